@@ -1,0 +1,157 @@
+// Whole AC1015 drawings built with the bit writer, loaded through the open road: entities of
+// each space and block with their complex entities, the walk's edge cases that only a whole
+// drawing shows (an INSERT with attributes last in its block, a drawing without paper-space
+// entities, BLOCKs without a layer, the linetype codes), every truncation through the full load,
+// and the shared drawing that has no expectation file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/TestData.h"
+#include "tests/toolkit/core/core_support.h"
+#include "tests/toolkit/read/dwg13_drawing.h"
+#include "tests/toolkit/read/dxf_support.h"
+#include "toolkit/core/entity.h"
+#include "toolkit/core/state.h"
+#include "toolkit/core/symtab.h"
+
+namespace {
+
+using dwg13_fixture::Drawing;
+using dwg13_fixture::Ent;
+using dwg13_fixture::handle_of;
+using dwg13_fixture::value_of;
+namespace ents = dwg13_fixture::ents;
+
+class Dwg13Load : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core_test::counts = core_test::Counts{};
+    ASSERT_TRUE(dxf_test::start_toolkit(core_test::counting_alloc, core_test::counting_free));
+  }
+  void TearDown() override {
+    if (d) tk_close_drawing(d);
+    dxf_test::stop_toolkit();
+    EXPECT_EQ(core_test::counts.live, 0) << "blocks left allocated";
+  }
+  TkDrawing* Open(Drawing& drawing) {
+    d = dxf_test::open_bytes(drawing.build(), "built.dwg");
+    EXPECT_NE(d, nullptr) << "error " << tk_get_last_error();
+    return d;
+  }
+
+  TkDrawing* d = nullptr;
+};
+
+std::vector<TkEntityHeader> headers_of(const TkList* list) {
+  std::vector<TkEntityHeader> out;
+  for (const TkLink* l = list_first(list); l; l = l->next) {
+    TkEntityHeader h{};
+    TkEntityData data;
+    if (entity_unpack(l, &h, &data, nullptr, nullptr)) out.push_back(h);
+  }
+  return out;
+}
+
+std::vector<uint16_t> kinds_of(const TkList* list) {
+  std::vector<uint16_t> out;
+  for (const TkEntityHeader& h : headers_of(list)) out.push_back(h.kind);
+  return out;
+}
+
+// A block whose last entity is an INSERT with attributes ends after its SEQEND with its ENDBLK,
+// and the spaces and blocks keep their entities apart.
+TEST_F(Dwg13Load, SpacesAndBlocksWithComplexEntities) {
+  Drawing drawing;
+  uint64_t inner = drawing.block("INNER", {ents::line(0)});
+  drawing.block("OUTER", {ents::circle(0), ents::insert(1, inner, {ents::text(0, "1", "A"),
+                                                                  ents::text(0, "2", "B")})});
+  drawing.model({ents::line(0), ents::circle(1), ents::circle(2, true), ents::point(3),
+                 ents::text(4, "hello"), ents::solid(5), ents::ellipse(6),
+                 ents::mtext(7, "mtext"), ents::polyline(8, 3), ents::insert(9, inner)});
+  drawing.paper({ents::line(1)});
+  ASSERT_NE(Open(drawing), nullptr);
+  EXPECT_EQ(dxf_test::count_entities(d, &d->model_entities),
+            (dxf_test::Counts{{"ARC", 1}, {"CIRCLE", 1}, {"ELLIPSE", 1}, {"INSERT", 1},
+                              {"LINE", 1}, {"MTEXT", 1}, {"POINT", 1}, {"POLYLINE", 1},
+                              {"SOLID", 1}, {"TEXT", 1}}));
+  EXPECT_EQ(kinds_of(&d->paper_entities), (std::vector<uint16_t>{TK_LINE}));
+  const TkBlockRecord* outer = dxf_test::find_block(d, "OUTER");
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(kinds_of(outer->entities),
+            (std::vector<uint16_t>{TK_BLOCK, TK_CIRCLE, TK_INSERT, TK_ATTRIB, TK_ATTRIB,
+                                   TK_SEQEND, TK_ENDBLK}));
+  const TkBlockRecord* b = dxf_test::find_block(d, "INNER");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(kinds_of(b->entities), (std::vector<uint16_t>{TK_BLOCK, TK_LINE, TK_ENDBLK}));
+}
+
+TEST_F(Dwg13Load, ADrawingWithoutPaperSpaceEntities) {
+  Drawing drawing;
+  drawing.model({ents::line(0), ents::polyline(1, 2)});
+  ASSERT_NE(Open(drawing), nullptr);
+  EXPECT_EQ(kinds_of(&d->model_entities),
+            (std::vector<uint16_t>{TK_LINE, TK_POLYLINE, TK_VERTEX, TK_VERTEX, TK_SEQEND}));
+  EXPECT_TRUE(kinds_of(&d->paper_entities).empty());
+}
+
+// AC1015 linetype codes 0 (BYLAYER) and 2 (CONTINUOUS) carry no handle; a BLOCK and an entity
+// of a block without a layer: the BLOCK takes the first layer.
+TEST_F(Dwg13Load, LinetypeCodesAndBlocksWithoutALayer) {
+  Drawing drawing;
+  Ent bylayer = ents::line(0), continuous = ents::line(1), own = ents::line(2);
+  bylayer.linetype_flags = 0;
+  continuous.linetype_flags = 2;
+  drawing.model({bylayer, continuous, own});
+  drawing.null_block_layers = true;
+  drawing.block("B", {ents::line(0)});
+  ASSERT_NE(Open(drawing), nullptr);
+  std::vector<TkEntityHeader> model = headers_of(&d->model_entities);
+  ASSERT_EQ(model.size(), 3u);
+  EXPECT_EQ(tk_handle_compare(&model[0].linetype, &d->bylayer_linetype), 0);
+  TkHandle continuous_handle;
+  ASSERT_TRUE(tk_ltype_find(d, "CONTINUOUS", &continuous_handle));
+  EXPECT_EQ(value_of(model[1].linetype), value_of(continuous_handle));
+  EXPECT_EQ(value_of(model[2].linetype), Drawing::linetype);
+  const TkBlockRecord* b = dxf_test::find_block(d, "B");
+  ASSERT_NE(b, nullptr);
+  std::vector<TkEntityHeader> in_block = headers_of(b->entities);
+  ASSERT_EQ(in_block.size(), 3u);
+  EXPECT_EQ(in_block[0].kind, TK_BLOCK);
+  EXPECT_EQ(value_of(in_block[0].layer), Drawing::layer) << "the first layer";
+  EXPECT_EQ(value_of(in_block[2].layer), Drawing::layer) << "the ENDBLK too";
+}
+
+// Cut anywhere, a drawing with entities fails cleanly or loads what it holds, without a leak or
+// an open file left behind.
+TEST_F(Dwg13Load, EveryTruncationOfADrawingWithEntities) {
+  Drawing drawing;
+  uint64_t block = drawing.block("B", {ents::line(0)});
+  drawing.model({ents::line(0), ents::text(1, "t"), ents::polyline(2, 2),
+                 ents::insert(3, block, {ents::text(0, "v", "TAG")})});
+  drawing.paper({ents::circle(0)});
+  std::vector<uint8_t> whole = drawing.build();
+  tk_state->error_callback = [](int16_t) {};
+  for (size_t n = 0; n < whole.size(); ++n) {
+    TkDrawing* cut = dxf_test::open_bytes(
+        std::vector<uint8_t>(whole.begin(), whole.begin() + long(n)), "cut.dwg");
+    if (cut) tk_close_drawing(cut);
+    EXPECT_TRUE(load_test::open_files.empty()) << n;
+  }
+  d = dxf_test::open_bytes(whole, "whole.dwg");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(kinds_of(&d->paper_entities), (std::vector<uint16_t>{TK_CIRCLE}));
+}
+
+// The shared drawing without an expectation file: it loads and holds entities.
+TEST_F(Dwg13Load, HelixDrawingLoads) {
+  VV_REQUIRE_TESTDATA();
+  std::vector<unsigned char> bytes;
+  ASSERT_TRUE(vvtest::ReadWholeFile(vvtest::TestDataPath("dwg/2000_Helix.dwg"), bytes));
+  d = dxf_test::open_bytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), "helix.dwg");
+  ASSERT_NE(d, nullptr) << "error " << tk_get_last_error();
+  EXPECT_FALSE(headers_of(&d->model_entities).empty());
+}
+
+}  // namespace
