@@ -1,0 +1,237 @@
+// The shared plot files against an independent renderer: hp2xx draws each file into a bitmap and
+// the converter's entities are drawn into another; both are cut to their ink and laid on a grid
+// of 24 by 24 cells, and the cells that hold ink must mostly agree. Line widths, fonts and fill
+// styles differ between the two, so the comparison is on where ink lies, not how much.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "vector/model/Hpgl.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+constexpr int kCells = 24;
+// Share of the inked cells (of either) that both must ink.
+constexpr double kMinAgreement = 0.55;
+
+struct Bitmap {
+  int w = 0, h = 0;
+  std::vector<uint8_t> ink;
+  bool At(int x, int y) const { return ink[size_t(y) * w + x] != 0; }
+};
+
+bool ReadPbm(const std::string& path, Bitmap* bmp) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  in >> magic;
+  if (magic != "P4") return false;
+  in >> bmp->w >> bmp->h;
+  in.get();
+  if (bmp->w <= 0 || bmp->h <= 0) return false;
+  int row = (bmp->w + 7) / 8;
+  std::vector<uint8_t> bytes(size_t(row) * bmp->h);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  if (!in) return false;
+  bmp->ink.assign(size_t(bmp->w) * bmp->h, 0);
+  for (int y = 0; y < bmp->h; ++y)
+    for (int x = 0; x < bmp->w; ++x)
+      bmp->ink[size_t(y) * bmp->w + x] = (bytes[size_t(y) * row + x / 8] >> (7 - x % 8)) & 1;
+  return true;
+}
+
+// Inked cells of a set of points given in any unit, cut to their extents (y up).
+std::set<int> CellsOfPoints(const std::vector<std::pair<double, double>>& pts) {
+  std::set<int> cells;
+  if (pts.empty()) return cells;
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (auto& p : pts) {
+    x0 = std::min(x0, p.first);
+    x1 = std::max(x1, p.first);
+    y0 = std::min(y0, p.second);
+    y1 = std::max(y1, p.second);
+  }
+  double w = std::max(x1 - x0, 1e-9), h = std::max(y1 - y0, 1e-9);
+  // Each axis spans the grid: the two renderers' default plotter windows differ in aspect.
+  for (auto& p : pts) {
+    int cx = std::min(kCells - 1, int((p.first - x0) / w * kCells));
+    int cy = std::min(kCells - 1, int((p.second - y0) / h * kCells));
+    cells.insert(cy * kCells + cx);
+  }
+  return cells;
+}
+
+std::set<int> CellsOfBitmap(const Bitmap& b) {
+  std::vector<std::pair<double, double>> pts;
+  for (int y = 0; y < b.h; ++y)
+    for (int x = 0; x < b.w; ++x)
+      if (b.At(x, y)) pts.push_back({x + 0.5, double(b.h - y) - 0.5});
+  return CellsOfPoints(pts);
+}
+
+// The converter's entities as points sampled densely along every stroke.
+class Sampler : public HpglOutput {
+ public:
+  std::vector<std::pair<double, double>> pts;
+  std::vector<std::vector<std::pair<double, double>>> segments;
+
+  void Segment(double ax, double ay, double bx, double by) { segments.push_back({{ax, ay}, {bx, by}}); }
+  uint64_t AddLayer(const char*, uint32_t) override { return 1; }
+  void AddLine(const HpglPoint& s, const HpglPoint& e, uint64_t, uint32_t) override {
+    Segment(s.x, s.y, e.x, e.y);
+  }
+  void Arc(double cx, double cy, double r, double s, double e) {
+    if (e < s) e += 2 * kPi;
+    int n = 64;
+    for (int i = 0; i < n; ++i) {
+      double a = s + (e - s) * i / n, b = s + (e - s) * (i + 1) / n;
+      Segment(cx + r * cos(a), cy + r * sin(a), cx + r * cos(b), cy + r * sin(b));
+    }
+  }
+  void AddArc(const HpglPoint& c, double s, double e, double r, uint64_t, uint32_t) override {
+    Arc(c.x, c.y, r, s, e);
+  }
+  void AddCircle(const HpglPoint& c, double r, uint64_t, uint32_t) override {
+    Arc(c.x, c.y, r, 0, 2 * kPi);
+  }
+  void AddText(const HpglPoint& at, const std::string& text, double height, const char*,
+               double rot, int, int, uint64_t, uint32_t) override {
+    // The label's box: as wide as its characters advance, as high as they stand.
+    double len = double(text.size()) * height * 0.6;
+    double c = cos(rot), s = sin(rot);
+    double ux = c * len, uy = s * len, vx = -s * height, vy = c * height;
+    // Glyph strokes cover the box about as densely as the grid sees them: the box is filled.
+    for (int i = 0; i <= 16; ++i)
+      Segment(at.x + vx * i / 16, at.y + vy * i / 16, at.x + ux + vx * i / 16,
+              at.y + uy + vy * i / 16);
+  }
+  void AddHatch(const std::vector<HpglPoint>& buf, uint64_t, uint32_t) override {
+    size_t first = segments.size();
+    for (size_t i = 0; i + 1 < buf.size(); i += 2) {
+      if (HpglIsMarker(buf[i + 1])) continue;
+      if (HpglIsArcCentre(buf[i])) Arc(buf[i].x, buf[i].y, buf[i].z, buf[i + 1].x, buf[i + 1].y);
+      else Segment(buf[i].x, buf[i].y, buf[i + 1].x, buf[i + 1].y);
+    }
+    // A solid fill: its inside, by the even-odd rule over the boundary, filled on scan lines.
+    double y0 = 1e300, y1 = -1e300;
+    for (size_t k = first; k < segments.size(); ++k)
+      for (auto& p : segments[k]) {
+        y0 = std::min(y0, p.second);
+        y1 = std::max(y1, p.second);
+      }
+    size_t last = segments.size();
+    for (int i = 1; i < 48 && y1 > y0; ++i) {
+      double y = y0 + (y1 - y0) * i / 48;
+      std::vector<double> xs;
+      for (size_t k = first; k < last; ++k) {
+        auto a = segments[k][0], b = segments[k][1];
+        if ((a.second <= y) != (b.second <= y))
+          xs.push_back(a.first + (y - a.second) / (b.second - a.second) * (b.first - a.first));
+      }
+      std::sort(xs.begin(), xs.end());
+      for (size_t j = 0; j + 1 < xs.size(); j += 2) Segment(xs[j], y, xs[j + 1], y);
+    }
+  }
+  void Error(const char*) override {}
+
+  std::set<int> Cells() {
+    // Sample each segment finely against the overall extents.
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (auto& s : segments)
+      for (auto& p : s) {
+        x0 = std::min(x0, p.first);
+        x1 = std::max(x1, p.first);
+        y0 = std::min(y0, p.second);
+        y1 = std::max(y1, p.second);
+      }
+    double side = std::max(std::max(x1 - x0, y1 - y0), 1e-9);
+    for (auto& s : segments) {
+      double dx = s[1].first - s[0].first, dy = s[1].second - s[0].second;
+      int n = 1 + int(std::hypot(dx, dy) / side * kCells * 4);
+      for (int i = 0; i <= n; ++i)
+        pts.push_back({s[0].first + dx * i / n, s[0].second + dy * i / n});
+    }
+    return CellsOfPoints(pts);
+  }
+};
+
+// Files on which the two renderers legitimately part.
+struct Known {
+  const char* file;
+  const char* reason;
+};
+const Known kKnown[] = {
+    {"pages.hp", "hp2xx draws only the first page; every page stays in the drawing here"},
+    {"miter.hp", "line joins and ends of thick pens (LA, PW): hp2xx inks the pen width, the drawing keeps hairlines"},
+    {"la.hp", "line joins and ends of thick pens (LA, PW), as miter.hp"},
+    {"ci.hp", "thick pens (PW) ink many more cells in hp2xx"},
+    {"di.hp", "labels: hp2xx strokes its own font, here a label is a text entity"},
+    {"charsets.hp", "labels in other character sets and slants (SR is skipped here)"},
+    {"dv.hpg", "labels stacked vertically by DV, which is not an instruction of this converter"},
+    {"cp.hp", "labels moved by character plots (CP is skipped here)"},
+    {"lo.hp", "labels placed by their origin (LO is not an instruction of this converter)"},
+    {"charsize.hp", "relative character sizes (SR is skipped here)"},
+    {"spectrum.plt", "labels sized relatively and moved by CP, both skipped here"},
+    {"iw.hp", "hp2xx clips to the window IW; the window is accepted and not applied here"},
+    {"symbols.hp", "hp2xx draws the SM symbol at every point; the symbol draws nothing here"},
+    {"arcs.hp", "unequal user scales: hp2xx's default plotter window has another aspect, and an "
+                "arc here stays circular"},
+};
+
+const char* KnownReason(const std::string& name) {
+  for (const Known& k : kKnown)
+    if (name == k.file) return k.reason;
+  return nullptr;
+}
+
+TEST(HpglOracle, InkLiesWhereHp2xxPutsIt) {
+  const char* data = std::getenv("VV_TESTDATA");
+  fs::path dir = fs::path(data ? data : "/work/shared/testdata") / "hpgl";
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "no shared plot files at " << dir;
+  if (std::system("command -v hp2xx >/dev/null 2>&1") != 0) GTEST_SKIP() << "hp2xx is missing";
+  fs::path tmp = fs::temp_directory_path() / ("vv_hpgl_oracle_" + std::to_string(::getpid()));
+  fs::create_directories(tmp);
+  int compared = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    std::string ext = entry.path().extension().string();
+    if (ext != ".hp" && ext != ".hpg" && ext != ".plt") continue;
+    SCOPED_TRACE(name);
+    fs::path pbm = tmp / (name + ".pbm");
+    std::string cmd = "hp2xx -q -m pbm -d 75 -f '" + pbm.string() + "' '" +
+                      entry.path().string() + "' >/dev/null 2>&1";
+    Bitmap oracle;
+    if (std::system(cmd.c_str()) != 0 || !ReadPbm(pbm.string(), &oracle)) continue;
+    std::set<int> theirs = CellsOfBitmap(oracle);
+    Sampler ours;
+    // Every shared plot file is taken for one.
+    EXPECT_EQ(ConvertHpglPath(entry.path().string().c_str(), ours), kHpglConverted);
+    std::set<int> mine = ours.Cells();
+    if (theirs.empty() || mine.empty()) continue;
+    size_t both = 0;
+    for (int c : mine) both += theirs.count(c);
+    size_t either = mine.size() + theirs.size() - both;
+    double agreement = double(both) / double(either);
+    std::printf("%-22s agreement %.2f (%zu and %zu cells)\n", name.c_str(), agreement,
+                mine.size(), theirs.size());
+    ++compared;
+    if (KnownReason(name)) continue;
+    EXPECT_GE(agreement, kMinAgreement);
+  }
+  fs::remove_all(tmp);
+  EXPECT_GT(compared, 0);
+}
+
+}  // namespace
