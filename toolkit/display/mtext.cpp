@@ -12,6 +12,7 @@
 
 #include "toolkit/core/blob.h"
 #include "toolkit/core/hdr.h"
+#include "toolkit/core/load.h"
 #include "toolkit/core/matrix.h"
 #include "toolkit/core/mem.h"
 
@@ -28,19 +29,32 @@ struct Format {
   double oblique;
   double tracking;  // advance factor
   uint8_t lines;    // 1 overline, 2 underline
-  int16_t colour;   // -1: the entity's
+  int16_t colour;   // -1: the entity's; 0 the block's, 256 the layer's
+  uint8_t valign;   // within the line: 0 bottom, 1 centre, 2 top
   TkFont* font;
   TkFont* big;
 };
 
-enum ItemKind : uint8_t { kChar, kSpace, kHardSpace, kParagraph };
+enum ItemKind : uint8_t { kChar, kSpace, kHardSpace, kParagraph, kStack };
 
 struct Item {
   ItemKind kind;
   uint16_t code;
   uint8_t plain;
   Format f;
-  double advance;  // drawing units along the line
+  double advance;    // drawing units along the line
+  double advance_y;  // drawing units, vertical text: the pen's move down the column
+  double x, y;       // inside a stacked fraction: the place of the character
+  size_t stack;      // kStack: its entry in the stack table
+};
+
+// A stacked fraction: its characters placed about the line's base line, the bar (none for
+// "^") and its height.
+struct Stack {
+  std::vector<Item> parts;
+  bool bar;
+  double bar_from[2], bar_to[2];
+  double height;
 };
 
 double unit_of(const Format& f) {
@@ -93,8 +107,10 @@ uint8_t exact_kind(const TkFont* f) {
   return TK_FONT_SHAPES_10;
 }
 
-// The advance of one character in font units.
-double glyph_advance(TkDrawing* d, const Format& f, uint16_t code, uint8_t plain) {
+// The advance of one character in font units (the pen's move down in vertical text to *down).
+double glyph_advance(TkDrawing* d, const Format& f, uint16_t code, uint8_t plain,
+                     bool vertical = false, double* down = nullptr) {
+  if (down) *down = 0;
   if (!f.font) return 0;
   if (f.font->kind == TK_FONT_TRUETYPE) return 600;
   TkFont* g = font_find_glyph(d, f.font, f.big, code, plain);
@@ -105,20 +121,23 @@ double glyph_advance(TkDrawing* d, const Format& f, uint16_t code, uint8_t plain
   ctx.big = f.big;
   ctx.xscale = ctx.yscale = 1;
   ctx.stack_top = -1;
+  ctx.vertical = vertical;
   double identity[16];
   tk_matrix_identity(identity);
   double box[8] = {1e300, 1e300, 0, 1, -1e300, -1e300, 0, 1};
   ctx.box = box;
   ctx.box_matrix = identity;
   shx_interpret(&ctx, code, g, 0);
+  if (down) *down = -ctx.pen[1];
   return ctx.pen[0];
 }
 
 class Tokenizer {
  public:
   Tokenizer(TkDrawing* d, const char* text, const Format& base, const TkMtextParams& p,
-            std::vector<Item>& out)
-      : d_(d), p_(text), out_(out), params_(p) {
+            bool vertical, bool skip_newlines, std::vector<Item>& out, std::vector<Stack>& stacks)
+      : d_(d), p_(text), out_(out), stacks_(stacks), params_(p), vertical_(vertical),
+        skip_newlines_(skip_newlines) {
     stack_[0] = base;
   }
 
@@ -129,10 +148,123 @@ class Tokenizer {
  private:
   Format& f() { return stack_[depth_]; }
 
+  Item make_char(uint16_t code, uint8_t plain, ItemKind kind, const Format& format) const {
+    Item it{kind, code, plain, format, 0, 0, 0, 0, 0};
+    double scale = format.height / unit_of(format);
+    double down = 0;
+    it.advance = glyph_advance(d_, format, code, plain, vertical_, &down) * scale *
+                 format.width * format.tracking;
+    // A font without vertical commands leaves the pen on the line: the next character then
+    // stands one character height and a gap below.
+    if (vertical_ && !(down > 0)) down = unit_of(format) * 4 / 3;
+    it.advance_y = down * scale;
+    return it;
+  }
+
   void push_char(uint16_t code, uint8_t plain, ItemKind kind = kChar) {
-    Item it{kind, code, plain, f(), 0};
-    double scale = f().height / unit_of(f());
-    it.advance = glyph_advance(d_, f(), code, plain) * scale * f().width * f().tracking;
+    out_.push_back(make_char(code, plain, kind, f()));
+  }
+
+  void paragraph() { out_.push_back(Item{kParagraph, 0, 1, f(), 0, 0, 0, 0, 0}); }
+
+  // One part of a stacked fraction, up to one of `ends` (a character after a backslash never
+  // ends it); the cursor stands on the end character. Characters as the simple decoder gives
+  // them: \U+ with four digits, the three %% symbols, %%v a blank, any other backslash pair
+  // its second character.
+  std::vector<Item> stack_part(const char* ends, const Format& format, double* width) {
+    std::vector<Item> part;
+    *width = 0;
+    uint8_t kind = exact_kind(format.font);
+    while (*p_ && !std::strchr(ends, *p_)) {
+      uint16_t code = static_cast<uint8_t>(*p_);
+      uint8_t plain = 1;
+      if (p_[0] == '\\' && p_[1] == 'U' && p_[2] == '+' && hex(p_[3]) >= 0 && hex(p_[4]) >= 0 &&
+          hex(p_[5]) >= 0 && hex(p_[6]) >= 0) {
+        code = uint16_t(hex(p_[3]) << 12 | hex(p_[4]) << 8 | hex(p_[5]) << 4 | hex(p_[6]));
+        plain = 0;
+        p_ += 7;
+      } else if (p_[0] == '\\' && p_[1]) {
+        code = static_cast<uint8_t>(p_[1]);
+        p_ += 2;
+      } else if (p_[0] == '%' && p_[1] == '%' && p_[2]) {
+        char c = p_[2];
+        int which = (c == 'd' || c == 'D') ? 0 : (c == 'p' || c == 'P') ? 1
+                    : (c == 'c' || c == 'C') ? 2 : -1;
+        if (which >= 0) {
+          code = map_symbol(which, kind, format.font, &plain);
+          p_ += 3;
+        } else if (c == 'v' || c == 'V') {
+          code = ' ';
+          p_ += 3;
+        } else {
+          ++p_;
+        }
+      } else {
+        ++p_;
+      }
+      Item it = make_char(code, plain, kChar, format);
+      it.x = *width;
+      *width += it.advance;
+      part.push_back(it);
+    }
+    return part;
+  }
+
+  // \S: upper part to "^", "#" or "/", lower part to ";". The parts stand at a smaller height,
+  // one over the other with a horizontal bar ("/") or none ("^"), or side by side with a
+  // slanted bar between them ("#"). An empty part counts a sixth of the height.
+  void stacked_fraction() {
+    Format part = f();
+    double h = f().height;
+    part.height = h * 0.7;
+    double wu = 0, wl = 0;
+    std::vector<Item> upper = stack_part("^#/;", part, &wu);
+    char sep = *p_ ? *p_ : ';';
+    if (*p_ && *p_ != ';') ++p_;
+    std::vector<Item> lower;
+    if (sep != ';') lower = stack_part(";", part, &wl);
+    if (*p_ == ';') ++p_;
+    Stack st{};
+    double ph = part.height;
+    double hu = upper.empty() ? h / 6 : ph, hl = lower.empty() ? h / 6 : ph;
+    double width;
+    if (sep == '#') {
+      // Upper part raised, lower part lowered to its right, the bar slanting between them.
+      for (Item& it : upper) it.y = h - ph;
+      for (Item& it : lower) {
+        it.x += wu;
+        it.y = 0;
+      }
+      width = wu + wl;
+      st.bar = !upper.empty() || !lower.empty();
+      st.bar_from[0] = wu - ph * 0.15;
+      st.bar_from[1] = -ph * 0.1;
+      st.bar_to[0] = wu + ph * 0.15;
+      st.bar_to[1] = h;
+      st.height = hu + hl;
+    } else {
+      // One over the other, each centred on the wider; the bar (for "/") halfway between.
+      width = std::fmax(wu, wl);
+      double gap = h / 6;
+      double bar_y = h * 0.5;
+      for (Item& it : upper) {
+        it.x += (width - wu) / 2;
+        it.y = bar_y + gap * 0.5;
+      }
+      for (Item& it : lower) {
+        it.x += (width - wl) / 2;
+        it.y = bar_y - gap * 0.5 - ph;
+      }
+      st.bar = sep == '/';
+      st.bar_from[0] = 0;
+      st.bar_to[0] = width;
+      st.bar_from[1] = st.bar_to[1] = bar_y;
+      st.height = hu + hl + h / 3;
+    }
+    st.parts = std::move(upper);
+    st.parts.insert(st.parts.end(), lower.begin(), lower.end());
+    Item it{kStack, 0, 1, f(), width, 0, 0, 0, stacks_.size()};
+    stacks_.push_back(std::move(st));
     out_.push_back(it);
   }
 
@@ -144,7 +276,7 @@ class Tokenizer {
     if (c != ' ' && (c < '@' || c > '_')) return false;
     p_ = p + 2;
     if (c == ' ') push_char('^', 1);
-    else if (c == 'J') out_.push_back(Item{kParagraph, 0, 1, f(), 0});
+    else if (c == 'J') paragraph();
     else if (c == 'I') push_char(' ', 1, kSpace);
     return true;
   }
@@ -156,7 +288,7 @@ class Tokenizer {
     if (!params_.formatting) {
       ++p_;
       if (*p == '\r') return;
-      if (*p == '\n') return out_.push_back(Item{kParagraph, 0, 1, f(), 0});
+      if (*p == '\n') return paragraph();
       if (*p == '\t') return push_char(' ', 1, kSpace);
       return push_char(static_cast<uint8_t>(*p), 1, *p == ' ' ? kSpace : kChar);
     }
@@ -165,9 +297,9 @@ class Tokenizer {
       p_ = p + 2;
       bool rel = false;
       switch (c) {
-        case 'P': out_.push_back(Item{kParagraph, 0, 1, f(), 0}); return;
+        case 'P': paragraph(); return;
         // A column break: the columns of later releases are laid out one below the other.
-        case 'N': out_.push_back(Item{kParagraph, 0, 1, f(), 0}); return;
+        case 'N': paragraph(); return;
         case 'p':
           // Paragraph settings of later releases (indents, tabs, alignment, spacing).
           while (*p_ && *p_ != ';') ++p_;
@@ -191,6 +323,7 @@ class Tokenizer {
           return;
         }
         case 'A': case 'a':
+          if (*p_ >= '0' && *p_ <= '2') f().valign = uint8_t(*p_ - '0');
           if (*p_) ++p_;
           if (*p_ == ';') ++p_;
           return;
@@ -216,21 +349,9 @@ class Tokenizer {
         case 'o': f().lines &= uint8_t(~1); return;
         case 'L': f().lines |= 2; return;
         case 'l': f().lines &= uint8_t(~2); return;
-        case 'S': {
-          // A stacked fraction: upper and lower part side by side at a smaller height,
-          // separated by its stacking character.
-          Format saved = f();
-          f().height *= 0.7;
-          while (*p_ && *p_ != ';') {
-            char s = *p_++;
-            if (s == '\\' && *p_) s = *p_++;
-            if (s == '^' || s == '#') s = '/';
-            push_char(static_cast<uint8_t>(s), 1);
-          }
-          if (*p_ == ';') ++p_;
-          f() = saved;
+        case 'S':
+          stacked_fraction();
           return;
-        }
         case 'U':
           if (p[2] == '+' && hex(p[3]) >= 0) {
             uint16_t v = 0;
@@ -295,7 +416,7 @@ class Tokenizer {
     }
     if (*p == '\n') {
       p_ = p + 1;
-      out_.push_back(Item{kParagraph, 0, 1, f(), 0});
+      if (!skip_newlines_) paragraph();
       return;
     }
     if (*p == '\r') {
@@ -304,6 +425,15 @@ class Tokenizer {
     }
     uint16_t code = static_cast<uint8_t>(*p);
     p_ = p + 1;
+    // The degree and plus-minus signs of the drawing's code page stand where a shape font keeps
+    // its own symbols (a unifont and TrueType take them as they are).
+    int16_t page = d_ && d_->header ? d_->header->dwgcodepage : 0;
+    if ((code == 176 || code == 177) && (page == 12 || page == 30) && kind != TK_FONT_UNIFONT &&
+        kind != TK_FONT_TRUETYPE) {
+      uint8_t plain = 1;
+      push_char(map_symbol(code - 176, kind, f().font, &plain), plain);
+      return;
+    }
     // Double-byte characters of a big font.
     if (f().big && *p_ && code >= 0x80) {
       for (uint16_t i = 0; i < f().big->escape_range_count && i < TK_FONT_ESCAPE_RANGES; ++i)
@@ -318,7 +448,10 @@ class Tokenizer {
   TkDrawing* d_;
   const char* p_;
   std::vector<Item>& out_;
+  std::vector<Stack>& stacks_;
   const TkMtextParams& params_;
+  bool vertical_;
+  bool skip_newlines_;
   Format stack_[kGroupDepth];
   int depth_ = 0;
 };
@@ -330,7 +463,8 @@ struct Line {
 };
 
 // Breaks the items into lines at paragraph codes and, with a reference width, between words.
-void break_lines(const std::vector<Item>& items, double ref_width, std::vector<Line>& lines) {
+void break_lines(const std::vector<Item>& items, const std::vector<Stack>& stacks,
+                 double ref_width, std::vector<Line>& lines) {
   size_t i = 0, n = items.size();
   while (i <= n) {
     Line line{i, i, 0, 0};
@@ -342,7 +476,9 @@ void break_lines(const std::vector<Item>& items, double ref_width, std::vector<L
       size_t j = i;
       double w = 0;
       while (j < n && items[j].kind == kSpace) w += items[j++].advance;
-      while (j < n && (items[j].kind == kChar || items[j].kind == kHardSpace)) w += items[j++].advance;
+      while (j < n && (items[j].kind == kChar || items[j].kind == kHardSpace ||
+                       items[j].kind == kStack))
+        w += items[j++].advance;
       if (ref_width < 1e300 && line.end > line.first && line.width + w - ref_width > -1e-10) {
         wrapped = true;
         break;
@@ -356,7 +492,9 @@ void break_lines(const std::vector<Item>& items, double ref_width, std::vector<L
     (void)last_fit;
     (void)fit_width;
     for (size_t k = line.first; k < line.end; ++k)
-      line.height = std::fmax(line.height, items[k].f.height);
+      line.height = std::fmax(line.height, items[k].kind == kStack
+                                               ? stacks[items[k].stack].height
+                                               : items[k].f.height);
     lines.push_back(line);
     if (wrapped) {
       while (i < n && items[i].kind == kSpace) ++i;  // blanks at a wrap start no line
@@ -373,8 +511,46 @@ void break_lines(const std::vector<Item>& items, double ref_width, std::vector<L
 
 }  // namespace
 
+uint8_t mtext_largest_height = 0;
+
+namespace {
+
+// Draws one character at (x, y) of the line system `place`.
+void draw_char(TkDrawing* drawing, const Item& it, double x, double y, const double place[16],
+               double (*m)[16], int count) {
+  double unit = unit_of(it.f);
+  double scale = it.f.height / unit;
+  double ch[16];
+  tk_matrix_identity(ch);
+  ch[0] = scale * it.f.width;
+  ch[4] = std::tan(it.f.oblique) * scale * it.f.width;
+  ch[5] = scale;
+  ch[12] = x;
+  ch[13] = y;
+  tk_matrix_multiply(ch, place, ch);
+  TkRegenContext& r = tk_regen;
+  for (int v = 0; v < count; ++v) tk_matrix_multiply(ch, r.state->viewports[v].matrix, m[v]);
+  TkShapeContext ctx{};
+  ctx.drawing = drawing;
+  ctx.font = it.f.font;
+  ctx.big = it.f.big;
+  ctx.above = it.f.font->above;
+  ctx.draw = 1;
+  ctx.xscale = ctx.yscale = 1;
+  ctx.stack_top = -1;
+  std::memcpy(ctx.transform, ch, sizeof ch);
+  ctx.matrices = m;
+  TkFont* g = it.f.font->kind == TK_FONT_TRUETYPE
+                  ? it.f.font
+                  : font_find_glyph(drawing, it.f.font, it.f.big, it.code, it.plain);
+  if (g) shx_interpret(&ctx, it.code, g, it.f.lines);
+}
+
+}  // namespace
+
 int16_t mtext_draw(TkDrawing* drawing, const TkMtextParams* params, const char* text,
-                   const TkTextStyleRecord* style, const double transform[16], int16_t colour) {
+                   const TkTextStyleRecord* style, const double transform[16], int16_t colour,
+                   double measured[2]) {
   if (!text || text_is_blank(text)) return 1;
   size_t len = strnlen(text, kMaxText);
   std::string s(text, len);
@@ -393,30 +569,55 @@ int16_t mtext_draw(TkDrawing* drawing, const TkMtextParams* params, const char* 
   if (style && style->bigfont_file[0])
     base.big = font_resolve(drawing, style->bigfont_file, TK_FONT_MASK_BIG, nullptr, nullptr,
                             0xFFFFFFFF);
+  bool vertical = params->direction == 3 || (style && (style->flags & 4));
+  // Line feeds of the text are skipped and lines wrap at the reference width, except in an
+  // AC1012 drawing whose text holds line feeds: there they break the lines, and nothing wraps.
+  bool skip_newlines = params->formatting &&
+                       !(drawing->version == TK_VERSION_AC1012 && s.find('\n') != std::string::npos);
   std::vector<Item> items;
-  Tokenizer(drawing, s.c_str(), base, *params, items).run();
+  std::vector<Stack> stacks;
+  Tokenizer(drawing, s.c_str(), base, *params, vertical, skip_newlines, items, stacks).run();
   double ref = params->ref_width;
-  if (!(ref > 0) || 0.1 * base.height >= ref) ref = 1e300;
+  if (!(ref > 0) || 0.1 * base.height >= ref || !skip_newlines || vertical) ref = 1e300;
   std::vector<Line> lines;
-  break_lines(items, ref, lines);
+  break_lines(items, stacks, ref, lines);
 
-  // Line spacing and the block's height.
+  // Line spacing and the block's height. L is the text height, or the line's own largest
+  // height while a tolerance frame's text is drawn.
   std::vector<double> baseline(lines.size());
   double y = 0, prev_largest = 0, factor = params->spacing_factor > 0 ? params->spacing_factor : 1.0;
   for (size_t k = 0; k < lines.size(); ++k) {
-    double lh = base.height;
+    double lh = mtext_largest_height && lines[k].height > 0 ? lines[k].height : base.height;
     double step;
-    if (params->spacing_style == 1)
+    if (vertical)
+      step = k == 0 ? 0 : 2 * lh * factor;
+    else if (params->spacing_style == 1)
       step = k == 0 ? lh : ((prev_largest + base.height) / 3 + lh) * factor;
     else
       step = k == 0 ? base.height : factor * base.height * 1.666667;
     y += step;
-    baseline[k] = -y;
+    baseline[k] = vertical ? y : -y;
     prev_largest = lines[k].height;
   }
-  double block_height = y;
-  double max_width = 0;
-  for (const Line& l : lines) max_width = std::fmax(max_width, l.width);
+  double block_height = y, max_width = 0;
+  if (vertical) {
+    // Columns from left to right; the block is as high as its longest column.
+    block_height = 0;
+    for (const Line& l : lines) {
+      double down = 0;
+      for (size_t i = l.first; i < l.end; ++i) down += items[i].advance_y;
+      block_height = std::fmax(block_height, down);
+    }
+    max_width = y + base.height;
+  } else {
+    for (const Line& l : lines) max_width = std::fmax(max_width, l.width);
+  }
+  if (measured) {
+    measured[0] = max_width;
+    measured[1] = block_height;
+  }
+  TkRegenContext& r = tk_regen;
+  if (!r.state) return 1;  // measured only: no display is set up
   uint8_t attach = params->attachment >= 1 && params->attachment <= 9 ? params->attachment : 1;
   double dy = attach >= 7 ? block_height : attach >= 4 ? block_height / 2 : 0;
   int column = (attach - 1) % 3;
@@ -433,51 +634,66 @@ int16_t mtext_draw(TkDrawing* drawing, const TkMtextParams* params, const char* 
   place[13] = params->insertion[1];
   place[14] = params->insertion[2];
   tk_matrix_multiply(place, transform, place);
-  TkRegenContext& r = tk_regen;
   int count = r.viewport_count ? r.viewport_count : 1;
-  auto* m = static_cast<double(*)[16]>(mem_alloc(sizeof(double) * 16 * size_t(count)));
+  auto* m = static_cast<double(*)[16]>(mem_alloc(sizeof(double) * 16 * 2 * size_t(count)));
   if (!m) return tk_fail_alloc(TK_ERR_MTEXT_MATRICES);
+  double(*line_m)[16] = m + count;
+  for (int v = 0; v < count; ++v) tk_matrix_multiply(place, r.state->viewports[v].matrix, line_m[v]);
   TkEntityHeader* scratch = tk_display_callbacks->scratch_header;
   uint16_t kind = scratch->kind;
   scratch->kind = TK_TEXT;
   int16_t current_colour = colour;
+  auto set_colour = [&](const Format& f) {
+    int16_t want = f.colour < 0      ? colour
+                   : f.colour == 0   ? params->block_colour
+                   : f.colour == 256 ? params->layer_colour
+                                     : f.colour;
+    // A caller that knows no layer or block colour leaves them at 0: the entity's stands in.
+    if (want == 0 || want == 256) want = colour;
+    if (want != current_colour && want >= 0) {
+      regen_set_color(drawing, tk_display_callbacks->colour_map[want & 0xFF]);
+      current_colour = want;
+    }
+  };
   for (size_t k = 0; k < lines.size() && regen_continue; ++k) {
     const Line& line = lines[k];
-    double x = column == 0 ? 0 : column == 1 ? -line.width / 2 : -line.width;
+    double x = 0, top = 0;
+    if (vertical) {
+      x = baseline[k];
+      top = dy - (attach >= 7 ? block_height : 0) - base.height;
+      if (attach < 4) top = -base.height;
+    } else {
+      x = column == 0 ? 0 : column == 1 ? -line.width / 2 : -line.width;
+    }
+    double pen_y = 0;
     for (size_t i = line.first; i < line.end; ++i) {
       const Item& it = items[i];
       if (it.kind == kParagraph) continue;
-      if (it.kind == kChar && it.f.font) {
-        int16_t want = it.f.colour < 0 ? colour : it.f.colour == 256 ? colour : it.f.colour;
-        if (want != current_colour && want >= 0) {
-          regen_set_color(drawing, tk_display_callbacks->colour_map[want & 0xFF]);
-          current_colour = want;
+      if (vertical) {
+        if (it.kind == kChar && it.f.font) {
+          set_colour(it.f);
+          draw_char(drawing, it, x, top + pen_y, place, m, count);
         }
-        double unit = unit_of(it.f);
-        double scale = it.f.height / unit;
-        double ch[16];
-        tk_matrix_identity(ch);
-        ch[0] = scale * it.f.width;
-        ch[4] = std::tan(it.f.oblique) * scale * it.f.width;
-        ch[5] = scale;
-        ch[12] = x;
-        ch[13] = baseline[k] + dy;
-        tk_matrix_multiply(ch, place, ch);
-        for (int v = 0; v < count; ++v) tk_matrix_multiply(ch, r.state->viewports[v].matrix, m[v]);
-        TkShapeContext ctx{};
-        ctx.drawing = drawing;
-        ctx.font = it.f.font;
-        ctx.big = it.f.big;
-        ctx.above = it.f.font->above;
-        ctx.draw = 1;
-        ctx.xscale = ctx.yscale = 1;
-        ctx.stack_top = -1;
-        std::memcpy(ctx.transform, ch, sizeof ch);
-        ctx.matrices = m;
-        TkFont* g = it.f.font->kind == TK_FONT_TRUETYPE
-                        ? it.f.font
-                        : font_find_glyph(drawing, it.f.font, it.f.big, it.code, it.plain);
-        if (g) shx_interpret(&ctx, it.code, g, it.f.lines);
+        pen_y -= it.advance_y;
+        continue;
+      }
+      // \A: the character sits at the bottom, the middle or the top of its line.
+      double shift = it.f.valign * (line.height - it.f.height) / 2;
+      double y0 = baseline[k] + dy + (shift > 0 ? shift : 0);
+      if (it.kind == kChar && it.f.font) {
+        set_colour(it.f);
+        draw_char(drawing, it, x, y0, place, m, count);
+      } else if (it.kind == kStack && it.stack < stacks.size()) {
+        const Stack& st = stacks[it.stack];
+        set_colour(it.f);
+        for (const Item& part : st.parts)
+          if (part.f.font) draw_char(drawing, part, x + part.x, y0 + part.y, place, m, count);
+        if (st.bar) {
+          double a[3] = {x + st.bar_from[0], y0 + st.bar_from[1], 0};
+          double b[3] = {x + st.bar_to[0], y0 + st.bar_to[1], 0};
+          regen_line(drawing, a, b, place, line_m, nullptr, drawing, nullptr, ++r.run_counter,
+                     0.0);
+        }
       }
       x += it.advance;
     }
@@ -489,8 +705,8 @@ int16_t mtext_draw(TkDrawing* drawing, const TkMtextParams* params, const char* 
   return 1;
 }
 
-int16_t mtext_entity(TkDrawing* drawing, const TkEntityData* data, const double transform[16],
-                     int16_t colour) {
+int16_t mtext_entity(TkDrawing* drawing, TkEntityData* data, const double transform[16],
+                     int16_t colour, int16_t layer_colour, int16_t block_colour) {
   TkMtextParams p{};
   for (int i = 0; i < 3; ++i) p.insertion[i] = tk_data_get<double>(data, 8 * i);
   double dir[2] = {tk_data_get<double>(data, 24), tk_data_get<double>(data, 32)};
@@ -502,6 +718,8 @@ int16_t mtext_entity(TkDrawing* drawing, const TkEntityData* data, const double 
   p.spacing_style = tk_data_get<int16_t>(data, 88);
   p.spacing_factor = tk_data_get<double>(data, 96);
   p.formatting = 1;
+  p.layer_colour = layer_colour;
+  p.block_colour = block_colour;
   if (!std::isfinite(p.height) || !std::isfinite(p.rotation)) return 1;
   TkHandle style_handle = tk_data_get<TkHandle>(data, 104);
   auto* style = static_cast<TkTextStyleRecord*>(mem_alloc(sizeof(TkTextStyleRecord)));
@@ -520,7 +738,13 @@ int16_t mtext_entity(TkDrawing* drawing, const TkEntityData* data, const double 
     const char* s = tk_data_text(data, TK_MTEXT_STRING);
     text.assign(s, strnlen(s, TK_ENTITY_DATA_SIZE - TK_MTEXT_STRING));
   }
-  int16_t ok = mtext_draw(drawing, &p, text.c_str(), style, transform, colour);
+  double measured[2] = {-1, -1};
+  int16_t ok = mtext_draw(drawing, &p, text.c_str(), style, transform, colour, measured);
+  // What the drawing measured is kept with the entity, as the drawing's program keeps it.
+  if (measured[0] >= 0) {
+    tk_data_put(data, TK_MTEXT_MEASURED_HEIGHT, measured[1]);
+    tk_data_put(data, TK_MTEXT_MEASURED_WIDTH, measured[0]);
+  }
   mem_free(style);
   return ok;
 }
