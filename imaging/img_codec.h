@@ -205,6 +205,25 @@ int32_t cut_read(const uint8_t* data, size_t size, ImgImage& img, const ImgProgr
 bool pcd_looks_like(const uint8_t* data, size_t size);
 int32_t pcd_read(const uint8_t* data, size_t size, ImgImage& img, const ImgProgress* progress);
 
+// How raw fax data is coded: its size (the data states neither), G4 or G3, G3's two-dimensional
+// rows, and the bits of each byte in reversed fill order.
+struct ImgFaxLayout {
+  int32_t width = 0;
+  int32_t height = 0;
+  bool g4 = false;
+  bool two_d = false;
+  bool reversed = false;
+};
+// Decodes raw fax data of that layout through libtiff's codec into a 1-bit image whose index 1 is
+// black; IMG_ERR_CORRUPT when the data ends before the last row or a row's runs miss the width.
+int32_t tiff_decode_fax(const uint8_t* data, size_t size, const ImgFaxLayout& layout, ImgImage& img,
+                        const ImgProgress* progress);
+// Raw CCITT G3 data (T.4, one- or two-dimensional, either fill order): recognised by the
+// end-of-line code it starts with and a first row that decodes to a width; *layout gets what
+// decoding needs. Raw G4 data has nothing to recognise and is not read.
+bool fax_g3_layout(const uint8_t* data, size_t size, ImgFaxLayout* layout);
+int32_t fax_read(const uint8_t* data, size_t size, ImgImage& img, const ImgProgress* progress);
+
 // Bitonal CCITT G4 data without a container, through libtiff's codec (for CALS). The decoder
 // fills a 1-bit image of width x height whose index 1 is black; IMG_ERR_CALS_SIZE when the data
 // ends before height rows.

@@ -6,27 +6,41 @@
 // WMF preview of the DOS binary EPS layout. Not a PostScript interpreter.
 #include "img_codec.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
 constexpr uint32_t kDosEps = 0xC6D3D0C5u;  // bytes C5 D0 D3 C6
 
-int hexval(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Each character's value as a hexadecimal digit, -1 for the rest.
+struct HexDigits {
+  int8_t value[256];
+  HexDigits() {
+    for (int c = 0; c < 256; ++c)
+      value[c] = int8_t(c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1);
+  }
+};
+const HexDigits kHexDigits;
+
+int hexval(uint8_t c) { return kHexDigits.value[c]; }
 
 int32_t read_postscript(const uint8_t* d, size_t n, ImgImage& img, const ImgProgress* progress) {
-  std::string text(reinterpret_cast<const char*>(d), n);
+  // A view, not a copy: the samples' text runs to tens of megabytes for a large sheet.
+  const std::string_view text(reinterpret_cast<const char*>(d), n);
   size_t at = text.find("%ImageData:");
   if (at == std::string::npos) return IMG_ERR_UNSUPPORTED;  // PostScript drawn by a program
   long w = 0, h = 0, bits = 0, comps = 0;
-  if (std::sscanf(text.c_str() + at + 11, "%ld %ld %ld %ld", &w, &h, &bits, &comps) != 4) return IMG_ERR_CORRUPT;
+  // The comment's numbers, from a copy of its line (the data need not end in a zero).
+  const size_t line_end = std::min(text.find('\n', at), std::min(n, at + 256));
+  const std::string line(text.substr(at + 11, line_end - (at + 11)));
+  if (std::sscanf(line.c_str(), "%ld %ld %ld %ld", &w, &h, &bits, &comps) != 4) return IMG_ERR_CORRUPT;
   if (w <= 0 || h <= 0 || (bits != 1 && bits != 8) || (comps != 1 && comps != 3) || (bits == 1 && comps != 1))
     return IMG_ERR_UNSUPPORTED;
   if (w > IMG_MAX_DIMENSION || h > IMG_MAX_DIMENSION) return IMG_ERR_TOO_LARGE;
@@ -47,6 +61,15 @@ int32_t read_postscript(const uint8_t* d, size_t n, ImgImage& img, const ImgProg
   for (long y = 0; y < h; ++y) {
     steps.Advance(y + 1);
     for (size_t i = 0; i < row; ++i) {
+      // Two digits in a row, as nearly every sample is written, are taken at once.
+      if (pos + 1 < n) {
+        const int a = hexval(d[pos]), b = hexval(d[pos + 1]);
+        if (a >= 0 && b >= 0) {
+          buf[i] = uint8_t(a << 4 | b);
+          pos += 2;
+          continue;
+        }
+      }
       int hi = -1, v;
       for (;;) {
         if (pos >= n) {

@@ -167,6 +167,8 @@ int32_t img_probe_memory(const uint8_t* d, size_t n) {
   if (gem_looks_like(d, n)) return IMG_FMT_GEM;
   if (cut_looks_like(d, n)) return IMG_FMT_CUT;
   if (tga_looks_like(d, n)) return (d[16] == 15 || d[16] == 16) ? IMG_FMT_TGA16 : IMG_FMT_TGA;
+  ImgFaxLayout fax;
+  if (fax_g3_layout(d, n, &fax)) return fax.reversed ? IMG_FMT_G3_FO : IMG_FMT_G3;
   return IMG_ERR_UNKNOWN_FORMAT;
 }
 
@@ -242,6 +244,8 @@ int32_t img_load_memory(const uint8_t* d, size_t n, int32_t page, ImgImage& img,
       case IMG_FMT_WPG: rc = wpg_read(d, n, img, progress); break;
       case IMG_FMT_CUT: rc = cut_read(d, n, img, progress); break;
       case IMG_FMT_PCD: rc = pcd_read(d, n, img, progress); break;
+      case IMG_FMT_G3:
+      case IMG_FMT_G3_FO: rc = fax_read(d, n, img, progress); break;
       default: rc = IMG_ERR_UNKNOWN_FORMAT; break;
     }
   }

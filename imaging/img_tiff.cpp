@@ -449,20 +449,29 @@ void put32(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-int32_t tiff_decode_g4(const uint8_t* data, size_t size, int32_t width, int32_t height, ImgImage& img,
-                       const ImgProgress* progress) {
-  if (width <= 0 || height <= 0) return IMG_ERR_ARGUMENT;
+int32_t tiff_decode_fax(const uint8_t* data, size_t size, const ImgFaxLayout& layout, ImgImage& img,
+                        const ImgProgress* progress) {
+  if (layout.width <= 0 || layout.height <= 0) return IMG_ERR_ARGUMENT;
   if (size > 0xFFFFFF00u) return IMG_ERR_TOO_LARGE;
-  // A little-endian TIFF header and one directory describing the data as a single G4 strip.
-  static const uint16_t kTags[8] = {256, 257, 258, 259, 262, 273, 278, 279};
-  const uint32_t prefix_size = 8 + 2 + 8 * 12 + 4;
-  const uint32_t values[8] = {uint32_t(width), uint32_t(height), 1, COMPRESSION_CCITTFAX4,
-                              PHOTOMETRIC_MINISWHITE, prefix_size, uint32_t(height), uint32_t(size)};
+  // A little-endian TIFF header and one directory describing the data as a single strip.
+  // G3's options tag, or G4's own (293), last.
+  const uint16_t kTags[10] = {256, 257, 258, 259, 262, 266, 273, 278, 279, uint16_t(layout.g4 ? 293 : 292)};
+  const uint32_t prefix_size = 8 + 2 + 10 * 12 + 4;
+  const uint32_t values[10] = {uint32_t(layout.width),
+                               uint32_t(layout.height),
+                               1,
+                               layout.g4 ? uint32_t(COMPRESSION_CCITTFAX4) : uint32_t(COMPRESSION_CCITTFAX3),
+                               PHOTOMETRIC_MINISWHITE,
+                               layout.reversed ? uint32_t(FILLORDER_LSB2MSB) : uint32_t(FILLORDER_MSB2LSB),
+                               prefix_size,
+                               uint32_t(layout.height),
+                               uint32_t(size),
+                               layout.two_d ? uint32_t(GROUP3OPT_2DENCODING) : 0u};
   uint8_t prefix[prefix_size] = {'I', 'I', 42, 0, 8, 0, 0, 0};
-  put16(prefix + 8, 8);
-  for (int i = 0; i < 8; ++i) {
+  put16(prefix + 8, 10);
+  for (int i = 0; i < 10; ++i) {
     uint8_t* e = prefix + 10 + 12 * i;
-    bool is_short = kTags[i] == 258 || kTags[i] == 259 || kTags[i] == 262;
+    bool is_short = kTags[i] == 258 || kTags[i] == 259 || kTags[i] == 262 || kTags[i] == 266;
     put16(e, kTags[i]);
     put16(e + 2, is_short ? 3 : 4);
     put32(e + 4, 1);
@@ -471,7 +480,7 @@ int32_t tiff_decode_g4(const uint8_t* data, size_t size, int32_t width, int32_t 
     else
       put32(e + 8, values[i]);
   }
-  put32(prefix + 10 + 8 * 12, 0);
+  put32(prefix + 10 + 10 * 12, 0);
   MemIn m;
   m.prefix = prefix;
   m.prefix_size = prefix_size;
@@ -480,8 +489,18 @@ int32_t tiff_decode_g4(const uint8_t* data, size_t size, int32_t width, int32_t 
   TiffCloser tc{open_read(m)};
   if (!tc.t) return IMG_ERR_CORRUPT;
   int32_t rc = read_directory(tc.t, img, progress);
-  if (rc == IMG_OK && (t_fax_eof || t_fax_length)) rc = IMG_ERR_CALS_SIZE;
+  if (rc == IMG_OK && (t_fax_eof || t_fax_length)) rc = IMG_ERR_CORRUPT;
   if (rc != IMG_OK) img = ImgImage();
+  return rc;
+}
+
+int32_t tiff_decode_g4(const uint8_t* data, size_t size, int32_t width, int32_t height, ImgImage& img,
+                       const ImgProgress* progress) {
+  ImgFaxLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.g4 = true;
+  int32_t rc = tiff_decode_fax(data, size, layout, img, progress);
   return rc == IMG_ERR_CORRUPT ? IMG_ERR_CALS_SIZE : rc;
 }
 

@@ -9,13 +9,12 @@
 
 namespace {
 
-// The number after "#define <name>_<key>", or -1.
-long xbm_define(const char* text, size_t n, const char* key) {
-  std::string s(text, n);
+// The number after "#define <name>_<key>" in the header text (what comes before the array), or -1.
+long xbm_define(const std::string& header, const char* key) {
   size_t at = 0;
-  while ((at = s.find("#define", at)) != std::string::npos) {
-    size_t line_end = s.find('\n', at);
-    std::string line = s.substr(at, line_end == std::string::npos ? std::string::npos : line_end - at);
+  while ((at = header.find("#define", at)) != std::string::npos) {
+    size_t line_end = header.find('\n', at);
+    std::string line = header.substr(at, line_end == std::string::npos ? std::string::npos : line_end - at);
     at += 7;
     size_t k = line.find(key);
     if (k == std::string::npos) continue;
@@ -28,12 +27,20 @@ long xbm_define(const char* text, size_t n, const char* key) {
   return -1;
 }
 
-int hex_digit(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Each character's value as a hexadecimal digit, -1 for the rest.
+struct HexDigits {
+  int8_t value[256];
+  HexDigits() {
+    for (int c = 0; c < 256; ++c)
+      value[c] = int8_t(c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1);
+  }
+};
+const HexDigits kHexDigits;
+
+int hex_digit(uint8_t c) { return kHexDigits.value[c]; }
 
 }  // namespace
 
@@ -47,14 +54,16 @@ bool xbm_looks_like(const uint8_t* d, size_t n) {
 }
 
 int32_t xbm_read(const uint8_t* d, size_t n, ImgImage& img, const ImgProgress* progress) {
-  const char* text = reinterpret_cast<const char*>(d);
-  long w = xbm_define(text, n, "_width"), h = xbm_define(text, n, "_height");
+  // The defines and the array's type stand before its brace: only that much is looked at as
+  // text, as the numbers that follow run to hundreds of megabytes for a large sheet.
+  const void* open = std::memchr(d, '{', n);
+  if (!open) return IMG_ERR_CORRUPT;
+  const size_t brace = size_t(static_cast<const uint8_t*>(open) - d);
+  const std::string header(reinterpret_cast<const char*>(d), brace);
+  long w = xbm_define(header, "_width"), h = xbm_define(header, "_height");
   if (w <= 0 || h <= 0) return IMG_ERR_CORRUPT;
   if (w > IMG_MAX_DIMENSION || h > IMG_MAX_DIMENSION) return IMG_ERR_TOO_LARGE;
-  std::string all(text, n);
-  size_t brace = all.find('{');
-  if (brace == std::string::npos) return IMG_ERR_CORRUPT;
-  bool words = all.rfind("short", brace) != std::string::npos;
+  bool words = header.rfind("short") != std::string::npos;
   int32_t rc = img_create(img, int32_t(w), int32_t(h), 1);
   if (rc != IMG_OK) return rc;
   size_t unit_bits = words ? 16 : 8;
@@ -64,7 +73,19 @@ int32_t xbm_read(const uint8_t* d, size_t n, ImgImage& img, const ImgProgress* p
   for (int32_t y = 0; y < h; ++y) {
     steps.Advance(y + 1);
     for (size_t u = 0; u < units_per_row; ++u) {
-      // The next "0x.." number; anything else between numbers is punctuation.
+      // The next "0x.." number; anything else between numbers is punctuation. Bytes as this
+      // library and X's own program write them ("0xhh" and two characters) are taken at once.
+      if (!words && pos + 4 < n && d[pos + 2] == '0' && d[pos + 3] == 'x') {
+        const int hi = hex_digit(d[pos + 4]), lo = pos + 5 < n ? hex_digit(d[pos + 5]) : -1;
+        if (hi >= 0 && lo >= 0 && pos + 6 < n && hex_digit(d[pos + 6]) < 0 && d[pos] != '}' &&
+            d[pos + 1] != '}' && !(d[pos] == '0' && (d[pos + 1] == 'x' || d[pos + 1] == 'X'))) {
+          uint8_t b = img_reverse_bits(uint8_t(hi << 4 | lo));
+          if (u + 1 == units_per_row && (w & 7)) b &= uint8_t(0xFF << (8 - (w & 7)));
+          img.row(y)[u] = b;
+          pos += 6;
+          continue;
+        }
+      }
       while (pos + 1 < n && !(d[pos] == '0' && (d[pos + 1] == 'x' || d[pos + 1] == 'X'))) {
         if (d[pos] == '}') goto truncated;
         ++pos;

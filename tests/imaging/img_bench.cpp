@@ -201,7 +201,7 @@ const int32_t kBitonalFormats[] = {IMG_FMT_TIFF_G4, IMG_FMT_TIFF, IMG_FMT_TIFF_G
                                    IMG_FMT_TIFF_PACKBITS, IMG_FMT_TIFF_HUFFMAN, IMG_FMT_CALS, IMG_FMT_BMP,
                                    IMG_FMT_PCX, IMG_FMT_DCX, IMG_FMT_PNG, IMG_FMT_PSD, IMG_FMT_SUN,
                                    IMG_FMT_MSP, IMG_FMT_XBM, IMG_FMT_PICT, IMG_FMT_IFF, IMG_FMT_WMF,
-                                   IMG_FMT_CLP, IMG_FMT_PDF, IMG_FMT_EPS, IMG_FMT_PCL, IMG_FMT_G4};
+                                   IMG_FMT_CLP, IMG_FMT_PDF, IMG_FMT_EPS, IMG_FMT_PCL, IMG_FMT_G3, IMG_FMT_G4};
 
 void BM_SaveBitonal(benchmark::State& state) {
   const int32_t format = int32_t(state.range(0));

@@ -107,6 +107,26 @@ TEST_P(ImgForeign, WeReadConverts) {
   std::remove(theirs.c_str());
 }
 
+// convert writes raw G3 fax data (one-dimensional, end-of-line codes) on a page of the fax width:
+// the library finds the width from the data and reads the drawing at the page's left.
+TEST(ImgForeignFax, WeReadConvertsRawG3) {
+  if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  ImgImage src = Source(1);
+  std::string png = Temp("fax_src.png"), theirs = Temp("theirs.g3");
+  ASSERT_EQ(img_save_file(src, png.c_str(), IMG_FMT_PNG), IMG_OK);
+  std::string cmd = "convert '" + png + "' fax:'" + theirs + "' 2>/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  ASSERT_EQ(img_probe_file(theirs.c_str()), IMG_FMT_G3);
+  ImgImage back, part;
+  ASSERT_EQ(img_load_file(theirs.c_str(), 0, back, nullptr), IMG_OK);
+  EXPECT_EQ(back.width, 1728);
+  EXPECT_EQ(back.height, src.height);
+  ASSERT_EQ(img_crop(back, ImgRect{0, 0, src.width, src.height}, part), IMG_OK);
+  EXPECT_EQ(imgtest::SameColours(src, part), "");
+  std::remove(png.c_str());
+  std::remove(theirs.c_str());
+}
+
 // poppler's pdfimages takes the image out of each page of a PDF the library writes, as it is.
 TEST(ImgForeignPdf, PdfimagesTakesOutTheSameImage) {
   if (std::system("pdfimages -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler's pdfimages is not installed";

@@ -4,10 +4,12 @@
 // Kodak's matrix does, and its own reading of them does not give the written picture back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "img_codec.h"
 #include "img_core.h"
 #include "img_fixture.h"
 
@@ -112,3 +114,91 @@ TEST(ImgPhotoCd, TruncatedPacksFail) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page whose runs have every length from 1 to 2624 in both colours (every terminating code,
+// each make-up code with each rest), laid out across the rows as one stream so rows start with
+// either colour, and a first run longer than the longest make-up code (two make-ups and a rest).
+ImgImage EveryRunLength() {
+  ImgImage img;
+  EXPECT_EQ(img_create(img, 6000, 1160, 1), IMG_OK);
+  img.palette = {0xFFFFFFu, 0x000000u};
+  int64_t at = 0;
+  const int64_t total = int64_t(img.width) * img.height;
+  uint32_t colour = 0;
+  for (int64_t j = 0; at < total; ++j) {
+    const int64_t run = j == 0 ? 5000 : (j % 2624) + 1;
+    for (int64_t i = 0; i < run && at < total; ++i, ++at)
+      imgtest::SetPixel(img, int32_t(at % img.width), int32_t(at / img.width), colour);
+    colour ^= 1;
+  }
+  return img;
+}
+
+}  // namespace
+
+TEST(ImgRawFax, RunsOfEveryLengthInEveryCodingReadBack) {
+  const ImgImage src = EveryRunLength();
+  struct Case {
+    const char* name;
+    int32_t format;  // how it is written
+    int32_t probed;
+  } cases[] = {
+      {"G3", IMG_FMT_G3, IMG_FMT_G3},
+      {"G3 reversed fill order", IMG_FMT_G3_FO, IMG_FMT_G3_FO},
+      // Two-dimensional G3 as a TIFF holds it, without the container: a tag bit after each
+      // end-of-line code and rows coded against the one above.
+      {"G3 two-dimensional", IMG_FMT_TIFF_2D, IMG_FMT_G3},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes;
+    if (c.format == IMG_FMT_TIFF_2D)
+      ASSERT_EQ(tiff_encode_strip(src, c.format, bytes), IMG_OK) << c.name;
+    else
+      ASSERT_EQ(img_save_memory(src, c.format, bytes), IMG_OK) << c.name;
+    EXPECT_EQ(img_probe_memory(bytes.data(), bytes.size()), c.probed) << c.name;
+    ImgImage back;
+    ASSERT_EQ(img_load_memory(bytes.data(), bytes.size(), 0, back, nullptr), IMG_OK) << c.name;
+    EXPECT_EQ(back.width, src.width) << c.name;
+    EXPECT_EQ(back.height, src.height) << c.name;
+    EXPECT_EQ(imgtest::SameColours(src, back), "") << c.name;
+  }
+}
+
+TEST(ImgRawFax, DamagedDataFailsAndG4IsNotTakenForAFormat) {
+  const ImgImage src = imgtest::Drawing(101, 67);
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(img_save_memory(src, IMG_FMT_G3, bytes), IMG_OK);
+  // A row in the middle whose codes are broken: the rows no longer add up to the width.
+  std::vector<uint8_t> broken = bytes;
+  for (size_t i = broken.size() / 2; i < broken.size() / 2 + 4; ++i) broken[i] = 0xFF;
+  ImgImage back;
+  EXPECT_EQ(img_load_memory(broken.data(), broken.size(), 0, back, nullptr), IMG_ERR_CORRUPT);
+  EXPECT_TRUE(back.pixels.empty());
+  // Raw G4 has no end-of-line codes and no stated width: nothing in it to recognise.
+  ASSERT_EQ(img_save_memory(src, IMG_FMT_G4, bytes), IMG_OK);
+  EXPECT_EQ(img_probe_memory(bytes.data(), bytes.size()), IMG_ERR_UNKNOWN_FORMAT);
+  // Zeros and a lone 1 are an end-of-line code with no row after it.
+  const uint8_t eol_only[] = {0x00, 0x10, 0x00, 0x00};
+  EXPECT_EQ(img_probe_memory(eol_only, sizeof eol_only), IMG_ERR_UNKNOWN_FORMAT);
+}
+
+// The width of a raw G3 page comes from decoding its first row with the code tables: each white
+// and each black run length, coded by libtiff, must decode to itself.
+TEST(ImgRawFax, FirstRowOfEveryRunLengthGivesTheWidth) {
+  const int32_t width = 5300;
+  for (int32_t run = 0; run <= 2624; ++run) {
+    ImgImage img;
+    ASSERT_EQ(img_create(img, width, 2, 1), IMG_OK);
+    img.palette = {0xFFFFFFu, 0x000000u};
+    // Row 0: a white run of that length, then a black one of it (at least 1), then white.
+    const int32_t black = std::max(run, 1);
+    for (int32_t x = run; x < run + black && x < width; ++x) imgtest::SetPixel(img, x, 0, 1);
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(img_save_memory(img, IMG_FMT_G3, bytes), IMG_OK);
+    ImgFaxLayout layout;
+    ASSERT_TRUE(fax_g3_layout(bytes.data(), bytes.size(), &layout)) << run;
+    ASSERT_EQ(layout.width, width) << run;
+  }
+}

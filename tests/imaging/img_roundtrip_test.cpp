@@ -24,6 +24,8 @@ struct RoundTrip {
   bool ink_at_zero = false;
   bool keeps_dpi = true;    // formats without a resolution field read back 0
   bool keeps_depth = true;  // 4-bit images of formats that store 8 come back as 8
+  // Raw fax data states no height: a prefix that ends between rows is a shorter picture.
+  bool sized_by_data = false;
 };
 
 const RoundTrip kRoundTrips[] = {
@@ -130,6 +132,9 @@ const RoundTrip kRoundTrips[] = {
     {IMG_FMT_WPG, 4, false, 0, IMG_FMT_WPG, false, false},
     {IMG_FMT_WPG, 8, false, 0, IMG_FMT_WPG, false, false},
     {IMG_FMT_WPG, 8, true, 0, IMG_FMT_WPG, false, false},
+    {IMG_FMT_G3, 1, false, 0, IMG_FMT_G3, false, false, true, true},
+    {IMG_FMT_G3, 1, false, 0, IMG_FMT_G3, true, false, true, true},
+    {IMG_FMT_G3_FO, 1, false, 0, IMG_FMT_G3_FO, false, false, true, true},
 };
 
 class ImgRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
@@ -195,7 +200,10 @@ TEST_P(ImgRoundTrip, TruncatedFilesFailCleanly) {
     std::vector<uint8_t> part(bytes.begin(), bytes.begin() + long(len));
     ImgImage img;
     int32_t rc = img_load_memory(part.data(), part.size(), 0, img, nullptr);
-    if (len <= bytes.size() / 2) {
+    if (c.sized_by_data && rc == IMG_OK) {
+      EXPECT_EQ(img.width, Source(c).width) << "prefix of " << len;
+      EXPECT_LE(img.height, Source(c).height) << "prefix of " << len;
+    } else if (len <= bytes.size() / 2) {
       EXPECT_LT(rc, 0) << "prefix of " << len << " of " << bytes.size() << " bytes";
     }
     if (rc < 0) {

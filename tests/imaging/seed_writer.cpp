@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
       {"documents/24.eps", IMG_FMT_EPS, 24, false},      {"documents/1.pcl", IMG_FMT_PCL, 1, false},
       {"wpg/1.wpg", IMG_FMT_WPG, 1, false},              {"wpg/4.wpg", IMG_FMT_WPG, 4, false},
       {"wpg/8.wpg", IMG_FMT_WPG, 8, false},
+      {"fax/1.g3", IMG_FMT_G3, 1, false},                {"fax/1_fo.g3", IMG_FMT_G3_FO, 1, false},
   };
   int failed = 0;
   for (const Seed& s : seeds) {
