@@ -5,6 +5,7 @@
 
 #include "img_core.h"
 
+#include <cstdio>
 #include <cstring>
 
 // Reports load progress in at most 100 steps of a count of units (rows, usually).
@@ -154,6 +155,9 @@ int32_t ico_write(const ImgImage& img, std::vector<uint8_t>& out);
 bool xbm_looks_like(const uint8_t* data, size_t size);
 int32_t xbm_read(const uint8_t* data, size_t size, ImgImage& img, const ImgProgress* progress);
 int32_t xbm_write(const ImgImage& img, std::vector<uint8_t>& out);
+// The same text straight into an open file (a large sheet's text is never held whole):
+// IMG_ERR_WRITE when the file takes less than all of it.
+int32_t xbm_write_file(const ImgImage& img, std::FILE* f);
 bool xpm_looks_like(const uint8_t* data, size_t size);
 int32_t xpm_read(const uint8_t* data, size_t size, ImgImage& img, const ImgProgress* progress);
 int32_t xpm_write(const ImgImage& img, std::vector<uint8_t>& out);

@@ -267,17 +267,29 @@ int32_t img_load_file(const char* path, int32_t page, ImgImage& img, const ImgPr
   return rc < 0 ? rc : img_load_memory(buf.data(), buf.size(), page, img, progress);
 }
 
-int32_t img_save_memory(const ImgImage& img, int32_t format, std::vector<uint8_t>& out) {
-  out.clear();
+namespace {
+
+// What a save writes: the image's region, cropped into *cropped when it is not the whole image.
+int32_t region_to_save(const ImgImage& img, ImgImage* cropped, const ImgImage** src) {
   if (img.width <= 0 || img.height <= 0 || img.pixels.empty()) return IMG_ERR_NO_IMAGE;
-  const ImgImage* src = &img;
-  ImgImage cropped;
+  *src = &img;
   const ImgRect& r = img.region;
   if (r.w > 0 && r.h > 0 && (r.x != 0 || r.y != 0 || r.w != img.width || r.h != img.height)) {
-    int32_t rc = img_crop(img, r, cropped);
+    int32_t rc = img_crop(img, r, *cropped);
     if (rc != IMG_OK) return rc;
-    src = &cropped;
+    *src = cropped;
   }
+  return IMG_OK;
+}
+
+}  // namespace
+
+int32_t img_save_memory(const ImgImage& img, int32_t format, std::vector<uint8_t>& out) {
+  out.clear();
+  const ImgImage* src = nullptr;
+  ImgImage cropped;
+  int32_t rc = region_to_save(img, &cropped, &src);
+  if (rc != IMG_OK) return rc;
   switch (format) {
     case IMG_FMT_BMP: return bmp_write(*src, false, false, out);
     case IMG_FMT_BMP_RLE: return bmp_write(*src, true, false, out);
@@ -343,13 +355,21 @@ int32_t img_can_save(int32_t format, int32_t bpp) {
 
 int32_t img_save_file(const ImgImage& img, const char* path, int32_t format) {
   if (!path || !*path) return IMG_ERR_ARGUMENT;
+  // X bitmaps are text six times the size of the packed pixels: written straight into the file
+  // rather than made whole in memory first. The rest are made in memory, so a failed save
+  // leaves nothing behind.
+  const bool streamed = format == IMG_FMT_XBM;
   std::vector<uint8_t> bytes;
-  int32_t rc = img_save_memory(img, format, bytes);
+  const ImgImage* src = nullptr;
+  ImgImage cropped;
+  int32_t rc = streamed ? region_to_save(img, &cropped, &src) : img_save_memory(img, format, bytes);
+  if (rc == IMG_OK && streamed && src->bpp != 1) rc = IMG_ERR_DEPTH;
   if (rc != IMG_OK) return rc;
   std::string tmp = std::string(path) + ".vvtmp";
   FILE* f = std::fopen(tmp.c_str(), "wb");
   if (!f) return IMG_ERR_WRITE;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  bool ok = streamed ? xbm_write_file(*src, f) == IMG_OK
+                     : std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = (std::fclose(f) == 0) && ok;
   // The old file is replaced in one step, never deleted first: when the replace fails, the old
   // file is still there under its name. (The C runtime's rename does not replace a file on

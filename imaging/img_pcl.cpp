@@ -89,7 +89,9 @@ int32_t pcl_read(const uint8_t* d, size_t n, ImgImage& img, const ImgProgress* p
         size_t len = size_t(value);
         pos += len;
         if (parameter == '*' && group == 'b') {
+          // Rows of a page are mostly of one length: room for the last one's saves regrowing.
           std::vector<uint8_t> row;
+          if (mode == 1 || mode == 2) row.reserve(std::min(seed.size(), kMaxRow + 1));
           if (mode == 0) {
             row.assign(p, p + len);
           } else if (mode == 1) {
@@ -130,7 +132,7 @@ int32_t pcl_read(const uint8_t* d, size_t n, ImgImage& img, const ImgProgress* p
           if (row.size() > kMaxRow) return IMG_ERR_TOO_LARGE;
           total += row.size();
           if (int64_t(total) > IMG_MAX_PIXEL_BYTES || rows.size() >= size_t(IMG_MAX_DIMENSION)) return IMG_ERR_TOO_LARGE;
-          seed = row;
+          seed.assign(row.begin(), row.end());
           rows.push_back(std::move(row));
           ended = false;
         }

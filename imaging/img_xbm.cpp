@@ -114,19 +114,54 @@ truncated:
   return IMG_ERR_CORRUPT;
 }
 
-int32_t xbm_write(const ImgImage& img, std::vector<uint8_t>& out) {
+namespace {
+
+// Where the text goes: the output vector, or a file through a buffer, so a large sheet's hundreds
+// of megabytes of text need not stand in memory before they reach the disk.
+struct VectorSink {
+  std::vector<uint8_t>& out;
+  void reserve(size_t n) { out.reserve(out.size() + n); }
+  void put(const char* p, size_t n) { out.insert(out.end(), p, p + n); }
+  bool ok() const { return true; }
+};
+
+struct FileSink {
+  std::FILE* f;
+  std::vector<char> buf;
+  bool good = true;
+  explicit FileSink(std::FILE* file) : f(file) { buf.reserve(size_t(1) << 20); }
+  void reserve(size_t) {}
+  void put(const char* p, size_t n) {
+    if (buf.size() + n > buf.capacity()) flush();
+    if (n > buf.capacity()) {
+      good = good && std::fwrite(p, 1, n, f) == n;
+      return;
+    }
+    buf.insert(buf.end(), p, p + n);
+  }
+  void flush() {
+    good = good && std::fwrite(buf.data(), 1, buf.size(), f) == buf.size();
+    buf.clear();
+  }
+  bool ok() {
+    flush();
+    return good;
+  }
+};
+
+template <class Sink>
+int32_t write_xbm(const ImgImage& img, Sink& o) {
   if (img.bpp != 1) return IMG_ERR_DEPTH;
   // Set bits are ink in this format: images whose index 0 is the darker colour are written
   // with their bits turned round, byte by byte, rather than through an inverted copy.
   const bool invert = img.palette.size() >= 2 && img_luma(img.palette[0]) < img_luma(img.palette[1]);
-  out.clear();
-  ImgOut o{out};
   char buf[64];
-  std::snprintf(buf, sizeof buf, "#define image_width %d\n", img.width);
-  o.text(buf);
-  std::snprintf(buf, sizeof buf, "#define image_height %d\n", img.height);
-  o.text(buf);
-  o.text("static unsigned char image_bits[] = {\n");
+  int len = std::snprintf(buf, sizeof buf, "#define image_width %d\n", img.width);
+  o.put(buf, size_t(len));
+  len = std::snprintf(buf, sizeof buf, "#define image_height %d\n", img.height);
+  o.put(buf, size_t(len));
+  static const char kOpen[] = "static unsigned char image_bits[] = {\n";
+  o.put(kOpen, sizeof kOpen - 1);
   // Each byte becomes "0x" and two digits of its bits in reverse order (X bitmaps put the
   // leftmost pixel in the lowest bit), then ", " or, after twelve numbers a line, as X's own
   // bitmap program writes them, ",\n  ". Every number thus takes six characters, and the text
@@ -150,7 +185,7 @@ int32_t xbm_write(const ImgImage& img, std::vector<uint8_t>& out) {
   const uint8_t last_mask = tail ? uint8_t(0xFF << (8 - tail)) : 0xFF;
   // A row's text is made in a buffer and appended once: the output grows as a file is written,
   // without being filled twice.
-  out.reserve(out.size() + 2 * ((total + 11) / 12) + 6 * total + 1);
+  o.reserve(2 * ((total + 11) / 12) + 6 * total + 1);
   std::vector<char> text(2 * (row_bytes / 12 + 2) + 6 * row_bytes + 1);
   size_t count = 0;
   for (int32_t y = 0; y < img.height; ++y) {
@@ -174,7 +209,20 @@ int32_t xbm_write(const ImgImage& img, std::vector<uint8_t>& out) {
         *p++ = count % 12 == 0 ? '\n' : ' ';
       }
     }
-    o.bytes(text.data(), size_t(p - text.data()));
+    o.put(text.data(), size_t(p - text.data()));
   }
-  return IMG_OK;
+  return o.ok() ? IMG_OK : IMG_ERR_WRITE;
+}
+
+}  // namespace
+
+int32_t xbm_write(const ImgImage& img, std::vector<uint8_t>& out) {
+  out.clear();
+  VectorSink sink{out};
+  return write_xbm(img, sink);
+}
+
+int32_t xbm_write_file(const ImgImage& img, std::FILE* f) {
+  FileSink sink(f);
+  return write_xbm(img, sink);
 }

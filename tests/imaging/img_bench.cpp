@@ -215,6 +215,15 @@ void BM_SaveBitonal(benchmark::State& state) {
   state.counters["file_MB"] = double(size) / 1e6;
 }
 
+// The save a user makes: into a file (the text formats go there as they are made).
+void BM_SaveBitonalFile(benchmark::State& state) {
+  const int32_t format = int32_t(state.range(0));
+  const std::string path = "/tmp/imaging_bench_save_" + std::to_string(format);
+  for (auto _ : state)
+    if (img_save_file(F().image, path.c_str(), format) != IMG_OK) state.SkipWithError("save failed");
+  std::remove(path.c_str());
+}
+
 void BM_LoadBitonal(benchmark::State& state) {
   const int32_t format = int32_t(state.range(0));
   std::vector<uint8_t> file;
@@ -233,6 +242,7 @@ void BitonalFormats(benchmark::internal::Benchmark* b) {
   for (int32_t f : kBitonalFormats) b->Arg(f);
 }
 BENCHMARK(BM_SaveBitonal)->Apply(BitonalFormats)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBitonalFile)->Apply(BitonalFormats)->Unit(benchmark::kMillisecond);
 // Raw G4 states no size, so it is saved only; the others are read back.
 BENCHMARK(BM_LoadBitonal)->Apply([](benchmark::internal::Benchmark* b) {
   for (int32_t f : kBitonalFormats)

@@ -375,6 +375,30 @@ TEST(ImgSave, WritesOnlyTheRegion) {
   EXPECT_EQ(imgtest::SameColours(expected, back), "");
 }
 
+// X bitmaps go into the file as they are made, not through memory: the file holds the same bytes
+// as a save to memory, of the region only, and a depth the format cannot hold is refused before
+// anything is written.
+TEST(ImgSave, StreamedTextFileHoldsWhatMemoryWouldOfTheRegion) {
+  const std::string path = ::testing::TempDir() + "img_save_streamed.xbm";
+  ImgImage src = imgtest::Drawing(300, 90);
+  src.palette = {0x000000u, 0xFFFFFFu};  // ink at index 0: the bits are turned round
+  for (const ImgRect& region : {ImgRect{0, 0, 300, 90}, ImgRect{7, 3, 250, 61}}) {
+    ASSERT_EQ(img_set_region(src, region), IMG_OK);
+    std::vector<uint8_t> memory;
+    ASSERT_EQ(img_save_memory(src, IMG_FMT_XBM, memory), IMG_OK);
+    ASSERT_EQ(img_save_file(src, path.c_str(), IMG_FMT_XBM), IMG_OK);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> file(memory.size() + 16);
+    file.resize(std::fread(file.data(), 1, file.size(), f));
+    std::fclose(f);
+    EXPECT_EQ(file, memory) << region.x;
+  }
+  EXPECT_EQ(img_save_file(imgtest::Pattern(8, 8, 8), path.c_str(), IMG_FMT_XBM), IMG_ERR_DEPTH);
+  EXPECT_EQ(std::fopen((path + ".vvtmp").c_str(), "rb"), nullptr);
+  std::remove(path.c_str());
+}
+
 TEST(ImgSave, FailedSaveLeavesTheOldFileAndNoTemporary) {
   std::string path = ::testing::TempDir() + "img_save_test.tif";
   ImgImage colour = imgtest::Pattern(8, 8, 24), sheet = imgtest::Drawing(40, 30);
