@@ -19,9 +19,10 @@ constexpr uint16_t kCrcSeedObject = 0xC0C1;
 constexpr uint32_t kPage = 32768;
 
 // Bits already written into the current byte: 0 for a fresh byte, 1 after the top bit, ...
+// (the mask is a single bit, 256 down to 1).
 int bits_in_current(uint16_t mask) {
-  int n = 0;
-  for (uint16_t m = mask; m < TK_BITS_NO_BIT; m <<= 1) ++n;
+  int n = 8;
+  for (uint16_t m = mask; m > 1; m >>= 1) --n;
   return n;
 }
 
@@ -206,14 +207,14 @@ int16_t bits_write_rc(TkBitWriter* w, uint8_t value) {
 }
 
 int16_t bits_write_rs(TkBitWriter* w, uint16_t value) {
-  if (bits_write_rc(w, uint8_t(value & 0xFF)) != 1) return -1;
-  return bits_write_rc(w, uint8_t(value >> 8));
+  uint8_t b[2] = {uint8_t(value), uint8_t(value >> 8)};
+  return bits_write_bytes(w, b, 2);
 }
 
 int16_t bits_write_rl(TkBitWriter* w, uint32_t value) {
-  for (int i = 0; i < 4; ++i)
-    if (bits_write_rc(w, uint8_t(value >> (8 * i))) != 1) return -1;
-  return 1;
+  uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+                  uint8_t(value >> 24)};
+  return bits_write_bytes(w, b, 4);
 }
 
 int16_t bits_write_rd(TkBitWriter* w, double value) {
@@ -316,6 +317,33 @@ int16_t bits_write_text(TkBitWriter* w, const char* text) {
 
 int16_t bits_write_bytes(TkBitWriter* w, const void* data, size_t n) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
+  // Bytes that all fit in the buffer are packed in one pass; the state they leave is the one
+  // byte-by-byte writes leave. Near the buffer's end the bytes go one by one, which moves it out.
+  if (n > 0 && n < w->bytes_left) {
+    uint8_t* out = w->current;
+    if (w->mask == TK_BITS_NO_BIT) {
+      std::memcpy(out, p, n);
+      w->current = out + n - 1;
+      w->bytes_left = uint16_t(w->bytes_left - (n - 1));
+      w->mask = 1;
+      return 1;
+    }
+    if (w->mask == 1) {
+      std::memcpy(out + 1, p, n);
+    } else {
+      int used = bits_in_current(w->mask);
+      uint8_t carry = uint8_t(*out | (p[0] >> used));
+      for (size_t i = 0; i < n; ++i) {
+        out[i] = carry;
+        carry = uint8_t(p[i] << (8 - used));
+        if (i + 1 < n) carry = uint8_t(carry | (p[i + 1] >> used));
+      }
+      out[n] = carry;
+    }
+    w->current = out + n;
+    w->bytes_left = uint16_t(w->bytes_left - n);
+    return 1;
+  }
   for (size_t i = 0; i < n; ++i)
     if (bits_write_rc(w, p[i]) != 1) return -1;
   return 1;

@@ -72,10 +72,21 @@ void put_rl(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
+constexpr size_t kPendingLimit = size_t(1) << 20;
+
+// Sends the gathered objects to the file; 1, or 0 with error 27 after the application's answer.
+int16_t flush_pending(DwgOut& o) {
+  int16_t ok = o.pending.empty() ? 1 : out_write(o.w, o.pending.data(), o.pending.size());
+  o.pending.clear();
+  return ok;
+}
+
 int16_t sink(void* context, const void* data, size_t n) {
   auto* o = static_cast<DwgOut*>(context);
   o->sunk += uint32_t(n);
-  return out_write(o->w, data, n);
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  o->pending.insert(o->pending.end(), bytes, bytes + n);
+  return o->pending.size() < kPendingLimit ? 1 : flush_pending(*o);
 }
 
 // The bits written since bits_blob_begin, as whole bytes.
@@ -382,9 +393,17 @@ bool classes_section(DwgOut& o, std::vector<uint8_t>* bytes) {
 // The map in sections of at most about 2,032 bytes, each with its big-endian size and CRC,
 // ended by an empty section.
 int16_t write_object_map(DwgOut& o) {
-  std::sort(o.map.begin(), o.map.end(), [](const DwgMapEntry& a, const DwgMapEntry& b) {
-    return tk_handle_compare(&a.handle, &b.handle) < 0;
-  });
+  // Handles compare as big-endian numbers; most drawings come in handle order already.
+  auto key = [](const TkHandle& h) {
+    uint64_t k = 0;
+    for (uint8_t byte : h.bytes) k = k << 8 | byte;
+    return k;
+  };
+  auto before = [&key](const DwgMapEntry& a, const DwgMapEntry& b) {
+    return key(a.handle) < key(b.handle);
+  };
+  if (!std::is_sorted(o.map.begin(), o.map.end(), before))
+    std::sort(o.map.begin(), o.map.end(), before);
   for (size_t i = 1; i < o.map.size(); ++i)
     if (same(o.map[i].handle, o.map[i - 1].handle))
       return tk_fail_handle(TK_ERR_OBJMAP_DUPLICATE, o.map[i].handle.bytes);
@@ -775,6 +794,7 @@ int16_t dwg_write_file(TkDrawing* d, TkWriter* writer) {
   if (!dwg_write_tables(o)) return 0;
   if (!dwg_write_objects(o)) return 0;
 
+  if (!flush_pending(o)) return 0;
   seeker[2] = out_tell(writer);
   // The map's offsets were counted, not asked for: they must have come out where the file is.
   if (seeker[2] != o.position) return tk_fail(TK_ERR_OBJECT_MAP_WRITE);
