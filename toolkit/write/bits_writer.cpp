@@ -74,20 +74,23 @@ void free_spill(TkBitWriter* w) {
   w->spill = nullptr;
 }
 
-// Sets the 32 bits of the data-size field that fall inside the piece [start, start + n).
+// Sets the 32 bits of the data-size field that fall inside the piece [start, start + n). The
+// field is an RL: its four bytes, least significant first, each most significant bit first; it
+// spans five bytes when it does not begin on a byte.
 void patch_size_field(const TkBitWriter* w, uint8_t* piece, uint32_t start, uint32_t n) {
   if (!w->size_field_reserved) return;
-  for (uint32_t i = 0; i < 32; ++i) {
-    uint32_t bit = w->size_field_bit + i;
-    uint32_t byte = bit >> 3;
+  uint32_t v = w->data_bits;
+  uint64_t stream = (uint64_t(v & 0xFF) << 24) | (uint64_t((v >> 8) & 0xFF) << 16) |
+                    (uint64_t((v >> 16) & 0xFF) << 8) | uint64_t(v >> 24);
+  uint32_t first = w->size_field_bit >> 3;
+  int shift = 8 - int(w->size_field_bit & 7);
+  uint64_t value = stream << shift, field = uint64_t(0xFFFFFFFFu) << shift;
+  for (uint32_t k = 0; k < 5; ++k) {
+    uint32_t byte = first + k;
     if (byte < start || byte >= start + n) continue;
-    uint8_t value_byte = uint8_t(w->data_bits >> (8 * (i / 8)));
-    int set = (value_byte >> (7 - i % 8)) & 1;
-    uint8_t m = uint8_t(0x80u >> (bit & 7));
-    if (set)
-      piece[byte - start] |= m;
-    else
-      piece[byte - start] &= uint8_t(~m);
+    int at = 32 - 8 * int(k);
+    uint8_t m = uint8_t(field >> at), b = uint8_t(value >> at);
+    piece[byte - start] = uint8_t((piece[byte - start] & ~m) | b);
   }
 }
 
@@ -183,6 +186,12 @@ int16_t bits_write_bit(TkBitWriter* w, int bit) {
 }
 
 int16_t bits_write_bb(TkBitWriter* w, unsigned code) {
+  // Both bits in the current byte when it has room for them (a fresh byte is cleared).
+  if (w->mask >= 4) {
+    w->mask = uint16_t(w->mask >> 2);
+    *w->current = uint8_t(*w->current | (code & 3) * w->mask);
+    return 1;
+  }
   if (bits_write_bit(w, (code >> 1) & 1) != 1) return -1;
   return bits_write_bit(w, code & 1);
 }
