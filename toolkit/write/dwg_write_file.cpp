@@ -661,20 +661,54 @@ int16_t write_block(DwgOut& o, TkBlockRecord& b, int32_t number) {
   return write_space_bounds(o, b, block, endblk, false, 2);
 }
 
+// The preview directory: the 80 bytes of header data (zeros), then the BMP and WMF images of
+// the source file when it was a DWG of this family that had them, copied as read.
 int16_t write_preview(DwgOut& o, uint32_t* at) {
   *at = out_tell(o.w);
-  uint32_t data_start = *at + 16 + 4 + 1 + 9;
-  uint8_t head[4 + 1 + 9];
-  put_rl(head, 1 + 9 + 80);
-  head[4] = 1;
-  head[5] = 1;
-  put_rl(head + 6, data_start);
-  put_rl(head + 10, 80);
+  const Dwg13File* source = dwg13_file(o.d);
+  TkBlob* images[2] = {nullptr, nullptr};
+  uint32_t sizes[2] = {0, 0};
+  for (int k = 0; source && k < 2; ++k) {
+    TkBlob* image = k == 0 ? source->preview.bmp : source->preview.wmf;
+    int32_t length = image ? blob_length(image) : 0;
+    if (length > 0) images[k] = image, sizes[k] = uint32_t(length);
+  }
+  uint8_t entries = uint8_t(1 + (images[0] ? 1 : 0) + (images[1] ? 1 : 0));
+  uint32_t data_start = *at + 16 + 4 + 1 + 9u * entries;
+  uint8_t head[4 + 1 + 3 * 9];
+  put_rl(head, 1 + 9u * entries + 80 + sizes[0] + sizes[1]);
+  head[4] = entries;
+  size_t used = 5;
+  uint32_t start = data_start;
+  auto entry = [&](uint8_t code, uint32_t size) {
+    head[used] = code;
+    put_rl(head + used + 1, start);
+    put_rl(head + used + 5, size);
+    used += 9;
+    start += size;
+  };
+  entry(1, 80);
+  for (int k = 0; k < 2; ++k)
+    if (images[k]) entry(uint8_t(2 + k), sizes[k]);
   uint8_t zeros[80] = {};
-  return out_write(o.w, kPreviewStart, 16) && out_write(o.w, head, sizeof head) &&
-                 out_write(o.w, zeros, sizeof zeros) && out_write(o.w, kPreviewEnd, 16)
-             ? 1
-             : 0;
+  if (!out_write(o.w, kPreviewStart, 16) || !out_write(o.w, head, used) ||
+      !out_write(o.w, zeros, sizeof zeros))
+    return 0;
+  uint8_t piece[8192];
+  for (int k = 0; k < 2; ++k) {
+    if (!images[k]) continue;
+    TkBlob* r = blob_open_read(images[k]);
+    if (!r) return tk_fail_alloc(TK_ERR_SAVE_ALLOC);
+    bool ok = true;
+    for (uint32_t left = sizes[k]; ok && left > 0;) {
+      size_t n = left < sizeof piece ? left : sizeof piece;
+      ok = blob_read(r, piece, n) == 1 && out_write(o.w, piece, n) == 1;
+      left -= uint32_t(n);
+    }
+    blob_close(r);
+    if (!ok) return 0;
+  }
+  return out_write(o.w, kPreviewEnd, 16) ? 1 : 0;
 }
 
 }  // namespace
