@@ -812,6 +812,9 @@ int16_t dwg_write_file(TkDrawing* d, TkWriter* writer) {
   if (!out_write(writer, gap, sizeof gap)) return 0;
   uint32_t objects_start = out_tell(writer);
   o.position = objects_start;
+  // The map takes an entry per object: the space lists' entities set its size at the start.
+  int32_t space_entities = d->model_entities.count + d->paper_entities.count;
+  if (space_entities > 0) o.map.reserve(size_t(space_entities) + 1024);
 
   // The objects.
   if (!dwg_write_block_control(o)) return 0;
