@@ -339,6 +339,14 @@ int16_t bits_write_bytes(TkBitWriter* w, const void* data, size_t n) {
     }
     if (w->mask == 1) {
       std::memcpy(out + 1, p, n);
+    } else if (n == 8) {
+      // A raw double: the eight bytes as one big-endian number, shifted past the used bits.
+      int used = bits_in_current(w->mask);
+      uint64_t stream = 0;
+      for (int i = 0; i < 8; ++i) stream = stream << 8 | p[i];
+      out[0] = uint8_t(out[0] | (stream >> (56 + used)));
+      uint64_t rest = stream << (8 - used);
+      for (int i = 0; i < 8; ++i) out[1 + i] = uint8_t(rest >> (56 - 8 * i));
     } else {
       int used = bits_in_current(w->mask);
       uint8_t carry = uint8_t(*out | (p[0] >> used));

@@ -189,7 +189,7 @@ TEST(HandleSwap, ReversesTheEightBytes) {
 // Whole bytes go through a one-pass path while they fit in the buffer and byte by byte across
 // its end; both must match the bit-by-bit road at every phase.
 TEST_F(BitWriter, BytesAtEveryPhaseMatchSingleBits) {
-  for (size_t size : {size_t(40), size_t(16384), size_t(20000)}) {
+  for (size_t size : {size_t(8), size_t(40), size_t(16384), size_t(20000)}) {
     std::vector<uint8_t> data(size);
     for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 37 + 11);
     for (int phase = 0; phase < 8; ++phase) {
