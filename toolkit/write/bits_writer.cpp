@@ -19,9 +19,10 @@ constexpr uint16_t kCrcSeedObject = 0xC0C1;
 constexpr uint32_t kPage = 32768;
 
 // Bits already written into the current byte: 0 for a fresh byte, 1 after the top bit, ...
+// (the mask is a single bit, 256 down to 1).
 int bits_in_current(uint16_t mask) {
-  int n = 0;
-  for (uint16_t m = mask; m < TK_BITS_NO_BIT; m <<= 1) ++n;
+  int n = 8;
+  for (uint16_t m = mask; m > 1; m >>= 1) --n;
   return n;
 }
 
@@ -73,20 +74,23 @@ void free_spill(TkBitWriter* w) {
   w->spill = nullptr;
 }
 
-// Sets the 32 bits of the data-size field that fall inside the piece [start, start + n).
+// Sets the 32 bits of the data-size field that fall inside the piece [start, start + n). The
+// field is an RL: its four bytes, least significant first, each most significant bit first; it
+// spans five bytes when it does not begin on a byte.
 void patch_size_field(const TkBitWriter* w, uint8_t* piece, uint32_t start, uint32_t n) {
   if (!w->size_field_reserved) return;
-  for (uint32_t i = 0; i < 32; ++i) {
-    uint32_t bit = w->size_field_bit + i;
-    uint32_t byte = bit >> 3;
+  uint32_t v = w->data_bits;
+  uint64_t stream = (uint64_t(v & 0xFF) << 24) | (uint64_t((v >> 8) & 0xFF) << 16) |
+                    (uint64_t((v >> 16) & 0xFF) << 8) | uint64_t(v >> 24);
+  uint32_t first = w->size_field_bit >> 3;
+  int shift = 8 - int(w->size_field_bit & 7);
+  uint64_t value = stream << shift, field = uint64_t(0xFFFFFFFFu) << shift;
+  for (uint32_t k = 0; k < 5; ++k) {
+    uint32_t byte = first + k;
     if (byte < start || byte >= start + n) continue;
-    uint8_t value_byte = uint8_t(w->data_bits >> (8 * (i / 8)));
-    int set = (value_byte >> (7 - i % 8)) & 1;
-    uint8_t m = uint8_t(0x80u >> (bit & 7));
-    if (set)
-      piece[byte - start] |= m;
-    else
-      piece[byte - start] &= uint8_t(~m);
+    int at = 32 - 8 * int(k);
+    uint8_t m = uint8_t(field >> at), b = uint8_t(value >> at);
+    piece[byte - start] = uint8_t((piece[byte - start] & ~m) | b);
   }
 }
 
@@ -182,6 +186,12 @@ int16_t bits_write_bit(TkBitWriter* w, int bit) {
 }
 
 int16_t bits_write_bb(TkBitWriter* w, unsigned code) {
+  // Both bits in the current byte when it has room for them (a fresh byte is cleared).
+  if (w->mask >= 4) {
+    w->mask = uint16_t(w->mask >> 2);
+    *w->current = uint8_t(*w->current | (code & 3) * w->mask);
+    return 1;
+  }
   if (bits_write_bit(w, (code >> 1) & 1) != 1) return -1;
   return bits_write_bit(w, code & 1);
 }
@@ -206,14 +216,14 @@ int16_t bits_write_rc(TkBitWriter* w, uint8_t value) {
 }
 
 int16_t bits_write_rs(TkBitWriter* w, uint16_t value) {
-  if (bits_write_rc(w, uint8_t(value & 0xFF)) != 1) return -1;
-  return bits_write_rc(w, uint8_t(value >> 8));
+  uint8_t b[2] = {uint8_t(value), uint8_t(value >> 8)};
+  return bits_write_bytes(w, b, 2);
 }
 
 int16_t bits_write_rl(TkBitWriter* w, uint32_t value) {
-  for (int i = 0; i < 4; ++i)
-    if (bits_write_rc(w, uint8_t(value >> (8 * i))) != 1) return -1;
-  return 1;
+  uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+                  uint8_t(value >> 24)};
+  return bits_write_bytes(w, b, 4);
 }
 
 int16_t bits_write_rd(TkBitWriter* w, double value) {
@@ -316,6 +326,41 @@ int16_t bits_write_text(TkBitWriter* w, const char* text) {
 
 int16_t bits_write_bytes(TkBitWriter* w, const void* data, size_t n) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
+  // Bytes that all fit in the buffer are packed in one pass; the state they leave is the one
+  // byte-by-byte writes leave. Near the buffer's end the bytes go one by one, which moves it out.
+  if (n > 0 && n < w->bytes_left) {
+    uint8_t* out = w->current;
+    if (w->mask == TK_BITS_NO_BIT) {
+      std::memcpy(out, p, n);
+      w->current = out + n - 1;
+      w->bytes_left = uint16_t(w->bytes_left - (n - 1));
+      w->mask = 1;
+      return 1;
+    }
+    if (w->mask == 1) {
+      std::memcpy(out + 1, p, n);
+    } else if (n == 8) {
+      // A raw double: the eight bytes as one big-endian number, shifted past the used bits.
+      int used = bits_in_current(w->mask);
+      uint64_t stream = 0;
+      for (int i = 0; i < 8; ++i) stream = stream << 8 | p[i];
+      out[0] = uint8_t(out[0] | (stream >> (56 + used)));
+      uint64_t rest = stream << (8 - used);
+      for (int i = 0; i < 8; ++i) out[1 + i] = uint8_t(rest >> (56 - 8 * i));
+    } else {
+      int used = bits_in_current(w->mask);
+      uint8_t carry = uint8_t(*out | (p[0] >> used));
+      for (size_t i = 0; i < n; ++i) {
+        out[i] = carry;
+        carry = uint8_t(p[i] << (8 - used));
+        if (i + 1 < n) carry = uint8_t(carry | (p[i + 1] >> used));
+      }
+      out[n] = carry;
+    }
+    w->current = out + n;
+    w->bytes_left = uint16_t(w->bytes_left - n);
+    return 1;
+  }
   for (size_t i = 0; i < n; ++i)
     if (bits_write_rc(w, p[i]) != 1) return -1;
   return 1;

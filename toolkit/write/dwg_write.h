@@ -58,6 +58,9 @@ struct DwgOut {
   // for its position costs a system call per object).
   uint32_t position;
   uint32_t sunk;  // bytes the bit writer handed to the file
+  // Finished objects gathered for one large write: a file write per object costs more than
+  // packing the object's bits.
+  std::vector<uint8_t> pending;
   // Entity links: the owner of entities of a block definition, the chain of the list being
   // written, and the sub-entity handles of the POLYLINE or INSERT being written.
   TkHandle owner;

@@ -560,7 +560,9 @@ bool dwg_link_writable(DwgOut& o, TkLink* l, uint16_t* kind) {
       return true;
     default: break;
   }
-  if (*kind > TK_LAST_FIXED_KIND && *kind == tk_class_lwpolyline(o.d)) return true;
+  if (*kind > TK_LAST_FIXED_KIND &&
+      (*kind == tk_class_lwpolyline(o.d) || *kind == tk_class_hatch(o.d)))
+    return true;
   if (!entity_unpack(l, o.look_header, o.look_data, nullptr, nullptr)) return false;
   *kind = o.look_header->kind;
   return dwg_entity_writable(o, *o.look_header, *o.look_data);

@@ -72,10 +72,21 @@ void put_rl(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
+constexpr size_t kPendingLimit = size_t(1) << 20;
+
+// Sends the gathered objects to the file; 1, or 0 with error 27 after the application's answer.
+int16_t flush_pending(DwgOut& o) {
+  int16_t ok = o.pending.empty() ? 1 : out_write(o.w, o.pending.data(), o.pending.size());
+  o.pending.clear();
+  return ok;
+}
+
 int16_t sink(void* context, const void* data, size_t n) {
   auto* o = static_cast<DwgOut*>(context);
   o->sunk += uint32_t(n);
-  return out_write(o->w, data, n);
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  o->pending.insert(o->pending.end(), bytes, bytes + n);
+  return o->pending.size() < kPendingLimit ? 1 : flush_pending(*o);
 }
 
 // The bits written since bits_blob_begin, as whole bytes.
@@ -382,9 +393,17 @@ bool classes_section(DwgOut& o, std::vector<uint8_t>* bytes) {
 // The map in sections of at most about 2,032 bytes, each with its big-endian size and CRC,
 // ended by an empty section.
 int16_t write_object_map(DwgOut& o) {
-  std::sort(o.map.begin(), o.map.end(), [](const DwgMapEntry& a, const DwgMapEntry& b) {
-    return tk_handle_compare(&a.handle, &b.handle) < 0;
-  });
+  // Handles compare as big-endian numbers; most drawings come in handle order already.
+  auto key = [](const TkHandle& h) {
+    uint64_t k = 0;
+    for (uint8_t byte : h.bytes) k = k << 8 | byte;
+    return k;
+  };
+  auto before = [&key](const DwgMapEntry& a, const DwgMapEntry& b) {
+    return key(a.handle) < key(b.handle);
+  };
+  if (!std::is_sorted(o.map.begin(), o.map.end(), before))
+    std::sort(o.map.begin(), o.map.end(), before);
   for (size_t i = 1; i < o.map.size(); ++i)
     if (same(o.map[i].handle, o.map[i - 1].handle))
       return tk_fail_handle(TK_ERR_OBJMAP_DUPLICATE, o.map[i].handle.bytes);
@@ -642,20 +661,54 @@ int16_t write_block(DwgOut& o, TkBlockRecord& b, int32_t number) {
   return write_space_bounds(o, b, block, endblk, false, 2);
 }
 
+// The preview directory: the 80 bytes of header data (zeros), then the BMP and WMF images of
+// the source file when it was a DWG of this family that had them, copied as read.
 int16_t write_preview(DwgOut& o, uint32_t* at) {
   *at = out_tell(o.w);
-  uint32_t data_start = *at + 16 + 4 + 1 + 9;
-  uint8_t head[4 + 1 + 9];
-  put_rl(head, 1 + 9 + 80);
-  head[4] = 1;
-  head[5] = 1;
-  put_rl(head + 6, data_start);
-  put_rl(head + 10, 80);
+  const Dwg13File* source = dwg13_file(o.d);
+  TkBlob* images[2] = {nullptr, nullptr};
+  uint32_t sizes[2] = {0, 0};
+  for (int k = 0; source && k < 2; ++k) {
+    TkBlob* image = k == 0 ? source->preview.bmp : source->preview.wmf;
+    int32_t length = image ? blob_length(image) : 0;
+    if (length > 0) images[k] = image, sizes[k] = uint32_t(length);
+  }
+  uint8_t entries = uint8_t(1 + (images[0] ? 1 : 0) + (images[1] ? 1 : 0));
+  uint32_t data_start = *at + 16 + 4 + 1 + 9u * entries;
+  uint8_t head[4 + 1 + 3 * 9];
+  put_rl(head, 1 + 9u * entries + 80 + sizes[0] + sizes[1]);
+  head[4] = entries;
+  size_t used = 5;
+  uint32_t start = data_start;
+  auto entry = [&](uint8_t code, uint32_t size) {
+    head[used] = code;
+    put_rl(head + used + 1, start);
+    put_rl(head + used + 5, size);
+    used += 9;
+    start += size;
+  };
+  entry(1, 80);
+  for (int k = 0; k < 2; ++k)
+    if (images[k]) entry(uint8_t(2 + k), sizes[k]);
   uint8_t zeros[80] = {};
-  return out_write(o.w, kPreviewStart, 16) && out_write(o.w, head, sizeof head) &&
-                 out_write(o.w, zeros, sizeof zeros) && out_write(o.w, kPreviewEnd, 16)
-             ? 1
-             : 0;
+  if (!out_write(o.w, kPreviewStart, 16) || !out_write(o.w, head, used) ||
+      !out_write(o.w, zeros, sizeof zeros))
+    return 0;
+  uint8_t piece[8192];
+  for (int k = 0; k < 2; ++k) {
+    if (!images[k]) continue;
+    TkBlob* r = blob_open_read(images[k]);
+    if (!r) return tk_fail_alloc(TK_ERR_SAVE_ALLOC);
+    bool ok = true;
+    for (uint32_t left = sizes[k]; ok && left > 0;) {
+      size_t n = left < sizeof piece ? left : sizeof piece;
+      ok = blob_read(r, piece, n) == 1 && out_write(o.w, piece, n) == 1;
+      left -= uint32_t(n);
+    }
+    blob_close(r);
+    if (!ok) return 0;
+  }
+  return out_write(o.w, kPreviewEnd, 16) ? 1 : 0;
 }
 
 }  // namespace
@@ -759,6 +812,9 @@ int16_t dwg_write_file(TkDrawing* d, TkWriter* writer) {
   if (!out_write(writer, gap, sizeof gap)) return 0;
   uint32_t objects_start = out_tell(writer);
   o.position = objects_start;
+  // The map takes an entry per object: the space lists' entities set its size at the start.
+  int32_t space_entities = d->model_entities.count + d->paper_entities.count;
+  if (space_entities > 0) o.map.reserve(size_t(space_entities) + 1024);
 
   // The objects.
   if (!dwg_write_block_control(o)) return 0;
@@ -775,6 +831,7 @@ int16_t dwg_write_file(TkDrawing* d, TkWriter* writer) {
   if (!dwg_write_tables(o)) return 0;
   if (!dwg_write_objects(o)) return 0;
 
+  if (!flush_pending(o)) return 0;
   seeker[2] = out_tell(writer);
   // The map's offsets were counted, not asked for: they must have come out where the file is.
   if (seeker[2] != o.position) return tk_fail(TK_ERR_OBJECT_MAP_WRITE);

@@ -63,8 +63,10 @@ struct DxfOut {
   bool ok;  // false after the first failed write: every later primitive does
             // nothing
   DxfNumbers numbers;
-  // Output buffer in front of the file, flushed when full and at the end.
-  std::vector<uint8_t> buffer;
+  // Output buffer in front of the file: its first block_used bytes are the output not yet sent,
+  // flushed when past 64 KB and at the end (the vector grows only for a longer single group).
+  std::vector<uint8_t> block;
+  size_t block_used;
   // Handle-to-name tables of the source drawing, built once per write.
   std::unordered_map<uint64_t, DxfName> layers, linetypes, styles, blocks, dimstyles, ucss, appids,
       mlinestyles;
@@ -143,6 +145,8 @@ bool dxf_write_point2_16(DxfOut& o, int16_t code, const double p[2]);
 
 // Sends what the buffer holds to the stream.
 bool dxf_flush(DxfOut& o);
+// Bytes as they stand (the binary file's sentinel), into the buffer.
+void dxf_write_raw(DxfOut& o, const void* bytes, size_t count);
 
 // Name fix-ups: the name of the record a handle names; null when none does.
 const DxfName* dxf_name_of(const std::unordered_map<uint64_t, DxfName>& table,

@@ -107,12 +107,20 @@ bool prepare_handles(DxfOut& o) {
 uint32_t lwpolyline_records(DxfOut& o, TkList* list, TkHandle* largest) {
   uint32_t n = 0;
   uint16_t lw = tk_class_lwpolyline(o.d);
+  // Kind and handle stand at the head of the stored record; only a light polyline is unpacked,
+  // for its vertex count.
   for (TkLink* l = list ? list->first : nullptr; l; l = l->next) {
-    if (!entity_unpack(l, o.scratch_header, o.scratch_data, nullptr, nullptr)) continue;
-    if (tk_handle_compare(&o.scratch_header->handle, largest) > 0)
-      *largest = o.scratch_header->handle;
-    if (lw && o.scratch_header->kind == lw)
+    const auto* stored = static_cast<const uint8_t*>(tk_link_data(l));
+    if (!stored) continue;
+    uint16_t kind;
+    TkHandle handle;
+    std::memcpy(&kind, stored + TK_STORED_KIND, 2);
+    std::memcpy(handle.bytes, stored + TK_STORED_HANDLE, 8);
+    if (lw && kind == lw) {
+      if (!entity_unpack(l, o.scratch_header, o.scratch_data, nullptr, nullptr)) continue;
       n += tk_data_get<uint32_t>(o.scratch_data, TK_LWPOLYLINE_COUNT) + 1;
+    }
+    if (tk_handle_compare(&handle, largest) > 0) *largest = handle;
   }
   return n;
 }
@@ -281,7 +289,6 @@ int16_t write_file(DxfOut& o, TkHeader* header, bool r12_extension) {
     }
   } release{o};
   o.ok = true;
-  o.buffer.reserve(1 << 17);
   if (!prepare_handles(o)) return 0;
   o.largest = TkHandle{};
   build_names(o);

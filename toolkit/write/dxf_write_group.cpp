@@ -16,17 +16,32 @@
 namespace {
 
 constexpr size_t kFlushAt = 1 << 16;
+constexpr size_t kBlockSize = 1 << 17;
+
+// Room for n more bytes in the buffer (a group is flushed after it is written, so the block
+// grows past its size only for one longer than what a flush leaves free).
+uint8_t* room(DxfOut& o, size_t n) {
+  if (o.block_used + n > o.block.size())
+    o.block.resize(o.block_used + n > kBlockSize ? o.block_used + n : kBlockSize);
+  return o.block.data() + o.block_used;
+}
 
 void put(DxfOut& o, const void* p, size_t n) {
-  const auto* b = static_cast<const uint8_t*>(p);
-  o.buffer.insert(o.buffer.end(), b, b + n);
+  if (n == 0) return;
+  std::memcpy(room(o, n), p, n);
+  o.block_used += n;
+}
+
+void put_byte(DxfOut& o, uint8_t c) {
+  *room(o, 1) = c;
+  ++o.block_used;
 }
 
 void put_text(DxfOut& o, const char* s) { put(o, s, std::strlen(s)); }
 void put_crlf(DxfOut& o) { put(o, "\r\n", 2); }
 
 bool after(DxfOut& o) {
-  if (o.ok && o.buffer.size() >= kFlushAt) return dxf_flush(o);
+  if (o.ok && o.block_used >= kFlushAt) return dxf_flush(o);
   return o.ok;
 }
 
@@ -35,12 +50,17 @@ void put_int(DxfOut& o, int64_t v, int width) {
   char digits[24];
   auto r = std::to_chars(digits, digits + sizeof digits, v);
   int n = int(r.ptr - digits);
-  for (int i = n; i < width; ++i) o.buffer.push_back(' ');
-  put(o, digits, size_t(n));
+  int pad = width > n ? width - n : 0;
+  uint8_t* out = room(o, size_t(pad + n));
+  std::memset(out, ' ', size_t(pad));
+  std::memcpy(out + pad, digits, size_t(n));
+  o.block_used += size_t(pad + n);
 }
 
 void put_le(DxfOut& o, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) o.buffer.push_back(uint8_t(v >> (8 * i)));
+  uint8_t* out = room(o, size_t(bytes));
+  for (int i = 0; i < bytes; ++i) out[i] = uint8_t(v >> (8 * i));
+  o.block_used += size_t(bytes);
 }
 
 // "%.*E" with the exponent's needless third digit taken out (E+016 gives E+16).
@@ -101,15 +121,17 @@ void dxf_format_real16(double value, char* out) {
 
 bool dxf_flush(DxfOut& o) {
   if (!o.ok) return false;
-  if (o.buffer.empty()) return true;
+  if (o.block_used == 0) return true;
   if (o.memory) {
-    o.memory->insert(o.memory->end(), o.buffer.begin(), o.buffer.end());
-  } else if (!out_write(o.w, o.buffer.data(), o.buffer.size())) {
+    o.memory->insert(o.memory->end(), o.block.data(), o.block.data() + o.block_used);
+  } else if (!out_write(o.w, o.block.data(), o.block_used)) {
     o.ok = false;
   }
-  o.buffer.clear();
+  o.block_used = 0;
   return o.ok;
 }
+
+void dxf_write_raw(DxfOut& o, const void* bytes, size_t count) { put(o, bytes, count); }
 
 bool dxf_write_code(DxfOut& o, int16_t code) {
   if (!o.ok) return false;
@@ -119,9 +141,9 @@ bool dxf_write_code(DxfOut& o, int16_t code) {
   } else if (o.version >= 5) {
     put_le(o, uint16_t(code), 2);
   } else if (code >= 0 && code < 255) {
-    o.buffer.push_back(uint8_t(code));
+    put_byte(o, uint8_t(code));
   } else {
-    o.buffer.push_back(255);
+    put_byte(o, 255);
     put_le(o, uint16_t(code), 2);
   }
   return true;
@@ -131,7 +153,7 @@ bool dxf_write_string_group(DxfOut& o, int16_t code, const char* text) {
   if (!dxf_write_code(o, code)) return false;
   put_text(o, text ? text : "");
   if (o.binary)
-    o.buffer.push_back(0);
+    put_byte(o, 0);
   else
     put_crlf(o);
   return after(o);
@@ -142,7 +164,7 @@ bool dxf_write_char_group(DxfOut& o, int16_t code, char c) {
   if (o.binary) {
     put_le(o, uint16_t(int16_t(int8_t(c))), 2);
   } else {
-    o.buffer.push_back(uint8_t(c));
+    put_byte(o, uint8_t(c));
     put_crlf(o);
   }
   return after(o);
@@ -155,7 +177,7 @@ bool dxf_write_byte_group(DxfOut& o, int16_t code, int8_t value) {
   if (!dxf_write_code(o, code)) return false;
   if (o.binary) {
     if (code >= 290 && code <= 299)
-      o.buffer.push_back(uint8_t(value));
+      put_byte(o, uint8_t(value));
     else
       put_le(o, uint16_t(int16_t(value)), 2);
   } else {
@@ -224,19 +246,19 @@ bool dxf_write_caret_string_group(DxfOut& o, int16_t code, const char* text) {
   for (size_t i = 0; s[i]; ++i) {
     uint8_t c = s[i];
     if (c < 32) {
-      o.buffer.push_back('^');
-      o.buffer.push_back(uint8_t(c + 64));
+      put_byte(o, '^');
+      put_byte(o, uint8_t(c + 64));
     } else if (c == '^') {
       // The second byte of a double-byte character is no caret.
       bool trail = (i & 1) && i > 0 && s[i - 1] >= 128;
-      o.buffer.push_back('^');
-      if (!trail) o.buffer.push_back(' ');
+      put_byte(o, '^');
+      if (!trail) put_byte(o, ' ');
     } else {
-      o.buffer.push_back(c);
+      put_byte(o, c);
     }
   }
   if (o.binary)
-    o.buffer.push_back(0);
+    put_byte(o, 0);
   else
     put_crlf(o);
   return after(o);
@@ -261,13 +283,13 @@ bool dxf_write_handle_group(DxfOut& o, int16_t code, const TkHandle& handle) {
 bool dxf_write_binary_group(DxfOut& o, int16_t code, const uint8_t* bytes, size_t count) {
   if (!dxf_write_code(o, code)) return false;
   if (o.binary) {
-    o.buffer.push_back(uint8_t(count));
+    put_byte(o, uint8_t(count));
     put(o, bytes, count);
   } else {
     static const char kHex[] = "0123456789ABCDEF";
     for (size_t i = 0; i < count; ++i) {
-      o.buffer.push_back(uint8_t(kHex[bytes[i] >> 4]));
-      o.buffer.push_back(uint8_t(kHex[bytes[i] & 15]));
+      put_byte(o, uint8_t(kHex[bytes[i] >> 4]));
+      put_byte(o, uint8_t(kHex[bytes[i] & 15]));
     }
     put_crlf(o);
   }

@@ -377,7 +377,7 @@ bool dxf_write_header_section(DxfOut& o, const TkHeader* h, bool r12_extension) 
     static const uint8_t kSentinel[22] = {'A', 'u', 't',  'o',  'C',  'A', 'D', ' ',
                                           'B', 'i', 'n',  'a',  'r',  'y', ' ', 'D',
                                           'X', 'F', 0x0D, 0x0A, 0x1A, 0x00};
-    o.buffer.insert(o.buffer.end(), kSentinel, kSentinel + sizeof kSentinel);
+    dxf_write_raw(o, kSentinel, sizeof kSentinel);
   }
   dxf_write_string_group(o, 0, "SECTION");
   dxf_write_string_group(o, 2, "HEADER");

@@ -186,21 +186,24 @@ TEST(HandleSwap, ReversesTheEightBytes) {
   EXPECT_EQ(std::memcmp(handle_of(0x0807060504030201ull).bytes, h.bytes, 8), 0);
 }
 
-// Whole bytes go through a shifted-pair path; it must match the bit-by-bit road at every phase.
+// Whole bytes go through a one-pass path while they fit in the buffer and byte by byte across
+// its end; both must match the bit-by-bit road at every phase.
 TEST_F(BitWriter, BytesAtEveryPhaseMatchSingleBits) {
-  std::vector<uint8_t> data(40);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 37 + 11);
-  for (int phase = 0; phase < 8; ++phase) {
-    std::string fast = bits_of([&](TkBitWriter* w) {
-      for (int i = 0; i < phase; ++i) bits_write_bit(w, i & 1);
-      bits_write_bytes(w, data.data(), data.size());
-    });
-    std::string slow = bits_of([&](TkBitWriter* w) {
-      for (int i = 0; i < phase; ++i) bits_write_bit(w, i & 1);
-      for (uint8_t b : data)
-        for (int k = 7; k >= 0; --k) bits_write_bit(w, (b >> k) & 1);
-    });
-    EXPECT_EQ(fast, slow) << phase;
+  for (size_t size : {size_t(8), size_t(40), size_t(16384), size_t(20000)}) {
+    std::vector<uint8_t> data(size);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 37 + 11);
+    for (int phase = 0; phase < 8; ++phase) {
+      std::string fast = bits_of([&](TkBitWriter* w) {
+        for (int i = 0; i < phase; ++i) bits_write_bit(w, i & 1);
+        bits_write_bytes(w, data.data(), data.size());
+      });
+      std::string slow = bits_of([&](TkBitWriter* w) {
+        for (int i = 0; i < phase; ++i) bits_write_bit(w, i & 1);
+        for (uint8_t b : data)
+          for (int k = 7; k >= 0; --k) bits_write_bit(w, (b >> k) & 1);
+      });
+      EXPECT_EQ(fast, slow) << size << " bytes at phase " << phase;
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/load.h"
 #include "toolkit/core/symtab.h"
+#include "toolkit/read/dwg13_file.h"
 #include "toolkit/read/readers.h"
 #include "toolkit/write/crc16.h"
 #include "toolkit/write/save.h"
@@ -314,6 +315,49 @@ TEST_F(DwgWriteTest, R2000DimensionStyleHandlesSurviveASave) {
   ASSERT_NE(d, nullptr);
   check(d);
   tk_close_drawing(d);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> preview_bmp(TkDrawing* d) {
+  const Dwg13File* f = dwg13_file(d);
+  std::vector<uint8_t> bytes;
+  if (!f || !f->preview.bmp) return bytes;
+  TkBlob* r = blob_open_read(f->preview.bmp);
+  if (!r) return bytes;
+  bytes.resize(size_t(blob_length(f->preview.bmp)));
+  if (!bytes.empty() && !blob_read(r, bytes.data(), bytes.size())) bytes.clear();
+  blob_close(r);
+  return bytes;
+}
+
+// The preview image a DWG of this family was read with goes out with the drawing it shows.
+TEST_F(DwgWriteTest, ThePreviewImageOfTheSourceIsWrittenBack) {
+  struct Case {
+    const char* file;
+    TkVersion version;
+  };
+  const Case cases[] = {{"dwg/example_2000.dwg", TK_VERSION_AC1015},
+                        {"dwg/r14_v.dwg", TK_VERSION_AC1014},
+                        {"dwg/example_r13.dwg", TK_VERSION_AC1012}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string source = vvtest::TestDataPath(c.file);
+    if (source.empty()) GTEST_SKIP() << "no shared test data";
+    TkDrawing* d = tk_open_drawing(source.c_str(), 1, 0);
+    ASSERT_NE(d, nullptr);
+    std::vector<uint8_t> image = preview_bmp(d);
+    ASSERT_GT(image.size(), 40u) << "the source has a BMP preview";
+    std::string out = dir + "/preview.dwg";
+    ASSERT_EQ(tk_save_drawing(d, out.c_str(), TK_FILE_DWG, c.version, 0, 16, 0, 0), 1);
+    tk_close_drawing(d);
+    d = tk_open_drawing(out.c_str(), 1, 0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(preview_bmp(d), image);
+    tk_close_drawing(d);
+  }
 }
 
 }  // namespace

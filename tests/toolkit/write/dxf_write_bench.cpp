@@ -1,9 +1,10 @@
 // Write throughput of the DXF writer: a generated drawing of 300,000 entities (240,000 lines,
-// 30,000 circles, 30,000 texts) written as text and as binary DXF of AC1015 to memory. Reports
-// MB/s, the peak of the toolkit's allocations during the write, and, once, the time Debian's
-// python3-ezdxf takes to save the same drawing (its `saveas` of the text file this writer made),
-// measured in the same run.
+// 30,000 circles, 30,000 texts) written as text and as binary DXF of AC1015 to memory and saved
+// to a file through the save road. Reports MB/s, the peak of the toolkit's allocations during
+// the write, and, once, the time Debian's python3-ezdxf takes to save the same drawing (its
+// `saveas` of the text file this writer made), measured in the same run.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/entity_list.h"
 #include "toolkit/write/dxf_write.h"
+#include "toolkit/write/save.h"
 
 namespace {
 
@@ -37,9 +39,12 @@ void write(benchmark::State& state, uint8_t kind) {
   size_t bytes = 0;
   size_t base = live_bytes;
   peak_bytes = live_bytes;
+  // One output vector for every round, so the rounds time the writer and not the system's
+  // first touch of 64 MB of fresh pages.
+  std::vector<uint8_t> out;
+  out.reserve(64 << 20);
   for (auto _ : state) {
-    std::vector<uint8_t> out;
-    out.reserve(64 << 20);
+    out.clear();
     if (!dxf_write_to_memory(d, kind, TK_VERSION_AC1015, &out)) state.SkipWithError("write");
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
@@ -51,6 +56,29 @@ void write(benchmark::State& state, uint8_t kind) {
 
 void BM_WriteText(benchmark::State& state) { write(state, TK_FILE_TEXT_DXF); }
 void BM_WriteBinary(benchmark::State& state) { write(state, TK_FILE_BINARY_DXF); }
+
+// The save road into a file of a temporary folder, as ezdxf's saveas writes one.
+void save(benchmark::State& state, uint8_t kind) {
+  TkDrawing* d = generated();
+  char dir[] = "/tmp/vv-dxfbench-XXXXXX";
+  if (!mkdtemp(dir)) std::abort();
+  std::string path = std::string(dir) + "/out.dxf";
+  size_t bytes = 0;
+  for (auto _ : state) {
+    if (!tk_save_drawing(d, path.c_str(), kind, TK_VERSION_AC1015, 0, 16, 0, 0))
+      state.SkipWithError("save");
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) std::abort();
+    bytes = size_t(st.st_size);
+  }
+  state.SetBytesProcessed(int64_t(bytes) * state.iterations());
+  state.counters["file_MB"] = double(bytes) / 1e6;
+  std::remove(path.c_str());
+  rmdir(dir);
+}
+
+void BM_SaveText(benchmark::State& state) { save(state, TK_FILE_TEXT_DXF); }
+void BM_SaveBinary(benchmark::State& state) { save(state, TK_FILE_BINARY_DXF); }
 
 // ezdxf's saveas of the same drawing, read from the text file this writer made (its load is not
 // timed). Skipped where python3-ezdxf is not installed.
@@ -87,6 +115,8 @@ void BM_EzdxfSaveas(benchmark::State& state) {
 
 BENCHMARK(BM_WriteText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WriteBinary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveBinary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EzdxfSaveas)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -122,7 +122,12 @@ TEST(DxfNumbers, SixteenDecimalsReadBackExactly) {
   }
 }
 
-std::string text_of(const DxfOut& o) { return std::string(o.buffer.begin(), o.buffer.end()); }
+std::string text_of(const DxfOut& o) {
+  return std::string(o.block.begin(), o.block.begin() + std::ptrdiff_t(o.block_used));
+}
+std::vector<uint8_t> bytes_of(const DxfOut& o) {
+  return std::vector<uint8_t>(o.block.begin(), o.block.begin() + std::ptrdiff_t(o.block_used));
+}
 
 TEST(DxfGroups, TextAndBinaryLayouts) {
   DxfOut o{};
@@ -134,35 +139,35 @@ TEST(DxfGroups, TextAndBinaryLayouts) {
   dxf_write_short_group(o, 70, 3);
   dxf_write_long_group(o, 90, -2);
   EXPECT_EQ(text_of(o), "  5\r\n1F\r\n1000\r\nx\r\n 70\r\n     3\r\n 90\r\n       -2\r\n");
-  o.buffer.clear();
+  o.block_used = 0;
   dxf_write_caret_string_group(o, 1, "a^b\nc");
   EXPECT_EQ(text_of(o), "  1\r\na^ b^Jc\r\n");
   // A caret that is the second byte of a double-byte character stays as it is.
-  o.buffer.clear();
+  o.block_used = 0;
   const char dbcs[] = {'\x81', '^', 0};
   dxf_write_caret_string_group(o, 1, dbcs);
   EXPECT_EQ(text_of(o), std::string("  1\r\n\x81^\r\n"));
 
   o.binary = true;
-  o.buffer.clear();
+  o.block_used = 0;
   dxf_write_code(o, 1000);
-  EXPECT_EQ(o.buffer, (std::vector<uint8_t>{0xFF, 0xE8, 0x03}));
-  o.buffer.clear();
+  EXPECT_EQ(bytes_of(o), (std::vector<uint8_t>{0xFF, 0xE8, 0x03}));
+  o.block_used = 0;
   dxf_write_code(o, 8);
-  EXPECT_EQ(o.buffer, (std::vector<uint8_t>{0x08}));
+  EXPECT_EQ(bytes_of(o), (std::vector<uint8_t>{0x08}));
   o.version = 5;
-  o.buffer.clear();
+  o.block_used = 0;
   dxf_write_code(o, 0);
-  EXPECT_EQ(o.buffer, (std::vector<uint8_t>{0x00, 0x00}));
-  o.buffer.clear();
+  EXPECT_EQ(bytes_of(o), (std::vector<uint8_t>{0x00, 0x00}));
+  o.block_used = 0;
   dxf_write_real_group(o, 40, 1.0);
-  EXPECT_EQ(o.buffer, (std::vector<uint8_t>{40, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));
+  EXPECT_EQ(bytes_of(o), (std::vector<uint8_t>{40, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));
   // Flags of 290-299 take one byte, other 8-bit values two, as readers expect
   // them.
-  o.buffer.clear();
+  o.block_used = 0;
   dxf_write_byte_group(o, 290, 1);
   dxf_write_byte_group(o, 280, -1);
-  EXPECT_EQ(o.buffer, (std::vector<uint8_t>{0x22, 0x01, 0x01, 0x18, 0x01, 0xFF, 0xFF}));
+  EXPECT_EQ(bytes_of(o), (std::vector<uint8_t>{0x22, 0x01, 0x01, 0x18, 0x01, 0xFF, 0xFF}));
 }
 
 // ---------------------------------------------------------------------------------------------

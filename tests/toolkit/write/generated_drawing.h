@@ -1,6 +1,6 @@
 // The generated drawing of the writers' benchmarks: 300,000 entities in model space (lines, every
 // tenth but one a circle, every tenth a text), made with the toolkit started on the counting
-// allocator.
+// allocator. The golden test of the writers' output takes a smaller count of the same drawing.
 #pragma once
 
 #include <cstdio>
@@ -12,14 +12,14 @@
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/entity_list.h"
 
-inline TkDrawing* make_generated_drawing(uint16_t version) {
+inline TkDrawing* make_generated_drawing(uint16_t version, long count = 300000) {
   if (!dxf_test::start_toolkit(counting_alloc::sized_alloc, counting_alloc::sized_free))
     std::abort();
   TkDrawing* g = tk_new_drawing(nullptr, nullptr, 0, version);
   if (!g) std::abort();
   TkEntityHeader h;
   TkEntityData data;
-  for (long i = 0; i < 300000; ++i) {
+  for (long i = 0; i < count; ++i) {
     std::memset(&h, 0, sizeof h);
     h.kind = i % 10 == 8 ? TK_CIRCLE : i % 10 == 9 ? TK_TEXT : TK_LINE;
     tk_init_entity(g, &h, &data);

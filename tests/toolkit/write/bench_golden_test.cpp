@@ -1,0 +1,101 @@
+// Golden output of the benchmarks' drawings: the generated drawing of the writers' benchmarks and
+// the generated drawing of the DXF load benchmark (every common kind, extended data, blocks),
+// each at a smaller size, saved through the save road as DWG and as text and binary DXF of
+// several releases. The writers' buffering and bit packing are tuned for speed; these sums pin
+// every byte they write to what the plain byte-by-byte writers wrote.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/read/dxf_bench_drawing.h"
+#include "tests/toolkit/write/generated_drawing.h"
+#include "toolkit/write/save.h"
+
+namespace {
+
+struct Output {
+  size_t size;
+  uint64_t sum;  // FNV-1a, 64 bits
+};
+
+Output sum_of_file(const std::string& path) {
+  Output out{0, 0xCBF29CE484222325ull};
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return Output{0, 0};
+  unsigned char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    for (size_t i = 0; i < n; ++i) out.sum = (out.sum ^ buffer[i]) * 0x100000001B3ull;
+    out.size += n;
+  }
+  std::fclose(f);
+  return out;
+}
+
+struct Case {
+  const char* name;
+  int source;  // 0 the writers' generated drawing, 1 the DXF load benchmark's
+  uint8_t kind;
+  TkVersion version;
+  Output expected;
+};
+
+const Case kCases[] = {
+    {"generated_dwg_ac1015", 0, TK_FILE_DWG, TK_VERSION_AC1015,
+     {1610860, 0x84E66E27C9C87CD3ull}},
+    {"generated_dwg_ac1014", 0, TK_FILE_DWG, TK_VERSION_AC1014,
+     {1657602, 0x5A540CACD7329DECull}},
+    {"generated_dwg_ac1012", 0, TK_FILE_DWG, TK_VERSION_AC1012,
+     {1657672, 0x650C5B3A74C1A95Cull}},
+    {"generated_dwg_ac1009", 0, TK_FILE_DWG, TK_VERSION_AC1009,
+     {1340026, 0x7C4AD6B6E75F352Full}},
+    {"generated_text_ac1015", 0, TK_FILE_TEXT_DXF, TK_VERSION_AC1015,
+     {3345610, 0x13DCC7B4248BB93Aull}},
+    {"generated_text_ac1009", 0, TK_FILE_TEXT_DXF, TK_VERSION_AC1009,
+     {2322995, 0xE94298DD1E648609ull}},
+    {"generated_binary_ac1015", 0, TK_FILE_BINARY_DXF, TK_VERSION_AC1015,
+     {2489159, 0x11FE290BA7A97B87ull}},
+    {"load_bench_dwg_ac1015", 1, TK_FILE_DWG, TK_VERSION_AC1015,
+     {1956467, 0xDE9A6796754C3355ull}},
+    {"load_bench_dwg_ac1014", 1, TK_FILE_DWG, TK_VERSION_AC1014,
+     {1965491, 0xBD3ABB06CCF7F147ull}},
+    {"load_bench_dwg_ac1012", 1, TK_FILE_DWG, TK_VERSION_AC1012,
+     {1965548, 0x6009F92901A24484ull}},
+    {"load_bench_dwg_ac1009", 1, TK_FILE_DWG, TK_VERSION_AC1009,
+     {1137053, 0xAD7EE4DCB95B27B0ull}},
+    {"load_bench_text_ac1015", 1, TK_FILE_TEXT_DXF, TK_VERSION_AC1015,
+     {6414716, 0xDD268178DE0FA26Dull}},
+    {"load_bench_text_ac1009", 1, TK_FILE_TEXT_DXF, TK_VERSION_AC1009,
+     {2905895, 0xFF59FC7548341821ull}},
+    {"load_bench_binary_ac1015", 1, TK_FILE_BINARY_DXF, TK_VERSION_AC1015,
+     {3860200, 0xCF7E6EC3F8C692A9ull}},
+};
+
+TEST(BenchGoldenTest, SavedBytesStayAsTheyWere) {
+  TkDrawing* sources[2] = {make_generated_drawing(TK_VERSION_AC1015, 30000), nullptr};
+  ASSERT_NE(sources[0], nullptr);
+  sources[1] = dxf_test::open_bytes(dxf_bench::generate(true, 3u << 20), "bench.dxf");
+  ASSERT_NE(sources[1], nullptr);
+  char tmpl[] = "/tmp/vv-benchgolden-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir + "/" + c.name;
+    ASSERT_EQ(tk_save_drawing(sources[c.source], path.c_str(), c.kind, c.version, 0, 16, 0, 0), 1)
+        << "error " << tk_get_last_error();
+    Output got = sum_of_file(path);
+    std::remove(path.c_str());
+    EXPECT_EQ(got.size, c.expected.size);
+    EXPECT_EQ(got.sum, c.expected.sum) << std::hex << "0x" << got.sum;
+  }
+  rmdir(dir.c_str());
+  tk_close_drawing(sources[1]);
+  tk_close_drawing(sources[0]);
+}
+
+}  // namespace
