@@ -111,7 +111,8 @@ int GXTABSTRIP::FirstVisibleFor(int nTab) const {
   return nFirst;
 }
 
-LONG GXScaleTabSplitter(LONG nSplitter100, BOOL bSet, int nOldWidth, int nNewWidth, int nButtonArea) {
+LONG GXScaleTabSplitter(LONG nSplitter100, BOOL bSet, int nOldWidth, int nNewWidth,
+                        int nButtonArea) {
   if (!bSet || nOldWidth <= 0)
     return (LONG)nNewWidth * 50;
   const long long nMin = (long long)(nButtonArea - 20) * 100;

@@ -16,18 +16,22 @@ namespace {
 // The cursor resource of the splitter bar.
 const UINT kSplitCursorId = 20197;
 
-BOOL IsWin4() { return GXGetAppState()->m_bWin4; }
+BOOL IsWin4() {
+  return GXGetAppState()->m_bWin4;
+}
 
 }  // namespace
 
-// --- tabs ------------------------------------------------------------------------------------------------
+// --- tabs
+// ------------------------------------------------------------------------------------------------
 
 CGXTabInfo::~CGXTabInfo() {
   if (m_bOwnsSheet)
     delete m_pSheet;
 }
 
-// --- the beam -------------------------------------------------------------------------------------------
+// --- the beam
+// -------------------------------------------------------------------------------------------
 
 CGXTabBeam::CGXTabBeam() {
   m_nHeight = ::GetSystemMetrics(SM_CYHSCROLL);
@@ -114,13 +118,21 @@ GXTABSTRIP CGXTabBeam::Strip() const {
   return strip;
 }
 
-CWnd* CGXTabBeam::NotifyWnd() const { return m_pNotifyWnd != nullptr ? m_pNotifyWnd : GetParent(); }
+CWnd* CGXTabBeam::NotifyWnd() const {
+  return m_pNotifyWnd != nullptr ? m_pNotifyWnd : GetParent();
+}
 
-int CGXTabBeam::GetTabX(int nTab) const { return Strip().GetTabX(nTab); }
+int CGXTabBeam::GetTabX(int nTab) const {
+  return Strip().GetTabX(nTab);
+}
 
-int CGXTabBeam::TabFromPoint(CPoint point) const { return Strip().TabFromPoint(point.x); }
+int CGXTabBeam::TabFromPoint(CPoint point) const {
+  return Strip().TabFromPoint(point.x);
+}
 
-int CGXTabBeam::GetLastVisibleTab() const { return Strip().GetLastVisibleTab(); }
+int CGXTabBeam::GetLastVisibleTab() const {
+  return Strip().GetLastVisibleTab();
+}
 
 int CGXTabBeam::ButtonFromPoint(int x, int y, BOOL bOnlyActive) const {
   const GXTABSTRIP strip = Strip();
@@ -346,7 +358,8 @@ void CGXTabBeam::DrawTab(HDC hDC, int nTab) {
   ::SetBkMode(hDC, TRANSPARENT);
   ::SetTextColor(hDC, bCurrent ? m_rgbCurrentText : tab.m_rgbText);
   RECT rectText = {x + g, 0, x + g + w, h};
-  ::DrawTextA(hDC, tab.m_sLabel, tab.m_sLabel.GetLength(), &rectText, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  ::DrawTextA(hDC, tab.m_sLabel, tab.m_sLabel.GetLength(), &rectText,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   ::SelectObject(hDC, hOldFont);
 }
 
@@ -388,8 +401,8 @@ void CGXTabBeam::OnPaint() {
       DrawTab(hMem, m_nCurrent);
     ::SelectClipRgn(hMem, nullptr);
     ::DeleteObject(hClip);
-    ::BitBlt(hDC, rectUpdate.left, rectUpdate.top, rectUpdate.Width(), rectUpdate.Height(), hMem, rectUpdate.left,
-             rectUpdate.top, SRCCOPY);
+    ::BitBlt(hDC, rectUpdate.left, rectUpdate.top, rectUpdate.Width(), rectUpdate.Height(), hMem,
+             rectUpdate.left, rectUpdate.top, SRCCOPY);
     ::SelectObject(hMem, hOldFont);
     ::SelectObject(hMem, hOldBitmap);
     ::DeleteObject(hBitmap);
@@ -410,7 +423,8 @@ LRESULT CGXTabBeam::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnLButtonDown((UINT)wParam, point);
       return 0;
     case WM_LBUTTONDBLCLK:
-      if (point.x > (m_bShowButtons ? m_nButtonArea : 0) && m_nCurrent >= 0 && NotifyWnd() != nullptr)
+      if (point.x > (m_bShowButtons ? m_nButtonArea : 0) && m_nCurrent >= 0 &&
+          NotifyWnd() != nullptr)
         NotifyWnd()->PostMessage(GX_TAB_STARTRENAME, m_nCurrent);
       return 0;
     case WM_SYSCOLORCHANGE:
@@ -422,13 +436,15 @@ LRESULT CGXTabBeam::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// --- the rename edit ---------------------------------------------------------------------------------------
+// --- the rename edit
+// ---------------------------------------------------------------------------------------
 
 LRESULT CGXEditLabelPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_KEYDOWN:
       if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
-        ::SendMessageA(::GetParent(m_hWnd), wParam == VK_RETURN ? GX_TAB_ENDRENAME : GX_TAB_CANCELRENAME, 0, 0);
+        ::SendMessageA(::GetParent(m_hWnd),
+                       wParam == VK_RETURN ? GX_TAB_ENDRENAME : GX_TAB_CANCELRENAME, 0, 0);
         return 0;
       }
       break;
@@ -449,7 +465,8 @@ LRESULT CGXEditLabelPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
   return CEdit::WindowProc(message, wParam, lParam);
 }
 
-// --- the tab window ----------------------------------------------------------------------------------------
+// --- the tab window
+// ----------------------------------------------------------------------------------------
 
 CGXTabWnd::CGXTabWnd() : m_pBeamClass(RUNTIME_CLASS(CGXTabBeam)) {
   m_nVScrollWidth = ::GetSystemMetrics(SM_CXVSCROLL);
@@ -493,21 +510,25 @@ BOOL CGXTabWnd::Create(CWnd* pParent, DWORD dwStyle, UINT nID) {
     LPCSTR pszClass = "GxMdiFrame";
     if (!::GetClassInfoA(AfxGetInstanceHandle(), pszClass, &wc))
       pszClass = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_ARROW));
-    if (!CreateEx(0, pszClass, nullptr, dwStyle & ~(WS_HSCROLL | WS_VSCROLL), CRect(0, 0, 0, 0), pParent, nID))
+    if (!CreateEx(0, pszClass, nullptr, dwStyle & ~(WS_HSCROLL | WS_VSCROLL), CRect(0, 0, 0, 0),
+                  pParent, nID))
       return FALSE;
   }
   const DWORD dwBar = WS_CHILD | WS_VISIBLE;
-  m_hHorz = ::CreateWindowExA(0, "SCROLLBAR", nullptr, (m_bHorzScroll ? dwBar : WS_CHILD) | SBS_HORZ, 0, 0, 1, 1,
-                              m_hWnd, (HMENU)(UINT_PTR)GX_IDW_TAB_HSCROLL, AfxGetInstanceHandle(), nullptr);
-  m_hVert = ::CreateWindowExA(0, "SCROLLBAR", nullptr, (m_bVertScroll ? dwBar : WS_CHILD) | SBS_VERT, 0, 0, 1, 1,
-                              m_hWnd, (HMENU)(UINT_PTR)GX_IDW_TAB_VSCROLL, AfxGetInstanceHandle(), nullptr);
+  m_hHorz = ::CreateWindowExA(0, "SCROLLBAR", nullptr,
+                              (m_bHorzScroll ? dwBar : WS_CHILD) | SBS_HORZ, 0, 0, 1, 1, m_hWnd,
+                              (HMENU)(UINT_PTR)GX_IDW_TAB_HSCROLL, AfxGetInstanceHandle(), nullptr);
+  m_hVert = ::CreateWindowExA(0, "SCROLLBAR", nullptr,
+                              (m_bVertScroll ? dwBar : WS_CHILD) | SBS_VERT, 0, 0, 1, 1, m_hWnd,
+                              (HMENU)(UINT_PTR)GX_IDW_TAB_VSCROLL, AfxGetInstanceHandle(), nullptr);
   if (m_hHorz == nullptr || m_hVert == nullptr)
     AfxThrowResourceException();
   CWnd* pParentWnd = GetParent();
   if (IsWin4() && (m_bHorzScroll || m_bVertScroll) && pParentWnd != nullptr &&
       pParentWnd->IsKindOf(RUNTIME_CLASS(CFrameWnd))) {
-    m_hSizeBox = ::CreateWindowExA(0, "SCROLLBAR", nullptr, dwBar | SBS_SIZEGRIP, 0, 0, 1, 1, m_hWnd,
-                                   (HMENU)(UINT_PTR)GX_IDW_TAB_SIZEBOX, AfxGetInstanceHandle(), nullptr);
+    m_hSizeBox =
+        ::CreateWindowExA(0, "SCROLLBAR", nullptr, dwBar | SBS_SIZEGRIP, 0, 0, 1, 1, m_hWnd,
+                          (HMENU)(UINT_PTR)GX_IDW_TAB_SIZEBOX, AfxGetInstanceHandle(), nullptr);
     if (m_hSizeBox == nullptr)
       AfxThrowResourceException();
   }
@@ -542,8 +563,8 @@ void CGXTabWnd::RecalcLayout(BOOL bFromSizing) {
     const CRect rectNew(x - 1, y - 1, x + cx + 1, y + cy + 1);
     if (rectNow == rectNew)
       return;
-    hDwp = ::DeferWindowPos(hDwp, hWnd, nullptr, rectNew.left, rectNew.top, rectNew.Width(), rectNew.Height(),
-                            SWP_NOZORDER | SWP_NOACTIVATE);
+    hDwp = ::DeferWindowPos(hDwp, hWnd, nullptr, rectNew.left, rectNew.top, rectNew.Width(),
+                            rectNew.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
   };
   const int nBeamRight = m_bHorzScroll ? m_nSplitter : rect.right;
   place(m_pBeam->m_hWnd, 0, nStripTop, nBeamRight, m_nBeamHeight);
@@ -557,7 +578,8 @@ void CGXTabWnd::RecalcLayout(BOOL bFromSizing) {
     // A working grip only where the frame can be sized from this corner.
     CWnd* pFrame = (GetStyle() & WS_THICKFRAME) ? this : GetParent();
     BOOL bGrip = FALSE;
-    if (pFrame != nullptr && (pFrame->GetStyle() & WS_THICKFRAME) && !(pFrame->GetStyle() & WS_MAXIMIZE)) {
+    if (pFrame != nullptr && (pFrame->GetStyle() & WS_THICKFRAME) &&
+        !(pFrame->GetStyle() & WS_MAXIMIZE)) {
       CRect rectFrame, rectMine;
       pFrame->GetClientRect(&rectFrame);
       pFrame->ClientToScreen(&rectFrame);
@@ -566,7 +588,8 @@ void CGXTabWnd::RecalcLayout(BOOL bFromSizing) {
       bGrip = rectFrame.BottomRight() == rectMine.BottomRight();
     }
     const LONG_PTR nStyle = ::GetWindowLongPtrA(m_hSizeBox, GWL_STYLE);
-    const LONG_PTR nNew = (nStyle & ~(LONG_PTR)(SBS_SIZEGRIP | SBS_SIZEBOX)) | (bGrip ? SBS_SIZEGRIP : SBS_SIZEBOX);
+    const LONG_PTR nNew =
+        (nStyle & ~(LONG_PTR)(SBS_SIZEGRIP | SBS_SIZEBOX)) | (bGrip ? SBS_SIZEGRIP : SBS_SIZEBOX);
     ::EnableWindow(m_hSizeBox, bGrip);
     if (nNew != nStyle) {
       ::SetWindowLongPtrA(m_hSizeBox, GWL_STYLE, nNew);
@@ -580,7 +603,8 @@ void CGXTabWnd::RecalcLayout(BOOL bFromSizing) {
   if (m_pActiveSheet != nullptr && m_pActiveSheet->m_hWnd != nullptr) {
     CRect rectSheet;
     m_pActiveSheet->GetClientRect(&rectSheet);
-    m_pActiveSheet->SendMessage(WM_SIZE, SIZE_MAXSHOW, MAKELPARAM(rectSheet.Width(), rectSheet.Height()));
+    m_pActiveSheet->SendMessage(WM_SIZE, SIZE_MAXSHOW,
+                                MAKELPARAM(rectSheet.Width(), rectSheet.Height()));
   }
 }
 
@@ -631,7 +655,8 @@ void CGXTabWnd::AttachWnd(CWnd* pSheet, LPCTSTR pszName) {
   CRect rect;
   GetClientRect(&rect);
   const int nVert = m_bVertScroll ? m_nVScrollWidth : 0;
-  pSheet->SetWindowPos(nullptr, 0, 0, rect.right - nVert, rect.bottom - m_nBeamHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  pSheet->SetWindowPos(nullptr, 0, 0, rect.right - nVert, rect.bottom - m_nBeamHeight,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
   const int nTab = m_pBeam->InsertTab(FALSE, pszName, pSheet, FALSE, -1, 0);
   pSheet->ShowScrollBar(SB_BOTH, FALSE);
   if (m_pActiveSheet == nullptr) {
@@ -647,7 +672,8 @@ void CGXTabWnd::AttachWnd(CWnd* pSheet, LPCTSTR pszName) {
 }
 
 BOOL CGXTabWnd::DeactivationRefused(CWnd* pCurrent, CWnd* pNew) {
-  if (pCurrent != nullptr && pCurrent->m_hWnd != nullptr && pCurrent->SendMessage(GX_TAB_DEACTIVATE, 0) != 0) {
+  if (pCurrent != nullptr && pCurrent->m_hWnd != nullptr &&
+      pCurrent->SendMessage(GX_TAB_DEACTIVATE, 0) != 0) {
     pCurrent->SetFocus();
     return TRUE;
   }
@@ -722,10 +748,12 @@ void CGXTabWnd::StartRename(int nTab) {
   ::ReleaseDC(m_hWnd, hDC);
   CRect rect;
   GetClientRect(&rect);
-  const CRect rectEdit = GXTabRenameRect(m_pBeam->GetTabX(nTab), sizeW.cx, tm.tmHeight,
-                                         ::GetSystemMetrics(SM_CYDLGFRAME), rect.bottom, rect.Width());
+  const CRect rectEdit =
+      GXTabRenameRect(m_pBeam->GetTabX(nTab), sizeW.cx, tm.tmHeight,
+                      ::GetSystemMetrics(SM_CYDLGFRAME), rect.bottom, rect.Width());
   CGXEditLabelPopup* pEdit = new CGXEditLabelPopup;
-  const DWORD dwStyle = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | (IsWin4() ? WS_BORDER : WS_CAPTION);
+  const DWORD dwStyle =
+      WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | (IsWin4() ? WS_BORDER : WS_CAPTION);
   if (!pEdit->CreateEx(0, "EDIT", nullptr, dwStyle, rectEdit, this, GX_IDW_TAB_RENAME)) {
     delete pEdit;
     return;
@@ -758,7 +786,8 @@ void CGXTabWnd::EndRename() {
 CRect CGXTabWnd::SplitterRect() const {
   CRect rect;
   GetClientRect(&rect);
-  return CRect(m_nSplitter, rect.bottom - m_nBeamHeight, m_nSplitter + m_nSplitterWidth, rect.bottom);
+  return CRect(m_nSplitter, rect.bottom - m_nBeamHeight, m_nSplitter + m_nSplitterWidth,
+               rect.bottom);
 }
 
 void CGXTabWnd::MoveSplitter(int x) {
@@ -783,7 +812,8 @@ void CGXTabWnd::OnSize(UINT nType, int cx, int cy) {
     m_pActiveSheet->SendMessage(GX_TAB_SIZING, 1);
   if (nType != SIZE_MINIMIZED && cx > 0 && cx < 32767 && cy > 0 && cy < 32767) {
     const int nButtonArea = 2 * ::GetSystemMetrics(SM_CYHSCROLL);
-    m_nSplitter100 = GXScaleTabSplitter(m_nSplitter100, m_bSplitterSet, m_nLastWidth, cx, nButtonArea);
+    m_nSplitter100 =
+        GXScaleTabSplitter(m_nSplitter100, m_bSplitterSet, m_nLastWidth, cx, nButtonArea);
     m_bSplitterSet = TRUE;
     m_nSplitter = std::max(0, std::min((int)(m_nSplitter100 / 100), cx));
     m_nLastWidth = cx;
@@ -797,7 +827,8 @@ void CGXTabWnd::OnSize(UINT nType, int cx, int cy) {
     m_pActiveSheet->SendMessage(GX_TAB_SIZING, 0);
     CRect rectSheet;
     m_pActiveSheet->GetClientRect(&rectSheet);
-    m_pActiveSheet->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(rectSheet.Width(), rectSheet.Height()));
+    m_pActiveSheet->SendMessage(WM_SIZE, SIZE_RESTORED,
+                                MAKELPARAM(rectSheet.Width(), rectSheet.Height()));
   }
 }
 
@@ -806,8 +837,9 @@ void CGXTabWnd::OnPaint() {
   HDC hDC = ::BeginPaint(m_hWnd, &ps);
   if (m_bHorzScroll) {
     const CRect rect = SplitterRect();
-    const COLORREF colours[5] = {RGB(0, 0, 0), ::GetSysColor(COLOR_BTNHIGHLIGHT), ::GetSysColor(COLOR_BTNFACE),
-                                 ::GetSysColor(COLOR_BTNSHADOW), RGB(0, 0, 0)};
+    const COLORREF colours[5] = {RGB(0, 0, 0), ::GetSysColor(COLOR_BTNHIGHLIGHT),
+                                 ::GetSysColor(COLOR_BTNFACE), ::GetSysColor(COLOR_BTNSHADOW),
+                                 RGB(0, 0, 0)};
     for (int i = 0; i < 5; ++i) {
       RECT line = {rect.left + i, rect.top, rect.left + i + 1, rect.bottom};
       HBRUSH hBrush = ::CreateSolidBrush(colours[i]);

@@ -1,7 +1,7 @@
 // The tab window: a container that holds several sheets (views or grid windows), one visible at a
-// time, with a beam of sheet tabs at its bottom edge beside a horizontal scroll bar. The sheets share
-// the tab window's scroll bars; each tab keeps the scroll state of its sheet; a tab's name can be
-// edited in place. The window and its sheets talk through the private messages below.
+// time, with a beam of sheet tabs at its bottom edge beside a horizontal scroll bar. The sheets
+// share the tab window's scroll bars; each tab keeps the scroll state of its sheet; a tab's name
+// can be edited in place. The window and its sheets talk through the private messages below.
 // Not for: the arithmetic of tab positions and the splitter (GXTabLayout.h).
 #ifndef GRID_CORE_GXTABWND_H
 #define GRID_CORE_GXTABWND_H
@@ -12,16 +12,16 @@
 
 // The tab window's private messages.
 enum {
-  GX_TAB_ACTIVATE = 1925,        // beam -> tab window (posted): activate tab wParam
-  GX_TAB_STARTRENAME = 1926,     // beam -> tab window (posted): rename tab wParam
-  GX_TAB_MAYCHANGE = 1927,       // beam -> tab window: may tab wParam become current? nonzero: refused
-  GX_TAB_ATTACHED = 1935,        // tab window -> sheet: you are tab wParam
-  GX_TAB_MAYRENAME = 1936,       // tab window -> sheet: may tab wParam get a new name? nonzero: yes
-  GX_TAB_RENAMED = 1937,         // tab window -> sheet: tab wParam has a new name
-  GX_TAB_DEACTIVATE = 1938,      // tab window -> sheet: wParam 0 leaving, 1 entering; nonzero: refused
-  GX_TAB_ENDRENAME = 1945,       // edit -> tab window: take the text
-  GX_TAB_CANCELRENAME = 1946,    // edit or beam -> tab window: keep the old name
-  GX_TAB_SIZING = 1995           // tab window -> sheet: wParam 1 before, 0 after its own resizing
+  GX_TAB_ACTIVATE = 1925,     // beam -> tab window (posted): activate tab wParam
+  GX_TAB_STARTRENAME = 1926,  // beam -> tab window (posted): rename tab wParam
+  GX_TAB_MAYCHANGE = 1927,    // beam -> tab window: may tab wParam become current? nonzero: refused
+  GX_TAB_ATTACHED = 1935,     // tab window -> sheet: you are tab wParam
+  GX_TAB_MAYRENAME = 1936,    // tab window -> sheet: may tab wParam get a new name? nonzero: yes
+  GX_TAB_RENAMED = 1937,      // tab window -> sheet: tab wParam has a new name
+  GX_TAB_DEACTIVATE = 1938,   // tab window -> sheet: wParam 0 leaving, 1 entering; nonzero: refused
+  GX_TAB_ENDRENAME = 1945,    // edit -> tab window: take the text
+  GX_TAB_CANCELRENAME = 1946,  // edit or beam -> tab window: keep the old name
+  GX_TAB_SIZING = 1995         // tab window -> sheet: wParam 1 before, 0 after its own resizing
 };
 
 // Child window ids.
@@ -74,7 +74,8 @@ class CGXTabBeam : public CWnd {
   virtual void SelectTabAt(CPoint point, BOOL bShift, BOOL bCtrl);
   virtual int ButtonFromPoint(int x, int y, BOOL bOnlyActive) const;
   virtual void ScrollTabs(int nCode);
-  virtual int InsertTab(BOOL bBefore, LPCTSTR pszName, CWnd* pSheet, BOOL bOwnsSheet, int nWidth, DWORD_PTR dwUser);
+  virtual int InsertTab(BOOL bBefore, LPCTSTR pszName, CWnd* pSheet, BOOL bOwnsSheet, int nWidth,
+                        DWORD_PTR dwUser);
   virtual void RemoveTab(int nTab);
   virtual void MeasureTab(int nTab);
   virtual int FindTab(const CWnd* pSheet) const;
@@ -83,7 +84,8 @@ class CGXTabBeam : public CWnd {
   CGXTabInfo& GetTab(int nTab) const { return *static_cast<CGXTabInfo*>(m_tabs.GetAt(nTab)); }
   int GetCurrentTab() const { return m_nCurrent; }
   int GetFirstVisibleTab() const { return m_nFirstVisible; }
-  // Makes a tab current and scrolls it into view; the beam is repainted when the current tab changed.
+  // Makes a tab current and scrolls it into view; the beam is repainted when the current tab
+  // changed.
   void SetCurrentTab(int nTab);
   void ScrollToTab(int nTab);
   HFONT GetNormalFont() const { return m_hNormalFont; }
@@ -124,7 +126,8 @@ class CGXTabBeam : public CWnd {
   void FreeGdi();
 };
 
-// The in-place edit that renames a tab: Enter takes the text, Esc or losing the focus keeps the name.
+// The in-place edit that renames a tab: Enter takes the text, Esc or losing the focus keeps the
+// name.
 class CGXEditLabelPopup : public CEdit {
   DECLARE_DYNAMIC(CGXEditLabelPopup)
 

@@ -27,7 +27,13 @@ TEST(TabLayout, TabsLieBehindTheButtonsAndSlopesAndHitTestsWalkTheSameSums) {
   strip.nFirstVisible = 0;
   struct Case {
     int x, nTab;
-  } cases[] = {{10, -1}, {35, 0}, {81, 0}, {82, 1}, {35 + 5 * 47 - 1, 4}, {35 + 5 * 47 + 6, 4}, {35 + 5 * 47 + 7, -1}};
+  } cases[] = {{10, -1},
+               {35, 0},
+               {81, 0},
+               {82, 1},
+               {35 + 5 * 47 - 1, 4},
+               {35 + 5 * 47 + 6, 4},
+               {35 + 5 * 47 + 7, -1}};
   strip.nWidth = 1000;
   for (const Case& c : cases)
     EXPECT_EQ(strip.TabFromPoint(c.x), c.nTab) << c.x;
