@@ -28,15 +28,15 @@ TEST(AutoScroll, ThePointerFarBelowSpeedsUpToTheLargestStepsAndComingBackSlowsDo
   Recorder grid;
   DWORD t = 1000;
   stepper.Start(t, CPoint(100, 400), kInner);
-  const CPoint far(100, 700);  // 300 below: the interval shrinks by 30 a step
+  const CPoint ptFar(100, 700);  // 300 below: the interval shrinks by 30 a step
   t += 80;
-  stepper.Tick(t, far, grid);
+  stepper.Tick(t, ptFar, grid);
   ASSERT_EQ(grid.scrolls.size(), 1u);
   EXPECT_EQ(grid.scrolls[0], std::make_pair(3, 1));
   EXPECT_EQ(stepper.m_nInterval, 50);
   for (int i = 0; i < 200; ++i) {
     t += stepper.m_nInterval;
-    stepper.Tick(t, far, grid);
+    stepper.Tick(t, ptFar, grid);
   }
   EXPECT_EQ(stepper.m_nAcceleration, (int)CGXAutoScrollStepper::kMaxAcceleration);
   EXPECT_EQ(stepper.m_nInterval, 0);
