@@ -83,8 +83,7 @@ BOOL GXDrawDib(HDC hDC, void* hDIB, int nKind, const CRect& rect, int nMode, UIN
   return DrawObject(hDC, static_cast<HBITMAP>(hDIB), rect, nMode, nFlags, pSource);
 }
 
-// --- the tip window
-// -----------------------------------------------------------------------------------------
+// --- the tip window ------------------------------------------------------------------------------
 
 CGXCellTipWnd::CGXCellTipWnd() {
   m_hBackBrush = ::CreateSolidBrush(::GetSysColor(COLOR_INFOBK));
@@ -132,8 +131,7 @@ LRESULT CGXCellTipWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// --- text tips
-// ----------------------------------------------------------------------------------------------
+// --- text tips -----------------------------------------------------------------------------------
 
 CGXTextCellTipWnd::~CGXTextCellTipWnd() {
   if (m_hFont != nullptr)
@@ -165,8 +163,7 @@ void CGXTextCellTipWnd::DrawTip(HDC hDC, const CRect& rectClient) {
   FrameTip(hDC, rectClient);
 }
 
-// --- bitmap tips
-// --------------------------------------------------------------------------------------------
+// --- bitmap tips ---------------------------------------------------------------------------------
 
 void CGXStaticBitmapCellTipWnd::DrawTip(HDC hDC, const CRect& rectClient) {
   if (m_hDIB == nullptr)

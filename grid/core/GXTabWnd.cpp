@@ -6,6 +6,7 @@
 #include "View.h"
 
 #include <algorithm>
+#include <memory>
 
 IMPLEMENT_DYNCREATE(CGXTabBeam, CWnd)
 IMPLEMENT_DYNAMIC(CGXEditLabelPopup, CEdit)
@@ -16,22 +17,114 @@ namespace {
 // The cursor resource of the splitter bar.
 const UINT kSplitCursorId = 20197;
 
+// The pane id of a tab window a dialog template made.
+const UINT kTemplatePaneId = 59648;
+
 BOOL IsWin4() {
   return GXGetAppState()->m_bWin4;
 }
 
+// The window objects the class procedures made, deleted when their windows go.
+CMapPtrToPtr& AutoCreatedWindows() {
+  static CMapPtrToPtr s_map;
+  return s_map;
+}
+
+BOOL ForgetAutoCreated(CWnd* pWnd) {
+  void* pValue = nullptr;
+  if (!AutoCreatedWindows().Lookup(pWnd, pValue))
+    return FALSE;
+  AutoCreatedWindows().RemoveKey(pWnd);
+  return TRUE;
+}
+
+std::unique_ptr<CGXTabWndInterface>& TabWndInterface() {
+  static std::unique_ptr<CGXTabWndInterface> s_pInterface;
+  return s_pInterface;
+}
+
+// The tab window that holds a window, with the sheet (the window or its ancestor) it holds.
+CGXTabWnd* FindTabWnd(CWnd* pWnd, CWnd*& pSheet) {
+  pSheet = nullptr;
+  for (HWND h = AfxSafeHwnd(pWnd); h != nullptr; h = ::GetParent(h)) {
+    CGXTabWnd* pTabWnd = dynamic_cast<CGXTabWnd*>(CWnd::FromHandlePermanent(::GetParent(h)));
+    if (pTabWnd != nullptr && pTabWnd->GetBeam() != nullptr) {
+      pSheet = CWnd::FromHandle(h);
+      return pTabWnd;
+    }
+  }
+  return nullptr;
+}
+
+// Hands a window of a registered class to its new object on the first message.
+template <class T>
+LRESULT ClassProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam, WNDPROC pfnSelf) {
+  if (CWnd::FromHandlePermanent(hWnd) == nullptr) {
+    T* pWnd = new T;
+    if (!pWnd->SubclassWindow(hWnd)) {
+      delete pWnd;
+      return ::DefWindowProcA(hWnd, nMsg, wParam, lParam);
+    }
+    pWnd->TakeOverClassProc();
+    AutoCreatedWindows().SetAt(static_cast<CWnd*>(pWnd), pWnd);
+  }
+  WNDPROC pfnNew = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(hWnd, GWLP_WNDPROC));
+  if (pfnNew != nullptr && pfnNew != pfnSelf)
+    return ::CallWindowProcA(pfnNew, hWnd, nMsg, wParam, lParam);
+  return ::DefWindowProcA(hWnd, nMsg, wParam, lParam);
+}
+
 }  // namespace
 
-// --- tabs
-// ------------------------------------------------------------------------------------------------
+LRESULT CALLBACK GXTabWndClassProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
+  return ClassProc<CGXTabWnd>(hWnd, nMsg, wParam, lParam, &GXTabWndClassProc);
+}
+
+LRESULT CALLBACK GXTabBeamClassProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
+  return ClassProc<CGXTabBeam>(hWnd, nMsg, wParam, lParam, &GXTabBeamClassProc);
+}
+
+// --- the tab name service ---------------------------------------------------------------------------
+
+CGXAbstractTabWndInterface* GXGetTabWndInterface() {
+  return TabWndInterface().get();
+}
+
+void CGXTabWndInterface::TabName(CWnd* pWnd, CString& sName, BOOL bSet) {
+  CWnd* pSheet = nullptr;
+  CGXTabWnd* pTabWnd = FindTabWnd(pWnd, pSheet);
+  const int nTab = pTabWnd != nullptr ? pTabWnd->GetBeam()->FindTab(pSheet) : -1;
+  if (nTab < 0) {
+    if (!bSet)
+      sName.Empty();
+    return;
+  }
+  CGXTabBeam* pBeam = pTabWnd->GetBeam();
+  if (!bSet) {
+    sName = pBeam->GetTab(nTab).m_sLabel;
+    return;
+  }
+  pBeam->GetTab(nTab).m_sLabel = sName;
+  pBeam->MeasureTab(nTab);
+  pSheet->SendMessage(GX_TAB_RENAMED, nTab);
+}
+
+CString CGXTabWndInterface::GetTabName(CWnd* pWnd, int nTab) {
+  CWnd* pSheet = nullptr;
+  CGXTabWnd* pTabWnd = FindTabWnd(pWnd, pSheet);
+  if (pTabWnd == nullptr || nTab < 0 || nTab >= pTabWnd->GetBeam()->GetCount())
+    return CString();
+  return pTabWnd->GetBeam()->GetTab(nTab).m_sLabel;
+}
+
+// --- tabs ----------------------------------------------------------------------------------------
 
 CGXTabInfo::~CGXTabInfo() {
   if (m_bOwnsSheet)
     delete m_pSheet;
 }
 
-// --- the beam
-// -------------------------------------------------------------------------------------------
+// --- the beam ------------------------------------------------------------------------------------
 
 CGXTabBeam::CGXTabBeam() {
   m_nHeight = ::GetSystemMetrics(SM_CYHSCROLL);
@@ -120,6 +213,11 @@ GXTABSTRIP CGXTabBeam::Strip() const {
 
 CWnd* CGXTabBeam::NotifyWnd() const {
   return m_pNotifyWnd != nullptr ? m_pNotifyWnd : GetParent();
+}
+
+void CGXTabBeam::PostNcDestroy() {
+  if (ForgetAutoCreated(this))
+    delete this;
 }
 
 int CGXTabBeam::GetTabX(int nTab) const {
@@ -436,8 +534,7 @@ LRESULT CGXTabBeam::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// --- the rename edit
-// ---------------------------------------------------------------------------------------
+// --- the rename edit -----------------------------------------------------------------------------
 
 LRESULT CGXEditLabelPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -465,8 +562,7 @@ LRESULT CGXEditLabelPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
   return CEdit::WindowProc(message, wParam, lParam);
 }
 
-// --- the tab window
-// ----------------------------------------------------------------------------------------
+// --- the tab window ------------------------------------------------------------------------------
 
 CGXTabWnd::CGXTabWnd() : m_pBeamClass(RUNTIME_CLASS(CGXTabBeam)) {
   m_nVScrollWidth = ::GetSystemMetrics(SM_CXVSCROLL);
@@ -475,6 +571,8 @@ CGXTabWnd::CGXTabWnd() : m_pBeamClass(RUNTIME_CLASS(CGXTabBeam)) {
   m_hSplitCursor = ::LoadCursorA(nullptr, IDC_ARROW);
   m_hFaceBrush = ::CreateSolidBrush(::GetSysColor(COLOR_BTNFACE));
   GXGetAppState()->AddTabWindow(this);
+  if (TabWndInterface() == nullptr)
+    TabWndInterface().reset(new CGXTabWndInterface);
 }
 
 CGXTabWnd::~CGXTabWnd() {
@@ -498,8 +596,14 @@ BOOL CGXTabWnd::PreCreateWindow(CREATESTRUCTA& cs) {
 }
 
 void CGXTabWnd::PostNcDestroy() {
-  if (m_bAutoDelete)
+  if (ForgetAutoCreated(this) || m_bAutoDelete)
     delete this;
+}
+
+void CGXTabWnd::TakeOverClassProc() {
+  m_pfnSuper = ::DefWindowProcA;
+  m_bFromTemplate = TRUE;
+  m_nPaneId1 = m_nPaneId2 = kTemplatePaneId;
 }
 
 BOOL CGXTabWnd::Create(CWnd* pParent, DWORD dwStyle, UINT nID) {
@@ -539,6 +643,8 @@ BOOL CGXTabWnd::Create(CWnd* pParent, DWORD dwStyle, UINT nID) {
 }
 
 void CGXTabWnd::RecalcLayout(BOOL bFromSizing) {
+  if (m_pBeam == nullptr && m_bFromTemplate && m_hWnd != nullptr)
+    Create(GetParent(), WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, GetDlgCtrlID());
   if (m_pBeam == nullptr || m_pBeam->m_hWnd == nullptr)
     return;
   CRect rect;

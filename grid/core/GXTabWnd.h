@@ -33,6 +33,12 @@ enum {
   GX_IDW_TAB_RENAME = 23001
 };
 
+// The window procedures of the "CGXTabWnd" and "CGXTabBeam" classes, for windows a dialog template
+// makes: the first message gives the window its object (deleted with the window), which then takes
+// over the window.
+LRESULT CALLBACK GXTabWndClassProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK GXTabBeamClassProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+
 // One tab.
 class CGXTabInfo : public CObject {
  public:
@@ -94,6 +100,10 @@ class CGXTabBeam : public CWnd {
   void ReadColors();
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void PostNcDestroy() override;
+  // For a window the class procedure handed over: what the beam leaves goes to the default
+  // procedure.
+  void TakeOverClassProc() { m_pfnSuper = ::DefWindowProcA; }
 
   CWnd* m_pNotifyWnd = nullptr;  // null: the parent
 
@@ -160,6 +170,10 @@ class CGXTabWnd : public CWnd {
   void PostNcDestroy() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+  // A window the class procedure handed over lays itself out (and makes its parts) on its first
+  // layout; what it leaves goes to the default procedure.
+  void TakeOverClassProc();
+
   // Set for a window object that deletes itself with its window.
   BOOL m_bAutoDelete = FALSE;
 
@@ -176,6 +190,8 @@ class CGXTabWnd : public CWnd {
 
   BOOL m_bHorzScroll = FALSE;
   BOOL m_bVertScroll = FALSE;
+  BOOL m_bFromTemplate = FALSE;
+  UINT m_nPaneId1 = 0, m_nPaneId2 = 0;
   CGXTabBeam* m_pBeam = nullptr;  // owned
   CWnd* m_pActiveSheet = nullptr;
   CWnd* m_pApprovedSheet = nullptr;  // the sheet the beam's last question let in
@@ -195,5 +211,26 @@ class CGXTabWnd : public CWnd {
   BOOL m_bSplitterSet = FALSE;
   HWND m_hHorz = nullptr, m_hVert = nullptr, m_hSizeBox = nullptr;
 };
+
+// How the rest of the grid reads or sets the name of the tab that holds a window.
+class CGXAbstractTabWndInterface {
+ public:
+  virtual ~CGXAbstractTabWndInterface() = default;
+  virtual void TabName(CWnd* pWnd, CString& sName, BOOL bSet) = 0;
+  virtual CString GetTabName(CWnd* pWnd, int nTab) = 0;
+};
+
+class CGXTabWndInterface : public CGXAbstractTabWndInterface {
+ public:
+  // Finds the tab window among the window's ancestors and the tab of the window (or of the ancestor
+  // that is the sheet); with bSet renames the tab and tells the sheet, else copies the tab's name
+  // (empty when the window has no tab).
+  void TabName(CWnd* pWnd, CString& sName, BOOL bSet) override;
+  // The name of tab nTab of the tab window that holds the window; empty when there is none.
+  CString GetTabName(CWnd* pWnd, int nTab) override;
+};
+
+// The process-wide interface, made by the first tab window; null before.
+CGXAbstractTabWndInterface* GXGetTabWndInterface();
 
 #endif  // GRID_CORE_GXTABWND_H
