@@ -149,6 +149,19 @@ void CGXTextCellTipWnd::SetFont(const CGXFont& font, int nZoom) {
   m_hFont = ::CreateFontIndirectA(&l);
 }
 
+void CGXTextCellTipWnd::ShowForCell(LPCTSTR pszText, const CGXFont& font, int nZoom,
+                                     const CRect& rectCell, const CRect& rectText, CSize sizeText,
+                                     UINT nBits, BOOL bHCenter, BOOL bVCenter, BOOL bBottom) {
+  const CSize sizeScreen(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+  SetText(pszText);
+  SetFont(font, nZoom);
+  const CRect rectTip =
+      GXCalcTextTipRect(rectCell, rectText, sizeText, nBits, bHCenter, bVCenter, sizeScreen);
+  SetTextRect(GXCalcTextTipTextRect(rectTip, rectText, sizeText, nBits, bBottom, sizeScreen));
+  MoveTo(rectTip);
+  Invalidate(FALSE);
+}
+
 void CGXTextCellTipWnd::DrawTip(HDC hDC, const CRect& rectClient) {
   ::FillRect(hDC, &rectClient, m_hBackBrush);
   HGDIOBJ hOld = m_hFont != nullptr ? ::SelectObject(hDC, m_hFont) : nullptr;

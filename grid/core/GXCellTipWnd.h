@@ -50,6 +50,11 @@ class CGXTextCellTipWnd : public CGXCellTipWnd {
   // The cell's font at the grid's zoom percentage.
   void SetFont(const CGXFont& font, int nZoom = 100);
   void SetTextRect(const CRect& rect) { m_rectText = rect; }
+  // Fills and shows the tip for a cell: its text in the cell's font at the zoom, placed by the cell's
+  // inner rectangle, its text rectangle and the text's size with the need bits (GXCellTip.h).
+  void ShowForCell(LPCTSTR pszText, const CGXFont& font, int nZoom, const CRect& rectCell,
+                   const CRect& rectText, CSize sizeText, UINT nBits, BOOL bHCenter, BOOL bVCenter,
+                   BOOL bBottom);
   const CString& GetText() const { return m_sText; }
   const CRect& GetTextRect() const { return m_rectText; }
   void DrawTip(HDC hDC, const CRect& rectClient) override;
