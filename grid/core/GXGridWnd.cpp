@@ -143,8 +143,9 @@ void CGXGridWnd::AttachAutoScrollPlugin() {
 
 LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   for (int i = 0; i < m_plugins.GetSize(); ++i) {
+    CGXPluginComponent* pPlugin = static_cast<CGXPluginComponent*>(m_plugins[i]);
     LRESULT result = 0;
-    if (static_cast<CGXPluginComponent*>(m_plugins[i])->OfferMessage(message, wParam, lParam, &result))
+    if (pPlugin->OfferMessage(message, wParam, lParam, &result))
       return result;
   }
   switch (message) {
