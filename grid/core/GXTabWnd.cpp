@@ -367,20 +367,22 @@ void CGXTabBeam::SelectTabAt(CPoint point, BOOL bShift, BOOL bCtrl) {
 }
 
 void CGXTabBeam::TrackButton(UINT nEndMessage) {
-  // One step per press, then repeated while the button is held down.
-  // The button numbers are the scroll codes (0 first, 1 previous, 2 next, 3 last).
+  // One step per press, then repeated while the button is held down; a timer wakes the loop for the
+  // repeats. The button numbers are the scroll codes (0 first, 1 previous, 2 next, 3 last).
   const int nCode = m_nPressedButton;
   ScrollTabs(nCode);
   UpdateWindow();
   SetCapture();
+  const UINT_PTR nTimer = ::SetTimer(m_hWnd, 1, 50, nullptr);
   const DWORD dwStart = ::GetTickCount();
   DWORD dwLast = dwStart;
-  for (;;) {
+  // The loop ends with the button's release, also one that happened before it began.
+  while (::GetCapture() == m_hWnd && (::GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0) {
     MSG msg;
     if (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == nEndMessage || msg.message == WM_CANCELMODE || ::GetCapture() != m_hWnd)
+      if (msg.message == nEndMessage || msg.message == WM_CANCELMODE)
         break;
-      if (msg.message != WM_MOUSEMOVE)
+      if (msg.message != WM_MOUSEMOVE && msg.message != WM_TIMER)
         ::DispatchMessageA(&msg);
       continue;
     }
@@ -392,6 +394,8 @@ void CGXTabBeam::TrackButton(UINT nEndMessage) {
     }
     ::WaitMessage();
   }
+  if (nTimer != 0)
+    ::KillTimer(m_hWnd, nTimer);
   if (::GetCapture() == m_hWnd)
     ::ReleaseCapture();
   m_nPressedButton = -1;

@@ -214,6 +214,31 @@ TEST_F(TabWindowTest, RemovingTabsKeepsTheBeamConsistentAndDeletesOwnedSheets) {
   EXPECT_EQ(pBeam->GetCount(), 1);
 }
 
+TEST_F(TabWindowTest, TheScrollButtonsMoveTheFirstVisibleTabWhereTheyCan) {
+  MakeTabs(WS_HSCROLL | WS_VSCROLL, 4);
+  CGXTabBeam* pBeam = tabs->GetBeam();
+  // A beam too narrow for all four tabs.
+  const int nButtons = 2 * ::GetSystemMetrics(SM_CYHSCROLL);
+  CRect rect;
+  tabs->GetClientRect(&rect);
+  const int y = rect.bottom - 3;
+  tabs->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(tabs->GetSplitter() + 3, y));
+  tabs->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(nButtons + 60, y));
+  tabs->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(nButtons + 60, y));
+  ASSERT_LT(pBeam->GetLastVisibleTab(), 3);
+  const int xPrev = ::GetSystemMetrics(SM_CYHSCROLL) / 2, xNext = xPrev + xPrev * 2;
+  pBeam->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(xNext, 5));
+  Pump();
+  EXPECT_EQ(pBeam->GetFirstVisibleTab(), 1);
+  pBeam->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(xPrev, 5));
+  Pump();
+  EXPECT_EQ(pBeam->GetFirstVisibleTab(), 0);
+  pBeam->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(xPrev, 5));  // nothing before tab 0
+  Pump();
+  EXPECT_EQ(pBeam->GetFirstVisibleTab(), 0);
+  EXPECT_EQ(tabs->GetActiveSheet(), sheets[0].get());  // the buttons do not switch sheets
+}
+
 TEST_F(TabWindowTest, TheSplitterScalesWithTheWindowAndStaysWithinItsLimits) {
   MakeTabs(WS_HSCROLL | WS_VSCROLL, 1);
   EXPECT_EQ(tabs->GetSplitter(), 300);
