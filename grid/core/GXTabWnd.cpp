@@ -84,7 +84,7 @@ LRESULT CALLBACK GXTabBeamClassProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM 
   return ClassProc<CGXTabBeam>(hWnd, nMsg, wParam, lParam, &GXTabBeamClassProc);
 }
 
-// --- the tab name service ---------------------------------------------------------------------------
+// --- the tab name service ------------------------------------------------------------------------
 
 CGXAbstractTabWndInterface* GXGetTabWndInterface() {
   return TabWndInterface().get();
