@@ -67,3 +67,16 @@ CRect GXCalcTextTipRect(const CRect& rectCell, const CRect& rectText, CSize size
            (nBits & GX_TIP_OUTSIDE_WINDOW_Y) != 0, bVCenter, sizeScreen.cy, 0, y, h);
   return CRect(x, y, x + w, y + h);
 }
+
+CRect GXCalcTextTipTextRect(const CRect& rectTip, const CRect& rectText, CSize sizeText, UINT nBits,
+                            BOOL bBottom, CSize sizeScreen) {
+  const CSize content(sizeText.cx + 6, sizeText.cy + 2);
+  // The text keeps its place in the cell as far as the screen allows.
+  LONG x = std::min<LONG>(rectText.left, sizeScreen.cx - content.cx + 2) - rectTip.left;
+  LONG y = std::min<LONG>(rectText.top, sizeScreen.cy - content.cy + 2) - rectTip.top;
+  if (nBits & GX_TIP_OFF_SCREEN_X)
+    x += 2;
+  if (bBottom)
+    y = std::max<LONG>(0, y - 1);
+  return CRect(x, y, x + sizeText.cx, y + sizeText.cy);
+}

@@ -33,4 +33,10 @@ UINT GXCellTipTextOverflow(CSize sizeText, const CRect& rectText, const CRect& r
 CRect GXCalcTextTipRect(const CRect& rectCell, const CRect& rectText, CSize sizeText, UINT nBits, BOOL bHCenter,
                         BOOL bVCenter, CSize sizeScreen);
 
+// Where the text lies in the text tip's client area: at its place in the cell as far as the screen
+// allows (2 pixels further right when the cell sticks out of the screen horizontally, 1 pixel higher
+// for bottom-aligned cells, not above the tip's top).
+CRect GXCalcTextTipTextRect(const CRect& rectTip, const CRect& rectText, CSize sizeText, UINT nBits,
+                            BOOL bBottom, CSize sizeScreen);
+
 #endif  // GRID_CORE_GXCELLTIP_H

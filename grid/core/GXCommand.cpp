@@ -124,7 +124,7 @@ BOOL CGXRemoveColsCmd::Execute(CGXGridCore* pGrid, int nMode) {
   return pGrid->RemoveCols(m_nFrom, m_nTo, kCommandFlags, nMode);
 }
 
-CGXInsertRowsCmd::~CGXInsertRowsCmd() {
+CGXLineInsertCmd::~CGXLineInsertCmd() {
   delete[] m_saved.pSizes;
   GXFreeStyleArray(m_saved.pCellStyles);
   GXFreeStyleArray(m_saved.pLineStyles);
@@ -132,12 +132,6 @@ CGXInsertRowsCmd::~CGXInsertRowsCmd() {
 
 BOOL CGXInsertRowsCmd::Execute(CGXGridCore* pGrid, int nMode) {
   return pGrid->InsertRows(m_nAt, m_nCount, kCommandFlags, nMode, &m_saved);
-}
-
-CGXInsertColsCmd::~CGXInsertColsCmd() {
-  delete[] m_saved.pSizes;
-  GXFreeStyleArray(m_saved.pCellStyles);
-  GXFreeStyleArray(m_saved.pLineStyles);
 }
 
 BOOL CGXInsertColsCmd::Execute(CGXGridCore* pGrid, int nMode) {

@@ -56,113 +56,42 @@ class CGXBlockCmd : public CGXCommand {
   CString m_sDescription;
 };
 
-// Old row heights or column widths in the parameter object's stored units (-1: none stored).
-class CGXSetRowHeightCmd : public CGXCommand {
-  DECLARE_DYNAMIC(CGXSetRowHeightCmd)
+// --- shapes ----------------------------------------------------------------------------------------------
+// Most commands differ only in the engine operation they call and their menu text; the row and column
+// twins hold the same values. The fields of each shape live here once, the classes below add the call.
 
+// A span of rows or columns and one old value per row or column (owned): heights or widths in the
+// parameter object's stored units (-1: none stored), or hidden flags.
+template <class T>
+class CGXLineValuesCmd : public CGXCommand {
  public:
-  CGXSetRowHeightCmd(ROWCOL nFrom, ROWCOL nTo, LONG* pOld) : m_nFrom(nFrom), m_nTo(nTo), m_pOld(pOld) {}
-  ~CGXSetRowHeightCmd() override { delete[] m_pOld; }
-  BOOL Execute(CGXGridCore* pGrid, int nMode) override;
-  CString GetDescription() const override;
+  CGXLineValuesCmd(ROWCOL nFrom, ROWCOL nTo, T* pOld) : m_nFrom(nFrom), m_nTo(nTo), m_pOld(pOld) {}
+  ~CGXLineValuesCmd() override { delete[] m_pOld; }
   ROWCOL m_nFrom, m_nTo;
-  LONG* m_pOld;  // owned
+  T* m_pOld;  // owned
 };
+using CGXLineSizesCmd = CGXLineValuesCmd<LONG>;
+using CGXLineFlagsCmd = CGXLineValuesCmd<BYTE>;
 
-class CGXSetColWidthCmd : public CGXCommand {
-  DECLARE_DYNAMIC(CGXSetColWidthCmd)
-
+// An old default height or width.
+class CGXDefaultSizeCmd : public CGXCommand {
  public:
-  CGXSetColWidthCmd(ROWCOL nFrom, ROWCOL nTo, LONG* pOld) : m_nFrom(nFrom), m_nTo(nTo), m_pOld(pOld) {}
-  ~CGXSetColWidthCmd() override { delete[] m_pOld; }
-  BOOL Execute(CGXGridCore* pGrid, int nMode) override;
-  CString GetDescription() const override;
-  ROWCOL m_nFrom, m_nTo;
-  LONG* m_pOld;  // owned
-};
-
-class CGXHideRowsCmd : public CGXCommand {
-  DECLARE_DYNAMIC(CGXHideRowsCmd)
-
- public:
-  CGXHideRowsCmd(ROWCOL nFrom, ROWCOL nTo, BYTE* pOld) : m_nFrom(nFrom), m_nTo(nTo), m_pOld(pOld) {}
-  ~CGXHideRowsCmd() override { delete[] m_pOld; }
-  BOOL Execute(CGXGridCore* pGrid, int nMode) override;
-  CString GetDescription() const override;
-  ROWCOL m_nFrom, m_nTo;
-  BYTE* m_pOld;  // owned
-};
-
-class CGXHideColsCmd : public CGXCommand {
-  DECLARE_DYNAMIC(CGXHideColsCmd)
-
- public:
-  CGXHideColsCmd(ROWCOL nFrom, ROWCOL nTo, BYTE* pOld) : m_nFrom(nFrom), m_nTo(nTo), m_pOld(pOld) {}
-  ~CGXHideColsCmd() override { delete[] m_pOld; }
-  BOOL Execute(CGXGridCore* pGrid, int nMode) override;
-  CString GetDescription() const override;
-  ROWCOL m_nFrom, m_nTo;
-  BYTE* m_pOld;  // owned
-};
-
-class CGXSetDefaultRowHeightCmd : public CGXCommand {
-  DECLARE_DYNAMIC(CGXSetDefaultRowHeightCmd)
-
- public:
-  explicit CGXSetDefaultRowHeightCmd(int nOld) : m_nOld(nOld) {}
-  BOOL Execute(CGXGridCore* pGrid, int nMode) override;
-  CString GetDescription() const override;
+  explicit CGXDefaultSizeCmd(int nOld) : m_nOld(nOld) {}
   int m_nOld;
 };
 
-class CGXSetDefaultColWidthCmd : public CGXCommand {
-  DECLARE_DYNAMIC(CGXSetDefaultColWidthCmd)
-
+// A span of rows or columns (the ones that were inserted).
+class CGXLineSpanCmd : public CGXCommand {
  public:
-  explicit CGXSetDefaultColWidthCmd(int nOld) : m_nOld(nOld) {}
-  BOOL Execute(CGXGridCore* pGrid, int nMode) override;
-  CString GetDescription() const override;
-  int m_nOld;
-};
-
-class CGXMoveRowsCmd : public CGXCommand {
-  DECLARE_DYNAMIC(CGXMoveRowsCmd)
-
- public:
-  CGXMoveRowsCmd(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest) : m_nFrom(nFrom), m_nTo(nTo), m_nDest(nDest) {}
-  BOOL Execute(CGXGridCore* pGrid, int nMode) override;
-  CString GetDescription() const override;
-  ROWCOL m_nFrom, m_nTo, m_nDest;
-};
-
-class CGXMoveColsCmd : public CGXCommand {
-  DECLARE_DYNAMIC(CGXMoveColsCmd)
-
- public:
-  CGXMoveColsCmd(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest) : m_nFrom(nFrom), m_nTo(nTo), m_nDest(nDest) {}
-  BOOL Execute(CGXGridCore* pGrid, int nMode) override;
-  CString GetDescription() const override;
-  ROWCOL m_nFrom, m_nTo, m_nDest;
-};
-
-class CGXRemoveRowsCmd : public CGXCommand {
-  DECLARE_DYNAMIC(CGXRemoveRowsCmd)
-
- public:
-  CGXRemoveRowsCmd(ROWCOL nFrom, ROWCOL nTo) : m_nFrom(nFrom), m_nTo(nTo) {}
-  BOOL Execute(CGXGridCore* pGrid, int nMode) override;
-  CString GetDescription() const override;
+  CGXLineSpanCmd(ROWCOL nFrom, ROWCOL nTo) : m_nFrom(nFrom), m_nTo(nTo) {}
   ROWCOL m_nFrom, m_nTo;
 };
 
-class CGXRemoveColsCmd : public CGXCommand {
-  DECLARE_DYNAMIC(CGXRemoveColsCmd)
-
+// A span of rows or columns and where it goes.
+class CGXLineMoveCmd : public CGXCommand {
  public:
-  CGXRemoveColsCmd(ROWCOL nFrom, ROWCOL nTo) : m_nFrom(nFrom), m_nTo(nTo) {}
-  BOOL Execute(CGXGridCore* pGrid, int nMode) override;
-  CString GetDescription() const override;
-  ROWCOL m_nFrom, m_nTo;
+  CGXLineMoveCmd(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest) : m_nFrom(nFrom), m_nTo(nTo), m_nDest(nDest) {}
+  ROWCOL m_nFrom, m_nTo, m_nDest;
 };
 
 // Frees an array of styles (and the data object's undo info that may stand behind the last cell).
@@ -178,31 +107,66 @@ struct CGXRemovedCells {
   ROWCOL nOtherCount = 0;  // columns (rows) of the saved cells
 };
 
-class CGXInsertRowsCmd : public CGXCommand {
-  DECLARE_DYNAMIC(CGXInsertRowsCmd)
-
+// Where removed rows or columns are to be inserted again, how many, and what they held (owned).
+class CGXLineInsertCmd : public CGXCommand {
  public:
-  CGXInsertRowsCmd(ROWCOL nAt, ROWCOL nCount, const CGXRemovedCells& saved)
+  CGXLineInsertCmd(ROWCOL nAt, ROWCOL nCount, const CGXRemovedCells& saved)
       : m_nAt(nAt), m_nCount(nCount), m_saved(saved) {}
-  ~CGXInsertRowsCmd() override;
-  BOOL Execute(CGXGridCore* pGrid, int nMode) override;
-  CString GetDescription() const override;
+  ~CGXLineInsertCmd() override;
   ROWCOL m_nAt, m_nCount;
   CGXRemovedCells m_saved;  // owned
 };
 
-class CGXInsertColsCmd : public CGXCommand {
-  DECLARE_DYNAMIC(CGXInsertColsCmd)
-
+// The old frozen and header counts of rows or columns.
+class CGXFrozenCmd : public CGXCommand {
  public:
-  CGXInsertColsCmd(ROWCOL nAt, ROWCOL nCount, const CGXRemovedCells& saved)
-      : m_nAt(nAt), m_nCount(nCount), m_saved(saved) {}
-  ~CGXInsertColsCmd() override;
-  BOOL Execute(CGXGridCore* pGrid, int nMode) override;
-  CString GetDescription() const override;
-  ROWCOL m_nAt, m_nCount;
-  CGXRemovedCells m_saved;  // owned
+  CGXFrozenCmd(ROWCOL nFrozen, ROWCOL nHeader) : m_nFrozen(nFrozen), m_nHeader(nHeader) {}
+  ROWCOL m_nFrozen, m_nHeader;
 };
+
+// A copy of an old object (owned), made when the command was created.
+template <class T>
+class CGXCopyCmd : public CGXCommand {
+ public:
+  explicit CGXCopyCmd(T* pOld) : m_pOld(pOld) {}
+  ~CGXCopyCmd() override { delete m_pOld; }
+  T* m_pOld;  // owned
+};
+using CGXStylesMapCopyCmd = CGXCopyCmd<CGXStylesMap>;
+using CGXPropertiesCopyCmd = CGXCopyCmd<CGXProperties>;
+
+// A command class of one of the shapes: its own run-time class, the engine operation it calls and its
+// menu text (one per class, loaded on first use).
+#define GX_DECLARE_COMMAND(class_name, shape)             \
+  class class_name : public shape {                       \
+    DECLARE_DYNAMIC(class_name)                           \
+                                                          \
+   public:                                                \
+    using shape::shape;                                   \
+    BOOL Execute(CGXGridCore* pGrid, int nMode) override; \
+    CString GetDescription() const override;              \
+  };
+
+GX_DECLARE_COMMAND(CGXSetRowHeightCmd, CGXLineSizesCmd)
+GX_DECLARE_COMMAND(CGXSetColWidthCmd, CGXLineSizesCmd)
+GX_DECLARE_COMMAND(CGXHideRowsCmd, CGXLineFlagsCmd)
+GX_DECLARE_COMMAND(CGXHideColsCmd, CGXLineFlagsCmd)
+GX_DECLARE_COMMAND(CGXSetDefaultRowHeightCmd, CGXDefaultSizeCmd)
+GX_DECLARE_COMMAND(CGXSetDefaultColWidthCmd, CGXDefaultSizeCmd)
+GX_DECLARE_COMMAND(CGXMoveRowsCmd, CGXLineMoveCmd)
+GX_DECLARE_COMMAND(CGXMoveColsCmd, CGXLineMoveCmd)
+GX_DECLARE_COMMAND(CGXRemoveRowsCmd, CGXLineSpanCmd)
+GX_DECLARE_COMMAND(CGXRemoveColsCmd, CGXLineSpanCmd)
+GX_DECLARE_COMMAND(CGXInsertRowsCmd, CGXLineInsertCmd)
+GX_DECLARE_COMMAND(CGXInsertColsCmd, CGXLineInsertCmd)
+GX_DECLARE_COMMAND(CGXSetFrozenRowsCmd, CGXFrozenCmd)
+GX_DECLARE_COMMAND(CGXSetFrozenColsCmd, CGXFrozenCmd)
+GX_DECLARE_COMMAND(CGXChangeStylesMapCmd, CGXStylesMapCopyCmd)
+GX_DECLARE_COMMAND(CGXChangePropertiesCmd, CGXPropertiesCopyCmd)
+
+#undef GX_DECLARE_COMMAND
+
+// --- commands of their own shape ---------------------------------------------------------------------------
 
 class CGXSetCoveredCellsCmd : public CGXCommand {
   DECLARE_DYNAMIC(CGXSetCoveredCellsCmd)
@@ -229,57 +193,15 @@ class CGXSetStyleRangeCmd : public CGXCommand {
   CObArray* m_pStyles;  // owned
 };
 
-class CGXSetFrozenRowsCmd : public CGXCommand {
-  DECLARE_DYNAMIC(CGXSetFrozenRowsCmd)
-
- public:
-  CGXSetFrozenRowsCmd(ROWCOL nFrozen, ROWCOL nHeader) : m_nFrozen(nFrozen), m_nHeader(nHeader) {}
-  BOOL Execute(CGXGridCore* pGrid, int nMode) override;
-  CString GetDescription() const override;
-  ROWCOL m_nFrozen, m_nHeader;
-};
-
-class CGXSetFrozenColsCmd : public CGXCommand {
-  DECLARE_DYNAMIC(CGXSetFrozenColsCmd)
-
- public:
-  CGXSetFrozenColsCmd(ROWCOL nFrozen, ROWCOL nHeader) : m_nFrozen(nFrozen), m_nHeader(nHeader) {}
-  BOOL Execute(CGXGridCore* pGrid, int nMode) override;
-  CString GetDescription() const override;
-  ROWCOL m_nFrozen, m_nHeader;
-};
-
-class CGXChangeStylesMapCmd : public CGXCommand {
-  DECLARE_DYNAMIC(CGXChangeStylesMapCmd)
-
- public:
-  explicit CGXChangeStylesMapCmd(CGXStylesMap* pOld) : m_pOld(pOld) {}
-  ~CGXChangeStylesMapCmd() override { delete m_pOld; }
-  BOOL Execute(CGXGridCore* pGrid, int nMode) override;
-  CString GetDescription() const override;
-  CGXStylesMap* m_pOld;  // owned
-};
-
-class CGXChangePropertiesCmd : public CGXCommand {
-  DECLARE_DYNAMIC(CGXChangePropertiesCmd)
-
- public:
-  explicit CGXChangePropertiesCmd(CGXProperties* pOld) : m_pOld(pOld) {}
-  ~CGXChangePropertiesCmd() override { delete m_pOld; }
-  BOOL Execute(CGXGridCore* pGrid, int nMode) override;
-  CString GetDescription() const override;
-  CGXProperties* m_pOld;  // owned
-};
-
-class CGXChangeBaseStyleCmd : public CGXCommand {
+// A base style's old settings under its id; the menu text is the style's name.
+class CGXChangeBaseStyleCmd : public CGXCopyCmd<CGXStyle> {
   DECLARE_DYNAMIC(CGXChangeBaseStyleCmd)
 
  public:
-  CGXChangeBaseStyleCmd(WORD nId, CGXStyle* pOld, LPCTSTR pszName) : m_pOld(pOld), m_sName(pszName), m_nId(nId) {}
-  ~CGXChangeBaseStyleCmd() override { delete m_pOld; }
+  CGXChangeBaseStyleCmd(WORD nId, CGXStyle* pOld, LPCTSTR pszName)
+      : CGXCopyCmd<CGXStyle>(pOld), m_sName(pszName), m_nId(nId) {}
   BOOL Execute(CGXGridCore* pGrid, int nMode) override;
   CString GetDescription() const override { return m_sName; }
-  CGXStyle* m_pOld;  // owned
   CString m_sName;
   WORD m_nId;
 };

@@ -6,6 +6,7 @@
 #include "GXFont.h"
 #include "GXGridState.h"
 #include "GXGridWnd.h"
+#include "GXTabWnd.h"
 
 #include "FrameworkWin.h"
 
@@ -115,9 +116,15 @@ void GXRegisterGridWindowClasses(void* hInstance) {
   if (!RegisterOnce(wc))
     AfxThrowResourceException();
   NoteClass(kGridClasses[0]);
-  // The tab window's classes; its windows are the framework's and take over their procedure.
-  RegisterPlain(hInst, kGridClasses[1], CS_DBLCLKS | CS_GLOBALCLASS);
-  RegisterPlain(hInst, kGridClasses[2], CS_DBLCLKS | CS_GLOBALCLASS);
+  // The tab window's classes: a window a dialog template makes gets its object on the first message.
+  const WNDPROC tabProcs[] = {&GXTabBeamClassProc, &GXTabWndClassProc};
+  for (int i = 0; i < 2; ++i) {
+    wc.lpfnWndProc = tabProcs[i];
+    wc.lpszClassName = kGridClasses[1 + i];
+    if (!RegisterOnce(wc))
+      AfxThrowResourceException();
+    NoteClass(kGridClasses[1 + i]);
+  }
 }
 
 void GXUnregisterGridWindowClasses(void* hInstance) {

@@ -2,6 +2,7 @@
 #include "GXGridWnd.h"
 
 #include "GXGridState.h"
+#include "GXPlugin.h"
 
 #include <cstring>
 
@@ -90,6 +91,9 @@ IMPLEMENT_DYNCREATE(CGXGridWnd, CWnd)
 CGXGridWnd::CGXGridWnd() : CGXGridCore(nullptr, nullptr, FALSE) { m_pGridWnd = this; }
 
 CGXGridWnd::~CGXGridWnd() {
+  for (int i = 0; i < m_plugins.GetSize(); ++i)
+    delete static_cast<CGXPluginComponent*>(m_plugins[i]);
+  m_plugins.RemoveAll();
   delete m_pMeasureSurface;
   if (m_hMeasureDC != nullptr)
     ::DeleteDC(m_hMeasureDC);
@@ -123,7 +127,27 @@ void CGXGridWnd::PostNcDestroy() {
     delete this;
 }
 
+void CGXGridWnd::AddPluginComponent(CGXPluginComponent* pPlugin) {
+  if (pPlugin == nullptr)
+    return;
+  m_plugins.Add(pPlugin);
+  pPlugin->PlugIn(this);
+}
+
+void CGXGridWnd::AttachAutoScrollPlugin() {
+  if (m_pAutoScrollPlugin != nullptr)
+    return;
+  m_pAutoScrollPlugin = new CGXAutoScrollPlugin(this);
+  AddPluginComponent(m_pAutoScrollPlugin);
+}
+
 LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  for (int i = 0; i < m_plugins.GetSize(); ++i) {
+    CGXPluginComponent* pPlugin = static_cast<CGXPluginComponent*>(m_plugins[i]);
+    LRESULT result = 0;
+    if (pPlugin->OfferMessage(message, wParam, lParam, &result))
+      return result;
+  }
   switch (message) {
     case WM_ERASEBKGND:
       return 1;

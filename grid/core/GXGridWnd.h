@@ -40,6 +40,8 @@ class CGXGdiSurface : public CGXGridSurface {
   GXTEXTMETRICS m_metrics;
 };
 
+class CGXPluginComponent;
+
 class CGXGridWnd : public CWnd, public CGXGridCore {
   DECLARE_DYNCREATE(CGXGridWnd)
 
@@ -79,6 +81,11 @@ class CGXGridWnd : public CWnd, public CGXGridCore {
   BOOL WndHasCapture() const override;
   CGXTextMeasurer* WndGetMeasurer(const CGXFont* pFont) override;
 
+  // Appends a message plug-in (owned) and plugs it into the window; it sees every message first.
+  void AddPluginComponent(CGXPluginComponent* pPlugin);
+  // Attaches the auto-scroll plug-in once; it takes over the auto-scroll timer's steps.
+  void AttachAutoScrollPlugin();
+
   // Set for a grid window object that the "CGXGridWnd" window class made: it deletes itself.
   BOOL m_bAutoDelete = FALSE;
   // Message boxes are not shown but only kept while set (tests of windows nobody looks at).
@@ -91,6 +98,8 @@ class CGXGridWnd : public CWnd, public CGXGridCore {
   std::map<std::string, HFONT> m_fonts;
   HDC m_hMeasureDC = nullptr;
   CGXGdiSurface* m_pMeasureSurface = nullptr;
+  CPtrArray m_plugins;  // owned CGXPluginComponent
+  CGXPluginComponent* m_pAutoScrollPlugin = nullptr;  // one of m_plugins
 };
 
 #endif  // GRID_CORE_GXGRIDWND_H

@@ -64,4 +64,23 @@ TEST(CellTip, ATipStartsAtTheCellAndHoldsItsText) {
   EXPECT_EQ(tip.Height(), 18);      // the cell is higher than the one-line content
 }
 
+TEST(CellTip, TheTextKeepsItsPlaceInTheCellAsFarAsTheScreenAllows) {
+  const CSize text(80, 14);
+  // The tip starts at the cell's left edge; the text 3 pixels into the cell stays 3 pixels in.
+  EXPECT_EQ(GXCalcTextTipTextRect(CRect(200, 200, 290, 216), CRect(203, 201, 260, 215), text, 0,
+                                  FALSE, kScreen),
+            CRect(3, 1, 83, 15));
+  // Near the right screen edge the origin is held at screen width - content width + 2, and a cell
+  // off the screen moves the text 2 pixels right.
+  EXPECT_EQ(GXCalcTextTipTextRect(CRect(938, 200, 1024, 216), CRect(1000, 201, 1100, 215), text,
+                                  GX_TIP_OFF_SCREEN_X, FALSE, kScreen)
+                .left,
+            1024 - 86 + 2 - 938 + 2);
+  // Bottom-aligned text is raised one pixel, never above the tip.
+  EXPECT_EQ(GXCalcTextTipTextRect(CRect(200, 200, 290, 216), CRect(203, 201, 260, 215), text, 0,
+                                  TRUE, kScreen)
+                .top,
+            0);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "GXEditStandIn.h"
 #include "GXGridWnd.h"
 #include "GXLongOperationImp.h"
+#include "GXPlugin.h"
 
 #include "GridTestSupport.h"
 
@@ -365,6 +366,27 @@ TEST_F(GridWindowTest, DragBelowTheWindowScrollsByTimer) {
     ::Sleep(10);
   }
   EXPECT_GE(grid->GetTopRow(), 4u);
+  grid->SendMessage(WM_LBUTTONUP, 0, At(CPoint(150, 600)));
+  EXPECT_FALSE(grid->IsAutoScrolling());
+  const ROWCOL nTop = grid->GetTopRow();
+  Pump();
+  EXPECT_EQ(grid->GetTopRow(), nTop);
+}
+
+TEST_F(GridWindowTest, TheAutoScrollPluginTakesOverTheTimerAndSpeedsUp) {
+  grid->AttachAutoScrollPlugin();
+  grid->AttachAutoScrollPlugin();  // once per grid
+  CPoint below(150, 600);
+  grid->ClientToScreen(&below);
+  ::SetCursorPos(below.x, below.y);
+  grid->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(Inside(3, 2)));
+  grid->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(CPoint(150, 600)));
+  ASSERT_TRUE(grid->IsAutoScrolling());
+  for (int i = 0; i < 1000 && grid->GetTopRow() < 6; ++i) {
+    Pump();
+    ::Sleep(10);
+  }
+  EXPECT_GE(grid->GetTopRow(), 6u);
   grid->SendMessage(WM_LBUTTONUP, 0, At(CPoint(150, 600)));
   EXPECT_FALSE(grid->IsAutoScrolling());
   const ROWCOL nTop = grid->GetTopRow();
