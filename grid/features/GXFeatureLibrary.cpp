@@ -1,0 +1,10 @@
+// The feature library's start-up (GXFeatureLibrary.h).
+#include "GXFeatureLibrary.h"
+
+#include "GXDateTimeImp.h"
+#include "GXNumberFormattingImp.h"
+
+void GXInstallFeatureLibrary() {
+  InstallNumberFormattingImp();
+  InstallOleDateTimeImp();
+}
