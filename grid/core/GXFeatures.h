@@ -77,6 +77,15 @@ class CGXAbstractPrintDeviceImp : public CGXAbstractFeature {
   virtual void ReleasePrinterDC(CGXPrintDevice* pDevice) = 0;
 };
 
+// Reorders whole rows (columns) of a cell store: entry i of the order is the offset from the
+// range's top row (left column) of the row (column) that is to stand at offset i.
+class CGXCellRange;
+class CGXAbstractGridSortMoveDataImp : public CGXAbstractFeature {
+ public:
+  virtual BOOL SortRows(CGXData* pData, const CGXCellRange& range, const CDWordArray& order) = 0;
+  virtual BOOL SortCols(CGXData* pData, const CGXCellRange& range, const CDWordArray& order) = 0;
+};
+
 // Shows a cell's value by the number format of its style, and reads a typed number back with the
 // format that the typing implies.
 class CGXAbstractNumberFormattingImp : public CGXAbstractFeature {

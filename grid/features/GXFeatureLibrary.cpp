@@ -3,8 +3,10 @@
 
 #include "GXDateTimeImp.h"
 #include "GXNumberFormattingImp.h"
+#include "GXSortImp.h"
 
 void GXInstallFeatureLibrary() {
   InstallNumberFormattingImp();
   InstallOleDateTimeImp();
+  InstallGridSortMoveDataImp();
 }
