@@ -20,7 +20,7 @@ const char* const kNotSupportedText = "The sort was stopped: an operation it nee
 
 void SetSortOrderText(CGXLongOperation& op, UINT nId, LPCTSTR pszDefault) {
   CString s;
-  if (!s.LoadString(nId))
+  if (!GXLoadString(nId, s))
     s = pszDefault;
   op.SetStatusText(s);
 }
