@@ -3,6 +3,7 @@
 
 #include "GXDateTime.h"
 #include "GXGridState.h"
+#include "GXUpdateHintImp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -245,6 +246,8 @@ BOOL CGXGridSortImp::MoveSortedRows(CGXGridCore* pGrid, const CGXCellRange& rang
     return FALSE;
   pGrid->ClearSelection(0);
   pGrid->Redraw(flags);
+  if (CGXGridUpdateHintImp* pHints = GXGetUpdateHintImp(pGrid))
+    pHints->HintSortRows(pGrid, range, flags);
   return TRUE;
 }
 
@@ -255,6 +258,8 @@ BOOL CGXGridSortImp::MoveSortedCols(CGXGridCore* pGrid, const CGXCellRange& rang
     return FALSE;
   pGrid->ClearSelection(0);
   pGrid->Redraw(flags);
+  if (CGXGridUpdateHintImp* pHints = GXGetUpdateHintImp(pGrid))
+    pHints->HintSortCols(pGrid, range, flags);
   return TRUE;
 }
 
