@@ -10,9 +10,10 @@ CString GXInteriorDescription(const CGXInteriorFill& fill) {
   const UINT nKind = fill.GetBrushStyle();
   const DWORD fore = fill.GetColor(), back = fill.GetBackColor();
   CString s;
-  s.Format("%u %u %u %u %u %u %u %u %u", nKind, nKind == 3 ? fill.GetPattern() : fill.GetHatch(), fore & 0xFF,
-           (fore >> 8) & 0xFF, (fore >> 16) & 0xFF, back & 0xFF, (back >> 8) & 0xFF, (back >> 16) & 0xFF,
-           (fill.GetColorTagged() >> 24) & 0xFF);
+  s.Format("%u %u %u %u %u %u %u %u %u", nKind, nKind == 3 ? fill.GetPattern() : fill.GetHatch(),
+           (unsigned)(fore & 0xFF), (unsigned)((fore >> 8) & 0xFF), (unsigned)((fore >> 16) & 0xFF),
+           (unsigned)(back & 0xFF), (unsigned)((back >> 8) & 0xFF), (unsigned)((back >> 16) & 0xFF),
+           (unsigned)((fill.GetColorTagged() >> 24) & 0xFF));
   return s;
 }
 
