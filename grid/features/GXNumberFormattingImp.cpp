@@ -141,7 +141,8 @@ CString GXFormatNumber(double d, LPCTSTR pszText, UINT nFormat, UINT nPlaces) {
         return "?";
       return d < 1 ? "0" : "1";
     case GX_FMT_PERCENT:
-      if (!(d < 1.7976931348623156e306))
+      // The same words for a percentage past the double range in either direction.
+      if (!(d < 1.7976931348623156e306) || !std::isfinite(d * 100))
         return " Percent! ";
       return PrintWithPlaces("lf", nPlaces, d * 100) + "%";
     case GX_FMT_FRACTION:

@@ -57,6 +57,7 @@ const FormatCase kFormats[] = {
     {"0.25", GX_FMT_PERCENT, 1, "25.0%"},
     {"-0.5", GX_FMT_PERCENT, 0, "-50%"},
     {"1e307", GX_FMT_PERCENT, 0, " Percent! "},
+    {"-1e307", GX_FMT_PERCENT, 0, " Percent! "},
     {"2.5", GX_FMT_FRACTION, 1, " 2 1/2"},
     {"-0.75", GX_FMT_FRACTION, 1, "- 3/4"},
     {"3", GX_FMT_FRACTION, 1, " 3 0/1"},
