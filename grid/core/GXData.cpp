@@ -145,8 +145,17 @@ BOOL CGXData::MoveCols(ROWCOL nFromCol, ROWCOL nToCol, ROWCOL nDestCol) {
 // The copy-and-move feature of cells is not part of this library: without it nothing is copied.
 BOOL CGXData::CopyCells(CGXCellRange, ROWCOL, ROWCOL) { return FALSE; }
 BOOL CGXData::MoveCells(CGXCellRange, ROWCOL, ROWCOL, CObject**, int, int) { return FALSE; }
-BOOL CGXData::SortRows(void*, void*) { return FALSE; }
-BOOL CGXData::SortCols(void*, void*) { return FALSE; }
+BOOL CGXData::SortRows(void* pRange, void* pOrder) {
+  CGXAbstractGridSortMoveDataImp* p = m_pAppState->m_pSortMoveDataImp;
+  return p != nullptr && pRange != nullptr && pOrder != nullptr &&
+         p->SortRows(this, *static_cast<const CGXCellRange*>(pRange), *static_cast<const CDWordArray*>(pOrder));
+}
+
+BOOL CGXData::SortCols(void* pRange, void* pOrder) {
+  CGXAbstractGridSortMoveDataImp* p = m_pAppState->m_pSortMoveDataImp;
+  return p != nullptr && pRange != nullptr && pOrder != nullptr &&
+         p->SortCols(this, *static_cast<const CGXCellRange*>(pRange), *static_cast<const CDWordArray*>(pOrder));
+}
 
 BOOL CGXData::StoreStyleRowCol(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType) {
   m_nRows = std::max(m_nRows, nRow);

@@ -39,8 +39,11 @@ class CGXData : public CObject {
   virtual BOOL MoveCells(CGXCellRange range, ROWCOL nDestRow, ROWCOL nDestCol, CObject** ppUndoInfo, int a, int b);
   virtual BOOL StoreStyleRowCol(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType);
   virtual BOOL GetStyleRowCol(ROWCOL nRow, ROWCOL nCol, CGXStyle& style, int nMode, int nType) const;
-  virtual BOOL SortRows(void* a, void* b);
-  virtual BOOL SortCols(void* a, void* b);
+  // pRange: the const CGXCellRange* sorted; pOrder: the const CDWordArray* whose element i is the
+  // old offset of the new i-th row (column). Forwarded to the application-wide sort-move feature;
+  // FALSE without it.
+  virtual BOOL SortRows(void* pRange, void* pOrder);
+  virtual BOOL SortCols(void* pRange, void* pOrder);
   // The hooks of the formula-keeping store, neutral here.
   virtual BOOL GetUpdateFlag(ROWCOL nRow, ROWCOL nCol);
   virtual void SetUpdateFlag(ROWCOL nRow, ROWCOL nCol, BOOL bFlag);

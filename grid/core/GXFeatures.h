@@ -77,10 +77,26 @@ class CGXAbstractPrintDeviceImp : public CGXAbstractFeature {
   virtual void ReleasePrinterDC(CGXPrintDevice* pDevice) = 0;
 };
 
-// Reads a text as a number; TRUE and the number when it is one.
+// Reorders whole rows (columns) of a cell store: entry i of the order is the offset from the
+// range's top row (left column) of the row (column) that is to stand at offset i.
+class CGXCellRange;
+class CGXAbstractGridSortMoveDataImp : public CGXAbstractFeature {
+ public:
+  virtual BOOL SortRows(CGXData* pData, const CGXCellRange& range, const CDWordArray& order) = 0;
+  virtual BOOL SortCols(CGXData* pData, const CGXCellRange& range, const CDWordArray& order) = 0;
+};
+
+// Shows a cell's value by the number format of its style, and reads a typed number back with the
+// format that the typing implies.
 class CGXAbstractNumberFormattingImp : public CGXAbstractFeature {
  public:
-  virtual BOOL ParseValue(LPCTSTR pszText, double& dValue) = 0;
+  // With a null text the style's own value and value type stand in for the two arguments; the
+  // last two numbers are not used. Fills sResult and returns it.
+  virtual CString& FormatValue(CString& sResult, const CGXStyle& style, LPCTSTR pszValue, UINT nValueType,
+                               int nUnused1, int nUnused2) = 0;
+  // TRUE when the whole text is a number; the format and places it implies when both are given.
+  virtual BOOL ParseNumber(LPCTSTR pszText, double& dValue, UINT* pnFormat = nullptr, UINT* pnPlaces = nullptr) = 0;
+  BOOL ParseValue(LPCTSTR pszText, double& dValue) { return ParseNumber(pszText, dValue); }
 };
 
 // The long-operation bracket's feature (progress, status text and abort).

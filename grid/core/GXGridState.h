@@ -89,7 +89,7 @@ struct GX_GRID_STATE {
   CGXAbstractGridDocSerializeImp* m_pGridDocSerializeImp = nullptr;
   CGXAbstractFeature* m_pGridProfileImp = nullptr;
   CGXAbstractGridParamCopyOperatorImp* m_pParamCopyOperatorImp = nullptr;
-  CGXAbstractFeature* m_pSortMoveDataImp = nullptr;
+  CGXAbstractGridSortMoveDataImp* m_pSortMoveDataImp = nullptr;
   CGXAbstractFeature* m_pDrawRotatedTextImp = nullptr;
   CGXAbstractFeature* m_pDateTimeImp = nullptr;
   CGXAbstractFeature* m_pDataCopyMoveCellsImp = nullptr;

@@ -8,9 +8,18 @@
 #include "GXCellRange.h"
 #include "GXFeatures.h"
 
-// One sort key: 28 bytes whose fields the sort feature defines.
+// One sort key (28 bytes; new elements are zero-filled). The two flags at the end are the sort's
+// scratch.
 struct GXSortInfo {
-  BYTE bytes[28];
+  enum Kind { numeric = 0, text = 1, date = 2, autodetect = 3 };
+  enum Order { ascending = 0, descending = 1 };
+  int32_t nIndex;  // the key column of a row sort, the key row of a column sort
+  int32_t sortType;
+  int32_t sortOrder;
+  int32_t bCase;  // non-zero: texts compare case-sensitively
+  WORD wUnused;
+  int32_t bAllNumbers;
+  int32_t bAllDates;
 };
 
 class CGXSortInfoArray : public CObject {

@@ -1,0 +1,9 @@
+// The start-up of the feature library: installs its application-wide feature objects and hooks
+// its per-grid ones into the control factory, once the grid library itself has started.
+// Not for: the core's own features, which the control factory installs.
+#ifndef GRID_FEATURES_GXFEATURELIBRARY_H
+#define GRID_FEATURES_GXFEATURELIBRARY_H
+
+void GXInstallFeatureLibrary();
+
+#endif  // GRID_FEATURES_GXFEATURELIBRARY_H

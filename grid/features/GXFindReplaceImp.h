@@ -1,0 +1,53 @@
+// Find and replace in a grid's cells: the column of the current cell, walked row by row from the
+// row after it (Replace All: from its own row, downwards), matching a substring of each cell's
+// display text with or without case. The settings are one process-wide record, so that they
+// survive from one grid to the next.
+// Not for: the modeless dialog of the window system, which hands its settings to these operations.
+#ifndef GRID_FEATURES_GXFINDREPLACEIMP_H
+#define GRID_FEATURES_GXFINDREPLACEIMP_H
+
+#include "GXGridCore.h"
+
+struct CGXFindReplaceParams {
+  void* pDialog = nullptr;  // the open dialog (the window system's), not owned
+  BOOL bFindOnly = FALSE;
+  CString strFind;
+  CString strFindUpper;  // the text matched: the find text, upper-cased unless bCase
+  CString strReplace;
+  BOOL bCase = FALSE;
+  BOOL bNext = TRUE;  // search down
+  CGXGridCore* pActiveGrid = nullptr;  // not owned
+  void* pOwnerWnd = nullptr;           // not owned
+  const CGXStyle* pCurStyle = nullptr;  // lent during one cell's test
+
+  void PrepareFindText();
+};
+
+CGXFindReplaceParams& GXGetFindReplaceParams();
+
+// Replaces every occurrence of the working text in sText (the comparison made upper-case unless
+// bCase); occurrences do not overlap and the replacement is never searched again. An empty working
+// text matches nothing. The number of occurrences replaced.
+int GXReplaceAllInText(const CString& sText, const CString& sWorking, const CString& sReplace, BOOL bCase,
+                       CString& sResult);
+
+class CGXGridFindReplaceImp {
+ public:
+  virtual ~CGXGridFindReplaceImp() = default;
+  virtual BOOL FindNext(CGXGridCore* pGrid, LPCTSTR pszFind, BOOL bDown, BOOL bCase);
+  // The cell's display text holds the working text; the current cell only with bSearchCurrent.
+  virtual BOOL FindTextInCell(CGXGridCore* pGrid, CGXFindReplaceParams& params, ROWCOL nRow, ROWCOL nCol,
+                              BOOL bSearchCurrent, BOOL bSelect);
+  // From the cell after (row, col) in the search direction; row holds the row reached.
+  virtual BOOL FindInCells(CGXGridCore* pGrid, ROWCOL& nRow, ROWCOL& nCol, BOOL bSelect);
+  virtual BOOL FindNextFromCurrentCell(CGXGridCore* pGrid, BOOL bSelect);
+  virtual void ReplaceText(CGXGridCore* pGrid, LPCTSTR pszFind, BOOL bDown, BOOL bCase, LPCTSTR pszReplace);
+  virtual void ReplaceAll(CGXGridCore* pGrid, LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bCase);
+  virtual BOOL ReplaceAllInCell(CGXGridCore* pGrid, CGXFindReplaceParams& params, ROWCOL nRow, ROWCOL nCol);
+  // What a search that finds nothing tells the user: a beep where there is a window system.
+  virtual void OnTextNotFound(CGXGridCore* pGrid, LPCTSTR pszFind);
+
+  int m_nNotFound = 0;  // how often a search ended without a hit
+};
+
+#endif  // GRID_FEATURES_GXFINDREPLACEIMP_H

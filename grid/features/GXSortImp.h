@@ -1,0 +1,62 @@
+// Sorting: the rows of a range by the contents of key columns, or the columns by key rows. Each
+// key's texts are read through the cells' controls, the key decides for itself (when asked to)
+// whether its texts are dates, numbers or text, and the sort is stable. The data level reorders
+// whole rows or columns of the cell store (CGXGridSortMoveDataImp, application-wide).
+// Not for: the undo command of a sort or the update hint to other views.
+#ifndef GRID_FEATURES_GXSORTIMP_H
+#define GRID_FEATURES_GXSORTIMP_H
+
+#include "GXGridCore.h"
+#include "GXPrintDevice.h"
+
+#include <vector>
+
+// One row (column) being sorted: its key texts, their values once a key is numeric or a date,
+// and where it stood in the range.
+struct GXSortLine {
+  CStringArray texts;
+  std::vector<double> values;  // one per key once any key is converted
+  DWORD nStart = 0;
+  const CGXSortInfoArray* pKeys = nullptr;
+};
+
+// Decides the kind of every autodetect key from the lines' texts and converts numeric and date
+// keys into values (emptying their texts); then sorts the lines stably. The order that results
+// (entry i the start of the line now at i) goes into order.
+void GXSortLines(CGXSortInfoArray& keys, std::vector<GXSortLine>& lines, CDWordArray& order);
+// A numeric key text as a number: thousands separators, blanks around it and an exponent are
+// taken; a text that is no number counts as 0.
+double GXSortKeyNumber(const CString& sText);
+
+class CGXGridSortImp {
+ public:
+  virtual ~CGXGridSortImp() = default;
+  void SortRows(CGXGridCore* pGrid, CGXCellRange range, CGXSortInfoArray& keys, UINT flags);
+  void SortCols(CGXGridCore* pGrid, CGXCellRange range, CGXSortInfoArray& keys, UINT flags);
+  // FALSE, and nothing else happens, when the cell store refuses the order.
+  virtual BOOL MoveSortedRows(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order, UINT flags);
+  virtual BOOL MoveSortedCols(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order, UINT flags);
+  void GetRowSortTexts(CGXGridCore* pGrid, ROWCOL nRow, const CGXSortInfoArray& keys, CStringArray& texts);
+  void GetColSortTexts(CGXGridCore* pGrid, ROWCOL nCol, const CGXSortInfoArray& keys, CStringArray& texts);
+  // A click on a column header sorts the rows by it (ascending, then descending on the next
+  // click), on a row header the columns; TRUE when it sorted.
+  BOOL SortByHeader(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol);
+
+  // What the last sort was keyed on: -1 for the direction not sorted.
+  long m_nLastSortedRow = -1;
+  long m_nLastSortedCol = -1;
+  BOOL m_bLastSortAscending = FALSE;
+
+ private:
+  void Sort(CGXGridCore* pGrid, CGXCellRange range, CGXSortInfoArray& keys, UINT flags, BOOL bRows);
+};
+
+class CGXGridSortMoveDataImp : public CGXAbstractGridSortMoveDataImp {
+ public:
+  BOOL SortRows(CGXData* pData, const CGXCellRange& range, const CDWordArray& order) override;
+  BOOL SortCols(CGXData* pData, const CGXCellRange& range, const CDWordArray& order) override;
+};
+
+void InstallGridSortMoveDataImp();
+
+#endif  // GRID_FEATURES_GXSORTIMP_H

@@ -1,0 +1,241 @@
+// Update hints between views (GXUpdateHintImp.h).
+#include "GXUpdateHintImp.h"
+
+#include "GXGridState.h"
+
+#include <map>
+#include <memory>
+
+namespace {
+
+std::map<const CGXGridCore*, std::unique_ptr<CGXGridUpdateHintImp>>& Attached() {
+  static std::map<const CGXGridCore*, std::unique_ptr<CGXGridUpdateHintImp>> s_attached;
+  return s_attached;
+}
+
+}  // namespace
+
+CGXGridUpdateHintImp* GXAttachUpdateHintImp(CGXGridCore* pGrid) {
+  std::unique_ptr<CGXGridUpdateHintImp>& p = Attached()[pGrid];
+  if (!p)
+    p.reset(new CGXGridUpdateHintImp);
+  return p.get();
+}
+
+CGXGridUpdateHintImp* GXGetUpdateHintImp(const CGXGridCore* pGrid) {
+  auto it = Attached().find(pGrid);
+  return it != Attached().end() ? it->second.get() : nullptr;
+}
+
+void GXDetachUpdateHintImp(CGXGridCore* pGrid) { Attached().erase(pGrid); }
+
+BOOL CGXGridUpdateHintImp::UpdateAllViews(CGXGridCore* pSender, CGXGridHint& hint) {
+  CGXGridParam* pParam = pSender->GetParam();
+  CPtrList* pGrids = pParam != nullptr ? GXGetAppState()->GetGridsOfData(pParam) : nullptr;
+  if (pGrids == nullptr)
+    return FALSE;
+  // A copy of the list: a receiver's update may register or unregister engines.
+  std::vector<CGXGridCore*> grids;
+  for (POSITION pos = pGrids->GetHeadPosition(); pos != nullptr;)
+    grids.push_back(static_cast<CGXGridCore*>(pGrids->GetNext(pos)));
+  BOOL bSent = FALSE;
+  for (CGXGridCore* pGrid : grids) {
+    if (pGrid == pSender)
+      continue;
+    if (CGXGridUpdateHintImp* pImp = GXGetUpdateHintImp(pGrid)) {
+      pImp->ReceiveHint(pGrid, &hint);
+      bSent = TRUE;
+    }
+  }
+  return bSent;
+}
+
+void CGXGridUpdateHintImp::ReceiveHint(CGXGridCore* pGrid, CObject* pObject) {
+  if (pGrid->GetParam() == nullptr || pObject == nullptr || !pObject->IsKindOf(RUNTIME_CLASS(CGXGridHint)))
+    return;
+  const CGXGridHint& h = *static_cast<const CGXGridHint*>(pObject);
+  if (h.m_nGroup != GX_HINT_ANYGROUP && h.m_nGroup != m_nHintGroup)
+    return;
+  if (h.m_nCode < 1 || h.m_nCode > GX_HINT_LAST)
+    return;
+  switch (h.m_nCode) {
+    case GX_HINT_REDRAWALL:
+      pGrid->Redraw(h.m_nFlags);
+      break;
+    case GX_HINT_REDRAWRANGE:
+      pGrid->RedrawRowCol(CGXCellRange(h.m_nRow1, h.m_nCol1, h.m_nRow2, h.m_nCol2), h.m_nFlags);
+      break;
+    case GX_HINT_CHANGEDROWCOUNT:
+    case GX_HINT_CHANGEDCOLCOUNT:
+      // The counts live in the shared parameter object: the receiver only brings its view up to them.
+      pGrid->UpdateScrollState(FALSE);
+      pGrid->Redraw(h.m_nFlags);
+      break;
+    case GX_HINT_CHANGEDROWHEIGHTS:
+      pGrid->OnRowHeightsChanged(h.m_nRow1, h.m_nRow2, h.m_nFlags);
+      break;
+    case GX_HINT_CHANGEDCOLWIDTHS:
+      pGrid->OnColWidthsChanged(h.m_nCol1, h.m_nCol2, h.m_nFlags);
+      break;
+    case GX_HINT_INSERTEDROWS:
+      pGrid->UpdateInsertRows(h.m_nRow1, h.m_nValue2, h.m_nFlags);
+      break;
+    case GX_HINT_INSERTEDCOLS:
+      pGrid->UpdateInsertCols(h.m_nCol1, h.m_nValue2, h.m_nFlags);
+      break;
+    case GX_HINT_REMOVEDROWS:
+      pGrid->UpdateRemoveRows(h.m_nRow1, h.m_nRow2, h.m_nFlags);
+      break;
+    case GX_HINT_REMOVEDCOLS:
+      pGrid->UpdateRemoveCols(h.m_nCol1, h.m_nCol2, h.m_nFlags);
+      break;
+    case GX_HINT_MOVEROWS:
+      pGrid->UpdateMoveRows(h.m_nRow1, h.m_nRow2, h.m_nRow3, h.m_nFlags);
+      break;
+    case GX_HINT_MOVECOLS:
+      pGrid->UpdateMoveCols(h.m_nCol1, h.m_nCol2, h.m_nCol3, h.m_nFlags);
+      break;
+    case GX_HINT_UPDATESTYLERANGE:
+      pGrid->UpdateStyleRange(h.m_range, h.m_nFlags);
+      break;
+    case GX_HINT_SORTROWS:
+    case GX_HINT_SORTCOLS:
+      pGrid->Redraw(h.m_nFlags);
+      break;
+    case GX_HINT_UPDATEPROPERTIES:
+      pGrid->UpdateProperties(h.m_nFlags);
+      break;
+    case GX_HINT_UPDATESTYLESMAP:
+      pGrid->UpdateStylesMap(h.m_nFlags);
+      break;
+    case GX_HINT_UPDATEBASESTYLE:
+      pGrid->UpdateBaseStyle((WORD)(h.m_nValue2 & 0xFFFF), h.m_nFlags);
+      break;
+    default:
+      break;
+  }
+}
+
+BOOL CGXGridUpdateHintImp::HintRedrawAll(CGXGridCore* pGrid, UINT flags) {
+  CGXGridHint hint(GX_HINT_REDRAWALL, m_nHintGroup);
+  hint.m_nFlags = flags;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintRedrawRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom,
+                                           ROWCOL nRight, UINT flags) {
+  CGXGridHint hint(GX_HINT_REDRAWRANGE, m_nHintGroup);
+  hint.m_nFlags = flags;
+  hint.m_nRow1 = nTop, hint.m_nCol1 = nLeft, hint.m_nRow2 = nBottom, hint.m_nCol2 = nRight;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintChangedRowCount(CGXGridCore* pGrid, ROWCOL nRows, UINT flags) {
+  CGXGridHint hint(GX_HINT_CHANGEDROWCOUNT, m_nHintGroup);
+  hint.m_nFlags = flags;
+  hint.m_nRow1 = nRows;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintChangedColCount(CGXGridCore* pGrid, ROWCOL nCols, UINT flags) {
+  CGXGridHint hint(GX_HINT_CHANGEDCOLCOUNT, m_nHintGroup);
+  hint.m_nFlags = flags;
+  hint.m_nCol1 = nCols;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintChangedRowHeights(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, UINT flags) {
+  CGXGridHint hint(GX_HINT_CHANGEDROWHEIGHTS, m_nHintGroup);
+  hint.m_nFlags = flags;
+  hint.m_nRow1 = nFrom, hint.m_nRow2 = nTo;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintChangedColWidths(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, UINT flags) {
+  CGXGridHint hint(GX_HINT_CHANGEDCOLWIDTHS, m_nHintGroup);
+  hint.m_nFlags = flags;
+  hint.m_nCol1 = nFrom, hint.m_nCol2 = nTo;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintInsertedRows(CGXGridCore* pGrid, ROWCOL nAt, ROWCOL nCount, UINT flags) {
+  CGXGridHint hint(GX_HINT_INSERTEDROWS, m_nHintGroup);
+  hint.m_nFlags = flags;
+  hint.m_nRow1 = nAt, hint.m_nValue2 = nCount;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintInsertedCols(CGXGridCore* pGrid, ROWCOL nAt, ROWCOL nCount, UINT flags) {
+  CGXGridHint hint(GX_HINT_INSERTEDCOLS, m_nHintGroup);
+  hint.m_nFlags = flags;
+  hint.m_nCol1 = nAt, hint.m_nValue2 = nCount;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintRemovedRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, UINT flags) {
+  CGXGridHint hint(GX_HINT_REMOVEDROWS, m_nHintGroup);
+  hint.m_nFlags = flags;
+  hint.m_nRow1 = nFrom, hint.m_nRow2 = nTo;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintRemovedCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, UINT flags) {
+  CGXGridHint hint(GX_HINT_REMOVEDCOLS, m_nHintGroup);
+  hint.m_nFlags = flags;
+  hint.m_nCol1 = nFrom, hint.m_nCol2 = nTo;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintMoveRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags) {
+  CGXGridHint hint(GX_HINT_MOVEROWS, m_nHintGroup);
+  hint.m_nFlags = flags;
+  hint.m_nRow1 = nFrom, hint.m_nRow2 = nTo, hint.m_nRow3 = nDest;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintMoveCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags) {
+  CGXGridHint hint(GX_HINT_MOVECOLS, m_nHintGroup);
+  hint.m_nFlags = flags;
+  hint.m_nCol1 = nFrom, hint.m_nCol2 = nTo, hint.m_nCol3 = nDest;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintUpdateStyleRange(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags) {
+  CGXGridHint hint(GX_HINT_UPDATESTYLERANGE, m_nHintGroup);
+  hint.m_nFlags = flags;
+  hint.m_range = range;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintSortRows(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags) {
+  CGXGridHint hint(GX_HINT_SORTROWS, m_nHintGroup);
+  hint.m_nFlags = flags;
+  hint.m_range = range;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintSortCols(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags) {
+  CGXGridHint hint(GX_HINT_SORTCOLS, m_nHintGroup);
+  hint.m_nFlags = flags;
+  hint.m_range = range;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintUpdateProperties(CGXGridCore* pGrid, UINT flags) {
+  CGXGridHint hint(GX_HINT_UPDATEPROPERTIES, m_nHintGroup);
+  hint.m_nFlags = flags;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintUpdateStylesMap(CGXGridCore* pGrid, UINT flags) {
+  CGXGridHint hint(GX_HINT_UPDATESTYLESMAP, m_nHintGroup);
+  hint.m_nFlags = flags;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintUpdateBaseStyle(CGXGridCore* pGrid, WORD nId, UINT flags) {
+  CGXGridHint hint(GX_HINT_UPDATEBASESTYLE, m_nHintGroup);
+  hint.m_nFlags = flags;
+  hint.m_nValue2 = nId;
+  return UpdateAllViews(pGrid, hint);
+}

@@ -1,0 +1,63 @@
+// Update hints between views: several grid engines that show one parameter object (the panes of a
+// splitter, two windows on one document) repeat each other's changes. The engine that changes
+// packs the change into a hint and hands it to every other engine of the same parameter object;
+// each receiver that has the feature attached unpacks it and calls its own update operation.
+// Not for: the changes themselves, or scrolling panes in step (the splitter window's business).
+#ifndef GRID_FEATURES_GXUPDATEHINTIMP_H
+#define GRID_FEATURES_GXUPDATEHINTIMP_H
+
+#include "GXGridCore.h"
+#include "GXPrintDevice.h"
+
+// Hint codes (1-36); codes the receiving engine has no operation for are ignored.
+enum {
+  GX_HINT_REDRAWALL = 1, GX_HINT_REDRAWRANGE = 2, GX_HINT_CHANGEDROWCOUNT = 3, GX_HINT_CHANGEDCOLCOUNT = 4,
+  GX_HINT_CHANGEDROWHEIGHTS = 5, GX_HINT_CHANGEDCOLWIDTHS = 6, GX_HINT_INSERTEDCOLS = 7, GX_HINT_INSERTEDROWS = 8,
+  GX_HINT_REMOVEDCOLS = 9, GX_HINT_REMOVEDROWS = 10, GX_HINT_MOVECOLS = 11, GX_HINT_MOVEROWS = 12,
+  GX_HINT_UPDATESTYLERANGE = 17, GX_HINT_SORTROWS = 31, GX_HINT_SORTCOLS = 32, GX_HINT_UPDATEPROPERTIES = 33,
+  GX_HINT_UPDATESTYLESMAP = 34, GX_HINT_UPDATEBASESTYLE = 35, GX_HINT_LAST = 36
+};
+
+// A hint of this group reaches every view.
+const DWORD GX_HINT_ANYGROUP = 0xFFFFFFFF;
+
+class CGXGridUpdateHintImp {
+ public:
+  virtual ~CGXGridUpdateHintImp() = default;
+
+  BOOL HintRedrawAll(CGXGridCore* pGrid, UINT flags);
+  BOOL HintRedrawRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, UINT flags);
+  BOOL HintChangedRowCount(CGXGridCore* pGrid, ROWCOL nRows, UINT flags);
+  BOOL HintChangedColCount(CGXGridCore* pGrid, ROWCOL nCols, UINT flags);
+  BOOL HintChangedRowHeights(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, UINT flags);
+  BOOL HintChangedColWidths(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, UINT flags);
+  BOOL HintInsertedRows(CGXGridCore* pGrid, ROWCOL nAt, ROWCOL nCount, UINT flags);
+  BOOL HintInsertedCols(CGXGridCore* pGrid, ROWCOL nAt, ROWCOL nCount, UINT flags);
+  BOOL HintRemovedRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, UINT flags);
+  BOOL HintRemovedCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, UINT flags);
+  BOOL HintMoveRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags);
+  BOOL HintMoveCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags);
+  BOOL HintUpdateStyleRange(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags);
+  BOOL HintSortRows(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags);
+  BOOL HintSortCols(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags);
+  BOOL HintUpdateProperties(CGXGridCore* pGrid, UINT flags);
+  BOOL HintUpdateStylesMap(CGXGridCore* pGrid, UINT flags);
+  BOOL HintUpdateBaseStyle(CGXGridCore* pGrid, WORD nId, UINT flags);
+
+  // The receiving side: ignores hints of another group, of an unknown code, or when the receiver
+  // shows no parameter object.
+  virtual void ReceiveHint(CGXGridCore* pGrid, CObject* pHint);
+  // Hands the hint to every other engine of the sender's parameter object; TRUE when one took it.
+  virtual BOOL UpdateAllViews(CGXGridCore* pSender, CGXGridHint& hint);
+
+  // The views that exchange hints: a group other than GX_HINT_ANYGROUP hears only its own group.
+  DWORD m_nHintGroup = GX_HINT_ANYGROUP;
+};
+
+// Attaches the feature to an engine (owned here until the engine is detached); the attached
+// feature of an engine, or null.
+CGXGridUpdateHintImp* GXAttachUpdateHintImp(CGXGridCore* pGrid);
+CGXGridUpdateHintImp* GXGetUpdateHintImp(const CGXGridCore* pGrid);
+void GXDetachUpdateHintImp(CGXGridCore* pGrid);
+
+#endif  // GRID_FEATURES_GXUPDATEHINTIMP_H

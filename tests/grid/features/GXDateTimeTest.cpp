@@ -1,0 +1,165 @@
+// Dates and times: the serial day numbers, typed texts read into date records, and the texts of
+// a record, in the grid's pinned locale.
+#include "FeatureTestSupport.h"
+#include "GXDateTime.h"
+#include "GXDateTimeImp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+struct SerialCase {
+  double dSerial;
+  int y, m, d, h, mi, s;
+};
+
+const SerialCase kSerials[] = {
+    {0, 1899, 12, 30, 0, 0, 0},          {1, 1899, 12, 31, 0, 0, 0},
+    {2, 1900, 1, 1, 0, 0, 0},            {60, 1900, 2, 28, 0, 0, 0},  // 1900 was no leap year
+    {61, 1900, 3, 1, 0, 0, 0},           {46024.5625, 2026, 1, 2, 13, 30, 0},
+    {-1.25, 1899, 12, 29, 6, 0, 0},      {-657434, 100, 1, 1, 0, 0, 0},
+    {2958465.5, 9999, 12, 31, 12, 0, 0}, {36585, 2000, 2, 29, 0, 0, 0},
+};
+
+TEST(DateTime, SerialDaysBothWays) {
+  for (const SerialCase& c : kSerials) {
+    SCOPED_TRACE(c.dSerial);
+    GXDateParts p;
+    ASSERT_TRUE(GXDateFromSerial(c.dSerial, p));
+    EXPECT_EQ(c.y, p.nYear);
+    EXPECT_EQ(c.m, p.nMonth);
+    EXPECT_EQ(c.d, p.nDay);
+    EXPECT_EQ(c.h, p.nHour);
+    EXPECT_EQ(c.mi, p.nMinute);
+    EXPECT_EQ(c.s, p.nSecond);
+    double d = 0;
+    ASSERT_TRUE(GXSerialFromDate(p, d));
+    EXPECT_NEAR(c.dSerial, d, 1e-9);
+  }
+  GXDateParts p;
+  EXPECT_FALSE(GXDateFromSerial(-657435, p));
+  EXPECT_FALSE(GXDateFromSerial(2958466, p));
+  EXPECT_FALSE(GXDateFromSerial(0.0 / 0.0, p));
+  p.nYear = 2023, p.nMonth = 2, p.nDay = 29;
+  double d;
+  EXPECT_FALSE(GXSerialFromDate(p, d));
+}
+
+struct ParseCase {
+  const char* pszText;
+  BOOL bDate;
+  int y, m, d, h, mi, s;
+};
+
+const ParseCase kTexts[] = {
+    {"1/2/2026", TRUE, 2026, 1, 2, 0, 0, 0},
+    {"01/02/26", TRUE, 2026, 1, 2, 0, 0, 0},
+    {"12/31/99", TRUE, 1999, 12, 31, 0, 0, 0},
+    {"1/2/29", TRUE, 2029, 1, 2, 0, 0, 0},
+    {"1/2/30", TRUE, 1930, 1, 2, 0, 0, 0},
+    {"2026-01-02", TRUE, 2026, 1, 2, 0, 0, 0},
+    {"2026/1/2", TRUE, 2026, 1, 2, 0, 0, 0},
+    {"2-Jan-26", TRUE, 2026, 1, 2, 0, 0, 0},
+    {"2 January 2026", TRUE, 2026, 1, 2, 0, 0, 0},
+    {"Jan 2, 2026", TRUE, 2026, 1, 2, 0, 0, 0},
+    {"sept 30 2026", TRUE, 2026, 9, 30, 0, 0, 0},
+    {"2/29/2024", TRUE, 2024, 2, 29, 0, 0, 0},
+    {"13:30", TRUE, 1899, 12, 30, 13, 30, 0},
+    {"1:30:05 pm", TRUE, 1899, 12, 30, 13, 30, 5},
+    {"12:00 AM", TRUE, 1899, 12, 30, 0, 0, 0},
+    {"12:15 P", TRUE, 1899, 12, 30, 12, 15, 0},
+    {"1/2/26 1:30 PM", TRUE, 2026, 1, 2, 13, 30, 0},
+    {"  2026-01-02 23:59:59", TRUE, 2026, 1, 2, 23, 59, 59},
+    {"", FALSE, 0, 0, 0, 0, 0, 0},
+    {"   ", FALSE, 0, 0, 0, 0, 0, 0},
+    {"hello", FALSE, 0, 0, 0, 0, 0, 0},
+    {"1/2", FALSE, 0, 0, 0, 0, 0, 0},
+    {"2/29/2023", FALSE, 0, 0, 0, 0, 0, 0},
+    {"13/1/2026", FALSE, 0, 0, 0, 0, 0, 0},
+    {"1/32/2026", FALSE, 0, 0, 0, 0, 0, 0},
+    {"24:00", FALSE, 0, 0, 0, 0, 0, 0},
+    {"13:30 PM", FALSE, 0, 0, 0, 0, 0, 0},
+    {"1:5", FALSE, 0, 0, 0, 0, 0, 0},
+    {"1:60", FALSE, 0, 0, 0, 0, 0, 0},
+    {"42", FALSE, 0, 0, 0, 0, 0, 0},
+    {"1/2-2026", FALSE, 0, 0, 0, 0, 0, 0},
+    {"1//2/2026", FALSE, 0, 0, 0, 0, 0, 0},
+    {"Jan Feb 2026", FALSE, 0, 0, 0, 0, 0, 0},
+    {"123456789/1/1", FALSE, 0, 0, 0, 0, 0, 0},
+    {"1/2/2026;", FALSE, 0, 0, 0, 0, 0, 0},
+};
+
+TEST(DateTime, ParsesTypedTexts) {
+  CGXAbstractDateTimeImp* p = (FeatureState(), GXGetDateTimeImp());
+  ASSERT_NE(nullptr, p);
+  for (const ParseCase& c : kTexts) {
+    SCOPED_TRACE(c.pszText);
+    GXDATERECORD r;
+    std::memset(&r, 0xAB, sizeof r);
+    ASSERT_EQ(c.bDate, p->ParseDateRecord(r, c.pszText, FALSE));
+    struct tm t;
+    ASSERT_EQ(c.bDate, p->ParseTm(t, c.pszText, FALSE));
+    if (!c.bDate) {
+      // A text that is no date leaves a cleared record.
+      EXPECT_EQ(0, r.wYear + r.wMonth + r.wDay + r.wHour + r.wMinute + r.wSecond);
+      continue;
+    }
+    EXPECT_EQ(c.y, r.wYear);
+    EXPECT_EQ(c.m, r.wMonth);
+    EXPECT_EQ(c.d, r.wDay);
+    EXPECT_EQ(c.h, r.wHour);
+    EXPECT_EQ(c.mi, r.wMinute);
+    EXPECT_EQ(c.s, r.wSecond);
+    EXPECT_EQ(0, r.wReserved[0] + r.wReserved[1]);
+    EXPECT_EQ(c.y - 1900, t.tm_year);
+    EXPECT_EQ(c.m - 1, t.tm_mon);
+    EXPECT_EQ(c.d, t.tm_mday);
+    EXPECT_EQ(c.h, t.tm_hour);
+  }
+}
+
+TEST(DateTime, FormatsARecord) {
+  CGXAbstractDateTimeImp* p = (FeatureState(), GXGetDateTimeImp());
+  const struct {
+    GXDATERECORD r;
+    const char* pszExpected;
+  } kCases[] = {
+      {{2026, 1, 2, 0, 0, 0, {0, 0}}, "01/02/26"},
+      {{2026, 1, 2, 12, 30, 0, {0, 0}}, "01/02/26 12:30:00"},
+      {{0, 0, 0, 12, 30, 5, {0, 0}}, "12:30:05"},
+  };
+  for (const auto& c : kCases) {
+    CString s;
+    p->FormatDateTime(s, c.r);
+    EXPECT_STREQ(c.pszExpected, (LPCTSTR)s);
+  }
+  // The OLE object leaves the order and the separators to the locale.
+  BOOL bFour = 7;
+  TCHAR cSep = 'x';
+  EXPECT_EQ(GX_DATE_UNKNOWN, GXGetDateFormatInfo(TRUE, &bFour, &cSep));
+  EXPECT_EQ(7, bFour);
+  EXPECT_EQ('x', cSep);
+  EXPECT_EQ(0, GXGetTimeSeparator(FALSE));
+}
+
+TEST(DateTime, LocaleForms) {
+  const struct {
+    double d;
+    const char* pszExpected;
+  } kCases[] = {{46024, "1/2/2026"},
+                {46024.5625, "1/2/2026 1:30:00 PM"},
+                {0.5, "12:00:00 PM"},
+                {0, "12:00:00 AM"},
+                {-0.75, "6:00:00 PM"}};
+  for (const auto& c : kCases) {
+    CString s;
+    ASSERT_TRUE(GXFormatLocaleDateTime(c.d, s));
+    EXPECT_STREQ(c.pszExpected, (LPCTSTR)s);
+  }
+  CString s;
+  EXPECT_FALSE(GXFormatLocaleDateTime(1e12, s));
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// Find and replace over the cells of one column: direction, case, substrings (there is no
+// whole-word match), the start cell left out, no wrap at the ends, and Replace All from the current
+// row down with its undo transaction.
+#include "FeatureTestSupport.h"
+#include "GXFindReplaceImp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+CGXCellRange One(ROWCOL nRow, ROWCOL nCol) { return CGXCellRange(nRow, nCol, nRow, nCol); }
+
+TEST(ReplaceInText, Occurrences) {
+  const struct {
+    const char* pszText;
+    const char* pszFind;
+    const char* pszReplace;
+    BOOL bCase;
+    int nHits;
+    const char* pszResult;
+  } kCases[] = {
+      {"abab", "AB", "x", FALSE, 2, "xx"},
+      {"aaa", "AA", "b", FALSE, 1, "ba"},
+      {"xaBy", "AB", "--", FALSE, 1, "x--y"},
+      {"xaBy", "AB", "--", TRUE, 0, "xaBy"},
+      {"xABy", "AB", "--", TRUE, 1, "x--y"},
+      {"ab", "AB", "abab", FALSE, 1, "abab"},  // the replacement is not searched again
+      {"abc", "", "x", FALSE, 0, "abc"},       // an empty text matches nothing
+      {"", "A", "x", FALSE, 0, ""},
+      {"concatenate", "CAT", "dog", FALSE, 1, "condogenate"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pszText);
+    CString s;
+    EXPECT_EQ(c.nHits, GXReplaceAllInText(c.pszText, c.pszFind, c.pszReplace, c.bCase, s));
+    EXPECT_STREQ(c.pszResult, (LPCTSTR)s);
+  }
+  // A long cell with many hits grows its result as far as it needs.
+  CString sLong;
+  for (int i = 0; i < 2000; ++i)
+    sLong += "ab";
+  CString s;
+  EXPECT_EQ(2000, GXReplaceAllInText(sLong, "B", "xyz", FALSE, s));
+  EXPECT_EQ(8000, s.GetLength());
+}
+
+// Column 2 of ten rows holds the texts; column 1 holds "alpha" everywhere.
+class FindTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FeatureState();
+    grid.InitialSetUp();
+    grid.SetRowCount(10);
+    grid.SetColCount(2);
+    const char* kTexts[] = {"red", "Green", "blue", "", "green tea", "GREEN", "navy", "teal", "green", "end"};
+    for (ROWCOL r = 1; r <= 10; ++r) {
+      grid.SetStyleRange(One(r, 1), CGXStyle().SetValue("alpha"));
+      grid.SetStyleRange(One(r, 2), CGXStyle().SetValue(kTexts[r - 1]));
+    }
+  }
+  ROWCOL Row() {
+    ROWCOL r = 0, c = 0;
+    grid.GetActiveCell(r, c);
+    return r;
+  }
+  CGXGridCore grid;
+  CGXGridFindReplaceImp find;
+};
+
+TEST_F(FindTest, FindsByDirectionAndCase) {
+  const struct {
+    ROWCOL nStart;
+    const char* pszFind;
+    BOOL bDown;
+    BOOL bCase;
+    ROWCOL nFound;  // 0: not found, the current cell stays
+  } kCases[] = {
+      {1, "green", TRUE, FALSE, 2}, {2, "green", TRUE, FALSE, 5}, {5, "green", TRUE, TRUE, 9},
+      {9, "green", TRUE, FALSE, 0},  // no wrap past the last row
+      {9, "green", FALSE, FALSE, 6}, {6, "GREEN", FALSE, TRUE, 0}, {1, "green", FALSE, FALSE, 0},
+      {1, "EA", TRUE, FALSE, 5},     // a substring, no whole words
+      {2, "green", TRUE, FALSE, 5},  {3, "", TRUE, FALSE, 0},    {1, "alpha", TRUE, FALSE, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << c.pszFind << " from " << c.nStart << (c.bDown ? " down" : " up"));
+    ASSERT_TRUE(grid.ChangeCurrentCell(c.nStart, 2));
+    int nNotFound = find.m_nNotFound;
+    EXPECT_EQ(c.nFound != 0, find.FindNext(&grid, c.pszFind, c.bDown, c.bCase));
+    EXPECT_EQ(c.nFound != 0 ? c.nFound : c.nStart, Row());
+    EXPECT_EQ(nNotFound + (c.nFound == 0), find.m_nNotFound);
+  }
+}
+
+TEST_F(FindTest, TheStartCellIsNotExaminedAndDisabledCellsAreSkipped) {
+  ASSERT_TRUE(grid.ChangeCurrentCell(7, 2));
+  EXPECT_FALSE(find.FindNext(&grid, "navy", TRUE, FALSE));
+  grid.SetStyleRange(One(9, 2), CGXStyle().SetEnabled(FALSE));
+  ASSERT_TRUE(grid.ChangeCurrentCell(6, 2));
+  EXPECT_FALSE(find.FindNext(&grid, "green", TRUE, TRUE));
+}
+
+TEST_F(FindTest, ReplaceAllFromTheCurrentRowDown) {
+  grid.SetStyleRange(One(9, 2), CGXStyle().SetEnabled(FALSE));  // Replace All does not skip it
+  ASSERT_TRUE(grid.ChangeCurrentCell(5, 2));
+  find.ReplaceAll(&grid, "green", "GRAY", FALSE);
+  const char* kExpected[] = {"red", "Green", "blue", "", "GRAY tea", "GRAY", "navy", "teal", "GRAY", "end"};
+  for (ROWCOL r = 1; r <= 10; ++r) {
+    EXPECT_STREQ(kExpected[r - 1], (LPCTSTR)grid.GetValueRowCol(r, 2)) << r;
+    EXPECT_STREQ("alpha", (LPCTSTR)grid.GetValueRowCol(r, 1));
+  }
+  int nNotFound = find.m_nNotFound;
+  find.ReplaceAll(&grid, "nothing", "x", FALSE);
+  EXPECT_EQ(nNotFound + 1, find.m_nNotFound);
+}
+
+TEST_F(FindTest, ReplaceOneThenMoveOn) {
+  ASSERT_TRUE(grid.ChangeCurrentCell(5, 2));
+  find.ReplaceText(&grid, "e", TRUE, FALSE, "E");
+  // The first "e" of the current cell is replaced; the cell holds more, so it stays current.
+  EXPECT_STREQ("grEen tea", (LPCTSTR)grid.GetValueRowCol(5, 2));
+  EXPECT_EQ(5u, Row());
+  // A cell without the text: nothing replaced, the next cell with it becomes current.
+  ASSERT_TRUE(grid.ChangeCurrentCell(7, 2));
+  find.ReplaceText(&grid, "tea", TRUE, FALSE, "x");
+  EXPECT_STREQ("navy", (LPCTSTR)grid.GetValueRowCol(7, 2));
+  EXPECT_EQ(8u, Row());
+}
+
+TEST_F(FindTest, EmptyGridsAndNoCurrentCellDoNothing) {
+  CGXGridCore empty;
+  empty.InitialSetUp();
+  empty.SetRowCount(0);
+  EXPECT_FALSE(find.FindNext(&empty, "x", TRUE, FALSE));
+  find.ReplaceAll(&empty, "x", "y", FALSE);
+  EXPECT_FALSE(find.FindNext(&grid, "green", TRUE, FALSE));  // no current cell yet
+  find.ReplaceAll(&grid, "green", "x", FALSE);
+  EXPECT_STREQ("Green", (LPCTSTR)grid.GetValueRowCol(2, 2));
+}
+
+}  // namespace

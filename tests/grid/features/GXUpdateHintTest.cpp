@@ -1,0 +1,128 @@
+// Update hints: two engines on one parameter object stay in step; foreign hints, unknown codes and
+// other groups are ignored.
+#include "FeatureTestSupport.h"
+#include "GXSortImp.h"
+#include "GXUpdateHintImp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// An engine that notes which update operations reached it.
+class RecordingGrid : public CGXGridCore {
+ public:
+  void UpdateInsertRows(ROWCOL nAt, ROWCOL nCount, UINT flags) override {
+    calls.push_back("insert " + std::to_string(nAt) + "+" + std::to_string(nCount));
+    CGXGridCore::UpdateInsertRows(nAt, nCount, flags);
+  }
+  void UpdateRemoveCols(ROWCOL nFrom, ROWCOL nTo, UINT flags) override {
+    calls.push_back("remove cols " + std::to_string(nFrom) + "-" + std::to_string(nTo));
+    CGXGridCore::UpdateRemoveCols(nFrom, nTo, flags);
+  }
+  void UpdateMoveRows(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags) override {
+    calls.push_back("move " + std::to_string(nFrom) + "-" + std::to_string(nTo) + ">" + std::to_string(nDest));
+    CGXGridCore::UpdateMoveRows(nFrom, nTo, nDest, flags);
+  }
+  void UpdateStyleRange(const CGXCellRange& range, UINT flags) override {
+    calls.push_back("style " + std::to_string(range.top) + "," + std::to_string(range.left));
+    CGXGridCore::UpdateStyleRange(range, flags);
+  }
+  void UpdateBaseStyle(WORD nId, UINT flags) override {
+    calls.push_back("base " + std::to_string(nId));
+    CGXGridCore::UpdateBaseStyle(nId, flags);
+  }
+  void Redraw(UINT flags) override {
+    ++nRedraws;
+    CGXGridCore::Redraw(flags);
+  }
+  std::vector<std::string> calls;
+  int nRedraws = 0;
+};
+
+class HintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FeatureState();
+    a.InitialSetUp();
+    a.SetRowCount(5);
+    a.SetColCount(3);
+    b.AttachParam(a.GetParam(), FALSE);
+    b.InitialSetUp();
+    c.InitialSetUp();  // a grid of its own parameter object hears nothing
+    pA = GXAttachUpdateHintImp(&a);
+    GXAttachUpdateHintImp(&b);
+    GXAttachUpdateHintImp(&c);
+    a.calls.clear();
+    b.calls.clear();
+    c.calls.clear();
+    a.nRedraws = b.nRedraws = c.nRedraws = 0;
+  }
+  void TearDown() override {
+    GXDetachUpdateHintImp(&a);
+    GXDetachUpdateHintImp(&b);
+    GXDetachUpdateHintImp(&c);
+  }
+  RecordingGrid a, b, c;
+  CGXGridUpdateHintImp* pA = nullptr;
+};
+
+TEST_F(HintTest, TheOtherViewRepeatsEachChange) {
+  EXPECT_TRUE(pA->HintInsertedRows(&a, 2, 3, 0));
+  EXPECT_TRUE(pA->HintRemovedCols(&a, 1, 2, 0));
+  EXPECT_TRUE(pA->HintMoveRows(&a, 2, 3, 5, 0));
+  EXPECT_TRUE(pA->HintUpdateStyleRange(&a, CGXCellRange(4, 2, 4, 2), 0));
+  EXPECT_TRUE(pA->HintUpdateBaseStyle(&a, 7, 0));
+  const std::vector<std::string> kExpected = {"insert 2+3", "remove cols 1-2", "move 2-3>5", "style 4,2", "base 7"};
+  EXPECT_EQ(kExpected, b.calls);
+  const int nRedraws = b.nRedraws;
+  EXPECT_TRUE(pA->HintRedrawAll(&a, 0));
+  EXPECT_EQ(nRedraws + 1, b.nRedraws);
+  // The sender hears nothing back, and a grid of another parameter object nothing at all.
+  EXPECT_TRUE(a.calls.empty());
+  EXPECT_EQ(0, a.nRedraws);
+  EXPECT_TRUE(c.calls.empty());
+  EXPECT_EQ(0, c.nRedraws);
+}
+
+TEST_F(HintTest, ASortIsRedrawnInTheOtherView) {
+  a.SetRowCount(2);
+  a.SetStyleRange(CGXCellRange(1, 1, 1, 1), CGXStyle().SetValue("b"));
+  a.SetStyleRange(CGXCellRange(2, 1, 2, 1), CGXStyle().SetValue("a"));
+  b.nRedraws = 0;
+  CGXGridSortImp sort;
+  EXPECT_TRUE(sort.SortByHeader(&a, 0, 1));
+  EXPECT_EQ(1, b.nRedraws);
+  EXPECT_STREQ("a", (LPCTSTR)b.GetValueRowCol(1, 1));
+}
+
+TEST_F(HintTest, ForeignUnknownAndOtherGroupHintsAreIgnored) {
+  CGXGridUpdateHintImp* pB = GXGetUpdateHintImp(&b);
+  for (UINT nCode : {0u, 37u, 1000u}) {
+    CGXGridHint hint(nCode, GX_HINT_ANYGROUP);
+    pB->ReceiveHint(&b, &hint);
+  }
+  CGXStyle notAHint;
+  pB->ReceiveHint(&b, &notAHint);
+  pB->ReceiveHint(&b, nullptr);
+  EXPECT_EQ(0, b.nRedraws);
+  // Groups: a hint of group 5 reaches a view of group 5 and one of any group only when sent so.
+  pB->m_nHintGroup = 5;
+  CGXGridHint other(GX_HINT_REDRAWALL, 6);
+  pB->ReceiveHint(&b, &other);
+  EXPECT_EQ(0, b.nRedraws);
+  CGXGridHint same(GX_HINT_REDRAWALL, 5);
+  pB->ReceiveHint(&b, &same);
+  CGXGridHint any(GX_HINT_REDRAWALL, GX_HINT_ANYGROUP);
+  pB->ReceiveHint(&b, &any);
+  EXPECT_EQ(2, b.nRedraws);
+  // A view without a parameter object ignores every hint.
+  RecordingGrid bare;
+  CGXGridUpdateHintImp imp;
+  imp.ReceiveHint(&bare, &any);
+  EXPECT_EQ(0, bare.nRedraws);
+}
+
+}  // namespace
