@@ -142,8 +142,7 @@ bool CTLEntity::Add(CTavelo* owner, uint16_t kind, const TkHandle* layer, int64_
   if (!owner || !owner->Drawing() || !owner->ModelSpace()) return false;
   TkEntityHeader header{};
   static TkEntityData data;  // large; the GUI thread is the only one that builds drawings
-  std::memset(&data, 0, sizeof data);
-  header.kind = kind;
+  header.kind = kind;  // tk_init_entity clears the rest of the header and all of the data
   tk_init_entity(owner->Drawing(), &header, &data);
   if (layer && ToWord(*layer) != 0) header.layer = *layer;
   if (rgb != -1) header.colour = uint16_t(NearestColorIndex(rgb));
