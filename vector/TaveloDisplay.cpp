@@ -85,7 +85,11 @@ CTaveloDisplay::CTaveloDisplay(CTavelo* drawing, const std::string& shapeDir)
 }
 
 CTaveloDisplay::~CTaveloDisplay() {
-  if (m_open && m_owner && m_owner->Drawing()) tk_display_close(m_owner->Drawing());
+  if (TkDrawing* drawing = m_owner ? m_owner->Drawing() : nullptr) {
+    // The callbacks may stay installed: they find no display and do nothing.
+    tk_set_user_data(drawing, 0);
+    if (m_open) tk_display_close(drawing);
+  }
   DeleteGdiObjects();
 }
 
@@ -279,8 +283,10 @@ void CTaveloDisplay::TextHook(TkEntityHeader* header, TkEntityData* data, TkUser
   std::string face;
   uint32_t flags = 0;
   if (!TrueTypeStyle(style, &face, &flags)) return;
-  CTLLayer layer(d->m_owner, &header->layer);
-  if (!layer.IsOn()) return;
+  // The layer is looked up in the drawing being drawn, which is a reference's while one is.
+  int16_t on = 0, frozen = 0, vpFrozen = 0, locked = 0;
+  if (!tk_layer_get_state(d->m_drawing, &header->layer, &on, &frozen, &vpFrozen, &locked) || !on)
+    return;
   d->DrawTrueTypeText(*header, *data, face, flags);
   // Drawn here: the pass's own copy of the text is emptied so that the display does not draw
   // it a second time in a shape font.
@@ -309,8 +315,9 @@ void CTaveloDisplay::DrawTrueTypeText(const TkEntityHeader& header, const TkEnti
   std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", face.c_str());
   HFONT made = ::CreateFontIndirectA(&font);
   if (!made) return;
-  const int colour = int16_t(header.colour) == 256 ? CTLLayer(m_owner, &header.layer).ColorIndex()
-                                                   : int16_t(header.colour);
+  int colour = int16_t(header.colour);
+  static TkLayerRecord layer;
+  if (colour == 256 && tk_layer_get(m_drawing, &header.layer, &layer)) colour = layer.color;
   HGDIOBJ old = ::SelectObject(m_dc, made);
   ::SetTextColor(m_dc, PaletteColour(colour));
   ::SetBkMode(m_dc, TRANSPARENT);

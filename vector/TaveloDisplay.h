@@ -59,7 +59,7 @@ class CTaveloDisplay {
                         const std::string& face, uint32_t flags);
   bool Live() const { return !m_suppressDrawing && m_dc; }
 
-  CTavelo* m_owner;           // borrowed: the wrapper whose drawing this draws
+  CTavelo* m_owner;           // borrowed: the wrapper whose drawing this draws; outlives this
   TkDrawing* m_drawing;       // the drawing being drawn (a child while a reference is drawn)
   TkDrawing* m_savedDrawing = nullptr;
   std::string m_shapeDir;     // with its final backslash, or empty
