@@ -38,22 +38,6 @@ CPoint DevicePoint(double x, double y) {
   return CPoint(p[0], p[1]);
 }
 
-// The empty drawing put in place of a missing reference, made on first need. Should it not be
-// made (a full or read-only temporary folder), the toolkit skips the reference, which draws the
-// same nothing.
-CString EmptySubstitute() {
-  char dir[MAX_PATH];
-  if (!::GetTempPathA(sizeof dir, dir)) return CString();
-  const CString path = CString(dir) + "EMPTXREF.DWG";
-  if (!Exists(path)) {
-    if (TkDrawing* empty = tk_new_drawing(nullptr, nullptr, 0, TK_VERSION_AC1014)) {
-      tk_save_drawing(empty, path, TK_FILE_DWG, TK_VERSION_AC1014, 0, 6, 1, 1);
-      tk_close_drawing(empty);
-    }
-  }
-  return path;
-}
-
 // A fit TEXT gets the width factor that spans its two points, measured as the right-justified
 // text it would be with its own width factor; a ratio outside 0.1 to 10 is taken for a damaged
 // record and left alone.
@@ -88,6 +72,22 @@ void FitTextWidth(TkDrawing* drawing, TkEntityData* data) {
 void Put(char* result, const char* path) { JoinPath(result, kXrefPathSize, {path}); }
 
 }  // namespace
+
+// The empty drawing put in place of a missing reference, made on first need. Should it not be
+// made (a full or read-only temporary folder), the toolkit skips the reference, which draws the
+// same nothing.
+CString EmptySubstitute() {
+  char dir[MAX_PATH];
+  if (!::GetTempPathA(sizeof dir, dir)) return CString();
+  const CString path = CString(dir) + "EMPTXREF.DWG";
+  if (!Exists(path)) {
+    if (TkDrawing* empty = tk_new_drawing(nullptr, nullptr, 0, TK_VERSION_AC1014)) {
+      tk_save_drawing(empty, path, TK_FILE_DWG, TK_VERSION_AC1014, 0, 6, 1, 1);
+      tk_close_drawing(empty);
+    }
+  }
+  return path;
+}
 
 void DwgForgetCurrentXref() { g_dwgContext.current_xref.Empty(); }
 

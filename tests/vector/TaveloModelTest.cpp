@@ -1,6 +1,8 @@
 // The drawing wrapper's colour search, record names and text-style flags.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "vector/model/AciPalette.h"
 #include "vector/model/TaveloModel.h"
 
@@ -17,6 +19,28 @@ TEST(TaveloModel, NearestColorIndex) {
                {Rgb(250, 2, 1), 1},
                {AciRgbPalette[123], 123}};
   for (const auto& c : cases) EXPECT_EQ(NearestColorIndex(c.rgb), c.index) << c.rgb;
+}
+
+// Remembered answers stay the answers of their own colour: every palette colour (whose own
+// number is the first with it) asked in two orders, between colours that share a memory entry.
+TEST(TaveloModel, NearestColorIndexRemembersEachColourApart) {
+  std::vector<int> first(256);
+  for (int i = 0; i < 256; ++i) first[size_t(i)] = NearestColorIndex(AciRgbPalette[i]);
+  for (int round = 0; round < 2; ++round)
+    for (int i = 255; i >= 0; --i) {
+      EXPECT_EQ(NearestColorIndex(AciRgbPalette[i]), first[size_t(i)]) << i;
+      EXPECT_EQ(NearestColorIndex(AciRgbPalette[i] | 0x7F000000), first[size_t(i)]) << i;
+      EXPECT_EQ(NearestColorIndex(-1), 256);
+    }
+  for (int i = 0; i < 256; ++i) {
+    int own = i;
+    for (int j = 0; j < i; ++j)
+      if (AciRgbPalette[j] == AciRgbPalette[i]) {
+        own = j;
+        break;
+      }
+    EXPECT_EQ(first[size_t(i)], own) << i;
+  }
 }
 
 TEST(TaveloModel, RecordNames) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@
 #include "toolkit/core/entity.h"
 #include "toolkit/core/entity_list.h"
 #include "toolkit/core/hdr.h"
+#include "toolkit/core/object.h"
 #include "toolkit/core/symtab.h"
 #include "vector/model/Tavelo.h"
+#include "vector/model/TaveloModel.h"
 
 namespace {
 
@@ -239,6 +242,113 @@ TEST_F(Tavelo, ReadingWrappersWalkRewriteAndDeleteModelSpace) {
   static TkLayerRecord first;
   ASSERT_TRUE(tk_layer_list_rewind(owner.Drawing()) && tk_layer_list_next(owner.Drawing(), &first));
   EXPECT_EQ(Word(CTLLayer(&owner, static_cast<const TkHandle*>(nullptr)).Handle()), Word(first.handle));
+}
+
+// What a style's extended data says: the registered application, the font name and the flags.
+struct StyleXdata {
+  std::string application, font;
+  uint32_t flags = 0xFFFFFFFF;
+};
+StyleXdata ReadStyleXdata(const TkTextStyleRecord& style) {
+  StyleXdata x;
+  TkBlob* r = style.xdata ? blob_open_read(style.xdata) : nullptr;
+  if (!r) return x;
+  static TkXdataItem item;
+  while (xdata_read_item(r, &item)) {
+    if (item.code == 1001) x.application = Word(*reinterpret_cast<const TkHandle*>(item.value));
+    if (item.code == 1000) x.font = reinterpret_cast<const char*>(item.value);
+    if (item.code == 1071) std::memcpy(&x.flags, item.value, 4);
+  }
+  blob_close(r);
+  return x;
+}
+
+// Texts with a font name take the TrueType style of that font, made once on first use (its
+// flags those of the first text) and found again by its record name; a text without a font
+// name keeps the drawing's default style. Bold and italic sit at the bits the text hook reads.
+TEST_F(Tavelo, TextsTakeTheTrueTypeStyleOfTheirFont) {
+  CTavelo owner;
+  ASSERT_NE(owner.Drawing(), nullptr);
+  TkDrawing* d = owner.Drawing();
+  static TkAppIdRecord application;
+  ASSERT_TRUE(tk_appid_rewind(d) && tk_appid_next(d, &application));
+  const int32_t stylesBefore = tk_style_list_count(d);
+  const double at[3] = {1, 2, 0};
+  const struct {
+    const char* font;
+    int weight, italic;
+    const char* style;  // "" for the default style
+    uint32_t flags;     // of the style as stored
+  } cases[] = {
+      {"MS Gothic", 400, 0, "MS_GOTHIC", 0},
+      {"Times New.Roman+", 700, 1, "TIMES_NEW_ROMAN_", kTaveloBoldFlag | kTaveloItalicFlag},
+      {"ms gothic", 700, 1, "MS_GOTHIC", 0},  // the same style: made by the first text
+      {"Courier", 400, 1, "COURIER", kTaveloItalicFlag},
+      {"", 700, 1, "", 0},
+  };
+  static TkTextStyleRecord standard;
+  ASSERT_TRUE(tk_style_list_rewind(d) && tk_style_list_next(d, &standard));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.font);
+    CTLText text(&owner, at, "A label", 2.5, c.font, 0.5, c.weight, c.italic, nullptr, -1);
+    ASSERT_TRUE(text.IsValid());
+    CTLText read(&owner, &text.Handle());
+    ASSERT_NE(read.Data(), nullptr);
+    EXPECT_DOUBLE_EQ(tk_data_get<double>(read.Data(), TK_TEXT_ATTRS), 2.5);
+    EXPECT_DOUBLE_EQ(tk_data_get<double>(read.Data(), TK_TEXT_ATTRS + 8), 0.5);
+    EXPECT_STREQ(tk_data_text(read.Data(), TK_TEXT_STRING), "A label");
+    const TkHandle styleHandle = tk_data_get<TkHandle>(read.Data(), TK_TEXT_ATTRS + 56);
+    static TkTextStyleRecord style;
+    if (!*c.style) {
+      // tk_init_entity's default style.
+      CTLText plain(&owner, at, "x", 1, "", 0, 400, 0, nullptr, -1);
+      CTLText plainRead(&owner, &plain.Handle());
+      EXPECT_EQ(Word(styleHandle),
+                Word(tk_data_get<TkHandle>(plainRead.Data(), TK_TEXT_ATTRS + 56)));
+      if (tk_style_get(d, &styleHandle, &style)) {
+        EXPECT_EQ(ReadStyleXdata(style).font, "");
+      }
+      continue;
+    }
+    ASSERT_TRUE(tk_style_get(d, &styleHandle, &style));
+    EXPECT_STREQ(style.name, c.style);
+    EXPECT_STREQ(style.font_file, "Arial.ttf");
+    EXPECT_DOUBLE_EQ(style.width_factor, 1.0);
+    EXPECT_DOUBLE_EQ(style.oblique_angle, 0.0);
+    StyleXdata x = ReadStyleXdata(style);
+    EXPECT_EQ(x.application, Word(application.handle));
+    EXPECT_EQ(x.flags, c.flags);
+    EXPECT_EQ(TaveloFlagsItalic(x.flags), (c.flags & kTaveloItalicFlag) != 0);
+    EXPECT_EQ(TaveloFlagsBold(x.flags), (c.flags & kTaveloBoldFlag) != 0);
+  }
+  EXPECT_EQ(tk_style_list_count(d), stylesBefore + 3);
+
+  // A plot file's labels share one style that names the font the converter gives them.
+  int status = 0;
+  TkDrawing* plot =
+      ConvertHpglFile(Write("IN;SP1;PA0,0;LBOne\x03;LBTwo\x03;").c_str(), nullptr, &status);
+  ASSERT_NE(plot, nullptr);
+  TkHandle gothic{};
+  ASSERT_TRUE(tk_style_find(plot, "MS_GOTHIC", &gothic));
+  static TkTextStyleRecord style;
+  ASSERT_TRUE(tk_style_get(plot, &gothic, &style));
+  StyleXdata x = ReadStyleXdata(style);
+  EXPECT_EQ(x.font, "MS Gothic");
+  EXPECT_EQ(x.flags, 0u);
+  TkHandle block{};
+  ASSERT_TRUE(tk_find_record_by_name(plot, "*MODEL_SPACE", &block));
+  TkList* list = tk_block_entity_list(plot, &block);
+  static TkEntityHeader header;
+  static TkEntityData data;
+  int labels = 0;
+  ASSERT_TRUE(entity_list_rewind(list));
+  while (entity_list_next(list, &header, &data)) {
+    if (header.kind != TK_TEXT) continue;
+    ++labels;
+    EXPECT_EQ(Word(tk_data_get<TkHandle>(&data, TK_TEXT_ATTRS + 56)), Word(gothic));
+  }
+  EXPECT_EQ(labels, 2);
+  tk_close_drawing(plot);
 }
 
 TEST_F(Tavelo, NoDrawingForWhatIsNoPlotFile) {

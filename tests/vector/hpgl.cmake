@@ -27,3 +27,10 @@ vv_add_test(vector_tavelo_test
 vv_add_benchmark(vector_plot_bench
   SOURCES PlotBench.cpp
   LIBS vector_models)
+
+# The drawing wrapper's display callbacks drawing into a bitmap under Wine, with the program's
+# toolkit resources.
+vv_add_test(vector_tavelo_display_test
+  SOURCES TaveloDisplayTest.cpp $<$<TARGET_EXISTS:app_toolkit_rc>:$<TARGET_OBJECTS:app_toolkit_rc>>
+  LIBS vector_win
+  WINDOWS_ONLY GUI)

@@ -142,8 +142,7 @@ bool CTLEntity::Add(CTavelo* owner, uint16_t kind, const TkHandle* layer, int64_
   if (!owner || !owner->Drawing() || !owner->ModelSpace()) return false;
   TkEntityHeader header{};
   static TkEntityData data;  // large; the GUI thread is the only one that builds drawings
-  std::memset(&data, 0, sizeof data);
-  header.kind = kind;
+  header.kind = kind;  // tk_init_entity clears the rest of the header and all of the data
   tk_init_entity(owner->Drawing(), &header, &data);
   if (layer && ToWord(*layer) != 0) header.layer = *layer;
   if (rgb != -1) header.colour = uint16_t(NearestColorIndex(rgb));
@@ -200,7 +199,6 @@ namespace {
 struct Geometry {
   double a[3], b[3];
   double r, s, e;
-  const std::string* text;
 };
 
 void PutPoint(TkEntityData* d, size_t at, const double p[3]) {
@@ -211,7 +209,7 @@ void PutPoint(TkEntityData* d, size_t at, const double p[3]) {
 
 CTLLine::CTLLine(CTavelo* owner, const double start[3], const double end[3],
                  const TkHandle* layer, int64_t rgb) {
-  Geometry g{{start[0], start[1], start[2]}, {end[0], end[1], end[2]}, 0, 0, 0, nullptr};
+  Geometry g{{start[0], start[1], start[2]}, {end[0], end[1], end[2]}, 0, 0, 0};
   if (Add(owner, TK_LINE, layer, rgb,
           [](void* c, void* d) {
             auto* geo = static_cast<Geometry*>(c);
@@ -224,7 +222,7 @@ CTLLine::CTLLine(CTavelo* owner, const double start[3], const double end[3],
 
 CTLArc::CTLArc(CTavelo* owner, const double centre[3], double startAngle, double endAngle,
                double radius, const TkHandle* layer, int64_t rgb) {
-  Geometry g{{centre[0], centre[1], centre[2]}, {}, radius, startAngle, endAngle, nullptr};
+  Geometry g{{centre[0], centre[1], centre[2]}, {}, radius, startAngle, endAngle};
   if (Add(owner, TK_ARC, layer, rgb,
           [](void* c, void* d) {
             auto* geo = static_cast<Geometry*>(c);
@@ -243,7 +241,7 @@ CTLArc::CTLArc(CTavelo* owner, const double centre[3], double startAngle, double
 
 CTLCircle::CTLCircle(CTavelo* owner, const double centre[3], double radius,
                      const TkHandle* layer, int64_t rgb) {
-  Geometry g{{centre[0], centre[1], centre[2]}, {}, radius, 0, 0, nullptr};
+  Geometry g{{centre[0], centre[1], centre[2]}, {}, radius, 0, 0};
   if (Add(owner, TK_CIRCLE, layer, rgb,
           [](void* c, void* d) {
             auto* geo = static_cast<Geometry*>(c);
@@ -258,16 +256,99 @@ CTLCircle::CTLCircle(CTavelo* owner, const double centre[3], double radius,
   }
 }
 
+namespace {
+
+// The byte place of a TEXT's style handle.
+constexpr size_t kTextStyleHandle = TK_TEXT_ATTRS + 56;
+
+// The extended data of a TrueType style: the registered application, the font name (1000) and
+// the bold and italic flags (1071). Null when the blob cannot be written.
+TkBlob* WriteStyleXdata(const TkHandle& application, const std::string& font, uint32_t flags) {
+  TkBlob* stored = blob_alloc(TK_BLOB_CHUNK_SIZE);
+  TkBlob* w = stored ? blob_create(stored) : nullptr;
+  bool ok = w != nullptr;
+  TkXdataItem item{};
+  item.code = 1001;
+  item.length = 8;
+  std::memcpy(item.value, application.bytes, 8);
+  ok = ok && xdata_append_item(w, &item) == 1;
+  item = TkXdataItem{};
+  item.code = 1000;
+  const size_t n = std::min(font.size(), sizeof item.value - 1);
+  std::memcpy(item.value, font.data(), n);
+  item.length = uint16_t(n + 1);
+  ok = ok && xdata_append_item(w, &item) == 1;
+  item = TkXdataItem{};
+  item.code = 1071;
+  item.length = 4;
+  std::memcpy(item.value, &flags, 4);
+  ok = ok && xdata_append_item(w, &item) == 1;
+  if (w && !blob_close_write(w)) ok = false;
+  if (!ok) {
+    blob_free(stored);
+    return nullptr;
+  }
+  return stored;
+}
+
+// The text style a font name stands for: the last style of its record name, else a new one
+// with the font's extended data (its flags those of the first text that asked). False when
+// there is none and none could be added; the text then keeps the drawing's default style.
+bool TextStyleOfFont(TkDrawing* d, const std::string& font, int weight, int italic,
+                     TkHandle* style) {
+  const std::string name = TaveloRecordName(font);
+  static TkTextStyleRecord record;  // large; read and built on the GUI thread only
+  bool found = false;
+  if (tk_style_list_rewind(d)) {
+    while (tk_style_list_next(d, &record)) {
+      if (tk_name_compare(record.name, name.c_str()) != 0) continue;
+      *style = record.handle;
+      found = true;
+    }
+  }
+  if (found) return true;
+  static TkAppIdRecord application;
+  if (!tk_appid_rewind(d) || !tk_appid_next(d, &application)) return false;
+  tk_init_style_record(&record);
+  std::snprintf(record.name, sizeof record.name, "%s", name.c_str());
+  std::snprintf(record.font_file, sizeof record.font_file, "%s", "Arial.ttf");
+  record.width_factor = 1.0;
+  record.oblique_angle = 0;
+  if (!tk_next_handle(d, nullptr, 0, &record.handle)) return false;
+  record.xdata = WriteStyleXdata(application.handle, font, TaveloTextFlags(weight, italic));
+  if (!record.xdata) return false;
+  if (!tk_style_add(d, &record)) {
+    blob_free(record.xdata);
+    return false;
+  }
+  *style = record.handle;  // the table owns the extended data from here
+  return true;
+}
+
+struct TextGeometry {
+  double at[3];
+  double height, rotation;
+  const std::string* text;
+  const TkHandle* style;  // null: the drawing's default
+};
+
+}  // namespace
+
 CTLText::CTLText(CTavelo* owner, const double at[3], const std::string& text, double height,
-                 double rotation, const TkHandle* layer, int64_t rgb) {
-  Geometry g{{at[0], at[1], at[2]}, {}, height, rotation, 0, &text};
+                 const std::string& fontName, double rotation, int weight, int italic,
+                 const TkHandle* layer, int64_t rgb) {
+  TkHandle style{};
+  const bool styled = owner && owner->Drawing() && !fontName.empty() &&
+                      TextStyleOfFont(owner->Drawing(), fontName, weight, italic, &style);
+  TextGeometry g{{at[0], at[1], at[2]}, height, rotation, &text, styled ? &style : nullptr};
   if (Add(owner, TK_TEXT, layer, rgb,
           [](void* c, void* d) {
-            auto* geo = static_cast<Geometry*>(c);
+            auto* geo = static_cast<TextGeometry*>(c);
             auto* data = static_cast<TkEntityData*>(d);
-            PutPoint(data, 0, geo->a);
-            tk_data_put<double>(data, 24, geo->r);
-            tk_data_put<double>(data, 32, geo->s);
+            PutPoint(data, 0, geo->at);
+            tk_data_put<double>(data, TK_TEXT_ATTRS, geo->height);
+            tk_data_put<double>(data, TK_TEXT_ATTRS + 8, geo->rotation);
+            if (geo->style) tk_data_put(data, kTextStyleHandle, *geo->style);
             char* out = tk_data_text(data, TK_TEXT_STRING);
             size_t room = TK_ENTITY_DATA_SIZE - TK_TEXT_STRING - 1;
             size_t n = std::min(geo->text->size(), std::min<size_t>(room, 255));
@@ -474,11 +555,11 @@ void TaveloHpglOutput::AddCircle(const HpglPoint& c, double r, uint64_t layer, u
 }
 
 void TaveloHpglOutput::AddText(const HpglPoint& at, const std::string& text, double height,
-                               const char*, double rotation, int, int, uint64_t layer,
-                               uint32_t rgb) {
+                               const char* font, double rotation, int weight, int italic,
+                               uint64_t layer, uint32_t rgb) {
   double p[3] = {at.x, at.y, 0};
   TkHandle h = FromWord(layer);
-  CTLText(m_drawing, p, text, height, rotation, &h, rgb);
+  CTLText(m_drawing, p, text, height, font ? font : "", rotation, weight, italic, &h, rgb);
 }
 
 void TaveloHpglOutput::AddHatch(const std::vector<HpglPoint>& buffer, uint64_t layer,

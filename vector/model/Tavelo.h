@@ -135,8 +135,11 @@ class CTLCircle : public CTLEntity {
 class CTLText : public CTLEntity {
  public:
   CTLText(CTavelo* owner, const TkHandle* handle) : CTLEntity(owner, handle, TK_TEXT) {}
+  // With a font name, the text takes the TrueType style of that font (made on first use: its
+  // extended data names the font and carries the bold and italic flags).
   CTLText(CTavelo* owner, const double at[3], const std::string& text, double height,
-          double rotation, const TkHandle* layer, int64_t rgb);
+          const std::string& fontName, double rotation, int weight, int italic,
+          const TkHandle* layer, int64_t rgb);
 };
 
 // One solid fill (pattern "SOLID") whose boundary paths are the sub-polygons of an HP-GL polygon

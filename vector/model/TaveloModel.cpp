@@ -9,9 +9,9 @@
 
 #include "vector/model/AciPalette.h"
 
-int NearestColorIndex(int64_t rgb) {
-  if (rgb == -1) return 256;
-  int r = int(rgb & 0xff), g = int((rgb >> 8) & 0xff), b = int((rgb >> 16) & 0xff);
+namespace {
+
+int SearchNearestColor(int r, int g, int b) {
   int best = 0, bestDistance = 1 << 30;
   for (int i = 0; i < 256; ++i) {
     uint32_t c = AciRgbPalette[i];
@@ -23,6 +23,25 @@ int NearestColorIndex(int64_t rgb) {
     }
   }
   return best;
+}
+
+}  // namespace
+
+int NearestColorIndex(int64_t rgb) {
+  if (rgb == -1) return 256;
+  const uint32_t key = uint32_t(rgb & 0xFFFFFF);
+  // A converter asks for the colour of every entity it adds, with only a few pen colours
+  // between them: the answers are remembered so that a large plot file does not search the
+  // palette a million times.
+  struct Remembered {
+    uint32_t key;  // the colour plus one; 0 for an empty entry
+    int index;
+  };
+  thread_local Remembered memo[64] = {};
+  Remembered& m = memo[(key ^ key >> 8 ^ key >> 16) & 63];
+  if (m.key != key + 1) m = {key + 1, SearchNearestColor(int(key & 0xff), int(key >> 8 & 0xff),
+                                                         int(key >> 16 & 0xff))};
+  return m.index;
 }
 
 std::string TaveloRecordName(const std::string& name) {
