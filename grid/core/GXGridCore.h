@@ -108,6 +108,9 @@ enum {
 enum { GX_SBHORZ = 0, GX_SBVERT = 1, GX_SBBOTH = 3 };
 enum { GX_SBALWAYS = 1, GX_SBAUTOMATIC = 2, GX_SBDISABLE = 4, GX_SBPROPORTIONAL = 8 };
 
+// The two axes of the grid: the row and the column side of an operation are one routine over an axis.
+enum GXAxis { gxRowAxis, gxColAxis };
+
 class CGXGridCore {
  public:
   CGXGridCore(void* pGridWnd = nullptr, void* pDocument = nullptr, BOOL bFlag = FALSE);
@@ -526,6 +529,55 @@ class CGXGridCore {
     m_nLastVisibleCol = (ROWCOL)-1;
   }
   int StoredToPixels(LONG nStored, int nUnit) const;
+
+  // The row or the column side of the engine, each through its own (virtual) row or column operation.
+  ROWCOL AxisCount(GXAxis a) const { return a == gxRowAxis ? GetRowCount() : GetColCount(); }
+  ROWCOL AxisFrozen(GXAxis a) const { return a == gxRowAxis ? GetFrozenRows() : GetFrozenCols(); }
+  int AxisSize(GXAxis a, ROWCOL n) const { return a == gxRowAxis ? GetRowHeight(n) : GetColWidth(n); }
+  ROWCOL AxisLine(GXAxis a, ROWCOL nIndex) const { return a == gxRowAxis ? GetRow(nIndex) : GetCol(nIndex); }
+  ROWCOL& AxisOrigin(GXAxis a) { return a == gxRowAxis ? m_nTopRow : m_nLeftCol; }
+  ROWCOL AxisOrigin(GXAxis a) const { return a == gxRowAxis ? m_nTopRow : m_nLeftCol; }
+  ROWCOL& AxisCurrent(GXAxis a) { return a == gxRowAxis ? m_nCurrentRow : m_nCurrentCol; }
+  int GridExtent(GXAxis a) const { return a == gxRowAxis ? GetGridRect().Height() : GetGridRect().Width(); }
+  // The row and the column of the cell at line n of the axis and line nOther of the other axis.
+  static ROWCOL AxisRow(GXAxis a, ROWCOL n, ROWCOL nOther) { return a == gxRowAxis ? n : nOther; }
+  static ROWCOL AxisCol(GXAxis a, ROWCOL n, ROWCOL nOther) { return a == gxRowAxis ? nOther : n; }
+
+  // The routines that the row and the column operations share.
+  BOOL SetLineCount(GXAxis a, ROWCOL nLines, UINT flags);
+  BOOL StoreLineCount(GXAxis a, ROWCOL nLines);
+  BOOL StoreFrozenLines(GXAxis a, ROWCOL nFrozen, ROWCOL nHeader);
+  BOOL SetFrozenLines(GXAxis a, ROWCOL nFrozen, ROWCOL nHeader, UINT flags, int nCmdMode);
+  void SetOrigin(GXAxis a, ROWCOL nLine, UINT flags);
+  ROWCOL IndexToLine(GXAxis a, ROWCOL nIndex) const;
+  ROWCOL LineToVisibleIndex(GXAxis a, ROWCOL nLine) const;
+  BOOL HideLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, BOOL bHide, const BYTE* pHidden, UINT flags, int nCmdMode);
+  BOOL SetLineSizes(GXAxis a, ROWCOL nFrom, ROWCOL nTo, int nSize, const LONG* pStored, UINT flags, int nCmdMode);
+  BOOL SetDefaultLineSize(GXAxis a, int nSize, UINT flags, int nCmdMode);
+  void NotifyLineSizesChanged(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags);
+  void AfterLineSizesChanged(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags);
+  LONG SumLineSizes(GXAxis a, ROWCOL nFrom, ROWCOL nTo, LONG nLimit = 0) const;
+  LONG SumClientLineSizes(GXAxis a, ROWCOL nFrom, ROWCOL nTo, LONG nLimit) const;
+  int CalcClientLineFromPos(GXAxis a, int nPos, int* pStart) const;
+  ROWCOL CalcLastLineFromRect(GXAxis a, const CRect& rect, BOOL* pPast = nullptr) const;
+  ROWCOL GetLastVisibleLine(GXAxis a, BOOL* pPartial) const;
+  ROWCOL CalcLastOrigin(GXAxis a) const;
+  ROWCOL FirstLineOfPageEndingAt(GXAxis a, ROWCOL nLast, ROWCOL nFirst) const;
+  BOOL ScrollToOrigin(GXAxis a, ROWCOL nLine);
+  BOOL ScrollLinesBack(GXAxis a, ROWCOL nCount);
+  BOOL ScrollLinesForward(GXAxis a, ROWCOL nCount);
+  BOOL ScrollLineInView(GXAxis a, ROWCOL nLine);
+  BOOL HandleScroll(GXAxis a, UINT nCode, UINT nPos);
+  BOOL StoreInsertLines(GXAxis a, ROWCOL nAt, ROWCOL nCount);
+  BOOL StoreRemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo);
+  BOOL StoreMoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest);
+  BOOL InsertLines(GXAxis a, ROWCOL nAt, ROWCOL nCount, UINT flags, int nCmdMode, const CGXRemovedCells* pSaved);
+  BOOL RemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags, int nCmdMode);
+  BOOL MoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags, int nCmdMode);
+  void UpdateInsertLines(GXAxis a, ROWCOL nAt, ROWCOL nCount, UINT flags);
+  void UpdateRemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags);
+  void UpdateMoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags);
+  void SyncCurrentLine(GXAxis a);
   LONG PixelsToStored(int nPixels, int nUnit) const;
   void DrawCurrentCellFrame(CGXGridSurface& surface, const CRect& rectCell);
   BOOL LeaveCell(CGXControl* pOld, ROWCOL nOldRow, ROWCOL nOldCol);
