@@ -68,8 +68,11 @@ enum : UINT {
   GX_SB_TOP = 6,
   GX_SB_BOTTOM = 7,
   GX_SB_ENDSCROLL = 8,
+  GX_MK_LBUTTON = 0x01,
+  GX_MK_RBUTTON = 0x02,
   GX_MK_SHIFT = 0x04,
-  GX_MK_CONTROL = 0x08
+  GX_MK_CONTROL = 0x08,
+  GX_MK_MBUTTON = 0x10
 };
 
 // Update flags of redraws and structural operations.
@@ -391,6 +394,32 @@ class CGXGridCore {
   virtual BOOL HandleMouseMove(UINT nFlags, CPoint point);
   virtual BOOL HandleLeftButtonUp(UINT nFlags, CPoint point);
   virtual BOOL HandleLeftButtonDblClk(UINT nFlags, CPoint point);
+  virtual BOOL HandleMiddleButtonDown(UINT nFlags, CPoint point);
+  virtual BOOL HandleMiddleButtonUp(UINT nFlags, CPoint point);
+  virtual BOOL HandleMiddleButtonDoubleClick(UINT nFlags, CPoint point);
+  virtual BOOL HandleRightButtonDown(UINT nFlags, CPoint point);
+  virtual BOOL HandleRightButtonUp(UINT nFlags, CPoint point);
+  virtual BOOL HandleRightButtonDoubleClick(UINT nFlags, CPoint point);
+  // The cell handlers of the middle and right buttons: hit state 0x04 down, 0x08 moved, 0x10 up, 0x40 on
+  // the start cell, 0x20 just off it, 0x0100 pressed on the current cell, 0x0080 Ctrl held. FALSE cancels.
+  virtual BOOL OnMiddleButtonHitCell(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol, CPoint point,
+                                     UINT nFlags, UINT nHitState);
+  virtual BOOL OnRightButtonHitCell(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol, CPoint point,
+                                    UINT nFlags, UINT nHitState);
+  // Hooks of a click and a double click of these buttons that no control took.
+  virtual BOOL OnMiddleClickCell(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) {
+    return (void)nRow, (void)nCol, (void)nFlags, (void)point, FALSE;
+  }
+  virtual BOOL OnRightClickCell(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) {
+    return (void)nRow, (void)nCol, (void)nFlags, (void)point, FALSE;
+  }
+  virtual BOOL OnMiddleDoubleClickCell(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) {
+    return (void)nRow, (void)nCol, (void)nFlags, (void)point, FALSE;
+  }
+  virtual BOOL OnRightDoubleClickCell(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) {
+    return (void)nRow, (void)nCol, (void)nFlags, (void)point, FALSE;
+  }
+  BOOL IsMouseDragged() const { return m_bMouseDragged; }
   // Auto-scrolling while a drag leaves the window: timer 992 every 10 ms, with one tick posted at
   // once; FALSE (and inactive) when the timer cannot be set.
   BOOL StartAutoScroll(BOOL bCapture, int nDirection, int nSpeed = 1);
@@ -634,8 +663,26 @@ class CGXGridCore {
   CGXControl* m_pDefaultControl = nullptr;  // one of m_controls
 
   // Mouse.
-  enum { mouseNone, mouseSelecting, mouseResizeCol, mouseResizeRow, mouseControl };
+  enum { mouseNone, mouseSelecting, mouseResizeCol, mouseResizeRow, mouseControl, mouseOtherButton };
   int m_nMouseState = mouseNone;
+  // The gesture of a middle or right button: its flags and state at the press, its start cell and the
+  // cell of its last move.
+  UINT m_nButtonFlags = 0;
+  UINT m_nButtonState = 0;
+  ROWCOL m_nStartRow = 0, m_nStartCol = 0;
+  ROWCOL m_nLastMoveRow = 0, m_nLastMoveCol = 0;
+  BOOL m_bMouseDragged = FALSE;
+  BOOL m_bMouseExtra = FALSE;
+  BOOL BeginButtonDown(UINT nButton, UINT nFlags, CPoint point, int& nHit, ROWCOL& nRow, ROWCOL& nCol);
+  BOOL BeginOtherButtonDown(UINT nButton, UINT nFlags, CPoint point);
+  UINT ButtonHitState(UINT nKind, ROWCOL nRow, ROWCOL nCol) const;
+  BOOL ButtonHitCell(UINT nButton, ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol, CPoint point,
+                     UINT nFlags, UINT nHitState);
+  BOOL MoveOtherButton(UINT nFlags, CPoint point);
+  BOOL EndButton(UINT nButton, UINT nFlags, CPoint point);
+  BOOL OtherButtonHitCell(UINT nButton, ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol, CPoint point,
+                          UINT nFlags, UINT nHitState);
+  BOOL OtherButtonDoubleClick(UINT nButton, UINT nFlags, CPoint point);
   ROWCOL m_nAnchorRow = 0;
   ROWCOL m_nAnchorCol = 0;
   ROWCOL m_nResizeIndex = 0;

@@ -748,3 +748,134 @@ TEST_F(GridTest, DraggingBeyondTheWindowScrollsAndExtendsTheSelection) {
 }
 
 }  // namespace
+
+// A cell control that records the middle- and right-button gestures it is handed.
+class ButtonRecordingControl : public CGXEditStandIn {
+ public:
+  explicit ButtonRecordingControl(CGXGridCore* pGrid) : CGXEditStandIn(pGrid) {}
+  BOOL MButtonDown(UINT, CPoint) override { return Log("M down"); }
+  BOOL MButtonUp(UINT, CPoint) override { return Log("M up"); }
+  BOOL RButtonDown(UINT, CPoint) override { return Log("R down"); }
+  BOOL RButtonUp(UINT, CPoint) override { return Log("R up"); }
+  BOOL RButtonDblClk(UINT, CPoint) override { return Log("R dbl"), bTakeDoubleClick; }
+  BOOL MouseMove(UINT, CPoint) override { return Log("move"); }
+  BOOL Log(const char* psz) {
+    log.push_back(psz);
+    return TRUE;
+  }
+  static std::vector<std::string> log;
+  static BOOL bTakeDoubleClick;
+};
+std::vector<std::string> ButtonRecordingControl::log;
+BOOL ButtonRecordingControl::bTakeDoubleClick = FALSE;
+
+class ButtonGrid : public CGXGridCore {
+ public:
+  BOOL OnRightButtonHitCell(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol, CPoint point, UINT nFlags,
+                            UINT nHitState) override {
+    states.push_back({nRow, nCol, nHitState});
+    return CGXGridCore::OnRightButtonHitCell(nStartRow, nStartCol, nRow, nCol, point, nFlags, nHitState);
+  }
+  struct Hit {
+    ROWCOL nRow, nCol;
+    UINT nState;
+  };
+  std::vector<Hit> states;
+};
+
+class OtherButtonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GXSetCreateControlProc([](UINT, CGXGridCore* pGrid) -> CGXControl* { return new ButtonRecordingControl(pGrid); });
+    ButtonRecordingControl::log.clear();
+    ButtonRecordingControl::bTakeDoubleClick = FALSE;
+    grid.InitialSetUp();
+    ASSERT_TRUE(grid.SetRowCount(20));
+    ASSERT_TRUE(grid.SetColCount(8));
+    grid.StoreRowHeight(0, 18);
+    grid.StoreColWidth(0, 100);
+  }
+  void TearDown() override { GXInstallControlStandIns(); }
+  std::pair<ROWCOL, ROWCOL> Current() {
+    ROWCOL r = 0, c = 0;
+    grid.GetActiveCell(r, c);
+    return {r, c};
+  }
+  ButtonGrid grid;
+  std::vector<std::string>& log = ButtonRecordingControl::log;
+};
+
+// Rows are 18 pixels and columns 100 wide below and right of the headers: (150, 50) is cell (2, 1).
+TEST_F(OtherButtonTest, ARightPressMakesTheCellCurrentAndTheControlSeesTheGesture) {
+  EXPECT_TRUE(grid.HandleRightButtonDown(GX_MK_RBUTTON, CPoint(150, 50)));
+  EXPECT_EQ(Current(), std::make_pair(ROWCOL(2), ROWCOL(1)));
+  EXPECT_TRUE(grid.WndHasCapture());
+  // Moving off the start cell, back onto it, then beyond the last row and over the header row.
+  grid.HandleMouseMove(GX_MK_RBUTTON, CPoint(250, 50));
+  grid.HandleMouseMove(GX_MK_RBUTTON, CPoint(150, 50));
+  grid.HandleMouseMove(GX_MK_RBUTTON, CPoint(250, 470));
+  grid.HandleMouseMove(GX_MK_RBUTTON, CPoint(250, 5));
+  EXPECT_TRUE(grid.HandleRightButtonUp(0, CPoint(150, 50)));
+  EXPECT_FALSE(grid.WndHasCapture());
+  EXPECT_TRUE(grid.IsMouseDragged());
+  struct Expected {
+    ROWCOL nRow, nCol;
+    UINT nState;
+  } const expected[] = {
+      {2, 1, 0x01 | 0x44},         // down on a cell that was not current
+      {2, 2, 0x01 | 0x08 | 0x20},  // just left the start cell
+      {2, 1, 0x01 | 0x08 | 0x40},  // back on it
+      {20, 2, 0x01 | 0x08 | 0x20}, // the last move was the start cell; below the grid: the last row
+      {1, 2, 0x01 | 0x08},         // over the header row: the first row below it
+      {2, 1, 0x01 | 0x10 | 0x40},  // released on the start cell
+  };
+  ASSERT_EQ(grid.states.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(grid.states[i].nRow, expected[i].nRow);
+    EXPECT_EQ(grid.states[i].nCol, expected[i].nCol);
+    EXPECT_EQ(grid.states[i].nState, expected[i].nState);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"R down", "move", "move", "move", "move", "R up"}));
+  // A second press on the now current cell is marked so and does not make it current again.
+  grid.states.clear();
+  grid.HandleRightButtonDown(GX_MK_RBUTTON | GX_MK_CONTROL, CPoint(150, 50));
+  ASSERT_EQ(grid.states.size(), 1u);
+  EXPECT_EQ(grid.states[0].nState, 0x01u | 0x0100 | 0x0080 | 0x44);
+  grid.HandleRightButtonUp(0, CPoint(150, 50));
+  EXPECT_FALSE(grid.IsMouseDragged());
+}
+
+TEST_F(OtherButtonTest, AnotherButtonPressedWhileOneIsHeldCancelsTheGesture) {
+  // The right button while the left drags: the drag ends and the capture is released.
+  ASSERT_TRUE(grid.HandleLeftButtonDown(GX_MK_LBUTTON, CPoint(150, 50)));
+  ASSERT_TRUE(grid.WndHasCapture());
+  EXPECT_FALSE(grid.HandleRightButtonDown(GX_MK_LBUTTON | GX_MK_RBUTTON, CPoint(250, 50)));
+  EXPECT_FALSE(grid.WndHasCapture());
+  EXPECT_TRUE(grid.states.empty());
+  // The left button while the middle is held: the same.
+  ASSERT_TRUE(grid.HandleMiddleButtonDown(GX_MK_MBUTTON, CPoint(250, 50)));
+  EXPECT_EQ(Current(), std::make_pair(ROWCOL(2), ROWCOL(2)));
+  ASSERT_TRUE(grid.WndHasCapture());
+  EXPECT_FALSE(grid.HandleLeftButtonDown(GX_MK_LBUTTON | GX_MK_MBUTTON, CPoint(150, 50)));
+  EXPECT_FALSE(grid.WndHasCapture());
+  // The middle button's release after the cancel finds no gesture.
+  EXPECT_FALSE(grid.HandleMiddleButtonUp(0, CPoint(250, 50)));
+  EXPECT_EQ(log, (std::vector<std::string>{"M down"}));
+  // Presses outside the cells are left to the window.
+  EXPECT_FALSE(grid.HandleRightButtonDown(GX_MK_RBUTTON, CPoint(199, 5)));
+  EXPECT_FALSE(grid.WndHasCapture());
+}
+
+TEST_F(OtherButtonTest, ADoubleClickNobodyTakesIsASecondPress) {
+  EXPECT_TRUE(grid.HandleRightButtonDoubleClick(GX_MK_RBUTTON, CPoint(350, 68)));
+  EXPECT_EQ(Current(), std::make_pair(ROWCOL(3), ROWCOL(3)));
+  EXPECT_EQ(log, (std::vector<std::string>{"R dbl", "R down"}));
+  EXPECT_TRUE(grid.WndHasCapture());
+  grid.HandleRightButtonUp(0, CPoint(350, 68));
+  log.clear();
+  ButtonRecordingControl::bTakeDoubleClick = TRUE;
+  EXPECT_TRUE(grid.HandleRightButtonDoubleClick(GX_MK_RBUTTON, CPoint(350, 68)));
+  EXPECT_EQ(log, (std::vector<std::string>{"R dbl"}));
+  EXPECT_FALSE(grid.WndHasCapture());
+}
