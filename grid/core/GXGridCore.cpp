@@ -19,6 +19,7 @@ CGXGridCore::CGXGridCore(void* pGridWnd, void* pDocument, BOOL bFlag) : m_pGridW
 }
 
 CGXGridCore::~CGXGridCore() {
+  DeleteStyleObjects();
   FreeObjects();
   SetUndoFeature(nullptr);
   delete m_pFreezeMenuHelperImp;
@@ -612,6 +613,7 @@ BOOL CGXGridCore::SetZoom(int nPercent, UINT flags) {
   m_nZoom = nPercent;
   if (m_pParam != nullptr)
     m_pParam->m_nPercent = (DWORD)nPercent;
+  FreeObjectCache();
   ComputeDefaultSizes();
   if (m_pParam != nullptr && !m_pParam->m_bLockUpdate && nOld != GetZoom())
     Redraw(flags);
@@ -922,6 +924,8 @@ BOOL CGXGridCore::ComposeStyleRowCol(ROWCOL nRow, ROWCOL nCol, CGXStyle& style) 
 BOOL CGXGridCore::StoreStyleRowCol(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType) {
   if (m_pParam == nullptr || m_pParam->GetData() == nullptr || (m_pParam->m_bLockReadOnly && IsReadOnly()))
     return FALSE;
+  // A composed style kept from before the store would show the old one.
+  FreeObjectCache();
   return m_pParam->GetData()->StoreStyleRowCol(nRow, nCol, pStyle, nMode, nType);
 }
 
@@ -1153,6 +1157,7 @@ CString CGXGridCore::GetValueRowCol(ROWCOL nRow, ROWCOL nCol) const { return m_c
 
 void CGXGridCore::Redraw(UINT flags) {
   ResetVisibleCache();
+  FreeObjectCache();
   if (flags & (GX_INVALIDATE | GX_UPDATENOW | GX_SMART)) {
     UpdateScrollState(FALSE, FALSE);
     CRect r = GetGridRect();
@@ -1548,6 +1553,7 @@ BOOL CGXGridCore::StoreInsertLines(GXAxis a, ROWCOL nAt, ROWCOL nCount) {
   if (!(bRows ? pData->InsertRows(nAt, nCount) : pData->InsertCols(nAt, nCount)))
     return FALSE;
   SetModified(TRUE);
+  FreeObjectCache();
   CGXGridParam& p = *m_pParam;
   InsertHidden(bRows ? p.m_hiddenRows : p.m_hiddenCols, nAt, nCount);
   (bRows ? p.m_rowHeights : p.m_colWidths).InsertKeys(nAt, nCount);
@@ -1574,6 +1580,7 @@ BOOL CGXGridCore::StoreRemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo) {
   if (!(bRows ? pData->RemoveRows(nFrom, nTo) : pData->RemoveCols(nFrom, nTo)))
     return FALSE;
   SetModified(TRUE);
+  FreeObjectCache();
   CGXGridParam& p = *m_pParam;
   RemoveHidden(bRows ? p.m_hiddenRows : p.m_hiddenCols, nFrom, nTo);
   (bRows ? p.m_rowHeights : p.m_colWidths).RemoveKeys(nFrom, nTo);
@@ -1606,6 +1613,7 @@ BOOL CGXGridCore::StoreMoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDes
   if (!(bRows ? pData->MoveRows(nFrom, nTo, nDest) : pData->MoveCols(nFrom, nTo, nDest)))
     return FALSE;
   SetModified(TRUE);
+  FreeObjectCache();
   CGXGridParam& p = *m_pParam;
   MoveHidden(bRows ? p.m_hiddenRows : p.m_hiddenCols, nFrom, nTo, nDest);
   (bRows ? p.m_rowHeights : p.m_colWidths).MoveKeys(nFrom, nTo, nDest);

@@ -390,6 +390,18 @@ class CGXGridCore {
   virtual BOOL HandleCancelMode();
 
   // --- mouse ----------------------------------------------------------------------------------------
+  // Composed cell styles, kept from their lookup to the next release of the cache (every paint starts
+  // with one): a cell's style is composed once a paint; style objects are reused through a pool.
+  enum : size_t { kStylePoolSize = 501 };
+  virtual const CGXStyle& LookupStyleRowCol(ROWCOL nRow, ROWCOL nCol);
+  virtual CGXStyle* CreateStyle();
+  virtual void RecycleStyle(CGXStyle* pStyle);
+  virtual void FreeObjectCache();
+  // While any is nonzero, a release keeps the styles of these rows and columns and of the current cell.
+  void SetKeepRanges(ROWCOL nRow, ROWCOL nCol, ROWCOL nRow2, ROWCOL nCol2);
+  size_t GetRecycledStyleCount() const { return m_recyclePool.size(); }
+  size_t GetCachedStyleCount() const { return m_styleCache.size(); }
+
   virtual BOOL HandleLeftButtonDown(UINT nFlags, CPoint point);
   virtual BOOL HandleMouseMove(UINT nFlags, CPoint point);
   virtual BOOL HandleLeftButtonUp(UINT nFlags, CPoint point);
@@ -694,6 +706,14 @@ class CGXGridCore {
 
   // Drawing.
   int m_nDrawDepth = 0;
+
+  // Composed styles: the cache of the cells' styles, the free style objects (owned, at most
+  // kStylePoolSize) and the current cell's styles of this paint (owned).
+  std::map<std::pair<ROWCOL, ROWCOL>, CGXStyle*> m_styleCache;  // owned
+  std::vector<CGXStyle*> m_recyclePool;
+  std::vector<CGXStyle*> m_releaseList;
+  ROWCOL m_nKeep[4] = {0, 0, 0, 0};
+  void DeleteStyleObjects();
 
   // The value kind that SetStyleRange hands the data object with each cell.
   int m_nStoreValueKind = 0;

@@ -879,3 +879,51 @@ TEST_F(OtherButtonTest, ADoubleClickNobodyTakesIsASecondPress) {
   EXPECT_EQ(log, (std::vector<std::string>{"R dbl"}));
   EXPECT_FALSE(grid.WndHasCapture());
 }
+
+TEST_F(GridTest, ComposedStylesAreKeptUntilTheNextReleaseAndObjectsAreReused) {
+  grid.SetStyleRange(CGXCellRange(3, 2, 3, 2), CGXStyle().SetValue("a"));
+  const CGXStyle& kept = grid.LookupStyleRowCol(3, 2);
+  EXPECT_STREQ(kept.GetValue(), "a");
+  EXPECT_EQ(&grid.LookupStyleRowCol(3, 2), &kept);  // composed once
+  EXPECT_EQ(grid.GetCachedStyleCount(), 1u);
+  // Storing a style releases what was composed before, so no lookup shows the old one.
+  grid.SetStyleRange(CGXCellRange(3, 2, 3, 2), CGXStyle().SetValue("b"));
+  EXPECT_STREQ(grid.LookupStyleRowCol(3, 2).GetValue(), "b");
+  // The current cell's style is composed on every lookup.
+  ASSERT_TRUE(grid.ChangeCurrentCell(3, 2));
+  EXPECT_NE(&grid.LookupStyleRowCol(3, 2), &grid.LookupStyleRowCol(3, 2));
+  // A read-only grid marks what it composes.
+  grid.SetReadOnly(TRUE);
+  grid.FreeObjectCache();
+  EXPECT_TRUE(grid.LookupStyleRowCol(4, 4).GetReadOnly());
+  grid.SetReadOnly(FALSE);
+  // Kept rows and columns survive a release; the rest goes back to the pool.
+  grid.FreeObjectCache();
+  for (ROWCOL r = 1; r <= 4; ++r)
+    grid.LookupStyleRowCol(r, 1);
+  grid.LookupStyleRowCol(5, 5);
+  grid.SetKeepRanges(2, 5, 0, 0);
+  const size_t nPooled = grid.GetRecycledStyleCount();
+  grid.FreeObjectCache();
+  EXPECT_EQ(grid.GetCachedStyleCount(), 2u);  // (2, 1) by its row, (5, 5) by its column
+  EXPECT_EQ(grid.GetRecycledStyleCount(), nPooled + 3);
+  grid.SetKeepRanges(0, 0, 0, 0);
+  grid.FreeObjectCache();
+  EXPECT_EQ(grid.GetCachedStyleCount(), 0u);
+}
+
+TEST_F(GridTest, TheStylePoolHoldsAtMost501Objects) {
+  std::vector<CGXStyle*> styles;
+  for (int i = 0; i < 600; ++i)
+    styles.push_back(grid.CreateStyle());
+  for (CGXStyle* p : styles) {
+    p->SetValue("x");
+    grid.RecycleStyle(p);  // past 501 the object is deleted (the sanitizer sees no leak)
+  }
+  EXPECT_EQ(grid.GetRecycledStyleCount(), 501u);
+  // A style from the pool comes back empty.
+  CGXStyle* p = grid.CreateStyle();
+  EXPECT_TRUE(p->IsEmpty());
+  EXPECT_EQ(grid.GetRecycledStyleCount(), 500u);
+  grid.RecycleStyle(p);
+}
