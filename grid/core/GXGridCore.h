@@ -388,6 +388,11 @@ class CGXGridCore {
   virtual void HandleKillFocus(BOOL bToChild);
   virtual BOOL HandleSize(UINT nType, int cx, int cy);
   virtual BOOL HandleCancelMode();
+  // The system's colours or settings changed: the library's colour table is refilled (settings: the
+  // grid is drawn again) and every registered cell control is told.
+  virtual void HandleSysColorChange();
+  size_t GetRegisteredControlCount() const { return m_controls.size(); }
+  virtual void HandleSettingChange(LPCTSTR pszSection);
 
   // --- mouse ----------------------------------------------------------------------------------------
   // Composed cell styles, kept from their lookup to the next release of the cache (every paint starts

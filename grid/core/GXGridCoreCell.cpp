@@ -675,6 +675,21 @@ BOOL CGXGridCore::HandleCancelMode() {
   return TRUE;
 }
 
+void CGXGridCore::HandleSysColorChange() {
+  GXGetSysColorState()->Refresh();
+  for (auto& entry : m_controls)
+    entry.second->UpdateSysColors();
+}
+
+void CGXGridCore::HandleSettingChange(LPCTSTR pszSection) {
+  (void)pszSection;
+  GXGetSysColorState()->Refresh();
+  for (auto& entry : m_controls)
+    entry.second->UpdateSettings(0);
+  CRect r = GetGridRect();
+  WndInvalidateRect(&r, TRUE);
+}
+
 // --- selection --------------------------------------------------------------------------------------
 
 void CGXGridCore::ClearSelection(UINT flags) {

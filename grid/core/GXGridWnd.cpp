@@ -245,8 +245,11 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       HandleCancelMode();
       break;
     case WM_SYSCOLORCHANGE:
-      GXGetSysColorState()->Refresh();
+      HandleSysColorChange();
       Invalidate();
+      break;
+    case WM_SETTINGCHANGE:
+      HandleSettingChange((LPCTSTR)lParam);
       break;
     case WM_USER + 912:
       return GetParam() != nullptr ? (LRESULT)GetParam()->m_nOptionWord : 0;

@@ -759,6 +759,8 @@ class ButtonRecordingControl : public CGXEditStandIn {
   BOOL RButtonUp(UINT, CPoint) override { return Log("R up"); }
   BOOL RButtonDblClk(UINT, CPoint) override { return Log("R dbl"), bTakeDoubleClick; }
   BOOL MouseMove(UINT, CPoint) override { return Log("move"); }
+  void UpdateSysColors() override { Log("colours"); }
+  void UpdateSettings(UINT) override { Log("settings"); }
   BOOL Log(const char* psz) {
     log.push_back(psz);
     return TRUE;
@@ -926,4 +928,17 @@ TEST_F(GridTest, TheStylePoolHoldsAtMost501Objects) {
   EXPECT_TRUE(p->IsEmpty());
   EXPECT_EQ(grid.GetRecycledStyleCount(), 500u);
   grid.RecycleStyle(p);
+}
+
+TEST_F(OtherButtonTest, ColourAndSettingChangesReachEveryControl) {
+  ASSERT_TRUE(grid.ChangeCurrentCell(2, 2));  // the cell's control is made on first need
+  const size_t nControls = grid.GetRegisteredControlCount();
+  ASSERT_GT(nControls, 0u);
+  const int nInvalidations = grid.m_nInvalidations;
+  grid.HandleSysColorChange();
+  EXPECT_EQ(log, std::vector<std::string>(nControls, "colours"));
+  log.clear();
+  grid.HandleSettingChange("intl");
+  EXPECT_EQ(log, std::vector<std::string>(nControls, "settings"));
+  EXPECT_GT(grid.m_nInvalidations, nInvalidations);
 }
