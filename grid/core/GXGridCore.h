@@ -388,6 +388,8 @@ class CGXGridCore {
   virtual void HandleKillFocus(BOOL bToChild);
   virtual BOOL HandleSize(UINT nType, int cx, int cy);
   virtual BOOL HandleCancelMode();
+  // Hook: a double-byte character that no cell control took, as its two bytes.
+  virtual BOOL OnGridString(const CString& s) { return (void)s, FALSE; }
   // The system's colours or settings changed: the library's colour table is refilled (settings: the
   // grid is drawn again) and every registered cell control is told.
   virtual void HandleSysColorChange();
@@ -690,6 +692,9 @@ class CGXGridCore {
   ROWCOL m_nLastMoveRow = 0, m_nLastMoveCol = 0;
   BOOL m_bMouseDragged = FALSE;
   BOOL m_bMouseExtra = FALSE;
+  // Keys: a double-byte character's lead byte while its trail byte is awaited.
+  BOOL m_bCharLeadPending = FALSE;
+  BYTE m_nCharLeadByte = 0;
   BOOL BeginButtonDown(UINT nButton, UINT nFlags, CPoint point, int& nHit, ROWCOL& nRow, ROWCOL& nCol);
   BOOL BeginOtherButtonDown(UINT nButton, UINT nFlags, CPoint point);
   UINT ButtonHitState(UINT nKind, ROWCOL nRow, ROWCOL nCol) const;

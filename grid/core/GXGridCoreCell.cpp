@@ -470,8 +470,13 @@ BOOL CGXGridCore::DispatchGridKeys(UINT nMessage, UINT nKey, UINT nRepeat, UINT 
   switch (nMessage) {
     case GX_WM_KEYDOWN:
       return HandleKeyDown(nKey, nRepeat, nFlags);
-    case GX_WM_CHAR:
-      return HandleChar(nKey, nRepeat, nFlags);
+    case GX_WM_CHAR: {
+      // A double-byte character's lead byte waits for its trail byte; the pair goes to the string hook.
+      CString sChar;
+      if (!CGXControl::AccumulateDoubleByteChar(nKey, sChar, m_bCharLeadPending, m_nCharLeadByte))
+        return HandleChar(nKey, nRepeat, nFlags);
+      return m_bCharLeadPending ? TRUE : OnGridString(sChar);
+    }
     case GX_WM_SYSKEYDOWN:
       return HandleSysKeyDown(nKey, nRepeat, nFlags);
     default:

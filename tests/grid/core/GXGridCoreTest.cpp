@@ -942,3 +942,30 @@ TEST_F(OtherButtonTest, ColourAndSettingChangesReachEveryControl) {
   EXPECT_EQ(log, std::vector<std::string>(nControls, "settings"));
   EXPECT_GT(grid.m_nInvalidations, nInvalidations);
 }
+
+// A grid without a current cell that records the characters and double-byte strings it is handed.
+class CharGrid : public CGXGridCore {
+ public:
+  BOOL HandleChar(UINT nChar, UINT, UINT) override {
+    log.push_back(std::string(1, (char)nChar));
+    return TRUE;
+  }
+  BOOL OnGridString(const CString& s) override {
+    log.push_back("[" + std::string((LPCTSTR)s, (size_t)s.GetLength()) + "]");
+    return TRUE;
+  }
+  std::vector<std::string> log;
+};
+
+TEST(GridKeys, ADoubleByteCharacterWaitsForItsTrailByteAndGoesToTheStringHook) {
+  GXInstallControlStandIns();
+  GXSetIsLeadByteProc([](BYTE c) -> BOOL { return c >= 0x81 && c <= 0x9F; });
+  CharGrid grid;
+  grid.InitialSetUp();
+  ASSERT_TRUE(grid.SetRowCount(3));
+  ASSERT_TRUE(grid.SetColCount(3));
+  for (UINT c : {(UINT)'a', 0x82u, 0xA0u, (UINT)'b', 0x9Fu, 0x41u})
+    EXPECT_TRUE(grid.DispatchGridKeys(GX_WM_CHAR, c, 1, 0));
+  GXSetIsLeadByteProc(nullptr);
+  EXPECT_EQ(grid.log, (std::vector<std::string>{"a", "[\x82\xA0]", "b", "[\x9F" "A]"}));
+}
