@@ -1040,8 +1040,10 @@ BOOL CGXGridCore::OtherButtonHitCell(UINT nButton, ROWCOL nStartRow, ROWCOL nSta
   if (nHitState & 0x10) {
     if (CGXControl* p = controlOfStart())
       bMiddle ? p->MButtonUp(nFlags, point) : p->RButtonUp(nFlags, point);
+    else if (bMiddle)
+      OnMiddleClickCell(nStartRow, nStartCol, nFlags, point);
     else
-      bMiddle ? OnMiddleClickCell(nStartRow, nStartCol, nFlags, point) : OnRightClickCell(nStartRow, nStartCol, nFlags, point);
+      OnRightClickCell(nStartRow, nStartCol, nFlags, point);
     if (!m_bMouseDragged && IsCurrentCell(nStartRow, nStartCol)) {
       if (ScrollCellInView(nStartRow, nStartCol))
         RedrawRowCol(CGXCellRange(nStartRow, nStartCol, nStartRow, nStartCol));
