@@ -19,6 +19,7 @@ CGXGridCore::CGXGridCore(void* pGridWnd, void* pDocument, BOOL bFlag) : m_pGridW
 }
 
 CGXGridCore::~CGXGridCore() {
+  DeleteStyleObjects();
   FreeObjects();
   SetUndoFeature(nullptr);
   delete m_pFreezeMenuHelperImp;
@@ -174,37 +175,28 @@ ROWCOL CGXGridCore::GetColCount() const {
   return m_pParam != nullptr && m_pParam->GetData() != nullptr ? m_pParam->GetData()->GetColCount() : 0;
 }
 
-BOOL CGXGridCore::SetRowCount(ROWCOL nRows, UINT flags) {
-  const ROWCOL nOld = GetRowCount();
-  if (nRows < nOld)
-    return RemoveRows(nRows + 1, nOld, flags);
-  if (nRows > nOld)
-    return InsertRows(nOld + 1, nRows - nOld, flags);
+BOOL CGXGridCore::SetRowCount(ROWCOL nRows, UINT flags) { return SetLineCount(gxRowAxis, nRows, flags); }
+
+BOOL CGXGridCore::SetColCount(ROWCOL nCols, UINT flags) { return SetLineCount(gxColAxis, nCols, flags); }
+
+BOOL CGXGridCore::SetLineCount(GXAxis a, ROWCOL nLines, UINT flags) {
+  const ROWCOL nOld = AxisCount(a);
+  if (nLines < nOld)
+    return a == gxRowAxis ? RemoveRows(nLines + 1, nOld, flags) : RemoveCols(nLines + 1, nOld, flags);
+  if (nLines > nOld)
+    return a == gxRowAxis ? InsertRows(nOld + 1, nLines - nOld, flags) : InsertCols(nOld + 1, nLines - nOld, flags);
   return TRUE;
 }
 
-BOOL CGXGridCore::SetColCount(ROWCOL nCols, UINT flags) {
-  const ROWCOL nOld = GetColCount();
-  if (nCols < nOld)
-    return RemoveCols(nCols + 1, nOld, flags);
-  if (nCols > nOld)
-    return InsertCols(nOld + 1, nCols - nOld, flags);
-  return TRUE;
-}
+BOOL CGXGridCore::StoreRowCount(ROWCOL nRows) { return StoreLineCount(gxRowAxis, nRows); }
 
-BOOL CGXGridCore::StoreRowCount(ROWCOL nRows) {
+BOOL CGXGridCore::StoreColCount(ROWCOL nCols) { return StoreLineCount(gxColAxis, nCols); }
+
+BOOL CGXGridCore::StoreLineCount(GXAxis a, ROWCOL nLines) {
   if (m_pParam == nullptr || m_pParam->GetData() == nullptr || (m_pParam->m_bLockReadOnly && IsReadOnly()))
     return FALSE;
-  if (!m_pParam->GetData()->SetRowCount(nRows))
-    return FALSE;
-  SetModified(TRUE);
-  return TRUE;
-}
-
-BOOL CGXGridCore::StoreColCount(ROWCOL nCols) {
-  if (m_pParam == nullptr || m_pParam->GetData() == nullptr || (m_pParam->m_bLockReadOnly && IsReadOnly()))
-    return FALSE;
-  if (!m_pParam->GetData()->SetColCount(nCols))
+  CGXData* pData = m_pParam->GetData();
+  if (!(a == gxRowAxis ? pData->SetRowCount(nLines) : pData->SetColCount(nLines)))
     return FALSE;
   SetModified(TRUE);
   return TRUE;
@@ -214,86 +206,65 @@ ROWCOL CGXGridCore::GetFrozenRows() const { return m_pParam != nullptr ? m_pPara
 ROWCOL CGXGridCore::GetFrozenCols() const { return m_pParam != nullptr ? m_pParam->m_nFrozenCols : 0; }
 
 BOOL CGXGridCore::StoreFrozenRows(ROWCOL nFrozen, ROWCOL nHeader) {
-  if (m_pParam == nullptr || (m_pParam->m_bLockReadOnly && IsReadOnly()))
-    return FALSE;
-  m_pParam->m_nFrozenRows = nFrozen;
-  m_pParam->m_nHeaderRows = nHeader;
-  SetModified(TRUE);
-  return TRUE;
+  return StoreFrozenLines(gxRowAxis, nFrozen, nHeader);
 }
 
 BOOL CGXGridCore::StoreFrozenCols(ROWCOL nFrozen, ROWCOL nHeader) {
+  return StoreFrozenLines(gxColAxis, nFrozen, nHeader);
+}
+
+BOOL CGXGridCore::StoreFrozenLines(GXAxis a, ROWCOL nFrozen, ROWCOL nHeader) {
   if (m_pParam == nullptr || (m_pParam->m_bLockReadOnly && IsReadOnly()))
     return FALSE;
-  m_pParam->m_nFrozenCols = nFrozen;
-  m_pParam->m_nHeaderCols = nHeader;
+  (a == gxRowAxis ? m_pParam->m_nFrozenRows : m_pParam->m_nFrozenCols) = nFrozen;
+  (a == gxRowAxis ? m_pParam->m_nHeaderRows : m_pParam->m_nHeaderCols) = nHeader;
   SetModified(TRUE);
   return TRUE;
 }
 
 BOOL CGXGridCore::SetFrozenRows(ROWCOL nFrozen, ROWCOL nHeader, UINT flags, int nCmdMode) {
-  const ROWCOL nOldFrozen = GetFrozenRows(), nOldHeader = GetHeaderRows();
-  if (!StoreFrozenRows(nFrozen, nHeader))
-    return FALSE;
-  m_nTopRow = std::max(m_nTopRow, nFrozen + 1);
-  ResetVisibleCache();
-  if (m_pParam != nullptr && !m_pParam->m_bLockUpdate)
-    Redraw(flags);
-  if (IsRecordingUndo(nCmdMode))
-    RecordCommand(m_pUndoImp->CreateSetFrozenRowsCmd(nOldFrozen, nOldHeader), nCmdMode, 0, 0);
-  return TRUE;
+  return SetFrozenLines(gxRowAxis, nFrozen, nHeader, flags, nCmdMode);
 }
 
 BOOL CGXGridCore::SetFrozenCols(ROWCOL nFrozen, ROWCOL nHeader, UINT flags, int nCmdMode) {
-  const ROWCOL nOldFrozen = GetFrozenCols(), nOldHeader = GetHeaderCols();
-  if (!StoreFrozenCols(nFrozen, nHeader))
+  return SetFrozenLines(gxColAxis, nFrozen, nHeader, flags, nCmdMode);
+}
+
+BOOL CGXGridCore::SetFrozenLines(GXAxis a, ROWCOL nFrozen, ROWCOL nHeader, UINT flags, int nCmdMode) {
+  const BOOL bRows = a == gxRowAxis;
+  const ROWCOL nOldFrozen = AxisFrozen(a), nOldHeader = bRows ? GetHeaderRows() : GetHeaderCols();
+  if (!(bRows ? StoreFrozenRows(nFrozen, nHeader) : StoreFrozenCols(nFrozen, nHeader)))
     return FALSE;
-  m_nLeftCol = std::max(m_nLeftCol, nFrozen + 1);
+  AxisOrigin(a) = std::max(AxisOrigin(a), nFrozen + 1);
   ResetVisibleCache();
   if (m_pParam != nullptr && !m_pParam->m_bLockUpdate)
     Redraw(flags);
   if (IsRecordingUndo(nCmdMode))
-    RecordCommand(m_pUndoImp->CreateSetFrozenColsCmd(nOldFrozen, nOldHeader), nCmdMode, 0, 0);
+    RecordCommand(bRows ? m_pUndoImp->CreateSetFrozenRowsCmd(nOldFrozen, nOldHeader)
+                        : m_pUndoImp->CreateSetFrozenColsCmd(nOldFrozen, nOldHeader),
+                  nCmdMode, 0, 0);
   return TRUE;
 }
 
-void CGXGridCore::SetTopRow(ROWCOL nRow, UINT flags) {
-  nRow = std::min(nRow, GetRowCount());
-  if (nRow == 0)
-    nRow = 1;
-  ResetVisibleCache();
-  nRow = std::max(nRow, GetFrozenRows() + 1);
-  if (flags & (GX_UPDATENOW | GX_SMART)) {
-    ScrollToTopRow(nRow);
-    if (flags & GX_UPDATENOW)
-      WndUpdateWindow();
-    return;
-  }
-  if (!OnTopRowChanging(nRow))
-    return;
-  m_nTopRow = nRow;
-  if (flags & GX_INVALIDATE) {
-    UpdateScrollState(FALSE, FALSE);
-    CRect r = GetGridRect();
-    WndInvalidateRect(&r, TRUE);
-  }
-}
+void CGXGridCore::SetTopRow(ROWCOL nRow, UINT flags) { SetOrigin(gxRowAxis, nRow, flags); }
 
-void CGXGridCore::SetLeftCol(ROWCOL nCol, UINT flags) {
-  nCol = std::min(nCol, GetColCount());
-  if (nCol == 0)
-    nCol = 1;
+void CGXGridCore::SetLeftCol(ROWCOL nCol, UINT flags) { SetOrigin(gxColAxis, nCol, flags); }
+
+void CGXGridCore::SetOrigin(GXAxis a, ROWCOL nLine, UINT flags) {
+  nLine = std::min(nLine, AxisCount(a));
+  if (nLine == 0)
+    nLine = 1;
   ResetVisibleCache();
-  nCol = std::max(nCol, GetFrozenCols() + 1);
+  nLine = std::max(nLine, AxisFrozen(a) + 1);
   if (flags & (GX_UPDATENOW | GX_SMART)) {
-    ScrollToLeftCol(nCol);
+    ScrollToOrigin(a, nLine);
     if (flags & GX_UPDATENOW)
       WndUpdateWindow();
     return;
   }
-  if (!OnLeftColChanging(nCol))
+  if (!(a == gxRowAxis ? OnTopRowChanging(nLine) : OnLeftColChanging(nLine)))
     return;
-  m_nLeftCol = nCol;
+  AxisOrigin(a) = nLine;
   if (flags & GX_INVALIDATE) {
     UpdateScrollState(FALSE, FALSE);
     CRect r = GetGridRect();
@@ -308,36 +279,28 @@ ROWCOL OriginShift(ROWCOL nOrigin, ROWCOL nFrozen) { return nOrigin >= nFrozen +
 
 }  // namespace
 
-ROWCOL CGXGridCore::GetRow(ROWCOL nIndex) const {
-  const ROWCOL f = GetFrozenRows();
+ROWCOL CGXGridCore::GetRow(ROWCOL nIndex) const { return IndexToLine(gxRowAxis, nIndex); }
+
+ROWCOL CGXGridCore::GetCol(ROWCOL nIndex) const { return IndexToLine(gxColAxis, nIndex); }
+
+ROWCOL CGXGridCore::IndexToLine(GXAxis a, ROWCOL nIndex) const {
+  const ROWCOL f = AxisFrozen(a);
   if (nIndex > f && nIndex != (ROWCOL)-1)
-    return nIndex + OriginShift(m_nTopRow, f) - 1;
+    return nIndex + OriginShift(AxisOrigin(a), f) - 1;
   return nIndex;
 }
 
-ROWCOL CGXGridCore::GetCol(ROWCOL nIndex) const {
-  const ROWCOL f = GetFrozenCols();
-  if (nIndex > f && nIndex != (ROWCOL)-1)
-    return nIndex + OriginShift(m_nLeftCol, f) - 1;
-  return nIndex;
-}
+ROWCOL CGXGridCore::RowToVisibleIndex(ROWCOL nRow) const { return LineToVisibleIndex(gxRowAxis, nRow); }
 
-ROWCOL CGXGridCore::RowToVisibleIndex(ROWCOL nRow) const {
-  const ROWCOL f = GetFrozenRows();
-  if (nRow > f && nRow < m_nTopRow)
-    return 0;
-  if (nRow > f && nRow != (ROWCOL)-1)
-    return nRow - OriginShift(m_nTopRow, f) + 1;
-  return nRow;
-}
+ROWCOL CGXGridCore::ColToVisibleIndex(ROWCOL nCol) const { return LineToVisibleIndex(gxColAxis, nCol); }
 
-ROWCOL CGXGridCore::ColToVisibleIndex(ROWCOL nCol) const {
-  const ROWCOL f = GetFrozenCols();
-  if (nCol > f && nCol < m_nLeftCol)
+ROWCOL CGXGridCore::LineToVisibleIndex(GXAxis a, ROWCOL nLine) const {
+  const ROWCOL f = AxisFrozen(a), nOrigin = AxisOrigin(a);
+  if (nLine > f && nLine < nOrigin)
     return 0;
-  if (nCol > f && nCol != (ROWCOL)-1)
-    return nCol - OriginShift(m_nLeftCol, f) + 1;
-  return nCol;
+  if (nLine > f && nLine != (ROWCOL)-1)
+    return nLine - OriginShift(nOrigin, f) + 1;
+  return nLine;
 }
 
 // --- row heights and column widths ------------------------------------------------------------------
@@ -395,59 +358,42 @@ size_t UndoSpan(ROWCOL nFrom, ROWCOL nTo) {
 }  // namespace
 
 BOOL CGXGridCore::HideRowsEx(ROWCOL nFrom, ROWCOL nTo, BOOL bHide, const BYTE* pHidden, UINT flags, int nCmdMode) {
-  if (m_pParam == nullptr)
-    return FALSE;
-  nTo = std::max(nFrom, nTo);
-  const size_t nSpan = IsRecordingUndo(nCmdMode) ? UndoSpan(nFrom, nTo) : 0;
-  BYTE* pOld = nSpan != 0 ? new (std::nothrow) BYTE[nSpan] : nullptr;
-  for (size_t i = 0; pOld != nullptr && i < nSpan; ++i)
-    pOld[i] = IsRowHidden(nFrom + (ROWCOL)i) ? 1 : 0;
-  BOOL bDone = TRUE;
-  if (pHidden == nullptr) {
-    bDone = SetHidden(m_pParam->m_hiddenRows, nFrom, nTo, bHide);
-  } else {
-    for (ROWCOL n = nFrom; bDone && n <= nTo; ++n)
-      bDone = SetHidden(m_pParam->m_hiddenRows, n, n, pHidden[n - nFrom]);
-  }
-  if (!bDone) {
-    delete[] pOld;
-    return FALSE;
-  }
-  OnRowHeightsChanged(nFrom, nTo, flags);
-  if (pOld != nullptr) {
-    CGXCommand* pCmd = m_pUndoImp->CreateHideRowsCmd(nFrom, nTo, pOld);
-    if (pCmd == nullptr)
-      delete[] pOld;
-    RecordCommand(pCmd, nCmdMode, nFrom, m_nLeftCol);
-  }
-  return TRUE;
+  return HideLines(gxRowAxis, nFrom, nTo, bHide, pHidden, flags, nCmdMode);
 }
 
 BOOL CGXGridCore::HideColsEx(ROWCOL nFrom, ROWCOL nTo, BOOL bHide, const BYTE* pHidden, UINT flags, int nCmdMode) {
+  return HideLines(gxColAxis, nFrom, nTo, bHide, pHidden, flags, nCmdMode);
+}
+
+BOOL CGXGridCore::HideLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, BOOL bHide, const BYTE* pHidden, UINT flags,
+                            int nCmdMode) {
   if (m_pParam == nullptr)
     return FALSE;
+  const BOOL bRows = a == gxRowAxis;
+  CByteArray& hidden = bRows ? m_pParam->m_hiddenRows : m_pParam->m_hiddenCols;
   nTo = std::max(nFrom, nTo);
   const size_t nSpan = IsRecordingUndo(nCmdMode) ? UndoSpan(nFrom, nTo) : 0;
   BYTE* pOld = nSpan != 0 ? new (std::nothrow) BYTE[nSpan] : nullptr;
   for (size_t i = 0; pOld != nullptr && i < nSpan; ++i)
-    pOld[i] = IsColHidden(nFrom + (ROWCOL)i) ? 1 : 0;
+    pOld[i] = (bRows ? IsRowHidden(nFrom + (ROWCOL)i) : IsColHidden(nFrom + (ROWCOL)i)) ? 1 : 0;
   BOOL bDone = TRUE;
   if (pHidden == nullptr) {
-    bDone = SetHidden(m_pParam->m_hiddenCols, nFrom, nTo, bHide);
+    bDone = SetHidden(hidden, nFrom, nTo, bHide);
   } else {
     for (ROWCOL n = nFrom; bDone && n <= nTo; ++n)
-      bDone = SetHidden(m_pParam->m_hiddenCols, n, n, pHidden[n - nFrom]);
+      bDone = SetHidden(hidden, n, n, pHidden[n - nFrom]);
   }
   if (!bDone) {
     delete[] pOld;
     return FALSE;
   }
-  OnColWidthsChanged(nFrom, nTo, flags);
+  NotifyLineSizesChanged(a, nFrom, nTo, flags);
   if (pOld != nullptr) {
-    CGXCommand* pCmd = m_pUndoImp->CreateHideColsCmd(nFrom, nTo, pOld);
+    CGXCommand* pCmd =
+        bRows ? m_pUndoImp->CreateHideRowsCmd(nFrom, nTo, pOld) : m_pUndoImp->CreateHideColsCmd(nFrom, nTo, pOld);
     if (pCmd == nullptr)
       delete[] pOld;
-    RecordCommand(pCmd, nCmdMode, m_nTopRow, nFrom);
+    RecordCommand(pCmd, nCmdMode, AxisRow(a, nFrom, m_nTopRow), AxisCol(a, nFrom, m_nLeftCol));
   }
   return TRUE;
 }
@@ -553,52 +499,31 @@ void RestoreStoredSizes(CGXMapDWordToLong& map, ROWCOL nFrom, ROWCOL nTo, const 
 
 BOOL CGXGridCore::SetRowHeights(ROWCOL nFrom, ROWCOL nTo, int nHeight, const LONG* pStored, UINT flags,
                                 int nCmdMode) {
-  if (m_pParam == nullptr)
-    return FALSE;
-  if (nTo == 0 || nTo < nFrom)
-    nTo = nFrom;
-  LONG* pOld = IsRecordingUndo(nCmdMode) ? SaveStoredSizes(m_pParam->m_rowHeights, nFrom, nTo) : nullptr;
-  BOOL bChanged = FALSE;
-  if (pStored != nullptr) {
-    RestoreStoredSizes(m_pParam->m_rowHeights, nFrom, nTo, pStored);
-    ResetVisibleCache();
-    bChanged = TRUE;
-  } else {
-    for (ROWCOL n = nFrom;; ++n) {
-      bChanged |= StoreRowHeight(n, nHeight);
-      if (n == nTo)
-        break;
-    }
-  }
-  if (!bChanged) {
-    delete[] pOld;
-    return FALSE;
-  }
-  OnRowHeightsChanged(nFrom, nTo, flags);
-  if (pOld != nullptr) {
-    CGXCommand* pCmd = m_pUndoImp->CreateSetRowHeightCmd(nFrom, nTo, pOld);
-    if (pCmd == nullptr)
-      delete[] pOld;
-    RecordCommand(pCmd, nCmdMode, nFrom, m_nLeftCol);
-  }
-  return TRUE;
+  return SetLineSizes(gxRowAxis, nFrom, nTo, nHeight, pStored, flags, nCmdMode);
 }
 
 BOOL CGXGridCore::SetColWidths(ROWCOL nFrom, ROWCOL nTo, int nWidth, const LONG* pStored, UINT flags,
                                int nCmdMode) {
+  return SetLineSizes(gxColAxis, nFrom, nTo, nWidth, pStored, flags, nCmdMode);
+}
+
+BOOL CGXGridCore::SetLineSizes(GXAxis a, ROWCOL nFrom, ROWCOL nTo, int nSize, const LONG* pStored, UINT flags,
+                               int nCmdMode) {
   if (m_pParam == nullptr)
     return FALSE;
+  const BOOL bRows = a == gxRowAxis;
+  CGXMapDWordToLong& sizes = bRows ? m_pParam->m_rowHeights : m_pParam->m_colWidths;
   if (nTo == 0 || nTo < nFrom)
     nTo = nFrom;
-  LONG* pOld = IsRecordingUndo(nCmdMode) ? SaveStoredSizes(m_pParam->m_colWidths, nFrom, nTo) : nullptr;
+  LONG* pOld = IsRecordingUndo(nCmdMode) ? SaveStoredSizes(sizes, nFrom, nTo) : nullptr;
   BOOL bChanged = FALSE;
   if (pStored != nullptr) {
-    RestoreStoredSizes(m_pParam->m_colWidths, nFrom, nTo, pStored);
+    RestoreStoredSizes(sizes, nFrom, nTo, pStored);
     ResetVisibleCache();
     bChanged = TRUE;
   } else {
     for (ROWCOL n = nFrom;; ++n) {
-      bChanged |= StoreColWidth(n, nWidth);
+      bChanged |= bRows ? StoreRowHeight(n, nSize) : StoreColWidth(n, nSize);
       if (n == nTo)
         break;
     }
@@ -607,47 +532,57 @@ BOOL CGXGridCore::SetColWidths(ROWCOL nFrom, ROWCOL nTo, int nWidth, const LONG*
     delete[] pOld;
     return FALSE;
   }
-  OnColWidthsChanged(nFrom, nTo, flags);
+  NotifyLineSizesChanged(a, nFrom, nTo, flags);
   if (pOld != nullptr) {
-    CGXCommand* pCmd = m_pUndoImp->CreateSetColWidthCmd(nFrom, nTo, pOld);
+    CGXCommand* pCmd = bRows ? m_pUndoImp->CreateSetRowHeightCmd(nFrom, nTo, pOld)
+                             : m_pUndoImp->CreateSetColWidthCmd(nFrom, nTo, pOld);
     if (pCmd == nullptr)
       delete[] pOld;
-    RecordCommand(pCmd, nCmdMode, m_nTopRow, nFrom);
+    RecordCommand(pCmd, nCmdMode, AxisRow(a, nFrom, m_nTopRow), AxisCol(a, nFrom, m_nLeftCol));
   }
   return TRUE;
 }
 
 BOOL CGXGridCore::SetDefaultRowHeight(int nHeight, UINT flags, int nCmdMode) {
-  const int nOld = GetDefaultRowHeight();
-  if (!StoreDefaultRowHeight(nHeight))
-    return FALSE;
-  OnRowHeightsChanged(1, GetRowCount(), flags);
-  if (IsRecordingUndo(nCmdMode))
-    RecordCommand(m_pUndoImp->CreateSetDefaultRowHeightCmd(nOld), nCmdMode, 0, 0);
-  return TRUE;
+  return SetDefaultLineSize(gxRowAxis, nHeight, flags, nCmdMode);
 }
 
 BOOL CGXGridCore::SetDefaultColWidth(int nWidth, UINT flags, int nCmdMode) {
-  const int nOld = GetDefaultColWidth();
-  if (!StoreDefaultColWidth(nWidth))
+  return SetDefaultLineSize(gxColAxis, nWidth, flags, nCmdMode);
+}
+
+BOOL CGXGridCore::SetDefaultLineSize(GXAxis a, int nSize, UINT flags, int nCmdMode) {
+  const BOOL bRows = a == gxRowAxis;
+  const int nOld = bRows ? GetDefaultRowHeight() : GetDefaultColWidth();
+  if (!(bRows ? StoreDefaultRowHeight(nSize) : StoreDefaultColWidth(nSize)))
     return FALSE;
-  OnColWidthsChanged(1, GetColCount(), flags);
+  NotifyLineSizesChanged(a, 1, AxisCount(a), flags);
   if (IsRecordingUndo(nCmdMode))
-    RecordCommand(m_pUndoImp->CreateSetDefaultColWidthCmd(nOld), nCmdMode, 0, 0);
+    RecordCommand(bRows ? m_pUndoImp->CreateSetDefaultRowHeightCmd(nOld)
+                        : m_pUndoImp->CreateSetDefaultColWidthCmd(nOld),
+                  nCmdMode, 0, 0);
   return TRUE;
 }
 
 void CGXGridCore::OnRowHeightsChanged(ROWCOL nFrom, ROWCOL nTo, UINT flags) {
-  ResetVisibleCache();
-  if (GetRowHeight(nFrom) == 0 && m_bActiveCell && m_nCurrentRow >= nFrom && m_nCurrentRow <= nTo)
-    FlushCurrentCellEdit(TRUE);
-  if (m_pParam != nullptr && !m_pParam->m_bLockUpdate)
-    Redraw(flags);
+  AfterLineSizesChanged(gxRowAxis, nFrom, nTo, flags);
 }
 
 void CGXGridCore::OnColWidthsChanged(ROWCOL nFrom, ROWCOL nTo, UINT flags) {
+  AfterLineSizesChanged(gxColAxis, nFrom, nTo, flags);
+}
+
+void CGXGridCore::NotifyLineSizesChanged(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags) {
+  if (a == gxRowAxis)
+    OnRowHeightsChanged(nFrom, nTo, flags);
+  else
+    OnColWidthsChanged(nFrom, nTo, flags);
+}
+
+void CGXGridCore::AfterLineSizesChanged(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags) {
   ResetVisibleCache();
-  if (GetColWidth(nFrom) == 0 && m_bActiveCell && m_nCurrentCol >= nFrom && m_nCurrentCol <= nTo)
+  const ROWCOL nCurrent = AxisCurrent(a);
+  if (AxisSize(a, nFrom) == 0 && m_bActiveCell && nCurrent >= nFrom && nCurrent <= nTo)
     FlushCurrentCellEdit(TRUE);
   if (m_pParam != nullptr && !m_pParam->m_bLockUpdate)
     Redraw(flags);
@@ -678,6 +613,7 @@ BOOL CGXGridCore::SetZoom(int nPercent, UINT flags) {
   m_nZoom = nPercent;
   if (m_pParam != nullptr)
     m_pParam->m_nPercent = (DWORD)nPercent;
+  FreeObjectCache();
   ComputeDefaultSizes();
   if (m_pParam != nullptr && !m_pParam->m_bLockUpdate && nOld != GetZoom())
     Redraw(flags);
@@ -693,23 +629,19 @@ int CGXGridCore::GetZoom() const {
 // --- geometry ---------------------------------------------------------------------------------------
 
 LONG CGXGridCore::SumRowHeights(ROWCOL nFrom, ROWCOL nTo, LONG nLimit) const {
-  LONG nSum = 0;
-  for (ROWCOL n = nFrom; n <= nTo; ++n) {
-    if (nLimit > 0 && nSum > nLimit)
-      break;
-    nSum += GetRowHeight(n);
-    if (n == (ROWCOL)-1)
-      break;
-  }
-  return nSum;
+  return SumLineSizes(gxRowAxis, nFrom, nTo, nLimit);
 }
 
 LONG CGXGridCore::SumColWidths(ROWCOL nFrom, ROWCOL nTo, LONG nLimit) const {
+  return SumLineSizes(gxColAxis, nFrom, nTo, nLimit);
+}
+
+LONG CGXGridCore::SumLineSizes(GXAxis a, ROWCOL nFrom, ROWCOL nTo, LONG nLimit) const {
   LONG nSum = 0;
   for (ROWCOL n = nFrom; n <= nTo; ++n) {
     if (nLimit > 0 && nSum > nLimit)
       break;
-    nSum += GetColWidth(n);
+    nSum += AxisSize(a, n);
     if (n == (ROWCOL)-1)
       break;
   }
@@ -717,21 +649,19 @@ LONG CGXGridCore::SumColWidths(ROWCOL nFrom, ROWCOL nTo, LONG nLimit) const {
 }
 
 LONG CGXGridCore::SumClientRowHeights(ROWCOL nFrom, ROWCOL nTo, LONG nLimit) const {
-  LONG nSum = 0;
-  for (ROWCOL n = nFrom; n <= nTo; ++n) {
-    if (nLimit > 0 && nSum > nLimit)
-      break;
-    nSum += GetRowHeight(GetRow(n));
-  }
-  return nSum;
+  return SumClientLineSizes(gxRowAxis, nFrom, nTo, nLimit);
 }
 
 LONG CGXGridCore::SumClientColWidths(ROWCOL nFrom, ROWCOL nTo, LONG nLimit) const {
+  return SumClientLineSizes(gxColAxis, nFrom, nTo, nLimit);
+}
+
+LONG CGXGridCore::SumClientLineSizes(GXAxis a, ROWCOL nFrom, ROWCOL nTo, LONG nLimit) const {
   LONG nSum = 0;
   for (ROWCOL n = nFrom; n <= nTo; ++n) {
     if (nLimit > 0 && nSum > nLimit)
       break;
-    nSum += GetColWidth(GetCol(n));
+    nSum += AxisSize(a, AxisLine(a, n));
   }
   return nSum;
 }
@@ -744,110 +674,77 @@ int CGXGridCore::CalcLeftFromClientCol(ROWCOL nIndex) const {
   return GetGridRect().left + (nIndex == 0 ? 0 : (int)SumClientColWidths(0, nIndex - 1));
 }
 
-int CGXGridCore::CalcClientRowFromY(int y, int* pTop) const {
-  const CRect grid = GetGridRect();
-  const ROWCOL nCount = GetRowCount();
-  int nEdge = grid.top;
-  if (pTop != nullptr)
-    *pTop = nEdge;
-  if (y < grid.top)
-    return 0;
-  for (ROWCOL i = 0;; ++i) {
-    const ROWCOL nRow = GetRow(i);
-    if (nRow > nCount)
-      return -1;
-    const int h = GetRowHeight(nRow);
-    if (nEdge + h > y) {
-      if (pTop != nullptr)
-        *pTop = nEdge;
-      return (int)i;
-    }
-    nEdge += h;
-  }
-}
+int CGXGridCore::CalcClientRowFromY(int y, int* pTop) const { return CalcClientLineFromPos(gxRowAxis, y, pTop); }
 
-int CGXGridCore::CalcClientColFromX(int x, int* pLeft) const {
+int CGXGridCore::CalcClientColFromX(int x, int* pLeft) const { return CalcClientLineFromPos(gxColAxis, x, pLeft); }
+
+int CGXGridCore::CalcClientLineFromPos(GXAxis a, int nPos, int* pStart) const {
   const CRect grid = GetGridRect();
-  const ROWCOL nCount = GetColCount();
-  int nEdge = grid.left;
-  if (pLeft != nullptr)
-    *pLeft = nEdge;
-  if (x < grid.left)
+  const ROWCOL nCount = AxisCount(a);
+  const int nGridStart = a == gxRowAxis ? grid.top : grid.left;
+  int nEdge = nGridStart;
+  if (pStart != nullptr)
+    *pStart = nEdge;
+  if (nPos < nGridStart)
     return 0;
   for (ROWCOL i = 0;; ++i) {
-    const ROWCOL nCol = GetCol(i);
-    if (nCol > nCount)
+    const ROWCOL nLine = AxisLine(a, i);
+    if (nLine > nCount)
       return -1;
-    const int w = GetColWidth(nCol);
-    if (nEdge + w > x) {
-      if (pLeft != nullptr)
-        *pLeft = nEdge;
+    const int nSize = AxisSize(a, nLine);
+    if (nEdge + nSize > nPos) {
+      if (pStart != nullptr)
+        *pStart = nEdge;
       return (int)i;
     }
-    nEdge += w;
+    nEdge += nSize;
   }
 }
 
 ROWCOL CGXGridCore::CalcBottomRowFromRect(const CRect& rect, BOOL* pPast) const {
-  const CRect grid = GetGridRect();
-  const ROWCOL nCount = GetRowCount();
-  if (pPast != nullptr)
-    *pPast = FALSE;
-  int y = grid.top;
-  for (ROWCOL i = 0;; ++i) {
-    const ROWCOL nRow = GetRow(i);
-    if (nRow > nCount)
-      break;
-    y += GetRowHeight(nRow);
-    if (y >= rect.bottom)
-      return nRow;
-  }
-  if (pPast != nullptr)
-    *pPast = TRUE;
-  return nCount;
+  return CalcLastLineFromRect(gxRowAxis, rect, pPast);
 }
 
 ROWCOL CGXGridCore::CalcRightColFromRect(const CRect& rect, BOOL* pPast) const {
+  return CalcLastLineFromRect(gxColAxis, rect, pPast);
+}
+
+ROWCOL CGXGridCore::CalcLastLineFromRect(GXAxis a, const CRect& rect, BOOL* pPast) const {
   const CRect grid = GetGridRect();
-  const ROWCOL nCount = GetColCount();
+  const ROWCOL nCount = AxisCount(a);
+  const int nEnd = a == gxRowAxis ? rect.bottom : rect.right;
   if (pPast != nullptr)
     *pPast = FALSE;
-  int x = grid.left;
+  int nEdge = a == gxRowAxis ? grid.top : grid.left;
   for (ROWCOL i = 0;; ++i) {
-    const ROWCOL nCol = GetCol(i);
-    if (nCol > nCount)
+    const ROWCOL nLine = AxisLine(a, i);
+    if (nLine > nCount)
       break;
-    x += GetColWidth(nCol);
-    if (x >= rect.right)
-      return nCol;
+    nEdge += AxisSize(a, nLine);
+    if (nEdge >= nEnd)
+      return nLine;
   }
   if (pPast != nullptr)
     *pPast = TRUE;
   return nCount;
 }
 
-ROWCOL CGXGridCore::GetLastVisibleRow(BOOL* pPartial) const {
-  const CRect grid = GetGridRect();
-  BOOL bPast = FALSE;
-  if (m_nLastVisibleRow == (ROWCOL)-1 || pPartial != nullptr)
-    m_nLastVisibleRow = CalcBottomRowFromRect(grid, &bPast);
-  if (pPartial != nullptr) {
-    const CRect r = RangeToClientRect(m_nLastVisibleRow, 0, m_nLastVisibleRow, 0);
-    *pPartial = !bPast && r.bottom > grid.bottom;
-  }
-  return m_nLastVisibleRow;
-}
+ROWCOL CGXGridCore::GetLastVisibleRow(BOOL* pPartial) const { return GetLastVisibleLine(gxRowAxis, pPartial); }
 
-ROWCOL CGXGridCore::GetLastVisibleCol(BOOL* pPartial) const {
+ROWCOL CGXGridCore::GetLastVisibleCol(BOOL* pPartial) const { return GetLastVisibleLine(gxColAxis, pPartial); }
+
+ROWCOL CGXGridCore::GetLastVisibleLine(GXAxis a, BOOL* pPartial) const {
   const CRect grid = GetGridRect();
   BOOL bPast = FALSE;
-  if (m_nLastVisibleCol == (ROWCOL)-1 || pPartial != nullptr)
-    m_nLastVisibleCol = CalcRightColFromRect(grid, &bPast);
+  ROWCOL& nLast = a == gxRowAxis ? m_nLastVisibleRow : m_nLastVisibleCol;
+  if (nLast == (ROWCOL)-1 || pPartial != nullptr)
+    nLast = CalcLastLineFromRect(a, grid, &bPast);
   if (pPartial != nullptr) {
-    const CRect r = RangeToClientRect(0, m_nLastVisibleCol, 0, m_nLastVisibleCol);
-    *pPartial = !bPast && r.right > grid.right;
+    const CRect r = RangeToClientRect(AxisRow(a, nLast, 0), AxisCol(a, nLast, 0), AxisRow(a, nLast, 0),
+                                      AxisCol(a, nLast, 0));
+    *pPartial = !bPast && (a == gxRowAxis ? r.bottom > grid.bottom : r.right > grid.right);
   }
-  return m_nLastVisibleCol;
+  return nLast;
 }
 
 CRect CGXGridCore::RangeToClientRect(ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, BOOL bUnclipped) const {
@@ -1027,6 +924,8 @@ BOOL CGXGridCore::ComposeStyleRowCol(ROWCOL nRow, ROWCOL nCol, CGXStyle& style) 
 BOOL CGXGridCore::StoreStyleRowCol(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType) {
   if (m_pParam == nullptr || m_pParam->GetData() == nullptr || (m_pParam->m_bLockReadOnly && IsReadOnly()))
     return FALSE;
+  // A composed style kept from before the store would show the old one.
+  FreeObjectCache();
   return m_pParam->GetData()->StoreStyleRowCol(nRow, nCol, pStyle, nMode, nType);
 }
 
@@ -1258,6 +1157,7 @@ CString CGXGridCore::GetValueRowCol(ROWCOL nRow, ROWCOL nCol) const { return m_c
 
 void CGXGridCore::Redraw(UINT flags) {
   ResetVisibleCache();
+  FreeObjectCache();
   if (flags & (GX_INVALIDATE | GX_UPDATENOW | GX_SMART)) {
     UpdateScrollState(FALSE, FALSE);
     CRect r = GetGridRect();
@@ -1327,79 +1227,60 @@ void CGXGridCore::RedrawRowCol(const CGXCellRange& rangeIn, UINT flags) {
 
 // --- scrolling --------------------------------------------------------------------------------------
 
-ROWCOL CGXGridCore::CalcLastTopRow() const {
-  const ROWCOL nCount = GetRowCount(), f = GetFrozenRows();
+ROWCOL CGXGridCore::CalcLastTopRow() const { return CalcLastOrigin(gxRowAxis); }
+
+ROWCOL CGXGridCore::CalcLastLeftCol() const { return CalcLastOrigin(gxColAxis); }
+
+ROWCOL CGXGridCore::CalcLastOrigin(GXAxis a) const {
+  const ROWCOL nCount = AxisCount(a), f = AxisFrozen(a);
   if (nCount <= f + 1)
     return f + 1;
-  const CRect grid = GetGridRect();
-  const LONG nAvail = grid.Height() - SumRowHeights(0, f);
-  ROWCOL r = nCount;
-  LONG nSum = GetRowHeight(nCount);
-  while (r > f + 1 && nSum + GetRowHeight(r - 1) <= nAvail) {
-    --r;
-    nSum += GetRowHeight(r);
-  }
-  return r;
+  return FirstLineOfPageEndingAt(a, nCount, f + 1);
 }
 
-ROWCOL CGXGridCore::CalcLastLeftCol() const {
-  const ROWCOL nCount = GetColCount(), f = GetFrozenCols();
-  if (nCount <= f + 1)
-    return f + 1;
-  const CRect grid = GetGridRect();
-  const LONG nAvail = grid.Width() - SumColWidths(0, f);
-  ROWCOL c = nCount;
-  LONG nSum = GetColWidth(nCount);
-  while (c > f + 1 && nSum + GetColWidth(c - 1) <= nAvail) {
-    --c;
-    nSum += GetColWidth(c);
+// The first line of a page of the scrolling part that ends with nLast, no earlier than nFirst.
+ROWCOL CGXGridCore::FirstLineOfPageEndingAt(GXAxis a, ROWCOL nLast, ROWCOL nFirst) const {
+  const LONG nAvail = GridExtent(a) - SumLineSizes(a, 0, AxisFrozen(a));
+  ROWCOL n = nLast;
+  LONG nSum = AxisSize(a, nLast);
+  while (n > nFirst && nSum + AxisSize(a, n - 1) <= nAvail) {
+    --n;
+    nSum += AxisSize(a, n);
   }
-  return c;
+  return n;
 }
 
-BOOL CGXGridCore::ScrollToTopRow(ROWCOL nRow) {
-  const ROWCOL f = GetFrozenRows();
-  nRow = std::max(nRow, f + 1);
-  nRow = std::min(nRow, std::max(CalcLastTopRow(), m_nTopRow));
-  if (nRow == m_nTopRow || !OnTopRowChanging(nRow))
+BOOL CGXGridCore::ScrollToTopRow(ROWCOL nRow) { return ScrollToOrigin(gxRowAxis, nRow); }
+
+BOOL CGXGridCore::ScrollToLeftCol(ROWCOL nCol) { return ScrollToOrigin(gxColAxis, nCol); }
+
+BOOL CGXGridCore::ScrollToOrigin(GXAxis a, ROWCOL nLine) {
+  const BOOL bRows = a == gxRowAxis;
+  const ROWCOL f = AxisFrozen(a);
+  ROWCOL& nOrigin = AxisOrigin(a);
+  nLine = std::max(nLine, f + 1);
+  nLine = std::min(nLine, std::max(CalcLastOrigin(a), nOrigin));
+  if (nLine == nOrigin || !(bRows ? OnTopRowChanging(nLine) : OnLeftColChanging(nLine)))
     return FALSE;
   ResetVisibleCache();
-  const ROWCOL nOld = m_nTopRow;
+  const ROWCOL nOld = nOrigin;
   const LONG nDistance =
-      nRow > nOld ? SumRowHeights(nOld, nRow - 1, 0x7FFFFFF) : SumRowHeights(nRow, nOld - 1, 0x7FFFFFF);
+      nLine > nOld ? SumLineSizes(a, nOld, nLine - 1, 0x7FFFFFF) : SumLineSizes(a, nLine, nOld - 1, 0x7FFFFFF);
   CRect area = GetGridRect();
-  area.top = std::min(area.bottom, area.top + (int)SumRowHeights(0, f));
+  if (bRows)
+    area.top = std::min(area.bottom, area.top + (int)SumLineSizes(a, 0, f));
+  else
+    area.left = std::min(area.right, area.left + (int)SumLineSizes(a, 0, f));
   if (m_bActiveCell && m_pCurrentControl != nullptr && m_pCurrentControl->IsActive())
     m_pCurrentControl->HideWindowForUpdate();
-  m_nTopRow = nRow;
-  if (nDistance < area.Height())
-    WndScrollWindow(0, nRow > nOld ? -(int)nDistance : (int)nDistance, area);
-  else
+  nOrigin = nLine;
+  if (nDistance < (bRows ? area.Height() : area.Width())) {
+    const int nShift = nLine > nOld ? -(int)nDistance : (int)nDistance;
+    WndScrollWindow(bRows ? 0 : nShift, bRows ? nShift : 0, area);
+  } else {
     WndInvalidateRect(&area, TRUE);
-  SetScrollPos(GX_SBVERT, nRow, TRUE);
-  return TRUE;
-}
-
-BOOL CGXGridCore::ScrollToLeftCol(ROWCOL nCol) {
-  const ROWCOL f = GetFrozenCols();
-  nCol = std::max(nCol, f + 1);
-  nCol = std::min(nCol, std::max(CalcLastLeftCol(), m_nLeftCol));
-  if (nCol == m_nLeftCol || !OnLeftColChanging(nCol))
-    return FALSE;
-  ResetVisibleCache();
-  const ROWCOL nOld = m_nLeftCol;
-  const LONG nDistance =
-      nCol > nOld ? SumColWidths(nOld, nCol - 1, 0x7FFFFFF) : SumColWidths(nCol, nOld - 1, 0x7FFFFFF);
-  CRect area = GetGridRect();
-  area.left = std::min(area.right, area.left + (int)SumColWidths(0, f));
-  if (m_bActiveCell && m_pCurrentControl != nullptr && m_pCurrentControl->IsActive())
-    m_pCurrentControl->HideWindowForUpdate();
-  m_nLeftCol = nCol;
-  if (nDistance < area.Width())
-    WndScrollWindow(nCol > nOld ? -(int)nDistance : (int)nDistance, 0, area);
-  else
-    WndInvalidateRect(&area, TRUE);
-  SetScrollPos(GX_SBHORZ, nCol, TRUE);
+  }
+  SetScrollPos(bRows ? GX_SBVERT : GX_SBHORZ, nLine, TRUE);
   return TRUE;
 }
 
@@ -1407,55 +1288,14 @@ BOOL CGXGridCore::DoScroll(int nDirection, ROWCOL nCount) {
   ResetVisibleCache();
   BOOL bScrolled = FALSE;
   switch (nDirection) {
-    case GX_UP: {
-      const ROWCOL f = GetFrozenRows();
-      ROWCOL r = m_nTopRow;
-      // Hidden rows are passed over and not counted.
-      while (nCount > 0 && r > f + 1) {
-        --r;
-        if (GetRowHeight(r) > 0)
-          --nCount;
-      }
-      bScrolled = ScrollToTopRow(r);
+    case GX_UP:
+    case GX_LEFT:
+      bScrolled = ScrollLinesBack(nDirection == GX_UP ? gxRowAxis : gxColAxis, nCount);
       break;
-    }
-    case GX_DOWN: {
-      const ROWCOL nLast = CalcLastTopRow();
-      ROWCOL r = m_nTopRow;
-      while (nCount > 0 && r < nLast) {
-        if (GetRowHeight(r) > 0)
-          --nCount;
-        ++r;
-      }
-      while (r < nLast && GetRowHeight(r) == 0)
-        ++r;
-      bScrolled = ScrollToTopRow(r);
+    case GX_DOWN:
+    case GX_RIGHT:
+      bScrolled = ScrollLinesForward(nDirection == GX_DOWN ? gxRowAxis : gxColAxis, nCount);
       break;
-    }
-    case GX_LEFT: {
-      const ROWCOL f = GetFrozenCols();
-      ROWCOL c = m_nLeftCol;
-      while (nCount > 0 && c > f + 1) {
-        --c;
-        if (GetColWidth(c) > 0)
-          --nCount;
-      }
-      bScrolled = ScrollToLeftCol(c);
-      break;
-    }
-    case GX_RIGHT: {
-      const ROWCOL nLast = CalcLastLeftCol();
-      ROWCOL c = m_nLeftCol;
-      while (nCount > 0 && c < nLast) {
-        if (GetColWidth(c) > 0)
-          --nCount;
-        ++c;
-      }
-      while (c < nLast && GetColWidth(c) == 0)
-        ++c;
-      bScrolled = ScrollToLeftCol(c);
-      break;
-    }
     default:
       break;
   }
@@ -1464,10 +1304,34 @@ BOOL CGXGridCore::DoScroll(int nDirection, ROWCOL nCount) {
   return bScrolled;
 }
 
+// Hidden lines are passed over and not counted.
+BOOL CGXGridCore::ScrollLinesBack(GXAxis a, ROWCOL nCount) {
+  const ROWCOL f = AxisFrozen(a);
+  ROWCOL n = AxisOrigin(a);
+  while (nCount > 0 && n > f + 1) {
+    --n;
+    if (AxisSize(a, n) > 0)
+      --nCount;
+  }
+  return ScrollToOrigin(a, n);
+}
+
+BOOL CGXGridCore::ScrollLinesForward(GXAxis a, ROWCOL nCount) {
+  const ROWCOL nLast = CalcLastOrigin(a);
+  ROWCOL n = AxisOrigin(a);
+  while (nCount > 0 && n < nLast) {
+    if (AxisSize(a, n) > 0)
+      --nCount;
+    ++n;
+  }
+  while (n < nLast && AxisSize(a, n) == 0)
+    ++n;
+  return ScrollToOrigin(a, n);
+}
+
 BOOL CGXGridCore::ScrollCellInView(ROWCOL nRow, ROWCOL nCol, UINT flags) {
   if (!m_bInitDone)
     return FALSE;
-  const CRect grid = GetGridRect();
   const ROWCOL fr = GetFrozenRows(), fc = GetFrozenCols();
   CGXCellRange covered;
   if (GetCoveredCellsRange(nRow, nCol, covered)) {
@@ -1476,46 +1340,24 @@ BOOL CGXGridCore::ScrollCellInView(ROWCOL nRow, ROWCOL nCol, UINT flags) {
     if (covered.right > fc && nCol <= fc)
       nCol = fc + 1;
   }
-  BOOL bScrolled = FALSE;
-  if (nRow > fr && nRow <= GetRowCount()) {
-    if (nRow < m_nTopRow) {
-      bScrolled |= ScrollToTopRow(nRow);
-    } else {
-      BOOL bPartial = FALSE;
-      const ROWCOL nLast = GetLastVisibleRow(&bPartial);
-      if (nRow > nLast || (nRow == nLast && bPartial)) {
-        const LONG nAvail = grid.Height() - SumRowHeights(0, fr);
-        ROWCOL r = nRow;
-        LONG nSum = GetRowHeight(nRow);
-        while (r > fr + 1 && r > 2 && nSum + GetRowHeight(r - 1) <= nAvail) {
-          --r;
-          nSum += GetRowHeight(r);
-        }
-        bScrolled |= ScrollToTopRow(r);
-      }
-    }
-  }
-  if (nCol > fc && nCol <= GetColCount()) {
-    if (nCol < m_nLeftCol) {
-      bScrolled |= ScrollToLeftCol(nCol);
-    } else {
-      BOOL bPartial = FALSE;
-      const ROWCOL nLast = GetLastVisibleCol(&bPartial);
-      if (nCol > nLast || (nCol == nLast && bPartial)) {
-        const LONG nAvail = grid.Width() - SumColWidths(0, fc);
-        ROWCOL c = nCol;
-        LONG nSum = GetColWidth(nCol);
-        while (c > fc + 1 && c > 2 && nSum + GetColWidth(c - 1) <= nAvail) {
-          --c;
-          nSum += GetColWidth(c);
-        }
-        bScrolled |= ScrollToLeftCol(c);
-      }
-    }
-  }
+  BOOL bScrolled = ScrollLineInView(gxRowAxis, nRow);
+  bScrolled |= ScrollLineInView(gxColAxis, nCol);
   if (flags & (GX_UPDATENOW | GX_SMART))
     WndUpdateWindow();
   return bScrolled;
+}
+
+BOOL CGXGridCore::ScrollLineInView(GXAxis a, ROWCOL nLine) {
+  const ROWCOL f = AxisFrozen(a);
+  if (nLine <= f || nLine > AxisCount(a))
+    return FALSE;
+  if (nLine < AxisOrigin(a))
+    return ScrollToOrigin(a, nLine);
+  BOOL bPartial = FALSE;
+  const ROWCOL nLast = GetLastVisibleLine(a, &bPartial);
+  if (nLine < nLast || (nLine == nLast && !bPartial))
+    return FALSE;
+  return ScrollToOrigin(a, FirstLineOfPageEndingAt(a, nLine, std::max<ROWCOL>(f + 1, 2)));
 }
 
 int CGXGridCore::GetScrollBarMode(int nBar) const {
@@ -1600,94 +1442,44 @@ void CGXGridCore::UpdateScrollState(BOOL bRedrawNow, BOOL bOnlyIfCountsChanged) 
   m_bInUpdateScroll = FALSE;
 }
 
-BOOL CGXGridCore::HandleVerticalScroll(UINT nCode, UINT nPos) {
-  if (!m_bInitDone)
-    return FALSE;
-  const ROWCOL nCount = GetRowCount(), f = GetFrozenRows();
-  if (nCount == 0 || nCount <= f + 1)
-    return TRUE;
-  const CRect grid = GetGridRect();
-  switch (nCode) {
-    case GX_SB_LINEUP:
-      DoScroll(GX_UP, 1);
-      break;
-    case GX_SB_LINEDOWN:
-      DoScroll(GX_DOWN, 1);
-      break;
-    case GX_SB_PAGEUP: {
-      const LONG nAvail = grid.Height() - SumRowHeights(0, f);
-      ROWCOL n = 0;
-      LONG nSum = 0;
-      for (ROWCOL r = m_nTopRow; r > f + 1;) {
-        --r;
-        nSum += GetRowHeight(r);
-        if (nSum > nAvail)
-          break;
-        ++n;
-      }
-      DoScroll(GX_UP, std::max<ROWCOL>(n, 1));
-      break;
-    }
-    case GX_SB_PAGEDOWN: {
-      const ROWCOL nBottom = CalcBottomRowFromRect(grid);
-      if (nBottom >= m_nTopRow)
-        ScrollToTopRow(std::max(nBottom, m_nTopRow + 1));
-      break;
-    }
-    case GX_SB_THUMBTRACK:
-      if (!m_bThumbTrack)
-        break;
-      [[fallthrough]];
-    case GX_SB_THUMBPOSITION: {
-      const ROWCOL fr = f + 1;
-      const ROWCOL nRow = (std::max<ROWCOL>(nPos, fr) - fr) * m_nVScrollFactor + fr;
-      ScrollToTopRow(nRow);
-      break;
-    }
-    case GX_SB_TOP:
-      ScrollToTopRow(1);
-      break;
-    case GX_SB_BOTTOM:
-      ScrollToTopRow(nCount);
-      break;
-    default:
-      break;
-  }
-  return TRUE;
-}
+BOOL CGXGridCore::HandleVerticalScroll(UINT nCode, UINT nPos) { return HandleScroll(gxRowAxis, nCode, nPos); }
 
-BOOL CGXGridCore::HandleHorizontalScroll(UINT nCode, UINT nPos) {
+BOOL CGXGridCore::HandleHorizontalScroll(UINT nCode, UINT nPos) { return HandleScroll(gxColAxis, nCode, nPos); }
+
+BOOL CGXGridCore::HandleScroll(GXAxis a, UINT nCode, UINT nPos) {
   if (!m_bInitDone)
     return FALSE;
-  const ROWCOL nCount = GetColCount(), f = GetFrozenCols();
+  const BOOL bRows = a == gxRowAxis;
+  const ROWCOL nCount = AxisCount(a), f = AxisFrozen(a);
   if (nCount == 0 || nCount <= f + 1)
     return TRUE;
-  const CRect grid = GetGridRect();
+  const int nBack = bRows ? GX_UP : GX_LEFT, nForward = bRows ? GX_DOWN : GX_RIGHT;
   switch (nCode) {
     case GX_SB_LINEUP:
-      DoScroll(GX_LEFT, 1);
+      DoScroll(nBack, 1);
       break;
     case GX_SB_LINEDOWN:
-      DoScroll(GX_RIGHT, 1);
+      DoScroll(nForward, 1);
       break;
     case GX_SB_PAGEUP: {
-      const LONG nAvail = grid.Width() - SumColWidths(0, f);
+      const LONG nAvail = GridExtent(a) - SumLineSizes(a, 0, f);
       ROWCOL n = 0;
       LONG nSum = 0;
-      for (ROWCOL c = m_nLeftCol; c > f + 1;) {
-        --c;
-        nSum += GetColWidth(c);
+      for (ROWCOL nLine = AxisOrigin(a); nLine > f + 1;) {
+        --nLine;
+        nSum += AxisSize(a, nLine);
         if (nSum > nAvail)
           break;
         ++n;
       }
-      DoScroll(GX_LEFT, std::max<ROWCOL>(n, 1));
+      DoScroll(nBack, std::max<ROWCOL>(n, 1));
       break;
     }
     case GX_SB_PAGEDOWN: {
-      const ROWCOL nRight = CalcRightColFromRect(grid);
-      if (nRight >= m_nLeftCol)
-        ScrollToLeftCol(std::max(nRight, m_nLeftCol + 1));
+      const ROWCOL nLast = CalcLastLineFromRect(a, GetGridRect());
+      const ROWCOL nOrigin = AxisOrigin(a);
+      if (nLast >= nOrigin)
+        ScrollToOrigin(a, std::max(nLast, nOrigin + 1));
       break;
     }
     case GX_SB_THUMBTRACK:
@@ -1695,15 +1487,16 @@ BOOL CGXGridCore::HandleHorizontalScroll(UINT nCode, UINT nPos) {
         break;
       [[fallthrough]];
     case GX_SB_THUMBPOSITION: {
-      const ROWCOL fc = f + 1;
-      ScrollToLeftCol((std::max<ROWCOL>(nPos, fc) - fc) * m_nHScrollFactor + fc);
+      const ROWCOL nFirst = f + 1;
+      ScrollToOrigin(a, (std::max<ROWCOL>(nPos, nFirst) - nFirst) * GetScrollFactor(bRows ? GX_SBVERT : GX_SBHORZ) +
+                            nFirst);
       break;
     }
     case GX_SB_TOP:
-      ScrollToLeftCol(1);
+      ScrollToOrigin(a, 1);
       break;
     case GX_SB_BOTTOM:
-      ScrollToLeftCol(nCount);
+      ScrollToOrigin(a, nCount);
       break;
     default:
       break;
@@ -1748,143 +1541,109 @@ void MoveHidden(CByteArray& array, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest) {
 
 }  // namespace
 
-BOOL CGXGridCore::StoreInsertRows(ROWCOL nAt, ROWCOL nCount) {
+BOOL CGXGridCore::StoreInsertRows(ROWCOL nAt, ROWCOL nCount) { return StoreInsertLines(gxRowAxis, nAt, nCount); }
+
+BOOL CGXGridCore::StoreInsertCols(ROWCOL nAt, ROWCOL nCount) { return StoreInsertLines(gxColAxis, nAt, nCount); }
+
+BOOL CGXGridCore::StoreInsertLines(GXAxis a, ROWCOL nAt, ROWCOL nCount) {
   if (m_pParam == nullptr || m_pParam->GetData() == nullptr || (m_pParam->m_bLockReadOnly && IsReadOnly()))
     return FALSE;
-  if (!m_pParam->GetData()->InsertRows(nAt, nCount))
+  const BOOL bRows = a == gxRowAxis;
+  CGXData* pData = m_pParam->GetData();
+  if (!(bRows ? pData->InsertRows(nAt, nCount) : pData->InsertCols(nAt, nCount)))
     return FALSE;
   SetModified(TRUE);
-  InsertHidden(m_pParam->m_hiddenRows, nAt, nCount);
-  m_pParam->m_rowHeights.InsertKeys(nAt, nCount);
-  m_pParam->m_selection.InsertRows(nAt, nCount);
-  m_pParam->m_coveredCells.InsertRows(nAt, nCount);
-  m_pParam->SyncCoveredCellPool();
+  FreeObjectCache();
+  CGXGridParam& p = *m_pParam;
+  InsertHidden(bRows ? p.m_hiddenRows : p.m_hiddenCols, nAt, nCount);
+  (bRows ? p.m_rowHeights : p.m_colWidths).InsertKeys(nAt, nCount);
+  if (bRows) {
+    p.m_selection.InsertRows(nAt, nCount);
+    p.m_coveredCells.InsertRows(nAt, nCount);
+  } else {
+    p.m_selection.InsertCols(nAt, nCount);
+    p.m_coveredCells.InsertCols(nAt, nCount);
+  }
+  p.SyncCoveredCellPool();
   return TRUE;
 }
 
-BOOL CGXGridCore::StoreInsertCols(ROWCOL nAt, ROWCOL nCount) {
-  if (m_pParam == nullptr || m_pParam->GetData() == nullptr || (m_pParam->m_bLockReadOnly && IsReadOnly()))
-    return FALSE;
-  if (!m_pParam->GetData()->InsertCols(nAt, nCount))
-    return FALSE;
-  SetModified(TRUE);
-  InsertHidden(m_pParam->m_hiddenCols, nAt, nCount);
-  m_pParam->m_colWidths.InsertKeys(nAt, nCount);
-  m_pParam->m_selection.InsertCols(nAt, nCount);
-  m_pParam->m_coveredCells.InsertCols(nAt, nCount);
-  m_pParam->SyncCoveredCellPool();
-  return TRUE;
-}
+BOOL CGXGridCore::StoreRemoveRows(ROWCOL nFrom, ROWCOL nTo) { return StoreRemoveLines(gxRowAxis, nFrom, nTo); }
 
-BOOL CGXGridCore::StoreRemoveRows(ROWCOL nFrom, ROWCOL nTo) {
-  if (m_pParam == nullptr || m_pParam->GetData() == nullptr || (m_pParam->m_bLockReadOnly && IsReadOnly()))
-    return FALSE;
-  if (!m_pParam->GetData()->RemoveRows(nFrom, nTo))
-    return FALSE;
-  SetModified(TRUE);
-  RemoveHidden(m_pParam->m_hiddenRows, nFrom, nTo);
-  m_pParam->m_rowHeights.RemoveKeys(nFrom, nTo);
-  const ROWCOL nCount = GetRowCount();
-  m_pParam->m_selection.RemoveRows(nFrom, nTo, nCount);
-  m_pParam->m_coveredCells.RemoveRows(nFrom, nTo, nCount);
-  m_pParam->SyncCoveredCellPool();
-  return TRUE;
-}
+BOOL CGXGridCore::StoreRemoveCols(ROWCOL nFrom, ROWCOL nTo) { return StoreRemoveLines(gxColAxis, nFrom, nTo); }
 
-BOOL CGXGridCore::StoreRemoveCols(ROWCOL nFrom, ROWCOL nTo) {
+BOOL CGXGridCore::StoreRemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo) {
   if (m_pParam == nullptr || m_pParam->GetData() == nullptr || (m_pParam->m_bLockReadOnly && IsReadOnly()))
     return FALSE;
-  if (!m_pParam->GetData()->RemoveCols(nFrom, nTo))
+  const BOOL bRows = a == gxRowAxis;
+  CGXData* pData = m_pParam->GetData();
+  if (!(bRows ? pData->RemoveRows(nFrom, nTo) : pData->RemoveCols(nFrom, nTo)))
     return FALSE;
   SetModified(TRUE);
-  RemoveHidden(m_pParam->m_hiddenCols, nFrom, nTo);
-  m_pParam->m_colWidths.RemoveKeys(nFrom, nTo);
-  const ROWCOL nCount = GetColCount();
-  m_pParam->m_selection.RemoveCols(nFrom, nTo, nCount);
-  m_pParam->m_coveredCells.RemoveCols(nFrom, nTo, nCount);
-  m_pParam->SyncCoveredCellPool();
+  FreeObjectCache();
+  CGXGridParam& p = *m_pParam;
+  RemoveHidden(bRows ? p.m_hiddenRows : p.m_hiddenCols, nFrom, nTo);
+  (bRows ? p.m_rowHeights : p.m_colWidths).RemoveKeys(nFrom, nTo);
+  const ROWCOL nCount = AxisCount(a);
+  if (bRows) {
+    p.m_selection.RemoveRows(nFrom, nTo, nCount);
+    p.m_coveredCells.RemoveRows(nFrom, nTo, nCount);
+  } else {
+    p.m_selection.RemoveCols(nFrom, nTo, nCount);
+    p.m_coveredCells.RemoveCols(nFrom, nTo, nCount);
+  }
+  p.SyncCoveredCellPool();
   return TRUE;
 }
 
 BOOL CGXGridCore::StoreMoveRows(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest) {
-  if (nFrom == nDest || m_pParam == nullptr || m_pParam->GetData() == nullptr ||
-      (m_pParam->m_bLockReadOnly && IsReadOnly()))
-    return FALSE;
-  if (!m_pParam->GetData()->MoveRows(nFrom, nTo, nDest))
-    return FALSE;
-  SetModified(TRUE);
-  MoveHidden(m_pParam->m_hiddenRows, nFrom, nTo, nDest);
-  m_pParam->m_rowHeights.MoveKeys(nFrom, nTo, nDest);
-  const ROWCOL nCount = GetRowCount();
-  m_pParam->m_selection.MoveRows(nFrom, nTo, nDest, nCount);
-  m_pParam->m_coveredCells.MoveRows(nFrom, nTo, nDest, nCount);
-  m_pParam->SyncCoveredCellPool();
-  return TRUE;
+  return StoreMoveLines(gxRowAxis, nFrom, nTo, nDest);
 }
 
 BOOL CGXGridCore::StoreMoveCols(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest) {
+  return StoreMoveLines(gxColAxis, nFrom, nTo, nDest);
+}
+
+BOOL CGXGridCore::StoreMoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest) {
   if (nFrom == nDest || m_pParam == nullptr || m_pParam->GetData() == nullptr ||
       (m_pParam->m_bLockReadOnly && IsReadOnly()))
     return FALSE;
-  if (!m_pParam->GetData()->MoveCols(nFrom, nTo, nDest))
+  const BOOL bRows = a == gxRowAxis;
+  CGXData* pData = m_pParam->GetData();
+  if (!(bRows ? pData->MoveRows(nFrom, nTo, nDest) : pData->MoveCols(nFrom, nTo, nDest)))
     return FALSE;
   SetModified(TRUE);
-  MoveHidden(m_pParam->m_hiddenCols, nFrom, nTo, nDest);
-  m_pParam->m_colWidths.MoveKeys(nFrom, nTo, nDest);
-  const ROWCOL nCount = GetColCount();
-  m_pParam->m_selection.MoveCols(nFrom, nTo, nDest, nCount);
-  m_pParam->m_coveredCells.MoveCols(nFrom, nTo, nDest, nCount);
-  m_pParam->SyncCoveredCellPool();
+  FreeObjectCache();
+  CGXGridParam& p = *m_pParam;
+  MoveHidden(bRows ? p.m_hiddenRows : p.m_hiddenCols, nFrom, nTo, nDest);
+  (bRows ? p.m_rowHeights : p.m_colWidths).MoveKeys(nFrom, nTo, nDest);
+  const ROWCOL nCount = AxisCount(a);
+  if (bRows) {
+    p.m_selection.MoveRows(nFrom, nTo, nDest, nCount);
+    p.m_coveredCells.MoveRows(nFrom, nTo, nDest, nCount);
+  } else {
+    p.m_selection.MoveCols(nFrom, nTo, nDest, nCount);
+    p.m_coveredCells.MoveCols(nFrom, nTo, nDest, nCount);
+  }
+  p.SyncCoveredCellPool();
   return TRUE;
 }
 
 BOOL CGXGridCore::InsertRows(ROWCOL nAt, ROWCOL nCount, UINT flags, int nCmdMode, const CGXRemovedCells* pSaved) {
-  if (m_pParam == nullptr || nCount == 0 || !CommitCurrentCell())
-    return FALSE;
-  CGXLongOperation op;
-  op.SetStatusText(GXGetAppState()->m_sText[gxTextInsertRows], FALSE);
-  const BOOL bRecord = IsRecordingUndo(nCmdMode);
-  CObject* pInfo = nullptr;
-  if (pSaved != nullptr && pSaved->pCellStyles != nullptr &&
-      pSaved->pCellStyles->GetSize() > (int)(nCount * pSaved->nOtherCount))
-    pInfo = pSaved->pCellStyles->GetAt((int)(nCount * pSaved->nOtherCount));
-  if (pInfo != nullptr && m_pUndoImp != nullptr)
-    m_pUndoImp->ApplyDataUndoInfo(this, pInfo, nCmdMode != gxRollback, 1);
-  const BOOL bPrevDataUndo = m_pUndoImp != nullptr ? m_pUndoImp->EnableDataUndo(this, bRecord) : FALSE;
-  const BOOL bStored = StoreInsertRows(nAt, nCount);
-  if (m_pUndoImp != nullptr)
-    m_pUndoImp->EnableDataUndo(this, bPrevDataUndo);
-  if (!bStored) {
-    if (bRecord)
-      m_pUndoImp->DiscardDataUndoInfo(this);
-    return FALSE;
-  }
-  if (pInfo != nullptr && m_pUndoImp != nullptr)
-    m_pUndoImp->ApplyDataUndoInfo(this, pInfo, nCmdMode != gxRollback, 0);
-  if (pSaved != nullptr) {
-    if (pSaved->pSizes != nullptr)
-      RestoreStoredSizes(m_pParam->m_rowHeights, nAt, nAt + nCount - 1, pSaved->pSizes);
-    for (ROWCOL i = 0; pSaved->pCellStyles != nullptr && i < nCount; ++i)
-      for (ROWCOL j = 0; j < pSaved->nOtherCount; ++j) {
-        const int nIndex = (int)(i * pSaved->nOtherCount + j);
-        if (nIndex < pSaved->pCellStyles->GetSize() && pSaved->pCellStyles->GetAt(nIndex) != nullptr)
-          StoreStyleRowCol(nAt + i, j, static_cast<CGXStyle*>(pSaved->pCellStyles->GetAt(nIndex)), CGXStyle::modeCopy, 0);
-      }
-    for (ROWCOL i = 0; pSaved->pLineStyles != nullptr && i < nCount && (int)i < pSaved->pLineStyles->GetSize(); ++i)
-      if (pSaved->pLineStyles->GetAt((int)i) != nullptr)
-        StoreStyleRowCol(nAt + i, 0, static_cast<CGXStyle*>(pSaved->pLineStyles->GetAt((int)i)), CGXStyle::modeCopy, -1);
-  }
-  UpdateInsertRows(nAt, nCount, flags);
-  if (bRecord)
-    RecordCommand(m_pUndoImp->CreateRemoveRowsCmd(nAt, nAt + nCount - 1), nCmdMode, nAt, m_nLeftCol);
-  return TRUE;
+  return InsertLines(gxRowAxis, nAt, nCount, flags, nCmdMode, pSaved);
 }
 
 BOOL CGXGridCore::InsertCols(ROWCOL nAt, ROWCOL nCount, UINT flags, int nCmdMode, const CGXRemovedCells* pSaved) {
+  return InsertLines(gxColAxis, nAt, nCount, flags, nCmdMode, pSaved);
+}
+
+BOOL CGXGridCore::InsertLines(GXAxis a, ROWCOL nAt, ROWCOL nCount, UINT flags, int nCmdMode,
+                              const CGXRemovedCells* pSaved) {
   if (m_pParam == nullptr || nCount == 0 || !CommitCurrentCell())
     return FALSE;
+  const BOOL bRows = a == gxRowAxis;
   CGXLongOperation op;
-  op.SetStatusText(GXGetAppState()->m_sText[gxTextInsertCols], FALSE);
+  op.SetStatusText(GXGetAppState()->m_sText[bRows ? gxTextInsertRows : gxTextInsertCols], FALSE);
   const BOOL bRecord = IsRecordingUndo(nCmdMode);
   CObject* pInfo = nullptr;
   if (pSaved != nullptr && pSaved->pCellStyles != nullptr &&
@@ -1893,7 +1652,7 @@ BOOL CGXGridCore::InsertCols(ROWCOL nAt, ROWCOL nCount, UINT flags, int nCmdMode
   if (pInfo != nullptr && m_pUndoImp != nullptr)
     m_pUndoImp->ApplyDataUndoInfo(this, pInfo, nCmdMode != gxRollback, 1);
   const BOOL bPrevDataUndo = m_pUndoImp != nullptr ? m_pUndoImp->EnableDataUndo(this, bRecord) : FALSE;
-  const BOOL bStored = StoreInsertCols(nAt, nCount);
+  const BOOL bStored = bRows ? StoreInsertRows(nAt, nCount) : StoreInsertCols(nAt, nCount);
   if (m_pUndoImp != nullptr)
     m_pUndoImp->EnableDataUndo(this, bPrevDataUndo);
   if (!bStored) {
@@ -1905,38 +1664,59 @@ BOOL CGXGridCore::InsertCols(ROWCOL nAt, ROWCOL nCount, UINT flags, int nCmdMode
     m_pUndoImp->ApplyDataUndoInfo(this, pInfo, nCmdMode != gxRollback, 0);
   if (pSaved != nullptr) {
     if (pSaved->pSizes != nullptr)
-      RestoreStoredSizes(m_pParam->m_colWidths, nAt, nAt + nCount - 1, pSaved->pSizes);
+      RestoreStoredSizes(bRows ? m_pParam->m_rowHeights : m_pParam->m_colWidths, nAt, nAt + nCount - 1,
+                         pSaved->pSizes);
     for (ROWCOL i = 0; pSaved->pCellStyles != nullptr && i < nCount; ++i)
       for (ROWCOL j = 0; j < pSaved->nOtherCount; ++j) {
         const int nIndex = (int)(i * pSaved->nOtherCount + j);
         if (nIndex < pSaved->pCellStyles->GetSize() && pSaved->pCellStyles->GetAt(nIndex) != nullptr)
-          StoreStyleRowCol(j, nAt + i, static_cast<CGXStyle*>(pSaved->pCellStyles->GetAt(nIndex)), CGXStyle::modeCopy, 0);
+          StoreStyleRowCol(AxisRow(a, nAt + i, j), AxisCol(a, nAt + i, j),
+                           static_cast<CGXStyle*>(pSaved->pCellStyles->GetAt(nIndex)), CGXStyle::modeCopy, 0);
       }
     for (ROWCOL i = 0; pSaved->pLineStyles != nullptr && i < nCount && (int)i < pSaved->pLineStyles->GetSize(); ++i)
       if (pSaved->pLineStyles->GetAt((int)i) != nullptr)
-        StoreStyleRowCol(0, nAt + i, static_cast<CGXStyle*>(pSaved->pLineStyles->GetAt((int)i)), CGXStyle::modeCopy, -1);
+        StoreStyleRowCol(AxisRow(a, nAt + i, 0), AxisCol(a, nAt + i, 0),
+                         static_cast<CGXStyle*>(pSaved->pLineStyles->GetAt((int)i)), CGXStyle::modeCopy, -1);
   }
-  UpdateInsertCols(nAt, nCount, flags);
+  if (bRows)
+    UpdateInsertRows(nAt, nCount, flags);
+  else
+    UpdateInsertCols(nAt, nCount, flags);
   if (bRecord)
-    RecordCommand(m_pUndoImp->CreateRemoveColsCmd(nAt, nAt + nCount - 1), nCmdMode, m_nTopRow, nAt);
+    RecordCommand(bRows ? m_pUndoImp->CreateRemoveRowsCmd(nAt, nAt + nCount - 1)
+                        : m_pUndoImp->CreateRemoveColsCmd(nAt, nAt + nCount - 1),
+                  nCmdMode, AxisRow(a, nAt, m_nTopRow), AxisCol(a, nAt, m_nLeftCol));
   return TRUE;
+}
+
+BOOL CGXGridCore::RemoveRows(ROWCOL nFrom, ROWCOL nTo, UINT flags, int nCmdMode) {
+  return RemoveLines(gxRowAxis, nFrom, nTo, flags, nCmdMode);
+}
+
+BOOL CGXGridCore::RemoveCols(ROWCOL nFrom, ROWCOL nTo, UINT flags, int nCmdMode) {
+  return RemoveLines(gxColAxis, nFrom, nTo, flags, nCmdMode);
 }
 
 // A removal whose store fails reports the failure and takes back the undo transaction it opened, so the
 // undo list never holds a step that did nothing.
-BOOL CGXGridCore::RemoveRows(ROWCOL nFrom, ROWCOL nTo, UINT flags, int nCmdMode) {
+BOOL CGXGridCore::RemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags, int nCmdMode) {
   if (m_pParam == nullptr || nTo < nFrom || !CommitCurrentCell())
     return FALSE;
+  const BOOL bRows = a == gxRowAxis;
   CGXLongOperation op;
   op.SetStatusText(GXGetAppState()->m_sText[gxTextGenUndo], FALSE);
   const BOOL bRecord = IsRecordingUndo(nCmdMode);
   const ROWCOL nCount = nTo - nFrom + 1;
   CGXRemovedCells saved;
   if (bRecord) {
-    saved.nOtherCount = GetColCount() + 1;
+    saved.nOtherCount = AxisCount(bRows ? gxColAxis : gxRowAxis) + 1;
     try {
-      if (!m_pUndoImp->SaveRemovedRowCells(this, nFrom, nCount, saved.nOtherCount, &saved.pCellStyles,
-                                           &saved.pLineStyles, op)) {
+      const BOOL bSaved =
+          bRows ? m_pUndoImp->SaveRemovedRowCells(this, nFrom, nCount, saved.nOtherCount, &saved.pCellStyles,
+                                                  &saved.pLineStyles, op)
+                : m_pUndoImp->SaveRemovedColCells(this, nFrom, nCount, saved.nOtherCount, &saved.pCellStyles,
+                                                  &saved.pLineStyles, op);
+      if (!bSaved) {
         GXFreeStyleArray(saved.pCellStyles);
         GXFreeStyleArray(saved.pLineStyles);
         return FALSE;
@@ -1948,12 +1728,12 @@ BOOL CGXGridCore::RemoveRows(ROWCOL nFrom, ROWCOL nTo, UINT flags, int nCmdMode)
       GXFreeStyleArray(saved.pLineStyles);
       return FALSE;
     }
-    saved.pSizes = SaveStoredSizes(m_pParam->m_rowHeights, nFrom, nTo);
+    saved.pSizes = SaveStoredSizes(bRows ? m_pParam->m_rowHeights : m_pParam->m_colWidths, nFrom, nTo);
   }
   if (nCmdMode == gxDo)
-    BeginTrans(GXGetAppState()->m_sText[gxTextRemovingRows]);
+    BeginTrans(GXGetAppState()->m_sText[bRows ? gxTextRemovingRows : gxTextRemovingCols]);
   const BOOL bPrevDataUndo = m_pUndoImp != nullptr ? m_pUndoImp->EnableDataUndo(this, bRecord) : FALSE;
-  const BOOL bStored = StoreRemoveRows(nFrom, nTo);
+  const BOOL bStored = bRows ? StoreRemoveRows(nFrom, nTo) : StoreRemoveCols(nFrom, nTo);
   if (m_pUndoImp != nullptr)
     m_pUndoImp->EnableDataUndo(this, bPrevDataUndo);
   if (!bStored) {
@@ -1966,7 +1746,10 @@ BOOL CGXGridCore::RemoveRows(ROWCOL nFrom, ROWCOL nTo, UINT flags, int nCmdMode)
       Rollback();
     return FALSE;
   }
-  UpdateRemoveRows(nFrom, nTo, flags);
+  if (bRows)
+    UpdateRemoveRows(nFrom, nTo, flags);
+  else
+    UpdateRemoveCols(nFrom, nTo, flags);
   if (bRecord) {
     // The data object's undo info rides behind the saved cells.
     if (CObject* pInfo = m_pUndoImp->CreateDataUndoInfo(this)) {
@@ -1977,79 +1760,14 @@ BOOL CGXGridCore::RemoveRows(ROWCOL nFrom, ROWCOL nTo, UINT flags, int nCmdMode)
         delete pInfo;
       }
     }
-    CGXCommand* pCmd = m_pUndoImp->CreateInsertRowsCmd(nFrom, nCount, saved);
+    CGXCommand* pCmd = bRows ? m_pUndoImp->CreateInsertRowsCmd(nFrom, nCount, saved)
+                             : m_pUndoImp->CreateInsertColsCmd(nFrom, nCount, saved);
     if (pCmd == nullptr) {
       delete[] saved.pSizes;
       GXFreeStyleArray(saved.pCellStyles);
       GXFreeStyleArray(saved.pLineStyles);
     }
-    RecordCommand(pCmd, nCmdMode, nFrom, m_nLeftCol);
-  }
-  if (nCmdMode == gxDo)
-    CommitTrans();
-  return TRUE;
-}
-
-BOOL CGXGridCore::RemoveCols(ROWCOL nFrom, ROWCOL nTo, UINT flags, int nCmdMode) {
-  if (m_pParam == nullptr || nTo < nFrom || !CommitCurrentCell())
-    return FALSE;
-  CGXLongOperation op;
-  op.SetStatusText(GXGetAppState()->m_sText[gxTextGenUndo], FALSE);
-  const BOOL bRecord = IsRecordingUndo(nCmdMode);
-  const ROWCOL nCount = nTo - nFrom + 1;
-  CGXRemovedCells saved;
-  if (bRecord) {
-    saved.nOtherCount = GetRowCount() + 1;
-    try {
-      if (!m_pUndoImp->SaveRemovedColCells(this, nFrom, nCount, saved.nOtherCount, &saved.pCellStyles,
-                                           &saved.pLineStyles, op)) {
-        GXFreeStyleArray(saved.pCellStyles);
-        GXFreeStyleArray(saved.pLineStyles);
-        return FALSE;
-      }
-    } catch (CUserException* e) {
-      // The user stopped the saving: the removal is abandoned.
-      e->Delete();
-      GXFreeStyleArray(saved.pCellStyles);
-      GXFreeStyleArray(saved.pLineStyles);
-      return FALSE;
-    }
-    saved.pSizes = SaveStoredSizes(m_pParam->m_colWidths, nFrom, nTo);
-  }
-  if (nCmdMode == gxDo)
-    BeginTrans(GXGetAppState()->m_sText[gxTextRemovingCols]);
-  const BOOL bPrevDataUndo = m_pUndoImp != nullptr ? m_pUndoImp->EnableDataUndo(this, bRecord) : FALSE;
-  const BOOL bStored = StoreRemoveCols(nFrom, nTo);
-  if (m_pUndoImp != nullptr)
-    m_pUndoImp->EnableDataUndo(this, bPrevDataUndo);
-  if (!bStored) {
-    delete[] saved.pSizes;
-    GXFreeStyleArray(saved.pCellStyles);
-    GXFreeStyleArray(saved.pLineStyles);
-    if (bRecord)
-      m_pUndoImp->DiscardDataUndoInfo(this);
-    if (nCmdMode == gxDo)
-      Rollback();
-    return FALSE;
-  }
-  UpdateRemoveCols(nFrom, nTo, flags);
-  if (bRecord) {
-    // The data object's undo info rides behind the saved cells.
-    if (CObject* pInfo = m_pUndoImp->CreateDataUndoInfo(this)) {
-      if (saved.pCellStyles != nullptr) {
-        saved.pCellStyles->SetSize((int)(nCount * saved.nOtherCount) + 1);
-        saved.pCellStyles->SetAt((int)(nCount * saved.nOtherCount), pInfo);
-      } else {
-        delete pInfo;
-      }
-    }
-    CGXCommand* pCmd = m_pUndoImp->CreateInsertColsCmd(nFrom, nCount, saved);
-    if (pCmd == nullptr) {
-      delete[] saved.pSizes;
-      GXFreeStyleArray(saved.pCellStyles);
-      GXFreeStyleArray(saved.pLineStyles);
-    }
-    RecordCommand(pCmd, nCmdMode, m_nTopRow, nFrom);
+    RecordCommand(pCmd, nCmdMode, AxisRow(a, nFrom, m_nTopRow), AxisCol(a, nFrom, m_nLeftCol));
   }
   if (nCmdMode == gxDo)
     CommitTrans();
@@ -2057,93 +1775,78 @@ BOOL CGXGridCore::RemoveCols(ROWCOL nFrom, ROWCOL nTo, UINT flags, int nCmdMode)
 }
 
 BOOL CGXGridCore::MoveRows(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags, int nCmdMode) {
-  if (m_pParam == nullptr || nTo < nFrom || !CommitCurrentCell())
-    return FALSE;
-  CGXLongOperation op;
-  op.SetStatusText(GXGetAppState()->m_sText[gxTextMoveRows], FALSE);
-  if (!StoreMoveRows(nFrom, nTo, nDest))
-    return FALSE;
-  UpdateMoveRows(nFrom, nTo, nDest, flags);
-  if (IsRecordingUndo(nCmdMode))
-    RecordCommand(m_pUndoImp->CreateMoveRowsCmd(nDest, nDest + (nTo - nFrom), nFrom), nCmdMode, nDest, m_nLeftCol);
-  return TRUE;
+  return MoveLines(gxRowAxis, nFrom, nTo, nDest, flags, nCmdMode);
 }
 
 BOOL CGXGridCore::MoveCols(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags, int nCmdMode) {
+  return MoveLines(gxColAxis, nFrom, nTo, nDest, flags, nCmdMode);
+}
+
+BOOL CGXGridCore::MoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags, int nCmdMode) {
   if (m_pParam == nullptr || nTo < nFrom || !CommitCurrentCell())
     return FALSE;
+  const BOOL bRows = a == gxRowAxis;
   CGXLongOperation op;
-  op.SetStatusText(GXGetAppState()->m_sText[gxTextMoveCols], FALSE);
-  if (!StoreMoveCols(nFrom, nTo, nDest))
+  op.SetStatusText(GXGetAppState()->m_sText[bRows ? gxTextMoveRows : gxTextMoveCols], FALSE);
+  if (!(bRows ? StoreMoveRows(nFrom, nTo, nDest) : StoreMoveCols(nFrom, nTo, nDest)))
     return FALSE;
-  UpdateMoveCols(nFrom, nTo, nDest, flags);
+  if (bRows)
+    UpdateMoveRows(nFrom, nTo, nDest, flags);
+  else
+    UpdateMoveCols(nFrom, nTo, nDest, flags);
+  const ROWCOL nDestEnd = nDest + (nTo - nFrom);
   if (IsRecordingUndo(nCmdMode))
-    RecordCommand(m_pUndoImp->CreateMoveColsCmd(nDest, nDest + (nTo - nFrom), nFrom), nCmdMode, m_nTopRow, nDest);
+    RecordCommand(bRows ? m_pUndoImp->CreateMoveRowsCmd(nDest, nDestEnd, nFrom)
+                        : m_pUndoImp->CreateMoveColsCmd(nDest, nDestEnd, nFrom),
+                  nCmdMode, AxisRow(a, nDest, m_nTopRow), AxisCol(a, nDest, m_nLeftCol));
   return TRUE;
 }
 
 void CGXGridCore::UpdateInsertRows(ROWCOL nAt, ROWCOL nCount, UINT flags) {
-  ResetVisibleCache();
-  if (m_bActiveCell && m_nCurrentRow >= nAt) {
-    m_nCurrentRow += nCount;
-    m_pParam->m_nCurrentRow = m_nCurrentRow;
-    if (m_pCurrentControl != nullptr)
-      m_pCurrentControl->Init(m_nCurrentRow, m_nCurrentCol);
-  }
-  if (m_nTopRow == GetFrozenRows())
-    ++m_nTopRow;
-  if (!m_pParam->m_bLockUpdate)
-    Redraw(flags);
+  UpdateInsertLines(gxRowAxis, nAt, nCount, flags);
 }
 
 void CGXGridCore::UpdateInsertCols(ROWCOL nAt, ROWCOL nCount, UINT flags) {
+  UpdateInsertLines(gxColAxis, nAt, nCount, flags);
+}
+
+void CGXGridCore::UpdateInsertLines(GXAxis a, ROWCOL nAt, ROWCOL nCount, UINT flags) {
   ResetVisibleCache();
-  if (m_bActiveCell && m_nCurrentCol >= nAt) {
-    m_nCurrentCol += nCount;
-    m_pParam->m_nCurrentCol = m_nCurrentCol;
-    if (m_pCurrentControl != nullptr)
-      m_pCurrentControl->Init(m_nCurrentRow, m_nCurrentCol);
+  ROWCOL& nCurrent = AxisCurrent(a);
+  if (m_bActiveCell && nCurrent >= nAt) {
+    nCurrent += nCount;
+    SyncCurrentLine(a);
   }
-  if (m_nLeftCol == GetFrozenCols())
-    ++m_nLeftCol;
+  ROWCOL& nOrigin = AxisOrigin(a);
+  if (nOrigin == AxisFrozen(a))
+    ++nOrigin;
   if (!m_pParam->m_bLockUpdate)
     Redraw(flags);
 }
 
 void CGXGridCore::UpdateRemoveRows(ROWCOL nFrom, ROWCOL nTo, UINT flags) {
-  ResetVisibleCache();
-  if (m_bActiveCell && m_nCurrentRow >= nFrom) {
-    if (m_nCurrentRow <= nTo) {
-      SetActiveCellState(FALSE, 0, 0);
-      if (m_pCurrentControl != nullptr)
-        m_pCurrentControl->Reset();
-    } else {
-      m_nCurrentRow -= nTo - nFrom + 1;
-      m_pParam->m_nCurrentRow = m_nCurrentRow;
-      if (m_pCurrentControl != nullptr)
-        m_pCurrentControl->Init(m_nCurrentRow, m_nCurrentCol);
-    }
-  }
-  m_nTopRow = std::max(std::min(m_nTopRow, std::max<ROWCOL>(GetRowCount(), 1)), GetFrozenRows() + 1);
-  if (!m_pParam->m_bLockUpdate)
-    Redraw(flags);
+  UpdateRemoveLines(gxRowAxis, nFrom, nTo, flags);
 }
 
 void CGXGridCore::UpdateRemoveCols(ROWCOL nFrom, ROWCOL nTo, UINT flags) {
+  UpdateRemoveLines(gxColAxis, nFrom, nTo, flags);
+}
+
+void CGXGridCore::UpdateRemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags) {
   ResetVisibleCache();
-  if (m_bActiveCell && m_nCurrentCol >= nFrom) {
-    if (m_nCurrentCol <= nTo) {
+  ROWCOL& nCurrent = AxisCurrent(a);
+  if (m_bActiveCell && nCurrent >= nFrom) {
+    if (nCurrent <= nTo) {
       SetActiveCellState(FALSE, 0, 0);
       if (m_pCurrentControl != nullptr)
         m_pCurrentControl->Reset();
     } else {
-      m_nCurrentCol -= nTo - nFrom + 1;
-      m_pParam->m_nCurrentCol = m_nCurrentCol;
-      if (m_pCurrentControl != nullptr)
-        m_pCurrentControl->Init(m_nCurrentRow, m_nCurrentCol);
+      nCurrent -= nTo - nFrom + 1;
+      SyncCurrentLine(a);
     }
   }
-  m_nLeftCol = std::max(std::min(m_nLeftCol, std::max<ROWCOL>(GetColCount(), 1)), GetFrozenCols() + 1);
+  ROWCOL& nOrigin = AxisOrigin(a);
+  nOrigin = std::max(std::min(nOrigin, std::max<ROWCOL>(AxisCount(a), 1)), AxisFrozen(a) + 1);
   if (!m_pParam->m_bLockUpdate)
     Redraw(flags);
 }
@@ -2165,25 +1868,27 @@ ROWCOL MovedRow(ROWCOL i, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest) {
 }  // namespace
 
 void CGXGridCore::UpdateMoveRows(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags) {
+  UpdateMoveLines(gxRowAxis, nFrom, nTo, nDest, flags);
+}
+
+void CGXGridCore::UpdateMoveCols(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags) {
+  UpdateMoveLines(gxColAxis, nFrom, nTo, nDest, flags);
+}
+
+void CGXGridCore::UpdateMoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags) {
   ResetVisibleCache();
   if (m_bActiveCell) {
-    m_nCurrentRow = MovedRow(m_nCurrentRow, nFrom, nTo, nDest);
-    m_pParam->m_nCurrentRow = m_nCurrentRow;
-    if (m_pCurrentControl != nullptr)
-      m_pCurrentControl->Init(m_nCurrentRow, m_nCurrentCol);
+    ROWCOL& nCurrent = AxisCurrent(a);
+    nCurrent = MovedRow(nCurrent, nFrom, nTo, nDest);
+    SyncCurrentLine(a);
   }
   if (!m_pParam->m_bLockUpdate)
     Redraw(flags);
 }
 
-void CGXGridCore::UpdateMoveCols(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags) {
-  ResetVisibleCache();
-  if (m_bActiveCell) {
-    m_nCurrentCol = MovedRow(m_nCurrentCol, nFrom, nTo, nDest);
-    m_pParam->m_nCurrentCol = m_nCurrentCol;
-    if (m_pCurrentControl != nullptr)
-      m_pCurrentControl->Init(m_nCurrentRow, m_nCurrentCol);
-  }
-  if (!m_pParam->m_bLockUpdate)
-    Redraw(flags);
+// The parameter object and the cell's control follow the current cell the engine moved along the axis.
+void CGXGridCore::SyncCurrentLine(GXAxis a) {
+  (a == gxRowAxis ? m_pParam->m_nCurrentRow : m_pParam->m_nCurrentCol) = AxisCurrent(a);
+  if (m_pCurrentControl != nullptr)
+    m_pCurrentControl->Init(m_nCurrentRow, m_nCurrentCol);
 }

@@ -68,8 +68,11 @@ enum : UINT {
   GX_SB_TOP = 6,
   GX_SB_BOTTOM = 7,
   GX_SB_ENDSCROLL = 8,
+  GX_MK_LBUTTON = 0x01,
+  GX_MK_RBUTTON = 0x02,
   GX_MK_SHIFT = 0x04,
-  GX_MK_CONTROL = 0x08
+  GX_MK_CONTROL = 0x08,
+  GX_MK_MBUTTON = 0x10
 };
 
 // Update flags of redraws and structural operations.
@@ -107,6 +110,9 @@ enum {
 // Scroll-bar bars and modes.
 enum { GX_SBHORZ = 0, GX_SBVERT = 1, GX_SBBOTH = 3 };
 enum { GX_SBALWAYS = 1, GX_SBAUTOMATIC = 2, GX_SBDISABLE = 4, GX_SBPROPORTIONAL = 8 };
+
+// The two axes of the grid: the row and the column side of an operation are one routine over an axis.
+enum GXAxis { gxRowAxis, gxColAxis };
 
 class CGXGridCore {
  public:
@@ -382,12 +388,57 @@ class CGXGridCore {
   virtual void HandleKillFocus(BOOL bToChild);
   virtual BOOL HandleSize(UINT nType, int cx, int cy);
   virtual BOOL HandleCancelMode();
+  // Hook: a double-byte character that no cell control took, as its two bytes.
+  virtual BOOL OnGridString(const CString& s) { return (void)s, FALSE; }
+  // The system's colours or settings changed: the library's colour table is refilled (settings: the
+  // grid is drawn again) and every registered cell control is told.
+  virtual void HandleSysColorChange();
+  size_t GetRegisteredControlCount() const { return m_controls.size(); }
+  virtual void HandleSettingChange(LPCTSTR pszSection);
 
   // --- mouse ----------------------------------------------------------------------------------------
+  // Composed cell styles, kept from their lookup to the next release of the cache (every paint starts
+  // with one): a cell's style is composed once a paint; style objects are reused through a pool.
+  enum : size_t { kStylePoolSize = 501 };
+  virtual const CGXStyle& LookupStyleRowCol(ROWCOL nRow, ROWCOL nCol);
+  virtual CGXStyle* CreateStyle();
+  virtual void RecycleStyle(CGXStyle* pStyle);
+  virtual void FreeObjectCache();
+  // While any is nonzero, a release keeps the styles of these rows and columns and of the current cell.
+  void SetKeepRanges(ROWCOL nRow, ROWCOL nCol, ROWCOL nRow2, ROWCOL nCol2);
+  size_t GetRecycledStyleCount() const { return m_recyclePool.size(); }
+  size_t GetCachedStyleCount() const { return m_styleCache.size(); }
+
   virtual BOOL HandleLeftButtonDown(UINT nFlags, CPoint point);
   virtual BOOL HandleMouseMove(UINT nFlags, CPoint point);
   virtual BOOL HandleLeftButtonUp(UINT nFlags, CPoint point);
   virtual BOOL HandleLeftButtonDblClk(UINT nFlags, CPoint point);
+  virtual BOOL HandleMiddleButtonDown(UINT nFlags, CPoint point);
+  virtual BOOL HandleMiddleButtonUp(UINT nFlags, CPoint point);
+  virtual BOOL HandleMiddleButtonDoubleClick(UINT nFlags, CPoint point);
+  virtual BOOL HandleRightButtonDown(UINT nFlags, CPoint point);
+  virtual BOOL HandleRightButtonUp(UINT nFlags, CPoint point);
+  virtual BOOL HandleRightButtonDoubleClick(UINT nFlags, CPoint point);
+  // The cell handlers of the middle and right buttons: hit state 0x04 down, 0x08 moved, 0x10 up, 0x40 on
+  // the start cell, 0x20 just off it, 0x0100 pressed on the current cell, 0x0080 Ctrl held. FALSE cancels.
+  virtual BOOL OnMiddleButtonHitCell(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol, CPoint point,
+                                     UINT nFlags, UINT nHitState);
+  virtual BOOL OnRightButtonHitCell(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol, CPoint point,
+                                    UINT nFlags, UINT nHitState);
+  // Hooks of a click and a double click of these buttons that no control took.
+  virtual BOOL OnMiddleClickCell(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) {
+    return (void)nRow, (void)nCol, (void)nFlags, (void)point, FALSE;
+  }
+  virtual BOOL OnRightClickCell(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) {
+    return (void)nRow, (void)nCol, (void)nFlags, (void)point, FALSE;
+  }
+  virtual BOOL OnMiddleDoubleClickCell(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) {
+    return (void)nRow, (void)nCol, (void)nFlags, (void)point, FALSE;
+  }
+  virtual BOOL OnRightDoubleClickCell(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) {
+    return (void)nRow, (void)nCol, (void)nFlags, (void)point, FALSE;
+  }
+  BOOL IsMouseDragged() const { return m_bMouseDragged; }
   // Auto-scrolling while a drag leaves the window: timer 992 every 10 ms, with one tick posted at
   // once; FALSE (and inactive) when the timer cannot be set.
   BOOL StartAutoScroll(BOOL bCapture, int nDirection, int nSpeed = 1);
@@ -526,6 +577,55 @@ class CGXGridCore {
     m_nLastVisibleCol = (ROWCOL)-1;
   }
   int StoredToPixels(LONG nStored, int nUnit) const;
+
+  // The row or the column side of the engine, each through its own (virtual) row or column operation.
+  ROWCOL AxisCount(GXAxis a) const { return a == gxRowAxis ? GetRowCount() : GetColCount(); }
+  ROWCOL AxisFrozen(GXAxis a) const { return a == gxRowAxis ? GetFrozenRows() : GetFrozenCols(); }
+  int AxisSize(GXAxis a, ROWCOL n) const { return a == gxRowAxis ? GetRowHeight(n) : GetColWidth(n); }
+  ROWCOL AxisLine(GXAxis a, ROWCOL nIndex) const { return a == gxRowAxis ? GetRow(nIndex) : GetCol(nIndex); }
+  ROWCOL& AxisOrigin(GXAxis a) { return a == gxRowAxis ? m_nTopRow : m_nLeftCol; }
+  ROWCOL AxisOrigin(GXAxis a) const { return a == gxRowAxis ? m_nTopRow : m_nLeftCol; }
+  ROWCOL& AxisCurrent(GXAxis a) { return a == gxRowAxis ? m_nCurrentRow : m_nCurrentCol; }
+  int GridExtent(GXAxis a) const { return a == gxRowAxis ? GetGridRect().Height() : GetGridRect().Width(); }
+  // The row and the column of the cell at line n of the axis and line nOther of the other axis.
+  static ROWCOL AxisRow(GXAxis a, ROWCOL n, ROWCOL nOther) { return a == gxRowAxis ? n : nOther; }
+  static ROWCOL AxisCol(GXAxis a, ROWCOL n, ROWCOL nOther) { return a == gxRowAxis ? nOther : n; }
+
+  // The routines that the row and the column operations share.
+  BOOL SetLineCount(GXAxis a, ROWCOL nLines, UINT flags);
+  BOOL StoreLineCount(GXAxis a, ROWCOL nLines);
+  BOOL StoreFrozenLines(GXAxis a, ROWCOL nFrozen, ROWCOL nHeader);
+  BOOL SetFrozenLines(GXAxis a, ROWCOL nFrozen, ROWCOL nHeader, UINT flags, int nCmdMode);
+  void SetOrigin(GXAxis a, ROWCOL nLine, UINT flags);
+  ROWCOL IndexToLine(GXAxis a, ROWCOL nIndex) const;
+  ROWCOL LineToVisibleIndex(GXAxis a, ROWCOL nLine) const;
+  BOOL HideLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, BOOL bHide, const BYTE* pHidden, UINT flags, int nCmdMode);
+  BOOL SetLineSizes(GXAxis a, ROWCOL nFrom, ROWCOL nTo, int nSize, const LONG* pStored, UINT flags, int nCmdMode);
+  BOOL SetDefaultLineSize(GXAxis a, int nSize, UINT flags, int nCmdMode);
+  void NotifyLineSizesChanged(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags);
+  void AfterLineSizesChanged(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags);
+  LONG SumLineSizes(GXAxis a, ROWCOL nFrom, ROWCOL nTo, LONG nLimit = 0) const;
+  LONG SumClientLineSizes(GXAxis a, ROWCOL nFrom, ROWCOL nTo, LONG nLimit) const;
+  int CalcClientLineFromPos(GXAxis a, int nPos, int* pStart) const;
+  ROWCOL CalcLastLineFromRect(GXAxis a, const CRect& rect, BOOL* pPast = nullptr) const;
+  ROWCOL GetLastVisibleLine(GXAxis a, BOOL* pPartial) const;
+  ROWCOL CalcLastOrigin(GXAxis a) const;
+  ROWCOL FirstLineOfPageEndingAt(GXAxis a, ROWCOL nLast, ROWCOL nFirst) const;
+  BOOL ScrollToOrigin(GXAxis a, ROWCOL nLine);
+  BOOL ScrollLinesBack(GXAxis a, ROWCOL nCount);
+  BOOL ScrollLinesForward(GXAxis a, ROWCOL nCount);
+  BOOL ScrollLineInView(GXAxis a, ROWCOL nLine);
+  BOOL HandleScroll(GXAxis a, UINT nCode, UINT nPos);
+  BOOL StoreInsertLines(GXAxis a, ROWCOL nAt, ROWCOL nCount);
+  BOOL StoreRemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo);
+  BOOL StoreMoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest);
+  BOOL InsertLines(GXAxis a, ROWCOL nAt, ROWCOL nCount, UINT flags, int nCmdMode, const CGXRemovedCells* pSaved);
+  BOOL RemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags, int nCmdMode);
+  BOOL MoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags, int nCmdMode);
+  void UpdateInsertLines(GXAxis a, ROWCOL nAt, ROWCOL nCount, UINT flags);
+  void UpdateRemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags);
+  void UpdateMoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags);
+  void SyncCurrentLine(GXAxis a);
   LONG PixelsToStored(int nPixels, int nUnit) const;
   void DrawCurrentCellFrame(CGXGridSurface& surface, const CRect& rectCell);
   BOOL LeaveCell(CGXControl* pOld, ROWCOL nOldRow, ROWCOL nOldCol);
@@ -582,8 +682,29 @@ class CGXGridCore {
   CGXControl* m_pDefaultControl = nullptr;  // one of m_controls
 
   // Mouse.
-  enum { mouseNone, mouseSelecting, mouseResizeCol, mouseResizeRow, mouseControl };
+  enum { mouseNone, mouseSelecting, mouseResizeCol, mouseResizeRow, mouseControl, mouseOtherButton };
   int m_nMouseState = mouseNone;
+  // The gesture of a middle or right button: its flags and state at the press, its start cell and the
+  // cell of its last move.
+  UINT m_nButtonFlags = 0;
+  UINT m_nButtonState = 0;
+  ROWCOL m_nStartRow = 0, m_nStartCol = 0;
+  ROWCOL m_nLastMoveRow = 0, m_nLastMoveCol = 0;
+  BOOL m_bMouseDragged = FALSE;
+  BOOL m_bMouseExtra = FALSE;
+  // Keys: a double-byte character's lead byte while its trail byte is awaited.
+  BOOL m_bCharLeadPending = FALSE;
+  BYTE m_nCharLeadByte = 0;
+  BOOL BeginButtonDown(UINT nButton, UINT nFlags, CPoint point, int& nHit, ROWCOL& nRow, ROWCOL& nCol);
+  BOOL BeginOtherButtonDown(UINT nButton, UINT nFlags, CPoint point);
+  UINT ButtonHitState(UINT nKind, ROWCOL nRow, ROWCOL nCol) const;
+  BOOL ButtonHitCell(UINT nButton, ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol, CPoint point,
+                     UINT nFlags, UINT nHitState);
+  BOOL MoveOtherButton(UINT nFlags, CPoint point);
+  BOOL EndButton(UINT nButton, UINT nFlags, CPoint point);
+  BOOL OtherButtonHitCell(UINT nButton, ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol, CPoint point,
+                          UINT nFlags, UINT nHitState);
+  BOOL OtherButtonDoubleClick(UINT nButton, UINT nFlags, CPoint point);
   ROWCOL m_nAnchorRow = 0;
   ROWCOL m_nAnchorCol = 0;
   ROWCOL m_nResizeIndex = 0;
@@ -595,6 +716,14 @@ class CGXGridCore {
 
   // Drawing.
   int m_nDrawDepth = 0;
+
+  // Composed styles: the cache of the cells' styles, the free style objects (owned, at most
+  // kStylePoolSize) and the current cell's styles of this paint (owned).
+  std::map<std::pair<ROWCOL, ROWCOL>, CGXStyle*> m_styleCache;  // owned
+  std::vector<CGXStyle*> m_recyclePool;
+  std::vector<CGXStyle*> m_releaseList;
+  ROWCOL m_nKeep[4] = {0, 0, 0, 0};
+  void DeleteStyleObjects();
 
   // The value kind that SetStyleRange hands the data object with each cell.
   int m_nStoreValueKind = 0;

@@ -470,8 +470,13 @@ BOOL CGXGridCore::DispatchGridKeys(UINT nMessage, UINT nKey, UINT nRepeat, UINT 
   switch (nMessage) {
     case GX_WM_KEYDOWN:
       return HandleKeyDown(nKey, nRepeat, nFlags);
-    case GX_WM_CHAR:
-      return HandleChar(nKey, nRepeat, nFlags);
+    case GX_WM_CHAR: {
+      // A double-byte character's lead byte waits for its trail byte; the pair goes to the string hook.
+      CString sChar;
+      if (!CGXControl::AccumulateDoubleByteChar(nKey, sChar, m_bCharLeadPending, m_nCharLeadByte))
+        return HandleChar(nKey, nRepeat, nFlags);
+      return m_bCharLeadPending ? TRUE : OnGridString(sChar);
+    }
     case GX_WM_SYSKEYDOWN:
       return HandleSysKeyDown(nKey, nRepeat, nFlags);
     default:
@@ -675,6 +680,21 @@ BOOL CGXGridCore::HandleCancelMode() {
   return TRUE;
 }
 
+void CGXGridCore::HandleSysColorChange() {
+  GXGetSysColorState()->Refresh();
+  for (auto& entry : m_controls)
+    entry.second->UpdateSysColors();
+}
+
+void CGXGridCore::HandleSettingChange(LPCTSTR pszSection) {
+  (void)pszSection;
+  GXGetSysColorState()->Refresh();
+  for (auto& entry : m_controls)
+    entry.second->UpdateSettings(0);
+  CRect r = GetGridRect();
+  WndInvalidateRect(&r, TRUE);
+}
+
 // --- selection --------------------------------------------------------------------------------------
 
 void CGXGridCore::ClearSelection(UINT flags) {
@@ -725,6 +745,10 @@ CGXCellRange RangeFromAnchor(ROWCOL nAnchorRow, ROWCOL nAnchorCol, ROWCOL nRow, 
 BOOL CGXGridCore::HandleLeftButtonDown(UINT nFlags, CPoint point) {
   if (!m_bInitDone || m_pParam == nullptr)
     return FALSE;
+  if (nFlags & (GX_MK_RBUTTON | GX_MK_MBUTTON)) {
+    HandleCancelMode();
+    return FALSE;
+  }
   ROWCOL nRow = 0, nCol = 0;
   CRect rect;
   const int nHit = HitTest(point, &nRow, &nCol, &rect);
@@ -802,6 +826,8 @@ BOOL CGXGridCore::HandleLeftButtonDown(UINT nFlags, CPoint point) {
 }
 
 BOOL CGXGridCore::HandleMouseMove(UINT nFlags, CPoint point) {
+  if (m_nMouseState == mouseOtherButton)
+    return MoveOtherButton(nFlags, point);
   if (m_nMouseState == mouseControl)
     return m_pCurrentControl != nullptr ? m_pCurrentControl->MouseMove(nFlags, point) : TRUE;
   if (m_nMouseState != mouseSelecting || m_pParam == nullptr)
@@ -883,6 +909,204 @@ BOOL CGXGridCore::HandleLeftButtonDblClk(UINT nFlags, CPoint point) {
     RedrawRowCol(CGXCellRange(nRow, nCol, nRow, nCol));
   }
   return TRUE;
+}
+
+// --- middle and right buttons -----------------------------------------------------------------------
+// A press of either button on a cell makes the cell current and hands the gesture to its control through
+// the button's cell handler; a press while another button is held cancels what that button started.
+
+BOOL CGXGridCore::BeginButtonDown(UINT nButton, UINT nFlags, CPoint point, int& nHit, ROWCOL& nRow, ROWCOL& nCol) {
+  const UINT nOthers = (GX_MK_LBUTTON | GX_MK_RBUTTON | GX_MK_MBUTTON) & ~nButton;
+  if (!m_bInitDone || m_pParam == nullptr || WndHasCapture() || (nFlags & nOthers) != 0) {
+    HandleCancelMode();
+    return FALSE;
+  }
+  m_bHasFocus = TRUE;
+  m_nButtonFlags = nFlags;
+  WndUpdateWindow();
+  nHit = HitTest(point, &nRow, &nCol);
+  return TRUE;
+}
+
+BOOL CGXGridCore::BeginOtherButtonDown(UINT nButton, UINT nFlags, CPoint point) {
+  int nHit = GX_NOHIT;
+  ROWCOL nRow = 0, nCol = 0;
+  if (!BeginButtonDown(nButton, nFlags, point, nHit, nRow, nCol))
+    return FALSE;
+  if (nHit != GX_CELLHIT && nHit != GX_HEADERHIT)
+    return FALSE;
+  m_nStartRow = m_nLastMoveRow = nRow;
+  m_nStartCol = m_nLastMoveCol = nCol;
+  CGXCellRange covered(nRow, nCol, nRow, nCol);
+  GetCoveredCellsRange(nRow, nCol, covered);
+  m_nButtonState = 1;
+  if (IsCurrentCell(covered.top, covered.left) && m_pCurrentControl != nullptr)
+    m_nButtonState |= 0x0100;
+  if (nFlags & GX_MK_CONTROL)
+    m_nButtonState |= 0x0080;
+  if (!ButtonHitCell(nButton, nRow, nCol, nRow, nCol, point, nFlags, m_nButtonState | 0x44)) {
+    m_nButtonState = 0;
+    HandleCancelMode();
+    return TRUE;
+  }
+  m_nMouseState = mouseOtherButton;
+  WndSetCapture(TRUE);
+  return TRUE;
+}
+
+// The hit state of a move or release at (row, col): on the start cell, or just off it.
+UINT CGXGridCore::ButtonHitState(UINT nKind, ROWCOL nRow, ROWCOL nCol) const {
+  UINT nState = m_nButtonState | nKind;
+  if (nRow == m_nStartRow && nCol == m_nStartCol)
+    nState |= 0x40;
+  else if (m_nLastMoveRow == m_nStartRow && m_nLastMoveCol == m_nStartCol)
+    nState |= 0x20;
+  return nState;
+}
+
+BOOL CGXGridCore::ButtonHitCell(UINT nButton, ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol,
+                                CPoint point, UINT nFlags, UINT nHitState) {
+  if (nButton == GX_MK_MBUTTON)
+    return OnMiddleButtonHitCell(nStartRow, nStartCol, nRow, nCol, point, nFlags, nHitState);
+  return OnRightButtonHitCell(nStartRow, nStartCol, nRow, nCol, point, nFlags, nHitState);
+}
+
+// The held middle or right button moved: the handler of that button sees the cell under the pointer,
+// kept within the scrolling rows and columns and the counts.
+BOOL CGXGridCore::MoveOtherButton(UINT nFlags, CPoint point) {
+  if (!WndHasCapture())
+    return TRUE;
+  const CRect grid = GetGridRect();
+  point.x = std::max((int)grid.left, std::min((int)point.x, (int)grid.right - 1));
+  point.y = std::max((int)grid.top, std::min((int)point.y, (int)grid.bottom - 1));
+  ROWCOL nRow = 0, nCol = 0;
+  HitTest(point, &nRow, &nCol);
+  nRow = std::min(std::max(nRow, GetRow(GetHeaderRows() + 1)), GetRowCount());
+  nCol = std::min(std::max(nCol, GetCol(GetHeaderCols() + 1)), GetColCount());
+  const UINT nButton = (m_nButtonFlags & GX_MK_MBUTTON) ? GX_MK_MBUTTON : GX_MK_RBUTTON;
+  ButtonHitCell(nButton, m_nStartRow, m_nStartCol, nRow, nCol, point, nFlags, ButtonHitState(0x08, nRow, nCol));
+  m_nLastMoveRow = nRow;
+  m_nLastMoveCol = nCol;
+  return TRUE;
+}
+
+BOOL CGXGridCore::EndButton(UINT nButton, UINT nFlags, CPoint point) {
+  if (m_nMouseState != mouseOtherButton || !(m_nButtonFlags & nButton))
+    return FALSE;
+  m_nMouseState = mouseNone;
+  WndSetCapture(FALSE);
+  point.x = std::max(0, (int)point.x);
+  point.y = std::max(0, (int)point.y);
+  ROWCOL nRow = 0, nCol = 0;
+  HitTest(point, &nRow, &nCol);
+  const UINT nState = ButtonHitState(0x10, nRow, nCol);
+  nRow = std::min(nRow, GetRowCount());
+  nCol = std::min(nCol, GetColCount());
+  ButtonHitCell(nButton, m_nStartRow, m_nStartCol, nRow, nCol, point, nFlags, nState);
+  m_nButtonState = 0;
+  return TRUE;
+}
+
+BOOL CGXGridCore::OtherButtonHitCell(UINT nButton, ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol,
+                                     CPoint point, UINT nFlags, UINT nHitState) {
+  CGXCellRange covered(nStartRow, nStartCol, nStartRow, nStartCol);
+  if (GetCoveredCellsRange(nStartRow, nStartCol, covered)) {
+    nStartRow = covered.top;
+    nStartCol = covered.left;
+  }
+  m_bMouseExtra = (nHitState & 0x40) != 0;
+  const BOOL bMiddle = nButton == GX_MK_MBUTTON;
+  auto controlOfStart = [&]() -> CGXControl* {
+    return IsCurrentCell(nStartRow, nStartCol) ? m_pCurrentControl : nullptr;
+  };
+  if (nHitState & 0x04) {
+    if (!(nHitState & 0x0100)) {
+      m_bCancelled = FALSE;
+      if (!ChangeCurrentCell(nStartRow, nStartCol, 0x04) || m_bCancelled)
+        return FALSE;
+    }
+    if (nStartRow > GetRowCount() || nStartCol > GetColCount())
+      return FALSE;
+    if (CGXControl* p = controlOfStart())
+      bMiddle ? p->MButtonDown(nFlags, point) : p->RButtonDown(nFlags, point);
+    m_bMouseDragged = FALSE;
+  }
+  if (nHitState & 0x08) {
+    if (CGXControl* p = controlOfStart())
+      p->MouseMove(nFlags, point);
+    if (nRow != nStartRow || nCol != nStartCol)
+      m_bMouseDragged = TRUE;
+  }
+  if (nHitState & 0x10) {
+    if (CGXControl* p = controlOfStart())
+      bMiddle ? p->MButtonUp(nFlags, point) : p->RButtonUp(nFlags, point);
+    else if (bMiddle)
+      OnMiddleClickCell(nStartRow, nStartCol, nFlags, point);
+    else
+      OnRightClickCell(nStartRow, nStartCol, nFlags, point);
+    if (!m_bMouseDragged && IsCurrentCell(nStartRow, nStartCol)) {
+      if (ScrollCellInView(nStartRow, nStartCol))
+        RedrawRowCol(CGXCellRange(nStartRow, nStartCol, nStartRow, nStartCol));
+    } else if (m_pParam != nullptr && m_pParam->HasSpecialMode(3)) {
+      if (!ChangeCurrentCell(nRow, nCol, 0x04))
+        return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+BOOL CGXGridCore::OtherButtonDoubleClick(UINT nButton, UINT nFlags, CPoint point) {
+  int nHit = GX_NOHIT;
+  ROWCOL nRow = 0, nCol = 0;
+  if (!BeginButtonDown(nButton, nFlags, point, nHit, nRow, nCol))
+    return FALSE;
+  if (nHit != GX_CELLHIT && nHit != GX_HEADERHIT)
+    return FALSE;
+  CGXCellRange covered(nRow, nCol, nRow, nCol);
+  if (GetCoveredCellsRange(nRow, nCol, covered)) {
+    nRow = covered.top;
+    nCol = covered.left;
+  }
+  if ((!IsCurrentCell(nRow, nCol) || m_pCurrentControl == nullptr) && !ChangeCurrentCell(nRow, nCol, 0x0A))
+    return FALSE;
+  const BOOL bMiddle = nButton == GX_MK_MBUTTON;
+  CGXControl* p = IsCurrentCell(nRow, nCol) ? m_pCurrentControl : nullptr;
+  if (p != nullptr && (bMiddle ? p->MButtonDblClk(nFlags, point) : p->RButtonDblClk(nFlags, point)))
+    return TRUE;
+  if (bMiddle ? OnMiddleDoubleClickCell(nRow, nCol, nFlags, point) : OnRightDoubleClickCell(nRow, nCol, nFlags, point))
+    return TRUE;
+  // Taken by nobody, the double click is a second press.
+  return bMiddle ? HandleMiddleButtonDown(nFlags, point) : HandleRightButtonDown(nFlags, point);
+}
+
+BOOL CGXGridCore::HandleMiddleButtonDown(UINT nFlags, CPoint point) {
+  return BeginOtherButtonDown(GX_MK_MBUTTON, nFlags, point);
+}
+
+BOOL CGXGridCore::HandleMiddleButtonUp(UINT nFlags, CPoint point) { return EndButton(GX_MK_MBUTTON, nFlags, point); }
+
+BOOL CGXGridCore::HandleMiddleButtonDoubleClick(UINT nFlags, CPoint point) {
+  return OtherButtonDoubleClick(GX_MK_MBUTTON, nFlags, point);
+}
+
+BOOL CGXGridCore::HandleRightButtonDown(UINT nFlags, CPoint point) {
+  return BeginOtherButtonDown(GX_MK_RBUTTON, nFlags, point);
+}
+
+BOOL CGXGridCore::HandleRightButtonUp(UINT nFlags, CPoint point) { return EndButton(GX_MK_RBUTTON, nFlags, point); }
+
+BOOL CGXGridCore::HandleRightButtonDoubleClick(UINT nFlags, CPoint point) {
+  return OtherButtonDoubleClick(GX_MK_RBUTTON, nFlags, point);
+}
+
+BOOL CGXGridCore::OnMiddleButtonHitCell(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol, CPoint point,
+                                        UINT nFlags, UINT nHitState) {
+  return OtherButtonHitCell(GX_MK_MBUTTON, nStartRow, nStartCol, nRow, nCol, point, nFlags, nHitState);
+}
+
+BOOL CGXGridCore::OnRightButtonHitCell(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol, CPoint point,
+                                       UINT nFlags, UINT nHitState) {
+  return OtherButtonHitCell(GX_MK_RBUTTON, nStartRow, nStartCol, nRow, nCol, point, nFlags, nHitState);
 }
 
 BOOL CGXGridCore::CheckCurrentCellValid(BOOL bSkip) {

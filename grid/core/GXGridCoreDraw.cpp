@@ -165,6 +165,8 @@ void CGXGridCore::DrawCurrentCellFrame(CGXGridSurface& surface, const CRect& r) 
 void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
   if (m_pParam == nullptr)
     return;
+  // Every paint composes the styles it shows afresh.
+  FreeObjectCache();
   ++m_nDrawDepth;
   const CRect grid = GetGridRect();
   const ROWCOL nRows = GetRowCount(), nCols = GetColCount();
@@ -192,7 +194,6 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
       x += w;
     }
   }
-  CGXStyle style;
   std::vector<CGXCellRange> drawnSpans;
   for (const VisibleLine& row : rows) {
     if (row.nStart >= clip.bottom || row.nStart + row.nSize <= clip.top)
@@ -217,8 +218,7 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
         nRow = span.top;
         nCol = span.left;
       }
-      ComposeStyleRowCol(nRow, nCol, style);
-      DrawCell(surface, rect, nRow, nCol, style);
+      DrawCell(surface, rect, nRow, nCol, LookupStyleRowCol(nRow, nCol));
       // A cell drawn shows its value: it no longer counts as changed by a recalculation.
       if (CGXData* pData = m_pParam->GetData(); pData != nullptr && nRow != 0 && nCol != 0)
         pData->SetUpdateFlag(nRow, nCol, FALSE);
@@ -283,4 +283,83 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
       DrawCurrentCellFrame(surface, rect);
   }
   --m_nDrawDepth;
+}
+
+// --- composed styles --------------------------------------------------------------------------------
+
+CGXStyle* CGXGridCore::CreateStyle() {
+  if (m_recyclePool.empty())
+    return new CGXStyle;
+  CGXStyle* pStyle = m_recyclePool.back();
+  m_recyclePool.pop_back();
+  return pStyle;
+}
+
+void CGXGridCore::RecycleStyle(CGXStyle* pStyle) {
+  if (pStyle == nullptr)
+    return;
+  if (m_recyclePool.size() < kStylePoolSize) {
+    pStyle->Free();
+    m_recyclePool.push_back(pStyle);
+  } else {
+    delete pStyle;
+  }
+}
+
+// A style for another cell stays in the cache until the next release; the current cell's is composed on
+// every lookup (its edit may change it) and kept only until then.
+const CGXStyle& CGXGridCore::LookupStyleRowCol(ROWCOL nRow, ROWCOL nCol) {
+  const BOOL bCurrent = IsCurrentCell(nRow, nCol);
+  if (!bCurrent) {
+    auto it = m_styleCache.find({nRow, nCol});
+    if (it != m_styleCache.end())
+      return *it->second;
+  }
+  CGXStyle* pStyle = CreateStyle();
+  ComposeStyleRowCol(nRow, nCol, *pStyle);
+  if (IsReadOnly())
+    pStyle->SetReadOnly(TRUE);
+  if (bCurrent)
+    m_releaseList.push_back(pStyle);
+  else
+    m_styleCache[{nRow, nCol}] = pStyle;
+  return *pStyle;
+}
+
+void CGXGridCore::SetKeepRanges(ROWCOL nRow, ROWCOL nCol, ROWCOL nRow2, ROWCOL nCol2) {
+  m_nKeep[0] = nRow;
+  m_nKeep[1] = nCol;
+  m_nKeep[2] = nRow2;
+  m_nKeep[3] = nCol2;
+}
+
+void CGXGridCore::FreeObjectCache() {
+  if (m_nDrawDepth > 0)
+    return;
+  const BOOL bKeep = m_nKeep[0] != 0 || m_nKeep[1] != 0 || m_nKeep[2] != 0 || m_nKeep[3] != 0;
+  for (auto it = m_styleCache.begin(); it != m_styleCache.end();) {
+    const ROWCOL nRow = it->first.first, nCol = it->first.second;
+    const BOOL bKept = bKeep && (nRow == m_nKeep[0] || nRow == m_nKeep[2] || nCol == m_nKeep[1] ||
+                                 nCol == m_nKeep[3] || IsCurrentCell(nRow, nCol));
+    if (bKept) {
+      ++it;
+      continue;
+    }
+    RecycleStyle(it->second);
+    it = m_styleCache.erase(it);
+  }
+  for (CGXStyle* pStyle : m_releaseList)
+    delete pStyle;
+  m_releaseList.clear();
+}
+
+void CGXGridCore::DeleteStyleObjects() {
+  SetKeepRanges(0, 0, 0, 0);
+  const int nDepth = m_nDrawDepth;
+  m_nDrawDepth = 0;
+  FreeObjectCache();
+  m_nDrawDepth = nDepth;
+  for (CGXStyle* pStyle : m_recyclePool)
+    delete pStyle;
+  m_recyclePool.clear();
 }

@@ -197,6 +197,33 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (IsInitialized() && HandleLeftButtonDblClk((UINT)wParam, CPoint((short)LOWORD(lParam), (short)HIWORD(lParam))))
         return 0;
       break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK: {
+      if (!IsInitialized())
+        break;
+      const UINT nFlags = (UINT)wParam;
+      const CPoint point((short)LOWORD(lParam), (short)HIWORD(lParam));
+      BOOL bDone;
+      if (message == WM_MBUTTONDOWN)
+        bDone = HandleMiddleButtonDown(nFlags, point);
+      else if (message == WM_MBUTTONUP)
+        bDone = HandleMiddleButtonUp(nFlags, point);
+      else if (message == WM_MBUTTONDBLCLK)
+        bDone = HandleMiddleButtonDoubleClick(nFlags, point);
+      else if (message == WM_RBUTTONDOWN)
+        bDone = HandleRightButtonDown(nFlags, point);
+      else if (message == WM_RBUTTONUP)
+        bDone = HandleRightButtonUp(nFlags, point);
+      else
+        bDone = HandleRightButtonDoubleClick(nFlags, point);
+      if (bDone)
+        return 0;
+      break;
+    }
     case WM_VSCROLL:
     case WM_HSCROLL: {
       if (!IsInitialized())
@@ -242,8 +269,11 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       HandleCancelMode();
       break;
     case WM_SYSCOLORCHANGE:
-      GXGetSysColorState()->Refresh();
+      HandleSysColorChange();
       Invalidate();
+      break;
+    case WM_SETTINGCHANGE:
+      HandleSettingChange((LPCTSTR)lParam);
       break;
     case WM_USER + 912:
       return GetParam() != nullptr ? (LRESULT)GetParam()->m_nOptionWord : 0;

@@ -748,3 +748,224 @@ TEST_F(GridTest, DraggingBeyondTheWindowScrollsAndExtendsTheSelection) {
 }
 
 }  // namespace
+
+// A cell control that records the middle- and right-button gestures it is handed.
+class ButtonRecordingControl : public CGXEditStandIn {
+ public:
+  explicit ButtonRecordingControl(CGXGridCore* pGrid) : CGXEditStandIn(pGrid) {}
+  BOOL MButtonDown(UINT, CPoint) override { return Log("M down"); }
+  BOOL MButtonUp(UINT, CPoint) override { return Log("M up"); }
+  BOOL RButtonDown(UINT, CPoint) override { return Log("R down"); }
+  BOOL RButtonUp(UINT, CPoint) override { return Log("R up"); }
+  BOOL RButtonDblClk(UINT, CPoint) override { return Log("R dbl"), bTakeDoubleClick; }
+  BOOL MouseMove(UINT, CPoint) override { return Log("move"); }
+  void UpdateSysColors() override { Log("colours"); }
+  void UpdateSettings(UINT) override { Log("settings"); }
+  BOOL Log(const char* psz) {
+    log.push_back(psz);
+    return TRUE;
+  }
+  static std::vector<std::string> log;
+  static BOOL bTakeDoubleClick;
+};
+std::vector<std::string> ButtonRecordingControl::log;
+BOOL ButtonRecordingControl::bTakeDoubleClick = FALSE;
+
+class ButtonGrid : public CGXGridCore {
+ public:
+  BOOL OnRightButtonHitCell(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol, CPoint point, UINT nFlags,
+                            UINT nHitState) override {
+    states.push_back({nRow, nCol, nHitState});
+    return CGXGridCore::OnRightButtonHitCell(nStartRow, nStartCol, nRow, nCol, point, nFlags, nHitState);
+  }
+  struct Hit {
+    ROWCOL nRow, nCol;
+    UINT nState;
+  };
+  std::vector<Hit> states;
+};
+
+class OtherButtonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GXSetCreateControlProc([](UINT, CGXGridCore* pGrid) -> CGXControl* { return new ButtonRecordingControl(pGrid); });
+    ButtonRecordingControl::log.clear();
+    ButtonRecordingControl::bTakeDoubleClick = FALSE;
+    grid.InitialSetUp();
+    ASSERT_TRUE(grid.SetRowCount(20));
+    ASSERT_TRUE(grid.SetColCount(8));
+    grid.StoreRowHeight(0, 18);
+    grid.StoreColWidth(0, 100);
+  }
+  void TearDown() override { GXInstallControlStandIns(); }
+  std::pair<ROWCOL, ROWCOL> Current() {
+    ROWCOL r = 0, c = 0;
+    grid.GetActiveCell(r, c);
+    return {r, c};
+  }
+  ButtonGrid grid;
+  std::vector<std::string>& log = ButtonRecordingControl::log;
+};
+
+// Rows are 18 pixels and columns 100 wide below and right of the headers: (150, 50) is cell (2, 1).
+TEST_F(OtherButtonTest, ARightPressMakesTheCellCurrentAndTheControlSeesTheGesture) {
+  EXPECT_TRUE(grid.HandleRightButtonDown(GX_MK_RBUTTON, CPoint(150, 50)));
+  EXPECT_EQ(Current(), std::make_pair(ROWCOL(2), ROWCOL(1)));
+  EXPECT_TRUE(grid.WndHasCapture());
+  // Moving off the start cell, back onto it, then beyond the last row and over the header row.
+  grid.HandleMouseMove(GX_MK_RBUTTON, CPoint(250, 50));
+  grid.HandleMouseMove(GX_MK_RBUTTON, CPoint(150, 50));
+  grid.HandleMouseMove(GX_MK_RBUTTON, CPoint(250, 470));
+  grid.HandleMouseMove(GX_MK_RBUTTON, CPoint(250, 5));
+  EXPECT_TRUE(grid.HandleRightButtonUp(0, CPoint(150, 50)));
+  EXPECT_FALSE(grid.WndHasCapture());
+  EXPECT_TRUE(grid.IsMouseDragged());
+  struct Expected {
+    ROWCOL nRow, nCol;
+    UINT nState;
+  } const expected[] = {
+      {2, 1, 0x01 | 0x44},         // down on a cell that was not current
+      {2, 2, 0x01 | 0x08 | 0x20},  // just left the start cell
+      {2, 1, 0x01 | 0x08 | 0x40},  // back on it
+      {20, 2, 0x01 | 0x08 | 0x20}, // the last move was the start cell; below the grid: the last row
+      {1, 2, 0x01 | 0x08},         // over the header row: the first row below it
+      {2, 1, 0x01 | 0x10 | 0x40},  // released on the start cell
+  };
+  ASSERT_EQ(grid.states.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(grid.states[i].nRow, expected[i].nRow);
+    EXPECT_EQ(grid.states[i].nCol, expected[i].nCol);
+    EXPECT_EQ(grid.states[i].nState, expected[i].nState);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"R down", "move", "move", "move", "move", "R up"}));
+  // A second press on the now current cell is marked so and does not make it current again.
+  grid.states.clear();
+  grid.HandleRightButtonDown(GX_MK_RBUTTON | GX_MK_CONTROL, CPoint(150, 50));
+  ASSERT_EQ(grid.states.size(), 1u);
+  EXPECT_EQ(grid.states[0].nState, 0x01u | 0x0100 | 0x0080 | 0x44);
+  grid.HandleRightButtonUp(0, CPoint(150, 50));
+  EXPECT_FALSE(grid.IsMouseDragged());
+}
+
+TEST_F(OtherButtonTest, AnotherButtonPressedWhileOneIsHeldCancelsTheGesture) {
+  // The right button while the left drags: the drag ends and the capture is released.
+  ASSERT_TRUE(grid.HandleLeftButtonDown(GX_MK_LBUTTON, CPoint(150, 50)));
+  ASSERT_TRUE(grid.WndHasCapture());
+  EXPECT_FALSE(grid.HandleRightButtonDown(GX_MK_LBUTTON | GX_MK_RBUTTON, CPoint(250, 50)));
+  EXPECT_FALSE(grid.WndHasCapture());
+  EXPECT_TRUE(grid.states.empty());
+  // The left button while the middle is held: the same.
+  ASSERT_TRUE(grid.HandleMiddleButtonDown(GX_MK_MBUTTON, CPoint(250, 50)));
+  EXPECT_EQ(Current(), std::make_pair(ROWCOL(2), ROWCOL(2)));
+  ASSERT_TRUE(grid.WndHasCapture());
+  EXPECT_FALSE(grid.HandleLeftButtonDown(GX_MK_LBUTTON | GX_MK_MBUTTON, CPoint(150, 50)));
+  EXPECT_FALSE(grid.WndHasCapture());
+  // The middle button's release after the cancel finds no gesture.
+  EXPECT_FALSE(grid.HandleMiddleButtonUp(0, CPoint(250, 50)));
+  EXPECT_EQ(log, (std::vector<std::string>{"M down"}));
+  // Presses outside the cells are left to the window.
+  EXPECT_FALSE(grid.HandleRightButtonDown(GX_MK_RBUTTON, CPoint(199, 5)));
+  EXPECT_FALSE(grid.WndHasCapture());
+}
+
+TEST_F(OtherButtonTest, ADoubleClickNobodyTakesIsASecondPress) {
+  EXPECT_TRUE(grid.HandleRightButtonDoubleClick(GX_MK_RBUTTON, CPoint(350, 68)));
+  EXPECT_EQ(Current(), std::make_pair(ROWCOL(3), ROWCOL(3)));
+  EXPECT_EQ(log, (std::vector<std::string>{"R dbl", "R down"}));
+  EXPECT_TRUE(grid.WndHasCapture());
+  grid.HandleRightButtonUp(0, CPoint(350, 68));
+  log.clear();
+  ButtonRecordingControl::bTakeDoubleClick = TRUE;
+  EXPECT_TRUE(grid.HandleRightButtonDoubleClick(GX_MK_RBUTTON, CPoint(350, 68)));
+  EXPECT_EQ(log, (std::vector<std::string>{"R dbl"}));
+  EXPECT_FALSE(grid.WndHasCapture());
+}
+
+TEST_F(GridTest, ComposedStylesAreKeptUntilTheNextReleaseAndObjectsAreReused) {
+  grid.SetStyleRange(CGXCellRange(3, 2, 3, 2), CGXStyle().SetValue("a"));
+  const CGXStyle& kept = grid.LookupStyleRowCol(3, 2);
+  EXPECT_STREQ(kept.GetValue(), "a");
+  EXPECT_EQ(&grid.LookupStyleRowCol(3, 2), &kept);  // composed once
+  EXPECT_EQ(grid.GetCachedStyleCount(), 1u);
+  // Storing a style releases what was composed before, so no lookup shows the old one.
+  grid.SetStyleRange(CGXCellRange(3, 2, 3, 2), CGXStyle().SetValue("b"));
+  EXPECT_STREQ(grid.LookupStyleRowCol(3, 2).GetValue(), "b");
+  // The current cell's style is composed on every lookup.
+  ASSERT_TRUE(grid.ChangeCurrentCell(3, 2));
+  EXPECT_NE(&grid.LookupStyleRowCol(3, 2), &grid.LookupStyleRowCol(3, 2));
+  // A read-only grid marks what it composes.
+  grid.SetReadOnly(TRUE);
+  grid.FreeObjectCache();
+  EXPECT_TRUE(grid.LookupStyleRowCol(4, 4).GetReadOnly());
+  grid.SetReadOnly(FALSE);
+  // Kept rows and columns survive a release; the rest goes back to the pool.
+  grid.FreeObjectCache();
+  for (ROWCOL r = 1; r <= 4; ++r)
+    grid.LookupStyleRowCol(r, 1);
+  grid.LookupStyleRowCol(5, 5);
+  grid.SetKeepRanges(2, 5, 0, 0);
+  const size_t nPooled = grid.GetRecycledStyleCount();
+  grid.FreeObjectCache();
+  EXPECT_EQ(grid.GetCachedStyleCount(), 2u);  // (2, 1) by its row, (5, 5) by its column
+  EXPECT_EQ(grid.GetRecycledStyleCount(), nPooled + 3);
+  grid.SetKeepRanges(0, 0, 0, 0);
+  grid.FreeObjectCache();
+  EXPECT_EQ(grid.GetCachedStyleCount(), 0u);
+}
+
+TEST_F(GridTest, TheStylePoolHoldsAtMost501Objects) {
+  std::vector<CGXStyle*> styles;
+  for (int i = 0; i < 600; ++i)
+    styles.push_back(grid.CreateStyle());
+  for (CGXStyle* p : styles) {
+    p->SetValue("x");
+    grid.RecycleStyle(p);  // past 501 the object is deleted (the sanitizer sees no leak)
+  }
+  EXPECT_EQ(grid.GetRecycledStyleCount(), 501u);
+  // A style from the pool comes back empty.
+  CGXStyle* p = grid.CreateStyle();
+  EXPECT_TRUE(p->IsEmpty());
+  EXPECT_EQ(grid.GetRecycledStyleCount(), 500u);
+  grid.RecycleStyle(p);
+}
+
+TEST_F(OtherButtonTest, ColourAndSettingChangesReachEveryControl) {
+  ASSERT_TRUE(grid.ChangeCurrentCell(2, 2));  // the cell's control is made on first need
+  const size_t nControls = grid.GetRegisteredControlCount();
+  ASSERT_GT(nControls, 0u);
+  const int nInvalidations = grid.m_nInvalidations;
+  grid.HandleSysColorChange();
+  EXPECT_EQ(log, std::vector<std::string>(nControls, "colours"));
+  log.clear();
+  grid.HandleSettingChange("intl");
+  EXPECT_EQ(log, std::vector<std::string>(nControls, "settings"));
+  EXPECT_GT(grid.m_nInvalidations, nInvalidations);
+}
+
+// A grid without a current cell that records the characters and double-byte strings it is handed.
+class CharGrid : public CGXGridCore {
+ public:
+  BOOL HandleChar(UINT nChar, UINT, UINT) override {
+    log.push_back(std::string(1, (char)nChar));
+    return TRUE;
+  }
+  BOOL OnGridString(const CString& s) override {
+    log.push_back("[" + std::string((LPCTSTR)s, (size_t)s.GetLength()) + "]");
+    return TRUE;
+  }
+  std::vector<std::string> log;
+};
+
+TEST(GridKeys, ADoubleByteCharacterWaitsForItsTrailByteAndGoesToTheStringHook) {
+  GXInstallControlStandIns();
+  GXSetIsLeadByteProc([](BYTE c) -> BOOL { return c >= 0x81 && c <= 0x9F; });
+  CharGrid grid;
+  grid.InitialSetUp();
+  ASSERT_TRUE(grid.SetRowCount(3));
+  ASSERT_TRUE(grid.SetColCount(3));
+  for (UINT c : {(UINT)'a', 0x82u, 0xA0u, (UINT)'b', 0x9Fu, 0x41u})
+    EXPECT_TRUE(grid.DispatchGridKeys(GX_WM_CHAR, c, 1, 0));
+  GXSetIsLeadByteProc(nullptr);
+  EXPECT_EQ(grid.log, (std::vector<std::string>{"a", "[\x82\xA0]", "b", "[\x9F" "A]"}));
+}

@@ -356,6 +356,22 @@ TEST_F(GridWindowTest, MouseClickDragHeadersAndColumnResize) {
   EXPECT_EQ(grid->CalcRectFromRowCol(0, 3).left, grid->CalcRectFromRowCol(0, 2).right);
 }
 
+TEST_F(GridWindowTest, RightAndMiddleButtonsMakeTheCellCurrentAndAnotherButtonCancels) {
+  grid->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, At(Inside(4, 3)));
+  EXPECT_EQ(Current(), Cell(4u, 3u));
+  EXPECT_EQ(::GetCapture(), grid->m_hWnd);
+  grid->SendMessage(WM_RBUTTONUP, 0, At(Inside(4, 3)));
+  EXPECT_NE(::GetCapture(), grid->m_hWnd);
+  grid->SendMessage(WM_MBUTTONDOWN, MK_MBUTTON, At(Inside(2, 2)));
+  EXPECT_EQ(Current(), Cell(2u, 2u));
+  EXPECT_EQ(::GetCapture(), grid->m_hWnd);
+  // The left button pressed while the middle one is held ends the gesture and frees the mouse.
+  grid->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | MK_MBUTTON, At(Inside(5, 5)));
+  EXPECT_NE(::GetCapture(), grid->m_hWnd);
+  EXPECT_EQ(Current(), Cell(2u, 2u));
+  grid->SendMessage(WM_MBUTTONUP, 0, At(Inside(2, 2)));
+}
+
 TEST_F(GridWindowTest, DragBelowTheWindowScrollsByTimer) {
   grid->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(Inside(3, 2)));
   grid->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(CPoint(150, 600)));
