@@ -276,6 +276,7 @@ int16_t write_file(DxfOut& o, TkHeader* header, bool r12_extension) {
   struct Free {
     DxfOut& o;
     ~Free() {
+      dxf_close_class_groups(o);
       ::operator delete(o.scratch_header);
       ::operator delete(o.scratch_data);
     }
