@@ -143,7 +143,10 @@ int16_t tk_save_drawing(TkDrawing* d, const char* path, uint8_t kind, TkVersion 
           : (kind != TK_FILE_DWG || version < TK_VERSION_AC1002 || version > TK_VERSION_AC1015))
     return tk_fail(TK_ERR_GENERAL);
   tk_report_progress(d, 0);
-  if (version < TK_VERSION_AC1015 && !tk_build_xref_prefix_table(d)) return 0;
+  // The DXF writers shorten an external reference's block name by the general limit only,
+  // so they shorten its dependent names' prefixes by it as well.
+  bool prefixes = !dxf && version < TK_VERSION_AC1015;
+  if (!tk_build_xref_prefix_table(prefixes ? d : nullptr)) return 0;
   TkWriter* w = writer_open(path, version, kind);
   if (!w) return 0;
   std::memcpy(w->header, d->header, sizeof *w->header);
