@@ -98,6 +98,7 @@ size_t text_offset(uint16_t kind) {
     case TK_DIMENSION: return TK_DIMENSION_STRING;
     case TK_MTEXT: return TK_MTEXT_STRING;
     case TK_TOLERANCE: return TK_TOLERANCE_STRING;
+    case TK_SHAPE: return TK_SHAPE_NAME;
     default: return 0;
   }
 }

@@ -150,6 +150,7 @@ enum : size_t {
   TK_MLINE_STYLE = 40,   // the MLINESTYLE object's handle
   TK_SHAPE_NUMBER = 32,  // u16; 255 when no loaded shape font has the name
   TK_SHAPE_STYLE = 64,   // the shape font's text style
+  TK_SHAPE_NAME = 72,    // the name a DXF file gave, kept for writing DXF again ("" from DWG)
   TK_SPLINE_BLOB = 88,
   TK_LEADER_BLOB = 120,
   TK_MLINE_BLOB = 48,

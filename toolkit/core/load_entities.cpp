@@ -276,6 +276,11 @@ int16_t resolve_references(EntityLoad* load, TkEntityHeader* h, TkEntityData* da
     }
     tk_data_put(data, TK_SHAPE_NUMBER, number);
     tk_data_put(data, TK_SHAPE_STYLE, style);
+    // The name stays: without the font it is all a DXF file can be given back.
+    char* name = tk_data_text(data, TK_SHAPE_NAME);
+    size_t n = strnlen(p.shape, 31);
+    std::memcpy(name, p.shape, n);
+    name[n] = 0;
   }
   bool newer_dxf = by_name && d->version >= TK_VERSION_AC1012;
   if (newer_dxf && (h->kind == TK_LEADER || h->kind == TK_TOLERANCE)) {

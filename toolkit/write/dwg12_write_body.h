@@ -90,6 +90,7 @@ struct Dwg12Out {
   TkHandle next_expansion;  // handles of the records an LWPOLYLINE becomes
   TkHandle acad_appid;
   bool have_acad;
+  bool add_acad;  // the drawing lacks "ACAD": its record is written after the others
   uint32_t written, dropped, unlinked;
 
   TkXdataBuffer xdata;

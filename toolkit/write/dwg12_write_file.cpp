@@ -140,6 +140,7 @@ bool prepare(Dwg12Out& o) {
     }
     o.appids.emplace(dwg12_key(r->handle), i++);
   }
+  const int16_t appid_count = i;
 
   TkHandle largest{};
   uint32_t added = 0;
@@ -157,6 +158,15 @@ bool prepare(Dwg12Out& o) {
   tk_handle_increment(&seed);
   o.next_expansion = seed;
   tk_handle_add_int(&seed, added);
+  // Viewports keep their view in "ACAD" extended data, which only AC1009 records carry; a
+  // drawing without the application gets it as the last APPID record, keyed by a handle no
+  // other application has.
+  if (!o.have_acad && o.version >= TK_VERSION_AC1009 && dwg_drawing_has_viewport(d)) {
+    o.acad_appid = seed;
+    while (o.appids.count(dwg12_key(o.acad_appid))) tk_handle_increment(&o.acad_appid);
+    o.appids.emplace(dwg12_key(o.acad_appid), appid_count);
+    o.have_acad = o.add_acad = true;
+  }
   // A file that names no handle has no seed to carry on.
   if (!o.handles) {
     seed = TkHandle{};
@@ -530,6 +540,7 @@ int16_t dwg12_write_to_memory(TkDrawing* drawing, TkVersion version, std::vector
   if (!drawing || !drawing->header || !bytes || version < 0 || version > TK_VERSION_AC1009)
     return tk_fail(TK_ERR_GENERAL);
   bytes->clear();
+  tk_build_xref_prefix_table(drawing);
   auto* w = static_cast<TkWriter*>(mem_alloc(sizeof(TkWriter)));
   auto* header = static_cast<TkHeader*>(mem_alloc(sizeof(TkHeader)));
   int16_t ok = 0;

@@ -102,7 +102,9 @@ bool write_blocks(Dwg12Out& o) {
       std::snprintf(name, sizeof name, "%s", b.name);
       if (name[0] == '*' && name[1] && tk_name_compare_n(name, "*PAPER_SPACE", 12) != 0)
         name[2] = 0;
-      record_head(o, DWG12_BLOCK, flags, name, position, b.index);
+      // A reference's name is shortened as the prefixes of the names depending on it are.
+      int32_t limit = b.flags & 0x0C ? tk_xref_prefix_length(o.d, name) : 0;
+      record_head(o, DWG12_BLOCK, flags, name, position, b.index, limit);
       if (r11(o)) {
         rec_put_rl(o, 0);
         rec_put_rl(o, 0xFFFFFFFFu);
@@ -235,7 +237,9 @@ bool write_appids(Dwg12Out& o) {
     record_head(o, DWG12_APPID, r.flags, r.name, i, r.xref_index);
     if (!put_record(o, DWG12_APPID)) return false;
   }
-  return true;
+  if (!o.add_acad) return true;
+  record_head(o, DWG12_APPID, 0, "ACAD", int32_t(o.appids.size()) - 1, 0);
+  return put_record(o, DWG12_APPID);
 }
 
 void arrow_name(Dwg12Out& o, const TkHandle& handle) {

@@ -101,6 +101,9 @@ int16_t bits_write_name(DwgOut& o, const char* name, int32_t number, int32_t lim
 
 // The header handle of a paper-space VIEWPORT; null for any other.
 TkHandle dwg_vpent_of(const DwgOut& o, const TkHandle& viewport);
+// Whether any list of the drawing holds a VIEWPORT: before R2000 each keeps its view in
+// extended data of "ACAD", which a drawing without that application then gets.
+bool dwg_drawing_has_viewport(TkDrawing* drawing);
 // Before R2000: the "ACAD" "MVIEW" extended data of a VIEWPORT made from its fields, then the
 // entity's own items; null when it cannot be made.
 TkBlob* dwg_viewport_to_mview_xdata(DwgOut& o, const TkEntityHeader& h, const TkEntityData& data);

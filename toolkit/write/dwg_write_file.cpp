@@ -481,6 +481,22 @@ bool link_is(TkLink* l, uint16_t kind) {
          std::memcmp(static_cast<const uint8_t*>(tk_link_data(l)) + TK_STORED_KIND, &kind, 2) == 0;
 }
 
+}  // namespace
+
+bool dwg_drawing_has_viewport(TkDrawing* d) {
+  bool any = false;
+  auto scan = [&](TkList* list) {
+    for (TkLink* l = list_first(list); l && !any; l = l->next) any = link_is(l, TK_VIEWPORT);
+  };
+  scan(&d->model_entities);
+  scan(&d->paper_entities);
+  for (const TkLink* b = list_first(&d->blocks); b && !any; b = b->next)
+    scan(static_cast<const TkBlockRecord*>(tk_link_data(b))->entities);
+  return any;
+}
+
+namespace {
+
 // A header for every VIEWPORT of paper space, in list order. A file of this family named them
 // already (the handle the viewport keeps); others get fresh handles.
 bool prepare_viewport_headers(DwgOut& o) {
@@ -503,14 +519,7 @@ bool prepare_viewport_headers(DwgOut& o) {
   if (!o.vpents.empty()) o.current_vpent = o.vpents.front().header;
   // Before R2000 every VIEWPORT keeps its view in extended data of the "ACAD" application.
   if (o.version < 7 && !tk_appid_find(d, "ACAD", &o.acad_appid)) {
-    bool any = !o.vpents.empty();
-    auto scan = [&](TkList* list) {
-      for (TkLink* l = list_first(list); l && !any; l = l->next) any = link_is(l, TK_VIEWPORT);
-    };
-    scan(&d->model_entities);
-    for (const TkLink* b = list_first(&d->blocks); b && !any; b = b->next)
-      scan(static_cast<const TkBlockRecord*>(tk_link_data(b))->entities);
-    if (any) {
+    if (!o.vpents.empty() || dwg_drawing_has_viewport(d)) {
       if (!tk_next_handle(d, nullptr, 0, &o.acad_appid)) return false;
       o.add_acad_appid = true;
     }

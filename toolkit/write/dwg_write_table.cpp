@@ -12,6 +12,7 @@
 #include "toolkit/core/symtab.h"
 #include "toolkit/read/dwg13_file.h"
 #include "toolkit/write/dwg_write.h"
+#include "toolkit/write/save.h"
 
 namespace {
 
@@ -379,7 +380,9 @@ int16_t name_shorten(TkDrawing* drawing, const char* name, int32_t number, int32
     size_t n = size_t(bar - name) < sizeof prefix - 1 ? size_t(bar - name) : sizeof prefix - 1;
     std::memcpy(prefix, name, n);
     int32_t max = tk_state && tk_state->max_symbol_name > 0 ? tk_state->max_symbol_name : 26;
-    name_shorten(drawing, prefix, 0, max, first);
+    // The prefix is shortened as its reference's block name is, so the two still match.
+    name_shorten(drawing, prefix, tk_xref_block_number(drawing, prefix),
+                 tk_xref_prefix_length(drawing, prefix), first);
     name_shorten(drawing, bar + 1, number, max, second);
     size_t a = std::strlen(first), b = std::strlen(second);
     if (a > TK_NAME_SIZE - 2) a = TK_NAME_SIZE - 2;
@@ -473,8 +476,9 @@ int16_t dwg_write_block_header(DwgOut& o, const TkBlockRecord& record, int32_t n
   if (dwg_object_begin(o, 49, record.handle, nullptr, nullptr, false) != 1) return 0;
   Out out{o.b};
   out.bl(0);
-  if (!out.ok || bits_write_name(o, name, number, name_limit()) != 1) return 0;
   bool xref = record.flags & 4, overlaid = record.flags & 8;
+  int32_t limit = xref || overlaid ? tk_xref_prefix_length(o.d, name) : name_limit();
+  if (!out.ok || bits_write_name(o, name, number, limit) != 1) return 0;
   // The space blocks are nobody's reference.
   out.b(!space && (record.flags & 64)).bs(record.index >= 0 ? 1 : 0).b(record.flags & 16);
   out.b(record.flags & 1).b(record.flags & 2).b(xref).b(overlaid);

@@ -15,6 +15,7 @@
 #include "toolkit/core/handle.h"
 #include "toolkit/write/writer.h"
 
+struct TkBitReader;
 struct TkDrawing;
 struct TkEntityHeader;
 struct TkEntityData;
@@ -90,7 +91,13 @@ struct DxfOut {
   // Scratch records for entities made while writing.
   TkEntityHeader* scratch_header;
   TkEntityData* scratch_data;
+  // The groups of a DXF-read class entity, opened once when its name is looked up and read
+  // on when its groups are written; the blob they come from.
+  TkBitReader* class_groups;
+  const TkBlob* class_groups_of;
 };
+// Lets go of the class entity's groups left open.
+void dxf_close_class_groups(DxfOut& o);
 
 // The two drivers. They write the whole file through the writer's stream; 1, or
 // 0 with the error number set. The writer's file stays open either way (the

@@ -372,27 +372,30 @@ void write_proxy(DxfOut& o, TkEntityHeader* h, TkEntityData* d, bool from_dxf) {
 }
 
 // Whether a DXF-read class entity's data is its groups (a flags word and its class number
-// first), not a zombie's raw bytes.
-bool holds_groups(TkEntityData* d) {
-  DataReader data(tk_data_blob(d, kGroupsData));
-  if (!data.open) return false;
+// first), not a zombie's raw bytes. Groups are left open in o, read up to their first group.
+bool holds_groups(DxfOut& o, TkEntityData* d) {
+  TkBlob* blob = tk_data_blob(d, kGroupsData);
+  if (o.class_groups && o.class_groups_of == blob) return true;
+  dxf_close_class_groups(o);
+  if (!blob) return false;
+  TkBitReader* r = bits_reader_create();
+  if (!r) return false;
+  if (xd_open_proxy_data(r, blob) != 1) {
+    bits_reader_free(r);
+    return false;
+  }
+  o.class_groups = r;
+  o.class_groups_of = blob;
   int32_t flags = 0, number = 0;
-  xd_read_long(data.r, &flags);
-  xd_read_long(data.r, &number);
-  return !data.r->past_end && uint32_t(number) == get_u(d, kGroupsClass);
+  xd_read_long(r, &flags);
+  xd_read_long(r, &number);
+  if (!r->past_end && uint32_t(number) == get_u(d, kGroupsClass)) return true;
+  dxf_close_class_groups(o);
+  return false;
 }
 
-}  // namespace
-
-// The stored groups of a class entity or object given back in stored order: each 16-bit code,
-// its value in the form the code's range gives, handles of 330 to 369 taken from the separate
-// handle list; the data ends at a code of 0 or where it runs out.
-bool dxf_write_class_data(DxfOut& o, TkBlob* data, int32_t skip_longs, TkBlob* handles) {
-  DataReader in(data);
-  if (!in.open) return o.ok;
-  TkBitReader& r = *in.r;
-  int32_t ignored = 0;
-  for (int32_t i = 0; i < skip_longs; ++i) xd_read_long(&r, &ignored);
+// The stored groups from the reader's place on; see dxf_write_class_data.
+bool write_groups(DxfOut& o, TkBitReader& r, TkBlob* handles) {
   HandleSource refs(handles);
   std::vector<char> text(TK_PROXY_TEXT_MAX + 1);
   while (o.ok) {
@@ -442,6 +445,27 @@ bool dxf_write_class_data(DxfOut& o, TkBlob* data, int32_t skip_longs, TkBlob* h
   return o.ok;
 }
 
+}  // namespace
+
+void dxf_close_class_groups(DxfOut& o) {
+  if (!o.class_groups) return;
+  xd_close_proxy_data(o.class_groups);
+  bits_reader_free(o.class_groups);
+  o.class_groups = nullptr;
+  o.class_groups_of = nullptr;
+}
+
+// The stored groups of a class entity or object given back in stored order: each 16-bit code,
+// its value in the form the code's range gives, handles of 330 to 369 taken from the separate
+// handle list; the data ends at a code of 0 or where it runs out.
+bool dxf_write_class_data(DxfOut& o, TkBlob* data, int32_t skip_longs, TkBlob* handles) {
+  DataReader in(data);
+  if (!in.open) return o.ok;
+  int32_t ignored = 0;
+  for (int32_t i = 0; i < skip_longs; ++i) xd_read_long(in.r, &ignored);
+  return write_groups(o, *in.r, handles);
+}
+
 const char* dxf_class_entity_name(DxfOut& o, const TkEntityHeader& h, const TkEntityData& d) {
   TkDrawing* drawing = o.d;
   uint16_t kind = h.kind;
@@ -453,7 +477,7 @@ const char* dxf_class_entity_name(DxfOut& o, const TkEntityHeader& h, const TkEn
   if (kind == tk_class_rtext(drawing)) return "RTEXT";
   // The DXF reader kept the groups of an entity of another class: it goes back under that
   // class's name.
-  if (kind == 498 && drawing->is_dxf && holds_groups(const_cast<TkEntityData*>(&d))) {
+  if (kind == 498 && drawing->is_dxf && holds_groups(o, const_cast<TkEntityData*>(&d))) {
     uint32_t number = tk_data_get<uint32_t>(&d, kGroupsClass);
     for (const TkLink* l = list_first(&drawing->classes); l; l = l->next) {
       const auto* c = static_cast<const TkClassRecord*>(tk_link_data(l));
@@ -488,9 +512,10 @@ bool dxf_write_kind_extra(DxfOut& o, TkEntityHeader* h, TkEntityData* d, bool* x
     write_ole2frame(o, d);
   } else if (kind == tk_class_rtext(drawing)) {
     write_rtext(o, h, d);
-  } else if (kind == 498 && drawing->is_dxf && holds_groups(d)) {
+  } else if (kind == 498 && drawing->is_dxf && holds_groups(o, d)) {
     if (get_u(d, kGroupsHasGraphics)) graphics(o, tk_data_blob(d, kGroupsGraphics));
-    dxf_write_class_data(o, tk_data_blob(d, kGroupsData), 2, tk_data_blob(d, kGroupsHandles));
+    write_groups(o, *o.class_groups, tk_data_blob(d, kGroupsHandles));
+    dxf_close_class_groups(o);
   } else {
     write_proxy(o, h, d, drawing->is_dxf != 0);
   }

@@ -804,7 +804,8 @@ double elevation_of(const TkEntityHeader* h, const TkEntityData* d) {
 }  // namespace
 
 bool dxf_entity_writable(DxfOut& o, const TkEntityHeader& h, const TkEntityData& data) {
-  if (h.kind == TK_SHAPE) return false;  // the shape's name comes from its font: not kept
+  // A shape is named by its font; only the name a DXF file gave is kept.
+  if (h.kind == TK_SHAPE) return tk_data_text(&data, TK_SHAPE_NAME)[0] != 0;
   if (h.kind > TK_LAST_FIXED_KIND) {
     if (h.kind == tk_class_lwpolyline(o.d)) return true;
     if (h.kind == tk_class_hatch(o.d)) return o.version >= 5;
@@ -910,6 +911,18 @@ int16_t dxf_write_entity(DxfOut& o, TkEntityHeader* h, TkEntityData* d) {
       dxf_write_angle_group(o, 50, get_d(d, 32));
       dxf_write_angle_group(o, 51, get_d(d, 40));
       if (!is_new(o) && o.version >= 3) extrusion(o, h);
+      break;
+    case TK_SHAPE:
+      marker(o, "AcDbShape");
+      thickness_new(o, h);
+      get_pt(d, 0, p);
+      dxf_write_point(o, 10, p);
+      dxf_write_real_group(o, 40, get_d(d, 24));
+      dxf_write_string_group(o, 2, tk_data_text(d, TK_SHAPE_NAME));
+      if (get_d(d, 40) != 0.0) dxf_write_angle_group(o, 50, get_d(d, 40));
+      if (get_d(d, 48) != 1.0) dxf_write_real_group(o, 41, get_d(d, 48));
+      if (big(get_d(d, 56), kLinear)) dxf_write_angle_group(o, 51, get_d(d, 56));
+      if (o.version >= 3) extrusion(o, h);
       break;
     case TK_TRACE:
     case TK_SOLID:

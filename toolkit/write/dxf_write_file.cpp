@@ -284,6 +284,7 @@ int16_t write_file(DxfOut& o, TkHeader* header, bool r12_extension) {
   struct Free {
     DxfOut& o;
     ~Free() {
+      dxf_close_class_groups(o);
       ::operator delete(o.scratch_header);
       ::operator delete(o.scratch_data);
     }
@@ -375,6 +376,7 @@ int16_t dxf_write_drawing(TkDrawing* src, TkWriter* out, int16_t negative_zero, 
 int16_t dxf_write_to_memory(TkDrawing* src, uint8_t kind, int16_t version,
                             std::vector<uint8_t>* bytes, int16_t decimals) {
   if (!src || !src->header || !bytes || version < 0 || version > 7) return tk_fail(TK_ERR_GENERAL);
+  tk_build_xref_prefix_table(nullptr);  // see tk_save_drawing
   auto* header = static_cast<TkHeader*>(::operator new(sizeof(TkHeader)));
   std::memcpy(header, src->header, sizeof *header);
   static const char* const kVersions[8] = {"AC1002", "AC1003", "AC1004", "AC1006",

@@ -3,14 +3,21 @@
 // temporary file beside it).
 #include "toolkit/write/save.h"
 
+#include <cctype>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "toolkit/core/class_list.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/entity.h"
+#include "toolkit/core/dim_lookup.h"
+#include "toolkit/core/drawing_life.h"
 #include "toolkit/core/hdr.h"
+#include "toolkit/core/list.h"
 #include "toolkit/core/mem.h"
 #include "toolkit/core/state.h"
+#include "toolkit/core/symtab.h"
 #include "toolkit/write/dwg12_write.h"
 #include "toolkit/write/dwg_write.h"
 #include "toolkit/write/dxf_write.h"
@@ -19,7 +26,76 @@ namespace {
 
 TkSaveReport g_report{};
 
+// What older releases need to shorten the names that depend on an external reference: per
+// block name (upper case), the block's number and the length its prefix may keep. A save
+// builds it for its own drawing; lookups for another drawing find nothing.
+struct XrefPrefix {
+  int32_t number;
+  int32_t length;  // 0: no dependent name limits it
+};
+const TkDrawing* g_prefix_drawing = nullptr;
+std::unordered_map<std::string, XrefPrefix> g_prefixes;
+
+std::string prefix_key(const char* name, size_t n) {
+  std::string key(name, n);
+  for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
+
+// A dependent name "xref|name" leaves its reference's prefix room for about 30 characters in
+// all, never less than 4; the tightest name of a reference sets its limit.
+void limit_prefix_by(const char* name) {
+  const char* bar = std::strchr(name, '|');
+  if (!bar || bar == name) return;
+  int32_t after = int32_t(std::strlen(bar + 1));
+  int32_t length = 30 - after > 4 ? 30 - after : 4;
+  XrefPrefix& entry = g_prefixes.emplace(prefix_key(name, size_t(bar - name)), XrefPrefix{0, 0})
+                          .first->second;
+  if (entry.length == 0 || length < entry.length) entry.length = length;
+}
+
+template <typename Record>
+void limit_prefixes_of(const TkList* list) {
+  for (const TkLink* l = list_first(list); l; l = l->next)
+    if (tk_link_data(l)) limit_prefix_by(static_cast<const Record*>(tk_link_data(l))->name);
+}
+
 }  // namespace
+
+int16_t tk_build_xref_prefix_table(TkDrawing* d) {
+  g_prefix_drawing = d;
+  g_prefixes.clear();
+  if (!d) return 1;
+  // Blocks are numbered as the writers number them: the space blocks, and the further paper
+  // spaces older releases have no place for, take no number.
+  int32_t number = 0;
+  for (const TkLink* l = list_first(&d->blocks); l; l = l->next) {
+    const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
+    if (!b || tk_handle_compare(&b->handle, &d->fixed[TK_FIXED_MODEL_SPACE]) == 0 ||
+        tk_handle_compare(&b->handle, &d->fixed[TK_FIXED_PAPER_SPACE]) == 0 ||
+        tk_name_compare_n(b->name, "*PAPER_SPACE", 12) == 0)
+      continue;
+    g_prefixes.emplace(prefix_key(b->name, std::strlen(b->name)), XrefPrefix{number, 0});
+    ++number;
+  }
+  limit_prefixes_of<TkAppIdRecord>(&d->appids);
+  limit_prefixes_of<TkLayerRecord>(&d->layers);
+  limit_prefixes_of<TkLinetypeRecord>(&d->linetypes);
+  return 1;
+}
+
+int32_t tk_xref_prefix_length(TkDrawing* d, const char* name) {
+  int32_t fallback = tk_get_max_name_length() > 0 ? tk_get_max_name_length() : 26;
+  if (!d || d != g_prefix_drawing || !name) return fallback;
+  auto found = g_prefixes.find(prefix_key(name, std::strlen(name)));
+  return found != g_prefixes.end() && found->second.length > 0 ? found->second.length : fallback;
+}
+
+int32_t tk_xref_block_number(TkDrawing* d, const char* name) {
+  if (!d || d != g_prefix_drawing || !name) return 0;
+  auto found = g_prefixes.find(prefix_key(name, std::strlen(name)));
+  return found != g_prefixes.end() ? found->second.number : 0;
+}
 
 const TkSaveReport* tk_last_save_report() { return &g_report; }
 
@@ -67,6 +143,10 @@ int16_t tk_save_drawing(TkDrawing* d, const char* path, uint8_t kind, TkVersion 
           : (kind != TK_FILE_DWG || version < TK_VERSION_AC1002 || version > TK_VERSION_AC1015))
     return tk_fail(TK_ERR_GENERAL);
   tk_report_progress(d, 0);
+  // The DXF writers shorten an external reference's block name by the general limit only,
+  // so they shorten its dependent names' prefixes by it as well.
+  bool prefixes = !dxf && version < TK_VERSION_AC1015;
+  if (!tk_build_xref_prefix_table(prefixes ? d : nullptr)) return 0;
   TkWriter* w = writer_open(path, version, kind);
   if (!w) return 0;
   std::memcpy(w->header, d->header, sizeof *w->header);

@@ -39,3 +39,11 @@ int16_t tk_entity_kind_writable(const TkEntityHeader* header, const TkEntityData
                                 TkDrawing* drawing, TkVersion version);
 // Adds a 32-bit number to an 8-byte big-endian handle.
 void tk_handle_add_int(TkHandle* handle, uint32_t value);
+
+// The prefix table of external references for output before R2000: built by every save and
+// by the writers' own entries. The length a reference's prefix before "|" may keep (the
+// symbol-name limit when no dependent name limits it), and the number of the block of that
+// name the shortener numbers it with (0 when there is none).
+int16_t tk_build_xref_prefix_table(TkDrawing* drawing);
+int32_t tk_xref_prefix_length(TkDrawing* drawing, const char* name);
+int32_t tk_xref_block_number(TkDrawing* drawing, const char* name);

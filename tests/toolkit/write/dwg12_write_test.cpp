@@ -589,6 +589,82 @@ TEST_F(Dwg12WriteTest, ViewportsBeyondTheChainsLimitAreReported) {
   tk_close_drawing(back);
 }
 
+// A viewport keeps its view in "ACAD" extended data: a drawing without that application gets
+// it, so the view comes back.
+TEST_F(Dwg12WriteTest, AViewportOfADrawingWithoutAcadGetsTheApplication) {
+  Builder b(TK_VERSION_AC1009);
+  for (TkLink* l = list_first(&b.d->appids); l; l = l->next) {
+    auto* app = static_cast<TkAppIdRecord*>(tk_link_data(l));
+    if (tk_name_compare(app->name, "ACAD") == 0) std::snprintf(app->name, 32, "%s", "OTHER");
+  }
+  b.begin(TK_VIEWPORT).flags |= 1;
+  b.reals(16, {5, 5, 0, 10, 5});
+  b.reals(768, {40.0});
+  tk_data_put<uint16_t>(&b.data, TK_VIEWPORT_NUMBER, 2);
+  tk_data_put<int16_t>(&b.data, TK_VIEWPORT_STATUS, 1);
+  b.add(&b.d->paper_entities);
+  std::string path = dir + "/acad.dwg";
+  ASSERT_EQ(tk_save_drawing(b.d, path.c_str(), TK_FILE_DWG, TK_VERSION_AC1009, 0, 16, 0, 0), 1);
+  TkDrawing* back = tk_open_drawing(path.c_str(), 1, 0);
+  ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+  std::vector<std::string> apps;
+  for (const TkLink* l = list_first(&back->appids); l; l = l->next)
+    apps.push_back(static_cast<const TkAppIdRecord*>(tk_link_data(l))->name);
+  EXPECT_EQ(apps, (std::vector<std::string>{"OTHER", "ACAD"}));
+  TkEntityHeader h;
+  TkEntityData data;
+  const TkLink* vp = list_first(&back->paper_entities);
+  ASSERT_NE(vp, nullptr);
+  ASSERT_TRUE(entity_unpack(const_cast<TkLink*>(vp), &h, &data, nullptr, nullptr));
+  EXPECT_EQ(h.kind, TK_VIEWPORT);
+  EXPECT_EQ(tk_data_get<double>(&data, 768), 40.0);
+  tk_close_drawing(back);
+  // The application is added to the file only: the drawing and a second save stay as they were.
+  EXPECT_EQ(list_count(&b.d->appids), 1);
+}
+
+// The prefix of a name that depends on an external reference is shortened as the reference's
+// block name is, to a length that leaves the name whole in the 32-byte field.
+TEST_F(Dwg12WriteTest, DependentNamesKeepTheirReferencesShortenedName) {
+  Builder b(TK_VERSION_AC1009);
+  TkBlockRecord x;
+  tk_init_block_record(&x);
+  std::snprintf(x.name, sizeof x.name, "%s", "REFERENCEDDRAWINGNUMBER1");
+  x.flags = TK_BLOCK_XREF;
+  ASSERT_EQ(tk_next_handle(b.d, nullptr, 0, &x.handle), 1);
+  ASSERT_EQ(tk_add_block(b.d, &x), 1);
+  b.begin(TK_BLOCK);
+  std::strcpy(tk_data_text(&b.data, 536), "REF.DWG");
+  b.add(tk_block_entity_list(b.d, &x.handle));
+  TkLayerRecord layer;
+  tk_init_layer_record(b.d, &layer);
+  std::snprintf(layer.name, sizeof layer.name, "%s",
+                "REFERENCEDDRAWINGNUMBER1|EXTERIOR-WALLS-LEVEL2");
+  layer.flags |= 16 | 32;
+  ASSERT_EQ(tk_next_handle(b.d, nullptr, 0, &layer.handle), 1);
+  ASSERT_EQ(tk_layer_add(b.d, &layer), 1);
+  add_small(b);
+  for (TkVersion v : {TK_VERSION_AC1004, TK_VERSION_AC1009}) {
+    std::string path = dir + "/xref.dwg";
+    ASSERT_EQ(tk_save_drawing(b.d, path.c_str(), TK_FILE_DWG, v, 0, 16, 0, 0), 1);
+    TkDrawing* back = tk_open_drawing(path.c_str(), 1, 0);
+    ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+    std::string block, dependent;
+    for (const TkLink* l = list_first(&back->blocks); l; l = l->next) {
+      const auto* r = static_cast<const TkBlockRecord*>(tk_link_data(l));
+      if (r->name[0] != '*') block = r->name;
+    }
+    for (const TkLink* l = list_first(&back->layers); l; l = l->next) {
+      std::string name = static_cast<const TkLayerRecord*>(tk_link_data(l))->name;
+      if (name.find('|') != std::string::npos) dependent = name;
+    }
+    // 30 - 21 characters after the bar leave 9 for the prefix: 8 and the block's number.
+    EXPECT_EQ(block, "REFERENC0") << kNames[v];
+    EXPECT_EQ(dependent, "REFERENC0|EXTERIOR-WALLS-LEVEL2") << kNames[v];
+    tk_close_drawing(back);
+  }
+}
+
 TEST_F(Dwg12WriteTest, AFailedSaveLeavesTheOldFileAsItWas) {
   Builder b(TK_VERSION_AC1009);
   add_small(b);

@@ -524,6 +524,42 @@ TEST_F(DxfWriteTest, EveryReactorOfAnEntityIsWritten) {
   tk_close_drawing(d);
 }
 
+// A shape is named by its font; the name a DXF file gave is kept, so the shape is written
+// again (and reopens with its name) even where its font is not at hand.
+TEST_F(DxfWriteTest, AShapeKeepsTheNameItWasReadWith) {
+  TkDrawing* d = small_drawing(TK_VERSION_AC1015);
+  ASSERT_NE(d, nullptr);
+  TkEntityHeader h{};
+  TkEntityData data;
+  h.kind = TK_SHAPE;
+  tk_init_entity(d, &h, &data);
+  tk_next_handle(d, nullptr, 0, &h.handle);
+  tk_data_put(&data, 0, 3.0);
+  tk_data_put(&data, 24, 2.5);
+  tk_data_put<uint32_t>(&data, TK_SHAPE_NUMBER, 255);
+  std::strcpy(tk_data_text(&data, TK_SHAPE_NAME), "VV_BOX");
+  ASSERT_EQ(tk_add_entity(d, &d->model_entities, &h, &data), 1);
+  for (TkVersion v : {TK_VERSION_AC1009, TK_VERSION_AC1015}) {
+    for (uint8_t kind : {TK_FILE_TEXT_DXF, TK_FILE_BINARY_DXF}) {
+      std::string path = dir + "/shape.dxf";
+      ASSERT_EQ(tk_save_drawing(d, path.c_str(), kind, v, 0, 16, 0, 1), 1);
+      TkDrawing* back = tk_open_drawing(path.c_str(), 1, 0);
+      ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+      std::vector<std::string> names;
+      TkEntityHeader bh;
+      TkEntityData bd;
+      for (const TkLink* l = list_first(&back->model_entities); l; l = l->next)
+        if (entity_unpack(l, &bh, &bd, nullptr, nullptr) && bh.kind == TK_SHAPE) {
+          names.push_back(tk_data_text(&bd, TK_SHAPE_NAME));
+          EXPECT_EQ(tk_data_get<double>(&bd, 24), 2.5);
+        }
+      EXPECT_EQ(names, std::vector<std::string>{"VV_BOX"}) << v << " kind " << int(kind);
+      tk_close_drawing(back);
+    }
+  }
+  tk_close_drawing(d);
+}
+
 // A leader with a hook line keeps its vertices however often it is saved and reopened.
 TEST_F(DxfWriteTest, ALeaderWithAHookLineKeepsItsVerticesOverTenRoundTrips) {
   std::string source = vvtest::TestDataPath("dwg/2000_Leader.dwg");
