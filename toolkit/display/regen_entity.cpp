@@ -528,7 +528,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
     }
     // The plot style table of the drawing being drawn (a reference uses its host's).
     if (pstyle_state.table && kind != TK_VIEWPORT)
-      lineweight = pstyle_apply(r.state && r.state->owner ? r.state->owner : drawing,
+      lineweight = pstyle_apply(drawing,
                                 &h.plot_style, &layer.plot_style, colour, lineweight);
     h.lineweight = lineweight;
     if (cb->entity_begin) cb->entity_begin(&h, &D(), colour, lt, nullptr, user);
@@ -813,8 +813,8 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
                                           xref ? &insert_handle : &none, cell) != 0;
             }
             if (xref) {
-              regen_queue_xref(drawing, xref_path, block_name, layer, cell, colour, lineweight,
-                               xref_depth, r.freeze_mask, r.chain);
+              regen_queue_xref(drawing, xref_path, block_name, layer, cell, colour, inherited,
+                               lineweight, xref_depth, r.freeze_mask, r.chain);
               continue;
             }
             entity_list_rewind(blist);
