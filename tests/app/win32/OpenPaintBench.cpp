@@ -1,6 +1,7 @@
 // Benchmark under Wine: the time from the open command to the end of the view's first complete
 // paint, for the largest shared test drawing and for the large generated drawing written as DXF.
-// Each drawing opens three times; the program prints every time and the median in milliseconds.
+// Each drawing opens three times; the program prints every time and the median in milliseconds,
+// and after the first open the repaint of a zoom step and of a pan step inside the recorded space.
 //   open_paint_bench [FILE...]   (no FILE: both drawings above; shared drawings via VV_TESTDATA)
 #include <windows.h>
 
@@ -67,9 +68,19 @@ std::string LargestTestDrawing() {
   return best;
 }
 
+// The milliseconds of repainting the view after it zoomed to the document rectangle.
+double ZoomAndPaint(CVLRView* view, const CRect& rect) {
+  double start = Now();
+  view->ZoomTo(rect);
+  view->UpdateWindow();
+  return Now() - start;
+}
+
 // Opens the drawing and paints its view; the milliseconds from the open command to the end of
-// the first complete paint, or a negative value when the drawing did not open.
-double OpenAndPaint(CVLRApp* app, const std::string& path) {
+// the first complete paint, or a negative value when the drawing did not open. With steps, a
+// zoom to the middle half of the drawing and a pan by a quarter of it follow, each repainted
+// (inside the recorded space: from the display lists), and their times are printed.
+double OpenAndPaint(CVLRApp* app, const std::string& path, bool steps) {
   double start = Now();
   CDocument* doc = app->OpenDocumentFile(path.c_str());
   if (!doc) return -1;
@@ -79,6 +90,17 @@ double OpenAndPaint(CVLRApp* app, const std::string& path) {
   view->UpdateWindow();
   double elapsed = Now() - start;
   if (::GetUpdateRect(view->m_hWnd, nullptr, FALSE)) std::printf("  the view still waits for paint\n");
+  if (steps) {
+    auto* vlr = static_cast<CVLRView*>(view);
+    const CRect e = vlr->GetExtent();
+    const CRect half(e.left + e.Width() / 4, e.top + e.Height() / 4, e.left + 3 * e.Width() / 4,
+                     e.top + 3 * e.Height() / 4);
+    const double zoom = ZoomAndPaint(vlr, half);
+    CRect panned = half;
+    panned.OffsetRect(e.Width() / 4, 0);
+    const double pan = ZoomAndPaint(vlr, panned);
+    std::printf("  zoom step: %.0f ms, pan step: %.0f ms\n", zoom, pan);
+  }
   app->CloseAllDocuments(FALSE);
   Pump(50);
   return elapsed;
@@ -88,7 +110,7 @@ void Measure(CVLRApp* app, const std::string& path) {
   std::printf("%s (%lld bytes)\n", path.c_str(), FileSize(path));
   std::vector<double> times;
   for (int i = 0; i < 3; ++i) {
-    double ms = OpenAndPaint(app, path);
+    double ms = OpenAndPaint(app, path, i == 0);
     if (ms < 0) {
       std::printf("  did not open\n");
       return;
