@@ -1,7 +1,8 @@
 // Benchmark under Wine: the time from the open command to the end of the view's first complete
 // paint, for the largest shared test drawing and for the large generated drawing written as DXF.
 // Each drawing opens three times; the program prints every time and the median in milliseconds,
-// and after the first open the repaint of a zoom step and of a pan step inside the recorded space.
+// and after the first open the repaint of a zoom to the middle half (which regenerates) and of a
+// zoom step and a pan step inside what that recorded.
 //   open_paint_bench [FILE...]   (no FILE: both drawings above; shared drawings via VV_TESTDATA)
 #include <windows.h>
 
@@ -18,6 +19,7 @@
 #include "VLRDoc.h"
 #include "VLRView.h"
 #include "resource.h"
+#include "toolkit/display/regen.h"
 #include "vector/ToolkitSession.h"
 
 namespace {
@@ -70,16 +72,18 @@ std::string LargestTestDrawing() {
 
 // The milliseconds of repainting the view after it zoomed to the document rectangle.
 double ZoomAndPaint(CVLRView* view, const CRect& rect) {
+  tk_regen.entities_done = -1;  // a regeneration counts the entities it reads
   double start = Now();
   view->ZoomTo(rect);
   view->UpdateWindow();
-  return Now() - start;
+  const double elapsed = Now() - start;
+  if (tk_regen.entities_done != -1) std::printf("  (regenerated)\n");
+  return elapsed;
 }
 
 // Opens the drawing and paints its view; the milliseconds from the open command to the end of
-// the first complete paint, or a negative value when the drawing did not open. With steps, a
-// zoom to the middle half of the drawing and a pan by a quarter of it follow, each repainted
-// (inside the recorded space: from the display lists), and their times are printed.
+// the first complete paint, or a negative value when the drawing did not open. With steps, the
+// zoom and pan steps below follow and their times are printed.
 double OpenAndPaint(CVLRApp* app, const std::string& path, bool steps) {
   double start = Now();
   CDocument* doc = app->OpenDocumentFile(path.c_str());
@@ -91,15 +95,25 @@ double OpenAndPaint(CVLRApp* app, const std::string& path, bool steps) {
   double elapsed = Now() - start;
   if (::GetUpdateRect(view->m_hWnd, nullptr, FALSE)) std::printf("  the view still waits for paint\n");
   if (steps) {
+    // The first zoom fills the window with the middle half of the drawing: a new device size,
+    // so it regenerates and records. A zoom to the middle quarter and a pan by a sixteenth of
+    // the drawing then stay inside what it recorded.
     auto* vlr = static_cast<CVLRView*>(view);
     const CRect e = vlr->GetExtent();
-    const CRect half(e.left + e.Width() / 4, e.top + e.Height() / 4, e.left + 3 * e.Width() / 4,
-                     e.top + 3 * e.Height() / 4);
-    const double zoom = ZoomAndPaint(vlr, half);
-    CRect panned = half;
-    panned.OffsetRect(e.Width() / 4, 0);
+    auto middle = [&](int part) {
+      return CRect(e.left + e.Width() * (part - 1) / (2 * part),
+                   e.top + e.Height() * (part - 1) / (2 * part),
+                   e.left + e.Width() * (part + 1) / (2 * part),
+                   e.top + e.Height() * (part + 1) / (2 * part));
+    };
+    const double half = ZoomAndPaint(vlr, middle(2));
+    const CRect quarter = middle(4);
+    const double zoom = ZoomAndPaint(vlr, quarter);
+    CRect panned = quarter;
+    panned.OffsetRect(e.Width() / 16, 0);
     const double pan = ZoomAndPaint(vlr, panned);
-    std::printf("  zoom step: %.0f ms, pan step: %.0f ms\n", zoom, pan);
+    std::printf("  zoom to half: %.0f ms; then zoom step: %.0f ms, pan step: %.0f ms\n", half,
+                zoom, pan);
   }
   app->CloseAllDocuments(FALSE);
   Pump(50);
