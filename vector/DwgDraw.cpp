@@ -240,6 +240,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd*, BOOL direct) 
   } catch (CException* e) {
     e->Delete();
   }
+  DwgFlushLines();
 
   if (c.snap_reset) {
     // No entity was read (the view was redrawn from the display lists): the snap geometry of
@@ -333,18 +334,49 @@ void DwgMoveToCallback(int32_t x, int32_t y, TkUserData) {
   c.pen[1] = int64_t(c.device_height) - y;
 }
 
+void DwgFlushLines() {
+  DwgDrawContext& c = g_dwgContext;
+  if (c.line_counts.empty()) return;
+  if (c.target) {
+    HDC dc = c.target->m_hDC;
+    if (::GetObjectType(dc) == OBJ_METADC) {
+      // A 16-bit metafile has no record for several polylines at once.
+      const POINT* run = c.line_points.data();
+      for (DWORD count : c.line_counts) {
+        ::Polyline(dc, run, int(count));
+        run += count;
+      }
+    } else {
+      ::PolyPolyline(dc, c.line_points.data(), c.line_counts.data(), DWORD(c.line_counts.size()));
+    }
+    // Where a LineTo would have left the context's position.
+    c.target->MoveTo(c.line_points.back());
+  }
+  c.line_points.clear();
+  c.line_counts.clear();
+}
+
 void DwgLineToCallback(int32_t x, int32_t y, TkUserData) {
   DwgDrawContext& c = g_dwgContext;
   int64_t x0 = c.pen[0], y0 = c.pen[1], x1 = x, y1 = int64_t(c.device_height) - y;
   c.pen[0] = x1;
   c.pen[1] = y1;
   if (!c.target || !DwgClipToDevice(&x0, &y0, &x1, &y1)) return;
-  c.target->MoveTo(int(x0), int(y0));
-  c.target->LineTo(int(x1), int(y1));
+  const POINT a = {LONG(x0), LONG(y0)}, b = {LONG(x1), LONG(y1)};
+  if (!c.line_counts.empty() && c.line_points.back().x == a.x && c.line_points.back().y == a.y) {
+    c.line_points.push_back(b);
+    ++c.line_counts.back();
+  } else {
+    c.line_points.push_back(a);
+    c.line_points.push_back(b);
+    c.line_counts.push_back(2);
+  }
+  if (c.line_points.size() >= 4096) DwgFlushLines();
 }
 
 void DwgFillPolygonCallback(const int16_t range[2], const int32_t* points, TkUserData) {
   DwgDrawContext& c = g_dwgContext;
+  DwgFlushLines();
   if (!c.target || range[1] < range[0] || range[0] < 0) return;
   std::vector<int32_t> flipped;
   flipped.reserve(size_t(range[1] - range[0] + 1) * 2);
@@ -378,6 +410,7 @@ void DwgFillPolygonCallback(const int16_t range[2], const int32_t* points, TkUse
 
 void DwgSetColorCallback(int16_t index, TkUserData) {
   DwgDrawContext& c = g_dwgContext;
+  DwgFlushLines();
   if (!c.slots || !c.pens) return;
   bool refill = false;
   const uint16_t slot = c.slots->Select(index, c.black_white, &refill);
@@ -437,6 +470,7 @@ void CDwg::DrawImageCallback(const TkImageDefData* definition, TkBlob** picture,
 }
 
 void CDwg::DrawPixelsCallback(const uint8_t* p, int32_t length, TkUserData) {
+  DwgFlushLines();
   DwgDrawContext& c = g_dwgContext;
   if (!c.target || !p || length <= 0) return;
   auto i32 = [&](int32_t at) {

@@ -57,6 +57,11 @@ struct DwgDrawContext {
   CString current_xref;
   // The pen where the toolkit left it, before clipping to what GDI coordinates hold.
   int64_t pen[2] = {0, 0};
+  // Segments held back so that a run of them goes to GDI in one call (a call into the system
+  // costs more than the segment it draws): the points, and how many points each polyline of
+  // them has (segments that meet end to start continue one polyline).
+  std::vector<POINT> line_points;
+  std::vector<DWORD> line_counts;
   // Rows of an image being drawn: where the last span started, for the row height.
   double last_row_y = 0;
   double row_height = 0;
@@ -66,6 +71,9 @@ extern DwgDrawContext g_dwgContext;
 
 // The callbacks of a pass (the toolkit's signatures).
 void DwgMoveToCallback(int32_t x, int32_t y, TkUserData user);
+// Draws the segments held back; every other output to the target calls it first, so that what
+// is drawn keeps the toolkit's order.
+void DwgFlushLines();
 void DwgLineToCallback(int32_t x, int32_t y, TkUserData user);
 void DwgFillPolygonCallback(const int16_t range[2], const int32_t* points, TkUserData user);
 void DwgSetColorCallback(int16_t index, TkUserData user);

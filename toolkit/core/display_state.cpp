@@ -650,3 +650,26 @@ void tk_clip_pop_polygon(TkDisplayState* s) {
   for (TkLoopSet*& set : node->sets) loop_set_free(set);
   mem_free(node);
 }
+
+int16_t tk_emit_next_entity(TkDrawing* drawing, TkList* list, uint8_t take_layer) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  if (!cb || !drawing || !entity_list_next(list, cb->scratch_header, cb->scratch_data)) return 0;
+  TkEntityHeader* h = cb->scratch_header;
+  const TkDisplayState* s = drawing->display;
+  if (take_layer && s && h->kind != TK_ATTRIB &&
+      tk_handle_compare(&h->layer, &s->default_layer) == 0)
+    h->layer = s->inserting_layer;
+  if (cb->text_hook) cb->text_hook(h, cb->scratch_data, drawing->user_data);
+  return 1;
+}
+
+int16_t tk_skip_to_seqend(TkDrawing* drawing, TkList* list) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  if (!cb || !drawing) return 0;
+  while (entity_list_next(list, cb->scratch_header, cb->scratch_data)) {
+    if (cb->scratch_header->kind != TK_SEQEND) continue;
+    if (cb->text_hook) cb->text_hook(cb->scratch_header, cb->scratch_data, drawing->user_data);
+    return 1;
+  }
+  return 0;
+}

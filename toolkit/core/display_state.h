@@ -149,6 +149,14 @@ void tk_clip_pop_polygon(TkDisplayState* state);
 // clipping outline; then segments and fills are cut to the clip stack's loops of v.
 bool tk_clip_has_loops(const TkDisplayState* state, int v);
 
+// Reads the next entity of the list into the display block's scratch records and hands it to the
+// text hook; with take_layer, an entity on the display's default layer (an attribute aside)
+// takes the inserting layer. 1 when an entity was read, 0 at the end of the list.
+int16_t tk_emit_next_entity(TkDrawing* drawing, TkList* list, uint8_t take_layer);
+// Reads the entities up to and including the next SEQEND; only the SEQEND goes to the text
+// hook. 1 when a SEQEND was read, 0 when the list ended first.
+int16_t tk_skip_to_seqend(TkDrawing* drawing, TkList* list);
+
 // Both 2D points (z 0, w 1) through the inverse of the matrix.
 void tk_inverse_transform_point_pair(const double m[16], const double a[2], const double b[2],
                                      double out_a[2], double out_b[2]);

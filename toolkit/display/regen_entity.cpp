@@ -47,15 +47,7 @@ bool same(const TkHandle& a, const TkHandle& b) { return tk_handle_compare(&a, &
 // Reads the next entity. Inside a block, an entity on layer "0" (other than an attribute, which
 // follows its own insertion) is drawn on the layer of the insertion that shows the block, so it
 // takes that layer's colour, linetype and on, off and frozen state.
-int16_t emit_next(TkList* list) {
-  TkDisplayCallbacks* cb = tk_display_callbacks;
-  if (!entity_list_next(list, cb->scratch_header, cb->scratch_data)) return 0;
-  const TkDisplayState* s = tk_regen.state;
-  TkEntityHeader* h = cb->scratch_header;
-  if (s && h->kind != TK_ATTRIB && same(h->layer, s->default_layer)) h->layer = s->inserting_layer;
-  if (cb->text_hook) cb->text_hook(cb->scratch_header, cb->scratch_data, tk_regen.drawing->user_data);
-  return 1;
-}
+int16_t emit_next(TkList* list) { return tk_emit_next_entity(tk_regen.drawing, list, 1); }
 
 void count_kind(std::vector<uint32_t>& counts, uint16_t kind) {
   if (counts.size() <= kind) counts.resize(size_t(kind) + 1);
@@ -483,10 +475,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
     r.freeze_mask = mask | layer.viewport_frozen;
     bool frozen = (layer.flags & TK_LAYER_FROZEN) != 0;
     if ((kind == TK_INSERT || kind == TK_DIMENSION) && frozen) {
-      if (kind == TK_INSERT && get<int16_t>(0)) {
-        while (emit_next(list) && H().kind != TK_SEQEND) {
-        }
-      }
+      if (kind == TK_INSERT && get<int16_t>(0)) tk_skip_to_seqend(drawing, list);
       continue;
     }
     // Linetype: by block, by layer, or the entity's own.
@@ -528,7 +517,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
     }
     // The plot style table of the drawing being drawn (a reference uses its host's).
     if (pstyle_state.table && kind != TK_VIEWPORT)
-      lineweight = pstyle_apply(r.state && r.state->owner ? r.state->owner : drawing,
+      lineweight = pstyle_apply(drawing,
                                 &h.plot_style, &layer.plot_style, colour, lineweight);
     h.lineweight = lineweight;
     if (cb->entity_begin) cb->entity_begin(&h, &D(), colour, lt, nullptr, user);
@@ -813,8 +802,8 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
                                           xref ? &insert_handle : &none, cell) != 0;
             }
             if (xref) {
-              regen_queue_xref(drawing, xref_path, block_name, layer, cell, colour, lineweight,
-                               xref_depth, r.freeze_mask, r.chain);
+              regen_queue_xref(drawing, xref_path, block_name, layer, cell, colour, inherited,
+                               lineweight, xref_depth, r.freeze_mask, r.chain);
               continue;
             }
             entity_list_rewind(blist);

@@ -1,6 +1,8 @@
 // Benchmark under Wine: the time from the open command to the end of the view's first complete
 // paint, for the largest shared test drawing and for the large generated drawing written as DXF.
-// Each drawing opens three times; the program prints every time and the median in milliseconds.
+// Each drawing opens three times; the program prints every time and the median in milliseconds,
+// and after the first open the repaint of a zoom to the middle half (which regenerates) and of a
+// zoom step and a pan step inside what that recorded.
 //   open_paint_bench [FILE...]   (no FILE: both drawings above; shared drawings via VV_TESTDATA)
 #include <windows.h>
 
@@ -17,6 +19,7 @@
 #include "VLRDoc.h"
 #include "VLRView.h"
 #include "resource.h"
+#include "toolkit/display/regen.h"
 #include "vector/ToolkitSession.h"
 
 namespace {
@@ -67,9 +70,21 @@ std::string LargestTestDrawing() {
   return best;
 }
 
+// The milliseconds of repainting the view after it zoomed to the document rectangle.
+double ZoomAndPaint(CVLRView* view, const CRect& rect) {
+  tk_regen.entities_done = -1;  // a regeneration counts the entities it reads
+  double start = Now();
+  view->ZoomTo(rect);
+  view->UpdateWindow();
+  const double elapsed = Now() - start;
+  if (tk_regen.entities_done != -1) std::printf("  (regenerated)\n");
+  return elapsed;
+}
+
 // Opens the drawing and paints its view; the milliseconds from the open command to the end of
-// the first complete paint, or a negative value when the drawing did not open.
-double OpenAndPaint(CVLRApp* app, const std::string& path) {
+// the first complete paint, or a negative value when the drawing did not open. With steps, the
+// zoom and pan steps below follow and their times are printed.
+double OpenAndPaint(CVLRApp* app, const std::string& path, bool steps) {
   double start = Now();
   CDocument* doc = app->OpenDocumentFile(path.c_str());
   if (!doc) return -1;
@@ -79,6 +94,27 @@ double OpenAndPaint(CVLRApp* app, const std::string& path) {
   view->UpdateWindow();
   double elapsed = Now() - start;
   if (::GetUpdateRect(view->m_hWnd, nullptr, FALSE)) std::printf("  the view still waits for paint\n");
+  if (steps) {
+    // The first zoom fills the window with the middle half of the drawing: a new device size,
+    // so it regenerates and records. A zoom to the middle quarter and a pan by a sixteenth of
+    // the drawing then stay inside what it recorded.
+    auto* vlr = static_cast<CVLRView*>(view);
+    const CRect e = vlr->GetExtent();
+    auto middle = [&](int part) {
+      return CRect(e.left + e.Width() * (part - 1) / (2 * part),
+                   e.top + e.Height() * (part - 1) / (2 * part),
+                   e.left + e.Width() * (part + 1) / (2 * part),
+                   e.top + e.Height() * (part + 1) / (2 * part));
+    };
+    const double half = ZoomAndPaint(vlr, middle(2));
+    const CRect quarter = middle(4);
+    const double zoom = ZoomAndPaint(vlr, quarter);
+    CRect panned = quarter;
+    panned.OffsetRect(e.Width() / 16, 0);
+    const double pan = ZoomAndPaint(vlr, panned);
+    std::printf("  zoom to half: %.0f ms; then zoom step: %.0f ms, pan step: %.0f ms\n", half,
+                zoom, pan);
+  }
   app->CloseAllDocuments(FALSE);
   Pump(50);
   return elapsed;
@@ -88,7 +124,7 @@ void Measure(CVLRApp* app, const std::string& path) {
   std::printf("%s (%lld bytes)\n", path.c_str(), FileSize(path));
   std::vector<double> times;
   for (int i = 0; i < 3; ++i) {
-    double ms = OpenAndPaint(app, path);
+    double ms = OpenAndPaint(app, path, i == 0);
     if (ms < 0) {
       std::printf("  did not open\n");
       return;

@@ -619,6 +619,40 @@ TEST_F(LayerZeroTest, AttributeOnLayerZeroFollowsItsInsertion) {
   EXPECT_EQ(colour_of(TK_LINE), 1);
 }
 
+// An insertion on a frozen layer passes over its attributes up to their SEQEND: the text hook
+// hears the insertion and the SEQEND but none of the attributes, and the entity after them is
+// drawn as usual.
+std::vector<uint16_t> hooked;
+void hook_kind(TkEntityHeader* header, TkEntityData*, TkUserData) { hooked.push_back(header->kind); }
+
+TEST_F(LayerZeroTest, FrozenInsertionPassesOverItsAttributes) {
+  TkHandle frozen = add_layer("FROZEN", 1);
+  TkLayerRecord layer;
+  ASSERT_EQ(tk_layer_get(d, &frozen, &layer), 1);
+  layer.flags |= TK_LAYER_FROZEN;
+  ASSERT_EQ(tk_layer_put(d, &layer), 1);
+  TkHandle b = add_block("TAG");
+  add_line(0, 0, 10, 0, tk_block_entity_list(d, &b));
+  start(TK_INSERT);
+  put(TK_INSERT_BLOCK, b);
+  put<int16_t>(0, 1);  // attributes follow
+  h.layer = frozen;
+  add();
+  for (int i = 0; i < 2; ++i) {
+    start(TK_ATTRIB);
+    add();
+  }
+  start(TK_SEQEND);
+  add();
+  add_line(20, 20, 30, 20);
+  hooked.clear();
+  tk_set_text_hook(hook_kind);
+  ASSERT_EQ(regen(), 1);
+  tk_set_text_hook(nullptr);
+  EXPECT_EQ(hooked, (std::vector<uint16_t>{TK_INSERT, TK_SEQEND, TK_LINE}));
+  EXPECT_EQ(strokes().size(), 1u);
+}
+
 // An array of 30,000 x 30,000 cells of an empty block draws nothing but must still end: each
 // cell counts toward the poll slot, which may stop the walk, and the cells drawn are bounded.
 TEST_F(BlockTest, HugeArrayOfAnEmptyBlockEnds) {
