@@ -1,6 +1,7 @@
 // The check-box cells.
 #include "GXCheckBox.h"
 
+#include "GXButton.h"
 #include "GXGridState.h"
 #include "GXMeasure.h"
 #include "GXStylesMap.h"
@@ -22,7 +23,6 @@ CString AttrText(const CGXStyle& style, WORD nId) {
 }
 
 DWORD SysColor(int n) { return GXGetSysColorState()->GetColor(n) & 0xFFFFFF; }
-
 
 }  // namespace
 
@@ -130,12 +130,8 @@ void CGXCheckBox::DrawCheckBox(CGXGridSurface& surface, const CRect& rect, UINT 
                 rect.top + std::min(m_nBoxSize, rect.Height()));
   if (r.IsRectEmpty())
     return;
-  const DWORD back = nFrame >= 2 ? SysColor(15) : 0xFFFFFF;
-  surface.FillRect(r, back);
-  surface.FillRect(CRect(r.left, r.top, r.right, r.top + 1), m_bDraw3dFrame ? SysColor(16) : 0);
-  surface.FillRect(CRect(r.left, r.top, r.left + 1, r.bottom), m_bDraw3dFrame ? SysColor(16) : 0);
-  surface.FillRect(CRect(r.left, r.bottom - 1, r.right, r.bottom), m_bDraw3dFrame ? SysColor(20) : 0);
-  surface.FillRect(CRect(r.right - 1, r.top, r.right, r.bottom), m_bDraw3dFrame ? SysColor(20) : 0);
+  GXDrawMarkFrame(surface, r, nFrame >= 2 ? SysColor(15) : 0xFFFFFF, m_bDraw3dFrame ? SysColor(16) : 0,
+                  m_bDraw3dFrame ? SysColor(20) : 0, 0);
   if (nFrame == 1 || nFrame == 3 || nFrame == 4) {
     // A tick of short strokes, grey for undetermined.
     const DWORD ink = nFrame == 4 ? SysColor(16) : 0;

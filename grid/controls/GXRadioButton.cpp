@@ -1,6 +1,7 @@
 // The radio-button cells.
 #include "GXRadioButton.h"
 
+#include "GXButton.h"
 #include "GXMeasure.h"
 #include "GXStylesMap.h"
 
@@ -55,12 +56,7 @@ int CGXRadioButton::LineHeight(CGXTextMeasurer& m) {
 void CGXRadioButton::DrawRadioButton(CGXGridSurface& surface, const CRect& r, BOOL bSelected, BOOL bDraw3d) {
   const int x = r.left + 3, y = r.top + (r.Height() - 12) / 2;
   // A square-cornered ring stands in for the circle; the 3-D look adds a shadowed top and left edge.
-  const DWORD edge = bDraw3d ? 0x808080 : 0;
-  surface.FillRect(CRect(x, y, x + 12, y + 12), 0xFFFFFF);
-  surface.FillRect(CRect(x + 2, y, x + 10, y + 1), edge);
-  surface.FillRect(CRect(x, y + 2, x + 1, y + 10), edge);
-  surface.FillRect(CRect(x + 2, y + 11, x + 10, y + 12), 0);
-  surface.FillRect(CRect(x + 11, y + 2, x + 12, y + 10), 0);
+  GXDrawMarkFrame(surface, CRect(x, y, x + 12, y + 12), 0xFFFFFF, bDraw3d ? 0x808080 : 0, 0, 2);
   if (bSelected)
     surface.FillRect(CRect(r.left + 5 + 1, y + 3, r.left + 13 - 1, y + 9), 0);
 }
