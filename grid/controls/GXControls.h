@@ -8,6 +8,7 @@
 #include "GXButton.h"
 #include "GXCheckBox.h"
 #include "GXComboBox.h"
+#include "GXCurrencyFormat.h"
 #include "GXDaoBitmap.h"
 #include "GXEditControl.h"
 #include "GXEditVariants.h"

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "GXCurrencyFormat.h"
 #include "Wnd.h"
 
 #include <algorithm>
@@ -15,6 +16,14 @@ namespace {
 const char kPopupClass[] = "GXCOMBOLIST";
 
 BOOL IsLeadByte(BYTE c) { return ::IsDBCSLeadByte(c); }
+
+BOOL ReadLocaleInfo(UINT nType, CString& sValue) {
+  char sz[128] = {};
+  if (::GetLocaleInfoA(LOCALE_USER_DEFAULT, nType, sz, (int)sizeof(sz)) == 0)
+    return FALSE;
+  sValue = sz;
+  return TRUE;
+}
 
 class CGXComboPopup : public CGXComboDropDownWnd {
  public:
@@ -228,4 +237,5 @@ void GXInstallCellControlWindows() {
   GXSetIsLeadByteProc(&IsLeadByte);
   GXSetCreateDropDownProc(&CreateComboPopup);
   GXSetClipboardProcs(&SetClipboardText, &GetClipboardText);
+  GXSetLocaleInfoProc(&ReadLocaleInfo);
 }
