@@ -7,6 +7,7 @@
 
 #include "GXButton.h"
 #include "GXCheckBox.h"
+#include "GXCheckListComboBox.h"
 #include "GXComboBox.h"
 #include "GXCurrencyFormat.h"
 #include "GXDaoBitmap.h"

@@ -130,6 +130,18 @@ void CGXComboPopup::Paint(HDC hDC) {
     // Tab-separated fields stand in columns.
     RECT text = line;
     text.left += 2;
+    const int nCheck = m_pCombo->GetListLineCheck(i);
+    if (nCheck >= 0) {
+      const int nBox = std::min(h - 4, 11);
+      RECT box = {text.left, line.top + (h - nBox) / 2, text.left + nBox, line.top + (h - nBox) / 2 + nBox};
+      ::FillRect(hDC, &box, ::GetSysColorBrush(COLOR_WINDOW));
+      ::FrameRect(hDC, &box, ::GetSysColorBrush(COLOR_WINDOWTEXT));
+      if (nCheck > 0) {
+        RECT tick = {box.left + 3, box.top + 3, box.right - 3, box.bottom - 3};
+        ::FillRect(hDC, &tick, ::GetSysColorBrush(COLOR_WINDOWTEXT));
+      }
+      text.left = box.right + 4;
+    }
     ::DrawTextA(hDC, lines[i], lines[i].GetLength(), &text,
                 DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS);
   }
