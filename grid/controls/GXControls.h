@@ -8,6 +8,7 @@
 #include "GXButton.h"
 #include "GXCheckBox.h"
 #include "GXCheckListComboBox.h"
+#include "GXCalculatorCore.h"
 #include "GXComboBox.h"
 #include "GXCurrencyFormat.h"
 #include "GXDaoBitmap.h"
@@ -16,6 +17,7 @@
 #include "GXProgressCtrl.h"
 #include "GXPushbutton.h"
 #include "GXRadioButton.h"
+#include "GXRichText.h"
 #include "GXStatic.h"
 
 // The control a control id makes (the factory has already turned unknown ids into the edit cell's).
