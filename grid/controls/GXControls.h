@@ -12,6 +12,7 @@
 #include "GXComboBox.h"
 #include "GXCurrencyFormat.h"
 #include "GXDaoBitmap.h"
+#include "GXDateTimeFields.h"
 #include "GXEditControl.h"
 #include "GXEditVariants.h"
 #include "GXProgressCtrl.h"
