@@ -15,6 +15,7 @@
 #include "GXDateTimeFields.h"
 #include "GXEditControl.h"
 #include "GXEditVariants.h"
+#include "GXMaskData.h"
 #include "GXProgressCtrl.h"
 #include "GXPushbutton.h"
 #include "GXRadioButton.h"

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "GXCurrencyFormat.h"
+#include "GXMaskData.h"
 #include "Wnd.h"
 
 #include <algorithm>
@@ -250,4 +251,5 @@ void GXInstallCellControlWindows() {
   GXSetCreateDropDownProc(&CreateComboPopup);
   GXSetClipboardProcs(&SetClipboardText, &GetClipboardText);
   GXSetLocaleInfoProc(&ReadLocaleInfo);
+  CGXMaskData::s_bDbcsEnabled = ::GetSystemMetrics(SM_DBCSENABLED) != 0;
 }
