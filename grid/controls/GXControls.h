@@ -9,6 +9,7 @@
 #include "GXCheckBox.h"
 #include "GXCheckListComboBox.h"
 #include "GXCalculatorCore.h"
+#include "GXCalendarCore.h"
 #include "GXComboBox.h"
 #include "GXCurrencyFormat.h"
 #include "GXDaoBitmap.h"
