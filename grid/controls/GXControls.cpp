@@ -81,6 +81,7 @@ void GXRegisterCellControlAttributes(CGXStylesMap* pStylesMap) {
   CGXProgressCtrl::AddUserAttributes(pStylesMap);
   pStylesMap->AddUserAttribute(GX_IDS_UA_PUSHBTN_FACECOLOR);
   CGXTabbedComboBox::AddUserAttributes(pStylesMap);
+  GXAddCurrencyUserAttributes(pStylesMap);
 }
 
 // The Windows build's half (the list window, the lead-byte test); nothing natively.

@@ -2,7 +2,9 @@
 #include "GXCurrencyFormat.h"
 
 #include "GXGridState.h"
+#include "GXStylesMap.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -285,4 +287,78 @@ BOOL CGXBCurrencyFormat::operator==(const CGXBCurrencyFormat& o) const {
          m_crDecimalLine == o.m_crDecimalLine && m_nColorFlags == o.m_nColorFlags &&
          m_nPositiveFormat == o.m_nPositiveFormat && m_nNegativeFormat == o.m_nNegativeFormat &&
          m_nIntegerDigits == o.m_nIntegerDigits && m_nFractionDigits == o.m_nFractionDigits;
+}
+
+// --- the currency cell's format and value texts ---------------------------------------------------
+
+namespace {
+
+CString CurrencyAttr(const CGXStyle& style, WORD nId) {
+  return style.HasUserAttribute(nId) ? style.GetCustomAttr(nId).GetValue() : CString();
+}
+
+}  // namespace
+
+void GXApplyCurrencyStyle(const CGXStyle& style, CGXBCurrencyFormat& f) {
+  CString s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_ATTRIBUTES);
+  if (!s.IsEmpty()) {
+    if (s.GetLength() != 4)
+      s = "11 1";
+    f.m_bLeadingZero = s[0] != '0';
+    f.m_bDecimalLine = s[1] != '0';
+    f.SetFillChar(s[2]);
+  }
+  if (!(s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_POSITIVE)).IsEmpty())
+    f.SetPositiveFormat(std::atoi(s));
+  if (!(s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_NEGATIVE)).IsEmpty())
+    f.SetNegativeFormat(std::atoi(s));
+  if (!(s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_INTEGERDIGITS)).IsEmpty())
+    f.m_nIntegerDigits = std::atoi(s);
+  if (!(s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_FRACTIONDIGITS)).IsEmpty())
+    f.m_nFractionDigits = std::max(std::atoi(s), 0);
+  if (style.HasUserAttribute(GX_IDS_UA_CURRENCY_SYMBOL)) {
+    s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_SYMBOL);
+    f.m_strSymbol = !s.IsEmpty() && s[0] == '0' ? CString() : s;
+  }
+  if (!(s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_SEPARATORS)).IsEmpty()) {
+    if (s.GetLength() != 2)
+      s = ",.";
+    f.m_cThousandSep = s[0] == '0' ? '\0' : s[0];
+    f.m_cDecimalSep = s[1];
+  }
+}
+
+CString GXCurrencyValueText(double dValue, BOOL bNegative, int nFractionDigits) {
+  CString s;
+  s.Format("%.*f", std::max(nFractionDigits, 0), bNegative ? -dValue : dValue);
+  return s;
+}
+
+BOOL GXCurrencyTextToValue(const CGXStyle& style, CString& sText) {
+  if (sText.IsEmpty())
+    return TRUE;
+  CGXBCurrencyFormat f(TRUE);
+  GXApplyCurrencyStyle(style, f);
+  double d = 0;
+  BOOL bNegative = FALSE;
+  if (!f.ParseValue(sText, d, bNegative))
+    return FALSE;
+  sText = GXCurrencyValueText(d, bNegative, f.m_nFractionDigits);
+  return TRUE;
+}
+
+void GXAddCurrencyUserAttributes(CGXStylesMap* pStylesMap) {
+  CGXStyle mask;
+  mask.SetControl(52535);
+  pStylesMap->AddUserAttribute(GX_IDS_UA_CURRENCY_ATTRIBUTES, &mask);
+  CGXStyle choice;
+  choice.SetControl(52532);
+  choice.SetChoiceText(CGXBCurrencyFormat::PatternChoices(FALSE));
+  pStylesMap->AddUserAttribute(GX_IDS_UA_CURRENCY_POSITIVE, &choice);
+  choice.SetChoiceText(CGXBCurrencyFormat::PatternChoices(TRUE));
+  pStylesMap->AddUserAttribute(GX_IDS_UA_CURRENCY_NEGATIVE, &choice);
+  pStylesMap->AddUserAttribute(GX_IDS_UA_CURRENCY_INTEGERDIGITS);
+  pStylesMap->AddUserAttribute(GX_IDS_UA_CURRENCY_FRACTIONDIGITS);
+  pStylesMap->AddUserAttribute(GX_IDS_UA_CURRENCY_SYMBOL);
+  pStylesMap->AddUserAttribute(GX_IDS_UA_CURRENCY_SEPARATORS);
 }

@@ -97,4 +97,32 @@ class CGXBCurrencyFormat {
 // absolute amount reduced to its leading nDigits digits (-1: unlimited), the fraction kept.
 double GXCurrencyReduceDigits(double dValue, int nDigits);
 
+
+// --- the currency cell's format and value texts ---------------------------------------------------
+
+class CGXStyle;
+class CGXStylesMap;
+
+enum : WORD {
+  GX_IDS_UA_CURRENCY_SEPARATORS = 51045,
+  GX_IDS_UA_CURRENCY_ATTRIBUTES = 51046,
+  GX_IDS_UA_CURRENCY_POSITIVE = 51047,
+  GX_IDS_UA_CURRENCY_NEGATIVE = 51048,
+  GX_IDS_UA_CURRENCY_INTEGERDIGITS = 51049,
+  GX_IDS_UA_CURRENCY_FRACTIONDIGITS = 51050,
+  GX_IDS_UA_CURRENCY_SYMBOL = 51054
+};
+
+// Sets a format from the currency attributes a style carries (leading zero, decimal line and fill
+// character; patterns; digit counts; symbol, "0..." for none; separators, "0" for no grouping).
+void GXApplyCurrencyStyle(const CGXStyle& style, CGXBCurrencyFormat& f);
+// The value text a currency cell stores: a plain signed decimal with the format's fractional digits.
+CString GXCurrencyValueText(double dValue, BOOL bNegative, int nFractionDigits);
+// A typed or shown text as the cell's value text under the style's format; FALSE when it does not
+// parse. An empty text stays empty.
+BOOL GXCurrencyTextToValue(const CGXStyle& style, CString& sText);
+// The currency attributes with the controls that edit them; the pattern lists are made from the
+// pattern tables.
+void GXAddCurrencyUserAttributes(CGXStylesMap* pStylesMap);
+
 #endif  // GRID_CONTROLS_GXCURRENCYFORMAT_H

@@ -1,10 +1,15 @@
 // The currency number format: formatting by switches and patterns, parsing back, the locale read
 // through a pinned table, and the pattern labels of the cell's choice lists.
 #include "GXCurrencyFormat.h"
+#include "GXStyle.h"
+#include "GXStylesMap.h"
+#include "GXUserAttribute.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
+#include <vector>
 #include <string>
 
 namespace {
@@ -191,6 +196,50 @@ TEST(CurrencyFormat, LocaleGivesSymbolPatternsAndSeparatorsButNoDigitLimit) {
   EXPECT_EQ(g.m_nNegativeFormat, 0);
   GXSetLocaleInfoProc(nullptr);
   g_pLocale = nullptr;
+}
+
+// A cell's attributes configure its format; the stored value is a plain signed decimal.
+TEST(CurrencyFormat, CellAttributesAndValueTexts) {
+  struct Case {
+    std::vector<std::pair<WORD, const char*>> attrs;
+    double dValue;
+    BOOL bNegative;
+    const char* pszShown;
+  } cases[] = {
+      {{{GX_IDS_UA_CURRENCY_SEPARATORS, ".,"}}, 1234.5, FALSE, "$1.234,50"},
+      {{{GX_IDS_UA_CURRENCY_SEPARATORS, "0,"}}, 1234.5, FALSE, "$1234,50"},
+      {{{GX_IDS_UA_CURRENCY_SEPARATORS, "x"}}, 1234.5, FALSE, "$1,234.50"},
+      // Fill "1" is refused, so the fill stays a blank; no leading zero is kept off by "1".
+      {{{GX_IDS_UA_CURRENCY_ATTRIBUTES, "1011"}, {GX_IDS_UA_CURRENCY_INTEGERDIGITS, "3"}}, 7, FALSE, "$  7.00"},
+      {{{GX_IDS_UA_CURRENCY_ATTRIBUTES, "0000"}}, 0.5, FALSE, "$.50"},
+      {{{GX_IDS_UA_CURRENCY_SYMBOL, "0"}, {GX_IDS_UA_CURRENCY_NEGATIVE, "1"}}, 3, TRUE, "-3.00"},
+      {{{GX_IDS_UA_CURRENCY_SYMBOL, "EUR"}, {GX_IDS_UA_CURRENCY_POSITIVE, "3"}}, 3, FALSE, "3.00 EUR"},
+      {{{GX_IDS_UA_CURRENCY_POSITIVE, "4"}}, 3, FALSE, "$3.00"},  // no fifth positive pattern
+      {{{GX_IDS_UA_CURRENCY_FRACTIONDIGITS, "0"}, {GX_IDS_UA_CURRENCY_INTEGERDIGITS, "-1"}}, 12345.67, FALSE,
+       "$12,346"},
+  };
+  for (const Case& c : cases) {
+    CGXStyle style;
+    for (const auto& a : c.attrs)
+      style.SetCustomAttr(a.first, a.second);
+    CGXBCurrencyFormat f;
+    GXApplyCurrencyStyle(style, f);
+    EXPECT_EQ(Shown(f, c.dValue, c.bNegative), c.pszShown) << c.pszShown;
+  }
+  CGXStyle style;
+  style.SetCustomAttr(GX_IDS_UA_CURRENCY_SEPARATORS, ".,");
+  struct Typed {
+    const char* pszText;
+    const char* pszValue;  // nullptr: refused
+  } typed[] = {{"$1.234,50", "1234.50"}, {"-5", "-5.00"}, {"(7)", "-7.00"}, {"", ""}, {"abc", nullptr},
+               {"12345,678", "12345.68"}};
+  for (const Typed& t : typed) {
+    CString s = t.pszText;
+    EXPECT_EQ(GXCurrencyTextToValue(style, s) != FALSE, t.pszValue != nullptr) << t.pszText;
+    if (t.pszValue != nullptr) {
+      EXPECT_EQ(std::string(s), t.pszValue) << t.pszText;
+    }
+  }
 }
 
 }  // namespace
