@@ -277,21 +277,6 @@ void CGXCheckBox::AddUserAttributes(CGXStylesMap* pStylesMap) {
 
 const CGXStyle* CGXCheckBoxEx::BoundStyle() { return LoadStyle(); }
 
-void CGXCheckBoxEx::SetActive(BOOL bActive) {
-  if (bActive && !m_bActive) {
-    FreeStyle(FALSE);
-    LoadStyle();
-  }
-  m_bActive = bActive;
-}
-
-void CGXCheckBoxEx::Init(ROWCOL nRow, ROWCOL nCol) {
-  CGXControl::Init(nRow, nCol);
-  FreeStyle(FALSE);
-  LoadStyle();
-  SetModify(FALSE);
-}
-
 void CGXCheckBoxEx::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol,
                          const CGXStyle& style) {
   if (m_bActive && IsInit(nRow, nCol) && CachedStyle() != nullptr)
@@ -307,12 +292,8 @@ BOOL CGXCheckBoxEx::OnClickedButton(CGXChild* pChild) {
     SetActive(TRUE);
   }
   CGXStyle* pStyle = LoadStyle();
-  if (pStyle != nullptr && !CellReadOnly(pStyle)) {
-    pStyle->SetValue(ToggledValue(pStyle->GetValue(), *pStyle));
-    Refresh();
-    m_bModified = TRUE;
-    NotifyChanged();
-  }
+  if (pStyle != nullptr && !CellReadOnly(pStyle))
+    ChangeValue(ToggledValue(pStyle->GetValue(), *pStyle));
   return CGXControl::OnClickedButton(pChild);
 }
 
@@ -320,28 +301,8 @@ BOOL CGXCheckBoxEx::ProcessKeys(UINT nMessage, UINT nChar, UINT nRepCnt, UINT nF
   if (CGXCheckBox::ProcessKeys(nMessage, nChar, nRepCnt, nFlags))
     return TRUE;
   if (nMessage == kWmKeyDown && nChar == kVkDelete && m_bActive && LoadStyle() != nullptr) {
-    CachedStyle()->SetValue("");
-    Refresh();
-    m_bModified = TRUE;
-    NotifyChanged();
+    ChangeValue("");
     return TRUE;
   }
   return FALSE;
-}
-
-// The engine clears the modified mark before it asks for the store.
-BOOL CGXCheckBoxEx::Store() {
-  if (CachedStyle() == nullptr)
-    return TRUE;
-  const CString s = CachedStyle()->GetValue();
-  SetActive(FALSE);
-  FreeStyle(TRUE);
-  return StoreValue(m_nRow, m_nCol, s);
-}
-
-BOOL CGXCheckBoxEx::OnCancelEditing() {
-  const BOOL bHad = m_bModified;
-  FreeStyle(FALSE);
-  m_bModified = FALSE;
-  return bHad;
 }

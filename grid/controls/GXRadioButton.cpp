@@ -180,37 +180,6 @@ std::vector<CGXRadioButtonEx::Item> CGXRadioButtonEx::Layout(CGXTextMeasurer& m,
   return out;
 }
 
-void CGXRadioButtonEx::SetActive(BOOL bActive) {
-  if (bActive && !m_bActive) {
-    FreeStyle(FALSE);
-    LoadStyle();
-  }
-  m_bActive = bActive;
-}
-
-void CGXRadioButtonEx::Init(ROWCOL nRow, ROWCOL nCol) {
-  CGXControl::Init(nRow, nCol);
-  FreeStyle(FALSE);
-  LoadStyle();
-  SetModify(FALSE);
-}
-
-BOOL CGXRadioButtonEx::Store() {
-  if (CachedStyle() == nullptr)
-    return TRUE;
-  const CString s = CachedStyle()->GetValue();
-  SetActive(FALSE);
-  FreeStyle(TRUE);
-  return StoreValue(m_nRow, m_nCol, s);
-}
-
-BOOL CGXRadioButtonEx::OnCancelEditing() {
-  const BOOL bHad = m_bModified;
-  FreeStyle(FALSE);
-  m_bModified = FALSE;
-  return bHad;
-}
-
 void CGXRadioButtonEx::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol,
                             const CGXStyle& style) {
   const CGXStyle& shown = m_bActive && IsInit(nRow, nCol) && CachedStyle() != nullptr ? *CachedStyle() : style;
@@ -246,12 +215,8 @@ BOOL CGXRadioButtonEx::LButtonUp(UINT nFlags, CPoint point) {
   if (nHit >= 0) {
     if (!m_bActive && BeginEditing())
       SetActive(TRUE);
-    if (m_bActive && nHit != GXRadioIndex(CachedStyle()->GetValue())) {
-      CachedStyle()->SetValue(IndexText(nHit));
-      Refresh();
-      m_bModified = TRUE;
-      NotifyChanged();
-    }
+    if (m_bActive && nHit != GXRadioIndex(CachedStyle()->GetValue()))
+      ChangeValue(IndexText(nHit));
     OnClickedButton(nullptr);
   }
   CGXControl::LButtonUp(nFlags, point);
@@ -273,18 +238,11 @@ BOOL CGXRadioButtonEx::ProcessKeys(UINT nMessage, UINT nChar, UINT nRepCnt, UINT
     int n = GXRadioIndex(CachedStyle()->GetValue()) + 1;
     if (CachedStyle()->GetValue().IsEmpty() || n >= nCount)
       n = 0;
-    CachedStyle()->SetValue(IndexText(n));
-    Refresh();
-    m_bModified = TRUE;
-    NotifyChanged();
+    ChangeValue(IndexText(n));
     return TRUE;
   }
-  if (nMessage == kWmKeyDown && nChar == kVkDelete && m_bActive && LoadStyle() != nullptr) {
-    CachedStyle()->SetValue("");
-    Refresh();
-    m_bModified = TRUE;
-    NotifyChanged();
-  }
+  if (nMessage == kWmKeyDown && nChar == kVkDelete && m_bActive && LoadStyle() != nullptr)
+    ChangeValue("");
   return FALSE;
 }
 
