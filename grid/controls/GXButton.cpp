@@ -206,3 +206,12 @@ void CGXComboBoxButton::Draw(CGXGridSurface& surface, BOOL bActive) {
   for (int i = 0; i < 4; ++i)
     surface.FillRect(CRect(cx - 3 + i, cy + i, cx + 4 - i, cy + i + 1), 0);
 }
+
+void GXDrawMarkFrame(CGXGridSurface& surface, const CRect& r, DWORD back, DWORD rgbTopLeft,
+                     DWORD rgbBottomRight, int nCorner) {
+  surface.FillRect(r, back);
+  surface.FillRect(CRect(r.left + nCorner, r.top, r.right - nCorner, r.top + 1), rgbTopLeft);
+  surface.FillRect(CRect(r.left, r.top + nCorner, r.left + 1, r.bottom - nCorner), rgbTopLeft);
+  surface.FillRect(CRect(r.left + nCorner, r.bottom - 1, r.right - nCorner, r.bottom), rgbBottomRight);
+  surface.FillRect(CRect(r.right - 1, r.top + nCorner, r.right, r.bottom - nCorner), rgbBottomRight);
+}

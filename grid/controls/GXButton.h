@@ -76,4 +76,10 @@ struct GXARROWROW {
 };
 int GXSpinArrowRows(const CRect& rect, BOOL bUp, BOOL bPressed, GXARROWROW rows[4]);
 
+// The framed mark of a check box or a radio button: the rectangle filled with back, its top and left
+// sides in rgbTopLeft, its bottom and right sides in rgbBottomRight, each side nCorner pixels short at
+// both ends (0 gives a square box, 2 the ring that stands in for a radio button's circle).
+void GXDrawMarkFrame(CGXGridSurface& surface, const CRect& rect, DWORD back, DWORD rgbTopLeft,
+                     DWORD rgbBottomRight, int nCorner);
+
 #endif  // GRID_CONTROLS_GXBUTTON_H

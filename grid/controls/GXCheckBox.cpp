@@ -1,6 +1,7 @@
 // The check-box cells.
 #include "GXCheckBox.h"
 
+#include "GXButton.h"
 #include "GXGridState.h"
 #include "GXMeasure.h"
 #include "GXStylesMap.h"
@@ -22,7 +23,6 @@ CString AttrText(const CGXStyle& style, WORD nId) {
 }
 
 DWORD SysColor(int n) { return GXGetSysColorState()->GetColor(n) & 0xFFFFFF; }
-
 
 }  // namespace
 
@@ -130,12 +130,8 @@ void CGXCheckBox::DrawCheckBox(CGXGridSurface& surface, const CRect& rect, UINT 
                 rect.top + std::min(m_nBoxSize, rect.Height()));
   if (r.IsRectEmpty())
     return;
-  const DWORD back = nFrame >= 2 ? SysColor(15) : 0xFFFFFF;
-  surface.FillRect(r, back);
-  surface.FillRect(CRect(r.left, r.top, r.right, r.top + 1), m_bDraw3dFrame ? SysColor(16) : 0);
-  surface.FillRect(CRect(r.left, r.top, r.left + 1, r.bottom), m_bDraw3dFrame ? SysColor(16) : 0);
-  surface.FillRect(CRect(r.left, r.bottom - 1, r.right, r.bottom), m_bDraw3dFrame ? SysColor(20) : 0);
-  surface.FillRect(CRect(r.right - 1, r.top, r.right, r.bottom), m_bDraw3dFrame ? SysColor(20) : 0);
+  GXDrawMarkFrame(surface, r, nFrame >= 2 ? SysColor(15) : 0xFFFFFF, m_bDraw3dFrame ? SysColor(16) : 0,
+                  m_bDraw3dFrame ? SysColor(20) : 0, 0);
   if (nFrame == 1 || nFrame == 3 || nFrame == 4) {
     // A tick of short strokes, grey for undetermined.
     const DWORD ink = nFrame == 4 ? SysColor(16) : 0;
@@ -281,21 +277,6 @@ void CGXCheckBox::AddUserAttributes(CGXStylesMap* pStylesMap) {
 
 const CGXStyle* CGXCheckBoxEx::BoundStyle() { return LoadStyle(); }
 
-void CGXCheckBoxEx::SetActive(BOOL bActive) {
-  if (bActive && !m_bActive) {
-    FreeStyle(FALSE);
-    LoadStyle();
-  }
-  m_bActive = bActive;
-}
-
-void CGXCheckBoxEx::Init(ROWCOL nRow, ROWCOL nCol) {
-  CGXControl::Init(nRow, nCol);
-  FreeStyle(FALSE);
-  LoadStyle();
-  SetModify(FALSE);
-}
-
 void CGXCheckBoxEx::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol,
                          const CGXStyle& style) {
   if (m_bActive && IsInit(nRow, nCol) && CachedStyle() != nullptr)
@@ -311,12 +292,8 @@ BOOL CGXCheckBoxEx::OnClickedButton(CGXChild* pChild) {
     SetActive(TRUE);
   }
   CGXStyle* pStyle = LoadStyle();
-  if (pStyle != nullptr && !CellReadOnly(pStyle)) {
-    pStyle->SetValue(ToggledValue(pStyle->GetValue(), *pStyle));
-    Refresh();
-    m_bModified = TRUE;
-    NotifyChanged();
-  }
+  if (pStyle != nullptr && !CellReadOnly(pStyle))
+    ChangeValue(ToggledValue(pStyle->GetValue(), *pStyle));
   return CGXControl::OnClickedButton(pChild);
 }
 
@@ -324,28 +301,8 @@ BOOL CGXCheckBoxEx::ProcessKeys(UINT nMessage, UINT nChar, UINT nRepCnt, UINT nF
   if (CGXCheckBox::ProcessKeys(nMessage, nChar, nRepCnt, nFlags))
     return TRUE;
   if (nMessage == kWmKeyDown && nChar == kVkDelete && m_bActive && LoadStyle() != nullptr) {
-    CachedStyle()->SetValue("");
-    Refresh();
-    m_bModified = TRUE;
-    NotifyChanged();
+    ChangeValue("");
     return TRUE;
   }
   return FALSE;
-}
-
-// The engine clears the modified mark before it asks for the store.
-BOOL CGXCheckBoxEx::Store() {
-  if (CachedStyle() == nullptr)
-    return TRUE;
-  const CString s = CachedStyle()->GetValue();
-  SetActive(FALSE);
-  FreeStyle(TRUE);
-  return StoreValue(m_nRow, m_nCol, s);
-}
-
-BOOL CGXCheckBoxEx::OnCancelEditing() {
-  const BOOL bHad = m_bModified;
-  FreeStyle(FALSE);
-  m_bModified = FALSE;
-  return bHad;
 }

@@ -6,6 +6,7 @@
 #ifndef GRID_CONTROLS_GXCHECKBOX_H
 #define GRID_CONTROLS_GXCHECKBOX_H
 
+#include "GXEditInProgress.h"
 #include "GXGridCore.h"
 
 enum : WORD { GX_IDS_UA_CHECKBOX_CHECKED = 51019, GX_IDS_UA_CHECKBOX_UNCHECKED = 51020 };
@@ -57,25 +58,16 @@ class CGXCheckBox : public CGXControl {
   UINT AlignFlags(const CGXStyle& style) const;
 };
 
-class CGXCheckBoxEx : public CGXCheckBox {
+class CGXCheckBoxEx : public CGXEditInProgress<CGXCheckBox> {
  public:
-  CGXCheckBoxEx(CGXGridCore* pGrid, BOOL bDraw3dFrame = FALSE) : CGXCheckBox(pGrid, bDraw3dFrame) {}
+  CGXCheckBoxEx(CGXGridCore* pGrid, BOOL bDraw3dFrame = FALSE)
+      : CGXEditInProgress<CGXCheckBox>(pGrid, bDraw3dFrame) {}
   static const GXCONTROLCLASS classCGXCheckBoxEx;
   const GXCONTROLCLASS* GetRuntimeClass() const override { return &classCGXCheckBoxEx; }
 
-  void SetActive(BOOL bActive) override;
-  BOOL IsActive() const override { return m_bActive; }
-  void SetModify(BOOL bModified) override { m_bModified = bModified; }
-  BOOL GetModify() const override { return m_bModified; }
-  void Init(ROWCOL nRow, ROWCOL nCol) override;
-  BOOL Store() override;
   void Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) override;
   BOOL ProcessKeys(UINT nMessage, UINT nChar, UINT nRepCnt, UINT nFlags) override;
   BOOL OnClickedButton(CGXChild* pChild) override;
-  BOOL OnCancelEditing() override;
-
-  BOOL m_bActive = FALSE;
-  BOOL m_bModified = FALSE;
 
  protected:
   const CGXStyle* BoundStyle() override;

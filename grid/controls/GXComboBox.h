@@ -66,12 +66,17 @@ class CGXComboBox : public CGXEditControl {
   virtual void FillListBox();
   // What the list reports: take the selection and close; close without taking it (keeping the edit
   // active or not); the selection moved by a key; a click on a line.
-  void OnListSelect();
-  void OnListClose(BOOL bKeepFocus);
+  virtual void OnListSelect();
+  virtual void OnListClose(BOOL bKeepFocus);
   void OnListSelChange();
-  void OnListClick(int nIndex);
+  virtual void OnListClick(int nIndex);
   // A key while the list is open: TRUE when the list took it.
-  BOOL ListKeyDown(UINT nChar);
+  virtual BOOL ListKeyDown(UINT nChar);
+  // The check box a list line shows: -1 none, 0 clear, 1 ticked.
+  virtual int GetListLineCheck(int nIndex) const {
+    (void)nIndex;
+    return -1;
+  }
   const std::vector<CString>& GetListLines() const { return m_lines; }
   int GetListSel() const { return m_nListSel; }
   // The list's height for its number of lines, at most the grid's drop-down height.

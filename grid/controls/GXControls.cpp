@@ -54,6 +54,8 @@ CGXControl* GXCreateCellControl(UINT nID, CGXGridCore* pGrid) {
     }
     case GX_IDS_CTRL_TABBED_COMBO:
       return new CGXTabbedComboBox(pGrid, nID, nID);
+    case GX_IDS_CTRL_CHECKLIST_COMBOBOX:
+      return new CGXCheckListComboBox(pGrid, 0, 0);
     case GX_IDS_CTRL_HOTSPOT:
       return new CGXHotSpotEdit(pGrid, nID);
     case GX_IDS_CTRL_SPINEDIT:
@@ -79,6 +81,7 @@ void GXRegisterCellControlAttributes(CGXStylesMap* pStylesMap) {
   CGXProgressCtrl::AddUserAttributes(pStylesMap);
   pStylesMap->AddUserAttribute(GX_IDS_UA_PUSHBTN_FACECOLOR);
   CGXTabbedComboBox::AddUserAttributes(pStylesMap);
+  GXAddCurrencyUserAttributes(pStylesMap);
 }
 
 // The Windows build's half (the list window, the lead-byte test); nothing natively.

@@ -7,13 +7,20 @@
 
 #include "GXButton.h"
 #include "GXCheckBox.h"
+#include "GXCheckListComboBox.h"
+#include "GXCalculatorCore.h"
+#include "GXCalendarCore.h"
 #include "GXComboBox.h"
+#include "GXCurrencyFormat.h"
 #include "GXDaoBitmap.h"
+#include "GXDateTimeFields.h"
 #include "GXEditControl.h"
 #include "GXEditVariants.h"
+#include "GXMaskData.h"
 #include "GXProgressCtrl.h"
 #include "GXPushbutton.h"
 #include "GXRadioButton.h"
+#include "GXRichText.h"
 #include "GXStatic.h"
 
 // The control a control id makes (the factory has already turned unknown ids into the edit cell's).

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "GXCurrencyFormat.h"
+#include "GXMaskData.h"
 #include "Wnd.h"
 
 #include <algorithm>
@@ -15,6 +17,14 @@ namespace {
 const char kPopupClass[] = "GXCOMBOLIST";
 
 BOOL IsLeadByte(BYTE c) { return ::IsDBCSLeadByte(c); }
+
+BOOL ReadLocaleInfo(UINT nType, CString& sValue) {
+  char sz[128] = {};
+  if (::GetLocaleInfoA(LOCALE_USER_DEFAULT, nType, sz, (int)sizeof(sz)) == 0)
+    return FALSE;
+  sValue = sz;
+  return TRUE;
+}
 
 class CGXComboPopup : public CGXComboDropDownWnd {
  public:
@@ -121,6 +131,18 @@ void CGXComboPopup::Paint(HDC hDC) {
     // Tab-separated fields stand in columns.
     RECT text = line;
     text.left += 2;
+    const int nCheck = m_pCombo->GetListLineCheck(i);
+    if (nCheck >= 0) {
+      const int nBox = std::min(h - 4, 11);
+      RECT box = {text.left, line.top + (h - nBox) / 2, text.left + nBox, line.top + (h - nBox) / 2 + nBox};
+      ::FillRect(hDC, &box, ::GetSysColorBrush(COLOR_WINDOW));
+      ::FrameRect(hDC, &box, ::GetSysColorBrush(COLOR_WINDOWTEXT));
+      if (nCheck > 0) {
+        RECT tick = {box.left + 3, box.top + 3, box.right - 3, box.bottom - 3};
+        ::FillRect(hDC, &tick, ::GetSysColorBrush(COLOR_WINDOWTEXT));
+      }
+      text.left = box.right + 4;
+    }
     ::DrawTextA(hDC, lines[i], lines[i].GetLength(), &text,
                 DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS);
   }
@@ -228,4 +250,6 @@ void GXInstallCellControlWindows() {
   GXSetIsLeadByteProc(&IsLeadByte);
   GXSetCreateDropDownProc(&CreateComboPopup);
   GXSetClipboardProcs(&SetClipboardText, &GetClipboardText);
+  GXSetLocaleInfoProc(&ReadLocaleInfo);
+  CGXMaskData::s_bDbcsEnabled = ::GetSystemMetrics(SM_DBCSENABLED) != 0;
 }

@@ -1,6 +1,7 @@
 // The radio-button cells.
 #include "GXRadioButton.h"
 
+#include "GXButton.h"
 #include "GXMeasure.h"
 #include "GXStylesMap.h"
 
@@ -55,12 +56,7 @@ int CGXRadioButton::LineHeight(CGXTextMeasurer& m) {
 void CGXRadioButton::DrawRadioButton(CGXGridSurface& surface, const CRect& r, BOOL bSelected, BOOL bDraw3d) {
   const int x = r.left + 3, y = r.top + (r.Height() - 12) / 2;
   // A square-cornered ring stands in for the circle; the 3-D look adds a shadowed top and left edge.
-  const DWORD edge = bDraw3d ? 0x808080 : 0;
-  surface.FillRect(CRect(x, y, x + 12, y + 12), 0xFFFFFF);
-  surface.FillRect(CRect(x + 2, y, x + 10, y + 1), edge);
-  surface.FillRect(CRect(x, y + 2, x + 1, y + 10), edge);
-  surface.FillRect(CRect(x + 2, y + 11, x + 10, y + 12), 0);
-  surface.FillRect(CRect(x + 11, y + 2, x + 12, y + 10), 0);
+  GXDrawMarkFrame(surface, CRect(x, y, x + 12, y + 12), 0xFFFFFF, bDraw3d ? 0x808080 : 0, 0, 2);
   if (bSelected)
     surface.FillRect(CRect(r.left + 5 + 1, y + 3, r.left + 13 - 1, y + 9), 0);
 }
@@ -184,37 +180,6 @@ std::vector<CGXRadioButtonEx::Item> CGXRadioButtonEx::Layout(CGXTextMeasurer& m,
   return out;
 }
 
-void CGXRadioButtonEx::SetActive(BOOL bActive) {
-  if (bActive && !m_bActive) {
-    FreeStyle(FALSE);
-    LoadStyle();
-  }
-  m_bActive = bActive;
-}
-
-void CGXRadioButtonEx::Init(ROWCOL nRow, ROWCOL nCol) {
-  CGXControl::Init(nRow, nCol);
-  FreeStyle(FALSE);
-  LoadStyle();
-  SetModify(FALSE);
-}
-
-BOOL CGXRadioButtonEx::Store() {
-  if (CachedStyle() == nullptr)
-    return TRUE;
-  const CString s = CachedStyle()->GetValue();
-  SetActive(FALSE);
-  FreeStyle(TRUE);
-  return StoreValue(m_nRow, m_nCol, s);
-}
-
-BOOL CGXRadioButtonEx::OnCancelEditing() {
-  const BOOL bHad = m_bModified;
-  FreeStyle(FALSE);
-  m_bModified = FALSE;
-  return bHad;
-}
-
 void CGXRadioButtonEx::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol,
                             const CGXStyle& style) {
   const CGXStyle& shown = m_bActive && IsInit(nRow, nCol) && CachedStyle() != nullptr ? *CachedStyle() : style;
@@ -250,12 +215,8 @@ BOOL CGXRadioButtonEx::LButtonUp(UINT nFlags, CPoint point) {
   if (nHit >= 0) {
     if (!m_bActive && BeginEditing())
       SetActive(TRUE);
-    if (m_bActive && nHit != GXRadioIndex(CachedStyle()->GetValue())) {
-      CachedStyle()->SetValue(IndexText(nHit));
-      Refresh();
-      m_bModified = TRUE;
-      NotifyChanged();
-    }
+    if (m_bActive && nHit != GXRadioIndex(CachedStyle()->GetValue()))
+      ChangeValue(IndexText(nHit));
     OnClickedButton(nullptr);
   }
   CGXControl::LButtonUp(nFlags, point);
@@ -277,18 +238,11 @@ BOOL CGXRadioButtonEx::ProcessKeys(UINT nMessage, UINT nChar, UINT nRepCnt, UINT
     int n = GXRadioIndex(CachedStyle()->GetValue()) + 1;
     if (CachedStyle()->GetValue().IsEmpty() || n >= nCount)
       n = 0;
-    CachedStyle()->SetValue(IndexText(n));
-    Refresh();
-    m_bModified = TRUE;
-    NotifyChanged();
+    ChangeValue(IndexText(n));
     return TRUE;
   }
-  if (nMessage == kWmKeyDown && nChar == kVkDelete && m_bActive && LoadStyle() != nullptr) {
-    CachedStyle()->SetValue("");
-    Refresh();
-    m_bModified = TRUE;
-    NotifyChanged();
-  }
+  if (nMessage == kWmKeyDown && nChar == kVkDelete && m_bActive && LoadStyle() != nullptr)
+    ChangeValue("");
   return FALSE;
 }
 

@@ -6,6 +6,7 @@
 #ifndef GRID_CONTROLS_GXRADIOBUTTON_H
 #define GRID_CONTROLS_GXRADIOBUTTON_H
 
+#include "GXEditInProgress.h"
 #include "GXGridCore.h"
 
 #include <vector>
@@ -41,20 +42,13 @@ class CGXRadioButton : public CGXControl {
   BOOL m_bDraw3dFrame;
 };
 
-class CGXRadioButtonEx : public CGXControl {
+class CGXRadioButtonEx : public CGXEditInProgress<CGXControl> {
  public:
   CGXRadioButtonEx(CGXGridCore* pGrid, BOOL bDraw3dFrame = FALSE)
-      : CGXControl(pGrid), m_bDraw3dFrame(bDraw3dFrame) {}
+      : CGXEditInProgress<CGXControl>(pGrid), m_bDraw3dFrame(bDraw3dFrame) {}
   static const GXCONTROLCLASS classCGXRadioButtonEx;
   const GXCONTROLCLASS* GetRuntimeClass() const override { return &classCGXRadioButtonEx; }
 
-  void SetActive(BOOL bActive) override;
-  BOOL IsActive() const override { return m_bActive; }
-  void SetModify(BOOL bModified) override { m_bModified = bModified; }
-  BOOL GetModify() const override { return m_bModified; }
-  void Init(ROWCOL nRow, ROWCOL nCol) override;
-  BOOL Store() override;
-  BOOL OnCancelEditing() override;
   void Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) override;
   BOOL LButtonDown(UINT nFlags, CPoint point) override;
   BOOL LButtonUp(UINT nFlags, CPoint point) override;
@@ -69,8 +63,6 @@ class CGXRadioButtonEx : public CGXControl {
   std::vector<Item> Layout(CGXTextMeasurer& m, const CRect& rect, const CGXStyle& style);
   static void AddUserAttributes(CGXStylesMap* pStylesMap);
 
-  BOOL m_bActive = FALSE;
-  BOOL m_bModified = FALSE;
   int m_nCount = 0;
   BOOL m_bDraw3dFrame;
 };

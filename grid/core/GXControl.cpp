@@ -544,6 +544,7 @@ GX_ISLEADBYTE_PROC g_pfnIsLeadByte = nullptr;
 }  // namespace
 
 void GXSetIsLeadByteProc(GX_ISLEADBYTE_PROC pfn) { g_pfnIsLeadByte = pfn; }
+BOOL GXIsLeadByte(BYTE c) { return g_pfnIsLeadByte != nullptr && g_pfnIsLeadByte(c); }
 
 BOOL CGXControl::AccumulateDoubleByteChar(UINT nChar, CString& sText, BOOL& bPending, BYTE& nLeadByte) {
   const BYTE c = (BYTE)nChar;

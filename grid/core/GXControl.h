@@ -313,6 +313,7 @@ enum : WORD {
 // the system's answer, without one no byte does.
 typedef BOOL (*GX_ISLEADBYTE_PROC)(BYTE c);
 void GXSetIsLeadByteProc(GX_ISLEADBYTE_PROC pfn);
+BOOL GXIsLeadByte(BYTE c);
 
 // The clipboard's text as the controls reach it: the Windows build puts CF_TEXT there (emptying the
 // clipboard first) and takes CF_TEXT or CF_OEMTEXT back; without the procedures there is no clipboard.

@@ -2,7 +2,8 @@
 // takes typed text and stores it on Enter or when the grid loses the focus and cancels on Escape; a check
 // box toggles by click and space; spin arrows step and repeat; a combo's list opens with Alt+Down or its
 // button, is chosen from by keys and by a click in the list window, and closes when the focus leaves,
-// storing once; a value outside the cell's minimum and maximum is refused with the cell's warning text.
+// storing once; a value outside the cell's minimum and maximum is refused with the cell's warning text;
+// a check-list combo ticks items by Space and clicks and stores their mask when its list closes.
 #include <windows.h>
 
 #include "GXControls.h"
@@ -212,6 +213,33 @@ TEST_F(ControlWindowTest, ComboListIsChosenByMouseAndClosesOnFocusLossStoringOnc
   EXPECT_EQ(OpenList(), nullptr);
   EXPECT_EQ(grid->nStores - nStores, 1);
   EXPECT_EQ(Value(3, 3), "2");
+}
+
+TEST_F(ControlWindowTest, CheckListTicksByKeyAndClickAndStoresTheMaskOnClose) {
+  SetCell(5, 2, GX_IDS_CTRL_CHECKLIST_COMBOBOX, "", "No Edit\nFixed Year\nFixed Month\nFixed Day");
+  ASSERT_TRUE(grid->ChangeCurrentCell(5, 2));
+  AltDown();
+  HWND hList = OpenList();
+  ASSERT_NE(hList, nullptr);
+  Key(VK_SPACE);  // Fixed Year
+  auto* pList = static_cast<CGXCheckListComboBox*>(grid->GetActiveCellControl());
+  const int h = pList->m_nTextHeight;
+  ::SendMessageA(hList, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, h * 2 + h / 2));
+  ::SendMessageA(hList, WM_LBUTTONUP, 0, MAKELPARAM(5, h * 2 + h / 2));  // Fixed Day
+  Pump();
+  EXPECT_EQ(OpenList(), hList);  // a click does not close the list
+  const int nStores = grid->nStores;
+  Key(VK_RETURN);
+  EXPECT_EQ(OpenList(), nullptr);
+  EXPECT_EQ(Value(5, 2), "5");
+  EXPECT_EQ(grid->nStores - nStores, 1);
+  // Escape keeps the ticks as well.
+  AltDown();
+  ASSERT_NE(OpenList(), nullptr);
+  Key(VK_SPACE);
+  Key(VK_ESCAPE);
+  EXPECT_EQ(OpenList(), nullptr);
+  EXPECT_EQ(Value(5, 2), "4");
 }
 
 }  // namespace

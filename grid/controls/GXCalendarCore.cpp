@@ -1,0 +1,173 @@
+// The month calendar's days and navigation.
+#include "GXCalendarCore.h"
+
+#include <algorithm>
+
+namespace {
+
+GX_DATETIME_FIELDS Fields(long nDate) {
+  GX_DATETIME_FIELDS f;
+  GXSplitDateTime((double)nDate, f);
+  return f;
+}
+
+long DateOf(int nYear, int nMonth, int nDay) {
+  GX_DATETIME_FIELDS f;
+  f.nYear = nYear, f.nMonth = nMonth, f.nDay = nDay;
+  double d = 0;
+  GXMakeDateTime(f, d);
+  return (long)d;
+}
+
+}  // namespace
+
+BOOL CGXBCalendarCore::IsDateInRange(int nYear, int nMonth, int nDay) {
+  (void)nDay;
+  if (nYear < 100 || (nYear == 100 && nMonth < 2))
+    return FALSE;
+  if (nYear < 9999)
+    return TRUE;
+  return nYear == 9999 && nMonth < 12;
+}
+
+BOOL CGXBCalendarCore::SetDisplayedDate(long nDate) {
+  GX_DATETIME_FIELDS f;
+  if (!GXSplitDateTime((double)nDate, f) || !IsDateInRange(f.nYear, f.nMonth, f.nDay)) {
+    OnNavigationRefused();
+    return FALSE;
+  }
+  m_nDisplayed = nDate;
+  FillDayBoxes();
+  return TRUE;
+}
+
+void CGXBCalendarCore::FillDayBoxes() {
+  long d = m_nDisplayed - (Fields(m_nDisplayed).nDay - 1);
+  while (Fields(d).nDayOfWeek != m_nFirstDayOfWeek)
+    --d;
+  BOOL bInMonth = FALSE;
+  for (DayBox& box : m_boxes) {
+    if (Fields(d).nDay == 1)
+      bInMonth = !bInMonth;
+    box.nDate = d;
+    box.bOtherMonth = !bInMonth;
+    box.bSelected = IsDateSelected(d);
+    box.bHighlighted = m_bHasHighlight && d == m_nHighlighted;
+    ++d;
+  }
+}
+
+int CGXBCalendarCore::FindBox(long nDate) const {
+  for (int i = 0; i < 42; ++i)
+    if (m_boxes[i].nDate == nDate)
+      return i;
+  return -1;
+}
+
+BOOL CGXBCalendarCore::HighlightDate(long nDate, BOOL bOn) {
+  if (bOn) {
+    m_nHighlighted = nDate;
+    m_bHasHighlight = TRUE;
+  } else {
+    m_bHasHighlight = FALSE;
+  }
+  for (int i = 0; i < 42; ++i) {
+    if (m_boxes[i].nDate == nDate) {
+      m_boxes[i].bHighlighted = bOn;
+      m_nHighlightBox = i;
+    } else if (m_boxes[i].bHighlighted) {
+      m_boxes[i].bHighlighted = FALSE;
+    }
+  }
+  return TRUE;
+}
+
+BOOL CGXBCalendarCore::ToggleHighlight(long nDate) {
+  const int i = FindBox(nDate);
+  if (i < 0)
+    return FALSE;
+  return HighlightDate(nDate, !m_boxes[i].bHighlighted);
+}
+
+BOOL CGXBCalendarCore::SelectDate(long nDate, BOOL bOn) {
+  const int i = FindBox(nDate);
+  if (i >= 0)
+    m_boxes[i].bSelected = bOn;
+  const auto it = std::lower_bound(m_selected.begin(), m_selected.end(), nDate);
+  if (bOn && (it == m_selected.end() || *it != nDate))
+    m_selected.insert(it, nDate);
+  else if (!bOn && it != m_selected.end() && *it == nDate)
+    m_selected.erase(it);
+  return TRUE;
+}
+
+BOOL CGXBCalendarCore::ToggleSelection(long nDate) {
+  const int i = FindBox(nDate);
+  if (i >= 0)
+    SelectDate(nDate, !m_boxes[i].bSelected);
+  return TRUE;
+}
+
+BOOL CGXBCalendarCore::IsDateSelected(long nDate) const {
+  return std::binary_search(m_selected.begin(), m_selected.end(), nDate);
+}
+
+// The range test splits the span into years of 365 days, months of 28 and days, as the title shows them.
+BOOL CGXBCalendarCore::SpanInRange(long nBase, long nDays) const {
+  const GX_DATETIME_FIELDS f = Fields(nBase);
+  const long nYears = nDays / 365, r = nDays - 365 * nYears, nMonths = r / 28, nRest = r - 28 * nMonths;
+  return IsDateInRange(f.nYear + (int)nYears, f.nMonth + (int)nMonths, f.nDay + (int)nRest) &&
+         nBase + nDays >= (long)GX_DATETIME_MIN && nBase + nDays <= (long)GX_DATETIME_MAX;
+}
+
+BOOL CGXBCalendarCore::MoveDisplayedDate(long nDays) {
+  if (!SpanInRange(m_nDisplayed, nDays)) {
+    OnNavigationRefused();
+    return FALSE;
+  }
+  return SetDisplayedDate(m_nDisplayed + nDays);
+}
+
+BOOL CGXBCalendarCore::MoveHighlight(long nDays) {
+  if (m_nHighlightBox < 0) {
+    OnNavigationRefused();
+    return FALSE;
+  }
+  const long d = GetHighlightedDate();
+  if (!SpanInRange(d, nDays)) {
+    OnNavigationRefused();
+    return FALSE;
+  }
+  const long n = d + nDays;
+  const GX_DATETIME_FIELDS fn = Fields(n), fd = Fields(m_nDisplayed);
+  if ((fn.nMonth != fd.nMonth || fn.nYear != fd.nYear) && !SetDisplayedDate(n))
+    return FALSE;
+  return HighlightDate(n, TRUE);
+}
+
+BOOL CGXBCalendarCore::StepMonthOrYear(BOOL bMove, BOOL bForward, BOOL bYear) {
+  if (bMove && m_nHighlightBox < 0) {
+    OnNavigationRefused();
+    return FALSE;
+  }
+  const long nBase = bMove ? GetHighlightedDate() : m_nDisplayed;
+  const GX_DATETIME_FIELDS f = Fields(nBase);
+  long t;
+  if (bYear) {
+    const int nYear = f.nYear + (bForward ? 1 : -1);
+    if (!IsDateInRange(bForward ? f.nYear : f.nYear - 1, 12, 31)) {
+      OnNavigationRefused();
+      return FALSE;
+    }
+    t = DateOf(nYear, f.nMonth, std::min(f.nDay, GXDaysInMonth(nYear, f.nMonth)));
+  } else {
+    const int nMonth = bForward ? (f.nMonth == 12 ? 1 : f.nMonth + 1) : (f.nMonth == 1 ? 12 : f.nMonth - 1);
+    const int nYear = f.nYear + (bForward && f.nMonth == 12 ? 1 : 0) - (!bForward && f.nMonth == 1 ? 1 : 0);
+    t = DateOf(nYear, nMonth, 1);
+  }
+  const BOOL bResult = bMove ? MoveHighlight(t - nBase) : MoveDisplayedDate(t - nBase);
+  // After the displayed month moved, the highlight stays on the box at the same place.
+  if (m_nHighlightBox >= 0)
+    HighlightDate(GetHighlightedDate(), TRUE);
+  return bResult;
+}

@@ -1,0 +1,118 @@
+// Date/time serials and their fields.
+#include "GXDateTimeFields.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Days from 1 January 1970 in the proleptic Gregorian calendar, and back.
+long DaysFromCivil(long y, int m, int d) {
+  y -= m <= 2;
+  const long era = (y >= 0 ? y : y - 399) / 400;
+  const long yoe = y - era * 400;
+  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(long z, int& y, int& m, int& d) {
+  z += 719468;
+  const long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long doe = z - era * 146097;
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long mp = (5 * doy + 2) / 153;
+  d = (int)(doy - (153 * mp + 2) / 5 + 1);
+  m = (int)(mp < 10 ? mp + 3 : mp - 9);
+  y = (int)(yoe + era * 400 + (m <= 2));
+}
+
+const long kSerialOf1970 = 25569;
+
+int Wrap(int v, int nStep, BOOL bUp, int nMin, int nMax) {
+  if (bUp)
+    return v + nStep > nMax ? nMin : v + nStep;
+  return v - nStep < nMin ? nMax : v - nStep;
+}
+
+}  // namespace
+
+int GXDaysInMonth(int nYear, int nMonth) {
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (nMonth < 1 || nMonth > 12)
+    return 0;
+  const bool bLeap = (nYear % 4 == 0 && nYear % 100 != 0) || nYear % 400 == 0;
+  return kDays[nMonth - 1] + (nMonth == 2 && bLeap ? 1 : 0);
+}
+
+BOOL GXSplitDateTime(double dValue, GX_DATETIME_FIELDS& f) {
+  if (!(dValue >= GX_DATETIME_MIN && dValue <= GX_DATETIME_MAX))
+    return FALSE;
+  const double dHalfSecond = 0.5 / 86400.0;
+  dValue += dValue > 0 ? dHalfSecond : -dHalfSecond;
+  const double dDays = std::trunc(dValue);
+  const double dAbs = std::fabs(dValue);
+  const long nSeconds = (long)((dAbs - std::floor(dAbs)) * 86400.0);
+  const long z = (long)dDays - kSerialOf1970;
+  CivilFromDays(z, f.nYear, f.nMonth, f.nDay);
+  f.nHour = (int)(nSeconds / 3600);
+  f.nMinute = (int)(nSeconds / 60 % 60);
+  f.nSecond = (int)(nSeconds % 60);
+  f.nDayOfWeek = (int)(((z % 7) + 7 + 4) % 7) + 1;
+  return TRUE;
+}
+
+BOOL GXMakeDateTime(const GX_DATETIME_FIELDS& f, double& dValue) {
+  if (f.nYear < 100 || f.nYear > 9999 || f.nMonth < 1 || f.nMonth > 12 || f.nDay < 1 ||
+      f.nDay > GXDaysInMonth(f.nYear, f.nMonth) || f.nHour < 0 || f.nHour > 23 || f.nMinute < 0 ||
+      f.nMinute > 59 || f.nSecond < 0 || f.nSecond > 59)
+    return FALSE;
+  const double dDate = (double)(DaysFromCivil(f.nYear, f.nMonth, f.nDay) + kSerialOf1970);
+  const double dTime = (f.nHour * 3600 + f.nMinute * 60 + f.nSecond) / 86400.0;
+  // Before the epoch the time still counts forward within the day: the fraction is subtracted.
+  dValue = dDate >= 0 ? dDate + dTime : dDate - dTime;
+  return TRUE;
+}
+
+BOOL GXStepDateTimeField(GX_DATETIME_FIELDS& f, int nField, int nStep, BOOL bUp) {
+  switch (nField) {
+    case GX_DTFIELD_SECOND:
+      f.nSecond = Wrap(f.nSecond, nStep, bUp, 0, 59);
+      return TRUE;
+    case GX_DTFIELD_MINUTE:
+      f.nMinute = Wrap(f.nMinute, nStep, bUp, 0, 59);
+      return TRUE;
+    case GX_DTFIELD_HOUR:
+      f.nHour = Wrap(f.nHour, nStep, bUp, 0, 23);
+      return TRUE;
+    case GX_DTFIELD_DAY:
+      f.nDay = Wrap(f.nDay, nStep, bUp, 1, GXDaysInMonth(f.nYear, f.nMonth));
+      return TRUE;
+    case GX_DTFIELD_MONTH:
+      f.nMonth = Wrap(f.nMonth, 1, bUp, 1, 12);
+      break;
+    case GX_DTFIELD_YEAR:
+      f.nYear = bUp ? std::min(f.nYear + nStep, 9999) : std::max(f.nYear - nStep, 100);
+      break;
+    default:
+      return FALSE;
+  }
+  f.nDay = std::min(f.nDay, GXDaysInMonth(f.nYear, f.nMonth));
+  return TRUE;
+}
+
+BOOL GXDateTimeSerialOfText(const CString& sText, double& dValue) {
+  const char* psz = sText;
+  char* pEnd = nullptr;
+  const double d = std::strtod(psz, &pEnd);
+  if (pEnd == psz)
+    return FALSE;
+  while (*pEnd == ' ' || *pEnd == '\t')
+    ++pEnd;
+  if (*pEnd != '\0' || !(d >= GX_DATETIME_MIN && d <= GX_DATETIME_MAX))
+    return FALSE;
+  dValue = d;
+  return TRUE;
+}

@@ -1,0 +1,110 @@
+// The calculator's arithmetic driven by typed characters: key sequences and what the display shows,
+// the error state, the percent key, the digit limits and amounts past the display.
+#include "GXCalculatorCore.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class CountingCalculator : public CGXBCalculatorCore {
+ public:
+  CountingCalculator() { m_nDisplayDigits = 15; }
+  int m_nBeeps = 0;
+  // Each character presses its key; 'R' stands for the Return key.
+  void Type(const char* psz) {
+    for (; *psz != '\0'; ++psz) {
+      const int nId = *psz == 'R' ? KeyOfVirtualKey(13) : KeyOfChar(*psz);
+      ASSERT_GE(nId, 0) << *psz;
+      ExecuteKey(nId);
+    }
+  }
+
+ protected:
+  void Beep() override { ++m_nBeeps; }
+};
+
+TEST(Calculator, KeySequences) {
+  struct Case {
+    const char* pszKeys;
+    const char* pszShown;
+    int nBeeps;
+  } cases[] = {
+      {"12+3R", "15.", 0},
+      {"12+3=", "15.", 0},
+      {"10/0R", "Error ", 0},
+      {"10/0R5", "Error ", 1},
+      {"10/0R5c7", "7.", 1},
+      {"10/0Re", "0.", 0},  // CE in the error state clears all
+      {"50*10%", "5.", 0},
+      {"50+10%", "0.", 0},
+      {"0", "0.", 0},
+      {"0..5", "0.5", 0},
+      {"123\b", "12.", 0},
+      {"7-9R", "-2.", 0},
+      {"2*3+4R", "10.", 0},
+      {"1/3R", "0.33333333333333", 0},  // 15 display digits
+      {"1/4R", "0.25", 0},
+      {"1.5*2R", "3.", 0},
+      {"9999999*9999999R", "Error ", 0},  // 14 integer digits
+      {"1234567890123456", "1234567890123.", 3},  // 13 integer digits typed at most
+      {"1+2E5R", "6.", 0},  // CE takes back the entry, not the sum
+  };
+  for (const Case& c : cases) {
+    CountingCalculator calc;
+    calc.Type(c.pszKeys);
+    EXPECT_EQ(std::string(calc.DisplayText()), c.pszShown) << c.pszKeys;
+    EXPECT_EQ(calc.m_nBeeps, c.nBeeps) << c.pszKeys;
+  }
+}
+
+// A display of fewer digits shortens the fraction of a result; too few for its integer part is an error.
+TEST(Calculator, ResultsFitTheDisplay) {
+  CountingCalculator calc;
+  calc.m_nDisplayDigits = 6;
+  calc.Type("1/3R");
+  EXPECT_EQ(std::string(calc.DisplayText()), "0.33333");
+  calc.Type("c1234567");
+  EXPECT_EQ(std::string(calc.DisplayText()), "123456.");
+  EXPECT_EQ(calc.m_nBeeps, 1);
+  calc.SetValue(1234567);
+  EXPECT_EQ(std::string(calc.DisplayText()), "Error ");
+}
+
+// Amounts far past the display (up to the largest double, and beyond it) end in the error state.
+TEST(Calculator, OverflowIsAnErrorNotAnOverrun) {
+  for (double d : {1e13, 1.7e308, -1.7e308}) {
+    CountingCalculator calc;
+    calc.SetValue(d);
+    EXPECT_TRUE(calc.IsError()) << d;
+    EXPECT_EQ(std::string(calc.DisplayText()), "Error ");
+  }
+  CountingCalculator calc;
+  calc.SetValue(1e12);
+  EXPECT_EQ(std::string(calc.DisplayText()), "1000000000000.");
+  calc.Type("*1000000R");
+  EXPECT_TRUE(calc.IsError());
+  calc.SetValue(1e300);
+  calc.m_nCalcFlags = 0;
+  calc.m_strEntry = "1000000000";
+  calc.Type("*");
+  calc.m_dAccumulator = 1e300;
+  calc.Type("1000000000R");  // past the largest double
+  EXPECT_TRUE(calc.IsError());
+}
+
+TEST(Calculator, KeysByCharacterAndSeparator) {
+  CountingCalculator calc;
+  calc.m_strDecimal = ",";
+  EXPECT_EQ(calc.KeyOfChar(','), GX_CALC_DECIMAL);
+  EXPECT_EQ(calc.KeyOfChar('.'), -1);
+  EXPECT_EQ(calc.KeyOfChar('C'), GX_CALC_CLEAR);
+  EXPECT_EQ(calc.KeyOfChar('\0'), -1);
+  EXPECT_EQ(CGXBCalculatorCore::KeyOfVirtualKey(46), GX_CALC_BACKSPACE);
+  EXPECT_FALSE(calc.ExecuteKey(99));
+  calc.Type("1,5*2R");
+  EXPECT_EQ(std::string(calc.DisplayText()), "3,");
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// The month calendar's day boxes and navigation: the 42 boxes from the first Sunday on or before the
+// 1st, the highlight moved by days, weeks, months and years across month and year ends, the limits
+// of the calendar, and the sorted selection.
+#include "GXCalendarCore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+long Date(int y, int m, int d) {
+  GX_DATETIME_FIELDS f;
+  f.nYear = y, f.nMonth = m, f.nDay = d;
+  double v = 0;
+  EXPECT_TRUE(GXMakeDateTime(f, v));
+  return (long)v;
+}
+
+std::string Text(long nDate) {
+  GX_DATETIME_FIELDS f;
+  GXSplitDateTime((double)nDate, f);
+  char sz[16];
+  std::snprintf(sz, sizeof(sz), "%04d-%02d-%02d", f.nYear, f.nMonth, f.nDay);
+  return sz;
+}
+
+class CountingCalendar : public CGXBCalendarCore {
+ public:
+  int m_nRefused = 0;
+
+ protected:
+  void OnNavigationRefused() override { ++m_nRefused; }
+};
+
+TEST(Calendar, DayBoxesOfAMonth) {
+  struct Case {
+    int y, m;
+    const char* pszFirst;
+    int nFirstInMonth;  // the box of the 1st
+    const char* pszLast;
+  } cases[] = {
+      {2026, 1, "2025-12-28", 4, "2026-02-07"},  // the 1st on a Thursday
+      {2026, 2, "2026-02-01", 0, "2026-03-14"},  // the 1st on a Sunday starts the first row
+      {2024, 2, "2024-01-28", 4, "2024-03-09"},
+  };
+  for (const Case& c : cases) {
+    CGXBCalendarCore cal;
+    ASSERT_TRUE(cal.SetDisplayedDate(Date(c.y, c.m, 15)));
+    EXPECT_EQ(Text(cal.GetBox(0).nDate), c.pszFirst) << c.y << "-" << c.m;
+    EXPECT_EQ(Text(cal.GetBox(41).nDate), c.pszLast) << c.y << "-" << c.m;
+    EXPECT_EQ(cal.FindBox(Date(c.y, c.m, 1)), c.nFirstInMonth);
+    for (int i = 0; i < 42; ++i) {
+      GX_DATETIME_FIELDS f;
+      GXSplitDateTime((double)cal.GetBox(i).nDate, f);
+      EXPECT_EQ(cal.GetBox(i).bOtherMonth != FALSE, f.nMonth != c.m) << i;
+    }
+  }
+}
+
+TEST(Calendar, HighlightMovesAcrossMonthsAndYears) {
+  struct Case {
+    const char* pszWhat;
+    int y, m, d;
+    BOOL (CGXBCalendarCore::*pfnStep)(BOOL);
+    const char* pszAfter;
+    const char* pszDisplayedMonth;
+  } cases[] = {
+      {"next day over the year end", 2025, 12, 31, &CGXBCalendarCore::NextDay, "2026-01-01", "2026-01"},
+      {"previous day over the month start", 2026, 3, 1, &CGXBCalendarCore::PrevDay, "2026-02-28", "2026-02"},
+      {"next week", 2026, 1, 28, &CGXBCalendarCore::NextWeek, "2026-02-04", "2026-02"},
+      {"next month goes to the 1st", 2026, 1, 31, &CGXBCalendarCore::NextMonth, "2026-02-01", "2026-02"},
+      {"previous month over the year", 2026, 1, 20, &CGXBCalendarCore::PrevMonth, "2025-12-01", "2025-12"},
+      {"next year from 29 February", 2024, 2, 29, &CGXBCalendarCore::NextYear, "2025-02-28", "2025-02"},
+      {"previous year", 2026, 7, 4, &CGXBCalendarCore::PrevYear, "2025-07-04", "2025-07"},
+  };
+  for (const Case& c : cases) {
+    CGXBCalendarCore cal;
+    ASSERT_TRUE(cal.SetDisplayedDate(Date(c.y, c.m, c.d)));
+    cal.HighlightDate(Date(c.y, c.m, c.d), TRUE);
+    EXPECT_TRUE((cal.*c.pfnStep)(TRUE)) << c.pszWhat;
+    EXPECT_EQ(Text(cal.GetHighlightedDate()), c.pszAfter) << c.pszWhat;
+    EXPECT_EQ(Text(cal.GetDisplayedDate()).substr(0, 7), c.pszDisplayedMonth) << c.pszWhat;
+    EXPECT_TRUE(cal.GetBox(cal.GetHighlightBox()).bHighlighted) << c.pszWhat;
+  }
+}
+
+// The title buttons move the month; the highlight stays on the box at the same place.
+TEST(Calendar, DisplayedMonthMovesAndHighlightKeepsItsBox) {
+  CGXBCalendarCore cal;
+  ASSERT_TRUE(cal.SetDisplayedDate(Date(2026, 1, 10)));
+  cal.HighlightDate(Date(2026, 1, 10), TRUE);
+  const int nBox = cal.GetHighlightBox();
+  EXPECT_TRUE(cal.NextMonth(FALSE));
+  EXPECT_EQ(Text(cal.GetDisplayedDate()), "2026-02-01");
+  EXPECT_EQ(cal.GetHighlightBox(), nBox);
+  EXPECT_TRUE(cal.GetBox(nBox).bHighlighted);
+  EXPECT_TRUE(cal.NextYear(FALSE));
+  EXPECT_EQ(Text(cal.GetDisplayedDate()), "2027-02-01");
+}
+
+TEST(Calendar, LimitsRefuseNavigation) {
+  EXPECT_FALSE(CGXBCalendarCore::IsDateInRange(100, 1, 1));
+  EXPECT_TRUE(CGXBCalendarCore::IsDateInRange(100, 2, 1));
+  EXPECT_TRUE(CGXBCalendarCore::IsDateInRange(9999, 11, 30));
+  EXPECT_FALSE(CGXBCalendarCore::IsDateInRange(9999, 12, 1));
+  CountingCalendar cal;
+  EXPECT_FALSE(cal.SetDisplayedDate(Date(9999, 12, 5)));
+  ASSERT_TRUE(cal.SetDisplayedDate(Date(9999, 11, 5)));
+  EXPECT_FALSE(cal.NextMonth(FALSE));
+  EXPECT_FALSE(cal.NextYear(FALSE));
+  EXPECT_EQ(Text(cal.GetDisplayedDate()), "9999-11-05");
+  EXPECT_FALSE(cal.NextDay(TRUE));  // no highlight to move
+  EXPECT_EQ(cal.m_nRefused, 4);
+}
+
+TEST(Calendar, SelectionIsSortedWithoutRepeats) {
+  CGXBCalendarCore cal;
+  ASSERT_TRUE(cal.SetDisplayedDate(Date(2026, 5, 1)));
+  cal.SelectDate(Date(2026, 5, 20), TRUE);
+  cal.SelectDate(Date(2026, 5, 3), TRUE);
+  cal.SelectDate(Date(2026, 5, 20), TRUE);
+  cal.SelectDate(Date(2027, 1, 1), TRUE);  // not shown, still kept
+  ASSERT_EQ(cal.GetSelectedDates().size(), 3u);
+  EXPECT_EQ(Text(cal.GetSelectedDates()[0]), "2026-05-03");
+  EXPECT_TRUE(cal.GetBox(cal.FindBox(Date(2026, 5, 20))).bSelected);
+  cal.ToggleSelection(Date(2026, 5, 20));
+  EXPECT_FALSE(cal.IsDateSelected(Date(2026, 5, 20)));
+  EXPECT_FALSE(cal.GetBox(cal.FindBox(Date(2026, 5, 20))).bSelected);
+  ASSERT_TRUE(cal.SetDisplayedDate(Date(2026, 12, 15)));
+  EXPECT_TRUE(cal.GetBox(cal.FindBox(Date(2027, 1, 1))).bSelected);
+}
+
+}  // namespace
