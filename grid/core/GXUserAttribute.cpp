@@ -409,13 +409,22 @@ void CGXUserAttributeMap::SetAttributePtr(WORD nId, CGXAbstractUserAttribute* pA
     SetAt(i, pAttribute);
     return;
   }
+  // Into its place by id: the map stays sorted without sorting it whole for every new id (a map
+  // filled id by id would otherwise cost a full sort per attribute).
+  int lo = 0, hi = GetSize();
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (GetAttributeAt(mid)->m_nId < nId)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
   try {
-    Add(pAttribute);
+    InsertAt(lo, pAttribute);
   } catch (...) {
     delete pAttribute;
     throw;
   }
-  Sort();
 }
 
 void CGXUserAttributeMap::RemoveAttribute(WORD nId) {

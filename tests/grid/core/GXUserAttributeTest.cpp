@@ -107,6 +107,27 @@ TEST(UserAttributeMap, OneAttributeTwiceInAnArchiveIsRefused) {
   }
 }
 
+// Every id in use is one attribute more than the stored count's 16 bits hold: the store is
+// refused, never written with a count that lies. With one id fewer it stores and loads whole.
+TEST(UserAttributeMap, ACountPastSixteenBitsIsRefusedNotCut) {
+  CGXUserAttributeMap map;
+  for (DWORD id = 0; id < 0xFFFF; ++id) map.SetAttribute(WORD(id), CGXUserAttribute(""));
+  ASSERT_EQ(map.GetSize(), 0xFFFF);
+  Bytes bytes = Store([&](CArchive& ar) { map.Serialize(ar); });
+  CGXUserAttributeMap loaded;
+  Load(bytes, [&](CArchive& ar) { loaded.Serialize(ar); });
+  EXPECT_EQ(loaded.GetSize(), 0xFFFF);
+  map.SetAttribute(0xFFFF, CGXUserAttribute(""));
+  ASSERT_EQ(map.GetSize(), 0x10000);
+  try {
+    Store([&](CArchive& ar) { map.Serialize(ar); });
+    FAIL() << "a map of 65,536 attributes was stored";
+  } catch (CArchiveException* e) {
+    EXPECT_EQ(e->m_cause, CArchiveException::generic);
+    e->Delete();
+  }
+}
+
 TEST(EllipseUserAttribute, KeepsItsValueOrRefusesToStoreIt) {
   CGXEllipseUserAttribute a(65535);
   Bytes bytes = Store([&](CArchive& ar) { a.Serialize(ar); });
