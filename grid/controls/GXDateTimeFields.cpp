@@ -1,33 +1,12 @@
 // Date/time serials and their fields.
 #include "GXDateTimeFields.h"
+#include "GXCivilDate.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
-
-// Days from 1 January 1970 in the proleptic Gregorian calendar, and back.
-long DaysFromCivil(long y, int m, int d) {
-  y -= m <= 2;
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const long yoe = y - era * 400;
-  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(long z, int& y, int& m, int& d) {
-  z += 719468;
-  const long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long doe = z - era * 146097;
-  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long mp = (5 * doy + 2) / 153;
-  d = (int)(doy - (153 * mp + 2) / 5 + 1);
-  m = (int)(mp < 10 ? mp + 3 : mp - 9);
-  y = (int)(yoe + era * 400 + (m <= 2));
-}
 
 const long kSerialOf1970 = 25569;
 
@@ -56,7 +35,7 @@ BOOL GXSplitDateTime(double dValue, GX_DATETIME_FIELDS& f) {
   const double dAbs = std::fabs(dValue);
   const long nSeconds = (long)((dAbs - std::floor(dAbs)) * 86400.0);
   const long z = (long)dDays - kSerialOf1970;
-  CivilFromDays(z, f.nYear, f.nMonth, f.nDay);
+  GXCivilFromDays(z, f.nYear, f.nMonth, f.nDay);
   f.nHour = (int)(nSeconds / 3600);
   f.nMinute = (int)(nSeconds / 60 % 60);
   f.nSecond = (int)(nSeconds % 60);
@@ -69,7 +48,7 @@ BOOL GXMakeDateTime(const GX_DATETIME_FIELDS& f, double& dValue) {
       f.nDay > GXDaysInMonth(f.nYear, f.nMonth) || f.nHour < 0 || f.nHour > 23 || f.nMinute < 0 ||
       f.nMinute > 59 || f.nSecond < 0 || f.nSecond > 59)
     return FALSE;
-  const double dDate = (double)(DaysFromCivil(f.nYear, f.nMonth, f.nDay) + kSerialOf1970);
+  const double dDate = (double)(GXDaysFromCivil(f.nYear, f.nMonth, f.nDay) + kSerialOf1970);
   const double dTime = (f.nHour * 3600 + f.nMinute * 60 + f.nSecond) / 86400.0;
   // Before the epoch the time still counts forward within the day: the fraction is subtracted.
   dValue = dDate >= 0 ? dDate + dTime : dDate - dTime;

@@ -1,5 +1,6 @@
 // Calendar arithmetic, strftime-style formatting and the reading of typed dates (GXDateTime.h).
 #include "GXDateTime.h"
+#include "GXCivilDate.h"
 
 #include <cctype>
 #include <cmath>
@@ -13,28 +14,6 @@ const char* const kMonthNames[12] = {"January", "February", "March",     "April"
                                      "July",    "August",   "September", "October", "November", "December"};
 const char* const kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
-// Days since 1 January 1970 of a date of the proleptic Gregorian calendar, and back.
-long DaysFromCivil(long y, int m, int d) {
-  y -= m <= 2;
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const long yoe = y - era * 400;
-  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(long z, int& y, int& m, int& d) {
-  z += 719468;
-  const long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long doe = z - era * 146097;
-  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long mp = (5 * doy + 2) / 153;
-  d = (int)(doy - (153 * mp + 2) / 5 + 1);
-  m = (int)(mp < 10 ? mp + 3 : mp - 9);
-  y = (int)(yoe + era * 400 + (m <= 2));
-}
-
 // Day 0 of the serial dates, 30 December 1899, in days since 1970.
 const long kSerialEpoch = -25569;
 
@@ -45,7 +24,7 @@ BOOL ValidParts(const GXDateParts& p) {
 }
 
 int DayOfWeek(const GXDateParts& p) {
-  long days = DaysFromCivil(p.nYear, p.nMonth, p.nDay);  // 1 January 1970 was a Thursday
+  long days = GXDaysFromCivil(p.nYear, p.nMonth, p.nDay);  // 1 January 1970 was a Thursday
   return (int)(((days % 7) + 7 + 4) % 7);
 }
 
@@ -72,7 +51,7 @@ BOOL GXDateFromSerial(double dSerial, GXDateParts& parts) {
     nSeconds = 0;
     ++nDays;
   }
-  CivilFromDays(nDays + kSerialEpoch, parts.nYear, parts.nMonth, parts.nDay);
+  GXCivilFromDays(nDays + kSerialEpoch, parts.nYear, parts.nMonth, parts.nDay);
   if (parts.nYear > 9999) {
     parts = GXDateParts();
     return FALSE;
@@ -86,7 +65,7 @@ BOOL GXDateFromSerial(double dSerial, GXDateParts& parts) {
 BOOL GXSerialFromDate(const GXDateParts& parts, double& dSerial) {
   if (!ValidParts(parts))
     return FALSE;
-  double dDays = (double)(DaysFromCivil(parts.nYear, parts.nMonth, parts.nDay) - kSerialEpoch);
+  double dDays = (double)(GXDaysFromCivil(parts.nYear, parts.nMonth, parts.nDay) - kSerialEpoch);
   double dTime = (parts.nHour * 3600.0 + parts.nMinute * 60.0 + parts.nSecond) / 86400.0;
   dSerial = dDays < 0 ? dDays - dTime : dDays + dTime;
   return TRUE;
