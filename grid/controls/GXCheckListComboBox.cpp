@@ -12,24 +12,6 @@ namespace {
 const UINT kWmKeyDown = 0x100, kWmSysKeyDown = 0x104;
 const UINT kVkTab = 0x09, kVkReturn = 0x0D, kVkEscape = 0x1B, kVkSpace = 0x20, kVkUp = 0x26, kVkDown = 0x28;
 
-// The lines of a text, one per break (CR, LF or CR LF).
-std::vector<CString> ChoiceLines(const CString& s) {
-  std::vector<CString> lines;
-  const int n = s.GetLength();
-  int nStart = 0;
-  for (int i = 0; i < n; ++i) {
-    if (s[i] == '\r' || s[i] == '\n') {
-      lines.push_back(s.Mid(nStart, i - nStart));
-      if (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n')
-        ++i;
-      nStart = i + 1;
-    }
-  }
-  if (nStart < n)
-    lines.push_back(s.Mid(nStart));
-  return lines;
-}
-
 }  // namespace
 
 std::vector<BOOL> GXCheckListTicks(const CString& sValue, int nItems) {
@@ -60,7 +42,7 @@ void CGXCheckListComboBox::SetActive(BOOL bActive) { (void)bActive; }
 BOOL CGXCheckListComboBox::GetControlText(CString& s, ROWCOL nRow, ROWCOL nCol, LPCTSTR pszValue,
                                           const CGXStyle& style) {
   (void)nRow, (void)nCol, (void)pszValue;
-  const std::vector<CString> lines = ChoiceLines(style.GetChoiceList());
+  const std::vector<CString> lines = CGXComboBox::ListLines(style);
   s = lines.empty() ? CString() : lines[0];
   return TRUE;
 }
@@ -75,7 +57,7 @@ BOOL CGXCheckListComboBox::ProcessKeys(UINT nMessage, UINT nChar, UINT nRepCnt, 
 
 // The caption line is dropped; items past the last bit of a value are not offered.
 std::vector<CString> CGXCheckListComboBox::ListLines(const CGXStyle& style) {
-  std::vector<CString> lines = ChoiceLines(style.GetChoiceList());
+  std::vector<CString> lines = CGXComboBox::ListLines(style);
   if (!lines.empty())
     lines.erase(lines.begin());
   if ((int)lines.size() > GX_CHECKLIST_MAX_ITEMS)
