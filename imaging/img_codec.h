@@ -79,6 +79,23 @@ inline uint8_t img_reverse_bits(uint8_t b) {
 }
 
 // Bytes of a file being written, in either byte order.
+// A character's value as a hexadecimal digit, -1 for any other: the text formats read tens of
+// megabytes of digits, so by table.
+struct ImgHexDigits {
+  int8_t value[256];
+  ImgHexDigits() {
+    for (int c = 0; c < 256; ++c)
+      value[c] = int8_t(c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1);
+  }
+};
+inline int img_hex_digit(uint8_t c) {
+  static const ImgHexDigits digits;
+  return digits.value[c];
+}
+
 struct ImgOut {
   std::vector<uint8_t>& o;
   void u8(uint32_t v) { o.push_back(uint8_t(v)); }

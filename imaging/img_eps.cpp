@@ -16,20 +16,6 @@ namespace {
 
 constexpr uint32_t kDosEps = 0xC6D3D0C5u;  // bytes C5 D0 D3 C6
 
-// Each character's value as a hexadecimal digit, -1 for the rest.
-struct HexDigits {
-  int8_t value[256];
-  HexDigits() {
-    for (int c = 0; c < 256; ++c)
-      value[c] = int8_t(c >= '0' && c <= '9'   ? c - '0'
-                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                               : -1);
-  }
-};
-const HexDigits kHexDigits;
-
-int hexval(uint8_t c) { return kHexDigits.value[c]; }
 
 int32_t read_postscript(const uint8_t* d, size_t n, ImgImage& img, const ImgProgress* progress) {
   // A view, not a copy: the samples' text runs to tens of megabytes for a large sheet.
@@ -63,7 +49,7 @@ int32_t read_postscript(const uint8_t* d, size_t n, ImgImage& img, const ImgProg
     for (size_t i = 0; i < row; ++i) {
       // Two digits in a row, as nearly every sample is written, are taken at once.
       if (pos + 1 < n) {
-        const int a = hexval(d[pos]), b = hexval(d[pos + 1]);
+        const int a = img_hex_digit(d[pos]), b = img_hex_digit(d[pos + 1]);
         if (a >= 0 && b >= 0) {
           buf[i] = uint8_t(a << 4 | b);
           pos += 2;
@@ -76,7 +62,7 @@ int32_t read_postscript(const uint8_t* d, size_t n, ImgImage& img, const ImgProg
           img = ImgImage();
           return IMG_ERR_CORRUPT;
         }
-        v = hexval(d[pos++]);
+        v = img_hex_digit(d[pos++]);
         if (v < 0) {
           if (d[pos - 1] > ' ') {  // anything but blanks between the digits ends the data
             img = ImgImage();

@@ -163,13 +163,6 @@ int32_t find_image(const uint8_t* d, size_t n, int32_t page, PdfImage& im) {
   return IMG_OK;
 }
 
-int hexval(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 bool pdf_looks_like(const uint8_t* d, size_t n) { return n >= 8 && std::memcmp(d, "%PDF-", 5) == 0; }
@@ -224,7 +217,7 @@ int32_t pdf_read(const uint8_t* d, size_t n, int32_t page, ImgImage& img, const 
     std::vector<uint8_t> bytes;
     int hi = -1;
     for (size_t i = open + 1; i < close; ++i) {
-      int v = hexval(im.space[i]);
+      int v = img_hex_digit(uint8_t(im.space[i]));
       if (v < 0) continue;
       if (hi < 0) hi = v;
       else {

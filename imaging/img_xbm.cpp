@@ -27,20 +27,6 @@ long xbm_define(const std::string& header, const char* key) {
   return -1;
 }
 
-// Each character's value as a hexadecimal digit, -1 for the rest.
-struct HexDigits {
-  int8_t value[256];
-  HexDigits() {
-    for (int c = 0; c < 256; ++c)
-      value[c] = int8_t(c >= '0' && c <= '9'   ? c - '0'
-                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                               : -1);
-  }
-};
-const HexDigits kHexDigits;
-
-int hex_digit(uint8_t c) { return kHexDigits.value[c]; }
 
 }  // namespace
 
@@ -76,8 +62,8 @@ int32_t xbm_read(const uint8_t* d, size_t n, ImgImage& img, const ImgProgress* p
       // The next "0x.." number; anything else between numbers is punctuation. Bytes as this
       // library and X's own program write them ("0xhh" and two characters) are taken at once.
       if (!words && pos + 4 < n && d[pos + 2] == '0' && d[pos + 3] == 'x') {
-        const int hi = hex_digit(d[pos + 4]), lo = pos + 5 < n ? hex_digit(d[pos + 5]) : -1;
-        if (hi >= 0 && lo >= 0 && pos + 6 < n && hex_digit(d[pos + 6]) < 0 && d[pos] != '}' &&
+        const int hi = img_hex_digit(d[pos + 4]), lo = pos + 5 < n ? img_hex_digit(d[pos + 5]) : -1;
+        if (hi >= 0 && lo >= 0 && pos + 6 < n && img_hex_digit(d[pos + 6]) < 0 && d[pos] != '}' &&
             d[pos + 1] != '}' && !(d[pos] == '0' && (d[pos + 1] == 'x' || d[pos + 1] == 'X'))) {
           uint8_t b = img_reverse_bits(uint8_t(hi << 4 | lo));
           if (u + 1 == units_per_row && (w & 7)) b &= uint8_t(0xFF << (8 - (w & 7)));
@@ -94,7 +80,7 @@ int32_t xbm_read(const uint8_t* d, size_t n, ImgImage& img, const ImgProgress* p
       pos += 2;
       uint32_t v = 0;
       int digits = 0;
-      for (int dv; pos < n && (dv = hex_digit(d[pos])) >= 0 && digits < 8; ++pos, ++digits) v = v << 4 | uint32_t(dv);
+      for (int dv; pos < n && (dv = img_hex_digit(d[pos])) >= 0 && digits < 8; ++pos, ++digits) v = v << 4 | uint32_t(dv);
       if (digits == 0) goto truncated;
       if (!words) {
         uint8_t b = img_reverse_bits(uint8_t(v));
