@@ -549,6 +549,8 @@ TEST_F(DxfWriteTest, IndexAndFilterObjectsOfAWrittenFileRoundTrip) {
   add_class("SPATIAL_INDEX", "AcDbSpatialIndex");
   add_class("SPATIAL_FILTER", "AcDbSpatialFilter");
   add_class("SORTENTSTABLE", "AcDbSortentsTable");
+  // The named-object dictionary leads, as readers expect.
+  objects += "0\nDICTIONARY\n5\nC\n100\nAcDbDictionary\n";
   objects += "0\nIDBUFFER\n5\nA0\n100\nAcDbIdBuffer\n330\n1F\n330\n20\n";
   objects += "0\nLAYER_INDEX\n5\nA1\n100\nAcDbIndex\n40\n2451545.25\n100\nAcDbLayerIndex\n"
              "8\n0\n360\nA0\n90\n2\n8\nWALLS\n360\nA0\n90\n7\n";
@@ -568,9 +570,12 @@ TEST_F(DxfWriteTest, IndexAndFilterObjectsOfAWrittenFileRoundTrip) {
   ASSERT_NE(src, nullptr) << tk_error_text(tk_get_last_error());
   std::map<std::string, std::string> before = object_summaries(src);
   EXPECT_EQ(before.size(), 5u);
+  std::vector<std::string> written;
   for (TkVersion v : {TK_VERSION_AC1014, TK_VERSION_AC1015})
     for (uint8_t kind : {TK_FILE_TEXT_DXF, TK_FILE_BINARY_DXF}) {
       SCOPED_TRACE(std::to_string(v) + " " + std::to_string(kind));
+      out = dir + "/objects_" + std::to_string(v) + "_" + std::to_string(kind) + ".dxf";
+      written.push_back(out);
       ASSERT_EQ(tk_save_drawing(src, out.c_str(), kind, v, 0, 16, 0, 1), 1)
           << tk_error_text(tk_get_last_error());
       TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
@@ -579,6 +584,10 @@ TEST_F(DxfWriteTest, IndexAndFilterObjectsOfAWrittenFileRoundTrip) {
       tk_close_drawing(back);
     }
   tk_close_drawing(src);
+  // The independent reader reads the files through.
+  std::map<std::string, Summary> found;
+  if (!independent_summaries(written, &found)) GTEST_SKIP() << "python3-ezdxf is not installed";
+  for (const std::string& path : written) EXPECT_EQ(found[path].error, "") << path;
 }
 
 TEST_F(DxfWriteTest, EveryTestDrawingRoundTripsInTextAndBinary) { RoundTrips(false); }
