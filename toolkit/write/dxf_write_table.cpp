@@ -500,6 +500,68 @@ bool write_layout(DxfOut& o, const TkObjectHeader& h, const TkLayoutData& l) {
   return true;
 }
 
+// An index's time stamp as the day number with the day's fraction.
+void index_stamp(DxfOut& o, const TkIndexStamp& stamp) {
+  dxf_write_real_group(o, 40, stamp.days + stamp.msec * 1.1574074074074074e-8);
+}
+
+// Each entry of a layer index: its layer name, the handle of its id buffer and its count. A
+// short entries blob ends the list rather than inventing names.
+void layer_index_entries(DxfOut& o, const TkLayerIndexData& x) {
+  TkBlob* entries = x.entries ? blob_open_read(x.entries) : nullptr;
+  TkBlob* handles = x.handles ? blob_open_read(x.handles) : nullptr;
+  for (uint32_t i = 0; o.ok && entries && i < x.entry_count; ++i) {
+    int32_t count = 0;
+    uint16_t n = 0;
+    char name[TK_OBJECT_NAME_SIZE] = {};
+    if (!blob_read(entries, &count, 4) || !blob_read(entries, &n, 2) || n >= sizeof name ||
+        (n && !blob_read(entries, name, n)))
+      break;
+    TkHandle id{};
+    if (handles && !blob_read(handles, id.bytes, 8)) id = TkHandle{};
+    dxf_write_string_group(o, 8, name);
+    dxf_write_handle_group(o, 360, id);
+    dxf_write_long_group(o, 90, count);
+  }
+  if (handles) blob_close(handles);
+  if (entries) blob_close(entries);
+}
+
+void sortents_entries(DxfOut& o, const TkSortEntsTableData& t) {
+  TkBlob* entities = t.entity_handles ? blob_open_read(t.entity_handles) : nullptr;
+  TkBlob* sorts = t.sort_handles ? blob_open_read(t.sort_handles) : nullptr;
+  for (uint32_t i = 0; o.ok && entities && sorts && i < t.count; ++i) {
+    TkHandle entity{}, sort{};
+    if (!blob_read(entities, entity.bytes, 8) || !blob_read(sorts, sort.bytes, 8)) break;
+    dxf_write_handle_group(o, 331, entity);
+    dxf_write_handle_group(o, 5, sort);
+  }
+  if (sorts) blob_close(sorts);
+  if (entities) blob_close(entities);
+}
+
+void spatial_filter(DxfOut& o, const TkSpatialFilterData& f) {
+  dxf_write_string_group(o, 100, "AcDbSpatialFilter");
+  dxf_write_short_group(o, 70, f.point_count);
+  TkBlob* r = f.points ? blob_open_read(f.points) : nullptr;
+  for (int16_t i = 0; o.ok && r && i < f.point_count; ++i) {
+    double p[2];
+    if (!blob_read(r, p, sizeof p)) break;
+    dxf_write_point2(o, 10, p);
+  }
+  if (r) blob_close(r);
+  dxf_write_point3(o, 210, f.extrusion);
+  dxf_write_point3(o, 11, f.origin);
+  dxf_write_short_group(o, 71, f.display_boundary);
+  dxf_write_short_group(o, 72, f.front_clip);
+  dxf_write_real_group(o, 40, f.front_distance);
+  dxf_write_short_group(o, 73, f.back_clip);
+  dxf_write_real_group(o, 41, f.back_distance);
+  // Kept as four rows of three; the file holds three rows of four.
+  for (const double* t : {f.inverse_block_transform, f.clip_transform})
+    for (int v = 0; v < 12; ++v) dxf_write_real_group(o, 40, t[(v % 4) * 3 + v / 4]);
+}
+
 // 1 written, 0 left out (not known to the writer or not held by the release).
 int write_object(DxfOut& o, const TkObjectHeader& h, const TkObjectData& data,
                  int32_t* mlinestyle_index) {
@@ -568,6 +630,39 @@ int write_object(DxfOut& o, const TkObjectHeader& h, const TkObjectData& data,
       dxf_write_short_group(o, 72, v.units);
       return 1;
     }
+    case TK_OBJDATA_IDBUFFER:
+      if (o.version < 6) return 0;
+      object_head(o, "IDBUFFER", h, "AcDbIdBuffer");
+      handles_blob(o, 330, data.idbuffer.handles, data.idbuffer.count);
+      return 1;
+    case TK_OBJDATA_LAYER_INDEX:
+      if (o.version < 6) return 0;
+      object_head(o, "LAYER_INDEX", h, "AcDbIndex");
+      index_stamp(o, data.layer_index.stamp);
+      dxf_write_string_group(o, 100, "AcDbLayerIndex");
+      layer_index_entries(o, data.layer_index);
+      return 1;
+    case TK_OBJDATA_OBJECT_PTR:
+      if (o.version < 6) return 0;
+      object_head(o, "OBJECT_PTR", h, nullptr);
+      return 1;
+    case TK_OBJDATA_SORTENTSTABLE:
+      if (o.version < 6) return 0;
+      object_head(o, "SORTENTSTABLE", h, "AcDbSortentsTable");
+      dxf_write_handle_group(o, 330, data.sortentstable.block_record);
+      sortents_entries(o, data.sortentstable);
+      return 1;
+    case TK_OBJDATA_SPATIAL_FILTER:
+      if (o.version < 6) return 0;
+      object_head(o, "SPATIAL_FILTER", h, "AcDbFilter");
+      spatial_filter(o, data.spatial_filter);
+      return 1;
+    case TK_OBJDATA_SPATIAL_INDEX:
+      if (o.version < 6) return 0;
+      object_head(o, "SPATIAL_INDEX", h, "AcDbIndex");
+      index_stamp(o, data.spatial_index.stamp);
+      dxf_write_string_group(o, 100, "AcDbSpatialIndex");
+      return 1;
     case TK_OBJDATA_WIPEOUTVARIABLES:
       if (o.version < 7) return 0;
       object_head(o, "WIPEOUTVARIABLES", h, "AcDbWipeoutVariables");

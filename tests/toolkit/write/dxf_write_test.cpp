@@ -28,6 +28,7 @@
 #include "toolkit/core/entity_list.h"
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/load.h"
+#include "toolkit/core/object.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/read/readers.h"
 #include "toolkit/write/save.h"
@@ -436,6 +437,157 @@ TEST_F(DxfWriteTest, AnIndependentReaderReadsEveryWrittenFile) {
     tk_close_drawing(src);
   }
   EXPECT_GT(checked, 0);
+}
+
+// What a reopened file must give back of the index and filter objects, per handle: the kind and
+// the numbers the DXF groups carry (counts, names, stamps to the 6 decimals the file keeps).
+std::map<std::string, std::string> object_summaries(TkDrawing* d) {
+  std::map<std::string, std::string> out;
+  TkObjectHeader h;
+  auto* data = static_cast<TkObjectData*>(::operator new(sizeof(TkObjectData)));
+  auto stamp = [](const TkIndexStamp& s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.5f", s.days + s.msec / 86400000.0);
+    return std::string(text);
+  };
+  auto handles = [](TkBlob* blob, uint32_t n) {
+    std::string text;
+    TkBlob* r = blob ? blob_open_read(blob) : nullptr;
+    for (uint32_t i = 0; r && i < n; ++i) {
+      TkHandle x{};
+      if (!blob_read(r, x.bytes, 8)) break;
+      char one[24];
+      std::snprintf(one, sizeof one, " %llX", static_cast<unsigned long long>(dxf_handle_key(x)));
+      text += one;
+    }
+    if (r) blob_close(r);
+    return text;
+  };
+  tk_object_rewind(d);
+  while (tk_object_next(d, &h, data)) {
+    std::string s;
+    switch (tk_object_data_kind(d, h.type)) {
+      case TK_OBJDATA_IDBUFFER:
+        s = "IDBUFFER" + handles(data->idbuffer.handles, data->idbuffer.count);
+        break;
+      case TK_OBJDATA_LAYER_INDEX:
+        s = "LAYER_INDEX " + stamp(data->layer_index.stamp) + " " +
+            std::to_string(data->layer_index.entry_count) +
+            handles(data->layer_index.handles, data->layer_index.entry_count);
+        break;
+      case TK_OBJDATA_SORTENTSTABLE: {
+        const TkSortEntsTableData& t = data->sortentstable;
+        s = "SORTENTSTABLE " + std::to_string(dxf_handle_key(t.block_record)) +
+            handles(t.entity_handles, t.count) + " /" + handles(t.sort_handles, t.count);
+        break;
+      }
+      case TK_OBJDATA_SPATIAL_FILTER: {
+        const TkSpatialFilterData& f = data->spatial_filter;
+        char text[160];
+        std::snprintf(text, sizeof text, "SPATIAL_FILTER %d %d %d %d %.6f %.6f %.6f %.6f",
+                      f.point_count, f.display_boundary, f.front_clip, f.back_clip,
+                      f.inverse_block_transform[9], f.inverse_block_transform[1],
+                      f.clip_transform[0], f.origin[0]);
+        s = text;
+        break;
+      }
+      case TK_OBJDATA_SPATIAL_INDEX: s = "SPATIAL_INDEX " + stamp(data->spatial_index.stamp); break;
+      case TK_OBJDATA_OBJECT_PTR: s = "OBJECT_PTR"; break;
+      default: continue;
+    }
+    out[std::to_string(dxf_handle_key(h.handle))] = s;
+  }
+  ::operator delete(data);
+  return out;
+}
+
+// The index and filter objects of the shared drawings come back from the releases that hold
+// them, and an independent reader reads those files without complaint.
+TEST_F(DxfWriteTest, IndexAndFilterObjectsRoundTrip) {
+  std::vector<std::string> files = drawings();
+  if (files.empty()) GTEST_SKIP() << "no shared test data";
+  int compared = 0;
+  for (const std::string& file : files) {
+    TkDrawing* src = tk_open_drawing(vvtest::TestDataPath(file).c_str(), 1, 0);
+    if (!src) continue;
+    std::map<std::string, std::string> before = object_summaries(src);
+    if (before.empty()) {
+      tk_close_drawing(src);
+      continue;
+    }
+    for (TkVersion v : {TK_VERSION_AC1012, TK_VERSION_AC1014, TK_VERSION_AC1015}) {
+      if (src->version < TK_VERSION_AC1015 && v == TK_VERSION_AC1015) continue;
+      for (int binary = 0; binary < 2; ++binary) {
+        SCOPED_TRACE(file + " as version " + std::to_string(v) + (binary ? " binary" : " text"));
+        std::string out = dir + "/objects.dxf";
+        uint8_t kind = binary ? TK_FILE_BINARY_DXF : TK_FILE_TEXT_DXF;
+        ASSERT_EQ(tk_save_drawing(src, out.c_str(), kind, v, 0, 16, 0, 1), 1)
+            << tk_error_text(tk_get_last_error());
+        TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
+        ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+        // AC1012 holds none of them.
+        std::map<std::string, std::string> none;
+        EXPECT_EQ(object_summaries(back), v == TK_VERSION_AC1012 ? none : before);
+        tk_close_drawing(back);
+        ++compared;
+      }
+    }
+    tk_close_drawing(src);
+  }
+  if (compared == 0) GTEST_SKIP() << "no shared drawing holds these objects";
+}
+
+// A small file of its own holds every kind the shared drawings lack.
+TEST_F(DxfWriteTest, IndexAndFilterObjectsOfAWrittenFileRoundTrip) {
+  std::string classes, objects;
+  auto add_class = [&](const char* name, const char* cpp) {
+    classes += std::string("0\nCLASS\n1\n") + name + "\n2\n" + cpp +
+               "\n3\nObjectDBX Classes\n90\n0\n280\n0\n281\n0\n";
+  };
+  add_class("IDBUFFER", "AcDbIdBuffer");
+  add_class("LAYER_INDEX", "AcDbLayerIndex");
+  add_class("SPATIAL_INDEX", "AcDbSpatialIndex");
+  add_class("SPATIAL_FILTER", "AcDbSpatialFilter");
+  add_class("SORTENTSTABLE", "AcDbSortentsTable");
+  // The named-object dictionary leads, as readers expect.
+  objects += "0\nDICTIONARY\n5\nC\n100\nAcDbDictionary\n";
+  objects += "0\nIDBUFFER\n5\nA0\n100\nAcDbIdBuffer\n330\n1F\n330\n20\n";
+  objects += "0\nLAYER_INDEX\n5\nA1\n100\nAcDbIndex\n40\n2451545.25\n100\nAcDbLayerIndex\n"
+             "8\n0\n360\nA0\n90\n2\n8\nWALLS\n360\nA0\n90\n7\n";
+  objects += "0\nSPATIAL_INDEX\n5\nA2\n100\nAcDbIndex\n40\n2451545.5\n100\nAcDbSpatialIndex\n";
+  objects += "0\nSPATIAL_FILTER\n5\nA3\n100\nAcDbFilter\n100\nAcDbSpatialFilter\n70\n2\n"
+             "10\n1.0\n20\n2.0\n10\n5.0\n20\n6.0\n210\n0.0\n220\n0.0\n230\n1.0\n"
+             "11\n3.0\n21\n0.0\n31\n0.0\n71\n1\n72\n1\n40\n2.5\n73\n0\n41\n0.0\n";
+  for (int k = 0; k < 24; ++k) objects += "40\n" + std::to_string(k + 1) + ".0\n";
+  objects += "0\nSORTENTSTABLE\n5\nA4\n100\nAcDbSortentsTable\n330\n1F\n331\n30\n5\n31\n"
+             "331\n32\n5\n33\n";
+  std::string text = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n"
+                     "0\nSECTION\n2\nCLASSES\n" + classes + "0\nENDSEC\n"
+                     "0\nSECTION\n2\nOBJECTS\n" + objects + "0\nENDSEC\n0\nEOF\n";
+  std::string in = dir + "/objects_in.dxf", out = dir + "/objects_out.dxf";
+  std::ofstream(in, std::ios::binary) << text;
+  TkDrawing* src = tk_open_drawing(in.c_str(), 1, 0);
+  ASSERT_NE(src, nullptr) << tk_error_text(tk_get_last_error());
+  std::map<std::string, std::string> before = object_summaries(src);
+  EXPECT_EQ(before.size(), 5u);
+  std::vector<std::string> written;
+  for (TkVersion v : {TK_VERSION_AC1014, TK_VERSION_AC1015})
+    for (uint8_t kind : {TK_FILE_TEXT_DXF, TK_FILE_BINARY_DXF}) {
+      SCOPED_TRACE(std::to_string(v) + " " + std::to_string(kind));
+      out = dir + "/objects_" + std::to_string(v) + "_" + std::to_string(kind) + ".dxf";
+      written.push_back(out);
+      ASSERT_EQ(tk_save_drawing(src, out.c_str(), kind, v, 0, 16, 0, 1), 1)
+          << tk_error_text(tk_get_last_error());
+      TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
+      ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+      EXPECT_EQ(object_summaries(back), before);
+      tk_close_drawing(back);
+    }
+  tk_close_drawing(src);
+  // The independent reader reads the files through.
+  std::map<std::string, Summary> found;
+  if (!independent_summaries(written, &found)) GTEST_SKIP() << "python3-ezdxf is not installed";
+  for (const std::string& path : written) EXPECT_EQ(found[path].error, "") << path;
 }
 
 TEST_F(DxfWriteTest, EveryTestDrawingRoundTripsInTextAndBinary) { RoundTrips(false); }
