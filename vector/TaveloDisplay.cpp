@@ -241,8 +241,14 @@ void CTaveloDisplay::FindShapeFont(const char* name, char* out, TkUserData user)
   JoinPath(out, kShapeFontPathSize, {font});
 }
 
-void CTaveloDisplay::FindXref(const char* name, char* out, TkUserData) {
-  if (Exists(name) && JoinPath(out, kXrefPathSize, {name})) return;
+void CTaveloDisplay::FindXref(const char* name, char* out, TkUserData user) {
+  CTaveloDisplay* d = From(user);
+  std::string found;
+  if (d && d->m_owner &&
+      d->m_owner->LocateXref(name, [](const char* p) { return Exists(p); }, &found) &&
+      JoinPath(out, kXrefPathSize, {found.c_str()}))
+    return;
+  if (!d && Exists(name) && JoinPath(out, kXrefPathSize, {name})) return;
   JoinPath(out, kXrefPathSize, {EmptySubstitute()});
 }
 
