@@ -137,7 +137,8 @@ void CTaveloDisplay::DeleteGdiObjects() {
 }
 
 TaveloPoint CTaveloDisplay::WorldToDevice(double x, double y) const {
-  return TaveloWorldToDevice(x, y, m_viewOrigin, m_scale, {0, 0}, m_fit);
+  return TaveloWorldToDevice(x, y, m_viewOrigin, m_scale,
+                             {m_owner->OriginX(), m_owner->OriginY()}, m_fit);
 }
 
 void CTaveloDisplay::Draw(HDC dc, const RECT& deviceRect, const RECT& viewRect) {
@@ -157,8 +158,11 @@ void CTaveloDisplay::Draw(HDC dc, const RECT& deviceRect, const RECT& viewRect) 
   TkViewDesc view{};
   view.direction[2] = 1;
   view.up[1] = 1;
-  view.target[0] = m_viewOrigin[0] + ((viewRect.left + viewRect.right) / 2.0) / m_scale;
-  view.target[1] = m_viewOrigin[1] - ((viewRect.top + viewRect.bottom) / 2.0) / m_scale;
+  // The wrapper's view offset moves the drawing by that many view units on the device.
+  view.target[0] = m_viewOrigin[0] +
+                   ((viewRect.left + viewRect.right) / 2.0 - m_owner->OriginX()) / m_scale;
+  view.target[1] = m_viewOrigin[1] -
+                   ((viewRect.top + viewRect.bottom) / 2.0 - m_owner->OriginY()) / m_scale;
   view.width = (viewRect.right - viewRect.left) / m_scale;
   view.height = (viewRect.bottom - viewRect.top) / m_scale;
   const int32_t rect[4] = {deviceRect.left, deviceRect.top, deviceRect.right, deviceRect.bottom};

@@ -146,6 +146,30 @@ TEST_F(TaveloDisplayTest, LinesAndFillsLandWhereTheFitPutsThemInPaletteColours) 
   EXPECT_EQ(canvas.At(100, 80), RGB(255, 0, 0));
 }
 
+// The wrapper's view offset (view units) moves what is drawn and where WorldToDevice puts it
+// alike: 1,000,000 by 500,000 view units are 20 by 10 pixels on this canvas.
+TEST_F(TaveloDisplayTest, TheViewOffsetMovesTheDrawingOnTheDevice) {
+  CTavelo owner("", "", 1000000, 500000);
+  ASSERT_NE(owner.Drawing(), nullptr);
+  Frame(owner);
+  const double a[3] = {10, 10, 0}, b[3] = {90, 10, 0};
+  CTLLine(&owner, a, b, nullptr, RGB(255, 0, 0));
+  CTaveloDisplay display(&owner, "");
+  ASSERT_TRUE(display.IsOpen());
+  Canvas canvas(200, 100);
+  DrawAll(display, canvas);
+  const TaveloPoint left = display.WorldToDevice(10, 10);
+  EXPECT_EQ(left.x, 40);
+  EXPECT_EQ(left.y, 90);
+  int red = 0, redUnmoved = 0;
+  for (int x = 45; x <= 195; ++x)
+    for (int y = 89; y <= 91; ++y) red += canvas.At(x, y) == RGB(255, 0, 0);
+  for (int x = 0; x < 200; ++x)
+    for (int y = 78; y <= 82; ++y) redUnmoved += canvas.At(x, y) == RGB(255, 0, 0);
+  EXPECT_GE(red, 140);
+  EXPECT_EQ(redUnmoved, 0);
+}
+
 TEST_F(TaveloDisplayTest, MoreColoursThanSlotsRecycleThemAndEachLineKeepsItsColour) {
   CTavelo owner;
   ASSERT_NE(owner.Drawing(), nullptr);
