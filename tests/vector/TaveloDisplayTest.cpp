@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/core/drawing_life.h"
+#include "toolkit/core/hdr.h"
 #include "toolkit/core/symtab.h"
 #include "vector/TaveloDisplay.h"
 #include "vector/ToolkitSession.h"
@@ -168,6 +170,36 @@ TEST_F(TaveloDisplayTest, TheViewOffsetMovesTheDrawingOnTheDevice) {
     for (int y = 78; y <= 82; ++y) redUnmoved += canvas.At(x, y) == RGB(255, 0, 0);
   EXPECT_GE(red, 140);
   EXPECT_EQ(redUnmoved, 0);
+}
+
+// The view covers the model extents, the limits or the paper-space extents as the space asks,
+// and the header's tile mode follows (paper space alone clears it).
+TEST_F(TaveloDisplayTest, TheSpaceChoosesTheExtentsOrTheLimitsForTheView) {
+  CTavelo owner;
+  ASSERT_NE(owner.Drawing(), nullptr);
+  Frame(owner);
+  TkHeader* h = tk_get_header(owner.Drawing());
+  h->limmin[0] = -100, h->limmin[1] = 0, h->limmax[0] = 300, h->limmax[1] = 200;
+  h->pextmin[0] = 0, h->pextmin[1] = 0, h->pextmax[0] = 500, h->pextmax[1] = 1000;
+  CTaveloDisplay display(&owner, "");
+  ASSERT_TRUE(display.IsOpen());
+  const struct {
+    int space;
+    double scale;
+    int16_t tilemode;
+  } cases[] = {{1, 25000.0, 1}, {2, 10000.0, 0}, {0, 100000.0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.space);
+    display.SetSpace(c.space);
+    EXPECT_TRUE(display.IsOpen());
+    EXPECT_EQ(display.Space(), c.space);
+    EXPECT_DOUBLE_EQ(display.Scale(), c.scale);
+    EXPECT_EQ(h->tilemode, c.tilemode);
+  }
+  // Limits that enclose nothing give a one-unit view.
+  h->limmax[0] = h->limmin[0];
+  display.SetSpace(1);
+  EXPECT_DOUBLE_EQ(display.Scale(), 10000000.0 / 200);
 }
 
 TEST_F(TaveloDisplayTest, MoreColoursThanSlotsRecycleThemAndEachLineKeepsItsColour) {
