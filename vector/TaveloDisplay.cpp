@@ -70,17 +70,36 @@ CTaveloDisplay::CTaveloDisplay(CTavelo* drawing, const std::string& shapeDir)
   if (!m_drawing) return;
   InstallCallbacks();
   CreateGdiObjects();
-  if (!tk_display_open(m_drawing, nullptr, 10000, 10000, nullptr)) return;
-  m_open = true;
-  // The view over the model extents; empty or absurd extents get a 1000 by 1000 view.
-  const TkHeader* h = tk_get_header(m_drawing);
-  double width = h ? h->extmax[0] - h->extmin[0] : 0;
-  double height = h ? h->extmax[1] - h->extmin[1] : 0;
-  const bool distant = !h || std::fabs(h->extmin[0]) > 1e9;
-  m_viewOrigin[0] = distant ? 0 : h->extmin[0];
-  m_viewOrigin[1] = distant ? 0 : h->extmax[1];
-  if (!(width > 0) || width > 1e9) width = 1000.0;
-  if (!(height > 0) || height > 1e9) height = 1000.0;
+  SetSpace(0);
+}
+
+void CTaveloDisplay::SetSpace(int space) {
+  TkHeader* h = m_drawing ? tk_get_header(m_drawing) : nullptr;
+  if (!h) return;
+  m_space = space;
+  h->tilemode = space == 2 ? 0 : 1;
+  if (m_open) tk_display_close(m_drawing);
+  m_open = tk_display_open(m_drawing, nullptr, 10000, 10000, nullptr) != 0;
+  double width, height;
+  if (space == 1) {
+    m_viewOrigin[0] = h->limmin[0];
+    m_viewOrigin[1] = h->limmax[1];
+    width = h->limmax[0] - h->limmin[0];
+    height = h->limmax[1] - h->limmin[1];
+    if (!(width > 0)) width = 1.0;
+    if (!(height > 0)) height = 1.0;
+  } else {
+    // Empty or absurd extents get a 1000 by 1000 view.
+    const double* lo = space == 2 ? h->pextmin : h->extmin;
+    const double* hi = space == 2 ? h->pextmax : h->extmax;
+    width = hi[0] - lo[0];
+    height = hi[1] - lo[1];
+    const bool distant = std::fabs(lo[0]) > 1e9;
+    m_viewOrigin[0] = distant ? 0 : lo[0];
+    m_viewOrigin[1] = distant ? 0 : hi[1];
+    if (!(width > 0) || width > 1e9) width = 1000.0;
+    if (!(height > 0) || height > 1e9) height = 1000.0;
+  }
   m_scale = kViewUnits / std::max(width, height);
 }
 
@@ -137,7 +156,8 @@ void CTaveloDisplay::DeleteGdiObjects() {
 }
 
 TaveloPoint CTaveloDisplay::WorldToDevice(double x, double y) const {
-  return TaveloWorldToDevice(x, y, m_viewOrigin, m_scale, {0, 0}, m_fit);
+  return TaveloWorldToDevice(x, y, m_viewOrigin, m_scale,
+                             {m_owner->OriginX(), m_owner->OriginY()}, m_fit);
 }
 
 void CTaveloDisplay::Draw(HDC dc, const RECT& deviceRect, const RECT& viewRect) {
@@ -157,8 +177,11 @@ void CTaveloDisplay::Draw(HDC dc, const RECT& deviceRect, const RECT& viewRect) 
   TkViewDesc view{};
   view.direction[2] = 1;
   view.up[1] = 1;
-  view.target[0] = m_viewOrigin[0] + ((viewRect.left + viewRect.right) / 2.0) / m_scale;
-  view.target[1] = m_viewOrigin[1] - ((viewRect.top + viewRect.bottom) / 2.0) / m_scale;
+  // The wrapper's view offset moves the drawing by that many view units on the device.
+  view.target[0] = m_viewOrigin[0] +
+                   ((viewRect.left + viewRect.right) / 2.0 - m_owner->OriginX()) / m_scale;
+  view.target[1] = m_viewOrigin[1] -
+                   ((viewRect.top + viewRect.bottom) / 2.0 - m_owner->OriginY()) / m_scale;
   view.width = (viewRect.right - viewRect.left) / m_scale;
   view.height = (viewRect.bottom - viewRect.top) / m_scale;
   const int32_t rect[4] = {deviceRect.left, deviceRect.top, deviceRect.right, deviceRect.bottom};
@@ -241,8 +264,14 @@ void CTaveloDisplay::FindShapeFont(const char* name, char* out, TkUserData user)
   JoinPath(out, kShapeFontPathSize, {font});
 }
 
-void CTaveloDisplay::FindXref(const char* name, char* out, TkUserData) {
-  if (Exists(name) && JoinPath(out, kXrefPathSize, {name})) return;
+void CTaveloDisplay::FindXref(const char* name, char* out, TkUserData user) {
+  CTaveloDisplay* d = From(user);
+  std::string found;
+  if (d && d->m_owner &&
+      d->m_owner->LocateXref(name, [](const char* p) { return Exists(p); }, &found) &&
+      JoinPath(out, kXrefPathSize, {found.c_str()}))
+    return;
+  if (!d && Exists(name) && JoinPath(out, kXrefPathSize, {name})) return;
   JoinPath(out, kXrefPathSize, {EmptySubstitute()});
 }
 

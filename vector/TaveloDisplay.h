@@ -23,6 +23,10 @@ class CTaveloDisplay {
   CTaveloDisplay& operator=(const CTaveloDisplay&) = delete;
 
   bool IsOpen() const { return m_open; }
+  // The view over the model extents (0), the drawing limits (1) or the paper-space extents (2);
+  // the header's tile mode follows (1, but 0 for paper space) and the display is opened anew.
+  void SetSpace(int space);
+  int Space() const { return m_space; }
   // Draws the view rectangle (view units: 10,000,000 over the larger side of the view) fitted
   // into the device rectangle; nothing for an empty device rectangle.
   void Draw(HDC dc, const RECT& deviceRect, const RECT& viewRect);
@@ -64,6 +68,7 @@ class CTaveloDisplay {
   TkDrawing* m_savedDrawing = nullptr;
   std::string m_shapeDir;     // with its final backslash, or empty
   bool m_open = false;
+  int m_space = 0;
   double m_viewOrigin[2] = {0, 0};  // drawing point of the view's top-left corner
   double m_scale = 1;               // view units a drawing unit
   TaveloFit m_fit;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/core/drawing_life.h"
+#include "toolkit/core/hdr.h"
 #include "toolkit/core/symtab.h"
 #include "vector/TaveloDisplay.h"
 #include "vector/ToolkitSession.h"
@@ -144,6 +146,60 @@ TEST_F(TaveloDisplayTest, LinesAndFillsLandWhereTheFitPutsThemInPaletteColours) 
   DrawAll(display, canvas);
   EXPECT_EQ(canvas.At(100, 60), RGB(0, 0, 0));
   EXPECT_EQ(canvas.At(100, 80), RGB(255, 0, 0));
+}
+
+// The wrapper's view offset (view units) moves what is drawn and where WorldToDevice puts it
+// alike: 1,000,000 by 500,000 view units are 20 by 10 pixels on this canvas.
+TEST_F(TaveloDisplayTest, TheViewOffsetMovesTheDrawingOnTheDevice) {
+  CTavelo owner("", "", 1000000, 500000);
+  ASSERT_NE(owner.Drawing(), nullptr);
+  Frame(owner);
+  const double a[3] = {10, 10, 0}, b[3] = {90, 10, 0};
+  CTLLine(&owner, a, b, nullptr, RGB(255, 0, 0));
+  CTaveloDisplay display(&owner, "");
+  ASSERT_TRUE(display.IsOpen());
+  Canvas canvas(200, 100);
+  DrawAll(display, canvas);
+  const TaveloPoint left = display.WorldToDevice(10, 10);
+  EXPECT_EQ(left.x, 40);
+  EXPECT_EQ(left.y, 90);
+  int red = 0, redUnmoved = 0;
+  for (int x = 45; x <= 195; ++x)
+    for (int y = 89; y <= 91; ++y) red += canvas.At(x, y) == RGB(255, 0, 0);
+  for (int x = 0; x < 200; ++x)
+    for (int y = 78; y <= 82; ++y) redUnmoved += canvas.At(x, y) == RGB(255, 0, 0);
+  EXPECT_GE(red, 140);
+  EXPECT_EQ(redUnmoved, 0);
+}
+
+// The view covers the model extents, the limits or the paper-space extents as the space asks,
+// and the header's tile mode follows (paper space alone clears it).
+TEST_F(TaveloDisplayTest, TheSpaceChoosesTheExtentsOrTheLimitsForTheView) {
+  CTavelo owner;
+  ASSERT_NE(owner.Drawing(), nullptr);
+  Frame(owner);
+  TkHeader* h = tk_get_header(owner.Drawing());
+  h->limmin[0] = -100, h->limmin[1] = 0, h->limmax[0] = 300, h->limmax[1] = 200;
+  h->pextmin[0] = 0, h->pextmin[1] = 0, h->pextmax[0] = 500, h->pextmax[1] = 1000;
+  CTaveloDisplay display(&owner, "");
+  ASSERT_TRUE(display.IsOpen());
+  const struct {
+    int space;
+    double scale;
+    int16_t tilemode;
+  } cases[] = {{1, 25000.0, 1}, {2, 10000.0, 0}, {0, 100000.0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.space);
+    display.SetSpace(c.space);
+    EXPECT_TRUE(display.IsOpen());
+    EXPECT_EQ(display.Space(), c.space);
+    EXPECT_DOUBLE_EQ(display.Scale(), c.scale);
+    EXPECT_EQ(h->tilemode, c.tilemode);
+  }
+  // Limits that enclose nothing give a one-unit view.
+  h->limmax[0] = h->limmin[0];
+  display.SetSpace(1);
+  EXPECT_DOUBLE_EQ(display.Scale(), 10000000.0 / 200);
 }
 
 TEST_F(TaveloDisplayTest, MoreColoursThanSlotsRecycleThemAndEachLineKeepsItsColour) {

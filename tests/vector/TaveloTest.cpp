@@ -18,6 +18,8 @@
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/object.h"
 #include "toolkit/core/symtab.h"
+#include "toolkit/read/readers.h"
+#include "toolkit/write/save.h"
 #include "vector/model/Tavelo.h"
 #include "vector/model/TaveloModel.h"
 
@@ -358,6 +360,91 @@ TEST_F(Tavelo, NoDrawingForWhatIsNoPlotFile) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ConvertHpglFile("/nonexistent/x.plt", nullptr, &status), nullptr);
   EXPECT_EQ(status, 12);
+}
+
+// A drawing saved to a file opens again through the path constructor with its entities and
+// extents; entities added to it widen the loaded extents instead of replacing them. A file that
+// does not load leaves the wrapper without a drawing. The directory gets its backslash.
+TEST_F(Tavelo, DrawingOfAFileOpensWithItsEntitiesAndExtents) {
+  ASSERT_EQ(tk_install_file_readers(), 1);
+  const std::string path = ::testing::TempDir() + "tavelo_saved.dwg";
+  paths_.push_back(path);
+  {
+    CTavelo made;
+    ASSERT_NE(made.Drawing(), nullptr);
+    const double a[3] = {10, 20, 0}, b[3] = {110, 70, 0};
+    CTLLine line(&made, a, b, nullptr, 0xff);
+    ASSERT_TRUE(line.IsValid());
+    ASSERT_EQ(tk_save_drawing(made.Drawing(), path.c_str(), TK_FILE_DWG, TK_VERSION_AC1014, 0,
+                              6, 1, 1),
+              1);
+  }
+  CTavelo loaded(path, "C:\\shapes", 5, -7);
+  ASSERT_NE(loaded.Drawing(), nullptr);
+  EXPECT_EQ(loaded.Path(), path);
+  EXPECT_EQ(loaded.Dir(), "C:\\shapes\\");
+  EXPECT_EQ(loaded.OriginX(), 5);
+  EXPECT_EQ(loaded.OriginY(), -7);
+  CTLLine read(&loaded, nullptr);
+  ASSERT_TRUE(read.IsValid());
+  EXPECT_EQ(read.ColorIndex(), 1);
+  const double c[3] = {50, 30, 0}, d[3] = {60, 40, 0};
+  CTLLine inside(&loaded, c, d, nullptr, -1);
+  ASSERT_TRUE(inside.IsValid());
+  TkHeader* h = tk_get_header(loaded.Drawing());
+  EXPECT_DOUBLE_EQ(h->extmin[0], 10);
+  EXPECT_DOUBLE_EQ(h->extmax[0], 110);
+  EXPECT_DOUBLE_EQ(h->extmax[1], 70);
+
+  CTavelo missing("/nonexistent/none.dwg", "", 0, 0);
+  EXPECT_EQ(missing.Drawing(), nullptr);
+  CTavelo foreign(Write("no drawing at all"), "D:\\", 0, 0);
+  EXPECT_EQ(foreign.Drawing(), nullptr);
+  EXPECT_EQ(foreign.Dir(), "D:\\");
+}
+
+// An external reference is found under its own name, else by its file name beside the parent
+// drawing, else at the path set for it; the caller substitutes an empty drawing otherwise.
+TEST_F(Tavelo, ExternalReferencesAreLookedForBesideTheDrawingThenInTheMap) {
+  static std::vector<std::string> present;
+  present = {"C:/refs/own.dwg", "D:\\jobs\\beside.dwg", "D:\\jobs\\both.dwg",
+             "E:\\both.dwg"};
+  auto exists = [](const char* p) {
+    for (const auto& q : present)
+      if (q == p) return true;
+    return false;
+  };
+  CTavelo drawing("", "", 0, 0);
+  CTavelo parent("D:\\jobs\\parent.dwg", "", 0, 0);
+  for (CTavelo* owner : {&drawing, &parent}) {
+    owner->SetXrefPath("mapped", "F:\\elsewhere\\mapped.dwg");
+    owner->SetXrefPath("E:\\both.dwg", "F:\\not.dwg");
+  }
+  const struct {
+    CTavelo* owner;
+    const char* name;
+    const char* found;  // null: none
+  } cases[] = {
+      {&drawing, "C:/refs/own.dwg", "C:/refs/own.dwg"},
+      {&parent, "C:/refs/own.dwg", "C:/refs/own.dwg"},
+      {&parent, "X:\\old\\beside.dwg", "D:\\jobs\\beside.dwg"},
+      {&parent, "old/beside.dwg", "D:\\jobs\\beside.dwg"},
+      {&drawing, "X:\\old\\beside.dwg", nullptr},  // a new drawing has no directory
+      {&parent, "E:\\both.dwg", "E:\\both.dwg"},      // its own path comes first
+      {&parent, "mapped", "F:\\elsewhere\\mapped.dwg"},
+      {&drawing, "mapped", "F:\\elsewhere\\mapped.dwg"},
+      {&parent, "unknown.dwg", nullptr},
+      {&parent, "", nullptr},
+      {&parent, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name ? c.name : "(null)");
+    std::string found;
+    EXPECT_EQ(c.owner->LocateXref(c.name, exists, &found), c.found != nullptr);
+    if (c.found) {
+      EXPECT_EQ(found, c.found);
+    }
+  }
 }
 
 }  // namespace

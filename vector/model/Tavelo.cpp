@@ -12,6 +12,7 @@
 #include "toolkit/core/entity_list.h"
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/state.h"
+#include "toolkit/core/load.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/core/object.h"
 #include "vector/model/AciPalette.h"
@@ -32,18 +33,56 @@ TkHandle FromWord(uint64_t v) {
 
 }  // namespace
 
-CTavelo::CTavelo() {
+CTavelo::CTavelo() { Open(""); }
+
+CTavelo::CTavelo(const std::string& path, const std::string& dir, int32_t originX,
+                 int32_t originY)
+    : m_strPath(path), m_strDir(dir), m_origin{originX, originY} {
+  if (!m_strDir.empty() && m_strDir.back() != '\\') m_strDir += '\\';
+  Open(path);
+}
+
+void CTavelo::Open(const std::string& path) {
   if (!tk_state) return;
-  m_drawing = tk_new_drawing(nullptr, nullptr, 0, 6);
+  m_drawing = path.empty() ? tk_new_drawing(nullptr, nullptr, 0, 6)
+                           : tk_open_drawing(path.c_str(), 1, 1);
   if (!m_drawing) return;
   m_header = tk_get_header(m_drawing);
   int16_t index = 0;
-  if (m_header && tk_codepage_index("ansi_1252", &index)) m_header->dwgcodepage = index;
+  if (path.empty() && m_header && tk_codepage_index("ansi_1252", &index))
+    m_header->dwgcodepage = index;
+  // A loaded drawing's extents are its own: entities added to it widen them.
+  m_extentsSet = !path.empty();
   TkHandle block{};
   if (!m_header || !tk_find_record_by_name(m_drawing, "*MODEL_SPACE", &block) ||
       !(m_modelSpace = tk_block_entity_list(m_drawing, &block))) {
     CloseDrawing();
   }
+}
+
+bool CTavelo::LocateXref(const char* name, bool (*exists)(const char* path),
+                         std::string* out) const {
+  const std::string given = name ? name : "";
+  if (!given.empty() && exists(given.c_str())) {
+    *out = given;
+    return true;
+  }
+  const size_t nameAt = given.find_last_of("\\/:");
+  const std::string file = nameAt == std::string::npos ? given : given.substr(nameAt + 1);
+  const size_t dirEnd = m_strPath.find_last_of("\\/:");
+  if (!file.empty() && dirEnd != std::string::npos) {
+    const std::string beside = m_strPath.substr(0, dirEnd + 1) + file;
+    if (exists(beside.c_str())) {
+      *out = beside;
+      return true;
+    }
+  }
+  auto it = m_xrefMap.find(given);
+  if (it != m_xrefMap.end() && !it->second.empty()) {
+    *out = it->second;
+    return true;
+  }
+  return false;
 }
 
 CTavelo::~CTavelo() { CloseDrawing(); }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ class CTavelo {
   // A new empty drawing (the only kind the converters make). Without a started toolkit, or when
   // the toolkit cannot make one, the object has no drawing and every operation does nothing.
   CTavelo();
+  // The drawing of a file (a new empty drawing for an empty path); no drawing when the file does
+  // not load. dir gets a final backslash; origin is the view offset (view units) that drawing
+  // subtracts from the view rectangle.
+  CTavelo(const std::string& path, const std::string& dir, int32_t originX, int32_t originY);
   ~CTavelo();
   CTavelo(const CTavelo&) = delete;
   CTavelo& operator=(const CTavelo&) = delete;
@@ -35,7 +40,24 @@ class CTavelo {
   // Per axis the smaller value lowers EXTMIN, the larger raises EXTMAX.
   void UpdateExtents(const double p1[3], const double p2[3]);
 
+  const std::string& Path() const { return m_strPath; }
+  const std::string& Dir() const { return m_strDir; }
+  int32_t OriginX() const { return m_origin[0]; }
+  int32_t OriginY() const { return m_origin[1]; }
+  // Where an external reference of a name is found when its own path does not exist.
+  void SetXrefPath(const std::string& name, const std::string& path) { m_xrefMap[name] = path; }
+  // The file for an external reference: the name itself when it exists, else its file name in
+  // the directory of this drawing's file, else the path set for the name;
+  // false when none is found (the caller substitutes an empty drawing).
+  bool LocateXref(const char* name, bool (*exists)(const char* path), std::string* out) const;
+
  private:
+  void Open(const std::string& path);
+
+  std::string m_strPath;
+  std::map<std::string, std::string> m_xrefMap;
+  std::string m_strDir;
+  int32_t m_origin[2] = {0, 0};
   TkDrawing* m_drawing = nullptr;
   TkHeader* m_header = nullptr;
   TkList* m_modelSpace = nullptr;
