@@ -409,6 +409,13 @@ class CGXGridCore {
   size_t GetRecycledStyleCount() const { return m_recyclePool.size(); }
   size_t GetCachedStyleCount() const { return m_styleCache.size(); }
 
+  // The current cell's composed style lives apart from the cache, beside its control: an edit reads it
+  // on every keystroke, and a release of the cache between two paints must not take it away.
+  BOOL m_bCacheCurrentCellStyle = TRUE;  // the current cell's own style is used only while set
+  BOOL m_bKeepCurrentCellStyle = FALSE;  // a release of the cache keeps the current cell's style
+  const CGXStyle* GetCurrentCellStyle() const { return m_pCurrentCellStyle; }
+  void FreeCurrentCellStyle();
+
   virtual BOOL HandleLeftButtonDown(UINT nFlags, CPoint point);
   virtual BOOL HandleMouseMove(UINT nFlags, CPoint point);
   virtual BOOL HandleLeftButtonUp(UINT nFlags, CPoint point);
@@ -723,6 +730,7 @@ class CGXGridCore {
   std::vector<CGXStyle*> m_recyclePool;
   std::vector<CGXStyle*> m_releaseList;
   ROWCOL m_nKeep[4] = {0, 0, 0, 0};
+  CGXStyle* m_pCurrentCellStyle = nullptr;  // owned; made on the first lookup of a current cell
   void DeleteStyleObjects();
 
   // The value kind that SetStyleRange hands the data object with each cell.

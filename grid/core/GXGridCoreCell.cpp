@@ -33,6 +33,7 @@ BOOL CGXGridCore::IsCurrentCell(ROWCOL nRow, ROWCOL nCol) const {
 }
 
 void CGXGridCore::SetActiveCellState(BOOL bActive, ROWCOL nRow, ROWCOL nCol) {
+  FreeCurrentCellStyle();
   if (!bActive) {
     m_bActiveCell = FALSE;
     return;
@@ -669,6 +670,10 @@ BOOL CGXGridCore::HandleSize(UINT nType, int cx, int cy) {
 
 BOOL CGXGridCore::HandleCancelMode() {
   StopAutoScroll();
+  // A control in the middle of a mouse or drop-down mode must let go of it too, or it keeps the
+  // capture after the grid has given up its own.
+  if (m_pCurrentControl != nullptr)
+    m_pCurrentControl->CancelMode();
   if (m_nMouseState != mouseNone) {
     m_nMouseState = mouseNone;
     WndSetCapture(FALSE);

@@ -306,11 +306,14 @@ void CGXGridCore::RecycleStyle(CGXStyle* pStyle) {
   }
 }
 
-// A style for another cell stays in the cache until the next release; the current cell's is composed on
-// every lookup (its edit may change it) and kept only until then.
+// A style for another cell stays in the cache until the next release. The current cell's is composed
+// again only while its own copy is empty (the copy is emptied when the cell is left or a release runs),
+// so an edit that looks the style up on every keystroke does not compose it each time.
 const CGXStyle& CGXGridCore::LookupStyleRowCol(ROWCOL nRow, ROWCOL nCol) {
   const BOOL bCurrent = IsCurrentCell(nRow, nCol);
-  if (!bCurrent) {
+  if (bCurrent && m_bCacheCurrentCellStyle && m_pCurrentCellStyle != nullptr && !m_pCurrentCellStyle->IsEmpty())
+    return *m_pCurrentCellStyle;
+  if (!bCurrent || m_bKeepCurrentCellStyle) {
     auto it = m_styleCache.find({nRow, nCol});
     if (it != m_styleCache.end())
       return *it->second;
@@ -319,11 +322,22 @@ const CGXStyle& CGXGridCore::LookupStyleRowCol(ROWCOL nRow, ROWCOL nCol) {
   ComposeStyleRowCol(nRow, nCol, *pStyle);
   if (IsReadOnly())
     pStyle->SetReadOnly(TRUE);
-  if (bCurrent)
-    m_releaseList.push_back(pStyle);
-  else
+  if (!bCurrent) {
     m_styleCache[{nRow, nCol}] = pStyle;
+    return *pStyle;
+  }
+  m_releaseList.push_back(pStyle);
+  if (m_pCurrentControl == nullptr)
+    m_pCurrentControl = GetRegisteredControl(*pStyle);
+  if (m_pCurrentCellStyle == nullptr)
+    m_pCurrentCellStyle = new CGXStyle;
+  *m_pCurrentCellStyle = *pStyle;
   return *pStyle;
+}
+
+void CGXGridCore::FreeCurrentCellStyle() {
+  if (m_pCurrentCellStyle != nullptr)
+    m_pCurrentCellStyle->Free();
 }
 
 void CGXGridCore::SetKeepRanges(ROWCOL nRow, ROWCOL nCol, ROWCOL nRow2, ROWCOL nCol2) {
@@ -348,6 +362,8 @@ void CGXGridCore::FreeObjectCache() {
     RecycleStyle(it->second);
     it = m_styleCache.erase(it);
   }
+  if (!bKeep && !m_bKeepCurrentCellStyle)
+    FreeCurrentCellStyle();
   for (CGXStyle* pStyle : m_releaseList)
     delete pStyle;
   m_releaseList.clear();
@@ -362,4 +378,6 @@ void CGXGridCore::DeleteStyleObjects() {
   for (CGXStyle* pStyle : m_recyclePool)
     delete pStyle;
   m_recyclePool.clear();
+  delete m_pCurrentCellStyle;
+  m_pCurrentCellStyle = nullptr;
 }

@@ -761,6 +761,7 @@ class ButtonRecordingControl : public CGXEditStandIn {
   BOOL MouseMove(UINT, CPoint) override { return Log("move"); }
   void UpdateSysColors() override { Log("colours"); }
   void UpdateSettings(UINT) override { Log("settings"); }
+  void CancelMode() override { Log("cancel"); }
   BOOL Log(const char* psz) {
     log.push_back(psz);
     return TRUE;
@@ -863,7 +864,8 @@ TEST_F(OtherButtonTest, AnotherButtonPressedWhileOneIsHeldCancelsTheGesture) {
   EXPECT_FALSE(grid.WndHasCapture());
   // The middle button's release after the cancel finds no gesture.
   EXPECT_FALSE(grid.HandleMiddleButtonUp(0, CPoint(250, 50)));
-  EXPECT_EQ(log, (std::vector<std::string>{"M down"}));
+  // Each cancelled gesture also tells the current control to cancel its mode.
+  EXPECT_EQ(log, (std::vector<std::string>{"cancel", "M down", "cancel"}));
   // Presses outside the cells are left to the window.
   EXPECT_FALSE(grid.HandleRightButtonDown(GX_MK_RBUTTON, CPoint(199, 5)));
   EXPECT_FALSE(grid.WndHasCapture());
@@ -891,9 +893,27 @@ TEST_F(GridTest, ComposedStylesAreKeptUntilTheNextReleaseAndObjectsAreReused) {
   // Storing a style releases what was composed before, so no lookup shows the old one.
   grid.SetStyleRange(CGXCellRange(3, 2, 3, 2), CGXStyle().SetValue("b"));
   EXPECT_STREQ(grid.LookupStyleRowCol(3, 2).GetValue(), "b");
-  // The current cell's style is composed on every lookup.
+  // The current cell's style is kept apart from the cache: composed once, then its own copy serves.
   ASSERT_TRUE(grid.ChangeCurrentCell(3, 2));
-  EXPECT_NE(&grid.LookupStyleRowCol(3, 2), &grid.LookupStyleRowCol(3, 2));
+  EXPECT_STREQ(grid.LookupStyleRowCol(3, 2).GetValue(), "b");
+  ASSERT_NE(grid.GetCurrentCellStyle(), nullptr);
+  EXPECT_EQ(&grid.LookupStyleRowCol(3, 2), grid.GetCurrentCellStyle());
+  // A store into the current cell is seen at once; leaving the cell empties the copy.
+  grid.SetStyleRange(CGXCellRange(3, 2, 3, 2), CGXStyle().SetValue("c"));
+  EXPECT_STREQ(grid.LookupStyleRowCol(3, 2).GetValue(), "c");
+  ASSERT_TRUE(grid.ChangeCurrentCell(4, 2));
+  EXPECT_TRUE(grid.GetCurrentCellStyle()->IsEmpty());
+  EXPECT_STREQ(grid.LookupStyleRowCol(3, 2).GetValue(), "c");
+  // Held apart, a release of the cache keeps it; the switch off, each lookup composes again.
+  grid.LookupStyleRowCol(4, 2);
+  grid.m_bKeepCurrentCellStyle = TRUE;
+  grid.FreeObjectCache();
+  EXPECT_EQ(&grid.LookupStyleRowCol(4, 2), grid.GetCurrentCellStyle());
+  grid.m_bKeepCurrentCellStyle = FALSE;
+  grid.m_bCacheCurrentCellStyle = FALSE;
+  EXPECT_NE(&grid.LookupStyleRowCol(4, 2), &grid.LookupStyleRowCol(4, 2));
+  grid.m_bCacheCurrentCellStyle = TRUE;
+  ASSERT_TRUE(grid.ChangeCurrentCell(3, 2));
   // A read-only grid marks what it composes.
   grid.SetReadOnly(TRUE);
   grid.FreeObjectCache();
@@ -928,6 +948,18 @@ TEST_F(GridTest, TheStylePoolHoldsAtMost501Objects) {
   EXPECT_TRUE(p->IsEmpty());
   EXPECT_EQ(grid.GetRecycledStyleCount(), 500u);
   grid.RecycleStyle(p);
+}
+
+TEST_F(OtherButtonTest, CancellingTheModeReachesTheCurrentControl) {
+  EXPECT_TRUE(grid.HandleCancelMode());  // without a current cell there is no control to tell
+  EXPECT_TRUE(ButtonRecordingControl::log.empty());
+  ASSERT_TRUE(grid.ChangeCurrentCell(2, 2));
+  ButtonRecordingControl::log.clear();
+  grid.HandleRightButtonDown(GX_MK_RBUTTON, CPoint(350, 68));
+  ButtonRecordingControl::log.clear();
+  EXPECT_TRUE(grid.HandleCancelMode());
+  EXPECT_EQ(ButtonRecordingControl::log, (std::vector<std::string>{"cancel"}));
+  EXPECT_FALSE(grid.WndHasCapture());
 }
 
 TEST_F(OtherButtonTest, ColourAndSettingChangesReachEveryControl) {
