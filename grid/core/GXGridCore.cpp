@@ -23,6 +23,7 @@ CGXGridCore::~CGXGridCore() {
   FreeObjects();
   SetUndoFeature(nullptr);
   delete m_pFreezeMenuHelperImp;
+  FreeFeatureLibraryImps();
   GXGetAppState()->UnregisterGrid(this);
 }
 

@@ -10,6 +10,7 @@
 
 #include "GXCommandFactory.h"
 #include "GXControl.h"
+#include "GXGridFeatureImps.h"
 #include "GXGridParam.h"
 #include "GXStyleComposer.h"
 #include "GXTextLayout.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 class CGXAbstractGridFreezeMenuHelperImp;
+class CGXSortInfoArray;
 
 class CGXGridCore;
 
@@ -491,6 +493,35 @@ class CGXGridCore {
   virtual BOOL CanUnfreezeRows();
   virtual void FreezeRows();
   virtual void UnfreezeRows();
+  // --- feature library: sorting, find and replace, resize to fit ------------------------------------
+  // Each forwarder hands the call to its feature with this engine first; without the feature it
+  // answers FALSE (or does nothing). The engine owns what it is given and frees a replaced one.
+  void SetSortImp(CGXAbstractGridSortImp* pImp);
+  CGXAbstractGridSortImp* GetSortImp() const { return m_pSortImp; }
+  void SetFindReplaceImp(CGXAbstractGridFindReplaceImp* pImp);
+  CGXAbstractGridFindReplaceImp* GetFindReplaceImp() const { return m_pFindReplaceImp; }
+  void SetResizeToFitImp(CGXAbstractGridResizeToFitImp* pImp);
+  CGXAbstractGridResizeToFitImp* GetResizeToFitImp() const { return m_pResizeToFitImp; }
+  void FreeFeatureLibraryImps();
+  virtual void SortRows(CGXCellRange range, CGXSortInfoArray& keys, UINT flags = GX_UPDATENOW);
+  virtual void SortCols(CGXCellRange range, CGXSortInfoArray& keys, UINT flags = GX_UPDATENOW);
+  virtual BOOL FindNext(LPCTSTR pszFind, BOOL bDown, BOOL bCase);
+  virtual void ReplaceText(LPCTSTR pszFind, BOOL bDown, BOOL bCase, LPCTSTR pszReplace);
+  virtual void ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bCase);
+  BOOL FindInCells(ROWCOL& nRow, ROWCOL& nCol, BOOL bSelect);
+  BOOL FindNextFromCurrentCell(BOOL bSelect);
+  virtual BOOL ResizeRowHeightsToFit(CGXCellRange range, BOOL bResizeCoveredCells = FALSE,
+                                     UINT flags = GX_UPDATENOW);
+  virtual BOOL ResizeColWidthsToFit(CGXCellRange range, BOOL bResizeCoveredCells = FALSE,
+                                    UINT flags = GX_UPDATENOW);
+
+ private:
+  CGXAbstractGridSortImp* m_pSortImp = nullptr;                  // owned
+  CGXAbstractGridFindReplaceImp* m_pFindReplaceImp = nullptr;    // owned
+  CGXAbstractGridResizeToFitImp* m_pResizeToFitImp = nullptr;    // owned
+
+ public:
+  // --- end of the feature library's forwarders ------------------------------------------------------
   // Whether an operation running in this mode records its reverse command.
   BOOL IsRecordingUndo(int nCmdMode) const {
     return m_pUndoImp != nullptr && nCmdMode != gxRollback && m_pParam != nullptr && m_pParam->IsUndoEnabled();

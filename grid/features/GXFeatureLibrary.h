@@ -4,6 +4,11 @@
 #ifndef GRID_FEATURES_GXFEATURELIBRARY_H
 #define GRID_FEATURES_GXFEATURELIBRARY_H
 
+class CGXGridCore;
+
 void GXInstallFeatureLibrary();
+// Gives an engine the feature library's per-grid features (sorting, find and replace, resize to
+// fit); the control factory calls it for every engine created after GXInstallFeatureLibrary.
+void GXAttachFeatureLibraryImps(CGXGridCore* pGrid);
 
 #endif  // GRID_FEATURES_GXFEATURELIBRARY_H

@@ -31,18 +31,17 @@ CGXFindReplaceParams& GXGetFindReplaceParams();
 int GXReplaceAllInText(const CString& sText, const CString& sWorking, const CString& sReplace, BOOL bCase,
                        CString& sResult);
 
-class CGXGridFindReplaceImp {
+class CGXGridFindReplaceImp : public CGXAbstractGridFindReplaceImp {
  public:
-  virtual ~CGXGridFindReplaceImp() = default;
-  virtual BOOL FindNext(CGXGridCore* pGrid, LPCTSTR pszFind, BOOL bDown, BOOL bCase);
+  BOOL FindNext(CGXGridCore* pGrid, LPCTSTR pszFind, BOOL bDown, BOOL bCase) override;
   // The cell's display text holds the working text; the current cell only with bSearchCurrent.
   virtual BOOL FindTextInCell(CGXGridCore* pGrid, CGXFindReplaceParams& params, ROWCOL nRow, ROWCOL nCol,
                               BOOL bSearchCurrent, BOOL bSelect);
   // From the cell after (row, col) in the search direction; row holds the row reached.
-  virtual BOOL FindInCells(CGXGridCore* pGrid, ROWCOL& nRow, ROWCOL& nCol, BOOL bSelect);
-  virtual BOOL FindNextFromCurrentCell(CGXGridCore* pGrid, BOOL bSelect);
-  virtual void ReplaceText(CGXGridCore* pGrid, LPCTSTR pszFind, BOOL bDown, BOOL bCase, LPCTSTR pszReplace);
-  virtual void ReplaceAll(CGXGridCore* pGrid, LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bCase);
+  BOOL FindInCells(CGXGridCore* pGrid, ROWCOL& nRow, ROWCOL& nCol, BOOL bSelect) override;
+  BOOL FindNextFromCurrentCell(CGXGridCore* pGrid, BOOL bSelect) override;
+  void ReplaceText(CGXGridCore* pGrid, LPCTSTR pszFind, BOOL bDown, BOOL bCase, LPCTSTR pszReplace) override;
+  void ReplaceAll(CGXGridCore* pGrid, LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bCase) override;
   virtual BOOL ReplaceAllInCell(CGXGridCore* pGrid, CGXFindReplaceParams& params, ROWCOL nRow, ROWCOL nCol);
   // What a search that finds nothing tells the user: a beep where there is a window system.
   virtual void OnTextNotFound(CGXGridCore* pGrid, LPCTSTR pszFind);

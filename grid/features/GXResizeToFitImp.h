@@ -10,13 +10,12 @@
 // The flag bit that only lets a row (column) grow.
 const UINT GX_NOSHRINKSIZE = 8;
 
-class CGXGridResizeToFitImp {
+class CGXGridResizeToFitImp : public CGXAbstractGridResizeToFitImp {
  public:
-  virtual ~CGXGridResizeToFitImp() = default;
   // TRUE when the walk completed. A user abort ends it by the user exception, after the rows set
   // so far have been committed as one undoable step.
-  virtual BOOL ResizeRowHeightsToFit(CGXGridCore* pGrid, CGXCellRange range, BOOL bResizeCoveredCells, UINT flags);
-  virtual BOOL ResizeColWidthsToFit(CGXGridCore* pGrid, CGXCellRange range, BOOL bResizeCoveredCells, UINT flags);
+  BOOL ResizeRowHeightsToFit(CGXGridCore* pGrid, CGXCellRange range, BOOL bResizeCoveredCells, UINT flags) override;
+  BOOL ResizeColWidthsToFit(CGXGridCore* pGrid, CGXCellRange range, BOOL bResizeCoveredCells, UINT flags) override;
 
  private:
   BOOL Resize(CGXGridCore* pGrid, CGXCellRange range, BOOL bResizeCoveredCells, UINT flags, BOOL bRows);

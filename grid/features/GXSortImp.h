@@ -28,11 +28,10 @@ void GXSortLines(CGXSortInfoArray& keys, std::vector<GXSortLine>& lines, CDWordA
 // taken; a text that is no number counts as 0.
 double GXSortKeyNumber(const CString& sText);
 
-class CGXGridSortImp {
+class CGXGridSortImp : public CGXAbstractGridSortImp {
  public:
-  virtual ~CGXGridSortImp() = default;
-  void SortRows(CGXGridCore* pGrid, CGXCellRange range, CGXSortInfoArray& keys, UINT flags);
-  void SortCols(CGXGridCore* pGrid, CGXCellRange range, CGXSortInfoArray& keys, UINT flags);
+  void SortRows(CGXGridCore* pGrid, CGXCellRange range, CGXSortInfoArray& keys, UINT flags) override;
+  void SortCols(CGXGridCore* pGrid, CGXCellRange range, CGXSortInfoArray& keys, UINT flags) override;
   // FALSE, and nothing else happens, when the cell store refuses the order.
   virtual BOOL MoveSortedRows(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order, UINT flags);
   virtual BOOL MoveSortedCols(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order, UINT flags);

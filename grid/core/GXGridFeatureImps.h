@@ -1,0 +1,40 @@
+// The per-grid feature objects of the feature library that the engine forwards to: sorting, find
+// and replace, and resize to fit. The engine keeps one pointer for each; a null pointer means the
+// feature is absent and the engine's forwarder answers 0 (or does nothing).
+// Not for: the core's own per-grid features (undo, freeze menu), which the core attaches itself.
+#ifndef GRID_CORE_GXGRIDFEATUREIMPS_H
+#define GRID_CORE_GXGRIDFEATUREIMPS_H
+
+#include "Framework.h"
+
+class CGXGridCore;
+class CGXCellRange;
+class CGXSortInfoArray;
+
+class CGXAbstractGridSortImp {
+ public:
+  virtual ~CGXAbstractGridSortImp() = default;
+  virtual void SortRows(CGXGridCore* pGrid, CGXCellRange range, CGXSortInfoArray& keys, UINT flags) = 0;
+  virtual void SortCols(CGXGridCore* pGrid, CGXCellRange range, CGXSortInfoArray& keys, UINT flags) = 0;
+};
+
+class CGXAbstractGridFindReplaceImp {
+ public:
+  virtual ~CGXAbstractGridFindReplaceImp() = default;
+  virtual BOOL FindNext(CGXGridCore* pGrid, LPCTSTR pszFind, BOOL bDown, BOOL bCase) = 0;
+  virtual BOOL FindInCells(CGXGridCore* pGrid, ROWCOL& nRow, ROWCOL& nCol, BOOL bSelect) = 0;
+  virtual BOOL FindNextFromCurrentCell(CGXGridCore* pGrid, BOOL bSelect) = 0;
+  virtual void ReplaceText(CGXGridCore* pGrid, LPCTSTR pszFind, BOOL bDown, BOOL bCase, LPCTSTR pszReplace) = 0;
+  virtual void ReplaceAll(CGXGridCore* pGrid, LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bCase) = 0;
+};
+
+class CGXAbstractGridResizeToFitImp {
+ public:
+  virtual ~CGXAbstractGridResizeToFitImp() = default;
+  virtual BOOL ResizeRowHeightsToFit(CGXGridCore* pGrid, CGXCellRange range, BOOL bResizeCoveredCells,
+                                     UINT flags) = 0;
+  virtual BOOL ResizeColWidthsToFit(CGXGridCore* pGrid, CGXCellRange range, BOOL bResizeCoveredCells,
+                                    UINT flags) = 0;
+};
+
+#endif  // GRID_CORE_GXGRIDFEATUREIMPS_H
