@@ -56,6 +56,8 @@ CGXControl* GXCreateCellControl(UINT nID, CGXGridCore* pGrid) {
       return new CGXTabbedComboBox(pGrid, nID, nID);
     case GX_IDS_CTRL_CHECKLIST_COMBOBOX:
       return new CGXCheckListComboBox(pGrid, 0, 0);
+    case GX_IDS_CTRL_LISTBOX:
+      return new CGXListBox(pGrid, nID);
     case GX_IDS_CTRL_HOTSPOT:
       return new CGXHotSpotEdit(pGrid, nID);
     case GX_IDS_CTRL_SPINEDIT:

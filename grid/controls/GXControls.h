@@ -16,6 +16,7 @@
 #include "GXDateTimeFields.h"
 #include "GXEditControl.h"
 #include "GXEditVariants.h"
+#include "GXListBox.h"
 #include "GXMaskData.h"
 #include "GXProgressCtrl.h"
 #include "GXPushbutton.h"
