@@ -17,6 +17,7 @@
 #include "GXEditControl.h"
 #include "GXEditVariants.h"
 #include "GXListBox.h"
+#include "GXMaskControl.h"
 #include "GXMaskData.h"
 #include "GXProgressCtrl.h"
 #include "GXPushbutton.h"
