@@ -56,6 +56,10 @@ CGXControl* GXCreateCellControl(UINT nID, CGXGridCore* pGrid) {
       return new CGXTabbedComboBox(pGrid, nID, nID);
     case GX_IDS_CTRL_CHECKLIST_COMBOBOX:
       return new CGXCheckListComboBox(pGrid, 0, 0);
+    case GX_IDS_CTRL_LISTBOX:
+      return new CGXListBox(pGrid, nID);
+    case GX_IDS_CTRL_MASKEDIT:
+      return new CGXMaskControl(pGrid, nID);
     case GX_IDS_CTRL_HOTSPOT:
       return new CGXHotSpotEdit(pGrid, nID);
     case GX_IDS_CTRL_SPINEDIT:
@@ -82,6 +86,7 @@ void GXRegisterCellControlAttributes(CGXStylesMap* pStylesMap) {
   pStylesMap->AddUserAttribute(GX_IDS_UA_PUSHBTN_FACECOLOR);
   CGXTabbedComboBox::AddUserAttributes(pStylesMap);
   GXAddCurrencyUserAttributes(pStylesMap);
+  CGXMaskControl::AddUserAttributes(pStylesMap);
 }
 
 // The Windows build's half (the list window, the lead-byte test); nothing natively.

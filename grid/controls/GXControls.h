@@ -16,6 +16,8 @@
 #include "GXDateTimeFields.h"
 #include "GXEditControl.h"
 #include "GXEditVariants.h"
+#include "GXListBox.h"
+#include "GXMaskControl.h"
 #include "GXMaskData.h"
 #include "GXProgressCtrl.h"
 #include "GXPushbutton.h"

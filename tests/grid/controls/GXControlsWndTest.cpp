@@ -3,7 +3,8 @@
 // box toggles by click and space; spin arrows step and repeat; a combo's list opens with Alt+Down or its
 // button, is chosen from by keys and by a click in the list window, and closes when the focus leaves,
 // storing once; a value outside the cell's minimum and maximum is refused with the cell's warning text;
-// a check-list combo ticks items by Space and clicks and stores their mask when its list closes.
+// a check-list combo ticks items by Space and clicks and stores their mask when its list closes; a
+// masked edit takes typed text through its mask; a list box cell is chosen from by keys.
 #include <windows.h>
 
 #include "GXControls.h"
@@ -240,6 +241,27 @@ TEST_F(ControlWindowTest, CheckListTicksByKeyAndClickAndStoresTheMaskOnClose) {
   Key(VK_ESCAPE);
   EXPECT_EQ(OpenList(), nullptr);
   EXPECT_EQ(Value(5, 2), "4");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlWindowTest, MaskedEditTypesThroughTheMaskAndStores) {
+  SetCell(2, 1, GX_IDS_CTRL_MASKEDIT, "9998887777", nullptr, {{GX_IDS_UA_INPUTMASK, "(###) ###-####"}});
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 1));
+  Type("55x5123\b");
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(2, 1), "55512");
+}
+
+TEST_F(ControlWindowTest, ListBoxIsChosenByKeysAndStores) {
+  grid->SetRowHeight(2, 2, 100);
+  SetCell(2, 1, GX_IDS_CTRL_LISTBOX, "Green", "Red\nGreen\nBlue\nYellow");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 1));
+  Key(VK_DOWN);
+  Key(VK_TAB);
+  EXPECT_EQ(Value(2, 1), "Blue");
 }
 
 }  // namespace
