@@ -17,8 +17,10 @@ IMPLEMENT_SERIAL(CGXSpanCellPool, CObject, 0)
 namespace {
 
 const DWORD kNone = 0xFFFFFFFF;
-// The largest store an archive may ask for: 16,777,216 entries (128 MB of pointers).
-const DWORD kMaxStoredEntries = 0x1000000;
+// The largest store an archive may ask for: 1,048,576 entries (8 MB of pointers). A count read
+// from a file sizes the store before any entry is read, so a few damaged bytes must not make the
+// load allocate and walk hundreds of megabytes.
+const DWORD kMaxStoredEntries = 0x100000;
 // Rows and columns from 2^31 on are not kept.
 const ROWCOL kFirstTooLarge = 0x80000000u;
 
