@@ -7,6 +7,7 @@ vv_add_test(app_twain_test
 if(TARGET app_twain_test)
   add_library(vv_twain_test_source SHARED TwainTestSource.cpp)
   set_target_properties(vv_twain_test_source PROPERTIES PREFIX "")
+  target_include_directories(vv_twain_test_source PRIVATE "${CMAKE_SOURCE_DIR}/imaging/win32")
   target_include_directories(app_twain_test PRIVATE "${CMAKE_SOURCE_DIR}/tests/framework/win32")
   add_dependencies(app_twain_test vv_twain_test_source)
   add_custom_command(TARGET app_twain_test POST_BUILD
