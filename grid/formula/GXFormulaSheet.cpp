@@ -336,41 +336,39 @@ BOOL CGXFormulaSheet::MoveCells(CGXCellRange range, ROWCOL nDestRow, ROWCOL nDes
   return TRUE;
 }
 
-BOOL CGXFormulaSheet::SortRows(void* pRange, void* pOrder) {
+// The engine's cells of the sorted block follow the new order first (their formulas' references
+// move with them); then the grid's own store does.
+BOOL CGXFormulaSheet::SortEngineLines(void* pRange, void* pOrder, bool bRows) {
   if (pRange == nullptr || pOrder == nullptr)
     return FALSE;
   const CGXCellRange& range = *static_cast<const CGXCellRange*>(pRange);
   const CDWordArray& order = *static_cast<const CDWordArray*>(pOrder);
   if (order.GetSize() == 0 || !range.IsValid())
     return FALSE;
-  ROWCOL nTop = range.IsCols() || range.IsTable() ? 1 : range.top;
+  // Whole lines across: every cell of the lines moves, and the keys are whole lines too.
+  const bool bAcross = bRows ? range.IsCols() || range.IsTable() : range.IsRows() || range.IsTable();
+  const bool bWhole = bRows ? range.IsRows() || range.IsTable() : range.IsCols() || range.IsTable();
+  const ROWCOL nFirst = bAcross ? 1 : bRows ? range.top : range.left;
+  const ROWCOL nLast = nFirst + (ROWCOL)order.GetSize() - 1;
   std::vector<int> newOrder;
   for (int i = 0; i < order.GetSize(); i++)
     newOrder.push_back(order[i] > 0x7FFFFFFF ? -1 : (int)order[i]);
   CGXCellRange cells = range;
   cells.ExpandToCells(1, 1, std::max<ROWCOL>(GetRowCount(), 1), std::max<ROWCOL>(GetColCount(), 1));
-  EngineCellRef block = ToEngineRange(nTop, cells.left, nTop + (ROWCOL)order.GetSize() - 1, cells.right);
-  if (!SortEngineCells(m_nSheet, block, true, range.IsRows() || range.IsTable(), newOrder))
+  const EngineCellRef block = bRows ? ToEngineRange(nFirst, cells.left, nLast, cells.right)
+                                    : ToEngineRange(cells.top, nFirst, cells.bottom, nLast);
+  return SortEngineCells(m_nSheet, block, bRows, bWhole, newOrder) ? TRUE : FALSE;
+}
+
+BOOL CGXFormulaSheet::SortRows(void* pRange, void* pOrder) {
+  if (!SortEngineLines(pRange, pOrder, true))
     return FALSE;
   CGXData::SortRows(pRange, pOrder);
   return TRUE;
 }
 
 BOOL CGXFormulaSheet::SortCols(void* pRange, void* pOrder) {
-  if (pRange == nullptr || pOrder == nullptr)
-    return FALSE;
-  const CGXCellRange& range = *static_cast<const CGXCellRange*>(pRange);
-  const CDWordArray& order = *static_cast<const CDWordArray*>(pOrder);
-  if (order.GetSize() == 0 || !range.IsValid())
-    return FALSE;
-  ROWCOL nLeft = range.IsRows() || range.IsTable() ? 1 : range.left;
-  std::vector<int> newOrder;
-  for (int i = 0; i < order.GetSize(); i++)
-    newOrder.push_back(order[i] > 0x7FFFFFFF ? -1 : (int)order[i]);
-  CGXCellRange cells = range;
-  cells.ExpandToCells(1, 1, std::max<ROWCOL>(GetRowCount(), 1), std::max<ROWCOL>(GetColCount(), 1));
-  EngineCellRef block = ToEngineRange(cells.top, nLeft, cells.bottom, nLeft + (ROWCOL)order.GetSize() - 1);
-  if (!SortEngineCells(m_nSheet, block, false, range.IsCols() || range.IsTable(), newOrder))
+  if (!SortEngineLines(pRange, pOrder, false))
     return FALSE;
   CGXData::SortCols(pRange, pOrder);
   return TRUE;

@@ -129,6 +129,7 @@ class CGXFormulaSheet : public CGXData {
   CGXUndoEngineCellsInfo* m_pUndoInfo = nullptr;  // owned
 
  private:
+  BOOL SortEngineLines(void* pRange, void* pOrder, bool bRows);
   void RegisterConstraintStyle();
   void TakePlainCells();
 };

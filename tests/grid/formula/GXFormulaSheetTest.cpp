@@ -257,6 +257,28 @@ TEST_F(FormulaSheetTest, SortingRowsCarriesSingleRowReferences) {
   EXPECT_FALSE(sheet.SortRows(&rows, nullptr));
 }
 
+// The same across: columns sorted, a formula's single-column reference follows its cell.
+TEST_F(FormulaSheetTest, SortingColumnsCarriesSingleColumnReferences) {
+  ASSERT_TRUE(Type(1, 1, "30"));
+  ASSERT_TRUE(Type(1, 2, "10"));
+  ASSERT_TRUE(Type(1, 3, "20"));
+  ASSERT_TRUE(Type(3, 1, "=B1"));
+  CGXCellRange cols;
+  cols.SetCols(1, 3);
+  CDWordArray order;
+  order.Add(1);  // new column 1 is old column 2
+  order.Add(2);
+  order.Add(0);
+  ASSERT_TRUE(sheet.SortCols(&cols, &order));
+  EXPECT_EQ(Shown(1, 1), "10");
+  EXPECT_EQ(Shown(1, 2), "20");
+  EXPECT_EQ(Shown(1, 3), "30");
+  // The formula moved from column 1 to column 3, and its reference follows the 10 to column 1.
+  EXPECT_EQ(Edit(3, 3), "=A1");
+  EXPECT_EQ(Shown(3, 3), "10");
+  EXPECT_FALSE(sheet.SortCols(&cols, nullptr));
+}
+
 TEST_F(FormulaSheetTest, RangeNamesInGridCoordinatesWithUndo) {
   ASSERT_TRUE(Type(1, 1, "1"));
   ASSERT_TRUE(Type(2, 1, "2"));
