@@ -49,6 +49,16 @@ std::vector<std::string> TestDataFiles(const std::string& subfolder) {
   return names;
 }
 
+std::vector<std::string> TestDataDrawings() {
+  std::vector<std::string> out;
+  for (const char* folder : {"dwg", "dxf", "dxf-binary"})
+    for (const std::string& name : TestDataFiles(folder)) {
+      if (name.size() > 5 && name.substr(name.size() - 5) == ".json") continue;
+      out.push_back(std::string(folder) + "/" + name);
+    }
+  return out;
+}
+
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out) {
   out.clear();
   FILE* f = std::fopen(path.c_str(), "rb");

@@ -16,6 +16,10 @@ std::string TestDataPath(const std::string& relative);
 // Names of the regular files of a test-data subfolder, sorted; empty when it is absent.
 std::vector<std::string> TestDataFiles(const std::string& subfolder);
 
+// The drawings of the test data ("dwg/...", "dxf/...", "dxf-binary/..." relative paths, sorted
+// per folder), without the readers' notes (.json) beside them.
+std::vector<std::string> TestDataDrawings();
+
 // Reads a whole file; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out);
 

@@ -96,16 +96,6 @@ class Dwg12WriteTest : public ::testing::Test {
   std::string dir;
 };
 
-std::vector<std::string> drawings() {
-  std::vector<std::string> out;
-  for (const char* folder : {"dwg", "dxf", "dxf-binary"})
-    for (const std::string& name : vvtest::TestDataFiles(folder)) {
-      if (name.size() > 5 && name.substr(name.size() - 5) == ".json") continue;
-      out.push_back(std::string(folder) + "/" + name);
-    }
-  return out;
-}
-
 // The kinds each release holds, by the name the reopened drawing gives them: an LWPOLYLINE
 // comes back as the POLYLINE it was written as, a 3DLINE as a LINE; "" for a kind the release
 // cannot hold. SHAPEs are left out of the comparison (one whose name no font resolves is
@@ -188,7 +178,7 @@ std::vector<std::string> xdata_of(TkDrawing* d, const TkList* list, TkVersion v)
 }
 
 TEST_F(Dwg12WriteTest, EveryTestDrawingRoundTripsInEachOlderRelease) {
-  std::vector<std::string> files = drawings();
+  std::vector<std::string> files = vvtest::TestDataDrawings();
   if (files.empty()) GTEST_SKIP() << "no shared test data";
   int saved = 0;
   for (const std::string& file : files) {

@@ -61,17 +61,6 @@ class DwgWriteTest : public ::testing::Test {
   std::string dir;
 };
 
-// The drawings of the shared test data that this toolkit opens.
-std::vector<std::string> drawings() {
-  std::vector<std::string> out;
-  for (const char* folder : {"dwg", "dxf", "dxf-binary"})
-    for (const std::string& name : vvtest::TestDataFiles(folder)) {
-      if (name.size() > 5 && name.substr(name.size() - 5) == ".json") continue;
-      out.push_back(std::string(folder) + "/" + name);
-    }
-  return out;
-}
-
 // Top-level entities per kind of a list, without the kinds the writer leaves out: SHAPEs (one
 // whose shape name no font resolves is dropped), ARCALIGNEDTEXT (the reader keeps too little of
 // it) and, from a DXF file, class entities the toolkit keeps no data of.
@@ -119,7 +108,7 @@ std::set<std::string> layer_names(TkDrawing* d, bool fold) {
 }
 
 TEST_F(DwgWriteTest, EveryTestDrawingRoundTripsInEachRelease) {
-  std::vector<std::string> files = drawings();
+  std::vector<std::string> files = vvtest::TestDataDrawings();
   if (files.empty()) GTEST_SKIP() << "no shared test data";
   int saved = 0;
   for (const std::string& file : files) {
@@ -254,7 +243,7 @@ Ogr ogrinfo(const std::string& path) {
 // per-layer feature counts that the driver shows of the source.
 TEST_F(DwgWriteTest, AnIndependentReaderOpensTheR2000Files) {
   if (std::system("command -v ogrinfo > /dev/null 2>&1") != 0) GTEST_SKIP() << "no ogrinfo";
-  const std::vector<std::string> files = drawings();
+  const std::vector<std::string> files = vvtest::TestDataDrawings();
   if (files.empty()) GTEST_SKIP() << "no shared test data";
   int checked = 0, compared = 0;
   for (const std::string& file : files) {

@@ -174,16 +174,6 @@ TEST(DxfGroups, TextAndBinaryLayouts) {
 // ---------------------------------------------------------------------------------------------
 // Round trips over the shared test data.
 
-std::vector<std::string> drawings() {
-  std::vector<std::string> out;
-  for (const char* folder : {"dwg", "dxf", "dxf-binary"})
-    for (const std::string& name : vvtest::TestDataFiles(folder)) {
-      if (name.size() > 5 && name.substr(name.size() - 5) == ".json") continue;
-      out.push_back(std::string(folder) + "/" + name);
-    }
-  return out;
-}
-
 // Top-level entities per kind of a list, without those the release cannot hold.
 Counts writable_counts(TkDrawing* d, const TkList* list, TkVersion v) {
   Counts c = dxf_test::count_entities(d, list);
@@ -254,7 +244,7 @@ struct Saved {
 // reopened and saved again; with `identity`, saved a third time and compared
 // with the second save.
 void DxfWriteTest::RoundTrips(bool identity) {
-  std::vector<std::string> files = drawings();
+  std::vector<std::string> files = vvtest::TestDataDrawings();
   if (files.empty()) GTEST_SKIP() << "no shared test data";
   int saved = 0;
   for (const std::string& file : files) {
@@ -384,7 +374,7 @@ Counts comparable(const Counts& c, TkVersion v) {
 }
 
 TEST_F(DxfWriteTest, AnIndependentReaderReadsEveryWrittenFile) {
-  std::vector<std::string> files = drawings();
+  std::vector<std::string> files = vvtest::TestDataDrawings();
   if (files.empty()) GTEST_SKIP() << "no shared test data";
   std::map<std::string, Summary> probe;
   if (!independent_summaries({}, &probe)) GTEST_SKIP() << "python3-ezdxf is not installed";
@@ -504,7 +494,7 @@ std::map<std::string, std::string> object_summaries(TkDrawing* d) {
 // The index and filter objects of the shared drawings come back from the releases that hold
 // them, and an independent reader reads those files without complaint.
 TEST_F(DxfWriteTest, IndexAndFilterObjectsRoundTrip) {
-  std::vector<std::string> files = drawings();
+  std::vector<std::string> files = vvtest::TestDataDrawings();
   if (files.empty()) GTEST_SKIP() << "no shared test data";
   int compared = 0;
   for (const std::string& file : files) {
