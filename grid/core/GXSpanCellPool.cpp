@@ -505,56 +505,61 @@ BOOL CGXSpanCellPool::SetSpan(ROWCOL nRow, ROWCOL nCol, ROWCOL nToRow, ROWCOL nT
   }
 }
 
-BOOL CGXSpanCellPool::InsertRows(ROWCOL nAt, ROWCOL nCount) {
+namespace {
+
+// Rows and columns change alike: the store of the lines that change (one array per line) and the
+// other store (whose arrays hold entries per line of this kind) are handed over in that order.
+BOOL InsertInStores(CGXDWordArrayPtrArray& lines, CGXDWordArrayPtrArray& cross, ROWCOL nAt, ROWCOL nCount) {
   if (nCount == 0 || (uint64_t)nAt + nCount > 0x7FFFFFFF)
     return FALSE;
-  InsertLines(m_rowStore, nAt, nCount);
-  InsertEntries(m_colStore, nAt, nCount);
+  InsertLines(lines, nAt, nCount);
+  InsertEntries(cross, nAt, nCount);
   return TRUE;
+}
+
+BOOL RemoveFromStores(CGXDWordArrayPtrArray& lines, CGXDWordArrayPtrArray& cross, ROWCOL nFrom, ROWCOL nTo) {
+  if (nTo < nFrom || nFrom >= kFirstTooLarge)
+    return FALSE;
+  lines.RemoveArrays((int)nFrom, (int)std::min<ROWCOL>(nTo - nFrom + 1, 0x7FFFFFFF));
+  RemoveEntries(cross, nFrom, nTo);
+  return TRUE;
+}
+
+BOOL MoveInStores(CGXDWordArrayPtrArray& lines, CGXDWordArrayPtrArray& cross, ROWCOL nFrom, ROWCOL nTo,
+                  ROWCOL nDest) {
+  if (nTo < nFrom || nTo >= kFirstTooLarge || nDest >= kFirstTooLarge)
+    return FALSE;
+  MoveBlock(lines, (int)nFrom, (int)(nTo - nFrom + 1), (int)nDest);
+  for (int i = 0; i < cross.GetSize(); ++i)
+    if (CDWordArray* p = cross.GetArray(i))
+      MoveBlock(*p, (int)nFrom, (int)(nTo - nFrom + 1), (int)nDest);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL CGXSpanCellPool::InsertRows(ROWCOL nAt, ROWCOL nCount) {
+  return InsertInStores(m_rowStore, m_colStore, nAt, nCount);
 }
 
 BOOL CGXSpanCellPool::RemoveRows(ROWCOL nFrom, ROWCOL nTo) {
-  if (nTo < nFrom || nFrom >= kFirstTooLarge)
-    return FALSE;
-  m_rowStore.RemoveArrays((int)nFrom, (int)std::min<ROWCOL>(nTo - nFrom + 1, 0x7FFFFFFF));
-  RemoveEntries(m_colStore, nFrom, nTo);
-  return TRUE;
+  return RemoveFromStores(m_rowStore, m_colStore, nFrom, nTo);
 }
 
 BOOL CGXSpanCellPool::MoveRows(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest) {
-  if (nTo < nFrom || nTo >= kFirstTooLarge || nDest >= kFirstTooLarge)
-    return FALSE;
-  MoveBlock(m_rowStore, (int)nFrom, (int)(nTo - nFrom + 1), (int)nDest);
-  for (int i = 0; i < m_colStore.GetSize(); ++i)
-    if (CDWordArray* p = m_colStore.GetArray(i))
-      MoveBlock(*p, (int)nFrom, (int)(nTo - nFrom + 1), (int)nDest);
-  return TRUE;
+  return MoveInStores(m_rowStore, m_colStore, nFrom, nTo, nDest);
 }
 
 BOOL CGXSpanCellPool::InsertCols(ROWCOL nAt, ROWCOL nCount) {
-  if (nCount == 0 || (uint64_t)nAt + nCount > 0x7FFFFFFF)
-    return FALSE;
-  InsertLines(m_colStore, nAt, nCount);
-  InsertEntries(m_rowStore, nAt, nCount);
-  return TRUE;
+  return InsertInStores(m_colStore, m_rowStore, nAt, nCount);
 }
 
 BOOL CGXSpanCellPool::RemoveCols(ROWCOL nFrom, ROWCOL nTo) {
-  if (nTo < nFrom || nFrom >= kFirstTooLarge)
-    return FALSE;
-  m_colStore.RemoveArrays((int)nFrom, (int)std::min<ROWCOL>(nTo - nFrom + 1, 0x7FFFFFFF));
-  RemoveEntries(m_rowStore, nFrom, nTo);
-  return TRUE;
+  return RemoveFromStores(m_colStore, m_rowStore, nFrom, nTo);
 }
 
 BOOL CGXSpanCellPool::MoveCols(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest) {
-  if (nTo < nFrom || nTo >= kFirstTooLarge || nDest >= kFirstTooLarge)
-    return FALSE;
-  MoveBlock(m_colStore, (int)nFrom, (int)(nTo - nFrom + 1), (int)nDest);
-  for (int i = 0; i < m_rowStore.GetSize(); ++i)
-    if (CDWordArray* p = m_rowStore.GetArray(i))
-      MoveBlock(*p, (int)nFrom, (int)(nTo - nFrom + 1), (int)nDest);
-  return TRUE;
+  return MoveInStores(m_colStore, m_rowStore, nFrom, nTo, nDest);
 }
 
 void CGXSpanCellPool::CopyFrom(const CGXSpanCellPool& other) {
