@@ -21,24 +21,6 @@ const int kDefaultDropDownHeight = 100;
 
 GX_CREATEDROPDOWN_PROC g_pfnCreateDropDown = nullptr;
 
-// The lines of a text, one per break (CR, LF or CR LF); the last piece counts without a break.
-std::vector<CString> SplitLines(const CString& s) {
-  std::vector<CString> lines;
-  const int n = s.GetLength();
-  int nStart = 0;
-  for (int i = 0; i < n; ++i) {
-    if (s[i] == '\r' || s[i] == '\n') {
-      lines.push_back(s.Mid(nStart, i - nStart));
-      if (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n')
-        ++i;
-      nStart = i + 1;
-    }
-  }
-  if (nStart < n)
-    lines.push_back(s.Mid(nStart));
-  return lines;
-}
-
 BOOL BeginsNoCase(const CString& sLine, const CString& sText) {
   if (sLine.GetLength() < sText.GetLength())
     return FALSE;
@@ -56,6 +38,24 @@ CString IndexText(long n) {
 }
 
 }  // namespace
+
+// The lines of a text, one per break (CR, LF or CR LF); the last piece counts without a break.
+std::vector<CString> GXChoiceListLines(const CString& s) {
+  std::vector<CString> lines;
+  const int n = s.GetLength();
+  int nStart = 0;
+  for (int i = 0; i < n; ++i) {
+    if (s[i] == '\r' || s[i] == '\n') {
+      lines.push_back(s.Mid(nStart, i - nStart));
+      if (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n')
+        ++i;
+      nStart = i + 1;
+    }
+  }
+  if (nStart < n)
+    lines.push_back(s.Mid(nStart));
+  return lines;
+}
 
 void GXSetCreateDropDownProc(GX_CREATEDROPDOWN_PROC pfn) { g_pfnCreateDropDown = pfn; }
 
@@ -78,7 +78,7 @@ CString GXGetTabField(const CString& sLine, int n, int nMax) {
 int GXFindChoiceListEntry(const CString& sKey, int nColumn, const CString& sChoices, BOOL bHasTitle, CString& sLine,
                           BOOL bExact) {
   sLine.Empty();
-  std::vector<CString> lines = SplitLines(sChoices);
+  std::vector<CString> lines = GXChoiceListLines(sChoices);
   const int nFirst = bHasTitle ? 1 : 0;
   for (int i = nFirst; i < (int)lines.size(); ++i) {
     const CString sField = GXGetTabField(lines[i], nColumn);
@@ -147,7 +147,7 @@ CSize CGXComboBox::CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const 
     const GXTEXTMETRICS tm = m.GetTextMetrics();
     size.cy = tm.nHeight + tm.nExternalLeading + 1;
   } else {
-    for (const CString& s : SplitLines(style.GetChoiceList()))
+    for (const CString& s : GXChoiceListLines(style.GetChoiceList()))
       size.cx = std::max(size.cx, m.GetTextExtent(s, s.GetLength()).cx);
   }
   size = AddBorders(size, style);
@@ -285,7 +285,7 @@ void CGXComboBox::InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) {
 
 // --- the list --------------------------------------------------------------------------------------
 
-std::vector<CString> CGXComboBox::ListLines(const CGXStyle& style) { return SplitLines(style.GetChoiceList()); }
+std::vector<CString> CGXComboBox::ListLines(const CGXStyle& style) { return GXChoiceListLines(style.GetChoiceList()); }
 
 int CGXComboBox::ListIndexFor(const CString& sText, BOOL bMatchText) {
   if (!bMatchText) {
@@ -539,7 +539,7 @@ BOOL CGXTabbedComboBox::ValidateInput() {
 }
 
 std::vector<CString> CGXTabbedComboBox::ListLines(const CGXStyle& style) {
-  std::vector<CString> lines = SplitLines(style.GetChoiceList());
+  std::vector<CString> lines = GXChoiceListLines(style.GetChoiceList());
   const Columns c = ReadColumns(style);
   if (c.bTitles && !lines.empty())
     lines.erase(lines.begin());

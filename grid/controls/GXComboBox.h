@@ -105,6 +105,9 @@ class CGXComboBox : public CGXEditControl {
 CString GXGetTabField(const CString& sLine, int n, int nMax = 127);
 // The zero-based index (title line skipped) of the first line whose field nColumn equals the key, or,
 // without bExact, begins with it ignoring case; -1 and an empty line when none.
+// The lines of a choice list, one per break (CR, LF or CR LF); the last piece counts without one.
+std::vector<CString> GXChoiceListLines(const CString& sChoices);
+
 int GXFindChoiceListEntry(const CString& sKey, int nColumn, const CString& sChoices, BOOL bHasTitle,
                           CString& sLine, BOOL bExact);
 // The key of a typed text in a multi-column list: an entry whose text field equals the text wins over an

@@ -1,6 +1,8 @@
 // The list box cell.
 #include "GXListBox.h"
 
+#include "GXComboBox.h"
+
 #include <algorithm>
 
 const GXCONTROLCLASS CGXListBox::classCGXListBox = {"CGXListBox", &CGXControl::classCGXControl};
@@ -10,24 +12,6 @@ namespace {
 const UINT kWmKeyDown = 0x100;
 const UINT kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24, kVkUp = 0x26, kVkDown = 0x28,
            kVkControl = 0x11;
-
-// The lines of a choice list, one per break (CR, LF or CR LF); the last piece counts without a break.
-std::vector<CString> SplitLines(const CString& s) {
-  std::vector<CString> lines;
-  const int n = s.GetLength();
-  int nStart = 0;
-  for (int i = 0; i < n; ++i) {
-    if (s[i] == '\r' || s[i] == '\n') {
-      lines.push_back(s.Mid(nStart, i - nStart));
-      if (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n')
-        ++i;
-      nStart = i + 1;
-    }
-  }
-  if (nStart < n)
-    lines.push_back(s.Mid(nStart));
-  return lines;
-}
 
 int FindPrefixNoCase(const std::vector<CString>& lines, const CString& s) {
   for (size_t i = 0; i < lines.size(); ++i)
@@ -75,7 +59,7 @@ void CGXListBox::FillList() {
     return;
   CGXStyle style;
   m_pGrid->ComposeStyleRowCol(m_nRow, m_nCol, style);
-  m_lines = SplitLines(style.GetChoiceList());
+  m_lines = GXChoiceListLines(style.GetChoiceList());
   const CString sText = CGXControl::GetControlText(m_nRow, m_nCol, style);
   if (!sText.IsEmpty())
     m_nSel = FindPrefixNoCase(m_lines, sText);
@@ -145,7 +129,7 @@ CSize CGXListBox::AddBorders(CSize size, const CGXStyle& style) {
 CSize CGXListBox::CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, BOOL bHeight) {
   (void)nRow, (void)nCol, (void)bHeight;
   int nWidth = 0, nHeight = 0;
-  for (const CString& s : SplitLines(style.GetChoiceList())) {
+  for (const CString& s : GXChoiceListLines(style.GetChoiceList())) {
     const CSize size = m.GetTextExtent(s, s.GetLength());
     nWidth = std::max(nWidth, (int)size.cx);
     nHeight += size.cy;
@@ -171,7 +155,7 @@ void CGXListBox::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, R
     lines = m_lines;
     nChosen = m_nSel;
   } else if (style.GetInclude(CGXStyle::gxChoiceList)) {
-    lines = SplitLines(style.GetChoiceList());
+    lines = GXChoiceListLines(style.GetChoiceList());
     const CString sValue = style.GetInclude(CGXStyle::gxValue) ? CString(style.GetValueRef()) : CString();
     for (size_t i = 0; i < lines.size() && nChosen < 0; ++i)
       if (lines[i] == sValue)
