@@ -104,12 +104,7 @@ void CGXCheckListComboBox::OnListSelect() {
   if (!m_bDropped)
     return;
   LoadStyle();
-  if (!IsReadOnly())
-    SetValueFromListBox();
-  m_bDropped = FALSE;
-  delete m_pDropDownWnd;
-  m_pDropDownWnd = nullptr;
-  NotifyChanged();
+  CGXComboBox::OnListSelect();
   SetModify(FALSE);
   Refresh();
 }
