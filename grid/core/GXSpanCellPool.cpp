@@ -571,8 +571,13 @@ void CGXSpanCellPool::CopyFrom(const CGXSpanCellPool& other) {
 
 // --- the feature objects -----------------------------------------------------------------------
 
-CGXDelayedRangePool* CGXDelayedRangePoolImp::CreateCopy(const CGXDelayedRangePool* pSource) {
-  auto* p = new CGXDelayedRangePool;
+namespace {
+
+// A new pool holding what the source holds (empty without one); nothing is left behind when the
+// copy fails.
+template <class Pool>
+Pool* NewCopyOf(const Pool* pSource) {
+  auto* p = new Pool;
   if (pSource != nullptr) {
     try {
       p->CopyFrom(*pSource);
@@ -582,6 +587,12 @@ CGXDelayedRangePool* CGXDelayedRangePoolImp::CreateCopy(const CGXDelayedRangePoo
     }
   }
   return p;
+}
+
+}  // namespace
+
+CGXDelayedRangePool* CGXDelayedRangePoolImp::CreateCopy(const CGXDelayedRangePool* pSource) {
+  return NewCopyOf(pSource);
 }
 
 void CGXDelayedRangePoolImp::CopyPool(CGXDelayedRangePool* pTarget, const CGXDelayedRangePool* pSource) {
@@ -589,18 +600,7 @@ void CGXDelayedRangePoolImp::CopyPool(CGXDelayedRangePool* pTarget, const CGXDel
     pTarget->CopyFrom(*pSource);
 }
 
-CGXSpanCellPool* CGXSpanCellPoolImp::CreateCopy(const CGXSpanCellPool* pSource) {
-  auto* p = new CGXSpanCellPool;
-  if (pSource != nullptr) {
-    try {
-      p->CopyFrom(*pSource);
-    } catch (...) {
-      delete p;
-      throw;
-    }
-  }
-  return p;
-}
+CGXSpanCellPool* CGXSpanCellPoolImp::CreateCopy(const CGXSpanCellPool* pSource) { return NewCopyOf(pSource); }
 
 void CGXSpanCellPoolImp::CopyPool(CGXSpanCellPool* pTarget, const CGXSpanCellPool* pSource) {
   if (pTarget != nullptr && pSource != nullptr)
