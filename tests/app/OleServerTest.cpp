@@ -308,11 +308,8 @@ TEST_F(OleServerTest, ANormalStartRegistersTheClassWithThisProgramAsItsServer) {
   RegCloseKey(key);
 }
 
-// The whole life of an embedded object, as a container lives it. Held back from the default run:
-// under Wine it passes alone, but on some runs the cached picture is still blank when drawn and
-// the object has lost its in-place interface after Escape; run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(OleServerTest, DISABLED_AContainerEmbedsDrawsActivatesInPlaceAndReleasesTheObject) {
+// The whole life of an embedded object, as a container lives it.
+TEST_F(OleServerTest, AContainerEmbedsDrawsActivatesInPlaceAndReleasesTheObject) {
   Site site(frame_);
   ILockBytes* bytes = nullptr;
   ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes), S_OK);
@@ -321,7 +318,11 @@ TEST_F(OleServerTest, DISABLED_AContainerEmbedsDrawsActivatesInPlaceAndReleasesT
   bytes->Release();
 
   IOleObject* obj = nullptr;
-  HRESULT created = OleCreate(kVellviewClsid, IID_IOleObject, OLERENDER_DRAW, nullptr, &site, stg,
+  // The container caches the picture by naming its format: Wine's cache made for an unnamed
+  // drawing format is never filled from a program of its own (it stays blank whatever the
+  // program sends).
+  FORMATETC picture = {CF_METAFILEPICT, nullptr, DVASPECT_CONTENT, -1, TYMED_MFPICT};
+  HRESULT created = OleCreate(kVellviewClsid, IID_IOleObject, OLERENDER_FORMAT, &picture, &site, stg,
                               reinterpret_cast<void**>(&obj));
   if (StaleRegistration(created)) {
     stg->Release();
@@ -387,6 +388,10 @@ TEST_F(OleServerTest, DISABLED_AContainerEmbedsDrawsActivatesInPlaceAndReleasesT
   EXPECT_GT(site.border.top, 0);
   EXPECT_NE(site.active, nullptr);
   EXPECT_EQ(site.sharedMenuSet, 1);  // the in-place menu merged into the container's
+  // The object's in-place interface, reached through the active object it handed the frame (Wine's
+  // handler in front of a program of its own answers only the interfaces it implements itself).
+  IOleInPlaceObject* ip = nullptr;
+  ASSERT_EQ(site.active->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&ip)), S_OK);
   HWND ipFrame = GetParent(resizeBar);
   ASSERT_EQ(GetParent(ipFrame), frame_);
   DWORD serverPid = 0;
@@ -403,8 +408,6 @@ TEST_F(OleServerTest, DISABLED_AContainerEmbedsDrawsActivatesInPlaceAndReleasesT
   EXPECT_EQ(site.active, nullptr);
   EXPECT_EQ(site.sharedMenuCleared, 1);
 
-  IOleInPlaceObject* ip = nullptr;
-  ASSERT_EQ(obj->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&ip)), S_OK);
   EXPECT_EQ(ip->InPlaceDeactivate(), S_OK);
   ip->Release();
   EXPECT_EQ(site.inPlaceDeactivated, 1);
