@@ -276,7 +276,7 @@ void CVLRDoc::OnUpdateToolsScale(CCmdUI* pCmdUI) { pCmdUI->Enable(IsRaster() || 
 
 void CVLRDoc::OnCloseDocument() {
   if (m_pVlr) m_pVlr->Save(FALSE);
-  CDocument::OnCloseDocument();
+  COleServerDoc::OnCloseDocument();
 }
 
 // --- raster commands -------------------------------------------------------------------------

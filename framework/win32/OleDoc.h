@@ -137,6 +137,15 @@ class COleServerDoc : public COleDocument {
   void OnChangedViewList() override {
     if (!m_bEmbedded) COleDocument::OnChangedViewList();
   }
+  // Shows the embedded document open in a window of its own (the container is told, so it can
+  // mark the object as open), or hides it again.
+  virtual void OnShowDocument(BOOL bShow);
+  BOOL IsOpenEdited() const { return m_bOpenEdited; }
+  // Closing an embedded document closes its object: the container gets what changed and is
+  // told the object closed, and is let go, before the document goes.
+  void OnCloseDocument() override;
+  // An embedded document's changes go to its container when it closes, never to a file.
+  BOOL SaveModified() override { return m_bEmbedded ? TRUE : COleDocument::SaveModified(); }
 
   DECLARE_MESSAGE_MAP()
 
@@ -162,6 +171,8 @@ class COleServerDoc : public COleDocument {
   HOLEMENU m_hOleMenu = nullptr;  // owned while the user interface is active
   BOOL m_bUIActive = FALSE;
   BOOL m_bClosing = FALSE;
+  BOOL m_bOpenEdited = FALSE;
+  CString m_strContainerObject;  // the container's name for the object, for the open window's title
 };
 
 // The embedded item of a server document: its extent and picture for the container.

@@ -2,6 +2,7 @@
 // embedding, picture, storage and in-place activation), the embedded item, the in-place frame and
 // its resize bar, and the application lock that ends a program OLE started once nothing holds it.
 #include "OleDoc.h"
+#include "View.h"
 
 #include <cstring>
 
@@ -145,7 +146,10 @@ class COleServerDoc::XObject final : public IOleObject,
     if (m_pClientSite) m_pClientSite->AddRef();
     return S_OK;
   }
-  STDMETHODIMP SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
+  STDMETHODIMP SetHostNames(LPCOLESTR, LPCOLESTR object) override {
+    if (m_pDoc) m_pDoc->m_strContainerObject = object ? Narrow(object) : CString();
+    return S_OK;
+  }
   STDMETHODIMP Close(DWORD saveOption) override {
     if (!m_pDoc) return S_OK;
     AddRef();  // the document may close while this runs
@@ -175,13 +179,17 @@ class COleServerDoc::XObject final : public IOleObject,
         m_pDoc->DeactivateInPlace();
         return S_OK;
       case OLEIVERB_PRIMARY:
-      case OLEIVERB_SHOW:
+      case OLEIVERB_SHOW: {
+        // Edited where it lies when the container can host it there, else in its own window.
+        if (m_pDoc->IsOpenEdited()) return ShowOpen();
+        HRESULT hr = m_pDoc->ActivateInPlace(m_pClientSite, TRUE);
+        return hr == OLEOBJ_S_CANNOT_DOVERB_NOW ? ShowOpen() : hr;
+      }
       case OLEIVERB_INPLACEACTIVATE:
       case OLEIVERB_UIACTIVATE:
         return m_pDoc->ActivateInPlace(m_pClientSite, verb != OLEIVERB_INPLACEACTIVATE);
       case OLEIVERB_OPEN:
-        // Open editing in a window of its own is not offered: in place is the only editing.
-        return OLEOBJ_S_CANNOT_DOVERB_NOW;
+        return ShowOpen();
       default:
         return verb < 0 ? E_NOTIMPL : OLEOBJ_S_INVALIDVERB;
     }
@@ -395,6 +403,14 @@ class COleServerDoc::XObject final : public IOleObject,
   STDMETHODIMP ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
   STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
 
+  HRESULT ShowOpen() {
+    m_pDoc->DeactivateInPlace();
+    m_pDoc->OnShowDocument(TRUE);
+    return m_pDoc->IsOpenEdited() ? S_OK : E_FAIL;
+  }
+  void SendClose() {
+    if (m_pOleAdvise) m_pOleAdvise->SendOnClose();
+  }
   void SendDataChange() {
     if (m_pDataAdvise) m_pDataAdvise->SendOnDataChange(static_cast<IDataObject*>(this), 0, 0);
   }
@@ -439,6 +455,60 @@ IUnknown* COleServerDoc::GetInterface() {
 COleServerItem* COleServerDoc::GetEmbeddedItem() {
   if (!m_pEmbeddedItem) m_pEmbeddedItem = OnGetEmbeddedItem();
   return m_pEmbeddedItem;
+}
+
+void COleServerDoc::OnShowDocument(BOOL bShow) {
+  IOleClientSite* site = m_pObject ? m_pObject->m_pClientSite : nullptr;
+  if (!bShow) {
+    if (!m_bOpenEdited) return;
+    m_bOpenEdited = FALSE;
+    if (site) site->OnShowWindow(FALSE);
+    return;
+  }
+  CFrameWnd* frame = nullptr;
+  POSITION pos = GetFirstViewPosition();
+  if (pos) frame = GetNextView(pos)->GetParentFrame();
+  CDocTemplate* tmpl = GetDocTemplate();
+  if (!frame && tmpl) {
+    if (!m_strContainerObject.IsEmpty()) {
+      CString type;
+      tmpl->GetDocString(type, CDocTemplate::regFileTypeName);
+      SetTitle((type.IsEmpty() ? GetTitle() : type) + " in " + m_strContainerObject);
+    }
+    frame = tmpl->CreateNewFrame(this, nullptr);
+    if (!frame) return;
+    tmpl->InitialUpdateFrame(frame, this, TRUE);
+  }
+  if (!frame) return;
+  // A program that OLE started has kept its main window hidden until now.
+  CWnd* main = AfxGetMainWnd();
+  if (main && main != frame && !main->IsWindowVisible()) main->ShowWindow(SW_SHOW);
+  frame->ShowWindow(SW_SHOW);
+  frame->ActivateFrame();
+  m_bOpenEdited = TRUE;
+  if (site) {
+    site->ShowObject();
+    site->OnShowWindow(TRUE);
+  }
+}
+
+void COleServerDoc::OnCloseDocument() {
+  if (m_bEmbedded && !m_bClosing && m_pObject) {
+    m_bClosing = TRUE;
+    // Whatever the user changed goes into the container before it is told the object closed;
+    // then the container's references are let go, so nothing waits on a closed document.
+    XObject* object = m_pObject;
+    object->AddRef();
+    DeactivateInPlace();
+    OnShowDocument(FALSE);
+    if (IsModified() && object->m_pClientSite) object->m_pClientSite->SaveObject();
+    object->SendDataChange();
+    object->SendClose();
+    object->SetClientSite(nullptr);
+    ::CoDisconnectObject(static_cast<IOleObject*>(object), 0);
+    object->Release();
+  }
+  COleDocument::OnCloseDocument();
 }
 
 void COleServerDoc::OnFinalRelease() {

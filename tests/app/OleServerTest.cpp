@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -95,6 +97,7 @@ class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleInP
   HWND frame_;
   int uiActivated = 0, uiDeactivated = 0, inPlaceActivated = 0, inPlaceDeactivated = 0, closed = 0;
   int sharedMenuSet = 0, sharedMenuCleared = 0;
+  int openShown = 0, openHidden = 0;
   BORDERWIDTHS border = {};
   IOleInPlaceActiveObject* active = nullptr;
 
@@ -120,7 +123,10 @@ class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleInP
     return E_NOINTERFACE;
   }
   STDMETHODIMP ShowObject() override { return S_OK; }
-  STDMETHODIMP OnShowWindow(BOOL) override { return S_OK; }
+  STDMETHODIMP OnShowWindow(BOOL show) override {
+    ++(show ? openShown : openHidden);
+    return S_OK;
+  }
   STDMETHODIMP RequestNewObjectLayout() override { return E_NOTIMPL; }
   // IOleWindow (site and frame share the container's window)
   STDMETHODIMP GetWindow(HWND* h) override {
@@ -417,6 +423,71 @@ TEST_F(OleServerTest, AContainerEmbedsDrawsActivatesInPlaceAndReleasesTheObject)
   obj->Release();
   stg->Release();
   // Nothing holds the program any more: it ends by itself.
+  EXPECT_TRUE(ProcessEnds(server));
+  CloseHandle(server);
+}
+
+// The document's own frame: a child window (the main frame's title repeats its child's).
+BOOL CALLBACK FindChildByTitle(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<std::pair<const char*, HWND>*>(lp);
+  char title[256] = "";
+  GetWindowTextA(h, title, sizeof title);
+  if ((GetWindowLongA(h, GWL_STYLE) & WS_CHILD) && strstr(title, s->first)) {
+    s->second = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+BOOL CALLBACK FindByTitle(HWND h, LPARAM lp) {
+  EnumChildWindows(h, &FindChildByTitle, lp);
+  return reinterpret_cast<std::pair<const char*, HWND>*>(lp)->second == nullptr;
+}
+
+// Open editing: the object shows in a window of its own program titled after the container's
+// name for it; the user closing that window closes the object, and the container is told both.
+TEST_F(OleServerTest, AnObjectOpenedInItsOwnWindowClosesWithIt) {
+  Site site(frame_);
+  ILockBytes* bytes = nullptr;
+  ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes), S_OK);
+  IStorage* stg = nullptr;
+  ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes, STGM_SHARE_EXCLUSIVE | STGM_CREATE | STGM_READWRITE, 0, &stg), S_OK);
+  bytes->Release();
+  const std::vector<DWORD> before = VellviewProcesses();
+  FORMATETC picture = {CF_METAFILEPICT, nullptr, DVASPECT_CONTENT, -1, TYMED_MFPICT};
+  IOleObject* obj = nullptr;
+  HRESULT created = OleCreate(kVellviewClsid, IID_IOleObject, OLERENDER_FORMAT, &picture, &site, stg,
+                              reinterpret_cast<void**>(&obj));
+  if (StaleRegistration(created)) {
+    stg->Release();
+    GTEST_SKIP() << "a killed program's class registration is left in this wineserver";
+  }
+  ASSERT_EQ(created, S_OK);
+  ASSERT_EQ(OleRun(obj), S_OK);
+  DWORD conn = 0;
+  ASSERT_EQ(obj->Advise(&site, &conn), S_OK);
+  ASSERT_EQ(obj->SetHostNames(L"Test Container", L"Sheet 7"), S_OK);
+  HANDLE server = OpenProcess(SYNCHRONIZE, FALSE, NewVellviewProcess(before));
+  ASSERT_NE(server, nullptr);
+
+  RECT pos = {20, 60, 320, 300};
+  ASSERT_EQ(obj->DoVerb(OLEIVERB_OPEN, nullptr, &site, 0, frame_, &pos), S_OK);
+  EXPECT_TRUE(PumpUntil([&] { return site.openShown == 1; }));
+  std::pair<const char*, HWND> search("in Sheet 7", nullptr);
+  ASSERT_TRUE(PumpUntil([&] {
+    search.second = nullptr;
+    EnumWindows(&FindByTitle, reinterpret_cast<LPARAM>(&search));
+    return search.second != nullptr;
+  }));
+  HWND docFrame = search.second;
+  EXPECT_TRUE(IsWindowVisible(GetAncestor(docFrame, GA_ROOT)));
+  EXPECT_EQ(site.inPlaceActivated, 0);
+
+  PostMessageA(docFrame, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return site.openHidden == 1 && site.closed == 1; }));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(docFrame); }));
+  obj->Unadvise(conn);
+  obj->Release();
+  stg->Release();
   EXPECT_TRUE(ProcessEnds(server));
   CloseHandle(server);
 }
