@@ -3,7 +3,7 @@
 
 #include "VLRDoc.h"
 
-IMPLEMENT_DYNCREATE(CVLRCntrItem, COleClientItem)
+IMPLEMENT_SERIAL(CVLRCntrItem, COleClientItem, 0)
 
 CVLRCntrItem::CVLRCntrItem(CVLRDoc* pContainer) : COleClientItem(pContainer) {}
 

@@ -7,7 +7,7 @@
 class CVLRDoc;
 
 class CVLRCntrItem : public COleClientItem {
-  DECLARE_DYNCREATE(CVLRCntrItem)
+  DECLARE_SERIAL(CVLRCntrItem)
  public:
   explicit CVLRCntrItem(CVLRDoc* pContainer = nullptr);
 

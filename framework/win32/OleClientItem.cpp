@@ -4,6 +4,8 @@
 #include "OleDoc.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "Archive.h"
 
@@ -29,15 +31,25 @@ void COleDocument::RemoveItem(COleClientItem* pItem) {
 }
 
 void COleDocument::Serialize(CArchive& ar) {
-  // The items' count and each item's own part. The objects' data stay in their storages, which
-  // live as long as the document: a stored document keeps how many objects it held.
+  // The items' count, then each item as an object of its own class (the document's item class
+  // comes back from the archive), its object's storage inside it.
   if (ar.IsStoring()) {
     ar.WriteCount(static_cast<DWORD>(m_items.size()));
-    for (COleClientItem* item : m_items) item->Serialize(ar);
+    for (COleClientItem* item : m_items) ar.WriteObject(item);
   } else {
-    DWORD n = ar.ReadCount();
-    // Items are not rebuilt from an archive: their objects cannot come back without storages.
-    (void)n;
+    CDocument* const before = ar.m_pDocument;
+    ar.m_pDocument = this;
+    const DWORD n = ar.ReadCount();
+    for (DWORD i = 0; i < n; ++i) {
+      // An item adds itself to the document as it loads; one that fails to load goes with the
+      // exception, and the items read before it stay.
+      CObject* ob = ar.ReadNewObject(nullptr);
+      if (!dynamic_cast<COleClientItem*>(ob)) {
+        delete ob;
+        AfxThrowArchiveException(CArchiveException::badClass);
+      }
+    }
+    ar.m_pDocument = before;
   }
 }
 
@@ -124,6 +136,57 @@ IStorage* NewMemoryStorage() {
   bytes->Release();
   return SUCCEEDED(hr) ? stg : nullptr;
 }
+
+// A stored object larger than this is not one this framework wrote.
+const DWORD kMaxStoredObject = 256u << 20;
+
+// The bytes of a storage as a compound file, copied into a fresh file in memory: the storage the
+// object lives in stays as it is.
+bool StorageBytes(IStorage* stg, std::vector<BYTE>& out) {
+  ILockBytes* bytes = nullptr;
+  if (FAILED(::CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes))) return false;
+  IStorage* copy = nullptr;
+  bool ok = SUCCEEDED(::StgCreateDocfileOnILockBytes(bytes, STGM_SHARE_EXCLUSIVE | STGM_CREATE | STGM_READWRITE, 0,
+                                                    &copy)) &&
+            SUCCEEDED(stg->CopyTo(0, nullptr, nullptr, copy)) && SUCCEEDED(copy->Commit(STGC_DEFAULT));
+  if (copy) copy->Release();
+  STATSTG stat = {};
+  HGLOBAL global = nullptr;
+  ok = ok && SUCCEEDED(bytes->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart <= kMaxStoredObject &&
+       SUCCEEDED(::GetHGlobalFromILockBytes(bytes, &global));
+  if (ok) {
+    const void* data = ::GlobalLock(global);
+    ok = data != nullptr;
+    if (ok) out.assign(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + stat.cbSize.QuadPart);
+    ::GlobalUnlock(global);
+  }
+  bytes->Release();
+  return ok;
+}
+
+// A storage opened over a copy of stored bytes; null when they are not a compound file.
+IStorage* StorageFromBytes(const std::vector<BYTE>& in) {
+  HGLOBAL global = ::GlobalAlloc(GMEM_MOVEABLE, in.size() ? in.size() : 1);
+  if (!global) return nullptr;
+  if (void* data = ::GlobalLock(global)) {
+    if (!in.empty()) memcpy(data, in.data(), in.size());
+    ::GlobalUnlock(global);
+  }
+  ILockBytes* bytes = nullptr;
+  if (FAILED(::CreateILockBytesOnHGlobal(global, TRUE, &bytes))) {
+    ::GlobalFree(global);
+    return nullptr;
+  }
+  ULARGE_INTEGER size;
+  size.QuadPart = in.size();
+  bytes->SetSize(size);
+  IStorage* stg = nullptr;
+  if (FAILED(::StgOpenStorageOnILockBytes(bytes, nullptr, STGM_SHARE_EXCLUSIVE | STGM_READWRITE, nullptr, 0, &stg))) {
+    stg = nullptr;
+  }
+  bytes->Release();
+  return stg;
+}
 }  // namespace
 
 BOOL COleClientItem::FinishCreate(HRESULT hr) {
@@ -131,6 +194,11 @@ BOOL COleClientItem::FinishCreate(HRESULT hr) {
     Release();
     return FALSE;
   }
+  Connect();
+  return TRUE;
+}
+
+void COleClientItem::Connect() {
   m_lpObject->Advise(static_cast<IAdviseSink*>(m_pSite), &m_dwConnection);
   IViewObject* view = nullptr;
   if (SUCCEEDED(m_lpObject->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&view)))) {
@@ -138,7 +206,6 @@ BOOL COleClientItem::FinishCreate(HRESULT hr) {
     view->Release();
   }
   ::OleSetContainedObject(m_lpObject, TRUE);
-  return TRUE;
 }
 
 BOOL COleClientItem::CreateNewItem(REFCLSID clsid) {
@@ -240,7 +307,41 @@ void COleClientItem::OnDeactivateUI(BOOL) {}
 
 BOOL COleClientItem::CanActivate() { return m_lpObject != nullptr; }
 
-void COleClientItem::Serialize(CArchive&) {}
+void COleClientItem::Serialize(CArchive& ar) {
+  // The object's storage as a compound file: its length, then its bytes (no length: no object).
+  if (ar.IsStoring()) {
+    std::vector<BYTE> bytes;
+    if (m_lpStorage) {
+      // The object writes what it holds now into its storage first.
+      if (m_lpObject) m_pSite->SaveObject();
+      if (!StorageBytes(m_lpStorage, bytes)) AfxThrowArchiveException(CArchiveException::generic);
+    }
+    ar << static_cast<DWORD>(bytes.size());
+    if (!bytes.empty()) ar.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    return;
+  }
+  if (!m_pDocument) {
+    if (auto* doc = dynamic_cast<COleDocument*>(ar.m_pDocument)) doc->AddItem(this);
+  }
+  DWORD size = 0;
+  ar >> size;
+  if (size > kMaxStoredObject) AfxThrowArchiveException(CArchiveException::badIndex);
+  if (size == 0) return;
+  std::vector<BYTE> bytes(size);
+  if (ar.Read(bytes.data(), size) != size) AfxThrowArchiveException(CArchiveException::endOfFile);
+  Release();
+  m_lpStorage = StorageFromBytes(bytes);
+  if (!m_lpStorage) AfxThrowArchiveException(CArchiveException::badSchema);
+  // An object whose program is not here keeps its storage, so storing the document again keeps
+  // it whole; it has no picture to draw until it loads.
+  HRESULT hr = ::OleLoad(m_lpStorage, IID_IOleObject, static_cast<IOleClientSite*>(m_pSite),
+                         reinterpret_cast<void**>(&m_lpObject));
+  if (SUCCEEDED(hr) && m_lpObject) {
+    Connect();
+  } else {
+    m_lpObject = nullptr;
+  }
+}
 
 // --- the drop target ---------------------------------------------------------------------------
 

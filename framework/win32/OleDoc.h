@@ -77,6 +77,8 @@ class COleClientItem : public CObject {
  protected:
   friend class COleDocument;
   BOOL FinishCreate(HRESULT hr);
+  // Ties the object to the item's site: its changes and closing reach the item.
+  void Connect();
 
   COleDocument* m_pDocument = nullptr;  // borrowed: the document owns its items
   IOleObject* m_lpObject = nullptr;     // owned reference

@@ -316,6 +316,7 @@ class COleServerDoc::XObject final : public IOleObject,
     try {
       CMemFile file(bytes.data(), size);
       CArchive ar(&file, CArchive::load);
+      ar.m_pDocument = m_pDoc;
       m_pDoc->Serialize(ar);
       ar.Close();
     } catch (CException* e) {
@@ -329,6 +330,7 @@ class COleServerDoc::XObject final : public IOleObject,
     CMemFile file;
     try {
       CArchive ar(&file, CArchive::store);
+      ar.m_pDocument = m_pDoc;
       m_pDoc->Serialize(ar);
       ar.Close();
     } catch (CException* e) {

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Archive.h"
 #include "InPlaceFrame.h"
+#include "MemFile.h"
 #include "VLRCntrItem.h"
 #include "VLRDoc.h"
 #include "VLRSrvrItem.h"
@@ -84,6 +86,20 @@ struct Canvas {
   HGDIOBJ old;
 };
 
+// The square picture drawn by the item at its fixed place, (10,10)-(210,210), and nowhere else.
+void ExpectSquareDrawnAtItsPlace(COleClientItem* item) {
+  CRect place;
+  item->OnGetItemPosition(place);
+  Canvas canvas(300, 300);
+  ASSERT_TRUE(item->Draw(&canvas.dc, &place));
+  struct Probe {
+    int x, y;
+    bool black;
+  } probes[] = {{12, 12, true}, {110, 110, true}, {205, 205, true}, {5, 5, false}, {110, 5, false},
+                {5, 110, false}, {250, 110, false}, {110, 250, false}};
+  for (const Probe& p : probes) EXPECT_EQ(canvas.Black(p.x, p.y), p.black) << p.x << "," << p.y;
+}
+
 class OleItemsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -109,14 +125,51 @@ TEST_F(OleItemsTest, AnEmbeddedObjectDrawsAtItsFixedPlace) {
   ASSERT_TRUE(item->GetExtent(&extent));
   EXPECT_EQ(extent.cx, 2000);
 
-  Canvas canvas(300, 300);
-  ASSERT_TRUE(item->Draw(&canvas.dc, &place));
-  struct Probe {
-    int x, y;
-    bool black;
-  } probes[] = {{12, 12, true}, {110, 110, true}, {205, 205, true}, {5, 5, false}, {110, 5, false},
-                {5, 110, false}, {250, 110, false}, {110, 250, false}};
-  for (const Probe& p : probes) EXPECT_EQ(canvas.Black(p.x, p.y), p.black) << p.x << "," << p.y;
+  ExpectSquareDrawnAtItsPlace(item);
+}
+
+// The document's stored form carries its objects: loaded into another document they are there
+// and draw as before; a stored form cut anywhere is refused with an archive error.
+TEST_F(OleItemsTest, TheDocumentsObjectsComeBackFromItsStoredForm) {
+  SquarePicture data;
+  ASSERT_TRUE((new CVLRCntrItem(doc_))->CreateStaticFromData(&data));
+  CMemFile stored;
+  {
+    CArchive ar(&stored, CArchive::store);
+    ar.m_pDocument = doc_;
+    doc_->Serialize(ar);
+    ar.Close();
+  }
+  const UINT length = static_cast<UINT>(stored.GetLength());
+  BYTE* bytes = stored.Detach();
+  ASSERT_GT(length, 512u);  // the object's compound file, not only a count
+
+  CVLRDoc loaded;
+  {
+    CMemFile file(bytes, length);
+    CArchive ar(&file, CArchive::load);
+    ar.m_pDocument = &loaded;
+    loaded.Serialize(ar);
+  }
+  ASSERT_EQ(loaded.GetClientItems().size(), 1u);
+  EXPECT_TRUE(loaded.GetClientItems()[0]->IsKindOf(RUNTIME_CLASS(CVLRCntrItem)));
+  ExpectSquareDrawnAtItsPlace(loaded.GetClientItems()[0]);
+
+  for (UINT cut : {0u, 3u, 4u, 40u, length / 2, length - 1}) {
+    CVLRDoc target;
+    CMemFile file(bytes, cut);
+    CArchive ar(&file, CArchive::load);
+    ar.m_pDocument = &target;
+    bool refused = false;
+    try {
+      target.Serialize(ar);
+    } catch (CArchiveException* e) {
+      refused = true;
+      e->Delete();
+    }
+    EXPECT_TRUE(refused) << "cut at " << cut;
+  }
+  free(bytes);
 }
 
 TEST_F(OleItemsTest, TheEmbeddedItemTellsItsExtentAndDrawsTheDocumentsObjects) {
