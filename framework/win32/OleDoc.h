@@ -3,7 +3,7 @@
 // COleServerItem), with the in-place frame a server shows inside a container's window
 // (COleIPFrameWnd with its COleResizeBar) and the application lock that keeps a server running
 // while a container holds one of its objects.
-// Not for: linking, automation through IDispatch, or drag and drop of OLE objects between
+// Not for: linking, or drag and drop of OLE objects between
 // documents (COleDropTarget only registers the frame as a target that refuses what it is offered).
 #pragma once
 
@@ -104,17 +104,21 @@ class COleDocument : public CDocument {
   void Serialize(CArchive& ar) override;
   // The document itself is edited in place in a container.
   virtual BOOL IsInPlaceActive() const { return FALSE; }
-  // Ignored here: automation through IDispatch is not offered.
-  void EnableAutomation() {}
+  // The document's object answers automation clients (IDispatch). Its dispatch table is empty:
+  // clients find it and are told each name they ask for is unknown.
+  void EnableAutomation() { m_bAutomation = TRUE; }
+  BOOL IsAutomationEnabled() const { return m_bAutomation; }
 
  protected:
   std::vector<COleClientItem*> m_items;  // owned
+  BOOL m_bAutomation = FALSE;
 };
 
 class COleServerItem;
 
 // A document that another program embeds. The COM object it hands out (IOleObject, IDataObject,
-// IPersistStorage, IPersistFile, IOleInPlaceObject, IOleInPlaceActiveObject) lives inside the
+// IPersistStorage, IPersistFile, IOleInPlaceObject, IOleInPlaceActiveObject, and IDispatch when
+// automation is enabled) lives inside the
 // document; when the last outside reference goes, or the container closes it, the document closes.
 class COleServerDoc : public COleDocument {
   DECLARE_DYNAMIC(COleServerDoc)

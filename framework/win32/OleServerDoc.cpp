@@ -88,7 +88,8 @@ class COleServerDoc::XObject final : public IOleObject,
                                public IPersistStorage,
                                public IPersistFile,
                                public IOleInPlaceObject,
-                               public IOleInPlaceActiveObject {
+                               public IOleInPlaceActiveObject,
+                               public IDispatch {
  public:
   explicit XObject(COleServerDoc* doc) : m_pDoc(doc) {}
   ~XObject() {
@@ -116,6 +117,7 @@ class COleServerDoc::XObject final : public IOleObject,
     else if (riid == IID_IPersistFile) *ppv = static_cast<IPersistFile*>(this);
     else if (riid == IID_IOleInPlaceObject || riid == IID_IOleWindow) *ppv = static_cast<IOleInPlaceObject*>(this);
     else if (riid == IID_IOleInPlaceActiveObject) *ppv = static_cast<IOleInPlaceActiveObject*>(this);
+    else if (riid == IID_IDispatch && m_pDoc && m_pDoc->IsAutomationEnabled()) *ppv = static_cast<IDispatch*>(this);
     else return E_NOINTERFACE;
     AddRef();
     return S_OK;
@@ -404,6 +406,25 @@ class COleServerDoc::XObject final : public IOleObject,
   STDMETHODIMP OnDocWindowActivate(BOOL) override { return S_OK; }
   STDMETHODIMP ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
   STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
+
+  // --- IDispatch: an empty dispatch table -------------------------------------------------------
+  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+    if (info) *info = nullptr;
+    return DISP_E_BADINDEX;
+  }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) override {
+    if (!ids) return E_POINTER;
+    for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+    return DISP_E_UNKNOWNNAME;
+  }
+  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return DISP_E_MEMBERNOTFOUND;
+  }
 
   HRESULT ShowOpen() {
     m_pDoc->DeactivateInPlace();

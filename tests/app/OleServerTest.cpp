@@ -492,6 +492,30 @@ TEST_F(OleServerTest, AnObjectOpenedInItsOwnWindowClosesWithIt) {
   CloseHandle(server);
 }
 
+// An automation client reaches the document through the class; the document answers for itself
+// and has no members, so every name is unknown; released, its program ends.
+TEST_F(OleServerTest, AnAutomationClientFindsADocumentWithoutMembers) {
+  const std::vector<DWORD> before = VellviewProcesses();
+  IDispatch* disp = nullptr;
+  HRESULT created = CoCreateInstance(kVellviewClsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                     reinterpret_cast<void**>(&disp));
+  if (StaleRegistration(created)) GTEST_SKIP() << "a killed program's class registration is left in this wineserver";
+  ASSERT_EQ(created, S_OK);
+  HANDLE server = OpenProcess(SYNCHRONIZE, FALSE, NewVellviewProcess(before));
+  ASSERT_NE(server, nullptr);
+  UINT infos = 1;
+  EXPECT_EQ(disp->GetTypeInfoCount(&infos), S_OK);
+  EXPECT_EQ(infos, 0u);
+  WCHAR name[] = L"Open";
+  LPOLESTR names[] = {name};
+  DISPID id = 0;
+  EXPECT_EQ(disp->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(id, DISPID_UNKNOWN);
+  disp->Release();
+  EXPECT_TRUE(ProcessEnds(server));
+  CloseHandle(server);
+}
+
 // An object made straight from the class and loaded from a drawing file answers as the document
 // of that file; released, its program ends.
 TEST_F(OleServerTest, AnObjectLoadsADrawingFileAndItsProgramEndsWithIt) {
