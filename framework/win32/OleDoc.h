@@ -150,6 +150,10 @@ class COleServerDoc : public COleDocument {
   // Closing an embedded document closes its object: the container gets what changed and is
   // told the object closed, and is let go, before the document goes.
   void OnCloseDocument() override;
+  // A document the user opened from a file is a link source: it stands in the running object
+  // table under its file's name, so a link to the file binds to it instead of starting another
+  // copy of the program.
+  void SetPathName(LPCSTR lpszPathName, BOOL bAddToMRU = TRUE) override;
   // An embedded document's changes go to its container when it closes, never to a file.
   BOOL SaveModified() override { return m_bEmbedded ? TRUE : COleDocument::SaveModified(); }
 
@@ -166,6 +170,7 @@ class COleServerDoc : public COleDocument {
   void UnmergeMenus();
   // The last outside reference went: the document closes unless the user holds it.
   void OnFinalRelease();
+  void RevokeLink();
 
   XObject* m_pObject = nullptr;                 // owned: the COM object's identity
   COleServerItem* m_pEmbeddedItem = nullptr;    // owned
@@ -178,6 +183,7 @@ class COleServerDoc : public COleDocument {
   BOOL m_bUIActive = FALSE;
   BOOL m_bClosing = FALSE;
   BOOL m_bOpenEdited = FALSE;
+  DWORD m_dwLinkRegister = 0;  // the running object table's entry of a link source, 0 for none
   CString m_strContainerObject;  // the container's name for the object, for the open window's title
 };
 

@@ -165,8 +165,13 @@ class COleServerDoc::XObject final : public IOleObject,
   }
   STDMETHODIMP SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
   STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker** ppmk) override {
-    if (ppmk) *ppmk = nullptr;
-    return E_NOTIMPL;
+    if (!ppmk) return E_POINTER;
+    *ppmk = nullptr;
+    // A link source is named by its file; an embedded object has no name of its own.
+    if (!m_pDoc || m_pDoc->m_bEmbedded || m_pDoc->GetPathName().IsEmpty()) return E_NOTIMPL;
+    WCHAR wide[MAX_PATH];
+    if (!::MultiByteToWideChar(CP_ACP, 0, m_pDoc->GetPathName(), -1, wide, MAX_PATH)) return E_FAIL;
+    return ::CreateFileMoniker(wide, ppmk);
   }
   STDMETHODIMP InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
   STDMETHODIMP GetClipboardData(DWORD, IDataObject** ppv) override {
@@ -457,6 +462,7 @@ COleServerDoc::COleServerDoc() : m_pObject(new XObject(this)) {}
 COleServerDoc::~COleServerDoc() {
   m_bClosing = TRUE;
   DeactivateInPlace();
+  RevokeLink();
   if (XObject* object = m_pObject) {
     m_pObject = nullptr;
     // Outside references that remain (a container that never released) now point at nothing;
@@ -516,26 +522,62 @@ void COleServerDoc::OnShowDocument(BOOL bShow) {
 }
 
 void COleServerDoc::OnCloseDocument() {
-  if (m_bEmbedded && !m_bClosing && m_pObject) {
+  if (!m_bClosing && m_pObject) {
+    // Set first: letting go of the references below may release the object's last one, which
+    // must not close the document a second time.
     m_bClosing = TRUE;
-    // Whatever the user changed goes into the container before it is told the object closed;
-    // then the container's references are let go, so nothing waits on a closed document.
     XObject* object = m_pObject;
     object->AddRef();
-    DeactivateInPlace();
-    OnShowDocument(FALSE);
-    if (IsModified() && object->m_pClientSite) object->m_pClientSite->SaveObject();
-    object->SendDataChange();
-    object->SendClose();
-    object->SetClientSite(nullptr);
+    if (m_bEmbedded) {
+      // Whatever the user changed goes into the container before it is told the object closed;
+      // then the container's references are let go, so nothing waits on a closed document.
+      DeactivateInPlace();
+      OnShowDocument(FALSE);
+      if (IsModified() && object->m_pClientSite) object->m_pClientSite->SaveObject();
+      object->SendDataChange();
+      object->SendClose();
+      object->SetClientSite(nullptr);
+    }
+    RevokeLink();
     ::CoDisconnectObject(static_cast<IOleObject*>(object), 0);
     object->Release();
   }
   COleDocument::OnCloseDocument();
 }
 
+void COleServerDoc::SetPathName(LPCSTR lpszPathName, BOOL bAddToMRU) {
+  COleDocument::SetPathName(lpszPathName, bAddToMRU);
+  RevokeLink();
+  if (m_bEmbedded || m_bClosing || !m_pObject || GetPathName().IsEmpty()) return;
+  WCHAR wide[MAX_PATH];
+  if (!::MultiByteToWideChar(CP_ACP, 0, GetPathName(), -1, wide, MAX_PATH)) return;
+  IMoniker* moniker = nullptr;
+  IRunningObjectTable* rot = nullptr;
+  if (SUCCEEDED(::CreateFileMoniker(wide, &moniker)) && SUCCEEDED(::GetRunningObjectTable(0, &rot))) {
+    // Without a link the document stays usable: failing to register only means links to the
+    // file start a program of their own.
+    if (FAILED(rot->Register(0, static_cast<IOleObject*>(m_pObject), moniker, &m_dwLinkRegister))) {
+      m_dwLinkRegister = 0;
+    }
+  }
+  if (rot) rot->Release();
+  if (moniker) moniker->Release();
+}
+
+void COleServerDoc::RevokeLink() {
+  if (!m_dwLinkRegister) return;
+  IRunningObjectTable* rot = nullptr;
+  if (SUCCEEDED(::GetRunningObjectTable(0, &rot))) {
+    rot->Revoke(m_dwLinkRegister);
+    rot->Release();
+  }
+  m_dwLinkRegister = 0;
+}
+
 void COleServerDoc::OnFinalRelease() {
-  if (m_bClosing) return;
+  // Only a document that OLE made goes with its last reference: a document the user opened
+  // stays open when the links that bound to it let go.
+  if (m_bClosing || !m_bEmbedded) return;
   m_bClosing = TRUE;
   // The document goes with its last reference: OnCloseDocument deletes it (and the object).
   OnCloseDocument();

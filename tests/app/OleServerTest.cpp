@@ -516,6 +516,57 @@ TEST_F(OleServerTest, AnAutomationClientFindsADocumentWithoutMembers) {
   CloseHandle(server);
 }
 
+// A drawing the user opened is a link source: a link to its file binds to the running document
+// (no second program), and the link's object names the file. Closing the document by hand takes
+// it out of the running object table, and the program ends as the user asked.
+TEST_F(OleServerTest, ALinkToAnOpenDrawingBindsToTheRunningDocument) {
+  const std::string folder = vvapptest::MakeTempFolder("vv_ole_link_test");
+  const std::string tif = folder + "linked.tif";
+  ASSERT_TRUE(vvapptest::WriteTiff(tif, 32, 16, 0));
+  WCHAR wide[MAX_PATH];
+  MultiByteToWideChar(CP_ACP, 0, tif.c_str(), -1, wide, MAX_PATH);
+  IMoniker* file = nullptr;
+  ASSERT_EQ(CreateFileMoniker(wide, &file), S_OK);
+  IRunningObjectTable* rot = nullptr;
+  ASSERT_EQ(GetRunningObjectTable(0, &rot), S_OK);
+  EXPECT_NE(rot->IsRunning(file), S_OK);
+
+  std::string exe = VellviewPath();
+  // The program takes the raw text after its name as the file list: the path stands alone.
+  std::string cmd = "\"" + exe + "\" " + tif;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  CloseHandle(pi.hThread);
+  EXPECT_TRUE(PumpUntil([&] { return rot->IsRunning(file) == S_OK; }));
+
+  const std::vector<DWORD> running = VellviewProcesses();
+  IOleObject* obj = nullptr;
+  ASSERT_EQ(BindMoniker(file, 0, IID_IOleObject, reinterpret_cast<void**>(&obj)), S_OK);
+  EXPECT_EQ(VellviewProcesses().size(), running.size());  // the running program answered
+  IMoniker* named = nullptr;
+  ASSERT_EQ(obj->GetMoniker(OLEGETMONIKER_ONLYIFTHERE, OLEWHICHMK_OBJFULL, &named), S_OK);
+  EXPECT_EQ(named->IsEqual(file), S_OK);
+  named->Release();
+  SIZEL extent = {};
+  EXPECT_EQ(obj->GetExtent(DVASPECT_CONTENT, &extent), S_OK);
+  obj->Release();
+
+  // The link's release leaves the user's drawing open.
+  FindWindowOf f = {pi.dwProcessId, nullptr};
+  EnumWindows(&FindTopWindow, reinterpret_cast<LPARAM>(&f));
+  ASSERT_NE(f.found, nullptr);
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(rot->IsRunning(file), S_OK);
+  PostMessageA(f.found, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(ProcessEnds(pi.hProcess));
+  EXPECT_NE(rot->IsRunning(file), S_OK);
+  CloseHandle(pi.hProcess);
+  rot->Release();
+  file->Release();
+}
+
 // An object made straight from the class and loaded from a drawing file answers as the document
 // of that file; released, its program ends.
 TEST_F(OleServerTest, AnObjectLoadsADrawingFileAndItsProgramEndsWithIt) {
