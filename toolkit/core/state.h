@@ -159,6 +159,11 @@ struct TkState {
   TkShapeLookupFn shape_lookup;
   TkDrawingFn arrow_blocks_resolve;
   TkFontOpenFailFn font_open_failed;
+  // The writers: how symbol names shortened for older releases are cased (0 upper, 1 lower,
+  // 2 as they stand), and how much of a DXF file is written (0 all; 1 and 2 a HEADER section of
+  // the version and extents or the extents only; 4 no HEADER, CLASSES, TABLES or BLOCKS).
+  uint16_t name_case_mode;
+  uint16_t save_scope;
 };
 
 // Null while the toolkit is not started.

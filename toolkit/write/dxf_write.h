@@ -88,6 +88,11 @@ struct DxfOut {
   // Entity elevation of the entity being written.
   double elevation;
   uint32_t written_entities, dropped_entities, written_objects, dropped_objects;
+  // Progress through the ENTITIES section, in steps of 5 percent of its entities: the total,
+  // those written, a countdown to the next look and the percentage reached.
+  uint32_t section_total, section_written, progress_countdown;
+  int16_t section_percent;
+  bool in_entities;
   // Scratch records for entities made while writing.
   TkEntityHeader* scratch_header;
   TkEntityData* scratch_data;
@@ -133,6 +138,10 @@ bool dxf_write_real16_group(DxfOut& o, int16_t code, double value);
 bool dxf_write_angle_group(DxfOut& o, int16_t code, double radians);
 bool dxf_write_caret_string_group(DxfOut& o, int16_t code, const char* text);
 bool dxf_write_name_group(DxfOut& o, int16_t code, const char* name, int32_t index);
+// A block's name: an external reference's (xref) before R2000 shortened to the length its
+// dependent names leave it, any other as a name group.
+bool dxf_write_block_name_group(DxfOut& o, int16_t code, const char* name, int32_t index,
+                                bool xref);
 bool dxf_write_handle_group(DxfOut& o, int16_t code, const TkHandle& handle);
 // A binary chunk: text files write two hex digits per byte, binary files a
 // length byte and the bytes (at most 127 per group: longer data is the caller's
@@ -193,3 +202,5 @@ bool dxf_write_classes_section(DxfOut& o);
 bool dxf_write_objects_section(DxfOut& o);
 // The HEADER section (dxf_write_header.cpp).
 bool dxf_write_header_section(DxfOut& o, const TkHeader* header, bool r12_extension);
+// The 22 bytes a binary DXF file begins with.
+void dxf_write_binary_sentinel(DxfOut& o);

@@ -158,6 +158,21 @@ void reserve_expansion(DxfOut& o, TkHandle* seed) {
   if (o.version < 6) tk_handle_add_int(seed, n);
 }
 
+// After every tenth entity of the section, the share written so far in steps of 5, placed
+// after the percentages of the sections before.
+void entity_progress(DxfOut& o) {
+  uint32_t before = o.section_written++;
+  if (--o.progress_countdown > 0) return;
+  o.progress_countdown = 10;
+  if (!tk_state || !tk_state->progress || !o.section_total) return;
+  uint64_t p = uint64_t(before) * 100 / o.section_total;
+  int16_t reached = o.section_percent;
+  while (reached + 5 <= int64_t(p) && reached + 5 <= 100) reached = int16_t(reached + 5);
+  if (reached == o.section_percent) return;
+  o.section_percent = reached;
+  tk_report_progress(o.d, int16_t(reached / 4 + (o.version >= 5 ? 75 : 70)));
+}
+
 bool write_one(DxfOut& o, TkEntityHeader* h, TkEntityData* data) {
   if (!dxf_entity_writable(o, *h, *data)) {
     ++o.dropped_entities;
@@ -166,6 +181,7 @@ bool write_one(DxfOut& o, TkEntityHeader* h, TkEntityData* data) {
   }
   if (!dxf_write_entity_expanded(o, h, data)) return false;
   ++o.written_entities;
+  if (o.in_entities) entity_progress(o);
   return true;
 }
 
@@ -271,9 +287,15 @@ bool write_blocks_section(DxfOut& o) {
 bool write_entities_section(DxfOut& o) {
   dxf_write_string_group(o, 0, "SECTION");
   dxf_write_string_group(o, 2, "ENTITIES");
+  int32_t total = o.d->paper_entities.count + o.d->model_entities.count;
+  o.section_total = total > 0 ? uint32_t(total) : 0;
+  o.section_written = 0;
+  o.progress_countdown = 10;
+  o.section_percent = 0;
+  o.in_entities = true;
   bool ok =
       write_entity_list(o, &o.d->paper_entities) && write_entity_list(o, &o.d->model_entities);
-  tk_report_progress(o.d, o.version >= 5 ? 98 : 95);
+  o.in_entities = false;
   return ok && dxf_write_string_group(o, 0, "ENDSEC");
 }
 
@@ -290,6 +312,7 @@ int16_t write_file(DxfOut& o, TkHeader* header, bool r12_extension) {
     }
   } release{o};
   o.ok = true;
+  bool scope4 = tk_state && tk_state->save_scope == 4;
   if (!prepare_handles(o)) return 0;
   o.largest = TkHandle{};
   build_names(o);
@@ -297,10 +320,15 @@ int16_t write_file(DxfOut& o, TkHeader* header, bool r12_extension) {
   o.handling = header->handling;
   reserve_expansion(o, &seed);
   header->handseed = seed;
-  if (!dxf_write_header_section(o, header, o.version >= 5 || r12_extension)) goto failed;
-  if (o.version >= 5 && !dxf_write_classes_section(o)) goto failed;
-  if (!dxf_write_tables_section(o)) goto failed;
-  if (!write_blocks_section(o)) goto failed;
+  if (!scope4) {
+    if (!dxf_write_header_section(o, header, o.version >= 5 || r12_extension)) goto failed;
+    if (o.version >= 5 && !dxf_write_classes_section(o)) goto failed;
+    if (!dxf_write_tables_section(o)) goto failed;
+    if (!write_blocks_section(o)) goto failed;
+  } else if (o.binary) {
+    // Without it no reader would know the file for binary DXF.
+    dxf_write_binary_sentinel(o);
+  }
   if (!write_entities_section(o)) goto failed;
   if (o.version >= 5 && !dxf_write_objects_section(o)) goto failed;
   dxf_write_string_group(o, 0, "EOF");
@@ -376,7 +404,7 @@ int16_t dxf_write_drawing(TkDrawing* src, TkWriter* out, int16_t negative_zero, 
 int16_t dxf_write_to_memory(TkDrawing* src, uint8_t kind, int16_t version,
                             std::vector<uint8_t>* bytes, int16_t decimals) {
   if (!src || !src->header || !bytes || version < 0 || version > 7) return tk_fail(TK_ERR_GENERAL);
-  tk_build_xref_prefix_table(nullptr);  // see tk_save_drawing
+  tk_build_xref_prefix_table(version < 7 ? src : nullptr);  // as tk_save_drawing does
   auto* header = static_cast<TkHeader*>(::operator new(sizeof(TkHeader)));
   std::memcpy(header, src->header, sizeof *header);
   static const char* const kVersions[8] = {"AC1002", "AC1003", "AC1004", "AC1006",
