@@ -74,6 +74,9 @@ struct DxfOut {
   TkHandle bylayer, byblock, continuous;
   TkHandle model_record, paper_record;
   TkHandle acad_appid;  // the APPID record named ACAD; null when the drawing has none
+  // Set when the drawing lacks it but a viewport needs it before AC1015: the record is written
+  // with acad_appid as its handle after the drawing's own.
+  bool add_acad_appid;
   TkHandle largest;          // the largest handle of a record the file names, for the seed after it
   TkHandle space_bounds[4];  // BLOCK and ENDBLK of model space, then of paper space
   TkHandle next_expansion;   // handles of the records made while writing

@@ -190,11 +190,15 @@ TkBlob* mview_xdata(DxfOut& o, const TkEntityHeader& h, const TkEntityData* d) {
 void write_viewport(DxfOut& o, TkEntityHeader* h, TkEntityData* d, bool* xdata_written) {
   double p[3];
   get_pt(d, 16, p);
-  marker(o, "AcDbViewport");
+  if (o.version >= 5) {
+    marker(o, "AcDbViewport");
+  } else {
+    dxf_write_short_group(o, 68, get_s(d, TK_VIEWPORT_STATUS));  // release 12 leads with it
+  }
   dxf_write_point(o, 10, p);
   dxf_write_real_group(o, 40, get_d(d, 40));
   dxf_write_real_group(o, 41, get_d(d, 48));
-  dxf_write_short_group(o, 68, get_s(d, TK_VIEWPORT_STATUS));
+  if (o.version >= 5) dxf_write_short_group(o, 68, get_s(d, TK_VIEWPORT_STATUS));
   dxf_write_short_group(o, 69, get_s(d, TK_VIEWPORT_NUMBER));
   if (o.version < 7) {
     // Extended data that holds the view already goes out as it came; otherwise the readers

@@ -817,9 +817,9 @@ bool dxf_entity_writable(DxfOut& o, const TkEntityHeader& h, const TkEntityData&
   }
   switch (h.kind) {
     case TK_VIEWPORT:
-      // Release 12 readers take a viewport's view from its "MVIEW" extended data, which the
-      // readers do not keep for every source: left out (and reported) there.
-      return o.version >= 5;
+      // Before AC1015 its view goes out as "MVIEW" extended data (made from its fields when
+      // the readers moved the view there).
+      return o.version >= 4;
     case TK_REGION:
     case TK_3DSOLID:
     case TK_BODY:

@@ -18,6 +18,7 @@
 #include "toolkit/core/object.h"
 #include "toolkit/core/state.h"
 #include "toolkit/core/symtab.h"
+#include "toolkit/write/dwg_write.h"
 #include "toolkit/write/dxf_write.h"
 #include "toolkit/write/save.h"
 
@@ -62,6 +63,12 @@ void build_names(DxfOut& o) {
     add(o, o.appids, app.handle, app.name, i);
     if (tk_handle_is_null(&o.acad_appid) && tk_name_compare(app.name, "ACAD") == 0)
       o.acad_appid = app.handle;
+  }
+  // A viewport's view goes out before AC1015 in "ACAD" extended data, which names the record.
+  if (tk_handle_is_null(&o.acad_appid) && o.version >= 4 && o.version < 7 &&
+      dwg_drawing_has_viewport(d) && tk_next_handle(d, nullptr, 0, &o.acad_appid)) {
+    add(o, o.appids, o.acad_appid, "ACAD", i);
+    o.add_acad_appid = true;
   }
   TkBlockRecord b;
   block_list_rewind(d);

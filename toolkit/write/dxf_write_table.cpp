@@ -975,9 +975,17 @@ bool dxf_write_tables_section(DxfOut& o) {
   tk_report_progress(d, o.version >= 5 ? 32 : 30);
   if (o.version >= 4) {
     tk_appid_rewind(d);
-    table<TkAppIdRecord>(
-        o, "APPID", c[7], tk_appid_count(d), [&](TkAppIdRecord* r) { return tk_appid_next(d, r); },
-        [&](const TkAppIdRecord& r, int32_t) { write_appid(o, r); });
+    int32_t apps = tk_appid_count(d) + (o.add_acad_appid ? 1 : 0);
+    table_head(o, "APPID", apps, c[7]);
+    TkAppIdRecord app;
+    while (o.ok && tk_appid_next(d, &app)) write_appid(o, app);
+    if (o.add_acad_appid) {
+      tk_init_appid_record(&app);
+      std::snprintf(app.name, sizeof app.name, "%s", "ACAD");
+      app.handle = o.acad_appid;
+      write_appid(o, app);
+    }
+    dxf_write_string_group(o, 0, "ENDTAB");
     tk_report_progress(d, o.version >= 5 ? 36 : 35);
     tk_dimstyle_rewind(d);
     table<TkDimStyleRecord>(

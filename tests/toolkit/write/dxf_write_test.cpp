@@ -206,8 +206,8 @@ Counts writable_counts(TkDrawing* d, const TkList* list, TkVersion v) {
                                                    "ARCALIGNEDTEXT"};
     if (class_kind && !d->is_dxf && !recorded.count(k) && v >= TK_VERSION_AC1014)
       kind = "ACAD_PROXY_ENTITY";
-    // A release 12 viewport is written only with its view settings: not counted there.
-    if (always.count(k) || (k == "VIEWPORT" && v >= TK_VERSION_AC1012) ||
+    // Viewports are written from AC1009.
+    if (always.count(k) || (k == "VIEWPORT" && v >= TK_VERSION_AC1009) ||
         (v >= TK_VERSION_AC1012 && (from_r13.count(k) || class_kind)))
       out[kind] += n;
   }
@@ -927,6 +927,57 @@ TEST_F(DxfWriteTest, AnArcAlignedTextKeepsItsFieldsThroughEveryWriter) {
     EXPECT_EQ(found[path].error, "") << path;
     EXPECT_EQ(found[path].model["ARCALIGNEDTEXT"], 1) << path;
   }
+}
+
+// The view of each paper-space viewport: centre, height, direction, target, twist, status.
+std::vector<std::string> viewport_views(TkDrawing* d) {
+  std::vector<std::string> out;
+  TkEntityHeader h;
+  TkEntityData data;
+  for (const TkLink* l = list_first(&d->paper_entities); l; l = l->next) {
+    if (!entity_unpack(l, &h, &data, nullptr, nullptr) || h.kind != TK_VIEWPORT) continue;
+    char text[256];
+    auto g = [&](size_t at) { return tk_data_get<double>(&data, at); };
+    std::snprintf(text, sizeof text, "%.6f %.6f h %.6f dir %.6f %.6f %.6f at %.6f %.6f %.6f %.6f",
+                  g(776), g(784), g(768), g(736), g(744), g(752), g(712), g(720), g(728), g(760));
+    out.push_back(text);
+  }
+  return out;
+}
+
+// A viewport keeps its view through the releases that hold it in extended data, saved again and
+// again (the view is not doubled).
+TEST_F(DxfWriteTest, AViewportKeepsItsViewInEveryRelease) {
+  std::string source = vvtest::TestDataPath("dwg/example_2000.dwg");
+  if (source.empty()) GTEST_SKIP() << "no shared test data";
+  TkDrawing* src = tk_open_drawing(source.c_str(), 1, 0);
+  ASSERT_NE(src, nullptr);
+  std::vector<std::string> views = viewport_views(src);
+  ASSERT_FALSE(views.empty());
+  struct Case {
+    uint8_t kind;
+    TkVersion version;
+  };
+  const Case cases[] = {{TK_FILE_TEXT_DXF, TK_VERSION_AC1009},
+                        {TK_FILE_BINARY_DXF, TK_VERSION_AC1009},
+                        {TK_FILE_TEXT_DXF, TK_VERSION_AC1014},
+                        {TK_FILE_DWG, TK_VERSION_AC1009},
+                        {TK_FILE_DWG, TK_VERSION_AC1014}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + " kind " + std::to_string(c.kind));
+    TkDrawing* d = src;
+    for (int round = 0; round < 2; ++round) {
+      std::string path = dir + "/view" + std::to_string(round) + ".out";
+      ASSERT_EQ(tk_save_drawing(d, path.c_str(), c.kind, c.version, 0, 16, 0, 1), 1)
+          << tk_error_text(tk_get_last_error());
+      if (d != src) tk_close_drawing(d);
+      d = tk_open_drawing(path.c_str(), 1, 0);
+      ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
+      EXPECT_EQ(viewport_views(d), views) << "round " << round;
+    }
+    tk_close_drawing(d);
+  }
+  tk_close_drawing(src);
 }
 
 std::vector<int16_t> g_progress;
