@@ -180,7 +180,20 @@ void entity_progress(DxfOut& o) {
   tk_report_progress(o.d, int16_t(reached / 4 + (o.version >= 5 ? 75 : 70)));
 }
 
+// A SHAPE read from a DWG file has its number only; a DXF file names it, from its font.
+void name_the_shape(DxfOut& o, TkEntityData* data) {
+  char* name = tk_data_text(data, TK_SHAPE_NAME);
+  uint16_t number = tk_data_get<uint16_t>(data, TK_SHAPE_NUMBER);
+  if (name[0] || number == 0 || number >= 255 || !tk_state || !tk_state->shape_name) return;
+  TkHandle style = tk_data_get<TkHandle>(data, TK_SHAPE_STYLE);
+  char found[32] = {};
+  if (tk_state->shape_name(o.d, &style, uint8_t(number), found) != 1) return;
+  found[31] = 0;
+  std::memcpy(name, found, std::strlen(found) + 1);
+}
+
 bool write_one(DxfOut& o, TkEntityHeader* h, TkEntityData* data) {
+  if (h->kind == TK_SHAPE) name_the_shape(o, data);
   if (!dxf_entity_writable(o, *h, *data)) {
     ++o.dropped_entities;
     tk_warn(h->kind == TK_SHAPE ? TK_ERR_DROPPED_SHAPE : 0, &h->handle);

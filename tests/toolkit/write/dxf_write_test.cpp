@@ -747,8 +747,16 @@ TEST_F(DxfWriteTest, EveryReactorOfAnEntityIsWritten) {
   tk_close_drawing(d);
 }
 
+// The shape fonts of these tests: shape 7 of any style is named DIAMOND.
+int16_t diamond_only(TkDrawing*, const TkHandle*, uint8_t number, char name[32]) {
+  if (number != 7) return 0;
+  std::strcpy(name, "DIAMOND");
+  return 1;
+}
+
 // A shape is named by its font; the name a DXF file gave is kept, so the shape is written
-// again (and reopens with its name) even where its font is not at hand.
+// again (and reopens with its name) even where its font is not at hand. One read from a DWG
+// file (a number, no name) is named from its font.
 TEST_F(DxfWriteTest, AShapeKeepsTheNameItWasReadWith) {
   TkDrawing* d = small_drawing(TK_VERSION_AC1015);
   ASSERT_NE(d, nullptr);
@@ -762,6 +770,11 @@ TEST_F(DxfWriteTest, AShapeKeepsTheNameItWasReadWith) {
   tk_data_put<uint32_t>(&data, TK_SHAPE_NUMBER, 255);
   std::strcpy(tk_data_text(&data, TK_SHAPE_NAME), "VV_BOX");
   ASSERT_EQ(tk_add_entity(d, &d->model_entities, &h, &data), 1);
+  tk_next_handle(d, nullptr, 0, &h.handle);
+  tk_data_put<uint16_t>(&data, TK_SHAPE_NUMBER, 7);
+  tk_data_text(&data, TK_SHAPE_NAME)[0] = 0;
+  ASSERT_EQ(tk_add_entity(d, &d->model_entities, &h, &data), 1);
+  tk_state->shape_name = diamond_only;
   for (TkVersion v : {TK_VERSION_AC1009, TK_VERSION_AC1015}) {
     for (uint8_t kind : {TK_FILE_TEXT_DXF, TK_FILE_BINARY_DXF}) {
       std::string path = dir + "/shape.dxf";
@@ -776,10 +789,12 @@ TEST_F(DxfWriteTest, AShapeKeepsTheNameItWasReadWith) {
           names.push_back(tk_data_text(&bd, TK_SHAPE_NAME));
           EXPECT_EQ(tk_data_get<double>(&bd, 24), 2.5);
         }
-      EXPECT_EQ(names, std::vector<std::string>{"VV_BOX"}) << v << " kind " << int(kind);
+      EXPECT_EQ(names, (std::vector<std::string>{"VV_BOX", "DIAMOND"}))
+          << v << " kind " << int(kind);
       tk_close_drawing(back);
     }
   }
+  tk_state->shape_name = nullptr;
   tk_close_drawing(d);
 }
 
