@@ -62,7 +62,7 @@ constexpr ClassLayout kClassKinds[] = {
     {TK_CLASS_WIPEOUT, {168, 2, {144, 152}}},
     {TK_CLASS_OLE2FRAME, {72, 1, {64}}},
     {TK_CLASS_RTEXT, {1080, 1, {56}}},
-    {TK_CLASS_ARCALIGNEDTEXT, {2192, 1, {2184}}},
+    {TK_CLASS_ARCALIGNEDTEXT, {2192, 1, {TK_ARCTEXT_GRAPHICS}}},
 };
 
 // Any other class kind: blobs at 16 and 32, and at 24 when the word at 8 says so.

@@ -195,6 +195,26 @@ enum : size_t {
   TK_HATCH_SEEDS = 592,    // 2D points
 };
 
+// The ARCALIGNEDTEXT record, one layout for both readers (2192 bytes), in the order of its DXF
+// groups. The angles are in degrees, as a DXF file gives them; the style is a handle here.
+enum : size_t {
+  TK_ARCTEXT_TEXT = 0,         // group 1, 1,024 bytes
+  TK_ARCTEXT_FONT = 1024,      // group 2, 512 bytes
+  TK_ARCTEXT_BIGFONT = 1536,   // group 3, 504 bytes
+  TK_ARCTEXT_BIGFONT_SIZE = 504,
+  TK_ARCTEXT_STYLE = 2040,     // the text style (group 7 names it)
+  TK_ARCTEXT_CENTRE = 2048,    // 3 f64
+  TK_ARCTEXT_RADIUS = 2072,    // f64
+  TK_ARCTEXT_REALS = 2080,     // f64 of groups 41 to 46
+  TK_ARCTEXT_START = 2128,     // f64 degrees (group 50)
+  TK_ARCTEXT_END = 2136,       // f64 degrees (group 51)
+  TK_ARCTEXT_SHORTS = 2144,    // i16 of groups 70 to 79
+  TK_ARCTEXT_COLOUR = 2164,    // u32 (group 90)
+  TK_ARCTEXT_WIZARD = 2168,    // i16 (group 280)
+  TK_ARCTEXT_ARC = 2172,       // the arc the text follows (group 330)
+  TK_ARCTEXT_GRAPHICS = 2184,  // blob
+};
+
 // Where the stored record's parts stand (behind the list link).
 enum : size_t {
   TK_STORED_KIND = 0,

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
@@ -462,10 +463,19 @@ namespace {
 // Reads the next BLOCK_RECORD table record through the DXF set (the n-th of the pass). The
 // reader does not say where the table ends: a record without a name, or one that the table's
 // control object (the owner of the pass's first record) does not own, lies behind it.
-bool next_block_record(TkDrawing* d, uint32_t n, TkHandle* table, TkBlockRecord* record) {
+bool next_block_record(TkDrawing* d, uint32_t n, TkHandle* table, TkBlockRecord* record,
+                       TkBlob** preview = nullptr) {
   tk_init_block_record(record);
-  if (!tk_dxf_readers()->read_block_record(d, record)) return false;
-  blob_free(record->first_blob);
+  if (!tk_dxf_readers()->read_block_record(d, record)) {
+    blob_free(record->first_blob);
+    record->first_blob = nullptr;
+    return false;
+  }
+  if (preview) {
+    *preview = record->first_blob;
+  } else {
+    blob_free(record->first_blob);
+  }
   blob_free(record->second_blob);
   blob_free(record->references);
   record->first_blob = record->second_blob = record->references = nullptr;
@@ -509,11 +519,20 @@ void rekey_blocks_to_records(TkDrawing* d) {
   TkHandle table{};
   TkBlockRecord record;
   for (int32_t n = 0; n < count; ++n) {
-    if (!next_block_record(d, static_cast<uint32_t>(n), &table, &record)) break;
-    if (tk_handle_is_null(&record.handle)) continue;
+    // The record's preview image is the block's; only the table holds it.
+    TkBlob* preview = nullptr;
+    if (!next_block_record(d, static_cast<uint32_t>(n), &table, &record, &preview)) {
+      blob_free(preview);
+      break;
+    }
+    if (tk_handle_is_null(&record.handle)) {
+      blob_free(preview);
+      continue;
+    }
     for (TkLink* l = list_first(&d->blocks); l; l = l->next) {
       auto* b = static_cast<TkBlockRecord*>(tk_link_data(l));
       if (tk_name_compare(b->name, record.name) != 0) continue;
+      if (!b->first_blob) std::swap(b->first_blob, preview);
       if (tk_handle_compare(&b->handle, &record.handle) != 0 &&
           !hidx_lookup(&d->index, &record.handle) &&
           hidx_insert(&d->index, &record.handle, l) == 1) {
@@ -524,6 +543,7 @@ void rekey_blocks_to_records(TkDrawing* d) {
       }
       break;
     }
+    blob_free(preview);
   }
 }
 

@@ -245,11 +245,17 @@ int16_t resolve_references(EntityLoad* load, TkEntityHeader* h, TkEntityData* da
     }
     tk_data_put(data, block_place, block);
   }
-  // ARCALIGNEDTEXT and RTEXT name a text style too. An ARCALIGNEDTEXT's record differs by reader
-  // (the DWG reader keeps the style handle the file gives, the DXF reader the group 330 handle),
-  // so there is no one field the name's handle could go to without overwriting another reader's
-  // data. A DXF RTEXT fills the DWG reader's record but leaves its style field null: nothing
-  // draws or writes an RTEXT's style yet, and the name is left.
+  // An ARCALIGNEDTEXT names its text style too; one the drawing lacks leaves the field null (the
+  // writers give "Standard" then). A DXF RTEXT fills the DWG reader's record but leaves its style
+  // field null: nothing draws or writes an RTEXT's style yet, and the name is left.
+  uint16_t arc_text = tk_class_arcalignedtext(d);
+  if (arc_text != 0 && h->kind == arc_text) {
+    TkHandle style{};
+    const char* name = p.text_style[0] ? p.text_style : "Standard";
+    if (!lookup(&load->style, shape_of<TkTextStyleRecord>(&d->styles), name, -1, true, &style))
+      style = TkHandle{};
+    tk_data_put(data, TK_ARCTEXT_STYLE, style);
+  }
   if (h->kind == TK_MTEXT) {
     TkHandle style{};
     TableShape styles = shape_of<TkTextStyleRecord>(&d->styles);

@@ -33,20 +33,27 @@ int xdata_fixed_length(uint16_t code) {
   return -1;
 }
 
-enum class GroupForm { String, Bytes1004, Point, Short, Long, Double, Binary, Handle, None };
+enum class GroupForm { String, Bytes1004, Point, Byte, Short, Long, Double, Binary, Handle, None };
 
+// How a DWG file's XRECORD holds the value of each group code (the codes 280 to 299 in one byte).
 GroupForm group_form(uint16_t c) {
   if (c == 1004) return GroupForm::Bytes1004;
-  if (c <= 9 || c == 100 || c == 102 || (c >= 300 && c <= 309) || (c >= 999 && c <= 1008))
+  if (c <= 9 || c == 100 || c == 102 || (c >= 300 && c <= 309) || (c >= 410 && c <= 419) ||
+      (c >= 430 && c <= 439) || (c >= 470 && c <= 479) || (c >= 999 && c <= 1008))
     return GroupForm::String;
   if ((c >= 10 && c <= 19) || (c >= 1010 && c <= 1019)) return GroupForm::Point;
-  if ((c >= 60 && c <= 79) || (c >= 170 && c <= 175) || (c >= 1060 && c <= 1070))
+  if (c >= 280 && c <= 299) return GroupForm::Byte;
+  if ((c >= 60 && c <= 79) || (c >= 170 && c <= 179) || (c >= 270 && c <= 279) ||
+      (c >= 370 && c <= 389) || (c >= 400 && c <= 409) || (c >= 1060 && c <= 1070))
     return GroupForm::Short;
-  if ((c >= 90 && c <= 99) || c == 1071) return GroupForm::Long;
-  if ((c >= 39 && c <= 59) || (c >= 140 && c <= 147) || (c >= 1039 && c <= 1059))
+  if ((c >= 90 && c <= 99) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459) || c == 1071)
+    return GroupForm::Long;
+  if ((c >= 39 && c <= 59) || (c >= 140 && c <= 149) || (c >= 460 && c <= 469) ||
+      (c >= 1039 && c <= 1059))
     return GroupForm::Double;
   if (c >= 310 && c <= 319) return GroupForm::Binary;
-  if (c >= 320 && c <= 369) return GroupForm::Handle;
+  if ((c >= 320 && c <= 369) || (c >= 390 && c <= 399) || c == 480 || c == 481)
+    return GroupForm::Handle;
   return GroupForm::None;
 }
 
@@ -114,7 +121,7 @@ int16_t xdata_read_item(TkBlob* blob, TkXdataItem* item) {
     if (tk_state && tk_state->error_callback) tk_state->error_callback(5);
     return 0;
   }
-  if (!blob_read(blob, item->value, length)) return 0;
+  if (length > 0 && !blob_read(blob, item->value, length)) return 0;
   item->code = code;
   std::memset(item->padding, 0, sizeof item->padding);
   if (code == 1000) item->value[length] = 0;
@@ -150,19 +157,21 @@ int16_t resbuf_read_item(TkBlob* blob, TkGroupItem* item) {
       uint16_t n;
       uint8_t mark;
       if (!blob_read(blob, &n, 2) || !blob_read(blob, &mark, 1)) return 0;
-      if (n >= sizeof item->value || !blob_read(blob, item->value, n)) return 0;
+      // An empty text is an item too, also as the last one of the blob.
+      if (n >= sizeof item->value || (n > 0 && !blob_read(blob, item->value, n))) return 0;
       item->value[n] = 0;
       return 1;
     }
     case GroupForm::Bytes1004:
     case GroupForm::Binary: {
       uint8_t n;
-      if (!blob_read(blob, &n, 1) || !blob_read(blob, item->value, n)) return 0;
+      if (!blob_read(blob, &n, 1) || (n > 0 && !blob_read(blob, item->value, n))) return 0;
       if (code == 1004) item->value[n] = 0;
       item->length = n;  // the only way a caller learns the size of binary data
       return 1;
     }
     case GroupForm::Point: return blob_read(blob, item->value, 24);
+    case GroupForm::Byte: return blob_read(blob, item->value, 1);
     case GroupForm::Short: return blob_read(blob, item->value, 2);
     case GroupForm::Long: return blob_read(blob, item->value, 4);
     case GroupForm::Double: return blob_read(blob, item->value, 8);
@@ -199,6 +208,7 @@ int16_t xd_append_group(TkBlob* blob, const TkGroupItem* item) {
       return blob_write(blob, &n, 1) && blob_write(blob, item->value, n) ? 1 : 0;
     }
     case GroupForm::Point: return blob_write(blob, item->value, 24);
+    case GroupForm::Byte: return blob_write(blob, item->value, 1);
     case GroupForm::Short: return blob_write(blob, item->value, 2);
     case GroupForm::Long: return blob_write(blob, item->value, 4);
     case GroupForm::Double: return blob_write(blob, item->value, 8);

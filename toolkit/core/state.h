@@ -51,6 +51,9 @@ using TkEntityReadHook = void (*)(TkEntityHeader* header, TkEntityData* data);
 using TkArrowBlockFn = int16_t (*)(TkDrawing* drawing, const char* name, TkHandle* out);
 using TkShapeLookupFn = int16_t (*)(TkDrawing* drawing, const char* name, uint16_t* shape,
                                     TkHandle* style);
+// The other way: the name of a shape number in the shape font of a style (1 and the name).
+using TkShapeNameFn = int16_t (*)(TkDrawing* drawing, const TkHandle* style, uint8_t number,
+                                  char name[32]);
 using TkDrawingFn = void (*)(TkDrawing* drawing);
 // The display's spline evaluation for entity outlines: the points (x, y, z doubles) of the
 // SPLINE whose data is given, written to the blob; 1, or 0 when they could not be made.
@@ -157,8 +160,14 @@ struct TkState {
   uint8_t create_arrows;
   TkArrowBlockFn arrow_block_create;
   TkShapeLookupFn shape_lookup;
+  TkShapeNameFn shape_name;
   TkDrawingFn arrow_blocks_resolve;
   TkFontOpenFailFn font_open_failed;
+  // The writers: how symbol names shortened for older releases are cased (0 upper, 1 lower,
+  // 2 as they stand), and how much of a DXF file is written (0 all; 1 and 2 a HEADER section of
+  // the version and extents or the extents only; 4 no HEADER, CLASSES, TABLES or BLOCKS).
+  uint16_t name_case_mode;
+  uint16_t save_scope;
 };
 
 // Null while the toolkit is not started.

@@ -175,5 +175,7 @@ int16_t shape_lookup(TkDrawing* d, const char* name, uint16_t* shape, TkHandle* 
 }  // namespace
 
 void font_install_hooks() {
-  if (tk_state) tk_state->shape_lookup = shape_lookup;
+  if (!tk_state) return;
+  tk_state->shape_lookup = shape_lookup;
+  tk_state->shape_name = font_shape_name;
 }

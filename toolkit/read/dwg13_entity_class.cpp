@@ -1,6 +1,8 @@
 // The bodies of the class-registered entities of the bit-stream releases (LWPOLYLINE, HATCH,
 // IMAGE, WIPEOUT, OLE2FRAME, RTEXT, ARCALIGNEDTEXT) and of proxies and classes the toolkit does
 // not know, which keep their data raw. The class numbers of the drawing say which is which.
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -12,6 +14,7 @@
 #include "toolkit/core/load_entities.h"
 #include "toolkit/core/mem.h"
 #include "toolkit/core/state.h"
+#include "toolkit/core/symtab.h"
 #include "toolkit/read/bits_reader.h"
 #include "toolkit/read/dwg13_entity.h"
 #include "toolkit/read/dwg13_entity_class.h"
@@ -348,25 +351,52 @@ int16_t read_rtext(TkDrawing* d, TkEntityHeader* h, TkEntityData* data) {
   return 1;
 }
 
+// Six of its reals are stored as text ("%f"); they are kept as numbers, so that every writer
+// gives them back. A text that is no number keeps 0.
+double number_of_text(const char* text) {
+  char* end = nullptr;
+  double v = std::strtod(text, &end);
+  return end != text && std::isfinite(v) ? v : 0.0;
+}
+
 int16_t read_arcalignedtext(TkDrawing* d, TkEntityHeader* h, TkEntityData* data) {
   TkBitReader* r = dwg13_bits(d);
   char scratch[1024];
-  for (int i = 0; i < 3; ++i) bits_read_text(r, scratch, sizeof scratch);
-  bits_read_text(r, scratch, sizeof scratch);  // font name
-  bits_read_text(r, tk_data_text(data, DWG13_ARCTEXT_TEXT1), 512);
-  bits_read_text(r, tk_data_text(data, DWG13_ARCTEXT_TEXT2), 512);
-  bits_read_text(r, tk_data_text(data, DWG13_ARCTEXT_TEXT), 1024);
-  for (int i = 0; i < 3; ++i) bits_read_text(r, scratch, sizeof scratch);
+  // Text height (42), width factor (41), character spacing (43).
+  static const int kFirstReals[3] = {42, 41, 43};
+  for (int code : kFirstReals) {
+    bits_read_text(r, scratch, sizeof scratch);
+    tk_data_put(data, TK_ARCTEXT_REALS + 8 * static_cast<size_t>(code - 41),
+                number_of_text(scratch));
+  }
+  // The style by name: the tables are read before the entities.
+  bits_read_text(r, scratch, sizeof scratch);
+  TkHandle style{};
+  if (!scratch[0] || !tk_style_find(d, scratch, &style)) style = TkHandle{};
+  tk_data_put(data, TK_ARCTEXT_STYLE, style);
+  bits_read_text(r, tk_data_text(data, TK_ARCTEXT_FONT), 512);
+  bits_read_text(r, tk_data_text(data, TK_ARCTEXT_BIGFONT), TK_ARCTEXT_BIGFONT_SIZE);
+  bits_read_text(r, tk_data_text(data, TK_ARCTEXT_TEXT), 1024);
+  // Offset from the arc (44), right offset (45), left offset (46).
+  for (size_t i = 0; i < 3; ++i) {
+    bits_read_text(r, scratch, sizeof scratch);
+    tk_data_put(data, TK_ARCTEXT_REALS + 8 * (3 + i), number_of_text(scratch));
+  }
   double p[3];
   bits_read_3bd(r, p);
-  for (int i = 0; i < 3; ++i) tk_data_put(data, DWG13_ARCTEXT_CENTRE + 8 * static_cast<size_t>(i), p[i]);
-  for (int i = 0; i < 3; ++i) tk_data_put(data, DWG13_ARCTEXT_RADIUS + 8 * static_cast<size_t>(i), bits_read_double(r));
+  for (size_t i = 0; i < 3; ++i) tk_data_put(data, TK_ARCTEXT_CENTRE + 8 * i, p[i]);
+  tk_data_put(data, TK_ARCTEXT_RADIUS, bits_read_double(r));
+  // The file holds the angles in radians; the record in degrees, as a DXF file writes them.
+  tk_data_put(data, TK_ARCTEXT_START, bits_read_double(r) * kArcTextDegreesPerRadian);
+  tk_data_put(data, TK_ARCTEXT_END, bits_read_double(r) * kArcTextDegreesPerRadian);
   bits_read_3bd(r, h->extrusion);
-  tk_data_put(data, DWG13_ARCTEXT_COLOUR, static_cast<uint32_t>(bits_read_long(r)));
-  for (size_t i = 0; i < 11; ++i)
-    tk_data_put(data, DWG13_ARCTEXT_SETTINGS + 2 * i, static_cast<int16_t>(bits_read_short(r)));
+  tk_data_put(data, TK_ARCTEXT_COLOUR, static_cast<uint32_t>(bits_read_long(r)));
+  for (int code : kArcTextSettingCodes) {
+    size_t at = code == 280 ? size_t(TK_ARCTEXT_WIZARD) : TK_ARCTEXT_SHORTS + 2 * size_t(code - 70);
+    tk_data_put(data, at, static_cast<int16_t>(bits_read_short(r)));
+  }
   if (!dwg_read_entity_common(d, h)) return 0;
-  put_h(r, data, DWG13_ARCTEXT_STYLE);
+  put_h(r, data, TK_ARCTEXT_ARC);
   return 1;
 }
 
@@ -419,7 +449,7 @@ int16_t dwg13_read_class_entity(TkDrawing* d, uint16_t code, TkEntityHeader* h,
     graphics_at = DWG13_RTEXT_GRAPHICS;
   } else if (code == tk_class_arcalignedtext(d)) {
     ok = read_arcalignedtext(d, h, data);
-    graphics_at = DWG13_ARCTEXT_GRAPHICS;
+    graphics_at = TK_ARCTEXT_GRAPHICS;
   } else {
     ok = read_raw_entity(d, code, h, data);
     graphics_at = DWG13_RAW_GRAPHICS;

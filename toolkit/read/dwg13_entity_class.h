@@ -44,17 +44,6 @@ enum : size_t {
   DWG13_RTEXT_GRAPHICS = 56,
   DWG13_RTEXT_CONTENTS = 64,  // up to 1,015 characters
 
-  // ARCALIGNEDTEXT (2192 bytes).
-  DWG13_ARCTEXT_CENTRE = 0,     // 3 f64
-  DWG13_ARCTEXT_RADIUS = 24,    // radius, start and end angle
-  DWG13_ARCTEXT_COLOUR = 48,    // u32
-  DWG13_ARCTEXT_SETTINGS = 52,  // 11 i16
-  DWG13_ARCTEXT_STYLE = 80,     // handle
-  DWG13_ARCTEXT_TEXT1 = 88,     // 512
-  DWG13_ARCTEXT_TEXT2 = 600,    // 512
-  DWG13_ARCTEXT_TEXT = 1112,    // 1,024
-  DWG13_ARCTEXT_GRAPHICS = 2184,
-
   // Proxies and classes kept raw (40 bytes).
   DWG13_RAW_CLASS_ID = 0,  // u32, AC1015 proxies
   DWG13_RAW_SIZE = 4,      // u32 data bytes
@@ -62,3 +51,8 @@ enum : size_t {
   DWG13_RAW_HANDLES = 24,  // 9-byte references; present when the word at 8 is not 0
   DWG13_RAW_GRAPHICS = 32,
 };
+
+// ARCALIGNEDTEXT fills the TK_ARCTEXT_ layout of the core, which the DXF reader fills too. The
+// file holds its eleven 16-bit settings in this order of their DXF group codes.
+inline constexpr int kArcTextSettingCodes[11] = {77, 78, 79, 74, 75, 76, 72, 70, 280, 73, 71};
+inline constexpr double kArcTextDegreesPerRadian = 57.295779513082320876798;

@@ -278,7 +278,9 @@ uint32_t count_group_items(const uint8_t* p, size_t n) {
     at += 2;
     size_t size;
     if (code <= 9 || code == 100 || code == 102 || (code >= 300 && code <= 309) ||
-        (code >= 999 && code <= 1003) || (code >= 1005 && code <= 1008)) {
+        (code >= 410 && code <= 419) || (code >= 430 && code <= 439) ||
+        (code >= 470 && code <= 479) || (code >= 999 && code <= 1003) ||
+        (code >= 1005 && code <= 1008)) {
       if (at + 3 > n) break;
       size = 3u + static_cast<size_t>(p[at] | p[at + 1] << 8);
     } else if (code == 1004 || (code >= 310 && code <= 319)) {
@@ -286,15 +288,21 @@ uint32_t count_group_items(const uint8_t* p, size_t n) {
       size = 1u + p[at];
     } else if ((code >= 10 && code <= 19) || (code >= 1010 && code <= 1019)) {
       size = 24;
-    } else if ((code >= 60 && code <= 79) || (code >= 170 && code <= 175) ||
+    } else if (code >= 280 && code <= 299) {
+      size = 1;
+    } else if ((code >= 60 && code <= 79) || (code >= 170 && code <= 179) ||
+               (code >= 270 && code <= 279) || (code >= 370 && code <= 389) ||
+               (code >= 400 && code <= 409) ||
                (code >= 1060 && code <= 1070)) {
       size = 2;
-    } else if ((code >= 90 && code <= 99) || code == 1071) {
+    } else if ((code >= 90 && code <= 99) || (code >= 420 && code <= 429) ||
+               (code >= 440 && code <= 459) || code == 1071) {
       size = 4;
-    } else if ((code >= 39 && code <= 59) || (code >= 140 && code <= 147) ||
-               (code >= 1039 && code <= 1059)) {
+    } else if ((code >= 39 && code <= 59) || (code >= 140 && code <= 149) ||
+               (code >= 460 && code <= 469) || (code >= 1039 && code <= 1059)) {
       size = 8;
-    } else if (code >= 320 && code <= 369) {
+    } else if ((code >= 320 && code <= 369) || (code >= 390 && code <= 399) || code == 480 ||
+               code == 481) {
       size = 8;
     } else {
       break;

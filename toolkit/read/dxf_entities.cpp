@@ -988,21 +988,35 @@ int16_t kind_group(EntityRead* e) {
   if (e->native_class && kind == tk_class_rtext(d)) return rtext_group(e);
   if (e->native_class && kind == tk_class_arcalignedtext(d)) {
     switch (code) {
-      case 1: dxf_copy_text(tk_data_text(e->data, 0), 1024, s->text); return 1;
-      case 2: dxf_copy_text(tk_data_text(e->data, 1024), 512, s->text); return 1;
-      case 3: dxf_copy_text(tk_data_text(e->data, 1536), 512, s->text); return 1;
+      case 1: dxf_copy_text(tk_data_text(e->data, TK_ARCTEXT_TEXT), 1024, s->text); return 1;
+      case 2: dxf_copy_text(tk_data_text(e->data, TK_ARCTEXT_FONT), 512, s->text); return 1;
+      case 3:
+        dxf_copy_text(tk_data_text(e->data, TK_ARCTEXT_BIGFONT), TK_ARCTEXT_BIGFONT_SIZE, s->text);
+        return 1;
       case 7: dxf_copy_text(p.text_style, sizeof p.text_style, s->text); return 1;
-      case 10: case 20: case 30: put_double(e->data, 2048 + 8 * (code / 10 - 1), g.real); return 1;
-      case 40: put_double(e->data, 2072, g.real); return 1;
-      case 50: put_double(e->data, 2128, g.real); return 1;  // kept in degrees, as written
-      case 51: put_double(e->data, 2136, g.real); return 1;
-      case 90: tk_data_put(e->data, 2164, g.i32); return 1;
-      case 280: tk_data_put(e->data, 2168, g.i16); return 1;
-      case 330: tk_data_put(e->data, 2172, g.handle); return 1;
+      case 10: case 20: case 30:
+        put_double(e->data, TK_ARCTEXT_CENTRE + 8 * size_t(code / 10 - 1), g.real);
+        return 1;
+      case 40: put_double(e->data, TK_ARCTEXT_RADIUS, g.real); return 1;
+      case 50: put_double(e->data, TK_ARCTEXT_START, g.real); return 1;  // kept in degrees
+      case 51: put_double(e->data, TK_ARCTEXT_END, g.real); return 1;
+      case 90: tk_data_put(e->data, TK_ARCTEXT_COLOUR, g.i32); return 1;
+      case 280: tk_data_put(e->data, TK_ARCTEXT_WIZARD, g.i16); return 1;
+      case 330: tk_data_put(e->data, TK_ARCTEXT_ARC, g.handle); return 1;
+      case 92: {
+        TkBlob* graphics = nullptr;
+        if (dxf_read_preview(s, &graphics, nullptr)) {
+          blob_free(tk_data_blob(e->data, TK_ARCTEXT_GRAPHICS));
+          tk_data_put(e->data, TK_ARCTEXT_GRAPHICS, graphics);
+        }
+        return 1;
+      }
       default: break;
     }
-    if (code >= 41 && code <= 46) put_double(e->data, 2080 + 8 * (code - 41), g.real);
-    if (code >= 70 && code <= 79) tk_data_put(e->data, 2144 + 2 * (code - 70), g.i16);
+    if (code >= 41 && code <= 46)
+      put_double(e->data, TK_ARCTEXT_REALS + 8 * size_t(code - 41), g.real);
+    if (code >= 70 && code <= 79)
+      tk_data_put(e->data, TK_ARCTEXT_SHORTS + 2 * size_t(code - 70), g.i16);
     return 1;
   }
   if (kind > TK_LAST_FIXED_KIND) return 1;  // other classes: their groups are passed over

@@ -104,14 +104,36 @@ bool at_object_end(DxfState* s, uint32_t position) {
 }
 
 // The current group as a typed item; false for a code without an item form.
+// A DXF writer puts a caret as "^ " and a control character as a caret and the character 64
+// above it (a caret that is the second byte of a double-byte character stays as it is); the item
+// keeps the text as it was, so that it does not grow by a blank at each save.
+void undo_carets(char* text) {
+  size_t n = 0;
+  for (size_t i = 0; text[i]; ++i) {
+    char c = text[i];
+    bool second_byte = i % 2 == 1 && static_cast<uint8_t>(text[i - 1]) >= 128;
+    if (c == '^' && !second_byte && text[i + 1] == ' ') {
+      ++i;
+    } else if (c == '^' && !second_byte && text[i + 1] >= '@' && text[i + 1] <= '_') {
+      c = static_cast<char>(text[++i] - 64);
+    }
+    text[n++] = c;
+  }
+  text[n] = 0;
+}
+
 bool group_item(DxfState* s, TkGroupItem* item, bool* failed) {
   std::memset(item, 0, sizeof *item);
   uint16_t c = s->group.code;
   item->code = c;
   const TkDxfGroup& g = s->group;
-  if (c <= 9 || c == 100 || c == 102 || (c >= 300 && c <= 309) || (c >= 1000 && c <= 1003) ||
-      (c >= 1006 && c <= 1008)) {
+  if (c <= 9 || c == 100 || c == 102 || (c >= 300 && c <= 309) || (c >= 410 && c <= 419) ||
+      (c >= 430 && c <= 439) || (c >= 470 && c <= 479) || c == 999 ||
+      (c >= 1000 && c <= 1003) || (c >= 1006 && c <= 1008)) {
     dxf_copy_text(reinterpret_cast<char*>(item->value), sizeof item->value, s->text);
+    if (c < 1000) undo_carets(reinterpret_cast<char*>(item->value));
+  } else if (c >= 280 && c <= 299) {
+    item->value[0] = static_cast<uint8_t>(g.i16);
   } else if ((c >= 10 && c <= 19) || (c >= 1010 && c <= 1019)) {
     double p[3];
     if (!dxf_read_point(s, p)) {
@@ -119,15 +141,24 @@ bool group_item(DxfState* s, TkGroupItem* item, bool* failed) {
       return false;
     }
     std::memcpy(item->value, p, sizeof p);
-  } else if ((c >= 60 && c <= 79) || (c >= 170 && c <= 175) || (c >= 1060 && c <= 1070)) {
+  } else if ((c >= 60 && c <= 79) || (c >= 170 && c <= 179) || (c >= 270 && c <= 279) ||
+             (c >= 370 && c <= 389) || (c >= 400 && c <= 409) || (c >= 1060 && c <= 1070)) {
     std::memcpy(item->value, &g.i16, 2);
-  } else if ((c >= 90 && c <= 99) || c == 1071) {
+  } else if ((c >= 90 && c <= 99) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459) ||
+             c == 1071) {
     std::memcpy(item->value, &g.i32, 4);
-  } else if ((c >= 40 && c <= 59) || (c >= 140 && c <= 147) || (c >= 1040 && c <= 1059)) {
+  } else if ((c >= 40 && c <= 59) || (c >= 140 && c <= 149) || (c >= 460 && c <= 469) ||
+             (c >= 1040 && c <= 1059)) {
     std::memcpy(item->value, &g.real, 8);
+  } else if (c == 1004 && s->drawing->file_kind == TK_FILE_BINARY_DXF) {
+    // A binary file gives this chunk as its bytes, not as hexadecimal text.
+    size_t n = g.length < 255 ? g.length : 255;
+    std::memcpy(item->value, s->text, n);
+    item->length = static_cast<uint16_t>(n);
   } else if ((c >= 310 && c <= 319) || c == 1004) {
     item->length = static_cast<uint16_t>(dxf_hex_to_bytes(s->text, item->value, 255));
-  } else if ((c >= 320 && c <= 369) || c == 1005) {
+  } else if ((c >= 320 && c <= 369) || (c >= 390 && c <= 399) || c == 480 || c == 481 ||
+             c == 1005) {
     std::memcpy(item->value, g.handle.bytes, 8);
   } else {
     return false;
@@ -145,10 +176,14 @@ int16_t read_items(DxfState* s, uint32_t position, TkBlob** items, uint32_t* ite
   bool ok = w != nullptr && (!handles || hw != nullptr);
   bool failed = false;
   uint32_t count = 0;
+  bool cloning_read = false;
   if (ok && !at_object_end(s, position)) {
     do {
-      if (cloning && s->group.code == 280) {
+      // AC1015 files give the cloning flag before the items; a 280 after it is an item.
+      if (cloning && s->group.code == 280 && count == 0 && !cloning_read &&
+          s->drawing->version >= TK_VERSION_AC1015) {
         *cloning = s->group.i16;
+        cloning_read = true;
         continue;
       }
       // An XRECORD's subclass marker is no data of its own.
@@ -584,8 +619,6 @@ int16_t read_proxy_object(DxfState* s, uint32_t position, bool proxy, TkObjectHe
         }
         if (data_bits == 0 || data_bits > bytes * 8u) data_bits = bytes * 8u;
       }
-    } else if (c == 100) {
-      // Subclass markers are the class's own knowledge, not data.
     } else if ((c >= 10 && c <= 18) || c == 210) {
       double p[3];
       if (!dxf_read_point(s, p)) {
@@ -593,17 +626,22 @@ int16_t read_proxy_object(DxfState* s, uint32_t position, bool proxy, TkObjectHe
         break;
       }
       ok = code() && bits_blob_put_3bd(bw, p) == 1;
-    } else if ((c >= 40 && c <= 48) || (c >= 140 && c <= 149)) {
+    } else if ((c >= 40 && c <= 48) || (c >= 140 && c <= 149) || (c >= 460 && c <= 469)) {
       ok = code() && bits_blob_put_bd(bw, g.real) == 1;
     } else if (c >= 50 && c <= 58) {
       ok = code() && bits_blob_put_bd(bw, g.real * 0.017453292519943295) == 1;
-    } else if ((c >= 60 && c <= 79) || (c >= 170 && c <= 179) || (c >= 270 && c <= 289)) {
+    } else if ((c >= 60 && c <= 79) || (c >= 170 && c <= 179) || (c >= 270 && c <= 299) ||
+               (c >= 370 && c <= 389) || (c >= 400 && c <= 409)) {
       ok = code() && bits_blob_put_bs(bw, g.i16) == 1;
-    } else if (c >= 90 && c <= 99) {
+    } else if ((c >= 90 && c <= 99) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459)) {
       ok = code() && bits_blob_put_bl(bw, g.i32) == 1;
-    } else if ((c >= 1 && c <= 9) || (c >= 300 && c <= 309)) {
+    } else if ((c >= 1 && c <= 9) || c == 100 || (c >= 300 && c <= 319) ||
+               (c >= 410 && c <= 419) || (c >= 430 && c <= 439) || (c >= 470 && c <= 479) ||
+               c == 999) {
+      // Subclass markers too: a writer has no other way to know them. Binary data (310 to
+      // 319) stays the hexadecimal text it is read as.
       ok = code() && bits_blob_put_text(bw, s->text) == 1;
-    } else if (c >= 320 && c <= 329) {
+    } else if ((c >= 320 && c <= 329) || (c >= 390 && c <= 399) || c == 480 || c == 481) {
       ok = code() && bits_blob_put_handle(bw, &g.handle) == 1;
     }
     w.next();

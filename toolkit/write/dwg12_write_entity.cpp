@@ -19,6 +19,7 @@
 #include "toolkit/write/dwg12_write_body.h"
 #include "toolkit/write/dwg_write.h"
 #include "toolkit/write/save.h"
+#include "toolkit/write/xdata_write.h"
 
 namespace {
 
@@ -400,17 +401,6 @@ void body(Dwg12Out& o, TkEntityHeader* h, const TkEntityData* d, int32_t block_n
   }
 }
 
-bool is_mview_xdata(TkBlob* xdata) {
-  TkBlob* r = xdata ? blob_open_read(xdata) : nullptr;
-  if (!r) return false;
-  static TkXdataItem item;
-  bool first = xdata_read_item(r, &item) && item.code == 1001;
-  bool second = first && xdata_read_item(r, &item) && item.code == 1000 &&
-                std::strcmp(reinterpret_cast<const char*>(item.value), "MVIEW") == 0;
-  blob_close(r);
-  return second;
-}
-
 // The entity's extended data in the byte form, with its applications and layers as table
 // positions; items of an application the drawing has no record of cannot be named and are
 // left out with it.
@@ -448,7 +438,7 @@ int16_t dwg12_write_entity(Dwg12Out& o, TkEntityHeader* h, TkEntityData* d, int3
   // already.
   TkBlob* made = nullptr;
   TkBlob* xdata = h->xdata;
-  if (h->kind == TK_VIEWPORT && o.have_acad && !is_mview_xdata(h->xdata)) {
+  if (h->kind == TK_VIEWPORT && o.have_acad && !xdata_starts_with_mview(h->xdata)) {
     DwgOut view{};
     view.d = o.d;
     view.acad_appid = o.acad_appid;

@@ -71,6 +71,11 @@ struct DwgOut {
   // Scratch records for walking lists while another entity is held.
   TkEntityHeader* look_header;
   TkEntityData* look_data;
+  // Progress, when the application asks for it: 5 percent more after every twentieth of the
+  // records the file will hold.
+  uint32_t progress_step;  // 0: no progress wanted
+  uint32_t progress_countdown;
+  int16_t progress_percent;
 };
 
 // The whole file; 1, or 0 with the error number set. The writer's file stays open either way.

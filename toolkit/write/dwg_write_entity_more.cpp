@@ -1,7 +1,7 @@
 // The entity records of the bit-stream releases beyond the common kinds:
 // splines, the modeler kinds with their SAT data, viewports, leaders,
 // tolerances and multilines, and the class-registered entities (hatches,
-// images, wipeouts, OLE frames, RTEXT) and proxies, whose data the reader kept
+// images, wipeouts, OLE frames, RTEXT, ARCALIGNEDTEXT) and proxies, whose data the reader kept
 // raw. Each body is the mirror of the reader's, so what the reader kept comes
 // back as it was read.
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "toolkit/core/dim_lookup.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/entity.h"
+#include "toolkit/core/handle.h"
 #include "toolkit/core/mem.h"
 #include "toolkit/core/object.h"
 #include "toolkit/core/state.h"
@@ -34,7 +35,7 @@ void get_2(const TkEntityData* d, size_t at, double p[2]) {
 TkHandle get_h(const TkEntityData* d, size_t at) { return tk_data_get<TkHandle>(d, at); }
 
 // Which class-registered entity a kind is, by the drawing's class numbers.
-enum class ClassKind { none, hatch, image, wipeout, ole2frame, rtext, raw };
+enum class ClassKind { none, hatch, image, wipeout, ole2frame, rtext, arc_text, raw };
 
 ClassKind class_kind(DwgOut& o, uint16_t kind) {
   // Class numbers start at 500 (498 is the proxy entity); below are the fixed
@@ -47,7 +48,7 @@ ClassKind class_kind(DwgOut& o, uint16_t kind) {
   if (kind == tk_class_wipeout(d)) return ClassKind::wipeout;
   if (kind == tk_class_ole2frame(d)) return ClassKind::ole2frame;
   if (kind == tk_class_rtext(d)) return ClassKind::rtext;
-  if (kind == tk_class_arcalignedtext(d)) return ClassKind::none;  // its numbers were not kept
+  if (kind == tk_class_arcalignedtext(d)) return ClassKind::arc_text;
   return ClassKind::raw;
 }
 
@@ -472,6 +473,46 @@ void write_rtext(DwgBody& b) {
   o.bs(tk_data_get<int16_t>(d, DWG13_RTEXT_FLAGS)).t(contents);
 }
 
+// Six of its reals travel as text; its angles are kept in degrees and go out in radians.
+void write_arc_text(DwgBody& b) {
+  TkEntityData* d = b.data;
+  DwgBits& o = b.out;
+  auto real_text = [&](int code) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", get_d(d, TK_ARCTEXT_REALS + 8 * size_t(code - 41)));
+    o.t(text);
+  };
+  auto field = [&](size_t at, size_t size) {
+    std::vector<char> text(size);
+    std::memcpy(text.data(), tk_data_text(d, at), size);
+    text[size - 1] = 0;
+    o.t(text.data());
+  };
+  real_text(42);
+  real_text(41);
+  real_text(43);
+  TkTextStyleRecord style;
+  TkHandle handle = get_h(d, TK_ARCTEXT_STYLE);
+  bool named = !tk_handle_is_null(&handle) && tk_style_get(b.o.d, &handle, &style);
+  o.t(named ? style.name : "Standard");
+  field(TK_ARCTEXT_FONT, 512);
+  field(TK_ARCTEXT_BIGFONT, TK_ARCTEXT_BIGFONT_SIZE);
+  field(TK_ARCTEXT_TEXT, 1024);
+  real_text(44);
+  real_text(45);
+  real_text(46);
+  double p[3];
+  get_pt(d, TK_ARCTEXT_CENTRE, p);
+  o.p3(p).bd(get_d(d, TK_ARCTEXT_RADIUS));
+  o.bd(get_d(d, TK_ARCTEXT_START) / kArcTextDegreesPerRadian);
+  o.bd(get_d(d, TK_ARCTEXT_END) / kArcTextDegreesPerRadian);
+  o.p3(b.h->extrusion).bl(int32_t(tk_data_get<uint32_t>(d, TK_ARCTEXT_COLOUR)));
+  for (int code : kArcTextSettingCodes) {
+    size_t at = code == 280 ? size_t(TK_ARCTEXT_WIZARD) : TK_ARCTEXT_SHORTS + 2 * size_t(code - 70);
+    o.bs(tk_data_get<int16_t>(d, at));
+  }
+}
+
 // A proxy or an entity of a class without a body here: its data bits as the
 // reader kept them.
 void write_raw(DwgBody& b) {
@@ -528,6 +569,7 @@ bool dwg_more_writable(DwgOut& o, const TkEntityHeader& h, const TkEntityData& d
     case ClassKind::image:
     case ClassKind::wipeout:
     case ClassKind::rtext:
+    case ClassKind::arc_text:
       return true;
     case ClassKind::ole2frame:
       return tk_data_blob(&data, DWG13_OLE_DATA) != nullptr;
@@ -548,6 +590,8 @@ TkBlob* dwg_more_graphics(DwgOut& o, const TkEntityHeader& h, const TkEntityData
       return tk_data_blob(&data, DWG13_IMAGE_GRAPHICS);
     case ClassKind::rtext:
       return tk_data_blob(&data, DWG13_RTEXT_GRAPHICS);
+    case ClassKind::arc_text:
+      return tk_data_blob(&data, TK_ARCTEXT_GRAPHICS);
     case ClassKind::raw:
       return tk_data_blob(&data, DWG13_RAW_GRAPHICS);
     default:
@@ -604,6 +648,9 @@ bool dwg_write_more_body(DwgBody& b, uint16_t type, bool* known) {
     case ClassKind::rtext:
       write_rtext(b);
       break;
+    case ClassKind::arc_text:
+      write_arc_text(b);
+      break;
     case ClassKind::raw:
       write_raw(b);
       break;
@@ -646,6 +693,9 @@ void dwg_write_more_handles(DwgBody& b, uint16_t type) {
       break;
     case ClassKind::rtext:
       o.h(get_h(d, DWG13_RTEXT_STYLE), 0x40);
+      break;
+    case ClassKind::arc_text:
+      o.h(get_h(d, TK_ARCTEXT_ARC), 0x40);
       break;
     case ClassKind::raw:
       write_raw_handles(b);

@@ -4,6 +4,7 @@
 // locators patched and the header's CRC stamped. Framed sections are assembled in memory
 // first, so each CRC is taken over the very bytes written.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "toolkit/core/blob.h"
@@ -13,6 +14,7 @@
 #include "toolkit/core/entity.h"
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/hidx.h"
+#include "toolkit/core/list.h"
 #include "toolkit/core/mem.h"
 #include "toolkit/core/object.h"
 #include "toolkit/core/state.h"
@@ -21,6 +23,7 @@
 #include "toolkit/read/dwg13_header_table.h"
 #include "toolkit/write/crc16.h"
 #include "toolkit/write/dwg_write.h"
+#include "toolkit/write/save.h"
 
 namespace {
 
@@ -730,12 +733,33 @@ int16_t dwg_object_begin(DwgOut& o, uint16_t type, const TkHandle& handle, TkBlo
   return r == 1 ? 1 : 0;
 }
 
+namespace {
+
+// What the file will hold: the table records, the objects, the block records and the entities of
+// every block.
+uint32_t records_to_write(TkDrawing* d) {
+  uint64_t n = uint64_t(d->layers.count) + d->styles.count + d->linetypes.count + d->views.count +
+               d->ucss.count + d->vports.count + d->appids.count + d->dimstyles.count +
+               d->objects.count + d->blocks.count;
+  for (const TkLink* l = list_first(&d->blocks); l; l = l->next) {
+    const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
+    if (b->entities) n += uint64_t(b->entities->count);
+  }
+  return n > UINT32_MAX ? UINT32_MAX : uint32_t(n);
+}
+
+}  // namespace
+
 int16_t dwg_object_end(DwgOut& o, const TkHandle& handle) {
   uint32_t start = o.b->object_start;
   o.sunk = 0;
   if (bits_end_object(o.b) != 1) return 0;
   o.position += o.sunk;
   o.map.push_back({handle, start});
+  if (o.progress_step && --o.progress_countdown == 0) {
+    o.progress_countdown = o.progress_step;
+    if (o.progress_percent < 100) tk_report_progress(o.d, o.progress_percent += 5);
+  }
   return 1;
 }
 
@@ -778,6 +802,10 @@ int16_t dwg_write_file(TkDrawing* d, TkWriter* writer) {
     }
   } release{o};
   if (!o.look_header || !o.look_data) return tk_fail_alloc(TK_ERR_SAVE_ALLOC);
+  if (tk_state && tk_state->progress) {
+    uint32_t step = records_to_write(d) / 20;
+    o.progress_step = o.progress_countdown = step ? step : 1;
+  }
   if (!prepare_handles(o)) return 0;
 
   // File header with empty locators, its end sentinel and (R2000) the auxiliary block.

@@ -412,13 +412,14 @@ int16_t name_shorten(TkDrawing* drawing, const char* name, int32_t number, int32
     std::memcpy(out, name, bytes);
     out[bytes] = 0;
   }
-  uint8_t mode = 0;
+  uint16_t mode = tk_state ? tk_state->name_case_mode : 0;
   size_t span = escaped ? std::strlen(out) : std::min(std::strlen(out), size_t(n));
   for (size_t i = 0; i < span; ++i) {
     char& c = out[i];
     if (c == ' ' || c == '(' || c == ')' || (uint8_t(c) == 0xBD && mode != 2)) c = '_';
   }
   if (mode == 0) tk_str_upper(out);
+  if (mode == 1) tk_str_lower(out);
   return 1;
 }
 
@@ -496,7 +497,22 @@ int16_t dwg_write_block_header(DwgOut& o, const TkBlockRecord& record, int32_t n
   }
   out.p3(base).t(path);
   if (o.version >= 7) {
-    out.rc(0).t("").bl(0);
+    // The block's preview image, as the file it was read from gave it.
+    int32_t preview = record.first_blob ? blob_length(record.first_blob) : 0;
+    if (preview < 0) preview = 0;
+    out.rc(0).t("").bl(preview);
+    TkBlob* r = preview ? blob_open_read(record.first_blob) : nullptr;
+    uint8_t piece[512];
+    for (int32_t left = preview; out.ok && r && left > 0;) {
+      size_t n = left < int32_t(sizeof piece) ? size_t(left) : sizeof piece;
+      if (!blob_read(r, piece, n)) {
+        out.ok = false;
+        break;
+      }
+      out.ok = bits_write_bytes(o.b, piece, n) == 1;
+      left -= int32_t(n);
+    }
+    if (r) blob_close(r);
   }
   if (!out.ok) return 0;
   bits_mark_data_end(o.b);

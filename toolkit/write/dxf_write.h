@@ -74,6 +74,9 @@ struct DxfOut {
   TkHandle bylayer, byblock, continuous;
   TkHandle model_record, paper_record;
   TkHandle acad_appid;  // the APPID record named ACAD; null when the drawing has none
+  // Set when the drawing lacks it but a viewport needs it before AC1015: the record is written
+  // with acad_appid as its handle after the drawing's own.
+  bool add_acad_appid;
   TkHandle largest;          // the largest handle of a record the file names, for the seed after it
   TkHandle space_bounds[4];  // BLOCK and ENDBLK of model space, then of paper space
   TkHandle next_expansion;   // handles of the records made while writing
@@ -88,6 +91,11 @@ struct DxfOut {
   // Entity elevation of the entity being written.
   double elevation;
   uint32_t written_entities, dropped_entities, written_objects, dropped_objects;
+  // Progress through the ENTITIES section, in steps of 5 percent of its entities: the total,
+  // those written, a countdown to the next look and the percentage reached.
+  uint32_t section_total, section_written, progress_countdown;
+  int16_t section_percent;
+  bool in_entities;
   // Scratch records for entities made while writing.
   TkEntityHeader* scratch_header;
   TkEntityData* scratch_data;
@@ -133,6 +141,10 @@ bool dxf_write_real16_group(DxfOut& o, int16_t code, double value);
 bool dxf_write_angle_group(DxfOut& o, int16_t code, double radians);
 bool dxf_write_caret_string_group(DxfOut& o, int16_t code, const char* text);
 bool dxf_write_name_group(DxfOut& o, int16_t code, const char* name, int32_t index);
+// A block's name: an external reference's (xref) before R2000 shortened to the length its
+// dependent names leave it, any other as a name group.
+bool dxf_write_block_name_group(DxfOut& o, int16_t code, const char* name, int32_t index,
+                                bool xref);
 bool dxf_write_handle_group(DxfOut& o, int16_t code, const TkHandle& handle);
 // A binary chunk: text files write two hex digits per byte, binary files a
 // length byte and the bytes (at most 127 per group: longer data is the caller's
@@ -193,3 +205,5 @@ bool dxf_write_classes_section(DxfOut& o);
 bool dxf_write_objects_section(DxfOut& o);
 // The HEADER section (dxf_write_header.cpp).
 bool dxf_write_header_section(DxfOut& o, const TkHeader* header, bool r12_extension);
+// The 22 bytes a binary DXF file begins with.
+void dxf_write_binary_sentinel(DxfOut& o);

@@ -1,8 +1,8 @@
 // DXF records of the entity kinds whose data is not a fixed row of values: modeler solids with
 // their SAT text, multilines, viewports (their view settings as groups from AC1015, as the
 // "ACAD"/"MVIEW" extended data before), and the class entities: raster images and wipeouts,
-// OLE frames, RTEXT, and every entity of a class the toolkit keeps as data only, written back
-// as a proxy entity or, when the DXF reader kept its groups, group for group.
+// OLE frames, RTEXT, ARCALIGNEDTEXT, and every entity of a class the toolkit keeps as data only,
+// written back as a proxy entity or, when the DXF reader kept its groups, group for group.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -190,16 +190,20 @@ TkBlob* mview_xdata(DxfOut& o, const TkEntityHeader& h, const TkEntityData* d) {
 void write_viewport(DxfOut& o, TkEntityHeader* h, TkEntityData* d, bool* xdata_written) {
   double p[3];
   get_pt(d, 16, p);
-  marker(o, "AcDbViewport");
+  if (o.version >= 5) {
+    marker(o, "AcDbViewport");
+  } else {
+    dxf_write_short_group(o, 68, get_s(d, TK_VIEWPORT_STATUS));  // release 12 leads with it
+  }
   dxf_write_point(o, 10, p);
   dxf_write_real_group(o, 40, get_d(d, 40));
   dxf_write_real_group(o, 41, get_d(d, 48));
-  dxf_write_short_group(o, 68, get_s(d, TK_VIEWPORT_STATUS));
+  if (o.version >= 5) dxf_write_short_group(o, 68, get_s(d, TK_VIEWPORT_STATUS));
   dxf_write_short_group(o, 69, get_s(d, TK_VIEWPORT_NUMBER));
   if (o.version < 7) {
-    // Only a drawing of AC1015 or later holds the settings as fields; an older one kept the
-    // extended data it was read with, which goes out as it came.
-    if (o.d->version < TK_VERSION_AC1015) return;
+    // Extended data that holds the view already goes out as it came; otherwise the readers
+    // moved the view into the fields (and dropped the block), and it is made from them.
+    if (xdata_starts_with_mview(h->xdata)) return;
     TkBlob* made = mview_xdata(o, *h, d);
     if (!made) return;
     dxf_write_xdata(o, made);
@@ -332,6 +336,37 @@ void write_rtext(DxfOut& o, TkEntityHeader* h, TkEntityData* d) {
   std::memcpy(contents, tk_data_text(d, DWG13_RTEXT_CONTENTS), sizeof contents);
   contents[sizeof contents - 1] = 0;
   dxf_write_caret_string_group(o, 1, contents);
+}
+
+// A text of a fixed field, cut to it however the record was filled.
+std::string field_text(const TkEntityData* d, size_t at, size_t size) {
+  const char* text = tk_data_text(d, at);
+  return std::string(text, strnlen(text, size - 1));
+}
+
+// The angles are kept in degrees, as a DXF file gives them, and go out unchanged.
+void write_arc_text(DxfOut& o, TkEntityHeader* h, TkEntityData* d) {
+  graphics(o, tk_data_blob(d, TK_ARCTEXT_GRAPHICS));
+  marker(o, "AcDbArcAlignedText");
+  dxf_write_string_group(o, 1, field_text(d, TK_ARCTEXT_TEXT, 1024).c_str());
+  dxf_write_string_group(o, 2, field_text(d, TK_ARCTEXT_FONT, 512).c_str());
+  dxf_write_string_group(o, 3, field_text(d, TK_ARCTEXT_BIGFONT, TK_ARCTEXT_BIGFONT_SIZE).c_str());
+  const DxfName* style = dxf_name_of(o.styles, get_h(d, TK_ARCTEXT_STYLE));
+  dxf_write_name_group(o, 7, style ? style->name.c_str() : "Standard", style ? style->index : -1);
+  double p[3];
+  get_pt(d, TK_ARCTEXT_CENTRE, p);
+  dxf_write_point3(o, 10, p);
+  dxf_write_real_group(o, 40, get_d(d, TK_ARCTEXT_RADIUS));
+  for (int16_t code = 41; code <= 46; ++code)
+    dxf_write_real_group(o, code, get_d(d, TK_ARCTEXT_REALS + 8 * size_t(code - 41)));
+  dxf_write_real_group(o, 50, get_d(d, TK_ARCTEXT_START));
+  dxf_write_real_group(o, 51, get_d(d, TK_ARCTEXT_END));
+  for (int16_t code = 70; code <= 79; ++code)
+    dxf_write_short_group(o, code, get_s(d, TK_ARCTEXT_SHORTS + 2 * size_t(code - 70)));
+  dxf_write_long_group(o, 90, int32_t(get_u(d, TK_ARCTEXT_COLOUR)));
+  dxf_write_point3_16(o, 210, h->extrusion);
+  dxf_write_short_group(o, 280, get_s(d, TK_ARCTEXT_WIZARD));
+  dxf_write_handle_group(o, 330, get_h(d, TK_ARCTEXT_ARC));
 }
 
 // 9-byte handle references (handle, kind 0 to 4) as handle groups whose code names the kind.
@@ -475,6 +510,7 @@ const char* dxf_class_entity_name(DxfOut& o, const TkEntityHeader& h, const TkEn
   if (kind == tk_class_image(drawing)) return "IMAGE";
   if (kind == tk_class_wipeout(drawing)) return "WIPEOUT";
   if (kind == tk_class_rtext(drawing)) return "RTEXT";
+  if (kind == tk_class_arcalignedtext(drawing)) return "ARCALIGNEDTEXT";
   // The DXF reader kept the groups of an entity of another class: it goes back under that
   // class's name.
   if (kind == 498 && drawing->is_dxf && holds_groups(o, const_cast<TkEntityData*>(&d))) {
@@ -512,6 +548,8 @@ bool dxf_write_kind_extra(DxfOut& o, TkEntityHeader* h, TkEntityData* d, bool* x
     write_ole2frame(o, d);
   } else if (kind == tk_class_rtext(drawing)) {
     write_rtext(o, h, d);
+  } else if (kind == tk_class_arcalignedtext(drawing)) {
+    write_arc_text(o, h, d);
   } else if (kind == 498 && drawing->is_dxf && holds_groups(o, d)) {
     if (get_u(d, kGroupsHasGraphics)) graphics(o, tk_data_blob(d, kGroupsGraphics));
     write_groups(o, *o.class_groups, tk_data_blob(d, kGroupsHandles));
@@ -522,10 +560,4 @@ bool dxf_write_kind_extra(DxfOut& o, TkEntityHeader* h, TkEntityData* d, bool* x
   return o.ok;
 }
 
-bool dxf_class_entity_writable(DxfOut& o, const TkEntityHeader& h) {
-  if (o.version < 5) return false;
-  TkDrawing* drawing = o.d;
-  // Its number fields are not kept by the readers: it would come back wrong.
-  if (h.kind == tk_class_arcalignedtext(drawing)) return false;
-  return true;
-}
+bool dxf_class_entity_writable(DxfOut& o, const TkEntityHeader&) { return o.version >= 5; }

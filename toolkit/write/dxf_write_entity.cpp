@@ -17,6 +17,7 @@
 #include "toolkit/core/load_entities.h"
 #include "toolkit/core/object.h"
 #include "toolkit/core/state.h"
+#include "toolkit/core/symtab.h"
 #include "toolkit/write/dxf_write.h"
 
 namespace {
@@ -173,7 +174,8 @@ void write_attribute(DxfOut& o, const TkEntityHeader* h, const TkEntityData* d, 
 
 void write_block(DxfOut& o, const TkEntityHeader* h, const TkEntityData* d) {
   marker(o, "AcDbBlockBegin");
-  dxf_write_name_group(o, 2, o.block_name.c_str(), o.block_index);
+  bool xref = (o.block_flags & 0x0C) != 0;
+  dxf_write_block_name_group(o, 2, o.block_name.c_str(), o.block_index, xref);
   dxf_write_short_group(o, 70, o.block_flags);
   if (o.block_xref) dxf_write_short_group(o, 71, 1);
   double p[3];
@@ -182,7 +184,7 @@ void write_block(DxfOut& o, const TkEntityHeader* h, const TkEntityData* d) {
   if (o.version >= 4) dxf_write_real_group(o, 30, p[2]);
   const char* path = tk_data_text(d, 536);
   if (is_new(o)) {
-    dxf_write_name_group(o, 3, o.block_name.c_str(), o.block_index);
+    dxf_write_block_name_group(o, 3, o.block_name.c_str(), o.block_index, xref);
     dxf_write_string_group(o, 1, path);
   } else if (o.version == 4) {
     if (*path) dxf_write_string_group(o, 1, path);
@@ -203,7 +205,9 @@ void write_insert(DxfOut& o, const TkEntityHeader* h, const TkEntityData* d) {
     return;
   }
   std::string name = dxf_block_written_name(o, n->name, n->index);
-  dxf_write_name_group(o, 2, name.c_str(), n->index);
+  TkBlockRecord record;
+  bool xref = o.version < 7 && tk_block_get(o.d, &block, &record) && (record.flags & 0x0C);
+  dxf_write_block_name_group(o, 2, name.c_str(), n->index, xref);
   double p[3];
   get_pt(d, 8, p);
   dxf_write_point(o, 10, p);
@@ -813,9 +817,9 @@ bool dxf_entity_writable(DxfOut& o, const TkEntityHeader& h, const TkEntityData&
   }
   switch (h.kind) {
     case TK_VIEWPORT:
-      // Release 12 readers take a viewport's view from its "MVIEW" extended data, which the
-      // readers do not keep for every source: left out (and reported) there.
-      return o.version >= 5;
+      // Before AC1015 its view goes out as "MVIEW" extended data (made from its fields when
+      // the readers moved the view there).
+      return o.version >= 4;
     case TK_REGION:
     case TK_3DSOLID:
     case TK_BODY:

@@ -18,6 +18,7 @@
 #include "toolkit/core/object.h"
 #include "toolkit/core/state.h"
 #include "toolkit/core/symtab.h"
+#include "toolkit/write/dwg_write.h"
 #include "toolkit/write/dxf_write.h"
 #include "toolkit/write/save.h"
 
@@ -62,6 +63,12 @@ void build_names(DxfOut& o) {
     add(o, o.appids, app.handle, app.name, i);
     if (tk_handle_is_null(&o.acad_appid) && tk_name_compare(app.name, "ACAD") == 0)
       o.acad_appid = app.handle;
+  }
+  // A viewport's view goes out before AC1015 in "ACAD" extended data, which names the record.
+  if (tk_handle_is_null(&o.acad_appid) && o.version >= 4 && o.version < 7 &&
+      dwg_drawing_has_viewport(d) && tk_next_handle(d, nullptr, 0, &o.acad_appid)) {
+    add(o, o.appids, o.acad_appid, "ACAD", i);
+    o.add_acad_appid = true;
   }
   TkBlockRecord b;
   block_list_rewind(d);
@@ -158,7 +165,35 @@ void reserve_expansion(DxfOut& o, TkHandle* seed) {
   if (o.version < 6) tk_handle_add_int(seed, n);
 }
 
+// After every tenth entity of the section, the share written so far in steps of 5, placed
+// after the percentages of the sections before.
+void entity_progress(DxfOut& o) {
+  uint32_t before = o.section_written++;
+  if (--o.progress_countdown > 0) return;
+  o.progress_countdown = 10;
+  if (!tk_state || !tk_state->progress || !o.section_total) return;
+  uint64_t p = uint64_t(before) * 100 / o.section_total;
+  int16_t reached = o.section_percent;
+  while (reached + 5 <= int64_t(p) && reached + 5 <= 100) reached = int16_t(reached + 5);
+  if (reached == o.section_percent) return;
+  o.section_percent = reached;
+  tk_report_progress(o.d, int16_t(reached / 4 + (o.version >= 5 ? 75 : 70)));
+}
+
+// A SHAPE read from a DWG file has its number only; a DXF file names it, from its font.
+void name_the_shape(DxfOut& o, TkEntityData* data) {
+  char* name = tk_data_text(data, TK_SHAPE_NAME);
+  uint16_t number = tk_data_get<uint16_t>(data, TK_SHAPE_NUMBER);
+  if (name[0] || number == 0 || number >= 255 || !tk_state || !tk_state->shape_name) return;
+  TkHandle style = tk_data_get<TkHandle>(data, TK_SHAPE_STYLE);
+  char found[32] = {};
+  if (tk_state->shape_name(o.d, &style, uint8_t(number), found) != 1) return;
+  found[31] = 0;
+  std::memcpy(name, found, std::strlen(found) + 1);
+}
+
 bool write_one(DxfOut& o, TkEntityHeader* h, TkEntityData* data) {
+  if (h->kind == TK_SHAPE) name_the_shape(o, data);
   if (!dxf_entity_writable(o, *h, *data)) {
     ++o.dropped_entities;
     tk_warn(h->kind == TK_SHAPE ? TK_ERR_DROPPED_SHAPE : 0, &h->handle);
@@ -166,6 +201,7 @@ bool write_one(DxfOut& o, TkEntityHeader* h, TkEntityData* data) {
   }
   if (!dxf_write_entity_expanded(o, h, data)) return false;
   ++o.written_entities;
+  if (o.in_entities) entity_progress(o);
   return true;
 }
 
@@ -271,9 +307,15 @@ bool write_blocks_section(DxfOut& o) {
 bool write_entities_section(DxfOut& o) {
   dxf_write_string_group(o, 0, "SECTION");
   dxf_write_string_group(o, 2, "ENTITIES");
+  int32_t total = o.d->paper_entities.count + o.d->model_entities.count;
+  o.section_total = total > 0 ? uint32_t(total) : 0;
+  o.section_written = 0;
+  o.progress_countdown = 10;
+  o.section_percent = 0;
+  o.in_entities = true;
   bool ok =
       write_entity_list(o, &o.d->paper_entities) && write_entity_list(o, &o.d->model_entities);
-  tk_report_progress(o.d, o.version >= 5 ? 98 : 95);
+  o.in_entities = false;
   return ok && dxf_write_string_group(o, 0, "ENDSEC");
 }
 
@@ -290,6 +332,7 @@ int16_t write_file(DxfOut& o, TkHeader* header, bool r12_extension) {
     }
   } release{o};
   o.ok = true;
+  bool scope4 = tk_state && tk_state->save_scope == 4;
   if (!prepare_handles(o)) return 0;
   o.largest = TkHandle{};
   build_names(o);
@@ -297,10 +340,15 @@ int16_t write_file(DxfOut& o, TkHeader* header, bool r12_extension) {
   o.handling = header->handling;
   reserve_expansion(o, &seed);
   header->handseed = seed;
-  if (!dxf_write_header_section(o, header, o.version >= 5 || r12_extension)) goto failed;
-  if (o.version >= 5 && !dxf_write_classes_section(o)) goto failed;
-  if (!dxf_write_tables_section(o)) goto failed;
-  if (!write_blocks_section(o)) goto failed;
+  if (!scope4) {
+    if (!dxf_write_header_section(o, header, o.version >= 5 || r12_extension)) goto failed;
+    if (o.version >= 5 && !dxf_write_classes_section(o)) goto failed;
+    if (!dxf_write_tables_section(o)) goto failed;
+    if (!write_blocks_section(o)) goto failed;
+  } else if (o.binary) {
+    // Without it no reader would know the file for binary DXF.
+    dxf_write_binary_sentinel(o);
+  }
   if (!write_entities_section(o)) goto failed;
   if (o.version >= 5 && !dxf_write_objects_section(o)) goto failed;
   dxf_write_string_group(o, 0, "EOF");
@@ -376,7 +424,7 @@ int16_t dxf_write_drawing(TkDrawing* src, TkWriter* out, int16_t negative_zero, 
 int16_t dxf_write_to_memory(TkDrawing* src, uint8_t kind, int16_t version,
                             std::vector<uint8_t>* bytes, int16_t decimals) {
   if (!src || !src->header || !bytes || version < 0 || version > 7) return tk_fail(TK_ERR_GENERAL);
-  tk_build_xref_prefix_table(nullptr);  // see tk_save_drawing
+  tk_build_xref_prefix_table(version < 7 ? src : nullptr);  // as tk_save_drawing does
   auto* header = static_cast<TkHeader*>(::operator new(sizeof(TkHeader)));
   std::memcpy(header, src->header, sizeof *header);
   static const char* const kVersions[8] = {"AC1002", "AC1003", "AC1004", "AC1006",

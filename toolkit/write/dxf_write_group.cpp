@@ -12,6 +12,7 @@
 #include "toolkit/core/dim_lookup.h"
 #include "toolkit/write/dwg_write.h"
 #include "toolkit/write/dxf_write.h"
+#include "toolkit/write/save.h"
 
 namespace {
 
@@ -268,6 +269,20 @@ bool dxf_write_name_group(DxfOut& o, int16_t code, const char* name, int32_t ind
   if (o.version >= 7) return dxf_write_string_group(o, code, name);
   char shortened[512];
   if (!name_shorten(o.d, name ? name : "", index, tk_get_max_name_length(), shortened)) {
+    o.ok = false;
+    return false;
+  }
+  return dxf_write_string_group(o, code, shortened);
+}
+
+bool dxf_write_block_name_group(DxfOut& o, int16_t code, const char* name, int32_t index,
+                                bool xref) {
+  if (o.version >= 7 || !xref) return dxf_write_name_group(o, code, name, index);
+  // Shortened as the prefixes of the names that depend on it are, so that they still match.
+  char shortened[512];
+  const char* n = name ? name : "";
+  if (!name_shorten(o.d, n, tk_xref_block_number(o.d, n), tk_xref_prefix_length(o.d, n),
+                    shortened)) {
     o.ok = false;
     return false;
   }

@@ -9,6 +9,7 @@
 #include "toolkit/core/codepage_names.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/hdr.h"
+#include "toolkit/core/state.h"
 #include "toolkit/write/dxf_write.h"
 
 namespace {
@@ -372,13 +373,17 @@ void write_date(DxfOut& o, const TkHeader* h, const TkHeaderVarDesc* desc, bool 
 
 }  // namespace
 
+void dxf_write_binary_sentinel(DxfOut& o) {
+  static const uint8_t kSentinel[22] = {'A', 'u', 't',  'o',  'C',  'A', 'D', ' ',
+                                        'B', 'i', 'n',  'a',  'r',  'y', ' ', 'D',
+                                        'X', 'F', 0x0D, 0x0A, 0x1A, 0x00};
+  dxf_write_raw(o, kSentinel, sizeof kSentinel);
+}
+
 bool dxf_write_header_section(DxfOut& o, const TkHeader* h, bool r12_extension) {
-  if (o.binary) {
-    static const uint8_t kSentinel[22] = {'A', 'u', 't',  'o',  'C',  'A', 'D', ' ',
-                                          'B', 'i', 'n',  'a',  'r',  'y', ' ', 'D',
-                                          'X', 'F', 0x0D, 0x0A, 0x1A, 0x00};
-    dxf_write_raw(o, kSentinel, sizeof kSentinel);
-  }
+  if (o.binary) dxf_write_binary_sentinel(o);
+  // Scopes 1 and 2 write the extents only, 1 with the release before them.
+  uint16_t scope = tk_state ? tk_state->save_scope : 0;
   dxf_write_string_group(o, 0, "SECTION");
   dxf_write_string_group(o, 2, "HEADER");
   static const char* const kVersions[8] = {"AC1002", "AC1003", "AC1004", "AC1006",
@@ -388,6 +393,11 @@ bool dxf_write_header_section(DxfOut& o, const TkHeader* h, bool r12_extension) 
     bool admitted =
         (o.version >= v.from && o.version <= v.to) || (v.ext && r12_extension && o.version == 4);
     if (!admitted) continue;
+    if (scope == 1 || scope == 2) {
+      bool extents = std::strcmp(v.name, "EXTMIN") == 0 || std::strcmp(v.name, "EXTMAX") == 0;
+      bool release = scope == 1 && (v.kind == ACADVER || v.kind == MAINTVER);
+      if (!extents && !release) continue;
+    }
     const TkHeaderVarDesc* desc = hdr_find(v.name);
     double p[3];
     switch (v.kind) {

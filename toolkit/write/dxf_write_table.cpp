@@ -5,6 +5,7 @@
 // counted, never written half.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
@@ -14,6 +15,8 @@
 #include "toolkit/core/object.h"
 #include "toolkit/core/state.h"
 #include "toolkit/core/symtab.h"
+#include "toolkit/read/bits_reader.h"
+#include "toolkit/read/proxy_data.h"
 #include "toolkit/write/dxf_write.h"
 #include "toolkit/write/save.h"
 
@@ -330,8 +333,12 @@ void write_dimstyle(DxfOut& o, const TkDimStyleRecord& r, int32_t index) {
 void write_block_record(DxfOut& o, const TkBlockRecord& r, const std::string& name, int32_t index) {
   TkHandle none{};
   record_head(o, "BLOCK_RECORD", "Block", r.handle, none, 0, nullptr);
-  dxf_write_name_group(o, 2, name.c_str(), index);
-  if (o.version >= 7) dxf_write_handle_group(o, 340, r.layout);
+  dxf_write_block_name_group(o, 2, name.c_str(), index, (r.flags & 0x0C) != 0);
+  if (o.version >= 7) {
+    dxf_write_handle_group(o, 340, r.layout);
+    // The block's preview image, as the file it was read from gave it.
+    if (r.first_blob) dxf_write_blob_chunks(o, r.first_blob, 310, 127);
+  }
 }
 
 template <typename Record, typename Next, typename Write>
@@ -562,6 +569,206 @@ void spatial_filter(DxfOut& o, const TkSpatialFilterData& f) {
     for (int v = 0; v < 12; ++v) dxf_write_real_group(o, 40, t[(v % 4) * 3 + v / 4]);
 }
 
+// An XRECORD's items in stored order, each in the form its group code gives.
+void xrecord_items(DxfOut& o, const TkXrecordData& x) {
+  TkBlob* r = x.items ? blob_open_read(x.items) : nullptr;
+  TkGroupItem item;
+  for (uint32_t i = 0; o.ok && r && i < x.item_count && resbuf_read_item(r, &item); ++i) {
+    int16_t code = int16_t(item.code);
+    uint16_t c = item.code;
+    if ((c >= 10 && c <= 19) || (c >= 1010 && c <= 1019)) {
+      double p[3];
+      std::memcpy(p, item.value, sizeof p);
+      dxf_write_point3(o, code, p);
+    } else if (c >= 280 && c <= 289) {
+      dxf_write_short_group(o, code, int16_t(item.value[0]));  // a byte of 0 to 255
+    } else if (c >= 290 && c <= 299) {
+      dxf_write_byte_group(o, code, int8_t(item.value[0]));
+    } else if ((c >= 60 && c <= 79) || (c >= 170 && c <= 179) || (c >= 270 && c <= 279) ||
+               (c >= 370 && c <= 389) || (c >= 400 && c <= 409) || (c >= 1060 && c <= 1070)) {
+      int16_t v;
+      std::memcpy(&v, item.value, 2);
+      dxf_write_short_group(o, code, v);
+    } else if ((c >= 90 && c <= 99) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459) ||
+               c == 1071) {
+      int32_t v;
+      std::memcpy(&v, item.value, 4);
+      dxf_write_long_group(o, code, v);
+    } else if ((c >= 39 && c <= 59) || (c >= 140 && c <= 149) || (c >= 460 && c <= 469) ||
+               (c >= 1039 && c <= 1059)) {
+      double v;
+      std::memcpy(&v, item.value, 8);
+      dxf_write_real_group(o, code, v);
+    } else if ((c >= 310 && c <= 319) || c == 1004) {
+      dxf_write_binary_group(o, code, item.value, item.length);
+    } else if ((c >= 320 && c <= 369) || (c >= 390 && c <= 399) || c == 480 || c == 481) {
+      TkHandle h;
+      std::memcpy(h.bytes, item.value, 8);
+      dxf_write_handle_group(o, code, h);
+    } else {
+      item.value[sizeof item.value - 1] = 0;
+      dxf_write_caret_string_group(o, code, reinterpret_cast<const char*>(item.value));
+    }
+  }
+  if (r) blob_close(r);
+}
+
+// 9-byte handle references (handle, kind) as handle groups whose code names the kind.
+void handle_refs(DxfOut& o, TkBlob* blob) {
+  TkBlob* r = blob ? blob_open_read(blob) : nullptr;
+  uint8_t record[9];
+  while (o.ok && r && blob_read(r, record, 9)) {
+    TkHandle h;
+    std::memcpy(h.bytes, record, 8);
+    dxf_write_handle_group(o, int16_t((record[8] <= 4 ? record[8] + 32 : 33) * 10), h);
+  }
+  if (r) blob_close(r);
+}
+
+// The groups the DXF reader kept of an object of a class it does not read, given back in stored
+// order: each code, its value in the form the reader gave the code's range, handles of 330 to
+// 369 from the reference list. False when the data is not such groups (a DWG file's bits).
+bool replay_object_groups(DxfOut& o, const TkObjectHeader& h, const TkRawObjectData& raw,
+                          const char* name) {
+  TkBitReader* r = raw.data ? bits_reader_create() : nullptr;
+  if (!r) return false;
+  if (xd_open_proxy_data(r, raw.data) != 1) {
+    bits_reader_free(r);
+    return false;
+  }
+  int32_t flags = 0, type = 0;
+  xd_read_long(r, &flags);
+  xd_read_long(r, &type);
+  bool groups = !r->past_end && type == h.type;
+  if (groups) {
+    object_head(o, name, h, nullptr);
+    TkBlob* refs = raw.handles ? blob_open_read(raw.handles) : nullptr;
+    std::vector<char> text(TK_PROXY_TEXT_MAX + 1);
+    while (o.ok) {
+      int16_t code = 0;
+      xd_read_short(r, &code);
+      if (r->past_end || code <= 0) break;
+      uint16_t c = uint16_t(code);
+      if (c >= 330 && c <= 369) {
+        uint8_t ref[9];
+        if (!refs || !blob_read(refs, ref, 9)) break;
+        TkHandle handle;
+        std::memcpy(handle.bytes, ref, 8);
+        dxf_write_handle_group(o, code, handle);
+      } else if ((c >= 10 && c <= 18) || c == 210) {
+        double p[3];
+        xd_read_point(r, p);
+        if (r->past_end) break;
+        dxf_write_point3(o, code, p);
+      } else if ((c >= 40 && c <= 48) || (c >= 140 && c <= 149) || (c >= 460 && c <= 469) ||
+                 (c >= 50 && c <= 58)) {
+        double v;
+        xd_read_double(r, &v);
+        if (r->past_end) break;
+        if (c >= 50 && c <= 58)
+          dxf_write_angle_group(o, code, v);
+        else
+          dxf_write_real_group(o, code, v);
+      } else if ((c >= 60 && c <= 79) || (c >= 170 && c <= 179) || (c >= 270 && c <= 299) ||
+                 (c >= 370 && c <= 389) || (c >= 400 && c <= 409)) {
+        int16_t v;
+        xd_read_short(r, &v);
+        if (r->past_end) break;
+        if (c >= 290 && c <= 299)
+          dxf_write_byte_group(o, code, int8_t(v));
+        else
+          dxf_write_short_group(o, code, v);
+      } else if ((c >= 90 && c <= 99) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459)) {
+        int32_t v;
+        xd_read_long(r, &v);
+        if (r->past_end) break;
+        dxf_write_long_group(o, code, v);
+      } else if (c >= 310 && c <= 319) {
+        // Binary data, kept as its hexadecimal text.
+        if (!xd_read_text(r, text.data(), uint16_t(text.size())) || r->past_end) break;
+        uint8_t bytes[255];
+        size_t n = 0;
+        for (const char* h = text.data(); h[0] && h[1] && n < sizeof bytes; h += 2) {
+          auto nibble = [](char x) {
+            return x >= 'a' ? x - 'a' + 10 : x >= 'A' ? x - 'A' + 10 : x - '0';
+          };
+          bytes[n++] = uint8_t(nibble(h[0]) << 4 | (nibble(h[1]) & 15));
+        }
+        dxf_write_binary_group(o, code, bytes, n);
+      } else if ((c >= 1 && c <= 9) || c == 100 || (c >= 300 && c <= 309) ||
+                 (c >= 410 && c <= 419) || (c >= 430 && c <= 439) || (c >= 470 && c <= 479) ||
+                 c == 999) {
+        // Kept as the file gave it, carets and all.
+        if (!xd_read_text(r, text.data(), uint16_t(text.size())) || r->past_end) break;
+        dxf_write_string_group(o, code, text.data());
+      } else if ((c >= 320 && c <= 329) || (c >= 390 && c <= 399) || c == 480 || c == 481) {
+        TkHandle handle;
+        xd_read_handle(r, &handle);
+        if (r->past_end) break;
+        dxf_write_handle_group(o, code, handle);
+      } else {
+        break;  // no code the reader stores: the rest cannot be placed
+      }
+    }
+    if (refs) blob_close(refs);
+  }
+  xd_close_proxy_data(r);
+  bits_reader_free(r);
+  return groups;
+}
+
+// An object whose data is kept raw: a DXF file's groups of a class go back under the class's
+// name; any other (a proxy, or a DWG file's bits) is written as a proxy object.
+int write_raw_object(DxfOut& o, const TkObjectHeader& h, const TkRawObjectData& raw) {
+  if (h.type != TK_CLASS_ITEM_OBJECT && o.d->is_dxf) {
+    const char* name = nullptr;
+    for (const TkLink* l = list_first(&o.d->classes); l && !name; l = l->next) {
+      const auto* c = static_cast<const TkClassRecord*>(tk_link_data(l));
+      if (c->number == h.type && c->dxf_name[0]) name = c->dxf_name;
+    }
+    if (name) {
+      if (o.version < 6) return 0;
+      if (replay_object_groups(o, h, raw, name)) return 1;
+    }
+  }
+  if (o.version == 5) {
+    object_head(o, "ACAD_ZOMBIE_OBJECT", h, "AcDbZombieObject");
+    return 1;
+  }
+  if (o.version == 6) {
+    object_head(o, "ACAD_PROXY_OBJECT", h, "AcDbProxyObject");
+  } else {
+    object_head(o, "ACAD_PROXY_OBJECT", h, nullptr);
+    if (!tk_handle_is_null(&h.owner)) dxf_write_handle_group(o, 330, h.owner);
+    dxf_write_string_group(o, 100, "AcDbProxyObject");
+  }
+  dxf_write_long_group(o, 90, TK_CLASS_ITEM_OBJECT);
+  dxf_write_long_group(o, 91, h.type);
+  if (o.version >= 7) {
+    dxf_write_long_group(o, 95, 0);
+    dxf_write_short_group(o, 70, 0);
+  }
+  // The data's length in bits, as a reader takes it; the bytes that hold them.
+  int32_t stored = raw.data ? blob_stored_size(raw.data) : 0;
+  uint32_t bits = raw.bit_length;
+  if (stored < 0) stored = 0;
+  if (bits > uint32_t(stored) * 8u) bits = uint32_t(stored) * 8u;
+  dxf_write_long_group(o, 93, int32_t(bits));
+  uint32_t bytes = (bits + 7) / 8;
+  TkBlob* r = raw.data && bytes ? blob_open_read(raw.data) : nullptr;
+  uint8_t piece[127];
+  for (uint32_t left = bytes; o.ok && r && left > 0;) {
+    uint32_t n = left < sizeof piece ? left : uint32_t(sizeof piece);
+    if (!blob_read(r, piece, n)) break;
+    dxf_write_binary_group(o, 310, piece, n);
+    left -= n;
+  }
+  if (r) blob_close(r);
+  handle_refs(o, raw.handles);
+  dxf_write_long_group(o, 94, 0);
+  return 1;
+}
+
 // 1 written, 0 left out (not known to the writer or not held by the release).
 int write_object(DxfOut& o, const TkObjectHeader& h, const TkObjectData& data,
                  int32_t* mlinestyle_index) {
@@ -584,10 +791,24 @@ int write_object(DxfOut& o, const TkObjectHeader& h, const TkObjectData& data,
     default:
       break;
   }
+  if (h.type == TK_CLASS_ITEM_OBJECT) return write_raw_object(o, h, data.generic);
   switch (tk_object_data_kind(o.d, h.type)) {
     case TK_OBJDATA_LAYOUT:
       if (o.version < 7) return 0;
       return write_layout(o, h, data.layout);
+    case TK_OBJDATA_GENERIC:
+      return write_raw_object(o, h, data.generic);
+    case TK_OBJDATA_XRECORD:
+      object_head(o, "XRECORD", h, "AcDbXrecord");
+      if (o.version >= 7) dxf_write_short_group(o, 280, data.xrecord.cloning);
+      xrecord_items(o, data.xrecord);
+      return 1;
+    case TK_OBJDATA_VBA_PROJECT:
+      if (o.version < 7) return 0;
+      object_head(o, "VBA_PROJECT", h, "AcDbVbaProject");
+      dxf_write_long_group(o, 90, int32_t(data.vba_project.size));
+      if (data.vba_project.data) dxf_write_blob_chunks(o, data.vba_project.data, 310, 127);
+      return 1;
     case TK_OBJDATA_DICTIONARYVAR:
       if (o.version < 6) return 0;
       object_head(o, "DICTIONARYVAR", h, "DictionaryVariables");
@@ -754,9 +975,17 @@ bool dxf_write_tables_section(DxfOut& o) {
   tk_report_progress(d, o.version >= 5 ? 32 : 30);
   if (o.version >= 4) {
     tk_appid_rewind(d);
-    table<TkAppIdRecord>(
-        o, "APPID", c[7], tk_appid_count(d), [&](TkAppIdRecord* r) { return tk_appid_next(d, r); },
-        [&](const TkAppIdRecord& r, int32_t) { write_appid(o, r); });
+    int32_t apps = tk_appid_count(d) + (o.add_acad_appid ? 1 : 0);
+    table_head(o, "APPID", apps, c[7]);
+    TkAppIdRecord app;
+    while (o.ok && tk_appid_next(d, &app)) write_appid(o, app);
+    if (o.add_acad_appid) {
+      tk_init_appid_record(&app);
+      std::snprintf(app.name, sizeof app.name, "%s", "ACAD");
+      app.handle = o.acad_appid;
+      write_appid(o, app);
+    }
+    dxf_write_string_group(o, 0, "ENDTAB");
     tk_report_progress(d, o.version >= 5 ? 36 : 35);
     tk_dimstyle_rewind(d);
     table<TkDimStyleRecord>(

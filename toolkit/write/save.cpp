@@ -105,6 +105,15 @@ void tk_report_progress(TkDrawing* drawing, int16_t percent) {
   tk_state->progress(percent, drawing ? drawing->user_data : 0);
 }
 
+void tk_set_name_case_mode(uint16_t mode) {
+  if (tk_state && mode <= 2) tk_state->name_case_mode = mode;
+}
+
+void tk_set_save_scope(uint16_t scope) {
+  if (tk_state && (scope == 0 || scope == 1 || scope == 2 || scope == 4))
+    tk_state->save_scope = scope;
+}
+
 void tk_handle_add_int(TkHandle* handle, uint32_t value) {
   TkHandle add{};
   for (int i = 0; i < 4; ++i) add.bytes[7 - i] = uint8_t(value >> (8 * i));
@@ -143,9 +152,9 @@ int16_t tk_save_drawing(TkDrawing* d, const char* path, uint8_t kind, TkVersion 
           : (kind != TK_FILE_DWG || version < TK_VERSION_AC1002 || version > TK_VERSION_AC1015))
     return tk_fail(TK_ERR_GENERAL);
   tk_report_progress(d, 0);
-  // The DXF writers shorten an external reference's block name by the general limit only,
-  // so they shorten its dependent names' prefixes by it as well.
-  bool prefixes = !dxf && version < TK_VERSION_AC1015;
+  // Every writer before R2000 shortens an external reference's name and the prefixes of the
+  // names depending on it alike.
+  bool prefixes = version < TK_VERSION_AC1015;
   if (!tk_build_xref_prefix_table(prefixes ? d : nullptr)) return 0;
   TkWriter* w = writer_open(path, version, kind);
   if (!w) return 0;

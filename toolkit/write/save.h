@@ -34,6 +34,13 @@ const TkSaveReport* tk_last_save_report();
 
 // Calls the application's progress callback with the percentage capped at 100.
 void tk_report_progress(TkDrawing* drawing, int16_t percent);
+// How names shortened for releases before R2000 are cased: 0 upper (after start-up), 1 lower,
+// 2 unchanged. Other values leave the mode as it is.
+void tk_set_name_case_mode(uint16_t mode);
+// How much of a DXF file a save writes: 0 everything (after start-up); 1 a HEADER section of
+// $ACADVER, $ACADMAINTVER, $EXTMIN and $EXTMAX and the rest as usual; 2 the same without the
+// version; 4 no HEADER, CLASSES, TABLES or BLOCKS section. Other values leave it as it is.
+void tk_set_save_scope(uint16_t scope);
 // 1 when the entity may be written in the output version.
 int16_t tk_entity_kind_writable(const TkEntityHeader* header, const TkEntityData* data,
                                 TkDrawing* drawing, TkVersion version);

@@ -94,6 +94,17 @@ void append_item(TkBlob* blob, bool* ok, uint16_t code, const void* value, uint1
 
 }  // namespace
 
+bool xdata_starts_with_mview(TkBlob* xdata) {
+  TkBlob* r = xdata ? blob_open_read(xdata) : nullptr;
+  if (!r) return false;
+  static TkXdataItem item;
+  bool first = xdata_read_item(r, &item) && item.code == 1001;
+  bool second = first && xdata_read_item(r, &item) && item.code == 1000 &&
+                std::strcmp(reinterpret_cast<const char*>(item.value), "MVIEW") == 0;
+  blob_close(r);
+  return second;
+}
+
 TkBlob* tk_viewport_mview_xdata(const TkHandle& acad, const TkEntityHeader& h,
                                 const TkEntityData& data) {
   const TkEntityData* d = &data;

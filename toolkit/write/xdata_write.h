@@ -40,6 +40,9 @@ void xdata_buffer_reset(TkXdataBuffer* buffer);
 int16_t xdata_serialize(TkXdataBuffer* buffer, const TkXdataTarget* target,
                         const TkXdataItem* item);
 
+// Whether a VIEWPORT's extended data begins with the "ACAD" "MVIEW" view block (kept from the
+// file it was read from); when it does not, a writer makes the block from the entity's fields.
+bool xdata_starts_with_mview(TkBlob* xdata);
 // A viewport's view settings as the extended data that releases before AC1015 carry them
 // ("ACAD" of the given APPID, "MVIEW" and its lists), followed by the entity's own items; a new
 // blob, or null when one could not be made.

@@ -634,9 +634,21 @@ TEST_F(Dwg12WriteTest, DependentNamesKeepTheirReferencesShortenedName) {
   ASSERT_EQ(tk_next_handle(b.d, nullptr, 0, &layer.handle), 1);
   ASSERT_EQ(tk_layer_add(b.d, &layer), 1);
   add_small(b);
-  for (TkVersion v : {TK_VERSION_AC1004, TK_VERSION_AC1009}) {
-    std::string path = dir + "/xref.dwg";
-    ASSERT_EQ(tk_save_drawing(b.d, path.c_str(), TK_FILE_DWG, v, 0, 16, 0, 0), 1);
+  // The DXF writer shortens the reference's own name in its block, block record and inserts
+  // as the DWG writers do.
+  struct Case {
+    uint8_t kind;
+    TkVersion v;
+  };
+  const Case cases[] = {{TK_FILE_DWG, TK_VERSION_AC1004},
+                        {TK_FILE_DWG, TK_VERSION_AC1009},
+                        {TK_FILE_TEXT_DXF, TK_VERSION_AC1009},
+                        {TK_FILE_BINARY_DXF, TK_VERSION_AC1014}};
+  for (const Case& c : cases) {
+    TkVersion v = c.v;
+    SCOPED_TRACE("kind " + std::to_string(c.kind));
+    std::string path = dir + (c.kind == TK_FILE_DWG ? "/xref.dwg" : "/xref.dxf");
+    ASSERT_EQ(tk_save_drawing(b.d, path.c_str(), c.kind, v, 0, 16, 0, 0), 1);
     TkDrawing* back = tk_open_drawing(path.c_str(), 1, 0);
     ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
     std::string block, dependent;
@@ -649,8 +661,8 @@ TEST_F(Dwg12WriteTest, DependentNamesKeepTheirReferencesShortenedName) {
       if (name.find('|') != std::string::npos) dependent = name;
     }
     // 30 - 21 characters after the bar leave 9 for the prefix: 8 and the block's number.
-    EXPECT_EQ(block, "REFERENC0") << kNames[v];
-    EXPECT_EQ(dependent, "REFERENC0|EXTERIOR-WALLS-LEVEL2") << kNames[v];
+    EXPECT_EQ(block, "REFERENC0") << "version " << v;
+    EXPECT_EQ(dependent, "REFERENC0|EXTERIOR-WALLS-LEVEL2") << "version " << v;
     tk_close_drawing(back);
   }
 }

@@ -9,6 +9,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/blob.h"
 #include "toolkit/core/drawing_life.h"
+#include "toolkit/core/entity_list.h"
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/load.h"
 #include "toolkit/core/symtab.h"
@@ -62,15 +65,15 @@ class DwgWriteTest : public ::testing::Test {
 };
 
 // Top-level entities per kind of a list, without the kinds the writer leaves out: SHAPEs (one
-// whose shape name no font resolves is dropped), ARCALIGNEDTEXT (the reader keeps too little of
-// it) and, from a DXF file, class entities the toolkit keeps no data of.
+// whose shape name no font resolves is dropped) and, from a DXF file, class entities the toolkit
+// keeps no data of.
 Counts writable_counts(TkDrawing* d, const TkList* list) {
   Counts c = dxf_test::count_entities(d, list);
   static const std::set<std::string> dxf_known = {"LWPOLYLINE", "HATCH", "IMAGE", "WIPEOUT",
-                                                  "OLE2FRAME", "RTEXT"};
+                                                  "OLE2FRAME", "RTEXT", "ARCALIGNEDTEXT"};
   Counts out;
   for (auto& [k, n] : c) {
-    if (k == "SHAPE" || k == "ARCALIGNEDTEXT") continue;
+    if (k == "SHAPE") continue;
     bool fixed = false;
     for (uint16_t kind = 1; kind <= TK_LAST_FIXED_KIND && !fixed; ++kind)
       fixed = tk_entity_kind_name(kind) && k == tk_entity_kind_name(kind);
@@ -320,6 +323,58 @@ std::vector<uint8_t> preview_bmp(TkDrawing* d) {
   if (!bytes.empty() && !blob_read(r, bytes.data(), bytes.size())) bytes.clear();
   blob_close(r);
   return bytes;
+}
+
+// The preview images of the block definitions, by block name.
+std::map<std::string, std::vector<uint8_t>> block_previews(TkDrawing* d) {
+  std::map<std::string, std::vector<uint8_t>> out;
+  for (const TkLink* l = list_first(&d->blocks); l; l = l->next) {
+    const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
+    if (!b->first_blob) continue;
+    TkBlob* r = blob_open_read(b->first_blob);
+    std::vector<uint8_t> bytes(size_t(blob_length(r)));
+    if (!bytes.empty() && !blob_read(r, bytes.data(), bytes.size())) bytes.clear();
+    blob_close(r);
+    out[b->name] = bytes;
+  }
+  return out;
+}
+
+// A block's preview image goes out with it in the R2000 DWG and DXF files.
+TEST_F(DwgWriteTest, ABlocksPreviewImageIsWrittenBack) {
+  TkDrawing* d = tk_new_drawing(nullptr, nullptr, 0, TK_VERSION_AC1015);
+  ASSERT_NE(d, nullptr);
+  TkBlockRecord b;
+  tk_init_block_record(&b);
+  std::strcpy(b.name, "WITH_PREVIEW");
+  ASSERT_EQ(tk_next_handle(d, nullptr, 0, &b.handle), 1);
+  b.first_blob = blob_alloc(TK_BLOB_CHUNK_SIZE);
+  TkBlob* w = blob_create(b.first_blob);
+  std::vector<uint8_t> image(700);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 7);
+  blob_write(w, image.data(), image.size());
+  blob_close_write(w);
+  ASSERT_EQ(tk_add_block(d, &b), 1);
+  TkEntityHeader h{};
+  TkEntityData data;
+  h.kind = TK_LINE;
+  tk_init_entity(d, &h, &data);
+  tk_data_put(&data, 24, 1.0);
+  tk_next_handle(d, nullptr, 0, &h.handle);
+  ASSERT_EQ(tk_add_entity(d, tk_block_entity_list(d, &b.handle), &h, &data), 1);
+  for (uint8_t kind : {TK_FILE_DWG, TK_FILE_TEXT_DXF, TK_FILE_BINARY_DXF}) {
+    SCOPED_TRACE("kind " + std::to_string(kind));
+    std::string out = dir + (kind == TK_FILE_DWG ? "/block.dwg" : "/block.dxf");
+    ASSERT_EQ(tk_save_drawing(d, out.c_str(), kind, TK_VERSION_AC1015, 0, 16, 0, 0), 1)
+        << tk_error_text(tk_get_last_error());
+    TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
+    ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+    std::map<std::string, std::vector<uint8_t>> previews = block_previews(back);
+    EXPECT_EQ(previews.size(), 1u);
+    EXPECT_EQ(previews["WITH_PREVIEW"], image);
+    tk_close_drawing(back);
+  }
+  tk_close_drawing(d);
 }
 
 // The preview image a DWG of this family was read with goes out with the drawing it shows.

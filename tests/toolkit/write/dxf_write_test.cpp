@@ -24,8 +24,10 @@
 #include "tests/toolkit/core/core_support.h"
 #include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/blob.h"
+#include "toolkit/core/class_list.h"
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/entity_list.h"
+#include "toolkit/core/handle.h"
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/load.h"
 #include "toolkit/core/object.h"
@@ -183,9 +185,8 @@ Counts writable_counts(TkDrawing* d, const TkList* list, TkVersion v) {
   static const std::set<std::string> from_r13 = {
       "ELLIPSE", "SPLINE",  "RAY",   "XLINE", "MTEXT", "LEADER", "TOLERANCE",
       "HATCH",   "REGION",  "3DSOLID", "BODY", "MLINE"};
-  // Kinds the writer cannot give back: a shape's name is its font's, an arc-aligned text's
-  // numbers are not kept.
-  static const std::set<std::string> never = {"SHAPE", "ARCALIGNEDTEXT"};
+  // Kinds the writer cannot give back: a shape's name is its font's.
+  static const std::set<std::string> never = {"SHAPE"};
   Counts out;
   for (auto& [k, n] : c) {
     std::string kind = k == "3DLINE" ? "LINE" : k;
@@ -200,12 +201,13 @@ Counts writable_counts(TkDrawing* d, const TkList* list, TkVersion v) {
     bool class_kind = !fixed && !always.count(k) && !never.count(k) && k != "(damaged)";
     // What a DWG file kept as its class's raw data is written as a proxy entity (a zombie,
     // which names its class, for AC1012).
-    static const std::set<std::string> recorded = {"IMAGE", "WIPEOUT", "OLE2FRAME",
-                                                   "RTEXT", "HATCH",   "LWPOLYLINE"};
+    static const std::set<std::string> recorded = {"IMAGE", "WIPEOUT",    "OLE2FRAME",
+                                                   "RTEXT", "HATCH",      "LWPOLYLINE",
+                                                   "ARCALIGNEDTEXT"};
     if (class_kind && !d->is_dxf && !recorded.count(k) && v >= TK_VERSION_AC1014)
       kind = "ACAD_PROXY_ENTITY";
-    // A release 12 viewport is written only with its view settings: not counted there.
-    if (always.count(k) || (k == "VIEWPORT" && v >= TK_VERSION_AC1012) ||
+    // Viewports are written from AC1009.
+    if (always.count(k) || (k == "VIEWPORT" && v >= TK_VERSION_AC1009) ||
         (v >= TK_VERSION_AC1012 && (from_r13.count(k) || class_kind)))
       out[kind] += n;
   }
@@ -429,8 +431,9 @@ TEST_F(DxfWriteTest, AnIndependentReaderReadsEveryWrittenFile) {
   EXPECT_GT(checked, 0);
 }
 
-// What a reopened file must give back of the index and filter objects, per handle: the kind and
-// the numbers the DXF groups carry (counts, names, stamps to the 6 decimals the file keeps).
+// What a reopened file must give back of the index, filter, XRECORD and VBA objects, per handle:
+// the kind and the numbers the DXF groups carry (counts, names, stamps to the 6 decimals the file
+// keeps, an XRECORD's items in order).
 std::map<std::string, std::string> object_summaries(TkDrawing* d) {
   std::map<std::string, std::string> out;
   TkObjectHeader h;
@@ -483,6 +486,48 @@ std::map<std::string, std::string> object_summaries(TkDrawing* d) {
       }
       case TK_OBJDATA_SPATIAL_INDEX: s = "SPATIAL_INDEX " + stamp(data->spatial_index.stamp); break;
       case TK_OBJDATA_OBJECT_PTR: s = "OBJECT_PTR"; break;
+      case TK_OBJDATA_XRECORD: {
+        s = "XRECORD " + std::to_string(data->xrecord.item_count);
+        TkBlob* r = data->xrecord.items ? blob_open_read(data->xrecord.items) : nullptr;
+        TkGroupItem item;
+        while (r && resbuf_read_item(r, &item)) {
+          char text[96];
+          double v[3];
+          std::memcpy(v, item.value, sizeof v);
+          if (item.code >= 10 && item.code <= 19)
+            std::snprintf(text, sizeof text, " %u:%.6f,%.6f", item.code, v[0], v[1]);
+          else if ((item.code >= 40 && item.code <= 59) || (item.code >= 140 && item.code <= 149))
+            std::snprintf(text, sizeof text, " %u:%.6f", item.code, v[0]);
+          else if (item.code >= 280 && item.code <= 299)
+            std::snprintf(text, sizeof text, " %u:%u", item.code, item.value[0]);
+          else if ((item.code >= 170 && item.code <= 179) || (item.code >= 270 && item.code <= 279))
+            std::snprintf(text, sizeof text, " %u:%d", item.code,
+                          int(int16_t(item.value[0] | item.value[1] << 8)));
+          else if (item.code >= 310 && item.code <= 369) {
+            // Binary data by its length, a handle by its eight bytes.
+            size_t n = item.code < 320 ? item.length : 8;
+            int at = std::snprintf(text, sizeof text, " %u:", item.code);
+            for (size_t i = 0; i < n && i < 16; ++i)
+              at += std::snprintf(text + at, sizeof text - size_t(at), "%02X", item.value[i]);
+          }
+          else if (item.code >= 60 && item.code <= 99)
+            std::snprintf(text, sizeof text, " %u:%d", item.code,
+                          item.code >= 90 ? int(item.value[0] | item.value[1] << 8)
+                                          : int(item.value[0]));
+          else
+            std::snprintf(text, sizeof text, " %u:%.40s", item.code,
+                          reinterpret_cast<const char*>(item.value));
+          s += text;
+        }
+        // An item the toolkit cannot read is named by its code.
+        if (r && blob_read_pos(r) < blob_length(r)) s += " unreadable " + std::to_string(item.code);
+        if (r) blob_close(r);
+        break;
+      }
+      case TK_OBJDATA_VBA_PROJECT:
+        s = "VBA_PROJECT " + std::to_string(data->vba_project.size) + " " +
+            std::to_string(data->vba_project.data ? blob_stored_size(data->vba_project.data) : -1);
+        break;
       default: continue;
     }
     out[std::to_string(dxf_handle_key(h.handle))] = s;
@@ -491,8 +536,37 @@ std::map<std::string, std::string> object_summaries(TkDrawing* d) {
   return out;
 }
 
-// The index and filter objects of the shared drawings come back from the releases that hold
-// them, and an independent reader reads those files without complaint.
+// Of the objects summarised, those a release holds: XRECORDs from AC1012, the index and filter
+// objects from AC1014, VBA projects from AC1015.
+std::map<std::string, std::string> held_by(const std::map<std::string, std::string>& objects,
+                                           TkVersion v) {
+  std::map<std::string, std::string> out;
+  for (const auto& [handle, summary] : objects) {
+    bool xrecord = summary.rfind("XRECORD", 0) == 0, vba = summary.rfind("VBA_PROJECT", 0) == 0;
+    if (xrecord || (vba && v >= TK_VERSION_AC1015) || (!vba && v >= TK_VERSION_AC1014))
+      out[handle] = summary;
+  }
+  return out;
+}
+
+// Each object that differs, by handle (the summaries of some run to pages).
+void expect_same_objects(const std::map<std::string, std::string>& back,
+                         const std::map<std::string, std::string>& expected) {
+  std::set<std::string> handles;
+  for (const auto& [h, s] : back) handles.insert(h);
+  for (const auto& [h, s] : expected) handles.insert(h);
+  for (const std::string& h : handles) {
+    auto a = back.find(h), b = expected.find(h);
+    std::string got = a == back.end() ? "(none)" : a->second;
+    std::string want = b == expected.end() ? "(none)" : b->second;
+    if (got != want)
+      ADD_FAILURE() << "object " << h << ": " << got.substr(0, 300) << "\n  expected "
+                    << want.substr(0, 300);
+  }
+}
+
+// The index, filter and XRECORD objects of the shared drawings come back from the releases that
+// hold them, and an independent reader reads those files without complaint.
 TEST_F(DxfWriteTest, IndexAndFilterObjectsRoundTrip) {
   std::vector<std::string> files = vvtest::TestDataDrawings();
   if (files.empty()) GTEST_SKIP() << "no shared test data";
@@ -515,9 +589,7 @@ TEST_F(DxfWriteTest, IndexAndFilterObjectsRoundTrip) {
             << tk_error_text(tk_get_last_error());
         TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
         ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
-        // AC1012 holds none of them.
-        std::map<std::string, std::string> none;
-        EXPECT_EQ(object_summaries(back), v == TK_VERSION_AC1012 ? none : before);
+        expect_same_objects(object_summaries(back), held_by(before, v));
         tk_close_drawing(back);
         ++compared;
       }
@@ -539,6 +611,8 @@ TEST_F(DxfWriteTest, IndexAndFilterObjectsOfAWrittenFileRoundTrip) {
   add_class("SPATIAL_INDEX", "AcDbSpatialIndex");
   add_class("SPATIAL_FILTER", "AcDbSpatialFilter");
   add_class("SORTENTSTABLE", "AcDbSortentsTable");
+  add_class("XRECORD", "AcDbXrecord");
+  add_class("VBA_PROJECT", "AcDbVbaProject");
   // The named-object dictionary leads, as readers expect.
   objects += "0\nDICTIONARY\n5\nC\n100\nAcDbDictionary\n";
   objects += "0\nIDBUFFER\n5\nA0\n100\nAcDbIdBuffer\n330\n1F\n330\n20\n";
@@ -551,6 +625,10 @@ TEST_F(DxfWriteTest, IndexAndFilterObjectsOfAWrittenFileRoundTrip) {
   for (int k = 0; k < 24; ++k) objects += "40\n" + std::to_string(k + 1) + ".0\n";
   objects += "0\nSORTENTSTABLE\n5\nA4\n100\nAcDbSortentsTable\n330\n1F\n331\n30\n5\n31\n"
              "331\n32\n5\n33\n";
+  objects += "0\nXRECORD\n5\nA5\n100\nAcDbXrecord\n280\n1\n1\nnote a^b\n10\n1.5\n20\n-2.25\n"
+             "30\n0.0\n40\n0.125\n70\n7\n90\n300\n310\nC0FFEE\n340\nA4\n270\n-3\n"
+             "281\n200\n148\n0.5\n300\n\n";
+  objects += "0\nVBA_PROJECT\n5\nA6\n100\nAcDbVbaProject\n90\n4\n310\nDEADBEEF\n";
   std::string text = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n"
                      "0\nSECTION\n2\nCLASSES\n" + classes + "0\nENDSEC\n"
                      "0\nSECTION\n2\nOBJECTS\n" + objects + "0\nENDSEC\n0\nEOF\n";
@@ -559,9 +637,12 @@ TEST_F(DxfWriteTest, IndexAndFilterObjectsOfAWrittenFileRoundTrip) {
   TkDrawing* src = tk_open_drawing(in.c_str(), 1, 0);
   ASSERT_NE(src, nullptr) << tk_error_text(tk_get_last_error());
   std::map<std::string, std::string> before = object_summaries(src);
-  EXPECT_EQ(before.size(), 5u);
+  EXPECT_EQ(before.size(), 7u);
+  EXPECT_EQ(before["165"], "XRECORD 11 1:note a^b 10:1.500000,-2.250000 40:0.125000 70:7 90:300 "
+                           "310:C0FFEE 340:00000000000000A4 270:-3 281:200 148:0.500000 300:");
+  EXPECT_EQ(before["166"], "VBA_PROJECT 4 4");
   std::vector<std::string> written;
-  for (TkVersion v : {TK_VERSION_AC1014, TK_VERSION_AC1015})
+  for (TkVersion v : {TK_VERSION_AC1012, TK_VERSION_AC1014, TK_VERSION_AC1015})
     for (uint8_t kind : {TK_FILE_TEXT_DXF, TK_FILE_BINARY_DXF}) {
       SCOPED_TRACE(std::to_string(v) + " " + std::to_string(kind));
       out = dir + "/objects_" + std::to_string(v) + "_" + std::to_string(kind) + ".dxf";
@@ -570,7 +651,7 @@ TEST_F(DxfWriteTest, IndexAndFilterObjectsOfAWrittenFileRoundTrip) {
           << tk_error_text(tk_get_last_error());
       TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
       ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
-      EXPECT_EQ(object_summaries(back), before);
+      expect_same_objects(object_summaries(back), held_by(before, v));
       tk_close_drawing(back);
     }
   tk_close_drawing(src);
@@ -666,8 +747,16 @@ TEST_F(DxfWriteTest, EveryReactorOfAnEntityIsWritten) {
   tk_close_drawing(d);
 }
 
+// The shape fonts of these tests: shape 7 of any style is named DIAMOND.
+int16_t diamond_only(TkDrawing*, const TkHandle*, uint8_t number, char name[32]) {
+  if (number != 7) return 0;
+  std::strcpy(name, "DIAMOND");
+  return 1;
+}
+
 // A shape is named by its font; the name a DXF file gave is kept, so the shape is written
-// again (and reopens with its name) even where its font is not at hand.
+// again (and reopens with its name) even where its font is not at hand. One read from a DWG
+// file (a number, no name) is named from its font.
 TEST_F(DxfWriteTest, AShapeKeepsTheNameItWasReadWith) {
   TkDrawing* d = small_drawing(TK_VERSION_AC1015);
   ASSERT_NE(d, nullptr);
@@ -681,6 +770,11 @@ TEST_F(DxfWriteTest, AShapeKeepsTheNameItWasReadWith) {
   tk_data_put<uint32_t>(&data, TK_SHAPE_NUMBER, 255);
   std::strcpy(tk_data_text(&data, TK_SHAPE_NAME), "VV_BOX");
   ASSERT_EQ(tk_add_entity(d, &d->model_entities, &h, &data), 1);
+  tk_next_handle(d, nullptr, 0, &h.handle);
+  tk_data_put<uint16_t>(&data, TK_SHAPE_NUMBER, 7);
+  tk_data_text(&data, TK_SHAPE_NAME)[0] = 0;
+  ASSERT_EQ(tk_add_entity(d, &d->model_entities, &h, &data), 1);
+  tk_state->shape_name = diamond_only;
   for (TkVersion v : {TK_VERSION_AC1009, TK_VERSION_AC1015}) {
     for (uint8_t kind : {TK_FILE_TEXT_DXF, TK_FILE_BINARY_DXF}) {
       std::string path = dir + "/shape.dxf";
@@ -695,10 +789,12 @@ TEST_F(DxfWriteTest, AShapeKeepsTheNameItWasReadWith) {
           names.push_back(tk_data_text(&bd, TK_SHAPE_NAME));
           EXPECT_EQ(tk_data_get<double>(&bd, 24), 2.5);
         }
-      EXPECT_EQ(names, std::vector<std::string>{"VV_BOX"}) << v << " kind " << int(kind);
+      EXPECT_EQ(names, (std::vector<std::string>{"VV_BOX", "DIAMOND"}))
+          << v << " kind " << int(kind);
       tk_close_drawing(back);
     }
   }
+  tk_state->shape_name = nullptr;
   tk_close_drawing(d);
 }
 
@@ -740,6 +836,300 @@ TEST_F(DxfWriteTest, ALeaderWithAHookLineKeepsItsVerticesOverTenRoundTrips) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(vertices(d), first) << "after round trip " << i + 1;
   }
+  tk_close_drawing(d);
+}
+
+// Every field an arc-aligned text keeps, as one line per entity of model space (angles to nine
+// decimals: a DWG file holds them in radians).
+std::string arc_text_fields(TkDrawing* d) {
+  std::string out;
+  uint16_t kind = tk_class_arcalignedtext(d);
+  TkEntityHeader h;
+  TkEntityData data;
+  for (const TkLink* l = list_first(&d->model_entities); kind && l; l = l->next) {
+    if (!entity_unpack(l, &h, &data, nullptr, nullptr) || h.kind != kind) continue;
+    auto text = [&](size_t at, size_t size) {
+      const char* t = tk_data_text(&data, at);
+      return std::string(t, strnlen(t, size - 1)) + "|";
+    };
+    out += text(TK_ARCTEXT_TEXT, 1024) + text(TK_ARCTEXT_FONT, 512) +
+           text(TK_ARCTEXT_BIGFONT, TK_ARCTEXT_BIGFONT_SIZE);
+    TkTextStyleRecord style{};
+    TkHandle handle = tk_data_get<TkHandle>(&data, TK_ARCTEXT_STYLE);
+    out += tk_style_get(d, &handle, &style) ? style.name : "(no style)";
+    char value[64];
+    for (size_t at = TK_ARCTEXT_CENTRE; at < TK_ARCTEXT_SHORTS; at += 8) {
+      std::snprintf(value, sizeof value, " %.9f", tk_data_get<double>(&data, at));
+      out += value;
+    }
+    for (size_t at = TK_ARCTEXT_SHORTS; at < TK_ARCTEXT_COLOUR; at += 2)
+      out += " " + std::to_string(tk_data_get<int16_t>(&data, at));
+    out += " colour " + std::to_string(tk_data_get<uint32_t>(&data, TK_ARCTEXT_COLOUR));
+    out += " wizard " + std::to_string(tk_data_get<int16_t>(&data, TK_ARCTEXT_WIZARD));
+    char hex[20];
+    TkHandle arc = tk_data_get<TkHandle>(&data, TK_ARCTEXT_ARC);
+    handle_to_hex(&arc, hex);
+    out += std::string(" arc ") + hex;
+    TkBlob* graphics = tk_data_blob(&data, TK_ARCTEXT_GRAPHICS);
+    out += " graphics " + std::to_string(graphics ? blob_stored_size(graphics) : -1);
+    std::snprintf(value, sizeof value, " extrusion %g %g %g\n", h.extrusion[0], h.extrusion[1],
+                  h.extrusion[2]);
+    out += value;
+  }
+  return out;
+}
+
+// An arc-aligned text keeps every field through the DXF writer (text and binary) and the DWG
+// writer of each release that holds it, and reopens in both readers alike.
+TEST_F(DxfWriteTest, AnArcAlignedTextKeepsItsFieldsThroughEveryWriter) {
+  std::string text =
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n"
+      "0\nSECTION\n2\nCLASSES\n0\nCLASS\n1\nARCALIGNEDTEXT\n2\nAcDbArcAlignedText\n"
+      "3\nATEXT\n90\n0\n280\n0\n281\n1\n0\nENDSEC\n"
+      "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nSTYLE\n70\n1\n"
+      "0\nSTYLE\n5\n40\n2\nCURVED\n70\n0\n40\n0.0\n41\n1.0\n50\n0.0\n71\n0\n42\n2.5\n"
+      "3\nromans.shx\n4\n\n0\nENDTAB\n0\nENDSEC\n"
+      "0\nSECTION\n2\nENTITIES\n"
+      "0\nARC\n5\n50\n8\n0\n10\n1.0\n20\n2.0\n30\n0.0\n40\n5.0\n50\n10.0\n51\n170.0\n"
+      "0\nARCALIGNEDTEXT\n5\n51\n8\n0\n92\n16\n310\n1000000001000000080000001C000000\n"
+      "100\nAcDbArcAlignedText\n1\nCurved words\n2\nromans.shx\n3\nbig.shx\n7\nCURVED\n"
+      "10\n1.0\n20\n2.0\n30\n0.0\n40\n5.0\n41\n0.75\n42\n2.5\n43\n1.25\n44\n0.5\n45\n0.25\n"
+      "46\n0.125\n50\n10.0\n51\n170.0\n70\n1\n71\n2\n72\n3\n73\n4\n74\n5\n75\n6\n76\n7\n77\n8\n"
+      "78\n9\n79\n10\n90\n3\n280\n1\n330\n50\n"
+      "0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n"
+      "0\nDICTIONARY\n5\nC\n100\nAcDbDictionary\n3\nACAD_GROUP\n350\nD\n"
+      "3\nACAD_MLINESTYLE\n350\nE\n"
+      "0\nDICTIONARY\n5\nD\n100\nAcDbDictionary\n0\nDICTIONARY\n5\nE\n100\nAcDbDictionary\n"
+      "0\nENDSEC\n0\nEOF\n";
+  std::string in = dir + "/arc_text_in.dxf";
+  std::ofstream(in, std::ios::binary) << text;
+  TkDrawing* src = tk_open_drawing(in.c_str(), 1, 0);
+  ASSERT_NE(src, nullptr) << tk_error_text(tk_get_last_error());
+  std::string fields = arc_text_fields(src);
+  // The source as read: the angles in degrees as written, the style found by its name.
+  EXPECT_EQ(fields,
+            "Curved words|romans.shx|big.shx|CURVED 1.000000000 2.000000000 0.000000000 "
+            "5.000000000 0.750000000 2.500000000 1.250000000 0.500000000 0.250000000 "
+            "0.125000000 10.000000000 170.000000000 1 2 3 4 5 6 7 8 9 10 colour 3 wizard 1 "
+            "arc 50 graphics 16 extrusion 0 0 1\n");
+  struct Case {
+    uint8_t kind;
+    TkVersion version;
+  };
+  const Case cases[] = {
+      {TK_FILE_TEXT_DXF, TK_VERSION_AC1012},   {TK_FILE_TEXT_DXF, TK_VERSION_AC1015},
+      {TK_FILE_BINARY_DXF, TK_VERSION_AC1014}, {TK_FILE_DWG, TK_VERSION_AC1012},
+      {TK_FILE_DWG, TK_VERSION_AC1014},        {TK_FILE_DWG, TK_VERSION_AC1015},
+  };
+  std::vector<std::string> written;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + " kind " + std::to_string(c.kind));
+    std::string out = dir + "/arc_text_" + std::to_string(c.version) + "_" +
+                      std::to_string(c.kind) + (c.kind == TK_FILE_DWG ? ".dwg" : ".dxf");
+    ASSERT_EQ(tk_save_drawing(src, out.c_str(), c.kind, c.version, 0, 16, 0, 1), 1)
+        << tk_error_text(tk_get_last_error());
+    EXPECT_EQ(tk_last_save_report()->entities_dropped, 0u);
+    if (c.kind != TK_FILE_DWG) written.push_back(out);
+    TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
+    ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+    EXPECT_EQ(arc_text_fields(back), fields);
+    tk_close_drawing(back);
+  }
+  tk_close_drawing(src);
+  std::map<std::string, Summary> found;
+  if (!independent_summaries(written, &found)) GTEST_SKIP() << "python3-ezdxf is not installed";
+  for (const std::string& path : written) {
+    EXPECT_EQ(found[path].error, "") << path;
+    EXPECT_EQ(found[path].model["ARCALIGNEDTEXT"], 1) << path;
+  }
+}
+
+// The view of each paper-space viewport: centre, height, direction, target, twist, status.
+std::vector<std::string> viewport_views(TkDrawing* d) {
+  std::vector<std::string> out;
+  TkEntityHeader h;
+  TkEntityData data;
+  for (const TkLink* l = list_first(&d->paper_entities); l; l = l->next) {
+    if (!entity_unpack(l, &h, &data, nullptr, nullptr) || h.kind != TK_VIEWPORT) continue;
+    char text[256];
+    auto g = [&](size_t at) { return tk_data_get<double>(&data, at); };
+    std::snprintf(text, sizeof text, "%.6f %.6f h %.6f dir %.6f %.6f %.6f at %.6f %.6f %.6f %.6f",
+                  g(776), g(784), g(768), g(736), g(744), g(752), g(712), g(720), g(728), g(760));
+    out.push_back(text);
+  }
+  return out;
+}
+
+// A viewport keeps its view through the releases that hold it in extended data, saved again and
+// again (the view is not doubled).
+TEST_F(DxfWriteTest, AViewportKeepsItsViewInEveryRelease) {
+  std::string source = vvtest::TestDataPath("dwg/example_2000.dwg");
+  if (source.empty()) GTEST_SKIP() << "no shared test data";
+  TkDrawing* src = tk_open_drawing(source.c_str(), 1, 0);
+  ASSERT_NE(src, nullptr);
+  std::vector<std::string> views = viewport_views(src);
+  ASSERT_FALSE(views.empty());
+  struct Case {
+    uint8_t kind;
+    TkVersion version;
+  };
+  const Case cases[] = {{TK_FILE_TEXT_DXF, TK_VERSION_AC1009},
+                        {TK_FILE_BINARY_DXF, TK_VERSION_AC1009},
+                        {TK_FILE_TEXT_DXF, TK_VERSION_AC1014},
+                        {TK_FILE_DWG, TK_VERSION_AC1009},
+                        {TK_FILE_DWG, TK_VERSION_AC1014}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + " kind " + std::to_string(c.kind));
+    TkDrawing* d = src;
+    for (int round = 0; round < 2; ++round) {
+      std::string path = dir + "/view" + std::to_string(round) + ".out";
+      ASSERT_EQ(tk_save_drawing(d, path.c_str(), c.kind, c.version, 0, 16, 0, 1), 1)
+          << tk_error_text(tk_get_last_error());
+      if (d != src) tk_close_drawing(d);
+      d = tk_open_drawing(path.c_str(), 1, 0);
+      ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
+      EXPECT_EQ(viewport_views(d), views) << "round " << round;
+    }
+    tk_close_drawing(d);
+  }
+  tk_close_drawing(src);
+}
+
+std::vector<int16_t> g_progress;
+void record_progress(int16_t percent, TkUserData) { g_progress.push_back(percent); }
+
+// A save reports 0 first and 100 last, never going back; its share of the entities rises in
+// steps of 5 percent, however many entities there are.
+TEST_F(DxfWriteTest, SaveProgressRisesInStepsOfFive) {
+  TkDrawing* d = small_drawing(TK_VERSION_AC1015);
+  ASSERT_NE(d, nullptr);
+  TkEntityHeader h{};
+  TkEntityData data;
+  for (int i = 0; i < 997; ++i) {
+    std::memset(&h, 0, sizeof h);
+    h.kind = TK_POINT;
+    tk_init_entity(d, &h, &data);
+    tk_data_put(&data, 0, double(i));
+    tk_next_handle(d, nullptr, 0, &h.handle);
+    ASSERT_EQ(tk_add_entity(d, &d->model_entities, &h, &data), 1);
+  }
+  struct Case {
+    uint8_t kind;
+    TkVersion version;
+    int16_t from, to;  // the band of the entities' progress
+    int16_t step;      // how far one step of 5 percent of them moves it
+  };
+  const Case cases[] = {
+      {TK_FILE_TEXT_DXF, TK_VERSION_AC1009, 70, 95, 2},
+      {TK_FILE_BINARY_DXF, TK_VERSION_AC1015, 75, 100, 2},
+      {TK_FILE_DWG, TK_VERSION_AC1014, 0, 100, 5},
+      {TK_FILE_DWG, TK_VERSION_AC1015, 0, 100, 5},
+  };
+  tk_state->progress = record_progress;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + " kind " + std::to_string(c.kind));
+    g_progress.clear();
+    std::string path = dir + "/progress.out";
+    ASSERT_EQ(tk_save_drawing(d, path.c_str(), c.kind, c.version, 0, 6, 0, 0), 1)
+        << tk_error_text(tk_get_last_error());
+    ASSERT_GE(g_progress.size(), 2u);
+    EXPECT_EQ(g_progress.front(), 0);
+    EXPECT_EQ(g_progress.back(), 100);
+    EXPECT_TRUE(std::is_sorted(g_progress.begin(), g_progress.end()));
+    std::vector<int16_t> band;
+    for (int16_t p : g_progress)
+      if (p > c.from && p < c.to) band.push_back(p);
+    EXPECT_GE(band.size(), 15u) << "the entities report as they go";
+    for (size_t i = 1; i < band.size(); ++i)
+      EXPECT_LE(band[i] - band[i - 1], c.step) << "at " << band[i - 1];
+  }
+  tk_state->progress = nullptr;
+  tk_close_drawing(d);
+}
+
+// Names shortened for releases before R2000 are cased as the mode says, in the DXF writer and
+// in both DWG writers; R2000 keeps them as they are.
+TEST_F(DxfWriteTest, NameCaseModeOfOlderReleases) {
+  TkDrawing* d = small_drawing(TK_VERSION_AC1015);
+  ASSERT_NE(d, nullptr);
+  TkLayerRecord layer;
+  tk_init_layer_record(d, &layer);
+  std::strcpy(layer.name, "Mixed Case(1)");
+  ASSERT_EQ(tk_next_handle(d, nullptr, 0, &layer.handle), 1);
+  ASSERT_EQ(tk_layer_add(d, &layer), 1);
+  struct Case {
+    uint16_t mode;
+    uint8_t kind;
+    TkVersion version;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {0, TK_FILE_TEXT_DXF, TK_VERSION_AC1009, "MIXED_CASE_1_"},
+      {1, TK_FILE_TEXT_DXF, TK_VERSION_AC1014, "mixed_case_1_"},
+      {2, TK_FILE_BINARY_DXF, TK_VERSION_AC1012, "Mixed_Case_1_"},
+      {1, TK_FILE_DWG, TK_VERSION_AC1009, "mixed_case_1_"},
+      {2, TK_FILE_DWG, TK_VERSION_AC1014, "Mixed_Case_1_"},
+      {0, TK_FILE_DWG, TK_VERSION_AC1012, "MIXED_CASE_1_"},
+      {1, TK_FILE_TEXT_DXF, TK_VERSION_AC1015, "Mixed Case(1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.version) + " kind " +
+                 std::to_string(c.kind));
+    tk_set_name_case_mode(c.mode);
+    std::string path = dir + "/case.out";
+    ASSERT_EQ(tk_save_drawing(d, path.c_str(), c.kind, c.version, 0, 6, 0, 0), 1)
+        << tk_error_text(tk_get_last_error());
+    TkDrawing* back = tk_open_drawing(path.c_str(), 1, 0);
+    ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+    std::set<std::string> names = layer_names(back, false);
+    EXPECT_TRUE(names.count(c.expect)) << "layers: " << ::testing::PrintToString(names);
+    tk_close_drawing(back);
+  }
+  tk_set_name_case_mode(0);
+  tk_close_drawing(d);
+}
+
+// The save scope cuts the HEADER section down to the extents (with the release for scope 1)
+// or, with 4, leaves out every section before ENTITIES; each file still reopens with its
+// entities.
+TEST_F(DxfWriteTest, SaveScopesOfADxfFile) {
+  TkDrawing* d = small_drawing(TK_VERSION_AC1015);
+  ASSERT_NE(d, nullptr);
+  struct Case {
+    uint16_t scope;
+    uint8_t kind;
+    TkVersion version;
+    std::vector<std::string> present, absent;
+  };
+  const Case cases[] = {
+      {1, TK_FILE_TEXT_DXF, TK_VERSION_AC1015,
+       {"$ACADVER", "$ACADMAINTVER", "$EXTMIN", "$EXTMAX", "TABLES", "BLOCKS"},
+       {"$LTSCALE", "$HANDSEED", "$INSBASE"}},
+      {2, TK_FILE_TEXT_DXF, TK_VERSION_AC1009,
+       {"HEADER", "$EXTMIN", "$EXTMAX", "TABLES"},
+       {"$ACADVER", "$LTSCALE"}},
+      {4, TK_FILE_TEXT_DXF, TK_VERSION_AC1009, {"ENTITIES"}, {"HEADER", "TABLES", "BLOCKS"}},
+      {4, TK_FILE_TEXT_DXF, TK_VERSION_AC1015,
+       {"ENTITIES", "OBJECTS"},
+       {"HEADER", "CLASSES", "TABLES", "BLOCKS"}},
+      {4, TK_FILE_BINARY_DXF, TK_VERSION_AC1014, {"ENTITIES"}, {"HEADER", "TABLES"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("scope " + std::to_string(c.scope) + " " + std::to_string(c.version));
+    tk_set_save_scope(c.scope);
+    std::string path = dir + "/scope.dxf";
+    ASSERT_EQ(tk_save_drawing(d, path.c_str(), c.kind, c.version, 0, 6, 0, 0), 1)
+        << tk_error_text(tk_get_last_error());
+    std::vector<uint8_t> bytes = read_file(path);
+    std::string text(bytes.begin(), bytes.end());
+    for (const std::string& p : c.present) EXPECT_NE(text.find(p), std::string::npos) << p;
+    for (const std::string& a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << a;
+    TkDrawing* back = tk_open_drawing(path.c_str(), 1, 0);
+    ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+    EXPECT_EQ(back->model_entities.count, d->model_entities.count);
+    tk_close_drawing(back);
+  }
+  tk_set_save_scope(0);
   tk_close_drawing(d);
 }
 
