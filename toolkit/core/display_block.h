@@ -85,6 +85,9 @@ struct TkImageRecord {
 using TkImageQuadFn = void (*)(const TkImageRecord* record, TkUserData user);
 // Slot 19: the application's own picture of an image definition; left null when it has none.
 using TkLoadImageFn = void (*)(const TkImageDefData* definition, void** picture, TkUserData user);
+// Slot 29: the picture of an OLE object's data, as bytes in a blob the callback allocates and
+// the toolkit frees; left null when there is none.
+using TkOleConvertFn = void (*)(TkBlob* data, TkBlob** picture, TkUserData user);
 // Slots whose arguments belong to parts of display generation not built into this program.
 using TkOpaqueFn = void (*)();
 // Slot 33: what display generation hands over for one REGION, 3DSOLID or BODY entity.
@@ -144,7 +147,7 @@ struct TkDisplayCallbacks {
   TkPictureRectFn app_picture_rect;   // 26
   TkImageQuadFn app_image_quad;       // 27
   TkLineweightFn app_lineweight;      // 28
-  TkOpaqueFn ole_convert;             // 29
+  TkOleConvertFn ole_convert;         // 29
   TkTrueTypeTextFn truetype_text;     // 30
   TkPlotStylePathFn plot_style_path;  // 31
   TkLineweightFn lineweight;          // 32

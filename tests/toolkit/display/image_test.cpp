@@ -456,6 +456,69 @@ TEST_F(AppImageTest, EdgeOnIsASegmentAndReplaysKeepTheOutline) {
   tk_display_set_recording(d, 0);
 }
 
+// An OLE frame whose data the application turns into a picture: the picture goes to the picture
+// slot with the outline of the four corners the data's header gives; without a picture (or with
+// data too short for its header) the frame is drawn instead.
+std::vector<std::vector<int32_t>> g_picture_outlines;
+std::vector<size_t> g_picture_sizes;
+size_t g_ole_bytes = 0;
+
+void ole_convert(TkBlob* data, TkBlob** picture, TkUserData) {
+  g_ole_bytes = size_t(blob_length(data));
+  if (g_ole_bytes == 3) return;  // "no picture for this one"
+  *picture = blob_alloc(TK_BLOB_CHUNK_SIZE);
+  TkBlob* w = blob_create(*picture);
+  const uint8_t bytes[5] = {1, 2, 3, 4, 5};
+  blob_write(w, bytes, sizeof bytes);
+  blob_close_write(w);
+}
+
+void on_picture(const TkPictureRect* r, TkUserData) {
+  g_picture_outlines.emplace_back(r->points, r->points + 2 * r->count);
+  g_picture_sizes.push_back(r->picture ? size_t(blob_length(r->picture)) : 0);
+}
+
+TEST_F(ImageTest, OlePicturesGoToThePictureSlotInTheirCorners) {
+  ASSERT_NE(d->class_numbers[TK_CLASS_OLE2FRAME], 0);
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  cb->picture_rect = on_picture;
+  cb->ole_convert = ole_convert;
+  g_picture_outlines.clear();
+  g_picture_sizes.clear();
+  auto add_frame = [&](size_t extra, double x) {
+    std::vector<uint8_t> bytes(128 + extra, 0);
+    const double corners[4][3] = {{x, 40, 0}, {x + 20, 40, 0}, {x + 20, 30, 0}, {x, 30, 0}};
+    std::memcpy(bytes.data() + 2, corners, sizeof corners);
+    TkBlob* b = blob_alloc(TK_BLOB_CHUNK_SIZE);
+    TkBlob* w = blob_create(b);
+    blob_write(w, bytes.data(), bytes.size());
+    blob_close_write(w);
+    start(uint16_t(d->class_numbers[TK_CLASS_OLE2FRAME]));
+    put<uint32_t>(4, uint32_t(bytes.size()));
+    put3(8, x, 40);
+    put3(32, x + 20, 30);
+    tk_data_put(&data, 64, b);
+    add();
+  };
+  add_frame(7, 10);   // a picture
+  add_frame(3, 40);   // the application has none: a frame
+  add_frame(0, 70);   // nothing after the header: a frame
+  ASSERT_EQ(regen(), 1);
+  cb->picture_rect = nullptr;
+  cb->ole_convert = nullptr;
+  ASSERT_EQ(g_picture_outlines.size(), 1u);
+  EXPECT_EQ(g_picture_sizes[0], 5u);
+  ASSERT_EQ(g_picture_outlines[0].size(), 8u);
+  int32_t lo = 1 << 30, hi = -(1 << 30);
+  for (size_t i = 0; i < 8; i += 2) {
+    lo = std::min(lo, g_picture_outlines[0][i]);
+    hi = std::max(hi, g_picture_outlines[0][i]);
+  }
+  EXPECT_NEAR(lo, 100, 1);
+  EXPECT_NEAR(hi, 300, 1);
+  EXPECT_EQ(of(1).size(), 8u) << "two frames of four sides";
+}
+
 TEST(ImageHeader, ShortAndForeignHeadersGiveTheirStatus) {
   TkBmpInfo info;
   image_read_bmp_header({}, &info);
