@@ -96,6 +96,8 @@ void CDwg::ReinstallAndDraw() {
   const RECT drawingRect = {0, 0, 10000, 10000};
   const RECT clientRect = {0, 0, int(m_nDeviceWidth + 0.5), int(m_nDeviceHeight + 0.5)};
   Draw(nullptr, drawingRect, clientRect, nullptr, FALSE);
+  // Lists recorded without the hook hold no snap geometry to carry: the next paint regenerates.
+  if (m_pDrawing) tk_display_invalidate(m_pDrawing);
   tk_set_text_hook(&DwgTextEntityHook);
   tk_set_begin_xref_callback(&DwgBeginXrefCallback);
   tk_set_xref_name_callback(&DwgNoteXrefNameCallback);

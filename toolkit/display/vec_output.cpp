@@ -911,21 +911,30 @@ void view_pan(TkViewDesc* view, double dx, double dy) {
   view->target[3] = 1.0;
 }
 
-int16_t vec_view_needs_regen(TkDrawing* drawing, const TkViewDesc* view) {
-  TkVecOutput* o = drawing && drawing->display ? drawing->display->vec : nullptr;
-  if (!o) return 1;
+namespace {
+
+// Whether the lists of o can draw the view on a device of dw x dh: the same orientation, at least
+// one recorded unit a device unit, and the view inside the recorded space.
+bool lists_serve(const TkVecOutput* o, const TkViewDesc* view, int64_t dw, int64_t dh) {
   const TkViewDesc& rv = o->recorded_view;
-  if (!same_view_orientation(*view, rv)) return 1;
-  if (!(view->width > 0 && view->height > 0 && rv.width > 0 && rv.height > 0)) return 1;
-  if (view->width / rv.width < o->device_width * 3.125e-5) return 1;
-  if (view->height / rv.height < o->device_height * 3.125e-5) return 1;
+  if (!same_view_orientation(*view, rv)) return false;
+  if (!(view->width > 0 && view->height > 0 && rv.width > 0 && rv.height > 0)) return false;
+  if (view->width / rv.width < double(dw) * 3.125e-5) return false;
+  if (view->height / rv.height < double(dh) * 3.125e-5) return false;
   double a[2], b[2];
   view_corners(o, view, a, b);
   const double x0 = std::min(a[0], b[0]), x1 = std::max(a[0], b[0]);
   const double y0 = std::min(a[1], b[1]), y1 = std::max(a[1], b[1]);
-  if (x0 < -0.5 || y0 < -0.5 || x1 > o->recorded_width + 1.5 || y1 > o->recorded_height + 1.5)
-    return 1;
-  return 0;
+  return !(x0 < -0.5 || y0 < -0.5 || x1 > o->recorded_width + 1.5 ||
+           y1 > o->recorded_height + 1.5);
+}
+
+}  // namespace
+
+int16_t vec_view_needs_regen(TkDrawing* drawing, const TkViewDesc* view) {
+  TkVecOutput* o = drawing && drawing->display ? drawing->display->vec : nullptr;
+  if (!o) return 1;
+  return lists_serve(o, view, o->device_width, o->device_height) ? 0 : 1;
 }
 
 int16_t vec_display_set_view(TkDrawing* drawing, const TkViewDesc* view, const int32_t rect[4]) {
@@ -938,11 +947,12 @@ int16_t vec_display_set_view(TkDrawing* drawing, const TkViewDesc* view, const i
     tk_compute_view(drawing, view, rect);
     return 1;
   }
-  const bool same_device = std::abs(rect[2] - rect[0]) == o->device_width &&
-                           std::abs(rect[3] - rect[1]) == o->device_height &&
-                           ((rect[0] <= rect[2]) == (o->device_rect[0] <= o->device_rect[2])) &&
-                           ((rect[1] <= rect[3]) == (o->device_rect[1] <= o->device_rect[3]));
-  if (s->lists_valid && same_device && !vec_view_needs_regen(drawing, view)) {
+  // Another device size is served as well, as long as the lists hold a recorded unit for each
+  // of its units (a window's first paint after a pass over a larger device, say).
+  const bool same_axes = ((rect[0] <= rect[2]) == (o->device_rect[0] <= o->device_rect[2])) &&
+                         ((rect[1] <= rect[3]) == (o->device_rect[1] <= o->device_rect[3]));
+  const int64_t dw = std::abs(int64_t(rect[2]) - rect[0]), dh = std::abs(int64_t(rect[3]) - rect[1]);
+  if (s->lists_valid && same_axes && dw > 0 && dh > 0 && lists_serve(o, view, dw, dh)) {
     // Served from the lists: only the window over the recorded space moves.
     std::memcpy(o->device_rect, rect, sizeof o->device_rect);
     std::memcpy(s->device_rect, rect, sizeof s->device_rect);
