@@ -241,10 +241,12 @@ CDwg::~CDwg() {
 // --- snapping --------------------------------------------------------------------------------------
 
 BOOL CDwg::SnapToNearestPoint(int x, int y, CPoint* out) const {
+  CarrySnapGeometry();
   return ::SnapToNearestPoint(m_snap, x, y, out) ? TRUE : FALSE;
 }
 
 CPoint CDwg::SnapToNearestSegment(int x, int y, RECT search) const {
+  CarrySnapGeometry();
   return ::SnapToNearestSegment(m_snap, x, y, search);
 }
 

@@ -120,7 +120,10 @@ class CDwg : public CObject {
   TkDrawing* GetDrawing() const { return m_pDrawing; }
   TkDrawing* GetKeptDrawing() const { return m_pKeptDrawing; }
   CLayerList* GetLayerLists() const { return m_pLayerLists; }
-  const DwgSnapGeometry& GetSnapGeometry() const { return m_snap; }
+  const DwgSnapGeometry& GetSnapGeometry() const {
+    CarrySnapGeometry();
+    return m_snap;
+  }
 
   CString m_strCurrentLayerList;
   CMapStringToString m_userLayerStates;  // layer name to "ON"/"OFF"
@@ -166,12 +169,19 @@ class CDwg : public CObject {
   uint32_t m_palette[256] = {};  // entries 0 and 7 follow the background
   TkHeader* m_pHeader = nullptr;  // the drawing's
   RECT m_rcDisplay = {0, 0, 10000, 10000};
-  DwgSnapGeometry m_snap;
-  // The view the snap geometry was gathered in: a pass redrawn from the toolkit's display lists
-  // reads no entity, and the geometry is carried over to the new view.
-  double m_snapScale = 0;
-  double m_snapLowerLeft[2] = {0, 0};
-  double m_snapHeight = 0;
+  // Brings the snap geometry into the view of the last pass when passes redrawn from the
+  // display lists moved the view since it was gathered.
+  void CarrySnapGeometry() const;
+  mutable DwgSnapGeometry m_snap;
+  // The view the snap geometry is in: a pass redrawn from the toolkit's display lists reads no
+  // entity, and the geometry is carried over to the new view (m_snapPending) when next used.
+  mutable double m_snapScale = 0;
+  mutable double m_snapLowerLeft[2] = {0, 0};
+  mutable double m_snapHeight = 0;
+  mutable bool m_snapPending = false;
+  double m_viewScale = 0;  // the view of the last pass
+  double m_viewLowerLeft[2] = {0, 0};
+  double m_viewHeight = 0;
 };
 
 // The layers of a toolkit drawing in its order, read once: what the layer dialog and the layer

@@ -96,6 +96,8 @@ void CDwg::ReinstallAndDraw() {
   const RECT drawingRect = {0, 0, 10000, 10000};
   const RECT clientRect = {0, 0, int(m_nDeviceWidth + 0.5), int(m_nDeviceHeight + 0.5)};
   Draw(nullptr, drawingRect, clientRect, nullptr, FALSE);
+  // Lists recorded without the hook hold no snap geometry to carry: the next paint regenerates.
+  if (m_pDrawing) tk_display_invalidate(m_pDrawing);
   tk_set_text_hook(&DwgTextEntityHook);
   tk_set_begin_xref_callback(&DwgBeginXrefCallback);
   tk_set_xref_name_callback(&DwgNoteXrefNameCallback);
@@ -242,26 +244,22 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd*, BOOL direct) 
   }
   DwgFlushLines();
 
-  if (c.snap_reset) {
+  if (c.snap_reset && m_snapScale > 0 && c.scale > 0) {
     // No entity was read (the view was redrawn from the display lists): the snap geometry of
-    // the last regeneration is carried over to this view.
-    if (m_snapScale > 0 && c.scale > 0) {
-      auto carry = [&](CPoint& p) {
-        const double x = p.x / m_snapScale + m_snapLowerLeft[0];
-        const double y = (m_snapHeight - p.y) / m_snapScale + m_snapLowerLeft[1];
-        int32_t q[2];
-        SnapDevicePoint(x, y, c.lower_left[0], c.lower_left[1], c.scale, c.device_height_f, q);
-        p = CPoint(q[0], q[1]);
-      };
-      for (CPoint& p : m_snap.points) carry(p);
-      for (auto& chain : m_snap.polygons)
-        for (CPoint& p : chain) carry(p);
-    }
+    // the last regeneration is carried over to this view when it is next asked for, once for
+    // any number of pans and zooms.
+    m_snapPending = true;
+  } else {
+    m_snapScale = c.scale;
+    m_snapLowerLeft[0] = c.lower_left[0];
+    m_snapLowerLeft[1] = c.lower_left[1];
+    m_snapHeight = c.device_height_f;
+    m_snapPending = false;
   }
-  m_snapScale = c.scale;
-  m_snapLowerLeft[0] = c.lower_left[0];
-  m_snapLowerLeft[1] = c.lower_left[1];
-  m_snapHeight = c.device_height_f;
+  m_viewScale = c.scale;
+  m_viewLowerLeft[0] = c.lower_left[0];
+  m_viewLowerLeft[1] = c.lower_left[1];
+  m_viewHeight = c.device_height_f;
   if (DwgHost* host = GetDwgHost()) host->SetStatusText("");
   ShowProgress(0);
   // A chain still open at the end of the pass is a polyline like any other.
@@ -283,6 +281,30 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd*, BOOL direct) 
   c = DwgDrawContext();
   InstallDisplayCallbacks();
   ::SetCursor(before);
+}
+
+void CDwg::CarrySnapGeometry() const {
+  if (!m_snapPending) return;
+  m_snapPending = false;
+  // The geometry is kept in document units: most views share them, and carrying then only
+  // rounds each point again.
+  if (m_snapScale == m_viewScale && m_snapLowerLeft[0] == m_viewLowerLeft[0] &&
+      m_snapLowerLeft[1] == m_viewLowerLeft[1] && m_snapHeight == m_viewHeight)
+    return;
+  auto carry = [&](CPoint& p) {
+    const double x = p.x / m_snapScale + m_snapLowerLeft[0];
+    const double y = (m_snapHeight - p.y) / m_snapScale + m_snapLowerLeft[1];
+    int32_t q[2];
+    SnapDevicePoint(x, y, m_viewLowerLeft[0], m_viewLowerLeft[1], m_viewScale, m_viewHeight, q);
+    p = CPoint(q[0], q[1]);
+  };
+  for (CPoint& p : m_snap.points) carry(p);
+  for (auto& chain : m_snap.polygons)
+    for (CPoint& p : chain) carry(p);
+  m_snapScale = m_viewScale;
+  m_snapLowerLeft[0] = m_viewLowerLeft[0];
+  m_snapLowerLeft[1] = m_viewLowerLeft[1];
+  m_snapHeight = m_viewHeight;
 }
 
 // --- the callbacks -----------------------------------------------------------------------------------

@@ -11,6 +11,7 @@ void CPenTable::Init(const CString& section, double scale) {
 
 int CPenTable::ReadProfile(const char* section) {
   CWinApp* app = AfxGetApp();
+  if (!app) return 0;  // no profile to read
   CString list1 = app->GetProfileString(section, "Penlist1", "");
   if (list1.IsEmpty()) return 0;
   CString list2 = app->GetProfileString(section, "Penlist2", "");

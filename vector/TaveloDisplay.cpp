@@ -63,8 +63,10 @@ bool TrueTypeStyle(const TkTextStyleRecord& style, std::string* face, uint32_t* 
 
 }  // namespace
 
-CTaveloDisplay::CTaveloDisplay(CTavelo* drawing, const std::string& shapeDir)
+CTaveloDisplay::CTaveloDisplay(CTavelo* drawing, const std::string& shapeDir,
+                               const std::string& penSection)
     : m_owner(drawing), m_drawing(drawing ? drawing->Drawing() : nullptr) {
+  m_penTable.Init(CString(penSection.c_str()), 1.0);
   if (!shapeDir.empty())
     m_shapeDir = shapeDir.back() == '\\' ? shapeDir : shapeDir + "\\";
   if (!m_drawing) return;
@@ -77,6 +79,7 @@ void CTaveloDisplay::SetSpace(int space) {
   TkHeader* h = m_drawing ? tk_get_header(m_drawing) : nullptr;
   if (!h) return;
   m_space = space;
+  m_pan = TaveloPanState();  // a new view: the next draw is no pan
   h->tilemode = space == 2 ? 0 : 1;
   if (m_open) tk_display_close(m_drawing);
   m_open = tk_display_open(m_drawing, nullptr, 10000, 10000, nullptr) != 0;
@@ -170,20 +173,26 @@ void CTaveloDisplay::Draw(HDC dc, const RECT& deviceRect, const RECT& viewRect) 
   if (m_clearBackground)
     ::BitBlt(dc, deviceRect.left, deviceRect.top, deviceRect.right - deviceRect.left,
              deviceRect.bottom - deviceRect.top, nullptr, 0, 0, BLACKNESS);
+  // The client rectangle of the context's window, or the device's when it has none.
+  RECT client = deviceRect;
+  if (HWND window = ::WindowFromDC(dc)) ::GetClientRect(window, &client);
+  const TaveloRect device = {deviceRect.left, deviceRect.top, deviceRect.right, deviceRect.bottom};
+  const TaveloRect asked = {viewRect.left, viewRect.top, viewRect.right, viewRect.bottom};
+  const TaveloRect drawnView = TaveloPanView(
+      &m_pan, device, asked, {client.left, client.top, client.right, client.bottom}, &m_panned);
   tk_display_clear_pending(m_drawing);
-  m_fit = TaveloFitScale({deviceRect.left, deviceRect.top, deviceRect.right, deviceRect.bottom},
-                         {viewRect.left, viewRect.top, viewRect.right, viewRect.bottom}, 1.0);
+  m_fit = TaveloFitScale(device, drawnView, 1.0);
   m_deviceOrigin = {deviceRect.left, deviceRect.bottom};
   TkViewDesc view{};
   view.direction[2] = 1;
   view.up[1] = 1;
   // The wrapper's view offset moves the drawing by that many view units on the device.
   view.target[0] = m_viewOrigin[0] +
-                   ((viewRect.left + viewRect.right) / 2.0 - m_owner->OriginX()) / m_scale;
+                   ((double(drawnView.left) + drawnView.right) / 2.0 - m_owner->OriginX()) / m_scale;
   view.target[1] = m_viewOrigin[1] -
-                   ((viewRect.top + viewRect.bottom) / 2.0 - m_owner->OriginY()) / m_scale;
-  view.width = (viewRect.right - viewRect.left) / m_scale;
-  view.height = (viewRect.bottom - viewRect.top) / m_scale;
+                   ((double(drawnView.top) + drawnView.bottom) / 2.0 - m_owner->OriginY()) / m_scale;
+  view.width = (double(drawnView.right) - drawnView.left) / m_scale;
+  view.height = (double(drawnView.bottom) - drawnView.top) / m_scale;
   const int32_t rect[4] = {deviceRect.left, deviceRect.top, deviceRect.right, deviceRect.bottom};
   // No slot's pen may stay selected while the slots are re-created.
   HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(BLACK_PEN));

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "vector/PenTable.h"
 #include "vector/model/Tavelo.h"
 #include "vector/model/TaveloModel.h"
 
@@ -16,8 +17,10 @@ class CTaveloDisplay {
  public:
   // Installs the callbacks and opens the drawing's display over a 10,000 by 10,000 device with
   // the view over the drawing's extents (a 1000 by 1000 view when they are empty or beyond
-  // 1e9). shapeDir, when not empty, is searched for shape fonts before the program's own.
-  CTaveloDisplay(CTavelo* drawing, const std::string& shapeDir);
+  // 1e9). shapeDir, when not empty, is searched for shape fonts before the program's own;
+  // penSection, when not empty, names the profile section whose pen lists give the pen widths.
+  CTaveloDisplay(CTavelo* drawing, const std::string& shapeDir,
+                 const std::string& penSection = std::string());
   ~CTaveloDisplay();
   CTaveloDisplay(const CTaveloDisplay&) = delete;
   CTaveloDisplay& operator=(const CTaveloDisplay&) = delete;
@@ -28,11 +31,17 @@ class CTaveloDisplay {
   void SetSpace(int space);
   int Space() const { return m_space; }
   // Draws the view rectangle (view units: 10,000,000 over the larger side of the view) fitted
-  // into the device rectangle; nothing for an empty device rectangle.
+  // into the device rectangle; nothing for an empty device rectangle. A draw in the scales and
+  // client rectangle of the last one is a pan: the last view moves and keeps its size.
   void Draw(HDC dc, const RECT& deviceRect, const RECT& viewRect);
   // A drawing point on the device of the last draw.
   TaveloPoint WorldToDevice(double x, double y) const;
   double Scale() const { return m_scale; }
+  // The view rectangle the last draw used, and whether it was a pan.
+  TaveloRect DrawnView() const { return m_pan.view; }
+  bool LastDrawPanned() const { return m_panned; }
+  // The pen widths: the section's lists, or 18 for every pen.
+  const CPenTable& PenTable() const { return m_penTable; }
   // Called with the regeneration's percentages and with 0 at the end of a draw (the first draw
   // only while quiet redraw is on, as it is after construction).
   void SetProgress(void (*progress)(int percent)) { m_progress = progress; }
@@ -72,6 +81,9 @@ class CTaveloDisplay {
   double m_viewOrigin[2] = {0, 0};  // drawing point of the view's top-left corner
   double m_scale = 1;               // view units a drawing unit
   TaveloFit m_fit;
+  TaveloPanState m_pan;  // scales, client and view rectangle of the last draw
+  bool m_panned = false;
+  CPenTable m_penTable;  // loaded, not applied: the pens are hairlines in palette colours
   POINT m_deviceOrigin = {0, 0};    // left and bottom of the last device rectangle
   HDC m_dc = nullptr;               // borrowed while a draw runs
   HPEN m_pens[16] = {};

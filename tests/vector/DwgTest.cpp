@@ -324,6 +324,20 @@ TEST_F(DwgTest, PansByReplayAndZoomsPastTheRecordingByRegenerating) {
   EXPECT_GT(second.Colours().size(), 1u);
   EXPECT_GT(colours, 1u);
 
+  // The snap geometry (in document units, which pans keep) stands where the regeneration put it
+  // after any number of replays: no point drifts by a rounding per pass.
+  const std::vector<CPoint> gathered = dwg.GetSnapGeometry().points;
+  ASSERT_FALSE(gathered.empty());
+  dwg.Draw(second.dc(), device, extent, nullptr, TRUE);
+  dwg.Draw(second.dc(), device, panned, nullptr, TRUE);
+  dwg.Draw(second.dc(), device, extent, nullptr, TRUE);
+  EXPECT_EQ(tk_regen.entities_done, -12345);
+  EXPECT_EQ(dwg.GetSnapGeometry().points, gathered);
+  dwg.Draw(second.dc(), device, panned, nullptr, TRUE);
+  CPoint snapped;
+  ASSERT_TRUE(dwg.SnapToNearestPoint(gathered[2].x + 1, gathered[2].y + 1, &snapped));
+  EXPECT_EQ(snapped, gathered[2]);
+
   // A two-hundredth of the width: past the recorded resolution (32,000 / 300 device units).
   const RECT deep = {extent.right / 2, extent.bottom / 2, extent.right / 2 + extent.right / 200,
                      extent.bottom / 2 + extent.bottom / 200};

@@ -172,6 +172,40 @@ TEST_F(TaveloDisplayTest, TheViewOffsetMovesTheDrawingOnTheDevice) {
   EXPECT_EQ(redUnmoved, 0);
 }
 
+// A second draw in the same scales is a pan: the view moves by the request (20 pixels here); a
+// request larger than the last view is a new view. The pen widths without a profile section are
+// 18 for every pen.
+TEST_F(TaveloDisplayTest, APanMovesTheViewAndKeepsItsSize) {
+  CTavelo owner;
+  ASSERT_NE(owner.Drawing(), nullptr);
+  Frame(owner);
+  CTaveloDisplay display(&owner, "");
+  ASSERT_TRUE(display.IsOpen());
+  EXPECT_EQ(display.PenTable().GetWidth(0), 18);
+  EXPECT_EQ(display.PenTable().GetWidth(253), 18);
+  Canvas canvas(200, 100);
+  DrawAll(display, canvas);
+  EXPECT_FALSE(display.LastDrawPanned());
+  canvas.Clear();
+  const RECT device = {0, 0, 200, 100};
+  const RECT moved = {1000000, 0, 11000000, 5000000};
+  display.Draw(canvas.dc(), device, moved);
+  EXPECT_TRUE(display.LastDrawPanned());
+  const TaveloRect drawn = display.DrawnView();
+  EXPECT_EQ(drawn.left, 1000000);
+  EXPECT_EQ(drawn.right, 11000000);
+  EXPECT_EQ(drawn.bottom, 5000000);
+  // The right edge of the frame (100 units, 200 pixels unmoved) now stands 20 pixels left.
+  int black = 0;
+  for (int y = 10; y < 90; ++y)
+    for (int x = 178; x <= 181; ++x) black += canvas.At(x, y) == RGB(0, 0, 0);
+  EXPECT_GE(black, 70);
+  const RECT larger = {1000000, 0, 11000150, 5000000};
+  display.Draw(canvas.dc(), device, larger);
+  EXPECT_FALSE(display.LastDrawPanned());
+  EXPECT_EQ(display.DrawnView().right, 11000150);
+}
+
 // The view covers the model extents, the limits or the paper-space extents as the space asks,
 // and the header's tile mode follows (paper space alone clears it).
 TEST_F(TaveloDisplayTest, TheSpaceChoosesTheExtentsOrTheLimitsForTheView) {

@@ -91,6 +91,44 @@ TEST(TaveloModel, FitScale) {
   EXPECT_EQ(none.offsetX, 0);
 }
 
+// A run of draws on one state: a pan keeps the size the last view had (even when the request
+// rounds to another size), a new scale, a new client or a larger request is a new view.
+TEST(TaveloModel, PanKeepsTheViewSizeOfTheLastDraw) {
+  const TaveloRect device = {0, 0, 500, 500}, client = {0, 0, 500, 500};
+  const struct Step {
+    const char* name;
+    TaveloRect view, client;
+    bool pan;
+    TaveloRect drawn;
+  } steps[] = {
+      {"first draw", {0, 0, 10200, 10200}, client, false, {0, 0, 10200, 10200}},
+      {"moved right", {300, 0, 10500, 10200}, client, true, {300, 0, 10500, 10200}},
+      {"moved, narrower", {700, 40, 10800, 10240}, client, true, {700, 40, 10900, 10240}},
+      {"another client", {700, 40, 10900, 10240}, {0, 0, 400, 500}, false, {700, 40, 10900, 10240}},
+      {"zoomed in", {0, 0, 5000, 5000}, {0, 0, 400, 500}, false, {0, 0, 5000, 5000}},
+      {"wider in the same scale", {0, 0, 5400, 5000}, {0, 0, 400, 500}, false, {0, 0, 5400, 5000}},
+      {"moved up", {0, -80, 5400, 4920}, {0, 0, 400, 500}, true, {0, -80, 5400, 4920}},
+  };
+  TaveloPanState state;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    bool pan = true;
+    const TaveloRect r = TaveloPanView(&state, device, s.view, s.client, &pan);
+    EXPECT_EQ(pan, s.pan);
+    EXPECT_EQ(r.left, s.drawn.left);
+    EXPECT_EQ(r.top, s.drawn.top);
+    EXPECT_EQ(r.right, s.drawn.right);
+    EXPECT_EQ(r.bottom, s.drawn.bottom);
+  }
+  // No device area: the request as it stands, and nothing kept.
+  TaveloPanState fresh;
+  bool pan = true;
+  const TaveloRect r = TaveloPanView(&fresh, {0, 0, 0, 10}, {5, 5, 50, 50}, client, &pan);
+  EXPECT_FALSE(pan);
+  EXPECT_EQ(r.right, 50);
+  EXPECT_FALSE(fresh.drawn);
+}
+
 TEST(TaveloModel, WorldToDeviceTurnsYDownwards) {
   const double origin[2] = {100.0, 50.0};  // the view's top-left corner in drawing units
   TaveloFit fit;

@@ -62,6 +62,32 @@ using TkDrawPixelsFn = void (*)(const uint8_t* commands, int32_t length, TkUserD
 struct TkImageDefData;
 using TkLoadPictureFn = void (*)(const TkImageDefData* definition, TkBlob** picture,
                                  TkUserData user);
+// Slots 17 and 26: an OLE picture that the application draws into its clipped outline.
+struct TkPictureRect {
+  TkBlob* picture;        // the picture's bytes (not owned)
+  int32_t value;          // passed through from the caller
+  int32_t corners[4];     // the first two device corners, x and y each, truncated
+  int32_t count;          // points of the clipped outline
+  const int32_t* points;  // the clipped outline: device x, y pairs
+};
+using TkPictureRectFn = void (*)(const TkPictureRect* record, TkUserData user);
+// Slots 18 and 27: a raster image that the application draws itself into its clipped outline.
+struct TkImageRecord {
+  int32_t corners[8];       // device corners: insertion, + W u, + W u + H v, + H v
+  int32_t value;            // passed through from the caller
+  int32_t clip_count;       // points of the clip boundary (device and pixel alike)
+  int32_t outline_count;    // points of the clipped outline
+  const int32_t* outline;   // the image's outline clipped to the viewport: device x, y pairs
+  int32_t* clip;            // the clip boundary in device points; null when not clipped
+  void* picture;            // the application's picture, as its slot 19 gave it
+  const double* pixel_clip; // the clip boundary in pixel coordinates (x, y pairs), or null
+};
+using TkImageQuadFn = void (*)(const TkImageRecord* record, TkUserData user);
+// Slot 19: the application's own picture of an image definition; left null when it has none.
+using TkLoadImageFn = void (*)(const TkImageDefData* definition, void** picture, TkUserData user);
+// Slot 29: the picture of an OLE object's data, as bytes in a blob the callback allocates and
+// the toolkit frees; left null when there is none.
+using TkOleConvertFn = void (*)(TkBlob* data, TkBlob** picture, TkUserData user);
 // Slots whose arguments belong to parts of display generation not built into this program.
 using TkOpaqueFn = void (*)();
 // Slot 33: what display generation hands over for one REGION, 3DSOLID or BODY entity.
@@ -109,19 +135,19 @@ struct TkDisplayCallbacks {
   TkEntityBeginFn entity_begin;       // 14
   TkLoadPictureFn draw_image;         // 15
   TkDrawPixelsFn draw_pixels;         // 16
-  TkOpaqueFn picture_rect;            // 17
-  TkOpaqueFn image_quad;              // 18
-  TkOpaqueFn load_picture;            // 19
+  TkPictureRectFn picture_rect;       // 17
+  TkImageQuadFn image_quad;           // 18
+  TkLoadImageFn load_picture;         // 19
   TkMoveToFn app_moveto;              // 20
   TkLineToFn app_lineto;              // 21
   TkFillPolygonFn app_fill_polygon;   // 22
   TkFillLoopsFn app_fill_loops;       // 23
   TkColorFn app_color;                // 24
   TkDrawPixelsFn app_draw_pixels;     // 25
-  TkOpaqueFn app_picture_rect;        // 26
-  TkOpaqueFn app_image_quad;          // 27
+  TkPictureRectFn app_picture_rect;   // 26
+  TkImageQuadFn app_image_quad;       // 27
   TkLineweightFn app_lineweight;      // 28
-  TkOpaqueFn ole_convert;             // 29
+  TkOleConvertFn ole_convert;         // 29
   TkTrueTypeTextFn truetype_text;     // 30
   TkPlotStylePathFn plot_style_path;  // 31
   TkLineweightFn lineweight;          // 32

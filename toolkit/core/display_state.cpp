@@ -198,6 +198,9 @@ void build_viewport_table(TkDrawing* drawing, TkDisplayState* s, TkList* layout)
   for (int v = 0; v < s->viewport_count; ++v) {
     TkViewportEntry& e = s->viewports[v];
     tk_view_up_vector(e.direction, e.twist, e.up);
+    double m[16];
+    tk_view_matrix(e.direction, e.target, e.up, nullptr, m);
+    tk_view_ground_point(m, e.ground);
   }
 }
 
@@ -260,6 +263,41 @@ double tk_matrix_scale(const double m[16]) {
   double p[4] = {k, k, k, 0.0};
   tk_matrix_transform_point4(p, m, p);
   return std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+}
+
+void tk_view_ground_point(const double view_matrix[16], double out[4]) {
+  double inverse[16];
+  std::memcpy(inverse, view_matrix, sizeof inverse);
+  tk_matrix_invert(inverse);
+  double p[4] = {0, 0, 0, 1}, q[4] = {0, 0, 1, 1};
+  tk_matrix_transform_point4(p, inverse, p);
+  tk_matrix_transform_point4(q, inverse, q);
+  const double d[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+  // The first plane the line crosses at a usable angle: the ground, else x = 0, else y = 0.
+  double t = 0;
+  for (int axis : {2, 0, 1})
+    if (std::fabs(d[axis]) > 1e-6) {
+      t = -p[axis] / d[axis];
+      break;
+    }
+  for (int i = 0; i < 3; ++i) out[i] = p[i] + t * d[i];
+  out[3] = 1.0;
+}
+
+int16_t tk_clip_push_view(TkDrawing* drawing, const TkViewDesc* view) {
+  TkDisplayState* s = drawing ? drawing->display : nullptr;
+  // The pass drew the view the state holds (in recorded units while recording); another
+  // description is no view the boundaries could be made for.
+  if (!s || !view || std::memcmp(view, &s->view, sizeof *view) != 0) return 0;
+  if (!s->clip) return push_base_node(s);
+  // The base node is the view's own rectangles; what callers pushed above it stays theirs.
+  TkClipNode* base = s->clip;
+  while (base->next) base = base->next;
+  TkClipNode* top = s->clip;
+  s->clip = base;
+  for (int v = 0; v < (s->viewport_count ? s->viewport_count : 1); ++v) set_boundary(s, v);
+  s->clip = top;
+  return 1;
 }
 
 void tk_view_up_vector(const double d[3], double twist, double out[3]) {

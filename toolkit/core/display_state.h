@@ -48,6 +48,7 @@ struct TkViewportEntry {
   double paper_width;
   double paper_height;
   double scale;  // device units per drawing unit (tk_matrix_scale of the matrix)
+  double ground[4];  // where the view line through the target meets the ground plane (w 1)
   uint8_t status;
   // A paper-space viewport's clipping outline in paper units (x, y, z doubles), owned; null
   // for a rectangular viewport.
@@ -169,3 +170,9 @@ double tk_matrix_scale(const double m[16]);
 void tk_view_matrix(const double direction[3], const double target[3], const double up[3],
                     const double centre[2], double out[16]);
 void tk_view_up_vector(const double direction[3], double twist, double out[3]);
+// The view line through the view's origin, taken back to the world, cut with the plane z = 0, or
+// with x = 0 (else y = 0) when it runs along that plane; w is 1.
+void tk_view_ground_point(const double view_matrix[16], double out[4]);
+// After a pass over the view the display holds: the base of the clip stack becomes the
+// viewports' own boundaries for that view (a missing base is pushed). 0 for another view.
+int16_t tk_clip_push_view(TkDrawing* drawing, const TkViewDesc* view);

@@ -24,6 +24,12 @@ struct TkPictureCache {
     TkBlob* picture;  // owned; null when the application had none
   };
   std::vector<Entry> entries;
+  // The application's own pictures (slot 19), by definition: its handles, never freed here.
+  struct Handle {
+    TkHandle definition;
+    void* picture;
+  };
+  std::vector<Handle> handles;
 };
 
 namespace {
@@ -229,6 +235,63 @@ TkBlob* cached_picture(TkDrawing* drawing, const TkImageInfo& image, const TkIma
   return picture;
 }
 
+// The application's own picture of a definition, asked for once per display (slot 19).
+void* cached_app_picture(TkDrawing* drawing, const TkImageInfo& image, const TkImageDefData& def) {
+  TkVecOutput* o = vec_output_of(drawing);
+  if (!o) return nullptr;
+  if (!o->pictures) {
+    o->pictures = new (std::nothrow) TkPictureCache;
+    if (!o->pictures) return nullptr;
+  }
+  for (const TkPictureCache::Handle& e : o->pictures->handles)
+    if (std::memcmp(&e.definition, &image.definition, sizeof e.definition) == 0) return e.picture;
+  void* picture = nullptr;
+  tk_display_callbacks->load_picture(&def, &picture, drawing->user_data);
+  o->pictures->handles.push_back({image.definition, picture});
+  return picture;
+}
+
+// Four corners through viewport v: device points (each coordinate + 0.5 for an image) without
+// repeats, the extents widened as a fill's; the clipped outline into out. 0 nothing to draw, 1 a
+// segment was drawn instead, 2 an outline of some area is in out.
+int place_outline(TkDrawing* drawing, const double corners[4][3], const double m[16], int v,
+                  bool image, double device[8], std::vector<int32_t>* out, int32_t* out_count) {
+  double pts[8];
+  for (int i = 0; i < 4; ++i) {
+    double p[2];
+    to_device(corners[i], m, p);
+    pts[2 * i] = p[0] + (image ? 0.5 : 0.0);
+    pts[2 * i + 1] = p[1] + (image ? 0.5 : 0.0);
+  }
+  for (double d : pts)
+    if (!std::isfinite(d) || std::fabs(d) > 1e9) return 0;
+  std::memcpy(device, pts, sizeof pts);
+  const int32_t n = polygon_drop_duplicates(pts, 4);
+  if (v == 0 && tk_regen.host && !tk_regen.host->extents_drawn)
+    for (int32_t i = 0; i < n; ++i) regen_widen_extents(pts[2 * i], pts[2 * i + 1]);
+  if (n < 2) return 0;
+  if (n == 2) {
+    regen_output_segment(drawing, pts[0], pts[1], pts[2], pts[3], v);
+    return 1;
+  }
+  const double* r = tk_regen.state->viewports[v].rect;
+  const double window[4] = {std::fmin(r[0], r[2]), std::fmin(r[1], r[3]),
+                            std::fmax(r[0], r[2]) - 0.5, std::fmax(r[1], r[3]) - 0.5};
+  out->resize(2 * (size_t(n) * 2 + 8));
+  if (!clip_polygon_to_window(n, pts, window, out_count, out->data())) return 0;
+  if (v != 0 && tk_regen.host && !tk_regen.host->extents_drawn)
+    for (int32_t i = 0; i < *out_count; ++i)
+      regen_widen_extents((*out)[2 * size_t(i)], (*out)[2 * size_t(i) + 1]);
+  // An outline of one column or one row of device points covers nothing.
+  int32_t lo[2] = {INT32_MAX, INT32_MAX}, hi[2] = {INT32_MIN, INT32_MIN};
+  for (int32_t i = 0; i < *out_count; ++i)
+    for (int k = 0; k < 2; ++k) {
+      lo[k] = std::min(lo[k], (*out)[2 * size_t(i) + size_t(k)]);
+      hi[k] = std::max(hi[k], (*out)[2 * size_t(i) + size_t(k)]);
+    }
+  return hi[0] > lo[0] && hi[1] > lo[1] ? 2 : 0;
+}
+
 bool read_picture(TkBlob* blob, std::vector<uint8_t>* out) {
   out->clear();
   const int32_t length = blob_length(blob);
@@ -423,6 +486,80 @@ void image_pixel_to_world(double point[2], const TkImageInfo& image, double out[
   for (int i = 0; i < 3; ++i) out[i] = image.insertion[i] + c * image.u[i] + r * image.v[i];
 }
 
+void regen_draw_picture(TkDrawing* drawing, const double corners[4][3],
+                        TkConstViewMatrices matrices, TkBlob* picture, int32_t value) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  if (!cb || !tk_regen.state) return;
+  int first = 0, end = 1;
+  regen_viewport_range(&first, &end);
+  static std::vector<int32_t> outline;
+  for (int v = first; v < end; ++v) {
+    if (!regen_viewport_served(v)) continue;
+    double device[8];
+    int32_t count = 0;
+    if (place_outline(drawing, corners, matrices[v], v, false, device, &outline, &count) != 2 ||
+        !cb->picture_rect)
+      continue;
+    TkPictureRect r{};
+    r.picture = picture;
+    r.value = value;
+    for (int i = 0; i < 4; ++i) r.corners[i] = int32_t(device[i]);
+    r.count = count;
+    r.points = outline.data();
+    cb->picture_rect(&r, drawing->user_data);
+  }
+}
+
+int16_t regen_draw_image(TkDrawing* drawing, const TkImageInfo& image,
+                         TkConstViewMatrices matrices, TkImageRecord* record) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  if (!cb || !tk_regen.state || !record) return 1;
+  double corners[4][3];
+  for (int i = 0; i < 3; ++i) {
+    const double wu = image.size[0] * image.u[i], hv = image.size[1] * image.v[i];
+    corners[0][i] = image.insertion[i];
+    corners[1][i] = image.insertion[i] + wu;
+    corners[2][i] = image.insertion[i] + wu + hv;
+    corners[3][i] = image.insertion[i] + hv;
+  }
+  int first = 0, end = 1;
+  regen_viewport_range(&first, &end);
+  static std::vector<int32_t> outline;
+  const int32_t clip_count = record->pixel_clip ? record->clip_count : 0;
+  for (int v = first; v < end; ++v) {
+    if (!regen_viewport_served(v)) continue;
+    double device[8];
+    int32_t count = 0;
+    if (place_outline(drawing, corners, matrices[v], v, true, device, &outline, &count) != 2 ||
+        !cb->image_quad)
+      continue;
+    for (int i = 0; i < 8; ++i) record->corners[i] = int32_t(device[i]);
+    record->outline_count = count;
+    record->outline = outline.data();
+    record->clip = nullptr;
+    if (clip_count > 0) {
+      record->clip = static_cast<int32_t*>(mem_alloc(sizeof(int32_t) * 2 * size_t(clip_count)));
+      if (!record->clip) {
+        record->outline = nullptr;
+        return tk_fail_alloc(TK_ERR_IMAGE_CLIP_ALLOC);
+      }
+      for (int32_t i = 0; i < clip_count; ++i) {
+        double p[2] = {record->pixel_clip[2 * i], record->pixel_clip[2 * i + 1]}, w[3], d[2];
+        image_pixel_to_world(p, image, w);
+        to_device(w, matrices[v], d);
+        for (int k = 0; k < 2; ++k)
+          record->clip[2 * i + k] =
+              std::isfinite(d[k]) ? int32_t(std::fmax(-2e9, std::fmin(2e9, d[k]))) : 0;
+      }
+    }
+    cb->image_quad(record, drawing->user_data);
+    mem_free(record->clip);
+    record->clip = nullptr;
+  }
+  record->outline = nullptr;
+  return 1;
+}
+
 int16_t image_display(TkDrawing* drawing, const TkEntityData* data, TkConstViewMatrices matrices) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   TkDisplayState* s = drawing->display;
@@ -439,7 +576,27 @@ int16_t image_display(TkDrawing* drawing, const TkEntityData* data, TkConstViewM
   int first = 0, end = 1;
   regen_viewport_range(&first, &end);
   int16_t drawn = 0;
-  if (cb->draw_image && cb->draw_pixels) {
+  if (cb->app_image_quad && cb->load_picture) {
+    // The application draws the picture itself: it is asked for it once and handed the placed,
+    // clipped outline with the clip boundary.
+    TkImageRecord record{};
+    record.picture = cached_app_picture(drawing, image, od.imagedef);
+    std::vector<double> pixel_clip;
+    if (!outline.empty()) {
+      if (image.clip_type == 1) {
+        const double x1 = outline[0], y1 = outline[1], x2 = outline[4], y2 = outline[5];
+        pixel_clip = {x1, y1, x1, y2, x2, y2, x2, y1, x1, y1};
+      } else {
+        pixel_clip = outline;
+      }
+      record.pixel_clip = pixel_clip.data();
+      record.clip_count = int32_t(pixel_clip.size() / 2);
+    }
+    if (record.picture) {
+      regen_draw_image(drawing, image, matrices, &record);
+      drawn = 1;
+    }
+  } else if (cb->draw_image && cb->draw_pixels) {
     bool known = false;
     TkBlob* blob = cached_picture(drawing, image, od.imagedef, &known);
     static std::vector<uint8_t> bytes;

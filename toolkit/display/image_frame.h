@@ -1,7 +1,9 @@
-// Raster images placed in a drawing (IMAGE entities): the picture is loaded by the application
-// (display slot 15) as the bytes of a bitmap file, decoded here, and each pixel row is mapped
-// into device space, clipped to the viewport and the image's clip boundary and sent to display
-// slot 16 as spans of pixels in a command buffer; the image's frame is drawn as a polyline.
+// Raster images placed in a drawing (IMAGE entities): either the application draws them itself
+// (display slots 19 and 27: it loads its picture once, and is handed the placed, clipped outline)
+// or the picture is loaded by the application (display slot 15) as the bytes of a bitmap file,
+// decoded here, and each pixel row is mapped into device space, clipped to the viewport and the
+// image's clip boundary and sent to display slot 16 as spans of pixels in a command buffer; the
+// image's frame is drawn as a polyline. OLE pictures go out through slot 17 the same way.
 // Not for: reading picture files (the application's), OLE pictures.
 #pragma once
 
@@ -9,10 +11,15 @@
 #include <vector>
 
 #include "toolkit/core/blob.h"
+#include "toolkit/core/display_block.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/entity.h"
 #include "toolkit/core/handle.h"
 #include "toolkit/display/regen.h"
+
+enum : TkError {
+  TK_ERR_IMAGE_CLIP_ALLOC = 245,  // the device clip boundary of an image
+};
 
 // Pixel command words (the high byte of the first 32-bit word of each command).
 enum : int32_t {
@@ -64,6 +71,16 @@ void image_read_bmp_header(const std::vector<uint8_t>& picture, TkBmpInfo* info)
 bool image_decode(const std::vector<uint8_t>& picture, const TkBmpInfo& info,
                   std::vector<uint8_t>* pixels);
 void image_pixel_to_world(double point[2], const TkImageInfo& image, double out[3]);
+// The outline of a picture given by four corners, through each served viewport to the device and
+// clipped to the viewport: an OLE picture (slot 17, with its picture bytes and a passed value).
+// An outline seen edge-on is drawn as a segment instead.
+void regen_draw_picture(TkDrawing* drawing, const double corners[4][3],
+                        TkConstViewMatrices matrices, TkBlob* picture, int32_t value);
+// The same for an image the application draws itself (slot 18): the record's corners, clipped
+// outline and device clip boundary are filled for each viewport; its picture, value and pixel
+// clip come from the caller. 1, or 0 when memory ran out.
+int16_t regen_draw_image(TkDrawing* drawing, const TkImageInfo& image,
+                         TkConstViewMatrices matrices, TkImageRecord* record);
 // Draws the IMAGE that the dispatcher holds in the scratch record; 1 drawn, 0 not.
 int16_t image_display(TkDrawing* drawing, const TkEntityData* data, TkConstViewMatrices matrices);
 

@@ -179,6 +179,7 @@ int16_t regen_drawing(TkDrawing* drawing) {
     drawn = true;
   }
   if (ok && regen_continue && drawn) s->extents_drawn = 1;
+  tk_clip_push_view(drawing, &s->view);
   if (state->recording) {
     vec_close_display_lists(drawing);
     // An aborted or failed pass leaves the lists invalid, so the next call regenerates.

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "toolkit/core/blob.h"
 #include "toolkit/core/mem.h"
+#include "toolkit/display/image_frame.h"
 #include "toolkit/display/mtext.h"
 #include "toolkit/display/regen_kinds.h"
 
@@ -28,6 +30,51 @@ constexpr int16_t kFormatting = 2;
 // The OLE2FRAME's upper-left and lower-right corners.
 constexpr size_t kOleCorner1 = 8;
 constexpr size_t kOleCorner2 = 32;
+constexpr size_t kOleData = 64;
+// The OLE data's own header: a word, the frame's four corners, 30 more bytes.
+constexpr int32_t kOleHeader = 128;
+
+// The picture of the frame's OLE data, by the application (slot 29), drawn into the four corners
+// of the data's header (slot 17). false when there is none to draw.
+bool draw_ole_picture(TkDrawing* drawing, const TkEntityData* data, TkConstViewMatrices matrices) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  TkBlob* blob = tk_data_blob(data, kOleData);
+  if (!cb->picture_rect || !cb->ole_convert || !blob) return false;
+  const int32_t length = blob_length(blob);
+  if (length <= kOleHeader) return false;
+  TkBlob* in = blob_open_read(blob);
+  if (!in) return false;
+  uint8_t header[kOleHeader];
+  std::vector<uint8_t> rest;
+  bool ok = blob_read(in, header, sizeof header) == 1;
+  if (ok) {
+    rest.resize(size_t(length - kOleHeader));
+    ok = blob_read(in, rest.data(), rest.size()) == 1;
+  }
+  blob_close(in);
+  double corners[4][3];
+  std::memcpy(corners, header + 2, sizeof corners);
+  for (const auto& c : corners)
+    for (double v : c)
+      if (!std::isfinite(v)) ok = false;
+  if (!ok) return false;
+  TkBlob* object = blob_alloc(TK_BLOB_CHUNK_SIZE);
+  TkBlob* w = object ? blob_create(object) : nullptr;
+  if (!w || !blob_write(w, rest.data(), rest.size())) {
+    if (w) blob_close_write(w);
+    blob_free(object);
+    tk_fail_alloc(TK_ERR_GENERAL);
+    return false;
+  }
+  blob_close_write(w);
+  TkBlob* picture = nullptr;
+  cb->ole_convert(object, &picture, drawing->user_data);
+  blob_free(object);
+  if (!picture) return false;
+  regen_draw_picture(drawing, corners, matrices, picture, 0);
+  blob_free(picture);
+  return true;
+}
 
 }  // namespace
 
@@ -97,6 +144,8 @@ int16_t regen_rtext(TkDrawing* drawing, const TkEntityData* data, const double t
 }
 
 void regen_ole_frame(TkDrawing* drawing, const TkEntityData* data, TkConstViewMatrices matrices) {
+  if (draw_ole_picture(drawing, data, matrices)) return;
+  // Without the application's picture the frame shows where the object stands.
   double a[3], b[3];
   for (int i = 0; i < 3; ++i) {
     a[i] = tk_data_get<double>(data, kOleCorner1 + 8 * size_t(i));

@@ -436,6 +436,139 @@ void forward_pixels(const TkVecOutput* o, const uint8_t* record, int32_t length,
   cb->app_draw_pixels(g_pixels.data(), length, user);
 }
 
+// Picture and image records travel through the lists as bytes: their 32-bit fields and point
+// lists with counts in front, then the picture's bytes (a picture) or the pixel clip and the
+// application's picture handle (an image). Replay maps every point to the device again.
+void put32(std::vector<uint8_t>* out, int32_t v) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
+  out->insert(out->end(), p, p + 4);
+}
+
+void put_points(std::vector<uint8_t>* out, const int32_t* points, int32_t count) {
+  put32(out, points && count > 0 ? count : 0);
+  if (points && count > 0)
+    out->insert(out->end(), reinterpret_cast<const uint8_t*>(points),
+                reinterpret_cast<const uint8_t*>(points + 2 * size_t(count)));
+}
+
+struct ByteReader {
+  const uint8_t* p;
+  size_t left;
+  bool take(void* out, size_t n) {
+    if (n > left) return false;
+    if (n) std::memcpy(out, p, n);
+    p += n;
+    left -= n;
+    return true;
+  }
+  // A count of points and the points, mapped to the device (recorded mode) into out.
+  bool points(const TkVecOutput* o, std::vector<int32_t>* out) {
+    int32_t count;
+    if (!take(&count, 4) || count < 0 || size_t(count) > left / 8) return false;
+    out->resize(2 * size_t(count));
+    if (!take(out->data(), 8 * size_t(count))) return false;
+    for (size_t i = 0; i + 1 < out->size(); i += 2) {
+      (*out)[i] = map_x(o, (*out)[i]);
+      (*out)[i + 1] = map_y(o, (*out)[i + 1]);
+    }
+    return true;
+  }
+};
+
+std::vector<uint8_t> picture_bytes(const TkPictureRect* r) {
+  std::vector<uint8_t> out;
+  put32(&out, r->value);
+  for (int32_t c : r->corners) put32(&out, c);
+  put_points(&out, r->points, r->count);
+  const int32_t length = r->picture ? blob_length(r->picture) : 0;
+  if (length > 0) {
+    TkBlob* in = blob_open_read(r->picture);
+    const size_t at = out.size();
+    out.resize(at + size_t(length));
+    if (!in || blob_read(in, out.data() + at, size_t(length)) != 1) out.resize(at);
+    if (in) blob_close(in);
+  }
+  return out;
+}
+
+std::vector<uint8_t> image_bytes(const TkImageRecord* r) {
+  std::vector<uint8_t> out;
+  put32(&out, r->value);
+  for (int32_t c : r->corners) put32(&out, c);
+  put_points(&out, r->outline, r->outline_count);
+  put_points(&out, r->clip, r->clip ? r->clip_count : 0);
+  const int32_t pixel_count = r->pixel_clip && r->clip_count > 0 ? r->clip_count : 0;
+  put32(&out, pixel_count);
+  if (pixel_count)
+    out.insert(out.end(), reinterpret_cast<const uint8_t*>(r->pixel_clip),
+               reinterpret_cast<const uint8_t*>(r->pixel_clip + 2 * size_t(pixel_count)));
+  const uint64_t handle = uint64_t(reinterpret_cast<uintptr_t>(r->picture));
+  out.insert(out.end(), reinterpret_cast<const uint8_t*>(&handle),
+             reinterpret_cast<const uint8_t*>(&handle) + 8);
+  return out;
+}
+
+void map_corners(const TkVecOutput* o, int32_t* xy, size_t pairs) {
+  for (size_t i = 0; i < pairs; ++i) {
+    xy[2 * i] = map_x(o, xy[2 * i]);
+    xy[2 * i + 1] = map_y(o, xy[2 * i + 1]);
+  }
+}
+
+void forward_picture(const TkVecOutput* o, const uint8_t* bytes, size_t length, TkUserData user) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  if (!cb->app_picture_rect) return;
+  ByteReader in{bytes, length};
+  TkPictureRect r{};
+  static std::vector<int32_t> points;
+  if (!in.take(&r.value, 4) || !in.take(r.corners, sizeof r.corners) || !in.points(o, &points))
+    return;
+  map_corners(o, r.corners, 2);
+  r.count = int32_t(points.size() / 2);
+  r.points = points.data();
+  // The picture's bytes go back into a blob of their own for the call.
+  TkBlob* picture = nullptr;
+  if (in.left > 0 && in.left < (size_t(1) << 31)) {
+    picture = blob_alloc(4096);
+    TkBlob* w = picture ? blob_create(picture) : nullptr;
+    if (!w || !blob_write(w, in.p, in.left)) {
+      if (w) blob_close_write(w);
+      blob_free(picture);
+      if (tk_state && tk_state->error_callback) tk_state->error_callback(2);
+      return;
+    }
+    blob_close_write(w);
+  }
+  r.picture = picture;
+  cb->app_picture_rect(&r, user);
+  blob_free(picture);
+}
+
+void forward_image(const TkVecOutput* o, const uint8_t* bytes, size_t length, TkUserData user) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  if (!cb->app_image_quad) return;
+  ByteReader in{bytes, length};
+  TkImageRecord r{};
+  static std::vector<int32_t> outline, clip;
+  static std::vector<double> pixels;
+  int32_t pixel_count = 0;
+  if (!in.take(&r.value, 4) || !in.take(r.corners, sizeof r.corners) || !in.points(o, &outline) ||
+      !in.points(o, &clip) || !in.take(&pixel_count, 4) || pixel_count < 0 ||
+      size_t(pixel_count) > in.left / 16)
+    return;
+  pixels.resize(2 * size_t(pixel_count));
+  uint64_t handle = 0;
+  if (!in.take(pixels.data(), 16 * size_t(pixel_count)) || !in.take(&handle, 8)) return;
+  map_corners(o, r.corners, 4);
+  r.outline_count = int32_t(outline.size() / 2);
+  r.outline = outline.data();
+  r.clip_count = int32_t(clip.size() / 2);
+  r.clip = clip.empty() ? nullptr : clip.data();
+  r.pixel_clip = pixel_count ? pixels.data() : nullptr;
+  r.picture = reinterpret_cast<void*>(uintptr_t(handle));
+  cb->app_image_quad(&r, user);
+}
+
 // --- replay
 // ---------------------------------------------------------------------------------------
 
@@ -569,6 +702,8 @@ bool replay_list(Replay& r, const TkVecNode& node) {
       uint8_t b;
       for (int32_t i = 0; i < length && in.get(&b); ++i) bytes.push_back(b);
       if (sub == TK_VEC_EXT_PIXELS) forward_pixels(o, bytes.data(), int32_t(bytes.size()), r.user);
+      if (sub == TK_VEC_EXT_PICTURE) forward_picture(o, bytes.data(), bytes.size(), r.user);
+      if (sub == TK_VEC_EXT_IMAGE_QUAD) forward_image(o, bytes.data(), bytes.size(), r.user);
     } else if (op & (TK_VEC_MOVE | TK_VEC_LINE)) {
       int16_t v;
       int32_t x = lx, y = ly;
@@ -776,21 +911,30 @@ void view_pan(TkViewDesc* view, double dx, double dy) {
   view->target[3] = 1.0;
 }
 
-int16_t vec_view_needs_regen(TkDrawing* drawing, const TkViewDesc* view) {
-  TkVecOutput* o = drawing && drawing->display ? drawing->display->vec : nullptr;
-  if (!o) return 1;
+namespace {
+
+// Whether the lists of o can draw the view on a device of dw x dh: the same orientation, at least
+// one recorded unit a device unit, and the view inside the recorded space.
+bool lists_serve(const TkVecOutput* o, const TkViewDesc* view, int64_t dw, int64_t dh) {
   const TkViewDesc& rv = o->recorded_view;
-  if (!same_view_orientation(*view, rv)) return 1;
-  if (!(view->width > 0 && view->height > 0 && rv.width > 0 && rv.height > 0)) return 1;
-  if (view->width / rv.width < o->device_width * 3.125e-5) return 1;
-  if (view->height / rv.height < o->device_height * 3.125e-5) return 1;
+  if (!same_view_orientation(*view, rv)) return false;
+  if (!(view->width > 0 && view->height > 0 && rv.width > 0 && rv.height > 0)) return false;
+  if (view->width / rv.width < double(dw) * 3.125e-5) return false;
+  if (view->height / rv.height < double(dh) * 3.125e-5) return false;
   double a[2], b[2];
   view_corners(o, view, a, b);
   const double x0 = std::min(a[0], b[0]), x1 = std::max(a[0], b[0]);
   const double y0 = std::min(a[1], b[1]), y1 = std::max(a[1], b[1]);
-  if (x0 < -0.5 || y0 < -0.5 || x1 > o->recorded_width + 1.5 || y1 > o->recorded_height + 1.5)
-    return 1;
-  return 0;
+  return !(x0 < -0.5 || y0 < -0.5 || x1 > o->recorded_width + 1.5 ||
+           y1 > o->recorded_height + 1.5);
+}
+
+}  // namespace
+
+int16_t vec_view_needs_regen(TkDrawing* drawing, const TkViewDesc* view) {
+  TkVecOutput* o = drawing && drawing->display ? drawing->display->vec : nullptr;
+  if (!o) return 1;
+  return lists_serve(o, view, o->device_width, o->device_height) ? 0 : 1;
 }
 
 int16_t vec_display_set_view(TkDrawing* drawing, const TkViewDesc* view, const int32_t rect[4]) {
@@ -803,11 +947,12 @@ int16_t vec_display_set_view(TkDrawing* drawing, const TkViewDesc* view, const i
     tk_compute_view(drawing, view, rect);
     return 1;
   }
-  const bool same_device = std::abs(rect[2] - rect[0]) == o->device_width &&
-                           std::abs(rect[3] - rect[1]) == o->device_height &&
-                           ((rect[0] <= rect[2]) == (o->device_rect[0] <= o->device_rect[2])) &&
-                           ((rect[1] <= rect[3]) == (o->device_rect[1] <= o->device_rect[3]));
-  if (s->lists_valid && same_device && !vec_view_needs_regen(drawing, view)) {
+  // Another device size is served as well, as long as the lists hold a recorded unit for each
+  // of its units (a window's first paint after a pass over a larger device, say).
+  const bool same_axes = ((rect[0] <= rect[2]) == (o->device_rect[0] <= o->device_rect[2])) &&
+                         ((rect[1] <= rect[3]) == (o->device_rect[1] <= o->device_rect[3]));
+  const int64_t dw = std::abs(int64_t(rect[2]) - rect[0]), dh = std::abs(int64_t(rect[3]) - rect[1]);
+  if (s->lists_valid && same_axes && dw > 0 && dh > 0 && lists_serve(o, view, dw, dh)) {
     // Served from the lists: only the window over the recorded space moves.
     std::memcpy(o->device_rect, rect, sizeof o->device_rect);
     std::memcpy(s->device_rect, rect, sizeof s->device_rect);
@@ -838,6 +983,8 @@ void vec_install_default_output(TkDrawing* drawing) {
   cb->color = rec_set_color;
   cb->lineweight = cb->app_lineweight ? rec_set_lineweight : nullptr;
   cb->draw_pixels = cb->app_draw_pixels ? vec_record_pixels : nullptr;
+  cb->picture_rect = cb->app_picture_rect ? vec_record_image_rect : nullptr;
+  cb->image_quad = cb->app_image_quad ? vec_record_image_quad : nullptr;
   vec_unit_size = o->unit_size;
 }
 
@@ -851,6 +998,8 @@ void vec_install_direct_output(TkDrawing*) {
   cb->color = cb->app_color;
   cb->lineweight = cb->app_lineweight;
   cb->draw_pixels = cb->app_draw_pixels;
+  cb->picture_rect = cb->app_picture_rect;
+  cb->image_quad = cb->app_image_quad;
   vec_unit_size = 1.0;
   g_active = nullptr;
 }
@@ -969,6 +1118,34 @@ void vec_record_pixels(const uint8_t* record, int32_t length, TkUserData user) {
   put_bytes(n, head, 6);
   put_bytes(n, record, uint32_t(length));
   forward_pixels(o, record, length, user);
+}
+
+namespace {
+
+void record_extended(TkVecOutput* o, uint8_t sub, const std::vector<uint8_t>& bytes) {
+  TkVecNode& n = o->nodes[TK_VEC_ROOT];
+  const int32_t length = int32_t(bytes.size());
+  uint8_t head[6] = {TK_VEC_EXT, sub};
+  std::memcpy(head + 2, &length, 4);
+  if (!put_bytes(n, head, 6) || !put_bytes(n, bytes.data(), uint32_t(bytes.size()))) o->failed = 1;
+}
+
+}  // namespace
+
+void vec_record_image_rect(const TkPictureRect* record, TkUserData user) {
+  TkVecOutput* o = g_active;
+  if (!o || !record) return;
+  const std::vector<uint8_t> bytes = picture_bytes(record);
+  record_extended(o, TK_VEC_EXT_PICTURE, bytes);
+  forward_picture(o, bytes.data(), bytes.size(), user);
+}
+
+void vec_record_image_quad(const TkImageRecord* record, TkUserData user) {
+  TkVecOutput* o = g_active;
+  if (!o || !record) return;
+  const std::vector<uint8_t> bytes = image_bytes(record);
+  record_extended(o, TK_VEC_EXT_IMAGE_QUAD, bytes);
+  forward_image(o, bytes.data(), bytes.size(), user);
 }
 
 int32_t vec_clip_fill_polygon(int32_t n, const int32_t* points, const int32_t rect[4],

@@ -36,6 +36,7 @@ enum : uint8_t {
 // Extended record sub-types.
 enum : uint8_t {
   TK_VEC_EXT_PIXELS = 0,
+  TK_VEC_EXT_PICTURE = 1,
   TK_VEC_EXT_IMAGE_QUAD = 2,
 };
 
@@ -114,6 +115,10 @@ void vec_visible_nodes(const TkVecOutput* out, uint8_t visible[TK_VEC_NODES]);
 // Recording the pixel and image records (the image routines call these through
 // slots 16/18).
 void vec_record_pixels(const uint8_t* record, int32_t length, TkUserData user);
+// The recorders of slots 17 and 18: the record goes into the root list and, mapped to the
+// device, to slot 26 or 27.
+void vec_record_image_rect(const TkPictureRect* record, TkUserData user);
+void vec_record_image_quad(const TkImageRecord* record, TkUserData user);
 
 // Integer Sutherland-Hodgman clipping of a polygon to a rectangle (xmin, ymin,
 // xmax, ymax); The number of points left in out, 0 when fewer than 3.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 
 #include "vector/model/AciPalette.h"
 
@@ -81,6 +82,33 @@ TaveloFit TaveloFitScale(const TaveloRect& device, const TaveloRect& view, doubl
     fit.offsetX = whole((dw - vw / fit.scaleX) * 0.5 - view.left / double(fit.scaleX) + device.left);
   }
   return fit;
+}
+
+TaveloRect TaveloPanView(TaveloPanState* state, const TaveloRect& device, const TaveloRect& view,
+                         const TaveloRect& client, bool* pan) {
+  *pan = false;
+  const int64_t dw = int64_t(device.right) - device.left, dh = int64_t(device.bottom) - device.top;
+  if (dw == 0 || dh == 0) return view;
+  const int64_t sx = (int64_t(view.right) - view.left) / dw;
+  const int64_t sy = (int64_t(view.bottom) - view.top) / dh;
+  auto same = [](const TaveloRect& a, const TaveloRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  const TaveloRect& last = state->view;
+  const int64_t lw = int64_t(last.right) - last.left, lh = int64_t(last.bottom) - last.top;
+  if (state->drawn && sx == state->scaleX && sy == state->scaleY && same(client, state->client) &&
+      lw >= int64_t(view.right) - view.left && lh >= int64_t(view.bottom) - view.top &&
+      view.left + lw <= INT32_MAX && view.top + lh <= INT32_MAX) {
+    *pan = true;
+    state->view = {view.left, view.top, int32_t(view.left + lw), int32_t(view.top + lh)};
+    return state->view;
+  }
+  state->drawn = true;
+  state->scaleX = int32_t(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, sx)));
+  state->scaleY = int32_t(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, sy)));
+  state->client = client;
+  state->view = view;
+  return view;
 }
 
 TaveloPoint TaveloWorldToDevice(double x, double y, const double viewOrigin[2], double scale,

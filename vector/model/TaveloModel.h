@@ -42,6 +42,20 @@ TaveloFit TaveloFitScale(const TaveloRect& device, const TaveloRect& view, doubl
 struct TaveloPoint {
   int32_t x, y;
 };
+// What a draw leaves for the next one to tell a pan from a new view: the integer scales (view
+// units a device unit), the client rectangle and the view rectangle it drew.
+struct TaveloPanState {
+  bool drawn = false;
+  int32_t scaleX = 0, scaleY = 0;
+  TaveloRect client{}, view{};
+};
+// The view rectangle a draw uses. With the scales and the client rectangle of the last draw, and
+// a last view at least as large as the requested one, the last view is moved to the requested
+// one's top-left corner and keeps its size (a pan: the drawing keeps its scale to the unit);
+// otherwise the requested rectangle, which the state then keeps with its scales and client.
+TaveloRect TaveloPanView(TaveloPanState* state, const TaveloRect& device, const TaveloRect& view,
+                         const TaveloRect& client, bool* pan);
+
 // A drawing point as a device point: the view's top-left corner viewOrigin, `scale` view units a
 // drawing unit, the view offset `origin`, then the device fit. y grows downwards on the device.
 TaveloPoint TaveloWorldToDevice(double x, double y, const double viewOrigin[2], double scale,

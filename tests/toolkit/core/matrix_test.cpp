@@ -1,6 +1,6 @@
 // Matrices and vectors: the entity coordinate system around its threshold, multiplication and
 // transformation into an aliased output, translations in local and world axes, inversion, and
-// the small geometric helpers at their edge cases.
+// the small geometric helpers at their edge cases; where a view's target meets the ground.
 #include "toolkit/core/matrix.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "records_support.h"
+#include "toolkit/core/display_state.h"
 #include "toolkit/core/state.h"
 
 namespace {
@@ -197,6 +198,34 @@ TEST_F(ViewTransformTest, StartsAsTheIdentityAndAddsTheTranslationRow) {
   EXPECT_NEAR(p[0], 10 - 2, 1e-12);
   EXPECT_NEAR(p[1], 1, 1e-12);
   EXPECT_NEAR(p[2], 3, 1e-12);
+}
+
+
+// The target on the ground: along the view direction onto z = 0, and onto x = 0 or y = 0 for a
+// view that looks along the ground.
+TEST(ViewGroundTest, TargetAlongTheViewLineOntoAPlane) {
+  const double h = std::sqrt(0.5);
+  const struct Case {
+    const char* name;
+    double direction[3];
+    double target[3];
+    double ground[3];
+  } cases[] = {
+      {"plan view", {0, 0, 1}, {3, 4, 5}, {3, 4, 0}},
+      {"looking down at 45 degrees", {0, -h, h}, {1, 0, 2}, {1, 2, 0}},
+      {"on the ground already", {h, 0, h}, {7, 8, 0}, {7, 8, 0}},
+      {"along the ground, across x", {1, 0, 0}, {5, 6, 7}, {0, 6, 7}},
+      {"along the ground, across y", {0, 1, 0}, {5, 6, 7}, {5, 0, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double up[3], m[16], out[4];
+    tk_view_up_vector(c.direction, 0.0, up);
+    tk_view_matrix(c.direction, c.target, up, nullptr, m);
+    tk_view_ground_point(m, out);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(out[i], c.ground[i], 1e-9) << "coordinate " << i;
+    EXPECT_EQ(out[3], 1.0);
+  }
 }
 
 }  // namespace

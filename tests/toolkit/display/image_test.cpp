@@ -349,6 +349,176 @@ TEST_F(ImageTest, ImagesReplayFromTheDisplayLists) {
   EXPECT_NEAR(g_spans.front().step_x, first.step_x, 0.01);
 }
 
+// The application's own image drawing: what its picture slot gave and what the image slot saw.
+struct Quad {
+  std::vector<int32_t> corners, outline, clip;
+  std::vector<double> pixel_clip;
+  void* picture;
+};
+std::vector<Quad> g_quads;
+int g_app_loads = 0;
+int g_app_picture_tag = 0;
+
+void app_load(const TkImageDefData* def, void** picture, TkUserData) {
+  ++g_app_loads;
+  if (g_files.count(def->path)) *picture = &g_app_picture_tag;
+}
+
+void on_quad(const TkImageRecord* r, TkUserData) {
+  Quad q;
+  q.corners.assign(r->corners, r->corners + 8);
+  q.outline.assign(r->outline, r->outline + 2 * r->outline_count);
+  if (r->clip) q.clip.assign(r->clip, r->clip + 2 * r->clip_count);
+  if (r->pixel_clip) q.pixel_clip.assign(r->pixel_clip, r->pixel_clip + 2 * r->clip_count);
+  q.picture = r->picture;
+  g_quads.push_back(q);
+}
+
+class AppImageTest : public ImageTest {
+ protected:
+  void SetUp() override {
+    ImageTest::SetUp();
+    g_quads.clear();
+    g_app_loads = 0;
+    TkDisplayCallbacks* cb = tk_display_callbacks;
+    cb->load_picture = app_load;
+    cb->app_image_quad = on_quad;
+    cb->image_quad = on_quad;
+  }
+  void TearDown() override {
+    TkDisplayCallbacks* cb = tk_display_callbacks;
+    cb->load_picture = nullptr;
+    cb->app_image_quad = nullptr;
+    cb->image_quad = nullptr;
+    ImageTest::TearDown();
+  }
+};
+
+// The view shows 10 device units a drawing unit from 0.5 on; a 4 x 3 picture of 2-unit pixels
+// at (10, 10) covers (100.5, 100.5) to (180.5, 160.5) on the device, its corners rounded.
+TEST_F(AppImageTest, TheApplicationDrawsItsPictureIntoThePlacedOutline) {
+  g_files["pic.bmp"] = {1};
+  const TkHandle def = add_definition("pic.bmp", 4, 3);
+  add_image(def, 4, 3, 10, 10);
+  add_image(def, 4, 3, 10, 10, 0, {0.5, 0.5, 2.5, 1.5});
+  add_image(add_definition("missing.bmp", 4, 3), 4, 3, 60, 10);
+  ASSERT_EQ(regen(), 1);
+  EXPECT_EQ(g_app_loads, 2) << "once per definition";
+  EXPECT_EQ(g_begin_images, 0) << "no pixels of the toolkit's own";
+  ASSERT_EQ(g_quads.size(), 2u) << "a missing picture is not drawn";
+  const std::vector<int32_t> corners = {101, 101, 181, 101, 181, 161, 101, 161};
+  for (const Quad& q : g_quads) {
+    EXPECT_EQ(q.corners, corners);
+    EXPECT_EQ(q.picture, &g_app_picture_tag);
+    ASSERT_EQ(q.outline.size(), 8u);
+  }
+  EXPECT_TRUE(g_quads[0].clip.empty());
+  // The clip rectangle as five pixel points, closed, and the same points on the device: pixel
+  // (0.5, 0.5) is the edge between the first two columns and the second and third rows from the
+  // top, 2 and 4 units into the picture.
+  EXPECT_EQ(g_quads[1].pixel_clip,
+            (std::vector<double>{0.5, 0.5, 0.5, 1.5, 2.5, 1.5, 2.5, 0.5, 0.5, 0.5}));
+  EXPECT_EQ(g_quads[1].clip,
+            (std::vector<int32_t>{120, 140, 120, 120, 160, 120, 160, 140, 120, 140}));
+  EXPECT_EQ(of(1).size(), 12u) << "every image keeps its frame";
+}
+
+// Seen edge-on (its rows stand upright out of the plan), the picture is a segment and no image
+// call is made; a view inside what was recorded replays the picture with the same outline.
+TEST_F(AppImageTest, EdgeOnIsASegmentAndReplaysKeepTheOutline) {
+  g_files["pic.bmp"] = {1};
+  start(uint16_t(d->class_numbers[TK_CLASS_IMAGE]));
+  put3(8, 10, 10);
+  put3(32, 2, 0);
+  put3(56, 0, 0, 2);
+  put<double>(80, 4);
+  put<double>(88, 3);
+  put<int16_t>(96, 1);
+  put<int16_t>(102, 1);
+  put(112, add_definition("pic.bmp", 4, 3));
+  add();
+  d->display->image_frame = 0;
+  ASSERT_EQ(regen(), 1);
+  EXPECT_TRUE(g_quads.empty());
+  ASSERT_EQ(of(1).size(), 1u);
+  add_image(add_definition("pic.bmp", 4, 3), 4, 3, 10, 20);
+  tk_display_set_recording(d, 1);
+  g_quads.clear();
+  ASSERT_EQ(regen(), 1);
+  ASSERT_EQ(g_quads.size(), 1u);
+  const Quad recorded = g_quads[0];
+  g_quads.clear();
+  ASSERT_EQ(regen(), 1);
+  ASSERT_EQ(g_quads.size(), 1u) << "replayed";
+  EXPECT_EQ(g_quads[0].picture, recorded.picture);
+  for (size_t i = 0; i < 8; ++i) EXPECT_NEAR(g_quads[0].corners[i], recorded.corners[i], 1);
+  ASSERT_EQ(g_quads[0].outline.size(), recorded.outline.size());
+  tk_display_set_recording(d, 0);
+}
+
+// An OLE frame whose data the application turns into a picture: the picture goes to the picture
+// slot with the outline of the four corners the data's header gives; without a picture (or with
+// data too short for its header) the frame is drawn instead.
+std::vector<std::vector<int32_t>> g_picture_outlines;
+std::vector<size_t> g_picture_sizes;
+size_t g_ole_bytes = 0;
+
+void ole_convert(TkBlob* data, TkBlob** picture, TkUserData) {
+  g_ole_bytes = size_t(blob_length(data));
+  if (g_ole_bytes == 3) return;  // "no picture for this one"
+  *picture = blob_alloc(TK_BLOB_CHUNK_SIZE);
+  TkBlob* w = blob_create(*picture);
+  const uint8_t bytes[5] = {1, 2, 3, 4, 5};
+  blob_write(w, bytes, sizeof bytes);
+  blob_close_write(w);
+}
+
+void on_picture(const TkPictureRect* r, TkUserData) {
+  g_picture_outlines.emplace_back(r->points, r->points + 2 * r->count);
+  g_picture_sizes.push_back(r->picture ? size_t(blob_length(r->picture)) : 0);
+}
+
+TEST_F(ImageTest, OlePicturesGoToThePictureSlotInTheirCorners) {
+  ASSERT_NE(d->class_numbers[TK_CLASS_OLE2FRAME], 0);
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  cb->picture_rect = on_picture;
+  cb->ole_convert = ole_convert;
+  g_picture_outlines.clear();
+  g_picture_sizes.clear();
+  auto add_frame = [&](size_t extra, double x) {
+    std::vector<uint8_t> bytes(128 + extra, 0);
+    const double corners[4][3] = {{x, 40, 0}, {x + 20, 40, 0}, {x + 20, 30, 0}, {x, 30, 0}};
+    std::memcpy(bytes.data() + 2, corners, sizeof corners);
+    TkBlob* b = blob_alloc(TK_BLOB_CHUNK_SIZE);
+    TkBlob* w = blob_create(b);
+    blob_write(w, bytes.data(), bytes.size());
+    blob_close_write(w);
+    start(uint16_t(d->class_numbers[TK_CLASS_OLE2FRAME]));
+    put<uint32_t>(4, uint32_t(bytes.size()));
+    put3(8, x, 40);
+    put3(32, x + 20, 30);
+    tk_data_put(&data, 64, b);
+    add();
+  };
+  add_frame(7, 10);   // a picture
+  add_frame(3, 40);   // the application has none: a frame
+  add_frame(0, 70);   // nothing after the header: a frame
+  ASSERT_EQ(regen(), 1);
+  cb->picture_rect = nullptr;
+  cb->ole_convert = nullptr;
+  ASSERT_EQ(g_picture_outlines.size(), 1u);
+  EXPECT_EQ(g_picture_sizes[0], 5u);
+  ASSERT_EQ(g_picture_outlines[0].size(), 8u);
+  int32_t lo = 1 << 30, hi = -(1 << 30);
+  for (size_t i = 0; i < 8; i += 2) {
+    lo = std::min(lo, g_picture_outlines[0][i]);
+    hi = std::max(hi, g_picture_outlines[0][i]);
+  }
+  EXPECT_NEAR(lo, 100, 1);
+  EXPECT_NEAR(hi, 300, 1);
+  EXPECT_EQ(of(1).size(), 8u) << "two frames of four sides";
+}
+
 TEST(ImageHeader, ShortAndForeignHeadersGiveTheirStatus) {
   TkBmpInfo info;
   image_read_bmp_header({}, &info);

@@ -203,6 +203,13 @@ TEST_F(DisplayTest, StackedClipBoundariesKeepTheirIntersection) {
   EXPECT_EQ(span(), std::make_pair(100, 600)) << "popping restores the boundary beneath";
   tk_clip_pop_polygon(d->display);
   EXPECT_EQ(span(), std::make_pair(0, 1000));
+  // The base holds the display's view; a view it does not hold has no boundaries to give.
+  TkViewDesc other = d->display->view;
+  other.width *= 2;
+  EXPECT_EQ(tk_clip_push_view(d, &other), 0);
+  EXPECT_EQ(tk_clip_push_view(d, nullptr), 0);
+  EXPECT_EQ(tk_clip_push_view(d, &d->display->view), 1);
+  EXPECT_EQ(d->display->clip->next, nullptr);
 }
 
 TEST(SegmentIntersect, CollinearOverlapGivesTwoPoints) {

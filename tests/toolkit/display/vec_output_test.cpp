@@ -230,6 +230,52 @@ TEST_F(VecTest, ViewsOutsideTheListsRegenerate) {
   }
 }
 
+// The lists recorded over a 1000-unit device serve the same view on other devices as long as
+// they hold a recorded unit for each device unit: smaller devices, and larger ones up to 32,000
+// units; each segment then lands scaled to the device.
+TEST_F(VecTest, OtherDeviceSizesReplayWithinTheRecordedResolution) {
+  tk_display_set_recording(d, 1);
+  draw();
+  const std::set<Segment> recorded = segments();
+  const struct Case {
+    int32_t side;
+    bool replays;
+  } cases[] = {{500, true}, {2000, true}, {32000, true}, {40000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    set_view(50, 50, 100);
+    ASSERT_EQ(draw(), 0);
+    TkViewDesc v = d->display->view;
+    const int32_t rect[4] = {0, 0, c.side, c.side};
+    ASSERT_EQ(tk_display_set_view(d, &v, rect), 1);
+    EXPECT_EQ(draw() == 0, c.replays);
+    if (!c.replays) continue;
+    // The recorded segments away from the border (where the clip's rounding may move an end)
+    // come back scaled, within the rounding of the recorded units.
+    const std::set<Segment> replayed = segments();
+    EXPECT_EQ(replayed.size(), recorded.size());
+    const double k = c.side / 1000.0;
+    auto in = [](int32_t v) { return v > 5 && v < 995; };
+    size_t matched = 0, inside = 0;
+    for (const Segment& r : recorded) {
+      if (!in(std::get<0>(r)) || !in(std::get<1>(r)) || !in(std::get<2>(r)) || !in(std::get<3>(r)))
+        continue;
+      ++inside;
+      for (const Segment& p : replayed)
+        if (std::abs(std::get<0>(p) - std::get<0>(r) * k) <= 2 * k + 1 &&
+            std::abs(std::get<1>(p) - std::get<1>(r) * k) <= 2 * k + 1 &&
+            std::abs(std::get<2>(p) - std::get<2>(r) * k) <= 2 * k + 1 &&
+            std::abs(std::get<3>(p) - std::get<3>(r) * k) <= 2 * k + 1) {
+          ++matched;
+          break;
+        }
+    }
+    EXPECT_GT(inside, 50u);
+    // The short chords of the small circle may merge or split at another scale.
+    EXPECT_GE(matched * 50, inside * 49);
+  }
+}
+
 TEST_F(VecTest, AnotherDirectionRegenerates) {
   tk_display_set_recording(d, 1);
   draw();
