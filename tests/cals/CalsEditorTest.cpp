@@ -1,7 +1,9 @@
 // The CALS header editor as a user drives it in the real Vellview.exe: a folder of five CALS
 // files made by the imaging library, the walk with "S&tart" and "&Nästa", a value typed into the
-// header grid and written into its file, an untouched file left alone, and a field specification
-// created, edited and deleted in the second dialog, kept in Vellview.INI across a restart.
+// header grid and written into its file, an untouched file left alone, a file that cannot be
+// written reported with the edit kept, the editor closed and reopened from the document's menu,
+// and a field specification created, edited and deleted in the second dialog, kept in
+// Vellview.INI across a restart.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -262,6 +264,41 @@ TEST_F(CalsEditorTest, WalkTypeIntoAFieldAndMoveOn) {
   EXPECT_EQ(ReadFileBytes(files_[1]), second);
   const FILETIME after = WriteTime(files_[1]);
   EXPECT_EQ(CompareFileTime(&before, &after), 0);
+
+  // A file another program holds cannot be written: the user is told, stays on it with the typed
+  // text in the grid, and it is written once the file is free.
+  const Bytes third = ReadFileBytes(files_[2]);
+  HANDLE holder = CreateFileA(files_[2].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  Click(grid, cell.x, cell.y);
+  Type(grid, "HELD");
+  Press(dlg, IDC_CALS_NEXT, true);
+  HWND report = WaitWindow(process_.dwProcessId, "", false, 30000, dlg);
+  ASSERT_NE(report, nullptr) << "the failed write was not reported";
+  PostMessageA(report, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitGone(report));
+  CloseHandle(holder);
+  EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_CURRENT)), "3");
+  EXPECT_EQ(ReadFileBytes(files_[2]), third);
+  Press(dlg, IDC_CALS_NEXT);
+  EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_CURRENT)), "4");
+  const Bytes freed = ReadFileBytes(files_[2]);
+  ASSERT_EQ(freed.size(), third.size());
+  EXPECT_EQ(std::string(freed.begin() + 10, freed.begin() + 14), "HELD");
+
+  // The menu closes the editor; reopened from the open document's menu it goes on where it was,
+  // with that document's header.
+  PostMessageA(main_, WM_COMMAND, kCalsHeaderCommand, 0);
+  ASSERT_TRUE(WaitGone(dlg));
+  dlg = OpenEditor();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_CURRENT)), "4");
+  EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_COUNT)), "5");
+  const std::string reopened = Text(dlg);
+  ASSERT_NE(reopened.find(" - "), std::string::npos) << reopened;
+  EXPECT_EQ(_stricmp(reopened.substr(reopened.find(" - ") + 3).c_str(), files_[3].c_str()), 0) << reopened;
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDC_CALS_GRID)));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDC_CALS_PREVIOUS)));
 }
 
 TEST_F(CalsEditorTest, SpecificationsAreCreatedEditedAndDeletedAndKept) {

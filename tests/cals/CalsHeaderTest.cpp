@@ -2,6 +2,9 @@
 // library writes (its headers carry "NONE" in the document-id, class and notes records).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -216,12 +219,20 @@ TEST_F(CalsHeaderFile, ShortOrMissingFilesAreLeftAlone) {
 TEST_F(CalsHeaderFile, AFileThatCannotBeWrittenIsReported) {
   Bytes file = CalsFile();
   Write(file);
+#ifdef _WIN32
+  // Another program holds the file and lets others only read it.
+  HANDLE holder = CreateFileA(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CalsSaveHeaderFile(m_path.c_str(), {Field(0, 1, 8)}, {"X"}, {""}), kCalsSaveCannotWrite);
+  CloseHandle(holder);
+#else
   chmod(m_path.c_str(), 0444);
   if (FILE* f = std::fopen(m_path.c_str(), "r+b")) {
     std::fclose(f);
     GTEST_SKIP() << "file permissions are not enforced for this user";
   }
   EXPECT_EQ(CalsSaveHeaderFile(m_path.c_str(), {Field(0, 1, 8)}, {"X"}, {""}), kCalsSaveCannotWrite);
+#endif
   EXPECT_EQ(Read(), file);
 }
 
