@@ -320,10 +320,15 @@ TEST_F(CalsEditorTest, SpecificationsAreCreatedEditedAndDeletedAndKept) {
   Type(specGrid, " ");
   for (int i = 0; i < 4; ++i) Key(specGrid, VK_RIGHT);
   Type(specGrid, "12");
+  // The last of the twenty rows counts like every other.
+  Click(specGrid, p.x, p.y);
+  for (int i = 0; i < 19; ++i) Key(specGrid, VK_DOWN);
+  Type(specGrid, " ");
   Press(spec, IDOK, true);
   ASSERT_TRUE(WaitGone(spec));
   EXPECT_EQ(vvapptest::ReadIni(ini_, "CALSHeaders", "Header0"), "Drawing");
   EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Drawing", "Field1"), "0,1,12,Field1|1|");
+  EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Drawing", "Field2"), "0,1,1,Field20|1|");
   EXPECT_EQ(SendMessageA(GetDlgItem(dlg, IDC_CALS_SPEC), CB_GETCOUNT, 0, 0), 2);
 
   // Kept across a restart: the program lists it and selects it again.
@@ -349,7 +354,9 @@ TEST_F(CalsEditorTest, SpecificationsAreCreatedEditedAndDeletedAndKept) {
   Type(specGrid, "10");
   Press(spec, IDOK, true);
   ASSERT_TRUE(WaitGone(spec));
-  EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Drawing", "Field1"), "0,10,12,Field1|1|");
+  // Fields of one kind are kept in the order of their start.
+  EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Drawing", "Field1"), "0,1,1,Field20|1|");
+  EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Drawing", "Field2"), "0,10,12,Field1|1|");
 
   // Deleted after the question.
   Press(dlg, IDC_CALS_DELETESPEC, true);
@@ -360,6 +367,7 @@ TEST_F(CalsEditorTest, SpecificationsAreCreatedEditedAndDeletedAndKept) {
   Sleep(500);
   EXPECT_EQ(vvapptest::ReadIni(ini_, "CALSHeaders", "Header0"), "");
   EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Drawing", "Field1"), "");
+  EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Drawing", "Field2"), "");
   EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 1);
 }
 
