@@ -20,11 +20,16 @@ CString BytesText(const uint8_t* p, size_t n) {
 
 int CalsKindBase(int nKind) {
   switch (nKind) {
-    case 0: return 10;
-    case 1: return 138;
-    case 2: return 1287;
-    case 3: return 648;
-    default: return -1;
+    case 0:
+      return 10;
+    case 1:
+      return 138;
+    case 2:
+      return 1287;
+    case 3:
+      return 648;
+    default:
+      return -1;
   }
 }
 
@@ -64,12 +69,14 @@ bool CalsWriteField(uint8_t* header, const CalsField& field, const CString& text
   CString value = text;
   value.TrimRight();
   const size_t have = (size_t)value.GetLength();
-  for (size_t i = 0; i < count; ++i) header[offset + i] = i < have ? (uint8_t)value[(int)i] : (uint8_t)' ';
+  for (size_t i = 0; i < count; ++i)
+    header[offset + i] = i < have ? (uint8_t)value[(int)i] : (uint8_t)' ';
   return true;
 }
 
-bool CalsRebuildHeader(const uint8_t* disk, const CalsFieldList& fields, const std::vector<CString>& texts,
-                       const std::vector<CString>& shown, uint8_t* out) {
+bool CalsRebuildHeader(const uint8_t* disk, const CalsFieldList& fields,
+                       const std::vector<CString>& texts, const std::vector<CString>& shown,
+                       uint8_t* out) {
   if (texts.size() != fields.size() || shown.size() != fields.size()) return false;
   for (const CalsField& field : fields) {
     if (CalsKindBase(field.nKind) < 0) return false;
@@ -96,7 +103,8 @@ bool CalsReadHeaderFile(const char* pszPath, uint8_t* header) {
 }
 
 CalsSaveResult CalsSaveHeaderFile(const char* pszPath, const CalsFieldList& fields,
-                                  const std::vector<CString>& texts, const std::vector<CString>& shown) {
+                                  const std::vector<CString>& texts,
+                                  const std::vector<CString>& shown) {
   uint8_t disk[kCalsHeaderBytes];
   uint8_t header[kCalsHeaderBytes];
   if (!CalsReadHeaderFile(pszPath, disk)) return kCalsSaveNoHeader;

@@ -21,7 +21,7 @@ struct CalsField {
   int16_t nLength = 0;  // bytes
   CString strName;      // the row header in the editor
   uint8_t bEditable = 1;
-  CString strDefault;   // shown when the header holds nothing there
+  CString strDefault;  // shown when the header holds nothing there
 };
 typedef std::vector<CalsField> CalsFieldList;
 
@@ -46,8 +46,9 @@ bool CalsWriteField(uint8_t* header, const CalsField& field, const CString& text
 // user changed (text differs from what was shown) put in. A field left as shown keeps its bytes,
 // so a "NONE" marker or an empty field that shows its default value is not rewritten. False, with
 // out untouched, when a field has an invalid kind or the lists are of different lengths.
-bool CalsRebuildHeader(const uint8_t* disk, const CalsFieldList& fields, const std::vector<CString>& texts,
-                       const std::vector<CString>& shown, uint8_t* out);
+bool CalsRebuildHeader(const uint8_t* disk, const CalsFieldList& fields,
+                       const std::vector<CString>& texts, const std::vector<CString>& shown,
+                       uint8_t* out);
 
 // Reads the first 2048 bytes of a file (opened for reading, shared); false when it cannot be
 // opened or is shorter.
@@ -63,7 +64,8 @@ enum CalsSaveResult {
 // Rebuilds the header of a file from the texts (as CalsRebuildHeader) and writes the 2048 bytes
 // back only when they differ from the bytes on disk.
 CalsSaveResult CalsSaveHeaderFile(const char* pszPath, const CalsFieldList& fields,
-                                  const std::vector<CString>& texts, const std::vector<CString>& shown);
+                                  const std::vector<CString>& texts,
+                                  const std::vector<CString>& shown);
 
 // The pattern the walk searches: the folder, one separator unless it ends in one, "*." and the
 // extension.

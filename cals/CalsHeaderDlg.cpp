@@ -85,7 +85,8 @@ BOOL CCalsHeaderDlg::OnInitDialog() {
   m_specCombo.SubclassDlgItem(IDC_CALS_SPEC, this);
   SendDlgItemMessage(IDC_CALS_EXT, EM_LIMITTEXT, 3, 0);
   if (m_previousBitmap.LoadBitmap(IDB_CALS_PREVIOUS))
-    SendDlgItemMessage(IDC_CALS_PREVIOUS, BM_SETIMAGE, IMAGE_BITMAP, (LPARAM)(HBITMAP)m_previousBitmap);
+    SendDlgItemMessage(IDC_CALS_PREVIOUS, BM_SETIMAGE, IMAGE_BITMAP,
+                       (LPARAM)(HBITMAP)m_previousBitmap);
   if (m_nextBitmap.LoadBitmap(IDB_CALS_NEXT))
     SendDlgItemMessage(IDC_CALS_NEXT, BM_SETIMAGE, IMAGE_BITMAP, (LPARAM)(HBITMAP)m_nextBitmap);
 
@@ -114,7 +115,8 @@ BOOL CCalsHeaderDlg::OnInitDialog() {
   OnSelectSpecification();
 
   if (app->m_calsDialogPos.x != 0 || app->m_calsDialogPos.y != 0)
-    SetWindowPos(nullptr, app->m_calsDialogPos.x, app->m_calsDialogPos.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SetWindowPos(nullptr, app->m_calsDialogPos.x, app->m_calsDialogPos.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
   return FALSE;  // the focus is in the grid
 }
 
@@ -156,7 +158,8 @@ CVLRDoc* CCalsHeaderDlg::CurrentDocument() {
     POSITION dpos = pTemplate->GetFirstDocPosition();
     while (dpos) {
       if (pTemplate->GetNextDoc(dpos) == m_pDocument)
-        return m_pDocument->IsKindOf(RUNTIME_CLASS(CVLRDoc)) ? static_cast<CVLRDoc*>(m_pDocument) : nullptr;
+        return m_pDocument->IsKindOf(RUNTIME_CLASS(CVLRDoc)) ? static_cast<CVLRDoc*>(m_pDocument)
+                                                             : nullptr;
     }
   }
   m_pDocument = nullptr;
@@ -165,12 +168,14 @@ CVLRDoc* CCalsHeaderDlg::CurrentDocument() {
 
 BOOL CCalsHeaderDlg::IsEditable() {
   CVLRDoc* pDoc = CurrentDocument();
-  return pDoc && pDoc->m_pRaster && pDoc->m_pRaster->IsValid() && pDoc->m_pRaster->m_nFormat == kCalsFormat;
+  return pDoc && pDoc->m_pRaster && pDoc->m_pRaster->IsValid() &&
+         pDoc->m_pRaster->m_nFormat == kCalsFormat;
 }
 
 void CCalsHeaderDlg::StoreGridEdit() {
   CGXControl* pControl = m_grid.GetActiveCellControl();
-  if (pControl && pControl->IsActive() && pControl->GetModify() && m_grid.CheckCurrentCellValid(FALSE)) {
+  if (pControl && pControl->IsActive() && pControl->GetModify() &&
+      m_grid.CheckCurrentCellValid(FALSE)) {
     pControl->Store();
     pControl->SetModify(FALSE);
   }
@@ -281,7 +286,9 @@ BOOL CCalsHeaderDlg::SaveHeader() {
   if (!IsEditable()) return TRUE;
   CVLRDoc* pDoc = CurrentDocument();
   const CString path = pDoc->GetPathName();
-  if (path.IsEmpty() || path.CompareNoCase(m_strShownPath) != 0 || m_shown.size() != m_fields.size()) return TRUE;
+  if (path.IsEmpty() || path.CompareNoCase(m_strShownPath) != 0 ||
+      m_shown.size() != m_fields.size())
+    return TRUE;
   StoreGridEdit();
   std::vector<CString> texts(m_fields.size());
   for (size_t i = 0; i < m_fields.size(); ++i) texts[i] = m_grid.GetValueRowCol((ROWCOL)i + 1, 1);
@@ -320,14 +327,16 @@ void CCalsHeaderDlg::OnStart() {
   app->m_nCalsIndex = -1;
   const CString pattern = CalsSearchPattern(m_strFolder, m_strExtension);
   const int nSep = pattern.ReverseFind('\\') > pattern.ReverseFind('/') ? pattern.ReverseFind('\\')
-                                                                          : pattern.ReverseFind('/');
+                                                                        : pattern.ReverseFind('/');
   const CString dir = pattern.Left(nSep + 1);
   WIN32_FIND_DATAA found;
   HANDLE hFind = ::FindFirstFileA(pattern, &found);
   if (hFind != INVALID_HANDLE_VALUE) {
     do {
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      if (found.cFileName[0] == '.' && (found.cFileName[1] == '\0' || std::strcmp(found.cFileName, "..") == 0)) continue;
+      if (found.cFileName[0] == '.' &&
+          (found.cFileName[1] == '\0' || std::strcmp(found.cFileName, "..") == 0))
+        continue;
       app->m_calsFiles.Add(dir + found.cFileName);
     } while (::FindNextFileA(hFind, &found));
     ::FindClose(hFind);
@@ -427,7 +436,9 @@ void CCalsHeaderDlg::OnEditSpecification() {
 void CCalsHeaderDlg::OnDeleteSpecification() {
   UpdateData(TRUE);
   if (CalsIsBuiltInName(m_strSpecification) || m_strSpecification.IsEmpty()) return;
-  if (AfxMessageBox(Formatted(IDS_CALS_DELETE_SPEC, m_strSpecification), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  if (AfxMessageBox(Formatted(IDS_CALS_DELETE_SPEC, m_strSpecification),
+                    MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
   CAppCalsProfile profile;
   CalsDeleteSpec(&profile, m_strSpecification);
   LoadSpecificationNames();

@@ -30,12 +30,14 @@ void ClearFields(CCalsProfile* pProfile, const CString& section) {
 // Empties the name list and returns what it held.
 std::vector<CString> TakeNames(CCalsProfile* pProfile) {
   std::vector<CString> names = CalsLoadSpecNames(pProfile);
-  for (size_t i = 0; i < names.size(); ++i) pProfile->WriteString(kNamesSection, Key("Header%d", (int)i), "");
+  for (size_t i = 0; i < names.size(); ++i)
+    pProfile->WriteString(kNamesSection, Key("Header%d", (int)i), "");
   return names;
 }
 
 void WriteNames(CCalsProfile* pProfile, const std::vector<CString>& names) {
-  for (size_t i = 0; i < names.size(); ++i) pProfile->WriteString(kNamesSection, Key("Header%d", (int)i), names[i]);
+  for (size_t i = 0; i < names.size(); ++i)
+    pProfile->WriteString(kNamesSection, Key("Header%d", (int)i), names[i]);
 }
 
 int16_t ClampLength(long n) { return (int16_t)(n > kCalsMaxFieldLength ? kCalsMaxFieldLength : n); }

@@ -34,8 +34,9 @@ void CCalsSpecDlg::FillGrid() {
   for (size_t i = 0; i < m_fields.size() && i < kCalsSpecRows; ++i) {
     const CalsSpecRow row = CalsRowFromField(m_fields[i]);
     const ROWCOL nRow = (ROWCOL)i + 1;
-    const CString* texts[kCalsSpecCols] = {&row.strActive, &row.strName,     &row.strKind,   &row.strStart,
-                                           &row.strLength, &row.strEditable, &row.strDefault};
+    const CString* texts[kCalsSpecCols] = {&row.strActive, &row.strName,   &row.strKind,
+                                           &row.strStart,  &row.strLength, &row.strEditable,
+                                           &row.strDefault};
     for (ROWCOL nCol = 1; nCol <= kCalsSpecCols; ++nCol)
       m_grid.SetValueRange(CGXCellRange(nRow, nCol, nRow, nCol), *texts[nCol - 1]);
   }
@@ -53,9 +54,11 @@ void CCalsSpecDlg::OnOK() {
   std::vector<CalsSpecRow> rows;
   for (ROWCOL nRow = 1; nRow <= m_grid.GetRowCount(); ++nRow) {
     CalsSpecRow row;
-    CString* texts[kCalsSpecCols] = {&row.strActive, &row.strName,     &row.strKind,   &row.strStart,
-                                     &row.strLength, &row.strEditable, &row.strDefault};
-    for (ROWCOL nCol = 1; nCol <= kCalsSpecCols; ++nCol) *texts[nCol - 1] = m_grid.GetValueRowCol(nRow, nCol);
+    CString* texts[kCalsSpecCols] = {&row.strActive, &row.strName,   &row.strKind,
+                                     &row.strStart,  &row.strLength, &row.strEditable,
+                                     &row.strDefault};
+    for (ROWCOL nCol = 1; nCol <= kCalsSpecCols; ++nCol)
+      *texts[nCol - 1] = m_grid.GetValueRowCol(nRow, nCol);
     rows.push_back(row);
   }
   m_fields = CalsFieldsFromRows(rows);

@@ -101,8 +101,8 @@ std::unique_ptr<CGXGridParam> HeaderLayout() {
 std::unique_ptr<CGXGridParam> SpecLayout() {
   std::unique_ptr<CGXGridParam> param = NewParam(kCalsSpecRows, kCalsSpecCols);
   param->m_sText = kCalsSpecTitle;
-  static const char* const kHeaders[kCalsSpecCols] = {"Active", "Description", "Type", "Start",
-                                                      "Length", "Edit", "Default value"};
+  static const char* const kHeaders[kCalsSpecCols] = {
+      "Active", "Description", "Type", "Start", "Length", "Edit", "Default value"};
   for (ROWCOL c = 1; c <= kCalsSpecCols; ++c) SetCell(param.get(), 0, c, kHeaders[c - 1]);
 
   CGXStyle active;
@@ -116,7 +116,9 @@ std::unique_ptr<CGXGridParam> SpecLayout() {
   }
 
   CGXStyle kind;
-  kind.SetControl(GX_IDS_CTRL_ZEROBASED_EX).SetChoiceText("SRCDOC\nDSTDOC\nNOTES\nDOCCLS").SetValue("0");
+  kind.SetControl(GX_IDS_CTRL_ZEROBASED_EX)
+      .SetChoiceText("SRCDOC\nDSTDOC\nNOTES\nDOCCLS")
+      .SetValue("0");
   SetColumn(param.get(), kCalsSpecColKind, kind);
 
   char max[16];
@@ -169,7 +171,8 @@ int main(int argc, char** argv) {
   AfxSetLoadStringProc(&LoadFromTables);
   InitGridLibrary(1536, 0, 0);
   const std::string dir = argv[1];
-  if (!Store(*HeaderLayout(), dir + "/" + kCalsHeaderLayoutFile) || !Store(*SpecLayout(), dir + "/" + kCalsSpecLayoutFile)) {
+  if (!Store(*HeaderLayout(), dir + "/" + kCalsHeaderLayoutFile) ||
+      !Store(*SpecLayout(), dir + "/" + kCalsSpecLayoutFile)) {
     std::fprintf(stderr, "cals_layout_gen: cannot write the layouts into %s\n", dir.c_str());
     return 1;
   }

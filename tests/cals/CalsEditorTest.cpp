@@ -68,7 +68,8 @@ BOOL CALLBACK FindTopLevel(HWND hWnd, LPARAM lParam) {
 }
 
 // A visible top-level window of the process whose title starts so; waits generously.
-HWND WaitWindow(DWORD pid, const char* prefix, bool needMenu = false, DWORD ms = 60000, HWND except = nullptr) {
+HWND WaitWindow(DWORD pid, const char* prefix, bool needMenu = false, DWORD ms = 60000,
+                HWND except = nullptr) {
   const DWORD start = GetTickCount();
   for (;;) {
     FindArgs args = {pid, prefix, needMenu, nullptr, except};
@@ -89,7 +90,8 @@ bool WaitGone(HWND hWnd, DWORD ms = 30000) {
 
 std::string Text(HWND hWnd) {
   char text[1024] = "";
-  SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 30000, nullptr);
+  SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                      SMTO_ABORTIFHUNG, 30000, nullptr);
   return text;
 }
 
@@ -101,7 +103,8 @@ void Press(HWND dlg, int id, bool opensModal = false) {
     PostMessageA(dlg, WM_COMMAND, wParam, reinterpret_cast<LPARAM>(button));
   } else {
     DWORD_PTR result;
-    SendMessageTimeoutA(dlg, WM_COMMAND, wParam, reinterpret_cast<LPARAM>(button), SMTO_NORMAL, 60000, &result);
+    SendMessageTimeoutA(dlg, WM_COMMAND, wParam, reinterpret_cast<LPARAM>(button), SMTO_NORMAL,
+                        60000, &result);
   }
 }
 
@@ -124,7 +127,8 @@ void Key(HWND anyWindowOfTheThread, UINT vk) {
 // A click into a grid at a point of its client area, as the mouse gives it.
 void Click(HWND grid, int x, int y) {
   DWORD_PTR result;
-  SendMessageTimeoutA(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y), SMTO_NORMAL, 30000, &result);
+  SendMessageTimeoutA(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y), SMTO_NORMAL, 30000,
+                      &result);
   SendMessageTimeoutA(grid, WM_LBUTTONUP, 0, MAKELPARAM(x, y), SMTO_NORMAL, 30000, &result);
 }
 
@@ -161,6 +165,8 @@ class CalsEditorTest : public ::testing::Test {
   static void TearDownTestSuite() {
     for (const std::string& f : files_) DeleteFileA(f.c_str());
     RemoveDirectoryA(folder_.c_str());
+    // The next program's tests start from their own profile.
+    DeleteFileA(ini_.c_str());
   }
   void TearDown() override { Stop(); }
 
@@ -169,7 +175,8 @@ class CalsEditorTest : public ::testing::Test {
     std::string cmd = "\"" + exe + "\"";
     STARTUPINFOA si = {};
     si.cb = sizeof si;
-    ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &process_));
+    ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &si, &process_));
     main_ = WaitWindow(process_.dwProcessId, "", true);
     ASSERT_NE(main_, nullptr) << "Vellview.exe showed no main window";
   }
@@ -192,15 +199,17 @@ class CalsEditorTest : public ::testing::Test {
     return WaitWindow(process_.dwProcessId, "CALS Header");
   }
   // A modal dialog that a pressed button opened.
-  HWND WaitDialog(const char* prefix) { return WaitWindow(process_.dwProcessId, prefix, false, 30000); }
+  HWND WaitDialog(const char* prefix) {
+    return WaitWindow(process_.dwProcessId, prefix, false, 30000);
+  }
 
   // A client point inside column 1 of a row of a grid, right of where a check box sits: the
   // grid's standard font is 8-point Arial, its rows 1.2 of the font's height and the row headers
   // ten average characters wide.
   static POINT CellPoint(HWND grid, int row, int col) {
     HDC dc = GetDC(grid);
-    HFONT font = CreateFontA(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET,
-                             0, 0, 0, 0, "Arial");
+    HFONT font = CreateFontA(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0,
+                             0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
     HGDIOBJ old = SelectObject(dc, font);
     TEXTMETRICA tm;
     GetTextMetricsA(dc, &tm);
@@ -252,7 +261,8 @@ TEST_F(CalsEditorTest, WalkTypeIntoAFieldAndMoveOn) {
 
   const Bytes written = ReadFileBytes(files_[0]);
   ASSERT_EQ(written.size(), first.size());
-  EXPECT_EQ(std::string(written.begin() + 10, written.begin() + 50), "DRW-0042" + std::string(32, ' '));
+  EXPECT_EQ(std::string(written.begin() + 10, written.begin() + 50),
+            "DRW-0042" + std::string(32, ' '));
   EXPECT_TRUE(std::equal(written.begin(), written.begin() + 10, first.begin()));
   EXPECT_TRUE(std::equal(written.begin() + 50, written.end(), first.begin() + 50));
 
@@ -268,7 +278,8 @@ TEST_F(CalsEditorTest, WalkTypeIntoAFieldAndMoveOn) {
   // A file another program holds cannot be written: the user is told, stays on it with the typed
   // text in the grid, and it is written once the file is free.
   const Bytes third = ReadFileBytes(files_[2]);
-  HANDLE holder = CreateFileA(files_[2].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE holder = CreateFileA(files_[2].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   Click(grid, cell.x, cell.y);
   Type(grid, "HELD");
@@ -296,7 +307,8 @@ TEST_F(CalsEditorTest, WalkTypeIntoAFieldAndMoveOn) {
   EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_COUNT)), "5");
   const std::string reopened = Text(dlg);
   ASSERT_NE(reopened.find(" - "), std::string::npos) << reopened;
-  EXPECT_EQ(_stricmp(reopened.substr(reopened.find(" - ") + 3).c_str(), files_[3].c_str()), 0) << reopened;
+  EXPECT_EQ(_stricmp(reopened.substr(reopened.find(" - ") + 3).c_str(), files_[3].c_str()), 0)
+      << reopened;
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDC_CALS_GRID)));
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDC_CALS_PREVIOUS)));
 }
@@ -309,7 +321,8 @@ TEST_F(CalsEditorTest, SpecificationsAreCreatedEditedAndDeletedAndKept) {
   Press(dlg, IDC_CALS_ADDSPEC, true);
   HWND enter = WaitDialog("Text");
   ASSERT_NE(enter, nullptr) << "no name was asked for";
-  SendMessageA(GetDlgItem(enter, kEnterTextEdit), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Drawing"));
+  SendMessageA(GetDlgItem(enter, kEnterTextEdit), WM_SETTEXT, 0,
+               reinterpret_cast<LPARAM>("Drawing"));
   Press(enter, IDOK, true);
   HWND spec = WaitDialog("CALS Header, Field specification - Drawing");
   ASSERT_NE(spec, nullptr) << "the field specification dialog did not open";

@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string value(reinterpret_cast<const char*>(data), size);
   value.resize(std::strlen(value.c_str()));
   CalsField parsed;
-  if (CalsParseField(CString(value.c_str()), &parsed) && parsed.nLength > kCalsMaxFieldLength) __builtin_trap();
+  if (CalsParseField(CString(value.c_str()), &parsed) && parsed.nLength > kCalsMaxFieldLength)
+    __builtin_trap();
   return 0;
 }

@@ -47,7 +47,7 @@ std::string At(const Bytes& bytes, size_t offset, size_t n) {
 
 struct ReadCase {
   const char* what;
-  size_t record;       // record changed before reading (16 for none)
+  size_t record;  // record changed before reading (16 for none)
   const char* text;
   CalsField field;
   const char* shown;
@@ -86,7 +86,8 @@ TEST(CalsHeaderFields, InvalidKindsAreRefused) {
   }
   EXPECT_STREQ(text, "kept");
   Bytes out(kCalsHeaderBytes, 0);
-  EXPECT_FALSE(CalsRebuildHeader(bytes.data(), {Field(0, 1, 4), Field(9, 1, 4)}, {"a", "b"}, {"", ""}, out.data()));
+  EXPECT_FALSE(CalsRebuildHeader(bytes.data(), {Field(0, 1, 4), Field(9, 1, 4)}, {"a", "b"},
+                                 {"", ""}, out.data()));
   EXPECT_EQ(out, Bytes(kCalsHeaderBytes, 0));
   EXPECT_EQ(bytes, before);
 }
@@ -98,9 +99,9 @@ struct SpanCase {
 
 // Start and length come from the profile: whatever reaches past the header is cut off.
 const SpanCase kSpans[] = {
-    {Field(0, 1, 40), 10, 40},        {Field(2, 1, 512), 1287, 512},  {Field(2, 700, 100), 1986, 62},
-    {Field(2, 762, 10), 2048, 0},     {Field(2, 32000, 512), 2048, 0}, {Field(3, 1, -5), 648, 0},
-    {Field(0, -20, 15), 0, 4},        {Field(0, -30, 15), 0, 0},       {Field(0, -5, 20), 4, 20},
+    {Field(0, 1, 40), 10, 40},    {Field(2, 1, 512), 1287, 512},   {Field(2, 700, 100), 1986, 62},
+    {Field(2, 762, 10), 2048, 0}, {Field(2, 32000, 512), 2048, 0}, {Field(3, 1, -5), 648, 0},
+    {Field(0, -20, 15), 0, 4},    {Field(0, -30, 15), 0, 0},       {Field(0, -5, 20), 4, 20},
 };
 
 TEST(CalsHeaderFields, SpansAreClippedToTheHeader) {
@@ -131,14 +132,17 @@ TEST(CalsHeaderFields, WrittenTextsArePaddedOrCut) {
 TEST(CalsHeaderFields, OnlyFieldsTheUserChangedAreRebuilt) {
   Bytes disk = CalsFile();
   SetRecord(&disk, 0, "srcdocid: OLD");
-  const CalsFieldList fields = {Field(0, 1, 8), Field(1, 1, 8), Field(3, 1, 6, "OPEN"), Field(2, 1, 20)};
+  const CalsFieldList fields = {Field(0, 1, 8), Field(1, 1, 8), Field(3, 1, 6, "OPEN"),
+                                Field(2, 1, 20)};
   std::vector<CString> shown(fields.size());
-  for (size_t i = 0; i < fields.size(); ++i) ASSERT_TRUE(CalsReadField(disk.data(), fields[i], &shown[i]));
+  for (size_t i = 0; i < fields.size(); ++i)
+    ASSERT_TRUE(CalsReadField(disk.data(), fields[i], &shown[i]));
   EXPECT_STREQ(shown[2], "OPEN");
 
   Bytes out(kCalsHeaderBytes);
   ASSERT_TRUE(CalsRebuildHeader(disk.data(), fields, shown, shown, out.data()));
-  EXPECT_EQ(0, std::memcmp(out.data(), disk.data(), kCalsHeaderBytes)) << "nothing changed, nothing rebuilt";
+  EXPECT_EQ(0, std::memcmp(out.data(), disk.data(), kCalsHeaderBytes))
+      << "nothing changed, nothing rebuilt";
 
   std::vector<CString> texts = shown;
   texts[0] = "NEW";
@@ -221,9 +225,11 @@ TEST_F(CalsHeaderFile, AFileThatCannotBeWrittenIsReported) {
   Write(file);
 #ifdef _WIN32
   // Another program holds the file and lets others only read it.
-  HANDLE holder = CreateFileA(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE holder = CreateFileA(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(CalsSaveHeaderFile(m_path.c_str(), {Field(0, 1, 8)}, {"X"}, {""}), kCalsSaveCannotWrite);
+  EXPECT_EQ(CalsSaveHeaderFile(m_path.c_str(), {Field(0, 1, 8)}, {"X"}, {""}),
+            kCalsSaveCannotWrite);
   CloseHandle(holder);
 #else
   chmod(m_path.c_str(), 0444);
@@ -231,7 +237,8 @@ TEST_F(CalsHeaderFile, AFileThatCannotBeWrittenIsReported) {
     std::fclose(f);
     GTEST_SKIP() << "file permissions are not enforced for this user";
   }
-  EXPECT_EQ(CalsSaveHeaderFile(m_path.c_str(), {Field(0, 1, 8)}, {"X"}, {""}), kCalsSaveCannotWrite);
+  EXPECT_EQ(CalsSaveHeaderFile(m_path.c_str(), {Field(0, 1, 8)}, {"X"}, {""}),
+            kCalsSaveCannotWrite);
 #endif
   EXPECT_EQ(Read(), file);
 }
@@ -245,7 +252,8 @@ TEST(CalsHeaderWalk, SearchPatterns) {
       {"C:/Drawings/", "cg4", "C:/Drawings/*.cg4"},
       {"", "CAL", "\\*.CAL"},
   };
-  for (const auto& c : kCases) EXPECT_STREQ(CalsSearchPattern(c.folder, c.ext), c.pattern) << c.folder;
+  for (const auto& c : kCases)
+    EXPECT_STREQ(CalsSearchPattern(c.folder, c.ext), c.pattern) << c.folder;
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ std::unique_ptr<CGXGridParam> LoadLayout(const char* pszFile) {
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.empty()) return nullptr;
   return std::unique_ptr<CGXGridParam>(static_cast<CGXGridParam*>(
-      ReadObjectFromBytes(reinterpret_cast<const BYTE*>(bytes.data()), (UINT)bytes.size(), RUNTIME_CLASS(CGXGridParam))));
+      ReadObjectFromBytes(reinterpret_cast<const BYTE*>(bytes.data()), (UINT)bytes.size(),
+                          RUNTIME_CLASS(CGXGridParam))));
 }
 
 CString Value(const CGXGridParam& param, ROWCOL nRow, ROWCOL nCol, int nType = 0) {
@@ -61,9 +62,12 @@ TEST_F(CalsLayouts, SpecificationGridColumns) {
     WORD nControl;
     const char* value;
   } kColumns[] = {
-      {1, "Active", GX_IDS_CTRL_CHECKBOX, "0"},  {2, "Description", 0, ""},
-      {3, "Type", GX_IDS_CTRL_ZEROBASED_EX, "0"}, {4, "Start", GX_IDS_CTRL_SPINEDIT, "1"},
-      {5, "Length", GX_IDS_CTRL_SPINEDIT, "1"},  {6, "Edit", GX_IDS_CTRL_CHECKBOX, "1"},
+      {1, "Active", GX_IDS_CTRL_CHECKBOX, "0"},
+      {2, "Description", 0, ""},
+      {3, "Type", GX_IDS_CTRL_ZEROBASED_EX, "0"},
+      {4, "Start", GX_IDS_CTRL_SPINEDIT, "1"},
+      {5, "Length", GX_IDS_CTRL_SPINEDIT, "1"},
+      {6, "Edit", GX_IDS_CTRL_CHECKBOX, "1"},
       {7, "Default value", 0, ""},
   };
   for (const auto& c : kColumns) {
@@ -74,17 +78,21 @@ TEST_F(CalsLayouts, SpecificationGridColumns) {
   }
   EXPECT_STREQ(Value(*param, 1, 2), "Field1");
   EXPECT_STREQ(Value(*param, 20, 2), "Field20");
-  EXPECT_STREQ(param->GetData()->GetStoredStyle(0, 3, -1)->GetChoiceList(), "SRCDOC\nDSTDOC\nNOTES\nDOCCLS");
+  EXPECT_STREQ(param->GetData()->GetStoredStyle(0, 3, -1)->GetChoiceList(),
+               "SRCDOC\nDSTDOC\nNOTES\nDOCCLS");
   // Start and length share one bound, the longest field a stored specification may have.
   for (ROWCOL nCol : {4u, 5u}) {
     const CGXStyle* pSpin = param->GetData()->GetStoredStyle(0, nCol, -1);
     ASSERT_NE(pSpin, nullptr);
     EXPECT_STREQ(pSpin->GetCustomAttr(GX_IDS_UA_VALID_MIN).GetValueText(), "1");
-    EXPECT_EQ(std::atoi(pSpin->GetCustomAttr(GX_IDS_UA_VALID_MAX).GetValueText()), kCalsMaxFieldLength);
-    EXPECT_EQ(std::atoi(pSpin->GetCustomAttr(GX_IDS_UA_SPINBOUND_MAX).GetValueText()), kCalsMaxFieldLength);
+    EXPECT_EQ(std::atoi(pSpin->GetCustomAttr(GX_IDS_UA_VALID_MAX).GetValueText()),
+              kCalsMaxFieldLength);
+    EXPECT_EQ(std::atoi(pSpin->GetCustomAttr(GX_IDS_UA_SPINBOUND_MAX).GetValueText()),
+              kCalsMaxFieldLength);
     EXPECT_STREQ(pSpin->GetCustomAttr(GX_IDS_UA_SPINBOUND_MIN).GetValueText(), "1");
     EXPECT_STREQ(pSpin->GetCustomAttr(GX_IDS_UA_SPINSTART).GetValueText(), "1");
-    EXPECT_STREQ(pSpin->GetCustomAttr(GX_IDS_UA_VALID_MSG).GetValueText(), "V\xe4rdet m\xe5ste vara mellan 1 och 512");
+    EXPECT_STREQ(pSpin->GetCustomAttr(GX_IDS_UA_VALID_MSG).GetValueText(),
+                 "V\xe4rdet m\xe5ste vara mellan 1 och 512");
   }
 }
 

@@ -13,7 +13,9 @@
 namespace {
 
 struct NoCaseLess {
-  bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+  bool operator()(const std::string& a, const std::string& b) const {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+  }
 };
 
 // A profile as the application's: sections and keys ignore case, an empty value reads as a
@@ -122,7 +124,8 @@ TEST(CalsSpecProfile, CreateEditDeleteAndTheBuiltIn) {
   EXPECT_STREQ(fields[0].strName, "Class");
 
   CalsDeleteSpec(&profile, "alpha");  // names compare ignoring case
-  EXPECT_EQ(profile.Dump(), (std::vector<std::string>{"CALSHeaders/Header0=Beta", "CALS_Beta/Field1=0,1,0,Class|1|"}));
+  EXPECT_EQ(profile.Dump(), (std::vector<std::string>{"CALSHeaders/Header0=Beta",
+                                                      "CALS_Beta/Field1=0,1,0,Class|1|"}));
 }
 
 TEST(CalsSpecProfile, AMalformedFieldFailsTheLoad) {
@@ -143,21 +146,28 @@ TEST(CalsSpecProfile, NewNames) {
   const struct {
     const char* name;
     CalsNameCheck check;
-  } kCases[] = {{"Gamma", kCalsNameOk}, {"<Mine>", kCalsNameBuiltIn}, {"ALPHA", kCalsNameExists},
-                {"beta", kCalsNameExists}, {"<default>", kCalsNameBuiltIn}};
+  } kCases[] = {{"Gamma", kCalsNameOk},
+                {"<Mine>", kCalsNameBuiltIn},
+                {"ALPHA", kCalsNameExists},
+                {"beta", kCalsNameExists},
+                {"<default>", kCalsNameBuiltIn}};
   for (const auto& c : kCases) EXPECT_EQ(CalsCheckNewName(c.name, names), c.check) << c.name;
 }
 
-CalsSpecRow Row(const char* active, const char* name, const char* kind, const char* start, const char* length,
-                const char* edit = "1", const char* def = "") {
+CalsSpecRow Row(const char* active, const char* name, const char* kind, const char* start,
+                const char* length, const char* edit = "1", const char* def = "") {
   return CalsSpecRow{active, name, kind, start, length, edit, def};
 }
 
 TEST(CalsSpecGrid, ActiveRowsComeBackOrderedByKindAndStart) {
   std::vector<CalsSpecRow> rows = {
-      Row("1", "Class", "3", "1", "10"),   Row("0", "Off", "0", "1", "5"),  Row("1", "Late", "0", "20", "4"),
-      Row("", "Blank", "0", "1", "5"),     Row("1", "Early", "0", "2", "6", "0", "toolong"),
-      Row("1", "Note", "2", "1", "20"),    Row("x", "Text", "0", "1", "5"),
+      Row("1", "Class", "3", "1", "10"),
+      Row("0", "Off", "0", "1", "5"),
+      Row("1", "Late", "0", "20", "4"),
+      Row("", "Blank", "0", "1", "5"),
+      Row("1", "Early", "0", "2", "6", "0", "toolong"),
+      Row("1", "Note", "2", "1", "20"),
+      Row("x", "Text", "0", "1", "5"),
   };
   // The last row of the grid takes part like every other.
   rows.push_back(Row("1", "LastRow", "1", "1", "3"));
