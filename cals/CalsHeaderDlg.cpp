@@ -324,6 +324,9 @@ void CCalsHeaderDlg::OnStart() {
   m_strCurrent.Empty();
   m_strCount.Empty();
   EnableItem(IDC_CALS_SLIDER, FALSE);
+  // Nothing to step to until something is found.
+  EnableItem(IDC_CALS_PREVIOUS, FALSE);
+  EnableItem(IDC_CALS_NEXT, FALSE);
   app->m_nCalsIndex = -1;
   const CString pattern = CalsSearchPattern(m_strFolder, m_strExtension);
   const int nSep = pattern.ReverseFind('\\') > pattern.ReverseFind('/') ? pattern.ReverseFind('\\')

@@ -240,6 +240,15 @@ TEST_F(CalsEditorTest, WalkTypeIntoAFieldAndMoveOn) {
   const Bytes second = ReadFileBytes(files_[1]);
   ASSERT_GT(first.size(), 2048u);
 
+  // An extension no file has finds nothing: nothing to walk.
+  HWND ext = GetDlgItem(dlg, IDC_CALS_EXT);
+  SendMessageA(ext, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("xyz"));
+  Press(dlg, IDC_CALS_START);
+  EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_COUNT)), "");
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDC_CALS_NEXT)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDC_CALS_SLIDER)));
+  SendMessageA(ext, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("cal"));
+
   Press(dlg, IDC_CALS_START);
   EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_COUNT)), "5");
   EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_CURRENT)), "1");
