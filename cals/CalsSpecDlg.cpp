@@ -31,7 +31,10 @@ BOOL CCalsSpecDlg::OnInitDialog() {
 }
 
 void CCalsSpecDlg::FillGrid() {
-  for (size_t i = 0; i < m_fields.size() && i < kCalsSpecRows; ++i) {
+  // A stored specification may hold more fields than the layout has rows: each keeps a row, so
+  // that OK gives them all back.
+  if (m_fields.size() > m_grid.GetRowCount()) m_grid.SetRowCount((ROWCOL)m_fields.size());
+  for (size_t i = 0; i < m_fields.size(); ++i) {
     const CalsSpecRow row = CalsRowFromField(m_fields[i]);
     const ROWCOL nRow = (ROWCOL)i + 1;
     const CString* texts[kCalsSpecCols] = {&row.strActive, &row.strName,   &row.strKind,

@@ -88,6 +88,13 @@ bool WaitGone(HWND hWnd, DWORD ms = 30000) {
   return true;
 }
 
+// Returns once the window's thread has finished what it was doing (what a closed modal dialog
+// handed back, the profile writes after it) and reads its messages again.
+void Settle(HWND hWnd) {
+  DWORD_PTR result;
+  SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
+}
+
 std::string Text(HWND hWnd) {
   char text[1024] = "";
   SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
@@ -297,6 +304,7 @@ TEST_F(CalsEditorTest, WalkTypeIntoAFieldAndMoveOn) {
   ASSERT_NE(report, nullptr) << "the failed write was not reported";
   PostMessageA(report, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(WaitGone(report));
+  Settle(dlg);
   CloseHandle(holder);
   EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_CURRENT)), "3");
   EXPECT_EQ(ReadFileBytes(files_[2]), third);
@@ -348,6 +356,7 @@ TEST_F(CalsEditorTest, SpecificationsAreCreatedEditedAndDeletedAndKept) {
   Type(specGrid, " ");
   Press(spec, IDOK, true);
   ASSERT_TRUE(WaitGone(spec));
+  Settle(dlg);
   EXPECT_EQ(vvapptest::ReadIni(ini_, "CALSHeaders", "Header0"), "Drawing");
   EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Drawing", "Field1"), "0,1,12,Field1|1|");
   EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Drawing", "Field2"), "0,1,1,Field20|1|");
@@ -376,6 +385,7 @@ TEST_F(CalsEditorTest, SpecificationsAreCreatedEditedAndDeletedAndKept) {
   Type(specGrid, "10");
   Press(spec, IDOK, true);
   ASSERT_TRUE(WaitGone(spec));
+  Settle(dlg);
   // Fields of one kind are kept in the order of their start.
   EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Drawing", "Field1"), "0,1,1,Field20|1|");
   EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Drawing", "Field2"), "0,10,12,Field1|1|");
@@ -386,11 +396,34 @@ TEST_F(CalsEditorTest, SpecificationsAreCreatedEditedAndDeletedAndKept) {
   ASSERT_NE(question, nullptr) << "no question before deleting";
   PostMessageA(question, WM_COMMAND, IDYES, 0);
   ASSERT_TRUE(WaitGone(question));
-  Sleep(500);
+  Settle(dlg);
   EXPECT_EQ(vvapptest::ReadIni(ini_, "CALSHeaders", "Header0"), "");
   EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Drawing", "Field1"), "");
   EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Drawing", "Field2"), "");
   EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 1);
+}
+
+TEST_F(CalsEditorTest, ASpecificationWithMoreFieldsThanRowsKeepsThemAll) {
+  WritePrivateProfileStringA("CALSHeaders", "Header0", "Many", ini_.c_str());
+  for (int i = 1; i <= 22; ++i) {
+    const std::string value = "0," + std::to_string(i) + ",1,F" + std::to_string(i) + "|1|";
+    WritePrivateProfileStringA("CALS_Many", ("Field" + std::to_string(i)).c_str(), value.c_str(),
+                               ini_.c_str());
+  }
+  WritePrivateProfileStringA("Config", "CALSSpec", "Many", ini_.c_str());
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini_.c_str());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  HWND dlg = OpenEditor();
+  ASSERT_NE(dlg, nullptr);
+  Press(dlg, IDC_CALS_EDITSPEC, true);
+  HWND spec = WaitDialog("CALS Header, Field specification - Many");
+  ASSERT_NE(spec, nullptr);
+  Press(spec, IDOK, true);
+  ASSERT_TRUE(WaitGone(spec));
+  Settle(dlg);
+  EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Many", "Field21"), "0,21,1,F21|1|");
+  EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Many", "Field22"), "0,22,1,F22|1|");
+  Press(dlg, IDOK);
 }
 
 }  // namespace
