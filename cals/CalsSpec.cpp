@@ -162,10 +162,23 @@ CalsNameCheck CalsCheckNewName(const CString& name, const std::vector<CString>& 
   return kCalsNameOk;
 }
 
+namespace {
+bool IsActiveRow(const CalsSpecRow& row) {
+  return !row.strActive.IsEmpty() && std::atoi(row.strActive) != 0;
+}
+}  // namespace
+
+int CalsFindUnstorableName(const std::vector<CalsSpecRow>& rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (IsActiveRow(rows[i]) && rows[i].strName.Find('|') >= 0) return (int)i;
+  }
+  return -1;
+}
+
 CalsFieldList CalsFieldsFromRows(const std::vector<CalsSpecRow>& rows) {
   CalsFieldList fields;
   for (const CalsSpecRow& row : rows) {
-    if (row.strActive.IsEmpty() || std::atoi(row.strActive) == 0) continue;
+    if (!IsActiveRow(row)) continue;
     CalsField field;
     field.strName = row.strName;
     field.nKind = (int16_t)std::atoi(row.strKind);

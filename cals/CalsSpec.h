@@ -56,6 +56,9 @@ struct CalsSpecRow {
 // The fields of the active rows (a nonzero "Active" number), ordered by kind and, within a kind,
 // by start; a default value longer than its field is cut to the field's length.
 CalsFieldList CalsFieldsFromRows(const std::vector<CalsSpecRow>& rows);
+// The first active row whose name holds a "|" (the stored form ends a name there, so the field
+// would read back wrong), or -1.
+int CalsFindUnstorableName(const std::vector<CalsSpecRow>& rows);
 // The texts the grid shows for a field (the inverse of the above for one active row).
 CalsSpecRow CalsRowFromField(const CalsField& field);
 

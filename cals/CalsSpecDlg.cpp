@@ -64,6 +64,16 @@ void CCalsSpecDlg::OnOK() {
       *texts[nCol - 1] = m_grid.GetValueRowCol(nRow, nCol);
     rows.push_back(row);
   }
+  // A "|" would end the name in the stored form: the user is told and the dialog stays open on
+  // that row.
+  const int nBad = CalsFindUnstorableName(rows);
+  if (nBad >= 0) {
+    CString text;
+    AfxFormatString1(text, IDS_CALS_BAD_CHAR, "|");
+    AfxMessageBox(text, MB_ICONHAND);
+    m_grid.ChangeCurrentCell((ROWCOL)nBad + 1, kCalsSpecColName);
+    return;
+  }
   m_fields = CalsFieldsFromRows(rows);
   CDialog::OnOK();
 }

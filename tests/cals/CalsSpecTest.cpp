@@ -184,4 +184,16 @@ TEST(CalsSpecGrid, ActiveRowsComeBackOrderedByKindAndStart) {
   EXPECT_STREQ(CalsFormatField(again[0]), CalsFormatField(fields[4]));
 }
 
+TEST(CalsSpecGrid, ANameWithABarCannotBeStored) {
+  // Stored, "A|B" would read back as the name "A" with the flag and default taken from "B".
+  const std::vector<CalsSpecRow> rows = {Row("0", "Off|bar", "0", "1", "5"),
+                                         Row("1", "Good, name", "0", "1", "5"),
+                                         Row("1", "A|B", "0", "2", "5", "1", "x")};
+  EXPECT_EQ(CalsFindUnstorableName(rows), 2);
+  EXPECT_EQ(CalsFindUnstorableName({rows[0], rows[1]}), -1);
+  CalsField parsed;
+  ASSERT_TRUE(CalsParseField(CalsFormatField(CalsFieldsFromRows({rows[1]})[0]), &parsed));
+  EXPECT_STREQ(parsed.strName, "Good, name");
+}
+
 }  // namespace
