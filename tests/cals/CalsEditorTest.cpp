@@ -328,6 +328,17 @@ TEST_F(CalsEditorTest, WalkTypeIntoAFieldAndMoveOn) {
       << reopened;
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDC_CALS_GRID)));
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDC_CALS_PREVIOUS)));
+
+  // Ending the program with the editor open keeps what was typed and where the walk went.
+  const Bytes fourth = ReadFileBytes(files_[3]);
+  Click(grid = GetDlgItem(dlg, IDC_CALS_GRID), cell.x, cell.y);
+  Type(grid, "LAST");
+  SendMessageA(GetDlgItem(dlg, IDC_CALS_EXT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("CAL"));
+  Stop();
+  const Bytes ended = ReadFileBytes(files_[3]);
+  ASSERT_EQ(ended.size(), fourth.size());
+  EXPECT_EQ(std::string(ended.begin() + 10, ended.begin() + 14), "LAST");
+  EXPECT_EQ(vvapptest::ReadIni(ini_, "Config", "CALSExt"), "CAL");
 }
 
 TEST_F(CalsEditorTest, SpecificationsAreCreatedEditedAndDeletedAndKept) {
