@@ -359,8 +359,12 @@ void CCalsHeaderDlg::GoToFile(int nIndex) {
   CVLRApp* app = GetVLRApp();
   const int nCount = (int)app->m_calsFiles.GetSize();
   if (nIndex < 0 || nIndex >= nCount) return;
-  // A header that could not be written keeps the user on its file with the edits in the grid.
-  if (!SaveHeader()) return;
+  // A header that could not be written keeps the user on its file with the edits in the grid
+  // (and the slider where that file is).
+  if (!SaveHeader()) {
+    SendDlgItemMessage(IDC_CALS_SLIDER, TBM_SETPOS, TRUE, app->m_nCalsIndex + 1);
+    return;
+  }
   app->m_nCalsIndex = nIndex;
   m_strCurrent.Format("%d", nIndex + 1);
   SendDlgItemMessage(IDC_CALS_SLIDER, TBM_SETPOS, TRUE, nIndex + 1);
