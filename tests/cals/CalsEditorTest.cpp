@@ -47,6 +47,7 @@ struct FindArgs {
   bool needMenu;
   HWND found;
   HWND except = nullptr;
+  HWND except2 = nullptr;
 };
 
 BOOL CALLBACK FindTopLevel(HWND hWnd, LPARAM lParam) {
@@ -55,7 +56,7 @@ BOOL CALLBACK FindTopLevel(HWND hWnd, LPARAM lParam) {
   GetWindowThreadProcessId(hWnd, &pid);
   if (pid != args->pid || !IsWindowVisible(hWnd)) return TRUE;
   if (args->needMenu && !GetMenu(hWnd)) return TRUE;
-  if (hWnd == args->except) return TRUE;
+  if (hWnd == args->except || hWnd == args->except2) return TRUE;
   char klass[64] = "";
   GetClassNameA(hWnd, klass, sizeof klass);
   // Without a menu only dialogs count (the main window and its helpers are no answer).
@@ -69,10 +70,10 @@ BOOL CALLBACK FindTopLevel(HWND hWnd, LPARAM lParam) {
 
 // A visible top-level window of the process whose title starts so; waits generously.
 HWND WaitWindow(DWORD pid, const char* prefix, bool needMenu = false, DWORD ms = 60000,
-                HWND except = nullptr) {
+                HWND except = nullptr, HWND except2 = nullptr) {
   const DWORD start = GetTickCount();
   for (;;) {
-    FindArgs args = {pid, prefix, needMenu, nullptr, except};
+    FindArgs args = {pid, prefix, needMenu, nullptr, except, except2};
     EnumWindows(&FindTopLevel, reinterpret_cast<LPARAM>(&args));
     if (args.found || GetTickCount() - start > ms) return args.found;
     Sleep(100);
@@ -434,6 +435,40 @@ TEST_F(CalsEditorTest, ASpecificationWithMoreFieldsThanRowsKeepsThemAll) {
   Settle(dlg);
   EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Many", "Field21"), "0,21,1,F21|1|");
   EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Many", "Field22"), "0,22,1,F22|1|");
+  Press(dlg, IDOK);
+}
+
+TEST_F(CalsEditorTest, ALengthOutsideItsBoundsIsRefusedAndCancelStoresNothing) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  HWND dlg = OpenEditor();
+  ASSERT_NE(dlg, nullptr);
+  Press(dlg, IDC_CALS_ADDSPEC, true);
+  HWND enter = WaitDialog("Text");
+  ASSERT_NE(enter, nullptr);
+  SendMessageA(GetDlgItem(enter, kEnterTextEdit), WM_SETTEXT, 0,
+               reinterpret_cast<LPARAM>("Bounds"));
+  Press(enter, IDOK, true);
+  HWND spec = WaitDialog("CALS Header, Field specification - Bounds");
+  ASSERT_NE(spec, nullptr);
+  HWND specGrid = GetDlgItem(spec, IDC_CALS_GRID);
+  const POINT p = CellPoint(specGrid, 1, 1);
+  Click(specGrid, p.x, p.y);
+  Type(specGrid, " ");
+  for (int i = 0; i < 4; ++i) Key(specGrid, VK_RIGHT);
+  Type(specGrid, "600");
+  Press(spec, IDOK, true);
+  // The cell's bound is told and the dialog stays.
+  HWND warning = WaitWindow(process_.dwProcessId, "", false, 30000, spec, dlg);
+  ASSERT_NE(warning, nullptr) << "no warning for a length of 600";
+  PostMessageA(warning, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitGone(warning));
+  EXPECT_TRUE(IsWindowVisible(spec));
+  Press(spec, IDCANCEL, true);
+  ASSERT_TRUE(WaitGone(spec));
+  Settle(dlg);
+  EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Bounds", "Field1"), "<missing>");
+  for (const char* key : {"Header0", "Header1", "Header2"})
+    EXPECT_NE(vvapptest::ReadIni(ini_, "CALSHeaders", key), "Bounds") << key;
   Press(dlg, IDOK);
 }
 
