@@ -353,21 +353,21 @@ TEST_F(CalsEditorTest, SpecificationsAreCreatedEditedAndDeletedAndKept) {
   SendMessageA(GetDlgItem(enter, kEnterTextEdit), WM_SETTEXT, 0,
                reinterpret_cast<LPARAM>("Drawing"));
   Press(enter, IDOK, true);
-  HWND spec = WaitDialog("CALS Header, Field specification - Drawing");
-  ASSERT_NE(spec, nullptr) << "the field specification dialog did not open";
+  HWND fieldsDlg = WaitDialog("CALS Header, Field specification - Drawing");
+  ASSERT_NE(fieldsDlg, nullptr) << "the field specification dialog did not open";
   // Row 1 made active with the space bar, then four cells to the right its length typed: 12.
-  HWND specGrid = GetDlgItem(spec, IDC_CALS_GRID);
-  POINT p = CellPoint(specGrid, 1, 1);
-  Click(specGrid, p.x, p.y);
-  Type(specGrid, " ");
-  for (int i = 0; i < 4; ++i) Key(specGrid, VK_RIGHT);
-  Type(specGrid, "12");
+  HWND fieldsGrid = GetDlgItem(fieldsDlg, IDC_CALS_GRID);
+  POINT p = CellPoint(fieldsGrid, 1, 1);
+  Click(fieldsGrid, p.x, p.y);
+  Type(fieldsGrid, " ");
+  for (int i = 0; i < 4; ++i) Key(fieldsGrid, VK_RIGHT);
+  Type(fieldsGrid, "12");
   // The last of the twenty rows counts like every other.
-  Click(specGrid, p.x, p.y);
-  for (int i = 0; i < 19; ++i) Key(specGrid, VK_DOWN);
-  Type(specGrid, " ");
-  Press(spec, IDOK, true);
-  ASSERT_TRUE(WaitGone(spec));
+  Click(fieldsGrid, p.x, p.y);
+  for (int i = 0; i < 19; ++i) Key(fieldsGrid, VK_DOWN);
+  Type(fieldsGrid, " ");
+  Press(fieldsDlg, IDOK, true);
+  ASSERT_TRUE(WaitGone(fieldsDlg));
   Settle(dlg);
   EXPECT_EQ(vvapptest::ReadIni(ini_, "CALSHeaders", "Header0"), "Drawing");
   EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Drawing", "Field1"), "0,1,12,Field1|1|");
@@ -388,15 +388,15 @@ TEST_F(CalsEditorTest, SpecificationsAreCreatedEditedAndDeletedAndKept) {
 
   // Edited: the field starts at 10 instead of 1.
   Press(dlg, IDC_CALS_EDITSPEC, true);
-  spec = WaitDialog("CALS Header, Field specification - Drawing");
-  ASSERT_NE(spec, nullptr);
-  specGrid = GetDlgItem(spec, IDC_CALS_GRID);
-  p = CellPoint(specGrid, 1, 1);
-  Click(specGrid, p.x, p.y);
-  for (int i = 0; i < 3; ++i) Key(specGrid, VK_RIGHT);
-  Type(specGrid, "10");
-  Press(spec, IDOK, true);
-  ASSERT_TRUE(WaitGone(spec));
+  fieldsDlg = WaitDialog("CALS Header, Field specification - Drawing");
+  ASSERT_NE(fieldsDlg, nullptr);
+  fieldsGrid = GetDlgItem(fieldsDlg, IDC_CALS_GRID);
+  p = CellPoint(fieldsGrid, 1, 1);
+  Click(fieldsGrid, p.x, p.y);
+  for (int i = 0; i < 3; ++i) Key(fieldsGrid, VK_RIGHT);
+  Type(fieldsGrid, "10");
+  Press(fieldsDlg, IDOK, true);
+  ASSERT_TRUE(WaitGone(fieldsDlg));
   Settle(dlg);
   // Fields of one kind are kept in the order of their start.
   EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Drawing", "Field1"), "0,1,1,Field20|1|");
@@ -428,10 +428,10 @@ TEST_F(CalsEditorTest, ASpecificationWithMoreFieldsThanRowsKeepsThemAll) {
   HWND dlg = OpenEditor();
   ASSERT_NE(dlg, nullptr);
   Press(dlg, IDC_CALS_EDITSPEC, true);
-  HWND spec = WaitDialog("CALS Header, Field specification - Many");
-  ASSERT_NE(spec, nullptr);
-  Press(spec, IDOK, true);
-  ASSERT_TRUE(WaitGone(spec));
+  HWND fieldsDlg = WaitDialog("CALS Header, Field specification - Many");
+  ASSERT_NE(fieldsDlg, nullptr);
+  Press(fieldsDlg, IDOK, true);
+  ASSERT_TRUE(WaitGone(fieldsDlg));
   Settle(dlg);
   EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Many", "Field21"), "0,21,1,F21|1|");
   EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Many", "Field22"), "0,22,1,F22|1|");
@@ -448,23 +448,23 @@ TEST_F(CalsEditorTest, ALengthOutsideItsBoundsIsRefusedAndCancelStoresNothing) {
   SendMessageA(GetDlgItem(enter, kEnterTextEdit), WM_SETTEXT, 0,
                reinterpret_cast<LPARAM>("Bounds"));
   Press(enter, IDOK, true);
-  HWND spec = WaitDialog("CALS Header, Field specification - Bounds");
-  ASSERT_NE(spec, nullptr);
-  HWND specGrid = GetDlgItem(spec, IDC_CALS_GRID);
-  const POINT p = CellPoint(specGrid, 1, 1);
-  Click(specGrid, p.x, p.y);
-  Type(specGrid, " ");
-  for (int i = 0; i < 4; ++i) Key(specGrid, VK_RIGHT);
-  Type(specGrid, "600");
-  Press(spec, IDOK, true);
+  HWND fieldsDlg = WaitDialog("CALS Header, Field specification - Bounds");
+  ASSERT_NE(fieldsDlg, nullptr);
+  HWND fieldsGrid = GetDlgItem(fieldsDlg, IDC_CALS_GRID);
+  const POINT p = CellPoint(fieldsGrid, 1, 1);
+  Click(fieldsGrid, p.x, p.y);
+  Type(fieldsGrid, " ");
+  for (int i = 0; i < 4; ++i) Key(fieldsGrid, VK_RIGHT);
+  Type(fieldsGrid, "600");
+  Press(fieldsDlg, IDOK, true);
   // The cell's bound is told and the dialog stays.
-  HWND warning = WaitWindow(process_.dwProcessId, "", false, 30000, spec, dlg);
+  HWND warning = WaitWindow(process_.dwProcessId, "", false, 30000, fieldsDlg, dlg);
   ASSERT_NE(warning, nullptr) << "no warning for a length of 600";
   PostMessageA(warning, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(WaitGone(warning));
-  EXPECT_TRUE(IsWindowVisible(spec));
-  Press(spec, IDCANCEL, true);
-  ASSERT_TRUE(WaitGone(spec));
+  EXPECT_TRUE(IsWindowVisible(fieldsDlg));
+  Press(fieldsDlg, IDCANCEL, true);
+  ASSERT_TRUE(WaitGone(fieldsDlg));
   Settle(dlg);
   EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Bounds", "Field1"), "<missing>");
   for (const char* key : {"Header0", "Header1", "Header2"})
