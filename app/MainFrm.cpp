@@ -1,7 +1,9 @@
 // The main frame: bars, the status-bar progress, placement and toolbar state.
 #include "MainFrm.h"
 
+#include "NeighbourServices.h"
 #include "SplashWnd.h"
+#include "VLRApp.h"
 
 #include "resource.h"
 
@@ -192,6 +194,10 @@ void CMainFrame::SavePlacement() {
 void CMainFrame::OnClose() {
   SaveBarState("Toolbars");
   SavePlacement();
+  // An open CALS header editor closes as its Close button closes it, before the documents go:
+  // the fields typed into it reach their file and its folder, extension and specification are kept.
+  CVLRApp* app = GetVLRApp();
+  if (app && app->m_pCalsHeaderDlg) app->m_pCalsHeaderDlg->OnOK();
   COXMainFrame::OnClose();
 }
 

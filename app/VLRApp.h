@@ -49,6 +49,11 @@ class CVLRApp : public CWinApp {
   CMainFrame* GetMainFrame() const;
 
   CCalsHeaderDlg* m_pCalsHeaderDlg;  // owned; null while the dialog is closed
+  // The CALS header editor's walk, kept across the dialog's lifetimes: the files found, the
+  // index of the current one (-1 after a new search) and the dialog's last place ((0, 0): none).
+  CStringArray m_calsFiles;
+  int m_nCalsIndex = -1;
+  CPoint m_calsDialogPos = CPoint(0, 0);
   CStringArray m_paperNames;         // one name per paper format
   CWordArray m_paperSizes;           // width, height (mm) per paper format
   int m_nThumbnail;                  // 1 only while "#THUMB#" opens a file

@@ -17,7 +17,6 @@
 #define IDD_ABOUTBOX 100
 #define IDD_HLINK_PAGE 105
 #define IDD_ENTERTEXT 320
-#define IDD_CALSHEADER 321
 
 // RCDATA of the drawing toolkit: its init data and the two shape fonts.
 #define IDR_TK_INITDATA 101

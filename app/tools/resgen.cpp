@@ -383,6 +383,14 @@ int main(int argc, char** argv) {
   properties.Line(48 + 1, 2, 48 + 1, 13, kBlack);
   properties.Line(48 + 1, 13, 48 + 12, 3, kRed);
   ok &= WriteBmp(dir + "/dwg_properties.bmp", properties);
+  // The CALS header editor's previous and next buttons: a triangle pointing each way.
+  Image previous(16, 16, kGrey), next(16, 16, kGrey);
+  for (int i = 0; i < 6; ++i) {
+    previous.Line(4 + i, 8 - i, 4 + i, 8 + i, kBlack);
+    next.Line(11 - i, 8 - i, 11 - i, 8 + i, kBlack);
+  }
+  ok &= WriteBmp(dir + "/cals_previous.bmp", previous);
+  ok &= WriteBmp(dir + "/cals_next.bmp", next);
   Image icon(32, 32, kGrey);
   DrawMark(icon, 0, 0, 32);
   ok &= WriteIco(dir + "/vellview.ico", icon);
