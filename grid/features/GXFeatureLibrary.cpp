@@ -33,6 +33,8 @@ void GXInstallFeatureLibrary() {
   InstallGridProfileImp();
 #ifdef _WIN32
   InstallPrintDeviceImp();
+  if (GXGetProfileStore() == nullptr)
+    GXSetProfileStore(GXGetAppProfileStore());
 #endif
   GXSetAttachGridFeaturesProc(&GXAttachFeatureLibraryImps);
 }

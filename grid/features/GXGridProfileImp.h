@@ -23,10 +23,14 @@ class CGXProfileStore {
   virtual void GetKeyNames(LPCTSTR pszSection, CStringArray& names) = 0;
 };
 
-// The store the feature uses (not owned; null: none). The Windows build starts with the
-// application's profile.
+// The store the feature uses (not owned; null: none). The feature library's start-up gives the
+// Windows build the application's profile.
 void GXSetProfileStore(CGXProfileStore* pStore);
 CGXProfileStore* GXGetProfileStore();
+#ifdef _WIN32
+// The application's INI file (GXGridProfileWin.cpp).
+CGXProfileStore* GXGetAppProfileStore();
+#endif
 
 class CGXGridProfileImp : public CGXAbstractGridProfileImp {
  public:
