@@ -150,7 +150,8 @@ void GXGridBeginPrinting(CGXGridCore* pGrid, CView* pView, CDC* pDC, CPrintInfo*
       pImp->LayoutHeaderFooter(measure, *pProperties, extent, rectDraw, TokenValues(pView, pInfo, 1));
     }
     // A grid that would need more pages than a job counts prints none rather than a cut count.
-    if (!pImp->PaginateGrid(pGrid, rectDraw, FALSE, pJob->pages))
+    const BOOL bSelection = (pInfo->m_pPD->m_pd.Flags & PD_SELECTION) != 0;
+    if (!pImp->PaginateGrid(pGrid, rectDraw, bSelection, pJob->pages))
       pJob->pages.nPages = 0;
   }
   pDC->RestoreDC(nSaved);
