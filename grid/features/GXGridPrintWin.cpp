@@ -158,6 +158,9 @@ void GXGridBeginPrinting(CGXGridCore* pGrid, CView* pView, CDC* pDC, CPrintInfo*
   pInfo->SetMaxPage(pJob->pages.nPages);
   if (pJob->pages.nPages == 0)
     pInfo->m_bContinuePrinting = FALSE;
+  // A preview opens at the page that shows what the window shows.
+  if (pInfo->m_bPreview)
+    pInfo->m_nCurPage = pJob->pages.nScreenPage;
 }
 
 void GXGridPrint(CGXGridCore* pGrid, CView* pView, CDC* pDC, CPrintInfo* pInfo) {

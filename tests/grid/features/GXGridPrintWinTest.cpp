@@ -263,6 +263,22 @@ TEST_F(GridPrintWinTest, PreviewPagesForwardAndBackThroughTheBands) {
   EXPECT_EQ(1, view.m_nEnded);
 }
 
+TEST_F(GridPrintWinTest, PreviewOpensAtThePageTheWindowShows) {
+  if (!skip_.empty())
+    GTEST_SKIP() << skip_;
+  ThreePageGrid g;
+  g.grid.m_rectHeadlessClient = CRect(0, 0, 300, 100);
+  g.grid.SetTopRow(15);
+  ASSERT_EQ(15u, g.grid.GetTopRow());
+  CGridView view(&g.grid, FALSE);
+  CPreviewView* preview = view.OnFilePrintPreview();
+  ASSERT_NE(nullptr, preview);
+  EXPECT_EQ(2u, preview->GetCurrentPage());
+  EXPECT_TRUE(Has(RecordTexts(preview->GetPageRecord()), "v15.1"));
+  SendMessageA(GetDlgItem(preview->m_hWnd, AFX_ID_PREVIEW_CLOSE), BM_CLICK, 0, 0);
+  vvtest::Pump(50);
+}
+
 TEST_F(GridPrintWinTest, PrintsThreePagesIntoThePdfPrinter) {
   if (!skip_.empty())
     GTEST_SKIP() << skip_;
