@@ -21,12 +21,6 @@ struct GXPrintPages {
   int nScreenStrip = 0;
   DWORD nScreenPage = 1;
   BOOL bVisibleOnly = FALSE;
-  // The engine's own top row and left column, given back when the job ends.
-  ROWCOL nSavedTopRow = 1;
-  ROWCOL nSavedLeftCol = 1;
-  BOOL bSavedGridRect = FALSE;
-  CRect rectSavedGrid;
-  BOOL bStarted = FALSE;
 
   size_t GetBandCount() const { return rowStarts.empty() ? 0 : rowStarts.size() - 1; }
   size_t GetStripCount() const { return colStarts.empty() ? 0 : colStarts.size() - 1; }
@@ -50,11 +44,12 @@ class CGXGridPrintImp : public CGXAbstractGridPrintImp {
   // what the window shows with bSelection and no selection) into pages of rectPage. FALSE, and no
   // pages, for more pages than a print job counts.
   BOOL PaginateGrid(CGXGridCore* pGrid, const CRect& rectPage, BOOL bSelection, GXPrintPages& pages) override;
-  // Draws page nPage (from 1) into rectPage. FALSE once the page ended at the grid's last row and
-  // column (or for a page the job does not have).
+  // Draws page nPage (from 1) into rectPage; the engine has its own origin and grid rectangle
+  // back afterwards. FALSE once the page ended at the grid's last row and column (or for a page
+  // the job does not have).
   BOOL PrintGridPage(CGXGridCore* pGrid, CGXGridSurface& surface, const CRect& rectPage, DWORD nPage,
                      GXPrintPages& pages) override;
-  // Gives the engine its own origin and grid rectangle back and redraws it.
+  // Ends printing mode and redraws the grid.
   void EndGridPrinting(CGXGridCore* pGrid, GXPrintPages& pages) override;
 
   // Draws the header at the top and the footer at the bottom of rectExtent and takes their room
@@ -72,9 +67,6 @@ class CGXGridPrintImp : public CGXAbstractGridPrintImp {
                                          const GXPageTokenValues& values);
   virtual CString GetTokenValue(const CGXProperties& properties, int nToken, const CString& sArgument,
                                 const GXPageTokenValues& values);
-
- private:
-  void SetPageOrigin(CGXGridCore* pGrid, GXPrintPages& pages, ROWCOL nTop, ROWCOL nLeft, const CRect& rect);
 };
 
 #endif  // GRID_FEATURES_GXGRIDPRINTIMP_H
