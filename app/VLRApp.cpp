@@ -9,6 +9,7 @@
 #include "DPensize.h"
 #include "FileDialogEx.h"
 #include "GXControls.h"
+#include "GXFeatureLibrary.h"
 #include "Helpers.h"
 #include "InPlaceFrame.h"
 #include "MainFrm.h"
@@ -116,6 +117,7 @@ BOOL CVLRApp::InitInstance() {
 
   InitGridLibrary(1536, 0, 0);
   GXInstallCellControls();
+  GXInstallFeatureLibrary();
 
   CMultiDocTemplate* pDocTemplate = new CMultiDocTemplate(IDR_VLRTYPE, RUNTIME_CLASS(CVLRDoc),
                                                           RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(CVLRView));

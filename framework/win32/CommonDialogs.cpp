@@ -11,6 +11,7 @@
 IMPLEMENT_DYNAMIC(CCommonDialog, CDialog)
 IMPLEMENT_DYNAMIC(CFileDialog, CCommonDialog)
 IMPLEMENT_DYNAMIC(CPrintDialog, CCommonDialog)
+IMPLEMENT_DYNAMIC(CFindReplaceDialog, CCommonDialog)
 IMPLEMENT_DYNAMIC(CColorDialog, CCommonDialog)
 IMPLEMENT_DYNAMIC(CFontDialog, CCommonDialog)
 IMPLEMENT_DYNAMIC(CPropertyPage, CDialog)
@@ -226,6 +227,43 @@ HDC CPrintDialog::CreatePrinterDC() {
   m_pd.hDC = ::CreateDCA(GetDriverName(), GetDeviceName(), nullptr, dm);
   if (m_pd.hDevMode) ::GlobalUnlock(m_pd.hDevMode);
   return m_pd.hDC;
+}
+
+// --- find and replace ----------------------------------------------------------------------------------
+
+CFindReplaceDialog::CFindReplaceDialog() : CCommonDialog(nullptr) {
+  m_fr = {};
+  m_fr.lStructSize = sizeof m_fr;
+  m_fr.lpstrFindWhat = m_szFindWhat;
+  m_fr.wFindWhatLen = sizeof m_szFindWhat;
+  m_fr.lpstrReplaceWith = m_szReplaceWith;
+  m_fr.wReplaceWithLen = sizeof m_szReplaceWith;
+  m_fr.lCustData = reinterpret_cast<LPARAM>(this);
+}
+
+BOOL CFindReplaceDialog::Create(BOOL bFindDialogOnly, LPCSTR lpszFindWhat, LPCSTR lpszReplaceWith, DWORD dwFlags,
+                                CWnd* pParentWnd) {
+  m_pParentWnd = pParentWnd;
+  m_fr.hwndOwner = ParentHwnd();
+  if (!m_fr.hwndOwner) return FALSE;  // the system's dialog needs an owner to notify
+  m_fr.Flags = dwFlags & ~FR_ENABLEHOOK & ~FR_ENABLETEMPLATE & ~FR_ENABLETEMPLATEHANDLE;
+  lstrcpynA(m_szFindWhat, lpszFindWhat ? lpszFindWhat : "", sizeof m_szFindWhat);
+  lstrcpynA(m_szReplaceWith, lpszReplaceWith ? lpszReplaceWith : "", sizeof m_szReplaceWith);
+  // The window the system makes is this object's from its creation on.
+  AfxHookWindowCreate(this);
+  HWND hDlg = bFindDialogOnly ? ::FindTextA(&m_fr) : ::ReplaceTextA(&m_fr);
+  AfxUnhookWindowCreate();
+  if (!hDlg) {
+    if (m_hWnd) Detach();
+    return FALSE;
+  }
+  if (!m_hWnd) SubclassWindow(hDlg);
+  return TRUE;
+}
+
+CFindReplaceDialog* CFindReplaceDialog::GetNotifier(LPARAM lParam) {
+  const FINDREPLACEA* pfr = reinterpret_cast<const FINDREPLACEA*>(lParam);
+  return pfr ? reinterpret_cast<CFindReplaceDialog*>(pfr->lCustData) : nullptr;
 }
 
 // --- colour and font ----------------------------------------------------------------------------------

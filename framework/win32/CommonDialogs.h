@@ -88,6 +88,40 @@ class CPrintDialog : public CCommonDialog {
   // printer defaults); the printer DC the dialog made goes with the object.
 };
 
+// The system's modeless find (or find and replace) dialog. It tells its owner of each request by
+// the registered message FINDMSGSTRING ("commdlg_FindReplace") with the record as lParam, from
+// which GetNotifier gives the dialog object back. Created on the heap: once open, the object
+// belongs to its window and deletes itself when the window goes (after the FR_DIALOGTERM
+// notification).
+class CFindReplaceDialog : public CCommonDialog {
+  DECLARE_DYNAMIC(CFindReplaceDialog)
+ public:
+  FINDREPLACEA m_fr;
+
+  CFindReplaceDialog();
+  // Opens the dialog over pParentWnd (the main window when null); FALSE when it cannot open, and
+  // the object stays the caller's.
+  BOOL Create(BOOL bFindDialogOnly, LPCSTR lpszFindWhat, LPCSTR lpszReplaceWith = nullptr, DWORD dwFlags = FR_DOWN,
+              CWnd* pParentWnd = nullptr);
+  static CFindReplaceDialog* GetNotifier(LPARAM lParam);
+
+  CString GetFindString() const { return m_fr.lpstrFindWhat; }
+  CString GetReplaceString() const { return m_fr.lpstrReplaceWith; }
+  BOOL SearchDown() const { return (m_fr.Flags & FR_DOWN) != 0; }
+  BOOL FindNext() const { return (m_fr.Flags & FR_FINDNEXT) != 0; }
+  BOOL MatchCase() const { return (m_fr.Flags & FR_MATCHCASE) != 0; }
+  BOOL MatchWholeWord() const { return (m_fr.Flags & FR_WHOLEWORD) != 0; }
+  BOOL ReplaceCurrent() const { return (m_fr.Flags & FR_REPLACE) != 0; }
+  BOOL ReplaceAll() const { return (m_fr.Flags & FR_REPLACEALL) != 0; }
+  BOOL IsTerminating() const { return (m_fr.Flags & FR_DIALOGTERM) != 0; }
+
+  void PostNcDestroy() override { delete this; }
+
+ private:
+  char m_szFindWhat[128] = "";
+  char m_szReplaceWith[128] = "";
+};
+
 class CColorDialog : public CCommonDialog {
   DECLARE_DYNAMIC(CColorDialog)
  public:

@@ -79,7 +79,10 @@ BOOL CPreviewView::Start(CWnd* pOwner) {
     m_pPrintView->OnBeginPrinting(&dc, m_pInfo);
   }
   if (m_pInfo->GetMaxPage() < m_pInfo->GetMinPage()) m_pInfo->SetMaxPage(m_pInfo->GetMinPage());
-  m_pInfo->m_nCurPage = m_pInfo->GetMinPage();
+  // The first page shown is the one the view chose in its begin step (the page the user sees on
+  // the screen, say), else the first.
+  if (m_pInfo->m_nCurPage < m_pInfo->GetMinPage() || m_pInfo->m_nCurPage > m_pInfo->GetMaxPage())
+    m_pInfo->m_nCurPage = m_pInfo->GetMinPage();
 
   CRect rect(0, 0, 800, 600);
   HWND hOwner = pOwner ? pOwner->m_hWnd : nullptr;

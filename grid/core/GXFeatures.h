@@ -19,6 +19,7 @@ class CGXBorderLine;
 class CGXStylePtrArray;
 class CGXStylePtrArrayPtrArray;
 class CGXPrintDevice;
+class CGXGridSurface;
 
 // The root of the application-wide feature objects, so that the library's state frees them alike.
 class CGXAbstractFeature {
@@ -62,7 +63,10 @@ class CGXAbstractGridParamCopyOperatorImp : public CGXAbstractFeature {
 };
 
 // The printer settings of a parameter object; the handles are the window system's global memory,
-// kept here as opaque values.
+// kept here as opaque values. The window system's headers name one of its functions like an
+// operation here: the name stays ours whatever was included before.
+#pragma push_macro("SetDefaultPrinter")
+#undef SetDefaultPrinter
 class CGXAbstractPrintDeviceImp : public CGXAbstractFeature {
  public:
   virtual void SetDeviceHandles(CGXPrintDevice* pDevice, void* hDevNames, void* hDevMode) = 0;
@@ -75,6 +79,30 @@ class CGXAbstractPrintDeviceImp : public CGXAbstractFeature {
   virtual void SetDefaultPrinter(CGXPrintDevice* pDevice) = 0;
   virtual void* GetPrinterDC(CGXPrintDevice* pDevice) = 0;
   virtual void ReleasePrinterDC(CGXPrintDevice* pDevice) = 0;
+};
+#pragma pop_macro("SetDefaultPrinter")
+
+// Draws a cell's text at the angle of its font's orientation (tenths of a degree), keeping the
+// cell's alignment (the window system's DrawText flags: 1 centre, 2 right, 4 vertical centre,
+// 8 bottom); the clip is the cell when null.
+class CGXAbstractDrawRotatedTextImp : public CGXAbstractFeature {
+ public:
+  virtual int DrawRotatedText(CGXGridSurface& surface, LPCTSTR pszText, int nLength, const CRect& rect,
+                              UINT nFlags, LONG nOrientation, DWORD rgb, const CRect* pClip) = 0;
+};
+
+// Saved grid state in the application's profile: base styles, single styles and fonts, and the
+// properties.
+class CGXAbstractGridProfileImp : public CGXAbstractFeature {
+ public:
+  virtual void WriteProfile(const CGXStylesMap& map) = 0;
+  virtual void WriteFont(const CGXFont& font, LPCTSTR pszSection, LPCTSTR pszKey) = 0;
+  virtual void WriteStyle(const CGXStyle& style, LPCTSTR pszSection, const CGXStylesMap* pMap) = 0;
+  virtual void WriteProperties(const CGXProperties& properties) = 0;
+  virtual BOOL ReadProfile(CGXStylesMap& map) = 0;
+  virtual BOOL ReadFont(CGXFont& font, LPCTSTR pszSection, LPCTSTR pszKey) = 0;
+  virtual BOOL ReadStyle(CGXStyle& style, LPCTSTR pszSection, const CGXStylesMap* pMap) = 0;
+  virtual BOOL ReadProperties(CGXProperties& properties) = 0;
 };
 
 // Reorders whole rows (columns) of a cell store: entry i of the order is the offset from the

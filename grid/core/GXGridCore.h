@@ -137,6 +137,7 @@ class CGXGridCore {
     return r;
   }
   void SetGridRect(BOOL bSet, const CRect& rect = CRect());
+  BOOL IsGridRectSet() const { return m_bGridRectSet; }
   BOOL IsReadOnly() const { return m_pParam != nullptr && m_pParam->m_bReadOnly; }
   BOOL SetReadOnly(BOOL bReadOnly);
   virtual void SetModified(BOOL bModified) { m_bModified = bModified; }
@@ -502,7 +503,18 @@ class CGXGridCore {
   CGXAbstractGridFindReplaceImp* GetFindReplaceImp() const { return m_pFindReplaceImp; }
   void SetResizeToFitImp(CGXAbstractGridResizeToFitImp* pImp);
   CGXAbstractGridResizeToFitImp* GetResizeToFitImp() const { return m_pResizeToFitImp; }
+  void SetPrintImp(CGXAbstractGridPrintImp* pImp);
+  CGXAbstractGridPrintImp* GetPrintImp() const { return m_pPrintImp; }
   void FreeFeatureLibraryImps();
+  // While printing the engine draws for the printout (zoom 100, no active cell) from the top row
+  // and left column that the print feature sets page by page and gives back afterwards.
+  BOOL IsPrinting() const { return m_bPrinting; }
+  void SetPrinting(BOOL bPrinting) { m_bPrinting = bPrinting; }
+  void SetPrintOrigin(ROWCOL nTopRow, ROWCOL nLeftCol) {
+    m_nTopRow = nTopRow;
+    m_nLeftCol = nLeftCol;
+    ResetVisibleCache();
+  }
   virtual void SortRows(CGXCellRange range, CGXSortInfoArray& keys, UINT flags = GX_UPDATENOW);
   virtual void SortCols(CGXCellRange range, CGXSortInfoArray& keys, UINT flags = GX_UPDATENOW);
   virtual BOOL FindNext(LPCTSTR pszFind, BOOL bDown, BOOL bCase);
@@ -519,6 +531,7 @@ class CGXGridCore {
   CGXAbstractGridSortImp* m_pSortImp = nullptr;                  // owned
   CGXAbstractGridFindReplaceImp* m_pFindReplaceImp = nullptr;    // owned
   CGXAbstractGridResizeToFitImp* m_pResizeToFitImp = nullptr;    // owned
+  CGXAbstractGridPrintImp* m_pPrintImp = nullptr;                // owned
 
  public:
   // --- end of the feature library's forwarders ------------------------------------------------------

@@ -77,6 +77,15 @@ void CGXGridCore::DrawCellText(CGXGridSurface& surface, const CRect& rect, const
       style.GetInclude(CGXStyle::gxTextColor) ? style.GetTextColor() & 0xFFFFFF : SysColor(kColorWindowText);
   CRect inner = rect;
   inner.DeflateRect(2, 1);
+  // A font with an orientation turns the text; the rotated-text feature places it in the cell.
+  if (style.GetInclude(CGXStyle::gxFont) && style.GetFont().GetIncludeOrientation() &&
+      style.GetFont().GetOrientation() != 0) {
+    if (auto* pRotated = dynamic_cast<CGXAbstractDrawRotatedTextImp*>(GXGetAppState()->m_pDrawRotatedTextImp)) {
+      pRotated->DrawRotatedText(surface, sText, sText.GetLength(), inner, nFormat & 0x0F,
+                                style.GetFont().GetOrientation(), rgb, &rect);
+      return;
+    }
+  }
   const std::vector<GXPLACEDLINE> lines =
       GXPlaceTextLines(surface, sText, sText.GetLength(), inner, nFormat, &rect, nOverflow);
   for (const GXPLACEDLINE& line : lines)

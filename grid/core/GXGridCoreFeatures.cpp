@@ -19,7 +19,10 @@ void CGXGridCore::SetSortImp(CGXAbstractGridSortImp* pImp) { ReplaceOwned(m_pSor
 void CGXGridCore::SetFindReplaceImp(CGXAbstractGridFindReplaceImp* pImp) { ReplaceOwned(m_pFindReplaceImp, pImp); }
 void CGXGridCore::SetResizeToFitImp(CGXAbstractGridResizeToFitImp* pImp) { ReplaceOwned(m_pResizeToFitImp, pImp); }
 
+void CGXGridCore::SetPrintImp(CGXAbstractGridPrintImp* pImp) { ReplaceOwned(m_pPrintImp, pImp); }
+
 void CGXGridCore::FreeFeatureLibraryImps() {
+  SetPrintImp(nullptr);
   SetSortImp(nullptr);
   SetFindReplaceImp(nullptr);
   SetResizeToFitImp(nullptr);

@@ -10,6 +10,8 @@
 class CGXGridCore;
 class CGXCellRange;
 class CGXSortInfoArray;
+class CGXGridSurface;
+struct GXPrintPages;
 
 class CGXAbstractGridSortImp {
  public:
@@ -35,6 +37,16 @@ class CGXAbstractGridResizeToFitImp {
                                      UINT flags) = 0;
   virtual BOOL ResizeColWidthsToFit(CGXGridCore* pGrid, CGXCellRange range, BOOL bResizeCoveredCells,
                                     UINT flags) = 0;
+};
+
+// Printing: the page grid of a job lives in the job's record, which the printing steps pass in.
+class CGXAbstractGridPrintImp {
+ public:
+  virtual ~CGXAbstractGridPrintImp() = default;
+  virtual BOOL PaginateGrid(CGXGridCore* pGrid, const CRect& rectPage, BOOL bSelection, GXPrintPages& pages) = 0;
+  virtual BOOL PrintGridPage(CGXGridCore* pGrid, CGXGridSurface& surface, const CRect& rectPage, DWORD nPage,
+                             GXPrintPages& pages) = 0;
+  virtual void EndGridPrinting(CGXGridCore* pGrid, GXPrintPages& pages) = 0;
 };
 
 #endif  // GRID_CORE_GXGRIDFEATUREIMPS_H

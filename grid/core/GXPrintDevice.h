@@ -86,6 +86,7 @@ class CGXPrintDevice : public CObject {
   void* m_hDevMode = nullptr;
   void* m_hDevNames = nullptr;
   DWORD m_nState = 0;
+  void* m_hPrinterDC = nullptr;  // the printer's device context, made on first use; owned
   CGXAbstractPrintDeviceImp* m_pImp;
 };
 

@@ -85,8 +85,15 @@ void CGXProperties::AddDefaultUserProperties() {
 }
 
 // The profile is the grid profile feature's, which this library does not carry.
-void CGXProperties::WriteProfile() const {}
-BOOL CGXProperties::ReadProfile() { return FALSE; }
+void CGXProperties::WriteProfile() const {
+  if (auto* p = dynamic_cast<CGXAbstractGridProfileImp*>(GXGetAppState()->m_pGridProfileImp))
+    p->WriteProperties(*this);
+}
+
+BOOL CGXProperties::ReadProfile() {
+  auto* p = dynamic_cast<CGXAbstractGridProfileImp*>(GXGetAppState()->m_pGridProfileImp);
+  return p != nullptr && p->ReadProperties(*this);
+}
 CString CGXProperties::GetPageText(LPCTSTR, int) { return CString(); }
 CString CGXProperties::GetPageTextRange(LPCTSTR, int, int) { return CString(); }
 

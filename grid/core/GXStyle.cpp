@@ -281,8 +281,15 @@ BOOL CGXStyle::CompareSubset(const CGXStyle& other) const {
 }
 
 // The profile is the grid profile feature's, which this library does not carry.
-void CGXStyle::WriteProfile(LPCTSTR, const CGXStylesMap*) const {}
-BOOL CGXStyle::ReadProfile(LPCTSTR, const CGXStylesMap*) { return FALSE; }
+void CGXStyle::WriteProfile(LPCTSTR pszSection, const CGXStylesMap* pStylesMap) const {
+  if (auto* p = dynamic_cast<CGXAbstractGridProfileImp*>(GXGetAppState()->m_pGridProfileImp))
+    p->WriteStyle(*this, pszSection, pStylesMap);
+}
+
+BOOL CGXStyle::ReadProfile(LPCTSTR pszSection, const CGXStylesMap* pStylesMap) {
+  auto* p = dynamic_cast<CGXAbstractGridProfileImp*>(GXGetAppState()->m_pGridProfileImp);
+  return p != nullptr && p->ReadStyle(*this, pszSection, pStylesMap);
+}
 
 CGXStyle& CGXStyle::SetHAlign(UINT nAlign) {
   DWORD v = nAlign == 1 ? 1 : nAlign == 2 ? 2 : 0;

@@ -31,8 +31,15 @@ void CGXStylesMap::Serialize(CArchive& ar) {
 }
 
 // The profile is the grid profile feature's, which this library does not carry.
-void CGXStylesMap::WriteProfile() const {}
-BOOL CGXStylesMap::ReadProfile() { return FALSE; }
+void CGXStylesMap::WriteProfile() const {
+  if (auto* p = dynamic_cast<CGXAbstractGridProfileImp*>(GXGetAppState()->m_pGridProfileImp))
+    p->WriteProfile(*this);
+}
+
+BOOL CGXStylesMap::ReadProfile() {
+  auto* p = dynamic_cast<CGXAbstractGridProfileImp*>(GXGetAppState()->m_pGridProfileImp);
+  return p != nullptr && p->ReadProfile(*this);
+}
 
 CGXStyle* CGXStylesMap::CreateStyle() const {
   CObject* p = m_pStyleClass->CreateObject();

@@ -3,8 +3,14 @@
 
 #include "GXControlFactory.h"
 #include "GXDateTimeImp.h"
+#include "GXDrawRotatedTextImp.h"
 #include "GXFindReplaceImp.h"
+#include "GXGridPrintImp.h"
+#include "GXGridProfileImp.h"
 #include "GXNumberFormattingImp.h"
+#ifdef _WIN32
+#include "GXPrintDeviceImp.h"
+#endif
 #include "GXResizeToFitImp.h"
 #include "GXSortImp.h"
 
@@ -15,11 +21,20 @@ void GXAttachFeatureLibraryImps(CGXGridCore* pGrid) {
     pGrid->SetFindReplaceImp(new CGXGridFindReplaceImp);
   if (pGrid->GetResizeToFitImp() == nullptr)
     pGrid->SetResizeToFitImp(new CGXGridResizeToFitImp);
+  if (pGrid->GetPrintImp() == nullptr)
+    pGrid->SetPrintImp(new CGXGridPrintImp);
 }
 
 void GXInstallFeatureLibrary() {
   InstallNumberFormattingImp();
   InstallOleDateTimeImp();
   InstallGridSortMoveDataImp();
+  InstallDrawRotatedTextImp();
+  InstallGridProfileImp();
+#ifdef _WIN32
+  InstallPrintDeviceImp();
+  if (GXGetProfileStore() == nullptr)
+    GXSetProfileStore(GXGetAppProfileStore());
+#endif
   GXSetAttachGridFeaturesProc(&GXAttachFeatureLibraryImps);
 }

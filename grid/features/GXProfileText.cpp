@@ -4,7 +4,10 @@
 #include "GXGridState.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 CString GXInteriorDescription(const CGXInteriorFill& fill) {
   const UINT nKind = fill.GetBrushStyle();
@@ -90,4 +93,72 @@ CString GXUnescapeChoiceList(const CString& s) {
     }
   }
   return out;
+}
+
+CString GXFontDescription(const CGXFont& font) {
+  CString s;
+  if (font.GetIncludeFaceName())
+    s = font.GetFaceName();
+  s += ',';
+  CString f;
+  if (font.GetIncludeSize()) {
+    f.Format("%d", (int)font.GetSize());
+    s += f;
+  }
+  s += ',';
+  if (font.GetIncludeWeight()) {
+    f.Format("%ld", (long)font.GetWeight());
+    s += f;
+  }
+  s += ',';
+  if (font.GetIncludeItalic())
+    s += font.GetItalic() ? "1" : "0";
+  s += ',';
+  if (font.GetIncludeUnderline())
+    s += font.GetUnderline() ? "1" : "0";
+  s += ',';
+  if (font.GetIncludeStrikeOut())
+    s += font.GetStrikeOut() ? "1" : "0";
+  if (font.GetIncludeOrientation()) {
+    f.Format(",%ld", (long)font.GetOrientation());
+    s += f;
+  }
+  return s;
+}
+
+void GXParseFontDescription(LPCTSTR pszText, CGXFont& font) {
+  font.Clear();
+  std::vector<CString> fields;
+  CString sField;
+  for (const char* q = pszText != nullptr ? pszText : ""; ; ++q) {
+    if (*q == ',' || *q == '\0') {
+      fields.push_back(sField);
+      sField.Empty();
+      if (*q == '\0')
+        break;
+    } else {
+      sField += *q;
+    }
+  }
+  auto number = [&](size_t i, long& n) {
+    if (i >= fields.size() || fields[i].IsEmpty())
+      return false;
+    n = std::atol(fields[i]);
+    return true;
+  };
+  long n;
+  if (!fields.empty() && !fields[0].IsEmpty())
+    font.SetFaceName(fields[0]);
+  if (number(1, n) && n > 0)
+    font.SetSize((double)n);
+  if (number(2, n))
+    font.SetWeight(n);
+  if (number(3, n))
+    font.SetItalic(n != 0);
+  if (number(4, n))
+    font.SetUnderline(n != 0);
+  if (number(5, n))
+    font.SetStrikeOut(n != 0);
+  if (number(6, n))
+    font.SetOrientation(n);
 }

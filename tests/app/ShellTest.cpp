@@ -15,6 +15,8 @@
 #include "AboutDlg.h"
 #include "AppTestSupport.h"
 #include "FileDialogEx.h"
+#include "GXGridCore.h"
+#include "GXGridState.h"
 #include "MainFrm.h"
 #include "NeighbourServices.h"
 #include "SplashWnd.h"
@@ -176,6 +178,36 @@ TEST_F(ShellTest, StartUpBuildsTheFrameItsBarsAndTheTables) {
 // A start by a container (or an automation client) returns at once with the class object handed
 // to COM, before any file of the command line opens and without showing the main window; the
 // object it serves is an empty document of the program's class.
+// The grid library starts with its feature objects: every grid the program makes sorts, finds
+// and prints, and a typed number is kept as the text typed, marked as a number.
+TEST_F(ShellTest, GridsGetTheFeatureObjectsAndTypedNumbersKeepTheirText) {
+  ASSERT_TRUE(Start("/T"));
+  const GX_GRID_STATE* pState = GXGetAppState();
+  EXPECT_NE(nullptr, pState->m_pNumberFormattingImp);
+  EXPECT_NE(nullptr, pState->m_pDateTimeImp);
+  EXPECT_NE(nullptr, pState->m_pPrintDeviceImp);
+  EXPECT_NE(nullptr, pState->m_pDrawRotatedTextImp);
+  CGXGridCore grid;
+  grid.InitialSetUp();
+  EXPECT_NE(nullptr, grid.GetSortImp());
+  EXPECT_NE(nullptr, grid.GetFindReplaceImp());
+  EXPECT_NE(nullptr, grid.GetPrintImp());
+  grid.SetRowCount(3);
+  grid.SetColCount(1);
+  const struct {
+    const char* pszTyped;
+    BOOL bNumber;
+  } kCases[] = {{"0012", TRUE}, {"-7.50", TRUE}, {"12a", FALSE}, {"D-123", FALSE}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pszTyped);
+    grid.SetValueRange(CGXCellRange(1, 1, 1, 1), c.pszTyped);
+    CGXStyle style;
+    grid.ComposeStyleRowCol(1, 1, style);
+    EXPECT_STREQ(c.pszTyped, (LPCTSTR)grid.GetValueRowCol(1, 1));
+    EXPECT_EQ(c.bNumber, style.GetValueType() == CGXStyle::valueNumber);
+  }
+}
+
 TEST_F(ShellTest, AnEmbeddedOrAutomatedStartServesTheClassAtOnce) {
   const std::string tif = MakeTiff("embedded.tif");
   const CLSID clsid = {0x5B1C7A42, 0x93D0, 0x4E6F, {0xA2, 0xB8, 0x0C, 0x4D, 0x6E, 0x8F, 0x1A, 0x37}};

@@ -1,0 +1,250 @@
+// Saved grid state through an in-memory profile: the font and border-line text forms, a style's
+// keys written and deleted by what it includes and read back, the base styles of a styles map
+// under their profile names, and the properties (a missing section leaves them as they are).
+#include "FeatureTestSupport.h"
+#include "GXGridProfileImp.h"
+#include "GXProfileText.h"
+#include "GXSerializeImp.h"
+#include "GXUserAttribute.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Sections of keys in the order they were first written.
+class MemoryProfile : public CGXProfileStore {
+ public:
+  BOOL GetString(LPCTSTR pszSection, LPCTSTR pszKey, CString& sValue) override {
+    for (const auto& kv : sections[pszSection])
+      if (kv.first == pszKey) {
+        sValue = kv.second.c_str();
+        return TRUE;
+      }
+    return FALSE;
+  }
+  void WriteString(LPCTSTR pszSection, LPCTSTR pszKey, LPCTSTR pszValue) override {
+    auto& keys = sections[pszSection];
+    for (auto it = keys.begin(); it != keys.end(); ++it)
+      if (it->first == pszKey) {
+        if (pszValue == nullptr)
+          keys.erase(it);
+        else
+          it->second = pszValue;
+        return;
+      }
+    if (pszValue != nullptr)
+      keys.emplace_back(pszKey, pszValue);
+  }
+  void DeleteSection(LPCTSTR pszSection) override { sections.erase(pszSection); }
+  void GetKeyNames(LPCTSTR pszSection, CStringArray& names) override {
+    names.RemoveAll();
+    for (const auto& kv : sections[pszSection])
+      names.Add(kv.first.c_str());
+  }
+  std::string Get(const std::string& section, const std::string& key) {
+    CString s;
+    return GetString(section.c_str(), key.c_str(), s) ? std::string((LPCTSTR)s) : std::string("<none>");
+  }
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> sections;
+};
+
+class GridProfileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FeatureState();
+    imp = dynamic_cast<CGXGridProfileImp*>(GXGetAppState()->m_pGridProfileImp);
+    ASSERT_NE(nullptr, imp);
+    GXSetProfileStore(&profile);
+  }
+  void TearDown() override { GXSetProfileStore(nullptr); }
+  MemoryProfile profile;
+  CGXGridProfileImp* imp = nullptr;
+};
+
+TEST(ProfileText, FontDescriptions) {
+  const struct {
+    const char* pszName;
+    CGXFont font;
+    const char* pszText;
+  } kCases[] = {
+      {"bold Arial", CGXFont().SetFaceName("Arial").SetSize(10).SetWeight(700), "Arial,10,700,,,"},
+      {"turned", CGXFont().SetFaceName("Arial").SetSize(10).SetWeight(700).SetOrientation(900),
+       "Arial,10,700,,,,900"},
+      {"switches", CGXFont().SetItalic(TRUE).SetUnderline(FALSE).SetStrikeOut(TRUE), ",,,1,0,1"},
+      {"nothing", CGXFont(), ",,,,,"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pszName);
+    EXPECT_STREQ(c.pszText, (LPCTSTR)GXFontDescription(c.font));
+    CGXFont back;
+    back.SetFaceName("Courier");  // parsing starts from an empty font
+    GXParseFontDescription(c.pszText, back);
+    EXPECT_STREQ(c.pszText, (LPCTSTR)GXFontDescription(back));
+  }
+  CGXFont f;
+  GXParseFontDescription("Times,12", f);  // fields left out stay unset
+  EXPECT_STREQ("Times,12,,,,", (LPCTSTR)GXFontDescription(f));
+}
+
+TEST(ProfileText, BorderLineDescriptions) {
+  const struct {
+    const char* pszText;
+    BOOL bSet;
+    const char* pszBack;  // what the parsed line writes
+  } kCases[] = {
+      {"0 1 255 0 0 0", TRUE, "0 1 255 0 0 0"},
+      {"2 3 1 2 3", TRUE, "2 3 1 2 3 0"},        // five numbers: an RGB colour
+      {"7 1 0 0 0 0", TRUE, "0 1 0 0 0 0"},      // "no line" with a width becomes solid
+      {"0 1 255", FALSE, "7 1 0 0 0 0"},         // too few: no line
+      {"", FALSE, "7 1 0 0 0 0"},
+      {"  1 2 9 8 7 239", TRUE, nullptr},  // top byte 239: system colour 15, written with its RGB
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pszText);
+    const CGXBorderLine line = GXParseBorderLine(c.pszText);
+    EXPECT_EQ(c.bSet, line.IsSet());
+    const CString s = GXBorderLineDescription(line);
+    if (c.pszBack != nullptr)
+      EXPECT_STREQ(c.pszBack, (LPCTSTR)s);
+    else
+      EXPECT_TRUE(s.Left(4) == "1 2 " && s.Right(4) == " 239") << (LPCTSTR)s;
+  }
+}
+
+TEST_F(GridProfileTest, AStyleWritesWhatItIncludesAndReadsBack) {
+  CGXStylesMap map;
+  map.CreateStandardStyles();
+  map.AddUserAttribute(52792);
+  CGXStyle style;
+  style.SetHAlign(2).SetReadOnly(TRUE).SetMaxLength(12).SetValue("x=1").SetChoiceText("one\\two\nthree");
+  style.SetFont(CGXFont().SetFaceName("Arial").SetSize(10).SetWeight(700));
+  style.SetBorders(CGXStyle::sideTop, CGXBorderLine(0, 1, 0x0000FF));
+  style.SetTextColor(0x00FF00);
+  style.SetCustomAttr(52792, "2");
+  // An older font key of the section goes when the style has no font.
+  profile.WriteString("Cell", "Font", "Old,8,,,,");
+  imp->WriteStyle(style, "Cell", &map);
+  EXPECT_EQ("2", profile.Get("Cell", "HorizontalAlignment"));
+  EXPECT_EQ("1", profile.Get("Cell", "ReadOnly"));
+  EXPECT_EQ("12", profile.Get("Cell", "MaxLength"));
+  EXPECT_EQ("one\\\\two\\nthree", profile.Get("Cell", "ChoicesList"));
+  EXPECT_EQ("Arial,10,700,,,", profile.Get("Cell", "Font"));
+  EXPECT_EQ("0 255 0", profile.Get("Cell", "TextColor"));
+  EXPECT_EQ("1", profile.Get("Cell", "Borders"));
+  EXPECT_EQ("0 1 255 0 0 0", profile.Get("Cell", "Top"));
+  EXPECT_EQ("<none>", profile.Get("Cell", "Left"));
+  EXPECT_EQ("<none>", profile.Get("Cell", "WrapText"));
+  EXPECT_EQ("2", profile.Get("Cell", "UA52792"));
+
+  CGXStyle back;
+  ASSERT_TRUE(imp->ReadStyle(back, "Cell", &map));
+  EXPECT_EQ(2u, back.GetHAlign());
+  EXPECT_TRUE(back.GetReadOnly());
+  EXPECT_EQ(12, back.GetMaxLength());
+  EXPECT_STREQ("x=1", (LPCTSTR)back.GetValue());
+  EXPECT_STREQ("one\\two\nthree", (LPCTSTR)back.GetChoiceList());
+  EXPECT_STREQ("Arial,10,700,,,", (LPCTSTR)GXFontDescription(back.GetFont()));
+  EXPECT_EQ(0x00FF00u, back.GetTextColor() & 0xFFFFFF);
+  EXPECT_TRUE(back.GetBorders(CGXStyle::sideTop) == style.GetBorders(CGXStyle::sideTop));
+  EXPECT_FALSE(back.GetBorders(CGXStyle::sideLeft).IsSet());
+  EXPECT_STREQ("2", (LPCTSTR)back.GetCustomAttr(52792).GetValue());
+
+  style.SetFont(CGXFont());
+  CGXStyle plain;
+  plain.SetValue("v");
+  imp->WriteStyle(plain, "Cell", &map);
+  EXPECT_EQ("<none>", profile.Get("Cell", "Font"));
+  EXPECT_EQ("<none>", profile.Get("Cell", "ReadOnly"));
+  EXPECT_EQ("v", profile.Get("Cell", "Value"));
+  // A key missing from the profile leaves the attribute as it is.
+  CGXStyle kept;
+  kept.SetWrapText(TRUE);
+  imp->ReadStyle(kept, "Cell", &map);
+  EXPECT_TRUE(kept.GetInclude(CGXStyle::gxWrapText));
+  EXPECT_TRUE(kept.GetWrapText());
+}
+
+TEST_F(GridProfileTest, BaseStylesGoUnderTheirProfileNames) {
+  CGXStylesMap map;
+  map.CreateStandardStyles();
+  const WORD nNamed = map.RegisterStyle("Totals", CGXStyle().SetValue("sum"));
+  map.RegisterStyleFromResId(52768, CGXStyle().SetMaxLength(7));
+  CGXStyle derived;
+  derived.SetBaseStyle(nNamed);
+  map.RegisterStyle("Derived", derived);
+  // A style of an older save that is gone now must not come back.
+  profile.WriteString("Styles", "Gone", "1");
+  profile.WriteString("Styles.Gone", "Value", "old");
+  map.WriteProfile();
+  EXPECT_EQ("1", profile.Get("Styles", "#52768"));
+  EXPECT_EQ("1", profile.Get("Styles", "Totals"));
+  EXPECT_EQ("<none>", profile.Get("Styles", "Gone"));
+  EXPECT_EQ(0u, profile.sections.count("Styles.Gone"));
+  EXPECT_EQ("sum", profile.Get("Styles.Totals", "Value"));
+  EXPECT_EQ("Totals", profile.Get("Styles.Derived", "BaseStyle"));
+
+  CGXStylesMap read;
+  ASSERT_TRUE(read.ReadProfile());
+  WORD nId = 0;
+  ASSERT_TRUE(read.LookupBaseStyleIdFromResId(52768, nId));
+  const CGXStyle* pStyle = nullptr;
+  ASSERT_TRUE(read.LookupStyle(nId, pStyle));
+  EXPECT_EQ(7, pStyle->GetMaxLength());
+  ASSERT_TRUE(read.LookupBaseStyleId("Totals", nId));
+  ASSERT_TRUE(read.LookupStyle(nId, pStyle));
+  EXPECT_STREQ("sum", (LPCTSTR)pStyle->GetValue());
+  CGXStylesMap none;
+  profile.sections.clear();
+  EXPECT_FALSE(none.ReadProfile());
+}
+
+TEST_F(GridProfileTest, PropertiesRoundTripAndAMissingSectionChangesNothing) {
+  CGXProperties written;
+  written.m_bVerticalLines = FALSE;
+  written.m_nPageOrder = 1;
+  written.m_nFirstPage = 5;
+  written.m_nMargins[2] = 33;
+  written.m_nDistances[1] = 9;
+  written.m_colors[0] = 0x123456;
+  written.WriteProfile();
+  EXPECT_EQ("0", profile.Get("Grid", "VerticalLines"));
+  EXPECT_EQ("5", profile.Get("Grid", "Start Page Numbering"));
+  EXPECT_EQ("1", profile.Get("Grid", "Page Order"));
+  EXPECT_EQ(std::to_string(0x123456), profile.Get("Grid", (LPCTSTR)written.m_colorNames[0]));
+
+  CGXProperties read;
+  ASSERT_TRUE(read.ReadProfile());
+  EXPECT_FALSE(read.m_bVerticalLines);
+  EXPECT_EQ(1u, read.m_nPageOrder);
+  EXPECT_EQ(5, read.m_nFirstPage);
+  EXPECT_EQ(33, read.m_nMargins[2]);
+  EXPECT_EQ(9, read.m_nDistances[1]);
+  EXPECT_EQ(0x123456u, read.m_colors[0]);
+
+  profile.sections.clear();
+  CGXProperties untouched;
+  untouched.m_nFirstPage = 3;
+  EXPECT_FALSE(untouched.ReadProfile());
+  EXPECT_EQ(3, untouched.m_nFirstPage);
+  // Damaged texts leave the margins as they were.
+  profile.WriteString("Grid", "Margins", "1,2");
+  profile.WriteString("Grid", "Print Frame", "x");
+  const LONG nMargin = untouched.m_nMargins[0];
+  EXPECT_TRUE(untouched.ReadProfile());
+  EXPECT_EQ(nMargin, untouched.m_nMargins[0]);
+}
+
+TEST_F(GridProfileTest, WithoutAProfileNothingIsWrittenOrRead) {
+  GXSetProfileStore(nullptr);
+  CGXProperties p;
+  p.WriteProfile();
+  EXPECT_FALSE(p.ReadProfile());
+  EXPECT_TRUE(profile.sections.empty());
+}
+
+}  // namespace
