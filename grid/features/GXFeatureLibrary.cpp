@@ -7,6 +7,7 @@
 #include "GXNumberFormattingImp.h"
 #include "GXResizeToFitImp.h"
 #include "GXSortImp.h"
+#include "GXUpdateHintImp.h"
 
 void GXAttachFeatureLibraryImps(CGXGridCore* pGrid) {
   if (pGrid->GetSortImp() == nullptr)
@@ -15,6 +16,7 @@ void GXAttachFeatureLibraryImps(CGXGridCore* pGrid) {
     pGrid->SetFindReplaceImp(new CGXGridFindReplaceImp);
   if (pGrid->GetResizeToFitImp() == nullptr)
     pGrid->SetResizeToFitImp(new CGXGridResizeToFitImp);
+  GXAttachUpdateHintImp(pGrid);
 }
 
 void GXInstallFeatureLibrary() {
