@@ -31,7 +31,6 @@ IMPLEMENT_DYNAMIC(CGXChangePropertiesCmd, CGXCommand)
 IMPLEMENT_DYNAMIC(CGXChangeBaseStyleCmd, CGXCommand)
 IMPLEMENT_DYNAMIC(CGXMoveDataRowsCmd, CGXCommand)
 IMPLEMENT_DYNAMIC(CGXMoveDataColsCmd, CGXCommand)
-IMPLEMENT_DYNAMIC(CGXMoveCellsCmd, CGXCommand)
 IMPLEMENT_DYNAMIC(CGXSetRangeNameCmd, CGXCommand)
 IMPLEMENT_DYNAMIC(CGXDeleteRangeNameCmd, CGXCommand)
 
@@ -90,7 +89,6 @@ GX_COMMAND_TEXT(CGXChangeStylesMapCmd, 20185)
 GX_COMMAND_TEXT(CGXChangePropertiesCmd, 20186)
 GX_COMMAND_TEXT(CGXMoveDataRowsCmd, 20181)
 GX_COMMAND_TEXT(CGXMoveDataColsCmd, 20182)
-GX_COMMAND_TEXT(CGXMoveCellsCmd, 20179)
 GX_COMMAND_TEXT(CGXSetRangeNameCmd, 20188)
 GX_COMMAND_TEXT(CGXDeleteRangeNameCmd, 20189)
 
@@ -182,15 +180,6 @@ BOOL CGXMoveDataRowsCmd::Execute(CGXGridCore* pGrid, int nMode) {
 
 BOOL CGXMoveDataColsCmd::Execute(CGXGridCore* pGrid, int nMode) {
   return m_pOrder != nullptr && pGrid->MoveDataCols(m_range, *m_pOrder, kCommandFlags, nMode);
-}
-
-// The cells now lie at the destination: they go back to the range's top-left corner.
-BOOL CGXMoveCellsCmd::Execute(CGXGridCore* pGrid, int nMode) {
-  const CGXCellRange now(m_nDestRow, m_nDestCol, m_nDestRow + (m_range.bottom - m_range.top),
-                         m_nDestCol + (m_range.right - m_range.left));
-  CObject* pInfo = m_pInfo;
-  m_pInfo = nullptr;
-  return pGrid->MoveCells(now, m_range.top, m_range.left, pInfo, kCommandFlags, nMode);
 }
 
 BOOL CGXSetRangeNameCmd::Execute(CGXGridCore* pGrid, int nMode) {

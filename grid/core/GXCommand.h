@@ -217,22 +217,6 @@ class CGXChangeBaseStyleCmd : public CGXCopyCmd<CGXStyle> {
   WORD m_nId;
 };
 
-// Cells that a move took from a range to the destination: undoing it moves them back. The data move
-// info (what the move overwrote) goes to the reverse move, which puts it back.
-class CGXMoveCellsCmd : public CGXCommand {
-  DECLARE_DYNAMIC(CGXMoveCellsCmd)
-
- public:
-  CGXMoveCellsCmd(const CGXCellRange& range, ROWCOL nDestRow, ROWCOL nDestCol, CObject* pInfo)
-      : m_range(range), m_nDestRow(nDestRow), m_nDestCol(nDestCol), m_pInfo(pInfo) {}
-  ~CGXMoveCellsCmd() override { delete m_pInfo; }
-  BOOL Execute(CGXGridCore* pGrid, int nMode) override;
-  CString GetDescription() const override;
-  CGXCellRange m_range;
-  ROWCOL m_nDestRow, m_nDestCol;
-  CObject* m_pInfo;  // owned until executed
-};
-
 // A range name set: undo puts the old range back, or deletes a name that had none.
 class CGXSetRangeNameCmd : public CGXCommand {
   DECLARE_DYNAMIC(CGXSetRangeNameCmd)

@@ -100,10 +100,6 @@ CGXCommand* CGXCommandFactory::CreateMoveDataRowsCmd(const CGXCellRange& range, 
 CGXCommand* CGXCommandFactory::CreateMoveDataColsCmd(const CGXCellRange& range, CDWordArray* pOrder) {
   return new (std::nothrow) CGXMoveDataColsCmd(range, pOrder);
 }
-CGXCommand* CGXCommandFactory::CreateMoveCellsCmd(const CGXCellRange& range, ROWCOL nDestRow, ROWCOL nDestCol,
-                                                  CObject* pInfo) {
-  return new (std::nothrow) CGXMoveCellsCmd(range, nDestRow, nDestCol, pInfo);
-}
 CGXCommand* CGXCommandFactory::CreateSetRangeNameCmd(LPCTSTR pszName, BOOL bHadRange, const CGXCellRange& range) {
   return new (std::nothrow) CGXSetRangeNameCmd(pszName, bHadRange, range);
 }

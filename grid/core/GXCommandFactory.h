@@ -45,12 +45,9 @@ class CGXAbstractCommandFactory {
   virtual CGXCommand* CreateChangeStylesMapCmd(const CGXStylesMap& map) = 0;
   virtual CGXCommand* CreateChangePropertiesCmd(const CGXProperties& properties) = 0;
   virtual CGXCommand* CreateChangeBaseStyleCmd(WORD nId, const CGXStyle& style, LPCTSTR pszName) = 0;
-  // The order (owned by the command) and the info and object (owned by the command) are taken over
-  // only when a command is made; null leaves them with the caller.
+  // The order and the object are the command's once it is made; null leaves them with the caller.
   virtual CGXCommand* CreateMoveDataRowsCmd(const CGXCellRange& range, CDWordArray* pOrder) = 0;
   virtual CGXCommand* CreateMoveDataColsCmd(const CGXCellRange& range, CDWordArray* pOrder) = 0;
-  virtual CGXCommand* CreateMoveCellsCmd(const CGXCellRange& range, ROWCOL nDestRow, ROWCOL nDestCol,
-                                         CObject* pInfo) = 0;
   virtual CGXCommand* CreateSetRangeNameCmd(LPCTSTR pszName, BOOL bHadRange, const CGXCellRange& range) = 0;
   virtual CGXCommand* CreateDeleteRangeNameCmd(LPCTSTR pszName, const CGXCellRange& range, CObject* pObject) = 0;
 
@@ -99,8 +96,6 @@ class CGXCommandFactory : public CGXAbstractCommandFactory {
   CGXCommand* CreateChangeBaseStyleCmd(WORD nId, const CGXStyle& style, LPCTSTR pszName) override;
   CGXCommand* CreateMoveDataRowsCmd(const CGXCellRange& range, CDWordArray* pOrder) override;
   CGXCommand* CreateMoveDataColsCmd(const CGXCellRange& range, CDWordArray* pOrder) override;
-  CGXCommand* CreateMoveCellsCmd(const CGXCellRange& range, ROWCOL nDestRow, ROWCOL nDestCol,
-                                 CObject* pInfo) override;
   CGXCommand* CreateSetRangeNameCmd(LPCTSTR pszName, BOOL bHadRange, const CGXCellRange& range) override;
   CGXCommand* CreateDeleteRangeNameCmd(LPCTSTR pszName, const CGXCellRange& range, CObject* pObject) override;
 

@@ -33,6 +33,15 @@ class CGXGridSurface : public CGXTextMeasurer {
   virtual void DrawTextLine(int x, int y, LPCTSTR psz, int nLength, DWORD rgb, const CRect& clip) = 0;
   // Selects the font of a style scaled by the zoom percentage.
   virtual void SelectFont(const CGXFont& font, int nZoom) = 0;
+  // A cell's interior and one side of its border (strip: the side's band of the cell, nSide a
+  // CGXStyle side); without brushes and pens of their own they are solid fills.
+  virtual void FillInterior(const CRect& rect, const CGXInteriorFill& interior) {
+    FillRect(rect, interior.GetColor() & 0xFFFFFF);
+  }
+  virtual void DrawBorderLine(const CGXBorderLine& line, const CRect& strip, int nSide) {
+    (void)nSide;
+    FillRect(strip, line.GetColor() & 0xFFFFFF);
+  }
 };
 
 // Window-system numbers the engine reads, so that the portable engine takes real messages.
@@ -410,6 +419,10 @@ class CGXGridCore {
   virtual CGXStyle* CreateStyle();
   virtual void RecycleStyle(CGXStyle* pStyle);
   virtual void FreeObjectCache();
+  // The window's drawing objects (fonts, brushes, pens), freed with the style cache unless kept.
+  virtual void FreeGdiObjects() {}
+  BOOL m_bKeepGdiObjects = FALSE;
+  BOOL IsDrawing() const { return m_nDrawDepth > 0; }
   // While any is nonzero, a release keeps the styles of these rows and columns and of the current cell.
   void SetKeepRanges(ROWCOL nRow, ROWCOL nCol, ROWCOL nRow2, ROWCOL nCol2);
   size_t GetRecycledStyleCount() const { return m_recyclePool.size(); }
@@ -497,8 +510,8 @@ class CGXGridCore {
   virtual BOOL CanUnfreezeRows();
   virtual void FreezeRows();
   virtual void UnfreezeRows();
-  // --- engine features: optimised update, header marks, update hints, range names, drag selection,
-  // direct copy and move (GXGridEngineFeatureImps.h). The engine owns what it is given and frees a
+  // --- engine features: optimised update, header marks, update hints, range names, drag selection
+  // (GXGridEngineFeatureImps.h). The engine owns what it is given and frees a
   // replaced one; each forwarder answers 0, or does nothing, without its feature.
   void AttachOptimizedUpdateImp();
   void AttachMarkEditHeaderImp();
@@ -510,8 +523,6 @@ class CGXGridCore {
   CGXAbstractGridUpdateHintImp* GetUpdateHintImp() const { return m_pUpdateHintImp; }
   void SetRangeNameImp(CGXAbstractGridRangeNameImp* pImp);
   void SetUserDragSelectRangeImp(CGXAbstractGridUserDragSelectRangeImp* pImp);
-  void SetDirectCopyMoveCellsImp(CGXAbstractGridDirectCopyMoveCellsImp* pImp);
-  CGXAbstractGridDirectCopyMoveCellsImp* GetDirectCopyMoveCellsImp() const { return m_pDirectCopyMoveCellsImp; }
   void FreeEngineFeatureImps();
   // Repaints after rows or columns changed: through the optimised-update feature, else the whole
   // grid. Old sizes in pixels (null: not known). With bHint the other views are told.
@@ -556,13 +567,6 @@ class CGXGridCore {
   virtual BOOL CanSelectDragMove(ROWCOL nRow, ROWCOL nCol) { return (void)nRow, (void)nCol, TRUE; }
   virtual BOOL CanSelectDragDrop(ROWCOL nRow, ROWCOL nCol) { return (void)nRow, (void)nCol, TRUE; }
   virtual BOOL CanSelectDragCancel() { return TRUE; }
-  // Direct copy and move of cells; a move's info is the callee's (freed here without the feature).
-  virtual BOOL CopyCells(CGXCellRange range, ROWCOL nDestRow, ROWCOL nDestCol, UINT flags = GX_UPDATENOW);
-  virtual BOOL StoreCopyCells(CGXCellRange range, ROWCOL nDestRow, ROWCOL nDestCol);
-  virtual BOOL MoveCells(CGXCellRange range, ROWCOL nDestRow, ROWCOL nDestCol, CObject* pInfo = nullptr,
-                         UINT flags = GX_UPDATENOW, int nCmdMode = gxDo);
-  virtual BOOL StoreMoveCells(CGXCellRange range, ROWCOL nDestRow, ROWCOL nDestCol, CObject*& pInfo,
-                              BOOL bCreateUndoInfo, int nCmdMode);
   // Reorders whole rows (columns) of a range by the sort feature; entry i of the order is the
   // offset of the line that goes to offset i. 0 without the feature.
   virtual BOOL MoveDataRows(const CGXCellRange& range, const CDWordArray& order, UINT flags = GX_UPDATENOW,
@@ -576,7 +580,6 @@ class CGXGridCore {
   CGXAbstractGridUpdateHintImp* m_pUpdateHintImp = nullptr;                    // owned
   CGXAbstractGridRangeNameImp* m_pRangeNameImp = nullptr;                      // owned
   CGXAbstractGridUserDragSelectRangeImp* m_pUserDragSelectRangeImp = nullptr;  // owned
-  CGXAbstractGridDirectCopyMoveCellsImp* m_pDirectCopyMoveCellsImp = nullptr;  // owned
 
  public:
   // --- feature library: sorting, find and replace, resize to fit ------------------------------------

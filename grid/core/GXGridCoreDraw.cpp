@@ -118,9 +118,10 @@ void CGXGridCore::DrawCell(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
     surface.FillRect(CRect(inner.right, rect.top, rect.right, rect.bottom), gridColor);
   if (bHorzLines)
     surface.FillRect(CRect(rect.left, inner.bottom, rect.right, rect.bottom), gridColor);
-  const DWORD back =
-      style.GetInclude(CGXStyle::gxInterior) ? style.GetInterior().GetColor() & 0xFFFFFF : SysColor(kColorWindow);
-  surface.FillRect(inner, back);
+  if (style.GetInclude(CGXStyle::gxInterior))
+    surface.FillInterior(inner, style.GetInterior());
+  else
+    surface.FillRect(inner, SysColor(kColorWindow));
   if (style.GetInclude(CGXStyle::gxBorders)) {
     for (int nSide = 0; nSide < 4; ++nSide) {
       const CGXBorderLine line = style.GetBorders(nSide);
@@ -142,7 +143,7 @@ void CGXGridCore::DrawCell(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
           strip.left = strip.right - w;
           break;
       }
-      surface.FillRect(strip, line.GetColor() & 0xFFFFFF);
+      surface.DrawBorderLine(line, strip, nSide);
     }
   }
   CGXControl* pControl = (m_bActiveCell && nRow == m_nCurrentRow && nCol == m_nCurrentCol)
@@ -350,6 +351,8 @@ void CGXGridCore::SetKeepRanges(ROWCOL nRow, ROWCOL nCol, ROWCOL nRow2, ROWCOL n
 void CGXGridCore::FreeObjectCache() {
   if (m_nDrawDepth > 0)
     return;
+  if (!m_bKeepGdiObjects)
+    FreeGdiObjects();
   const BOOL bKeep = m_nKeep[0] != 0 || m_nKeep[1] != 0 || m_nKeep[2] != 0 || m_nKeep[3] != 0;
   for (auto it = m_styleCache.begin(); it != m_styleCache.end();) {
     const ROWCOL nRow = it->first.first, nCol = it->first.second;

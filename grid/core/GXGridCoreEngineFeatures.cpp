@@ -1,6 +1,6 @@
 // The engine's side of its engine features (GXGridEngineFeatureImps.h): attaching them, the repaint
-// after rows or columns changed, header marks, hints, range names, dragging the selection, the direct
-// copy and move of cells and the moves of sorted data. Each forwarder hands its call on with this
+// after rows or columns changed, header marks, hints, range names, dragging the selection and the
+// moves of sorted data. Each forwarder hands its call on with this
 // engine first and answers 0, or does nothing, without its feature.
 // Not for: what the features do (GXOptimizedUpdateImp.h, GXHeaderMarks.h, grid/features).
 #include "GXGridCore.h"
@@ -41,9 +41,6 @@ void CGXGridCore::SetRangeNameImp(CGXAbstractGridRangeNameImp* pImp) { ReplaceOw
 void CGXGridCore::SetUserDragSelectRangeImp(CGXAbstractGridUserDragSelectRangeImp* pImp) {
   ReplaceOwned(m_pUserDragSelectRangeImp, pImp);
 }
-void CGXGridCore::SetDirectCopyMoveCellsImp(CGXAbstractGridDirectCopyMoveCellsImp* pImp) {
-  ReplaceOwned(m_pDirectCopyMoveCellsImp, pImp);
-}
 
 void CGXGridCore::FreeEngineFeatureImps() {
   SetOptimizedUpdateImp(nullptr);
@@ -51,7 +48,6 @@ void CGXGridCore::FreeEngineFeatureImps() {
   SetUpdateHintImp(nullptr);
   SetRangeNameImp(nullptr);
   SetUserDragSelectRangeImp(nullptr);
-  SetDirectCopyMoveCellsImp(nullptr);
 }
 
 // --- repaint after rows or columns changed -------------------------------------------------------------
@@ -182,34 +178,6 @@ BOOL CGXGridCore::CanSelectDragRows(ROWCOL nRow, ROWCOL nCol) {
 }
 
 BOOL CGXGridCore::CanSelectDragCols(ROWCOL nRow, ROWCOL nCol) { return CanSelectDragRows(nRow, nCol); }
-
-// --- direct copy and move of cells ---------------------------------------------------------------------
-
-BOOL CGXGridCore::CopyCells(CGXCellRange range, ROWCOL nDestRow, ROWCOL nDestCol, UINT flags) {
-  return m_pDirectCopyMoveCellsImp != nullptr &&
-         m_pDirectCopyMoveCellsImp->CopyCells(this, range, nDestRow, nDestCol, flags);
-}
-
-BOOL CGXGridCore::StoreCopyCells(CGXCellRange range, ROWCOL nDestRow, ROWCOL nDestCol) {
-  return m_pDirectCopyMoveCellsImp != nullptr &&
-         m_pDirectCopyMoveCellsImp->StoreCopyCells(this, range, nDestRow, nDestCol);
-}
-
-BOOL CGXGridCore::MoveCells(CGXCellRange range, ROWCOL nDestRow, ROWCOL nDestCol, CObject* pInfo, UINT flags,
-                            int nCmdMode) {
-  if (m_pDirectCopyMoveCellsImp == nullptr) {
-    delete pInfo;
-    return FALSE;
-  }
-  return m_pDirectCopyMoveCellsImp->MoveCells(this, range, nDestRow, nDestCol, pInfo, flags, nCmdMode);
-}
-
-BOOL CGXGridCore::StoreMoveCells(CGXCellRange range, ROWCOL nDestRow, ROWCOL nDestCol, CObject*& pInfo,
-                                 BOOL bCreateUndoInfo, int nCmdMode) {
-  return m_pDirectCopyMoveCellsImp != nullptr &&
-         m_pDirectCopyMoveCellsImp->StoreMoveCells(this, range, nDestRow, nDestCol, pInfo, bCreateUndoInfo,
-                                                   nCmdMode);
-}
 
 // --- sorted data ---------------------------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
-// The per-grid feature objects that the engine hands its updates, hints and cell moves to: the
-// optimised repaint after rows or columns change, the marks of the current cell's headers, the
-// update hints to the other views of the same parameter object, range names, moving a selection
-// by dragging it, and the direct copy and move of cells. The engine keeps one pointer for each; a
+// The per-grid feature objects that the engine hands its updates and hints to: the optimised
+// repaint after rows or columns change, the marks of the current cell's headers, the update hints
+// to the other views of the same parameter object, range names and moving a selection by
+// dragging it. The engine keeps one pointer for each; a
 // null pointer means the feature is absent, and the engine's forwarder then answers 0 (or does
 // nothing, or redraws everything where a repaint was asked for).
 // Not for: what the features of the feature library do (grid/features), or the engine's own
@@ -81,20 +81,6 @@ class CGXAbstractGridUserDragSelectRangeImp {
   virtual BOOL OnSelDragMove(CGXGridCore* pGrid, ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol) = 0;
   virtual BOOL OnSelDragDrop(CGXGridCore* pGrid, ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol) = 0;
   virtual void OnSelDragCancel(CGXGridCore* pGrid) = 0;
-};
-
-// Copying or moving a block of cells within the grid. A move's info (what it overwrote, owned by
-// the callee once handed over) lets its undo put the cells back.
-class CGXAbstractGridDirectCopyMoveCellsImp {
- public:
-  virtual ~CGXAbstractGridDirectCopyMoveCellsImp() = default;
-  virtual BOOL CopyCells(CGXGridCore* pGrid, const CGXCellRange& range, ROWCOL nDestRow, ROWCOL nDestCol,
-                         UINT flags) = 0;
-  virtual BOOL StoreCopyCells(CGXGridCore* pGrid, const CGXCellRange& range, ROWCOL nDestRow, ROWCOL nDestCol) = 0;
-  virtual BOOL MoveCells(CGXGridCore* pGrid, const CGXCellRange& range, ROWCOL nDestRow, ROWCOL nDestCol,
-                         CObject* pInfo, UINT flags, int nCmdMode) = 0;
-  virtual BOOL StoreMoveCells(CGXGridCore* pGrid, const CGXCellRange& range, ROWCOL nDestRow, ROWCOL nDestCol,
-                              CObject*& pInfo, BOOL bCreateUndoInfo, int nCmdMode) = 0;
 };
 
 #endif  // GRID_CORE_GXGRIDENGINEFEATUREIMPS_H

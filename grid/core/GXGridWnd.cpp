@@ -8,14 +8,20 @@
 
 // --- surface ----------------------------------------------------------------------------------------
 
-CGXGdiSurface::CGXGdiSurface(HDC hDC, std::map<std::string, HFONT>* pFonts) : m_hDC(hDC), m_pFonts(pFonts) {
+CGXGdiSurface::CGXGdiSurface(HDC hDC, CGXGridWnd* pGrid) : m_hDC(hDC), m_pGrid(pGrid) {
   m_nOldBkMode = ::SetBkMode(m_hDC, TRANSPARENT);
 }
 
 CGXGdiSurface::~CGXGdiSurface() {
+  RestoreFont();
+  ::SetBkMode(m_hDC, m_nOldBkMode);
+}
+
+void CGXGdiSurface::RestoreFont() {
   if (m_hOldFont != nullptr)
     ::SelectObject(m_hDC, m_hOldFont);
-  ::SetBkMode(m_hDC, m_nOldBkMode);
+  m_hOldFont = nullptr;
+  m_bMetricsValid = FALSE;
 }
 
 CSize CGXGdiSurface::GetTextExtent(LPCTSTR psz, int nLength) {
@@ -67,17 +73,9 @@ void CGXGdiSurface::DrawTextLine(int x, int y, LPCTSTR psz, int nLength, DWORD r
 }
 
 void CGXGdiSurface::SelectFont(const CGXFont& font, int nZoom) {
-  const GXLOGFONT lf = font.GetLogFontZoomed(nZoom);
-  const std::string key(reinterpret_cast<const char*>(&lf), sizeof lf);
-  HFONT& hFont = (*m_pFonts)[key];
-  if (hFont == nullptr) {
-    LOGFONTA l;
-    static_assert(sizeof l == sizeof lf, "the grid's LOGFONT is the platform's");
-    std::memcpy(&l, &lf, sizeof l);
-    hFont = ::CreateFontIndirectA(&l);
-    if (hFont == nullptr)
-      return;
-  }
+  HFONT hFont = m_pGrid->LookupFont(font, nZoom);
+  if (hFont == nullptr)
+    return;
   HGDIOBJ hOld = ::SelectObject(m_hDC, hFont);
   if (m_hOldFont == nullptr)
     m_hOldFont = hOld;
@@ -95,16 +93,12 @@ CGXGridWnd::~CGXGridWnd() {
     delete static_cast<CGXPluginComponent*>(m_plugins[i]);
   m_plugins.RemoveAll();
   delete m_pMeasureSurface;
+  m_pMeasureSurface = nullptr;
   if (m_hMeasureDC != nullptr)
     ::DeleteDC(m_hMeasureDC);
-  FreeFonts();
-}
-
-void CGXGridWnd::FreeFonts() {
-  for (auto& entry : m_fonts)
-    if (entry.second != nullptr)
-      ::DeleteObject(entry.second);
-  m_fonts.clear();
+  m_hMeasureDC = nullptr;
+  ReleaseGridDC();
+  FreeGdiObjects();
 }
 
 void CGXGridWnd::SetUpGrid() {
@@ -118,8 +112,13 @@ void CGXGridWnd::SetUpGrid() {
 }
 
 void CGXGridWnd::DrawGrid(HDC hDC, const CRect& clip) {
-  CGXGdiSurface surface(hDC, &m_fonts);
-  OnGridDraw(surface, clip);
+  const HDC hOuter = m_hPaintDC;
+  m_hPaintDC = hDC;
+  {
+    CGXGdiSurface surface(hDC, this);
+    OnGridDraw(surface, clip);
+  }
+  m_hPaintDC = hOuter;
 }
 
 void CGXGridWnd::PostNcDestroy() {
@@ -432,7 +431,7 @@ CGXTextMeasurer* CGXGridWnd::WndGetMeasurer(const CGXFont* pFont) {
       return nullptr;
   }
   delete m_pMeasureSurface;
-  m_pMeasureSurface = new CGXGdiSurface(m_hMeasureDC, &m_fonts);
+  m_pMeasureSurface = new CGXGdiSurface(m_hMeasureDC, this);
   if (pFont != nullptr)
     m_pMeasureSurface->SelectFont(*pFont, GetZoom());
   return m_pMeasureSurface;

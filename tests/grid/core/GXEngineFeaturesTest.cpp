@@ -1,6 +1,6 @@
 // The engine's features without a window: the optimised repaint after inserted, removed and resized
 // rows (what is scrolled and what is painted again), the marks of the current cell's headers, range
-// names and moved cells through their undo commands, and the drag-selection hooks.
+// names through their undo commands, and the drag-selection hooks.
 #include "GXEditStandIn.h"
 #include "GXGridCore.h"
 #include "GXOptimizedUpdateImp.h"
@@ -211,7 +211,7 @@ TEST_F(OptimizedUpdateTest, TheHeadersOfTheCurrentCellAreMarked) {
   EXPECT_FALSE(grid.IsHeaderCellMarked(&control, 5, 0));
 }
 
-// --- range names, moved cells and dragged selections --------------------------------------------------
+// --- range names and dragged selections --------------------------------------------------
 
 // A store of names; every change records its reverse as the engine's operations do.
 class NameStore : public CGXAbstractGridRangeNameImp {
@@ -283,47 +283,6 @@ TEST_F(OptimizedUpdateTest, RangeNamesGoBackAndForthThroughUndo) {
   EXPECT_EQ(range, CGXCellRange(4, 1, 9, 2));
   ASSERT_TRUE(grid.Redo());
   EXPECT_FALSE(grid.RangeNameOperation("Parts", &range));
-}
-
-// A cell mover that notes its calls; the info it is handed is its own.
-class RecordingMover : public CGXAbstractGridDirectCopyMoveCellsImp {
- public:
-  BOOL CopyCells(CGXGridCore*, const CGXCellRange&, ROWCOL, ROWCOL, UINT) override { return TRUE; }
-  BOOL StoreCopyCells(CGXGridCore*, const CGXCellRange&, ROWCOL, ROWCOL) override { return TRUE; }
-  BOOL MoveCells(CGXGridCore*, const CGXCellRange& range, ROWCOL nDestRow, ROWCOL nDestCol, CObject* pInfo, UINT,
-                 int nCmdMode) override {
-    moves.push_back({range, nDestRow, nDestCol, pInfo != nullptr, nCmdMode});
-    delete pInfo;
-    return TRUE;
-  }
-  BOOL StoreMoveCells(CGXGridCore*, const CGXCellRange&, ROWCOL, ROWCOL, CObject*&, BOOL, int) override {
-    return TRUE;
-  }
-  struct Move {
-    CGXCellRange range;
-    ROWCOL nDestRow, nDestCol;
-    BOOL bInfo;
-    int nMode;
-  };
-  std::vector<Move> moves;
-};
-
-TEST_F(OptimizedUpdateTest, UndoingAMoveOfCellsMovesThemBackWithWhatItOverwrote) {
-  // Nothing without the feature; the info handed over is freed (the sanitizer sees a leak otherwise).
-  EXPECT_FALSE(grid.MoveCells(CGXCellRange(1, 1, 2, 3), 10, 5, new CDWordArray));
-  RecordingMover* pMover = new RecordingMover;
-  grid.SetDirectCopyMoveCellsImp(pMover);
-  // Cells 2..4 x 1..2 went to row 10, column 5; the command moves 10..12 x 5..6 back to (2, 1).
-  CGXCommand* pCmd = grid.GetUndoFeature()->CreateMoveCellsCmd(CGXCellRange(2, 1, 4, 2), 10, 5, new CDWordArray);
-  ASSERT_NE(pCmd, nullptr);
-  EXPECT_TRUE(pCmd->Execute(&grid, gxUndo));
-  delete pCmd;
-  ASSERT_EQ(pMover->moves.size(), 1u);
-  EXPECT_EQ(pMover->moves[0].range, CGXCellRange(10, 5, 12, 6));
-  EXPECT_EQ(pMover->moves[0].nDestRow, 2u);
-  EXPECT_EQ(pMover->moves[0].nDestCol, 1u);
-  EXPECT_TRUE(pMover->moves[0].bInfo);
-  EXPECT_EQ(pMover->moves[0].nMode, gxUndo);
 }
 
 TEST_F(OptimizedUpdateTest, SelectionDragsNeedNeitherCtrlNorShift) {

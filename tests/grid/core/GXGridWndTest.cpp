@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -162,6 +163,85 @@ TEST_F(GridWindowTest, PaintsHeadersGridLinesFrozenRowsSelectionAndSpans) {
   EXPECT_EQ(pic.At(col2.right - 1, col2.top + 3), window);
   EXPECT_EQ(pic.At(col2.left + 3, col2.bottom - 1), window);
   EXPECT_NE(pic.At(col2.right - 1, grid->CalcRectFromRowCol(8, 2).top + 3), window);
+}
+
+TEST_F(GridWindowTest, DrawingResourcesAreSharedUntilTheCachesAreReleased) {
+  grid->FreeObjectCache();
+  EXPECT_EQ(grid->GetGdiObjectCount(), 0u);
+  CGXInteriorFill a, b, c;
+  a.SetInterior(2, RGB(0, 0, 255), HS_CROSS).SetBackColor(RGB(255, 255, 255));
+  b = a;
+  c.SetInterior(2, RGB(0, 0, 255), HS_BDIAGONAL).SetBackColor(RGB(255, 255, 255));
+  HBRUSH hA = grid->LookupBrush(a);
+  ASSERT_NE(hA, nullptr);
+  EXPECT_EQ(grid->LookupBrush(b), hA);
+  EXPECT_NE(grid->LookupBrush(c), hA);
+  const CGXBorderLine dotted(PS_DOT, 1, RGB(255, 0, 0));
+  HPEN hPen = grid->LookupPen(dotted);
+  ASSERT_NE(hPen, nullptr);
+  EXPECT_EQ(grid->LookupPen(CGXBorderLine(PS_DOT, 1, RGB(255, 0, 0))), hPen);
+  // A zoom of 150 makes the font half as large again.
+  CGXFont font;
+  font.SetFaceName("Arial").SetSize(10);
+  LOGFONTA lf100{}, lf150{};
+  ASSERT_NE(::GetObjectA(grid->LookupFont(font, 100), sizeof lf100, &lf100), 0);
+  ASSERT_NE(::GetObjectA(grid->LookupFont(font, 150), sizeof lf150, &lf150), 0);
+  EXPECT_NEAR(std::abs(lf150.lfHeight), std::abs(lf100.lfHeight) * 3 / 2, 1);
+  // A paint starts afresh and keeps what it made until the next release; a release deletes it all,
+  // unless kept.
+  { Picture pic(*grid, 200, 100); }
+  EXPECT_GT(grid->GetGdiObjectCount(), 0u);
+  EXPECT_EQ(::GetObjectType(hPen), 0u);
+  hA = grid->LookupBrush(a);
+  grid->m_bKeepGdiObjects = TRUE;
+  grid->FreeObjectCache();
+  EXPECT_EQ(grid->LookupBrush(a), hA);
+  grid->m_bKeepGdiObjects = FALSE;
+  grid->FreeObjectCache();
+  EXPECT_EQ(grid->GetGdiObjectCount(), 0u);
+  EXPECT_EQ(::GetObjectType(hA), 0u);
+}
+
+TEST_F(GridWindowTest, TheGridContextMeasuresInTheStandardFont) {
+  HDC hDC = grid->GetGridDC();
+  ASSERT_NE(hDC, nullptr);
+  EXPECT_EQ(grid->GetGridDC(), hDC);
+  EXPECT_EQ((HFONT)::GetCurrentObject(hDC, OBJ_FONT), grid->LookupFont(grid->GetStandardStyle().GetFont(), grid->GetZoom()));
+  grid->ReleaseGridDC();
+  // Releasing the caches releases the context first, so its font can go.
+  hDC = grid->GetGridDC();
+  ASSERT_NE(hDC, nullptr);
+  grid->FreeObjectCache();
+  EXPECT_EQ(grid->GetGdiObjectCount(), 0u);
+}
+
+TEST_F(GridWindowTest, HatchedInteriorsAndDottedBordersUseTheirBrushesAndPens) {
+  CGXStyle hatched;
+  CGXInteriorFill fill;
+  fill.SetInterior(2, RGB(0, 0, 0), HS_CROSS).SetBackColor(RGB(255, 255, 255));
+  hatched.SetInterior(fill);
+  grid->SetStyleRange(CGXCellRange(4, 2, 4, 2), hatched);
+  CGXStyle bordered;
+  bordered.SetBorders(CGXStyle::sideTop, CGXBorderLine(PS_DOT, 1, RGB(255, 0, 0)));
+  grid->SetStyleRange(CGXCellRange(6, 3, 6, 3), bordered);
+  Picture pic(*grid, 640, 480);
+  // The hatch shows both its colours inside the cell (a solid fill would show one).
+  const CRect cell = grid->CalcRectFromRowCol(4, 2);
+  int nBlack = 0, nWhite = 0;
+  for (int y = cell.top + 2; y < cell.bottom - 2; ++y)
+    for (int x = cell.left + 2; x < cell.right - 2; ++x) {
+      nBlack += pic.At(x, y) == RGB(0, 0, 0);
+      nWhite += pic.At(x, y) == RGB(255, 255, 255);
+    }
+  EXPECT_GT(nBlack, 10);
+  EXPECT_GT(nWhite, 10);
+  // The dotted top line alternates red with the cell's background.
+  const CRect bcell = grid->CalcRectFromRowCol(6, 3);
+  int nRed = 0, nOther = 0;
+  for (int x = bcell.left + 2; x < bcell.right - 3; ++x)
+    (pic.At(x, bcell.top) == RGB(255, 0, 0) ? nRed : nOther) += 1;
+  EXPECT_GT(nRed, 5);
+  EXPECT_GT(nOther, 5);
 }
 
 // The whole picture of a small grid without texts, pixel by pixel, against the layout it must show: 3-D
