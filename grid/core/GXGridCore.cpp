@@ -1046,6 +1046,8 @@ BOOL CGXGridCore::SetStyleRangeEx(const CGXCellRange& rangeIn, const CGXStyle* p
   SetModified(TRUE);
   UpdateStyleRange(range, flags);
   RecalcAfterChange(flags);
+  if (IsSendingHints())
+    m_pUpdateHintImp->HintUpdateStyleRange(this, range, flags);
   if (pOld != nullptr) {
     CGXCommand* pCmd = m_pUndoImp->CreateSetStyleRangeCmd(range, nType, pOld);
     if (pCmd == nullptr)
@@ -1094,6 +1096,8 @@ BOOL CGXGridCore::ChangeStylesMap(const CGXStylesMap& map, UINT flags, int nCmdM
   *m_pParam->GetStylesMap() = map;
   SetModified(TRUE);
   UpdateStylesMap(flags);
+  if (IsSendingHints())
+    m_pUpdateHintImp->HintUpdateStylesMap(this, flags);
   RecordCommand(pCmd, nCmdMode, 0, 0);
   return TRUE;
 }
@@ -1106,6 +1110,8 @@ BOOL CGXGridCore::ChangeProperties(const CGXProperties& properties, UINT flags, 
   *m_pParam->GetProperties() = properties;
   SetModified(TRUE);
   UpdateProperties(flags);
+  if (IsSendingHints())
+    m_pUpdateHintImp->HintUpdateProperties(this, flags);
   RecordCommand(pCmd, nCmdMode, 0, 0);
   return TRUE;
 }
@@ -1133,6 +1139,8 @@ BOOL CGXGridCore::ChangeBaseStyle(WORD nId, const CGXStyle& style, int nMode, UI
   pBase->MergeStyle(style, nMode);
   SetModified(TRUE);
   UpdateBaseStyle(nId, flags);
+  if (IsSendingHints())
+    m_pUpdateHintImp->HintUpdateBaseStyle(this, nId, flags);
   RecordCommand(pCmd, nCmdMode, 0, 0);
   return TRUE;
 }

@@ -102,7 +102,11 @@ TEST_F(HintTest, TheEnginesOwnChangesReachTheOtherView) {
   ASSERT_TRUE(a.InsertRows(2, 1, 0));
   ASSERT_TRUE(a.RemoveCols(1, 1, 0));
   ASSERT_TRUE(a.MoveRows(2, 3, 5, 0));
-  const std::vector<std::string> kExpected = {"insert 2+1", "remove cols 1-1", "move 2-3>5"};
+  ASSERT_TRUE(a.SetStyleRange(CGXCellRange(3, 2, 3, 2), CGXStyle().SetValue("x"), CGXStyle::modeOverride, 0));
+  ASSERT_TRUE(a.ChangeBaseStyle(a.GetParam()->GetStylesMap()->m_nStandardStyleId, CGXStyle().SetValue("s"),
+                                CGXStyle::modeOverride, 0));
+  const std::vector<std::string> kExpected = {"insert 2+1", "remove cols 1-1", "move 2-3>5", "style 3,2",
+                                              "base " + std::to_string(a.GetParam()->GetStylesMap()->m_nStandardStyleId)};
   EXPECT_EQ(kExpected, b.calls);
   // The sender updates itself once and hears nothing back.
   EXPECT_EQ(kExpected, a.calls);
