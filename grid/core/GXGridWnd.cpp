@@ -1,6 +1,7 @@
 // The grid window and its device-context surface.
 #include "GXGridWnd.h"
 
+#include "GXCellTipWnd.h"
 #include "GXGridState.h"
 #include "GXPlugin.h"
 
@@ -89,6 +90,7 @@ IMPLEMENT_DYNCREATE(CGXGridWnd, CWnd)
 CGXGridWnd::CGXGridWnd() : CGXGridCore(nullptr, nullptr, FALSE) { m_pGridWnd = this; }
 
 CGXGridWnd::~CGXGridWnd() {
+  FreeCellTip();
   for (int i = 0; i < m_plugins.GetSize(); ++i)
     delete static_cast<CGXPluginComponent*>(m_plugins[i]);
   m_plugins.RemoveAll();
@@ -173,10 +175,13 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
     case WM_SYSCHAR:
+      if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
+        HideCellTip();
       if (IsInitialized() && DispatchGridKeys(message, (UINT)wParam, LOWORD(lParam), HIWORD(lParam)))
         return 0;
       break;
     case WM_LBUTTONDOWN: {
+      HideCellTip();
       HWND hFocus = ::GetFocus();
       if (hFocus != m_hWnd && !::IsChild(m_hWnd, hFocus))
         ::SetFocus(m_hWnd);
@@ -184,7 +189,12 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       break;
     }
+    case WM_MOUSELEAVE:
+      HideCellTip();
+      break;
     case WM_MOUSEMOVE:
+      if (IsInitialized())
+        UpdateCellTip((UINT)wParam, CPoint((short)LOWORD(lParam), (short)HIWORD(lParam)));
       if (IsInitialized() && HandleMouseMove((UINT)wParam, CPoint((short)LOWORD(lParam), (short)HIWORD(lParam))))
         return 0;
       break;
@@ -204,6 +214,7 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_RBUTTONDBLCLK: {
       if (!IsInitialized())
         break;
+      HideCellTip();
       const UINT nFlags = (UINT)wParam;
       const CPoint point((short)LOWORD(lParam), (short)HIWORD(lParam));
       BOOL bDone;
@@ -227,6 +238,7 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_HSCROLL: {
       if (!IsInitialized())
         break;
+      HideCellTip();
       UINT nPos = HIWORD(wParam);
       SCROLLINFO si{};
       si.cbSize = sizeof si;
@@ -254,6 +266,7 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return r;
     }
     case WM_KILLFOCUS: {
+      HideCellTip();
       LRESULT r = Default();
       HWND hNew = reinterpret_cast<HWND>(wParam);
       if (IsInitialized())
@@ -263,6 +276,9 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (IsInitialized() && HandleTimer(wParam))
         return 0;
+      break;
+    case WM_DESTROY:
+      FreeCellTip();
       break;
     case WM_CANCELMODE:
       HandleCancelMode();

@@ -48,6 +48,7 @@ class CGXGdiSurface : public CGXGridSurface {
 };
 
 class CGXPluginComponent;
+class CGXTextCellTipWnd;
 
 class CGXGridWnd : public CWnd, public CGXGridCore {
   DECLARE_DYNCREATE(CGXGridWnd)
@@ -101,6 +102,12 @@ class CGXGridWnd : public CWnd, public CGXGridCore {
   HDC GetGridDC();
   void ReleaseGridDC();
 
+  // The cell tip for the mouse at a point (none while a button is held); hidden when the mouse
+  // leaves the cell or the window, a button or key is pressed or the grid scrolls.
+  void UpdateCellTip(UINT nFlags, CPoint point);
+  void HideCellTip();
+  CGXTextCellTipWnd* GetCellTipWnd() const { return m_pTipWnd; }
+
   // Appends a message plug-in (owned) and plugs it into the window; it sees every message first.
   void AddPluginComponent(CGXPluginComponent* pPlugin);
   // Attaches the auto-scroll plug-in once; it takes over the auto-scroll timer's steps.
@@ -114,6 +121,9 @@ class CGXGridWnd : public CWnd, public CGXGridCore {
   BOOL m_bSizeLock = FALSE;
 
  private:
+  void FreeCellTip();
+  CGXTextCellTipWnd* m_pTipWnd = nullptr;  // owned
+  ROWCOL m_nTipRow = 0, m_nTipCol = 0;     // the cell the mouse was last seen on
   std::unordered_map<uint64_t, HFONT> m_fontCache;
   std::unordered_map<uint64_t, HBRUSH> m_brushCache;
   std::unordered_map<uint64_t, HPEN> m_penCache;

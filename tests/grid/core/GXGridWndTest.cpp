@@ -4,6 +4,7 @@
 // inserting, removing and moving rows and columns with the display following.
 #include <windows.h>
 
+#include "GXCellTipWnd.h"
 #include "GXDrawingWin.h"
 #include "GXEditStandIn.h"
 #include "GXGridWnd.h"
@@ -242,6 +243,39 @@ TEST_F(GridWindowTest, HatchedInteriorsAndDottedBordersUseTheirBrushesAndPens) {
     (pic.At(x, bcell.top) == RGB(255, 0, 0) ? nRed : nOther) += 1;
   EXPECT_GT(nRed, 5);
   EXPECT_GT(nOther, 5);
+}
+
+TEST_F(GridWindowTest, ACellWhoseTextDoesNotFitShowsItInATipWhileTheMouseRestsOnIt) {
+  const char kLong[] = "a text far too long for one narrow column of the grid";
+  // The standard style wraps its text: these cells keep theirs on one line.
+  grid->SetStyleRange(CGXCellRange(3, 2, 3, 2), CGXStyle().SetValue(kLong).SetWrapText(FALSE));
+  grid->SetStyleRange(CGXCellRange(4, 2, 4, 2), CGXStyle().SetValue("ok").SetWrapText(FALSE));
+  grid->SetStyleRange(CGXCellRange(5, 2, 5, 2), CGXStyle().SetValue(kLong).SetWrapText(TRUE));
+  Pump();
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(3, 2)));
+  CGXTextCellTipWnd* pTip = grid->GetCellTipWnd();
+  ASSERT_NE(pTip, nullptr);
+  auto shown = [&] { return ::IsWindowVisible(pTip->m_hWnd) != FALSE; };
+  EXPECT_TRUE(shown());
+  EXPECT_STREQ(pTip->GetText(), kLong);
+  // The tip starts at the cell and is as wide as the text needs.
+  CRect rectTip, cell = grid->CalcRectFromRowCol(3, 2);
+  ::GetWindowRect(pTip->m_hWnd, &rectTip);
+  grid->ClientToScreen(&cell);
+  EXPECT_EQ(rectTip.left, cell.left);
+  EXPECT_GT(rectTip.Width(), cell.Width());
+  // A text that fits, a wrapping cell and a held button show none.
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(4, 2)));
+  EXPECT_FALSE(shown());
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(5, 2)));
+  EXPECT_FALSE(shown());
+  grid->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(Inside(3, 2)));
+  EXPECT_FALSE(shown());
+  // Back on the long text; leaving the window takes the tip away.
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(3, 2)));
+  EXPECT_TRUE(shown());
+  grid->SendMessage(WM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(shown());
 }
 
 // The whole picture of a small grid without texts, pixel by pixel, against the layout it must show: 3-D
