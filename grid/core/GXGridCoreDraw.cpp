@@ -93,12 +93,22 @@ void CGXGridCore::DrawCell(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
   const BOOL bHorzLines =
       m_pParam == nullptr || m_pParam->GetProperties() == nullptr || m_pParam->GetProperties()->m_bHorizontalLines;
   if (nRow <= hr || nCol <= hc) {
+    // The headers of the current cell's row and column lie flat; the others stand raised.
+    CGXControl* pHeaderControl = GetRegisteredControl(style);
+    const BOOL bMarked = pHeaderControl != nullptr && pHeaderControl->GetMarkEditHeader(nRow, nCol, style);
     surface.FillRect(rect, SysColor(kColorBtnFace));
-    surface.FillRect(CRect(rect.left, rect.top, rect.right - 1, rect.top + 1), SysColor(kColorBtnHighlight));
-    surface.FillRect(CRect(rect.left, rect.top, rect.left + 1, rect.bottom - 1), SysColor(kColorBtnHighlight));
-    surface.FillRect(CRect(rect.left, rect.bottom - 1, rect.right, rect.bottom), SysColor(kColorBtnShadow));
-    surface.FillRect(CRect(rect.right - 1, rect.top, rect.right, rect.bottom), SysColor(kColorBtnShadow));
-    inner.DeflateRect(1, 1);
+    if (bMarked) {
+      surface.FillRect(CRect(rect.left, rect.bottom - 1, rect.right, rect.bottom), 0);
+      surface.FillRect(CRect(rect.right - 1, rect.top, rect.right, rect.bottom), 0);
+      inner.DeflateRect(1, 1);
+      inner.OffsetRect(1, 1);
+    } else {
+      surface.FillRect(CRect(rect.left, rect.top, rect.right - 1, rect.top + 1), SysColor(kColorBtnHighlight));
+      surface.FillRect(CRect(rect.left, rect.top, rect.left + 1, rect.bottom - 1), SysColor(kColorBtnHighlight));
+      surface.FillRect(CRect(rect.left, rect.bottom - 1, rect.right, rect.bottom), SysColor(kColorBtnShadow));
+      surface.FillRect(CRect(rect.right - 1, rect.top, rect.right, rect.bottom), SysColor(kColorBtnShadow));
+      inner.DeflateRect(1, 1);
+    }
     CGXStyle header(style);
     if (!header.GetInclude(CGXStyle::gxHAlign))
       header.SetHAlign(1);

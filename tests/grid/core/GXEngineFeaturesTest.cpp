@@ -211,6 +211,48 @@ TEST_F(OptimizedUpdateTest, TheHeadersOfTheCurrentCellAreMarked) {
   EXPECT_FALSE(grid.IsHeaderCellMarked(&control, 5, 0));
 }
 
+// Notes the rectangles filled and their colours.
+class FillRecorder : public CGXGridSurface {
+ public:
+  CSize GetTextExtent(LPCTSTR, int nLength) override { return CSize(7 * nLength, 14); }
+  GXTEXTMETRICS GetTextMetrics() override { return GXTEXTMETRICS(); }
+  void FillRect(const CRect& rect, DWORD rgb) override { fills.push_back({rect, rgb & 0xFFFFFF}); }
+  void InvertRect(const CRect&) override {}
+  void DrawTextLine(int, int, LPCTSTR, int, DWORD, const CRect&) override {}
+  void SelectFont(const CGXFont&, int) override {}
+  BOOL Filled(const CRect& r, DWORD rgb) const {
+    for (const auto& f : fills)
+      if (f.first == r && f.second == rgb)
+        return TRUE;
+    return FALSE;
+  }
+  std::vector<std::pair<CRect, DWORD>> fills;
+};
+
+TEST_F(OptimizedUpdateTest, TheCurrentCellsHeadersAreDrawnFlat) {
+  ASSERT_TRUE(grid.ChangeCurrentCell(5, 3));
+  FillRecorder surface;
+  grid.OnGridDraw(surface, CRect(0, 0, 640, 480));
+  const DWORD highlight = GXGetSysColorState()->GetColor(20) & 0xFFFFFF;  // the button highlight
+  struct Case {
+    CRect cell;
+    BOOL bFlat;
+  };
+  const Case kCases[] = {
+      {CRect(0, 90, 100, 108), TRUE},    // row 5's header
+      {CRect(300, 0, 400, 18), TRUE},    // column 3's
+      {CRect(0, 72, 100, 90), FALSE},    // row 4's stands raised
+      {CRect(200, 0, 300, 18), FALSE},   // and so does column 2's
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.cell.left + c.cell.top);
+    const CRect bottom(c.cell.left, c.cell.bottom - 1, c.cell.right, c.cell.bottom);
+    const CRect top(c.cell.left, c.cell.top, c.cell.right - 1, c.cell.top + 1);
+    EXPECT_EQ(surface.Filled(bottom, 0), c.bFlat);
+    EXPECT_EQ(surface.Filled(top, highlight), !c.bFlat);
+  }
+}
+
 // --- range names and dragged selections --------------------------------------------------
 
 // A store of names; every change records its reverse as the engine's operations do.
