@@ -1949,8 +1949,38 @@ void CGXGridCore::UpdateMoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDe
     nCurrent = MovedRow(nCurrent, nFrom, nTo, nDest);
     SyncCurrentLine(a);
   }
-  if (!m_pParam->m_bLockUpdate)
+  if (m_pParam->m_bLockUpdate)
+    return;
+  // Only the lines from the first one that moved on change their place: that band is painted again,
+  // unless frozen lines or spanned cells move (or a full redraw is asked for).
+  const ROWCOL nFrozen = AxisFrozen(a);
+  const ROWCOL nPlace = nDest > nFrom ? nDest + (nTo - nFrom + 1) : nDest;
+  const ROWCOL nFirst = std::min(nFrom, nDest);
+  const BOOL bFrozen = (nFrom != 0 && nFrom <= nFrozen) || (nTo != 0 && nTo <= nFrozen) ||
+                       (nPlace != 0 && nPlace <= nFrozen) || (nDest != 0 && nDest <= nFrozen);
+  if ((flags & GX_INVALIDATE) || bFrozen || m_pParam->m_nFloatCellsMode != 0 || m_pParam->m_nMergeCellsMode != 0 ||
+      !(flags & (GX_UPDATENOW | GX_SMART))) {
     Redraw(flags);
+    return;
+  }
+  FreeObjectCache();
+  const ROWCOL nOrigin = AxisOrigin(a);
+  const CRect grid = GetGridRect();
+  CRect band = grid;
+  if (nFirst > nOrigin) {
+    const int nStart = (a == gxRowAxis ? grid.top : grid.left) + (int)SumLineSizes(a, 0, nFrozen) +
+                       (int)SumLineSizes(a, nOrigin, nFirst - 1, GridExtent(a) + 1);
+    (a == gxRowAxis ? band.top : band.left) = std::min(nStart, a == gxRowAxis ? (int)grid.bottom : (int)grid.right);
+  }
+  if (!band.IsRectEmpty())
+    WndInvalidateRect(&band, TRUE);
+  if (flags & GX_UPDATENOW)
+    WndUpdateWindow();
+  UpdateScrollState(!(flags & GX_UPDATENOW), FALSE);
+  if (a == gxRowAxis ? m_pParam->m_bRepaintRowHeaders : m_pParam->m_bRepaintColHeaders) {
+    const ROWCOL nCount = AxisCount(a);
+    RedrawRowCol(a == gxRowAxis ? CGXCellRange(nFirst, 0, nCount, 0) : CGXCellRange(0, nFirst, 0, nCount), flags);
+  }
 }
 
 // The parameter object and the cell's control follow the current cell the engine moved along the axis.

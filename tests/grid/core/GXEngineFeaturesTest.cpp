@@ -162,6 +162,35 @@ TEST_F(OptimizedUpdateTest, TheRowHeadersBehindAnInsertionShowTheirNewNumbers) {
   EXPECT_TRUE(grid.Invalidated(CRect(0, 144, 100, 480)));
 }
 
+TEST_F(OptimizedUpdateTest, MovedRowsPaintTheBandFromTheFirstLineThatMoved) {
+  struct Case {
+    ROWCOL nFrom, nTo, nDest;
+    UINT flags;
+    CRect band;  // empty: the whole grid
+  };
+  const Case kCases[] = {
+      {10, 12, 20, GX_SMART, CRect(0, 180, 640, 480)},  // rows 10.. change places
+      {20, 21, 8, GX_SMART, CRect(0, 144, 640, 480)},   // rows 8.. change places
+      {10, 12, 20, GX_INVALIDATE, CRect()},              // asked for in full
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.nFrom);
+    grid.Clear();
+    ASSERT_TRUE(grid.MoveRows(c.nFrom, c.nTo, c.nDest, c.flags));
+    if (c.band.IsRectEmpty()) {
+      EXPECT_TRUE(grid.WholeGridInvalidated());
+    } else {
+      EXPECT_TRUE(grid.Invalidated(c.band));
+      EXPECT_FALSE(grid.WholeGridInvalidated());
+    }
+  }
+  // A block moved into the frozen rows redraws everything.
+  grid.SetFrozenRows(3, 0);
+  grid.Clear();
+  ASSERT_TRUE(grid.MoveRows(10, 10, 2, GX_SMART));
+  EXPECT_TRUE(grid.WholeGridInvalidated());
+}
+
 TEST_F(OptimizedUpdateTest, WithoutTheFeatureEveryChangeRedrawsTheWholeGrid) {
   grid.SetOptimizedUpdateImp(nullptr);
   grid.SetTopRow(40);
