@@ -193,8 +193,8 @@ void CGXGridOptimizedUpdateImp::Changed(CGXGridCore* pGrid, GXAxis a, ROWCOL nFr
       if (nCur >= nFrom && nCur <= nTo && pControl != nullptr && pControl->IsActive())
         pControl->HideWindowForUpdate();
     }
-    // Only one run of lines lies on the screen in one piece: all frozen, or all scrolled.
-    const BOOL bOnePiece = nTo <= nFrozen || nFrom >= nOrigin;
+    // Only a run of lines that lies together on the screen is scrolled: all frozen, or all scrolled.
+    const BOOL bTogether = nTo <= nFrozen || nFrom >= nOrigin;
     const ROWCOL nFirst = nFrom <= nFrozen ? nFrom : std::max(nFrom, nOrigin);
     const int nEdge = (a == gxRowAxis ? grid.top : grid.left) +
                       (nFirst <= nFrozen ? (int)pGrid->SumLineSizes(a, 0, nFirst - 1)
@@ -203,7 +203,7 @@ void CGXGridOptimizedUpdateImp::Changed(CGXGridCore* pGrid, GXAxis a, ROWCOL nFr
                                                                  : 0));
     const int nVisible = nEnd - nEdge;
     BOOL bDone = FALSE;
-    if (!(flags & 1) && pOld != nullptr && bOnePiece && nVisible > 0) {
+    if (!(flags & 1) && pOld != nullptr && bTogether && nVisible > 0) {
       LONG nOldSum = 0;
       for (ROWCOL n = nFirst; n <= nTo && nOldSum < nVisible; ++n)
         nOldSum += std::max(0, pOld[n - nFrom]);
