@@ -29,6 +29,10 @@ IMPLEMENT_DYNAMIC(CGXSetFrozenColsCmd, CGXCommand)
 IMPLEMENT_DYNAMIC(CGXChangeStylesMapCmd, CGXCommand)
 IMPLEMENT_DYNAMIC(CGXChangePropertiesCmd, CGXCommand)
 IMPLEMENT_DYNAMIC(CGXChangeBaseStyleCmd, CGXCommand)
+IMPLEMENT_DYNAMIC(CGXMoveDataRowsCmd, CGXCommand)
+IMPLEMENT_DYNAMIC(CGXMoveDataColsCmd, CGXCommand)
+IMPLEMENT_DYNAMIC(CGXSetRangeNameCmd, CGXCommand)
+IMPLEMENT_DYNAMIC(CGXDeleteRangeNameCmd, CGXCommand)
 
 // Every command hands the engine this update flag.
 static const UINT kCommandFlags = GX_UPDATENOW;
@@ -83,6 +87,10 @@ GX_COMMAND_TEXT(CGXSetFrozenRowsCmd, 20169)
 GX_COMMAND_TEXT(CGXSetFrozenColsCmd, 20168)
 GX_COMMAND_TEXT(CGXChangeStylesMapCmd, 20185)
 GX_COMMAND_TEXT(CGXChangePropertiesCmd, 20186)
+GX_COMMAND_TEXT(CGXMoveDataRowsCmd, 20181)
+GX_COMMAND_TEXT(CGXMoveDataColsCmd, 20182)
+GX_COMMAND_TEXT(CGXSetRangeNameCmd, 20188)
+GX_COMMAND_TEXT(CGXDeleteRangeNameCmd, 20189)
 
 BOOL CGXSetRowHeightCmd::Execute(CGXGridCore* pGrid, int nMode) {
   return pGrid->SetRowHeights(m_nFrom, m_nTo, 0, m_pOld, kCommandFlags, nMode);
@@ -164,6 +172,26 @@ BOOL CGXChangePropertiesCmd::Execute(CGXGridCore* pGrid, int nMode) {
 
 BOOL CGXChangeBaseStyleCmd::Execute(CGXGridCore* pGrid, int nMode) {
   return m_pOld != nullptr && pGrid->ChangeBaseStyle(m_nId, *m_pOld, CGXStyle::modeCopy, kCommandFlags, nMode);
+}
+
+BOOL CGXMoveDataRowsCmd::Execute(CGXGridCore* pGrid, int nMode) {
+  return m_pOrder != nullptr && pGrid->MoveDataRows(m_range, *m_pOrder, kCommandFlags, nMode);
+}
+
+BOOL CGXMoveDataColsCmd::Execute(CGXGridCore* pGrid, int nMode) {
+  return m_pOrder != nullptr && pGrid->MoveDataCols(m_range, *m_pOrder, kCommandFlags, nMode);
+}
+
+BOOL CGXSetRangeNameCmd::Execute(CGXGridCore* pGrid, int nMode) {
+  if (m_bHadRange)
+    return pGrid->SetRangeName(m_sName, m_range, nullptr, kCommandFlags, nMode);
+  return pGrid->DeleteRangeName(m_sName, kCommandFlags, nMode);
+}
+
+BOOL CGXDeleteRangeNameCmd::Execute(CGXGridCore* pGrid, int nMode) {
+  CObject* pObject = m_pObject;
+  m_pObject = nullptr;
+  return pGrid->SetRangeName(m_sName, m_range, pObject, kCommandFlags, nMode);
 }
 
 // --- the block ----------------------------------------------------------------------------------------

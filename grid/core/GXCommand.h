@@ -135,6 +135,15 @@ class CGXCopyCmd : public CGXCommand {
 using CGXStylesMapCopyCmd = CGXCopyCmd<CGXStylesMap>;
 using CGXPropertiesCopyCmd = CGXCopyCmd<CGXProperties>;
 
+// A range and an order of its rows (columns): entry i is the offset of the line that goes to offset i.
+class CGXMoveDataCmd : public CGXCommand {
+ public:
+  CGXMoveDataCmd(const CGXCellRange& range, CDWordArray* pOrder) : m_range(range), m_pOrder(pOrder) {}
+  ~CGXMoveDataCmd() override { delete m_pOrder; }
+  CGXCellRange m_range;
+  CDWordArray* m_pOrder;  // owned
+};
+
 // A command class of one of the shapes: its own run-time class, the engine operation it calls and its
 // menu text (one per class, loaded on first use).
 #define GX_DECLARE_COMMAND(class_name, shape)             \
@@ -163,6 +172,8 @@ GX_DECLARE_COMMAND(CGXSetFrozenRowsCmd, CGXFrozenCmd)
 GX_DECLARE_COMMAND(CGXSetFrozenColsCmd, CGXFrozenCmd)
 GX_DECLARE_COMMAND(CGXChangeStylesMapCmd, CGXStylesMapCopyCmd)
 GX_DECLARE_COMMAND(CGXChangePropertiesCmd, CGXPropertiesCopyCmd)
+GX_DECLARE_COMMAND(CGXMoveDataRowsCmd, CGXMoveDataCmd)
+GX_DECLARE_COMMAND(CGXMoveDataColsCmd, CGXMoveDataCmd)
 
 #undef GX_DECLARE_COMMAND
 
@@ -204,6 +215,35 @@ class CGXChangeBaseStyleCmd : public CGXCopyCmd<CGXStyle> {
   CString GetDescription() const override { return m_sName; }
   CString m_sName;
   WORD m_nId;
+};
+
+// A range name set: undo puts the old range back, or deletes a name that had none.
+class CGXSetRangeNameCmd : public CGXCommand {
+  DECLARE_DYNAMIC(CGXSetRangeNameCmd)
+
+ public:
+  CGXSetRangeNameCmd(LPCTSTR pszName, BOOL bHadRange, const CGXCellRange& range)
+      : m_sName(pszName), m_bHadRange(bHadRange), m_range(range) {}
+  BOOL Execute(CGXGridCore* pGrid, int nMode) override;
+  CString GetDescription() const override;
+  CString m_sName;
+  BOOL m_bHadRange;
+  CGXCellRange m_range;
+};
+
+// A range name deleted: undo sets it again with its range and what it carried.
+class CGXDeleteRangeNameCmd : public CGXCommand {
+  DECLARE_DYNAMIC(CGXDeleteRangeNameCmd)
+
+ public:
+  CGXDeleteRangeNameCmd(LPCTSTR pszName, const CGXCellRange& range, CObject* pObject)
+      : m_sName(pszName), m_range(range), m_pObject(pObject) {}
+  ~CGXDeleteRangeNameCmd() override { delete m_pObject; }
+  BOOL Execute(CGXGridCore* pGrid, int nMode) override;
+  CString GetDescription() const override;
+  CString m_sName;
+  CGXCellRange m_range;
+  CObject* m_pObject;  // owned until executed
 };
 
 #endif  // GRID_CORE_GXCOMMAND_H

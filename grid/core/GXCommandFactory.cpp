@@ -94,6 +94,19 @@ CGXCommand* CGXCommandFactory::CreateChangeBaseStyleCmd(WORD nId, const CGXStyle
     delete pCopy;
   return pCmd;
 }
+CGXCommand* CGXCommandFactory::CreateMoveDataRowsCmd(const CGXCellRange& range, CDWordArray* pOrder) {
+  return new (std::nothrow) CGXMoveDataRowsCmd(range, pOrder);
+}
+CGXCommand* CGXCommandFactory::CreateMoveDataColsCmd(const CGXCellRange& range, CDWordArray* pOrder) {
+  return new (std::nothrow) CGXMoveDataColsCmd(range, pOrder);
+}
+CGXCommand* CGXCommandFactory::CreateSetRangeNameCmd(LPCTSTR pszName, BOOL bHadRange, const CGXCellRange& range) {
+  return new (std::nothrow) CGXSetRangeNameCmd(pszName, bHadRange, range);
+}
+CGXCommand* CGXCommandFactory::CreateDeleteRangeNameCmd(LPCTSTR pszName, const CGXCellRange& range,
+                                                        CObject* pObject) {
+  return new (std::nothrow) CGXDeleteRangeNameCmd(pszName, range, pObject);
+}
 
 // --- the data object's undo info ------------------------------------------------------------------------
 

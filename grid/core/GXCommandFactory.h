@@ -45,6 +45,11 @@ class CGXAbstractCommandFactory {
   virtual CGXCommand* CreateChangeStylesMapCmd(const CGXStylesMap& map) = 0;
   virtual CGXCommand* CreateChangePropertiesCmd(const CGXProperties& properties) = 0;
   virtual CGXCommand* CreateChangeBaseStyleCmd(WORD nId, const CGXStyle& style, LPCTSTR pszName) = 0;
+  // The order and the object are the command's once it is made; null leaves them with the caller.
+  virtual CGXCommand* CreateMoveDataRowsCmd(const CGXCellRange& range, CDWordArray* pOrder) = 0;
+  virtual CGXCommand* CreateMoveDataColsCmd(const CGXCellRange& range, CDWordArray* pOrder) = 0;
+  virtual CGXCommand* CreateSetRangeNameCmd(LPCTSTR pszName, BOOL bHadRange, const CGXCellRange& range) = 0;
+  virtual CGXCommand* CreateDeleteRangeNameCmd(LPCTSTR pszName, const CGXCellRange& range, CObject* pObject) = 0;
 
   virtual BOOL EnableDataUndo(CGXGridCore* pGrid, BOOL bEnable) = 0;
   virtual CObject* CreateDataUndoInfo(CGXGridCore* pGrid) = 0;
@@ -89,6 +94,10 @@ class CGXCommandFactory : public CGXAbstractCommandFactory {
   CGXCommand* CreateChangeStylesMapCmd(const CGXStylesMap& map) override;
   CGXCommand* CreateChangePropertiesCmd(const CGXProperties& properties) override;
   CGXCommand* CreateChangeBaseStyleCmd(WORD nId, const CGXStyle& style, LPCTSTR pszName) override;
+  CGXCommand* CreateMoveDataRowsCmd(const CGXCellRange& range, CDWordArray* pOrder) override;
+  CGXCommand* CreateMoveDataColsCmd(const CGXCellRange& range, CDWordArray* pOrder) override;
+  CGXCommand* CreateSetRangeNameCmd(LPCTSTR pszName, BOOL bHadRange, const CGXCellRange& range) override;
+  CGXCommand* CreateDeleteRangeNameCmd(LPCTSTR pszName, const CGXCellRange& range, CObject* pObject) override;
 
   BOOL EnableDataUndo(CGXGridCore* pGrid, BOOL bEnable) override;
   CObject* CreateDataUndoInfo(CGXGridCore* pGrid) override;

@@ -729,9 +729,10 @@ void CGXControl::DrawCellTip(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, vo
   (void)nRow, (void)nCol, (void)style, (void)pTipWnd;
 }
 
+// The grid's header-marks feature decides.
 BOOL CGXControl::GetMarkEditHeader(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
-  (void)nRow, (void)nCol, (void)style;
-  return FALSE;
+  (void)style;
+  return m_pGrid != nullptr && m_pGrid->IsHeaderCellMarked(this, nRow, nCol);
 }
 
 // --- children --------------------------------------------------------------------------------------

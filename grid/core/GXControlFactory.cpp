@@ -70,6 +70,8 @@ void CGXControlFactory::RegisterUserAttributes(CGXStylesMap* pStylesMap) {
 void CGXControlFactory::AttachGridFeatures(CGXGridCore* pGrid) {
   pGrid->AttachCommandFactory();
   pGrid->AttachFreezeMenuHelperImp();
+  pGrid->AttachOptimizedUpdateImp();
+  pGrid->AttachMarkEditHeaderImp();
   if (g_pfnAttachFeatures != nullptr)
     g_pfnAttachFeatures(pGrid);
 }

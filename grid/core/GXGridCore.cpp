@@ -24,6 +24,7 @@ CGXGridCore::~CGXGridCore() {
   SetUndoFeature(nullptr);
   delete m_pFreezeMenuHelperImp;
   FreeFeatureLibraryImps();
+  FreeEngineFeatureImps();
   GXGetAppState()->UnregisterGrid(this);
 }
 
@@ -377,6 +378,7 @@ BOOL CGXGridCore::HideLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, BOOL bHide, cons
   BYTE* pOld = nSpan != 0 ? new (std::nothrow) BYTE[nSpan] : nullptr;
   for (size_t i = 0; pOld != nullptr && i < nSpan; ++i)
     pOld[i] = (bRows ? IsRowHidden(nFrom + (ROWCOL)i) : IsColHidden(nFrom + (ROWCOL)i)) ? 1 : 0;
+  const std::vector<int> oldPixels = VisibleLineSizes(a, nFrom, nTo);
   BOOL bDone = TRUE;
   if (pHidden == nullptr) {
     bDone = SetHidden(hidden, nFrom, nTo, bHide);
@@ -388,7 +390,12 @@ BOOL CGXGridCore::HideLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, BOOL bHide, cons
     delete[] pOld;
     return FALSE;
   }
+  m_pOldLineSizes = oldPixels.data();
   NotifyLineSizesChanged(a, nFrom, nTo, flags);
+  m_pOldLineSizes = nullptr;
+  if (IsSendingHints())
+    bRows ? m_pUpdateHintImp->HintChangedRowHeights(this, nFrom, nTo, flags)
+          : m_pUpdateHintImp->HintChangedColWidths(this, nFrom, nTo, flags);
   if (pOld != nullptr) {
     CGXCommand* pCmd =
         bRows ? m_pUndoImp->CreateHideRowsCmd(nFrom, nTo, pOld) : m_pUndoImp->CreateHideColsCmd(nFrom, nTo, pOld);
@@ -517,6 +524,7 @@ BOOL CGXGridCore::SetLineSizes(GXAxis a, ROWCOL nFrom, ROWCOL nTo, int nSize, co
   if (nTo == 0 || nTo < nFrom)
     nTo = nFrom;
   LONG* pOld = IsRecordingUndo(nCmdMode) ? SaveStoredSizes(sizes, nFrom, nTo) : nullptr;
+  const std::vector<int> oldPixels = VisibleLineSizes(a, nFrom, nTo);
   BOOL bChanged = FALSE;
   if (pStored != nullptr) {
     RestoreStoredSizes(sizes, nFrom, nTo, pStored);
@@ -533,7 +541,12 @@ BOOL CGXGridCore::SetLineSizes(GXAxis a, ROWCOL nFrom, ROWCOL nTo, int nSize, co
     delete[] pOld;
     return FALSE;
   }
+  m_pOldLineSizes = oldPixels.data();
   NotifyLineSizesChanged(a, nFrom, nTo, flags);
+  m_pOldLineSizes = nullptr;
+  if (IsSendingHints())
+    bRows ? m_pUpdateHintImp->HintChangedRowHeights(this, nFrom, nTo, flags)
+          : m_pUpdateHintImp->HintChangedColWidths(this, nFrom, nTo, flags);
   if (pOld != nullptr) {
     CGXCommand* pCmd = bRows ? m_pUndoImp->CreateSetRowHeightCmd(nFrom, nTo, pOld)
                              : m_pUndoImp->CreateSetColWidthCmd(nFrom, nTo, pOld);
@@ -585,8 +598,29 @@ void CGXGridCore::AfterLineSizesChanged(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT
   const ROWCOL nCurrent = AxisCurrent(a);
   if (AxisSize(a, nFrom) == 0 && m_bActiveCell && nCurrent >= nFrom && nCurrent <= nTo)
     FlushCurrentCellEdit(TRUE);
-  if (m_pParam != nullptr && !m_pParam->m_bLockUpdate)
-    Redraw(flags);
+  if (m_pParam == nullptr || m_pParam->m_bLockUpdate)
+    return;
+  if (a == gxRowAxis)
+    UpdateChangedRowHeights(nFrom, nTo, m_pOldLineSizes, flags);
+  else
+    UpdateChangedColWidths(nFrom, nTo, m_pOldLineSizes, flags);
+}
+
+// The pixel sizes of lines from..to up to the first that starts below the grid rectangle (lines
+// scrolled out above count for nothing, the ones past the window are never looked at).
+std::vector<int> CGXGridCore::VisibleLineSizes(GXAxis a, ROWCOL nFrom, ROWCOL nTo) const {
+  std::vector<int> sizes;
+  const int nExtent = GridExtent(a);
+  const ROWCOL nFrozen = AxisFrozen(a), nOrigin = AxisOrigin(a);
+  LONG nSum = 0;
+  for (ROWCOL n = nFrom; n <= nTo && nSum <= nExtent; ++n) {
+    const BOOL bAbove = n > nFrozen && n < nOrigin;
+    sizes.push_back(bAbove ? 0 : AxisSize(a, n));
+    nSum += sizes.back();
+    if (n == nTo)
+      break;
+  }
+  return sizes;
 }
 
 void CGXGridCore::ComputeDefaultSizes() {
@@ -1012,6 +1046,8 @@ BOOL CGXGridCore::SetStyleRangeEx(const CGXCellRange& rangeIn, const CGXStyle* p
   SetModified(TRUE);
   UpdateStyleRange(range, flags);
   RecalcAfterChange(flags);
+  if (IsSendingHints())
+    m_pUpdateHintImp->HintUpdateStyleRange(this, range, flags);
   if (pOld != nullptr) {
     CGXCommand* pCmd = m_pUndoImp->CreateSetStyleRangeCmd(range, nType, pOld);
     if (pCmd == nullptr)
@@ -1060,6 +1096,8 @@ BOOL CGXGridCore::ChangeStylesMap(const CGXStylesMap& map, UINT flags, int nCmdM
   *m_pParam->GetStylesMap() = map;
   SetModified(TRUE);
   UpdateStylesMap(flags);
+  if (IsSendingHints())
+    m_pUpdateHintImp->HintUpdateStylesMap(this, flags);
   RecordCommand(pCmd, nCmdMode, 0, 0);
   return TRUE;
 }
@@ -1072,6 +1110,8 @@ BOOL CGXGridCore::ChangeProperties(const CGXProperties& properties, UINT flags, 
   *m_pParam->GetProperties() = properties;
   SetModified(TRUE);
   UpdateProperties(flags);
+  if (IsSendingHints())
+    m_pUpdateHintImp->HintUpdateProperties(this, flags);
   RecordCommand(pCmd, nCmdMode, 0, 0);
   return TRUE;
 }
@@ -1099,6 +1139,8 @@ BOOL CGXGridCore::ChangeBaseStyle(WORD nId, const CGXStyle& style, int nMode, UI
   pBase->MergeStyle(style, nMode);
   SetModified(TRUE);
   UpdateBaseStyle(nId, flags);
+  if (IsSendingHints())
+    m_pUpdateHintImp->HintUpdateBaseStyle(this, nId, flags);
   RecordCommand(pCmd, nCmdMode, 0, 0);
   return TRUE;
 }
@@ -1683,6 +1725,9 @@ BOOL CGXGridCore::InsertLines(GXAxis a, ROWCOL nAt, ROWCOL nCount, UINT flags, i
     UpdateInsertRows(nAt, nCount, flags);
   else
     UpdateInsertCols(nAt, nCount, flags);
+  if (IsSendingHints())
+    bRows ? m_pUpdateHintImp->HintInsertedRows(this, nAt, nCount, flags)
+          : m_pUpdateHintImp->HintInsertedCols(this, nAt, nCount, flags);
   if (bRecord)
     RecordCommand(bRows ? m_pUndoImp->CreateRemoveRowsCmd(nAt, nAt + nCount - 1)
                         : m_pUndoImp->CreateRemoveColsCmd(nAt, nAt + nCount - 1),
@@ -1734,6 +1779,7 @@ BOOL CGXGridCore::RemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags, in
   if (nCmdMode == gxDo)
     BeginTrans(GXGetAppState()->m_sText[bRows ? gxTextRemovingRows : gxTextRemovingCols]);
   const BOOL bPrevDataUndo = m_pUndoImp != nullptr ? m_pUndoImp->EnableDataUndo(this, bRecord) : FALSE;
+  const std::vector<int> oldPixels = VisibleLineSizes(a, nFrom, nTo);
   const BOOL bStored = bRows ? StoreRemoveRows(nFrom, nTo) : StoreRemoveCols(nFrom, nTo);
   if (m_pUndoImp != nullptr)
     m_pUndoImp->EnableDataUndo(this, bPrevDataUndo);
@@ -1747,10 +1793,15 @@ BOOL CGXGridCore::RemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags, in
       Rollback();
     return FALSE;
   }
+  m_pOldLineSizes = oldPixels.data();
   if (bRows)
     UpdateRemoveRows(nFrom, nTo, flags);
   else
     UpdateRemoveCols(nFrom, nTo, flags);
+  m_pOldLineSizes = nullptr;
+  if (IsSendingHints())
+    bRows ? m_pUpdateHintImp->HintRemovedRows(this, nFrom, nTo, flags)
+          : m_pUpdateHintImp->HintRemovedCols(this, nFrom, nTo, flags);
   if (bRecord) {
     // The data object's undo info rides behind the saved cells.
     if (CObject* pInfo = m_pUndoImp->CreateDataUndoInfo(this)) {
@@ -1795,6 +1846,9 @@ BOOL CGXGridCore::MoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UI
     UpdateMoveRows(nFrom, nTo, nDest, flags);
   else
     UpdateMoveCols(nFrom, nTo, nDest, flags);
+  if (IsSendingHints())
+    bRows ? m_pUpdateHintImp->HintMoveRows(this, nFrom, nTo, nDest, flags & 7)
+          : m_pUpdateHintImp->HintMoveCols(this, nFrom, nTo, nDest, flags & 7);
   const ROWCOL nDestEnd = nDest + (nTo - nFrom);
   if (IsRecordingUndo(nCmdMode))
     RecordCommand(bRows ? m_pUndoImp->CreateMoveRowsCmd(nDest, nDestEnd, nFrom)
@@ -1818,11 +1872,17 @@ void CGXGridCore::UpdateInsertLines(GXAxis a, ROWCOL nAt, ROWCOL nCount, UINT fl
     nCurrent += nCount;
     SyncCurrentLine(a);
   }
-  ROWCOL& nOrigin = AxisOrigin(a);
-  if (nOrigin == AxisFrozen(a))
-    ++nOrigin;
-  if (!m_pParam->m_bLockUpdate)
-    Redraw(flags);
+  if (m_pOptimizedUpdateImp == nullptr) {
+    ROWCOL& nOrigin = AxisOrigin(a);
+    if (nOrigin == AxisFrozen(a))
+      ++nOrigin;
+  }
+  if (!m_pParam->m_bLockUpdate) {
+    if (a == gxRowAxis)
+      UpdateInsertedRows(nAt, nCount, flags);
+    else
+      UpdateInsertedCols(nAt, nCount, flags);
+  }
 }
 
 void CGXGridCore::UpdateRemoveRows(ROWCOL nFrom, ROWCOL nTo, UINT flags) {
@@ -1846,10 +1906,16 @@ void CGXGridCore::UpdateRemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT fla
       SyncCurrentLine(a);
     }
   }
-  ROWCOL& nOrigin = AxisOrigin(a);
-  nOrigin = std::max(std::min(nOrigin, std::max<ROWCOL>(AxisCount(a), 1)), AxisFrozen(a) + 1);
-  if (!m_pParam->m_bLockUpdate)
-    Redraw(flags);
+  if (m_pOptimizedUpdateImp == nullptr) {
+    ROWCOL& nOrigin = AxisOrigin(a);
+    nOrigin = std::max(std::min(nOrigin, std::max<ROWCOL>(AxisCount(a), 1)), AxisFrozen(a) + 1);
+  }
+  if (!m_pParam->m_bLockUpdate) {
+    if (a == gxRowAxis)
+      UpdateRemovedRows(nFrom, nTo, m_pOldLineSizes, flags);
+    else
+      UpdateRemovedCols(nFrom, nTo, m_pOldLineSizes, flags);
+  }
 }
 
 namespace {
@@ -1883,8 +1949,38 @@ void CGXGridCore::UpdateMoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDe
     nCurrent = MovedRow(nCurrent, nFrom, nTo, nDest);
     SyncCurrentLine(a);
   }
-  if (!m_pParam->m_bLockUpdate)
+  if (m_pParam->m_bLockUpdate)
+    return;
+  // Only the lines from the first one that moved on change their place: that band is painted again,
+  // unless frozen lines or spanned cells move (or a full redraw is asked for).
+  const ROWCOL nFrozen = AxisFrozen(a);
+  const ROWCOL nPlace = nDest > nFrom ? nDest + (nTo - nFrom + 1) : nDest;
+  const ROWCOL nFirst = std::min(nFrom, nDest);
+  const BOOL bFrozen = (nFrom != 0 && nFrom <= nFrozen) || (nTo != 0 && nTo <= nFrozen) ||
+                       (nPlace != 0 && nPlace <= nFrozen) || (nDest != 0 && nDest <= nFrozen);
+  if ((flags & GX_INVALIDATE) || bFrozen || m_pParam->m_nFloatCellsMode != 0 || m_pParam->m_nMergeCellsMode != 0 ||
+      !(flags & (GX_UPDATENOW | GX_SMART))) {
     Redraw(flags);
+    return;
+  }
+  FreeObjectCache();
+  const ROWCOL nOrigin = AxisOrigin(a);
+  const CRect grid = GetGridRect();
+  CRect band = grid;
+  if (nFirst > nOrigin) {
+    const int nStart = (a == gxRowAxis ? grid.top : grid.left) + (int)SumLineSizes(a, 0, nFrozen) +
+                       (int)SumLineSizes(a, nOrigin, nFirst - 1, GridExtent(a) + 1);
+    (a == gxRowAxis ? band.top : band.left) = std::min(nStart, a == gxRowAxis ? (int)grid.bottom : (int)grid.right);
+  }
+  if (!band.IsRectEmpty())
+    WndInvalidateRect(&band, TRUE);
+  if (flags & GX_UPDATENOW)
+    WndUpdateWindow();
+  UpdateScrollState(!(flags & GX_UPDATENOW), FALSE);
+  if (a == gxRowAxis ? m_pParam->m_bRepaintRowHeaders : m_pParam->m_bRepaintColHeaders) {
+    const ROWCOL nCount = AxisCount(a);
+    RedrawRowCol(a == gxRowAxis ? CGXCellRange(nFirst, 0, nCount, 0) : CGXCellRange(0, nFirst, 0, nCount), flags);
+  }
 }
 
 // The parameter object and the cell's control follow the current cell the engine moved along the axis.

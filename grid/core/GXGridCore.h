@@ -10,6 +10,7 @@
 
 #include "GXCommandFactory.h"
 #include "GXControl.h"
+#include "GXGridEngineFeatureImps.h"
 #include "GXGridFeatureImps.h"
 #include "GXGridParam.h"
 #include "GXStyleComposer.h"
@@ -32,6 +33,15 @@ class CGXGridSurface : public CGXTextMeasurer {
   virtual void DrawTextLine(int x, int y, LPCTSTR psz, int nLength, DWORD rgb, const CRect& clip) = 0;
   // Selects the font of a style scaled by the zoom percentage.
   virtual void SelectFont(const CGXFont& font, int nZoom) = 0;
+  // A cell's interior and one side of its border (strip: the side's band of the cell, nSide a
+  // CGXStyle side); without brushes and pens of their own they are solid fills.
+  virtual void FillInterior(const CRect& rect, const CGXInteriorFill& interior) {
+    FillRect(rect, interior.GetColor() & 0xFFFFFF);
+  }
+  virtual void DrawBorderLine(const CGXBorderLine& line, const CRect& strip, int nSide) {
+    (void)nSide;
+    FillRect(strip, line.GetColor() & 0xFFFFFF);
+  }
 };
 
 // Window-system numbers the engine reads, so that the portable engine takes real messages.
@@ -117,6 +127,9 @@ enum { GX_SBALWAYS = 1, GX_SBAUTOMATIC = 2, GX_SBDISABLE = 4, GX_SBPROPORTIONAL 
 enum GXAxis { gxRowAxis, gxColAxis };
 
 class CGXGridCore {
+  // The repaint after rows or columns changed keeps the origin where the contents stay in view.
+  friend class CGXGridOptimizedUpdateImp;
+
  public:
   CGXGridCore(void* pGridWnd = nullptr, void* pDocument = nullptr, BOOL bFlag = FALSE);
   virtual ~CGXGridCore();
@@ -407,6 +420,10 @@ class CGXGridCore {
   virtual CGXStyle* CreateStyle();
   virtual void RecycleStyle(CGXStyle* pStyle);
   virtual void FreeObjectCache();
+  // The window's drawing objects (fonts, brushes, pens), freed with the style cache unless kept.
+  virtual void FreeGdiObjects() {}
+  BOOL m_bKeepGdiObjects = FALSE;
+  BOOL IsDrawing() const { return m_nDrawDepth > 0; }
   // While any is nonzero, a release keeps the styles of these rows and columns and of the current cell.
   void SetKeepRanges(ROWCOL nRow, ROWCOL nCol, ROWCOL nRow2, ROWCOL nCol2);
   size_t GetRecycledStyleCount() const { return m_recyclePool.size(); }
@@ -494,6 +511,78 @@ class CGXGridCore {
   virtual BOOL CanUnfreezeRows();
   virtual void FreezeRows();
   virtual void UnfreezeRows();
+  // --- engine features: optimised update, header marks, update hints, range names, drag selection
+  // (GXGridEngineFeatureImps.h). The engine owns what it is given and frees a
+  // replaced one; each forwarder answers 0, or does nothing, without its feature.
+  void AttachOptimizedUpdateImp();
+  void AttachMarkEditHeaderImp();
+  void SetOptimizedUpdateImp(CGXAbstractGridOptimizedUpdateImp* pImp);
+  CGXAbstractGridOptimizedUpdateImp* GetOptimizedUpdateImp() const { return m_pOptimizedUpdateImp; }
+  void SetMarkEditHeaderImp(CGXAbstractGridMarkEditHeaderImp* pImp);
+  CGXAbstractGridMarkEditHeaderImp* GetMarkEditHeaderImp() const { return m_pMarkEditHeaderImp; }
+  void SetUpdateHintImp(CGXAbstractGridUpdateHintImp* pImp);
+  CGXAbstractGridUpdateHintImp* GetUpdateHintImp() const { return m_pUpdateHintImp; }
+  void SetRangeNameImp(CGXAbstractGridRangeNameImp* pImp);
+  void SetUserDragSelectRangeImp(CGXAbstractGridUserDragSelectRangeImp* pImp);
+  void FreeEngineFeatureImps();
+  // Repaints after rows or columns changed: through the optimised-update feature, else the whole
+  // grid. Old sizes in pixels (null: not known). With bHint the other views are told.
+  virtual void UpdateInsertedRows(ROWCOL nRow, ROWCOL nCount, UINT flags, BOOL bHint = FALSE);
+  virtual void UpdateInsertedCols(ROWCOL nCol, ROWCOL nCount, UINT flags, BOOL bHint = FALSE);
+  virtual void UpdateRemovedRows(ROWCOL nFrom, ROWCOL nTo, const int* pOldHeights, UINT flags, BOOL bHint = FALSE);
+  virtual void UpdateRemovedCols(ROWCOL nFrom, ROWCOL nTo, const int* pOldWidths, UINT flags, BOOL bHint = FALSE);
+  virtual void UpdateChangedRowHeights(ROWCOL nFrom, ROWCOL nTo, const int* pOldHeights, UINT flags,
+                                       BOOL bHint = FALSE);
+  virtual void UpdateChangedColWidths(ROWCOL nFrom, ROWCOL nTo, const int* pOldWidths, UINT flags,
+                                      BOOL bHint = FALSE);
+  // Header marks: the current cell moved to (or from) the cell; which 0 both headers, 1 the
+  // column's, 2 the row's.
+  virtual void MarkEditHeader(ROWCOL nRow, ROWCOL nCol, int nWhich = 0, UINT flags = GX_INVALIDATE);
+  BOOL IsHeaderCellMarked(CGXControl* pControl, ROWCOL nRow, ROWCOL nCol);
+  // Whether a row (kind 1) or column (kind 2) boundary is being dragged, and which; kind 0 none.
+  void GetUserResizeState(int& nKind, ROWCOL& nIndex) const;
+  // Widens a range over the covered cells it meets.
+  void ExpandToSpannedCells(CGXCellRange& range) const;
+  // Set around the invalidations that header marks make.
+  BOOL m_bInvalidatingHeaders = FALSE;
+  // Update hints: sent only while the switch is set, each carrying the hint group.
+  BOOL m_bHintsEnabled = TRUE;
+  DWORD m_nHintGroup = 0xFFFFFFFF;
+  // Passes a hint to the document's views (a window grid overrides it; without a document nothing).
+  virtual void UpdateAllViews(void* pSender, LPARAM lHint, CObject* pHint);
+  BOOL SendUpdateHint(CObject* pHint);
+  BOOL IsSendingHints() const { return m_bHintsEnabled && m_pUpdateHintImp != nullptr; }
+  // Range names (no feature in this library: each answers 0).
+  virtual BOOL SetRangeName(LPCTSTR pszName, const CGXCellRange& range, CObject* pObject = nullptr,
+                            UINT flags = GX_UPDATENOW, int nCmdMode = gxDo);
+  virtual BOOL RangeNameOperation(LPCTSTR pszName, CGXCellRange* pRange);
+  virtual BOOL DeleteRangeName(LPCTSTR pszName, UINT flags = GX_UPDATENOW, int nCmdMode = gxDo);
+  // Dragging the selection: forwarded; the Can* hooks are the engine's own.
+  virtual BOOL OnSelDragStart(ROWCOL nRow, ROWCOL nCol);
+  virtual BOOL OnSelDragMove(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol);
+  virtual BOOL OnSelDragDrop(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol);
+  virtual void OnSelDragCancel();
+  virtual BOOL CanSelectDragRows(ROWCOL nRow, ROWCOL nCol);
+  virtual BOOL CanSelectDragCols(ROWCOL nRow, ROWCOL nCol);
+  virtual BOOL CanSelectDragStart(ROWCOL nRow, ROWCOL nCol) { return (void)nRow, (void)nCol, TRUE; }
+  virtual BOOL CanSelectDragMove(ROWCOL nRow, ROWCOL nCol) { return (void)nRow, (void)nCol, TRUE; }
+  virtual BOOL CanSelectDragDrop(ROWCOL nRow, ROWCOL nCol) { return (void)nRow, (void)nCol, TRUE; }
+  virtual BOOL CanSelectDragCancel() { return TRUE; }
+  // Reorders whole rows (columns) of a range by the sort feature; entry i of the order is the
+  // offset of the line that goes to offset i. 0 without the feature.
+  virtual BOOL MoveDataRows(const CGXCellRange& range, const CDWordArray& order, UINT flags = GX_UPDATENOW,
+                            int nCmdMode = gxDo);
+  virtual BOOL MoveDataCols(const CGXCellRange& range, const CDWordArray& order, UINT flags = GX_UPDATENOW,
+                            int nCmdMode = gxDo);
+
+ private:
+  CGXAbstractGridOptimizedUpdateImp* m_pOptimizedUpdateImp = nullptr;          // owned
+  CGXAbstractGridMarkEditHeaderImp* m_pMarkEditHeaderImp = nullptr;            // owned
+  CGXAbstractGridUpdateHintImp* m_pUpdateHintImp = nullptr;                    // owned
+  CGXAbstractGridRangeNameImp* m_pRangeNameImp = nullptr;                      // owned
+  CGXAbstractGridUserDragSelectRangeImp* m_pUserDragSelectRangeImp = nullptr;  // owned
+
+ public:
   // --- feature library: sorting, find and replace, resize to fit ------------------------------------
   // Each forwarder hands the call to its feature with this engine first; without the feature it
   // answers FALSE (or does nothing). The engine owns what it is given and frees a replaced one.
@@ -675,6 +764,10 @@ class CGXGridCore {
   BOOL MoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags, int nCmdMode);
   void UpdateInsertLines(GXAxis a, ROWCOL nAt, ROWCOL nCount, UINT flags);
   void UpdateRemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags);
+  std::vector<int> VisibleLineSizes(GXAxis a, ROWCOL nFrom, ROWCOL nTo) const;
+  // The old pixel sizes of the lines being resized or removed, from the change to its repaint (null
+  // when the repaint comes from elsewhere, a hint of another view).
+  const int* m_pOldLineSizes = nullptr;
   void UpdateMoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags);
   void SyncCurrentLine(GXAxis a);
   LONG PixelsToStored(int nPixels, int nUnit) const;

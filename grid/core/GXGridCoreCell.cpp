@@ -179,9 +179,13 @@ BOOL CGXGridCore::ChangeCurrentCell(ROWCOL nRow, ROWCOL nCol, UINT flags) {
     if ((flags & 0x10) && !IsReadOnly() && OnStartEditing(nRow, nCol))
       pNew->SetActive(TRUE);
   }
-  if (bOld && !bSame)
+  if (bOld && !bSame) {
     RedrawRowCol(CGXCellRange(nOldRow, nOldCol, nOldRow, nOldCol));
+    MarkEditHeader(nOldRow, nOldCol, 0, flags);
+  }
   RedrawRowCol(CGXCellRange(nRow, nCol, nRow, nCol));
+  if (!bSame)
+    MarkEditHeader(nRow, nCol, 0, flags);
   if (flags & 0x08)
     ScrollCellInView(nRow, nCol, flags & ~GX_UPDATENOW);
   if (flags & 0x06)

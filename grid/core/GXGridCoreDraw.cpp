@@ -102,12 +102,22 @@ void CGXGridCore::DrawCell(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
   const BOOL bHorzLines =
       m_pParam == nullptr || m_pParam->GetProperties() == nullptr || m_pParam->GetProperties()->m_bHorizontalLines;
   if (nRow <= hr || nCol <= hc) {
+    // The headers of the current cell's row and column lie flat; the others stand raised.
+    CGXControl* pHeaderControl = GetRegisteredControl(style);
+    const BOOL bMarked = pHeaderControl != nullptr && pHeaderControl->GetMarkEditHeader(nRow, nCol, style);
     surface.FillRect(rect, SysColor(kColorBtnFace));
-    surface.FillRect(CRect(rect.left, rect.top, rect.right - 1, rect.top + 1), SysColor(kColorBtnHighlight));
-    surface.FillRect(CRect(rect.left, rect.top, rect.left + 1, rect.bottom - 1), SysColor(kColorBtnHighlight));
-    surface.FillRect(CRect(rect.left, rect.bottom - 1, rect.right, rect.bottom), SysColor(kColorBtnShadow));
-    surface.FillRect(CRect(rect.right - 1, rect.top, rect.right, rect.bottom), SysColor(kColorBtnShadow));
-    inner.DeflateRect(1, 1);
+    if (bMarked) {
+      surface.FillRect(CRect(rect.left, rect.bottom - 1, rect.right, rect.bottom), 0);
+      surface.FillRect(CRect(rect.right - 1, rect.top, rect.right, rect.bottom), 0);
+      inner.DeflateRect(1, 1);
+      inner.OffsetRect(1, 1);
+    } else {
+      surface.FillRect(CRect(rect.left, rect.top, rect.right - 1, rect.top + 1), SysColor(kColorBtnHighlight));
+      surface.FillRect(CRect(rect.left, rect.top, rect.left + 1, rect.bottom - 1), SysColor(kColorBtnHighlight));
+      surface.FillRect(CRect(rect.left, rect.bottom - 1, rect.right, rect.bottom), SysColor(kColorBtnShadow));
+      surface.FillRect(CRect(rect.right - 1, rect.top, rect.right, rect.bottom), SysColor(kColorBtnShadow));
+      inner.DeflateRect(1, 1);
+    }
     CGXStyle header(style);
     if (!header.GetInclude(CGXStyle::gxHAlign))
       header.SetHAlign(1);
@@ -127,9 +137,10 @@ void CGXGridCore::DrawCell(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
     surface.FillRect(CRect(inner.right, rect.top, rect.right, rect.bottom), gridColor);
   if (bHorzLines)
     surface.FillRect(CRect(rect.left, inner.bottom, rect.right, rect.bottom), gridColor);
-  const DWORD back =
-      style.GetInclude(CGXStyle::gxInterior) ? style.GetInterior().GetColor() & 0xFFFFFF : SysColor(kColorWindow);
-  surface.FillRect(inner, back);
+  if (style.GetInclude(CGXStyle::gxInterior))
+    surface.FillInterior(inner, style.GetInterior());
+  else
+    surface.FillRect(inner, SysColor(kColorWindow));
   if (style.GetInclude(CGXStyle::gxBorders)) {
     for (int nSide = 0; nSide < 4; ++nSide) {
       const CGXBorderLine line = style.GetBorders(nSide);
@@ -151,7 +162,7 @@ void CGXGridCore::DrawCell(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
           strip.left = strip.right - w;
           break;
       }
-      surface.FillRect(strip, line.GetColor() & 0xFFFFFF);
+      surface.DrawBorderLine(line, strip, nSide);
     }
   }
   CGXControl* pControl = (m_bActiveCell && nRow == m_nCurrentRow && nCol == m_nCurrentCol)
@@ -359,6 +370,8 @@ void CGXGridCore::SetKeepRanges(ROWCOL nRow, ROWCOL nCol, ROWCOL nRow2, ROWCOL n
 void CGXGridCore::FreeObjectCache() {
   if (m_nDrawDepth > 0)
     return;
+  if (!m_bKeepGdiObjects)
+    FreeGdiObjects();
   const BOOL bKeep = m_nKeep[0] != 0 || m_nKeep[1] != 0 || m_nKeep[2] != 0 || m_nKeep[3] != 0;
   for (auto it = m_styleCache.begin(); it != m_styleCache.end();) {
     const ROWCOL nRow = it->first.first, nCol = it->first.second;

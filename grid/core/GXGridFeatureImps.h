@@ -18,6 +18,15 @@ class CGXAbstractGridSortImp {
   virtual ~CGXAbstractGridSortImp() = default;
   virtual void SortRows(CGXGridCore* pGrid, CGXCellRange range, CGXSortInfoArray& keys, UINT flags) = 0;
   virtual void SortCols(CGXGridCore* pGrid, CGXCellRange range, CGXSortInfoArray& keys, UINT flags) = 0;
+  // Applies an order to the rows (columns) of a range and records its reverse in this command mode.
+  virtual BOOL MoveSortedRows(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order, UINT flags,
+                              int nCmdMode) {
+    return (void)pGrid, (void)range, (void)order, (void)flags, (void)nCmdMode, FALSE;
+  }
+  virtual BOOL MoveSortedCols(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order, UINT flags,
+                              int nCmdMode) {
+    return (void)pGrid, (void)range, (void)order, (void)flags, (void)nCmdMode, FALSE;
+  }
 };
 
 class CGXAbstractGridFindReplaceImp {

@@ -135,6 +135,9 @@ class CGXGridParam : public CObject {
   LONG m_nDefaultRowHeight = 1200;
   LONG m_nDefaultColWidth = 10000;
   BOOL m_bLockUpdate = FALSE;
+  // The header cells behind an inserted or removed block are drawn again (their numbers change).
+  BOOL m_bRepaintRowHeaders = TRUE;
+  BOOL m_bRepaintColHeaders = TRUE;
   BOOL m_bGridLinesRightBottom = FALSE;
   WORD m_nGridLineStyle = 0;
   BOOL m_bSelectionFollowsCurrentCell = FALSE;

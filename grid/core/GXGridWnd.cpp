@@ -1,6 +1,7 @@
 // The grid window and its device-context surface.
 #include "GXGridWnd.h"
 
+#include "GXCellTipWnd.h"
 #include "GXGridState.h"
 #include "GXPlugin.h"
 
@@ -8,14 +9,20 @@
 
 // --- surface ----------------------------------------------------------------------------------------
 
-CGXGdiSurface::CGXGdiSurface(HDC hDC, std::map<std::string, HFONT>* pFonts) : m_hDC(hDC), m_pFonts(pFonts) {
+CGXGdiSurface::CGXGdiSurface(HDC hDC, CGXGridWnd* pGrid) : m_hDC(hDC), m_pGrid(pGrid) {
   m_nOldBkMode = ::SetBkMode(m_hDC, TRANSPARENT);
 }
 
 CGXGdiSurface::~CGXGdiSurface() {
+  RestoreFont();
+  ::SetBkMode(m_hDC, m_nOldBkMode);
+}
+
+void CGXGdiSurface::RestoreFont() {
   if (m_hOldFont != nullptr)
     ::SelectObject(m_hDC, m_hOldFont);
-  ::SetBkMode(m_hDC, m_nOldBkMode);
+  m_hOldFont = nullptr;
+  m_bMetricsValid = FALSE;
 }
 
 CSize CGXGdiSurface::GetTextExtent(LPCTSTR psz, int nLength) {
@@ -67,17 +74,9 @@ void CGXGdiSurface::DrawTextLine(int x, int y, LPCTSTR psz, int nLength, DWORD r
 }
 
 void CGXGdiSurface::SelectFont(const CGXFont& font, int nZoom) {
-  const GXLOGFONT lf = font.GetLogFontZoomed(nZoom);
-  const std::string key(reinterpret_cast<const char*>(&lf), sizeof lf);
-  HFONT& hFont = (*m_pFonts)[key];
-  if (hFont == nullptr) {
-    LOGFONTA l;
-    static_assert(sizeof l == sizeof lf, "the grid's LOGFONT is the platform's");
-    std::memcpy(&l, &lf, sizeof l);
-    hFont = ::CreateFontIndirectA(&l);
-    if (hFont == nullptr)
-      return;
-  }
+  HFONT hFont = m_pGrid->LookupFont(font, nZoom);
+  if (hFont == nullptr)
+    return;
   HGDIOBJ hOld = ::SelectObject(m_hDC, hFont);
   if (m_hOldFont == nullptr)
     m_hOldFont = hOld;
@@ -91,20 +90,17 @@ IMPLEMENT_DYNCREATE(CGXGridWnd, CWnd)
 CGXGridWnd::CGXGridWnd() : CGXGridCore(nullptr, nullptr, FALSE) { m_pGridWnd = this; }
 
 CGXGridWnd::~CGXGridWnd() {
+  FreeCellTip();
   for (int i = 0; i < m_plugins.GetSize(); ++i)
     delete static_cast<CGXPluginComponent*>(m_plugins[i]);
   m_plugins.RemoveAll();
   delete m_pMeasureSurface;
+  m_pMeasureSurface = nullptr;
   if (m_hMeasureDC != nullptr)
     ::DeleteDC(m_hMeasureDC);
-  FreeFonts();
-}
-
-void CGXGridWnd::FreeFonts() {
-  for (auto& entry : m_fonts)
-    if (entry.second != nullptr)
-      ::DeleteObject(entry.second);
-  m_fonts.clear();
+  m_hMeasureDC = nullptr;
+  ReleaseGridDC();
+  FreeGdiObjects();
 }
 
 void CGXGridWnd::SetUpGrid() {
@@ -118,8 +114,13 @@ void CGXGridWnd::SetUpGrid() {
 }
 
 void CGXGridWnd::DrawGrid(HDC hDC, const CRect& clip) {
-  CGXGdiSurface surface(hDC, &m_fonts);
-  OnGridDraw(surface, clip);
+  const HDC hOuter = m_hPaintDC;
+  m_hPaintDC = hDC;
+  {
+    CGXGdiSurface surface(hDC, this);
+    OnGridDraw(surface, clip);
+  }
+  m_hPaintDC = hOuter;
 }
 
 void CGXGridWnd::PostNcDestroy() {
@@ -174,10 +175,13 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
     case WM_SYSCHAR:
+      if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
+        HideCellTip();
       if (IsInitialized() && DispatchGridKeys(message, (UINT)wParam, LOWORD(lParam), HIWORD(lParam)))
         return 0;
       break;
     case WM_LBUTTONDOWN: {
+      HideCellTip();
       HWND hFocus = ::GetFocus();
       if (hFocus != m_hWnd && !::IsChild(m_hWnd, hFocus))
         ::SetFocus(m_hWnd);
@@ -185,7 +189,12 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       break;
     }
+    case WM_MOUSELEAVE:
+      HideCellTip();
+      break;
     case WM_MOUSEMOVE:
+      if (IsInitialized())
+        UpdateCellTip((UINT)wParam, CPoint((short)LOWORD(lParam), (short)HIWORD(lParam)));
       if (IsInitialized() && HandleMouseMove((UINT)wParam, CPoint((short)LOWORD(lParam), (short)HIWORD(lParam))))
         return 0;
       break;
@@ -205,6 +214,7 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_RBUTTONDBLCLK: {
       if (!IsInitialized())
         break;
+      HideCellTip();
       const UINT nFlags = (UINT)wParam;
       const CPoint point((short)LOWORD(lParam), (short)HIWORD(lParam));
       BOOL bDone;
@@ -228,6 +238,7 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_HSCROLL: {
       if (!IsInitialized())
         break;
+      HideCellTip();
       UINT nPos = HIWORD(wParam);
       SCROLLINFO si{};
       si.cbSize = sizeof si;
@@ -255,6 +266,7 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return r;
     }
     case WM_KILLFOCUS: {
+      HideCellTip();
       LRESULT r = Default();
       HWND hNew = reinterpret_cast<HWND>(wParam);
       if (IsInitialized())
@@ -264,6 +276,9 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (IsInitialized() && HandleTimer(wParam))
         return 0;
+      break;
+    case WM_DESTROY:
+      FreeCellTip();
       break;
     case WM_CANCELMODE:
       HandleCancelMode();
@@ -432,7 +447,7 @@ CGXTextMeasurer* CGXGridWnd::WndGetMeasurer(const CGXFont* pFont) {
       return nullptr;
   }
   delete m_pMeasureSurface;
-  m_pMeasureSurface = new CGXGdiSurface(m_hMeasureDC, &m_fonts);
+  m_pMeasureSurface = new CGXGdiSurface(m_hMeasureDC, this);
   if (pFont != nullptr)
     m_pMeasureSurface->SelectFont(*pFont, GetZoom());
   return m_pMeasureSurface;

@@ -8,17 +8,20 @@
 #include "GXGridCore.h"
 #include "Wnd.h"
 
-#include <map>
-#include <string>
+#include <cstdint>
+#include <unordered_map>
 
 // Gives a window of the "CGXGridWnd" class that something else created (a custom control of a dialog
 // template) a grid window object that deletes itself with the window.
 void GXAttachGridWndObject(void* hWnd);
 
-// Draws the engine's cells into a device context; fonts come from the window's font cache.
+class CGXGridWnd;
+
+// Draws the engine's cells into a device context; fonts, brushes and pens come from the window's
+// caches.
 class CGXGdiSurface : public CGXGridSurface {
  public:
-  CGXGdiSurface(HDC hDC, std::map<std::string, HFONT>* pFonts);
+  CGXGdiSurface(HDC hDC, CGXGridWnd* pGrid);
   ~CGXGdiSurface() override;
   CGXGdiSurface(const CGXGdiSurface&) = delete;
   CGXGdiSurface& operator=(const CGXGdiSurface&) = delete;
@@ -30,10 +33,14 @@ class CGXGdiSurface : public CGXGridSurface {
   void InvertRect(const CRect& rect) override;
   void DrawTextLine(int x, int y, LPCTSTR psz, int nLength, DWORD rgb, const CRect& clip) override;
   void SelectFont(const CGXFont& font, int nZoom) override;
+  void FillInterior(const CRect& rect, const CGXInteriorFill& interior) override;
+  void DrawBorderLine(const CGXBorderLine& line, const CRect& strip, int nSide) override;
+  // Puts back the font the context had, so that the cached fonts can be deleted.
+  void RestoreFont();
 
  private:
   HDC m_hDC;
-  std::map<std::string, HFONT>* m_pFonts;  // not owned
+  CGXGridWnd* m_pGrid;  // not owned
   HGDIOBJ m_hOldFont = nullptr;
   int m_nOldBkMode;
   BOOL m_bMetricsValid = FALSE;
@@ -41,6 +48,7 @@ class CGXGdiSurface : public CGXGridSurface {
 };
 
 class CGXPluginComponent;
+class CGXTextCellTipWnd;
 
 class CGXGridWnd : public CWnd, public CGXGridCore {
   DECLARE_DYNCREATE(CGXGridWnd)
@@ -81,6 +89,25 @@ class CGXGridWnd : public CWnd, public CGXGridCore {
   BOOL WndHasCapture() const override;
   CGXTextMeasurer* WndGetMeasurer(const CGXFont* pFont) override;
 
+  // Drawing resources: one GDI object per distinct font (at a zoom), interior or border line, kept
+  // until the next release of the caches; null when the system refuses to make it (the next lookup
+  // tries again).
+  HFONT LookupFont(const CGXFont& font, int nZoom);
+  HBRUSH LookupBrush(const CGXInteriorFill& interior);
+  HPEN LookupPen(const CGXBorderLine& line);
+  size_t GetGdiObjectCount() const { return m_fontCache.size() + m_brushCache.size() + m_penCache.size(); }
+  void FreeGdiObjects() override;
+  // A device context of the grid for measuring: the paint's while a paint runs, else a context of the
+  // window prepared like a paint's with the standard font selected, kept until ReleaseGridDC.
+  HDC GetGridDC();
+  void ReleaseGridDC();
+
+  // The cell tip for the mouse at a point (none while a button is held); hidden when the mouse
+  // leaves the cell or the window, a button or key is pressed or the grid scrolls.
+  void UpdateCellTip(UINT nFlags, CPoint point);
+  void HideCellTip();
+  CGXTextCellTipWnd* GetCellTipWnd() const { return m_pTipWnd; }
+
   // Appends a message plug-in (owned) and plugs it into the window; it sees every message first.
   void AddPluginComponent(CGXPluginComponent* pPlugin);
   // Attaches the auto-scroll plug-in once; it takes over the auto-scroll timer's steps.
@@ -94,8 +121,16 @@ class CGXGridWnd : public CWnd, public CGXGridCore {
   BOOL m_bSizeLock = FALSE;
 
  private:
-  void FreeFonts();
-  std::map<std::string, HFONT> m_fonts;
+  void FreeCellTip();
+  CGXTextCellTipWnd* m_pTipWnd = nullptr;  // owned
+  ROWCOL m_nTipRow = 0, m_nTipCol = 0;     // the cell the mouse was last seen on
+  std::unordered_map<uint64_t, HFONT> m_fontCache;
+  std::unordered_map<uint64_t, HBRUSH> m_brushCache;
+  std::unordered_map<uint64_t, HPEN> m_penCache;
+  int m_nFontCacheZoom = 100;
+  HDC m_hPaintDC = nullptr;     // while a paint runs
+  HDC m_hGridDC = nullptr;      // the measuring context of GetGridDC
+  HGDIOBJ m_hGridDCOldFont = nullptr;
   HDC m_hMeasureDC = nullptr;
   CGXGdiSurface* m_pMeasureSurface = nullptr;
   CPtrArray m_plugins;  // owned CGXPluginComponent

@@ -13,6 +13,7 @@
 #endif
 #include "GXResizeToFitImp.h"
 #include "GXSortImp.h"
+#include "GXUpdateHintImp.h"
 
 void GXAttachFeatureLibraryImps(CGXGridCore* pGrid) {
   if (pGrid->GetSortImp() == nullptr)
@@ -23,6 +24,7 @@ void GXAttachFeatureLibraryImps(CGXGridCore* pGrid) {
     pGrid->SetResizeToFitImp(new CGXGridResizeToFitImp);
   if (pGrid->GetPrintImp() == nullptr)
     pGrid->SetPrintImp(new CGXGridPrintImp);
+  GXAttachUpdateHintImp(pGrid);
 }
 
 void GXInstallFeatureLibrary() {

@@ -234,32 +234,47 @@ void CGXGridSortImp::Sort(CGXGridCore* pGrid, CGXCellRange range, CGXSortInfoArr
   else
     moved.SetCols(nFirst, nLast);
   if (bRows)
-    MoveSortedRows(pGrid, moved, order, flags);
+    MoveSortedRows(pGrid, moved, order, flags, gxDo);
   else
-    MoveSortedCols(pGrid, moved, order, flags);
+    MoveSortedCols(pGrid, moved, order, flags, gxDo);
 }
 
 BOOL CGXGridSortImp::MoveSortedRows(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order,
-                                    UINT flags) {
-  CGXGridParam* pParam = pGrid->GetParam();
-  if (pParam == nullptr || pParam->GetData() == nullptr || !pParam->GetData()->SortRows((void*)&range, (void*)&order))
-    return FALSE;
-  pGrid->ClearSelection(0);
-  pGrid->Redraw(flags);
-  if (CGXGridUpdateHintImp* pHints = GXGetUpdateHintImp(pGrid))
-    pHints->HintSortRows(pGrid, range, flags);
-  return TRUE;
+                                    UINT flags, int nCmdMode) {
+  return MoveSorted(pGrid, range, order, flags, nCmdMode, TRUE);
 }
 
 BOOL CGXGridSortImp::MoveSortedCols(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order,
-                                    UINT flags) {
+                                    UINT flags, int nCmdMode) {
+  return MoveSorted(pGrid, range, order, flags, nCmdMode, FALSE);
+}
+
+BOOL CGXGridSortImp::MoveSorted(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order, UINT flags,
+                                int nCmdMode, BOOL bRows) {
   CGXGridParam* pParam = pGrid->GetParam();
-  if (pParam == nullptr || pParam->GetData() == nullptr || !pParam->GetData()->SortCols((void*)&range, (void*)&order))
+  CGXData* pData = pParam != nullptr ? pParam->GetData() : nullptr;
+  if (pData == nullptr ||
+      !(bRows ? pData->SortRows((void*)&range, (void*)&order) : pData->SortCols((void*)&range, (void*)&order)))
     return FALSE;
   pGrid->ClearSelection(0);
   pGrid->Redraw(flags);
   if (CGXGridUpdateHintImp* pHints = GXGetUpdateHintImp(pGrid))
-    pHints->HintSortCols(pGrid, range, flags);
+    bRows ? pHints->HintSortRows(pGrid, range, flags) : pHints->HintSortCols(pGrid, range, flags);
+  // The reverse order puts every line back where it came from (the store took the order, so it is
+  // a permutation of its indices).
+  if (pGrid->IsRecordingUndo(nCmdMode)) {
+    CDWordArray* pInverse = new CDWordArray;
+    pInverse->SetSize(order.GetSize());
+    for (int i = 0; i < order.GetSize(); ++i)
+      (*pInverse)[(int)order[i]] = (DWORD)i;
+    CGXAbstractCommandFactory* pUndo = pGrid->GetUndoFeature();
+    CGXCommand* pCmd =
+        bRows ? pUndo->CreateMoveDataRowsCmd(range, pInverse) : pUndo->CreateMoveDataColsCmd(range, pInverse);
+    if (pCmd == nullptr)
+      delete pInverse;
+    else
+      pGrid->AddCommand(pCmd, nCmdMode);
+  }
   return TRUE;
 }
 

@@ -2,7 +2,7 @@
 // key's texts are read through the cells' controls, the key decides for itself (when asked to)
 // whether its texts are dates, numbers or text, and the sort is stable. The data level reorders
 // whole rows or columns of the cell store (CGXGridSortMoveDataImp, application-wide).
-// Not for: the undo command of a sort or the update hint to other views.
+// Not for: the update hint to other views (GXUpdateHintImp.h).
 #ifndef GRID_FEATURES_GXSORTIMP_H
 #define GRID_FEATURES_GXSORTIMP_H
 
@@ -33,8 +33,11 @@ class CGXGridSortImp : public CGXAbstractGridSortImp {
   void SortRows(CGXGridCore* pGrid, CGXCellRange range, CGXSortInfoArray& keys, UINT flags) override;
   void SortCols(CGXGridCore* pGrid, CGXCellRange range, CGXSortInfoArray& keys, UINT flags) override;
   // FALSE, and nothing else happens, when the cell store refuses the order.
-  virtual BOOL MoveSortedRows(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order, UINT flags);
-  virtual BOOL MoveSortedCols(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order, UINT flags);
+  // With undo on, the reverse order is recorded in the command mode's list.
+  BOOL MoveSortedRows(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order, UINT flags,
+                      int nCmdMode) override;
+  BOOL MoveSortedCols(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order, UINT flags,
+                      int nCmdMode) override;
   void GetRowSortTexts(CGXGridCore* pGrid, ROWCOL nRow, const CGXSortInfoArray& keys, CStringArray& texts);
   void GetColSortTexts(CGXGridCore* pGrid, ROWCOL nCol, const CGXSortInfoArray& keys, CStringArray& texts);
   // A click on a column header sorts the rows by it (ascending, then descending on the next
@@ -48,6 +51,8 @@ class CGXGridSortImp : public CGXAbstractGridSortImp {
 
  private:
   void Sort(CGXGridCore* pGrid, CGXCellRange range, CGXSortInfoArray& keys, UINT flags, BOOL bRows);
+  BOOL MoveSorted(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order, UINT flags, int nCmdMode,
+                  BOOL bRows);
 };
 
 class CGXGridSortMoveDataImp : public CGXAbstractGridSortMoveDataImp {

@@ -3,31 +3,27 @@
 
 #include "GXGridState.h"
 
-#include <map>
-#include <memory>
-
-namespace {
-
-std::map<const CGXGridCore*, std::unique_ptr<CGXGridUpdateHintImp>>& Attached() {
-  static std::map<const CGXGridCore*, std::unique_ptr<CGXGridUpdateHintImp>> s_attached;
-  return s_attached;
-}
-
-}  // namespace
+#include <vector>
 
 CGXGridUpdateHintImp* GXAttachUpdateHintImp(CGXGridCore* pGrid) {
-  std::unique_ptr<CGXGridUpdateHintImp>& p = Attached()[pGrid];
-  if (!p)
-    p.reset(new CGXGridUpdateHintImp);
-  return p.get();
+  if (CGXGridUpdateHintImp* p = GXGetUpdateHintImp(pGrid))
+    return p;
+  CGXGridUpdateHintImp* p = new CGXGridUpdateHintImp;
+  pGrid->SetUpdateHintImp(p);
+  return p;
 }
 
 CGXGridUpdateHintImp* GXGetUpdateHintImp(const CGXGridCore* pGrid) {
-  auto it = Attached().find(pGrid);
-  return it != Attached().end() ? it->second.get() : nullptr;
+  return dynamic_cast<CGXGridUpdateHintImp*>(pGrid->GetUpdateHintImp());
 }
 
-void GXDetachUpdateHintImp(CGXGridCore* pGrid) { Attached().erase(pGrid); }
+void GXDetachUpdateHintImp(CGXGridCore* pGrid) { pGrid->SetUpdateHintImp(nullptr); }
+
+BOOL CGXGridUpdateHintImp::SendHint(CGXGridCore* pGrid, CObject* pHint) {
+  if (pHint == nullptr || !pHint->IsKindOf(RUNTIME_CLASS(CGXGridHint)))
+    return FALSE;
+  return UpdateAllViews(pGrid, *static_cast<CGXGridHint*>(pHint));
+}
 
 BOOL CGXGridUpdateHintImp::UpdateAllViews(CGXGridCore* pSender, CGXGridHint& hint) {
   CGXGridParam* pParam = pSender->GetParam();

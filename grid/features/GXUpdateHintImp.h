@@ -21,41 +21,41 @@ enum {
 // A hint of this group reaches every view.
 const DWORD GX_HINT_ANYGROUP = 0xFFFFFFFF;
 
-class CGXGridUpdateHintImp {
+class CGXGridUpdateHintImp : public CGXAbstractGridUpdateHintImp {
  public:
-  virtual ~CGXGridUpdateHintImp() = default;
 
-  BOOL HintRedrawAll(CGXGridCore* pGrid, UINT flags);
-  BOOL HintRedrawRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, UINT flags);
+  BOOL HintRedrawAll(CGXGridCore* pGrid, UINT flags) override;
+  BOOL HintRedrawRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, UINT flags) override;
   BOOL HintChangedRowCount(CGXGridCore* pGrid, ROWCOL nRows, UINT flags);
   BOOL HintChangedColCount(CGXGridCore* pGrid, ROWCOL nCols, UINT flags);
-  BOOL HintChangedRowHeights(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, UINT flags);
-  BOOL HintChangedColWidths(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, UINT flags);
-  BOOL HintInsertedRows(CGXGridCore* pGrid, ROWCOL nAt, ROWCOL nCount, UINT flags);
-  BOOL HintInsertedCols(CGXGridCore* pGrid, ROWCOL nAt, ROWCOL nCount, UINT flags);
-  BOOL HintRemovedRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, UINT flags);
-  BOOL HintRemovedCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, UINT flags);
-  BOOL HintMoveRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags);
-  BOOL HintMoveCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags);
-  BOOL HintUpdateStyleRange(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags);
+  BOOL HintChangedRowHeights(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, UINT flags) override;
+  BOOL HintChangedColWidths(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, UINT flags) override;
+  BOOL HintInsertedRows(CGXGridCore* pGrid, ROWCOL nAt, ROWCOL nCount, UINT flags) override;
+  BOOL HintInsertedCols(CGXGridCore* pGrid, ROWCOL nAt, ROWCOL nCount, UINT flags) override;
+  BOOL HintRemovedRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, UINT flags) override;
+  BOOL HintRemovedCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, UINT flags) override;
+  BOOL HintMoveRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags) override;
+  BOOL HintMoveCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags) override;
+  BOOL HintUpdateStyleRange(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags) override;
   BOOL HintSortRows(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags);
   BOOL HintSortCols(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags);
-  BOOL HintUpdateProperties(CGXGridCore* pGrid, UINT flags);
-  BOOL HintUpdateStylesMap(CGXGridCore* pGrid, UINT flags);
-  BOOL HintUpdateBaseStyle(CGXGridCore* pGrid, WORD nId, UINT flags);
+  BOOL HintUpdateProperties(CGXGridCore* pGrid, UINT flags) override;
+  BOOL HintUpdateStylesMap(CGXGridCore* pGrid, UINT flags) override;
+  BOOL HintUpdateBaseStyle(CGXGridCore* pGrid, WORD nId, UINT flags) override;
 
   // The receiving side: ignores hints of another group, of an unknown code, or when the receiver
   // shows no parameter object.
   virtual void ReceiveHint(CGXGridCore* pGrid, CObject* pHint);
   // Hands the hint to every other engine of the sender's parameter object; TRUE when one took it.
   virtual BOOL UpdateAllViews(CGXGridCore* pSender, CGXGridHint& hint);
+  // A grid hint handed in by the engine goes to the other views as it is.
+  BOOL SendHint(CGXGridCore* pGrid, CObject* pHint) override;
 
   // The views that exchange hints: a group other than GX_HINT_ANYGROUP hears only its own group.
   DWORD m_nHintGroup = GX_HINT_ANYGROUP;
 };
 
-// Attaches the feature to an engine (owned here until the engine is detached); the attached
-// feature of an engine, or null.
+// Attaches the feature to an engine (which owns it); the attached feature of an engine, or null.
 CGXGridUpdateHintImp* GXAttachUpdateHintImp(CGXGridCore* pGrid);
 CGXGridUpdateHintImp* GXGetUpdateHintImp(const CGXGridCore* pGrid);
 void GXDetachUpdateHintImp(CGXGridCore* pGrid);

@@ -4,6 +4,7 @@
 // inserting, removing and moving rows and columns with the display following.
 #include <windows.h>
 
+#include "GXCellTipWnd.h"
 #include "GXDrawingWin.h"
 #include "GXEditStandIn.h"
 #include "GXGridWnd.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -162,6 +164,118 @@ TEST_F(GridWindowTest, PaintsHeadersGridLinesFrozenRowsSelectionAndSpans) {
   EXPECT_EQ(pic.At(col2.right - 1, col2.top + 3), window);
   EXPECT_EQ(pic.At(col2.left + 3, col2.bottom - 1), window);
   EXPECT_NE(pic.At(col2.right - 1, grid->CalcRectFromRowCol(8, 2).top + 3), window);
+}
+
+TEST_F(GridWindowTest, DrawingResourcesAreSharedUntilTheCachesAreReleased) {
+  grid->FreeObjectCache();
+  EXPECT_EQ(grid->GetGdiObjectCount(), 0u);
+  CGXInteriorFill a, b, c;
+  a.SetInterior(2, RGB(0, 0, 255), HS_CROSS).SetBackColor(RGB(255, 255, 255));
+  b = a;
+  c.SetInterior(2, RGB(0, 0, 255), HS_BDIAGONAL).SetBackColor(RGB(255, 255, 255));
+  HBRUSH hA = grid->LookupBrush(a);
+  ASSERT_NE(hA, nullptr);
+  EXPECT_EQ(grid->LookupBrush(b), hA);
+  EXPECT_NE(grid->LookupBrush(c), hA);
+  const CGXBorderLine dotted(PS_DOT, 1, RGB(255, 0, 0));
+  HPEN hPen = grid->LookupPen(dotted);
+  ASSERT_NE(hPen, nullptr);
+  EXPECT_EQ(grid->LookupPen(CGXBorderLine(PS_DOT, 1, RGB(255, 0, 0))), hPen);
+  // A zoom of 150 makes the font half as large again.
+  CGXFont font;
+  font.SetFaceName("Arial").SetSize(10);
+  LOGFONTA lf100{}, lf150{};
+  ASSERT_NE(::GetObjectA(grid->LookupFont(font, 100), sizeof lf100, &lf100), 0);
+  ASSERT_NE(::GetObjectA(grid->LookupFont(font, 150), sizeof lf150, &lf150), 0);
+  EXPECT_NEAR(std::abs(lf150.lfHeight), std::abs(lf100.lfHeight) * 3 / 2, 1);
+  // A paint starts afresh and keeps what it made until the next release; a release deletes it all,
+  // unless kept.
+  { Picture pic(*grid, 200, 100); }
+  EXPECT_GT(grid->GetGdiObjectCount(), 0u);
+  EXPECT_EQ(::GetObjectType(hPen), 0u);
+  hA = grid->LookupBrush(a);
+  grid->m_bKeepGdiObjects = TRUE;
+  grid->FreeObjectCache();
+  EXPECT_EQ(grid->LookupBrush(a), hA);
+  grid->m_bKeepGdiObjects = FALSE;
+  grid->FreeObjectCache();
+  EXPECT_EQ(grid->GetGdiObjectCount(), 0u);
+  EXPECT_EQ(::GetObjectType(hA), 0u);
+}
+
+TEST_F(GridWindowTest, TheGridContextMeasuresInTheStandardFont) {
+  HDC hDC = grid->GetGridDC();
+  ASSERT_NE(hDC, nullptr);
+  EXPECT_EQ(grid->GetGridDC(), hDC);
+  EXPECT_EQ((HFONT)::GetCurrentObject(hDC, OBJ_FONT), grid->LookupFont(grid->GetStandardStyle().GetFont(), grid->GetZoom()));
+  grid->ReleaseGridDC();
+  // Releasing the caches releases the context first, so its font can go.
+  hDC = grid->GetGridDC();
+  ASSERT_NE(hDC, nullptr);
+  grid->FreeObjectCache();
+  EXPECT_EQ(grid->GetGdiObjectCount(), 0u);
+}
+
+TEST_F(GridWindowTest, HatchedInteriorsAndDottedBordersUseTheirBrushesAndPens) {
+  CGXStyle hatched;
+  CGXInteriorFill fill;
+  fill.SetInterior(2, RGB(0, 0, 0), HS_CROSS).SetBackColor(RGB(255, 255, 255));
+  hatched.SetInterior(fill);
+  grid->SetStyleRange(CGXCellRange(4, 2, 4, 2), hatched);
+  CGXStyle bordered;
+  bordered.SetBorders(CGXStyle::sideTop, CGXBorderLine(PS_DOT, 1, RGB(255, 0, 0)));
+  grid->SetStyleRange(CGXCellRange(6, 3, 6, 3), bordered);
+  Picture pic(*grid, 640, 480);
+  // The hatch shows both its colours inside the cell (a solid fill would show one).
+  const CRect cell = grid->CalcRectFromRowCol(4, 2);
+  int nBlack = 0, nWhite = 0;
+  for (int y = cell.top + 2; y < cell.bottom - 2; ++y)
+    for (int x = cell.left + 2; x < cell.right - 2; ++x) {
+      nBlack += pic.At(x, y) == RGB(0, 0, 0);
+      nWhite += pic.At(x, y) == RGB(255, 255, 255);
+    }
+  EXPECT_GT(nBlack, 10);
+  EXPECT_GT(nWhite, 10);
+  // The dotted top line alternates red with the cell's background.
+  const CRect bcell = grid->CalcRectFromRowCol(6, 3);
+  int nRed = 0, nOther = 0;
+  for (int x = bcell.left + 2; x < bcell.right - 3; ++x)
+    (pic.At(x, bcell.top) == RGB(255, 0, 0) ? nRed : nOther) += 1;
+  EXPECT_GT(nRed, 5);
+  EXPECT_GT(nOther, 5);
+}
+
+TEST_F(GridWindowTest, ACellWhoseTextDoesNotFitShowsItInATipWhileTheMouseRestsOnIt) {
+  const char kLong[] = "a text far too long for one narrow column of the grid";
+  // The standard style wraps its text: these cells keep theirs on one line.
+  grid->SetStyleRange(CGXCellRange(3, 2, 3, 2), CGXStyle().SetValue(kLong).SetWrapText(FALSE));
+  grid->SetStyleRange(CGXCellRange(4, 2, 4, 2), CGXStyle().SetValue("ok").SetWrapText(FALSE));
+  grid->SetStyleRange(CGXCellRange(5, 2, 5, 2), CGXStyle().SetValue(kLong).SetWrapText(TRUE));
+  Pump();
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(3, 2)));
+  CGXTextCellTipWnd* pTip = grid->GetCellTipWnd();
+  ASSERT_NE(pTip, nullptr);
+  auto shown = [&] { return ::IsWindowVisible(pTip->m_hWnd) != FALSE; };
+  EXPECT_TRUE(shown());
+  EXPECT_STREQ(pTip->GetText(), kLong);
+  // The tip starts at the cell and is as wide as the text needs.
+  CRect rectTip, cell = grid->CalcRectFromRowCol(3, 2);
+  ::GetWindowRect(pTip->m_hWnd, &rectTip);
+  grid->ClientToScreen(&cell);
+  EXPECT_EQ(rectTip.left, cell.left);
+  EXPECT_GT(rectTip.Width(), cell.Width());
+  // A text that fits, a wrapping cell and a held button show none.
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(4, 2)));
+  EXPECT_FALSE(shown());
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(5, 2)));
+  EXPECT_FALSE(shown());
+  grid->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(Inside(3, 2)));
+  EXPECT_FALSE(shown());
+  // Back on the long text; leaving the window takes the tip away.
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(3, 2)));
+  EXPECT_TRUE(shown());
+  grid->SendMessage(WM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(shown());
 }
 
 // The whole picture of a small grid without texts, pixel by pixel, against the layout it must show: 3-D

@@ -164,6 +164,26 @@ TEST_F(SortTest, ColumnsByAKeyRow) {
   EXPECT_EQ("2413", s);
 }
 
+TEST_F(SortTest, UndoPutsTheRowsBackAndRedoSortsThemAgain) {
+  if (grid.GetSortImp() == nullptr)
+    grid.SetSortImp(new CGXGridSortImp);
+  ASSERT_NE(grid.GetUndoFeature(), nullptr);
+  Fill({"pear", "apple", "fig", "banana"});
+  SortColumn1(GXSortInfo::text, GXSortInfo::ascending);
+  ASSERT_EQ("2,4,3,1", Rows());
+  ASSERT_TRUE(grid.Undo());
+  EXPECT_EQ("1,2,3,4", Rows());
+  ASSERT_TRUE(grid.Redo());
+  EXPECT_EQ("2,4,3,1", Rows());
+  ASSERT_TRUE(grid.Undo());
+  EXPECT_EQ("1,2,3,4", Rows());
+  // Without the sort feature the recorded step cannot run and stays where it was.
+  ASSERT_TRUE(grid.Redo());
+  grid.SetSortImp(nullptr);
+  EXPECT_FALSE(grid.Undo());
+  EXPECT_EQ("2,4,3,1", Rows());
+}
+
 TEST(SortMoveData, RefusesWhatIsNoPermutation) {
   FeatureState();
   CGXData data;

@@ -98,6 +98,33 @@ TEST_F(HintTest, ASortIsRedrawnInTheOtherView) {
   EXPECT_STREQ("a", (LPCTSTR)b.GetValueRowCol(1, 1));
 }
 
+TEST_F(HintTest, TheEnginesOwnChangesReachTheOtherView) {
+  ASSERT_TRUE(a.InsertRows(2, 1, 0));
+  ASSERT_TRUE(a.RemoveCols(1, 1, 0));
+  ASSERT_TRUE(a.MoveRows(2, 3, 5, 0));
+  ASSERT_TRUE(a.SetStyleRange(CGXCellRange(3, 2, 3, 2), CGXStyle().SetValue("x"), CGXStyle::modeOverride, 0));
+  ASSERT_TRUE(a.ChangeBaseStyle(a.GetParam()->GetStylesMap()->m_nStandardStyleId, CGXStyle().SetValue("s"),
+                                CGXStyle::modeOverride, 0));
+  const std::vector<std::string> kExpected = {"insert 2+1", "remove cols 1-1", "move 2-3>5", "style 3,2",
+                                              "base " + std::to_string(a.GetParam()->GetStylesMap()->m_nStandardStyleId)};
+  EXPECT_EQ(kExpected, b.calls);
+  // The sender updates itself once and hears nothing back.
+  EXPECT_EQ(kExpected, a.calls);
+  EXPECT_TRUE(c.calls.empty());
+  // With the switch off the other view is not told.
+  a.m_bHintsEnabled = FALSE;
+  ASSERT_TRUE(a.InsertRows(1, 1, 0));
+  EXPECT_EQ(kExpected, b.calls);
+  // A general hint object goes through as it is.
+  a.m_bHintsEnabled = TRUE;
+  CGXGridHint hint(GX_HINT_REDRAWALL, GX_HINT_ANYGROUP);
+  const int nRedraws = b.nRedraws;
+  EXPECT_TRUE(a.SendUpdateHint(&hint));
+  EXPECT_EQ(nRedraws + 1, b.nRedraws);
+  CGXStyle notAHint;
+  EXPECT_FALSE(a.SendUpdateHint(&notAHint));
+}
+
 TEST_F(HintTest, ForeignUnknownAndOtherGroupHintsAreIgnored) {
   CGXGridUpdateHintImp* pB = GXGetUpdateHintImp(&b);
   for (UINT nCode : {0u, 37u, 1000u}) {

@@ -1,0 +1,209 @@
+// The engine's side of its engine features (GXGridEngineFeatureImps.h): attaching them, the repaint
+// after rows or columns changed, header marks, hints, range names, dragging the selection and the
+// moves of sorted data. Each forwarder hands its call on with this
+// engine first and answers 0, or does nothing, without its feature.
+// Not for: what the features do (GXOptimizedUpdateImp.h, GXHeaderMarks.h, grid/features).
+#include "GXGridCore.h"
+
+#include "GXHeaderMarks.h"
+#include "GXOptimizedUpdateImp.h"
+
+namespace {
+
+template <class T>
+void ReplaceOwned(T*& pField, T* pImp) {
+  if (pImp == pField)
+    return;
+  delete pField;
+  pField = pImp;
+}
+
+}  // namespace
+
+void CGXGridCore::AttachOptimizedUpdateImp() {
+  if (m_pOptimizedUpdateImp == nullptr)
+    m_pOptimizedUpdateImp = new CGXGridOptimizedUpdateImp;
+}
+
+void CGXGridCore::AttachMarkEditHeaderImp() {
+  if (m_pMarkEditHeaderImp == nullptr)
+    m_pMarkEditHeaderImp = new CGXGridMarkEditHeaderImp;
+}
+
+void CGXGridCore::SetOptimizedUpdateImp(CGXAbstractGridOptimizedUpdateImp* pImp) {
+  ReplaceOwned(m_pOptimizedUpdateImp, pImp);
+}
+void CGXGridCore::SetMarkEditHeaderImp(CGXAbstractGridMarkEditHeaderImp* pImp) {
+  ReplaceOwned(m_pMarkEditHeaderImp, pImp);
+}
+void CGXGridCore::SetUpdateHintImp(CGXAbstractGridUpdateHintImp* pImp) { ReplaceOwned(m_pUpdateHintImp, pImp); }
+void CGXGridCore::SetRangeNameImp(CGXAbstractGridRangeNameImp* pImp) { ReplaceOwned(m_pRangeNameImp, pImp); }
+void CGXGridCore::SetUserDragSelectRangeImp(CGXAbstractGridUserDragSelectRangeImp* pImp) {
+  ReplaceOwned(m_pUserDragSelectRangeImp, pImp);
+}
+
+void CGXGridCore::FreeEngineFeatureImps() {
+  SetOptimizedUpdateImp(nullptr);
+  SetMarkEditHeaderImp(nullptr);
+  SetUpdateHintImp(nullptr);
+  SetRangeNameImp(nullptr);
+  SetUserDragSelectRangeImp(nullptr);
+}
+
+// --- repaint after rows or columns changed -------------------------------------------------------------
+
+void CGXGridCore::UpdateInsertedRows(ROWCOL nRow, ROWCOL nCount, UINT flags, BOOL bHint) {
+  if (m_pOptimizedUpdateImp != nullptr)
+    m_pOptimizedUpdateImp->UpdateInsertedRows(this, nRow, nCount, flags);
+  else
+    Redraw(flags);
+  if (bHint && IsSendingHints())
+    m_pUpdateHintImp->HintInsertedRows(this, nRow, nCount, flags);
+}
+
+void CGXGridCore::UpdateInsertedCols(ROWCOL nCol, ROWCOL nCount, UINT flags, BOOL bHint) {
+  if (m_pOptimizedUpdateImp != nullptr)
+    m_pOptimizedUpdateImp->UpdateInsertedCols(this, nCol, nCount, flags);
+  else
+    Redraw(flags);
+  if (bHint && IsSendingHints())
+    m_pUpdateHintImp->HintInsertedCols(this, nCol, nCount, flags);
+}
+
+void CGXGridCore::UpdateRemovedRows(ROWCOL nFrom, ROWCOL nTo, const int* pOldHeights, UINT flags, BOOL bHint) {
+  if (m_pOptimizedUpdateImp != nullptr)
+    m_pOptimizedUpdateImp->UpdateRemovedRows(this, nFrom, nTo, pOldHeights, flags);
+  else
+    Redraw(flags);
+  if (bHint && IsSendingHints())
+    m_pUpdateHintImp->HintRemovedRows(this, nFrom, nTo, flags);
+}
+
+void CGXGridCore::UpdateRemovedCols(ROWCOL nFrom, ROWCOL nTo, const int* pOldWidths, UINT flags, BOOL bHint) {
+  if (m_pOptimizedUpdateImp != nullptr)
+    m_pOptimizedUpdateImp->UpdateRemovedCols(this, nFrom, nTo, pOldWidths, flags);
+  else
+    Redraw(flags);
+  if (bHint && IsSendingHints())
+    m_pUpdateHintImp->HintRemovedCols(this, nFrom, nTo, flags);
+}
+
+void CGXGridCore::UpdateChangedRowHeights(ROWCOL nFrom, ROWCOL nTo, const int* pOldHeights, UINT flags,
+                                          BOOL bHint) {
+  if (m_pOptimizedUpdateImp != nullptr)
+    m_pOptimizedUpdateImp->UpdateChangedRowHeights(this, nFrom, nTo, pOldHeights, flags);
+  else
+    Redraw(flags);
+  if (bHint && IsSendingHints())
+    m_pUpdateHintImp->HintChangedRowHeights(this, nFrom, nTo, flags);
+}
+
+void CGXGridCore::UpdateChangedColWidths(ROWCOL nFrom, ROWCOL nTo, const int* pOldWidths, UINT flags,
+                                         BOOL bHint) {
+  if (m_pOptimizedUpdateImp != nullptr)
+    m_pOptimizedUpdateImp->UpdateChangedColWidths(this, nFrom, nTo, pOldWidths, flags);
+  else
+    Redraw(flags);
+  if (bHint && IsSendingHints())
+    m_pUpdateHintImp->HintChangedColWidths(this, nFrom, nTo, flags);
+}
+
+// --- header marks -----------------------------------------------------------------------------------------
+
+void CGXGridCore::MarkEditHeader(ROWCOL nRow, ROWCOL nCol, int nWhich, UINT flags) {
+  if (m_pMarkEditHeaderImp != nullptr)
+    m_pMarkEditHeaderImp->InvalidateHeaderMarks(this, nRow, nCol, nWhich, flags);
+}
+
+BOOL CGXGridCore::IsHeaderCellMarked(CGXControl* pControl, ROWCOL nRow, ROWCOL nCol) {
+  return m_pMarkEditHeaderImp != nullptr && m_pMarkEditHeaderImp->IsHeaderCellMarked(pControl, nRow, nCol, 0);
+}
+
+// --- hints --------------------------------------------------------------------------------------------
+
+void CGXGridCore::UpdateAllViews(void* pSender, LPARAM lHint, CObject* pHint) {
+  // A grid without a document has no views to tell; a document grid overrides this.
+  (void)pSender, (void)lHint, (void)pHint;
+}
+
+BOOL CGXGridCore::SendUpdateHint(CObject* pHint) {
+  return IsSendingHints() && m_pUpdateHintImp->SendHint(this, pHint);
+}
+
+// --- range names ----------------------------------------------------------------------------------------
+
+BOOL CGXGridCore::SetRangeName(LPCTSTR pszName, const CGXCellRange& range, CObject* pObject, UINT flags,
+                               int nCmdMode) {
+  if (m_pRangeNameImp == nullptr) {
+    // The object would have gone to the feature: nobody else frees it.
+    delete pObject;
+    return FALSE;
+  }
+  return m_pRangeNameImp->SetRangeName(this, pszName, range, pObject, flags, nCmdMode);
+}
+
+BOOL CGXGridCore::RangeNameOperation(LPCTSTR pszName, CGXCellRange* pRange) {
+  return m_pRangeNameImp != nullptr && m_pRangeNameImp->RangeNameOperation(this, pszName, pRange);
+}
+
+BOOL CGXGridCore::DeleteRangeName(LPCTSTR pszName, UINT flags, int nCmdMode) {
+  return m_pRangeNameImp != nullptr && m_pRangeNameImp->DeleteRangeName(this, pszName, flags, nCmdMode);
+}
+
+// --- dragging the selection ------------------------------------------------------------------------------
+
+BOOL CGXGridCore::OnSelDragStart(ROWCOL nRow, ROWCOL nCol) {
+  return m_pUserDragSelectRangeImp != nullptr && m_pUserDragSelectRangeImp->OnSelDragStart(this, nRow, nCol);
+}
+
+BOOL CGXGridCore::OnSelDragMove(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol) {
+  return m_pUserDragSelectRangeImp != nullptr &&
+         m_pUserDragSelectRangeImp->OnSelDragMove(this, nStartRow, nStartCol, nRow, nCol);
+}
+
+BOOL CGXGridCore::OnSelDragDrop(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol) {
+  return m_pUserDragSelectRangeImp != nullptr &&
+         m_pUserDragSelectRangeImp->OnSelDragDrop(this, nStartRow, nStartCol, nRow, nCol);
+}
+
+void CGXGridCore::OnSelDragCancel() {
+  if (m_pUserDragSelectRangeImp != nullptr)
+    m_pUserDragSelectRangeImp->OnSelDragCancel(this);
+}
+
+// With Ctrl or Shift a press on a selected header extends or adds to the selection instead.
+BOOL CGXGridCore::CanSelectDragRows(ROWCOL nRow, ROWCOL nCol) {
+  (void)nRow, (void)nCol;
+  return !WndIsKeyDown(GX_VK_CONTROL) && !WndIsKeyDown(GX_VK_SHIFT);
+}
+
+BOOL CGXGridCore::CanSelectDragCols(ROWCOL nRow, ROWCOL nCol) { return CanSelectDragRows(nRow, nCol); }
+
+// --- sorted data ---------------------------------------------------------------------------------------
+
+BOOL CGXGridCore::MoveDataRows(const CGXCellRange& range, const CDWordArray& order, UINT flags, int nCmdMode) {
+  return m_pSortImp != nullptr && m_pSortImp->MoveSortedRows(this, range, order, flags, nCmdMode);
+}
+
+BOOL CGXGridCore::MoveDataCols(const CGXCellRange& range, const CDWordArray& order, UINT flags, int nCmdMode) {
+  return m_pSortImp != nullptr && m_pSortImp->MoveSortedCols(this, range, order, flags, nCmdMode);
+}
+
+// --- state the features read ----------------------------------------------------------------------------
+
+void CGXGridCore::GetUserResizeState(int& nKind, ROWCOL& nIndex) const {
+  nKind = m_nMouseState == mouseResizeRow ? 1 : m_nMouseState == mouseResizeCol ? 2 : 0;
+  nIndex = nKind != 0 ? m_nResizeIndex : 0;
+}
+
+void CGXGridCore::ExpandToSpannedCells(CGXCellRange& range) const {
+  if (m_pParam == nullptr)
+    return;
+  for (POSITION pos = m_pParam->m_coveredCells.GetHeadPosition(); pos != nullptr;) {
+    const CGXCellRange* p = m_pParam->m_coveredCells.GetRangeAt(pos);
+    m_pParam->m_coveredCells.GetNext(pos);
+    CGXCellRange cut;
+    if (cut.IntersectRanges(*p, range))
+      range.ExpandToCells(p->top, p->left, p->bottom, p->right);
+  }
+}

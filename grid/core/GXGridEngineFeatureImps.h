@@ -1,0 +1,86 @@
+// The per-grid feature objects that the engine hands its updates and hints to: the optimised
+// repaint after rows or columns change, the marks of the current cell's headers, the update hints
+// to the other views of the same parameter object, range names and moving a selection by
+// dragging it. The engine keeps one pointer for each; a
+// null pointer means the feature is absent, and the engine's forwarder then answers 0 (or does
+// nothing, or redraws everything where a repaint was asked for).
+// Not for: what the features of the feature library do (grid/features), or the engine's own
+// fallbacks.
+#ifndef GRID_CORE_GXGRIDENGINEFEATUREIMPS_H
+#define GRID_CORE_GXGRIDENGINEFEATUREIMPS_H
+
+#include "GXCellRange.h"
+
+class CGXGridCore;
+class CGXControl;
+
+// Repaints after inserted, removed or resized rows and columns by scrolling the part of the window
+// that did not change. The old sizes are pixels (null: not known).
+class CGXAbstractGridOptimizedUpdateImp {
+ public:
+  virtual ~CGXAbstractGridOptimizedUpdateImp() = default;
+  virtual void UpdateInsertedRows(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCount, UINT flags) = 0;
+  virtual void UpdateInsertedCols(CGXGridCore* pGrid, ROWCOL nCol, ROWCOL nCount, UINT flags) = 0;
+  virtual void UpdateRemovedRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, const int* pOldHeights,
+                                 UINT flags) = 0;
+  virtual void UpdateRemovedCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, const int* pOldWidths,
+                                 UINT flags) = 0;
+  virtual void UpdateChangedRowHeights(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, const int* pOldHeights,
+                                       UINT flags) = 0;
+  virtual void UpdateChangedColWidths(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, const int* pOldWidths,
+                                      UINT flags) = 0;
+};
+
+// The row and column headers of the current cell drawn marked. Which: 0 both, 1 the column header,
+// 2 the row header.
+class CGXAbstractGridMarkEditHeaderImp {
+ public:
+  virtual ~CGXAbstractGridMarkEditHeaderImp() = default;
+  virtual void InvalidateHeaderMarks(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, int nWhich, UINT flags) = 0;
+  virtual BOOL IsHeaderCellMarked(CGXControl* pControl, ROWCOL nRow, ROWCOL nCol, int nUnused) = 0;
+};
+
+// The hints the engine sends to the other views after a change it made (the update-hint switch on).
+class CGXAbstractGridUpdateHintImp {
+ public:
+  virtual ~CGXAbstractGridUpdateHintImp() = default;
+  virtual BOOL HintRedrawAll(CGXGridCore* pGrid, UINT flags) = 0;
+  virtual BOOL HintRedrawRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight,
+                               UINT flags) = 0;
+  virtual BOOL HintChangedRowHeights(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, UINT flags) = 0;
+  virtual BOOL HintChangedColWidths(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, UINT flags) = 0;
+  virtual BOOL HintInsertedRows(CGXGridCore* pGrid, ROWCOL nAt, ROWCOL nCount, UINT flags) = 0;
+  virtual BOOL HintInsertedCols(CGXGridCore* pGrid, ROWCOL nAt, ROWCOL nCount, UINT flags) = 0;
+  virtual BOOL HintRemovedRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, UINT flags) = 0;
+  virtual BOOL HintRemovedCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, UINT flags) = 0;
+  virtual BOOL HintMoveRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags) = 0;
+  virtual BOOL HintMoveCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags) = 0;
+  virtual BOOL HintUpdateStyleRange(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags) = 0;
+  virtual BOOL HintUpdateProperties(CGXGridCore* pGrid, UINT flags) = 0;
+  virtual BOOL HintUpdateStylesMap(CGXGridCore* pGrid, UINT flags) = 0;
+  virtual BOOL HintUpdateBaseStyle(CGXGridCore* pGrid, WORD nId, UINT flags) = 0;
+  // The general hint: a hint object handed through unchanged.
+  virtual BOOL SendHint(CGXGridCore* pGrid, CObject* pHint) = 0;
+};
+
+// Names for ranges. The object is what the name carried besides its range (owned by the callee).
+class CGXAbstractGridRangeNameImp {
+ public:
+  virtual ~CGXAbstractGridRangeNameImp() = default;
+  virtual BOOL SetRangeName(CGXGridCore* pGrid, LPCTSTR pszName, const CGXCellRange& range, CObject* pObject,
+                            UINT flags, int nCmdMode) = 0;
+  virtual BOOL RangeNameOperation(CGXGridCore* pGrid, LPCTSTR pszName, CGXCellRange* pRange) = 0;
+  virtual BOOL DeleteRangeName(CGXGridCore* pGrid, LPCTSTR pszName, UINT flags, int nCmdMode) = 0;
+};
+
+// Dragging the selected rows or columns by their headers to another place.
+class CGXAbstractGridUserDragSelectRangeImp {
+ public:
+  virtual ~CGXAbstractGridUserDragSelectRangeImp() = default;
+  virtual BOOL OnSelDragStart(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol) = 0;
+  virtual BOOL OnSelDragMove(CGXGridCore* pGrid, ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol) = 0;
+  virtual BOOL OnSelDragDrop(CGXGridCore* pGrid, ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol) = 0;
+  virtual void OnSelDragCancel(CGXGridCore* pGrid) = 0;
+};
+
+#endif  // GRID_CORE_GXGRIDENGINEFEATUREIMPS_H
