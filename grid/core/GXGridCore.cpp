@@ -24,6 +24,7 @@ CGXGridCore::~CGXGridCore() {
   SetUndoFeature(nullptr);
   delete m_pFreezeMenuHelperImp;
   FreeFeatureLibraryImps();
+  FreeExchangeImps();
   GXGetAppState()->UnregisterGrid(this);
 }
 

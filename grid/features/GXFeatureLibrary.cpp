@@ -3,6 +3,7 @@
 
 #include "GXControlFactory.h"
 #include "GXDateTimeImp.h"
+#include "GXExchangeFeatures.h"
 #include "GXFindReplaceImp.h"
 #include "GXNumberFormattingImp.h"
 #include "GXResizeToFitImp.h"
@@ -15,11 +16,13 @@ void GXAttachFeatureLibraryImps(CGXGridCore* pGrid) {
     pGrid->SetFindReplaceImp(new CGXGridFindReplaceImp);
   if (pGrid->GetResizeToFitImp() == nullptr)
     pGrid->SetResizeToFitImp(new CGXGridResizeToFitImp);
+  GXAttachExchangeImps(pGrid);
 }
 
 void GXInstallFeatureLibrary() {
   InstallNumberFormattingImp();
   InstallOleDateTimeImp();
   InstallGridSortMoveDataImp();
+  GXInstallExchangeFeatures();
   GXSetAttachGridFeaturesProc(&GXAttachFeatureLibraryImps);
 }
