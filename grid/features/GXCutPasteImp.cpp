@@ -43,11 +43,11 @@ BOOL DirectPasteDue(const CGXGridParam* pParam) {
 }
 
 // The clipboard, opened for one grid while it lives.
-struct OpenClipboard {
+struct ClipboardScope {
   CGXClipboard* p;
   BOOL bOpen;
-  explicit OpenClipboard(CGXGridCore* pGrid) : p(GXGetClipboard()), bOpen(p->Open(pGrid)) {}
-  ~OpenClipboard() {
+  explicit ClipboardScope(CGXGridCore* pGrid) : p(GXGetClipboard()), bOpen(p->Open(pGrid)) {}
+  ~ClipboardScope() {
     if (bOpen)
       p->Close();
   }
@@ -141,7 +141,7 @@ BOOL CGXGridCutPasteImp::Copy(CGXGridCore* pGrid) {
   if (pParam == nullptr)
     return FALSE;
   {
-    OpenClipboard clip(pGrid);
+    ClipboardScope clip(pGrid);
     if (!clip.bOpen || !clip.p->Empty())
       return FALSE;
   }
@@ -179,7 +179,7 @@ BOOL CGXGridCutPasteImp::CopyRanges(CGXGridCore* pGrid, const CGXRangeList& list
   if (pParam != nullptr && (pParam->m_bDirectCopyPaste || pParam->m_bDirectCutPaste)) {
     std::vector<BYTE> marker;
     GXDirectCopyMarker::Make(pParam, marker);
-    OpenClipboard clip(pGrid);
+    ClipboardScope clip(pGrid);
     if (clip.bOpen) {
       std::unique_ptr<CMemFile> pFile(clip.p->CreateFile());
       pFile->Write(marker.data(), (UINT)marker.size());
@@ -194,7 +194,7 @@ BOOL CGXGridCutPasteImp::CopyTextToClipboard(CGXGridCore* pGrid, const CGXRangeL
   std::unique_ptr<CMemFile> pFile(pClip->CreateFile());
   if (!pGrid->CopyTextToFile(*pFile, list))
     return FALSE;
-  OpenClipboard clip(pGrid);
+  ClipboardScope clip(pGrid);
   return clip.bOpen && clip.p->SetData(GX_CF_TEXT, pFile.get());
 }
 
@@ -213,7 +213,7 @@ BOOL CGXGridCutPasteImp::CopyStylesToClipboard(CGXGridCore* pGrid, const CGXRang
   }
   if (!bOk)
     return FALSE;
-  OpenClipboard clip(pGrid);
+  ClipboardScope clip(pGrid);
   return clip.bOpen && clip.p->SetData(GXGetStylesClipboardFormat(), pFile.get());
 }
 
@@ -233,7 +233,7 @@ BOOL CGXGridCutPasteImp::Cut(CGXGridCore* pGrid) {
   if (pParam == nullptr)
     return FALSE;
   {
-    OpenClipboard clip(pGrid);
+    ClipboardScope clip(pGrid);
     if (clip.bOpen)
       clip.p->Empty();
   }
@@ -313,7 +313,7 @@ BOOL CGXGridCutPasteImp::Paste(CGXGridCore* pGrid) {
     BOOL bDirect = pParam->m_bCutMarking;
     if (!bDirect) {
       // A copy is pasted directly only while the clipboard still holds this grid's last copy.
-      OpenClipboard clip(pGrid);
+      ClipboardScope clip(pGrid);
       if (clip.bOpen) {
         if (std::unique_ptr<CFile> pFile{clip.p->GetData(GXGetDirectCopyClipboardFormat())}) {
           std::vector<char> bytes;
@@ -325,7 +325,7 @@ BOOL CGXGridCutPasteImp::Paste(CGXGridCore* pGrid) {
     if (bDirect)
       return pGrid->PasteCopiedCells(range);
   }
-  OpenClipboard clip(pGrid);
+  ClipboardScope clip(pGrid);
   if (!clip.bOpen)
     return FALSE;
   return pGrid->PasteFromClipboard(range);

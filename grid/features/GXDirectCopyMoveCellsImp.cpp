@@ -70,14 +70,11 @@ CGXDataUndoMoveCellsInfo::~CGXDataUndoMoveCellsInfo() {
 }
 
 BOOL CGXMoveCellsCmd::Execute(CGXGridCore* pGrid, int nMode) {
+  // The move files the command that reverses it, which takes the info over.
   CObject* pInfo = m_pInfo;
   m_pInfo = nullptr;
-  const CGXCellRange moved(m_nDestRow, m_nDestCol, m_nDestRow + (m_range.bottom - m_range.top),
-                           m_nDestCol + (m_range.right - m_range.left));
-  // The move files the command that reverses it, which takes the info over.
-  CObject* pPassed = pInfo;
-  const BOOL bOk = pGrid->MoveCells(moved, m_range.top, m_range.left, &pPassed, GX_INVALIDATE, nMode);
-  delete pPassed;
+  const BOOL bOk = pGrid->MoveCells(m_range, m_nDestRow, m_nDestCol, &pInfo, GX_INVALIDATE, nMode);
+  delete pInfo;
   return bOk;
 }
 

@@ -26,33 +26,55 @@ void FreeStyles(CObArray& styles) {
   styles.RemoveAll();
 }
 
-// Frees what a damaged array holds: every object once, never the array through itself.
-void FreeForeignArray(CObArray* pArray) {
-  std::set<CObject*> objects;
-  for (int i = 0; i < pArray->GetSize(); ++i)
-    if (pArray->GetAt(i) != nullptr && pArray->GetAt(i) != pArray)
-      objects.insert(pArray->GetAt(i));
-  for (CObject* p : objects)
-    delete p;
-  delete pArray;
-}
+// The array a styles block is read into owns what it holds until the block is accepted, so that
+// a block that breaks off halfway leaves nothing behind. It frees every object once and never
+// itself (a foreign block may name one object twice, or the array inside itself).
+class StyleBlockArray : public CObArray {
+ public:
+  ~StyleBlockArray() override {
+    std::set<CObject*> objects;
+    for (int i = 0; i < GetSize(); ++i)
+      if (GetAt(i) != nullptr && GetAt(i) != this)
+        objects.insert(GetAt(i));
+    for (CObject* p : objects)
+      delete p;
+  }
+};
+
+int g_nBlockArraysMade = 0;
+
+// While a block is read, the one object array of the block is made as a StyleBlockArray; a second
+// array (which no styles block holds) cannot be made at all.
+CObject* CreateStyleBlockArray() { return g_nBlockArraysMade++ == 0 ? new StyleBlockArray : nullptr; }
+
+struct StyleBlockArrayFactory {
+  CObject* (*pfnOld)();
+  StyleBlockArrayFactory() : pfnOld(RUNTIME_CLASS(CObArray)->m_pfnCreateObject) {
+    g_nBlockArraysMade = 0;
+    RUNTIME_CLASS(CObArray)->m_pfnCreateObject = &CreateStyleBlockArray;
+  }
+  ~StyleBlockArrayFactory() { RUNTIME_CLASS(CObArray)->m_pfnCreateObject = pfnOld; }
+};
 
 }  // namespace
 
 BOOL GXReadStylesBlock(CArchive& ar, DWORD& nRows, DWORD& nCols, CObArray& styles) {
   styles.RemoveAll();
-  CObArray* pArray = nullptr;
+  CObject* pObject = nullptr;
   try {
     ar >> nRows >> nCols;
-    pArray = static_cast<CObArray*>(ar.ReadNewObject(RUNTIME_CLASS(CObArray)));
+    StyleBlockArrayFactory factory;
+    pObject = ar.ReadNewObject(RUNTIME_CLASS(CObArray));
   } catch (CException* e) {
     e->Delete();
     return FALSE;
   }
-  if (pArray == nullptr)
+  auto* pArray = dynamic_cast<StyleBlockArray*>(pObject);
+  if (pArray == nullptr) {
+    delete pObject;
     return FALSE;
-  // Another program's block may name any object, or one object twice: only distinct styles, one
-  // per cell of the block, are taken.
+  }
+  // Only distinct styles, one per cell of the block, are taken.
   std::set<CObject*> seen;
   BOOL bValid = (unsigned long long)nRows * nCols == (unsigned long long)pArray->GetSize();
   for (int i = 0; bValid && i < pArray->GetSize(); ++i) {
@@ -60,13 +82,12 @@ BOOL GXReadStylesBlock(CArchive& ar, DWORD& nRows, DWORD& nCols, CObArray& style
     if (p != nullptr && (p == pArray || !p->IsKindOf(RUNTIME_CLASS(CGXStyle)) || !seen.insert(p).second))
       bValid = FALSE;
   }
-  if (!bValid) {
-    FreeForeignArray(pArray);
-    return FALSE;
+  if (bValid) {
+    styles.Copy(*pArray);
+    pArray->RemoveAll();
   }
-  styles.Copy(*pArray);
   delete pArray;
-  return TRUE;
+  return bValid;
 }
 
 BOOL CGXGridStyleDataExchangeImp::GetStyleForCopy(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXStyle& style,
