@@ -70,7 +70,7 @@ UINT CGXMemClipboard::RegisterFormat(LPCTSTR pszName) {
 
 BOOL CGXMemClipboard::IsFormatAvailable(UINT nFormat) { return m_data.count(nFormat) != 0; }
 
-CMemFile* CGXMemClipboard::CreateFile() { return new CMemFile(4096); }
+CMemFile* CGXMemClipboard::NewDataFile() { return new CMemFile(4096); }
 
 BOOL CGXMemClipboard::SetData(UINT nFormat, CMemFile* pFile) {
   if (!m_bOpen || pFile == nullptr || nFormat == 0)

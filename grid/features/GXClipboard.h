@@ -29,7 +29,7 @@ class CGXClipboard {
   virtual UINT RegisterFormat(LPCTSTR pszName) = 0;
   virtual BOOL IsFormatAvailable(UINT nFormat) = 0;
   // A new file to write a format's data into (the caller deletes it).
-  virtual CMemFile* CreateFile() = 0;
+  virtual CMemFile* NewDataFile() = 0;
   // Hands the file's contents to the open clipboard; the file is empty afterwards. TRUE when the
   // clipboard took them.
   virtual BOOL SetData(UINT nFormat, CMemFile* pFile) = 0;
@@ -52,7 +52,7 @@ class CGXMemClipboard : public CGXClipboard {
   BOOL Empty() override;
   UINT RegisterFormat(LPCTSTR pszName) override;
   BOOL IsFormatAvailable(UINT nFormat) override;
-  CMemFile* CreateFile() override;
+  CMemFile* NewDataFile() override;
   BOOL SetData(UINT nFormat, CMemFile* pFile) override;
   CFile* GetData(UINT nFormat) override;
 

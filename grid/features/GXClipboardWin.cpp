@@ -31,7 +31,7 @@ class CGXWinClipboard : public CGXClipboard {
   BOOL Empty() override { return ::EmptyClipboard(); }
   UINT RegisterFormat(LPCTSTR pszName) override { return ::RegisterClipboardFormatA(pszName); }
   BOOL IsFormatAvailable(UINT nFormat) override { return ::IsClipboardFormatAvailable(nFormat); }
-  CMemFile* CreateFile() override { return new CSharedFile(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, 4096); }
+  CMemFile* NewDataFile() override { return new CSharedFile(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, 4096); }
   BOOL SetData(UINT nFormat, CMemFile* pFile) override {
     auto* pShared = dynamic_cast<CSharedFile*>(pFile);
     if (pShared == nullptr)

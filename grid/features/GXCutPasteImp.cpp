@@ -181,7 +181,7 @@ BOOL CGXGridCutPasteImp::CopyRanges(CGXGridCore* pGrid, const CGXRangeList& list
     GXDirectCopyMarker::Make(pParam, marker);
     ClipboardScope clip(pGrid);
     if (clip.bOpen) {
-      std::unique_ptr<CMemFile> pFile(clip.p->CreateFile());
+      std::unique_ptr<CMemFile> pFile(clip.p->NewDataFile());
       pFile->Write(marker.data(), (UINT)marker.size());
       clip.p->SetData(GXGetDirectCopyClipboardFormat(), pFile.get());
     }
@@ -191,7 +191,7 @@ BOOL CGXGridCutPasteImp::CopyRanges(CGXGridCore* pGrid, const CGXRangeList& list
 
 BOOL CGXGridCutPasteImp::CopyTextToClipboard(CGXGridCore* pGrid, const CGXRangeList& list) {
   CGXClipboard* pClip = GXGetClipboard();
-  std::unique_ptr<CMemFile> pFile(pClip->CreateFile());
+  std::unique_ptr<CMemFile> pFile(pClip->NewDataFile());
   if (!pGrid->CopyTextToFile(*pFile, list))
     return FALSE;
   ClipboardScope clip(pGrid);
@@ -200,7 +200,7 @@ BOOL CGXGridCutPasteImp::CopyTextToClipboard(CGXGridCore* pGrid, const CGXRangeL
 
 BOOL CGXGridCutPasteImp::CopyStylesToClipboard(CGXGridCore* pGrid, const CGXRangeList& list, BOOL bComposed) {
   CGXClipboard* pClip = GXGetClipboard();
-  std::unique_ptr<CMemFile> pFile(pClip->CreateFile());
+  std::unique_ptr<CMemFile> pFile(pClip->NewDataFile());
   BOOL bOk = FALSE;
   try {
     CArchive ar(pFile.get(), CArchive::store, 4096);

@@ -4,6 +4,7 @@
 #include "ExchangeTestSupport.h"
 #include "GXDirectCopyMoveCellsImp.h"
 #include "GXExcelLikeFillImp.h"
+#include "GXLongOperationImp.h"
 #include "GXStyleDataExchangeImp.h"
 
 #include <cstdlib>
@@ -173,6 +174,50 @@ TEST_F(ClearTest, ClearsSelectionCurrentCellOrNothing) {
   EXPECT_FALSE(grid.ClearCells(rows, TRUE));
   EXPECT_FALSE(grid.ClearCells(rows, FALSE));
   EXPECT_EQ("h|h;a|b;c|", Picture(grid));
+}
+
+// A platform whose clock always runs past the delays and whose user presses ESC after a few checks.
+class AbortingPlatform : public CGXLongOperationPlatform {
+ public:
+  DWORD GetTickCount() override { return nNow += 1000; }
+  BOOL PumpMessages() override { return ++nPumps > 3; }
+  DWORD nNow = 0;
+  int nPumps = 0;
+};
+
+// Runs fn with ESC pressed after a few checks and no question asked.
+template <class FN>
+void WithEscape(FN fn) {
+  AbortingPlatform platform;
+  GXSetLongOperationPlatform(&platform);
+  GX_LONGOP_STATE* pState = GXGetLongOperationState();
+  const BOOL bAsk = pState->bAskBeforeAbort;
+  pState->bAskBeforeAbort = FALSE;
+  fn();
+  GXSetLongOperationPlatform(nullptr);
+  pState->bAskBeforeAbort = bAsk;
+}
+
+TEST_F(ClearTest, AnAbortStopsTheClearingAndTheCut) {
+  const char* kBefore = "a|b;c|d;e|f;g|h";
+  Fill(grid, kBefore);
+  CGXRangeList all;
+  all.AddRange(CGXCellRange(1, 1, 4, 2));
+  BOOL bCleared = TRUE;
+  WithEscape([&] { bCleared = grid.ClearCells(all, FALSE); });
+  EXPECT_FALSE(bCleared);
+  // What was cleared stays cleared, as one step.
+  const std::string sAfter = Picture(grid);
+  EXPECT_NE(kBefore, sAfter);
+  EXPECT_NE("|;|;|;|", sAfter);
+  EXPECT_TRUE(grid.Undo());
+  EXPECT_EQ(kBefore, Picture(grid));
+  // A cut that is aborted is no success and leaves every cell.
+  grid.SelectRange(CGXCellRange(1, 1, 4, 2));
+  BOOL bCut = TRUE;
+  WithEscape([&] { bCut = grid.Cut(); });
+  EXPECT_FALSE(bCut);
+  EXPECT_EQ(kBefore, Picture(grid));
 }
 
 // --- drag fill ----------------------------------------------------------------------------------------
