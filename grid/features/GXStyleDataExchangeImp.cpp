@@ -31,6 +31,19 @@ void FreeStyles(CObArray& styles) {
 // itself (a foreign block may name one object twice, or the array inside itself).
 class StyleBlockArray : public CObArray {
  public:
+  // Read as the object array's own form (a count, then the objects), but every element must be a
+  // new style or null: nothing else is made, so nothing else has to be freed.
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring()) {
+      CObArray::Serialize(ar);
+      return;
+    }
+    const DWORD nCount = ar.ReadCount();
+    if (nCount > 0x7FFFu * 0x7FFFu)
+      AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
+    for (DWORD i = 0; i < nCount; ++i)
+      Add(ar.ReadNewObject(RUNTIME_CLASS(CGXStyle)));
+  }
   ~StyleBlockArray() override {
     std::set<CObject*> objects;
     for (int i = 0; i < GetSize(); ++i)
