@@ -153,4 +153,33 @@ TEST_F(CutPasteTest, DirectCopyAndMoveInsideTheGrid) {
   EXPECT_TRUE(pParam->m_markedRanges.IsEmpty());
 }
 
+TEST_F(CutPasteTest, KeysReachTheCommands) {
+  Fill(grid, "a|b;c|d;|");
+  auto key = [&](UINT nKey, UINT nModifiers) {
+    grid.m_nHeadlessKeys = nModifiers;
+    grid.HandleKeyDown(nKey, 1, 0);
+    grid.m_nHeadlessKeys = 0;
+  };
+  grid.SelectRange(CGXCellRange(1, 1, 1, 2));
+  grid.ChangeCurrentCell(1, 1);
+  key(GX_VK_INSERT, GX_MK_CONTROL);  // copy
+  EXPECT_EQ("a\tb\r\n", ClipboardText());
+  grid.ClearSelection();
+  grid.ChangeCurrentCell(3, 1);
+  key(GX_VK_INSERT, GX_MK_SHIFT);  // paste
+  EXPECT_EQ("a|b;c|d;a|b", Picture(grid));
+  grid.SelectRange(CGXCellRange(2, 1, 2, 2));
+  key(GX_VK_DELETE, 0);  // clear the selection's values
+  EXPECT_EQ("a|b;|;a|b", Picture(grid));
+  grid.ClearSelection();
+  grid.SelectRange(CGXCellRange(1, 1, 1, 1));
+  key(GX_VK_DELETE, GX_MK_SHIFT);  // cut
+  EXPECT_EQ("|b;|;a|b", Picture(grid));
+  EXPECT_EQ("a", ClipboardText());
+  grid.ClearSelection();
+  grid.ChangeCurrentCell(2, 2);
+  EXPECT_TRUE(grid.HandleChar(0x16, 1, 0));  // Ctrl+V
+  EXPECT_EQ("|b;|a;a|b", Picture(grid));
+}
+
 }  // namespace
