@@ -182,4 +182,31 @@ TEST_F(CutPasteTest, KeysReachTheCommands) {
   EXPECT_EQ("|b;|a;a|b", Picture(grid));
 }
 
+TEST_F(CutPasteTest, DirectPastePacksRangesAndACopyCancelsAMove) {
+  CGXGridParam* pParam = grid.GetParam();
+  pParam->m_bDirectCopyPaste = TRUE;
+  pParam->m_bDirectCutPaste = TRUE;
+  Fill(grid, "a||b;||;c||d;||;||");
+  grid.SelectRange(Cell(1, 1));
+  grid.SelectRange(Cell(3, 3));
+  EXPECT_TRUE(grid.Copy());
+  grid.ClearSelection();
+  grid.ChangeCurrentCell(4, 1);
+  EXPECT_TRUE(grid.Paste());
+  // The rows and columns between the ranges are left out: the pieces land side by side.
+  EXPECT_EQ("a||b;||;c||d;a|b|;c|d|", Picture(grid));
+  EXPECT_TRUE(grid.Undo());
+  EXPECT_EQ("a||b;||;c||d;||;||", Picture(grid));
+  // A copy after a cut in move mode takes the pending move back: the paste copies.
+  grid.SelectRange(Cell(1, 1));
+  EXPECT_TRUE(grid.Cut());
+  EXPECT_TRUE(pParam->m_bCutMarking);
+  EXPECT_TRUE(grid.Copy());
+  EXPECT_FALSE(pParam->m_bCutMarking);
+  grid.ClearSelection();
+  grid.ChangeCurrentCell(5, 3);
+  EXPECT_TRUE(grid.Paste());
+  EXPECT_EQ("a||b;||;c||d;||;||a", Picture(grid));
+}
+
 }  // namespace
