@@ -57,14 +57,17 @@ BOOL CGXMemClipboard::Empty() {
   return TRUE;
 }
 
+// The names are registered for the whole process, as the system registers them for the session:
+// every clipboard object gives a name the same number.
 UINT CGXMemClipboard::RegisterFormat(LPCTSTR pszName) {
+  static std::map<std::string, UINT> s_formats;
   if (pszName == nullptr || *pszName == '\0')
     return 0;
-  auto it = m_formats.find(pszName);
-  if (it != m_formats.end())
+  auto it = s_formats.find(pszName);
+  if (it != s_formats.end())
     return it->second;
-  const UINT nFormat = kFirstRegisteredFormat + (UINT)m_formats.size();
-  m_formats[pszName] = nFormat;
+  const UINT nFormat = kFirstRegisteredFormat + (UINT)s_formats.size();
+  s_formats[pszName] = nFormat;
   return nFormat;
 }
 

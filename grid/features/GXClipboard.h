@@ -66,7 +66,6 @@ class CGXMemClipboard : public CGXClipboard {
   CGXGridCore* m_pOwner = nullptr;
   BOOL m_bOpen = FALSE;
   std::map<UINT, std::vector<BYTE>> m_data;
-  std::map<std::string, UINT> m_formats;
 };
 
 #endif  // GRID_FEATURES_GXCLIPBOARD_H

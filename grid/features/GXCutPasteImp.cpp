@@ -32,9 +32,10 @@ void ExpandRanges(CGXGridCore* pGrid, CGXRangeList& list) {
   const ROWCOL nFirstRow = FirstRow(pGrid), nFirstCol = FirstCol(pGrid);
   if (nFirstRow == 0 && nFirstCol == 0)
     return;
-  for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
-    list.GetRangeAt(pos)->ExpandToCells(nFirstRow, nFirstCol, pGrid->GetRowCount(), pGrid->GetColCount()),
-        list.GetNext(pos);
+  for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
+    list.GetRangeAt(pos)->ExpandToCells(nFirstRow, nFirstCol, pGrid->GetRowCount(), pGrid->GetColCount());
+    list.GetNext(pos);
+  }
 }
 
 BOOL DirectPasteDue(const CGXGridParam* pParam) {
