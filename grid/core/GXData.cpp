@@ -143,7 +143,7 @@ BOOL CGXData::MoveCols(ROWCOL nFromCol, ROWCOL nToCol, ROWCOL nDestCol) {
   return TRUE;
 }
 
-// The copy-and-move feature of cells is not part of this library: without it nothing is copied.
+// Blocks of cells are copied and moved by an application-wide feature: without it nothing is copied.
 BOOL CGXData::CopyCells(CGXCellRange range, ROWCOL nDestRow, ROWCOL nDestCol) {
   auto* p = dynamic_cast<CGXAbstractDataCopyMoveCellsImp*>(m_pAppState->m_pDataCopyMoveCellsImp);
   return p != nullptr && p->CopyCells(this, range, nDestRow, nDestCol);

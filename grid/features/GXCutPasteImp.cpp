@@ -386,17 +386,17 @@ BOOL CGXGridCutPasteImp::PasteCopiedCells(CGXGridCore* pGrid, const CGXCellRange
   for (int rs = 0; rs < rowFirsts.GetSize() && !bFailed; ++rs) {
     ROWCOL nColOffset = 0;
     for (int cs = 0; cs < colFirsts.GetSize() && !bFailed; ++cs) {
-      const CGXCellRange piece(rowFirsts[rs], colFirsts[cs], rowLasts[rs], colLasts[cs]);
+      const CGXCellRange block(rowFirsts[rs], colFirsts[cs], rowLasts[rs], colLasts[cs]);
       const ROWCOL nRow = target.top + nRowOffset, nCol = target.left + nColOffset;
-      const BOOL bOk = bMove ? pGrid->MoveCells(piece, nRow, nCol, nullptr, GX_UPDATENOW, gxDo)
-                             : pGrid->CopyCells(piece, nRow, nCol, GX_UPDATENOW);
+      const BOOL bOk = bMove ? pGrid->MoveCells(block, nRow, nCol, nullptr, GX_UPDATENOW, gxDo)
+                             : pGrid->CopyCells(block, nRow, nCol, GX_UPDATENOW);
       if (!bOk)
         bFailed = TRUE;
-      const CGXCellRange landed(target.top, target.left, target.top + (piece.bottom - piece.top),
-                                target.left + (piece.right - piece.left));
+      const CGXCellRange landed(target.top, target.left, target.top + (block.bottom - block.top),
+                                target.left + (block.right - block.left));
       if (bCurrent && landed.IsCellInRange(nCurRow, nCurCol))
         bHitCurrent = TRUE;
-      nColOffset += piece.right - piece.left + 1;
+      nColOffset += block.right - block.left + 1;
     }
     nRowOffset += rowLasts[rs] - rowFirsts[rs] + 1;
   }

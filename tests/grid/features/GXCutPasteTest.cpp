@@ -193,7 +193,7 @@ TEST_F(CutPasteTest, DirectPastePacksRangesAndACopyCancelsAMove) {
   grid.ClearSelection();
   grid.ChangeCurrentCell(4, 1);
   EXPECT_TRUE(grid.Paste());
-  // The rows and columns between the ranges are left out: the pieces land side by side.
+  // The rows and columns between the ranges are left out: the blocks land side by side.
   EXPECT_EQ("a||b;||;c||d;a|b|;c|d|", Picture(grid));
   EXPECT_TRUE(grid.Undo());
   EXPECT_EQ("a||b;||;c||d;||;||", Picture(grid));
