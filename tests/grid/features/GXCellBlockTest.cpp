@@ -148,6 +148,20 @@ TEST_F(CopyMoveTest, RefusalsAndRollback) {
   EXPECT_EQ(nUndo, grid.GetParam()->GetUndoList().GetCount());
   // A block reaching past the store's largest index is refused, not wrapped.
   EXPECT_FALSE(grid.CopyCells(CGXCellRange(1, 1, 1, 2), 1, 0x7FFFFFFE));
+  // A destination too large for the undo buffer asks first: Cancel copies nothing, OK copies
+  // without an undo step.
+  grid.SetRowCount(0x8000);
+  grid.SetStyleRange(Cell(0x8000, 1), CGXStyle().SetValue("last"));
+  const CGXCellRange tall(1, 1, 0x8000, 1);
+  grid.m_bHeadlessAnswerOk = FALSE;
+  EXPECT_FALSE(grid.CopyCells(tall, 1, 2));
+  EXPECT_STREQ("Operation is too large for the undo buffer. Do you want to continue?", (LPCTSTR)grid.m_sLastMessageBox);
+  EXPECT_STREQ("", (LPCTSTR)grid.GetValueRowCol(0x8000, 2));
+  grid.m_bHeadlessAnswerOk = TRUE;
+  const INT_PTR nBefore = grid.GetParam()->GetUndoList().GetCount();
+  EXPECT_TRUE(grid.CopyCells(tall, 1, 2));
+  EXPECT_STREQ("last", (LPCTSTR)grid.GetValueRowCol(0x8000, 2));
+  EXPECT_EQ(nBefore, grid.GetParam()->GetUndoList().GetCount());
 }
 
 // --- clearing -----------------------------------------------------------------------------------------
