@@ -37,11 +37,15 @@ GXFillDirection GXGetFillDirection(const CRect& rc, CPoint pt) {
 
 namespace {
 
+CGXFillOutlinePainter* g_pPainter = nullptr;
+
 CGXCellRange Normalized(ROWCOL t, ROWCOL l, ROWCOL b, ROWCOL r) {
   return CGXCellRange(std::min(t, b), std::min(l, r), std::max(t, b), std::max(l, r));
 }
 
 }  // namespace
+
+void GXSetFillOutlinePainter(CGXFillOutlinePainter* pPainter) { g_pPainter = pPainter; }
 
 BOOL CGXGridExcelLikeFillImp::BeginFill(CGXGridCore* pGrid, CPoint point, UINT nFlags, int nHit, ROWCOL nRow,
                                         ROWCOL nCol) {
@@ -127,13 +131,19 @@ void CGXGridExcelLikeFillImp::DrawFillOutline(CGXGridCore* pGrid, const CGXCellR
     DrawFillOutline(pGrid, range, TRUE, FALSE);
     return;
   }
-  // The outline is repainted with the cells it crosses: what it covered is invalidated.
+  const CRect clip = pGrid->GetGridRect();
+  // Two focus rectangles, one inside the other: a dotted outline two pixels wide.
+  auto paint = [&](const CRect& r) {
+    if (g_pPainter == nullptr)
+      return;
+    g_pPainter->DrawFocusRect(pGrid, clip, r);
+    CRect inner = r;
+    inner.DeflateRect(1, 1);
+    g_pPainter->DrawFocusRect(pGrid, clip, inner);
+  };
   if (bErase) {
-    if (!FillOutline.IsRectEmpty()) {
-      CRect r = FillOutline;
-      r.InflateRect(1, 1);
-      pGrid->WndInvalidateRect(&r, FALSE);
-    }
+    if (!FillOutline.IsRectEmpty())
+      paint(FillOutline);
     FillOutline.SetRectEmpty();
     FillTarget = CGXCellRange();
   }
@@ -143,10 +153,15 @@ void CGXGridExcelLikeFillImp::DrawFillOutline(CGXGridCore* pGrid, const CGXCellR
     const ROWCOL b = std::min(range.bottom, pGrid->GetLastVisibleRow());
     const ROWCOL r = std::min(range.right, pGrid->GetLastVisibleCol());
     if (t <= b && l <= r) {
-      FillOutline = pGrid->RangeToClientRect(t, l, b, r);
-      CRect inv = FillOutline;
-      inv.InflateRect(1, 1);
-      pGrid->WndInvalidateRect(&inv, FALSE);
+      CRect rect = pGrid->RangeToClientRect(t, l, b, r);
+      // Inside the grid lines, where they are drawn.
+      const CGXProperties* pProps = pGrid->GetParam() != nullptr ? pGrid->GetParam()->GetProperties() : nullptr;
+      if (pProps == nullptr || pProps->m_bVerticalLines)
+        rect.left += 1;
+      if (pProps == nullptr || pProps->m_bHorizontalLines)
+        rect.top += 1;
+      paint(rect);
+      FillOutline = rect;
     }
   }
 }

@@ -14,6 +14,17 @@ enum GXFillDirection { gxFillNone, gxFillUp, gxFillDown, gxFillLeft, gxFillRight
 // fixed order (above, below, right of, left of the source), each overriding the ones before.
 GXFillDirection GXGetFillDirection(const CRect& source, CPoint point);
 
+// Draws the outline on the grid's window as an inverting focus rectangle, so that drawing it
+// again takes it off. The Windows build installs a painter over the window's device context;
+// without one nothing is drawn.
+class CGXFillOutlinePainter {
+ public:
+  virtual ~CGXFillOutlinePainter() = default;
+  virtual void DrawFocusRect(CGXGridCore* pGrid, const CRect& clip, const CRect& rect) = 0;
+};
+// Installs the painter (null: none); the caller keeps ownership.
+void GXSetFillOutlinePainter(CGXFillOutlinePainter* pPainter);
+
 class CGXGridExcelLikeFillImp : public CGXAbstractGridExcelLikeFillImp {
  public:
   BOOL BeginFill(CGXGridCore* pGrid, CPoint point, UINT nFlags, int nHit, ROWCOL nRow, ROWCOL nCol) override;

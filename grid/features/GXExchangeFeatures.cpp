@@ -11,12 +11,14 @@
 
 #ifdef _WIN32
 CGXClipboard* GXGetSystemClipboard();
+CGXFillOutlinePainter* GXGetWindowFillOutlinePainter();
 #endif
 
 void GXInstallExchangeFeatures() {
   InstallDataCopyMoveCellsImp();
 #ifdef _WIN32
   GXSetClipboard(GXGetSystemClipboard());
+  GXSetFillOutlinePainter(GXGetWindowFillOutlinePainter());
 #endif
 }
 

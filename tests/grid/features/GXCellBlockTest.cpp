@@ -295,7 +295,22 @@ TEST_F(FillTest, RepeatsOrClears) {
   EXPECT_EQ("1;;", Picture(grid));
 }
 
+// The focus rectangles the outline draws, in order.
+class RecordingPainter : public CGXFillOutlinePainter {
+ public:
+  void DrawFocusRect(CGXGridCore* pGrid, const CRect& clip, const CRect& rect) override {
+    (void)pGrid, (void)clip;
+    rects.push_back(rect);
+  }
+  std::vector<CRect> rects;
+};
+
 TEST_F(FillTest, DragFromTheHandle) {
+  RecordingPainter painter;
+  GXSetFillOutlinePainter(&painter);
+  struct Uninstall {
+    ~Uninstall() { GXSetFillOutlinePainter(nullptr); }
+  } uninstall;
   Fill(grid, "a;b;;;");
   grid.SelectRange(CGXCellRange(1, 1, 2, 1));
   auto* pFill = static_cast<CGXGridExcelLikeFillImp*>(grid.GetExcelLikeFillImp());
@@ -308,7 +323,22 @@ TEST_F(FillTest, DragFromTheHandle) {
   ASSERT_TRUE(pFill->BeginFill(&grid, cell4.TopLeft(), 0, GX_FILLHANDLEHIT, 2, 1));
   pFill->TrackFill(&grid, CPoint(cell4.left + 5, cell4.bottom - 2), 4, 1);
   EXPECT_EQ(CGXCellRange(1, 1, 4, 1), pFill->FillTarget);
+  // A two-pixel outline inside the grid lines of rows 1 to 4; the same move draws nothing more.
+  CRect outline = grid.RangeToClientRect(1, 1, 4, 1);
+  outline.left += 1;
+  outline.top += 1;
+  CRect inner = outline;
+  inner.DeflateRect(1, 1);
+  ASSERT_EQ(2u, painter.rects.size());
+  EXPECT_TRUE(painter.rects[0] == outline);
+  EXPECT_TRUE(painter.rects[1] == inner);
+  pFill->TrackFill(&grid, CPoint(cell4.left + 5, cell4.bottom - 2), 4, 1);
+  EXPECT_EQ(2u, painter.rects.size());
   pFill->EndFill(&grid);
+  // The release takes the outline off by drawing it again.
+  ASSERT_EQ(4u, painter.rects.size());
+  EXPECT_TRUE(painter.rects[2] == outline);
+  EXPECT_TRUE(painter.rects[3] == inner);
   EXPECT_EQ("a;b;a;b;", Picture(grid));
   EXPECT_TRUE(grid.IsCellInSelection(4, 1));
   EXPECT_FALSE(grid.IsCellInSelection(5, 1));
