@@ -146,4 +146,25 @@ TEST_F(ClipboardWindowTest, DirectCopyOnlyWhileTheClipboardHoldsIt) {
   EXPECT_EQ("theirs", Value(0, 6, 1));
 }
 
+TEST_F(ClipboardWindowTest, KeysByMessages) {
+  CGXGridWnd& a = *grids[0];
+  CGXGridWnd& b = *grids[1];
+  a.SetStyleRange(Cell(1, 1), CGXStyle().SetValue("k1"));
+  a.SetStyleRange(Cell(1, 2), CGXStyle().SetValue("k2"));
+  a.SelectRange(CGXCellRange(1, 1, 1, 2));
+  a.ChangeCurrentCell(1, 1);
+  a.SendMessage(WM_CHAR, 0x03, 1);  // Ctrl+C
+  EXPECT_EQ("k1\tk2\r\n", ReadClipboardText());
+  b.ChangeCurrentCell(2, 2);
+  b.SendMessage(WM_CHAR, 0x16, 1);  // Ctrl+V
+  EXPECT_EQ("k1", Value(1, 2, 2));
+  EXPECT_EQ("k2", Value(1, 2, 3));
+  // Delete clears the selected cells.
+  b.SelectRange(CGXCellRange(2, 2, 2, 3));
+  b.SendMessage(WM_KEYDOWN, VK_DELETE, 1);
+  b.SendMessage(WM_KEYUP, VK_DELETE, 0xC0000001);
+  EXPECT_EQ("", Value(1, 2, 2));
+  EXPECT_EQ("", Value(1, 2, 3));
+}
+
 }  // namespace
