@@ -1,6 +1,7 @@
 // Clearing cells (GXClearCellsImp.h).
 #include "GXClearCellsImp.h"
 
+#include "GXExchangeFeatures.h"
 #include "GXGridState.h"
 #include "GXLongOperationImp.h"
 
@@ -32,9 +33,10 @@ BOOL CGXGridClearCellsImp::ClearCells(CGXGridCore* pGrid, const CGXRangeList& li
   CGXGridParam* pParam = pGrid->GetParam();
   if (pParam == nullptr)
     return FALSE;
-  pGrid->BeginTrans(kClearCellsText);
+  const CString sText = GXExchangeText(gxTextClearCells, kClearCellsText);
+  pGrid->BeginTrans(sText);
   CGXLongOperation op;
-  op.SetStatusText(kClearCellsText);
+  op.SetStatusText(sText);
   GX_LONGOP_STATE* pLong = GXGetLongOperationState();
   pLong->bCancelAllowed = TRUE;
   pLong->nTextLevelLimit = pLong->nLevel - 1;

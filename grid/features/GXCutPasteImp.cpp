@@ -2,6 +2,7 @@
 #include "GXCutPasteImp.h"
 
 #include "GXClipboard.h"
+#include "GXExchangeFeatures.h"
 #include "GXGridState.h"
 #include "GXLongOperationImp.h"
 
@@ -264,7 +265,7 @@ BOOL CGXGridCutPasteImp::Cut(CGXGridCore* pGrid) {
 }
 
 BOOL CGXGridCutPasteImp::CutRanges(CGXGridCore* pGrid, const CGXRangeList& list, BOOL bStyles) {
-  pGrid->BeginTrans(kCutUndoText);
+  pGrid->BeginTrans(GXExchangeText(gxTextCutData, kCutUndoText));
   if (pGrid->CopyRanges(list) && pGrid->ClearCells(list, bStyles)) {
     pGrid->CommitTrans();
     return TRUE;
@@ -374,9 +375,10 @@ BOOL CGXGridCutPasteImp::PasteCopiedCells(CGXGridCore* pGrid, const CGXCellRange
   const BOOL bMove = pParam->m_bCutMarking;
   const BOOL bOldLock = pParam->m_bLockUpdate;
   CGXLongOperation op;
-  op.SetStatusText(bMove ? kMoveText : kCopyText);
+  const CString sText = bMove ? GXExchangeText(gxTextMove, kMoveText) : GXExchangeText(gxTextCopy, kCopyText);
+  op.SetStatusText(sText);
   if (bMulti)
-    pGrid->BeginTrans(bMove ? kMoveText : kCopyText);
+    pGrid->BeginTrans(sText);
   if (bMove || bMulti)
     pParam->m_bLockUpdate = TRUE;
   BOOL bFailed = FALSE, bHitCurrent = FALSE;
@@ -420,4 +422,6 @@ BOOL CGXGridCutPasteImp::PasteCopiedCells(CGXGridCore* pGrid, const CGXCellRange
   return !bFailed;
 }
 
-BOOL CGXGridCutPasteImp::ConfirmSizeMismatch(CGXGridCore* pGrid) { return pGrid->WndAskOkCancel(kSizeMismatchText); }
+BOOL CGXGridCutPasteImp::ConfirmSizeMismatch(CGXGridCore* pGrid) {
+  return pGrid->WndAskOkCancel(GXExchangeText(gxTextClipboardSize, kSizeMismatchText));
+}

@@ -1,6 +1,7 @@
 // Direct copy and move of blocks of cells (GXDirectCopyMoveCellsImp.h).
 #include "GXDirectCopyMoveCellsImp.h"
 
+#include "GXExchangeFeatures.h"
 #include "GXGridState.h"
 #include "GXLongOperationImp.h"
 #include "GXStyleComposer.h"
@@ -178,9 +179,9 @@ BOOL CGXGridDirectCopyMoveCellsImp::CopyCells(CGXGridCore* pGrid, CGXCellRange r
   if (pGrid->IsReadOnly() || pParam == nullptr || !BlockFits(range, nRow, nCol))
     return FALSE;
   const CGXCellRange dest(nRow, nCol, nRow + (range.bottom - range.top), nCol + (range.right - range.left));
-  pGrid->BeginTrans(kCopyText);
+  pGrid->BeginTrans(GXExchangeText(gxTextCopy, kCopyText));
   CGXLongOperation op;
-  op.SetStatusText(kCopyText);
+  op.SetStatusText(GXExchangeText(gxTextCopy, kCopyText));
   GXGetLongOperationState()->bRollbackOffered = TRUE;
   CObArray* pSaved = nullptr;
   if (pGrid->IsRecordingUndo(gxDo)) {
@@ -232,7 +233,7 @@ BOOL CGXGridDirectCopyMoveCellsImp::MoveCells(CGXGridCore* pGrid, CGXCellRange r
   if (pGrid->IsReadOnly() || pParam == nullptr || pParam->GetData() == nullptr || !BlockFits(range, nRow, nCol))
     return FALSE;
   CGXLongOperation op;
-  op.SetStatusText(kMoveText);
+  op.SetStatusText(GXExchangeText(gxTextMove, kMoveText));
   const CGXCellRange dest(nRow, nCol, nRow + (range.bottom - range.top), nCol + (range.right - range.left));
   pParam->GetData()->AddRecalcRange(dest);
   pParam->GetData()->AddRecalcRange(range);

@@ -36,3 +36,8 @@ void GXAttachExchangeImps(CGXGridCore* pGrid) {
   if (pGrid->GetExcelLikeFillImp() == nullptr)
     pGrid->SetExcelLikeFillImp(new CGXGridExcelLikeFillImp);
 }
+
+CString GXExchangeText(GXStateText nText, LPCTSTR pszDefault) {
+  const CString& s = GXGetAppState()->m_sText[nText];
+  return s.IsEmpty() ? CString(pszDefault) : s;
+}

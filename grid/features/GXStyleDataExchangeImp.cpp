@@ -1,6 +1,7 @@
 // The styles exchange format (GXStyleDataExchangeImp.h).
 #include "GXStyleDataExchangeImp.h"
 
+#include "GXExchangeFeatures.h"
 #include "GXGridState.h"
 #include "GXLongOperationImp.h"
 #include "GXSerializeImp.h"
@@ -125,7 +126,7 @@ BOOL CGXGridStyleDataExchangeImp::CopyStylesToArchive(CGXGridCore* pGrid, CArchi
     AfxThrowMemoryException();
 
   CGXLongOperation op;
-  op.SetStatusText(kCopyingText);
+  op.SetStatusText(GXExchangeText(gxTextCopyingInternal, kCopyingText));
   CGXGridParam* pParam = pGrid->GetParam();
   ArchiveStylesMap scope(pParam != nullptr ? pParam->GetStylesMap() : nullptr);
   ar << (DWORD)nRows << (DWORD)nCols;
@@ -183,9 +184,9 @@ BOOL CGXGridStyleDataExchangeImp::PasteStylesFromArchive(CGXGridCore* pGrid, CAr
   if (!bNoQuestion && (nBottom != target.bottom || nRight != target.right) && !pGrid->ConfirmSizeMismatch())
     return FALSE;
 
-  pGrid->BeginTrans(kPasteUndoText);
+  pGrid->BeginTrans(GXExchangeText(gxTextPaste, kPasteUndoText));
   CGXLongOperation op;
-  op.SetStatusText(kPastingText);
+  op.SetStatusText(GXExchangeText(gxTextPasting, kPastingText));
   GX_LONGOP_STATE* pLong = GXGetLongOperationState();
   pLong->bRollbackOffered = TRUE;
   pLong->bRollbackRequested = FALSE;

@@ -1,6 +1,7 @@
 // The text exchange format (GXTextDataExchangeImp.h).
 #include "GXTextDataExchangeImp.h"
 
+#include "GXExchangeFeatures.h"
 #include "GXGridState.h"
 #include "GXLongOperationImp.h"
 
@@ -124,7 +125,7 @@ BOOL CGXGridTextDataExchangeImp::CopyTextToFile(CGXGridCore* pGrid, CFile& file,
   const unsigned long long nTotal = nRowsCovered * nColsCovered;
 
   CGXLongOperation op;
-  op.SetStatusText(kCopyingText);
+  op.SetStatusText(GXExchangeText(gxTextCopyingText, kCopyingText));
   const CString sSeparator = pGrid->m_sCopySeparator.IsEmpty() ? CString("\t") : pGrid->m_sCopySeparator;
   const BOOL bEscape = (pGrid->m_nClipboardFlags & GX_CLIPESCAPE) != 0;
   BOOL bNonEmpty = FALSE, bAborted = FALSE;
@@ -199,7 +200,7 @@ BOOL CGXGridTextDataExchangeImp::PasteTextFromBuffer(CGXGridCore* pGrid, const c
   if (pParam == nullptr || pszText == nullptr || !target.IsValid())
     return FALSE;
   CGXLongOperation op;
-  op.SetStatusText(kPastingText);
+  op.SetStatusText(GXExchangeText(gxTextPasting, kPastingText));
   GX_LONGOP_STATE* pLong = GXGetLongOperationState();
   pLong->bRollbackOffered = TRUE;
   pLong->bRollbackRequested = FALSE;
@@ -207,7 +208,7 @@ BOOL CGXGridTextDataExchangeImp::PasteTextFromBuffer(CGXGridCore* pGrid, const c
     pLong->nTextLevelLimit = pLong->nLevel - 1;
   const CString& sSeparators = pGrid->m_sPasteSeparators;
   pGrid->CommitCurrentCell(TRUE, 2, TRUE);
-  pGrid->BeginTrans(kPasteUndoText);
+  pGrid->BeginTrans(GXExchangeText(gxTextPaste, kPasteUndoText));
 
   const DWORD flags = pGrid->m_nClipboardFlags;
   const BOOL bUnescape = (flags & GX_CLIPESCAPE) != 0;

@@ -106,6 +106,9 @@ TEST_F(CutPasteTest, CutClearsAndIsOneStep) {
   EXPECT_TRUE(grid.Cut());
   EXPECT_EQ("|;c|d", Picture(grid));
   EXPECT_EQ("a\tb\r\n", ClipboardText());
+  CObList& undo = grid.GetParam()->GetUndoList();
+  ASSERT_FALSE(undo.IsEmpty());
+  EXPECT_STREQ("Cut Data.", (LPCTSTR) static_cast<CGXCommand*>(undo.GetHead())->GetDescription());
   EXPECT_TRUE(grid.Undo());
   EXPECT_EQ("a|b;c|d", Picture(grid));
   // A clearing the grid refuses makes the cut fail, and nothing is left half done.
