@@ -213,3 +213,41 @@ TEST_F(CutPasteTest, DirectPastePacksRangesAndACopyCancelsAMove) {
 }
 
 }  // namespace
+
+namespace {
+
+// An engine made after the library's start-up carries the exchange features; without them every
+// forwarder answers FALSE (or an empty text) and the cells stay.
+TEST(ExchangeForwarding, WithAndWithoutTheFeatures) {
+  FeatureState();
+  CGXGridCore grid(nullptr, nullptr, FALSE);
+  EXPECT_NE(nullptr, grid.GetCutPasteImp());
+  EXPECT_NE(nullptr, grid.GetTextDataExchangeImp());
+  EXPECT_NE(nullptr, grid.GetStyleDataExchangeImp());
+  EXPECT_NE(nullptr, grid.GetDirectCopyMoveCellsImp());
+  EXPECT_NE(nullptr, grid.GetClearCellsImp());
+  EXPECT_NE(nullptr, grid.GetExcelLikeFillImp());
+  grid.InitialSetUp();
+  grid.SetRowCount(2);
+  grid.SetColCount(2);
+  grid.SetStyleRange(Cell(1, 1), CGXStyle().SetValue("v"));
+  grid.SelectRange(Cell(1, 1));
+  grid.FreeExchangeImps();
+  CGXRangeList list;
+  list.AddRange(Cell(1, 1));
+  CMemFile file;
+  ROWCOL nRows = 0, nCols = 0;
+  EXPECT_FALSE(grid.CanCopy() || grid.Copy() || grid.CopyRanges(list) || grid.CanCut() || grid.Cut() ||
+               grid.CutRanges(list, TRUE) || grid.CanPaste() || grid.HasPastableFormat() || grid.Paste() ||
+               grid.CopyTextToFile(file, list) || grid.PasteTextFromBuffer("x", 1, Cell(1, 1)) ||
+               grid.CalcBufferDimension("x", 1, nRows, nCols) || grid.CopyCells(Cell(1, 1), 2, 2) ||
+               grid.MoveCells(Cell(1, 1), 2, 2) || grid.CanClearCells() || grid.ClearSelectedCells() ||
+               grid.ClearCells(list));
+  EXPECT_STREQ("", (LPCTSTR)grid.GetCellTextForCopy(1, 1));
+  grid.FillCells(CGXCellRange(1, 1, 2, 1), Cell(1, 1));
+  EXPECT_STREQ("v", (LPCTSTR)grid.GetValueRowCol(1, 1));
+  EXPECT_STREQ("", (LPCTSTR)grid.GetValueRowCol(2, 2));
+  EXPECT_STREQ("", (LPCTSTR)grid.GetValueRowCol(2, 1));
+}
+
+}  // namespace
