@@ -2,6 +2,7 @@
 // blocks of cells (separators, line ends, several ranges, empty blocks) and pasting text into a
 // grid (line ends, growing the grid, columns the grid cannot take).
 #include "ExchangeTestSupport.h"
+#include "GXControl.h"
 #include "GXTextDataExchangeImp.h"
 
 #include <string>
@@ -70,6 +71,23 @@ TEST(TextDimension, RowsAndColumnsOfABlock) {
     EXPECT_EQ(c.nRows, nRows);
     EXPECT_EQ(c.nCols, nCols);
   }
+}
+
+// In a double-byte code page a trail byte may look like a backslash or a separator: it stays part
+// of its character.
+TEST(TextDoubleByte, TrailBytesAreNeverDelimitersOrEscapes) {
+  GXSetIsLeadByteProc([](BYTE c) -> BOOL { return c >= 0x81 && c <= 0x9F; });
+  const std::string sLead = "\x81\\t";  // lead byte, then a trail byte that reads as a backslash
+  EXPECT_STREQ(sLead.c_str(), (LPCTSTR)GXTextFromPastedField(sLead.data(), sLead.size(), TRUE));
+  CString sCopy;
+  GXAppendTextForCopy(sCopy, "\x82\t", FALSE);  // a trail byte that reads as a TAB
+  EXPECT_STREQ("\x82\t", (LPCTSTR)sCopy);
+  ROWCOL nRows = 0, nCols = 0;
+  const std::string sBlock = "\x83\tx\ty";  // the first TAB is a trail byte
+  GXCalcTextDimension(sBlock.data(), (DWORD)sBlock.size(), "", nRows, nCols);
+  EXPECT_EQ(1u, nRows);
+  EXPECT_EQ(2u, nCols);
+  GXSetIsLeadByteProc(nullptr);
 }
 
 class TextExchangeTest : public ExchangeGridTest {
