@@ -2,6 +2,7 @@
 // and moving whole rows and columns.
 #include "GXData.h"
 
+#include "GXGridExchangeImps.h"
 #include "GXGridState.h"
 
 #include <algorithm>
@@ -142,9 +143,16 @@ BOOL CGXData::MoveCols(ROWCOL nFromCol, ROWCOL nToCol, ROWCOL nDestCol) {
   return TRUE;
 }
 
-// The copy-and-move feature of cells is not part of this library: without it nothing is copied.
-BOOL CGXData::CopyCells(CGXCellRange, ROWCOL, ROWCOL) { return FALSE; }
-BOOL CGXData::MoveCells(CGXCellRange, ROWCOL, ROWCOL, CObject**, int, int) { return FALSE; }
+// Blocks of cells are copied and moved by an application-wide feature: without it nothing is copied.
+BOOL CGXData::CopyCells(CGXCellRange range, ROWCOL nDestRow, ROWCOL nDestCol) {
+  auto* p = dynamic_cast<CGXAbstractDataCopyMoveCellsImp*>(m_pAppState->m_pDataCopyMoveCellsImp);
+  return p != nullptr && p->CopyCells(this, range, nDestRow, nDestCol);
+}
+
+BOOL CGXData::MoveCells(CGXCellRange range, ROWCOL nDestRow, ROWCOL nDestCol, CObject** ppUndoInfo, int a, int b) {
+  auto* p = dynamic_cast<CGXAbstractDataCopyMoveCellsImp*>(m_pAppState->m_pDataCopyMoveCellsImp);
+  return p != nullptr && p->MoveCells(this, range, nDestRow, nDestCol, ppUndoInfo, a, b);
+}
 BOOL CGXData::SortRows(void* pRange, void* pOrder) {
   CGXAbstractGridSortMoveDataImp* p = m_pAppState->m_pSortMoveDataImp;
   return p != nullptr && pRange != nullptr && pOrder != nullptr &&

@@ -25,6 +25,7 @@ CGXGridCore::~CGXGridCore() {
   delete m_pFreezeMenuHelperImp;
   FreeFeatureLibraryImps();
   FreeEngineFeatureImps();
+  FreeExchangeImps();
   GXGetAppState()->UnregisterGrid(this);
 }
 

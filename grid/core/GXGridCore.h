@@ -650,6 +650,85 @@ class CGXGridCore {
   virtual void UpdateMoveRows(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags);
   virtual void UpdateMoveCols(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags);
 
+  // --- cut, copy and paste, exchange formats, direct copy and move, clearing, drag fill ----------
+  // Forwarded to the features of GXGridExchangeImps.h (GXGridCoreExchange.cpp): each answers FALSE
+  // (an empty text, or does nothing) without its feature. The engine owns what it is given.
+  void SetCutPasteImp(CGXAbstractGridCutPasteImp* pImp);
+  void SetTextDataExchangeImp(CGXAbstractGridTextDataExchangeImp* pImp);
+  void SetStyleDataExchangeImp(CGXAbstractGridStyleDataExchangeImp* pImp);
+  void SetDirectCopyMoveCellsImp(CGXAbstractGridDirectCopyMoveCellsImp* pImp);
+  void SetClearCellsImp(CGXAbstractGridClearCellsImp* pImp);
+  void SetExcelLikeFillImp(CGXAbstractGridExcelLikeFillImp* pImp);
+  CGXAbstractGridCutPasteImp* GetCutPasteImp() const { return m_pCutPasteImp; }
+  CGXAbstractGridTextDataExchangeImp* GetTextDataExchangeImp() const { return m_pTextDataExchangeImp; }
+  CGXAbstractGridStyleDataExchangeImp* GetStyleDataExchangeImp() const { return m_pStyleDataExchangeImp; }
+  CGXAbstractGridDirectCopyMoveCellsImp* GetDirectCopyMoveCellsImp() const { return m_pDirectCopyMoveCellsImp; }
+  CGXAbstractGridClearCellsImp* GetClearCellsImp() const { return m_pClearCellsImp; }
+  CGXAbstractGridExcelLikeFillImp* GetExcelLikeFillImp() const { return m_pExcelLikeFillImp; }
+  void FreeExchangeImps();
+  virtual BOOL CanCopy();
+  virtual BOOL Copy();
+  virtual BOOL CopyRanges(const CGXRangeList& list);
+  BOOL CopyRange(const CGXCellRange& range);
+  virtual BOOL CopyTextToClipboard(const CGXRangeList& list);
+  virtual BOOL CopyStylesToClipboard(const CGXRangeList& list, BOOL bComposed);
+  virtual BOOL CanCut();
+  virtual BOOL Cut();
+  virtual BOOL CutRanges(const CGXRangeList& list, BOOL bStyles);
+  BOOL CutRange(const CGXCellRange& range, BOOL bStyles);
+  virtual BOOL CanPaste();
+  virtual BOOL HasPastableFormat();
+  virtual BOOL Paste();
+  virtual BOOL PasteCopiedCells(const CGXCellRange& target);
+  virtual BOOL PasteFromClipboard(const CGXCellRange& target);
+  virtual BOOL ConfirmSizeMismatch();
+  virtual BOOL CopyTextToFile(CFile& file, const CGXRangeList& list);
+  virtual CString GetCellTextForCopy(ROWCOL nRow, ROWCOL nCol);
+  virtual BOOL PasteTextFromBuffer(const char* pszText, DWORD nSize, const CGXCellRange& target);
+  virtual BOOL StoreCellTextForPaste(ROWCOL nRow, ROWCOL nCol, const CString& sText, UINT flags, const CGXStyle* pStyle);
+  virtual BOOL CalcBufferDimension(const char* pszText, DWORD nSize, ROWCOL& nRows, ROWCOL& nCols);
+  virtual BOOL CopyStylesToArchive(CArchive& ar, const CGXRangeList& list, BOOL bComposed);
+  virtual BOOL GetStyleForCopy(ROWCOL nRow, ROWCOL nCol, CGXStyle& style, BOOL bComposed);
+  virtual BOOL PasteStylesFromArchive(CArchive& ar, const CGXCellRange& target, BOOL bNoQuestion);
+  virtual BOOL CopyCells(CGXCellRange range, ROWCOL nRow, ROWCOL nCol, UINT flags = GX_UPDATENOW);
+  virtual BOOL StoreCopyCells(CGXCellRange range, ROWCOL nRow, ROWCOL nCol);
+  virtual BOOL MoveCells(CGXCellRange range, ROWCOL nRow, ROWCOL nCol, CObject** ppUndoInfo = nullptr,
+                         UINT flags = GX_UPDATENOW, int nCmdMode = gxDo);
+  virtual BOOL StoreMoveCells(CGXCellRange range, ROWCOL nRow, ROWCOL nCol, CObject** ppUndoInfo, BOOL bCreateUndoInfo,
+                              int nCmdMode);
+  virtual BOOL CanClearCells();
+  virtual BOOL ClearSelectedCells(BOOL bStyles = TRUE);
+  virtual BOOL ClearCells(const CGXRangeList& list, BOOL bStyles = TRUE);
+  virtual void FillCells(const CGXCellRange& target, const CGXCellRange& source);
+  virtual void SelectFilledRange(const CGXCellRange& range);
+  // The hooks of a fill drag: whether it may start, and whether the outline may stand for a range.
+  virtual BOOL ApproveFillStart(const CGXCellRange& range, UINT nFlags, CPoint point) {
+    return (void)range, (void)nFlags, (void)point, TRUE;
+  }
+  virtual BOOL ApproveFillRange(const CGXCellRange& range, const CGXCellRange& source) {
+    return (void)range, (void)source, TRUE;
+  }
+  // The selection copied into list; when it is empty and bCurrentCell is set, the current cell as
+  // a one-cell range. TRUE when the list is not empty.
+  BOOL GetSelectedRanges(CGXRangeList& list, BOOL bCurrentCell) const;
+  DWORD m_nClipboardFlags = GX_CLIPTEXT | GX_CLIPSTYLES;
+  CString m_sCopySeparator;    // between two cells of a copied row; empty: one TAB
+  CString m_sPasteSeparators;  // each character separates pasted fields; empty: TAB only
+  ROWCOL m_nLastCopyRows = 0;
+  ROWCOL m_nLastCopyCols = 0;
+  // 0x200 while the fill handle is dragged.
+  UINT m_nMouseTrackFlags = 0;
+  int GetStoreValueKind() const { return m_nStoreValueKind; }
+
+ private:
+  CGXAbstractGridCutPasteImp* m_pCutPasteImp = nullptr;                        // owned
+  CGXAbstractGridTextDataExchangeImp* m_pTextDataExchangeImp = nullptr;        // owned
+  CGXAbstractGridStyleDataExchangeImp* m_pStyleDataExchangeImp = nullptr;      // owned
+  CGXAbstractGridDirectCopyMoveCellsImp* m_pDirectCopyMoveCellsImp = nullptr;  // owned
+  CGXAbstractGridClearCellsImp* m_pClearCellsImp = nullptr;                    // owned
+  CGXAbstractGridExcelLikeFillImp* m_pExcelLikeFillImp = nullptr;              // owned
+
+ public:
   // --- the window, as the engine sees it ---------------------------------------------------------
   // Without a window the engine answers from its own record (client rectangle, scroll bars, focus, key
   // states, invalidations), which is how it is driven in tests.

@@ -568,14 +568,34 @@ BOOL CGXGridCore::HandleKeyDown(UINT nKey, UINT nRepeat, UINT nFlags) {
       break;
     }
     case GX_VK_DELETE: {
+      if (bShift) {
+        if (!CanCut())
+          return FALSE;
+        Cut();
+        break;
+      }
       ROWCOL r, c;
-      if (bShift || !GetActiveCell(r, c) || IsActiveCellControlEditing())
+      if (!GetActiveCell(r, c) || IsActiveCellControlEditing())
         return FALSE;
+      if (m_pClearCellsImp != nullptr) {
+        CGXControl* pControl = GetActiveCellControl();
+        if (CanClearCells() && (pControl == nullptr || pControl->QueryDeleteContents()))
+          ClearSelectedCells(bCtl);
+        break;
+      }
       // Without a clear-cells feature the current cell's value is cleared.
       if (!IsReadOnly())
         SetValueRange(CGXCellRange(r, c, r, c), "");
       break;
     }
+    case GX_VK_INSERT:
+      if (bCtl && CanCopy())
+        Copy();
+      else if (bShift && !bCtl && CanPaste())
+        Paste();
+      else
+        bHandled = FALSE;
+      break;
     default:
       bHandled = FALSE;
       break;
@@ -592,6 +612,18 @@ BOOL CGXGridCore::HandleChar(UINT nChar, UINT nRepeat, UINT nFlags) {
     case 9:
     case 0x0D:
     case 0x7F:
+      return TRUE;
+    case 0x03:  // Ctrl+C
+      if (CanCopy())
+        Copy();
+      return TRUE;
+    case 0x16:  // Ctrl+V
+      if (CanPaste())
+        Paste();
+      return TRUE;
+    case 0x18:  // Ctrl+X
+      if (CanCut())
+        Cut();
       return TRUE;
     case 0x1A:  // Ctrl+Z
       Undo();

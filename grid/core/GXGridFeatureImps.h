@@ -6,6 +6,7 @@
 #define GRID_CORE_GXGRIDFEATUREIMPS_H
 
 #include "Framework.h"
+#include "GXGridExchangeImps.h"
 
 class CGXGridCore;
 class CGXCellRange;

@@ -329,6 +329,12 @@ void CGXStyleSerializeImp::SerializeBorderLine(CGXBorderLine* pLine, CArchive& a
   *pLine = line;
 }
 
+const CGXStylesMap* GXSetArchiveStylesMap(const CGXStylesMap* pMap) {
+  const CGXStylesMap* pOld = CurrentStylesMap();
+  CurrentStylesMap() = pMap;
+  return pOld;
+}
+
 void CGXStyleSerializeImp::SerializeStyle(CGXStyle* pStyle, CArchive& ar, const CGXStylesMap* pStylesMap) {
   if (pStylesMap == nullptr)
     pStylesMap = CurrentStylesMap();

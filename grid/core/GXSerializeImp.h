@@ -33,6 +33,10 @@ class CGXStyleCompareSubsetImp : public CGXAbstractStyleCompareSubsetImp {
   BOOL IsSubSet(const CGXStyle* pStyle, const CGXStyle* pOther) override;
 };
 
+// Points the styles that are written or read from now on at a styles map for their base styles
+// (null: none); returns the map it replaces, which the caller puts back.
+const CGXStylesMap* GXSetArchiveStylesMap(const CGXStylesMap* pMap);
+
 // The colour word of the style records: the RGB value in the low 24 bits and the kind (0-2) in the
 // top byte; a system colour as its current RGB with 254 - index in the top byte.
 DWORD GXColorToWord(DWORD nKind, DWORD nValue);

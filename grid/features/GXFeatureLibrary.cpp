@@ -4,6 +4,7 @@
 #include "GXControlFactory.h"
 #include "GXDateTimeImp.h"
 #include "GXDrawRotatedTextImp.h"
+#include "GXExchangeFeatures.h"
 #include "GXFindReplaceImp.h"
 #include "GXGridPrintImp.h"
 #include "GXGridProfileImp.h"
@@ -25,6 +26,7 @@ void GXAttachFeatureLibraryImps(CGXGridCore* pGrid) {
   if (pGrid->GetPrintImp() == nullptr)
     pGrid->SetPrintImp(new CGXGridPrintImp);
   GXAttachUpdateHintImp(pGrid);
+  GXAttachExchangeImps(pGrid);
 }
 
 void GXInstallFeatureLibrary() {
@@ -38,5 +40,6 @@ void GXInstallFeatureLibrary() {
   if (GXGetProfileStore() == nullptr)
     GXSetProfileStore(GXGetAppProfileStore());
 #endif
+  GXInstallExchangeFeatures();
   GXSetAttachGridFeaturesProc(&GXAttachFeatureLibraryImps);
 }
