@@ -24,6 +24,7 @@ CGXGridCore::~CGXGridCore() {
   SetUndoFeature(nullptr);
   delete m_pFreezeMenuHelperImp;
   FreeFeatureLibraryImps();
+  FreeUserFeatureImps();
   GXGetAppState()->UnregisterGrid(this);
 }
 
@@ -882,6 +883,8 @@ int CGXGridCore::HitTest(CPoint point, ROWCOL* pRow, ROWCOL* pCol, CRect* pRect)
 
 BOOL CGXGridCore::SetCoveredCellsRowCol(ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, UINT flags,
                                         int nCmdMode) {
+  if (m_pCoveredCellsImp != nullptr)
+    return m_pCoveredCellsImp->SetCoveredCellsRowCol(this, nTop, nLeft, nBottom, nRight, flags, nCmdMode);
   if (m_pParam == nullptr || nBottom < nTop || nRight < nLeft)
     return FALSE;
   // The reverse puts back the span that held the top-left cell (or none).
@@ -907,6 +910,8 @@ BOOL CGXGridCore::SetCoveredCellsRowCol(ROWCOL nTop, ROWCOL nLeft, ROWCOL nBotto
 }
 
 BOOL CGXGridCore::GetCoveredCellsRange(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) const {
+  if (m_pCoveredCellsImp != nullptr)
+    return m_pCoveredCellsImp->GetCoveredRange(const_cast<CGXGridCore*>(this), nRow, nCol, range) != nullptr;
   if (m_pParam == nullptr || m_pParam->m_coveredCells.IsEmpty())
     return FALSE;
   POSITION pos = m_pParam->m_coveredCells.FindRange(nRow, nCol);

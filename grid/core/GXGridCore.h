@@ -12,6 +12,7 @@
 #include "GXControl.h"
 #include "GXGridFeatureImps.h"
 #include "GXGridParam.h"
+#include "GXGridUserFeatureImps.h"
 #include "GXStyleComposer.h"
 #include "GXTextLayout.h"
 
@@ -548,6 +549,48 @@ class CGXGridCore {
   virtual void UpdateMoveRows(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags);
   virtual void UpdateMoveCols(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags);
 
+  // --- selecting, resizing, the selection frame, covered and merged cells (GXGridUserFeatureImps.h) ---
+  // The engine owns what it is given and frees a replaced one; without a feature it keeps to its
+  // own simpler handling.
+  void SetUserSelectRangeImp(CGXAbstractGridUserSelectRangeImp* pImp);
+  CGXAbstractGridUserSelectRangeImp* GetUserSelectRangeImp() const { return m_pUserSelectRangeImp; }
+  void SetUserResizeCellsImp(CGXAbstractGridUserResizeCellsImp* pImp);
+  CGXAbstractGridUserResizeCellsImp* GetUserResizeCellsImp() const { return m_pUserResizeCellsImp; }
+  void SetExcelLikeFrameImp(CGXAbstractGridExcelLikeFrameImp* pImp);
+  CGXAbstractGridExcelLikeFrameImp* GetExcelLikeFrameImp() const { return m_pExcelLikeFrameImp; }
+  void SetCoveredCellsImp(CGXAbstractGridCoveredCellsImp* pImp);
+  CGXAbstractGridCoveredCellsImp* GetCoveredCellsImp() const { return m_pCoveredCellsImp; }
+  void SetMergeCellsImp(CGXAbstractGridMergeCellsImp* pImp);
+  CGXAbstractGridMergeCellsImp* GetMergeCellsImp() const { return m_pMergeCellsImp; }
+  void FreeUserFeatureImps();
+  // The area drawn as one cell that holds the cell: its covered range, else its merged cells.
+  BOOL GetSpannedCellsRange(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) const;
+  CGXCellRange* GetMergedCells(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range, int nDirection = -1);
+  BOOL ExpandRangeToCovered(CGXCellRange& range);
+  // Hooks the select and resize features ask (the stock ones allow).
+  virtual BOOL ApproveSelectionChange(const CGXCellRange* pRange) { return (void)pRange, TRUE; }
+  virtual void SelectionChanged(const CGXCellRange* pRange, BOOL bDrag, BOOL bKey) {
+    (void)pRange, (void)bDrag, (void)bKey;
+  }
+  virtual BOOL ApproveCellSelect(ROWCOL nRow, ROWCOL nCol, UINT nFlags) { return (void)nRow, (void)nCol, (void)nFlags, TRUE; }
+  virtual BOOL CanResizeCol(ROWCOL nCol) { return (void)nCol, m_pUserResizeCellsImp != nullptr; }
+  virtual BOOL CanResizeRow(ROWCOL nRow) { return (void)nRow, m_pUserResizeCellsImp != nullptr; }
+  virtual BOOL ApproveTrackColWidth(ROWCOL nCol, int nWidth) { return (void)nCol, (void)nWidth, TRUE; }
+  virtual BOOL ApproveTrackRowHeight(ROWCOL nRow, int nHeight) { return (void)nRow, (void)nHeight, TRUE; }
+  virtual BOOL ApproveColWidth(ROWCOL nCol, int nWidth) { return (void)nCol, (void)nWidth, TRUE; }
+  virtual BOOL ApproveRowHeight(ROWCOL nRow, int nHeight) { return (void)nRow, (void)nHeight, TRUE; }
+  BOOL HasOwnRowHeight(ROWCOL nRow) const;
+  BOOL HasOwnColWidth(ROWCOL nCol) const;
+  GXUserTrackState m_userTrack;
+
+ private:
+  CGXAbstractGridUserSelectRangeImp* m_pUserSelectRangeImp = nullptr;  // owned
+  CGXAbstractGridUserResizeCellsImp* m_pUserResizeCellsImp = nullptr;  // owned
+  CGXAbstractGridExcelLikeFrameImp* m_pExcelLikeFrameImp = nullptr;    // owned
+  CGXAbstractGridCoveredCellsImp* m_pCoveredCellsImp = nullptr;        // owned
+  CGXAbstractGridMergeCellsImp* m_pMergeCellsImp = nullptr;            // owned
+
+ public:
   // --- the window, as the engine sees it ---------------------------------------------------------
   // Without a window the engine answers from its own record (client rectangle, scroll bars, focus, key
   // states, invalidations), which is how it is driven in tests.

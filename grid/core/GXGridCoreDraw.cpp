@@ -204,7 +204,7 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
       CRect rect(col.nStart, row.nStart, col.nStart + col.nSize, row.nStart + row.nSize);
       ROWCOL nRow = row.n, nCol = col.n;
       CGXCellRange span;
-      if (GetCoveredCellsRange(nRow, nCol, span)) {
+      if (GetSpannedCellsRange(nRow, nCol, span)) {
         // A spanned cell is drawn once, over its whole area, by its top-left cell's style.
         if (std::find(drawnSpans.begin(), drawnSpans.end(), span) != drawnSpans.end())
           continue;
@@ -251,6 +251,9 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
   for (POSITION pos = m_pParam->m_selection.GetHeadPosition(); pos != nullptr;) {
     CGXCellRange range = *m_pParam->m_selection.GetRangeAt(pos);
     m_pParam->m_selection.GetNext(pos);
+    // A range the user has only begun (no corner reached yet) shows nothing.
+    if (!range.IsValid())
+      continue;
     if (range.IsRows() || range.IsTable()) {
       range.left = 1;
       range.right = nCols;
@@ -267,7 +270,7 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
             (m_bActiveCell && row.n == m_nCurrentRow && col.n == m_nCurrentCol))
           continue;
         CGXCellRange span;
-        if (GetCoveredCellsRange(row.n, col.n, span) && (span.top != row.n || span.left != col.n))
+        if (GetSpannedCellsRange(row.n, col.n, span) && (span.top != row.n || span.left != col.n))
           continue;
         CRect rect = CalcRectFromRowCol(row.n, col.n);
         rect.IntersectRect(&rect, &clip);

@@ -15,6 +15,7 @@ void GXAttachFeatureLibraryImps(CGXGridCore* pGrid) {
     pGrid->SetFindReplaceImp(new CGXGridFindReplaceImp);
   if (pGrid->GetResizeToFitImp() == nullptr)
     pGrid->SetResizeToFitImp(new CGXGridResizeToFitImp);
+  GXAttachUserFeatureImps(pGrid);
 }
 
 void GXInstallFeatureLibrary() {

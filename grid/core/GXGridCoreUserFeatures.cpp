@@ -1,0 +1,70 @@
+// The engine's side of the selecting, resizing, frame, covered-cell and merged-cell features
+// (GXGridUserFeatureImps.h): owning the feature objects and the lookups that drawing and the
+// other features share.
+// Not for: what the features do (grid/features).
+#include "GXGridCore.h"
+
+namespace {
+
+template <class T>
+void ReplaceOwnedImp(T*& pField, T* pImp) {
+  if (pImp == pField)
+    return;
+  delete pField;
+  pField = pImp;
+}
+
+}  // namespace
+
+void CGXGridCore::SetUserSelectRangeImp(CGXAbstractGridUserSelectRangeImp* pImp) {
+  ReplaceOwnedImp(m_pUserSelectRangeImp, pImp);
+}
+void CGXGridCore::SetUserResizeCellsImp(CGXAbstractGridUserResizeCellsImp* pImp) {
+  ReplaceOwnedImp(m_pUserResizeCellsImp, pImp);
+}
+void CGXGridCore::SetExcelLikeFrameImp(CGXAbstractGridExcelLikeFrameImp* pImp) {
+  ReplaceOwnedImp(m_pExcelLikeFrameImp, pImp);
+}
+void CGXGridCore::SetCoveredCellsImp(CGXAbstractGridCoveredCellsImp* pImp) {
+  ReplaceOwnedImp(m_pCoveredCellsImp, pImp);
+}
+void CGXGridCore::SetMergeCellsImp(CGXAbstractGridMergeCellsImp* pImp) { ReplaceOwnedImp(m_pMergeCellsImp, pImp); }
+
+void CGXGridCore::FreeUserFeatureImps() {
+  SetUserSelectRangeImp(nullptr);
+  SetUserResizeCellsImp(nullptr);
+  SetExcelLikeFrameImp(nullptr);
+  SetCoveredCellsImp(nullptr);
+  SetMergeCellsImp(nullptr);
+}
+
+BOOL CGXGridCore::GetSpannedCellsRange(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) const {
+  if (GetCoveredCellsRange(nRow, nCol, range))
+    return TRUE;
+  if (m_pMergeCellsImp == nullptr)
+    return FALSE;
+  CGXCellRange merged;
+  if (m_pMergeCellsImp->GetMergedCells(const_cast<CGXGridCore*>(this), nRow, nCol, merged, -1) == nullptr)
+    return FALSE;
+  range = merged;
+  return TRUE;
+}
+
+CGXCellRange* CGXGridCore::GetMergedCells(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range, int nDirection) {
+  return m_pMergeCellsImp != nullptr ? m_pMergeCellsImp->GetMergedCells(this, nRow, nCol, range, nDirection)
+                                     : nullptr;
+}
+
+BOOL CGXGridCore::ExpandRangeToCovered(CGXCellRange& range) {
+  return m_pCoveredCellsImp != nullptr && m_pCoveredCellsImp->ExpandRangeToCovered(this, range);
+}
+
+BOOL CGXGridCore::HasOwnRowHeight(ROWCOL nRow) const {
+  LONG n;
+  return m_pParam != nullptr && m_pParam->m_rowHeights.Lookup(nRow, n);
+}
+
+BOOL CGXGridCore::HasOwnColWidth(ROWCOL nCol) const {
+  LONG n;
+  return m_pParam != nullptr && m_pParam->m_colWidths.Lookup(nCol, n);
+}

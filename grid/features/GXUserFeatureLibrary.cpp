@@ -1,0 +1,16 @@
+// Attaches the selecting, resizing, frame, covered and merged cells features to an engine
+// (GXFeatureLibrary.h); each only where the engine has none yet.
+#include "GXCoveredCellsImp.h"
+#include "GXFeatureLibrary.h"
+#include "GXUserResizeCellsImp.h"
+#include "GXUserSelectRangeImp.h"
+
+void GXAttachUserFeatureImps(CGXGridCore* pGrid) {
+  InstallCoveredCellPoolImp();
+  if (pGrid->GetCoveredCellsImp() == nullptr)
+    pGrid->SetCoveredCellsImp(new CGXGridCoveredCellsImp);
+  if (pGrid->GetUserSelectRangeImp() == nullptr)
+    pGrid->SetUserSelectRangeImp(new CGXGridUserSelectRangeImp);
+  if (pGrid->GetUserResizeCellsImp() == nullptr)
+    pGrid->SetUserResizeCellsImp(new CGXGridUserResizeCellsImp);
+}
