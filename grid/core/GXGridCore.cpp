@@ -1028,6 +1028,9 @@ BOOL CGXGridCore::SetStyleRangeEx(const CGXCellRange& rangeIn, const CGXStyle* p
 }
 
 void CGXGridCore::UpdateStyleRange(const CGXCellRange& range, UINT flags) {
+  // Changed values may make or break merged cells there and next to it.
+  if (m_pMergeCellsImp != nullptr)
+    m_pMergeCellsImp->DelayMergeCells(this, range, (ROWCOL)-1, (ROWCOL)-1);
   if (m_pParam != nullptr && !m_pParam->m_bLockUpdate && WndIsVisible())
     RedrawRowCol(range, flags);
 }

@@ -567,6 +567,8 @@ class CGXGridCore {
   BOOL GetSpannedCellsRange(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) const;
   CGXCellRange* GetMergedCells(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range, int nDirection = -1);
   BOOL ExpandRangeToCovered(CGXCellRange& range);
+  // Works out the merged cells of the visible part, up to the last visible row and column.
+  void EvalVisibleMergedCells(ROWCOL nLastRow, ROWCOL nLastCol);
   // Hooks the select and resize features ask (the stock ones allow).
   virtual BOOL ApproveSelectionChange(const CGXCellRange* pRange) { return (void)pRange, TRUE; }
   virtual void SelectionChanged(const CGXCellRange* pRange, BOOL bDrag, BOOL bKey) {

@@ -4,6 +4,8 @@
 // Not for: what the features do (grid/features).
 #include "GXGridCore.h"
 
+#include <algorithm>
+
 namespace {
 
 template <class T>
@@ -67,4 +69,21 @@ BOOL CGXGridCore::HasOwnRowHeight(ROWCOL nRow) const {
 BOOL CGXGridCore::HasOwnColWidth(ROWCOL nCol) const {
   LONG n;
   return m_pParam != nullptr && m_pParam->m_colWidths.Lookup(nCol, n);
+}
+
+void CGXGridCore::EvalVisibleMergedCells(ROWCOL nLastRow, ROWCOL nLastCol) {
+  // The frozen lines and the scrolled ones, each a band of its own, so that nothing between them
+  // is worked out.
+  const ROWCOL bands[2][2][2] = {{{1, GetFrozenRows()}, {std::max<ROWCOL>(GetTopRow(), 1), nLastRow}},
+                                 {{1, GetFrozenCols()}, {std::max<ROWCOL>(GetLeftCol(), 1), nLastCol}}};
+  CGXCellRange changed;
+  BOOL bChanged = FALSE;
+  for (const auto& rows : bands[0]) {
+    for (const auto& cols : bands[1]) {
+      if (rows[0] <= rows[1] && cols[0] <= cols[1])
+        bChanged |= m_pMergeCellsImp->EvalMergeCells(this, CGXCellRange(rows[0], cols[0], rows[1], cols[1]), &changed);
+    }
+  }
+  if (bChanged && changed.IsValid())
+    RedrawRowCol(changed, GX_INVALIDATE);
 }

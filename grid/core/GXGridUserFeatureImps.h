@@ -115,7 +115,9 @@ class CGXAbstractGridMergeCellsImp {
   virtual ~CGXAbstractGridMergeCellsImp() = default;
   virtual void SetMergeCellsMode(CGXGridCore* pGrid, WORD nMode, BOOL bRedraw) = 0;
   virtual void DelayMergeCells(CGXGridCore* pGrid, const CGXCellRange& range, ROWCOL nMaxRow, ROWCOL nMaxCol) = 0;
-  virtual BOOL EvalMergeCells(CGXGridCore* pGrid, const CGXCellRange& range) = 0;
+  // Works out the merged spans of an area; the area of every span changed is added to pChanged
+  // (when given) for the caller to redraw.
+  virtual BOOL EvalMergeCells(CGXGridCore* pGrid, const CGXCellRange& range, CGXCellRange* pChanged) = 0;
   // Direction -1 either, 0 along a row, 1 down a column.
   virtual CGXCellRange* GetMergedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange& range,
                                        int nDirection) = 0;

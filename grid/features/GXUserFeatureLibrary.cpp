@@ -2,6 +2,7 @@
 // (GXFeatureLibrary.h); each only where the engine has none yet.
 #include "GXCoveredCellsImp.h"
 #include "GXFeatureLibrary.h"
+#include "GXMergeCellsImp.h"
 #include "GXUserResizeCellsImp.h"
 #include "GXUserSelectRangeImp.h"
 
@@ -11,6 +12,8 @@ void GXAttachUserFeatureImps(CGXGridCore* pGrid) {
     pGrid->SetCoveredCellsImp(new CGXGridCoveredCellsImp);
   if (pGrid->GetUserSelectRangeImp() == nullptr)
     pGrid->SetUserSelectRangeImp(new CGXGridUserSelectRangeImp);
+  if (pGrid->GetMergeCellsImp() == nullptr)
+    pGrid->SetMergeCellsImp(new CGXGridMergeCellsImp);
   if (pGrid->GetUserResizeCellsImp() == nullptr)
     pGrid->SetUserResizeCellsImp(new CGXGridUserResizeCellsImp);
 }
