@@ -1,6 +1,7 @@
 // Attaches the selecting, resizing, frame, covered and merged cells features to an engine
 // (GXFeatureLibrary.h); each only where the engine has none yet.
 #include "GXCoveredCellsImp.h"
+#include "GXExcelLikeFrameImp.h"
 #include "GXFeatureLibrary.h"
 #include "GXMergeCellsImp.h"
 #include "GXUserResizeCellsImp.h"
@@ -12,6 +13,8 @@ void GXAttachUserFeatureImps(CGXGridCore* pGrid) {
     pGrid->SetCoveredCellsImp(new CGXGridCoveredCellsImp);
   if (pGrid->GetUserSelectRangeImp() == nullptr)
     pGrid->SetUserSelectRangeImp(new CGXGridUserSelectRangeImp);
+  if (pGrid->GetExcelLikeFrameImp() == nullptr)
+    pGrid->SetExcelLikeFrameImp(new CGXGridExcelLikeFrameImp);
   if (pGrid->GetMergeCellsImp() == nullptr)
     pGrid->SetMergeCellsImp(new CGXGridMergeCellsImp);
   if (pGrid->GetUserResizeCellsImp() == nullptr)
