@@ -1031,6 +1031,8 @@ void CGXGridCore::UpdateStyleRange(const CGXCellRange& range, UINT flags) {
   // Changed values may make or break merged cells there and next to it.
   if (m_pMergeCellsImp != nullptr)
     m_pMergeCellsImp->DelayMergeCells(this, range, (ROWCOL)-1, (ROWCOL)-1);
+  if (m_pFloatCellsImp != nullptr)
+    m_pFloatCellsImp->DelayFloatCells(this, range, (ROWCOL)-1);
   if (m_pParam != nullptr && !m_pParam->m_bLockUpdate && WndIsVisible())
     RedrawRowCol(range, flags);
 }

@@ -562,13 +562,17 @@ class CGXGridCore {
   CGXAbstractGridCoveredCellsImp* GetCoveredCellsImp() const { return m_pCoveredCellsImp; }
   void SetMergeCellsImp(CGXAbstractGridMergeCellsImp* pImp);
   CGXAbstractGridMergeCellsImp* GetMergeCellsImp() const { return m_pMergeCellsImp; }
+  void SetFloatCellsImp(CGXAbstractGridFloatCellsImp* pImp);
+  CGXAbstractGridFloatCellsImp* GetFloatCellsImp() const { return m_pFloatCellsImp; }
   void FreeUserFeatureImps();
-  // The area drawn as one cell that holds the cell: its covered range, else its merged cells.
+  // The area drawn as one cell that holds the cell: its covered range, else its merged cells,
+  // else the cells its text floats over.
   BOOL GetSpannedCellsRange(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) const;
   CGXCellRange* GetMergedCells(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range, int nDirection = -1);
   BOOL ExpandRangeToCovered(CGXCellRange& range);
-  // Works out the merged cells of the visible part, up to the last visible row and column.
-  void EvalVisibleMergedCells(ROWCOL nLastRow, ROWCOL nLastCol);
+  // Works out the merged and floating cells of the visible part, up to the last visible row and
+  // column.
+  void EvalVisibleSpannedCells(ROWCOL nLastRow, ROWCOL nLastCol);
   // Hooks the select and resize features ask (the stock ones allow).
   virtual BOOL ApproveSelectionChange(const CGXCellRange* pRange) { return (void)pRange, TRUE; }
   virtual void SelectionChanged(const CGXCellRange* pRange, BOOL bDrag, BOOL bKey) {
@@ -591,6 +595,7 @@ class CGXGridCore {
   CGXAbstractGridExcelLikeFrameImp* m_pExcelLikeFrameImp = nullptr;    // owned
   CGXAbstractGridCoveredCellsImp* m_pCoveredCellsImp = nullptr;        // owned
   CGXAbstractGridMergeCellsImp* m_pMergeCellsImp = nullptr;            // owned
+  CGXAbstractGridFloatCellsImp* m_pFloatCellsImp = nullptr;            // owned
 
  public:
   // --- the window, as the engine sees it ---------------------------------------------------------

@@ -194,10 +194,10 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
       x += w;
     }
   }
-  // Merged cells are worked out for what is about to be shown; spans that changed beyond this
-  // paint's clip are drawn by the next.
-  if (m_pMergeCellsImp != nullptr && !rows.empty() && !cols.empty())
-    EvalVisibleMergedCells(rows.back().n, cols.back().n);
+  // Merged and floating cells are worked out for what is about to be shown; spans that changed
+  // beyond this paint's clip are drawn by the next.
+  if ((m_pMergeCellsImp != nullptr || m_pFloatCellsImp != nullptr) && !rows.empty() && !cols.empty())
+    EvalVisibleSpannedCells(rows.back().n, cols.back().n);
   std::vector<CGXCellRange> drawnSpans;
   for (const VisibleLine& row : rows) {
     if (row.nStart >= clip.bottom || row.nStart + row.nSize <= clip.top)

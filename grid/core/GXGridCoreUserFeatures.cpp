@@ -31,6 +31,7 @@ void CGXGridCore::SetCoveredCellsImp(CGXAbstractGridCoveredCellsImp* pImp) {
   ReplaceOwnedImp(m_pCoveredCellsImp, pImp);
 }
 void CGXGridCore::SetMergeCellsImp(CGXAbstractGridMergeCellsImp* pImp) { ReplaceOwnedImp(m_pMergeCellsImp, pImp); }
+void CGXGridCore::SetFloatCellsImp(CGXAbstractGridFloatCellsImp* pImp) { ReplaceOwnedImp(m_pFloatCellsImp, pImp); }
 
 void CGXGridCore::FreeUserFeatureImps() {
   SetUserSelectRangeImp(nullptr);
@@ -38,18 +39,20 @@ void CGXGridCore::FreeUserFeatureImps() {
   SetExcelLikeFrameImp(nullptr);
   SetCoveredCellsImp(nullptr);
   SetMergeCellsImp(nullptr);
+  SetFloatCellsImp(nullptr);
 }
 
 BOOL CGXGridCore::GetSpannedCellsRange(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) const {
   if (GetCoveredCellsRange(nRow, nCol, range))
     return TRUE;
-  if (m_pMergeCellsImp == nullptr)
-    return FALSE;
-  CGXCellRange merged;
-  if (m_pMergeCellsImp->GetMergedCells(const_cast<CGXGridCore*>(this), nRow, nCol, merged, -1) == nullptr)
-    return FALSE;
-  range = merged;
-  return TRUE;
+  CGXGridCore* pThis = const_cast<CGXGridCore*>(this);
+  CGXCellRange span;
+  if ((m_pMergeCellsImp != nullptr && m_pMergeCellsImp->GetMergedCells(pThis, nRow, nCol, span, -1) != nullptr) ||
+      (m_pFloatCellsImp != nullptr && m_pFloatCellsImp->GetFloatedCells(pThis, nRow, nCol, span) != nullptr)) {
+    range = span;
+    return TRUE;
+  }
+  return FALSE;
 }
 
 CGXCellRange* CGXGridCore::GetMergedCells(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range, int nDirection) {
@@ -71,7 +74,7 @@ BOOL CGXGridCore::HasOwnColWidth(ROWCOL nCol) const {
   return m_pParam != nullptr && m_pParam->m_colWidths.Lookup(nCol, n);
 }
 
-void CGXGridCore::EvalVisibleMergedCells(ROWCOL nLastRow, ROWCOL nLastCol) {
+void CGXGridCore::EvalVisibleSpannedCells(ROWCOL nLastRow, ROWCOL nLastCol) {
   // The frozen lines and the scrolled ones, each a band of its own, so that nothing between them
   // is worked out.
   const ROWCOL bands[2][2][2] = {{{1, GetFrozenRows()}, {std::max<ROWCOL>(GetTopRow(), 1), nLastRow}},
@@ -80,8 +83,13 @@ void CGXGridCore::EvalVisibleMergedCells(ROWCOL nLastRow, ROWCOL nLastCol) {
   BOOL bChanged = FALSE;
   for (const auto& rows : bands[0]) {
     for (const auto& cols : bands[1]) {
-      if (rows[0] <= rows[1] && cols[0] <= cols[1])
-        bChanged |= m_pMergeCellsImp->EvalMergeCells(this, CGXCellRange(rows[0], cols[0], rows[1], cols[1]), &changed);
+      if (rows[0] > rows[1] || cols[0] > cols[1])
+        continue;
+      const CGXCellRange band(rows[0], cols[0], rows[1], cols[1]);
+      if (m_pMergeCellsImp != nullptr)
+        bChanged |= m_pMergeCellsImp->EvalMergeCells(this, band, &changed);
+      if (m_pFloatCellsImp != nullptr)
+        bChanged |= m_pFloatCellsImp->EvalFloatCells(this, band, &changed);
     }
   }
   if (bChanged && changed.IsValid())

@@ -1,6 +1,6 @@
 // The feature objects behind what a user does to a grid's layout with the mouse and what spans
 // cells: selecting, resizing rows and columns, the selection frame, covered and merged cells and
-// the cell-by-cell drawing. The engine keeps one pointer for each (null: the feature is absent and
+// floating cells. The engine keeps one pointer for each (null: the feature is absent and
 // the engine does what it does without it) and the tracking state the features share, since the
 // feature objects themselves hold nothing.
 // Not for: what the features do (grid/features).
@@ -121,6 +121,16 @@ class CGXAbstractGridMergeCellsImp {
   // Direction -1 either, 0 along a row, 1 down a column.
   virtual CGXCellRange* GetMergedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange& range,
                                        int nDirection) = 0;
+};
+
+class CGXAbstractGridFloatCellsImp {
+ public:
+  virtual ~CGXAbstractGridFloatCellsImp() = default;
+  virtual void SetFloatCellsMode(CGXGridCore* pGrid, WORD nMode, BOOL bRedraw) = 0;
+  virtual void DelayFloatCells(CGXGridCore* pGrid, const CGXCellRange& range, ROWCOL nMaxCol) = 0;
+  // As the merged cells' evaluation: the area of every float changed is added to pChanged.
+  virtual BOOL EvalFloatCells(CGXGridCore* pGrid, const CGXCellRange& range, CGXCellRange* pChanged) = 0;
+  virtual CGXCellRange* GetFloatedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) = 0;
 };
 
 #endif  // GRID_CORE_GXGRIDUSERFEATUREIMPS_H

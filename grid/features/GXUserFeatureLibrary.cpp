@@ -1,8 +1,9 @@
-// Attaches the selecting, resizing, frame, covered and merged cells features to an engine
+// Attaches the selecting, resizing, frame, covered, merged and floating cells features to an engine
 // (GXFeatureLibrary.h); each only where the engine has none yet.
 #include "GXCoveredCellsImp.h"
 #include "GXExcelLikeFrameImp.h"
 #include "GXFeatureLibrary.h"
+#include "GXFloatCellsImp.h"
 #include "GXMergeCellsImp.h"
 #include "GXUserResizeCellsImp.h"
 #include "GXUserSelectRangeImp.h"
@@ -15,6 +16,8 @@ void GXAttachUserFeatureImps(CGXGridCore* pGrid) {
     pGrid->SetUserSelectRangeImp(new CGXGridUserSelectRangeImp);
   if (pGrid->GetExcelLikeFrameImp() == nullptr)
     pGrid->SetExcelLikeFrameImp(new CGXGridExcelLikeFrameImp);
+  if (pGrid->GetFloatCellsImp() == nullptr)
+    pGrid->SetFloatCellsImp(new CGXGridFloatCellsImp);
   if (pGrid->GetMergeCellsImp() == nullptr)
     pGrid->SetMergeCellsImp(new CGXGridMergeCellsImp);
   if (pGrid->GetUserResizeCellsImp() == nullptr)
