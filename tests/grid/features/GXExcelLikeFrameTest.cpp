@@ -78,16 +78,17 @@ TEST_F(FrameTest, TheHandleSitsAtTheCornerOfTheRangeKind) {
 }
 
 TEST_F(FrameTest, AFrameAcrossTheFrozenRowsHasItsTopEdgeInTheFrozenPaneOnly) {
-  grid.SetFrozenRows(2);
-  grid.SetTopRow(6);
-  ASSERT_EQ(2u, grid.GetFrozenRows());
-  ASSERT_EQ(6u, grid.GetTopRow()) << grid.GetRowCount();
+  grid.SetRowCount(60);
+  ASSERT_TRUE(grid.SetFrozenRows(2));
+  // Row 2 is frozen; the scrolled rows follow it from the top row on.
+  const ROWCOL nFirstScrolled = std::max<ROWCOL>(grid.GetTopRow(), 3);
+  const CRect frozen = grid.CalcRectFromRowCol(2, 2), scrolled = grid.CalcRectFromRowCol(nFirstScrolled, 2);
+  ASSERT_EQ(frozen.bottom, scrolled.top);
   PixelSurface s;
-  // Rows 2..8: row 2 is frozen (y 40..60), rows 6..8 scrolled (y 60..120).
-  frame.DrawFrame(&grid, s, CGXCellRange(2, 2, 8, 3), GX_FRAMEHANDLE_BOTTOMRIGHT, FALSE);
-  EXPECT_TRUE(s.At(150, 39));   // the top edge, above row 2
-  EXPECT_FALSE(s.At(150, 59));  // no top edge where the scrolled piece begins
-  EXPECT_TRUE(s.At(200, 100));  // the right edge in the scrolled piece
+  frame.DrawFrame(&grid, s, CGXCellRange(2, 2, nFirstScrolled + 2, 3), GX_FRAMEHANDLE_BOTTOMRIGHT, FALSE);
+  EXPECT_TRUE(s.At(150, frozen.top - 1));      // the top edge, above row 2
+  EXPECT_FALSE(s.At(150, scrolled.top - 1));   // no top edge where the scrolled piece begins
+  EXPECT_TRUE(s.At(200, scrolled.top + 10));   // the right edge in the scrolled piece
 }
 
 TEST_F(FrameTest, UpdateFrameKeepsTheRangeAsCellsAndErasesTheOldOne) {

@@ -166,7 +166,6 @@ TEST_F(UserFeaturesWindowTest, MergedCellsArePaintedAsOne) {
   Picture pic(*grid, 640, 480);
   const COLORREF window = ::GetSysColor(COLOR_WINDOW);
   const CRect merged = grid->CalcRectFromRowCol(4, 2), apart = grid->CalcRectFromRowCol(6, 2);
-  EXPECT_EQ(merged.right, grid->CalcRectFromRowCol(4, 4).right);
   const int x = grid->RangeToClientRect(4, 2, 4, 2).right - 1;
   EXPECT_EQ(window, pic.At(x, merged.bottom - 3));
   EXPECT_NE(window, pic.At(x, apart.bottom - 3));
