@@ -554,6 +554,8 @@ class CGXGridCore {
   // own simpler handling.
   void SetUserSelectRangeImp(CGXAbstractGridUserSelectRangeImp* pImp);
   CGXAbstractGridUserSelectRangeImp* GetUserSelectRangeImp() const { return m_pUserSelectRangeImp; }
+  void SetUserDragSelectRangeImp(CGXAbstractGridUserDragSelectRangeImp* pImp);
+  CGXAbstractGridUserDragSelectRangeImp* GetUserDragSelectRangeImp() const { return m_pUserDragSelectRangeImp; }
   void SetUserResizeCellsImp(CGXAbstractGridUserResizeCellsImp* pImp);
   CGXAbstractGridUserResizeCellsImp* GetUserResizeCellsImp() const { return m_pUserResizeCellsImp; }
   void SetExcelLikeFrameImp(CGXAbstractGridExcelLikeFrameImp* pImp);
@@ -579,6 +581,19 @@ class CGXGridCore {
     (void)pRange, (void)bDrag, (void)bKey;
   }
   virtual BOOL ApproveCellSelect(ROWCOL nRow, ROWCOL nCol, UINT nFlags) { return (void)nRow, (void)nCol, (void)nFlags, TRUE; }
+  // A drag of selected rows or columns starts only while neither Ctrl nor Shift is held.
+  virtual BOOL CanDragRows(ROWCOL nTop, ROWCOL nBottom, UINT nFlags) {
+    return (void)nTop, (void)nBottom, (nFlags & (GX_MK_CONTROL | GX_MK_SHIFT)) == 0;
+  }
+  virtual BOOL CanDragCols(ROWCOL nLeft, ROWCOL nRight, UINT nFlags) {
+    return (void)nLeft, (void)nRight, (nFlags & (GX_MK_CONTROL | GX_MK_SHIFT)) == 0;
+  }
+  virtual BOOL CanDropRows(ROWCOL nTop, ROWCOL nBottom, ROWCOL nTarget) {
+    return (void)nTop, (void)nBottom, (void)nTarget, TRUE;
+  }
+  virtual BOOL CanDropCols(ROWCOL nLeft, ROWCOL nRight, ROWCOL nTarget) {
+    return (void)nLeft, (void)nRight, (void)nTarget, TRUE;
+  }
   virtual BOOL CanResizeCol(ROWCOL nCol) { return (void)nCol, m_pUserResizeCellsImp != nullptr; }
   virtual BOOL CanResizeRow(ROWCOL nRow) { return (void)nRow, m_pUserResizeCellsImp != nullptr; }
   virtual BOOL ApproveTrackColWidth(ROWCOL nCol, int nWidth) { return (void)nCol, (void)nWidth, TRUE; }
@@ -592,6 +607,7 @@ class CGXGridCore {
  private:
   CGXAbstractGridUserSelectRangeImp* m_pUserSelectRangeImp = nullptr;  // owned
   CGXAbstractGridUserResizeCellsImp* m_pUserResizeCellsImp = nullptr;  // owned
+  CGXAbstractGridUserDragSelectRangeImp* m_pUserDragSelectRangeImp = nullptr;  // owned
   CGXAbstractGridExcelLikeFrameImp* m_pExcelLikeFrameImp = nullptr;    // owned
   CGXAbstractGridCoveredCellsImp* m_pCoveredCellsImp = nullptr;        // owned
   CGXAbstractGridMergeCellsImp* m_pMergeCellsImp = nullptr;            // owned

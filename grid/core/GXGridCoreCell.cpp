@@ -678,6 +678,8 @@ BOOL CGXGridCore::HandleCancelMode() {
     m_pCurrentControl->CancelMode();
   if (m_userTrack.bResizeActive && m_pUserResizeCellsImp != nullptr)
     m_pUserResizeCellsImp->CancelResize(this);
+  if (m_userTrack.bDragMoveActive && m_pUserDragSelectRangeImp != nullptr)
+    m_pUserDragSelectRangeImp->CancelDrag(this);
   if (m_nMouseState != mouseNone) {
     m_nMouseState = mouseNone;
     WndSetCapture(FALSE);
@@ -796,6 +798,11 @@ BOOL CGXGridCore::HandleLeftButtonDown(UINT nFlags, CPoint point) {
       // With the select feature the selection is its; the engine only moves the current cell.
       const BOOL bFeature = m_pUserSelectRangeImp != nullptr;
       BOOL bExtend = FALSE;
+      if (nHit == GX_HEADERHIT && m_pUserDragSelectRangeImp != nullptr &&
+          m_pUserDragSelectRangeImp->ButtonDown(this, nFlags, nRow, nCol)) {
+        m_nMouseState = mouseSelecting;
+        return TRUE;
+      }
       if (bFeature) {
         m_pUserSelectRangeImp->ButtonDown(this, nFlags, point, nRow, nCol);
         if (bHeaderRow && bHeaderCol)
@@ -861,6 +868,8 @@ BOOL CGXGridCore::HandleMouseMove(UINT nFlags, CPoint point) {
   if ((m_nMouseState == mouseResizeCol || m_nMouseState == mouseResizeRow) && m_userTrack.bResizeActive &&
       m_pUserResizeCellsImp != nullptr)
     return m_pUserResizeCellsImp->TrackMove(this, point);
+  if (m_userTrack.bDragMoveActive && m_pUserDragSelectRangeImp != nullptr)
+    return m_pUserDragSelectRangeImp->MouseMove(this, point);
   if (m_nMouseState != mouseSelecting || m_pParam == nullptr)
     return m_nMouseState != mouseNone;
   const CRect grid = GetGridRect();
@@ -916,6 +925,8 @@ BOOL CGXGridCore::HandleLeftButtonUp(UINT nFlags, CPoint point) {
   if ((nState == mouseResizeCol || nState == mouseResizeRow) && m_userTrack.bResizeActive &&
       m_pUserResizeCellsImp != nullptr)
     return m_pUserResizeCellsImp->ButtonUp(this, point);
+  if (m_userTrack.bDragMoveActive && m_pUserDragSelectRangeImp != nullptr)
+    return m_pUserDragSelectRangeImp->ButtonUp(this, point);
   if (nState == mouseSelecting && m_pUserSelectRangeImp != nullptr) {
     m_pUserSelectRangeImp->ButtonUp(this);
     m_userTrack.nMouseTrackFlags = 0;

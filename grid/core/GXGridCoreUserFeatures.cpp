@@ -21,6 +21,9 @@ void ReplaceOwnedImp(T*& pField, T* pImp) {
 void CGXGridCore::SetUserSelectRangeImp(CGXAbstractGridUserSelectRangeImp* pImp) {
   ReplaceOwnedImp(m_pUserSelectRangeImp, pImp);
 }
+void CGXGridCore::SetUserDragSelectRangeImp(CGXAbstractGridUserDragSelectRangeImp* pImp) {
+  ReplaceOwnedImp(m_pUserDragSelectRangeImp, pImp);
+}
 void CGXGridCore::SetUserResizeCellsImp(CGXAbstractGridUserResizeCellsImp* pImp) {
   ReplaceOwnedImp(m_pUserResizeCellsImp, pImp);
 }
@@ -36,6 +39,7 @@ void CGXGridCore::SetFloatCellsImp(CGXAbstractGridFloatCellsImp* pImp) { Replace
 void CGXGridCore::FreeUserFeatureImps() {
   SetUserSelectRangeImp(nullptr);
   SetUserResizeCellsImp(nullptr);
+  SetUserDragSelectRangeImp(nullptr);
   SetExcelLikeFrameImp(nullptr);
   SetCoveredCellsImp(nullptr);
   SetMergeCellsImp(nullptr);

@@ -44,7 +44,12 @@ struct GXUserTrackState {
   BOOL bFrameShown = FALSE;
   int nFrameHandleKind = 0;
   BOOL bFrameSuppressed = FALSE;
-  // While set, the merged-cell evaluation holds back (a selection change is being repainted).
+  // Dragging selected whole rows (kind 2) or columns (kind 1) by their headers: the block and
+  // the target line last shown.
+  BOOL bDragMoveActive = FALSE;
+  int nDragMoveKind = 0;
+  ROWCOL nDragFirst = 0, nDragLast = 0, nDragTarget = 0;
+  // While set, the merged and floating cells' evaluation holds back (a drag is under way).
   BOOL bHoldBack = FALSE;
 };
 
@@ -60,6 +65,18 @@ class CGXAbstractGridUserSelectRangeImp {
   virtual void SetRangeCorners(CGXGridCore* pGrid, POSITION pos, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom,
                                ROWCOL nRight) = 0;
   virtual BOOL CtrlClickHeader(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol) = 0;
+};
+
+class CGXAbstractGridUserDragSelectRangeImp {
+ public:
+  virtual ~CGXAbstractGridUserDragSelectRangeImp() = default;
+  // TRUE when the click on a header starts dragging the selected rows or columns there.
+  virtual BOOL ButtonDown(CGXGridCore* pGrid, UINT nFlags, ROWCOL nRow, ROWCOL nCol) = 0;
+  virtual BOOL MouseMove(CGXGridCore* pGrid, CPoint point) = 0;
+  virtual BOOL ButtonUp(CGXGridCore* pGrid, CPoint point) = 0;
+  // Moves the block first..last in front of the target line (count + 1: behind the last).
+  virtual BOOL Drop(CGXGridCore* pGrid, ROWCOL nFirst, ROWCOL nLast, ROWCOL nTarget) = 0;
+  virtual void CancelDrag(CGXGridCore* pGrid) = 0;
 };
 
 class CGXAbstractGridUserResizeCellsImp {

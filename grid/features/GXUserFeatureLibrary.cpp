@@ -5,6 +5,7 @@
 #include "GXFeatureLibrary.h"
 #include "GXFloatCellsImp.h"
 #include "GXMergeCellsImp.h"
+#include "GXUserDragSelectRangeImp.h"
 #include "GXUserResizeCellsImp.h"
 #include "GXUserSelectRangeImp.h"
 
@@ -20,6 +21,8 @@ void GXAttachUserFeatureImps(CGXGridCore* pGrid) {
     pGrid->SetFloatCellsImp(new CGXGridFloatCellsImp);
   if (pGrid->GetMergeCellsImp() == nullptr)
     pGrid->SetMergeCellsImp(new CGXGridMergeCellsImp);
+  if (pGrid->GetUserDragSelectRangeImp() == nullptr)
+    pGrid->SetUserDragSelectRangeImp(new CGXGridUserDragSelectRangeImp);
   if (pGrid->GetUserResizeCellsImp() == nullptr)
     pGrid->SetUserResizeCellsImp(new CGXGridUserResizeCellsImp);
 }

@@ -3,11 +3,13 @@
 // and one header column: the selected ranges that come out, deselecting part of a block, and the
 // stored sizes (with undo) that a dragged or double-clicked boundary leaves.
 #include "FeatureTestSupport.h"
+#include "GXUserDragSelectRangeImp.h"
 #include "GXUserResizeCellsImp.h"
 #include "GXUserSelectRangeImp.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -147,6 +149,56 @@ TEST_F(UserGridTest, ShiftWithTheArrowKeysExtendsFromTheCurrentCell) {
   grid.m_nHeadlessKeys = GX_MK_SHIFT;
   EXPECT_TRUE(grid.StepCurrentCellOrSelect(GX_UP, 1));
   EXPECT_EQ(std::vector<CGXCellRange>{CGXCellRange(5, 4, 6, 4)}, Selection());
+}
+
+// --- dragging selected rows ------------------------------------------------------------------------
+
+// The rows' first cells, as "1 2 3 ..." by the row each came from.
+std::string RowOrder(CGXGridCore& grid) {
+  std::string s;
+  for (ROWCOL r = 1; r <= grid.GetRowCount(); ++r)
+    s += std::string(grid.GetValueRowCol(r, 1)) + (r < grid.GetRowCount() ? " " : "");
+  return s;
+}
+
+TEST_F(UserGridTest, DroppingABlockOfRowsMovesItInFrontOfTheTarget) {
+  struct Case {
+    ROWCOL nTarget;
+    const char* order;
+  } cases[] = {
+      {1, "3 4 1 2 5 6 7 8 9 10"},  {2, "1 3 4 2 5 6 7 8 9 10"}, {3, "1 2 3 4 5 6 7 8 9 10"},
+      {5, "1 2 3 4 5 6 7 8 9 10"},  {7, "1 2 5 6 3 4 7 8 9 10"}, {11, "1 2 5 6 7 8 9 10 3 4"},
+      {0, "1 2 3 4 5 6 7 8 9 10"},
+  };
+  CGXGridUserDragSelectRangeImp drag;
+  grid.m_userTrack.nDragMoveKind = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nTarget);
+    for (ROWCOL r = 1; r <= 10; ++r)
+      grid.SetValueRange(CGXCellRange(r, 1, r, 1), std::to_string(r).c_str());
+    drag.Drop(&grid, 3, 4, c.nTarget);
+    EXPECT_EQ(c.order, RowOrder(grid));
+  }
+}
+
+TEST_F(UserGridTest, SelectedRowsAreDraggedByTheirHeader) {
+  for (ROWCOL r = 1; r <= 10; ++r)
+    grid.SetValueRange(CGXCellRange(r, 1, r, 1), std::to_string(r).c_str());
+  grid.GetParam()->ClearUndoList();
+  Drag(CellPoint(2, 0), CellPoint(3, 0));
+  ASSERT_EQ(std::vector<CGXCellRange>{Rows(2, 3)}, Selection());
+  // Pressed on the selected rows' header, the block moves; Ctrl starts no drag.
+  Drag(CellPoint(2, 0), CellPoint(6, 0));
+  EXPECT_EQ("1 4 5 2 3 6 7 8 9 10", RowOrder(grid));
+  EXPECT_FALSE(grid.m_userTrack.bDragMoveActive);
+  EXPECT_FALSE(grid.m_userTrack.bHoldBack);
+  ASSERT_TRUE(grid.Undo());
+  EXPECT_EQ("1 2 3 4 5 6 7 8 9 10", RowOrder(grid));
+  grid.GetParam()->m_selection.DeleteAll();
+  CGXGridUserSelectRangeImp().SelectRange(&grid, Rows(2, 3), TRUE, FALSE);
+  grid.HandleLeftButtonDown(GX_MK_LBUTTON | GX_MK_CONTROL, CellPoint(2, 0));
+  EXPECT_FALSE(grid.m_userTrack.bDragMoveActive);
+  grid.HandleLeftButtonUp(GX_MK_CONTROL, CellPoint(2, 0));
 }
 
 // --- resizing ---------------------------------------------------------------------------------------
