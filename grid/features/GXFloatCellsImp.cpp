@@ -40,6 +40,24 @@ int NeededWidth(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, const CGXStyle& st
   return style.GetValue().GetLength() * pGrid->GetFontWidth();
 }
 
+// Makes the screen stores the mode needs where they are missing (a mode set without them, as a
+// stored layout may); TRUE when a delayed-range pool was made.
+BOOL EnsureStores(CGXGridParam* p) {
+  GX_GRID_STATE* pState = GXGetAppState();
+  auto* pSpanImp = dynamic_cast<CGXAbstractSpanCellPoolImp*>(pState->m_pSpanCellPoolImp);
+  auto* pDelayImp = dynamic_cast<CGXAbstractDelayedRangePoolImp*>(pState->m_pDelayedRangePoolImp);
+  if (Mode(p) == GX_FLOAT_DISABLED)
+    return FALSE;
+  CObject*& pSpan = p->m_pSpan[CGXGridParam::spanFloat];
+  if (pSpan == nullptr)
+    pSpan = pSpanImp != nullptr ? pSpanImp->CreatePool() : new CGXSpanCellPool;
+  CObject*& pDelayed = p->m_pSpan[CGXGridParam::spanFloatDelayed];
+  if (Mode(p) != GX_FLOAT_DELAYED || pDelayed != nullptr)
+    return FALSE;
+  pDelayed = pDelayImp != nullptr ? pDelayImp->CreatePool() : new CGXDelayedRangePool;
+  return TRUE;
+}
+
 }  // namespace
 
 void CGXGridFloatCellsImp::SetFloatCellsMode(CGXGridCore* pGrid, WORD nMode, BOOL bRedraw) {
@@ -51,16 +69,8 @@ void CGXGridFloatCellsImp::SetFloatCellsMode(CGXGridCore* pGrid, WORD nMode, BOO
     delete p->m_pSpan[slot];
     p->m_pSpan[slot] = nullptr;
   }
-  GX_GRID_STATE* pState = GXGetAppState();
-  auto* pSpanImp = dynamic_cast<CGXAbstractSpanCellPoolImp*>(pState->m_pSpanCellPoolImp);
-  auto* pDelayImp = dynamic_cast<CGXAbstractDelayedRangePoolImp*>(pState->m_pDelayedRangePoolImp);
-  if (Mode(p) != GX_FLOAT_DISABLED)
-    p->m_pSpan[CGXGridParam::spanFloat] = pSpanImp != nullptr ? pSpanImp->CreatePool() : new CGXSpanCellPool;
-  if (Mode(p) == GX_FLOAT_DELAYED) {
-    p->m_pSpan[CGXGridParam::spanFloatDelayed] =
-        pDelayImp != nullptr ? pDelayImp->CreatePool() : new CGXDelayedRangePool;
+  if (EnsureStores(p))
     DelayFloatCells(pGrid, CGXCellRange().SetTable(), (ROWCOL)-1);
-  }
   if (bRedraw)
     pGrid->Redraw(GX_UPDATENOW);
 }
@@ -89,6 +99,8 @@ BOOL CGXGridFloatCellsImp::EvalFloatCells(CGXGridCore* pGrid, const CGXCellRange
   CGXGridParam* p = pGrid->GetParam();
   if (p == nullptr || Mode(p) == GX_FLOAT_DISABLED || pGrid->m_userTrack.bHoldBack || !rangeIn.IsValid())
     return FALSE;
+  if (EnsureStores(p))
+    DelayFloatCells(pGrid, CGXCellRange().SetTable(), (ROWCOL)-1);
   const ROWCOL nRows = pGrid->GetRowCount(), nCols = pGrid->GetColCount();
   CGXCellRange range = rangeIn;
   range.ExpandToCells(1, 1, nRows, nCols);

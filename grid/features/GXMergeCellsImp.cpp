@@ -43,6 +43,25 @@ void SpanAlong(CGXSpanCellPool* pPool, int nDirection, ROWCOL nRow, ROWCOL nCol,
   nLast = nDirection == 0 ? r.right : r.bottom;
 }
 
+// Makes the stores the mode needs where they are missing (a mode set without them, as a
+// stored layout may); TRUE when a delayed-range pool was made.
+BOOL EnsureStores(CGXGridParam* p) {
+  GX_GRID_STATE* pState = GXGetAppState();
+  auto* pSpanImp = dynamic_cast<CGXAbstractSpanCellPoolImp*>(pState->m_pSpanCellPoolImp);
+  auto* pDelayImp = dynamic_cast<CGXAbstractDelayedRangePoolImp*>(pState->m_pDelayedRangePoolImp);
+  if (Eval(p) == GX_MERGE_DISABLED)
+    return FALSE;
+  for (int slot : {CGXGridParam::spanMergeRows, CGXGridParam::spanMergeCols}) {
+    if (p->m_pSpan[slot] == nullptr)
+      p->m_pSpan[slot] = pSpanImp != nullptr ? pSpanImp->CreatePool() : new CGXSpanCellPool;
+  }
+  CObject*& pDelayed = p->m_pSpan[CGXGridParam::spanMergeDelayed];
+  if (Eval(p) != GX_MERGE_DELAYED || pDelayed != nullptr)
+    return FALSE;
+  pDelayed = pDelayImp != nullptr ? pDelayImp->CreatePool() : new CGXDelayedRangePool;
+  return TRUE;
+}
+
 }  // namespace
 
 void CGXGridMergeCellsImp::SetMergeCellsMode(CGXGridCore* pGrid, WORD nMode, BOOL bRedraw) {
@@ -54,18 +73,8 @@ void CGXGridMergeCellsImp::SetMergeCellsMode(CGXGridCore* pGrid, WORD nMode, BOO
     delete p->m_pSpan[slot];
     p->m_pSpan[slot] = nullptr;
   }
-  GX_GRID_STATE* pState = GXGetAppState();
-  auto* pSpanImp = dynamic_cast<CGXAbstractSpanCellPoolImp*>(pState->m_pSpanCellPoolImp);
-  auto* pDelayImp = dynamic_cast<CGXAbstractDelayedRangePoolImp*>(pState->m_pDelayedRangePoolImp);
-  if (Eval(p) != GX_MERGE_DISABLED) {
-    p->m_pSpan[CGXGridParam::spanMergeRows] = pSpanImp != nullptr ? pSpanImp->CreatePool() : new CGXSpanCellPool;
-    p->m_pSpan[CGXGridParam::spanMergeCols] = pSpanImp != nullptr ? pSpanImp->CreatePool() : new CGXSpanCellPool;
-  }
-  if (Eval(p) == GX_MERGE_DELAYED) {
-    p->m_pSpan[CGXGridParam::spanMergeDelayed] =
-        pDelayImp != nullptr ? pDelayImp->CreatePool() : new CGXDelayedRangePool;
+  if (EnsureStores(p))
     DelayMergeCells(pGrid, CGXCellRange().SetTable(), (ROWCOL)-1, (ROWCOL)-1);
-  }
   if (bRedraw)
     pGrid->Redraw(GX_UPDATENOW);
 }
@@ -104,6 +113,8 @@ BOOL CGXGridMergeCellsImp::EvalMergeCells(CGXGridCore* pGrid, const CGXCellRange
   CGXGridParam* p = pGrid->GetParam();
   if (p == nullptr || Eval(p) == GX_MERGE_DISABLED || pGrid->m_userTrack.bHoldBack || !rangeIn.IsValid())
     return FALSE;
+  if (EnsureStores(p))
+    DelayMergeCells(pGrid, CGXCellRange().SetTable(), (ROWCOL)-1, (ROWCOL)-1);
   const ROWCOL nRows = pGrid->GetRowCount(), nCols = pGrid->GetColCount();
   CGXCellRange range = rangeIn;
   range.ExpandToCells(1, 1, nRows, nCols);

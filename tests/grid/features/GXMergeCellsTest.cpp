@@ -170,4 +170,13 @@ TEST_F(MergeTest, AMergedOrCoveredAreaIsDrawnOnceAcrossItsSpan) {
   }
 }
 
+TEST_F(MergeTest, AModeSetWithoutItsStoresGetsThemWhenFirstWorkedOut) {
+  // As a stored layout sets it: the mode word alone.
+  grid.GetParam()->m_nMergeCellsMode = GX_MERGE_DELAYED;
+  Put(1, 4, "s");
+  Put(1, 5, "s");
+  EvalAll();
+  EXPECT_EQ(CGXCellRange(1, 4, 1, 5), Merged(1, 4));
+}
+
 }  // namespace
