@@ -26,6 +26,7 @@ CGXGridCore::~CGXGridCore() {
   FreeFeatureLibraryImps();
   FreeEngineFeatureImps();
   FreeExchangeImps();
+  FreeUserFeatureImps();
   GXGetAppState()->UnregisterGrid(this);
 }
 
@@ -917,6 +918,8 @@ int CGXGridCore::HitTest(CPoint point, ROWCOL* pRow, ROWCOL* pCol, CRect* pRect)
 
 BOOL CGXGridCore::SetCoveredCellsRowCol(ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, UINT flags,
                                         int nCmdMode) {
+  if (m_pCoveredCellsImp != nullptr)
+    return m_pCoveredCellsImp->SetCoveredCellsRowCol(this, nTop, nLeft, nBottom, nRight, flags, nCmdMode);
   if (m_pParam == nullptr || nBottom < nTop || nRight < nLeft)
     return FALSE;
   // The reverse puts back the span that held the top-left cell (or none).
@@ -942,6 +945,8 @@ BOOL CGXGridCore::SetCoveredCellsRowCol(ROWCOL nTop, ROWCOL nLeft, ROWCOL nBotto
 }
 
 BOOL CGXGridCore::GetCoveredCellsRange(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) const {
+  if (m_pCoveredCellsImp != nullptr)
+    return m_pCoveredCellsImp->GetCoveredRange(const_cast<CGXGridCore*>(this), nRow, nCol, range) != nullptr;
   if (m_pParam == nullptr || m_pParam->m_coveredCells.IsEmpty())
     return FALSE;
   POSITION pos = m_pParam->m_coveredCells.FindRange(nRow, nCol);
@@ -1060,6 +1065,11 @@ BOOL CGXGridCore::SetStyleRangeEx(const CGXCellRange& rangeIn, const CGXStyle* p
 }
 
 void CGXGridCore::UpdateStyleRange(const CGXCellRange& range, UINT flags) {
+  // Changed values may make or break merged cells there and next to it.
+  if (m_pMergeCellsImp != nullptr)
+    m_pMergeCellsImp->DelayMergeCells(this, range, (ROWCOL)-1, (ROWCOL)-1);
+  if (m_pFloatCellsImp != nullptr)
+    m_pFloatCellsImp->DelayFloatCells(this, range, (ROWCOL)-1);
   if (m_pParam != nullptr && !m_pParam->m_bLockUpdate && WndIsVisible())
     RedrawRowCol(range, flags);
 }

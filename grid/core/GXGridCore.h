@@ -13,6 +13,7 @@
 #include "GXGridEngineFeatureImps.h"
 #include "GXGridFeatureImps.h"
 #include "GXGridParam.h"
+#include "GXGridUserFeatureImps.h"
 #include "GXStyleComposer.h"
 #include "GXTextLayout.h"
 
@@ -727,6 +728,69 @@ class CGXGridCore {
   CGXAbstractGridDirectCopyMoveCellsImp* m_pDirectCopyMoveCellsImp = nullptr;  // owned
   CGXAbstractGridClearCellsImp* m_pClearCellsImp = nullptr;                    // owned
   CGXAbstractGridExcelLikeFillImp* m_pExcelLikeFillImp = nullptr;              // owned
+  // --- selecting, resizing, the selection frame, covered and merged cells (GXGridUserFeatureImps.h) ---
+  // The engine owns what it is given and frees a replaced one; without a feature it keeps to its
+  // own simpler handling.
+  void SetUserSelectRangeImp(CGXAbstractGridUserSelectRangeImp* pImp);
+  CGXAbstractGridUserSelectRangeImp* GetUserSelectRangeImp() const { return m_pUserSelectRangeImp; }
+  void SetUserDragSelectRangeImp(CGXAbstractGridUserDragSelectRangeImp* pImp);
+  CGXAbstractGridUserDragSelectRangeImp* GetUserDragSelectRangeImp() const { return m_pUserDragSelectRangeImp; }
+  void SetUserResizeCellsImp(CGXAbstractGridUserResizeCellsImp* pImp);
+  CGXAbstractGridUserResizeCellsImp* GetUserResizeCellsImp() const { return m_pUserResizeCellsImp; }
+  void SetExcelLikeFrameImp(CGXAbstractGridExcelLikeFrameImp* pImp);
+  CGXAbstractGridExcelLikeFrameImp* GetExcelLikeFrameImp() const { return m_pExcelLikeFrameImp; }
+  void SetCoveredCellsImp(CGXAbstractGridCoveredCellsImp* pImp);
+  CGXAbstractGridCoveredCellsImp* GetCoveredCellsImp() const { return m_pCoveredCellsImp; }
+  void SetMergeCellsImp(CGXAbstractGridMergeCellsImp* pImp);
+  CGXAbstractGridMergeCellsImp* GetMergeCellsImp() const { return m_pMergeCellsImp; }
+  void SetFloatCellsImp(CGXAbstractGridFloatCellsImp* pImp);
+  CGXAbstractGridFloatCellsImp* GetFloatCellsImp() const { return m_pFloatCellsImp; }
+  void FreeUserFeatureImps();
+  // The area drawn as one cell that holds the cell: its covered range, else its merged cells,
+  // else the cells its text floats over.
+  BOOL GetSpannedCellsRange(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) const;
+  CGXCellRange* GetMergedCells(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range, int nDirection = -1);
+  BOOL ExpandRangeToCovered(CGXCellRange& range);
+  // Works out the merged and floating cells of the visible part, up to the last visible row and
+  // column.
+  void EvalVisibleSpannedCells(ROWCOL nLastRow, ROWCOL nLastCol);
+  // Hooks the select and resize features ask (the stock ones allow).
+  virtual BOOL ApproveSelectionChange(const CGXCellRange* pRange) { return (void)pRange, TRUE; }
+  virtual void SelectionChanged(const CGXCellRange* pRange, BOOL bDrag, BOOL bKey) {
+    (void)pRange, (void)bDrag, (void)bKey;
+  }
+  virtual BOOL ApproveCellSelect(ROWCOL nRow, ROWCOL nCol, UINT nFlags) { return (void)nRow, (void)nCol, (void)nFlags, TRUE; }
+  // A drag of selected rows or columns starts only while neither Ctrl nor Shift is held.
+  virtual BOOL CanDragRows(ROWCOL nTop, ROWCOL nBottom, UINT nFlags) {
+    return (void)nTop, (void)nBottom, (nFlags & (GX_MK_CONTROL | GX_MK_SHIFT)) == 0;
+  }
+  virtual BOOL CanDragCols(ROWCOL nLeft, ROWCOL nRight, UINT nFlags) {
+    return (void)nLeft, (void)nRight, (nFlags & (GX_MK_CONTROL | GX_MK_SHIFT)) == 0;
+  }
+  virtual BOOL CanDropRows(ROWCOL nTop, ROWCOL nBottom, ROWCOL nTarget) {
+    return (void)nTop, (void)nBottom, (void)nTarget, TRUE;
+  }
+  virtual BOOL CanDropCols(ROWCOL nLeft, ROWCOL nRight, ROWCOL nTarget) {
+    return (void)nLeft, (void)nRight, (void)nTarget, TRUE;
+  }
+  virtual BOOL CanResizeCol(ROWCOL nCol) { return (void)nCol, m_pUserResizeCellsImp != nullptr; }
+  virtual BOOL CanResizeRow(ROWCOL nRow) { return (void)nRow, m_pUserResizeCellsImp != nullptr; }
+  virtual BOOL ApproveTrackColWidth(ROWCOL nCol, int nWidth) { return (void)nCol, (void)nWidth, TRUE; }
+  virtual BOOL ApproveTrackRowHeight(ROWCOL nRow, int nHeight) { return (void)nRow, (void)nHeight, TRUE; }
+  virtual BOOL ApproveColWidth(ROWCOL nCol, int nWidth) { return (void)nCol, (void)nWidth, TRUE; }
+  virtual BOOL ApproveRowHeight(ROWCOL nRow, int nHeight) { return (void)nRow, (void)nHeight, TRUE; }
+  BOOL HasOwnRowHeight(ROWCOL nRow) const;
+  BOOL HasOwnColWidth(ROWCOL nCol) const;
+  GXUserTrackState m_userTrack;
+
+ private:
+  CGXAbstractGridUserSelectRangeImp* m_pUserSelectRangeImp = nullptr;  // owned
+  CGXAbstractGridUserResizeCellsImp* m_pUserResizeCellsImp = nullptr;  // owned
+  CGXAbstractGridUserDragSelectRangeImp* m_pUserDragSelectRangeImp = nullptr;  // owned
+  CGXAbstractGridExcelLikeFrameImp* m_pExcelLikeFrameImp = nullptr;    // owned
+  CGXAbstractGridCoveredCellsImp* m_pCoveredCellsImp = nullptr;        // owned
+  CGXAbstractGridMergeCellsImp* m_pMergeCellsImp = nullptr;            // owned
+  CGXAbstractGridFloatCellsImp* m_pFloatCellsImp = nullptr;            // owned
 
  public:
   // --- the window, as the engine sees it ---------------------------------------------------------

@@ -442,6 +442,8 @@ BOOL CGXGridCore::StepCurrentCell(int nDirection, ROWCOL nCount, BOOL bSelect) {
 }
 
 BOOL CGXGridCore::StepCurrentCellOrSelect(int nDirection, ROWCOL nCount) {
+  if (m_pUserSelectRangeImp != nullptr)
+    return m_pUserSelectRangeImp->KeyMove(this, nDirection, nCount, WndIsKeyDown(GX_VK_SHIFT));
   return StepCurrentCell(nDirection, nCount, TRUE);
 }
 
@@ -710,6 +712,10 @@ BOOL CGXGridCore::HandleCancelMode() {
   // capture after the grid has given up its own.
   if (m_pCurrentControl != nullptr)
     m_pCurrentControl->CancelMode();
+  if (m_userTrack.bResizeActive && m_pUserResizeCellsImp != nullptr)
+    m_pUserResizeCellsImp->CancelResize(this);
+  if (m_userTrack.bDragMoveActive && m_pUserDragSelectRangeImp != nullptr)
+    m_pUserDragSelectRangeImp->CancelDrag(this);
   if (m_nMouseState != mouseNone) {
     m_nMouseState = mouseNone;
     WndSetCapture(FALSE);
@@ -795,6 +801,14 @@ BOOL CGXGridCore::HandleLeftButtonDown(UINT nFlags, CPoint point) {
   const int nHit = HitTest(point, &nRow, &nCol, &rect);
   m_bHasFocus = TRUE;
   m_bCancelled = FALSE;
+  if (m_pUserResizeCellsImp != nullptr &&
+      (nHit == GX_VERTLINE || nHit == GX_HORZLINE || nHit == GX_HIDDENCOLHIT || nHit == GX_HIDDENROWHIT)) {
+    if (!m_pUserResizeCellsImp->ButtonDown(this, nHit, nRow, nCol))
+      return FALSE;
+    if (m_userTrack.bResizeActive)
+      m_nMouseState = m_userTrack.nResizeKind == 2 ? mouseResizeCol : mouseResizeRow;
+    return TRUE;
+  }
   switch (nHit) {
     case GX_VERTLINE:
       m_nMouseState = mouseResizeCol;
@@ -817,14 +831,28 @@ BOOL CGXGridCore::HandleLeftButtonDown(UINT nFlags, CPoint point) {
       const ROWCOL hr = GetHeaderRows(), hc = GetHeaderCols();
       const BOOL bHeaderRow = nRow <= hr, bHeaderCol = nCol <= hc;
       const ROWCOL nAnchorRow = bHeaderRow ? 0 : nRow, nAnchorCol = bHeaderCol ? 0 : nCol;
-      if (nHit == GX_HEADERHIT && !m_pParam->IsSelectionAllowed(bHeaderRow && bHeaderCol ? 8 : bHeaderRow ? 4 : 2))
+      // With the select feature the selection is its; the engine only moves the current cell.
+      const BOOL bFeature = m_pUserSelectRangeImp != nullptr;
+      BOOL bExtend = FALSE;
+      if (nHit == GX_HEADERHIT && m_pUserDragSelectRangeImp != nullptr &&
+          m_pUserDragSelectRangeImp->ButtonDown(this, nFlags, nRow, nCol)) {
+        m_nMouseState = mouseSelecting;
         return TRUE;
-      const BOOL bExtend = (nFlags & GX_MK_SHIFT) && !m_pParam->m_selection.IsEmpty();
-      if (!(nFlags & GX_MK_CONTROL) && !bExtend)
-        ClearSelection();
-      if (!bExtend) {
-        m_nAnchorRow = nAnchorRow;
-        m_nAnchorCol = nAnchorCol;
+      }
+      if (bFeature) {
+        m_pUserSelectRangeImp->ButtonDown(this, nFlags, point, nRow, nCol);
+        if (bHeaderRow && bHeaderCol)
+          return TRUE;
+      } else {
+        if (nHit == GX_HEADERHIT && !m_pParam->IsSelectionAllowed(bHeaderRow && bHeaderCol ? 8 : bHeaderRow ? 4 : 2))
+          return TRUE;
+        bExtend = (nFlags & GX_MK_SHIFT) && !m_pParam->m_selection.IsEmpty();
+        if (!(nFlags & GX_MK_CONTROL) && !bExtend)
+          ClearSelection();
+        if (!bExtend) {
+          m_nAnchorRow = nAnchorRow;
+          m_nAnchorCol = nAnchorCol;
+        }
       }
       if (nHit == GX_CELLHIT) {
         ROWCOL r, c;
@@ -849,7 +877,9 @@ BOOL CGXGridCore::HandleLeftButtonDown(UINT nFlags, CPoint point) {
         ChangeCurrentCell(bHeaderRow ? std::min(hr + 1, GetRowCount()) : nRow,
                           bHeaderCol ? std::min(hc + 1, GetColCount()) : nCol, 0x80 | 0x08);
       }
-      if (bExtend) {
+      if (bFeature) {
+        // the feature has set the selection
+      } else if (bExtend) {
         CGXCellRange* pLast = m_pParam->m_selection.GetRangeAt(m_pParam->m_selection.GetTailPosition());
         RedrawRowCol(*pLast);
         *pLast = RangeFromAnchor(m_nAnchorRow, m_nAnchorCol, nRow, nCol);
@@ -871,6 +901,11 @@ BOOL CGXGridCore::HandleMouseMove(UINT nFlags, CPoint point) {
     return MoveOtherButton(nFlags, point);
   if (m_nMouseState == mouseControl)
     return m_pCurrentControl != nullptr ? m_pCurrentControl->MouseMove(nFlags, point) : TRUE;
+  if ((m_nMouseState == mouseResizeCol || m_nMouseState == mouseResizeRow) && m_userTrack.bResizeActive &&
+      m_pUserResizeCellsImp != nullptr)
+    return m_pUserResizeCellsImp->TrackMove(this, point);
+  if (m_userTrack.bDragMoveActive && m_pUserDragSelectRangeImp != nullptr)
+    return m_pUserDragSelectRangeImp->MouseMove(this, point);
   if (m_nMouseState != mouseSelecting || m_pParam == nullptr)
     return m_nMouseState != mouseNone;
   const CRect grid = GetGridRect();
@@ -895,7 +930,12 @@ BOOL CGXGridCore::HandleMouseMove(UINT nFlags, CPoint point) {
   const int ri = CalcClientRowFromY(point.y, &nTop);
   const int ci = CalcClientColFromX(point.x, &nLeft);
   const ROWCOL nRow = ri >= 0 ? GetRow((ROWCOL)ri) : GetRowCount();
-  const ROWCOL nCol = ci >= 0 ? GetCol((ROWCOL)ci) : GetColCount();
+  ROWCOL nCol = ci >= 0 ? GetCol((ROWCOL)ci) : GetColCount();
+  if (m_pUserSelectRangeImp != nullptr) {
+    ROWCOL nMoveRow = nRow;
+    m_pUserSelectRangeImp->MouseMove(this, nMoveRow, nCol);
+    return TRUE;
+  }
   const CGXCellRange range = RangeFromAnchor(m_nAnchorRow, m_nAnchorCol, nRow, nCol);
   CGXRangeList& sel = m_pParam->m_selection;
   if (m_nAnchorRow != 0 && m_nAnchorCol != 0 && nRow == m_nAnchorRow && nCol == m_nAnchorCol && sel.IsEmpty())
@@ -918,6 +958,16 @@ BOOL CGXGridCore::HandleLeftButtonUp(UINT nFlags, CPoint point) {
   m_nMouseState = mouseNone;
   StopAutoScroll();
   WndSetCapture(FALSE);
+  if ((nState == mouseResizeCol || nState == mouseResizeRow) && m_userTrack.bResizeActive &&
+      m_pUserResizeCellsImp != nullptr)
+    return m_pUserResizeCellsImp->ButtonUp(this, point);
+  if (m_userTrack.bDragMoveActive && m_pUserDragSelectRangeImp != nullptr)
+    return m_pUserDragSelectRangeImp->ButtonUp(this, point);
+  if (nState == mouseSelecting && m_pUserSelectRangeImp != nullptr) {
+    m_pUserSelectRangeImp->ButtonUp(this);
+    m_userTrack.nMouseTrackFlags = 0;
+    return TRUE;
+  }
   switch (nState) {
     case mouseResizeCol:
       return SetColWidth(m_nResizeIndex, m_nResizeIndex, std::max(0, (int)point.x - m_nResizeStart));
@@ -939,7 +989,11 @@ BOOL CGXGridCore::HandleLeftButtonUp(UINT nFlags, CPoint point) {
 BOOL CGXGridCore::HandleLeftButtonDblClk(UINT nFlags, CPoint point) {
   (void)nFlags;
   ROWCOL nRow = 0, nCol = 0;
-  if (HitTest(point, &nRow, &nCol) != GX_CELLHIT || !IsCurrentCell(nRow, nCol) || m_pCurrentControl == nullptr)
+  const int nHit = HitTest(point, &nRow, &nCol);
+  if (m_pUserResizeCellsImp != nullptr &&
+      (nHit == GX_VERTLINE || nHit == GX_HORZLINE || nHit == GX_HIDDENCOLHIT || nHit == GX_HIDDENROWHIT))
+    return m_pUserResizeCellsImp->DoubleClick(this, nHit, nRow, nCol);
+  if (nHit != GX_CELLHIT || !IsCurrentCell(nRow, nCol) || m_pCurrentControl == nullptr)
     return FALSE;
   if (m_pCurrentControl->LButtonDblClk(nFlags, point)) {
     RedrawRowCol(CGXCellRange(nRow, nCol, nRow, nCol));

@@ -214,6 +214,10 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
       x += w;
     }
   }
+  // Merged and floating cells are worked out for what is about to be shown; spans that changed
+  // beyond this paint's clip are drawn by the next.
+  if ((m_pMergeCellsImp != nullptr || m_pFloatCellsImp != nullptr) && !rows.empty() && !cols.empty())
+    EvalVisibleSpannedCells(rows.back().n, cols.back().n);
   std::vector<CGXCellRange> drawnSpans;
   for (const VisibleLine& row : rows) {
     if (row.nStart >= clip.bottom || row.nStart + row.nSize <= clip.top)
@@ -224,7 +228,7 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
       CRect rect(col.nStart, row.nStart, col.nStart + col.nSize, row.nStart + row.nSize);
       ROWCOL nRow = row.n, nCol = col.n;
       CGXCellRange span;
-      if (GetCoveredCellsRange(nRow, nCol, span)) {
+      if (GetSpannedCellsRange(nRow, nCol, span)) {
         // A spanned cell is drawn once, over its whole area, by its top-left cell's style.
         if (std::find(drawnSpans.begin(), drawnSpans.end(), span) != drawnSpans.end())
           continue;
@@ -271,6 +275,9 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
   for (POSITION pos = m_pParam->m_selection.GetHeadPosition(); pos != nullptr;) {
     CGXCellRange range = *m_pParam->m_selection.GetRangeAt(pos);
     m_pParam->m_selection.GetNext(pos);
+    // A range the user has only begun (no corner reached yet) shows nothing.
+    if (!range.IsValid())
+      continue;
     if (range.IsRows() || range.IsTable()) {
       range.left = 1;
       range.right = nCols;
@@ -287,7 +294,7 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
             (m_bActiveCell && row.n == m_nCurrentRow && col.n == m_nCurrentCol))
           continue;
         CGXCellRange span;
-        if (GetCoveredCellsRange(row.n, col.n, span) && (span.top != row.n || span.left != col.n))
+        if (GetSpannedCellsRange(row.n, col.n, span) && (span.top != row.n || span.left != col.n))
           continue;
         CRect rect = CalcRectFromRowCol(row.n, col.n);
         rect.IntersectRect(&rect, &clip);
@@ -295,6 +302,15 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
           surface.InvertRect(rect);
       }
     }
+  }
+  // The selection frame outlines the last selected range; inverted anew with every paint, as the
+  // cells under it were.
+  if (m_pExcelLikeFrameImp != nullptr && m_pParam->m_bExcelLikeFrame && !m_userTrack.bFrameSuppressed &&
+      !m_pParam->m_selection.IsEmpty()) {
+    const CGXCellRange last = *m_pParam->m_selection.GetRangeAt(m_pParam->m_selection.GetTailPosition());
+    m_pExcelLikeFrameImp->UpdateFrame(this, nullptr, FALSE, last);
+    if (last.IsValid())
+      m_pExcelLikeFrameImp->DrawFrame(this, surface, m_userTrack.frameRange, m_userTrack.nFrameHandleKind, FALSE);
   }
   ROWCOL r, c;
   if (GetActiveCell(r, c) && m_bHasFocus && !(m_pCurrentControl != nullptr && m_pCurrentControl->IsActive())) {

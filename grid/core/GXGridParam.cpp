@@ -2,6 +2,7 @@
 #include "GXGridParam.h"
 
 #include "GXGridState.h"
+#include "GXGridUserFeatureImps.h"
 
 #include <memory>
 
@@ -82,10 +83,21 @@ void CGXGridParam::ClearUndoList() {
   GXDeleteAllObjects(m_undoList);
 }
 
-// The covered-cell pool is the covered-cells feature's, which this library does not carry: the
-// parameter object keeps whatever pool it is given and the list alone otherwise.
-void CGXGridParam::CreateCoveredCellPool() {}
-void CGXGridParam::SyncCoveredCellPool() {}
+// The covered-cell pool is made and refilled by the pool feature when one is installed; without
+// it the list alone serves.
+void CGXGridParam::CreateCoveredCellPool() {
+  auto* pImp = dynamic_cast<CGXAbstractCoveredCellPoolImp*>(GXGetAppState()->m_pCoveredCellPoolImp);
+  if (pImp == nullptr || m_pCoveredCellPool != nullptr)
+    return;
+  m_pCoveredCellPool = pImp->CreatePool();
+  SyncCoveredCellPool();
+}
+
+void CGXGridParam::SyncCoveredCellPool() {
+  auto* pImp = dynamic_cast<CGXAbstractCoveredCellPoolImp*>(GXGetAppState()->m_pCoveredCellPoolImp);
+  if (pImp != nullptr && m_pCoveredCellPool != nullptr)
+    pImp->RefillPool(m_pCoveredCellPool, m_coveredCells);
+}
 
 CGXGridParam* CGXGridParam::CreateFromResource(UINT nID) {
   return static_cast<CGXGridParam*>(

@@ -80,6 +80,13 @@ class CGXGridParam : public CObject {
   WORD m_nAllowResizeRow = 178;
   WORD m_nAllowResizeCol = 178;
   WORD m_nSpecialMode = 0;
+  // Resizing, selecting and the selection frame by the user: the smallest sizes a dragged boundary
+  // may give (pixels), whether a plain click leaves its cell selected, and whether the selection
+  // is outlined by a frame.
+  int m_nMinTrackRowHeight = 5;
+  int m_nMinTrackColWidth = 5;
+  BOOL m_bKeepSingleCell = FALSE;
+  BOOL m_bExcelLikeFrame = FALSE;
   BOOL m_bSwitch1 = TRUE;
   BOOL m_bLockReadOnly = TRUE;
   BOOL m_bOptimizedResize = TRUE;

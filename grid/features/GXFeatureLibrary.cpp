@@ -27,6 +27,7 @@ void GXAttachFeatureLibraryImps(CGXGridCore* pGrid) {
     pGrid->SetPrintImp(new CGXGridPrintImp);
   GXAttachUpdateHintImp(pGrid);
   GXAttachExchangeImps(pGrid);
+  GXAttachUserFeatureImps(pGrid);
 }
 
 void GXInstallFeatureLibrary() {

@@ -10,5 +10,7 @@ void GXInstallFeatureLibrary();
 // Gives an engine the feature library's per-grid features (sorting, find and replace, resize to
 // fit); the control factory calls it for every engine created after GXInstallFeatureLibrary.
 void GXAttachFeatureLibraryImps(CGXGridCore* pGrid);
+// Gives an engine the selecting, resizing, frame, covered and merged cells features.
+void GXAttachUserFeatureImps(CGXGridCore* pGrid);
 
 #endif  // GRID_FEATURES_GXFEATURELIBRARY_H

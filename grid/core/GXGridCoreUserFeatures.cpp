@@ -1,0 +1,101 @@
+// The engine's side of the selecting, resizing, frame, covered-cell and merged-cell features
+// (GXGridUserFeatureImps.h): owning the feature objects and the lookups that drawing and the
+// other features share.
+// Not for: what the features do (grid/features).
+#include "GXGridCore.h"
+
+#include <algorithm>
+
+namespace {
+
+template <class T>
+void ReplaceOwnedImp(T*& pField, T* pImp) {
+  if (pImp == pField)
+    return;
+  delete pField;
+  pField = pImp;
+}
+
+}  // namespace
+
+void CGXGridCore::SetUserSelectRangeImp(CGXAbstractGridUserSelectRangeImp* pImp) {
+  ReplaceOwnedImp(m_pUserSelectRangeImp, pImp);
+}
+void CGXGridCore::SetUserDragSelectRangeImp(CGXAbstractGridUserDragSelectRangeImp* pImp) {
+  ReplaceOwnedImp(m_pUserDragSelectRangeImp, pImp);
+}
+void CGXGridCore::SetUserResizeCellsImp(CGXAbstractGridUserResizeCellsImp* pImp) {
+  ReplaceOwnedImp(m_pUserResizeCellsImp, pImp);
+}
+void CGXGridCore::SetExcelLikeFrameImp(CGXAbstractGridExcelLikeFrameImp* pImp) {
+  ReplaceOwnedImp(m_pExcelLikeFrameImp, pImp);
+}
+void CGXGridCore::SetCoveredCellsImp(CGXAbstractGridCoveredCellsImp* pImp) {
+  ReplaceOwnedImp(m_pCoveredCellsImp, pImp);
+}
+void CGXGridCore::SetMergeCellsImp(CGXAbstractGridMergeCellsImp* pImp) { ReplaceOwnedImp(m_pMergeCellsImp, pImp); }
+void CGXGridCore::SetFloatCellsImp(CGXAbstractGridFloatCellsImp* pImp) { ReplaceOwnedImp(m_pFloatCellsImp, pImp); }
+
+void CGXGridCore::FreeUserFeatureImps() {
+  SetUserSelectRangeImp(nullptr);
+  SetUserResizeCellsImp(nullptr);
+  SetUserDragSelectRangeImp(nullptr);
+  SetExcelLikeFrameImp(nullptr);
+  SetCoveredCellsImp(nullptr);
+  SetMergeCellsImp(nullptr);
+  SetFloatCellsImp(nullptr);
+}
+
+BOOL CGXGridCore::GetSpannedCellsRange(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) const {
+  if (GetCoveredCellsRange(nRow, nCol, range))
+    return TRUE;
+  CGXGridCore* pThis = const_cast<CGXGridCore*>(this);
+  CGXCellRange span;
+  if ((m_pMergeCellsImp != nullptr && m_pMergeCellsImp->GetMergedCells(pThis, nRow, nCol, span, -1) != nullptr) ||
+      (m_pFloatCellsImp != nullptr && m_pFloatCellsImp->GetFloatedCells(pThis, nRow, nCol, span) != nullptr)) {
+    range = span;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+CGXCellRange* CGXGridCore::GetMergedCells(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range, int nDirection) {
+  return m_pMergeCellsImp != nullptr ? m_pMergeCellsImp->GetMergedCells(this, nRow, nCol, range, nDirection)
+                                     : nullptr;
+}
+
+BOOL CGXGridCore::ExpandRangeToCovered(CGXCellRange& range) {
+  return m_pCoveredCellsImp != nullptr && m_pCoveredCellsImp->ExpandRangeToCovered(this, range);
+}
+
+BOOL CGXGridCore::HasOwnRowHeight(ROWCOL nRow) const {
+  LONG n;
+  return m_pParam != nullptr && m_pParam->m_rowHeights.Lookup(nRow, n);
+}
+
+BOOL CGXGridCore::HasOwnColWidth(ROWCOL nCol) const {
+  LONG n;
+  return m_pParam != nullptr && m_pParam->m_colWidths.Lookup(nCol, n);
+}
+
+void CGXGridCore::EvalVisibleSpannedCells(ROWCOL nLastRow, ROWCOL nLastCol) {
+  // The frozen lines and the scrolled ones, each a band of its own, so that nothing between them
+  // is worked out.
+  const ROWCOL bands[2][2][2] = {{{1, GetFrozenRows()}, {std::max<ROWCOL>(GetTopRow(), 1), nLastRow}},
+                                 {{1, GetFrozenCols()}, {std::max<ROWCOL>(GetLeftCol(), 1), nLastCol}}};
+  CGXCellRange changed;
+  BOOL bChanged = FALSE;
+  for (const auto& rows : bands[0]) {
+    for (const auto& cols : bands[1]) {
+      if (rows[0] > rows[1] || cols[0] > cols[1])
+        continue;
+      const CGXCellRange band(rows[0], cols[0], rows[1], cols[1]);
+      if (m_pMergeCellsImp != nullptr)
+        bChanged |= m_pMergeCellsImp->EvalMergeCells(this, band, &changed);
+      if (m_pFloatCellsImp != nullptr)
+        bChanged |= m_pFloatCellsImp->EvalFloatCells(this, band, &changed);
+    }
+  }
+  if (bChanged && changed.IsValid())
+    RedrawRowCol(changed, GX_INVALIDATE);
+}

@@ -1,0 +1,153 @@
+// The feature objects behind what a user does to a grid's layout with the mouse and what spans
+// cells: selecting, resizing rows and columns, the selection frame, covered and merged cells and
+// floating cells. The engine keeps one pointer for each (null: the feature is absent and
+// the engine does what it does without it) and the tracking state the features share, since the
+// feature objects themselves hold nothing.
+// Not for: what the features do (grid/features).
+#ifndef GRID_CORE_GXGRIDUSERFEATUREIMPS_H
+#define GRID_CORE_GXGRIDUSERFEATUREIMPS_H
+
+#include "GXCellRange.h"
+#include "GXFeatures.h"
+
+class CGXGridCore;
+class CGXGridSurface;
+class CGXStyle;
+
+// The tracking state of the mouse features, kept in the engine.
+struct GXUserTrackState {
+  // Selecting: the range being built, its anchor and the moving corner last reached.
+  POSITION posSelRange = nullptr;
+  ROWCOL nAnchorRow = 0, nAnchorCol = 0;
+  ROWCOL nLastRow = 0, nLastCol = 0;
+  // Bit 2: a mouse selection is in progress; bit 0x80: the click keeps a single cell selected.
+  WORD nMouseTrackFlags = 0;
+  // Resizing: kind 1 a row, 2 a column.
+  BOOL bResizeActive = FALSE;
+  int nResizeKind = 0;
+  ROWCOL nResizeRow = 0, nResizeCol = 0;
+  BOOL bResizeMoved = FALSE;
+  BOOL bResizeLive = FALSE;
+  BOOL bResizePreview = FALSE;
+  BOOL bResizeInvert = FALSE;
+  BOOL bResizeRepaintCell = FALSE;
+  int nResizeOldSize = 0;
+  BOOL bResizeHadOwnSize = FALSE;
+  BOOL bResizeWasHidden = FALSE;
+  // The fixed edge (top of the row, left of the column), the boundary where the drag began and
+  // where it is drawn now, as coordinates along the resized axis.
+  int nResizeFixedEdge = 0;
+  int nResizeStartLine = 0;
+  int nResizeLine = 0;
+  // The selection frame.
+  CGXCellRange frameRange;
+  BOOL bFrameShown = FALSE;
+  int nFrameHandleKind = 0;
+  BOOL bFrameSuppressed = FALSE;
+  // Dragging selected whole rows (kind 2) or columns (kind 1) by their headers: the block and
+  // the target line last shown.
+  BOOL bDragMoveActive = FALSE;
+  int nDragMoveKind = 0;
+  ROWCOL nDragFirst = 0, nDragLast = 0, nDragTarget = 0;
+  // While set, the merged and floating cells' evaluation holds back (a drag is under way).
+  BOOL bHoldBack = FALSE;
+};
+
+class CGXAbstractGridUserSelectRangeImp {
+ public:
+  virtual ~CGXAbstractGridUserSelectRangeImp() = default;
+  virtual BOOL KeyMove(CGXGridCore* pGrid, int nDirection, ROWCOL nCount, BOOL bExtend) = 0;
+  virtual BOOL ButtonDown(CGXGridCore* pGrid, UINT nFlags, CPoint point, ROWCOL nRow, ROWCOL nCol) = 0;
+  virtual BOOL MouseMove(CGXGridCore* pGrid, ROWCOL& nRow, ROWCOL& nCol) = 0;
+  virtual BOOL ButtonUp(CGXGridCore* pGrid) = 0;
+  virtual BOOL SelectRange(CGXGridCore* pGrid, const CGXCellRange& range, BOOL bSelect, BOOL bRepaint) = 0;
+  virtual BOOL ChangeRangeList(CGXGridCore* pGrid, const CGXCellRange& range, BOOL bSelect) = 0;
+  virtual void SetRangeCorners(CGXGridCore* pGrid, POSITION pos, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom,
+                               ROWCOL nRight) = 0;
+  virtual BOOL CtrlClickHeader(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol) = 0;
+};
+
+class CGXAbstractGridUserDragSelectRangeImp {
+ public:
+  virtual ~CGXAbstractGridUserDragSelectRangeImp() = default;
+  // TRUE when the click on a header starts dragging the selected rows or columns there.
+  virtual BOOL ButtonDown(CGXGridCore* pGrid, UINT nFlags, ROWCOL nRow, ROWCOL nCol) = 0;
+  virtual BOOL MouseMove(CGXGridCore* pGrid, CPoint point) = 0;
+  virtual BOOL ButtonUp(CGXGridCore* pGrid, CPoint point) = 0;
+  // Moves the block first..last in front of the target line (count + 1: behind the last).
+  virtual BOOL Drop(CGXGridCore* pGrid, ROWCOL nFirst, ROWCOL nLast, ROWCOL nTarget) = 0;
+  virtual void CancelDrag(CGXGridCore* pGrid) = 0;
+};
+
+class CGXAbstractGridUserResizeCellsImp {
+ public:
+  virtual ~CGXAbstractGridUserResizeCellsImp() = default;
+  virtual BOOL TrackMove(CGXGridCore* pGrid, CPoint point) = 0;
+  virtual BOOL ButtonDown(CGXGridCore* pGrid, int nHit, ROWCOL nRow, ROWCOL nCol) = 0;
+  virtual BOOL ButtonUp(CGXGridCore* pGrid, CPoint point) = 0;
+  virtual BOOL DoubleClick(CGXGridCore* pGrid, int nHit, ROWCOL nRow, ROWCOL nCol) = 0;
+  virtual BOOL StartResize(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, int nKind) = 0;
+  virtual void MoveResize(CGXGridCore* pGrid, int nSize) = 0;
+  virtual void CancelResize(CGXGridCore* pGrid) = 0;
+  virtual BOOL EndResize(CGXGridCore* pGrid, int nSize) = 0;
+};
+
+class CGXAbstractGridExcelLikeFrameImp {
+ public:
+  virtual ~CGXAbstractGridExcelLikeFrameImp() = default;
+  virtual void DrawFramePart(CGXGridCore* pGrid, CGXGridSurface& surface, const CRect& rect, const CRect& clip,
+                             BOOL bTopVisible, BOOL bLeftVisible, int nHandleKind, BOOL bHandleOnly) = 0;
+  virtual void DrawFrame(CGXGridCore* pGrid, CGXGridSurface& surface, const CGXCellRange& range, int nHandleKind,
+                         BOOL bHandleOnly) = 0;
+  // Moves the frame to a new range (an invalid one takes it away), drawing through the surface
+  // when one is given.
+  virtual void UpdateFrame(CGXGridCore* pGrid, CGXGridSurface* pSurface, BOOL bErase, const CGXCellRange& range) = 0;
+};
+
+class CGXAbstractGridCoveredCellsImp {
+ public:
+  virtual ~CGXAbstractGridCoveredCellsImp() = default;
+  virtual BOOL SetCoveredCellsRowCol(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight,
+                                     UINT flags, int nCmdMode) = 0;
+  virtual CGXCellRange* GetCoveredRange(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) = 0;
+  virtual BOOL StoreCoveredCellsRowCol(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight,
+                                       BOOL bSet) = 0;
+  virtual void UpdateCoveredCellsRowCol(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight,
+                                        UINT flags) = 0;
+  virtual BOOL ExpandRangeToCovered(CGXGridCore* pGrid, CGXCellRange& range) = 0;
+  virtual BOOL AdjustForRemovedRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, BOOL* pChanged, BOOL bSkip) = 0;
+  virtual BOOL AdjustForRemovedCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, BOOL* pChanged, BOOL bSkip) = 0;
+};
+
+// The application-wide maker of the covered-cell pool that the parameter object keeps beside its
+// list of covered ranges.
+class CGXAbstractCoveredCellPoolImp : public CGXAbstractFeature {
+ public:
+  virtual CObject* CreatePool() = 0;
+  virtual void RefillPool(CObject* pPool, const CGXRangeList& list) = 0;
+};
+
+class CGXAbstractGridMergeCellsImp {
+ public:
+  virtual ~CGXAbstractGridMergeCellsImp() = default;
+  virtual void SetMergeCellsMode(CGXGridCore* pGrid, WORD nMode, BOOL bRedraw) = 0;
+  virtual void DelayMergeCells(CGXGridCore* pGrid, const CGXCellRange& range, ROWCOL nMaxRow, ROWCOL nMaxCol) = 0;
+  // Works out the merged spans of an area; the area of every span changed is added to pChanged
+  // (when given) for the caller to redraw.
+  virtual BOOL EvalMergeCells(CGXGridCore* pGrid, const CGXCellRange& range, CGXCellRange* pChanged) = 0;
+  // Direction -1 either, 0 along a row, 1 down a column.
+  virtual CGXCellRange* GetMergedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange& range,
+                                       int nDirection) = 0;
+};
+
+class CGXAbstractGridFloatCellsImp {
+ public:
+  virtual ~CGXAbstractGridFloatCellsImp() = default;
+  virtual void SetFloatCellsMode(CGXGridCore* pGrid, WORD nMode, BOOL bRedraw) = 0;
+  virtual void DelayFloatCells(CGXGridCore* pGrid, const CGXCellRange& range, ROWCOL nMaxCol) = 0;
+  // As the merged cells' evaluation: the area of every float changed is added to pChanged.
+  virtual BOOL EvalFloatCells(CGXGridCore* pGrid, const CGXCellRange& range, CGXCellRange* pChanged) = 0;
+  virtual CGXCellRange* GetFloatedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) = 0;
+};
+
+#endif  // GRID_CORE_GXGRIDUSERFEATUREIMPS_H

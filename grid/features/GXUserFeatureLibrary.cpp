@@ -1,0 +1,28 @@
+// Attaches the selecting, resizing, frame, covered, merged and floating cells features to an engine
+// (GXFeatureLibrary.h); each only where the engine has none yet.
+#include "GXCoveredCellsImp.h"
+#include "GXExcelLikeFrameImp.h"
+#include "GXFeatureLibrary.h"
+#include "GXFloatCellsImp.h"
+#include "GXMergeCellsImp.h"
+#include "GXUserDragSelectRangeImp.h"
+#include "GXUserResizeCellsImp.h"
+#include "GXUserSelectRangeImp.h"
+
+void GXAttachUserFeatureImps(CGXGridCore* pGrid) {
+  InstallCoveredCellPoolImp();
+  if (pGrid->GetCoveredCellsImp() == nullptr)
+    pGrid->SetCoveredCellsImp(new CGXGridCoveredCellsImp);
+  if (pGrid->GetUserSelectRangeImp() == nullptr)
+    pGrid->SetUserSelectRangeImp(new CGXGridUserSelectRangeImp);
+  if (pGrid->GetExcelLikeFrameImp() == nullptr)
+    pGrid->SetExcelLikeFrameImp(new CGXGridExcelLikeFrameImp);
+  if (pGrid->GetFloatCellsImp() == nullptr)
+    pGrid->SetFloatCellsImp(new CGXGridFloatCellsImp);
+  if (pGrid->GetMergeCellsImp() == nullptr)
+    pGrid->SetMergeCellsImp(new CGXGridMergeCellsImp);
+  if (pGrid->GetUserDragSelectRangeImp() == nullptr)
+    pGrid->SetUserDragSelectRangeImp(new CGXGridUserDragSelectRangeImp);
+  if (pGrid->GetUserResizeCellsImp() == nullptr)
+    pGrid->SetUserResizeCellsImp(new CGXGridUserResizeCellsImp);
+}

@@ -1,0 +1,111 @@
+// The selection frame, drawn onto a pixel buffer that inverts as the screen does: where its
+// handle sits for cells, whole rows and whole columns, that a second drawing takes it off again,
+// and that a range running from the frozen rows into the scrolled ones has one top edge only.
+#include "FeatureTestSupport.h"
+#include "GXExcelLikeFrameImp.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class PixelSurface : public CGXGridSurface {
+ public:
+  PixelSurface() : bits(640 * 480, 0) {}
+  CSize GetTextExtent(LPCTSTR, int nLength) override { return CSize(7 * nLength, 14); }
+  GXTEXTMETRICS GetTextMetrics() override { return GXTEXTMETRICS(); }
+  void FillRect(const CRect&, DWORD) override {}
+  void DrawTextLine(int, int, LPCTSTR, int, DWORD, const CRect&) override {}
+  void SelectFont(const CGXFont&, int) override {}
+  void InvertRect(const CRect& r) override {
+    for (int y = std::max(0, (int)r.top); y < std::min(480, (int)r.bottom); ++y)
+      for (int x = std::max(0, (int)r.left); x < std::min(640, (int)r.right); ++x)
+        bits[(size_t)y * 640 + (size_t)x] ^= 1;
+  }
+  bool At(int x, int y) const { return bits[(size_t)y * 640 + (size_t)x] != 0; }
+  size_t Count() const {
+    size_t n = 0;
+    for (char b : bits)
+      n += b != 0;
+    return n;
+  }
+  std::vector<char> bits;
+};
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FeatureState();
+    grid.InitialSetUp();
+    grid.SetRowCount(20);
+    grid.SetColCount(10);
+    grid.SetRowHeight(0, 20, 20);
+    grid.SetColWidth(0, 10, 50);
+  }
+  CGXGridCore grid;
+  CGXGridExcelLikeFrameImp frame;
+};
+
+TEST_F(FrameTest, TheHandleSitsAtTheCornerOfTheRangeKind) {
+  struct Case {
+    const char* name;
+    CGXCellRange range;
+    int nKind;
+    CPoint handle;  // a pixel of the handle's outer stub
+  } cases[] = {
+      // Cells (2,2)-(3,3): L 100, T 40, R 200, B 80.
+      {"cells: bottom-right", CGXCellRange(2, 2, 3, 3), GX_FRAMEHANDLE_BOTTOMRIGHT, CPoint(202, 82)},
+      {"rows: bottom-left", CGXCellRange().SetRows(2, 3), GX_FRAMEHANDLE_BOTTOMLEFT, CPoint(55, 82)},
+      {"columns: top-right", CGXCellRange().SetCols(2, 3), GX_FRAMEHANDLE_TOPRIGHT, CPoint(202, 23)},
+      {"table: bottom-right", CGXCellRange().SetTable(), GX_FRAMEHANDLE_BOTTOMRIGHT, CPoint(552, 422)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.nKind, CGXGridExcelLikeFrameImp::HandleKindOf(c.range));
+    PixelSurface s;
+    frame.DrawFrame(&grid, s, c.range, c.nKind, TRUE);
+    EXPECT_TRUE(s.At(c.handle.x, c.handle.y));
+    const size_t nHandle = s.Count();
+    EXPECT_GT(nHandle, 0u);
+    // The whole frame is more than the handle, and drawing it again takes it all off.
+    PixelSurface whole;
+    frame.DrawFrame(&grid, whole, c.range, c.nKind, FALSE);
+    EXPECT_GT(whole.Count(), nHandle);
+    frame.DrawFrame(&grid, whole, c.range, c.nKind, FALSE);
+    EXPECT_EQ(0u, whole.Count());
+  }
+}
+
+TEST_F(FrameTest, AFrameAcrossTheFrozenRowsHasItsTopEdgeInTheFrozenPaneOnly) {
+  grid.SetRowCount(60);
+  ASSERT_TRUE(grid.SetFrozenRows(2));
+  // Row 2 is frozen; the scrolled rows follow it from the top row on.
+  const ROWCOL nFirstScrolled = std::max<ROWCOL>(grid.GetTopRow(), 3);
+  const CRect frozen = grid.CalcRectFromRowCol(2, 2), scrolled = grid.CalcRectFromRowCol(nFirstScrolled, 2);
+  ASSERT_EQ(frozen.bottom, scrolled.top);
+  PixelSurface s;
+  frame.DrawFrame(&grid, s, CGXCellRange(2, 2, nFirstScrolled + 2, 3), GX_FRAMEHANDLE_BOTTOMRIGHT, FALSE);
+  EXPECT_TRUE(s.At(150, frozen.top - 1));      // the top edge, above row 2
+  EXPECT_FALSE(s.At(150, scrolled.top - 1));   // no top edge where the scrolled piece begins
+  EXPECT_TRUE(s.At(200, scrolled.top + 10));   // the right edge in the scrolled piece
+}
+
+TEST_F(FrameTest, UpdateFrameKeepsTheRangeAsCellsAndErasesTheOldOne) {
+  grid.GetParam()->m_bExcelLikeFrame = TRUE;
+  PixelSurface s;
+  frame.UpdateFrame(&grid, &s, TRUE, CGXCellRange().SetCols(4, 4));
+  EXPECT_EQ(CGXCellRange(1, 4, 20, 4), grid.m_userTrack.frameRange);
+  EXPECT_EQ(GX_FRAMEHANDLE_TOPRIGHT, grid.m_userTrack.nFrameHandleKind);
+  EXPECT_GT(s.Count(), 0u);
+  frame.UpdateFrame(&grid, &s, TRUE, CGXCellRange(2, 2, 2, 2));
+  PixelSurface only;
+  frame.DrawFrame(&grid, only, CGXCellRange(2, 2, 2, 2), GX_FRAMEHANDLE_BOTTOMRIGHT, FALSE);
+  EXPECT_EQ(only.bits, s.bits);
+  // With the switch off nothing moves.
+  grid.GetParam()->m_bExcelLikeFrame = FALSE;
+  frame.UpdateFrame(&grid, &s, TRUE, CGXCellRange(5, 5, 5, 5));
+  EXPECT_EQ(CGXCellRange(2, 2, 2, 2), grid.m_userTrack.frameRange);
+}
+
+}  // namespace

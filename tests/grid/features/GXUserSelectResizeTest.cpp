@@ -1,0 +1,312 @@
+// Selecting and resizing by the user, driven as the window drives the engine (button down, moves
+// and button up at points), over a grid of 20-pixel rows and 50-pixel columns with one header row
+// and one header column: the selected ranges that come out, deselecting part of a block, and the
+// stored sizes (with undo) that a dragged or double-clicked boundary leaves.
+#include "FeatureTestSupport.h"
+#include "GXUserDragSelectRangeImp.h"
+#include "GXUserResizeCellsImp.h"
+#include "GXUserSelectRangeImp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kRowHeight = 20, kColWidth = 50;
+
+CPoint CellPoint(ROWCOL nRow, ROWCOL nCol) {
+  return CPoint((int)nCol * kColWidth + kColWidth / 2, (int)nRow * kRowHeight + kRowHeight / 2);
+}
+
+CGXCellRange Rows(ROWCOL a, ROWCOL b) { return CGXCellRange().SetRows(a, b); }
+CGXCellRange Cols(ROWCOL a, ROWCOL b) { return CGXCellRange().SetCols(a, b); }
+CGXCellRange Table() { return CGXCellRange().SetTable(); }
+
+class UserGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FeatureState();
+    GXAttachFeatureLibraryImps(&grid);
+    grid.InitialSetUp();
+    grid.AttachCommandFactory();
+    grid.SetRowCount(10);
+    grid.SetColCount(8);
+    grid.SetRowHeight(0, 10, kRowHeight);
+    grid.SetColWidth(0, 8, kColWidth);
+    grid.GetParam()->ClearUndoList();
+  }
+  std::vector<CGXCellRange> Selection() const {
+    std::vector<CGXCellRange> out;
+    const CGXRangeList& list = grid.GetParam()->m_selection;
+    for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
+      out.push_back(*list.GetRangeAt(pos)), list.GetNext(pos);
+    return out;
+  }
+  void Drag(CPoint from, CPoint to, UINT nFlags = 0) {
+    grid.HandleLeftButtonDown(nFlags | GX_MK_LBUTTON, from);
+    grid.HandleMouseMove(nFlags | GX_MK_LBUTTON, to);
+    grid.HandleLeftButtonUp(nFlags, to);
+  }
+  CGXGridCore grid;
+};
+
+TEST_F(UserGridTest, MouseGesturesGiveTheseSelections) {
+  struct Step {
+    CPoint from, to;
+    UINT nFlags;
+  };
+  struct Case {
+    const char* name;
+    WORD nSpecialMode;
+    std::vector<Step> steps;
+    std::vector<CGXCellRange> expected;
+  } cases[] = {
+      {"a drag over cells", 0, {{CellPoint(2, 2), CellPoint(4, 3), 0}}, {CGXCellRange(2, 2, 4, 3)}},
+      {"a drag backwards is normalised", 0, {{CellPoint(5, 5), CellPoint(3, 2), 0}}, {CGXCellRange(3, 2, 5, 5)}},
+      {"a plain click selects nothing", 0, {{CellPoint(2, 2), CellPoint(2, 2), 0}}, {}},
+      {"a drag into the headers stays among the cells", 0, {{CellPoint(3, 3), CellPoint(0, 0), 0}},
+       {CGXCellRange(1, 1, 3, 3)}},
+      {"row headers select whole rows", 0, {{CellPoint(3, 0), CellPoint(5, 0), 0}}, {Rows(3, 5)}},
+      {"column headers select whole columns", 0, {{CellPoint(0, 4), CellPoint(0, 2), 0}}, {Cols(2, 4)}},
+      {"the corner selects the table", 0, {{CellPoint(0, 0), CellPoint(0, 0), 0}}, {Table()}},
+      {"the corner again takes the table away", 0,
+       {{CellPoint(0, 0), CellPoint(0, 0), 0}, {CellPoint(0, 0), CellPoint(0, 0), 0}}, {}},
+      {"a new drag replaces the old selection", 0,
+       {{CellPoint(2, 2), CellPoint(3, 3), 0}, {CellPoint(6, 6), CellPoint(7, 7), 0}}, {CGXCellRange(6, 6, 7, 7)}},
+      {"Ctrl adds a range", 0,
+       {{CellPoint(2, 2), CellPoint(3, 3), 0}, {CellPoint(6, 6), CellPoint(7, 7), GX_MK_CONTROL}},
+       {CGXCellRange(2, 2, 3, 3), CGXCellRange(6, 6, 7, 7)}},
+      {"a Ctrl click keeps its one cell", 0,
+       {{CellPoint(2, 2), CellPoint(3, 3), 0}, {CellPoint(6, 6), CellPoint(6, 6), GX_MK_CONTROL}},
+       {CGXCellRange(2, 2, 3, 3), CGXCellRange(6, 6, 6, 6)}},
+      {"Shift extends from the anchor", 0,
+       {{CellPoint(2, 2), CellPoint(3, 3), 0}, {CellPoint(5, 4), CellPoint(5, 4), GX_MK_SHIFT}},
+       {CGXCellRange(2, 2, 5, 4)}},
+      {"single-row list mode selects the row", 1, {{CellPoint(4, 3), CellPoint(4, 3), 0}}, {Rows(4, 4)}},
+      {"single-row list mode ignores Ctrl", 1,
+       {{CellPoint(2, 3), CellPoint(2, 3), 0}, {CellPoint(4, 3), CellPoint(4, 3), GX_MK_CONTROL}}, {Rows(4, 4)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid.GetParam()->m_selection.DeleteAll();
+    grid.m_userTrack.posSelRange = nullptr;
+    grid.GetParam()->m_nSpecialMode = c.nSpecialMode;
+    for (const Step& s : c.steps)
+      Drag(s.from, s.to, s.nFlags);
+    EXPECT_EQ(c.expected, Selection());
+    EXPECT_FALSE(grid.WndHasCapture());
+  }
+}
+
+TEST_F(UserGridTest, PermissionBitsRefuseWhatTheyDoNotAllow) {
+  grid.GetParam()->m_nAllowSelection = GX_SELROW | GX_SELMULTIPLE;
+  Drag(CellPoint(2, 2), CellPoint(4, 4));
+  EXPECT_TRUE(Selection().empty());
+  Drag(CellPoint(0, 3), CellPoint(0, 4));
+  EXPECT_TRUE(Selection().empty());
+  Drag(CellPoint(2, 0), CellPoint(3, 0));
+  EXPECT_EQ(std::vector<CGXCellRange>{Rows(2, 3)}, Selection());
+  // Shift without its bit starts afresh instead of extending.
+  Drag(CellPoint(6, 0), CellPoint(6, 0), GX_MK_SHIFT);
+  EXPECT_EQ(std::vector<CGXCellRange>{Rows(6, 6)}, Selection());
+}
+
+TEST_F(UserGridTest, DeselectingLeavesThePartsAroundTheHole) {
+  struct Case {
+    const char* name;
+    CGXCellRange selected, removed;
+    std::vector<CGXCellRange> left;
+  } cases[] = {
+      {"the middle of a block", CGXCellRange(2, 2, 6, 6), CGXCellRange(4, 4, 4, 4),
+       {CGXCellRange(2, 2, 3, 6), CGXCellRange(5, 2, 6, 6), CGXCellRange(2, 2, 6, 3), CGXCellRange(2, 5, 6, 6)}},
+      {"rows out of rows stay rows", Rows(2, 8), Rows(4, 5), {Rows(2, 3), Rows(6, 8)}},
+      {"columns out of the table stay columns", Table(), Cols(3, 4), {Cols(1, 2), Cols(5, 8)}},
+      {"a column out of rows leaves cells", Rows(2, 4), Cols(3, 3),
+       {CGXCellRange(2, 1, 4, 2), CGXCellRange(2, 4, 4, 8)}},
+      {"the whole block", CGXCellRange(2, 2, 3, 3), CGXCellRange(1, 1, 5, 5), {}},
+      {"a range apart", CGXCellRange(2, 2, 3, 3), CGXCellRange(5, 5, 6, 6), {CGXCellRange(2, 2, 3, 3)}},
+  };
+  CGXGridUserSelectRangeImp select;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid.GetParam()->m_selection.DeleteAll();
+    ASSERT_TRUE(select.SelectRange(&grid, c.selected, TRUE, TRUE));
+    ASSERT_TRUE(select.SelectRange(&grid, c.removed, FALSE, TRUE));
+    EXPECT_EQ(c.left, Selection());
+  }
+}
+
+TEST_F(UserGridTest, ShiftWithTheArrowKeysExtendsFromTheCurrentCell) {
+  ASSERT_TRUE(grid.ChangeCurrentCell(3, 3));
+  grid.m_nHeadlessKeys = GX_MK_SHIFT;
+  EXPECT_TRUE(grid.StepCurrentCellOrSelect(GX_DOWN, 2));
+  EXPECT_TRUE(grid.StepCurrentCellOrSelect(GX_RIGHT, 1));
+  EXPECT_EQ(std::vector<CGXCellRange>{CGXCellRange(3, 3, 5, 4)}, Selection());
+  grid.m_nHeadlessKeys = 0;
+  EXPECT_TRUE(grid.StepCurrentCellOrSelect(GX_DOWN, 1));
+  grid.m_nHeadlessKeys = GX_MK_SHIFT;
+  EXPECT_TRUE(grid.StepCurrentCellOrSelect(GX_UP, 1));
+  EXPECT_EQ(std::vector<CGXCellRange>{CGXCellRange(5, 4, 6, 4)}, Selection());
+}
+
+// --- dragging selected rows ------------------------------------------------------------------------
+
+// The rows' first cells, as "1 2 3 ..." by the row each came from.
+std::string RowOrder(CGXGridCore& grid) {
+  std::string s;
+  for (ROWCOL r = 1; r <= grid.GetRowCount(); ++r)
+    s += std::string(grid.GetValueRowCol(r, 1)) + (r < grid.GetRowCount() ? " " : "");
+  return s;
+}
+
+TEST_F(UserGridTest, DroppingABlockOfRowsMovesItInFrontOfTheTarget) {
+  struct Case {
+    ROWCOL nTarget;
+    const char* order;
+  } cases[] = {
+      {1, "3 4 1 2 5 6 7 8 9 10"},  {2, "1 3 4 2 5 6 7 8 9 10"}, {3, "1 2 3 4 5 6 7 8 9 10"},
+      {5, "1 2 3 4 5 6 7 8 9 10"},  {7, "1 2 5 6 3 4 7 8 9 10"}, {11, "1 2 5 6 7 8 9 10 3 4"},
+      {0, "1 2 3 4 5 6 7 8 9 10"},
+  };
+  CGXGridUserDragSelectRangeImp drag;
+  grid.m_userTrack.nDragMoveKind = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nTarget);
+    for (ROWCOL r = 1; r <= 10; ++r)
+      grid.SetValueRange(CGXCellRange(r, 1, r, 1), std::to_string(r).c_str());
+    drag.Drop(&grid, 3, 4, c.nTarget);
+    EXPECT_EQ(c.order, RowOrder(grid));
+  }
+}
+
+TEST_F(UserGridTest, SelectedRowsAreDraggedByTheirHeader) {
+  for (ROWCOL r = 1; r <= 10; ++r)
+    grid.SetValueRange(CGXCellRange(r, 1, r, 1), std::to_string(r).c_str());
+  grid.GetParam()->ClearUndoList();
+  Drag(CellPoint(2, 0), CellPoint(3, 0));
+  ASSERT_EQ(std::vector<CGXCellRange>{Rows(2, 3)}, Selection());
+  // Pressed on the selected rows' header, the block moves; Ctrl starts no drag.
+  Drag(CellPoint(2, 0), CellPoint(6, 0));
+  EXPECT_EQ("1 4 5 2 3 6 7 8 9 10", RowOrder(grid));
+  EXPECT_FALSE(grid.m_userTrack.bDragMoveActive);
+  EXPECT_FALSE(grid.m_userTrack.bHoldBack);
+  ASSERT_TRUE(grid.Undo());
+  EXPECT_EQ("1 2 3 4 5 6 7 8 9 10", RowOrder(grid));
+  grid.GetParam()->m_selection.DeleteAll();
+  CGXGridUserSelectRangeImp().SelectRange(&grid, Rows(2, 3), TRUE, FALSE);
+  grid.HandleLeftButtonDown(GX_MK_LBUTTON | GX_MK_CONTROL, CellPoint(2, 0));
+  EXPECT_FALSE(grid.m_userTrack.bDragMoveActive);
+  grid.HandleLeftButtonUp(GX_MK_CONTROL, CellPoint(2, 0));
+}
+
+// --- resizing ---------------------------------------------------------------------------------------
+
+// The right boundary of column c in the header row, and a point on the same row x pixels along.
+CPoint ColBoundary(ROWCOL nCol) { return CPoint((int)(nCol + 1) * kColWidth - 1, kRowHeight / 2); }
+CPoint RowBoundary(ROWCOL nRow) { return CPoint(kColWidth / 2, (int)(nRow + 1) * kRowHeight - 1); }
+
+TEST_F(UserGridTest, DraggedBoundariesStoreTheseSizes) {
+  struct Case {
+    const char* name;
+    WORD nResizeWord;
+    BOOL bCols;
+    int nBy;
+    int nExpected;
+    size_t nUndo;
+  } cases[] = {
+      {"a column wider (preview)", 0xB2, TRUE, 30, 79, 1},
+      {"a column wider (live)", 0x102, TRUE, 30, 79, 1},
+      {"a column narrower", 0xB2, TRUE, -20, 29, 1},
+      {"below the minimum width", 0xB2, TRUE, -45, 5, 1},
+      {"one pixel is no change", 0xB2, TRUE, 1, 50, 0},
+      {"a row taller", 0xB2, FALSE, 12, 31, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid.SetColWidth(1, 8, kColWidth);
+    grid.SetRowHeight(1, 10, kRowHeight);
+    grid.GetParam()->ClearUndoList();
+    grid.GetParam()->m_nAllowResizeCol = grid.GetParam()->m_nAllowResizeRow = c.nResizeWord;
+    const CPoint from = c.bCols ? ColBoundary(2) : RowBoundary(3);
+    const CPoint to = c.bCols ? CPoint(from.x + c.nBy, from.y) : CPoint(from.x, from.y + c.nBy);
+    ASSERT_TRUE(grid.HandleLeftButtonDown(GX_MK_LBUTTON, from));
+    ASSERT_TRUE(grid.m_userTrack.bResizeActive);
+    grid.HandleMouseMove(GX_MK_LBUTTON, to);
+    // While the button is held the stored size is the old one, unless the drag is live.
+    if (!(c.nResizeWord & GX_RESIZE_LIVE)) {
+      EXPECT_EQ(c.bCols ? kColWidth : kRowHeight, c.bCols ? grid.GetColWidth(2) : grid.GetRowHeight(3));
+    }
+    grid.HandleLeftButtonUp(0, to);
+    EXPECT_FALSE(grid.m_userTrack.bResizeActive);
+    EXPECT_EQ(c.nExpected, c.bCols ? grid.GetColWidth(2) : grid.GetRowHeight(3));
+    EXPECT_EQ(c.nUndo, (size_t)grid.GetParam()->GetUndoList().GetCount());
+    EXPECT_EQ(kColWidth, grid.GetColWidth(3));
+    if (c.nUndo != 0) {
+      ASSERT_TRUE(grid.Undo());
+      EXPECT_EQ(c.bCols ? kColWidth : kRowHeight, c.bCols ? grid.GetColWidth(2) : grid.GetRowHeight(3));
+    }
+  }
+}
+
+TEST_F(UserGridTest, ResizingASelectedColumnSizesEverySelectedRun) {
+  CGXGridUserSelectRangeImp select;
+  select.SelectRange(&grid, Cols(2, 3), TRUE, FALSE);
+  select.SelectRange(&grid, Cols(6, 6), TRUE, FALSE);
+  Drag(ColBoundary(2), CPoint(ColBoundary(2).x + 20, ColBoundary(2).y));
+  for (ROWCOL c : {2u, 3u, 6u})
+    EXPECT_EQ(69, grid.GetColWidth(c)) << c;
+  EXPECT_EQ(kColWidth, grid.GetColWidth(4));
+  // One step of undo takes all of them back.
+  ASSERT_TRUE(grid.Undo());
+  for (ROWCOL c : {2u, 3u, 6u})
+    EXPECT_EQ(kColWidth, grid.GetColWidth(c)) << c;
+  // With the table selected the default width changes.
+  grid.GetParam()->m_selection.DeleteAll();
+  select.SelectRange(&grid, Table(), TRUE, FALSE);
+  grid.StoreColWidth(5, -1);
+  Drag(ColBoundary(2), CPoint(ColBoundary(2).x + 10, ColBoundary(2).y));
+  EXPECT_EQ(59, grid.GetDefaultColWidth());
+  EXPECT_EQ(59, grid.GetColWidth(5));
+}
+
+TEST_F(UserGridTest, DraggingToNothingHidesAndDoubleClickingShowsAgain) {
+  // Dragged back past the left edge the column keeps the minimum; a size below 1 comes only
+  // from a minimum of 0.
+  grid.GetParam()->m_nMinTrackColWidth = 0;
+  Drag(ColBoundary(3), CPoint(ColBoundary(3).x - kColWidth, ColBoundary(3).y));
+  EXPECT_TRUE(grid.IsColHidden(3));
+  // A double click on the boundary where the hidden column lies shows it.
+  ROWCOL nRow = 0, nCol = 0;
+  const CPoint at(3 * kColWidth + 3, kRowHeight / 2);
+  const int nHit = grid.HitTest(at, &nRow, &nCol);
+  ASSERT_TRUE(nHit == GX_HIDDENCOLHIT || nHit == GX_VERTLINE) << nHit;
+  EXPECT_TRUE(grid.HandleLeftButtonDblClk(GX_MK_LBUTTON, at));
+  EXPECT_FALSE(grid.IsColHidden(3));
+}
+
+TEST_F(UserGridTest, ADoubleClickGivesTheDefaultSizeBack) {
+  grid.SetColWidth(4, 4, 90);
+  EXPECT_TRUE(grid.HandleLeftButtonDblClk(GX_MK_LBUTTON, CPoint(4 * kColWidth + 89, kRowHeight / 2)));
+  EXPECT_FALSE(grid.HasOwnColWidth(4));
+  EXPECT_EQ(grid.GetDefaultColWidth(), grid.GetColWidth(4));
+}
+
+TEST_F(UserGridTest, FixedHeadersAndRefusingHooksStartNoResize) {
+  CGXGridUserResizeCellsImp resize;
+  grid.GetParam()->m_nAllowResizeCol = GX_RESIZE_SINGLE | GX_RESIZE_HEADERFIXED;
+  EXPECT_FALSE(resize.StartResize(&grid, 0, 0, 2));
+  EXPECT_TRUE(resize.StartResize(&grid, 0, 1, 2));
+  resize.CancelResize(&grid);
+  EXPECT_FALSE(grid.m_userTrack.bResizeActive);
+  // A boundary of a direction that may not be resized is not this feature's.
+  grid.GetParam()->m_nAllowResizeRow = 0;
+  EXPECT_FALSE(resize.ButtonDown(&grid, GX_HORZLINE, 2, 0));
+  EXPECT_TRUE(resize.ButtonDown(&grid, GX_VERTLINE, 0, 2));
+  grid.HandleCancelMode();
+  EXPECT_FALSE(grid.m_userTrack.bResizeActive);
+  EXPECT_EQ(kColWidth, grid.GetColWidth(2));
+}
+
+}  // namespace
