@@ -70,6 +70,8 @@ CGXControl* GXCreateCellControl(UINT nID, CGXGridCore* pGrid) {
       return new CGXPasswordControl(pGrid, nID);
     case GX_IDS_CTRL_PROGRESS:
       return new CGXProgressCtrl(pGrid);
+    case GX_IDS_CTRL_CURRENCY:
+      return new CGXCurrencyEdit(pGrid, nID);
     case GX_IDS_CTRL_DAOBITMAP:
       return new CGXDaoBitmap(pGrid);
     default:

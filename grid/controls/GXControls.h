@@ -11,6 +11,8 @@
 #include "GXCalculatorCore.h"
 #include "GXCalendarCore.h"
 #include "GXComboBox.h"
+#include "GXCurrencyEdit.h"
+#include "GXCurrencyEditCore.h"
 #include "GXCurrencyFormat.h"
 #include "GXDaoBitmap.h"
 #include "GXDateTimeFields.h"
