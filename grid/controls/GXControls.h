@@ -38,6 +38,8 @@ void GXInstallCellControls();
 #ifdef _WIN32
 // The window class of an open combo list's pop-up window.
 const char* GXComboListClassName();
+// The window class of an open calculator's pop-up window.
+const char* GXCalculatorClassName();
 #endif
 
 #endif  // GRID_CONTROLS_GXCONTROLS_H

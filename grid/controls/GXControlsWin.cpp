@@ -243,12 +243,16 @@ CGXComboDropDownWnd* CreateComboPopup(CGXComboBox* pCombo, const CRect& rectCell
 
 }  // namespace
 
+// The calculator's window (GXCalculatorWin.cpp).
+CGXCalculatorWnd* GXCreateCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculatorCore* pCalc, const CRect& rectCell);
+
 // The window class of the pop-up list, for tests that look for an open list.
 const char* GXComboListClassName() { return kPopupClass; }
 
 void GXInstallCellControlWindows() {
   GXSetIsLeadByteProc(&IsLeadByte);
   GXSetCreateDropDownProc(&CreateComboPopup);
+  GXSetCreateCalculatorProc(&GXCreateCalculatorPopup);
   GXSetClipboardProcs(&SetClipboardText, &GetClipboardText);
   GXSetLocaleInfoProc(&ReadLocaleInfo);
   CGXMaskData::s_bDbcsEnabled = ::GetSystemMetrics(SM_DBCSENABLED) != 0;

@@ -265,3 +265,44 @@ TEST_F(ControlWindowTest, ListBoxIsChosenByKeysAndStores) {
 }
 
 }  // namespace
+
+namespace {
+
+HWND OpenCalculator() { return ::FindWindowA(GXCalculatorClassName(), nullptr); }
+
+TEST_F(ControlWindowTest, CurrencyCellTypesAnAmountAndTheCalculatorBringsItsResult) {
+  SetCell(2, 2, GX_IDS_CTRL_CURRENCY, "5", nullptr, {{GX_IDS_UA_CURRENCY_ATTRIBUTES, "10 1"}});
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Type("1234.5");
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(2, 2), "1234.50");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  AltDown();
+  HWND hCalc = OpenCalculator();
+  ASSERT_NE(hCalc, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(hCalc));
+  EXPECT_EQ(::GetFocus(), grid->m_hWnd);  // the calculator does not take the focus
+  Type("*2");
+  // The Enter key spans the calculator's bottom row.
+  RECT rc;
+  ::GetClientRect(hCalc, &rc);
+  const LPARAM enter = MAKELPARAM(rc.right / 2, rc.bottom - 4);
+  ::SendMessageA(hCalc, WM_LBUTTONDOWN, MK_LBUTTON, enter);
+  ::SendMessageA(hCalc, WM_LBUTTONUP, 0, enter);
+  Pump();
+  EXPECT_EQ(OpenCalculator(), nullptr);
+  auto* pCell = static_cast<CGXCurrencyEdit*>(grid->GetActiveCellControl());
+  CString s;
+  pCell->GetCurrentText(s);
+  EXPECT_EQ(std::string(s), "$2,469.00");
+  const int nStores = grid->nStores;
+  AltDown();
+  ASSERT_NE(OpenCalculator(), nullptr);
+  ::SetFocus(m_hOther);  // focus loss closes the calculator and stores the cell once
+  Pump();
+  EXPECT_EQ(OpenCalculator(), nullptr);
+  EXPECT_EQ(grid->nStores - nStores, 1);
+  EXPECT_EQ(Value(2, 2), "2469.00");
+}
+
+}  // namespace
