@@ -70,6 +70,10 @@ CGXControl* GXCreateCellControl(UINT nID, CGXGridCore* pGrid) {
       return new CGXPasswordControl(pGrid, nID);
     case GX_IDS_CTRL_PROGRESS:
       return new CGXProgressCtrl(pGrid);
+    case GX_IDS_CTRL_DATETIME:
+      return new CGXDateTimeCtrl(pGrid, nID, TRUE);
+    case GX_IDS_CTRL_DATETIMENOCAL:
+      return new CGXDateTimeCtrl(pGrid, nID, FALSE);
     case GX_IDS_CTRL_CURRENCY:
       return new CGXCurrencyEdit(pGrid, nID);
     case GX_IDS_CTRL_DAOBITMAP:
@@ -89,6 +93,7 @@ void GXRegisterCellControlAttributes(CGXStylesMap* pStylesMap) {
   CGXTabbedComboBox::AddUserAttributes(pStylesMap);
   GXAddCurrencyUserAttributes(pStylesMap);
   CGXMaskControl::AddUserAttributes(pStylesMap);
+  CGXDateTimeCtrl::AddUserAttributes(pStylesMap);
 }
 
 // The Windows build's half (the list window, the lead-byte test); nothing natively.

@@ -15,6 +15,8 @@
 #include "GXCurrencyEditCore.h"
 #include "GXCurrencyFormat.h"
 #include "GXDaoBitmap.h"
+#include "GXDateTimeCore.h"
+#include "GXDateTimeCtrl.h"
 #include "GXDateTimeFields.h"
 #include "GXEditControl.h"
 #include "GXEditVariants.h"
