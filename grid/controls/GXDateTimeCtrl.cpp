@@ -1,6 +1,7 @@
 // The date/time cell.
 #include "GXDateTimeCtrl.h"
 
+#include "GXGridState.h"
 #include "GXStylesMap.h"
 
 #include <cmath>
@@ -18,6 +19,10 @@ enum : UINT {
   kVkBack = 0x08,
   kVkShift = 0x10,
   kVkControl = 0x11,
+  kVkReturn = 0x0D,
+  kVkEscape = 0x1B,
+  kVkPrior = 0x21,
+  kVkNext = 0x22,
   kVkEnd = 0x23,
   kVkHome = 0x24,
   kVkLeft = 0x25,
@@ -45,6 +50,10 @@ double Today() {
   return d;
 }
 
+const UINT kWmHScroll = 0x114, kWmVScroll = 0x115;
+
+GX_CREATECALENDAR_PROC g_pfnCreateCalendar = nullptr;
+
 int AttrNumber(const CGXStyle& style, WORD nId, int nDefault) {
   if (!style.HasUserAttribute(nId))
     return nDefault;
@@ -54,8 +63,12 @@ int AttrNumber(const CGXStyle& style, WORD nId, int nDefault) {
 
 }  // namespace
 
+void GXSetCreateCalendarProc(GX_CREATECALENDAR_PROC pfn) { g_pfnCreateCalendar = pfn; }
+
 CGXDateTimeCtrl::CGXDateTimeCtrl(CGXGridCore* pGrid, UINT nID, BOOL bCalendar)
     : CGXEditControl(pGrid, nID), m_bCalendar(bCalendar) {}
+
+CGXDateTimeCtrl::~CGXDateTimeCtrl() { delete m_pCalendarWnd; }
 
 void CGXDateTimeCtrl::AddUserAttributes(CGXStylesMap* pStylesMap) {
   CGXStyle checkList;
@@ -291,6 +304,8 @@ BOOL CGXDateTimeCtrl::ClearCell() {
 
 BOOL CGXDateTimeCtrl::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   (void)nRepCnt, (void)nFlags;
+  if (m_pCalendar != nullptr)
+    return CalendarKeyDown(nChar);
   const BOOL bCtl = m_pGrid->WndIsKeyDown(kVkControl), bShift = m_pGrid->WndIsKeyDown(kVkShift);
   if (bCtl || !m_bInit)
     return FALSE;
@@ -357,6 +372,8 @@ BOOL CGXDateTimeCtrl::Char(UINT nChar, UINT nRepCnt, UINT nFlags) {
 
 BOOL CGXDateTimeCtrl::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
   (void)nRepCnt, (void)nFlags;
+  if (m_pCalendar != nullptr)
+    return TRUE;
   if (!m_bInit || IsReadOnly() || s.IsEmpty())
     return FALSE;
   if (!m_bActive) {
@@ -376,5 +393,132 @@ BOOL CGXDateTimeCtrl::GetSelectedText(CString& s) {
   if (!m_bActive || m_edit.GetCurrent() < 0)
     return CGXControl::GetSelectedText(s);
   s = m_edit.FieldText(m_edit.GetCurrent());
+  return TRUE;
+}
+
+// --- the calendar ---------------------------------------------------------------------------------
+
+void CGXDateTimeCtrl::SetActive(BOOL bActive) {
+  if (!bActive)
+    CloseCalendar();
+  CGXEditControl::SetActive(bActive);
+}
+
+void CGXDateTimeCtrl::Hide() {
+  CloseCalendar();
+  CGXEditControl::Hide();
+}
+
+void CGXDateTimeCtrl::CancelMode() {
+  CloseCalendar();
+  CGXEditControl::CancelMode();
+}
+
+BOOL CGXDateTimeCtrl::HandleGridMessage(UINT nMessage) {
+  if (nMessage == kWmHScroll || nMessage == kWmVScroll)
+    CloseCalendar();
+  return CGXEditControl::HandleGridMessage(nMessage);
+}
+
+BOOL CGXDateTimeCtrl::SysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (nChar != kVkDown)
+    return CGXEditControl::SysKeyDown(nChar, nRepCnt, nFlags);
+  if (m_pCalendar != nullptr)
+    return CalendarKeyDown(kVkReturn);
+  if (!m_bInit || !m_bCalendar || !BeginEditing())
+    return FALSE;
+  if (!m_bActive) {
+    SetActive(TRUE);
+    Refresh();
+  }
+  DropDown();
+  return TRUE;
+}
+
+BOOL CGXDateTimeCtrl::DropDown() {
+  if (m_pCalendar != nullptr || !m_bInit)
+    return FALSE;
+  // Digits being typed count before the calendar shows the value.
+  m_edit.CommitTyping();
+  Sync();
+  GX_GRID_STATE* pState = GXGetAppState();
+  const BOOL bWasPopup = pState->m_bControlPopup;
+  pState->m_bControlPopup = TRUE;
+  m_pCalendar = std::make_unique<CGXBCalendarCore>();
+  const long nDate = (long)std::floor(m_edit.GetDateTime());
+  if (!m_pCalendar->SetDisplayedDate(nDate)) {
+    m_pCalendar.reset();
+    pState->m_bControlPopup = bWasPopup;
+    return FALSE;
+  }
+  m_pCalendar->HighlightDate(nDate, TRUE);
+  if (g_pfnCreateCalendar != nullptr)
+    m_pCalendarWnd = g_pfnCreateCalendar(this, m_pCalendar.get(), m_pGrid->CalcRectFromRowCol(m_nRow, m_nCol));
+  pState->m_bControlPopup = bWasPopup;
+  return TRUE;
+}
+
+void CGXDateTimeCtrl::CloseCalendar() {
+  if (m_pCalendar == nullptr)
+    return;
+  delete m_pCalendarWnd;
+  m_pCalendarWnd = nullptr;
+  m_pCalendar.reset();
+}
+
+void CGXDateTimeCtrl::OnCalendarDate(long nDate) {
+  CloseCalendar();
+  if (!m_bInit || IsReadOnly())
+    return;
+  // The chosen day with the time of day of the value.
+  GX_DATETIME_FIELDS day, time;
+  double d = 0.0;
+  if (!GXSplitDateTime((double)nDate, day) || !GXSplitDateTime(m_edit.GetDateTime(), time))
+    return;
+  day.nHour = time.nHour, day.nMinute = time.nMinute, day.nSecond = time.nSecond;
+  if (!GXMakeDateTime(day, d) || !m_edit.IsInRange(d) || !m_edit.SetDateTime(d))
+    return;
+  if (!m_bActive)
+    SetActive(TRUE);
+  m_edit.m_bModified = TRUE;
+  Sync();
+  Refresh();
+}
+
+BOOL CGXDateTimeCtrl::CalendarKeyDown(UINT nChar) {
+  CGXBCalendarCore& c = *m_pCalendar;
+  switch (nChar) {
+    case kVkEscape:
+      CloseCalendar();
+      return TRUE;
+    case kVkReturn:
+      if (c.GetHighlightBox() >= 0)
+        OnCalendarDate(c.GetHighlightedDate());
+      else
+        CloseCalendar();
+      return TRUE;
+    case kVkLeft:
+      c.PrevDay(TRUE);
+      break;
+    case kVkRight:
+      c.NextDay(TRUE);
+      break;
+    case kVkUp:
+      c.PrevWeek(TRUE);
+      break;
+    case kVkDown:
+      c.NextWeek(TRUE);
+      break;
+    case kVkPrior:
+      c.PrevMonth(TRUE);
+      break;
+    case kVkNext:
+      c.NextMonth(TRUE);
+      break;
+    default:
+      return TRUE;
+  }
+  if (m_pCalendarWnd != nullptr)
+    m_pCalendarWnd->UpdateCalendar();
   return TRUE;
 }

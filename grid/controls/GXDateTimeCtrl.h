@@ -7,8 +7,11 @@
 #ifndef GRID_CONTROLS_GXDATETIMECTRL_H
 #define GRID_CONTROLS_GXDATETIMECTRL_H
 
+#include "GXCalendarCore.h"
 #include "GXDateTimeCore.h"
 #include "GXEditControl.h"
+
+#include <memory>
 
 enum : WORD {
   GX_IDS_CTRL_DATETIME = 52543,
@@ -23,10 +26,26 @@ enum : WORD {
   GX_IDS_UA_DATETIMEASNUMBER = 52571
 };
 
+class CGXDateTimeCtrl;
+
+// The window that shows an open calendar: it draws the calendar's month and hands a click on a day
+// back (CGXDateTimeCtrl::OnCalendarDate); the cell deletes it when the calendar closes.
+class CGXCalendarWnd {
+ public:
+  virtual ~CGXCalendarWnd() = default;
+  // The displayed month or the highlight changed.
+  virtual void UpdateCalendar() = 0;
+};
+// Makes the window of an open calendar below (or above) the cell rectangle, in grid-window coordinates.
+typedef CGXCalendarWnd* (*GX_CREATECALENDAR_PROC)(CGXDateTimeCtrl* pCell, CGXBCalendarCore* pCalendar,
+                                                  const CRect& rectCell);
+void GXSetCreateCalendarProc(GX_CREATECALENDAR_PROC pfn);
+
 class CGXDateTimeCtrl : public CGXEditControl {
  public:
   // bCalendar: the kind with the drop-down calendar (52543); without it only the fields and spin.
   CGXDateTimeCtrl(CGXGridCore* pGrid, UINT nID, BOOL bCalendar);
+  ~CGXDateTimeCtrl() override;
   static const GXCONTROLCLASS classCGXDateTimeCtrl;
   const GXCONTROLCLASS* GetRuntimeClass() const override { return &classCGXDateTimeCtrl; }
 
@@ -45,7 +64,20 @@ class CGXDateTimeCtrl : public CGXEditControl {
   BOOL ValidateInput() override;
   BOOL OnCancelEditing() override;
   BOOL GetSelectedText(CString& s) override;
+  BOOL SysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+  void SetActive(BOOL bActive) override;
+  void Hide() override;
+  void CancelMode() override;
+  BOOL HandleGridMessage(UINT nMessage) override;
   using CGXControl::GetControlText;
+
+  // The pop-up calendar (the kind with the calendar only): opened on the value's month with its date
+  // highlighted; a day chosen by a click or Enter becomes the date, keeping the time of day.
+  BOOL DropDown();
+  BOOL IsCalendarOpen() const { return m_pCalendar != nullptr; }
+  const CGXBCalendarCore* GetCalendar() const { return m_pCalendar.get(); }
+  void OnCalendarDate(long nDate);
+  void CloseCalendar();
   static void AddUserAttributes(CGXStylesMap* pStylesMap);
 
   // Sets a style's picture into an edit; FALSE when the picture shows no date.
@@ -66,8 +98,12 @@ class CGXDateTimeCtrl : public CGXEditControl {
   // Stores an empty value into the cell (Delete).
   BOOL ClearCell();
 
+  BOOL CalendarKeyDown(UINT nChar);
+
   CGXBDateTimeCore m_edit;
   CGXBDateTimeCore m_measure;  // display texts and conversions of any cell
+  std::unique_ptr<CGXBCalendarCore> m_pCalendar;
+  CGXCalendarWnd* m_pCalendarWnd = nullptr;  // owned while the calendar is open
 };
 
 #endif  // GRID_CONTROLS_GXDATETIMECTRL_H

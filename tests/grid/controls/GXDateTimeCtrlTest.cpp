@@ -202,6 +202,33 @@ TEST_F(DateTimeCellTest, KeysEditTheFieldsAndLeavingStoresTheSerial) {
   EXPECT_EQ(grid.Count("store"), 1);
 }
 
+TEST_F(DateTimeCellTest, TheCalendarPicksADayKeepingTheTimeOfDay) {
+  SetDate(2, 1, "36526.5");
+  SetCell(3, 1, GX_IDS_CTRL_DATETIMENOCAL, "36526.5");
+  CGXDateTimeCtrl* p = Current(3, 1);
+  SysKey(kVkDown);
+  EXPECT_FALSE(p->IsCalendarOpen());  // the kind without a calendar
+  p = Current(2, 1);
+  SysKey(kVkDown);
+  ASSERT_TRUE(p->IsCalendarOpen());
+  EXPECT_EQ(p->GetCalendar()->GetHighlightedDate(), 36526);
+  Key(0x22);  // the first day of the next month
+  Key(kVkRight);
+  Key(kVkDown);
+  EXPECT_EQ(grid.Count("store"), 0);
+  Key(0x0D);  // the calendar's Enter chooses the day
+  EXPECT_FALSE(p->IsCalendarOpen());
+  EXPECT_EQ(EditText(p), "09/02/2000");
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 1), "36565.5");
+  p = Current(2, 1);
+  SysKey(kVkDown);
+  Key(kVkLeft);
+  Key(kVkEscape);  // closes without a choice
+  EXPECT_FALSE(p->IsCalendarOpen());
+  EXPECT_EQ(EditText(p), "09/02/2000");
+}
+
 TEST_F(DateTimeCellTest, AReadOnlyCellIgnoresKeys) {
   CGXStyle ro;
   ro.SetControl(GX_IDS_CTRL_DATETIMENOCAL).SetValue("36526").SetReadOnly(TRUE);
