@@ -42,6 +42,8 @@ void GXInstallCellControls();
 const char* GXComboListClassName();
 // The window class of an open calculator's pop-up window.
 const char* GXCalculatorClassName();
+// The window class of an open calendar's pop-up window.
+const char* GXCalendarClassName();
 #endif
 
 #endif  // GRID_CONTROLS_GXCONTROLS_H

@@ -246,6 +246,9 @@ CGXComboDropDownWnd* CreateComboPopup(CGXComboBox* pCombo, const CRect& rectCell
 // The calculator's window (GXCalculatorWin.cpp).
 CGXCalculatorWnd* GXCreateCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculatorCore* pCalc, const CRect& rectCell);
 
+// The calendar's window (GXCalendarWin.cpp).
+CGXCalendarWnd* GXCreateCalendarPopup(CGXDateTimeCtrl* pCell, CGXBCalendarCore* pCalendar, const CRect& rectCell);
+
 // The window class of the pop-up list, for tests that look for an open list.
 const char* GXComboListClassName() { return kPopupClass; }
 
@@ -253,6 +256,7 @@ void GXInstallCellControlWindows() {
   GXSetIsLeadByteProc(&IsLeadByte);
   GXSetCreateDropDownProc(&CreateComboPopup);
   GXSetCreateCalculatorProc(&GXCreateCalculatorPopup);
+  GXSetCreateCalendarProc(&GXCreateCalendarPopup);
   GXSetClipboardProcs(&SetClipboardText, &GetClipboardText);
   GXSetLocaleInfoProc(&ReadLocaleInfo);
   CGXMaskData::s_bDbcsEnabled = ::GetSystemMetrics(SM_DBCSENABLED) != 0;

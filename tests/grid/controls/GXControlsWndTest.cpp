@@ -306,3 +306,50 @@ TEST_F(ControlWindowTest, CurrencyCellTypesAnAmountAndTheCalculatorBringsItsResu
 }
 
 }  // namespace
+
+namespace {
+
+HWND OpenCalendar() { return ::FindWindowA(GXCalendarClassName(), nullptr); }
+
+TEST_F(ControlWindowTest, DateCellStepsByKeysAndTheCalendarIsChosenFromByMouse) {
+  SetCell(3, 2, GX_IDS_CTRL_DATETIME, "36526.5", nullptr,
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy"}});
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  Type("3");
+  Key(VK_RIGHT);
+  Key(VK_UP);
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(3, 2), "36559.5");  // 3 February 2000, 12:00
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  AltDown();
+  HWND hCal = OpenCalendar();
+  ASSERT_NE(hCal, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(hCal));
+  EXPECT_EQ(::GetFocus(), grid->m_hWnd);  // the calendar does not take the focus
+  auto* pCell = static_cast<CGXDateTimeCtrl*>(grid->GetActiveCellControl());
+  // The boxes stand in 7 columns under a title and a row of day initials, each as high as a title
+  // less its 4 pixels of padding: the window's client size gives their size.
+  RECT rc;
+  ::GetClientRect(hCal, &rc);
+  const int w = (rc.right - 4) / 7, h = (rc.bottom - 8) / 8;
+  const int i = pCell->GetCalendar()->FindBox(36580);  // 24 February 2000
+  ASSERT_GE(i, 0);
+  const LPARAM at = MAKELPARAM(2 + (i % 7) * w + w / 2, 2 + (h + 4) + (i / 7 + 1) * h + h / 2);
+  ::SendMessageA(hCal, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  ::SendMessageA(hCal, WM_LBUTTONUP, 0, at);
+  Pump();
+  EXPECT_EQ(OpenCalendar(), nullptr);
+  CString s;
+  pCell->GetCurrentText(s);
+  EXPECT_EQ(std::string(s), "24/02/2000");
+  const int nStores = grid->nStores;
+  AltDown();
+  ASSERT_NE(OpenCalendar(), nullptr);
+  ::SetFocus(m_hOther);  // focus loss closes the calendar and stores the cell once
+  Pump();
+  EXPECT_EQ(OpenCalendar(), nullptr);
+  EXPECT_EQ(grid->nStores - nStores, 1);
+  EXPECT_EQ(Value(3, 2), "36580.5");
+}
+
+}  // namespace
