@@ -31,6 +31,9 @@
 
 // The control a control id makes (the factory has already turned unknown ids into the edit cell's).
 CGXControl* GXCreateCellControl(UINT nID, CGXGridCore* pGrid);
+// The Windows build's controls over system windows (the windowed combo boxes), asked first: nullptr
+// leaves the id to the portable controls.
+void GXSetCreateWindowedControlProc(GX_CREATECONTROL_PROC pfn);
 // The user attributes of every control, into a styles map.
 void GXRegisterCellControlAttributes(CGXStylesMap* pStylesMap);
 // Makes the control factory create the cell controls and register their attributes; the Windows build
@@ -38,6 +41,8 @@ void GXRegisterCellControlAttributes(CGXStylesMap* pStylesMap);
 void GXInstallCellControls();
 
 #ifdef _WIN32
+#include "GXComboBoxWnd.h"
+
 // The window class of an open combo list's pop-up window.
 const char* GXComboListClassName();
 // The window class of an open calculator's pop-up window.

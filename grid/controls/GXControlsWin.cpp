@@ -241,6 +241,17 @@ CGXComboDropDownWnd* CreateComboPopup(CGXComboBox* pCombo, const CRect& rectCell
   return new CGXComboPopup(pCombo, pWnd->m_hWnd, rectCell, nHeight);
 }
 
+// The windowed combo boxes need a grid window to be a child of.
+CGXControl* CreateWindowedControl(UINT nID, CGXGridCore* pGrid) {
+  if (dynamic_cast<CWnd*>(pGrid) == nullptr)
+    return nullptr;
+  if (nID == GX_IDS_CTRL_CBS_DROPDOWN)
+    return new CGXComboBoxWnd(pGrid, nID, 0x00200042);
+  if (nID == GX_IDS_CTRL_CBS_DROPDOWNLIST)
+    return new CGXComboBoxWnd(pGrid, nID, 0x00200003);
+  return nullptr;
+}
+
 }  // namespace
 
 // The calculator's window (GXCalculatorWin.cpp).
@@ -257,6 +268,7 @@ void GXInstallCellControlWindows() {
   GXSetCreateDropDownProc(&CreateComboPopup);
   GXSetCreateCalculatorProc(&GXCreateCalculatorPopup);
   GXSetCreateCalendarProc(&GXCreateCalendarPopup);
+  GXSetCreateWindowedControlProc(&CreateWindowedControl);
   GXSetClipboardProcs(&SetClipboardText, &GetClipboardText);
   GXSetLocaleInfoProc(&ReadLocaleInfo);
   CGXMaskData::s_bDbcsEnabled = ::GetSystemMetrics(SM_DBCSENABLED) != 0;

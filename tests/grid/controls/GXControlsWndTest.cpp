@@ -353,3 +353,71 @@ TEST_F(ControlWindowTest, DateCellStepsByKeysAndTheCalendarIsChosenFromByMouse) 
 }
 
 }  // namespace
+
+namespace {
+
+// The system list of an open combo box window: a click on one of its lines picks it.
+void ClickComboLine(HWND hCombo, int nLine) {
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(::GetComboBoxInfo(hCombo, &info));
+  const int h = (int)::SendMessageA(info.hwndList, LB_GETITEMHEIGHT, 0, 0);
+  const LPARAM at = MAKELPARAM(5, nLine * h + h / 2);
+  ::SendMessageA(info.hwndList, WM_MOUSEMOVE, 0, at);
+  ::SendMessageA(info.hwndList, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  ::SendMessageA(info.hwndList, WM_LBUTTONUP, 0, at);
+}
+
+TEST_F(ControlWindowTest, WindowedComboListIsOpenedPickedFromAndStored) {
+  SetCell(4, 3, GX_IDS_CTRL_CBS_DROPDOWNLIST, "Green", "Red\nGreen\nBlue\nYellow");
+  SetCell(5, 3, GX_IDS_CTRL_CBS_DROPDOWN, "free", "Red\nGreen\nBlue");
+  ASSERT_TRUE(grid->ChangeCurrentCell(4, 3));
+  AltDown();
+  auto* pCell = static_cast<CGXComboBoxWnd*>(grid->GetActiveCellControl());
+  ASSERT_TRUE(pCell->IsKindOf(&CGXComboBoxWnd::classCGXComboBoxWnd));
+  HWND hCombo = static_cast<HWND>(pCell->GetWnd());
+  ASSERT_NE(hCombo, nullptr);
+  Pump();
+  EXPECT_TRUE(::IsWindowVisible(hCombo));
+  EXPECT_TRUE(pCell->IsDroppedDown());
+  ClickComboLine(hCombo, 3);  // Yellow
+  Pump();
+  EXPECT_FALSE(pCell->IsDroppedDown());
+  CString s;
+  pCell->GetCurrentText(s);
+  EXPECT_EQ(std::string(s), "Yellow");
+  // Return with the list closed leaves the cell through the grid and stores.
+  ::SendMessageA(::GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+  Pump();
+  EXPECT_EQ(Value(4, 3), "Yellow");
+
+  // The drop-down kind takes typed text in its edit; Tab stores it and moves on.
+  ASSERT_TRUE(grid->ChangeCurrentCell(5, 3));
+  Type("Bl");
+  auto* pFree = static_cast<CGXComboBoxWnd*>(grid->GetActiveCellControl());
+  ASSERT_TRUE(pFree->IsKindOf(&CGXComboBoxWnd::classCGXComboBoxWnd));
+  EXPECT_TRUE(pFree->IsActive());
+  HWND hEdit = ::GetWindow(static_cast<HWND>(pFree->GetWnd()), GW_CHILD);
+  ASSERT_NE(hEdit, nullptr);
+  EXPECT_EQ(::GetFocus(), hEdit);
+  ::SendMessageA(hEdit, WM_CHAR, 'u', 1);
+  ::SendMessageA(hEdit, WM_CHAR, 'e', 1);
+  ::SendMessageA(hEdit, WM_KEYDOWN, VK_TAB, 1);
+  Pump();
+  EXPECT_EQ(Value(5, 3), "Blue");
+  EXPECT_FALSE(::IsWindowVisible(static_cast<HWND>(pFree->GetWnd())));
+  ROWCOL row = 0, col = 0;
+  grid->GetActiveCell(row, col);
+  EXPECT_EQ(col, 4u);
+  // Escape in the window takes an edit back.
+  ASSERT_TRUE(grid->ChangeCurrentCell(5, 3));
+  Type("x");
+  ::SendMessageA(::GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1);
+  Pump();
+  const int nStores = grid->nStores;
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(5, 3), "Blue");
+  EXPECT_EQ(grid->nStores, nStores);
+}
+
+}  // namespace
