@@ -46,7 +46,34 @@ CString WithFormatSeparator(const CString& sValue, const CGXBCurrencyFormat& f) 
 
 void GXSetCreateCalculatorProc(GX_CREATECALCULATOR_PROC pfn) { g_pfnCreateCalculator = pfn; }
 
-CGXCurrencyEdit::CGXCurrencyEdit(CGXGridCore* pGrid, UINT nID) : CGXEditControl(pGrid, nID) {}
+CGXCurrencyEdit::CGXCurrencyEdit(CGXGridCore* pGrid, UINT nID)
+    : CGXEditControl(pGrid, nID), m_pButton(new CGXComboBoxButton(this)) {
+  AddChild(m_pButton);
+}
+
+// The calculator button stands at the right of the current cell when the style shows it.
+void CGXCurrencyEdit::InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) {
+  const CGXStyle* pStyle = IsInit(nRow, nCol) ? CachedStyle() : nullptr;
+  if (pStyle != nullptr && HasCalculatorButton(*pStyle))
+    m_pButton->SetRect(CRect(std::max(rect.left + 1, rect.right - 16), rect.top, rect.right - 1, rect.bottom - 1));
+  else
+    m_pButton->SetRect(CRect());
+}
+
+BOOL CGXCurrencyEdit::OnClickedButton(CGXChild* pChild) {
+  if (m_pCalc != nullptr) {
+    CloseCalculator();
+  } else {
+    if (!m_bActive) {
+      if (!BeginEditing())
+        return FALSE;
+      SetActive(TRUE);
+      Refresh();
+    }
+    ShowCalculator();
+  }
+  return CGXEditControl::OnClickedButton(pChild);
+}
 
 CGXCurrencyEdit::~CGXCurrencyEdit() { delete m_pCalcWnd; }
 

@@ -9,6 +9,7 @@
 #ifndef GRID_CONTROLS_GXCURRENCYEDIT_H
 #define GRID_CONTROLS_GXCURRENCYEDIT_H
 
+#include "GXButton.h"
 #include "GXCalculatorCore.h"
 #include "GXCurrencyEditCore.h"
 #include "GXEditControl.h"
@@ -60,6 +61,8 @@ class CGXCurrencyEdit : public CGXEditControl {
   BOOL OnCancelEditing() override;
   BOOL HandleGridMessage(UINT nMessage) override;
   void CancelMode() override;
+  void InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) override;
+  BOOL OnClickedButton(CGXChild* pChild) override;
   using CGXControl::GetControlText;
 
   // The format of a style: the locale's, with the editor's roll and fill switches and the style's
@@ -86,6 +89,7 @@ class CGXCurrencyEdit : public CGXEditControl {
   BOOL FormatForStyle(const CString& sValue, const CGXStyle& style, CString& sOut);
   BOOL CalculatorKeyDown(UINT nChar);
 
+  CGXComboBoxButton* m_pButton;  // the calculator button, one of the children
   CGXBCurrencyEditCore m_edit;
   CGXBCurrencyEditCore m_captive;  // converts the values of other cells
   std::unique_ptr<CGXBCalculatorCore> m_pCalc;

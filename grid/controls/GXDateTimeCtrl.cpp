@@ -4,6 +4,7 @@
 #include "GXGridState.h"
 #include "GXStylesMap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -66,7 +67,32 @@ int AttrNumber(const CGXStyle& style, WORD nId, int nDefault) {
 void GXSetCreateCalendarProc(GX_CREATECALENDAR_PROC pfn) { g_pfnCreateCalendar = pfn; }
 
 CGXDateTimeCtrl::CGXDateTimeCtrl(CGXGridCore* pGrid, UINT nID, BOOL bCalendar)
-    : CGXEditControl(pGrid, nID), m_bCalendar(bCalendar) {}
+    : CGXEditControl(pGrid, nID), m_bCalendar(bCalendar), m_pButton(new CGXComboBoxButton(this)) {
+  AddChild(m_pButton);
+}
+
+// The calendar button stands at the right of the current cell of the kind with the calendar.
+void CGXDateTimeCtrl::InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) {
+  if (m_bCalendar && IsInit(nRow, nCol))
+    m_pButton->SetRect(CRect(std::max(rect.left + 1, rect.right - 16), rect.top, rect.right - 1, rect.bottom - 1));
+  else
+    m_pButton->SetRect(CRect());
+}
+
+BOOL CGXDateTimeCtrl::OnClickedButton(CGXChild* pChild) {
+  if (m_pCalendar != nullptr) {
+    CloseCalendar();
+  } else if (m_bCalendar && m_bInit && !IsReadOnly()) {
+    if (!m_bActive) {
+      if (!BeginEditing())
+        return FALSE;
+      SetActive(TRUE);
+      Refresh();
+    }
+    DropDown();
+  }
+  return CGXEditControl::OnClickedButton(pChild);
+}
 
 CGXDateTimeCtrl::~CGXDateTimeCtrl() { delete m_pCalendarWnd; }
 

@@ -7,6 +7,7 @@
 #ifndef GRID_CONTROLS_GXDATETIMECTRL_H
 #define GRID_CONTROLS_GXDATETIMECTRL_H
 
+#include "GXButton.h"
 #include "GXCalendarCore.h"
 #include "GXDateTimeCore.h"
 #include "GXEditControl.h"
@@ -69,6 +70,8 @@ class CGXDateTimeCtrl : public CGXEditControl {
   void Hide() override;
   void CancelMode() override;
   BOOL HandleGridMessage(UINT nMessage) override;
+  void InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) override;
+  BOOL OnClickedButton(CGXChild* pChild) override;
   using CGXControl::GetControlText;
 
   // The pop-up calendar (the kind with the calendar only): opened on the value's month with its date
@@ -100,6 +103,7 @@ class CGXDateTimeCtrl : public CGXEditControl {
 
   BOOL CalendarKeyDown(UINT nChar);
 
+  CGXComboBoxButton* m_pButton;  // the calendar button, one of the children
   CGXBDateTimeCore m_edit;
   CGXBDateTimeCore m_measure;  // display texts and conversions of any cell
   std::unique_ptr<CGXBCalendarCore> m_pCalendar;

@@ -234,6 +234,20 @@ TEST_F(CurrencyCellTest, TheCalculatorOpensWithTheAmountAndEnterTakesItsResult) 
   EXPECT_EQ(EditText(p), "$17.00");
 }
 
+TEST_F(CurrencyCellTest, TheButtonOpensAndClosesTheCalculatorOnlyWhereTheStyleShowsIt) {
+  SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "5", nullptr, {{GX_IDS_UA_CURRENCY_ATTRIBUTES, "10 1"}});
+  SetCell(3, 1, GX_IDS_CTRL_CURRENCY, "5", nullptr, {{GX_IDS_UA_CURRENCY_ATTRIBUTES, "10 0"}});
+  for (ROWCOL r : {2u, 3u}) {
+    CGXCurrencyEdit* p = Current(r, 1);
+    const CRect rect = grid.CalcRectFromRowCol(r, 1);
+    const CPoint button(rect.right - 8, rect.top + rect.Height() / 2);
+    Click(button);
+    EXPECT_EQ(p->IsCalculatorOpen(), r == 2) << r;
+    Click(button);
+    EXPECT_FALSE(p->IsCalculatorOpen()) << r;
+  }
+}
+
 TEST_F(CurrencyCellTest, ReplaceAllStoresTheReformattedAmount) {
   SetCell(4, 1, GX_IDS_CTRL_CURRENCY, "1212.12");
   CGXStyle style;

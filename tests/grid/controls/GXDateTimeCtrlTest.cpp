@@ -229,6 +229,20 @@ TEST_F(DateTimeCellTest, TheCalendarPicksADayKeepingTheTimeOfDay) {
   EXPECT_EQ(EditText(p), "09/02/2000");
 }
 
+TEST_F(DateTimeCellTest, TheButtonOpensTheCalendarOfTheKindWithOne) {
+  SetDate(2, 1, "36526.5");
+  SetCell(3, 1, GX_IDS_CTRL_DATETIMENOCAL, "36526.5");
+  for (ROWCOL r : {2u, 3u}) {
+    CGXDateTimeCtrl* p = Current(r, 1);
+    const CRect rect = grid.CalcRectFromRowCol(r, 1);
+    const CPoint button(rect.right - 8, rect.top + rect.Height() / 2);
+    Click(button);
+    EXPECT_EQ(p->IsCalendarOpen(), r == 2) << r;
+    Click(button);
+    EXPECT_FALSE(p->IsCalendarOpen()) << r;
+  }
+}
+
 TEST_F(DateTimeCellTest, AReadOnlyCellIgnoresKeys) {
   CGXStyle ro;
   ro.SetControl(GX_IDS_CTRL_DATETIMENOCAL).SetValue("36526").SetReadOnly(TRUE);
