@@ -31,7 +31,8 @@
 
 // The control a control id makes (the factory has already turned unknown ids into the edit cell's).
 CGXControl* GXCreateCellControl(UINT nID, CGXGridCore* pGrid);
-// The Windows build's controls over system windows (the windowed combo boxes), asked first: nullptr
+// The Windows build's controls over system windows (the windowed combo boxes, the rich edit cell),
+// asked first: nullptr
 // leaves the id to the portable controls.
 void GXSetCreateWindowedControlProc(GX_CREATECONTROL_PROC pfn);
 // The user attributes of every control, into a styles map.
@@ -42,6 +43,7 @@ void GXInstallCellControls();
 
 #ifdef _WIN32
 #include "GXComboBoxWnd.h"
+#include "GXRichEditCtrl.h"
 
 // The window class of an open combo list's pop-up window.
 const char* GXComboListClassName();

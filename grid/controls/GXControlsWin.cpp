@@ -241,7 +241,7 @@ CGXComboDropDownWnd* CreateComboPopup(CGXComboBox* pCombo, const CRect& rectCell
   return new CGXComboPopup(pCombo, pWnd->m_hWnd, rectCell, nHeight);
 }
 
-// The windowed combo boxes need a grid window to be a child of.
+// The windowed combo boxes and the rich edit cell need a grid window to be a child of.
 CGXControl* CreateWindowedControl(UINT nID, CGXGridCore* pGrid) {
   if (dynamic_cast<CWnd*>(pGrid) == nullptr)
     return nullptr;
@@ -249,6 +249,8 @@ CGXControl* CreateWindowedControl(UINT nID, CGXGridCore* pGrid) {
     return new CGXComboBoxWnd(pGrid, nID, 0x00200042);
   if (nID == GX_IDS_CTRL_CBS_DROPDOWNLIST)
     return new CGXComboBoxWnd(pGrid, nID, 0x00200003);
+  if (nID == GX_IDS_CTRL_RICHEDIT)
+    return new CGXRichEditCtrl(pGrid, nID);
   return nullptr;
 }
 

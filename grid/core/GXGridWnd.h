@@ -30,6 +30,8 @@ class CGXGdiSurface : public CGXGridSurface {
   void InvertRect(const CRect& rect) override;
   void DrawTextLine(int x, int y, LPCTSTR psz, int nLength, DWORD rgb, const CRect& clip) override;
   void SelectFont(const CGXFont& font, int nZoom) override;
+  // The device context drawn into (cells that render through the window system need it); not owned.
+  HDC GetHdc() const { return m_hDC; }
 
  private:
   HDC m_hDC;

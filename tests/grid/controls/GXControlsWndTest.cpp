@@ -421,3 +421,63 @@ TEST_F(ControlWindowTest, WindowedComboListIsOpenedPickedFromAndStored) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dark pixels a cell shows in the grid painted into a bitmap.
+int DarkPixels(CGXGridWnd& g, const CRect& cell) {
+  RECT rc;
+  ::GetClientRect(g.m_hWnd, &rc);
+  HDC hScreen = ::GetDC(g.m_hWnd);
+  HDC hDC = ::CreateCompatibleDC(hScreen);
+  HBITMAP hBmp = ::CreateCompatibleBitmap(hScreen, rc.right, rc.bottom);
+  HGDIOBJ hOld = ::SelectObject(hDC, hBmp);
+  g.DrawGrid(hDC, CRect(rc));
+  int n = 0;
+  for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
+    for (int x = cell.left + 1; x < cell.right - 1; ++x)
+      n += (::GetPixel(hDC, x, y) & 0xFFFFFF) < 0x404040 ? 1 : 0;
+  ::SelectObject(hDC, hOld);
+  ::DeleteObject(hBmp);
+  ::DeleteDC(hDC);
+  ::ReleaseDC(g.m_hWnd, hScreen);
+  return n;
+}
+
+TEST_F(ControlWindowTest, RichEditCellIsTypedIntoStoresRtfAndDrawsItsText) {
+  SetCell(2, 2, GX_IDS_CTRL_RICHEDIT, "{\\rtf1 {\\b Bold} text}");
+  SetCell(3, 2, GX_IDS_CTRL_RICHEDIT, "");
+  CGXStyle style;
+  grid->ComposeStyleRowCol(2, 2, style);
+  CGXControl* p = grid->GetRegisteredControl(style);
+  ASSERT_TRUE(p->IsKindOf(&CGXRichEditCtrl::classCGXRichEditCtrl));
+  CString s;
+  EXPECT_TRUE(p->GetControlText(s, 2, 2, nullptr, style));
+  EXPECT_EQ(std::string(s), "Bold text");
+  // Plain text set into the cell keeps its backslash.
+  s = "C:\\temp";
+  EXPECT_TRUE(p->ConvertControlTextToValue(s, 3, 2, nullptr));
+  EXPECT_EQ(std::string(s), "{C:\\\\temp}");
+  // Typing starts a new value; Return stores it as RTF that reads back as typed.
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  Type("C:\\temp");
+  Pump();
+  HWND hEdit = static_cast<HWND>(p->GetWnd());
+  ASSERT_NE(hEdit, nullptr);
+  EXPECT_EQ(::GetFocus(), hEdit);
+  ::SendMessageA(hEdit, WM_CHAR, '!', 1);
+  ::SendMessageA(hEdit, WM_KEYDOWN, VK_RETURN, 1);
+  Pump();
+  const std::string sValue = Value(3, 2);
+  EXPECT_EQ(sValue.compare(0, 6, "{\\rtf1"), 0) << sValue;
+  EXPECT_TRUE(p->GetControlText(s, 3, 2, sValue.c_str(), style));
+  EXPECT_EQ(std::string(s), "C:\\temp!");
+  EXPECT_FALSE(::IsWindowVisible(hEdit));
+  // An inactive rich cell renders its text into the grid; an empty one draws only its background.
+  ASSERT_TRUE(grid->ChangeCurrentCell(5, 5));
+  EXPECT_GT(DarkPixels(*grid, CellRect(2, 2)), 10);
+  SetCell(3, 2, GX_IDS_CTRL_RICHEDIT, "");
+  EXPECT_EQ(DarkPixels(*grid, CellRect(3, 2)), 0);
+}
+
+}  // namespace
