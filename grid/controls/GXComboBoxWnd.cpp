@@ -13,59 +13,9 @@ const GXCONTROLCLASS CGXComboBoxWnd::classCGXComboBoxWnd = {"CGXComboBoxWnd", &C
 
 namespace {
 
-const char kCellProp[] = "GXComboCell";
-const char kOldProcProp[] = "GXComboOldProc";
-
 HWND H(void* p) { return static_cast<HWND>(p); }
 
-HWND GridHwnd(CGXGridCore* pGrid) {
-  auto* pWnd = dynamic_cast<CWnd*>(pGrid);
-  return pWnd != nullptr ? pWnd->m_hWnd : nullptr;
-}
-
-// The combo box and its edit child hand their keys and focus loss to the cell first.
-LRESULT CALLBACK SubclassProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* pCell = static_cast<CGXComboBoxWnd*>(::GetPropA(hWnd, kCellProp));
-  auto pfnOld = reinterpret_cast<WNDPROC>(::GetPropA(hWnd, kOldProcProp));
-  if (pfnOld == nullptr)
-    return ::DefWindowProcA(hWnd, message, wParam, lParam);
-  if (pCell != nullptr) {
-    switch (message) {
-      case WM_KEYDOWN:
-        if (pCell->ProcessKeyDown((UINT)wParam, LOWORD(lParam), HIWORD(lParam)))
-          return 0;
-        break;
-      case WM_CHAR:
-        // The keys the grid took have no character here (no beep, no tab in the text).
-        if (wParam == '\t' || wParam == '\r' || wParam == 27)
-          return 0;
-        break;
-      case WM_KILLFOCUS: {
-        const LRESULT r = ::CallWindowProcA(pfnOld, hWnd, message, wParam, lParam);
-        pCell->OnWindowKillFocus(reinterpret_cast<void*>(wParam));
-        return r;
-      }
-      default:
-        break;
-    }
-  }
-  return ::CallWindowProcA(pfnOld, hWnd, message, wParam, lParam);
-}
-
-void Subclass(HWND hWnd, CGXComboBoxWnd* pCell) {
-  ::SetPropA(hWnd, kCellProp, pCell);
-  ::SetPropA(hWnd, kOldProcProp,
-             reinterpret_cast<HANDLE>(::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc))));
-}
-
-void Unsubclass(HWND hWnd) {
-  if (hWnd == nullptr)
-    return;
-  if (HANDLE hOld = ::GetPropA(hWnd, kOldProcProp))
-    ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hOld));
-  ::RemovePropA(hWnd, kCellProp);
-  ::RemovePropA(hWnd, kOldProcProp);
-}
+HWND GridHwnd(CGXGridCore* pGrid) { return H(GXGridHwnd(pGrid)); }
 
 }  // namespace
 
@@ -74,8 +24,8 @@ CGXComboBoxWnd::CGXComboBoxWnd(CGXGridCore* pGrid, UINT nID, DWORD dwStyle)
 
 CGXComboBoxWnd::~CGXComboBoxWnd() {
   if (m_hWnd != nullptr) {
-    Unsubclass(H(m_hEdit));
-    Unsubclass(H(m_hWnd));
+    GXUnsubclassCellWindow(m_hEdit);
+    GXUnsubclassCellWindow(m_hWnd);
     ::DestroyWindow(H(m_hWnd));
   }
 }
@@ -97,10 +47,10 @@ BOOL CGXComboBoxWnd::CreateWnd() {
     return FALSE;
   ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
   m_hWnd = h;
-  Subclass(h, this);
+  GXSubclassCellWindow(h, this);
   if (HWND hEdit = ::GetWindow(h, GW_CHILD)) {
     m_hEdit = hEdit;
-    Subclass(hEdit, this);
+    GXSubclassCellWindow(hEdit, this);
   }
   return TRUE;
 }
@@ -392,11 +342,8 @@ BOOL CGXComboBoxWnd::ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) {
 }
 
 void CGXComboBoxWnd::OnWindowKillFocus(void* hNewFocus) {
-  HWND hNew = H(hNewFocus), hGrid = GridHwnd(m_pGrid);
-  if (hNew == nullptr || hNew == hGrid || hNew == H(m_hWnd) || ::IsChild(H(m_hWnd), hNew))
-    return;
   // The focus left the grid altogether: the grid's own loss of the focus stores the cell.
-  if (m_bActive)
+  if (m_bActive && GXFocusLeavesGrid(m_pGrid, m_hWnd, hNewFocus))
     m_pGrid->HandleKillFocus(FALSE);
 }
 

@@ -8,9 +8,10 @@
 #ifndef GRID_CONTROLS_GXCOMBOBOXWND_H
 #define GRID_CONTROLS_GXCOMBOBOXWND_H
 
+#include "GXCellWindowWin.h"
 #include "GXStatic.h"
 
-class CGXComboBoxWnd : public CGXStatic {
+class CGXComboBoxWnd : public CGXStatic, public CGXCellWindowHandler {
  public:
   // dwStyle: the window's combo styles (drop-down 0x00200042 or drop-down list 0x00200003).
   CGXComboBoxWnd(CGXGridCore* pGrid, UINT nID, DWORD dwStyle);
@@ -43,10 +44,9 @@ class CGXComboBoxWnd : public CGXStatic {
 
   BOOL IsDroppedDown() const;
   void ShowDropDown(BOOL bShow);
-  // A key pressed in the window: TRUE when it was handed to the grid.
-  BOOL ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags);
-  // The window lost the focus to another window (not the grid, not itself).
-  void OnWindowKillFocus(void* hNewFocus);
+  BOOL ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) override;
+  BOOL SwallowsChar(UINT nChar) const override { return nChar == '\t' || nChar == '\r' || nChar == 27; }
+  void OnWindowKillFocus(void* hNewFocus) override;
 
   int m_nIndexBase = -1;   // -1: the value is the text; 0 or 1: the chosen line's index plus this
   BOOL m_bStoreIndex = FALSE;

@@ -16,15 +16,9 @@ const GXCONTROLCLASS CGXRichEditCtrl::classCGXRichEditCtrl = {"CGXRichEditCtrl",
 
 namespace {
 
-const char kCellProp[] = "GXRichCell";
-const char kOldProcProp[] = "GXRichOldProc";
-
 HWND H(void* p) { return static_cast<HWND>(p); }
 
-HWND GridHwnd(CGXGridCore* pGrid) {
-  auto* pWnd = dynamic_cast<CWnd*>(pGrid);
-  return pWnd != nullptr ? pWnd->m_hWnd : nullptr;
-}
+HWND GridHwnd(CGXGridCore* pGrid) { return H(GXGridHwnd(pGrid)); }
 
 // Streaming: the reader hands out the rest of a string in pieces; the writer appends.
 struct StreamIn {
@@ -75,44 +69,13 @@ CString PlainText(HWND hWnd) {
   return CString(s.c_str());
 }
 
-// The editing window hands its keys and focus loss to the cell first.
-LRESULT CALLBACK SubclassProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* pCell = static_cast<CGXRichEditCtrl*>(::GetPropA(hWnd, kCellProp));
-  auto pfnOld = reinterpret_cast<WNDPROC>(::GetPropA(hWnd, kOldProcProp));
-  if (pfnOld == nullptr)
-    return ::DefWindowProcA(hWnd, message, wParam, lParam);
-  if (pCell != nullptr) {
-    switch (message) {
-      case WM_KEYDOWN:
-        if (pCell->ProcessKeyDown((UINT)wParam, LOWORD(lParam), HIWORD(lParam)))
-          return 0;
-        break;
-      case WM_CHAR:
-        if (wParam == '\t' || wParam == 27)
-          return 0;
-        break;
-      case WM_KILLFOCUS: {
-        const LRESULT r = ::CallWindowProcA(pfnOld, hWnd, message, wParam, lParam);
-        pCell->OnWindowKillFocus(reinterpret_cast<void*>(wParam));
-        return r;
-      }
-      default:
-        break;
-    }
-  }
-  return ::CallWindowProcA(pfnOld, hWnd, message, wParam, lParam);
-}
-
 }  // namespace
 
 CGXRichEditCtrl::CGXRichEditCtrl(CGXGridCore* pGrid, UINT nID) : CGXStatic(pGrid), m_nID(nID) {}
 
 CGXRichEditCtrl::~CGXRichEditCtrl() {
   if (m_hEdit != nullptr) {
-    if (HANDLE hOld = ::GetPropA(H(m_hEdit), kOldProcProp))
-      ::SetWindowLongPtrA(H(m_hEdit), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hOld));
-    ::RemovePropA(H(m_hEdit), kCellProp);
-    ::RemovePropA(H(m_hEdit), kOldProcProp);
+    GXUnsubclassCellWindow(m_hEdit);
     ::DestroyWindow(H(m_hEdit));  // the hidden windows are its children
   }
 }
@@ -141,9 +104,7 @@ BOOL CGXRichEditCtrl::CreateWnd() {
   }
   m_hEdit = hEdit, m_hText = hText, m_hDraw = hDraw;
   ::SendMessageA(hEdit, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-  ::SetPropA(hEdit, kCellProp, this);
-  ::SetPropA(hEdit, kOldProcProp,
-             reinterpret_cast<HANDLE>(::SetWindowLongPtrA(hEdit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc))));
+  GXSubclassCellWindow(hEdit, this);
   return TRUE;
 }
 
@@ -381,10 +342,7 @@ BOOL CGXRichEditCtrl::ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) {
 }
 
 void CGXRichEditCtrl::OnWindowKillFocus(void* hNewFocus) {
-  HWND hNew = H(hNewFocus), hGrid = GridHwnd(m_pGrid);
-  if (hNew == nullptr || hNew == hGrid || hNew == H(m_hEdit))
-    return;
-  if (m_bActive)
+  if (m_bActive && GXFocusLeavesGrid(m_pGrid, m_hEdit, hNewFocus))
     m_pGrid->HandleKillFocus(FALSE);
 }
 

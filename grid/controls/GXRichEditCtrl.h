@@ -8,11 +8,12 @@
 #ifndef GRID_CONTROLS_GXRICHEDITCTRL_H
 #define GRID_CONTROLS_GXRICHEDITCTRL_H
 
+#include "GXCellWindowWin.h"
 #include "GXStatic.h"
 
 enum : WORD { GX_IDS_CTRL_RICHEDIT = 52534 };
 
-class CGXRichEditCtrl : public CGXStatic {
+class CGXRichEditCtrl : public CGXStatic, public CGXCellWindowHandler {
  public:
   CGXRichEditCtrl(CGXGridCore* pGrid, UINT nID);
   ~CGXRichEditCtrl() override;
@@ -40,10 +41,9 @@ class CGXRichEditCtrl : public CGXStatic {
   void Hide() override;
   using CGXControl::GetControlText;
 
-  // A key pressed in the window: TRUE when it was handed to the grid.
-  BOOL ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags);
-  // The window lost the focus to another window (not the grid, not itself).
-  void OnWindowKillFocus(void* hNewFocus);
+  BOOL ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) override;
+  BOOL SwallowsChar(UINT nChar) const override { return nChar == '\t' || nChar == 27; }
+  void OnWindowKillFocus(void* hNewFocus) override;
 
  private:
   BOOL CreateWnd();
