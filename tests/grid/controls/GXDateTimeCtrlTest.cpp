@@ -66,6 +66,7 @@ TEST(DateTimeCore, KeysChangeTheCurrentField) {
       {"stepping the day down from 1 gives the month's last day", "dd/MM/yyyy", Serial(2001, 4, 1), "D",
        "30/04/2001"},
       {"the month wraps", "dd/MM/yyyy", Serial(2001, 12, 5), ">U", "05/01/2001"},
+      {"End on the day goes to the month's last day", "dd/MM/yyyy", Serial(2001, 4, 10), "E", "30/04/2001"},
       {"End on the year goes to the maximum's year", "dd/MM/yyyy", Serial(2001, 12, 5), ">>E", "05/12/9999"},
       {"the year stops at 100", "yyyy", Serial(100, 3, 1), "D", "100"},
       {"12 on the 12-hour field in the morning is midnight", "h:mm tt", Serial(2000, 1, 1, 7), "12",
