@@ -67,19 +67,50 @@ int AttrNumber(const CGXStyle& style, WORD nId, int nDefault) {
 void GXSetCreateCalendarProc(GX_CREATECALENDAR_PROC pfn) { g_pfnCreateCalendar = pfn; }
 
 CGXDateTimeCtrl::CGXDateTimeCtrl(CGXGridCore* pGrid, UINT nID, BOOL bCalendar)
-    : CGXEditControl(pGrid, nID), m_bCalendar(bCalendar), m_pButton(new CGXComboBoxButton(this)) {
+    : CGXEditControl(pGrid, nID),
+      m_bCalendar(bCalendar),
+      m_pButton(new CGXComboBoxButton(this)),
+      m_pUp(new CGXUpArrowButton(this)),
+      m_pDown(new CGXDownArrowButton(this)) {
   AddChild(m_pButton);
+  AddChild(m_pUp);
+  AddChild(m_pDown);
 }
 
-// The calendar button stands at the right of the current cell of the kind with the calendar.
+// The current cell shows the spin arrows at its right edge (not in a read-only cell) and, for the kind
+// with the calendar, the calendar button left of them.
 void CGXDateTimeCtrl::InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) {
-  if (m_bCalendar && IsInit(nRow, nCol))
-    m_pButton->SetRect(CRect(std::max(rect.left + 1, rect.right - 16), rect.top, rect.right - 1, rect.bottom - 1));
-  else
-    m_pButton->SetRect(CRect());
+  m_pButton->SetRect(CRect());
+  m_pUp->SetRect(CRect());
+  m_pDown->SetRect(CRect());
+  if (!IsInit(nRow, nCol))
+    return;
+  int nRight = rect.right - 1;
+  if (CachedStyle() != nullptr && !CachedStyle()->GetReadOnly()) {
+    CRect column(std::max(rect.left + 1, nRight - 14), rect.top + 1, nRight, rect.bottom - 1);
+    const int nMiddle = column.top + column.Height() / 2;
+    m_pUp->SetRect(CRect(column.left, column.top, column.right, nMiddle));
+    m_pDown->SetRect(CRect(column.left, nMiddle, column.right, column.bottom));
+    nRight = column.left;
+  }
+  if (m_bCalendar)
+    m_pButton->SetRect(CRect(std::max(rect.left + 1, nRight - 15), rect.top, nRight, rect.bottom - 1));
 }
 
 BOOL CGXDateTimeCtrl::OnClickedButton(CGXChild* pChild) {
+  if (pChild == m_pUp || pChild == m_pDown) {
+    if (!m_bInit || IsReadOnly())
+      return FALSE;
+    if (!m_bActive) {
+      if (!BeginEditing())
+        return FALSE;
+      SetActive(TRUE);
+    }
+    m_edit.Step(pChild == m_pUp);
+    Sync();
+    Refresh();
+    return CGXEditControl::OnClickedButton(pChild);
+  }
   if (m_pCalendar != nullptr) {
     CloseCalendar();
   } else if (m_bCalendar && m_bInit && !IsReadOnly()) {

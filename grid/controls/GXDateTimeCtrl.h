@@ -1,7 +1,8 @@
 // The date/time cell: the cell's value (a serial day number, "%.13g") edited field by field through
 // the date/time edit (GXDateTimeCore.h) whose picture comes from the style's format attributes. Left
 // and Right move between fields, Up and Down step the current one, digits and names are typed into
-// it; the text drawn in the cell is the fields' text with the current field selected. Inactive cells
+// it, or the spin arrows of the current cell step it (repeating while held); the text drawn in the
+// cell is the fields' text with the current field selected. Inactive cells
 // show the same text from a second edit used for measuring and converting.
 // Not for: the serial arithmetic, the picture's fields or the calendar's day boxes.
 #ifndef GRID_CONTROLS_GXDATETIMECTRL_H
@@ -104,6 +105,8 @@ class CGXDateTimeCtrl : public CGXEditControl {
   BOOL CalendarKeyDown(UINT nChar);
 
   CGXComboBoxButton* m_pButton;  // the calendar button, one of the children
+  CGXUpArrowButton* m_pUp;       // the spin arrows, children too; they repeat while held
+  CGXDownArrowButton* m_pDown;
   CGXBDateTimeCore m_edit;
   CGXBDateTimeCore m_measure;  // display texts and conversions of any cell
   std::unique_ptr<CGXBCalendarCore> m_pCalendar;

@@ -236,12 +236,38 @@ TEST_F(DateTimeCellTest, TheButtonOpensTheCalendarOfTheKindWithOne) {
   for (ROWCOL r : {2u, 3u}) {
     CGXDateTimeCtrl* p = Current(r, 1);
     const CRect rect = grid.CalcRectFromRowCol(r, 1);
-    const CPoint button(rect.right - 8, rect.top + rect.Height() / 2);
+    const CPoint button(rect.right - 23, rect.top + rect.Height() / 2);  // left of the spin arrows
     Click(button);
     EXPECT_EQ(p->IsCalendarOpen(), r == 2) << r;
     Click(button);
     EXPECT_FALSE(p->IsCalendarOpen()) << r;
   }
+}
+
+DWORD g_nTicks = 0;
+DWORD FakeTicks() { return g_nTicks; }
+
+TEST_F(DateTimeCellTest, TheSpinArrowsStepTheCurrentFieldAndRepeatWhileHeld) {
+  GXSetTickCountProc(&FakeTicks);
+  g_nTicks = 10000;
+  SetCell(2, 1, GX_IDS_CTRL_DATETIMENOCAL, "36526.5", nullptr,
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy"}});
+  CGXDateTimeCtrl* p = Current(2, 1);
+  const CRect rect = grid.CalcRectFromRowCol(2, 1);
+  const CPoint up(rect.right - 8, rect.top + 4), down(rect.right - 8, rect.bottom - 4);
+  Click(up);
+  EXPECT_EQ(EditText(p), "02/01/2000");
+  grid.HandleLeftButtonDown(0, down);
+  g_nTicks += 500;
+  grid.HandleMouseMove(GX_MK_LBUTTON, down);
+  g_nTicks += 150;
+  grid.HandleMouseMove(GX_MK_LBUTTON, down);
+  grid.HandleLeftButtonUp(0, down);
+  // Pressed once and repeated twice: the day wraps within its month, from 1 to 31.
+  EXPECT_EQ(EditText(p), "30/01/2000");
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 1), "36555.5");
+  GXSetTickCountProc(nullptr);
 }
 
 TEST_F(DateTimeCellTest, AReadOnlyCellIgnoresKeys) {
