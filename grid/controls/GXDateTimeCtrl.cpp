@@ -85,16 +85,16 @@ void CGXDateTimeCtrl::InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) 
   m_pDown->SetRect(CRect());
   if (!IsInit(nRow, nCol))
     return;
-  int nRight = rect.right - 1;
+  int nRight = (int)rect.right - 1;
   if (CachedStyle() != nullptr && !CachedStyle()->GetReadOnly()) {
-    CRect column(std::max(rect.left + 1, nRight - 14), rect.top + 1, nRight, rect.bottom - 1);
+    CRect column(std::max((int)rect.left + 1, nRight - 14), rect.top + 1, nRight, rect.bottom - 1);
     const int nMiddle = column.top + column.Height() / 2;
     m_pUp->SetRect(CRect(column.left, column.top, column.right, nMiddle));
     m_pDown->SetRect(CRect(column.left, nMiddle, column.right, column.bottom));
     nRight = column.left;
   }
   if (m_bCalendar)
-    m_pButton->SetRect(CRect(std::max(rect.left + 1, nRight - 15), rect.top, nRight, rect.bottom - 1));
+    m_pButton->SetRect(CRect(std::max((int)rect.left + 1, nRight - 15), rect.top, nRight, rect.bottom - 1));
 }
 
 BOOL CGXDateTimeCtrl::OnClickedButton(CGXChild* pChild) {
