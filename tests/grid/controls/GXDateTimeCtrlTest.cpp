@@ -282,7 +282,6 @@ TEST_F(DateTimeCellTest, AReadOnlyCellIgnoresKeys) {
   EXPECT_EQ(EditText(p), "1.1.2000");
   EXPECT_EQ(Value(3, 1), "36526");
   EXPECT_EQ(grid.Count("store"), 0);
-  (void)kVkRight;
 }
 
 }  // namespace
