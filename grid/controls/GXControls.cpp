@@ -4,7 +4,19 @@
 #include "GXControlFactory.h"
 #include "GXStylesMap.h"
 
+namespace {
+
+GX_CREATECONTROL_PROC g_pfnCreateWindowedControl = nullptr;
+
+}  // namespace
+
+void GXSetCreateWindowedControlProc(GX_CREATECONTROL_PROC pfn) { g_pfnCreateWindowedControl = pfn; }
+
 CGXControl* GXCreateCellControl(UINT nID, CGXGridCore* pGrid) {
+  if (g_pfnCreateWindowedControl != nullptr) {
+    if (CGXControl* p = g_pfnCreateWindowedControl(nID, pGrid))
+      return p;
+  }
   switch (nID) {
     case GX_IDS_CTRL_STATIC:
       return new CGXStatic(pGrid);
@@ -40,8 +52,8 @@ CGXControl* GXCreateCellControl(UINT nID, CGXGridCore* pGrid) {
       return new CGXComboBox(pGrid, nID, nID, GXComboDisplayChoice | GXComboOneBased);
     case GX_IDS_CTRL_ZEROBASED_EX:
       return new CGXComboBox(pGrid, nID, nID, GXComboDisplayChoice | GXComboZeroBased);
-    // The windowed combo boxes edit through the drop-down combo cell: free text for the drop-down kind,
-    // a choice of the list for the drop-down-list kind.
+    // Without a window (the native build, a windowless grid) the windowed combo boxes edit through the
+    // drop-down combo cell: free text for the drop-down kind, a choice of the list for the other.
     case GX_IDS_CTRL_CBS_DROPDOWN:
       return new CGXComboBox(pGrid, nID, nID, GXComboNoTextFit);
     case GX_IDS_CTRL_CBS_DROPDOWNLIST:
@@ -70,6 +82,12 @@ CGXControl* GXCreateCellControl(UINT nID, CGXGridCore* pGrid) {
       return new CGXPasswordControl(pGrid, nID);
     case GX_IDS_CTRL_PROGRESS:
       return new CGXProgressCtrl(pGrid);
+    case GX_IDS_CTRL_DATETIME:
+      return new CGXDateTimeCtrl(pGrid, nID, TRUE);
+    case GX_IDS_CTRL_DATETIMENOCAL:
+      return new CGXDateTimeCtrl(pGrid, nID, FALSE);
+    case GX_IDS_CTRL_CURRENCY:
+      return new CGXCurrencyEdit(pGrid, nID);
     case GX_IDS_CTRL_DAOBITMAP:
       return new CGXDaoBitmap(pGrid);
     default:
@@ -87,6 +105,7 @@ void GXRegisterCellControlAttributes(CGXStylesMap* pStylesMap) {
   CGXTabbedComboBox::AddUserAttributes(pStylesMap);
   GXAddCurrencyUserAttributes(pStylesMap);
   CGXMaskControl::AddUserAttributes(pStylesMap);
+  CGXDateTimeCtrl::AddUserAttributes(pStylesMap);
 }
 
 // The Windows build's half (the list window, the lead-byte test); nothing natively.

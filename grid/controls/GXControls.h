@@ -11,8 +11,12 @@
 #include "GXCalculatorCore.h"
 #include "GXCalendarCore.h"
 #include "GXComboBox.h"
+#include "GXCurrencyEdit.h"
+#include "GXCurrencyEditCore.h"
 #include "GXCurrencyFormat.h"
 #include "GXDaoBitmap.h"
+#include "GXDateTimeCore.h"
+#include "GXDateTimeCtrl.h"
 #include "GXDateTimeFields.h"
 #include "GXEditControl.h"
 #include "GXEditVariants.h"
@@ -27,6 +31,10 @@
 
 // The control a control id makes (the factory has already turned unknown ids into the edit cell's).
 CGXControl* GXCreateCellControl(UINT nID, CGXGridCore* pGrid);
+// The Windows build's controls over system windows (the windowed combo boxes, the rich edit cell),
+// asked first: nullptr
+// leaves the id to the portable controls.
+void GXSetCreateWindowedControlProc(GX_CREATECONTROL_PROC pfn);
 // The user attributes of every control, into a styles map.
 void GXRegisterCellControlAttributes(CGXStylesMap* pStylesMap);
 // Makes the control factory create the cell controls and register their attributes; the Windows build
@@ -34,8 +42,15 @@ void GXRegisterCellControlAttributes(CGXStylesMap* pStylesMap);
 void GXInstallCellControls();
 
 #ifdef _WIN32
+#include "GXComboBoxWnd.h"
+#include "GXRichEditCtrl.h"
+
 // The window class of an open combo list's pop-up window.
 const char* GXComboListClassName();
+// The window class of an open calculator's pop-up window.
+const char* GXCalculatorClassName();
+// The window class of an open calendar's pop-up window.
+const char* GXCalendarClassName();
 #endif
 
 #endif  // GRID_CONTROLS_GXCONTROLS_H

@@ -241,7 +241,26 @@ CGXComboDropDownWnd* CreateComboPopup(CGXComboBox* pCombo, const CRect& rectCell
   return new CGXComboPopup(pCombo, pWnd->m_hWnd, rectCell, nHeight);
 }
 
+// The windowed combo boxes and the rich edit cell need a grid window to be a child of.
+CGXControl* CreateWindowedControl(UINT nID, CGXGridCore* pGrid) {
+  if (dynamic_cast<CWnd*>(pGrid) == nullptr)
+    return nullptr;
+  if (nID == GX_IDS_CTRL_CBS_DROPDOWN)
+    return new CGXComboBoxWnd(pGrid, nID, 0x00200042);
+  if (nID == GX_IDS_CTRL_CBS_DROPDOWNLIST)
+    return new CGXComboBoxWnd(pGrid, nID, 0x00200003);
+  if (nID == GX_IDS_CTRL_RICHEDIT)
+    return new CGXRichEditCtrl(pGrid, nID);
+  return nullptr;
+}
+
 }  // namespace
+
+// The calculator's window (GXCalculatorWin.cpp).
+CGXCalculatorWnd* GXCreateCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculatorCore* pCalc, const CRect& rectCell);
+
+// The calendar's window (GXCalendarWin.cpp).
+CGXCalendarWnd* GXCreateCalendarPopup(CGXDateTimeCtrl* pCell, CGXBCalendarCore* pCalendar, const CRect& rectCell);
 
 // The window class of the pop-up list, for tests that look for an open list.
 const char* GXComboListClassName() { return kPopupClass; }
@@ -249,6 +268,9 @@ const char* GXComboListClassName() { return kPopupClass; }
 void GXInstallCellControlWindows() {
   GXSetIsLeadByteProc(&IsLeadByte);
   GXSetCreateDropDownProc(&CreateComboPopup);
+  GXSetCreateCalculatorProc(&GXCreateCalculatorPopup);
+  GXSetCreateCalendarProc(&GXCreateCalendarPopup);
+  GXSetCreateWindowedControlProc(&CreateWindowedControl);
   GXSetClipboardProcs(&SetClipboardText, &GetClipboardText);
   GXSetLocaleInfoProc(&ReadLocaleInfo);
   CGXMaskData::s_bDbcsEnabled = ::GetSystemMetrics(SM_DBCSENABLED) != 0;

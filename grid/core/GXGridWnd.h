@@ -37,6 +37,8 @@ class CGXGdiSurface : public CGXGridSurface {
   void DrawBorderLine(const CGXBorderLine& line, const CRect& strip, int nSide) override;
   // Puts back the font the context had, so that the cached fonts can be deleted.
   void RestoreFont();
+  // The device context drawn into (cells that render through the window system need it); not owned.
+  HDC GetHdc() const { return m_hDC; }
 
  private:
   HDC m_hDC;

@@ -265,3 +265,219 @@ TEST_F(ControlWindowTest, ListBoxIsChosenByKeysAndStores) {
 }
 
 }  // namespace
+
+namespace {
+
+HWND OpenCalculator() { return ::FindWindowA(GXCalculatorClassName(), nullptr); }
+
+TEST_F(ControlWindowTest, CurrencyCellTypesAnAmountAndTheCalculatorBringsItsResult) {
+  SetCell(2, 2, GX_IDS_CTRL_CURRENCY, "5", nullptr, {{GX_IDS_UA_CURRENCY_ATTRIBUTES, "10 1"}});
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Type("1234.5");
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(2, 2), "1234.50");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  AltDown();
+  HWND hCalc = OpenCalculator();
+  ASSERT_NE(hCalc, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(hCalc));
+  EXPECT_EQ(::GetFocus(), grid->m_hWnd);  // the calculator does not take the focus
+  Type("*2");
+  // The Enter key spans the calculator's bottom row.
+  RECT rc;
+  ::GetClientRect(hCalc, &rc);
+  const LPARAM enter = MAKELPARAM(rc.right / 2, rc.bottom - 4);
+  ::SendMessageA(hCalc, WM_LBUTTONDOWN, MK_LBUTTON, enter);
+  ::SendMessageA(hCalc, WM_LBUTTONUP, 0, enter);
+  Pump();
+  EXPECT_EQ(OpenCalculator(), nullptr);
+  auto* pCell = static_cast<CGXCurrencyEdit*>(grid->GetActiveCellControl());
+  CString s;
+  pCell->GetCurrentText(s);
+  EXPECT_EQ(std::string(s), "$2,469.00");
+  const int nStores = grid->nStores;
+  AltDown();
+  ASSERT_NE(OpenCalculator(), nullptr);
+  ::SetFocus(m_hOther);  // focus loss closes the calculator and stores the cell once
+  Pump();
+  EXPECT_EQ(OpenCalculator(), nullptr);
+  EXPECT_EQ(grid->nStores - nStores, 1);
+  EXPECT_EQ(Value(2, 2), "2469.00");
+}
+
+}  // namespace
+
+namespace {
+
+HWND OpenCalendar() { return ::FindWindowA(GXCalendarClassName(), nullptr); }
+
+TEST_F(ControlWindowTest, DateCellStepsByKeysAndTheCalendarIsChosenFromByMouse) {
+  SetCell(3, 2, GX_IDS_CTRL_DATETIME, "36526.5", nullptr,
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy"}});
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  Type("3");
+  Key(VK_RIGHT);
+  Key(VK_UP);
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(3, 2), "36559.5");  // 3 February 2000, 12:00
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  AltDown();
+  HWND hCal = OpenCalendar();
+  ASSERT_NE(hCal, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(hCal));
+  EXPECT_EQ(::GetFocus(), grid->m_hWnd);  // the calendar does not take the focus
+  auto* pCell = static_cast<CGXDateTimeCtrl*>(grid->GetActiveCellControl());
+  // The boxes stand in 7 columns under a title and a row of day initials, each as high as a title
+  // less its 4 pixels of padding: the window's client size gives their size.
+  RECT rc;
+  ::GetClientRect(hCal, &rc);
+  const int w = (rc.right - 4) / 7, h = (rc.bottom - 8) / 8;
+  const int i = pCell->GetCalendar()->FindBox(36580);  // 24 February 2000
+  ASSERT_GE(i, 0);
+  const LPARAM at = MAKELPARAM(2 + (i % 7) * w + w / 2, 2 + (h + 4) + (i / 7 + 1) * h + h / 2);
+  ::SendMessageA(hCal, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  ::SendMessageA(hCal, WM_LBUTTONUP, 0, at);
+  Pump();
+  EXPECT_EQ(OpenCalendar(), nullptr);
+  CString s;
+  pCell->GetCurrentText(s);
+  EXPECT_EQ(std::string(s), "24/02/2000");
+  const int nStores = grid->nStores;
+  AltDown();
+  ASSERT_NE(OpenCalendar(), nullptr);
+  ::SetFocus(m_hOther);  // focus loss closes the calendar and stores the cell once
+  Pump();
+  EXPECT_EQ(OpenCalendar(), nullptr);
+  EXPECT_EQ(grid->nStores - nStores, 1);
+  EXPECT_EQ(Value(3, 2), "36580.5");
+}
+
+}  // namespace
+
+namespace {
+
+// The system list of an open combo box window: a click on one of its lines picks it.
+void ClickComboLine(HWND hCombo, int nLine) {
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(::GetComboBoxInfo(hCombo, &info));
+  const int h = (int)::SendMessageA(info.hwndList, LB_GETITEMHEIGHT, 0, 0);
+  const LPARAM at = MAKELPARAM(5, nLine * h + h / 2);
+  ::SendMessageA(info.hwndList, WM_MOUSEMOVE, 0, at);
+  ::SendMessageA(info.hwndList, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  ::SendMessageA(info.hwndList, WM_LBUTTONUP, 0, at);
+}
+
+TEST_F(ControlWindowTest, WindowedComboListIsOpenedPickedFromAndStored) {
+  SetCell(4, 3, GX_IDS_CTRL_CBS_DROPDOWNLIST, "Green", "Red\nGreen\nBlue\nYellow");
+  SetCell(5, 3, GX_IDS_CTRL_CBS_DROPDOWN, "free", "Red\nGreen\nBlue");
+  ASSERT_TRUE(grid->ChangeCurrentCell(4, 3));
+  AltDown();
+  auto* pCell = static_cast<CGXComboBoxWnd*>(grid->GetActiveCellControl());
+  ASSERT_TRUE(pCell->IsKindOf(&CGXComboBoxWnd::classCGXComboBoxWnd));
+  HWND hCombo = static_cast<HWND>(pCell->GetWnd());
+  ASSERT_NE(hCombo, nullptr);
+  Pump();
+  EXPECT_TRUE(::IsWindowVisible(hCombo));
+  EXPECT_TRUE(pCell->IsDroppedDown());
+  ClickComboLine(hCombo, 3);  // Yellow
+  Pump();
+  EXPECT_FALSE(pCell->IsDroppedDown());
+  CString s;
+  pCell->GetCurrentText(s);
+  EXPECT_EQ(std::string(s), "Yellow");
+  // Return with the list closed leaves the cell through the grid and stores.
+  ::SendMessageA(::GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+  Pump();
+  EXPECT_EQ(Value(4, 3), "Yellow");
+
+  // The drop-down kind takes typed text in its edit; Tab stores it and moves on.
+  ASSERT_TRUE(grid->ChangeCurrentCell(5, 3));
+  Type("Bl");
+  auto* pFree = static_cast<CGXComboBoxWnd*>(grid->GetActiveCellControl());
+  ASSERT_TRUE(pFree->IsKindOf(&CGXComboBoxWnd::classCGXComboBoxWnd));
+  EXPECT_TRUE(pFree->IsActive());
+  HWND hEdit = ::GetWindow(static_cast<HWND>(pFree->GetWnd()), GW_CHILD);
+  ASSERT_NE(hEdit, nullptr);
+  EXPECT_EQ(::GetFocus(), hEdit);
+  ::SendMessageA(hEdit, WM_CHAR, 'u', 1);
+  ::SendMessageA(hEdit, WM_CHAR, 'e', 1);
+  ::SendMessageA(hEdit, WM_KEYDOWN, VK_TAB, 1);
+  Pump();
+  EXPECT_EQ(Value(5, 3), "Blue");
+  EXPECT_FALSE(::IsWindowVisible(static_cast<HWND>(pFree->GetWnd())));
+  ROWCOL row = 0, col = 0;
+  grid->GetActiveCell(row, col);
+  EXPECT_EQ(col, 4u);
+  // Escape in the window takes an edit back.
+  ASSERT_TRUE(grid->ChangeCurrentCell(5, 3));
+  Type("x");
+  ::SendMessageA(::GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1);
+  Pump();
+  const int nStores = grid->nStores;
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(5, 3), "Blue");
+  EXPECT_EQ(grid->nStores, nStores);
+}
+
+}  // namespace
+
+namespace {
+
+// The dark pixels a cell shows in the grid painted into a bitmap.
+int DarkPixels(CGXGridWnd& g, const CRect& cell) {
+  RECT rc;
+  ::GetClientRect(g.m_hWnd, &rc);
+  HDC hScreen = ::GetDC(g.m_hWnd);
+  HDC hDC = ::CreateCompatibleDC(hScreen);
+  HBITMAP hBmp = ::CreateCompatibleBitmap(hScreen, rc.right, rc.bottom);
+  HGDIOBJ hOld = ::SelectObject(hDC, hBmp);
+  g.DrawGrid(hDC, CRect(rc));
+  int n = 0;
+  for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
+    for (int x = cell.left + 1; x < cell.right - 1; ++x)
+      n += (::GetPixel(hDC, x, y) & 0xFFFFFF) < 0x404040 ? 1 : 0;
+  ::SelectObject(hDC, hOld);
+  ::DeleteObject(hBmp);
+  ::DeleteDC(hDC);
+  ::ReleaseDC(g.m_hWnd, hScreen);
+  return n;
+}
+
+TEST_F(ControlWindowTest, RichEditCellIsTypedIntoStoresRtfAndDrawsItsText) {
+  SetCell(2, 2, GX_IDS_CTRL_RICHEDIT, "{\\rtf1 {\\b Bold} text}");
+  SetCell(3, 2, GX_IDS_CTRL_RICHEDIT, "");
+  CGXStyle style;
+  grid->ComposeStyleRowCol(2, 2, style);
+  CGXControl* p = grid->GetRegisteredControl(style);
+  ASSERT_TRUE(p->IsKindOf(&CGXRichEditCtrl::classCGXRichEditCtrl));
+  CString s;
+  EXPECT_TRUE(p->GetControlText(s, 2, 2, nullptr, style));
+  EXPECT_EQ(std::string(s), "Bold text");
+  // Plain text set into the cell keeps its backslash.
+  s = "C:\\temp";
+  EXPECT_TRUE(p->ConvertControlTextToValue(s, 3, 2, nullptr));
+  EXPECT_EQ(std::string(s), "{C:\\\\temp}");
+  // Typing starts a new value; Return stores it as RTF that reads back as typed.
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  Type("C:\\temp");
+  Pump();
+  HWND hEdit = static_cast<HWND>(p->GetWnd());
+  ASSERT_NE(hEdit, nullptr);
+  EXPECT_EQ(::GetFocus(), hEdit);
+  ::SendMessageA(hEdit, WM_CHAR, '!', 1);
+  ::SendMessageA(hEdit, WM_KEYDOWN, VK_RETURN, 1);
+  Pump();
+  const std::string sValue = Value(3, 2);
+  EXPECT_EQ(sValue.compare(0, 6, "{\\rtf1"), 0) << sValue;
+  EXPECT_TRUE(p->GetControlText(s, 3, 2, sValue.c_str(), style));
+  EXPECT_EQ(std::string(s), "C:\\temp!");
+  EXPECT_FALSE(::IsWindowVisible(hEdit));
+  // An inactive rich cell renders its text into the grid; an empty one draws only its background.
+  ASSERT_TRUE(grid->ChangeCurrentCell(5, 5));
+  EXPECT_GT(DarkPixels(*grid, CellRect(2, 2)), 10);
+  SetCell(3, 2, GX_IDS_CTRL_RICHEDIT, "");
+  EXPECT_EQ(DarkPixels(*grid, CellRect(3, 2)), 0);
+}
+
+}  // namespace

@@ -1,0 +1,510 @@
+// The currency cell.
+#include "GXCurrencyEdit.h"
+
+#include "GXGridState.h"
+
+#include <algorithm>
+
+const GXCONTROLCLASS CGXCurrencyEdit::classCGXCurrencyEdit = {"CGXCurrencyEdit",
+                                                              &CGXEditControl::classCGXEditControl};
+
+namespace {
+
+enum : UINT {
+  kVkBack = 0x08,
+  kVkReturn = 0x0D,
+  kVkShift = 0x10,
+  kVkControl = 0x11,
+  kVkEscape = 0x1B,
+  kVkSpace = 0x20,
+  kVkEnd = 0x23,
+  kVkHome = 0x24,
+  kVkLeft = 0x25,
+  kVkRight = 0x27,
+  kVkDown = 0x28,
+  kVkInsert = 0x2D,
+  kVkDelete = 0x2E,
+  kCtrlC = 3,
+  kCtrlV = 0x16,
+  kCtrlX = 0x18,
+  kCtrlZ = 0x1A
+};
+const UINT kWmHScroll = 0x114, kWmVScroll = 0x115;
+
+GX_CREATECALCULATOR_PROC g_pfnCreateCalculator = nullptr;
+
+// A value text's run-time "." as the format's decimal separator, so the format reads it.
+CString WithFormatSeparator(const CString& sValue, const CGXBCurrencyFormat& f) {
+  CString s = sValue;
+  const int n = s.Find('.');
+  if (n >= 0 && f.m_cDecimalSep != '\0')
+    s.SetAt(n, f.m_cDecimalSep);
+  return s;
+}
+
+}  // namespace
+
+void GXSetCreateCalculatorProc(GX_CREATECALCULATOR_PROC pfn) { g_pfnCreateCalculator = pfn; }
+
+CGXCurrencyEdit::CGXCurrencyEdit(CGXGridCore* pGrid, UINT nID)
+    : CGXEditControl(pGrid, nID), m_pButton(new CGXComboBoxButton(this)) {
+  AddChild(m_pButton);
+}
+
+// The calculator button stands at the right of the current cell when the style shows it.
+void CGXCurrencyEdit::InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) {
+  const CGXStyle* pStyle = IsInit(nRow, nCol) ? CachedStyle() : nullptr;
+  if (pStyle != nullptr && HasCalculatorButton(*pStyle))
+    m_pButton->SetRect(CRect(std::max(rect.left + 1, rect.right - 16), rect.top, rect.right - 1, rect.bottom - 1));
+  else
+    m_pButton->SetRect(CRect());
+}
+
+BOOL CGXCurrencyEdit::OnClickedButton(CGXChild* pChild) {
+  if (m_pCalc != nullptr) {
+    CloseCalculator();
+  } else {
+    if (!m_bActive) {
+      if (!BeginEditing())
+        return FALSE;
+      SetActive(TRUE);
+      Refresh();
+    }
+    ShowCalculator();
+  }
+  return CGXEditControl::OnClickedButton(pChild);
+}
+
+CGXCurrencyEdit::~CGXCurrencyEdit() { delete m_pCalcWnd; }
+
+void CGXCurrencyEdit::ApplyFormatFromStyle(CGXBCurrencyEditCore& target, const CGXStyle& style) {
+  CGXBCurrencyFormat f(TRUE);
+  f.m_bRollDigits = m_edit.m_bRollMode;
+  f.m_bFillBeforeGrouping = m_edit.m_bGroupFill;
+  GXApplyCurrencyStyle(style, f);
+  target.SetFormat(f);
+}
+
+BOOL CGXCurrencyEdit::HasCalculatorButton(const CGXStyle& style) {
+  const CString s = UserAttributeText(style, GX_IDS_UA_CURRENCY_ATTRIBUTES);
+  return s.GetLength() >= 4 && s[3] != '0';
+}
+
+void CGXCurrencyEdit::Sync(BOOL bChanged) {
+  m_sText = m_edit.GetText();
+  int a, b;
+  m_edit.GetOrderedSel(a, b);
+  m_nSelStart = a;
+  m_nSelEnd = b;
+  if (bChanged) {
+    SetModify(TRUE);
+    NotifyChanged();
+  }
+}
+
+void CGXCurrencyEdit::SetActive(BOOL bActive) {
+  if (!bActive)
+    CloseCalculator();
+  CGXEditControl::SetActive(bActive);
+}
+
+void CGXCurrencyEdit::Hide() {
+  CloseCalculator();
+  CGXEditControl::Hide();
+}
+
+void CGXCurrencyEdit::CancelMode() {
+  CloseCalculator();
+  CGXEditControl::CancelMode();
+}
+
+BOOL CGXCurrencyEdit::HandleGridMessage(UINT nMessage) {
+  if (nMessage == kWmHScroll || nMessage == kWmVScroll)
+    CloseCalculator();
+  return CGXEditControl::HandleGridMessage(nMessage);
+}
+
+void CGXCurrencyEdit::Init(ROWCOL nRow, ROWCOL nCol) {
+  CloseCalculator();
+  CGXControl::Init(nRow, nCol);
+  const BOOL bActive = m_bActive;
+  if (const CGXStyle* pStyle = LoadStyle())
+    ApplyFormatFromStyle(m_edit, *pStyle);
+  SetValue(m_pGrid->GetValueRowCol(nRow, nCol));
+  m_edit.SetSel(0, 0);
+  Sync(FALSE);
+  m_bActive = bActive;
+  SetModify(FALSE);
+}
+
+void CGXCurrencyEdit::SetValue(LPCTSTR pszValue) {
+  m_edit.SetText(WithFormatSeparator(pszValue != nullptr ? pszValue : "", m_edit.GetFormat()));
+  m_edit.SetSel(0, -1);
+  Sync(FALSE);
+}
+
+BOOL CGXCurrencyEdit::GetValue(CString& s) {
+  if (!m_bInit)
+    return FALSE;
+  const CGXBCurrencyFormat& f = m_edit.GetFormat();
+  const double d = f.m_bRollDigits ? m_edit.GetAbsValue()
+                                   : GXCurrencyReduceDigits(m_edit.GetAbsValue(), f.m_nIntegerDigits);
+  s = GXCurrencyValueText(d, m_edit.IsNegative(), f.m_nFractionDigits);
+  return TRUE;
+}
+
+BOOL CGXCurrencyEdit::FormatForStyle(const CString& sValue, const CGXStyle& style, CString& sOut) {
+  ApplyFormatFromStyle(m_captive, style);
+  if (!m_captive.SetText(WithFormatSeparator(sValue, m_captive.GetFormat())))
+    return FALSE;
+  sOut = m_captive.GetText();
+  return TRUE;
+}
+
+BOOL CGXCurrencyEdit::GetControlText(CString& s, ROWCOL nRow, ROWCOL nCol, LPCTSTR pszValue, const CGXStyle& style) {
+  (void)nRow, (void)nCol;
+  if (pszValue != nullptr) {
+    CString sShown;
+    if (!FormatForStyle(pszValue, style, sShown))
+      return FALSE;
+    s = WithFormatSeparator(pszValue, m_captive.GetFormat());
+    return TRUE;
+  }
+  s.Empty();
+  if (!style.GetInclude(CGXStyle::gxValue) || style.GetValue().IsEmpty())
+    return FALSE;
+  return FormatForStyle(style.GetValue(), style, s) && !s.IsEmpty();
+}
+
+BOOL CGXCurrencyEdit::ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle) {
+  CGXStyle composed;
+  if (pStyle == nullptr) {
+    m_pGrid->ComposeStyleRowCol(nRow, nCol, composed);
+    pStyle = &composed;
+  }
+  if (s.IsEmpty())
+    return TRUE;
+  ApplyFormatFromStyle(m_captive, *pStyle);
+  const CGXBCurrencyFormat& f = m_captive.GetFormat();
+  double d = 0.0;
+  BOOL bNegative = FALSE;
+  if (!f.ParseValue(s, d, bNegative))
+    return FALSE;
+  s = GXCurrencyValueText(d, bNegative, f.m_nFractionDigits);
+  return TRUE;
+}
+
+BOOL CGXCurrencyEdit::GetSortKey(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CString& sKey) {
+  (void)nRow, (void)nCol;
+  sKey = style.GetValue();
+  if (sKey.IsEmpty())
+    return TRUE;
+  ApplyFormatFromStyle(m_captive, style);
+  const CGXBCurrencyFormat& f = m_captive.GetFormat();
+  double d = 0.0;
+  BOOL bNegative = FALSE;
+  if (f.ParseValue(WithFormatSeparator(sKey, f), d, bNegative))
+    sKey = GXCurrencyValueText(d, bNegative, f.m_nFractionDigits);
+  return TRUE;
+}
+
+BOOL CGXCurrencyEdit::GetCurrentText(CString& s) {
+  if (m_bActive) {
+    s = m_edit.GetText();
+    return TRUE;
+  }
+  if (m_bInit && LoadStyle() != nullptr)
+    return GetControlText(s, m_nRow, m_nCol, nullptr, *CachedStyle());
+  s.Empty();
+  return FALSE;
+}
+
+BOOL CGXCurrencyEdit::SetCurrentText(const CString& s) {
+  if (!m_bInit)
+    return FALSE;
+  if (!m_bActive)
+    SetActive(TRUE);
+  if (!ValidateText(s) || !m_edit.SetText(s))
+    return FALSE;
+  Sync(TRUE);
+  return TRUE;
+}
+
+BOOL CGXCurrencyEdit::OnCancelEditing() {
+  CloseCalculator();
+  const BOOL bHad = CGXEditControl::OnCancelEditing();
+  Sync(FALSE);
+  return bHad;
+}
+
+BOOL CGXCurrencyEdit::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (m_pCalc != nullptr)
+    return CalculatorKeyDown(nChar);
+  const BOOL bCtl = m_pGrid->WndIsKeyDown(kVkControl), bShift = m_pGrid->WndIsKeyDown(kVkShift);
+  if (bCtl)
+    return FALSE;
+  m_edit.m_bReadOnly = IsReadOnly();
+  if (nChar == kVkSpace) {
+    // The sign flips in the cell, active or not; the cell counts as changed.
+    if (!m_bInit || IsReadOnly())
+      return FALSE;
+    if (!m_bActive) {
+      if (!BeginEditing())
+        return FALSE;
+      SetActive(TRUE);
+    }
+    m_edit.SetValue(-m_edit.GetValue());
+    Sync(TRUE);
+    Refresh();
+    return TRUE;
+  }
+  if (!m_bActive) {
+    if (nChar == kVkHome || nChar == kVkEnd) {
+      if (!m_bInit || !BeginEditing())
+        return FALSE;
+      SetActive(TRUE);
+      m_edit.SetCaretIndex(nChar == kVkEnd ? m_edit.GetText().GetLength() : 0, FALSE);
+      Sync(FALSE);
+      Refresh();
+      return TRUE;
+    }
+    return CGXEditControl::KeyDown(nChar, nRepCnt, nFlags);
+  }
+  const int nLength = m_edit.GetText().GetLength();
+  switch (nChar) {
+    case kVkLeft:
+      if (m_edit.GetCaret() <= 0)
+        return FALSE;
+      m_edit.SetCaretIndex(m_edit.GetCaret() - 1, bShift);
+      break;
+    case kVkRight:
+      if (m_edit.GetCaret() >= nLength)
+        return FALSE;
+      m_edit.SetCaretIndex(m_edit.GetCaret() + 1, bShift);
+      break;
+    case kVkHome:
+      m_edit.SetCaretIndex(0, bShift);
+      break;
+    case kVkEnd:
+      m_edit.SetCaretIndex(nLength, bShift);
+      break;
+    case kVkInsert:
+      if (bShift)
+        return Paste(), TRUE;
+      m_edit.ToggleOverwrite();
+      return TRUE;
+    case kVkDelete:
+      if (bShift)
+        return Cut(), TRUE;
+      Sync(m_edit.DeleteChar());
+      break;
+    default:
+      // Up, Down, Tab, Return, Escape, the page keys and the function keys go to the grid.
+      return FALSE;
+  }
+  Sync(FALSE);
+  Refresh();
+  return TRUE;
+}
+
+BOOL CGXCurrencyEdit::Char(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (m_pCalc != nullptr) {
+    const int nKey = m_pCalc->KeyOfChar((char)nChar);
+    if (nKey >= 0)
+      OnCalculatorKey(nKey);
+    return TRUE;
+  }
+  m_edit.m_bReadOnly = IsReadOnly();
+  if (m_bActive) {
+    switch (nChar) {
+      case kVkBack:
+        Sync(m_edit.Backspace());
+        Refresh();
+        return TRUE;
+      case kCtrlC:
+        return Copy(), TRUE;
+      case kCtrlV:
+        return Paste(), TRUE;
+      case kCtrlX:
+        return Cut(), TRUE;
+      case kCtrlZ:
+        Sync(m_edit.Undo());
+        Refresh();
+        return TRUE;
+      default:
+        break;
+    }
+  }
+  if (nChar == kVkSpace)
+    return m_bInit;  // the key itself flipped the sign
+  if (nChar < 32 || nChar == 127)
+    return FALSE;
+  const char c = (char)nChar;
+  return CharString(CString(&c, 1), nRepCnt, nFlags);
+}
+
+BOOL CGXCurrencyEdit::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
+  (void)nRepCnt, (void)nFlags;
+  if (!m_bInit || IsReadOnly() || s.IsEmpty())
+    return FALSE;
+  if (!m_bActive) {
+    if (!BeginEditing())
+      return FALSE;
+    // A fresh edit starts with the whole amount selected, so a digit replaces it.
+    SetActive(TRUE);
+    m_edit.SetSel(0, -1);
+  }
+  m_edit.m_bReadOnly = FALSE;
+  const CString sBefore = m_edit.GetText();
+  const BOOL bNegative = m_edit.IsNegative();
+  for (int i = 0; i < s.GetLength(); ++i)
+    m_edit.TypeChar(s[i]);
+  Sync(m_edit.GetText() != sBefore || m_edit.IsNegative() != bNegative);
+  Refresh();
+  return TRUE;
+}
+
+BOOL CGXCurrencyEdit::SysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (nChar != kVkDown)
+    return CGXEditControl::SysKeyDown(nChar, nRepCnt, nFlags);
+  if (m_pCalc != nullptr)
+    return CalculatorKeyDown(kVkReturn);
+  if (!m_bInit || !BeginEditing())
+    return FALSE;
+  if (!m_bActive) {
+    SetActive(TRUE);
+    Refresh();
+  }
+  if (LoadStyle() != nullptr && HasCalculatorButton(*CachedStyle()))
+    ShowCalculator();
+  return TRUE;
+}
+
+BOOL CGXCurrencyEdit::ReplaceSel(LPCTSTR pszText) {
+  if (!m_bActive)
+    return CGXEditControl::ReplaceSel(pszText);
+  if (IsReadOnly())
+    return FALSE;
+  int a, b;
+  m_edit.GetOrderedSel(a, b);
+  const CString& sText = m_edit.GetText();
+  if (!m_edit.SetText(sText.Left(a) + (pszText != nullptr ? pszText : "") + sText.Mid(b)))
+    return FALSE;
+  m_edit.SetSel(-1, 0);
+  Sync(TRUE);
+  Refresh();
+  return TRUE;
+}
+
+BOOL CGXCurrencyEdit::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) {
+  CGXStyle style;
+  m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
+  if (style.GetReadOnly())
+    return FALSE;
+  CString sText;
+  int nFrom = 0;
+  if (m_bActive && IsInit(nRow, nCol)) {
+    sText = m_edit.GetText();
+    int b;
+    m_edit.GetOrderedSel(nFrom, b);
+    if (!m_edit.HasSelection())
+      nFrom = 0;
+  } else if (!GetControlText(sText, nRow, nCol, nullptr, style) || sText.IsEmpty()) {
+    sText = "0";
+  }
+  // The result grows as it needs: many short matches replaced by a long text make a long amount.
+  if (GXReplaceAllText(sText, nFrom, pszFind, pszReplace, bMatchCase) == 0)
+    return FALSE;
+  ApplyFormatFromStyle(m_captive, style);
+  const CGXBCurrencyFormat& f = m_captive.GetFormat();
+  double d = 0.0;
+  BOOL bNegative = FALSE;
+  if (!f.ParseValue(sText, d, bNegative))
+    return FALSE;
+  const CString sValue = GXCurrencyValueText(d, bNegative, f.m_nFractionDigits);
+  if (!m_pGrid->SetValueRange(CGXCellRange(nRow, nCol, nRow, nCol), sValue, 1))
+    return FALSE;
+  if (m_bInit && IsInit(nRow, nCol)) {
+    SetValue(sValue);
+    SetModify(FALSE);
+  }
+  return TRUE;
+}
+
+// --- the calculator --------------------------------------------------------------------------------
+
+BOOL CGXCurrencyEdit::ShowCalculator() {
+  if (m_pCalc != nullptr || !m_bInit)
+    return FALSE;
+  GX_GRID_STATE* pState = GXGetAppState();
+  const BOOL bWasPopup = pState->m_bControlPopup;
+  pState->m_bControlPopup = TRUE;
+  m_pCalc = std::make_unique<CGXBCalculatorCore>();
+  // Without a window the display holds as many digits as the calculator ever shows.
+  m_pCalc->m_nDisplayDigits = 15;
+  if (g_pfnCreateCalculator != nullptr)
+    m_pCalcWnd = g_pfnCreateCalculator(this, m_pCalc.get(), m_pGrid->CalcRectFromRowCol(m_nRow, m_nCol));
+  m_pCalc->SetValue(m_edit.GetValue());
+  if (m_pCalcWnd != nullptr)
+    m_pCalcWnd->UpdateDisplay();
+  pState->m_bControlPopup = bWasPopup;
+  return TRUE;
+}
+
+void CGXCurrencyEdit::CloseCalculator() {
+  if (m_pCalc == nullptr)
+    return;
+  delete m_pCalcWnd;
+  m_pCalcWnd = nullptr;
+  m_pCalc.reset();
+}
+
+void CGXCurrencyEdit::OnCalculatorKey(int nId) {
+  if (m_pCalc == nullptr)
+    return;
+  m_pCalc->ExecuteKey(nId);
+  if (nId == GX_CALC_ENTER) {
+    // Enter closes the calculator with its result; the window goes with it.
+    const BOOL bError = m_pCalc->IsError();
+    const CString sDisplay = m_pCalc->DisplayText();
+    CloseCalculator();
+    if (!bError)
+      OnCalculatorResult(sDisplay);
+    return;
+  }
+  if (m_pCalcWnd != nullptr)
+    m_pCalcWnd->UpdateDisplay();
+}
+
+BOOL CGXCurrencyEdit::CalculatorKeyDown(UINT nChar) {
+  if (nChar == kVkEscape) {
+    CloseCalculator();
+    return TRUE;
+  }
+  const int nKey = nChar == kVkReturn ? GX_CALC_ENTER : CGXBCalculatorCore::KeyOfVirtualKey(nChar);
+  if (nKey >= 0)
+    OnCalculatorKey(nKey);
+  return TRUE;
+}
+
+void CGXCurrencyEdit::OnCalculatorResult(const CString& sDisplay) {
+  if (!m_bInit || IsReadOnly())
+    return;
+  // The calculator writes the locale's separator; the amount is read with the cell's.
+  CGXBCalculatorCore separator;
+  CString s = sDisplay;
+  const char cCalc = separator.GetDecimalSeparator()[0], cCell = m_edit.GetFormat().m_cDecimalSep;
+  const int n = s.Find(cCalc);
+  if (n >= 0 && cCell != '\0')
+    s.SetAt(n, cCell);
+  double d = 0.0;
+  BOOL bNegative = FALSE;
+  if (!m_edit.GetFormat().ParseValue(s, d, bNegative))
+    return;
+  if (!m_bActive)
+    SetActive(TRUE);
+  m_edit.SetValue(bNegative ? -d : d);
+  m_edit.SetSel(0, -1);
+  Sync(TRUE);
+  Refresh();
+}

@@ -1,0 +1,99 @@
+// The currency cell: an edit cell whose text is always a formatted amount (the currency editing of
+// GXCurrencyEditCore.h), configured per cell from the currency attributes of its style, storing a
+// plain signed decimal with the format's fractional digits. Space flips the sign; Alt+Down opens the
+// pop-up calculator when the style shows the calculator button, whose Enter brings the result back
+// into the cell. Like the combo's list, the calculator never takes the focus: while it is open the
+// grid's keys go to it through the cell, and its window (made through a hook the Windows build
+// installs) draws the calculator and hands its clicks back.
+// Not for: the number format (GXCurrencyFormat.h) or the calculator's arithmetic (GXCalculatorCore.h).
+#ifndef GRID_CONTROLS_GXCURRENCYEDIT_H
+#define GRID_CONTROLS_GXCURRENCYEDIT_H
+
+#include "GXButton.h"
+#include "GXCalculatorCore.h"
+#include "GXCurrencyEditCore.h"
+#include "GXEditControl.h"
+
+#include <memory>
+
+enum : WORD { GX_IDS_CTRL_CURRENCY = 52545 };
+
+class CGXCurrencyEdit;
+
+// The window that shows an open calculator: it draws the calculator's keys and display, and hands a
+// click on a key back (CGXCurrencyEdit::OnCalculatorKey); the cell deletes it when the calculator
+// closes.
+class CGXCalculatorWnd {
+ public:
+  virtual ~CGXCalculatorWnd() = default;
+  // The display changed.
+  virtual void UpdateDisplay() = 0;
+};
+// Makes the window of an open calculator below (or above) the cell rectangle, in grid-window
+// coordinates; it sets the calculator's display capacity from its layout.
+typedef CGXCalculatorWnd* (*GX_CREATECALCULATOR_PROC)(CGXCurrencyEdit* pCell, CGXBCalculatorCore* pCalc,
+                                                      const CRect& rectCell);
+void GXSetCreateCalculatorProc(GX_CREATECALCULATOR_PROC pfn);
+
+class CGXCurrencyEdit : public CGXEditControl {
+ public:
+  CGXCurrencyEdit(CGXGridCore* pGrid, UINT nID);
+  ~CGXCurrencyEdit() override;
+  static const GXCONTROLCLASS classCGXCurrencyEdit;
+  const GXCONTROLCLASS* GetRuntimeClass() const override { return &classCGXCurrencyEdit; }
+
+  void SetActive(BOOL bActive) override;
+  void Init(ROWCOL nRow, ROWCOL nCol) override;
+  void Hide() override;
+  BOOL GetCurrentText(CString& s) override;
+  BOOL SetCurrentText(const CString& s) override;
+  BOOL GetValue(CString& s) override;
+  void SetValue(LPCTSTR pszValue) override;
+  BOOL GetControlText(CString& s, ROWCOL nRow, ROWCOL nCol, LPCTSTR pszValue, const CGXStyle& style) override;
+  BOOL ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle) override;
+  BOOL KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+  BOOL Char(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+  BOOL CharString(const CString& s, UINT nRepCnt, UINT nFlags) override;
+  BOOL SysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+  BOOL GetSortKey(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CString& sKey) override;
+  BOOL ReplaceSel(LPCTSTR pszText) override;
+  BOOL ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) override;
+  BOOL OnCancelEditing() override;
+  BOOL HandleGridMessage(UINT nMessage) override;
+  void CancelMode() override;
+  void InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) override;
+  BOOL OnClickedButton(CGXChild* pChild) override;
+  using CGXControl::GetControlText;
+
+  // The format of a style: the locale's, with the editor's roll and fill switches and the style's
+  // currency attributes.
+  void ApplyFormatFromStyle(CGXBCurrencyEditCore& target, const CGXStyle& style);
+  // Whether the style shows the calculator button (the fourth character of "Currency: Attributes").
+  static BOOL HasCalculatorButton(const CGXStyle& style);
+
+  // The calculator: open it with the cell's amount; a key pressed in it (a click or a key); its
+  // result (the display text) taken into the cell; closed without a result.
+  BOOL ShowCalculator();
+  BOOL IsCalculatorOpen() const { return m_pCalc != nullptr; }
+  void OnCalculatorKey(int nId);
+  void OnCalculatorResult(const CString& sDisplay);
+  void CloseCalculator();
+  const CGXBCalculatorCore* GetCalculator() const { return m_pCalc.get(); }
+
+  CGXBCurrencyEditCore& Editor() { return m_edit; }
+
+ private:
+  // The drawn text and selection follow the editor; bChanged marks the cell modified.
+  void Sync(BOOL bChanged);
+  // The display text of a value under a style's format; FALSE when it does not parse.
+  BOOL FormatForStyle(const CString& sValue, const CGXStyle& style, CString& sOut);
+  BOOL CalculatorKeyDown(UINT nChar);
+
+  CGXComboBoxButton* m_pButton;  // the calculator button, one of the children
+  CGXBCurrencyEditCore m_edit;
+  CGXBCurrencyEditCore m_captive;  // converts the values of other cells
+  std::unique_ptr<CGXBCalculatorCore> m_pCalc;
+  CGXCalculatorWnd* m_pCalcWnd = nullptr;  // owned while the calculator is open
+};
+
+#endif  // GRID_CONTROLS_GXCURRENCYEDIT_H

@@ -1,0 +1,621 @@
+// The date/time edit's fields and keys.
+#include "GXDateTimeCore.h"
+
+#include "GXCurrencyFormat.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+enum : int { kStepUp = 1, kStepDown = 2, kSet = 7, kHome = 8, kEnd = 9 };
+
+const char* const kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                 "July",    "August",   "September", "October", "November", "December"};
+const char* const kDays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
+// A locale text by its item number, or the fallback.
+CString LocaleText(UINT nType, const CString& sFallback) {
+  CString s;
+  return GXGetLocaleInfo(nType, s) ? s : sFallback;
+}
+
+std::vector<CString> MonthNames(BOOL bAbbreviated) {
+  std::vector<CString> names;
+  for (UINT i = 0; i < 12; ++i) {
+    const CString sFull(kMonths[i]);
+    names.push_back(bAbbreviated ? LocaleText(0x44 + i, sFull.Left(3)) : LocaleText(0x38 + i, sFull));
+  }
+  return names;
+}
+
+// Sunday first: the locale numbers its day names from Monday (1) to Sunday (7).
+std::vector<CString> DayNames(BOOL bAbbreviated) {
+  std::vector<CString> names;
+  for (UINT i = 0; i < 7; ++i) {
+    const UINT nLocale = i == 0 ? 6 : i - 1;
+    const CString sFull(kDays[i]);
+    names.push_back(bAbbreviated ? LocaleText(0x31 + nLocale, sFull.Left(3)) : LocaleText(0x2A + nLocale, sFull));
+  }
+  return names;
+}
+
+int DigitCount(int nMax) { return nMax < 10 ? 1 : nMax < 100 ? 2 : nMax < 1000 ? 3 : 4; }
+
+UINT ReadOnlyBit(int nId) {
+  switch (nId) {
+    case GX_DTID_YEAR2:
+    case GX_DTID_YEAR4:
+      return GX_DTNOEDIT_YEAR;
+    case GX_DTID_MONTH:
+    case GX_DTID_MONTHNAME:
+      return GX_DTNOEDIT_MONTH;
+    case GX_DTID_DAY:
+    case GX_DTID_DAYNAME:
+      return GX_DTNOEDIT_DAY;
+    case GX_DTID_HOUR12:
+    case GX_DTID_HOUR24:
+    case GX_DTID_AMPM:
+      return GX_DTNOEDIT_HOUR;
+    case GX_DTID_MINUTE:
+      return GX_DTNOEDIT_MINUTE;
+    case GX_DTID_SECOND:
+      return GX_DTNOEDIT_SECOND;
+    default:
+      return 0;
+  }
+}
+
+// A value reduced to what a validation mode compares.
+double Comparable(double d, int nMode) {
+  if (nMode == 1)
+    return d - std::floor(d);
+  if (nMode == 2)
+    return std::floor(d);
+  return d;
+}
+
+}  // namespace
+
+CGXBDateTimeCore::CGXBDateTimeCore() { Rebuild(); }
+
+CString CGXBDateTimeCore::GetFormatString() const {
+  const CString sTime = LocaleText(0x1003, "h:mm:ss tt");
+  const CString sShort = LocaleText(0x1F, "M/d/yyyy");
+  switch (m_nFormatType) {
+    case 0:
+      return sTime;
+    case 2:
+      return LocaleText(0x20, "dddd, MMMM d, yyyy");
+    case 3:
+      return m_sCustom;
+    case 4:
+      return sShort + " " + sTime;
+    default:
+      return sShort;
+  }
+}
+
+void CGXBDateTimeCore::SetFormatType(int nType) {
+  m_sCustom.Empty();
+  m_nFormatType = nType;
+  Rebuild();
+}
+
+void CGXBDateTimeCore::SetCustomFormat(const CString& sPicture) {
+  m_sCustom = sPicture;
+  m_nFormatType = 3;
+  Rebuild();
+}
+
+void CGXBDateTimeCore::SetNoEditFields(UINT nMask) {
+  m_nNoEdit = nMask;
+  Rebuild();
+}
+
+void CGXBDateTimeCore::Rebuild() {
+  m_nTyped = 0;
+  m_sPrefix.Empty();
+  ParseFormat(GetFormatString());
+  m_nCurrent = -1;
+  FirstField();
+}
+
+void CGXBDateTimeCore::ParseFormat(const CString& sPicture) {
+  m_fields.clear();
+  m_bFormatHasDate = FALSE;
+  CString sLiteral;
+  auto flushLiteral = [&]() {
+    if (!sLiteral.IsEmpty()) {
+      GXDTFIELD f;
+      f.sText = sLiteral;
+      m_fields.push_back(f);
+      sLiteral.Empty();
+    }
+  };
+  auto numeric = [&](int nId, int nMin, int nMax, BOOL bPad) {
+    GXDTFIELD f;
+    f.nId = nId, f.nMin = nMin, f.nMax = nMax, f.bPad = bPad, f.nDigits = DigitCount(nMax);
+    m_fields.push_back(f);
+  };
+  auto list = [&](int nId, std::vector<CString> entries) {
+    GXDTFIELD f;
+    f.nId = nId, f.nMin = 0, f.nMax = (int)entries.size() - 1, f.entries = std::move(entries);
+    m_fields.push_back(f);
+  };
+  const int n = sPicture.GetLength();
+  for (int i = 0; i < n;) {
+    const char c = sPicture[i];
+    if (c == '\'' || c == '"') {
+      flushLiteral();
+      const int nClose = sPicture.Find(c, i + 1);
+      sLiteral = sPicture.Mid(i + 1, (nClose < 0 ? n : nClose) - i - 1);
+      flushLiteral();
+      i = nClose < 0 ? n : nClose + 1;
+      continue;
+    }
+    if (std::strchr("hHmstdMyg", c) == nullptr || c == '\0') {
+      sLiteral += c;
+      ++i;
+      continue;
+    }
+    int r = 1;
+    while (i + r < n && sPicture[i + r] == c && r < 4)
+      ++r;
+    flushLiteral();
+    switch (c) {
+      case 'h':
+        r = std::min(r, 2), numeric(GX_DTID_HOUR12, 1, 12, r == 2);
+        break;
+      case 'H':
+        r = std::min(r, 2), numeric(GX_DTID_HOUR24, 0, 23, r == 2);
+        break;
+      case 'm':
+        r = std::min(r, 2), numeric(GX_DTID_MINUTE, 0, 59, r == 2);
+        break;
+      case 's':
+        r = std::min(r, 2), numeric(GX_DTID_SECOND, 0, 59, r == 2);
+        break;
+      case 't': {
+        r = std::min(r, 2);
+        CString sAm = LocaleText(0x28, "AM"), sPm = LocaleText(0x29, "PM");
+        if (r == 1)
+          sAm = sAm.Left(1), sPm = sPm.Left(1);
+        list(GX_DTID_AMPM, {sAm, sPm});
+        break;
+      }
+      case 'd':
+        if (r <= 2)
+          numeric(GX_DTID_DAY, 1, 31, r == 2);
+        else
+          list(GX_DTID_DAYNAME, DayNames(r == 3));
+        m_bFormatHasDate = TRUE;
+        break;
+      case 'M':
+        if (r <= 2)
+          numeric(GX_DTID_MONTH, 1, 12, r == 2);
+        else
+          list(GX_DTID_MONTHNAME, MonthNames(r == 3));
+        m_bFormatHasDate = TRUE;
+        break;
+      case 'y':
+        if (r <= 2)
+          numeric(GX_DTID_YEAR2, 0, 99, r == 2);
+        else
+          numeric(GX_DTID_YEAR4, 0, 9999, FALSE);
+        m_bFormatHasDate = TRUE;
+        break;
+      default:  // 'g': the era shows nothing
+        r = std::min(r, 2);
+        m_bFormatHasDate = TRUE;
+        break;
+    }
+    i += r;
+  }
+  flushLiteral();
+  for (GXDTFIELD& f : m_fields)
+    f.bFocusable = f.nId != GX_DTID_STATIC && (ReadOnlyBit(f.nId) & m_nNoEdit) == 0;
+  UpdateFields();
+}
+
+void CGXBDateTimeCore::UpdateFields() {
+  GX_DATETIME_FIELDS v;
+  if (!GXSplitDateTime(m_dValue, v))
+    return;
+  for (GXDTFIELD& f : m_fields) {
+    switch (f.nId) {
+      case GX_DTID_HOUR12:
+        f.nValue = v.nHour % 12 == 0 ? 12 : v.nHour % 12;
+        break;
+      case GX_DTID_HOUR24:
+        f.nValue = v.nHour;
+        break;
+      case GX_DTID_MINUTE:
+        f.nValue = v.nMinute;
+        break;
+      case GX_DTID_SECOND:
+        f.nValue = v.nSecond;
+        break;
+      case GX_DTID_AMPM:
+        f.nValue = v.nHour >= 12 ? 1 : 0;
+        break;
+      case GX_DTID_DAY:
+        f.nValue = v.nDay;
+        break;
+      case GX_DTID_DAYNAME:
+        f.nValue = v.nDayOfWeek - 1;
+        break;
+      case GX_DTID_MONTH:
+        f.nValue = v.nMonth;
+        break;
+      case GX_DTID_MONTHNAME:
+        f.nValue = v.nMonth - 1;
+        break;
+      case GX_DTID_YEAR2:
+        f.nValue = v.nYear % 100;
+        break;
+      case GX_DTID_YEAR4:
+        f.nValue = v.nYear;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+BOOL CGXBDateTimeCore::SetDateTime(double dValue) {
+  GX_DATETIME_FIELDS v;
+  if (!GXSplitDateTime(dValue, v))
+    return FALSE;
+  m_nTyped = 0;
+  m_dValue = dValue;
+  UpdateFields();
+  return TRUE;
+}
+
+BOOL CGXBDateTimeCore::SetMinMax(double dMin, double dMax, int nMode) {
+  GX_DATETIME_FIELDS a, b;
+  if (!GXSplitDateTime(dMin, a) || !GXSplitDateTime(dMax, b) || dMin > dMax)
+    return FALSE;
+  if (nMode == 1)
+    dMin -= std::floor(dMin), dMax -= std::floor(dMax);
+  else if (nMode == 2)
+    dMin = std::floor(dMin), dMax = std::floor(dMax);
+  m_dMin = dMin, m_dMax = dMax, m_nMode = nMode;
+  return TRUE;
+}
+
+BOOL CGXBDateTimeCore::IsInRange(double dValue) const {
+  if (m_nMode == 0)
+    return TRUE;
+  if (m_nMode < 0 || m_nMode > 3)
+    return FALSE;
+  const double d = Comparable(dValue, m_nMode);
+  // Within a second of a limit counts as on it.
+  const double dSecond = 1.0 / 86400.0;
+  return d >= Comparable(m_dMin, m_nMode) - dSecond / 2 && d <= Comparable(m_dMax, m_nMode) + dSecond / 2;
+}
+
+BOOL CGXBDateTimeCore::FirstField() {
+  for (int i = 0; i < (int)m_fields.size(); ++i)
+    if (m_fields[(size_t)i].bFocusable) {
+      m_nCurrent = i;
+      return TRUE;
+    }
+  return FALSE;
+}
+
+BOOL CGXBDateTimeCore::LastField() {
+  for (int i = (int)m_fields.size() - 1; i >= 0; --i)
+    if (m_fields[(size_t)i].bFocusable) {
+      m_nCurrent = i;
+      return TRUE;
+    }
+  return FALSE;
+}
+
+BOOL CGXBDateTimeCore::NextField() {
+  CommitTyping();
+  for (int i = m_nCurrent + 1; i < (int)m_fields.size(); ++i)
+    if (m_fields[(size_t)i].bFocusable) {
+      m_nCurrent = i;
+      m_sPrefix.Empty();
+      return TRUE;
+    }
+  return FALSE;
+}
+
+BOOL CGXBDateTimeCore::PrevField() {
+  CommitTyping();
+  for (int i = m_nCurrent - 1; i >= 0; --i)
+    if (m_fields[(size_t)i].bFocusable) {
+      m_nCurrent = i;
+      m_sPrefix.Empty();
+      return TRUE;
+    }
+  return FALSE;
+}
+
+CString CGXBDateTimeCore::FieldText(int nIndex) const {
+  if (nIndex < 0 || nIndex >= (int)m_fields.size())
+    return CString();
+  const GXDTFIELD& f = m_fields[(size_t)nIndex];
+  if (f.nId == GX_DTID_STATIC)
+    return f.sText;
+  if (!f.entries.empty())
+    return f.nValue >= 0 && f.nValue < (int)f.entries.size() ? f.entries[(size_t)f.nValue] : CString();
+  const int n = nIndex == m_nCurrent && m_nTyped > 0 ? m_nTypedValue : f.nValue;
+  CString s;
+  if (f.bPad)
+    s.Format("%0*d", f.nDigits, n);
+  else
+    s.Format("%d", n);
+  return s;
+}
+
+CString CGXBDateTimeCore::DisplayText() const {
+  CString s;
+  for (int i = 0; i < (int)m_fields.size(); ++i)
+    s += FieldText(i);
+  return s;
+}
+
+void CGXBDateTimeCore::FieldSpan(int nIndex, int& nStart, int& nEnd) const {
+  nStart = 0;
+  for (int i = 0; i < nIndex && i < (int)m_fields.size(); ++i)
+    nStart += FieldText(i).GetLength();
+  nEnd = nStart + FieldText(nIndex).GetLength();
+}
+
+int CGXBDateTimeCore::FieldAt(int nChar) const {
+  int nStart = 0, nLastFocusable = -1;
+  for (int i = 0; i < (int)m_fields.size(); ++i) {
+    const int nEnd = nStart + FieldText(i).GetLength();
+    if (m_fields[(size_t)i].bFocusable) {
+      nLastFocusable = i;
+      if (nChar < nEnd)
+        return i;
+    }
+    nStart = nEnd;
+  }
+  return nLastFocusable;
+}
+
+BOOL CGXBDateTimeCore::FixToRange(double& dValue, int nLevel) const {
+  if (IsInRange(dValue))
+    return TRUE;
+  if (nLevel == 0 || m_nMode < 1 || m_nMode > 3)
+    return FALSE;
+  // The violated limit's smaller fields are taken over; the larger ones must already be the limit's,
+  // so a change is never moved across a larger field.
+  const BOOL bBelow = Comparable(dValue, m_nMode) < Comparable(m_dMin, m_nMode);
+  GX_DATETIME_FIELDS v, limit;
+  if (!GXSplitDateTime(dValue, v) || !GXSplitDateTime(bBelow ? m_dMin : m_dMax, limit))
+    return FALSE;
+  int* const pValue[6] = {&v.nSecond, &v.nMinute, &v.nHour, &v.nDay, &v.nMonth, &v.nYear};
+  const int nLimit[6] = {limit.nSecond, limit.nMinute, limit.nHour, limit.nDay, limit.nMonth, limit.nYear};
+  const int nCopied = nLevel < 0 ? 6 : std::min(nLevel, 5);
+  for (int i = nCopied; i < 6; ++i)
+    if (*pValue[i] != nLimit[i])
+      return FALSE;
+  for (int i = 0; i < nCopied; ++i)
+    *pValue[i] = nLimit[i];
+  return GXMakeDateTime(v, dValue) && IsInRange(dValue);
+}
+
+BOOL CGXBDateTimeCore::Apply(double dNew, int nLevel) {
+  if (!FixToRange(dNew, nLevel) || !OnChanging(dNew))
+    return FALSE;
+  m_dValue = dNew;
+  UpdateFields();
+  m_bModified = TRUE;
+  return TRUE;
+}
+
+BOOL CGXBDateTimeCore::ChangeField(int nId, int nEvent, int nParam) {
+  GX_DATETIME_FIELDS v, limit;
+  if (!GXSplitDateTime(m_dValue, v))
+    return FALSE;
+  const BOOL bUp = nEvent == kStepUp;
+  const BOOL bStep = nEvent == kStepUp || nEvent == kStepDown;
+  switch (nId) {
+    case GX_DTID_SECOND:
+    case GX_DTID_MINUTE: {
+      int& n = nId == GX_DTID_SECOND ? v.nSecond : v.nMinute;
+      if (bStep)
+        GXStepDateTimeField(v, nId == GX_DTID_SECOND ? GX_DTFIELD_SECOND : GX_DTFIELD_MINUTE, nParam, bUp);
+      else if (nEvent == kSet && nParam >= 0 && nParam <= 59)
+        n = nParam;
+      else if (nEvent == kHome || nEvent == kEnd)
+        n = nEvent == kHome ? 0 : 59;
+      else
+        return FALSE;
+      break;
+    }
+    case GX_DTID_HOUR12:
+    case GX_DTID_HOUR24:
+      if (bStep) {
+        GXStepDateTimeField(v, GX_DTFIELD_HOUR, nParam, bUp);
+      } else if (nEvent == kSet) {
+        if (nId == GX_DTID_HOUR24 && nParam >= 0 && nParam <= 23)
+          v.nHour = nParam;
+        else if (nId == GX_DTID_HOUR12 && nParam >= 1 && nParam <= 12)
+          v.nHour = nParam % 12 + (v.nHour >= 12 ? 12 : 0);
+        else
+          return FALSE;
+      } else {
+        v.nHour = nEvent == kHome ? 0 : 23;
+      }
+      break;
+    case GX_DTID_AMPM: {
+      BOOL bPm = v.nHour >= 12;
+      if (bStep)
+        bPm = !bPm;
+      else if (nEvent == kSet)
+        bPm = nParam == 1 ? TRUE : nParam == 0 ? FALSE : bPm;
+      else
+        bPm = nEvent == kEnd;
+      v.nHour = v.nHour % 12 + (bPm ? 12 : 0);
+      break;
+    }
+    case GX_DTID_DAY:
+    case GX_DTID_DAYNAME: {
+      if (bStep) {
+        GXStepDateTimeField(v, GX_DTFIELD_DAY, nParam, bUp);
+      } else if (nEvent == kSet && nId == GX_DTID_DAY) {
+        if (nParam < 1 || nParam > GXDaysInMonth(v.nYear, v.nMonth))
+          return FALSE;
+        v.nDay = nParam;
+      } else if (nId == GX_DTID_DAYNAME && (nEvent == kSet || nEvent == kHome || nEvent == kEnd)) {
+        // Within the Sunday-to-Saturday week of the date.
+        const int nTarget = nEvent == kSet ? nParam + 1 : nEvent == kHome ? 1 : 7;
+        if (nTarget < 1 || nTarget > 7)
+          return FALSE;
+        double d = 0.0;
+        if (!GXMakeDateTime(v, d) || !GXSplitDateTime(d + (nTarget - v.nDayOfWeek), v))
+          return FALSE;
+      } else {
+        v.nDay = nEvent == kHome ? 1 : GXDaysInMonth(v.nYear, v.nMonth);
+      }
+      break;
+    }
+    case GX_DTID_MONTH:
+    case GX_DTID_MONTHNAME:
+      if (bStep) {
+        GXStepDateTimeField(v, GX_DTFIELD_MONTH, 1, bUp);
+      } else {
+        int nMonth = nEvent == kHome ? 1 : nEvent == kEnd ? 12 : nId == GX_DTID_MONTHNAME ? nParam + 1 : nParam;
+        if (nMonth < 1 || nMonth > 12)
+          return FALSE;
+        v.nMonth = nMonth;
+        v.nDay = std::min(v.nDay, GXDaysInMonth(v.nYear, v.nMonth));
+      }
+      break;
+    case GX_DTID_YEAR2:
+    case GX_DTID_YEAR4:
+      if (bStep) {
+        GXStepDateTimeField(v, GX_DTFIELD_YEAR, nParam, bUp);
+      } else if (nEvent == kSet) {
+        // A two-digit year keeps the century of the value.
+        const int nYear = nId == GX_DTID_YEAR4 ? nParam : v.nYear - v.nYear % 100 + nParam;
+        if (nYear < 100 || nYear > 9999)
+          return FALSE;
+        v.nYear = nYear;
+      } else {
+        if (!GXSplitDateTime(nEvent == kHome ? m_dMin : m_dMax, limit))
+          return FALSE;
+        v.nYear = limit.nYear;
+      }
+      v.nDay = std::min(v.nDay, GXDaysInMonth(v.nYear, v.nMonth));
+      break;
+    default:
+      return FALSE;
+  }
+  // How many of the smaller fields a range limit may pull: steps and sets, then Home and End.
+  int nLevel = 0;
+  const BOOL bEdge = nEvent == kHome || nEvent == kEnd;
+  switch (nId) {
+    case GX_DTID_SECOND:
+      nLevel = bEdge ? 1 : 0;
+      break;
+    case GX_DTID_MINUTE:
+      nLevel = bEdge ? 2 : 1;
+      break;
+    case GX_DTID_HOUR12:
+    case GX_DTID_HOUR24:
+      nLevel = bEdge ? 3 : 2;
+      break;
+    case GX_DTID_AMPM:
+      nLevel = 2;
+      break;
+    case GX_DTID_DAY:
+    case GX_DTID_DAYNAME:
+      nLevel = bEdge ? 4 : 3;
+      break;
+    case GX_DTID_MONTH:
+    case GX_DTID_MONTHNAME:
+      nLevel = bEdge ? 5 : 4;
+      break;
+    default:
+      nLevel = 5;
+      break;
+  }
+  double dNew = 0.0;
+  return GXMakeDateTime(v, dNew) && Apply(dNew, nLevel);
+}
+
+BOOL CGXBDateTimeCore::Step(BOOL bUp, int nStep) {
+  if (m_nCurrent < 0 || !CommitTyping())
+    return FALSE;
+  return ChangeField(m_fields[(size_t)m_nCurrent].nId, bUp ? kStepUp : kStepDown, nStep);
+}
+
+BOOL CGXBDateTimeCore::Home() {
+  if (m_nCurrent < 0 || !CommitTyping())
+    return FALSE;
+  return ChangeField(m_fields[(size_t)m_nCurrent].nId, kHome, 0);
+}
+
+BOOL CGXBDateTimeCore::End() {
+  if (m_nCurrent < 0 || !CommitTyping())
+    return FALSE;
+  return ChangeField(m_fields[(size_t)m_nCurrent].nId, kEnd, 0);
+}
+
+BOOL CGXBDateTimeCore::CommitTyping() {
+  if (m_nTyped == 0 || m_nCurrent < 0)
+    return TRUE;
+  m_nTyped = 0;
+  return ChangeField(m_fields[(size_t)m_nCurrent].nId, kSet, m_nTypedValue);
+}
+
+BOOL CGXBDateTimeCore::TypeChar(char c) {
+  if (m_nCurrent < 0)
+    return FALSE;
+  // The literal after the field, typed, moves on.
+  if (m_nCurrent + 1 < (int)m_fields.size() && m_fields[(size_t)m_nCurrent + 1].nId == GX_DTID_STATIC) {
+    CString sNext = m_fields[(size_t)m_nCurrent + 1].sText;
+    sNext.TrimLeft();
+    sNext.TrimRight();
+    if ((sNext.IsEmpty() && c == ' ') || (sNext.GetLength() == 1 && sNext[0] == c)) {
+      NextField();
+      return TRUE;
+    }
+  }
+  GXDTFIELD& f = m_fields[(size_t)m_nCurrent];
+  if (f.entries.empty()) {
+    if (c < '0' || c > '9') {
+      m_nTyped = 0;  // typing stops
+      return FALSE;
+    }
+    if (m_nTyped == 0) {
+      m_nTypedValue = 0;
+    } else if (m_nTypedValue == 0 && c == '0') {
+      return TRUE;
+    }
+    m_nTypedValue = m_nTypedValue * 10 + (c - '0');
+    if (++m_nTyped >= f.nDigits) {
+      const int nIndex = m_nCurrent;
+      if (CommitTyping() && m_bFastInput && nIndex == m_nCurrent)
+        NextField();
+    }
+    return TRUE;
+  }
+  // Type-ahead: one letter again cycles through the names with that initial.
+  const int nCount = (int)f.entries.size();
+  const BOOL bCycle = m_sPrefix.GetLength() == 1 && std::tolower((unsigned char)m_sPrefix[0]) == std::tolower((unsigned char)c);
+  CString sPrefix = bCycle ? m_sPrefix : m_sPrefix + CString(&c, 1);
+  const int nFirst = (bCycle || m_sPrefix.IsEmpty()) ? f.nValue + 1 : f.nValue;
+  for (int k = 0; k < nCount; ++k) {
+    const int i = ((nFirst + k) % nCount + nCount) % nCount;
+    if (f.entries[(size_t)i].Left(sPrefix.GetLength()).CompareNoCase(sPrefix) == 0) {
+      m_sPrefix = sPrefix;
+      ChangeField(f.nId, kSet, i);
+      return TRUE;
+    }
+  }
+  m_sPrefix.Empty();
+  return FALSE;
+}

@@ -1,0 +1,132 @@
+// The date/time edit apart from its window: a picture string (d, M, y, h, H, m, s, t and quoted
+// texts) turned into a row of fields (numbers, lists of names, literal texts), the value shown in
+// them, the current field, and what the keys do to it: steps up and down, Home and End, digits typed
+// into a number field (committed when the field has all its digits, then the next field with fast
+// input), type-ahead in a list of names, and the separators that move on. The date/time cell edits
+// through one and draws its text.
+// Not for: the serial arithmetic (GXDateTimeFields.h), drawing, the spin button or the calendar.
+#ifndef GRID_CONTROLS_GXDATETIMECORE_H
+#define GRID_CONTROLS_GXDATETIMECORE_H
+
+#include "GXDateTimeFields.h"
+
+#include <vector>
+
+// The field gadget ids (one bit each, so that sets of fields are masks); -1 a literal text.
+enum : int {
+  GX_DTID_HOUR12 = 1,
+  GX_DTID_HOUR24 = 2,
+  GX_DTID_MINUTE = 4,
+  GX_DTID_SECOND = 8,
+  GX_DTID_AMPM = 16,
+  GX_DTID_DAY = 32,
+  GX_DTID_DAYNAME = 64,
+  GX_DTID_MONTH = 128,
+  GX_DTID_MONTHNAME = 256,
+  GX_DTID_YEAR2 = 512,
+  GX_DTID_YEAR4 = 1024,
+  GX_DTID_STATIC = -1
+};
+
+// The no-edit mask's bits.
+enum : UINT {
+  GX_DTNOEDIT_YEAR = 0x01,
+  GX_DTNOEDIT_MONTH = 0x02,
+  GX_DTNOEDIT_DAY = 0x04,
+  GX_DTNOEDIT_HOUR = 0x08,
+  GX_DTNOEDIT_MINUTE = 0x10,
+  GX_DTNOEDIT_SECOND = 0x20
+};
+
+struct GXDTFIELD {
+  int nId = GX_DTID_STATIC;
+  int nMin = 0, nMax = 0;
+  int nDigits = 0;
+  BOOL bPad = FALSE;
+  BOOL bFocusable = FALSE;
+  CString sText;                 // a literal text
+  std::vector<CString> entries;  // a list's names
+  int nValue = 0;                // a number, or a list's index
+};
+
+class CGXBDateTimeCore {
+ public:
+  CGXBDateTimeCore();
+  virtual ~CGXBDateTimeCore() = default;
+
+  // 0 time, 1 short date, 2 long date, 3 custom, 4 date and time.
+  void SetFormatType(int nType);
+  void SetCustomFormat(const CString& sPicture);
+  int GetFormatType() const { return m_nFormatType; }
+  CString GetFormatString() const;
+  BOOL FormatHasDate() const { return m_bFormatHasDate; }
+  void SetNoEditFields(UINT nMask);
+
+  // FALSE for a serial that cannot be split; no range check.
+  BOOL SetDateTime(double dValue);
+  double GetDateTime() const { return m_dValue; }
+  // FALSE when either limit cannot be split or the minimum is later; mode 0 none, 1 time of day,
+  // 2 date, 3 date and time.
+  BOOL SetMinMax(double dMin, double dMax, int nMode);
+  BOOL IsInRange(double dValue) const;
+
+  const std::vector<GXDTFIELD>& Fields() const { return m_fields; }
+  int GetCurrent() const { return m_nCurrent; }
+  // The first or last focusable field becomes current; FALSE when there is none.
+  BOOL FirstField();
+  BOOL LastField();
+  BOOL NextField();
+  BOOL PrevField();
+  // The fields' texts in order, and where a field stands in it.
+  CString DisplayText() const;
+  void FieldSpan(int nIndex, int& nStart, int& nEnd) const;
+  CString FieldText(int nIndex) const;
+  // The field at a character index of the display text (the nearest focusable one), -1 without.
+  int FieldAt(int nChar) const;
+
+  // The current field's keys; each answers whether the value changed.
+  BOOL Step(BOOL bUp, int nStep = 1);
+  BOOL Home();
+  BOOL End();
+  // A digit, a letter of a name, or the separator that stands after the field (which moves on).
+  BOOL TypeChar(char c);
+  // Ends digits being typed into a number field; FALSE when the typed number is refused.
+  BOOL CommitTyping();
+  BOOL IsTyping() const { return m_nTyped > 0; }
+
+  BOOL m_bFastInput = TRUE;
+  BOOL m_bModified = FALSE;
+
+ protected:
+  // A change about to be made; FALSE refuses it.
+  virtual BOOL OnChanging(double dNew) {
+    (void)dNew;
+    return TRUE;
+  }
+
+ private:
+  void Rebuild();
+  void ParseFormat(const CString& sPicture);
+  void UpdateFields();
+  // Sets one field of the value (a step, a set, Home or End) through the range check.
+  BOOL ChangeField(int nId, int nEvent, int nParam);
+  BOOL Apply(double dNew, int nLevel);
+  // A value outside the range pulled onto the violated limit: level n takes the limit's n smallest
+  // fields (second, minute, hour, day, month) and requires the others to be the limit's already;
+  // 0 pulls nothing, -1 everything.
+  BOOL FixToRange(double& dValue, int nLevel) const;
+
+  int m_nFormatType = 1;
+  CString m_sCustom;
+  BOOL m_bFormatHasDate = FALSE;
+  UINT m_nNoEdit = 0;
+  double m_dValue = 0.0;
+  double m_dMin = GX_DATETIME_MIN, m_dMax = GX_DATETIME_MAX;
+  int m_nMode = 0;
+  std::vector<GXDTFIELD> m_fields;
+  int m_nCurrent = -1;
+  int m_nTyped = 0, m_nTypedValue = 0;
+  CString m_sPrefix;  // a list's type-ahead
+};
+
+#endif  // GRID_CONTROLS_GXDATETIMECORE_H

@@ -1,0 +1,581 @@
+// The date/time cell.
+#include "GXDateTimeCtrl.h"
+
+#include "GXGridState.h"
+#include "GXStylesMap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+const GXCONTROLCLASS CGXDateTimeCtrl::classCGXDateTimeCtrl = {"CGXDateTimeCtrl",
+                                                              &CGXEditControl::classCGXEditControl};
+
+namespace {
+
+enum : UINT {
+  kVkTab = 0x09,
+  kVkBack = 0x08,
+  kVkShift = 0x10,
+  kVkControl = 0x11,
+  kVkReturn = 0x0D,
+  kVkEscape = 0x1B,
+  kVkPrior = 0x21,
+  kVkNext = 0x22,
+  kVkEnd = 0x23,
+  kVkHome = 0x24,
+  kVkLeft = 0x25,
+  kVkUp = 0x26,
+  kVkRight = 0x27,
+  kVkDown = 0x28,
+  kVkDelete = 0x2E,
+  kVkAdd = 0x6B,
+  kVkSubtract = 0x6D
+};
+
+// Today at midnight as a serial.
+double Today() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tmNow{};
+#ifdef _WIN32
+  localtime_s(&tmNow, &t);
+#else
+  localtime_r(&t, &tmNow);
+#endif
+  GX_DATETIME_FIELDS f;
+  f.nYear = tmNow.tm_year + 1900, f.nMonth = tmNow.tm_mon + 1, f.nDay = tmNow.tm_mday;
+  double d = 0.0;
+  GXMakeDateTime(f, d);
+  return d;
+}
+
+const UINT kWmHScroll = 0x114, kWmVScroll = 0x115;
+
+GX_CREATECALENDAR_PROC g_pfnCreateCalendar = nullptr;
+
+int AttrNumber(const CGXStyle& style, WORD nId, int nDefault) {
+  if (!style.HasUserAttribute(nId))
+    return nDefault;
+  const CString s = style.GetCustomAttr(nId).GetValue();
+  return s.IsEmpty() ? nDefault : std::atoi(s);
+}
+
+}  // namespace
+
+void GXSetCreateCalendarProc(GX_CREATECALENDAR_PROC pfn) { g_pfnCreateCalendar = pfn; }
+
+CGXDateTimeCtrl::CGXDateTimeCtrl(CGXGridCore* pGrid, UINT nID, BOOL bCalendar)
+    : CGXEditControl(pGrid, nID),
+      m_bCalendar(bCalendar),
+      m_pButton(new CGXComboBoxButton(this)),
+      m_pUp(new CGXUpArrowButton(this)),
+      m_pDown(new CGXDownArrowButton(this)) {
+  AddChild(m_pButton);
+  AddChild(m_pUp);
+  AddChild(m_pDown);
+}
+
+// The current cell shows the spin arrows at its right edge (not in a read-only cell) and, for the kind
+// with the calendar, the calendar button left of them.
+void CGXDateTimeCtrl::InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) {
+  m_pButton->SetRect(CRect());
+  m_pUp->SetRect(CRect());
+  m_pDown->SetRect(CRect());
+  if (!IsInit(nRow, nCol))
+    return;
+  int nRight = (int)rect.right - 1;
+  if (CachedStyle() != nullptr && !CachedStyle()->GetReadOnly()) {
+    CRect column(std::max((int)rect.left + 1, nRight - 14), rect.top + 1, nRight, rect.bottom - 1);
+    const int nMiddle = column.top + column.Height() / 2;
+    m_pUp->SetRect(CRect(column.left, column.top, column.right, nMiddle));
+    m_pDown->SetRect(CRect(column.left, nMiddle, column.right, column.bottom));
+    nRight = column.left;
+  }
+  if (m_bCalendar)
+    m_pButton->SetRect(CRect(std::max((int)rect.left + 1, nRight - 15), rect.top, nRight, rect.bottom - 1));
+}
+
+BOOL CGXDateTimeCtrl::OnClickedButton(CGXChild* pChild) {
+  if (pChild == m_pUp || pChild == m_pDown) {
+    if (!m_bInit || IsReadOnly())
+      return FALSE;
+    if (!m_bActive) {
+      if (!BeginEditing())
+        return FALSE;
+      SetActive(TRUE);
+    }
+    m_edit.Step(pChild == m_pUp);
+    Sync();
+    Refresh();
+    return CGXEditControl::OnClickedButton(pChild);
+  }
+  if (m_pCalendar != nullptr) {
+    CloseCalendar();
+  } else if (m_bCalendar && m_bInit && !IsReadOnly()) {
+    if (!m_bActive) {
+      if (!BeginEditing())
+        return FALSE;
+      SetActive(TRUE);
+      Refresh();
+    }
+    DropDown();
+  }
+  return CGXEditControl::OnClickedButton(pChild);
+}
+
+CGXDateTimeCtrl::~CGXDateTimeCtrl() { delete m_pCalendarWnd; }
+
+void CGXDateTimeCtrl::AddUserAttributes(CGXStylesMap* pStylesMap) {
+  CGXStyle checkList;
+  checkList.SetControl(52542).SetChoiceText(
+      "No Edit\nFixed Year\nFixed Month\nFixed Day\nFixed Hour\nFixed Minute\nFixed Second");
+  pStylesMap->AddUserAttribute(GX_IDS_UA_DATENOEDIT, &checkList);
+  pStylesMap->AddUserAttribute(GX_IDS_UA_DATEMIN);
+  pStylesMap->AddUserAttribute(GX_IDS_UA_DATEMAX);
+  CGXStyle tabbed;
+  tabbed.SetControl(52541)
+      .SetCustomAttr(51028, "1")
+      .SetCustomAttr(51029, "0")
+      .SetCustomAttr(51030, "0")
+      .SetChoiceText("No Validation\t0\nTime\t1\nDate\t2\nDate and Time\t3");
+  pStylesMap->AddUserAttribute(GX_IDS_UA_DATEVALIDMODE, &tabbed);
+  tabbed.SetChoiceText("Time\t0\nShortDate\t1\nLongDate\t2\nCustom\t3\nDateTime\t4");
+  pStylesMap->AddUserAttribute(GX_IDS_UA_DATEFORMATTYPE, &tabbed);
+  pStylesMap->AddUserAttribute(GX_IDS_UA_CUSTOMFORMAT);
+  CGXStyle check;
+  check.SetControl(52523).SetHAlign(1).SetVerticalAlignment(1);
+  pStylesMap->AddUserAttribute(GX_IDS_UA_FASTINPUT, &check);
+  pStylesMap->AddUserAttribute(GX_IDS_UA_DATETIMEASNUMBER);
+}
+
+BOOL CGXDateTimeCtrl::ApplyFormatAttributes(CGXBDateTimeCore& target, const CGXStyle& style) {
+  int nType = AttrNumber(style, GX_IDS_UA_DATEFORMATTYPE, -1);
+  const CString sCustom = UserAttributeText(style, GX_IDS_UA_CUSTOMFORMAT);
+  if (nType >= 5)
+    nType = 4;
+  if (nType == 3 || (nType == -1 && !sCustom.IsEmpty())) {
+    target.SetCustomFormat(sCustom);
+    nType = 3;
+  } else {
+    if (nType < 0)
+      nType = 1;
+    if (nType != target.GetFormatType() || target.Fields().empty())
+      target.SetFormatType(nType);
+  }
+  return nType >= 1 && (nType != 3 || target.FormatHasDate());
+}
+
+BOOL CGXDateTimeCtrl::TextToValue(const CString& sText, const CGXBDateTimeCore& format, double& dValue) {
+  if (GXDateTimeSerialOfText(sText, dValue))
+    return TRUE;
+  const int nType = format.GetFormatType();
+  dValue = nType != 0 && (nType != 3 || format.FormatHasDate()) ? Today() : 0.0;
+  return FALSE;
+}
+
+CString CGXDateTimeCtrl::ValueToText(double dValue) {
+  CString s;
+  s.Format("%.13g", dValue);
+  return s;
+}
+
+void CGXDateTimeCtrl::Sync() {
+  m_sText = m_edit.DisplayText();
+  int a = 0, b = 0;
+  if (m_edit.GetCurrent() >= 0)
+    m_edit.FieldSpan(m_edit.GetCurrent(), a, b);
+  m_nSelStart = a;
+  m_nSelEnd = b;
+  if (m_edit.m_bModified && !m_bModified) {
+    SetModify(TRUE);
+    NotifyChanged();
+  }
+}
+
+void CGXDateTimeCtrl::Init(ROWCOL nRow, ROWCOL nCol) {
+  CGXControl::Init(nRow, nCol);
+  const BOOL bActive = m_bActive;
+  if (const CGXStyle* pStyle = LoadStyle()) {
+    m_edit.SetNoEditFields((UINT)AttrNumber(*pStyle, GX_IDS_UA_DATENOEDIT, 0));
+    ApplyFormatAttributes(m_edit, *pStyle);
+    double dMin = GX_DATETIME_MIN, dMax = GX_DATETIME_MAX, d = 0.0;
+    if (TextToValue(UserAttributeText(*pStyle, GX_IDS_UA_DATEMIN), m_edit, d) && d != 0.0)
+      dMin = d;
+    if (TextToValue(UserAttributeText(*pStyle, GX_IDS_UA_DATEMAX), m_edit, d) && d != 0.0)
+      dMax = d;
+    m_edit.SetMinMax(dMin, dMax, AttrNumber(*pStyle, GX_IDS_UA_DATEVALIDMODE, 0));
+    m_edit.m_bFastInput = AttrNumber(*pStyle, GX_IDS_UA_FASTINPUT, 1) != 0;
+  }
+  SetValue(m_pGrid->GetValueRowCol(nRow, nCol));
+  m_edit.FirstField();
+  m_edit.m_bModified = FALSE;
+  Sync();
+  m_bActive = bActive;
+  SetModify(FALSE);
+}
+
+void CGXDateTimeCtrl::SetValue(LPCTSTR pszValue) {
+  double d = 0.0;
+  TextToValue(pszValue != nullptr ? pszValue : "", m_edit, d);
+  m_edit.SetDateTime(d);
+  Sync();
+}
+
+BOOL CGXDateTimeCtrl::GetValue(CString& s) {
+  if (!m_bInit)
+    return FALSE;
+  if (!m_edit.m_bModified) {
+    s = m_pGrid->GetValueRowCol(m_nRow, m_nCol);
+    return TRUE;
+  }
+  m_edit.CommitTyping();
+  s = ValueToText(m_edit.GetDateTime());
+  return TRUE;
+}
+
+BOOL CGXDateTimeCtrl::Store() {
+  CString s;
+  // The engine clears the cell's modified mark before it asks for the store: the edit keeps its own.
+  if (!m_bInit || !m_edit.m_bModified || !GetValue(s))
+    return TRUE;
+  m_edit.m_bModified = FALSE;
+  SetActive(FALSE);
+  FreeStyle(TRUE);
+  return m_pGrid->SetValueRange(CGXCellRange(m_nRow, m_nCol, m_nRow, m_nCol), s, 1);
+}
+
+BOOL CGXDateTimeCtrl::ValidateInput() {
+  if (m_bActive && !m_edit.CommitTyping())
+    Sync();
+  return CGXEditControl::ValidateInput();
+}
+
+BOOL CGXDateTimeCtrl::OnCancelEditing() {
+  const BOOL bHad = GetModify();
+  if (m_bInit) {
+    FreeStyle(FALSE);
+    SetValue(m_pGrid->GetValueRowCol(m_nRow, m_nCol));
+    m_edit.m_bModified = FALSE;
+  }
+  SetModify(FALSE);
+  return bHad;
+}
+
+BOOL CGXDateTimeCtrl::GetCurrentText(CString& s) {
+  if (!m_bInit)
+    return CGXControl::GetCurrentText(s);
+  s = m_edit.DisplayText();
+  return TRUE;
+}
+
+BOOL CGXDateTimeCtrl::SetCurrentText(const CString& s) {
+  if (!m_bInit || IsReadOnly())
+    return FALSE;
+  if (!m_bActive)
+    SetActive(TRUE);
+  double d = 0.0;
+  if (s.IsEmpty())
+    d = 0.0;
+  else if (!ValidateText(s) || !GXDateTimeSerialOfText(s, d))
+    return FALSE;
+  if (!m_edit.SetDateTime(d))
+    return FALSE;
+  m_edit.m_bModified = TRUE;
+  Sync();
+  return TRUE;
+}
+
+BOOL CGXDateTimeCtrl::GetControlText(CString& s, ROWCOL nRow, ROWCOL nCol, LPCTSTR pszValue, const CGXStyle& style) {
+  (void)nRow, (void)nCol;
+  s.Empty();
+  const CString sValue = pszValue != nullptr ? CString(pszValue)
+                         : style.GetInclude(CGXStyle::gxValue) ? style.GetValue()
+                                                               : CString();
+  ApplyFormatAttributes(m_measure, style);
+  double d = 0.0;
+  if (!TextToValue(sValue, m_measure, d) || !m_measure.SetDateTime(d))
+    return FALSE;
+  s = m_measure.DisplayText();
+  return TRUE;
+}
+
+BOOL CGXDateTimeCtrl::ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle) {
+  if (s.IsEmpty())
+    return TRUE;
+  CGXStyle composed;
+  if (pStyle == nullptr) {
+    m_pGrid->ComposeStyleRowCol(nRow, nCol, composed);
+    pStyle = &composed;
+  }
+  double d = 0.0;
+  if (GXDateTimeSerialOfText(s, d)) {
+    s = ValueToText(d);
+    return TRUE;
+  }
+  // The pieces of a shown text go into the fields in order.
+  ApplyFormatAttributes(m_measure, *pStyle);
+  TextToValue(CString(), m_measure, d);
+  m_measure.SetDateTime(d);
+  m_measure.m_bFastInput = FALSE;
+  m_measure.FirstField();
+  int nPieces = 0;
+  for (int i = 0; i < s.GetLength();) {
+    while (i < s.GetLength() && std::strchr(",/.-: \t\r\n", s[i]) != nullptr)
+      ++i;
+    const int nStart = i;
+    while (i < s.GetLength() && std::strchr(",/.-: \t\r\n", s[i]) == nullptr)
+      ++i;
+    if (i == nStart)
+      break;
+    for (int k = nStart; k < i; ++k)
+      m_measure.TypeChar(s[k]);
+    m_measure.CommitTyping();
+    ++nPieces;
+    if (!m_measure.NextField())
+      break;
+  }
+  if (nPieces == 0)
+    return FALSE;
+  s = ValueToText(m_measure.GetDateTime());
+  return TRUE;
+}
+
+BOOL CGXDateTimeCtrl::GetSortKey(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CString& sKey) {
+  (void)nRow, (void)nCol;
+  sKey = style.GetValue();
+  double d = 0.0;
+  if (GXDateTimeSerialOfText(sKey, d))
+    sKey.Format("%f", d);
+  return TRUE;
+}
+
+BOOL CGXDateTimeCtrl::ClearCell() {
+  SetActive(FALSE);
+  SetModify(FALSE);
+  m_edit.m_bModified = FALSE;
+  FreeStyle(TRUE);
+  return m_pGrid->SetValueRange(CGXCellRange(m_nRow, m_nCol, m_nRow, m_nCol), "", 1);
+}
+
+BOOL CGXDateTimeCtrl::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  (void)nRepCnt, (void)nFlags;
+  if (m_pCalendar != nullptr)
+    return CalendarKeyDown(nChar);
+  const BOOL bCtl = m_pGrid->WndIsKeyDown(kVkControl), bShift = m_pGrid->WndIsKeyDown(kVkShift);
+  if (bCtl || !m_bInit)
+    return FALSE;
+  if (!m_bActive) {
+    if (nChar == kVkHome || nChar == kVkEnd) {
+      if (!BeginEditing())
+        return FALSE;
+      SetActive(TRUE);
+      if (nChar == kVkHome)
+        m_edit.FirstField();
+      else
+        m_edit.LastField();
+      Sync();
+      Refresh();
+      return TRUE;
+    }
+    if (nChar == kVkDelete && !bShift && !IsReadOnly() && QueryDeleteContents() && BeginEditing())
+      return ClearCell();
+    return FALSE;
+  }
+  const BOOL bReadOnly = IsReadOnly();
+  switch (nChar) {
+    case kVkLeft:
+      m_edit.PrevField();
+      break;
+    case kVkRight:
+      m_edit.NextField();
+      break;
+    case kVkTab:
+      if (!m_bTabMovesFields || !(bShift ? m_edit.PrevField() : m_edit.NextField()))
+        return FALSE;
+      break;
+    case kVkUp:
+    case kVkAdd:
+    case kVkDown:
+    case kVkSubtract:
+      if (!bReadOnly)
+        m_edit.Step(nChar == kVkUp || nChar == kVkAdd);
+      break;
+    case kVkHome:
+    case kVkEnd:
+      if (!bReadOnly)
+        nChar == kVkHome ? m_edit.Home() : m_edit.End();
+      break;
+    case kVkDelete:
+      return bReadOnly ? TRUE : ClearCell();
+    default:
+      // Return, Escape, the page keys and the function keys go to the grid.
+      return FALSE;
+  }
+  Sync();
+  Refresh();
+  return TRUE;
+}
+
+BOOL CGXDateTimeCtrl::Char(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (nChar == kVkBack || nChar == '\r' || nChar == '\n')
+    return m_bActive;
+  if (nChar < 32 || nChar == 127)
+    return CGXEditControl::Char(nChar, nRepCnt, nFlags);
+  const char c = (char)nChar;
+  return CharString(CString(&c, 1), nRepCnt, nFlags);
+}
+
+BOOL CGXDateTimeCtrl::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
+  (void)nRepCnt, (void)nFlags;
+  if (m_pCalendar != nullptr)
+    return TRUE;
+  if (!m_bInit || IsReadOnly() || s.IsEmpty())
+    return FALSE;
+  if (!m_bActive) {
+    if (!BeginEditing())
+      return FALSE;
+    SetActive(TRUE);
+    m_edit.FirstField();
+  }
+  for (int i = 0; i < s.GetLength(); ++i)
+    m_edit.TypeChar(s[i]);
+  Sync();
+  Refresh();
+  return TRUE;
+}
+
+BOOL CGXDateTimeCtrl::GetSelectedText(CString& s) {
+  if (!m_bActive || m_edit.GetCurrent() < 0)
+    return CGXControl::GetSelectedText(s);
+  s = m_edit.FieldText(m_edit.GetCurrent());
+  return TRUE;
+}
+
+// --- the calendar ---------------------------------------------------------------------------------
+
+void CGXDateTimeCtrl::SetActive(BOOL bActive) {
+  if (!bActive)
+    CloseCalendar();
+  CGXEditControl::SetActive(bActive);
+}
+
+void CGXDateTimeCtrl::Hide() {
+  CloseCalendar();
+  CGXEditControl::Hide();
+}
+
+void CGXDateTimeCtrl::CancelMode() {
+  CloseCalendar();
+  CGXEditControl::CancelMode();
+}
+
+BOOL CGXDateTimeCtrl::HandleGridMessage(UINT nMessage) {
+  if (nMessage == kWmHScroll || nMessage == kWmVScroll)
+    CloseCalendar();
+  return CGXEditControl::HandleGridMessage(nMessage);
+}
+
+BOOL CGXDateTimeCtrl::SysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (nChar != kVkDown)
+    return CGXEditControl::SysKeyDown(nChar, nRepCnt, nFlags);
+  if (m_pCalendar != nullptr)
+    return CalendarKeyDown(kVkReturn);
+  if (!m_bInit || !m_bCalendar || !BeginEditing())
+    return FALSE;
+  if (!m_bActive) {
+    SetActive(TRUE);
+    Refresh();
+  }
+  DropDown();
+  return TRUE;
+}
+
+BOOL CGXDateTimeCtrl::DropDown() {
+  if (m_pCalendar != nullptr || !m_bInit)
+    return FALSE;
+  // Digits being typed count before the calendar shows the value.
+  m_edit.CommitTyping();
+  Sync();
+  GX_GRID_STATE* pState = GXGetAppState();
+  const BOOL bWasPopup = pState->m_bControlPopup;
+  pState->m_bControlPopup = TRUE;
+  m_pCalendar = std::make_unique<CGXBCalendarCore>();
+  const long nDate = (long)std::floor(m_edit.GetDateTime());
+  if (!m_pCalendar->SetDisplayedDate(nDate)) {
+    m_pCalendar.reset();
+    pState->m_bControlPopup = bWasPopup;
+    return FALSE;
+  }
+  m_pCalendar->HighlightDate(nDate, TRUE);
+  if (g_pfnCreateCalendar != nullptr)
+    m_pCalendarWnd = g_pfnCreateCalendar(this, m_pCalendar.get(), m_pGrid->CalcRectFromRowCol(m_nRow, m_nCol));
+  pState->m_bControlPopup = bWasPopup;
+  return TRUE;
+}
+
+void CGXDateTimeCtrl::CloseCalendar() {
+  if (m_pCalendar == nullptr)
+    return;
+  delete m_pCalendarWnd;
+  m_pCalendarWnd = nullptr;
+  m_pCalendar.reset();
+}
+
+void CGXDateTimeCtrl::OnCalendarDate(long nDate) {
+  CloseCalendar();
+  if (!m_bInit || IsReadOnly())
+    return;
+  // The chosen day with the time of day of the value.
+  GX_DATETIME_FIELDS day, time;
+  double d = 0.0;
+  if (!GXSplitDateTime((double)nDate, day) || !GXSplitDateTime(m_edit.GetDateTime(), time))
+    return;
+  day.nHour = time.nHour, day.nMinute = time.nMinute, day.nSecond = time.nSecond;
+  if (!GXMakeDateTime(day, d) || !m_edit.IsInRange(d) || !m_edit.SetDateTime(d))
+    return;
+  if (!m_bActive)
+    SetActive(TRUE);
+  m_edit.m_bModified = TRUE;
+  Sync();
+  Refresh();
+}
+
+BOOL CGXDateTimeCtrl::CalendarKeyDown(UINT nChar) {
+  CGXBCalendarCore& c = *m_pCalendar;
+  switch (nChar) {
+    case kVkEscape:
+      CloseCalendar();
+      return TRUE;
+    case kVkReturn:
+      if (c.GetHighlightBox() >= 0)
+        OnCalendarDate(c.GetHighlightedDate());
+      else
+        CloseCalendar();
+      return TRUE;
+    case kVkLeft:
+      c.PrevDay(TRUE);
+      break;
+    case kVkRight:
+      c.NextDay(TRUE);
+      break;
+    case kVkUp:
+      c.PrevWeek(TRUE);
+      break;
+    case kVkDown:
+      c.NextWeek(TRUE);
+      break;
+    case kVkPrior:
+      c.PrevMonth(TRUE);
+      break;
+    case kVkNext:
+      c.NextMonth(TRUE);
+      break;
+    default:
+      return TRUE;
+  }
+  if (m_pCalendarWnd != nullptr)
+    m_pCalendarWnd->UpdateCalendar();
+  return TRUE;
+}

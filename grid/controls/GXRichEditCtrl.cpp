@@ -1,0 +1,396 @@
+// The rich edit cell.
+#include "GXRichEditCtrl.h"
+
+#include <windows.h>
+#include <richedit.h>
+
+#include "GXGridParam.h"
+#include "GXGridWnd.h"
+#include "GXRichText.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+const GXCONTROLCLASS CGXRichEditCtrl::classCGXRichEditCtrl = {"CGXRichEditCtrl", &CGXStatic::classCGXStatic};
+
+namespace {
+
+HWND H(void* p) { return static_cast<HWND>(p); }
+
+HWND GridHwnd(CGXGridCore* pGrid) { return H(GXGridHwnd(pGrid)); }
+
+// Streaming: the reader hands out the rest of a string in pieces; the writer appends.
+struct StreamIn {
+  const char* p;
+  size_t nLeft;
+};
+
+DWORD CALLBACK ReadRtf(DWORD_PTR dwCookie, LPBYTE pBuffer, LONG cb, LONG* pcb) {
+  auto* pIn = reinterpret_cast<StreamIn*>(dwCookie);
+  const size_t n = std::min(pIn->nLeft, (size_t)std::max(cb, 0L));
+  std::memcpy(pBuffer, pIn->p, n);
+  pIn->p += n;
+  pIn->nLeft -= n;
+  *pcb = (LONG)n;
+  return 0;
+}
+
+DWORD CALLBACK WriteRtf(DWORD_PTR dwCookie, LPBYTE pBuffer, LONG cb, LONG* pcb) {
+  reinterpret_cast<std::string*>(dwCookie)->append(reinterpret_cast<const char*>(pBuffer), (size_t)std::max(cb, 0L));
+  *pcb = cb;
+  return 0;
+}
+
+// A value without the RTF header (plain text made RTF is a bare group) gets one: the rich edit
+// control reads a stream as RTF only from "{\rtf" on.
+void StreamRtfIn(HWND hWnd, const CString& sValue) {
+  const CString sRtf = sValue.Left(5) == "{\\rtf" ? sValue : CString("{\\rtf1") + sValue + "}";
+  StreamIn in{(LPCTSTR)sRtf, (size_t)sRtf.GetLength()};
+  EDITSTREAM es{};
+  es.dwCookie = reinterpret_cast<DWORD_PTR>(&in);
+  es.pfnCallback = &ReadRtf;
+  ::SendMessageA(hWnd, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&es));
+}
+
+CString StreamRtfOut(HWND hWnd) {
+  std::string out;
+  EDITSTREAM es{};
+  es.dwCookie = reinterpret_cast<DWORD_PTR>(&out);
+  es.pfnCallback = &WriteRtf;
+  ::SendMessageA(hWnd, EM_STREAMOUT, SF_RTF, reinterpret_cast<LPARAM>(&es));
+  return CString(out.c_str(), (int)out.size());
+}
+
+CString PlainText(HWND hWnd) {
+  const int n = ::GetWindowTextLengthA(hWnd);
+  std::string s((size_t)n + 1, '\0');
+  ::GetWindowTextA(hWnd, &s[0], n + 1);
+  return CString(s.c_str());
+}
+
+}  // namespace
+
+CGXRichEditCtrl::CGXRichEditCtrl(CGXGridCore* pGrid, UINT nID) : CGXStatic(pGrid), m_nID(nID) {}
+
+CGXRichEditCtrl::~CGXRichEditCtrl() {
+  if (m_hEdit != nullptr) {
+    GXUnsubclassCellWindow(m_hEdit);
+    ::DestroyWindow(H(m_hEdit));  // the hidden windows are its children
+  }
+}
+
+BOOL CGXRichEditCtrl::CreateWnd() {
+  if (m_hEdit != nullptr)
+    return TRUE;
+  static HMODULE s_hRichEdit = ::LoadLibraryA("riched20.dll");
+  HWND hGrid = GridHwnd(m_pGrid);
+  if (s_hRichEdit == nullptr || hGrid == nullptr)
+    return FALSE;
+  HINSTANCE hInst = ::GetModuleHandleA(nullptr);
+  const DWORD dwStyle = WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL;
+  HWND hEdit = ::CreateWindowExA(0, RICHEDIT_CLASSA, "", dwStyle, 0, 0, 10, 10, hGrid,
+                                 reinterpret_cast<HMENU>((UINT_PTR)m_nID), hInst, nullptr);
+  if (hEdit == nullptr)
+    return FALSE;
+  // Off every screen, as children of the editing window.
+  HWND hText = ::CreateWindowExA(0, RICHEDIT_CLASSA, "", WS_CHILD | ES_MULTILINE, 30000, 30000, 100, 100, hEdit,
+                                 nullptr, hInst, nullptr);
+  HWND hDraw = ::CreateWindowExA(0, RICHEDIT_CLASSA, "", WS_CHILD | ES_MULTILINE, 30000, 30000, 100, 100, hEdit,
+                                 nullptr, hInst, nullptr);
+  if (hText == nullptr || hDraw == nullptr) {
+    ::DestroyWindow(hEdit);
+    return FALSE;
+  }
+  m_hEdit = hEdit, m_hText = hText, m_hDraw = hDraw;
+  ::SendMessageA(hEdit, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  GXSubclassCellWindow(hEdit, this);
+  return TRUE;
+}
+
+void CGXRichEditCtrl::SetActive(BOOL bActive) {
+  if (bActive && !m_bActive) {
+    if (!CreateWnd())
+      return;
+    FreeStyle(FALSE);
+    LoadStyle();
+  }
+  if (!bActive && m_bActive)
+    Hide();
+  m_bActive = bActive && m_hEdit != nullptr;
+}
+
+void CGXRichEditCtrl::SetModify(BOOL bModified) {
+  m_bModified = bModified;
+  if (m_hEdit != nullptr)
+    ::SendMessageA(H(m_hEdit), EM_SETMODIFY, bModified, 0);
+}
+
+BOOL CGXRichEditCtrl::GetModify() const {
+  return m_bModified || (m_hEdit != nullptr && ::SendMessageA(H(m_hEdit), EM_GETMODIFY, 0, 0) != 0);
+}
+
+void CGXRichEditCtrl::Init(ROWCOL nRow, ROWCOL nCol) {
+  CGXControl::Init(nRow, nCol);
+  const BOOL bActive = m_bActive;
+  if (!CreateWnd())
+    return;
+  LoadStyle();
+  SetValue(m_pGrid->GetValueRowCol(nRow, nCol));
+  ::SendMessageA(H(m_hEdit), EM_SETSEL, 0, -1);
+  m_bActive = bActive;
+  SetModify(FALSE);
+}
+
+void CGXRichEditCtrl::SetValue(LPCTSTR pszValue) {
+  if (m_hEdit != nullptr)
+    StreamRtfIn(H(m_hEdit), pszValue != nullptr ? pszValue : "");
+}
+
+BOOL CGXRichEditCtrl::GetValue(CString& s) {
+  if (!m_bInit)
+    return FALSE;
+  if (m_bActive && m_hEdit != nullptr)
+    s = StreamRtfOut(H(m_hEdit));
+  else
+    s = m_pGrid->GetValueRowCol(m_nRow, m_nCol);
+  return TRUE;
+}
+
+BOOL CGXRichEditCtrl::Store() {
+  CString s;
+  if (!m_bInit || LoadStyle() == nullptr || !GetValue(s))
+    return TRUE;
+  SetActive(FALSE);
+  FreeStyle(TRUE);
+  return m_pGrid->SetValueRange(CGXCellRange(m_nRow, m_nCol, m_nRow, m_nCol), s, 1);
+}
+
+BOOL CGXRichEditCtrl::OnCancelEditing() {
+  const BOOL bHad = GetModify();
+  if (m_bInit) {
+    FreeStyle(FALSE);
+    SetValue(m_pGrid->GetValueRowCol(m_nRow, m_nCol));
+  }
+  SetModify(FALSE);
+  return bHad;
+}
+
+BOOL CGXRichEditCtrl::GetCurrentText(CString& s) {
+  s.Empty();
+  if (m_bActive && m_hEdit != nullptr) {
+    s = PlainText(H(m_hEdit));
+    return TRUE;
+  }
+  if (m_bInit && LoadStyle() != nullptr)
+    return GetControlText(s, m_nRow, m_nCol, nullptr, *CachedStyle());
+  return FALSE;
+}
+
+BOOL CGXRichEditCtrl::SetCurrentText(const CString& s) {
+  if (!m_bInit || m_hEdit == nullptr)
+    return FALSE;
+  if (!m_bActive)
+    SetActive(TRUE);
+  if (ValidateText(s)) {
+    StreamRtfIn(H(m_hEdit), GXPlainTextToRtf(s));
+    SetModify(TRUE);
+    NotifyChanged();
+  }
+  return TRUE;
+}
+
+BOOL CGXRichEditCtrl::GetControlText(CString& s, ROWCOL nRow, ROWCOL nCol, LPCTSTR pszValue, const CGXStyle& style) {
+  (void)nRow, (void)nCol;
+  s.Empty();
+  const CString sValue = pszValue != nullptr ? CString(pszValue)
+                         : style.GetInclude(CGXStyle::gxValue) ? style.GetValue()
+                                                               : CString();
+  if (sValue.IsEmpty() || !CreateWnd())
+    return FALSE;
+  if (sValue != m_sTextHolds) {
+    StreamRtfIn(H(m_hText), sValue);
+    m_sTextHolds = sValue;
+  }
+  s = PlainText(H(m_hText));
+  return TRUE;
+}
+
+// Plain text becomes RTF with its own characters escaped, so "C:\temp" reads back as typed.
+BOOL CGXRichEditCtrl::ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle) {
+  CGXStyle composed;
+  if (pStyle == nullptr) {
+    m_pGrid->ComposeStyleRowCol(nRow, nCol, composed);
+    pStyle = &composed;
+  }
+  const int nMax = pStyle->GetInclude(CGXStyle::gxMaxLength) ? pStyle->GetMaxLength() : 0;
+  s = GXPlainTextToRtf(s, nMax);
+  return TRUE;
+}
+
+void CGXRichEditCtrl::Hide() {
+  if (m_hEdit == nullptr || !::IsWindowVisible(H(m_hEdit)))
+    return;
+  const BOOL bHadFocus = ::GetFocus() == H(m_hEdit);
+  ::ShowWindow(H(m_hEdit), SW_HIDE);
+  if (bHadFocus)
+    ::SetFocus(GridHwnd(m_pGrid));
+}
+
+void CGXRichEditCtrl::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
+  DrawBackground(surface, rect, style, TRUE);
+  const CRect inner = CGXControl::GetCellRect(nRow, nCol, &rect, &style);
+  if (m_bActive && IsInit(nRow, nCol) && m_hEdit != nullptr) {
+    const BOOL bWantReturn = style.GetInclude(CGXStyle::gxAllowEnter) && style.GetAllowEnter();
+    ::SetWindowLongPtrA(H(m_hEdit), GWL_STYLE,
+                        (::GetWindowLongPtrA(H(m_hEdit), GWL_STYLE) & ~(LONG_PTR)ES_WANTRETURN) |
+                            (bWantReturn ? ES_WANTRETURN : 0));
+    ::SendMessageA(H(m_hEdit), EM_SETREADONLY, IsReadOnly(), 0);
+    ::MoveWindow(H(m_hEdit), inner.left, inner.top, inner.Width(), inner.Height(), FALSE);
+    // Taking the focus must not move the caret typed so far.
+    CHARRANGE sel{};
+    ::SendMessageA(H(m_hEdit), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+    ::ShowWindow(H(m_hEdit), SW_SHOWNA);
+    if (::GetFocus() == GridHwnd(m_pGrid))
+      ::SetFocus(H(m_hEdit));
+    ::SendMessageA(H(m_hEdit), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+    ::InvalidateRect(H(m_hEdit), nullptr, TRUE);
+    CGXControl::Draw(surface, rect, nRow, nCol, style);
+    return;
+  }
+  auto* pGdi = dynamic_cast<CGXGdiSurface*>(&surface);
+  const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
+  if (pGdi == nullptr || sValue.IsEmpty() || inner.Width() < 2 || inner.Height() < 2 || !CreateWnd()) {
+    CGXControl::Draw(surface, rect, nRow, nCol, style);
+    return;
+  }
+  if (sValue != m_sDrawHolds) {
+    StreamRtfIn(H(m_hDraw), sValue);
+    m_sDrawHolds = sValue;
+  }
+  // The RTF rendered into the cell's inner rectangle, measured in twips.
+  HDC hDC = pGdi->GetHdc();
+  const int nPxX = ::GetDeviceCaps(hDC, LOGPIXELSX), nPxY = ::GetDeviceCaps(hDC, LOGPIXELSY);
+  auto twipsX = [&](int x) { return ::MulDiv(x, 1440, nPxX); };
+  auto twipsY = [&](int y) { return ::MulDiv(y, 1440, nPxY); };
+  FORMATRANGE fr{};
+  fr.hdc = hDC;
+  fr.hdcTarget = hDC;
+  // The area reaches down to the window's bottom so that a first line taller than the cell is still
+  // laid out; the clip keeps the drawing inside the cell.
+  RECT client{};
+  ::GetClientRect(GridHwnd(m_pGrid), &client);
+  fr.rc = RECT{twipsX(inner.left), twipsY(inner.top), twipsX(inner.right),
+               twipsY(std::max((int)client.bottom, (int)inner.bottom))};
+  fr.rcPage = RECT{0, 0, twipsX(client.right), twipsY(client.bottom)};
+  fr.chrg.cpMin = 0;
+  fr.chrg.cpMax = -1;
+  const int nSaved = ::SaveDC(hDC);
+  ::IntersectClipRect(hDC, inner.left, inner.top, inner.right, inner.bottom);
+  const LRESULT nRendered = ::SendMessageA(H(m_hDraw), EM_FORMATRANGE, TRUE, reinterpret_cast<LPARAM>(&fr));
+  ::SendMessageA(H(m_hDraw), EM_FORMATRANGE, FALSE, 0);  // frees the cached rendering data
+  ::RestoreDC(hDC, nSaved);
+  // A rich edit control that renders nothing (Wine's does not) leaves the cell its plain text.
+  CString sText;
+  if (nRendered <= 0 && GetControlText(sText, nRow, nCol, nullptr, style))
+    DrawStaticText(surface, rect, sText, style);
+  CGXControl::Draw(surface, rect, nRow, nCol, style);
+}
+
+BOOL CGXRichEditCtrl::ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) {
+  BOOL bToGrid = FALSE;
+  HWND h = H(m_hEdit);
+  if (::GetKeyState(VK_CONTROL) < 0) {
+    bToGrid = nKey != VK_RETURN && nKey != VK_LEFT && nKey != VK_RIGHT && nKey != VK_HOME && nKey != VK_END &&
+              nKey != VK_INSERT && nKey != VK_DELETE && nKey != VK_BACK;
+  } else {
+    CHARRANGE sel{};
+    ::SendMessageA(h, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+    const LONG nLength = (LONG)::GetWindowTextLengthA(h);
+    const LRESULT nLines = ::SendMessageA(h, EM_GETLINECOUNT, 0, 0);
+    switch (nKey) {
+      case VK_DOWN:
+        bToGrid = ::SendMessageA(h, EM_EXLINEFROMCHAR, 0, sel.cpMax) >= nLines - 1;
+        break;
+      case VK_UP:
+        bToGrid = ::SendMessageA(h, EM_EXLINEFROMCHAR, 0, sel.cpMin) == 0;
+        break;
+      case VK_LEFT:
+        bToGrid = sel.cpMin == 0 && sel.cpMax == 0;
+        break;
+      case VK_RIGHT:
+        bToGrid = sel.cpMax >= nLength;
+        break;
+      case VK_RETURN:
+        bToGrid = (::GetWindowLongPtrA(h, GWL_STYLE) & ES_WANTRETURN) == 0;
+        break;
+      case VK_TAB:
+      case VK_ESCAPE:
+      case VK_PRIOR:
+      case VK_NEXT:
+        bToGrid = TRUE;
+        break;
+      default:
+        bToGrid = nKey >= VK_F1 && nKey <= VK_F24;
+        break;
+    }
+  }
+  if (!bToGrid)
+    return FALSE;
+  m_pGrid->DispatchGridKeys(GX_WM_KEYDOWN, nKey, nRepCnt, nFlags);
+  return TRUE;
+}
+
+void CGXRichEditCtrl::OnWindowKillFocus(void* hNewFocus) {
+  if (m_bActive && GXFocusLeavesGrid(m_pGrid, m_hEdit, hNewFocus))
+    m_pGrid->HandleKillFocus(FALSE);
+}
+
+BOOL CGXRichEditCtrl::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  (void)nRepCnt, (void)nFlags;
+  if (m_bActive || ::GetKeyState(VK_CONTROL) < 0 || !m_bInit || m_hEdit == nullptr)
+    return FALSE;
+  if (nChar == VK_HOME || nChar == VK_END) {
+    if (!BeginEditing())
+      return FALSE;
+    SetActive(TRUE);
+    const LPARAM n = nChar == VK_END ? ::GetWindowTextLengthA(H(m_hEdit)) : 0;
+    ::SendMessageA(H(m_hEdit), EM_SETSEL, n, n);
+    Refresh();
+    return TRUE;
+  }
+  if (nChar == VK_DELETE && ::GetKeyState(VK_SHIFT) >= 0 && !IsReadOnly() && QueryDeleteContents() &&
+      BeginEditing()) {
+    SetActive(TRUE);
+    SetCurrentText("");
+    Refresh();
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CGXRichEditCtrl::Char(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (nChar < 32 || nChar == 127)
+    return FALSE;
+  const char c = (char)nChar;
+  return CharString(CString(&c, 1), nRepCnt, nFlags);
+}
+
+BOOL CGXRichEditCtrl::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
+  (void)nRepCnt, (void)nFlags;
+  if (!m_bInit || IsReadOnly() || m_hEdit == nullptr)
+    return FALSE;
+  if (m_bActive) {
+    for (int i = 0; i < s.GetLength(); ++i)
+      ::SendMessageA(H(m_hEdit), WM_CHAR, (WPARAM)(unsigned char)s[i], 1);
+    return TRUE;
+  }
+  // Typing into a cell not being edited starts a new value with the typed text.
+  if (!ValidateText(s) || !BeginEditing())
+    return FALSE;
+  SetActive(TRUE);
+  SetCurrentText(s);
+  ::SendMessageA(H(m_hEdit), EM_SETSEL, s.GetLength(), s.GetLength());
+  Refresh();
+  return TRUE;
+}

@@ -1,0 +1,263 @@
+// The currency editing and the currency cell: keystrokes on a formatted amount (digits pushed into the
+// integer part, the fraction overwritten or rolled, Backspace and Delete by digits, the sign, pasting,
+// undo that redoes), then the cell in a windowless grid: the amount shown per the style's attributes,
+// the value stored as a plain decimal, Space flipping the sign, and the calculator opened with
+// Alt+Down returning its result into the cell.
+#include "ControlTestSupport.h"
+
+namespace {
+
+const UINT kVkReturn = 0x0D, kVkEscape = 0x1B, kVkSpace = 0x20, kVkDown = 0x28, kVkTab = 0x09;
+
+// Steps: a digit, "." or "-" is typed; B Backspace, D Delete, O overwrite on, R roll mode on, A select
+// all, U undo, N the number selected, P pastes the text after it (to the end of the steps).
+struct EditCase {
+  const char* pszName;
+  double dValue;
+  int nCaret;
+  const char* pszSteps;
+  const char* pszText;
+  int nCaretAfter;  // -1: not checked
+};
+
+void RunSteps(CGXBCurrencyEditCore& e, const char* psz) {
+  for (; *psz != 0; ++psz) {
+    switch (*psz) {
+      case 'B':
+        e.Backspace();
+        break;
+      case 'D':
+        e.DeleteChar();
+        break;
+      case 'O':
+        e.m_bOverwrite = TRUE;
+        break;
+      case 'R':
+        e.m_bRollMode = TRUE;
+        break;
+      case 'A':
+        e.SetSel(0, -1);
+        break;
+      case 'U':
+        e.Undo();
+        break;
+      case 'N': {
+        int nFirst = 0, nLast = 0;
+        e.GetFormat().FindNumberSpan(e.GetText(), nFirst, nLast);
+        e.SetSel(nFirst, nLast + 1);
+        break;
+      }
+      case 'P':
+        e.Paste(psz + 1);
+        return;
+      default:
+        e.TypeChar(*psz);
+    }
+  }
+}
+
+TEST(CurrencyEditCore, KeystrokesEditTheFormattedAmount) {
+  const EditCase cases[] = {
+      {"digits push into the integer part", 0, 0, "123", "$123.00", 4},
+      {"the separator moves into the fraction", 0, 0, "123.4", "$123.40", 6},
+      {"Backspace in the fraction zeroes the digit", 123.4, 6, "B", "$123.00", 5},
+      {"Delete takes an integer digit", 1234, 1, "D", "$234.00", 1},
+      {"Delete skips a separator to the next digit", 1234, 2, "D", "$134.00", 2},
+      {"Backspace takes the digit left of the caret", 1234, 3, "B", "$234.00", 1},
+      {"overwrite on a thousands separator replaces the next digit", 1234, 2, "O9", "$1,934.00", -1},
+      {"the fraction is overwritten, never lengthened", 0, 3, "999", "$0.99", 5},
+      {"roll mode pushes digits in from the right", 0, 5, "R5", "$0.05", -1},
+      {"roll mode keeps pushing", 0, 5, "R56", "$0.56", -1},
+      {"minus flips the sign keeping the caret in the number", 5, 1, "-", "($5.00)", 2},
+      {"all selected and minus makes it negative", 5, 0, "A-", "($5.00)", -1},
+      {"a digit replaces an all-selected amount", 5, 0, "A7", "$7.00", 2},
+      {"pasting keeps only digits", 0, 2, "Pabc12x", "$12.00", -1},
+      {"pasting over the whole number keeps its sign", 3, 0, "NP($5.00)", "($5.00)", -1},
+      {"undo brings the last state back", 0, 0, "12U", "$1.00", -1},
+      {"a second undo redoes", 0, 0, "12UU", "$12.00", -1},
+      {"a zero into a zero amount changes nothing", 0, 0, "0", "$0.00", -1},
+      {"Delete of the only digit leaves zero at the separator", 5, 1, "D", "$0.00", 2},
+  };
+  for (const EditCase& c : cases) {
+    CGXBCurrencyEditCore e(FALSE);
+    e.SetValue(c.dValue);
+    e.SetCaretIndex(c.nCaret, FALSE);
+    RunSteps(e, c.pszSteps);
+    EXPECT_EQ(std::string(e.GetText()), c.pszText) << c.pszName;
+    if (c.nCaretAfter >= 0) {
+      EXPECT_EQ(e.GetCaret(), c.nCaretAfter) << c.pszName;
+    }
+  }
+}
+
+TEST(CurrencyEditCore, RefusedTextsAndSelectionsChangeNothing) {
+  CGXBCurrencyEditCore e(FALSE);
+  e.SetValue(-42.5);
+  EXPECT_EQ(std::string(e.GetText()), "($42.50)");
+  EXPECT_FALSE(e.SetText("12)"));
+  EXPECT_FALSE(e.SetText("no digits"));
+  EXPECT_EQ(e.GetValue(), -42.5);
+  EXPECT_FALSE(e.SetSel(-2, 3));
+  EXPECT_FALSE(e.SetSel(0, 99));
+  EXPECT_FALSE(e.HasSelection());
+  e.m_bReadOnly = TRUE;
+  e.SetCaretIndex(2, FALSE);
+  EXPECT_FALSE(e.InsertText("9"));
+  EXPECT_FALSE(e.Backspace());
+  EXPECT_FALSE(e.DeleteChar());
+  EXPECT_EQ(std::string(e.GetText()), "($42.50)");
+}
+
+class CurrencyCellTest : public ControlTest {
+ protected:
+  CGXCurrencyEdit* Current(ROWCOL r, ROWCOL c) {
+    CGXControl* p = MakeCurrent(r, c);
+    EXPECT_TRUE(p != nullptr && p->IsKindOf(&CGXCurrencyEdit::classCGXCurrencyEdit));
+    return static_cast<CGXCurrencyEdit*>(p);
+  }
+};
+
+TEST_F(CurrencyCellTest, TheStyleSetsTheShownAmountAndTheValueStaysPlain) {
+  SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "1234.5");
+  CGXStyle composed;
+  grid.ComposeStyleRowCol(2, 1, composed);
+  CGXControl* p = grid.GetRegisteredControl(composed);
+  ASSERT_TRUE(p->IsKindOf(&CGXCurrencyEdit::classCGXCurrencyEdit));
+  struct Case {
+    std::vector<std::pair<WORD, const char*>> attrs;
+    const char* pszShown;
+  } cases[] = {
+      {{}, "$1,234.50"},
+      {{{GX_IDS_UA_CURRENCY_SEPARATORS, ".,"}}, "$1.234,50"},
+      {{{GX_IDS_UA_CURRENCY_SEPARATORS, "0,"}}, "$1234,50"},
+      {{{GX_IDS_UA_CURRENCY_SYMBOL, "0"}, {GX_IDS_UA_CURRENCY_FRACTIONDIGITS, "3"}}, "1,234.500"},
+      {{{GX_IDS_UA_CURRENCY_POSITIVE, "3"}, {GX_IDS_UA_CURRENCY_SYMBOL, "EUR"}}, "1,234.50 EUR"},
+      // The fill character "1" is refused: the fill stays a blank.
+      {{{GX_IDS_UA_CURRENCY_ATTRIBUTES, "1011"}}, "$1,234.50"},
+  };
+  for (const Case& c : cases) {
+    CGXStyle style;
+    style.SetControl(GX_IDS_CTRL_CURRENCY).SetValue("1234.5");
+    for (auto& a : c.attrs)
+      style.SetCustomAttr(a.first, a.second);
+    CString s;
+    EXPECT_TRUE(p->GetControlText(s, 2, 1, nullptr, style));
+    EXPECT_EQ(std::string(s), c.pszShown);
+    s = c.pszShown;
+    EXPECT_TRUE(p->ConvertControlTextToValue(s, 2, 1, &style));
+    EXPECT_EQ(std::string(s), c.attrs.size() == 2 && c.attrs[1].first == GX_IDS_UA_CURRENCY_FRACTIONDIGITS
+                                  ? "1234.500"
+                                  : "1234.50");
+  }
+  CGXStyle plain;
+  plain.SetControl(GX_IDS_CTRL_CURRENCY);
+  CString s = "apples";
+  EXPECT_FALSE(p->ConvertControlTextToValue(s, 2, 1, &plain));
+  s.Empty();
+  EXPECT_TRUE(p->ConvertControlTextToValue(s, 2, 1, &plain));
+  EXPECT_EQ(std::string(s), "");
+}
+
+TEST_F(CurrencyCellTest, TypingMinusStoresTheNegativeAmount) {
+  SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "5");
+  CGXCurrencyEdit* p = Current(2, 1);
+  ASSERT_TRUE(p != nullptr);
+  EXPECT_EQ(EditText(p), "$5.00");
+  Type("-");
+  EXPECT_TRUE(p->IsActive());
+  EXPECT_EQ(EditText(p), "($5.00)");
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 1), "-5.00");
+}
+
+TEST_F(CurrencyCellTest, DigitsReplaceTheAmountAndEscapeCancels) {
+  SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "5");
+  CGXCurrencyEdit* p = Current(2, 1);
+  Type("1234.5");
+  EXPECT_EQ(EditText(p), "$1,234.50");
+  Key(kVkEscape);
+  EXPECT_EQ(EditText(p), "$5.00");
+  EXPECT_EQ(grid.Count("store"), 0);
+  Type("1234.5");
+  Key(kVkReturn);
+  EXPECT_EQ(Value(2, 1), "1234.50");
+}
+
+TEST_F(CurrencyCellTest, SpaceInAnInactiveCellFlipsTheSignAndMarksItModified) {
+  SetCell(3, 1, GX_IDS_CTRL_CURRENCY, "12.5");
+  CGXCurrencyEdit* p = Current(3, 1);
+  Key(kVkSpace);
+  Type(" ");
+  EXPECT_TRUE(p->GetModify());
+  EXPECT_EQ(EditText(p), "($12.50)");
+  Key(kVkTab);
+  EXPECT_EQ(Value(3, 1), "-12.50");
+}
+
+TEST_F(CurrencyCellTest, AReadOnlyCellRefusesTypingAndTheSign) {
+  CGXStyle ro;
+  ro.SetControl(GX_IDS_CTRL_CURRENCY).SetValue("7").SetReadOnly(TRUE);
+  ASSERT_TRUE(grid.SetStyleRange(CGXCellRange(3, 2, 3, 2), ro));
+  CGXCurrencyEdit* p = Current(3, 2);
+  Type("9-");
+  Key(kVkSpace);
+  EXPECT_FALSE(p->GetModify());
+  EXPECT_EQ(EditText(p), "$7.00");
+}
+
+TEST_F(CurrencyCellTest, TheCalculatorOpensWithTheAmountAndEnterTakesItsResult) {
+  SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "5", nullptr, {{GX_IDS_UA_CURRENCY_ATTRIBUTES, "10 1"}});
+  SetCell(3, 1, GX_IDS_CTRL_CURRENCY, "5");
+  CGXCurrencyEdit* p = Current(3, 1);
+  SysKey(kVkDown);
+  EXPECT_FALSE(p->IsCalculatorOpen());  // no calculator button in this cell's style
+  p = Current(2, 1);
+  SysKey(kVkDown);
+  ASSERT_TRUE(p->IsCalculatorOpen());
+  EXPECT_EQ(std::string(p->GetCalculator()->DisplayText()), "5.");
+  Type("*3+2");
+  Key(kVkReturn);  // the calculator's Enter, not the grid's
+  EXPECT_FALSE(p->IsCalculatorOpen());
+  EXPECT_EQ(EditText(p), "$17.00");
+  EXPECT_EQ(grid.Count("store"), 0);
+  Key(kVkReturn);
+  EXPECT_EQ(Value(2, 1), "17.00");
+  // Escape closes without a result; a division by zero brings none back.
+  SysKey(kVkDown);
+  Type("9");
+  Key(kVkEscape);
+  EXPECT_FALSE(p->IsCalculatorOpen());
+  SysKey(kVkDown);
+  Type("/0");
+  Key(kVkReturn);
+  EXPECT_FALSE(p->IsCalculatorOpen());
+  EXPECT_EQ(EditText(p), "$17.00");
+}
+
+TEST_F(CurrencyCellTest, TheButtonOpensAndClosesTheCalculatorOnlyWhereTheStyleShowsIt) {
+  SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "5", nullptr, {{GX_IDS_UA_CURRENCY_ATTRIBUTES, "10 1"}});
+  SetCell(3, 1, GX_IDS_CTRL_CURRENCY, "5", nullptr, {{GX_IDS_UA_CURRENCY_ATTRIBUTES, "10 0"}});
+  for (ROWCOL r : {2u, 3u}) {
+    CGXCurrencyEdit* p = Current(r, 1);
+    const CRect rect = grid.CalcRectFromRowCol(r, 1);
+    const CPoint button(rect.right - 8, rect.top + rect.Height() / 2);
+    Click(button);
+    EXPECT_EQ(p->IsCalculatorOpen(), r == 2) << r;
+    Click(button);
+    EXPECT_FALSE(p->IsCalculatorOpen()) << r;
+  }
+}
+
+TEST_F(CurrencyCellTest, ReplaceAllStoresTheReformattedAmount) {
+  SetCell(4, 1, GX_IDS_CTRL_CURRENCY, "1212.12");
+  CGXStyle style;
+  grid.ComposeStyleRowCol(4, 1, style);
+  CGXControl* p = grid.GetRegisteredControl(style);
+  EXPECT_TRUE(p->ReplaceAll("2", "99", FALSE, 4, 1));
+  EXPECT_EQ(Value(4, 1), "199199.20");
+  EXPECT_FALSE(p->ReplaceAll("x", "1", FALSE, 4, 1));
+  EXPECT_FALSE(p->ReplaceAll("$", "(", FALSE, 4, 1));  // an open bracket does not read: nothing stored
+  EXPECT_EQ(Value(4, 1), "199199.20");
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+// The date/time edit and cell: pictures turned into fields, keys on the fields (typed digits with fast
+// input, separators that move on, steps that wrap or lower the day, AM/PM, Home and End, type-ahead
+// in names, a range limit pulling the smaller fields), then the cell in a windowless grid: the value
+// shown through the style's picture, edited by keys and stored as a serial.
+#include "ControlTestSupport.h"
+
+namespace {
+
+const double kJan1st2000Noon = 36526.5;  // Saturday 1 January 2000, 12:00
+const UINT kVkTab = 0x09, kVkEscape = 0x1B, kVkEnd = 0x23, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27,
+           kVkDown = 0x28;
+
+double Serial(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  GX_DATETIME_FIELDS f;
+  f.nYear = y, f.nMonth = mo, f.nDay = d, f.nHour = h, f.nMinute = mi, f.nSecond = s;
+  double v = 0;
+  EXPECT_TRUE(GXMakeDateTime(f, v));
+  return v;
+}
+
+TEST(DateTimeCore, PicturesBecomeFields) {
+  struct Case {
+    const char* pszPicture;
+    std::vector<int> ids;
+    const char* pszShown;
+  } cases[] = {
+      {"dd/MM/yyyy", {32, -1, 128, -1, 1024}, "01/01/2000"},
+      {"dddd, MMMM d", {64, -1, 256, -1, 32}, "Saturday, January 1"},
+      {"h:mm tt", {1, -1, 4, -1, 16}, "12:00 PM"},
+      {"'at' HH'h'", {-1, -1, 2, -1}, "at 12h"},
+      {"ddd d MMM yy", {64, -1, 32, -1, 256, -1, 512}, "Sat 1 Jan 00"},
+      {"ddddd", {64, 32}, "Saturday1"},
+  };
+  for (const Case& c : cases) {
+    CGXBDateTimeCore e;
+    e.SetCustomFormat(c.pszPicture);
+    ASSERT_TRUE(e.SetDateTime(kJan1st2000Noon));
+    std::vector<int> ids;
+    for (const GXDTFIELD& f : e.Fields())
+      ids.push_back(f.nId);
+    EXPECT_EQ(ids, c.ids) << c.pszPicture;
+    EXPECT_EQ(std::string(e.DisplayText()), c.pszShown) << c.pszPicture;
+  }
+  CGXBDateTimeCore e;
+  e.SetCustomFormat("'unclosed");
+  EXPECT_EQ(std::string(e.DisplayText()), "unclosed");
+  EXPECT_FALSE(e.FormatHasDate());
+  EXPECT_FALSE(e.FirstField());
+  EXPECT_FALSE(e.Step(TRUE));
+}
+
+// Steps: a character is typed; U up, D down, > next field, < previous field, H Home, E End.
+TEST(DateTimeCore, KeysChangeTheCurrentField) {
+  struct Case {
+    const char* pszName;
+    const char* pszPicture;
+    double dValue;
+    const char* pszSteps;
+    const char* pszShown;
+  } cases[] = {
+      {"two digits commit and move on", "dd/MM/yyyy", Serial(2000, 1, 1), "31", "31/01/2000"},
+      {"a separator moves on and the day follows the month", "dd/MM/yyyy", Serial(2000, 1, 31), ">2/", "29/02/2000"},
+      {"a lone digit commits when the field is left", "dd/MM/yyyy", Serial(2000, 1, 1), "4>", "04/01/2000"},
+      {"a second leading zero is ignored", "dd/MM/yyyy", Serial(2000, 1, 1), "005", "05/01/2000"},
+      {"stepping the month lowers the day", "dd/MM/yyyy", Serial(2001, 1, 31), ">U", "28/02/2001"},
+      {"stepping the day down from 1 gives the month's last day", "dd/MM/yyyy", Serial(2001, 4, 1), "D",
+       "30/04/2001"},
+      {"the month wraps", "dd/MM/yyyy", Serial(2001, 12, 5), ">U", "05/01/2001"},
+      {"End on the day goes to the month's last day", "dd/MM/yyyy", Serial(2001, 4, 10), "E", "30/04/2001"},
+      {"End on the year goes to the maximum's year", "dd/MM/yyyy", Serial(2001, 12, 5), ">>E", "05/12/9999"},
+      {"the year stops at 100", "yyyy", Serial(100, 3, 1), "D", "100"},
+      {"12 on the 12-hour field in the morning is midnight", "h:mm tt", Serial(2000, 1, 1, 7), "12",
+       "12:00 AM"},
+      {"12 on the 12-hour field in the afternoon is noon", "h:mm tt", Serial(2000, 1, 1, 19), "12", "12:00 PM"},
+      {"AM/PM flips the half of the day", "h:mm tt", Serial(2000, 1, 1, 0), ">>U", "12:00 PM"},
+      {"minutes wrap", "HH:mm", Serial(2000, 1, 1, 5, 59), ">U", "05:00"},
+      {"a letter cycles through the names with that initial", "MMMM", Serial(2000, 1, 1), "jj", "July"},
+      {"a longer prefix narrows the names", "MMMM", Serial(2000, 1, 1), "ma", "March"},
+      {"a day name moves within the week", "dddd d", Serial(2000, 1, 5), "s", "Saturday 8"},
+      {"a refused day keeps the value", "dd/MM/yyyy", Serial(2001, 2, 10), "31", "10/02/2001"},
+  };
+  for (const Case& c : cases) {
+    CGXBDateTimeCore e;
+    e.SetCustomFormat(c.pszPicture);
+    ASSERT_TRUE(e.SetDateTime(c.dValue)) << c.pszName;
+    for (const char* p = c.pszSteps; *p != 0; ++p) {
+      switch (*p) {
+        case 'U':
+          e.Step(TRUE);
+          break;
+        case 'D':
+          e.Step(FALSE);
+          break;
+        case '>':
+          e.NextField();
+          break;
+        case '<':
+          e.PrevField();
+          break;
+        case 'H':
+          e.Home();
+          break;
+        case 'E':
+          e.End();
+          break;
+        default:
+          e.TypeChar(*p);
+      }
+    }
+    e.CommitTyping();
+    EXPECT_EQ(std::string(e.DisplayText()), c.pszShown) << c.pszName;
+  }
+}
+
+TEST(DateTimeCore, ARangeLimitPullsOnlyTheSmallerFields) {
+  CGXBDateTimeCore e;
+  e.SetCustomFormat("HH:mm");
+  ASSERT_TRUE(e.SetMinMax(Serial(1899, 12, 30, 8), Serial(1899, 12, 30, 10, 30), 1));
+  ASSERT_TRUE(e.SetDateTime(Serial(1899, 12, 30, 9, 45)));
+  EXPECT_TRUE(e.Step(TRUE));
+  EXPECT_EQ(std::string(e.DisplayText()), "10:30");
+  EXPECT_FALSE(e.Step(TRUE));
+  EXPECT_EQ(std::string(e.DisplayText()), "10:30");
+  EXPECT_FALSE(e.SetMinMax(Serial(2001, 1, 1), Serial(2000, 1, 1), 3));
+  CGXBDateTimeCore read;
+  read.SetNoEditFields(GX_DTNOEDIT_YEAR | GX_DTNOEDIT_DAY);
+  read.SetCustomFormat("dd/MM/yyyy");
+  ASSERT_TRUE(read.FirstField());
+  EXPECT_EQ(read.Fields()[(size_t)read.GetCurrent()].nId, GX_DTID_MONTH);
+  EXPECT_FALSE(read.NextField());
+}
+
+class DateTimeCellTest : public ControlTest {
+ protected:
+  CGXDateTimeCtrl* Current(ROWCOL r, ROWCOL c) {
+    CGXControl* p = MakeCurrent(r, c);
+    EXPECT_TRUE(p != nullptr && p->IsKindOf(&CGXDateTimeCtrl::classCGXDateTimeCtrl));
+    return static_cast<CGXDateTimeCtrl*>(p);
+  }
+  void SetDate(ROWCOL r, ROWCOL c, const char* pszValue, const char* pszPicture = "dd/MM/yyyy") {
+    SetCell(r, c, GX_IDS_CTRL_DATETIME, pszValue, nullptr,
+            {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, pszPicture}});
+  }
+};
+
+TEST_F(DateTimeCellTest, ValuesShowThroughThePictureAndTextsTurnBack) {
+  SetDate(2, 1, "36526.5");
+  CGXStyle style;
+  grid.ComposeStyleRowCol(2, 1, style);
+  CGXControl* p = grid.GetRegisteredControl(style);
+  ASSERT_TRUE(p->IsKindOf(&CGXDateTimeCtrl::classCGXDateTimeCtrl));
+  struct Shown {
+    const char* pszValue;
+    BOOL bShown;
+    const char* pszText;
+  } shown[] = {{"36526.5", TRUE, "01/01/2000"}, {"0", TRUE, "30/12/1899"}, {"", FALSE, ""},
+               {"not a date", FALSE, ""},       {"-700000", FALSE, ""}};
+  for (const Shown& c : shown) {
+    CString s;
+    EXPECT_EQ(p->GetControlText(s, 2, 1, c.pszValue, style), c.bShown) << c.pszValue;
+    EXPECT_EQ(std::string(s), c.pszText) << c.pszValue;
+  }
+  struct Back {
+    const char* pszText;
+    BOOL bOk;
+    const char* pszValue;
+  } back[] = {{"36526.5", TRUE, "36526.5"}, {"24/12/2003", TRUE, "37979"}, {"", TRUE, ""}, {" / ", FALSE, ""}};
+  for (const Back& c : back) {
+    CString s = c.pszText;
+    EXPECT_EQ(p->ConvertControlTextToValue(s, 2, 1, &style), c.bOk) << c.pszText;
+    if (c.bOk) {
+      EXPECT_EQ(std::string(s), c.pszValue) << c.pszText;
+    }
+  }
+}
+
+TEST_F(DateTimeCellTest, KeysEditTheFieldsAndLeavingStoresTheSerial) {
+  SetDate(2, 1, "36526.5");
+  CGXDateTimeCtrl* p = Current(2, 1);
+  ASSERT_TRUE(p != nullptr);
+  EXPECT_EQ(EditText(p), "01/01/2000");
+  Type("2");  // activates with the first field and types into it
+  EXPECT_TRUE(p->IsActive());
+  Key(kVkRight);  // commits the day
+  Key(kVkUp);
+  Key(kVkUp);
+  EXPECT_EQ(EditText(p), "02/03/2000");
+  CString s;
+  p->GetSelectedText(s);
+  EXPECT_EQ(std::string(s), "03");
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 1), "36587.5");  // 2 March 2000, 12:00
+  // Escape takes an edit back.
+  p = Current(2, 1);
+  Key(kVkEnd);
+  Key(kVkDown);
+  EXPECT_EQ(EditText(p), "02/03/1999");
+  Key(kVkEscape);
+  EXPECT_EQ(EditText(p), "02/03/2000");
+  Key(kVkLeft);
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 1), "36587.5");
+  EXPECT_EQ(grid.Count("store"), 1);
+}
+
+TEST_F(DateTimeCellTest, TheCalendarPicksADayKeepingTheTimeOfDay) {
+  SetDate(2, 1, "36526.5");
+  SetCell(3, 1, GX_IDS_CTRL_DATETIMENOCAL, "36526.5");
+  CGXDateTimeCtrl* p = Current(3, 1);
+  SysKey(kVkDown);
+  EXPECT_FALSE(p->IsCalendarOpen());  // the kind without a calendar
+  p = Current(2, 1);
+  SysKey(kVkDown);
+  ASSERT_TRUE(p->IsCalendarOpen());
+  EXPECT_EQ(p->GetCalendar()->GetHighlightedDate(), 36526);
+  Key(0x22);  // the first day of the next month
+  Key(kVkRight);
+  Key(kVkDown);
+  EXPECT_EQ(grid.Count("store"), 0);
+  Key(0x0D);  // the calendar's Enter chooses the day
+  EXPECT_FALSE(p->IsCalendarOpen());
+  EXPECT_EQ(EditText(p), "09/02/2000");
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 1), "36565.5");
+  p = Current(2, 1);
+  SysKey(kVkDown);
+  Key(kVkLeft);
+  Key(kVkEscape);  // closes without a choice
+  EXPECT_FALSE(p->IsCalendarOpen());
+  EXPECT_EQ(EditText(p), "09/02/2000");
+}
+
+TEST_F(DateTimeCellTest, TheButtonOpensTheCalendarOfTheKindWithOne) {
+  SetDate(2, 1, "36526.5");
+  SetCell(3, 1, GX_IDS_CTRL_DATETIMENOCAL, "36526.5");
+  for (ROWCOL r : {2u, 3u}) {
+    CGXDateTimeCtrl* p = Current(r, 1);
+    const CRect rect = grid.CalcRectFromRowCol(r, 1);
+    const CPoint button(rect.right - 23, rect.top + rect.Height() / 2);  // left of the spin arrows
+    Click(button);
+    EXPECT_EQ(p->IsCalendarOpen(), r == 2) << r;
+    Click(button);
+    EXPECT_FALSE(p->IsCalendarOpen()) << r;
+  }
+}
+
+DWORD g_nTicks = 0;
+DWORD FakeTicks() { return g_nTicks; }
+
+TEST_F(DateTimeCellTest, TheSpinArrowsStepTheCurrentFieldAndRepeatWhileHeld) {
+  GXSetTickCountProc(&FakeTicks);
+  g_nTicks = 10000;
+  SetCell(2, 1, GX_IDS_CTRL_DATETIMENOCAL, "36526.5", nullptr,
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy"}});
+  CGXDateTimeCtrl* p = Current(2, 1);
+  const CRect rect = grid.CalcRectFromRowCol(2, 1);
+  const CPoint up(rect.right - 8, rect.top + 4), down(rect.right - 8, rect.bottom - 4);
+  Click(up);
+  EXPECT_EQ(EditText(p), "02/01/2000");
+  grid.HandleLeftButtonDown(0, down);
+  g_nTicks += 500;
+  grid.HandleMouseMove(GX_MK_LBUTTON, down);
+  g_nTicks += 150;
+  grid.HandleMouseMove(GX_MK_LBUTTON, down);
+  grid.HandleLeftButtonUp(0, down);
+  // Pressed once and repeated twice: the day wraps within its month, from 1 to 31.
+  EXPECT_EQ(EditText(p), "30/01/2000");
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 1), "36555.5");
+  GXSetTickCountProc(nullptr);
+}
+
+TEST_F(DateTimeCellTest, AReadOnlyCellIgnoresKeys) {
+  CGXStyle ro;
+  ro.SetControl(GX_IDS_CTRL_DATETIMENOCAL).SetValue("36526").SetReadOnly(TRUE);
+  ro.SetCustomAttr(GX_IDS_UA_DATEFORMATTYPE, "3").SetCustomAttr(GX_IDS_UA_CUSTOMFORMAT, "d.M.yyyy");
+  ASSERT_TRUE(grid.SetStyleRange(CGXCellRange(3, 1, 3, 1), ro));
+  CGXDateTimeCtrl* p = Current(3, 1);
+  Type("5");
+  Key(kVkDown);
+  Key(kVkTab);
+  EXPECT_EQ(EditText(p), "1.1.2000");
+  EXPECT_EQ(Value(3, 1), "36526");
+  EXPECT_EQ(grid.Count("store"), 0);
+}
+
+}  // namespace
