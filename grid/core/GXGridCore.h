@@ -524,7 +524,6 @@ class CGXGridCore {
   void SetUpdateHintImp(CGXAbstractGridUpdateHintImp* pImp);
   CGXAbstractGridUpdateHintImp* GetUpdateHintImp() const { return m_pUpdateHintImp; }
   void SetRangeNameImp(CGXAbstractGridRangeNameImp* pImp);
-  void SetUserDragSelectRangeImp(CGXAbstractGridUserDragSelectRangeImp* pImp);
   void FreeEngineFeatureImps();
   // Repaints after rows or columns changed: through the optimised-update feature, else the whole
   // grid. Old sizes in pixels (null: not known). With bHint the other views are told.
@@ -558,17 +557,6 @@ class CGXGridCore {
                             UINT flags = GX_UPDATENOW, int nCmdMode = gxDo);
   virtual BOOL RangeNameOperation(LPCTSTR pszName, CGXCellRange* pRange);
   virtual BOOL DeleteRangeName(LPCTSTR pszName, UINT flags = GX_UPDATENOW, int nCmdMode = gxDo);
-  // Dragging the selection: forwarded; the Can* hooks are the engine's own.
-  virtual BOOL OnSelDragStart(ROWCOL nRow, ROWCOL nCol);
-  virtual BOOL OnSelDragMove(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol);
-  virtual BOOL OnSelDragDrop(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol);
-  virtual void OnSelDragCancel();
-  virtual BOOL CanSelectDragRows(ROWCOL nRow, ROWCOL nCol);
-  virtual BOOL CanSelectDragCols(ROWCOL nRow, ROWCOL nCol);
-  virtual BOOL CanSelectDragStart(ROWCOL nRow, ROWCOL nCol) { return (void)nRow, (void)nCol, TRUE; }
-  virtual BOOL CanSelectDragMove(ROWCOL nRow, ROWCOL nCol) { return (void)nRow, (void)nCol, TRUE; }
-  virtual BOOL CanSelectDragDrop(ROWCOL nRow, ROWCOL nCol) { return (void)nRow, (void)nCol, TRUE; }
-  virtual BOOL CanSelectDragCancel() { return TRUE; }
   // Reorders whole rows (columns) of a range by the sort feature; entry i of the order is the
   // offset of the line that goes to offset i. 0 without the feature.
   virtual BOOL MoveDataRows(const CGXCellRange& range, const CDWordArray& order, UINT flags = GX_UPDATENOW,
@@ -581,7 +569,6 @@ class CGXGridCore {
   CGXAbstractGridMarkEditHeaderImp* m_pMarkEditHeaderImp = nullptr;            // owned
   CGXAbstractGridUpdateHintImp* m_pUpdateHintImp = nullptr;                    // owned
   CGXAbstractGridRangeNameImp* m_pRangeNameImp = nullptr;                      // owned
-  CGXAbstractGridUserDragSelectRangeImp* m_pUserDragSelectRangeImp = nullptr;  // owned
 
  public:
   // --- feature library: sorting, find and replace, resize to fit ------------------------------------
@@ -728,6 +715,8 @@ class CGXGridCore {
   CGXAbstractGridDirectCopyMoveCellsImp* m_pDirectCopyMoveCellsImp = nullptr;  // owned
   CGXAbstractGridClearCellsImp* m_pClearCellsImp = nullptr;                    // owned
   CGXAbstractGridExcelLikeFillImp* m_pExcelLikeFillImp = nullptr;              // owned
+
+ public:
   // --- selecting, resizing, the selection frame, covered and merged cells (GXGridUserFeatureImps.h) ---
   // The engine owns what it is given and frees a replaced one; without a feature it keeps to its
   // own simpler handling.

@@ -38,16 +38,12 @@ void CGXGridCore::SetMarkEditHeaderImp(CGXAbstractGridMarkEditHeaderImp* pImp) {
 }
 void CGXGridCore::SetUpdateHintImp(CGXAbstractGridUpdateHintImp* pImp) { ReplaceOwned(m_pUpdateHintImp, pImp); }
 void CGXGridCore::SetRangeNameImp(CGXAbstractGridRangeNameImp* pImp) { ReplaceOwned(m_pRangeNameImp, pImp); }
-void CGXGridCore::SetUserDragSelectRangeImp(CGXAbstractGridUserDragSelectRangeImp* pImp) {
-  ReplaceOwned(m_pUserDragSelectRangeImp, pImp);
-}
 
 void CGXGridCore::FreeEngineFeatureImps() {
   SetOptimizedUpdateImp(nullptr);
   SetMarkEditHeaderImp(nullptr);
   SetUpdateHintImp(nullptr);
   SetRangeNameImp(nullptr);
-  SetUserDragSelectRangeImp(nullptr);
 }
 
 // --- repaint after rows or columns changed -------------------------------------------------------------
@@ -149,35 +145,6 @@ BOOL CGXGridCore::RangeNameOperation(LPCTSTR pszName, CGXCellRange* pRange) {
 BOOL CGXGridCore::DeleteRangeName(LPCTSTR pszName, UINT flags, int nCmdMode) {
   return m_pRangeNameImp != nullptr && m_pRangeNameImp->DeleteRangeName(this, pszName, flags, nCmdMode);
 }
-
-// --- dragging the selection ------------------------------------------------------------------------------
-
-BOOL CGXGridCore::OnSelDragStart(ROWCOL nRow, ROWCOL nCol) {
-  return m_pUserDragSelectRangeImp != nullptr && m_pUserDragSelectRangeImp->OnSelDragStart(this, nRow, nCol);
-}
-
-BOOL CGXGridCore::OnSelDragMove(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol) {
-  return m_pUserDragSelectRangeImp != nullptr &&
-         m_pUserDragSelectRangeImp->OnSelDragMove(this, nStartRow, nStartCol, nRow, nCol);
-}
-
-BOOL CGXGridCore::OnSelDragDrop(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol) {
-  return m_pUserDragSelectRangeImp != nullptr &&
-         m_pUserDragSelectRangeImp->OnSelDragDrop(this, nStartRow, nStartCol, nRow, nCol);
-}
-
-void CGXGridCore::OnSelDragCancel() {
-  if (m_pUserDragSelectRangeImp != nullptr)
-    m_pUserDragSelectRangeImp->OnSelDragCancel(this);
-}
-
-// With Ctrl or Shift a press on a selected header extends or adds to the selection instead.
-BOOL CGXGridCore::CanSelectDragRows(ROWCOL nRow, ROWCOL nCol) {
-  (void)nRow, (void)nCol;
-  return !WndIsKeyDown(GX_VK_CONTROL) && !WndIsKeyDown(GX_VK_SHIFT);
-}
-
-BOOL CGXGridCore::CanSelectDragCols(ROWCOL nRow, ROWCOL nCol) { return CanSelectDragRows(nRow, nCol); }
 
 // --- sorted data ---------------------------------------------------------------------------------------
 

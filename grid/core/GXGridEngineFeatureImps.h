@@ -73,14 +73,4 @@ class CGXAbstractGridRangeNameImp {
   virtual BOOL DeleteRangeName(CGXGridCore* pGrid, LPCTSTR pszName, UINT flags, int nCmdMode) = 0;
 };
 
-// Dragging the selected rows or columns by their headers to another place.
-class CGXAbstractGridUserDragSelectRangeImp {
- public:
-  virtual ~CGXAbstractGridUserDragSelectRangeImp() = default;
-  virtual BOOL OnSelDragStart(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol) = 0;
-  virtual BOOL OnSelDragMove(CGXGridCore* pGrid, ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol) = 0;
-  virtual BOOL OnSelDragDrop(CGXGridCore* pGrid, ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol) = 0;
-  virtual void OnSelDragCancel(CGXGridCore* pGrid) = 0;
-};
-
 #endif  // GRID_CORE_GXGRIDENGINEFEATUREIMPS_H

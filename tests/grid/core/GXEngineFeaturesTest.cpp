@@ -356,21 +356,4 @@ TEST_F(OptimizedUpdateTest, RangeNamesGoBackAndForthThroughUndo) {
   EXPECT_FALSE(grid.RangeNameOperation("Parts", &range));
 }
 
-TEST_F(OptimizedUpdateTest, SelectionDragsNeedNeitherCtrlNorShift) {
-  struct Case {
-    UINT nKeys;
-    BOOL bAllowed;
-  };
-  const Case kCases[] = {{0, TRUE}, {GX_MK_CONTROL, FALSE}, {GX_MK_SHIFT, FALSE}};
-  for (const Case& c : kCases) {
-    grid.m_nHeadlessKeys = c.nKeys;
-    EXPECT_EQ(grid.CanSelectDragRows(0, 0), c.bAllowed) << c.nKeys;
-    EXPECT_EQ(grid.CanSelectDragCols(0, 0), c.bAllowed) << c.nKeys;
-  }
-  grid.m_nHeadlessKeys = 0;
-  // Without the feature the drag does nothing.
-  EXPECT_FALSE(grid.OnSelDragStart(0, 2));
-  EXPECT_FALSE(grid.OnSelDragDrop(0, 2, 0, 5));
-}
-
 }  // namespace
