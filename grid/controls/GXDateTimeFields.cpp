@@ -18,14 +18,6 @@ int Wrap(int v, int nStep, BOOL bUp, int nMin, int nMax) {
 
 }  // namespace
 
-int GXDaysInMonth(int nYear, int nMonth) {
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (nMonth < 1 || nMonth > 12)
-    return 0;
-  const bool bLeap = (nYear % 4 == 0 && nYear % 100 != 0) || nYear % 400 == 0;
-  return kDays[nMonth - 1] + (nMonth == 2 && bLeap ? 1 : 0);
-}
-
 BOOL GXSplitDateTime(double dValue, GX_DATETIME_FIELDS& f) {
   if (!(dValue >= GX_DATETIME_MIN && dValue <= GX_DATETIME_MAX))
     return FALSE;

@@ -6,6 +6,7 @@
 #ifndef GRID_CONTROLS_GXDATETIMEFIELDS_H
 #define GRID_CONTROLS_GXDATETIMEFIELDS_H
 
+#include "GXCivilDate.h"
 #include "GXGridCore.h"
 
 struct GX_DATETIME_FIELDS {
@@ -21,7 +22,6 @@ const double GX_DATETIME_MIN = -657434.0, GX_DATETIME_MAX = 2958465.0;
 BOOL GXSplitDateTime(double dValue, GX_DATETIME_FIELDS& f);
 // FALSE for a field out of its range or a day past the month's end.
 BOOL GXMakeDateTime(const GX_DATETIME_FIELDS& f, double& dValue);
-int GXDaysInMonth(int nYear, int nMonth);
 
 // The fields a step changes, by the ids of their gadgets.
 enum : int {

@@ -21,3 +21,11 @@ void GXCivilFromDays(long z, int& y, int& m, int& d) {
   m = (int)(mp < 10 ? mp + 3 : mp - 9);
   y = (int)(yoe + era * 400 + (m <= 2));
 }
+
+int GXDaysInMonth(int nYear, int nMonth) {
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (nMonth < 1 || nMonth > 12)
+    return 0;
+  const bool bLeap = (nYear % 4 == 0 && nYear % 100 != 0) || nYear % 400 == 0;
+  return kDays[nMonth - 1] + (nMonth == 2 && bLeap ? 1 : 0);
+}

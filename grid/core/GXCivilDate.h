@@ -6,3 +6,5 @@
 long GXDaysFromCivil(long y, int m, int d);
 // The date of day z since 1 January 1970.
 void GXCivilFromDays(long z, int& y, int& m, int& d);
+// Days of month m (1-12) of year y in that calendar; 0 for a month out of range.
+int GXDaysInMonth(int nYear, int nMonth);

@@ -13,6 +13,10 @@ CGXGdiSurface::CGXGdiSurface(HDC hDC, CGXGridWnd* pGrid) : m_hDC(hDC), m_pGrid(p
   m_nOldBkMode = ::SetBkMode(m_hDC, TRANSPARENT);
 }
 
+CGXGdiSurface::CGXGdiSurface(HDC hDC, std::map<std::string, HFONT>* pFonts) : m_hDC(hDC), m_pFonts(pFonts) {
+  m_nOldBkMode = ::SetBkMode(m_hDC, TRANSPARENT);
+}
+
 CGXGdiSurface::~CGXGdiSurface() {
   RestoreFont();
   ::SetBkMode(m_hDC, m_nOldBkMode);
@@ -74,7 +78,20 @@ void CGXGdiSurface::DrawTextLine(int x, int y, LPCTSTR psz, int nLength, DWORD r
 }
 
 void CGXGdiSurface::SelectFont(const CGXFont& font, int nZoom) {
-  HFONT hFont = m_pGrid->LookupFont(font, nZoom);
+  HFONT hFont = nullptr;
+  if (m_pGrid != nullptr) {
+    hFont = m_pGrid->LookupFont(font, nZoom);
+  } else if (m_pFonts != nullptr) {
+    const GXLOGFONT lf = font.GetLogFontZoomed(nZoom);
+    HFONT& hMade = (*m_pFonts)[std::string(reinterpret_cast<const char*>(&lf), sizeof lf)];
+    if (hMade == nullptr) {
+      LOGFONTA l;
+      static_assert(sizeof l == sizeof lf, "the grid's LOGFONT is the platform's");
+      std::memcpy(&l, &lf, sizeof l);
+      hMade = ::CreateFontIndirectA(&l);
+    }
+    hFont = hMade;
+  }
   if (hFont == nullptr)
     return;
   HGDIOBJ hOld = ::SelectObject(m_hDC, hFont);

@@ -6,6 +6,9 @@
 #define GRID_CORE_GXGRIDWND_H
 
 #include "GXGridCore.h"
+
+#include <map>
+#include <string>
 #include "Wnd.h"
 
 #include <cstdint>
@@ -22,6 +25,9 @@ class CGXGridWnd;
 class CGXGdiSurface : public CGXGridSurface {
  public:
   CGXGdiSurface(HDC hDC, CGXGridWnd* pGrid);
+  // A surface of its own device (a printer's page): fonts come from the given map, made for that
+  // device and freed by its owner; fills and lines are drawn without the window's caches.
+  CGXGdiSurface(HDC hDC, std::map<std::string, HFONT>* pFonts);
   ~CGXGdiSurface() override;
   CGXGdiSurface(const CGXGdiSurface&) = delete;
   CGXGdiSurface& operator=(const CGXGdiSurface&) = delete;
@@ -42,7 +48,8 @@ class CGXGdiSurface : public CGXGridSurface {
 
  private:
   HDC m_hDC;
-  CGXGridWnd* m_pGrid;  // not owned
+  CGXGridWnd* m_pGrid = nullptr;                      // not owned
+  std::map<std::string, HFONT>* m_pFonts = nullptr;  // not owned; used when there is no window
   HGDIOBJ m_hOldFont = nullptr;
   int m_nOldBkMode;
   BOOL m_bMetricsValid = FALSE;

@@ -139,6 +139,10 @@ void CGXGdiSurface::FillInterior(const CRect& rect, const CGXInteriorFill& inter
     default:
       break;
   }
+  if (m_pGrid == nullptr) {
+    CGXGridSurface::FillInterior(rect, interior);
+    return;
+  }
   HBRUSH hBrush = m_pGrid->LookupBrush(interior);
   if (hBrush == nullptr) {
     FillRect(rect, interior.GetBackColor());
@@ -163,6 +167,10 @@ void CGXGdiSurface::DrawBorderLine(const CGXBorderLine& line, const CRect& strip
     return;
   }
   // A dashed or dotted one-pixel line runs along the side with the cached pen.
+  if (m_pGrid == nullptr) {
+    CGXGridSurface::DrawBorderLine(line, strip, nSide);
+    return;
+  }
   HPEN hPen = m_pGrid->LookupPen(line);
   if (hPen == nullptr) {
     FillRect(strip, line.GetColor());

@@ -30,15 +30,6 @@ int DayOfWeek(const GXDateParts& p) {
 
 }  // namespace
 
-int GXDaysInMonth(int nYear, int nMonth) {
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (nMonth < 1 || nMonth > 12)
-    return 0;
-  if (nMonth == 2 && ((nYear % 4 == 0 && nYear % 100 != 0) || nYear % 400 == 0))
-    return 29;
-  return kDays[nMonth - 1];
-}
-
 BOOL GXDateFromSerial(double dSerial, GXDateParts& parts) {
   parts = GXDateParts();
   if (!(dSerial >= GX_MIN_DATE && dSerial < GX_MAX_DATE))

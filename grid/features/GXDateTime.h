@@ -8,6 +8,7 @@
 #define GRID_FEATURES_GXDATETIME_H
 
 #include "Framework.h"
+#include "GXCivilDate.h"
 
 // Calendar fields: full year, month 1-12, day 1-31, hour 0-23, minute, second.
 struct GXDateParts {
@@ -27,7 +28,6 @@ const double GX_MAX_DATE = 2958466.0;
 BOOL GXDateFromSerial(double dSerial, GXDateParts& parts);
 // FALSE for fields outside their ranges (a day past its month's end included).
 BOOL GXSerialFromDate(const GXDateParts& parts, double& dSerial);
-int GXDaysInMonth(int nYear, int nMonth);
 
 // strftime's letters %a %A %b %B %c %d %H %I %j %m %M %p %S %x %X %y %Y %%, in the C locale's
 // forms (%x "01/02/26", %X "13:30:00", %c both); other letters are copied.
