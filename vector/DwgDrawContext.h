@@ -62,6 +62,9 @@ struct DwgDrawContext {
   // them has (segments that meet end to start continue one polyline).
   std::vector<POINT> line_points;
   std::vector<DWORD> line_counts;
+  // The slot whose pen the target holds (-1: none of them). A colour that keeps the pen keeps
+  // the run going: one call and one stroke for a whole layer of lines, not one per entity.
+  int selected_slot = -1;
   // Rows of an image being drawn: where the last span started, for the row height.
   double last_row_y = 0;
   double row_height = 0;
