@@ -368,7 +368,16 @@ void DwgLineToCallback(int32_t x, int32_t y, TkUserData) {
     // A segment that ends where the run already is adds no ink (small curves and text at
     // printer resolution round to many of them); a run that is still only a dot moves on.
     if (same(a, b)) return;
-    if (c.line_counts.back() == 2 && same(c.line_points[c.line_points.size() - 2], a)) {
+    const POINT& before = c.line_points[c.line_points.size() - 2];
+    if (c.line_counts.back() == 2 && same(before, a)) {
+      c.line_points.back() = b;
+      return;
+    }
+    // Going on straight ahead moves the run's end: the same path with a point less (rounded
+    // curves and text step along rows and columns of device pixels).
+    const int64_t dx0 = int64_t(a.x) - before.x, dy0 = int64_t(a.y) - before.y;
+    const int64_t dx1 = int64_t(b.x) - a.x, dy1 = int64_t(b.y) - a.y;
+    if (dx0 * dy1 == dy0 * dx1 && dx0 * dx1 + dy0 * dy1 > 0) {
       c.line_points.back() = b;
       return;
     }

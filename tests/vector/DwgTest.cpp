@@ -446,8 +446,8 @@ PassRecords RunCallbacks(const std::vector<CallbackEntity>& entities) {
 
 // The toolkit sets the colour before every entity: a pen that stays the same neither is selected
 // again nor ends the run, so a printer gets one call (one stroke) for a drawing of one colour;
-// segments that end where the run already stands (curves and text rounded to the device) add
-// no points.
+// segments that end where the run already stands, or go on straight ahead (curves and text
+// rounded to the device), add no points.
 TEST(DwgPassCallbacks, OneCallPerColourAndNoEmptySegments) {
   auto many = [](int n, int16_t colour, int16_t other) {
     std::vector<CallbackEntity> list;
@@ -469,6 +469,9 @@ TEST(DwgPassCallbacks, OneCallPerColourAndNoEmptySegments) {
       // a slot taken for a new colour first puts the stock pen in (its pen may be selected)
       {"colours past the fixed slots in turn", many(6, 20, 30), 6, 6, 18, 9},
       {"dots and repeated points", dots, 1, 2, 4, 2},
+      // straight on along a row, then a column, a turn and a turn back that must stay
+      {"steps", {{7, {{100, 10}, {101, 10}, {103, 10}, {103, 12}, {103, 13}, {102, 13}, {103, 13}}}},
+       1, 1, 5, 2},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
