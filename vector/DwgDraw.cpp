@@ -198,6 +198,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd*, BOOL direct) 
   tk_display_set_view(m_pDrawing, &view, rect);
 
   if (printer) {
+    c.join_at_start = true;
     c.black_pens = settings.pen_type != 0;
     if (!c.black_pens) c.black_white = false;
     CPenTable table;
@@ -364,6 +365,11 @@ void DwgLineToCallback(int32_t x, int32_t y, TkUserData) {
   if (!c.target || !DwgClipToDevice(&x0, &y0, &x1, &y1)) return;
   const POINT a = {LONG(x0), LONG(y0)}, b = {LONG(x1), LONG(y1)};
   auto same = [](const POINT& p, const POINT& q) { return p.x == q.x && p.y == q.y; };
+  if (c.join_at_start && !c.line_counts.empty() && !same(c.line_points.back(), a) && !same(a, b)) {
+    // Strokes of text and hatches often go back to where the last one began.
+    const size_t first = c.line_points.size() - c.line_counts.back();
+    if (same(c.line_points[first], a)) std::reverse(c.line_points.begin() + first, c.line_points.end());
+  }
   if (!c.line_counts.empty() && same(c.line_points.back(), a)) {
     // A segment that ends where the run already is adds no ink (small curves and text at
     // printer resolution round to many of them); a run that is still only a dot moves on.

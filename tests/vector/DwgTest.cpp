@@ -402,7 +402,7 @@ struct CallbackEntity {
   std::vector<POINT> chain;
 };
 
-PassRecords RunCallbacks(const std::vector<CallbackEntity>& entities) {
+PassRecords RunCallbacks(const std::vector<CallbackEntity>& entities, bool printer) {
   HDC meta = ::CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
   CDC dc;
   dc.Attach(meta);
@@ -424,6 +424,7 @@ PassRecords RunCallbacks(const std::vector<CallbackEntity>& entities) {
   c.brushes = brushes;
   c.slots = &slots;
   c.palette = palette;
+  c.join_at_start = printer;
   for (const CallbackEntity& e : entities) {
     DwgSetColorCallback(e.colour, 0);
     if (e.chain.empty()) continue;
@@ -459,23 +460,29 @@ TEST(DwgPassCallbacks, OneCallPerColourAndNoEmptySegments) {
       {7, {{50, 50}, {50, 50}, {50, 50}, {60, 50}, {60, 50}}},  // a dot that moves on, a rest
       {7, {{80, 80}, {80, 80}}},                                // a dot stays a dot
   };
+  const std::vector<CallbackEntity> back = {{7, {{10, 10}, {10, 20}}}, {7, {{10, 10}, {20, 10}}}};
   const struct {
     const char* what;
     std::vector<CallbackEntity> entities;
+    bool printer;
     int polylines, runs, points, selects;  // the last select puts the stock pen back
   } cases[] = {
-      {"a hundred entities of colour 7", many(100, 7, 7), 1, 100, 300, 2},
-      {"colours 1 and 2 in turn", many(10, 1, 2), 10, 10, 30, 11},
+      {"a hundred entities of colour 7", many(100, 7, 7), false, 1, 100, 300, 2},
+      {"colours 1 and 2 in turn", many(10, 1, 2), false, 10, 10, 30, 11},
       // a slot taken for a new colour first puts the stock pen in (its pen may be selected)
-      {"colours past the fixed slots in turn", many(6, 20, 30), 6, 6, 18, 9},
-      {"dots and repeated points", dots, 1, 2, 4, 2},
+      {"colours past the fixed slots in turn", many(6, 20, 30), false, 6, 6, 18, 9},
+      {"dots and repeated points", dots, false, 1, 2, 4, 2},
       // straight on along a row, then a column, a turn and a turn back that must stay
       {"steps", {{7, {{100, 10}, {101, 10}, {103, 10}, {103, 12}, {103, 13}, {102, 13}, {103, 13}}}},
-       1, 1, 5, 2},
+       false, 1, 1, 5, 2},
+      // a stroke from where the last began: a printer's run turns round and goes on
+      {"back to the start on a screen", back, false, 1, 2, 4, 2},
+      {"back to the start on a printer", back, true, 1, 1, 3, 2},
+      {"a hundred entities on a printer", many(100, 7, 7), true, 1, 100, 300, 2},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
-    const PassRecords r = RunCallbacks(k.entities);
+    const PassRecords r = RunCallbacks(k.entities, k.printer);
     EXPECT_EQ(r.line_tos, 0);
     EXPECT_EQ(r.polylines, k.polylines);
     EXPECT_EQ(r.runs, k.runs);
