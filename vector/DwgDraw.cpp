@@ -200,6 +200,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd*, BOOL direct) 
   tk_display_set_view(m_pDrawing, &view, rect);
 
   if (printer) {
+    c.join_at_start = true;
     c.black_pens = settings.pen_type != 0;
     if (!c.black_pens) c.black_white = false;
     CPenTable table;
@@ -385,7 +386,29 @@ void DwgLineToCallback(int32_t x, int32_t y, TkUserData) {
   c.pen[1] = y1;
   if (!c.target || !DwgClipToDevice(&x0, &y0, &x1, &y1)) return;
   const POINT a = {LONG(x0), LONG(y0)}, b = {LONG(x1), LONG(y1)};
-  if (!c.line_counts.empty() && c.line_points.back().x == a.x && c.line_points.back().y == a.y) {
+  auto same = [](const POINT& p, const POINT& q) { return p.x == q.x && p.y == q.y; };
+  if (c.join_at_start && !c.line_counts.empty() && !same(c.line_points.back(), a) && !same(a, b)) {
+    // Strokes of text and hatches often go back to where the last one began.
+    const size_t first = c.line_points.size() - c.line_counts.back();
+    if (same(c.line_points[first], a)) std::reverse(c.line_points.begin() + first, c.line_points.end());
+  }
+  if (!c.line_counts.empty() && same(c.line_points.back(), a)) {
+    // A segment that ends where the run already is adds no ink (small curves and text at
+    // printer resolution round to many of them); a run that is still only a dot moves on.
+    if (same(a, b)) return;
+    const POINT& before = c.line_points[c.line_points.size() - 2];
+    if (c.line_counts.back() == 2 && same(before, a)) {
+      c.line_points.back() = b;
+      return;
+    }
+    // Going on straight ahead moves the run's end: the same path with a point less (rounded
+    // curves and text step along rows and columns of device pixels).
+    const int64_t dx0 = int64_t(a.x) - before.x, dy0 = int64_t(a.y) - before.y;
+    const int64_t dx1 = int64_t(b.x) - a.x, dy1 = int64_t(b.y) - a.y;
+    if (dx0 * dy1 == dy0 * dx1 && dx0 * dx1 + dy0 * dy1 > 0) {
+      c.line_points.back() = b;
+      return;
+    }
     c.line_points.push_back(b);
     ++c.line_counts.back();
   } else {
@@ -432,10 +455,16 @@ void DwgFillPolygonCallback(const int16_t range[2], const int32_t* points, TkUse
 
 void DwgSetColorCallback(int16_t index, TkUserData) {
   DwgDrawContext& c = g_dwgContext;
-  DwgFlushLines();
-  if (!c.slots || !c.pens) return;
+  if (!c.slots || !c.pens) {
+    DwgFlushLines();
+    return;
+  }
   bool refill = false;
   const uint16_t slot = c.slots->Select(index, c.black_white, &refill);
+  // The toolkit sets the colour for every entity; most keep the pen the run is drawn with.
+  if (!refill && int(slot) == c.selected_slot && c.pens[slot]) return;
+  DwgFlushLines();
+  c.selected_slot = -1;
   if (refill) {
     // The pen going may be the one selected.
     if (c.target) ::SelectObject(c.target->m_hDC, ::GetStockObject(BLACK_PEN));
@@ -449,7 +478,10 @@ void DwgSetColorCallback(int16_t index, TkUserData) {
       c.pens[slot] = new CPen(PS_SOLID, 0, colour);
     c.brushes[slot] = new CBrush(colour);
   }
-  if (c.target && c.pens[slot]) c.target->SelectObject(c.pens[slot]);
+  if (c.target && c.pens[slot]) {
+    c.target->SelectObject(c.pens[slot]);
+    c.selected_slot = slot;
+  }
 }
 
 void DwgProgressCallback(int16_t percent, TkUserData) { ShowProgress(percent); }

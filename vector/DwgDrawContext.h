@@ -62,6 +62,12 @@ struct DwgDrawContext {
   // them has (segments that meet end to start continue one polyline).
   std::vector<POINT> line_points;
   std::vector<DWORD> line_counts;
+  // The slot whose pen the target holds (-1: none of them). A colour that keeps the pen keeps
+  // the run going: one call and one stroke for a whole layer of lines, not one per entity.
+  int selected_slot = -1;
+  // A printer strokes with round ends and joins, so a run may be turned round to go on from
+  // its start (a screen's cosmetic pen leaves out the last pixel, which would move).
+  bool join_at_start = false;
   // Rows of an image being drawn: where the last span started, for the row height.
   double last_row_y = 0;
   double row_height = 0;

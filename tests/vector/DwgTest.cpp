@@ -11,6 +11,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "TestData.h"
 #include "toolkit/core/display_state.h"
@@ -369,5 +370,137 @@ TEST(DwgDeviceClip, SegmentsAreCutToSixteenBitCoordinates) {
     EXPECT_EQ(y0, c.out[1]);
     EXPECT_EQ(x1, c.out[2]);
     EXPECT_EQ(y1, c.out[3]);
+  }
+}
+
+// What a pass gives the device: the records of an enhanced metafile it drew into, by kind.
+struct PassRecords {
+  int selects = 0;       // objects selected
+  int polylines = 0;     // polyline calls of any kind
+  int runs = 0;          // polylines they hold
+  int points = 0;
+  int line_tos = 0;
+};
+
+int CountRecord(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM out) {
+  PassRecords& p = *reinterpret_cast<PassRecords*>(out);
+  switch (r->iType) {
+    case EMR_SELECTOBJECT:
+      ++p.selects;
+      break;
+    case EMR_POLYPOLYLINE16: {
+      const auto* pp = reinterpret_cast<const EMRPOLYPOLYLINE16*>(r);
+      ++p.polylines;
+      p.runs += int(pp->nPolys);
+      p.points += int(pp->cpts);
+      break;
+    }
+    case EMR_POLYPOLYLINE: {
+      const auto* pp = reinterpret_cast<const EMRPOLYPOLYLINE*>(r);
+      ++p.polylines;
+      p.runs += int(pp->nPolys);
+      p.points += int(pp->cptl);
+      break;
+    }
+    case EMR_LINETO:
+      ++p.line_tos;
+      break;
+  }
+  return 1;
+}
+
+// Drives the pass's callbacks as the toolkit does for a list of entities, each a colour and a
+// chain of points, into a metafile; the records that came out.
+struct CallbackEntity {
+  int16_t colour;
+  std::vector<POINT> chain;
+};
+
+PassRecords RunCallbacks(const std::vector<CallbackEntity>& entities, bool printer) {
+  HDC meta = ::CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+  CDC dc;
+  dc.Attach(meta);
+  CPen* pens[DwgPenSlots::kSlots] = {};
+  CBrush* brushes[DwgPenSlots::kSlots] = {};
+  uint32_t palette[256];
+  for (int i = 0; i < 256; ++i) palette[i] = RGB(i, 255 - i, i / 2);
+  for (int i = 0; i < DwgPenSlots::kSlots; ++i) {
+    pens[i] = new CPen(PS_SOLID, 0, palette[i]);
+    brushes[i] = new CBrush(palette[i]);
+  }
+  DwgPenSlots slots;
+  slots.Reset();
+  DwgDrawContext& c = g_dwgContext;
+  c = DwgDrawContext();
+  c.target = &dc;
+  c.device_height = 1000;
+  c.pens = pens;
+  c.brushes = brushes;
+  c.slots = &slots;
+  c.palette = palette;
+  c.join_at_start = printer;
+  for (const CallbackEntity& e : entities) {
+    DwgSetColorCallback(e.colour, 0);
+    if (e.chain.empty()) continue;
+    DwgMoveToCallback(e.chain[0].x, 1000 - e.chain[0].y, 0);
+    for (size_t i = 1; i < e.chain.size(); ++i) DwgLineToCallback(e.chain[i].x, 1000 - e.chain[i].y, 0);
+  }
+  DwgFlushLines();
+  ::SelectObject(meta, ::GetStockObject(BLACK_PEN));
+  c = DwgDrawContext();
+  HENHMETAFILE done = ::CloseEnhMetaFile(dc.Detach());
+  PassRecords records;
+  ::EnumEnhMetaFile(nullptr, done, &CountRecord, &records, nullptr);
+  ::DeleteEnhMetaFile(done);
+  for (int i = 0; i < DwgPenSlots::kSlots; ++i) {
+    delete pens[i];
+    delete brushes[i];
+  }
+  return records;
+}
+
+// The toolkit sets the colour before every entity: a pen that stays the same neither is selected
+// again nor ends the run, so a printer gets one call (one stroke) for a drawing of one colour;
+// segments that end where the run already stands, or go on straight ahead (curves and text
+// rounded to the device), add no points.
+TEST(DwgPassCallbacks, OneCallPerColourAndNoEmptySegments) {
+  auto many = [](int n, int16_t colour, int16_t other) {
+    std::vector<CallbackEntity> list;
+    for (int i = 0; i < n; ++i)
+      list.push_back({int16_t(i % 2 ? other : colour), {{10 * i, 5}, {10 * i + 4, 9}, {10 * i + 8, 5}}});
+    return list;
+  };
+  const std::vector<CallbackEntity> dots = {
+      {7, {{50, 50}, {50, 50}, {50, 50}, {60, 50}, {60, 50}}},  // a dot that moves on, a rest
+      {7, {{80, 80}, {80, 80}}},                                // a dot stays a dot
+  };
+  const std::vector<CallbackEntity> back = {{7, {{10, 10}, {10, 20}}}, {7, {{10, 10}, {20, 10}}}};
+  const struct {
+    const char* what;
+    std::vector<CallbackEntity> entities;
+    bool printer;
+    int polylines, runs, points, selects;  // the last select puts the stock pen back
+  } cases[] = {
+      {"a hundred entities of colour 7", many(100, 7, 7), false, 1, 100, 300, 2},
+      {"colours 1 and 2 in turn", many(10, 1, 2), false, 10, 10, 30, 11},
+      // a slot taken for a new colour first puts the stock pen in (its pen may be selected)
+      {"colours past the fixed slots in turn", many(6, 20, 30), false, 6, 6, 18, 9},
+      {"dots and repeated points", dots, false, 1, 2, 4, 2},
+      // straight on along a row, then a column, a turn and a turn back that must stay
+      {"steps", {{7, {{100, 10}, {101, 10}, {103, 10}, {103, 12}, {103, 13}, {102, 13}, {103, 13}}}},
+       false, 1, 1, 5, 2},
+      // a stroke from where the last began: a printer's run turns round and goes on
+      {"back to the start on a screen", back, false, 1, 2, 4, 2},
+      {"back to the start on a printer", back, true, 1, 1, 3, 2},
+      {"a hundred entities on a printer", many(100, 7, 7), true, 1, 100, 300, 2},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const PassRecords r = RunCallbacks(k.entities, k.printer);
+    EXPECT_EQ(r.line_tos, 0);
+    EXPECT_EQ(r.polylines, k.polylines);
+    EXPECT_EQ(r.runs, k.runs);
+    EXPECT_EQ(r.points, k.points);
+    EXPECT_EQ(r.selects, k.selects);
   }
 }
