@@ -125,6 +125,15 @@ void CGXGridCore::WndInvalidateRect(const CRect* pRect, BOOL bErase) {
   ++m_nInvalidations;
 }
 
+void CGXGridCore::ScrollWindowContents(int dx, int dy, const CRect& rect) {
+  // The fill outline is drawn by inverting: moved with the window's contents it would no longer
+  // be where the next move erases it, so it comes off first.
+  if ((dx != 0 || dy != 0) && (m_nMouseTrackFlags & 0x200) && m_pParam != nullptr && m_pParam->m_bSpreadsheetFill &&
+      m_pExcelLikeFillImp != nullptr)
+    m_pExcelLikeFillImp->EraseFillOutline(this);
+  WndScrollWindow(dx, dy, rect);
+}
+
 void CGXGridCore::WndScrollWindow(int dx, int dy, const CRect& rect) {
   (void)dx;
   (void)dy;
@@ -837,6 +846,44 @@ CRect CGXGridCore::GetRectRightOfCol(ROWCOL nCol) const {
   return rect;
 }
 
+int CGXGridCore::HitTestSelectionFrame(ROWCOL nRow, ROWCOL nCol, CPoint point, const CRect& cell) const {
+  const CGXGridParam* p = m_pParam;
+  if (p == nullptr || (!p->m_bExcelLikeFrame && !p->m_bSpreadsheetFill))
+    return GX_NOHIT;
+  const int kZone = 5;
+  const ROWCOL nRows = GetRowCount(), nCols = GetColCount();
+  const ROWCOL hr = GetHeaderRows(), hc = GetHeaderCols();
+  // The range the cell's frame belongs to: the selection's range that holds it, else (nothing
+  // selected) the current cell's own area.
+  CGXCellRange range;
+  const CGXRangeList& sel = p->m_selection;
+  const POSITION at = sel.FindRange(nRow, nCol);
+  if (at != nullptr) {
+    range = *sel.GetRangeAt(at);
+  } else {
+    if (!sel.IsEmpty() || !IsCurrentCell(nRow, nCol))
+      return GX_NOHIT;
+    if (!GetSpannedCellsRange(nRow, nCol, range))
+      range = CGXCellRange(nRow, nCol, nRow, nCol);
+  }
+  if (range.IsTable()) {
+    // The whole table: only the corner header cell shows the frame, by its left and top edges.
+    const BOOL bEdge = nRow == 0 && nCol == 0 && (point.x - cell.left < kZone || point.y - cell.top < kZone);
+    return bEdge ? GX_SELEDGEHIT : GX_NOHIT;
+  }
+  const ROWCOL nTop = range.IsCols() ? hr + 1 : range.top;
+  const ROWCOL nBottom = range.IsCols() ? nRows : range.bottom;
+  const ROWCOL nLeft = range.IsRows() ? hc + 1 : range.left;
+  const ROWCOL nRight = range.IsRows() ? nCols : range.right;
+  const BOOL bLeft = nCol == nLeft && point.x - cell.left < kZone;
+  const BOOL bRight = nCol == nRight && cell.right - point.x <= kZone;
+  const BOOL bTop = nRow == nTop && point.y - cell.top < kZone;
+  const BOOL bBottom = nRow == nBottom && cell.bottom - point.y <= kZone;
+  if (p->m_bSpreadsheetFill && bRight && bBottom)
+    return GX_FILLHANDLEHIT;
+  return (bLeft || bRight || bTop || bBottom) ? GX_SELEDGEHIT : GX_NOHIT;
+}
+
 int CGXGridCore::HitTest(CPoint point, ROWCOL* pRow, ROWCOL* pCol, CRect* pRect) const {
   const CRect grid = GetGridRect();
   const BOOL bInside = grid.PtInRect(point);
@@ -903,8 +950,11 @@ int CGXGridCore::HitTest(CPoint point, ROWCOL* pRow, ROWCOL* pCol, CRect* pRect)
       }
     }
   }
-  if (nHit == GX_NOHIT && ri >= 0 && ci >= 0)
-    nHit = (nCol > hc && nRow > hr) ? GX_CELLHIT : GX_HEADERHIT;
+  if (nHit == GX_NOHIT && ri >= 0 && ci >= 0) {
+    nHit = HitTestSelectionFrame(nRow, nCol, point, rect);
+    if (nHit == GX_NOHIT)
+      nHit = (nCol > hc && nRow > hr) ? GX_CELLHIT : GX_HEADERHIT;
+  }
   if (pRow != nullptr)
     *pRow = nRow;
   if (pCol != nullptr)
@@ -1330,7 +1380,7 @@ BOOL CGXGridCore::ScrollToOrigin(GXAxis a, ROWCOL nLine) {
   nOrigin = nLine;
   if (nDistance < (bRows ? area.Height() : area.Width())) {
     const int nShift = nLine > nOld ? -(int)nDistance : (int)nDistance;
-    WndScrollWindow(bRows ? 0 : nShift, bRows ? nShift : 0, area);
+    ScrollWindowContents(bRows ? 0 : nShift, bRows ? nShift : 0, area);
   } else {
     WndInvalidateRect(&area, TRUE);
   }

@@ -790,6 +790,11 @@ class CGXGridCore {
   virtual void WndInvalidateRect(const CRect* pRect, BOOL bErase);
   virtual void WndUpdateWindow() {}
   virtual void WndScrollWindow(int dx, int dy, const CRect& rect);
+  // Scrolls the grid's window contents, taking a drag fill's outline off first.
+  void ScrollWindowContents(int dx, int dy, const CRect& rect);
+  // 5 when the point lies on the selection frame of the cell's range (within 5 pixels of its edge),
+  // 6 on the frame's fill handle (its bottom-right corner, with the drag fill on), else 0.
+  int HitTestSelectionFrame(ROWCOL nRow, ROWCOL nCol, CPoint point, const CRect& cell) const;
   virtual void WndSetScrollRange(int nBar, int nMin, int nMax, UINT nPage, BOOL bRedraw);
   virtual void WndSetScrollPos(int nBar, int nPos, BOOL bRedraw);
   virtual int WndGetScrollPos(int nBar) const { return m_headlessScroll[nBar == GX_SBVERT].nPos; }
@@ -958,7 +963,7 @@ class CGXGridCore {
   CGXControl* m_pDefaultControl = nullptr;  // one of m_controls
 
   // Mouse.
-  enum { mouseNone, mouseSelecting, mouseResizeCol, mouseResizeRow, mouseControl, mouseOtherButton };
+  enum { mouseNone, mouseSelecting, mouseResizeCol, mouseResizeRow, mouseControl, mouseOtherButton, mouseFilling };
   int m_nMouseState = mouseNone;
   // The gesture of a middle or right button: its flags and state at the press, its start cell and the
   // cell of its last move.

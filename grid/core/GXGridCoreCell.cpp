@@ -716,6 +716,10 @@ BOOL CGXGridCore::HandleCancelMode() {
     m_pUserResizeCellsImp->CancelResize(this);
   if (m_userTrack.bDragMoveActive && m_pUserDragSelectRangeImp != nullptr)
     m_pUserDragSelectRangeImp->CancelDrag(this);
+  // A cancelled drag fill fills nothing: its outline goes with it.
+  if ((m_nMouseTrackFlags & 0x200) && m_pExcelLikeFillImp != nullptr)
+    m_pExcelLikeFillImp->EraseFillOutline(this);
+  m_nMouseTrackFlags &= ~0x200u;
   if (m_nMouseState != mouseNone) {
     m_nMouseState = mouseNone;
     WndSetCapture(FALSE);
@@ -798,9 +802,19 @@ BOOL CGXGridCore::HandleLeftButtonDown(UINT nFlags, CPoint point) {
   }
   ROWCOL nRow = 0, nCol = 0;
   CRect rect;
-  const int nHit = HitTest(point, &nRow, &nCol, &rect);
+  int nHit = HitTest(point, &nRow, &nCol, &rect);
   m_bHasFocus = TRUE;
   m_bCancelled = FALSE;
+  if (nHit == GX_FILLHANDLEHIT && m_pExcelLikeFillImp != nullptr && m_pParam->m_bSpreadsheetFill &&
+      m_pExcelLikeFillImp->BeginFill(this, point, nFlags, nHit, nRow, nCol)) {
+    m_nMouseState = mouseFilling;
+    WndSetCapture(TRUE);
+    return TRUE;
+  }
+  // No feature here drags cells by the selection's edge: the edge, and a fill handle that did not
+  // start a fill, are pressed as the cell they lie in.
+  if (nHit == GX_SELEDGEHIT || nHit == GX_FILLHANDLEHIT)
+    nHit = (nRow > GetHeaderRows() && nCol > GetHeaderCols()) ? GX_CELLHIT : GX_HEADERHIT;
   if (m_pUserResizeCellsImp != nullptr &&
       (nHit == GX_VERTLINE || nHit == GX_HORZLINE || nHit == GX_HIDDENCOLHIT || nHit == GX_HIDDENROWHIT)) {
     if (!m_pUserResizeCellsImp->ButtonDown(this, nHit, nRow, nCol))
@@ -906,7 +920,7 @@ BOOL CGXGridCore::HandleMouseMove(UINT nFlags, CPoint point) {
     return m_pUserResizeCellsImp->TrackMove(this, point);
   if (m_userTrack.bDragMoveActive && m_pUserDragSelectRangeImp != nullptr)
     return m_pUserDragSelectRangeImp->MouseMove(this, point);
-  if (m_nMouseState != mouseSelecting || m_pParam == nullptr)
+  if ((m_nMouseState != mouseSelecting && m_nMouseState != mouseFilling) || m_pParam == nullptr)
     return m_nMouseState != mouseNone;
   const CRect grid = GetGridRect();
   m_ptLastMouse = point;
@@ -931,6 +945,11 @@ BOOL CGXGridCore::HandleMouseMove(UINT nFlags, CPoint point) {
   const int ci = CalcClientColFromX(point.x, &nLeft);
   const ROWCOL nRow = ri >= 0 ? GetRow((ROWCOL)ri) : GetRowCount();
   ROWCOL nCol = ci >= 0 ? GetCol((ROWCOL)ci) : GetColCount();
+  if (m_nMouseState == mouseFilling) {
+    if (m_pExcelLikeFillImp != nullptr)
+      m_pExcelLikeFillImp->TrackFill(this, point, nRow, nCol);
+    return TRUE;
+  }
   if (m_pUserSelectRangeImp != nullptr) {
     ROWCOL nMoveRow = nRow;
     m_pUserSelectRangeImp->MouseMove(this, nMoveRow, nCol);
@@ -963,6 +982,11 @@ BOOL CGXGridCore::HandleLeftButtonUp(UINT nFlags, CPoint point) {
     return m_pUserResizeCellsImp->ButtonUp(this, point);
   if (m_userTrack.bDragMoveActive && m_pUserDragSelectRangeImp != nullptr)
     return m_pUserDragSelectRangeImp->ButtonUp(this, point);
+  if (nState == mouseFilling) {
+    if (m_pExcelLikeFillImp != nullptr)
+      m_pExcelLikeFillImp->EndFill(this);
+    return TRUE;
+  }
   if (nState == mouseSelecting && m_pUserSelectRangeImp != nullptr) {
     m_pUserSelectRangeImp->ButtonUp(this);
     m_userTrack.nMouseTrackFlags = 0;
@@ -993,7 +1017,9 @@ BOOL CGXGridCore::HandleLeftButtonDblClk(UINT nFlags, CPoint point) {
   if (m_pUserResizeCellsImp != nullptr &&
       (nHit == GX_VERTLINE || nHit == GX_HORZLINE || nHit == GX_HIDDENCOLHIT || nHit == GX_HIDDENROWHIT))
     return m_pUserResizeCellsImp->DoubleClick(this, nHit, nRow, nCol);
-  if (nHit != GX_CELLHIT || !IsCurrentCell(nRow, nCol) || m_pCurrentControl == nullptr)
+  const BOOL bInCell = nHit == GX_CELLHIT || ((nHit == GX_SELEDGEHIT || nHit == GX_FILLHANDLEHIT) &&
+                                               nRow > GetHeaderRows() && nCol > GetHeaderCols());
+  if (!bInCell || !IsCurrentCell(nRow, nCol) || m_pCurrentControl == nullptr)
     return FALSE;
   if (m_pCurrentControl->LButtonDblClk(nFlags, point)) {
     RedrawRowCol(CGXCellRange(nRow, nCol, nRow, nCol));

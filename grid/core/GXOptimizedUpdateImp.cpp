@@ -85,7 +85,7 @@ void CGXGridOptimizedUpdateImp::Inserted(CGXGridCore* pGrid, GXAxis a, ROWCOL nA
     if (!(flags & 1) && nEdge + nSize < nEnd && bFollow) {
       if (flags & 6) {
         const CRect below = AxisBand(grid, a, nEdge, nEnd);
-        pGrid->WndScrollWindow(a == gxColAxis ? (int)nSize : 0, a == gxRowAxis ? (int)nSize : 0, below);
+        pGrid->ScrollWindowContents(a == gxColAxis ? (int)nSize : 0, a == gxRowAxis ? (int)nSize : 0, below);
         const CRect inserted = AxisBand(grid, a, nEdge, nEdge + (int)nSize);
         pGrid->WndInvalidateRect(&inserted, TRUE);
       }
@@ -143,7 +143,7 @@ void CGXGridOptimizedUpdateImp::Removed(CGXGridCore* pGrid, GXAxis a, ROWCOL nFr
     }
     if (bFits && !(flags & 1) && (flags & 6)) {
       const CRect below = AxisBand(grid, a, nEdge, nEnd);
-      pGrid->WndScrollWindow(a == gxColAxis ? -(int)nSum : 0, a == gxRowAxis ? -(int)nSum : 0, below);
+      pGrid->ScrollWindowContents(a == gxColAxis ? -(int)nSum : 0, a == gxRowAxis ? -(int)nSum : 0, below);
       const CRect freed = AxisBand(grid, a, nEnd - (int)nSum, nEnd);
       pGrid->WndInvalidateRect(&freed, TRUE);
     } else if (nEdge < nEnd) {
@@ -197,7 +197,7 @@ void CGXGridOptimizedUpdateImp::Changed(CGXGridCore* pGrid, GXAxis a, ROWCOL nFr
     const BOOL bTogether = nTo <= nFrozen || nFrom >= nOrigin;
     const ROWCOL nFirst = nFrom <= nFrozen ? nFrom : std::max(nFrom, nOrigin);
     const int nEdge = (a == gxRowAxis ? grid.top : grid.left) +
-                      (nFirst <= nFrozen ? (int)pGrid->SumLineSizes(a, 0, nFirst - 1)
+                      (nFirst <= nFrozen ? (nFirst == 0 ? 0 : (int)pGrid->SumLineSizes(a, 0, nFirst - 1))
                                          : (int)pGrid->SumLineSizes(a, 0, nFrozen) +
                                                (nFirst > nOrigin ? (int)pGrid->SumLineSizes(a, nOrigin, nFirst - 1)
                                                                  : 0));
@@ -212,7 +212,7 @@ void CGXGridOptimizedUpdateImp::Changed(CGXGridCore* pGrid, GXAxis a, ROWCOL nFr
         const int nDelta = (int)std::min<LONG>(nNewSum, nVisible) - (int)nOldSum;
         if (nDelta != 0) {
           const CRect below = AxisBand(grid, a, nEdge + (int)nOldSum, nEnd);
-          pGrid->WndScrollWindow(a == gxColAxis ? nDelta : 0, a == gxRowAxis ? nDelta : 0, below);
+          pGrid->ScrollWindowContents(a == gxColAxis ? nDelta : 0, a == gxRowAxis ? nDelta : 0, below);
           if (nDelta < 0 && (flags & 6)) {
             const CRect freed = AxisBand(grid, a, nEnd + nDelta, nEnd);
             pGrid->WndInvalidateRect(&freed, TRUE);

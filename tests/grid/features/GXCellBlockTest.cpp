@@ -344,4 +344,51 @@ TEST_F(FillTest, DragFromTheHandle) {
   EXPECT_FALSE(grid.IsCellInSelection(5, 1));
 }
 
+// The mouse reaches the fill through the frame's handle: the bottom-right corner of the selection
+// hits as the handle, its other edges as the frame; a drag from the handle fills, a cancelled one
+// fills nothing and leaves no outline behind.
+TEST_F(FillTest, TheMouseDragsTheFillHandle) {
+  RecordingPainter painter;
+  GXSetFillOutlinePainter(&painter);
+  struct Uninstall {
+    ~Uninstall() { GXSetFillOutlinePainter(nullptr); }
+  } uninstall;
+  Fill(grid, "a;b;;;");
+  grid.SelectRange(CGXCellRange(1, 1, 2, 1));
+  const CRect first = grid.CalcRectFromRowCol(1, 1);
+  const CRect last = grid.CalcRectFromRowCol(2, 1);
+  const CPoint handle(last.right - 2, last.bottom - 2);
+  const struct {
+    CPoint point;
+    int nHit;
+  } kHits[] = {{handle, GX_FILLHANDLEHIT},
+               {CPoint(first.left + 2, first.CenterPoint().y), GX_SELEDGEHIT},
+               {CPoint(first.CenterPoint().x, first.top + 2), GX_SELEDGEHIT},
+               {first.CenterPoint(), GX_CELLHIT},
+               {grid.CalcRectFromRowCol(4, 1).CenterPoint(), GX_CELLHIT}};
+  for (const auto& h : kHits)
+    EXPECT_EQ(h.nHit, grid.HitTest(h.point)) << h.point.x << "," << h.point.y;
+
+  const CRect cell4 = grid.CalcRectFromRowCol(4, 1);
+  const CPoint row4(cell4.left + 5, cell4.bottom - 2);
+  ASSERT_TRUE(grid.HandleLeftButtonDown(GX_MK_LBUTTON, handle));
+  grid.HandleMouseMove(GX_MK_LBUTTON, row4);
+  grid.HandleCancelMode();
+  EXPECT_EQ("a;b;;;", Picture(grid));
+  EXPECT_EQ(0u, painter.rects.size() % 4);  // every outline drawn was drawn again, so erased
+
+  grid.SelectRange(CGXCellRange(1, 1, 2, 1));
+  ASSERT_TRUE(grid.HandleLeftButtonDown(GX_MK_LBUTTON, handle));
+  grid.HandleMouseMove(GX_MK_LBUTTON, row4);
+  grid.HandleLeftButtonUp(0, row4);
+  EXPECT_EQ("a;b;a;b;", Picture(grid));
+  EXPECT_TRUE(grid.IsCellInSelection(4, 1));
+
+  // Without the fill the corner is only the frame's edge, and a press there is a press on the cell.
+  grid.GetParam()->m_bSpreadsheetFill = 0;
+  grid.GetParam()->m_bExcelLikeFrame = 1;
+  grid.SelectRange(CGXCellRange(1, 1, 2, 1));
+  EXPECT_EQ(GX_SELEDGEHIT, grid.HitTest(handle));
+}
+
 }  // namespace
