@@ -796,7 +796,15 @@ int16_t tk_create_default_objects(TkDrawing* drawing, const TkHandle* handles) {
 }
 
 int16_t tk_add_default_objects_on_load(TkDrawing* drawing) {
-  if (drawing->version >= TK_VERSION_AC1012) return 1;
+  // A later release keeps its own dictionaries, unless its file had none at all (a DXF file may
+  // leave out its OBJECTS section): without the named-object dictionary a DWG saved from it
+  // could not be opened again.
+  if (drawing->version >= TK_VERSION_AC1012) {
+    TkHandle any;
+    if (!tk_handle_is_null(&drawing->named_objects) ||
+        tk_object_first_of_type(drawing, TK_OBJ_DICTIONARY, &any))
+      return 1;
+  }
   return tk_create_default_objects(drawing, nullptr);
 }
 

@@ -359,9 +359,12 @@ TEST_F(LoadTest, OlderDrawingsNumberTheirRecordsFromTheSeed) {
   EXPECT_EQ(data.mlinestyle.element_count, 2);
   tk_close_drawing(d);
 
+  // A newer drawing keeps the dictionaries its file has; one whose file had none at all gets the
+  // same four, or a DWG saved from it would not open again.
   d = open(padded("AC1015"));
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(tk_object_count(d), 0) << "a newer drawing keeps what its file has";
+  EXPECT_EQ(tk_object_count(d), 4);
+  EXPECT_TRUE(tk_dict_lookup(d, &d->named_objects, "ACAD_GROUP", &groups));
   tk_close_drawing(d);
 }
 

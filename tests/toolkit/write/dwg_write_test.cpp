@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 #include "toolkit/core/entity_list.h"
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/load.h"
+#include "toolkit/core/object.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/read/dwg13_file.h"
 #include "toolkit/read/readers.h"
@@ -162,6 +164,31 @@ TEST_F(DwgWriteTest, EveryTestDrawingRoundTripsInEachRelease) {
 }
 
 // File header, locators and CRCs of a new drawing in each release.
+// A DXF file of a later release may leave out its OBJECTS section; the drawing then gets the
+// dictionaries every such drawing has, and a DWG saved from it opens again with its entities.
+TEST_F(DwgWriteTest, ADxfWithoutObjectsSavesAsADwgThatOpensAgain) {
+  const std::string in = dir + "/no_objects.dxf";
+  std::ofstream(in, std::ios::binary)
+      << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n"
+         "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n11\n5.0\n21\n3.0\n31\n0.0\n"
+         "0\nENDSEC\n0\nEOF\n";
+  TkDrawing* src = tk_open_drawing(in.c_str(), 1, 0);
+  ASSERT_NE(src, nullptr) << tk_error_text(tk_get_last_error());
+  TkHandle group;
+  EXPECT_EQ(tk_dict_lookup(src, &src->named_objects, "ACAD_GROUP", &group), 1);
+  for (TkVersion version : {TK_VERSION_AC1012, TK_VERSION_AC1014, TK_VERSION_AC1015}) {
+    SCOPED_TRACE(version);
+    const std::string out = dir + "/no_objects_" + std::to_string(version) + ".dwg";
+    ASSERT_EQ(tk_save_drawing(src, out.c_str(), TK_FILE_DWG, version, 0, 16, 0, 1), 1)
+        << tk_error_text(tk_get_last_error());
+    TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
+    ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+    EXPECT_EQ(list_count(&back->model_entities), 1);
+    tk_close_drawing(back);
+  }
+  tk_close_drawing(src);
+}
+
 TEST_F(DwgWriteTest, FileFrameOfEachRelease) {
   struct Case {
     TkVersion version;
