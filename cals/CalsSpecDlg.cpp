@@ -1,6 +1,7 @@
 // The field specification dialog.
 #include "CalsSpecDlg.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "CalsLayout.h"
@@ -40,8 +41,17 @@ void CCalsSpecDlg::FillGrid() {
     const CString* texts[kCalsSpecCols] = {&row.strActive, &row.strName,   &row.strKind,
                                            &row.strStart,  &row.strLength, &row.strEditable,
                                            &row.strDefault};
-    for (ROWCOL nCol = 1; nCol <= kCalsSpecCols; ++nCol)
-      m_grid.SetValueRange(CGXCellRange(nRow, nCol, nRow, nCol), *texts[nCol - 1]);
+    for (ROWCOL nCol = 1; nCol <= kCalsSpecCols; ++nCol) {
+      const CGXCellRange cell(nRow, nCol, nRow, nCol);
+      if (nCol == kCalsSpecColName || nCol == kCalsSpecColDefault) {
+        m_grid.SetValueRange(cell, *texts[nCol - 1]);
+      } else {
+        // The flags, kind, start and length go in as numbers, as the cells' controls keep them.
+        CGXStyle number;
+        number.SetValueUnsigned((WORD)std::strtoul(*texts[nCol - 1], nullptr, 10));
+        m_grid.SetStyleRange(cell, number);
+      }
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include "Archive.h"
 #include "File.h"
 #include "GXControl.h"
+#include "GXComboBox.h"
 #include "GXControlFactory.h"
 #include "GXEditVariants.h"
 #include "GXGridParam.h"
@@ -119,6 +120,8 @@ std::unique_ptr<CGXGridParam> SpecLayout() {
   kind.SetControl(GX_IDS_CTRL_ZEROBASED_EX)
       .SetChoiceText("SRCDOC\nDSTDOC\nNOTES\nDOCCLS")
       .SetValue("0");
+  // Kept with the layout as it always was; nothing here reads it.
+  kind.SetCustomAttr(GX_IDS_UA_TABLIST_UNIQUEID, "SRCDOC\nDSTDOC\nNOTES");
   SetColumn(param.get(), kCalsSpecColKind, kind);
 
   char max[16];

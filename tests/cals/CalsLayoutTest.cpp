@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CalsLayout.h"
+#include "GXComboBox.h"
 #include "GXControl.h"
 #include "GXControlFactory.h"
 #include "GXEditVariants.h"
@@ -80,6 +81,9 @@ TEST_F(CalsLayouts, SpecificationGridColumns) {
   EXPECT_STREQ(Value(*param, 20, 2), "Field20");
   EXPECT_STREQ(param->GetData()->GetStoredStyle(0, 3, -1)->GetChoiceList(),
                "SRCDOC\nDSTDOC\nNOTES\nDOCCLS");
+  EXPECT_STREQ(
+      param->GetData()->GetStoredStyle(0, 3, -1)->GetCustomAttr(GX_IDS_UA_TABLIST_UNIQUEID).GetValueText(),
+      "SRCDOC\nDSTDOC\nNOTES");
   // Start and length share one bound, the longest field a stored specification may have.
   for (ROWCOL nCol : {4u, 5u}) {
     const CGXStyle* pSpin = param->GetData()->GetStoredStyle(0, nCol, -1);
