@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "GXCurrencyEdit.h"
+#include "GXPopupWin.h"
 #include "Wnd.h"
 
 #include <algorithm>
@@ -72,27 +73,7 @@ CGXCalculatorPopup::CGXCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculatorCor
   Layout(hDC);
   ::ReleaseDC(hGrid, hDC);
 
-  // Below the cell when it fits in the work area, else right-aligned to it and/or above it.
-  RECT r = {0, 0, m_client.cx, m_client.cy};
-  ::AdjustWindowRectEx(&r, WS_POPUP | WS_BORDER, FALSE, WS_EX_TOOLWINDOW);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  POINT below = {rectCell.left, rectCell.bottom}, right = {rectCell.right, rectCell.top};
-  ::ClientToScreen(hGrid, &below);
-  ::ClientToScreen(hGrid, &right);
-  RECT desk;
-  ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &desk, 0);
-  int x = below.x, y = below.y;
-  if (x + w > desk.right)
-    x = right.x - w;
-  if (y + h > desk.bottom)
-    y = right.y - h;
-  m_hWnd = ::CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kCalculatorClass, "",
-                             WS_POPUP | WS_BORDER, std::max(x, (int)desk.left), std::max(y, (int)desk.top), w, h,
-                             hGrid, nullptr, ::GetModuleHandleA(nullptr), this);
-  if (m_hWnd != nullptr) {
-    ::ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
-    ::UpdateWindow(m_hWnd);
-  }
+  m_hWnd = GXShowPopupBesideCell(hGrid, rectCell, m_client.cx, m_client.cy, kCalculatorClass, this);
 }
 
 CGXCalculatorPopup::~CGXCalculatorPopup() {

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "GXDateTimeCtrl.h"
+#include "GXPopupWin.h"
 #include "Wnd.h"
 
 #include <algorithm>
@@ -64,26 +65,8 @@ CGXCalendarPopup::CGXCalendarPopup(CGXDateTimeCtrl* pCell, CGXBCalendarCore* pCa
   ::SelectObject(hDC, hOld);
   ::ReleaseDC(hGrid, hDC);
 
-  RECT r = {0, 0, 7 * m_nBoxWidth + 4, m_nTitleHeight + 7 * m_nBoxHeight + 4};
-  ::AdjustWindowRectEx(&r, WS_POPUP | WS_BORDER, FALSE, WS_EX_TOOLWINDOW);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  POINT below = {rectCell.left, rectCell.bottom}, right = {rectCell.right, rectCell.top};
-  ::ClientToScreen(hGrid, &below);
-  ::ClientToScreen(hGrid, &right);
-  RECT desk;
-  ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &desk, 0);
-  int x = below.x, y = below.y;
-  if (x + w > desk.right)
-    x = right.x - w;
-  if (y + h > desk.bottom)
-    y = right.y - h;
-  m_hWnd = ::CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kCalendarClass, "",
-                             WS_POPUP | WS_BORDER, std::max(x, (int)desk.left), std::max(y, (int)desk.top), w, h,
-                             hGrid, nullptr, ::GetModuleHandleA(nullptr), this);
-  if (m_hWnd != nullptr) {
-    ::ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
-    ::UpdateWindow(m_hWnd);
-  }
+  m_hWnd = GXShowPopupBesideCell(hGrid, rectCell, 7 * m_nBoxWidth + 4, m_nTitleHeight + 7 * m_nBoxHeight + 4,
+                                 kCalendarClass, this);
 }
 
 CGXCalendarPopup::~CGXCalendarPopup() {
