@@ -647,3 +647,14 @@ void InstallSpanCellPoolImp() {
   pState->m_pSpanCellPoolImp = new CGXSpanCellPoolImp;
   pState->AddAppAutoDelete(pState->m_pSpanCellPoolImp);
 }
+
+CGXSpanCellPool* GXSpanCellPoolIn(CObject* pSlot) {
+  return pSlot != nullptr && pSlot->IsKindOf(RUNTIME_CLASS(CGXSpanCellPool)) ? static_cast<CGXSpanCellPool*>(pSlot)
+                                                                              : nullptr;
+}
+
+CGXDelayedRangePool* GXDelayedRangePoolIn(CObject* pSlot) {
+  return pSlot != nullptr && pSlot->IsKindOf(RUNTIME_CLASS(CGXDelayedRangePool))
+             ? static_cast<CGXDelayedRangePool*>(pSlot)
+             : nullptr;
+}

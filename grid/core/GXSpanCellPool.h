@@ -140,6 +140,10 @@ class CGXSpanCellPoolImp : public CGXAbstractSpanCellPoolImp {
   void MoveCols(CGXSpanCellPool* pPool, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest) override;
 };
 
+// The pool a parameter object's span slot holds; null when the slot holds none of that kind.
+CGXSpanCellPool* GXSpanCellPoolIn(CObject* pSlot);
+CGXDelayedRangePool* GXDelayedRangePoolIn(CObject* pSlot);
+
 // Install the feature objects once (stored in the library's state, freed at exit).
 void InstallDelayedRangePoolImp();
 void InstallSpanCellPoolImp();

@@ -10,25 +10,17 @@ namespace {
 
 WORD Mode(const CGXGridParam* p) { return p->m_nFloatCellsMode & 3; }
 
-CGXSpanCellPool* SpanPool(CGXGridParam* p) {
-  CObject* o = p->m_pSpan[CGXGridParam::spanFloat];
-  return o != nullptr && o->IsKindOf(RUNTIME_CLASS(CGXSpanCellPool)) ? static_cast<CGXSpanCellPool*>(o) : nullptr;
-}
+CGXSpanCellPool* SpanPool(CGXGridParam* p) { return GXSpanCellPoolIn(p->m_pSpan[CGXGridParam::spanFloat]); }
 
 CGXDelayedRangePool* DelayedPool(CGXGridParam* p) {
-  CObject* o = p->m_pSpan[CGXGridParam::spanFloatDelayed];
-  return o != nullptr && o->IsKindOf(RUNTIME_CLASS(CGXDelayedRangePool)) ? static_cast<CGXDelayedRangePool*>(o)
-                                                                          : nullptr;
+  return GXDelayedRangePoolIn(p->m_pSpan[CGXGridParam::spanFloatDelayed]);
 }
 
 void Grow(CGXCellRange* pChanged, const CGXCellRange& r) {
-  if (pChanged == nullptr)
-    return;
-  if (!pChanged->IsValid())
+  if (pChanged != nullptr && !pChanged->IsValid())
     *pChanged = r;
-  else
-    pChanged->SetCells(std::min(pChanged->top, r.top), std::min(pChanged->left, r.left),
-                       std::max(pChanged->bottom, r.bottom), std::max(pChanged->right, r.right));
+  else if (pChanged != nullptr)
+    pChanged->UnionRanges(*pChanged, r);
 }
 
 // The width the cell's text needs, as its control measures it on the grid's measuring surface.

@@ -14,24 +14,18 @@ WORD Mode(const CGXGridParam* p) { return p->m_nMergeCellsMode; }
 WORD Eval(const CGXGridParam* p) { return Mode(p) & 3; }
 
 CGXSpanCellPool* SpanPool(CGXGridParam* p, int nDirection) {
-  CObject* o = p->m_pSpan[nDirection == 0 ? CGXGridParam::spanMergeRows : CGXGridParam::spanMergeCols];
-  return o != nullptr && o->IsKindOf(RUNTIME_CLASS(CGXSpanCellPool)) ? static_cast<CGXSpanCellPool*>(o) : nullptr;
+  return GXSpanCellPoolIn(p->m_pSpan[nDirection == 0 ? CGXGridParam::spanMergeRows : CGXGridParam::spanMergeCols]);
 }
 
 CGXDelayedRangePool* DelayedPool(CGXGridParam* p) {
-  CObject* o = p->m_pSpan[CGXGridParam::spanMergeDelayed];
-  return o != nullptr && o->IsKindOf(RUNTIME_CLASS(CGXDelayedRangePool)) ? static_cast<CGXDelayedRangePool*>(o)
-                                                                          : nullptr;
+  return GXDelayedRangePoolIn(p->m_pSpan[CGXGridParam::spanMergeDelayed]);
 }
 
 void Grow(CGXCellRange* pChanged, const CGXCellRange& r) {
-  if (pChanged == nullptr)
-    return;
-  if (!pChanged->IsValid())
+  if (pChanged != nullptr && !pChanged->IsValid())
     *pChanged = r;
-  else
-    pChanged->SetCells(std::min(pChanged->top, r.top), std::min(pChanged->left, r.left),
-                       std::max(pChanged->bottom, r.bottom), std::max(pChanged->right, r.right));
+  else if (pChanged != nullptr)
+    pChanged->UnionRanges(*pChanged, r);
 }
 
 // The span of one direction that holds the cell, as first and last line along that direction.
