@@ -61,10 +61,12 @@ CToolkitSession& GetToolkitSession() { return g_session; }
 CToolkitSession::CToolkitSession() { Init(m_hModule); }
 
 CToolkitSession::~CToolkitSession() {
-  if (!m_strOemFont.IsEmpty()) ::DeleteFileA(m_strOemFont);
-  if (!m_strAnsiFont.IsEmpty()) ::DeleteFileA(m_strAnsiFont);
+  // The toolkit first lets go of the fonts it opened: a file still open cannot be deleted, and
+  // each run would leave its two fonts behind in the temporary folder.
   if (m_bInitialised) tk_shutdown();
   if (m_bCoreStarted) tk_shutdown_core();
+  if (!m_strOemFont.IsEmpty()) ::DeleteFileA(m_strOemFont);
+  if (!m_strAnsiFont.IsEmpty()) ::DeleteFileA(m_strAnsiFont);
 }
 
 void CToolkitSession::Init(HINSTANCE module) {
