@@ -2,7 +2,7 @@
 // them: where a field of a kind lies, the text shown for it, and the header rebuilt from the texts
 // the user left in the grid. Portable: the dialog reads and writes the file, this only moves bytes.
 // Not for: the density and orientation records the raster object reads (app/RasterCals.h), the
-// stored field specifications (CalsSpec.h).
+// stored field specifications (CalsFieldSets.h).
 #ifndef CALS_CALSHEADER_H
 #define CALS_CALSHEADER_H
 

@@ -8,8 +8,8 @@
 
 #include "CalsLayout.h"
 #include "CalsResource.h"
-#include "CalsSpec.h"
-#include "CalsSpecDlg.h"
+#include "CalsFieldSets.h"
+#include "CalsFieldSetDlg.h"
 #include "EnterText.h"
 #include "GXControl.h"
 #include "Raster.h"

@@ -4,7 +4,7 @@
 // named field specification. Changed fields are written back before every move and on close.
 // The file list, the position in it and the dialog's place live in the application, so a reopened
 // dialog goes on where the last one stopped.
-// Not for: the header bytes and the stored specifications (CalsHeader.h, CalsSpec.h).
+// Not for: the header bytes and the stored specifications (CalsHeader.h, CalsFieldSets.h).
 #pragma once
 
 #include <vector>

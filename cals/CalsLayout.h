@@ -5,7 +5,7 @@
 #ifndef CALS_CALSLAYOUT_H
 #define CALS_CALSLAYOUT_H
 
-#include "CalsSpec.h"
+#include "CalsFieldSets.h"
 
 // Resource numbers of the two layouts (type "GXLAYOUT").
 const unsigned kCalsHeaderLayoutId = 325;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CalsHeader.h"
-#include "CalsSpec.h"
+#include "CalsFieldSets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first bytes of the input pick a field, the rest are the header; an exact copy of the

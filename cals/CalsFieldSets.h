@@ -4,8 +4,8 @@
 // Portable: the profile comes through CCalsProfile, which the Windows side fills with the
 // application's profile functions.
 // Not for: the header bytes (CalsHeader.h), the dialogs.
-#ifndef CALS_CALSSPEC_H
-#define CALS_CALSSPEC_H
+#ifndef CALS_CALSFIELDSETS_H
+#define CALS_CALSFIELDSETS_H
 
 #include <vector>
 
@@ -62,4 +62,4 @@ int CalsFindUnstorableName(const std::vector<CalsSpecRow>& rows);
 // The texts the grid shows for a field (the inverse of the above for one active row).
 CalsSpecRow CalsRowFromField(const CalsField& field);
 
-#endif  // CALS_CALSSPEC_H
+#endif  // CALS_CALSFIELDSETS_H

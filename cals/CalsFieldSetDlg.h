@@ -1,7 +1,7 @@
 // CCalsSpecDlg: the modal dialog in which the user defines the fields of one CALS header field
 // specification, one grid row per field (active, name, kind, start, length, editable, default).
 // The caller fills the name and the fields before DoModal and reads the fields after IDOK.
-// Not for: storing the specification (the header editor does, CalsSpec.h).
+// Not for: storing the specification (the header editor does, CalsFieldSets.h).
 #pragma once
 
 #include "CalsHeader.h"

@@ -1,12 +1,12 @@
 // The field specification dialog.
-#include "CalsSpecDlg.h"
+#include "CalsFieldSetDlg.h"
 
 #include <cstdlib>
 #include <vector>
 
 #include "CalsLayout.h"
 #include "CalsResource.h"
-#include "CalsSpec.h"
+#include "CalsFieldSets.h"
 #include "GXControl.h"
 
 IMPLEMENT_DYNAMIC(CCalsSpecDlg, CDialog)

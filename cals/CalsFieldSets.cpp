@@ -1,5 +1,5 @@
 // The field specifications in the profile and from the specification grid.
-#include "CalsSpec.h"
+#include "CalsFieldSets.h"
 
 #include <cstdlib>
 #include <utility>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CalsSpec.h"
+#include "CalsFieldSets.h"
 
 namespace {
 
