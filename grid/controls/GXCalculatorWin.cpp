@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "GXCurrencyEdit.h"
+#include "GXCellWindowWin.h"
 #include "GXPopupWin.h"
 #include "Wnd.h"
 
@@ -247,8 +248,6 @@ LRESULT CALLBACK CGXCalculatorPopup::WndProc(HWND hWnd, UINT message, WPARAM wPa
 const char* GXCalculatorClassName() { return kCalculatorClass; }
 
 CGXCalculatorWnd* GXCreateCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculatorCore* pCalc, const CRect& rectCell) {
-  auto* pWnd = dynamic_cast<CWnd*>(pCell->Grid());
-  if (pWnd == nullptr || pWnd->m_hWnd == nullptr)
-    return nullptr;
-  return new CGXCalculatorPopup(pCell, pCalc, pWnd->m_hWnd, rectCell);
+  HWND hGrid = static_cast<HWND>(GXGridHwnd(pCell->Grid()));
+  return hGrid != nullptr ? new CGXCalculatorPopup(pCell, pCalc, hGrid, rectCell) : nullptr;
 }

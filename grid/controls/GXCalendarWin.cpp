@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "GXDateTimeCtrl.h"
+#include "GXCellWindowWin.h"
 #include "GXPopupWin.h"
 #include "Wnd.h"
 
@@ -194,8 +195,6 @@ LRESULT CALLBACK CGXCalendarPopup::WndProc(HWND hWnd, UINT message, WPARAM wPara
 const char* GXCalendarClassName() { return kCalendarClass; }
 
 CGXCalendarWnd* GXCreateCalendarPopup(CGXDateTimeCtrl* pCell, CGXBCalendarCore* pCalendar, const CRect& rectCell) {
-  auto* pWnd = dynamic_cast<CWnd*>(pCell->Grid());
-  if (pWnd == nullptr || pWnd->m_hWnd == nullptr)
-    return nullptr;
-  return new CGXCalendarPopup(pCell, pCalendar, pWnd->m_hWnd, rectCell);
+  HWND hGrid = static_cast<HWND>(GXGridHwnd(pCell->Grid()));
+  return hGrid != nullptr ? new CGXCalendarPopup(pCell, pCalendar, hGrid, rectCell) : nullptr;
 }
