@@ -232,7 +232,7 @@ TEST_F(RasterDlgTest, RotateDialogOpensOnTheAnglesChoice) {
                        if (IsDlgButtonChecked(h, id)) checked = id;
                      text = Text(h, IDC_ROTATE_ANGLE);
                      enabled = IsWindowEnabled(GetDlgItem(h, IDC_ROTATE_ANGLE));
-                     focused = GetFocus() == GetDlgItem(h, IDC_ROTATE_ANGLE);
+                     focused = vvtest::FocusIn(h) == GetDlgItem(h, IDC_ROTATE_ANGLE);
                      selection = static_cast<DWORD>(SendDlgItemMessageA(h, IDC_ROTATE_ANGLE, EM_GETSEL, 0, 0));
                      Press(h, IDOK);
                    }}});
@@ -863,7 +863,7 @@ TEST_F(SettingsSheetTest, OutOfRangeNumbersAreRefusedAndThePageStays) {
                   {Titled("Settings"), [&](HWND h) {
                      stillOpen = IsWindowVisible(h);
                      HWND page = reinterpret_cast<HWND>(SendMessageA(h, PSM_GETCURRENTPAGEHWND, 0, 0));
-                     focus = GetFocus();
+                     focus = vvtest::FocusIn(h);
                      field = GetDlgItem(page, c.control);
                      PressSheet(h, PSBTN_CANCEL);
                    }}});

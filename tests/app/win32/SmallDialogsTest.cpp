@@ -19,6 +19,7 @@
 #include "GetFolderControl.h"
 #include "Helpers.h"
 #include "resource.h"
+#include "tests/framework/win32/WinTestSupport.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ TEST_F(SmallDialogsTest, EnterTextKeepsABlankTextAndTrimsTheRest) {
                   SetWindowTextA(edit, "  \t ");
                   SendMessageA(dlg.m_hWnd, WM_COMMAND, IDOK, 0);
                   openAfterBlank = IsWindow(dlg.m_hWnd) && IsWindowVisible(dlg.m_hWnd);
-                  focusAfterBlank = GetFocus();
+                  focusAfterBlank = vvtest::FocusIn(dlg.m_hWnd);
                   SetWindowTextA(edit, "  new name  ");
                   SendMessageA(dlg.m_hWnd, WM_COMMAND, IDOK, 0);
                   return true;

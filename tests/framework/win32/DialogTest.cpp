@@ -182,7 +182,7 @@ TEST_F(DialogTest, AFailedCheckKeepsTheDialogOpenOnTheField) {
                                     },
                                     [&](HWND h) {
                                       stillOpen = IsWindowVisible(h);
-                                      focus = GetFocus();
+                                      focus = vvtest::FocusIn(h);
                                       field = GetDlgItem(h, bad.control);
                                       Click(h, IDCANCEL);
                                     }});

@@ -38,6 +38,19 @@ inline void Pump(DWORD ms = 50) {
   PumpUntil([] { return false; }, ms);
 }
 
+// The control that holds the keyboard focus in the thread of `window`. Tests run side by side on
+// one display, so another program's window can take activation while a dialog waits for its next
+// step; the thread's focus is then empty while the dialog remembers the control it had. Making the
+// dialog active again gives that control back, and it is the one the code under test chose.
+inline HWND FocusIn(HWND window) {
+  HWND focus = GetFocus();
+  if (focus) return focus;
+  HWND top = GetAncestor(window, GA_ROOT);
+  SetForegroundWindow(top);
+  SetActiveWindow(top);
+  return GetFocus();
+}
+
 // The temporary folder, with its closing "\\".
 inline std::string TempDir() {
   char dir[MAX_PATH];
