@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "toolkit/core/blob.h"
 #include "toolkit/core/drawing.h"
@@ -496,7 +497,10 @@ int16_t dwg_write_block_header(DwgOut& o, const TkBlockRecord& record, int32_t n
     path = tk_data_text(d, 536);
   }
   out.p3(base).t(path);
+  std::vector<TkHandle> inserts;
   if (o.version >= 7) {
+    if (!writer_block_inserts(o.d, record, &inserts)) return 0;
+    for (size_t i = 0; i < inserts.size(); ++i) out.rc(1);
     // The block's preview image, as the file it was read from gave it.
     int32_t preview = record.first_blob ? blob_length(record.first_blob) : 0;
     if (preview < 0) preview = 0;
@@ -521,6 +525,7 @@ int16_t dwg_write_block_header(DwgOut& o, const TkBlockRecord& record, int32_t n
   out.h(block, 0x30);
   if (!xref && !overlaid) out.h(first, 0x40).h(last, 0x40);
   out.h(endblk, 0x30);
+  for (const TkHandle& insert : inserts) out.h(insert, 0x40);
   if (o.version >= 7) out.h(record.layout, 0x50);
   if (!out.ok) return 0;
   return dwg_object_end(o, record.handle);

@@ -338,6 +338,16 @@ void write_block_record(DxfOut& o, const TkBlockRecord& r, const std::string& na
     dxf_write_handle_group(o, 340, r.layout);
     // The block's preview image, as the file it was read from gave it.
     if (r.first_blob) dxf_write_blob_chunks(o, r.first_blob, 310, 127);
+    std::vector<TkHandle> inserts;
+    if (!writer_block_inserts(o.d, r, &inserts)) {
+      o.ok = false;
+      return;
+    }
+    if (!inserts.empty()) {
+      dxf_write_string_group(o, 102, "{BLKREFS");
+      for (const TkHandle& insert : inserts) dxf_write_handle_group(o, 331, insert);
+      dxf_write_string_group(o, 102, "}");
+    }
   }
 }
 

@@ -9,7 +9,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "toolkit/core/blob.h"
+#include "toolkit/core/drawing.h"
 #include "toolkit/core/hdr.h"
+#include "toolkit/core/hidx.h"
+#include "toolkit/core/symtab.h"
 #include "toolkit/core/mem.h"
 
 namespace {
@@ -212,4 +216,22 @@ int16_t out_seek(TkWriter* w, uint32_t offset) {
   if (!w->file || stdio_seek(w->file, long(offset), SEEK_SET) != 0)
     return tk_fail(TK_ERR_DISK_FULL);
   return 1;
+}
+
+bool writer_block_inserts(TkDrawing* drawing, const TkBlockRecord& record,
+                          std::vector<TkHandle>* inserts) {
+  inserts->clear();
+  if (!record.references) return true;
+  TkBlob* r = blob_open_read(record.references);
+  if (!r) return false;
+  TkHandle h;
+  while (blob_read_pos(r) + 8 <= blob_length(r)) {
+    if (!blob_read(r, h.bytes, 8)) {
+      blob_close(r);
+      return false;
+    }
+    if (hidx_lookup(&drawing->index, &h)) inserts->push_back(h);
+  }
+  blob_close(r);
+  return true;
 }

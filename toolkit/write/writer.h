@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "toolkit/core/error.h"
 #include "toolkit/core/handle.h"
@@ -15,6 +16,8 @@
 #include "toolkit/core/state.h"
 #include "toolkit/write/bits_writer.h"
 
+struct TkBlockRecord;
+struct TkDrawing;
 struct TkHeader;
 
 // The release of the output: 0 "AC1002" .. 4 "AC1009" (byte-oriented layouts), 5 "AC1012",
@@ -96,3 +99,9 @@ int16_t out_write_rs(TkWriter* writer, uint16_t value);
 // Position in the output, and going back to patch what is known only at the end.
 uint32_t out_tell(TkWriter* writer);
 int16_t out_seek(TkWriter* writer, uint32_t offset);
+
+// The INSERTs that refer to a block, in the order the drawing gained them, as the releases from
+// R2000 list them with the block. An INSERT deleted since is passed over, so no file names an
+// entity it does not hold. False when the record's list cannot be read.
+bool writer_block_inserts(TkDrawing* drawing, const TkBlockRecord& record,
+                          std::vector<TkHandle>* inserts);

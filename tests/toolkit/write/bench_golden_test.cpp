@@ -60,7 +60,7 @@ const Case kCases[] = {
     {"generated_binary_ac1015", 0, TK_FILE_BINARY_DXF, TK_VERSION_AC1015,
      {2489159, 0x11FE290BA7A97B87ull}},
     {"load_bench_dwg_ac1015", 1, TK_FILE_DWG, TK_VERSION_AC1015,
-     {1956685, 0xBD5B182F98CCE40Aull}},
+     {1962957, 0x2BB547D5E65D97C6ull}},
     {"load_bench_dwg_ac1014", 1, TK_FILE_DWG, TK_VERSION_AC1014,
      {1965705, 0x9356D2E24F8A2108ull}},
     {"load_bench_dwg_ac1012", 1, TK_FILE_DWG, TK_VERSION_AC1012,
@@ -68,11 +68,11 @@ const Case kCases[] = {
     {"load_bench_dwg_ac1009", 1, TK_FILE_DWG, TK_VERSION_AC1009,
      {1137053, 0xAD7EE4DCB95B27B0ull}},
     {"load_bench_text_ac1015", 1, TK_FILE_TEXT_DXF, TK_VERSION_AC1015,
-     {6415373, 0x41E74CAC6C9E1BFDull}},
+     {6432404, 0x2DCBE5DCA321F628ull}},
     {"load_bench_text_ac1009", 1, TK_FILE_TEXT_DXF, TK_VERSION_AC1009,
      {2905895, 0xFF59FC7548341821ull}},
     {"load_bench_binary_ac1015", 1, TK_FILE_BINARY_DXF, TK_VERSION_AC1015,
-     {3860557, 0x017282AEE4B6C857ull}},
+     {3871308, 0xAE9EF55758947B6Cull}},
 };
 
 TEST(BenchGoldenTest, SavedBytesStayAsTheyWere) {

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1185,3 +1186,143 @@ TEST_F(DxfWriteTest, AFailedSaveKeepsTheTarget) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Block references.
+
+using HandleBag = std::map<uint64_t, std::multiset<uint64_t>>;
+
+// The INSERTs of every entity list, by the block each refers to.
+HandleBag inserts_by_block(TkDrawing* d) {
+  HandleBag out;
+  auto* data = static_cast<TkEntityData*>(::operator new(sizeof(TkEntityData)));
+  TkEntityHeader h;
+  auto walk = [&](TkList* list) {
+    for (entity_list_rewind(list); entity_list_next(list, &h, data);)
+      if (h.kind == TK_INSERT)
+        out[dxf_handle_key(tk_data_get<TkHandle>(data, TK_INSERT_BLOCK))].insert(
+            dxf_handle_key(h.handle));
+  };
+  walk(&d->model_entities);
+  walk(&d->paper_entities);
+  std::vector<TkList*> lists;
+  TkBlockRecord r;
+  for (block_list_rewind(d); block_list_next(d, &r);) lists.push_back(r.entities);
+  for (TkList* l : lists)
+    if (l != &d->model_entities && l != &d->paper_entities) walk(l);
+  ::operator delete(data);
+  return out;
+}
+
+// What the block records keep of their references.
+HandleBag kept_references(TkDrawing* d) {
+  HandleBag out;
+  TkBlockRecord r;
+  for (block_list_rewind(d); block_list_next(d, &r);) {
+    TkBlob* b = r.references ? blob_open_read(r.references) : nullptr;
+    TkHandle h;
+    while (b && blob_read(b, h.bytes, 8)) out[dxf_handle_key(r.handle)].insert(dxf_handle_key(h));
+    if (b) blob_close(b);
+  }
+  return out;
+}
+
+// The handles a text DXF lists under "{BLKREFS" of each BLOCK_RECORD.
+HandleBag listed_references(const std::string& path) {
+  HandleBag out;
+  std::ifstream in(path);
+  std::string code, value;
+  uint64_t record = 0;
+  bool in_record = false, in_list = false;
+  auto trim = [](std::string t) {
+    while (!t.empty() && (t.back() == '\r' || t.back() == ' ')) t.pop_back();
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    return t;
+  };
+  while (std::getline(in, code) && std::getline(in, value)) {
+    int c = std::atoi(code.c_str());
+    value = trim(value);
+    if (c == 0) in_record = value == "BLOCK_RECORD", in_list = false;
+    if (!in_record) continue;
+    if (c == 5) record = std::stoull(value, nullptr, 16);
+    if (c == 102) in_list = value == "{BLKREFS";
+    if (c == 331 && in_list) out[record].insert(std::stoull(value, nullptr, 16));
+  }
+  return out;
+}
+
+std::map<uint64_t, uint64_t> block_layouts(TkDrawing* d) {
+  std::map<uint64_t, uint64_t> out;
+  TkBlockRecord r;
+  for (block_list_rewind(d); block_list_next(d, &r);)
+    out[dxf_handle_key(r.handle)] = dxf_handle_key(r.layout);
+  return out;
+}
+
+// Only references to blocks the drawing has can be kept.
+HandleBag to_known_blocks(TkDrawing* d, HandleBag bag) {
+  std::set<uint64_t> blocks;
+  TkBlockRecord r;
+  for (block_list_rewind(d); block_list_next(d, &r);) blocks.insert(dxf_handle_key(r.handle));
+  for (auto it = bag.begin(); it != bag.end();) it = blocks.count(it->first) ? ++it : bag.erase(it);
+  return bag;
+}
+
+// A block that inserts a block defined after it, in a file without handles.
+const char kForwardInsert[] =
+    "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n"
+    "0\nSECTION\n2\nBLOCKS\n"
+    "0\nBLOCK\n8\n0\n2\nOUTER\n70\n0\n10\n0.0\n20\n0.0\n30\n0.0\n3\nOUTER\n"
+    "0\nINSERT\n8\n0\n2\nINNER\n10\n1.0\n20\n1.0\n30\n0.0\n0\nENDBLK\n8\n0\n"
+    "0\nBLOCK\n8\n0\n2\nINNER\n70\n0\n10\n0.0\n20\n0.0\n30\n0.0\n3\nINNER\n"
+    "0\nLINE\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n11\n1.0\n21\n1.0\n31\n0.0\n"
+    "0\nENDBLK\n8\n0\n0\nENDSEC\n"
+    "0\nSECTION\n2\nENTITIES\n"
+    "0\nINSERT\n8\n0\n2\nOUTER\n10\n5.0\n20\n5.0\n30\n0.0\n"
+    "0\nINSERT\n8\n0\n2\nINNER\n10\n9.0\n20\n9.0\n30\n0.0\n"
+    "0\nENDSEC\n0\nEOF\n";
+
+TEST_F(DxfWriteTest, EveryBlockKeepsTheInsertsThatReferToIt) {
+  std::vector<std::string> files = vvtest::TestDataDrawings();
+  if (files.empty()) GTEST_SKIP() << "no shared test data";
+  for (const std::string& name : files) {
+    std::string path = vvtest::TestDataPath(name);
+    SCOPED_TRACE(name);
+    TkDrawing* d = tk_open_drawing(path.c_str(), 1, 0);
+    if (!d) continue;
+    HandleBag kept = kept_references(d);
+    EXPECT_EQ(kept, to_known_blocks(d, inserts_by_block(d)));
+    // R2000 lists them with the block, in DXF and in DWG.
+    if (d->version != TK_VERSION_AC1015) {
+      tk_close_drawing(d);
+      continue;
+    }
+    std::string dxf = dir + "/refs.dxf", dwg = dir + "/refs.dwg";
+    ASSERT_EQ(tk_save_drawing(d, dxf.c_str(), TK_FILE_TEXT_DXF, TK_VERSION_AC1015, 0, 16, 0, 1), 1)
+        << tk_error_text(tk_get_last_error());
+    ASSERT_EQ(tk_save_drawing(d, dwg.c_str(), TK_FILE_DWG, TK_VERSION_AC1015, 0, 16, 0, 1), 1)
+        << tk_error_text(tk_get_last_error());
+    EXPECT_EQ(listed_references(dxf), kept);
+    std::map<uint64_t, uint64_t> layouts = block_layouts(d);
+    tk_close_drawing(d);
+    TkDrawing* back = tk_open_drawing(dwg.c_str(), 1, 0);
+    ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+    EXPECT_EQ(kept_references(back), kept);
+    // The layout stands after the list: a list of the wrong length would move it.
+    EXPECT_EQ(block_layouts(back), layouts);
+    tk_close_drawing(back);
+  }
+}
+
+TEST_F(DxfWriteTest, AnInsertOfABlockDefinedLaterIsKeptWithIt) {
+  std::string path = dir + "/forward.dxf";
+  std::ofstream(path, std::ios::binary) << kForwardInsert;
+  TkDrawing* d = tk_open_drawing(path.c_str(), 1, 0);
+  ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
+  HandleBag walked = inserts_by_block(d);
+  size_t count = 0;
+  for (const auto& [block, inserts] : walked) count += inserts.size();
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(kept_references(d), to_known_blocks(d, walked));
+  tk_close_drawing(d);
+}
