@@ -33,7 +33,9 @@ int xdata_fixed_length(uint16_t code) {
   return -1;
 }
 
-enum class GroupForm { String, Bytes1004, Point, Byte, Short, Long, Double, Binary, Handle, None };
+enum class GroupForm {
+  String, Bytes1004, Point, Byte, Short, Long, Long64, Double, Binary, Handle, None
+};
 
 // How a DWG file's XRECORD holds the value of each group code (the codes 280 to 299 in one byte).
 GroupForm group_form(uint16_t c) {
@@ -48,6 +50,7 @@ GroupForm group_form(uint16_t c) {
     return GroupForm::Short;
   if ((c >= 90 && c <= 99) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459) || c == 1071)
     return GroupForm::Long;
+  if (c >= 160 && c <= 169) return GroupForm::Long64;
   if ((c >= 39 && c <= 59) || (c >= 140 && c <= 149) || (c >= 460 && c <= 469) ||
       (c >= 1039 && c <= 1059))
     return GroupForm::Double;
@@ -174,6 +177,7 @@ int16_t resbuf_read_item(TkBlob* blob, TkGroupItem* item) {
     case GroupForm::Byte: return blob_read(blob, item->value, 1);
     case GroupForm::Short: return blob_read(blob, item->value, 2);
     case GroupForm::Long: return blob_read(blob, item->value, 4);
+    case GroupForm::Long64:
     case GroupForm::Double: return blob_read(blob, item->value, 8);
     case GroupForm::Handle: {
       TkHandle h;
@@ -211,6 +215,7 @@ int16_t xd_append_group(TkBlob* blob, const TkGroupItem* item) {
     case GroupForm::Byte: return blob_write(blob, item->value, 1);
     case GroupForm::Short: return blob_write(blob, item->value, 2);
     case GroupForm::Long: return blob_write(blob, item->value, 4);
+    case GroupForm::Long64:
     case GroupForm::Double: return blob_write(blob, item->value, 8);
     case GroupForm::Handle: {
       TkHandle h;

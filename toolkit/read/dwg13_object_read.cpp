@@ -298,6 +298,8 @@ uint32_t count_group_items(const uint8_t* p, size_t n) {
     } else if ((code >= 90 && code <= 99) || (code >= 420 && code <= 429) ||
                (code >= 440 && code <= 459) || code == 1071) {
       size = 4;
+    } else if (code >= 160 && code <= 169) {
+      size = 8;
     } else if ((code >= 39 && code <= 59) || (code >= 140 && code <= 149) ||
                (code >= 460 && code <= 469) || (code >= 1039 && code <= 1059)) {
       size = 8;

@@ -2,6 +2,7 @@
 // dictionaries, groups, multiline styles, XRECORDs and every other object, whose groups are kept
 // as typed group items for the writers to give back. Each read ends with the file at the next
 // object's group 0.
+#include <charconv>
 #include <cstring>
 
 #include "toolkit/core/blob.h"
@@ -147,6 +148,11 @@ bool group_item(DxfState* s, TkGroupItem* item, bool* failed) {
   } else if ((c >= 90 && c <= 99) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459) ||
              c == 1071) {
     std::memcpy(item->value, &g.i32, 4);
+  } else if (c >= 160 && c <= 169) {
+    // The group keeps only the low half as a number; its text is the whole value in both layouts.
+    int64_t v = 0;
+    std::from_chars(s->text, s->text + std::strlen(s->text), v);
+    std::memcpy(item->value, &v, 8);
   } else if ((c >= 40 && c <= 59) || (c >= 140 && c <= 149) || (c >= 460 && c <= 469) ||
              (c >= 1040 && c <= 1059)) {
     std::memcpy(item->value, &g.real, 8);

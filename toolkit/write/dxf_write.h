@@ -136,6 +136,8 @@ bool dxf_write_char_group(DxfOut& o, int16_t code, char c);
 bool dxf_write_byte_group(DxfOut& o, int16_t code, int8_t value);
 bool dxf_write_short_group(DxfOut& o, int16_t code, int16_t value);
 bool dxf_write_long_group(DxfOut& o, int16_t code, int32_t value);
+// Groups 160 to 169: eight bytes in the binary layout, the plain decimal value in text.
+bool dxf_write_long64_group(DxfOut& o, int16_t code, int64_t value);
 bool dxf_write_real_group(DxfOut& o, int16_t code, double value);
 bool dxf_write_real16_group(DxfOut& o, int16_t code, double value);
 bool dxf_write_angle_group(DxfOut& o, int16_t code, double radians);

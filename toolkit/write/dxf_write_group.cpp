@@ -210,6 +210,17 @@ bool dxf_write_long_group(DxfOut& o, int16_t code, int32_t value) {
   return after(o);
 }
 
+bool dxf_write_long64_group(DxfOut& o, int16_t code, int64_t value) {
+  if (!dxf_write_code(o, code)) return false;
+  if (o.binary) {
+    put_le(o, uint64_t(value), 8);
+  } else {
+    put_int(o, value, 0);
+    put_crlf(o);
+  }
+  return after(o);
+}
+
 bool dxf_write_real_group(DxfOut& o, int16_t code, double value) {
   if (!dxf_write_code(o, code)) return false;
   if (o.binary) {

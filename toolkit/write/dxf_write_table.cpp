@@ -604,6 +604,10 @@ void xrecord_items(DxfOut& o, const TkXrecordData& x) {
       int32_t v;
       std::memcpy(&v, item.value, 4);
       dxf_write_long_group(o, code, v);
+    } else if (c >= 160 && c <= 169) {
+      int64_t v;
+      std::memcpy(&v, item.value, 8);
+      dxf_write_long64_group(o, code, v);
     } else if ((c >= 39 && c <= 59) || (c >= 140 && c <= 149) || (c >= 460 && c <= 469) ||
                (c >= 1039 && c <= 1059)) {
       double v;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -499,7 +500,11 @@ std::map<std::string, std::string> object_summaries(TkDrawing* d) {
             std::snprintf(text, sizeof text, " %u:%.6f,%.6f", item.code, v[0], v[1]);
           else if ((item.code >= 40 && item.code <= 59) || (item.code >= 140 && item.code <= 149))
             std::snprintf(text, sizeof text, " %u:%.6f", item.code, v[0]);
-          else if (item.code >= 280 && item.code <= 299)
+          else if (item.code >= 160 && item.code <= 169) {
+            int64_t v64;
+            std::memcpy(&v64, item.value, 8);
+            std::snprintf(text, sizeof text, " %u:%lld", item.code, static_cast<long long>(v64));
+          } else if (item.code >= 280 && item.code <= 299)
             std::snprintf(text, sizeof text, " %u:%u", item.code, item.value[0]);
           else if ((item.code >= 170 && item.code <= 179) || (item.code >= 270 && item.code <= 279))
             std::snprintf(text, sizeof text, " %u:%d", item.code,
@@ -628,7 +633,7 @@ TEST_F(DxfWriteTest, IndexAndFilterObjectsOfAWrittenFileRoundTrip) {
              "331\n32\n5\n33\n";
   objects += "0\nXRECORD\n5\nA5\n100\nAcDbXrecord\n280\n1\n1\nnote a^b\n10\n1.5\n20\n-2.25\n"
              "30\n0.0\n40\n0.125\n70\n7\n90\n300\n310\nC0FFEE\n340\nA4\n270\n-3\n"
-             "281\n200\n148\n0.5\n300\n\n";
+             "281\n200\n148\n0.5\n160\n-1234567890123\n300\n\n";
   objects += "0\nVBA_PROJECT\n5\nA6\n100\nAcDbVbaProject\n90\n4\n310\nDEADBEEF\n";
   std::string text = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n"
                      "0\nSECTION\n2\nCLASSES\n" + classes + "0\nENDSEC\n"
@@ -639,8 +644,9 @@ TEST_F(DxfWriteTest, IndexAndFilterObjectsOfAWrittenFileRoundTrip) {
   ASSERT_NE(src, nullptr) << tk_error_text(tk_get_last_error());
   std::map<std::string, std::string> before = object_summaries(src);
   EXPECT_EQ(before.size(), 7u);
-  EXPECT_EQ(before["165"], "XRECORD 11 1:note a^b 10:1.500000,-2.250000 40:0.125000 70:7 90:300 "
-                           "310:C0FFEE 340:00000000000000A4 270:-3 281:200 148:0.500000 300:");
+  EXPECT_EQ(before["165"], "XRECORD 12 1:note a^b 10:1.500000,-2.250000 40:0.125000 70:7 90:300 "
+                           "310:C0FFEE 340:00000000000000A4 270:-3 281:200 148:0.500000 "
+                           "160:-1234567890123 300:");
   EXPECT_EQ(before["166"], "VBA_PROJECT 4 4");
   std::vector<std::string> written;
   for (TkVersion v : {TK_VERSION_AC1012, TK_VERSION_AC1014, TK_VERSION_AC1015})
@@ -660,6 +666,39 @@ TEST_F(DxfWriteTest, IndexAndFilterObjectsOfAWrittenFileRoundTrip) {
   std::map<std::string, Summary> found;
   if (!independent_summaries(written, &found)) GTEST_SKIP() << "python3-ezdxf is not installed";
   for (const std::string& path : written) EXPECT_EQ(found[path].error, "") << path;
+}
+
+// A 64-bit XRECORD value keeps all its digits in both DXF layouts and in DWG, and the items after
+// it keep their place.
+TEST_F(DxfWriteTest, ASixtyFourBitXrecordValueKeepsItsDigitsInEveryLayout) {
+  std::string source = vvtest::TestDataPath("dxf/example_2000.dxf");
+  if (source.empty()) GTEST_SKIP() << "no shared test data";
+  std::ifstream in(source, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t objects = text.find("OBJECTS");
+  ASSERT_NE(objects, std::string::npos);
+  size_t end = text.find("ENDSEC", objects);
+  ASSERT_NE(end, std::string::npos);
+  end = text.rfind("  0", end);
+  text.insert(end, "  0\r\nXRECORD\r\n  5\r\nFFF0\r\n100\r\nAcDbXrecord\r\n"
+                   "160\r\n-1234567890123\r\n161\r\n9007199254740993\r\n 70\r\n5\r\n");
+  std::string in_path = dir + "/wide_in.dxf";
+  std::ofstream(in_path, std::ios::binary) << text;
+  TkDrawing* src = tk_open_drawing(in_path.c_str(), 1, 0);
+  ASSERT_NE(src, nullptr) << tk_error_text(tk_get_last_error());
+  const std::string want = "XRECORD 3 160:-1234567890123 161:9007199254740993 70:5";
+  EXPECT_EQ(object_summaries(src)["65520"], want);
+  for (uint8_t kind : {TK_FILE_TEXT_DXF, TK_FILE_BINARY_DXF, TK_FILE_DWG}) {
+    SCOPED_TRACE(int(kind));
+    std::string out = dir + "/wide_out" + std::to_string(kind) + (kind ? ".dxf" : ".dwg");
+    ASSERT_EQ(tk_save_drawing(src, out.c_str(), kind, TK_VERSION_AC1015, 0, 16, 0, 1), 1)
+        << tk_error_text(tk_get_last_error());
+    TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
+    ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+    EXPECT_EQ(object_summaries(back)["65520"], want);
+    tk_close_drawing(back);
+  }
+  tk_close_drawing(src);
 }
 
 TEST_F(DxfWriteTest, EveryTestDrawingRoundTripsInTextAndBinary) { RoundTrips(false); }
