@@ -5,6 +5,8 @@
 # On a loaded machine Wine now and then ends a program before its own code has run, with status 1
 # and no output at all; such a start is tried once more. A test that failed printed its failures,
 # so a real failure is never run twice.
+# A test program that crashes can end with status 0 (Wine's crash handler answers for it), so a
+# program that began a test run and never printed the run's end is failed here.
 out=$(mktemp)
 wine "$@" >"$out"
 rc=$?
@@ -14,6 +16,11 @@ if [ "$rc" -ne 0 ] && [ ! -s "$out" ]; then
   wine "$@" >"$out"
   rc=$?
   cat "$out"
+fi
+if [ "$rc" -eq 0 ] && grep -q '^\[==========\] Running' "$out" &&
+   ! grep -q '^\[==========\] .* ran\.' "$out"; then
+  echo "wine-test: $1 began its tests but ended before their summary (it crashed)" >&2
+  rc=1
 fi
 rm -f "$out"
 if [ "$rc" -ne 0 ]; then
