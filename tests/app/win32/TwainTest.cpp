@@ -101,9 +101,14 @@ class TwainTest : public ::testing::Test {
     const std::string ours = TestFolder() + "\\twain_test_source.dll";
     const std::string place = folder + "\\sane.ds";
     // The manager keeps a source it loaded until its process ends, so an earlier run may have left
-    // ours there; a real scanner-access source is never replaced.
-    if (GetFileAttributesA(place.c_str()) != INVALID_FILE_ATTRIBUTES && ReadAll(place) != ReadAll(ours)) {
-      GTEST_SKIP() << "a scanner-access source is installed";
+    // ours there; a real scanner-access source is never replaced. Wine's own stands there as a
+    // placeholder of its built-in source: it is set aside while the cases run and put back after.
+    const std::string present = ReadAll(place);
+    if (!present.empty() && present != ReadAll(ours)) {
+      if (present.find("Wine placeholder DLL") == std::string::npos)
+        GTEST_SKIP() << "a scanner-access source is installed";
+      set_aside_ = place + ".vvtest";
+      ASSERT_TRUE(MoveFileExA(place.c_str(), set_aside_.c_str(), MOVEFILE_REPLACE_EXISTING));
     }
     CopyFileA(ours.c_str(), place.c_str(), FALSE);
     ASSERT_EQ(ReadAll(place), ReadAll(ours));
@@ -123,12 +128,14 @@ class TwainTest : public ::testing::Test {
         DeleteFileA(gone.c_str());
       }
     }
+    if (!set_aside_.empty()) MoveFileExA(set_aside_.c_str(), (SourcePath() + "\\sane.ds").c_str(), 0);
   }
   static const std::vector<std::string>& Messages() { return vvtest::MessageBoxes::Get().texts; }
 
   char cmdLine_[1] = {0};
   CTestDocApp* app_ = nullptr;
   bool installed_ = false;
+  std::string set_aside_;  // Wine's own placeholder, while ours stands in its place
 };
 
 TEST_F(TwainTest, TheAcquiredRasterHoldsTheSourcesPage) {

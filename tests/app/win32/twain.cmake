@@ -18,5 +18,7 @@ endif()
 # Alone: while it runs, every program of the prefix sees the test source (the scanning test's
 # "no source" cases among them).
 if(TEST app_twain_test)
-  set_tests_properties(app_twain_test PROPERTIES RUN_SERIAL TRUE)
+  # Ours is a file of the tests' own: Wine loads it rather than its built-in source of that name.
+  set_tests_properties(app_twain_test PROPERTIES RUN_SERIAL TRUE
+    ENVIRONMENT "WINEDLLOVERRIDES=mscoree,mshtml=\\;sane.ds=n")
 endif()
