@@ -89,15 +89,22 @@ void CDwg::InstallDisplayCallbacks() {
 }
 
 void CDwg::ReinstallAndDraw() {
-  // No snap geometry and no reference bookkeeping in a pass that draws nothing.
-  tk_set_text_hook(nullptr);
+  // No reference bookkeeping and no rewritten texts in a pass that draws nothing.
   tk_set_begin_xref_callback(nullptr);
-  tk_set_xref_name_callback(nullptr);
+  // The screen's pass records the display lists the first paint then replays, instead of
+  // reading the whole drawing a second time; its text hook gathers the snap geometry the
+  // replay lacks and watches for what would make the lists unlike a paint's. A print copy's
+  // pass draws nothing and keeps nothing.
+  const bool screen = m_pKeptDrawing == nullptr;
+  tk_set_text_hook(screen ? &DwgTextEntityHook : nullptr);
+  tk_set_xref_name_callback(screen ? &DwgNoteXrefSeenCallback : nullptr);
+  m_bExtentsPass = screen;
+  m_bExtentsListsUnlike = false;
   const RECT drawingRect = {0, 0, 10000, 10000};
   const RECT clientRect = {0, 0, int(m_nDeviceWidth + 0.5), int(m_nDeviceHeight + 0.5)};
   Draw(nullptr, drawingRect, clientRect, nullptr, FALSE);
-  // Lists recorded without the hook hold no snap geometry to carry: the next paint regenerates.
-  if (m_pDrawing) tk_display_invalidate(m_pDrawing);
+  m_bExtentsPass = false;
+  if (m_pDrawing && (!screen || m_bExtentsListsUnlike)) tk_display_invalidate(m_pDrawing);
   tk_set_text_hook(&DwgTextEntityHook);
   tk_set_begin_xref_callback(&DwgBeginXrefCallback);
   tk_set_xref_name_callback(&DwgNoteXrefNameCallback);
@@ -227,6 +234,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd*, BOOL direct) 
   c.thumbnail = settings.thumbnail;
   c.xref_missing_warning = settings.xref_missing_warning;
   c.xref_show_text = settings.xref_show_text;
+  c.watch_only = m_bExtentsPass;
 
   TkLayerRecord layer;
   tk_layer_list_rewind(m_pDrawing);
@@ -279,6 +287,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd*, BOOL direct) 
     m_rcCachedDrawing = drawingRect;
     m_rcCachedClient = clientRect;
   }
+  if (m_bExtentsPass) m_bExtentsListsUnlike = c.lists_unlike_paint;
   c = DwgDrawContext();
   InstallDisplayCallbacks();
   ::SetCursor(before);

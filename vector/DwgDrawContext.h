@@ -55,6 +55,12 @@ struct DwgDrawContext {
   std::vector<CPoint> chain;
   std::set<std::string> visible_layers;  // on and not frozen
   CString current_xref;
+  // The extents pass of the screen (which keeps its display lists for the first paint): the text
+  // hook gathers snap geometry but rewrites no text, and notes when it would have (or when a
+  // reference was drawn, whose layers a paint sets from the user's states), since the lists then
+  // differ from what a paint draws.
+  bool watch_only = false;
+  bool lists_unlike_paint = false;
   // The pen where the toolkit left it, before clipping to what GDI coordinates hold.
   int64_t pen[2] = {0, 0};
   // Segments held back so that a run of them goes to GDI in one call (a call into the system
@@ -93,4 +99,6 @@ void DwgFindXrefCallback(const char* name, char* result, TkUserData user);
 CString EmptySubstitute();
 void DwgNoteXrefNameCallback(const char* path, const TkXrefOrigin* origin, TkUserData user);
 void DwgBeginXrefCallback(TkDrawing* xref, TkUserData user);
+// In the extents pass: notes that a reference was drawn.
+void DwgNoteXrefSeenCallback(const char* path, const TkXrefOrigin* origin, TkUserData user);
 void DwgTextEntityHook(TkEntityHeader* header, TkEntityData* data, TkUserData user);

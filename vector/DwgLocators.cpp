@@ -155,6 +155,10 @@ void DwgNoteXrefNameCallback(const char* path, const TkXrefOrigin*, TkUserData) 
   g_dwgContext.current_xref = FileTitle(path, title, sizeof title) ? title : "";
 }
 
+void DwgNoteXrefSeenCallback(const char*, const TkXrefOrigin*, TkUserData) {
+  g_dwgContext.lists_unlike_paint = true;
+}
+
 void DwgBeginXrefCallback(TkDrawing* xref, TkUserData) {
   DwgDrawContext& c = g_dwgContext;
   if (c.current_xref.IsEmpty() || !xref) return;
@@ -194,9 +198,20 @@ void DwgTextEntityHook(TkEntityHeader* header, TkEntityData* data, TkUserData) {
         c.chain.push_back(DevicePoint(tk_data_get<double>(data, 0), tk_data_get<double>(data, 8)));
       break;
     case TK_TEXT:
+      if (c.watch_only) {
+        if (tk_data_get<uint8_t>(data, TK_TEXT_ATTRS + 33) == 5) c.lists_unlike_paint = true;
+        break;
+      }
       FitTextWidth(c.drawing, data);
       break;
     case TK_MTEXT: {
+      if (c.watch_only) {
+        const char* text = tk_data_text(data, TK_MTEXT_STRING);
+        const std::string s(text, strnlen(text, TK_ENTITY_DATA_SIZE - TK_MTEXT_STRING));
+        if (s.find("\\P") != std::string::npos || s.find("{\\H") != std::string::npos)
+          c.lists_unlike_paint = true;
+        break;
+      }
       bool paragraph = false;
       RewriteMtextHeights(tk_data_text(data, TK_MTEXT_STRING), TK_ENTITY_DATA_SIZE - TK_MTEXT_STRING,
                           &paragraph);

@@ -91,9 +91,13 @@ double OpenAndPaint(CVLRApp* app, const std::string& path, bool steps) {
   POSITION pos = doc->GetFirstViewPosition();
   CView* view = pos ? doc->GetNextView(pos) : nullptr;
   if (!view) return -1;
+  const double opened = Now() - start;
+  tk_regen.entities_done = -1;  // a regeneration counts the entities it reads
   view->UpdateWindow();
   double elapsed = Now() - start;
   if (::GetUpdateRect(view->m_hWnd, nullptr, FALSE)) std::printf("  the view still waits for paint\n");
+  std::printf("  open %.0f ms, first paint %.0f ms%s\n", opened, elapsed - opened,
+              tk_regen.entities_done != -1 ? " (regenerated)" : " (replayed)");
   if (steps) {
     // The first zoom fills the window with the middle half of the drawing: a new device size,
     // so it regenerates and records. A zoom to the middle quarter and a pan by a sixteenth of
