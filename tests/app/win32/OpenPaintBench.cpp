@@ -20,6 +20,8 @@
 #include "VLRView.h"
 #include "resource.h"
 #include "toolkit/display/regen.h"
+#include "toolkit/display/vec_output.h"
+#include "vector/Dwg.h"
 #include "vector/ToolkitSession.h"
 
 namespace {
@@ -96,8 +98,10 @@ double OpenAndPaint(CVLRApp* app, const std::string& path, bool steps) {
   view->UpdateWindow();
   double elapsed = Now() - start;
   if (::GetUpdateRect(view->m_hWnd, nullptr, FALSE)) std::printf("  the view still waits for paint\n");
-  std::printf("  open %.0f ms, first paint %.0f ms%s\n", opened, elapsed - opened,
-              tk_regen.entities_done != -1 ? " (regenerated)" : " (replayed)");
+  const CDwg* dwg = static_cast<CVLRDoc*>(doc)->m_pDwg;
+  std::printf("  open %.0f ms, first paint %.0f ms%s; display lists %.1f MB\n", opened,
+              elapsed - opened, tk_regen.entities_done != -1 ? " (regenerated)" : " (replayed)",
+              dwg && dwg->GetDrawing() ? vec_list_bytes(dwg->GetDrawing()) / 1048576.0 : 0.0);
   if (steps) {
     // The first zoom fills the window with the middle half of the drawing: a new device size,
     // so it regenerates and records. A zoom to the middle quarter and a pan by a sixteenth of
