@@ -143,6 +143,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd*, BOOL direct) 
   HCURSOR before = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
   const DwgSettings settings = Settings();
 
+  CBitmap* spare = nullptr;
   if (dc && m_pCachedBitmap && !printer && !direct) {
     if (SameRect(drawingRect, m_rcCachedDrawing) && SameRect(clientRect, m_rcCachedClient)) {
       CDC memory;
@@ -154,7 +155,11 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd*, BOOL direct) 
       ::SetCursor(before);
       return;
     }
-    DiscardCachedBitmap(!SameRect(drawingRect, m_rcCachedDrawing));
+    // A pan or a zoom keeps the drawing rectangle: its bitmap, of the same size, is drawn
+    // into again instead of a new one (whose memory the system would first have to supply).
+    const bool sameDrawing = SameRect(drawingRect, m_rcCachedDrawing);
+    if (sameDrawing) std::swap(spare, m_pCachedBitmap);
+    DiscardCachedBitmap(!sameDrawing);
   }
 
   DwgDrawContext& c = g_dwgContext;
@@ -182,13 +187,16 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd*, BOOL direct) 
     if (printer || direct) {
       c.target = dc;
     } else {
-      bitmap = new CBitmap;
+      bitmap = spare ? spare : new CBitmap;
+      spare = nullptr;
       if (memory.CreateCompatibleDC(dc) &&
-          bitmap->CreateCompatibleBitmap(dc, drawingRect.right > 0 ? drawingRect.right : 1,
-                                         drawingRect.bottom > 0 ? drawingRect.bottom : 1)) {
+          (bitmap->m_hObject ||
+           bitmap->CreateCompatibleBitmap(dc, drawingRect.right > 0 ? drawingRect.right : 1,
+                                          drawingRect.bottom > 0 ? drawingRect.bottom : 1))) {
         oldBitmap = memory.SelectObject(bitmap);
         memory.FillSolidRect(&drawingRect, settings.dark ? RGB(0, 0, 0) : RGB(255, 255, 255));
         c.target = &memory;
+        c.dots_unseen = true;
       } else {
         // No bitmap to be had: draw straight into the context.
         delete bitmap;
@@ -396,6 +404,7 @@ void DwgLineToCallback(int32_t x, int32_t y, TkUserData) {
   if (!c.target || !DwgClipToDevice(&x0, &y0, &x1, &y1)) return;
   const POINT a = {LONG(x0), LONG(y0)}, b = {LONG(x1), LONG(y1)};
   auto same = [](const POINT& p, const POINT& q) { return p.x == q.x && p.y == q.y; };
+  if (c.dots_unseen && same(a, b)) return;
   if (c.join_at_start && !c.line_counts.empty() && !same(c.line_points.back(), a) && !same(a, b)) {
     // Strokes of text and hatches often go back to where the last one began.
     const size_t first = c.line_points.size() - c.line_counts.back();

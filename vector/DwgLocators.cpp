@@ -24,11 +24,18 @@ namespace {
 
 bool Exists(const char* path) { return path[0] && _access(path, 0) == 0; }
 
-// Layer names of visible layers, for the hook.
+// Layer names of visible layers, for the hook. Entities come in runs on one layer: the answer
+// for the last layer asked about is kept for the pass.
 bool LayerVisible(TkDrawing* drawing, const TkHandle& handle) {
+  DwgDrawContext& c = g_dwgContext;
+  if (c.last_layer_drawing == drawing && tk_handle_compare(&c.last_layer, &handle) == 0)
+    return c.last_layer_visible;
   TkLayerRecord layer;
-  if (!tk_layer_get(drawing, &handle, &layer)) return false;
-  return g_dwgContext.visible_layers.count(layer.name) != 0;
+  const bool visible = tk_layer_get(drawing, &handle, &layer) && c.visible_layers.count(layer.name) != 0;
+  c.last_layer_drawing = drawing;
+  c.last_layer = handle;
+  c.last_layer_visible = visible;
+  return visible;
 }
 
 CPoint DevicePoint(double x, double y) {

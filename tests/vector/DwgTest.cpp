@@ -503,7 +503,8 @@ struct CallbackEntity {
   std::vector<POINT> chain;
 };
 
-PassRecords RunCallbacks(const std::vector<CallbackEntity>& entities, bool printer) {
+PassRecords RunCallbacks(const std::vector<CallbackEntity>& entities, bool printer,
+                         bool dots_unseen = false) {
   HDC meta = ::CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
   CDC dc;
   dc.Attach(meta);
@@ -526,6 +527,7 @@ PassRecords RunCallbacks(const std::vector<CallbackEntity>& entities, bool print
   c.slots = &slots;
   c.palette = palette;
   c.join_at_start = printer;
+  c.dots_unseen = dots_unseen;
   for (const CallbackEntity& e : entities) {
     DwgSetColorCallback(e.colour, 0);
     if (e.chain.empty()) continue;
@@ -590,4 +592,18 @@ TEST(DwgPassCallbacks, OneCallPerColourAndNoEmptySegments) {
     EXPECT_EQ(r.points, k.points);
     EXPECT_EQ(r.selects, k.selects);
   }
+
+  // On the screen's bitmap a dot is no ink, so it is left out: only the rest goes to GDI.
+  const PassRecords screen = RunCallbacks(dots, false, true);
+  EXPECT_EQ(screen.polylines, 1);
+  EXPECT_EQ(screen.runs, 1);
+  EXPECT_EQ(screen.points, 2);
+  Canvas canvas(20, 20);
+  const std::set<COLORREF> before = canvas.Colours();
+  CPen pen(PS_SOLID, 0, RGB(255, 0, 0));
+  CPen* old = canvas.dc()->SelectObject(&pen);
+  const POINT dot[2] = {{10, 10}, {10, 10}};
+  ::Polyline(canvas.dc()->m_hDC, dot, 2);
+  canvas.dc()->SelectObject(old);
+  EXPECT_EQ(canvas.Colours(), before) << "a cosmetic pen drew a dot";
 }

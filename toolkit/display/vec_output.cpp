@@ -602,6 +602,34 @@ struct Reader {
   }
 };
 
+// Recorded coordinates are 16-bit: a large replay looks each axis up in a table made once by
+// map_x and map_y (the same values, without two divisions a point).
+struct MapTables {
+  std::vector<int32_t> x, y;
+  bool on = false;
+  void build(const TkVecOutput* o) {
+    x.resize(65536);
+    y.resize(65536);
+    for (int32_t v = -32768; v < 32768; ++v) {
+      x[size_t(v + 32768)] = map_x(o, v);
+      y[size_t(v + 32768)] = map_y(o, v);
+    }
+    on = true;
+  }
+  int32_t mx(const TkVecOutput* o, int32_t v) const {
+    return on && v >= -32768 && v < 32768 ? x[size_t(v + 32768)] : map_x(o, v);
+  }
+  int32_t my(const TkVecOutput* o, int32_t v) const {
+    return on && v >= -32768 && v < 32768 ? y[size_t(v + 32768)] : map_y(o, v);
+  }
+};
+
+MapTables g_tables;
+
+// Below this many bytes of lists a replay maps each point itself: making the tables would cost
+// more than it saves.
+constexpr uint64_t kTableReplayBytes = 256 * 1024;
+
 struct Replay {
   TkVecOutput* o;
   TkUserData user;
@@ -729,7 +757,7 @@ bool replay_list(Replay& r, const TkVecNode& node) {
       }
       lx = x;
       ly = y;
-      const int32_t dx = map_x(o, x), dy = map_y(o, y);
+      const int32_t dx = g_tables.mx(o, x), dy = g_tables.my(o, y);
       if (in_fill) {
         if ((op & TK_VEC_MOVE) || r.counts.empty()) {
           drop_closing_point(r);
@@ -1099,11 +1127,13 @@ int16_t vec_replay(TkDrawing* drawing) {
   o->bytes_to_replay = int64_t(r.total);
   r.step = std::max<uint64_t>(r.total / 20, 1);
   r.next_step = r.step;
+  if (r.total >= kTableReplayBytes) g_tables.build(o);
   if (r.total == 0) r.total = 1;
   for (uint8_t node : kReplayOrder) {
     if (!visible[node] || !o->nodes[node].first) continue;
     if (!replay_list(r, o->nodes[node])) break;
   }
+  g_tables.on = false;
   if (cb->progress) cb->progress(100, r.user);
   g_active = nullptr;
   return 1;
