@@ -25,6 +25,10 @@ bool RotateCalsOn() {
   return app && app->m_pConfig && app->m_pConfig->m_nRotateCals != 0;
 }
 
+// The library's errors for a file it could not open or read: another program may hold a new file
+// for a moment (virus scanners look at each one), so these are worth asking again.
+constexpr int32_t kImgErrOpen = -2, kImgErrRead = -3;
+
 CMainFrame* MainFrame() {
   CVLRApp* app = GetVLRApp();
   if (!app || !app->m_pMainWnd) return nullptr;
@@ -152,8 +156,13 @@ void CRaster::LoadFromPath(LPCSTR lpszPath) {
   CTempCopy copy(m_strPath);
   if (!copy.IsOk()) return;
 
+  // Asked again only while the copy could not be read: what its content says cannot change, and
+  // a drawing offered here first would be read three times for the same "unknown".
   int32_t format = -1;
-  for (int attempt = 0; attempt < 3 && format < 0; ++attempt) format = ImgGetFileFormat(copy.Path());
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    format = ImgGetFileFormat(copy.Path());
+    if (format != kImgErrOpen && format != kImgErrRead) break;
+  }
   if (format < 0) return;
 
   m_nPages = ImgGetPageCount(copy.Path());

@@ -1,14 +1,19 @@
 // Probing, page counts, loading and saving: the one place that picks a codec for a file's content
-// or a format code, and that reads and writes whole files (writes under a temporary name, renamed
-// into place). The codecs themselves live in img_<format>.cpp.
+// or a format code, and that reads files (mapped where the system can) and writes them whole
+// (under a temporary name, renamed into place). The codecs themselves live in img_<format>.cpp.
 #include "img_codec.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include <memory>
+
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
+#else
+#include <sys/mman.h>
 #endif
 
 namespace {
@@ -73,28 +78,76 @@ int32_t probe_gif(const uint8_t* d, size_t n) {
   return IMG_FMT_GIF;
 }
 
-int32_t read_file(const char* path, std::vector<uint8_t>& out) {
-  if (!path) return IMG_ERR_ARGUMENT;
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return IMG_ERR_OPEN;
-  int32_t rc = IMG_OK;
-  long size = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-  if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
-    rc = IMG_ERR_READ;
-  } else if (size > kMaxFileBytes) {
-    rc = IMG_ERR_TOO_LARGE;
-  } else {
-    try {
-      out.resize(size_t(size));
-      if (size > 0 && std::fread(out.data(), 1, size_t(size), f) != size_t(size)) rc = IMG_ERR_READ;
-    } catch (const std::bad_alloc&) {
-      rc = IMG_ERR_TOO_LARGE;
-    }
+// The bytes of a file, for as long as the object lives. Mapped into memory where the system can,
+// so that a probe reads only the pages its checks look at (a drawing of hundreds of megabytes
+// offered to the probe costs a few pages, not a copy of itself); read whole where it cannot. Never
+// a zero-filled buffer of the file's size first.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes() {
+#ifdef _WIN32
+    if (view_) ::UnmapViewOfFile(view_);
+#else
+    if (view_) ::munmap(view_, size_);
+#endif
   }
-  std::fclose(f);
-  return rc;
-}
+
+  int32_t Open(const char* path) {
+    if (!path) return IMG_ERR_ARGUMENT;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return IMG_ERR_OPEN;
+    int32_t rc = IMG_OK;
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+      rc = IMG_ERR_READ;
+    } else if (size > kMaxFileBytes) {
+      rc = IMG_ERR_TOO_LARGE;
+    } else if (size > 0) {
+      size_ = size_t(size);
+      if (!Map(f)) rc = ReadAll(f);
+    }
+    std::fclose(f);
+    return rc;
+  }
+
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  // The view outlives the file and mapping handles, which are closed by the caller and here.
+  bool Map(FILE* f) {
+#ifdef _WIN32
+    HANDLE file = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(f)));
+    if (file == INVALID_HANDLE_VALUE) return false;
+    HANDLE mapping = ::CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!mapping) return false;
+    view_ = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size_);
+    ::CloseHandle(mapping);
+#else
+    void* view = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, ::fileno(f), 0);
+    view_ = view == MAP_FAILED ? nullptr : view;
+#endif
+    data_ = static_cast<const uint8_t*>(view_);
+    return view_ != nullptr;
+  }
+
+  int32_t ReadAll(FILE* f) {
+    owned_.reset(new (std::nothrow) uint8_t[size_]);  // left uninitialised: the read fills it
+    if (!owned_) return IMG_ERR_TOO_LARGE;
+    if (std::fread(owned_.get(), 1, size_, f) != size_) return IMG_ERR_READ;
+    data_ = owned_.get();
+    return IMG_OK;
+  }
+
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  void* view_ = nullptr;
+  std::unique_ptr<uint8_t[]> owned_;
+};
 
 }  // namespace
 
@@ -173,9 +226,9 @@ int32_t img_probe_memory(const uint8_t* d, size_t n) {
 }
 
 int32_t img_probe_file(const char* path) {
-  std::vector<uint8_t> buf;
-  int32_t rc = read_file(path, buf);
-  return rc < 0 ? rc : img_probe_memory(buf.data(), buf.size());
+  FileBytes file;
+  int32_t rc = file.Open(path);
+  return rc < 0 ? rc : img_probe_memory(file.data(), file.size());
 }
 
 int32_t img_page_count_memory(const uint8_t* d, size_t n) {
@@ -188,9 +241,9 @@ int32_t img_page_count_memory(const uint8_t* d, size_t n) {
 }
 
 int32_t img_page_count_file(const char* path) {
-  std::vector<uint8_t> buf;
-  int32_t rc = read_file(path, buf);
-  return rc < 0 ? rc : img_page_count_memory(buf.data(), buf.size());
+  FileBytes file;
+  int32_t rc = file.Open(path);
+  return rc < 0 ? rc : img_page_count_memory(file.data(), file.size());
 }
 
 int32_t img_load_memory(const uint8_t* d, size_t n, int32_t page, ImgImage& img,
@@ -262,9 +315,9 @@ int32_t img_load_memory(const uint8_t* d, size_t n, int32_t page, ImgImage& img,
 
 int32_t img_load_file(const char* path, int32_t page, ImgImage& img, const ImgProgress* progress) {
   img = ImgImage();
-  std::vector<uint8_t> buf;
-  int32_t rc = read_file(path, buf);
-  return rc < 0 ? rc : img_load_memory(buf.data(), buf.size(), page, img, progress);
+  FileBytes file;
+  int32_t rc = file.Open(path);
+  return rc < 0 ? rc : img_load_memory(file.data(), file.size(), page, img, progress);
 }
 
 namespace {

@@ -182,6 +182,10 @@ class CDwg : public CObject {
   double m_viewScale = 0;  // the view of the last pass
   double m_viewLowerLeft[2] = {0, 0};
   double m_viewHeight = 0;
+  // The screen's extents pass is running (its text hook only watches), and what it found: the
+  // lists it recorded are unlike a paint's.
+  bool m_bExtentsPass = false;
+  bool m_bExtentsListsUnlike = false;
 };
 
 // The layers of a toolkit drawing in its order, read once: what the layer dialog and the layer

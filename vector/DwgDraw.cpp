@@ -89,15 +89,22 @@ void CDwg::InstallDisplayCallbacks() {
 }
 
 void CDwg::ReinstallAndDraw() {
-  // No snap geometry and no reference bookkeeping in a pass that draws nothing.
-  tk_set_text_hook(nullptr);
+  // No reference bookkeeping and no rewritten texts in a pass that draws nothing.
   tk_set_begin_xref_callback(nullptr);
-  tk_set_xref_name_callback(nullptr);
+  // The screen's pass records the display lists the first paint then replays, instead of
+  // reading the whole drawing a second time; its text hook gathers the snap geometry the
+  // replay lacks and watches for what would make the lists unlike a paint's. A print copy's
+  // pass draws nothing and keeps nothing.
+  const bool screen = m_pKeptDrawing == nullptr;
+  tk_set_text_hook(screen ? &DwgTextEntityHook : nullptr);
+  tk_set_xref_name_callback(screen ? &DwgNoteXrefSeenCallback : nullptr);
+  m_bExtentsPass = screen;
+  m_bExtentsListsUnlike = false;
   const RECT drawingRect = {0, 0, 10000, 10000};
   const RECT clientRect = {0, 0, int(m_nDeviceWidth + 0.5), int(m_nDeviceHeight + 0.5)};
   Draw(nullptr, drawingRect, clientRect, nullptr, FALSE);
-  // Lists recorded without the hook hold no snap geometry to carry: the next paint regenerates.
-  if (m_pDrawing) tk_display_invalidate(m_pDrawing);
+  m_bExtentsPass = false;
+  if (m_pDrawing && (!screen || m_bExtentsListsUnlike)) tk_display_invalidate(m_pDrawing);
   tk_set_text_hook(&DwgTextEntityHook);
   tk_set_begin_xref_callback(&DwgBeginXrefCallback);
   tk_set_xref_name_callback(&DwgNoteXrefNameCallback);
@@ -136,6 +143,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd*, BOOL direct) 
   HCURSOR before = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
   const DwgSettings settings = Settings();
 
+  CBitmap* spare = nullptr;
   if (dc && m_pCachedBitmap && !printer && !direct) {
     if (SameRect(drawingRect, m_rcCachedDrawing) && SameRect(clientRect, m_rcCachedClient)) {
       CDC memory;
@@ -147,7 +155,11 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd*, BOOL direct) 
       ::SetCursor(before);
       return;
     }
-    DiscardCachedBitmap(!SameRect(drawingRect, m_rcCachedDrawing));
+    // A pan or a zoom keeps the drawing rectangle: its bitmap, of the same size, is drawn
+    // into again instead of a new one (whose memory the system would first have to supply).
+    const bool sameDrawing = SameRect(drawingRect, m_rcCachedDrawing);
+    if (sameDrawing) std::swap(spare, m_pCachedBitmap);
+    DiscardCachedBitmap(!sameDrawing);
   }
 
   DwgDrawContext& c = g_dwgContext;
@@ -175,13 +187,16 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd*, BOOL direct) 
     if (printer || direct) {
       c.target = dc;
     } else {
-      bitmap = new CBitmap;
+      bitmap = spare ? spare : new CBitmap;
+      spare = nullptr;
       if (memory.CreateCompatibleDC(dc) &&
-          bitmap->CreateCompatibleBitmap(dc, drawingRect.right > 0 ? drawingRect.right : 1,
-                                         drawingRect.bottom > 0 ? drawingRect.bottom : 1)) {
+          (bitmap->m_hObject ||
+           bitmap->CreateCompatibleBitmap(dc, drawingRect.right > 0 ? drawingRect.right : 1,
+                                          drawingRect.bottom > 0 ? drawingRect.bottom : 1))) {
         oldBitmap = memory.SelectObject(bitmap);
         memory.FillSolidRect(&drawingRect, settings.dark ? RGB(0, 0, 0) : RGB(255, 255, 255));
         c.target = &memory;
+        c.dots_unseen = true;
       } else {
         // No bitmap to be had: draw straight into the context.
         delete bitmap;
@@ -227,6 +242,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd*, BOOL direct) 
   c.thumbnail = settings.thumbnail;
   c.xref_missing_warning = settings.xref_missing_warning;
   c.xref_show_text = settings.xref_show_text;
+  c.watch_only = m_bExtentsPass;
 
   TkLayerRecord layer;
   tk_layer_list_rewind(m_pDrawing);
@@ -279,6 +295,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd*, BOOL direct) 
     m_rcCachedDrawing = drawingRect;
     m_rcCachedClient = clientRect;
   }
+  if (m_bExtentsPass) m_bExtentsListsUnlike = c.lists_unlike_paint;
   c = DwgDrawContext();
   InstallDisplayCallbacks();
   ::SetCursor(before);
@@ -387,6 +404,7 @@ void DwgLineToCallback(int32_t x, int32_t y, TkUserData) {
   if (!c.target || !DwgClipToDevice(&x0, &y0, &x1, &y1)) return;
   const POINT a = {LONG(x0), LONG(y0)}, b = {LONG(x1), LONG(y1)};
   auto same = [](const POINT& p, const POINT& q) { return p.x == q.x && p.y == q.y; };
+  if (c.dots_unseen && same(a, b)) return;
   if (c.join_at_start && !c.line_counts.empty() && !same(c.line_points.back(), a) && !same(a, b)) {
     // Strokes of text and hatches often go back to where the last one began.
     const size_t first = c.line_points.size() - c.line_counts.back();

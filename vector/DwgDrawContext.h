@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/core/handle.h"
 #include "toolkit/core/state.h"
 #include "vector/model/AciPalette.h"
 #include "vector/model/DwgSnap.h"
@@ -54,7 +55,17 @@ struct DwgDrawContext {
   DwgSnapGeometry* snap = nullptr;
   std::vector<CPoint> chain;
   std::set<std::string> visible_layers;  // on and not frozen
+  // The last layer the hook looked up, and whether it is among them.
+  TkDrawing* last_layer_drawing = nullptr;
+  TkHandle last_layer = {};
+  bool last_layer_visible = false;
   CString current_xref;
+  // The extents pass of the screen (which keeps its display lists for the first paint): the text
+  // hook gathers snap geometry but rewrites no text, and notes when it would have (or when a
+  // reference was drawn, whose layers a paint sets from the user's states), since the lists then
+  // differ from what a paint draws.
+  bool watch_only = false;
+  bool lists_unlike_paint = false;
   // The pen where the toolkit left it, before clipping to what GDI coordinates hold.
   int64_t pen[2] = {0, 0};
   // Segments held back so that a run of them goes to GDI in one call (a call into the system
@@ -68,6 +79,10 @@ struct DwgDrawContext {
   // A printer strokes with round ends and joins, so a run may be turned round to go on from
   // its start (a screen's cosmetic pen leaves out the last pixel, which would move).
   bool join_at_start = false;
+  // On the screen's bitmap a segment of no length is no ink (a cosmetic pen leaves out its last
+  // pixel, which is its first): at a view of the whole drawing most strokes of small text round
+  // to one, and they are not handed to GDI at all. A metafile or a printer keeps them.
+  bool dots_unseen = false;
   // Rows of an image being drawn: where the last span started, for the row height.
   double last_row_y = 0;
   double row_height = 0;
@@ -93,4 +108,6 @@ void DwgFindXrefCallback(const char* name, char* result, TkUserData user);
 CString EmptySubstitute();
 void DwgNoteXrefNameCallback(const char* path, const TkXrefOrigin* origin, TkUserData user);
 void DwgBeginXrefCallback(TkDrawing* xref, TkUserData user);
+// In the extents pass: notes that a reference was drawn.
+void DwgNoteXrefSeenCallback(const char* path, const TkXrefOrigin* origin, TkUserData user);
 void DwgTextEntityHook(TkEntityHeader* header, TkEntityData* data, TkUserData user);

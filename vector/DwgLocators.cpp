@@ -24,11 +24,18 @@ namespace {
 
 bool Exists(const char* path) { return path[0] && _access(path, 0) == 0; }
 
-// Layer names of visible layers, for the hook.
+// Layer names of visible layers, for the hook. Entities come in runs on one layer: the answer
+// for the last layer asked about is kept for the pass.
 bool LayerVisible(TkDrawing* drawing, const TkHandle& handle) {
+  DwgDrawContext& c = g_dwgContext;
+  if (c.last_layer_drawing == drawing && tk_handle_compare(&c.last_layer, &handle) == 0)
+    return c.last_layer_visible;
   TkLayerRecord layer;
-  if (!tk_layer_get(drawing, &handle, &layer)) return false;
-  return g_dwgContext.visible_layers.count(layer.name) != 0;
+  const bool visible = tk_layer_get(drawing, &handle, &layer) && c.visible_layers.count(layer.name) != 0;
+  c.last_layer_drawing = drawing;
+  c.last_layer = handle;
+  c.last_layer_visible = visible;
+  return visible;
 }
 
 CPoint DevicePoint(double x, double y) {
@@ -155,6 +162,10 @@ void DwgNoteXrefNameCallback(const char* path, const TkXrefOrigin*, TkUserData) 
   g_dwgContext.current_xref = FileTitle(path, title, sizeof title) ? title : "";
 }
 
+void DwgNoteXrefSeenCallback(const char*, const TkXrefOrigin*, TkUserData) {
+  g_dwgContext.lists_unlike_paint = true;
+}
+
 void DwgBeginXrefCallback(TkDrawing* xref, TkUserData) {
   DwgDrawContext& c = g_dwgContext;
   if (c.current_xref.IsEmpty() || !xref) return;
@@ -194,9 +205,20 @@ void DwgTextEntityHook(TkEntityHeader* header, TkEntityData* data, TkUserData) {
         c.chain.push_back(DevicePoint(tk_data_get<double>(data, 0), tk_data_get<double>(data, 8)));
       break;
     case TK_TEXT:
+      if (c.watch_only) {
+        if (tk_data_get<uint8_t>(data, TK_TEXT_ATTRS + 33) == 5) c.lists_unlike_paint = true;
+        break;
+      }
       FitTextWidth(c.drawing, data);
       break;
     case TK_MTEXT: {
+      if (c.watch_only) {
+        const char* text = tk_data_text(data, TK_MTEXT_STRING);
+        const std::string s(text, strnlen(text, TK_ENTITY_DATA_SIZE - TK_MTEXT_STRING));
+        if (s.find("\\P") != std::string::npos || s.find("{\\H") != std::string::npos)
+          c.lists_unlike_paint = true;
+        break;
+      }
       bool paragraph = false;
       RewriteMtextHeights(tk_data_text(data, TK_MTEXT_STRING), TK_ENTITY_DATA_SIZE - TK_MTEXT_STRING,
                           &paragraph);

@@ -212,6 +212,27 @@ TEST_P(ImgRoundTrip, TruncatedFilesFailCleanly) {
   }
 }
 
+// The file road maps the file (or reads it) instead of holding a copy: it must give what the
+// memory road gives for the same bytes.
+TEST_P(ImgRoundTrip, FileGivesWhatMemoryGives) {
+  const RoundTrip& c = GetParam();
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(img_save_memory(Source(c), c.format, bytes), IMG_OK);
+  std::string path = ::testing::TempDir() + "img_file_road.bin";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  ASSERT_EQ(std::fclose(f), 0);
+  EXPECT_EQ(img_probe_file(path.c_str()), c.probed);
+  EXPECT_EQ(img_page_count_file(path.c_str()), 1);
+  ImgImage from_file, from_memory;
+  ASSERT_EQ(img_load_file(path.c_str(), 0, from_file, nullptr), IMG_OK);
+  ASSERT_EQ(img_load_memory(bytes.data(), bytes.size(), 0, from_memory, nullptr), IMG_OK);
+  EXPECT_EQ(from_file.format, from_memory.format);
+  EXPECT_EQ(imgtest::SameColours(from_memory, from_file), "");
+  std::remove(path.c_str());
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, ImgRoundTrip, ::testing::ValuesIn(kRoundTrips));
 
 TEST(ImgSave, RefusesDepthsAndFormatsItCannotWrite) {
@@ -424,6 +445,14 @@ TEST(ImgLoad, UnknownContentAndMissingPagesAreErrors) {
   EXPECT_EQ(img_probe_memory(text, sizeof text), IMG_ERR_UNKNOWN_FORMAT);
   EXPECT_EQ(img_load_memory(text, sizeof text, 0, img, nullptr), IMG_ERR_UNKNOWN_FORMAT);
   EXPECT_EQ(img_load_file("/no/such/file.tif", 0, img, nullptr), IMG_ERR_OPEN);
+  EXPECT_EQ(img_probe_file("/no/such/file.tif"), IMG_ERR_OPEN);
+  std::string empty = ::testing::TempDir() + "img_empty_file.bin";
+  FILE* f = std::fopen(empty.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(img_probe_file(empty.c_str()), IMG_ERR_UNKNOWN_FORMAT);
+  EXPECT_EQ(img_load_file(empty.c_str(), 0, img, nullptr), IMG_ERR_UNKNOWN_FORMAT);
+  std::remove(empty.c_str());
   std::vector<uint8_t> bytes;
   ASSERT_EQ(img_save_memory(imgtest::Pattern(9, 5, 8), IMG_FMT_PNG, bytes), IMG_OK);
   EXPECT_EQ(img_load_memory(bytes.data(), bytes.size(), 1, img, nullptr), IMG_ERR_NO_PAGE);

@@ -300,6 +300,47 @@ TEST_F(DwgHookTest, FitTextWidthFactorSpansItsTwoPoints) {
   tk_close_drawing(drawing);
 }
 
+// In the extents pass the text hook rewrites nothing: it notes the texts it would rewrite (fit
+// TEXT, MTEXT with a paragraph break or a height), whose lists then differ from a paint's.
+TEST_F(DwgHookTest, ExtentsPassNotesTheTextsAPaintRewrites) {
+  struct Case {
+    uint16_t kind;
+    uint8_t alignment;
+    const char* text;
+    bool unlike;
+  } cases[] = {
+      {TK_TEXT, 5, "FIT TEXT", true},        {TK_TEXT, 0, "PLAIN TEXT", false},
+      {TK_TEXT, 2, "RIGHT TEXT", false},     {TK_MTEXT, 0, "ONE\\PTWO", true},
+      {TK_MTEXT, 0, "{\\H2x;BIG}", true},  {TK_MTEXT, 0, "ONE LINE", false},
+  };
+  DwgSnapGeometry snap;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    g_dwgContext = DwgDrawContext();
+    g_dwgContext.snap = &snap;
+    g_dwgContext.watch_only = true;
+    static TkEntityData data;
+    std::memset(&data, 0, sizeof data);
+    TkEntityHeader header{};
+    header.kind = k.kind;
+    if (k.kind == TK_TEXT) {
+      tk_data_put<double>(&data, TK_TEXT_ATTRS + 16, 1.0);
+      tk_data_put<uint8_t>(&data, TK_TEXT_ATTRS + 33, k.alignment);
+      std::strcpy(tk_data_text(&data, TK_TEXT_STRING), k.text);
+    } else {
+      std::strcpy(tk_data_text(&data, TK_MTEXT_STRING), k.text);
+    }
+    static TkEntityData before;
+    std::memcpy(&before, &data, sizeof data);
+    DwgTextEntityHook(&header, &data, 0);
+    EXPECT_EQ(g_dwgContext.lists_unlike_paint, k.unlike);
+    EXPECT_EQ(std::memcmp(&before, &data, sizeof data), 0) << "the record was rewritten";
+  }
+  g_dwgContext = DwgDrawContext();
+  DwgNoteXrefSeenCallback("C:\\refs\\child.dwg", nullptr, 0);
+  EXPECT_TRUE(g_dwgContext.lists_unlike_paint) << "a reference takes the user's layer states";
+}
+
 // The screen view records display lists: a pan or a zoom inside what was recorded is redrawn
 // from them (no entity is read), a zoom past their resolution regenerates.
 TEST_F(DwgTest, PansByReplayAndZoomsPastTheRecordingByRegenerating) {
@@ -346,6 +387,52 @@ TEST_F(DwgTest, PansByReplayAndZoomsPastTheRecordingByRegenerating) {
   dwg.Draw(third.dc(), device, deep, nullptr, TRUE);
   EXPECT_NE(tk_regen.entities_done, -12345);
   EXPECT_EQ(dwg.GetDrawing()->display->lists_valid, 1);
+}
+
+// The pass that finds the extents on opening records the display lists, so the first paint
+// replays them instead of reading the drawing again: no pixel lies further than one from the
+// same colour in a regenerated paint, and the snap geometry gathered by that pass stands where
+// a regeneration puts it (within the rounding of the pass's coarser units).
+TEST_F(DwgTest, FirstPaintReplaysTheExtentsPassLikeARegeneration) {
+  CDwg dwg(vvtest::TestDataPath("dxf/r11_entities-2d.dxf").c_str(), nullptr);
+  ASSERT_NE(dwg.GetDrawing(), nullptr);
+  ASSERT_EQ(dwg.GetDrawing()->display->lists_valid, 1);
+  Canvas replayed(320, 320), regenerated(320, 320);
+  tk_regen.entities_done = -12345;
+  Paint(dwg, replayed, 300);
+  EXPECT_EQ(tk_regen.entities_done, -12345) << "the first paint read the drawing";
+  std::vector<CPoint> carried = dwg.GetSnapGeometry().points;
+  ASSERT_FALSE(carried.empty());
+
+  dwg.DiscardCachedBitmap(TRUE);  // the lists go: the next paint regenerates
+  Paint(dwg, regenerated, 300);
+  EXPECT_NE(tk_regen.entities_done, -12345);
+  std::vector<CPoint> gathered = dwg.GetSnapGeometry().points;
+
+  auto pixels_apart = [](Canvas& a, Canvas& b) {
+    int apart = 0;
+    for (int y = 0; y < 320; ++y)
+      for (int x = 0; x < 320; ++x) {
+        const COLORREF c = ::GetPixel(a.dc()->m_hDC, x, y);
+        bool found = false;
+        for (int dy = -1; dy <= 1 && !found; ++dy)
+          for (int dx = -1; dx <= 1 && !found; ++dx)
+            found = ::GetPixel(b.dc()->m_hDC, x + dx, y + dy) == c;
+        if (!found) ++apart;
+      }
+    return apart;
+  };
+  EXPECT_EQ(pixels_apart(replayed, regenerated), 0);
+  EXPECT_EQ(pixels_apart(regenerated, replayed), 0);
+
+  ASSERT_EQ(carried.size(), gathered.size());
+  RECT extent;
+  dwg.GetExtentsRect(&extent);
+  const long unit = std::max(extent.right, extent.bottom) / 1000;  // a thousandth of the view
+  for (size_t i = 0; i < gathered.size(); ++i) {
+    EXPECT_LE(std::abs(carried[i].x - gathered[i].x), unit) << i;
+    EXPECT_LE(std::abs(carried[i].y - gathered[i].y), unit) << i;
+  }
 }
 
 // Device coordinates reach ten million at deep zooms while GDI may carry 16 bits: segments are
@@ -416,7 +503,8 @@ struct CallbackEntity {
   std::vector<POINT> chain;
 };
 
-PassRecords RunCallbacks(const std::vector<CallbackEntity>& entities, bool printer) {
+PassRecords RunCallbacks(const std::vector<CallbackEntity>& entities, bool printer,
+                         bool dots_unseen = false) {
   HDC meta = ::CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
   CDC dc;
   dc.Attach(meta);
@@ -439,6 +527,7 @@ PassRecords RunCallbacks(const std::vector<CallbackEntity>& entities, bool print
   c.slots = &slots;
   c.palette = palette;
   c.join_at_start = printer;
+  c.dots_unseen = dots_unseen;
   for (const CallbackEntity& e : entities) {
     DwgSetColorCallback(e.colour, 0);
     if (e.chain.empty()) continue;
@@ -503,4 +592,18 @@ TEST(DwgPassCallbacks, OneCallPerColourAndNoEmptySegments) {
     EXPECT_EQ(r.points, k.points);
     EXPECT_EQ(r.selects, k.selects);
   }
+
+  // On the screen's bitmap a dot is no ink, so it is left out: only the rest goes to GDI.
+  const PassRecords screen = RunCallbacks(dots, false, true);
+  EXPECT_EQ(screen.polylines, 1);
+  EXPECT_EQ(screen.runs, 1);
+  EXPECT_EQ(screen.points, 2);
+  Canvas canvas(20, 20);
+  const std::set<COLORREF> before = canvas.Colours();
+  CPen pen(PS_SOLID, 0, RGB(255, 0, 0));
+  CPen* old = canvas.dc()->SelectObject(&pen);
+  const POINT dot[2] = {{10, 10}, {10, 10}};
+  ::Polyline(canvas.dc()->m_hDC, dot, 2);
+  canvas.dc()->SelectObject(old);
+  EXPECT_EQ(canvas.Colours(), before) << "a cosmetic pen drew a dot";
 }

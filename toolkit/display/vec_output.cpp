@@ -240,6 +240,51 @@ void device_bounds(const TkVecOutput* o, int32_t out[4]) {
   out[3] = std::max(o->device_rect[1], o->device_rect[3]);
 }
 
+// Below this many bytes of lists a replay maps each point itself: making the tables would cost
+// more than it saves.
+constexpr uint64_t kTableReplayBytes = 256 * 1024;
+
+// Recorded coordinates are 16-bit: a large replay looks each axis up in a table made once by
+// map_x and map_y (the same values, without two divisions a point). The table answers only for
+// the mapping it was made for.
+struct MapTables {
+  std::vector<int32_t> x, y;
+  bool on = false;
+  int32_t key[8] = {};
+  static void key_of(const TkVecOutput* o, int32_t out[8]) {
+    std::memcpy(out, o->device_rect, 4 * sizeof(int32_t));
+    out[4] = o->ax;
+    out[5] = o->ay;
+    out[6] = o->bx;
+    out[7] = o->by;
+  }
+  void build(const TkVecOutput* o) {
+    x.resize(65536);
+    y.resize(65536);
+    for (int32_t v = -32768; v < 32768; ++v) {
+      x[size_t(v + 32768)] = map_x(o, v);
+      y[size_t(v + 32768)] = map_y(o, v);
+    }
+    key_of(o, key);
+    on = true;
+  }
+  bool serves(const TkVecOutput* o) const {
+    if (!on) return false;
+    int32_t k[8];
+    key_of(o, k);
+    return std::memcmp(k, key, sizeof k) == 0;
+  }
+  // For a table that serves o.
+  int32_t mx(const TkVecOutput* o, int32_t v) const {
+    return v >= -32768 && v < 32768 ? x[size_t(v + 32768)] : map_x(o, v);
+  }
+  int32_t my(const TkVecOutput* o, int32_t v) const {
+    return v >= -32768 && v < 32768 ? y[size_t(v + 32768)] : map_y(o, v);
+  }
+};
+
+MapTables g_tables;
+
 // --- the recorders
 // --------------------------------------------------------------------------------
 
@@ -605,6 +650,7 @@ struct Reader {
 struct Replay {
   TkVecOutput* o;
   TkUserData user;
+  bool tables;  // g_tables serves o
   int32_t bounds[4];
   int16_t colour, lineweight;
   uint64_t done;  // bytes of finished lists
@@ -729,7 +775,8 @@ bool replay_list(Replay& r, const TkVecNode& node) {
       }
       lx = x;
       ly = y;
-      const int32_t dx = map_x(o, x), dy = map_y(o, y);
+      const int32_t dx = r.tables ? g_tables.mx(o, x) : map_x(o, x);
+      const int32_t dy = r.tables ? g_tables.my(o, y) : map_y(o, y);
       if (in_fill) {
         if ((op & TK_VEC_MOVE) || r.counts.empty()) {
           drop_closing_point(r);
@@ -1099,6 +1146,8 @@ int16_t vec_replay(TkDrawing* drawing) {
   o->bytes_to_replay = int64_t(r.total);
   r.step = std::max<uint64_t>(r.total / 20, 1);
   r.next_step = r.step;
+  if (r.total >= kTableReplayBytes && !g_tables.serves(o)) g_tables.build(o);
+  r.tables = g_tables.serves(o);
   if (r.total == 0) r.total = 1;
   for (uint8_t node : kReplayOrder) {
     if (!visible[node] || !o->nodes[node].first) continue;

@@ -20,6 +20,8 @@
 #include "VLRView.h"
 #include "resource.h"
 #include "toolkit/display/regen.h"
+#include "toolkit/display/vec_output.h"
+#include "vector/Dwg.h"
 #include "vector/ToolkitSession.h"
 
 namespace {
@@ -51,6 +53,17 @@ double Now() {
   return 1000.0 * double(t.QuadPart) / double(f.QuadPart);
 }
 
+// The process's processor time in milliseconds (user and system): on a loaded machine the
+// times above wait for the processor as well, this does not.
+double CpuNow() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  auto ms = [](const FILETIME& t) {
+    return double((unsigned long long)t.dwHighDateTime << 32 | t.dwLowDateTime) / 10000.0;
+  };
+  return ms(kernel) + ms(user);
+}
+
 long long FileSize(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA a;
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return -1;
@@ -71,12 +84,14 @@ std::string LargestTestDrawing() {
 }
 
 // The milliseconds of repainting the view after it zoomed to the document rectangle.
-double ZoomAndPaint(CVLRView* view, const CRect& rect) {
+double ZoomAndPaint(CVLRView* view, const CRect& rect, double* cpu) {
   tk_regen.entities_done = -1;  // a regeneration counts the entities it reads
   double start = Now();
+  const double cpuStart = CpuNow();
   view->ZoomTo(rect);
   view->UpdateWindow();
   const double elapsed = Now() - start;
+  *cpu = CpuNow() - cpuStart;
   if (tk_regen.entities_done != -1) std::printf("  (regenerated)\n");
   return elapsed;
 }
@@ -86,14 +101,23 @@ double ZoomAndPaint(CVLRView* view, const CRect& rect) {
 // zoom and pan steps below follow and their times are printed.
 double OpenAndPaint(CVLRApp* app, const std::string& path, bool steps) {
   double start = Now();
+  const double cpuStart = CpuNow();
   CDocument* doc = app->OpenDocumentFile(path.c_str());
   if (!doc) return -1;
   POSITION pos = doc->GetFirstViewPosition();
   CView* view = pos ? doc->GetNextView(pos) : nullptr;
   if (!view) return -1;
+  const double opened = Now() - start, cpuOpened = CpuNow() - cpuStart;
+  tk_regen.entities_done = -1;  // a regeneration counts the entities it reads
   view->UpdateWindow();
   double elapsed = Now() - start;
+  const double cpuPaint = CpuNow() - cpuStart - cpuOpened;
   if (::GetUpdateRect(view->m_hWnd, nullptr, FALSE)) std::printf("  the view still waits for paint\n");
+  const CDwg* dwg = static_cast<CVLRDoc*>(doc)->m_pDwg;
+  std::printf("  open %.0f ms (processor %.0f), first paint %.0f ms (processor %.0f)%s; display "
+              "lists %.1f MB\n", opened, cpuOpened, elapsed - opened, cpuPaint,
+              tk_regen.entities_done != -1 ? " (regenerated)" : " (replayed)",
+              dwg && dwg->GetDrawing() ? vec_list_bytes(dwg->GetDrawing()) / 1048576.0 : 0.0);
   if (steps) {
     // The first zoom fills the window with the middle half of the drawing: a new device size,
     // so it regenerates and records. A zoom to the middle quarter and a pan by a sixteenth of
@@ -106,14 +130,16 @@ double OpenAndPaint(CVLRApp* app, const std::string& path, bool steps) {
                    e.left + e.Width() * (part + 1) / (2 * part),
                    e.top + e.Height() * (part + 1) / (2 * part));
     };
-    const double half = ZoomAndPaint(vlr, middle(2));
+    double cpuHalf, cpuZoom, cpuPan;
+    const double half = ZoomAndPaint(vlr, middle(2), &cpuHalf);
     const CRect quarter = middle(4);
-    const double zoom = ZoomAndPaint(vlr, quarter);
+    const double zoom = ZoomAndPaint(vlr, quarter, &cpuZoom);
     CRect panned = quarter;
     panned.OffsetRect(e.Width() / 16, 0);
-    const double pan = ZoomAndPaint(vlr, panned);
+    const double pan = ZoomAndPaint(vlr, panned, &cpuPan);
     std::printf("  zoom to half: %.0f ms; then zoom step: %.0f ms, pan step: %.0f ms\n", half,
                 zoom, pan);
+    std::printf("  (processor: %.0f ms; %.0f ms, %.0f ms)\n", cpuHalf, cpuZoom, cpuPan);
   }
   app->CloseAllDocuments(FALSE);
   Pump(50);

@@ -50,6 +50,13 @@ void WriteText(const std::string& path, const char* text) {
   std::fclose(f);
 }
 
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  std::fclose(f);
+}
+
 std::string ReadAll(const std::string& path) {
   std::string s;
   FILE* f = std::fopen(path.c_str(), "rb");
@@ -324,6 +331,32 @@ TEST_F(Files, UnknownMissingAndDamagedFilesGiveErrors) {
   EXPECT_EQ(ImgGetFileFormat(nullptr), IMG_ERR_ARGUMENT);
   // Nothing was taken into the handle table by the failures.
   EXPECT_EQ(Drawing(4, 4), 0);
+}
+
+// The probe maps the file rather than reading it: what decides the format may lie megabytes in
+// (a GIF's first image after long comments), and an empty file or a large text is no raster.
+TEST_F(Files, ProbeFindsWhatLiesDeepInALargeFile) {
+  std::string gif("GIF89a\x08\x00\x08\x00\x00\x00\x00", 13);
+  gif += "\x21\xFE";
+  for (int i = 0; i < 16 * 1024; ++i) gif += '\xFF' + std::string(255, 'c');
+  gif += '\0';
+  const size_t comments_end = gif.size();
+  gif += std::string("\x2C\0\0\0\0\x08\0\x08\0\x40", 10);
+  const std::string deep = dir_.Path("deep.gif");
+  const std::string cut = dir_.Path("cut.gif");
+  const std::string empty = dir_.Path("empty.bin");
+  const std::string text = dir_.Path("large.dxf");
+  WriteBytes(deep, gif);
+  WriteBytes(cut, gif.substr(0, comments_end));
+  WriteBytes(empty, "");
+  std::string lines;
+  for (int i = 0; i < 200 * 1024; ++i) lines += "  0\r\nLINE\r\n";
+  WriteBytes(text, lines);
+  EXPECT_EQ(ImgGetFileFormat(deep.c_str()), IMG_FMT_GIF_INTERLACED);
+  EXPECT_EQ(ImgGetFileFormat(cut.c_str()), IMG_FMT_GIF);
+  EXPECT_EQ(ImgGetFileFormat(empty.c_str()), IMG_ERR_UNKNOWN_FORMAT);
+  EXPECT_EQ(ImgGetFileFormat(text.c_str()), IMG_ERR_UNKNOWN_FORMAT);
+  EXPECT_EQ(ImgGetPageCount(text.c_str()), IMG_ERR_UNKNOWN_FORMAT);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "toolkit/display/vec_output.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <tuple>
 
@@ -132,6 +133,21 @@ TEST_F(VecTest, ReplayOfTheRecordedViewDrawsWhatTheRecordingDrew) {
   std::sort(pa.begin(), pa.end());
   std::sort(pb.begin(), pb.end());
   EXPECT_EQ(pa, pb);
+}
+
+// Lists large enough that a replay maps its points through tables made once: the replay still
+// draws exactly what the recording drew.
+TEST_F(VecTest, ALargeReplayDrawsWhatTheRecordingDrew) {
+  for (int i = 0; i < 40000; ++i) {
+    const double x = std::fmod(i * 0.618, 96.0), y = std::fmod(i * 0.377, 96.0);
+    add_line(x, y, x + 3, y + 2);
+  }
+  tk_display_set_recording(d, 1);
+  ASSERT_GT(draw(), 0);
+  ASSERT_GE(vec_list_bytes(d), 256u * 1024u);
+  const std::set<Segment> recorded = segments();
+  EXPECT_EQ(draw(), 0);
+  EXPECT_EQ(segments(), recorded);
 }
 
 TEST_F(VecTest, RecordingDrawsWhatDirectOutputDrawsWithinAUnit) {
