@@ -68,6 +68,11 @@ struct DwgDrawContext {
   // A printer strokes with round ends and joins, so a run may be turned round to go on from
   // its start (a screen's cosmetic pen leaves out the last pixel, which would move).
   bool join_at_start = false;
+  // A printer that takes PostScript straight gets the runs as PostScript of our own (with the
+  // short procedures before the first on its page), moved by the offset from logical units.
+  bool postscript = false;
+  bool postscript_prolog = false;
+  POINT postscript_offset = {0, 0};
   // Rows of an image being drawn: where the last span started, for the row height.
   double last_row_y = 0;
   double row_height = 0;
