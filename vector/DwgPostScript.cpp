@@ -60,10 +60,14 @@ bool Send(HDC dc, const std::string& text) {
 }  // namespace
 
 bool DwgPostScriptTarget(HDC dc, POINT* offset) {
-  if (!dc || ::GetDeviceCaps(dc, TECHNOLOGY) != DT_RASPRINTER) return false;
-  int escape = PASSTHROUGH;
-  if (::ExtEscape(dc, QUERYESCSUPPORT, sizeof escape, reinterpret_cast<LPCSTR>(&escape), 0, nullptr) <= 0)
-    return false;
+  // A metafile made for a printer says the printer's technology, but what it records is shown
+  // on the screen, where PostScript draws nothing.
+  if (!dc || ::GetObjectType(dc) != OBJ_DC || ::GetDeviceCaps(dc, TECHNOLOGY) != DT_RASPRINTER) return false;
+  // The passthrough escape alone does not say the printer speaks PostScript (drivers of other
+  // languages take it for their own): only a PostScript driver knows its PostScript variant.
+  for (int escape : {POSTSCRIPT_PASSTHROUGH, PASSTHROUGH})
+    if (::ExtEscape(dc, QUERYESCSUPPORT, sizeof escape, reinterpret_cast<LPCSTR>(&escape), 0, nullptr) <= 0)
+      return false;
   // Points go out moved, never scaled or turned: other mappings stay with GDI.
   if (::GetMapMode(dc) != MM_TEXT || ::GetGraphicsMode(dc) != GM_COMPATIBLE) return false;
   POINT origin = {0, 0};

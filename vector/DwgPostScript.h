@@ -9,8 +9,9 @@
 
 #include <cstddef>
 
-// True when dc sends PostScript straight to its printer (the PASSTHROUGH escape) and its logical
-// units are the device's moved by an offset, which *offset then holds (logical + offset = device).
+// True when dc is a PostScript printer that takes data straight (the PASSTHROUGH escape) and its
+// logical units are the device's moved by an offset, which *offset then holds (logical + offset =
+// device).
 bool DwgPostScriptTarget(HDC dc, POINT* offset);
 
 // Strokes the polylines with the pen selected in dc as PolyPolyline would, with the short

@@ -457,4 +457,33 @@ TEST(PostScriptLines, InkThePageAsTheDriversOwnPolylines) {
   EXPECT_LT(pages[1].InkShare(0.0, 0.0, 1.0, 0.08, 250), 0.0001);
 }
 
+TEST(PostScriptLines, OnlyAPostScriptPrinterWithUnscaledUnitsTakesThem) {
+  const std::string reason = vvtest::PdfPrinterSkipReason();
+  if (!reason.empty()) GTEST_SKIP() << reason;
+  HDC printer = CreateDCA(nullptr, "PDF", nullptr, nullptr);
+  ASSERT_TRUE(printer != nullptr);
+  POINT offset = {0, 0};
+  SetWindowOrgEx(printer, 5, 6, nullptr);
+  EXPECT_TRUE(DwgPostScriptTarget(printer, &offset));
+  EXPECT_EQ(-5, offset.x);
+  EXPECT_EQ(-6, offset.y);
+  // Scaled units would need scaled pens and steps: GDI draws them.
+  SetMapMode(printer, MM_LOMETRIC);
+  EXPECT_FALSE(DwgPostScriptTarget(printer, &offset));
+  SetMapMode(printer, MM_TEXT);
+  SetGraphicsMode(printer, GM_ADVANCED);
+  EXPECT_FALSE(DwgPostScriptTarget(printer, &offset));
+  // A record made for the printer is shown on the screen.
+  SetGraphicsMode(printer, GM_COMPATIBLE);
+  HDC record = CreateEnhMetaFileA(printer, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(record != nullptr);
+  EXPECT_FALSE(DwgPostScriptTarget(record, &offset));
+  DeleteEnhMetaFile(CloseEnhMetaFile(record));
+  DeleteDC(printer);
+  // A print preview draws on the screen.
+  HDC screen = GetDC(nullptr);
+  EXPECT_FALSE(DwgPostScriptTarget(screen, &offset));
+  ReleaseDC(nullptr, screen);
+}
+
 }  // namespace
