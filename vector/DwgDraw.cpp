@@ -19,6 +19,7 @@
 #include "toolkit/display/regen.h"
 #include "toolkit/display/vec_output.h"
 #include "vector/DwgDrawContext.h"
+#include "vector/DwgPostScript.h"
 #include "vector/PenTable.h"
 #include "vector/TrueTypeLocator.h"
 #include "vector/model/LocatorPaths.h"
@@ -216,6 +217,8 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd*, BOOL direct) 
 
   if (printer) {
     c.join_at_start = true;
+    c.postscript = DwgPostScriptTarget(dc->m_hDC, &c.postscript_offset);
+    c.postscript_prolog = c.postscript;
     c.black_pens = settings.pen_type != 0;
     if (!c.black_pens) c.black_white = false;
     CPenTable table;
@@ -379,7 +382,10 @@ void DwgFlushLines() {
   if (c.line_counts.empty()) return;
   if (c.target) {
     HDC dc = c.target->m_hDC;
-    if (::GetObjectType(dc) == OBJ_METADC) {
+    if (c.postscript && DwgStrokePostScript(dc, c.line_points.data(), c.line_counts.data(), c.line_counts.size(),
+                                            c.postscript_offset, c.postscript_prolog)) {
+      c.postscript_prolog = false;
+    } else if (::GetObjectType(dc) == OBJ_METADC) {
       // A 16-bit metafile has no record for several polylines at once.
       const POINT* run = c.line_points.data();
       for (DWORD count : c.line_counts) {

@@ -83,6 +83,11 @@ struct DwgDrawContext {
   // pixel, which is its first): at a view of the whole drawing most strokes of small text round
   // to one, and they are not handed to GDI at all. A metafile or a printer keeps them.
   bool dots_unseen = false;
+  // A printer that takes PostScript straight gets the runs as PostScript of our own (with the
+  // short procedures before the first on its page), moved by the offset from logical units.
+  bool postscript = false;
+  bool postscript_prolog = false;
+  POINT postscript_offset = {0, 0};
   // Rows of an image being drawn: where the last span started, for the row height.
   double last_row_y = 0;
   double row_height = 0;

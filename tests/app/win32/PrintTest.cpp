@@ -2,15 +2,20 @@
 // fitted with its paper head, a raster at true scale over two sheets, a vector
 // drawing, and the shell's "#PRINT#"; each job lands as a PDF from the cups-pdf
 // printer, and its pages, rendered by pdftoppm, hold ink where the document has
-// it.
+// it. The lines a drawing sends a PostScript printer as PostScript of its own
+// ink the page as the driver's own polylines do.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tests/app/win32/DocViewFixture.h"
 #include "tests/framework/win32/PdfPrinter.h"
+#include "vector/DwgPostScript.h"
 #include "vector/ToolkitSession.h"
 
 namespace {
@@ -353,6 +358,132 @@ TEST_F(PrintTest, VectorDrawingFitted) {
   EXPECT_GT(page.InkShare(0.2, 0.5 - 0.3 * across, 0.3, 0.5 - 0.2 * across, kAnyInk), 0.005);
   EXPECT_LT(page.InkShare(0.0, 0.0, 1.0, 0.1, kAnyInk), 0.001);
   EXPECT_LT(page.InkShare(0.0, 0.9, 1.0, 1.0, kAnyInk), 0.001);
+}
+
+// Polylines of the kinds a drawing's pass gives a printer: rays of a star, a
+// circle of short steps, a staircase of one-unit steps, a run that turns back on
+// itself and a segment of no length; in device units of a 300 dpi page.
+struct TestPolylines {
+  std::vector<POINT> points;
+  std::vector<DWORD> counts;
+  void Add(std::vector<POINT> run) {
+    points.insert(points.end(), run.begin(), run.end());
+    counts.push_back((DWORD)run.size());
+  }
+};
+
+TestPolylines LinesOfAPass(int cx, int cy) {
+  TestPolylines lines;
+  for (int i = 0; i < 36; ++i) {
+    const double a = i * 3.14159265358979 / 18;
+    lines.Add({{cx, cy}, {cx + (LONG)(300 * cos(a)), cy + (LONG)(300 * sin(a))}});
+  }
+  std::vector<POINT> circle;
+  for (int i = 0; i <= 200; ++i) {
+    const double a = i * 3.14159265358979 / 100;
+    circle.push_back({cx + (LONG)lround(180 * cos(a)), cy + (LONG)lround(180 * sin(a))});
+  }
+  lines.Add(circle);
+  std::vector<POINT> stairs;
+  for (int i = 0; i < 120; ++i) {
+    stairs.push_back({cx - 350 + i, cy + 350 + i});
+    stairs.push_back({cx - 350 + i + 1, cy + 350 + i});
+  }
+  lines.Add(stairs);
+  lines.Add({{cx + 350, cy - 350}, {cx + 200, cy - 350}, {cx + 350, cy - 350}, {cx + 350, cy - 200}});
+  lines.Add({{cx - 250, cy - 300}, {cx - 250, cy - 300}});
+  return lines;
+}
+
+TEST(PostScriptLines, InkThePageAsTheDriversOwnPolylines) {
+  const std::string reason = vvtest::PdfPrinterSkipReason();
+  if (!reason.empty()) GTEST_SKIP() << reason;
+  HDC dc = CreateDCA(nullptr, "PDF", nullptr, nullptr);
+  ASSERT_TRUE(dc != nullptr);
+  const std::set<std::string> before = vvtest::ListPdfs();
+  DOCINFOA doc = {sizeof doc, "vv PostScript lines", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &doc), 0);
+  // The same lines on two pages, by GDI and then as our PostScript, with logical
+  // units moved from the device's and a clip that cuts through them.
+  struct PenCase {
+    int width;
+    COLORREF colour;
+  };
+  const PenCase pens[] = {{0, RGB(0, 0, 0)}, {2, RGB(200, 30, 30)}, {9, RGB(30, 30, 200)}, {25, RGB(90, 90, 90)}};
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_GT(StartPage(dc), 0);
+    SetViewportOrgEx(dc, 31, -17, nullptr);
+    HRGN clip = CreateRectRgn(400, 300, 2300, 3000);
+    SelectClipRgn(dc, clip);
+    DeleteObject(clip);
+    POINT offset = {0, 0};
+    if (page == 1) {
+      ASSERT_TRUE(DwgPostScriptTarget(dc, &offset));
+      EXPECT_EQ(31, offset.x);
+      EXPECT_EQ(-17, offset.y);
+    }
+    for (int i = 0; i < 4; ++i) {
+      HPEN pen = CreatePen(PS_SOLID, pens[i].width, pens[i].colour);
+      HGDIOBJ old = SelectObject(dc, pen);
+      const TestPolylines lines = LinesOfAPass(500 + 1200 * (i % 2), 600 + 1500 * (i / 2));
+      if (page == 0)
+        PolyPolyline(dc, lines.points.data(), lines.counts.data(), (DWORD)lines.counts.size());
+      else
+        EXPECT_TRUE(DwgStrokePostScript(dc, lines.points.data(), lines.counts.data(), lines.counts.size(), offset,
+                                        i == 0));
+      SelectObject(dc, old);
+      DeleteObject(pen);
+    }
+    ASSERT_GT(EndPage(dc), 0);
+  }
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  const std::string pdf = vvtest::WaitForNewPdf(before);
+  ASSERT_FALSE(pdf.empty()) << "no PDF appeared in " << vvtest::PdfDirUnix();
+  const std::vector<vvtest::GreyPage> pages = vvtest::RenderPdf(pdf, 300);
+  DeleteFileA(vvtest::UnixToWine(vvtest::PdfDirUnix() + "/" + pdf).c_str());
+  ASSERT_EQ(2u, pages.size());
+  ASSERT_EQ(pages[0].width, pages[1].width);
+  ASSERT_EQ(pages[0].height, pages[1].height);
+  size_t ink = 0, differ = 0;
+  for (size_t i = 0; i < pages[0].pixels.size(); ++i) {
+    if (pages[0].pixels[i] < 250) ++ink;
+    if (std::abs(pages[0].pixels[i] - pages[1].pixels[i]) > 24) ++differ;
+  }
+  EXPECT_GT(ink, 100000u);
+  EXPECT_LE(differ, ink / 2000) << differ << " of " << ink << " inked pixels differ";
+  // The clip holds: no ink left of it or above it.
+  EXPECT_LT(pages[1].InkShare(0.0, 0.0, 0.155, 1.0, 250), 0.0001);
+  EXPECT_LT(pages[1].InkShare(0.0, 0.0, 1.0, 0.08, 250), 0.0001);
+}
+
+TEST(PostScriptLines, OnlyAPostScriptPrinterWithUnscaledUnitsTakesThem) {
+  const std::string reason = vvtest::PdfPrinterSkipReason();
+  if (!reason.empty()) GTEST_SKIP() << reason;
+  HDC printer = CreateDCA(nullptr, "PDF", nullptr, nullptr);
+  ASSERT_TRUE(printer != nullptr);
+  POINT offset = {0, 0};
+  SetWindowOrgEx(printer, 5, 6, nullptr);
+  EXPECT_TRUE(DwgPostScriptTarget(printer, &offset));
+  EXPECT_EQ(-5, offset.x);
+  EXPECT_EQ(-6, offset.y);
+  // Scaled units would need scaled pens and steps: GDI draws them.
+  SetMapMode(printer, MM_LOMETRIC);
+  EXPECT_FALSE(DwgPostScriptTarget(printer, &offset));
+  SetMapMode(printer, MM_TEXT);
+  SetGraphicsMode(printer, GM_ADVANCED);
+  EXPECT_FALSE(DwgPostScriptTarget(printer, &offset));
+  // A record made for the printer is shown on the screen.
+  SetGraphicsMode(printer, GM_COMPATIBLE);
+  HDC record = CreateEnhMetaFileA(printer, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(record != nullptr);
+  EXPECT_FALSE(DwgPostScriptTarget(record, &offset));
+  DeleteEnhMetaFile(CloseEnhMetaFile(record));
+  DeleteDC(printer);
+  // A print preview draws on the screen.
+  HDC screen = GetDC(nullptr);
+  EXPECT_FALSE(DwgPostScriptTarget(screen, &offset));
+  ReleaseDC(nullptr, screen);
 }
 
 }  // namespace
