@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Archive.h"
+#include "ComObject.h"
 
 IMPLEMENT_DYNAMIC(COleDocument, CDocument)
 IMPLEMENT_DYNAMIC(COleClientItem, CObject)
@@ -55,11 +56,10 @@ void COleDocument::Serialize(CArchive& ar) {
 
 // --- the site of an embedded object ------------------------------------------------------------
 
-class COleClientItem::XSite final : public IOleClientSite, public IAdviseSink {
+class COleClientItem::XSite final : public CComObject<IOleClientSite, IAdviseSink> {
  public:
   explicit XSite(COleClientItem* item) : m_pItem(item) {}
   COleClientItem* m_pItem;  // borrowed: null once the item went
-  LONG m_nRefs = 1;
 
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -69,12 +69,6 @@ class COleClientItem::XSite final : public IOleClientSite, public IAdviseSink {
     else return E_NOINTERFACE;
     AddRef();
     return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++m_nRefs); }
-  STDMETHODIMP_(ULONG) Release() override {
-    LONG n = --m_nRefs;
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
   }
 
   STDMETHODIMP SaveObject() override {
@@ -345,9 +339,8 @@ void COleClientItem::Serialize(CArchive& ar) {
 
 // --- the drop target ---------------------------------------------------------------------------
 
-class COleDropTarget::XDropTarget final : public IDropTarget {
+class COleDropTarget::XDropTarget final : public CComObject<IDropTarget> {
  public:
-  LONG m_nRefs = 1;
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
@@ -355,12 +348,6 @@ class COleDropTarget::XDropTarget final : public IDropTarget {
     *ppv = static_cast<IDropTarget*>(this);
     AddRef();
     return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++m_nRefs); }
-  STDMETHODIMP_(ULONG) Release() override {
-    LONG n = --m_nRefs;
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
   }
   STDMETHODIMP DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override { return Refuse(effect); }
   STDMETHODIMP DragOver(DWORD, POINTL, DWORD* effect) override { return Refuse(effect); }
