@@ -202,11 +202,20 @@ void COleClientItem::Connect() {
   ::OleSetContainedObject(m_lpObject, TRUE);
 }
 
+namespace {
+// The picture an item keeps of its object, to draw while the object's program is not running: a
+// metafile picture, named rather than left to the handler's choice of drawing format. A cache
+// made for an unnamed format is never filled from a program of its own under Wine's OLE, so the
+// object would draw blank however its program answered.
+FORMATETC CachedPicture() { return {CF_METAFILEPICT, nullptr, DVASPECT_CONTENT, -1, TYMED_MFPICT}; }
+}  // namespace
+
 BOOL COleClientItem::CreateNewItem(REFCLSID clsid) {
   Release();
   m_lpStorage = NewMemoryStorage();
   if (!m_lpStorage) return FALSE;
-  HRESULT hr = ::OleCreate(clsid, IID_IOleObject, OLERENDER_DRAW, nullptr, static_cast<IOleClientSite*>(m_pSite),
+  FORMATETC picture = CachedPicture();
+  HRESULT hr = ::OleCreate(clsid, IID_IOleObject, OLERENDER_FORMAT, &picture, static_cast<IOleClientSite*>(m_pSite),
                            m_lpStorage, reinterpret_cast<void**>(&m_lpObject));
   return FinishCreate(hr);
 }
@@ -217,7 +226,8 @@ BOOL COleClientItem::CreateFromFile(LPCSTR lpszFileName) {
   if (!m_lpStorage || !lpszFileName) return FALSE;
   WCHAR wide[MAX_PATH];
   if (!::MultiByteToWideChar(CP_ACP, 0, lpszFileName, -1, wide, MAX_PATH)) return FALSE;
-  HRESULT hr = ::OleCreateFromFile(CLSID_NULL, wide, IID_IOleObject, OLERENDER_DRAW, nullptr,
+  FORMATETC picture = CachedPicture();
+  HRESULT hr = ::OleCreateFromFile(CLSID_NULL, wide, IID_IOleObject, OLERENDER_FORMAT, &picture,
                                    static_cast<IOleClientSite*>(m_pSite), m_lpStorage,
                                    reinterpret_cast<void**>(&m_lpObject));
   return FinishCreate(hr);

@@ -46,9 +46,11 @@ class COleClientItem : public CObject {
   explicit COleClientItem(COleDocument* pContainerDoc = nullptr);
   ~COleClientItem() override;
 
-  // Embeds a new object of the class (OleCreate), drawn from its cached picture.
+  // Embeds a new object of the class (OleCreate), drawn from the metafile picture the item caches
+  // of it (filled by the object's program while it runs).
   BOOL CreateNewItem(REFCLSID clsid);
-  // Embeds the contents of a file (OleCreateFromFile): the class comes from the file.
+  // Embeds the contents of a file (OleCreateFromFile): the class comes from the file's extension;
+  // the picture is cached as for a new object.
   BOOL CreateFromFile(LPCSTR lpszFileName);
   // Embeds a static picture of the data (a metafile or bitmap the data object offers).
   BOOL CreateStaticFromData(IDataObject* pDataObject);

@@ -3,7 +3,8 @@
 // entries and takes them back; one whose documents cannot serve hands nothing and writes nothing
 // (and removes what it left before); the object's storage round trip, a damaged storage refused,
 // the document closed with its last reference, and the application lock that ends a program
-// only OLE controls.
+// only OLE controls. As container: an item embeds an object of a live server program of its own
+// and draws the picture that program sends.
 #include <windows.h>
 #include <ole2.h>
 
@@ -17,6 +18,7 @@
 #include "FrameWnd.h"
 #include "Ole.h"
 #include "OleDoc.h"
+#include "SquareServer.h"
 #include "TestResource.h"
 #include "View.h"
 #include "WinApp.h"
@@ -258,6 +260,50 @@ TEST_F(OleTest, TheLastLockEndsOnlyAProgramOleControls) {
     EXPECT_EQ(AfxOleGetLockCount(), 0);
     EXPECT_EQ(PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE, !userCtrl) << userCtrl;
   }
+}
+
+// A container's item of an object whose program runs apart: the item caches the object's picture
+// in a named format, so what the program draws is what the container shows at the item's place;
+// released, the program ends.
+TEST_F(OleTest, AContainerItemDrawsThePictureItsServerProgramSends) {
+  ASSERT_TRUE(vvtest::RegisterSquareServer());
+  const std::vector<DWORD> before = vvtest::SquareServerProcesses();
+  COleDocument doc;
+  auto* item = new COleClientItem(&doc);  // the document owns it
+  ASSERT_TRUE(item->CreateNewItem(vvtest::kSquareServerClsid));
+  HANDLE server = vvtest::OpenNewSquareServer(before);
+  ASSERT_NE(server, nullptr);
+  SIZE extent = {};
+  ASSERT_TRUE(item->GetExtent(&extent));
+  EXPECT_EQ(extent.cx, vvtest::kSquareExtent);
+  EXPECT_EQ(extent.cy, vvtest::kSquareExtent);
+
+  HDC screen = GetDC(nullptr);
+  CDC dc;
+  dc.Attach(CreateCompatibleDC(screen));
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 300, 300);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc.m_hDC, bmp);
+  RECT all = {0, 0, 300, 300};
+  FillRect(dc.m_hDC, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  const CRect place(10, 10, 210, 210);
+  EXPECT_TRUE(item->Draw(&dc, &place));
+  static const struct {
+    int x, y;
+    bool black;
+  } probes[] = {{12, 12, true}, {110, 110, true}, {205, 205, true}, {5, 5, false}, {250, 110, false}, {110, 250, false}};
+  for (const auto& p : probes) {
+    EXPECT_EQ((GetPixel(dc.m_hDC, p.x, p.y) & 0xFFFFFF) == 0, p.black) << p.x << "," << p.y;
+  }
+  SelectObject(dc.m_hDC, old);
+  DeleteObject(bmp);
+
+  delete item;
+  EXPECT_TRUE(doc.GetClientItems().empty());
+  EXPECT_TRUE(vvtest::ProcessEndsPumping(server));
+  CloseHandle(server);
+  RegDeleteTreeA(HKEY_CLASSES_ROOT, vvtest::kSquareServerClassKey);
+  RegDeleteTreeA(HKEY_CLASSES_ROOT, "VellTest.Square");
 }
 
 }  // namespace
