@@ -22,7 +22,8 @@ class COleServerDoc;
 
 // The application's OLE lock: every object handed out to another program holds it. When it drops
 // to zero in a program that OLE started (not the user), the program closes its main window and
-// ends, so a container's release never leaves it running unseen.
+// ends, so a container's release never leaves it running unseen; its class objects are taken
+// back from COM at that moment, so no new object is made in a program that is ending.
 void AfxOleLockApp();
 void AfxOleUnlockApp();
 LONG AfxOleGetLockCount();

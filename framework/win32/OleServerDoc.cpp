@@ -30,7 +30,11 @@ void AfxOleLockApp() { ++g_nOleLocks; }
 void AfxOleUnlockApp() {
   if (g_nOleLocks > 0) --g_nOleLocks;
   if (g_nOleLocks != 0 || g_bUserCtrl) return;
-  // Nothing of this program is held any more and no user works with it: it ends.
+  // Nothing of this program is held any more and no user works with it: it ends. Its class
+  // objects go first: a container that asks for a new object from now on starts another copy of
+  // the program, instead of reaching this one as it ends (which would make an object that dies
+  // with it, or fail the request).
+  COleObjectFactory::RevokeAll();
   CWnd* main = AfxGetMainWnd();
   if (main && main->m_hWnd) {
     main->PostMessage(WM_CLOSE);

@@ -605,4 +605,107 @@ TEST_F(OleServerTest, AnObjectLoadsADrawingFileAndItsProgramEndsWithIt) {
   CloseHandle(server);
 }
 
+// The default value of an extension's key, put back as it was when the test ends.
+class ExtensionKey {
+ public:
+  explicit ExtensionKey(const char* ext) : ext_(ext) {
+    char value[MAX_PATH] = "";
+    LONG size = sizeof value;
+    existed_ = RegQueryValueA(HKEY_CLASSES_ROOT, ext, value, &size) == ERROR_SUCCESS;
+    before_ = value;
+  }
+  ~ExtensionKey() {
+    if (existed_) {
+      Point(before_.c_str());
+    } else {
+      RegDeleteTreeA(HKEY_CLASSES_ROOT, ext_);
+    }
+  }
+  bool Point(const char* type) {
+    return RegSetValueA(HKEY_CLASSES_ROOT, ext_, REG_SZ, type, static_cast<DWORD>(strlen(type))) == ERROR_SUCCESS;
+  }
+
+ private:
+  const char* ext_;
+  bool existed_ = false;
+  std::string before_;
+};
+
+// The road of a container's "insert from file": the file's extension names the class. Neither
+// registration ties an extension to the class (the document template names no file extension,
+// and VLReg points its extensions at the shell's document type "Orvane Vellora", which names no
+// class), so a drawing is refused at once with the extension's error and no program is started.
+// Pointed at the class's program identifier, as the start's shell registration points a
+// template's extension at its type, the extension makes the object: its picture cached from the
+// program that opened the file, its extent the item's; run again from its storage and released,
+// every program it started ends.
+TEST_F(OleServerTest, AContainerMakesAnObjectFromADrawingFile) {
+  const std::string folder = vvapptest::MakeTempFolder("vv_ole_from_file_test");
+  const std::string tif = folder + "inserted.tif";
+  ASSERT_TRUE(vvapptest::WriteTiff(tif, 32, 16, 0));
+  WCHAR wide[MAX_PATH];
+  MultiByteToWideChar(CP_ACP, 0, tif.c_str(), -1, wide, MAX_PATH);
+  ExtensionKey extension(".tif");
+  const std::vector<DWORD> before = VellviewProcesses();
+  Site site(frame_);
+  FORMATETC picture = {CF_METAFILEPICT, nullptr, DVASPECT_CONTENT, -1, TYMED_MFPICT};
+  auto create = [&](IStorage** stg, IOleObject** obj) {
+    ILockBytes* bytes = nullptr;
+    *stg = nullptr;
+    *obj = nullptr;
+    if (FAILED(CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes))) return E_OUTOFMEMORY;
+    HRESULT hr = StgCreateDocfileOnILockBytes(bytes, STGM_SHARE_EXCLUSIVE | STGM_CREATE | STGM_READWRITE, 0, stg);
+    bytes->Release();
+    if (FAILED(hr)) return hr;
+    return OleCreateFromFile(CLSID_NULL, wide, IID_IOleObject, OLERENDER_FORMAT, &picture, &site, *stg,
+                             reinterpret_cast<void**>(obj));
+  };
+
+  IStorage* stg = nullptr;
+  IOleObject* obj = nullptr;
+  ASSERT_TRUE(extension.Point("Orvane Vellora"));
+  EXPECT_EQ(create(&stg, &obj), MK_E_INVALIDEXTENSION);
+  EXPECT_EQ(obj, nullptr);
+  if (stg) stg->Release();
+  EXPECT_EQ(VellviewProcesses().size(), before.size());
+
+  ASSERT_TRUE(extension.Point("Vellora.Document"));
+  const HRESULT created = create(&stg, &obj);
+  if (StaleRegistration(created)) {
+    stg->Release();
+    GTEST_SKIP() << "a killed program's class registration is left in this wineserver";
+  }
+  ASSERT_EQ(created, S_OK);
+  ASSERT_NE(obj, nullptr);
+  CLSID clsid = {};
+  EXPECT_EQ(obj->GetUserClassID(&clsid), S_OK);
+  EXPECT_TRUE(IsEqualCLSID(clsid, kVellviewClsid));
+  SIZEL extent = {};
+  ASSERT_EQ(obj->GetExtent(DVASPECT_CONTENT, &extent), S_OK);
+  EXPECT_EQ(extent.cx, 3000);
+  EXPECT_EQ(extent.cy, 3000);
+  // The picture the program drew while it had the file open, kept by the container.
+  IDataObject* data = nullptr;
+  ASSERT_EQ(obj->QueryInterface(IID_IDataObject, reinterpret_cast<void**>(&data)), S_OK);
+  STGMEDIUM medium = {};
+  ASSERT_EQ(data->GetData(&picture, &medium), S_OK);
+  ASSERT_EQ(medium.tymed, static_cast<DWORD>(TYMED_MFPICT));
+  const METAFILEPICT* pict = static_cast<const METAFILEPICT*>(GlobalLock(medium.hMetaFilePict));
+  ASSERT_NE(pict, nullptr);
+  EXPECT_EQ(pict->xExt, 3000);
+  EXPECT_TRUE(HasWindowExtent(pict->hMF, 3000, 3000));
+  GlobalUnlock(medium.hMetaFilePict);
+  ReleaseStgMedium(&medium);
+  data->Release();
+
+  // Run from the storage the file's document wrote, the object answers from a program again.
+  ASSERT_EQ(OleRun(obj), S_OK);
+  EXPECT_TRUE(OleIsRunning(obj));
+  EXPECT_EQ(obj->GetExtent(DVASPECT_CONTENT, &extent), S_OK);
+  EXPECT_EQ(obj->Close(OLECLOSE_NOSAVE), S_OK);
+  obj->Release();
+  stg->Release();
+  EXPECT_TRUE(PumpUntil([&] { return VellviewProcesses().size() == before.size(); }));
+}
+
 }  // namespace
