@@ -505,6 +505,10 @@ void COleServerDoc::OnShowDocument(BOOL bShow) {
     }
     frame = tmpl->CreateNewFrame(this, nullptr);
     if (!frame) return;
+    // The embedded document's own menu (what an object in a container can do), when the template
+    // has one, in place of the menu of documents the user opened.
+    auto* child = dynamic_cast<CMDIChildWnd*>(frame);
+    if (child && m_bEmbedded && tmpl->m_hMenuEmbedding) child->m_hMenuShared = tmpl->m_hMenuEmbedding;
     tmpl->InitialUpdateFrame(frame, this, TRUE);
   }
   if (!frame) return;

@@ -480,6 +480,16 @@ TEST_F(OleServerTest, AnObjectOpenedInItsOwnWindowClosesWithIt) {
   }));
   HWND docFrame = search.second;
   EXPECT_TRUE(IsWindowVisible(GetAncestor(docFrame, GA_ROOT)));
+  // The program shows the embedded document's menu: File with Print only, View, Help.
+  HMENU bar = GetMenu(GetAncestor(docFrame, GA_ROOT));
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(GetMenuItemCount(bar), 3);
+  char title[32] = "";
+  GetMenuStringA(bar, 1, title, sizeof title, MF_BYPOSITION);
+  EXPECT_STREQ(title, "&View");
+  HMENU file = GetSubMenu(bar, 0);
+  ASSERT_EQ(GetMenuItemCount(file), 1);
+  EXPECT_EQ(GetMenuItemID(file, 0), 0xE107u);  // Print
   EXPECT_EQ(site.inPlaceActivated, 0);
 
   PostMessageA(docFrame, WM_CLOSE, 0, 0);
