@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Archive.h"
 #include "DocTemplate.h"
@@ -262,6 +264,30 @@ TEST_F(OleTest, TheLastLockEndsOnlyAProgramOleControls) {
   }
 }
 
+// The item's picture drawn into a white canvas: black inside the place, white around it.
+void ExpectSquareDrawnAt(COleClientItem* item, const CRect& place) {
+  HDC screen = GetDC(nullptr);
+  CDC dc;
+  dc.Attach(CreateCompatibleDC(screen));
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 300, 300);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc.m_hDC, bmp);
+  RECT all = {0, 0, 300, 300};
+  FillRect(dc.m_hDC, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  EXPECT_TRUE(item->Draw(&dc, &place));
+  const struct {
+    int x, y;
+    bool black;
+  } probes[] = {{place.left + 2, place.top + 2, true},   {place.CenterPoint().x, place.CenterPoint().y, true},
+                {place.right - 5, place.bottom - 5, true}, {place.left - 5, place.top - 5, false},
+                {place.right + 40, place.CenterPoint().y, false}, {place.CenterPoint().x, place.bottom + 40, false}};
+  for (const auto& p : probes) {
+    EXPECT_EQ((GetPixel(dc.m_hDC, p.x, p.y) & 0xFFFFFF) == 0, p.black) << p.x << "," << p.y;
+  }
+  SelectObject(dc.m_hDC, old);
+  DeleteObject(bmp);
+}
+
 // A container's item of an object whose program runs apart: the item caches the object's picture
 // in a named format, so what the program draws is what the container shows at the item's place;
 // released, the program ends.
@@ -278,25 +304,7 @@ TEST_F(OleTest, AContainerItemDrawsThePictureItsServerProgramSends) {
   EXPECT_EQ(extent.cx, vvtest::kSquareExtent);
   EXPECT_EQ(extent.cy, vvtest::kSquareExtent);
 
-  HDC screen = GetDC(nullptr);
-  CDC dc;
-  dc.Attach(CreateCompatibleDC(screen));
-  HBITMAP bmp = CreateCompatibleBitmap(screen, 300, 300);
-  ReleaseDC(nullptr, screen);
-  HGDIOBJ old = SelectObject(dc.m_hDC, bmp);
-  RECT all = {0, 0, 300, 300};
-  FillRect(dc.m_hDC, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  const CRect place(10, 10, 210, 210);
-  EXPECT_TRUE(item->Draw(&dc, &place));
-  static const struct {
-    int x, y;
-    bool black;
-  } probes[] = {{12, 12, true}, {110, 110, true}, {205, 205, true}, {5, 5, false}, {250, 110, false}, {110, 250, false}};
-  for (const auto& p : probes) {
-    EXPECT_EQ((GetPixel(dc.m_hDC, p.x, p.y) & 0xFFFFFF) == 0, p.black) << p.x << "," << p.y;
-  }
-  SelectObject(dc.m_hDC, old);
-  DeleteObject(bmp);
+  ExpectSquareDrawnAt(item, CRect(10, 10, 210, 210));
 
   delete item;
   EXPECT_TRUE(doc.GetClientItems().empty());
@@ -304,6 +312,45 @@ TEST_F(OleTest, AContainerItemDrawsThePictureItsServerProgramSends) {
   CloseHandle(server);
   RegDeleteTreeA(HKEY_CLASSES_ROOT, vvtest::kSquareServerClassKey);
   RegDeleteTreeA(HKEY_CLASSES_ROOT, "VellTest.Square");
+}
+
+// An item made from a file: the file's extension names the class, the class's program opens the
+// file, and the item keeps the picture that program drew of it; every program it started ends.
+TEST_F(OleTest, AContainerItemMadeFromAFileDrawsThePictureOfItsProgram) {
+  ASSERT_TRUE(vvtest::RegisterSquareServer());
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  const std::string file = std::string(temp) + "vv_ole_item.vvsquare";
+  // The stored form of a document without objects: its item count, none.
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  const BYTE none[2] = {0, 0};
+  DWORD written = 0;
+  WriteFile(h, none, sizeof none, &written, nullptr);
+  CloseHandle(h);
+  ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, ".vvsquare", REG_SZ, "VellTest.Square", 15), ERROR_SUCCESS);
+  const std::vector<DWORD> before = vvtest::SquareServerProcesses();
+
+  COleDocument doc;
+  auto* item = new COleClientItem(&doc);
+  ASSERT_TRUE(item->CreateFromFile(file.c_str()));
+  SIZE extent = {};
+  ASSERT_TRUE(item->GetExtent(&extent));
+  EXPECT_EQ(extent.cx, vvtest::kSquareExtent);
+  ExpectSquareDrawnAt(item, CRect(20, 30, 120, 130));
+  delete item;
+
+  for (DWORD pid : vvtest::SquareServerProcesses()) {
+    if (std::find(before.begin(), before.end(), pid) != before.end()) continue;
+    HANDLE server = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!server) continue;  // ended meanwhile
+    EXPECT_TRUE(vvtest::ProcessEndsPumping(server));
+    CloseHandle(server);
+  }
+  RegDeleteTreeA(HKEY_CLASSES_ROOT, ".vvsquare");
+  RegDeleteTreeA(HKEY_CLASSES_ROOT, vvtest::kSquareServerClassKey);
+  RegDeleteTreeA(HKEY_CLASSES_ROOT, "VellTest.Square");
+  DeleteFileA(file.c_str());
 }
 
 }  // namespace
