@@ -254,9 +254,18 @@ class OleServerTest : public ::testing::Test {
     std::string ini = vvapptest::ProfilePath("Vellview");
     WritePrivateProfileStringA("Config", "UseQuickView", "0", ini.c_str());
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+    // VLReg has registered the shell's document type of this program, as a user does once.
+    std::string exe = VellviewPath();
+    HKEY type;
+    shellTypeWritten_ = RegOpenKeyA(HKEY_CLASSES_ROOT, kShellType, &type) != ERROR_SUCCESS;
+    if (!shellTypeWritten_) RegCloseKey(type);
+    const std::string open = exe + " \"%1\" /T";
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, (std::string(kShellType) + "\\shell\\open\\command").c_str(),
+                           REG_SZ, open.c_str(), static_cast<DWORD>(open.size())),
+              ERROR_SUCCESS);
     // A start by hand writes the class's entries; then the program is closed again.
     RegDeleteTreeA(HKEY_CLASSES_ROOT, kClassKey);
-    std::string exe = VellviewPath();
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string(kShellType) + "\\CLSID").c_str());
     std::string cmd = "\"" + exe + "\" /T";
     STARTUPINFOA si = {};
     si.cb = sizeof si;
@@ -272,6 +281,10 @@ class OleServerTest : public ::testing::Test {
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, kLongWait), WAIT_OBJECT_0);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
+  }
+
+  static void TearDownTestSuite() {
+    if (shellTypeWritten_) RegDeleteTreeA(HKEY_CLASSES_ROOT, kShellType);
   }
 
   void SetUp() override {
@@ -296,6 +309,9 @@ class OleServerTest : public ::testing::Test {
     return PumpUntil([&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; });
   }
 
+  // The shell's document type VLReg points the drawing extensions at.
+  static constexpr const char* kShellType = "Orvane Vellora";
+  static inline bool shellTypeWritten_ = false;
   HWND frame_ = nullptr;
 };
 
@@ -312,6 +328,11 @@ TEST_F(OleServerTest, ANormalStartRegistersTheClassWithThisProgramAsItsServer) {
   HKEY key;
   ASSERT_EQ(RegOpenKeyA(HKEY_CLASSES_ROOT, "Vellora.Document\\Insertable", &key), ERROR_SUCCESS);
   RegCloseKey(key);
+  // The shell's document type of this program names the class too.
+  size = sizeof progClsid;
+  ASSERT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, (std::string(kShellType) + "\\CLSID").c_str(), progClsid, &size),
+            ERROR_SUCCESS);
+  EXPECT_STREQ(progClsid, "{5B1C7A42-93D0-4E6F-A2B8-0C4D6E8F1A37}");
 }
 
 // The whole life of an embedded object, as a container lives it.
@@ -647,14 +668,12 @@ class ExtensionKey {
   std::string before_;
 };
 
-// The road of a container's "insert from file": the file's extension names the class. Neither
-// registration ties an extension to the class (the document template names no file extension,
-// and VLReg points its extensions at the shell's document type "Orvane Vellora", which names no
-// class), so a drawing is refused at once with the extension's error and no program is started.
-// Pointed at the class's program identifier, as the start's shell registration points a
-// template's extension at its type, the extension makes the object: its picture cached from the
-// program that opened the file, its extent the item's; run again from its storage and released,
-// every program it started ends.
+// The road of a container's "insert from file": the file's extension names the class. An extension
+// pointed at a type that names no class is refused at once with the extension's error and starts
+// no program. Pointed at the shell's document type as VLReg points it, which the program's start
+// tied to the class, the extension makes the object: its picture cached from the program that
+// opened the file, its extent the item's; run again from its storage and released, every program
+// it started ends.
 TEST_F(OleServerTest, AContainerMakesAnObjectFromADrawingFile) {
   const std::string folder = vvapptest::MakeTempFolder("vv_ole_from_file_test");
   const std::string tif = folder + "inserted.tif";
@@ -679,13 +698,13 @@ TEST_F(OleServerTest, AContainerMakesAnObjectFromADrawingFile) {
 
   IStorage* stg = nullptr;
   IOleObject* obj = nullptr;
-  ASSERT_TRUE(extension.Point("Orvane Vellora"));
+  ASSERT_TRUE(extension.Point("VellTest.NoClass"));
   EXPECT_EQ(create(&stg, &obj), MK_E_INVALIDEXTENSION);
   EXPECT_EQ(obj, nullptr);
   if (stg) stg->Release();
   EXPECT_EQ(VellviewProcesses().size(), before.size());
 
-  ASSERT_TRUE(extension.Point("Vellora.Document"));
+  ASSERT_TRUE(extension.Point(kShellType));
   const HRESULT created = create(&stg, &obj);
   if (StaleRegistration(created)) {
     stg->Release();
