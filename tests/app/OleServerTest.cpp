@@ -255,7 +255,7 @@ class OleServerTest : public ::testing::Test {
     WritePrivateProfileStringA("Config", "UseQuickView", "0", ini.c_str());
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
     // VLReg has registered the shell's document type of this program, as a user does once.
-    std::string exe = VellviewPath();
+    const std::string exe = VellviewPath();
     HKEY type;
     shellTypeWritten_ = RegOpenKeyA(HKEY_CLASSES_ROOT, kShellType, &type) != ERROR_SUCCESS;
     if (!shellTypeWritten_) RegCloseKey(type);
@@ -266,6 +266,11 @@ class OleServerTest : public ::testing::Test {
     // A start by hand writes the class's entries; then the program is closed again.
     RegDeleteTreeA(HKEY_CLASSES_ROOT, kClassKey);
     RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string(kShellType) + "\\CLSID").c_str());
+    StartByHand();
+  }
+
+  static void StartByHand() {
+    std::string exe = VellviewPath();
     std::string cmd = "\"" + exe + "\" /T";
     STARTUPINFOA si = {};
     si.cb = sizeof si;
@@ -743,4 +748,34 @@ TEST_F(OleServerTest, AContainerMakesAnObjectFromADrawingFile) {
   EXPECT_TRUE(PumpUntil([&] { return VellviewProcesses().size() == before.size(); }));
 }
 
-}  // namespace
+// The shell's document type is tied to the class only while its open command names this program:
+// a type another program took over keeps no class of Vellview's after a start.
+TEST_F(OleServerTest, AStartTiesTheShellDocumentTypeOnlyWhenItOpensWithThisProgram) {
+  const std::string commandKey = std::string(kShellType) + "\\shell\\open\\command";
+  const std::string clsidKey = std::string(kShellType) + "\\CLSID";
+  auto setCommand = [&](const std::string& open) {
+    return RegSetValueA(HKEY_CLASSES_ROOT, commandKey.c_str(), REG_SZ, open.c_str(), static_cast<DWORD>(open.size()));
+  };
+  auto tied = [&] {
+    char value[64] = "";
+    LONG size = sizeof value;
+    return RegQueryValueA(HKEY_CLASSES_ROOT, clsidKey.c_str(), value, &size) == ERROR_SUCCESS &&
+           lstrcmpiA(value, "{5B1C7A42-93D0-4E6F-A2B8-0C4D6E8F1A37}") == 0;
+  };
+  const std::string exe = VellviewPath();
+  const struct {
+    std::string open;
+    bool tie;
+  } cases[] = {{exe + "x.exe \"%1\" /T", false},  // another program whose name begins alike
+               {"C:\\Other\\Viewer.exe \"%1\"", false},
+               {"\"" + exe + "\" \"%1\"", true},  // the path quoted, as the shell writes it
+               {exe + " \"%1\" /T", true}};         // as VLReg writes it
+  for (const auto& c : cases) {
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, clsidKey.c_str());
+    ASSERT_EQ(setCommand(c.open), ERROR_SUCCESS);
+    StartByHand();
+    EXPECT_EQ(tied(), c.tie) << c.open;
+  }
+}
+
+}
