@@ -32,6 +32,33 @@ const CLSID kDocumentClsid = {0x5B1C7A42, 0x93D0, 0x4E6F, {0xA2, 0xB8, 0x0C, 0x4
 
 const int kFileOpenBufferSize = 8192;
 
+// The shell's document type VLReg points the drawing extensions at. It names no OLE class of its
+// own, so a container's "insert from file" of a drawing found no class through the extension.
+const char kShellDocumentType[] = "Orvane Vellora";
+
+// Ties the shell's document type to the document's class, so a container makes a Vellview object
+// from a file through the extension, as long as the type is this program's: its open command
+// names this program (VLReg writes the path unquoted, the shell may quote it). Written only
+// beside the class entries this start has just written, with the class object they name.
+void TieShellDocumentType(const CLSID& clsid) {
+  char module[MAX_PATH] = {};
+  ::GetModuleFileNameA(AfxGetInstanceHandle(), module, sizeof module);
+  const CString typeKey = kShellDocumentType;
+  char command[2 * MAX_PATH] = {};
+  LONG size = sizeof command;
+  const CString commandKey = typeKey + "\\shell\\open\\command";
+  if (::RegQueryValueA(HKEY_CLASSES_ROOT, commandKey, command, &size) != ERROR_SUCCESS) return;
+  command[sizeof command - 1] = '\0';
+  const char* program = command[0] == '"' ? command + 1 : command;
+  const size_t n = strlen(module);
+  if (n == 0 || _strnicmp(program, module, n) != 0) return;
+  const char after = program[n];
+  if (after != '\0' && after != ' ' && after != '"') return;
+  const CString clsidText = AfxStringFromCLSID(clsid);
+  ::RegSetValueA(HKEY_CLASSES_ROOT, typeKey + "\\CLSID", REG_SZ, clsidText,
+                 static_cast<DWORD>(clsidText.GetLength()));
+}
+
 }  // namespace
 
 // --- the profile as the settings record sees it --------------------------------------------------
@@ -153,7 +180,7 @@ BOOL CVLRApp::InitInstance() {
 
   if (RunEmbedded() || RunAutomated()) return TRUE;
 
-  m_server.UpdateRegistry(OAT_INPLACE_SERVER);
+  if (m_server.UpdateRegistry(OAT_INPLACE_SERVER)) TieShellDocumentType(kDocumentClsid);
   COleObjectFactory::UpdateRegistryAll(TRUE);
 
   OpenCommandLineFiles();

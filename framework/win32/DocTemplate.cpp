@@ -18,6 +18,7 @@ CDocTemplate::CDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeC
 
 CDocTemplate::~CDocTemplate() {
   if (m_hMenuShared) ::DestroyMenu(m_hMenuShared);
+  if (m_hMenuEmbedding) ::DestroyMenu(m_hMenuEmbedding);
 }
 
 void CDocTemplate::LoadTemplate() {
@@ -26,6 +27,10 @@ void CDocTemplate::LoadTemplate() {
   LPCSTR name = MAKEINTRESOURCEA(m_nIDResource);
   if (!m_hMenuShared && ::FindResourceA(h, name, reinterpret_cast<LPCSTR>(RT_MENU))) m_hMenuShared = ::LoadMenuA(h, name);
   if (!m_hAccelTable) m_hAccelTable = ::LoadAcceleratorsA(h, name);
+  LPCSTR embedding = MAKEINTRESOURCEA(m_nIDOleEmbedding);
+  if (m_nIDOleEmbedding && !m_hMenuEmbedding && ::FindResourceA(h, embedding, reinterpret_cast<LPCSTR>(RT_MENU))) {
+    m_hMenuEmbedding = ::LoadMenuA(h, embedding);
+  }
 }
 
 BOOL CDocTemplate::GetDocString(CString& rString, DocStringIndex index) const {

@@ -51,6 +51,9 @@ class CDocTemplate : public CCmdTarget {
   UINT m_nIDOleInPlaceServer = 0;
   CRuntimeClass* m_pOleFrameClass = nullptr;
   HMENU m_hMenuShared = nullptr;   // owned
+  // owned: the menu of a server's embedded document opened in a window of its own (null: the
+  // shared menu); loaded with the template when its server information names one
+  HMENU m_hMenuEmbedding = nullptr;
   HACCEL m_hAccelTable = nullptr;  // a resource: needs no freeing
 
  protected:

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "ComObject.h"
 #include "DocTemplate.h"
 #include "OleDoc.h"
 #include "WinApp.h"
@@ -41,11 +42,10 @@ CString AfxStringFromCLSID(REFCLSID c) {
 
 // The class object COM holds for a factory. It outlives the factory only as an empty shell: once
 // the factory is gone it makes nothing.
-class COleObjectFactory::XClassFactory final : public IClassFactory {
+class COleObjectFactory::XClassFactory final : public CComObject<IClassFactory> {
  public:
   explicit XClassFactory(COleObjectFactory* owner) : m_pOwner(owner) {}
   COleObjectFactory* m_pOwner;  // borrowed: null once the factory went
-  LONG m_nRefs = 1;
 
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -54,12 +54,6 @@ class COleObjectFactory::XClassFactory final : public IClassFactory {
     *ppv = static_cast<IClassFactory*>(this);
     AddRef();
     return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++m_nRefs); }
-  STDMETHODIMP_(ULONG) Release() override {
-    LONG n = --m_nRefs;
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
   }
   STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Archive.h"
+#include "ComObject.h"
 
 IMPLEMENT_DYNAMIC(COleDocument, CDocument)
 IMPLEMENT_DYNAMIC(COleClientItem, CObject)
@@ -55,11 +56,10 @@ void COleDocument::Serialize(CArchive& ar) {
 
 // --- the site of an embedded object ------------------------------------------------------------
 
-class COleClientItem::XSite final : public IOleClientSite, public IAdviseSink {
+class COleClientItem::XSite final : public CComObject<IOleClientSite, IAdviseSink> {
  public:
   explicit XSite(COleClientItem* item) : m_pItem(item) {}
   COleClientItem* m_pItem;  // borrowed: null once the item went
-  LONG m_nRefs = 1;
 
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -69,12 +69,6 @@ class COleClientItem::XSite final : public IOleClientSite, public IAdviseSink {
     else return E_NOINTERFACE;
     AddRef();
     return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++m_nRefs); }
-  STDMETHODIMP_(ULONG) Release() override {
-    LONG n = --m_nRefs;
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
   }
 
   STDMETHODIMP SaveObject() override {
@@ -208,11 +202,20 @@ void COleClientItem::Connect() {
   ::OleSetContainedObject(m_lpObject, TRUE);
 }
 
+namespace {
+// The picture an item keeps of its object, to draw while the object's program is not running: a
+// metafile picture, named rather than left to the handler's choice of drawing format. A cache
+// made for an unnamed format is never filled from a program of its own under Wine's OLE, so the
+// object would draw blank however its program answered.
+FORMATETC CachedPicture() { return {CF_METAFILEPICT, nullptr, DVASPECT_CONTENT, -1, TYMED_MFPICT}; }
+}  // namespace
+
 BOOL COleClientItem::CreateNewItem(REFCLSID clsid) {
   Release();
   m_lpStorage = NewMemoryStorage();
   if (!m_lpStorage) return FALSE;
-  HRESULT hr = ::OleCreate(clsid, IID_IOleObject, OLERENDER_DRAW, nullptr, static_cast<IOleClientSite*>(m_pSite),
+  FORMATETC picture = CachedPicture();
+  HRESULT hr = ::OleCreate(clsid, IID_IOleObject, OLERENDER_FORMAT, &picture, static_cast<IOleClientSite*>(m_pSite),
                            m_lpStorage, reinterpret_cast<void**>(&m_lpObject));
   return FinishCreate(hr);
 }
@@ -223,7 +226,8 @@ BOOL COleClientItem::CreateFromFile(LPCSTR lpszFileName) {
   if (!m_lpStorage || !lpszFileName) return FALSE;
   WCHAR wide[MAX_PATH];
   if (!::MultiByteToWideChar(CP_ACP, 0, lpszFileName, -1, wide, MAX_PATH)) return FALSE;
-  HRESULT hr = ::OleCreateFromFile(CLSID_NULL, wide, IID_IOleObject, OLERENDER_DRAW, nullptr,
+  FORMATETC picture = CachedPicture();
+  HRESULT hr = ::OleCreateFromFile(CLSID_NULL, wide, IID_IOleObject, OLERENDER_FORMAT, &picture,
                                    static_cast<IOleClientSite*>(m_pSite), m_lpStorage,
                                    reinterpret_cast<void**>(&m_lpObject));
   return FinishCreate(hr);
@@ -345,9 +349,8 @@ void COleClientItem::Serialize(CArchive& ar) {
 
 // --- the drop target ---------------------------------------------------------------------------
 
-class COleDropTarget::XDropTarget final : public IDropTarget {
+class COleDropTarget::XDropTarget final : public CComObject<IDropTarget> {
  public:
-  LONG m_nRefs = 1;
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
@@ -355,12 +358,6 @@ class COleDropTarget::XDropTarget final : public IDropTarget {
     *ppv = static_cast<IDropTarget*>(this);
     AddRef();
     return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++m_nRefs); }
-  STDMETHODIMP_(ULONG) Release() override {
-    LONG n = --m_nRefs;
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
   }
   STDMETHODIMP DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override { return Refuse(effect); }
   STDMETHODIMP DragOver(DWORD, POINTL, DWORD* effect) override { return Refuse(effect); }

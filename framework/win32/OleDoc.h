@@ -22,7 +22,8 @@ class COleServerDoc;
 
 // The application's OLE lock: every object handed out to another program holds it. When it drops
 // to zero in a program that OLE started (not the user), the program closes its main window and
-// ends, so a container's release never leaves it running unseen.
+// ends, so a container's release never leaves it running unseen; its class objects are taken
+// back from COM at that moment, so no new object is made in a program that is ending.
 void AfxOleLockApp();
 void AfxOleUnlockApp();
 LONG AfxOleGetLockCount();
@@ -46,9 +47,11 @@ class COleClientItem : public CObject {
   explicit COleClientItem(COleDocument* pContainerDoc = nullptr);
   ~COleClientItem() override;
 
-  // Embeds a new object of the class (OleCreate), drawn from its cached picture.
+  // Embeds a new object of the class (OleCreate), drawn from the metafile picture the item caches
+  // of it (filled by the object's program while it runs).
   BOOL CreateNewItem(REFCLSID clsid);
-  // Embeds the contents of a file (OleCreateFromFile): the class comes from the file.
+  // Embeds the contents of a file (OleCreateFromFile): the class comes from the file's extension;
+  // the picture is cached as for a new object.
   BOOL CreateFromFile(LPCSTR lpszFileName);
   // Embeds a static picture of the data (a metafile or bitmap the data object offers).
   BOOL CreateStaticFromData(IDataObject* pDataObject);

@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "Archive.h"
+#include "ComObject.h"
 #include "DocTemplate.h"
 #include "MemFile.h"
+#include "Ole.h"
 #include "WinApp.h"
 
 IMPLEMENT_DYNAMIC(COleServerDoc, COleDocument)
@@ -28,7 +30,11 @@ void AfxOleLockApp() { ++g_nOleLocks; }
 void AfxOleUnlockApp() {
   if (g_nOleLocks > 0) --g_nOleLocks;
   if (g_nOleLocks != 0 || g_bUserCtrl) return;
-  // Nothing of this program is held any more and no user works with it: it ends.
+  // Nothing of this program is held any more and no user works with it: it ends. Its class
+  // objects go first: a container that asks for a new object from now on starts another copy of
+  // the program, instead of reaching this one as it ends (which would make an object that dies
+  // with it, or fail the request).
+  COleObjectFactory::RevokeAll();
   CWnd* main = AfxGetMainWnd();
   if (main && main->m_hWnd) {
     main->PostMessage(WM_CLOSE);
@@ -83,16 +89,13 @@ const WCHAR kContentsStream[] = L"Contents";
 
 }  // namespace
 
-class COleServerDoc::XObject final : public IOleObject,
-                               public IDataObject,
-                               public IPersistStorage,
-                               public IPersistFile,
-                               public IOleInPlaceObject,
-                               public IOleInPlaceActiveObject,
-                               public IDispatch {
+class COleServerDoc::XObject final
+    : public CComObject<IOleObject, IDataObject, IPersistStorage, IPersistFile, IOleInPlaceObject,
+                        IOleInPlaceActiveObject, IDispatch> {
  public:
-  explicit XObject(COleServerDoc* doc) : m_pDoc(doc) {}
-  ~XObject() {
+  // No reference yet: the document hands out the first one.
+  explicit XObject(COleServerDoc* doc) : CComObject(0), m_pDoc(doc) {}
+  ~XObject() override {
     if (m_pClientSite) m_pClientSite->Release();
     if (m_pOleAdvise) m_pOleAdvise->Release();
     if (m_pDataAdvise) m_pDataAdvise->Release();
@@ -100,7 +103,6 @@ class COleServerDoc::XObject final : public IOleObject,
   }
 
   COleServerDoc* m_pDoc;  // borrowed: null once the document went
-  LONG m_nRefs = 0;
   IOleClientSite* m_pClientSite = nullptr;
   IOleAdviseHolder* m_pOleAdvise = nullptr;
   IDataAdviseHolder* m_pDataAdvise = nullptr;
@@ -122,17 +124,14 @@ class COleServerDoc::XObject final : public IOleObject,
     AddRef();
     return S_OK;
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++m_nRefs); }
-  STDMETHODIMP_(ULONG) Release() override {
-    LONG n = --m_nRefs;
-    if (n == 0) {
-      if (m_pDoc) {
-        m_pDoc->OnFinalRelease();
-      } else {
-        delete this;
-      }
+  // The last outside reference: the document decides whether it closes (and the object goes with
+  // it); an object whose document went goes by itself.
+  void OnFinalRelease() override {
+    if (m_pDoc) {
+      m_pDoc->OnFinalRelease();
+    } else {
+      delete this;
     }
-    return static_cast<ULONG>(n);
   }
 
   // --- IOleObject ------------------------------------------------------------------------------
@@ -469,7 +468,7 @@ COleServerDoc::~COleServerDoc() {
     // the object itself goes with the last of them, here when there is none.
     object->m_pDoc = nullptr;
     object->AddRef();
-    if (object->m_nRefs > 1) ::CoDisconnectObject(static_cast<IOleObject*>(object), 0);
+    if (object->GetRefCount() > 1) ::CoDisconnectObject(static_cast<IOleObject*>(object), 0);
     object->Release();
   }
   delete m_pEmbeddedItem;
@@ -506,6 +505,10 @@ void COleServerDoc::OnShowDocument(BOOL bShow) {
     }
     frame = tmpl->CreateNewFrame(this, nullptr);
     if (!frame) return;
+    // The embedded document's own menu (what an object in a container can do), when the template
+    // has one, in place of the menu of documents the user opened.
+    auto* child = dynamic_cast<CMDIChildWnd*>(frame);
+    if (child && m_bEmbedded && tmpl->m_hMenuEmbedding) child->m_hMenuShared = tmpl->m_hMenuEmbedding;
     tmpl->InitialUpdateFrame(frame, this, TRUE);
   }
   if (!frame) return;

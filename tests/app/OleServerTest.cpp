@@ -254,8 +254,22 @@ class OleServerTest : public ::testing::Test {
     std::string ini = vvapptest::ProfilePath("Vellview");
     WritePrivateProfileStringA("Config", "UseQuickView", "0", ini.c_str());
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+    // VLReg has registered the shell's document type of this program, as a user does once.
+    const std::string exe = VellviewPath();
+    HKEY type;
+    shellTypeWritten_ = RegOpenKeyA(HKEY_CLASSES_ROOT, kShellType, &type) != ERROR_SUCCESS;
+    if (!shellTypeWritten_) RegCloseKey(type);
+    const std::string open = exe + " \"%1\" /T";
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, (std::string(kShellType) + "\\shell\\open\\command").c_str(),
+                           REG_SZ, open.c_str(), static_cast<DWORD>(open.size())),
+              ERROR_SUCCESS);
     // A start by hand writes the class's entries; then the program is closed again.
     RegDeleteTreeA(HKEY_CLASSES_ROOT, kClassKey);
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string(kShellType) + "\\CLSID").c_str());
+    StartByHand();
+  }
+
+  static void StartByHand() {
     std::string exe = VellviewPath();
     std::string cmd = "\"" + exe + "\" /T";
     STARTUPINFOA si = {};
@@ -272,6 +286,10 @@ class OleServerTest : public ::testing::Test {
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, kLongWait), WAIT_OBJECT_0);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
+  }
+
+  static void TearDownTestSuite() {
+    if (shellTypeWritten_) RegDeleteTreeA(HKEY_CLASSES_ROOT, kShellType);
   }
 
   void SetUp() override {
@@ -296,6 +314,9 @@ class OleServerTest : public ::testing::Test {
     return PumpUntil([&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; });
   }
 
+  // The shell's document type VLReg points the drawing extensions at.
+  static constexpr const char* kShellType = "Orvane Vellora";
+  static inline bool shellTypeWritten_ = false;
   HWND frame_ = nullptr;
 };
 
@@ -312,6 +333,11 @@ TEST_F(OleServerTest, ANormalStartRegistersTheClassWithThisProgramAsItsServer) {
   HKEY key;
   ASSERT_EQ(RegOpenKeyA(HKEY_CLASSES_ROOT, "Vellora.Document\\Insertable", &key), ERROR_SUCCESS);
   RegCloseKey(key);
+  // The shell's document type of this program names the class too.
+  size = sizeof progClsid;
+  ASSERT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, (std::string(kShellType) + "\\CLSID").c_str(), progClsid, &size),
+            ERROR_SUCCESS);
+  EXPECT_STREQ(progClsid, "{5B1C7A42-93D0-4E6F-A2B8-0C4D6E8F1A37}");
 }
 
 // The whole life of an embedded object, as a container lives it.
@@ -480,6 +506,22 @@ TEST_F(OleServerTest, AnObjectOpenedInItsOwnWindowClosesWithIt) {
   }));
   HWND docFrame = search.second;
   EXPECT_TRUE(IsWindowVisible(GetAncestor(docFrame, GA_ROOT)));
+  // The program shows the embedded document's menu: File with Print only, View, Help.
+  // Wine keeps a menu's items in the process that made it: another process gets its handle but
+  // no items (count -1), so there the items cannot be seen from here. The object is closed and
+  // released either way, since an object left behind takes the test program down at its end.
+  HMENU bar = GetMenu(GetAncestor(docFrame, GA_ROOT));
+  EXPECT_NE(bar, nullptr);
+  const int items = bar ? GetMenuItemCount(bar) : -1;
+  if (items != -1) {
+    EXPECT_EQ(items, 3);
+    char title[32] = "";
+    GetMenuStringA(bar, 1, title, sizeof title, MF_BYPOSITION);
+    EXPECT_STREQ(title, "&View");
+    HMENU file = GetSubMenu(bar, 0);
+    EXPECT_EQ(GetMenuItemCount(file), 1);
+    EXPECT_EQ(GetMenuItemID(file, 0), 0xE107u);  // Print
+  }
   EXPECT_EQ(site.inPlaceActivated, 0);
 
   PostMessageA(docFrame, WM_CLOSE, 0, 0);
@@ -605,4 +647,135 @@ TEST_F(OleServerTest, AnObjectLoadsADrawingFileAndItsProgramEndsWithIt) {
   CloseHandle(server);
 }
 
-}  // namespace
+// The default value of an extension's key, put back as it was when the test ends.
+class ExtensionKey {
+ public:
+  explicit ExtensionKey(const char* ext) : ext_(ext) {
+    char value[MAX_PATH] = "";
+    LONG size = sizeof value;
+    existed_ = RegQueryValueA(HKEY_CLASSES_ROOT, ext, value, &size) == ERROR_SUCCESS;
+    before_ = value;
+  }
+  ~ExtensionKey() {
+    if (existed_) {
+      Point(before_.c_str());
+    } else {
+      RegDeleteTreeA(HKEY_CLASSES_ROOT, ext_);
+    }
+  }
+  bool Point(const char* type) {
+    return RegSetValueA(HKEY_CLASSES_ROOT, ext_, REG_SZ, type, static_cast<DWORD>(strlen(type))) == ERROR_SUCCESS;
+  }
+
+ private:
+  const char* ext_;
+  bool existed_ = false;
+  std::string before_;
+};
+
+// The road of a container's "insert from file": the file's extension names the class. An extension
+// pointed at a type that names no class is refused at once with the extension's error and starts
+// no program. Pointed at the shell's document type as VLReg points it, which the program's start
+// tied to the class, the extension makes the object: its picture cached from the program that
+// opened the file, its extent the item's; run again from its storage and released, every program
+// it started ends.
+TEST_F(OleServerTest, AContainerMakesAnObjectFromADrawingFile) {
+  const std::string folder = vvapptest::MakeTempFolder("vv_ole_from_file_test");
+  const std::string tif = folder + "inserted.tif";
+  ASSERT_TRUE(vvapptest::WriteTiff(tif, 32, 16, 0));
+  WCHAR wide[MAX_PATH];
+  MultiByteToWideChar(CP_ACP, 0, tif.c_str(), -1, wide, MAX_PATH);
+  ExtensionKey extension(".tif");
+  const std::vector<DWORD> before = VellviewProcesses();
+  Site site(frame_);
+  FORMATETC picture = {CF_METAFILEPICT, nullptr, DVASPECT_CONTENT, -1, TYMED_MFPICT};
+  auto create = [&](IStorage** stg, IOleObject** obj) {
+    ILockBytes* bytes = nullptr;
+    *stg = nullptr;
+    *obj = nullptr;
+    if (FAILED(CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes))) return E_OUTOFMEMORY;
+    HRESULT hr = StgCreateDocfileOnILockBytes(bytes, STGM_SHARE_EXCLUSIVE | STGM_CREATE | STGM_READWRITE, 0, stg);
+    bytes->Release();
+    if (FAILED(hr)) return hr;
+    return OleCreateFromFile(CLSID_NULL, wide, IID_IOleObject, OLERENDER_FORMAT, &picture, &site, *stg,
+                             reinterpret_cast<void**>(obj));
+  };
+
+  IStorage* stg = nullptr;
+  IOleObject* obj = nullptr;
+  ASSERT_TRUE(extension.Point("VellTest.NoClass"));
+  EXPECT_EQ(create(&stg, &obj), MK_E_INVALIDEXTENSION);
+  EXPECT_EQ(obj, nullptr);
+  if (stg) stg->Release();
+  EXPECT_EQ(VellviewProcesses().size(), before.size());
+
+  ASSERT_TRUE(extension.Point(kShellType));
+  const HRESULT created = create(&stg, &obj);
+  if (StaleRegistration(created)) {
+    stg->Release();
+    GTEST_SKIP() << "a killed program's class registration is left in this wineserver";
+  }
+  ASSERT_EQ(created, S_OK);
+  ASSERT_NE(obj, nullptr);
+  CLSID clsid = {};
+  EXPECT_EQ(obj->GetUserClassID(&clsid), S_OK);
+  EXPECT_TRUE(IsEqualCLSID(clsid, kVellviewClsid));
+  SIZEL extent = {};
+  ASSERT_EQ(obj->GetExtent(DVASPECT_CONTENT, &extent), S_OK);
+  EXPECT_EQ(extent.cx, 3000);
+  EXPECT_EQ(extent.cy, 3000);
+  // The picture the program drew while it had the file open, kept by the container.
+  IDataObject* data = nullptr;
+  ASSERT_EQ(obj->QueryInterface(IID_IDataObject, reinterpret_cast<void**>(&data)), S_OK);
+  STGMEDIUM medium = {};
+  ASSERT_EQ(data->GetData(&picture, &medium), S_OK);
+  ASSERT_EQ(medium.tymed, static_cast<DWORD>(TYMED_MFPICT));
+  const METAFILEPICT* pict = static_cast<const METAFILEPICT*>(GlobalLock(medium.hMetaFilePict));
+  ASSERT_NE(pict, nullptr);
+  EXPECT_EQ(pict->xExt, 3000);
+  EXPECT_TRUE(HasWindowExtent(pict->hMF, 3000, 3000));
+  GlobalUnlock(medium.hMetaFilePict);
+  ReleaseStgMedium(&medium);
+  data->Release();
+
+  // Run from the storage the file's document wrote, the object answers from a program again.
+  ASSERT_EQ(OleRun(obj), S_OK);
+  EXPECT_TRUE(OleIsRunning(obj));
+  EXPECT_EQ(obj->GetExtent(DVASPECT_CONTENT, &extent), S_OK);
+  EXPECT_EQ(obj->Close(OLECLOSE_NOSAVE), S_OK);
+  obj->Release();
+  stg->Release();
+  EXPECT_TRUE(PumpUntil([&] { return VellviewProcesses().size() == before.size(); }));
+}
+
+// The shell's document type is tied to the class only while its open command names this program:
+// a type another program took over keeps no class of Vellview's after a start.
+TEST_F(OleServerTest, AStartTiesTheShellDocumentTypeOnlyWhenItOpensWithThisProgram) {
+  const std::string commandKey = std::string(kShellType) + "\\shell\\open\\command";
+  const std::string clsidKey = std::string(kShellType) + "\\CLSID";
+  auto setCommand = [&](const std::string& open) {
+    return RegSetValueA(HKEY_CLASSES_ROOT, commandKey.c_str(), REG_SZ, open.c_str(), static_cast<DWORD>(open.size()));
+  };
+  auto tied = [&] {
+    char value[64] = "";
+    LONG size = sizeof value;
+    return RegQueryValueA(HKEY_CLASSES_ROOT, clsidKey.c_str(), value, &size) == ERROR_SUCCESS &&
+           lstrcmpiA(value, "{5B1C7A42-93D0-4E6F-A2B8-0C4D6E8F1A37}") == 0;
+  };
+  const std::string exe = VellviewPath();
+  const struct {
+    std::string open;
+    bool tie;
+  } cases[] = {{exe + "x.exe \"%1\" /T", false},  // another program whose name begins alike
+               {"C:\\Other\\Viewer.exe \"%1\"", false},
+               {"\"" + exe + "\" \"%1\"", true},  // the path quoted, as the shell writes it
+               {exe + " \"%1\" /T", true}};         // as VLReg writes it
+  for (const auto& c : cases) {
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, clsidKey.c_str());
+    ASSERT_EQ(setCommand(c.open), ERROR_SUCCESS);
+    StartByHand();
+    EXPECT_EQ(tied(), c.tie) << c.open;
+  }
+}
+
+}

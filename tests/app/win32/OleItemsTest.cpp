@@ -1,5 +1,6 @@
 // The document's OLE items under Wine's real OLE: an object embedded in a Vellview document (a
-// static picture, made and drawn by the system's handler) lies and draws at its fixed place; the
+// static picture made and drawn by the system's handler, or the object of a server program that
+// runs apart and sends its picture) lies and draws at its fixed place; the
 // document's embedded item tells containers its extent and draws the document's embedded objects
 // into its picture; the in-place frame's toolbar carries its 14 commands.
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include "VLRCntrItem.h"
 #include "VLRDoc.h"
 #include "VLRSrvrItem.h"
+#include "SquareServer.h"
 #include "WinTestSupport.h"
 #include "resource.h"
 
@@ -126,6 +128,29 @@ TEST_F(OleItemsTest, AnEmbeddedObjectDrawsAtItsFixedPlace) {
   EXPECT_EQ(extent.cx, 2000);
 
   ExpectSquareDrawnAtItsPlace(item);
+}
+
+// An object of a live server program: its picture comes from that program, and the document
+// draws it at the item's place; deleted, the item lets the object go and the program ends.
+TEST_F(OleItemsTest, AServerProgramsObjectDrawsAtItsFixedPlace) {
+  ASSERT_TRUE(vvtest::RegisterSquareServer());
+  const std::vector<DWORD> before = vvtest::SquareServerProcesses();
+  auto* item = new CVLRCntrItem(doc_);
+  ASSERT_TRUE(item->CreateNewItem(vvtest::kSquareServerClsid));
+  HANDLE server = vvtest::OpenNewSquareServer(before);
+  ASSERT_NE(server, nullptr);
+  SIZE extent = {};
+  ASSERT_TRUE(item->GetExtent(&extent));
+  EXPECT_EQ(extent.cx, vvtest::kSquareExtent);
+
+  ExpectSquareDrawnAtItsPlace(item);
+
+  delete item;
+  EXPECT_TRUE(doc_->GetClientItems().empty());
+  EXPECT_TRUE(vvtest::ProcessEndsPumping(server));
+  CloseHandle(server);
+  RegDeleteTreeA(HKEY_CLASSES_ROOT, vvtest::kSquareServerClassKey);
+  RegDeleteTreeA(HKEY_CLASSES_ROOT, "VellTest.Square");
 }
 
 // The document's stored form carries its objects: loaded into another document they are there
