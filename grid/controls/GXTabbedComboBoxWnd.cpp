@@ -44,6 +44,22 @@ CString WindowTextOf(HWND h) {
   return CString(s.c_str());
 }
 
+const char kTitleClass[] = "GXTABBEDHEADER";
+
+LRESULT CALLBACK TitleWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC hDC = ::BeginPaint(hWnd, &ps);
+    if (auto* pCombo = reinterpret_cast<CGXTabbedComboBoxWnd*>(::GetWindowLongPtrA(hWnd, GWLP_USERDATA)))
+      pCombo->PaintTitles(hDC);
+    ::EndPaint(hWnd, &ps);
+    return 0;
+  }
+  if (message == WM_MOUSEACTIVATE)
+    return MA_NOACTIVATE;
+  return ::DefWindowProcA(hWnd, message, wParam, lParam);
+}
+
 }  // namespace
 
 CGXTabbedComboBoxWnd::CGXTabbedComboBoxWnd(CGXGridCore* pGrid, UINT nID, DWORD dwStyle)
@@ -51,10 +67,93 @@ CGXTabbedComboBoxWnd::CGXTabbedComboBoxWnd(CGXGridCore* pGrid, UINT nID, DWORD d
   m_bOpenOnActivation = FALSE;
 }
 
+CGXTabbedComboBoxWnd::~CGXTabbedComboBoxWnd() {
+  if (m_hTitle != nullptr)
+    ::DestroyWindow(H(m_hTitle));
+}
+
+void CGXTabbedComboBoxWnd::ShowTitles(void* hListIn) {
+  HWND hList = H(hListIn);
+  if (m_sTitles.IsEmpty() || hList == nullptr)
+    return;
+  if (m_hTitle == nullptr) {
+    static bool s_bRegistered = false;
+    if (!s_bRegistered) {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = &TitleWndProc;
+      wc.hInstance = ::GetModuleHandleA(nullptr);
+      wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+      wc.lpszClassName = kTitleClass;
+      s_bRegistered = ::RegisterClassA(&wc) != 0;
+    }
+    m_hTitle = ::CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kTitleClass, "", WS_POPUP, 0, 0,
+                                 0, 0, H(GXGridHwnd(m_pGrid)), nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    if (m_hTitle == nullptr)
+      return;
+    ::SetWindowLongPtrA(H(m_hTitle), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  if (::IsWindowVisible(H(m_hTitle)))
+    return;
+  RECT rcList{}, rcCombo{};
+  ::GetWindowRect(hList, &rcList);
+  ::GetWindowRect(H(m_hWnd), &rcCombo);
+  const int nHeight = m_nItemHeight + 4;
+  int nTop = rcList.top;
+  if (rcList.top >= rcCombo.bottom - 1) {
+    // The list below the cell: the titles at its top, the lines moved down under them.
+    ::SetWindowPos(hList, nullptr, rcList.left, rcList.top + nHeight, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  } else {
+    nTop = rcList.top - nHeight;
+  }
+  ::SetWindowPos(H(m_hTitle), HWND_TOPMOST, rcList.left, nTop, rcList.right - rcList.left, nHeight,
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  ::InvalidateRect(H(m_hTitle), nullptr, TRUE);
+}
+
+void CGXTabbedComboBoxWnd::HideTitles() {
+  if (m_hTitle != nullptr && ::IsWindowVisible(H(m_hTitle)))
+    ::ShowWindow(H(m_hTitle), SW_HIDE);
+}
+
+void CGXTabbedComboBoxWnd::Hide() {
+  HideTitles();
+  CGXComboBoxWnd::Hide();
+}
+
+void CGXTabbedComboBoxWnd::PaintTitles(void* hDCIn) {
+  HDC hDC = static_cast<HDC>(hDCIn);
+  RECT rc{};
+  ::GetClientRect(H(m_hTitle), &rc);
+  ::FillRect(hDC, &rc, ::GetSysColorBrush(COLOR_BTNFACE));
+  ::SetBkMode(hDC, TRANSPARENT);
+  ::SetTextColor(hDC, ::GetSysColor(COLOR_BTNTEXT));
+  HGDIOBJ hOld = ::SelectObject(hDC, ::GetStockObject(DEFAULT_GUI_FONT));
+  std::vector<CString> titles = Fields(m_sTitles);
+  if (m_cols.bShowAll && m_cols.nText > 0 && !titles.empty())
+    titles.erase(titles.begin());
+  // One title across the whole header without the columns.
+  const size_t nShown = m_cols.bShowAll ? titles.size() : std::min<size_t>(titles.size(), 1);
+  int nLeft = rc.left;
+  for (size_t i = 0; i < nShown; ++i) {
+    const BOOL bLast = i + 1 >= nShown || !m_cols.bShowAll || i >= m_edges.size();
+    RECT cell = {nLeft, rc.top, bLast ? rc.right : (LONG)(rc.left + m_edges[i] - 1), rc.bottom};
+    ::DrawEdge(hDC, &cell, BDR_RAISEDINNER, BF_RECT);
+    ::DrawTextA(hDC, titles[i], titles[i].GetLength(), &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (bLast)
+      break;
+    nLeft = cell.right + 1;
+  }
+  ::SelectObject(hDC, hOld);
+}
+
 void CGXTabbedComboBoxWnd::FillComboList(const CGXStyle& style) {
   m_lines = GXChoiceListLines(style.GetChoiceList());
-  if (m_cols.bTitles && !m_lines.empty())
+  m_sTitles.Empty();
+  if (m_cols.bTitles && !m_lines.empty()) {
+    const CString& sLine = m_lines.front();
+    m_sTitles = m_cols.nText > 0 ? GXGetTabField(sLine, m_cols.nText) + "\t" + sLine : sLine;
     m_lines.erase(m_lines.begin());
+  }
   if (m_cols.nSort >= 0)
     std::stable_sort(m_lines.begin(), m_lines.end(), [this](const CString& a, const CString& b) {
       return GXGetTabField(a, m_cols.nSort).CompareNoCase(GXGetTabField(b, m_cols.nSort)) < 0;
@@ -245,6 +344,20 @@ BOOL CGXTabbedComboBoxWnd::OnWindowMessage(void* hWnd, UINT message, uintptr_t w
     MeasureItem(reinterpret_cast<void*>(lParam));
     result = TRUE;
     return TRUE;
+  }
+  // The list closed by any way (a click, a key, a call): the titles go with it.
+  if (message != CB_GETDROPPEDSTATE && m_hTitle != nullptr && ::IsWindowVisible(H(m_hTitle)) && !IsDroppedDown())
+    HideTitles();
+  if (hWnd == m_hWnd) {
+    // The open list asks for its colours as it draws: it gets its titles; the selection field asks
+    // for its colours once the list has closed: the titles go.
+    if (message == WM_CTLCOLORLISTBOX && IsDroppedDown())
+      ShowTitles(reinterpret_cast<void*>(lParam));
+    else if ((message == WM_CTLCOLOREDIT || message == WM_CTLCOLORSTATIC) && !IsDroppedDown())
+      HideTitles();
+    else if (message == WM_SHOWWINDOW && wParam == FALSE)
+      HideTitles();
+    return FALSE;
   }
   if (hWnd != m_hEdit || m_hEdit == nullptr)
     return FALSE;

@@ -17,6 +17,7 @@ class CGXTabbedComboBoxWnd : public CGXComboBoxWnd {
  public:
   // dwStyle: drop-down (CBS_DROPDOWN) or drop-down list (CBS_DROPDOWNLIST); the owner-drawn part is added.
   CGXTabbedComboBoxWnd(CGXGridCore* pGrid, UINT nID, DWORD dwStyle);
+  ~CGXTabbedComboBoxWnd() override;
   static const GXCONTROLCLASS classCGXTabbedComboBoxWnd;
   const GXCONTROLCLASS* GetRuntimeClass() const override { return &classCGXTabbedComboBoxWnd; }
 
@@ -29,7 +30,13 @@ class CGXTabbedComboBoxWnd : public CGXComboBoxWnd {
   BOOL ValidateText(const CString& s) override;
   BOOL CharString(const CString& s, UINT nRepCnt, UINT nFlags) override;
   BOOL OnWindowMessage(void* hWnd, UINT message, uintptr_t wParam, intptr_t lParam, intptr_t& result) override;
+  void Hide() override;
   using CGXControl::GetControlText;
+
+  // The title window (HWND) while the list shows titles, else nullptr.
+  void* GetTitleWnd() const { return m_hTitle; }
+  // The title window's paint: a cell per title, raised, the title centred in it.
+  void PaintTitles(void* hDC);
 
   // The right edges of the list's columns (pixels from the list's left), and its whole width.
   const std::vector<int>& GetColumnEdges() const { return m_edges; }
@@ -44,12 +51,17 @@ class CGXTabbedComboBoxWnd : public CGXComboBoxWnd {
   void MeasureItem(void* pMeasureItem);
   // A character typed into the edit: completion to the first line that begins with the text.
   BOOL EditChar(UINT nChar);
+  // The open list placed with its title window above its lines; the title window hidden.
+  void ShowTitles(void* hList);
+  void HideTitles();
 
   CGXTabbedComboBox::Columns m_cols;
   std::vector<CString> m_lines;  // the list's lines, in the window's order
   std::vector<int> m_edges;
   int m_nListWidth = 0;
   int m_nItemHeight = 0;
+  CString m_sTitles;       // the titles line as an entry, when the style shows titles
+  void* m_hTitle = nullptr;  // the title window (HWND), owned
 };
 
 #endif  // GRID_CONTROLS_GXTABBEDCOMBOBOXWND_H

@@ -768,3 +768,37 @@ TEST(OleSites, ReferencesAreCountedTrulyAndTheViewerHearsTheObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// A style with titles: the choice list's first line titles the columns in a window at the open list's
+// top (not a line to choose), which goes when the list closes.
+TEST_F(ControlWindowTest, TabbedComboListShowsItsColumnTitlesWhileOpen) {
+  SetCell(3, 3, GX_IDS_CTRL_TABBED_DROPDOWNLIST, "1", "Key\tName\tKind\n1\tRed\tWarm\n2\tBlue\tCold",
+          {{GX_IDS_UA_TABLIST_KEYCOL, "0"}, {GX_IDS_UA_TABLIST_TEXTCOL, "1"}, {GX_IDS_UA_TABLIST_TITLES, "1"}});
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 3));
+  auto* pCell = static_cast<CGXTabbedComboBoxWnd*>(grid->GetActiveCellControl());
+  ASSERT_TRUE(pCell != nullptr && pCell->IsKindOf(&CGXTabbedComboBoxWnd::classCGXTabbedComboBoxWnd));
+  HWND hCombo = static_cast<HWND>(pCell->GetWnd());
+  EXPECT_EQ(::SendMessageA(hCombo, CB_GETCOUNT, 0, 0), 2);
+  AltDown();
+  ASSERT_TRUE(::SendMessageA(hCombo, CB_GETDROPPEDSTATE, 0, 0) != 0);
+  HWND hTitle = static_cast<HWND>(pCell->GetTitleWnd());
+  ASSERT_NE(hTitle, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(hTitle));
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(::GetComboBoxInfo(hCombo, &info));
+  RECT rcTitle{}, rcList{};
+  ::GetWindowRect(hTitle, &rcTitle);
+  ::GetWindowRect(info.hwndList, &rcList);
+  EXPECT_EQ(rcTitle.left, rcList.left);
+  EXPECT_LE(rcTitle.bottom, rcList.top);  // the lines below their titles
+  EXPECT_GT(rcTitle.bottom - rcTitle.top, 4);
+  Key(VK_ESCAPE);
+  EXPECT_EQ(::SendMessageA(hCombo, CB_GETDROPPEDSTATE, 0, 0), 0);
+  EXPECT_FALSE(::IsWindowVisible(hTitle));
+  EXPECT_EQ(Value(3, 3), "1");
+}
+
+}  // namespace
