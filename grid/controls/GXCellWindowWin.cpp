@@ -80,6 +80,36 @@ void GXUnsubclassCellWindow(void* hWndIn) {
   ::RemovePropA(hWnd, kOldProcProp);
 }
 
+void* GXCreateCellWindow(CGXGridCore* pGrid, const char* pszClass, const char* pszSystemClass, DWORD dwStyle,
+                         UINT nID, CGXCellWindowHandler* pHandler) {
+  HWND hGrid = static_cast<HWND>(GXGridHwnd(pGrid));
+  if (hGrid == nullptr)
+    return nullptr;
+  HINSTANCE hInst = ::GetModuleHandleA(nullptr);
+  dwStyle = WS_CHILD | (dwStyle & ~(DWORD)WS_VISIBLE);
+  HMENU hId = reinterpret_cast<HMENU>((UINT_PTR)nID);
+  HWND h = ::CreateWindowExA(0, pszClass, "", dwStyle, 0, 0, 0, 0, hGrid, hId, hInst, nullptr);
+  if (h == nullptr && pszSystemClass != nullptr)
+    h = ::CreateWindowExA(0, pszSystemClass, "", dwStyle, 0, 0, 0, 0, hGrid, hId, hInst, nullptr);
+  if (h == nullptr)
+    return nullptr;
+  ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  GXSubclassCellWindow(h, pHandler);
+  return h;
+}
+
+void GXDestroyCellWindow(void* hWnd) {
+  if (hWnd == nullptr)
+    return;
+  GXUnsubclassCellWindow(hWnd);
+  ::DestroyWindow(static_cast<HWND>(hWnd));
+}
+
+void GXCellWindowLostFocus(CGXGridCore* pGrid, BOOL bActive, void* hCellWnd, void* hNewFocus) {
+  if (bActive && GXFocusLeavesGrid(pGrid, hCellWnd, hNewFocus))
+    pGrid->HandleKillFocus(FALSE);
+}
+
 void* GXGridHwnd(CGXGridCore* pGrid) {
   auto* pWnd = dynamic_cast<CWnd*>(pGrid);
   return pWnd != nullptr ? pWnd->m_hWnd : nullptr;
@@ -90,12 +120,7 @@ BOOL GXFocusLeavesGrid(CGXGridCore* pGrid, void* hCellWnd, void* hNewFocus) {
          !::IsChild(static_cast<HWND>(hCellWnd), static_cast<HWND>(hNewFocus));
 }
 
-CGXCellWindowControl::~CGXCellWindowControl() {
-  if (m_hWnd != nullptr) {
-    GXUnsubclassCellWindow(m_hWnd);
-    ::DestroyWindow(static_cast<HWND>(m_hWnd));
-  }
-}
+CGXCellWindowControl::~CGXCellWindowControl() { GXDestroyCellWindow(m_hWnd); }
 
 void CGXCellWindowControl::SetActive(BOOL bActive) {
   if (bActive && !m_bActive) {
@@ -146,10 +171,8 @@ void CGXCellWindowControl::Hide() {
     ::SetFocus(static_cast<HWND>(GXGridHwnd(m_pGrid)));
 }
 
-// The focus left the grid altogether: the grid's own loss of the focus stores the cell.
 void CGXCellWindowControl::OnWindowKillFocus(void* hNewFocus) {
-  if (m_bActive && GXFocusLeavesGrid(m_pGrid, m_hWnd, hNewFocus))
-    m_pGrid->HandleKillFocus(FALSE);
+  GXCellWindowLostFocus(m_pGrid, m_bActive, m_hWnd, hNewFocus);
 }
 
 void CGXCellWindowControl::TypeInto(void* hWnd, const CString& s) {

@@ -38,6 +38,16 @@ void GXSubclassCellWindow(void* hWnd, CGXCellWindowHandler* pHandler);
 void GXUnsubclassCellWindow(void* hWnd);
 // The window's own handling of a message, past the cell (for a cell that answers a message after it).
 intptr_t GXCallCellWindowDefault(void* hWnd, UINT message, uintptr_t wParam, intptr_t lParam);
+// A cell's hidden window, a child of the grid window with the control id, of the grid library's copy
+// of a system class (or the system class itself where the copy is not registered), in the dialog
+// font and subclassed for the handler; nullptr without a grid window.
+void* GXCreateCellWindow(CGXGridCore* pGrid, const char* pszClass, const char* pszSystemClass, DWORD dwStyle,
+                         UINT nID, CGXCellWindowHandler* pHandler);
+// Unsubclasses and destroys a cell's window (nothing for nullptr).
+void GXDestroyCellWindow(void* hWnd);
+// A cell window that lost the focus to a window outside the grid: the grid's own loss of the focus
+// stores the cell being edited.
+void GXCellWindowLostFocus(CGXGridCore* pGrid, BOOL bActive, void* hCellWnd, void* hNewFocus);
 // The grid's window, nullptr for a windowless grid.
 void* GXGridHwnd(CGXGridCore* pGrid);
 // Whether a window that took the focus from a cell's window leaves the grid altogether (not the grid,

@@ -27,22 +27,10 @@ CGXComboBoxWnd::~CGXComboBoxWnd() { GXUnsubclassCellWindow(m_hEdit); }
 BOOL CGXComboBoxWnd::CreateWnd() {
   if (m_hWnd != nullptr)
     return TRUE;
-  HWND hGrid = GridHwnd(m_pGrid);
-  if (hGrid == nullptr)
+  m_hWnd = GXCreateCellWindow(m_pGrid, "GXCOMBOBOX", "COMBOBOX", m_dwStyle, m_nID, this);
+  if (m_hWnd == nullptr)
     return FALSE;
-  HINSTANCE hInst = ::GetModuleHandleA(nullptr);
-  const DWORD dwStyle = WS_CHILD | (m_dwStyle & ~(DWORD)WS_VISIBLE);
-  HWND h = ::CreateWindowExA(0, "GXCOMBOBOX", "", dwStyle, 0, 0, 0, 0, hGrid, reinterpret_cast<HMENU>((UINT_PTR)m_nID),
-                             hInst, nullptr);
-  if (h == nullptr)  // the library's copy of the class not registered: the system's own
-    h = ::CreateWindowExA(0, "COMBOBOX", "", dwStyle, 0, 0, 0, 0, hGrid, reinterpret_cast<HMENU>((UINT_PTR)m_nID),
-                          hInst, nullptr);
-  if (h == nullptr)
-    return FALSE;
-  ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-  m_hWnd = h;
-  GXSubclassCellWindow(h, this);
-  if (HWND hEdit = ::GetWindow(h, GW_CHILD)) {
+  if (HWND hEdit = ::GetWindow(H(m_hWnd), GW_CHILD)) {
     m_hEdit = hEdit;
     GXSubclassCellWindow(hEdit, this);
   }

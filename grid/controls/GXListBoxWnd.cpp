@@ -11,32 +11,12 @@ HWND H(void* p) { return static_cast<HWND>(p); }
 
 }  // namespace
 
-CGXListBoxWnd::~CGXListBoxWnd() {
-  if (m_hWnd != nullptr) {
-    GXUnsubclassCellWindow(m_hWnd);
-    ::DestroyWindow(H(m_hWnd));
-  }
-}
+CGXListBoxWnd::~CGXListBoxWnd() { GXDestroyCellWindow(m_hWnd); }
 
 BOOL CGXListBoxWnd::CreateWnd() {
-  if (m_hWnd != nullptr)
-    return TRUE;
-  HWND hGrid = H(GXGridHwnd(m_pGrid));
-  if (hGrid == nullptr)
-    return FALSE;
-  HINSTANCE hInst = ::GetModuleHandleA(nullptr);
-  const DWORD dwStyle = WS_CHILD | WS_HSCROLL | WS_VSCROLL | LBS_NOTIFY;
-  HWND h = ::CreateWindowExA(0, "GXLISTBOX", "", dwStyle, 0, 0, 0, 0, hGrid, reinterpret_cast<HMENU>((UINT_PTR)m_nID),
-                             hInst, nullptr);
-  if (h == nullptr)  // the library's copy of the class not registered: the system's own
-    h = ::CreateWindowExA(0, "LISTBOX", "", dwStyle, 0, 0, 0, 0, hGrid, reinterpret_cast<HMENU>((UINT_PTR)m_nID),
-                          hInst, nullptr);
-  if (h == nullptr)
-    return FALSE;
-  ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-  m_hWnd = h;
-  GXSubclassCellWindow(h, this);
-  return TRUE;
+  if (m_hWnd == nullptr)
+    m_hWnd = GXCreateCellWindow(m_pGrid, "GXLISTBOX", "LISTBOX", WS_HSCROLL | WS_VSCROLL | LBS_NOTIFY, m_nID, this);
+  return m_hWnd != nullptr;
 }
 
 void CGXListBoxWnd::Init(ROWCOL nRow, ROWCOL nCol) {
@@ -144,8 +124,7 @@ BOOL CGXListBoxWnd::ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) {
 }
 
 void CGXListBoxWnd::OnWindowKillFocus(void* hNewFocus) {
-  if (IsActive() && GXFocusLeavesGrid(m_pGrid, m_hWnd, hNewFocus))
-    m_pGrid->HandleKillFocus(FALSE);
+  GXCellWindowLostFocus(m_pGrid, IsActive(), m_hWnd, hNewFocus);
 }
 
 // The window moved its selection by a key or the mouse: the cell's follows.

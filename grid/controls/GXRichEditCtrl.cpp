@@ -79,27 +79,22 @@ BOOL CGXRichEditCtrl::CreateWnd() {
   if (m_hWnd != nullptr)
     return TRUE;
   static HMODULE s_hRichEdit = ::LoadLibraryA("riched20.dll");
-  HWND hGrid = GridHwnd(m_pGrid);
-  if (s_hRichEdit == nullptr || hGrid == nullptr)
+  if (s_hRichEdit == nullptr)
     return FALSE;
-  HINSTANCE hInst = ::GetModuleHandleA(nullptr);
-  const DWORD dwStyle = WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL;
-  HWND hEdit = ::CreateWindowExA(0, RICHEDIT_CLASSA, "", dwStyle, 0, 0, 10, 10, hGrid,
-                                 reinterpret_cast<HMENU>((UINT_PTR)m_nID), hInst, nullptr);
+  HWND hEdit = H(GXCreateCellWindow(m_pGrid, RICHEDIT_CLASSA, nullptr, ES_MULTILINE | ES_AUTOVSCROLL, m_nID, this));
   if (hEdit == nullptr)
     return FALSE;
   // Off every screen, as children of the editing window.
+  HINSTANCE hInst = ::GetModuleHandleA(nullptr);
   HWND hText = ::CreateWindowExA(0, RICHEDIT_CLASSA, "", WS_CHILD | ES_MULTILINE, 30000, 30000, 100, 100, hEdit,
                                  nullptr, hInst, nullptr);
   HWND hDraw = ::CreateWindowExA(0, RICHEDIT_CLASSA, "", WS_CHILD | ES_MULTILINE, 30000, 30000, 100, 100, hEdit,
                                  nullptr, hInst, nullptr);
   if (hText == nullptr || hDraw == nullptr) {
-    ::DestroyWindow(hEdit);
+    GXDestroyCellWindow(hEdit);
     return FALSE;
   }
   m_hWnd = hEdit, m_hText = hText, m_hDraw = hDraw;
-  ::SendMessageA(hEdit, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-  GXSubclassCellWindow(hEdit, this);
   return TRUE;
 }
 
