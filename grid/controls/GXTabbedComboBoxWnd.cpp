@@ -203,6 +203,12 @@ void CGXTabbedComboBoxWnd::Init(ROWCOL nRow, ROWCOL nCol) {
   SetValue(m_pGrid->GetValueRowCol(nRow, nCol));
   m_bActive = bActive;
   SetModify(FALSE);
+  // A read-only cell's edit takes no typing; a read-only drop-down list does not open.
+  const BOOL bReadOnly = IsReadOnly();
+  if (HasEdit())
+    ::SendMessageA(H(m_hEdit), EM_SETREADONLY, bReadOnly, 0);
+  else
+    ::EnableWindow(H(m_hWnd), !bReadOnly);
 }
 
 int CGXTabbedComboBoxWnd::FindLine(const CString& sText, int nColumn, BOOL bPrefix) const {

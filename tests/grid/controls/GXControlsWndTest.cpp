@@ -719,6 +719,15 @@ TEST_F(ControlWindowTest, TabbedComboCompletesTypedTextAndStoresTheKey) {
   EXPECT_EQ(editText(), "Redwood");
   Key(VK_RETURN);
   EXPECT_EQ(Value(2, 3), "2");
+  // A read-only cell's edit takes no typing.
+  CGXStyle ro;
+  ro.SetReadOnly(TRUE);
+  ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(2, 3, 2, 3), ro));
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 3));
+  ::SendMessageA(hEdit, WM_CHAR, 'b', 1);
+  EXPECT_EQ(editText(), "Redwood");
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(2, 3), "2");
 }
 
 }  // namespace
