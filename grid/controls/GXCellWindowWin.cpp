@@ -16,6 +16,9 @@ LRESULT CALLBACK CellWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM l
   if (pfnOld == nullptr)
     return ::DefWindowProcA(hWnd, message, wParam, lParam);
   if (pHandler != nullptr) {
+    intptr_t result = 0;
+    if (pHandler->OnWindowMessage(hWnd, message, wParam, lParam, result))
+      return result;
     switch (message) {
       case WM_KEYDOWN:
         if (pHandler->ProcessKeyDown((UINT)wParam, LOWORD(lParam), HIWORD(lParam)))
@@ -34,7 +37,21 @@ LRESULT CALLBACK CellWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM l
         break;
     }
   }
-  return ::CallWindowProcA(pfnOld, hWnd, message, wParam, lParam);
+  const LRESULT r = ::CallWindowProcA(pfnOld, hWnd, message, wParam, lParam);
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_CHAR:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MOUSEMOVE:
+      // Looked up again: the window may have gone meanwhile.
+      if (auto* pAfter = static_cast<CGXCellWindowHandler*>(::GetPropA(hWnd, kHandlerProp)))
+        pAfter->AfterWindowInput();
+      break;
+    default:
+      break;
+  }
+  return r;
 }
 
 }  // namespace
@@ -44,6 +61,13 @@ void GXSubclassCellWindow(void* hWndIn, CGXCellWindowHandler* pHandler) {
   ::SetPropA(hWnd, kHandlerProp, pHandler);
   ::SetPropA(hWnd, kOldProcProp,
              reinterpret_cast<HANDLE>(::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CellWindowProc))));
+}
+
+intptr_t GXCallCellWindowDefault(void* hWndIn, UINT message, uintptr_t wParam, intptr_t lParam) {
+  HWND hWnd = static_cast<HWND>(hWndIn);
+  auto pfnOld = reinterpret_cast<WNDPROC>(::GetPropA(hWnd, kOldProcProp));
+  return pfnOld != nullptr ? ::CallWindowProcA(pfnOld, hWnd, message, wParam, lParam)
+                           : ::DefWindowProcA(hWnd, message, wParam, lParam);
 }
 
 void GXUnsubclassCellWindow(void* hWndIn) {
@@ -56,6 +80,36 @@ void GXUnsubclassCellWindow(void* hWndIn) {
   ::RemovePropA(hWnd, kOldProcProp);
 }
 
+void* GXCreateCellWindow(CGXGridCore* pGrid, const char* pszClass, const char* pszSystemClass, DWORD dwStyle,
+                         UINT nID, CGXCellWindowHandler* pHandler) {
+  HWND hGrid = static_cast<HWND>(GXGridHwnd(pGrid));
+  if (hGrid == nullptr)
+    return nullptr;
+  HINSTANCE hInst = ::GetModuleHandleA(nullptr);
+  dwStyle = WS_CHILD | (dwStyle & ~(DWORD)WS_VISIBLE);
+  HMENU hId = reinterpret_cast<HMENU>((UINT_PTR)nID);
+  HWND h = ::CreateWindowExA(0, pszClass, "", dwStyle, 0, 0, 0, 0, hGrid, hId, hInst, nullptr);
+  if (h == nullptr && pszSystemClass != nullptr)
+    h = ::CreateWindowExA(0, pszSystemClass, "", dwStyle, 0, 0, 0, 0, hGrid, hId, hInst, nullptr);
+  if (h == nullptr)
+    return nullptr;
+  ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  GXSubclassCellWindow(h, pHandler);
+  return h;
+}
+
+void GXDestroyCellWindow(void* hWnd) {
+  if (hWnd == nullptr)
+    return;
+  GXUnsubclassCellWindow(hWnd);
+  ::DestroyWindow(static_cast<HWND>(hWnd));
+}
+
+void GXCellWindowLostFocus(CGXGridCore* pGrid, BOOL bActive, void* hCellWnd, void* hNewFocus) {
+  if (bActive && GXFocusLeavesGrid(pGrid, hCellWnd, hNewFocus))
+    pGrid->HandleKillFocus(FALSE);
+}
+
 void* GXGridHwnd(CGXGridCore* pGrid) {
   auto* pWnd = dynamic_cast<CWnd*>(pGrid);
   return pWnd != nullptr ? pWnd->m_hWnd : nullptr;
@@ -64,4 +118,64 @@ void* GXGridHwnd(CGXGridCore* pGrid) {
 BOOL GXFocusLeavesGrid(CGXGridCore* pGrid, void* hCellWnd, void* hNewFocus) {
   return hNewFocus != nullptr && hNewFocus != GXGridHwnd(pGrid) && hNewFocus != hCellWnd &&
          !::IsChild(static_cast<HWND>(hCellWnd), static_cast<HWND>(hNewFocus));
+}
+
+CGXCellWindowControl::~CGXCellWindowControl() { GXDestroyCellWindow(m_hWnd); }
+
+void CGXCellWindowControl::SetActive(BOOL bActive) {
+  if (bActive && !m_bActive) {
+    if (!CreateWnd())
+      return;
+    FreeStyle(FALSE);
+    LoadStyle();
+  }
+  if (!bActive && m_bActive)
+    Hide();
+  m_bActive = bActive && m_hWnd != nullptr;
+}
+
+BOOL CGXCellWindowControl::Store() {
+  CString s;
+  if (!m_bInit || LoadStyle() == nullptr || !GetValue(s))
+    return TRUE;
+  SetActive(FALSE);
+  FreeStyle(TRUE);
+  return m_pGrid->SetValueRange(CGXCellRange(m_nRow, m_nCol, m_nRow, m_nCol), s, 1);
+}
+
+BOOL CGXCellWindowControl::OnCancelEditing() {
+  const BOOL bHad = GetModify();
+  if (m_bInit) {
+    FreeStyle(FALSE);
+    SetValue(m_pGrid->GetValueRowCol(m_nRow, m_nCol));
+  }
+  SetModify(FALSE);
+  return bHad;
+}
+
+BOOL CGXCellWindowControl::Char(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (nChar < 32 || nChar == 127)
+    return FALSE;
+  const char c = (char)nChar;
+  return CharString(CString(&c, 1), nRepCnt, nFlags);
+}
+
+void CGXCellWindowControl::Hide() {
+  HWND hWnd = static_cast<HWND>(m_hWnd);
+  if (hWnd == nullptr || !::IsWindowVisible(hWnd))
+    return;
+  HWND hFocus = ::GetFocus();
+  const BOOL bHadFocus = hFocus == hWnd || ::IsChild(hWnd, hFocus);
+  ::ShowWindow(hWnd, SW_HIDE);
+  if (bHadFocus)
+    ::SetFocus(static_cast<HWND>(GXGridHwnd(m_pGrid)));
+}
+
+void CGXCellWindowControl::OnWindowKillFocus(void* hNewFocus) {
+  GXCellWindowLostFocus(m_pGrid, m_bActive, m_hWnd, hNewFocus);
+}
+
+void CGXCellWindowControl::TypeInto(void* hWnd, const CString& s) {
+  for (int i = 0; i < s.GetLength(); ++i)
+    ::SendMessageA(static_cast<HWND>(hWnd), WM_CHAR, (WPARAM)(unsigned char)s[i], 1);
 }

@@ -20,35 +20,17 @@ HWND GridHwnd(CGXGridCore* pGrid) { return H(GXGridHwnd(pGrid)); }
 }  // namespace
 
 CGXComboBoxWnd::CGXComboBoxWnd(CGXGridCore* pGrid, UINT nID, DWORD dwStyle)
-    : CGXStatic(pGrid), m_dwStyle(dwStyle), m_nID(nID) {}
+    : CGXCellWindowControl(pGrid, nID), m_dwStyle(dwStyle) {}
 
-CGXComboBoxWnd::~CGXComboBoxWnd() {
-  if (m_hWnd != nullptr) {
-    GXUnsubclassCellWindow(m_hEdit);
-    GXUnsubclassCellWindow(m_hWnd);
-    ::DestroyWindow(H(m_hWnd));
-  }
-}
+CGXComboBoxWnd::~CGXComboBoxWnd() { GXUnsubclassCellWindow(m_hEdit); }
 
 BOOL CGXComboBoxWnd::CreateWnd() {
   if (m_hWnd != nullptr)
     return TRUE;
-  HWND hGrid = GridHwnd(m_pGrid);
-  if (hGrid == nullptr)
+  m_hWnd = GXCreateCellWindow(m_pGrid, "GXCOMBOBOX", "COMBOBOX", m_dwStyle, m_nID, this);
+  if (m_hWnd == nullptr)
     return FALSE;
-  HINSTANCE hInst = ::GetModuleHandleA(nullptr);
-  const DWORD dwStyle = WS_CHILD | (m_dwStyle & ~(DWORD)WS_VISIBLE);
-  HWND h = ::CreateWindowExA(0, "GXCOMBOBOX", "", dwStyle, 0, 0, 0, 0, hGrid, reinterpret_cast<HMENU>((UINT_PTR)m_nID),
-                             hInst, nullptr);
-  if (h == nullptr)  // the library's copy of the class not registered: the system's own
-    h = ::CreateWindowExA(0, "COMBOBOX", "", dwStyle, 0, 0, 0, 0, hGrid, reinterpret_cast<HMENU>((UINT_PTR)m_nID),
-                          hInst, nullptr);
-  if (h == nullptr)
-    return FALSE;
-  ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-  m_hWnd = h;
-  GXSubclassCellWindow(h, this);
-  if (HWND hEdit = ::GetWindow(h, GW_CHILD)) {
+  if (HWND hEdit = ::GetWindow(H(m_hWnd), GW_CHILD)) {
     m_hEdit = hEdit;
     GXSubclassCellWindow(hEdit, this);
   }
@@ -91,18 +73,6 @@ BOOL CGXComboBoxWnd::IsDroppedDown() const {
 void CGXComboBoxWnd::ShowDropDown(BOOL bShow) {
   if (m_hWnd != nullptr)
     ::SendMessageA(H(m_hWnd), CB_SHOWDROPDOWN, bShow, 0);
-}
-
-void CGXComboBoxWnd::SetActive(BOOL bActive) {
-  if (bActive && !m_bActive) {
-    if (!CreateWnd())
-      return;
-    FreeStyle(FALSE);
-    LoadStyle();
-  }
-  if (!bActive && m_bActive)
-    Hide();
-  m_bActive = bActive && m_hWnd != nullptr;
 }
 
 void CGXComboBoxWnd::SetModify(BOOL bModified) {
@@ -236,34 +206,22 @@ BOOL CGXComboBoxWnd::Store() {
     Refresh();
     return TRUE;
   }
-  CString s;
-  if (!m_bInit || LoadStyle() == nullptr || !GetValue(s))
-    return TRUE;
-  SetActive(FALSE);
-  FreeStyle(TRUE);
-  return m_pGrid->SetValueRange(CGXCellRange(m_nRow, m_nCol, m_nRow, m_nCol), s, 1);
+  return CGXCellWindowControl::Store();
 }
 
+// The modification counts as it was before the open list closes.
 BOOL CGXComboBoxWnd::OnCancelEditing() {
   const BOOL bHad = GetModify();
-  if (m_bInit) {
-    FreeStyle(FALSE);
+  if (m_bInit)
     ShowDropDown(FALSE);
-    SetValue(m_pGrid->GetValueRowCol(m_nRow, m_nCol));
-  }
-  SetModify(FALSE);
+  CGXCellWindowControl::OnCancelEditing();
   return bHad;
 }
 
 void CGXComboBoxWnd::Hide() {
-  if (m_hWnd == nullptr || !::IsWindowVisible(H(m_hWnd)))
-    return;
-  ShowDropDown(FALSE);
-  HWND hFocus = ::GetFocus();
-  const BOOL bHadFocus = hFocus == H(m_hWnd) || ::IsChild(H(m_hWnd), hFocus);
-  ::ShowWindow(H(m_hWnd), SW_HIDE);
-  if (bHadFocus)
-    ::SetFocus(GridHwnd(m_pGrid));
+  if (m_hWnd != nullptr && ::IsWindowVisible(H(m_hWnd)))
+    ShowDropDown(FALSE);
+  CGXCellWindowControl::Hide();
 }
 
 void CGXComboBoxWnd::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
@@ -341,12 +299,6 @@ BOOL CGXComboBoxWnd::ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) {
   return TRUE;
 }
 
-void CGXComboBoxWnd::OnWindowKillFocus(void* hNewFocus) {
-  // The focus left the grid altogether: the grid's own loss of the focus stores the cell.
-  if (m_bActive && GXFocusLeavesGrid(m_pGrid, m_hWnd, hNewFocus))
-    m_pGrid->HandleKillFocus(FALSE);
-}
-
 BOOL CGXComboBoxWnd::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   (void)nRepCnt, (void)nFlags;
   if (m_bActive || ::GetKeyState(VK_CONTROL) < 0 || !m_bInit)
@@ -364,21 +316,12 @@ BOOL CGXComboBoxWnd::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   return TRUE;
 }
 
-BOOL CGXComboBoxWnd::Char(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (nChar < 32 || nChar == 127)
-    return FALSE;
-  const char c = (char)nChar;
-  return CharString(CString(&c, 1), nRepCnt, nFlags);
-}
-
 BOOL CGXComboBoxWnd::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
   (void)nRepCnt, (void)nFlags;
   if (!m_bInit || IsReadOnly() || m_hWnd == nullptr)
     return FALSE;
   if (m_bActive) {
-    HWND hTarget = HasEdit() ? H(m_hEdit) : H(m_hWnd);
-    for (int i = 0; i < s.GetLength(); ++i)
-      ::SendMessageA(hTarget, WM_CHAR, (WPARAM)(unsigned char)s[i], 1);
+    TypeInto(HasEdit() ? m_hEdit : m_hWnd, s);
     return TRUE;
   }
   if (!BeginEditing())

@@ -9,9 +9,8 @@
 #define GRID_CONTROLS_GXCOMBOBOXWND_H
 
 #include "GXCellWindowWin.h"
-#include "GXStatic.h"
 
-class CGXComboBoxWnd : public CGXStatic, public CGXCellWindowHandler {
+class CGXComboBoxWnd : public CGXCellWindowControl {
  public:
   // dwStyle: the window's combo styles (drop-down 0x00200042 or drop-down list 0x00200003).
   CGXComboBoxWnd(CGXGridCore* pGrid, UINT nID, DWORD dwStyle);
@@ -19,9 +18,6 @@ class CGXComboBoxWnd : public CGXStatic, public CGXCellWindowHandler {
   static const GXCONTROLCLASS classCGXComboBoxWnd;
   const GXCONTROLCLASS* GetRuntimeClass() const override { return &classCGXComboBoxWnd; }
 
-  void* GetWnd() const override { return m_hWnd; }
-  void SetActive(BOOL bActive) override;
-  BOOL IsActive() const override { return m_bActive; }
   void SetModify(BOOL bModified) override;
   BOOL GetModify() const override;
   void Init(ROWCOL nRow, ROWCOL nCol) override;
@@ -35,7 +31,6 @@ class CGXComboBoxWnd : public CGXStatic, public CGXCellWindowHandler {
   BOOL GetControlText(CString& s, ROWCOL nRow, ROWCOL nCol, LPCTSTR pszValue, const CGXStyle& style) override;
   BOOL ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle) override;
   BOOL KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
-  BOOL Char(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   BOOL CharString(const CString& s, UINT nRepCnt, UINT nFlags) override;
   BOOL SysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   BOOL LButtonUp(UINT nFlags, CPoint point) override;
@@ -46,24 +41,19 @@ class CGXComboBoxWnd : public CGXStatic, public CGXCellWindowHandler {
   void ShowDropDown(BOOL bShow);
   BOOL ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) override;
   BOOL SwallowsChar(UINT nChar) const override { return nChar == '\t' || nChar == '\r' || nChar == 27; }
-  void OnWindowKillFocus(void* hNewFocus) override;
 
   int m_nIndexBase = -1;   // -1: the value is the text; 0 or 1: the chosen line's index plus this
   BOOL m_bStoreIndex = FALSE;
   BOOL m_bOpenOnActivation = TRUE;
 
- private:
-  BOOL CreateWnd();
+ protected:
+  BOOL CreateWnd() override;
   BOOL HasEdit() const { return m_hEdit != nullptr; }
   void GetEditSel(int& nStart, int& nEnd) const;
   CString WindowText() const;
 
   DWORD m_dwStyle;
-  UINT m_nID;
-  void* m_hWnd = nullptr;   // the combo box window (HWND), owned
-  void* m_hEdit = nullptr;  // its edit child, the combo's
-  BOOL m_bActive = FALSE;
-  BOOL m_bModified = FALSE;
+  void* m_hEdit = nullptr;  // the combo box's edit child, the combo's
   CString m_sInitialText;   // the text at binding: a different text counts as modified
   int m_nInitialSel = -1;
 };

@@ -101,6 +101,7 @@ void GXRegisterCellControlAttributes(CGXStylesMap* pStylesMap) {
   CGXRadioButtonEx::AddUserAttributes(pStylesMap);
   CGXSpinEdit::AddUserAttributes(pStylesMap);
   CGXProgressCtrl::AddUserAttributes(pStylesMap);
+  CGXDaoBitmap::AddUserAttributes(pStylesMap);
   pStylesMap->AddUserAttribute(GX_IDS_UA_PUSHBTN_FACECOLOR);
   CGXTabbedComboBox::AddUserAttributes(pStylesMap);
   GXAddCurrencyUserAttributes(pStylesMap);

@@ -23,6 +23,7 @@
 #include "GXListBox.h"
 #include "GXMaskControl.h"
 #include "GXMaskData.h"
+#include "GXOleObjectData.h"
 #include "GXProgressCtrl.h"
 #include "GXPushbutton.h"
 #include "GXRadioButton.h"
@@ -43,7 +44,9 @@ void GXInstallCellControls();
 
 #ifdef _WIN32
 #include "GXComboBoxWnd.h"
+#include "GXListBoxWnd.h"
 #include "GXRichEditCtrl.h"
+#include "GXTabbedComboBoxWnd.h"
 
 // The window class of an open combo list's pop-up window.
 const char* GXComboListClassName();

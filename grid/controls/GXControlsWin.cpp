@@ -5,8 +5,16 @@
 
 #include <windows.h>
 
+#include "GXCellTipWnd.h"
+#include "GXCellWindowWin.h"
 #include "GXCurrencyFormat.h"
+#include "GXDIBPool.h"
+#include "GXGadgetTimer.h"
+#include "GXGridState.h"
+#include "GXGridWnd.h"
+#include "GXListBoxWnd.h"
 #include "GXMaskData.h"
+#include "GXTabbedComboBoxWnd.h"
 #include "Wnd.h"
 
 #include <algorithm>
@@ -241,7 +249,61 @@ CGXComboDropDownWnd* CreateComboPopup(CGXComboBox* pCombo, const CRect& rectCell
   return new CGXComboPopup(pCombo, pWnd->m_hWnd, rectCell, nHeight);
 }
 
-// The windowed combo boxes and the rich edit cell need a grid window to be a child of.
+// The date/time gadgets' timers are thread timers: no window, the system chooses the id.
+void CALLBACK GadgetTimerProc(HWND hWnd, UINT message, UINT_PTR nId, DWORD dwTime) {
+  (void)hWnd, (void)message, (void)dwTime;
+  GXOnGadgetTimer(nId);
+}
+
+uintptr_t SetGadgetTimer(UINT nMilliseconds) { return ::SetTimer(nullptr, 0, nMilliseconds, &GadgetTimerProc); }
+
+void KillGadgetTimer(uintptr_t nId) { ::KillTimer(nullptr, nId); }
+
+// A cell's context menu, tracked at once: the chosen command comes back to the cell (no WM_COMMAND
+// goes to the grid). While it is open the grid keeps its current cell when it loses the focus.
+UINT TrackContextMenu(CGXGridCore* pGrid, const std::vector<GXCONTEXTMENUITEM>& items, CPoint point) {
+  HWND hGrid = static_cast<HWND>(GXGridHwnd(pGrid));
+  if (hGrid == nullptr)
+    return 0;
+  HMENU hMenu = ::CreatePopupMenu();
+  if (hMenu == nullptr)
+    return 0;
+  for (const GXCONTEXTMENUITEM& item : items) {
+    if (item.nID == 0)
+      ::AppendMenuA(hMenu, MF_SEPARATOR, 0, nullptr);
+    else
+      ::AppendMenuA(hMenu, MF_STRING | (item.bGrayed ? MF_GRAYED : 0), item.nID, item.pszText);
+  }
+  POINT pt = {point.x, point.y};
+  ::ClientToScreen(hGrid, &pt);
+  GX_GRID_STATE* pState = GXGetAppState();
+  const BOOL bWasPopup = pState->m_bControlPopup;
+  pState->m_bControlPopup = TRUE;
+  const UINT nID = (UINT)::TrackPopupMenu(hMenu, TPM_LEFTALIGN | TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
+                                          pt.x, pt.y, 0, hGrid, nullptr);
+  pState->m_bControlPopup = bWasPopup;
+  ::DestroyMenu(hMenu);
+  return nID;
+}
+
+// A bitmap cell's picture goes into the surface's device context as a packed DIB in global memory.
+void DrawDibBytes(CGXGridSurface& surface, const CByteArray& dib, const CRect& rect, UINT nFlags) {
+  auto* pGdi = dynamic_cast<CGXGdiSurface*>(&surface);
+  if (pGdi == nullptr || dib.GetSize() == 0)
+    return;
+  HGLOBAL hDIB = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (SIZE_T)dib.GetSize());
+  if (hDIB == nullptr)
+    return;
+  if (void* p = ::GlobalLock(hDIB)) {
+    std::memcpy(p, dib.GetData(), (size_t)dib.GetSize());
+    ::GlobalUnlock(hDIB);
+    GXDrawDib(pGdi->GetHdc(), hDIB, gxDibGlobal, rect, GX_DIB_UNSCALED, nFlags);
+  }
+  ::GlobalFree(hDIB);
+}
+
+// The windowed combo boxes (plain and multi-column), the rich edit and the list box cells need a grid
+// window to be a child of.
 CGXControl* CreateWindowedControl(UINT nID, CGXGridCore* pGrid) {
   if (dynamic_cast<CWnd*>(pGrid) == nullptr)
     return nullptr;
@@ -251,6 +313,15 @@ CGXControl* CreateWindowedControl(UINT nID, CGXGridCore* pGrid) {
     return new CGXComboBoxWnd(pGrid, nID, 0x00200003);
   if (nID == GX_IDS_CTRL_RICHEDIT)
     return new CGXRichEditCtrl(pGrid, nID);
+  if (nID == GX_IDS_CTRL_LISTBOX)
+    return new CGXListBoxWnd(pGrid, nID);
+  if (nID == GX_IDS_CTRL_TABBED_DROPDOWN)
+    return new CGXTabbedComboBoxWnd(pGrid, nID, CBS_DROPDOWN);
+  if (nID == GX_IDS_CTRL_TABBED_DROPDOWNLIST) {
+    auto* p = new CGXTabbedComboBoxWnd(pGrid, nID, CBS_DROPDOWNLIST);
+    p->m_bOpenOnActivation = TRUE;
+    return p;
+  }
   return nullptr;
 }
 
@@ -271,6 +342,9 @@ void GXInstallCellControlWindows() {
   GXSetCreateCalculatorProc(&GXCreateCalculatorPopup);
   GXSetCreateCalendarProc(&GXCreateCalendarPopup);
   GXSetCreateWindowedControlProc(&CreateWindowedControl);
+  GXSetDrawDibBytesProc(&DrawDibBytes);
+  GXSetGadgetTimerProcs(&SetGadgetTimer, &KillGadgetTimer);
+  GXSetTrackContextMenuProc(&TrackContextMenu);
   GXSetClipboardProcs(&SetClipboardText, &GetClipboardText);
   GXSetLocaleInfoProc(&ReadLocaleInfo);
   CGXMaskData::s_bDbcsEnabled = ::GetSystemMetrics(SM_DBCSENABLED) != 0;

@@ -21,7 +21,6 @@ enum : UINT {
   kVkHome = 0x24,
   kVkLeft = 0x25,
   kVkRight = 0x27,
-  kVkDown = 0x28,
   kVkInsert = 0x2D,
   kVkDelete = 0x2E,
   kCtrlC = 3,
@@ -29,9 +28,9 @@ enum : UINT {
   kCtrlX = 0x18,
   kCtrlZ = 0x1A
 };
-const UINT kWmHScroll = 0x114, kWmVScroll = 0x115;
 
 GX_CREATECALCULATOR_PROC g_pfnCreateCalculator = nullptr;
+GX_TRACKCONTEXTMENU_PROC g_pfnTrackContextMenu = nullptr;
 
 // A value text's run-time "." as the format's decimal separator, so the format reads it.
 CString WithFormatSeparator(const CString& sValue, const CGXBCurrencyFormat& f) {
@@ -45,9 +44,10 @@ CString WithFormatSeparator(const CString& sValue, const CGXBCurrencyFormat& f) 
 }  // namespace
 
 void GXSetCreateCalculatorProc(GX_CREATECALCULATOR_PROC pfn) { g_pfnCreateCalculator = pfn; }
+void GXSetTrackContextMenuProc(GX_TRACKCONTEXTMENU_PROC pfn) { g_pfnTrackContextMenu = pfn; }
 
 CGXCurrencyEdit::CGXCurrencyEdit(CGXGridCore* pGrid, UINT nID)
-    : CGXEditControl(pGrid, nID), m_pButton(new CGXComboBoxButton(this)) {
+    : CGXPopupButtonEdit(pGrid, nID), m_pButton(new CGXComboBoxButton(this)) {
   AddChild(m_pButton);
 }
 
@@ -60,21 +60,6 @@ void CGXCurrencyEdit::InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) 
     m_pButton->SetRect(CRect());
 }
 
-BOOL CGXCurrencyEdit::OnClickedButton(CGXChild* pChild) {
-  if (m_pCalc != nullptr) {
-    CloseCalculator();
-  } else {
-    if (!m_bActive) {
-      if (!BeginEditing())
-        return FALSE;
-      SetActive(TRUE);
-      Refresh();
-    }
-    ShowCalculator();
-  }
-  return CGXEditControl::OnClickedButton(pChild);
-}
-
 CGXCurrencyEdit::~CGXCurrencyEdit() { delete m_pCalcWnd; }
 
 void CGXCurrencyEdit::ApplyFormatFromStyle(CGXBCurrencyEditCore& target, const CGXStyle& style) {
@@ -83,6 +68,10 @@ void CGXCurrencyEdit::ApplyFormatFromStyle(CGXBCurrencyEditCore& target, const C
   f.m_bFillBeforeGrouping = m_edit.m_bGroupFill;
   GXApplyCurrencyStyle(style, f);
   target.SetFormat(f);
+}
+
+BOOL CGXCurrencyEdit::AltDownOpensPopup() {
+  return LoadStyle() != nullptr && HasCalculatorButton(*CachedStyle());
 }
 
 BOOL CGXCurrencyEdit::HasCalculatorButton(const CGXStyle& style) {
@@ -100,28 +89,6 @@ void CGXCurrencyEdit::Sync(BOOL bChanged) {
     SetModify(TRUE);
     NotifyChanged();
   }
-}
-
-void CGXCurrencyEdit::SetActive(BOOL bActive) {
-  if (!bActive)
-    CloseCalculator();
-  CGXEditControl::SetActive(bActive);
-}
-
-void CGXCurrencyEdit::Hide() {
-  CloseCalculator();
-  CGXEditControl::Hide();
-}
-
-void CGXCurrencyEdit::CancelMode() {
-  CloseCalculator();
-  CGXEditControl::CancelMode();
-}
-
-BOOL CGXCurrencyEdit::HandleGridMessage(UINT nMessage) {
-  if (nMessage == kWmHScroll || nMessage == kWmVScroll)
-    CloseCalculator();
-  return CGXEditControl::HandleGridMessage(nMessage);
 }
 
 void CGXCurrencyEdit::Init(ROWCOL nRow, ROWCOL nCol) {
@@ -364,22 +331,6 @@ BOOL CGXCurrencyEdit::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
   return TRUE;
 }
 
-BOOL CGXCurrencyEdit::SysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (nChar != kVkDown)
-    return CGXEditControl::SysKeyDown(nChar, nRepCnt, nFlags);
-  if (m_pCalc != nullptr)
-    return CalculatorKeyDown(kVkReturn);
-  if (!m_bInit || !BeginEditing())
-    return FALSE;
-  if (!m_bActive) {
-    SetActive(TRUE);
-    Refresh();
-  }
-  if (LoadStyle() != nullptr && HasCalculatorButton(*CachedStyle()))
-    ShowCalculator();
-  return TRUE;
-}
-
 BOOL CGXCurrencyEdit::ReplaceSel(LPCTSTR pszText) {
   if (!m_bActive)
     return CGXEditControl::ReplaceSel(pszText);
@@ -507,4 +458,64 @@ void CGXCurrencyEdit::OnCalculatorResult(const CString& sDisplay) {
   m_edit.SetSel(0, -1);
   Sync(TRUE);
   Refresh();
+}
+
+// --- the context menu ------------------------------------------------------------------------------
+
+std::vector<GXCONTEXTMENUITEM> CGXCurrencyEdit::ContextMenuItems() {
+  const BOOL bReadOnly = IsReadOnly();
+  const BOOL bEmpty = m_edit.GetText().IsEmpty();
+  const BOOL bNoSelection = bEmpty || !m_edit.HasSelection();
+  // A clipboard text that is not an amount of the cell's format cannot be pasted.
+  CString sClip;
+  double d = 0.0;
+  BOOL bNegative = FALSE;
+  const BOOL bCanPaste =
+      !bReadOnly && GXGetClipboardText(m_pGrid, sClip) && m_edit.GetFormat().ParseValue(sClip, d, bNegative);
+  return {{GX_ID_EDIT_UNDO, "&Undo\tCtrl+Z", !m_edit.CanUndo() || bReadOnly},
+          {0, "", FALSE},
+          {GX_ID_EDIT_CUT, "Cu&t\tCtrl+X", bNoSelection || bReadOnly},
+          {GX_ID_EDIT_COPY, "&Copy\tCtrl+C", bNoSelection},
+          {GX_ID_EDIT_PASTE, "&Paste\tCtrl+V", !bCanPaste},
+          {GX_ID_EDIT_CLEAR, "&Delete\tDelete", bNoSelection || bReadOnly},
+          {0, "", FALSE},
+          {GX_ID_EDIT_SELECT_ALL, "Select &All", bEmpty}};
+}
+
+BOOL CGXCurrencyEdit::OnContextCommand(UINT nID) {
+  if (!m_bActive)
+    return FALSE;
+  m_edit.m_bReadOnly = IsReadOnly();
+  switch (nID) {
+    case GX_ID_EDIT_UNDO:
+      Sync(m_edit.Undo());
+      break;
+    case GX_ID_EDIT_CUT:
+      return Cut();
+    case GX_ID_EDIT_COPY:
+      return Copy();
+    case GX_ID_EDIT_PASTE:
+      return Paste();
+    case GX_ID_EDIT_CLEAR:
+      if (m_edit.m_bReadOnly)
+        return FALSE;
+      Sync(m_edit.Clear());
+      break;
+    case GX_ID_EDIT_SELECT_ALL:
+      m_edit.SetSel(0, -1);
+      Sync(FALSE);
+      break;
+    default:
+      return FALSE;
+  }
+  Refresh();
+  return TRUE;
+}
+
+BOOL CGXCurrencyEdit::RButtonUp(UINT nFlags, CPoint point) {
+  if (!m_bActive || !m_bInit || m_pCalc != nullptr || g_pfnTrackContextMenu == nullptr)
+    return CGXPopupButtonEdit::RButtonUp(nFlags, point);
+  if (const UINT nID = g_pfnTrackContextMenu(m_pGrid, ContextMenuItems(), point))
+    OnContextCommand(nID);
+  return TRUE;
 }

@@ -12,9 +12,10 @@
 #include "GXButton.h"
 #include "GXCalculatorCore.h"
 #include "GXCurrencyEditCore.h"
-#include "GXEditControl.h"
+#include "GXPopupButtonEdit.h"
 
 #include <memory>
+#include <vector>
 
 enum : WORD { GX_IDS_CTRL_CURRENCY = 52545 };
 
@@ -35,16 +36,33 @@ typedef CGXCalculatorWnd* (*GX_CREATECALCULATOR_PROC)(CGXCurrencyEdit* pCell, CG
                                                       const CRect& rectCell);
 void GXSetCreateCalculatorProc(GX_CREATECALCULATOR_PROC pfn);
 
-class CGXCurrencyEdit : public CGXEditControl {
+// The edit commands of the currency cell's context menu, and one line of a menu (id 0: a separator).
+enum : UINT {
+  GX_ID_EDIT_CLEAR = 0xE120,
+  GX_ID_EDIT_COPY = 0xE122,
+  GX_ID_EDIT_CUT = 0xE123,
+  GX_ID_EDIT_PASTE = 0xE125,
+  GX_ID_EDIT_SELECT_ALL = 0xE12A,
+  GX_ID_EDIT_UNDO = 0xE12B
+};
+struct GXCONTEXTMENUITEM {
+  UINT nID;
+  const char* pszText;
+  BOOL bGrayed;
+};
+// Shows a context menu at a point of the grid window and answers the chosen command, 0 for none.
+typedef UINT (*GX_TRACKCONTEXTMENU_PROC)(CGXGridCore* pGrid, const std::vector<GXCONTEXTMENUITEM>& items,
+                                         CPoint point);
+void GXSetTrackContextMenuProc(GX_TRACKCONTEXTMENU_PROC pfn);
+
+class CGXCurrencyEdit : public CGXPopupButtonEdit {
  public:
   CGXCurrencyEdit(CGXGridCore* pGrid, UINT nID);
   ~CGXCurrencyEdit() override;
   static const GXCONTROLCLASS classCGXCurrencyEdit;
   const GXCONTROLCLASS* GetRuntimeClass() const override { return &classCGXCurrencyEdit; }
 
-  void SetActive(BOOL bActive) override;
   void Init(ROWCOL nRow, ROWCOL nCol) override;
-  void Hide() override;
   BOOL GetCurrentText(CString& s) override;
   BOOL SetCurrentText(const CString& s) override;
   BOOL GetValue(CString& s) override;
@@ -54,16 +72,19 @@ class CGXCurrencyEdit : public CGXEditControl {
   BOOL KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   BOOL Char(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   BOOL CharString(const CString& s, UINT nRepCnt, UINT nFlags) override;
-  BOOL SysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   BOOL GetSortKey(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CString& sKey) override;
   BOOL ReplaceSel(LPCTSTR pszText) override;
   BOOL ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) override;
   BOOL OnCancelEditing() override;
-  BOOL HandleGridMessage(UINT nMessage) override;
-  void CancelMode() override;
   void InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) override;
-  BOOL OnClickedButton(CGXChild* pChild) override;
+  // The right button released over the cell being edited opens its context menu.
+  BOOL RButtonUp(UINT nFlags, CPoint point) override;
   using CGXControl::GetControlText;
+
+  // The context menu: undo, cut, copy, paste, delete and select all, each grayed where it cannot act;
+  // a chosen command does what its key does.
+  std::vector<GXCONTEXTMENUITEM> ContextMenuItems();
+  BOOL OnContextCommand(UINT nID);
 
   // The format of a style: the locale's, with the editor's roll and fill switches and the style's
   // currency attributes.
@@ -81,6 +102,15 @@ class CGXCurrencyEdit : public CGXEditControl {
   const CGXBCalculatorCore* GetCalculator() const { return m_pCalc.get(); }
 
   CGXBCurrencyEditCore& Editor() { return m_edit; }
+
+ protected:
+  BOOL IsPopupOpen() const override { return m_pCalc != nullptr; }
+  BOOL OpenPopup() override { return ShowCalculator(); }
+  void ClosePopup() override { CloseCalculator(); }
+  BOOL PopupKeyDown(UINT nChar) override { return CalculatorKeyDown(nChar); }
+  BOOL ClickOpensPopup() override { return TRUE; }
+  BOOL AltDownEdits() override { return TRUE; }
+  BOOL AltDownOpensPopup() override;
 
  private:
   // The drawn text and selection follow the editor; bChanged marks the cell modified.

@@ -1,7 +1,10 @@
 // The bitmap cell's reading of a BMP file out of a byte array.
 #include "GXDaoBitmap.h"
 
+#include "GXDrawDib.h"
+#include "GXStylesMap.h"
 #include "GXTextLayout.h"
+#include "GXUserAttribute.h"
 
 #include <cstdint>
 #include <cstring>
@@ -13,7 +16,11 @@ namespace {
 const size_t kFileHeaderSize = 14;
 const size_t kInfoHeaderSize = 40;
 
+GX_DRAWDIBBYTES_PROC g_pfnDrawDibBytes = nullptr;
+
 }  // namespace
+
+void GXSetDrawDibBytesProc(GX_DRAWDIBBYTES_PROC pfn) { g_pfnDrawDibBytes = pfn; }
 
 BOOL GXCreateDIBFromBytes(const BYTE* pBytes, size_t nSize, BOOL bKeepFileHeader, CByteArray& out) {
   out.RemoveAll();
@@ -53,3 +60,41 @@ BOOL GXCreateDIBFromBytes(const BYTE* pBytes, size_t nSize, BOOL bKeepFileHeader
   std::memcpy(out.GetData(), pFrom, nCopy);
   return TRUE;
 }
+
+BOOL CGXDaoBitmap::CreateDIBFromVariant(const COleVariant& var, BOOL bKeepFileHeader, CByteArray& out) {
+  out.RemoveAll();
+  if (var.vt != (VT_ARRAY | VT_UI1))
+    return FALSE;
+  return GXCreateDIBFromBytes(var.bytes.data(), var.bytes.size(), bKeepFileHeader, out);
+}
+
+const COleVariant* CGXDaoBitmap::GetPicture(const CGXStyle& style) {
+  if (!style.HasUserAttribute(GX_IDS_UA_DAOBITMAP))
+    return nullptr;
+  const auto* pAttr = dynamic_cast<const CGXOleVarUserAttribute*>(&style.GetCustomAttr(GX_IDS_UA_DAOBITMAP));
+  return pAttr != nullptr ? pAttr->GetVariant() : nullptr;
+}
+
+void CGXDaoBitmap::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
+  const COleVariant* pPicture = GetPicture(style);
+  if (pPicture == nullptr) {
+    CGXStatic::Draw(surface, rect, nRow, nCol, style);
+    return;
+  }
+  DrawBackground(surface, rect, style, TRUE);
+  CByteArray dib;
+  if (rect.Width() >= 2 && rect.Height() >= 2 && g_pfnDrawDibBytes != nullptr &&
+      CreateDIBFromVariant(*pPicture, FALSE, dib)) {
+    // Inside the cell's frame, without the text margins of a text cell.
+    const CRect inner = CGXControl::GetCellRect(nRow, nCol, &rect, &style);
+    UINT nFlags = 0;
+    if (style.GetInclude(CGXStyle::gxHAlign))
+      nFlags |= style.GetHAlign() & (GX_DIB_HCENTER | GX_DIB_RIGHT);
+    if (style.GetInclude(CGXStyle::gxVAlign))
+      nFlags |= style.GetVerticalAlignment() & (GX_DIB_VCENTER | GX_DIB_BOTTOM);
+    g_pfnDrawDibBytes(surface, dib, inner, nFlags);
+  }
+  CGXControl::Draw(surface, rect, nRow, nCol, style);
+}
+
+void CGXDaoBitmap::AddUserAttributes(CGXStylesMap* pStylesMap) { pStylesMap->AddUserAttribute(GX_IDS_UA_DAOBITMAP); }

@@ -12,6 +12,8 @@ namespace {
 
 enum : int { kStepUp = 1, kStepDown = 2, kSet = 7, kHome = 8, kEnd = 9 };
 
+const UINT kTypeAheadMilliseconds = 2000;
+
 const char* const kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
                                  "July",    "August",   "September", "October", "November", "December"};
 const char* const kDays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
@@ -117,7 +119,7 @@ void CGXBDateTimeCore::SetNoEditFields(UINT nMask) {
 
 void CGXBDateTimeCore::Rebuild() {
   m_nTyped = 0;
-  m_sPrefix.Empty();
+  EndTypeAhead();
   ParseFormat(GetFormatString());
   m_nCurrent = -1;
   FirstField();
@@ -302,6 +304,7 @@ BOOL CGXBDateTimeCore::FirstField() {
   for (int i = 0; i < (int)m_fields.size(); ++i)
     if (m_fields[(size_t)i].bFocusable) {
       m_nCurrent = i;
+      EndTypeAhead();
       return TRUE;
     }
   return FALSE;
@@ -311,6 +314,7 @@ BOOL CGXBDateTimeCore::LastField() {
   for (int i = (int)m_fields.size() - 1; i >= 0; --i)
     if (m_fields[(size_t)i].bFocusable) {
       m_nCurrent = i;
+      EndTypeAhead();
       return TRUE;
     }
   return FALSE;
@@ -321,7 +325,7 @@ BOOL CGXBDateTimeCore::NextField() {
   for (int i = m_nCurrent + 1; i < (int)m_fields.size(); ++i)
     if (m_fields[(size_t)i].bFocusable) {
       m_nCurrent = i;
-      m_sPrefix.Empty();
+      EndTypeAhead();
       return TRUE;
     }
   return FALSE;
@@ -332,7 +336,7 @@ BOOL CGXBDateTimeCore::PrevField() {
   for (int i = m_nCurrent - 1; i >= 0; --i)
     if (m_fields[(size_t)i].bFocusable) {
       m_nCurrent = i;
-      m_sPrefix.Empty();
+      EndTypeAhead();
       return TRUE;
     }
   return FALSE;
@@ -547,18 +551,21 @@ BOOL CGXBDateTimeCore::ChangeField(int nId, int nEvent, int nParam) {
 }
 
 BOOL CGXBDateTimeCore::Step(BOOL bUp, int nStep) {
+  EndTypeAhead();
   if (m_nCurrent < 0 || !CommitTyping())
     return FALSE;
   return ChangeField(m_fields[(size_t)m_nCurrent].nId, bUp ? kStepUp : kStepDown, nStep);
 }
 
 BOOL CGXBDateTimeCore::Home() {
+  EndTypeAhead();
   if (m_nCurrent < 0 || !CommitTyping())
     return FALSE;
   return ChangeField(m_fields[(size_t)m_nCurrent].nId, kHome, 0);
 }
 
 BOOL CGXBDateTimeCore::End() {
+  EndTypeAhead();
   if (m_nCurrent < 0 || !CommitTyping())
     return FALSE;
   return ChangeField(m_fields[(size_t)m_nCurrent].nId, kEnd, 0);
@@ -612,10 +619,18 @@ BOOL CGXBDateTimeCore::TypeChar(char c) {
     const int i = ((nFirst + k) % nCount + nCount) % nCount;
     if (f.entries[(size_t)i].Left(sPrefix.GetLength()).CompareNoCase(sPrefix) == 0) {
       m_sPrefix = sPrefix;
+      StartTimer(kTypeAheadMilliseconds);
       ChangeField(f.nId, kSet, i);
       return TRUE;
     }
   }
-  m_sPrefix.Empty();
+  EndTypeAhead();
   return FALSE;
 }
+
+void CGXBDateTimeCore::EndTypeAhead() {
+  StopTimer();
+  m_sPrefix.Empty();
+}
+
+void CGXBDateTimeCore::OnTimer() { EndTypeAhead(); }

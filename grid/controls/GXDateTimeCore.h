@@ -2,13 +2,15 @@
 // texts) turned into a row of fields (numbers, lists of names, literal texts), the value shown in
 // them, the current field, and what the keys do to it: steps up and down, Home and End, digits typed
 // into a number field (committed when the field has all its digits, then the next field with fast
-// input), type-ahead in a list of names, and the separators that move on. The date/time cell edits
-// through one and draws its text.
+// input), type-ahead in a list of names (its prefix forgotten 2 seconds after the last letter, by a
+// gadget timer), and the separators that move on. The date/time cell edits through one and draws its
+// text.
 // Not for: the serial arithmetic (GXDateTimeFields.h), drawing, the spin button or the calendar.
 #ifndef GRID_CONTROLS_GXDATETIMECORE_H
 #define GRID_CONTROLS_GXDATETIMECORE_H
 
 #include "GXDateTimeFields.h"
+#include "GXGadgetTimer.h"
 
 #include <vector>
 
@@ -49,7 +51,7 @@ struct GXDTFIELD {
   int nValue = 0;                // a number, or a list's index
 };
 
-class CGXBDateTimeCore {
+class CGXBDateTimeCore : public CGXGadgetTimerClient {
  public:
   CGXBDateTimeCore();
   virtual ~CGXBDateTimeCore() = default;
@@ -93,6 +95,9 @@ class CGXBDateTimeCore {
   // Ends digits being typed into a number field; FALSE when the typed number is refused.
   BOOL CommitTyping();
   BOOL IsTyping() const { return m_nTyped > 0; }
+  // The type-ahead prefix of a list field, and its time running out.
+  const CString& GetTypeAheadPrefix() const { return m_sPrefix; }
+  void OnTimer() override;
 
   BOOL m_bFastInput = TRUE;
   BOOL m_bModified = FALSE;
@@ -108,6 +113,8 @@ class CGXBDateTimeCore {
   void Rebuild();
   void ParseFormat(const CString& sPicture);
   void UpdateFields();
+  // Forgets the type-ahead prefix (a key, another field, a failed search).
+  void EndTypeAhead();
   // Sets one field of the value (a step, a set, Home or End) through the range check.
   BOOL ChangeField(int nId, int nEvent, int nParam);
   BOOL Apply(double dNew, int nLevel);

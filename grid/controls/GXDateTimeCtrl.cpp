@@ -51,8 +51,6 @@ double Today() {
   return d;
 }
 
-const UINT kWmHScroll = 0x114, kWmVScroll = 0x115;
-
 GX_CREATECALENDAR_PROC g_pfnCreateCalendar = nullptr;
 
 int AttrNumber(const CGXStyle& style, WORD nId, int nDefault) {
@@ -67,11 +65,11 @@ int AttrNumber(const CGXStyle& style, WORD nId, int nDefault) {
 void GXSetCreateCalendarProc(GX_CREATECALENDAR_PROC pfn) { g_pfnCreateCalendar = pfn; }
 
 CGXDateTimeCtrl::CGXDateTimeCtrl(CGXGridCore* pGrid, UINT nID, BOOL bCalendar)
-    : CGXEditControl(pGrid, nID),
+    : CGXPopupButtonEdit(pGrid, nID),
       m_bCalendar(bCalendar),
       m_pButton(new CGXComboBoxButton(this)),
-      m_pUp(new CGXUpArrowButton(this)),
-      m_pDown(new CGXDownArrowButton(this)) {
+      m_pUp(new CGXDateTimeSpinArrow<CGXUpArrowButton>(this)),
+      m_pDown(new CGXDateTimeSpinArrow<CGXDownArrowButton>(this)) {
   AddChild(m_pButton);
   AddChild(m_pUp);
   AddChild(m_pDown);
@@ -106,23 +104,12 @@ BOOL CGXDateTimeCtrl::OnClickedButton(CGXChild* pChild) {
         return FALSE;
       SetActive(TRUE);
     }
-    m_edit.Step(pChild == m_pUp);
+    m_edit.Step(pChild == m_pUp, pChild == m_pUp ? m_pUp->m_nStep : m_pDown->m_nStep);
     Sync();
     Refresh();
     return CGXEditControl::OnClickedButton(pChild);
   }
-  if (m_pCalendar != nullptr) {
-    CloseCalendar();
-  } else if (m_bCalendar && m_bInit && !IsReadOnly()) {
-    if (!m_bActive) {
-      if (!BeginEditing())
-        return FALSE;
-      SetActive(TRUE);
-      Refresh();
-    }
-    DropDown();
-  }
-  return CGXEditControl::OnClickedButton(pChild);
+  return CGXPopupButtonEdit::OnClickedButton(pChild);
 }
 
 CGXDateTimeCtrl::~CGXDateTimeCtrl() { delete m_pCalendarWnd; }
@@ -454,43 +441,6 @@ BOOL CGXDateTimeCtrl::GetSelectedText(CString& s) {
 }
 
 // --- the calendar ---------------------------------------------------------------------------------
-
-void CGXDateTimeCtrl::SetActive(BOOL bActive) {
-  if (!bActive)
-    CloseCalendar();
-  CGXEditControl::SetActive(bActive);
-}
-
-void CGXDateTimeCtrl::Hide() {
-  CloseCalendar();
-  CGXEditControl::Hide();
-}
-
-void CGXDateTimeCtrl::CancelMode() {
-  CloseCalendar();
-  CGXEditControl::CancelMode();
-}
-
-BOOL CGXDateTimeCtrl::HandleGridMessage(UINT nMessage) {
-  if (nMessage == kWmHScroll || nMessage == kWmVScroll)
-    CloseCalendar();
-  return CGXEditControl::HandleGridMessage(nMessage);
-}
-
-BOOL CGXDateTimeCtrl::SysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (nChar != kVkDown)
-    return CGXEditControl::SysKeyDown(nChar, nRepCnt, nFlags);
-  if (m_pCalendar != nullptr)
-    return CalendarKeyDown(kVkReturn);
-  if (!m_bInit || !m_bCalendar || !BeginEditing())
-    return FALSE;
-  if (!m_bActive) {
-    SetActive(TRUE);
-    Refresh();
-  }
-  DropDown();
-  return TRUE;
-}
 
 BOOL CGXDateTimeCtrl::DropDown() {
   if (m_pCalendar != nullptr || !m_bInit)

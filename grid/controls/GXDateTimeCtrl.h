@@ -11,7 +11,7 @@
 #include "GXButton.h"
 #include "GXCalendarCore.h"
 #include "GXDateTimeCore.h"
-#include "GXEditControl.h"
+#include "GXPopupButtonEdit.h"
 
 #include <memory>
 
@@ -30,6 +30,62 @@ enum : WORD {
 
 class CGXDateTimeCtrl;
 
+// A spin arrow of the date/time cell: a press steps at once; while it stays held on the arrow a
+// gadget timer steps again after 500 ms and then every 100 ms, by 1, from the 21st repeat by 2 and
+// from the 51st by 5. Moving off the arrow stops the repeating; moving back starts it again at once
+// with the short interval.
+template <class TArrow>
+class CGXDateTimeSpinArrow : public TArrow, public CGXGadgetTimerClient {
+ public:
+  explicit CGXDateTimeSpinArrow(CGXControl* pParent) : TArrow(pParent) {}
+  BOOL LButtonDown(UINT nFlags, CPoint point) override {
+    CGXButton::LButtonDown(nFlags, point);
+    m_nRepeats = 0;
+    m_nStep = 1;
+    m_bFirstInterval = TRUE;
+    StartTimer(500);
+    this->m_pParent->OnClickedButton(this);
+    return TRUE;
+  }
+  BOOL MouseMove(UINT nFlags, CPoint point) override {
+    CGXButton::MouseMove(nFlags, point);
+    if (!this->m_bMouseDown)
+      return TRUE;
+    if (!this->m_bPressed) {
+      StopTimer();
+    } else if (!IsTimerRunning()) {
+      m_nRepeats = 0;
+      m_bFirstInterval = FALSE;
+      StartTimer(100);
+    }
+    return TRUE;
+  }
+  BOOL LButtonUp(UINT nFlags, CPoint point) override {
+    StopTimer();
+    return TArrow::LButtonUp(nFlags, point);
+  }
+  void CancelMode() override {
+    StopTimer();
+    TArrow::CancelMode();
+  }
+  void OnTimer() override {
+    if (m_bFirstInterval) {
+      m_bFirstInterval = FALSE;
+      StartTimer(100);
+    }
+    ++m_nRepeats;
+    m_nStep = m_nRepeats < 21 ? 1 : m_nRepeats < 51 ? 2 : 5;
+    this->m_pParent->OnClickedButton(this);
+  }
+
+  // The step of the latest click or repeat.
+  int m_nStep = 1;
+
+ private:
+  int m_nRepeats = 0;
+  BOOL m_bFirstInterval = FALSE;
+};
+
 // The window that shows an open calendar: it draws the calendar's month and hands a click on a day
 // back (CGXDateTimeCtrl::OnCalendarDate); the cell deletes it when the calendar closes.
 class CGXCalendarWnd {
@@ -43,7 +99,7 @@ typedef CGXCalendarWnd* (*GX_CREATECALENDAR_PROC)(CGXDateTimeCtrl* pCell, CGXBCa
                                                   const CRect& rectCell);
 void GXSetCreateCalendarProc(GX_CREATECALENDAR_PROC pfn);
 
-class CGXDateTimeCtrl : public CGXEditControl {
+class CGXDateTimeCtrl : public CGXPopupButtonEdit {
  public:
   // bCalendar: the kind with the drop-down calendar (52543); without it only the fields and spin.
   CGXDateTimeCtrl(CGXGridCore* pGrid, UINT nID, BOOL bCalendar);
@@ -66,11 +122,6 @@ class CGXDateTimeCtrl : public CGXEditControl {
   BOOL ValidateInput() override;
   BOOL OnCancelEditing() override;
   BOOL GetSelectedText(CString& s) override;
-  BOOL SysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
-  void SetActive(BOOL bActive) override;
-  void Hide() override;
-  void CancelMode() override;
-  BOOL HandleGridMessage(UINT nMessage) override;
   void InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) override;
   BOOL OnClickedButton(CGXChild* pChild) override;
   using CGXControl::GetControlText;
@@ -96,6 +147,15 @@ class CGXDateTimeCtrl : public CGXEditControl {
   BOOL m_bCalendar;
   BOOL m_bTabMovesFields = FALSE;
 
+ protected:
+  BOOL IsPopupOpen() const override { return m_pCalendar != nullptr; }
+  BOOL OpenPopup() override { return DropDown(); }
+  void ClosePopup() override { CloseCalendar(); }
+  BOOL PopupKeyDown(UINT nChar) override { return CalendarKeyDown(nChar); }
+  BOOL ClickOpensPopup() override { return m_bCalendar && m_bInit && !IsReadOnly(); }
+  BOOL AltDownEdits() override { return m_bCalendar; }
+  BOOL AltDownOpensPopup() override { return TRUE; }
+
  private:
   // The drawn text and the selected field follow the edit; a change marks the cell modified.
   void Sync();
@@ -105,8 +165,8 @@ class CGXDateTimeCtrl : public CGXEditControl {
   BOOL CalendarKeyDown(UINT nChar);
 
   CGXComboBoxButton* m_pButton;  // the calendar button, one of the children
-  CGXUpArrowButton* m_pUp;       // the spin arrows, children too; they repeat while held
-  CGXDownArrowButton* m_pDown;
+  CGXDateTimeSpinArrow<CGXUpArrowButton>* m_pUp;  // the spin arrows, children too; they repeat while held
+  CGXDateTimeSpinArrow<CGXDownArrowButton>* m_pDown;
   CGXBDateTimeCore m_edit;
   CGXBDateTimeCore m_measure;  // display texts and conversions of any cell
   std::unique_ptr<CGXBCalendarCore> m_pCalendar;

@@ -71,63 +71,41 @@ CString PlainText(HWND hWnd) {
 
 }  // namespace
 
-CGXRichEditCtrl::CGXRichEditCtrl(CGXGridCore* pGrid, UINT nID) : CGXStatic(pGrid), m_nID(nID) {}
+CGXRichEditCtrl::CGXRichEditCtrl(CGXGridCore* pGrid, UINT nID) : CGXCellWindowControl(pGrid, nID) {}
 
-CGXRichEditCtrl::~CGXRichEditCtrl() {
-  if (m_hEdit != nullptr) {
-    GXUnsubclassCellWindow(m_hEdit);
-    ::DestroyWindow(H(m_hEdit));  // the hidden windows are its children
-  }
-}
+CGXRichEditCtrl::~CGXRichEditCtrl() = default;
 
 BOOL CGXRichEditCtrl::CreateWnd() {
-  if (m_hEdit != nullptr)
+  if (m_hWnd != nullptr)
     return TRUE;
   static HMODULE s_hRichEdit = ::LoadLibraryA("riched20.dll");
-  HWND hGrid = GridHwnd(m_pGrid);
-  if (s_hRichEdit == nullptr || hGrid == nullptr)
+  if (s_hRichEdit == nullptr)
     return FALSE;
-  HINSTANCE hInst = ::GetModuleHandleA(nullptr);
-  const DWORD dwStyle = WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL;
-  HWND hEdit = ::CreateWindowExA(0, RICHEDIT_CLASSA, "", dwStyle, 0, 0, 10, 10, hGrid,
-                                 reinterpret_cast<HMENU>((UINT_PTR)m_nID), hInst, nullptr);
+  HWND hEdit = H(GXCreateCellWindow(m_pGrid, RICHEDIT_CLASSA, nullptr, ES_MULTILINE | ES_AUTOVSCROLL, m_nID, this));
   if (hEdit == nullptr)
     return FALSE;
   // Off every screen, as children of the editing window.
+  HINSTANCE hInst = ::GetModuleHandleA(nullptr);
   HWND hText = ::CreateWindowExA(0, RICHEDIT_CLASSA, "", WS_CHILD | ES_MULTILINE, 30000, 30000, 100, 100, hEdit,
                                  nullptr, hInst, nullptr);
   HWND hDraw = ::CreateWindowExA(0, RICHEDIT_CLASSA, "", WS_CHILD | ES_MULTILINE, 30000, 30000, 100, 100, hEdit,
                                  nullptr, hInst, nullptr);
   if (hText == nullptr || hDraw == nullptr) {
-    ::DestroyWindow(hEdit);
+    GXDestroyCellWindow(hEdit);
     return FALSE;
   }
-  m_hEdit = hEdit, m_hText = hText, m_hDraw = hDraw;
-  ::SendMessageA(hEdit, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-  GXSubclassCellWindow(hEdit, this);
+  m_hWnd = hEdit, m_hText = hText, m_hDraw = hDraw;
   return TRUE;
-}
-
-void CGXRichEditCtrl::SetActive(BOOL bActive) {
-  if (bActive && !m_bActive) {
-    if (!CreateWnd())
-      return;
-    FreeStyle(FALSE);
-    LoadStyle();
-  }
-  if (!bActive && m_bActive)
-    Hide();
-  m_bActive = bActive && m_hEdit != nullptr;
 }
 
 void CGXRichEditCtrl::SetModify(BOOL bModified) {
   m_bModified = bModified;
-  if (m_hEdit != nullptr)
-    ::SendMessageA(H(m_hEdit), EM_SETMODIFY, bModified, 0);
+  if (m_hWnd != nullptr)
+    ::SendMessageA(H(m_hWnd), EM_SETMODIFY, bModified, 0);
 }
 
 BOOL CGXRichEditCtrl::GetModify() const {
-  return m_bModified || (m_hEdit != nullptr && ::SendMessageA(H(m_hEdit), EM_GETMODIFY, 0, 0) != 0);
+  return m_bModified || (m_hWnd != nullptr && ::SendMessageA(H(m_hWnd), EM_GETMODIFY, 0, 0) != 0);
 }
 
 void CGXRichEditCtrl::Init(ROWCOL nRow, ROWCOL nCol) {
@@ -137,49 +115,30 @@ void CGXRichEditCtrl::Init(ROWCOL nRow, ROWCOL nCol) {
     return;
   LoadStyle();
   SetValue(m_pGrid->GetValueRowCol(nRow, nCol));
-  ::SendMessageA(H(m_hEdit), EM_SETSEL, 0, -1);
+  ::SendMessageA(H(m_hWnd), EM_SETSEL, 0, -1);
   m_bActive = bActive;
   SetModify(FALSE);
 }
 
 void CGXRichEditCtrl::SetValue(LPCTSTR pszValue) {
-  if (m_hEdit != nullptr)
-    StreamRtfIn(H(m_hEdit), pszValue != nullptr ? pszValue : "");
+  if (m_hWnd != nullptr)
+    StreamRtfIn(H(m_hWnd), pszValue != nullptr ? pszValue : "");
 }
 
 BOOL CGXRichEditCtrl::GetValue(CString& s) {
   if (!m_bInit)
     return FALSE;
-  if (m_bActive && m_hEdit != nullptr)
-    s = StreamRtfOut(H(m_hEdit));
+  if (m_bActive && m_hWnd != nullptr)
+    s = StreamRtfOut(H(m_hWnd));
   else
     s = m_pGrid->GetValueRowCol(m_nRow, m_nCol);
   return TRUE;
 }
 
-BOOL CGXRichEditCtrl::Store() {
-  CString s;
-  if (!m_bInit || LoadStyle() == nullptr || !GetValue(s))
-    return TRUE;
-  SetActive(FALSE);
-  FreeStyle(TRUE);
-  return m_pGrid->SetValueRange(CGXCellRange(m_nRow, m_nCol, m_nRow, m_nCol), s, 1);
-}
-
-BOOL CGXRichEditCtrl::OnCancelEditing() {
-  const BOOL bHad = GetModify();
-  if (m_bInit) {
-    FreeStyle(FALSE);
-    SetValue(m_pGrid->GetValueRowCol(m_nRow, m_nCol));
-  }
-  SetModify(FALSE);
-  return bHad;
-}
-
 BOOL CGXRichEditCtrl::GetCurrentText(CString& s) {
   s.Empty();
-  if (m_bActive && m_hEdit != nullptr) {
-    s = PlainText(H(m_hEdit));
+  if (m_bActive && m_hWnd != nullptr) {
+    s = PlainText(H(m_hWnd));
     return TRUE;
   }
   if (m_bInit && LoadStyle() != nullptr)
@@ -188,12 +147,12 @@ BOOL CGXRichEditCtrl::GetCurrentText(CString& s) {
 }
 
 BOOL CGXRichEditCtrl::SetCurrentText(const CString& s) {
-  if (!m_bInit || m_hEdit == nullptr)
+  if (!m_bInit || m_hWnd == nullptr)
     return FALSE;
   if (!m_bActive)
     SetActive(TRUE);
   if (ValidateText(s)) {
-    StreamRtfIn(H(m_hEdit), GXPlainTextToRtf(s));
+    StreamRtfIn(H(m_hWnd), GXPlainTextToRtf(s));
     SetModify(TRUE);
     NotifyChanged();
   }
@@ -228,33 +187,24 @@ BOOL CGXRichEditCtrl::ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL 
   return TRUE;
 }
 
-void CGXRichEditCtrl::Hide() {
-  if (m_hEdit == nullptr || !::IsWindowVisible(H(m_hEdit)))
-    return;
-  const BOOL bHadFocus = ::GetFocus() == H(m_hEdit);
-  ::ShowWindow(H(m_hEdit), SW_HIDE);
-  if (bHadFocus)
-    ::SetFocus(GridHwnd(m_pGrid));
-}
-
 void CGXRichEditCtrl::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
   DrawBackground(surface, rect, style, TRUE);
   const CRect inner = CGXControl::GetCellRect(nRow, nCol, &rect, &style);
-  if (m_bActive && IsInit(nRow, nCol) && m_hEdit != nullptr) {
+  if (m_bActive && IsInit(nRow, nCol) && m_hWnd != nullptr) {
     const BOOL bWantReturn = style.GetInclude(CGXStyle::gxAllowEnter) && style.GetAllowEnter();
-    ::SetWindowLongPtrA(H(m_hEdit), GWL_STYLE,
-                        (::GetWindowLongPtrA(H(m_hEdit), GWL_STYLE) & ~(LONG_PTR)ES_WANTRETURN) |
+    ::SetWindowLongPtrA(H(m_hWnd), GWL_STYLE,
+                        (::GetWindowLongPtrA(H(m_hWnd), GWL_STYLE) & ~(LONG_PTR)ES_WANTRETURN) |
                             (bWantReturn ? ES_WANTRETURN : 0));
-    ::SendMessageA(H(m_hEdit), EM_SETREADONLY, IsReadOnly(), 0);
-    ::MoveWindow(H(m_hEdit), inner.left, inner.top, inner.Width(), inner.Height(), FALSE);
+    ::SendMessageA(H(m_hWnd), EM_SETREADONLY, IsReadOnly(), 0);
+    ::MoveWindow(H(m_hWnd), inner.left, inner.top, inner.Width(), inner.Height(), FALSE);
     // Taking the focus must not move the caret typed so far.
     CHARRANGE sel{};
-    ::SendMessageA(H(m_hEdit), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
-    ::ShowWindow(H(m_hEdit), SW_SHOWNA);
+    ::SendMessageA(H(m_hWnd), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+    ::ShowWindow(H(m_hWnd), SW_SHOWNA);
     if (::GetFocus() == GridHwnd(m_pGrid))
-      ::SetFocus(H(m_hEdit));
-    ::SendMessageA(H(m_hEdit), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&sel));
-    ::InvalidateRect(H(m_hEdit), nullptr, TRUE);
+      ::SetFocus(H(m_hWnd));
+    ::SendMessageA(H(m_hWnd), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+    ::InvalidateRect(H(m_hWnd), nullptr, TRUE);
     CGXControl::Draw(surface, rect, nRow, nCol, style);
     return;
   }
@@ -299,7 +249,7 @@ void CGXRichEditCtrl::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
 
 BOOL CGXRichEditCtrl::ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) {
   BOOL bToGrid = FALSE;
-  HWND h = H(m_hEdit);
+  HWND h = H(m_hWnd);
   if (::GetKeyState(VK_CONTROL) < 0) {
     bToGrid = nKey != VK_RETURN && nKey != VK_LEFT && nKey != VK_RIGHT && nKey != VK_HOME && nKey != VK_END &&
               nKey != VK_INSERT && nKey != VK_DELETE && nKey != VK_BACK;
@@ -341,21 +291,16 @@ BOOL CGXRichEditCtrl::ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) {
   return TRUE;
 }
 
-void CGXRichEditCtrl::OnWindowKillFocus(void* hNewFocus) {
-  if (m_bActive && GXFocusLeavesGrid(m_pGrid, m_hEdit, hNewFocus))
-    m_pGrid->HandleKillFocus(FALSE);
-}
-
 BOOL CGXRichEditCtrl::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   (void)nRepCnt, (void)nFlags;
-  if (m_bActive || ::GetKeyState(VK_CONTROL) < 0 || !m_bInit || m_hEdit == nullptr)
+  if (m_bActive || ::GetKeyState(VK_CONTROL) < 0 || !m_bInit || m_hWnd == nullptr)
     return FALSE;
   if (nChar == VK_HOME || nChar == VK_END) {
     if (!BeginEditing())
       return FALSE;
     SetActive(TRUE);
-    const LPARAM n = nChar == VK_END ? ::GetWindowTextLengthA(H(m_hEdit)) : 0;
-    ::SendMessageA(H(m_hEdit), EM_SETSEL, n, n);
+    const LPARAM n = nChar == VK_END ? ::GetWindowTextLengthA(H(m_hWnd)) : 0;
+    ::SendMessageA(H(m_hWnd), EM_SETSEL, n, n);
     Refresh();
     return TRUE;
   }
@@ -369,20 +314,12 @@ BOOL CGXRichEditCtrl::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   return FALSE;
 }
 
-BOOL CGXRichEditCtrl::Char(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (nChar < 32 || nChar == 127)
-    return FALSE;
-  const char c = (char)nChar;
-  return CharString(CString(&c, 1), nRepCnt, nFlags);
-}
-
 BOOL CGXRichEditCtrl::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
   (void)nRepCnt, (void)nFlags;
-  if (!m_bInit || IsReadOnly() || m_hEdit == nullptr)
+  if (!m_bInit || IsReadOnly() || m_hWnd == nullptr)
     return FALSE;
   if (m_bActive) {
-    for (int i = 0; i < s.GetLength(); ++i)
-      ::SendMessageA(H(m_hEdit), WM_CHAR, (WPARAM)(unsigned char)s[i], 1);
+    TypeInto(m_hWnd, s);
     return TRUE;
   }
   // Typing into a cell not being edited starts a new value with the typed text.
@@ -390,7 +327,7 @@ BOOL CGXRichEditCtrl::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
     return FALSE;
   SetActive(TRUE);
   SetCurrentText(s);
-  ::SendMessageA(H(m_hEdit), EM_SETSEL, s.GetLength(), s.GetLength());
+  ::SendMessageA(H(m_hWnd), EM_SETSEL, s.GetLength(), s.GetLength());
   Refresh();
   return TRUE;
 }

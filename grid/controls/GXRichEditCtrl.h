@@ -9,25 +9,19 @@
 #define GRID_CONTROLS_GXRICHEDITCTRL_H
 
 #include "GXCellWindowWin.h"
-#include "GXStatic.h"
 
 enum : WORD { GX_IDS_CTRL_RICHEDIT = 52534 };
 
-class CGXRichEditCtrl : public CGXStatic, public CGXCellWindowHandler {
+class CGXRichEditCtrl : public CGXCellWindowControl {
  public:
   CGXRichEditCtrl(CGXGridCore* pGrid, UINT nID);
   ~CGXRichEditCtrl() override;
   static const GXCONTROLCLASS classCGXRichEditCtrl;
   const GXCONTROLCLASS* GetRuntimeClass() const override { return &classCGXRichEditCtrl; }
 
-  void* GetWnd() const override { return m_hEdit; }
-  void SetActive(BOOL bActive) override;
-  BOOL IsActive() const override { return m_bActive; }
   void SetModify(BOOL bModified) override;
   BOOL GetModify() const override;
   void Init(ROWCOL nRow, ROWCOL nCol) override;
-  BOOL Store() override;
-  BOOL OnCancelEditing() override;
   void Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) override;
   BOOL GetCurrentText(CString& s) override;
   BOOL SetCurrentText(const CString& s) override;
@@ -36,25 +30,20 @@ class CGXRichEditCtrl : public CGXStatic, public CGXCellWindowHandler {
   BOOL GetControlText(CString& s, ROWCOL nRow, ROWCOL nCol, LPCTSTR pszValue, const CGXStyle& style) override;
   BOOL ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle) override;
   BOOL KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
-  BOOL Char(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   BOOL CharString(const CString& s, UINT nRepCnt, UINT nFlags) override;
-  void Hide() override;
   using CGXControl::GetControlText;
 
   BOOL ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) override;
   BOOL SwallowsChar(UINT nChar) const override { return nChar == '\t' || nChar == 27; }
-  void OnWindowKillFocus(void* hNewFocus) override;
+
+ protected:
+  BOOL CreateWnd() override;
 
  private:
-  BOOL CreateWnd();
-
-  UINT m_nID;
-  void* m_hEdit = nullptr;  // the editing window (HWND), owned
-  void* m_hText = nullptr;  // hidden: plain texts of values, owned
-  void* m_hDraw = nullptr;  // hidden: renders inactive cells, owned
+  // The editing window is m_hWnd; the hidden ones are its children.
+  void* m_hText = nullptr;  // hidden: plain texts of values
+  void* m_hDraw = nullptr;  // hidden: renders inactive cells
   CString m_sTextHolds, m_sDrawHolds;  // what the hidden windows hold, so a value is streamed once
-  BOOL m_bActive = FALSE;
-  BOOL m_bModified = FALSE;
 };
 
 #endif  // GRID_CONTROLS_GXRICHEDITCTRL_H

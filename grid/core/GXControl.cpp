@@ -607,6 +607,11 @@ void GXSetClipboardProcs(GX_SETCLIPBOARDTEXT_PROC pfnSet, GX_GETCLIPBOARDTEXT_PR
   g_pfnGetClipboard = pfnGet;
 }
 
+BOOL GXGetClipboardText(CGXGridCore* pGrid, CString& s) {
+  s.Empty();
+  return g_pfnGetClipboard != nullptr && g_pfnGetClipboard(pGrid, s);
+}
+
 // Copying and clearing whole cells belongs to the grid's cut-and-paste feature; a control copies and
 // cuts the text it edits.
 BOOL CGXControl::Copy() {

@@ -320,5 +320,7 @@ BOOL GXIsLeadByte(BYTE c);
 typedef BOOL (*GX_SETCLIPBOARDTEXT_PROC)(CGXGridCore* pGrid, const CString& s);
 typedef BOOL (*GX_GETCLIPBOARDTEXT_PROC)(CGXGridCore* pGrid, CString& s);
 void GXSetClipboardProcs(GX_SETCLIPBOARDTEXT_PROC pfnSet, GX_GETCLIPBOARDTEXT_PROC pfnGet);
+// The clipboard's text; FALSE when it holds none (or there is no clipboard).
+BOOL GXGetClipboardText(CGXGridCore* pGrid, CString& s);
 
 #endif  // GRID_CORE_GXCONTROL_H

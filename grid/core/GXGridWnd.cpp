@@ -159,6 +159,13 @@ void CGXGridWnd::AttachAutoScrollPlugin() {
   AddPluginComponent(m_pAutoScrollPlugin);
 }
 
+namespace {
+
+// Where the reflected forms of messages sent to a parent start.
+const UINT kReflectBase = 0x2000;
+
+}  // namespace
+
 LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   for (int i = 0; i < m_plugins.GetSize(); ++i) {
     CGXPluginComponent* pPlugin = static_cast<CGXPluginComponent*>(m_plugins[i]);
@@ -317,6 +324,15 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       ::SetFocus(m_hWnd);
       MoveToRecord((int)wParam, (ROWCOL)lParam);
       return 0;
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+      // The owner-drawn windows of the cell controls draw and measure their own items: the message
+      // goes back to the child window as its reflected form.
+      if (HWND hChild = wParam != 0 ? ::GetDlgItem(m_hWnd, (int)wParam) : nullptr) {
+        ::SendMessageA(hChild, kReflectBase + message, wParam, lParam);
+        return TRUE;
+      }
+      break;
     case WM_USER + 971:
       m_bSizeLock = wParam != 0;
       if (!m_bSizeLock)

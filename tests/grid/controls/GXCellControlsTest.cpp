@@ -1,8 +1,10 @@
 // The windowless cells and the edit family, bound to cells of a windowless grid: typing, keys that stay
 // in the cell or go to the grid, storing and cancelling, check boxes and radio buttons by click and space,
 // the spin arithmetic and the arrows' repeat, the progress bar's arithmetic, the bitmap reader's checks
-// and the password cell.
+// and the bitmap cell's picture, an OLE object's bytes, and the password cell.
 #include "ControlTestSupport.h"
+#include "GXDrawDib.h"
+#include "GXOleObjectData.h"
 
 #include <climits>
 #include <cstring>
@@ -494,6 +496,113 @@ TEST_F(ControlTest, BitmapBytesAreCheckedBeforeUse) {
   bigHeader[14] = 0xF0;  // an information header longer than the bytes
   EXPECT_FALSE(GXCreateDIBFromBytes(bigHeader.data(), bigHeader.size(), FALSE, out));
   EXPECT_FALSE(GXCreateDIBFromBytes(nullptr, 10, FALSE, out));
+}
+
+struct DrawnDib {
+  int nCalls = 0;
+  int nSize = 0;
+  BYTE first = 0;
+  CRect rect;
+  UINT nFlags = 0;
+};
+DrawnDib g_drawnDib;
+
+void RecordDib(CGXGridSurface&, const CByteArray& dib, const CRect& rect, UINT nFlags) {
+  ++g_drawnDib.nCalls;
+  g_drawnDib.nSize = (int)dib.GetSize();
+  g_drawnDib.first = dib.GetSize() > 0 ? dib[0] : 0;
+  g_drawnDib.rect = rect;
+  g_drawnDib.nFlags = nFlags;
+}
+
+// The picture of a bitmap cell is its picture attribute's byte array (a database header before the
+// bitmap is skipped), drawn in the cell as its alignment says; a variant of another kind draws no
+// picture and no text, and a cell without the attribute its text.
+TEST_F(ControlTest, BitmapCellDrawsThePictureOfItsByteArray) {
+  std::vector<BYTE> bytes(78, 0x11);
+  const std::vector<BYTE> bmp = TinyBmp();
+  bytes.insert(bytes.end(), bmp.begin(), bmp.end());
+  CGXControl* p = grid.GetRegisteredControl(CGXStyle().SetControl(GX_IDS_CTRL_DAOBITMAP));
+  ASSERT_NE(p, nullptr);
+  GXSetDrawDibBytesProc(&RecordDib);
+  struct Case {
+    const char* pszName;
+    COleVariant picture;
+    UINT nHAlign, nVAlign;
+    int nCalls;
+    UINT nFlags;
+  } cases[] = {
+      {"top left", COleVariant(bytes.data(), bytes.size()), 0, 0, 1, 0},
+      {"centred at the bottom", COleVariant(bytes.data(), bytes.size()), 1, 8, 1, GX_DIB_HCENTER | GX_DIB_BOTTOM},
+      {"right, centred", COleVariant(bytes.data(), bytes.size()), 2, 4, 1, GX_DIB_RIGHT | GX_DIB_VCENTER},
+      {"text variant", COleVariant("BM"), 0, 0, 0, 0},
+      {"no signature", COleVariant(bytes.data(), 78), 0, 0, 0, 0},
+  };
+  for (Case& c : cases) {
+    g_drawnDib = DrawnDib();
+    CGXStyle style;
+    style.SetControl(GX_IDS_CTRL_DAOBITMAP).SetValue("caption");
+    style.SetHAlign(c.nHAlign).SetVerticalAlignment(c.nVAlign);
+    style.SetCustomAttr(GX_IDS_UA_DAOBITMAP, CGXOleVarUserAttribute(c.picture));
+    RecordingSurface surface;
+    p->Draw(surface, CRect(10, 20, 110, 60), 2, 1, style);
+    EXPECT_EQ(g_drawnDib.nCalls, c.nCalls) << c.pszName;
+    EXPECT_TRUE(surface.texts.empty()) << c.pszName;
+    if (c.nCalls == 0)
+      continue;
+    EXPECT_EQ(g_drawnDib.nSize, 56) << c.pszName;
+    EXPECT_EQ(g_drawnDib.first, 40) << c.pszName;  // the information header's size comes first
+    EXPECT_EQ(g_drawnDib.nFlags, c.nFlags) << c.pszName;
+    EXPECT_TRUE(CRect(10, 20, 110, 60).PtInRect(g_drawnDib.rect.TopLeft())) << c.pszName;
+  }
+  g_drawnDib = DrawnDib();
+  RecordingSurface surface;
+  p->Draw(surface, CRect(10, 20, 110, 60), 2, 1, CGXStyle().SetControl(GX_IDS_CTRL_DAOBITMAP).SetValue("caption"));
+  EXPECT_EQ(g_drawnDib.nCalls, 0);
+  ASSERT_EQ(surface.texts.size(), 1u);
+  EXPECT_EQ(surface.texts[0], "caption");
+}
+
+// An OLE object's bytes carry its names and its stream; reading finds the ProgID and the stream and
+// refuses bytes whose header points past them.
+TEST(OleObjectData, TheHeaderLeadsToTheProgIdAndTheStream) {
+  const BYTE stream[] = {1, 2, 3, 4, 5};
+  const std::vector<BYTE> data = GXMakeOleObjectData("Paintbrush Picture", "Paint.Picture", stream, sizeof stream);
+  ASSERT_EQ(data.size(), 20u + 19 + 14 + 5 + 4);
+  EXPECT_EQ(data[0], 0x15);
+  EXPECT_EQ(data[1], 0x1C);
+  EXPECT_EQ(data[14], 20 + 19);  // the ProgID's offset
+  CString sProgId;
+  size_t nAt = 0, nSize = 0;
+  ASSERT_TRUE(GXReadOleObjectData(data.data(), data.size(), sProgId, nAt, nSize));
+  EXPECT_EQ(std::string(sProgId), "Paint.Picture");
+  ASSERT_EQ(nSize, sizeof stream);
+  EXPECT_EQ(std::memcmp(&data[nAt], stream, nSize), 0);
+  struct Case {
+    const char* pszName;
+    size_t nAt;
+    BYTE value;
+    size_t nCut;
+  } refused[] = {
+      {"another signature", 0, 0x16, 0},
+      {"a ProgID past the end", 14, 0xF0, 0},
+      {"a ProgID longer than the bytes", 10, 0xF0, 0},
+      {"an empty ProgID", 10, 0, 0},
+      {"a ProgID inside the header", 14, 4, 0},
+      {"cut into the ProgID", 0, 0x15, 20 + 19 + 14 + 5 + 4 - 40},
+      {"header only", 0, 0x15, data.size() - 19},
+  };
+  for (const Case& c : refused) {
+    std::vector<BYTE> bad = data;
+    bad[c.nAt] = c.value;
+    bad.resize(bad.size() - c.nCut);
+    EXPECT_FALSE(GXReadOleObjectData(bad.data(), bad.size(), sProgId, nAt, nSize)) << c.pszName;
+  }
+  // Without a stream the object still has its names and trailer.
+  const std::vector<BYTE> bare = GXMakeOleObjectData("", "X", nullptr, 7);
+  ASSERT_TRUE(GXReadOleObjectData(bare.data(), bare.size(), sProgId, nAt, nSize));
+  EXPECT_EQ(std::string(sProgId), "X");
+  EXPECT_EQ(nSize, 0u);
 }
 
 TEST_F(ControlTest, PasswordCellShowsMaskAndCannotCut) {

@@ -4,18 +4,26 @@
 // button, is chosen from by keys and by a click in the list window, and closes when the focus leaves,
 // storing once; a value outside the cell's minimum and maximum is refused with the cell's warning text;
 // a check-list combo ticks items by Space and clicks and stores their mask when its list closes; a
-// masked edit takes typed text through its mask; a list box cell is chosen from by keys.
+// masked edit takes typed text through its mask; a list box cell is chosen from by keys; a bitmap cell
+// paints its field's picture; the currency cell's context menu edits its amount; a date cell's spin
+// arrow repeats by its timer while held; a list box cell edits in a system list window; a multi-column
+// windowed combo completes typed text, shows its columns and stores the key; an OLE object's sites
+// count their references.
 #include <windows.h>
 
 #include "GXControls.h"
 #include "GXGridWnd.h"
+#include "GXOleSitesWin.h"
 
 #include "GridTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -264,6 +272,39 @@ TEST_F(ControlWindowTest, ListBoxIsChosenByKeysAndStores) {
   EXPECT_EQ(Value(2, 1), "Blue");
 }
 
+// The edited list box cell is a system list window over the cell: it has the focus, its own keys and
+// clicks choose, and the keys that leave the cell go to the grid, which stores the chosen line.
+TEST_F(ControlWindowTest, ListBoxCellIsEditedInASystemListWindow) {
+  grid->SetRowHeight(2, 2, 100);
+  SetCell(2, 1, GX_IDS_CTRL_LISTBOX, "Green", "Red\nGreen\nBlue\nYellow");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 1));
+  Key(VK_DOWN);
+  HWND hList = ::FindWindowExA(grid->m_hWnd, nullptr, "GXLISTBOX", nullptr);
+  ASSERT_NE(hList, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(hList));
+  EXPECT_EQ(::GetFocus(), hList);
+  EXPECT_EQ(::SendMessageA(hList, LB_GETCOUNT, 0, 0), 4);
+  EXPECT_EQ(::SendMessageA(hList, LB_GETCURSEL, 0, 0), 2);
+  ::SendMessageA(hList, WM_KEYDOWN, VK_DOWN, 1);
+  Pump();
+  CString s;
+  grid->GetActiveCellControl()->GetCurrentText(s);
+  EXPECT_EQ(std::string(s), "Yellow");
+  const int h = (int)::SendMessageA(hList, LB_GETITEMHEIGHT, 0, 0);
+  const LPARAM first = MAKELPARAM(5, h / 2);
+  ::SendMessageA(hList, WM_LBUTTONDOWN, MK_LBUTTON, first);
+  ::SendMessageA(hList, WM_LBUTTONUP, 0, first);
+  Pump();
+  grid->GetActiveCellControl()->GetCurrentText(s);
+  EXPECT_EQ(std::string(s), "Red");
+  const int nStores = grid->nStores;
+  ::SendMessageA(hList, WM_KEYDOWN, VK_RETURN, 1);
+  Pump();
+  EXPECT_EQ(grid->nStores - nStores, 1);
+  EXPECT_EQ(Value(2, 1), "Red");
+  EXPECT_FALSE(::IsWindowVisible(hList));
+}
+
 }  // namespace
 
 namespace {
@@ -478,6 +519,295 @@ TEST_F(ControlWindowTest, RichEditCellIsTypedIntoStoresRtfAndDrawsItsText) {
   EXPECT_GT(DarkPixels(*grid, CellRect(2, 2)), 10);
   SetCell(3, 2, GX_IDS_CTRL_RICHEDIT, "");
   EXPECT_EQ(DarkPixels(*grid, CellRect(3, 2)), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A bitmap file of 8 by 8 red pixels (24 bits, rows of 24 bytes), after 30 bytes of a database
+// field's header.
+std::vector<BYTE> RedBitmapField() {
+  std::vector<BYTE> b(30, 0x5A);
+  const size_t nAt = b.size(), nBits = 8 * 24;
+  b.resize(nAt + 54 + nBits, 0);
+  BYTE* p = b.data() + nAt;
+  p[0] = 'B', p[1] = 'M';
+  const DWORD nFile = (DWORD)(54 + nBits), nOffset = 54, nInfo = 40;
+  std::memcpy(p + 2, &nFile, 4);
+  std::memcpy(p + 10, &nOffset, 4);
+  std::memcpy(p + 14, &nInfo, 4);
+  p[18] = 8, p[22] = 8, p[26] = 1, p[28] = 24;
+  for (size_t i = 0; i < 64; ++i)
+    p[54 + i * 3 + 2] = 0xFF;  // blue, green, red
+  return b;
+}
+
+TEST_F(ControlWindowTest, BitmapCellPaintsThePictureOfItsField) {
+  const std::vector<BYTE> field = RedBitmapField();
+  CGXStyle style;
+  style.SetControl(GX_IDS_CTRL_DAOBITMAP).SetHAlign(1).SetVerticalAlignment(1);
+  style.SetCustomAttr(GX_IDS_UA_DAOBITMAP, CGXOleVarUserAttribute(COleVariant(field.data(), field.size())));
+  ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(4, 3, 4, 3), style));
+  SetCell(5, 3, GX_IDS_CTRL_DAOBITMAP, "no picture");
+  ::InvalidateRect(grid->m_hWnd, nullptr, TRUE);
+  ::UpdateWindow(grid->m_hWnd);
+  const CPoint centre = CellRect(4, 3).CenterPoint();
+  HDC hDC = ::GetDC(grid->m_hWnd);
+  EXPECT_EQ(::GetPixel(hDC, centre.x, centre.y), RGB(255, 0, 0));
+  EXPECT_NE(::GetPixel(hDC, CellRect(4, 3).left + 2, centre.y), RGB(255, 0, 0));  // centred, 8 wide
+  EXPECT_NE(::GetPixel(hDC, CellRect(5, 3).CenterPoint().x, CellRect(5, 3).CenterPoint().y), RGB(255, 0, 0));
+  ::ReleaseDC(grid->m_hWnd, hDC);
+}
+
+// While a context menu is open (its window of the system's menu class), the thread timer reads the
+// grayed state of its Paste item and picks an item by its mnemonic.
+struct MenuPick {
+  char cMnemonic = 0;
+  BOOL bSeen = FALSE;
+  BOOL bPasteGrayed = FALSE;
+};
+MenuPick g_pick;
+
+void CALLBACK PickFromMenu(HWND, UINT, UINT_PTR nId, DWORD) {
+  HWND hMenuWnd = ::FindWindowA("#32768", nullptr);
+  if (hMenuWnd == nullptr || !::IsWindowVisible(hMenuWnd))
+    return;
+  ::KillTimer(nullptr, nId);
+  g_pick.bSeen = TRUE;
+  const HMENU hMenu = reinterpret_cast<HMENU>(::SendMessageA(hMenuWnd, MN_GETHMENU, 0, 0));
+  g_pick.bPasteGrayed = (::GetMenuState(hMenu, GX_ID_EDIT_PASTE, MF_BYCOMMAND) & MF_GRAYED) != 0;
+  ::PostMessageA(hMenuWnd, WM_CHAR, (WPARAM)(unsigned char)g_pick.cMnemonic, 1);
+}
+
+TEST_F(ControlWindowTest, CurrencyContextMenuCommandsEditTheAmount) {
+  SetCell(2, 2, GX_IDS_CTRL_CURRENCY, "5");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Type("12");
+  const CPoint at = CellRect(2, 2).CenterPoint();
+  auto rightClick = [&](char cMnemonic) {
+    g_pick = MenuPick();
+    g_pick.cMnemonic = cMnemonic;
+    const UINT_PTR nTimer = ::SetTimer(nullptr, 0, 50, &PickFromMenu);
+    grid->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+    grid->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    ::KillTimer(nullptr, nTimer);
+    Pump();
+  };
+  rightClick('a');  // Select All
+  ASSERT_TRUE(g_pick.bSeen);
+  auto* pCell = static_cast<CGXCurrencyEdit*>(grid->GetActiveCellControl());
+  ASSERT_NE(pCell, nullptr);
+  EXPECT_TRUE(pCell->IsActive());
+  rightClick('c');  // Copy
+  ASSERT_TRUE(g_pick.bSeen);
+  ASSERT_TRUE(::OpenClipboard(nullptr));
+  HANDLE hText = ::GetClipboardData(CF_TEXT);
+  std::string sClip = hText != nullptr ? std::string(static_cast<const char*>(::GlobalLock(hText))) : "";
+  if (hText != nullptr)
+    ::GlobalUnlock(hText);
+  ::CloseClipboard();
+  EXPECT_EQ(sClip, "$12.00");
+  rightClick('d');  // Delete: the selected amount goes, 0 stays
+  EXPECT_FALSE(g_pick.bPasteGrayed);  // an amount is on the clipboard
+  CString s;
+  pCell->GetCurrentText(s);
+  EXPECT_EQ(std::string(s), "$0.00");
+  rightClick('u');  // Undo
+  pCell->GetCurrentText(s);
+  EXPECT_EQ(std::string(s), "$12.00");
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(2, 2), "12.00");
+}
+
+// The spin arrow of a date cell held down repeats by its thread timer without the mouse moving,
+// and stops when it is released.
+TEST_F(ControlWindowTest, DateSpinArrowHeldDownRepeatsByItsTimer) {
+  SetCell(3, 2, GX_IDS_CTRL_DATETIMENOCAL, "36526.5", nullptr,
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "yyyy"}});
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  const CRect r = CellRect(3, 2);
+  const CPoint up(r.right - 8, r.top + 4);
+  grid->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(up.x, up.y));
+  auto* pCell = static_cast<CGXDateTimeCtrl*>(grid->GetActiveCellControl());
+  ASSERT_NE(pCell, nullptr);
+  auto year = [&]() {
+    CString s;
+    pCell->GetCurrentText(s);
+    return std::atoi(s);
+  };
+  EXPECT_EQ(year(), 2001);  // at once
+  // A generous wait for the first interval and two repeats.
+  for (int i = 0; i < 200 && year() < 2003; ++i) {
+    ::Sleep(25);
+    Pump();
+  }
+  EXPECT_GE(year(), 2003);
+  grid->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(up.x, up.y));
+  Pump();
+  const int nReleased = year();
+  for (int i = 0; i < 10; ++i) {
+    ::Sleep(50);
+    Pump();
+  }
+  EXPECT_EQ(year(), nReleased);
+  Key(VK_RETURN);
+  EXPECT_NE(Value(3, 2), "36526.5");
+}
+
+}  // namespace
+
+namespace {
+
+// A multi-column windowed combo: the edit shows and completes the text column, the list shows the
+// columns as wide as their fields, and the key column is stored; an exact text wins over a longer
+// one that begins with it.
+TEST_F(ControlWindowTest, TabbedComboCompletesTypedTextAndStoresTheKey) {
+  SetCell(2, 3, GX_IDS_CTRL_TABBED_DROPDOWN, "2", "1\tRed\tWarm colour\n2\tRedwood\tA tree\n3\tBlue\tCold",
+          {{GX_IDS_UA_TABLIST_KEYCOL, "0"}, {GX_IDS_UA_TABLIST_TEXTCOL, "1"}});
+  grid->SetColWidth(3, 3, 60);
+  CGXStyle style;
+  grid->ComposeStyleRowCol(2, 3, style);
+  CGXControl* pControl = grid->GetRegisteredControl(style);
+  ASSERT_TRUE(pControl->IsKindOf(&CGXTabbedComboBoxWnd::classCGXTabbedComboBoxWnd));
+  CString s;
+  pControl->GetControlText(s, 2, 3, nullptr, style);
+  EXPECT_EQ(std::string(s), "Redwood");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 3));
+  Type("b");
+  HWND hCombo = static_cast<HWND>(pControl->GetWnd());
+  ASSERT_NE(hCombo, nullptr);
+  HWND hEdit = ::GetWindow(hCombo, GW_CHILD);
+  ASSERT_NE(hEdit, nullptr);
+  auto editText = [&]() {
+    char sz[64] = {};
+    ::GetWindowTextA(hEdit, sz, (int)sizeof(sz));
+    return std::string(sz);
+  };
+  EXPECT_EQ(editText(), "Blue");
+  DWORD nStart = 0, nEnd = 0;
+  ::SendMessageA(hEdit, EM_GETSEL, reinterpret_cast<WPARAM>(&nStart), reinterpret_cast<LPARAM>(&nEnd));
+  EXPECT_EQ(nStart, 1u);
+  EXPECT_EQ(nEnd, 4u);
+  ::SendMessageA(hEdit, WM_CHAR, 'x', 1);  // no line continues "bx"
+  EXPECT_EQ(editText(), "Blue");
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(2, 3), "3");
+
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 3));
+  Type("red");
+  EXPECT_EQ(editText(), "Red");
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(2, 3), "1");  // not the earlier-sorted prefix match "Redwood"
+
+  // The list opens as wide as its columns and a click in it shows the chosen line's text field.
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 3));
+  AltDown();
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(::GetComboBoxInfo(hCombo, &info));
+  ASSERT_TRUE(::SendMessageA(hCombo, CB_GETDROPPEDSTATE, 0, 0) != 0);
+  RECT rcList{}, rcCombo{};
+  ::GetWindowRect(info.hwndList, &rcList);
+  ::GetWindowRect(hCombo, &rcCombo);
+  auto* pTabbed = static_cast<CGXTabbedComboBoxWnd*>(pControl);
+  ASSERT_EQ(pTabbed->GetColumnEdges().size(), 3u);
+  EXPECT_GE(rcList.right - rcList.left, std::min<int>(pTabbed->GetListWidth(), 600));
+  EXPECT_GT(pTabbed->GetListWidth(), rcCombo.right - rcCombo.left);
+  ClickComboLine(hCombo, 1);
+  Pump();
+  EXPECT_EQ(editText(), "Redwood");
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(2, 3), "2");
+  // A read-only cell's edit takes no typing.
+  CGXStyle ro;
+  ro.SetReadOnly(TRUE);
+  ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(2, 3, 2, 3), ro));
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 3));
+  ::SendMessageA(hEdit, WM_CHAR, 'b', 1);
+  EXPECT_EQ(editText(), "Redwood");
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(2, 3), "2");
+}
+
+}  // namespace
+
+namespace {
+
+// What an OLE object's sites tell the viewer.
+class RecordingViewer : public CGXOleViewerEvents {
+ public:
+  IOleObject* GetOleObject() override { return nullptr; }
+  IStorage* GetStorage() override { return nullptr; }
+  void SaveData() override { ++nSaved; }
+  void NotifyChanged() override { ++nChanged; }
+  void Close() override { ++nClosed; }
+  int nSaved = 0, nChanged = 0, nClosed = 0;
+};
+
+// The sites answer the references left (a count the object's server relies on to let them go) and
+// pass the object's save and close to the viewer. Opening a real object needs its server installed.
+TEST(OleSites, ReferencesAreCountedTrulyAndTheViewerHearsTheObject) {
+  RecordingViewer viewer;
+  auto* pSite = new CGXClientSite(&viewer);
+  IUnknown* pUnknown = nullptr;
+  ASSERT_EQ(pSite->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pUnknown)), S_OK);
+  void* pNone = nullptr;
+  EXPECT_EQ(pSite->QueryInterface(IID_IStorage, &pNone), E_NOINTERFACE);
+  EXPECT_EQ(pNone, nullptr);
+  EXPECT_EQ(pSite->AddRef(), 3u);
+  EXPECT_EQ(pSite->Release(), 2u);
+  EXPECT_EQ(pSite->SaveObject(), S_OK);
+  EXPECT_EQ(viewer.nSaved, 1);
+  EXPECT_EQ(viewer.nChanged, 1);
+  EXPECT_EQ(pSite->GetMoniker(0, 0, nullptr), E_NOTIMPL);
+  EXPECT_EQ(pSite->ShowObject(), S_OK);
+  EXPECT_EQ(pUnknown->Release(), 1u);
+  EXPECT_EQ(pSite->Release(), 0u);  // gone
+
+  auto* pSink = new CGXAdviseSink(&viewer);
+  IAdviseSink* pAdvise = nullptr;
+  ASSERT_EQ(pSink->QueryInterface(IID_IAdviseSink, reinterpret_cast<void**>(&pAdvise)), S_OK);
+  pAdvise->OnSave();
+  EXPECT_EQ(viewer.nClosed, 0);
+  pAdvise->OnClose();
+  EXPECT_EQ(viewer.nClosed, 1);
+  EXPECT_EQ(pAdvise->Release(), 1u);
+  EXPECT_EQ(pSink->Release(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A style with titles: the choice list's first line titles the columns in a window at the open list's
+// top (not a line to choose), which goes when the list closes.
+TEST_F(ControlWindowTest, TabbedComboListShowsItsColumnTitlesWhileOpen) {
+  SetCell(3, 3, GX_IDS_CTRL_TABBED_DROPDOWNLIST, "1", "Key\tName\tKind\n1\tRed\tWarm\n2\tBlue\tCold",
+          {{GX_IDS_UA_TABLIST_KEYCOL, "0"}, {GX_IDS_UA_TABLIST_TEXTCOL, "1"}, {GX_IDS_UA_TABLIST_TITLES, "1"}});
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 3));
+  auto* pCell = static_cast<CGXTabbedComboBoxWnd*>(grid->GetActiveCellControl());
+  ASSERT_TRUE(pCell != nullptr && pCell->IsKindOf(&CGXTabbedComboBoxWnd::classCGXTabbedComboBoxWnd));
+  HWND hCombo = static_cast<HWND>(pCell->GetWnd());
+  EXPECT_EQ(::SendMessageA(hCombo, CB_GETCOUNT, 0, 0), 2);
+  AltDown();
+  ASSERT_TRUE(::SendMessageA(hCombo, CB_GETDROPPEDSTATE, 0, 0) != 0);
+  HWND hTitle = static_cast<HWND>(pCell->GetTitleWnd());
+  ASSERT_NE(hTitle, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(hTitle));
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(::GetComboBoxInfo(hCombo, &info));
+  RECT rcTitle{}, rcList{};
+  ::GetWindowRect(hTitle, &rcTitle);
+  ::GetWindowRect(info.hwndList, &rcList);
+  EXPECT_EQ(rcTitle.left, rcList.left);
+  EXPECT_LE(rcTitle.bottom, rcList.top);  // the lines below their titles
+  EXPECT_GT(rcTitle.bottom - rcTitle.top, 4);
+  Key(VK_ESCAPE);
+  EXPECT_EQ(::SendMessageA(hCombo, CB_GETDROPPEDSTATE, 0, 0), 0);
+  EXPECT_FALSE(::IsWindowVisible(hTitle));
+  EXPECT_EQ(Value(3, 3), "1");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The currency editing and the currency cell: keystrokes on a formatted amount (digits pushed into the
 // integer part, the fraction overwritten or rolled, Backspace and Delete by digits, the sign, pasting,
 // undo that redoes), then the cell in a windowless grid: the amount shown per the style's attributes,
-// the value stored as a plain decimal, Space flipping the sign, and the calculator opened with
-// Alt+Down returning its result into the cell.
+// the value stored as a plain decimal, Space flipping the sign, the calculator opened with Alt+Down
+// returning its result into the cell, and the context menu's edit commands.
 #include "ControlTestSupport.h"
 
 namespace {
@@ -116,6 +116,80 @@ class CurrencyCellTest : public ControlTest {
     return static_cast<CGXCurrencyEdit*>(p);
   }
 };
+
+// A context menu that records what it offers and answers a chosen command; a clipboard of one text.
+struct FakeMenu {
+  std::vector<GXCONTEXTMENUITEM> items;
+  int nShown = 0;
+  UINT nChoose = 0;
+};
+FakeMenu g_menu;
+std::string g_clip;
+
+UINT TrackFakeMenu(CGXGridCore*, const std::vector<GXCONTEXTMENUITEM>& items, CPoint) {
+  g_menu.items = items;
+  ++g_menu.nShown;
+  return g_menu.nChoose;
+}
+BOOL SetFakeClip(CGXGridCore*, const CString& s) {
+  g_clip = (LPCTSTR)s;
+  return TRUE;
+}
+BOOL GetFakeClip(CGXGridCore*, CString& s) {
+  s = g_clip.c_str();
+  return !g_clip.empty();
+}
+
+// The grayed items of the menu, in its order ("-" for a separator, "g" grayed, "o" offered).
+std::string Offered(const std::vector<GXCONTEXTMENUITEM>& items) {
+  std::string s;
+  for (const GXCONTEXTMENUITEM& item : items)
+    s += item.nID == 0 ? '-' : item.bGrayed ? 'g' : 'o';
+  return s;
+}
+
+TEST_F(CurrencyCellTest, TheContextMenuOffersWhatCanActAndItsCommandsEditTheAmount) {
+  g_menu = FakeMenu();
+  g_clip = "abc";
+  GXSetTrackContextMenuProc(&TrackFakeMenu);
+  GXSetClipboardProcs(&SetFakeClip, &GetFakeClip);
+  SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "5");
+  CGXCurrencyEdit* p = Current(2, 1);
+  const CPoint at = grid.CalcRectFromRowCol(2, 1).CenterPoint();
+  auto rightClick = [&](UINT nChoose) {
+    g_menu.nChoose = nChoose;
+    grid.HandleRightButtonDown(GX_MK_RBUTTON, at);
+    grid.HandleRightButtonUp(0, at);
+  };
+  rightClick(0);
+  EXPECT_EQ(g_menu.nShown, 0);  // not being edited: the grid's own right click
+  Type("12");
+  rightClick(GX_ID_EDIT_SELECT_ALL);
+  ASSERT_EQ(g_menu.nShown, 1);
+  const std::vector<UINT> ids = {GX_ID_EDIT_UNDO, 0, GX_ID_EDIT_CUT, GX_ID_EDIT_COPY, GX_ID_EDIT_PASTE,
+                                 GX_ID_EDIT_CLEAR, 0, GX_ID_EDIT_SELECT_ALL};
+  ASSERT_EQ(g_menu.items.size(), ids.size());
+  for (size_t i = 0; i < ids.size(); ++i)
+    EXPECT_EQ(g_menu.items[i].nID, ids[i]) << i;
+  EXPECT_EQ(std::string(g_menu.items[7].pszText), "Select &All");
+  // Nothing selected, and "abc" is no amount.
+  EXPECT_EQ(Offered(g_menu.items), "o-gggg-o");
+  rightClick(GX_ID_EDIT_COPY);
+  EXPECT_EQ(Offered(g_menu.items), "o-oogo-o");
+  EXPECT_EQ(g_clip, "$12.00");
+  g_clip = "7.5";
+  rightClick(GX_ID_EDIT_PASTE);
+  EXPECT_EQ(Offered(g_menu.items), "o-oooo-o");
+  EXPECT_EQ(EditText(p), "$7.50");
+  rightClick(GX_ID_EDIT_UNDO);
+  EXPECT_EQ(EditText(p), "$12.00");
+  rightClick(GX_ID_EDIT_CLEAR);  // without a selection the amount becomes 0
+  EXPECT_EQ(EditText(p), "$0.00");
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 1), "0.00");
+  GXSetTrackContextMenuProc(nullptr);
+  GXSetClipboardProcs(nullptr, nullptr);
+}
 
 TEST_F(CurrencyCellTest, TheStyleSetsTheShownAmountAndTheValueStaysPlain) {
   SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "1234.5");

@@ -1,8 +1,12 @@
 // The date/time edit and cell: pictures turned into fields, keys on the fields (typed digits with fast
 // input, separators that move on, steps that wrap or lower the day, AM/PM, Home and End, type-ahead
 // in names, a range limit pulling the smaller fields), then the cell in a windowless grid: the value
-// shown through the style's picture, edited by keys and stored as a serial.
+// shown through the style's picture, edited by keys and stored as a serial; the gadget timers of the
+// type-ahead and the spin arrows.
 #include "ControlTestSupport.h"
+
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -244,30 +248,118 @@ TEST_F(DateTimeCellTest, TheButtonOpensTheCalendarOfTheKindWithOne) {
   }
 }
 
-DWORD g_nTicks = 0;
-DWORD FakeTicks() { return g_nTicks; }
+// Gadget timers set by the tests and fired by hand.
+struct FakeTimers {
+  std::map<uintptr_t, UINT> running;  // id -> interval
+  std::vector<UINT> started;
+  uintptr_t nNext = 1;
+};
+FakeTimers g_timers;
 
-TEST_F(DateTimeCellTest, TheSpinArrowsStepTheCurrentFieldAndRepeatWhileHeld) {
-  GXSetTickCountProc(&FakeTicks);
-  g_nTicks = 10000;
+uintptr_t FakeSetTimer(UINT nMilliseconds) {
+  g_timers.running[g_timers.nNext] = nMilliseconds;
+  g_timers.started.push_back(nMilliseconds);
+  return g_timers.nNext++;
+}
+
+void FakeKillTimer(uintptr_t nId) { g_timers.running.erase(nId); }
+
+// Every running timer's time comes once.
+void FireTimers() {
+  std::vector<uintptr_t> ids;
+  for (const auto& t : g_timers.running)
+    ids.push_back(t.first);
+  for (uintptr_t nId : ids)
+    GXOnGadgetTimer(nId);
+}
+
+class GadgetTimerTest : public DateTimeCellTest {
+ protected:
+  void SetUp() override {
+    DateTimeCellTest::SetUp();
+    g_timers = FakeTimers();
+    GXSetGadgetTimerProcs(&FakeSetTimer, &FakeKillTimer);
+  }
+  void TearDown() override { GXSetGadgetTimerProcs(nullptr, nullptr); }
+};
+
+TEST_F(GadgetTimerTest, TheTypeAheadPrefixIsForgottenTwoSecondsAfterTheLastLetter) {
+  CGXBDateTimeCore edit;
+  edit.SetCustomFormat("MMMM");
+  edit.SetDateTime(Serial(2000, 3, 1));
+  ASSERT_TRUE(edit.FirstField());
+  ASSERT_TRUE(edit.TypeChar('j'));
+  ASSERT_TRUE(edit.TypeChar('u'));
+  EXPECT_EQ(std::string(edit.DisplayText()), "June");
+  EXPECT_EQ(g_timers.started, (std::vector<UINT>{2000, 2000}));
+  ASSERT_EQ(g_timers.running.size(), 1u);
+  // Within the time "j" continues the prefix "ju", which no month begins with (a copy has the
+  // prefix but not the timer).
+  CGXBDateTimeCore held = edit;
+  EXPECT_EQ(std::string(held.GetTypeAheadPrefix()), "ju");
+  EXPECT_FALSE(held.TypeChar('j'));
+  EXPECT_EQ(std::string(held.DisplayText()), "June");
+  EXPECT_EQ(g_timers.running.size(), 1u);
+  FireTimers();
+  EXPECT_TRUE(g_timers.running.empty());
+  EXPECT_EQ(std::string(edit.GetTypeAheadPrefix()), "");
+  ASSERT_TRUE(edit.TypeChar('j'));  // a new search after June
+  EXPECT_EQ(std::string(edit.DisplayText()), "July");
+  // A key ends the type-ahead and its timer; so does the edit going away.
+  edit.Step(TRUE);
+  EXPECT_TRUE(g_timers.running.empty());
+  EXPECT_EQ(std::string(edit.GetTypeAheadPrefix()), "");
+  {
+    CGXBDateTimeCore gone;
+    gone.SetCustomFormat("MMMM");
+    ASSERT_TRUE(gone.FirstField());
+    ASSERT_TRUE(gone.TypeChar('m'));
+    EXPECT_EQ(g_timers.running.size(), 1u);
+  }
+  EXPECT_TRUE(g_timers.running.empty());
+  FireTimers();  // an id nobody holds is ignored
+}
+
+TEST_F(GadgetTimerTest, TheSpinArrowsStepAndRepeatByTheirTimerWhileHeld) {
   SetCell(2, 1, GX_IDS_CTRL_DATETIMENOCAL, "36526.5", nullptr,
           {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy"}});
   CGXDateTimeCtrl* p = Current(2, 1);
   const CRect rect = grid.CalcRectFromRowCol(2, 1);
   const CPoint up(rect.right - 8, rect.top + 4), down(rect.right - 8, rect.bottom - 4);
+  const CPoint off(rect.left + 4, rect.top + 4);
   Click(up);
   EXPECT_EQ(EditText(p), "02/01/2000");
+  EXPECT_TRUE(g_timers.running.empty());  // released
   grid.HandleLeftButtonDown(0, down);
-  g_nTicks += 500;
-  grid.HandleMouseMove(GX_MK_LBUTTON, down);
-  g_nTicks += 150;
-  grid.HandleMouseMove(GX_MK_LBUTTON, down);
-  grid.HandleLeftButtonUp(0, down);
-  // Pressed once and repeated twice: the day wraps within its month, from 1 to 31.
+  EXPECT_EQ(EditText(p), "01/01/2000");  // at once
+  EXPECT_EQ(g_timers.started.back(), 500u);
+  FireTimers();
+  EXPECT_EQ(EditText(p), "31/01/2000");  // the day wraps within its month
+  EXPECT_EQ(g_timers.started.back(), 100u);
+  FireTimers();
   EXPECT_EQ(EditText(p), "30/01/2000");
+  grid.HandleMouseMove(GX_MK_LBUTTON, off);  // off the arrow: no more repeats
+  EXPECT_TRUE(g_timers.running.empty());
+  grid.HandleMouseMove(GX_MK_LBUTTON, down);  // back: the short interval at once
+  EXPECT_EQ(g_timers.started.back(), 100u);
+  FireTimers();
+  EXPECT_EQ(EditText(p), "29/01/2000");
+  grid.HandleLeftButtonUp(0, down);
+  EXPECT_TRUE(g_timers.running.empty());
   Key(kVkTab);
-  EXPECT_EQ(Value(2, 1), "36555.5");
-  GXSetTickCountProc(nullptr);
+  EXPECT_EQ(Value(2, 1), "36554.5");
+
+  // Held long, the steps grow: 1 for the first 20 repeats, then 2, from the 51st 5.
+  SetCell(3, 1, GX_IDS_CTRL_DATETIMENOCAL, "36526.5", nullptr,
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "yyyy"}});
+  p = Current(3, 1);
+  const CRect rect3 = grid.CalcRectFromRowCol(3, 1);
+  const CPoint up3(rect3.right - 8, rect3.top + 4);
+  grid.HandleLeftButtonDown(0, up3);
+  for (int i = 0; i < 52; ++i)
+    FireTimers();
+  grid.HandleLeftButtonUp(0, up3);
+  EXPECT_EQ(EditText(p), std::to_string(2000 + 1 + 20 + 2 * 30 + 5 * 2));
 }
 
 TEST_F(DateTimeCellTest, AReadOnlyCellIgnoresKeys) {

@@ -1,0 +1,141 @@
+// The list box cell over the system list box.
+#include "GXListBoxWnd.h"
+
+#include <windows.h>
+
+#include "GXGridParam.h"
+
+namespace {
+
+HWND H(void* p) { return static_cast<HWND>(p); }
+
+}  // namespace
+
+CGXListBoxWnd::~CGXListBoxWnd() { GXDestroyCellWindow(m_hWnd); }
+
+BOOL CGXListBoxWnd::CreateWnd() {
+  if (m_hWnd == nullptr)
+    m_hWnd = GXCreateCellWindow(m_pGrid, "GXLISTBOX", "LISTBOX", WS_HSCROLL | WS_VSCROLL | LBS_NOTIFY, m_nID, this);
+  return m_hWnd != nullptr;
+}
+
+void CGXListBoxWnd::Init(ROWCOL nRow, ROWCOL nCol) {
+  m_bFilled = FALSE;
+  CGXListBox::Init(nRow, nCol);
+  CreateWnd();
+}
+
+void CGXListBoxWnd::SetActive(BOOL bActive) {
+  if (!bActive)
+    Hide();
+  if (bActive && !IsActive())
+    m_bFilled = FALSE;  // the control fills its list again
+  CGXListBox::SetActive(bActive);
+}
+
+void CGXListBoxWnd::FillWindow() {
+  HWND h = H(m_hWnd);
+  ::SendMessageA(h, WM_SETREDRAW, FALSE, 0);
+  ::SendMessageA(h, LB_RESETCONTENT, 0, 0);
+  for (const CString& sLine : GetListLines())
+    ::SendMessageA(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>((LPCTSTR)sLine));
+  ::SendMessageA(h, LB_SETCURSEL, (WPARAM)GetListSel(), 0);
+  ::SendMessageA(h, WM_SETREDRAW, TRUE, 0);
+  m_bFilled = TRUE;
+}
+
+void CGXListBoxWnd::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol,
+                         const CGXStyle& style) {
+  if (!IsActive() || !IsInit(nRow, nCol) || m_hWnd == nullptr || rect.Width() < 2 || rect.Height() < 2) {
+    CGXListBox::Draw(surface, rect, nRow, nCol, style);
+    return;
+  }
+  // An edited list always counts as changed: leaving the cell stores the selected line.
+  SetModify(TRUE);
+  DrawBackground(surface, rect, style, TRUE);
+  CRect r = GetCellRect(nRow, nCol, &rect, &style);
+  if (style.GetInclude(CGXStyle::gxHAlign) && style.GetHAlignValue() == 2)
+    ++r.right;
+  HWND h = H(m_hWnd);
+  ::MoveWindow(h, r.left, r.top, r.Width(), r.Height(), FALSE);
+  // Filled once a binding: filling it again while the mouse picks a line would end the pick.
+  if (!m_bFilled)
+    FillWindow();
+  else if ((int)::SendMessageA(h, LB_GETCURSEL, 0, 0) != GetListSel())
+    ::SendMessageA(h, LB_SETCURSEL, (WPARAM)GetListSel(), 0);
+  ::ShowWindow(h, SW_SHOWNA);
+  ::InvalidateRect(h, nullptr, TRUE);
+  ::UpdateWindow(h);
+  if (::GetFocus() == H(GXGridHwnd(m_pGrid)))
+    ::SetFocus(h);
+  CGXControl::Draw(surface, rect, nRow, nCol, style);
+}
+
+void CGXListBoxWnd::Hide() {
+  HWND h = H(m_hWnd);
+  if (h == nullptr || !::IsWindowVisible(h))
+    return;
+  const BOOL bHadFocus = ::GetFocus() == h;
+  ::MoveWindow(h, 0, 0, 0, 0, FALSE);
+  ::ShowWindow(h, SW_HIDE);
+  if (bHadFocus)
+    ::SetFocus(H(GXGridHwnd(m_pGrid)));
+}
+
+// A click that starts editing lands in the window, on the line under it.
+BOOL CGXListBoxWnd::LButtonUp(UINT nFlags, CPoint point) {
+  const CGXGridParam* pParam = m_pGrid->GetParam();
+  if (IsActive() || m_hWnd == nullptr || pParam == nullptr || (pParam->m_nActivateFlags & (1 | 2 | 4)) == 0 ||
+      !m_bInit || !BeginEditing())
+    return CGXListBox::LButtonUp(nFlags, point);
+  SetActive(TRUE);
+  Refresh();
+  ::UpdateWindow(H(GXGridHwnd(m_pGrid)));
+  RECT r;
+  ::GetWindowRect(H(m_hWnd), &r);
+  ::MapWindowPoints(nullptr, H(GXGridHwnd(m_pGrid)), reinterpret_cast<POINT*>(&r), 2);
+  const LPARAM at = MAKELPARAM(point.x - r.left, point.y - r.top);
+  ::PostMessageA(H(m_hWnd), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  ::PostMessageA(H(m_hWnd), WM_LBUTTONUP, 0, at);
+  CGXControl::LButtonUp(nFlags, point);
+  return TRUE;
+}
+
+BOOL CGXListBoxWnd::ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) {
+  m_pGrid->ScrollCellInView(m_nRow, m_nCol);
+  BOOL bToGrid = ::GetKeyState(VK_CONTROL) < 0;
+  switch (nKey) {
+    case VK_TAB:
+    case VK_RETURN:
+    case VK_ESCAPE:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_DELETE:
+      bToGrid = TRUE;
+      break;
+    default:
+      bToGrid = bToGrid || (nKey >= VK_F1 && nKey <= VK_F24);
+      break;
+  }
+  if (!bToGrid)
+    return FALSE;
+  m_pGrid->DispatchGridKeys(GX_WM_KEYDOWN, nKey, nRepCnt, nFlags);
+  return TRUE;
+}
+
+void CGXListBoxWnd::OnWindowKillFocus(void* hNewFocus) {
+  GXCellWindowLostFocus(m_pGrid, IsActive(), m_hWnd, hNewFocus);
+}
+
+// The window moved its selection by a key or the mouse: the cell's follows.
+void CGXListBoxWnd::AfterWindowInput() {
+  if (!IsActive() || m_hWnd == nullptr)
+    return;
+  const int nSel = (int)::SendMessageA(H(m_hWnd), LB_GETCURSEL, 0, 0);
+  if (nSel != GetListSel()) {
+    if (IsReadOnly())
+      ::SendMessageA(H(m_hWnd), LB_SETCURSEL, (WPARAM)GetListSel(), 0);
+    else
+      OnSelChange(nSel == LB_ERR ? -1 : nSel);
+  }
+}

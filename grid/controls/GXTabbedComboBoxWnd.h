@@ -1,0 +1,67 @@
+// The windowed multi-column combo box cell (Windows build only): the windowed combo box over an
+// owner-drawn system combo box whose lines are records of tab-separated fields. A key column is
+// stored, a text column is shown in the selection field and typed; the open list shows the other
+// columns beside it, in columns as wide as their widest field, the list as wide as its columns. Typed
+// text completes to the first line whose shown field begins with it; a letter that no line continues
+// is refused. Other cells show the text field of their key's line.
+// Not for: the edit-based multi-column cell (GXComboBox.h), which the native build uses for these ids.
+#ifndef GRID_CONTROLS_GXTABBEDCOMBOBOXWND_H
+#define GRID_CONTROLS_GXTABBEDCOMBOBOXWND_H
+
+#include "GXComboBox.h"
+#include "GXComboBoxWnd.h"
+
+#include <vector>
+
+class CGXTabbedComboBoxWnd : public CGXComboBoxWnd {
+ public:
+  // dwStyle: drop-down (CBS_DROPDOWN) or drop-down list (CBS_DROPDOWNLIST); the owner-drawn part is added.
+  CGXTabbedComboBoxWnd(CGXGridCore* pGrid, UINT nID, DWORD dwStyle);
+  ~CGXTabbedComboBoxWnd() override;
+  static const GXCONTROLCLASS classCGXTabbedComboBoxWnd;
+  const GXCONTROLCLASS* GetRuntimeClass() const override { return &classCGXTabbedComboBoxWnd; }
+
+  void Init(ROWCOL nRow, ROWCOL nCol) override;
+  void SetValue(LPCTSTR pszValue) override;
+  BOOL GetCurrentText(CString& s) override;
+  BOOL GetValue(CString& s) override;
+  BOOL GetControlText(CString& s, ROWCOL nRow, ROWCOL nCol, LPCTSTR pszValue, const CGXStyle& style) override;
+  BOOL ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle) override;
+  BOOL ValidateText(const CString& s) override;
+  BOOL CharString(const CString& s, UINT nRepCnt, UINT nFlags) override;
+  BOOL OnWindowMessage(void* hWnd, UINT message, uintptr_t wParam, intptr_t lParam, intptr_t& result) override;
+  void Hide() override;
+  using CGXControl::GetControlText;
+
+  // The title window (HWND) while the list shows titles, else nullptr.
+  void* GetTitleWnd() const { return m_hTitle; }
+  // The title window's paint: a cell per title, raised, the title centred in it.
+  void PaintTitles(void* hDC);
+
+  // The right edges of the list's columns (pixels from the list's left), and its whole width.
+  const std::vector<int>& GetColumnEdges() const { return m_edges; }
+  int GetListWidth() const { return m_nListWidth; }
+
+ private:
+  // The lines of the style (titles left out, sorted by the sort column) into the window.
+  void FillComboList(const CGXStyle& style);
+  // The line whose field nColumn equals the text, or else the first that begins with it; -1 for none.
+  int FindLine(const CString& sText, int nColumn, BOOL bPrefix) const;
+  void DrawItem(void* pDrawItem);
+  void MeasureItem(void* pMeasureItem);
+  // A character typed into the edit: completion to the first line that begins with the text.
+  BOOL EditChar(UINT nChar);
+  // The open list placed with its title window above its lines; the title window hidden.
+  void ShowTitles(void* hList);
+  void HideTitles();
+
+  CGXTabbedComboBox::Columns m_cols;
+  std::vector<CString> m_lines;  // the list's lines, in the window's order
+  std::vector<int> m_edges;
+  int m_nListWidth = 0;
+  int m_nItemHeight = 0;
+  CString m_sTitles;       // the titles line as an entry, when the style shows titles
+  void* m_hTitle = nullptr;  // the title window (HWND), owned
+};
+
+#endif  // GRID_CONTROLS_GXTABBEDCOMBOBOXWND_H
