@@ -101,7 +101,12 @@ static_assert(sizeof(kHandlers) / sizeof(kHandlers[0]) == 63, "one handler per m
 class Converter {
  public:
   Converter(const uint8_t* data, size_t size, HpglOutput& out, const HpglProgressFn& progress)
-      : data_(data), size_(size), out_(out), progress_(progress) {}
+      : data_(data), size_(size), out_(out), progress_(progress) {
+    if (progress_ && size_ >= 101) {
+      progressStep_ = size_ / 100;
+      progressDue_ = progressStep_;
+    }
+  }
 
   HpglStats stats;
 
@@ -126,14 +131,35 @@ class Converter {
     return data_[pos_++];
   }
 
+  // Plot files run to tens of megabytes read a character at a time: ReadChar takes the usual
+  // character (no push-back, no escape, no progress due) straight from the buffer.
   int RawChar() {
-    int c = Byte();
-    if (c == -1) return -1;
-    if (progress_ && size_ >= 101) {
-      size_t step = size_ / 100;
-      if (pos_ % step == 0) progress_(int(uint64_t(pos_) * 100 / size_));
+    int c;
+    if (pushback_ < 0) {
+      if (pos_ >= size_) return -1;
+      c = data_[pos_++];
+    } else {
+      c = pushback_;
+      pushback_ = -1;
     }
-    if (c != 27) return c;
+    if (pos_ >= progressDue_) Progress();
+    return c != 27 ? c : Escape();
+  }
+
+  // Progress is sent whenever a character is read at a position that is a multiple of a
+  // hundredth of the length; below progressDue_ no position is.
+  void Progress() {
+    if (pos_ % progressStep_ == 0) {
+      progress_(int(uint64_t(pos_) * 100 / size_));
+      progressDue_ = pos_;  // a pushed-back character read again here reports again
+    } else {
+      progressDue_ = (pos_ / progressStep_ + 1) * progressStep_;
+    }
+  }
+
+  // Device-control sequences after an ESC are skipped; the character behind them is returned.
+  int Escape() {
+    int c;
     for (;;) {
       if (Byte() == -1) return -1;  // the full stop
       int letter = Byte();
@@ -165,7 +191,16 @@ class Converter {
     }
   }
 
-  int ReadChar() {
+  __attribute__((always_inline)) int ReadChar() {
+    int c = la_;
+    if (c != -1 && pushback_ < 0 && pos_ < size_ && pos_ + 1 < progressDue_ &&
+        data_[pos_] != 27) {
+      la_ = data_[pos_++];
+      return c;
+    }
+    return ReadCharSlowly();
+  }
+  __attribute__((noinline)) int ReadCharSlowly() {
     if (la_ == -1) {
       la_ = RawChar();
       if (la_ == -1) return -1;
@@ -1106,6 +1141,8 @@ class Converter {
   size_t size_;
   size_t pos_ = 0;
   int pushback_ = -1;
+  size_t progressStep_ = 0;
+  size_t progressDue_ = SIZE_MAX;  // no progress before this position
   int la_ = 0;
   int mnemonic_[2] = {0, 0};
   HpglOutput& out_;
