@@ -62,8 +62,12 @@ TkDrawing* ConvertCalcompFile(const char* path, CalcompResult* result) {
     if (result) *result = kCalcompOutputFailed;
     return nullptr;
   }
-  CalcompDrawingOutput out(drawing);
-  CalcompResult r = DecodeCalcompPath(path, out);
+  CalcompResult r;
+  {
+    PooledEntityRecords pooled(drawing);
+    CalcompDrawingOutput out(drawing);
+    r = DecodeCalcompPath(path, out);
+  }
   if (result) *result = r;
   if (r != kCalcompConverted) {
     tk_close_drawing(drawing);
