@@ -1264,6 +1264,13 @@ HpglResult ConvertHpglPath(const char* path, HpglOutput& out, const HpglProgress
   FILE* f = std::fopen(path, "rb");
   if (!f) return kHpglCannotOpen;
   std::vector<uint8_t> bytes;
+  // Plot files run to tens of megabytes: the buffer takes the file's length at once instead of
+  // growing, and copying what it holds, as the file is read.
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    long length = std::ftell(f);
+    if (length > 0) bytes.reserve(size_t(length));
+    std::rewind(f);
+  }
   uint8_t chunk[65536];
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
