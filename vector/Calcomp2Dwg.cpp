@@ -9,6 +9,7 @@
 
 #include "vector/Dwg.h"
 #include "vector/model/Calcomp.h"
+#include "vector/model/DrawingBuild.h"
 
 namespace {
 
@@ -57,9 +58,13 @@ BOOL CCalcomp2Dwg::Convert() {
   CDwg* dwg = new CDwg;
   BOOL ok = FALSE;
   if (dwg->NewDrawing()) {
-    DwgLines lines(dwg);
-    ok = DecodeCalcompPath(m_strPath, lines) == kCalcompConverted &&
-         dwg->SaveAs(m_strOutPath, 6, 1);
+    bool decoded;
+    {
+      PooledEntityRecords pooled(dwg->GetDrawing());
+      DwgLines lines(dwg);
+      decoded = DecodeCalcompPath(m_strPath, lines) == kCalcompConverted;
+    }
+    ok = decoded && dwg->SaveAs(m_strOutPath, 6, 1);
   }
   delete dwg;  // closes the drawing
   m_converted = ok ? 1 : 0;

@@ -142,11 +142,14 @@ void BM_CalcompToDrawing(benchmark::State& state) {
     g_peak = g_live;
     size_t base = g_live;
     TkDrawing* d = tk_new_drawing(nullptr, nullptr, 0, 6);
-    CalcompDrawingOutput out(d);
     CalcompStats stats;
-    if (DecodeCalcompBytes(reinterpret_cast<const uint8_t*>(f.data()), f.size(), out, &stats) !=
-        kCalcompConverted)
-      state.SkipWithError("the generated stream did not decode");
+    {
+      PooledEntityRecords pooled(d);
+      CalcompDrawingOutput out(d);
+      if (DecodeCalcompBytes(reinterpret_cast<const uint8_t*>(f.data()), f.size(), out, &stats) !=
+          kCalcompConverted)
+        state.SkipWithError("the generated stream did not decode");
+    }
     state.counters["peak_MB"] = double(g_peak - base) / 1e6;
     state.counters["lines"] = double(stats.lines);
     tk_close_drawing(d);
@@ -164,10 +167,14 @@ void BM_CalcompToDwgFile(benchmark::State& state) {
     g_peak = g_live;
     size_t base = g_live;
     TkDrawing* d = tk_new_drawing(nullptr, nullptr, 0, 6);
-    CalcompDrawingOutput lines(d);
-    if (DecodeCalcompBytes(reinterpret_cast<const uint8_t*>(f.data()), f.size(), lines) !=
-            kCalcompConverted ||
-        !DrawingSaveAs(d, out.c_str(), 6, 1))
+    bool decoded;
+    {
+      PooledEntityRecords pooled(d);
+      CalcompDrawingOutput lines(d);
+      decoded = DecodeCalcompBytes(reinterpret_cast<const uint8_t*>(f.data()), f.size(), lines) ==
+                kCalcompConverted;
+    }
+    if (!decoded || !DrawingSaveAs(d, out.c_str(), 6, 1))
       state.SkipWithError("the generated stream did not convert and save");
     state.counters["peak_MB"] = double(g_peak - base) / 1e6;
     tk_close_drawing(d);

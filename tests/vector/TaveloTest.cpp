@@ -246,6 +246,44 @@ TEST_F(Tavelo, ReadingWrappersWalkRewriteAndDeleteModelSpace) {
   EXPECT_EQ(Word(CTLLayer(&owner, static_cast<const TkHandle*>(nullptr)).Handle()), Word(first.handle));
 }
 
+// A conversion stores its entities in the drawing's record pool: once it is over, the drawing
+// stores records as any other again, and the pooled ones are rewritten, deleted and freed with
+// the drawing like those of a loaded file (the sanitizers see any record freed the wrong way).
+TEST_F(Tavelo, ConvertedEntitiesFromThePoolAreRewrittenAndDeleted) {
+  int status = 0;
+  TkDrawing* detached = ConvertHpglFile(
+      Write("IN;SP1;PA0,0;PD400,0,400,400;PU;LBHi\x03;PM0;PD800,0,800,800;PM2;FP;").c_str(),
+      nullptr, &status);
+  ASSERT_NE(detached, nullptr);
+  EXPECT_EQ(detached->loading, 0);
+  tk_close_drawing(detached);
+
+  CTavelo owner;
+  ASSERT_NE(owner.Drawing(), nullptr);
+  {
+    TaveloHpglOutput out(&owner);
+    const std::string plot = "IN;SP1;PA0,0;PD400,0,400,400;PU;PA0,0;CI100;";
+    ASSERT_EQ(ConvertHpglBytes(reinterpret_cast<const uint8_t*>(plot.data()), plot.size(), out),
+              kHpglConverted);
+    EXPECT_EQ(owner.Drawing()->loading, 1);
+  }
+  EXPECT_EQ(owner.Drawing()->loading, 0);
+  CTLLine first(&owner, nullptr);
+  ASSERT_TRUE(first.IsValid());
+  first.Header().colour = 5;
+  EXPECT_EQ(first.Update(), 1);
+  CTLCircle circle(&owner, nullptr);
+  ASSERT_TRUE(circle.IsValid());
+  EXPECT_EQ(circle.Delete(), 1);
+  const double a[3] = {0, 0, 0}, b[3] = {1, 1, 0};
+  EXPECT_TRUE(CTLLine(&owner, a, b, nullptr, -1).IsValid());
+  std::string kinds;
+  CTLEntity e(&owner, nullptr, 0);
+  for (bool found = e.IsValid(); found; found = e.FindNext(0))
+    kinds += std::to_string(e.Header().kind) + (e.ColorIndex() == 5 ? "* " : " ");
+  EXPECT_EQ(kinds, "1* 1 1 ");
+}
+
 // What a style's extended data says: the registered application, the font name and the flags.
 struct StyleXdata {
   std::string application, font;

@@ -46,14 +46,28 @@ bool DrawingSaveAs(TkDrawing* drawing, const char* path, int32_t version, int32_
                          TkVersion(version), 0, 6, 1, 1) == 1;
 }
 
+PooledEntityRecords::PooledEntityRecords(TkDrawing* drawing) : m_drawing(drawing) {
+  if (!m_drawing) return;
+  m_before = m_drawing->loading;
+  m_drawing->loading = 1;
+}
+
+PooledEntityRecords::~PooledEntityRecords() {
+  if (m_drawing) m_drawing->loading = m_before;
+}
+
 TkDrawing* ConvertCalcompFile(const char* path, CalcompResult* result) {
   TkDrawing* drawing = tk_new_drawing(nullptr, nullptr, 0, 6);
   if (!drawing) {
     if (result) *result = kCalcompOutputFailed;
     return nullptr;
   }
-  CalcompDrawingOutput out(drawing);
-  CalcompResult r = DecodeCalcompPath(path, out);
+  CalcompResult r;
+  {
+    PooledEntityRecords pooled(drawing);
+    CalcompDrawingOutput out(drawing);
+    r = DecodeCalcompPath(path, out);
+  }
   if (result) *result = r;
   if (r != kCalcompConverted) {
     tk_close_drawing(drawing);

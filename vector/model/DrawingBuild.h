@@ -20,6 +20,22 @@ bool DrawingAddLine(TkDrawing* drawing, double x1, double y1, double x2, double 
 // target is then left as it was: the writers replace it only when complete).
 bool DrawingSaveAs(TkDrawing* drawing, const char* path, int32_t version, int32_t dwg);
 
+// While it lives, the entity records added to the drawing come from the drawing's record pool,
+// as a load's records do, instead of one allocation each: a converted plot holds a million
+// entities that live as long as the drawing, and an allocation each costs more than reading the
+// plot. The drawing must outlive the object (it puts the drawing's setting back when it goes).
+class PooledEntityRecords {
+ public:
+  explicit PooledEntityRecords(TkDrawing* drawing);
+  ~PooledEntityRecords();
+  PooledEntityRecords(const PooledEntityRecords&) = delete;
+  PooledEntityRecords& operator=(const PooledEntityRecords&) = delete;
+
+ private:
+  TkDrawing* m_drawing;  // borrowed
+  uint8_t m_before = 0;
+};
+
 class CalcompDrawingOutput : public CalcompOutput {
  public:
   explicit CalcompDrawingOutput(TkDrawing* drawing) : m_drawing(drawing) {}

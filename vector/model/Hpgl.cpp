@@ -86,32 +86,63 @@ struct Point64 {
   int64_t x, y;
 };
 
-const char* const kMnemonics[] = {
-    "AA", "AR", "BP", "CA", "CI", "CP", "CS", "DC", "DF", "DI", "DP", "DR", "DT", "EA", "EP", "ER",
-    "EW", "FP", "FT", "IM", "IN", "IP", "IR", "IW", "LB", "LT", "OA", "OC", "OD", "OE", "OF", "OH",
-    "OI", "OO", "OP", "OS", "OW", "PA", "PD", "PE", "PG", "PM", "PR", "PS", "PU", "PW", "RA", "RO",
-    "RR", "SA", "SC", "SI", "SL", "SM", "SP", "SR", "SS", "TL", "UC", "VS", "WG", "XT", "YT"};
-const int kHandlers[] = {2,  3,  0,  4,  5,  6,  7,  0,  8,  9,  0,  10, 11, 12, 47, 13,
-                         14, 46, 15, 0,  16, 17, 44, 18, 19, 20, 1,  1,  1,  1,  1,  1,
-                         1,  1,  1,  1,  1,  21, 22, 23, 48, 45, 24, 25, 26, 43, 27, 28,
-                         29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 0,  40, 41, 42};
-static_assert(sizeof(kMnemonics) / sizeof(kMnemonics[0]) == 63, "table of 63 mnemonics");
-static_assert(sizeof(kHandlers) / sizeof(kHandlers[0]) == 63, "one handler per mnemonic");
+// A mnemonic's entry: its second letter and the number of its handler.
+struct HpglCommand {
+  char second;
+  int handler;
+};
+
+// The instructions by first letter, each list ended by a second letter of 0.
+const HpglCommand kCommandsA[] = {{'A', 2}, {'R', 3}, {0, 0}};
+const HpglCommand kCommandsB[] = {{'P', 0}, {0, 0}};
+const HpglCommand kCommandsC[] = {{'A', 4}, {'I', 5}, {'P', 6}, {'S', 7}, {0, 0}};
+const HpglCommand kCommandsD[] = {
+    {'C', 0}, {'F', 8}, {'I', 9}, {'P', 0}, {'R', 10}, {'T', 11}, {0, 0}};
+const HpglCommand kCommandsE[] = {{'A', 12}, {'P', 47}, {'R', 13}, {'W', 14}, {0, 0}};
+const HpglCommand kCommandsF[] = {{'P', 46}, {'T', 15}, {0, 0}};
+const HpglCommand kCommandsI[] = {{'M', 0}, {'N', 16}, {'P', 17}, {'R', 44}, {'W', 18}, {0, 0}};
+const HpglCommand kCommandsL[] = {{'B', 19}, {'T', 20}, {0, 0}};
+const HpglCommand kCommandsO[] = {
+    {'A', 1}, {'C', 1}, {'D', 1}, {'E', 1}, {'F', 1}, {'H', 1}, {'I', 1}, {'O', 1}, {'P', 1},
+    {'S', 1}, {'W', 1}, {0, 0}};
+const HpglCommand kCommandsP[] = {
+    {'A', 21}, {'D', 22}, {'E', 23}, {'G', 48}, {'M', 45}, {'R', 24}, {'S', 25}, {'U', 26},
+    {'W', 43}, {0, 0}};
+const HpglCommand kCommandsR[] = {{'A', 27}, {'O', 28}, {'R', 29}, {0, 0}};
+const HpglCommand kCommandsS[] = {
+    {'A', 30}, {'C', 31}, {'I', 32}, {'L', 33}, {'M', 34}, {'P', 35}, {'R', 36}, {'S', 37}, {0, 0}};
+const HpglCommand kCommandsT[] = {{'L', 38}, {0, 0}};
+const HpglCommand kCommandsU[] = {{'C', 39}, {0, 0}};
+const HpglCommand kCommandsV[] = {{'S', 0}, {0, 0}};
+const HpglCommand kCommandsW[] = {{'G', 40}, {0, 0}};
+const HpglCommand kCommandsX[] = {{'T', 41}, {0, 0}};
+const HpglCommand kCommandsY[] = {{'T', 42}, {0, 0}};
+
+// Indexed by the first letter 'A' to 'Z'; a letter that starts no instruction has no list.
+const HpglCommand* const HpglCommandTable[26] = {
+    kCommandsA, kCommandsB, kCommandsC, kCommandsD, kCommandsE, kCommandsF, nullptr,
+    nullptr,    kCommandsI, nullptr,    nullptr,    kCommandsL, nullptr,    nullptr,
+    kCommandsO, kCommandsP, nullptr,    kCommandsR, kCommandsS, kCommandsT, kCommandsU,
+    kCommandsV, kCommandsW, kCommandsX, kCommandsY, nullptr};
 
 class Converter {
  public:
   Converter(const uint8_t* data, size_t size, HpglOutput& out, const HpglProgressFn& progress)
-      : data_(data), size_(size), out_(out), progress_(progress) {}
+      : data_(data), size_(size), out_(out), progress_(progress) {
+    if (progress_ && size_ >= 101) {
+      progressStep_ = size_ / 100;
+      progressDue_ = progressStep_;
+    }
+  }
 
   HpglStats stats;
 
   void Run() {
-    Detect();
+    DetectHpglFile();
     ResetIN();
     ResetDF();
-    StartPage(1);
-    SkipSeparators();
-    while (la_ != -1) Dispatch(ReadMnemonic());
+    StartHpglPage(1);
+    RunHpglCommands();
   }
 
  private:
@@ -126,14 +157,35 @@ class Converter {
     return data_[pos_++];
   }
 
-  int RawChar() {
-    int c = Byte();
-    if (c == -1) return -1;
-    if (progress_ && size_ >= 101) {
-      size_t step = size_ / 100;
-      if (pos_ % step == 0) progress_(int(uint64_t(pos_) * 100 / size_));
+  // Plot files run to tens of megabytes read a character at a time: HpglReadChar takes the usual
+  // character (no push-back, no escape, no progress due) straight from the buffer.
+  int HpglGetRawChar() {
+    int c;
+    if (pushback_ < 0) {
+      if (pos_ >= size_) return -1;
+      c = data_[pos_++];
+    } else {
+      c = pushback_;
+      pushback_ = -1;
     }
-    if (c != 27) return c;
+    if (pos_ >= progressDue_) Progress();
+    return c != 27 ? c : Escape();
+  }
+
+  // Progress is sent whenever a character is read at a position that is a multiple of a
+  // hundredth of the length; below progressDue_ no position is.
+  void Progress() {
+    if (pos_ % progressStep_ == 0) {
+      progress_(int(uint64_t(pos_) * 100 / size_));
+      progressDue_ = pos_;  // a pushed-back character read again here reports again
+    } else {
+      progressDue_ = (pos_ / progressStep_ + 1) * progressStep_;
+    }
+  }
+
+  // Device-control sequences after an ESC are skipped; the character behind them is returned.
+  int Escape() {
+    int c;
     for (;;) {
       if (Byte() == -1) return -1;  // the full stop
       int letter = Byte();
@@ -155,7 +207,7 @@ class Converter {
           break;
         }
         default:
-          Warning("Illegal escape sequence.");
+          HpglWarning("Illegal escape sequence.");
           break;
       }
       do {
@@ -165,19 +217,28 @@ class Converter {
     }
   }
 
-  int ReadChar() {
+  __attribute__((always_inline)) int HpglReadChar() {
+    int c = la_;
+    if (c != -1 && pushback_ < 0 && pos_ < size_ && pos_ + 1 < progressDue_ &&
+        data_[pos_] != 27) {
+      la_ = data_[pos_++];
+      return c;
+    }
+    return ReadCharSlowly();
+  }
+  __attribute__((noinline)) int ReadCharSlowly() {
     if (la_ == -1) {
-      la_ = RawChar();
+      la_ = HpglGetRawChar();
       if (la_ == -1) return -1;
     }
     int c = la_;
-    la_ = RawChar();
+    la_ = HpglGetRawChar();
     return c;
   }
 
   // Positions the input behind the first ';' or "IN" of the file (for a file that starts with
   // ESC, its first "IN"); at the start when there is none.
-  void Detect() {
+  void DetectHpglFile() {
     la_ = 0;
     pos_ = 0;
     if (size_ == 0) return;
@@ -192,7 +253,7 @@ class Converter {
         prev = data_[i];
       }
       if (data_[size_ - 1] == ';') {
-        Warning("Nothing found, not an HPGL file");
+        HpglWarning("Nothing found, not an HPGL file");
         return;
       }
       prev = data_[size_ - 1];
@@ -207,7 +268,7 @@ class Converter {
       }
       prev = data_[i];
     }
-    Warning("Nothing found, not an HPGL file");
+    HpglWarning("Nothing found, not an HPGL file");
     pos_ = 0;
   }
 
@@ -218,58 +279,58 @@ class Converter {
   bool ParamFollows() const { return IsDigit(la_) || la_ == '+' || la_ == '-' || la_ == '.'; }
   bool NoParam() const { return IsTerm(la_); }
 
-  void SkipSeparators() {
-    while (la_ == ',' || la_ == ' ' || la_ == '\n' || la_ == '\r' || la_ == '!') ReadChar();
+  void HpglSkipSeparators() {
+    while (la_ == ',' || la_ == ' ' || la_ == '\n' || la_ == '\r' || la_ == '!') HpglReadChar();
   }
-  void SkipTerminators() {
+  void HpglSkipTerminators() {
     while (IsTerm(la_)) {
-      ReadChar();
-      SkipSeparators();
+      HpglReadChar();
+      HpglSkipSeparators();
     }
   }
-  void EndCommand() {
+  void HpglEndCommand() {
     if (!IsTerm(la_) && !IsLetter(la_) && la_ != -1) {
-      Warning("Extra parameters ignored");
-      while (!IsTerm(la_) && !IsLetter(la_) && la_ != -1) ReadChar();
+      HpglWarning("Extra parameters ignored");
+      while (!IsTerm(la_) && !IsLetter(la_) && la_ != -1) HpglReadChar();
     }
-    SkipTerminators();
+    HpglSkipTerminators();
   }
-  bool HasNumber() {
-    while (la_ == '\r' || la_ == '\n' || la_ == '!') ReadChar();
+  bool HpglHasNumber() {
+    while (la_ == '\r' || la_ == '\n' || la_ == '!') HpglReadChar();
     return IsDigit(la_);
   }
 
-  bool ReadNumber(int64_t* out) {
+  bool HpglReadNumber(int64_t* out) {
     bool negative = false;
-    if (la_ == '+' || la_ == '-') negative = ReadChar() == '-';
-    if (!HasNumber() && la_ != '.') {
-      Warning("Number expected.");
+    if (la_ == '+' || la_ == '-') negative = HpglReadChar() == '-';
+    if (!HpglHasNumber() && la_ != '.') {
+      HpglWarning("Number expected.");
       return false;
     }
     int64_t value = 0;
     int digits = 0;
     while (IsDigit(la_)) {
       if (digits == 6) {
-        Warning("Number out of range.");
+        HpglWarning("Number out of range.");
         return false;
       }
-      value = value * 10 + (ReadChar() - '0');
+      value = value * 10 + (HpglReadChar() - '0');
       ++digits;
       if (digits == 1 && value == 0 && la_ == '\r') la_ = '.';
     }
     int fraction = 0;
     if (la_ == '.') {
-      while (la_ == '.') ReadChar();
+      while (la_ == '.') HpglReadChar();
       while (IsDigit(la_) && fraction < 3) {
-        value = value * 10 + (ReadChar() - '0');
+        value = value * 10 + (HpglReadChar() - '0');
         ++fraction;
       }
       if (IsDigit(la_)) {
-        Warning("Extra decimal places skipped.");
-        while (IsDigit(la_)) ReadChar();
+        HpglWarning("Extra decimal places skipped.");
+        while (IsDigit(la_)) HpglReadChar();
       }
     }
-    SkipSeparators();
+    HpglSkipSeparators();
     static const int64_t kPow[] = {1, 10, 100, 1000};
     if (negative) value = -value;
     *out = value * kPow[3 - fraction];
@@ -277,50 +338,55 @@ class Converter {
   }
 
   // A whole number: rounded down to a whole multiple of 1000.
-  bool ReadWhole(int64_t* out) {
+  bool HpglReadInteger(int64_t* out) {
     int64_t v;
-    if (!ReadNumber(&v)) return false;
+    if (!HpglReadNumber(&v)) return false;
     int64_t r = v % 1000;
     if (r != 0) v = v - r - (v < 0 ? 1000 : 0);
     *out = v;
     return true;
   }
 
-  bool ReadPair(Point64* p) {
-    if (!ReadNumber(&p->x)) return false;
-    SkipSeparators();
+  bool HpglReadPair(Point64* p) {
+    if (!HpglReadNumber(&p->x)) return false;
+    HpglSkipSeparators();
     if (!ParamFollows()) {
-      Warning("Uneven number of coordinates.");
+      HpglWarning("Uneven number of coordinates.");
       return false;
     }
-    return ReadNumber(&p->y);
+    return HpglReadNumber(&p->y);
   }
 
-  void Warning(const char* text) {
+  void HpglWarning(const char* text) {
     if (std::strncmp(text, "Useless", 7) == 0 && mnemonic_[0] != 0 && mnemonic_[1] != 0) {
       // Re-read from the second character of the word that was skipped.
       pushback_ = la_;
       la_ = mnemonic_[1];
     }
   }
-  void Error(const char* text) {
+  void HpglError(const char* text) {
     ++stats.errors;
     out_.Error(text);
   }
 
   // ---- dispatch ---------------------------------------------------------------------------
-  int ReadMnemonic() {
-    int c = ReadChar();
+  void RunHpglCommands() {
+    HpglSkipSeparators();
+    while (la_ != -1) Dispatch(ReadHpglMnemonic());
+  }
+
+  int ReadHpglMnemonic() {
+    int c = HpglReadChar();
     mnemonic_[0] = c == -1 ? 0 : c;
     mnemonic_[1] = 0;
     if (c >= 'A' && c <= 'Z') {
-      SkipSeparators();
-      int d = ReadChar();
+      HpglSkipSeparators();
+      int d = HpglReadChar();
       if (d != -1) mnemonic_[1] = d;
       if (IsLetter(d)) {
         int h = HpglLookupMnemonic(char(c), char(d));
         if (h >= 0) {
-          SkipSeparators();
+          HpglSkipSeparators();
           if (h != 0 && h != 1 && h != 4 && h != 6 && h != 7 && h != 10 && h != 30 && h != 33 &&
               h != 36 && h != 37 && h != 39)
             ++stats.instructions;
@@ -328,28 +394,28 @@ class Converter {
         }
       }
     }
-    Error("Illegal HPGL command.");
+    HpglError("Illegal HPGL command.");
     return 0;
   }
 
   void Dispatch(int h) {
     switch (h) {
       case 0: case 4: case 6: case 7: case 10: case 30: case 33: case 36: case 37: case 39:
-        Warning("Useless command skipped.");
-        EndCommand();
+        HpglWarning("Useless command skipped.");
+        HpglEndCommand();
         break;
-      case 1: Error("Cannot handle commands requiring Plotter-Computer interaction."); break;
+      case 1: HpglError("Cannot handle commands requiring Plotter-Computer interaction."); break;
       case 2: Arc(false); break;
       case 3: Arc(true); break;
       case 5: CircleCmd(); break;
-      case 8: ResetDF(); EndCommand(); break;
+      case 8: ResetDF(); HpglEndCommand(); break;
       case 9: DirectionCmd(); break;
       case 11: TerminatorCmd(); break;
       case 12: EdgeRect(false); break;
       case 13: EdgeRect(true); break;
       case 14: Wedge(false); break;
       case 15: FillTypeCmd(); break;
-      case 16: ResetIN(); ResetDF(); EndCommand(); break;
+      case 16: ResetIN(); ResetDF(); HpglEndCommand(); break;
       case 17: InputP1P2(false); break;
       case 18: WindowCmd(); break;
       case 19: Label(); break;
@@ -369,25 +435,27 @@ class Converter {
       case 35: SelectPen(); break;
       case 38: TickLengthCmd(); break;
       case 40: Wedge(true); break;
-      case 41: case 42: EndCommand(); break;
+      case 41: case 42: HpglEndCommand(); break;
       case 43: PenWidthCmd(); break;
       case 44: InputP1P2(true); break;
       case 45: PolygonModeCmd(); break;
       case 46: FillPolygonCmd(); break;
       case 47: EdgePolygonCmd(); break;
-      case 48: StartPage(0); EndCommand(); break;
-      default: EndCommand(); break;
+      case 48: StartHpglPage(0); HpglEndCommand(); break;
+      default: HpglEndCommand(); break;
     }
   }
 
   // ---- coordinates ------------------------------------------------------------------------
   Point64 ToPlotter(Point64 u) const {
     if (!scaling_) return u;
-    return {Whole(double(u.x) * scaleX_ + 0.5) + offsetX_, Whole(double(u.y) * scaleY_ + 0.5) + offsetY_};
+    return {Whole(double(u.x) * scaleX_ + 0.5) + offsetX_,
+            Whole(double(u.y) * scaleY_ + 0.5) + offsetY_};
   }
   Point64 ToUser(Point64 p) const {
     if (!scaling_) return p;
-    return {Whole(double(p.x - offsetX_) / scaleX_ + 0.5), Whole(double(p.y - offsetY_) / scaleY_ + 0.5)};
+    return {Whole(double(p.x - offsetX_) / scaleX_ + 0.5),
+            Whole(double(p.y - offsetY_) / scaleY_ + 0.5)};
   }
   static HpglPoint Mm(Point64 p) { return {double(p.x) * kMmPerUnit, double(p.y) * kMmPerUnit, 0}; }
   static Point64 FromMm(const HpglPoint& d) {
@@ -435,14 +503,14 @@ class Converter {
   void CoordinateList() {
     while (ParamFollows()) {
       Point64 p;
-      if (!ReadPair(&p)) return;
+      if (!HpglReadPair(&p)) return;
       if (relative_) {
         p.x += position_.x;
         p.y += position_.y;
       }
       PlotTo(p);
     }
-    if (!IsLetter(la_)) EndCommand();
+    if (!IsLetter(la_)) HpglEndCommand();
   }
 
   // ---- resets -----------------------------------------------------------------------------
@@ -497,7 +565,7 @@ class Converter {
     position_ = ToUser(pp);
   }
 
-  void StartPage(int reset) {
+  void StartHpglPage(int reset) {
     if (reset) pageCounter_ = 1;
     char name[32];
     std::snprintf(name, sizeof name, "Page%d", pageCounter_);
@@ -509,7 +577,7 @@ class Converter {
   void InputP1P2(bool percent) {
     if (NoParam() || !ParamFollows()) {
       SetP1P2({0, 0}, rotated_ ? Point64{plotH_, plotW_} : Point64{plotW_, plotH_});
-      EndCommand();
+      HpglEndCommand();
       return;
     }
     int64_t w = rotated_ ? plotH_ : plotW_, h = rotated_ ? plotW_ : plotH_;
@@ -518,45 +586,45 @@ class Converter {
       return Point64{Whole(double(p.x) * double(w) * 1e-6), Whole(double(p.y) * double(h) * 1e-6)};
     };
     Point64 a, b;
-    if (!ReadPair(&a)) return;
+    if (!HpglReadPair(&a)) return;
     a = conv(a);
     if (ParamFollows()) {
-      if (!ReadPair(&b)) return;
+      if (!HpglReadPair(&b)) return;
       b = conv(b);
     } else {
       b = {a.x + (p2_.x - p1_.x), a.y + (p2_.y - p1_.y)};
     }
     SetP1P2(a, b);
-    EndCommand();
+    HpglEndCommand();
   }
 
   void WindowCmd() {
     for (int i = 0; i < 4 && ParamFollows(); ++i) {
       int64_t v;
-      if (!ReadWhole(&v)) return;
+      if (!HpglReadInteger(&v)) return;
     }
-    EndCommand();
+    HpglEndCommand();
   }
 
   void ScaleCmd() {
     if (!ParamFollows()) {
       ScalingOff();
-      EndCommand();
+      HpglEndCommand();
       return;
     }
     int64_t v[4];
     for (int i = 0; i < 4; ++i)
-      if (!ReadNumber(&v[i])) return;
+      if (!HpglReadNumber(&v[i])) return;
     int64_t type = 0;
-    if (ParamFollows() && !ReadWhole(&type)) return;
+    if (ParamFollows() && !HpglReadInteger(&type)) return;
     if (type == 1000) {
       int64_t unused;
       for (int i = 0; i < 2 && ParamFollows(); ++i)
-        if (!ReadNumber(&unused)) return;
+        if (!HpglReadNumber(&unused)) return;
     }
     if (type == 0 || type == 1000) {
       if (v[0] == v[1] || v[2] == v[3]) {
-        Warning("Invalid scale parameters.");
+        HpglWarning("Invalid scale parameters.");
       } else {
         ScalingOff();
         userMin_ = {v[0], v[2]};
@@ -567,19 +635,19 @@ class Converter {
       // Point-factor scaling: the factors are plotter units per user unit, so the window
       // reaches from the minimum as far as P2 is from P1 in user units.
       if (v[1] <= 0 || v[3] <= 0) {
-        Warning("Invalid scale parameters.");
+        HpglWarning("Invalid scale parameters.");
       } else {
         ScalingOff();
         userMin_ = {v[0], v[2]};
         userMax_ = {v[0] + Whole(double(p2_.x - p1_.x) * 1000.0 / double(v[1])),
                     v[2] + Whole(double(p2_.y - p1_.y) * 1000.0 / double(v[3]))};
         if (userMax_.x == userMin_.x || userMax_.y == userMin_.y)
-          Warning("Invalid scale parameters.");
+          HpglWarning("Invalid scale parameters.");
         else
           ComputeScale();
       }
     }
-    EndCommand();
+    HpglEndCommand();
   }
 
   void Rotate() {
@@ -596,22 +664,22 @@ class Converter {
   }
   void RotateCmd() {
     int64_t a = 0;
-    if (ParamFollows() && !ReadNumber(&a)) return;
+    if (ParamFollows() && !HpglReadNumber(&a)) return;
     if (a == 0) Unrotate();
     else if (a == 90000) Rotate();
-    else Warning("Erroneous rotation angle.");
-    EndCommand();
+    else HpglWarning("Erroneous rotation angle.");
+    HpglEndCommand();
   }
 
   void PlotSizeCmd() {
     if (!ParamFollows()) {
       PlotSizeDefaults();
-      EndCommand();
+      HpglEndCommand();
       return;
     }
     int64_t a, b = 0;
-    if (!ReadWhole(&a)) return;
-    if (ParamFollows() && !ReadWhole(&b)) return;
+    if (!HpglReadInteger(&a)) return;
+    if (ParamFollows() && !HpglReadInteger(&b)) return;
     plotW_ = std::max(a, b);
     plotH_ = std::min(a, b);
     if (plotH_ == 0) plotH_ = kPlotHeight;
@@ -620,31 +688,31 @@ class Converter {
       Rotate();
     }
     SetP1P2({0, 0}, rotated_ ? Point64{plotH_, plotW_} : Point64{plotW_, plotH_});
-    EndCommand();
+    HpglEndCommand();
   }
 
   void SelectPen() {
     int64_t v;
-    if (!ParamFollows() || !ReadNumber(&v)) {
+    if (!ParamFollows() || !HpglReadNumber(&v)) {
       pen_ = 0;
     } else {
       // The palette has 256 entries; a larger pen number draws with the last.
       int64_t n = v / 1000;
       pen_ = int(std::clamp<int64_t>(n, 0, 255));
     }
-    EndCommand();
+    HpglEndCommand();
   }
 
   void PenWidthCmd() {
     int64_t v;
-    if (!ParamFollows() || !ReadNumber(&v)) {
+    if (!ParamFollows() || !HpglReadNumber(&v)) {
       penThickness_ = 1856;
     } else if (v < 64 || v > 50000) {
-      Warning("Illegal pen thickness.");
+      HpglWarning("Illegal pen thickness.");
     } else {
       penThickness_ = v;
     }
-    EndCommand();
+    HpglEndCommand();
   }
 
   void FillTypeCmd() {
@@ -653,52 +721,52 @@ class Converter {
     } else {
       int64_t* fields[] = {&fillType_, &fillSpacing_, &fillAngle_};
       for (int i = 0; i < 3 && ParamFollows(); ++i)
-        if (!ReadNumber(fields[i])) return;
+        if (!HpglReadNumber(fields[i])) return;
     }
-    EndCommand();
+    HpglEndCommand();
   }
 
   void LineTypeCmd() {
     if (!ParamFollows()) {
       lineType_ = 70000;
       patternLength_ = 40000;
-      EndCommand();
+      HpglEndCommand();
       return;
     }
     int64_t type, length = 40000;
-    if (!ReadWhole(&type)) return;
-    if (ParamFollows() && !ReadNumber(&length)) return;
+    if (!HpglReadInteger(&type)) return;
+    if (ParamFollows() && !HpglReadNumber(&length)) return;
     if (type != lineType_ || length != patternLength_) {
       lineType_ = type;
       if (length > 0 && length < 1280000) patternLength_ = length;
     }
-    EndCommand();
+    HpglEndCommand();
   }
 
   void TickLengthCmd() {
     if (!ParamFollows()) {
       tickPlus_ = tickMinus_ = 5000;
     } else {
-      if (!ReadNumber(&tickPlus_)) return;
+      if (!HpglReadNumber(&tickPlus_)) return;
       tickMinus_ = 0;
-      if (ParamFollows() && !ReadNumber(&tickMinus_)) return;
+      if (ParamFollows() && !HpglReadNumber(&tickMinus_)) return;
     }
-    EndCommand();
+    HpglEndCommand();
   }
 
   void SymbolCmd() {
-    if (!IsTerm(la_) && la_ != -1) symbol_ = ReadChar();
-    EndCommand();
+    if (!IsTerm(la_) && la_ != -1) symbol_ = HpglReadChar();
+    HpglEndCommand();
   }
 
   void SizeCmd() {
     if (ParamFollows()) {
       Point64 p;
-      if (!ReadPair(&p)) return;
+      if (!HpglReadPair(&p)) return;
       charWidth_ = double(p.x) * 0.01;
       charHeight_ = double(p.y) * 0.01;
     }
-    if (IsTerm(la_)) EndCommand();
+    if (IsTerm(la_)) HpglEndCommand();
   }
 
   void DirectionCmd() {
@@ -706,25 +774,25 @@ class Converter {
       labelDirection_ = 0;
     } else {
       Point64 p;
-      if (!ReadPair(&p)) return;
+      if (!HpglReadPair(&p)) return;
       labelDirection_ = (p.x == 0 && p.y == 0) ? 0.0 : std::atan2(double(p.y), double(p.x));
     }
-    if (IsTerm(la_)) EndCommand();
+    if (IsTerm(la_)) HpglEndCommand();
   }
 
   void TerminatorCmd() {
     if (NoParam() || la_ == -1) terminator_ = 3;
-    else terminator_ = ReadChar();
-    EndCommand();
+    else terminator_ = HpglReadChar();
+    HpglEndCommand();
   }
 
   void Label() {
     std::string text;
     while (la_ != -1 && la_ != terminator_) {
-      int c = ReadChar();
+      int c = HpglReadChar();
       if (text.size() < 255) text.push_back(char(c));
     }
-    if (la_ == terminator_) ReadChar();
+    if (la_ == terminator_) HpglReadChar();
     if (!text.empty()) {
       out_.AddText(drawPoint_, text, charHeight_, "MS Gothic", labelDirection_, 400, 0,
                    pageLayer_, Colour());
@@ -733,7 +801,7 @@ class Converter {
       drawPoint_.y += n * charWidth_ * std::sin(labelDirection_);
       position_ = ToUser(FromMm(drawPoint_));
     }
-    EndCommand();
+    HpglEndCommand();
   }
 
   // ---- polygons ---------------------------------------------------------------------------
@@ -777,7 +845,7 @@ class Converter {
 
   void PolygonModeCmd() {
     int64_t v = 0;
-    if (ParamFollows() && !ReadWhole(&v)) v = 0;
+    if (ParamFollows() && !HpglReadInteger(&v)) v = 0;
     if (v == 0) PolygonStart();
     else if (v == 1000) {
       if (polygonMode_) {
@@ -787,14 +855,14 @@ class Converter {
     } else if (v == 2000) {
       if (polygonMode_) PolygonEnd();
     }
-    EndCommand();
+    HpglEndCommand();
   }
   void FillPolygonCmd() {
     int64_t method;
-    if (ParamFollows() && !ReadNumber(&method)) return;
+    if (ParamFollows() && !HpglReadNumber(&method)) return;
     if (polygonMode_) PolygonEnd();
     Fill();
-    EndCommand();
+    HpglEndCommand();
   }
   void EdgePolygonCmd() {
     if (polygonMode_) PolygonEnd();
@@ -809,12 +877,12 @@ class Converter {
           out_.AddLine(a, b, pageLayer_, Colour());
       }
     }
-    EndCommand();
+    HpglEndCommand();
   }
 
   void FillRect(bool rel) {
     Point64 q;
-    if (!ReadPair(&q)) return;
+    if (!HpglReadPair(&q)) return;
     Point64 p = position_;
     if (rel) {
       q.x += p.x;
@@ -829,12 +897,12 @@ class Converter {
     PolygonEnd();
     Fill();
     position_ = p;
-    EndCommand();
+    HpglEndCommand();
   }
 
   void EdgeRect(bool rel) {
     Point64 q;
-    if (!ReadPair(&q)) return;
+    if (!HpglReadPair(&q)) return;
     Point64 p = position_;
     if (rel) {
       q.x += p.x;
@@ -847,7 +915,7 @@ class Converter {
     PlotTo({q.x, p.y});
     PlotTo(p);
     if (wasUp) PenUp();
-    EndCommand();
+    HpglEndCommand();
   }
 
   // ---- arcs, circles, wedges --------------------------------------------------------------
@@ -864,7 +932,7 @@ class Converter {
     *chord = 50000;
     if (!ParamFollows()) return true;
     int64_t v;
-    if (!ReadWhole(&v)) return false;
+    if (!HpglReadInteger(&v)) return false;
     v = v * 10;
     if (v < 0) v = -v;
     *chord = v % kFullTurn;
@@ -877,13 +945,13 @@ class Converter {
 
   void Arc(bool rel) {
     Point64 c;
-    if (!ReadPair(&c)) return;
+    if (!HpglReadPair(&c)) return;
     if (rel) {
       c.x += position_.x;
       c.y += position_.y;
     }
     int64_t sweep;
-    if (rel ? !ReadWhole(&sweep) : !ReadNumber(&sweep)) return;
+    if (rel ? !HpglReadInteger(&sweep) : !HpglReadNumber(&sweep)) return;
     sweep = NormaliseSweep(sweep * 10);
     int64_t chord;
     if (!ReadChord(&chord)) return;
@@ -893,16 +961,16 @@ class Converter {
     if (penUp_) {
       position_ = Polar(c, radius, start + sweep);
       drawPoint_ = Mm(ToPlotter(position_));
-      EndCommand();
+      HpglEndCommand();
       return;
     }
     if (sweep == kFullTurn || sweep == -kFullTurn) {
       Circle(c, radius);
-      EndCommand();
+      HpglEndCommand();
       return;
     }
     if (sweep == 0) {
-      EndCommand();
+      HpglEndCommand();
       return;
     }
     const double twoPi = 6.283185307179586;
@@ -933,7 +1001,7 @@ class Converter {
       out_.AddArc(cm, s, e, r, pageLayer_, Colour());
     }
     position_ = ToUser(FromMm(drawPoint_));
-    EndCommand();
+    HpglEndCommand();
   }
 
   void Circle(Point64 centre, int64_t radius) {
@@ -955,19 +1023,19 @@ class Converter {
 
   void CircleCmd() {
     int64_t radius, chord;
-    if (!ReadNumber(&radius)) return;
+    if (!HpglReadNumber(&radius)) return;
     if (!ReadChord(&chord)) return;
     Circle(position_, radius < 0 ? -radius : radius);
-    EndCommand();
+    HpglEndCommand();
   }
 
   void Wedge(bool fill) {
     int64_t radius, start, sweep, chord;
-    if (!ReadNumber(&radius) || !ReadWhole(&start) || !ReadWhole(&sweep)) return;
+    if (!HpglReadNumber(&radius) || !HpglReadInteger(&start) || !HpglReadInteger(&sweep)) return;
     if (!ReadChord(&chord)) return;
     if (chord > 1200000) {
-      Warning("Chord angle out of range.");
-      EndCommand();
+      HpglWarning("Chord angle out of range.");
+      HpglEndCommand();
       return;
     }
     const int64_t minimum = 40000;
@@ -1015,7 +1083,7 @@ class Converter {
       PlotTo(centre);
       if (wasUp) PenUp();
     }
-    EndCommand();
+    HpglEndCommand();
   }
 
   // ---- encoded polylines ------------------------------------------------------------------
@@ -1026,7 +1094,7 @@ class Converter {
     const int termStart = base32 ? 95 : 191, termEnd = base32 ? 126 : 254;
     const int bits = base32 ? 5 : 6;
     for (;;) {
-      int c = ReadChar();
+      int c = HpglReadChar();
       if (c >= 63 && c <= lowEnd) {
         if (shift > 36) return false;  // beyond any coordinate a plotter can hold
         value += uint64_t(c - 63) << shift;
@@ -1052,31 +1120,31 @@ class Converter {
     bool base32 = false;
     int fractionBits = 0;
     if (la_ == ';') {
-      EndCommand();
+      HpglEndCommand();
       relative_ = saved;
       return;
     }
     bool moveNext = false, absoluteNext = false;
     for (;;) {
-      SkipSeparators();
+      HpglSkipSeparators();
       if (la_ == ';' || la_ == -1) break;
       if (la_ == '7') {
-        ReadChar();
+        HpglReadChar();
         base32 = true;
       } else if (la_ == ':') {
-        ReadChar();
+        HpglReadChar();
         int64_t v;
         if (!ReadEncoded(base32, fractionBits, &v)) return;
         pen_ = int(std::clamp<int64_t>(v / 1000, 0, 255));
       } else if (la_ == '<') {
-        ReadChar();
+        HpglReadChar();
         PenUp();
         moveNext = true;
       } else if (la_ == '=') {
-        ReadChar();
+        HpglReadChar();
         absoluteNext = true;
       } else if (la_ == '>') {
-        ReadChar();
+        HpglReadChar();
         int64_t v;
         if (!ReadEncoded(base32, 0, &v)) return;
         fractionBits = int(std::clamp<int64_t>(v / 1000, 0, 30));
@@ -1096,7 +1164,7 @@ class Converter {
     }
     // A stream that ends inside PE leaves the instruction as it is.
     if (la_ == ';') {
-      EndCommand();
+      HpglEndCommand();
       relative_ = saved;
     }
   }
@@ -1106,6 +1174,8 @@ class Converter {
   size_t size_;
   size_t pos_ = 0;
   int pushback_ = -1;
+  size_t progressStep_ = 0;
+  size_t progressDue_ = SIZE_MAX;  // no progress before this position
   int la_ = 0;
   int mnemonic_[2] = {0, 0};
   HpglOutput& out_;
@@ -1142,13 +1212,20 @@ class Converter {
 }  // namespace
 
 int HpglLookupMnemonic(char first, char second) {
+  if (first < 'A' || first > 'Z') return -1;
   if (second >= 'a' && second <= 'z') second = char(second - 'a' + 'A');
-  for (int i = 0; i < 63; ++i)
-    if (kMnemonics[i][0] == first && kMnemonics[i][1] == second) return kHandlers[i];
+  const HpglCommand* list = HpglCommandTable[first - 'A'];
+  for (; list && list->second != 0; ++list)
+    if (list->second == second) return list->handler;
   return -1;
 }
 
-int HpglMnemonicCount() { return int(sizeof(kMnemonics) / sizeof(kMnemonics[0])); }
+int HpglMnemonicCount() {
+  int n = 0;
+  for (const HpglCommand* list : HpglCommandTable)
+    for (; list && list->second != 0; ++list) ++n;
+  return n;
+}
 
 int64_t HpglMul4(int64_t a, int64_t b) {
   __int128 r = __int128(a < 0 ? -a : a) * (b < 0 ? -b : b) / 10000;
@@ -1187,9 +1264,17 @@ HpglResult ConvertHpglPath(const char* path, HpglOutput& out, const HpglProgress
   FILE* f = std::fopen(path, "rb");
   if (!f) return kHpglCannotOpen;
   std::vector<uint8_t> bytes;
+  // Plot files run to tens of megabytes: the buffer takes the file's length at once instead of
+  // growing, and copying what it holds, as the file is read.
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    long length = std::ftell(f);
+    if (length > 0) bytes.reserve(size_t(length));
+    std::rewind(f);
+  }
   uint8_t chunk[65536];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + n);
   bool failed = std::ferror(f) != 0;
   std::fclose(f);
   if (failed) return kHpglCannotOpen;

@@ -14,6 +14,7 @@
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/entity.h"
 #include "toolkit/core/handle.h"
+#include "vector/model/DrawingBuild.h"
 #include "vector/model/Hpgl.h"
 
 struct TkHeader;
@@ -195,10 +196,12 @@ class CTLLayer {
   int16_t m_color = 7;
 };
 
-// The HP-GL converter's output over a CTavelo.
+// The HP-GL converter's output over a CTavelo; its entity records come from the drawing's record
+// pool while it lives, so the drawing must outlive it (detaching it is fine).
 class TaveloHpglOutput : public HpglOutput {
  public:
-  explicit TaveloHpglOutput(CTavelo* drawing) : m_drawing(drawing) {}
+  explicit TaveloHpglOutput(CTavelo* drawing)
+      : m_drawing(drawing), m_pooled(drawing ? drawing->Drawing() : nullptr) {}
   uint64_t AddLayer(const char* name, uint32_t rgb) override;
   void AddLine(const HpglPoint& start, const HpglPoint& end, uint64_t layer,
                uint32_t rgb) override;
@@ -211,6 +214,7 @@ class TaveloHpglOutput : public HpglOutput {
 
  private:
   CTavelo* m_drawing;
+  PooledEntityRecords m_pooled;
 };
 
 // Converts a plot file into a new toolkit drawing: null when the file does not open (status
