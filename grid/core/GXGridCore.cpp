@@ -1076,7 +1076,7 @@ BOOL CGXGridCore::SetStyleRangeEx(const CGXCellRange& rangeIn, const CGXStyle* p
       return TRUE;
     });
   }
-  const BOOL bPrevDataUndo = m_pUndoImp != nullptr ? m_pUndoImp->EnableDataUndo(this, bRecord) : FALSE;
+  const BOOL bPrevDataUndo = EnableUndoCellsInfo(bRecord);
   BOOL bChanged = FALSE;
   int nIndex = 0;
   ForEachStoredSlot(range, [&](ROWCOL r, ROWCOL c, int nSlotType) {
@@ -1091,12 +1091,11 @@ BOOL CGXGridCore::SetStyleRangeEx(const CGXCellRange& rangeIn, const CGXStyle* p
     bChanged |= StoreStyleRowCol(r, c, pOldStyle, CGXStyle::modeCopy, nSlotType);
     return TRUE;
   });
-  if (m_pUndoImp != nullptr)
-    m_pUndoImp->EnableDataUndo(this, bPrevDataUndo);
+  EnableUndoCellsInfo(bPrevDataUndo);
   if (!bChanged) {
     GXFreeStyleArray(pOld);
     if (bRecord)
-      m_pUndoImp->DiscardDataUndoInfo(this);
+      DropUndoCellsInfo();
     return FALSE;
   }
   SetModified(TRUE);
@@ -1364,7 +1363,10 @@ BOOL CGXGridCore::ScrollToOrigin(GXAxis a, ROWCOL nLine) {
   ROWCOL& nOrigin = AxisOrigin(a);
   nLine = std::max(nLine, f + 1);
   nLine = std::min(nLine, std::max(CalcLastOrigin(a), nOrigin));
-  if (nLine == nOrigin || !(bRows ? OnTopRowChanging(nLine) : OnLeftColChanging(nLine)))
+  if (nLine == nOrigin)
+    return FALSE;
+  SpareYOperationJ(0, 0, 1, 0);
+  if (!(bRows ? OnTopRowChanging(nLine) : OnLeftColChanging(nLine)))
     return FALSE;
   ResetVisibleCache();
   const ROWCOL nOld = nOrigin;
@@ -1754,18 +1756,17 @@ BOOL CGXGridCore::InsertLines(GXAxis a, ROWCOL nAt, ROWCOL nCount, UINT flags, i
       pSaved->pCellStyles->GetSize() > (int)(nCount * pSaved->nOtherCount))
     pInfo = pSaved->pCellStyles->GetAt((int)(nCount * pSaved->nOtherCount));
   if (pInfo != nullptr && m_pUndoImp != nullptr)
-    m_pUndoImp->ApplyDataUndoInfo(this, pInfo, nCmdMode != gxRollback, 1);
-  const BOOL bPrevDataUndo = m_pUndoImp != nullptr ? m_pUndoImp->EnableDataUndo(this, bRecord) : FALSE;
+    ApplyUndoCellsInfo(pInfo, nCmdMode != gxRollback, 1);
+  const BOOL bPrevDataUndo = EnableUndoCellsInfo(bRecord);
   const BOOL bStored = bRows ? StoreInsertRows(nAt, nCount) : StoreInsertCols(nAt, nCount);
-  if (m_pUndoImp != nullptr)
-    m_pUndoImp->EnableDataUndo(this, bPrevDataUndo);
+  EnableUndoCellsInfo(bPrevDataUndo);
   if (!bStored) {
     if (bRecord)
-      m_pUndoImp->DiscardDataUndoInfo(this);
+      DropUndoCellsInfo();
     return FALSE;
   }
   if (pInfo != nullptr && m_pUndoImp != nullptr)
-    m_pUndoImp->ApplyDataUndoInfo(this, pInfo, nCmdMode != gxRollback, 0);
+    ApplyUndoCellsInfo(pInfo, nCmdMode != gxRollback, 0);
   if (pSaved != nullptr) {
     if (pSaved->pSizes != nullptr)
       RestoreStoredSizes(bRows ? m_pParam->m_rowHeights : m_pParam->m_colWidths, nAt, nAt + nCount - 1,
@@ -1839,17 +1840,16 @@ BOOL CGXGridCore::RemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags, in
   }
   if (nCmdMode == gxDo)
     BeginTrans(GXGetAppState()->m_sText[bRows ? gxTextRemovingRows : gxTextRemovingCols]);
-  const BOOL bPrevDataUndo = m_pUndoImp != nullptr ? m_pUndoImp->EnableDataUndo(this, bRecord) : FALSE;
+  const BOOL bPrevDataUndo = EnableUndoCellsInfo(bRecord);
   const std::vector<int> oldPixels = VisibleLineSizes(a, nFrom, nTo);
   const BOOL bStored = bRows ? StoreRemoveRows(nFrom, nTo) : StoreRemoveCols(nFrom, nTo);
-  if (m_pUndoImp != nullptr)
-    m_pUndoImp->EnableDataUndo(this, bPrevDataUndo);
+  EnableUndoCellsInfo(bPrevDataUndo);
   if (!bStored) {
     delete[] saved.pSizes;
     GXFreeStyleArray(saved.pCellStyles);
     GXFreeStyleArray(saved.pLineStyles);
     if (bRecord)
-      m_pUndoImp->DiscardDataUndoInfo(this);
+      DropUndoCellsInfo();
     if (nCmdMode == gxDo)
       Rollback();
     return FALSE;
@@ -1865,7 +1865,7 @@ BOOL CGXGridCore::RemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags, in
           : m_pUpdateHintImp->HintRemovedCols(this, nFrom, nTo, flags);
   if (bRecord) {
     // The data object's undo info rides behind the saved cells.
-    if (CObject* pInfo = m_pUndoImp->CreateDataUndoInfo(this)) {
+    if (CObject* pInfo = TakeUndoCellsInfo()) {
       if (saved.pCellStyles != nullptr) {
         saved.pCellStyles->SetSize((int)(nCount * saved.nOtherCount) + 1);
         saved.pCellStyles->SetAt((int)(nCount * saved.nOtherCount), pInfo);

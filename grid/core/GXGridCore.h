@@ -460,6 +460,10 @@ class CGXGridCore {
   virtual BOOL OnRightClickCell(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) {
     return (void)nRow, (void)nCol, (void)nFlags, (void)point, FALSE;
   }
+  // A left double click that the cell's control did not take: on a header it may sort.
+  virtual BOOL OnLeftDoubleClickCell(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) {
+    return SortByHeader(nRow, nCol, nFlags, point);
+  }
   virtual BOOL OnMiddleDoubleClickCell(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) {
     return (void)nRow, (void)nCol, (void)nFlags, (void)point, FALSE;
   }
@@ -499,6 +503,13 @@ class CGXGridCore {
   virtual void AddCommand(CGXCommand* pCmd, int nCmdMode);
   virtual void RemoveCommand(int nCmdMode);
   virtual BOOL ExecuteCommand(CGXCommand* pCmd, int nCmdMode);
+  // The formula side's undo information of a change, through the undo factory (nothing, or 0,
+  // without it): collecting switched on or off (the previous state), the pending information
+  // taken (owned by the caller) or dropped, and information handed back (TRUE when formulas changed).
+  virtual BOOL EnableUndoCellsInfo(BOOL bEnable);
+  virtual CObject* TakeUndoCellsInfo();
+  virtual BOOL ApplyUndoCellsInfo(CObject* pInfo, BOOL bUndo, int nPhase);
+  virtual void DropUndoCellsInfo();
   virtual void SetCurrentCellAfterCommand(ROWCOL nRow, ROWCOL nCol, BOOL bShow);
   virtual BOOL UpdateUndoMenuItem(GXMENUITEMSTATE* pItem);
   virtual BOOL UpdateRedoMenuItem(GXMENUITEMSTATE* pItem);
@@ -557,6 +568,21 @@ class CGXGridCore {
                             UINT flags = GX_UPDATENOW, int nCmdMode = gxDo);
   virtual BOOL RangeNameOperation(LPCTSTR pszName, CGXCellRange* pRange);
   virtual BOOL DeleteRangeName(LPCTSTR pszName, UINT flags = GX_UPDATENOW, int nCmdMode = gxDo);
+  // The spare slots (no feature of this library: each answers 0).
+  void SetSpareYImp(CGXAbstractGridSpareYImp* pImp);
+  void SetSpareZImp(CGXAbstractGridSpareZImp* pImp);
+  virtual LONG_PTR SpareZOperationE(LPARAM a, LPARAM b);
+  virtual LONG_PTR SpareZOperationF(LPARAM a, LPARAM b, LPARAM c, LPARAM d);
+  virtual LONG_PTR SpareYOperationA(LPARAM a, LPARAM b, LPARAM c);
+  virtual LONG_PTR SpareYOperationB(LPARAM a);
+  virtual LONG_PTR SpareYOperationC(LPARAM a, LPARAM b, LPARAM c);
+  virtual LONG_PTR SpareYOperationD(LPARAM a, LPARAM b, LPARAM c, LPARAM d);
+  virtual LONG_PTR SpareYOperationE(LPARAM a, LPARAM b, LPARAM c, LPARAM d);
+  virtual LONG_PTR SpareYOperationF();
+  virtual LONG_PTR SpareYOperationG(LPARAM a, LPARAM b, LPARAM c, LPARAM d);
+  virtual LONG_PTR SpareYOperationH(LPARAM a, LPARAM b, LPARAM c, LPARAM d, LPARAM e);
+  virtual LONG_PTR SpareYOperationI(LPARAM a, LPARAM b, LPARAM c);
+  virtual LONG_PTR SpareYOperationJ(LPARAM a, LPARAM b, LPARAM c, LPARAM d);
   // Reorders whole rows (columns) of a range by the sort feature; entry i of the order is the
   // offset of the line that goes to offset i. 0 without the feature.
   virtual BOOL MoveDataRows(const CGXCellRange& range, const CDWordArray& order, UINT flags = GX_UPDATENOW,
@@ -569,6 +595,8 @@ class CGXGridCore {
   CGXAbstractGridMarkEditHeaderImp* m_pMarkEditHeaderImp = nullptr;            // owned
   CGXAbstractGridUpdateHintImp* m_pUpdateHintImp = nullptr;                    // owned
   CGXAbstractGridRangeNameImp* m_pRangeNameImp = nullptr;                      // owned
+  CGXAbstractGridSpareYImp* m_pSpareYImp = nullptr;                            // owned
+  CGXAbstractGridSpareZImp* m_pSpareZImp = nullptr;                            // owned
 
  public:
   // --- feature library: sorting, find and replace, resize to fit ------------------------------------
@@ -594,6 +622,15 @@ class CGXGridCore {
   }
   virtual void SortRows(CGXCellRange range, CGXSortInfoArray& keys, UINT flags = GX_UPDATENOW);
   virtual void SortCols(CGXCellRange range, CGXSortInfoArray& keys, UINT flags = GX_UPDATENOW);
+  // The steps a sort takes through the engine (GXGridFeatureImps.h).
+  virtual void SortLines(const CGXSortInfoArray& keys, std::vector<GXSortLine*>& lines);
+  virtual BOOL StoreSortedRows(const CGXCellRange& range, const CDWordArray& order);
+  virtual BOOL StoreSortedCols(const CGXCellRange& range, const CDWordArray& order);
+  virtual void UpdateAfterSortRows(const CGXCellRange& range, UINT flags, BOOL bHint = TRUE);
+  virtual void UpdateAfterSortCols(const CGXCellRange& range, UINT flags, BOOL bHint = TRUE);
+  virtual void GetRowSortTexts(ROWCOL nRow, const CGXSortInfoArray& keys, CStringArray& texts);
+  virtual void GetColSortTexts(ROWCOL nCol, const CGXSortInfoArray& keys, CStringArray& texts);
+  virtual BOOL SortByHeader(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point);
   virtual BOOL FindNext(LPCTSTR pszFind, BOOL bDown, BOOL bCase);
   virtual void ReplaceText(LPCTSTR pszFind, BOOL bDown, BOOL bCase, LPCTSTR pszReplace);
   virtual void ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bCase);
@@ -699,6 +736,18 @@ class CGXGridCore {
   // The selection copied into list; when it is empty and bCurrentCell is set, the current cell as
   // a one-cell range. TRUE when the list is not empty.
   BOOL GetSelectedRanges(CGXRangeList& list, BOOL bCurrentCell) const;
+  // The first and last rows of the selection's sorted and joined row spans (bAll: rows of every
+  // range, else of whole-row ranges only); when there are none and bCurrentCell is set, the current
+  // row. The number of spans.
+  BOOL GetSelectedRowRanges(CDWordArray& starts, CDWordArray& ends, BOOL bAll, BOOL bCurrentCell) const;
+  // Every row of those spans in order; the number of rows.
+  ROWCOL GetSelectedRows(CDWordArray& rows, BOOL bAll, BOOL bCurrentCell) const;
+  BOOL IsCellInRangeList(ROWCOL nRow, ROWCOL nCol, const CGXRangeList& list) const {
+    return list.IsCellInList(nRow, nCol);
+  }
+  // What the current cell's control holds now (the typed text while it is edited); empty without
+  // a current cell.
+  void GetActiveCellControlText(CString& sText);
   DWORD m_nClipboardFlags = GX_CLIPTEXT | GX_CLIPSTYLES;
   CString m_sCopySeparator;    // between two cells of a copied row; empty: one TAB
   CString m_sPasteSeparators;  // each character separates pasted fields; empty: TAB only
@@ -745,9 +794,8 @@ class CGXGridCore {
   void EvalVisibleSpannedCells(ROWCOL nLastRow, ROWCOL nLastCol);
   // Hooks the select and resize features ask (the stock ones allow).
   virtual BOOL ApproveSelectionChange(const CGXCellRange* pRange) { return (void)pRange, TRUE; }
-  virtual void SelectionChanged(const CGXCellRange* pRange, BOOL bDrag, BOOL bKey) {
-    (void)pRange, (void)bDrag, (void)bKey;
-  }
+  // After every selection change; with header marking on, the row and column headers are redrawn.
+  virtual void SelectionChanged(const CGXCellRange* pRange, BOOL bDrag, BOOL bKey);
   virtual BOOL ApproveCellSelect(ROWCOL nRow, ROWCOL nCol, UINT nFlags) { return (void)nRow, (void)nCol, (void)nFlags, TRUE; }
   // A drag of selected rows or columns starts only while neither Ctrl nor Shift is held.
   virtual BOOL CanDragRows(ROWCOL nTop, ROWCOL nBottom, UINT nFlags) {

@@ -1011,12 +1011,13 @@ BOOL CGXGridCore::HandleLeftButtonUp(UINT nFlags, CPoint point) {
 }
 
 BOOL CGXGridCore::HandleLeftButtonDblClk(UINT nFlags, CPoint point) {
-  (void)nFlags;
   ROWCOL nRow = 0, nCol = 0;
   const int nHit = HitTest(point, &nRow, &nCol);
   if (m_pUserResizeCellsImp != nullptr &&
       (nHit == GX_VERTLINE || nHit == GX_HORZLINE || nHit == GX_HIDDENCOLHIT || nHit == GX_HIDDENROWHIT))
     return m_pUserResizeCellsImp->DoubleClick(this, nHit, nRow, nCol);
+  if (nHit == GX_HEADERHIT)
+    return OnLeftDoubleClickCell(nRow, nCol, nFlags, point);
   const BOOL bInCell = nHit == GX_CELLHIT || ((nHit == GX_SELEDGEHIT || nHit == GX_FILLHANDLEHIT) &&
                                                nRow > GetHeaderRows() && nCol > GetHeaderCols());
   if (!bInCell || !IsCurrentCell(nRow, nCol) || m_pCurrentControl == nullptr)

@@ -38,12 +38,16 @@ void CGXGridCore::SetMarkEditHeaderImp(CGXAbstractGridMarkEditHeaderImp* pImp) {
 }
 void CGXGridCore::SetUpdateHintImp(CGXAbstractGridUpdateHintImp* pImp) { ReplaceOwned(m_pUpdateHintImp, pImp); }
 void CGXGridCore::SetRangeNameImp(CGXAbstractGridRangeNameImp* pImp) { ReplaceOwned(m_pRangeNameImp, pImp); }
+void CGXGridCore::SetSpareYImp(CGXAbstractGridSpareYImp* pImp) { ReplaceOwned(m_pSpareYImp, pImp); }
+void CGXGridCore::SetSpareZImp(CGXAbstractGridSpareZImp* pImp) { ReplaceOwned(m_pSpareZImp, pImp); }
 
 void CGXGridCore::FreeEngineFeatureImps() {
   SetOptimizedUpdateImp(nullptr);
   SetMarkEditHeaderImp(nullptr);
   SetUpdateHintImp(nullptr);
   SetRangeNameImp(nullptr);
+  SetSpareYImp(nullptr);
+  SetSpareZImp(nullptr);
 }
 
 // --- repaint after rows or columns changed -------------------------------------------------------------
@@ -144,6 +148,43 @@ BOOL CGXGridCore::RangeNameOperation(LPCTSTR pszName, CGXCellRange* pRange) {
 
 BOOL CGXGridCore::DeleteRangeName(LPCTSTR pszName, UINT flags, int nCmdMode) {
   return m_pRangeNameImp != nullptr && m_pRangeNameImp->DeleteRangeName(this, pszName, flags, nCmdMode);
+}
+
+// --- the spare slots -----------------------------------------------------------------------------------
+
+LONG_PTR CGXGridCore::SpareZOperationE(LPARAM a, LPARAM b) {
+  return m_pSpareZImp != nullptr ? m_pSpareZImp->OperationE(this, a, b) : 0;
+}
+LONG_PTR CGXGridCore::SpareZOperationF(LPARAM a, LPARAM b, LPARAM c, LPARAM d) {
+  return m_pSpareZImp != nullptr ? m_pSpareZImp->OperationF(this, a, b, c, d) : 0;
+}
+LONG_PTR CGXGridCore::SpareYOperationA(LPARAM a, LPARAM b, LPARAM c) {
+  return m_pSpareYImp != nullptr ? m_pSpareYImp->OperationA(this, a, b, c) : 0;
+}
+LONG_PTR CGXGridCore::SpareYOperationB(LPARAM a) {
+  return m_pSpareYImp != nullptr ? m_pSpareYImp->OperationB(this, a) : 0;
+}
+LONG_PTR CGXGridCore::SpareYOperationC(LPARAM a, LPARAM b, LPARAM c) {
+  return m_pSpareYImp != nullptr ? m_pSpareYImp->OperationC(this, a, b, c) : 0;
+}
+LONG_PTR CGXGridCore::SpareYOperationD(LPARAM a, LPARAM b, LPARAM c, LPARAM d) {
+  return m_pSpareYImp != nullptr ? m_pSpareYImp->OperationD(this, a, b, c, d) : 0;
+}
+LONG_PTR CGXGridCore::SpareYOperationE(LPARAM a, LPARAM b, LPARAM c, LPARAM d) {
+  return m_pSpareYImp != nullptr ? m_pSpareYImp->OperationE(this, a, b, c, d) : 0;
+}
+LONG_PTR CGXGridCore::SpareYOperationF() { return m_pSpareYImp != nullptr ? m_pSpareYImp->OperationF(this) : 0; }
+LONG_PTR CGXGridCore::SpareYOperationG(LPARAM a, LPARAM b, LPARAM c, LPARAM d) {
+  return m_pSpareYImp != nullptr ? m_pSpareYImp->OperationG(this, a, b, c, d) : 0;
+}
+LONG_PTR CGXGridCore::SpareYOperationH(LPARAM a, LPARAM b, LPARAM c, LPARAM d, LPARAM e) {
+  return m_pSpareYImp != nullptr ? m_pSpareYImp->OperationH(this, a, b, c, d, e) : 0;
+}
+LONG_PTR CGXGridCore::SpareYOperationI(LPARAM a, LPARAM b, LPARAM c) {
+  return m_pSpareYImp != nullptr ? m_pSpareYImp->OperationI(this, a, b, c) : 0;
+}
+LONG_PTR CGXGridCore::SpareYOperationJ(LPARAM a, LPARAM b, LPARAM c, LPARAM d) {
+  return m_pSpareYImp != nullptr ? m_pSpareYImp->OperationJ(this, a, b, c, d) : 0;
 }
 
 // --- sorted data ---------------------------------------------------------------------------------------

@@ -48,6 +48,44 @@ BOOL CGXGridCore::GetSelectedRanges(CGXRangeList& list, BOOL bCurrentCell) const
   return !list.IsEmpty();
 }
 
+BOOL CGXGridCore::GetSelectedRowRanges(CDWordArray& starts, CDWordArray& ends, BOOL bAll, BOOL bCurrentCell) const {
+  starts.RemoveAll();
+  ends.RemoveAll();
+  const int nSpans =
+      m_pParam != nullptr ? m_pParam->m_selection.GetRowSpans(GetRowCount(), starts, ends, bAll) : 0;
+  ROWCOL nRow, nCol;
+  if (nSpans == 0 && bCurrentCell && GetActiveCell(nRow, nCol)) {
+    starts.Add(nRow);
+    ends.Add(nRow);
+    return TRUE;
+  }
+  return nSpans;
+}
+
+ROWCOL CGXGridCore::GetSelectedRows(CDWordArray& rows, BOOL bAll, BOOL bCurrentCell) const {
+  rows.RemoveAll();
+  CDWordArray starts, ends;
+  GetSelectedRowRanges(starts, ends, bAll, bCurrentCell);
+  ROWCOL nRows = 0;
+  for (int i = 0; i < starts.GetSize(); ++i) {
+    // Counted up to the span's end without stepping past it, so a span that ends on the last
+    // possible row does not wrap round.
+    for (ROWCOL nRow = starts[i]; nRow <= ends[i]; ++nRow) {
+      rows.Add(nRow);
+      ++nRows;
+      if (nRow == ends[i])
+        break;
+    }
+  }
+  return nRows;
+}
+
+void CGXGridCore::GetActiveCellControlText(CString& sText) {
+  sText.Empty();
+  if (CGXControl* pControl = GetActiveCellControl())
+    pControl->GetCurrentText(sText);
+}
+
 // --- cut, copy and paste ------------------------------------------------------------------------------
 
 BOOL CGXGridCore::CanCopy() { return m_pCutPasteImp != nullptr && m_pCutPasteImp->CanCopy(this); }

@@ -38,6 +38,43 @@ void CGXGridCore::SortCols(CGXCellRange range, CGXSortInfoArray& keys, UINT flag
     m_pSortImp->SortCols(this, range, keys, flags);
 }
 
+void CGXGridCore::SortLines(const CGXSortInfoArray& keys, std::vector<GXSortLine*>& lines) {
+  if (m_pSortImp != nullptr)
+    m_pSortImp->SortLines(this, keys, lines);
+}
+
+BOOL CGXGridCore::StoreSortedRows(const CGXCellRange& range, const CDWordArray& order) {
+  return m_pSortImp != nullptr && m_pSortImp->StoreSortedRows(this, range, order);
+}
+
+BOOL CGXGridCore::StoreSortedCols(const CGXCellRange& range, const CDWordArray& order) {
+  return m_pSortImp != nullptr && m_pSortImp->StoreSortedCols(this, range, order);
+}
+
+void CGXGridCore::UpdateAfterSortRows(const CGXCellRange& range, UINT flags, BOOL bHint) {
+  if (m_pSortImp != nullptr)
+    m_pSortImp->UpdateAfterSortRows(this, range, flags, bHint);
+}
+
+void CGXGridCore::UpdateAfterSortCols(const CGXCellRange& range, UINT flags, BOOL bHint) {
+  if (m_pSortImp != nullptr)
+    m_pSortImp->UpdateAfterSortCols(this, range, flags, bHint);
+}
+
+void CGXGridCore::GetRowSortTexts(ROWCOL nRow, const CGXSortInfoArray& keys, CStringArray& texts) {
+  if (m_pSortImp != nullptr)
+    m_pSortImp->GetRowSortTexts(this, nRow, keys, texts);
+}
+
+void CGXGridCore::GetColSortTexts(ROWCOL nCol, const CGXSortInfoArray& keys, CStringArray& texts) {
+  if (m_pSortImp != nullptr)
+    m_pSortImp->GetColSortTexts(this, nCol, keys, texts);
+}
+
+BOOL CGXGridCore::SortByHeader(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) {
+  return m_pSortImp != nullptr && m_pSortImp->SortByHeader(this, nRow, nCol, nFlags, point);
+}
+
 BOOL CGXGridCore::FindNext(LPCTSTR pszFind, BOOL bDown, BOOL bCase) {
   return m_pFindReplaceImp != nullptr && m_pFindReplaceImp->FindNext(this, pszFind, bDown, bCase);
 }

@@ -63,6 +63,23 @@ void CGXGridCore::RemoveCommand(int nCmdMode) {
     m_pUndoImp->RemoveCommand(this, nCmdMode);
 }
 
+BOOL CGXGridCore::EnableUndoCellsInfo(BOOL bEnable) {
+  return m_pUndoImp != nullptr ? m_pUndoImp->EnableDataUndo(this, bEnable) : FALSE;
+}
+
+CObject* CGXGridCore::TakeUndoCellsInfo() {
+  return m_pUndoImp != nullptr ? m_pUndoImp->CreateDataUndoInfo(this) : nullptr;
+}
+
+BOOL CGXGridCore::ApplyUndoCellsInfo(CObject* pInfo, BOOL bUndo, int nPhase) {
+  return m_pUndoImp != nullptr && m_pUndoImp->ApplyDataUndoInfo(this, pInfo, bUndo, nPhase);
+}
+
+void CGXGridCore::DropUndoCellsInfo() {
+  if (m_pUndoImp != nullptr)
+    m_pUndoImp->DiscardDataUndoInfo(this);
+}
+
 BOOL CGXGridCore::ExecuteCommand(CGXCommand* pCmd, int nCmdMode) {
   return m_pUndoImp != nullptr && m_pUndoImp->ExecuteCommand(pCmd, this, nCmdMode);
 }

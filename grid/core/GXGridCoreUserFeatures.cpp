@@ -68,6 +68,18 @@ BOOL CGXGridCore::ExpandRangeToCovered(CGXCellRange& range) {
   return m_pCoveredCellsImp != nullptr && m_pCoveredCellsImp->ExpandRangeToCovered(this, range);
 }
 
+void CGXGridCore::SelectionChanged(const CGXCellRange* pRange, BOOL bDrag, BOOL bKey) {
+  (void)pRange, (void)bDrag, (void)bKey;
+  if (m_pParam == nullptr || !m_pParam->m_bHeaderMarking)
+    return;
+  // Which headers the change marks or unmarks is not known here: all of them are drawn again.
+  const ROWCOL nHeaderRows = GetHeaderRows(), nHeaderCols = GetHeaderCols();
+  if (GetRowCount() > nHeaderRows)
+    RedrawRowCol(CGXCellRange(nHeaderRows + 1, 0, GetRowCount(), nHeaderCols), GX_UPDATENOW);
+  if (GetColCount() > nHeaderCols)
+    RedrawRowCol(CGXCellRange(0, nHeaderCols + 1, nHeaderRows, GetColCount()), GX_UPDATENOW);
+}
+
 BOOL CGXGridCore::HasOwnRowHeight(ROWCOL nRow) const {
   LONG n;
   return m_pParam != nullptr && m_pParam->m_rowHeights.Lookup(nRow, n);

@@ -1,7 +1,7 @@
 // The per-grid feature objects that the engine hands its updates and hints to: the optimised
 // repaint after rows or columns change, the marks of the current cell's headers, the update hints
-// to the other views of the same parameter object, range names and moving a selection by
-// dragging it. The engine keeps one pointer for each; a
+// to the other views of the same parameter object, range names, moving a selection by
+// dragging it, and two spare slots. The engine keeps one pointer for each; a
 // null pointer means the feature is absent, and the engine's forwarder then answers 0 (or does
 // nothing, or redraws everything where a repaint was asked for).
 // Not for: what the features of the feature library do (grid/features), or the engine's own
@@ -71,6 +71,32 @@ class CGXAbstractGridRangeNameImp {
                             UINT flags, int nCmdMode) = 0;
   virtual BOOL RangeNameOperation(CGXGridCore* pGrid, LPCTSTR pszName, CGXCellRange* pRange) = 0;
   virtual BOOL DeleteRangeName(CGXGridCore* pGrid, LPCTSTR pszName, UINT flags, int nCmdMode) = 0;
+};
+
+// Two feature slots that no class of this library fills, so that their forwarders always answer
+// 0; a program's own grid may plug operations in here. Y is asked before a scroll moves the top
+// row or left column (with 0, 0, 1, 0 for its last operation); Z's table has six operations of
+// which the engine reaches the last two.
+class CGXAbstractGridSpareYImp {
+ public:
+  virtual ~CGXAbstractGridSpareYImp() = default;
+  virtual LONG_PTR OperationA(CGXGridCore* pGrid, LPARAM a, LPARAM b, LPARAM c) = 0;
+  virtual LONG_PTR OperationB(CGXGridCore* pGrid, LPARAM a) = 0;
+  virtual LONG_PTR OperationC(CGXGridCore* pGrid, LPARAM a, LPARAM b, LPARAM c) = 0;
+  virtual LONG_PTR OperationD(CGXGridCore* pGrid, LPARAM a, LPARAM b, LPARAM c, LPARAM d) = 0;
+  virtual LONG_PTR OperationE(CGXGridCore* pGrid, LPARAM a, LPARAM b, LPARAM c, LPARAM d) = 0;
+  virtual LONG_PTR OperationF(CGXGridCore* pGrid) = 0;
+  virtual LONG_PTR OperationG(CGXGridCore* pGrid, LPARAM a, LPARAM b, LPARAM c, LPARAM d) = 0;
+  virtual LONG_PTR OperationH(CGXGridCore* pGrid, LPARAM a, LPARAM b, LPARAM c, LPARAM d, LPARAM e) = 0;
+  virtual LONG_PTR OperationI(CGXGridCore* pGrid, LPARAM a, LPARAM b, LPARAM c) = 0;
+  virtual LONG_PTR OperationJ(CGXGridCore* pGrid, LPARAM a, LPARAM b, LPARAM c, LPARAM d) = 0;
+};
+
+class CGXAbstractGridSpareZImp {
+ public:
+  virtual ~CGXAbstractGridSpareZImp() = default;
+  virtual LONG_PTR OperationE(CGXGridCore* pGrid, LPARAM a, LPARAM b) = 0;
+  virtual LONG_PTR OperationF(CGXGridCore* pGrid, LPARAM a, LPARAM b, LPARAM c, LPARAM d) = 0;
 };
 
 #endif  // GRID_CORE_GXGRIDENGINEFEATUREIMPS_H

@@ -8,17 +8,51 @@
 #include "Framework.h"
 #include "GXGridExchangeImps.h"
 
+#include <vector>
+
 class CGXGridCore;
 class CGXCellRange;
 class CGXSortInfoArray;
+struct GXSortLine;
 class CGXGridSurface;
 struct GXPrintPages;
 
+// A sort runs its steps through the engine (the engine's operations of the same names), so that a
+// grid can change one step, the comparison or how the key texts are read, and keep the rest.
 class CGXAbstractGridSortImp {
  public:
   virtual ~CGXAbstractGridSortImp() = default;
   virtual void SortRows(CGXGridCore* pGrid, CGXCellRange range, CGXSortInfoArray& keys, UINT flags) = 0;
   virtual void SortCols(CGXGridCore* pGrid, CGXCellRange range, CGXSortInfoArray& keys, UINT flags) = 0;
+  // Puts the lines in key order (the keys' kinds already decided); stable.
+  virtual void SortLines(CGXGridCore* pGrid, const CGXSortInfoArray& keys, std::vector<GXSortLine*>& lines) {
+    (void)pGrid, (void)keys, (void)lines;
+  }
+  // Hands an order to the cell store; FALSE when the store refuses it.
+  virtual BOOL StoreSortedRows(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order) {
+    return (void)pGrid, (void)range, (void)order, FALSE;
+  }
+  virtual BOOL StoreSortedCols(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order) {
+    return (void)pGrid, (void)range, (void)order, FALSE;
+  }
+  // Brings the view up to date after the store took an order; with bHint the other views are told.
+  virtual void UpdateAfterSortRows(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags, BOOL bHint) {
+    (void)pGrid, (void)range, (void)flags, (void)bHint;
+  }
+  virtual void UpdateAfterSortCols(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags, BOOL bHint) {
+    (void)pGrid, (void)range, (void)flags, (void)bHint;
+  }
+  // The sort text of every key cell of one row (column): texts[k] for key k.
+  virtual void GetRowSortTexts(CGXGridCore* pGrid, ROWCOL nRow, const CGXSortInfoArray& keys, CStringArray& texts) {
+    (void)pGrid, (void)nRow, (void)keys, (void)texts;
+  }
+  virtual void GetColSortTexts(CGXGridCore* pGrid, ROWCOL nCol, const CGXSortInfoArray& keys, CStringArray& texts) {
+    (void)pGrid, (void)nCol, (void)keys, (void)texts;
+  }
+  // A double click on a header cell; TRUE when it sorted.
+  virtual BOOL SortByHeader(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) {
+    return (void)pGrid, (void)nRow, (void)nCol, (void)nFlags, (void)point, FALSE;
+  }
   // Applies an order to the rows (columns) of a range and records its reverse in this command mode.
   virtual BOOL MoveSortedRows(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order, UINT flags,
                               int nCmdMode) {

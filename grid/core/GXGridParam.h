@@ -149,6 +149,13 @@ class CGXGridParam : public CObject {
   WORD m_nGridLineStyle = 0;
   BOOL m_bSelectionFollowsCurrentCell = FALSE;
   BOOL m_bSpreadsheetFill = FALSE;
+  // A double click on a column header sorts the rows by that column; one on a row header sorts
+  // the columns by that row.
+  BOOL m_bSortRowsByColHeader = FALSE;
+  BOOL m_bSortColsByRowHeader = FALSE;
+  // The headers of the selected rows and columns are drawn marked: every selection change redraws
+  // the headers.
+  BOOL m_bHeaderMarking = FALSE;
   BOOL m_bInitialized = FALSE;
   BOOL m_bMarking = FALSE;
   BOOL m_bCutMarking = FALSE;

@@ -33,7 +33,9 @@ void GXShowFindReplaceDialog(CGXGridWnd* pGrid, BOOL bFindOnly) {
   } else {
     pGrid->ScrollCellInView(nRow, nCol);
   }
-  CString sProposed = pGrid->GetValueRowCol(nRow, nCol);
+  // What the cell shows now, the typed text too while it is edited.
+  CString sProposed;
+  pGrid->GetActiveCellControlText(sProposed);
   if (sProposed.IsEmpty())
     sProposed = params.strFind;
 

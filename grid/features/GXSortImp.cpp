@@ -82,7 +82,7 @@ double GXSortKeyNumber(const CString& sText) {
   return pEnd != psz && *pEnd == '\0' && std::isfinite(d) ? d : 0;
 }
 
-void GXSortLines(CGXSortInfoArray& keys, std::vector<GXSortLine>& lines, CDWordArray& order) {
+void GXDecideSortKeys(CGXSortInfoArray& keys, std::vector<GXSortLine>& lines) {
   const int nKeys = keys.GetSize();
   for (int k = 0; k < nKeys; ++k)
     keys[k].bAllNumbers = keys[k].bAllDates = TRUE;
@@ -113,15 +113,6 @@ void GXSortLines(CGXSortInfoArray& keys, std::vector<GXSortLine>& lines, CDWordA
       line.texts[k].Empty();
     }
   }
-  std::vector<GXSortLine*> sorted;
-  sorted.reserve(lines.size());
-  for (GXSortLine& line : lines)
-    sorted.push_back(&line);
-  std::sort(sorted.begin(), sorted.end(),
-            [](const GXSortLine* a, const GXSortLine* b) { return CompareLines(*a, *b) < 0; });
-  order.SetSize((int)sorted.size());
-  for (size_t i = 0; i < sorted.size(); ++i)
-    order[(int)i] = sorted[i]->nStart;
 }
 
 // --- the grid level ------------------------------------------------------------------------------
@@ -195,15 +186,23 @@ void CGXGridSortImp::Sort(CGXGridCore* pGrid, CGXCellRange range, CGXSortInfoArr
       GXSortLine& line = lines[(size_t)(i - nFirst)];
       line.texts.SetSize(keys.GetSize());
       if (bRows)
-        GetRowSortTexts(pGrid, i, keys, line.texts);
+        pGrid->GetRowSortTexts(i, keys, line.texts);
       else
-        GetColSortTexts(pGrid, i, keys, line.texts);
+        pGrid->GetColSortTexts(i, keys, line.texts);
       line.nStart = (DWORD)(i - nFirst);
       BOOL bAbort = FALSE;
       if (op.CheckAbort(&bAbort) && bAbort)
         AfxThrowUserException();
     }
-    GXSortLines(keys, lines, order);
+    GXDecideSortKeys(keys, lines);
+    std::vector<GXSortLine*> sorted;
+    sorted.reserve(lines.size());
+    for (GXSortLine& line : lines)
+      sorted.push_back(&line);
+    pGrid->SortLines(keys, sorted);
+    order.SetSize((int)sorted.size());
+    for (size_t i = 0; i < sorted.size(); ++i)
+      order[(int)i] = sorted[i]->nStart;
     bSorted = TRUE;
   } catch (std::bad_alloc&) {
     pGrid->WndMessageBox(kNoMemoryText);
@@ -234,9 +233,9 @@ void CGXGridSortImp::Sort(CGXGridCore* pGrid, CGXCellRange range, CGXSortInfoArr
   else
     moved.SetCols(nFirst, nLast);
   if (bRows)
-    MoveSortedRows(pGrid, moved, order, flags, gxDo);
+    pGrid->MoveDataRows(moved, order, flags, gxDo);
   else
-    MoveSortedCols(pGrid, moved, order, flags, gxDo);
+    pGrid->MoveDataCols(moved, order, flags, gxDo);
 }
 
 BOOL CGXGridSortImp::MoveSortedRows(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order,
@@ -251,15 +250,13 @@ BOOL CGXGridSortImp::MoveSortedCols(CGXGridCore* pGrid, const CGXCellRange& rang
 
 BOOL CGXGridSortImp::MoveSorted(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order, UINT flags,
                                 int nCmdMode, BOOL bRows) {
-  CGXGridParam* pParam = pGrid->GetParam();
-  CGXData* pData = pParam != nullptr ? pParam->GetData() : nullptr;
-  if (pData == nullptr ||
-      !(bRows ? pData->SortRows((void*)&range, (void*)&order) : pData->SortCols((void*)&range, (void*)&order)))
+  if (!(bRows ? pGrid->StoreSortedRows(range, order) : pGrid->StoreSortedCols(range, order)))
     return FALSE;
   pGrid->ClearSelection(0);
-  pGrid->Redraw(flags);
-  if (CGXGridUpdateHintImp* pHints = GXGetUpdateHintImp(pGrid))
-    bRows ? pHints->HintSortRows(pGrid, range, flags) : pHints->HintSortCols(pGrid, range, flags);
+  if (bRows)
+    pGrid->UpdateAfterSortRows(range, flags, TRUE);
+  else
+    pGrid->UpdateAfterSortCols(range, flags, TRUE);
   // The reverse order puts every line back where it came from (the store took the order, so it is
   // a permutation of its indices).
   if (pGrid->IsRecordingUndo(nCmdMode)) {
@@ -276,6 +273,48 @@ BOOL CGXGridSortImp::MoveSorted(CGXGridCore* pGrid, const CGXCellRange& range, c
       pGrid->AddCommand(pCmd, nCmdMode);
   }
   return TRUE;
+}
+
+void CGXGridSortImp::SortLines(CGXGridCore* pGrid, const CGXSortInfoArray& keys, std::vector<GXSortLine*>& lines) {
+  (void)pGrid;
+  (void)keys;  // each line carries its keys
+  std::sort(lines.begin(), lines.end(),
+            [](const GXSortLine* a, const GXSortLine* b) { return CompareLines(*a, *b) < 0; });
+}
+
+BOOL CGXGridSortImp::StoreSortedRows(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order) {
+  CGXData* pData = pGrid->GetParam() != nullptr ? pGrid->GetParam()->GetData() : nullptr;
+  return pData != nullptr && pData->SortRows((void*)&range, (void*)&order);
+}
+
+BOOL CGXGridSortImp::StoreSortedCols(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order) {
+  CGXData* pData = pGrid->GetParam() != nullptr ? pGrid->GetParam()->GetData() : nullptr;
+  return pData != nullptr && pData->SortCols((void*)&range, (void*)&order);
+}
+
+void CGXGridSortImp::UpdateAfterSortRows(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags, BOOL bHint) {
+  pGrid->Redraw(flags);
+  CGXGridUpdateHintImp* pHints = bHint ? GXGetUpdateHintImp(pGrid) : nullptr;
+  if (pHints != nullptr)
+    pHints->HintSortRows(pGrid, range, flags);
+}
+
+void CGXGridSortImp::UpdateAfterSortCols(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags, BOOL bHint) {
+  pGrid->Redraw(flags);
+  CGXGridUpdateHintImp* pHints = bHint ? GXGetUpdateHintImp(pGrid) : nullptr;
+  if (pHints != nullptr)
+    pHints->HintSortCols(pGrid, range, flags);
+}
+
+BOOL CGXGridSortImp::SortByHeader(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) {
+  (void)nFlags;
+  (void)point;
+  const CGXGridParam* pParam = pGrid->GetParam();
+  if (pParam == nullptr)
+    return FALSE;
+  const BOOL bAllowed = (nRow == 0 && nCol > 0 && pParam->m_bSortRowsByColHeader) ||
+                        (nRow > 0 && nCol == 0 && pParam->m_bSortColsByRowHeader);
+  return bAllowed && SortByHeader(pGrid, nRow, nCol);
 }
 
 BOOL CGXGridSortImp::SortByHeader(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol) {

@@ -21,9 +21,8 @@ struct GXSortLine {
 };
 
 // Decides the kind of every autodetect key from the lines' texts and converts numeric and date
-// keys into values (emptying their texts); then sorts the lines stably. The order that results
-// (entry i the start of the line now at i) goes into order.
-void GXSortLines(CGXSortInfoArray& keys, std::vector<GXSortLine>& lines, CDWordArray& order);
+// keys into values (emptying their texts).
+void GXDecideSortKeys(CGXSortInfoArray& keys, std::vector<GXSortLine>& lines);
 // A numeric key text as a number: thousands separators, blanks around it and an exponent are
 // taken; a text that is no number counts as 0.
 double GXSortKeyNumber(const CString& sText);
@@ -32,17 +31,25 @@ class CGXGridSortImp : public CGXAbstractGridSortImp {
  public:
   void SortRows(CGXGridCore* pGrid, CGXCellRange range, CGXSortInfoArray& keys, UINT flags) override;
   void SortCols(CGXGridCore* pGrid, CGXCellRange range, CGXSortInfoArray& keys, UINT flags) override;
+  // Stable: lines whose keys are all equal keep their order.
+  void SortLines(CGXGridCore* pGrid, const CGXSortInfoArray& keys, std::vector<GXSortLine*>& lines) override;
   // FALSE, and nothing else happens, when the cell store refuses the order.
   // With undo on, the reverse order is recorded in the command mode's list.
   BOOL MoveSortedRows(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order, UINT flags,
                       int nCmdMode) override;
   BOOL MoveSortedCols(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order, UINT flags,
                       int nCmdMode) override;
-  void GetRowSortTexts(CGXGridCore* pGrid, ROWCOL nRow, const CGXSortInfoArray& keys, CStringArray& texts);
-  void GetColSortTexts(CGXGridCore* pGrid, ROWCOL nCol, const CGXSortInfoArray& keys, CStringArray& texts);
+  BOOL StoreSortedRows(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order) override;
+  BOOL StoreSortedCols(CGXGridCore* pGrid, const CGXCellRange& range, const CDWordArray& order) override;
+  void UpdateAfterSortRows(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags, BOOL bHint) override;
+  void UpdateAfterSortCols(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags, BOOL bHint) override;
+  void GetRowSortTexts(CGXGridCore* pGrid, ROWCOL nRow, const CGXSortInfoArray& keys, CStringArray& texts) override;
+  void GetColSortTexts(CGXGridCore* pGrid, ROWCOL nCol, const CGXSortInfoArray& keys, CStringArray& texts) override;
   // A click on a column header sorts the rows by it (ascending, then descending on the next
   // click), on a row header the columns; TRUE when it sorted.
   BOOL SortByHeader(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol);
+  // The user's double click: sorts only where the parameter object's switch for that header allows.
+  BOOL SortByHeader(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) override;
 
   // What the last sort was keyed on: -1 for the direction not sorted.
   long m_nLastSortedRow = -1;

@@ -20,6 +20,8 @@ class SortTest : public ::testing::Test {
   void SetUp() override {
     FeatureState();
     grid.InitialSetUp();
+    // A sort runs its steps through the grid's own sort feature.
+    GXAttachFeatureLibraryImps(&grid);
   }
   void Fill(const std::vector<const char*>& keys) {
     ASSERT_TRUE(grid.SetRowCount((ROWCOL)keys.size()));
@@ -147,6 +149,24 @@ TEST_F(SortTest, HeaderClicksToggleTheOrder) {
   EXPECT_EQ("1,2,3", Rows());
   EXPECT_FALSE(sort.SortByHeader(&grid, 0, 0));
   EXPECT_FALSE(sort.SortByHeader(&grid, 2, 2));
+}
+
+TEST_F(SortTest, AUsersDoubleClickOnAHeaderSortsOnlyWhereItsSwitchAllows) {
+  Fill({"2", "3", "1"});
+  grid.StoreRowHeight(0, 20);
+  grid.StoreColWidth(0, 50);
+  grid.StoreColWidth(1, 50);
+  const CPoint ptColumn1Header(75, 10);
+  EXPECT_FALSE(grid.HandleLeftButtonDblClk(0, ptColumn1Header));
+  EXPECT_EQ("1,2,3", Rows());
+  grid.GetParam()->m_bSortColsByRowHeader = TRUE;  // the other header's switch
+  EXPECT_FALSE(grid.HandleLeftButtonDblClk(0, ptColumn1Header));
+  EXPECT_EQ("1,2,3", Rows());
+  grid.GetParam()->m_bSortRowsByColHeader = TRUE;
+  EXPECT_TRUE(grid.HandleLeftButtonDblClk(0, ptColumn1Header));
+  EXPECT_EQ("3,1,2", Rows());
+  EXPECT_TRUE(grid.HandleLeftButtonDblClk(0, ptColumn1Header));
+  EXPECT_EQ("2,1,3", Rows());
 }
 
 TEST_F(SortTest, ColumnsByAKeyRow) {

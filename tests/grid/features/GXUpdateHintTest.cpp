@@ -92,8 +92,9 @@ TEST_F(HintTest, ASortIsRedrawnInTheOtherView) {
   a.SetStyleRange(CGXCellRange(1, 1, 1, 1), CGXStyle().SetValue("b"));
   a.SetStyleRange(CGXCellRange(2, 1, 2, 1), CGXStyle().SetValue("a"));
   b.nRedraws = 0;
-  CGXGridSortImp sort;
-  EXPECT_TRUE(sort.SortByHeader(&a, 0, 1));
+  CGXGridSortImp* pSort = new CGXGridSortImp;
+  a.SetSortImp(pSort);  // a sort runs its steps through its grid's feature
+  EXPECT_TRUE(pSort->SortByHeader(&a, 0, 1));
   EXPECT_EQ(1, b.nRedraws);
   EXPECT_STREQ("a", (LPCTSTR)b.GetValueRowCol(1, 1));
 }
