@@ -1,7 +1,7 @@
 // Two views of one grid under Wine: two grid windows on one parameter object, as two windows on one
-// document. A change made in one (a sort, a value, inserted rows, a wider column, a hidden row) is
-// repainted in the other, which then shows it, and the same the other way round; a grid of its own
-// data beside them is not touched.
+// document. A change made in one (a sort, a value, inserted rows, a wider column, a hidden row,
+// covered cells) is repainted in the other, which then shows it, and the same the other way round;
+// a grid of its own data beside them is not touched.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -98,6 +98,11 @@ TEST_F(TwoViewsTest, AChangeInOneViewIsRepaintedInTheOther) {
        [](CGXGridWnd* g) { return g->GetColWidth(2) == 120; }},
       {"a hidden row", [](CGXGridWnd* g) { g->HideRows(4, 4); }, 5, 1,
        [](CGXGridWnd* g) { return g->GetRowHeight(4) == 0; }},
+      {"cells covered", [](CGXGridWnd* g) { g->SetCoveredCellsRowCol(8, 1, 9, 2); }, 9, 2,
+       [](CGXGridWnd* g) {
+         CGXCellRange r;
+         return g->GetCoveredCellsRange(9, 2, r) && r == CGXCellRange(8, 1, 9, 2);
+       }},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.pszName);
