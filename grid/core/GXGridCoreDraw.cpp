@@ -270,9 +270,11 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
     surface.FillRect(CRect(nRight, grid.top, grid.right, grid.bottom), beyond);
   if (nBottom < grid.bottom)
     surface.FillRect(CRect(grid.left, nBottom, std::min((int)grid.right, nRight), grid.bottom), beyond);
-  // The lines that end the frozen rows and columns.
-  const DWORD frozen =
-      m_pParam->GetProperties() != nullptr ? GXResolveColor(m_pParam->GetProperties()->GetColor(1)) & 0xFFFFFF : 0;
+  // The lines that end the frozen rows and columns (black on a printout in black and white).
+  const CGXProperties* pProps = m_pParam->GetProperties();
+  const DWORD frozen = pProps != nullptr && !(m_bPrinting && pProps->m_bBlackWhite)
+                           ? GXResolveColor(pProps->GetColor(1)) & 0xFFFFFF
+                           : 0;
   if (fr > 0) {
     const int y = CalcTopFromClientRow(fr + 1) - 1;
     if (y >= grid.top && y < grid.bottom)

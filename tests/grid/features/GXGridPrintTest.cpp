@@ -185,6 +185,7 @@ TEST_F(GridPrintTest, CentredAndFramed) {
 
 TEST_F(GridPrintTest, ThePrintSwitchesDecideLinesHeadersAndColours) {
   grid.SetStyleRange(CGXCellRange(1, 1, 1, 1), CGXStyle().SetTextColor(0x0000FF).SetInterior(0xFF0000));
+  ASSERT_TRUE(grid.SetFrozenRows(1));  // and the line below the frozen row in its own colour
   // The user's selection is the screen's: a printout does not show it.
   grid.GetParam()->m_selection.AddTail(new CGXCellRange(2, 1, 3, 2));
   grid.ChangeCurrentCell(4, 2);
@@ -207,7 +208,8 @@ TEST_F(GridPrintTest, ThePrintSwitchesDecideLinesHeadersAndColours) {
     print.EndGridPrinting(&grid, pages);
     EXPECT_EQ(c.bHeaders, surface.Drew("A"));
     EXPECT_EQ(c.bHeaders, surface.Drew("1"));
-    EXPECT_EQ(c.bLines || c.bHeaders, surface.Lines() > 0);
+    // Without grid lines and headers the line below the frozen row is the only one.
+    EXPECT_EQ(c.bLines || c.bHeaders, surface.Lines() > 1);
     // Without the headers the first cell sits at the page's corner.
     const PageSurface::Text* pFirst = surface.Find(CellText(1, 1));
     ASSERT_NE(nullptr, pFirst);
