@@ -283,7 +283,9 @@ void CGXGridPrintImp::DrawHeaderFooterBlock(CGXGridSurface& surface, const CGXPr
       const int x = nCol == 1 ? inner.left
                     : nCol == 2 ? inner.left + (inner.Width() - extent.cx) / 2
                                 : inner.right - extent.cx;
-      const DWORD rgb = style.GetInclude(CGXStyle::gxTextColor) ? style.GetTextColor() & 0xFFFFFF : 0;
+      const DWORD rgb = style.GetInclude(CGXStyle::gxTextColor) && !properties.m_bBlackWhite
+                            ? style.GetTextColor() & 0xFFFFFF
+                            : 0;
       surface.DrawTextLine(x, y, sText, sText.GetLength(), rgb, rect);
       y += surface.GetTextExtent("X", 1).cy;
     }

@@ -380,6 +380,18 @@ TEST_F(GridPrintTest, HeaderAndFooterTakeTheirRoomOffThePage) {
   ASSERT_NE(nullptr, pPage);
   EXPECT_EQ(800 - 20 - 14, pPage->y);
   EXPECT_EQ(1000 - 8 - 21, pPage->x);
+  EXPECT_EQ(0u, pTitle->rgb);
+  // A coloured text prints in its colour unless the printout is in black and white.
+  CGXStyle red;
+  red.SetTextColor(0x0000FF);
+  props().m_header.StoreStyleRowCol(1, 2, &red, CGXStyle::modeOverride, 0);
+  for (BOOL bBlackWhite : {TRUE, FALSE}) {
+    props().m_bBlackWhite = bBlackWhite;
+    PageSurface coloured;
+    print.DrawHeaderFooterBlock(coloured, props(), props().m_header, extent, values);
+    ASSERT_NE(nullptr, coloured.Find("Title"));
+    EXPECT_EQ(bBlackWhite ? 0u : 0x0000FFu, coloured.Find("Title")->rgb);
+  }
   // A block whose texts all expand to nothing takes no room.
   values.sView = "";
   EXPECT_EQ(0, print.MeasureHeaderFooterBlock(surface, props(), props().m_header, values));
