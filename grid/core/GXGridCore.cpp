@@ -417,8 +417,17 @@ BOOL CGXGridCore::HideLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, BOOL bHide, cons
   return TRUE;
 }
 
+// A printout leaves out the column headers (the header rows) or the row headers (the header
+// columns) when its switches say so.
+static BOOL HeaderLeftOffPrintout(const CGXGridCore& grid, const CGXGridParam* pParam, BOOL bRow, ROWCOL n) {
+  const CGXProperties* pProps = pParam->GetProperties();
+  if (!grid.IsPrinting() || pProps == nullptr || n > (bRow ? grid.GetHeaderRows() : grid.GetHeaderCols()))
+    return FALSE;
+  return bRow ? !pProps->m_bPrintColHeaders : !pProps->m_bPrintRowHeaders;
+}
+
 int CGXGridCore::GetRowHeight(ROWCOL nRow) const {
-  if (m_pParam == nullptr || IsRowHidden(nRow))
+  if (m_pParam == nullptr || IsRowHidden(nRow) || HeaderLeftOffPrintout(*this, m_pParam, TRUE, nRow))
     return 0;
   LONG nStored;
   if (m_pParam->m_rowHeights.Lookup(nRow, nStored))
@@ -427,7 +436,7 @@ int CGXGridCore::GetRowHeight(ROWCOL nRow) const {
 }
 
 int CGXGridCore::GetColWidth(ROWCOL nCol) const {
-  if (m_pParam == nullptr || IsColHidden(nCol))
+  if (m_pParam == nullptr || IsColHidden(nCol) || HeaderLeftOffPrintout(*this, m_pParam, FALSE, nCol))
     return 0;
   LONG nStored;
   if (m_pParam->m_colWidths.Lookup(nCol, nStored))

@@ -93,29 +93,43 @@ void CGXGridCore::DrawCellText(CGXGridSurface& surface, const CRect& rect, const
 }
 
 void CGXGridCore::DrawCell(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol,
-                           const CGXStyle& style) {
+                           const CGXStyle& cellStyle) {
   const ROWCOL hr = GetHeaderRows(), hc = GetHeaderCols();
   CRect inner = rect;
-  // The grid lines take the right and bottom pixel of each cell.
-  const BOOL bVertLines =
-      m_pParam == nullptr || m_pParam->GetProperties() == nullptr || m_pParam->GetProperties()->m_bVerticalLines;
-  const BOOL bHorzLines =
-      m_pParam == nullptr || m_pParam->GetProperties() == nullptr || m_pParam->GetProperties()->m_bHorizontalLines;
+  const CGXProperties* pProps = m_pParam != nullptr ? m_pParam->GetProperties() : nullptr;
+  // The grid lines take the right and bottom pixel of each cell; a printout has switches of its own.
+  const BOOL bVertLines = pProps == nullptr || (m_bPrinting ? pProps->m_bPrintVertLines : pProps->m_bVerticalLines);
+  const BOOL bHorzLines = pProps == nullptr || (m_bPrinting ? pProps->m_bPrintHorzLines : pProps->m_bHorizontalLines);
+  // A printout in black and white: black ink on white paper, whatever colours the cell has.
+  const BOOL bMono = m_bPrinting && pProps != nullptr && pProps->m_bBlackWhite;
+  auto paper = [bMono](DWORD rgb) { return bMono ? (DWORD)0xFFFFFF : rgb; };
+  auto ink = [bMono](DWORD rgb) { return bMono ? (DWORD)0 : rgb; };
+  CGXStyle mono;
+  if (bMono) {
+    mono = cellStyle;
+    mono.SetTextColor(0);
+    mono.SetInclude(CGXStyle::gxInterior, FALSE);
+    for (int nSide = 0; nSide < 4 && mono.GetInclude(CGXStyle::gxBorders); ++nSide)
+      if (mono.GetBorders(nSide).IsSet())
+        mono.SetBorders(nSide, CGXBorderLine(mono.GetBorders(nSide)).SetColor(0));
+  }
+  const CGXStyle& style = bMono ? mono : cellStyle;
   if (nRow <= hr || nCol <= hc) {
     // The headers of the current cell's row and column lie flat; the others stand raised.
     CGXControl* pHeaderControl = GetRegisteredControl(style);
     const BOOL bMarked = pHeaderControl != nullptr && pHeaderControl->GetMarkEditHeader(nRow, nCol, style);
-    surface.FillRect(rect, SysColor(kColorBtnFace));
+    surface.FillRect(rect, paper(SysColor(kColorBtnFace)));
     if (bMarked) {
       surface.FillRect(CRect(rect.left, rect.bottom - 1, rect.right, rect.bottom), 0);
       surface.FillRect(CRect(rect.right - 1, rect.top, rect.right, rect.bottom), 0);
       inner.DeflateRect(1, 1);
       inner.OffsetRect(1, 1);
     } else {
-      surface.FillRect(CRect(rect.left, rect.top, rect.right - 1, rect.top + 1), SysColor(kColorBtnHighlight));
-      surface.FillRect(CRect(rect.left, rect.top, rect.left + 1, rect.bottom - 1), SysColor(kColorBtnHighlight));
-      surface.FillRect(CRect(rect.left, rect.bottom - 1, rect.right, rect.bottom), SysColor(kColorBtnShadow));
-      surface.FillRect(CRect(rect.right - 1, rect.top, rect.right, rect.bottom), SysColor(kColorBtnShadow));
+      const DWORD light = paper(SysColor(kColorBtnHighlight)), shadow = ink(SysColor(kColorBtnShadow));
+      surface.FillRect(CRect(rect.left, rect.top, rect.right - 1, rect.top + 1), light);
+      surface.FillRect(CRect(rect.left, rect.top, rect.left + 1, rect.bottom - 1), light);
+      surface.FillRect(CRect(rect.left, rect.bottom - 1, rect.right, rect.bottom), shadow);
+      surface.FillRect(CRect(rect.right - 1, rect.top, rect.right, rect.bottom), shadow);
       inner.DeflateRect(1, 1);
     }
     CGXStyle header(style);
@@ -130,9 +144,7 @@ void CGXGridCore::DrawCell(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
     inner.right -= 1;
   if (bHorzLines)
     inner.bottom -= 1;
-  const DWORD gridColor = m_pParam != nullptr && m_pParam->GetProperties() != nullptr
-                              ? GXResolveColor(m_pParam->GetProperties()->GetColor(0)) & 0xFFFFFF
-                              : 0xC0C0C0;
+  const DWORD gridColor = ink(pProps != nullptr ? GXResolveColor(pProps->GetColor(0)) & 0xFFFFFF : 0xC0C0C0);
   if (bVertLines)
     surface.FillRect(CRect(inner.right, rect.top, rect.right, rect.bottom), gridColor);
   if (bHorzLines)
@@ -140,7 +152,7 @@ void CGXGridCore::DrawCell(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
   if (style.GetInclude(CGXStyle::gxInterior))
     surface.FillInterior(inner, style.GetInterior());
   else
-    surface.FillRect(inner, SysColor(kColorWindow));
+    surface.FillRect(inner, paper(SysColor(kColorWindow)));
   if (style.GetInclude(CGXStyle::gxBorders)) {
     for (int nSide = 0; nSide < 4; ++nSide) {
       const CGXBorderLine line = style.GetBorders(nSide);
@@ -258,9 +270,11 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
     surface.FillRect(CRect(nRight, grid.top, grid.right, grid.bottom), beyond);
   if (nBottom < grid.bottom)
     surface.FillRect(CRect(grid.left, nBottom, std::min((int)grid.right, nRight), grid.bottom), beyond);
-  // The lines that end the frozen rows and columns.
-  const DWORD frozen =
-      m_pParam->GetProperties() != nullptr ? GXResolveColor(m_pParam->GetProperties()->GetColor(1)) & 0xFFFFFF : 0;
+  // The lines that end the frozen rows and columns (black on a printout in black and white).
+  const CGXProperties* pProps = m_pParam->GetProperties();
+  const DWORD frozen = pProps != nullptr && !(m_bPrinting && pProps->m_bBlackWhite)
+                           ? GXResolveColor(pProps->GetColor(1)) & 0xFFFFFF
+                           : 0;
   if (fr > 0) {
     const int y = CalcTopFromClientRow(fr + 1) - 1;
     if (y >= grid.top && y < grid.bottom)
@@ -270,6 +284,11 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
     const int x = CalcLeftFromClientCol(fc + 1) - 1;
     if (x >= grid.left && x < grid.right)
       surface.FillRect(CRect(x, grid.top, x + 1, std::min((int)grid.bottom, nBottom)), frozen);
+  }
+  // A printout shows the cells, not the selection or the current cell.
+  if (m_bPrinting) {
+    --m_nDrawDepth;
+    return;
   }
   // The selection, inverted, except the current cell.
   for (POSITION pos = m_pParam->m_selection.GetHeadPosition(); pos != nullptr;) {

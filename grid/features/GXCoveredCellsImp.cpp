@@ -2,6 +2,7 @@
 #include "GXCoveredCellsImp.h"
 
 #include "GXGridState.h"
+#include "GXUpdateHintImp.h"
 
 #include <algorithm>
 #include <new>
@@ -261,6 +262,9 @@ void CGXGridCoveredCellsImp::UpdateCoveredCellsRowCol(CGXGridCore* pGrid, ROWCOL
     nRight = std::max(nRight, covered.right);
   }
   pGrid->RedrawRowCol(CGXCellRange(nTop, nLeft, nBottom, nRight), flags);
+  // The other views of the grid share its covered cells.
+  if (CGXGridUpdateHintImp* pHints = GXGetUpdateHintImp(pGrid); pHints != nullptr && pGrid->IsSendingHints())
+    pHints->HintUpdateCoveredCells(pGrid, nTop, nLeft, nBottom, nRight, flags);
 }
 
 BOOL CGXGridCoveredCellsImp::ExpandRangeToCovered(CGXGridCore* pGrid, CGXCellRange& range) {

@@ -23,61 +23,40 @@ CPoint GXRotatedTextOrigin(int cx, int cy, const CRect& rect, UINT nFlags, LONG 
   const int nAngle = GXNormalizeRotationDegrees(nOrientation);
   const double left = rect.left, top = rect.top, right = rect.right;
   const double W = rect.right - rect.left, H = rect.bottom - rect.top;
-  const BOOL bRight = (nFlags & GX_RT_RIGHT) != 0, bCenter = (nFlags & GX_RT_CENTER) != 0;
-  const BOOL bBottom = (nFlags & GX_RT_BOTTOM) != 0, bVCenter = (nFlags & GX_RT_VCENTER) != 0;
-  double X = left, Y = top;
-  // The quadrant decides which corner the text's start lies at: at exactly 90 degrees the first
-  // quadrant's rule holds, at exactly 180 and 270 the third's.
+  // The quadrant decides which corner the text's start lies at and how far a vertically centred
+  // text is lifted: at exactly 90 degrees the first quadrant's rule holds, at exactly 180 and 270
+  // the third's.
+  double r, X, Y, lift = cy / 2.0;
   if (nAngle <= 90) {
-    const double r = nAngle * kRadiansPerDegree;
+    r = nAngle * kRadiansPerDegree;
+    X = left;
     Y = top + cx * std::sin(r) + cy / 2.0;
-    if (bRight)
-      X = left + W - cx * std::cos(r) - cy;
-    else if (bCenter)
-      X = left + (W - cx * std::cos(r)) / 2 - cy / 2.0;
-    if (bBottom)
-      Y = Y + H - cx * std::sin(r) - cy;
-    else if (bVCenter)
-      Y = Y + (H - cx * std::sin(r)) / 2 - cy / 2.0;
   } else if (nAngle < 180) {
-    const double r = (nAngle - 90) * kRadiansPerDegree;
+    r = (nAngle - 90) * kRadiansPerDegree;
     X = left + cx * std::sin(r);
     if (X > right)
       X = right - cy;
     Y = top + cx * std::cos(r) + cy;
-    if (bRight)
-      X = X + W - cx * std::cos(r) - cy;
-    else if (bCenter)
-      X = X + (W - cx * std::cos(r)) / 2 - cy / 2.0;
-    if (bBottom)
-      Y = Y + H - cx * std::sin(r) - cy;
-    else if (bVCenter)
-      Y = Y + (H - cx * std::sin(r)) / 2 - cy / 2.0;
   } else if (nAngle <= 270) {
-    const double r = (nAngle - 180) * kRadiansPerDegree;
+    r = (nAngle - 180) * kRadiansPerDegree;
     X = left + cx * std::cos(r) + cy;
     Y = top;
-    if (bRight)
-      X = X + W - cx * std::cos(r) - cy;
-    else if (bCenter)
-      X = X + (W - cx * std::cos(r)) / 2 - cy / 2.0;
-    if (bBottom)
-      Y = top + H - cx * std::sin(r) - cy;
-    else if (bVCenter)
-      Y = top + (H - cx * std::sin(r)) / 2;
+    lift = 0.0;
   } else {
-    const double r = (nAngle - 270) * kRadiansPerDegree;
+    r = (nAngle - 270) * kRadiansPerDegree;
     X = left + cy * std::sin(r);
     Y = top;
-    if (bRight)
-      X = X + W - cx * std::cos(r) - cy;
-    else if (bCenter)
-      X = X + (W - cx * std::cos(r)) / 2 - cy / 2.0;
-    if (bBottom)
-      Y = top + H - cx * std::sin(r) - cy;
-    else if (bVCenter)
-      Y = top + (H - cx * std::sin(r)) / 2 - cy / 2.0;
   }
+  // The alignment moves the start alike in every quadrant; right before centre, bottom before
+  // vertical centre.
+  if ((nFlags & GX_RT_RIGHT) != 0)
+    X = X + W - cx * std::cos(r) - cy;
+  else if ((nFlags & GX_RT_CENTER) != 0)
+    X = X + (W - cx * std::cos(r)) / 2 - cy / 2.0;
+  if ((nFlags & GX_RT_BOTTOM) != 0)
+    Y = Y + H - cx * std::sin(r) - cy;
+  else if ((nFlags & GX_RT_VCENTER) != 0)
+    Y = Y + (H - cx * std::sin(r)) / 2 - lift;
   return CPoint((int)X, (int)Y);
 }
 

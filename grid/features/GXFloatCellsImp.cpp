@@ -10,10 +10,20 @@ namespace {
 
 WORD Mode(const CGXGridParam* p) { return p->m_nFloatCellsMode & 3; }
 
-CGXSpanCellPool* SpanPool(CGXGridParam* p) { return GXSpanCellPoolIn(p->m_pSpan[CGXGridParam::spanFloat]); }
+// While the grid prints, its floats live in the print feature's pair of stores (when it made
+// them), so that the printout's floats and the screen's do not disturb each other.
+BOOL UsesPrintStores(CGXGridCore* pGrid) {
+  return pGrid->IsPrinting() && pGrid->GetParam()->m_pSpan[CGXGridParam::spanFloatPrint] != nullptr;
+}
 
-CGXDelayedRangePool* DelayedPool(CGXGridParam* p) {
-  return GXDelayedRangePoolIn(p->m_pSpan[CGXGridParam::spanFloatDelayed]);
+CGXSpanCellPool* SpanPool(CGXGridCore* pGrid) {
+  return GXSpanCellPoolIn(
+      pGrid->GetParam()->m_pSpan[UsesPrintStores(pGrid) ? CGXGridParam::spanFloatPrint : CGXGridParam::spanFloat]);
+}
+
+CGXDelayedRangePool* DelayedPool(CGXGridCore* pGrid) {
+  return GXDelayedRangePoolIn(pGrid->GetParam()->m_pSpan[UsesPrintStores(pGrid) ? CGXGridParam::spanFloatPrintDelayed
+                                                                                 : CGXGridParam::spanFloatDelayed]);
 }
 
 void Grow(CGXCellRange* pChanged, const CGXCellRange& r) {
@@ -69,8 +79,7 @@ void CGXGridFloatCellsImp::SetFloatCellsMode(CGXGridCore* pGrid, WORD nMode, BOO
 
 void CGXGridFloatCellsImp::DelayFloatCells(CGXGridCore* pGrid, const CGXCellRange& rangeIn, ROWCOL nMaxCol) {
   CGXGridParam* p = pGrid->GetParam();
-  CGXDelayedRangePool* pPool = p != nullptr && Mode(p) == GX_FLOAT_DELAYED ? DelayedPool(p) : nullptr;
-  if (pPool == nullptr || !rangeIn.IsValid())
+  if (p == nullptr || Mode(p) != GX_FLOAT_DELAYED || !rangeIn.IsValid())
     return;
   CGXCellRange r = rangeIn;
   r.ExpandToCells(pGrid->GetHeaderRows() + 1, pGrid->GetHeaderCols() + 1, pGrid->GetRowCount(), pGrid->GetColCount());
@@ -78,11 +87,19 @@ void CGXGridFloatCellsImp::DelayFloatCells(CGXGridCore* pGrid, const CGXCellRang
   r.left = std::max(r.left, pGrid->GetHeaderCols() + 1);
   if (r.bottom < r.top || r.right < r.left)
     return;
-  pPool->AddRange(r);
-  if (nMaxCol != (ROWCOL)-1) {
-    for (int i = 0; i < pPool->GetCount(); ++i) {
-      CGXCellRange& e = pPool->GetAt(i)->m_range;
-      e.left = std::min(e.left, nMaxCol), e.right = std::min(e.right, nMaxCol);
+  // The screen's queue unless printing, and a printout's queue while there is one.
+  CGXDelayedRangePool* pools[2] = {
+      pGrid->IsPrinting() ? nullptr : GXDelayedRangePoolIn(p->m_pSpan[CGXGridParam::spanFloatDelayed]),
+      GXDelayedRangePoolIn(p->m_pSpan[CGXGridParam::spanFloatPrintDelayed])};
+  for (CGXDelayedRangePool* pPool : pools) {
+    if (pPool == nullptr)
+      continue;
+    pPool->AddRange(r);
+    if (nMaxCol != (ROWCOL)-1) {
+      for (int i = 0; i < pPool->GetCount(); ++i) {
+        CGXCellRange& e = pPool->GetAt(i)->m_range;
+        e.left = std::min(e.left, nMaxCol), e.right = std::min(e.right, nMaxCol);
+      }
     }
   }
 }
@@ -110,7 +127,7 @@ BOOL CGXGridFloatCellsImp::EvalFloatCells(CGXGridCore* pGrid, const CGXCellRange
       bChanged |= EvalFloatCell(pGrid, r, c, pChanged);
   };
   if (Mode(p) == GX_FLOAT_DELAYED) {
-    CGXDelayedRangePool* pPool = DelayedPool(p);
+    CGXDelayedRangePool* pPool = DelayedPool(pGrid);
     CDWordArray firsts, lasts;
     if (pPool != nullptr && pPool->CollectPending(range, firsts, lasts)) {
       for (int i = 0; i < firsts.GetSize(); ++i) {
@@ -156,8 +173,7 @@ BOOL CGXGridFloatCellsImp::EvalFloatCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL
 }
 
 BOOL CGXGridFloatCellsImp::FloatFromCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange* pChanged) {
-  CGXGridParam* p = pGrid->GetParam();
-  CGXSpanCellPool* pPool = SpanPool(p);
+  CGXSpanCellPool* pPool = SpanPool(pGrid);
   if (pPool == nullptr)
     return FALSE;
   ROWCOL nSource = nCol, nOldEnd = nCol;
@@ -220,7 +236,7 @@ BOOL CGXGridFloatCellsImp::CanFloatCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL 
 CGXCellRange* CGXGridFloatCellsImp::GetFloatedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol,
                                                     CGXCellRange& range) {
   CGXGridParam* p = pGrid->GetParam();
-  CGXSpanCellPool* pPool = p != nullptr && Mode(p) != GX_FLOAT_DISABLED ? SpanPool(p) : nullptr;
+  CGXSpanCellPool* pPool = p != nullptr && Mode(p) != GX_FLOAT_DISABLED ? SpanPool(pGrid) : nullptr;
   CGXCellRange r(nRow, nCol, nRow, nCol);
   if (pPool == nullptr || !pPool->GetSpan(nRow, nCol, r))
     return nullptr;

@@ -1,6 +1,10 @@
 // Printing a grid page by page (GXGridPrintImp.h).
 #include "GXGridPrintImp.h"
 
+#include "GXGridState.h"
+#include "GXGridUserFeatureImps.h"
+#include "GXSpanCellPool.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,14 +44,12 @@ class PrintOrigin {
         m_nLeft(pGrid->GetLeftCol()),
         m_bRectSet(pGrid->IsGridRectSet()),
         m_rect(pGrid->GetGridRect()) {
-    pGrid->SetPrinting(TRUE);
     pGrid->SetGridRect(TRUE, rect);
     pGrid->SetPrintOrigin(nTop, nLeft);
   }
   ~PrintOrigin() {
     m_pGrid->SetPrintOrigin(m_nTop, m_nLeft);
     m_pGrid->SetGridRect(m_bRectSet, m_rect);
-    m_pGrid->SetPrinting(FALSE);
   }
   PrintOrigin(const PrintOrigin&) = delete;
   PrintOrigin& operator=(const PrintOrigin&) = delete;
@@ -58,6 +60,47 @@ class PrintOrigin {
   BOOL m_bRectSet;
   CRect m_rect;
 };
+
+// The floating cells of a printout are worked out in stores of its own, from the whole table,
+// while the screen keeps its own; made when a job begins, dropped when it ends.
+void CreatePrintFloatStores(CGXGridCore* pGrid, CGXGridParam* pParam) {
+  GX_GRID_STATE* pState = GXGetAppState();
+  CObject*& pSpan = pParam->m_pSpan[CGXGridParam::spanFloatPrint];
+  if (pSpan == nullptr) {
+    auto* pImp = dynamic_cast<CGXAbstractSpanCellPoolImp*>(pState->m_pSpanCellPoolImp);
+    pSpan = pImp != nullptr ? pImp->CreatePool() : new CGXSpanCellPool;
+  }
+  CObject*& pDelayed = pParam->m_pSpan[CGXGridParam::spanFloatPrintDelayed];
+  if (pDelayed == nullptr) {
+    auto* pImp = dynamic_cast<CGXAbstractDelayedRangePoolImp*>(pState->m_pDelayedRangePoolImp);
+    pDelayed = pImp != nullptr ? pImp->CreatePool() : new CGXDelayedRangePool;
+  }
+  if (CGXAbstractGridFloatCellsImp* pFloat = pGrid->GetFloatCellsImp())
+    pFloat->DelayFloatCells(pGrid, CGXCellRange().SetTable(), (ROWCOL)-1);
+}
+
+// Printing mode for the time a job's pages are cut or one page is drawn: the printout's sizes
+// (headers it leaves out) and stores count.
+class PrintingMode {
+ public:
+  explicit PrintingMode(CGXGridCore* pGrid) : m_pGrid(pGrid), m_bWas(pGrid->IsPrinting()) {
+    pGrid->SetPrinting(TRUE);
+  }
+  ~PrintingMode() { m_pGrid->SetPrinting(m_bWas); }
+  PrintingMode(const PrintingMode&) = delete;
+  PrintingMode& operator=(const PrintingMode&) = delete;
+
+ private:
+  CGXGridCore* m_pGrid;
+  BOOL m_bWas;
+};
+
+void DeletePrintFloatStores(CGXGridParam* pParam) {
+  for (int nSlot : {CGXGridParam::spanFloatPrint, CGXGridParam::spanFloatPrintDelayed}) {
+    delete pParam->m_pSpan[nSlot];
+    pParam->m_pSpan[nSlot] = nullptr;
+  }
+}
 
 }  // namespace
 
@@ -72,6 +115,8 @@ BOOL CGXGridPrintImp::PaginateGrid(CGXGridCore* pGrid, const CRect& rectPage, BO
   CGXGridParam* pParam = pGrid->GetParam();
   if (pParam == nullptr)
     return FALSE;
+  PrintingMode printing(pGrid);
+  CreatePrintFloatStores(pGrid, pParam);
   const ROWCOL nRows = pGrid->GetRowCount(), nCols = pGrid->GetColCount();
   const ROWCOL fr = std::min(pGrid->GetFrozenRows(), nRows), fc = std::min(pGrid->GetFrozenCols(), nCols);
   // The header and frozen rows (columns) print on every page; the bands share the rest.
@@ -135,6 +180,7 @@ BOOL CGXGridPrintImp::PrintGridPage(CGXGridCore* pGrid, CGXGridSurface& surface,
   CGXGridParam* pParam = pGrid->GetParam();
   if (pParam == nullptr || nPage == 0 || nPage > pages.nPages)
     return FALSE;
+  PrintingMode printing(pGrid);
   const CGXProperties* pProperties = pParam->GetProperties();
   const BOOL bDownFirst = pProperties != nullptr && pProperties->m_nPageOrder != 0;
   size_t nBand, nStrip;
@@ -173,6 +219,8 @@ void CGXGridPrintImp::EndGridPrinting(CGXGridCore* pGrid, GXPrintPages& pages) {
   pages.colStarts.clear();
   pages.nPages = 0;
   pGrid->SetPrinting(FALSE);
+  if (CGXGridParam* pParam = pGrid->GetParam())
+    DeletePrintFloatStores(pParam);
   pGrid->Redraw(GX_INVALIDATE);
 }
 
@@ -235,7 +283,9 @@ void CGXGridPrintImp::DrawHeaderFooterBlock(CGXGridSurface& surface, const CGXPr
       const int x = nCol == 1 ? inner.left
                     : nCol == 2 ? inner.left + (inner.Width() - extent.cx) / 2
                                 : inner.right - extent.cx;
-      const DWORD rgb = style.GetInclude(CGXStyle::gxTextColor) ? style.GetTextColor() & 0xFFFFFF : 0;
+      const DWORD rgb = style.GetInclude(CGXStyle::gxTextColor) && !properties.m_bBlackWhite
+                            ? style.GetTextColor() & 0xFFFFFF
+                            : 0;
       surface.DrawTextLine(x, y, sText, sText.GetLength(), rgb, rect);
       y += surface.GetTextExtent("X", 1).cy;
     }

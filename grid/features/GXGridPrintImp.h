@@ -41,15 +41,16 @@ struct GXPageTokenValues {
 class CGXGridPrintImp : public CGXAbstractGridPrintImp {
  public:
   // Cuts the rows and columns (the whole table, the first selected range with bSelection, or only
-  // what the window shows with bSelection and no selection) into pages of rectPage. FALSE, and no
-  // pages, for more pages than a print job counts.
+  // what the window shows with bSelection and no selection) into pages of rectPage, and makes the
+  // printout's own float stores (kept to EndGridPrinting). FALSE, and no pages, for more pages than
+  // a print job counts.
   BOOL PaginateGrid(CGXGridCore* pGrid, const CRect& rectPage, BOOL bSelection, GXPrintPages& pages) override;
   // Draws page nPage (from 1) into rectPage; the engine has its own origin and grid rectangle
   // back afterwards. FALSE once the page ended at the grid's last row and column (or for a page
   // the job does not have).
   BOOL PrintGridPage(CGXGridCore* pGrid, CGXGridSurface& surface, const CRect& rectPage, DWORD nPage,
                      GXPrintPages& pages) override;
-  // Ends printing mode and redraws the grid.
+  // Ends printing mode, drops the printout's float stores and redraws the grid.
   void EndGridPrinting(CGXGridCore* pGrid, GXPrintPages& pages) override;
 
   // Draws the header at the top and the footer at the bottom of rectExtent and takes their room

@@ -13,6 +13,7 @@
 #include "GXGridState.h"
 #include "GXGridWnd.h"
 #include "GXPrintDeviceImp.h"
+#include "GXPrintLayout.h"
 #include "Gdi.h"
 #include "View.h"
 #include "WinApp.h"
@@ -104,6 +105,16 @@ CGXFont StandardFont(CGXGridCore* pGrid) {
   return font;
 }
 
+// The part of the page the grid and its header and footer may take: the page less the properties'
+// margins (in the library's base unit an inch; the page in screen pixels).
+CRect PrintableArea(const CRect& extent, const CGXProperties* pProperties) {
+  if (pProperties == nullptr)
+    return extent;
+  const GX_GRID_STATE* pState = GXGetAppState();
+  return GXPageLessMargins(extent, pProperties->m_nMargins, pState->m_nBaseUnit, std::max(1, pState->m_nLogPixelsX),
+                           std::max(1, pState->m_nLogPixelsY));
+}
+
 GXPageTokenValues TokenValues(CView* pView, const CPrintInfo* pInfo, DWORD nPages) {
   GXPageTokenValues values;
   if (pView != nullptr && pView->GetDocument() != nullptr)
@@ -144,7 +155,7 @@ void GXGridBeginPrinting(CGXGridCore* pGrid, CView* pView, CDC* pDC, CPrintInfo*
   {
     CPrinterSurface surface(pDC, &pJob->fonts);
     const CRect extent = surface.GetExtent(pDC);
-    CRect rectDraw = extent;
+    CRect rectDraw = PrintableArea(extent, pParam->GetProperties());
     if (const CGXProperties* pProperties = pParam->GetProperties()) {
       CMeasureOnlySurface measure(surface);
       pImp->LayoutHeaderFooter(measure, *pProperties, extent, rectDraw, TokenValues(pView, pInfo, 1));
@@ -173,7 +184,7 @@ void GXGridPrint(CGXGridCore* pGrid, CView* pView, CDC* pDC, CPrintInfo* pInfo) 
   {
     CPrinterSurface surface(pDC, &pJob->fonts);
     const CRect extent = surface.GetExtent(pDC);
-    CRect rectDraw = extent;
+    CRect rectDraw = PrintableArea(extent, pParam->GetProperties());
     if (const CGXProperties* pProperties = pParam->GetProperties())
       pImp->LayoutHeaderFooter(surface, *pProperties, extent, rectDraw,
                                TokenValues(pView, pInfo, pJob->pages.nPages));

@@ -15,8 +15,9 @@ struct CPrintInfo;
 // The printer of the job: through the print-device feature with the grid's print device, else the
 // view's own preparation.
 BOOL GXGridPreparePrinting(CGXGridCore* pGrid, CView* pView, CPrintInfo* pInfo);
-// Cuts the grid into the pages of the job's printer and sets the job's page count; a grid that
-// would need more pages than a job counts gets none. The job's record goes into the print info's
+// Cuts the grid into the pages of the job's printer, less the properties' margins (in the library's
+// base unit an inch) and the header and footer, and sets the job's page count; a grid that would
+// need more pages than a job counts gets none. The job's record goes into the print info's
 // user data until GXGridEndPrinting.
 void GXGridBeginPrinting(CGXGridCore* pGrid, CView* pView, CDC* pDC, CPrintInfo* pInfo);
 // Prints the print info's current page: the header and footer, then the grid's part of the page.

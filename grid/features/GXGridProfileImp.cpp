@@ -189,6 +189,15 @@ CString UserAttributeKey(WORD nId) {
   return s;
 }
 
+// The section of one style of a styles map: a sub-section in the registry, a section of its own
+// beside the map's in a file.
+CString StyleSection(CGXProfileStore* pStore, const CString& sMapSection, const CString& sProfileName) {
+  return sMapSection + (pStore->IsRegistry() ? "\\" : ".") + sProfileName;
+}
+
+// The margins in the order the profile value holds them.
+const int kMarginOrder[4] = {2, 1, 0, 3};
+
 CString ProfileName(const GXBaseStyleEntry& entry) {
   if (entry.nResourceId > 0) {
     CString s;
@@ -207,12 +216,16 @@ void CGXGridProfileImp::WriteProfile(const CGXStylesMap& map) {
   CGXProfileStore* pStore = GXGetProfileStore();
   if (pStore == nullptr)
     return;
-  // The styles listed before go with their sections, so that no removed style comes back.
+  // The styles kept before go with their sections, so that no removed style comes back.
   CStringArray old;
-  pStore->GetKeyNames(map.m_sSection, old);
+  if (pStore->IsRegistry()) {
+    pStore->GetSubSectionNames(map.m_sSection, old);
+  } else {
+    pStore->GetKeyNames(map.m_sSection, old);
+    pStore->DeleteSection(map.m_sSection);
+  }
   for (int i = 0; i < old.GetSize(); ++i)
-    pStore->DeleteSection(map.m_sSection + "." + old[i]);
-  pStore->DeleteSection(map.m_sSection);
+    pStore->DeleteSection(StyleSection(pStore, map.m_sSection, old[i]));
   for (POSITION pos = map.GetStartPosition(); pos != nullptr;) {
     WORD nId;
     CString sName;
@@ -223,8 +236,9 @@ void CGXGridProfileImp::WriteProfile(const CGXStylesMap& map) {
     if (pEntry == nullptr || pStyle == nullptr)
       continue;
     const CString sProfileName = ProfileName(*pEntry);
-    pStore->WriteString(map.m_sSection, sProfileName, "1");
-    WriteStyle(*pStyle, map.m_sSection + "." + sProfileName, &map);
+    if (!pStore->IsRegistry())
+      pStore->WriteString(map.m_sSection, sProfileName, "1");
+    WriteStyle(*pStyle, StyleSection(pStore, map.m_sSection, sProfileName), &map);
   }
 }
 
@@ -263,8 +277,8 @@ void CGXGridProfileImp::WriteProperties(const CGXProperties& p) {
   for (const SwitchKey& k : kSwitchKeys)
     pStore->WriteString(sSection, k.pszKey, Signed(GetSwitch(p, k)));
   CString s;
-  s.Format("%ld,%ld,%ld,%ld", (long)p.m_nMargins[0], (long)p.m_nMargins[1], (long)p.m_nMargins[2],
-           (long)p.m_nMargins[3]);
+  s.Format("%ld,%ld,%ld,%ld", (long)p.m_nMargins[kMarginOrder[0]], (long)p.m_nMargins[kMarginOrder[1]],
+           (long)p.m_nMargins[kMarginOrder[2]], (long)p.m_nMargins[kMarginOrder[3]]);
   pStore->WriteString(sSection, "Margins", s);
   s.Format("%ld,%ld", (long)p.m_nDistances[0], (long)p.m_nDistances[1]);
   pStore->WriteString(sSection, "Distances", s);
@@ -287,12 +301,29 @@ BOOL CGXGridProfileImp::ReadProfile(CGXStylesMap& map) {
   if (pStore == nullptr)
     return FALSE;
   CStringArray names;
-  pStore->GetKeyNames(map.m_sSection, names);
+  if (pStore->IsRegistry())
+    pStore->GetSubSectionNames(map.m_sSection, names);
+  else
+    pStore->GetKeyNames(map.m_sSection, names);
+  // Every name is known before any style is read, so that a style finds its base style whichever
+  // comes first in the profile (the registry lists its keys in its own order).
+  auto isResId = [](const CString& sName) { return sName.GetLength() > 1 && sName[0] == '#'; };
+  for (int i = 0; i < names.GetSize(); ++i) {
+    const CString& sName = names[i];
+    WORD nKnown;
+    if (isResId(sName)) {
+      const UINT nResId = (UINT)std::strtoul((LPCTSTR)sName + 1, nullptr, 10);
+      if (!map.LookupBaseStyleIdFromResId(nResId, nKnown))
+        map.RegisterStyleFromResId(nResId, CGXStyle());
+    } else if (!map.LookupBaseStyleId(sName, nKnown)) {
+      map.RegisterStyle(sName, CGXStyle());
+    }
+  }
   for (int i = 0; i < names.GetSize(); ++i) {
     const CString& sName = names[i];
     CGXStyle* pStyle = map.CreateStyle();
-    ReadStyle(*pStyle, map.m_sSection + "." + sName, &map);
-    if (sName.GetLength() > 1 && sName[0] == '#')
+    ReadStyle(*pStyle, StyleSection(pStore, map.m_sSection, sName), &map);
+    if (isResId(sName))
       map.RegisterStyleFromResId((UINT)std::strtoul((LPCTSTR)sName + 1, nullptr, 10), *pStyle);
     else
       map.RegisterStyle(sName, *pStyle);
@@ -347,9 +378,7 @@ BOOL CGXGridProfileImp::ReadProperties(CGXProperties& p) {
   if (pStore == nullptr)
     return FALSE;
   const CString sSection = p.m_sSection;
-  CStringArray keys;
-  pStore->GetKeyNames(sSection, keys);
-  if (keys.GetSize() == 0)
+  if (!pStore->HasSection(sSection))
     return FALSE;
   CString s;
   for (const SwitchKey& k : kSwitchKeys)
@@ -358,7 +387,7 @@ BOOL CGXGridProfileImp::ReadProperties(CGXProperties& p) {
   long n[4];
   if (pStore->GetString(sSection, "Margins", s) && std::sscanf(s, "%ld,%ld,%ld,%ld", &n[0], &n[1], &n[2], &n[3]) == 4)
     for (int i = 0; i < 4; ++i)
-      p.m_nMargins[i] = n[i];
+      p.m_nMargins[kMarginOrder[i]] = n[i];
   if (pStore->GetString(sSection, "Distances", s) && std::sscanf(s, "%ld,%ld", &n[0], &n[1]) == 2)
     for (int i = 0; i < 2; ++i)
       p.m_nDistances[i] = n[i];

@@ -83,6 +83,23 @@ DWORD GXBandStripToPage(size_t nBand, size_t nStrip, BOOL bDownFirst, size_t nBa
   return (DWORD)(bDownFirst ? nBands * nStrip + nBand + 1 : nStrips * nBand + nStrip + 1);
 }
 
+CRect GXPageLessMargins(const CRect& page, const LONG margins[4], int nUnitsPerInch, int nPixelsX, int nPixelsY) {
+  if (nUnitsPerInch <= 0)
+    return page;
+  // A margin from a stored layout may be any number: none is wider than the page.
+  const long long nMost = std::max<long long>(0, std::max(page.Width(), page.Height()));
+  auto pixels = [nUnitsPerInch, nMost](LONG nMargin, int nPerInch) {
+    return nMargin <= 0 ? 0 : (LONG)std::min(nMost, (long long)nMargin * std::max(0, nPerInch) / nUnitsPerInch);
+  };
+  CRect rect(page.left + pixels(margins[1], nPixelsX), page.top + pixels(margins[0], nPixelsY),
+             page.right - pixels(margins[3], nPixelsX), page.bottom - pixels(margins[2], nPixelsY));
+  if (rect.right < rect.left)
+    rect.left = rect.right = std::clamp<LONG>((rect.left + rect.right) / 2, page.left, page.right);
+  if (rect.bottom < rect.top)
+    rect.top = rect.bottom = std::clamp<LONG>((rect.top + rect.bottom) / 2, page.top, page.bottom);
+  return rect;
+}
+
 CString GXExpandPageText(LPCTSTR pszText, const CStringArray& tokens,
                          const std::function<CString(int, const CString&)>& value) {
   CString sOut;

@@ -1,6 +1,7 @@
 // The arithmetic of printing a grid: cutting rows (columns) into page bands (strips) by their sizes
-// and the explicit page breaks, numbering the pages across or down, and expanding the page tokens
-// of a header or footer text. Portable: the print feature feeds it sizes in the printer's units.
+// and the explicit page breaks, numbering the pages across or down, the page's margins, and
+// expanding the page tokens of a header or footer text. Portable: the print feature feeds it sizes
+// in the printer's units.
 // Not for: drawing a page or the printing framework's loop.
 #ifndef GRID_FEATURES_GXPRINTLAYOUT_H
 #define GRID_FEATURES_GXPRINTLAYOUT_H
@@ -29,6 +30,11 @@ BOOL GXPrintPageCount(size_t nBands, size_t nStrips, DWORD& nPages);
 // the bands of a strip.
 void GXPageToBandStrip(DWORD nPage, BOOL bDownFirst, size_t nBands, size_t nStrips, size_t& nBand, size_t& nStrip);
 DWORD GXBandStripToPage(size_t nBand, size_t nStrip, BOOL bDownFirst, size_t nBands, size_t nStrips);
+
+// The page less its margins. The four margins are the top, left, bottom and right one, in units of
+// which nUnitsPerInch make an inch, on a page of nPixelsX (nPixelsY) pixels an inch; a negative
+// margin counts as none, and margins that meet leave an empty rectangle where they meet.
+CRect GXPageLessMargins(const CRect& page, const LONG margins[4], int nUnitsPerInch, int nPixelsX, int nPixelsY);
 
 // A header or footer text with every token (compared without case) replaced by its value; the
 // value function gets the token's index and its argument, the text between "{" and "}" right

@@ -94,6 +94,10 @@ void CGXGridUpdateHintImp::ReceiveHint(CGXGridCore* pGrid, CObject* pObject) {
     case GX_HINT_UPDATESTYLERANGE:
       pGrid->UpdateStyleRange(h.m_range, h.m_nFlags);
       break;
+    case GX_HINT_COVEREDCELLS:
+      // The covered ranges live in the shared parameter object: the receiver repaints the area.
+      pGrid->RedrawRowCol(CGXCellRange(h.m_nRow1, h.m_nCol1, h.m_nRow2, h.m_nCol2), h.m_nFlags);
+      break;
     case GX_HINT_SORTROWS:
     case GX_HINT_SORTCOLS:
       pGrid->Redraw(h.m_nFlags);
@@ -200,6 +204,17 @@ BOOL CGXGridUpdateHintImp::HintUpdateStyleRange(CGXGridCore* pGrid, const CGXCel
   CGXGridHint hint(GX_HINT_UPDATESTYLERANGE, m_nHintGroup);
   hint.m_nFlags = flags;
   hint.m_range = range;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintUpdateCoveredCells(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom,
+                                                  ROWCOL nRight, UINT flags) {
+  CGXGridHint hint(GX_HINT_COVEREDCELLS, m_nHintGroup);
+  hint.m_nRow1 = nTop;
+  hint.m_nCol1 = nLeft;
+  hint.m_nRow2 = nBottom;
+  hint.m_nCol2 = nRight;
+  hint.m_nFlags = flags;
   return UpdateAllViews(pGrid, hint);
 }
 

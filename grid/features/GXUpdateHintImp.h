@@ -14,7 +14,7 @@ enum {
   GX_HINT_REDRAWALL = 1, GX_HINT_REDRAWRANGE = 2, GX_HINT_CHANGEDROWCOUNT = 3, GX_HINT_CHANGEDCOLCOUNT = 4,
   GX_HINT_CHANGEDROWHEIGHTS = 5, GX_HINT_CHANGEDCOLWIDTHS = 6, GX_HINT_INSERTEDCOLS = 7, GX_HINT_INSERTEDROWS = 8,
   GX_HINT_REMOVEDCOLS = 9, GX_HINT_REMOVEDROWS = 10, GX_HINT_MOVECOLS = 11, GX_HINT_MOVEROWS = 12,
-  GX_HINT_UPDATESTYLERANGE = 17, GX_HINT_SORTROWS = 31, GX_HINT_SORTCOLS = 32, GX_HINT_UPDATEPROPERTIES = 33,
+  GX_HINT_UPDATESTYLERANGE = 17, GX_HINT_COVEREDCELLS = 18, GX_HINT_SORTROWS = 31, GX_HINT_SORTCOLS = 32, GX_HINT_UPDATEPROPERTIES = 33,
   GX_HINT_UPDATESTYLESMAP = 34, GX_HINT_UPDATEBASESTYLE = 35, GX_HINT_LAST = 36
 };
 
@@ -37,6 +37,9 @@ class CGXGridUpdateHintImp : public CGXAbstractGridUpdateHintImp {
   BOOL HintMoveRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags) override;
   BOOL HintMoveCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags) override;
   BOOL HintUpdateStyleRange(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags) override;
+  // Covered cells set or taken away over the area (widened to the covered ranges it meets).
+  BOOL HintUpdateCoveredCells(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight,
+                              UINT flags);
   BOOL HintSortRows(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags);
   BOOL HintSortCols(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags);
   BOOL HintUpdateProperties(CGXGridCore* pGrid, UINT flags) override;

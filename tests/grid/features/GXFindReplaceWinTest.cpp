@@ -5,15 +5,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <memory>
 #include <string>
 
 #include "CommonDialogs.h"
-#include "FeatureTestSupport.h"
-#include "GXEditStandIn.h"
 #include "GXFindReplaceImp.h"
 #include "GXFindReplaceWin.h"
-#include "GXGridWnd.h"
+#include "GridWindowTestSupport.h"
 #include "WinTestSupport.h"
 
 namespace {
@@ -21,19 +18,13 @@ namespace {
 // The system dialog's controls.
 const int kFindEdit = 0x480, kReplaceEdit = 0x481, kReplaceButton = 0x400, kReplaceAllButton = 0x401;
 
-class FindDialogTest : public ::testing::Test {
+class FindDialogTest : public GridWindowTest {
  protected:
   void SetUp() override {
-    FeatureState();
-    GXInstallControlStandIns();
-    m_hParent = ::CreateWindowExA(0, "STATIC", "find test", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, nullptr, nullptr,
-                                  ::GetModuleHandleA(nullptr), nullptr);
-    ASSERT_NE(m_hParent, nullptr);
-    grid = std::make_unique<CGXGridWnd>();
-    grid->m_bQuietMessages = TRUE;
-    ASSERT_TRUE(grid->CreateEx(0, "GXWND", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, m_hParent, nullptr));
-    grid->SetUpGrid();
-    GXAttachFindReplacePlugin(grid.get());
+    CreateParent("find test", 500, 400);
+    grid = AddGrid(0, 0, 400, 300, 0);
+    ASSERT_NE(nullptr, grid);
+    GXAttachFindReplacePlugin(grid);
     grid->SetRowCount(8);
     grid->SetColCount(2);
     const char* kTexts[] = {"start", "Green", "blue", "green tea", "navy", "GREEN", "teal", "end"};
@@ -45,10 +36,7 @@ class FindDialogTest : public ::testing::Test {
     params.bNext = TRUE;
   }
   void TearDown() override {
-    if (grid != nullptr && grid->m_hWnd != nullptr)
-      grid->DestroyWindow();
-    grid.reset();
-    ::DestroyWindow(m_hParent);
+    GridWindowTest::TearDown();
     vvtest::Pump(20);
   }
   HWND Dialog() {
@@ -70,12 +58,11 @@ class FindDialogTest : public ::testing::Test {
     return r;
   }
   std::string Value(ROWCOL r) { return (LPCTSTR)grid->GetValueRowCol(r, 1); }
-  HWND m_hParent = nullptr;
-  std::unique_ptr<CGXGridWnd> grid;
+  CGXGridWnd* grid = nullptr;
 };
 
 TEST_F(FindDialogTest, FindsAndReplacesThroughTheDialog) {
-  GXShowFindReplaceDialog(grid.get(), FALSE);
+  GXShowFindReplaceDialog(grid, FALSE);
   HWND hDlg = Dialog();
   ASSERT_TRUE(::IsWindow(hDlg));
   EXPECT_EQ(1u, Row());  // a grid without a current cell gets one at its top left
@@ -110,17 +97,17 @@ TEST_F(FindDialogTest, FindsAndReplacesThroughTheDialog) {
 }
 
 TEST_F(FindDialogTest, TheSameVariantReactivatesTheOtherReplacesAndTheOwnerClosesIt) {
-  GXShowFindReplaceDialog(grid.get(), TRUE);
+  GXShowFindReplaceDialog(grid, TRUE);
   HWND hFind = Dialog();
   ASSERT_TRUE(::IsWindow(hFind));
   EXPECT_EQ(nullptr, ::GetDlgItem(hFind, kReplaceEdit));  // find only
-  GXShowFindReplaceDialog(grid.get(), TRUE);
+  GXShowFindReplaceDialog(grid, TRUE);
   EXPECT_EQ(hFind, Dialog());
   ::SetDlgItemTextA(hFind, kFindEdit, "navy");
   Click(hFind, IDOK);
   EXPECT_EQ(5u, Row());
 
-  GXShowFindReplaceDialog(grid.get(), FALSE);
+  GXShowFindReplaceDialog(grid, FALSE);
   HWND hReplace = Dialog();
   EXPECT_FALSE(::IsWindow(hFind));
   ASSERT_TRUE(::IsWindow(hReplace));
@@ -136,7 +123,7 @@ TEST_F(FindDialogTest, TheSameVariantReactivatesTheOtherReplacesAndTheOwnerClose
 
 TEST_F(FindDialogTest, AnEmptyGridOpensNothing) {
   grid->SetRowCount(0);
-  GXShowFindReplaceDialog(grid.get(), FALSE);
+  GXShowFindReplaceDialog(grid, FALSE);
   EXPECT_EQ(nullptr, Dialog());
 }
 

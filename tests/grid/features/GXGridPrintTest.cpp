@@ -1,9 +1,12 @@
 // Printing a grid: the pages a grid is cut into (bands by the page height, strips by its width,
 // explicit breaks, the visible part only, the page-count limit), what one page draws (its rows and
-// columns with the headers, centred and framed), the engine given back its own origin, and the
-// page header and footer with their tokens.
+// columns with the headers, centred and framed, the print switches for lines, headers and black
+// and white; covered and floating cells across page breaks, the floats in the printout's own
+// stores), the engine given back its own origin, and the page header and footer with their tokens.
 #include "FeatureTestSupport.h"
+#include "GXFloatCellsImp.h"
 #include "GXGridPrintImp.h"
+#include "GXSpanCellPool.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,7 @@ class PageSurface : public CGXGridSurface {
   struct Text {
     int x, y;
     std::string text;
+    DWORD rgb;
   };
   CSize GetTextExtent(LPCTSTR, int nLength) override { return CSize(7 * nLength, 14); }
   GXTEXTMETRICS GetTextMetrics() override {
@@ -30,9 +34,9 @@ class PageSurface : public CGXGridSurface {
     return tm;
   }
   void FillRect(const CRect& rect, DWORD rgb) override { fills.push_back({rect, rgb}); }
-  void InvertRect(const CRect&) override {}
-  void DrawTextLine(int x, int y, LPCTSTR psz, int n, DWORD, const CRect&) override {
-    texts.push_back({x, y, std::string(psz, (size_t)n)});
+  void InvertRect(const CRect& rect) override { inverts.push_back(rect); }
+  void DrawTextLine(int x, int y, LPCTSTR psz, int n, DWORD rgb, const CRect&) override {
+    texts.push_back({x, y, std::string(psz, (size_t)n), rgb});
   }
   void SelectFont(const CGXFont&, int) override {}
   BOOL Drew(const std::string& s) const {
@@ -48,8 +52,14 @@ class PageSurface : public CGXGridSurface {
     CRect rect;
     DWORD rgb;
   };
+  // The fills one unit wide (vertical lines) or high (horizontal ones).
+  size_t Lines() const {
+    return (size_t)std::count_if(fills.begin(), fills.end(),
+                                 [](const Fill& f) { return f.rect.Width() == 1 || f.rect.Height() == 1; });
+  }
   std::vector<Fill> fills;
   std::vector<Text> texts;
+  std::vector<CRect> inverts;
 };
 
 std::string CellText(ROWCOL r, ROWCOL c) { return "v" + std::to_string(r) + "." + std::to_string(c); }
@@ -60,6 +70,7 @@ class GridPrintTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FeatureState();
+    GXAttachFeatureLibraryImps(&grid);
     grid.InitialSetUp();
     grid.SetRowCount(25);
     grid.SetColCount(4);
@@ -172,6 +183,112 @@ TEST_F(GridPrintTest, CentredAndFramed) {
   EXPECT_EQ(CRect(left + nWidth, top - 1, left + nWidth + 2, top + nHeight + 2), surface.fills[3].rect);
 }
 
+TEST_F(GridPrintTest, ThePrintSwitchesDecideLinesHeadersAndColours) {
+  grid.SetStyleRange(CGXCellRange(1, 1, 1, 1), CGXStyle().SetTextColor(0x0000FF).SetInterior(0xFF0000));
+  ASSERT_TRUE(grid.SetFrozenRows(1));  // and the line below the frozen row in its own colour
+  // The user's selection is the screen's: a printout does not show it.
+  grid.GetParam()->m_selection.AddTail(new CGXCellRange(2, 1, 3, 2));
+  grid.ChangeCurrentCell(4, 2);
+  const struct {
+    const char* pszName;
+    BOOL bLines, bHeaders, bBlackWhite;
+  } kCases[] = {
+      {"all on", TRUE, TRUE, TRUE},
+      {"in colour", TRUE, TRUE, FALSE},
+      {"no lines, no headers", FALSE, FALSE, TRUE},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pszName);
+    props().m_bPrintVertLines = props().m_bPrintHorzLines = c.bLines;
+    props().m_bPrintRowHeaders = props().m_bPrintColHeaders = c.bHeaders;
+    props().m_bBlackWhite = c.bBlackWhite;
+    ASSERT_TRUE(print.PaginateGrid(&grid, page, FALSE, pages));
+    PageSurface surface;
+    print.PrintGridPage(&grid, surface, page, 1, pages);
+    print.EndGridPrinting(&grid, pages);
+    EXPECT_EQ(c.bHeaders, surface.Drew("A"));
+    EXPECT_EQ(c.bHeaders, surface.Drew("1"));
+    // Without grid lines and headers the line below the frozen row is the only one.
+    EXPECT_EQ(c.bLines || c.bHeaders, surface.Lines() > 1);
+    // Without the headers the first cell sits at the page's corner.
+    const PageSurface::Text* pFirst = surface.Find(CellText(1, 1));
+    ASSERT_NE(nullptr, pFirst);
+    EXPECT_EQ(c.bHeaders, pFirst->x >= page.left + w0);
+    EXPECT_EQ(c.bHeaders, pFirst->y >= page.top + h0);
+    EXPECT_EQ(c.bBlackWhite ? 0u : 0x0000FFu, pFirst->rgb);
+    const BOOL bBlue = std::any_of(surface.fills.begin(), surface.fills.end(),
+                                   [](const PageSurface::Fill& f) { return f.rgb == 0xFF0000; });
+    EXPECT_EQ(!c.bBlackWhite, bBlue);
+    if (c.bBlackWhite) {
+      for (const PageSurface::Fill& f : surface.fills)
+        EXPECT_TRUE(f.rgb == 0 || f.rgb == 0xFFFFFF) << std::hex << f.rgb;
+    }
+    EXPECT_TRUE(surface.inverts.empty());
+  }
+  // On the screen the headers are back.
+  EXPECT_EQ(h0, grid.GetRowHeight(0));
+  EXPECT_EQ(w0, grid.GetColWidth(0));
+}
+
+TEST_F(GridPrintTest, SpannedCellsPrintOnEveryPageTheyReach) {
+  // Two strips (columns 1-3 and 4) by three bands (rows 1-10, 11-20, 21-25).
+  CRect narrow = page;
+  narrow.right -= 50;
+  // Covered cells across the first band break.
+  ASSERT_TRUE(grid.SetCoveredCellsRowCol(9, 1, 12, 2));
+  // A text of row 5 that floats from column 1 over the empty columns 2 to 4, across the strip break.
+  CGXGridParam* pParam = grid.GetParam();
+  grid.GetFloatCellsImp()->SetFloatCellsMode(&grid, GX_FLOAT_DELAYED, FALSE);
+  grid.SetStyleRange(CGXCellRange().SetTable(), CGXStyle().SetFloatCell(TRUE).SetFloodCell(TRUE));
+  grid.SetValueRange(CGXCellRange(5, 2, 5, 4), "");
+  const std::string sLong(19, 'x');  // more than three columns' width
+  grid.SetValueRange(CGXCellRange(5, 1, 5, 1), sLong.c_str());
+  auto floated = [&](ROWCOL c) {
+    CGXCellRange r;
+    return grid.GetFloatCellsImp()->GetFloatedCells(&grid, 5, c, r) != nullptr ? r : CGXCellRange();
+  };
+  ASSERT_FALSE(floated(2).IsValid());  // the screen has not worked its floats out yet
+
+  ASSERT_TRUE(print.PaginateGrid(&grid, narrow, FALSE, pages));
+  ASSERT_EQ(std::vector<ROWCOL>({1, 4, 5}), pages.colStarts);
+  ASSERT_EQ(6u, pages.nPages);
+  ASSERT_NE(nullptr, pParam->m_pSpan[CGXGridParam::spanFloatPrint]);
+  ASSERT_NE(nullptr, pParam->m_pSpan[CGXGridParam::spanFloatPrintDelayed]);
+  const struct {
+    DWORD nPage;
+    std::vector<std::string> drawn, notDrawn;
+    BOOL bFloat;  // row 5 shows the floating text
+  } kPages[] = {
+      {1, {CellText(9, 1), sLong}, {CellText(11, 1)}, TRUE},                          // band 0, strip 0
+      {2, {CellText(4, 4)}, {CellText(5, 4)}, TRUE},                                  // band 0, strip 1
+      {3, {CellText(9, 1), CellText(13, 1)}, {CellText(11, 1), CellText(12, 2)}, FALSE},  // band 1, strip 0
+  };
+  for (const auto& p : kPages) {
+    SCOPED_TRACE(p.nPage);
+    PageSurface surface;
+    print.PrintGridPage(&grid, surface, narrow, p.nPage, pages);
+    for (const std::string& s : p.drawn)
+      EXPECT_TRUE(surface.Drew(s)) << s;
+    for (const std::string& s : p.notDrawn)
+      EXPECT_FALSE(surface.Drew(s)) << s;
+    // The text that floats into the second strip is drawn there too, by its source cell.
+    const BOOL bFloat = std::any_of(surface.texts.begin(), surface.texts.end(), [](const PageSurface::Text& t) {
+      return !t.text.empty() && t.text.find_first_not_of('x') == std::string::npos;
+    });
+    EXPECT_EQ(p.bFloat, bFloat);
+  }
+  // The printout's floats went to its own store; the screen's stays as it was.
+  CGXCellRange r;
+  ASSERT_NE(nullptr, GXSpanCellPoolIn(pParam->m_pSpan[CGXGridParam::spanFloatPrint]));
+  EXPECT_TRUE(GXSpanCellPoolIn(pParam->m_pSpan[CGXGridParam::spanFloatPrint])->GetSpan(5, 3, r));
+  EXPECT_EQ(CGXCellRange(5, 1, 5, 4), r);
+  EXPECT_FALSE(floated(3).IsValid());
+  print.EndGridPrinting(&grid, pages);
+  EXPECT_EQ(nullptr, pParam->m_pSpan[CGXGridParam::spanFloatPrint]);
+  EXPECT_EQ(nullptr, pParam->m_pSpan[CGXGridParam::spanFloatPrintDelayed]);
+  EXPECT_FALSE(floated(3).IsValid());
+}
+
 TEST_F(GridPrintTest, SelectionOrWhatTheWindowShows) {
   // No selection: one page of what the window shows from its top row and left column.
   grid.SetTopRow(7);
@@ -263,6 +380,18 @@ TEST_F(GridPrintTest, HeaderAndFooterTakeTheirRoomOffThePage) {
   ASSERT_NE(nullptr, pPage);
   EXPECT_EQ(800 - 20 - 14, pPage->y);
   EXPECT_EQ(1000 - 8 - 21, pPage->x);
+  EXPECT_EQ(0u, pTitle->rgb);
+  // A coloured text prints in its colour unless the printout is in black and white.
+  CGXStyle red;
+  red.SetTextColor(0x0000FF);
+  props().m_header.StoreStyleRowCol(1, 2, &red, CGXStyle::modeOverride, 0);
+  for (BOOL bBlackWhite : {TRUE, FALSE}) {
+    props().m_bBlackWhite = bBlackWhite;
+    PageSurface coloured;
+    print.DrawHeaderFooterBlock(coloured, props(), props().m_header, extent, values);
+    ASSERT_NE(nullptr, coloured.Find("Title"));
+    EXPECT_EQ(bBlackWhite ? 0u : 0x0000FFu, coloured.Find("Title")->rgb);
+  }
   // A block whose texts all expand to nothing takes no room.
   values.sView = "";
   EXPECT_EQ(0, print.MeasureHeaderFooterBlock(surface, props(), props().m_header, values));

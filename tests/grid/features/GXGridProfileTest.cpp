@@ -16,11 +16,16 @@
 
 namespace {
 
-// Sections of keys in the order they were first written.
+// Sections of keys in the order they were first written. As the registry (bRegistry) a section
+// may hold sub-sections ("section\\sub"), is there once written to even when it holds no keys, and
+// goes with its sub-sections.
 class MemoryProfile : public CGXProfileStore {
  public:
   BOOL GetString(LPCTSTR pszSection, LPCTSTR pszKey, CString& sValue) override {
-    for (const auto& kv : sections[pszSection])
+    const auto section = sections.find(pszSection);
+    if (section == sections.end())
+      return FALSE;
+    for (const auto& kv : section->second)
       if (kv.first == pszKey) {
         sValue = kv.second.c_str();
         return TRUE;
@@ -28,6 +33,8 @@ class MemoryProfile : public CGXProfileStore {
     return FALSE;
   }
   void WriteString(LPCTSTR pszSection, LPCTSTR pszKey, LPCTSTR pszValue) override {
+    if (pszValue == nullptr && sections.count(pszSection) == 0)
+      return;
     auto& keys = sections[pszSection];
     for (auto it = keys.begin(); it != keys.end(); ++it)
       if (it->first == pszKey) {
@@ -40,16 +47,43 @@ class MemoryProfile : public CGXProfileStore {
     if (pszValue != nullptr)
       keys.emplace_back(pszKey, pszValue);
   }
-  void DeleteSection(LPCTSTR pszSection) override { sections.erase(pszSection); }
+  void DeleteSection(LPCTSTR pszSection) override {
+    sections.erase(pszSection);
+    if (bRegistry)
+      for (const std::string& sub : SubSections(pszSection))
+        sections.erase(std::string(pszSection) + "\\" + sub);
+  }
   void GetKeyNames(LPCTSTR pszSection, CStringArray& names) override {
     names.RemoveAll();
-    for (const auto& kv : sections[pszSection])
-      names.Add(kv.first.c_str());
+    const auto section = sections.find(pszSection);
+    if (section != sections.end())
+      for (const auto& kv : section->second)
+        names.Add(kv.first.c_str());
+  }
+  BOOL IsRegistry() override { return bRegistry; }
+  void GetSubSectionNames(LPCTSTR pszSection, CStringArray& names) override {
+    names.RemoveAll();
+    for (const std::string& sub : SubSections(pszSection))
+      names.Add(sub.c_str());
+  }
+  BOOL HasSection(LPCTSTR pszSection) override {
+    if (!bRegistry)
+      return CGXProfileStore::HasSection(pszSection);
+    return sections.count(pszSection) != 0 || !SubSections(pszSection).empty();
   }
   std::string Get(const std::string& section, const std::string& key) {
     CString s;
     return GetString(section.c_str(), key.c_str(), s) ? std::string((LPCTSTR)s) : std::string("<none>");
   }
+  std::vector<std::string> SubSections(const std::string& section) const {
+    std::vector<std::string> subs;
+    const std::string prefix = section + "\\";
+    for (const auto& kv : sections)
+      if (kv.first.compare(0, prefix.size(), prefix) == 0 && kv.first.find('\\', prefix.size()) == std::string::npos)
+        subs.push_back(kv.first.substr(prefix.size()));
+    return subs;
+  }
+  BOOL bRegistry = FALSE;
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> sections;
 };
 
@@ -170,37 +204,57 @@ TEST_F(GridProfileTest, AStyleWritesWhatItIncludesAndReadsBack) {
 }
 
 TEST_F(GridProfileTest, BaseStylesGoUnderTheirProfileNames) {
-  CGXStylesMap map;
-  map.CreateStandardStyles();
-  const WORD nNamed = map.RegisterStyle("Totals", CGXStyle().SetValue("sum"));
-  map.RegisterStyleFromResId(52768, CGXStyle().SetMaxLength(7));
-  CGXStyle derived;
-  derived.SetBaseStyle(nNamed);
-  map.RegisterStyle("Derived", derived);
-  // A style of an older save that is gone now must not come back.
-  profile.WriteString("Styles", "Gone", "1");
-  profile.WriteString("Styles.Gone", "Value", "old");
-  map.WriteProfile();
-  EXPECT_EQ("1", profile.Get("Styles", "#52768"));
-  EXPECT_EQ("1", profile.Get("Styles", "Totals"));
-  EXPECT_EQ("<none>", profile.Get("Styles", "Gone"));
-  EXPECT_EQ(0u, profile.sections.count("Styles.Gone"));
-  EXPECT_EQ("sum", profile.Get("Styles.Totals", "Value"));
-  EXPECT_EQ("Totals", profile.Get("Styles.Derived", "BaseStyle"));
+  // In a file the map's section lists the styles and each has a section beside it; in the
+  // registry each style is a sub-section of the map's section, which lists nothing.
+  for (BOOL bRegistry : {FALSE, TRUE}) {
+    SCOPED_TRACE(bRegistry ? "registry" : "file");
+    profile.sections.clear();
+    profile.bRegistry = bRegistry;
+    const std::string sep = bRegistry ? "\\" : ".";
+    CGXStylesMap map;
+    map.CreateStandardStyles();
+    const WORD nNamed = map.RegisterStyle("Totals", CGXStyle().SetValue("sum"));
+    map.RegisterStyleFromResId(52768, CGXStyle().SetMaxLength(7));
+    CGXStyle derived;
+    derived.SetBaseStyle(nNamed);
+    map.RegisterStyle("Derived", derived);
+    // A style of an older save that is gone now must not come back.
+    if (!bRegistry)
+      profile.WriteString("Styles", "Gone", "1");
+    profile.WriteString(("Styles" + sep + "Gone").c_str(), "Value", "old");
+    map.WriteProfile();
+    EXPECT_EQ(bRegistry ? "<none>" : "1", profile.Get("Styles", "#52768"));
+    EXPECT_EQ(bRegistry ? "<none>" : "1", profile.Get("Styles", "Totals"));
+    EXPECT_EQ("<none>", profile.Get("Styles", "Gone"));
+    EXPECT_EQ(0u, profile.sections.count("Styles" + sep + "Gone"));
+    EXPECT_EQ("7", profile.Get("Styles" + sep + "#52768", "MaxLength"));
+    EXPECT_EQ("sum", profile.Get("Styles" + sep + "Totals", "Value"));
+    EXPECT_EQ("Totals", profile.Get("Styles" + sep + "Derived", "BaseStyle"));
+    if (bRegistry) {
+      CStringArray keys;
+      profile.GetKeyNames("Styles", keys);
+      EXPECT_EQ(0, keys.GetSize());
+    }
 
-  CGXStylesMap read;
-  ASSERT_TRUE(read.ReadProfile());
-  WORD nId = 0;
-  ASSERT_TRUE(read.LookupBaseStyleIdFromResId(52768, nId));
-  const CGXStyle* pStyle = nullptr;
-  ASSERT_TRUE(read.LookupStyle(nId, pStyle));
-  EXPECT_EQ(7, pStyle->GetMaxLength());
-  ASSERT_TRUE(read.LookupBaseStyleId("Totals", nId));
-  ASSERT_TRUE(read.LookupStyle(nId, pStyle));
-  EXPECT_STREQ("sum", (LPCTSTR)pStyle->GetValue());
-  CGXStylesMap none;
-  profile.sections.clear();
-  EXPECT_FALSE(none.ReadProfile());
+    CGXStylesMap read;
+    ASSERT_TRUE(read.ReadProfile());
+    WORD nId = 0;
+    ASSERT_TRUE(read.LookupBaseStyleIdFromResId(52768, nId));
+    const CGXStyle* pStyle = nullptr;
+    ASSERT_TRUE(read.LookupStyle(nId, pStyle));
+    EXPECT_EQ(7, pStyle->GetMaxLength());
+    ASSERT_TRUE(read.LookupBaseStyleId("Totals", nId));
+    ASSERT_TRUE(read.LookupStyle(nId, pStyle));
+    EXPECT_STREQ("sum", (LPCTSTR)pStyle->GetValue());
+    ASSERT_TRUE(read.LookupBaseStyleId("Derived", nId));
+    ASSERT_TRUE(read.LookupStyle(nId, pStyle));
+    WORD nBase = 0;
+    ASSERT_TRUE(read.LookupBaseStyleId("Totals", nBase));
+    EXPECT_EQ(nBase, pStyle->GetBaseStyle());
+    CGXStylesMap none;
+    profile.sections.clear();
+    EXPECT_FALSE(none.ReadProfile());
+  }
 }
 
 TEST_F(GridProfileTest, PropertiesRoundTripAndAMissingSectionChangesNothing) {
@@ -208,13 +262,15 @@ TEST_F(GridProfileTest, PropertiesRoundTripAndAMissingSectionChangesNothing) {
   written.m_bVerticalLines = FALSE;
   written.m_nPageOrder = 1;
   written.m_nFirstPage = 5;
-  written.m_nMargins[2] = 33;
+  for (int i = 0; i < 4; ++i)
+    written.m_nMargins[i] = 11 * (i + 1);
   written.m_nDistances[1] = 9;
   written.m_colors[0] = 0x123456;
   written.WriteProfile();
   EXPECT_EQ("0", profile.Get("Grid", "VerticalLines"));
   EXPECT_EQ("5", profile.Get("Grid", "Start Page Numbering"));
   EXPECT_EQ("1", profile.Get("Grid", "Page Order"));
+  EXPECT_EQ("33,22,11,44", profile.Get("Grid", "Margins"));  // margins 3, 2, 1 and 4
   EXPECT_EQ(std::to_string(0x123456), profile.Get("Grid", (LPCTSTR)written.m_colorNames[0]));
 
   CGXProperties read;
@@ -222,7 +278,8 @@ TEST_F(GridProfileTest, PropertiesRoundTripAndAMissingSectionChangesNothing) {
   EXPECT_FALSE(read.m_bVerticalLines);
   EXPECT_EQ(1u, read.m_nPageOrder);
   EXPECT_EQ(5, read.m_nFirstPage);
-  EXPECT_EQ(33, read.m_nMargins[2]);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(11 * (i + 1), read.m_nMargins[i]);
   EXPECT_EQ(9, read.m_nDistances[1]);
   EXPECT_EQ(0x123456u, read.m_colors[0]);
 
@@ -237,6 +294,14 @@ TEST_F(GridProfileTest, PropertiesRoundTripAndAMissingSectionChangesNothing) {
   const LONG nMargin = untouched.m_nMargins[0];
   EXPECT_TRUE(untouched.ReadProfile());
   EXPECT_EQ(nMargin, untouched.m_nMargins[0]);
+
+  // In the registry a section is there once its key is, even without keys of its own.
+  profile.sections.clear();
+  profile.bRegistry = TRUE;
+  profile.sections["Grid"];
+  EXPECT_TRUE(untouched.ReadProfile());
+  profile.sections.clear();
+  EXPECT_FALSE(untouched.ReadProfile());
 }
 
 TEST_F(GridProfileTest, WithoutAProfileNothingIsWrittenOrRead) {

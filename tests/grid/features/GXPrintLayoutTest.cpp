@@ -1,5 +1,5 @@
 // The arithmetic of a printed grid: bands and strips by size and explicit breaks, page numbering
-// in both orders, the page-count limit, and the page tokens of headers and footers.
+// in both orders, the page-count limit, the margins, and the page tokens of headers and footers.
 #include "GXPrintLayout.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +70,29 @@ TEST(PrintLayout, PagesAcrossAndDown) {
   EXPECT_FALSE(GXPrintPageCount(256, 256, nPages));
   EXPECT_EQ(0u, nPages);
   EXPECT_FALSE(GXPrintPageCount(0x10000, 0x10000, nPages));
+}
+
+TEST(PrintLayout, TheMarginsComeOffThePage) {
+  // A page 8 by 10 inches at 100 pixels an inch; margins in 72nds of an inch.
+  const CRect page(0, 0, 800, 1000);
+  const struct {
+    const char* pszName;
+    LONG margins[4];  // top, left, bottom, right
+    CRect rect;
+  } kCases[] = {
+      {"the defaults", {108, 72, 108, 72}, CRect(100, 150, 700, 850)},
+      {"none", {0, 0, 0, 0}, page},
+      {"a negative one counts as none", {-72, 36, 0, 0}, CRect(50, 0, 800, 1000)},
+      {"left and right meet", {0, 432, 0, 432}, CRect(400, 0, 400, 1000)},
+      {"a stored margin of any size", {0x7FFFFFFF, 0, 0, 0}, CRect(0, 1000, 800, 1000)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pszName);
+    EXPECT_EQ(c.rect, GXPageLessMargins(page, c.margins, 72, 100, 100));
+  }
+  const LONG margins[4] = {72, 72, 72, 72};
+  EXPECT_EQ(CRect(0, 0, 800, 1000), GXPageLessMargins(page, margins, 0, 100, 100));  // no unit, no margins
+  EXPECT_EQ(CRect(96, 120, 704, 880), GXPageLessMargins(page, margins, 72, 96, 120));
 }
 
 TEST(PrintLayout, PageTokens) {

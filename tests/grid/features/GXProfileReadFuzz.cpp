@@ -1,6 +1,7 @@
 // Arbitrary profile text as saved grid state: each line "key=value" of the input goes into one
 // section of an in-memory profile, which is then read as a style, as the properties and as a
-// styles map (whose listed styles read their own sections). Profile files are anyone's to edit.
+// styles map (whose listed styles read their own sections), once as a file and once as the
+// registry. Profile files and registry keys are anyone's to edit.
 #include "GXFeatureLibrary.h"
 #include "GXControlFactory.h"
 #include "GXGridProfileImp.h"
@@ -33,6 +34,10 @@ class KeyedProfile : public CGXProfileStore {
     for (const auto& kv : keys)
       names.Add(kv.first.c_str());
   }
+  // As the registry, a section's sub-sections are named by the lines' keys as well.
+  BOOL IsRegistry() override { return bRegistry; }
+  void GetSubSectionNames(LPCTSTR pszSection, CStringArray& names) override { GetKeyNames(pszSection, names); }
+  BOOL bRegistry = FALSE;
   std::vector<std::pair<std::string, std::string>> keys;
 };
 
@@ -55,13 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pos = end + 1;
   }
   GXSetProfileStore(&profile);
-  CGXStylesMap map;
-  map.CreateStandardStyles();
-  CGXStyle style;
-  style.ReadProfile("Cell", &map);
-  CGXProperties properties;
-  properties.ReadProfile();
-  map.ReadProfile();
+  for (BOOL bRegistry : {FALSE, TRUE}) {
+    profile.bRegistry = bRegistry;
+    CGXStylesMap map;
+    map.CreateStandardStyles();
+    CGXStyle style;
+    style.ReadProfile("Cell", &map);
+    CGXProperties properties;
+    properties.ReadProfile();
+    map.ReadProfile();
+  }
   GXSetProfileStore(nullptr);
   return 0;
 }

@@ -1,6 +1,6 @@
 // Sorting rows and columns of a grid without a window: how a key decides between dates, numbers and
-// text, the orders that result, stability for equal keys, header clicks, and the cell store's
-// reordering of whole rows and columns.
+// text, the orders that result, stability for equal keys, header clicks, a sort that cannot run
+// reported, and the cell store's reordering of whole rows and columns.
 #include "FeatureTestSupport.h"
 #include "GXGridCore.h"
 #include "GXSortImp.h"
@@ -122,6 +122,28 @@ TEST_F(SortTest, SecondKeyBreaksTies) {
   sort.SortRows(&grid, table, keys, 0);
   EXPECT_EQ("4,2,9,3", Rows());
   EXPECT_EQ(GXSortInfo::numeric, keys[1].sortType);
+}
+
+// A cell whose control cannot give a sort key.
+class KeylessCell : public CGXControl {
+ public:
+  explicit KeylessCell(CGXGridCore* pGrid) : CGXControl(pGrid) {}
+  BOOL GetSortKey(ROWCOL, ROWCOL, const CGXStyle&, CString&) override { AfxThrowNotSupportedException(); }
+};
+
+TEST_F(SortTest, AnOperationTheSortCannotDoIsReportedAndNothingMoves) {
+  Fill({"c", "b", "a"});
+  grid.RegisterControl(60001, new KeylessCell(&grid));
+  grid.SetStyleRange(One(2, 1), CGXStyle().SetControl(60001));
+  CGXSortInfoArray keys;
+  keys.SetSize(1);
+  keys[0].nIndex = 1;
+  keys[0].sortType = GXSortInfo::text;
+  CGXCellRange table;
+  table.SetTable();
+  sort.SortRows(&grid, table, keys, 0);
+  EXPECT_EQ("1,2,3", Rows());
+  EXPECT_STREQ("The sort was stopped: an operation it needs is not supported.", (LPCTSTR)grid.m_sLastMessageBox);
 }
 
 TEST_F(SortTest, HeaderRowsAndOtherRowsStay) {

@@ -5,14 +5,10 @@
 // between them.
 #include <windows.h>
 
-#include "FeatureTestSupport.h"
-#include "GXEditStandIn.h"
-#include "GXGridWnd.h"
 #include "GXMergeCellsImp.h"
+#include "GridWindowTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 
@@ -54,31 +50,18 @@ class Picture {
   const DWORD* m_pBits = nullptr;
 };
 
-class UserFeaturesWindowTest : public ::testing::Test {
+class UserFeaturesWindowTest : public GridWindowTest {
  protected:
   void SetUp() override {
-    FeatureState();
-    GXInstallControlStandIns();
-    m_hParent = ::CreateWindowExA(0, "STATIC", "grid test", WS_POPUP | WS_VISIBLE, 0, 0, 700, 500, nullptr, nullptr,
-                                  ::GetModuleHandleA(nullptr), nullptr);
-    ASSERT_NE(m_hParent, nullptr);
-    grid = std::make_unique<CGXGridWnd>();
-    grid->m_bQuietMessages = TRUE;
-    ASSERT_TRUE(grid->CreateEx(0, "GXWND", "", WS_CHILD | WS_VISIBLE, 0, 0, 640, 480, m_hParent,
-                               reinterpret_cast<HMENU>(21100)));
-    grid->SetUpGrid();
+    CreateParent("grid test", 700, 500);
+    grid = AddGrid(0, 0, 640, 480, 21100);
+    ASSERT_NE(nullptr, grid);
     ASSERT_TRUE(grid->SetRowCount(30));
     ASSERT_TRUE(grid->SetColCount(8));
     ASSERT_NE(nullptr, grid->GetUserSelectRangeImp());
     ASSERT_NE(nullptr, grid->GetUserResizeCellsImp());
     ::SetFocus(grid->m_hWnd);
     Pump();
-  }
-  void TearDown() override {
-    if (grid != nullptr && grid->m_hWnd != nullptr)
-      grid->DestroyWindow();
-    grid.reset();
-    ::DestroyWindow(m_hParent);
   }
   static void Pump() {
     MSG msg;
@@ -99,8 +82,7 @@ class UserFeaturesWindowTest : public ::testing::Test {
     grid->SendMessage(WM_LBUTTONUP, 0, At(to));
     Pump();
   }
-  HWND m_hParent = nullptr;
-  std::unique_ptr<CGXGridWnd> grid;
+  CGXGridWnd* grid = nullptr;
 };
 
 TEST_F(UserFeaturesWindowTest, DragSelectShowsTheBlockInverted) {
@@ -157,7 +139,7 @@ TEST_F(UserFeaturesWindowTest, DraggingARowEdgeAndDoubleClickingItBack) {
 
 TEST_F(UserFeaturesWindowTest, MergedCellsArePaintedAsOne) {
   grid->SetStyleRange(CGXCellRange().SetTable(), CGXStyle().SetMergeCell(GX_MERGE_HORIZONTAL));
-  grid->GetMergeCellsImp()->SetMergeCellsMode(grid.get(), GX_MERGE_DELAYED, FALSE);
+  grid->GetMergeCellsImp()->SetMergeCellsMode(grid, GX_MERGE_DELAYED, FALSE);
   grid->SetValueRange(CGXCellRange(4, 2, 4, 4), "same");
   grid->SetValueRange(CGXCellRange(6, 2, 6, 2), "one");
   grid->SetValueRange(CGXCellRange(6, 3, 6, 3), "two");
