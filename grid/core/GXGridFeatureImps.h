@@ -12,6 +12,7 @@ class CGXGridCore;
 class CGXCellRange;
 class CGXSortInfoArray;
 class CGXGridSurface;
+class CGXProperties;
 struct GXPrintPages;
 
 class CGXAbstractGridSortImp {
@@ -57,6 +58,10 @@ class CGXAbstractGridPrintImp {
   virtual BOOL PrintGridPage(CGXGridCore* pGrid, CGXGridSurface& surface, const CRect& rectPage, DWORD nPage,
                              GXPrintPages& pages) = 0;
   virtual void EndGridPrinting(CGXGridCore* pGrid, GXPrintPages& pages) = 0;
+  // A header or footer text with its tokens replaced, and one token's text, as the page last
+  // printed gives them (before any print: the first page of one). Empty without the feature.
+  virtual CString ExpandPageText(const CGXProperties&, LPCTSTR) { return CString(); }
+  virtual CString GetPageTokenText(const CGXProperties&, int, LPCTSTR) { return CString(); }
 };
 
 #endif  // GRID_CORE_GXGRIDFEATUREIMPS_H
