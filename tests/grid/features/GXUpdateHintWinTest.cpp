@@ -108,10 +108,11 @@ TEST_F(TwoViewsTest, AChangeInOneViewIsRepaintedInTheOther) {
       {"columns frozen", [](CGXGridWnd* g) { g->SetFrozenCols(1); }, 1, 1,
        [](CGXGridWnd* g) { return g->GetFrozenCols() == 1 && g->GetLeftCol() == 2; }},
       {"zoomed", [](CGXGridWnd* g) { g->SetZoom(150); }, 1, 1, [](CGXGridWnd* g) { return g->GetZoom() == 150; }},
-      {"a range selected", [](CGXGridWnd* g) { g->SelectRange(CGXCellRange(5, 2, 6, 3)); }, 6, 3,
-       [](CGXGridWnd* g) { return g->IsCellInSelection(6, 3) != FALSE; }},
-      {"the selection cleared", [](CGXGridWnd* g) { g->ClearSelection(); }, 5, 2,
-       [](CGXGridWnd* g) { return g->IsCellInSelection(5, 2) == FALSE; }},
+      // In the frozen column, which the wider, zoomed columns leave in view.
+      {"a range selected", [](CGXGridWnd* g) { g->SelectRange(CGXCellRange(5, 1, 6, 1)); }, 6, 1,
+       [](CGXGridWnd* g) { return g->IsCellInSelection(6, 1) != FALSE; }},
+      {"the selection cleared", [](CGXGridWnd* g) { g->ClearSelection(); }, 5, 1,
+       [](CGXGridWnd* g) { return g->IsCellInSelection(5, 1) == FALSE; }},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.pszName);
