@@ -114,6 +114,8 @@ void CGXGridCore::SetGridRect(BOOL bSet, const CRect& rect) {
 BOOL CGXGridCore::SetReadOnly(BOOL bReadOnly) {
   if (m_pParam != nullptr)
     m_pParam->m_bReadOnly = bReadOnly;
+  if (IsSendingHints())
+    m_pUpdateHintImp->HintUpdateReadOnly(this, bReadOnly);
   return TRUE;
 }
 
@@ -215,8 +217,20 @@ BOOL CGXGridCore::StoreLineCount(GXAxis a, ROWCOL nLines) {
   return TRUE;
 }
 
-ROWCOL CGXGridCore::GetFrozenRows() const { return m_pParam != nullptr ? m_pParam->m_nFrozenRows : 0; }
-ROWCOL CGXGridCore::GetFrozenCols() const { return m_pParam != nullptr ? m_pParam->m_nFrozenCols : 0; }
+// A printout without its column (row) headers repeats no frozen rows (columns) on each page either.
+ROWCOL CGXGridCore::GetFrozenRows() const {
+  const CGXProperties* pProps = m_pParam != nullptr ? m_pParam->GetProperties() : nullptr;
+  if (m_pParam == nullptr || (m_bPrinting && pProps != nullptr && !pProps->m_bPrintColHeaders))
+    return 0;
+  return m_pParam->m_nFrozenRows;
+}
+
+ROWCOL CGXGridCore::GetFrozenCols() const {
+  const CGXProperties* pProps = m_pParam != nullptr ? m_pParam->GetProperties() : nullptr;
+  if (m_pParam == nullptr || (m_bPrinting && pProps != nullptr && !pProps->m_bPrintRowHeaders))
+    return 0;
+  return m_pParam->m_nFrozenCols;
+}
 
 BOOL CGXGridCore::StoreFrozenRows(ROWCOL nFrozen, ROWCOL nHeader) {
   return StoreFrozenLines(gxRowAxis, nFrozen, nHeader);
@@ -252,6 +266,9 @@ BOOL CGXGridCore::SetFrozenLines(GXAxis a, ROWCOL nFrozen, ROWCOL nHeader, UINT 
   ResetVisibleCache();
   if (m_pParam != nullptr && !m_pParam->m_bLockUpdate)
     Redraw(flags);
+  if (IsSendingHints())
+    bRows ? m_pUpdateHintImp->HintFrozenRows(this, nFrozen, nHeader, flags)
+          : m_pUpdateHintImp->HintFrozenCols(this, nFrozen, nHeader, flags);
   if (IsRecordingUndo(nCmdMode))
     RecordCommand(bRows ? m_pUndoImp->CreateSetFrozenRowsCmd(nOldFrozen, nOldHeader)
                         : m_pUndoImp->CreateSetFrozenColsCmd(nOldFrozen, nOldHeader),
@@ -672,6 +689,8 @@ BOOL CGXGridCore::SetZoom(int nPercent, UINT flags) {
   ComputeDefaultSizes();
   if (m_pParam != nullptr && !m_pParam->m_bLockUpdate && nOld != GetZoom())
     Redraw(flags);
+  if (IsSendingHints())
+    m_pUpdateHintImp->HintUpdateZoom(this, nPercent, flags);
   return TRUE;
 }
 

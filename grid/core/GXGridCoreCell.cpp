@@ -10,6 +10,7 @@
 #include "GXGridState.h"
 
 #include <algorithm>
+#include <vector>
 
 // --- current cell -----------------------------------------------------------------------------------
 
@@ -751,12 +752,17 @@ void CGXGridCore::HandleSettingChange(LPCTSTR pszSection) {
 void CGXGridCore::ClearSelection(UINT flags) {
   if (m_pParam == nullptr || m_pParam->m_selection.IsEmpty())
     return;
+  std::vector<CGXCellRange> cleared;
   for (POSITION pos = m_pParam->m_selection.GetHeadPosition(); pos != nullptr;) {
-    const CGXCellRange range = *m_pParam->m_selection.GetRangeAt(pos);
+    cleared.push_back(*m_pParam->m_selection.GetRangeAt(pos));
     m_pParam->m_selection.GetNext(pos);
-    RedrawRowCol(range, flags);
+    RedrawRowCol(cleared.back(), flags);
   }
   m_pParam->m_selection.DeleteAll();
+  // The other views repaint once the selection is gone, or they would draw it again.
+  for (const CGXCellRange& range : cleared)
+    if (IsSendingHints())
+      m_pUpdateHintImp->HintDrawSelectionChange(this, range, flags);
 }
 
 void CGXGridCore::SelectRange(const CGXCellRange& range, BOOL bSelect, UINT flags) {
@@ -765,6 +771,8 @@ void CGXGridCore::SelectRange(const CGXCellRange& range, BOOL bSelect, UINT flag
   if (bSelect)
     m_pParam->m_selection.AddRange(range);
   RedrawRowCol(range, flags);
+  if (IsSendingHints())
+    m_pUpdateHintImp->HintDrawSelectionChange(this, range, flags);
 }
 
 BOOL CGXGridCore::IsCellInSelection(ROWCOL nRow, ROWCOL nCol) const {

@@ -61,6 +61,13 @@ class CGXAbstractGridUpdateHintImp {
   virtual BOOL HintUpdateBaseStyle(CGXGridCore* pGrid, WORD nId, UINT flags) = 0;
   // The general hint: a hint object handed through unchanged.
   virtual BOOL SendHint(CGXGridCore* pGrid, CObject* pHint) = 0;
+  // State the parameter object holds for every view (frozen lines, zoom, read-only, the
+  // selection): the other views only bring their windows up to it. Not told by default.
+  virtual BOOL HintFrozenRows(CGXGridCore*, ROWCOL, ROWCOL, UINT) { return FALSE; }
+  virtual BOOL HintFrozenCols(CGXGridCore*, ROWCOL, ROWCOL, UINT) { return FALSE; }
+  virtual BOOL HintUpdateZoom(CGXGridCore*, int, UINT) { return FALSE; }
+  virtual BOOL HintUpdateReadOnly(CGXGridCore*, BOOL) { return FALSE; }
+  virtual BOOL HintDrawSelectionChange(CGXGridCore*, const CGXCellRange&, UINT) { return FALSE; }
 };
 
 // Names for ranges. The object is what the name carried besides its range (owned by the callee).

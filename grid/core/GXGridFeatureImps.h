@@ -15,6 +15,7 @@ class CGXCellRange;
 class CGXSortInfoArray;
 struct GXSortLine;
 class CGXGridSurface;
+class CGXProperties;
 struct GXPrintPages;
 
 // A sort runs its steps through the engine (the engine's operations of the same names), so that a
@@ -91,6 +92,10 @@ class CGXAbstractGridPrintImp {
   virtual BOOL PrintGridPage(CGXGridCore* pGrid, CGXGridSurface& surface, const CRect& rectPage, DWORD nPage,
                              GXPrintPages& pages) = 0;
   virtual void EndGridPrinting(CGXGridCore* pGrid, GXPrintPages& pages) = 0;
+  // A header or footer text with its tokens replaced, and one token's text, as the page last
+  // printed gives them (before any print: the first page of one). Empty without the feature.
+  virtual CString ExpandPageText(const CGXProperties&, LPCTSTR) { return CString(); }
+  virtual CString GetPageTokenText(const CGXProperties&, int, LPCTSTR) { return CString(); }
 };
 
 #endif  // GRID_CORE_GXGRIDFEATUREIMPS_H

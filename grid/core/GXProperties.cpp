@@ -1,6 +1,7 @@
 // Grid properties: the defaults, named colours, user properties and page tokens.
 #include "GXProperties.h"
 
+#include "GXGridCore.h"
 #include "GXGridState.h"
 
 IMPLEMENT_SERIAL(CGXProperties, CObject, 0)
@@ -94,8 +95,25 @@ BOOL CGXProperties::ReadProfile() {
   auto* p = dynamic_cast<CGXAbstractGridProfileImp*>(GXGetAppState()->m_pGridProfileImp);
   return p != nullptr && p->ReadProperties(*this);
 }
-CString CGXProperties::GetPageText(LPCTSTR, int) { return CString(); }
-CString CGXProperties::GetPageTextRange(LPCTSTR, int, int) { return CString(); }
+namespace {
+
+CGXAbstractGridPrintImp* PrintImpOf(const CGXProperties* pProperties) {
+  CGXGridCore* pGrid = GXGetAppState()->GetFirstGridOfData(pProperties);
+  return pGrid != nullptr ? pGrid->GetPrintImp() : nullptr;
+}
+
+}  // namespace
+
+CString CGXProperties::GetPageText(LPCTSTR pszText) {
+  CGXAbstractGridPrintImp* pImp = PrintImpOf(this);
+  return pImp != nullptr && pszText != nullptr ? pImp->ExpandPageText(*this, pszText) : CString();
+}
+
+CString CGXProperties::GetPageTextRange(int nToken, LPCTSTR pszArgument) {
+  CGXAbstractGridPrintImp* pImp = PrintImpOf(this);
+  return pImp != nullptr ? pImp->GetPageTokenText(*this, nToken, pszArgument != nullptr ? pszArgument : "")
+                         : CString();
+}
 
 int CGXProperties::AddColor(UINT nNameId, DWORD dwColor) {
   CString sName;

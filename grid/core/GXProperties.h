@@ -31,8 +31,10 @@ class CGXProperties : public CObject {
   virtual BOOL ReadProfile();
   // The expanded page text and the value of a page token: the print feature's, which this library
   // does not carry, so both are empty.
-  virtual CString GetPageText(LPCTSTR pszText, int a);
-  virtual CString GetPageTextRange(LPCTSTR pszText, int a, int b);
+  // A page header or footer text with its tokens replaced, and the text of one token (with its
+  // argument), by the print feature of the first grid showing these properties; empty without.
+  virtual CString GetPageText(LPCTSTR pszText);
+  virtual CString GetPageTextRange(int nToken, LPCTSTR pszArgument);
 
   int AddColor(UINT nNameId, DWORD dwColor);
   DWORD GetColor(int nIndex) const;

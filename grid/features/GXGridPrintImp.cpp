@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -226,6 +227,7 @@ void CGXGridPrintImp::EndGridPrinting(CGXGridCore* pGrid, GXPrintPages& pages) {
 
 void CGXGridPrintImp::LayoutHeaderFooter(CGXGridSurface& surface, const CGXProperties& properties,
                                          const CRect& rectExtent, CRect& rectDraw, const GXPageTokenValues& values) {
+  m_lastPage = values;
   const int nHeader = MeasureHeaderFooterBlock(surface, properties, properties.m_header, values);
   const int nFooter = MeasureHeaderFooterBlock(surface, properties, properties.m_footer, values);
   const CRect header(rectDraw.left, rectExtent.top + properties.m_nDistances[0], rectDraw.right,
@@ -324,4 +326,19 @@ CString CGXGridPrintImp::GetTokenValue(const CGXProperties& properties, int nTok
     default:
       return s;
   }
+}
+
+GXPageTokenValues CGXGridPrintImp::LastPageValues() const {
+  GXPageTokenValues values = m_lastPage;
+  if (values.now == 0)
+    values.now = std::time(nullptr);
+  return values;
+}
+
+CString CGXGridPrintImp::ExpandPageText(const CGXProperties& properties, LPCTSTR pszText) {
+  return ExpandHeaderFooterText(properties, pszText, LastPageValues());
+}
+
+CString CGXGridPrintImp::GetPageTokenText(const CGXProperties& properties, int nToken, LPCTSTR pszArgument) {
+  return GetTokenValue(properties, nToken, CString(pszArgument), LastPageValues());
 }

@@ -68,6 +68,13 @@ class CGXGridPrintImp : public CGXAbstractGridPrintImp {
                                          const GXPageTokenValues& values);
   virtual CString GetTokenValue(const CGXProperties& properties, int nToken, const CString& sArgument,
                                 const GXPageTokenValues& values);
+  CString ExpandPageText(const CGXProperties& properties, LPCTSTR pszText) override;
+  CString GetPageTokenText(const CGXProperties& properties, int nToken, LPCTSTR pszArgument) override;
+
+ private:
+  // The page whose header and footer were last laid out; the date and time are taken when asked.
+  GXPageTokenValues m_lastPage;
+  GXPageTokenValues LastPageValues() const;
 };
 
 #endif  // GRID_FEATURES_GXGRIDPRINTIMP_H

@@ -54,6 +54,14 @@ void CGXGridUpdateHintImp::ReceiveHint(CGXGridCore* pGrid, CObject* pObject) {
     return;
   if (h.m_nCode < 1 || h.m_nCode > GX_HINT_LAST)
     return;
+  // The receiver's own operations must not send the change back out.
+  const BOOL bHintsEnabled = pGrid->m_bHintsEnabled;
+  pGrid->m_bHintsEnabled = FALSE;
+  Receive(pGrid, h);
+  pGrid->m_bHintsEnabled = bHintsEnabled;
+}
+
+void CGXGridUpdateHintImp::Receive(CGXGridCore* pGrid, const CGXGridHint& h) {
   switch (h.m_nCode) {
     case GX_HINT_REDRAWALL:
       pGrid->Redraw(h.m_nFlags);
@@ -110,6 +118,39 @@ void CGXGridUpdateHintImp::ReceiveHint(CGXGridCore* pGrid, CObject* pObject) {
       break;
     case GX_HINT_UPDATEBASESTYLE:
       pGrid->UpdateBaseStyle((WORD)(h.m_nValue2 & 0xFFFF), h.m_nFlags);
+      break;
+    case GX_HINT_FROZENROWS:
+    case GX_HINT_FROZENCOLS:
+      // Setting the origin again moves it past the frozen lines the parameter object now holds.
+      pGrid->SetTopRow(pGrid->GetTopRow(), 0);
+      pGrid->SetLeftCol(pGrid->GetLeftCol(), 0);
+      pGrid->UpdateScrollState(FALSE);
+      pGrid->Redraw(h.m_nFlags);
+      break;
+    case GX_HINT_UPDATEZOOM:
+      pGrid->SetZoom((int)h.m_nValue1, h.m_nFlags);
+      break;
+    case GX_HINT_UPDATEREADONLY:
+      pGrid->SetReadOnly((BOOL)h.m_nValue1);
+      break;
+    case GX_HINT_SELECTIONCHANGE:
+      pGrid->RedrawRowCol(h.m_range, h.m_nValue3);
+      break;
+    case GX_HINT_DRAWRANGECHANGE:
+      pGrid->RedrawRowCol(CGXCellRange(h.m_nRow1, h.m_nCol1, h.m_nRow2, h.m_nCol2), h.m_nValue3);
+      break;
+    case GX_HINT_DRAWALLSELECTED:
+      if (CGXGridParam* pParam = pGrid->GetParam())
+        for (POSITION pos = pParam->m_selection.GetHeadPosition(); pos != nullptr;
+             pParam->m_selection.GetNext(pos))
+          pGrid->RedrawRowCol(*pParam->m_selection.GetRangeAt(pos));
+      break;
+    case GX_HINT_FLOATEDRANGE:
+    case GX_HINT_MERGEDRANGE:
+      pGrid->RedrawRowCol(CGXCellRange(h.m_nRow1, h.m_nCol1, h.m_nRow2, h.m_nCol2), h.m_nFlags);
+      break;
+    case GX_HINT_REDRAW:
+      pGrid->Redraw(h.m_nValue3);
       break;
     default:
       break;
@@ -248,5 +289,74 @@ BOOL CGXGridUpdateHintImp::HintUpdateBaseStyle(CGXGridCore* pGrid, WORD nId, UIN
   CGXGridHint hint(GX_HINT_UPDATEBASESTYLE, m_nHintGroup);
   hint.m_nFlags = flags;
   hint.m_nValue2 = nId;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintFrozenRows(CGXGridCore* pGrid, ROWCOL nFrozen, ROWCOL nHeader, UINT flags) {
+  CGXGridHint hint(GX_HINT_FROZENROWS, m_nHintGroup);
+  hint.m_nRow1 = nFrozen, hint.m_nRow2 = nHeader;
+  hint.m_nFlags = flags;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintFrozenCols(CGXGridCore* pGrid, ROWCOL nFrozen, ROWCOL nHeader, UINT flags) {
+  CGXGridHint hint(GX_HINT_FROZENCOLS, m_nHintGroup);
+  hint.m_nCol1 = nFrozen, hint.m_nCol2 = nHeader;
+  hint.m_nFlags = flags;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintUpdateZoom(CGXGridCore* pGrid, int nZoom, UINT flags) {
+  CGXGridHint hint(GX_HINT_UPDATEZOOM, m_nHintGroup);
+  hint.m_nValue1 = (DWORD)nZoom;
+  hint.m_nFlags = flags;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintUpdateReadOnly(CGXGridCore* pGrid, BOOL bReadOnly) {
+  CGXGridHint hint(GX_HINT_UPDATEREADONLY, m_nHintGroup);
+  hint.m_nValue1 = (DWORD)bReadOnly;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintDrawSelectionChange(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags) {
+  CGXGridHint hint(GX_HINT_SELECTIONCHANGE, m_nHintGroup);
+  hint.m_range = range;
+  hint.m_nValue3 = flags;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintDrawRangeChange(CGXGridCore* pGrid, UINT flags, ROWCOL nTop, ROWCOL nLeft,
+                                               ROWCOL nBottom, ROWCOL nRight) {
+  CGXGridHint hint(GX_HINT_DRAWRANGECHANGE, m_nHintGroup);
+  hint.m_nValue3 = flags;
+  hint.m_nRow1 = nTop, hint.m_nCol1 = nLeft, hint.m_nRow2 = nBottom, hint.m_nCol2 = nRight;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintDrawAllSelected(CGXGridCore* pGrid) {
+  CGXGridHint hint(GX_HINT_DRAWALLSELECTED, m_nHintGroup);
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintRedrawFloatedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom,
+                                                  ROWCOL nRight, UINT flags) {
+  CGXGridHint hint(GX_HINT_FLOATEDRANGE, m_nHintGroup);
+  hint.m_nRow1 = nTop, hint.m_nCol1 = nLeft, hint.m_nRow2 = nBottom, hint.m_nCol2 = nRight;
+  hint.m_nFlags = flags;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintRedrawMergedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom,
+                                                 ROWCOL nRight, UINT flags) {
+  CGXGridHint hint(GX_HINT_MERGEDRANGE, m_nHintGroup);
+  hint.m_nRow1 = nTop, hint.m_nCol1 = nLeft, hint.m_nRow2 = nBottom, hint.m_nCol2 = nRight;
+  hint.m_nFlags = flags;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintRedraw(CGXGridCore* pGrid, UINT flags) {
+  CGXGridHint hint(GX_HINT_REDRAW, m_nHintGroup);
+  hint.m_nValue3 = flags;
   return UpdateAllViews(pGrid, hint);
 }

@@ -14,6 +14,9 @@ enum {
   GX_HINT_REDRAWALL = 1, GX_HINT_REDRAWRANGE = 2, GX_HINT_CHANGEDROWCOUNT = 3, GX_HINT_CHANGEDCOLCOUNT = 4,
   GX_HINT_CHANGEDROWHEIGHTS = 5, GX_HINT_CHANGEDCOLWIDTHS = 6, GX_HINT_INSERTEDCOLS = 7, GX_HINT_INSERTEDROWS = 8,
   GX_HINT_REMOVEDCOLS = 9, GX_HINT_REMOVEDROWS = 10, GX_HINT_MOVECOLS = 11, GX_HINT_MOVEROWS = 12,
+  GX_HINT_DRAWRANGECHANGE = 13, GX_HINT_DRAWALLSELECTED = 14, GX_HINT_FROZENROWS = 15, GX_HINT_FROZENCOLS = 16,
+  GX_HINT_UPDATEZOOM = 19, GX_HINT_UPDATEREADONLY = 21, GX_HINT_SELECTIONCHANGE = 23,
+  GX_HINT_FLOATEDRANGE = 28, GX_HINT_MERGEDRANGE = 29, GX_HINT_REDRAW = 36,
   GX_HINT_UPDATESTYLERANGE = 17, GX_HINT_COVEREDCELLS = 18, GX_HINT_SORTROWS = 31, GX_HINT_SORTCOLS = 32, GX_HINT_UPDATEPROPERTIES = 33,
   GX_HINT_UPDATESTYLESMAP = 34, GX_HINT_UPDATEBASESTYLE = 35, GX_HINT_LAST = 36
 };
@@ -45,6 +48,26 @@ class CGXGridUpdateHintImp : public CGXAbstractGridUpdateHintImp {
   BOOL HintUpdateProperties(CGXGridCore* pGrid, UINT flags) override;
   BOOL HintUpdateStylesMap(CGXGridCore* pGrid, UINT flags) override;
   BOOL HintUpdateBaseStyle(CGXGridCore* pGrid, WORD nId, UINT flags) override;
+  // The parameter object holds the frozen and header lines: the other views keep their first
+  // scrolled line past the frozen ones and repaint.
+  BOOL HintFrozenRows(CGXGridCore* pGrid, ROWCOL nFrozen, ROWCOL nHeader, UINT flags) override;
+  BOOL HintFrozenCols(CGXGridCore* pGrid, ROWCOL nFrozen, ROWCOL nHeader, UINT flags) override;
+  // Each view keeps its own zoom: the other views take the sender's.
+  BOOL HintUpdateZoom(CGXGridCore* pGrid, int nZoom, UINT flags) override;
+  BOOL HintUpdateReadOnly(CGXGridCore* pGrid, BOOL bReadOnly) override;
+  // The selection is the parameter object's: the other views repaint the range that changed.
+  BOOL HintDrawSelectionChange(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags) override;
+  // A range whose selection was inverted (value 3 the flags), and every selected range.
+  BOOL HintDrawRangeChange(CGXGridCore* pGrid, UINT flags, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom,
+                           ROWCOL nRight);
+  BOOL HintDrawAllSelected(CGXGridCore* pGrid);
+  // Floating and merged cells evaluated anew over the area: the other views repaint it.
+  BOOL HintRedrawFloatedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight,
+                              UINT flags);
+  BOOL HintRedrawMergedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight,
+                             UINT flags);
+  // The whole window repainted with the flags (value 3).
+  BOOL HintRedraw(CGXGridCore* pGrid, UINT flags);
 
   // The receiving side: ignores hints of another group, of an unknown code, or when the receiver
   // shows no parameter object.
@@ -56,6 +79,9 @@ class CGXGridUpdateHintImp : public CGXAbstractGridUpdateHintImp {
 
   // The views that exchange hints: a group other than GX_HINT_ANYGROUP hears only its own group.
   DWORD m_nHintGroup = GX_HINT_ANYGROUP;
+
+ private:
+  void Receive(CGXGridCore* pGrid, const CGXGridHint& hint);
 };
 
 // Attaches the feature to an engine (which owns it); the attached feature of an engine, or null.

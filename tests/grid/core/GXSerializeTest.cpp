@@ -369,6 +369,76 @@ TEST(ParamRecord, OwnedPartsRangesAndSettingsRoundTrip) {
   EXPECT_EQ(Store([&](CArchive& ar) { ar << static_cast<const CObject*>(loaded.get()); }).size(), bytes.size());
 }
 
+std::string Hex(const Bytes& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string s;
+  for (uint8_t b : bytes)
+    s += std::string{kDigits[b >> 4], kDigits[b & 15]};
+  return s;
+}
+
+// The combined grid pinned byte for byte: styles, covered cells, hidden and frozen rows, a cell on a
+// base style and a user attribute. A change here changes every stored layout.
+const char* const kCombinedGridHex =
+    "ffff01000c0043475847726964506172616d0a00010100000001000101010101010101010000ff00b200b2000200"
+    "0000000000000000000000000000066c61796f757403000300640000020100b004000010270000ffff00000c0043"
+    "47585374796c65734d61700200065374796c65730000030002000a526f772048656164657201000d436f6c756d6e"
+    "204865616465720000085374616e646172640300020021ce00000a526f77204865616465720006001800000028cd"
+    "000000000000c0c0c0ef000000003f000000ffffff0000000000010022ce00000d436f6c756d6e20486561646572"
+    "0006001b020000010000000400000028cd000000000000c0c0c0ef000000003f000000ffffff00ffff0000070043"
+    "4758466f6e74020040000000bc0200000000000020ce0000085374616e64617264000600ffbefb03000000000000"
+    "00000020cd000000000000fffffff9000000003f000000ffffff0000000000010005800200c70300009001500000"
+    "0005417269616c00220000000000010000000000000001010000000000000d000300020038ce0000060008080000"
+    "31cd00001e4e6f20656c6c697073650a446f747465642e2e2e2e0a506f756e64232323000000004ec70000060040"
+    "000800010100000000ffff0000070043475844617461010003000000020000000100040000000300000001000300"
+    "000002000000ffff000008004347585374796c650600004404000463656c6c000021ce0000ffff00001300434758"
+    "557365724174747269627574654d61700100ffff000010004347585573657241747472696275746503037469704e"
+    "c700ffffffffffffffff010000000000ffffffff010003000000020000000a800600004404000463656c6c000021"
+    "ce00000c8001000e8003037469704ec700ffffffffffff00000d0043475850726f70657274696573040005000000"
+    "00ed000000fcff000000ff000000000000ef000001010101010447726964640000003dc700000d43757272656e74"
+    "2043656c6c2e0a800600080c000031cd00000c496e76657274205468696e2e40496e76657274205468696e2e0a49"
+    "6e7665727420546869636b2e0a5468696e20426f726465722e0a546869636b20426f726465722e0a4e6f20426f72"
+    "6465722e000000000000000000010000000100000000000000010000000100000000000000010000006c00000048"
+    "000000480000006c000000010000001c0000001c000000ffffffff000000000000000001000a0000000300000001"
+    "000b00000001000000010004000000010000000a800600000400000224440000000000030000000a800600000400"
+    "000524502f244e0000000000ffffffffffffffff010000000000ffffffff010000000000ffffffff01000a000000"
+    "0300000001000b00000001000000010004000000020000000a8006000006000005800200c0000000bc02a0000224"
+    "520000000000ffffffffffffffff010000000000ffffffff010000000000ffffffff01000000ffff01000e004347"
+    "585072696e7444657669636501000000000000000000010001000000010000000100000002000000020000000001"
+    "0100010000000400000004000000050000000600000000010200070000002c010000000000007805000001000000"
+    "00007017000001001001000801000001000000010000000400000000000002000100000000000000000100000000"
+    "0000000000000000000000000000000000";
+
+TEST(ParamRecord, GoldenBytesOfACombinedGrid) {
+  std::unique_ptr<CGXGridParam> param = FullParam();
+  param->m_hiddenRows.SetSize(1);
+  param->m_hiddenRows[0] = 1 << 4;  // row 4
+  param->m_hiddenCols.SetSize(1);
+  param->m_hiddenCols[0] = 1 << 3;  // column 3
+  Bytes bytes = Store([&](CArchive& ar) { ar << static_cast<const CObject*>(param.get()); });
+  // The standard styles store system colours as the machine's plain colours: the pinned bytes are
+  // those of the native build's colour table, which Windows' differs from.
+  const std::string sHex = Hex(bytes);
+#ifndef _WIN32
+  EXPECT_EQ(sHex, kCombinedGridHex);
+#else
+  EXPECT_EQ(sHex.size(), std::strlen(kCombinedGridHex));
+#endif
+  std::unique_ptr<CGXGridParam> loaded = LoadObject<CGXGridParam>(bytes, RUNTIME_CLASS(CGXGridParam));
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(loaded->m_hiddenRows.GetSize(), 1);
+  EXPECT_EQ(loaded->m_hiddenRows[0], 1 << 4);
+  ASSERT_EQ(loaded->m_hiddenCols.GetSize(), 1);
+  EXPECT_EQ(loaded->m_hiddenCols[0], 1 << 3);
+  EXPECT_EQ(loaded->m_nFrozenRows, 2u);
+  EXPECT_EQ(*loaded->m_coveredCells.GetRangeAt(loaded->m_coveredCells.GetHeadPosition()), CGXCellRange(4, 4, 5, 6));
+  ASSERT_NE(loaded->GetData(), nullptr);
+  const CGXStyle* pCell = loaded->GetData()->GetStoredStyle(3, 2, 0);
+  ASSERT_NE(pCell, nullptr);
+  EXPECT_EQ(pCell->GetBaseStyle(), loaded->GetStylesMap()->m_nRowHeaderStyleId);
+  EXPECT_STREQ(pCell->GetCustomAttr(51022).GetValueText(), "tip");
+}
+
 TEST(ParamRecord, EveryTruncationFailsCleanly) {
   std::unique_ptr<CGXGridParam> param = FullParam();
   Bytes bytes = Store([&](CArchive& ar) { ar << static_cast<const CObject*>(param.get()); });

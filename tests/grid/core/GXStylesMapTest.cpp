@@ -112,7 +112,7 @@ TEST(Properties, Defaults) {
   EXPECT_STREQ(props.m_header.GetStoredStyle(1, 2, 0)->GetValue(), "$R");
   EXPECT_EQ(props.m_header.GetStoredStyle(1, 2, 0)->GetFont().GetWeight(), 700);
   EXPECT_STREQ(props.m_footer.GetStoredStyle(1, 3, 0)->GetValue(), "$P/$N");
-  EXPECT_TRUE(props.GetPageText("$P", 0).IsEmpty());
+  EXPECT_TRUE(props.GetPageText("$P").IsEmpty());
 }
 
 TEST(Properties, UserProperties) {

@@ -157,6 +157,26 @@ TEST_F(GridPrintTest, APageDrawsItsBandWithTheHeadersAndGivesTheEngineItsOriginB
   EXPECT_TRUE(none.texts.empty());
 }
 
+// Frozen rows print again at the top of every page, beside the column headers; a printout without
+// its column headers prints them once, in their place, like any other row.
+TEST_F(GridPrintTest, FrozenRowsRepeatOnlyWithTheHeaders) {
+  ASSERT_TRUE(grid.SetFrozenRows(2, 0, 0, gxDo));
+  for (BOOL bHeaders : {TRUE, FALSE}) {
+    SCOPED_TRACE(bHeaders ? "with headers" : "without headers");
+    props().m_bPrintColHeaders = bHeaders;
+    CRect rect = page;
+    rect.bottom -= bHeaders ? 0 : h0;  // the same room for the rows below the headers
+    ASSERT_TRUE(print.PaginateGrid(&grid, rect, FALSE, pages));
+    ASSERT_LE(2u, pages.nPages);
+    PageSurface second;
+    print.PrintGridPage(&grid, second, rect, 2, pages);
+    EXPECT_EQ(bHeaders, second.Drew(CellText(1, 1)));
+    EXPECT_EQ(bHeaders, second.Drew(CellText(2, 1)));
+    EXPECT_EQ(bHeaders ? 3u : 1u, pages.rowStarts.front());
+  }
+  EXPECT_EQ(2u, grid.GetFrozenRows());
+}
+
 TEST_F(GridPrintTest, CentredAndFramed) {
   props().m_bCenterHorizontal = TRUE;
   props().m_bCenterVertical = TRUE;
@@ -395,6 +415,28 @@ TEST_F(GridPrintTest, HeaderAndFooterTakeTheirRoomOffThePage) {
   // A block whose texts all expand to nothing takes no room.
   values.sView = "";
   EXPECT_EQ(0, print.MeasureHeaderFooterBlock(surface, props(), props().m_header, values));
+}
+
+TEST_F(GridPrintTest, ThePropertiesExpandPageTextsThroughTheirGridsPrintFeature) {
+  // Before any print: the first page of one.
+  EXPECT_STREQ("1/1", (LPCTSTR)props().GetPageText("$P/$N"));
+  EXPECT_STREQ("1", (LPCTSTR)props().GetPageTextRange(2, ""));
+  // Once a page's header and footer are laid out: that page.
+  auto* pPrint = dynamic_cast<CGXGridPrintImp*>(grid.GetPrintImp());
+  ASSERT_NE(nullptr, pPrint);
+  GXPageTokenValues values;
+  values.sDocument = "doc.cal";
+  values.nPage = 3;
+  values.nPages = 4;
+  PageSurface surface;
+  CRect draw(0, 0, 1000, 800);
+  pPrint->LayoutHeaderFooter(surface, props(), CRect(0, 0, 1000, 800), draw, values);
+  EXPECT_STREQ("3/4 doc.cal", (LPCTSTR)props().GetPageText("$P/$N $F"));
+  EXPECT_STREQ("4", (LPCTSTR)props().GetPageTextRange(3, nullptr));
+  // Properties that no grid shows have no print feature to ask.
+  CGXProperties lone;
+  EXPECT_TRUE(lone.GetPageText("$P").IsEmpty());
+  EXPECT_TRUE(lone.GetPageTextRange(2, "").IsEmpty());
 }
 
 TEST_F(GridPrintTest, EveryEngineGetsThePrintFeature) {

@@ -38,7 +38,13 @@ class RecordingGrid : public CGXGridCore {
     ++nRedraws;
     CGXGridCore::Redraw(flags);
   }
+  void RedrawRowCol(const CGXCellRange& range, UINT flags) override {
+    ranges.push_back(std::to_string(range.top) + "," + std::to_string(range.left) + "-" +
+                     std::to_string(range.bottom) + "," + std::to_string(range.right));
+    CGXGridCore::RedrawRowCol(range, flags);
+  }
   std::vector<std::string> calls;
+  std::vector<std::string> ranges;
   int nRedraws = 0;
 };
 
@@ -124,6 +130,63 @@ TEST_F(HintTest, TheEnginesOwnChangesReachTheOtherView) {
   EXPECT_EQ(nRedraws + 1, b.nRedraws);
   CGXStyle notAHint;
   EXPECT_FALSE(a.SendUpdateHint(&notAHint));
+}
+
+// State the parameter object holds for every view: a change in one view brings the other up to
+// it (scrolled past new frozen lines, the same zoom, the selection repainted) and is not sent back.
+TEST_F(HintTest, FrozenLinesZoomReadOnlyAndSelectionReachTheOtherView) {
+  a.SetRowCount(30);
+  a.SetColCount(10);
+  b.UpdateScrollState(FALSE);
+  struct Case {
+    const char* name;
+    void (*change)(RecordingGrid& a);
+    bool (*seen)(const RecordingGrid& b);
+  } kCases[] = {
+      {"frozen rows", [](RecordingGrid& g) { ASSERT_TRUE(g.SetFrozenRows(4, 0, GX_INVALIDATE, gxDo)); },
+       [](const RecordingGrid& g) { return g.GetTopRow() == 5 && g.nRedraws > 0; }},
+      {"frozen columns", [](RecordingGrid& g) { ASSERT_TRUE(g.SetFrozenCols(3, 1, GX_INVALIDATE, gxDo)); },
+       [](const RecordingGrid& g) { return g.GetLeftCol() == 4 && g.nRedraws > 0; }},
+      {"zoom", [](RecordingGrid& g) { ASSERT_TRUE(g.SetZoom(150)); },
+       [](const RecordingGrid& g) { return g.GetZoom() == 150 && g.nRedraws > 0; }},
+      {"read-only", [](RecordingGrid& g) { g.SetReadOnly(TRUE); },
+       [](const RecordingGrid& g) { return g.IsReadOnly() != FALSE; }},
+      {"selection", [](RecordingGrid& g) { g.SelectRange(CGXCellRange(2, 3, 4, 5)); },
+       [](const RecordingGrid& g) { return g.ranges == std::vector<std::string>{"2,3-4,5"}; }},
+      {"selection cleared", [](RecordingGrid& g) { g.ClearSelection(); },
+       [](const RecordingGrid& g) { return g.ranges == std::vector<std::string>{"2,3-4,5"}; }},
+  };
+  for (const Case& one : kCases) {
+    SCOPED_TRACE(one.name);
+    b.nRedraws = a.nRedraws = 0;
+    b.ranges.clear();
+    a.ranges.clear();
+    one.change(a);
+    EXPECT_TRUE(one.seen(b));
+    // The sender updates only itself: once, never again through the other view.
+    EXPECT_LE(a.nRedraws, 1);
+    EXPECT_LE(a.ranges.size(), 1u);
+  }
+  EXPECT_EQ(0, c.nRedraws);
+  EXPECT_TRUE(c.ranges.empty());
+  EXPECT_NE(150, c.GetZoom());
+}
+
+// Hints that no engine operation of this library sends yet, received as the other views do.
+TEST_F(HintTest, RepaintHintsRepaintTheirArea) {
+  b.SelectRange(CGXCellRange(1, 1, 2, 2), TRUE, 0);
+  b.ranges.clear();
+  a.ranges.clear();
+  EXPECT_TRUE(pA->HintDrawRangeChange(&a, 0, 1, 2, 3, 3));
+  EXPECT_TRUE(pA->HintDrawAllSelected(&a));
+  EXPECT_TRUE(pA->HintRedrawFloatedRange(&a, 2, 1, 2, 3, 0));
+  EXPECT_TRUE(pA->HintRedrawMergedRange(&a, 3, 1, 4, 1, 0));
+  const std::vector<std::string> kExpected = {"1,2-3,3", "1,1-2,2", "2,1-2,3", "3,1-4,1"};
+  EXPECT_EQ(kExpected, b.ranges);
+  const int nRedraws = b.nRedraws;
+  EXPECT_TRUE(pA->HintRedraw(&a, 0));
+  EXPECT_EQ(nRedraws + 1, b.nRedraws);
+  EXPECT_TRUE(a.ranges.empty());
 }
 
 TEST_F(HintTest, ForeignUnknownAndOtherGroupHintsAreIgnored) {

@@ -1,6 +1,6 @@
 // Two views of one grid under Wine: two grid windows on one parameter object, as two windows on one
 // document. A change made in one (a sort, a value, inserted rows, a wider column, a hidden row,
-// covered cells) is repainted in the other, which then shows it, and the same the other way round;
+// covered cells, frozen rows and columns, the zoom, the selection) is repainted in the other, which then shows it, and the same the other way round;
 // a grid of its own data beside them is not touched.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -103,6 +103,16 @@ TEST_F(TwoViewsTest, AChangeInOneViewIsRepaintedInTheOther) {
          CGXCellRange r;
          return g->GetCoveredCellsRange(9, 2, r) && r == CGXCellRange(8, 1, 9, 2);
        }},
+      {"rows frozen", [](CGXGridWnd* g) { g->SetFrozenRows(2); }, 1, 1,
+       [](CGXGridWnd* g) { return g->GetFrozenRows() == 2 && g->GetTopRow() == 3; }},
+      {"columns frozen", [](CGXGridWnd* g) { g->SetFrozenCols(1); }, 1, 1,
+       [](CGXGridWnd* g) { return g->GetFrozenCols() == 1 && g->GetLeftCol() == 2; }},
+      {"zoomed", [](CGXGridWnd* g) { g->SetZoom(150); }, 1, 1, [](CGXGridWnd* g) { return g->GetZoom() == 150; }},
+      // In the frozen column, which the wider, zoomed columns leave in view.
+      {"a range selected", [](CGXGridWnd* g) { g->SelectRange(CGXCellRange(5, 1, 6, 1)); }, 6, 1,
+       [](CGXGridWnd* g) { return g->IsCellInSelection(6, 1) != FALSE; }},
+      {"the selection cleared", [](CGXGridWnd* g) { g->ClearSelection(); }, 5, 1,
+       [](CGXGridWnd* g) { return g->IsCellInSelection(5, 1) == FALSE; }},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.pszName);
