@@ -1,6 +1,11 @@
 // The cell tip's decisions and placement.
 #include "GXCellTip.h"
 
+#include "GXControl.h"
+#include "GXGridCore.h"
+#include "GXStyle.h"
+#include "GXTextLayout.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -79,4 +84,72 @@ CRect GXCalcTextTipTextRect(const CRect& rectTip, const CRect& rectText, CSize s
   if (bBottom)
     y = std::max<LONG>(0, y - 1);
   return CRect(x, y, x + sizeText.cx, y + sizeText.cy);
+}
+
+// --- the decider -----------------------------------------------------------------------------------
+
+UINT GetCellTextOverflow(CGXControl* pControl, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style,
+                         const GXCELLTIPPLACE& place) {
+  // Turned text has no line to show at length.
+  if (style.GetInclude(CGXStyle::gxFont) && style.GetFont().GetIncludeOrientation() &&
+      style.GetFont().GetOrientation() > 0)
+    return 0;
+  CSize sizeText(0, 0);
+  CGXGridCore* pGrid = pControl != nullptr ? pControl->Grid() : nullptr;
+  if (pGrid != nullptr && style.GetInclude(CGXStyle::gxFont)) {
+    const CString sText = pControl->GetControlText(nRow, nCol, style);
+    if (CGXTextMeasurer* pMeasurer = pGrid->WndGetMeasurer(&style.GetFont())) {
+      const CSize size = pMeasurer->GetTextExtent(sText, sText.GetLength());
+      const int nZoom = pGrid->GetZoom();
+      sizeText = CSize((LONG)((long long)size.cx * nZoom / 100), (LONG)((long long)size.cy * nZoom / 100));
+    }
+  }
+  return GXCellTipTextOverflow(sizeText, place.rectText, place.rectClient, place.sizeScreen);
+}
+
+UINT GetCellBitmapOverflow(const CGXStyle& style, const GXCELLTIPPLACE& place) {
+  const CRect& inner = place.rectInner;
+  const CSize bmp = place.sizeBitmap;
+  UINT nBits = 0;
+  if (bmp.cx > inner.Width())
+    nBits |= GX_TIP_WIDER;
+  if (bmp.cy > inner.Height())
+    nBits |= GX_TIP_TALLER;
+  LONG x = inner.left, y = inner.top;
+  if (inner.Width() > bmp.cx) {
+    if (style.GetHAlignValue() == 1)
+      x = inner.left + (inner.Width() - bmp.cx) / 2;
+    else if (style.GetHAlignValue() == 2)
+      x = inner.right - bmp.cx - 1;
+  }
+  if (inner.Height() > bmp.cy) {
+    if (style.GetVAlignValue() == 1)
+      y = inner.top + (inner.Height() - bmp.cy) / 2;
+    else if (style.GetVAlignValue() == 2)
+      y = inner.bottom - bmp.cy - 1;
+  }
+  return nBits | GXCellTipVisibility(CRect(x, y, x + bmp.cx, y + bmp.cy), place.rectClient, place.sizeScreen);
+}
+
+BOOL CGXCellTipStatic::IsBitmapCell(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
+  // Only the edit family shows its text as typed.
+  static const GXCONTROLCLASS kEditClass = {"CGXEditControl", nullptr};
+  if (m_pControl == nullptr || m_pControl->IsKindOf(&kEditClass))
+    return FALSE;
+  return GXCellTipKind(TRUE, FALSE, m_pControl->GetControlText(nRow, nCol, style)) == GX_TIP_BITMAP;
+}
+
+int CGXCellTipStatic::GetTipKind(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
+  return IsBitmapCell(nRow, nCol, style) ? GX_TIP_BITMAP : GX_TIP_TEXT;
+}
+
+int CGXCellTipStatic::NeedsTip(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
+  if (m_pControl == nullptr)
+    return 0;
+  if (IsBitmapCell(nRow, nCol, style))
+    return (int)GetCellBitmapOverflow(style, m_place);
+  // Wrapped text breaks into the cell's lines.
+  if (style.GetWrapText())
+    return 0;
+  return (int)GetCellTextOverflow(m_pControl, nRow, nCol, style, m_place);
 }

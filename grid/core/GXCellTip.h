@@ -6,6 +6,7 @@
 #define GRID_CORE_GXCELLTIP_H
 
 #include "Framework.h"
+#include "GXCellRange.h"
 
 enum {
   GX_TIP_WIDER = 1,
@@ -38,5 +39,55 @@ CRect GXCalcTextTipRect(const CRect& rectCell, const CRect& rectText, CSize size
 // for bottom-aligned cells, not above the tip's top).
 CRect GXCalcTextTipTextRect(const CRect& rectTip, const CRect& rectText, CSize sizeText, UINT nBits,
                             BOOL bBottom, CSize sizeScreen);
+
+class CGXControl;
+class CGXStyle;
+
+// Where a cell lies on the screen, as only the window system knows it: the cell's inner rectangle,
+// the control's text rectangle, the grid window's client area (all in screen coordinates), the
+// screen's size and, for a "#BMP" cell, the bitmap's size. The grid window fills it in.
+struct GXCELLTIPPLACE {
+  CRect rectInner;
+  CRect rectText;
+  CRect rectClient;
+  CSize sizeScreen;
+  CSize sizeBitmap;
+};
+
+// Whether a cell's one-line text overflows its text rectangle (GX_TIP_WIDER, GX_TIP_TALLER with the
+// visibility bits): turned text never gets a tip, a style without a font of its own measures (0, 0),
+// and the text is measured with the grid's measurer at the grid's zoom.
+UINT GetCellTextOverflow(CGXControl* pControl, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style,
+                         const GXCELLTIPPLACE& place);
+
+// The bitmap twin: the bitmap against the cell's inner rectangle, with the visibility bits of the
+// rectangle the bitmap takes at its aligned place in the cell.
+UINT GetCellBitmapOverflow(const CGXStyle& style, const GXCELLTIPPLACE& place);
+
+// The tip decider a control owns.
+class CGXCellTipBase {
+ public:
+  virtual ~CGXCellTipBase() = default;
+  // The need bits (0 = no tip).
+  virtual int NeedsTip(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) = 0;
+};
+
+// The decider for the library's controls; the place comes from the grid window before it asks.
+class CGXCellTipStatic : public CGXCellTipBase {
+ public:
+  explicit CGXCellTipStatic(CGXControl* pControl) : m_pControl(pControl) {}
+  int NeedsTip(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) override;
+  // GX_TIP_TEXT, or GX_TIP_BITMAP for a "#BMP" text in a control outside the edit family.
+  virtual int GetTipKind(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style);
+
+  void SetPlace(const GXCELLTIPPLACE& place) { m_place = place; }
+  const GXCELLTIPPLACE& GetPlace() const { return m_place; }
+  CGXControl* GetControl() const { return m_pControl; }
+
+ private:
+  BOOL IsBitmapCell(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style);
+  CGXControl* m_pControl;  // the owner
+  GXCELLTIPPLACE m_place;
+};
 
 #endif  // GRID_CORE_GXCELLTIP_H

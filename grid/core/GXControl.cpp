@@ -4,6 +4,7 @@
 // Not for: any control's own look or editing (grid/controls).
 #include "GXControl.h"
 
+#include "GXCellTip.h"
 #include "GXGridCore.h"
 #include "GXGridState.h"
 #include "GXStylesMap.h"
@@ -114,6 +115,7 @@ BOOL CGXChild::ProcessKeys(UINT nMessage, UINT nChar, UINT nRepCnt, UINT nFlags)
 // --- construction, class records --------------------------------------------------------------------
 
 CGXControl::~CGXControl() {
+  delete m_pCellTip;
   delete m_pStyle;
   if (m_pChildList != nullptr) {
     for (POSITION pos = m_pChildList->GetHeadPosition(); pos != nullptr;)
@@ -719,15 +721,18 @@ void CGXControl::CancelMode() {
       pChild->CancelMode();
 }
 
-// Cell tips come with the cell-tip feature; without it a control needs none.
+// Cell tips come with the tip decider; without one a control needs none.
 int CGXControl::NeedsCellTip(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
-  (void)nRow, (void)nCol, (void)style;
-  return 0;
+  return m_pCellTip != nullptr ? m_pCellTip->NeedsTip(nRow, nCol, style) : 0;
 }
 
 int CGXControl::GetCellTipKind(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
-  (void)nRow, (void)nCol, (void)style;
-  return 0x7FFFFFFF;
+  return m_pCellTip != nullptr ? m_pCellTip->GetTipKind(nRow, nCol, style) : 0x7FFFFFFF;
+}
+
+void CGXControl::AttachCellTip() {
+  if (m_pCellTip == nullptr)
+    m_pCellTip = new CGXCellTipStatic(this);
 }
 
 void CGXControl::DrawCellTip(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, void* pTipWnd) {

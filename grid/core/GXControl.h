@@ -20,6 +20,7 @@
 class CGXGridCore;
 class CGXGridSurface;
 class CGXTextMeasurer;
+class CGXCellTipStatic;
 class CGXStyle;
 class CGXStylesMap;
 class CGXControl;
@@ -217,6 +218,9 @@ class CGXControl {
   virtual int NeedsCellTip(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style);
   virtual int GetCellTipKind(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style);
   virtual void DrawCellTip(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, void* pTipWnd);
+  // Gives the control its tip decider when it has none.
+  void AttachCellTip();
+  CGXCellTipStatic* GetCellTip() const { return m_pCellTip; }
   virtual BOOL HandlesCoveredCellClick() const { return FALSE; }
   virtual void AddChild(CGXChild* pChild);
   virtual void RemoveChild(CGXChild* pChild);
@@ -297,6 +301,7 @@ class CGXControl {
   BOOL m_bInit = FALSE;
   CPtrList* m_pChildList = nullptr;  // owned, with its children
   CGXChild* m_pFocusChild = nullptr;  // one of the children
+  CGXCellTipStatic* m_pCellTip = nullptr;  // owned
   BOOL m_bLeadPending = FALSE;
   BYTE m_nLeadByte = 0;
 };

@@ -1,6 +1,11 @@
 // Cell tips: which kind a cell gets, when its text needs one, and where a text tip lies on the screen.
 #include "GXCellTip.h"
 
+#include "GXEditControl.h"
+#include "GXGridCore.h"
+#include "GXStatic.h"
+#include "GXTextLayout.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,6 +86,134 @@ TEST(CellTip, TheTextKeepsItsPlaceInTheCellAsFarAsTheScreenAllows) {
                                   TRUE, kScreen)
                 .top,
             0);
+}
+
+// Every character 7 pixels wide, lines 14 pixels.
+class FixedMeasurer : public CGXTextMeasurer {
+ public:
+  CSize GetTextExtent(LPCTSTR, int nLength) override { return CSize(7 * nLength, 14); }
+  GXTEXTMETRICS GetTextMetrics() override {
+    GXTEXTMETRICS tm;
+    tm.nHeight = 14;
+    tm.nAveCharWidth = 7;
+    tm.nMaxCharWidth = 7;
+    return tm;
+  }
+};
+
+class CellTipDeciderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    grid.m_pMeasurer = &measurer;
+    grid.InitialSetUp();
+    place.rectInner = CRect(200, 200, 270, 220);
+    place.rectText = CRect(202, 202, 268, 218);
+    place.rectClient = kClient;
+    place.sizeScreen = kScreen;
+    place.sizeBitmap = CSize(40, 10);
+  }
+  static CGXStyle Text(LPCTSTR psz) { return CGXStyle().SetValue(psz).SetFont(CGXFont().SetSize(10)); }
+
+  FixedMeasurer measurer;
+  CGXGridCore grid;
+  GXCELLTIPPLACE place;
+};
+
+// The text test: 66 pixels of room on one 16 pixel line.
+TEST_F(CellTipDeciderTest, TheTextTestMeasuresTheDisplayTextAtTheZoom) {
+  struct Case {
+    const char* pszText;
+    int nZoom;
+    BOOL bFont, bTurned;
+    UINT nBits;
+  } cases[] = {
+      {"123456789", 100, TRUE, FALSE, 0},                  // 63 pixels fit
+      {"1234567890", 100, TRUE, FALSE, GX_TIP_WIDER},      // 70 is more than 1 pixel too wide
+      {"123456", 150, TRUE, FALSE, GX_TIP_TALLER},         // 63 by 21 at 150 %
+      {"12345678", 150, TRUE, FALSE, GX_TIP_WIDER | GX_TIP_TALLER},
+      {"1234567890", 100, FALSE, FALSE, 0},                // no font of its own: (0, 0)
+      {"1234567890", 100, TRUE, TRUE, 0},                  // turned text never gets a tip
+  };
+  CGXStatic control(&grid);
+  for (const Case& c : cases) {
+    grid.SetZoom(c.nZoom);
+    CGXFont font;
+    font.SetSize(10);
+    if (c.bTurned)
+      font.SetOrientation(900);
+    CGXStyle style;
+    style.SetValue(c.pszText);
+    if (c.bFont)
+      style.SetFont(font);
+    EXPECT_EQ(GetCellTextOverflow(&control, 1, 1, style, place), c.nBits) << c.pszText << " " << c.nZoom;
+  }
+}
+
+TEST_F(CellTipDeciderTest, TheKindAndTheNeedFollowTheControlAndItsText) {
+  struct Case {
+    BOOL bEdit;
+    const char* pszText;
+    BOOL bWrap;
+    int nKind, nNeed;
+  } cases[] = {
+      {FALSE, "#BMP(7)", FALSE, GX_TIP_BITMAP, 0},       // the 40 by 10 bitmap fits
+      {FALSE, "#BMP(7)", TRUE, GX_TIP_BITMAP, 0},        // wrapping does not matter to a bitmap
+      {TRUE, "#BMP(7)", FALSE, GX_TIP_TEXT, 0},          // an edit cell shows its 49 pixels of text
+      {TRUE, "#BMP(7)xxxxxx", FALSE, GX_TIP_TEXT, GX_TIP_WIDER},
+      {FALSE, "a long text for the cell", FALSE, GX_TIP_TEXT, GX_TIP_WIDER},
+      {FALSE, "a long text for the cell", TRUE, GX_TIP_TEXT, 0},  // wrapped text breaks into lines
+  };
+  CGXStatic stat(&grid);
+  CGXEditControl edit(&grid, 52512);
+  for (const Case& c : cases) {
+    CGXControl& control = c.bEdit ? static_cast<CGXControl&>(edit) : stat;
+    control.AttachCellTip();
+    control.GetCellTip()->SetPlace(place);
+    const CGXStyle style = Text(c.pszText).SetWrapText(c.bWrap);
+    EXPECT_EQ(control.GetCellTipKind(1, 1, style), c.nKind) << c.pszText;
+    EXPECT_EQ(control.NeedsCellTip(1, 1, style), c.nNeed) << c.pszText << " wrap " << c.bWrap;
+  }
+}
+
+TEST_F(CellTipDeciderTest, WithoutADeciderAControlNeedsNoTip) {
+  CGXStatic control(&grid);
+  EXPECT_EQ(control.NeedsCellTip(1, 1, Text("a long text for the cell")), 0);
+  control.AttachCellTip();
+  CGXCellTipStatic* pTip = control.GetCellTip();
+  control.AttachCellTip();  // a second call keeps the first decider
+  EXPECT_EQ(control.GetCellTip(), pTip);
+  EXPECT_EQ(pTip->GetControl(), &control);
+  CGXCellTipStatic orphan(nullptr);
+  EXPECT_EQ(orphan.NeedsTip(1, 1, Text("a long text for the cell")), 0);
+  EXPECT_EQ(orphan.GetTipKind(1, 1, Text("#BMP(1)")), GX_TIP_TEXT);
+}
+
+// The bitmap sits at its aligned place in the 70 by 20 inner rectangle at (200, 200).
+TEST_F(CellTipDeciderTest, TheBitmapTestPlacesTheBitmapByTheAlignment) {
+  struct Case {
+    CSize bmp;
+    UINT nHAlign, nVAlign;
+    CRect rectClient;
+    UINT nBits;
+  } cases[] = {
+      {CSize(40, 10), 0, 0, kClient, 0},
+      {CSize(80, 10), 0, 0, kClient, GX_TIP_WIDER},
+      {CSize(40, 30), 0, 0, kClient, GX_TIP_TALLER},
+      // Right-aligned it ends at 269: a window ending at 260 cuts it, a left-aligned one not.
+      {CSize(40, 10), 2, 0, CRect(100, 100, 260, 500), GX_TIP_OUTSIDE_WINDOW_X},
+      {CSize(40, 10), 0, 0, CRect(100, 100, 260, 500), 0},
+      // Centred it starts at 215: a window from 210 holds it.
+      {CSize(40, 10), 1, 0, CRect(210, 100, 700, 500), 0},
+      {CSize(40, 10), 0, 8, CRect(100, 100, 700, 218), GX_TIP_OUTSIDE_WINDOW_Y},
+      {CSize(40, 10), 0, 4, CRect(100, 100, 700, 215), 0},
+  };
+  for (const Case& c : cases) {
+    GXCELLTIPPLACE at = place;
+    at.sizeBitmap = c.bmp;
+    at.rectClient = c.rectClient;
+    const CGXStyle style = CGXStyle().SetHAlign(c.nHAlign).SetVerticalAlignment(c.nVAlign);
+    EXPECT_EQ(GetCellBitmapOverflow(style, at), c.nBits) << c.bmp.cx << "x" << c.bmp.cy << " " << c.nHAlign;
+  }
 }
 
 }  // namespace
