@@ -153,6 +153,8 @@ class CGXAbstractGridMergeCellsImp {
   // follow.
   virtual void RedrawMergedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight,
                                  UINT flags, BOOL bHint) = 0;
+  // Widens the range by every merged area that meets it, as it grows.
+  virtual void ExpandRangeToMerged(CGXGridCore* pGrid, CGXCellRange& range) = 0;
 };
 
 class CGXAbstractGridFloatCellsImp {
@@ -166,6 +168,7 @@ class CGXAbstractGridFloatCellsImp {
   // As the merged cells' redraw, widened by the floated area of the top-left cell.
   virtual void RedrawFloatedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight,
                                   UINT flags, BOOL bHint) = 0;
+  virtual void ExpandRangeToFloated(CGXGridCore* pGrid, CGXCellRange& range) = 0;
 };
 
 // A block of visible cells the engine is about to paint, prepared for the cell-by-cell drawing:

@@ -226,6 +226,14 @@ void CGXGridFloatCellsImp::RedrawFloatedRange(CGXGridCore* pGrid, ROWCOL nTop, R
     GXSendSpanHint(pGrid, GX_HINT_REDRAWFLOATEDRANGE, range, flags);
 }
 
+void CGXGridFloatCellsImp::ExpandRangeToFloated(CGXGridCore* pGrid, CGXCellRange& range) {
+  const CGXGridParam* p = pGrid->GetParam();
+  if (p == nullptr || Mode(p) == GX_FLOAT_DISABLED)
+    return;
+  GXExpandRangeToSpans(pGrid, range,
+                       [&](ROWCOL r, ROWCOL c, CGXCellRange& area) { return GetFloatedCells(pGrid, r, c, area) != nullptr; });
+}
+
 CGXCellRange* CGXGridFloatCellsImp::GetFloatedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol,
                                                     CGXCellRange& range) {
   CGXGridParam* p = pGrid->GetParam();

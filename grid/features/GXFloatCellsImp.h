@@ -20,6 +20,7 @@ class CGXGridFloatCellsImp : public CGXAbstractGridFloatCellsImp {
   CGXCellRange* GetFloatedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) override;
   void RedrawFloatedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, UINT flags,
                           BOOL bHint) override;
+  void ExpandRangeToFloated(CGXGridCore* pGrid, CGXCellRange& range) override;
   // A source needs a text and no rotated font; a target needs to be empty.
   BOOL CellTextAllowsFloat(const CGXStyle& style, BOOL bAsSource);
   // Direction 0: the cell as a source; any other: the cell as one floated over.

@@ -237,6 +237,15 @@ void CGXGridMergeCellsImp::RedrawMergedRange(CGXGridCore* pGrid, ROWCOL nTop, RO
     GXSendSpanHint(pGrid, GX_HINT_REDRAWMERGEDRANGE, range, flags);
 }
 
+void CGXGridMergeCellsImp::ExpandRangeToMerged(CGXGridCore* pGrid, CGXCellRange& range) {
+  const CGXGridParam* p = pGrid->GetParam();
+  if (p == nullptr || Eval(p) == GX_MERGE_DISABLED)
+    return;
+  GXExpandRangeToSpans(pGrid, range, [&](ROWCOL r, ROWCOL c, CGXCellRange& area) {
+    return GetMergedCells(pGrid, r, c, area, -1) != nullptr;
+  });
+}
+
 CGXCellRange* CGXGridMergeCellsImp::GetMergedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange& range,
                                                    int nDirection) {
   CGXGridParam* p = pGrid->GetParam();

@@ -40,6 +40,31 @@ void GXSendSpanHint(CGXGridCore* pGrid, UINT nCode, const CGXCellRange& range, U
   pGrid->SendUpdateHint(&hint);
 }
 
+void GXExpandRangeToSpans(CGXGridCore* pGrid, CGXCellRange& range,
+                          const std::function<BOOL(ROWCOL, ROWCOL, CGXCellRange&)>& lookup) {
+  if (!range.IsValid())
+    return;
+  range.ExpandToCells(1, 1, pGrid->GetRowCount(), pGrid->GetColCount());
+  for (BOOL bGrew = TRUE; bGrew;) {
+    bGrew = FALSE;
+    const ROWCOL nBottom = std::min(range.bottom, pGrid->GetRowCount());
+    const ROWCOL nRight = std::min(range.right, pGrid->GetColCount());
+    for (ROWCOL r = range.top; r <= nBottom && !bGrew; ++r) {
+      for (ROWCOL c = range.left; c <= nRight && !bGrew; ++c) {
+        CGXCellRange area;
+        if (!lookup(r, c, area) || !area.IsValid())
+          continue;
+        const CGXCellRange before = range;
+        range.UnionRanges(range, area);
+        bGrew = !(range == before);
+        // An area may reach over the cells still to come in this row: go on behind it.
+        if (!bGrew && area.right > c)
+          c = area.right;
+      }
+    }
+  }
+}
+
 BOOL GXWalkSpanArea(CGXGridParam* p, CGXDelayedRangePool* pPending, const CGXCellRange& area,
                     const std::function<BOOL(ROWCOL, ROWCOL)>& visit) {
   const BOOL bLock = p->m_bLockUpdate;

@@ -25,6 +25,11 @@ void GXGrowChangedArea(CGXCellRange* pChanged, const CGXCellRange& range);
 BOOL GXWalkSpanArea(CGXGridParam* pParam, CGXDelayedRangePool* pPending, const CGXCellRange& area,
                     const std::function<BOOL(ROWCOL nRow, ROWCOL nCol)>& visit);
 
+// Widens the range (its cells within the grid's counts) by every area that the lookup finds for
+// one of its cells, following the range as it grows, until no cell adds anything.
+void GXExpandRangeToSpans(CGXGridCore* pGrid, CGXCellRange& range,
+                          const std::function<BOOL(ROWCOL nRow, ROWCOL nCol, CGXCellRange& area)>& lookup);
+
 // Tells the other views of the grid's parameter object of a change to spanned cells or to the
 // selection frame (a hint code of GXUpdateHintImp.h with the range's corners and the flags), when
 // the grid sends hints. Nothing while the grid prints: what printing works out is its own.
