@@ -43,6 +43,9 @@ class CGXGridSurface : public CGXTextMeasurer {
     (void)nSide;
     FillRect(strip, line.GetColor() & 0xFFFFFF);
   }
+  // Limits what is drawn next to the rectangle (null: back to what the surface had); a surface
+  // that cannot clip draws on unclipped.
+  virtual void SetClipRect(const CRect* pRect) { (void)pRect; }
 };
 
 // Window-system numbers the engine reads, so that the portable engine takes real messages.
@@ -777,12 +780,28 @@ class CGXGridCore {
   CGXAbstractGridUserResizeCellsImp* GetUserResizeCellsImp() const { return m_pUserResizeCellsImp; }
   void SetExcelLikeFrameImp(CGXAbstractGridExcelLikeFrameImp* pImp);
   CGXAbstractGridExcelLikeFrameImp* GetExcelLikeFrameImp() const { return m_pExcelLikeFrameImp; }
+  // The selection frame's handle off or back on; the frame switched off (TRUE) or on, the previous
+  // state returned (0 without the feature).
+  void HideExcelLikeFrame();
+  BOOL ShowExcelLikeFrame(BOOL bOff, BOOL bHint);
   void SetCoveredCellsImp(CGXAbstractGridCoveredCellsImp* pImp);
   CGXAbstractGridCoveredCellsImp* GetCoveredCellsImp() const { return m_pCoveredCellsImp; }
   void SetMergeCellsImp(CGXAbstractGridMergeCellsImp* pImp);
   CGXAbstractGridMergeCellsImp* GetMergeCellsImp() const { return m_pMergeCellsImp; }
   void SetFloatCellsImp(CGXAbstractGridFloatCellsImp* pImp);
   CGXAbstractGridFloatCellsImp* GetFloatCellsImp() const { return m_pFloatCellsImp; }
+  void SetOldDrawingImp(CGXAbstractGridOldDrawingImp* pImp);
+  CGXAbstractGridOldDrawingImp* GetOldDrawingImp() const { return m_pOldDrawingImp; }
+  // The cell-by-cell drawing: the block of a paint prepared (cells meeting the clip), the
+  // feature's line preparation called, one cell drawn (a spanned area over its whole area, by its
+  // first cell in the block), the lines the flags leave out covered, and a selected cell inverted.
+  void PrepareDrawingContext(GXDrawingContext& context, CGXGridSurface& surface, const CRect& clip);
+  void CallOldDrawingImp(GXDrawingContext& context);
+  void DrawCellFromContext(GXDrawingContext& context, ROWCOL i, ROWCOL j);
+  void DrawGridLinesFromContext(GXDrawingContext& context);
+  void DrawCellSecondPass(GXDrawingContext& context, ROWCOL i, ROWCOL j);
+  // Set once the cell-by-cell drawing has drawn a block.
+  BOOL m_bOldDrawing = FALSE;
   void FreeUserFeatureImps();
   // The area drawn as one cell that holds the cell: its covered range, else its merged cells,
   // else the cells its text floats over.
@@ -828,6 +847,7 @@ class CGXGridCore {
   CGXAbstractGridCoveredCellsImp* m_pCoveredCellsImp = nullptr;        // owned
   CGXAbstractGridMergeCellsImp* m_pMergeCellsImp = nullptr;            // owned
   CGXAbstractGridFloatCellsImp* m_pFloatCellsImp = nullptr;            // owned
+  CGXAbstractGridOldDrawingImp* m_pOldDrawingImp = nullptr;            // owned
 
  public:
   // --- the window, as the engine sees it ---------------------------------------------------------

@@ -230,8 +230,20 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
   // beyond this paint's clip are drawn by the next.
   if ((m_pMergeCellsImp != nullptr || m_pFloatCellsImp != nullptr) && !rows.empty() && !cols.empty())
     EvalVisibleSpannedCells(rows.back().n, cols.back().n);
+  // The cell-by-cell drawing may draw the block itself: its cells, lines, the area beyond them and
+  // the inverted selection.
+  BOOL bDrawnCellByCell = FALSE;
+  if (m_pOldDrawingImp != nullptr) {
+    GXDrawingContext context;
+    PrepareDrawingContext(context, surface, clip);
+    bDrawnCellByCell = m_pOldDrawingImp->DrawCellsOldStyle(this, surface, context);
+    if (bDrawnCellByCell)
+      surface.SetClipRect(nullptr);
+  }
   std::vector<CGXCellRange> drawnSpans;
   for (const VisibleLine& row : rows) {
+    if (bDrawnCellByCell)
+      break;
     if (row.nStart >= clip.bottom || row.nStart + row.nSize <= clip.top)
       continue;
     for (const VisibleLine& col : cols) {
@@ -266,9 +278,9 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
                            : SysColor(kColorBtnShadow);
   const int nRight = cols.empty() ? grid.left : cols.back().nStart + cols.back().nSize;
   const int nBottom = rows.empty() ? grid.top : rows.back().nStart + rows.back().nSize;
-  if (nRight < grid.right)
+  if (!bDrawnCellByCell && nRight < grid.right)
     surface.FillRect(CRect(nRight, grid.top, grid.right, grid.bottom), beyond);
-  if (nBottom < grid.bottom)
+  if (!bDrawnCellByCell && nBottom < grid.bottom)
     surface.FillRect(CRect(grid.left, nBottom, std::min((int)grid.right, nRight), grid.bottom), beyond);
   // The lines that end the frozen rows and columns (black on a printout in black and white).
   const CGXProperties* pProps = m_pParam->GetProperties();
@@ -291,7 +303,7 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
     return;
   }
   // The selection, inverted, except the current cell.
-  for (POSITION pos = m_pParam->m_selection.GetHeadPosition(); pos != nullptr;) {
+  for (POSITION pos = m_pParam->m_selection.GetHeadPosition(); pos != nullptr && !bDrawnCellByCell;) {
     CGXCellRange range = *m_pParam->m_selection.GetRangeAt(pos);
     m_pParam->m_selection.GetNext(pos);
     // A range the user has only begun (no corner reached yet) shows nothing.

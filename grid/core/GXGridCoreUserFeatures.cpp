@@ -30,11 +30,19 @@ void CGXGridCore::SetUserResizeCellsImp(CGXAbstractGridUserResizeCellsImp* pImp)
 void CGXGridCore::SetExcelLikeFrameImp(CGXAbstractGridExcelLikeFrameImp* pImp) {
   ReplaceOwnedImp(m_pExcelLikeFrameImp, pImp);
 }
+void CGXGridCore::HideExcelLikeFrame() {
+  if (m_pExcelLikeFrameImp != nullptr)
+    m_pExcelLikeFrameImp->HideFrame(this);
+}
+BOOL CGXGridCore::ShowExcelLikeFrame(BOOL bOff, BOOL bHint) {
+  return m_pExcelLikeFrameImp != nullptr && m_pExcelLikeFrameImp->ShowFrame(this, bOff, bHint);
+}
 void CGXGridCore::SetCoveredCellsImp(CGXAbstractGridCoveredCellsImp* pImp) {
   ReplaceOwnedImp(m_pCoveredCellsImp, pImp);
 }
 void CGXGridCore::SetMergeCellsImp(CGXAbstractGridMergeCellsImp* pImp) { ReplaceOwnedImp(m_pMergeCellsImp, pImp); }
 void CGXGridCore::SetFloatCellsImp(CGXAbstractGridFloatCellsImp* pImp) { ReplaceOwnedImp(m_pFloatCellsImp, pImp); }
+void CGXGridCore::SetOldDrawingImp(CGXAbstractGridOldDrawingImp* pImp) { ReplaceOwnedImp(m_pOldDrawingImp, pImp); }
 
 void CGXGridCore::FreeUserFeatureImps() {
   SetUserSelectRangeImp(nullptr);
@@ -44,6 +52,7 @@ void CGXGridCore::FreeUserFeatureImps() {
   SetCoveredCellsImp(nullptr);
   SetMergeCellsImp(nullptr);
   SetFloatCellsImp(nullptr);
+  SetOldDrawingImp(nullptr);
 }
 
 BOOL CGXGridCore::GetSpannedCellsRange(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) const {

@@ -87,6 +87,8 @@ class CGXGridParam : public CObject {
   int m_nMinTrackColWidth = 5;
   BOOL m_bKeepSingleCell = FALSE;
   BOOL m_bExcelLikeFrame = FALSE;
+  // The grid area is drawn cell by cell, with a clip rectangle per row.
+  BOOL m_bOldDrawing = FALSE;
   BOOL m_bSwitch1 = TRUE;
   BOOL m_bLockReadOnly = TRUE;
   BOOL m_bOptimizedResize = TRUE;

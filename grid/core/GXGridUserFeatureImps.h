@@ -10,6 +10,9 @@
 #include "GXCellRange.h"
 #include "GXFeatures.h"
 
+#include <vector>
+
+class CGXControl;
 class CGXGridCore;
 class CGXGridSurface;
 class CGXStyle;
@@ -30,6 +33,7 @@ struct GXUserTrackState {
   BOOL bResizeLive = FALSE;
   BOOL bResizePreview = FALSE;
   BOOL bResizeInvert = FALSE;
+  BOOL bResizeUseLineWnd = FALSE;
   BOOL bResizeRepaintCell = FALSE;
   int nResizeOldSize = 0;
   BOOL bResizeHadOwnSize = FALSE;
@@ -44,6 +48,8 @@ struct GXUserTrackState {
   BOOL bFrameShown = FALSE;
   int nFrameHandleKind = 0;
   BOOL bFrameSuppressed = FALSE;
+  // The handle of a shown frame is taken off (a handle at another corner than the bottom-right).
+  BOOL bFrameHandleHidden = FALSE;
   // Dragging selected whole rows (kind 2) or columns (kind 1) by their headers: the block and
   // the target line last shown.
   BOOL bDragMoveActive = FALSE;
@@ -102,6 +108,10 @@ class CGXAbstractGridExcelLikeFrameImp {
   // Moves the frame to a new range (an invalid one takes it away), drawing through the surface
   // when one is given.
   virtual void UpdateFrame(CGXGridCore* pGrid, CGXGridSurface* pSurface, BOOL bErase, const CGXCellRange& range) = 0;
+  // Takes the shown frame's handle off the screen, or puts it back.
+  virtual void HideFrame(CGXGridCore* pGrid) = 0;
+  // Switches the frame off (TRUE) or on; with bHint the other views follow. The previous state.
+  virtual BOOL ShowFrame(CGXGridCore* pGrid, BOOL bOff, BOOL bHint) = 0;
 };
 
 class CGXAbstractGridCoveredCellsImp {
@@ -112,8 +122,9 @@ class CGXAbstractGridCoveredCellsImp {
   virtual CGXCellRange* GetCoveredRange(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) = 0;
   virtual BOOL StoreCoveredCellsRowCol(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight,
                                        BOOL bSet) = 0;
+  // With bHint the other views of the parameter object follow.
   virtual void UpdateCoveredCellsRowCol(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight,
-                                        UINT flags) = 0;
+                                        UINT flags, BOOL bHint) = 0;
   virtual BOOL ExpandRangeToCovered(CGXGridCore* pGrid, CGXCellRange& range) = 0;
   virtual BOOL AdjustForRemovedRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, BOOL* pChanged, BOOL bSkip) = 0;
   virtual BOOL AdjustForRemovedCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, BOOL* pChanged, BOOL bSkip) = 0;
@@ -138,6 +149,12 @@ class CGXAbstractGridMergeCellsImp {
   // Direction -1 either, 0 along a row, 1 down a column.
   virtual CGXCellRange* GetMergedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange& range,
                                        int nDirection) = 0;
+  // Redraws a range widened by the merged area of its top-left cell; with bHint the other views
+  // follow.
+  virtual void RedrawMergedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight,
+                                 UINT flags, BOOL bHint) = 0;
+  // Widens the range by every merged area that meets it, as it grows.
+  virtual void ExpandRangeToMerged(CGXGridCore* pGrid, CGXCellRange& range) = 0;
 };
 
 class CGXAbstractGridFloatCellsImp {
@@ -148,6 +165,54 @@ class CGXAbstractGridFloatCellsImp {
   // As the merged cells' evaluation: the area of every float changed is added to pChanged.
   virtual BOOL EvalFloatCells(CGXGridCore* pGrid, const CGXCellRange& range, CGXCellRange* pChanged) = 0;
   virtual CGXCellRange* GetFloatedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) = 0;
+  // As the merged cells' redraw, widened by the floated area of the top-left cell.
+  virtual void RedrawFloatedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight,
+                                  UINT flags, BOOL bHint) = 0;
+  virtual void ExpandRangeToFloated(CGXGridCore* pGrid, CGXCellRange& range) = 0;
+};
+
+// A block of visible cells the engine is about to paint, prepared for the cell-by-cell drawing:
+// its rows and columns, each cell's composed style (not owned; the engine's style cache holds
+// them) and flag word.
+struct GXDrawingContext {
+  // The cell flag word.
+  enum : WORD {
+    cellSelected = 0x10,    // inverted by the second pass
+    cellInterior = 0x20,    // has another interior than the standard style's
+    cellSpanned = 0x40,     // part of a covered, merged or floated area: drawn over its whole area
+    cellNoVertLine = 0x400,  // the line at its right is left out
+    cellNoHorzLine = 0x800   // the line at its bottom is left out
+  };
+  ROWCOL nRows = 0, nCols = 0;
+  int nLeft = 0, nTop = 0;
+  // The cell being drawn.
+  CRect rectCell;
+  std::vector<int> heights, widths;
+  std::vector<ROWCOL> rows, cols;
+  std::vector<const CGXStyle*> styles;  // row-major
+  std::vector<WORD> cellFlags;          // row-major
+  CGXControl* pCurrentControl = nullptr;  // not owned
+  CRect rectCurrentControl;
+  // The block's clip rectangle.
+  CRect rectClip;
+  // The selected cells are inverted in a second pass.
+  BOOL bSecondPass = FALSE;
+  CGXGridSurface* pSurface = nullptr;  // not owned
+  // The spanned areas drawn in the row being drawn (each is drawn once a row, clipped to it).
+  ROWCOL nSpansRow = (ROWCOL)-1;
+  std::vector<CGXCellRange> spansDrawn;
+
+  size_t Cell(ROWCOL i, ROWCOL j) const { return (size_t)i * nCols + j; }
+};
+
+// Draws a prepared block cell by cell, a clip rectangle per row; FALSE when it declines (the
+// engine then paints as it always does).
+class CGXAbstractGridOldDrawingImp {
+ public:
+  virtual ~CGXAbstractGridOldDrawingImp() = default;
+  virtual BOOL DrawCellsOldStyle(CGXGridCore* pGrid, CGXGridSurface& surface, GXDrawingContext& context) = 0;
+  // Prepares the lines of the block and paints the area beyond the last row and column.
+  virtual void DrawGridLinesOldStyle(CGXGridCore* pGrid, GXDrawingContext& context) = 0;
 };
 
 #endif  // GRID_CORE_GXGRIDUSERFEATUREIMPS_H

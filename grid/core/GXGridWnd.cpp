@@ -20,6 +20,24 @@ CGXGdiSurface::CGXGdiSurface(HDC hDC, std::map<std::string, HFONT>* pFonts) : m_
 CGXGdiSurface::~CGXGdiSurface() {
   RestoreFont();
   ::SetBkMode(m_hDC, m_nOldBkMode);
+  if (m_bClipSaved)
+    ::SelectClipRgn(m_hDC, m_hSavedClip);
+  if (m_hSavedClip != nullptr)
+    ::DeleteObject(m_hSavedClip);
+}
+
+void CGXGdiSurface::SetClipRect(const CRect* pRect) {
+  if (!m_bClipSaved) {
+    m_hSavedClip = ::CreateRectRgn(0, 0, 0, 0);
+    if (m_hSavedClip != nullptr && ::GetClipRgn(m_hDC, m_hSavedClip) != 1) {
+      ::DeleteObject(m_hSavedClip);
+      m_hSavedClip = nullptr;
+    }
+    m_bClipSaved = TRUE;
+  }
+  ::SelectClipRgn(m_hDC, m_hSavedClip);
+  if (pRect != nullptr)
+    ::IntersectClipRect(m_hDC, pRect->left, pRect->top, pRect->right, pRect->bottom);
 }
 
 void CGXGdiSurface::RestoreFont() {

@@ -41,6 +41,7 @@ class CGXGdiSurface : public CGXGridSurface {
   void SelectFont(const CGXFont& font, int nZoom) override;
   void FillInterior(const CRect& rect, const CGXInteriorFill& interior) override;
   void DrawBorderLine(const CGXBorderLine& line, const CRect& strip, int nSide) override;
+  void SetClipRect(const CRect* pRect) override;
   // Puts back the font the context had, so that the cached fonts can be deleted.
   void RestoreFont();
   // The device context drawn into (cells that render through the window system need it); not owned.
@@ -51,6 +52,9 @@ class CGXGdiSurface : public CGXGridSurface {
   CGXGridWnd* m_pGrid = nullptr;                      // not owned
   std::map<std::string, HFONT>* m_pFonts = nullptr;  // not owned; used when there is no window
   HGDIOBJ m_hOldFont = nullptr;
+  // The clip region the context had before the first SetClipRect (null: none); owned.
+  BOOL m_bClipSaved = FALSE;
+  HRGN m_hSavedClip = nullptr;
   int m_nOldBkMode;
   BOOL m_bMetricsValid = FALSE;
   GXTEXTMETRICS m_metrics;

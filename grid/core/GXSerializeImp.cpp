@@ -943,7 +943,8 @@ void CGXGridDocSerializeImp::SerializeParam(CGXGridParam* pParam, CArchive& ar) 
     WriteFlag(ar, p.m_bSelectionFollowsCurrentCell);
     ar << (DWORD)p.m_nCurrentRow << (DWORD)p.m_nCurrentCol << (DWORD)p.m_nEnterDirection;
     ar << p.m_nSpecialMode;
-    WriteFlag(ar, p.m_bSpreadsheetFill);
+    // The fill word tells values (1) from whole styles (2): its low byte goes as it stands.
+    ar << (BYTE)p.m_bSpreadsheetFill;
     ar << p.m_nInvertCurrentCell << p.m_nOptionWord;
     WriteFlag(ar, p.m_bMarking);
     WriteFlag(ar, p.m_bGridLinesRightBottom);

@@ -2,6 +2,7 @@
 #include "GXCoveredCellsImp.h"
 
 #include "GXGridState.h"
+#include "GXSpanWalk.h"
 #include "GXUpdateHintImp.h"
 
 #include <algorithm>
@@ -233,9 +234,19 @@ BOOL CGXGridCoveredCellsImp::SetCoveredCellsRowCol(CGXGridCore* pGrid, ROWCOL nT
   if (!StoreCoveredCellsRowCol(pGrid, nTop, nLeft, nBottom, nRight, bSet))
     return FALSE;
   CGXCellRange area(nTop, nLeft, std::max(nBottom, old.bottom), std::max(nRight, old.right));
-  if (CGXAbstractGridMergeCellsImp* pMerge = pGrid->GetMergeCellsImp())
+  // The floats and merges there are worked out again (a covered cell neither floats nor merges),
+  // and what they spanned is repainted with the cover.
+  CGXAbstractGridFloatCellsImp* pFloat = pGrid->GetFloatCellsImp();
+  CGXAbstractGridMergeCellsImp* pMerge = pGrid->GetMergeCellsImp();
+  if (pFloat != nullptr)
+    pFloat->DelayFloatCells(pGrid, area, (ROWCOL)-1);
+  if (pMerge != nullptr)
     pMerge->DelayMergeCells(pGrid, area, (ROWCOL)-1, (ROWCOL)-1);
-  UpdateCoveredCellsRowCol(pGrid, area.top, area.left, area.bottom, area.right, flags);
+  if (pFloat != nullptr)
+    pFloat->ExpandRangeToFloated(pGrid, area);
+  if (pMerge != nullptr)
+    pMerge->ExpandRangeToMerged(pGrid, area);
+  UpdateCoveredCellsRowCol(pGrid, area.top, area.left, area.bottom, area.right, flags, TRUE);
   CGXAbstractCommandFactory* pUndo = pGrid->GetUndoFeature();
   if (pGrid->IsRecordingUndo(nCmdMode)) {
     if (CGXCommand* pCmd = pUndo->CreateSetCoveredCellsCmd(nTop, nLeft, old.bottom, old.right)) {
@@ -248,23 +259,26 @@ BOOL CGXGridCoveredCellsImp::SetCoveredCellsRowCol(CGXGridCore* pGrid, ROWCOL nT
 }
 
 void CGXGridCoveredCellsImp::UpdateCoveredCellsRowCol(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom,
-                                                      ROWCOL nRight, UINT flags) {
+                                                      ROWCOL nRight, UINT flags, BOOL bHint) {
   CGXGridParam* pParam = pGrid->GetParam();
-  if (pParam == nullptr || pParam->m_bLockUpdate)
+  if (pParam == nullptr)
     return;
-  CGXCellRange covered;
-  if (GetCoveredRange(pGrid, nTop, nLeft, covered) != nullptr) {
-    ROWCOL r, c;
-    // The current cell may not stay hidden under the covering cell.
-    if (pGrid->GetActiveCell(r, c) && covered.IsCellInRange(r, c) && (r != covered.top || c != covered.left))
-      pGrid->ChangeCurrentCell(covered.top, covered.left);
-    nBottom = std::max(nBottom, covered.bottom);
-    nRight = std::max(nRight, covered.right);
+  if (!pParam->m_bLockUpdate) {
+    CGXCellRange covered;
+    ROWCOL nRedrawBottom = nBottom, nRedrawRight = nRight;
+    if (GetCoveredRange(pGrid, nTop, nLeft, covered) != nullptr) {
+      ROWCOL r, c;
+      // The current cell may not stay hidden under the covering cell.
+      if (pGrid->GetActiveCell(r, c) && covered.IsCellInRange(r, c) && (r != covered.top || c != covered.left))
+        pGrid->ChangeCurrentCell(covered.top, covered.left);
+      nRedrawBottom = std::max(nBottom, covered.bottom);
+      nRedrawRight = std::max(nRight, covered.right);
+    }
+    pGrid->RedrawRowCol(CGXCellRange(nTop, nLeft, nRedrawBottom, nRedrawRight), flags);
   }
-  pGrid->RedrawRowCol(CGXCellRange(nTop, nLeft, nBottom, nRight), flags);
-  // The other views of the grid share its covered cells.
-  if (CGXGridUpdateHintImp* pHints = GXGetUpdateHintImp(pGrid); pHints != nullptr && pGrid->IsSendingHints())
-    pHints->HintUpdateCoveredCells(pGrid, nTop, nLeft, nBottom, nRight, flags);
+  // The other views share the list and the pool: they only redraw and move their current cells.
+  if (bHint)
+    GXSendSpanHint(pGrid, GX_HINT_UPDATECOVEREDCELLS, CGXCellRange(nTop, nLeft, nBottom, nRight), flags);
 }
 
 BOOL CGXGridCoveredCellsImp::ExpandRangeToCovered(CGXGridCore* pGrid, CGXCellRange& range) {

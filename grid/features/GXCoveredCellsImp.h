@@ -49,7 +49,7 @@ class CGXGridCoveredCellsImp : public CGXAbstractGridCoveredCellsImp {
   BOOL StoreCoveredCellsRowCol(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight,
                                BOOL bSet) override;
   void UpdateCoveredCellsRowCol(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight,
-                                UINT flags) override;
+                                UINT flags, BOOL bHint) override;
   BOOL ExpandRangeToCovered(CGXGridCore* pGrid, CGXCellRange& range) override;
   BOOL AdjustForRemovedRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, BOOL* pChanged, BOOL bSkip) override;
   BOOL AdjustForRemovedCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, BOOL* pChanged, BOOL bSkip) override;

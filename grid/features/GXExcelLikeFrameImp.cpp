@@ -1,6 +1,9 @@
 // The selection frame (GXExcelLikeFrameImp.h).
 #include "GXExcelLikeFrameImp.h"
 
+#include "GXSpanWalk.h"
+#include "GXUpdateHintImp.h"
+
 #include <algorithm>
 
 namespace {
@@ -11,6 +14,19 @@ void Invert(CGXGridSurface& s, const CRect& clip, int l, int t, int r, int b) {
     rect.IntersectRect(&rect, &clip);
   if (!rect.IsRectEmpty())
     s.InvertRect(rect);
+}
+
+// Repaints the cells a frame around the range reaches: the frame lies on the range's edges and
+// its handle a few pixels beyond them, in the neighbouring cells.
+void RedrawFrameArea(CGXGridCore* pGrid, const CGXCellRange& range) {
+  if (!range.IsValid() || pGrid->GetParam()->m_bLockUpdate || !pGrid->WndIsVisible())
+    return;
+  CGXCellRange area = range;
+  area.top = area.top > 0 ? area.top - 1 : 0;
+  area.left = area.left > 0 ? area.left - 1 : 0;
+  area.bottom = std::min(area.bottom + 1, pGrid->GetRowCount());
+  area.right = std::min(area.right + 1, pGrid->GetColCount());
+  pGrid->RedrawRowCol(area, GX_INVALIDATE);
 }
 
 }  // namespace
@@ -101,7 +117,11 @@ void CGXGridExcelLikeFrameImp::DrawFrame(CGXGridCore* pGrid, CGXGridSurface& s, 
       const CRect piece = pGrid->RangeToClientRect(t, l, b, r);
       if (piece.IsRectEmpty())
         continue;
-      const BOOL bHandle = hRow >= t && hRow <= b && hCol >= l && hCol <= r;
+      const GXUserTrackState& track = pGrid->m_userTrack;
+      // A handle taken off stays off while its frame is drawn again (by a paint), but a handle
+      // asked for alone is inverted as asked.
+      const BOOL bHidden = !bHandleOnly && track.bFrameHandleHidden && range == track.frameRange;
+      const BOOL bHandle = !bHidden && hRow >= t && hRow <= b && hCol >= l && hCol <= r;
       DrawFramePart(pGrid, s, piece, grid, range.top == t, range.left == l, bHandle ? nHandleKind : -1,
                     bHandleOnly);
     }
@@ -118,14 +138,53 @@ void CGXGridExcelLikeFrameImp::UpdateFrame(CGXGridCore* pGrid, CGXGridSurface* p
     DrawFrame(pGrid, *pSurface, t.frameRange, t.nFrameHandleKind, FALSE);
     t.bFrameShown = FALSE;
   }
-  if (!range.IsValid())
+  if (!range.IsValid()) {
+    t.bFrameShown = FALSE;
     return;
-  t.nFrameHandleKind = HandleKindOf(range);
-  t.frameRange = range;
-  t.frameRange.ExpandToCells(pGrid->GetHeaderRows() + 1, pGrid->GetHeaderCols() + 1, pGrid->GetRowCount(),
-                             pGrid->GetColCount());
-  if (pSurface != nullptr) {
-    DrawFrame(pGrid, *pSurface, t.frameRange, t.nFrameHandleKind, FALSE);
-    t.bFrameShown = TRUE;
   }
+  CGXCellRange cells = range;
+  cells.ExpandToCells(pGrid->GetHeaderRows() + 1, pGrid->GetHeaderCols() + 1, pGrid->GetRowCount(),
+                      pGrid->GetColCount());
+  // A frame moved elsewhere shows its handle again.
+  if (!(cells == t.frameRange))
+    t.bFrameHandleHidden = FALSE;
+  t.nFrameHandleKind = HandleKindOf(range);
+  t.frameRange = cells;
+  // Without a surface the caller is the paint, which draws the frame next.
+  if (pSurface != nullptr)
+    DrawFrame(pGrid, *pSurface, t.frameRange, t.nFrameHandleKind, FALSE);
+  t.bFrameShown = TRUE;
+}
+
+void CGXGridExcelLikeFrameImp::HideFrame(CGXGridCore* pGrid) {
+  GXUserTrackState& t = pGrid->m_userTrack;
+  if (!t.bFrameShown || t.nFrameHandleKind == GX_FRAMEHANDLE_BOTTOMRIGHT)
+    return;
+  t.bFrameHandleHidden = !t.bFrameHandleHidden;
+  RedrawFrameArea(pGrid, t.frameRange);
+}
+
+BOOL CGXGridExcelLikeFrameImp::ShowFrame(CGXGridCore* pGrid, BOOL bOff, BOOL bHint) {
+  CGXGridParam* p = pGrid->GetParam();
+  GXUserTrackState& t = pGrid->m_userTrack;
+  if (p == nullptr || !p->m_bExcelLikeFrame)
+    return FALSE;
+  const BOOL bWasOff = t.bFrameSuppressed;
+  if (!bOff == !bWasOff)
+    return bWasOff;
+  t.bFrameSuppressed = bOff ? TRUE : FALSE;
+  if (bOff) {
+    // Off: the frame on the screen goes.
+    if (t.bFrameShown)
+      RedrawFrameArea(pGrid, t.frameRange);
+    t.bFrameShown = FALSE;
+  } else if (!p->m_selection.IsEmpty()) {
+    // On: the frame of the last selected range is drawn.
+    const CGXCellRange last = *p->m_selection.GetRangeAt(p->m_selection.GetTailPosition());
+    UpdateFrame(pGrid, nullptr, FALSE, last);
+    RedrawFrameArea(pGrid, t.frameRange);
+  }
+  if (bHint)
+    GXSendSpanHint(pGrid, GX_HINT_SHOWEXCELLIKEFRAME, CGXCellRange(), t.bFrameSuppressed);
+  return bWasOff;
 }

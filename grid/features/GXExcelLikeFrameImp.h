@@ -21,6 +21,9 @@ class CGXGridExcelLikeFrameImp : public CGXAbstractGridExcelLikeFrameImp {
   void DrawFrame(CGXGridCore* pGrid, CGXGridSurface& surface, const CGXCellRange& range, int nHandleKind,
                  BOOL bHandleOnly) override;
   void UpdateFrame(CGXGridCore* pGrid, CGXGridSurface* pSurface, BOOL bErase, const CGXCellRange& range) override;
+  // The grid's paint draws the frame as the state says, so both repaint what they change.
+  void HideFrame(CGXGridCore* pGrid) override;
+  BOOL ShowFrame(CGXGridCore* pGrid, BOOL bOff, BOOL bHint) override;
   static int HandleKindOf(const CGXCellRange& range);
 };
 

@@ -1,8 +1,9 @@
 // Floating cells (GXFloatCellsImp.h).
 #include "GXFloatCellsImp.h"
 
-#include "GXGridState.h"
 #include "GXSpanCellPool.h"
+#include "GXSpanWalk.h"
+#include "GXUpdateHintImp.h"
 
 #include <algorithm>
 
@@ -10,27 +11,20 @@ namespace {
 
 WORD Mode(const CGXGridParam* p) { return p->m_nFloatCellsMode & 3; }
 
-// While the grid prints, its floats live in the print feature's pair of stores (when it made
-// them), so that the printout's floats and the screen's do not disturb each other.
-BOOL UsesPrintStores(CGXGridCore* pGrid) {
-  return pGrid->IsPrinting() && pGrid->GetParam()->m_pSpan[CGXGridParam::spanFloatPrint] != nullptr;
+// The stores in use: while the grid prints and the print pair exists, the print pair, so that
+// working out the printed page leaves the screen's spans alone; else the screen pair.
+BOOL UsesPrintStores(const CGXGridCore* pGrid, const CGXGridParam* p) {
+  return pGrid->IsPrinting() && p->m_pSpan[CGXGridParam::spanFloatPrint] != nullptr;
 }
 
-CGXSpanCellPool* SpanPool(CGXGridCore* pGrid) {
+CGXSpanCellPool* SpanPool(const CGXGridCore* pGrid, CGXGridParam* p) {
   return GXSpanCellPoolIn(
-      pGrid->GetParam()->m_pSpan[UsesPrintStores(pGrid) ? CGXGridParam::spanFloatPrint : CGXGridParam::spanFloat]);
+      p->m_pSpan[UsesPrintStores(pGrid, p) ? CGXGridParam::spanFloatPrint : CGXGridParam::spanFloat]);
 }
 
-CGXDelayedRangePool* DelayedPool(CGXGridCore* pGrid) {
-  return GXDelayedRangePoolIn(pGrid->GetParam()->m_pSpan[UsesPrintStores(pGrid) ? CGXGridParam::spanFloatPrintDelayed
-                                                                                 : CGXGridParam::spanFloatDelayed]);
-}
-
-void Grow(CGXCellRange* pChanged, const CGXCellRange& r) {
-  if (pChanged != nullptr && !pChanged->IsValid())
-    *pChanged = r;
-  else if (pChanged != nullptr)
-    pChanged->UnionRanges(*pChanged, r);
+CGXDelayedRangePool* DelayedPool(const CGXGridCore* pGrid, CGXGridParam* p) {
+  return GXDelayedRangePoolIn(
+      p->m_pSpan[UsesPrintStores(pGrid, p) ? CGXGridParam::spanFloatPrintDelayed : CGXGridParam::spanFloatDelayed]);
 }
 
 // The width the cell's text needs, as its control measures it on the grid's measuring surface.
@@ -42,22 +36,26 @@ int NeededWidth(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, const CGXStyle& st
   return style.GetValue().GetLength() * pGrid->GetFontWidth();
 }
 
-// Makes the screen stores the mode needs where they are missing (a mode set without them, as a
-// stored layout may); TRUE when a delayed-range pool was made.
+// The screen stores of the mode; TRUE when a delayed-range pool was made.
 BOOL EnsureStores(CGXGridParam* p) {
-  GX_GRID_STATE* pState = GXGetAppState();
-  auto* pSpanImp = dynamic_cast<CGXAbstractSpanCellPoolImp*>(pState->m_pSpanCellPoolImp);
-  auto* pDelayImp = dynamic_cast<CGXAbstractDelayedRangePoolImp*>(pState->m_pDelayedRangePoolImp);
   if (Mode(p) == GX_FLOAT_DISABLED)
     return FALSE;
-  CObject*& pSpan = p->m_pSpan[CGXGridParam::spanFloat];
-  if (pSpan == nullptr)
-    pSpan = pSpanImp != nullptr ? pSpanImp->CreatePool() : new CGXSpanCellPool;
-  CObject*& pDelayed = p->m_pSpan[CGXGridParam::spanFloatDelayed];
-  if (Mode(p) != GX_FLOAT_DELAYED || pDelayed != nullptr)
-    return FALSE;
-  pDelayed = pDelayImp != nullptr ? pDelayImp->CreatePool() : new CGXDelayedRangePool;
-  return TRUE;
+  return GXEnsureSpanStores(p, {CGXGridParam::spanFloat},
+                            Mode(p) == GX_FLOAT_DELAYED ? CGXGridParam::spanFloatDelayed : -1);
+}
+
+// Queues an area in a delayed-range pool, with every queued area's columns limited to nMaxCol
+// when it is given.
+void Queue(CGXDelayedRangePool* pPool, const CGXCellRange& r, ROWCOL nMaxCol) {
+  if (pPool == nullptr)
+    return;
+  pPool->AddRange(r);
+  if (nMaxCol == (ROWCOL)-1)
+    return;
+  for (int i = 0; i < pPool->GetCount(); ++i) {
+    CGXCellRange& e = pPool->GetAt(i)->m_range;
+    e.left = std::min(e.left, nMaxCol), e.right = std::min(e.right, nMaxCol);
+  }
 }
 
 }  // namespace
@@ -87,21 +85,10 @@ void CGXGridFloatCellsImp::DelayFloatCells(CGXGridCore* pGrid, const CGXCellRang
   r.left = std::max(r.left, pGrid->GetHeaderCols() + 1);
   if (r.bottom < r.top || r.right < r.left)
     return;
-  // The screen's queue unless printing, and a printout's queue while there is one.
-  CGXDelayedRangePool* pools[2] = {
-      pGrid->IsPrinting() ? nullptr : GXDelayedRangePoolIn(p->m_pSpan[CGXGridParam::spanFloatDelayed]),
-      GXDelayedRangePoolIn(p->m_pSpan[CGXGridParam::spanFloatPrintDelayed])};
-  for (CGXDelayedRangePool* pPool : pools) {
-    if (pPool == nullptr)
-      continue;
-    pPool->AddRange(r);
-    if (nMaxCol != (ROWCOL)-1) {
-      for (int i = 0; i < pPool->GetCount(); ++i) {
-        CGXCellRange& e = pPool->GetAt(i)->m_range;
-        e.left = std::min(e.left, nMaxCol), e.right = std::min(e.right, nMaxCol);
-      }
-    }
-  }
+  // A change while printing is the printed page's own; the screen learns of it when it is drawn.
+  if (!pGrid->IsPrinting())
+    Queue(GXDelayedRangePoolIn(p->m_pSpan[CGXGridParam::spanFloatDelayed]), r, nMaxCol);
+  Queue(GXDelayedRangePoolIn(p->m_pSpan[CGXGridParam::spanFloatPrintDelayed]), r, nMaxCol);
 }
 
 BOOL CGXGridFloatCellsImp::EvalFloatCells(CGXGridCore* pGrid, const CGXCellRange& rangeIn, CGXCellRange* pChanged) {
@@ -119,31 +106,18 @@ BOOL CGXGridFloatCellsImp::EvalFloatCells(CGXGridCore* pGrid, const CGXCellRange
   range.right = std::min(range.right, nCols);
   if (range.bottom < range.top || range.right < range.left)
     return FALSE;
-  const BOOL bLock = p->m_bLockUpdate;
-  p->m_bLockUpdate = TRUE;
-  BOOL bChanged = FALSE;
-  auto visit = [&](ROWCOL r, ROWCOL c) {
-    if (!pGrid->IsRowHidden(r) && !pGrid->IsColHidden(c))
-      bChanged |= EvalFloatCell(pGrid, r, c, pChanged);
-  };
-  if (Mode(p) == GX_FLOAT_DELAYED) {
-    CGXDelayedRangePool* pPool = DelayedPool(pGrid);
-    CDWordArray firsts, lasts;
-    if (pPool != nullptr && pPool->CollectPending(range, firsts, lasts)) {
-      for (int i = 0; i < firsts.GetSize(); ++i) {
-        if (firsts[i] == (DWORD)-1)
-          continue;
-        const ROWCOL nFrom = std::max<ROWCOL>(firsts[i], range.left), nTo = std::min<ROWCOL>(lasts[i], nCols);
-        for (ROWCOL c = nFrom; c <= nTo; ++c)
-          visit(range.top + (ROWCOL)i, c);
-      }
-    }
-  } else {
-    for (ROWCOL r = range.top; r <= range.bottom; ++r)
-      for (ROWCOL c = range.left; c <= range.right; ++c)
-        visit(r, c);
+  CGXDelayedRangePool* pPending = Mode(p) == GX_FLOAT_DELAYED ? DelayedPool(pGrid, p) : nullptr;
+  if (Mode(p) == GX_FLOAT_DELAYED && pPending == nullptr)
+    return FALSE;
+  CGXCellRange changed;
+  const BOOL bChanged = GXWalkSpanArea(p, pPending, range, [&](ROWCOL r, ROWCOL c) {
+    return !pGrid->IsRowHidden(r) && !pGrid->IsColHidden(c) && EvalFloatCell(pGrid, r, c, &changed);
+  });
+  // The caller redraws what changed here; the other views of the shared spans are told.
+  if (changed.IsValid()) {
+    GXGrowChangedArea(pChanged, changed);
+    GXSendSpanHint(pGrid, GX_HINT_REDRAWFLOATEDRANGE, changed, GX_INVALIDATE);
   }
-  p->m_bLockUpdate = bLock;
   return bChanged;
 }
 
@@ -173,7 +147,8 @@ BOOL CGXGridFloatCellsImp::EvalFloatCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL
 }
 
 BOOL CGXGridFloatCellsImp::FloatFromCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange* pChanged) {
-  CGXSpanCellPool* pPool = SpanPool(pGrid);
+  CGXGridParam* p = pGrid->GetParam();
+  CGXSpanCellPool* pPool = SpanPool(pGrid, p);
   if (pPool == nullptr)
     return FALSE;
   ROWCOL nSource = nCol, nOldEnd = nCol;
@@ -201,7 +176,7 @@ BOOL CGXGridFloatCellsImp::FloatFromCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL
     pPool->SetSpan(nRow, nSource, nRow, nOldEnd, FALSE);
   if (nEnd > nSource)
     pPool->SetSpan(nRow, nSource, nRow, nEnd, TRUE);
-  Grow(pChanged, CGXCellRange(nRow, nSource, nRow, std::max(nEnd, nOldEnd)));
+  GXGrowChangedArea(pChanged, CGXCellRange(nRow, nSource, nRow, std::max(nEnd, nOldEnd)));
   return TRUE;
 }
 
@@ -233,10 +208,36 @@ BOOL CGXGridFloatCellsImp::CanFloatCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL 
   return CellTextAllowsFloat(style, nDirection == 0);
 }
 
+void CGXGridFloatCellsImp::RedrawFloatedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom,
+                                              ROWCOL nRight, UINT flags, BOOL bHint) {
+  CGXGridParam* p = pGrid->GetParam();
+  if (p == nullptr)
+    return;
+  const CGXCellRange range(nTop, nLeft, nBottom, nRight);
+  if (!p->m_bLockUpdate) {
+    CGXCellRange area = range, floated;
+    if (GetFloatedCells(pGrid, nTop, nLeft, floated) != nullptr) {
+      area.bottom = std::max(area.bottom, floated.bottom);
+      area.right = std::max(area.right, floated.right);
+    }
+    pGrid->RedrawRowCol(area, flags);
+  }
+  if (bHint)
+    GXSendSpanHint(pGrid, GX_HINT_REDRAWFLOATEDRANGE, range, flags);
+}
+
+void CGXGridFloatCellsImp::ExpandRangeToFloated(CGXGridCore* pGrid, CGXCellRange& range) {
+  const CGXGridParam* p = pGrid->GetParam();
+  if (p == nullptr || Mode(p) == GX_FLOAT_DISABLED)
+    return;
+  GXExpandRangeToSpans(pGrid, range,
+                       [&](ROWCOL r, ROWCOL c, CGXCellRange& area) { return GetFloatedCells(pGrid, r, c, area) != nullptr; });
+}
+
 CGXCellRange* CGXGridFloatCellsImp::GetFloatedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol,
                                                     CGXCellRange& range) {
   CGXGridParam* p = pGrid->GetParam();
-  CGXSpanCellPool* pPool = p != nullptr && Mode(p) != GX_FLOAT_DISABLED ? SpanPool(pGrid) : nullptr;
+  CGXSpanCellPool* pPool = p != nullptr && Mode(p) != GX_FLOAT_DISABLED ? SpanPool(pGrid, p) : nullptr;
   CGXCellRange r(nRow, nCol, nRow, nCol);
   if (pPool == nullptr || !pPool->GetSpan(nRow, nCol, r))
     return nullptr;

@@ -1,6 +1,8 @@
 // Floating cells: a cell whose text is wider than the cell runs on over the empty cells to its
 // right, which then show part of it. The floated areas live in a span-cell pool of the parameter
-// object; in the delayed mode changed areas are queued and worked out when next drawn.
+// object; in the delayed mode changed areas are queued and worked out when next drawn. While the
+// grid prints, a second pair of stores (made by printing) is used, so that print and screen do not
+// disturb each other.
 // Not for: the pools (GXSpanCellPool.h), measuring the text (the cell controls) or drawing.
 #ifndef GRID_FEATURES_GXFLOATCELLSIMP_H
 #define GRID_FEATURES_GXFLOATCELLSIMP_H
@@ -16,6 +18,9 @@ class CGXGridFloatCellsImp : public CGXAbstractGridFloatCellsImp {
   void DelayFloatCells(CGXGridCore* pGrid, const CGXCellRange& range, ROWCOL nMaxCol) override;
   BOOL EvalFloatCells(CGXGridCore* pGrid, const CGXCellRange& range, CGXCellRange* pChanged) override;
   CGXCellRange* GetFloatedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) override;
+  void RedrawFloatedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, UINT flags,
+                          BOOL bHint) override;
+  void ExpandRangeToFloated(CGXGridCore* pGrid, CGXCellRange& range) override;
   // A source needs a text and no rotated font; a target needs to be empty.
   BOOL CellTextAllowsFloat(const CGXStyle& style, BOOL bAsSource);
   // Direction 0: the cell as a source; any other: the cell as one floated over.

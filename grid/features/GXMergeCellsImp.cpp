@@ -3,8 +3,9 @@
 // agree, and a span that held them both is cut where they stop agreeing.
 #include "GXMergeCellsImp.h"
 
-#include "GXGridState.h"
 #include "GXSpanCellPool.h"
+#include "GXSpanWalk.h"
+#include "GXUpdateHintImp.h"
 
 #include <algorithm>
 
@@ -21,13 +22,6 @@ CGXDelayedRangePool* DelayedPool(CGXGridParam* p) {
   return GXDelayedRangePoolIn(p->m_pSpan[CGXGridParam::spanMergeDelayed]);
 }
 
-void Grow(CGXCellRange* pChanged, const CGXCellRange& r) {
-  if (pChanged != nullptr && !pChanged->IsValid())
-    *pChanged = r;
-  else if (pChanged != nullptr)
-    pChanged->UnionRanges(*pChanged, r);
-}
-
 // The span of one direction that holds the cell, as first and last line along that direction.
 void SpanAlong(CGXSpanCellPool* pPool, int nDirection, ROWCOL nRow, ROWCOL nCol, ROWCOL& nFirst, ROWCOL& nLast) {
   CGXCellRange r(nRow, nCol, nRow, nCol);
@@ -37,23 +31,12 @@ void SpanAlong(CGXSpanCellPool* pPool, int nDirection, ROWCOL nRow, ROWCOL nCol,
   nLast = nDirection == 0 ? r.right : r.bottom;
 }
 
-// Makes the stores the mode needs where they are missing (a mode set without them, as a
-// stored layout may); TRUE when a delayed-range pool was made.
+// The stores of the mode; TRUE when a delayed-range pool was made.
 BOOL EnsureStores(CGXGridParam* p) {
-  GX_GRID_STATE* pState = GXGetAppState();
-  auto* pSpanImp = dynamic_cast<CGXAbstractSpanCellPoolImp*>(pState->m_pSpanCellPoolImp);
-  auto* pDelayImp = dynamic_cast<CGXAbstractDelayedRangePoolImp*>(pState->m_pDelayedRangePoolImp);
   if (Eval(p) == GX_MERGE_DISABLED)
     return FALSE;
-  for (int slot : {CGXGridParam::spanMergeRows, CGXGridParam::spanMergeCols}) {
-    if (p->m_pSpan[slot] == nullptr)
-      p->m_pSpan[slot] = pSpanImp != nullptr ? pSpanImp->CreatePool() : new CGXSpanCellPool;
-  }
-  CObject*& pDelayed = p->m_pSpan[CGXGridParam::spanMergeDelayed];
-  if (Eval(p) != GX_MERGE_DELAYED || pDelayed != nullptr)
-    return FALSE;
-  pDelayed = pDelayImp != nullptr ? pDelayImp->CreatePool() : new CGXDelayedRangePool;
-  return TRUE;
+  return GXEnsureSpanStores(p, {CGXGridParam::spanMergeRows, CGXGridParam::spanMergeCols},
+                            Eval(p) == GX_MERGE_DELAYED ? CGXGridParam::spanMergeDelayed : -1);
 }
 
 }  // namespace
@@ -118,29 +101,17 @@ BOOL CGXGridMergeCellsImp::EvalMergeCells(CGXGridCore* pGrid, const CGXCellRange
   range.right = std::min(range.right, nCols);
   if (range.bottom < range.top || range.right < range.left)
     return FALSE;
-  const BOOL bLock = p->m_bLockUpdate;
-  p->m_bLockUpdate = TRUE;
-  BOOL bChanged = FALSE;
-  if (Eval(p) == GX_MERGE_DELAYED) {
-    CGXDelayedRangePool* pPool = DelayedPool(p);
-    CDWordArray firsts, lasts;
-    if (pPool != nullptr && pPool->CollectPending(range, firsts, lasts)) {
-      for (int i = 0; i < firsts.GetSize(); ++i) {
-        if (firsts[i] == (DWORD)-1)
-          continue;
-        const ROWCOL nRow = range.top + (ROWCOL)i;
-        const ROWCOL nFrom = std::max<ROWCOL>(firsts[i], 1), nTo = std::min<ROWCOL>(lasts[i], nCols);
-        for (ROWCOL c = nFrom; c <= nTo; ++c)
-          bChanged |= EvalCell(pGrid, nRow, c, pChanged);
-      }
-    }
-  } else {
-    for (ROWCOL r = range.top; r <= range.bottom; ++r) {
-      for (ROWCOL c = range.left; c <= range.right; ++c)
-        bChanged |= EvalCell(pGrid, r, c, pChanged);
-    }
+  CGXDelayedRangePool* pPending = Eval(p) == GX_MERGE_DELAYED ? DelayedPool(p) : nullptr;
+  if (Eval(p) == GX_MERGE_DELAYED && pPending == nullptr)
+    return FALSE;
+  CGXCellRange changed;
+  const BOOL bChanged =
+      GXWalkSpanArea(p, pPending, range, [&](ROWCOL r, ROWCOL c) { return EvalCell(pGrid, r, c, &changed); });
+  // The caller redraws what changed here; the other views of the shared spans are told.
+  if (changed.IsValid()) {
+    GXGrowChangedArea(pChanged, changed);
+    GXSendSpanHint(pGrid, GX_HINT_REDRAWMERGEDRANGE, changed, GX_INVALIDATE);
   }
-  p->m_bLockUpdate = bLock;
   return bChanged;
 }
 
@@ -198,7 +169,7 @@ BOOL CGXGridMergeCellsImp::SettlePair(CGXGridCore* pGrid, int nDirection, ROWCOL
       pPool->SetSpan(nRow, nFrom, nRow, nTo, bSet);
     else
       pPool->SetSpan(nFrom, nCol, nTo, nCol, bSet);
-    Grow(pChanged, nDirection == 0 ? CGXCellRange(nRow, nFrom, nRow, nTo) : CGXCellRange(nFrom, nCol, nTo, nCol));
+    GXGrowChangedArea(pChanged, nDirection == 0 ? CGXCellRange(nRow, nFrom, nRow, nTo) : CGXCellRange(nFrom, nCol, nTo, nCol));
   };
   if (bMerge) {
     if (aFirst == bFirst && aLast == bLast)
@@ -246,6 +217,33 @@ BOOL CGXGridMergeCellsImp::CanMergeStyles(const CGXStyle& first, const CGXStyle&
   if (first.GetValueType() == CGXStyle::valueText && second.GetValueType() == CGXStyle::valueText)
     return first.GetValue() == second.GetValue();
   return first.CompareSubset(second) && second.CompareSubset(first);
+}
+
+void CGXGridMergeCellsImp::RedrawMergedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom,
+                                             ROWCOL nRight, UINT flags, BOOL bHint) {
+  CGXGridParam* p = pGrid->GetParam();
+  if (p == nullptr)
+    return;
+  const CGXCellRange range(nTop, nLeft, nBottom, nRight);
+  if (!p->m_bLockUpdate) {
+    CGXCellRange area = range, merged;
+    if (GetMergedCells(pGrid, nTop, nLeft, merged, -1) != nullptr) {
+      area.bottom = std::max(area.bottom, merged.bottom);
+      area.right = std::max(area.right, merged.right);
+    }
+    pGrid->RedrawRowCol(area, flags);
+  }
+  if (bHint)
+    GXSendSpanHint(pGrid, GX_HINT_REDRAWMERGEDRANGE, range, flags);
+}
+
+void CGXGridMergeCellsImp::ExpandRangeToMerged(CGXGridCore* pGrid, CGXCellRange& range) {
+  const CGXGridParam* p = pGrid->GetParam();
+  if (p == nullptr || Eval(p) == GX_MERGE_DISABLED)
+    return;
+  GXExpandRangeToSpans(pGrid, range, [&](ROWCOL r, ROWCOL c, CGXCellRange& area) {
+    return GetMergedCells(pGrid, r, c, area, -1) != nullptr;
+  });
 }
 
 CGXCellRange* CGXGridMergeCellsImp::GetMergedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange& range,

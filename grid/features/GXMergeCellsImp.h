@@ -29,6 +29,10 @@ class CGXGridMergeCellsImp : public CGXAbstractGridMergeCellsImp {
   BOOL EvalMergeCells(CGXGridCore* pGrid, const CGXCellRange& range, CGXCellRange* pChanged) override;
   CGXCellRange* GetMergedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange& range,
                                int nDirection) override;
+  void RedrawMergedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, UINT flags,
+                         BOOL bHint) override;
+  // Row-direction spans and column-direction spans both widen it.
+  void ExpandRangeToMerged(CGXGridCore* pGrid, CGXCellRange& range) override;
   // Direction 0 along a row, 1 down a column.
   BOOL CanMergeCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, int nDirection);
   // Both cells hold a value, and the values are the same text (or the styles are alike).

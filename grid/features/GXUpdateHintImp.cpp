@@ -102,10 +102,6 @@ void CGXGridUpdateHintImp::Receive(CGXGridCore* pGrid, const CGXGridHint& h) {
     case GX_HINT_UPDATESTYLERANGE:
       pGrid->UpdateStyleRange(h.m_range, h.m_nFlags);
       break;
-    case GX_HINT_COVEREDCELLS:
-      // The covered ranges live in the shared parameter object: the receiver repaints the area.
-      pGrid->RedrawRowCol(CGXCellRange(h.m_nRow1, h.m_nCol1, h.m_nRow2, h.m_nCol2), h.m_nFlags);
-      break;
     case GX_HINT_SORTROWS:
     case GX_HINT_SORTCOLS:
       pGrid->Redraw(h.m_nFlags);
@@ -145,12 +141,24 @@ void CGXGridUpdateHintImp::Receive(CGXGridCore* pGrid, const CGXGridHint& h) {
              pParam->m_selection.GetNext(pos))
           pGrid->RedrawRowCol(*pParam->m_selection.GetRangeAt(pos));
       break;
-    case GX_HINT_FLOATEDRANGE:
-    case GX_HINT_MERGEDRANGE:
-      pGrid->RedrawRowCol(CGXCellRange(h.m_nRow1, h.m_nCol1, h.m_nRow2, h.m_nCol2), h.m_nFlags);
-      break;
     case GX_HINT_REDRAW:
       pGrid->Redraw(h.m_nValue3);
+      break;
+    // The spanned cells and the selection frame: the senders are those features (GXSpanWalk.h).
+    case GX_HINT_UPDATECOVEREDCELLS:
+      if (CGXAbstractGridCoveredCellsImp* pImp = pGrid->GetCoveredCellsImp())
+        pImp->UpdateCoveredCellsRowCol(pGrid, h.m_nRow1, h.m_nCol1, h.m_nRow2, h.m_nCol2, h.m_nFlags, FALSE);
+      break;
+    case GX_HINT_REDRAWFLOATEDRANGE:
+      if (CGXAbstractGridFloatCellsImp* pImp = pGrid->GetFloatCellsImp())
+        pImp->RedrawFloatedRange(pGrid, h.m_nRow1, h.m_nCol1, h.m_nRow2, h.m_nCol2, h.m_nFlags, FALSE);
+      break;
+    case GX_HINT_REDRAWMERGEDRANGE:
+      if (CGXAbstractGridMergeCellsImp* pImp = pGrid->GetMergeCellsImp())
+        pImp->RedrawMergedRange(pGrid, h.m_nRow1, h.m_nCol1, h.m_nRow2, h.m_nCol2, h.m_nFlags, FALSE);
+      break;
+    case GX_HINT_SHOWEXCELLIKEFRAME:
+      pGrid->ShowExcelLikeFrame(h.m_nFlags, FALSE);
       break;
     default:
       break;
@@ -250,7 +258,7 @@ BOOL CGXGridUpdateHintImp::HintUpdateStyleRange(CGXGridCore* pGrid, const CGXCel
 
 BOOL CGXGridUpdateHintImp::HintUpdateCoveredCells(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom,
                                                   ROWCOL nRight, UINT flags) {
-  CGXGridHint hint(GX_HINT_COVEREDCELLS, m_nHintGroup);
+  CGXGridHint hint(GX_HINT_UPDATECOVEREDCELLS, m_nHintGroup);
   hint.m_nRow1 = nTop;
   hint.m_nCol1 = nLeft;
   hint.m_nRow2 = nBottom;
@@ -341,7 +349,7 @@ BOOL CGXGridUpdateHintImp::HintDrawAllSelected(CGXGridCore* pGrid) {
 
 BOOL CGXGridUpdateHintImp::HintRedrawFloatedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom,
                                                   ROWCOL nRight, UINT flags) {
-  CGXGridHint hint(GX_HINT_FLOATEDRANGE, m_nHintGroup);
+  CGXGridHint hint(GX_HINT_REDRAWFLOATEDRANGE, m_nHintGroup);
   hint.m_nRow1 = nTop, hint.m_nCol1 = nLeft, hint.m_nRow2 = nBottom, hint.m_nCol2 = nRight;
   hint.m_nFlags = flags;
   return UpdateAllViews(pGrid, hint);
@@ -349,7 +357,7 @@ BOOL CGXGridUpdateHintImp::HintRedrawFloatedRange(CGXGridCore* pGrid, ROWCOL nTo
 
 BOOL CGXGridUpdateHintImp::HintRedrawMergedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom,
                                                  ROWCOL nRight, UINT flags) {
-  CGXGridHint hint(GX_HINT_MERGEDRANGE, m_nHintGroup);
+  CGXGridHint hint(GX_HINT_REDRAWMERGEDRANGE, m_nHintGroup);
   hint.m_nRow1 = nTop, hint.m_nCol1 = nLeft, hint.m_nRow2 = nBottom, hint.m_nCol2 = nRight;
   hint.m_nFlags = flags;
   return UpdateAllViews(pGrid, hint);

@@ -10,6 +10,8 @@ namespace {
 
 enum { kRows = 1, kCols = 2 };
 
+CGXResizeLinePainter* g_pLinePainter = nullptr;  // not owned
+
 // The side of the grid that a resize of this kind works on.
 struct Axis {
   CGXGridCore* g;
@@ -92,6 +94,42 @@ struct Axis {
   }
 };
 
+// The one-pixel line of a boundary at the coordinate (the last pixel of the row or column before
+// it, where its grid line lies), across the grid from its top (below the header rows in preview
+// mode, where the headers are repainted) to the end of the last visible line of the other axis.
+CRect LineRect(CGXGridCore* g, BOOL bCols, BOOL bPreview, int nCoord) {
+  const CRect grid = g->GetGridRect();
+  int nFrom, nTo;
+  if (bCols) {
+    nFrom = bPreview ? g->CalcTopFromClientRow(g->GetHeaderRows() + 1) : grid.top;
+    const ROWCOL nLast = g->GetLastVisibleRow();
+    nTo = g->CalcTopFromClientRow(g->RowToVisibleIndex(nLast)) + g->GetRowHeight(nLast);
+    nTo = std::min(nTo, (int)grid.bottom);
+    return CRect(nCoord - 1, nFrom, nCoord, std::max(nFrom, nTo));
+  }
+  nFrom = bPreview ? g->CalcLeftFromClientCol(g->GetHeaderCols() + 1) : grid.left;
+  const ROWCOL nLast = g->GetLastVisibleCol();
+  nTo = g->CalcLeftFromClientCol(g->ColToVisibleIndex(nLast)) + g->GetColWidth(nLast);
+  nTo = std::min(nTo, (int)grid.right);
+  return CRect(nFrom, nCoord - 1, std::max(nFrom, nTo), nCoord);
+}
+
+// The moving line inverted (again) unless it stands where the drag began.
+void InvertMovingLine(CGXGridCore* pGrid, int nCoord) {
+  const GXUserTrackState& t = pGrid->m_userTrack;
+  if (g_pLinePainter != nullptr && t.bResizeInvert && nCoord != t.nResizeStartLine)
+    g_pLinePainter->InvertLine(pGrid, LineRect(pGrid, t.nResizeKind == kCols, t.bResizePreview, nCoord));
+}
+
+// Both marks come off the window: the drag-line window and the inverted line.
+void TakeLinesOff(CGXGridCore* pGrid) {
+  if (g_pLinePainter == nullptr)
+    return;
+  if (pGrid->m_userTrack.bResizeUseLineWnd)
+    g_pLinePainter->DestroyDragLine(pGrid);
+  InvertMovingLine(pGrid, pGrid->m_userTrack.nResizeLine);
+}
+
 Axis AxisOf(CGXGridCore* pGrid) { return Axis{pGrid, pGrid->m_userTrack.nResizeKind == kCols}; }
 
 ROWCOL LineOf(const GXUserTrackState& t) { return t.nResizeKind == kCols ? t.nResizeCol : t.nResizeRow; }
@@ -105,6 +143,9 @@ void RestoreOldSize(const Axis& a, const GXUserTrackState& t) {
 }
 
 }  // namespace
+
+void GXSetResizeLinePainter(CGXResizeLinePainter* pPainter) { g_pLinePainter = pPainter; }
+CGXResizeLinePainter* GXGetResizeLinePainter() { return g_pLinePainter; }
 
 BOOL CGXGridUserResizeCellsImp::ButtonDown(CGXGridCore* pGrid, int nHit, ROWCOL nRow, ROWCOL nCol) {
   CGXGridParam* p = pGrid->GetParam();
@@ -140,12 +181,18 @@ BOOL CGXGridUserResizeCellsImp::StartResize(CGXGridCore* pGrid, ROWCOL nRow, ROW
   t.bResizePreview = !t.bResizeLive && a.Allowed(GX_RESIZE_PREVIEW);
   t.bResizeInvert = !t.bResizeLive && !a.Allowed(GX_RESIZE_NOINVERTLINE);
   t.bResizeRepaintCell = !t.bResizeLive && !a.Allowed(GX_RESIZE_NOHEADERREPAINT);
+  // The drag-line window stands on a grid line; without the lines of that direction it has none.
+  const CGXProperties* pProps = pGrid->GetParam()->GetProperties();
+  const BOOL bLines = pProps == nullptr || (a.bCols ? pProps->m_bVerticalLines : pProps->m_bHorizontalLines);
+  t.bResizeUseLineWnd = !t.bResizeLive && !a.Allowed(GX_RESIZE_NODRAGLINE) && bLines;
   t.nResizeOldSize = a.Size(n);
   t.bResizeHadOwnSize = a.HasOwn(n);
   t.bResizeWasHidden = a.Hidden(n);
   t.nResizeFixedEdge = a.Edge(n);
   t.nResizeStartLine = t.nResizeFixedEdge + t.nResizeOldSize;
   t.nResizeLine = t.nResizeStartLine;
+  if (t.bResizeUseLineWnd && g_pLinePainter != nullptr)
+    g_pLinePainter->ShowDragLine(pGrid, LineRect(pGrid, a.bCols, t.bResizePreview, t.nResizeStartLine));
   t.bResizeMoved = FALSE;
   t.bResizeActive = TRUE;
   if (t.bResizeRepaintCell)
@@ -177,6 +224,9 @@ void CGXGridUserResizeCellsImp::MoveResize(CGXGridCore* pGrid, int nSize) {
   t.nResizeLine = nLine < a.GridEnd() - 1 ? std::max(nLine, t.nResizeFixedEdge) : t.nResizeStartLine;
   if (t.nResizeLine == nOld)
     return;
+  // A preview repaints the whole grid, which takes the old line off by itself.
+  if (!t.bResizePreview)
+    InvertMovingLine(pGrid, nOld);
   const int nNew = t.nResizeOldSize + (t.nResizeLine - t.nResizeStartLine);
   if (t.bResizeLive) {
     if (t.bResizeWasHidden && nNew > 0 && a.Hidden(n))
@@ -192,12 +242,14 @@ void CGXGridUserResizeCellsImp::MoveResize(CGXGridCore* pGrid, int nSize) {
     pGrid->Redraw(GX_UPDATENOW);
     RestoreOldSize(a, t);
   }
+  InvertMovingLine(pGrid, t.nResizeLine);
 }
 
 void CGXGridUserResizeCellsImp::CancelResize(CGXGridCore* pGrid) {
   GXUserTrackState& t = pGrid->m_userTrack;
   if (!t.bResizeActive)
     return;
+  TakeLinesOff(pGrid);
   t.bResizeActive = FALSE;
   const Axis a = AxisOf(pGrid);
   RestoreOldSize(a, t);
@@ -221,6 +273,7 @@ BOOL CGXGridUserResizeCellsImp::EndResize(CGXGridCore* pGrid, int nSize) {
   if (t.bResizeMoved)
     MoveResize(pGrid, nSize);
   nSize = std::max(nSize, a.MinTrack());
+  TakeLinesOff(pGrid);
   t.bResizeActive = FALSE;
   if (t.bResizeLive || t.bResizePreview)
     RestoreOldSize(a, t);

@@ -21,6 +21,22 @@ enum : WORD {
   GX_RESIZE_LIVE = 0x100
 };
 
+// Shows the boundary while it is dragged: the drag-line window on the boundary where the drag
+// began, and a one-pixel line inverted on the grid's window where the boundary is now (inverted
+// again to take it off). The Windows build installs a painter over the grid's window; without
+// one nothing is shown.
+class CGXResizeLinePainter {
+ public:
+  virtual ~CGXResizeLinePainter() = default;
+  // Places the drag-line window (made on first use) on the rectangle and shows it.
+  virtual void ShowDragLine(CGXGridCore* pGrid, const CRect& rect) = 0;
+  virtual void DestroyDragLine(CGXGridCore* pGrid) = 0;
+  virtual void InvertLine(CGXGridCore* pGrid, const CRect& rect) = 0;
+};
+// Installs the painter (null: none); the caller keeps ownership.
+void GXSetResizeLinePainter(CGXResizeLinePainter* pPainter);
+CGXResizeLinePainter* GXGetResizeLinePainter();
+
 class CGXGridUserResizeCellsImp : public CGXAbstractGridUserResizeCellsImp {
  public:
   BOOL TrackMove(CGXGridCore* pGrid, CPoint point) override;

@@ -339,6 +339,7 @@ std::unique_ptr<CGXGridParam> FullParam() {
   param->m_sText = "layout";
   param->m_bUndoEnabled = FALSE;
   param->m_nFloatCellsMode = 1;
+  param->m_bSpreadsheetFill = 2;  // whole styles
   return param;
 }
 
@@ -365,6 +366,7 @@ TEST(ParamRecord, OwnedPartsRangesAndSettingsRoundTrip) {
   EXPECT_STREQ(loaded->m_sText, "layout");
   EXPECT_FALSE(loaded->IsUndoEnabled());
   EXPECT_EQ(loaded->m_nFloatCellsMode, 1);
+  EXPECT_EQ(loaded->m_bSpreadsheetFill, 2);
   // The same size again (the name index of the styles map may come back in another order).
   EXPECT_EQ(Store([&](CArchive& ar) { ar << static_cast<const CObject*>(loaded.get()); }).size(), bytes.size());
 }

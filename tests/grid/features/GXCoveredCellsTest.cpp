@@ -3,6 +3,7 @@
 // removed rows, and the widening of a range by the covered ranges it meets.
 #include "FeatureTestSupport.h"
 #include "GXCoveredCellsImp.h"
+#include "GXFloatCellsImp.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,27 @@ TEST_F(CoveredTest, InsertedRowsMoveTheRangesAndThePoolFollows) {
   EXPECT_EQ(CGXCellRange(7, 2, 8, 3), Covering(8, 3));
   ASSERT_TRUE(grid.RemoveRows(7, 8));
   EXPECT_FALSE(Covering(7, 2).IsValid());
+}
+
+TEST_F(CoveredTest, ACoverOverAFloatedTextEndsTheFloat) {
+  CGXAbstractGridFloatCellsImp* pFloat = grid.GetFloatCellsImp();
+  pFloat->SetFloatCellsMode(&grid, GX_FLOAT_DELAYED, FALSE);
+  grid.SetColWidth(0, 10, 50);
+  grid.SetStyleRange(CGXCellRange(2, 1, 2, 10), CGXStyle().SetFloatCell(TRUE).SetFloodCell(TRUE));
+  grid.SetValueRange(CGXCellRange(2, 2, 2, 2), "a text of some length");
+  pFloat->EvalFloatCells(&grid, CGXCellRange().SetTable(), nullptr);
+  CGXCellRange floated;
+  ASSERT_NE(nullptr, pFloat->GetFloatedCells(&grid, 2, 2, floated));
+  ASSERT_GE(floated.right, 4u);
+  // The cover queues its area for the floats: worked out again, the text stops before it.
+  ASSERT_TRUE(grid.SetCoveredCellsRowCol(2, 4, 3, 4));
+  pFloat->EvalFloatCells(&grid, CGXCellRange().SetTable(), nullptr);
+  ASSERT_NE(nullptr, pFloat->GetFloatedCells(&grid, 2, 2, floated));
+  EXPECT_EQ(CGXCellRange(2, 2, 2, 3), floated);
+  // The floated area widens a range that meets it.
+  CGXCellRange range(2, 3, 2, 3);
+  pFloat->ExpandRangeToFloated(&grid, range);
+  EXPECT_EQ(CGXCellRange(2, 2, 2, 3), range);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The selection frame, drawn onto a pixel buffer that inverts as the screen does: where its
 // handle sits for cells, whole rows and whole columns, that a second drawing takes it off again,
-// and that a range running from the frozen rows into the scrolled ones has one top edge only.
+// that a range running from the frozen rows into the scrolled ones has one top edge only, and
+// that the paint follows the frame switched off and on and its handle taken off and put back.
 #include "FeatureTestSupport.h"
 #include "GXExcelLikeFrameImp.h"
 
@@ -106,6 +107,49 @@ TEST_F(FrameTest, UpdateFrameKeepsTheRangeAsCellsAndErasesTheOldOne) {
   grid.GetParam()->m_bExcelLikeFrame = FALSE;
   frame.UpdateFrame(&grid, &s, TRUE, CGXCellRange(5, 5, 5, 5));
   EXPECT_EQ(CGXCellRange(2, 2, 2, 2), grid.m_userTrack.frameRange);
+}
+
+TEST_F(FrameTest, ShowFrameSwitchesItAndHideFrameTakesTheHandleOff) {
+  grid.SetExcelLikeFrameImp(new CGXGridExcelLikeFrameImp);
+  CGXGridParam* p = grid.GetParam();
+  p->m_selection.AddTail(new CGXCellRange(CGXCellRange().SetRows(2, 3)));
+  auto paint = [&] {
+    PixelSurface s;
+    grid.OnGridDraw(s, grid.GetGridRect());
+    return s.bits;
+  };
+  // Without the frame switch nothing is switched.
+  const std::vector<char> bare = paint();
+  EXPECT_FALSE(grid.ShowExcelLikeFrame(TRUE, FALSE));
+  EXPECT_FALSE(grid.m_userTrack.bFrameSuppressed);
+  p->m_bExcelLikeFrame = TRUE;
+  const std::vector<char> framed = paint();
+  ASSERT_NE(bare, framed);
+  // Whole rows: the handle at the bottom-left, whose outer stub lies in row 4.
+  auto handleShown = [](const std::vector<char>& bits) { return bits[(size_t)82 * 640 + 55] != 0; };
+  EXPECT_TRUE(handleShown(framed));
+  // The handle comes off (and the area is repainted), then back on.
+  int nInvalidations = grid.m_nInvalidations;
+  grid.HideExcelLikeFrame();
+  EXPECT_GT(grid.m_nInvalidations, nInvalidations);
+  const std::vector<char> handleOff = paint();
+  EXPECT_FALSE(handleShown(handleOff));
+  EXPECT_NE(bare, handleOff);
+  grid.HideExcelLikeFrame();
+  EXPECT_EQ(framed, paint());
+  // Off, the paint draws no frame; on again, the frame of the last selected range.
+  nInvalidations = grid.m_nInvalidations;
+  EXPECT_FALSE(grid.ShowExcelLikeFrame(TRUE, FALSE));
+  EXPECT_GT(grid.m_nInvalidations, nInvalidations);
+  EXPECT_EQ(bare, paint());
+  EXPECT_TRUE(grid.ShowExcelLikeFrame(TRUE, FALSE));  // already off: nothing changes
+  EXPECT_TRUE(grid.ShowExcelLikeFrame(FALSE, FALSE));
+  EXPECT_EQ(framed, paint());
+  // A cell range's handle sits at the bottom-right and is never taken off.
+  p->m_selection.AddTail(new CGXCellRange(5, 2, 6, 3));
+  const std::vector<char> cells = paint();
+  grid.HideExcelLikeFrame();
+  EXPECT_EQ(cells, paint());
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Floating cells: a long text runs on over the empty cells to its right as far as it needs, a
 // value typed into one of them ends the float there, and a cell in the first column after the
-// frozen ones or with a rotated font does not float. Texts are measured at 10 pixels a character
+// frozen ones or with a rotated font does not float; printing works out its floats in its own
+// stores, leaving the screen's alone. Texts are measured at 10 pixels a character
 // (no measuring surface), columns are 50 pixels wide.
 #include "FeatureTestSupport.h"
 #include "GXFloatCellsImp.h"
+#include "GXSpanCellPool.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,47 @@ TEST_F(FloatTest, SomeCellsDoNotFloat) {
   CObject* pPool = grid.GetParam()->m_pSpan[CGXGridParam::spanFloat];
   grid.GetFloatCellsImp()->SetFloatCellsMode(&grid, GX_FLOAT_EVALUATEONDEMAND, FALSE);
   EXPECT_EQ(pPool, grid.GetParam()->m_pSpan[CGXGridParam::spanFloat]);
+}
+
+TEST_F(FloatTest, PrintingWorksOutItsFloatsInItsOwnStores) {
+  CGXGridParam* p = grid.GetParam();
+  grid.GetFloatCellsImp()->SetFloatCellsMode(&grid, GX_FLOAT_DELAYED, FALSE);
+  Put(2, 2, "twelve chars");
+  EvalAll();
+  ASSERT_EQ(CGXCellRange(2, 2, 2, 4), Floated(2, 2));
+  // The print pair, as printing makes it: everything is queued there, and while the grid prints
+  // the floats are worked out and looked up in it.
+  p->m_pSpan[CGXGridParam::spanFloatPrint] = new CGXSpanCellPool;
+  p->m_pSpan[CGXGridParam::spanFloatPrintDelayed] = new CGXDelayedRangePool;
+  grid.SetPrinting(TRUE);
+  EXPECT_FALSE(Floated(2, 2).IsValid());
+  grid.GetFloatCellsImp()->DelayFloatCells(&grid, CGXCellRange().SetTable(), (ROWCOL)-1);
+  Put(3, 2, "printed only text");
+  EvalAll();
+  EXPECT_EQ(CGXCellRange(2, 2, 2, 4), Floated(2, 2));
+  EXPECT_EQ(CGXCellRange(3, 2, 3, 5), Floated(3, 2));
+  // A change while printing is queued for the page only; the screen's spans stay as they were
+  // and its queue learns of nothing.
+  auto pending = [&](int nSlot, ROWCOL r, ROWCOL c) {
+    const CGXDelayedRangePool* pPool = GXDelayedRangePoolIn(p->m_pSpan[nSlot]);
+    for (int i = 0; pPool != nullptr && i < pPool->GetCount(); ++i)
+      if (!pPool->GetAt(i)->m_bDone && pPool->GetAt(i)->m_range.IsCellInRange(r, c))
+        return true;
+    return false;
+  };
+  grid.GetFloatCellsImp()->DelayFloatCells(&grid, CGXCellRange(5, 1, 5, 8), (ROWCOL)-1);
+  EXPECT_TRUE(pending(CGXGridParam::spanFloatPrintDelayed, 5, 3));
+  EXPECT_FALSE(pending(CGXGridParam::spanFloatDelayed, 5, 3));
+  grid.SetPrinting(FALSE);
+  EXPECT_EQ(CGXCellRange(2, 2, 2, 4), Floated(2, 2));
+  EXPECT_FALSE(Floated(3, 2).IsValid());
+  // Back on the screen a change goes to both queues, and the text typed while printing floats
+  // once its row is worked out.
+  grid.GetFloatCellsImp()->DelayFloatCells(&grid, CGXCellRange(3, 2, 3, 2), (ROWCOL)-1);
+  EXPECT_TRUE(pending(CGXGridParam::spanFloatPrintDelayed, 3, 2));
+  EXPECT_TRUE(pending(CGXGridParam::spanFloatDelayed, 3, 2));
+  EvalAll();
+  EXPECT_EQ(CGXCellRange(3, 2, 3, 5), Floated(3, 2));
 }
 
 }  // namespace

@@ -1,14 +1,25 @@
-// The selecting, resizing and merged-cells features in a real grid window under Wine, driven by
-// mouse messages as a user drives them: a drag over cells selects and shows them inverted, a
-// dragged column or row boundary moves what is drawn and stores the size (undoable), a double
-// click gives the size back, and equal neighbours are painted as one cell without the lines
-// between them.
+// The selecting, resizing, frame and spanned-cells features in a real grid window under Wine,
+// driven by mouse messages as a user drives them: a drag over cells selects and shows them
+// inverted, a dragged column or row boundary shows its old place (the drag-line window) and its
+// new one (an inverted line) while the button is held, then moves what is drawn and stores the
+// size (undoable), a double click gives the size back, the selection frame's handle comes off and
+// the frame is switched off, equal neighbours are painted as one cell without the lines between
+// them, a cover made in one window repaints another window on the same cells, and the grid drawn
+// cell by cell looks as the grid's own paint draws it.
 #include <windows.h>
 
+#include "FeatureTestSupport.h"
+#include "GXEditStandIn.h"
+#include "GXExcelLikeFrameImp.h"
+#include "GXGridWnd.h"
 #include "GXMergeCellsImp.h"
+#include "GXUserResizeCellsImp.h"
 #include "GridWindowTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -123,6 +134,129 @@ TEST_F(UserFeaturesWindowTest, DraggingAColumnEdgeMovesTheDisplayAndStoresTheWid
   }
   ASSERT_TRUE(grid->Undo());
   EXPECT_EQ(nOld, grid->GetColWidth(2));
+}
+
+// What the window shows: one pixel of the grid's window as it is on the screen.
+COLORREF ScreenPixel(HWND hWnd, int x, int y) {
+  HDC hDC = ::GetDC(hWnd);
+  const COLORREF c = ::GetPixel(hDC, x, y);
+  ::ReleaseDC(hWnd, hDC);
+  return c;
+}
+
+TEST_F(UserFeaturesWindowTest, WhileAColumnEdgeIsDraggedItsOldAndNewPlacesAreShown) {
+  const CRect head = grid->CalcRectFromRowCol(0, 2), body = grid->CalcRectFromRowCol(5, 2);
+  const int y = body.top + body.Height() / 2;
+  const COLORREF window = ::GetSysColor(COLOR_WINDOW) & 0xFFFFFF;
+  // Single columns resized, with the drag-line window and the inverted line (no preview).
+  grid->GetParam()->m_nAllowResizeCol = GX_RESIZE_SINGLE;
+  ::UpdateWindow(grid->m_hWnd);
+  ASSERT_EQ(window, ScreenPixel(grid->m_hWnd, head.right + 19, y));
+  grid->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(CPoint(head.right - 1, head.top + 3)));
+  Pump();
+  // The drag-line window stands on the boundary where the drag began, down the visible rows.
+  const CString& sClass = GXGetAppState()->m_sDragLineWndClass;
+  HWND hLine = ::FindWindowExA(grid->m_hWnd, nullptr, sClass, nullptr);
+  ASSERT_NE(hLine, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(hLine));
+  RECT rLine;
+  ::GetWindowRect(hLine, &rLine);
+  ::MapWindowPoints(nullptr, grid->m_hWnd, reinterpret_cast<POINT*>(&rLine), 2);
+  EXPECT_EQ(head.right - 1, rLine.left);
+  EXPECT_EQ(1, rLine.right - rLine.left);
+  EXPECT_GT(rLine.bottom, y);
+  // The boundary where the pointer is now is an inverted line.
+  grid->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(CPoint(head.right + 20, head.top + 3)));
+  EXPECT_EQ((~window) & 0xFFFFFF, ScreenPixel(grid->m_hWnd, head.right + 19, y));
+  grid->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(CPoint(head.right + 30, head.top + 3)));
+  EXPECT_EQ(window, ScreenPixel(grid->m_hWnd, head.right + 19, y));
+  EXPECT_EQ((~window) & 0xFFFFFF, ScreenPixel(grid->m_hWnd, head.right + 29, y));
+  // Released: both marks go, and the column ends at the new place.
+  grid->SendMessage(WM_LBUTTONUP, 0, At(CPoint(head.right + 30, head.top + 3)));
+  Pump();
+  EXPECT_EQ(nullptr, ::FindWindowExA(grid->m_hWnd, nullptr, sClass, nullptr));
+  EXPECT_EQ(window, ScreenPixel(grid->m_hWnd, head.right + 19, y));
+  EXPECT_EQ(head.right + 30, grid->CalcRectFromRowCol(5, 2).right);
+}
+
+TEST_F(UserFeaturesWindowTest, TheFrameOfSelectedRowsLosesItsHandleAndIsSwitchedOff) {
+  grid->GetParam()->m_bExcelLikeFrame = TRUE;
+  const CRect h2 = grid->CalcRectFromRowCol(2, 0), h3 = grid->CalcRectFromRowCol(3, 0);
+  Drag(CPoint(h2.left + 5, h2.top + h2.Height() / 2), CPoint(h3.left + 5, h3.top + h3.Height() / 2));
+  const CRect below = grid->CalcRectFromRowCol(4, 1);
+  // The handle of whole rows sits at the bottom-left, reaching into row 4.
+  const CPoint handle(below.left + 5, below.top + 2);
+  const COLORREF window = ::GetSysColor(COLOR_WINDOW) & 0xFFFFFF;
+  auto pixel = [&](CPoint pt) {
+    Picture pic(*grid, 640, 480);
+    return pic.At(pt.x, pt.y);
+  };
+  ASSERT_NE(window, pixel(handle));
+  grid->HideExcelLikeFrame();
+  EXPECT_EQ(window, pixel(handle));
+  grid->HideExcelLikeFrame();
+  EXPECT_NE(window, pixel(handle));
+  // Switched off, no frame is drawn; the window was told to repaint it.
+  ::ValidateRect(grid->m_hWnd, nullptr);
+  EXPECT_FALSE(grid->ShowExcelLikeFrame(TRUE, FALSE));
+  RECT update;
+  EXPECT_TRUE(::GetUpdateRect(grid->m_hWnd, &update, FALSE));
+  EXPECT_EQ(window, pixel(handle));
+  EXPECT_TRUE(grid->ShowExcelLikeFrame(FALSE, FALSE));
+  EXPECT_NE(window, pixel(handle));
+}
+
+TEST_F(UserFeaturesWindowTest, ACoverInOneWindowRepaintsAnotherOnTheSameCells) {
+  CGXGridWnd other;
+  other.m_bQuietMessages = TRUE;
+  other.AttachParam(grid->GetParam(), FALSE);
+  ASSERT_TRUE(other.CreateEx(0, "GXWND", "", WS_CHILD | WS_VISIBLE, 0, 0, 640, 480, m_hParent,
+                             reinterpret_cast<HMENU>(21101)));
+  other.SetUpGrid();
+  Pump();
+  ::ValidateRect(other.m_hWnd, nullptr);
+  ASSERT_TRUE(grid->SetCoveredCellsRowCol(2, 2, 4, 3));
+  RECT update;
+  ASSERT_TRUE(::GetUpdateRect(other.m_hWnd, &update, FALSE));
+  const CRect covered = other.RangeToClientRect(2, 2, 4, 3);
+  EXPECT_LE(update.left, covered.left);
+  EXPECT_GE(update.bottom, covered.bottom);
+  Pump();
+  // Drawn once, as one cell: no grid line inside the cover.
+  Picture pic(other, 640, 480);
+  const COLORREF window = ::GetSysColor(COLOR_WINDOW) & 0xFFFFFF;
+  const CRect first = other.RangeToClientRect(2, 2, 2, 2), whole = other.RangeToClientRect(2, 2, 4, 3);
+  ASSERT_LT(first.right, whole.right);
+  EXPECT_EQ(window, pic.At(first.right - 1, first.top + 5));
+  EXPECT_NE(window, pic.At(whole.right - 1, first.top + 5));
+  other.DestroyWindow();
+}
+
+TEST_F(UserFeaturesWindowTest, CellByCellDrawingShowsWhatThePaintShows) {
+  grid->SetValueRange(CGXCellRange(2, 2, 2, 2), "a text that wraps in its cell");
+  ASSERT_TRUE(grid->SetCoveredCellsRowCol(4, 2, 6, 3));
+  grid->SetValueRange(CGXCellRange(4, 2, 4, 2), "covered");
+  const DWORD yellow = RGB(255, 255, 0);
+  grid->SetStyleRange(CGXCellRange(8, 2, 8, 3), CGXStyle().SetInterior(yellow));
+  grid->GetParam()->m_selection.AddTail(new CGXCellRange(10, 1, 11, 4));
+  auto pixels = [&] {
+    Picture pic(*grid, 640, 480);
+    std::vector<COLORREF> out;
+    for (int y = 0; y < 480; y += 1)
+      for (int x = 0; x < 640; x += 1)
+        out.push_back(pic.At(x, y));
+    return out;
+  };
+  const std::vector<COLORREF> engine = pixels();
+  grid->GetParam()->m_bOldDrawing = TRUE;
+  EXPECT_EQ(engine, pixels());
+  EXPECT_TRUE(grid->m_bOldDrawing);
+  // Once drawn this way and the switch off again, the two yellow cells lose the line between them.
+  grid->GetParam()->m_bOldDrawing = FALSE;
+  const CRect left = grid->CalcRectFromRowCol(8, 2);
+  Picture pic(*grid, 640, 480);
+  EXPECT_EQ(yellow, pic.At(left.right - 1, left.top + 5));
+  EXPECT_NE(yellow, pic.At(left.right - 1, left.bottom - 1));
 }
 
 TEST_F(UserFeaturesWindowTest, DraggingARowEdgeAndDoubleClickingItBack) {

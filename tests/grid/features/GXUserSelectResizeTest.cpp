@@ -1,7 +1,8 @@
 // Selecting and resizing by the user, driven as the window drives the engine (button down, moves
 // and button up at points), over a grid of 20-pixel rows and 50-pixel columns with one header row
 // and one header column: the selected ranges that come out, deselecting part of a block, and the
-// stored sizes (with undo) that a dragged or double-clicked boundary leaves.
+// stored sizes (with undo) that a dragged or double-clicked boundary leaves, and the marks (the
+// drag-line window, the inverted line) shown while a boundary is dragged.
 #include "FeatureTestSupport.h"
 #include "GXUserDragSelectRangeImp.h"
 #include "GXUserResizeCellsImp.h"
@@ -248,6 +249,74 @@ TEST_F(UserGridTest, DraggedBoundariesStoreTheseSizes) {
       EXPECT_EQ(c.bCols ? kColWidth : kRowHeight, c.bCols ? grid.GetColWidth(2) : grid.GetRowHeight(3));
     }
   }
+}
+
+// The marks a resize puts on the window, in order.
+class RecordingLinePainter : public CGXResizeLinePainter {
+ public:
+  static std::string Text(const CRect& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+  }
+  void ShowDragLine(CGXGridCore*, const CRect& rect) override { calls.push_back("show " + Text(rect)); }
+  void DestroyDragLine(CGXGridCore*) override { calls.push_back("destroy"); }
+  void InvertLine(CGXGridCore*, const CRect& rect) override { calls.push_back("invert " + Text(rect)); }
+  std::vector<std::string> calls;
+};
+
+TEST_F(UserGridTest, TheDragLineAndTheInvertedLineFollowTheBoundary) {
+  RecordingLinePainter painter;
+  CGXResizeLinePainter* pOld = GXGetResizeLinePainter();
+  GXSetResizeLinePainter(&painter);
+  struct Uninstall {
+    CGXResizeLinePainter* p;
+    ~Uninstall() { GXSetResizeLinePainter(p); }
+  } uninstall{pOld};
+  // Column 2's boundary (its last pixel, 149) dragged to 169 and 179 and released there; the
+  // lines run down to the last row's end (11 rows of 20 pixels).
+  const std::string show = "show 149,0,150,220", at169 = "invert 168,0,169,220", at179 = "invert 178,0,179,220";
+  struct Case {
+    const char* name;
+    WORD nResizeWord;
+    BOOL bVerticalLines;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"both", GX_RESIZE_SINGLE, TRUE, {show, at169, at169, at179, "destroy", at179}},
+      {"no drag line", GX_RESIZE_SINGLE | GX_RESIZE_NODRAGLINE, TRUE, {at169, at169, at179, at179}},
+      {"no grid lines, no drag line", GX_RESIZE_SINGLE, FALSE, {at169, at169, at179, at179}},
+      {"no inverted line", GX_RESIZE_SINGLE | GX_RESIZE_NOINVERTLINE, TRUE, {show, "destroy"}},
+      // A preview repaints the grid at each step, which takes the last line off; the lines begin
+      // below the header row.
+      {"preview", GX_RESIZE_SINGLE | GX_RESIZE_PREVIEW, TRUE,
+       {"show 149,20,150,220", "invert 168,20,169,220", "invert 178,20,179,220", "destroy", "invert 178,20,179,220"}},
+      {"live", GX_RESIZE_SINGLE | GX_RESIZE_LIVE, TRUE, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid.SetColWidth(1, 8, kColWidth);
+    grid.GetParam()->m_nAllowResizeCol = c.nResizeWord;
+    grid.GetParam()->GetProperties()->m_bVerticalLines = c.bVerticalLines;
+    painter.calls.clear();
+    const CPoint from = ColBoundary(2);
+    ASSERT_TRUE(grid.HandleLeftButtonDown(GX_MK_LBUTTON, from));
+    grid.HandleMouseMove(GX_MK_LBUTTON, CPoint(169, from.y));
+    grid.HandleMouseMove(GX_MK_LBUTTON, CPoint(179, from.y));
+    grid.HandleLeftButtonUp(0, CPoint(179, from.y));
+    EXPECT_EQ(c.calls, painter.calls);
+    EXPECT_EQ(79, grid.GetColWidth(2));
+  }
+  grid.GetParam()->GetProperties()->m_bVerticalLines = TRUE;
+  grid.SetColWidth(1, 8, kColWidth);
+  // A row's boundary: the lines run across to the last column's end (9 columns of 50 pixels); a
+  // cancelled drag takes both marks off.
+  grid.GetParam()->m_nAllowResizeRow = GX_RESIZE_SINGLE;
+  painter.calls.clear();
+  ASSERT_TRUE(grid.HandleLeftButtonDown(GX_MK_LBUTTON, RowBoundary(3)));
+  grid.HandleMouseMove(GX_MK_LBUTTON, CPoint(RowBoundary(3).x, 95));
+  grid.GetUserResizeCellsImp()->CancelResize(&grid);
+  const std::vector<std::string> kRow = {"show 0,79,450,80", "invert 0,94,450,95", "destroy", "invert 0,94,450,95"};
+  EXPECT_EQ(kRow, painter.calls);
+  EXPECT_EQ(kRowHeight, grid.GetRowHeight(3));
 }
 
 TEST_F(UserGridTest, ResizingASelectedColumnSizesEverySelectedRun) {
