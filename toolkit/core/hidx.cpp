@@ -1,6 +1,11 @@
 // Handle index: B-tree insertion, lookup and removal over nodes reached through the node cache.
-// Insertion allocates every node a split will need before it changes anything, and removal
+// Insertion makes sure of every node a split will need before it changes anything, and removal
 // allocates nothing, so a failed operation always leaves the index as it was.
+//
+// Nodes off the right edge of the tree hold at least HIDX_MIN_ENTRIES. The nodes on the right
+// edge may hold fewer: an appended handle splits the full nodes of the edge into a full left part
+// and a right part of one entry. Removal copes with that as it is: a node below the minimum
+// borrows from a sibling above it or merges with one at or below it, and such a merge fits.
 #include "toolkit/core/hidx.h"
 
 #include <cstring>
@@ -11,6 +16,64 @@ namespace {
 
 // Deep enough for any index that fits in memory: every level multiplies the keys by at least 12.
 constexpr int kMaxDepth = 32;
+
+// Chunks grow from a few nodes (most drawings are small, and a test makes thousands) to about
+// 64 KB, which the C library still serves from its heap rather than mapping afresh each time.
+constexpr int32_t kFirstChunkNodes = 4;
+constexpr int32_t kLargestChunkNodes = 120;
+
+}  // namespace
+
+struct HidxChunk {
+  HidxChunk* next;
+  int32_t capacity;  // nodes that follow this header
+  int32_t padding;   // keeps the nodes that follow 16-byte aligned
+};
+
+namespace {
+
+HidxNode* chunk_node(HidxChunk* chunk, int32_t i) {
+  return reinterpret_cast<HidxNode*>(chunk + 1) + i;
+}
+
+// Makes sure the next `needed` node takes succeed, allocating a chunk when the spare list and the
+// newest chunk hold too few. 0 when memory runs out; the index is then unchanged.
+int16_t reserve_nodes(TkHandleIndex* index, int needed) {
+  int have = index->chunk_unused;
+  for (HidxNode* n = index->spare_nodes; n && have < needed; n = n->children[0]) ++have;
+  if (have >= needed) return 1;
+  int32_t capacity = index->chunks ? index->chunks->capacity * 2 : kFirstChunkNodes;
+  if (capacity > kLargestChunkNodes) capacity = kLargestChunkNodes;
+  if (capacity < needed) capacity = needed;
+  auto* chunk = static_cast<HidxChunk*>(
+      mem_alloc(sizeof(HidxChunk) + sizeof(HidxNode) * size_t(capacity)));
+  if (!chunk) return 0;
+  chunk->capacity = capacity;
+  chunk->padding = 0;
+  // The old chunk's unused nodes would be lost behind the new one: they join the spare list.
+  for (int32_t i = index->chunk_unused; i > 0; --i) {
+    HidxNode* n = chunk_node(index->chunks, index->chunks->capacity - i);
+    n->children[0] = index->spare_nodes;
+    index->spare_nodes = n;
+  }
+  chunk->next = index->chunks;
+  index->chunks = chunk;
+  index->chunk_unused = capacity;
+  return 1;
+}
+
+// A node from the spare list or the newest chunk; reserve_nodes has made sure there is one.
+HidxNode* take_node(TkHandleIndex* index) {
+  HidxNode* n = index->spare_nodes;
+  if (n) {
+    index->spare_nodes = n->children[0];
+  } else {
+    n = chunk_node(index->chunks, index->chunks->capacity - index->chunk_unused);
+    --index->chunk_unused;
+  }
+  memset(n, 0, sizeof(HidxNode));
+  return n;
+}
 
 // A handle's bytes run from the most significant: as one number they order as the bytes do.
 uint64_t key_value(const TkHandle* h) {
@@ -59,14 +122,6 @@ void erase_at(HidxNode* n, int16_t pos) {
           sizeof(HidxNode*) * size_t(n->count - pos - 1));
   n->children[n->count] = nullptr;
   --n->count;
-}
-
-void free_tree(TkHandleIndex* index, HidxNode* node, int depth) {
-  if (!node || depth > kMaxDepth) return;
-  HidxNode n;
-  hidx_read_node(index, node, &n);
-  for (int16_t i = 0; i <= n.count; ++i) free_tree(index, n.children[i], depth + 1);
-  hidx_free_node(index, node);
 }
 
 // The largest entry of a subtree.
@@ -156,6 +211,9 @@ void hidx_reset(TkHandleIndex* index) {
     slot.uses = -1;
     slot.node = nullptr;
   }
+  index->chunks = nullptr;
+  index->spare_nodes = nullptr;
+  index->chunk_unused = 0;
 }
 
 int16_t hidx_node_search(const TkHandle* key, const HidxEntry* entries, int16_t count) {
@@ -201,7 +259,8 @@ void hidx_free_node(TkHandleIndex* index, HidxNode* node) {
       slot.uses = -1;
     }
   }
-  mem_free(node);
+  node->children[0] = index->spare_nodes;
+  index->spare_nodes = node;
 }
 
 void* hidx_lookup(TkHandleIndex* index, const TkHandle* handle) {
@@ -221,6 +280,7 @@ int16_t hidx_insert(TkHandleIndex* index, const TkHandle* handle, void* value) {
   int16_t path_pos[kMaxDepth];
   int depth = 0;
   int full_run = 0;  // full nodes at the bottom of the path: each splits
+  bool appended = true;  // the handle is above every handle in the index
   for (HidxNode* node = index->root; node;) {
     if (depth == kMaxDepth) return tk_fail(TK_ERR_BTREE);
     const HidxNode* n = peek_node(index, node);
@@ -230,6 +290,7 @@ int16_t hidx_insert(TkHandleIndex* index, const TkHandle* handle, void* value) {
       return 2;
     }
     full_run = n->count == HIDX_MAX_ENTRIES ? full_run + 1 : 0;
+    appended = appended && pos == n->count;
     path[depth] = node;
     path_pos[depth] = pos;
     ++depth;
@@ -237,16 +298,7 @@ int16_t hidx_insert(TkHandleIndex* index, const TkHandle* handle, void* value) {
   }
 
   int needed = full_run + (full_run == depth ? 1 : 0);  // a new root when every level splits
-  HidxNode* spare[kMaxDepth + 1];
-  for (int i = 0; i < needed; ++i) {
-    spare[i] = static_cast<HidxNode*>(mem_alloc(sizeof(HidxNode)));
-    if (!spare[i]) {
-      for (int j = 0; j < i; ++j) mem_free(spare[j]);
-      return tk_fail_alloc(TK_ERR_ALLOC_BTNODE);
-    }
-    memset(spare[i], 0, sizeof(HidxNode));
-  }
-  int used = 0;
+  if (!reserve_nodes(index, needed)) return tk_fail_alloc(TK_ERR_ALLOC_BTNODE);
 
   HidxEntry carry{*handle, value};
   HidxNode* carry_right = nullptr;
@@ -269,7 +321,9 @@ int16_t hidx_insert(TkHandleIndex* index, const TkHandle* handle, void* value) {
       hidx_write_node(index, path[level], &n);
       return 1;
     }
-    // Split the 23 entries: 0-10 stay, 11 goes up, 12-22 move to a new node.
+    // Split the 23 entries: 0-10 stay, 11 goes up, 12-22 move to a new node. An appended handle
+    // leaves 0-20 where they are, sends 21 up and starts a new right edge with 22 alone, since
+    // the handles after it will land there too.
     HidxEntry entries[HIDX_MAX_ENTRIES + 1];
     HidxNode* children[HIDX_MAX_ENTRIES + 2];
     memcpy(entries, n.entries, sizeof(HidxEntry) * size_t(pos));
@@ -280,24 +334,25 @@ int16_t hidx_insert(TkHandleIndex* index, const TkHandle* handle, void* value) {
     memcpy(&children[pos + 2], &n.children[pos + 1],
            sizeof(HidxNode*) * size_t(HIDX_MAX_ENTRIES - pos));
 
+    int16_t keep = appended ? int16_t(HIDX_MAX_ENTRIES - 1) : int16_t(HIDX_MIN_ENTRIES);
+    int16_t moved = int16_t(HIDX_MAX_ENTRIES - keep);
     HidxNode right{};
-    HidxNode* right_node = spare[used++];
-    n.count = HIDX_MIN_ENTRIES;
-    memcpy(n.entries, entries, sizeof(HidxEntry) * HIDX_MIN_ENTRIES);
+    HidxNode* right_node = take_node(index);
+    n.count = keep;
+    memcpy(n.entries, entries, sizeof(HidxEntry) * size_t(keep));
     memset(n.children, 0, sizeof n.children);
-    memcpy(n.children, children, sizeof(HidxNode*) * (HIDX_MIN_ENTRIES + 1));
-    right.count = HIDX_MIN_ENTRIES;
-    memcpy(right.entries, &entries[HIDX_MIN_ENTRIES + 1], sizeof(HidxEntry) * HIDX_MIN_ENTRIES);
-    memcpy(right.children, &children[HIDX_MIN_ENTRIES + 1],
-           sizeof(HidxNode*) * (HIDX_MIN_ENTRIES + 1));
+    memcpy(n.children, children, sizeof(HidxNode*) * size_t(keep + 1));
+    right.count = moved;
+    memcpy(right.entries, &entries[keep + 1], sizeof(HidxEntry) * size_t(moved));
+    memcpy(right.children, &children[keep + 1], sizeof(HidxNode*) * size_t(moved + 1));
     hidx_write_node(index, path[level], &n);
     hidx_write_node(index, right_node, &right);
-    carry = entries[HIDX_MIN_ENTRIES];
+    carry = entries[keep];
     carry_right = right_node;
   }
 
   // The root split, or the index was empty: a new root over what is below.
-  HidxNode* root_node = spare[used];
+  HidxNode* root_node = take_node(index);
   HidxNode root{};
   root.count = 1;
   root.entries[0] = carry;
@@ -322,6 +377,10 @@ int16_t hidx_remove(TkHandleIndex* index, const TkHandle* handle) {
 }
 
 void hidx_free_all(TkHandleIndex* index) {
-  free_tree(index, index->root, 0);
+  for (HidxChunk* chunk = index->chunks; chunk;) {
+    HidxChunk* next = chunk->next;
+    mem_free(chunk);
+    chunk = next;
+  }
   hidx_reset(index);
 }

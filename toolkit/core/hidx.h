@@ -14,7 +14,7 @@ enum : TkError {
 
 enum : int16_t {
   HIDX_MAX_ENTRIES = 22,
-  HIDX_MIN_ENTRIES = 11,  // of a node other than the root, once a removal has been rebalanced
+  HIDX_MIN_ENTRIES = 11,  // of a node off the tree's right edge, once a removal is rebalanced
   HIDX_CACHE_SLOTS = 16,
 };
 
@@ -37,21 +37,33 @@ struct HidxCacheSlot {
   HidxNode copy;
 };
 
-// One per drawing. Start it with hidx_reset.
+// A block of nodes the index takes its nodes from (laid out in hidx.cpp).
+struct HidxChunk;
+
+// One per drawing. Start it with hidx_reset (all zeros is an empty index as well). Nodes come
+// from chunks the index owns and go back to its spare list when a removal frees them, so a
+// drawing of a million records costs a few hundred allocations and hidx_free_all frees the
+// chunks without walking the tree.
 struct TkHandleIndex {
   HidxNode* root;  // null for an empty index
   HidxCacheSlot cache[HIDX_CACHE_SLOTS];
+  HidxChunk* chunks;       // the newest first
+  HidxNode* spare_nodes;   // freed nodes, linked through children[0]
+  int32_t chunk_unused;    // nodes of the newest chunk not handed out yet
 };
 
 void hidx_reset(TkHandleIndex* index);
 // The record stored for the handle; null when absent.
 void* hidx_lookup(TkHandleIndex* index, const TkHandle* handle);
+// A handle above every handle in the index (files and new drawings hand them out in order) splits
+// a full node so that the left part keeps all but one entry: such an index stays full instead of
+// half full. Other splits halve the node.
 // 1 inserted; 2 the handle is already there (error 292, the handle kept as the failing handle);
 // 0 when memory for a node runs out (error 214). Failures leave the index unchanged.
 int16_t hidx_insert(TkHandleIndex* index, const TkHandle* handle, void* value);
 // 1 removed; 0 when the handle is absent (error 303).
 int16_t hidx_remove(TkHandleIndex* index, const TkHandle* handle);
-// Frees every node and leaves the index empty.
+// Frees every node and chunk and leaves the index empty.
 void hidx_free_all(TkHandleIndex* index);
 
 // The number of entries whose key is smaller than the key.
@@ -60,4 +72,5 @@ int16_t hidx_node_search(const TkHandle* key, const HidxEntry* entries, int16_t 
 // Node access through the cache; every read and write of a node goes through these.
 void hidx_read_node(TkHandleIndex* index, HidxNode* node, HidxNode* copy);
 void hidx_write_node(TkHandleIndex* index, HidxNode* node, const HidxNode* copy);
+// Takes the node out of the cache and keeps it for the next split.
 void hidx_free_node(TkHandleIndex* index, HidxNode* node);

@@ -1,6 +1,7 @@
-// Handle index: the B-tree against a std::map model under random insertion and removal (far
-// more nodes than the 16 cache slots, so slots are reused and written back), its shape after a
-// root split, duplicates, and allocation failures that must leave the index as it was.
+// Handle index: the B-tree against a std::map model under random insertion and removal and under
+// the appending a load does (far more nodes than the 16 cache slots, so slots are reused and
+// written back), its shape after a root split, appended handles filling their nodes, duplicates,
+// freed nodes used again, and allocation failures that must leave the index as it was.
 #include "toolkit/core/hidx.h"
 
 #include <gtest/gtest.h>
@@ -27,22 +28,32 @@ uint64_t V(const TkHandle& h) {
 
 void* value_for(uint64_t key) { return reinterpret_cast<void*>(uintptr_t(key * 16 + 8)); }
 
-// Walks the tree through the cache, checking order, node fill and equal leaf depth; returns the
-// keys in order.
-void walk(TkHandleIndex* index, HidxNode* node, int depth, bool is_root, int* leaf_depth,
+struct Shape {
+  int leaf_depth = -1;
+  long nodes = 0;
+};
+
+// Walks the tree through the cache, checking order, node fill (a node on the right edge, which
+// appended handles split unevenly, may hold fewer than the minimum) and equal leaf depth; returns
+// the keys in order.
+void walk(TkHandleIndex* index, HidxNode* node, int depth, bool right_edge, Shape* shape,
           std::vector<std::pair<uint64_t, void*>>* out) {
   HidxNode n;
   hidx_read_node(index, node, &n);
+  ++shape->nodes;
   ASSERT_LE(n.count, HIDX_MAX_ENTRIES);
-  if (!is_root) {
+  if (!right_edge) {
     ASSERT_GE(n.count, HIDX_MIN_ENTRIES);
+  } else if (depth > 0) {
+    ASSERT_GE(n.count, 1);
   }
   if (!n.children[0]) {
-    if (*leaf_depth < 0) *leaf_depth = depth;
-    ASSERT_EQ(*leaf_depth, depth) << "leaves at different depths";
+    if (shape->leaf_depth < 0) shape->leaf_depth = depth;
+    ASSERT_EQ(shape->leaf_depth, depth) << "leaves at different depths";
   }
   for (int16_t i = 0; i <= n.count; ++i) {
-    if (n.children[i]) walk(index, n.children[i], depth + 1, false, leaf_depth, out);
+    if (n.children[i])
+      walk(index, n.children[i], depth + 1, right_edge && i == n.count, shape, out);
     if (i < n.count) {
       if (!out->empty()) {
         ASSERT_LT(out->back().first, V(n.entries[i].key)) << "out of order";
@@ -52,11 +63,15 @@ void walk(TkHandleIndex* index, HidxNode* node, int depth, bool is_root, int* le
   }
 }
 
-std::vector<std::pair<uint64_t, void*>> contents(TkHandleIndex* index) {
+std::vector<std::pair<uint64_t, void*>> contents(TkHandleIndex* index, Shape* shape = nullptr) {
   std::vector<std::pair<uint64_t, void*>> out;
-  int leaf_depth = -1;
-  if (index->root) walk(index, index->root, 0, true, &leaf_depth, &out);
+  Shape local;
+  if (index->root) walk(index, index->root, 0, true, shape ? shape : &local, &out);
   return out;
+}
+
+std::vector<std::pair<uint64_t, void*>> entries_of(const std::map<uint64_t, void*>& model) {
+  return {model.begin(), model.end()};
 }
 
 class HidxTest : public records_test::StartedToolkit {
@@ -80,21 +95,63 @@ TEST_F(HidxTest, EmptyIndex) {
   EXPECT_EQ(tk_get_last_error(), TK_ERR_HANDLE_NOT_IN_BTREE);
 }
 
-TEST_F(HidxTest, TwentyThreeAscendingHandlesSplitTheRootOnce) {
-  for (uint64_t k = 1; k <= 23; ++k) {
-    TkHandle h = H(k);
+TEST_F(HidxTest, TwentyThirdHandleSplitsTheRoot) {
+  // Only a handle above all the others keeps the left part full; any other halves the node.
+  struct Case {
+    const char* name;
+    uint64_t last;  // inserted after the keys 10, 20, ..., 220
+    uint64_t separator;
+    int16_t left_count, right_count;
+  } cases[] = {
+      {"appended", 230, 220, 21, 1},
+      {"first", 5, 110, 11, 11},
+      {"middle", 115, 115, 11, 11},
+      {"just below the last", 215, 120, 11, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint64_t k = 10; k <= 220; k += 10) {
+      TkHandle h = H(k);
+      ASSERT_EQ(hidx_insert(&index_, &h, value_for(k)), 1);
+    }
+    TkHandle last = H(c.last);
+    ASSERT_EQ(hidx_insert(&index_, &last, value_for(c.last)), 1);
+    HidxNode root, left, right;
+    hidx_read_node(&index_, index_.root, &root);
+    ASSERT_EQ(root.count, 1);
+    EXPECT_EQ(V(root.entries[0].key), c.separator);
+    hidx_read_node(&index_, root.children[0], &left);
+    hidx_read_node(&index_, root.children[1], &right);
+    EXPECT_EQ(left.count, c.left_count);
+    EXPECT_EQ(right.count, c.right_count);
+    EXPECT_EQ(contents(&index_).size(), 23u);
+    hidx_free_all(&index_);
+  }
+}
+
+TEST_F(HidxTest, AppendedHandlesFillTheirNodes) {
+  // A load hands out handles in order: all but the right edge's nodes end up full, so the index
+  // takes about one node per 21 handles instead of one per 11.
+  const uint64_t n = 100000;
+  for (uint64_t k = 1; k <= n; ++k) {
+    TkHandle h = H(k * 2);
     ASSERT_EQ(hidx_insert(&index_, &h, value_for(k)), 1);
   }
-  HidxNode root, left, right;
-  hidx_read_node(&index_, index_.root, &root);
-  ASSERT_EQ(root.count, 1);
-  EXPECT_EQ(V(root.entries[0].key), 12u);
-  hidx_read_node(&index_, root.children[0], &left);
-  hidx_read_node(&index_, root.children[1], &right);
-  EXPECT_EQ(left.count, 11);
-  EXPECT_EQ(right.count, 11);
-  EXPECT_EQ(V(left.entries[10].key), 11u);
-  EXPECT_EQ(V(right.entries[0].key), 13u);
+  Shape shape;
+  auto all = contents(&index_, &shape);
+  ASSERT_EQ(all.size(), n);
+  EXPECT_LT(shape.nodes, long(n / 20));
+  EXPECT_EQ(shape.leaf_depth, 3);
+  // Handles between the appended ones still go in, and lookups find all of them.
+  for (uint64_t k = 1; k <= n; k += 97) {
+    TkHandle h = H(k * 2 + 1);
+    ASSERT_EQ(hidx_insert(&index_, &h, value_for(k + n)), 1);
+  }
+  contents(&index_);
+  for (uint64_t k = 1; k <= n; ++k) {
+    TkHandle h = H(k * 2);
+    ASSERT_EQ(hidx_lookup(&index_, &h), value_for(k)) << k;
+  }
 }
 
 TEST_F(HidxTest, DuplicateHandleIsRefusedAndNamed) {
@@ -127,7 +184,7 @@ TEST_F(HidxTest, RandomInsertAndRemoveAgreeWithStdMap) {
       ASSERT_EQ(hidx_remove(&index_, &h), model.erase(k) ? 1 : 0) << "remove " << k;
     }
     if (step % 2500 == 0) {
-      ASSERT_EQ(contents(&index_), (std::vector<std::pair<uint64_t, void*>>(model.begin(), model.end())))
+      ASSERT_EQ(contents(&index_), entries_of(model))
           << "step " << step;
     }
   }
@@ -142,6 +199,75 @@ TEST_F(HidxTest, RandomInsertAndRemoveAgreeWithStdMap) {
     ASSERT_EQ(hidx_remove(&index_, &h), 1);
   }
   EXPECT_EQ(index_.root, nullptr);
+}
+
+TEST_F(HidxTest, AppendingMixedWithRemovalsAgreesWithStdMap) {
+  // Mostly appended handles, as a load or an editing session makes them, with removals anywhere
+  // and now and then a handle in a gap: the right edge's thin nodes borrow, merge and split.
+  std::mt19937_64 rng(11);
+  std::map<uint64_t, void*> model;
+  uint64_t top = 0;
+  for (int step = 0; step < 60000; ++step) {
+    uint64_t r = rng() % 10;
+    uint64_t k;
+    bool insert;
+    if (r < 6 || model.empty()) {
+      k = top += 1 + rng() % 3;
+      insert = true;
+    } else if (r < 9) {
+      // A present handle, mostly near the top where the thin nodes are.
+      auto it = model.end();
+      std::advance(it, -long(1 + rng() % (rng() % 2 ? std::min<size_t>(model.size(), 40)
+                                                   : model.size())));
+      k = it->first;
+      insert = false;
+    } else {
+      k = 1 + rng() % (top + 1);
+      insert = true;
+    }
+    TkHandle h = H(k);
+    if (insert) {
+      ASSERT_EQ(hidx_insert(&index_, &h, value_for(k)), model.count(k) ? 2 : 1) << "insert " << k;
+      model.emplace(k, value_for(k));
+    } else {
+      ASSERT_EQ(hidx_remove(&index_, &h), 1) << "remove " << k;
+      model.erase(k);
+    }
+    if (step % 3000 == 0) {
+      ASSERT_EQ(contents(&index_), entries_of(model))
+          << "step " << step;
+    }
+  }
+  ASSERT_EQ(contents(&index_), entries_of(model));
+  // Emptied from the top down, every step rebalancing the right edge.
+  while (!model.empty()) {
+    TkHandle h = H(std::prev(model.end())->first);
+    ASSERT_EQ(hidx_remove(&index_, &h), 1);
+    model.erase(std::prev(model.end()));
+    if (model.size() % 1000 == 0) {
+      ASSERT_EQ(contents(&index_).size(), model.size());
+    }
+  }
+  EXPECT_EQ(index_.root, nullptr);
+}
+
+TEST_F(HidxTest, FreedNodesAreUsedAgainWithoutAllocating) {
+  for (uint64_t k = 1; k <= 5000; ++k) {
+    TkHandle h = H(k);
+    ASSERT_EQ(hidx_insert(&index_, &h, value_for(k)), 1);
+  }
+  for (uint64_t k = 1; k <= 5000; ++k) {
+    TkHandle h = H(k);
+    ASSERT_EQ(hidx_remove(&index_, &h), 1);
+  }
+  ASSERT_EQ(index_.root, nullptr);
+  long calls = core_test::counts.calls;
+  for (uint64_t k = 1; k <= 5000; ++k) {
+    TkHandle h = H(k);
+    ASSERT_EQ(hidx_insert(&index_, &h, value_for(k)), 1);
+  }
+  EXPECT_EQ(core_test::counts.calls, calls);
+  EXPECT_EQ(contents(&index_).size(), 5000u);
 }
 
 TEST_F(HidxTest, NodesEvictedFromTheCacheAreWrittenBack) {
@@ -161,37 +287,30 @@ TEST_F(HidxTest, NodesEvictedFromTheCacheAreWrittenBack) {
 }
 
 TEST_F(HidxTest, FailedNodeAllocationLeavesTheIndexAsItWas) {
-  // 22 x 23 ascending keys fill the tree so that the next key makes two levels split and grows
-  // a new root: three node allocations, each of which may fail.
-  uint64_t k = 1;
-  for (; k <= 253; ++k) {
-    TkHandle h = H(k);
-    ASSERT_EQ(hidx_insert(&index_, &h, value_for(k)), 1);
-  }
-  for (;; ++k) {
+  // Ascending keys, each inserted first with the next allocation failing, until the root itself
+  // has split: every chunk the splits needed on the way failed once first.
+  int failures = 0;
+  for (uint64_t k = 1;; ++k) {
     auto before = contents(&index_);
     TkHandle h = H(k);
-    bool done = false;
-    for (long n = 0; !done; ++n) {
-      fail_allocation(n);
-      int16_t r = hidx_insert(&index_, &h, value_for(k));
-      fail_allocation(-1);
-      if (r == 1) {
-        done = true;
-      } else {
-        ASSERT_EQ(r, 0);
-        EXPECT_EQ(tk_get_last_error(), TK_ERR_ALLOC_BTNODE);
-        ASSERT_EQ(contents(&index_), before) << "key " << k << " failing allocation " << n;
-      }
+    fail_allocation(0);
+    int16_t r = hidx_insert(&index_, &h, value_for(k));
+    fail_allocation(-1);
+    if (r != 1) {
+      ASSERT_EQ(r, 0);
+      EXPECT_EQ(tk_get_last_error(), TK_ERR_ALLOC_BTNODE);
+      ASSERT_EQ(contents(&index_), before) << "key " << k;
+      EXPECT_EQ(hidx_lookup(&index_, &h), nullptr);
+      ++failures;
+      ASSERT_EQ(hidx_insert(&index_, &h, value_for(k)), 1);
     }
-    HidxNode root;
+    HidxNode root, child;
     hidx_read_node(&index_, index_.root, &root);
-    if (k > 253 && root.children[0]) {
-      HidxNode child;
-      hidx_read_node(&index_, root.children[0], &child);
-      if (child.children[0]) break;  // three levels now: the root itself split
-    }
+    if (!root.children[0]) continue;
+    hidx_read_node(&index_, root.children[0], &child);
+    if (child.children[0]) break;  // three levels now: the root itself split
   }
+  EXPECT_GE(failures, 3);
 }
 
 }  // namespace

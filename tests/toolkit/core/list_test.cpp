@@ -263,7 +263,8 @@ TEST_F(ListTest, IndexedStoreRefusesDuplicatesAndRollsBackEveryFailure) {
         record_store_indexed(&fresh, &index, &dup, sizeof dup, list, TK_POS_FRONT, nullptr);
     fail_allocation(-1);
     if (stored) {
-      EXPECT_GE(n, 2) << "a record and at least one index node are allocated";
+      // The index node the split needs comes from the nodes the index already holds.
+      EXPECT_GE(n, 1) << "a record is allocated";
       break;
     }
     EXPECT_EQ(values(list), before) << "failing allocation " << n;
