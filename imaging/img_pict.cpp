@@ -6,6 +6,8 @@
 // DirectBitsRect (24 bits) covering the frame.
 #include "img_codec.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr size_t kFileHeader = 512;
@@ -112,6 +114,8 @@ int32_t read_bits(Reader& r, uint32_t op, ImgImage& img, const ImgProgress* prog
   if (direct && !(pixel_size == 16 || (pixel_size == 32 && (cmp_count == 3 || cmp_count == 4))))
     return IMG_ERR_UNSUPPORTED;
   if (row_bytes * 8 < size_t(w) * pixel_size && !(direct && pack_type == 4)) return IMG_ERR_CORRUPT;
+  // Component planes (packing type 4) are a layout of 32-bit pixels only.
+  if (direct && pack_type == 4 && pixel_size != 32) return IMG_ERR_CORRUPT;
   int32_t bpp = direct ? 24 : pixel_size == 1 ? 1 : pixel_size <= 4 ? 4 : 8;
   int32_t rc = img_create(img, w, h, bpp);
   if (rc != IMG_OK) return rc;
@@ -123,7 +127,11 @@ int32_t read_bits(Reader& r, uint32_t op, ImgImage& img, const ImgProgress* prog
   // then the width times the components, whatever the row bytes say.
   size_t stored = direct && pack_type == 4 ? size_t(w) * cmp_count : row_bytes;
   bool packed_rows = packed && !(direct && pack_type == 1);
-  std::vector<uint8_t> row(stored + 8);
+  // Room for every byte the pixels below read, whatever the stored count says.
+  size_t read = !direct ? (size_t(w) * pixel_size + 7) / 8
+                        : pixel_size == 16 ? 2 * size_t(w)
+                                           : pack_type == 4 ? size_t(w) * cmp_count : 4 * size_t(w);
+  std::vector<uint8_t> row(std::max(stored, read) + 8);
   ImgProgressSteps steps(progress, h);
   for (int32_t y = 0; y < h; ++y) {
     steps.Advance(y + 1);
