@@ -25,7 +25,9 @@ void CGXGridWnd::UpdateCellTip(UINT nFlags, CPoint point) {
     return;
   const CGXStyle& style = LookupStyleRowCol(nRow, nCol);
   // Wrapped text breaks into the cell's lines, and turned text has no line to show at length.
-  if (style.GetWrapText() || (style.GetInclude(CGXStyle::gxFont) && style.GetFont().GetOrientation() > 0))
+  // (A font that leaves its orientation open turns nothing.)
+  if (style.GetWrapText() || (style.GetInclude(CGXStyle::gxFont) && style.GetFont().GetIncludeOrientation() &&
+                              style.GetFont().GetOrientation() > 0))
     return;
   CGXControl* pControl = GetRegisteredControl(style);
   const CString sText = pControl != nullptr ? pControl->GetControlText(nRow, nCol, style) : style.GetValue();

@@ -251,6 +251,11 @@ TEST_F(GridWindowTest, ACellWhoseTextDoesNotFitShowsItInATipWhileTheMouseRestsOn
   grid->SetStyleRange(CGXCellRange(3, 2, 3, 2), CGXStyle().SetValue(kLong).SetWrapText(FALSE));
   grid->SetStyleRange(CGXCellRange(4, 2, 4, 2), CGXStyle().SetValue("ok").SetWrapText(FALSE));
   grid->SetStyleRange(CGXCellRange(5, 2, 5, 2), CGXStyle().SetValue(kLong).SetWrapText(TRUE));
+  // A font that gives only its size leaves the text level; a turned one has no line to show.
+  grid->SetStyleRange(CGXCellRange(6, 2, 6, 2),
+                      CGXStyle().SetValue(kLong).SetWrapText(FALSE).SetFont(CGXFont().SetSize(10)));
+  grid->SetStyleRange(CGXCellRange(7, 2, 7, 2),
+                      CGXStyle().SetValue(kLong).SetWrapText(FALSE).SetFont(CGXFont().SetOrientation(900)));
   Pump();
   grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(3, 2)));
   CGXTextCellTipWnd* pTip = grid->GetCellTipWnd();
@@ -268,6 +273,10 @@ TEST_F(GridWindowTest, ACellWhoseTextDoesNotFitShowsItInATipWhileTheMouseRestsOn
   grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(4, 2)));
   EXPECT_FALSE(shown());
   grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(5, 2)));
+  EXPECT_FALSE(shown());
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(6, 2)));
+  EXPECT_TRUE(shown());
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(7, 2)));
   EXPECT_FALSE(shown());
   grid->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(Inside(3, 2)));
   EXPECT_FALSE(shown());
