@@ -12,6 +12,7 @@
 #include "GXPlugin.h"
 
 #include "GridTestSupport.h"
+#include "GridPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,45 +23,6 @@
 namespace {
 
 std::pair<ROWCOL, ROWCOL> Cell(ROWCOL nRow, ROWCOL nCol) { return {nRow, nCol}; }
-
-// A window the size of the grid's client area painted into a 32-bit bitmap.
-class Picture {
- public:
-  Picture(CGXGridWnd& grid, int w, int h) : m_w(w), m_h(h) {
-    HDC hScreen = ::GetDC(nullptr);
-    m_hDC = ::CreateCompatibleDC(hScreen);
-    ::ReleaseDC(nullptr, hScreen);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* pBits = nullptr;
-    m_hBitmap = ::CreateDIBSection(m_hDC, &bi, DIB_RGB_COLORS, &pBits, nullptr, 0);
-    m_pBits = static_cast<const DWORD*>(pBits);
-    m_hOld = ::SelectObject(m_hDC, m_hBitmap);
-    grid.DrawGrid(m_hDC, CRect(0, 0, w, h));
-    ::GdiFlush();
-  }
-  ~Picture() {
-    ::SelectObject(m_hDC, m_hOld);
-    ::DeleteObject(m_hBitmap);
-    ::DeleteDC(m_hDC);
-  }
-  // As a COLORREF (red low).
-  COLORREF At(int x, int y) const {
-    const DWORD p = m_pBits[(size_t)y * (size_t)m_w + (size_t)x];
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-  }
-
- private:
-  int m_w, m_h;
-  HDC m_hDC;
-  HBITMAP m_hBitmap;
-  HGDIOBJ m_hOld;
-  const DWORD* m_pBits = nullptr;
-};
 
 class GridWindowTest : public ::testing::Test {
  protected:

@@ -15,6 +15,7 @@
 #include "GXMergeCellsImp.h"
 #include "GXUserResizeCellsImp.h"
 #include "GridWindowTestSupport.h"
+#include "GridPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,44 +23,6 @@
 #include <vector>
 
 namespace {
-
-// The grid painted into a 32-bit bitmap of its client size.
-class Picture {
- public:
-  Picture(CGXGridWnd& grid, int w, int h) : m_w(w) {
-    HDC hScreen = ::GetDC(nullptr);
-    m_hDC = ::CreateCompatibleDC(hScreen);
-    ::ReleaseDC(nullptr, hScreen);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* pBits = nullptr;
-    m_hBitmap = ::CreateDIBSection(m_hDC, &bi, DIB_RGB_COLORS, &pBits, nullptr, 0);
-    m_pBits = static_cast<const DWORD*>(pBits);
-    m_hOld = ::SelectObject(m_hDC, m_hBitmap);
-    grid.DrawGrid(m_hDC, CRect(0, 0, w, h));
-    ::GdiFlush();
-  }
-  ~Picture() {
-    ::SelectObject(m_hDC, m_hOld);
-    ::DeleteObject(m_hBitmap);
-    ::DeleteDC(m_hDC);
-  }
-  COLORREF At(int x, int y) const {
-    const DWORD p = m_pBits[(size_t)y * (size_t)m_w + (size_t)x];
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-  }
-
- private:
-  int m_w;
-  HDC m_hDC;
-  HBITMAP m_hBitmap;
-  HGDIOBJ m_hOld;
-  const DWORD* m_pBits = nullptr;
-};
 
 class UserFeaturesWindowTest : public GridWindowTest {
  protected:
