@@ -24,6 +24,8 @@ class CGXCalculatorPopup : public CGXCalculatorWnd {
   ~CGXCalculatorPopup() override;
   void UpdateDisplay() override;
   static LRESULT CALLBACK WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+  template <class Popup>
+  friend Popup* ::GXPopupCommonMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
  private:
   void Layout(HDC hDC);
@@ -175,27 +177,12 @@ void CGXCalculatorPopup::Paint(HDC hDC) {
 }
 
 LRESULT CALLBACK CGXCalculatorPopup::WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* pCreate = reinterpret_cast<CREATESTRUCTA*>(lParam);
-    ::SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pCreate->lpCreateParams));
-  }
-  auto* pThis = reinterpret_cast<CGXCalculatorPopup*>(::GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+  LRESULT result = 0;
+  auto* pThis = GXPopupCommonMessage<CGXCalculatorPopup>(hWnd, message, wParam, lParam, result);
   if (pThis == nullptr)
-    return ::DefWindowProcA(hWnd, message, wParam, lParam);
+    return result;
   const POINT pt = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
   switch (message) {
-    case WM_MOUSEACTIVATE:
-      return MA_NOACTIVATE;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hDC = ::BeginPaint(hWnd, &ps);
-      pThis->m_hWnd = hWnd;
-      pThis->Paint(hDC);
-      ::EndPaint(hWnd, &ps);
-      return 0;
-    }
     case WM_LBUTTONDOWN:
       pThis->m_nPressed = pThis->KeyAt(pt);
       pThis->m_bPressedLook = pThis->m_nPressed >= 0;

@@ -26,6 +26,8 @@ class CGXCalendarPopup : public CGXCalendarWnd {
   ~CGXCalendarPopup() override;
   void UpdateCalendar() override;
   static LRESULT CALLBACK WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+  template <class Popup>
+  friend Popup* ::GXPopupCommonMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
  private:
   RECT BoxRect(int i) const;
@@ -161,26 +163,11 @@ void CGXCalendarPopup::Click(POINT pt) {
 }
 
 LRESULT CALLBACK CGXCalendarPopup::WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* pCreate = reinterpret_cast<CREATESTRUCTA*>(lParam);
-    ::SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pCreate->lpCreateParams));
-  }
-  auto* pThis = reinterpret_cast<CGXCalendarPopup*>(::GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+  LRESULT result = 0;
+  auto* pThis = GXPopupCommonMessage<CGXCalendarPopup>(hWnd, message, wParam, lParam, result);
   if (pThis == nullptr)
-    return ::DefWindowProcA(hWnd, message, wParam, lParam);
+    return result;
   switch (message) {
-    case WM_MOUSEACTIVATE:
-      return MA_NOACTIVATE;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hDC = ::BeginPaint(hWnd, &ps);
-      pThis->m_hWnd = hWnd;
-      pThis->Paint(hDC);
-      ::EndPaint(hWnd, &ps);
-      return 0;
-    }
     case WM_LBUTTONUP:
       pThis->Click(POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)});
       return 0;
