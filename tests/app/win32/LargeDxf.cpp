@@ -24,12 +24,9 @@ void Line(FILE* f, double x1, double y1, double x2, double y2) {
   Point(f, 11, x2, y2);
 }
 
-}  // namespace
-
-bool WriteLargeDxf(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return false;
-  // A release 12 file needs no handles or tables: the header, the block and the entities.
+// A release 12 file needs no handles or tables: the header with the extents, then the
+// caller writes its sections and ends the file with End.
+void BeginR12(FILE* f, double maxX, double maxY) {
   Group(f, 0, "SECTION");
   Group(f, 2, "HEADER");
   Group(f, 9, "$ACADVER");
@@ -37,8 +34,52 @@ bool WriteLargeDxf(const std::string& path) {
   Group(f, 9, "$EXTMIN");
   Point(f, 10, 0.0, 0.0);
   Group(f, 9, "$EXTMAX");
-  Point(f, 10, kSpan, kSpan);
+  Point(f, 10, maxX, maxY);
   Group(f, 0, "ENDSEC");
+}
+
+bool End(FILE* f) {
+  Group(f, 0, "EOF");
+  bool written = !std::ferror(f);
+  return std::fclose(f) == 0 && written;
+}
+
+}  // namespace
+
+bool WriteGeneratedDxf(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  const long count = 300000;
+  BeginR12(f, 1000 * 1.5, (count / 1000) * 2.25);
+  Group(f, 0, "SECTION");
+  Group(f, 2, "ENTITIES");
+  char text[32];
+  for (long i = 0; i < count; ++i) {
+    const double x = double(i % 1000) * 1.5, y = double(i / 1000) * 2.25;
+    if (i % 10 == 8) {
+      Group(f, 0, "CIRCLE");
+      Group(f, 8, "0");
+      Point(f, 10, x, y);
+      Group(f, 40, 0.5 + double(i % 7) * 0.125);
+    } else if (i % 10 == 9) {
+      Group(f, 0, "TEXT");
+      Group(f, 8, "0");
+      Point(f, 10, x, y);
+      Group(f, 40, 0.25);
+      std::snprintf(text, sizeof text, "Text %ld", i);
+      Group(f, 1, text);
+    } else {
+      Line(f, x, y, x + 1.25, y + 0.75);
+    }
+  }
+  Group(f, 0, "ENDSEC");
+  return End(f);
+}
+
+bool WriteLargeDxf(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  BeginR12(f, kSpan, kSpan);
 
   Group(f, 0, "SECTION");
   Group(f, 2, "BLOCKS");
@@ -92,7 +133,5 @@ bool WriteLargeDxf(const std::string& path) {
     Group(f, 42, 0.1);
   }
   Group(f, 0, "ENDSEC");
-  Group(f, 0, "EOF");
-  bool written = !std::ferror(f);
-  return std::fclose(f) == 0 && written;
+  return End(f);
 }

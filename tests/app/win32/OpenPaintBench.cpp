@@ -1,9 +1,11 @@
 // Benchmark under Wine: the time from the open command to the end of the view's first complete
-// paint, for the largest shared test drawing and for the large generated drawing written as DXF.
+// paint, for the largest shared test drawing and for the generated drawings written as DXF: the
+// 300,000 entities of the load and save benchmarks (whose figures the targets are given for), then
+// the larger drawing of the regeneration benchmark.
 // Each drawing opens three times; the program prints every time and the median in milliseconds,
 // and after the first open the repaint of a zoom to the middle half (which regenerates) and of a
 // zoom step and a pan step inside what that recorded.
-//   open_paint_bench [FILE...]   (no FILE: both drawings above; shared drawings via VV_TESTDATA)
+//   open_paint_bench [FILE...]   (no FILE: the drawings above; shared drawings via VV_TESTDATA)
 #include <windows.h>
 
 #include <algorithm>
@@ -185,12 +187,19 @@ int main(int argc, char** argv) {
       Measure(app, largest);
     char dir[MAX_PATH];
     GetTempPathA(sizeof dir, dir);
-    const std::string generated = std::string(dir) + "vv_large_generated.dxf";
-    if (!WriteLargeDxf(generated)) {
-      std::printf("could not write %s\n", generated.c_str());
-    } else {
-      Measure(app, generated);
-      DeleteFileA(generated.c_str());
+    struct Generated {
+      const char* name;
+      bool (*write)(const std::string&);
+    } generated[] = {{"vv_generated_300k.dxf", &WriteGeneratedDxf},
+                     {"vv_large_generated.dxf", &WriteLargeDxf}};
+    for (const Generated& g : generated) {
+      const std::string path = std::string(dir) + g.name;
+      if (!g.write(path)) {
+        std::printf("could not write %s\n", path.c_str());
+        continue;
+      }
+      Measure(app, path);
+      DeleteFileA(path.c_str());
     }
   }
   app->CloseAllDocuments(FALSE);

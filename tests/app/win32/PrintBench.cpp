@@ -201,7 +201,7 @@ void RasterJob(CVLRApp* app) {
 
 void DrawingJob(CVLRApp* app) {
   const std::string dxf = vvtest::TempDir() + "vv_print_bench_large.dxf";
-  if (!WriteLargeDxf(dxf)) {
+  if (!WriteGeneratedDxf(dxf)) {
     std::printf("could not write %s\n", dxf.c_str());
     return;
   }
