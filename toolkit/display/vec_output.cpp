@@ -115,8 +115,22 @@ bool put_bytes(TkVecNode& n, const uint8_t* p, uint32_t count) {
   return true;
 }
 
+// A record of at most 8 bytes. Records are a few bytes each and there are millions of them: when
+// the chunk has room, all 8 bytes of rec are stored in one fixed-size copy (past `used` they are
+// overwritten by the next record and never read), instead of a library call per record.
+void put_record(TkVecNode& n, const uint8_t (&rec)[8], uint32_t len) {
+  TkVecChunk* c = n.last;
+  if (c && kChunkBytes - c->used >= sizeof rec) {
+    std::memcpy(c->bytes + c->used, rec, sizeof rec);
+    c->used += len;
+    n.size += len;
+    return;
+  }
+  put_bytes(n, rec, len);
+}
+
 void put_attributes(TkVecOutput* o, TkVecNode& n) {
-  uint8_t rec[5];
+  uint8_t rec[8] = {};
   uint32_t len = 2;
   rec[0] = TK_VEC_ATTR;
   rec[1] = 0;
@@ -132,13 +146,13 @@ void put_attributes(TkVecOutput* o, TkVecNode& n) {
     rec[len++] = uint8_t((o->lineweight >> 8) & 0xFF);
     n.last_lineweight = o->lineweight;
   }
-  if (rec[1]) put_bytes(n, rec, len);
+  if (rec[1]) put_record(n, rec, len);
 }
 
 // A move (op 1) or line (op 2) to (x, y) relative to the node's last point.
 void put_point(TkVecNode& n, uint8_t op, int16_t x, int16_t y) {
   const int32_t dx = int32_t(x) - n.last_x, dy = int32_t(y) - n.last_y;
-  uint8_t rec[5];
+  uint8_t rec[8] = {};
   uint32_t len = 1;
   if (dx == 0 && dy == 0) {
     if (op == TK_VEC_MOVE) return;
@@ -174,7 +188,7 @@ void put_point(TkVecNode& n, uint8_t op, int16_t x, int16_t y) {
     rec[len++] = uint8_t(y & 0xFF);
     rec[len++] = uint8_t((y >> 8) & 0xFF);
   }
-  put_bytes(n, rec, len);
+  put_record(n, rec, len);
   n.last_x = x;
   n.last_y = y;
 }

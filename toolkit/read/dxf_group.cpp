@@ -388,7 +388,13 @@ int16_t dxf_read_line(DxfState* s) {
   size_t end = cut;
   while (end < avail && p[end] != '\r' && p[end] != '\n') ++end;
   if (end + 1 < avail) {
-    std::memcpy(s->text, p, end);
+    // Most lines are a few bytes: with 16 bytes in the block they are taken in one fixed-size
+    // copy (the bytes past the line are cut off below) instead of a library call per line.
+    static_assert(sizeof(s->text) > 16, "a short line is copied 16 bytes at a time");
+    if (end < 16 && avail >= 16)
+      std::memcpy(s->text, p, 16);
+    else
+      std::memcpy(s->text, p, end);
     size_t used = end + 1;
     if (p[used] == (p[end] == '\r' ? '\n' : '\r')) ++used;
     f->read_pointer += used;
