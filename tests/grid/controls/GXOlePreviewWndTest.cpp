@@ -299,8 +299,12 @@ class OlePreviewTest : public ::testing::Test {
     EXPECT_TRUE(p != nullptr && p->IsKindOf(&CGXOlePreview::classCGXOlePreview));
     return p;
   }
+  // A click on the button, which takes the cell's right 13 pixels at its top.
   void ClickButton(CGXOlePreview* pCell) {
-    const CPoint pt = pCell->GetChild(0)->GetRect().CenterPoint();
+    const CRect r = grid->CalcRectFromRowCol(pCell->GetRow(), pCell->GetCol());
+    Click(CPoint(r.right - 8, r.top + 7));
+  }
+  void Click(CPoint pt) {
     grid->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(pt.x, pt.y));
     grid->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(pt.x, pt.y));
     Pump();
@@ -329,6 +333,8 @@ TEST_F(OlePreviewTest, ButtonOpensTheObjectAndWhatItsServerSavesIsStoredAndOpens
   CGXOlePreview* pCell = Current(2, 2);
   ASSERT_NE(pCell, nullptr);
   EXPECT_TRUE(pCell->CanCopy());
+  Click(grid->CalcRectFromRowCol(2, 2).CenterPoint());  // beside the button
+  EXPECT_EQ(pCell->GetCurrentViewer(), nullptr);
   ClickButton(pCell);
   CGXOleViewer* pViewer = pCell->GetCurrentViewer();
   ASSERT_NE(pViewer, nullptr);
@@ -515,6 +521,32 @@ TEST_F(OlePreviewTest, PasteTakesAnEmbeddedObjectFromTheClipboardAndCutFailsClea
   ASSERT_TRUE(grid->ChangeCurrentCell(6, 3));
   EXPECT_TRUE(NewServersEnd(m_before));
   EXPECT_TRUE(Stored(6, 1) == pasted);
+}
+
+// What the sites tell a viewer.
+class RecordingViewer : public CGXOleViewerEvents {
+ public:
+  IOleObject* GetOleObject() override { return nullptr; }
+  IStorage* GetStorage() override { return nullptr; }
+  void SaveData() override { ++nSaved; }
+  void NotifyChanged() override { ++nChanged; }
+  void Close() override { ++nClosed; }
+  int nSaved = 0, nChanged = 0, nClosed = 0;
+};
+
+// A server may hold the sites after their viewer let go of its object: from then on what the
+// object does reaches no viewer (which may be gone).
+TEST(OleSites, DetachedSitesTellNobody) {
+  RecordingViewer viewer;
+  auto* pSite = new CGXClientSite(&viewer);
+  auto* pSink = new CGXAdviseSink(&viewer);
+  pSite->Detach();
+  pSink->Detach();
+  EXPECT_EQ(pSite->SaveObject(), S_OK);
+  pSink->OnClose();
+  EXPECT_EQ(viewer.nSaved + viewer.nChanged + viewer.nClosed, 0);
+  EXPECT_EQ(pSite->Release(), 0u);
+  EXPECT_EQ(pSink->Release(), 0u);
 }
 
 // A grid that serves no viewers has no object cell: the factory leaves the id to the grid's other
