@@ -425,19 +425,58 @@ TEST_F(OlePreviewTest, BytesThatAreNoObjectAreRefusedWithTheCellsMessage) {
   }
 }
 
-// A server that gives no clipboard data of its object: the copy fails with the cell's message,
-// the object is closed again and the cell keeps its bytes.
-TEST_F(OlePreviewTest, CopyOfAnObjectWhoseServerGivesNoClipboardDataFails) {
-  SetObjectCell(2, 1, COleVariant(s_object.data(), s_object.size()));
+// Copy puts the object on the clipboard (its server closes it again) and leaves the cell as it
+// was; Paste makes an object of its own from it in another cell. Cut does the same and empties its
+// cell. Bytes that name no installed class give nothing to copy.
+TEST_F(OlePreviewTest, CopyAndCutPutTheObjectOnTheClipboardForPaste) {
+  const COleVariant object(s_object.data(), s_object.size());
+  SetObjectCell(2, 1, object);
   CGXOlePreview* pCell = Current(2, 1);
   ASSERT_NE(pCell, nullptr);
   ASSERT_TRUE(pCell->CanCopy());
-  EXPECT_FALSE(pCell->Copy());
-  EXPECT_EQ((LPCTSTR)grid->m_sLastMessageBox, Text(GX_IDS_OLE_COPYFAILED));
+  ASSERT_TRUE(pCell->Copy()) << grid->m_sLastMessageBox;
   EXPECT_EQ(grid->nClosed, 1);
   EXPECT_TRUE(NewServersEnd(m_before));
   ASSERT_TRUE(grid->ChangeCurrentCell(3, 3));
-  EXPECT_TRUE(Stored(2, 1) == COleVariant(s_object.data(), s_object.size()));
+  EXPECT_TRUE(Stored(2, 1) == object);
+
+  SetObjectCell(3, 1, COleVariant());
+  pCell = Current(3, 1);
+  ASSERT_NE(pCell, nullptr);
+  ASSERT_TRUE(pCell->CanPaste());
+  ASSERT_TRUE(pCell->Paste()) << grid->m_sLastMessageBox;
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 3));
+  EXPECT_TRUE(NewServersEnd(m_before));
+  const COleVariant pasted = Stored(3, 1);
+  CString sProgId;
+  size_t nAt = 0, nStream = 0;
+  ASSERT_TRUE(GXReadOleObjectData(pasted.bytes.data(), pasted.bytes.size(), sProgId, nAt, nStream));
+  EXPECT_STREQ((LPCTSTR)sProgId, "VellTest.Square");
+
+  ASSERT_EQ(OleSetClipboard(nullptr), S_OK);
+  pCell = Current(2, 1);
+  ASSERT_TRUE(pCell->CanCut());
+  ASSERT_TRUE(pCell->Cut()) << grid->m_sLastMessageBox;
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 3));
+  EXPECT_TRUE(NewServersEnd(m_before));
+  EXPECT_EQ(Stored(2, 1).vt, VT_EMPTY);
+  SetObjectCell(4, 1, COleVariant());
+  pCell = Current(4, 1);
+  ASSERT_TRUE(pCell->Paste()) << grid->m_sLastMessageBox;
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 3));
+  EXPECT_TRUE(NewServersEnd(m_before));
+  EXPECT_EQ(Stored(4, 1).vt, VT_ARRAY | VT_UI1);
+
+  const std::vector<BYTE> unknown = GXMakeOleObjectData("Nothing", "VellTest.NoSuchClass", s_object.data() + 40, 200);
+  SetObjectCell(5, 1, COleVariant(unknown.data(), unknown.size()));
+  pCell = Current(5, 1);
+  grid->m_sLastMessageBox.Empty();
+  EXPECT_FALSE(pCell->Copy());
+  EXPECT_EQ((LPCTSTR)grid->m_sLastMessageBox, Text(GX_IDS_OLE_INVALIDDATA));
+  EXPECT_FALSE(pCell->Cut());
+  EXPECT_EQ((LPCTSTR)grid->m_sLastMessageBox, Text(GX_IDS_OLE_CUTFAILED));
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 3));
+  EXPECT_EQ(Stored(5, 1).bytes, unknown);
 }
 
 // A cell without an object asks for a new one in the Insert Object dialog: cancelled, nothing
@@ -476,10 +515,9 @@ TEST_F(OlePreviewTest, InsertObjectDialogMakesANewObjectOrIsCancelled) {
   EXPECT_STREQ((LPCTSTR)sProgId, "VellTest.Square");
 }
 
-// An object's storage on the clipboard is pasted into the cell as its bytes (stored when the cell
-// is left); an empty clipboard is refused with the cell's message. Cut, with a server that gives
-// no clipboard data, fails with its own message and keeps the cell.
-TEST_F(OlePreviewTest, PasteTakesAnEmbeddedObjectFromTheClipboardAndCutFailsCleanly) {
+// An object's storage on the clipboard as another container offers it is pasted into the cell as
+// its bytes (stored when the cell is left); an empty clipboard is refused with the cell's message.
+TEST_F(OlePreviewTest, PasteTakesAnEmbeddedObjectFromTheClipboard) {
   IStorage* pStorage = SquareObjectStorage();
   ASSERT_NE(pStorage, nullptr);
   auto* pSource = new CEmbedSource(pStorage);
@@ -513,14 +551,6 @@ TEST_F(OlePreviewTest, PasteTakesAnEmbeddedObjectFromTheClipboardAndCutFailsClea
   EXPECT_FALSE(pCell->Paste());
   EXPECT_EQ((LPCTSTR)grid->m_sLastMessageBox, Text(GX_IDS_OLE_INVALIDDATA));
   EXPECT_EQ(pCell->GetCurrentViewer(), nullptr);
-
-  pCell = Current(6, 1);
-  ASSERT_TRUE(pCell->CanCut());
-  EXPECT_FALSE(pCell->Cut());
-  EXPECT_EQ((LPCTSTR)grid->m_sLastMessageBox, Text(GX_IDS_OLE_CUTFAILED));
-  ASSERT_TRUE(grid->ChangeCurrentCell(6, 3));
-  EXPECT_TRUE(NewServersEnd(m_before));
-  EXPECT_TRUE(Stored(6, 1) == pasted);
 }
 
 // What the sites tell a viewer.
