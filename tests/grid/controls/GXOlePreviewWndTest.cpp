@@ -229,9 +229,14 @@ void CALLBACK DriveInsertDialog(HWND, UINT, UINT_PTR id, DWORD) {
 // A grid that serves viewers, recording what it hears of them.
 class ViewerGridWnd : public CGXGridWnd, public CGXOleViewerHost {
  public:
+  CGXOleViewer* OnGetOleViewer(ROWCOL nRow, ROWCOL nCol, int nType, CGXOleViewer* pViewer) override {
+    (void)nRow, (void)nCol;
+    return nType == nRefusedType ? nullptr : pViewer;
+  }
   void OnOleViewerOpened(CGXOleViewer*) override { ++nOpened; }
   void OnOleViewerClosed(CGXOleViewer*) override { ++nClosed; }
   int nOpened = 0, nClosed = 0;
+  int nRefusedType = -100;  // the viewer type for which the grid gives no viewer
 };
 
 class OlePreviewTest : public ::testing::Test {
@@ -386,6 +391,41 @@ TEST_F(OlePreviewTest, DeleteEmptiesTheCellAndStoresIt) {
   EXPECT_EQ(Stored(4, 1).vt, VT_EMPTY);
   EXPECT_EQ(vvtest::SquareServerProcesses().size(), m_before.size());
   EXPECT_TRUE(grid->m_sLastMessageBox.IsEmpty()) << grid->m_sLastMessageBox;
+}
+
+// Each viewer type (the cell's viewer attribute, none being -1) has its viewer, kept by the cell;
+// the grid may give none, and then the cell opens nothing.
+TEST_F(OlePreviewTest, CellsOfOneViewerTypeShareItsViewerAndTheGridMayRefuseIt) {
+  const COleVariant object(s_object.data(), s_object.size());
+  const char* types[] = {nullptr, "", "7", "7", "8"};
+  std::vector<CGXOleViewer*> viewers;
+  for (ROWCOL r = 1; r <= 5; ++r) {
+    SetObjectCell(r, 1, object);
+    if (types[r - 1] != nullptr)
+      grid->SetStyleRange(CGXCellRange(r, 1, r, 1), CGXStyle().SetCustomAttr(GX_IDS_UA_OLEVIEWER, types[r - 1]));
+    CGXOlePreview* pCell = Current(r, 1);
+    ASSERT_NE(pCell, nullptr);
+    viewers.push_back(pCell->GetViewer());
+    ASSERT_NE(viewers.back(), nullptr);
+  }
+  EXPECT_EQ(viewers[0], viewers[1]);  // an empty type is none
+  EXPECT_EQ(viewers[2], viewers[3]);
+  EXPECT_NE(viewers[0], viewers[2]);
+  EXPECT_NE(viewers[2], viewers[4]);
+
+  grid->nRefusedType = 9;
+  SetObjectCell(6, 1, object);
+  grid->SetStyleRange(CGXCellRange(6, 1, 6, 1), CGXStyle().SetCustomAttr(GX_IDS_UA_OLEVIEWER, "9"));
+  CGXOlePreview* pCell = Current(6, 1);
+  ASSERT_NE(pCell, nullptr);
+  EXPECT_EQ(pCell->GetViewer(), nullptr);
+  ClickButton(pCell);
+  EXPECT_EQ(pCell->GetCurrentViewer(), nullptr);
+  EXPECT_FALSE(pCell->CanPaste());
+  EXPECT_EQ(vvtest::SquareServerProcesses().size(), m_before.size());
+  Key(VK_DELETE);
+  ASSERT_TRUE(grid->ChangeCurrentCell(6, 3));
+  EXPECT_TRUE(Stored(6, 1) == object);
 }
 
 // Bytes that are not an object of an installed server are refused with the cell's message: no
