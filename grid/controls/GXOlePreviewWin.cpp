@@ -607,6 +607,12 @@ BOOL CGXOlePreview::QueryCancelEditing() {
   return CGXStatic::QueryCancelEditing();
 }
 
+BOOL CGXOlePreview::OnCancelEditing() {
+  const BOOL bModified = GetModify();
+  CloseViewer();
+  return bModified;
+}
+
 BOOL CGXOlePreview::NotifyCellLeft(ROWCOL nNewRow, ROWCOL nNewCol) {
   if (m_pViewer != nullptr) {
     // A server that still held changes saves them as it closes; they are stored before the viewer

@@ -224,6 +224,8 @@ class CGXOlePreview : public CGXStatic {
   void Init(ROWCOL nRow, ROWCOL nCol) override;
   BOOL Store() override;
   BOOL QueryCancelEditing() override;
+  // The engine's cancel (Escape): the open object is closed and forgotten as QueryCancelEditing does.
+  BOOL OnCancelEditing() override;
   BOOL NotifyCellLeft(ROWCOL nNewRow, ROWCOL nNewCol) override;
   CRect GetCellRect(ROWCOL nRow, ROWCOL nCol, const CRect* pRect = nullptr, const CGXStyle* pStyle = nullptr) override;
   CSize AddBorders(CSize size, const CGXStyle& style) override;

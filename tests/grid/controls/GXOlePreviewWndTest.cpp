@@ -382,6 +382,28 @@ TEST_F(OlePreviewTest, ButtonOpensTheObjectAndWhatItsServerSavesIsStoredAndOpens
   EXPECT_TRUE(NewServersEnd(m_before));
 }
 
+// Escape throws a paste away: the pasted object is closed and forgotten, the cell stays empty.
+TEST_F(OlePreviewTest, EscapeThrowsAPasteAway) {
+  SetObjectCell(3, 2, COleVariant(s_object.data(), s_object.size()));
+  CGXOlePreview* pCell = Current(3, 2);
+  ASSERT_NE(pCell, nullptr);
+  ASSERT_TRUE(pCell->Copy()) << grid->m_sLastMessageBox;
+  SetObjectCell(4, 2, COleVariant());
+  pCell = Current(4, 2);
+  ASSERT_NE(pCell, nullptr);
+  ASSERT_TRUE(pCell->Paste()) << grid->m_sLastMessageBox;
+  CGXOleViewer* pViewer = pCell->GetCurrentViewer();
+  ASSERT_NE(pViewer, nullptr);
+  const int nClosed = grid->nClosed;
+  Key(VK_ESCAPE);
+  EXPECT_EQ(grid->nClosed, nClosed + 1);
+  EXPECT_EQ(pViewer->GetOleObject(), nullptr);
+  EXPECT_FALSE(pViewer->HasData());
+  EXPECT_TRUE(NewServersEnd(m_before));
+  ASSERT_TRUE(grid->ChangeCurrentCell(1, 1));
+  EXPECT_EQ(Stored(4, 2).vt, VT_EMPTY);
+}
+
 // Delete empties the cell and stores it at once, without starting the server.
 TEST_F(OlePreviewTest, DeleteEmptiesTheCellAndStoresIt) {
   SetObjectCell(4, 1, COleVariant(s_object.data(), s_object.size()));
