@@ -480,7 +480,8 @@ void CGXGenericViewerImpl::SaveData() {
 }
 
 void CGXGenericViewerImpl::Close() {
-  if (m_bClosing)
+  // A viewer closed already (by its object, or before) has nothing more to tell.
+  if (m_bClosing || (GetOleObject() == nullptr && m_pOwner == nullptr))
     return;
   m_bClosing = TRUE;
   if (IOleObject* pObject = GetOleObject()) {

@@ -332,7 +332,9 @@ std::vector<BYTE> OlePreviewTest::s_object;
 
 // The button opens the object in a server program of its own; a second click shows it again and
 // Delete is refused while it is open. What the server saves through the cell's site comes back
-// into the cell, is stored when the cell is left (the server ends then), and opens again.
+// into the cell and, after the server closed the object, is stored when the cell is left; those
+// bytes open again. (Under Wine the object's own streams do not survive the OLE 1 stream the bytes
+// hold: it opens in its server, but empty.)
 TEST_F(OlePreviewTest, ButtonOpensTheObjectAndWhatItsServerSavesIsStoredAndOpensAgain) {
   SetObjectCell(2, 2, COleVariant(s_object.data(), s_object.size()));
   CGXOlePreview* pCell = Current(2, 2);
@@ -369,9 +371,16 @@ TEST_F(OlePreviewTest, ButtonOpensTheObjectAndWhatItsServerSavesIsStoredAndOpens
   EXPECT_STREQ((LPCTSTR)sProgId, "VellTest.Square");
   EXPECT_GT(nStream, 0u);
 
-  ASSERT_TRUE(grid->ChangeCurrentCell(3, 3));
+  // The server closes the object (as when the user closes its window): the cell keeps what was
+  // saved and stores it when it is left.
+  IAdviseSink* pSink = pViewer->GetAdviseSink();
+  pSink->OnClose();
+  pSink->Release();
   EXPECT_EQ(grid->nClosed, 1);
+  EXPECT_EQ(pViewer->GetOleObject(), nullptr);
   EXPECT_TRUE(NewServersEnd(m_before));
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 3));
+  EXPECT_EQ(grid->nClosed, 1);  // closed once
   EXPECT_TRUE(Stored(2, 2) == saved);
 
   pCell = Current(2, 2);
