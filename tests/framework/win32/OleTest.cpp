@@ -1,10 +1,10 @@
 // The framework's OLE server under Wine's real COM and registry: a template server whose
 // documents are server documents hands COM a class object that makes them, writes the class's
 // entries and takes them back; one whose documents cannot serve hands nothing and writes nothing
-// (and removes what it left before); the object's storage round trip and clipboard copy, a damaged storage refused,
-// the document closed with its last reference, and the application lock that ends a program
-// only OLE controls. As container: an item embeds an object of a live server program of its own
-// and draws the picture that program sends.
+// (and removes what it left before); the object's storage round trip and clipboard copy, a
+// damaged storage refused, the document closed with its last reference, and the application lock
+// that ends a program only OLE controls. As container: an item embeds an object of a live server
+// program of its own and draws the picture that program sends.
 #include <windows.h>
 #include <ole2.h>
 
