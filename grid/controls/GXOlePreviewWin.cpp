@@ -273,11 +273,6 @@ HRESULT CGXGenericViewerImpl::ShowAndAdvise(CGXGridCore* pGrid, BOOL bShow) {
   return pObject->Advise(pSink, &m_dwConnection);
 }
 
-BOOL CGXGenericViewerImpl::DataIsInvalid(const CGXStyle* pStyle) const {
-  const COleVariant* p = m_data.vt != VT_EMPTY ? &m_data : CellVariant(pStyle);
-  return !IsEmptyVariant(p) && p->vt != (VT_ARRAY | VT_UI1);
-}
-
 HGLOBAL CGXGenericViewerImpl::GetData(const CGXStyle* pStyle, CGXGridCore* pGrid) {
   if (pGrid != nullptr)
     m_pGrid = pGrid;
@@ -310,12 +305,13 @@ BOOL CGXGenericViewerImpl::Open(const CGXStyle* pStyle, CGXGridCore* pGrid, CGXO
   m_pOwner = pOwner;
   m_pGrid = pGrid;
   BOOL bOk = FALSE;
-  // Bytes that are not an object are refused; only a cell without any asks for a new object.
-  if (!DataIsInvalid(pStyle)) {
-    HGLOBAL h = GetData(pStyle, pGrid);
-    bOk = h == nullptr ? InsertObject(pGrid) : LoadObject(h, pGrid, TRUE);
+  // Only a cell without bytes asks for a new object; bytes that are no object are refused (by
+  // GetData or LoadObject, with the message).
+  if (IsEmptyVariant(m_data.vt != VT_EMPTY ? &m_data : CellVariant(pStyle))) {
+    bOk = InsertObject(pGrid);
   } else {
-    ShowId(m_pGrid, GX_IDS_OLE_INVALIDDATA);
+    HGLOBAL h = GetData(pStyle, pGrid);
+    bOk = h != nullptr && LoadObject(h, pGrid, TRUE);
   }
   if (!bOk) {
     m_pOwner = nullptr;

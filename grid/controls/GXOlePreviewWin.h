@@ -158,8 +158,6 @@ class CGXGenericViewerImpl : public CGXOleViewer {
   void ReleaseInterfaces();
   // The same, and the global memory blocks handed out.
   void ReleaseObject();
-  // TRUE when the bytes to load (the viewer's, else the cell's) are there but not a byte array.
-  BOOL DataIsInvalid(const CGXStyle* pStyle) const;
   // Runs the primary verb in the grid's window and advises a new sink.
   HRESULT ShowAndAdvise(CGXGridCore* pGrid, BOOL bShow);
   // The grid the viewer last worked for (for messages and the primary verb's window).
