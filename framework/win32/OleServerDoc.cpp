@@ -1,8 +1,10 @@
 // The server side of OLE documents: the COM object a server document hands to containers (its
-// embedding, picture, storage and in-place activation), the embedded item, the in-place frame and
+// embedding, picture, storage, clipboard copy and in-place activation), the embedded item, the in-place frame and
 // its resize bar, and the application lock that ends a program OLE started once nothing holds it.
 #include "OleDoc.h"
 #include "View.h"
+
+#include <shlobj.h>
 
 #include <cstring>
 
@@ -86,6 +88,126 @@ CLSID ClassOf(COleServerDoc* doc) {
 }
 
 const WCHAR kContentsStream[] = L"Contents";
+
+HRESULT CreateMemoryStorage(IStorage** out) {
+  *out = nullptr;
+  ILockBytes* bytes = nullptr;
+  HRESULT hr = ::CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes);
+  if (FAILED(hr)) return hr;
+  hr = ::StgCreateDocfileOnILockBytes(bytes, STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0, out);
+  bytes->Release();
+  return hr;
+}
+
+// An embedded object as a container copies it: a snapshot of its storage ("Embed Source"), from
+// which a container that pastes makes an object of its own, and its picture as it was then.
+class CClipboardData final : public CComObject<IDataObject> {
+ public:
+  // Takes the storage's reference and the picture's block.
+  CClipboardData(IStorage* stg, HGLOBAL pict) : m_pStorage(stg), m_hPict(pict) {
+    m_formats[0] = {static_cast<CLIPFORMAT>(::RegisterClipboardFormatA("Embed Source")), nullptr, DVASPECT_CONTENT,
+                    -1, TYMED_ISTORAGE};
+    m_formats[1] = {CF_METAFILEPICT, nullptr, DVASPECT_CONTENT, -1, TYMED_MFPICT};
+  }
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDataObject)) return E_NOINTERFACE;
+    *ppv = static_cast<IDataObject*>(this);
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (!format || !medium) return E_POINTER;
+    if (IsEmbedSource(format)) {
+      IStorage* copy = nullptr;
+      HRESULT hr = CreateMemoryStorage(&copy);
+      if (SUCCEEDED(hr)) hr = m_pStorage->CopyTo(0, nullptr, nullptr, copy);
+      if (FAILED(hr)) {
+        if (copy) copy->Release();
+        return hr;
+      }
+      medium->tymed = TYMED_ISTORAGE;
+      medium->pstg = copy;
+      medium->pUnkForRelease = nullptr;
+      return S_OK;
+    }
+    if (!IsPicture(format)) return DV_E_FORMATETC;
+    HGLOBAL pict = CopyPicture();
+    if (!pict) return E_OUTOFMEMORY;
+    medium->tymed = TYMED_MFPICT;
+    medium->hMetaFilePict = pict;
+    medium->pUnkForRelease = nullptr;
+    return S_OK;
+  }
+  STDMETHODIMP GetDataHere(FORMATETC* format, STGMEDIUM* medium) override {
+    if (!format || !medium) return E_POINTER;
+    if (!IsEmbedSource(format) || medium->tymed != TYMED_ISTORAGE || !medium->pstg) return DV_E_FORMATETC;
+    return m_pStorage->CopyTo(0, nullptr, nullptr, medium->pstg);
+  }
+  STDMETHODIMP QueryGetData(FORMATETC* format) override {
+    return IsEmbedSource(format) || IsPicture(format) ? S_OK : DV_E_FORMATETC;
+  }
+  STDMETHODIMP GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
+    if (out) out->ptd = nullptr;
+    return DATA_S_SAMEFORMATETC;
+  }
+  STDMETHODIMP SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP EnumFormatEtc(DWORD direction, IEnumFORMATETC** ppEnum) override {
+    if (!ppEnum) return E_POINTER;
+    *ppEnum = nullptr;
+    if (direction != DATADIR_GET) return E_NOTIMPL;
+    return ::SHCreateStdEnumFmtEtc(m_hPict ? 2 : 1, m_formats, ppEnum);
+  }
+  STDMETHODIMP DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+  STDMETHODIMP DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+  STDMETHODIMP EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+
+ private:
+  ~CClipboardData() override {
+    m_pStorage->Release();
+    if (m_hPict) {
+      auto* mfp = static_cast<METAFILEPICT*>(::GlobalLock(m_hPict));
+      if (mfp) {
+        ::DeleteMetaFile(mfp->hMF);
+        ::GlobalUnlock(m_hPict);
+      }
+      ::GlobalFree(m_hPict);
+    }
+  }
+  bool IsEmbedSource(const FORMATETC* f) const {
+    return f && f->cfFormat == m_formats[0].cfFormat && (f->tymed & TYMED_ISTORAGE);
+  }
+  bool IsPicture(const FORMATETC* f) const {
+    return m_hPict && f && f->cfFormat == CF_METAFILEPICT && (f->tymed & TYMED_MFPICT) &&
+           f->dwAspect == DVASPECT_CONTENT;
+  }
+  // Each caller gets a picture of its own (it deletes what it gets).
+  HGLOBAL CopyPicture() const {
+    auto* from = static_cast<METAFILEPICT*>(::GlobalLock(m_hPict));
+    if (!from) return nullptr;
+    HGLOBAL out = ::GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
+    auto* to = out ? static_cast<METAFILEPICT*>(::GlobalLock(out)) : nullptr;
+    if (to) {
+      *to = *from;
+      to->hMF = ::CopyMetaFileA(from->hMF, nullptr);
+      ::GlobalUnlock(out);
+      if (!to->hMF) {
+        ::GlobalFree(out);
+        out = nullptr;
+      }
+    } else if (out) {
+      ::GlobalFree(out);
+      out = nullptr;
+    }
+    ::GlobalUnlock(m_hPict);
+    return out;
+  }
+
+  IStorage* m_pStorage;  // owned reference: the snapshot
+  HGLOBAL m_hPict;       // owned: the picture then, null when there was none
+  FORMATETC m_formats[2];
+};
 
 }  // namespace
 
@@ -174,8 +296,20 @@ class COleServerDoc::XObject final
   }
   STDMETHODIMP InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
   STDMETHODIMP GetClipboardData(DWORD, IDataObject** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return E_NOTIMPL;
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (!m_pDoc) return E_UNEXPECTED;
+    // A snapshot: later changes of the document do not reach what was copied.
+    IStorage* stg = nullptr;
+    HRESULT hr = CreateMemoryStorage(&stg);
+    if (SUCCEEDED(hr)) hr = Save(stg, FALSE);
+    if (FAILED(hr)) {
+      if (stg) stg->Release();
+      return hr;
+    }
+    COleServerItem* item = m_pDoc->GetEmbeddedItem();
+    *ppv = new CClipboardData(stg, item ? item->GetMetafilePict() : nullptr);
+    return S_OK;
   }
   STDMETHODIMP DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND, LPCRECT) override {
     if (!m_pDoc) return E_UNEXPECTED;

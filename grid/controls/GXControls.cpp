@@ -2,6 +2,7 @@
 #include "GXControls.h"
 
 #include "GXControlFactory.h"
+#include "GXOleObjectData.h"
 #include "GXStylesMap.h"
 
 namespace {
@@ -102,6 +103,7 @@ void GXRegisterCellControlAttributes(CGXStylesMap* pStylesMap) {
   CGXSpinEdit::AddUserAttributes(pStylesMap);
   CGXProgressCtrl::AddUserAttributes(pStylesMap);
   CGXDaoBitmap::AddUserAttributes(pStylesMap);
+  pStylesMap->AddUserAttribute(GX_IDS_UA_OLEVIEWER);
   pStylesMap->AddUserAttribute(GX_IDS_UA_PUSHBTN_FACECOLOR);
   CGXTabbedComboBox::AddUserAttributes(pStylesMap);
   GXAddCurrencyUserAttributes(pStylesMap);

@@ -14,6 +14,7 @@
 #include "GXGridWnd.h"
 #include "GXListBoxWnd.h"
 #include "GXMaskData.h"
+#include "GXOlePreviewWin.h"
 #include "GXTabbedComboBoxWnd.h"
 #include "Wnd.h"
 
@@ -322,6 +323,9 @@ CGXControl* CreateWindowedControl(UINT nID, CGXGridCore* pGrid) {
     p->m_bOpenOnActivation = TRUE;
     return p;
   }
+  // Only a grid that serves viewers can open an object; elsewhere the cell is not made.
+  if (nID == GX_IDS_CTRL_OLEPREVIEW && dynamic_cast<CGXOleViewerHost*>(pGrid) != nullptr)
+    return new CGXOlePreview(pGrid);
   return nullptr;
 }
 

@@ -36,6 +36,8 @@ class CGXClientSite : public IOleClientSite {
   HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
+  // The viewer lets go: what the object does from now on reaches nobody.
+  void Detach() { m_pViewer = nullptr; }
 
  private:
   ULONG m_nRefs = 1;
@@ -55,6 +57,8 @@ class CGXAdviseSink : public IAdviseSink {
   void STDMETHODCALLTYPE OnRename(IMoniker*) override {}
   void STDMETHODCALLTYPE OnSave() override {}
   void STDMETHODCALLTYPE OnClose() override;
+  // The viewer lets go: what the object does from now on reaches nobody.
+  void Detach() { m_pViewer = nullptr; }
 
  private:
   ULONG m_nRefs = 1;

@@ -1,10 +1,10 @@
 // The framework's OLE server under Wine's real COM and registry: a template server whose
 // documents are server documents hands COM a class object that makes them, writes the class's
 // entries and takes them back; one whose documents cannot serve hands nothing and writes nothing
-// (and removes what it left before); the object's storage round trip, a damaged storage refused,
-// the document closed with its last reference, and the application lock that ends a program
-// only OLE controls. As container: an item embeds an object of a live server program of its own
-// and draws the picture that program sends.
+// (and removes what it left before); the object's storage round trip and clipboard copy, a
+// damaged storage refused, the document closed with its last reference, and the application lock
+// that ends a program only OLE controls. As container: an item embeds an object of a live server
+// program of its own and draws the picture that program sends.
 #include <windows.h>
 #include <ole2.h>
 
@@ -192,6 +192,59 @@ TEST_F(OleTest, AServerTemplateRegistersAClassObjectThatMakesItsDocuments) {
                              reinterpret_cast<void**>(&factory)),
             S_OK);
   if (factory) factory->Release();
+}
+
+// A container copying the object gets a snapshot of it: its storage as "Embed Source", from which
+// another object of the class loads, and its picture; nothing else is offered.
+TEST_F(OleTest, AServerObjectGivesItsClipboardCopyAsEmbedSourceAndPicture) {
+  CDocTemplate* t = Connect(RUNTIME_CLASS(CTestServerDoc));
+  ASSERT_TRUE(COleObjectFactory::RegisterAll());
+  ASSERT_TRUE(server_->UpdateRegistry(OAT_INPLACE_SERVER));
+  IOleObject* obj = nullptr;
+  ASSERT_EQ(CoCreateInstance(kTestClsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IOleObject, reinterpret_cast<void**>(&obj)),
+            S_OK);
+  IDataObject* data = nullptr;
+  ASSERT_EQ(obj->GetClipboardData(0, &data), S_OK);
+  ASSERT_NE(data, nullptr);
+
+  const CLIPFORMAT embedSource = static_cast<CLIPFORMAT>(RegisterClipboardFormatA("Embed Source"));
+  std::vector<CLIPFORMAT> offered;
+  IEnumFORMATETC* formats = nullptr;
+  ASSERT_EQ(data->EnumFormatEtc(DATADIR_GET, &formats), S_OK);
+  FORMATETC f;
+  while (formats->Next(1, &f, nullptr) == S_OK) offered.push_back(f.cfFormat);
+  formats->Release();
+  EXPECT_EQ(offered, (std::vector<CLIPFORMAT>{embedSource, CF_METAFILEPICT}));
+
+  FORMATETC want = {embedSource, nullptr, DVASPECT_CONTENT, -1, TYMED_ISTORAGE};
+  STGMEDIUM medium = {};
+  ASSERT_EQ(data->GetData(&want, &medium), S_OK);
+  ASSERT_EQ(medium.tymed, static_cast<DWORD>(TYMED_ISTORAGE));
+  CLSID clsid = {};
+  EXPECT_EQ(ReadClassStg(medium.pstg, &clsid), S_OK);
+  EXPECT_TRUE(IsEqualCLSID(clsid, kTestClsid));
+  IPersistStorage* second = nullptr;
+  ASSERT_EQ(CoCreateInstance(kTestClsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IPersistStorage,
+                             reinterpret_cast<void**>(&second)),
+            S_OK);
+  g_serializedItems = -1;
+  EXPECT_EQ(second->Load(medium.pstg), S_OK);
+  EXPECT_EQ(g_serializedItems, 0);
+  second->Release();
+  ReleaseStgMedium(&medium);
+
+  FORMATETC picture = {CF_METAFILEPICT, nullptr, DVASPECT_CONTENT, -1, TYMED_MFPICT};
+  ASSERT_EQ(data->GetData(&picture, &medium), S_OK);
+  EXPECT_EQ(medium.tymed, static_cast<DWORD>(TYMED_MFPICT));
+  EXPECT_NE(medium.hMetaFilePict, nullptr);
+  ReleaseStgMedium(&medium);
+  FORMATETC text = {CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  EXPECT_EQ(data->QueryGetData(&text), DV_E_FORMATETC);
+
+  data->Release();
+  obj->Release();
+  EXPECT_EQ(DocumentCount(t), 0);
+  COleObjectFactory::RevokeAll();
 }
 
 // A storage whose contents were cut short or are not this program's is refused, and the object
