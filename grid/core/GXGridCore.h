@@ -818,10 +818,10 @@ class CGXGridCore {
   virtual BOOL ApproveCellSelect(ROWCOL nRow, ROWCOL nCol, UINT nFlags) { return (void)nRow, (void)nCol, (void)nFlags, TRUE; }
   // A drag of selected rows or columns starts only while neither Ctrl nor Shift is held.
   virtual BOOL CanDragRows(ROWCOL nTop, ROWCOL nBottom, UINT nFlags) {
-    return (void)nTop, (void)nBottom, (nFlags & (GX_MK_CONTROL | GX_MK_SHIFT)) == 0;
+    return (nFlags & (GX_MK_CONTROL | GX_MK_SHIFT)) == 0 && CanSelectDragRows(nTop, nBottom);
   }
   virtual BOOL CanDragCols(ROWCOL nLeft, ROWCOL nRight, UINT nFlags) {
-    return (void)nLeft, (void)nRight, (nFlags & (GX_MK_CONTROL | GX_MK_SHIFT)) == 0;
+    return (nFlags & (GX_MK_CONTROL | GX_MK_SHIFT)) == 0 && CanSelectDragCols(nLeft, nRight);
   }
   virtual BOOL CanDropRows(ROWCOL nTop, ROWCOL nBottom, ROWCOL nTarget) {
     return (void)nTop, (void)nBottom, (void)nTarget, TRUE;
@@ -848,6 +848,92 @@ class CGXGridCore {
   CGXAbstractGridMergeCellsImp* m_pMergeCellsImp = nullptr;            // owned
   CGXAbstractGridFloatCellsImp* m_pFloatCellsImp = nullptr;            // owned
   CGXAbstractGridOldDrawingImp* m_pOldDrawingImp = nullptr;            // owned
+
+ public:
+  // --- hooks and operations of the first half of the engine's order (GXGridCoreOps1.cpp) ----------
+  // Each is its own operation, so that overriding one changes no other; a forwarder answers 0 (or
+  // does nothing) without its feature.
+  // Repaint after the row (column) count changed from nOldCount: an edit beyond the new count is
+  // dropped, and the rows (columns) from the first changed one down are repainted.
+  virtual void UpdateChangedRowCount(ROWCOL nOldCount, UINT flags, BOOL bHint = TRUE);
+  virtual void UpdateChangedColCount(ROWCOL nOldCount, UINT flags, BOOL bHint = TRUE);
+  // After the frozen and header counts changed from the old ones: the origin stays below the
+  // frozen rows (columns) and the grid is drawn again.
+  virtual void UpdateFrozenRows(ROWCOL nOldFrozen, ROWCOL nOldHeader, UINT flags, BOOL bHint = TRUE);
+  virtual void UpdateFrozenCols(ROWCOL nOldFrozen, ROWCOL nOldHeader, UINT flags, BOOL bHint = TRUE);
+  // The steps the sort feature takes back through the engine, for rows and for columns: 1 the sort
+  // texts of one line, 2 the data moved into the new order, 3 the order handed to the cell store,
+  // 4 the view brought up to date. SortBase puts the lines in key order; SortBaseEx is SortBase
+  // with three words more, which it ignores.
+  virtual void SortRowsHelper1(ROWCOL nRow, const CGXSortInfoArray& keys, CStringArray& texts);
+  virtual BOOL SortRowsHelper2(const CGXCellRange& range, const CDWordArray& order, UINT flags, int nCmdMode);
+  virtual BOOL SortRowsHelper3(const CGXCellRange& range, const CDWordArray& order);
+  virtual void SortRowsHelper4(const CGXCellRange& range, UINT flags, BOOL bHint);
+  virtual void SortColsHelper1(ROWCOL nCol, const CGXSortInfoArray& keys, CStringArray& texts);
+  virtual BOOL SortColsHelper2(const CGXCellRange& range, const CDWordArray& order, UINT flags, int nCmdMode);
+  virtual BOOL SortColsHelper3(const CGXCellRange& range, const CDWordArray& order);
+  virtual void SortColsHelper4(const CGXCellRange& range, UINT flags, BOOL bHint);
+  virtual void SortBase(const CGXSortInfoArray& keys, std::vector<GXSortLine*>& lines);
+  virtual void SortBaseEx(const CGXSortInfoArray& keys, std::vector<GXSortLine*>& lines, LPARAM a, LPARAM b,
+                          LPARAM c);
+  // Dragging selected rows or columns: a drop of the block first..last in front of the target
+  // row (a row drag) or column, and a cancel, through the drag-selection feature.
+  virtual BOOL OnSelDragDrop(ROWCOL nFirst, ROWCOL nLast, ROWCOL nTargetRow, ROWCOL nTargetCol);
+  virtual void OnSelDragCancel();
+  // Whether selected rows (columns) may be dragged: only while neither Ctrl nor Shift is held.
+  virtual BOOL CanSelectDragRows(ROWCOL nTop, ROWCOL nBottom) {
+    return (void)nTop, (void)nBottom, !WndIsKeyDown(GX_VK_CONTROL) && !WndIsKeyDown(GX_VK_SHIFT);
+  }
+  virtual BOOL CanSelectDragCols(ROWCOL nLeft, ROWCOL nRight) {
+    return (void)nLeft, (void)nRight, !WndIsKeyDown(GX_VK_CONTROL) && !WndIsKeyDown(GX_VK_SHIFT);
+  }
+  virtual BOOL CanSelectDragStart(ROWCOL nRow, ROWCOL nCol) { return (void)nRow, (void)nCol, TRUE; }
+  virtual BOOL CanSelectDragMove(ROWCOL nRow, ROWCOL nCol) { return (void)nRow, (void)nCol, TRUE; }
+  virtual BOOL CanSelectDragDrop(ROWCOL nRow, ROWCOL nCol) { return (void)nRow, (void)nCol, TRUE; }
+  virtual BOOL CanSelectDragCancel(ROWCOL nRow, ROWCOL nCol) { return (void)nRow, (void)nCol, TRUE; }
+  // The default row height (column width) in pixels, redrawn and recorded for undo; FALSE when
+  // the store refuses it (a size below 1).
+  virtual BOOL SetDefaultRowHeightEx(int nHeight, UINT flags, int nCmdMode);
+  virtual BOOL SetDefaultColWidthEx(int nWidth, UINT flags, int nCmdMode);
+  // A row (column) boundary dragged by the user, through the resize feature: the row or column
+  // being resized (0 when none), the drag ended where it is, or cancelled (sizes back).
+  virtual ROWCOL GetResizeTrackingState();
+  virtual void EndResizeTracking();
+  virtual void FinishResizeTracking();
+  virtual void CancelResizeTracking();
+  // Asked with CanResizeCol (CanResizeRow) before a boundary drag starts.
+  virtual BOOL CanResizeColEx(ROWCOL nCol) { return (void)nCol, TRUE; }
+  virtual BOOL CanResizeRowEx(ROWCOL nRow) { return (void)nRow, TRUE; }
+  // The read-only switch changed through the engine: the current cell's control takes the new
+  // state, and with bBroadcast the other views follow.
+  virtual void ChangeReadOnly(BOOL bReadOnly);
+  virtual void OnReadOnlyChanged(BOOL bOldReadOnly, BOOL bBroadcast);
+  // The zoom kept in the engine and the properties (hint: the other views follow), and the view
+  // redrawn for it after a change from nOldZoom.
+  virtual BOOL StoreZoom(int nPercent, BOOL bHint);
+  virtual void UpdateZoom(int nOldZoom, UINT flags, BOOL bHint);
+  // The parameter object's option word (0 without one). The texts and status hooks that
+  // application-wide objects would refresh: no such object exists in this program.
+  virtual DWORD GetParamOptionWord() const { return m_pParam != nullptr ? m_pParam->m_nOptionWord : 0; }
+  virtual void RefreshParamText(WPARAM nArg) { (void)nArg; }
+  virtual void RefreshStatusHooks() {}
+  // Widens the range over every covered area it meets (the covered-cells feature; unchanged
+  // without it).
+  virtual void WidenRangeByCoveredCells(CGXCellRange& range);
+  // The Undo (Redo) menu entry: its text and whether it is enabled, through the undo factory;
+  // without it the entry is disabled and the answer is FALSE.
+  virtual BOOL HandCommand(GXMENUITEMSTATE* pItem);
+  virtual BOOL HandCommandEx(GXMENUITEMSTATE* pItem);
+  // Scrolling: rows (columns) scrolled by a count in a direction (what auto-scrolling asks);
+  // hooks after the rows (columns) scrolled; the bars held still while locked (the previous lock
+  // returned; unlocking brings them up to date).
+  virtual BOOL ScrollRowsCols(int nDirection, ROWCOL nCount);
+  virtual void OnRowsScrolled() {}
+  virtual void OnColsScrolled() {}
+  int LockScrollbars(int nLock);
+  // The counts the scroll bars were last laid out for.
+  ROWCOL m_nScrollBarRows = (ROWCOL)-1;
+  ROWCOL m_nScrollBarCols = (ROWCOL)-1;
 
  public:
   // --- the window, as the engine sees it ---------------------------------------------------------

@@ -333,8 +333,9 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       HandleSettingChange((LPCTSTR)lParam);
       break;
     case WM_USER + 912:
-      return GetParam() != nullptr ? (LRESULT)GetParam()->m_nOptionWord : 0;
+      return (LRESULT)GetParamOptionWord();
     case WM_USER + 913:
+      RefreshParamText(wParam);
       return 0;
     case WM_USER + 914:
       return CheckCurrentCellValid((BOOL)wParam) ? 0 : 1;
