@@ -853,6 +853,10 @@ class CGXGridCore {
   // --- hooks and operations of the first half of the engine's order (GXGridCoreOps1.cpp) ----------
   // Each is its own operation, so that overriding one changes no other; a forwarder answers 0 (or
   // does nothing) without its feature.
+  // Every device context the grid window paints or measures with passes here first (the window's
+  // HDC; the print information while printing, else null). The printout scales itself, so the
+  // engine leaves the context as it is: a derived grid may set a mapping of its own.
+  virtual void PrepareDeviceContext(void* hDC, void* pPrintInfo) { (void)hDC, (void)pPrintInfo; }
   // Repaint after the row (column) count changed from nOldCount: an edit beyond the new count is
   // dropped, and the rows (columns) from the first changed one down are repainted.
   virtual void UpdateChangedRowCount(ROWCOL nOldCount, UINT flags, BOOL bHint = TRUE);

@@ -151,6 +151,7 @@ void CGXGridWnd::SetUpGrid() {
 void CGXGridWnd::DrawGrid(HDC hDC, const CRect& clip) {
   const HDC hOuter = m_hPaintDC;
   m_hPaintDC = hDC;
+  PrepareDeviceContext(hDC, nullptr);
   {
     CGXGdiSurface surface(hDC, this);
     OnGridDraw(surface, clip);
@@ -497,6 +498,7 @@ CGXTextMeasurer* CGXGridWnd::WndGetMeasurer(const CGXFont* pFont) {
     ::ReleaseDC(nullptr, hScreen);
     if (m_hMeasureDC == nullptr)
       return nullptr;
+    PrepareDeviceContext(m_hMeasureDC, nullptr);
   }
   delete m_pMeasureSurface;
   m_pMeasureSurface = new CGXGdiSurface(m_hMeasureDC, this);
