@@ -4,6 +4,7 @@
 // answers, the zoom and read-only changes, the undo menu entries and the scroll-bar lock.
 #include "GXEditStandIn.h"
 #include "GXGridCore.h"
+#include "GXUserResizeCellsImp.h"
 
 #include "GridTestSupport.h"
 
@@ -370,6 +371,35 @@ TEST(EngineOps1Features, ResizeTrackingThroughTheFeature) {
     c.step();
     EXPECT_EQ(Join(calls), c.expected) << c.name;
     EXPECT_EQ(grid.GetResizeTrackingState(), 0u) << c.name;
+  }
+}
+
+// Refuses the second resize question for column 3 and row 2.
+class ResizeHookGrid : public CGXGridCore {
+ public:
+  BOOL CanResizeColEx(ROWCOL nCol) override { return nCol != 3; }
+  BOOL CanResizeRowEx(ROWCOL nRow) override { return nRow != 2; }
+};
+
+TEST(EngineOps1Features, ABoundaryDragAsksBothResizeHooks) {
+  GXInstallControlStandIns();
+  ResizeHookGrid grid;
+  grid.InitialSetUp();
+  ASSERT_TRUE(grid.SetRowCount(10));
+  ASSERT_TRUE(grid.SetColCount(8));
+  grid.SetUserResizeCellsImp(new CGXGridUserResizeCellsImp);
+  const struct {
+    int nKind;  // 1 a row, 2 a column
+    ROWCOL nRow, nCol;
+    BOOL bStarted;
+    ROWCOL nTracked;
+  } cases[] = {{2, 0, 3, FALSE, 0}, {2, 0, 4, TRUE, 4}, {1, 2, 0, FALSE, 0}, {1, 5, 0, TRUE, 5}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(grid.GetUserResizeCellsImp()->StartResize(&grid, c.nRow, c.nCol, c.nKind), c.bStarted)
+        << c.nRow << "," << c.nCol;
+    EXPECT_EQ(grid.GetResizeTrackingState(), c.nTracked) << c.nRow << "," << c.nCol;
+    grid.CancelResizeTracking();
+    EXPECT_EQ(grid.GetResizeTrackingState(), 0u);
   }
 }
 
