@@ -606,6 +606,11 @@ BOOL CGXGridCore::SetDefaultLineSize(GXAxis a, int nSize, UINT flags, int nCmdMo
   const int nOld = bRows ? GetDefaultRowHeight() : GetDefaultColWidth();
   if (!(bRows ? StoreDefaultRowHeight(nSize) : StoreDefaultColWidth(nSize)))
     return FALSE;
+  // Every line without a size of its own changed: spans are worked out anew everywhere.
+  if (m_pMergeCellsImp != nullptr)
+    m_pMergeCellsImp->DelayMergeCells(this, CGXCellRange().SetTable(), (ROWCOL)-1, (ROWCOL)-1);
+  if (m_pFloatCellsImp != nullptr)
+    m_pFloatCellsImp->DelayFloatCells(this, CGXCellRange().SetTable(), (ROWCOL)-1);
   NotifyLineSizesChanged(a, 1, AxisCount(a), flags);
   if (IsRecordingUndo(nCmdMode))
     RecordCommand(bRows ? m_pUndoImp->CreateSetDefaultRowHeightCmd(nOld)

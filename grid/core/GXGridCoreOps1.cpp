@@ -55,11 +55,17 @@ void CGXGridCore::UpdateChangedColCount(ROWCOL nOldCount, UINT flags, BOOL bHint
 }
 
 void CGXGridCore::UpdateFrozenRows(ROWCOL nOldFrozen, ROWCOL nOldHeader, UINT flags, BOOL bHint) {
-  (void)nOldFrozen;
   (void)nOldHeader;
   const ROWCOL nFrozen = GetFrozenRows();
   m_nTopRow = std::max(m_nTopRow, nFrozen + 1);
   ResetVisibleCache();
+  // A merged span across the frozen boundary is cut there: the rows at the old and the new one
+  // are merged anew.
+  if (m_pMergeCellsImp != nullptr) {
+    CGXCellRange rows;
+    rows.SetRows(std::min(nOldFrozen, nFrozen), std::max(nOldFrozen, nFrozen) + 1);
+    m_pMergeCellsImp->DelayMergeCells(this, rows, (ROWCOL)-1, (ROWCOL)-1);
+  }
   if (m_pParam != nullptr && !m_pParam->m_bLockUpdate)
     Redraw(flags);
   if (bHint && IsSendingHints())
@@ -67,11 +73,17 @@ void CGXGridCore::UpdateFrozenRows(ROWCOL nOldFrozen, ROWCOL nOldHeader, UINT fl
 }
 
 void CGXGridCore::UpdateFrozenCols(ROWCOL nOldFrozen, ROWCOL nOldHeader, UINT flags, BOOL bHint) {
-  (void)nOldFrozen;
   (void)nOldHeader;
   const ROWCOL nFrozen = GetFrozenCols();
   m_nLeftCol = std::max(m_nLeftCol, nFrozen + 1);
   ResetVisibleCache();
+  // Merged and floating spans across the frozen boundary are cut there.
+  CGXCellRange cols;
+  cols.SetCols(std::min(nOldFrozen, nFrozen), std::max(nOldFrozen, nFrozen) + 1);
+  if (m_pMergeCellsImp != nullptr)
+    m_pMergeCellsImp->DelayMergeCells(this, cols, (ROWCOL)-1, (ROWCOL)-1);
+  if (m_pFloatCellsImp != nullptr)
+    m_pFloatCellsImp->DelayFloatCells(this, cols, (ROWCOL)-1);
   if (m_pParam != nullptr && !m_pParam->m_bLockUpdate)
     Redraw(flags);
   if (bHint && IsSendingHints())
@@ -205,6 +217,9 @@ BOOL CGXGridCore::StoreZoom(int nPercent, BOOL bHint) {
 void CGXGridCore::UpdateZoom(int nOldZoom, UINT flags, BOOL bHint) {
   FreeObjectCache();
   ComputeDefaultSizes();
+  // Text floats as far as its width at the new zoom takes it.
+  if (m_pFloatCellsImp != nullptr)
+    m_pFloatCellsImp->DelayFloatCells(this, CGXCellRange().SetTable(), (ROWCOL)-1);
   if (m_pParam != nullptr && !m_pParam->m_bLockUpdate && nOldZoom != GetZoom())
     Redraw(flags);
   if (bHint && IsSendingHints())

@@ -403,6 +403,79 @@ TEST(EngineOps1Features, ABoundaryDragAsksBothResizeHooks) {
   }
 }
 
+std::string RangeText(const CGXCellRange& r) {
+  if (r.IsTable())
+    return "table";
+  if (r.IsRows())
+    return "rows " + std::to_string(r.top) + "-" + std::to_string(r.bottom);
+  if (r.IsCols())
+    return "cols " + std::to_string(r.left) + "-" + std::to_string(r.right);
+  return "cells";
+}
+
+// Merged and floating cells that write down which areas they are asked to work out anew.
+class RecordingMergeImp : public CGXAbstractGridMergeCellsImp {
+ public:
+  explicit RecordingMergeImp(std::vector<std::string>& calls) : m_calls(calls) {}
+  void SetMergeCellsMode(CGXGridCore*, WORD, BOOL) override {}
+  void DelayMergeCells(CGXGridCore*, const CGXCellRange& range, ROWCOL, ROWCOL) override {
+    m_calls.push_back("merge " + RangeText(range));
+  }
+  BOOL EvalMergeCells(CGXGridCore*, const CGXCellRange&, CGXCellRange*) override { return FALSE; }
+  CGXCellRange* GetMergedCells(CGXGridCore*, ROWCOL, ROWCOL, CGXCellRange&, int) override { return nullptr; }
+  void RedrawMergedRange(CGXGridCore*, ROWCOL, ROWCOL, ROWCOL, ROWCOL, UINT, BOOL) override {}
+  void ExpandRangeToMerged(CGXGridCore*, CGXCellRange&) override {}
+
+ private:
+  std::vector<std::string>& m_calls;
+};
+
+class RecordingFloatImp : public CGXAbstractGridFloatCellsImp {
+ public:
+  explicit RecordingFloatImp(std::vector<std::string>& calls) : m_calls(calls) {}
+  void SetFloatCellsMode(CGXGridCore*, WORD, BOOL) override {}
+  void DelayFloatCells(CGXGridCore*, const CGXCellRange& range, ROWCOL) override {
+    m_calls.push_back("float " + RangeText(range));
+  }
+  BOOL EvalFloatCells(CGXGridCore*, const CGXCellRange&, CGXCellRange*) override { return FALSE; }
+  CGXCellRange* GetFloatedCells(CGXGridCore*, ROWCOL, ROWCOL, CGXCellRange&) override { return nullptr; }
+  void RedrawFloatedRange(CGXGridCore*, ROWCOL, ROWCOL, ROWCOL, ROWCOL, UINT, BOOL) override {}
+  void ExpandRangeToFloated(CGXGridCore*, CGXCellRange&) override {}
+
+ private:
+  std::vector<std::string>& m_calls;
+};
+
+TEST(EngineOps1Features, SpansAreWorkedOutAnewWhereTheChangeCutsThem) {
+  GXInstallControlStandIns();
+  std::vector<std::string> calls;
+  CGXGridCore grid;
+  grid.InitialSetUp();
+  ASSERT_TRUE(grid.SetRowCount(20));
+  ASSERT_TRUE(grid.SetColCount(8));
+  grid.SetMergeCellsImp(new RecordingMergeImp(calls));
+  grid.SetFloatCellsImp(new RecordingFloatImp(calls));
+  const struct {
+    const char* name;
+    std::function<void()> step;
+    const char* expected;
+  } cases[] = {
+      {"rows frozen", [&] { grid.SetFrozenRows(3, 0); }, "merge rows 0-4"},
+      {"fewer rows frozen", [&] { grid.SetFrozenRows(1, 0); }, "merge rows 1-4"},
+      {"columns frozen", [&] { grid.SetFrozenCols(2, 0); }, "merge cols 0-3; float cols 0-3"},
+      {"zoom", [&] { grid.SetZoom(120); }, "float table"},
+      {"same zoom", [&] { grid.SetZoom(120); }, "float table"},
+      {"refused zoom", [&] { grid.SetZoom(0); }, ""},
+      {"default height", [&] { grid.SetDefaultRowHeight(25); }, "merge table; float table"},
+      {"refused default width", [&] { grid.SetDefaultColWidth(0); }, ""},
+  };
+  for (const auto& c : cases) {
+    calls.clear();
+    c.step();
+    EXPECT_EQ(Join(calls), c.expected) << c.name;
+  }
+}
+
 TEST(EngineOps1Features, DropAndCancelOfADragThroughTheFeature) {
   GXInstallControlStandIns();
   std::vector<std::string> calls;
