@@ -155,8 +155,8 @@ class CGXGridCore {
   }
   void SetGridRect(BOOL bSet, const CRect& rect = CRect());
   BOOL IsGridRectSet() const { return m_bGridRectSet; }
-  BOOL IsReadOnly() const { return m_pParam != nullptr && m_pParam->m_bReadOnly; }
-  BOOL SetReadOnly(BOOL bReadOnly);
+  virtual BOOL IsReadOnly() const { return m_pParam != nullptr && m_pParam->m_bReadOnly; }
+  virtual BOOL SetReadOnly(BOOL bReadOnly);
   virtual void SetModified(BOOL bModified) { m_bModified = bModified; }
   // A borrowed undo feature (null: none); AttachCommandFactory makes an owned one.
   void SetUndoFeature(CGXAbstractCommandFactory* pUndo);
@@ -256,7 +256,7 @@ class CGXGridCore {
   virtual BOOL GetCoveredCellsRange(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) const;
 
   // --- styles and values ----------------------------------------------------------------------------
-  BOOL ComposeStyleRowCol(ROWCOL nRow, ROWCOL nCol, CGXStyle& style) const;
+  virtual BOOL ComposeStyleRowCol(ROWCOL nRow, ROWCOL nCol, CGXStyle& style) const;
   virtual BOOL SetStyleRange(const CGXCellRange& range, const CGXStyle& style, int nMode = CGXStyle::modeOverride,
                              UINT flags = GX_INVALIDATE);
   // The recorded form: pStyle merged with nMode into every cell (row, column) of the range, or, without
@@ -270,12 +270,13 @@ class CGXGridCore {
   // Store layer of the style operations: FALSE under the read-only lock.
   virtual BOOL StoreStyleRowCol(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType = 0);
   // The stored style of a cell, row (column 0), column (row 0) or the table merged into style.
-  BOOL GetStyleRowCol(ROWCOL nRow, ROWCOL nCol, CGXStyle& style, int nMode = CGXStyle::modeCopy, int nType = 0) const;
+  virtual BOOL GetStyleRowCol(ROWCOL nRow, ROWCOL nCol, CGXStyle& style, int nMode = CGXStyle::modeCopy,
+                              int nType = 0) const;
   // The value as the data object stores it (no row, column or base style).
   CString ReadStoredCellValue(ROWCOL nRow, ROWCOL nCol) const;
   // The stored styles of every cell of a range, row by row (null where nothing is stored); the caller
   // deletes them.
-  std::vector<CGXStyle*> CopyStyleRange(const CGXCellRange& range) const;
+  virtual std::vector<CGXStyle*> CopyStyleRange(const CGXCellRange& range) const;
   virtual void UpdateStyleRange(const CGXCellRange& range, UINT flags);
   // Copies a styles map or properties into the parameter object's (recorded for undo) and redraws.
   virtual BOOL ChangeStylesMap(const CGXStylesMap& map, UINT flags = GX_INVALIDATE, int nCmdMode = gxDo);
@@ -483,7 +484,7 @@ class CGXGridCore {
   // The selection (the parameter object's list; its last range is the current one).
   virtual void ClearSelection(UINT flags = GX_INVALIDATE);
   virtual void SelectRange(const CGXCellRange& range, BOOL bSelect = TRUE, UINT flags = GX_INVALIDATE);
-  BOOL IsCellInSelection(ROWCOL nRow, ROWCOL nCol) const;
+  virtual BOOL IsCellInSelection(ROWCOL nRow, ROWCOL nCol) const;
 
   // --- inserting, removing and moving rows and columns ----------------------------------------------
   // pSaved: what a removal saved, put back into the inserted rows (columns).
@@ -564,7 +565,7 @@ class CGXGridCore {
   DWORD m_nHintGroup = 0xFFFFFFFF;
   // Passes a hint to the document's views (a window grid overrides it; without a document nothing).
   virtual void UpdateAllViews(void* pSender, LPARAM lHint, CObject* pHint);
-  BOOL SendUpdateHint(CObject* pHint);
+  virtual BOOL SendUpdateHint(CObject* pHint);
   BOOL IsSendingHints() const { return m_bHintsEnabled && m_pUpdateHintImp != nullptr; }
   // Range names (no feature in this library: each answers 0).
   virtual BOOL SetRangeName(LPCTSTR pszName, const CGXCellRange& range, CObject* pObject = nullptr,
@@ -617,7 +618,7 @@ class CGXGridCore {
   // While printing the engine draws for the printout (zoom 100, no active cell) from the top row
   // and left column that the print feature sets page by page and gives back afterwards.
   BOOL IsPrinting() const { return m_bPrinting; }
-  void SetPrinting(BOOL bPrinting) { m_bPrinting = bPrinting; }
+  virtual void SetPrinting(BOOL bPrinting) { m_bPrinting = bPrinting; }
   void SetPrintOrigin(ROWCOL nTopRow, ROWCOL nLeftCol) {
     m_nTopRow = nTopRow;
     m_nLeftCol = nLeftCol;
@@ -952,7 +953,7 @@ class CGXGridCore {
   void ScrollWindowContents(int dx, int dy, const CRect& rect);
   // 5 when the point lies on the selection frame of the cell's range (within 5 pixels of its edge),
   // 6 on the frame's fill handle (its bottom-right corner, with the drag fill on), else 0.
-  int HitTestSelectionFrame(ROWCOL nRow, ROWCOL nCol, CPoint point, const CRect& cell) const;
+  virtual int HitTestSelectionFrame(ROWCOL nRow, ROWCOL nCol, CPoint point, const CRect& cell) const;
   virtual void WndSetScrollRange(int nBar, int nMin, int nMax, UINT nPage, BOOL bRedraw);
   virtual void WndSetScrollPos(int nBar, int nPos, BOOL bRedraw);
   virtual int WndGetScrollPos(int nBar) const { return m_headlessScroll[nBar == GX_SBVERT].nPos; }
