@@ -90,8 +90,10 @@ void CGXGridCore::InitialSetUp() {
   m_nTopRow = std::max(m_nTopRow, GetFrozenRows() + 1);
   m_nLeftCol = std::max(m_nLeftCol, GetFrozenCols() + 1);
   if (m_pParam->m_bRestoreCurrentCell && m_pParam->m_nCurrentRow <= GetRowCount() &&
-      m_pParam->m_nCurrentCol <= GetColCount())
+      m_pParam->m_nCurrentCol <= GetColCount()) {
     SetActiveCellState(TRUE, m_pParam->m_nCurrentRow, m_pParam->m_nCurrentCol);
+    RefreshStatusHooks();
+  }
   ResetVisibleCache();
   UpdateScrollState(TRUE, FALSE);
 }
@@ -262,13 +264,10 @@ BOOL CGXGridCore::SetFrozenLines(GXAxis a, ROWCOL nFrozen, ROWCOL nHeader, UINT 
   const ROWCOL nOldFrozen = AxisFrozen(a), nOldHeader = bRows ? GetHeaderRows() : GetHeaderCols();
   if (!(bRows ? StoreFrozenRows(nFrozen, nHeader) : StoreFrozenCols(nFrozen, nHeader)))
     return FALSE;
-  AxisOrigin(a) = std::max(AxisOrigin(a), nFrozen + 1);
-  ResetVisibleCache();
-  if (m_pParam != nullptr && !m_pParam->m_bLockUpdate)
-    Redraw(flags);
-  if (IsSendingHints())
-    bRows ? m_pUpdateHintImp->HintFrozenRows(this, nFrozen, nHeader, flags)
-          : m_pUpdateHintImp->HintFrozenCols(this, nFrozen, nHeader, flags);
+  if (bRows)
+    UpdateFrozenRows(nOldFrozen, nOldHeader, flags, TRUE);
+  else
+    UpdateFrozenCols(nOldFrozen, nOldHeader, flags, TRUE);
   if (IsRecordingUndo(nCmdMode))
     RecordCommand(bRows ? m_pUndoImp->CreateSetFrozenRowsCmd(nOldFrozen, nOldHeader)
                         : m_pUndoImp->CreateSetFrozenColsCmd(nOldFrozen, nOldHeader),
@@ -595,11 +594,11 @@ BOOL CGXGridCore::SetLineSizes(GXAxis a, ROWCOL nFrom, ROWCOL nTo, int nSize, co
 }
 
 BOOL CGXGridCore::SetDefaultRowHeight(int nHeight, UINT flags, int nCmdMode) {
-  return SetDefaultLineSize(gxRowAxis, nHeight, flags, nCmdMode);
+  return SetDefaultRowHeightEx(nHeight, flags, nCmdMode);
 }
 
 BOOL CGXGridCore::SetDefaultColWidth(int nWidth, UINT flags, int nCmdMode) {
-  return SetDefaultLineSize(gxColAxis, nWidth, flags, nCmdMode);
+  return SetDefaultColWidthEx(nWidth, flags, nCmdMode);
 }
 
 BOOL CGXGridCore::SetDefaultLineSize(GXAxis a, int nSize, UINT flags, int nCmdMode) {
@@ -607,6 +606,11 @@ BOOL CGXGridCore::SetDefaultLineSize(GXAxis a, int nSize, UINT flags, int nCmdMo
   const int nOld = bRows ? GetDefaultRowHeight() : GetDefaultColWidth();
   if (!(bRows ? StoreDefaultRowHeight(nSize) : StoreDefaultColWidth(nSize)))
     return FALSE;
+  // Every line without a size of its own changed: spans are worked out anew everywhere.
+  if (m_pMergeCellsImp != nullptr)
+    m_pMergeCellsImp->DelayMergeCells(this, CGXCellRange().SetTable(), (ROWCOL)-1, (ROWCOL)-1);
+  if (m_pFloatCellsImp != nullptr)
+    m_pFloatCellsImp->DelayFloatCells(this, CGXCellRange().SetTable(), (ROWCOL)-1);
   NotifyLineSizesChanged(a, 1, AxisCount(a), flags);
   if (IsRecordingUndo(nCmdMode))
     RecordCommand(bRows ? m_pUndoImp->CreateSetDefaultRowHeightCmd(nOld)
@@ -679,18 +683,10 @@ void CGXGridCore::ComputeDefaultSizes() {
 }
 
 BOOL CGXGridCore::SetZoom(int nPercent, UINT flags) {
-  if (nPercent < 1 || nPercent > 1000)
-    return FALSE;
   const int nOld = GetZoom();
-  m_nZoom = nPercent;
-  if (m_pParam != nullptr)
-    m_pParam->m_nPercent = (DWORD)nPercent;
-  FreeObjectCache();
-  ComputeDefaultSizes();
-  if (m_pParam != nullptr && !m_pParam->m_bLockUpdate && nOld != GetZoom())
-    Redraw(flags);
-  if (IsSendingHints())
-    m_pUpdateHintImp->HintUpdateZoom(this, nPercent, flags);
+  if (!StoreZoom(nPercent, TRUE))
+    return FALSE;
+  UpdateZoom(nOld, flags, TRUE);
   return TRUE;
 }
 
@@ -1415,6 +1411,13 @@ BOOL CGXGridCore::ScrollToOrigin(GXAxis a, ROWCOL nLine) {
     WndInvalidateRect(&area, TRUE);
   }
   SetScrollPos(bRows ? GX_SBVERT : GX_SBHORZ, nLine, TRUE);
+  // Back at the first scrollable line, a bar shown only when needed may have to go.
+  if ((GetScrollBarMode(bRows ? GX_SBVERT : GX_SBHORZ) & GX_SBAUTOMATIC) && nLine == f + 1)
+    UpdateScrollState(TRUE, FALSE);
+  if (bRows)
+    OnRowsScrolled();
+  else
+    OnColsScrolled();
   return TRUE;
 }
 
@@ -1541,7 +1544,6 @@ int CGXGridCore::SetScrollPos(int nBar, ROWCOL nPos, BOOL bRedraw) {
 ROWCOL CGXGridCore::GetScrollPos(int nBar) const { return (ROWCOL)WndGetScrollPos(nBar) * GetScrollFactor(nBar); }
 
 void CGXGridCore::UpdateScrollState(BOOL bRedrawNow, BOOL bOnlyIfCountsChanged) {
-  (void)bOnlyIfCountsChanged;
   if (!m_bInitDone || m_bInUpdateScroll || m_nLockScroll != 0 || m_pParam == nullptr || m_pParam->m_bLockUpdate)
     return;
   if (m_nVScrollMode == 0 && m_nHScrollMode == 0)
@@ -1549,6 +1551,9 @@ void CGXGridCore::UpdateScrollState(BOOL bRedrawNow, BOOL bOnlyIfCountsChanged) 
   CRect client;
   WndGetClientRect(client);
   if (client.IsRectEmpty())
+    return;
+  const ROWCOL nRows = m_nVScrollMode != 0 ? GetRowCount() : 0, nCols = m_nHScrollMode != 0 ? GetColCount() : 0;
+  if (bOnlyIfCountsChanged && nRows == m_nScrollBarRows && nCols == m_nScrollBarCols)
     return;
   ResetVisibleCache();
   m_bInUpdateScroll = TRUE;
@@ -1574,6 +1579,8 @@ void CGXGridCore::UpdateScrollState(BOOL bRedrawNow, BOOL bOnlyIfCountsChanged) 
   if (!bRedrawNow)
     WndUpdateWindow();
   m_bInUpdateScroll = FALSE;
+  m_nScrollBarRows = nRows;
+  m_nScrollBarCols = nCols;
 }
 
 BOOL CGXGridCore::HandleVerticalScroll(UINT nCode, UINT nPos) { return HandleScroll(gxRowAxis, nCode, nPos); }

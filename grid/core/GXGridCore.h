@@ -155,8 +155,8 @@ class CGXGridCore {
   }
   void SetGridRect(BOOL bSet, const CRect& rect = CRect());
   BOOL IsGridRectSet() const { return m_bGridRectSet; }
-  BOOL IsReadOnly() const { return m_pParam != nullptr && m_pParam->m_bReadOnly; }
-  BOOL SetReadOnly(BOOL bReadOnly);
+  virtual BOOL IsReadOnly() const { return m_pParam != nullptr && m_pParam->m_bReadOnly; }
+  virtual BOOL SetReadOnly(BOOL bReadOnly);
   virtual void SetModified(BOOL bModified) { m_bModified = bModified; }
   // A borrowed undo feature (null: none); AttachCommandFactory makes an owned one.
   void SetUndoFeature(CGXAbstractCommandFactory* pUndo);
@@ -256,7 +256,7 @@ class CGXGridCore {
   virtual BOOL GetCoveredCellsRange(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) const;
 
   // --- styles and values ----------------------------------------------------------------------------
-  BOOL ComposeStyleRowCol(ROWCOL nRow, ROWCOL nCol, CGXStyle& style) const;
+  virtual BOOL ComposeStyleRowCol(ROWCOL nRow, ROWCOL nCol, CGXStyle& style) const;
   virtual BOOL SetStyleRange(const CGXCellRange& range, const CGXStyle& style, int nMode = CGXStyle::modeOverride,
                              UINT flags = GX_INVALIDATE);
   // The recorded form: pStyle merged with nMode into every cell (row, column) of the range, or, without
@@ -270,12 +270,13 @@ class CGXGridCore {
   // Store layer of the style operations: FALSE under the read-only lock.
   virtual BOOL StoreStyleRowCol(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType = 0);
   // The stored style of a cell, row (column 0), column (row 0) or the table merged into style.
-  BOOL GetStyleRowCol(ROWCOL nRow, ROWCOL nCol, CGXStyle& style, int nMode = CGXStyle::modeCopy, int nType = 0) const;
+  virtual BOOL GetStyleRowCol(ROWCOL nRow, ROWCOL nCol, CGXStyle& style, int nMode = CGXStyle::modeCopy,
+                              int nType = 0) const;
   // The value as the data object stores it (no row, column or base style).
   CString ReadStoredCellValue(ROWCOL nRow, ROWCOL nCol) const;
   // The stored styles of every cell of a range, row by row (null where nothing is stored); the caller
   // deletes them.
-  std::vector<CGXStyle*> CopyStyleRange(const CGXCellRange& range) const;
+  virtual std::vector<CGXStyle*> CopyStyleRange(const CGXCellRange& range) const;
   virtual void UpdateStyleRange(const CGXCellRange& range, UINT flags);
   // Copies a styles map or properties into the parameter object's (recorded for undo) and redraws.
   virtual BOOL ChangeStylesMap(const CGXStylesMap& map, UINT flags = GX_INVALIDATE, int nCmdMode = gxDo);
@@ -483,7 +484,7 @@ class CGXGridCore {
   // The selection (the parameter object's list; its last range is the current one).
   virtual void ClearSelection(UINT flags = GX_INVALIDATE);
   virtual void SelectRange(const CGXCellRange& range, BOOL bSelect = TRUE, UINT flags = GX_INVALIDATE);
-  BOOL IsCellInSelection(ROWCOL nRow, ROWCOL nCol) const;
+  virtual BOOL IsCellInSelection(ROWCOL nRow, ROWCOL nCol) const;
 
   // --- inserting, removing and moving rows and columns ----------------------------------------------
   // pSaved: what a removal saved, put back into the inserted rows (columns).
@@ -564,7 +565,7 @@ class CGXGridCore {
   DWORD m_nHintGroup = 0xFFFFFFFF;
   // Passes a hint to the document's views (a window grid overrides it; without a document nothing).
   virtual void UpdateAllViews(void* pSender, LPARAM lHint, CObject* pHint);
-  BOOL SendUpdateHint(CObject* pHint);
+  virtual BOOL SendUpdateHint(CObject* pHint);
   BOOL IsSendingHints() const { return m_bHintsEnabled && m_pUpdateHintImp != nullptr; }
   // Range names (no feature in this library: each answers 0).
   virtual BOOL SetRangeName(LPCTSTR pszName, const CGXCellRange& range, CObject* pObject = nullptr,
@@ -617,7 +618,7 @@ class CGXGridCore {
   // While printing the engine draws for the printout (zoom 100, no active cell) from the top row
   // and left column that the print feature sets page by page and gives back afterwards.
   BOOL IsPrinting() const { return m_bPrinting; }
-  void SetPrinting(BOOL bPrinting) { m_bPrinting = bPrinting; }
+  virtual void SetPrinting(BOOL bPrinting) { m_bPrinting = bPrinting; }
   void SetPrintOrigin(ROWCOL nTopRow, ROWCOL nLeftCol) {
     m_nTopRow = nTopRow;
     m_nLeftCol = nLeftCol;
@@ -818,10 +819,10 @@ class CGXGridCore {
   virtual BOOL ApproveCellSelect(ROWCOL nRow, ROWCOL nCol, UINT nFlags) { return (void)nRow, (void)nCol, (void)nFlags, TRUE; }
   // A drag of selected rows or columns starts only while neither Ctrl nor Shift is held.
   virtual BOOL CanDragRows(ROWCOL nTop, ROWCOL nBottom, UINT nFlags) {
-    return (void)nTop, (void)nBottom, (nFlags & (GX_MK_CONTROL | GX_MK_SHIFT)) == 0;
+    return (nFlags & (GX_MK_CONTROL | GX_MK_SHIFT)) == 0 && CanSelectDragRows(nTop, nBottom);
   }
   virtual BOOL CanDragCols(ROWCOL nLeft, ROWCOL nRight, UINT nFlags) {
-    return (void)nLeft, (void)nRight, (nFlags & (GX_MK_CONTROL | GX_MK_SHIFT)) == 0;
+    return (nFlags & (GX_MK_CONTROL | GX_MK_SHIFT)) == 0 && CanSelectDragCols(nLeft, nRight);
   }
   virtual BOOL CanDropRows(ROWCOL nTop, ROWCOL nBottom, ROWCOL nTarget) {
     return (void)nTop, (void)nBottom, (void)nTarget, TRUE;
@@ -850,6 +851,96 @@ class CGXGridCore {
   CGXAbstractGridOldDrawingImp* m_pOldDrawingImp = nullptr;            // owned
 
  public:
+  // --- hooks and operations of the first half of the engine's order (GXGridCoreOps1.cpp) ----------
+  // Each is its own operation, so that overriding one changes no other; a forwarder answers 0 (or
+  // does nothing) without its feature.
+  // Every device context the grid window paints or measures with passes here first (the window's
+  // HDC; the print information while printing, else null). The printout scales itself, so the
+  // engine leaves the context as it is: a derived grid may set a mapping of its own.
+  virtual void PrepareDeviceContext(void* hDC, void* pPrintInfo) { (void)hDC, (void)pPrintInfo; }
+  // Repaint after the row (column) count changed from nOldCount: an edit beyond the new count is
+  // dropped, and the rows (columns) from the first changed one down are repainted.
+  virtual void UpdateChangedRowCount(ROWCOL nOldCount, UINT flags, BOOL bHint = TRUE);
+  virtual void UpdateChangedColCount(ROWCOL nOldCount, UINT flags, BOOL bHint = TRUE);
+  // After the frozen and header counts changed from the old ones: the origin stays below the
+  // frozen rows (columns) and the grid is drawn again.
+  virtual void UpdateFrozenRows(ROWCOL nOldFrozen, ROWCOL nOldHeader, UINT flags, BOOL bHint = TRUE);
+  virtual void UpdateFrozenCols(ROWCOL nOldFrozen, ROWCOL nOldHeader, UINT flags, BOOL bHint = TRUE);
+  // The steps the sort feature takes back through the engine, for rows and for columns: 1 the sort
+  // texts of one line, 2 the data moved into the new order, 3 the order handed to the cell store,
+  // 4 the view brought up to date. SortBase puts the lines in key order; SortBaseEx is SortBase
+  // with three words more, which it ignores.
+  virtual void SortRowsHelper1(ROWCOL nRow, const CGXSortInfoArray& keys, CStringArray& texts);
+  virtual BOOL SortRowsHelper2(const CGXCellRange& range, const CDWordArray& order, UINT flags, int nCmdMode);
+  virtual BOOL SortRowsHelper3(const CGXCellRange& range, const CDWordArray& order);
+  virtual void SortRowsHelper4(const CGXCellRange& range, UINT flags, BOOL bHint);
+  virtual void SortColsHelper1(ROWCOL nCol, const CGXSortInfoArray& keys, CStringArray& texts);
+  virtual BOOL SortColsHelper2(const CGXCellRange& range, const CDWordArray& order, UINT flags, int nCmdMode);
+  virtual BOOL SortColsHelper3(const CGXCellRange& range, const CDWordArray& order);
+  virtual void SortColsHelper4(const CGXCellRange& range, UINT flags, BOOL bHint);
+  virtual void SortBase(const CGXSortInfoArray& keys, std::vector<GXSortLine*>& lines);
+  virtual void SortBaseEx(const CGXSortInfoArray& keys, std::vector<GXSortLine*>& lines, LPARAM a, LPARAM b,
+                          LPARAM c);
+  // Dragging selected rows or columns: a drop of the block first..last in front of the target
+  // row (a row drag) or column, and a cancel, through the drag-selection feature.
+  virtual BOOL OnSelDragDrop(ROWCOL nFirst, ROWCOL nLast, ROWCOL nTargetRow, ROWCOL nTargetCol);
+  virtual void OnSelDragCancel();
+  // Whether selected rows (columns) may be dragged: only while neither Ctrl nor Shift is held.
+  virtual BOOL CanSelectDragRows(ROWCOL nTop, ROWCOL nBottom) {
+    return (void)nTop, (void)nBottom, !WndIsKeyDown(GX_VK_CONTROL) && !WndIsKeyDown(GX_VK_SHIFT);
+  }
+  virtual BOOL CanSelectDragCols(ROWCOL nLeft, ROWCOL nRight) {
+    return (void)nLeft, (void)nRight, !WndIsKeyDown(GX_VK_CONTROL) && !WndIsKeyDown(GX_VK_SHIFT);
+  }
+  virtual BOOL CanSelectDragStart(ROWCOL nRow, ROWCOL nCol) { return (void)nRow, (void)nCol, TRUE; }
+  virtual BOOL CanSelectDragMove(ROWCOL nRow, ROWCOL nCol) { return (void)nRow, (void)nCol, TRUE; }
+  virtual BOOL CanSelectDragDrop(ROWCOL nRow, ROWCOL nCol) { return (void)nRow, (void)nCol, TRUE; }
+  virtual BOOL CanSelectDragCancel(ROWCOL nRow, ROWCOL nCol) { return (void)nRow, (void)nCol, TRUE; }
+  // The default row height (column width) in pixels, redrawn and recorded for undo; FALSE when
+  // the store refuses it (a size below 1).
+  virtual BOOL SetDefaultRowHeightEx(int nHeight, UINT flags, int nCmdMode);
+  virtual BOOL SetDefaultColWidthEx(int nWidth, UINT flags, int nCmdMode);
+  // A row (column) boundary dragged by the user, through the resize feature: the row or column
+  // being resized (0 when none), the drag ended where it is, or cancelled (sizes back).
+  virtual ROWCOL GetResizeTrackingState();
+  virtual void EndResizeTracking();
+  virtual void FinishResizeTracking();
+  virtual void CancelResizeTracking();
+  // Asked with CanResizeCol (CanResizeRow) before a boundary drag starts.
+  virtual BOOL CanResizeColEx(ROWCOL nCol) { return (void)nCol, TRUE; }
+  virtual BOOL CanResizeRowEx(ROWCOL nRow) { return (void)nRow, TRUE; }
+  // The read-only switch changed through the engine: the current cell's control takes the new
+  // state, and with bBroadcast the other views follow.
+  virtual void ChangeReadOnly(BOOL bReadOnly);
+  virtual void OnReadOnlyChanged(BOOL bOldReadOnly, BOOL bBroadcast);
+  // The zoom kept in the engine and the properties (hint: the other views follow), and the view
+  // redrawn for it after a change from nOldZoom.
+  virtual BOOL StoreZoom(int nPercent, BOOL bHint);
+  virtual void UpdateZoom(int nOldZoom, UINT flags, BOOL bHint);
+  // The parameter object's option word (0 without one). The texts and status hooks that
+  // application-wide objects would refresh: no such object exists in this program.
+  virtual DWORD GetParamOptionWord() const { return m_pParam != nullptr ? m_pParam->m_nOptionWord : 0; }
+  virtual void RefreshParamText(WPARAM nArg) { (void)nArg; }
+  virtual void RefreshStatusHooks() {}
+  // Widens the range over every covered area it meets (the covered-cells feature; unchanged
+  // without it).
+  virtual void WidenRangeByCoveredCells(CGXCellRange& range);
+  // The Undo (Redo) menu entry: its text and whether it is enabled, through the undo factory;
+  // without it the entry is disabled and the answer is FALSE.
+  virtual BOOL HandCommand(GXMENUITEMSTATE* pItem);
+  virtual BOOL HandCommandEx(GXMENUITEMSTATE* pItem);
+  // Scrolling: rows (columns) scrolled by a count in a direction (what auto-scrolling asks);
+  // hooks after the rows (columns) scrolled; the bars held still while locked (the previous lock
+  // returned; unlocking brings them up to date).
+  virtual BOOL ScrollRowsCols(int nDirection, ROWCOL nCount);
+  virtual void OnRowsScrolled() {}
+  virtual void OnColsScrolled() {}
+  int LockScrollbars(int nLock);
+  // The counts the scroll bars were last laid out for.
+  ROWCOL m_nScrollBarRows = (ROWCOL)-1;
+  ROWCOL m_nScrollBarCols = (ROWCOL)-1;
+
+ public:
   // --- the window, as the engine sees it ---------------------------------------------------------
   // Without a window the engine answers from its own record (client rectangle, scroll bars, focus, key
   // states, invalidations), which is how it is driven in tests.
@@ -862,7 +953,7 @@ class CGXGridCore {
   void ScrollWindowContents(int dx, int dy, const CRect& rect);
   // 5 when the point lies on the selection frame of the cell's range (within 5 pixels of its edge),
   // 6 on the frame's fill handle (its bottom-right corner, with the drag fill on), else 0.
-  int HitTestSelectionFrame(ROWCOL nRow, ROWCOL nCol, CPoint point, const CRect& cell) const;
+  virtual int HitTestSelectionFrame(ROWCOL nRow, ROWCOL nCol, CPoint point, const CRect& cell) const;
   virtual void WndSetScrollRange(int nBar, int nMin, int nMax, UINT nPage, BOOL bRedraw);
   virtual void WndSetScrollPos(int nBar, int nPos, BOOL bRedraw);
   virtual int WndGetScrollPos(int nBar) const { return m_headlessScroll[nBar == GX_SBVERT].nPos; }

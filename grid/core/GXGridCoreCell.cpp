@@ -713,10 +713,9 @@ BOOL CGXGridCore::HandleCancelMode() {
   // capture after the grid has given up its own.
   if (m_pCurrentControl != nullptr)
     m_pCurrentControl->CancelMode();
-  if (m_userTrack.bResizeActive && m_pUserResizeCellsImp != nullptr)
-    m_pUserResizeCellsImp->CancelResize(this);
-  if (m_userTrack.bDragMoveActive && m_pUserDragSelectRangeImp != nullptr)
-    m_pUserDragSelectRangeImp->CancelDrag(this);
+  CancelResizeTracking();
+  if (m_userTrack.bDragMoveActive)
+    OnSelDragCancel();
   // A cancelled drag fill fills nothing: its outline goes with it.
   if ((m_nMouseTrackFlags & 0x200) && m_pExcelLikeFillImp != nullptr)
     m_pExcelLikeFillImp->EraseFillOutline(this);

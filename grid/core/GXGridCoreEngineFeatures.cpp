@@ -190,11 +190,11 @@ LONG_PTR CGXGridCore::SpareYOperationJ(LPARAM a, LPARAM b, LPARAM c, LPARAM d) {
 // --- sorted data ---------------------------------------------------------------------------------------
 
 BOOL CGXGridCore::MoveDataRows(const CGXCellRange& range, const CDWordArray& order, UINT flags, int nCmdMode) {
-  return m_pSortImp != nullptr && m_pSortImp->MoveSortedRows(this, range, order, flags, nCmdMode);
+  return SortRowsHelper2(range, order, flags, nCmdMode);
 }
 
 BOOL CGXGridCore::MoveDataCols(const CGXCellRange& range, const CDWordArray& order, UINT flags, int nCmdMode) {
-  return m_pSortImp != nullptr && m_pSortImp->MoveSortedCols(this, range, order, flags, nCmdMode);
+  return SortColsHelper2(range, order, flags, nCmdMode);
 }
 
 // --- state the features read ----------------------------------------------------------------------------

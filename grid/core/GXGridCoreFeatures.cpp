@@ -39,36 +39,31 @@ void CGXGridCore::SortCols(CGXCellRange range, CGXSortInfoArray& keys, UINT flag
 }
 
 void CGXGridCore::SortLines(const CGXSortInfoArray& keys, std::vector<GXSortLine*>& lines) {
-  if (m_pSortImp != nullptr)
-    m_pSortImp->SortLines(this, keys, lines);
+  SortBase(keys, lines);
 }
 
 BOOL CGXGridCore::StoreSortedRows(const CGXCellRange& range, const CDWordArray& order) {
-  return m_pSortImp != nullptr && m_pSortImp->StoreSortedRows(this, range, order);
+  return SortRowsHelper3(range, order);
 }
 
 BOOL CGXGridCore::StoreSortedCols(const CGXCellRange& range, const CDWordArray& order) {
-  return m_pSortImp != nullptr && m_pSortImp->StoreSortedCols(this, range, order);
+  return SortColsHelper3(range, order);
 }
 
 void CGXGridCore::UpdateAfterSortRows(const CGXCellRange& range, UINT flags, BOOL bHint) {
-  if (m_pSortImp != nullptr)
-    m_pSortImp->UpdateAfterSortRows(this, range, flags, bHint);
+  SortRowsHelper4(range, flags, bHint);
 }
 
 void CGXGridCore::UpdateAfterSortCols(const CGXCellRange& range, UINT flags, BOOL bHint) {
-  if (m_pSortImp != nullptr)
-    m_pSortImp->UpdateAfterSortCols(this, range, flags, bHint);
+  SortColsHelper4(range, flags, bHint);
 }
 
 void CGXGridCore::GetRowSortTexts(ROWCOL nRow, const CGXSortInfoArray& keys, CStringArray& texts) {
-  if (m_pSortImp != nullptr)
-    m_pSortImp->GetRowSortTexts(this, nRow, keys, texts);
+  SortRowsHelper1(nRow, keys, texts);
 }
 
 void CGXGridCore::GetColSortTexts(ROWCOL nCol, const CGXSortInfoArray& keys, CStringArray& texts) {
-  if (m_pSortImp != nullptr)
-    m_pSortImp->GetColSortTexts(this, nCol, keys, texts);
+  SortColsHelper1(nCol, keys, texts);
 }
 
 BOOL CGXGridCore::SortByHeader(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) {

@@ -89,21 +89,9 @@ void CGXGridCore::SetCurrentCellAfterCommand(ROWCOL nRow, ROWCOL nCol, BOOL bSho
     m_pUndoImp->SetCurrentCellAfterCommand(this, nRow, nCol, bShow);
 }
 
-BOOL CGXGridCore::UpdateUndoMenuItem(GXMENUITEMSTATE* pItem) {
-  if (m_pUndoImp != nullptr)
-    return m_pUndoImp->UpdateUndoMenuItem(this, pItem);
-  if (pItem != nullptr)
-    pItem->bEnabled = FALSE;
-  return FALSE;
-}
+BOOL CGXGridCore::UpdateUndoMenuItem(GXMENUITEMSTATE* pItem) { return HandCommand(pItem); }
 
-BOOL CGXGridCore::UpdateRedoMenuItem(GXMENUITEMSTATE* pItem) {
-  if (m_pUndoImp != nullptr)
-    return m_pUndoImp->UpdateRedoMenuItem(this, pItem);
-  if (pItem != nullptr)
-    pItem->bEnabled = FALSE;
-  return FALSE;
-}
+BOOL CGXGridCore::UpdateRedoMenuItem(GXMENUITEMSTATE* pItem) { return HandCommandEx(pItem); }
 
 // --- the freeze menu ------------------------------------------------------------------------------------
 

@@ -151,6 +151,7 @@ void CGXGridWnd::SetUpGrid() {
 void CGXGridWnd::DrawGrid(HDC hDC, const CRect& clip) {
   const HDC hOuter = m_hPaintDC;
   m_hPaintDC = hDC;
+  PrepareDeviceContext(hDC, nullptr);
   {
     CGXGdiSurface surface(hDC, this);
     OnGridDraw(surface, clip);
@@ -333,8 +334,9 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       HandleSettingChange((LPCTSTR)lParam);
       break;
     case WM_USER + 912:
-      return GetParam() != nullptr ? (LRESULT)GetParam()->m_nOptionWord : 0;
+      return (LRESULT)GetParamOptionWord();
     case WM_USER + 913:
+      RefreshParamText(wParam);
       return 0;
     case WM_USER + 914:
       return CheckCurrentCellValid((BOOL)wParam) ? 0 : 1;
@@ -496,6 +498,7 @@ CGXTextMeasurer* CGXGridWnd::WndGetMeasurer(const CGXFont* pFont) {
     ::ReleaseDC(nullptr, hScreen);
     if (m_hMeasureDC == nullptr)
       return nullptr;
+    PrepareDeviceContext(m_hMeasureDC, nullptr);
   }
   delete m_pMeasureSurface;
   m_pMeasureSurface = new CGXGdiSurface(m_hMeasureDC, this);

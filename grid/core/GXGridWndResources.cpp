@@ -106,6 +106,7 @@ HDC CGXGridWnd::GetGridDC() {
     m_hGridDC = m_hWnd != nullptr ? ::GetDC(m_hWnd) : nullptr;
     if (m_hGridDC == nullptr)
       return nullptr;
+    PrepareDeviceContext(m_hGridDC, nullptr);
     const CGXStyle* pStandard = m_pParam != nullptr ? &GetStandardStyle() : nullptr;
     if (pStandard != nullptr && pStandard->GetInclude(CGXStyle::gxFont))
       if (HFONT hFont = LookupFont(pStandard->GetFont(), GetZoom()))

@@ -68,7 +68,7 @@ LRESULT CGXAutoScrollPlugin::HandleMessage(UINT message, WPARAM wParam, LPARAM l
 }
 
 BOOL CGXAutoScrollPlugin::ScrollRowsCols(int nDirection, int nCount) {
-  return m_pGrid->ScrollGridBy(nDirection, (ROWCOL)nCount);
+  return m_pGrid->ScrollRowsCols(nDirection, (ROWCOL)nCount);
 }
 
 void CGXAutoScrollPlugin::SendMouseMove(CPoint point) {

@@ -48,7 +48,9 @@ struct Axis {
   BOOL Hide(ROWCOL nFrom, ROWCOL nTo, BOOL bHide, UINT flags) const {
     return bCols ? g->HideCols(nFrom, nTo, bHide, flags) : g->HideRows(nFrom, nTo, bHide, flags);
   }
-  BOOL CanResize(ROWCOL n) const { return bCols ? g->CanResizeCol(n) : g->CanResizeRow(n); }
+  BOOL CanResize(ROWCOL n) const {
+    return bCols ? g->CanResizeCol(n) && g->CanResizeColEx(n) : g->CanResizeRow(n) && g->CanResizeRowEx(n);
+  }
   BOOL ApproveTrack(ROWCOL n, int nSize) const {
     return bCols ? g->ApproveTrackColWidth(n, nSize) : g->ApproveTrackRowHeight(n, nSize);
   }

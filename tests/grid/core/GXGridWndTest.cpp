@@ -688,4 +688,61 @@ TEST(GridDrawing, PatternsAndEdges) {
   ::DeleteDC(hDC);
 }
 
+
+// A grid window that writes down the device contexts it is asked to prepare and the parameter
+// texts it is asked to refresh.
+class HookedGridWnd : public CGXGridWnd {
+ public:
+  std::vector<void*> prepared;
+  std::vector<WPARAM> refreshed;
+  void PrepareDeviceContext(void* hDC, void* pPrintInfo) override {
+    (void)pPrintInfo;
+    prepared.push_back(hDC);
+  }
+  void RefreshParamText(WPARAM nArg) override { refreshed.push_back(nArg); }
+};
+
+TEST(GridWindowHooks, PaintingMessagesAndHeldKeysGoThroughTheEngine) {
+  GXInstallControlStandIns();
+  HWND hParent = ::CreateWindowExA(0, "STATIC", "grid test", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                                   ::GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(hParent, nullptr);
+  HookedGridWnd grid;
+  grid.m_bQuietMessages = TRUE;
+  ASSERT_TRUE(grid.CreateEx(0, "GXWND", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 300, 200, hParent,
+                            reinterpret_cast<HMENU>(21101)));
+  grid.SetUpGrid();
+  ASSERT_TRUE(grid.SetRowCount(10));
+  ASSERT_TRUE(grid.SetColCount(4));
+  // The paint's context is prepared before anything is drawn into it.
+  grid.prepared.clear();
+  grid.Invalidate();
+  ::UpdateWindow(grid.m_hWnd);
+  ASSERT_FALSE(grid.prepared.empty());
+  EXPECT_NE(grid.prepared.front(), nullptr);
+  // The parameter messages answer through the engine's operations.
+  grid.GetParam()->m_nOptionWord = 0x55;
+  EXPECT_EQ(grid.SendMessage(WM_USER + 912), 0x55);
+  EXPECT_EQ(grid.SendMessage(WM_USER + 913, 7), 0);
+  EXPECT_EQ(grid.refreshed, std::vector<WPARAM>{7});
+  // Selected rows drag only while neither Ctrl nor Shift is held now.
+  BYTE state[256], saved[256];
+  ::GetKeyboardState(saved);
+  const struct {
+    BYTE nCtrl, nShift;
+    BOOL bDrag;
+  } cases[] = {{0, 0, TRUE}, {0x80, 0, FALSE}, {0, 0x80, FALSE}};
+  for (const auto& c : cases) {
+    memcpy(state, saved, sizeof state);
+    state[VK_CONTROL] = c.nCtrl;
+    state[VK_SHIFT] = c.nShift;
+    ::SetKeyboardState(state);
+    EXPECT_EQ(grid.CanSelectDragRows(1, 2), c.bDrag) << (int)c.nCtrl << " " << (int)c.nShift;
+    EXPECT_EQ(grid.CanSelectDragCols(1, 2), c.bDrag) << (int)c.nCtrl << " " << (int)c.nShift;
+  }
+  ::SetKeyboardState(saved);
+  grid.DestroyWindow();
+  ::DestroyWindow(hParent);
+}
+
 }  // namespace
