@@ -72,6 +72,8 @@ void CGXControlFactory::AttachGridFeatures(CGXGridCore* pGrid) {
   pGrid->AttachFreezeMenuHelperImp();
   pGrid->AttachOptimizedUpdateImp();
   pGrid->AttachMarkEditHeaderImp();
+  pGrid->AttachHideCellsImp();
+  pGrid->AttachMoveRowsColsImp();
   if (g_pfnAttachFeatures != nullptr)
     g_pfnAttachFeatures(pGrid);
 }

@@ -60,8 +60,7 @@ BOOL CGXGridCore::GetSpannedCellsRange(ROWCOL nRow, ROWCOL nCol, CGXCellRange& r
     return TRUE;
   CGXGridCore* pThis = const_cast<CGXGridCore*>(this);
   CGXCellRange span;
-  if ((m_pMergeCellsImp != nullptr && m_pMergeCellsImp->GetMergedCells(pThis, nRow, nCol, span, -1) != nullptr) ||
-      (m_pFloatCellsImp != nullptr && m_pFloatCellsImp->GetFloatedCells(pThis, nRow, nCol, span) != nullptr)) {
+  if (pThis->GetMergedCells(nRow, nCol, span, -1) != nullptr || pThis->GetFloatedCells(nRow, nCol, span) != nullptr) {
     range = span;
     return TRUE;
   }
@@ -111,10 +110,8 @@ void CGXGridCore::EvalVisibleSpannedCells(ROWCOL nLastRow, ROWCOL nLastCol) {
       if (rows[0] > rows[1] || cols[0] > cols[1])
         continue;
       const CGXCellRange band(rows[0], cols[0], rows[1], cols[1]);
-      if (m_pMergeCellsImp != nullptr)
-        bChanged |= m_pMergeCellsImp->EvalMergeCells(this, band, &changed);
-      if (m_pFloatCellsImp != nullptr)
-        bChanged |= m_pFloatCellsImp->EvalFloatCells(this, band, &changed);
+      bChanged |= EvalMergeCells(band, &changed);
+      bChanged |= EvalFloatCellsInRange(band, &changed);
     }
   }
   if (bChanged && changed.IsValid())

@@ -106,4 +106,43 @@ class CGXAbstractGridSpareZImp {
   virtual LONG_PTR OperationF(CGXGridCore* pGrid, LPARAM a, LPARAM b, LPARAM c, LPARAM d) = 0;
 };
 
+// Moves a block of rows (columns) first..last so that its first line lands at dest, as one undoable
+// step: the stored data, then the view. The store step with bForce goes on when the cell store
+// refuses; the update step with bHint tells the other views.
+class CGXAbstractGridMoveRowsColsImp {
+ public:
+  virtual ~CGXAbstractGridMoveRowsColsImp() = default;
+  virtual BOOL StoreMoveRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, BOOL bForce) = 0;
+  virtual void UpdateMoveRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags,
+                              BOOL bHint) = 0;
+  virtual BOOL StoreMoveCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, BOOL bForce) = 0;
+  virtual void UpdateMoveCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags,
+                              BOOL bHint) = 0;
+  virtual BOOL MoveRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags, int nCmdMode) = 0;
+  virtual BOOL MoveCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags, int nCmdMode) = 0;
+};
+
+// Which rows and columns are hidden (marks in the parameter object, so that grids sharing it share
+// them): hiding and showing with undo, and the marks kept in step with inserted, removed and moved
+// lines.
+class CGXAbstractGridHideCellsImp {
+ public:
+  virtual ~CGXAbstractGridHideCellsImp() = default;
+  virtual void RemoveRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo) = 0;
+  virtual void RemoveCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo) = 0;
+  virtual void InsertRows(CGXGridCore* pGrid, ROWCOL nAt, ROWCOL nCount) = 0;
+  virtual void InsertCols(CGXGridCore* pGrid, ROWCOL nAt, ROWCOL nCount) = 0;
+  virtual void MoveRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest) = 0;
+  virtual void MoveCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest) = 0;
+  // With pHidden each line gets its own flag instead of bHide.
+  virtual BOOL HideRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, BOOL bHide, const BYTE* pHidden, UINT flags,
+                        int nCmdMode) = 0;
+  virtual BOOL IsRowHidden(CGXGridCore* pGrid, ROWCOL nRow) = 0;
+  virtual BOOL StoreHideRow(CGXGridCore* pGrid, ROWCOL nRow, BOOL bHide) = 0;
+  virtual BOOL HideCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, BOOL bHide, const BYTE* pHidden, UINT flags,
+                        int nCmdMode) = 0;
+  virtual BOOL IsColHidden(CGXGridCore* pGrid, ROWCOL nCol) = 0;
+  virtual BOOL StoreHideCol(CGXGridCore* pGrid, ROWCOL nCol, BOOL bHide) = 0;
+};
+
 #endif  // GRID_CORE_GXGRIDENGINEFEATUREIMPS_H
