@@ -74,6 +74,7 @@ void CGXControlFactory::AttachGridFeatures(CGXGridCore* pGrid) {
   pGrid->AttachMarkEditHeaderImp();
   pGrid->AttachHideCellsImp();
   pGrid->AttachMoveRowsColsImp();
+  pGrid->AttachCalcSizeImp();
   if (g_pfnAttachFeatures != nullptr)
     g_pfnAttachFeatures(pGrid);
 }

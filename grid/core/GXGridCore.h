@@ -1140,10 +1140,15 @@ class CGXGridCore {
   // Records a row (column) as hidden or shown.
   virtual BOOL StoreHideRow(ROWCOL nRow, BOOL bHide);
   virtual BOOL StoreHideCol(ROWCOL nCol, BOOL bHide);
+  // The size calculation of the text-like cell controls.
+  void AttachCalcSizeImp();
+  void SetCalcSizeImp(CGXAbstractCalcSizeImp* pImp);
+  CGXAbstractCalcSizeImp* GetCalcSizeImp() const { return m_pCalcSizeImp; }
 
  private:
   CGXAbstractGridHideCellsImp* m_pHideCellsImp = nullptr;        // owned
   CGXAbstractGridMoveRowsColsImp* m_pMoveRowsColsImp = nullptr;  // owned
+  CGXAbstractCalcSizeImp* m_pCalcSizeImp = nullptr;              // owned
 };
 
 // Keeps the selection frame switched off for its lifetime (the frame's area is redrawn) and puts

@@ -5,6 +5,7 @@
 // Not for: what the features do (GXOptimizedUpdateImp.h, GXHeaderMarks.h, grid/features).
 #include "GXGridCore.h"
 
+#include "GXCalcSizeImp.h"
 #include "GXGridHideCellsImp.h"
 #include "GXGridMoveRowsColsImp.h"
 #include "GXHeaderMarks.h"
@@ -52,6 +53,7 @@ void CGXGridCore::FreeEngineFeatureImps() {
   SetSpareZImp(nullptr);
   SetHideCellsImp(nullptr);
   SetMoveRowsColsImp(nullptr);
+  SetCalcSizeImp(nullptr);
 }
 
 // --- repaint after rows or columns changed -------------------------------------------------------------
@@ -243,3 +245,10 @@ void CGXGridCore::AttachMoveRowsColsImp() {
 }
 
 void CGXGridCore::SetMoveRowsColsImp(CGXAbstractGridMoveRowsColsImp* pImp) { ReplaceOwned(m_pMoveRowsColsImp, pImp); }
+
+void CGXGridCore::AttachCalcSizeImp() {
+  if (m_pCalcSizeImp == nullptr)
+    m_pCalcSizeImp = new CGXCalcSizeImp;
+}
+
+void CGXGridCore::SetCalcSizeImp(CGXAbstractCalcSizeImp* pImp) { ReplaceOwned(m_pCalcSizeImp, pImp); }

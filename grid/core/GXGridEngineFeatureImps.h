@@ -13,6 +13,8 @@
 
 class CGXGridCore;
 class CGXControl;
+class CGXStyle;
+class CGXTextMeasurer;
 
 // Repaints after inserted, removed or resized rows and columns by scrolling the part of the window
 // that did not change. The old sizes are pixels (null: not known).
@@ -143,6 +145,16 @@ class CGXAbstractGridHideCellsImp {
                         int nCmdMode) = 0;
   virtual BOOL IsColHidden(CGXGridCore* pGrid, ROWCOL nCol) = 0;
   virtual BOOL StoreHideCol(CGXGridCore* pGrid, ROWCOL nCol, BOOL bHide) = 0;
+};
+
+// How wide (bVertical 0, at the cell's present height) or how high (at its present width) a cell
+// must be to show its content, margins included; the text-like cell controls hand their measuring
+// to it, and without it they need nothing.
+class CGXAbstractCalcSizeImp {
+ public:
+  virtual ~CGXAbstractCalcSizeImp() = default;
+  virtual CSize CalcSize(CGXControl* pControl, CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style,
+                         const CGXStyle* pStandard, BOOL bVertical) = 0;
 };
 
 #endif  // GRID_CORE_GXGRIDENGINEFEATUREIMPS_H
