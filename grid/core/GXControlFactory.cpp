@@ -75,6 +75,7 @@ void CGXControlFactory::AttachGridFeatures(CGXGridCore* pGrid) {
   pGrid->AttachHideCellsImp();
   pGrid->AttachMoveRowsColsImp();
   pGrid->AttachCalcSizeImp();
+  pGrid->AttachDrawSpannedCellsImp();
   if (g_pfnAttachFeatures != nullptr)
     g_pfnAttachFeatures(pGrid);
 }

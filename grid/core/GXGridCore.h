@@ -1144,11 +1144,16 @@ class CGXGridCore {
   void AttachCalcSizeImp();
   void SetCalcSizeImp(CGXAbstractCalcSizeImp* pImp);
   CGXAbstractCalcSizeImp* GetCalcSizeImp() const { return m_pCalcSizeImp; }
+  // The drawing hook of spanned cells.
+  void AttachDrawSpannedCellsImp();
+  void SetDrawSpannedCellsImp(CGXAbstractDrawSpannedCellsImp* pImp);
+  CGXAbstractDrawSpannedCellsImp* GetDrawSpannedCellsImp() const { return m_pDrawSpannedCellsImp; }
 
  private:
   CGXAbstractGridHideCellsImp* m_pHideCellsImp = nullptr;        // owned
   CGXAbstractGridMoveRowsColsImp* m_pMoveRowsColsImp = nullptr;  // owned
   CGXAbstractCalcSizeImp* m_pCalcSizeImp = nullptr;              // owned
+  CGXAbstractDrawSpannedCellsImp* m_pDrawSpannedCellsImp = nullptr;  // owned
 };
 
 // Keeps the selection frame switched off for its lifetime (the frame's area is redrawn) and puts

@@ -6,6 +6,7 @@
 #include "GXGridCore.h"
 
 #include "GXCalcSizeImp.h"
+#include "GXDrawSpannedCellsImp.h"
 #include "GXGridHideCellsImp.h"
 #include "GXGridMoveRowsColsImp.h"
 #include "GXHeaderMarks.h"
@@ -54,6 +55,7 @@ void CGXGridCore::FreeEngineFeatureImps() {
   SetHideCellsImp(nullptr);
   SetMoveRowsColsImp(nullptr);
   SetCalcSizeImp(nullptr);
+  SetDrawSpannedCellsImp(nullptr);
 }
 
 // --- repaint after rows or columns changed -------------------------------------------------------------
@@ -252,3 +254,12 @@ void CGXGridCore::AttachCalcSizeImp() {
 }
 
 void CGXGridCore::SetCalcSizeImp(CGXAbstractCalcSizeImp* pImp) { ReplaceOwned(m_pCalcSizeImp, pImp); }
+
+void CGXGridCore::AttachDrawSpannedCellsImp() {
+  if (m_pDrawSpannedCellsImp == nullptr)
+    m_pDrawSpannedCellsImp = new CGXDrawSpannedCellsImp;
+}
+
+void CGXGridCore::SetDrawSpannedCellsImp(CGXAbstractDrawSpannedCellsImp* pImp) {
+  ReplaceOwned(m_pDrawSpannedCellsImp, pImp);
+}

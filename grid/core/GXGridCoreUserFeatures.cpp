@@ -99,21 +99,12 @@ BOOL CGXGridCore::HasOwnColWidth(ROWCOL nCol) const {
 }
 
 void CGXGridCore::EvalVisibleSpannedCells(ROWCOL nLastRow, ROWCOL nLastCol) {
-  // The frozen lines and the scrolled ones, each a band of its own, so that nothing between them
-  // is worked out.
-  const ROWCOL bands[2][2][2] = {{{1, GetFrozenRows()}, {std::max<ROWCOL>(GetTopRow(), 1), nLastRow}},
-                                 {{1, GetFrozenCols()}, {std::max<ROWCOL>(GetLeftCol(), 1), nLastCol}}};
+  if (m_pDrawSpannedCellsImp == nullptr)
+    return;
   CGXCellRange changed;
-  BOOL bChanged = FALSE;
-  for (const auto& rows : bands[0]) {
-    for (const auto& cols : bands[1]) {
-      if (rows[0] > rows[1] || cols[0] > cols[1])
-        continue;
-      const CGXCellRange band(rows[0], cols[0], rows[1], cols[1]);
-      bChanged |= EvalMergeCells(band, &changed);
-      bChanged |= EvalFloatCellsInRange(band, &changed);
-    }
-  }
+  const BOOL bChanged = m_pDrawSpannedCellsImp->EvalSpansForRedraw(
+      this, CGXCellRange(1, 1, std::max<ROWCOL>(nLastRow, 1), std::max<ROWCOL>(nLastCol, 1)), GetFrozenRows(),
+      GetFrozenCols(), GetTopRow(), GetLeftCol(), nLastRow, nLastCol, &changed);
   if (bChanged && changed.IsValid())
     RedrawRowCol(changed, GX_INVALIDATE);
 }

@@ -15,6 +15,7 @@ class CGXGridCore;
 class CGXControl;
 class CGXStyle;
 class CGXTextMeasurer;
+struct GXDrawingContext;
 
 // Repaints after inserted, removed or resized rows and columns by scrolling the part of the window
 // that did not change. The old sizes are pixels (null: not known).
@@ -155,6 +156,22 @@ class CGXAbstractCalcSizeImp {
   virtual ~CGXAbstractCalcSizeImp() = default;
   virtual CSize CalcSize(CGXControl* pControl, CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style,
                          const CGXStyle* pStandard, BOOL bVertical) = 0;
+};
+
+// The drawing hook of cells that span others (covered, merged and floating cells) in a block
+// prepared for the cell-by-cell drawing: the cells of a span marked from its first visible cell
+// (TRUE when that cell starts a span), a span drawn as one cell over its whole area (TRUE when the
+// hook drew, or left out, the cell), and the spans of a range worked out anew before a redraw, pane
+// by pane (frozen rows and columns, top row and left column, last row and column; the changed
+// area added to pChanged; TRUE when any span changed).
+class CGXAbstractDrawSpannedCellsImp {
+ public:
+  virtual ~CGXAbstractDrawSpannedCellsImp() = default;
+  virtual BOOL MarkSpannedCells(CGXGridCore* pGrid, GXDrawingContext& context, ROWCOL i, ROWCOL j) = 0;
+  virtual BOOL DrawSpannedCell(CGXGridCore* pGrid, GXDrawingContext& context, ROWCOL i, ROWCOL j) = 0;
+  virtual BOOL EvalSpansForRedraw(CGXGridCore* pGrid, const CGXCellRange& range, ROWCOL nFrozenRows,
+                                  ROWCOL nFrozenCols, ROWCOL nTopRow, ROWCOL nLeftCol, ROWCOL nLastRow,
+                                  ROWCOL nLastCol, CGXCellRange* pChanged) = 0;
 };
 
 #endif  // GRID_CORE_GXGRIDENGINEFEATUREIMPS_H
