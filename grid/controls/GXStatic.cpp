@@ -25,13 +25,11 @@ CSize CGXStatic::AddBorders(CSize size, const CGXStyle& style) {
   return CGXControl::AddBorders(CSize(size.cx + 2 * kMargin + 1, size.cy), style);
 }
 
-// The engine carries no text-size feature; the static cell measures its own text on one line.
+// The grid's size feature measures the text; a grid without it sizes nothing.
 CSize CGXStatic::CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, BOOL bHeight) {
-  const CString s = CGXControl::GetControlText(nRow, nCol, style);
-  const GXTEXTMETRICS tm = m.GetTextMetrics();
-  if (bHeight)
-    return AddBorders(CSize(0, tm.nHeight + tm.nExternalLeading), style);
-  return AddBorders(CSize(s.IsEmpty() ? 0 : m.GetTextExtent(s, s.GetLength()).cx, 0), style);
+  CGXAbstractCalcSizeImp* pImp = m_pGrid->GetCalcSizeImp();
+  return pImp != nullptr ? pImp->CalcSize(this, m, nRow, nCol, style, &m_pGrid->GetStandardStyle(), bHeight)
+                         : CSize(0, 0);
 }
 
 void CGXStatic::DrawStaticText(CGXGridSurface& surface, const CRect& rect, const CString& s, const CGXStyle& style) {

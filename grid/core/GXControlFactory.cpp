@@ -72,6 +72,10 @@ void CGXControlFactory::AttachGridFeatures(CGXGridCore* pGrid) {
   pGrid->AttachFreezeMenuHelperImp();
   pGrid->AttachOptimizedUpdateImp();
   pGrid->AttachMarkEditHeaderImp();
+  pGrid->AttachHideCellsImp();
+  pGrid->AttachMoveRowsColsImp();
+  pGrid->AttachCalcSizeImp();
+  pGrid->AttachDrawSpannedCellsImp();
   if (g_pfnAttachFeatures != nullptr)
     g_pfnAttachFeatures(pGrid);
 }

@@ -345,28 +345,12 @@ LONG CGXGridCore::PixelsToStored(int nPixels, int nUnit) const {
 }
 
 BOOL CGXGridCore::IsRowHidden(ROWCOL nRow) const {
-  return m_pParam != nullptr && nRow < (ROWCOL)m_pParam->m_hiddenRows.GetSize() && m_pParam->m_hiddenRows[(int)nRow];
+  return m_pHideCellsImp != nullptr && m_pHideCellsImp->IsRowHidden(const_cast<CGXGridCore*>(this), nRow);
 }
 
 BOOL CGXGridCore::IsColHidden(ROWCOL nCol) const {
-  return m_pParam != nullptr && nCol < (ROWCOL)m_pParam->m_hiddenCols.GetSize() && m_pParam->m_hiddenCols[(int)nCol];
+  return m_pHideCellsImp != nullptr && m_pHideCellsImp->IsColHidden(const_cast<CGXGridCore*>(this), nCol);
 }
-
-namespace {
-
-BOOL SetHidden(CByteArray& array, ROWCOL nFrom, ROWCOL nTo, BOOL bHide) {
-  if (nTo < nFrom)
-    nTo = nFrom;
-  if (nTo >= 0x7FFFFFF0)
-    return FALSE;
-  if (bHide && (int)nTo >= array.GetSize())
-    array.SetSize((int)nTo + 1);
-  for (ROWCOL n = nFrom; n <= nTo && (int)n < array.GetSize(); ++n)
-    array[(int)n] = bHide ? 1 : 0;
-  return TRUE;
-}
-
-}  // namespace
 
 BOOL CGXGridCore::HideRows(ROWCOL nFrom, ROWCOL nTo, BOOL bHide, UINT flags) {
   return HideRowsEx(nFrom, nTo, bHide, nullptr, flags, gxDo);
@@ -387,50 +371,11 @@ size_t UndoSpan(ROWCOL nFrom, ROWCOL nTo) {
 }  // namespace
 
 BOOL CGXGridCore::HideRowsEx(ROWCOL nFrom, ROWCOL nTo, BOOL bHide, const BYTE* pHidden, UINT flags, int nCmdMode) {
-  return HideLines(gxRowAxis, nFrom, nTo, bHide, pHidden, flags, nCmdMode);
+  return m_pHideCellsImp != nullptr && m_pHideCellsImp->HideRows(this, nFrom, nTo, bHide, pHidden, flags, nCmdMode);
 }
 
 BOOL CGXGridCore::HideColsEx(ROWCOL nFrom, ROWCOL nTo, BOOL bHide, const BYTE* pHidden, UINT flags, int nCmdMode) {
-  return HideLines(gxColAxis, nFrom, nTo, bHide, pHidden, flags, nCmdMode);
-}
-
-BOOL CGXGridCore::HideLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, BOOL bHide, const BYTE* pHidden, UINT flags,
-                            int nCmdMode) {
-  if (m_pParam == nullptr)
-    return FALSE;
-  const BOOL bRows = a == gxRowAxis;
-  CByteArray& hidden = bRows ? m_pParam->m_hiddenRows : m_pParam->m_hiddenCols;
-  nTo = std::max(nFrom, nTo);
-  const size_t nSpan = IsRecordingUndo(nCmdMode) ? UndoSpan(nFrom, nTo) : 0;
-  BYTE* pOld = nSpan != 0 ? new (std::nothrow) BYTE[nSpan] : nullptr;
-  for (size_t i = 0; pOld != nullptr && i < nSpan; ++i)
-    pOld[i] = (bRows ? IsRowHidden(nFrom + (ROWCOL)i) : IsColHidden(nFrom + (ROWCOL)i)) ? 1 : 0;
-  const std::vector<int> oldPixels = VisibleLineSizes(a, nFrom, nTo);
-  BOOL bDone = TRUE;
-  if (pHidden == nullptr) {
-    bDone = SetHidden(hidden, nFrom, nTo, bHide);
-  } else {
-    for (ROWCOL n = nFrom; bDone && n <= nTo; ++n)
-      bDone = SetHidden(hidden, n, n, pHidden[n - nFrom]);
-  }
-  if (!bDone) {
-    delete[] pOld;
-    return FALSE;
-  }
-  m_pOldLineSizes = oldPixels.data();
-  NotifyLineSizesChanged(a, nFrom, nTo, flags);
-  m_pOldLineSizes = nullptr;
-  if (IsSendingHints())
-    bRows ? m_pUpdateHintImp->HintChangedRowHeights(this, nFrom, nTo, flags)
-          : m_pUpdateHintImp->HintChangedColWidths(this, nFrom, nTo, flags);
-  if (pOld != nullptr) {
-    CGXCommand* pCmd =
-        bRows ? m_pUndoImp->CreateHideRowsCmd(nFrom, nTo, pOld) : m_pUndoImp->CreateHideColsCmd(nFrom, nTo, pOld);
-    if (pCmd == nullptr)
-      delete[] pOld;
-    RecordCommand(pCmd, nCmdMode, AxisRow(a, nFrom, m_nTopRow), AxisCol(a, nFrom, m_nLeftCol));
-  }
-  return TRUE;
+  return m_pHideCellsImp != nullptr && m_pHideCellsImp->HideCols(this, nFrom, nTo, bHide, pHidden, flags, nCmdMode);
 }
 
 // A printout leaves out the column headers (the header rows) or the row headers (the header
@@ -1139,10 +1084,8 @@ BOOL CGXGridCore::SetStyleRangeEx(const CGXCellRange& rangeIn, const CGXStyle* p
 
 void CGXGridCore::UpdateStyleRange(const CGXCellRange& range, UINT flags) {
   // Changed values may make or break merged cells there and next to it.
-  if (m_pMergeCellsImp != nullptr)
-    m_pMergeCellsImp->DelayMergeCells(this, range, (ROWCOL)-1, (ROWCOL)-1);
-  if (m_pFloatCellsImp != nullptr)
-    m_pFloatCellsImp->DelayFloatCells(this, range, (ROWCOL)-1);
+  DelayMergeCells(range);
+  RefreshFloatCells(range);
   if (m_pParam != nullptr && !m_pParam->m_bLockUpdate && WndIsVisible())
     RedrawRowCol(range, flags);
 }
@@ -1647,41 +1590,6 @@ BOOL CGXGridCore::HandleScroll(GXAxis a, UINT nCode, UINT nPos) {
 
 // --- inserting, removing and moving -----------------------------------------------------------------
 
-namespace {
-
-void InsertHidden(CByteArray& array, ROWCOL nAt, ROWCOL nCount) {
-  if ((int)nAt < array.GetSize())
-    array.InsertAt((int)nAt, (BYTE)0, (int)nCount);
-}
-
-void RemoveHidden(CByteArray& array, ROWCOL nFrom, ROWCOL nTo) {
-  if ((int)nFrom < array.GetSize())
-    array.RemoveAt((int)nFrom, (int)std::min<ROWCOL>(nTo - nFrom + 1, (ROWCOL)array.GetSize() - nFrom));
-}
-
-void MoveHidden(CByteArray& array, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest) {
-  const ROWCOL n = nTo - nFrom + 1;
-  const ROWCOL nEnd = std::max(nTo, nDest + n - 1) + 1;
-  if (nEnd > 0x7FFFFFF0 || (nFrom >= (ROWCOL)array.GetSize() && nDest >= (ROWCOL)array.GetSize()))
-    return;
-  if ((ROWCOL)array.GetSize() < nEnd)
-    array.SetSize((int)nEnd);
-  CByteArray old;
-  old.Copy(array);
-  for (ROWCOL i = std::min(nFrom, nDest); i < nEnd; ++i) {
-    ROWCOL j = i;
-    if (i >= nFrom && i <= nTo)
-      j = i - nFrom + nDest;
-    else if (nDest > nFrom && i > nTo && i < nDest + n)
-      j = i - n;
-    else if (nDest < nFrom && i >= nDest && i < nFrom)
-      j = i + n;
-    array[(int)j] = old[(int)i];
-  }
-}
-
-}  // namespace
-
 BOOL CGXGridCore::StoreInsertRows(ROWCOL nAt, ROWCOL nCount) { return StoreInsertLines(gxRowAxis, nAt, nCount); }
 
 BOOL CGXGridCore::StoreInsertCols(ROWCOL nAt, ROWCOL nCount) { return StoreInsertLines(gxColAxis, nAt, nCount); }
@@ -1696,7 +1604,8 @@ BOOL CGXGridCore::StoreInsertLines(GXAxis a, ROWCOL nAt, ROWCOL nCount) {
   SetModified(TRUE);
   FreeObjectCache();
   CGXGridParam& p = *m_pParam;
-  InsertHidden(bRows ? p.m_hiddenRows : p.m_hiddenCols, nAt, nCount);
+  if (m_pHideCellsImp != nullptr)
+    bRows ? m_pHideCellsImp->InsertRows(this, nAt, nCount) : m_pHideCellsImp->InsertCols(this, nAt, nCount);
   (bRows ? p.m_rowHeights : p.m_colWidths).InsertKeys(nAt, nCount);
   if (bRows) {
     p.m_selection.InsertRows(nAt, nCount);
@@ -1723,7 +1632,8 @@ BOOL CGXGridCore::StoreRemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo) {
   SetModified(TRUE);
   FreeObjectCache();
   CGXGridParam& p = *m_pParam;
-  RemoveHidden(bRows ? p.m_hiddenRows : p.m_hiddenCols, nFrom, nTo);
+  if (m_pHideCellsImp != nullptr)
+    bRows ? m_pHideCellsImp->RemoveRows(this, nFrom, nTo) : m_pHideCellsImp->RemoveCols(this, nFrom, nTo);
   (bRows ? p.m_rowHeights : p.m_colWidths).RemoveKeys(nFrom, nTo);
   const ROWCOL nCount = AxisCount(a);
   if (bRows) {
@@ -1738,36 +1648,11 @@ BOOL CGXGridCore::StoreRemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo) {
 }
 
 BOOL CGXGridCore::StoreMoveRows(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest) {
-  return StoreMoveLines(gxRowAxis, nFrom, nTo, nDest);
+  return m_pMoveRowsColsImp != nullptr && m_pMoveRowsColsImp->StoreMoveRows(this, nFrom, nTo, nDest, FALSE);
 }
 
 BOOL CGXGridCore::StoreMoveCols(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest) {
-  return StoreMoveLines(gxColAxis, nFrom, nTo, nDest);
-}
-
-BOOL CGXGridCore::StoreMoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest) {
-  if (nFrom == nDest || m_pParam == nullptr || m_pParam->GetData() == nullptr ||
-      (m_pParam->m_bLockReadOnly && IsReadOnly()))
-    return FALSE;
-  const BOOL bRows = a == gxRowAxis;
-  CGXData* pData = m_pParam->GetData();
-  if (!(bRows ? pData->MoveRows(nFrom, nTo, nDest) : pData->MoveCols(nFrom, nTo, nDest)))
-    return FALSE;
-  SetModified(TRUE);
-  FreeObjectCache();
-  CGXGridParam& p = *m_pParam;
-  MoveHidden(bRows ? p.m_hiddenRows : p.m_hiddenCols, nFrom, nTo, nDest);
-  (bRows ? p.m_rowHeights : p.m_colWidths).MoveKeys(nFrom, nTo, nDest);
-  const ROWCOL nCount = AxisCount(a);
-  if (bRows) {
-    p.m_selection.MoveRows(nFrom, nTo, nDest, nCount);
-    p.m_coveredCells.MoveRows(nFrom, nTo, nDest, nCount);
-  } else {
-    p.m_selection.MoveCols(nFrom, nTo, nDest, nCount);
-    p.m_coveredCells.MoveCols(nFrom, nTo, nDest, nCount);
-  }
-  p.SyncCoveredCellPool();
-  return TRUE;
+  return m_pMoveRowsColsImp != nullptr && m_pMoveRowsColsImp->StoreMoveCols(this, nFrom, nTo, nDest, FALSE);
 }
 
 BOOL CGXGridCore::InsertRows(ROWCOL nAt, ROWCOL nCount, UINT flags, int nCmdMode, const CGXRemovedCells* pSaved) {
@@ -1923,34 +1808,11 @@ BOOL CGXGridCore::RemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags, in
 }
 
 BOOL CGXGridCore::MoveRows(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags, int nCmdMode) {
-  return MoveLines(gxRowAxis, nFrom, nTo, nDest, flags, nCmdMode);
+  return m_pMoveRowsColsImp != nullptr && m_pMoveRowsColsImp->MoveRows(this, nFrom, nTo, nDest, flags, nCmdMode);
 }
 
 BOOL CGXGridCore::MoveCols(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags, int nCmdMode) {
-  return MoveLines(gxColAxis, nFrom, nTo, nDest, flags, nCmdMode);
-}
-
-BOOL CGXGridCore::MoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags, int nCmdMode) {
-  if (m_pParam == nullptr || nTo < nFrom || !CommitCurrentCell())
-    return FALSE;
-  const BOOL bRows = a == gxRowAxis;
-  CGXLongOperation op;
-  op.SetStatusText(GXGetAppState()->m_sText[bRows ? gxTextMoveRows : gxTextMoveCols], FALSE);
-  if (!(bRows ? StoreMoveRows(nFrom, nTo, nDest) : StoreMoveCols(nFrom, nTo, nDest)))
-    return FALSE;
-  if (bRows)
-    UpdateMoveRows(nFrom, nTo, nDest, flags);
-  else
-    UpdateMoveCols(nFrom, nTo, nDest, flags);
-  if (IsSendingHints())
-    bRows ? m_pUpdateHintImp->HintMoveRows(this, nFrom, nTo, nDest, flags & 7)
-          : m_pUpdateHintImp->HintMoveCols(this, nFrom, nTo, nDest, flags & 7);
-  const ROWCOL nDestEnd = nDest + (nTo - nFrom);
-  if (IsRecordingUndo(nCmdMode))
-    RecordCommand(bRows ? m_pUndoImp->CreateMoveRowsCmd(nDest, nDestEnd, nFrom)
-                        : m_pUndoImp->CreateMoveColsCmd(nDest, nDestEnd, nFrom),
-                  nCmdMode, AxisRow(a, nDest, m_nTopRow), AxisCol(a, nDest, m_nLeftCol));
-  return TRUE;
+  return m_pMoveRowsColsImp != nullptr && m_pMoveRowsColsImp->MoveCols(this, nFrom, nTo, nDest, flags, nCmdMode);
 }
 
 void CGXGridCore::UpdateInsertRows(ROWCOL nAt, ROWCOL nCount, UINT flags) {
@@ -2014,69 +1876,14 @@ void CGXGridCore::UpdateRemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT fla
   }
 }
 
-namespace {
-
-// Where a row of a moved block, or one shifted by it, lands.
-ROWCOL MovedRow(ROWCOL i, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest) {
-  const ROWCOL n = nTo - nFrom + 1;
-  if (i >= nFrom && i <= nTo)
-    return i - nFrom + nDest;
-  if (nDest > nFrom && i > nTo && i < nDest + n)
-    return i - n;
-  if (nDest < nFrom && i >= nDest && i < nFrom)
-    return i + n;
-  return i;
-}
-
-}  // namespace
-
 void CGXGridCore::UpdateMoveRows(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags) {
-  UpdateMoveLines(gxRowAxis, nFrom, nTo, nDest, flags);
+  if (m_pMoveRowsColsImp != nullptr)
+    m_pMoveRowsColsImp->UpdateMoveRows(this, nFrom, nTo, nDest, flags, FALSE);
 }
 
 void CGXGridCore::UpdateMoveCols(ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags) {
-  UpdateMoveLines(gxColAxis, nFrom, nTo, nDest, flags);
-}
-
-void CGXGridCore::UpdateMoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags) {
-  ResetVisibleCache();
-  if (m_bActiveCell) {
-    ROWCOL& nCurrent = AxisCurrent(a);
-    nCurrent = MovedRow(nCurrent, nFrom, nTo, nDest);
-    SyncCurrentLine(a);
-  }
-  if (m_pParam->m_bLockUpdate)
-    return;
-  // Only the lines from the first one that moved on change their place: that band is painted again,
-  // unless frozen lines or spanned cells move (or a full redraw is asked for).
-  const ROWCOL nFrozen = AxisFrozen(a);
-  const ROWCOL nPlace = nDest > nFrom ? nDest + (nTo - nFrom + 1) : nDest;
-  const ROWCOL nFirst = std::min(nFrom, nDest);
-  const BOOL bFrozen = (nFrom != 0 && nFrom <= nFrozen) || (nTo != 0 && nTo <= nFrozen) ||
-                       (nPlace != 0 && nPlace <= nFrozen) || (nDest != 0 && nDest <= nFrozen);
-  if ((flags & GX_INVALIDATE) || bFrozen || m_pParam->m_nFloatCellsMode != 0 || m_pParam->m_nMergeCellsMode != 0 ||
-      !(flags & (GX_UPDATENOW | GX_SMART))) {
-    Redraw(flags);
-    return;
-  }
-  FreeObjectCache();
-  const ROWCOL nOrigin = AxisOrigin(a);
-  const CRect grid = GetGridRect();
-  CRect band = grid;
-  if (nFirst > nOrigin) {
-    const int nStart = (a == gxRowAxis ? grid.top : grid.left) + (int)SumLineSizes(a, 0, nFrozen) +
-                       (int)SumLineSizes(a, nOrigin, nFirst - 1, GridExtent(a) + 1);
-    (a == gxRowAxis ? band.top : band.left) = std::min(nStart, a == gxRowAxis ? (int)grid.bottom : (int)grid.right);
-  }
-  if (!band.IsRectEmpty())
-    WndInvalidateRect(&band, TRUE);
-  if (flags & GX_UPDATENOW)
-    WndUpdateWindow();
-  UpdateScrollState(!(flags & GX_UPDATENOW), FALSE);
-  if (a == gxRowAxis ? m_pParam->m_bRepaintRowHeaders : m_pParam->m_bRepaintColHeaders) {
-    const ROWCOL nCount = AxisCount(a);
-    RedrawRowCol(a == gxRowAxis ? CGXCellRange(nFirst, 0, nCount, 0) : CGXCellRange(0, nFirst, 0, nCount), flags);
-  }
+  if (m_pMoveRowsColsImp != nullptr)
+    m_pMoveRowsColsImp->UpdateMoveCols(this, nFrom, nTo, nDest, flags, FALSE);
 }
 
 // The parameter object and the cell's control follow the current cell the engine moved along the axis.

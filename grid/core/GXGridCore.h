@@ -813,7 +813,10 @@ class CGXGridCore {
   // column.
   void EvalVisibleSpannedCells(ROWCOL nLastRow, ROWCOL nLastCol);
   // Hooks the select and resize features ask (the stock ones allow).
-  virtual BOOL ApproveSelectionChange(const CGXCellRange* pRange) { return (void)pRange, TRUE; }
+  virtual BOOL ApproveSelectionChange(const CGXCellRange* pRange) {
+    SelectionChanging(pRange);
+    return TRUE;
+  }
   // After every selection change; with header marking on, the row and column headers are redrawn.
   virtual void SelectionChanged(const CGXCellRange* pRange, BOOL bDrag, BOOL bKey);
   virtual BOOL ApproveCellSelect(ROWCOL nRow, ROWCOL nCol, UINT nFlags) { return (void)nRow, (void)nCol, (void)nFlags, TRUE; }
@@ -1035,7 +1038,6 @@ class CGXGridCore {
   void SetOrigin(GXAxis a, ROWCOL nLine, UINT flags);
   ROWCOL IndexToLine(GXAxis a, ROWCOL nIndex) const;
   ROWCOL LineToVisibleIndex(GXAxis a, ROWCOL nLine) const;
-  BOOL HideLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, BOOL bHide, const BYTE* pHidden, UINT flags, int nCmdMode);
   BOOL SetLineSizes(GXAxis a, ROWCOL nFrom, ROWCOL nTo, int nSize, const LONG* pStored, UINT flags, int nCmdMode);
   BOOL SetDefaultLineSize(GXAxis a, int nSize, UINT flags, int nCmdMode);
   void NotifyLineSizesChanged(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags);
@@ -1054,17 +1056,14 @@ class CGXGridCore {
   BOOL HandleScroll(GXAxis a, UINT nCode, UINT nPos);
   BOOL StoreInsertLines(GXAxis a, ROWCOL nAt, ROWCOL nCount);
   BOOL StoreRemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo);
-  BOOL StoreMoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest);
   BOOL InsertLines(GXAxis a, ROWCOL nAt, ROWCOL nCount, UINT flags, int nCmdMode, const CGXRemovedCells* pSaved);
   BOOL RemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags, int nCmdMode);
-  BOOL MoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags, int nCmdMode);
   void UpdateInsertLines(GXAxis a, ROWCOL nAt, ROWCOL nCount, UINT flags);
   void UpdateRemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags);
   std::vector<int> VisibleLineSizes(GXAxis a, ROWCOL nFrom, ROWCOL nTo) const;
   // The old pixel sizes of the lines being resized or removed, from the change to its repaint (null
   // when the repaint comes from elsewhere, a hint of another view).
   const int* m_pOldLineSizes = nullptr;
-  void UpdateMoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags);
   void SyncCurrentLine(GXAxis a);
   LONG PixelsToStored(int nPixels, int nUnit) const;
   void DrawCurrentCellFrame(CGXGridSurface& surface, const CRect& rectCell);
@@ -1168,6 +1167,100 @@ class CGXGridCore {
 
   // The value kind that SetStyleRange hands the data object with each cell.
   int m_nStoreValueKind = 0;
+
+ public:
+  // --- forwarders of selection, frame, spans, find and printing -----------------------------------
+  // Each hands its call to its feature with this engine first; without the feature it answers 0
+  // (null, or does nothing).
+  // The corners of the selected range at pos, and a range added to (or taken from) the selection.
+  virtual void SetSelectionRange(POSITION pos, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight);
+  virtual BOOL ChangeRangeList(const CGXCellRange& range, BOOL bSelect);
+  // Told before every selection change that the engine approves; nothing by default.
+  virtual void SelectionChanging(const CGXCellRange* pRange) { (void)pRange; }
+  // The selection frame: one side of it, the whole frame of a range, and the frame moved on.
+  virtual void DrawExcelLikeFramePart(CGXGridSurface& surface, const CRect& rect, const CRect& clip,
+                                      BOOL bTopVisible, BOOL bLeftVisible, int nHandleKind, BOOL bHandleOnly);
+  void DrawExcelLikeFrame(CGXGridSurface& surface, const CGXCellRange& range, int nHandleKind, BOOL bHandleOnly);
+  void UpdateExcelLikeFrame(CGXGridSurface* pSurface, BOOL bErase, const CGXCellRange& range);
+  // The covered range that holds the cell (null: none), and the covered list's store and redraw.
+  virtual CGXCellRange* GetCoveringRange(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range);
+  virtual BOOL StoreCoveredCellsRowCol(ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, BOOL bSet);
+  virtual void UpdateCoveredCellsRowCol(ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, UINT flags,
+                                        BOOL bHint);
+  // The area drawn as one cell that holds the cell: its covered range, else its merged cells (either
+  // direction), else the cells its text floats over; null when it spans nothing.
+  CGXCellRange* GetCoveredCellsRowCol(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range);
+  // The parameter object's floating and merged modes (0 off) and the float store of the screen, or
+  // of the printout while the engine prints.
+  WORD GetFloatCellsMode() const { return m_pParam != nullptr ? m_pParam->m_nFloatCellsMode : 0; }
+  WORD GetMergeCellsMode() const { return m_pParam != nullptr ? m_pParam->m_nMergeCellsMode : 0; }
+  CObject* GetFloatCellsSpanData() const;
+  // Floating cells: a range queued for evaluation, evaluated (the changed area added to pChanged),
+  // looked up, redrawn with its floats, and widened by them.
+  void RefreshFloatCells(const CGXCellRange& range, ROWCOL nMaxCol = (ROWCOL)-1);
+  BOOL EvalFloatCellsInRange(const CGXCellRange& range, CGXCellRange* pChanged);
+  CGXCellRange* GetFloatedCells(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range);
+  void RedrawFloatedRange(ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, UINT flags, BOOL bHint);
+  void ExpandRangeToFloated(CGXCellRange& range);
+  // Merged cells: the same steps.
+  void DelayMergeCells(const CGXCellRange& range, ROWCOL nMaxRow = (ROWCOL)-1, ROWCOL nMaxCol = (ROWCOL)-1);
+  BOOL EvalMergeCells(const CGXCellRange& range, CGXCellRange* pChanged);
+  void RedrawMergedRange(ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, UINT flags, BOOL bHint);
+  void ExpandRangeToMerged(CGXCellRange& range);
+  // The find dialog opened over the grid, and one request of it; a search that found nothing beeps.
+  virtual void ShowFindReplaceDialog(BOOL bFindOnly);
+  virtual void OnFindReplace(void* pDialog);
+  virtual void OnTextNotFound(LPCTSTR pszFind);
+  virtual void WndMessageBeep() { ++m_nHeadlessBeeps; }
+  int m_nHeadlessBeeps = 0;
+  // Printing, page by page, through the print feature.
+  virtual BOOL PaginateGrid(const CRect& rectPage, BOOL bSelection, GXPrintPages& pages);
+  virtual BOOL PrintGridPage(CGXGridSurface& surface, const CRect& rectPage, DWORD nPage, GXPrintPages& pages);
+  virtual void EndGridPrinting(GXPrintPages& pages);
+
+  // --- hidden rows and columns, moving rows and columns (GXGridEngineFeatureImps.h) ----------------
+  // The feature objects work on the engine's line sizes, repaint state and undo recording.
+  friend class CGXGridHideCellsImp;
+  friend class CGXGridMoveRowsColsImp;
+  void AttachHideCellsImp();
+  void SetHideCellsImp(CGXAbstractGridHideCellsImp* pImp);
+  CGXAbstractGridHideCellsImp* GetHideCellsImp() const { return m_pHideCellsImp; }
+  void AttachMoveRowsColsImp();
+  void SetMoveRowsColsImp(CGXAbstractGridMoveRowsColsImp* pImp);
+  CGXAbstractGridMoveRowsColsImp* GetMoveRowsColsImp() const { return m_pMoveRowsColsImp; }
+  // Records a row (column) as hidden or shown.
+  virtual BOOL StoreHideRow(ROWCOL nRow, BOOL bHide);
+  virtual BOOL StoreHideCol(ROWCOL nCol, BOOL bHide);
+  // The size calculation of the text-like cell controls.
+  void AttachCalcSizeImp();
+  void SetCalcSizeImp(CGXAbstractCalcSizeImp* pImp);
+  CGXAbstractCalcSizeImp* GetCalcSizeImp() const { return m_pCalcSizeImp; }
+  // The drawing hook of spanned cells.
+  void AttachDrawSpannedCellsImp();
+  void SetDrawSpannedCellsImp(CGXAbstractDrawSpannedCellsImp* pImp);
+  CGXAbstractDrawSpannedCellsImp* GetDrawSpannedCellsImp() const { return m_pDrawSpannedCellsImp; }
+
+ private:
+  CGXAbstractGridHideCellsImp* m_pHideCellsImp = nullptr;        // owned
+  CGXAbstractGridMoveRowsColsImp* m_pMoveRowsColsImp = nullptr;  // owned
+  CGXAbstractCalcSizeImp* m_pCalcSizeImp = nullptr;              // owned
+  CGXAbstractDrawSpannedCellsImp* m_pDrawSpannedCellsImp = nullptr;  // owned
+};
+
+// Keeps the selection frame switched off for its lifetime (the frame's area is redrawn) and puts
+// the previous state back on every way out. The other views are not told: the change is this
+// grid's own for the time of one operation.
+class CGXExcelLikeFrameGuard {
+ public:
+  explicit CGXExcelLikeFrameGuard(CGXGridCore* pGrid)
+      : m_pGrid(pGrid), m_bPrevious(pGrid->ShowExcelLikeFrame(TRUE, FALSE)) {}
+  ~CGXExcelLikeFrameGuard() { m_pGrid->ShowExcelLikeFrame(m_bPrevious, FALSE); }
+  CGXExcelLikeFrameGuard(const CGXExcelLikeFrameGuard&) = delete;
+  CGXExcelLikeFrameGuard& operator=(const CGXExcelLikeFrameGuard&) = delete;
+
+ private:
+  CGXGridCore* m_pGrid;
+  BOOL m_bPrevious;
 };
 
 #endif  // GRID_CORE_GXGRIDCORE_H

@@ -339,9 +339,9 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
   if (m_pExcelLikeFrameImp != nullptr && m_pParam->m_bExcelLikeFrame && !m_userTrack.bFrameSuppressed &&
       !m_pParam->m_selection.IsEmpty()) {
     const CGXCellRange last = *m_pParam->m_selection.GetRangeAt(m_pParam->m_selection.GetTailPosition());
-    m_pExcelLikeFrameImp->UpdateFrame(this, nullptr, FALSE, last);
+    UpdateExcelLikeFrame(nullptr, FALSE, last);
     if (last.IsValid())
-      m_pExcelLikeFrameImp->DrawFrame(this, surface, m_userTrack.frameRange, m_userTrack.nFrameHandleKind, FALSE);
+      DrawExcelLikeFrame(surface, m_userTrack.frameRange, m_userTrack.nFrameHandleKind, FALSE);
   }
   ROWCOL r, c;
   if (GetActiveCell(r, c) && m_bHasFocus && !(m_pCurrentControl != nullptr && m_pCurrentControl->IsActive())) {

@@ -71,9 +71,6 @@ void CGXGridCore::PrepareDrawingContext(GXDrawingContext& ctx, CGXGridSurface& s
       const CGXStyle& style = LookupStyleRowCol(nRow, nCol);
       ctx.styles[ctx.Cell(i, j)] = &style;
       WORD& flags = ctx.cellFlags[ctx.Cell(i, j)];
-      CGXCellRange span;
-      if (GetSpannedCellsRange(nRow, nCol, span))
-        flags |= GXDrawingContext::cellSpanned;
       if (nRow > GetHeaderRows() && nCol > GetHeaderCols() && style.GetInclude(CGXStyle::gxInterior) &&
           !(standard.GetInclude(CGXStyle::gxInterior) && standard.GetInterior() == style.GetInterior()))
         flags |= GXDrawingContext::cellInterior;
@@ -83,6 +80,11 @@ void CGXGridCore::PrepareDrawingContext(GXDrawingContext& ctx, CGXGridSurface& s
         flags |= GXDrawingContext::cellSelected;
     }
   }
+  // The spans, each marked from its first visible cell.
+  for (ROWCOL i = 0; m_pDrawSpannedCellsImp != nullptr && i < ctx.nRows; ++i)
+    for (ROWCOL j = 0; j < ctx.nCols; ++j)
+      if (!(ctx.cellFlags[ctx.Cell(i, j)] & GXDrawingContext::cellSpanned))
+        m_pDrawSpannedCellsImp->MarkSpannedCells(this, ctx, i, j);
   // An active control of the current cell draws its own parts once the cells are drawn.
   ROWCOL r, c;
   if (GetActiveCell(r, c) && m_pCurrentControl != nullptr && m_pCurrentControl->IsActive()) {
@@ -100,33 +102,11 @@ void CGXGridCore::CallOldDrawingImp(GXDrawingContext& ctx) {
 void CGXGridCore::DrawCellFromContext(GXDrawingContext& ctx, ROWCOL i, ROWCOL j) {
   if (i >= ctx.nRows || j >= ctx.nCols || ctx.pSurface == nullptr || ctx.rectCell.IsRectEmpty())
     return;
-  ROWCOL nRow = ctx.rows[i], nCol = ctx.cols[j];
+  if (m_pDrawSpannedCellsImp != nullptr && m_pDrawSpannedCellsImp->DrawSpannedCell(this, ctx, i, j))
+    return;
+  const ROWCOL nRow = ctx.rows[i], nCol = ctx.cols[j];
   const CGXStyle* pStyle = ctx.styles[ctx.Cell(i, j)];
-  CRect rect = ctx.rectCell;
-  if (ctx.cellFlags[ctx.Cell(i, j)] & GXDrawingContext::cellSpanned) {
-    // A spanned area is drawn over its whole area by the first of its cells in each row, so that
-    // the row's clip rectangle lets that row's part of it through.
-    CGXCellRange span;
-    if (!GetSpannedCellsRange(nRow, nCol, span))
-      return;
-    if (ctx.nSpansRow != i) {
-      ctx.nSpansRow = i;
-      ctx.spansDrawn.clear();
-    }
-    if (std::find(ctx.spansDrawn.begin(), ctx.spansDrawn.end(), span) != ctx.spansDrawn.end())
-      return;
-    ctx.spansDrawn.push_back(span);
-    rect = RangeToClientRect(span.top, span.left, span.bottom, span.right);
-    // The part of the area in the frozen panes is not drawn over the scrolled ones.
-    const ROWCOL fr = GetFrozenRows(), fc = GetFrozenCols();
-    if (nRow > fr && span.top <= fr)
-      rect.top = std::max((int)rect.top, CalcTopFromClientRow(fr + 1));
-    if (nCol > fc && span.left <= fc)
-      rect.left = std::max((int)rect.left, CalcLeftFromClientCol(fc + 1));
-    nRow = span.top;
-    nCol = span.left;
-    pStyle = &LookupStyleRowCol(nRow, nCol);
-  }
+  const CRect rect = ctx.rectCell;
   if (pStyle == nullptr)
     return;
   DrawCell(*ctx.pSurface, rect, nRow, nCol, *pStyle);

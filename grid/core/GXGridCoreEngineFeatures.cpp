@@ -5,6 +5,10 @@
 // Not for: what the features do (GXOptimizedUpdateImp.h, GXHeaderMarks.h, grid/features).
 #include "GXGridCore.h"
 
+#include "GXCalcSizeImp.h"
+#include "GXDrawSpannedCellsImp.h"
+#include "GXGridHideCellsImp.h"
+#include "GXGridMoveRowsColsImp.h"
 #include "GXHeaderMarks.h"
 #include "GXOptimizedUpdateImp.h"
 
@@ -48,6 +52,10 @@ void CGXGridCore::FreeEngineFeatureImps() {
   SetRangeNameImp(nullptr);
   SetSpareYImp(nullptr);
   SetSpareZImp(nullptr);
+  SetHideCellsImp(nullptr);
+  SetMoveRowsColsImp(nullptr);
+  SetCalcSizeImp(nullptr);
+  SetDrawSpannedCellsImp(nullptr);
 }
 
 // --- repaint after rows or columns changed -------------------------------------------------------------
@@ -214,4 +222,44 @@ void CGXGridCore::ExpandToSpannedCells(CGXCellRange& range) const {
     if (cut.IntersectRanges(*p, range))
       range.ExpandToCells(p->top, p->left, p->bottom, p->right);
   }
+}
+
+// --- hidden rows and columns, moving rows and columns ------------------------------------------------
+
+void CGXGridCore::AttachHideCellsImp() {
+  if (m_pHideCellsImp == nullptr)
+    m_pHideCellsImp = new CGXGridHideCellsImp;
+}
+
+void CGXGridCore::SetHideCellsImp(CGXAbstractGridHideCellsImp* pImp) { ReplaceOwned(m_pHideCellsImp, pImp); }
+
+BOOL CGXGridCore::StoreHideRow(ROWCOL nRow, BOOL bHide) {
+  return m_pHideCellsImp != nullptr && m_pHideCellsImp->StoreHideRow(this, nRow, bHide);
+}
+
+BOOL CGXGridCore::StoreHideCol(ROWCOL nCol, BOOL bHide) {
+  return m_pHideCellsImp != nullptr && m_pHideCellsImp->StoreHideCol(this, nCol, bHide);
+}
+
+void CGXGridCore::AttachMoveRowsColsImp() {
+  if (m_pMoveRowsColsImp == nullptr)
+    m_pMoveRowsColsImp = new CGXGridMoveRowsColsImp;
+}
+
+void CGXGridCore::SetMoveRowsColsImp(CGXAbstractGridMoveRowsColsImp* pImp) { ReplaceOwned(m_pMoveRowsColsImp, pImp); }
+
+void CGXGridCore::AttachCalcSizeImp() {
+  if (m_pCalcSizeImp == nullptr)
+    m_pCalcSizeImp = new CGXCalcSizeImp;
+}
+
+void CGXGridCore::SetCalcSizeImp(CGXAbstractCalcSizeImp* pImp) { ReplaceOwned(m_pCalcSizeImp, pImp); }
+
+void CGXGridCore::AttachDrawSpannedCellsImp() {
+  if (m_pDrawSpannedCellsImp == nullptr)
+    m_pDrawSpannedCellsImp = new CGXDrawSpannedCellsImp;
+}
+
+void CGXGridCore::SetDrawSpannedCellsImp(CGXAbstractDrawSpannedCellsImp* pImp) {
+  ReplaceOwned(m_pDrawSpannedCellsImp, pImp);
 }

@@ -99,3 +99,135 @@ BOOL CGXGridCore::ResizeRowHeightsToFit(CGXCellRange range, BOOL bResizeCoveredC
 BOOL CGXGridCore::ResizeColWidthsToFit(CGXCellRange range, BOOL bResizeCoveredCells, UINT flags) {
   return m_pResizeToFitImp != nullptr && m_pResizeToFitImp->ResizeColWidthsToFit(this, range, bResizeCoveredCells, flags);
 }
+
+// --- selection, frame, spans, find and printing --------------------------------------------------------
+
+void CGXGridCore::SetSelectionRange(POSITION pos, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight) {
+  if (m_pUserSelectRangeImp != nullptr)
+    m_pUserSelectRangeImp->SetRangeCorners(this, pos, nTop, nLeft, nBottom, nRight);
+}
+
+BOOL CGXGridCore::ChangeRangeList(const CGXCellRange& range, BOOL bSelect) {
+  return m_pUserSelectRangeImp != nullptr && m_pUserSelectRangeImp->ChangeRangeList(this, range, bSelect);
+}
+
+void CGXGridCore::DrawExcelLikeFramePart(CGXGridSurface& surface, const CRect& rect, const CRect& clip,
+                                         BOOL bTopVisible, BOOL bLeftVisible, int nHandleKind, BOOL bHandleOnly) {
+  if (m_pExcelLikeFrameImp != nullptr)
+    m_pExcelLikeFrameImp->DrawFramePart(this, surface, rect, clip, bTopVisible, bLeftVisible, nHandleKind,
+                                        bHandleOnly);
+}
+
+void CGXGridCore::DrawExcelLikeFrame(CGXGridSurface& surface, const CGXCellRange& range, int nHandleKind,
+                                     BOOL bHandleOnly) {
+  if (m_pExcelLikeFrameImp != nullptr)
+    m_pExcelLikeFrameImp->DrawFrame(this, surface, range, nHandleKind, bHandleOnly);
+}
+
+void CGXGridCore::UpdateExcelLikeFrame(CGXGridSurface* pSurface, BOOL bErase, const CGXCellRange& range) {
+  if (m_pExcelLikeFrameImp != nullptr)
+    m_pExcelLikeFrameImp->UpdateFrame(this, pSurface, bErase, range);
+}
+
+CGXCellRange* CGXGridCore::GetCoveringRange(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) {
+  return m_pCoveredCellsImp != nullptr ? m_pCoveredCellsImp->GetCoveredRange(this, nRow, nCol, range) : nullptr;
+}
+
+BOOL CGXGridCore::StoreCoveredCellsRowCol(ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, BOOL bSet) {
+  return m_pCoveredCellsImp != nullptr &&
+         m_pCoveredCellsImp->StoreCoveredCellsRowCol(this, nTop, nLeft, nBottom, nRight, bSet);
+}
+
+void CGXGridCore::UpdateCoveredCellsRowCol(ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, UINT flags,
+                                           BOOL bHint) {
+  if (m_pCoveredCellsImp != nullptr)
+    m_pCoveredCellsImp->UpdateCoveredCellsRowCol(this, nTop, nLeft, nBottom, nRight, flags, bHint);
+}
+
+CGXCellRange* CGXGridCore::GetCoveredCellsRowCol(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) {
+  CGXCellRange span;
+  if (GetCoveringRange(nRow, nCol, span) != nullptr || GetMergedCells(nRow, nCol, span, -1) != nullptr ||
+      GetFloatedCells(nRow, nCol, span) != nullptr) {
+    range = span;
+    return &range;
+  }
+  return nullptr;
+}
+
+CObject* CGXGridCore::GetFloatCellsSpanData() const {
+  if (m_pParam == nullptr)
+    return nullptr;
+  return m_pParam->m_pSpan[IsPrinting() ? CGXGridParam::spanFloatPrint : CGXGridParam::spanFloat];
+}
+
+void CGXGridCore::RefreshFloatCells(const CGXCellRange& range, ROWCOL nMaxCol) {
+  if (m_pFloatCellsImp != nullptr)
+    m_pFloatCellsImp->DelayFloatCells(this, range, nMaxCol);
+}
+
+BOOL CGXGridCore::EvalFloatCellsInRange(const CGXCellRange& range, CGXCellRange* pChanged) {
+  return m_pFloatCellsImp != nullptr && m_pFloatCellsImp->EvalFloatCells(this, range, pChanged);
+}
+
+CGXCellRange* CGXGridCore::GetFloatedCells(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) {
+  return m_pFloatCellsImp != nullptr ? m_pFloatCellsImp->GetFloatedCells(this, nRow, nCol, range) : nullptr;
+}
+
+void CGXGridCore::RedrawFloatedRange(ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, UINT flags,
+                                     BOOL bHint) {
+  if (m_pFloatCellsImp != nullptr)
+    m_pFloatCellsImp->RedrawFloatedRange(this, nTop, nLeft, nBottom, nRight, flags, bHint);
+}
+
+void CGXGridCore::ExpandRangeToFloated(CGXCellRange& range) {
+  if (m_pFloatCellsImp != nullptr)
+    m_pFloatCellsImp->ExpandRangeToFloated(this, range);
+}
+
+void CGXGridCore::DelayMergeCells(const CGXCellRange& range, ROWCOL nMaxRow, ROWCOL nMaxCol) {
+  if (m_pMergeCellsImp != nullptr)
+    m_pMergeCellsImp->DelayMergeCells(this, range, nMaxRow, nMaxCol);
+}
+
+BOOL CGXGridCore::EvalMergeCells(const CGXCellRange& range, CGXCellRange* pChanged) {
+  return m_pMergeCellsImp != nullptr && m_pMergeCellsImp->EvalMergeCells(this, range, pChanged);
+}
+
+void CGXGridCore::RedrawMergedRange(ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, UINT flags,
+                                    BOOL bHint) {
+  if (m_pMergeCellsImp != nullptr)
+    m_pMergeCellsImp->RedrawMergedRange(this, nTop, nLeft, nBottom, nRight, flags, bHint);
+}
+
+void CGXGridCore::ExpandRangeToMerged(CGXCellRange& range) {
+  if (m_pMergeCellsImp != nullptr)
+    m_pMergeCellsImp->ExpandRangeToMerged(this, range);
+}
+
+void CGXGridCore::ShowFindReplaceDialog(BOOL bFindOnly) {
+  if (m_pFindReplaceImp != nullptr)
+    m_pFindReplaceImp->ShowFindReplaceDialog(this, bFindOnly);
+}
+
+void CGXGridCore::OnFindReplace(void* pDialog) {
+  if (m_pFindReplaceImp != nullptr)
+    m_pFindReplaceImp->OnFindReplace(this, pDialog);
+}
+
+void CGXGridCore::OnTextNotFound(LPCTSTR pszFind) {
+  (void)pszFind;
+  WndMessageBeep();
+}
+
+BOOL CGXGridCore::PaginateGrid(const CRect& rectPage, BOOL bSelection, GXPrintPages& pages) {
+  return m_pPrintImp != nullptr && m_pPrintImp->PaginateGrid(this, rectPage, bSelection, pages);
+}
+
+BOOL CGXGridCore::PrintGridPage(CGXGridSurface& surface, const CRect& rectPage, DWORD nPage, GXPrintPages& pages) {
+  return m_pPrintImp != nullptr && m_pPrintImp->PrintGridPage(this, surface, rectPage, nPage, pages);
+}
+
+void CGXGridCore::EndGridPrinting(GXPrintPages& pages) {
+  if (m_pPrintImp != nullptr)
+    m_pPrintImp->EndGridPrinting(this, pages);
+}

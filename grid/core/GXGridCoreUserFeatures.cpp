@@ -60,8 +60,7 @@ BOOL CGXGridCore::GetSpannedCellsRange(ROWCOL nRow, ROWCOL nCol, CGXCellRange& r
     return TRUE;
   CGXGridCore* pThis = const_cast<CGXGridCore*>(this);
   CGXCellRange span;
-  if ((m_pMergeCellsImp != nullptr && m_pMergeCellsImp->GetMergedCells(pThis, nRow, nCol, span, -1) != nullptr) ||
-      (m_pFloatCellsImp != nullptr && m_pFloatCellsImp->GetFloatedCells(pThis, nRow, nCol, span) != nullptr)) {
+  if (pThis->GetMergedCells(nRow, nCol, span, -1) != nullptr || pThis->GetFloatedCells(nRow, nCol, span) != nullptr) {
     range = span;
     return TRUE;
   }
@@ -100,23 +99,12 @@ BOOL CGXGridCore::HasOwnColWidth(ROWCOL nCol) const {
 }
 
 void CGXGridCore::EvalVisibleSpannedCells(ROWCOL nLastRow, ROWCOL nLastCol) {
-  // The frozen lines and the scrolled ones, each a band of its own, so that nothing between them
-  // is worked out.
-  const ROWCOL bands[2][2][2] = {{{1, GetFrozenRows()}, {std::max<ROWCOL>(GetTopRow(), 1), nLastRow}},
-                                 {{1, GetFrozenCols()}, {std::max<ROWCOL>(GetLeftCol(), 1), nLastCol}}};
+  if (m_pDrawSpannedCellsImp == nullptr)
+    return;
   CGXCellRange changed;
-  BOOL bChanged = FALSE;
-  for (const auto& rows : bands[0]) {
-    for (const auto& cols : bands[1]) {
-      if (rows[0] > rows[1] || cols[0] > cols[1])
-        continue;
-      const CGXCellRange band(rows[0], cols[0], rows[1], cols[1]);
-      if (m_pMergeCellsImp != nullptr)
-        bChanged |= m_pMergeCellsImp->EvalMergeCells(this, band, &changed);
-      if (m_pFloatCellsImp != nullptr)
-        bChanged |= m_pFloatCellsImp->EvalFloatCells(this, band, &changed);
-    }
-  }
+  const BOOL bChanged = m_pDrawSpannedCellsImp->EvalSpansForRedraw(
+      this, CGXCellRange(1, 1, std::max<ROWCOL>(nLastRow, 1), std::max<ROWCOL>(nLastCol, 1)), GetFrozenRows(),
+      GetFrozenCols(), GetTopRow(), GetLeftCol(), nLastRow, nLastCol, &changed);
   if (bChanged && changed.IsValid())
     RedrawRowCol(changed, GX_INVALIDATE);
 }

@@ -13,6 +13,9 @@
 
 class CGXGridCore;
 class CGXControl;
+class CGXStyle;
+class CGXTextMeasurer;
+struct GXDrawingContext;
 
 // Repaints after inserted, removed or resized rows and columns by scrolling the part of the window
 // that did not change. The old sizes are pixels (null: not known).
@@ -104,6 +107,71 @@ class CGXAbstractGridSpareZImp {
   virtual ~CGXAbstractGridSpareZImp() = default;
   virtual LONG_PTR OperationE(CGXGridCore* pGrid, LPARAM a, LPARAM b) = 0;
   virtual LONG_PTR OperationF(CGXGridCore* pGrid, LPARAM a, LPARAM b, LPARAM c, LPARAM d) = 0;
+};
+
+// Moves a block of rows (columns) first..last so that its first line lands at dest, as one undoable
+// step: the stored data, then the view. The store step with bForce goes on when the cell store
+// refuses; the update step with bHint tells the other views.
+class CGXAbstractGridMoveRowsColsImp {
+ public:
+  virtual ~CGXAbstractGridMoveRowsColsImp() = default;
+  virtual BOOL StoreMoveRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, BOOL bForce) = 0;
+  virtual void UpdateMoveRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags,
+                              BOOL bHint) = 0;
+  virtual BOOL StoreMoveCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, BOOL bForce) = 0;
+  virtual void UpdateMoveCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags,
+                              BOOL bHint) = 0;
+  virtual BOOL MoveRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags, int nCmdMode) = 0;
+  virtual BOOL MoveCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UINT flags, int nCmdMode) = 0;
+};
+
+// Which rows and columns are hidden (marks in the parameter object, so that grids sharing it share
+// them): hiding and showing with undo, and the marks kept in step with inserted, removed and moved
+// lines.
+class CGXAbstractGridHideCellsImp {
+ public:
+  virtual ~CGXAbstractGridHideCellsImp() = default;
+  virtual void RemoveRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo) = 0;
+  virtual void RemoveCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo) = 0;
+  virtual void InsertRows(CGXGridCore* pGrid, ROWCOL nAt, ROWCOL nCount) = 0;
+  virtual void InsertCols(CGXGridCore* pGrid, ROWCOL nAt, ROWCOL nCount) = 0;
+  virtual void MoveRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest) = 0;
+  virtual void MoveCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest) = 0;
+  // With pHidden each line gets its own flag instead of bHide.
+  virtual BOOL HideRows(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, BOOL bHide, const BYTE* pHidden, UINT flags,
+                        int nCmdMode) = 0;
+  virtual BOOL IsRowHidden(CGXGridCore* pGrid, ROWCOL nRow) = 0;
+  virtual BOOL StoreHideRow(CGXGridCore* pGrid, ROWCOL nRow, BOOL bHide) = 0;
+  virtual BOOL HideCols(CGXGridCore* pGrid, ROWCOL nFrom, ROWCOL nTo, BOOL bHide, const BYTE* pHidden, UINT flags,
+                        int nCmdMode) = 0;
+  virtual BOOL IsColHidden(CGXGridCore* pGrid, ROWCOL nCol) = 0;
+  virtual BOOL StoreHideCol(CGXGridCore* pGrid, ROWCOL nCol, BOOL bHide) = 0;
+};
+
+// How wide (bVertical 0, at the cell's present height) or how high (at its present width) a cell
+// must be to show its content, margins included; the text-like cell controls hand their measuring
+// to it, and without it they need nothing.
+class CGXAbstractCalcSizeImp {
+ public:
+  virtual ~CGXAbstractCalcSizeImp() = default;
+  virtual CSize CalcSize(CGXControl* pControl, CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style,
+                         const CGXStyle* pStandard, BOOL bVertical) = 0;
+};
+
+// The drawing hook of cells that span others (covered, merged and floating cells) in a block
+// prepared for the cell-by-cell drawing: the cells of a span marked from its first visible cell
+// (TRUE when that cell starts a span), a span drawn as one cell over its whole area (TRUE when the
+// hook drew, or left out, the cell), and the spans of a range worked out anew before a redraw, pane
+// by pane (frozen rows and columns, top row and left column, last row and column; the changed
+// area added to pChanged; TRUE when any span changed).
+class CGXAbstractDrawSpannedCellsImp {
+ public:
+  virtual ~CGXAbstractDrawSpannedCellsImp() = default;
+  virtual BOOL MarkSpannedCells(CGXGridCore* pGrid, GXDrawingContext& context, ROWCOL i, ROWCOL j) = 0;
+  virtual BOOL DrawSpannedCell(CGXGridCore* pGrid, GXDrawingContext& context, ROWCOL i, ROWCOL j) = 0;
+  virtual BOOL EvalSpansForRedraw(CGXGridCore* pGrid, const CGXCellRange& range, ROWCOL nFrozenRows,
+                                  ROWCOL nFrozenCols, ROWCOL nTopRow, ROWCOL nLeftCol, ROWCOL nLastRow,
+                                  ROWCOL nLastCol, CGXCellRange* pChanged) = 0;
 };
 
 #endif  // GRID_CORE_GXGRIDENGINEFEATUREIMPS_H

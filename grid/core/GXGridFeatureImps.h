@@ -73,6 +73,10 @@ class CGXAbstractGridFindReplaceImp {
   virtual BOOL FindNextFromCurrentCell(CGXGridCore* pGrid, BOOL bSelect) = 0;
   virtual void ReplaceText(CGXGridCore* pGrid, LPCTSTR pszFind, BOOL bDown, BOOL bCase, LPCTSTR pszReplace) = 0;
   virtual void ReplaceAll(CGXGridCore* pGrid, LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bCase) = 0;
+  // The find (bFindOnly) or find-and-replace dialog over the grid, and one request the dialog sent
+  // (the dialog object); nothing where the grid has no window.
+  virtual void ShowFindReplaceDialog(CGXGridCore* pGrid, BOOL bFindOnly) { (void)pGrid, (void)bFindOnly; }
+  virtual void OnFindReplace(CGXGridCore* pGrid, void* pDialog) { (void)pGrid, (void)pDialog; }
 };
 
 class CGXAbstractGridResizeToFitImp {

@@ -467,6 +467,12 @@ int CGXGridWnd::WndMessageBox(LPCTSTR pszText) {
   return ::MessageBoxA(m_hWnd, pszText, nullptr, 0);
 }
 
+void CGXGridWnd::WndMessageBeep() {
+  CGXGridCore::WndMessageBeep();
+  if (!m_bQuietMessages)
+    ::MessageBeep(0);
+}
+
 BOOL CGXGridWnd::WndIsKeyDown(UINT nVirtKey) const { return ::GetKeyState((int)nVirtKey) < 0; }
 
 void CGXGridWnd::WndSetCapture(BOOL bCapture) {

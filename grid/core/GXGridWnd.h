@@ -94,6 +94,7 @@ class CGXGridWnd : public CWnd, public CGXGridCore {
   void WndSetFocus() override;
   void WndDrainKeyboardMessages() override;
   int WndMessageBox(LPCTSTR pszText) override;
+  void WndMessageBeep() override;
   BOOL WndIsKeyDown(UINT nVirtKey) const override;
   void WndSetCapture(BOOL bCapture) override;
   BOOL WndSetTimer(UINT nId, UINT nMilliseconds) override;

@@ -236,16 +236,10 @@ BOOL CGXGridCoveredCellsImp::SetCoveredCellsRowCol(CGXGridCore* pGrid, ROWCOL nT
   CGXCellRange area(nTop, nLeft, std::max(nBottom, old.bottom), std::max(nRight, old.right));
   // The floats and merges there are worked out again (a covered cell neither floats nor merges),
   // and what they spanned is repainted with the cover.
-  CGXAbstractGridFloatCellsImp* pFloat = pGrid->GetFloatCellsImp();
-  CGXAbstractGridMergeCellsImp* pMerge = pGrid->GetMergeCellsImp();
-  if (pFloat != nullptr)
-    pFloat->DelayFloatCells(pGrid, area, (ROWCOL)-1);
-  if (pMerge != nullptr)
-    pMerge->DelayMergeCells(pGrid, area, (ROWCOL)-1, (ROWCOL)-1);
-  if (pFloat != nullptr)
-    pFloat->ExpandRangeToFloated(pGrid, area);
-  if (pMerge != nullptr)
-    pMerge->ExpandRangeToMerged(pGrid, area);
+  pGrid->RefreshFloatCells(area);
+  pGrid->DelayMergeCells(area);
+  pGrid->ExpandRangeToFloated(area);
+  pGrid->ExpandRangeToMerged(area);
   UpdateCoveredCellsRowCol(pGrid, area.top, area.left, area.bottom, area.right, flags, TRUE);
   CGXAbstractCommandFactory* pUndo = pGrid->GetUndoFeature();
   if (pGrid->IsRecordingUndo(nCmdMode)) {

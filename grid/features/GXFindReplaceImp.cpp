@@ -212,6 +212,11 @@ void CGXGridFindReplaceImp::ReplaceAll(CGXGridCore* pGrid, LPCTSTR pszFind, LPCT
 }
 
 void CGXGridFindReplaceImp::OnTextNotFound(CGXGridCore* pGrid, LPCTSTR pszFind) {
-  (void)pGrid, (void)pszFind;
   ++m_nNotFound;
+  pGrid->OnTextNotFound(pszFind);
 }
+
+#ifndef _WIN32
+void CGXGridFindReplaceImp::ShowFindReplaceDialog(CGXGridCore* pGrid, BOOL bFindOnly) { (void)pGrid, (void)bFindOnly; }
+void CGXGridFindReplaceImp::OnFindReplace(CGXGridCore* pGrid, void* pDialog) { (void)pGrid, (void)pDialog; }
+#endif

@@ -43,6 +43,9 @@ class CGXGridFindReplaceImp : public CGXAbstractGridFindReplaceImp {
   void ReplaceText(CGXGridCore* pGrid, LPCTSTR pszFind, BOOL bDown, BOOL bCase, LPCTSTR pszReplace) override;
   void ReplaceAll(CGXGridCore* pGrid, LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bCase) override;
   virtual BOOL ReplaceAllInCell(CGXGridCore* pGrid, CGXFindReplaceParams& params, ROWCOL nRow, ROWCOL nCol);
+  // The window system's dialog (GXFindReplaceWin.h); nothing in a build without one.
+  void ShowFindReplaceDialog(CGXGridCore* pGrid, BOOL bFindOnly) override;
+  void OnFindReplace(CGXGridCore* pGrid, void* pDialog) override;
   // What a search that finds nothing tells the user: a beep where there is a window system.
   virtual void OnTextNotFound(CGXGridCore* pGrid, LPCTSTR pszFind);
 

@@ -88,10 +88,20 @@ void GXOnFindReplace(CGXGridWnd* pGrid, CFindReplaceDialog* pDialog) {
   }
 }
 
+void CGXGridFindReplaceImp::ShowFindReplaceDialog(CGXGridCore* pGrid, BOOL bFindOnly) {
+  if (CGXGridWnd* pWnd = dynamic_cast<CGXGridWnd*>(pGrid))
+    GXShowFindReplaceDialog(pWnd, bFindOnly);
+}
+
+void CGXGridFindReplaceImp::OnFindReplace(CGXGridCore* pGrid, void* pDialog) {
+  if (CGXGridWnd* pWnd = dynamic_cast<CGXGridWnd*>(pGrid))
+    GXOnFindReplace(pWnd, static_cast<CFindReplaceDialog*>(pDialog));
+}
+
 LRESULT CGXFindReplacePlugin::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   CGXFindReplaceParams& params = GXGetFindReplaceParams();
   if (message == FindReplaceMessage()) {
-    GXOnFindReplace(m_pGrid, CFindReplaceDialog::GetNotifier(lParam));
+    m_pGrid->OnFindReplace(CFindReplaceDialog::GetNotifier(lParam));
     m_bHandled = m_bSkipHost = TRUE;
     return 0;
   }

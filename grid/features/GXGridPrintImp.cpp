@@ -76,8 +76,7 @@ void CreatePrintFloatStores(CGXGridCore* pGrid, CGXGridParam* pParam) {
     auto* pImp = dynamic_cast<CGXAbstractDelayedRangePoolImp*>(pState->m_pDelayedRangePoolImp);
     pDelayed = pImp != nullptr ? pImp->CreatePool() : new CGXDelayedRangePool;
   }
-  if (CGXAbstractGridFloatCellsImp* pFloat = pGrid->GetFloatCellsImp())
-    pFloat->DelayFloatCells(pGrid, CGXCellRange().SetTable(), (ROWCOL)-1);
+  pGrid->RefreshFloatCells(CGXCellRange().SetTable());
 }
 
 // Printing mode for the time a job's pages are cut or one page is drawn: the printout's sizes

@@ -162,7 +162,7 @@ void GXGridBeginPrinting(CGXGridCore* pGrid, CView* pView, CDC* pDC, CPrintInfo*
     }
     // A grid that would need more pages than a job counts prints none rather than a cut count.
     const BOOL bSelection = (pInfo->m_pPD->m_pd.Flags & PD_SELECTION) != 0;
-    if (!pImp->PaginateGrid(pGrid, rectDraw, bSelection, pJob->pages))
+    if (!pGrid->PaginateGrid(rectDraw, bSelection, pJob->pages))
       pJob->pages.nPages = 0;
   }
   pDC->RestoreDC(nSaved);
@@ -193,7 +193,7 @@ void GXGridPrint(CGXGridCore* pGrid, CView* pView, CDC* pDC, CPrintInfo* pInfo) 
     // Cells without a font of their own draw in the one selected last: the standard style's, of a
     // definite size, not the printer's stock font.
     surface.SelectFont(StandardFont(pGrid), 100);
-    pImp->PrintGridPage(pGrid, surface, rectDraw, pInfo->m_nCurPage, pJob->pages);
+    pGrid->PrintGridPage(surface, rectDraw, pInfo->m_nCurPage, pJob->pages);
   }
   pDC->RestoreDC(nSaved);
 }
@@ -202,8 +202,7 @@ void GXGridEndPrinting(CGXGridCore* pGrid, CPrintInfo* pInfo) {
   GXGridPrintJob* pJob = static_cast<GXGridPrintJob*>(pInfo->m_lpUserData);
   if (pJob == nullptr)
     return;
-  if (CGXGridPrintImp* pImp = PrintImp(pGrid))
-    pImp->EndGridPrinting(pGrid, pJob->pages);
+  pGrid->EndGridPrinting(pJob->pages);
   delete pJob;
   pInfo->m_lpUserData = nullptr;
 }

@@ -146,16 +146,13 @@ void CGXGridUpdateHintImp::Receive(CGXGridCore* pGrid, const CGXGridHint& h) {
       break;
     // The spanned cells and the selection frame: the senders are those features (GXSpanWalk.h).
     case GX_HINT_UPDATECOVEREDCELLS:
-      if (CGXAbstractGridCoveredCellsImp* pImp = pGrid->GetCoveredCellsImp())
-        pImp->UpdateCoveredCellsRowCol(pGrid, h.m_nRow1, h.m_nCol1, h.m_nRow2, h.m_nCol2, h.m_nFlags, FALSE);
+      pGrid->UpdateCoveredCellsRowCol(h.m_nRow1, h.m_nCol1, h.m_nRow2, h.m_nCol2, h.m_nFlags, FALSE);
       break;
     case GX_HINT_REDRAWFLOATEDRANGE:
-      if (CGXAbstractGridFloatCellsImp* pImp = pGrid->GetFloatCellsImp())
-        pImp->RedrawFloatedRange(pGrid, h.m_nRow1, h.m_nCol1, h.m_nRow2, h.m_nCol2, h.m_nFlags, FALSE);
+      pGrid->RedrawFloatedRange(h.m_nRow1, h.m_nCol1, h.m_nRow2, h.m_nCol2, h.m_nFlags, FALSE);
       break;
     case GX_HINT_REDRAWMERGEDRANGE:
-      if (CGXAbstractGridMergeCellsImp* pImp = pGrid->GetMergeCellsImp())
-        pImp->RedrawMergedRange(pGrid, h.m_nRow1, h.m_nCol1, h.m_nRow2, h.m_nCol2, h.m_nFlags, FALSE);
+      pGrid->RedrawMergedRange(h.m_nRow1, h.m_nCol1, h.m_nRow2, h.m_nCol2, h.m_nFlags, FALSE);
       break;
     case GX_HINT_SHOWEXCELLIKEFRAME:
       pGrid->ShowExcelLikeFrame(h.m_nFlags, FALSE);

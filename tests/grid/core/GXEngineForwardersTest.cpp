@@ -1,8 +1,8 @@
 // The engine's operations over its selection and current cell that features and dialogs ask for
 // (selected row spans and rows, a cell in a range list, the current control's text, the headers
-// redrawn after a selection change), and its forwarders to the sort feature, the spare features
-// and the undo factory's formula information: what each answers without its feature and what a
-// feature is handed.
+// redrawn after a selection change), and its forwarders to the sort, span, frame, find and spare
+// features and the undo factory's formula information: what each answers without its feature and
+// what a feature is handed.
 #include "GXEditStandIn.h"
 #include "GXGridCore.h"
 
@@ -370,6 +370,185 @@ TEST(EngineUndoCellsInfo, ChangesSwitchCollectingThroughTheEngine) {
   CObArray info;
   EXPECT_FALSE(grid.ApplyUndoCellsInfo(&info, TRUE, 0));
   grid.DropUndoCellsInfo();
+}
+
+// Span features that answer a fixed span for one cell and write down what they are handed.
+class FixedMergeImp : public CGXAbstractGridMergeCellsImp {
+ public:
+  explicit FixedMergeImp(std::vector<std::string>& calls) : m_calls(calls) {}
+  void SetMergeCellsMode(CGXGridCore*, WORD, BOOL) override {}
+  void DelayMergeCells(CGXGridCore*, const CGXCellRange& r, ROWCOL, ROWCOL) override {
+    m_calls.push_back("delay merge " + std::to_string(r.top));
+  }
+  BOOL EvalMergeCells(CGXGridCore*, const CGXCellRange& r, CGXCellRange*) override {
+    m_calls.push_back("eval merge " + std::to_string(r.top));
+    return TRUE;
+  }
+  CGXCellRange* GetMergedCells(CGXGridCore*, ROWCOL nRow, ROWCOL nCol, CGXCellRange& range, int nDirection) override {
+    m_calls.push_back("merged " + std::to_string(nDirection));
+    if (nRow != 4 || nCol < 2 || nCol > 3)
+      return nullptr;
+    range = CGXCellRange(4, 2, 4, 3);
+    return &range;
+  }
+  void RedrawMergedRange(CGXGridCore*, ROWCOL nTop, ROWCOL, ROWCOL, ROWCOL, UINT, BOOL bHint) override {
+    m_calls.push_back("redraw merged " + std::to_string(nTop) + " " + std::to_string(bHint));
+  }
+  void ExpandRangeToMerged(CGXGridCore*, CGXCellRange& range) override { range.right += 1; }
+
+ private:
+  std::vector<std::string>& m_calls;
+};
+
+class FixedFloatImp : public CGXAbstractGridFloatCellsImp {
+ public:
+  explicit FixedFloatImp(std::vector<std::string>& calls) : m_calls(calls) {}
+  void SetFloatCellsMode(CGXGridCore*, WORD, BOOL) override {}
+  void DelayFloatCells(CGXGridCore*, const CGXCellRange& r, ROWCOL) override {
+    m_calls.push_back("delay float " + std::to_string(r.top));
+  }
+  BOOL EvalFloatCells(CGXGridCore*, const CGXCellRange& r, CGXCellRange*) override {
+    m_calls.push_back("eval float " + std::to_string(r.top));
+    return FALSE;
+  }
+  CGXCellRange* GetFloatedCells(CGXGridCore*, ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) override {
+    if (nRow != 7 || nCol != 1)
+      return nullptr;
+    range = CGXCellRange(7, 1, 7, 5);
+    return &range;
+  }
+  void RedrawFloatedRange(CGXGridCore*, ROWCOL nTop, ROWCOL, ROWCOL, ROWCOL, UINT, BOOL bHint) override {
+    m_calls.push_back("redraw floated " + std::to_string(nTop) + " " + std::to_string(bHint));
+  }
+  void ExpandRangeToFloated(CGXGridCore*, CGXCellRange& range) override { range.bottom += 1; }
+
+ private:
+  std::vector<std::string>& m_calls;
+};
+
+// A selection frame that keeps its switch and counts the switching.
+class SwitchFrameImp : public CGXAbstractGridExcelLikeFrameImp {
+ public:
+  void DrawFramePart(CGXGridCore*, CGXGridSurface&, const CRect&, const CRect&, BOOL, BOOL, int, BOOL) override {}
+  void DrawFrame(CGXGridCore*, CGXGridSurface&, const CGXCellRange&, int, BOOL) override {}
+  void UpdateFrame(CGXGridCore*, CGXGridSurface*, BOOL, const CGXCellRange& range) override { last = range; }
+  void HideFrame(CGXGridCore*) override {}
+  BOOL ShowFrame(CGXGridCore*, BOOL bOff, BOOL) override {
+    const BOOL bWas = bFrameOff;
+    bFrameOff = bOff;
+    ++nSwitches;
+    return bWas;
+  }
+  BOOL bFrameOff = FALSE;
+  int nSwitches = 0;
+  CGXCellRange last;
+};
+
+std::string RangeText(const CGXCellRange* p) {
+  return p == nullptr ? "none"
+                      : std::to_string(p->top) + "," + std::to_string(p->left) + "-" + std::to_string(p->bottom) +
+                            "," + std::to_string(p->right);
+}
+
+TEST_F(EngineForwardersTest, SpanFrameFindAndPrintForwardersWithoutTheirFeatures) {
+  CGXCellRange range(2, 2, 3, 3);
+  EXPECT_FALSE(grid.ChangeRangeList(range, TRUE));
+  EXPECT_EQ(grid.GetCoveringRange(2, 2, range), nullptr);
+  EXPECT_FALSE(grid.StoreCoveredCellsRowCol(2, 2, 3, 3, TRUE));
+  EXPECT_EQ(grid.GetCoveredCellsRowCol(2, 2, range), nullptr);
+  EXPECT_EQ(grid.GetFloatedCells(2, 2, range), nullptr);
+  EXPECT_FALSE(grid.EvalFloatCellsInRange(range, nullptr));
+  EXPECT_FALSE(grid.EvalMergeCells(range, nullptr));
+  EXPECT_EQ(grid.GetFloatCellsMode(), 0);
+  EXPECT_EQ(grid.GetMergeCellsMode(), 0);
+  EXPECT_EQ(grid.GetFloatCellsSpanData(), nullptr);
+  // The void ones do nothing, the range stays as it was.
+  grid.ExpandRangeToFloated(range);
+  grid.ExpandRangeToMerged(range);
+  grid.RefreshFloatCells(range);
+  grid.DelayMergeCells(range);
+  grid.SetSelectionRange(nullptr, 1, 1, 2, 2);
+  grid.UpdateExcelLikeFrame(nullptr, FALSE, range);
+  grid.ShowFindReplaceDialog(TRUE);
+  grid.OnFindReplace(nullptr);
+  EXPECT_EQ(RangeText(&range), "2,2-3,3");
+  EXPECT_EQ(grid.ShowExcelLikeFrame(TRUE, FALSE), FALSE);
+  // A search that finds nothing beeps.
+  const int nBeeps = grid.m_nHeadlessBeeps;
+  grid.OnTextNotFound("absent");
+  EXPECT_EQ(grid.m_nHeadlessBeeps, nBeeps + 1);
+}
+
+TEST_F(EngineForwardersTest, TheSpannedAreaFallsThroughCoveredMergedAndFloated) {
+  std::vector<std::string> calls;
+  grid.SetMergeCellsImp(new FixedMergeImp(calls));
+  grid.SetFloatCellsImp(new FixedFloatImp(calls));
+  // Without the covered-cells feature the lookup goes on to merged, then floated cells.
+  const struct {
+    ROWCOL nRow, nCol;
+    const char* pszSpan;
+  } cases[] = {{4, 3, "4,2-4,3"}, {7, 1, "7,1-7,5"}, {7, 2, "none"}, {1, 1, "none"}};
+  for (const auto& c : cases) {
+    CGXCellRange range(9, 9, 9, 9);
+    EXPECT_EQ(RangeText(grid.GetCoveredCellsRowCol(c.nRow, c.nCol, range)), c.pszSpan) << c.nRow << "," << c.nCol;
+  }
+  // Merged cells are asked for either direction.
+  EXPECT_EQ(calls.front(), "merged -1");
+  calls.clear();
+  CGXCellRange range(5, 1, 5, 1);
+  grid.DelayMergeCells(range);
+  grid.RefreshFloatCells(range);
+  EXPECT_TRUE(grid.EvalMergeCells(range, nullptr));
+  EXPECT_FALSE(grid.EvalFloatCellsInRange(range, nullptr));
+  grid.RedrawMergedRange(5, 1, 5, 1, GX_INVALIDATE, TRUE);
+  grid.RedrawFloatedRange(6, 1, 6, 1, GX_INVALIDATE, FALSE);
+  grid.ExpandRangeToMerged(range);
+  grid.ExpandRangeToFloated(range);
+  EXPECT_EQ(calls, (std::vector<std::string>{"delay merge 5", "delay float 5", "eval merge 5", "eval float 5",
+                                             "redraw merged 5 1", "redraw floated 6 0"}));
+  EXPECT_EQ(RangeText(&range), "5,1-6,2");
+  // The float store the engine reads is the printout's while it prints.
+  grid.GetParam()->m_nFloatCellsMode = 1;
+  CObArray screen, print;  // any two objects: the engine only hands them on
+  grid.GetParam()->m_pSpan[CGXGridParam::spanFloat] = &screen;
+  grid.GetParam()->m_pSpan[CGXGridParam::spanFloatPrint] = &print;
+  EXPECT_EQ(grid.GetFloatCellsMode(), 1);
+  EXPECT_EQ(grid.GetFloatCellsSpanData(), &screen);
+  grid.SetPrinting(TRUE);
+  EXPECT_EQ(grid.GetFloatCellsSpanData(), &print);
+  grid.SetPrinting(FALSE);
+  grid.GetParam()->m_pSpan[CGXGridParam::spanFloat] = nullptr;
+  grid.GetParam()->m_pSpan[CGXGridParam::spanFloatPrint] = nullptr;
+}
+
+// An engine that writes down the selection changes it is told of.
+class SelectionChangingGrid : public CGXGridCore {
+ public:
+  void SelectionChanging(const CGXCellRange* pRange) override { seen.push_back(RangeText(pRange)); }
+  std::vector<std::string> seen;
+};
+
+TEST(EngineFrameGuard, KeepsTheFrameOffAndPutsItBack) {
+  GXInstallControlStandIns();
+  SelectionChangingGrid grid;
+  grid.InitialSetUp();
+  auto* pFrame = new SwitchFrameImp;
+  grid.SetExcelLikeFrameImp(pFrame);
+  for (BOOL bOffBefore : {FALSE, TRUE}) {
+    pFrame->bFrameOff = bOffBefore;
+    {
+      CGXExcelLikeFrameGuard guard(&grid);
+      EXPECT_TRUE(pFrame->bFrameOff);
+    }
+    EXPECT_EQ(pFrame->bFrameOff, bOffBefore);
+  }
+  grid.UpdateExcelLikeFrame(nullptr, FALSE, CGXCellRange(1, 2, 3, 4));
+  EXPECT_EQ(RangeText(&pFrame->last), "1,2-3,4");
+  // Approving a change tells the grid first.
+  const CGXCellRange range(2, 2, 2, 2);
+  EXPECT_TRUE(grid.ApproveSelectionChange(&range));
+  EXPECT_TRUE(grid.ApproveSelectionChange(nullptr));
+  EXPECT_EQ(grid.seen, (std::vector<std::string>{"2,2-2,2", "none"}));
 }
 
 }  // namespace
