@@ -1407,6 +1407,9 @@ BOOL CGXGridCore::ScrollToOrigin(GXAxis a, ROWCOL nLine) {
     area.left = std::min(area.right, area.left + (int)SumLineSizes(a, 0, f));
   if (m_bActiveCell && m_pCurrentControl != nullptr && m_pCurrentControl->IsActive())
     m_pCurrentControl->HideWindowForUpdate();
+  // A frame handle that does not sit at the range's bottom-right corner comes off before the
+  // pixels move and goes back on once they have.
+  HideExcelLikeFrame();
   nOrigin = nLine;
   if (nDistance < (bRows ? area.Height() : area.Width())) {
     const int nShift = nLine > nOld ? -(int)nDistance : (int)nDistance;
@@ -1415,6 +1418,7 @@ BOOL CGXGridCore::ScrollToOrigin(GXAxis a, ROWCOL nLine) {
     WndInvalidateRect(&area, TRUE);
   }
   SetScrollPos(bRows ? GX_SBVERT : GX_SBHORZ, nLine, TRUE);
+  HideExcelLikeFrame();
   return TRUE;
 }
 
@@ -1776,6 +1780,7 @@ BOOL CGXGridCore::InsertLines(GXAxis a, ROWCOL nAt, ROWCOL nCount, UINT flags, i
   if (m_pParam == nullptr || nCount == 0 || !CommitCurrentCell())
     return FALSE;
   const BOOL bRows = a == gxRowAxis;
+  const ExcelLikeFrameGuard frameGuard(this);
   CGXLongOperation op;
   op.SetStatusText(GXGetAppState()->m_sText[bRows ? gxTextInsertRows : gxTextInsertCols], FALSE);
   const BOOL bRecord = IsRecordingUndo(nCmdMode);
@@ -1839,6 +1844,7 @@ BOOL CGXGridCore::RemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags, in
   if (m_pParam == nullptr || nTo < nFrom || !CommitCurrentCell())
     return FALSE;
   const BOOL bRows = a == gxRowAxis;
+  const ExcelLikeFrameGuard frameGuard(this);
   CGXLongOperation op;
   op.SetStatusText(GXGetAppState()->m_sText[gxTextGenUndo], FALSE);
   const BOOL bRecord = IsRecordingUndo(nCmdMode);
@@ -1927,6 +1933,7 @@ BOOL CGXGridCore::MoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, ROWCOL nDest, UI
   if (m_pParam == nullptr || nTo < nFrom || !CommitCurrentCell())
     return FALSE;
   const BOOL bRows = a == gxRowAxis;
+  const ExcelLikeFrameGuard frameGuard(this);
   CGXLongOperation op;
   op.SetStatusText(GXGetAppState()->m_sText[bRows ? gxTextMoveRows : gxTextMoveCols], FALSE);
   if (!(bRows ? StoreMoveRows(nFrom, nTo, nDest) : StoreMoveCols(nFrom, nTo, nDest)))

@@ -838,6 +838,39 @@ class CGXGridCore {
   BOOL HasOwnRowHeight(ROWCOL nRow) const;
   BOOL HasOwnColWidth(ROWCOL nCol) const;
   GXUserTrackState m_userTrack;
+  // --- switches the user features hold while they track: the scroll-bar lock, the drawing mode ---
+  // Locking stores the switch and returns the previous one; unlocking (0) lays the bars out again.
+  BOOL LockScrollbars(BOOL bLock);
+  // The switch alone, without the layout that unlocking makes (a step that locks the bars for a
+  // while puts the previous switch back this way). The previous switch.
+  BOOL ExchangeScrollbarLock(BOOL bLock);
+  // 1: the window paints through an off-screen bitmap (a boundary tracked live or in preview is
+  // repainted without flicker); any other value: straight onto the window. The previous mode.
+  int ExchangeDrawMode(int nMode);
+  int GetDrawMode() const { return m_nDrawMode; }
+  // The road from the mouse to the resize and the row-drag features: each hands its call on (0,
+  // or nothing, without the feature). Kind 1 a row, 2 a column; a row drag takes its row (column
+  // 0), a column drag its column (row 0).
+  BOOL StartResizeTrack(ROWCOL nRow, ROWCOL nCol, int nKind);
+  void MoveResizeTrack(ROWCOL nRow, ROWCOL nCol, int nKind, int nSize);
+  BOOL EndResizeTrack(ROWCOL nRow, ROWCOL nCol, int nKind, int nSize);
+  void CancelResizeTrack();
+  BOOL StartDragRows(ROWCOL nRow, ROWCOL nCol, UINT nFlags);
+  void ShowDragTarget(ROWCOL nTarget);
+  BOOL DropDraggedRows(ROWCOL nFirst, ROWCOL nLast, ROWCOL nTarget);
+  void CancelDragRows();
+  // Further say of a derived grid over resizing a line and over moving a dragged block.
+  virtual BOOL CanResizeColEx(ROWCOL nCol) { return (void)nCol, TRUE; }
+  virtual BOOL CanResizeRowEx(ROWCOL nRow) { return (void)nRow, TRUE; }
+  virtual BOOL ApproveMoveRows(ROWCOL nFirst, ROWCOL nLast, ROWCOL nTarget) {
+    return (void)nFirst, (void)nLast, (void)nTarget, TRUE;
+  }
+  virtual BOOL ApproveMoveCols(ROWCOL nFirst, ROWCOL nLast, ROWCOL nTarget) {
+    return (void)nFirst, (void)nLast, (void)nTarget, TRUE;
+  }
+
+ protected:
+  int m_nDrawMode = 0;
 
  private:
   CGXAbstractGridUserSelectRangeImp* m_pUserSelectRangeImp = nullptr;  // owned

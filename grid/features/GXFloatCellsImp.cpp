@@ -173,10 +173,36 @@ BOOL CGXGridFloatCellsImp::FloatFromCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL
   if (nEnd == nOldEnd)
     return FALSE;
   if (nOldEnd > nSource)
-    pPool->SetSpan(nRow, nSource, nRow, nOldEnd, FALSE);
+    StoreFloatedSpan(pGrid, nRow, nSource, nRow, nOldEnd, FALSE);
   if (nEnd > nSource)
-    pPool->SetSpan(nRow, nSource, nRow, nEnd, TRUE);
+    StoreFloatedSpan(pGrid, nRow, nSource, nRow, nEnd, TRUE);
   GXGrowChangedArea(pChanged, CGXCellRange(nRow, nSource, nRow, std::max(nEnd, nOldEnd)));
+  return TRUE;
+}
+
+BOOL CGXGridFloatCellsImp::StoreFloatedSpan(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, ROWCOL nToRow,
+                                            ROWCOL nToCol, BOOL bSet) {
+  CGXGridParam* p = pGrid->GetParam();
+  CGXSpanCellPool* pPool = p != nullptr ? SpanPool(pGrid, p) : nullptr;
+  return pPool != nullptr && pPool->SetSpan(nRow, nCol, nToRow, nToCol, bSet);
+}
+
+BOOL CGXGridFloatCellsImp::SetFloatedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, ROWCOL nToRow,
+                                           ROWCOL nToCol, UINT flags) {
+  CGXGridParam* p = pGrid->GetParam();
+  if (p == nullptr || Mode(p) == GX_FLOAT_DISABLED || nToRow < nRow || nToCol < nCol)
+    return FALSE;
+  EnsureStores(p);
+  CGXCellRange old(nRow, nCol, nRow, nCol);
+  const BOOL bHad = GetFloatedCells(pGrid, nRow, nCol, old) != nullptr;
+  BOOL bChanged = FALSE;
+  if (bHad && !(old == CGXCellRange(nRow, nCol, nToRow, nToCol)))
+    bChanged |= StoreFloatedSpan(pGrid, old.top, old.left, old.bottom, old.right, FALSE);
+  if (nToRow != nRow || nToCol != nCol)
+    bChanged |= StoreFloatedSpan(pGrid, nRow, nCol, nToRow, nToCol, TRUE);
+  if (!bChanged)
+    return FALSE;
+  RedrawFloatedRange(pGrid, nRow, nCol, std::max(nToRow, old.bottom), std::max(nToCol, old.right), flags, TRUE);
   return TRUE;
 }
 

@@ -18,6 +18,11 @@ class CGXGridFloatCellsImp : public CGXAbstractGridFloatCellsImp {
   void DelayFloatCells(CGXGridCore* pGrid, const CGXCellRange& range, ROWCOL nMaxCol) override;
   BOOL EvalFloatCells(CGXGridCore* pGrid, const CGXCellRange& range, CGXCellRange* pChanged) override;
   CGXCellRange* GetFloatedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) override;
+  BOOL SetFloatedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, ROWCOL nToRow, ROWCOL nToCol,
+                       UINT flags) override;
+  // Enters a floated span in the pool in use (the print pool while printing), or takes it away;
+  // nothing is redrawn. TRUE when the pool changed.
+  BOOL StoreFloatedSpan(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, ROWCOL nToRow, ROWCOL nToCol, BOOL bSet);
   void RedrawFloatedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, UINT flags,
                           BOOL bHint) override;
   void ExpandRangeToFloated(CGXGridCore* pGrid, CGXCellRange& range) override;
