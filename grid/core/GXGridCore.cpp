@@ -1342,8 +1342,9 @@ void CGXGridCore::RedrawRowCol(const CGXCellRange& rangeIn, UINT flags) {
       const CGXCellRange* p = m_pParam->m_coveredCells.GetRangeAt(pos);
       m_pParam->m_coveredCells.GetNext(pos);
       CGXCellRange cut;
-      if (cut.IntersectRanges(*p, CGXCellRange(range.top, range.left, range.bottom, range.right)))
-        range.ExpandToCells(p->top, p->left, p->bottom, p->right);
+      const CGXCellRange cells(range.top, range.left, range.bottom, range.right);
+      if (cut.IntersectRanges(*p, cells))
+        range.UnionRanges(cells, *p);
     }
   }
   CRect rect = RangeToClientRect(range.top, range.left, std::min(range.bottom, nRows), std::min(range.right, nCols));

@@ -70,8 +70,16 @@ class CGXAbstractGridUserSelectRangeImp {
   virtual BOOL ButtonUp(CGXGridCore* pGrid) = 0;
   virtual BOOL SelectRange(CGXGridCore* pGrid, const CGXCellRange& range, BOOL bSelect, BOOL bRepaint) = 0;
   virtual BOOL ChangeRangeList(CGXGridCore* pGrid, const CGXCellRange& range, BOOL bSelect) = 0;
+  // Repaints the cells whose selected state differs between the old list and the selection now
+  // (bUpdate: painted at once).
+  virtual void DrawSelectionChange(CGXGridCore* pGrid, const CGXCellRange& range, const CGXRangeList& oldList,
+                                   BOOL bUpdate) = 0;
   virtual void SetRangeCorners(CGXGridCore* pGrid, POSITION pos, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom,
                                ROWCOL nRight) = 0;
+  // Repaints the visible part of the union of a range's old and new extents.
+  virtual void DrawRangeChange(CGXGridCore* pGrid, const CGXCellRange& oldRange, const CGXCellRange& newRange) = 0;
+  // Repaints every selected cell on the window; with bHint the other views follow.
+  virtual void DrawAllSelected(CGXGridCore* pGrid, BOOL bHint) = 0;
   virtual BOOL CtrlClickHeader(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol) = 0;
 };
 

@@ -235,8 +235,8 @@ BOOL CGXGridMergeCellsImp::SpanMergedCells(CGXGridCore* pGrid, int nDirection, R
     bChanged |= pPool->SetSpan(nRow, nCol, nToRow, nToCol, TRUE);
   if (!bChanged)
     return FALSE;
-  CGXCellRange area(nRow, nCol, nToRow, nToCol);
-  area.ExpandToCells(old.top, old.left, old.bottom, old.right);
+  CGXCellRange area;
+  area.UnionRanges(CGXCellRange(nRow, nCol, nToRow, nToCol), old);
   // A merged cell neither floats nor is floated over: the floats there are worked out again.
   if (CGXAbstractGridFloatCellsImp* pFloat = pGrid->GetFloatCellsImp())
     pFloat->EvalFloatCells(pGrid, area, nullptr);

@@ -296,7 +296,7 @@ TEST_F(UserFeaturesWindowTest, ALiveBoundaryIsPaintedOffTheScreenAsTheWindowPain
   // A live drag shows the column at its new width while the button is held, leaves the drawing
   // mode as it was after each step and stores the width on release.
   grid->GetParam()->m_nAllowResizeCol = GX_RESIZE_SINGLE | GX_RESIZE_LIVE;
-  const CRect head = grid->CalcRectFromRowCol(0, 2), body = grid->CalcRectFromRowCol(8, 2);
+  const CRect head = grid->CalcRectFromRowCol(0, 2), body = grid->CalcRectFromRowCol(15, 2);
   const int nOld = grid->GetColWidth(2), y = body.top + body.Height() / 2;
   const COLORREF window = ::GetSysColor(COLOR_WINDOW) & 0xFFFFFF;
   grid->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(CPoint(head.right - 1, head.top + 3)));

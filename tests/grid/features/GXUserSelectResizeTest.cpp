@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -402,6 +403,12 @@ class TrackingGrid : public CGXGridCore {
     return (void)nFirst, (void)nLast, nTarget != nRefusedMove;
   }
   BOOL CanResizeColEx(ROWCOL nCol) override { return nCol != nFixedCol; }
+  void WndInvalidateRect(const CRect* pRect, BOOL bErase) override {
+    if (pRect != nullptr)
+      invalidated.push_back(*pRect);
+    CGXGridCore::WndInvalidateRect(pRect, bErase);
+  }
+  std::vector<CRect> invalidated;
   BOOL Locked() {
     const BOOL b = ExchangeScrollbarLock(TRUE);
     ExchangeScrollbarLock(b);
@@ -559,6 +566,51 @@ TEST_F(TrackingGridTest, TheEngineHandsTheMouseToTheFeaturesAndItsHooksHaveTheir
   bare.ShowDragTarget(3);
   bare.CancelDragRows();
   EXPECT_FALSE(bare.m_userTrack.bResizeActive);
+}
+
+TEST_F(TrackingGridTest, ASelectionChangeRepaintsWhatChangedOnly) {
+  CGXGridUserSelectRangeImp select;
+  CGXRangeList& list = grid.GetParam()->m_selection;
+  auto area = [&](ROWCOL t, ROWCOL l, ROWCOL b, ROWCOL r) { return grid.RangeToClientRect(t, l, b, r); };
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    std::vector<CRect> repainted;
+  } steps[] = {
+      {"a block selected", [&] { select.SelectRange(&grid, CGXCellRange(2, 2, 3, 3), TRUE, TRUE); },
+       {area(2, 2, 3, 3)}},
+      {"the same block again changes nothing",
+       [&] { select.SelectRange(&grid, CGXCellRange(2, 2, 3, 3), TRUE, TRUE); }, {}},
+      {"one cell deselected", [&] { select.SelectRange(&grid, CGXCellRange(3, 3, 3, 3), FALSE, TRUE); },
+       {area(3, 3, 3, 3)}},
+      {"a range grown: old and new extents as one",
+       [&] {
+         const POSITION pos = list.AddRange(CGXCellRange(5, 2, 5, 2));
+         select.SetRangeCorners(&grid, pos, 5, 2, 6, 4);
+       },
+       {area(5, 2, 6, 4)}},
+      {"whole rows", [&] { select.SelectRange(&grid, Rows(8, 8), TRUE, TRUE); }, {area(8, 1, 8, 8)}},
+      {"locked updates draw nothing",
+       [&] {
+         grid.GetParam()->m_bLockUpdate = TRUE;
+         select.SelectRange(&grid, CGXCellRange(9, 1, 9, 1), TRUE, TRUE);
+         grid.GetParam()->m_bLockUpdate = FALSE;
+       },
+       {}},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.name);
+    grid.invalidated.clear();
+    st.change();
+    EXPECT_EQ(st.repainted, grid.invalidated);
+    EXPECT_FALSE(grid.m_userTrack.bHoldBack);
+  }
+  // Taking the whole selection away repaints every range it had.
+  grid.invalidated.clear();
+  const size_t nRanges = (size_t)list.GetCount();
+  select.SetRangeCorners(&grid, nullptr, 0, 0, 0, 0);
+  EXPECT_TRUE(list.IsEmpty());
+  EXPECT_EQ(nRanges, grid.invalidated.size());
 }
 
 }  // namespace
