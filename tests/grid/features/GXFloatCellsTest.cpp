@@ -153,4 +153,21 @@ TEST_F(FloatTest, AFloatStoredDirectlyReplacesTheOneThere) {
   EXPECT_FALSE(pFloat->SetFloatedCells(&grid, 2, 2, 2, 5, GX_INVALIDATE));
 }
 
+TEST_F(FloatTest, TheDelayedWalkWorksOutOnlyWhatIsPending) {
+  CGXGridFloatCellsImp* pFloat = static_cast<CGXGridFloatCellsImp*>(grid.GetFloatCellsImp());
+  pFloat->SetFloatCellsMode(&grid, GX_FLOAT_DELAYED, FALSE);
+  Put(2, 2, "twelve chars");
+  EvalAll();
+  ASSERT_EQ(CGXCellRange(2, 2, 2, 4), Floated(2, 2));
+  // The float taken out of the pool behind the queue's back: nothing is pending, so the delayed
+  // walk leaves it out, while the walk over every cell finds it again.
+  ASSERT_TRUE(pFloat->StoreFloatedSpan(&grid, 2, 2, 2, 4, FALSE));
+  CGXCellRange changed;
+  EXPECT_FALSE(pFloat->EvalFloatCellsDelayed(&grid, CGXCellRange().SetTable(), &changed));
+  EXPECT_FALSE(Floated(2, 2).IsValid());
+  EXPECT_TRUE(pFloat->EvalFloatCellsNow(&grid, CGXCellRange().SetTable(), &changed));
+  EXPECT_EQ(CGXCellRange(2, 2, 2, 4), Floated(2, 2));
+  EXPECT_EQ(CGXCellRange(2, 2, 2, 4), changed);
+}
+
 }  // namespace
