@@ -1281,8 +1281,9 @@ void CGXGridCore::RedrawRowCol(const CGXCellRange& rangeIn, UINT flags) {
       const CGXCellRange* p = m_pParam->m_coveredCells.GetRangeAt(pos);
       m_pParam->m_coveredCells.GetNext(pos);
       CGXCellRange cut;
-      if (cut.IntersectRanges(*p, CGXCellRange(range.top, range.left, range.bottom, range.right)))
-        range.ExpandToCells(p->top, p->left, p->bottom, p->right);
+      const CGXCellRange cells(range.top, range.left, range.bottom, range.right);
+      if (cut.IntersectRanges(*p, cells))
+        range.UnionRanges(cells, *p);
     }
   }
   CRect rect = RangeToClientRect(range.top, range.left, std::min(range.bottom, nRows), std::min(range.right, nCols));
@@ -1346,6 +1347,9 @@ BOOL CGXGridCore::ScrollToOrigin(GXAxis a, ROWCOL nLine) {
     area.left = std::min(area.right, area.left + (int)SumLineSizes(a, 0, f));
   if (m_bActiveCell && m_pCurrentControl != nullptr && m_pCurrentControl->IsActive())
     m_pCurrentControl->HideWindowForUpdate();
+  // A frame handle that does not sit at the range's bottom-right corner comes off before the
+  // pixels move and goes back on once they have.
+  HideExcelLikeFrame();
   nOrigin = nLine;
   if (nDistance < (bRows ? area.Height() : area.Width())) {
     const int nShift = nLine > nOld ? -(int)nDistance : (int)nDistance;
@@ -1361,6 +1365,7 @@ BOOL CGXGridCore::ScrollToOrigin(GXAxis a, ROWCOL nLine) {
     OnRowsScrolled();
   else
     OnColsScrolled();
+  HideExcelLikeFrame();
   return TRUE;
 }
 
@@ -1668,6 +1673,7 @@ BOOL CGXGridCore::InsertLines(GXAxis a, ROWCOL nAt, ROWCOL nCount, UINT flags, i
   if (m_pParam == nullptr || nCount == 0 || !CommitCurrentCell())
     return FALSE;
   const BOOL bRows = a == gxRowAxis;
+  const ExcelLikeFrameGuard frameGuard(this);
   CGXLongOperation op;
   op.SetStatusText(GXGetAppState()->m_sText[bRows ? gxTextInsertRows : gxTextInsertCols], FALSE);
   const BOOL bRecord = IsRecordingUndo(nCmdMode);
@@ -1731,6 +1737,7 @@ BOOL CGXGridCore::RemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags, in
   if (m_pParam == nullptr || nTo < nFrom || !CommitCurrentCell())
     return FALSE;
   const BOOL bRows = a == gxRowAxis;
+  const ExcelLikeFrameGuard frameGuard(this);
   CGXLongOperation op;
   op.SetStatusText(GXGetAppState()->m_sText[gxTextGenUndo], FALSE);
   const BOOL bRecord = IsRecordingUndo(nCmdMode);

@@ -842,6 +842,37 @@ class CGXGridCore {
   BOOL HasOwnRowHeight(ROWCOL nRow) const;
   BOOL HasOwnColWidth(ROWCOL nCol) const;
   GXUserTrackState m_userTrack;
+  // --- switches the user features hold while they track: the scroll-bar lock, the drawing mode ---
+  // The switch alone, without the layout that unlocking makes (a step that locks the bars for a
+  // while puts the previous switch back this way). The previous switch.
+  BOOL ExchangeScrollbarLock(BOOL bLock);
+  // 1: the window paints through an off-screen bitmap (a boundary tracked live or in preview is
+  // repainted without flicker); any other value: straight onto the window. The previous mode.
+  int ExchangeDrawMode(int nMode);
+  int GetDrawMode() const { return m_nDrawMode; }
+  // The road from the mouse to the resize and the row-drag features: each hands its call on (0,
+  // or nothing, without the feature). Kind 1 a row, 2 a column; a row drag takes its row (column
+  // 0), a column drag its column (row 0).
+  BOOL StartResizeTrack(ROWCOL nRow, ROWCOL nCol, int nKind);
+  void MoveResizeTrack(ROWCOL nRow, ROWCOL nCol, int nKind, int nSize);
+  BOOL EndResizeTrack(ROWCOL nRow, ROWCOL nCol, int nKind, int nSize);
+  void CancelResizeTrack();
+  BOOL StartDragRows(ROWCOL nRow, ROWCOL nCol, UINT nFlags);
+  void ShowDragTarget(ROWCOL nTarget);
+  BOOL DropDraggedRows(ROWCOL nFirst, ROWCOL nLast, ROWCOL nTarget);
+  void CancelDragRows();
+  // Further say of a derived grid over resizing a line and over moving a dragged block.
+  virtual BOOL CanResizeColEx(ROWCOL nCol) { return (void)nCol, TRUE; }
+  virtual BOOL CanResizeRowEx(ROWCOL nRow) { return (void)nRow, TRUE; }
+  virtual BOOL ApproveMoveRows(ROWCOL nFirst, ROWCOL nLast, ROWCOL nTarget) {
+    return (void)nFirst, (void)nLast, (void)nTarget, TRUE;
+  }
+  virtual BOOL ApproveMoveCols(ROWCOL nFirst, ROWCOL nLast, ROWCOL nTarget) {
+    return (void)nFirst, (void)nLast, (void)nTarget, TRUE;
+  }
+
+ protected:
+  int m_nDrawMode = 0;
 
  private:
   CGXAbstractGridUserSelectRangeImp* m_pUserSelectRangeImp = nullptr;  // owned
@@ -909,9 +940,6 @@ class CGXGridCore {
   virtual void EndResizeTracking();
   virtual void FinishResizeTracking();
   virtual void CancelResizeTracking();
-  // Asked with CanResizeCol (CanResizeRow) before a boundary drag starts.
-  virtual BOOL CanResizeColEx(ROWCOL nCol) { return (void)nCol, TRUE; }
-  virtual BOOL CanResizeRowEx(ROWCOL nRow) { return (void)nRow, TRUE; }
   // The read-only switch changed through the engine: the current cell's control takes the new
   // state, and with bBroadcast the other views follow.
   virtual void ChangeReadOnly(BOOL bReadOnly);
@@ -1245,22 +1273,6 @@ class CGXGridCore {
   CGXAbstractGridMoveRowsColsImp* m_pMoveRowsColsImp = nullptr;  // owned
   CGXAbstractCalcSizeImp* m_pCalcSizeImp = nullptr;              // owned
   CGXAbstractDrawSpannedCellsImp* m_pDrawSpannedCellsImp = nullptr;  // owned
-};
-
-// Keeps the selection frame switched off for its lifetime (the frame's area is redrawn) and puts
-// the previous state back on every way out. The other views are not told: the change is this
-// grid's own for the time of one operation.
-class CGXExcelLikeFrameGuard {
- public:
-  explicit CGXExcelLikeFrameGuard(CGXGridCore* pGrid)
-      : m_pGrid(pGrid), m_bPrevious(pGrid->ShowExcelLikeFrame(TRUE, FALSE)) {}
-  ~CGXExcelLikeFrameGuard() { m_pGrid->ShowExcelLikeFrame(m_bPrevious, FALSE); }
-  CGXExcelLikeFrameGuard(const CGXExcelLikeFrameGuard&) = delete;
-  CGXExcelLikeFrameGuard& operator=(const CGXExcelLikeFrameGuard&) = delete;
-
- private:
-  CGXGridCore* m_pGrid;
-  BOOL m_bPrevious;
 };
 
 #endif  // GRID_CORE_GXGRIDCORE_H

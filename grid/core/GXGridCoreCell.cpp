@@ -1288,6 +1288,12 @@ void CGXGridCore::MoveToRecord(int nKind, ROWCOL n) {
 
 void CGXGridCore::GetHitCursor(CPoint point, UINT& nCursorId, UINT& nSystemCursor) const {
   nCursorId = nSystemCursor = 0;
+  // A drag of rows or columns shows whether it may drop here wherever the pointer is.
+  if (m_userTrack.bDragMoveActive && m_userTrack.nDragCursor != 0) {
+    nCursorId = m_userTrack.nDragCursor;
+    nSystemCursor = nCursorId == 20208 ? 32648 : 32512;  // "no" or the arrow
+    return;
+  }
   ROWCOL nRow = 0, nCol = 0;
   const int nHit = HitTest(point, &nRow, &nCol);
   const CGXGridParam* p = m_pParam;

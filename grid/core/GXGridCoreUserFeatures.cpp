@@ -37,6 +37,52 @@ void CGXGridCore::HideExcelLikeFrame() {
 BOOL CGXGridCore::ShowExcelLikeFrame(BOOL bOff, BOOL bHint) {
   return m_pExcelLikeFrameImp != nullptr && m_pExcelLikeFrameImp->ShowFrame(this, bOff, bHint);
 }
+BOOL CGXGridCore::ExchangeScrollbarLock(BOOL bLock) {
+  const BOOL bOld = m_nLockScroll != 0;
+  m_nLockScroll = bLock ? 1 : 0;
+  return bOld;
+}
+int CGXGridCore::ExchangeDrawMode(int nMode) {
+  const int nOld = m_nDrawMode;
+  m_nDrawMode = nMode;
+  return nOld;
+}
+
+BOOL CGXGridCore::StartResizeTrack(ROWCOL nRow, ROWCOL nCol, int nKind) {
+  return m_pUserResizeCellsImp != nullptr && m_pUserResizeCellsImp->StartResize(this, nRow, nCol, nKind);
+}
+void CGXGridCore::MoveResizeTrack(ROWCOL nRow, ROWCOL nCol, int nKind, int nSize) {
+  (void)nRow, (void)nCol, (void)nKind;
+  if (m_pUserResizeCellsImp != nullptr)
+    m_pUserResizeCellsImp->MoveResize(this, nSize);
+}
+BOOL CGXGridCore::EndResizeTrack(ROWCOL nRow, ROWCOL nCol, int nKind, int nSize) {
+  (void)nRow, (void)nCol, (void)nKind;
+  return m_pUserResizeCellsImp != nullptr && m_pUserResizeCellsImp->EndResize(this, nSize);
+}
+void CGXGridCore::CancelResizeTrack() {
+  if (m_pUserResizeCellsImp != nullptr)
+    m_pUserResizeCellsImp->CancelResize(this);
+}
+BOOL CGXGridCore::StartDragRows(ROWCOL nRow, ROWCOL nCol, UINT nFlags) {
+  return m_pUserDragSelectRangeImp != nullptr && m_pUserDragSelectRangeImp->StartDrag(this, nRow, nCol, nFlags);
+}
+void CGXGridCore::ShowDragTarget(ROWCOL nTarget) {
+  if (m_pUserDragSelectRangeImp != nullptr)
+    m_pUserDragSelectRangeImp->ShowDropTarget(this, nTarget);
+}
+BOOL CGXGridCore::DropDraggedRows(ROWCOL nFirst, ROWCOL nLast, ROWCOL nTarget) {
+  return m_pUserDragSelectRangeImp != nullptr && m_pUserDragSelectRangeImp->Drop(this, nFirst, nLast, nTarget);
+}
+void CGXGridCore::CancelDragRows() {
+  if (m_pUserDragSelectRangeImp != nullptr)
+    m_pUserDragSelectRangeImp->CancelDrag(this);
+}
+
+ExcelLikeFrameGuard::ExcelLikeFrameGuard(CGXGridCore* pGrid)
+    : m_pGrid(pGrid), m_bSaved(pGrid->ShowExcelLikeFrame(TRUE, TRUE)) {}
+ExcelLikeFrameGuard::~ExcelLikeFrameGuard() { m_pGrid->ShowExcelLikeFrame(m_bSaved, TRUE); }
+
 void CGXGridCore::SetCoveredCellsImp(CGXAbstractGridCoveredCellsImp* pImp) {
   ReplaceOwnedImp(m_pCoveredCellsImp, pImp);
 }

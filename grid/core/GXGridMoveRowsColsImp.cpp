@@ -1,5 +1,6 @@
 // The move feature: the store step, the view step and the undoable operation over both.
 #include "GXGridMoveRowsColsImp.h"
+#include "GXGridUserFeatureImps.h"
 
 #include "GXGridState.h"
 #include "GXSpanCellPool.h"
@@ -193,7 +194,7 @@ BOOL CGXGridMoveRowsColsImp::Move(CGXGridCore* pGrid, GXAxis a, ROWCOL nFrom, RO
   if (pParam == nullptr || nTo < nFrom || !pGrid->CommitCurrentCell())
     return FALSE;
   const BOOL bRows = a == gxRowAxis;
-  CGXExcelLikeFrameGuard frameOff(pGrid);
+  ExcelLikeFrameGuard frameOff(pGrid);
   CGXLongOperation op;
   const CString& sText = GXGetAppState()->m_sText[bRows ? gxTextMoveRows : gxTextMoveCols];
   op.SetStatusText(sText, FALSE);

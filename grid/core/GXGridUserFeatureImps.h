@@ -55,6 +55,8 @@ struct GXUserTrackState {
   BOOL bDragMoveActive = FALSE;
   int nDragMoveKind = 0;
   ROWCOL nDragFirst = 0, nDragLast = 0, nDragTarget = 0;
+  // The cursor of the drag: 20194 a drop is allowed at the target, 20208 it is not (0: no drag).
+  UINT nDragCursor = 0;
   // While set, the merged and floating cells' evaluation holds back (a drag is under way).
   BOOL bHoldBack = FALSE;
 };
@@ -68,8 +70,16 @@ class CGXAbstractGridUserSelectRangeImp {
   virtual BOOL ButtonUp(CGXGridCore* pGrid) = 0;
   virtual BOOL SelectRange(CGXGridCore* pGrid, const CGXCellRange& range, BOOL bSelect, BOOL bRepaint) = 0;
   virtual BOOL ChangeRangeList(CGXGridCore* pGrid, const CGXCellRange& range, BOOL bSelect) = 0;
+  // Repaints the cells whose selected state differs between the old list and the selection now
+  // (bUpdate: painted at once).
+  virtual void DrawSelectionChange(CGXGridCore* pGrid, const CGXCellRange& range, const CGXRangeList& oldList,
+                                   BOOL bUpdate) = 0;
   virtual void SetRangeCorners(CGXGridCore* pGrid, POSITION pos, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom,
                                ROWCOL nRight) = 0;
+  // Repaints the visible part of the union of a range's old and new extents.
+  virtual void DrawRangeChange(CGXGridCore* pGrid, const CGXCellRange& oldRange, const CGXCellRange& newRange) = 0;
+  // Repaints every selected cell on the window; with bHint the other views follow.
+  virtual void DrawAllSelected(CGXGridCore* pGrid, BOOL bHint) = 0;
   virtual BOOL CtrlClickHeader(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol) = 0;
 };
 
@@ -80,6 +90,12 @@ class CGXAbstractGridUserDragSelectRangeImp {
   virtual BOOL ButtonDown(CGXGridCore* pGrid, UINT nFlags, ROWCOL nRow, ROWCOL nCol) = 0;
   virtual BOOL MouseMove(CGXGridCore* pGrid, CPoint point) = 0;
   virtual BOOL ButtonUp(CGXGridCore* pGrid, CPoint point) = 0;
+  // Starts dragging the selected whole rows (nRow not 0) or columns that hold the grab point.
+  virtual BOOL StartDrag(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, UINT nFlags) {
+    return (void)pGrid, (void)nRow, (void)nCol, (void)nFlags, FALSE;
+  }
+  // Shows where a drop would land: the drag line on the edge in front of the target line.
+  virtual void ShowDropTarget(CGXGridCore* pGrid, ROWCOL nTarget) { (void)pGrid, (void)nTarget; }
   // Moves the block first..last in front of the target line (count + 1: behind the last).
   virtual BOOL Drop(CGXGridCore* pGrid, ROWCOL nFirst, ROWCOL nLast, ROWCOL nTarget) = 0;
   virtual void CancelDrag(CGXGridCore* pGrid) = 0;
@@ -112,6 +128,22 @@ class CGXAbstractGridExcelLikeFrameImp {
   virtual void HideFrame(CGXGridCore* pGrid) = 0;
   // Switches the frame off (TRUE) or on; with bHint the other views follow. The previous state.
   virtual BOOL ShowFrame(CGXGridCore* pGrid, BOOL bOff, BOOL bHint) = 0;
+};
+
+// Takes the selection frame off the screen for the time of an operation that moves or removes
+// cells under it (a frame drawn over cells that change would be inverted away in the wrong place)
+// and puts the previous switch back, with the frame redrawn and the other views told, on every way
+// out.
+class ExcelLikeFrameGuard {
+ public:
+  explicit ExcelLikeFrameGuard(CGXGridCore* pGrid);
+  ~ExcelLikeFrameGuard();
+  ExcelLikeFrameGuard(const ExcelLikeFrameGuard&) = delete;
+  ExcelLikeFrameGuard& operator=(const ExcelLikeFrameGuard&) = delete;
+
+ private:
+  CGXGridCore* m_pGrid;  // not owned
+  BOOL m_bSaved;
 };
 
 class CGXAbstractGridCoveredCellsImp {
@@ -149,6 +181,13 @@ class CGXAbstractGridMergeCellsImp {
   // Direction -1 either, 0 along a row, 1 down a column.
   virtual CGXCellRange* GetMergedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange& range,
                                        int nDirection) = 0;
+  // Stores a span of one direction from (row, col) to (toRow, toCol) (a single cell takes the
+  // span there away), works the floating cells of the old and new span out again and redraws
+  // them. TRUE when the span changed.
+  virtual BOOL SpanMergedCells(CGXGridCore* pGrid, int nDirection, ROWCOL nRow, ROWCOL nCol, ROWCOL nToRow,
+                               ROWCOL nToCol, UINT flags) {
+    return (void)pGrid, (void)nDirection, (void)nRow, (void)nCol, (void)nToRow, (void)nToCol, (void)flags, FALSE;
+  }
   // Redraws a range widened by the merged area of its top-left cell; with bHint the other views
   // follow.
   virtual void RedrawMergedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight,
@@ -165,6 +204,12 @@ class CGXAbstractGridFloatCellsImp {
   // As the merged cells' evaluation: the area of every float changed is added to pChanged.
   virtual BOOL EvalFloatCells(CGXGridCore* pGrid, const CGXCellRange& range, CGXCellRange* pChanged) = 0;
   virtual CGXCellRange* GetFloatedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) = 0;
+  // Stores the floated area from (row, col) to (toRow, toCol) (a single cell takes the float
+  // there away) and redraws the old and the new area. TRUE when it changed.
+  virtual BOOL SetFloatedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, ROWCOL nToRow, ROWCOL nToCol,
+                               UINT flags) {
+    return (void)pGrid, (void)nRow, (void)nCol, (void)nToRow, (void)nToCol, (void)flags, FALSE;
+  }
   // As the merged cells' redraw, widened by the floated area of the top-left cell.
   virtual void RedrawFloatedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight,
                                   UINT flags, BOOL bHint) = 0;

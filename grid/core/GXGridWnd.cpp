@@ -159,6 +159,38 @@ void CGXGridWnd::DrawGrid(HDC hDC, const CRect& clip) {
   m_hPaintDC = hOuter;
 }
 
+BOOL CGXGridWnd::DrawGridOffScreen(HDC hDC, const CRect& clip) {
+  // A bitmap of the whole client area keeps the drawing's coordinates and clip regions as they
+  // are on the window; only the part asked for goes onto the window.
+  CRect client;
+  ::GetClientRect(m_hWnd, &client);
+  if (clip.IsRectEmpty() || client.IsRectEmpty())
+    return FALSE;
+  struct OffScreen {
+    HDC hMem = nullptr;
+    HBITMAP hBitmap = nullptr;
+    HGDIOBJ hOld = nullptr;
+    ~OffScreen() {
+      if (hOld != nullptr)
+        ::SelectObject(hMem, hOld);
+      if (hBitmap != nullptr)
+        ::DeleteObject(hBitmap);
+      if (hMem != nullptr)
+        ::DeleteDC(hMem);
+    }
+  } off;
+  off.hMem = ::CreateCompatibleDC(hDC);
+  if (off.hMem == nullptr)
+    return FALSE;
+  off.hBitmap = ::CreateCompatibleBitmap(hDC, client.right, client.bottom);
+  if (off.hBitmap == nullptr)
+    return FALSE;
+  off.hOld = ::SelectObject(off.hMem, off.hBitmap);
+  DrawGrid(off.hMem, clip);
+  ::BitBlt(hDC, clip.left, clip.top, clip.Width(), clip.Height(), off.hMem, clip.left, clip.top, SRCCOPY);
+  return TRUE;
+}
+
 void CGXGridWnd::PostNcDestroy() {
   if (m_bAutoDelete)
     delete this;
@@ -208,7 +240,8 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       PAINTSTRUCT ps;
       HDC hDC = ::BeginPaint(m_hWnd, &ps);
-      DrawGrid(hDC, CRect(ps.rcPaint));
+      if (GetDrawMode() != 1 || !DrawGridOffScreen(hDC, CRect(ps.rcPaint)))
+        DrawGrid(hDC, CRect(ps.rcPaint));
       ::EndPaint(m_hWnd, &ps);
       return 0;
     }

@@ -75,6 +75,9 @@ class CGXGridWnd : public CWnd, public CGXGridCore {
   virtual void SetUpGrid();
   // Paints the grid into a device context (the paint handler, and printing or a test's bitmap).
   void DrawGrid(HDC hDC, const CRect& clip);
+  // The paint in drawing mode 1: drawn into a bitmap, then put onto the window in one step. FALSE
+  // (nothing drawn) when no bitmap could be made.
+  BOOL DrawGridOffScreen(HDC hDC, const CRect& clip);
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void PostNcDestroy() override;

@@ -91,12 +91,30 @@ void CGXGridFloatCellsImp::DelayFloatCells(CGXGridCore* pGrid, const CGXCellRang
   Queue(GXDelayedRangePoolIn(p->m_pSpan[CGXGridParam::spanFloatPrintDelayed]), r, nMaxCol);
 }
 
-BOOL CGXGridFloatCellsImp::EvalFloatCells(CGXGridCore* pGrid, const CGXCellRange& rangeIn, CGXCellRange* pChanged) {
+BOOL CGXGridFloatCellsImp::EvalFloatCells(CGXGridCore* pGrid, const CGXCellRange& range, CGXCellRange* pChanged) {
   CGXGridParam* p = pGrid->GetParam();
-  if (p == nullptr || Mode(p) == GX_FLOAT_DISABLED || pGrid->m_userTrack.bHoldBack || !rangeIn.IsValid())
+  if (p == nullptr || Mode(p) == GX_FLOAT_DISABLED || pGrid->m_userTrack.bHoldBack || !range.IsValid())
     return FALSE;
   if (EnsureStores(p))
     DelayFloatCells(pGrid, CGXCellRange().SetTable(), (ROWCOL)-1);
+  return Mode(p) == GX_FLOAT_DELAYED ? EvalFloatCellsDelayed(pGrid, range, pChanged)
+                                     : EvalFloatCellsNow(pGrid, range, pChanged);
+}
+
+BOOL CGXGridFloatCellsImp::EvalFloatCellsNow(CGXGridCore* pGrid, const CGXCellRange& range, CGXCellRange* pChanged) {
+  return EvalFloatArea(pGrid, range, FALSE, pChanged);
+}
+
+BOOL CGXGridFloatCellsImp::EvalFloatCellsDelayed(CGXGridCore* pGrid, const CGXCellRange& range,
+                                                 CGXCellRange* pChanged) {
+  return EvalFloatArea(pGrid, range, TRUE, pChanged);
+}
+
+BOOL CGXGridFloatCellsImp::EvalFloatArea(CGXGridCore* pGrid, const CGXCellRange& rangeIn, BOOL bPendingOnly,
+                                         CGXCellRange* pChanged) {
+  CGXGridParam* p = pGrid->GetParam();
+  if (p == nullptr || Mode(p) == GX_FLOAT_DISABLED || !rangeIn.IsValid())
+    return FALSE;
   const ROWCOL nRows = pGrid->GetRowCount(), nCols = pGrid->GetColCount();
   CGXCellRange range = rangeIn;
   range.ExpandToCells(1, 1, nRows, nCols);
@@ -106,8 +124,8 @@ BOOL CGXGridFloatCellsImp::EvalFloatCells(CGXGridCore* pGrid, const CGXCellRange
   range.right = std::min(range.right, nCols);
   if (range.bottom < range.top || range.right < range.left)
     return FALSE;
-  CGXDelayedRangePool* pPending = Mode(p) == GX_FLOAT_DELAYED ? DelayedPool(pGrid, p) : nullptr;
-  if (Mode(p) == GX_FLOAT_DELAYED && pPending == nullptr)
+  CGXDelayedRangePool* pPending = bPendingOnly ? DelayedPool(pGrid, p) : nullptr;
+  if (bPendingOnly && pPending == nullptr)
     return FALSE;
   CGXCellRange changed;
   const BOOL bChanged = GXWalkSpanArea(p, pPending, range, [&](ROWCOL r, ROWCOL c) {
@@ -173,10 +191,36 @@ BOOL CGXGridFloatCellsImp::FloatFromCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL
   if (nEnd == nOldEnd)
     return FALSE;
   if (nOldEnd > nSource)
-    pPool->SetSpan(nRow, nSource, nRow, nOldEnd, FALSE);
+    StoreFloatedSpan(pGrid, nRow, nSource, nRow, nOldEnd, FALSE);
   if (nEnd > nSource)
-    pPool->SetSpan(nRow, nSource, nRow, nEnd, TRUE);
+    StoreFloatedSpan(pGrid, nRow, nSource, nRow, nEnd, TRUE);
   GXGrowChangedArea(pChanged, CGXCellRange(nRow, nSource, nRow, std::max(nEnd, nOldEnd)));
+  return TRUE;
+}
+
+BOOL CGXGridFloatCellsImp::StoreFloatedSpan(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, ROWCOL nToRow,
+                                            ROWCOL nToCol, BOOL bSet) {
+  CGXGridParam* p = pGrid->GetParam();
+  CGXSpanCellPool* pPool = p != nullptr ? SpanPool(pGrid, p) : nullptr;
+  return pPool != nullptr && pPool->SetSpan(nRow, nCol, nToRow, nToCol, bSet);
+}
+
+BOOL CGXGridFloatCellsImp::SetFloatedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, ROWCOL nToRow,
+                                           ROWCOL nToCol, UINT flags) {
+  CGXGridParam* p = pGrid->GetParam();
+  if (p == nullptr || Mode(p) == GX_FLOAT_DISABLED || nToRow < nRow || nToCol < nCol)
+    return FALSE;
+  EnsureStores(p);
+  CGXCellRange old(nRow, nCol, nRow, nCol);
+  const BOOL bHad = GetFloatedCells(pGrid, nRow, nCol, old) != nullptr;
+  BOOL bChanged = FALSE;
+  if (bHad && !(old == CGXCellRange(nRow, nCol, nToRow, nToCol)))
+    bChanged |= StoreFloatedSpan(pGrid, old.top, old.left, old.bottom, old.right, FALSE);
+  if (nToRow != nRow || nToCol != nCol)
+    bChanged |= StoreFloatedSpan(pGrid, nRow, nCol, nToRow, nToCol, TRUE);
+  if (!bChanged)
+    return FALSE;
+  RedrawFloatedRange(pGrid, nRow, nCol, std::max(nToRow, old.bottom), std::max(nToCol, old.right), flags, TRUE);
   return TRUE;
 }
 

@@ -16,8 +16,17 @@ class CGXGridFloatCellsImp : public CGXAbstractGridFloatCellsImp {
  public:
   void SetFloatCellsMode(CGXGridCore* pGrid, WORD nMode, BOOL bRedraw) override;
   void DelayFloatCells(CGXGridCore* pGrid, const CGXCellRange& range, ROWCOL nMaxCol) override;
+  // Works the area out by the mode: every cell (immediate mode), or only what is pending in the
+  // delayed-range pool (delayed mode).
   BOOL EvalFloatCells(CGXGridCore* pGrid, const CGXCellRange& range, CGXCellRange* pChanged) override;
+  BOOL EvalFloatCellsNow(CGXGridCore* pGrid, const CGXCellRange& range, CGXCellRange* pChanged);
+  BOOL EvalFloatCellsDelayed(CGXGridCore* pGrid, const CGXCellRange& range, CGXCellRange* pChanged);
   CGXCellRange* GetFloatedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) override;
+  BOOL SetFloatedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, ROWCOL nToRow, ROWCOL nToCol,
+                       UINT flags) override;
+  // Enters a floated span in the pool in use (the print pool while printing), or takes it away;
+  // nothing is redrawn. TRUE when the pool changed.
+  BOOL StoreFloatedSpan(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, ROWCOL nToRow, ROWCOL nToCol, BOOL bSet);
   void RedrawFloatedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, UINT flags,
                           BOOL bHint) override;
   void ExpandRangeToFloated(CGXGridCore* pGrid, CGXCellRange& range) override;
@@ -27,6 +36,7 @@ class CGXGridFloatCellsImp : public CGXAbstractGridFloatCellsImp {
   BOOL CanFloatCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, int nDirection);
 
  private:
+  BOOL EvalFloatArea(CGXGridCore* pGrid, const CGXCellRange& range, BOOL bPendingOnly, CGXCellRange* pChanged);
   BOOL EvalFloatCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange* pChanged);
   BOOL FloatFromCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange* pChanged);
 };

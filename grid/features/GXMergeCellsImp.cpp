@@ -219,6 +219,31 @@ BOOL CGXGridMergeCellsImp::CanMergeStyles(const CGXStyle& first, const CGXStyle&
   return first.CompareSubset(second) && second.CompareSubset(first);
 }
 
+BOOL CGXGridMergeCellsImp::SpanMergedCells(CGXGridCore* pGrid, int nDirection, ROWCOL nRow, ROWCOL nCol,
+                                           ROWCOL nToRow, ROWCOL nToCol, UINT flags) {
+  CGXGridParam* p = pGrid->GetParam();
+  CGXSpanCellPool* pPool = p != nullptr && Eval(p) != GX_MERGE_DISABLED ? SpanPool(p, nDirection) : nullptr;
+  if (pPool == nullptr || nToRow < nRow || nToCol < nCol)
+    return FALSE;
+  // The span of this direction that held the cell before: it goes, and the new one comes.
+  CGXCellRange old(nRow, nCol, nRow, nCol);
+  const BOOL bHadSpan = pPool->GetSpan(nRow, nCol, old);
+  BOOL bChanged = FALSE;
+  if (bHadSpan && !(old == CGXCellRange(nRow, nCol, nToRow, nToCol)))
+    bChanged |= pPool->SetSpan(old.top, old.left, old.bottom, old.right, FALSE);
+  if (nToRow != nRow || nToCol != nCol)
+    bChanged |= pPool->SetSpan(nRow, nCol, nToRow, nToCol, TRUE);
+  if (!bChanged)
+    return FALSE;
+  CGXCellRange area;
+  area.UnionRanges(CGXCellRange(nRow, nCol, nToRow, nToCol), old);
+  // A merged cell neither floats nor is floated over: the floats there are worked out again.
+  if (CGXAbstractGridFloatCellsImp* pFloat = pGrid->GetFloatCellsImp())
+    pFloat->EvalFloatCells(pGrid, area, nullptr);
+  RedrawMergedRange(pGrid, area.top, area.left, area.bottom, area.right, flags, TRUE);
+  return TRUE;
+}
+
 void CGXGridMergeCellsImp::RedrawMergedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom,
                                              ROWCOL nRight, UINT flags, BOOL bHint) {
   CGXGridParam* p = pGrid->GetParam();

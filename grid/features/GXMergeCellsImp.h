@@ -29,6 +29,8 @@ class CGXGridMergeCellsImp : public CGXAbstractGridMergeCellsImp {
   BOOL EvalMergeCells(CGXGridCore* pGrid, const CGXCellRange& range, CGXCellRange* pChanged) override;
   CGXCellRange* GetMergedCells(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange& range,
                                int nDirection) override;
+  BOOL SpanMergedCells(CGXGridCore* pGrid, int nDirection, ROWCOL nRow, ROWCOL nCol, ROWCOL nToRow, ROWCOL nToCol,
+                       UINT flags) override;
   void RedrawMergedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, UINT flags,
                          BOOL bHint) override;
   // Row-direction spans and column-direction spans both widen it.

@@ -35,6 +35,11 @@ class CGXWinResizeLinePainter : public CGXResizeLinePainter {
     m_pLine->DestroyWindow();
     m_pLine.reset();
   }
+  void HideDragLine(CGXGridCore* pGrid) override {
+    (void)pGrid;
+    if (m_pLine != nullptr)
+      m_pLine->ShowWindow(SW_HIDE);
+  }
   void InvertLine(CGXGridCore* pGrid, const CRect& rect) override {
     auto* pWnd = dynamic_cast<CWnd*>(pGrid);
     if (pWnd == nullptr || pWnd->m_hWnd == nullptr || rect.IsRectEmpty())

@@ -6,6 +6,33 @@
 namespace {
 
 enum { kCols = 1, kRows = 2 };
+enum : UINT { kCursorDrag = 20194, kCursorNoDrop = 20208 };
+
+// The selected whole rows (columns) that hold line n; null when there are none or the whole
+// table is selected.
+const CGXCellRange* SelectedBlockAt(const CGXRangeList& list, BOOL bRows, ROWCOL n) {
+  const CGXCellRange* pHit = nullptr;
+  for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
+    const CGXCellRange* r = list.GetRangeAt(pos);
+    list.GetNext(pos);
+    if (!r->IsValid())
+      continue;
+    if (r->IsTable())
+      return nullptr;
+    if (bRows ? r->IsRows() && n >= r->top && n <= r->bottom : r->IsCols() && n >= r->left && n <= r->right)
+      pHit = r;
+  }
+  return pHit;
+}
+
+// The drag is over: the hold-back switches off, the cursor back, the drag line gone.
+void EndDragFeedback(CGXGridCore* pGrid) {
+  GXUserTrackState& t = pGrid->m_userTrack;
+  t.bHoldBack = FALSE;
+  t.nDragCursor = 0;
+  if (CGXResizeLinePainter* pPainter = GXGetResizeLinePainter())
+    pPainter->DestroyDragLine(pGrid);
+}
 
 }  // namespace
 
@@ -18,34 +45,38 @@ BOOL CGXGridUserDragSelectRangeImp::ButtonDown(CGXGridCore* pGrid, UINT nFlags, 
   if (!bColHeader && !bRowHeader)
     return FALSE;
   // The click must be on a selected whole row (column), and the table must not be all selected.
-  const CGXRangeList& list = p->m_selection;
-  const CGXCellRange* pHit = nullptr;
-  for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
-    const CGXCellRange* r = list.GetRangeAt(pos);
-    list.GetNext(pos);
-    if (!r->IsValid())
-      continue;
-    if (r->IsTable())
-      return FALSE;
-    if (bColHeader && r->IsCols() && nCol >= r->left && nCol <= r->right)
-      pHit = r;
-    else if (bRowHeader && r->IsRows() && nRow >= r->top && nRow <= r->bottom)
-      pHit = r;
-  }
-  if (pHit == nullptr || (bColHeader ? !p->IsColDragEnabled() : !p->IsRowDragEnabled()))
-    return FALSE;
-  const BOOL bOk = bRowHeader ? pGrid->CanDragRows(pHit->top, pHit->bottom, nFlags)
-                              : pGrid->CanDragCols(pHit->left, pHit->right, nFlags);
-  if (!bOk)
+  if (SelectedBlockAt(p->m_selection, bRowHeader, bRowHeader ? nRow : nCol) == nullptr ||
+      (bColHeader ? !p->IsColDragEnabled() : !p->IsRowDragEnabled()))
     return FALSE;
   GXUserTrackState& t = pGrid->m_userTrack;
   t.bDragMoveActive = TRUE;
-  t.nDragMoveKind = bRowHeader ? kRows : kCols;
-  t.nDragFirst = bRowHeader ? pHit->top : pHit->left;
-  t.nDragLast = bRowHeader ? pHit->bottom : pHit->right;
-  t.nDragTarget = std::max<ROWCOL>(bRowHeader ? nRow : nCol, 1);
-  t.bHoldBack = TRUE;
+  if (!pGrid->StartDragRows(bRowHeader ? nRow : 0, bRowHeader ? 0 : nCol, nFlags)) {
+    t.bDragMoveActive = FALSE;
+    return FALSE;
+  }
   pGrid->WndSetCapture(TRUE);
+  return TRUE;
+}
+
+BOOL CGXGridUserDragSelectRangeImp::StartDrag(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, UINT nFlags) {
+  CGXGridParam* p = pGrid->GetParam();
+  if (p == nullptr || (nRow == 0 && nCol == 0))
+    return FALSE;
+  const BOOL bRows = nRow != 0;
+  const CGXCellRange* pBlock = SelectedBlockAt(p->m_selection, bRows, bRows ? nRow : nCol);
+  if (pBlock == nullptr)
+    return FALSE;
+  const BOOL bOk = bRows ? pGrid->CanDragRows(pBlock->top, pBlock->bottom, nFlags)
+                         : pGrid->CanDragCols(pBlock->left, pBlock->right, nFlags);
+  if (!bOk)
+    return FALSE;
+  GXUserTrackState& t = pGrid->m_userTrack;
+  t.nDragMoveKind = bRows ? kRows : kCols;
+  t.nDragFirst = bRows ? pBlock->top : pBlock->left;
+  t.nDragLast = bRows ? pBlock->bottom : pBlock->right;
+  t.nDragTarget = std::max<ROWCOL>(bRows ? nRow : nCol, 1);
+  t.nDragCursor = kCursorDrag;
+  t.bHoldBack = TRUE;
   return TRUE;
 }
 
@@ -57,11 +88,55 @@ ROWCOL CGXGridUserDragSelectRangeImp::TargetAt(CGXGridCore* pGrid, CPoint point,
   return std::max<ROWCOL>(bRows ? pGrid->GetRow((ROWCOL)i) : pGrid->GetCol((ROWCOL)i), 1);
 }
 
+CRect CGXGridUserDragSelectRangeImp::DropLineRect(CGXGridCore* pGrid, ROWCOL nTarget, BOOL bRows) {
+  const CRect grid = pGrid->GetGridRect();
+  const ROWCOL nCount = bRows ? pGrid->GetRowCount() : pGrid->GetColCount();
+  // The edge: the target's leading edge while it is on the window, else the end of the last
+  // visible line.
+  int nEdge;
+  const ROWCOL nLast = bRows ? pGrid->GetLastVisibleRow() : pGrid->GetLastVisibleCol();
+  const ROWCOL nIndex = nTarget <= nCount ? (bRows ? pGrid->RowToVisibleIndex(nTarget) : pGrid->ColToVisibleIndex(nTarget))
+                                          : (ROWCOL)-1;
+  const ROWCOL nLastIndex = bRows ? pGrid->RowToVisibleIndex(nLast) : pGrid->ColToVisibleIndex(nLast);
+  if (nTarget <= nCount && nIndex != (ROWCOL)-1 && nIndex <= nLastIndex) {
+    nEdge = bRows ? pGrid->CalcTopFromClientRow(nIndex) : pGrid->CalcLeftFromClientCol(nIndex);
+  } else {
+    nEdge = bRows ? pGrid->CalcTopFromClientRow(nLastIndex) + pGrid->GetRowHeight(nLast)
+                  : pGrid->CalcLeftFromClientCol(nLastIndex) + pGrid->GetColWidth(nLast);
+  }
+  nEdge = std::max(nEdge, bRows ? (int)grid.top + 1 : (int)grid.left + 1);
+  nEdge = std::min(nEdge, bRows ? (int)grid.bottom : (int)grid.right);
+  // Across: to the end of the last visible line of the other side.
+  const ROWCOL nOther = bRows ? pGrid->GetLastVisibleCol() : pGrid->GetLastVisibleRow();
+  int nEnd = bRows ? pGrid->CalcLeftFromClientCol(pGrid->ColToVisibleIndex(nOther)) + pGrid->GetColWidth(nOther)
+                   : pGrid->CalcTopFromClientRow(pGrid->RowToVisibleIndex(nOther)) + pGrid->GetRowHeight(nOther);
+  nEnd = std::min(nEnd, bRows ? (int)grid.right : (int)grid.bottom);
+  if (bRows)
+    return CRect(grid.left, nEdge - 1, std::max((int)grid.left, nEnd), nEdge);
+  return CRect(nEdge - 1, grid.top, nEdge, std::max((int)grid.top, nEnd));
+}
+
+void CGXGridUserDragSelectRangeImp::ShowDropTarget(CGXGridCore* pGrid, ROWCOL nTarget) {
+  GXUserTrackState& t = pGrid->m_userTrack;
+  if (!t.bDragMoveActive || nTarget == t.nDragTarget)
+    return;
+  CGXResizeLinePainter* pPainter = GXGetResizeLinePainter();
+  if (pPainter != nullptr)
+    pPainter->HideDragLine(pGrid);
+  t.nDragTarget = nTarget;
+  const BOOL bRows = t.nDragMoveKind == kRows;
+  const BOOL bOk = bRows ? pGrid->CanDropRows(t.nDragFirst, t.nDragLast, nTarget)
+                         : pGrid->CanDropCols(t.nDragFirst, t.nDragLast, nTarget);
+  t.nDragCursor = bOk ? kCursorDrag : kCursorNoDrop;
+  if (pPainter != nullptr)
+    pPainter->ShowDragLine(pGrid, DropLineRect(pGrid, nTarget, bRows));
+}
+
 BOOL CGXGridUserDragSelectRangeImp::MouseMove(CGXGridCore* pGrid, CPoint point) {
   GXUserTrackState& t = pGrid->m_userTrack;
   if (!t.bDragMoveActive)
     return FALSE;
-  t.nDragTarget = TargetAt(pGrid, point, t.nDragMoveKind == kRows);
+  pGrid->ShowDragTarget(TargetAt(pGrid, point, t.nDragMoveKind == kRows));
   return TRUE;
 }
 
@@ -71,18 +146,19 @@ BOOL CGXGridUserDragSelectRangeImp::ButtonUp(CGXGridCore* pGrid, CPoint point) {
   if (!t.bDragMoveActive)
     return FALSE;
   const ROWCOL nTarget = TargetAt(pGrid, point, t.nDragMoveKind == kRows);
-  const BOOL bDone = Drop(pGrid, t.nDragFirst, t.nDragLast, nTarget);
+  const BOOL bDone = pGrid->DropDraggedRows(t.nDragFirst, t.nDragLast, nTarget);
   t.bDragMoveActive = FALSE;
   return bDone;
 }
 
 BOOL CGXGridUserDragSelectRangeImp::Drop(CGXGridCore* pGrid, ROWCOL nFirst, ROWCOL nLast, ROWCOL nTarget) {
   GXUserTrackState& t = pGrid->m_userTrack;
-  t.bHoldBack = FALSE;
+  EndDragFeedback(pGrid);
   const BOOL bRows = t.nDragMoveKind == kRows;
   if (nTarget == 0 || nLast < nFirst)
     return FALSE;
-  if (!(bRows ? pGrid->CanDropRows(nFirst, nLast, nTarget) : pGrid->CanDropCols(nFirst, nLast, nTarget)))
+  if (!(bRows ? pGrid->CanDropRows(nFirst, nLast, nTarget) && pGrid->ApproveMoveRows(nFirst, nLast, nTarget)
+              : pGrid->CanDropCols(nFirst, nLast, nTarget) && pGrid->ApproveMoveCols(nFirst, nLast, nTarget)))
     return FALSE;
   if (nTarget >= nFirst && nTarget <= nLast + 1)
     return TRUE;
@@ -91,7 +167,6 @@ BOOL CGXGridUserDragSelectRangeImp::Drop(CGXGridCore* pGrid, ROWCOL nFirst, ROWC
 }
 
 void CGXGridUserDragSelectRangeImp::CancelDrag(CGXGridCore* pGrid) {
-  GXUserTrackState& t = pGrid->m_userTrack;
-  t.bHoldBack = FALSE;
-  t.bDragMoveActive = FALSE;
+  EndDragFeedback(pGrid);
+  pGrid->m_userTrack.bDragMoveActive = FALSE;
 }

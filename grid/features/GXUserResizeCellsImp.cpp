@@ -61,6 +61,13 @@ struct Axis {
   }
   int GridEnd() const { return bCols ? g->GetGridRect().right : g->GetGridRect().bottom; }
   int Coord(CPoint pt) const { return bCols ? pt.x : pt.y; }
+  // The repaint after the size of line n changed from nOld pixels.
+  void UpdateChanged(ROWCOL n, int nOld, UINT flags) const {
+    if (bCols)
+      g->UpdateChangedColWidths(n, n, &nOld, flags, FALSE);
+    else
+      g->UpdateChangedRowHeights(n, n, &nOld, flags, FALSE);
+  }
   void Repaint(ROWCOL n, UINT flags) const {
     CGXCellRange r;
     if (bCols)
@@ -144,6 +151,25 @@ void RestoreOldSize(const Axis& a, const GXUserTrackState& t) {
     a.RawHide(n, TRUE);
 }
 
+// The resized line's strip, from its fixed edge to the farther of the boundaries (whichever of
+// them lies on the window), across the whole grid including its headers, painted at once.
+void RepaintStrip(CGXGridCore* pGrid, int nFarLine) {
+  const GXUserTrackState& t = pGrid->m_userTrack;
+  CRect strip = pGrid->GetGridRect();
+  const int nEnd = std::max(nFarLine, t.nResizeStartLine) + 1;
+  if (t.nResizeKind == kCols) {
+    strip.left = std::max((int)strip.left, t.nResizeFixedEdge);
+    strip.right = std::min((int)strip.right, nEnd);
+  } else {
+    strip.top = std::max((int)strip.top, t.nResizeFixedEdge);
+    strip.bottom = std::min((int)strip.bottom, nEnd);
+  }
+  if (strip.IsRectEmpty())
+    return;
+  pGrid->WndInvalidateRect(&strip, FALSE);
+  pGrid->WndUpdateWindow();
+}
+
 }  // namespace
 
 void GXSetResizeLinePainter(CGXResizeLinePainter* pPainter) { g_pLinePainter = pPainter; }
@@ -161,7 +187,7 @@ BOOL CGXGridUserResizeCellsImp::ButtonDown(CGXGridCore* pGrid, int nHit, ROWCOL 
     nKind = kRows;
   if (nKind == 0)
     return FALSE;
-  if (StartResize(pGrid, nRow, nCol, nKind) && !pGrid->WndHasCapture())
+  if (pGrid->StartResizeTrack(nRow, nCol, nKind) && !pGrid->WndHasCapture())
     pGrid->WndSetCapture(TRUE);
   return TRUE;
 }
@@ -206,7 +232,7 @@ BOOL CGXGridUserResizeCellsImp::TrackMove(CGXGridCore* pGrid, CPoint point) {
   GXUserTrackState& t = pGrid->m_userTrack;
   if (!t.bResizeActive)
     return FALSE;
-  MoveResize(pGrid, AxisOf(pGrid).Coord(point) - t.nResizeFixedEdge);
+  pGrid->MoveResizeTrack(t.nResizeRow, t.nResizeCol, t.nResizeKind, AxisOf(pGrid).Coord(point) - t.nResizeFixedEdge);
   return TRUE;
 }
 
@@ -220,31 +246,40 @@ void CGXGridUserResizeCellsImp::MoveResize(CGXGridCore* pGrid, int nSize) {
   nSize = std::max(nSize, a.MinTrack());
   if (!a.ApproveTrack(n, nSize))
     return;
+  // The bars keep still while the size changes under them; the previous switch comes back
+  // without the layout that unlocking would make.
+  const BOOL bOldLock = pGrid->ExchangeScrollbarLock(TRUE);
   // A boundary dragged out of the window snaps back to where it began.
   const int nLine = t.nResizeFixedEdge + nSize;
   const int nOld = t.nResizeLine;
   t.nResizeLine = nLine < a.GridEnd() - 1 ? std::max(nLine, t.nResizeFixedEdge) : t.nResizeStartLine;
-  if (t.nResizeLine == nOld)
-    return;
-  // A preview repaints the whole grid, which takes the old line off by itself.
-  if (!t.bResizePreview)
-    InvertMovingLine(pGrid, nOld);
-  const int nNew = t.nResizeOldSize + (t.nResizeLine - t.nResizeStartLine);
-  if (t.bResizeLive) {
-    if (t.bResizeWasHidden && nNew > 0 && a.Hidden(n))
-      a.RawHide(n, FALSE);
-    a.Store(n, nNew);
-    a.Repaint(n, GX_INVALIDATE);
-  } else if (t.bResizePreview) {
-    // The line is painted at the new size, then the stored size is put back: nothing is kept
-    // until the button is released.
-    if (t.bResizeWasHidden)
-      a.RawHide(n, FALSE);
-    a.Store(n, nNew);
-    pGrid->Redraw(GX_UPDATENOW);
-    RestoreOldSize(a, t);
+  if (t.nResizeLine != nOld) {
+    // A preview repaints the line's strip, which takes the old line off by itself.
+    if (!t.bResizePreview)
+      InvertMovingLine(pGrid, nOld);
+    const int nNew = t.nResizeOldSize + (t.nResizeLine - t.nResizeStartLine);
+    if (t.bResizeLive) {
+      const int nOldMode = pGrid->ExchangeDrawMode(1);
+      const int nPrevious = a.Size(n);
+      if (t.bResizeWasHidden && nNew > 0 && a.Hidden(n))
+        a.RawHide(n, FALSE);
+      a.Store(n, nNew);
+      a.UpdateChanged(n, nPrevious, GX_UPDATENOW);
+      pGrid->ExchangeDrawMode(nOldMode);
+    } else if (t.bResizePreview) {
+      // The line is painted at the new size, then the stored size is put back: nothing is kept
+      // until the button is released.
+      const int nOldMode = pGrid->ExchangeDrawMode(1);
+      if (t.bResizeWasHidden)
+        a.RawHide(n, FALSE);
+      a.Store(n, nNew);
+      RepaintStrip(pGrid, std::max(nOld, t.nResizeLine));
+      RestoreOldSize(a, t);
+      pGrid->ExchangeDrawMode(nOldMode);
+    }
+    InvertMovingLine(pGrid, t.nResizeLine);
   }
-  InvertMovingLine(pGrid, t.nResizeLine);
+  pGrid->ExchangeScrollbarLock(bOldLock);
 }
 
 void CGXGridUserResizeCellsImp::CancelResize(CGXGridCore* pGrid) {
@@ -254,8 +289,17 @@ void CGXGridUserResizeCellsImp::CancelResize(CGXGridCore* pGrid) {
   TakeLinesOff(pGrid);
   t.bResizeActive = FALSE;
   const Axis a = AxisOf(pGrid);
-  RestoreOldSize(a, t);
-  pGrid->Redraw(GX_INVALIDATE);
+  const ROWCOL n = LineOf(t);
+  if (t.bResizeLive) {
+    const int nPrevious = a.Size(n);
+    RestoreOldSize(a, t);
+    a.UpdateChanged(n, nPrevious, GX_UPDATENOW);
+  } else if (t.bResizePreview) {
+    RestoreOldSize(a, t);
+    RepaintStrip(pGrid, t.nResizeLine);
+  } else if (t.bResizeRepaintCell) {
+    pGrid->RedrawRowCol(CGXCellRange(t.nResizeRow, t.nResizeCol, t.nResizeRow, t.nResizeCol));
+  }
 }
 
 BOOL CGXGridUserResizeCellsImp::ButtonUp(CGXGridCore* pGrid, CPoint point) {
@@ -263,7 +307,8 @@ BOOL CGXGridUserResizeCellsImp::ButtonUp(CGXGridCore* pGrid, CPoint point) {
   pGrid->WndSetCapture(FALSE);
   if (!t.bResizeActive)
     return FALSE;
-  return EndResize(pGrid, AxisOf(pGrid).Coord(point) - t.nResizeFixedEdge);
+  return pGrid->EndResizeTrack(t.nResizeRow, t.nResizeCol, t.nResizeKind,
+                               AxisOf(pGrid).Coord(point) - t.nResizeFixedEdge);
 }
 
 BOOL CGXGridUserResizeCellsImp::EndResize(CGXGridCore* pGrid, int nSize) {
@@ -277,14 +322,22 @@ BOOL CGXGridUserResizeCellsImp::EndResize(CGXGridCore* pGrid, int nSize) {
   nSize = std::max(nSize, a.MinTrack());
   TakeLinesOff(pGrid);
   t.bResizeActive = FALSE;
-  if (t.bResizeLive || t.bResizePreview)
+  // The commit repaints off the screen too, so that the line does not flicker at its new size.
+  const int nOldMode = pGrid->ExchangeDrawMode(1);
+  UINT flags = GX_UPDATENOW;
+  if (t.bResizeLive) {
     RestoreOldSize(a, t);
+    flags = GX_INVALIDATE;
+  } else if (t.bResizePreview) {
+    RestoreOldSize(a, t);
+    RepaintStrip(pGrid, t.nResizeLine);
+  }
   if (!a.Approve(n, nSize) || std::abs(t.nResizeLine - t.nResizeStartLine) < 2 || !t.bResizeMoved) {
-    a.Repaint(n, GX_INVALIDATE);
+    a.UpdateChanged(n, a.Size(n), flags);
+    pGrid->ExchangeDrawMode(nOldMode);
     return TRUE;
   }
   const int nNew = t.nResizeOldSize + (t.nResizeLine - t.nResizeStartLine);
-  const UINT flags = GX_INVALIDATE;
   std::vector<std::pair<ROWCOL, ROWCOL>> runs;
   if (n != 0 && a.Allowed(GX_RESIZE_DEFAULT)) {
     a.SetDefault(nNew, flags);
@@ -313,8 +366,11 @@ BOOL CGXGridUserResizeCellsImp::EndResize(CGXGridCore* pGrid, int nSize) {
     }
     a.SetSizes(n, n, nNew, flags);
   }
-  pGrid->ScrollCellInView(a.bCols ? pGrid->GetTopRow() : n, a.bCols ? n : pGrid->GetLeftCol(), 0);
-  pGrid->UpdateScrollState();
+  pGrid->WndUpdateWindow();
+  pGrid->ScrollCellInView(a.bCols ? pGrid->GetTopRow() : n, a.bCols ? n : pGrid->GetLeftCol(), GX_UPDATENOW);
+  pGrid->UpdateScrollState(FALSE);
+  pGrid->ExchangeDrawMode(nOldMode);
+  pGrid->UpdateScrollState(TRUE);
   return TRUE;
 }
 

@@ -23,7 +23,8 @@ enum : WORD {
 
 // Shows the boundary while it is dragged: the drag-line window on the boundary where the drag
 // began, and a one-pixel line inverted on the grid's window where the boundary is now (inverted
-// again to take it off). The Windows build installs a painter over the grid's window; without
+// again to take it off). A drag of whole rows or columns shows its drop target with the same
+// drag-line window. The Windows build installs a painter over the grid's window; without
 // one nothing is shown.
 class CGXResizeLinePainter {
  public:
@@ -31,6 +32,8 @@ class CGXResizeLinePainter {
   // Places the drag-line window (made on first use) on the rectangle and shows it.
   virtual void ShowDragLine(CGXGridCore* pGrid, const CRect& rect) = 0;
   virtual void DestroyDragLine(CGXGridCore* pGrid) = 0;
+  // Takes the drag-line window off the window; it stays for the next ShowDragLine.
+  virtual void HideDragLine(CGXGridCore* pGrid) { (void)pGrid; }
   virtual void InvertLine(CGXGridCore* pGrid, const CRect& rect) = 0;
 };
 // Installs the painter (null: none); the caller keeps ownership.

@@ -39,6 +39,29 @@ WORD ListModes(const CGXGridParam* p) { return p->m_nSpecialMode & (GX_MODELBOX_
 
 POSITION AppendEmpty(CGXRangeList& list) { return list.AddRange(CGXCellRange()); }
 
+// The range grown to hold the cell (the cell itself when the range is not valid yet).
+void GXGrowRange(CGXCellRange& range, ROWCOL nRow, ROWCOL nCol) {
+  const CGXCellRange cell(nRow, nCol, nRow, nCol);
+  if (!range.IsValid())
+    range = cell;
+  else
+    range.UnionRanges(CGXCellRange(range), cell);
+}
+
+// Holds the merged and floating cells' evaluation back for a repaint of the selection, and puts
+// the switch back as it was.
+class HoldBack {
+ public:
+  explicit HoldBack(CGXGridCore* pGrid) : m_pGrid(pGrid), m_bOld(pGrid->m_userTrack.bHoldBack) {
+    pGrid->m_userTrack.bHoldBack = TRUE;
+  }
+  ~HoldBack() { m_pGrid->m_userTrack.bHoldBack = m_bOld; }
+
+ private:
+  CGXGridCore* m_pGrid;
+  BOOL m_bOld;
+};
+
 }  // namespace
 
 void CGXGridUserSelectRangeImp::SetRangeCorners(CGXGridCore* pGrid, POSITION pos, ROWCOL nTop, ROWCOL nLeft,
@@ -46,10 +69,8 @@ void CGXGridUserSelectRangeImp::SetRangeCorners(CGXGridCore* pGrid, POSITION pos
   CGXGridParam* p = pGrid->GetParam();
   CGXRangeList& list = p->m_selection;
   if (pos == nullptr) {
-    for (POSITION it = list.GetHeadPosition(); it != nullptr;) {
-      Repaint(pGrid, *list.GetRangeAt(it));
-      list.GetNext(it);
-    }
+    if (!list.IsEmpty())
+      DrawAllSelected(pGrid, FALSE);
     list.DeleteAll();
     pGrid->m_userTrack.posSelRange = nullptr;
     return;
@@ -60,8 +81,7 @@ void CGXGridUserSelectRangeImp::SetRangeCorners(CGXGridCore* pGrid, POSITION pos
   const CGXCellRange old = *pRange;
   *pRange = FromCorners(std::min(nTop, nBottom), std::min(nLeft, nRight), std::max(nTop, nBottom),
                         std::max(nLeft, nRight));
-  Repaint(pGrid, old);
-  Repaint(pGrid, *pRange);
+  DrawRangeChange(pGrid, old, *pRange);
 }
 
 BOOL CGXGridUserSelectRangeImp::ChangeRangeList(CGXGridCore* pGrid, const CGXCellRange& range, BOOL bSelect) {
@@ -115,12 +135,73 @@ BOOL CGXGridUserSelectRangeImp::ChangeRangeList(CGXGridCore* pGrid, const CGXCel
 
 BOOL CGXGridUserSelectRangeImp::SelectRange(CGXGridCore* pGrid, const CGXCellRange& range, BOOL bSelect,
                                             BOOL bRepaint) {
+  CGXRangeList old;
+  pGrid->GetSelectedRanges(old, FALSE);
   if (!ChangeRangeList(pGrid, range, bSelect))
     return FALSE;
   pGrid->SelectionChanged(&range, FALSE, FALSE);
   if (bRepaint)
-    Repaint(pGrid, range);
+    DrawSelectionChange(pGrid, range, old, TRUE);
   return TRUE;
+}
+
+void CGXGridUserSelectRangeImp::DrawSelectionChange(CGXGridCore* pGrid, const CGXCellRange& range,
+                                                    const CGXRangeList& oldList, BOOL bUpdate) {
+  (void)range;
+  CGXGridParam* p = pGrid->GetParam();
+  if (p == nullptr || p->m_bLockUpdate)
+    return;
+  const HoldBack hold(pGrid);
+  // Only the cells on the window can show a change; the others are painted as they are when
+  // they are scrolled in. One rectangle around every cell that changed is repainted.
+  const ROWCOL nLastRow = std::min(pGrid->GetLastVisibleRow(), pGrid->GetRowCount());
+  const ROWCOL nLastCol = std::min(pGrid->GetLastVisibleCol(), pGrid->GetColCount());
+  std::vector<ROWCOL> rows, cols;
+  for (ROWCOL r = 1; r <= pGrid->GetFrozenRows() && r <= nLastRow; ++r)
+    rows.push_back(r);
+  for (ROWCOL r = std::max(pGrid->GetTopRow(), pGrid->GetFrozenRows() + 1); r <= nLastRow; ++r)
+    rows.push_back(r);
+  for (ROWCOL c = 1; c <= pGrid->GetFrozenCols() && c <= nLastCol; ++c)
+    cols.push_back(c);
+  for (ROWCOL c = std::max(pGrid->GetLeftCol(), pGrid->GetFrozenCols() + 1); c <= nLastCol; ++c)
+    cols.push_back(c);
+  CGXCellRange changed;
+  for (ROWCOL r : rows)
+    for (ROWCOL c : cols)
+      if (!oldList.IsCellInList(r, c) != !p->m_selection.IsCellInList(r, c))
+        GXGrowRange(changed, r, c);
+  if (!changed.IsValid())
+    return;
+  pGrid->RedrawRowCol(changed, bUpdate ? GX_UPDATENOW : GX_INVALIDATE);
+}
+
+void CGXGridUserSelectRangeImp::DrawRangeChange(CGXGridCore* pGrid, const CGXCellRange& oldRange,
+                                                const CGXCellRange& newRange) {
+  CGXGridParam* p = pGrid->GetParam();
+  if (p == nullptr || p->m_bLockUpdate)
+    return;
+  const HoldBack hold(pGrid);
+  const CGXCellRange a = AsCells(pGrid, oldRange), b = AsCells(pGrid, newRange);
+  CGXCellRange area = a.IsValid() ? a : b;
+  if (a.IsValid() && b.IsValid())
+    area.UnionRanges(a, b);
+  if (area.IsValid())
+    pGrid->RedrawRowCol(area, GX_INVALIDATE);
+}
+
+void CGXGridUserSelectRangeImp::DrawAllSelected(CGXGridCore* pGrid, BOOL bHint) {
+  CGXGridParam* p = pGrid->GetParam();
+  if (p == nullptr)
+    return;
+  if (!p->m_bLockUpdate) {
+    const HoldBack hold(pGrid);
+    for (POSITION pos = p->m_selection.GetHeadPosition(); pos != nullptr;) {
+      Repaint(pGrid, *p->m_selection.GetRangeAt(pos));
+      p->m_selection.GetNext(pos);
+    }
+  }
+  if (bHint && pGrid->IsSendingHints())
+    pGrid->GetUpdateHintImp()->HintRedrawAll(pGrid, GX_INVALIDATE);
 }
 
 BOOL CGXGridUserSelectRangeImp::ButtonDown(CGXGridCore* pGrid, UINT nFlags, CPoint point, ROWCOL nRow,

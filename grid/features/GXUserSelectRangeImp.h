@@ -40,6 +40,12 @@ class CGXGridUserSelectRangeImp : public CGXAbstractGridUserSelectRangeImp {
   void SetRangeCorners(CGXGridCore* pGrid, POSITION pos, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom,
                        ROWCOL nRight) override;
   BOOL CtrlClickHeader(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol) override;
+  // The three repaints hold the merged and floating cells' evaluation back while they run and
+  // draw nothing while updates are locked.
+  void DrawSelectionChange(CGXGridCore* pGrid, const CGXCellRange& range, const CGXRangeList& oldList,
+                           BOOL bUpdate) override;
+  void DrawRangeChange(CGXGridCore* pGrid, const CGXCellRange& oldRange, const CGXCellRange& newRange) override;
+  void DrawAllSelected(CGXGridCore* pGrid, BOOL bHint) override;
 };
 
 #endif  // GRID_FEATURES_GXUSERSELECTRANGEIMP_H

@@ -5,6 +5,7 @@
 // what a feature is handed.
 #include "GXEditStandIn.h"
 #include "GXGridCore.h"
+#include "GXGridUserFeatureImps.h"
 
 #include "GridTestSupport.h"
 
@@ -537,7 +538,7 @@ TEST(EngineFrameGuard, KeepsTheFrameOffAndPutsItBack) {
   for (BOOL bOffBefore : {FALSE, TRUE}) {
     pFrame->bFrameOff = bOffBefore;
     {
-      CGXExcelLikeFrameGuard guard(&grid);
+      ExcelLikeFrameGuard guard(&grid);
       EXPECT_TRUE(pFrame->bFrameOff);
     }
     EXPECT_EQ(pFrame->bFrameOff, bOffBefore);

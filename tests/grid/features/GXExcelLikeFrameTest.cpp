@@ -1,12 +1,15 @@
 // The selection frame, drawn onto a pixel buffer that inverts as the screen does: where its
 // handle sits for cells, whole rows and whole columns, that a second drawing takes it off again,
 // that a range running from the frozen rows into the scrolled ones has one top edge only, and
-// that the paint follows the frame switched off and on and its handle taken off and put back.
+// that the paint follows the frame switched off and on and its handle taken off and put back, and
+// that scrolling and inserting, removing or moving lines take the frame off around the change.
 #include "FeatureTestSupport.h"
 #include "GXExcelLikeFrameImp.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -150,6 +153,61 @@ TEST_F(FrameTest, ShowFrameSwitchesItAndHideFrameTakesTheHandleOff) {
   const std::vector<char> cells = paint();
   grid.HideExcelLikeFrame();
   EXPECT_EQ(cells, paint());
+}
+
+// The frame's calls that scrolling and the structural operations make, with the top row at each.
+class RecordingFrameImp : public CGXGridExcelLikeFrameImp {
+ public:
+  void HideFrame(CGXGridCore* pGrid) override {
+    calls.push_back("hide at " + std::to_string(pGrid->GetTopRow()));
+    CGXGridExcelLikeFrameImp::HideFrame(pGrid);
+  }
+  BOOL ShowFrame(CGXGridCore* pGrid, BOOL bOff, BOOL bHint) override {
+    const BOOL bOld = CGXGridExcelLikeFrameImp::ShowFrame(pGrid, bOff, bHint);
+    calls.push_back(std::string(bOff ? "off" : "on") + (bHint ? " hint" : "") + " was " + (bOld ? "off" : "on"));
+    return bOld;
+  }
+  std::vector<std::string> calls;
+};
+
+TEST_F(FrameTest, ScrollingAndMovingCellsTakeTheFrameOffAroundTheChange) {
+  auto* pFrame = new RecordingFrameImp;
+  grid.SetExcelLikeFrameImp(pFrame);
+  grid.GetParam()->m_bExcelLikeFrame = TRUE;
+  grid.GetParam()->m_selection.AddTail(new CGXCellRange(CGXCellRange().SetRows(2, 3)));
+  grid.SetRowCount(100);
+  // A scroll takes the handle off before the rows move and puts it back after; a frame left off
+  // by the caller stays off through a structural change, which switches it off for its time.
+  struct Case {
+    const char* name;
+    BOOL bOffBefore;
+    std::function<BOOL()> step;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"scrolled down", FALSE, [&] { return grid.DoScroll(GX_DOWN, 2); }, {"hide at 1", "hide at 3"}},
+      {"scrolled up", FALSE, [&] { return grid.DoScroll(GX_UP, 1); }, {"hide at 3", "hide at 2"}},
+      {"rows inserted", FALSE, [&] { return grid.InsertRows(5, 2); }, {"off hint was on", "on hint was off"}},
+      {"rows removed", FALSE, [&] { return grid.RemoveRows(5, 6); }, {"off hint was on", "on hint was off"}},
+      {"rows moved", FALSE, [&] { return grid.MoveRows(5, 6, 9); }, {"off hint was on", "on hint was off"}},
+      {"columns moved, frame off", TRUE, [&] { return grid.MoveCols(2, 3, 6); }, {"off hint was off", "off hint was off"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid.ShowExcelLikeFrame(c.bOffBefore, FALSE);
+    pFrame->calls.clear();
+    EXPECT_TRUE(c.step());
+    EXPECT_EQ(c.calls, pFrame->calls);
+    EXPECT_EQ(c.bOffBefore, grid.m_userTrack.bFrameSuppressed);
+  }
+  // The guard puts the switch back on every way out, an exception's too.
+  grid.ShowExcelLikeFrame(FALSE, FALSE);
+  try {
+    const ExcelLikeFrameGuard guard(&grid);
+    EXPECT_TRUE(grid.m_userTrack.bFrameSuppressed);
+    throw 1;
+  } catch (int) {
+  }
+  EXPECT_FALSE(grid.m_userTrack.bFrameSuppressed);
 }
 
 }  // namespace

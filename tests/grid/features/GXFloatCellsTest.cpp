@@ -1,8 +1,8 @@
 // Floating cells: a long text runs on over the empty cells to its right as far as it needs, a
 // value typed into one of them ends the float there, and a cell in the first column after the
 // frozen ones or with a rotated font does not float; printing works out its floats in its own
-// stores, leaving the screen's alone. Texts are measured at 10 pixels a character
-// (no measuring surface), columns are 50 pixels wide.
+// stores, leaving the screen's alone; a float stored directly replaces the one at its cell. Texts
+// are measured at 10 pixels a character (no measuring surface), columns are 50 pixels wide.
 #include "FeatureTestSupport.h"
 #include "GXFloatCellsImp.h"
 #include "GXSpanCellPool.h"
@@ -119,6 +119,55 @@ TEST_F(FloatTest, PrintingWorksOutItsFloatsInItsOwnStores) {
   EXPECT_TRUE(pending(CGXGridParam::spanFloatDelayed, 3, 2));
   EvalAll();
   EXPECT_EQ(CGXCellRange(3, 2, 3, 5), Floated(3, 2));
+}
+
+TEST_F(FloatTest, AFloatStoredDirectlyReplacesTheOneThere) {
+  CGXGridFloatCellsImp* pFloat = static_cast<CGXGridFloatCellsImp*>(grid.GetFloatCellsImp());
+  pFloat->SetFloatCellsMode(&grid, GX_FLOAT_EVALUATEONDEMAND, FALSE);
+  struct Step {
+    const char* name;
+    ROWCOL nToCol;
+    BOOL bChanged;
+    CGXCellRange after;
+  } steps[] = {
+      {"over two cells", 4, TRUE, CGXCellRange(2, 2, 2, 4)},
+      {"the same again", 4, FALSE, CGXCellRange(2, 2, 2, 4)},
+      {"shortened", 3, TRUE, CGXCellRange(2, 2, 2, 3)},
+      {"one cell takes it away", 2, TRUE, CGXCellRange()},
+      {"backwards is refused", 1, FALSE, CGXCellRange()},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.name);
+    grid.m_nInvalidations = 0;
+    EXPECT_EQ(st.bChanged, pFloat->SetFloatedCells(&grid, 2, 2, 2, st.nToCol, GX_INVALIDATE));
+    EXPECT_EQ(st.after, Floated(2, 3));
+    EXPECT_EQ(st.after.IsValid() ? st.after : CGXCellRange(), Floated(2, 2));
+    EXPECT_EQ(st.bChanged ? 1 : 0, grid.m_nInvalidations);
+  }
+  // The store alone redraws nothing; floating off stores nothing.
+  grid.m_nInvalidations = 0;
+  EXPECT_TRUE(pFloat->StoreFloatedSpan(&grid, 4, 3, 4, 6, TRUE));
+  EXPECT_EQ(CGXCellRange(4, 3, 4, 6), Floated(4, 5));
+  EXPECT_EQ(0, grid.m_nInvalidations);
+  pFloat->SetFloatCellsMode(&grid, GX_FLOAT_DISABLED, FALSE);
+  EXPECT_FALSE(pFloat->SetFloatedCells(&grid, 2, 2, 2, 5, GX_INVALIDATE));
+}
+
+TEST_F(FloatTest, TheDelayedWalkWorksOutOnlyWhatIsPending) {
+  CGXGridFloatCellsImp* pFloat = static_cast<CGXGridFloatCellsImp*>(grid.GetFloatCellsImp());
+  pFloat->SetFloatCellsMode(&grid, GX_FLOAT_DELAYED, FALSE);
+  Put(2, 2, "twelve chars");
+  EvalAll();
+  ASSERT_EQ(CGXCellRange(2, 2, 2, 4), Floated(2, 2));
+  // The float taken out of the pool behind the queue's back: nothing is pending, so the delayed
+  // walk leaves it out, while the walk over every cell finds it again.
+  ASSERT_TRUE(pFloat->StoreFloatedSpan(&grid, 2, 2, 2, 4, FALSE));
+  CGXCellRange changed;
+  EXPECT_FALSE(pFloat->EvalFloatCellsDelayed(&grid, CGXCellRange().SetTable(), &changed));
+  EXPECT_FALSE(Floated(2, 2).IsValid());
+  EXPECT_TRUE(pFloat->EvalFloatCellsNow(&grid, CGXCellRange().SetTable(), &changed));
+  EXPECT_EQ(CGXCellRange(2, 2, 2, 4), Floated(2, 2));
+  EXPECT_EQ(CGXCellRange(2, 2, 2, 4), changed);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Merged cells: equal texts next to each other become one span (along rows, down columns), a
 // different value ends or cuts it, the mode's bits switch directions off, the delayed mode queues
-// the table and works out only what is pending, and a merged or covered area is drawn once.
+// the table and works out only what is pending, a merged or covered area is drawn once, and a span
+// stored directly replaces the one at its cell.
 #include "FeatureTestSupport.h"
 #include "GXMergeCellsImp.h"
 #include "GXSpanCellPool.h"
@@ -177,6 +178,37 @@ TEST_F(MergeTest, AModeSetWithoutItsStoresGetsThemWhenFirstWorkedOut) {
   Put(1, 5, "s");
   EvalAll();
   EXPECT_EQ(CGXCellRange(1, 4, 1, 5), Merged(1, 4));
+}
+
+TEST_F(MergeTest, ASpanStoredDirectlyReplacesTheOneThereAndRedrawsBoth) {
+  grid.GetMergeCellsImp()->SetMergeCellsMode(&grid, GX_MERGE_EVALUATEONDEMAND, FALSE);
+  CGXAbstractGridMergeCellsImp* pMerge = grid.GetMergeCellsImp();
+  // Each step stores one span at (3, 2) and shows what the cell's span is afterwards and whether
+  // anything changed (and was redrawn).
+  struct Step {
+    const char* name;
+    int nDirection;
+    ROWCOL nToRow, nToCol;
+    BOOL bChanged;
+    CGXCellRange after;
+  } steps[] = {
+      {"along the row", 0, 3, 4, TRUE, CGXCellRange(3, 2, 3, 4)},
+      {"the same again", 0, 3, 4, FALSE, CGXCellRange(3, 2, 3, 4)},
+      {"narrowed", 0, 3, 3, TRUE, CGXCellRange(3, 2, 3, 3)},
+      {"one cell takes it away", 0, 3, 2, TRUE, CGXCellRange()},
+      {"down the column", 1, 5, 2, TRUE, CGXCellRange(3, 2, 5, 2)},
+      {"backwards is refused", 1, 2, 2, FALSE, CGXCellRange(3, 2, 5, 2)},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.name);
+    grid.m_nInvalidations = 0;
+    EXPECT_EQ(st.bChanged, pMerge->SpanMergedCells(&grid, st.nDirection, 3, 2, st.nToRow, st.nToCol, GX_INVALIDATE));
+    EXPECT_EQ(st.after, Merged(3, 2));
+    EXPECT_EQ(st.bChanged ? 1 : 0, grid.m_nInvalidations);
+  }
+  // Merging off stores nothing.
+  pMerge->SetMergeCellsMode(&grid, GX_MERGE_DISABLED, FALSE);
+  EXPECT_FALSE(pMerge->SpanMergedCells(&grid, 0, 3, 2, 3, 5, GX_INVALIDATE));
 }
 
 }  // namespace

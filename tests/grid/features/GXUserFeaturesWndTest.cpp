@@ -4,8 +4,10 @@
 // new one (an inverted line) while the button is held, then moves what is drawn and stores the
 // size (undoable), a double click gives the size back, the selection frame's handle comes off and
 // the frame is switched off, equal neighbours are painted as one cell without the lines between
-// them, a cover made in one window repaints another window on the same cells, and the grid drawn
-// cell by cell looks as the grid's own paint draws it.
+// them, a cover made in one window repaints another window on the same cells, the grid drawn
+// cell by cell looks as the grid's own paint draws it, the paint through an off-screen bitmap (a
+// boundary tracked live) shows what the window's own paint shows, and a dragged block of rows
+// shows the line where it would land.
 #include <windows.h>
 
 #include "FeatureTestSupport.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -248,6 +251,98 @@ TEST_F(UserFeaturesWindowTest, MergedCellsArePaintedAsOne) {
   const int x = grid->RangeToClientRect(4, 2, 4, 2).right - 1;
   EXPECT_EQ(window, pic.At(x, merged.bottom - 3));
   EXPECT_NE(window, pic.At(x, apart.bottom - 3));
+}
+
+// What the window shows: its client area as it is on the screen, after a full repaint.
+std::vector<DWORD> ScreenShot(HWND hWnd) {
+  ::InvalidateRect(hWnd, nullptr, FALSE);
+  ::UpdateWindow(hWnd);
+  RECT rc;
+  ::GetClientRect(hWnd, &rc);
+  HDC hWndDC = ::GetDC(hWnd);
+  HDC hDC = ::CreateCompatibleDC(hWndDC);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = rc.right;
+  bi.bmiHeader.biHeight = -rc.bottom;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* pBits = nullptr;
+  HBITMAP hBitmap = ::CreateDIBSection(hDC, &bi, DIB_RGB_COLORS, &pBits, nullptr, 0);
+  HGDIOBJ hOld = ::SelectObject(hDC, hBitmap);
+  ::BitBlt(hDC, 0, 0, rc.right, rc.bottom, hWndDC, 0, 0, SRCCOPY);
+  ::GdiFlush();
+  std::vector<DWORD> out;
+  if (pBits != nullptr)
+    out.assign(static_cast<DWORD*>(pBits), static_cast<DWORD*>(pBits) + (size_t)rc.right * (size_t)rc.bottom);
+  ::SelectObject(hDC, hOld);
+  ::DeleteObject(hBitmap);
+  ::DeleteDC(hDC);
+  ::ReleaseDC(hWnd, hWndDC);
+  return out;
+}
+
+TEST_F(UserFeaturesWindowTest, ALiveBoundaryIsPaintedOffTheScreenAsTheWindowPaintsIt) {
+  for (ROWCOL r = 1; r <= 12; ++r)
+    grid->SetValueRange(CGXCellRange(r, 1, r, 3), ("text " + std::to_string(r)).c_str());
+  grid->SelectRange(CGXCellRange(3, 2, 5, 3));
+  Pump();
+  // The paint through the bitmap shows what the paint onto the window shows.
+  const std::vector<DWORD> direct = ScreenShot(grid->m_hWnd);
+  ASSERT_FALSE(direct.empty());
+  EXPECT_EQ(0, grid->ExchangeDrawMode(1));
+  EXPECT_EQ(direct, ScreenShot(grid->m_hWnd));
+  EXPECT_EQ(1, grid->ExchangeDrawMode(0));
+  // A live drag shows the column at its new width while the button is held, leaves the drawing
+  // mode as it was after each step and stores the width on release.
+  grid->GetParam()->m_nAllowResizeCol = GX_RESIZE_SINGLE | GX_RESIZE_LIVE;
+  const CRect head = grid->CalcRectFromRowCol(0, 2), body = grid->CalcRectFromRowCol(15, 2);
+  const int nOld = grid->GetColWidth(2), y = body.top + body.Height() / 2;
+  const COLORREF window = ::GetSysColor(COLOR_WINDOW) & 0xFFFFFF;
+  grid->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(CPoint(head.right - 1, head.top + 3)));
+  grid->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(CPoint(head.right + 30, head.top + 3)));
+  EXPECT_EQ(nOld + 30, grid->GetColWidth(2));
+  EXPECT_EQ(0, grid->GetDrawMode());
+  EXPECT_NE(window, ScreenPixel(grid->m_hWnd, head.right + 29, y));
+  EXPECT_EQ(window, ScreenPixel(grid->m_hWnd, head.right - 1, y));
+  grid->SendMessage(WM_LBUTTONUP, 0, At(CPoint(head.right + 30, head.top + 3)));
+  Pump();
+  EXPECT_EQ(nOld + 30, grid->GetColWidth(2));
+  EXPECT_EQ(0, grid->GetDrawMode());
+  ASSERT_TRUE(grid->Undo());
+  EXPECT_EQ(nOld, grid->GetColWidth(2));
+}
+
+TEST_F(UserFeaturesWindowTest, DraggedRowsShowWhereTheyWouldLand) {
+  for (ROWCOL r = 1; r <= 12; ++r)
+    grid->SetValueRange(CGXCellRange(r, 1, r, 1), std::to_string(r).c_str());
+  Drag(Inside(3, 0), Inside(4, 0));
+  ASSERT_EQ(1, grid->GetParam()->m_selection.GetCount());
+  grid->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(Inside(3, 0)));
+  ASSERT_TRUE(grid->m_userTrack.bDragMoveActive);
+  EXPECT_EQ(::GetCapture(), grid->m_hWnd);
+  // Over row 8 the drag line lies on row 8's top edge, across the grid.
+  grid->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(Inside(8, 0)));
+  Pump();
+  const CString& sClass = GXGetAppState()->m_sDragLineWndClass;
+  HWND hLine = ::FindWindowExA(grid->m_hWnd, nullptr, sClass, nullptr);
+  ASSERT_NE(hLine, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(hLine));
+  RECT rLine;
+  ::GetWindowRect(hLine, &rLine);
+  ::MapWindowPoints(nullptr, grid->m_hWnd, reinterpret_cast<POINT*>(&rLine), 2);
+  const CRect row8 = grid->CalcRectFromRowCol(8, 0);
+  EXPECT_EQ(row8.top - 1, rLine.top);
+  EXPECT_EQ(1, rLine.bottom - rLine.top);
+  EXPECT_GT(rLine.right, grid->CalcRectFromRowCol(8, 3).right);
+  // Dropped there: rows 3 and 4 now stand in front of row 8, and the line is gone.
+  grid->SendMessage(WM_LBUTTONUP, 0, At(Inside(8, 0)));
+  Pump();
+  EXPECT_EQ(nullptr, ::FindWindowExA(grid->m_hWnd, nullptr, sClass, nullptr));
+  EXPECT_FALSE(grid->m_userTrack.bDragMoveActive);
+  const char* expected[] = {"1", "2", "5", "6", "7", "3", "4", "8"};
+  for (ROWCOL r = 1; r <= 8; ++r)
+    EXPECT_EQ(CString(expected[r - 1]), grid->GetValueRowCol(r, 1)) << r;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,7 @@ class RecordingLinePainter : public CGXResizeLinePainter {
   }
   void ShowDragLine(CGXGridCore*, const CRect& rect) override { calls.push_back("show " + Text(rect)); }
   void DestroyDragLine(CGXGridCore*) override { calls.push_back("destroy"); }
+  void HideDragLine(CGXGridCore*) override { calls.push_back("hide"); }
   void InvertLine(CGXGridCore*, const CRect& rect) override { calls.push_back("invert " + Text(rect)); }
   std::vector<std::string> calls;
 };
@@ -376,6 +378,239 @@ TEST_F(UserGridTest, FixedHeadersAndRefusingHooksStartNoResize) {
   grid.HandleCancelMode();
   EXPECT_FALSE(grid.m_userTrack.bResizeActive);
   EXPECT_EQ(kColWidth, grid.GetColWidth(2));
+}
+
+// --- what a drag holds while it tracks: the scroll-bar lock, the drawing mode, the drop line ----------
+
+// A grid that records the drawing mode and the scroll-bar lock at every stored size, counts the
+// bar layouts made, and can refuse drops, moves and resizes.
+class TrackingGrid : public CGXGridCore {
+ public:
+  BOOL StoreColWidth(ROWCOL nCol, int nWidth) override {
+    stores.push_back(std::to_string(GetDrawMode()) + (Locked() ? " locked" : " free"));
+    return CGXGridCore::StoreColWidth(nCol, nWidth);
+  }
+  // Asked for a layout while the bars are locked, the engine makes none.
+  void UpdateScrollState(BOOL bRedrawNow, BOOL bOnlyIfCountsChanged) override {
+    if (!Locked())
+      ++nLayouts;
+    CGXGridCore::UpdateScrollState(bRedrawNow, bOnlyIfCountsChanged);
+  }
+  BOOL CanDropRows(ROWCOL nTop, ROWCOL nBottom, ROWCOL nTarget) override {
+    return (void)nTop, (void)nBottom, nTarget != nRefusedTarget;
+  }
+  BOOL ApproveMoveRows(ROWCOL nFirst, ROWCOL nLast, ROWCOL nTarget) override {
+    return (void)nFirst, (void)nLast, nTarget != nRefusedMove;
+  }
+  BOOL CanResizeColEx(ROWCOL nCol) override { return nCol != nFixedCol; }
+  void WndInvalidateRect(const CRect* pRect, BOOL bErase) override {
+    if (pRect != nullptr)
+      invalidated.push_back(*pRect);
+    CGXGridCore::WndInvalidateRect(pRect, bErase);
+  }
+  std::vector<CRect> invalidated;
+  BOOL Locked() {
+    const BOOL b = ExchangeScrollbarLock(TRUE);
+    ExchangeScrollbarLock(b);
+    return b;
+  }
+  std::vector<std::string> stores;
+  int nLayouts = 0;
+  ROWCOL nRefusedTarget = 0, nRefusedMove = 0, nFixedCol = 0;
+};
+
+class TrackingGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FeatureState();
+    GXAttachFeatureLibraryImps(&grid);
+    grid.InitialSetUp();
+    grid.SetRowCount(10);
+    grid.SetColCount(8);
+    grid.SetRowHeight(0, 10, kRowHeight);
+    grid.SetColWidth(0, 8, kColWidth);
+  }
+  TrackingGrid grid;
+};
+
+TEST_F(TrackingGridTest, ALiveOrPreviewedBoundaryPaintsOffScreenWithTheBarsLocked) {
+  struct Case {
+    const char* name;
+    WORD nResizeWord;
+    BOOL bLockedBefore;
+  } cases[] = {
+      {"live", GX_RESIZE_SINGLE | GX_RESIZE_LIVE, FALSE},
+      {"preview", GX_RESIZE_SINGLE | GX_RESIZE_PREVIEW, FALSE},
+      {"live, bars locked by the caller", GX_RESIZE_SINGLE | GX_RESIZE_LIVE, TRUE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid.SetColWidth(1, 8, kColWidth);
+    grid.GetParam()->m_nAllowResizeCol = c.nResizeWord;
+    grid.ExchangeScrollbarLock(c.bLockedBefore);
+    ASSERT_TRUE(grid.HandleLeftButtonDown(GX_MK_LBUTTON, ColBoundary(2)));
+    grid.stores.clear();
+    grid.nLayouts = 0;
+    grid.HandleMouseMove(GX_MK_LBUTTON, CPoint(ColBoundary(2).x + 20, ColBoundary(2).y));
+    // Every size stored during the step is painted off the screen under the lock; afterwards
+    // both switches are as they were, and putting the lock back laid no bars out.
+    ASSERT_FALSE(grid.stores.empty());
+    for (const std::string& s : grid.stores)
+      EXPECT_EQ("1 locked", s);
+    EXPECT_EQ(0, grid.GetDrawMode());
+    EXPECT_EQ(c.bLockedBefore, grid.Locked());
+    EXPECT_EQ(0, grid.nLayouts);
+    grid.stores.clear();
+    grid.HandleLeftButtonUp(0, CPoint(ColBoundary(2).x + 20, ColBoundary(2).y));
+    // The commit paints off the screen too and gives the mode back.
+    ASSERT_FALSE(grid.stores.empty());
+    EXPECT_EQ('1', grid.stores.back()[0]);
+    EXPECT_EQ(0, grid.GetDrawMode());
+    EXPECT_EQ(69, grid.GetColWidth(2));
+    grid.ExchangeScrollbarLock(FALSE);
+  }
+  // Unlocking through the engine lays the bars out; exchanging the switch does not.
+  grid.nLayouts = 0;
+  EXPECT_FALSE(grid.LockScrollbars(TRUE));
+  EXPECT_TRUE(grid.LockScrollbars(FALSE));
+  EXPECT_EQ(1, grid.nLayouts);
+}
+
+TEST_F(TrackingGridTest, ADraggedBlockShowsItsDropLineAndWhetherItMayLand) {
+  RecordingLinePainter painter;
+  CGXResizeLinePainter* pOld = GXGetResizeLinePainter();
+  GXSetResizeLinePainter(&painter);
+  struct Uninstall {
+    CGXResizeLinePainter* p;
+    ~Uninstall() { GXSetResizeLinePainter(p); }
+  } uninstall{pOld};
+  grid.nRefusedTarget = 8;
+  CGXGridUserSelectRangeImp().SelectRange(&grid, Rows(2, 3), TRUE, FALSE);
+  ASSERT_TRUE(grid.HandleLeftButtonDown(GX_MK_LBUTTON, CellPoint(2, 0)));
+  ASSERT_TRUE(grid.m_userTrack.bDragMoveActive);
+  // Each step: the pointer's row, the line's calls (hidden, then shown on the edge in front of
+  // the target row, across the nine visible columns) and the cursor the grid then shows.
+  struct Step {
+    ROWCOL nRow;
+    std::vector<std::string> calls;
+    UINT nCursor;
+  } steps[] = {
+      {6, {"hide", "show 0,119,450,120"}, 20194},
+      {6, {}, 20194},  // the same target shows nothing new
+      {8, {"hide", "show 0,159,450,160"}, 20208},
+      {1, {"hide", "show 0,19,450,20"}, 20194},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.nRow);
+    painter.calls.clear();
+    grid.HandleMouseMove(GX_MK_LBUTTON, CellPoint(st.nRow, 0));
+    EXPECT_EQ(st.calls, painter.calls);
+    UINT nId = 0, nSystem = 0;
+    grid.GetHitCursor(CellPoint(5, 5), nId, nSystem);
+    EXPECT_EQ(st.nCursor, nId);
+  }
+  // Below the last row the line stands under it.
+  painter.calls.clear();
+  grid.HandleMouseMove(GX_MK_LBUTTON, CPoint(kColWidth / 2, 300));
+  EXPECT_EQ((std::vector<std::string>{"hide", "show 0,219,450,220"}), painter.calls);
+  EXPECT_EQ(11u, grid.m_userTrack.nDragTarget);
+  // Released: the line goes and the cursor is the grid's own again.
+  painter.calls.clear();
+  grid.HandleLeftButtonUp(0, CPoint(kColWidth / 2, 300));
+  EXPECT_EQ(std::vector<std::string>{"destroy"}, painter.calls);
+  UINT nId = 0, nSystem = 0;
+  grid.GetHitCursor(CellPoint(5, 5), nId, nSystem);
+  EXPECT_EQ(0u, nId);
+  // Columns: the line runs down the eleven visible rows on the target column's left edge.
+  grid.GetParam()->m_selection.DeleteAll();
+  CGXGridUserSelectRangeImp().SelectRange(&grid, Cols(2, 2), TRUE, FALSE);
+  ASSERT_TRUE(grid.HandleLeftButtonDown(GX_MK_LBUTTON, CellPoint(0, 2)));
+  painter.calls.clear();
+  grid.HandleMouseMove(GX_MK_LBUTTON, CellPoint(0, 5));
+  EXPECT_EQ((std::vector<std::string>{"hide", "show 249,0,250,220"}), painter.calls);
+  grid.HandleCancelMode();
+  EXPECT_FALSE(grid.m_userTrack.bDragMoveActive);
+  EXPECT_EQ("destroy", painter.calls.back());
+}
+
+TEST_F(TrackingGridTest, TheEngineHandsTheMouseToTheFeaturesAndItsHooksHaveTheirSay) {
+  for (ROWCOL r = 1; r <= 10; ++r)
+    grid.SetValueRange(CGXCellRange(r, 1, r, 1), std::to_string(r).c_str());
+  CGXGridUserSelectRangeImp().SelectRange(&grid, Rows(2, 3), TRUE, FALSE);
+  // A refused move drops nothing; an allowed one moves the block.
+  grid.nRefusedMove = 7;
+  ASSERT_TRUE(grid.StartDragRows(2, 0, 0));
+  EXPECT_FALSE(grid.DropDraggedRows(2, 3, 7));
+  EXPECT_EQ("1 2 3 4 5 6 7 8 9 10", RowOrder(grid));
+  ASSERT_TRUE(grid.StartDragRows(2, 0, 0));
+  EXPECT_TRUE(grid.DropDraggedRows(2, 3, 8));
+  EXPECT_EQ("1 4 5 6 7 2 3 8 9 10", RowOrder(grid));
+  // A column the derived grid holds fixed starts no resize.
+  grid.nFixedCol = 4;
+  EXPECT_FALSE(grid.StartResizeTrack(0, 4, 2));
+  EXPECT_TRUE(grid.StartResizeTrack(0, 3, 2));
+  grid.MoveResizeTrack(0, 3, 2, 70);
+  EXPECT_TRUE(grid.EndResizeTrack(0, 3, 2, 70));
+  EXPECT_EQ(70, grid.GetColWidth(3));
+  // Without the features the engine answers 0 and does nothing.
+  CGXGridCore bare;
+  bare.InitialSetUp();
+  bare.SetUserResizeCellsImp(nullptr);
+  bare.SetUserDragSelectRangeImp(nullptr);
+  EXPECT_FALSE(bare.StartResizeTrack(0, 1, 2));
+  EXPECT_FALSE(bare.EndResizeTrack(0, 1, 2, 80));
+  EXPECT_FALSE(bare.StartDragRows(1, 0, 0));
+  EXPECT_FALSE(bare.DropDraggedRows(1, 1, 3));
+  bare.MoveResizeTrack(0, 1, 2, 80);
+  bare.CancelResizeTrack();
+  bare.ShowDragTarget(3);
+  bare.CancelDragRows();
+  EXPECT_FALSE(bare.m_userTrack.bResizeActive);
+}
+
+TEST_F(TrackingGridTest, ASelectionChangeRepaintsWhatChangedOnly) {
+  CGXGridUserSelectRangeImp select;
+  CGXRangeList& list = grid.GetParam()->m_selection;
+  auto area = [&](ROWCOL t, ROWCOL l, ROWCOL b, ROWCOL r) { return grid.RangeToClientRect(t, l, b, r); };
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    std::vector<CRect> repainted;
+  } steps[] = {
+      {"a block selected", [&] { select.SelectRange(&grid, CGXCellRange(2, 2, 3, 3), TRUE, TRUE); },
+       {area(2, 2, 3, 3)}},
+      {"the same block again changes nothing",
+       [&] { select.SelectRange(&grid, CGXCellRange(2, 2, 3, 3), TRUE, TRUE); }, {}},
+      {"one cell deselected", [&] { select.SelectRange(&grid, CGXCellRange(3, 3, 3, 3), FALSE, TRUE); },
+       {area(3, 3, 3, 3)}},
+      {"a range grown: old and new extents as one",
+       [&] {
+         const POSITION pos = list.AddRange(CGXCellRange(5, 2, 5, 2));
+         select.SetRangeCorners(&grid, pos, 5, 2, 6, 4);
+       },
+       {area(5, 2, 6, 4)}},
+      {"whole rows", [&] { select.SelectRange(&grid, Rows(8, 8), TRUE, TRUE); }, {area(8, 1, 8, 8)}},
+      {"locked updates draw nothing",
+       [&] {
+         grid.GetParam()->m_bLockUpdate = TRUE;
+         select.SelectRange(&grid, CGXCellRange(9, 1, 9, 1), TRUE, TRUE);
+         grid.GetParam()->m_bLockUpdate = FALSE;
+       },
+       {}},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.name);
+    grid.invalidated.clear();
+    st.change();
+    EXPECT_EQ(st.repainted, grid.invalidated);
+    EXPECT_FALSE(grid.m_userTrack.bHoldBack);
+  }
+  // Taking the whole selection away repaints every range it had.
+  grid.invalidated.clear();
+  const size_t nRanges = (size_t)list.GetCount();
+  select.SetRangeCorners(&grid, nullptr, 0, 0, 0, 0);
+  EXPECT_TRUE(list.IsEmpty());
+  EXPECT_EQ(nRanges, grid.invalidated.size());
 }
 
 }  // namespace
