@@ -5,11 +5,13 @@
 #include <windows.h>
 
 #include "GXCellTipWnd.h"
+#include "GXControls.h"
 #include "GXDrawingWin.h"
 #include "GXEditStandIn.h"
 #include "GXGridWnd.h"
 #include "GXLongOperationImp.h"
 #include "GXPlugin.h"
+#include "GXStatic.h"
 
 #include "GridTestSupport.h"
 #include "GridPicture.h"
@@ -220,7 +222,7 @@ TEST_F(GridWindowTest, ACellWhoseTextDoesNotFitShowsItInATipWhileTheMouseRestsOn
                       CGXStyle().SetValue(kLong).SetWrapText(FALSE).SetFont(CGXFont().SetOrientation(900)));
   Pump();
   grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(3, 2)));
-  CGXTextCellTipWnd* pTip = grid->GetCellTipWnd();
+  auto* pTip = dynamic_cast<CGXTextCellTipWnd*>(grid->GetCellTipWnd());
   ASSERT_NE(pTip, nullptr);
   auto shown = [&] { return ::IsWindowVisible(pTip->m_hWnd) != FALSE; };
   EXPECT_TRUE(shown());
@@ -247,6 +249,93 @@ TEST_F(GridWindowTest, ACellWhoseTextDoesNotFitShowsItInATipWhileTheMouseRestsOn
   EXPECT_TRUE(shown());
   grid->SendMessage(WM_MOUSELEAVE, 0, 0);
   EXPECT_FALSE(shown());
+}
+
+TEST_F(GridWindowTest, ATipShowsWithoutTakingTheActivationOrChangingTheZOrder) {
+  grid->SetStyleRange(CGXCellRange(3, 2, 3, 2),
+                      CGXStyle().SetValue("a text far too long for one narrow column").SetWrapText(FALSE));
+  Pump();
+  const HWND hActive = ::GetActiveWindow(), hFocus = ::GetFocus();
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(3, 2)));
+  CGXCellTipWnd* pTip = grid->GetCellTipWnd();
+  ASSERT_NE(pTip, nullptr);
+  const HWND hTip = pTip->m_hWnd;
+  // Shown (not hidden by the move), and the activation and the focus stay where they were.
+  EXPECT_TRUE(::IsWindowVisible(hTip));
+  EXPECT_EQ(::GetActiveWindow(), hActive);
+  EXPECT_EQ(::GetFocus(), hFocus);
+  EXPECT_EQ(::GetWindowLongA(hTip, GWL_EXSTYLE) & WS_EX_TOPMOST, WS_EX_TOPMOST);
+  // Moving to another long cell moves the tip without changing its place among the windows.
+  grid->SetStyleRange(CGXCellRange(4, 2, 4, 2),
+                      CGXStyle().SetValue("another text far too long for the column").SetWrapText(FALSE));
+  Pump();
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(3, 3)));
+  const HWND hAbove = ::GetWindow(hTip, GW_HWNDPREV);
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(4, 2)));
+  EXPECT_EQ(grid->GetCellTipWnd()->m_hWnd, hTip);
+  EXPECT_TRUE(::IsWindowVisible(hTip));
+  EXPECT_EQ(::GetWindow(hTip, GW_HWNDPREV), hAbove);
+  EXPECT_EQ(::GetActiveWindow(), hActive);
+}
+
+TEST_F(GridWindowTest, AStaticCellsTipComesFromItsControlsDecider) {
+  GXInstallCellControls();
+  const char kLong[] = "a static text far too long for its narrow column";
+  grid->SetStyleRange(CGXCellRange(3, 2, 3, 2),
+                      CGXStyle().SetControl(GX_IDS_CTRL_STATIC).SetValue(kLong).SetWrapText(FALSE));
+  Pump();
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(3, 2)));
+  CGXControl* pControl = grid->GetRegisteredControl(grid->LookupStyleRowCol(3, 2));
+  ASSERT_NE(pControl, nullptr);
+  EXPECT_TRUE(pControl->IsKindOf(&CGXStatic::classCGXStatic));
+  ASSERT_NE(pControl->GetCellTip(), nullptr);  // given by the control factory
+  auto* pTip = dynamic_cast<CGXTextCellTipWnd*>(grid->GetCellTipWnd());
+  ASSERT_NE(pTip, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(pTip->m_hWnd));
+  EXPECT_STREQ(pTip->GetText(), kLong);
+  // The decider got the cell's place from the window: the tip starts at the cell on the screen and
+  // the text keeps the static cell's margin.
+  CRect cell = grid->CalcRectFromRowCol(3, 2), rectTip;
+  grid->ClientToScreen(&cell);
+  ::GetWindowRect(pTip->m_hWnd, &rectTip);
+  EXPECT_EQ(pControl->GetCellTip()->GetPlace().rectInner.left, cell.left);
+  EXPECT_EQ(rectTip.left, cell.left);
+  EXPECT_EQ(pTip->GetTextRect().left, pControl->GetCellTip()->GetPlace().rectText.left - cell.left);
+  EXPECT_GT(pTip->GetTextRect().left, 0);
+  GXInstallControlStandIns();
+}
+
+// A control with a tip decider of its own: it asks for a tip on every cell of row 5, with a text of
+// its own, whether the cell's text fits or not.
+class RowFiveTip : public CGXCellTipStatic {
+ public:
+  using CGXCellTipStatic::CGXCellTipStatic;
+  int NeedsTip(ROWCOL nRow, ROWCOL, const CGXStyle&) override { return nRow == 5 ? GX_TIP_OUTSIDE_WINDOW_X : 0; }
+  void InitTipWindow(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CGXCellTipTarget* pTip) override {
+    CGXCellTipStatic::InitTipWindow(nRow, nCol, style, pTip);
+    CString s;
+    s.Format("cell %u,%u", (unsigned)nRow, (unsigned)nCol);
+    pTip->SetText(s);
+  }
+};
+
+class StandInWithItsOwnTip : public CGXEditStandIn {
+ public:
+  explicit StandInWithItsOwnTip(CGXGridCore* pGrid) : CGXEditStandIn(pGrid) { m_pCellTip = new RowFiveTip(this); }
+};
+
+TEST_F(GridWindowTest, ADerivedDeciderDecidesTheGridsTips) {
+  const UINT kId = 30001;
+  grid->RegisterControl(kId, new StandInWithItsOwnTip(grid.get()));
+  grid->SetStyleRange(CGXCellRange(4, 2, 5, 2), CGXStyle().SetControl(kId).SetValue("ok").SetWrapText(FALSE));
+  Pump();
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(4, 2)));
+  EXPECT_TRUE(grid->GetCellTipWnd() == nullptr || !::IsWindowVisible(grid->GetCellTipWnd()->m_hWnd));
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(5, 2)));
+  auto* pTip = dynamic_cast<CGXTextCellTipWnd*>(grid->GetCellTipWnd());
+  ASSERT_NE(pTip, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(pTip->m_hWnd));
+  EXPECT_STREQ(pTip->GetText(), "cell 5,2");
 }
 
 // The whole picture of a small grid without texts, pixel by pixel, against the layout it must show: 3-D
