@@ -679,19 +679,31 @@ void CGXGridCore::ComputeDefaultSizes() {
 }
 
 BOOL CGXGridCore::SetZoom(int nPercent, UINT flags) {
+  const int nOld = GetZoom();
+  if (!StoreZoom(nPercent, TRUE))
+    return FALSE;
+  UpdateZoom(nOld, flags, TRUE);
+  return TRUE;
+}
+
+BOOL CGXGridCore::StoreZoom(int nPercent, BOOL bHint) {
   if (nPercent < 1 || nPercent > 1000)
     return FALSE;
-  const int nOld = GetZoom();
   m_nZoom = nPercent;
   if (m_pParam != nullptr)
     m_pParam->m_nPercent = (DWORD)nPercent;
+  if (bHint && IsSendingHints())
+    m_pUpdateHintImp->HintStoreZoom(this, nPercent);
+  return TRUE;
+}
+
+void CGXGridCore::UpdateZoom(int nOldPercent, UINT flags, BOOL bHint) {
   FreeObjectCache();
   ComputeDefaultSizes();
-  if (m_pParam != nullptr && !m_pParam->m_bLockUpdate && nOld != GetZoom())
+  if (m_pParam != nullptr && !m_pParam->m_bLockUpdate && nOldPercent != GetZoom())
     Redraw(flags);
-  if (IsSendingHints())
-    m_pUpdateHintImp->HintUpdateZoom(this, nPercent, flags);
-  return TRUE;
+  if (bHint && IsSendingHints())
+    m_pUpdateHintImp->HintUpdateZoom(this, nOldPercent, flags);
 }
 
 int CGXGridCore::GetZoom() const {

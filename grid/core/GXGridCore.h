@@ -228,6 +228,11 @@ class CGXGridCore {
   virtual int GetFontWidth() const { return m_nDefaultCharWidth; }
   void ComputeDefaultSizes();
   virtual BOOL SetZoom(int nPercent, UINT flags = GX_INVALIDATE);
+  // The zoom in its two steps, each of which the other views repeat when bHint is set: stored in
+  // the engine and the parameter object (FALSE outside 1-1000 %), then, after a change from
+  // nOldPercent, measured anew and repainted.
+  virtual BOOL StoreZoom(int nPercent, BOOL bHint = TRUE);
+  virtual void UpdateZoom(int nOldPercent, UINT flags = GX_INVALIDATE, BOOL bHint = TRUE);
   virtual int GetZoom() const;
 
   LONG SumRowHeights(ROWCOL nFrom, ROWCOL nTo, LONG nLimit = 0) const;
