@@ -6,6 +6,7 @@
 
 #include "GXCellTipWnd.h"
 #include "GXControls.h"
+#include "GXDIBPool.h"
 #include "GXDrawingWin.h"
 #include "GXEditStandIn.h"
 #include "GXGridWnd.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -303,6 +305,71 @@ TEST_F(GridWindowTest, AStaticCellsTipComesFromItsControlsDecider) {
   EXPECT_EQ(pTip->GetTextRect().left, pControl->GetCellTip()->GetPlace().rectText.left - cell.left);
   EXPECT_GT(pTip->GetTextRect().left, 0);
   GXInstallControlStandIns();
+}
+
+// Bitmaps made in memory in place of resources: id 7 is a packed DIB of 150 by 40 pixels.
+class MemoryBitmaps : public CGXDIBPlatform {
+ public:
+  void* LoadDIBResource(LPCTSTR pszName, UINT nId, int& nKind) override {
+    if (pszName != nullptr || nId != 7)
+      return nullptr;
+    BITMAPINFOHEADER bih{};
+    bih.biSize = sizeof bih;
+    bih.biWidth = 150;
+    bih.biHeight = 40;
+    bih.biPlanes = 1;
+    bih.biBitCount = 24;
+    const DWORD nBytes = sizeof bih + (150 * 3 + 2) / 4 * 4 * 40;
+    HGLOBAL h = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, nBytes);
+    std::memcpy(::GlobalLock(h), &bih, sizeof bih);
+    ::GlobalUnlock(h);
+    nKind = gxDibGlobal;
+    return h;
+  }
+  void FreeDIB(void* h, int) override { ::GlobalFree(static_cast<HGLOBAL>(h)); }
+  BOOL ReadHeader(void* h, int, LONG& w, LONG& hgt, int& c) override {
+    const auto* p = static_cast<const BITMAPINFOHEADER*>(::GlobalLock(static_cast<HGLOBAL>(h)));
+    w = p->biWidth, hgt = p->biHeight, c = 0;
+    ::GlobalUnlock(static_cast<HGLOBAL>(h));
+    return TRUE;
+  }
+};
+
+TEST_F(GridWindowTest, ABitmapCellTooSmallForItsPictureShowsItInABitmapTip) {
+  MemoryBitmaps bitmaps;
+  struct Restore {
+    CGXDIBPlatform* pOld = GXGetDIBPlatform();
+    ~Restore() {
+      GXGetLibraryDIBPool()->RemoveAll();
+      GXSetDIBPlatform(pOld);
+      GXInstallControlStandIns();
+    }
+  } restore;
+  GXSetDIBPlatform(&bitmaps);
+  GXInstallCellControls();
+  grid->SetStyleRange(CGXCellRange(3, 2, 3, 2), CGXStyle().SetControl(GX_IDS_CTRL_STATIC).SetValue("#BMP(7)"));
+  grid->SetStyleRange(CGXCellRange(4, 2, 4, 2), CGXStyle()
+                                                    .SetControl(GX_IDS_CTRL_STATIC)
+                                                    .SetValue("a static text far too long for its column")
+                                                    .SetWrapText(FALSE));
+  Pump();
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(3, 2)));
+  auto* pTip = dynamic_cast<CGXStaticBitmapCellTipWnd*>(grid->GetCellTipWnd());
+  ASSERT_NE(pTip, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(pTip->m_hWnd));
+  EXPECT_NE(pTip->GetDIB(), nullptr);
+  // At the cell, and large enough for the picture and a pixel more.
+  CRect rectTip, cell = grid->CalcRectFromRowCol(3, 2);
+  grid->ClientToScreen(&cell);
+  ::GetWindowRect(pTip->m_hWnd, &rectTip);
+  EXPECT_EQ(rectTip.TopLeft(), cell.TopLeft());
+  EXPECT_GE(rectTip.Width(), 151);
+  EXPECT_GE(rectTip.Height(), 41);
+  // A text cell next: the grid shows a text tip in its place.
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(4, 2)));
+  EXPECT_NE(dynamic_cast<CGXTextCellTipWnd*>(grid->GetCellTipWnd()), nullptr);
+  EXPECT_TRUE(::IsWindowVisible(grid->GetCellTipWnd()->m_hWnd));
+  Pump();
 }
 
 // A control with a tip decider of its own: it asks for a tip on every cell of row 5, with a text of
