@@ -2,7 +2,10 @@
 #include "GXCellTip.h"
 
 #include "GXControl.h"
+#include "GXDIBPool.h"
+#include "GXDrawDib.h"
 #include "GXGridCore.h"
+#include "GXGridState.h"
 #include "GXStyle.h"
 #include "GXTextLayout.h"
 
@@ -12,7 +15,8 @@
 int GXCellTipKind(BOOL bHasControl, BOOL bEditControl, LPCTSTR pszText) {
   if (!bHasControl || bEditControl || pszText == nullptr)
     return GX_TIP_TEXT;
-  return std::strncmp(pszText, "#BMP", 4) == 0 ? GX_TIP_BITMAP : GX_TIP_TEXT;
+  const BOOL bBitmap = pszText[0] == '#' && pszText[1] == 'B' && pszText[2] == 'M' && pszText[3] == 'P';
+  return bBitmap ? GX_TIP_BITMAP : GX_TIP_TEXT;
 }
 
 UINT GXCellTipVisibility(const CRect& rect, const CRect& rectClient, CSize sizeScreen) {
@@ -86,30 +90,54 @@ CRect GXCalcTextTipTextRect(const CRect& rectTip, const CRect& rectText, CSize s
   return CRect(x, y, x + sizeText.cx, y + sizeText.cy);
 }
 
+CRect GXCalcBitmapTipRect(const CRect& rectInner, CSize sizeBitmap, CSize sizeWorkArea) {
+  const LONG w = std::max<LONG>(rectInner.Width(), sizeBitmap.cx + 1);
+  const LONG h = std::max<LONG>(rectInner.Height(), sizeBitmap.cy + 1);
+  const LONG x = std::max<LONG>(0, std::min<LONG>(rectInner.left, sizeWorkArea.cx - w));
+  const LONG y = std::max<LONG>(0, std::min<LONG>(rectInner.top, sizeWorkArea.cy - h));
+  return CRect(x, y, x + w, y + h);
+}
+
 // --- the decider -----------------------------------------------------------------------------------
+
+namespace {
+
+BOOL IsTurned(const CGXStyle& style) {
+  return style.GetInclude(CGXStyle::gxFont) && style.GetFont().GetIncludeOrientation() &&
+         style.GetFont().GetOrientation() > 0;
+}
+
+}  // namespace
+
+CSize GXMeasureCellTipText(CGXControl* pControl, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
+  CGXGridCore* pGrid = pControl != nullptr ? pControl->Grid() : nullptr;
+  if (pGrid == nullptr || !style.GetInclude(CGXStyle::gxFont))
+    return CSize(0, 0);
+  const CString sText = GetCellControlText(pControl, nRow, nCol, style);
+  CGXTextMeasurer* pMeasurer = pGrid->WndGetMeasurer(&style.GetFont());
+  if (pMeasurer == nullptr)
+    return CSize(0, 0);
+  // A window's measurer comes with the font at the zoom; the size is taken at 100 % and scaled, so
+  // that the zoom counts once.
+  if (CGXGridSurface* pSurface = dynamic_cast<CGXGridSurface*>(pMeasurer))
+    pSurface->SelectFont(style.GetFont(), 100);
+  const CSize size = pMeasurer->GetTextExtent(sText, sText.GetLength());
+  const int nZoom = pGrid->GetZoom();
+  return CSize((LONG)((long long)size.cx * nZoom / 100), (LONG)((long long)size.cy * nZoom / 100));
+}
 
 UINT GetCellTextOverflow(CGXControl* pControl, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style,
                          const GXCELLTIPPLACE& place) {
   // Turned text has no line to show at length.
-  if (style.GetInclude(CGXStyle::gxFont) && style.GetFont().GetIncludeOrientation() &&
-      style.GetFont().GetOrientation() > 0)
+  if (IsTurned(style))
     return 0;
-  CSize sizeText(0, 0);
-  CGXGridCore* pGrid = pControl != nullptr ? pControl->Grid() : nullptr;
-  if (pGrid != nullptr && style.GetInclude(CGXStyle::gxFont)) {
-    const CString sText = pControl->GetControlText(nRow, nCol, style);
-    if (CGXTextMeasurer* pMeasurer = pGrid->WndGetMeasurer(&style.GetFont())) {
-      const CSize size = pMeasurer->GetTextExtent(sText, sText.GetLength());
-      const int nZoom = pGrid->GetZoom();
-      sizeText = CSize((LONG)((long long)size.cx * nZoom / 100), (LONG)((long long)size.cy * nZoom / 100));
-    }
-  }
-  return GXCellTipTextOverflow(sizeText, place.rectText, place.rectClient, place.sizeScreen);
+  return GXCellTipTextOverflow(GXMeasureCellTipText(pControl, nRow, nCol, style), place.rectText,
+                               place.rectClient, place.sizeScreen);
 }
 
-UINT GetCellBitmapOverflow(const CGXStyle& style, const GXCELLTIPPLACE& place) {
+UINT GetCellBitmapOverflow(const CGXStyle& style, const GXCELLTIPPLACE& place, CSize sizeBitmap) {
   const CRect& inner = place.rectInner;
-  const CSize bmp = place.sizeBitmap;
+  const CSize bmp = sizeBitmap;
   UINT nBits = 0;
   if (bmp.cx > inner.Width())
     nBits |= GX_TIP_WIDER;
@@ -131,12 +159,38 @@ UINT GetCellBitmapOverflow(const CGXStyle& style, const GXCELLTIPPLACE& place) {
   return nBits | GXCellTipVisibility(CRect(x, y, x + bmp.cx, y + bmp.cy), place.rectClient, place.sizeScreen);
 }
 
+void* GXGetCellTipBitmap(LPCTSTR pszText, int& nKind, CSize& size) {
+  void* hDIB = GXGetLibraryDIBPool()->GetDIB(pszText, nKind);
+  CGXDIBPlatform* pPlatform = GXGetDIBPlatform();
+  LONG nWidth = 0, nHeight = 0;
+  int nColors = 0;
+  if (hDIB == nullptr || pPlatform == nullptr || !pPlatform->ReadHeader(hDIB, nKind, nWidth, nHeight, nColors))
+    return nullptr;
+  size = CSize(nWidth, nHeight);
+  return hDIB;
+}
+
+CString FormatDisplayText(LPCTSTR pszValue, const CGXStyle& style) {
+  CString s;
+  if (CGXAbstractNumberFormattingImp* pImp = GXGetAppState()->m_pNumberFormattingImp)
+    return pImp->FormatValue(s, style, pszValue != nullptr ? pszValue : "", style.GetValueType(), 0, 0);
+  s = pszValue;
+  return s;
+}
+
+CString GetCellControlText(CGXControl* pControl, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
+  CString s;
+  if (pControl != nullptr)
+    pControl->GetControlText(s, nRow, nCol, nullptr, style);
+  return s;
+}
+
 BOOL CGXCellTipStatic::IsBitmapCell(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
   // Only the edit family shows its text as typed.
   static const GXCONTROLCLASS kEditClass = {"CGXEditControl", nullptr};
   if (m_pControl == nullptr || m_pControl->IsKindOf(&kEditClass))
     return FALSE;
-  return GXCellTipKind(TRUE, FALSE, m_pControl->GetControlText(nRow, nCol, style)) == GX_TIP_BITMAP;
+  return GXCellTipKind(TRUE, FALSE, GetCellControlText(m_pControl, nRow, nCol, style)) == GX_TIP_BITMAP;
 }
 
 int CGXCellTipStatic::GetTipKind(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
@@ -146,10 +200,56 @@ int CGXCellTipStatic::GetTipKind(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style
 int CGXCellTipStatic::NeedsTip(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
   if (m_pControl == nullptr)
     return 0;
-  if (IsBitmapCell(nRow, nCol, style))
-    return (int)GetCellBitmapOverflow(style, m_place);
-  // Wrapped text breaks into the cell's lines.
-  if (style.GetWrapText())
+  if (IsBitmapCell(nRow, nCol, style)) {
+    // A bitmap that cannot be loaded has nothing to show.
+    int nKind = 0;
+    CSize size;
+    if (GXGetCellTipBitmap(GetCellControlText(m_pControl, nRow, nCol, style), nKind, size) == nullptr)
+      return 0;
+    return (int)GetCellBitmapOverflow(style, m_place, size);
+  }
+  // Wrapped text breaks into the cell's lines; an empty cell has nothing to show at length.
+  if (style.GetWrapText() || GetCellControlText(m_pControl, nRow, nCol, style).IsEmpty())
     return 0;
   return (int)GetCellTextOverflow(m_pControl, nRow, nCol, style, m_place);
+}
+
+void CGXCellTipStatic::InitTipWindow(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CGXCellTipTarget* pTip) {
+  if (pTip == nullptr || m_pControl == nullptr)
+    return;
+  if (pTip->GetKind() == GX_TIP_BITMAP)
+    InitBitmapTip(nRow, nCol, style, pTip);
+  else
+    InitTextTip(nRow, nCol, style, pTip);
+}
+
+void CGXCellTipStatic::InitTextTip(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CGXCellTipTarget* pTip) {
+  CGXGridCore* pGrid = m_pControl->Grid();
+  const CSize sizeText = GXMeasureCellTipText(m_pControl, nRow, nCol, style);
+  const UINT nBits = GXCellTipTextOverflow(sizeText, m_place.rectText, m_place.rectClient, m_place.sizeScreen);
+  const CRect rectTip = GXCalcTextTipRect(m_place.rectInner, m_place.rectText, sizeText, nBits,
+                                         style.GetHAlign() == 1, style.GetVerticalAlignment() == 4,
+                                         m_place.sizeScreen);
+  pTip->SetText(GetCellControlText(m_pControl, nRow, nCol, style));
+  pTip->SetFont(style.GetInclude(CGXStyle::gxFont) ? style.GetFont() : CGXFont(),
+                pGrid != nullptr ? pGrid->GetZoom() : 100);
+  pTip->SetTextRect(GXCalcTextTipTextRect(rectTip, m_place.rectText, sizeText, nBits,
+                                          style.GetVerticalAlignment() == 8, m_place.sizeScreen));
+  pTip->MoveTo(rectTip);
+}
+
+void CGXCellTipStatic::InitBitmapTip(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CGXCellTipTarget* pTip) {
+  int nKind = 0;
+  CSize size;
+  void* hDIB = GXGetCellTipBitmap(GetCellControlText(m_pControl, nRow, nCol, style), nKind, size);
+  if (hDIB == nullptr)
+    return;
+  pTip->SetDIB(hDIB, nKind);
+  const UINT nHAlign = style.GetHAlignValue() == 1 ? GX_DIB_HCENTER : style.GetHAlignValue() == 2 ? GX_DIB_RIGHT : 0;
+  const UINT nVAlign = style.GetVAlignValue() == 1 ? GX_DIB_VCENTER : style.GetVAlignValue() == 2 ? GX_DIB_BOTTOM : 0;
+  pTip->SetAlignment(nHAlign | nVAlign);
+  const CRect rectTip = GXCalcBitmapTipRect(m_place.rectInner, size, m_place.sizeWorkArea);
+  // The bitmap lies inside the black frame.
+  pTip->SetBitmapRect(CRect(1, 1, rectTip.Width() - 1, rectTip.Height() - 1));
+  pTip->MoveTo(rectTip);
 }

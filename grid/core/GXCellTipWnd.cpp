@@ -105,6 +105,8 @@ BOOL CGXCellTipWnd::CreateTip(CWnd* pOwner) {
 void CGXCellTipWnd::MoveTo(const CRect& rectScreen) {
   ::SetWindowPos(m_hWnd, nullptr, rectScreen.left, rectScreen.top, rectScreen.Width(),
                  rectScreen.Height(), GX_TIP_SWP_FLAGS);
+  // A tip that keeps its size keeps its pixels: the new content must be painted.
+  Invalidate(FALSE);
 }
 
 void CGXCellTipWnd::FrameTip(HDC hDC, const CRect& rectClient) {
@@ -147,19 +149,6 @@ void CGXTextCellTipWnd::SetFont(const CGXFont& font, int nZoom) {
   static_assert(sizeof l == sizeof lf, "the grid's LOGFONT is the platform's");
   std::memcpy(&l, &lf, sizeof l);
   m_hFont = ::CreateFontIndirectA(&l);
-}
-
-void CGXTextCellTipWnd::ShowForCell(LPCTSTR pszText, const CGXFont& font, int nZoom,
-                                     const CRect& rectCell, const CRect& rectText, CSize sizeText,
-                                     UINT nBits, BOOL bHCenter, BOOL bVCenter, BOOL bBottom) {
-  const CSize sizeScreen(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
-  SetText(pszText);
-  SetFont(font, nZoom);
-  const CRect rectTip =
-      GXCalcTextTipRect(rectCell, rectText, sizeText, nBits, bHCenter, bVCenter, sizeScreen);
-  SetTextRect(GXCalcTextTipTextRect(rectTip, rectText, sizeText, nBits, bBottom, sizeScreen));
-  MoveTo(rectTip);
-  Invalidate(FALSE);
 }
 
 void CGXTextCellTipWnd::DrawTip(HDC hDC, const CRect& rectClient) {

@@ -18,7 +18,7 @@ const UINT GX_TIP_SWP_FLAGS = SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOOWNERZORDER 
 BOOL GXDrawDib(HDC hDC, void* hDIB, int nKind, const CRect& rect, int nMode, UINT nFlags,
                const CRect* pSource = nullptr);
 
-class CGXCellTipWnd : public CWnd {
+class CGXCellTipWnd : public CWnd, public CGXCellTipTarget {
   DECLARE_DYNAMIC(CGXCellTipWnd)
 
  public:
@@ -27,9 +27,8 @@ class CGXCellTipWnd : public CWnd {
 
   // The hidden pop-up, owned by the grid's window.
   BOOL CreateTip(CWnd* pOwner);
-  virtual int GetKind() const = 0;
-  // Places the tip at a rectangle of the screen and shows it without activating it.
-  void MoveTo(const CRect& rectScreen);
+  // Places the tip at a rectangle of the screen, shows it without activating it and paints it anew.
+  void MoveTo(const CRect& rectScreen) override;
   // Draws the tip into a device context of its client area.
   virtual void DrawTip(HDC hDC, const CRect& rectClient) = 0;
 
@@ -46,15 +45,10 @@ class CGXTextCellTipWnd : public CGXCellTipWnd {
  public:
   ~CGXTextCellTipWnd() override;
   int GetKind() const override { return GX_TIP_TEXT; }
-  void SetText(LPCTSTR pszText) { m_sText = pszText != nullptr ? pszText : ""; }
+  void SetText(LPCTSTR pszText) override { m_sText = pszText != nullptr ? pszText : ""; }
   // The cell's font at the grid's zoom percentage.
-  void SetFont(const CGXFont& font, int nZoom = 100);
-  void SetTextRect(const CRect& rect) { m_rectText = rect; }
-  // Fills and shows the tip for a cell: its text in the cell's font at the zoom, placed by the cell's
-  // inner rectangle, its text rectangle and the text's size with the need bits (GXCellTip.h).
-  void ShowForCell(LPCTSTR pszText, const CGXFont& font, int nZoom, const CRect& rectCell,
-                   const CRect& rectText, CSize sizeText, UINT nBits, BOOL bHCenter, BOOL bVCenter,
-                   BOOL bBottom);
+  void SetFont(const CGXFont& font, int nZoom) override;
+  void SetTextRect(const CRect& rect) override { m_rectText = rect; }
   const CString& GetText() const { return m_sText; }
   const CRect& GetTextRect() const { return m_rectText; }
   void DrawTip(HDC hDC, const CRect& rectClient) override;
@@ -72,10 +66,12 @@ class CGXStaticBitmapCellTipWnd : public CGXCellTipWnd {
  public:
   int GetKind() const override { return GX_TIP_BITMAP; }
   // The bitmap from the DIB pool (not owned).
-  void SetDIB(void* hDIB, int nKind) { m_hDIB = hDIB, m_nKind = nKind; }
-  void SetBitmapRect(const CRect& rect) { m_rectBitmap = rect; }
-  // The cell's alignment (GX_DIB_HCENTER, GX_DIB_RIGHT, GX_DIB_VCENTER, GX_DIB_BOTTOM).
-  void SetAlignment(UINT nFlags) { m_nAlign = nFlags; }
+  void SetDIB(void* hDIB, int nKind) override { m_hDIB = hDIB, m_nKind = nKind; }
+  void SetBitmapRect(const CRect& rect) override { m_rectBitmap = rect; }
+  void SetAlignment(UINT nFlags) override { m_nAlign = nFlags; }
+  void* GetDIB() const { return m_hDIB; }
+  const CRect& GetBitmapRect() const { return m_rectBitmap; }
+  UINT GetAlignment() const { return m_nAlign; }
   void DrawTip(HDC hDC, const CRect& rectClient) override;
 
  private:

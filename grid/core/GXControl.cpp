@@ -339,15 +339,16 @@ void CGXControl::SetValue(LPCTSTR pszValue) {
 
 BOOL CGXControl::GetControlText(CString& s, ROWCOL nRow, ROWCOL nCol, LPCTSTR pszValue, const CGXStyle& style) {
   (void)nRow, (void)nCol;
-  if (pszValue != nullptr) {
-    s = pszValue;
-    return TRUE;
-  }
-  if (!style.GetInclude(CGXStyle::gxValue)) {
+  if (pszValue == nullptr && !style.GetInclude(CGXStyle::gxValue)) {
     s.Empty();
     return FALSE;
   }
-  s = style.GetValue();
+  const CString sValue = pszValue != nullptr ? CString(pszValue) : style.GetValue();
+  // A number format of the style's own shows the value in its form.
+  if (style.GetInclude(CGXStyle::gxFormat) && style.GetNumberFormat() != 0)
+    s = FormatDisplayText(sValue, style);
+  else
+    s = sValue;
   return TRUE;
 }
 
@@ -735,8 +736,9 @@ void CGXControl::AttachCellTip() {
     m_pCellTip = new CGXCellTipStatic(this);
 }
 
-void CGXControl::DrawCellTip(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, void* pTipWnd) {
-  (void)nRow, (void)nCol, (void)style, (void)pTipWnd;
+void CGXControl::DrawCellTip(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CGXCellTipTarget* pTipWnd) {
+  if (m_pCellTip != nullptr)
+    m_pCellTip->InitTipWindow(nRow, nCol, style, pTipWnd);
 }
 
 // The grid's header-marks feature decides.

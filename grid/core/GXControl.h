@@ -21,6 +21,7 @@ class CGXGridCore;
 class CGXGridSurface;
 class CGXTextMeasurer;
 class CGXCellTipStatic;
+class CGXCellTipTarget;
 class CGXStyle;
 class CGXStylesMap;
 class CGXControl;
@@ -217,7 +218,8 @@ class CGXControl {
   virtual void CancelMode();
   virtual int NeedsCellTip(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style);
   virtual int GetCellTipKind(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style);
-  virtual void DrawCellTip(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, void* pTipWnd);
+  // Fills the tip window for the cell through the tip decider; nothing without one.
+  virtual void DrawCellTip(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CGXCellTipTarget* pTipWnd);
   // Gives the control its tip decider when it has none.
   void AttachCellTip();
   CGXCellTipStatic* GetCellTip() const { return m_pCellTip; }

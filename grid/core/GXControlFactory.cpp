@@ -2,6 +2,7 @@
 // installing the application-wide features) and the library's start-up entry.
 #include "GXControlFactory.h"
 
+#include "GXControl.h"
 #include "GXGridCore.h"
 #include "GXGridState.h"
 #include "GXLongOperationImp.h"
@@ -41,10 +42,24 @@ UINT GXResolveControlId(UINT nID, BOOL bWin32s) {
   return GX_IDS_CTRL_EDIT;
 }
 
+BOOL GXControlHasCellTip(UINT nID) {
+  // Buttons, check boxes, windowed combo boxes and list-like controls draw their own content.
+  static const WORD kWithoutTip[] = {52528, 52529, 52515, 52524, 52516, 52523, 20130, 20131, 20137,
+                                     20136, 52536, 52539, 52540, 52534, 52521, 20128, 20132};
+  for (WORD nWithout : kWithoutTip)
+    if (nWithout == nID)
+      return FALSE;
+  return TRUE;
+}
+
 CGXControl* CGXControlFactory::CreateControl(UINT nID, CGXGridCore* pGrid) {
   if (g_pfnCreateControl == nullptr)
     return nullptr;
-  return g_pfnCreateControl(GXResolveControlId(nID, GXGetAppState()->m_bWin32s), pGrid);
+  const UINT nResolved = GXResolveControlId(nID, GXGetAppState()->m_bWin32s);
+  CGXControl* pControl = g_pfnCreateControl(nResolved, pGrid);
+  if (pControl != nullptr && GXControlHasCellTip(nResolved))
+    pControl->AttachCellTip();
+  return pControl;
 }
 
 void CGXControlFactory::RegisterControls(CGXStylesMap* pStylesMap) {

@@ -54,6 +54,8 @@ extern const WORD GXRegisteredControlIds[37];
 // control's (the ids 52539 and 52540 become the edit control on the 32-bit extension of 16-bit
 // Windows).
 UINT GXResolveControlId(UINT nID, BOOL bWin32s);
+// Whether the factory gives the control of a (resolved) id a cell tip decider.
+BOOL GXControlHasCellTip(UINT nID);
 
 typedef CGXControl* (*GX_CREATECONTROL_PROC)(UINT nID, CGXGridCore* pGrid);
 void GXSetCreateControlProc(GX_CREATECONTROL_PROC pfn);

@@ -90,16 +90,23 @@ int CGXDIBPool::ParseBitmapText(LPCTSTR pszText, CString& sKey, UINT& nId, CStri
 }
 
 void* CGXDIBPool::GetDIB(LPCTSTR pszText) {
+  int nKind = gxDibGlobal;
+  return GetDIB(pszText, nKind);
+}
+
+void* CGXDIBPool::GetDIB(LPCTSTR pszText, int& nKind) {
   CString sKey, sName;
   UINT nId = 0;
   if (!ParseBitmapText(pszText, sKey, nId, sName))
     return nullptr;
   void* p = nullptr;
-  if (m_map.Lookup(sKey, p))
+  if (m_map.Lookup(sKey, p)) {
+    nKind = static_cast<Entry*>(p)->nKind;
     return static_cast<Entry*>(p)->hDIB;
+  }
   if (g_pDIBPlatform == nullptr)
     return nullptr;
-  int nKind = gxDibGlobal;
+  nKind = gxDibGlobal;
   void* hDIB = g_pDIBPlatform->LoadDIBResource(sName.IsEmpty() ? nullptr : (LPCTSTR)sName, nId, nKind);
   if (hDIB == nullptr)
     return nullptr;

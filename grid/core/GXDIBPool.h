@@ -64,6 +64,8 @@ class CGXDIBPool : public CObject {
   // The bitmap a "#BMP(" text names, loaded on first use; null when the text names none or it cannot
   // be loaded.
   virtual void* GetDIB(LPCTSTR pszText);
+  // The same with how the bitmap was made (GXDIBKind), which its drawing needs.
+  void* GetDIB(LPCTSTR pszText, int& nKind);
   // 0 when the text names no bitmap; else 1 with the key, and the resource's id or (quoted) name.
   virtual int ParseBitmapText(LPCTSTR pszText, CString& sKey, UINT& nId, CString& sName);
   virtual void MakeIdKey(UINT nId, CString& sKey);

@@ -228,6 +228,11 @@ class CGXGridCore {
   virtual int GetFontWidth() const { return m_nDefaultCharWidth; }
   void ComputeDefaultSizes();
   virtual BOOL SetZoom(int nPercent, UINT flags = GX_INVALIDATE);
+  // The zoom in its two steps, each of which the other views repeat when bHint is set: stored in
+  // the engine and the parameter object (FALSE outside 1-1000 %), then, after a change from
+  // nOldPercent, measured anew and repainted.
+  virtual BOOL StoreZoom(int nPercent, BOOL bHint = TRUE);
+  virtual void UpdateZoom(int nOldPercent, UINT flags = GX_INVALIDATE, BOOL bHint = TRUE);
   virtual int GetZoom() const;
 
   LONG SumRowHeights(ROWCOL nFrom, ROWCOL nTo, LONG nLimit = 0) const;
@@ -944,10 +949,6 @@ class CGXGridCore {
   // state, and with bBroadcast the other views follow.
   virtual void ChangeReadOnly(BOOL bReadOnly);
   virtual void OnReadOnlyChanged(BOOL bOldReadOnly, BOOL bBroadcast);
-  // The zoom kept in the engine and the properties (hint: the other views follow), and the view
-  // redrawn for it after a change from nOldZoom.
-  virtual BOOL StoreZoom(int nPercent, BOOL bHint);
-  virtual void UpdateZoom(int nOldZoom, UINT flags, BOOL bHint);
   // The parameter object's option word (0 without one). The texts and status hooks that
   // application-wide objects would refresh: no such object exists in this program.
   virtual DWORD GetParamOptionWord() const { return m_pParam != nullptr ? m_pParam->m_nOptionWord : 0; }

@@ -191,6 +191,10 @@ BOOL CGXGridCore::ChangeCurrentCell(ROWCOL nRow, ROWCOL nCol, UINT flags) {
     ScrollCellInView(nRow, nCol, flags & ~GX_UPDATENOW);
   if (flags & 0x06)
     WndUpdateWindow();
+  // Views that keep the current cell with the parameter object follow it (0x40: a followed move,
+  // not to be passed on; 0x20: without taking the focus; 0x80: the selection stays).
+  if (m_pParam->m_bRestoreCurrentCell && !(flags & 0x40) && IsSendingHints())
+    m_pUpdateHintImp->HintSetCurrentCell(this, nRow, nCol, (flags & ~0x08u) | 0xE0);
   if (m_pParam->m_bSelectionFollowsCurrentCell && !(flags & 0x80) && !IsCellInSelection(nRow, nCol)) {
     ClearSelection();
     if (nRow > GetHeaderRows() && nCol > GetHeaderCols())
@@ -200,31 +204,37 @@ BOOL CGXGridCore::ChangeCurrentCell(ROWCOL nRow, ROWCOL nCol, UINT flags) {
 }
 
 BOOL CGXGridCore::CommitCurrentCell(BOOL bStore, UINT flags, BOOL bNotify) {
-  (void)bNotify;
-  ROWCOL r, c;
-  if (!GetActiveCell(r, c))
-    return TRUE;
-  if (m_bChangingCell)
-    return FALSE;
-  CGXControl* p = m_pCurrentControl;
-  if (!bStore) {
-    if (p != nullptr) {
-      if (p->IsActive()) {
-        p->OnCancelEditing();
-        OnCancelEditing(r, c);
-        p->SetActive(FALSE);
-        p->SetModify(FALSE);
+  auto commitOwn = [&]() -> BOOL {
+    ROWCOL r, c;
+    if (!GetActiveCell(r, c))
+      return TRUE;
+    if (m_bChangingCell)
+      return FALSE;
+    CGXControl* p = m_pCurrentControl;
+    if (!bStore) {
+      if (p != nullptr) {
+        if (p->IsActive()) {
+          p->OnCancelEditing();
+          OnCancelEditing(r, c);
+          p->SetActive(FALSE);
+          p->SetModify(FALSE);
+        }
+        p->Init(r, c);
+        p->Refresh();
+        OnEndEditing(r, c);
       }
-      p->Init(r, c);
-      p->Refresh();
-      OnEndEditing(r, c);
+      RedrawRowCol(CGXCellRange(r, c, r, c));
+      return TRUE;
     }
-    RedrawRowCol(CGXCellRange(r, c, r, c));
+    if (p != nullptr && p->IsActive())
+      return ChangeCurrentCell(r, c, flags);
     return TRUE;
-  }
-  if (p != nullptr && p->IsActive())
-    return ChangeCurrentCell(r, c, flags);
-  return TRUE;
+  };
+  BOOL bResult = commitOwn();
+  // The other views store (or drop) their own edits alike; one that cannot fails the whole.
+  if (bNotify && IsSendingHints() && !m_pUpdateHintImp->HintStoreCurrentCell(this, bStore, flags))
+    bResult = FALSE;
+  return bResult;
 }
 
 void CGXGridCore::FlushCurrentCellEdit(BOOL bValidate) {

@@ -210,7 +210,8 @@ BOOL CGXGridCore::StoreZoom(int nPercent, BOOL bHint) {
   m_nZoom = nPercent;
   if (m_pParam != nullptr)
     m_pParam->m_nPercent = (DWORD)nPercent;
-  (void)bHint;  // the other views follow the redraw's hint (UpdateZoom), which carries the percentage
+  if (bHint && IsSendingHints())
+    m_pUpdateHintImp->HintStoreZoom(this, nPercent);
   return TRUE;
 }
 
@@ -223,7 +224,7 @@ void CGXGridCore::UpdateZoom(int nOldZoom, UINT flags, BOOL bHint) {
   if (m_pParam != nullptr && !m_pParam->m_bLockUpdate && nOldZoom != GetZoom())
     Redraw(flags);
   if (bHint && IsSendingHints())
-    m_pUpdateHintImp->HintUpdateZoom(this, m_nZoom, flags);
+    m_pUpdateHintImp->HintUpdateZoom(this, nOldZoom, flags);
 }
 
 // --- covered cells and the undo menu ----------------------------------------------------------------

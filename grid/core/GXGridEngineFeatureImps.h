@@ -71,6 +71,13 @@ class CGXAbstractGridUpdateHintImp {
   virtual BOOL HintUpdateZoom(CGXGridCore*, int, UINT) { return FALSE; }
   virtual BOOL HintUpdateReadOnly(CGXGridCore*, BOOL) { return FALSE; }
   virtual BOOL HintDrawSelectionChange(CGXGridCore*, const CGXCellRange&, UINT) { return FALSE; }
+  // The current cell's pending edit stored (or dropped) in every view: FALSE when another view
+  // could not store its own.
+  virtual BOOL HintStoreCurrentCell(CGXGridCore*, BOOL, UINT) { return TRUE; }
+  // The current cell moved, for views that keep the current cell with the parameter object.
+  virtual BOOL HintSetCurrentCell(CGXGridCore*, ROWCOL, ROWCOL, UINT) { return FALSE; }
+  // The zoom stored, before its repaint follows.
+  virtual BOOL HintStoreZoom(CGXGridCore*, int) { return FALSE; }
 };
 
 // Names for ranges. The object is what the name carried besides its range (owned by the callee).

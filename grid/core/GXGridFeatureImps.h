@@ -16,7 +16,9 @@ class CGXSortInfoArray;
 struct GXSortLine;
 class CGXGridSurface;
 class CGXProperties;
+class CGXData;
 struct GXPrintPages;
+struct GXPageTokenValues;
 
 // A sort runs its steps through the engine (the engine's operations of the same names), so that a
 // grid can change one step, the comparison or how the key texts are read, and keep the rest.
@@ -100,6 +102,20 @@ class CGXAbstractGridPrintImp {
   // printed gives them (before any print: the first page of one). Empty without the feature.
   virtual CString ExpandPageText(const CGXProperties&, LPCTSTR) { return CString(); }
   virtual CString GetPageTokenText(const CGXProperties&, int, LPCTSTR) { return CString(); }
+  // The page header and footer of the properties: laid out and drawn on a page, one block
+  // measured and drawn, and a token's argument taken from the front of the rest of a text.
+  virtual void LayoutHeaderFooter(CGXGridSurface&, const CGXProperties&, const CRect&, CRect&,
+                                  const GXPageTokenValues&) {}
+  virtual int MeasureHeaderFooterBlock(CGXGridSurface&, const CGXProperties&, const CGXData&,
+                                       const GXPageTokenValues&) {
+    return 0;
+  }
+  virtual void DrawHeaderFooterBlock(CGXGridSurface&, const CGXProperties&, const CGXData&, const CRect&,
+                                     const GXPageTokenValues&) {}
+  virtual CString GetTokenArgument(CString& sRest) {
+    (void)sRest;
+    return CString();
+  }
 };
 
 #endif  // GRID_CORE_GXGRIDFEATUREIMPS_H

@@ -95,6 +95,9 @@ class CGXGridParam : public CObject {
   WORD m_nFloatCellsMode = 0;
   WORD m_nMergeCellsMode = 0;
   BOOL m_bNoZoom = FALSE;
+  // Every view of the parameter object takes a zoom that one view stores; off, only the panes of
+  // the sender's splitter window would (this program has none).
+  BOOL m_bZoomAllViews = TRUE;
   WORD m_nInvertCurrentCell = 2;
   WORD m_nPreload = 0;
   ROWCOL m_nHeaderRows = 0;

@@ -61,7 +61,9 @@ class CGXGdiSurface : public CGXGridSurface {
 };
 
 class CGXPluginComponent;
-class CGXTextCellTipWnd;
+class CGXCellTipWnd;
+class CGXControl;
+struct GXCELLTIPPLACE;
 
 class CGXGridWnd : public CWnd, public CGXGridCore {
   DECLARE_DYNCREATE(CGXGridWnd)
@@ -119,11 +121,16 @@ class CGXGridWnd : public CWnd, public CGXGridCore {
   HDC GetGridDC();
   void ReleaseGridDC();
 
-  // The cell tip for the mouse at a point (none while a button is held); hidden when the mouse
-  // leaves the cell or the window, a button or key is pressed or the grid scrolls.
+  // The cell tip for the mouse at a point (none while a button is held), as the cell's control
+  // decides; hidden when the mouse leaves the cell or the window, a button or key is pressed or the
+  // grid scrolls.
   void UpdateCellTip(UINT nFlags, CPoint point);
   void HideCellTip();
-  CGXTextCellTipWnd* GetCellTipWnd() const { return m_pTipWnd; }
+  // The tip window last shown (text or bitmap), or null.
+  CGXCellTipWnd* GetCellTipWnd() const { return m_pTipWnd; }
+  // Where a cell (its client rectangle) lies on the screen for its control's tip decider.
+  GXCELLTIPPLACE CalcCellTipPlace(CGXControl* pControl, ROWCOL nRow, ROWCOL nCol, const CRect& rectCell,
+                                  const CGXStyle& style);
 
   // Appends a message plug-in (owned) and plugs it into the window; it sees every message first.
   void AddPluginComponent(CGXPluginComponent* pPlugin);
@@ -139,7 +146,9 @@ class CGXGridWnd : public CWnd, public CGXGridCore {
 
  private:
   void FreeCellTip();
-  CGXTextCellTipWnd* m_pTipWnd = nullptr;  // owned
+  // The tip window of a kind, made anew when the one held is of another kind; null when it cannot be.
+  CGXCellTipWnd* GetTipWindowOfKind(int nKind);
+  CGXCellTipWnd* m_pTipWnd = nullptr;  // owned
   ROWCOL m_nTipRow = 0, m_nTipCol = 0;     // the cell the mouse was last seen on
   std::unordered_map<uint64_t, HFONT> m_fontCache;
   std::unordered_map<uint64_t, HBRUSH> m_brushCache;

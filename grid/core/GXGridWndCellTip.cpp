@@ -1,8 +1,59 @@
-// The grid window's cell tips: while the mouse rests on a cell whose text does not fit (or sticks out
-// of the window or the screen), a tip shows the whole text in the cell's font (GXGridWnd.h).
+// The grid window's cell tips: while the mouse rests on a cell whose content does not fit (or sticks
+// out of the window or the screen), the cell's control decides through its tip decider whether a tip
+// is needed and of which kind, and fills the tip window the grid shows (GXGridWnd.h, GXCellTip.h).
 #include "GXGridWnd.h"
 
 #include "GXCellTipWnd.h"
+#include "GXControl.h"
+
+namespace {
+
+// The width of a side's border line of a style (0 without one).
+LONG BorderWidth(const CGXStyle& style, int nSide) {
+  const CGXBorderLine line = style.GetBorders(nSide);
+  return line.IsSet() ? (LONG)line.GetWidth() : 0;
+}
+
+}  // namespace
+
+GXCELLTIPPLACE CGXGridWnd::CalcCellTipPlace(CGXControl* pControl, ROWCOL nRow, ROWCOL nCol,
+                                            const CRect& rectCell, const CGXStyle& style) {
+  GXCELLTIPPLACE place;
+  // The cell inside its grid lines and its borders.
+  CRect rectInner = rectCell;
+  rectInner.left += BorderWidth(style, CGXStyle::sideLeft);
+  rectInner.top += BorderWidth(style, CGXStyle::sideTop);
+  rectInner.right -= 1 + BorderWidth(style, CGXStyle::sideRight);
+  rectInner.bottom -= 1 + BorderWidth(style, CGXStyle::sideBottom);
+  CRect rectText = pControl->GetCellRect(nRow, nCol, &rectInner, &style);
+  ClientToScreen(&rectInner);
+  ClientToScreen(&rectText);
+  place.rectInner = rectInner;
+  place.rectText = rectText;
+  GetClientRect(&place.rectClient);
+  ClientToScreen(&place.rectClient);
+  place.sizeScreen = CSize(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+  place.sizeWorkArea = CSize(::GetSystemMetrics(SM_CXFULLSCREEN), ::GetSystemMetrics(SM_CYFULLSCREEN));
+  return place;
+}
+
+CGXCellTipWnd* CGXGridWnd::GetTipWindowOfKind(int nKind) {
+  if (m_pTipWnd != nullptr && m_pTipWnd->GetKind() != nKind)
+    FreeCellTip();
+  if (m_pTipWnd == nullptr) {
+    if (nKind == GX_TIP_BITMAP)
+      m_pTipWnd = new CGXStaticBitmapCellTipWnd;
+    else if (nKind == GX_TIP_TEXT)
+      m_pTipWnd = new CGXTextCellTipWnd;
+    else
+      return nullptr;
+    if (!m_pTipWnd->CreateTip(this)) {
+      delete m_pTipWnd;
+      m_pTipWnd = nullptr;
+    }
+  }
+  return m_pTipWnd;
+}
 
 void CGXGridWnd::UpdateCellTip(UINT nFlags, CPoint point) {
   if ((nFlags & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != 0 || ::GetCapture() == m_hWnd || m_pParam == nullptr) {
@@ -24,46 +75,17 @@ void CGXGridWnd::UpdateCellTip(UINT nFlags, CPoint point) {
   if (IsCurrentCell(nRow, nCol) && IsActiveCellControlEditing())
     return;
   const CGXStyle& style = LookupStyleRowCol(nRow, nCol);
-  // Wrapped text breaks into the cell's lines, and turned text has no line to show at length.
-  // (A font that leaves its orientation open turns nothing.)
-  if (style.GetWrapText() || (style.GetInclude(CGXStyle::gxFont) && style.GetFont().GetIncludeOrientation() &&
-                              style.GetFont().GetOrientation() > 0))
-    return;
   CGXControl* pControl = GetRegisteredControl(style);
-  const CString sText = pControl != nullptr ? pControl->GetControlText(nRow, nCol, style) : style.GetValue();
-  if (sText.IsEmpty())
+  CGXCellTipStatic* pDecider = pControl != nullptr ? pControl->GetCellTip() : nullptr;
+  if (pDecider == nullptr)
     return;
-  const CGXFont& font = style.GetInclude(CGXStyle::gxFont) ? style.GetFont() : GetStandardStyle().GetFont();
-  HDC hDC = GetGridDC();
-  HFONT hFont = LookupFont(font, GetZoom());
-  if (hDC == nullptr || hFont == nullptr)
+  pDecider->SetPlace(CalcCellTipPlace(pControl, nRow, nCol, rectCell, style));
+  if (pControl->NeedsCellTip(nRow, nCol, style) == 0)
     return;
-  HGDIOBJ hOld = ::SelectObject(hDC, hFont);
-  SIZE size{0, 0};
-  ::GetTextExtentPoint32A(hDC, sText, sText.GetLength(), &size);
-  ::SelectObject(hDC, hOld);
-  // The text's room: the cell inside its grid lines, on the screen.
-  CRect rectInner = rectCell;
-  --rectInner.right;
-  --rectInner.bottom;
-  ClientToScreen(&rectInner);
-  CRect rectClient;
-  GetClientRect(&rectClient);
-  ClientToScreen(&rectClient);
-  const CSize sizeScreen(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
-  const UINT nBits = GXCellTipTextOverflow(CSize(size.cx, size.cy), rectInner, rectClient, sizeScreen);
-  if (nBits == 0)
+  CGXCellTipWnd* pTip = GetTipWindowOfKind(pControl->GetCellTipKind(nRow, nCol, style));
+  if (pTip == nullptr)
     return;
-  if (m_pTipWnd == nullptr) {
-    m_pTipWnd = new CGXTextCellTipWnd;
-    if (!m_pTipWnd->CreateTip(this)) {
-      delete m_pTipWnd;
-      m_pTipWnd = nullptr;
-      return;
-    }
-  }
-  m_pTipWnd->ShowForCell(sText, font, GetZoom(), rectInner, rectInner, CSize(size.cx, size.cy), nBits,
-                         style.GetHAlign() == 1, style.GetVerticalAlignment() == 4, style.GetVerticalAlignment() == 8);
+  pControl->DrawCellTip(nRow, nCol, style, pTip);
   // The tip goes when the mouse leaves the window.
   TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, m_hWnd, 0};
   ::TrackMouseEvent(&tme);

@@ -70,6 +70,7 @@ void CGXGridParamCopyOperatorImp::CopyParam(CGXGridParam& d, const CGXGridParam&
   d.m_bLockReadOnly = s.m_bLockReadOnly;
   d.m_bOptimizedResize = s.m_bOptimizedResize;
   d.m_bNoZoom = s.m_bNoZoom;
+  d.m_bZoomAllViews = s.m_bZoomAllViews;
   d.m_nInvertCurrentCell = s.m_nInvertCurrentCell;
   d.m_nPreload = s.m_nPreload;
   d.m_nHeaderRows = s.m_nHeaderRows;

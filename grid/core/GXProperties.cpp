@@ -115,6 +115,29 @@ CString CGXProperties::GetPageTextRange(int nToken, LPCTSTR pszArgument) {
                          : CString();
 }
 
+void CGXProperties::LayoutHeaderFooter(CGXGridSurface& surface, const CRect& rectExtent, CRect& rectDraw,
+                                       const GXPageTokenValues& values) const {
+  if (CGXAbstractGridPrintImp* pImp = PrintImpOf(this))
+    pImp->LayoutHeaderFooter(surface, *this, rectExtent, rectDraw, values);
+}
+
+int CGXProperties::MeasureHeaderFooterBlock(CGXGridSurface& surface, const CGXData& block,
+                                            const GXPageTokenValues& values) const {
+  CGXAbstractGridPrintImp* pImp = PrintImpOf(this);
+  return pImp != nullptr ? pImp->MeasureHeaderFooterBlock(surface, *this, block, values) : 0;
+}
+
+void CGXProperties::DrawHeaderFooterBlock(CGXGridSurface& surface, const CGXData& block, const CRect& rect,
+                                          const GXPageTokenValues& values) const {
+  if (CGXAbstractGridPrintImp* pImp = PrintImpOf(this))
+    pImp->DrawHeaderFooterBlock(surface, *this, block, rect, values);
+}
+
+CString CGXProperties::GetTokenArgument(CString& sRest) const {
+  CGXAbstractGridPrintImp* pImp = PrintImpOf(this);
+  return pImp != nullptr ? pImp->GetTokenArgument(sRest) : CString();
+}
+
 int CGXProperties::AddColor(UINT nNameId, DWORD dwColor) {
   CString sName;
   if (!GXLoadString(nNameId, sName))

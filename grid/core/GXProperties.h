@@ -7,6 +7,9 @@
 
 #include "GXData.h"
 
+class CGXGridSurface;
+struct GXPageTokenValues;
+
 struct GXUserPropertyEntry {
   WORD nId = 0;
   CString sName;
@@ -29,12 +32,21 @@ class CGXProperties : public CObject {
   virtual void AddDefaultUserProperties();
   virtual void WriteProfile() const;
   virtual BOOL ReadProfile();
-  // The expanded page text and the value of a page token: the print feature's, which this library
-  // does not carry, so both are empty.
   // A page header or footer text with its tokens replaced, and the text of one token (with its
   // argument), by the print feature of the first grid showing these properties; empty without.
   virtual CString GetPageText(LPCTSTR pszText);
   virtual CString GetPageTextRange(int nToken, LPCTSTR pszArgument);
+
+  // The page header and footer by the print feature of the first grid showing these properties
+  // (nothing, 0 or an empty text without one): both laid out and drawn on a page, taking their
+  // room off rectDraw; one block's height; one block drawn into a rectangle; and the argument
+  // ("{...}") at the front of the rest of a text, taken off it.
+  void LayoutHeaderFooter(CGXGridSurface& surface, const CRect& rectExtent, CRect& rectDraw,
+                          const GXPageTokenValues& values) const;
+  int MeasureHeaderFooterBlock(CGXGridSurface& surface, const CGXData& block, const GXPageTokenValues& values) const;
+  void DrawHeaderFooterBlock(CGXGridSurface& surface, const CGXData& block, const CRect& rect,
+                             const GXPageTokenValues& values) const;
+  CString GetTokenArgument(CString& sRest) const;
 
   int AddColor(UINT nNameId, DWORD dwColor);
   DWORD GetColor(int nIndex) const;

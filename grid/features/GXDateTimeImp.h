@@ -47,11 +47,49 @@ class CGXOleDateTimeImp : public CGXAbstractDateTimeImp {
   void FormatTime(CString& sText, time_t t, BOOL bUnused) override;
 };
 
+// The date/time feature that reads the locale's date order itself instead of leaning on the OLE
+// date type. Installed only where no other date/time feature is (never in this program, whose
+// start-up installs the OLE one first). The locale is the grid's pinned one (GXDateTime.h) unless
+// a derived object reads another (ReadLocaleText).
+class CGXNoOleDateTimeImp : public CGXAbstractDateTimeImp {
+ public:
+  void RefreshLocaleInfo() override;
+  // From the short-date pattern: its first letter gives the order (month first unless it is "D"
+  // or "Y"), "YYYY" in it a four-digit year, and the first character after the leading letters
+  // the separator; cached, read anew when asked or while the order is unknown.
+  int GetDateOrder(BOOL bReRead, BOOL* pbFourDigitYear, TCHAR* pcSeparator) override;
+  // The first character of the locale's time separator (':' when it has none); cached.
+  TCHAR ReadTimeSeparator(BOOL bReRead) override;
+  BOOL ParseDateRecord(GXDATERECORD& record, LPCTSTR pszText, BOOL bUnused) override;
+  BOOL ParseTm(struct tm& t, LPCTSTR pszText, BOOL bUnused) override;
+  // The date in the cached order with its separator (four-digit years as the pattern asks), a
+  // blank, and the time with the time separator.
+  void FormatDateTime(CString& sText, const GXDATERECORD& record) override;
+  void FormatTime(CString& sText, time_t t, BOOL bUnused) override;
+
+  enum { localeShortDate = 0, localeTimeSeparator = 1 };
+  // The locale's short-date pattern ("M/d/yyyy") or time separator (":").
+  virtual CString ReadLocaleText(int nWhich);
+
+ private:
+  // Reads the text into calendar fields; FALSE for anything but a date, a time, or both.
+  BOOL ParseParts(LPCTSTR pszText, GXDATERECORD& record);
+  int m_nOrder = GX_DATE_UNKNOWN;
+  BOOL m_bFourDigitYear = FALSE;
+  TCHAR m_cDateSeparator = '/';
+  TCHAR m_cTimeSeparator = 0;
+};
+
 void InstallOleDateTimeImp();
+// Installs CGXNoOleDateTimeImp while no date/time feature is installed.
+void InstallNoOleDateTimeImp();
 // The installed object, or null.
 CGXAbstractDateTimeImp* GXGetDateTimeImp();
-// The library's forwarding helpers: 3 and ':' without the feature.
-int GXGetDateFormatInfo(BOOL bReRead, BOOL* pbFourDigitYear, TCHAR* pcSeparator);
-TCHAR GXGetTimeSeparator(BOOL bReRead);
+// The library's forwarding helpers to the installed feature: its locale settings read anew
+// (nothing without it), its date order with the four-digit-year flag and the date separator (3,
+// outputs untouched, without it), and its time separator (':' without it).
+void ResetLocaleInfo();
+int GetDateFormatInfo(BOOL bReRead, BOOL* pbFourDigitYear, TCHAR* pcSeparator);
+TCHAR GetTimeSeparator(BOOL bReRead);
 
 #endif  // GRID_FEATURES_GXDATETIMEIMP_H

@@ -33,6 +33,8 @@ void GXAttachFeatureLibraryImps(CGXGridCore* pGrid) {
 void GXInstallFeatureLibrary() {
   InstallNumberFormattingImp();
   InstallOleDateTimeImp();
+  // Stays out: the OLE one is in.
+  InstallNoOleDateTimeImp();
   InstallGridSortMoveDataImp();
   InstallDrawRotatedTextImp();
   InstallGridProfileImp();

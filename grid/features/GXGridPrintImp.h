@@ -55,19 +55,21 @@ class CGXGridPrintImp : public CGXAbstractGridPrintImp {
 
   // Draws the header at the top and the footer at the bottom of rectExtent and takes their room
   // (with the properties' distances) off rectDraw.
-  virtual void LayoutHeaderFooter(CGXGridSurface& surface, const CGXProperties& properties, const CRect& rectExtent,
-                                  CRect& rectDraw, const GXPageTokenValues& values);
+  void LayoutHeaderFooter(CGXGridSurface& surface, const CGXProperties& properties, const CRect& rectExtent,
+                          CRect& rectDraw, const GXPageTokenValues& values) override;
   // The tallest of the block's three columns, each the sum of the heights of its rows that expand
   // to a text.
-  virtual int MeasureHeaderFooterBlock(CGXGridSurface& surface, const CGXProperties& properties,
-                                       const CGXData& block, const GXPageTokenValues& values);
+  int MeasureHeaderFooterBlock(CGXGridSurface& surface, const CGXProperties& properties, const CGXData& block,
+                               const GXPageTokenValues& values) override;
   // The three columns (left, centre, right) of the block into rect inset by 8 units left and right.
-  virtual void DrawHeaderFooterBlock(CGXGridSurface& surface, const CGXProperties& properties,
-                                     const CGXData& block, const CRect& rect, const GXPageTokenValues& values);
+  void DrawHeaderFooterBlock(CGXGridSurface& surface, const CGXProperties& properties, const CGXData& block,
+                             const CRect& rect, const GXPageTokenValues& values) override;
   virtual CString ExpandHeaderFooterText(const CGXProperties& properties, LPCTSTR pszText,
                                          const GXPageTokenValues& values);
   virtual CString GetTokenValue(const CGXProperties& properties, int nToken, const CString& sArgument,
                                 const GXPageTokenValues& values);
+  // The argument at the front of the rest of a text (GXTakeTokenArgument).
+  CString GetTokenArgument(CString& sRest) override { return GXTakeTokenArgument(sRest); }
   CString ExpandPageText(const CGXProperties& properties, LPCTSTR pszText) override;
   CString GetPageTokenText(const CGXProperties& properties, int nToken, LPCTSTR pszArgument) override;
 

@@ -100,6 +100,31 @@ CRect GXPageLessMargins(const CRect& page, const LONG margins[4], int nUnitsPerI
   return rect;
 }
 
+namespace {
+
+// The argument at p, and where the text goes on behind it (p itself without one).
+const char* TakeArgument(const char* p, CString& sArgument) {
+  sArgument.Empty();
+  if (*p != '{')
+    return p;
+  const char* pClose = std::strchr(p, '}');
+  if (pClose == nullptr)
+    return p;
+  sArgument = CString(p + 1, (int)(pClose - p - 1));
+  return pClose + 1;
+}
+
+}  // namespace
+
+CString GXTakeTokenArgument(CString& sRest) {
+  CString sArgument;
+  const char* p = sRest;
+  const char* pNext = TakeArgument(p, sArgument);
+  if (pNext != p)
+    sRest = CString(pNext);
+  return sArgument;
+}
+
 CString GXExpandPageText(LPCTSTR pszText, const CStringArray& tokens,
                          const std::function<CString(int, const CString&)>& value) {
   CString sOut;
@@ -119,14 +144,8 @@ CString GXExpandPageText(LPCTSTR pszText, const CStringArray& tokens,
       sOut += *q++;
       continue;
     }
-    q += nLength;
     CString sArgument;
-    if (*q == '{') {
-      if (const char* pClose = std::strchr(q, '}')) {
-        sArgument = CString(q + 1, (int)(pClose - q - 1));
-        q = pClose + 1;
-      }
-    }
+    q = TakeArgument(q + nLength, sArgument);
     sOut += value(nToken, sArgument);
   }
   return sOut;

@@ -41,6 +41,9 @@ CRect GXPageLessMargins(const CRect& page, const LONG margins[4], int nUnitsPerI
 // behind the token (empty without one).
 CString GXExpandPageText(LPCTSTR pszText, const CStringArray& tokens,
                          const std::function<CString(int, const CString&)>& value);
+// A token's argument: when the rest of a text behind a token begins with "{" and holds a "}", the
+// text between them, and the rest goes on behind the "}"; else empty and the rest unchanged.
+CString GXTakeTokenArgument(CString& sRest);
 // The date token's text: the argument as a strftime format ("%c" when empty), at most 255
 // characters, empty when it does not fit.
 CString GXFormatPageDate(const CString& sFormat, time_t now);

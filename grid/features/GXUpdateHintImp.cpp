@@ -26,6 +26,11 @@ BOOL CGXGridUpdateHintImp::SendHint(CGXGridCore* pGrid, CObject* pHint) {
 }
 
 BOOL CGXGridUpdateHintImp::UpdateAllViews(CGXGridCore* pSender, CGXGridHint& hint) {
+  BOOL bAllDone = TRUE;
+  return Broadcast(pSender, hint, bAllDone);
+}
+
+BOOL CGXGridUpdateHintImp::Broadcast(CGXGridCore* pSender, CGXGridHint& hint, BOOL& bAllDone) {
   CGXGridParam* pParam = pSender->GetParam();
   CPtrList* pGrids = pParam != nullptr ? GXGetAppState()->GetGridsOfData(pParam) : nullptr;
   if (pGrids == nullptr)
@@ -39,29 +44,31 @@ BOOL CGXGridUpdateHintImp::UpdateAllViews(CGXGridCore* pSender, CGXGridHint& hin
     if (pGrid == pSender)
       continue;
     if (CGXGridUpdateHintImp* pImp = GXGetUpdateHintImp(pGrid)) {
-      pImp->ReceiveHint(pGrid, &hint);
+      if (!pImp->ReceiveHint(pGrid, &hint))
+        bAllDone = FALSE;
       bSent = TRUE;
     }
   }
   return bSent;
 }
 
-void CGXGridUpdateHintImp::ReceiveHint(CGXGridCore* pGrid, CObject* pObject) {
+BOOL CGXGridUpdateHintImp::ReceiveHint(CGXGridCore* pGrid, CObject* pObject) {
   if (pGrid->GetParam() == nullptr || pObject == nullptr || !pObject->IsKindOf(RUNTIME_CLASS(CGXGridHint)))
-    return;
+    return TRUE;
   const CGXGridHint& h = *static_cast<const CGXGridHint*>(pObject);
   if (h.m_nGroup != GX_HINT_ANYGROUP && h.m_nGroup != m_nHintGroup)
-    return;
+    return TRUE;
   if (h.m_nCode < 1 || h.m_nCode > GX_HINT_LAST)
-    return;
+    return TRUE;
   // The receiver's own operations must not send the change back out.
   const BOOL bHintsEnabled = pGrid->m_bHintsEnabled;
   pGrid->m_bHintsEnabled = FALSE;
-  Receive(pGrid, h);
+  const BOOL bDone = Receive(pGrid, h);
   pGrid->m_bHintsEnabled = bHintsEnabled;
+  return bDone;
 }
 
-void CGXGridUpdateHintImp::Receive(CGXGridCore* pGrid, const CGXGridHint& h) {
+BOOL CGXGridUpdateHintImp::Receive(CGXGridCore* pGrid, const CGXGridHint& h) {
   switch (h.m_nCode) {
     case GX_HINT_REDRAWALL:
       pGrid->Redraw(h.m_nFlags);
@@ -123,8 +130,22 @@ void CGXGridUpdateHintImp::Receive(CGXGridCore* pGrid, const CGXGridHint& h) {
       pGrid->UpdateScrollState(FALSE);
       pGrid->Redraw(h.m_nFlags);
       break;
+    case GX_HINT_STOREZOOM:
+      // Outside a splitter window a view takes another's zoom only when the views share it.
+      if (pGrid->GetParam()->m_bZoomAllViews)
+        pGrid->StoreZoom((int)h.m_nValue1, FALSE);
+      break;
     case GX_HINT_UPDATEZOOM:
-      pGrid->SetZoom((int)h.m_nValue1, h.m_nFlags);
+      pGrid->UpdateZoom((int)h.m_nValue1, h.m_nFlags, FALSE);
+      break;
+    case GX_HINT_STORECURRENTCELL:
+      return pGrid->CommitCurrentCell((BOOL)h.m_nValue1, h.m_nFlags, FALSE);
+    case GX_HINT_SETCURRENTCELL:
+      pGrid->ChangeCurrentCell(h.m_nRow1, h.m_nCol1, h.m_nFlags);
+      break;
+    case GX_HINT_SETTOPROW:
+    case GX_HINT_SETLEFTCOL:
+      // Addressed to a pane of a splitter window; no view here sits in one.
       break;
     case GX_HINT_UPDATEREADONLY:
       pGrid->SetReadOnly((BOOL)h.m_nValue1);
@@ -160,6 +181,7 @@ void CGXGridUpdateHintImp::Receive(CGXGridCore* pGrid, const CGXGridHint& h) {
     default:
       break;
   }
+  return TRUE;
 }
 
 BOOL CGXGridUpdateHintImp::HintRedrawAll(CGXGridCore* pGrid, UINT flags) {
@@ -311,9 +333,33 @@ BOOL CGXGridUpdateHintImp::HintFrozenCols(CGXGridCore* pGrid, ROWCOL nFrozen, RO
   return UpdateAllViews(pGrid, hint);
 }
 
-BOOL CGXGridUpdateHintImp::HintUpdateZoom(CGXGridCore* pGrid, int nZoom, UINT flags) {
-  CGXGridHint hint(GX_HINT_UPDATEZOOM, m_nHintGroup);
+BOOL CGXGridUpdateHintImp::HintStoreZoom(CGXGridCore* pGrid, int nZoom) {
+  CGXGridHint hint(GX_HINT_STOREZOOM, m_nHintGroup);
   hint.m_nValue1 = (DWORD)nZoom;
+  hint.m_nValue3 = 0;  // the sender's splitter window: none
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintUpdateZoom(CGXGridCore* pGrid, int nOldZoom, UINT flags) {
+  CGXGridHint hint(GX_HINT_UPDATEZOOM, m_nHintGroup);
+  hint.m_nValue1 = (DWORD)nOldZoom;
+  hint.m_nFlags = flags;
+  return UpdateAllViews(pGrid, hint);
+}
+
+BOOL CGXGridUpdateHintImp::HintStoreCurrentCell(CGXGridCore* pGrid, BOOL bStore, UINT flags) {
+  CGXGridHint hint(GX_HINT_STORECURRENTCELL, m_nHintGroup);
+  hint.m_nValue1 = (DWORD)bStore;
+  hint.m_nFlags = flags;
+  BOOL bAllDone = TRUE;
+  Broadcast(pGrid, hint, bAllDone);
+  return bAllDone;
+}
+
+BOOL CGXGridUpdateHintImp::HintSetCurrentCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, UINT flags) {
+  CGXGridHint hint(GX_HINT_SETCURRENTCELL, m_nHintGroup);
+  hint.m_nRow1 = nRow;
+  hint.m_nCol1 = nCol;
   hint.m_nFlags = flags;
   return UpdateAllViews(pGrid, hint);
 }

@@ -15,8 +15,9 @@ enum {
   GX_HINT_CHANGEDROWHEIGHTS = 5, GX_HINT_CHANGEDCOLWIDTHS = 6, GX_HINT_INSERTEDCOLS = 7, GX_HINT_INSERTEDROWS = 8,
   GX_HINT_REMOVEDCOLS = 9, GX_HINT_REMOVEDROWS = 10, GX_HINT_MOVECOLS = 11, GX_HINT_MOVEROWS = 12,
   GX_HINT_DRAWRANGECHANGE = 13, GX_HINT_DRAWALLSELECTED = 14, GX_HINT_FROZENROWS = 15, GX_HINT_FROZENCOLS = 16,
-  GX_HINT_UPDATESTYLERANGE = 17, GX_HINT_UPDATECOVEREDCELLS = 18, GX_HINT_UPDATEZOOM = 19,
-  GX_HINT_UPDATEREADONLY = 21, GX_HINT_SELECTIONCHANGE = 23, GX_HINT_REDRAWFLOATEDRANGE = 28,
+  GX_HINT_UPDATESTYLERANGE = 17, GX_HINT_UPDATECOVEREDCELLS = 18, GX_HINT_UPDATEZOOM = 19, GX_HINT_STOREZOOM = 20,
+  GX_HINT_UPDATEREADONLY = 21, GX_HINT_SELECTIONCHANGE = 23, GX_HINT_STORECURRENTCELL = 24, GX_HINT_SETTOPROW = 25,
+  GX_HINT_SETLEFTCOL = 26, GX_HINT_SETCURRENTCELL = 27, GX_HINT_REDRAWFLOATEDRANGE = 28,
   GX_HINT_REDRAWMERGEDRANGE = 29, GX_HINT_SHOWEXCELLIKEFRAME = 30, GX_HINT_SORTROWS = 31, GX_HINT_SORTCOLS = 32,
   GX_HINT_UPDATEPROPERTIES = 33, GX_HINT_REDRAW = 36,
   GX_HINT_UPDATESTYLESMAP = 34, GX_HINT_UPDATEBASESTYLE = 35, GX_HINT_LAST = 36
@@ -53,8 +54,14 @@ class CGXGridUpdateHintImp : public CGXAbstractGridUpdateHintImp {
   // scrolled line past the frozen ones and repaint.
   BOOL HintFrozenRows(CGXGridCore* pGrid, ROWCOL nFrozen, ROWCOL nHeader, UINT flags) override;
   BOOL HintFrozenCols(CGXGridCore* pGrid, ROWCOL nFrozen, ROWCOL nHeader, UINT flags) override;
-  // Each view keeps its own zoom: the other views take the sender's.
-  BOOL HintUpdateZoom(CGXGridCore* pGrid, int nZoom, UINT flags) override;
+  // The zoom: stored (the other views take the sender's when the parameter object's
+  // m_bZoomAllViews is set), then repainted from the old zoom.
+  BOOL HintStoreZoom(CGXGridCore* pGrid, int nZoom) override;
+  BOOL HintUpdateZoom(CGXGridCore* pGrid, int nOldZoom, UINT flags) override;
+  // The other views store (bStore) or drop their current cell's edit; FALSE when one could not.
+  BOOL HintStoreCurrentCell(CGXGridCore* pGrid, BOOL bStore, UINT flags) override;
+  // The current cell moved (flags as the receivers take them).
+  BOOL HintSetCurrentCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, UINT flags) override;
   BOOL HintUpdateReadOnly(CGXGridCore* pGrid, BOOL bReadOnly) override;
   // The selection is the parameter object's: the other views repaint the range that changed.
   BOOL HintDrawSelectionChange(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags) override;
@@ -71,10 +78,14 @@ class CGXGridUpdateHintImp : public CGXAbstractGridUpdateHintImp {
   BOOL HintRedraw(CGXGridCore* pGrid, UINT flags);
 
   // The receiving side: ignores hints of another group, of an unknown code, or when the receiver
-  // shows no parameter object.
-  virtual void ReceiveHint(CGXGridCore* pGrid, CObject* pHint);
+  // shows no parameter object. FALSE only when the receiver could not do what the hint asked (store
+  // its current cell's edit).
+  virtual BOOL ReceiveHint(CGXGridCore* pGrid, CObject* pHint);
   // Hands the hint to every other engine of the sender's parameter object; TRUE when one took it.
   virtual BOOL UpdateAllViews(CGXGridCore* pSender, CGXGridHint& hint);
+  // The top row and left column hints (codes 25 and 26) are addressed to one pane of a splitter
+  // window, and the panes' scroll synchronisation sends them; this program has no splitter
+  // window, so no view can name a pane to send them to, and a receiver, sitting in none, ignores them.
   // A grid hint handed in by the engine goes to the other views as it is.
   BOOL SendHint(CGXGridCore* pGrid, CObject* pHint) override;
 
@@ -82,7 +93,11 @@ class CGXGridUpdateHintImp : public CGXAbstractGridUpdateHintImp {
   DWORD m_nHintGroup = GX_HINT_ANYGROUP;
 
  private:
-  void Receive(CGXGridCore* pGrid, const CGXGridHint& hint);
+  // The receiving engine's answer (FALSE when it could not do what the hint asked).
+  BOOL Receive(CGXGridCore* pGrid, const CGXGridHint& hint);
+  // Hands the hint to the other views (TRUE when one took it); bAllDone is FALSE when one of them
+  // could not follow.
+  BOOL Broadcast(CGXGridCore* pSender, CGXGridHint& hint, BOOL& bAllDone);
 };
 
 // Attaches the feature to an engine (which owns it); the attached feature of an engine, or null.

@@ -150,7 +150,11 @@ TEST_F(ControlTest, TheFactoryMakesEachControlByItsId) {
   EXPECT_TRUE(pSpin->IsKindOf(&CGXStatic::classCGXStatic));
   EXPECT_TRUE(pSpin->IsKindOf(&CGXControl::classCGXControl));
   EXPECT_FALSE(pSpin->IsKindOf(&CGXCheckBox::classCGXCheckBox));
-  EXPECT_EQ(pSpin->GetCellTipKind(1, 1, CGXStyle()), 0x7FFFFFFF);
+  // The factory gives a tip decider to the controls that show text; without one the kind is none.
+  EXPECT_EQ(pSpin->GetCellTipKind(1, 1, CGXStyle()), 1);
+  CGXControl* pCheck = grid.GetRegisteredControl(CGXStyle().SetControl(52516));
+  EXPECT_EQ(pCheck->GetCellTip(), nullptr);
+  EXPECT_EQ(pCheck->GetCellTipKind(1, 1, CGXStyle()), 0x7FFFFFFF);
 }
 
 #ifndef _WIN32

@@ -4,8 +4,12 @@
 #include <windows.h>
 
 #include "GXCellTipWnd.h"
+#include "GXControl.h"
 #include "GXDIBPool.h"
 #include "GXDragLineWnd.h"
+#include "GXGridCore.h"
+#include "GXStyle.h"
+#include "GXTextLayout.h"
 
 #include "GridTestSupport.h"
 
@@ -116,19 +120,35 @@ TEST_F(CellTipWindowTest, TheFlagsShowTheTipWithoutActivationOrZOrderChange) {
   EXPECT_EQ(::GetActiveWindow(), hActive);
 }
 
+// Every text 150 by 14 pixels.
+class WideMeasurer : public CGXTextMeasurer {
+ public:
+  CSize GetTextExtent(LPCTSTR, int) override { return CSize(150, 14); }
+  GXTEXTMETRICS GetTextMetrics() override { return GXTEXTMETRICS(); }
+};
+
 TEST_F(CellTipWindowTest, ATipForACellAtTheRightScreenEdgeStaysOnTheScreen) {
-  CGXTextCellTipWnd tip;
-  ASSERT_TRUE(tip.CreateTip(&m_owner));
+  WideMeasurer measurer;
+  CGXGridCore grid;
+  grid.m_pMeasurer = &measurer;
+  grid.InitialSetUp();
+  CGXControl control(&grid);
+  control.AttachCellTip();
+  const int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
+  GXCELLTIPPLACE place;
+  place.rectInner = place.rectText = CRect(cx - 40, 100, cx + 60, 120);
+  place.rectClient = CRect(0, 0, cx, 800);
+  place.sizeScreen = CSize(cx, cy);
+  place.sizeWorkArea = CSize(cx, cy);
+  control.GetCellTip()->SetPlace(place);
   CGXFont font;
   font.SetFaceName("Arial");
-  const int cx = ::GetSystemMetrics(SM_CXSCREEN);
-  const CRect rectCell(cx - 40, 100, cx + 60, 120);
-  const CSize sizeText(150, 14);
-  const UINT nBits = GXCellTipTextOverflow(sizeText, rectCell, CRect(0, 0, cx, 800),
-                                           CSize(cx, ::GetSystemMetrics(SM_CYSCREEN)));
-  EXPECT_NE(nBits & GX_TIP_OFF_SCREEN_X, 0u);
-  tip.ShowForCell("A long text", font, 100, rectCell, rectCell, sizeText, nBits, FALSE, FALSE,
-                  FALSE);
+  const CGXStyle style = CGXStyle().SetValue("A long text").SetFont(font).SetWrapText(FALSE);
+  EXPECT_NE(control.NeedsCellTip(1, 1, style) & GX_TIP_OFF_SCREEN_X, 0);
+
+  CGXTextCellTipWnd tip;
+  ASSERT_TRUE(tip.CreateTip(&m_owner));
+  control.DrawCellTip(1, 1, style, &tip);
   CRect rect;
   tip.GetWindowRect(&rect);
   EXPECT_TRUE(tip.IsWindowVisible());

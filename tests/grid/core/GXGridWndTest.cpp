@@ -5,11 +5,14 @@
 #include <windows.h>
 
 #include "GXCellTipWnd.h"
+#include "GXControls.h"
+#include "GXDIBPool.h"
 #include "GXDrawingWin.h"
 #include "GXEditStandIn.h"
 #include "GXGridWnd.h"
 #include "GXLongOperationImp.h"
 #include "GXPlugin.h"
+#include "GXStatic.h"
 
 #include "GridTestSupport.h"
 #include "GridPicture.h"
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -220,7 +224,7 @@ TEST_F(GridWindowTest, ACellWhoseTextDoesNotFitShowsItInATipWhileTheMouseRestsOn
                       CGXStyle().SetValue(kLong).SetWrapText(FALSE).SetFont(CGXFont().SetOrientation(900)));
   Pump();
   grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(3, 2)));
-  CGXTextCellTipWnd* pTip = grid->GetCellTipWnd();
+  auto* pTip = dynamic_cast<CGXTextCellTipWnd*>(grid->GetCellTipWnd());
   ASSERT_NE(pTip, nullptr);
   auto shown = [&] { return ::IsWindowVisible(pTip->m_hWnd) != FALSE; };
   EXPECT_TRUE(shown());
@@ -247,6 +251,158 @@ TEST_F(GridWindowTest, ACellWhoseTextDoesNotFitShowsItInATipWhileTheMouseRestsOn
   EXPECT_TRUE(shown());
   grid->SendMessage(WM_MOUSELEAVE, 0, 0);
   EXPECT_FALSE(shown());
+}
+
+TEST_F(GridWindowTest, ATipShowsWithoutTakingTheActivationOrChangingTheZOrder) {
+  grid->SetStyleRange(CGXCellRange(3, 2, 3, 2),
+                      CGXStyle().SetValue("a text far too long for one narrow column").SetWrapText(FALSE));
+  Pump();
+  const HWND hActive = ::GetActiveWindow(), hFocus = ::GetFocus();
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(3, 2)));
+  CGXCellTipWnd* pTip = grid->GetCellTipWnd();
+  ASSERT_NE(pTip, nullptr);
+  const HWND hTip = pTip->m_hWnd;
+  // Shown (not hidden by the move), and the activation and the focus stay where they were.
+  EXPECT_TRUE(::IsWindowVisible(hTip));
+  EXPECT_EQ(::GetActiveWindow(), hActive);
+  EXPECT_EQ(::GetFocus(), hFocus);
+  EXPECT_EQ(::GetWindowLongA(hTip, GWL_EXSTYLE) & WS_EX_TOPMOST, WS_EX_TOPMOST);
+  // Moving to another long cell moves the tip without changing its place among the windows.
+  grid->SetStyleRange(CGXCellRange(4, 2, 4, 2),
+                      CGXStyle().SetValue("another text far too long for the column").SetWrapText(FALSE));
+  Pump();
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(3, 3)));
+  const HWND hAbove = ::GetWindow(hTip, GW_HWNDPREV);
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(4, 2)));
+  EXPECT_EQ(grid->GetCellTipWnd()->m_hWnd, hTip);
+  EXPECT_TRUE(::IsWindowVisible(hTip));
+  EXPECT_EQ(::GetWindow(hTip, GW_HWNDPREV), hAbove);
+  EXPECT_EQ(::GetActiveWindow(), hActive);
+}
+
+TEST_F(GridWindowTest, AStaticCellsTipComesFromItsControlsDecider) {
+  GXInstallCellControls();
+  const char kLong[] = "a static text far too long for its narrow column";
+  grid->SetStyleRange(CGXCellRange(3, 2, 3, 2),
+                      CGXStyle().SetControl(GX_IDS_CTRL_STATIC).SetValue(kLong).SetWrapText(FALSE));
+  Pump();
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(3, 2)));
+  CGXControl* pControl = grid->GetRegisteredControl(grid->LookupStyleRowCol(3, 2));
+  ASSERT_NE(pControl, nullptr);
+  EXPECT_TRUE(pControl->IsKindOf(&CGXStatic::classCGXStatic));
+  ASSERT_NE(pControl->GetCellTip(), nullptr);  // given by the control factory
+  auto* pTip = dynamic_cast<CGXTextCellTipWnd*>(grid->GetCellTipWnd());
+  ASSERT_NE(pTip, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(pTip->m_hWnd));
+  EXPECT_STREQ(pTip->GetText(), kLong);
+  // The decider got the cell's place from the window: the tip starts at the cell on the screen and
+  // the text keeps the static cell's margin.
+  CRect cell = grid->CalcRectFromRowCol(3, 2), rectTip;
+  grid->ClientToScreen(&cell);
+  ::GetWindowRect(pTip->m_hWnd, &rectTip);
+  EXPECT_EQ(pControl->GetCellTip()->GetPlace().rectInner.left, cell.left);
+  EXPECT_EQ(rectTip.left, cell.left);
+  EXPECT_EQ(pTip->GetTextRect().left, pControl->GetCellTip()->GetPlace().rectText.left - cell.left);
+  EXPECT_GT(pTip->GetTextRect().left, 0);
+  GXInstallControlStandIns();
+}
+
+// Bitmaps made in memory in place of resources: id 7 is a packed DIB of 150 by 40 pixels.
+class MemoryBitmaps : public CGXDIBPlatform {
+ public:
+  void* LoadDIBResource(LPCTSTR pszName, UINT nId, int& nKind) override {
+    if (pszName != nullptr || nId != 7)
+      return nullptr;
+    BITMAPINFOHEADER bih{};
+    bih.biSize = sizeof bih;
+    bih.biWidth = 150;
+    bih.biHeight = 40;
+    bih.biPlanes = 1;
+    bih.biBitCount = 24;
+    const DWORD nBytes = sizeof bih + (150 * 3 + 2) / 4 * 4 * 40;
+    HGLOBAL h = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, nBytes);
+    std::memcpy(::GlobalLock(h), &bih, sizeof bih);
+    ::GlobalUnlock(h);
+    nKind = gxDibGlobal;
+    return h;
+  }
+  void FreeDIB(void* h, int) override { ::GlobalFree(static_cast<HGLOBAL>(h)); }
+  BOOL ReadHeader(void* h, int, LONG& w, LONG& hgt, int& c) override {
+    const auto* p = static_cast<const BITMAPINFOHEADER*>(::GlobalLock(static_cast<HGLOBAL>(h)));
+    w = p->biWidth, hgt = p->biHeight, c = 0;
+    ::GlobalUnlock(static_cast<HGLOBAL>(h));
+    return TRUE;
+  }
+};
+
+TEST_F(GridWindowTest, ABitmapCellTooSmallForItsPictureShowsItInABitmapTip) {
+  MemoryBitmaps bitmaps;
+  struct Restore {
+    CGXDIBPlatform* pOld = GXGetDIBPlatform();
+    ~Restore() {
+      GXGetLibraryDIBPool()->RemoveAll();
+      GXSetDIBPlatform(pOld);
+      GXInstallControlStandIns();
+    }
+  } restore;
+  GXSetDIBPlatform(&bitmaps);
+  GXInstallCellControls();
+  grid->SetStyleRange(CGXCellRange(3, 2, 3, 2), CGXStyle().SetControl(GX_IDS_CTRL_STATIC).SetValue("#BMP(7)"));
+  grid->SetStyleRange(CGXCellRange(4, 2, 4, 2), CGXStyle()
+                                                    .SetControl(GX_IDS_CTRL_STATIC)
+                                                    .SetValue("a static text far too long for its column")
+                                                    .SetWrapText(FALSE));
+  Pump();
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(3, 2)));
+  auto* pTip = dynamic_cast<CGXStaticBitmapCellTipWnd*>(grid->GetCellTipWnd());
+  ASSERT_NE(pTip, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(pTip->m_hWnd));
+  EXPECT_NE(pTip->GetDIB(), nullptr);
+  // At the cell, and large enough for the picture and a pixel more.
+  CRect rectTip, cell = grid->CalcRectFromRowCol(3, 2);
+  grid->ClientToScreen(&cell);
+  ::GetWindowRect(pTip->m_hWnd, &rectTip);
+  EXPECT_EQ(rectTip.TopLeft(), cell.TopLeft());
+  EXPECT_GE(rectTip.Width(), 151);
+  EXPECT_GE(rectTip.Height(), 41);
+  // A text cell next: the grid shows a text tip in its place.
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(4, 2)));
+  EXPECT_NE(dynamic_cast<CGXTextCellTipWnd*>(grid->GetCellTipWnd()), nullptr);
+  EXPECT_TRUE(::IsWindowVisible(grid->GetCellTipWnd()->m_hWnd));
+  Pump();
+}
+
+// A control with a tip decider of its own: it asks for a tip on every cell of row 5, with a text of
+// its own, whether the cell's text fits or not.
+class RowFiveTip : public CGXCellTipStatic {
+ public:
+  using CGXCellTipStatic::CGXCellTipStatic;
+  int NeedsTip(ROWCOL nRow, ROWCOL, const CGXStyle&) override { return nRow == 5 ? GX_TIP_OUTSIDE_WINDOW_X : 0; }
+  void InitTipWindow(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CGXCellTipTarget* pTip) override {
+    CGXCellTipStatic::InitTipWindow(nRow, nCol, style, pTip);
+    CString s;
+    s.Format("cell %u,%u", (unsigned)nRow, (unsigned)nCol);
+    pTip->SetText(s);
+  }
+};
+
+class StandInWithItsOwnTip : public CGXEditStandIn {
+ public:
+  explicit StandInWithItsOwnTip(CGXGridCore* pGrid) : CGXEditStandIn(pGrid) { m_pCellTip = new RowFiveTip(this); }
+};
+
+TEST_F(GridWindowTest, ADerivedDeciderDecidesTheGridsTips) {
+  const UINT kId = 30001;
+  grid->RegisterControl(kId, new StandInWithItsOwnTip(grid.get()));
+  grid->SetStyleRange(CGXCellRange(4, 2, 5, 2), CGXStyle().SetControl(kId).SetValue("ok").SetWrapText(FALSE));
+  Pump();
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(4, 2)));
+  EXPECT_TRUE(grid->GetCellTipWnd() == nullptr || !::IsWindowVisible(grid->GetCellTipWnd()->m_hWnd));
+  grid->SendMessage(WM_MOUSEMOVE, 0, At(Inside(5, 2)));
+  auto* pTip = dynamic_cast<CGXTextCellTipWnd*>(grid->GetCellTipWnd());
+  ASSERT_NE(pTip, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(pTip->m_hWnd));
+  EXPECT_STREQ(pTip->GetText(), "cell 5,2");
 }
 
 // The whole picture of a small grid without texts, pixel by pixel, against the layout it must show: 3-D

@@ -138,10 +138,136 @@ TEST(DateTime, FormatsARecord) {
   // The OLE object leaves the order and the separators to the locale.
   BOOL bFour = 7;
   TCHAR cSep = 'x';
-  EXPECT_EQ(GX_DATE_UNKNOWN, GXGetDateFormatInfo(TRUE, &bFour, &cSep));
+  EXPECT_EQ(GX_DATE_UNKNOWN, GetDateFormatInfo(TRUE, &bFour, &cSep));
   EXPECT_EQ(7, bFour);
   EXPECT_EQ('x', cSep);
-  EXPECT_EQ(0, GXGetTimeSeparator(FALSE));
+  EXPECT_EQ(0, GetTimeSeparator(FALSE));
+  ResetLocaleInfo();  // the OLE object caches nothing
+  EXPECT_EQ(GX_DATE_UNKNOWN, GetDateFormatInfo(FALSE, &bFour, &cSep));
+}
+
+// The feature that reads the locale's date order itself, on a locale of the test's choosing.
+class LocaleDateTime : public CGXNoOleDateTimeImp {
+ public:
+  CString ReadLocaleText(int nWhich) override { return nWhich == localeShortDate ? sPattern : sTime; }
+  CString sPattern = "M/d/yyyy";
+  CString sTime = ":";
+};
+
+TEST(DateTime, WithoutOleTheLocalesPatternGivesOrderSeparatorsAndYears) {
+  const struct {
+    const char* pszPattern;
+    const char* pszTime;
+    int nOrder;
+    BOOL bFour;
+    char cDate, cTime;
+    const char* pszFormatted;  // 2 January 2026, 13:30:05
+  } kCases[] = {
+      {"M/d/yyyy", ":", GX_DATE_MDY, TRUE, '/', ':', "01/02/2026 13:30:05"},
+      {"dd.MM.yy", ".", GX_DATE_DMY, FALSE, '.', '.', "02.01.26 13.30.05"},
+      {"yyyy-MM-dd", "", GX_DATE_YMD, TRUE, '-', ':', "2026-01-02 13:30:05"},
+      {"Gg/d/y", ":", GX_DATE_MDY, FALSE, '/', ':', "01/02/26 13:30:05"},  // neither D nor Y first
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pszPattern);
+    LocaleDateTime imp;
+    imp.sPattern = c.pszPattern;
+    imp.sTime = c.pszTime;
+    BOOL bFour = 7;
+    TCHAR cSep = 0;
+    EXPECT_EQ(c.nOrder, imp.GetDateOrder(FALSE, &bFour, &cSep));
+    EXPECT_EQ(c.bFour, bFour);
+    EXPECT_EQ(c.cDate, cSep);
+    EXPECT_EQ(c.cTime, imp.ReadTimeSeparator(FALSE));
+    CString s;
+    imp.FormatDateTime(s, GXDATERECORD{2026, 1, 2, 13, 30, 5, {0, 0}});
+    EXPECT_STREQ(c.pszFormatted, (LPCTSTR)s);
+  }
+  // The order is cached until asked to read anew.
+  LocaleDateTime imp;
+  EXPECT_EQ(GX_DATE_MDY, imp.GetDateOrder(FALSE, nullptr, nullptr));
+  EXPECT_EQ(':', imp.ReadTimeSeparator(FALSE));
+  imp.sPattern = "d/M/yyyy";
+  imp.sTime = ".";
+  EXPECT_EQ(GX_DATE_MDY, imp.GetDateOrder(FALSE, nullptr, nullptr));
+  EXPECT_EQ(':', imp.ReadTimeSeparator(FALSE));
+  imp.RefreshLocaleInfo();
+  EXPECT_EQ(GX_DATE_DMY, imp.GetDateOrder(FALSE, nullptr, nullptr));
+  EXPECT_EQ('.', imp.ReadTimeSeparator(FALSE));
+}
+
+TEST(DateTime, WithoutOleTextsAreReadInTheLocalesOrder) {
+  const struct {
+    const char* pszPattern;
+    const char* pszText;
+    BOOL bOk;
+    GXDATERECORD r;
+  } kCases[] = {
+      {"M/d/yyyy", "1/2/2026", TRUE, {2026, 1, 2, 0, 0, 0, {0, 0}}},
+      {"M/d/yyyy", "  12/31/99 11:05 pm", TRUE, {1999, 12, 31, 23, 5, 0, {0, 0}}},
+      {"d.M.yyyy", "31.12.2026 12:00:01 AM", TRUE, {2026, 12, 31, 0, 0, 1, {0, 0}}},
+      {"yyyy-MM-dd", "2024-02-29", TRUE, {2024, 2, 29, 0, 0, 0, {0, 0}}},
+      {"yyyy-MM-dd", "2023-02-29", FALSE, {}},  // no leap year
+      {"M/d/yyyy", "2/29/1900", FALSE, {}},     // divisible by 100, not by 400
+      {"M/d/yyyy", "2/29/2000", TRUE, {2000, 2, 29, 0, 0, 0, {0, 0}}},
+      {"d/M/yy", "020126", TRUE, {2026, 1, 2, 0, 0, 0, {0, 0}}},  // six digits in the locale's order
+      {"M/d/yyyy", "13:30", TRUE, {0, 0, 0, 13, 30, 0, {0, 0}}},
+      {"M/d/yyyy", "9:15:20p", TRUE, {0, 0, 0, 21, 15, 20, {0, 0}}},
+      {"M/d/yyyy", "13:30 AM", FALSE, {}},  // a morning hour above 12
+      {"M/d/yyyy", "25:00", FALSE, {}},
+      {"M/d/yyyy", "1/x/2026", FALSE, {}},  // a token that is no number
+      {"M/d/yyyy", "1/2", FALSE, {}},
+      {"M/d/yyyy", "13/1/2026", FALSE, {}},
+      {"M/d/yyyy", "", FALSE, {}},
+      {"M/d/yyyy", "1/2/2026 10:00 tomorrow", FALSE, {}},
+      {"M/d/yyyy", "99999999999/1/2026", FALSE, {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pszText);
+    LocaleDateTime imp;
+    imp.sPattern = c.pszPattern;
+    GXDATERECORD r;
+    std::memset(&r, 0x55, sizeof r);
+    EXPECT_EQ(c.bOk, imp.ParseDateRecord(r, c.pszText, FALSE));
+    EXPECT_EQ(0, std::memcmp(&r, &c.r, sizeof r));
+    struct tm t;
+    EXPECT_EQ(c.bOk, imp.ParseTm(t, c.pszText, FALSE));
+    if (c.bOk) {
+      EXPECT_EQ(c.r.wYear - 1900, t.tm_year);
+      EXPECT_EQ(c.r.wMonth - 1, t.tm_mon);
+      EXPECT_EQ((int)c.r.wHour, t.tm_hour);
+    }
+  }
+}
+
+TEST(DateTime, WithoutOleOnlyWhereNoOtherFeatureIsInstalled) {
+  GX_GRID_STATE* pState = FeatureState();
+  CGXAbstractFeature* pInstalled = pState->m_pDateTimeImp;
+  ASSERT_NE(nullptr, dynamic_cast<CGXOleDateTimeImp*>(pInstalled));
+  InstallNoOleDateTimeImp();
+  EXPECT_EQ(pInstalled, pState->m_pDateTimeImp);
+  pState->m_pDateTimeImp = nullptr;
+  InstallNoOleDateTimeImp();
+  EXPECT_NE(nullptr, dynamic_cast<CGXNoOleDateTimeImp*>(pState->m_pDateTimeImp));
+  TCHAR cSep = 0;
+  EXPECT_EQ(GX_DATE_MDY, GetDateFormatInfo(FALSE, nullptr, &cSep));
+  EXPECT_EQ('/', cSep);
+  EXPECT_EQ(':', GetTimeSeparator(FALSE));
+  pState->m_pDateTimeImp = pInstalled;  // the state's auto-delete list frees the other one
+}
+
+TEST(DateTime, WithoutTheFeatureTheHelpersAnswerTheirDefaults) {
+  GX_GRID_STATE* pState = FeatureState();
+  CGXAbstractFeature* pInstalled = pState->m_pDateTimeImp;
+  pState->m_pDateTimeImp = nullptr;
+  BOOL bFour = 7;
+  TCHAR cSep = 'x';
+  ResetLocaleInfo();
+  EXPECT_EQ(GX_DATE_UNKNOWN, GetDateFormatInfo(TRUE, &bFour, &cSep));
+  EXPECT_EQ(7, bFour);
+  EXPECT_EQ('x', cSep);
+  EXPECT_EQ(':', GetTimeSeparator(TRUE));
+  pState->m_pDateTimeImp = pInstalled;
 }
 
 TEST(DateTime, LocaleForms) {

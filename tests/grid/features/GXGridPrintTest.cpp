@@ -439,6 +439,42 @@ TEST_F(GridPrintTest, ThePropertiesExpandPageTextsThroughTheirGridsPrintFeature)
   EXPECT_TRUE(lone.GetPageTextRange(2, "").IsEmpty());
 }
 
+TEST_F(GridPrintTest, ThePropertiesLayOutTheirHeaderAndFooterThroughTheirGridsPrintFeature) {
+  GXPageTokenValues values;
+  values.sView = "Title";
+  values.nPage = 2;
+  values.nPages = 5;
+  props().m_nDistances[0] = 10;
+  props().m_nDistances[1] = 20;
+  // The same as the print feature's own: one 14 high line in each block.
+  PageSurface surface;
+  EXPECT_EQ(14, props().MeasureHeaderFooterBlock(surface, props().m_header, values));
+  const CRect extent(0, 0, 1000, 800);
+  CRect draw = extent;
+  props().LayoutHeaderFooter(surface, extent, draw, values);
+  EXPECT_EQ(CRect(0, 10 + 14 + 10, 1000, 800 - 20 - 14 - 20), draw);
+  ASSERT_NE(nullptr, surface.Find("2/5"));
+  PageSurface block;
+  props().DrawHeaderFooterBlock(block, props().m_header, CRect(0, 0, 500, 40), values);
+  ASSERT_NE(nullptr, block.Find("Title"));
+  EXPECT_EQ(0, block.Find("Title")->y);
+  CString sRest = "{%Y}-$P";
+  EXPECT_STREQ("%Y", (LPCTSTR)props().GetTokenArgument(sRest));
+  EXPECT_STREQ("-$P", (LPCTSTR)sRest);
+  // Properties that no grid shows do nothing.
+  CGXProperties lone;
+  PageSurface none;
+  CRect untouched = extent;
+  lone.LayoutHeaderFooter(none, extent, untouched, values);
+  EXPECT_EQ(extent, untouched);
+  EXPECT_EQ(0, lone.MeasureHeaderFooterBlock(none, lone.m_header, values));
+  lone.DrawHeaderFooterBlock(none, lone.m_header, extent, values);
+  EXPECT_TRUE(none.texts.empty());
+  sRest = "{%Y}";
+  EXPECT_TRUE(lone.GetTokenArgument(sRest).IsEmpty());
+  EXPECT_STREQ("{%Y}", (LPCTSTR)sRest);
+}
+
 TEST_F(GridPrintTest, EveryEngineGetsThePrintFeature) {
   CGXGridCore other;
   other.InitialSetUp();

@@ -1,5 +1,7 @@
 // The number formats of a cell's style, and typed numbers read back with the format they imply.
 #include "FeatureTestSupport.h"
+#include "GXCellTip.h"
+#include "GXControl.h"
 #include "GXNumberFormattingImp.h"
 #include "GXStyle.h"
 
@@ -114,6 +116,50 @@ TEST(NumberFormatting, TextValuesAndStylesWithoutAFormat) {
   // The result string may be the text itself.
   s = "7";
   EXPECT_STREQ("7.0", (LPCTSTR)pState->m_pNumberFormattingImp->FormatValue(s, style, s, 1, 0, 0));
+}
+
+// A cell control shows a value in its style's number format; a style without one (or with the
+// default code 0) shows the value as it is.
+TEST(NumberFormatting, ACellControlShowsTheValueInItsStylesFormat) {
+  GX_GRID_STATE* pState = FeatureState();
+  const struct {
+    const char* pszStyleValue;
+    const char* pszGiven;
+    BOOL bFormat;
+    UINT nFormat;
+    const char* pszShown;
+  } kCases[] = {
+      {"1234.5", nullptr, TRUE, GX_FMT_FIXED, "1234.50"},
+      {"1234.5", nullptr, TRUE, GX_FMT_DEFAULT, "1234.5"},
+      {"1234.5", nullptr, FALSE, 0, "1234.5"},
+      {"1234.5", "7", TRUE, GX_FMT_FIXED, "7.00"},  // a given value in the style's format
+      {nullptr, "7", FALSE, 0, "7"},
+  };
+  CGXControl control(nullptr);
+  for (const auto& c : kCases) {
+    CGXStyle style;
+    if (c.pszStyleValue != nullptr)
+      style.SetValue(c.pszStyleValue);
+    style.SetValueType(CGXStyle::valueNumber);
+    if (c.bFormat)
+      style.SetNumberFormat(c.nFormat).SetDecimalPlaces(2);
+    CString s;
+    EXPECT_TRUE(control.GetControlText(s, 1, 1, c.pszGiven, style));
+    EXPECT_STREQ(c.pszShown, (LPCTSTR)s) << c.pszShown;
+  }
+  // Without a value there is nothing to show.
+  CString s = "x";
+  EXPECT_FALSE(control.GetControlText(s, 1, 1, nullptr, CGXStyle().SetNumberFormat(GX_FMT_FIXED)));
+  EXPECT_TRUE(s.IsEmpty());
+  // Without the number formatting feature a value shows as it is.
+  CGXAbstractNumberFormattingImp* pInstalled = pState->m_pNumberFormattingImp;
+  pState->m_pNumberFormattingImp = nullptr;
+  EXPECT_STREQ("1234.5", (LPCTSTR)FormatDisplayText("1234.5", CGXStyle().SetNumberFormat(GX_FMT_FIXED)));
+  pState->m_pNumberFormattingImp = pInstalled;
+  EXPECT_STREQ("1234.50", (LPCTSTR)FormatDisplayText("1234.5", CGXStyle()
+                                                                      .SetValueType(CGXStyle::valueNumber)
+                                                                      .SetNumberFormat(GX_FMT_FIXED)
+                                                                      .SetDecimalPlaces(2)));
 }
 
 struct ParseCase {

@@ -42,6 +42,7 @@ TEST(ParamCopy, OwnedPartsAreCopiedAndTheFormulaSheetStaysOne) {
   pProperties->m_nFirstPage = 4;
   source.SetProperties(pProperties);
   source.m_bNumberedColHeaders = !source.m_bNumberedColHeaders;
+  source.m_bZoomAllViews = FALSE;
 
   CGXGridParam target;
   target = source;
@@ -57,6 +58,7 @@ TEST(ParamCopy, OwnedPartsAreCopiedAndTheFormulaSheetStaysOne) {
   EXPECT_NE(pProperties, target.GetProperties());
   EXPECT_EQ(4, target.GetProperties()->m_nFirstPage);
   EXPECT_EQ(source.m_bNumberedColHeaders, target.m_bNumberedColHeaders);
+  EXPECT_FALSE(target.m_bZoomAllViews);
 
   // The copy is the target's own: changing it leaves the source alone.
   ASSERT_TRUE(Type(pCopy, 1, 1, "10"));

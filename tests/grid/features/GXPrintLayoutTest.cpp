@@ -116,6 +116,23 @@ TEST(PrintLayout, PageTokens) {
   };
   for (const auto& c : kCases)
     EXPECT_STREQ(c.pszExpected, (LPCTSTR)GXExpandPageText(c.pszText, tokens, value)) << c.pszText;
+  // A token's argument alone: taken off the front of the rest, or nothing taken.
+  const struct {
+    const char* pszRest;
+    const char* pszArgument;
+    const char* pszLeft;
+  } kArguments[] = {
+      {"{%d.%m.}rest", "%d.%m.", "rest"},
+      {"{}", "", ""},
+      {"{no close", "", "{no close"},
+      {" {a}", "", " {a}"},
+      {"", "", ""},
+  };
+  for (const auto& c : kArguments) {
+    CString sRest = c.pszRest;
+    EXPECT_STREQ(c.pszArgument, (LPCTSTR)GXTakeTokenArgument(sRest)) << c.pszRest;
+    EXPECT_STREQ(c.pszLeft, (LPCTSTR)sRest) << c.pszRest;
+  }
   EXPECT_STREQ("1970", (LPCTSTR)GXFormatPageDate("%Y", 12 * 3600));
   EXPECT_FALSE(GXFormatPageDate("", 0).IsEmpty());
   CString sHuge('x', 300);

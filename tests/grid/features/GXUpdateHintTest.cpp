@@ -43,9 +43,19 @@ class RecordingGrid : public CGXGridCore {
                      std::to_string(range.bottom) + "," + std::to_string(range.right));
     CGXGridCore::RedrawRowCol(range, flags);
   }
+  BOOL CommitCurrentCell(BOOL bStore, UINT flags, BOOL bNotify) override {
+    commits.push_back("commit " + std::to_string(bStore) + " " + std::to_string(flags));
+    return CGXGridCore::CommitCurrentCell(bStore, flags, bNotify) && !bRefuseCommit;
+  }
+  BOOL ChangeCurrentCell(ROWCOL nRow, ROWCOL nCol, UINT flags) override {
+    calls.push_back("current " + std::to_string(nRow) + "," + std::to_string(nCol) + " " + std::to_string(flags));
+    return CGXGridCore::ChangeCurrentCell(nRow, nCol, flags);
+  }
   std::vector<std::string> calls;
+  std::vector<std::string> commits;
   std::vector<std::string> ranges;
   int nRedraws = 0;
+  BOOL bRefuseCommit = FALSE;
 };
 
 class HintTest : public ::testing::Test {
@@ -170,6 +180,48 @@ TEST_F(HintTest, FrozenLinesZoomReadOnlyAndSelectionReachTheOtherView) {
   EXPECT_EQ(0, c.nRedraws);
   EXPECT_TRUE(c.ranges.empty());
   EXPECT_NE(150, c.GetZoom());
+}
+
+TEST_F(HintTest, TheCurrentCellItsEditAndTheZoomFollowInTheOtherView) {
+  // Storing the current cell's edit: every other view stores its own; one that cannot fails it.
+  EXPECT_TRUE(a.CommitCurrentCell(TRUE, 2, TRUE));
+  EXPECT_EQ(std::vector<std::string>{"commit 1 2"}, b.commits);
+  b.bRefuseCommit = TRUE;
+  EXPECT_FALSE(a.CommitCurrentCell(FALSE, 0, TRUE));
+  b.bRefuseCommit = FALSE;
+  b.commits.clear();
+  EXPECT_TRUE(a.CommitCurrentCell(TRUE, 2, FALSE));  // not told
+  EXPECT_TRUE(b.commits.empty());
+  EXPECT_TRUE(c.commits.empty());
+  // A move of the current cell reaches the other view only while the parameter object keeps the
+  // current cell, and there without the focus, the scroll or the selection following it.
+  ASSERT_TRUE(a.ChangeCurrentCell(2, 3, 0x0A));
+  EXPECT_TRUE(b.calls.empty());
+  a.GetParam()->m_bRestoreCurrentCell = TRUE;
+  ASSERT_TRUE(a.ChangeCurrentCell(3, 2, 0x0A));
+  EXPECT_EQ(std::vector<std::string>{"current 3,2 226"}, b.calls);  // 0x02 | 0xE0
+  ROWCOL r = 0, col = 0;
+  EXPECT_TRUE(b.GetActiveCell(r, col));
+  EXPECT_EQ(3u, r);
+  EXPECT_EQ(2u, col);
+  EXPECT_TRUE(c.calls.empty());
+  // A zoom that only a splitter's panes would share stays with its view: the other one keeps its
+  // zoom and does not repaint.
+  a.GetParam()->m_bZoomAllViews = FALSE;
+  b.nRedraws = 0;
+  ASSERT_TRUE(a.SetZoom(120));
+  EXPECT_EQ(120, a.GetZoom());
+  EXPECT_EQ(100, b.GetZoom());
+  EXPECT_EQ(0, b.nRedraws);
+  // The top row and left column hints are for a pane of a splitter window: no view here takes them.
+  for (UINT nCode : {(UINT)GX_HINT_SETTOPROW, (UINT)GX_HINT_SETLEFTCOL}) {
+    CGXGridHint hint(nCode, GX_HINT_ANYGROUP);
+    hint.m_nRow1 = 4;
+    hint.m_nCol1 = 3;
+    EXPECT_TRUE(GXGetUpdateHintImp(&b)->ReceiveHint(&b, &hint));
+  }
+  EXPECT_EQ(1u, b.GetTopRow());
+  EXPECT_EQ(1u, b.GetLeftCol());
 }
 
 // Hints that no engine operation of this library sends yet, received as the other views do.
