@@ -29,6 +29,11 @@ class CGXComboDropDownWnd {
   virtual ~CGXComboDropDownWnd() = default;
   // The lines or the selection changed.
   virtual void UpdateList() = 0;
+  // Whether a window (an HWND) is this window or one of its children.
+  virtual BOOL Contains(void* hWnd) const {
+    (void)hWnd;
+    return FALSE;
+  }
 };
 // Makes the window of an open list below (or above) the cell rectangle, in grid-window coordinates.
 typedef CGXComboDropDownWnd* (*GX_CREATEDROPDOWN_PROC)(CGXComboBox* pCombo, const CRect& rectCell, int nHeight);
@@ -57,6 +62,9 @@ class CGXComboBox : public CGXEditControl {
   BOOL HandleGridMessage(UINT nMessage) override;
   void InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) override;
   BOOL ValidateText(const CString& s) override;
+  BOOL IsPopupWindow(void* hWnd) const override {
+    return m_pDropDownWnd != nullptr && hWnd != nullptr && m_pDropDownWnd->Contains(hWnd);
+  }
   using CGXControl::GetControlText;
 
   // The list.

@@ -30,6 +30,7 @@ class CGXPasswordControl : public CGXEditControl {
   BOOL Copy() override { return TRUE; }
   BOOL Cut() override { return FALSE; }
   BOOL GetSelectedText(CString& s) override;
+  DWORD GetEditStyle(const CGXStyle& style) override { return CGXEditControl::GetEditStyle(style) | GXEditPassword; }
   using CGXControl::GetControlText;
 
   BOOL m_bMaskText = TRUE;
