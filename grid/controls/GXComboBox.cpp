@@ -460,6 +460,56 @@ CGXTabbedComboBox::Columns CGXTabbedComboBox::ReadColumns(const CGXStyle& style)
 
 void CGXTabbedComboBox::Init(ROWCOL nRow, ROWCOL nCol) { CGXComboBox::Init(nRow, nCol); }
 
+CSize CGXTabbedComboBox::TextColumnSize(CGXTextMeasurer& m, const CGXStyle& style, BOOL bHeight) {
+  CSize size(0, 0);
+  if (bHeight) {
+    const GXTEXTMETRICS tm = m.GetTextMetrics();
+    size.cy = tm.nHeight + tm.nExternalLeading + 1;
+    return size;
+  }
+  const Columns c = ReadColumns(style);
+  std::vector<CString> lines = GXChoiceListLines(style.GetChoiceList());
+  for (size_t i = c.bTitles ? 1 : 0; i < lines.size(); ++i) {
+    const CString sField = GXGetTabField(lines[i], c.nText);
+    size.cx = std::max(size.cx, m.GetTextExtent(sField, sField.GetLength()).cx);
+  }
+  return size;
+}
+
+BOOL CGXTabbedComboBox::StyleMakesListStale(const CGXStyle* pStyle, BOOL bModified) {
+  if (pStyle == nullptr)
+    return FALSE;
+  if (pStyle->GetInclude(CGXStyle::gxChoiceList) || pStyle->GetInclude(CGXStyle::gxControl) ||
+      (pStyle->GetInclude(CGXStyle::gxValue) && !bModified))
+    return TRUE;
+  for (WORD nId : {GX_IDS_UA_TABLIST_KEYCOL, GX_IDS_UA_TABLIST_TEXTCOL, GX_IDS_UA_TABLIST_SHOWALLCOLS,
+                   GX_IDS_UA_TABLIST_TITLES, GX_IDS_UA_TABLIST_COLWIDTHS, GX_IDS_UA_TABLIST_SORTCOL,
+                   GX_IDS_UA_TABLIST_UNIQUEID})
+    if (pStyle->HasUserAttribute(nId))
+      return TRUE;
+  return FALSE;
+}
+
+BOOL CGXTabbedComboBox::StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
+                                   const CGXStyle* pCellStyle) {
+  const BOOL bBound = IsInit(nRow, nCol) && m_pGrid->IsCurrentCell(nRow, nCol);
+  const BOOL bModified = GetModify();
+  if (!CGXComboBox::StoreStyle(nRow, nCol, pStyle, nMode, nType, pCellStyle))
+    return FALSE;
+  // The list and the columns are read at the binding: a new list or new columns bind again.
+  if (bBound && (nMode == CGXStyle::modeOverride || nMode == CGXStyle::modeAddMissing) &&
+      StyleMakesListStale(pStyle, bModified))
+    Reset();
+  return TRUE;
+}
+
+CSize CGXTabbedComboBox::CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style,
+                                  BOOL bHeight) {
+  const CSize size = AddBorders(TextColumnSize(m, style, bHeight), style);
+  const CSize other = CGXStatic::CalcSize(m, nRow, nCol, style, bHeight);
+  return CSize(std::max(size.cx, other.cx), std::max(size.cy, other.cy));
+}
+
 CString CGXTabbedComboBox::EditTextForValue(LPCTSTR pszValue) {
   const CGXStyle* pStyle = LoadStyle();
   if (pStyle == nullptr)

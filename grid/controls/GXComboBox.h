@@ -146,6 +146,9 @@ class CGXTabbedComboBox : public CGXComboBox {
   BOOL ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle) override;
   BOOL ValidateText(const CString& s) override;
   BOOL ValidateInput() override;
+  BOOL StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
+                  const CGXStyle* pCellStyle) override;
+  CSize CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, BOOL bHeight) override;
   static void AddUserAttributes(CGXStylesMap* pStylesMap);
   using CGXControl::GetControlText;
 
@@ -156,6 +159,12 @@ class CGXTabbedComboBox : public CGXComboBox {
     int nSort = -1;
   };
   static Columns ReadColumns(const CGXStyle& style);
+  // The size the text column's fields need (bHeight: a line's height, else the widest field), before
+  // borders.
+  static CSize TextColumnSize(CGXTextMeasurer& m, const CGXStyle& style, BOOL bHeight);
+  // Whether a style stored into the bound current cell makes what the cell built from the old one
+  // stale: a choice list, a column attribute, a control, or a value while nothing is typed.
+  static BOOL StyleMakesListStale(const CGXStyle* pStyle, BOOL bModified);
 
   // The windowed multi-column kind (ids 52539, 52540) takes the value of a typed text that only begins
   // an entry's text, as its list's search does; an entry equal to the text still comes first.

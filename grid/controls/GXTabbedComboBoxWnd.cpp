@@ -296,6 +296,28 @@ BOOL CGXTabbedComboBoxWnd::ValidateText(const CString& s) {
   return s.IsEmpty() || !m_bInit || FindLine(s, m_cols.nText, TRUE) >= 0;
 }
 
+BOOL CGXTabbedComboBoxWnd::StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
+                                      const CGXStyle* pCellStyle) {
+  const BOOL bBound = IsInit(nRow, nCol) && m_pGrid->IsCurrentCell(nRow, nCol);
+  const BOOL bModified = GetModify();
+  if (!CGXComboBoxWnd::StoreStyle(nRow, nCol, pStyle, nMode, nType, pCellStyle))
+    return FALSE;
+  if (bBound && (nMode == CGXStyle::modeOverride || nMode == CGXStyle::modeAddMissing) &&
+      CGXTabbedComboBox::StyleMakesListStale(pStyle, bModified))
+    Reset();
+  return TRUE;
+}
+
+CSize CGXTabbedComboBoxWnd::CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style,
+                                     BOOL bHeight) {
+  CSize size = CGXTabbedComboBox::TextColumnSize(m, style, bHeight);
+  if (!bHeight)
+    size.cx += ::GetSystemMetrics(SM_CXVSCROLL);  // the combo box's arrow
+  size = AddBorders(size, style);
+  const CSize other = CGXStatic::CalcSize(m, nRow, nCol, style, bHeight);
+  return CSize(std::max(size.cx, other.cx), std::max(size.cy, other.cy));
+}
+
 BOOL CGXTabbedComboBoxWnd::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
   if (m_bActive || !HasEdit())
     return CGXComboBoxWnd::CharString(s, nRepCnt, nFlags);

@@ -29,6 +29,9 @@ class CGXTabbedComboBoxWnd : public CGXComboBoxWnd {
   BOOL ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle) override;
   BOOL ValidateText(const CString& s) override;
   BOOL CharString(const CString& s, UINT nRepCnt, UINT nFlags) override;
+  BOOL StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
+                  const CGXStyle* pCellStyle) override;
+  CSize CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, BOOL bHeight) override;
   BOOL OnWindowMessage(void* hWnd, UINT message, uintptr_t wParam, intptr_t lParam, intptr_t& result) override;
   void Hide() override;
   using CGXControl::GetControlText;

@@ -221,4 +221,66 @@ TEST_F(ControlTest, WindowedMultiColumnValueTakesAnExactTextBeforeAPrefix) {
   }
 }
 
+TEST_F(ControlTest, MultiColumnCellIsAsWideAsItsWidestShownField) {
+  // Every character 7 pixels: the widest field of the text column decides, the title line does not
+  // count where the style shows titles.
+  struct Case {
+    const char* pszName;
+    const char* pszTextCol;
+    const char* pszTitles;
+    int nWidest;  // characters of the widest field that counts
+  } cases[] = {
+      {"text column 0", "0", "0", 17},  // "A long title line", a line like any other
+      {"text column 1", "1", "0", 5},   // "Green"
+      {"titles left out", "0", "1", 8},  // "22222222": the title line does not count
+  };
+  const char* const kChoices = "A long title line\tT\n1\tRed\n22222222\tGreen";
+  RecordingSurface m;
+  int nBase = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    SetCell(2, 1, GX_IDS_CTRL_TABBED_COMBO, "", kChoices,
+            {{GX_IDS_UA_TABLIST_TEXTCOL, c.pszTextCol}, {GX_IDS_UA_TABLIST_TITLES, c.pszTitles}});
+    CGXStyle style;
+    grid.ComposeStyleRowCol(2, 1, style);
+    CGXControl* p = grid.GetRegisteredControl(style);
+    const int w = p->CalcSize(m, 2, 1, style, FALSE).cx;
+    if (nBase < 0)
+      nBase = w - 7 * c.nWidest;  // the borders and the button
+    EXPECT_EQ(w, nBase + 7 * c.nWidest);
+  }
+}
+
+TEST_F(ControlTest, MultiColumnCellBindsAgainWhenItsListChanges) {
+  SetCell(2, 1, GX_IDS_CTRL_TABBED_COMBO, "2", kColours,
+          {{GX_IDS_UA_TABLIST_KEYCOL, "0"}, {GX_IDS_UA_TABLIST_TEXTCOL, "1"}, {GX_IDS_UA_TABLIST_TITLES, "1"}});
+  struct Case {
+    const char* pszName;
+    BOOL bStale;
+    void (*pfnSet)(CGXStyle& style);
+  } cases[] = {
+      {"a text colour", FALSE, [](CGXStyle& s) { s.SetTextColor(0x0000FF); }},
+      {"a choice list", TRUE, [](CGXStyle& s) { s.SetChoiceText("Code\tName\n1\tBlue"); }},
+      {"a column", TRUE, [](CGXStyle& s) { s.SetCustomAttr(GX_IDS_UA_TABLIST_SORTCOL, "1"); }},
+      {"a value", TRUE, [](CGXStyle& s) { s.SetValue("1"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    CGXControl* p = MakeCurrent(2, 1);
+    ASSERT_TRUE(p->IsInit(2, 1));
+    CGXStyle change;
+    c.pfnSet(change);
+    ASSERT_TRUE(p->StoreStyle(2, 1, &change, CGXStyle::modeOverride, 0, nullptr));
+    EXPECT_EQ(p->IsInit(2, 1), !c.bStale);
+  }
+  // A typed text survives a new value while the cell is being edited.
+  CGXControl* p = MakeCurrent(2, 1);
+  Type("B");  // Blue, of the list stored above
+  ASSERT_TRUE(p->GetModify());
+  CGXStyle value;
+  value.SetValue("2");
+  ASSERT_TRUE(p->StoreStyle(2, 1, &value, CGXStyle::modeOverride, 0, nullptr));
+  EXPECT_TRUE(p->IsInit(2, 1));
+}
+
 }  // namespace
