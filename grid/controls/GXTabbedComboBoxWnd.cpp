@@ -110,7 +110,25 @@ void CGXTabbedComboBoxWnd::ShowTitles(void* hListIn) {
   ::InvalidateRect(H(m_hTitle), nullptr, TRUE);
 }
 
+void CGXTabbedComboBoxWnd::PlaceList(void* hListIn) {
+  HWND hList = H(hListIn);
+  RECT rcList{}, rcCombo{}, rcDesk{};
+  ::GetWindowRect(hList, &rcList);
+  ::GetWindowRect(H(m_hWnd), &rcCombo);
+  ::GetWindowRect(::GetDesktopWindow(), &rcDesk);
+  CRect r(rcList);
+  r.right = r.left + std::max((int)(rcCombo.right - rcCombo.left), m_nListWidth);
+  if (r.right > rcDesk.right)
+    r.OffsetRect(rcDesk.right - r.right, 0);
+  r.IntersectRect(r, CRect(rcDesk));
+  if (r == m_rectList || r == CRect(rcList))
+    return;
+  m_rectList = r;
+  ::SetWindowPos(hList, nullptr, r.left, r.top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void CGXTabbedComboBoxWnd::HideTitles() {
+  m_rectList.SetRectEmpty();
   if (m_hTitle != nullptr && ::IsWindowVisible(H(m_hTitle)))
     ::ShowWindow(H(m_hTitle), SW_HIDE);
 }
@@ -199,6 +217,9 @@ void CGXTabbedComboBoxWnd::Init(ROWCOL nRow, ROWCOL nCol) {
   if (const CGXStyle* pStyle = LoadStyle()) {
     m_cols = CGXTabbedComboBox::ReadColumns(*pStyle);
     FillComboList(*pStyle);
+    // The list's lines in the cell's colours.
+    m_rgbListBack = pStyle->GetInterior().GetColor();
+    m_rgbListText = pStyle->GetTextColor();
   }
   SetValue(m_pGrid->GetValueRowCol(nRow, nCol));
   m_bActive = bActive;
@@ -379,8 +400,10 @@ BOOL CGXTabbedComboBoxWnd::OnWindowMessage(void* hWnd, UINT message, uintptr_t w
   if (hWnd == m_hWnd) {
     // The open list asks for its colours as it draws: it gets its titles; the selection field asks
     // for its colours once the list has closed: the titles go.
-    if (message == WM_CTLCOLORLISTBOX && IsDroppedDown())
+    if (message == WM_CTLCOLORLISTBOX && IsDroppedDown()) {
+      PlaceList(reinterpret_cast<void*>(lParam));
       ShowTitles(reinterpret_cast<void*>(lParam));
+    }
     else if ((message == WM_CTLCOLOREDIT || message == WM_CTLCOLORSTATIC) && !IsDroppedDown())
       HideTitles();
     else if (message == WM_SHOWWINDOW && wParam == FALSE)
@@ -422,8 +445,8 @@ void CGXTabbedComboBoxWnd::DrawItem(void* pDrawItem) {
     return;
   }
   const BOOL bSelected = (pdi->itemState & ODS_SELECTED) != 0;
-  const COLORREF back = ::GetSysColor(bSelected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
-  const COLORREF text = ::GetSysColor(bSelected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+  const COLORREF back = bSelected ? ::GetSysColor(COLOR_HIGHLIGHT) : (COLORREF)(m_rgbListBack & 0xFFFFFF);
+  const COLORREF text = bSelected ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : (COLORREF)(m_rgbListText & 0xFFFFFF);
   HBRUSH hBack = ::CreateSolidBrush(back);
   ::FillRect(hDC, &rc, hBack);
   ::DeleteObject(hBack);

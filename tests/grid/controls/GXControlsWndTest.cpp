@@ -932,6 +932,43 @@ TEST(OleSites, ReferencesAreCountedTrulyAndTheViewerHearsTheObject) {
 
 namespace {
 
+// A list wider than its cell opens at the width of its columns and stays on the screen when the cell
+// ends near the screen's right edge; Escape in the edit closes it and takes the typed text back.
+TEST_F(ControlWindowTest, TabbedComboListStaysOnTheScreenAndEscapeTakesTheEditBack) {
+  SetCell(2, 3, GX_IDS_CTRL_TABBED_DROPDOWN, "2",
+          "1\tRed\tA warm colour, of fire and of blood\n2\tRedwood\tA very tall tree of the coast\n3\tBlue\tCold",
+          {{GX_IDS_UA_TABLIST_KEYCOL, "0"}, {GX_IDS_UA_TABLIST_TEXTCOL, "1"}});
+  grid->SetColWidth(3, 3, 60);
+  const int cxScreen = ::GetSystemMetrics(SM_CXSCREEN);
+  const CRect cell = CellRect(2, 3);
+  ::SetWindowPos(m_hParent, nullptr, cxScreen - cell.right - 4, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Pump();
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 3));
+  Type("b");
+  auto* pCell = static_cast<CGXTabbedComboBoxWnd*>(grid->GetActiveCellControl());
+  HWND hCombo = static_cast<HWND>(pCell->GetWnd());
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(::GetComboBoxInfo(hCombo, &info));
+  EXPECT_EQ(WindowText(info.hwndItem), "Blue");
+  AltDown();
+  ASSERT_TRUE(::SendMessageA(hCombo, CB_GETDROPPEDSTATE, 0, 0) != 0);
+  Pump();
+  RECT rcList{}, rcCombo{};
+  ::GetWindowRect(info.hwndList, &rcList);
+  ::GetWindowRect(hCombo, &rcCombo);
+  ASSERT_GT(pCell->GetListWidth(), rcCombo.right - rcCombo.left);
+  EXPECT_GE(rcList.right - rcList.left, std::min(pCell->GetListWidth(), cxScreen));
+  EXPECT_LE(rcList.right, cxScreen);
+  EXPECT_LT(rcList.left, rcCombo.left);  // moved left to stay on the screen
+  WinKey(info.hwndItem, VK_ESCAPE, 27);
+  EXPECT_EQ(::SendMessageA(hCombo, CB_GETDROPPEDSTATE, 0, 0), 0);
+  EXPECT_EQ(WindowText(info.hwndItem), "Redwood");
+  EXPECT_EQ(::GetFocus(), grid->m_hWnd);
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(2, 3), "2");
+}
+
 // A style with titles: the choice list's first line titles the columns in a window at the open list's
 // top (not a line to choose), which goes when the list closes.
 TEST_F(ControlWindowTest, TabbedComboListShowsItsColumnTitlesWhileOpen) {
