@@ -453,6 +453,7 @@ CGXTabbedComboBox::Columns CGXTabbedComboBox::ReadColumns(const CGXStyle& style)
   const CString sShowAll = AttrText(style, GX_IDS_UA_TABLIST_SHOWALLCOLS);
   c.bShowAll = style.HasUserAttribute(GX_IDS_UA_TABLIST_SHOWALLCOLS) ? std::atoi(sShowAll) != 0 : TRUE;
   c.bTitles = std::atoi(AttrText(style, GX_IDS_UA_TABLIST_TITLES)) != 0;
+  c.sWidths = AttrText(style, GX_IDS_UA_TABLIST_COLWIDTHS);
   c.nSort = style.HasUserAttribute(GX_IDS_UA_TABLIST_SORTCOL) ? std::atoi(AttrText(style, GX_IDS_UA_TABLIST_SORTCOL))
                                                                : -1;
   return c;

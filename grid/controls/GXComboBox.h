@@ -157,6 +157,7 @@ class CGXTabbedComboBox : public CGXComboBox {
     int nKey = 0, nText = 0;
     BOOL bShowAll = TRUE, bTitles = FALSE;
     int nSort = -1;
+    CString sWidths;  // the columns' widths in pixels, separated by anything but digits
   };
   static Columns ReadColumns(const CGXStyle& style);
   // The size the text column's fields need (bHeight: a line's height, else the widest field), before

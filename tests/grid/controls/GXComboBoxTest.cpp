@@ -283,4 +283,67 @@ TEST_F(ControlTest, MultiColumnCellBindsAgainWhenItsListChanges) {
   EXPECT_TRUE(p->IsInit(2, 1));
 }
 
+// --- the columns of the multi-column lists --------------------------------------------------------
+
+TEST(TabbedList, ColumnWidthsComeFromTheFieldsOrTheWidthsText) {
+  RecordingSurface m;  // 7 pixels a character
+  std::vector<int> measured;
+  ComputeTabbedColumnWidths(m, "1\tRed\tWarm", kGXTabbedMaxColumns, measured);
+  ComputeTabbedColumnWidths(m, "22\tGreen\tCool", kGXTabbedMaxColumns, measured);
+  ASSERT_EQ(measured, (std::vector<int>{14, 35, 28}));
+  struct Case {
+    const char* pszName;
+    const char* pszWidths;
+    BOOL bShowAll;
+    std::vector<int> edges;
+    int nTotal;
+  } cases[] = {
+      {"widest field + 4", "", TRUE, {18, 57}, 89},
+      {"given widths win", "40,0,60", TRUE, {40, 40}, 100},
+      {"a shorter text leaves the rest measured", "50", TRUE, {50, 89}, 121},
+      {"only the text column when not all are shown", "", FALSE, {0, 39}, 39},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    std::vector<int> edges;
+    EXPECT_EQ(GXTabbedColumnEdges(measured, c.pszWidths, c.bShowAll, 1, edges), c.nTotal);
+    EXPECT_EQ(edges, c.edges);
+  }
+  // A column not measured ends the walk; a line's fields past the columns asked for are not measured.
+  std::vector<int> edges;
+  EXPECT_EQ(GXTabbedColumnEdges({10, -1, 5}, "", TRUE, 0, edges), 14);
+  EXPECT_TRUE(edges.empty());
+  std::vector<int> two;
+  ComputeTabbedColumnWidths(m, "a\tb\tc", 2, two);
+  EXPECT_EQ(two.size(), 2u);
+}
+
+TEST(TabbedList, FieldsAndTitlesStandInTheirColumns) {
+  const CRect rect(10, 0, 200, 16);
+  const std::vector<int> edges = {40, 80};
+  auto texts = [](const std::vector<GXTABBEDCELL>& cells) {
+    std::vector<std::string> v;
+    for (const GXTABBEDCELL& c : cells)
+      v.push_back(std::string((LPCTSTR)c.sText) + "@" + std::to_string(c.rect.left) + "-" + std::to_string(c.rect.right));
+    return v;
+  };
+  std::vector<int> separators;
+  // The shown field in front of the line is left out: the line's own fields in two columns.
+  EXPECT_EQ(texts(GXLayoutTabbedItem(rect, "b\ta\tb", FALSE, 1, edges, &separators)),
+            (std::vector<std::string>{"a@10-50", "b@50-200"}));
+  EXPECT_EQ(separators, (std::vector<int>{48, 88}));
+  EXPECT_EQ(texts(GXLayoutTabbedItem(rect, "x\ta\tb", FALSE, 0, edges, &separators)),
+            (std::vector<std::string>{"x@10-50", "a@50-90", "b@90-200"}));
+  // One field across the line, without column lines.
+  EXPECT_EQ(texts(GXLayoutTabbedItem(rect, "x\ta\tb", TRUE, 1, edges, &separators)),
+            (std::vector<std::string>{"x@10-200"}));
+  EXPECT_TRUE(separators.empty());
+  // Titles: one title across the whole header without columns; else a title per column.
+  const CRect client(0, 0, 200, 20);
+  EXPECT_EQ(texts(GXLayoutTabbedHeader(client, "Key\tName\tKind", FALSE, 1, edges)),
+            (std::vector<std::string>{"Key@0-200"}));
+  EXPECT_EQ(texts(GXLayoutTabbedHeader(client, "Name\tKey\tName\tKind", TRUE, 1, edges)),
+            (std::vector<std::string>{"Key@0-39", "Name@40-79", "Kind@80-200"}));
+}
+
 }  // namespace

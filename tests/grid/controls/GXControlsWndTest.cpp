@@ -863,7 +863,7 @@ TEST_F(ControlWindowTest, TabbedComboCompletesTypedTextAndStoresTheKey) {
   ::GetWindowRect(info.hwndList, &rcList);
   ::GetWindowRect(hCombo, &rcCombo);
   auto* pTabbed = static_cast<CGXTabbedComboBoxWnd*>(pControl);
-  ASSERT_EQ(pTabbed->GetColumnEdges().size(), 3u);
+  ASSERT_EQ(pTabbed->GetColumnEdges().size(), 2u);  // the last of three columns runs to the line's end
   EXPECT_GE(rcList.right - rcList.left, std::min<int>(pTabbed->GetListWidth(), 600));
   EXPECT_GT(pTabbed->GetListWidth(), rcCombo.right - rcCombo.left);
   ClickComboLine(hCombo, 1);
