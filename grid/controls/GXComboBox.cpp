@@ -477,6 +477,17 @@ CSize CGXTabbedComboBox::TextColumnSize(CGXTextMeasurer& m, const CGXStyle& styl
   return size;
 }
 
+BOOL CGXTabbedComboBox::GetListColumns(int& nTextCol, BOOL& bShowAll, CString& sWidths) {
+  const CGXStyle* pStyle = LoadStyle();
+  if (pStyle == nullptr)
+    return FALSE;
+  const Columns c = ReadColumns(*pStyle);
+  nTextCol = c.nText;
+  bShowAll = c.bShowAll;
+  sWidths = c.sWidths;
+  return TRUE;
+}
+
 BOOL CGXTabbedComboBox::StyleMakesListStale(const CGXStyle* pStyle, BOOL bModified) {
   if (pStyle == nullptr)
     return FALSE;

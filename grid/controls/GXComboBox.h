@@ -85,6 +85,12 @@ class CGXComboBox : public CGXEditControl {
     (void)nIndex;
     return -1;
   }
+  // The columns the list shows its lines in: FALSE for a list of plain lines; else the text column,
+  // whether every column is shown and the style's widths text.
+  virtual BOOL GetListColumns(int& nTextCol, BOOL& bShowAll, CString& sWidths) {
+    (void)nTextCol, (void)bShowAll, (void)sWidths;
+    return FALSE;
+  }
   const std::vector<CString>& GetListLines() const { return m_lines; }
   int GetListSel() const { return m_nListSel; }
   // The list's height for its number of lines, at most the grid's drop-down height.
@@ -150,6 +156,7 @@ class CGXTabbedComboBox : public CGXComboBox {
                   const CGXStyle* pCellStyle) override;
   CSize CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, BOOL bHeight) override;
   static void AddUserAttributes(CGXStylesMap* pStylesMap);
+  BOOL GetListColumns(int& nTextCol, BOOL& bShowAll, CString& sWidths) override;
   using CGXControl::GetControlText;
 
   // The column settings of a style.

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -53,7 +55,9 @@ class CGXGridCombo : public CGXComboDropDownWnd {
   static LRESULT CALLBACK ListProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
-  BOOL OwnerDrawn() const { return m_bCheckLines; }
+  BOOL OwnerDrawn() const { return m_bCheckLines || m_bColumns; }
+  // The columns of a multi-column list measured in the list's font: their edges and whole width.
+  void MeasureColumns();
   void DrawItem(const DRAWITEMSTRUCT& dis);
 
   CGXComboBox* m_pCombo;  // the owner; not owned
@@ -65,6 +69,12 @@ class CGXGridCombo : public CGXComboDropDownWnd {
   BOOL m_bCustomColors = FALSE;
   COLORREF m_rgbText = 0, m_rgbBack = 0xFFFFFF;
   BOOL m_bCheckLines = FALSE;
+  BOOL m_bColumns = FALSE;  // the lines are records of fields, shown in columns
+  int m_nTextCol = 0;
+  BOOL m_bShowAll = TRUE;
+  CString m_sWidths;
+  std::vector<int> m_edges;
+  int m_nColumnsWidth = 0;
   BOOL m_bMouseDown = FALSE;
 };
 
@@ -86,6 +96,7 @@ CGXGridCombo::CGXGridCombo(CGXComboBox* pCombo, HWND hGrid, const CRect& rectCel
   RegisterPopupClass();
   const std::vector<CString>& lines = pCombo->GetListLines();
   m_bCheckLines = !lines.empty() && pCombo->GetListLineCheck(0) >= 0;
+  m_bColumns = !m_bCheckLines && pCombo->GetListColumns(m_nTextCol, m_bShowAll, m_sWidths);
   POINT pt = {rectCell.left, rectCell.bottom};
   ::ClientToScreen(hGrid, &pt);
   RECT desk;
@@ -105,7 +116,7 @@ CGXGridCombo::CGXGridCombo(CGXComboBox* pCombo, HWND hGrid, const CRect& rectCel
                              this);
   if (m_hWnd != nullptr) {
     const DWORD dwList = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
-                         LBS_USETABSTOPS | (m_bCheckLines ? LBS_OWNERDRAWFIXED | LBS_HASSTRINGS : 0);
+                         LBS_USETABSTOPS | (OwnerDrawn() ? LBS_OWNERDRAWFIXED | LBS_HASSTRINGS : 0);
     HMENU hId = reinterpret_cast<HMENU>((UINT_PTR)pCombo->m_nListBoxID);
     HINSTANCE hInst = ::GetModuleHandleA(nullptr);
     m_hList = ::CreateWindowExA(0, "COMBOLBOX", "", dwList, 0, 0, r.Width(), r.Height(), m_hWnd, hId, hInst, nullptr);
@@ -129,6 +140,18 @@ CGXGridCombo::CGXGridCombo(CGXComboBox* pCombo, HWND hGrid, const CRect& rectCel
     // Lines as high as the cell measured them, so that the list is as high as the cell asked for.
     ::SendMessageA(m_hList, LB_SETITEMHEIGHT, 0, MAKELPARAM(std::max(pCombo->m_nTextHeight, 8), 0));
     ::SetPropA(m_hList, "GXGridCombo", this);
+    if (m_bColumns) {
+      // A list wider than its cell opens as wide as its columns, still on the screen.
+      MeasureColumns();
+      if (m_nColumnsWidth > r.Width()) {
+        r.right = r.left + m_nColumnsWidth;
+        if (r.right > desk.right)
+          r.OffsetRect(desk.right - r.right, 0);
+        r.IntersectRect(r, CRect(desk.left, desk.top, desk.right, desk.bottom));
+        ::MoveWindow(m_hWnd, r.left, r.top, r.Width(), r.Height(), FALSE);
+        ::MoveWindow(m_hList, 0, 0, r.Width(), r.Height(), FALSE);
+      }
+    }
     m_pfnListProc = reinterpret_cast<WNDPROC>(
         ::SetWindowLongPtrA(m_hList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CGXGridCombo::ListProc)));
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
@@ -170,6 +193,21 @@ void CGXGridCombo::UpdateList() {
   ::UpdateWindow(m_hList);
 }
 
+void CGXGridCombo::MeasureColumns() {
+  HDC hDC = ::GetDC(m_hList);
+  HGDIOBJ hOld = ::SelectObject(hDC, m_hFont != nullptr ? (HGDIOBJ)m_hFont : ::GetStockObject(DEFAULT_GUI_FONT));
+  std::vector<int> widths;
+  {
+    CGXGdiSurface measurer(hDC, static_cast<std::map<std::string, HFONT>*>(nullptr));
+    for (const CString& sLine : m_pCombo->GetListLines())
+      ComputeTabbedColumnWidths(measurer, sLine, kGXTabbedMaxColumns, widths);
+  }
+  ::SelectObject(hDC, hOld);
+  ::ReleaseDC(m_hList, hDC);
+  m_nColumnsWidth = GXTabbedColumnEdges(widths, m_sWidths, m_bShowAll, m_nTextCol, m_edges) +
+                    ::GetSystemMetrics(SM_CXVSCROLL) + 2;
+}
+
 void CGXGridCombo::DrawItem(const DRAWITEMSTRUCT& dis) {
   if (dis.itemID == (UINT)-1)
     return;
@@ -203,7 +241,24 @@ void CGXGridCombo::DrawItem(const DRAWITEMSTRUCT& dis) {
     text.left = box.right + 4;
   }
   const CString& s = lines[dis.itemID];
-  ::DrawTextA(hDC, s, s.GetLength(), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS);
+  if (m_bColumns) {
+    // The fields in their columns; only the shown field where not every column is shown.
+    std::vector<int> separators;
+    const CString sItem = m_bShowAll ? s : GXGetTabField(s, m_nTextCol);
+    HBRUSH hLine = ::CreateSolidBrush(RGB(0xC0, 0xC0, 0xC0));
+    for (const GXTABBEDCELL& cell : GXLayoutTabbedItem(CRect(line), sItem, !m_bShowAll, 0, m_edges, &separators)) {
+      RECT r = {cell.rect.left + 2, cell.rect.top, cell.rect.right - 2, cell.rect.bottom};
+      if (r.right > r.left)
+        ::DrawTextA(hDC, cell.sText, cell.sText.GetLength(), &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
+    for (int x : separators) {
+      RECT sep = {x, line.top, x + 1, line.bottom};
+      ::FillRect(hDC, &sep, hLine);
+    }
+    ::DeleteObject(hLine);
+  } else {
+    ::DrawTextA(hDC, s, s.GetLength(), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS);
+  }
   if (dis.itemState & ODS_FOCUS)
     ::DrawFocusRect(hDC, &line);
 }

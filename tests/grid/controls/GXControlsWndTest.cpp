@@ -292,6 +292,27 @@ TEST_F(ControlWindowTest, ComboListIsASystemListBoxInAPopup) {
   EXPECT_EQ(Value(2, 3), "Apple");
 }
 
+// The edit-based multi-column combo's list shows its lines' fields in columns, as wide as they need.
+TEST_F(ControlWindowTest, MultiColumnComboListShowsColumnsAndStoresTheKeyOfThePickedLine) {
+  SetCell(3, 3, GX_IDS_CTRL_TABBED_COMBO, "1", "1\tRed\tA warm colour of fire\n2\tBlue\tA cold colour of ice",
+          {{GX_IDS_UA_TABLIST_KEYCOL, "0"}, {GX_IDS_UA_TABLIST_TEXTCOL, "1"}});
+  grid->SetColWidth(3, 3, 60);
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 3));
+  AltDown();
+  HWND hPopup = OpenList();
+  ASSERT_NE(hPopup, nullptr);
+  HWND hBox = ListBoxOf(hPopup);
+  EXPECT_TRUE(::GetWindowLongA(hBox, GWL_STYLE) & LBS_OWNERDRAWFIXED);
+  RECT pr;
+  ::GetWindowRect(hPopup, &pr);
+  EXPECT_GT(pr.right - pr.left, CellRect(3, 3).Width() * 2);  // three columns of text
+  ClickListLine(hPopup, 1);
+  EXPECT_EQ(OpenList(), nullptr);
+  EXPECT_EQ(WindowText(CellWindow()), "Blue");
+  WinKey(CellWindow(), VK_RETURN, '\r');
+  EXPECT_EQ(Value(3, 3), "2");
+}
+
 TEST_F(ControlWindowTest, ValidationRefusesAValueOutOfRangeWithTheCellsMessage) {
   SetCell(2, 1, GX_IDS_CTRL_SPINEDIT, "5", nullptr,
           {{51011, "1"}, {51012, "10"}, {51013, "Enter 1 to 10"}});
