@@ -477,6 +477,29 @@ CSize CGXTabbedComboBox::TextColumnSize(CGXTextMeasurer& m, const CGXStyle& styl
   return size;
 }
 
+BOOL CGXTabbedComboBox::ProcessKeys(UINT nMessage, UINT nChar, UINT nRepCnt, UINT nFlags) {
+  const BOOL bTaken = CGXComboBox::ProcessKeys(nMessage, nChar, nRepCnt, nFlags);
+  if (nMessage == GX_WM_CHAR && nChar >= 32 && nChar != 127 && !IsReadOnly())
+    AutoComplete();
+  return bTaken;
+}
+
+void CGXTabbedComboBox::AutoComplete() {
+  const CGXStyle* pStyle = LoadStyle();
+  if (!m_bActive || pStyle == nullptr || !pStyle->GetInclude(CGXStyle::gxChoiceList) || m_sText.IsEmpty())
+    return;
+  const Columns c = ReadColumns(*pStyle);
+  const CString sTyped = m_sText;
+  CString sLine;
+  if (GXFindChoiceListEntry(sTyped, c.nText, pStyle->GetChoiceList(), c.bTitles, sLine, TRUE) < 0 &&
+      GXFindChoiceListEntry(sTyped, c.nText, pStyle->GetChoiceList(), c.bTitles, sLine, FALSE) < 0)
+    return;
+  const CString sField = GXGetTabField(sLine, c.nText);
+  if (sField != sTyped)
+    SetCurrentText(sField);
+  SetSel(sTyped.GetLength(), -1);
+}
+
 BOOL CGXTabbedComboBox::GetListColumns(int& nTextCol, BOOL& bShowAll, CString& sWidths) {
   const CGXStyle* pStyle = LoadStyle();
   if (pStyle == nullptr)

@@ -157,6 +157,8 @@ class CGXTabbedComboBox : public CGXComboBox {
   CSize CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, BOOL bHeight) override;
   static void AddUserAttributes(CGXStylesMap* pStylesMap);
   BOOL GetListColumns(int& nTextCol, BOOL& bShowAll, CString& sWidths) override;
+  // A typed character completes the text to the first line whose text field begins with it.
+  BOOL ProcessKeys(UINT nMessage, UINT nChar, UINT nRepCnt, UINT nFlags) override;
   using CGXControl::GetControlText;
 
   // The column settings of a style.
@@ -180,6 +182,9 @@ class CGXTabbedComboBox : public CGXComboBox {
 
  protected:
   std::vector<CString> ListLines(const CGXStyle& style) override;
+  // The text completed to the text field of the line it is, or else begins, the part past what was
+  // typed selected, so that typing on replaces it.
+  void AutoComplete();
   int ListIndexFor(const CString& sText, BOOL bMatchText) override;
   CString ValueOfListLine(int nIndex) override;
 };

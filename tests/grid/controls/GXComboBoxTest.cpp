@@ -189,9 +189,38 @@ TEST_F(ControlTest, MultiColumnComboStoresTheKeyAndShowsTheText) {
   EXPECT_TRUE(p->ValidateText("Gr"));
   s = "Gr";
   EXPECT_FALSE(p->ConvertControlTextToValue(s, 2, 1, nullptr));
-  Type("Gr");
+  p->SetCurrentText("Gr");
   EXPECT_FALSE(grid.ChangeCurrentCell(3, 1));
   grid.CommitCurrentCell(FALSE);
+  EXPECT_EQ(Value(2, 1), "1");
+}
+
+TEST_F(ControlTest, MultiColumnComboCompletesTypedText) {
+  SetCell(2, 1, GX_IDS_CTRL_TABBED_COMBO, "1", kColours,
+          {{GX_IDS_UA_TABLIST_KEYCOL, "0"}, {GX_IDS_UA_TABLIST_TEXTCOL, "1"}, {GX_IDS_UA_TABLIST_TITLES, "1"}});
+  auto* p = static_cast<CGXEditControl*>(MakeCurrent(2, 1));
+  int a = 0, b = 0;
+  struct Step {
+    const char* pszTyped;
+    const char* pszText;
+    int nSelStart;  // the completion past it is selected
+  } steps[] = {
+      {"g", "Green", 1},    // ignoring case, the first line that begins with it
+      {"r", "Green", 2},    // typing on replaces the completion
+      {"\b", "Gr", 2},      // a deletion takes the completion away and completes nothing
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.pszTyped);
+    Type(step.pszTyped);
+    EXPECT_EQ(EditText(p), step.pszText);
+    p->GetSel(a, b);
+    EXPECT_EQ(std::min(a, b), step.nSelStart);
+  }
+  // An equal text field comes before an earlier line that only begins with it.
+  Key(GX_VK_ESCAPE);
+  Type("Red");
+  EXPECT_EQ(EditText(p), "Red");
+  ASSERT_TRUE(grid.ChangeCurrentCell(3, 1));
   EXPECT_EQ(Value(2, 1), "1");
 }
 
