@@ -500,14 +500,18 @@ void CGXTabbedComboBox::AutoComplete() {
   SetSel(sTyped.GetLength(), -1);
 }
 
-BOOL CGXTabbedComboBox::GetListColumns(int& nTextCol, BOOL& bShowAll, CString& sWidths) {
+BOOL CGXTabbedComboBox::GetListColumns(ListColumns& cols) {
   const CGXStyle* pStyle = LoadStyle();
   if (pStyle == nullptr)
     return FALSE;
   const Columns c = ReadColumns(*pStyle);
-  nTextCol = c.nText;
-  bShowAll = c.bShowAll;
-  sWidths = c.sWidths;
+  cols.nTextCol = c.nText;
+  cols.bShowAll = c.bShowAll;
+  cols.sWidths = c.sWidths;
+  cols.sTitles.Empty();
+  const std::vector<CString> lines = GXChoiceListLines(pStyle->GetChoiceList());
+  if (c.bTitles && !lines.empty())
+    cols.sTitles = c.nText > 0 ? GXGetTabField(lines.front(), c.nText) + "\t" + lines.front() : lines.front();
   return TRUE;
 }
 

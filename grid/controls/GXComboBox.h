@@ -85,10 +85,15 @@ class CGXComboBox : public CGXEditControl {
     (void)nIndex;
     return -1;
   }
-  // The columns the list shows its lines in: FALSE for a list of plain lines; else the text column,
-  // whether every column is shown and the style's widths text.
-  virtual BOOL GetListColumns(int& nTextCol, BOOL& bShowAll, CString& sWidths) {
-    (void)nTextCol, (void)bShowAll, (void)sWidths;
+  // The columns the list shows its lines in: FALSE for a list of plain lines.
+  struct ListColumns {
+    int nTextCol = 0;
+    BOOL bShowAll = TRUE;
+    CString sWidths;  // the style's widths text
+    CString sTitles;  // the titles line (the shown column's title in front), empty without titles
+  };
+  virtual BOOL GetListColumns(ListColumns& cols) {
+    (void)cols;
     return FALSE;
   }
   const std::vector<CString>& GetListLines() const { return m_lines; }
@@ -156,7 +161,7 @@ class CGXTabbedComboBox : public CGXComboBox {
                   const CGXStyle* pCellStyle) override;
   CSize CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, BOOL bHeight) override;
   static void AddUserAttributes(CGXStylesMap* pStylesMap);
-  BOOL GetListColumns(int& nTextCol, BOOL& bShowAll, CString& sWidths) override;
+  BOOL GetListColumns(ListColumns& cols) override;
   // A typed character completes the text to the first line whose text field begins with it.
   BOOL ProcessKeys(UINT nMessage, UINT nChar, UINT nRepCnt, UINT nFlags) override;
   using CGXControl::GetControlText;

@@ -58,6 +58,8 @@ class CGXGridCombo : public CGXComboDropDownWnd {
   BOOL OwnerDrawn() const { return m_bCheckLines || m_bColumns; }
   // The columns of a multi-column list measured in the list's font: their edges and whole width.
   void MeasureColumns();
+  // The column titles above the list: a raised cell per title, the title centred in it.
+  void PaintTitles(HDC hDC);
   void DrawItem(const DRAWITEMSTRUCT& dis);
 
   CGXComboBox* m_pCombo;  // the owner; not owned
@@ -70,9 +72,8 @@ class CGXGridCombo : public CGXComboDropDownWnd {
   COLORREF m_rgbText = 0, m_rgbBack = 0xFFFFFF;
   BOOL m_bCheckLines = FALSE;
   BOOL m_bColumns = FALSE;  // the lines are records of fields, shown in columns
-  int m_nTextCol = 0;
-  BOOL m_bShowAll = TRUE;
-  CString m_sWidths;
+  CGXComboBox::ListColumns m_cols;
+  int m_nTitleHeight = 0;  // the titles above the list, 0 without
   std::vector<int> m_edges;
   int m_nColumnsWidth = 0;
   BOOL m_bMouseDown = FALSE;
@@ -96,12 +97,14 @@ CGXGridCombo::CGXGridCombo(CGXComboBox* pCombo, HWND hGrid, const CRect& rectCel
   RegisterPopupClass();
   const std::vector<CString>& lines = pCombo->GetListLines();
   m_bCheckLines = !lines.empty() && pCombo->GetListLineCheck(0) >= 0;
-  m_bColumns = !m_bCheckLines && pCombo->GetListColumns(m_nTextCol, m_bShowAll, m_sWidths);
+  m_bColumns = !m_bCheckLines && pCombo->GetListColumns(m_cols);
+  if (m_bColumns && !m_cols.sTitles.IsEmpty())
+    m_nTitleHeight = std::max(pCombo->m_nTextHeight, 8) + 4;
   POINT pt = {rectCell.left, rectCell.bottom};
   ::ClientToScreen(hGrid, &pt);
   RECT desk;
   ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &desk, 0);
-  const int w = rectCell.Width() + 1, h = std::max(nHeight, 2) + 2;
+  const int w = rectCell.Width() + 1, h = std::max(nHeight, 2) + 2 + m_nTitleHeight;
   CRect r(pt.x - 1, pt.y, pt.x - 1 + w, pt.y + h);
   if (r.bottom > desk.bottom)
     r.OffsetRect(0, -(rectCell.Height() + h));
@@ -119,9 +122,10 @@ CGXGridCombo::CGXGridCombo(CGXComboBox* pCombo, HWND hGrid, const CRect& rectCel
                          LBS_USETABSTOPS | (OwnerDrawn() ? LBS_OWNERDRAWFIXED | LBS_HASSTRINGS : 0);
     HMENU hId = reinterpret_cast<HMENU>((UINT_PTR)pCombo->m_nListBoxID);
     HINSTANCE hInst = ::GetModuleHandleA(nullptr);
-    m_hList = ::CreateWindowExA(0, "COMBOLBOX", "", dwList, 0, 0, r.Width(), r.Height(), m_hWnd, hId, hInst, nullptr);
+    const int y = m_nTitleHeight, cy = r.Height() - m_nTitleHeight;
+    m_hList = ::CreateWindowExA(0, "COMBOLBOX", "", dwList, 0, y, r.Width(), cy, m_hWnd, hId, hInst, nullptr);
     if (m_hList == nullptr)
-      m_hList = ::CreateWindowExA(0, "LISTBOX", "", dwList, 0, 0, r.Width(), r.Height(), m_hWnd, hId, hInst, nullptr);
+      m_hList = ::CreateWindowExA(0, "LISTBOX", "", dwList, 0, y, r.Width(), cy, m_hWnd, hId, hInst, nullptr);
   }
   if (m_hList != nullptr) {
     // The list's font and colours are the cell's.
@@ -149,7 +153,7 @@ CGXGridCombo::CGXGridCombo(CGXComboBox* pCombo, HWND hGrid, const CRect& rectCel
           r.OffsetRect(desk.right - r.right, 0);
         r.IntersectRect(r, CRect(desk.left, desk.top, desk.right, desk.bottom));
         ::MoveWindow(m_hWnd, r.left, r.top, r.Width(), r.Height(), FALSE);
-        ::MoveWindow(m_hList, 0, 0, r.Width(), r.Height(), FALSE);
+        ::MoveWindow(m_hList, 0, m_nTitleHeight, r.Width(), r.Height() - m_nTitleHeight, FALSE);
       }
     }
     m_pfnListProc = reinterpret_cast<WNDPROC>(
@@ -204,8 +208,27 @@ void CGXGridCombo::MeasureColumns() {
   }
   ::SelectObject(hDC, hOld);
   ::ReleaseDC(m_hList, hDC);
-  m_nColumnsWidth = GXTabbedColumnEdges(widths, m_sWidths, m_bShowAll, m_nTextCol, m_edges) +
+  m_nColumnsWidth = GXTabbedColumnEdges(widths, m_cols.sWidths, m_cols.bShowAll, m_cols.nTextCol, m_edges) +
                     ::GetSystemMetrics(SM_CXVSCROLL) + 2;
+}
+
+void CGXGridCombo::PaintTitles(HDC hDC) {
+  if (m_nTitleHeight <= 0)
+    return;
+  RECT rc;
+  ::GetClientRect(m_hWnd, &rc);
+  rc.bottom = std::min(rc.bottom, (LONG)m_nTitleHeight);
+  ::FillRect(hDC, &rc, ::GetSysColorBrush(COLOR_BTNFACE));
+  ::SetBkMode(hDC, TRANSPARENT);
+  ::SetTextColor(hDC, ::GetSysColor(COLOR_BTNTEXT));
+  HGDIOBJ hOld = ::SelectObject(hDC, m_hFont != nullptr ? (HGDIOBJ)m_hFont : ::GetStockObject(DEFAULT_GUI_FONT));
+  for (const GXTABBEDCELL& cell :
+       GXLayoutTabbedHeader(CRect(rc), m_cols.sTitles, m_cols.bShowAll, m_cols.nTextCol, m_edges)) {
+    RECT r = cell.rect;
+    ::DrawEdge(hDC, &r, BDR_RAISEDINNER, BF_RECT);
+    ::DrawTextA(hDC, cell.sText, cell.sText.GetLength(), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  }
+  ::SelectObject(hDC, hOld);
 }
 
 void CGXGridCombo::DrawItem(const DRAWITEMSTRUCT& dis) {
@@ -244,9 +267,9 @@ void CGXGridCombo::DrawItem(const DRAWITEMSTRUCT& dis) {
   if (m_bColumns) {
     // The fields in their columns; only the shown field where not every column is shown.
     std::vector<int> separators;
-    const CString sItem = m_bShowAll ? s : GXGetTabField(s, m_nTextCol);
+    const CString sItem = m_cols.bShowAll ? s : GXGetTabField(s, m_cols.nTextCol);
     HBRUSH hLine = ::CreateSolidBrush(RGB(0xC0, 0xC0, 0xC0));
-    for (const GXTABBEDCELL& cell : GXLayoutTabbedItem(CRect(line), sItem, !m_bShowAll, 0, m_edges, &separators)) {
+    for (const GXTABBEDCELL& cell : GXLayoutTabbedItem(CRect(line), sItem, !m_cols.bShowAll, 0, m_edges, &separators)) {
       RECT r = {cell.rect.left + 2, cell.rect.top, cell.rect.right - 2, cell.rect.bottom};
       if (r.right > r.left)
         ::DrawTextA(hDC, cell.sText, cell.sText.GetLength(), &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
@@ -285,6 +308,13 @@ LRESULT CALLBACK CGXGridCombo::WndProc(HWND hWnd, UINT message, WPARAM wParam, L
     case WM_DRAWITEM:
       pThis->DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC hDC = ::BeginPaint(hWnd, &ps);
+      pThis->PaintTitles(hDC);
+      ::EndPaint(hWnd, &ps);
+      return 0;
+    }
     case WM_COMMAND:
       // The list's notifications go on to the cell's window as they came.
       if (reinterpret_cast<HWND>(lParam) == pThis->m_hList && pThis->m_hList != nullptr) {

@@ -311,6 +311,22 @@ TEST_F(ControlWindowTest, MultiColumnComboListShowsColumnsAndStoresTheKeyOfThePi
   EXPECT_EQ(WindowText(CellWindow()), "Blue");
   WinKey(CellWindow(), VK_RETURN, '\r');
   EXPECT_EQ(Value(3, 3), "2");
+  // With titles, the first line titles the columns above the list instead of being a line to pick.
+  SetCell(4, 3, GX_IDS_CTRL_TABBED_COMBO, "2", "Code\tName\tKind\n1\tRed\tWarm\n2\tBlue\tCold",
+          {{GX_IDS_UA_TABLIST_KEYCOL, "0"}, {GX_IDS_UA_TABLIST_TEXTCOL, "1"}, {GX_IDS_UA_TABLIST_TITLES, "1"}});
+  ASSERT_TRUE(grid->ChangeCurrentCell(4, 3));
+  AltDown();
+  hPopup = OpenList();
+  ASSERT_NE(hPopup, nullptr);
+  hBox = ListBoxOf(hPopup);
+  EXPECT_EQ(::SendMessageA(hBox, LB_GETCOUNT, 0, 0), 2);
+  RECT br;
+  ::GetWindowRect(hBox, &br);
+  ::GetWindowRect(hPopup, &pr);
+  EXPECT_GT(br.top, pr.top);  // the titles above the lines
+  ClickListLine(hPopup, 0);
+  WinKey(CellWindow(), VK_RETURN, '\r');
+  EXPECT_EQ(Value(4, 3), "1");
 }
 
 TEST_F(ControlWindowTest, ValidationRefusesAValueOutOfRangeWithTheCellsMessage) {
