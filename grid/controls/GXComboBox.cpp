@@ -238,6 +238,8 @@ BOOL CGXComboBox::SysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     SetActive(TRUE);
     Refresh();
   }
+  // The cell's window is laid out (and takes the focus) before the list opens above it.
+  m_pGrid->WndUpdateWindow();
   ShowDropDown(TRUE);
   return TRUE;
 }
@@ -249,6 +251,7 @@ BOOL CGXComboBox::OnClickedButton(CGXChild* pChild) {
     SetActive(TRUE);
     Refresh();
   }
+  m_pGrid->WndUpdateWindow();
   ShowDropDown(!IsDroppedDown());
   return CGXEditControl::OnClickedButton(pChild);
 }

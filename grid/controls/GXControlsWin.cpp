@@ -114,9 +114,9 @@ CGXGridCombo::CGXGridCombo(CGXComboBox* pCombo, HWND hGrid, const CRect& rectCel
   GX_GRID_STATE* pState = GXGetAppState();
   const BOOL bWasPopup = pState->m_bControlPopup;
   pState->m_bControlPopup = TRUE;
-  m_hWnd = ::CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPopupClass, "", WS_POPUP,
-                             r.left, r.top, r.Width(), r.Height(), hGrid, nullptr, ::GetModuleHandleA(nullptr),
-                             this);
+  // A pop-up of the desktop, above every window, that never takes the activation.
+  m_hWnd = ::CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPopupClass, "", WS_POPUP, r.left,
+                             r.top, r.Width(), r.Height(), nullptr, nullptr, ::GetModuleHandleA(nullptr), this);
   if (m_hWnd != nullptr) {
     const DWORD dwList = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
                          LBS_USETABSTOPS | (OwnerDrawn() ? LBS_OWNERDRAWFIXED | LBS_HASSTRINGS : 0);
@@ -158,7 +158,8 @@ CGXGridCombo::CGXGridCombo(CGXComboBox* pCombo, HWND hGrid, const CRect& rectCel
     }
     m_pfnListProc = reinterpret_cast<WNDPROC>(
         ::SetWindowLongPtrA(m_hList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CGXGridCombo::ListProc)));
-    ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    ::ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
+    ::UpdateWindow(m_hWnd);
     UpdateList();
   }
   pState->m_bControlPopup = bWasPopup;
