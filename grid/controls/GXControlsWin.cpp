@@ -206,6 +206,11 @@ void CGXGridCombo::MeasureColumns() {
     CGXGdiSurface measurer(hDC, static_cast<std::map<std::string, HFONT>*>(nullptr));
     for (const CString& sLine : m_pCombo->GetListLines())
       ComputeTabbedColumnWidths(measurer, sLine, kGXTabbedMaxColumns, widths);
+    // The titles' line counts as a line (without the shown column's title put in front).
+    if (!m_cols.sTitles.IsEmpty()) {
+      const int nTab = m_cols.nTextCol > 0 ? m_cols.sTitles.Find('\t') : -1;
+      ComputeTabbedColumnWidths(measurer, m_cols.sTitles.Mid(nTab + 1), kGXTabbedMaxColumns, widths);
+    }
   }
   ::SelectObject(hDC, hOld);
   ::ReleaseDC(m_hList, hDC);

@@ -148,8 +148,10 @@ void CGXTabbedComboBoxWnd::PaintTitles(void* hDCIn) {
 void CGXTabbedComboBoxWnd::FillComboList(const CGXStyle& style) {
   m_lines = GXChoiceListLines(style.GetChoiceList());
   m_sTitles.Empty();
+  CString sTitleLine;  // measured with the lines
   if (m_cols.bTitles && !m_lines.empty()) {
     const CString& sLine = m_lines.front();
+    sTitleLine = sLine;
     m_sTitles = m_cols.nText > 0 ? GXGetTabField(sLine, m_cols.nText) + "\t" + sLine : sLine;
     m_lines.erase(m_lines.begin());
   }
@@ -168,6 +170,8 @@ void CGXTabbedComboBoxWnd::FillComboList(const CGXStyle& style) {
   ::SendMessageA(h, CB_RESETCONTENT, 0, 0);
   {
     CGXGdiSurface measurer(hDC, static_cast<std::map<std::string, HFONT>*>(nullptr));
+    if (!sTitleLine.IsEmpty())
+      ComputeTabbedColumnWidths(measurer, sTitleLine, kGXTabbedMaxColumns, widths);
     for (const CString& sLine : m_lines) {
       ComputeTabbedColumnWidths(measurer, sLine, kGXTabbedMaxColumns, widths);
       // The entry begins with the shown field, so that the window's own search finds it.
