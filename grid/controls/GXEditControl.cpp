@@ -211,6 +211,11 @@ void CGXEditControl::SetSel(int nStart, int nEnd) {
     m_pEditWnd->Update();
 }
 
+BOOL CGXEditControl::ReadsRightToLeft() {
+  const CGXStyle* pStyle = LoadStyle();
+  return pStyle != nullptr && UserAttributeText(*pStyle, GX_IDS_UA_RTLREADING) == "1";
+}
+
 BOOL CGXEditControl::AllowsEnter() {
   const CGXStyle* pStyle = LoadStyle();
   return pStyle != nullptr && pStyle->GetInclude(CGXStyle::gxAllowEnter) && pStyle->GetAllowEnter();
@@ -271,14 +276,17 @@ BOOL CGXEditControl::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     return Cut(), TRUE;
   switch (nChar) {
     case kVkLeft:
-      if (m_nSelEnd <= 0)
-        return FALSE;
-      SetSel(bShift ? m_nSelStart : m_nSelEnd - 1, m_nSelEnd - 1);
-      return TRUE;
     case kVkRight:
-      if (m_nSelStart >= n && m_nSelEnd >= n)
-        return FALSE;
-      SetSel(bShift ? m_nSelStart : m_nSelEnd + 1, m_nSelEnd + 1);
+      // A text read right to left runs towards its end to the left.
+      if ((nChar == kVkRight) != ReadsRightToLeft()) {
+        if (m_nSelStart >= n && m_nSelEnd >= n)
+          return FALSE;
+        SetSel(bShift ? m_nSelStart : m_nSelEnd + 1, m_nSelEnd + 1);
+      } else {
+        if (m_nSelEnd <= 0)
+          return FALSE;
+        SetSel(bShift ? m_nSelStart : m_nSelEnd - 1, m_nSelEnd - 1);
+      }
       return TRUE;
     case kVkHome:
       SetSel(bShift ? m_nSelStart : 0, 0);

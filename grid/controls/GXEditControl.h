@@ -115,6 +115,8 @@ class CGXEditControl : public CGXStatic {
   int MaxLength();
   // Whether the bound cell's style lets Enter start a new line.
   BOOL AllowsEnter();
+  // Whether the bound cell's text reads right to left.
+  BOOL ReadsRightToLeft();
 
   UINT m_nID;
   BOOL m_bActive = FALSE;

@@ -87,6 +87,42 @@ TEST_F(ControlTest, EditKeysStayInTheCellOrGoToTheGrid) {
   EXPECT_EQ(Value(2, 2), "ac");
 }
 
+TEST_F(ControlTest, ArrowsAtTheEndsOfTheTextFollowItsReadingOrder) {
+  struct Case {
+    const char* pszName;
+    const char* pszRtl;
+    UINT nKey;
+    int nCaret;    // where the caret stands before the key
+    int nExpected;  // where it stands after it, -1: the key went to the grid
+  } cases[] = {
+      {"left at the start", "0", GX_VK_LEFT, 0, -1},
+      {"right at the end", "0", GX_VK_RIGHT, 3, -1},
+      {"left inside", "0", GX_VK_LEFT, 2, 1},
+      {"right to left: left at the end", "1", GX_VK_LEFT, 3, -1},
+      {"right to left: right at the start", "1", GX_VK_RIGHT, 0, -1},
+      {"right to left: left inside", "1", GX_VK_LEFT, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    SetCell(2, 2, GX_IDS_CTRL_EDIT, "abc", nullptr, {{GX_IDS_UA_RTLREADING, c.pszRtl}});
+    auto* p = static_cast<CGXEditControl*>(MakeCurrent(2, 2));
+    Key(GX_VK_HOME);
+    p->SetSel(c.nCaret, c.nCaret);
+    Key(c.nKey);
+    ROWCOL r = 0, col = 0;
+    grid.GetActiveCell(r, col);
+    if (c.nExpected < 0) {
+      EXPECT_NE(RecordingGrid::Rc(r, col), "2,2");
+    } else {
+      int a = 0, b = 0;
+      p->GetSel(a, b);
+      EXPECT_EQ(b, c.nExpected);
+      EXPECT_EQ(RecordingGrid::Rc(r, col), "2,2");
+    }
+    grid.CommitCurrentCell(FALSE);
+  }
+}
+
 TEST_F(ControlTest, DeleteEmptiesAnEditableCellOnly) {
   SetCell(2, 1, GX_IDS_CTRL_EDIT, "abc");
   CGXControl* p = MakeCurrent(2, 1);
