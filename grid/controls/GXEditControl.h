@@ -84,6 +84,8 @@ class CGXEditControl : public CGXStatic {
   virtual BOOL UsesEditWindow() const { return TRUE; }
   CGXEditWindow* GetEditWindow() const { return m_pEditWnd; }
   virtual DWORD GetEditStyle(const CGXStyle& style);
+  // The character a password window shows for each one it holds.
+  virtual char GetPasswordChar() const { return '*'; }
   // What the window changed by itself: its text (when bTextChanged) and selection.
   virtual void OnEditWindowChanged(const CString& sText, int nStart, int nEnd, BOOL bTextChanged);
   // Whether a window belongs to a pop-up of this cell (the focus going there stays with the cell).

@@ -82,6 +82,8 @@ BOOL CGXEditWnd::Make(DWORD dwEditStyle) {
     return m_hWnd != nullptr;
   if (dwEditStyle & GXEditRtlReading)
     ::SetWindowLongA(hNew, GWL_EXSTYLE, ::GetWindowLongA(hNew, GWL_EXSTYLE) | WS_EX_RTLREADING);
+  if (dwEditStyle & GXEditPassword)
+    ::SendMessageA(hNew, EM_SETPASSWORDCHAR, (WPARAM)(unsigned char)m_pEdit->GetPasswordChar(), 0);
   if (m_hFont != nullptr)
     ::SendMessageA(hNew, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), FALSE);
   HWND hOld = m_hWnd;

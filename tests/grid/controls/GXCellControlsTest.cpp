@@ -804,7 +804,9 @@ TEST_F(EditWindowTest, WindowStylesFollowTheCellsStyle) {
     if (c.bRtl)
       style.SetCustomAttr(GX_IDS_UA_RTLREADING, "1");
     EXPECT_EQ(pEdit->GetEditStyle(style), c.dwExpected);
-    EXPECT_EQ(pPassword->GetEditStyle(style), c.dwExpected | GXEditPassword);
+    // A password window keeps to one line.
+    const DWORD dwPassword = (c.dwExpected & (GXEditCenter | GXEditRight | GXEditRtlReading)) | GXEditAutoHScroll;
+    EXPECT_EQ(pPassword->GetEditStyle(style), dwPassword | GXEditPassword);
   }
 }
 

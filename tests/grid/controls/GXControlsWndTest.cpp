@@ -251,8 +251,10 @@ TEST_F(ControlWindowTest, EditWindowTakesLinesWhereTheCellAllowsEnter) {
   // A password cell's window hides what it holds.
   SetCell(5, 2, GX_IDS_CTRL_PASSWORD, "");
   ASSERT_TRUE(grid->ChangeCurrentCell(5, 2));
+  static_cast<CGXPasswordControl*>(grid->GetActiveCellControl())->m_chPasswordChar = '#';
   Type("pw");
   EXPECT_TRUE(::GetWindowLongA(CellWindow(), GWL_STYLE) & ES_PASSWORD);
+  EXPECT_EQ(::SendMessageA(CellWindow(), EM_GETPASSWORDCHAR, 0, 0), '#');
   WinKey(CellWindow(), VK_RETURN, '\r');
   EXPECT_EQ(Value(5, 2), "pw");
 }
