@@ -22,6 +22,8 @@ class CGXCheckListComboBox : public CGXComboBox {
   CGXCheckListComboBox(CGXGridCore* pGrid, UINT nEditID, UINT nListBoxID);
   static const GXCONTROLCLASS classCGXCheckListComboBox;
   const GXCONTROLCLASS* GetRuntimeClass() const override { return &classCGXCheckListComboBox; }
+  // The caption of the ticked items is shown in the cell.
+  BOOL UsesEditWindow() const override { return FALSE; }
 
   void SetActive(BOOL bActive) override;
   BOOL GetControlText(CString& s, ROWCOL nRow, ROWCOL nCol, LPCTSTR pszValue, const CGXStyle& style) override;

@@ -238,6 +238,8 @@ BOOL CGXComboBox::SysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     SetActive(TRUE);
     Refresh();
   }
+  // The cell's window is laid out (and takes the focus) before the list opens above it.
+  m_pGrid->WndUpdateWindow();
   ShowDropDown(TRUE);
   return TRUE;
 }
@@ -249,6 +251,7 @@ BOOL CGXComboBox::OnClickedButton(CGXChild* pChild) {
     SetActive(TRUE);
     Refresh();
   }
+  m_pGrid->WndUpdateWindow();
   ShowDropDown(!IsDroppedDown());
   return CGXEditControl::OnClickedButton(pChild);
 }
@@ -453,12 +456,101 @@ CGXTabbedComboBox::Columns CGXTabbedComboBox::ReadColumns(const CGXStyle& style)
   const CString sShowAll = AttrText(style, GX_IDS_UA_TABLIST_SHOWALLCOLS);
   c.bShowAll = style.HasUserAttribute(GX_IDS_UA_TABLIST_SHOWALLCOLS) ? std::atoi(sShowAll) != 0 : TRUE;
   c.bTitles = std::atoi(AttrText(style, GX_IDS_UA_TABLIST_TITLES)) != 0;
+  c.sWidths = AttrText(style, GX_IDS_UA_TABLIST_COLWIDTHS);
   c.nSort = style.HasUserAttribute(GX_IDS_UA_TABLIST_SORTCOL) ? std::atoi(AttrText(style, GX_IDS_UA_TABLIST_SORTCOL))
                                                                : -1;
   return c;
 }
 
 void CGXTabbedComboBox::Init(ROWCOL nRow, ROWCOL nCol) { CGXComboBox::Init(nRow, nCol); }
+
+CSize CGXTabbedComboBox::TextColumnSize(CGXTextMeasurer& m, const CGXStyle& style, BOOL bHeight) {
+  CSize size(0, 0);
+  if (bHeight) {
+    const GXTEXTMETRICS tm = m.GetTextMetrics();
+    size.cy = tm.nHeight + tm.nExternalLeading + 1;
+    return size;
+  }
+  const Columns c = ReadColumns(style);
+  std::vector<CString> lines = GXChoiceListLines(style.GetChoiceList());
+  for (size_t i = c.bTitles ? 1 : 0; i < lines.size(); ++i) {
+    const CString sField = GXGetTabField(lines[i], c.nText);
+    size.cx = std::max(size.cx, m.GetTextExtent(sField, sField.GetLength()).cx);
+  }
+  return size;
+}
+
+BOOL CGXTabbedComboBox::ProcessKeys(UINT nMessage, UINT nChar, UINT nRepCnt, UINT nFlags) {
+  const BOOL bTaken = CGXComboBox::ProcessKeys(nMessage, nChar, nRepCnt, nFlags);
+  if (nMessage == GX_WM_CHAR && nChar >= 32 && nChar != 127 && !IsReadOnly())
+    AutoComplete();
+  return bTaken;
+}
+
+void CGXTabbedComboBox::AutoComplete() {
+  const CGXStyle* pStyle = LoadStyle();
+  if (!m_bActive || pStyle == nullptr || !pStyle->GetInclude(CGXStyle::gxChoiceList) || m_sText.IsEmpty())
+    return;
+  const Columns c = ReadColumns(*pStyle);
+  const CString sTyped = m_sText;
+  CString sLine;
+  if (GXFindChoiceListEntry(sTyped, c.nText, pStyle->GetChoiceList(), c.bTitles, sLine, TRUE) < 0 &&
+      GXFindChoiceListEntry(sTyped, c.nText, pStyle->GetChoiceList(), c.bTitles, sLine, FALSE) < 0)
+    return;
+  const CString sField = GXGetTabField(sLine, c.nText);
+  if (sField != sTyped)
+    SetCurrentText(sField);
+  SetSel(sTyped.GetLength(), -1);
+}
+
+BOOL CGXTabbedComboBox::GetListColumns(ListColumns& cols) {
+  const CGXStyle* pStyle = LoadStyle();
+  if (pStyle == nullptr)
+    return FALSE;
+  const Columns c = ReadColumns(*pStyle);
+  cols.nTextCol = c.nText;
+  cols.bShowAll = c.bShowAll;
+  cols.sWidths = c.sWidths;
+  cols.sTitles.Empty();
+  const std::vector<CString> lines = GXChoiceListLines(pStyle->GetChoiceList());
+  if (c.bTitles && !lines.empty())
+    cols.sTitles = c.nText > 0 ? GXGetTabField(lines.front(), c.nText) + "\t" + lines.front() : lines.front();
+  return TRUE;
+}
+
+BOOL CGXTabbedComboBox::StyleMakesListStale(const CGXStyle* pStyle, BOOL bModified) {
+  if (pStyle == nullptr)
+    return FALSE;
+  if (pStyle->GetInclude(CGXStyle::gxChoiceList) || pStyle->GetInclude(CGXStyle::gxControl) ||
+      (pStyle->GetInclude(CGXStyle::gxValue) && !bModified))
+    return TRUE;
+  for (WORD nId : {GX_IDS_UA_TABLIST_KEYCOL, GX_IDS_UA_TABLIST_TEXTCOL, GX_IDS_UA_TABLIST_SHOWALLCOLS,
+                   GX_IDS_UA_TABLIST_TITLES, GX_IDS_UA_TABLIST_COLWIDTHS, GX_IDS_UA_TABLIST_SORTCOL,
+                   GX_IDS_UA_TABLIST_UNIQUEID})
+    if (pStyle->HasUserAttribute(nId))
+      return TRUE;
+  return FALSE;
+}
+
+BOOL CGXTabbedComboBox::StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
+                                   const CGXStyle* pCellStyle) {
+  const BOOL bBound = IsInit(nRow, nCol) && m_pGrid->IsCurrentCell(nRow, nCol);
+  const BOOL bModified = GetModify();
+  if (!CGXComboBox::StoreStyle(nRow, nCol, pStyle, nMode, nType, pCellStyle))
+    return FALSE;
+  // The list and the columns are read at the binding: a new list or new columns bind again.
+  if (bBound && (nMode == CGXStyle::modeOverride || nMode == CGXStyle::modeAddMissing) &&
+      StyleMakesListStale(pStyle, bModified))
+    Reset();
+  return TRUE;
+}
+
+CSize CGXTabbedComboBox::CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style,
+                                  BOOL bHeight) {
+  const CSize size = AddBorders(TextColumnSize(m, style, bHeight), style);
+  const CSize other = CGXStatic::CalcSize(m, nRow, nCol, style, bHeight);
+  return CSize(std::max(size.cx, other.cx), std::max(size.cy, other.cy));
+}
 
 CString CGXTabbedComboBox::EditTextForValue(LPCTSTR pszValue) {
   const CGXStyle* pStyle = LoadStyle();

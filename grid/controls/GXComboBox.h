@@ -29,6 +29,11 @@ class CGXComboDropDownWnd {
   virtual ~CGXComboDropDownWnd() = default;
   // The lines or the selection changed.
   virtual void UpdateList() = 0;
+  // Whether a window (an HWND) is this window or one of its children.
+  virtual BOOL Contains(void* hWnd) const {
+    (void)hWnd;
+    return FALSE;
+  }
 };
 // Makes the window of an open list below (or above) the cell rectangle, in grid-window coordinates.
 typedef CGXComboDropDownWnd* (*GX_CREATEDROPDOWN_PROC)(CGXComboBox* pCombo, const CRect& rectCell, int nHeight);
@@ -57,6 +62,9 @@ class CGXComboBox : public CGXEditControl {
   BOOL HandleGridMessage(UINT nMessage) override;
   void InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) override;
   BOOL ValidateText(const CString& s) override;
+  BOOL IsPopupWindow(void* hWnd) const override {
+    return m_pDropDownWnd != nullptr && hWnd != nullptr && m_pDropDownWnd->Contains(hWnd);
+  }
   using CGXControl::GetControlText;
 
   // The list.
@@ -76,6 +84,17 @@ class CGXComboBox : public CGXEditControl {
   virtual int GetListLineCheck(int nIndex) const {
     (void)nIndex;
     return -1;
+  }
+  // The columns the list shows its lines in: FALSE for a list of plain lines.
+  struct ListColumns {
+    int nTextCol = 0;
+    BOOL bShowAll = TRUE;
+    CString sWidths;  // the style's widths text
+    CString sTitles;  // the titles line (the shown column's title in front), empty without titles
+  };
+  virtual BOOL GetListColumns(ListColumns& cols) {
+    (void)cols;
+    return FALSE;
   }
   const std::vector<CString>& GetListLines() const { return m_lines; }
   int GetListSel() const { return m_nListSel; }
@@ -138,7 +157,13 @@ class CGXTabbedComboBox : public CGXComboBox {
   BOOL ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle) override;
   BOOL ValidateText(const CString& s) override;
   BOOL ValidateInput() override;
+  BOOL StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
+                  const CGXStyle* pCellStyle) override;
+  CSize CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, BOOL bHeight) override;
   static void AddUserAttributes(CGXStylesMap* pStylesMap);
+  BOOL GetListColumns(ListColumns& cols) override;
+  // A typed character completes the text to the first line whose text field begins with it.
+  BOOL ProcessKeys(UINT nMessage, UINT nChar, UINT nRepCnt, UINT nFlags) override;
   using CGXControl::GetControlText;
 
   // The column settings of a style.
@@ -146,8 +171,15 @@ class CGXTabbedComboBox : public CGXComboBox {
     int nKey = 0, nText = 0;
     BOOL bShowAll = TRUE, bTitles = FALSE;
     int nSort = -1;
+    CString sWidths;  // the columns' widths in pixels, separated by anything but digits
   };
   static Columns ReadColumns(const CGXStyle& style);
+  // The size the text column's fields need (bHeight: a line's height, else the widest field), before
+  // borders.
+  static CSize TextColumnSize(CGXTextMeasurer& m, const CGXStyle& style, BOOL bHeight);
+  // Whether a style stored into the bound current cell makes what the cell built from the old one
+  // stale: a choice list, a column attribute, a control, or a value while nothing is typed.
+  static BOOL StyleMakesListStale(const CGXStyle* pStyle, BOOL bModified);
 
   // The windowed multi-column kind (ids 52539, 52540) takes the value of a typed text that only begins
   // an entry's text, as its list's search does; an entry equal to the text still comes first.
@@ -155,6 +187,9 @@ class CGXTabbedComboBox : public CGXComboBox {
 
  protected:
   std::vector<CString> ListLines(const CGXStyle& style) override;
+  // The text completed to the text field of the line it is, or else begins, the part past what was
+  // typed selected, so that typing on replaces it.
+  void AutoComplete();
   int ListIndexFor(const CString& sText, BOOL bMatchText) override;
   CString ValueOfListLine(int nIndex) override;
 };

@@ -29,6 +29,7 @@
 #include "GXRadioButton.h"
 #include "GXRichText.h"
 #include "GXStatic.h"
+#include "GXTabbedList.h"
 
 // The control a control id makes (the factory has already turned unknown ids into the edit cell's).
 CGXControl* GXCreateCellControl(UINT nID, CGXGridCore* pGrid);

@@ -8,7 +8,11 @@
 
 const GXCONTROLCLASS CGXEditControl::classCGXEditControl = {"CGXEditControl", &CGXStatic::classCGXStatic};
 
+BOOL CGXEditControl::s_bImeComposing = FALSE;
+
 namespace {
+
+GX_CREATEEDITWND_PROC g_pfnCreateEditWnd = nullptr;
 
 enum : UINT {
   kVkBack = 0x08,
@@ -66,24 +70,68 @@ int GXReplaceAllText(CString& sText, int nFrom, LPCTSTR pszFind, LPCTSTR pszRepl
   return nCount;
 }
 
+void GXSetCreateEditWndProc(GX_CREATEEDITWND_PROC pfn) { g_pfnCreateEditWnd = pfn; }
+
 CGXEditControl::CGXEditControl(CGXGridCore* pGrid, UINT nID) : CGXStatic(pGrid), m_nID(nID) {}
+
+CGXEditControl::~CGXEditControl() { delete m_pEditWnd; }
 
 void CGXEditControl::SetActive(BOOL bActive) {
   if (bActive && !m_bActive) {
     FreeStyle(FALSE);
     LoadStyle();
   }
+  if (!bActive && m_pEditWnd != nullptr)
+    m_pEditWnd->Hide();
   m_bActive = bActive;
 }
 
 void CGXEditControl::Init(ROWCOL nRow, ROWCOL nCol) {
+  s_bImeComposing = FALSE;
   CGXControl::Init(nRow, nCol);
+  if (m_pEditWnd == nullptr && g_pfnCreateEditWnd != nullptr && UsesEditWindow())
+    m_pEditWnd = g_pfnCreateEditWnd(this);
   const BOOL bActive = m_bActive;  // immediate activation may have come with the binding
   LoadStyle();
   SetValue(m_pGrid->GetValueRowCol(nRow, nCol));
   SetSel(0, -1);
   m_bActive = bActive;
   SetModify(FALSE);
+}
+
+void CGXEditControl::Hide() {
+  if (m_pEditWnd != nullptr)
+    m_pEditWnd->Hide();
+}
+
+DWORD CGXEditControl::GetEditStyle(const CGXStyle& style) {
+  DWORD dw = 0;
+  if (style.GetInclude(CGXStyle::gxHAlign) && style.GetHAlignValue() == 1)
+    dw |= GXEditCenter;
+  else if (style.GetInclude(CGXStyle::gxHAlign) && style.GetHAlignValue() == 2)
+    dw |= GXEditRight;
+  const BOOL bWrap = style.GetInclude(CGXStyle::gxWrapText) && style.GetWrapText();
+  const BOOL bEnter = style.GetInclude(CGXStyle::gxAllowEnter) && style.GetAllowEnter();
+  dw |= bWrap || bEnter ? GXEditMultiLine | GXEditAutoVScroll : GXEditAutoHScroll;
+  if (bEnter)
+    dw |= GXEditWantReturn;
+  if (style.GetInclude(CGXStyle::gxVertScroll) && style.GetVertScrollBar() && (bWrap || bEnter))
+    dw |= GXEditVScroll;
+  if (UserAttributeText(style, GX_IDS_UA_RTLREADING) == "1")
+    dw |= GXEditRtlReading;
+  return dw;
+}
+
+void CGXEditControl::OnEditWindowChanged(const CString& sText, int nStart, int nEnd, BOOL bTextChanged) {
+  if (bTextChanged)
+    m_sText = sText;
+  const int n = m_sText.GetLength();
+  m_nSelStart = std::clamp(nStart, 0, n);
+  m_nSelEnd = std::clamp(nEnd, 0, n);
+  if (bTextChanged) {
+    SetModify(TRUE);
+    NotifyChanged();
+  }
 }
 
 CString CGXEditControl::EditTextForValue(LPCTSTR pszValue) {
@@ -159,6 +207,18 @@ void CGXEditControl::SetSel(int nStart, int nEnd) {
     nEnd = n;
   m_nSelStart = std::clamp(nStart, 0, n);
   m_nSelEnd = std::clamp(nEnd, 0, n);
+  if (m_pEditWnd != nullptr && m_bActive && m_pEditWnd->IsVisible())
+    m_pEditWnd->Update();
+}
+
+BOOL CGXEditControl::ReadsRightToLeft() {
+  const CGXStyle* pStyle = LoadStyle();
+  return pStyle != nullptr && UserAttributeText(*pStyle, GX_IDS_UA_RTLREADING) == "1";
+}
+
+BOOL CGXEditControl::AllowsEnter() {
+  const CGXStyle* pStyle = LoadStyle();
+  return pStyle != nullptr && pStyle->GetInclude(CGXStyle::gxAllowEnter) && pStyle->GetAllowEnter();
 }
 
 int CGXEditControl::MaxLength() {
@@ -216,14 +276,17 @@ BOOL CGXEditControl::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     return Cut(), TRUE;
   switch (nChar) {
     case kVkLeft:
-      if (m_nSelEnd <= 0)
-        return FALSE;
-      SetSel(bShift ? m_nSelStart : m_nSelEnd - 1, m_nSelEnd - 1);
-      return TRUE;
     case kVkRight:
-      if (m_nSelStart >= n && m_nSelEnd >= n)
-        return FALSE;
-      SetSel(bShift ? m_nSelStart : m_nSelEnd + 1, m_nSelEnd + 1);
+      // A text read right to left runs towards its end to the left.
+      if ((nChar == kVkRight) != ReadsRightToLeft()) {
+        if (m_nSelStart >= n && m_nSelEnd >= n)
+          return FALSE;
+        SetSel(bShift ? m_nSelStart : m_nSelEnd + 1, m_nSelEnd + 1);
+      } else {
+        if (m_nSelEnd <= 0)
+          return FALSE;
+        SetSel(bShift ? m_nSelStart : m_nSelEnd - 1, m_nSelEnd - 1);
+      }
       return TRUE;
     case kVkHome:
       SetSel(bShift ? m_nSelStart : 0, 0);
@@ -239,11 +302,13 @@ BOOL CGXEditControl::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
       if (m_nSelStart != m_nSelEnd && ValidateInsertion(""))
         InsertText("");
       return TRUE;
+    case kVkReturn:
+      // A cell that allows Enter takes a line break (the character that follows brings it).
+      return AllowsEnter();
     case kVkUp:
     case kVkDown:
     case kVkTab:
     case kVkEscape:
-    case kVkReturn:
       return FALSE;
     default:
       // Page keys, F1 to F24 and the rest go to the grid.
@@ -270,6 +335,11 @@ BOOL CGXEditControl::Char(UINT nChar, UINT nRepCnt, UINT nFlags) {
       Paste();
     else if (!IsReadOnly())
       Cut();
+    return TRUE;
+  }
+  if (nChar == kVkReturn && m_bActive && AllowsEnter()) {
+    if (!IsReadOnly() && ValidateInsertion("\r\n"))
+      InsertText("\r\n");
     return TRUE;
   }
   if (nChar < 32 || nChar == 127)
@@ -308,6 +378,17 @@ void CGXEditControl::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRo
     return;
   }
   const CGXStyle& shown = CachedStyle() != nullptr ? *CachedStyle() : style;
+  if (m_pEditWnd != nullptr && !m_pGrid->IsPrinting()) {
+    // The window shows the text, the caret and the selection; nothing is drawn while a composition
+    // runs in it.
+    if (s_bImeComposing)
+      return;
+    DrawBackground(surface, rect, shown, TRUE);
+    m_pEditWnd->Show(GetCellRect(nRow, nCol, &rect, &shown), shown, GetEditStyle(shown));
+    m_pEditWnd->Update();
+    CGXControl::Draw(surface, rect, nRow, nCol, style);
+    return;
+  }
   DrawStaticText(surface, rect, m_sText, shown);
   // The caret and the selection of a one-line, left-aligned text: the engine's text starts two pixels in.
   const GXTEXTMETRICS tm = surface.GetTextMetrics();

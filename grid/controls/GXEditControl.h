@@ -9,9 +9,48 @@
 
 #include "GXStatic.h"
 
+class CGXEditControl;
+
+// The window the current cell edits in: in the Windows build a "GXEDIT" window (the system edit
+// control under the grid library's name) over the cell, which shows the text, caret and selection and
+// holds the focus while the cell is active. The cell keeps the text and decides what each key does
+// (the window hands its keys to the grid, which offers them to the cell first); the window follows
+// the cell, and what the window changes by itself (a selection made with the mouse, its own clipboard
+// commands) comes back to the cell (CGXEditControl::OnEditWindowChanged). Made through a hook, so that
+// the cell runs and is tested without one.
+class CGXEditWindow {
+ public:
+  virtual ~CGXEditWindow() = default;
+  // The window's handle (an HWND).
+  virtual void* GetHandle() const = 0;
+  // Lays the window out over the rectangle (grid-window coordinates) with the look of the style and
+  // the edit styles (GXEditStyle bits), shows it and gives it the focus when the grid window has it.
+  virtual void Show(const CRect& rect, const CGXStyle& style, DWORD dwEditStyle) = 0;
+  virtual void Hide() = 0;
+  virtual BOOL IsVisible() const = 0;
+  // The cell's text or selection changed: the window shows them.
+  virtual void Update() = 0;
+};
+typedef CGXEditWindow* (*GX_CREATEEDITWND_PROC)(CGXEditControl* pEdit);
+void GXSetCreateEditWndProc(GX_CREATEEDITWND_PROC pfn);
+
+// The edit window's styles a cell asks for (the system edit control's own bit values).
+enum : DWORD {
+  GXEditCenter = 0x0001,
+  GXEditRight = 0x0002,
+  GXEditMultiLine = 0x0004,
+  GXEditPassword = 0x0020,
+  GXEditAutoVScroll = 0x0040,
+  GXEditAutoHScroll = 0x0080,
+  GXEditWantReturn = 0x1000,
+  GXEditVScroll = 0x00200000,
+  GXEditRtlReading = 0x80000000  // stands for the extended style WS_EX_RTLREADING
+};
+
 class CGXEditControl : public CGXStatic {
  public:
   CGXEditControl(CGXGridCore* pGrid, UINT nID);
+  ~CGXEditControl() override;
   static const GXCONTROLCLASS classCGXEditControl;
   const GXCONTROLCLASS* GetRuntimeClass() const override { return &classCGXEditControl; }
 
@@ -37,6 +76,30 @@ class CGXEditControl : public CGXStatic {
   BOOL GetSelectedText(CString& s) override;
   BOOL ValidateInsertion(const CString& s) override;
   BOOL OnCancelEditing() override;
+  void Hide() override;
+  void* GetWnd() const override { return m_pEditWnd != nullptr ? m_pEditWnd->GetHandle() : nullptr; }
+
+  // The edit window: whether this kind of cell edits in one (the cells that keep a text of their own
+  // make do without), the window when it has been made, and the styles it takes for a cell's style.
+  virtual BOOL UsesEditWindow() const { return TRUE; }
+  CGXEditWindow* GetEditWindow() const { return m_pEditWnd; }
+  virtual DWORD GetEditStyle(const CGXStyle& style);
+  // The character a password window shows for each one it holds.
+  virtual char GetPasswordChar() const { return '*'; }
+  // What the window changed by itself: its text (when bTextChanged) and selection.
+  virtual void OnEditWindowChanged(const CString& sText, int nStart, int nEnd, BOOL bTextChanged);
+  // Whether a window belongs to a pop-up of this cell (the focus going there stays with the cell).
+  virtual BOOL IsPopupWindow(void* hWnd) const {
+    (void)hWnd;
+    return FALSE;
+  }
+  // The text the window shows and its selection, as the cell holds them.
+  const CString& GetEditText() const { return m_sText; }
+  // The child id of the window (the control id given at construction).
+  UINT GetEditID() const { return m_nID; }
+  // On while an input-method composition runs in an edit window (one for the whole program): the
+  // cell does not lay its window out then.
+  static BOOL s_bImeComposing;
 
   // The selection in the edit text (start, end; the caret stands at the end).
   void SetSel(int nStart, int nEnd);
@@ -52,6 +115,10 @@ class CGXEditControl : public CGXStatic {
   void InsertText(const CString& s);
   // The maximum length in force (0: none).
   int MaxLength();
+  // Whether the bound cell's style lets Enter start a new line.
+  BOOL AllowsEnter();
+  // Whether the bound cell's text reads right to left.
+  BOOL ReadsRightToLeft();
 
   UINT m_nID;
   BOOL m_bActive = FALSE;
@@ -59,6 +126,7 @@ class CGXEditControl : public CGXStatic {
   CString m_sText;
   int m_nSelStart = 0;
   int m_nSelEnd = 0;
+  CGXEditWindow* m_pEditWnd = nullptr;  // owned; made at the first binding when a hook makes one
 };
 
 // Every occurrence of a text replaced in a line of text, from a position on; the characters around each

@@ -32,7 +32,7 @@ CString CGXPasswordControl::EditTextForValue(LPCTSTR pszValue) {
 
 void CGXPasswordControl::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol,
                               const CGXStyle& style) {
-  if (!m_bActive || !IsInit(nRow, nCol)) {
+  if (!m_bActive || !IsInit(nRow, nCol) || m_pEditWnd != nullptr) {
     CGXEditControl::Draw(surface, rect, nRow, nCol, style);
     return;
   }

@@ -30,6 +30,12 @@ class CGXPasswordControl : public CGXEditControl {
   BOOL Copy() override { return TRUE; }
   BOOL Cut() override { return FALSE; }
   BOOL GetSelectedText(CString& s) override;
+  // A password is one line: the system edit hides only the text of a one-line window.
+  DWORD GetEditStyle(const CGXStyle& style) override {
+    const DWORD dwLines = GXEditMultiLine | GXEditAutoVScroll | GXEditWantReturn | GXEditVScroll;
+    return (CGXEditControl::GetEditStyle(style) & ~dwLines) | GXEditAutoHScroll | GXEditPassword;
+  }
+  char GetPasswordChar() const override { return m_chPasswordChar; }
   using CGXControl::GetControlText;
 
   BOOL m_bMaskText = TRUE;

@@ -21,6 +21,8 @@ class CGXMaskControl : public CGXEditControl {
   CGXMaskControl(CGXGridCore* pGrid, UINT nID);
   static const GXCONTROLCLASS classCGXMaskControl;
   const GXCONTROLCLASS* GetRuntimeClass() const override { return &classCGXMaskControl; }
+  // The text under the mask is shown in the cell.
+  BOOL UsesEditWindow() const override { return FALSE; }
 
   BOOL ValidateInput() override;
   BOOL GetValue(CString& s) override;

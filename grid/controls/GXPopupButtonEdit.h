@@ -11,6 +11,8 @@
 class CGXPopupButtonEdit : public CGXEditControl {
  public:
   using CGXEditControl::CGXEditControl;
+  // The amount and the date keep their own text, shown in the cell.
+  BOOL UsesEditWindow() const override { return FALSE; }
 
   void SetActive(BOOL bActive) override;
   void Hide() override;

@@ -3,7 +3,11 @@
 
 #include <windows.h>
 
+#include "GXGridWnd.h"
+#include "GXTabbedList.h"
+
 #include <algorithm>
+#include <map>
 #include <string>
 
 const GXCONTROLCLASS CGXTabbedComboBoxWnd::classCGXTabbedComboBoxWnd = {"CGXTabbedComboBoxWnd",
@@ -18,23 +22,10 @@ HWND H(void* p) { return static_cast<HWND>(p); }
 // narrow cell could not be typed into (nor a hidden one, before it is laid out).
 const DWORD kTabbedStyle = 0x00200622 | CBS_AUTOHSCROLL;
 const UINT kReflectBase = 0x2000;
-const int kMaxColumns = 10;
 const COLORREF kGridLineColor = RGB(0xC0, 0xC0, 0xC0);
 
 BOOL BeginsNoCase(const CString& sLine, const CString& sText) {
   return sLine.GetLength() >= sText.GetLength() && sLine.Left(sText.GetLength()).CompareNoCase(sText) == 0;
-}
-
-std::vector<CString> Fields(const CString& sLine) {
-  std::vector<CString> fields;
-  int nFrom = 0;
-  for (;;) {
-    const int nTab = sLine.Find('\t', nFrom);
-    fields.push_back(nTab < 0 ? sLine.Mid(nFrom) : sLine.Mid(nFrom, nTab - nFrom));
-    if (nTab < 0)
-      return fields;
-    nFrom = nTab + 1;
-  }
 }
 
 CString WindowTextOf(HWND h) {
@@ -110,7 +101,25 @@ void CGXTabbedComboBoxWnd::ShowTitles(void* hListIn) {
   ::InvalidateRect(H(m_hTitle), nullptr, TRUE);
 }
 
+void CGXTabbedComboBoxWnd::PlaceList(void* hListIn) {
+  HWND hList = H(hListIn);
+  RECT rcList{}, rcCombo{}, rcDesk{};
+  ::GetWindowRect(hList, &rcList);
+  ::GetWindowRect(H(m_hWnd), &rcCombo);
+  ::GetWindowRect(::GetDesktopWindow(), &rcDesk);
+  CRect r(rcList);
+  r.right = r.left + std::max((int)(rcCombo.right - rcCombo.left), m_nListWidth);
+  if (r.right > rcDesk.right)
+    r.OffsetRect(rcDesk.right - r.right, 0);
+  r.IntersectRect(r, CRect(rcDesk));
+  if (r == m_rectList || r == CRect(rcList))
+    return;
+  m_rectList = r;
+  ::SetWindowPos(hList, nullptr, r.left, r.top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void CGXTabbedComboBoxWnd::HideTitles() {
+  m_rectList.SetRectEmpty();
   if (m_hTitle != nullptr && ::IsWindowVisible(H(m_hTitle)))
     ::ShowWindow(H(m_hTitle), SW_HIDE);
 }
@@ -128,20 +137,10 @@ void CGXTabbedComboBoxWnd::PaintTitles(void* hDCIn) {
   ::SetBkMode(hDC, TRANSPARENT);
   ::SetTextColor(hDC, ::GetSysColor(COLOR_BTNTEXT));
   HGDIOBJ hOld = ::SelectObject(hDC, ::GetStockObject(DEFAULT_GUI_FONT));
-  std::vector<CString> titles = Fields(m_sTitles);
-  if (m_cols.bShowAll && m_cols.nText > 0 && !titles.empty())
-    titles.erase(titles.begin());
-  // One title across the whole header without the columns.
-  const size_t nShown = m_cols.bShowAll ? titles.size() : std::min<size_t>(titles.size(), 1);
-  int nLeft = rc.left;
-  for (size_t i = 0; i < nShown; ++i) {
-    const BOOL bLast = i + 1 >= nShown || !m_cols.bShowAll || i >= m_edges.size();
-    RECT cell = {nLeft, rc.top, bLast ? rc.right : (LONG)(rc.left + m_edges[i] - 1), rc.bottom};
-    ::DrawEdge(hDC, &cell, BDR_RAISEDINNER, BF_RECT);
-    ::DrawTextA(hDC, titles[i], titles[i].GetLength(), &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    if (bLast)
-      break;
-    nLeft = cell.right + 1;
+  for (const GXTABBEDCELL& cell : GXLayoutTabbedHeader(CRect(rc), m_sTitles, m_cols.bShowAll, m_cols.nText, m_edges)) {
+    RECT r = cell.rect;
+    ::DrawEdge(hDC, &r, BDR_RAISEDINNER, BF_RECT);
+    ::DrawTextA(hDC, cell.sText, cell.sText.GetLength(), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
   ::SelectObject(hDC, hOld);
 }
@@ -149,8 +148,10 @@ void CGXTabbedComboBoxWnd::PaintTitles(void* hDCIn) {
 void CGXTabbedComboBoxWnd::FillComboList(const CGXStyle& style) {
   m_lines = GXChoiceListLines(style.GetChoiceList());
   m_sTitles.Empty();
+  CString sTitleLine;  // measured with the lines
   if (m_cols.bTitles && !m_lines.empty()) {
     const CString& sLine = m_lines.front();
+    sTitleLine = sLine;
     m_sTitles = m_cols.nText > 0 ? GXGetTabField(sLine, m_cols.nText) + "\t" + sLine : sLine;
     m_lines.erase(m_lines.begin());
   }
@@ -167,26 +168,21 @@ void CGXTabbedComboBoxWnd::FillComboList(const CGXStyle& style) {
   m_nItemHeight = tm.tmHeight + tm.tmExternalLeading + 2;
   std::vector<int> widths;
   ::SendMessageA(h, CB_RESETCONTENT, 0, 0);
-  for (const CString& sLine : m_lines) {
-    const std::vector<CString> fields = Fields(sLine);
-    for (size_t i = 0; i < fields.size() && i < (size_t)kMaxColumns; ++i) {
-      SIZE ext{};
-      ::GetTextExtentPoint32A(hDC, fields[i], fields[i].GetLength(), &ext);
-      if (widths.size() <= i)
-        widths.resize(i + 1, 0);
-      widths[i] = std::max(widths[i], (int)ext.cx + 4);
+  {
+    CGXGdiSurface measurer(hDC, static_cast<std::map<std::string, HFONT>*>(nullptr));
+    if (!sTitleLine.IsEmpty())
+      ComputeTabbedColumnWidths(measurer, sTitleLine, kGXTabbedMaxColumns, widths);
+    for (const CString& sLine : m_lines) {
+      ComputeTabbedColumnWidths(measurer, sLine, kGXTabbedMaxColumns, widths);
+      // The entry begins with the shown field, so that the window's own search finds it.
+      const CString sEntry = m_cols.nText > 0 ? GXGetTabField(sLine, m_cols.nText) + "\t" + sLine : sLine;
+      ::SendMessageA(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>((LPCTSTR)sEntry));
     }
-    // The entry begins with the shown field, so that the window's own search finds it.
-    const CString sEntry = m_cols.nText > 0 ? GXGetTabField(sLine, m_cols.nText) + "\t" + sLine : sLine;
-    ::SendMessageA(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>((LPCTSTR)sEntry));
   }
   ::SelectObject(hDC, hOld);
   ::ReleaseDC(h, hDC);
-  m_edges.clear();
-  int nRight = 0;
-  for (int nWidth : widths)
-    m_edges.push_back(nRight += nWidth);
-  m_nListWidth = nRight + ::GetSystemMetrics(SM_CXVSCROLL);
+  m_nListWidth = GXTabbedColumnEdges(widths, m_cols.sWidths, m_cols.bShowAll, m_cols.nText, m_edges) +
+                 ::GetSystemMetrics(SM_CXVSCROLL);
   if (m_cols.bShowAll)
     ::SendMessageA(h, CB_SETDROPPEDWIDTH, (WPARAM)m_nListWidth, 0);
 }
@@ -199,6 +195,9 @@ void CGXTabbedComboBoxWnd::Init(ROWCOL nRow, ROWCOL nCol) {
   if (const CGXStyle* pStyle = LoadStyle()) {
     m_cols = CGXTabbedComboBox::ReadColumns(*pStyle);
     FillComboList(*pStyle);
+    // The list's lines in the cell's colours.
+    m_rgbListBack = pStyle->GetInterior().GetColor();
+    m_rgbListText = pStyle->GetTextColor();
   }
   SetValue(m_pGrid->GetValueRowCol(nRow, nCol));
   m_bActive = bActive;
@@ -296,6 +295,28 @@ BOOL CGXTabbedComboBoxWnd::ValidateText(const CString& s) {
   return s.IsEmpty() || !m_bInit || FindLine(s, m_cols.nText, TRUE) >= 0;
 }
 
+BOOL CGXTabbedComboBoxWnd::StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
+                                      const CGXStyle* pCellStyle) {
+  const BOOL bBound = IsInit(nRow, nCol) && m_pGrid->IsCurrentCell(nRow, nCol);
+  const BOOL bModified = GetModify();
+  if (!CGXComboBoxWnd::StoreStyle(nRow, nCol, pStyle, nMode, nType, pCellStyle))
+    return FALSE;
+  if (bBound && (nMode == CGXStyle::modeOverride || nMode == CGXStyle::modeAddMissing) &&
+      CGXTabbedComboBox::StyleMakesListStale(pStyle, bModified))
+    Reset();
+  return TRUE;
+}
+
+CSize CGXTabbedComboBoxWnd::CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style,
+                                     BOOL bHeight) {
+  CSize size = CGXTabbedComboBox::TextColumnSize(m, style, bHeight);
+  if (!bHeight)
+    size.cx += ::GetSystemMetrics(SM_CXVSCROLL);  // the combo box's arrow
+  size = AddBorders(size, style);
+  const CSize other = CGXStatic::CalcSize(m, nRow, nCol, style, bHeight);
+  return CSize(std::max(size.cx, other.cx), std::max(size.cy, other.cy));
+}
+
 BOOL CGXTabbedComboBoxWnd::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
   if (m_bActive || !HasEdit())
     return CGXComboBoxWnd::CharString(s, nRepCnt, nFlags);
@@ -357,8 +378,10 @@ BOOL CGXTabbedComboBoxWnd::OnWindowMessage(void* hWnd, UINT message, uintptr_t w
   if (hWnd == m_hWnd) {
     // The open list asks for its colours as it draws: it gets its titles; the selection field asks
     // for its colours once the list has closed: the titles go.
-    if (message == WM_CTLCOLORLISTBOX && IsDroppedDown())
+    if (message == WM_CTLCOLORLISTBOX && IsDroppedDown()) {
+      PlaceList(reinterpret_cast<void*>(lParam));
       ShowTitles(reinterpret_cast<void*>(lParam));
+    }
     else if ((message == WM_CTLCOLOREDIT || message == WM_CTLCOLORSTATIC) && !IsDroppedDown())
       HideTitles();
     else if (message == WM_SHOWWINDOW && wParam == FALSE)
@@ -400,8 +423,8 @@ void CGXTabbedComboBoxWnd::DrawItem(void* pDrawItem) {
     return;
   }
   const BOOL bSelected = (pdi->itemState & ODS_SELECTED) != 0;
-  const COLORREF back = ::GetSysColor(bSelected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
-  const COLORREF text = ::GetSysColor(bSelected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+  const COLORREF back = bSelected ? ::GetSysColor(COLOR_HIGHLIGHT) : (COLORREF)(m_rgbListBack & 0xFFFFFF);
+  const COLORREF text = bSelected ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : (COLORREF)(m_rgbListText & 0xFFFFFF);
   HBRUSH hBack = ::CreateSolidBrush(back);
   ::FillRect(hDC, &rc, hBack);
   ::DeleteObject(hBack);
@@ -412,34 +435,22 @@ void CGXTabbedComboBoxWnd::DrawItem(void* pDrawItem) {
     return;
   std::string entry((size_t)nLength + 1, '\0');
   ::SendMessageA(pdi->hwndItem, CB_GETLBTEXT, pdi->itemID, reinterpret_cast<LPARAM>(&entry[0]));
-  std::vector<CString> fields = Fields(CString(entry.c_str()));
   // The selection field, and a list that shows one column, show the first field across the line.
   const BOOL bSingle = (pdi->itemState & ODS_COMBOBOXEDIT) != 0 || !m_cols.bShowAll;
-  if (!bSingle && m_cols.nText > 0 && !fields.empty())
-    fields.erase(fields.begin());
-  const int nEdges = bSingle ? 0 : (int)m_edges.size();
-  HPEN hPen = ::CreatePen(PS_SOLID, 1, kGridLineColor);
-  HGDIOBJ hOldPen = ::SelectObject(hDC, hPen);
-  for (int i = 0; i < nEdges; ++i) {
-    const int x = rc.left + m_edges[(size_t)i] - 2;
-    ::MoveToEx(hDC, x, rc.top, nullptr);
-    ::LineTo(hDC, x, rc.bottom);
+  std::vector<int> separators;
+  const std::vector<GXTABBEDCELL> cells =
+      GXLayoutTabbedItem(CRect(rc), CString(entry.c_str()), bSingle, m_cols.nText, m_edges, &separators);
+  HBRUSH hLine = ::CreateSolidBrush(kGridLineColor);
+  for (int x : separators) {
+    RECT line = {x, rc.top, x + 1, rc.bottom};
+    ::FillRect(hDC, &line, hLine);
   }
-  ::SelectObject(hDC, hOldPen);
-  ::DeleteObject(hPen);
+  ::DeleteObject(hLine);
   ::SetBkMode(hDC, TRANSPARENT);
   ::SetTextColor(hDC, text);
-  int nLeft = rc.left;
-  const size_t nShown = bSingle ? std::min<size_t>(fields.size(), 1) : fields.size();
-  for (size_t i = 0; i < nShown; ++i) {
-    // Each field in its column; the last one shown reaches the line's end.
-    const BOOL bLast = i + 1 >= nShown || (int)i >= nEdges;
-    const int nRight = bLast ? (int)rc.right : rc.left + m_edges[i] - 2;
-    RECT cell = {nLeft + 2, rc.top, nRight, rc.bottom};
-    if (cell.right > cell.left)
-      ::DrawTextA(hDC, fields[i], fields[i].GetLength(), &cell, DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    if (bLast)
-      break;
-    nLeft = rc.left + m_edges[i];
+  for (const GXTABBEDCELL& cell : cells) {
+    RECT r = {cell.rect.left + 2, cell.rect.top, cell.rect.right - 2, cell.rect.bottom};
+    if (r.right > r.left)
+      ::DrawTextA(hDC, cell.sText, cell.sText.GetLength(), &r, DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
 }

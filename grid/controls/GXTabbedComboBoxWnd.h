@@ -29,6 +29,9 @@ class CGXTabbedComboBoxWnd : public CGXComboBoxWnd {
   BOOL ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle) override;
   BOOL ValidateText(const CString& s) override;
   BOOL CharString(const CString& s, UINT nRepCnt, UINT nFlags) override;
+  BOOL StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
+                  const CGXStyle* pCellStyle) override;
+  CSize CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, BOOL bHeight) override;
   BOOL OnWindowMessage(void* hWnd, UINT message, uintptr_t wParam, intptr_t lParam, intptr_t& result) override;
   void Hide() override;
   using CGXControl::GetControlText;
@@ -51,6 +54,8 @@ class CGXTabbedComboBoxWnd : public CGXComboBoxWnd {
   void MeasureItem(void* pMeasureItem);
   // A character typed into the edit: completion to the first line that begins with the text.
   BOOL EditChar(UINT nChar);
+  // The open list as wide as its columns (at least the combo's width) and kept on the screen.
+  void PlaceList(void* hList);
   // The open list placed with its title window above its lines; the title window hidden.
   void ShowTitles(void* hList);
   void HideTitles();
@@ -60,6 +65,8 @@ class CGXTabbedComboBoxWnd : public CGXComboBoxWnd {
   std::vector<int> m_edges;
   int m_nListWidth = 0;
   int m_nItemHeight = 0;
+  DWORD m_rgbListBack = 0xFFFFFF, m_rgbListText = 0;  // the cell's interior and text colours
+  CRect m_rectList;  // where the open list was put last; empty while closed
   CString m_sTitles;       // the titles line as an entry, when the style shows titles
   void* m_hTitle = nullptr;  // the title window (HWND), owned
 };

@@ -1,7 +1,8 @@
 // The windowless cells and the edit family, bound to cells of a windowless grid: typing, keys that stay
 // in the cell or go to the grid, storing and cancelling, check boxes and radio buttons by click and space,
 // the spin arithmetic and the arrows' repeat, the progress bar's arithmetic, the bitmap reader's checks
-// and the bitmap cell's picture, an OLE object's bytes, and the password cell.
+// and the bitmap cell's picture, an OLE object's bytes, and the password cell; the edit window that
+// follows an edit cell (a recording stand-in for the system window) and the styles it is given.
 #include "ControlTestSupport.h"
 #include "GXDrawDib.h"
 #include "GXOleObjectData.h"
@@ -84,6 +85,42 @@ TEST_F(ControlTest, EditKeysStayInTheCellOrGoToTheGrid) {
   grid.GetActiveCell(r, c);
   EXPECT_EQ(RecordingGrid::Rc(r, c), "2,3");
   EXPECT_EQ(Value(2, 2), "ac");
+}
+
+TEST_F(ControlTest, ArrowsAtTheEndsOfTheTextFollowItsReadingOrder) {
+  struct Case {
+    const char* pszName;
+    const char* pszRtl;
+    UINT nKey;
+    int nCaret;    // where the caret stands before the key
+    int nExpected;  // where it stands after it, -1: the key went to the grid
+  } cases[] = {
+      {"left at the start", "0", GX_VK_LEFT, 0, -1},
+      {"right at the end", "0", GX_VK_RIGHT, 3, -1},
+      {"left inside", "0", GX_VK_LEFT, 2, 1},
+      {"right to left: left at the end", "1", GX_VK_LEFT, 3, -1},
+      {"right to left: right at the start", "1", GX_VK_RIGHT, 0, -1},
+      {"right to left: left inside", "1", GX_VK_LEFT, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    SetCell(2, 2, GX_IDS_CTRL_EDIT, "abc", nullptr, {{GX_IDS_UA_RTLREADING, c.pszRtl}});
+    auto* p = static_cast<CGXEditControl*>(MakeCurrent(2, 2));
+    Key(GX_VK_HOME);
+    p->SetSel(c.nCaret, c.nCaret);
+    Key(c.nKey);
+    ROWCOL r = 0, col = 0;
+    grid.GetActiveCell(r, col);
+    if (c.nExpected < 0) {
+      EXPECT_NE(RecordingGrid::Rc(r, col), "2,2");
+    } else {
+      int a = 0, b = 0;
+      p->GetSel(a, b);
+      EXPECT_EQ(b, c.nExpected);
+      EXPECT_EQ(RecordingGrid::Rc(r, col), "2,2");
+    }
+    grid.CommitCurrentCell(FALSE);
+  }
 }
 
 TEST_F(ControlTest, DeleteEmptiesAnEditableCellOnly) {
@@ -645,6 +682,157 @@ TEST_F(ControlTest, PushButtonClickTellsTheGrid) {
   grid.GetActiveCellControl()->Draw(surface, CRect(100, 36, 199, 53), 2, 1, style);
   ASSERT_FALSE(surface.texts.empty());
   EXPECT_EQ(surface.texts.back(), "Go");
+}
+
+// --- the edit window --------------------------------------------------------------------------------
+
+// Records what the cell asks of its window; the window's own changes are given to the cell by the test.
+class FakeEditWindow : public CGXEditWindow {
+ public:
+  explicit FakeEditWindow(CGXEditControl* p) : pEdit(p) {}
+  void* GetHandle() const override { return const_cast<FakeEditWindow*>(this); }
+  void Show(const CRect& rect, const CGXStyle&, DWORD dwEditStyle) override {
+    shown = rect;
+    dwStyle = dwEditStyle;
+    bVisible = TRUE;
+  }
+  void Hide() override { bVisible = FALSE; }
+  BOOL IsVisible() const override { return bVisible; }
+  void Update() override {
+    sText = (LPCTSTR)pEdit->GetEditText();
+    pEdit->GetSel(nStart, nEnd);
+  }
+
+  CGXEditControl* pEdit;
+  CRect shown;
+  DWORD dwStyle = 0;
+  BOOL bVisible = FALSE;
+  std::string sText;
+  int nStart = -1, nEnd = -1;
+};
+
+std::vector<FakeEditWindow*> g_editWindows;
+
+CGXEditWindow* MakeFakeEditWindow(CGXEditControl* pEdit) {
+  g_editWindows.push_back(new FakeEditWindow(pEdit));
+  return g_editWindows.back();
+}
+
+class EditWindowTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    g_editWindows.clear();
+    ControlTest::SetUp();  // installs the controls, with the Windows build's own window
+    GXSetCreateEditWndProc(&MakeFakeEditWindow);
+  }
+  void TearDown() override { GXSetCreateEditWndProc(nullptr); }
+};
+
+TEST_F(EditWindowTest, TheWindowShowsTheActiveCellAndGivesBackWhatItChanged) {
+  SetCell(2, 1, GX_IDS_CTRL_EDIT, "abc");
+  auto* p = static_cast<CGXEditControl*>(MakeCurrent(2, 1));
+  ASSERT_EQ(g_editWindows.size(), 1u);  // made at the binding, hidden until editing
+  FakeEditWindow& w = *g_editWindows[0];
+  EXPECT_EQ(p->GetWnd(), w.GetHandle());
+  EXPECT_FALSE(w.bVisible);
+  Type("x");
+  CGXStyle style;
+  grid.ComposeStyleRowCol(2, 1, style);
+  RecordingSurface surface;
+  const CRect rect(100, 36, 199, 53);
+  p->Draw(surface, rect, 2, 1, style);
+  EXPECT_TRUE(w.bVisible);
+  EXPECT_EQ(w.shown, p->GetCellRect(2, 1, &rect, &style));
+  EXPECT_TRUE(surface.texts.empty());  // the window shows the text, not the grid
+  EXPECT_EQ(w.sText, "x");
+  EXPECT_EQ(w.nEnd, 1);
+  // The mouse selects in the window: only the selection comes back, nothing is marked changed.
+  p->SetModify(FALSE);
+  const int nModified = grid.Count("modify");
+  p->OnEditWindowChanged("x", 0, 1, FALSE);
+  int a = 0, b = 0;
+  p->GetSel(a, b);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 1);
+  EXPECT_FALSE(p->GetModify());
+  // The window's own paste changes the text: the cell is modified and the grid told.
+  p->OnEditWindowChanged("xyz", 3, 3, TRUE);
+  EXPECT_EQ(EditText(p), "xyz");
+  EXPECT_TRUE(p->GetModify());
+  EXPECT_EQ(grid.Count("modify") - nModified, 1);
+  Key(GX_VK_RETURN);
+  EXPECT_EQ(Value(2, 1), "xyz");
+  EXPECT_FALSE(w.bVisible);  // hidden with the editing
+  // Cells that show a text of their own make no window.
+  SetCell(3, 1, GX_IDS_CTRL_MASKEDIT, "12", nullptr, {{GX_IDS_UA_INPUTMASK, "##"}});
+  MakeCurrent(3, 1);
+  SetCell(4, 1, GX_IDS_CTRL_CURRENCY, "1");
+  MakeCurrent(4, 1);
+  EXPECT_EQ(g_editWindows.size(), 1u);
+}
+
+TEST_F(EditWindowTest, WindowStylesFollowTheCellsStyle) {
+  struct Case {
+    const char* pszName;
+    UINT nHAlign;  // 3: not set
+    BOOL bWrap, bEnter, bScroll, bRtl;
+    DWORD dwExpected;
+  } cases[] = {
+      {"plain", 3, FALSE, FALSE, FALSE, FALSE, GXEditAutoHScroll},
+      {"centred", 1, FALSE, FALSE, FALSE, FALSE, GXEditAutoHScroll | GXEditCenter},
+      {"right", 2, FALSE, FALSE, FALSE, FALSE, GXEditAutoHScroll | GXEditRight},
+      {"wrapped", 0, TRUE, FALSE, FALSE, FALSE, GXEditMultiLine | GXEditAutoVScroll},
+      {"enter", 0, FALSE, TRUE, FALSE, FALSE, GXEditMultiLine | GXEditAutoVScroll | GXEditWantReturn},
+      {"scroll bar needs lines", 0, FALSE, FALSE, TRUE, FALSE, GXEditAutoHScroll},
+      {"wrapped with scroll bar", 0, TRUE, FALSE, TRUE, FALSE, GXEditMultiLine | GXEditAutoVScroll | GXEditVScroll},
+      {"right to left", 3, FALSE, FALSE, FALSE, TRUE, GXEditAutoHScroll | GXEditRtlReading},
+  };
+  auto* pEdit = static_cast<CGXEditControl*>(grid.GetRegisteredControl(CGXStyle().SetControl(GX_IDS_CTRL_EDIT)));
+  auto* pPassword =
+      static_cast<CGXEditControl*>(grid.GetRegisteredControl(CGXStyle().SetControl(GX_IDS_CTRL_PASSWORD)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    CGXStyle style;
+    if (c.nHAlign != 3)
+      style.SetHAlign(c.nHAlign);
+    if (c.bWrap)
+      style.SetWrapText(TRUE);
+    if (c.bEnter)
+      style.SetAllowEnter(TRUE);
+    if (c.bScroll)
+      style.SetVertScrollBar(TRUE);
+    if (c.bRtl)
+      style.SetCustomAttr(GX_IDS_UA_RTLREADING, "1");
+    EXPECT_EQ(pEdit->GetEditStyle(style), c.dwExpected);
+    // A password window keeps to one line.
+    const DWORD dwPassword = (c.dwExpected & (GXEditCenter | GXEditRight | GXEditRtlReading)) | GXEditAutoHScroll;
+    EXPECT_EQ(pPassword->GetEditStyle(style), dwPassword | GXEditPassword);
+  }
+}
+
+TEST_F(ControlTest, EnterStartsANewLineOnlyWhereTheCellAllowsIt) {
+  for (BOOL bAllow : {FALSE, TRUE}) {
+    SCOPED_TRACE(bAllow ? "allows Enter" : "plain");
+    CGXStyle style;
+    style.SetControl(GX_IDS_CTRL_EDIT).SetValue("ab").SetAllowEnter(bAllow);
+    ASSERT_TRUE(grid.SetStyleRange(CGXCellRange(2, 1, 2, 1), style));
+    CGXControl* p = MakeCurrent(2, 1);
+    Key(GX_VK_END);
+    Key(GX_VK_RETURN);
+    Type("\r");
+    ROWCOL r = 0, c = 0;
+    grid.GetActiveCell(r, c);
+    if (bAllow) {
+      EXPECT_EQ(RecordingGrid::Rc(r, c), "2,1");
+      Type("c");
+      EXPECT_EQ(EditText(p), "ab\r\nc");
+      ASSERT_TRUE(grid.ChangeCurrentCell(4, 1));
+      EXPECT_EQ(Value(2, 1), "ab\r\nc");
+    } else {
+      EXPECT_NE(RecordingGrid::Rc(r, c), "2,1");  // Enter moved on
+      EXPECT_EQ(Value(2, 1), "ab");
+    }
+  }
 }
 
 }  // namespace

@@ -189,9 +189,38 @@ TEST_F(ControlTest, MultiColumnComboStoresTheKeyAndShowsTheText) {
   EXPECT_TRUE(p->ValidateText("Gr"));
   s = "Gr";
   EXPECT_FALSE(p->ConvertControlTextToValue(s, 2, 1, nullptr));
-  Type("Gr");
+  p->SetCurrentText("Gr");
   EXPECT_FALSE(grid.ChangeCurrentCell(3, 1));
   grid.CommitCurrentCell(FALSE);
+  EXPECT_EQ(Value(2, 1), "1");
+}
+
+TEST_F(ControlTest, MultiColumnComboCompletesTypedText) {
+  SetCell(2, 1, GX_IDS_CTRL_TABBED_COMBO, "1", kColours,
+          {{GX_IDS_UA_TABLIST_KEYCOL, "0"}, {GX_IDS_UA_TABLIST_TEXTCOL, "1"}, {GX_IDS_UA_TABLIST_TITLES, "1"}});
+  auto* p = static_cast<CGXEditControl*>(MakeCurrent(2, 1));
+  int a = 0, b = 0;
+  struct Step {
+    const char* pszTyped;
+    const char* pszText;
+    int nSelStart;  // the completion past it is selected
+  } steps[] = {
+      {"g", "Green", 1},    // ignoring case, the first line that begins with it
+      {"r", "Green", 2},    // typing on replaces the completion
+      {"\b", "Gr", 2},      // a deletion takes the completion away and completes nothing
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.pszTyped);
+    Type(step.pszTyped);
+    EXPECT_EQ(EditText(p), step.pszText);
+    p->GetSel(a, b);
+    EXPECT_EQ(std::min(a, b), step.nSelStart);
+  }
+  // An equal text field comes before an earlier line that only begins with it.
+  Key(GX_VK_ESCAPE);
+  Type("Red");
+  EXPECT_EQ(EditText(p), "Red");
+  ASSERT_TRUE(grid.ChangeCurrentCell(3, 1));
   EXPECT_EQ(Value(2, 1), "1");
 }
 
@@ -219,6 +248,131 @@ TEST_F(ControlTest, WindowedMultiColumnValueTakesAnExactTextBeforeAPrefix) {
     grid.CommitCurrentCell(FALSE);
     MakeCurrent(3, 1);
   }
+}
+
+TEST_F(ControlTest, MultiColumnCellIsAsWideAsItsWidestShownField) {
+  // Every character 7 pixels: the widest field of the text column decides, the title line does not
+  // count where the style shows titles.
+  struct Case {
+    const char* pszName;
+    const char* pszTextCol;
+    const char* pszTitles;
+    int nWidest;  // characters of the widest field that counts
+  } cases[] = {
+      {"text column 0", "0", "0", 17},  // "A long title line", a line like any other
+      {"text column 1", "1", "0", 5},   // "Green"
+      {"titles left out", "0", "1", 8},  // "22222222": the title line does not count
+  };
+  const char* const kChoices = "A long title line\tT\n1\tRed\n22222222\tGreen";
+  RecordingSurface m;
+  int nBase = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    SetCell(2, 1, GX_IDS_CTRL_TABBED_COMBO, "", kChoices,
+            {{GX_IDS_UA_TABLIST_TEXTCOL, c.pszTextCol}, {GX_IDS_UA_TABLIST_TITLES, c.pszTitles}});
+    CGXStyle style;
+    grid.ComposeStyleRowCol(2, 1, style);
+    CGXControl* p = grid.GetRegisteredControl(style);
+    const int w = p->CalcSize(m, 2, 1, style, FALSE).cx;
+    if (nBase < 0)
+      nBase = w - 7 * c.nWidest;  // the borders and the button
+    EXPECT_EQ(w, nBase + 7 * c.nWidest);
+  }
+}
+
+TEST_F(ControlTest, MultiColumnCellBindsAgainWhenItsListChanges) {
+  SetCell(2, 1, GX_IDS_CTRL_TABBED_COMBO, "2", kColours,
+          {{GX_IDS_UA_TABLIST_KEYCOL, "0"}, {GX_IDS_UA_TABLIST_TEXTCOL, "1"}, {GX_IDS_UA_TABLIST_TITLES, "1"}});
+  struct Case {
+    const char* pszName;
+    BOOL bStale;
+    void (*pfnSet)(CGXStyle& style);
+  } cases[] = {
+      {"a text colour", FALSE, [](CGXStyle& s) { s.SetTextColor(0x0000FF); }},
+      {"a choice list", TRUE, [](CGXStyle& s) { s.SetChoiceText("Code\tName\n1\tBlue"); }},
+      {"a column", TRUE, [](CGXStyle& s) { s.SetCustomAttr(GX_IDS_UA_TABLIST_SORTCOL, "1"); }},
+      {"a value", TRUE, [](CGXStyle& s) { s.SetValue("1"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    CGXControl* p = MakeCurrent(2, 1);
+    ASSERT_TRUE(p->IsInit(2, 1));
+    CGXStyle change;
+    c.pfnSet(change);
+    ASSERT_TRUE(p->StoreStyle(2, 1, &change, CGXStyle::modeOverride, 0, nullptr));
+    EXPECT_EQ(p->IsInit(2, 1), !c.bStale);
+  }
+  // A typed text survives a new value while the cell is being edited.
+  CGXControl* p = MakeCurrent(2, 1);
+  Type("B");  // Blue, of the list stored above
+  ASSERT_TRUE(p->GetModify());
+  CGXStyle value;
+  value.SetValue("2");
+  ASSERT_TRUE(p->StoreStyle(2, 1, &value, CGXStyle::modeOverride, 0, nullptr));
+  EXPECT_TRUE(p->IsInit(2, 1));
+}
+
+// --- the columns of the multi-column lists --------------------------------------------------------
+
+TEST(TabbedList, ColumnWidthsComeFromTheFieldsOrTheWidthsText) {
+  RecordingSurface m;  // 7 pixels a character
+  std::vector<int> measured;
+  ComputeTabbedColumnWidths(m, "1\tRed\tWarm", kGXTabbedMaxColumns, measured);
+  ComputeTabbedColumnWidths(m, "22\tGreen\tCool", kGXTabbedMaxColumns, measured);
+  ASSERT_EQ(measured, (std::vector<int>{14, 35, 28}));
+  struct Case {
+    const char* pszName;
+    const char* pszWidths;
+    BOOL bShowAll;
+    std::vector<int> edges;
+    int nTotal;
+  } cases[] = {
+      {"widest field + 4", "", TRUE, {18, 57}, 89},
+      {"given widths win", "40,0,60", TRUE, {40, 40}, 100},
+      {"a shorter text leaves the rest measured", "50", TRUE, {50, 89}, 121},
+      {"only the text column when not all are shown", "", FALSE, {0, 39}, 39},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    std::vector<int> edges;
+    EXPECT_EQ(GXTabbedColumnEdges(measured, c.pszWidths, c.bShowAll, 1, edges), c.nTotal);
+    EXPECT_EQ(edges, c.edges);
+  }
+  // A column not measured ends the walk; a line's fields past the columns asked for are not measured.
+  std::vector<int> edges;
+  EXPECT_EQ(GXTabbedColumnEdges({10, -1, 5}, "", TRUE, 0, edges), 14);
+  EXPECT_TRUE(edges.empty());
+  std::vector<int> two;
+  ComputeTabbedColumnWidths(m, "a\tb\tc", 2, two);
+  EXPECT_EQ(two.size(), 2u);
+}
+
+TEST(TabbedList, FieldsAndTitlesStandInTheirColumns) {
+  const CRect rect(10, 0, 200, 16);
+  const std::vector<int> edges = {40, 80};
+  auto texts = [](const std::vector<GXTABBEDCELL>& cells) {
+    std::vector<std::string> v;
+    for (const GXTABBEDCELL& c : cells)
+      v.push_back(std::string((LPCTSTR)c.sText) + "@" + std::to_string(c.rect.left) + "-" + std::to_string(c.rect.right));
+    return v;
+  };
+  std::vector<int> separators;
+  // The shown field in front of the line is left out: the line's own fields in two columns.
+  EXPECT_EQ(texts(GXLayoutTabbedItem(rect, "b\ta\tb", FALSE, 1, edges, &separators)),
+            (std::vector<std::string>{"a@10-50", "b@50-200"}));
+  EXPECT_EQ(separators, (std::vector<int>{48, 88}));
+  EXPECT_EQ(texts(GXLayoutTabbedItem(rect, "x\ta\tb", FALSE, 0, edges, &separators)),
+            (std::vector<std::string>{"x@10-50", "a@50-90", "b@90-200"}));
+  // One field across the line, without column lines.
+  EXPECT_EQ(texts(GXLayoutTabbedItem(rect, "x\ta\tb", TRUE, 1, edges, &separators)),
+            (std::vector<std::string>{"x@10-200"}));
+  EXPECT_TRUE(separators.empty());
+  // Titles: one title across the whole header without columns; else a title per column.
+  const CRect client(0, 0, 200, 20);
+  EXPECT_EQ(texts(GXLayoutTabbedHeader(client, "Key\tName\tKind", FALSE, 1, edges)),
+            (std::vector<std::string>{"Key@0-200"}));
+  EXPECT_EQ(texts(GXLayoutTabbedHeader(client, "Name\tKey\tName\tKind", TRUE, 1, edges)),
+            (std::vector<std::string>{"Key@0-39", "Name@40-79", "Kind@80-200"}));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The cell controls in a real grid window under Wine, driven by messages as a user would: an edit cell
-// takes typed text and stores it on Enter or when the grid loses the focus and cancels on Escape; a check
-// box toggles by click and space; spin arrows step and repeat; a combo's list opens with Alt+Down or its
-// button, is chosen from by keys and by a click in the list window, and closes when the focus leaves,
+// takes typed text and stores it on Enter or when the grid loses the focus and cancels on Escape, and
+// edits in its own window over the cell (keys, clicks, lines, a password); a check
+// box toggles by click and space; spin arrows step and repeat; a combo's list (a system list box in a
+// pop-up) opens with Alt+Down or its button, is chosen from by keys and by a click in the list, and closes when the focus leaves,
 // storing once; a value outside the cell's minimum and maximum is refused with the cell's warning text;
 // a check-list combo ticks items by Space and clicks and stores their mask when its list closes; a
 // masked edit takes typed text through its mask; a list box cell is chosen from by keys; a bitmap cell
@@ -106,6 +107,51 @@ class ControlWindowTest : public ::testing::Test {
   CRect CellRect(ROWCOL r, ROWCOL c) { return grid->CalcRectFromRowCol(r, c); }
   std::string Value(ROWCOL r, ROWCOL c) { return (LPCTSTR)grid->GetValueRowCol(r, c); }
   HWND OpenList() { return ::FindWindowA(GXComboListClassName(), nullptr); }
+  // The system list box inside an open list's pop-up.
+  static HWND ListBoxOf(HWND hPopup) { return ::GetWindow(hPopup, GW_CHILD); }
+  // A click on a line of an open list's list box.
+  void ClickListLine(HWND hPopup, int nLine) {
+    HWND hBox = ListBoxOf(hPopup);
+    const int h = (int)::SendMessageA(hBox, LB_GETITEMHEIGHT, 0, 0);
+    const LPARAM at = MAKELPARAM(5, h * nLine + h / 2);
+    ::SendMessageA(hBox, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageA(hBox, WM_LBUTTONUP, 0, at);
+    Pump();
+  }
+  // A key pressed in a window as the keyboard would: down, its character, up.
+  void WinKey(HWND hWnd, UINT vk, char chr = 0) {
+    ::SendMessageA(hWnd, WM_KEYDOWN, vk, 1);
+    if (chr != 0)
+      ::SendMessageA(hWnd, WM_CHAR, (WPARAM)(unsigned char)chr, 1);
+    ::SendMessageA(hWnd, WM_KEYUP, vk, 0xC0000001);
+    Pump();
+  }
+  void WinType(HWND hWnd, const char* psz) {
+    for (; *psz != 0; ++psz)
+      ::SendMessageA(hWnd, WM_CHAR, (WPARAM)(unsigned char)*psz, 1);
+    Pump();
+  }
+  static std::string WindowText(HWND hWnd) {
+    char sz[256] = {};
+    ::GetWindowTextA(hWnd, sz, (int)sizeof sz);
+    return sz;
+  }
+  static std::string ClassOf(HWND hWnd) {
+    char sz[64] = {};
+    ::GetClassNameA(hWnd, sz, (int)sizeof sz);
+    return sz;
+  }
+  static int Caret(HWND hWnd) {
+    DWORD a = 0, b = 0;
+    ::SendMessageA(hWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    return (int)b;
+  }
+  std::string Current() {
+    ROWCOL r = 0, c = 0;
+    grid->GetActiveCell(r, c);
+    return std::to_string(r) + "," + std::to_string(c);
+  }
+  HWND CellWindow() { return static_cast<HWND>(grid->GetActiveCellControl()->GetWnd()); }
 
   HWND m_hParent = nullptr;
   HWND m_hOther = nullptr;
@@ -129,6 +175,160 @@ TEST_F(ControlWindowTest, EditCellTypesStoresAndCancels) {
   Pump();
   EXPECT_EQ(Value(2, 1), "by focus");
   EXPECT_EQ(grid->nStores - nStores, 1);
+}
+
+TEST_F(ControlWindowTest, EditCellEditsInItsOwnWindowOverTheCell) {
+  SetCell(2, 1, GX_IDS_CTRL_EDIT, "old");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 1));
+  Type("ab");  // typed at the grid: editing starts in the cell's window
+  HWND hEdit = CellWindow();
+  ASSERT_NE(hEdit, nullptr);
+  EXPECT_EQ(ClassOf(hEdit), "GXEDIT");
+  EXPECT_EQ(::GetParent(hEdit), grid->m_hWnd);
+  EXPECT_TRUE(::IsWindowVisible(hEdit));
+  EXPECT_EQ(::GetFocus(), hEdit);
+  EXPECT_EQ(WindowText(hEdit), "ab");
+  RECT wr;
+  ::GetWindowRect(hEdit, &wr);
+  ::MapWindowPoints(nullptr, grid->m_hWnd, reinterpret_cast<POINT*>(&wr), 2);
+  const CRect cell = CellRect(2, 1);
+  EXPECT_TRUE(wr.left >= cell.left && wr.top >= cell.top && wr.right <= cell.right && wr.bottom <= cell.bottom);
+  // Keys pressed in the window: Left moves the caret inside the text, a character goes in there.
+  WinKey(hEdit, VK_LEFT);
+  WinType(hEdit, "X");
+  EXPECT_EQ(WindowText(hEdit), "aXb");
+  EXPECT_EQ(Caret(hEdit), 2);
+  // A click in the window puts the caret under it, and typing goes in there.
+  ::SendMessageA(hEdit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 4));
+  ::SendMessageA(hEdit, WM_LBUTTONUP, 0, MAKELPARAM(0, 4));
+  Pump();
+  WinType(hEdit, "Y");
+  EXPECT_EQ(WindowText(hEdit), "YaXb");
+  // Right at the end of the text leaves the cell, storing it; the window goes with the editing.
+  WinKey(hEdit, VK_END);
+  EXPECT_EQ(Current(), "2,1");
+  WinKey(hEdit, VK_RIGHT);
+  EXPECT_EQ(Current(), "2,2");
+  EXPECT_EQ(Value(2, 1), "YaXb");
+  EXPECT_FALSE(::IsWindowVisible(hEdit));
+  EXPECT_EQ(::GetFocus(), grid->m_hWnd);
+  // Escape in the window throws the edit away; its character does not reach the next editing.
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 1));
+  Type("zz");
+  hEdit = CellWindow();
+  ASSERT_EQ(::GetFocus(), hEdit);
+  WinKey(hEdit, VK_ESCAPE, 27);
+  EXPECT_EQ(Value(2, 1), "YaXb");
+  EXPECT_FALSE(::IsWindowVisible(hEdit));
+  // Enter in the window stores and moves on.
+  Type("new");
+  WinKey(CellWindow(), VK_RETURN, '\r');
+  EXPECT_EQ(Value(2, 1), "new");
+  EXPECT_NE(Current(), "2,1");
+}
+
+TEST_F(ControlWindowTest, EditWindowTakesLinesWhereTheCellAllowsEnter) {
+  CGXStyle style;
+  style.SetControl(GX_IDS_CTRL_EDIT).SetValue("").SetAllowEnter(TRUE);
+  ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(4, 2, 4, 2), style));
+  ASSERT_TRUE(grid->SetRowHeight(4, 4, 60));
+  ASSERT_TRUE(grid->ChangeCurrentCell(4, 2));
+  Type("a");
+  HWND hEdit = CellWindow();
+  ASSERT_NE(hEdit, nullptr);
+  WinKey(hEdit, VK_RETURN, '\r');
+  WinType(hEdit, "b");
+  EXPECT_EQ(WindowText(hEdit), "a\r\nb");
+  EXPECT_TRUE(::GetWindowLongA(hEdit, GWL_STYLE) & ES_MULTILINE);
+  EXPECT_EQ(Current(), "4,2");
+  // Up from the second line stays in the window; from the first it leaves the cell and stores.
+  WinKey(hEdit, VK_UP);
+  EXPECT_EQ(Current(), "4,2");
+  EXPECT_EQ(::SendMessageA(hEdit, EM_LINEFROMCHAR, (WPARAM)Caret(hEdit), 0), 0);
+  WinKey(hEdit, VK_UP);
+  EXPECT_EQ(Current(), "3,2");
+  EXPECT_EQ(Value(4, 2), "a\r\nb");
+  // A password cell's window hides what it holds.
+  SetCell(5, 2, GX_IDS_CTRL_PASSWORD, "");
+  ASSERT_TRUE(grid->ChangeCurrentCell(5, 2));
+  static_cast<CGXPasswordControl*>(grid->GetActiveCellControl())->m_chPasswordChar = '#';
+  Type("pw");
+  EXPECT_TRUE(::GetWindowLongA(CellWindow(), GWL_STYLE) & ES_PASSWORD);
+  EXPECT_EQ(::SendMessageA(CellWindow(), EM_GETPASSWORDCHAR, 0, 0), '#');
+  WinKey(CellWindow(), VK_RETURN, '\r');
+  EXPECT_EQ(Value(5, 2), "pw");
+}
+
+TEST_F(ControlWindowTest, ComboListIsASystemListBoxInAPopup) {
+  SetCell(2, 3, GX_IDS_CTRL_TEXTFIT, "apricot", "Apple\napricot\nBanana");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 3));
+  AltDown();
+  HWND hPopup = OpenList();
+  ASSERT_NE(hPopup, nullptr);
+  HWND hBox = ListBoxOf(hPopup);
+  ASSERT_NE(hBox, nullptr);
+  EXPECT_EQ(_stricmp(ClassOf(hBox).c_str(), "ComboLBox"), 0);
+  EXPECT_EQ(::SendMessageA(hBox, LB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(::SendMessageA(hBox, LB_GETCURSEL, 0, 0), 1);  // the cell's text
+  // The pop-up lies under the cell.
+  RECT pr;
+  ::GetWindowRect(hPopup, &pr);
+  POINT below = {CellRect(2, 3).left, CellRect(2, 3).bottom};
+  ::ClientToScreen(grid->m_hWnd, &below);
+  EXPECT_EQ(pr.top, below.y);
+  // A key in the cell's window moves the list's selection and copies it into the edit.
+  HWND hEdit = CellWindow();
+  ASSERT_EQ(::GetFocus(), hEdit);
+  WinKey(hEdit, VK_DOWN);
+  EXPECT_EQ(::SendMessageA(hBox, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(WindowText(hEdit), "Banana");
+  // The pop-up cannot be closed by a system command (Alt+F4).
+  ::SendMessageA(hPopup, WM_SYSCOMMAND, SC_CLOSE, 0);
+  Pump();
+  EXPECT_EQ(OpenList(), hPopup);
+  // A click on a line picks it and closes the list.
+  ClickListLine(hPopup, 0);
+  EXPECT_EQ(OpenList(), nullptr);
+  EXPECT_EQ(WindowText(hEdit), "Apple");
+  WinKey(hEdit, VK_RETURN, '\r');
+  EXPECT_EQ(Value(2, 3), "Apple");
+}
+
+// The edit-based multi-column combo's list shows its lines' fields in columns, as wide as they need.
+TEST_F(ControlWindowTest, MultiColumnComboListShowsColumnsAndStoresTheKeyOfThePickedLine) {
+  SetCell(3, 3, GX_IDS_CTRL_TABBED_COMBO, "1", "1\tRed\tA warm colour of fire\n2\tBlue\tA cold colour of ice",
+          {{GX_IDS_UA_TABLIST_KEYCOL, "0"}, {GX_IDS_UA_TABLIST_TEXTCOL, "1"}});
+  grid->SetColWidth(3, 3, 60);
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 3));
+  AltDown();
+  HWND hPopup = OpenList();
+  ASSERT_NE(hPopup, nullptr);
+  HWND hBox = ListBoxOf(hPopup);
+  EXPECT_TRUE(::GetWindowLongA(hBox, GWL_STYLE) & LBS_OWNERDRAWFIXED);
+  RECT pr;
+  ::GetWindowRect(hPopup, &pr);
+  EXPECT_GT(pr.right - pr.left, CellRect(3, 3).Width() * 2);  // three columns of text
+  ClickListLine(hPopup, 1);
+  EXPECT_EQ(OpenList(), nullptr);
+  EXPECT_EQ(WindowText(CellWindow()), "Blue");
+  WinKey(CellWindow(), VK_RETURN, '\r');
+  EXPECT_EQ(Value(3, 3), "2");
+  // With titles, the first line titles the columns above the list instead of being a line to pick.
+  SetCell(4, 3, GX_IDS_CTRL_TABBED_COMBO, "2", "Code\tName\tKind\n1\tRed\tWarm\n2\tBlue\tCold",
+          {{GX_IDS_UA_TABLIST_KEYCOL, "0"}, {GX_IDS_UA_TABLIST_TEXTCOL, "1"}, {GX_IDS_UA_TABLIST_TITLES, "1"}});
+  ASSERT_TRUE(grid->ChangeCurrentCell(4, 3));
+  AltDown();
+  hPopup = OpenList();
+  ASSERT_NE(hPopup, nullptr);
+  hBox = ListBoxOf(hPopup);
+  EXPECT_EQ(::SendMessageA(hBox, LB_GETCOUNT, 0, 0), 2);
+  RECT br;
+  ::GetWindowRect(hBox, &br);
+  ::GetWindowRect(hPopup, &pr);
+  EXPECT_GT(br.top, pr.top);  // the titles above the lines
+  ClickListLine(hPopup, 0);
+  WinKey(CellWindow(), VK_RETURN, '\r');
+  EXPECT_EQ(Value(4, 3), "1");
 }
 
 TEST_F(ControlWindowTest, ValidationRefusesAValueOutOfRangeWithTheCellsMessage) {
@@ -181,7 +381,7 @@ TEST_F(ControlWindowTest, ComboListOpensAndIsChosenByKeys) {
   HWND hList = OpenList();
   ASSERT_NE(hList, nullptr);
   EXPECT_TRUE(::IsWindowVisible(hList));
-  EXPECT_EQ(::GetFocus(), grid->m_hWnd);  // the list does not take the focus
+  EXPECT_EQ(::GetFocus(), CellWindow());  // the list does not take the focus from the cell's window
   Key(VK_DOWN);
   Key(VK_DOWN);
   Key(VK_RETURN);  // takes the choice and closes
@@ -202,13 +402,8 @@ TEST_F(ControlWindowTest, ComboListIsChosenByMouseAndClosesOnFocusLossStoringOnc
   Click(CPoint(r.right - 8, r.top + r.Height() / 2));  // the arrow button
   HWND hList = OpenList();
   ASSERT_NE(hList, nullptr);
-  RECT lr;
-  ::GetClientRect(hList, &lr);
   auto* pCombo = static_cast<CGXComboBox*>(grid->GetActiveCellControl());
-  const int h = pCombo->m_nTextHeight;
-  ::SendMessageA(hList, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, h * 2 + h / 2));
-  ::SendMessageA(hList, WM_LBUTTONUP, 0, MAKELPARAM(5, h * 2 + h / 2));
-  Pump();
+  ClickListLine(hList, 2);
   EXPECT_EQ(OpenList(), nullptr);
   CString s;
   pCombo->GetCurrentText(s);
@@ -231,11 +426,7 @@ TEST_F(ControlWindowTest, CheckListTicksByKeyAndClickAndStoresTheMaskOnClose) {
   HWND hList = OpenList();
   ASSERT_NE(hList, nullptr);
   Key(VK_SPACE);  // Fixed Year
-  auto* pList = static_cast<CGXCheckListComboBox*>(grid->GetActiveCellControl());
-  const int h = pList->m_nTextHeight;
-  ::SendMessageA(hList, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, h * 2 + h / 2));
-  ::SendMessageA(hList, WM_LBUTTONUP, 0, MAKELPARAM(5, h * 2 + h / 2));  // Fixed Day
-  Pump();
+  ClickListLine(hList, 2);  // Fixed Day
   EXPECT_EQ(OpenList(), hList);  // a click does not close the list
   const int nStores = grid->nStores;
   Key(VK_RETURN);
@@ -711,7 +902,7 @@ TEST_F(ControlWindowTest, TabbedComboCompletesTypedTextAndStoresTheKey) {
   ::GetWindowRect(info.hwndList, &rcList);
   ::GetWindowRect(hCombo, &rcCombo);
   auto* pTabbed = static_cast<CGXTabbedComboBoxWnd*>(pControl);
-  ASSERT_EQ(pTabbed->GetColumnEdges().size(), 3u);
+  ASSERT_EQ(pTabbed->GetColumnEdges().size(), 2u);  // the last of three columns runs to the line's end
   EXPECT_GE(rcList.right - rcList.left, std::min<int>(pTabbed->GetListWidth(), 600));
   EXPECT_GT(pTabbed->GetListWidth(), rcCombo.right - rcCombo.left);
   ClickComboLine(hCombo, 1);
@@ -779,6 +970,43 @@ TEST(OleSites, ReferencesAreCountedTrulyAndTheViewerHearsTheObject) {
 }  // namespace
 
 namespace {
+
+// A list wider than its cell opens at the width of its columns and stays on the screen when the cell
+// ends near the screen's right edge; Escape in the edit closes it and takes the typed text back.
+TEST_F(ControlWindowTest, TabbedComboListStaysOnTheScreenAndEscapeTakesTheEditBack) {
+  SetCell(2, 3, GX_IDS_CTRL_TABBED_DROPDOWN, "2",
+          "1\tRed\tA warm colour, of fire and of blood\n2\tRedwood\tA very tall tree of the coast\n3\tBlue\tCold",
+          {{GX_IDS_UA_TABLIST_KEYCOL, "0"}, {GX_IDS_UA_TABLIST_TEXTCOL, "1"}});
+  grid->SetColWidth(3, 3, 60);
+  const int cxScreen = ::GetSystemMetrics(SM_CXSCREEN);
+  const CRect cell = CellRect(2, 3);
+  ::SetWindowPos(m_hParent, nullptr, cxScreen - cell.right - 4, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Pump();
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 3));
+  Type("b");
+  auto* pCell = static_cast<CGXTabbedComboBoxWnd*>(grid->GetActiveCellControl());
+  HWND hCombo = static_cast<HWND>(pCell->GetWnd());
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(::GetComboBoxInfo(hCombo, &info));
+  EXPECT_EQ(WindowText(info.hwndItem), "Blue");
+  AltDown();
+  ASSERT_TRUE(::SendMessageA(hCombo, CB_GETDROPPEDSTATE, 0, 0) != 0);
+  Pump();
+  RECT rcList{}, rcCombo{};
+  ::GetWindowRect(info.hwndList, &rcList);
+  ::GetWindowRect(hCombo, &rcCombo);
+  ASSERT_GT(pCell->GetListWidth(), rcCombo.right - rcCombo.left);
+  EXPECT_GE(rcList.right - rcList.left, std::min(pCell->GetListWidth(), cxScreen));
+  EXPECT_LE(rcList.right, cxScreen);
+  EXPECT_LT(rcList.left, rcCombo.left);  // moved left to stay on the screen
+  WinKey(info.hwndItem, VK_ESCAPE, 27);
+  EXPECT_EQ(::SendMessageA(hCombo, CB_GETDROPPEDSTATE, 0, 0), 0);
+  EXPECT_EQ(WindowText(info.hwndItem), "Redwood");
+  EXPECT_EQ(::GetFocus(), grid->m_hWnd);
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(2, 3), "2");
+}
 
 // A style with titles: the choice list's first line titles the columns in a window at the open list's
 // top (not a line to choose), which goes when the list closes.
