@@ -1,7 +1,7 @@
 // The month calendar's day boxes and navigation: the 42 boxes from the first Sunday on or before the
 // 1st, the highlight moved by days, weeks, months and years across month and year ends, the limits
 // of the calendar, and the sorted selection.
-#include "GXCalendarCore.h"
+#include "GXBCalendar.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +26,15 @@ std::string Text(long nDate) {
   return sz;
 }
 
-class CountingCalendar : public CGXBCalendarCore {
+class CountingCalendar : public CGXBCalendar {
  public:
   int m_nRefused = 0;
+  int m_nOk = 0, m_nCancel = 0;
 
  protected:
   void OnNavigationRefused() override { ++m_nRefused; }
+  void OnDateOK() override { ++m_nOk; }
+  void OnDateCancel() override { ++m_nCancel; }
 };
 
 TEST(Calendar, DayBoxesOfAMonth) {
@@ -46,7 +49,7 @@ TEST(Calendar, DayBoxesOfAMonth) {
       {2024, 2, "2024-01-28", 4, "2024-03-09"},
   };
   for (const Case& c : cases) {
-    CGXBCalendarCore cal;
+    CGXBCalendar cal;
     ASSERT_TRUE(cal.SetDisplayedDate(Date(c.y, c.m, 15)));
     EXPECT_EQ(Text(cal.GetBox(0).nDate), c.pszFirst) << c.y << "-" << c.m;
     EXPECT_EQ(Text(cal.GetBox(41).nDate), c.pszLast) << c.y << "-" << c.m;
@@ -63,20 +66,20 @@ TEST(Calendar, HighlightMovesAcrossMonthsAndYears) {
   struct Case {
     const char* pszWhat;
     int y, m, d;
-    BOOL (CGXBCalendarCore::*pfnStep)(BOOL);
+    BOOL (CGXBCalendar::*pfnStep)(BOOL);
     const char* pszAfter;
     const char* pszDisplayedMonth;
   } cases[] = {
-      {"next day over the year end", 2025, 12, 31, &CGXBCalendarCore::NextDay, "2026-01-01", "2026-01"},
-      {"previous day over the month start", 2026, 3, 1, &CGXBCalendarCore::PrevDay, "2026-02-28", "2026-02"},
-      {"next week", 2026, 1, 28, &CGXBCalendarCore::NextWeek, "2026-02-04", "2026-02"},
-      {"next month goes to the 1st", 2026, 1, 31, &CGXBCalendarCore::NextMonth, "2026-02-01", "2026-02"},
-      {"previous month over the year", 2026, 1, 20, &CGXBCalendarCore::PrevMonth, "2025-12-01", "2025-12"},
-      {"next year from 29 February", 2024, 2, 29, &CGXBCalendarCore::NextYear, "2025-02-28", "2025-02"},
-      {"previous year", 2026, 7, 4, &CGXBCalendarCore::PrevYear, "2025-07-04", "2025-07"},
+      {"next day over the year end", 2025, 12, 31, &CGXBCalendar::NextDay, "2026-01-01", "2026-01"},
+      {"previous day over the month start", 2026, 3, 1, &CGXBCalendar::PrevDay, "2026-02-28", "2026-02"},
+      {"next week", 2026, 1, 28, &CGXBCalendar::NextWeek, "2026-02-04", "2026-02"},
+      {"next month goes to the 1st", 2026, 1, 31, &CGXBCalendar::NextMonth, "2026-02-01", "2026-02"},
+      {"previous month over the year", 2026, 1, 20, &CGXBCalendar::PrevMonth, "2025-12-01", "2025-12"},
+      {"next year from 29 February", 2024, 2, 29, &CGXBCalendar::NextYear, "2025-02-28", "2025-02"},
+      {"previous year", 2026, 7, 4, &CGXBCalendar::PrevYear, "2025-07-04", "2025-07"},
   };
   for (const Case& c : cases) {
-    CGXBCalendarCore cal;
+    CGXBCalendar cal;
     ASSERT_TRUE(cal.SetDisplayedDate(Date(c.y, c.m, c.d)));
     cal.HighlightDate(Date(c.y, c.m, c.d), TRUE);
     EXPECT_TRUE((cal.*c.pfnStep)(TRUE)) << c.pszWhat;
@@ -88,7 +91,7 @@ TEST(Calendar, HighlightMovesAcrossMonthsAndYears) {
 
 // The title buttons move the month; the highlight stays on the box at the same place.
 TEST(Calendar, DisplayedMonthMovesAndHighlightKeepsItsBox) {
-  CGXBCalendarCore cal;
+  CGXBCalendar cal;
   ASSERT_TRUE(cal.SetDisplayedDate(Date(2026, 1, 10)));
   cal.HighlightDate(Date(2026, 1, 10), TRUE);
   const int nBox = cal.GetHighlightBox();
@@ -100,11 +103,48 @@ TEST(Calendar, DisplayedMonthMovesAndHighlightKeepsItsBox) {
   EXPECT_EQ(Text(cal.GetDisplayedDate()), "2027-02-01");
 }
 
+// Each key from 15 January 2026 highlighted (or with no highlight): the highlight after it, or how the
+// calendar ended.
+TEST(Calendar, KeysMoveTheHighlightAndEndTheCalendar) {
+  struct Case {
+    UINT nChar;
+    BOOL bCtrl;
+    BOOL bHighlight;
+    const char* pszAfter;  // the highlighted date, "OK", "cancel", or "" for none
+  } cases[] = {
+      {0x27, FALSE, TRUE, "2026-01-16"},  {0x66, FALSE, TRUE, "2026-01-16"},
+      {0x27, TRUE, TRUE, "2026-02-01"},   {0x25, FALSE, TRUE, "2026-01-14"},
+      {0x25, TRUE, TRUE, "2025-12-01"},   {0x28, FALSE, TRUE, "2026-01-22"},
+      {0x28, TRUE, TRUE, "2027-01-15"},   {0x26, FALSE, TRUE, "2026-01-08"},
+      {0x68, TRUE, TRUE, "2025-01-15"},   {0x22, FALSE, TRUE, "2026-02-01"},
+      {0x21, TRUE, TRUE, "2025-01-15"},   {0x24, FALSE, TRUE, "2026-01-01"},
+      {0x23, FALSE, TRUE, "2026-01-31"},  {0x23, FALSE, FALSE, "2026-01-31"},
+      {0x20, FALSE, TRUE, ""},            {0x20, FALSE, FALSE, "2026-01-15"},
+      {0x0D, FALSE, TRUE, "OK"},          {0x0D, FALSE, FALSE, "cancel"},
+      {0x1B, FALSE, TRUE, "cancel"},      {0x03, FALSE, TRUE, "cancel"},
+  };
+  for (const Case& c : cases) {
+    CountingCalendar cal;
+    ASSERT_TRUE(cal.SetDisplayedDate(Date(2026, 1, 15)));
+    if (c.bHighlight)
+      cal.HighlightDate(Date(2026, 1, 15), TRUE);
+    EXPECT_TRUE(cal.OnKeyDown(c.nChar, c.bCtrl));
+    std::string sAfter = cal.m_nOk > 0 ? "OK" : cal.m_nCancel > 0 ? "cancel" : "";
+    if (sAfter.empty() && cal.GetHighlightBox() >= 0 && cal.GetBox(cal.GetHighlightBox()).bHighlighted)
+      sAfter = Text(cal.GetHighlightedDate());
+    EXPECT_EQ(sAfter, c.pszAfter) << "key " << c.nChar << (c.bCtrl ? " with Ctrl" : "");
+    EXPECT_EQ(cal.m_nOk + cal.m_nCancel, sAfter == "OK" || sAfter == "cancel" ? 1 : 0);
+  }
+  CGXBCalendar cal;
+  ASSERT_TRUE(cal.SetDisplayedDate(Date(2026, 1, 15)));
+  EXPECT_FALSE(cal.OnKeyDown('A', FALSE));
+}
+
 TEST(Calendar, LimitsRefuseNavigation) {
-  EXPECT_FALSE(CGXBCalendarCore::IsDateInRange(100, 1, 1));
-  EXPECT_TRUE(CGXBCalendarCore::IsDateInRange(100, 2, 1));
-  EXPECT_TRUE(CGXBCalendarCore::IsDateInRange(9999, 11, 30));
-  EXPECT_FALSE(CGXBCalendarCore::IsDateInRange(9999, 12, 1));
+  EXPECT_FALSE(CGXBCalendar::IsDateInRange(100, 1, 1));
+  EXPECT_TRUE(CGXBCalendar::IsDateInRange(100, 2, 1));
+  EXPECT_TRUE(CGXBCalendar::IsDateInRange(9999, 11, 30));
+  EXPECT_FALSE(CGXBCalendar::IsDateInRange(9999, 12, 1));
   CountingCalendar cal;
   EXPECT_FALSE(cal.SetDisplayedDate(Date(9999, 12, 5)));
   ASSERT_TRUE(cal.SetDisplayedDate(Date(9999, 11, 5)));
@@ -116,7 +156,7 @@ TEST(Calendar, LimitsRefuseNavigation) {
 }
 
 TEST(Calendar, SelectionIsSortedWithoutRepeats) {
-  CGXBCalendarCore cal;
+  CGXBCalendar cal;
   ASSERT_TRUE(cal.SetDisplayedDate(Date(2026, 5, 1)));
   cal.SelectDate(Date(2026, 5, 20), TRUE);
   cal.SelectDate(Date(2026, 5, 3), TRUE);
