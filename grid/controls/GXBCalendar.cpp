@@ -1,6 +1,8 @@
 // The month calendar's days and navigation.
 #include "GXBCalendar.h"
 
+#include "GXCurrencyFormat.h"
+
 #include <algorithm>
 
 namespace {
@@ -91,6 +93,29 @@ BOOL CGXBCalendar::OnKeyDown(UINT nChar, BOOL bCtrl) {
     default:
       return FALSE;
   }
+}
+
+// The locale numbers its day names from Monday (1) to Sunday (7): long names from 0x2A, abbreviated
+// ones from 0x31; month names long from 0x38, abbreviated from 0x44.
+BOOL CGXBCalendar::GetDayName(int nDay, BOOL bLong, CString& sName) {
+  if (nDay < 1 || nDay > 7)
+    return FALSE;
+  const UINT nIndex = nDay == 1 ? 6 : (UINT)nDay - 2;
+  CString s;
+  if (!GXGetLocaleInfo((bLong ? 0x2A : 0x31) + nIndex, s) || s.IsEmpty())
+    return FALSE;
+  sName = s;
+  return TRUE;
+}
+
+BOOL CGXBCalendar::GetMonthName(int nMonth, BOOL bLong, CString& sName) {
+  if (nMonth < 1 || nMonth > 12)
+    return FALSE;
+  CString s;
+  if (!GXGetLocaleInfo((bLong ? 0x38 : 0x44) + (UINT)nMonth - 1, s) || s.IsEmpty())
+    return FALSE;
+  sName = s;
+  return TRUE;
 }
 
 BOOL CGXBCalendar::IsDateInRange(int nYear, int nMonth, int nDay) {

@@ -27,6 +27,11 @@ class CGXBCalendar {
 
   // Years 100 (from February) to 9999 (up to November) can be shown; the day is not examined.
   static BOOL IsDateInRange(int nYear, int nMonth, int nDay);
+  // The user's locale's name of a weekday (1 Sunday .. 7 Saturday) or a month (1 .. 12), long or
+  // abbreviated; FALSE, with the text left as it was, when the locale gives none or the number is
+  // out of range.
+  static BOOL GetDayName(int nDay, BOOL bLong, CString& sName);
+  static BOOL GetMonthName(int nMonth, BOOL bLong, CString& sName);
 
   // FALSE (and a beep) for a date whose month cannot be shown.
   BOOL SetDisplayedDate(long nDate);

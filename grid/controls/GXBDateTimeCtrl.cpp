@@ -1,6 +1,7 @@
 // The date/time edit's fields and keys.
 #include "GXBDateTimeCtrl.h"
 
+#include "GXBCalendar.h"
 #include "GXCurrencyFormat.h"
 
 #include <algorithm>
@@ -24,22 +25,28 @@ CString LocaleText(UINT nType, const CString& sFallback) {
   return GXGetLocaleInfo(nType, s) ? s : sFallback;
 }
 
+// The locale's names, the English ones where it gives none.
 std::vector<CString> MonthNames(BOOL bAbbreviated) {
   std::vector<CString> names;
-  for (UINT i = 0; i < 12; ++i) {
-    const CString sFull(kMonths[i]);
-    names.push_back(bAbbreviated ? LocaleText(0x44 + i, sFull.Left(3)) : LocaleText(0x38 + i, sFull));
+  for (int i = 0; i < 12; ++i) {
+    CString s(kMonths[i]);
+    if (bAbbreviated)
+      s = s.Left(3);
+    CGXBCalendar::GetMonthName(i + 1, !bAbbreviated, s);
+    names.push_back(s);
   }
   return names;
 }
 
-// Sunday first: the locale numbers its day names from Monday (1) to Sunday (7).
+// Sunday first.
 std::vector<CString> DayNames(BOOL bAbbreviated) {
   std::vector<CString> names;
-  for (UINT i = 0; i < 7; ++i) {
-    const UINT nLocale = i == 0 ? 6 : i - 1;
-    const CString sFull(kDays[i]);
-    names.push_back(bAbbreviated ? LocaleText(0x31 + nLocale, sFull.Left(3)) : LocaleText(0x2A + nLocale, sFull));
+  for (int i = 0; i < 7; ++i) {
+    CString s(kDays[i]);
+    if (bAbbreviated)
+      s = s.Left(3);
+    CGXBCalendar::GetDayName(i + 1, !bAbbreviated, s);
+    names.push_back(s);
   }
   return names;
 }

@@ -105,8 +105,11 @@ void CGXCalendarPopup::Paint(HDC hDC) {
   ::FillRect(hDC, &title, ::GetSysColorBrush(COLOR_BTNFACE));
   GX_DATETIME_FIELDS f;
   CString sTitle;
-  if (GXSplitDateTime((double)m_pCalendar->GetDisplayedDate(), f))
-    sTitle.Format("%s %d", kMonths[f.nMonth - 1], f.nYear);
+  if (GXSplitDateTime((double)m_pCalendar->GetDisplayedDate(), f)) {
+    CString sMonth(kMonths[f.nMonth - 1]);
+    CGXBCalendar::GetMonthName(f.nMonth, TRUE, sMonth);
+    sTitle.Format("%s %d", (LPCTSTR)sMonth, f.nYear);
+  }
   ::SetTextColor(hDC, ::GetSysColor(COLOR_BTNTEXT));
   ::DrawTextA(hDC, sTitle, sTitle.GetLength(), &title, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   for (BOOL bNext : {FALSE, TRUE}) {

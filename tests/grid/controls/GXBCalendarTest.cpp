@@ -1,7 +1,9 @@
 // The month calendar's day boxes and navigation: the 42 boxes from the first Sunday on or before the
-// 1st, the highlight moved by days, weeks, months and years across month and year ends, the limits
-// of the calendar, and the sorted selection.
+// 1st, the highlight moved by days, weeks, months and years across month and year ends and by the
+// keys, the limits of the calendar, the sorted selection, and the locale's day and month names.
 #include "GXBCalendar.h"
+#include "GXBDateTimeCtrl.h"
+#include "GXCurrencyFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,48 @@ TEST(Calendar, KeysMoveTheHighlightAndEndTheCalendar) {
   CGXBCalendar cal;
   ASSERT_TRUE(cal.SetDisplayedDate(Date(2026, 1, 15)));
   EXPECT_FALSE(cal.OnKeyDown('A', FALSE));
+}
+
+// A locale that names only January (long) and Sunday (abbreviated).
+BOOL FewNames(UINT nType, CString& sValue) {
+  if (nType == 0x38)
+    sValue = "Januar";
+  else if (nType == 0x37)
+    sValue = "So";
+  else
+    return FALSE;
+  return TRUE;
+}
+
+// Names come from the locale by Sunday-first day numbers; where it has none the text stays, and the
+// date/time fields show the same names.
+TEST(Calendar, DayAndMonthNamesFromTheLocale) {
+  GXSetLocaleInfoProc(&FewNames);
+  struct Case {
+    BOOL bMonth;
+    int n;
+    BOOL bLong;
+    BOOL bFound;
+    const char* pszName;
+  } cases[] = {
+      {TRUE, 1, TRUE, TRUE, "Januar"}, {TRUE, 1, FALSE, FALSE, "kept"}, {TRUE, 2, TRUE, FALSE, "kept"},
+      {TRUE, 0, TRUE, FALSE, "kept"},  {TRUE, 13, TRUE, FALSE, "kept"}, {FALSE, 1, FALSE, TRUE, "So"},
+      {FALSE, 2, FALSE, FALSE, "kept"}, {FALSE, 0, FALSE, FALSE, "kept"}, {FALSE, 8, FALSE, FALSE, "kept"},
+  };
+  for (const Case& c : cases) {
+    CString s("kept");
+    const BOOL bFound =
+        c.bMonth ? CGXBCalendar::GetMonthName(c.n, c.bLong, s) : CGXBCalendar::GetDayName(c.n, c.bLong, s);
+    EXPECT_EQ(bFound, c.bFound) << c.bMonth << " " << c.n;
+    EXPECT_EQ(std::string(s), c.pszName) << c.bMonth << " " << c.n;
+  }
+  CGXBDateTimeCtrl e;
+  e.SetCustomFormat("ddd MMMM");
+  e.SetDateTime((double)Date(2026, 1, 4));  // a Sunday
+  EXPECT_EQ(std::string(e.DisplayText()), "So Januar");
+  e.SetDateTime((double)Date(2026, 2, 3));
+  EXPECT_EQ(std::string(e.DisplayText()), "Tue February");
+  GXSetLocaleInfoProc(nullptr);
 }
 
 TEST(Calendar, LimitsRefuseNavigation) {
