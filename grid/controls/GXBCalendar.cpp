@@ -190,12 +190,32 @@ BOOL CGXBCalendar::SelectDate(long nDate, BOOL bOn) {
   const int i = FindBox(nDate);
   if (i >= 0)
     m_boxes[i].bSelected = bOn;
-  const auto it = std::lower_bound(m_selected.begin(), m_selected.end(), nDate);
-  if (bOn && (it == m_selected.end() || *it != nDate))
-    m_selected.insert(it, nDate);
-  else if (!bOn && it != m_selected.end() && *it == nDate)
-    m_selected.erase(it);
+  if (bOn)
+    AddSelectedDate(nDate);
+  else
+    RemoveSelectedDate(nDate);
   return TRUE;
+}
+
+BOOL CGXBCalendar::AddSelectedDate(long nDate) {
+  const auto it = std::lower_bound(m_selected.begin(), m_selected.end(), nDate);
+  if (it != m_selected.end() && *it == nDate)
+    return FALSE;
+  m_selected.insert(it, nDate);
+  return TRUE;
+}
+
+void CGXBCalendar::RemoveSelectedDate(long nDate) {
+  const auto it = std::lower_bound(m_selected.begin(), m_selected.end(), nDate);
+  if (it != m_selected.end() && *it == nDate)
+    m_selected.erase(it);
+}
+
+// The boxes lose their selection with the dates.
+void CGXBCalendar::ClearSelectedDates() {
+  m_selected.clear();
+  for (CGXBDayBox& box : m_boxes)
+    box.bSelected = FALSE;
 }
 
 BOOL CGXBCalendar::ToggleSelection(long nDate) {

@@ -48,6 +48,11 @@ class CGXBCalendar {
   BOOL SelectDate(long nDate, BOOL bOn);
   BOOL ToggleSelection(long nDate);
   BOOL IsDateSelected(long nDate) const;
+  // The sorted list of selected dates, whether shown or not: a date already there is not added again
+  // (FALSE); removing one that is not there does nothing.
+  BOOL AddSelectedDate(long nDate);
+  void RemoveSelectedDate(long nDate);
+  void ClearSelectedDates();
   const std::vector<long>& GetSelectedDates() const { return m_selected; }
 
   // With bMove the highlight moves (keys), else the displayed month (title buttons).

@@ -214,6 +214,12 @@ TEST(Calendar, SelectionIsSortedWithoutRepeats) {
   EXPECT_FALSE(cal.GetBox(cal.FindBox(Date(2026, 5, 20))).bSelected);
   ASSERT_TRUE(cal.SetDisplayedDate(Date(2026, 12, 15)));
   EXPECT_TRUE(cal.GetBox(cal.FindBox(Date(2027, 1, 1))).bSelected);
+  EXPECT_FALSE(cal.AddSelectedDate(Date(2027, 1, 1))) << "already there";
+  cal.RemoveSelectedDate(Date(2030, 1, 1));  // not there: nothing happens
+  EXPECT_EQ(cal.GetSelectedDates().size(), 2u);
+  cal.ClearSelectedDates();
+  EXPECT_TRUE(cal.GetSelectedDates().empty());
+  EXPECT_FALSE(cal.GetBox(cal.FindBox(Date(2027, 1, 1))).bSelected) << "the shown box loses it too";
 }
 
 }  // namespace
