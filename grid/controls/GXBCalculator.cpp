@@ -21,7 +21,7 @@ char RuntimeDecimalPoint() {
 
 }  // namespace
 
-const GXCALCKEY gxCalcKeys[20] = {
+const CGXBCalcBtn gxCalcKeys[20] = {
     {"C", GX_CALC_CLEAR, "c", 0, 1, TRUE, kBlue},
     {"CE", GX_CALC_CLEARENTRY, "e", 0, 1, FALSE, kBlue},
     {"<-", GX_CALC_BACKSPACE, "\b", 46, 1, FALSE, kBlue},
@@ -54,7 +54,7 @@ const CString& CGXBCalculator::GetDecimalSeparator() {
 
 int CGXBCalculator::KeyOfChar(char ch) {
   const char c = (ch >= 'A' && ch <= 'Z') ? (char)(ch - 'A' + 'a') : ch;
-  for (const GXCALCKEY& key : gxCalcKeys) {
+  for (const CGXBCalcBtn& key : gxCalcKeys) {
     const BOOL bHit = key.nId == GX_CALC_DECIMAL ? c == GetDecimalSeparator()[0]
                                                  : c != '\0' && std::strchr(key.pszChars, c) != nullptr;
     if (bHit)
@@ -64,7 +64,7 @@ int CGXBCalculator::KeyOfChar(char ch) {
 }
 
 int CGXBCalculator::KeyOfVirtualKey(UINT nVirtKey) {
-  for (const GXCALCKEY& key : gxCalcKeys)
+  for (const CGXBCalcBtn& key : gxCalcKeys)
     if (key.nExtraKey != 0 && key.nExtraKey == nVirtKey)
       return key.nId;
   return -1;

@@ -28,7 +28,7 @@ enum : int {
 enum : int { GX_CALC_TRACKING = 1, GX_CALC_LEADBYTE = 2, GX_CALC_PRESET = 4, GX_CALC_ERROR = 8 };
 
 // One key of the block, in creation order; an empty label on the separator key takes the separator.
-struct GXCALCKEY {
+struct CGXBCalcBtn {
   const char* pszLabel;
   int nId;
   const char* pszChars;  // the characters that press it (the separator key: none, it takes the separator)
@@ -37,7 +37,7 @@ struct GXCALCKEY {
   BOOL bNewRow;
   DWORD rgbText;
 };
-extern const GXCALCKEY gxCalcKeys[20];
+extern const CGXBCalcBtn gxCalcKeys[20];
 
 class CGXBCalculator {
  public:

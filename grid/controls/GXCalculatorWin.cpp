@@ -93,7 +93,7 @@ CGXCalculatorPopup::~CGXCalculatorPopup() {
 }
 
 CString CGXCalculatorPopup::Label(int i) const {
-  const GXCALCKEY& key = gxCalcKeys[i];
+  const CGXBCalcBtn& key = gxCalcKeys[i];
   return key.nId == GX_CALC_DECIMAL ? m_pCalc->GetDecimalSeparator() : CString(key.pszLabel);
 }
 
