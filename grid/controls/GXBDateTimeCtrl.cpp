@@ -128,6 +128,18 @@ CGXBDTNumericGadget::CGXBDTNumericGadget(int nFieldId, int nLow, int nHigh, BOOL
   nId = nFieldId, nMin = nLow, nMax = nHigh, bPad = bZeroPad, nDigits = DigitCount(nHigh);
 }
 
+int CGXBDTGadget::FindEntry(const CString& sPrefix, int nStart) const {
+  const int nCount = (int)entries.size();
+  if (nStart < 0 || nStart >= nCount)
+    nStart = 0;
+  for (int k = 0; k < nCount; ++k) {
+    const int i = (nStart + k) % nCount;
+    if (entries[(size_t)i].Left(sPrefix.GetLength()).CompareNoCase(sPrefix) == 0)
+      return i;
+  }
+  return -1;
+}
+
 CGXBDTListGadget::CGXBDTListGadget(int nFieldId, std::vector<CString> names) {
   nId = nFieldId, nMin = 0, nMax = (int)names.size() - 1, entries = std::move(names);
 }
@@ -625,21 +637,17 @@ BOOL CGXBDateTimeCtrl::TypeChar(char c) {
     return TRUE;
   }
   // Type-ahead: one letter again cycles through the names with that initial.
-  const int nCount = (int)f.entries.size();
   const BOOL bCycle = m_sPrefix.GetLength() == 1 && std::tolower((unsigned char)m_sPrefix[0]) == std::tolower((unsigned char)c);
   CString sPrefix = bCycle ? m_sPrefix : m_sPrefix + CString(&c, 1);
-  const int nFirst = (bCycle || m_sPrefix.IsEmpty()) ? f.nValue + 1 : f.nValue;
-  for (int k = 0; k < nCount; ++k) {
-    const int i = ((nFirst + k) % nCount + nCount) % nCount;
-    if (f.entries[(size_t)i].Left(sPrefix.GetLength()).CompareNoCase(sPrefix) == 0) {
-      m_sPrefix = sPrefix;
-      StartTimer(kTypeAheadMilliseconds);
-      OnGadgetEvent(kSet, f.nId, i);
-      return TRUE;
-    }
+  const int i = f.FindEntry(sPrefix, (bCycle || m_sPrefix.IsEmpty()) ? f.nValue + 1 : f.nValue);
+  if (i < 0) {
+    EndTypeAhead();
+    return FALSE;
   }
-  EndTypeAhead();
-  return FALSE;
+  m_sPrefix = sPrefix;
+  StartTimer(kTypeAheadMilliseconds);
+  OnGadgetEvent(kSet, f.nId, i);
+  return TRUE;
 }
 
 void CGXBDateTimeCtrl::EndTypeAhead() {

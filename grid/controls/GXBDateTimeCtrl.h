@@ -44,6 +44,9 @@ enum : UINT {
 // they are made from (the constructors below), so the row keeps them alike and the id tells the kind.
 struct CGXBDTGadget {
   int GetID() const { return nId; }
+  // A list's first name from nStart on (0 when outside the list), wrapping round once, that begins
+  // with the prefix in any case; -1 when none does.
+  int FindEntry(const CString& sPrefix, int nStart) const;
 
   int nId = GX_DTID_STATIC;
   int nMin = 0, nMax = 0;

@@ -116,6 +116,19 @@ TEST(DateTimeEditing, KeysChangeTheCurrentField) {
   }
 }
 
+// A list's search from a start, wrapping round once, in any case; a start outside the list is 0.
+TEST(DateTimeEditing, AListFindsANameByItsBeginning) {
+  const CGXBDTListGadget months(GX_DTID_MONTHNAME, {"January", "February", "March", "June", "July"});
+  const struct {
+    const char* pszPrefix;
+    int nStart, nFound;
+  } cases[] = {{"j", 0, 0}, {"j", 1, 3}, {"J", 4, 4}, {"ju", 0, 3}, {"JUL", 0, 4}, {"j", 5, 0},
+               {"m", -3, 2}, {"x", 0, -1}, {"Januaryy", 0, -1}, {"", 2, 2}};
+  for (const auto& c : cases)
+    EXPECT_EQ(months.FindEntry(c.pszPrefix, c.nStart), c.nFound) << c.pszPrefix << " from " << c.nStart;
+  EXPECT_EQ(CGXBDTStaticGadget(", ").FindEntry("", 0), -1) << "a literal has no names";
+}
+
 // An edit that counts the changes it was told of.
 struct CountingDateTime : CGXBDateTimeCtrl {
   void OnChanged() override { ++nChanged; }
