@@ -1,8 +1,9 @@
 // The currency editing and the currency cell: keystrokes on a formatted amount (digits pushed into the
 // integer part, the fraction overwritten or rolled, Backspace and Delete by digits, the sign, pasting,
-// undo that redoes), then the cell in a windowless grid: the amount shown per the style's attributes,
-// the value stored as a plain decimal, Space flipping the sign, the calculator opened with Alt+Down
-// returning its result into the cell, and the context menu's edit commands.
+// undo that redoes), the drop-down button's strip and press, then the cell in a windowless grid: the
+// amount shown per the style's attributes, the value stored as a plain decimal, Space flipping the
+// sign, the calculator opened with Alt+Down returning its result into the cell, and the context
+// menu's edit commands.
 #include "ControlTestSupport.h"
 
 namespace {
