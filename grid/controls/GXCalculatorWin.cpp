@@ -2,7 +2,7 @@
 // dialog font in dialog units (keys 16 by 14), drawn by itself. Like the combo's list it never takes
 // the focus: the grid keeps the keys and the currency cell hands them to the calculator; a click on
 // a key is handed back to the cell, whose Enter closes the calculator and this window with it.
-// Not for: the arithmetic (GXCalculatorCore.h) or the cell (GXCurrencyEdit.h).
+// Not for: the arithmetic (GXBCalculator.h) or the cell (GXCurrencyEdit.h).
 #include <windows.h>
 
 #include "GXCurrencyEdit.h"
@@ -20,7 +20,7 @@ const int kTopMargin = 1, kLeftMargin = 4, kVerticalGap = 1;
 
 class CGXCalculatorPopup : public CGXCalculatorWnd {
  public:
-  CGXCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculatorCore* pCalc, HWND hGrid, const CRect& rectCell);
+  CGXCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculator* pCalc, HWND hGrid, const CRect& rectCell);
   ~CGXCalculatorPopup() override;
   void UpdateDisplay() override;
   static LRESULT CALLBACK WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -28,14 +28,16 @@ class CGXCalculatorPopup : public CGXCalculatorWnd {
   friend Popup* ::GXPopupCommonMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
  private:
-  void Layout(HDC hDC);
-  void Paint(HDC hDC);
+  void LayoutKeys(HDC hDC);
+  void Paint(HDC hDC) { DrawCalculator(hDC); }
+  void DrawCalculator(HDC hDC);
+  void DrawDisplay(HDC hDC);
   void DrawKey(HDC hDC, int i);
   int KeyAt(POINT pt) const;
   CString Label(int i) const;
 
   CGXCurrencyEdit* m_pCell;     // the owner; not owned
-  CGXBCalculatorCore* m_pCalc;  // the cell's; not owned
+  CGXBCalculator* m_pCalc;  // the cell's; not owned
   HWND m_hWnd = nullptr;
   HFONT m_hKeyFont = nullptr, m_hDisplayFont = nullptr;
   RECT m_rcDisplay = {};
@@ -65,7 +67,7 @@ HFONT FontOfWeight(HFONT hBase, LONG nWeight) {
   return ::CreateFontIndirectA(&lf);
 }
 
-CGXCalculatorPopup::CGXCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculatorCore* pCalc, HWND hGrid,
+CGXCalculatorPopup::CGXCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculator* pCalc, HWND hGrid,
                                        const CRect& rectCell)
     : m_pCell(pCell), m_pCalc(pCalc) {
   RegisterCalculatorClass();
@@ -73,7 +75,7 @@ CGXCalculatorPopup::CGXCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculatorCor
   m_hKeyFont = FontOfWeight(hBase, FW_BOLD);
   m_hDisplayFont = FontOfWeight(hBase, FW_NORMAL);
   HDC hDC = ::GetDC(hGrid);
-  Layout(hDC);
+  LayoutKeys(hDC);
   ::ReleaseDC(hGrid, hDC);
 
   m_hWnd = GXShowPopupBesideCell(hGrid, rectCell, m_client.cx, m_client.cy, kCalculatorClass, this);
@@ -91,11 +93,11 @@ CGXCalculatorPopup::~CGXCalculatorPopup() {
 }
 
 CString CGXCalculatorPopup::Label(int i) const {
-  const GXCALCKEY& key = gxCalcKeys[i];
+  const CGXBCalcBtn& key = gxCalcKeys[i];
   return key.nId == GX_CALC_DECIMAL ? m_pCalc->GetDecimalSeparator() : CString(key.pszLabel);
 }
 
-void CGXCalculatorPopup::Layout(HDC hDC) {
+void CGXCalculatorPopup::LayoutKeys(HDC hDC) {
   HGDIOBJ hOld = ::SelectObject(hDC, m_hKeyFont);
   const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   SIZE sz;
@@ -123,14 +125,11 @@ void CGXCalculatorPopup::Layout(HDC hDC) {
   m_rcDisplay = RECT{kLeftMargin, kTopMargin, nRight, kTopMargin + nDisplayHeight};
   m_client = SIZE{nRight + kLeftMargin, nBottom + kTopMargin};
 
-  // The digits that fit in the display.
   SIZE zero, sep;
   ::GetTextExtentPoint32A(hDC, "0", 1, &zero);
   const CString& sSep = m_pCalc->GetDecimalSeparator();
   ::GetTextExtentPoint32A(hDC, sSep, sSep.GetLength(), &sep);
-  const int nDigits = std::max(1, (int)((m_rcDisplay.right - m_rcDisplay.left - 4 - sep.cx) / std::max(1L, zero.cx)) - 1);
-  m_pCalc->m_nDisplayDigits = nDigits;
-  m_pCalc->m_nMaxDecimals = std::min(m_pCalc->m_nMaxDecimals, nDigits);
+  m_pCalc->CalcDisplayCapacity(m_rcDisplay.right - m_rcDisplay.left, sep.cx, zero.cx);
   ::SelectObject(hDC, hOld);
 }
 
@@ -159,9 +158,15 @@ void CGXCalculatorPopup::DrawKey(HDC hDC, int i) {
   ::DrawTextA(hDC, s, s.GetLength(), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
-void CGXCalculatorPopup::Paint(HDC hDC) {
+void CGXCalculatorPopup::DrawCalculator(HDC hDC) {
   RECT rc = {0, 0, m_client.cx, m_client.cy};
   ::FillRect(hDC, &rc, ::GetSysColorBrush(COLOR_BTNFACE));
+  DrawDisplay(hDC);
+  for (int i = 0; i < (int)m_keys.size(); ++i)
+    DrawKey(hDC, i);
+}
+
+void CGXCalculatorPopup::DrawDisplay(HDC hDC) {
   RECT d = m_rcDisplay;
   ::DrawEdge(hDC, &d, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
   ::FillRect(hDC, &d, ::GetSysColorBrush(COLOR_WINDOW));
@@ -171,8 +176,6 @@ void CGXCalculatorPopup::Paint(HDC hDC) {
   d.right -= 2;
   const CString s = m_pCalc->DisplayText();
   ::DrawTextA(hDC, s, s.GetLength(), &d, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  for (int i = 0; i < (int)m_keys.size(); ++i)
-    DrawKey(hDC, i);
   ::SelectObject(hDC, hOld);
 }
 
@@ -234,7 +237,7 @@ LRESULT CALLBACK CGXCalculatorPopup::WndProc(HWND hWnd, UINT message, WPARAM wPa
 // The window class of an open calculator, for tests that look for it.
 const char* GXCalculatorClassName() { return kCalculatorClass; }
 
-CGXCalculatorWnd* GXCreateCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculatorCore* pCalc, const CRect& rectCell) {
+CGXCalculatorWnd* GXCreateCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculator* pCalc, const CRect& rectCell) {
   HWND hGrid = static_cast<HWND>(GXGridHwnd(pCell->Grid()));
   return hGrid != nullptr ? new CGXCalculatorPopup(pCell, pCalc, hGrid, rectCell) : nullptr;
 }

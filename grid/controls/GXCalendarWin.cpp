@@ -3,7 +3,7 @@
 // other months greyed. It never takes the focus: the grid keeps the keys and the date/time cell
 // hands them to the calendar; a click on a day is handed back to the cell, which closes the
 // calendar and this window with it; the arrows step the displayed month.
-// Not for: the calendar's day boxes and steps (GXCalendarCore.h) or the cell (GXDateTimeCtrl.h).
+// Not for: the calendar's day boxes and steps (GXBCalendar.h) or the cell (GXDateTimeCtrl.h).
 #include <windows.h>
 
 #include "GXDateTimeCtrl.h"
@@ -22,7 +22,7 @@ const char* const kDayInitials[7] = {"S", "M", "T", "W", "T", "F", "S"};
 
 class CGXCalendarPopup : public CGXCalendarWnd {
  public:
-  CGXCalendarPopup(CGXDateTimeCtrl* pCell, CGXBCalendarCore* pCalendar, HWND hGrid, const CRect& rectCell);
+  CGXCalendarPopup(CGXDateTimeCtrl* pCell, CGXBCalendar* pCalendar, HWND hGrid, const CRect& rectCell);
   ~CGXCalendarPopup() override;
   void UpdateCalendar() override;
   static LRESULT CALLBACK WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -36,7 +36,7 @@ class CGXCalendarPopup : public CGXCalendarWnd {
   void Click(POINT pt);
 
   CGXDateTimeCtrl* m_pCell;         // the owner; not owned
-  CGXBCalendarCore* m_pCalendar;    // the cell's; not owned
+  CGXBCalendar* m_pCalendar;    // the cell's; not owned
   HWND m_hWnd = nullptr;
   int m_nBoxWidth = 24, m_nBoxHeight = 16, m_nTitleHeight = 20;
 };
@@ -54,7 +54,7 @@ void RegisterCalendarClass() {
   s_bRegistered = ::RegisterClassA(&wc) != 0;
 }
 
-CGXCalendarPopup::CGXCalendarPopup(CGXDateTimeCtrl* pCell, CGXBCalendarCore* pCalendar, HWND hGrid,
+CGXCalendarPopup::CGXCalendarPopup(CGXDateTimeCtrl* pCell, CGXBCalendar* pCalendar, HWND hGrid,
                                    const CRect& rectCell)
     : m_pCell(pCell), m_pCalendar(pCalendar) {
   RegisterCalendarClass();
@@ -105,8 +105,11 @@ void CGXCalendarPopup::Paint(HDC hDC) {
   ::FillRect(hDC, &title, ::GetSysColorBrush(COLOR_BTNFACE));
   GX_DATETIME_FIELDS f;
   CString sTitle;
-  if (GXSplitDateTime((double)m_pCalendar->GetDisplayedDate(), f))
-    sTitle.Format("%s %d", kMonths[f.nMonth - 1], f.nYear);
+  if (GXSplitDateTime((double)m_pCalendar->GetDisplayedDate(), f)) {
+    CString sMonth(kMonths[f.nMonth - 1]);
+    CGXBCalendar::GetMonthName(f.nMonth, TRUE, sMonth);
+    sTitle.Format("%s %d", (LPCTSTR)sMonth, f.nYear);
+  }
   ::SetTextColor(hDC, ::GetSysColor(COLOR_BTNTEXT));
   ::DrawTextA(hDC, sTitle, sTitle.GetLength(), &title, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   for (BOOL bNext : {FALSE, TRUE}) {
@@ -122,7 +125,7 @@ void CGXCalendarPopup::Paint(HDC hDC) {
     ::DrawTextA(hDC, kDayInitials[nDay], 1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
   for (int i = 0; i < 42; ++i) {
-    const CGXBCalendarCore::DayBox& box = m_pCalendar->GetBox(i);
+    const CGXBDayBox& box = m_pCalendar->GetBox(i);
     RECT r = BoxRect(i);
     GX_DATETIME_FIELDS day;
     if (!GXSplitDateTime((double)box.nDate, day))
@@ -181,7 +184,7 @@ LRESULT CALLBACK CGXCalendarPopup::WndProc(HWND hWnd, UINT message, WPARAM wPara
 // The window class of an open calendar, for tests that look for it.
 const char* GXCalendarClassName() { return kCalendarClass; }
 
-CGXCalendarWnd* GXCreateCalendarPopup(CGXDateTimeCtrl* pCell, CGXBCalendarCore* pCalendar, const CRect& rectCell) {
+CGXCalendarWnd* GXCreateCalendarPopup(CGXDateTimeCtrl* pCell, CGXBCalendar* pCalendar, const CRect& rectCell) {
   HWND hGrid = static_cast<HWND>(GXGridHwnd(pCell->Grid()));
   return hGrid != nullptr ? new CGXCalendarPopup(pCell, pCalendar, hGrid, rectCell) : nullptr;
 }

@@ -33,6 +33,17 @@ CString GXCheckListValue(const std::vector<BOOL>& ticks) {
   return s;
 }
 
+int CGXCheckListComboLBox::GetCheck(int nIndex) const {
+  return nIndex >= 0 && nIndex < GetCount() ? (m_ticks[(size_t)nIndex] ? 1 : 0) : -1;
+}
+
+BOOL CGXCheckListComboLBox::ToggleCheck(int nIndex) {
+  if (nIndex < 0 || nIndex >= GetCount())
+    return FALSE;
+  m_ticks[(size_t)nIndex] = !m_ticks[(size_t)nIndex];
+  return TRUE;
+}
+
 CGXCheckListComboBox::CGXCheckListComboBox(CGXGridCore* pGrid, UINT nEditID, UINT nListBoxID)
     : CGXComboBox(pGrid, nEditID, nListBoxID, GXComboNoTextFit) {}
 
@@ -70,18 +81,15 @@ void CGXCheckListComboBox::FillListBox() {
   m_pGrid->ComposeStyleRowCol(m_nRow, m_nCol, style);
   m_lines = ListLines(style);
   m_nCheckItems = (int)m_lines.size();
-  m_ticks = GXCheckListTicks(style.GetValue(), m_nCheckItems);
+  m_listBox.FillListBox(m_nCheckItems, style.GetValue());
   m_nListSel = m_lines.empty() ? -1 : 0;
 }
 
-int CGXCheckListComboBox::GetListLineCheck(int nIndex) const {
-  return nIndex >= 0 && nIndex < (int)m_ticks.size() ? (m_ticks[(size_t)nIndex] ? 1 : 0) : -1;
-}
+int CGXCheckListComboBox::GetListLineCheck(int nIndex) const { return m_listBox.GetCheck(nIndex); }
 
 void CGXCheckListComboBox::ToggleListItem(int nIndex) {
-  if (!m_bDropped || nIndex < 0 || nIndex >= (int)m_ticks.size())
+  if (!m_bDropped || !m_listBox.ToggleCheck(nIndex))
     return;
-  m_ticks[(size_t)nIndex] = !m_ticks[(size_t)nIndex];
   m_nListSel = nIndex;
   if (m_pDropDownWnd != nullptr)
     m_pDropDownWnd->UpdateList();
@@ -92,7 +100,7 @@ void CGXCheckListComboBox::SetValueFromListBox() {
   CGXStyle style;
   m_pGrid->ComposeStyleRowCol(m_nRow, m_nCol, style);
   const CString sOld = GXCheckListValue(GXCheckListTicks(style.GetValue(), m_nCheckItems));
-  const CString sNew = GXCheckListValue(m_ticks);
+  const CString sNew = m_listBox.GetValue();
   if (sNew == sOld)
     return;
   SetModify(TRUE);

@@ -17,6 +17,23 @@ enum : int { GX_CHECKLIST_MAX_ITEMS = 31 };
 std::vector<BOOL> GXCheckListTicks(const CString& sValue, int nItems);
 CString GXCheckListValue(const std::vector<BOOL>& ticks);
 
+// The check list in the open drop-down: a tick per item, filled from the cell's value and giving the
+// value of its ticks. Apart from any window; the list window draws a check box per line from it.
+class CGXCheckListComboLBox {
+ public:
+  // nItems lines, ticked as the value's bits say.
+  void FillListBox(int nItems, const CString& sValue) { m_ticks = GXCheckListTicks(sValue, nItems); }
+  int GetCount() const { return (int)m_ticks.size(); }
+  // 1 ticked, 0 not, -1 for a line the list does not have.
+  int GetCheck(int nIndex) const;
+  // FALSE for a line the list does not have.
+  BOOL ToggleCheck(int nIndex);
+  CString GetValue() const { return GXCheckListValue(m_ticks); }
+
+ private:
+  std::vector<BOOL> m_ticks;
+};
+
 class CGXCheckListComboBox : public CGXComboBox {
  public:
   CGXCheckListComboBox(CGXGridCore* pGrid, UINT nEditID, UINT nListBoxID);
@@ -45,7 +62,7 @@ class CGXCheckListComboBox : public CGXComboBox {
  protected:
   std::vector<CString> ListLines(const CGXStyle& style) override;
 
-  std::vector<BOOL> m_ticks;
+  CGXCheckListComboLBox m_listBox;
 };
 
 #endif  // GRID_CONTROLS_GXCHECKLISTCOMBOBOX_H

@@ -513,10 +513,10 @@ CGXControl* CreateWindowedControl(UINT nID, CGXGridCore* pGrid) {
 void GXInstallEditWindow();
 
 // The calculator's window (GXCalculatorWin.cpp).
-CGXCalculatorWnd* GXCreateCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculatorCore* pCalc, const CRect& rectCell);
+CGXCalculatorWnd* GXCreateCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculator* pCalc, const CRect& rectCell);
 
 // The calendar's window (GXCalendarWin.cpp).
-CGXCalendarWnd* GXCreateCalendarPopup(CGXDateTimeCtrl* pCell, CGXBCalendarCore* pCalendar, const CRect& rectCell);
+CGXCalendarWnd* GXCreateCalendarPopup(CGXDateTimeCtrl* pCell, CGXBCalendar* pCalendar, const CRect& rectCell);
 
 // The window class of the pop-up list, for tests that look for an open list.
 const char* GXComboListClassName() { return kPopupClass; }

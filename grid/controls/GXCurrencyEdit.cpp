@@ -44,6 +44,15 @@ CString WithFormatSeparator(const CString& sValue, const CGXBCurrencyFormat& f) 
 }  // namespace
 
 void GXSetCreateCalculatorProc(GX_CREATECALCULATOR_PROC pfn) { g_pfnCreateCalculator = pfn; }
+
+BOOL CGXBPopupCalculator::CreatePopup(CGXCurrencyEdit* pCell, const CRect& rectCell) {
+  // Without a window the display holds as many digits as the calculator ever shows; a window sets
+  // its own capacity from its layout.
+  m_nDisplayDigits = 15;
+  if (m_pWnd == nullptr && g_pfnCreateCalculator != nullptr)
+    m_pWnd = g_pfnCreateCalculator(pCell, this, rectCell);
+  return m_pWnd != nullptr;
+}
 void GXSetTrackContextMenuProc(GX_TRACKCONTEXTMENU_PROC pfn) { g_pfnTrackContextMenu = pfn; }
 
 CGXCurrencyEdit::CGXCurrencyEdit(CGXGridCore* pGrid, UINT nID)
@@ -60,9 +69,9 @@ void CGXCurrencyEdit::InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) 
     m_pButton->SetRect(CRect());
 }
 
-CGXCurrencyEdit::~CGXCurrencyEdit() { delete m_pCalcWnd; }
+CGXCurrencyEdit::~CGXCurrencyEdit() = default;
 
-void CGXCurrencyEdit::ApplyFormatFromStyle(CGXBCurrencyEditCore& target, const CGXStyle& style) {
+void CGXCurrencyEdit::ApplyFormatFromStyle(CGXBCurrencyEdit& target, const CGXStyle& style) {
   CGXBCurrencyFormat f(TRUE);
   f.m_bRollDigits = m_edit.m_bRollMode;
   f.m_bFillBeforeGrouping = m_edit.m_bGroupFill;
@@ -390,14 +399,10 @@ BOOL CGXCurrencyEdit::ShowCalculator() {
   GX_GRID_STATE* pState = GXGetAppState();
   const BOOL bWasPopup = pState->m_bControlPopup;
   pState->m_bControlPopup = TRUE;
-  m_pCalc = std::make_unique<CGXBCalculatorCore>();
-  // Without a window the display holds as many digits as the calculator ever shows.
-  m_pCalc->m_nDisplayDigits = 15;
-  if (g_pfnCreateCalculator != nullptr)
-    m_pCalcWnd = g_pfnCreateCalculator(this, m_pCalc.get(), m_pGrid->CalcRectFromRowCol(m_nRow, m_nCol));
+  m_pCalc = std::make_unique<CGXBPopupCalculator>();
+  m_pCalc->CreatePopup(this, m_pGrid->CalcRectFromRowCol(m_nRow, m_nCol));
   m_pCalc->SetValue(m_edit.GetValue());
-  if (m_pCalcWnd != nullptr)
-    m_pCalcWnd->UpdateDisplay();
+  m_pCalc->RedrawDisplay();
   pState->m_bControlPopup = bWasPopup;
   return TRUE;
 }
@@ -405,8 +410,6 @@ BOOL CGXCurrencyEdit::ShowCalculator() {
 void CGXCurrencyEdit::CloseCalculator() {
   if (m_pCalc == nullptr)
     return;
-  delete m_pCalcWnd;
-  m_pCalcWnd = nullptr;
   m_pCalc.reset();
 }
 
@@ -423,8 +426,7 @@ void CGXCurrencyEdit::OnCalculatorKey(int nId) {
       OnCalculatorResult(sDisplay);
     return;
   }
-  if (m_pCalcWnd != nullptr)
-    m_pCalcWnd->UpdateDisplay();
+  m_pCalc->RedrawDisplay();
 }
 
 BOOL CGXCurrencyEdit::CalculatorKeyDown(UINT nChar) {
@@ -432,7 +434,7 @@ BOOL CGXCurrencyEdit::CalculatorKeyDown(UINT nChar) {
     CloseCalculator();
     return TRUE;
   }
-  const int nKey = nChar == kVkReturn ? GX_CALC_ENTER : CGXBCalculatorCore::KeyOfVirtualKey(nChar);
+  const int nKey = nChar == kVkReturn ? GX_CALC_ENTER : CGXBCalculator::KeyOfVirtualKey(nChar);
   if (nKey >= 0)
     OnCalculatorKey(nKey);
   return TRUE;
@@ -442,7 +444,7 @@ void CGXCurrencyEdit::OnCalculatorResult(const CString& sDisplay) {
   if (!m_bInit || IsReadOnly())
     return;
   // The calculator writes the locale's separator; the amount is read with the cell's.
-  CGXBCalculatorCore separator;
+  CGXBCalculator separator;
   CString s = sDisplay;
   const char cCalc = separator.GetDecimalSeparator()[0], cCell = m_edit.GetFormat().m_cDecimalSep;
   const int n = s.Find(cCalc);
@@ -462,7 +464,7 @@ void CGXCurrencyEdit::OnCalculatorResult(const CString& sDisplay) {
 
 // --- the context menu ------------------------------------------------------------------------------
 
-std::vector<GXCONTEXTMENUITEM> CGXCurrencyEdit::ContextMenuItems() {
+std::vector<GXCONTEXTMENUITEM> CGXCurrencyEdit::CreateContextMenu() {
   const BOOL bReadOnly = IsReadOnly();
   const BOOL bEmpty = m_edit.GetText().IsEmpty();
   const BOOL bNoSelection = bEmpty || !m_edit.HasSelection();
@@ -515,7 +517,7 @@ BOOL CGXCurrencyEdit::OnContextCommand(UINT nID) {
 BOOL CGXCurrencyEdit::RButtonUp(UINT nFlags, CPoint point) {
   if (!m_bActive || !m_bInit || m_pCalc != nullptr || g_pfnTrackContextMenu == nullptr)
     return CGXPopupButtonEdit::RButtonUp(nFlags, point);
-  if (const UINT nID = g_pfnTrackContextMenu(m_pGrid, ContextMenuItems(), point))
+  if (const UINT nID = g_pfnTrackContextMenu(m_pGrid, CreateContextMenu(), point))
     OnContextCommand(nID);
   return TRUE;
 }

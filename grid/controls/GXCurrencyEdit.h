@@ -1,17 +1,17 @@
 // The currency cell: an edit cell whose text is always a formatted amount (the currency editing of
-// GXCurrencyEditCore.h), configured per cell from the currency attributes of its style, storing a
+// GXBCurrencyEdit.h), configured per cell from the currency attributes of its style, storing a
 // plain signed decimal with the format's fractional digits. Space flips the sign; Alt+Down opens the
 // pop-up calculator when the style shows the calculator button, whose Enter brings the result back
 // into the cell. Like the combo's list, the calculator never takes the focus: while it is open the
 // grid's keys go to it through the cell, and its window (made through a hook the Windows build
 // installs) draws the calculator and hands its clicks back.
-// Not for: the number format (GXCurrencyFormat.h) or the calculator's arithmetic (GXCalculatorCore.h).
+// Not for: the number format (GXCurrencyFormat.h) or the calculator's arithmetic (GXBCalculator.h).
 #ifndef GRID_CONTROLS_GXCURRENCYEDIT_H
 #define GRID_CONTROLS_GXCURRENCYEDIT_H
 
 #include "GXButton.h"
-#include "GXCalculatorCore.h"
-#include "GXCurrencyEditCore.h"
+#include "GXBCalculator.h"
+#include "GXBCurrencyEdit.h"
 #include "GXPopupButtonEdit.h"
 
 #include <memory>
@@ -32,9 +32,37 @@ class CGXCalculatorWnd {
 };
 // Makes the window of an open calculator below (or above) the cell rectangle, in grid-window
 // coordinates; it sets the calculator's display capacity from its layout.
-typedef CGXCalculatorWnd* (*GX_CREATECALCULATOR_PROC)(CGXCurrencyEdit* pCell, CGXBCalculatorCore* pCalc,
+typedef CGXCalculatorWnd* (*GX_CREATECALCULATOR_PROC)(CGXCurrencyEdit* pCell, CGXBCalculator* pCalc,
                                                       const CRect& rectCell);
 void GXSetCreateCalculatorProc(GX_CREATECALCULATOR_PROC pfn);
+
+// The calculator opened beside a currency cell: its arithmetic with the window that shows it (made
+// through the hook when the build has one). The cell deletes it when it closes, the window with it.
+class CGXBPopupCalculator : public CGXBCalculator {
+ public:
+  CGXBPopupCalculator() = default;
+  CGXBPopupCalculator(const CGXBPopupCalculator&) = delete;
+  CGXBPopupCalculator& operator=(const CGXBPopupCalculator&) = delete;
+  ~CGXBPopupCalculator() override { delete m_pWnd; }
+  // Makes the window below (or above) the cell's rectangle; FALSE when there is none (a windowless
+  // grid), and the calculator then works without showing itself.
+  BOOL CreatePopup(CGXCurrencyEdit* pCell, const CRect& rectCell);
+  // The display changed: the window paints it again.
+  void RedrawDisplay() {
+    if (m_pWnd != nullptr)
+      m_pWnd->UpdateDisplay();
+  }
+
+ private:
+  CGXCalculatorWnd* m_pWnd = nullptr;
+};
+
+// The same editing under another name: the cell's second editor, never shown, which formats and
+// parses the values of cells other than the current one.
+class CGXCaptiveCurEdit : public CGXBCurrencyEdit {
+ public:
+  CGXCaptiveCurEdit() = default;
+};
 
 // The edit commands of the currency cell's context menu, and one line of a menu (id 0: a separator).
 enum : UINT {
@@ -83,12 +111,12 @@ class CGXCurrencyEdit : public CGXPopupButtonEdit {
 
   // The context menu: undo, cut, copy, paste, delete and select all, each grayed where it cannot act;
   // a chosen command does what its key does.
-  std::vector<GXCONTEXTMENUITEM> ContextMenuItems();
+  std::vector<GXCONTEXTMENUITEM> CreateContextMenu();
   BOOL OnContextCommand(UINT nID);
 
   // The format of a style: the locale's, with the editor's roll and fill switches and the style's
   // currency attributes.
-  void ApplyFormatFromStyle(CGXBCurrencyEditCore& target, const CGXStyle& style);
+  void ApplyFormatFromStyle(CGXBCurrencyEdit& target, const CGXStyle& style);
   // Whether the style shows the calculator button (the fourth character of "Currency: Attributes").
   static BOOL HasCalculatorButton(const CGXStyle& style);
 
@@ -99,9 +127,9 @@ class CGXCurrencyEdit : public CGXPopupButtonEdit {
   void OnCalculatorKey(int nId);
   void OnCalculatorResult(const CString& sDisplay);
   void CloseCalculator();
-  const CGXBCalculatorCore* GetCalculator() const { return m_pCalc.get(); }
+  const CGXBPopupCalculator* GetCalculator() const { return m_pCalc.get(); }
 
-  CGXBCurrencyEditCore& Editor() { return m_edit; }
+  CGXBCurrencyEdit& Editor() { return m_edit; }
 
  protected:
   BOOL IsPopupOpen() const override { return m_pCalc != nullptr; }
@@ -120,10 +148,9 @@ class CGXCurrencyEdit : public CGXPopupButtonEdit {
   BOOL CalculatorKeyDown(UINT nChar);
 
   CGXComboBoxButton* m_pButton;  // the calculator button, one of the children
-  CGXBCurrencyEditCore m_edit;
-  CGXBCurrencyEditCore m_captive;  // converts the values of other cells
-  std::unique_ptr<CGXBCalculatorCore> m_pCalc;
-  CGXCalculatorWnd* m_pCalcWnd = nullptr;  // owned while the calculator is open
+  CGXBCurrencyEdit m_edit;
+  CGXCaptiveCurEdit m_captive;
+  std::unique_ptr<CGXBPopupCalculator> m_pCalc;
 };
 
 #endif  // GRID_CONTROLS_GXCURRENCYEDIT_H

@@ -64,12 +64,30 @@ int AttrNumber(const CGXStyle& style, WORD nId, int nDefault) {
 
 void GXSetCreateCalendarProc(GX_CREATECALENDAR_PROC pfn) { g_pfnCreateCalendar = pfn; }
 
+// Both delete this calendar through the cell: nothing of it is touched afterwards.
+void CGXBPopupCalendar::OnDateOK() {
+  if (m_pCell != nullptr)
+    m_pCell->OnCalendarDate(GetHighlightedDate());
+}
+
+void CGXBPopupCalendar::OnDateCancel() {
+  if (m_pCell != nullptr)
+    m_pCell->CloseCalendar();
+}
+
+BOOL CGXBPopupCalendar::Create(CGXDateTimeCtrl* pCell, const CRect& rectCell) {
+  m_pCell = pCell;
+  if (m_pWnd == nullptr && g_pfnCreateCalendar != nullptr)
+    m_pWnd = g_pfnCreateCalendar(pCell, this, rectCell);
+  return m_pWnd != nullptr;
+}
+
 CGXDateTimeCtrl::CGXDateTimeCtrl(CGXGridCore* pGrid, UINT nID, BOOL bCalendar)
     : CGXPopupButtonEdit(pGrid, nID),
       m_bCalendar(bCalendar),
-      m_pButton(new CGXComboBoxButton(this)),
-      m_pUp(new CGXDateTimeSpinArrow<CGXUpArrowButton>(this)),
-      m_pDown(new CGXDateTimeSpinArrow<CGXDownArrowButton>(this)) {
+      m_pButton(new CGXBDTButtonGadget(this)),
+      m_pUp(new CGXBDTSpinGadget<CGXUpArrowButton>(this)),
+      m_pDown(new CGXBDTSpinGadget<CGXDownArrowButton>(this)) {
   AddChild(m_pButton);
   AddChild(m_pUp);
   AddChild(m_pDown);
@@ -112,7 +130,7 @@ BOOL CGXDateTimeCtrl::OnClickedButton(CGXChild* pChild) {
   return CGXPopupButtonEdit::OnClickedButton(pChild);
 }
 
-CGXDateTimeCtrl::~CGXDateTimeCtrl() { delete m_pCalendarWnd; }
+CGXDateTimeCtrl::~CGXDateTimeCtrl() = default;
 
 void CGXDateTimeCtrl::AddUserAttributes(CGXStylesMap* pStylesMap) {
   CGXStyle checkList;
@@ -137,7 +155,7 @@ void CGXDateTimeCtrl::AddUserAttributes(CGXStylesMap* pStylesMap) {
   pStylesMap->AddUserAttribute(GX_IDS_UA_DATETIMEASNUMBER);
 }
 
-BOOL CGXDateTimeCtrl::ApplyFormatAttributes(CGXBDateTimeCore& target, const CGXStyle& style) {
+BOOL CGXDateTimeCtrl::ApplyFormatAttributes(CGXBDateTimeCtrl& target, const CGXStyle& style) {
   int nType = AttrNumber(style, GX_IDS_UA_DATEFORMATTYPE, -1);
   const CString sCustom = UserAttributeText(style, GX_IDS_UA_CUSTOMFORMAT);
   if (nType >= 5)
@@ -154,7 +172,7 @@ BOOL CGXDateTimeCtrl::ApplyFormatAttributes(CGXBDateTimeCore& target, const CGXS
   return nType >= 1 && (nType != 3 || target.FormatHasDate());
 }
 
-BOOL CGXDateTimeCtrl::TextToValue(const CString& sText, const CGXBDateTimeCore& format, double& dValue) {
+BOOL CGXDateTimeCtrl::TextToValue(const CString& sText, const CGXBDateTimeCtrl& format, double& dValue) {
   if (GXDateTimeSerialOfText(sText, dValue))
     return TRUE;
   const int nType = format.GetFormatType();
@@ -451,7 +469,7 @@ BOOL CGXDateTimeCtrl::DropDown() {
   GX_GRID_STATE* pState = GXGetAppState();
   const BOOL bWasPopup = pState->m_bControlPopup;
   pState->m_bControlPopup = TRUE;
-  m_pCalendar = std::make_unique<CGXBCalendarCore>();
+  m_pCalendar = CreatePopupCalendar();
   const long nDate = (long)std::floor(m_edit.GetDateTime());
   if (!m_pCalendar->SetDisplayedDate(nDate)) {
     m_pCalendar.reset();
@@ -459,17 +477,18 @@ BOOL CGXDateTimeCtrl::DropDown() {
     return FALSE;
   }
   m_pCalendar->HighlightDate(nDate, TRUE);
-  if (g_pfnCreateCalendar != nullptr)
-    m_pCalendarWnd = g_pfnCreateCalendar(this, m_pCalendar.get(), m_pGrid->CalcRectFromRowCol(m_nRow, m_nCol));
+  m_pCalendar->Create(this, m_pGrid->CalcRectFromRowCol(m_nRow, m_nCol));
   pState->m_bControlPopup = bWasPopup;
   return TRUE;
+}
+
+std::unique_ptr<CGXBPopupCalendar> CGXDateTimeCtrl::CreatePopupCalendar() {
+  return std::make_unique<CGXBPopupCalendar>();
 }
 
 void CGXDateTimeCtrl::CloseCalendar() {
   if (m_pCalendar == nullptr)
     return;
-  delete m_pCalendarWnd;
-  m_pCalendarWnd = nullptr;
   m_pCalendar.reset();
 }
 
@@ -493,39 +512,8 @@ void CGXDateTimeCtrl::OnCalendarDate(long nDate) {
 }
 
 BOOL CGXDateTimeCtrl::CalendarKeyDown(UINT nChar) {
-  CGXBCalendarCore& c = *m_pCalendar;
-  switch (nChar) {
-    case kVkEscape:
-      CloseCalendar();
-      return TRUE;
-    case kVkReturn:
-      if (c.GetHighlightBox() >= 0)
-        OnCalendarDate(c.GetHighlightedDate());
-      else
-        CloseCalendar();
-      return TRUE;
-    case kVkLeft:
-      c.PrevDay(TRUE);
-      break;
-    case kVkRight:
-      c.NextDay(TRUE);
-      break;
-    case kVkUp:
-      c.PrevWeek(TRUE);
-      break;
-    case kVkDown:
-      c.NextWeek(TRUE);
-      break;
-    case kVkPrior:
-      c.PrevMonth(TRUE);
-      break;
-    case kVkNext:
-      c.NextMonth(TRUE);
-      break;
-    default:
-      return TRUE;
-  }
-  if (m_pCalendarWnd != nullptr)
-    m_pCalendarWnd->UpdateCalendar();
+  // Ending the calendar (Return, Escape) deletes it.
+  if (m_pCalendar->OnKeyDown(nChar, m_pGrid->WndIsKeyDown(kVkControl)) && m_pCalendar != nullptr)
+    m_pCalendar->RedrawCalendar();
   return TRUE;
 }

@@ -1,5 +1,5 @@
 // The date/time cell: the cell's value (a serial day number, "%.13g") edited field by field through
-// the date/time edit (GXDateTimeCore.h) whose picture comes from the style's format attributes. Left
+// the date/time edit (GXBDateTimeCtrl.h) whose picture comes from the style's format attributes. Left
 // and Right move between fields, Up and Down step the current one, digits and names are typed into
 // it, or the spin arrows of the current cell step it (repeating while held); the text drawn in the
 // cell is the fields' text with the current field selected. Inactive cells
@@ -9,8 +9,8 @@
 #define GRID_CONTROLS_GXDATETIMECTRL_H
 
 #include "GXButton.h"
-#include "GXCalendarCore.h"
-#include "GXDateTimeCore.h"
+#include "GXBCalendar.h"
+#include "GXBDateTimeCtrl.h"
 #include "GXPopupButtonEdit.h"
 
 #include <memory>
@@ -35,9 +35,9 @@ class CGXDateTimeCtrl;
 // from the 51st by 5. Moving off the arrow stops the repeating; moving back starts it again at once
 // with the short interval.
 template <class TArrow>
-class CGXDateTimeSpinArrow : public TArrow, public CGXGadgetTimerClient {
+class CGXBDTSpinGadget : public TArrow, public CGXGadgetTimerClient {
  public:
-  explicit CGXDateTimeSpinArrow(CGXControl* pParent) : TArrow(pParent) {}
+  explicit CGXBDTSpinGadget(CGXControl* pParent) : TArrow(pParent) {}
   BOOL LButtonDown(UINT nFlags, CPoint point) override {
     CGXButton::LButtonDown(nFlags, point);
     m_nRepeats = 0;
@@ -86,6 +86,12 @@ class CGXDateTimeSpinArrow : public TArrow, public CGXGadgetTimerClient {
   BOOL m_bFirstInterval = FALSE;
 };
 
+// The button gadget at the cell's right edge that drops the calendar down.
+class CGXBDTButtonGadget : public CGXComboBoxButton {
+ public:
+  using CGXComboBoxButton::CGXComboBoxButton;
+};
+
 // The window that shows an open calendar: it draws the calendar's month and hands a click on a day
 // back (CGXDateTimeCtrl::OnCalendarDate); the cell deletes it when the calendar closes.
 class CGXCalendarWnd {
@@ -95,9 +101,42 @@ class CGXCalendarWnd {
   virtual void UpdateCalendar() = 0;
 };
 // Makes the window of an open calendar below (or above) the cell rectangle, in grid-window coordinates.
-typedef CGXCalendarWnd* (*GX_CREATECALENDAR_PROC)(CGXDateTimeCtrl* pCell, CGXBCalendarCore* pCalendar,
+typedef CGXCalendarWnd* (*GX_CREATECALENDAR_PROC)(CGXDateTimeCtrl* pCell, CGXBCalendar* pCalendar,
                                                   const CRect& rectCell);
 void GXSetCreateCalendarProc(GX_CREATECALENDAR_PROC pfn);
+
+// The calendar opened beside a date/time cell: its month and highlight with the window that shows
+// them (made through the hook when the build has one). The cell deletes it when it closes, and the
+// window with it.
+class CGXBPopupCalendar : public CGXBCalendar {
+ public:
+  CGXBPopupCalendar() = default;
+  CGXBPopupCalendar(const CGXBPopupCalendar&) = delete;
+  CGXBPopupCalendar& operator=(const CGXBPopupCalendar&) = delete;
+  ~CGXBPopupCalendar() override { delete m_pWnd; }
+  // Makes the window below (or above) the cell's rectangle; FALSE when there is none (a windowless
+  // grid), and the calendar then works without showing itself.
+  BOOL Create(CGXDateTimeCtrl* pCell, const CRect& rectCell);
+  // Ending tells the cell, which takes the date (OK) and deletes the calendar.
+  void OnDateOK() override;
+  void OnDateCancel() override;
+  // The displayed month or the highlight changed: the window paints them again.
+  void RedrawCalendar() {
+    if (m_pWnd != nullptr)
+      m_pWnd->UpdateCalendar();
+  }
+
+ private:
+  CGXDateTimeCtrl* m_pCell = nullptr;
+  CGXCalendarWnd* m_pWnd = nullptr;
+};
+
+// The same date/time editing under another name: the cell's second editor, never shown, which
+// measures and converts the values of any cell.
+class CGXCaptiveDateTimeCtrl : public CGXBDateTimeCtrl {
+ public:
+  CGXCaptiveDateTimeCtrl() = default;
+};
 
 class CGXDateTimeCtrl : public CGXPopupButtonEdit {
  public:
@@ -129,20 +168,22 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   // The pop-up calendar (the kind with the calendar only): opened on the value's month with its date
   // highlighted; a day chosen by a click or Enter becomes the date, keeping the time of day.
   BOOL DropDown();
+  // The calendar DropDown opens, before it shows a month.
+  virtual std::unique_ptr<CGXBPopupCalendar> CreatePopupCalendar();
   BOOL IsCalendarOpen() const { return m_pCalendar != nullptr; }
-  const CGXBCalendarCore* GetCalendar() const { return m_pCalendar.get(); }
+  const CGXBPopupCalendar* GetCalendar() const { return m_pCalendar.get(); }
   void OnCalendarDate(long nDate);
   void CloseCalendar();
   static void AddUserAttributes(CGXStylesMap* pStylesMap);
 
   // Sets a style's picture into an edit; FALSE when the picture shows no date.
-  static BOOL ApplyFormatAttributes(CGXBDateTimeCore& target, const CGXStyle& style);
+  static BOOL ApplyFormatAttributes(CGXBDateTimeCtrl& target, const CGXStyle& style);
   // A value text as a serial: a number ("0" included), else the empty value, which is today for
   // pictures that show a date and 30 December 1899 otherwise. FALSE for the empty value.
-  static BOOL TextToValue(const CString& sText, const CGXBDateTimeCore& format, double& dValue);
+  static BOOL TextToValue(const CString& sText, const CGXBDateTimeCtrl& format, double& dValue);
   static CString ValueToText(double dValue);
 
-  CGXBDateTimeCore& Editor() { return m_edit; }
+  CGXBDateTimeCtrl& Editor() { return m_edit; }
 
   BOOL m_bCalendar;
   BOOL m_bTabMovesFields = FALSE;
@@ -164,13 +205,12 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
 
   BOOL CalendarKeyDown(UINT nChar);
 
-  CGXComboBoxButton* m_pButton;  // the calendar button, one of the children
-  CGXDateTimeSpinArrow<CGXUpArrowButton>* m_pUp;  // the spin arrows, children too; they repeat while held
-  CGXDateTimeSpinArrow<CGXDownArrowButton>* m_pDown;
-  CGXBDateTimeCore m_edit;
-  CGXBDateTimeCore m_measure;  // display texts and conversions of any cell
-  std::unique_ptr<CGXBCalendarCore> m_pCalendar;
-  CGXCalendarWnd* m_pCalendarWnd = nullptr;  // owned while the calendar is open
+  CGXBDTButtonGadget* m_pButton;  // one of the children
+  CGXBDTSpinGadget<CGXUpArrowButton>* m_pUp;  // the spin arrows, children too; they repeat while held
+  CGXBDTSpinGadget<CGXDownArrowButton>* m_pDown;
+  CGXBDateTimeCtrl m_edit;
+  CGXCaptiveDateTimeCtrl m_measure;
+  std::unique_ptr<CGXBPopupCalendar> m_pCalendar;
 };
 
 #endif  // GRID_CONTROLS_GXDATETIMECTRL_H

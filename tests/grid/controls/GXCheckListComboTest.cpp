@@ -32,6 +32,20 @@ TEST(CheckListMask, TicksAndValues) {
   EXPECT_EQ(std::string(GXCheckListValue(many)), "1073741824");
   many[31] = many[32] = TRUE;
   EXPECT_EQ(std::string(GXCheckListValue(many)), "1073741824");
+
+  // The open list's ticks: lines it does not have are neither read nor toggled.
+  CGXCheckListComboLBox list;
+  list.FillListBox(3, "5");
+  EXPECT_EQ(list.GetCheck(0), 1);
+  EXPECT_EQ(list.GetCheck(1), 0);
+  EXPECT_EQ(list.GetCheck(3), -1);
+  EXPECT_FALSE(list.ToggleCheck(3));
+  EXPECT_FALSE(list.ToggleCheck(-1));
+  EXPECT_TRUE(list.ToggleCheck(1));
+  EXPECT_EQ(std::string(list.GetValue()), "7");
+  for (int i = 0; i < 3; ++i)
+    list.ToggleCheck(i);
+  EXPECT_EQ(std::string(list.GetValue()), "") << "nothing ticked is the empty value";
 }
 
 TEST_F(ControlTest, CheckListShowsCaptionAndTicksByKeys) {

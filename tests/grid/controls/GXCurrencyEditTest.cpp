@@ -1,8 +1,9 @@
 // The currency editing and the currency cell: keystrokes on a formatted amount (digits pushed into the
 // integer part, the fraction overwritten or rolled, Backspace and Delete by digits, the sign, pasting,
-// undo that redoes), then the cell in a windowless grid: the amount shown per the style's attributes,
-// the value stored as a plain decimal, Space flipping the sign, the calculator opened with Alt+Down
-// returning its result into the cell, and the context menu's edit commands.
+// undo that redoes), the drop-down button's strip and press, then the cell in a windowless grid: the
+// amount shown per the style's attributes, the value stored as a plain decimal, Space flipping the
+// sign, the calculator opened with Alt+Down returning its result into the cell, and the context
+// menu's edit commands.
 #include "ControlTestSupport.h"
 
 namespace {
@@ -20,7 +21,7 @@ struct EditCase {
   int nCaretAfter;  // -1: not checked
 };
 
-void RunSteps(CGXBCurrencyEditCore& e, const char* psz) {
+void RunSteps(CGXBCurrencyEdit& e, const char* psz) {
   for (; *psz != 0; ++psz) {
     switch (*psz) {
       case 'B':
@@ -56,7 +57,7 @@ void RunSteps(CGXBCurrencyEditCore& e, const char* psz) {
   }
 }
 
-TEST(CurrencyEditCore, KeystrokesEditTheFormattedAmount) {
+TEST(CurrencyEditing, KeystrokesEditTheFormattedAmount) {
   const EditCase cases[] = {
       {"digits push into the integer part", 0, 0, "123", "$123.00", 4},
       {"the separator moves into the fraction", 0, 0, "123.4", "$123.40", 6},
@@ -79,7 +80,7 @@ TEST(CurrencyEditCore, KeystrokesEditTheFormattedAmount) {
       {"Delete of the only digit leaves zero at the separator", 5, 1, "D", "$0.00", 2},
   };
   for (const EditCase& c : cases) {
-    CGXBCurrencyEditCore e(FALSE);
+    CGXBCurrencyEdit e(FALSE);
     e.SetValue(c.dValue);
     e.SetCaretIndex(c.nCaret, FALSE);
     RunSteps(e, c.pszSteps);
@@ -90,8 +91,8 @@ TEST(CurrencyEditCore, KeystrokesEditTheFormattedAmount) {
   }
 }
 
-TEST(CurrencyEditCore, RefusedTextsAndSelectionsChangeNothing) {
-  CGXBCurrencyEditCore e(FALSE);
+TEST(CurrencyEditing, RefusedTextsAndSelectionsChangeNothing) {
+  CGXBCurrencyEdit e(FALSE);
   e.SetValue(-42.5);
   EXPECT_EQ(std::string(e.GetText()), "($42.50)");
   EXPECT_FALSE(e.SetText("12)"));
@@ -106,6 +107,78 @@ TEST(CurrencyEditCore, RefusedTextsAndSelectionsChangeNothing) {
   EXPECT_FALSE(e.Backspace());
   EXPECT_FALSE(e.DeleteChar());
   EXPECT_EQ(std::string(e.GetText()), "($42.50)");
+}
+
+// A currency edit that counts its drop-downs (the calculator it would open).
+struct CountingEdit : CGXBCurrencyEdit {
+  CountingEdit() : CGXBCurrencyEdit(FALSE) {}
+  BOOL ShowCalculator() override {
+    ++nShown;
+    return TRUE;
+  }
+  int nShown = 0;
+};
+
+TEST(CurrencyEditing, TheDropDownButtonTakesItsStripAndOpensOnlyOnARelease) {
+  CountingEdit e;
+  CRect client(0, 0, 100, 20);
+  e.CalcButtonRect(client);
+  EXPECT_TRUE(e.m_rcButton.IsRectEmpty()) << "without a bitmap there is no button";
+  EXPECT_EQ(client, CRect(0, 0, 100, 20));
+  EXPECT_FALSE(e.ButtonDown(CPoint(95, 10)));
+  EXPECT_TRUE(e.DropDownKeyDown(0x73)) << "F4 opens without a button too";
+  EXPECT_TRUE(e.DropDownSysKeyDown(0x28));
+  EXPECT_FALSE(e.DropDownKeyDown(0x28));
+  EXPECT_EQ(e.nShown, 2);
+
+  e.SetButtonBitmap(20036, 10);  // the strip: 10 + 1 + 1 + 4
+  e.CalcButtonRect(client);
+  EXPECT_EQ(client, CRect(0, 0, 84, 20));
+  EXPECT_EQ(e.m_rcButton, CRect(84, 0, 100, 20));
+
+  // Each step: a press, moves, then the release, and how many drop-downs that made.
+  struct Track {
+    const char* pszName;
+    CPoint down;
+    std::vector<CPoint> moves;
+    CPoint up;
+    int nDropDowns;
+  };
+  const Track tracks[] = {
+      {"press and release on the button", CPoint(90, 5), {}, CPoint(90, 5), 1},
+      {"released beside it", CPoint(90, 5), {CPoint(50, 5)}, CPoint(50, 5), 0},
+      {"off and back before the release", CPoint(90, 5), {CPoint(50, 5), CPoint(88, 10)},
+       CPoint(88, 10), 1},
+      {"pressed beside it", CPoint(50, 5), {}, CPoint(90, 5), 0},
+  };
+  for (const Track& t : tracks) {
+    SCOPED_TRACE(t.pszName);
+    e.nShown = 0;
+    const BOOL bOnButton = e.ButtonDown(t.down);
+    EXPECT_EQ(bOnButton, e.IsButtonPressed());
+    for (const CPoint& pt : t.moves) {
+      e.ButtonMove(pt);
+      EXPECT_EQ(e.IsButtonPressed(), e.HitTestButton(pt.x, pt.y));
+    }
+    EXPECT_EQ(e.ButtonUp(t.up), bOnButton);
+    EXPECT_FALSE(e.IsTracking());
+    EXPECT_FALSE(e.IsButtonPressed());
+    EXPECT_EQ(e.nShown, t.nDropDowns);
+  }
+
+  // A cancelled press never opens; the button can sit left of the text.
+  e.nShown = 0;
+  EXPECT_TRUE(e.ButtonDown(CPoint(90, 5)));
+  EXPECT_TRUE(e.CancelButtonMode());
+  EXPECT_FALSE(e.ButtonUp(CPoint(90, 5)));
+  EXPECT_EQ(e.nShown, 0);
+  e.SetButtonRight(FALSE);
+  client = CRect(0, 0, 100, 20);
+  e.CalcButtonRect(client);
+  EXPECT_EQ(client, CRect(16, 0, 100, 20));
+  EXPECT_EQ(e.m_rcButton, CRect(0, 0, 16, 20));
+  e.SetButtonBitmap(20036, 0);
+  EXPECT_EQ(e.GetButtonBitmap(), 0u) << "a bitmap that did not load leaves no button";
 }
 
 class CurrencyCellTest : public ControlTest {

@@ -22,7 +22,7 @@ double Serial(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
   return v;
 }
 
-TEST(DateTimeCore, PicturesBecomeFields) {
+TEST(DateTimeEditing, PicturesBecomeFields) {
   struct Case {
     const char* pszPicture;
     std::vector<int> ids;
@@ -36,16 +36,16 @@ TEST(DateTimeCore, PicturesBecomeFields) {
       {"ddddd", {64, 32}, "Saturday1"},
   };
   for (const Case& c : cases) {
-    CGXBDateTimeCore e;
+    CGXBDateTimeCtrl e;
     e.SetCustomFormat(c.pszPicture);
     ASSERT_TRUE(e.SetDateTime(kJan1st2000Noon));
     std::vector<int> ids;
-    for (const GXDTFIELD& f : e.Fields())
+    for (const CGXBDTGadget& f : e.Fields())
       ids.push_back(f.nId);
     EXPECT_EQ(ids, c.ids) << c.pszPicture;
     EXPECT_EQ(std::string(e.DisplayText()), c.pszShown) << c.pszPicture;
   }
-  CGXBDateTimeCore e;
+  CGXBDateTimeCtrl e;
   e.SetCustomFormat("'unclosed");
   EXPECT_EQ(std::string(e.DisplayText()), "unclosed");
   EXPECT_FALSE(e.FormatHasDate());
@@ -54,7 +54,7 @@ TEST(DateTimeCore, PicturesBecomeFields) {
 }
 
 // Steps: a character is typed; U up, D down, > next field, < previous field, H Home, E End.
-TEST(DateTimeCore, KeysChangeTheCurrentField) {
+TEST(DateTimeEditing, KeysChangeTheCurrentField) {
   struct Case {
     const char* pszName;
     const char* pszPicture;
@@ -84,7 +84,7 @@ TEST(DateTimeCore, KeysChangeTheCurrentField) {
       {"a refused day keeps the value", "dd/MM/yyyy", Serial(2001, 2, 10), "31", "10/02/2001"},
   };
   for (const Case& c : cases) {
-    CGXBDateTimeCore e;
+    CGXBDateTimeCtrl e;
     e.SetCustomFormat(c.pszPicture);
     ASSERT_TRUE(e.SetDateTime(c.dValue)) << c.pszName;
     for (const char* p = c.pszSteps; *p != 0; ++p) {
@@ -116,17 +116,39 @@ TEST(DateTimeCore, KeysChangeTheCurrentField) {
   }
 }
 
-TEST(DateTimeCore, ARangeLimitPullsOnlyTheSmallerFields) {
-  CGXBDateTimeCore e;
+// A list's search from a start, wrapping round once, in any case; a start outside the list is 0.
+TEST(DateTimeEditing, AListFindsANameByItsBeginning) {
+  const CGXBDTListGadget months(GX_DTID_MONTHNAME, {"January", "February", "March", "June", "July"});
+  const struct {
+    const char* pszPrefix;
+    int nStart, nFound;
+  } cases[] = {{"j", 0, 0}, {"j", 1, 3}, {"J", 4, 4}, {"ju", 0, 3}, {"JUL", 0, 4}, {"j", 5, 0},
+               {"m", -3, 2}, {"x", 0, -1}, {"Januaryy", 0, -1}, {"", 2, 2}};
+  for (const auto& c : cases)
+    EXPECT_EQ(months.FindEntry(c.pszPrefix, c.nStart), c.nFound) << c.pszPrefix << " from " << c.nStart;
+  EXPECT_EQ(CGXBDTStaticGadget(", ").FindEntry("", 0), -1) << "a literal has no names";
+}
+
+// An edit that counts the changes it was told of.
+struct CountingDateTime : CGXBDateTimeCtrl {
+  void OnChanged() override { ++nChanged; }
+  int nChanged = 0;
+};
+
+TEST(DateTimeEditing, ARangeLimitPullsOnlyTheSmallerFields) {
+  CountingDateTime e;
   e.SetCustomFormat("HH:mm");
   ASSERT_TRUE(e.SetMinMax(Serial(1899, 12, 30, 8), Serial(1899, 12, 30, 10, 30), 1));
   ASSERT_TRUE(e.SetDateTime(Serial(1899, 12, 30, 9, 45)));
+  EXPECT_EQ(e.nChanged, 0) << "a value set from outside is no change by the user";
   EXPECT_TRUE(e.Step(TRUE));
   EXPECT_EQ(std::string(e.DisplayText()), "10:30");
+  EXPECT_EQ(e.nChanged, 1);
   EXPECT_FALSE(e.Step(TRUE));
   EXPECT_EQ(std::string(e.DisplayText()), "10:30");
+  EXPECT_EQ(e.nChanged, 1) << "a refused step tells of no change";
   EXPECT_FALSE(e.SetMinMax(Serial(2001, 1, 1), Serial(2000, 1, 1), 3));
-  CGXBDateTimeCore read;
+  CGXBDateTimeCtrl read;
   read.SetNoEditFields(GX_DTNOEDIT_YEAR | GX_DTNOEDIT_DAY);
   read.SetCustomFormat("dd/MM/yyyy");
   ASSERT_TRUE(read.FirstField());
@@ -284,7 +306,7 @@ class GadgetTimerTest : public DateTimeCellTest {
 };
 
 TEST_F(GadgetTimerTest, TheTypeAheadPrefixIsForgottenTwoSecondsAfterTheLastLetter) {
-  CGXBDateTimeCore edit;
+  CGXBDateTimeCtrl edit;
   edit.SetCustomFormat("MMMM");
   edit.SetDateTime(Serial(2000, 3, 1));
   ASSERT_TRUE(edit.FirstField());
@@ -295,7 +317,7 @@ TEST_F(GadgetTimerTest, TheTypeAheadPrefixIsForgottenTwoSecondsAfterTheLastLette
   ASSERT_EQ(g_timers.running.size(), 1u);
   // Within the time "j" continues the prefix "ju", which no month begins with (a copy has the
   // prefix but not the timer).
-  CGXBDateTimeCore held = edit;
+  CGXBDateTimeCtrl held = edit;
   EXPECT_EQ(std::string(held.GetTypeAheadPrefix()), "ju");
   EXPECT_FALSE(held.TypeChar('j'));
   EXPECT_EQ(std::string(held.DisplayText()), "June");
@@ -310,7 +332,7 @@ TEST_F(GadgetTimerTest, TheTypeAheadPrefixIsForgottenTwoSecondsAfterTheLastLette
   EXPECT_TRUE(g_timers.running.empty());
   EXPECT_EQ(std::string(edit.GetTypeAheadPrefix()), "");
   {
-    CGXBDateTimeCore gone;
+    CGXBDateTimeCtrl gone;
     gone.SetCustomFormat("MMMM");
     ASSERT_TRUE(gone.FirstField());
     ASSERT_TRUE(gone.TypeChar('m'));

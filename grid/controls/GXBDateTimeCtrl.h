@@ -6,8 +6,8 @@
 // gadget timer), and the separators that move on. The date/time cell edits through one and draws its
 // text.
 // Not for: the serial arithmetic (GXDateTimeFields.h), drawing, the spin button or the calendar.
-#ifndef GRID_CONTROLS_GXDATETIMECORE_H
-#define GRID_CONTROLS_GXDATETIMECORE_H
+#ifndef GRID_CONTROLS_GXBDATETIMECTRL_H
+#define GRID_CONTROLS_GXBDATETIMECTRL_H
 
 #include "GXDateTimeFields.h"
 #include "GXGadgetTimer.h"
@@ -40,7 +40,14 @@ enum : UINT {
   GX_DTNOEDIT_SECOND = 0x20
 };
 
-struct GXDTFIELD {
+// One gadget of the row: a number, a list of names or a literal text. The kinds differ only in what
+// they are made from (the constructors below), so the row keeps them alike and the id tells the kind.
+struct CGXBDTGadget {
+  int GetID() const { return nId; }
+  // A list's first name from nStart on (0 when outside the list), wrapping round once, that begins
+  // with the prefix in any case; -1 when none does.
+  int FindEntry(const CString& sPrefix, int nStart) const;
+
   int nId = GX_DTID_STATIC;
   int nMin = 0, nMax = 0;
   int nDigits = 0;
@@ -51,10 +58,25 @@ struct GXDTFIELD {
   int nValue = 0;                // a number, or a list's index
 };
 
-class CGXBDateTimeCore : public CGXGadgetTimerClient {
+// A literal text between the fields.
+struct CGXBDTStaticGadget : CGXBDTGadget {
+  explicit CGXBDTStaticGadget(const CString& sLiteral) { sText = sLiteral; }
+};
+
+// A number from nMin to nMax, typed with as many digits as nMax has; bPad shows leading zeros.
+struct CGXBDTNumericGadget : CGXBDTGadget {
+  CGXBDTNumericGadget(int nFieldId, int nLow, int nHigh, BOOL bZeroPad);
+};
+
+// One of a list of names (month or day names, AM/PM), its index the value.
+struct CGXBDTListGadget : CGXBDTGadget {
+  CGXBDTListGadget(int nFieldId, std::vector<CString> names);
+};
+
+class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
  public:
-  CGXBDateTimeCore();
-  virtual ~CGXBDateTimeCore() = default;
+  CGXBDateTimeCtrl();
+  virtual ~CGXBDateTimeCtrl() = default;
 
   // 0 time, 1 short date, 2 long date, 3 custom, 4 date and time.
   void SetFormatType(int nType);
@@ -72,7 +94,7 @@ class CGXBDateTimeCore : public CGXGadgetTimerClient {
   BOOL SetMinMax(double dMin, double dMax, int nMode);
   BOOL IsInRange(double dValue) const;
 
-  const std::vector<GXDTFIELD>& Fields() const { return m_fields; }
+  const std::vector<CGXBDTGadget>& Fields() const { return m_fields; }
   int GetCurrent() const { return m_nCurrent; }
   // The first or last focusable field becomes current; FALSE when there is none.
   BOOL FirstField();
@@ -99,6 +121,8 @@ class CGXBDateTimeCore : public CGXGadgetTimerClient {
   const CString& GetTypeAheadPrefix() const { return m_sPrefix; }
   void OnTimer() override;
 
+  BOOL GetFastInput() const { return m_bFastInput; }
+
   BOOL m_bFastInput = TRUE;
   BOOL m_bModified = FALSE;
 
@@ -108,20 +132,24 @@ class CGXBDateTimeCore : public CGXGadgetTimerClient {
     (void)dNew;
     return TRUE;
   }
+  // A change made by a key (after OnChanging agreed).
+  virtual void OnChanged() {}
 
  private:
   void Rebuild();
   void ParseFormat(const CString& sPicture);
-  void UpdateFields();
+  void UpdateGadgets();
   // Forgets the type-ahead prefix (a key, another field, a failed search).
   void EndTypeAhead();
   // Sets one field of the value (a step, a set, Home or End) through the range check.
-  BOOL ChangeField(int nId, int nEvent, int nParam);
+  BOOL OnGadgetEvent(int nEvent, int nId, int nParam);
   BOOL Apply(double dNew, int nLevel);
   // A value outside the range pulled onto the violated limit: level n takes the limit's n smallest
   // fields (second, minute, hour, day, month) and requires the others to be the limit's already;
   // 0 pulls nothing, -1 everything.
-  BOOL FixToRange(double& dValue, int nLevel) const;
+  BOOL ValidateDateTime(double& dValue, int nLevel) const;
+  // Stores a value that passed and shows it in the fields.
+  void SetValueAndUpdate(double dValue);
 
   int m_nFormatType = 1;
   CString m_sCustom;
@@ -130,10 +158,10 @@ class CGXBDateTimeCore : public CGXGadgetTimerClient {
   double m_dValue = 0.0;
   double m_dMin = GX_DATETIME_MIN, m_dMax = GX_DATETIME_MAX;
   int m_nMode = 0;
-  std::vector<GXDTFIELD> m_fields;
+  std::vector<CGXBDTGadget> m_fields;
   int m_nCurrent = -1;
   int m_nTyped = 0, m_nTypedValue = 0;
   CString m_sPrefix;  // a list's type-ahead
 };
 
-#endif  // GRID_CONTROLS_GXDATETIMECORE_H
+#endif  // GRID_CONTROLS_GXBDATETIMECTRL_H

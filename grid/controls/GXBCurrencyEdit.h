@@ -4,15 +4,20 @@
 // or removed; roll mode pushes typed fraction digits in from the right; an undo record swaps with the
 // current state, so a second undo redoes. The currency cell edits through one of these and draws it.
 // Not for: the number format itself (GXCurrencyFormat.h), drawing, the clipboard or the calculator.
-#ifndef GRID_CONTROLS_GXCURRENCYEDITCORE_H
-#define GRID_CONTROLS_GXCURRENCYEDITCORE_H
+#ifndef GRID_CONTROLS_GXBCURRENCYEDIT_H
+#define GRID_CONTROLS_GXBCURRENCYEDIT_H
 
+#include "GXBDropEdit.h"
 #include "GXCurrencyFormat.h"
 
-class CGXBCurrencyEditCore {
+class CGXBCurrencyEdit : public CGXBDropEdit {
  public:
-  explicit CGXBCurrencyEditCore(BOOL bUseLocale = TRUE);
-  virtual ~CGXBCurrencyEditCore() = default;
+  explicit CGXBCurrencyEdit(BOOL bUseLocale = TRUE);
+  ~CGXBCurrencyEdit() override = default;
+
+  // The drop-down opens the calculator; the plain editing has none to open (FALSE), the cell does.
+  virtual BOOL ShowCalculator() { return FALSE; }
+  void OnDropDown() override { ShowCalculator(); }
 
   // The signed value; the text is formatted again only when the amount or the sign differs.
   void SetValue(double dValue);
@@ -91,4 +96,4 @@ class CGXBCurrencyEditCore {
 int GXCurrencyDigitIndex(const CString& s, int n);
 int GXCurrencyDigitsBefore(const CString& s, int nIndex);
 
-#endif  // GRID_CONTROLS_GXCURRENCYEDITCORE_H
+#endif  // GRID_CONTROLS_GXBCURRENCYEDIT_H

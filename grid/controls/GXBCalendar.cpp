@@ -1,5 +1,7 @@
 // The month calendar's days and navigation.
-#include "GXCalendarCore.h"
+#include "GXBCalendar.h"
+
+#include "GXCurrencyFormat.h"
 
 #include <algorithm>
 
@@ -21,7 +23,102 @@ long DateOf(int nYear, int nMonth, int nDay) {
 
 }  // namespace
 
-BOOL CGXBCalendarCore::IsDateInRange(int nYear, int nMonth, int nDay) {
+// The key codes the calendar answers.
+namespace {
+enum : UINT {
+  kVkCancel = 0x03,
+  kVkReturn = 0x0D,
+  kVkEscape = 0x1B,
+  kVkSpace = 0x20,
+  kVkPrior = 0x21,
+  kVkNext = 0x22,
+  kVkEnd = 0x23,
+  kVkHome = 0x24,
+  kVkLeft = 0x25,
+  kVkUp = 0x26,
+  kVkRight = 0x27,
+  kVkDown = 0x28,
+  kVkNumpad2 = 0x62,
+  kVkNumpad4 = 0x64,
+  kVkNumpad6 = 0x66,
+  kVkNumpad8 = 0x68
+};
+}  // namespace
+
+// Ending the calendar may delete it: nothing of it is touched after OnDateOK or OnDateCancel.
+BOOL CGXBCalendar::OnKeyDown(UINT nChar, BOOL bCtrl) {
+  switch (nChar) {
+    case kVkCancel:
+    case kVkEscape:
+      OnDateCancel();
+      return TRUE;
+    case kVkReturn:
+      if (m_nHighlightBox >= 0)
+        OnDateOK();
+      else
+        OnDateCancel();
+      return TRUE;
+    case kVkSpace:
+      ToggleHighlight(m_nHighlightBox >= 0 ? GetHighlightedDate() : m_nDisplayed);
+      return TRUE;
+    case kVkHome:
+    case kVkEnd: {
+      const GX_DATETIME_FIELDS f = Fields(m_nDisplayed);
+      const int nDay = nChar == kVkHome ? 1 : GXDaysInMonth(f.nYear, f.nMonth);
+      HighlightDate(DateOf(f.nYear, f.nMonth, nDay), TRUE);
+      return TRUE;
+    }
+    case kVkRight:
+    case kVkNumpad6:
+      bCtrl ? NextMonth(TRUE) : NextDay(TRUE);
+      return TRUE;
+    case kVkLeft:
+    case kVkNumpad4:
+      bCtrl ? PrevMonth(TRUE) : PrevDay(TRUE);
+      return TRUE;
+    case kVkDown:
+    case kVkNumpad2:
+      bCtrl ? NextYear(TRUE) : NextWeek(TRUE);
+      return TRUE;
+    case kVkUp:
+    case kVkNumpad8:
+      bCtrl ? PrevYear(TRUE) : PrevWeek(TRUE);
+      return TRUE;
+    case kVkNext:
+      bCtrl ? NextYear(TRUE) : NextMonth(TRUE);
+      return TRUE;
+    case kVkPrior:
+      bCtrl ? PrevYear(TRUE) : PrevMonth(TRUE);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// The locale numbers its day names from Monday (1) to Sunday (7): long names from 0x2A, abbreviated
+// ones from 0x31; month names long from 0x38, abbreviated from 0x44.
+BOOL CGXBCalendar::GetDayName(int nDay, BOOL bLong, CString& sName) {
+  if (nDay < 1 || nDay > 7)
+    return FALSE;
+  const UINT nIndex = nDay == 1 ? 6 : (UINT)nDay - 2;
+  CString s;
+  if (!GXGetLocaleInfo((bLong ? 0x2A : 0x31) + nIndex, s) || s.IsEmpty())
+    return FALSE;
+  sName = s;
+  return TRUE;
+}
+
+BOOL CGXBCalendar::GetMonthName(int nMonth, BOOL bLong, CString& sName) {
+  if (nMonth < 1 || nMonth > 12)
+    return FALSE;
+  CString s;
+  if (!GXGetLocaleInfo((bLong ? 0x38 : 0x44) + (UINT)nMonth - 1, s) || s.IsEmpty())
+    return FALSE;
+  sName = s;
+  return TRUE;
+}
+
+BOOL CGXBCalendar::IsDateInRange(int nYear, int nMonth, int nDay) {
   (void)nDay;
   if (nYear < 100 || (nYear == 100 && nMonth < 2))
     return FALSE;
@@ -30,7 +127,7 @@ BOOL CGXBCalendarCore::IsDateInRange(int nYear, int nMonth, int nDay) {
   return nYear == 9999 && nMonth < 12;
 }
 
-BOOL CGXBCalendarCore::SetDisplayedDate(long nDate) {
+BOOL CGXBCalendar::SetDisplayedDate(long nDate) {
   GX_DATETIME_FIELDS f;
   if (!GXSplitDateTime((double)nDate, f) || !IsDateInRange(f.nYear, f.nMonth, f.nDay)) {
     OnNavigationRefused();
@@ -41,12 +138,12 @@ BOOL CGXBCalendarCore::SetDisplayedDate(long nDate) {
   return TRUE;
 }
 
-void CGXBCalendarCore::FillDayBoxes() {
+void CGXBCalendar::FillDayBoxes() {
   long d = m_nDisplayed - (Fields(m_nDisplayed).nDay - 1);
   while (Fields(d).nDayOfWeek != m_nFirstDayOfWeek)
     --d;
   BOOL bInMonth = FALSE;
-  for (DayBox& box : m_boxes) {
+  for (CGXBDayBox& box : m_boxes) {
     if (Fields(d).nDay == 1)
       bInMonth = !bInMonth;
     box.nDate = d;
@@ -57,14 +154,14 @@ void CGXBCalendarCore::FillDayBoxes() {
   }
 }
 
-int CGXBCalendarCore::FindBox(long nDate) const {
+int CGXBCalendar::FindBox(long nDate) const {
   for (int i = 0; i < 42; ++i)
     if (m_boxes[i].nDate == nDate)
       return i;
   return -1;
 }
 
-BOOL CGXBCalendarCore::HighlightDate(long nDate, BOOL bOn) {
+BOOL CGXBCalendar::HighlightDate(long nDate, BOOL bOn) {
   if (bOn) {
     m_nHighlighted = nDate;
     m_bHasHighlight = TRUE;
@@ -82,45 +179,65 @@ BOOL CGXBCalendarCore::HighlightDate(long nDate, BOOL bOn) {
   return TRUE;
 }
 
-BOOL CGXBCalendarCore::ToggleHighlight(long nDate) {
+BOOL CGXBCalendar::ToggleHighlight(long nDate) {
   const int i = FindBox(nDate);
   if (i < 0)
     return FALSE;
   return HighlightDate(nDate, !m_boxes[i].bHighlighted);
 }
 
-BOOL CGXBCalendarCore::SelectDate(long nDate, BOOL bOn) {
+BOOL CGXBCalendar::SelectDate(long nDate, BOOL bOn) {
   const int i = FindBox(nDate);
   if (i >= 0)
     m_boxes[i].bSelected = bOn;
-  const auto it = std::lower_bound(m_selected.begin(), m_selected.end(), nDate);
-  if (bOn && (it == m_selected.end() || *it != nDate))
-    m_selected.insert(it, nDate);
-  else if (!bOn && it != m_selected.end() && *it == nDate)
-    m_selected.erase(it);
+  if (bOn)
+    AddSelectedDate(nDate);
+  else
+    RemoveSelectedDate(nDate);
   return TRUE;
 }
 
-BOOL CGXBCalendarCore::ToggleSelection(long nDate) {
+BOOL CGXBCalendar::AddSelectedDate(long nDate) {
+  const auto it = std::lower_bound(m_selected.begin(), m_selected.end(), nDate);
+  if (it != m_selected.end() && *it == nDate)
+    return FALSE;
+  m_selected.insert(it, nDate);
+  return TRUE;
+}
+
+void CGXBCalendar::RemoveSelectedDate(long nDate) {
+  const auto it = std::lower_bound(m_selected.begin(), m_selected.end(), nDate);
+  if (it != m_selected.end() && *it == nDate)
+    m_selected.erase(it);
+}
+
+// The boxes lose their selection with the dates.
+void CGXBCalendar::ClearSelectedDates() {
+  m_selected.clear();
+  for (CGXBDayBox& box : m_boxes)
+    box.bSelected = FALSE;
+}
+
+BOOL CGXBCalendar::ToggleSelection(long nDate) {
   const int i = FindBox(nDate);
   if (i >= 0)
     SelectDate(nDate, !m_boxes[i].bSelected);
   return TRUE;
 }
 
-BOOL CGXBCalendarCore::IsDateSelected(long nDate) const {
+BOOL CGXBCalendar::IsDateSelected(long nDate) const {
   return std::binary_search(m_selected.begin(), m_selected.end(), nDate);
 }
 
 // The range test splits the span into years of 365 days, months of 28 and days, as the title shows them.
-BOOL CGXBCalendarCore::SpanInRange(long nBase, long nDays) const {
+BOOL CGXBCalendar::SpanInRange(long nBase, long nDays) const {
   const GX_DATETIME_FIELDS f = Fields(nBase);
   const long nYears = nDays / 365, r = nDays - 365 * nYears, nMonths = r / 28, nRest = r - 28 * nMonths;
   return IsDateInRange(f.nYear + (int)nYears, f.nMonth + (int)nMonths, f.nDay + (int)nRest) &&
          nBase + nDays >= (long)GX_DATETIME_MIN && nBase + nDays <= (long)GX_DATETIME_MAX;
 }
 
-BOOL CGXBCalendarCore::MoveDisplayedDate(long nDays) {
+BOOL CGXBCalendar::MoveDisplayedDate(long nDays) {
   if (!SpanInRange(m_nDisplayed, nDays)) {
     OnNavigationRefused();
     return FALSE;
@@ -128,7 +245,7 @@ BOOL CGXBCalendarCore::MoveDisplayedDate(long nDays) {
   return SetDisplayedDate(m_nDisplayed + nDays);
 }
 
-BOOL CGXBCalendarCore::MoveHighlight(long nDays) {
+BOOL CGXBCalendar::MoveHighlight(long nDays) {
   if (m_nHighlightBox < 0) {
     OnNavigationRefused();
     return FALSE;
@@ -145,7 +262,7 @@ BOOL CGXBCalendarCore::MoveHighlight(long nDays) {
   return HighlightDate(n, TRUE);
 }
 
-BOOL CGXBCalendarCore::StepMonthOrYear(BOOL bMove, BOOL bForward, BOOL bYear) {
+BOOL CGXBCalendar::StepMonthOrYear(BOOL bMove, BOOL bForward, BOOL bYear) {
   if (bMove && m_nHighlightBox < 0) {
     OnNavigationRefused();
     return FALSE;

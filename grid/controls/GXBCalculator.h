@@ -2,8 +2,8 @@
 // entry being typed, the accumulator, the pending operator and the error state, and the display text.
 // The pop-up calculator window draws this and feeds it the keys; the tests drive it directly.
 // Not for: the window, its layout, fonts and painting.
-#ifndef GRID_CONTROLS_GXCALCULATORCORE_H
-#define GRID_CONTROLS_GXCALCULATORCORE_H
+#ifndef GRID_CONTROLS_GXBCALCULATOR_H
+#define GRID_CONTROLS_GXBCALCULATOR_H
 
 #include "GXGridCore.h"
 
@@ -28,7 +28,7 @@ enum : int {
 enum : int { GX_CALC_TRACKING = 1, GX_CALC_LEADBYTE = 2, GX_CALC_PRESET = 4, GX_CALC_ERROR = 8 };
 
 // One key of the block, in creation order; an empty label on the separator key takes the separator.
-struct GXCALCKEY {
+struct CGXBCalcBtn {
   const char* pszLabel;
   int nId;
   const char* pszChars;  // the characters that press it (the separator key: none, it takes the separator)
@@ -37,15 +37,18 @@ struct GXCALCKEY {
   BOOL bNewRow;
   DWORD rgbText;
 };
-extern const GXCALCKEY gxCalcKeys[20];
+extern const CGXBCalcBtn gxCalcKeys[20];
 
-class CGXBCalculatorCore {
+class CGXBCalculator {
  public:
-  CGXBCalculatorCore() = default;
-  virtual ~CGXBCalculatorCore() = default;
+  CGXBCalculator() = default;
+  virtual ~CGXBCalculator() = default;
 
   void SetValue(double dValue);
   void Reset();
+  // The digits that fit a display of a width, from the widths of the separator and of "0"; the
+  // fractional digits shown or typed are lowered to that capacity.
+  void CalcDisplayCapacity(int cxDisplay, int cxSeparator, int cxZero);
   // FALSE for an id outside the key table.
   virtual BOOL ExecuteKey(int nId);
   // The key a typed character presses (lower-cased), or a virtual-key code; -1 when none.
@@ -78,6 +81,7 @@ class CGXBCalculatorCore {
   BOOL OnDecimalPoint();
   BOOL OnBackspace();
   BOOL OnOperator(int nId);
+  BOOL OnClear();
   BOOL OnClearEntry();
 
  private:
@@ -85,4 +89,4 @@ class CGXBCalculatorCore {
   void CountDigits(const CString& s, int& nInt, int& nFrac);
 };
 
-#endif  // GRID_CONTROLS_GXCALCULATORCORE_H
+#endif  // GRID_CONTROLS_GXBCALCULATOR_H

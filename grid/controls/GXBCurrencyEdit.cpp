@@ -1,5 +1,5 @@
 // The currency edit's editing.
-#include "GXCurrencyEditCore.h"
+#include "GXBCurrencyEdit.h"
 
 #include <algorithm>
 
@@ -30,9 +30,9 @@ int GXCurrencyDigitsBefore(const CString& s, int nIndex) {
   return n;
 }
 
-CGXBCurrencyEditCore::CGXBCurrencyEditCore(BOOL bUseLocale) : m_format(bUseLocale) { Render(); }
+CGXBCurrencyEdit::CGXBCurrencyEdit(BOOL bUseLocale) : m_format(bUseLocale) { Render(); }
 
-void CGXBCurrencyEditCore::Render() {
+void CGXBCurrencyEdit::Render() {
   m_format.FormatValue(m_dValue, m_sText, m_bNegative);
   m_nCaret = ClampCaret(m_nCaret);
   const int n = m_sText.GetLength();
@@ -40,9 +40,9 @@ void CGXBCurrencyEditCore::Render() {
     m_nSelStart = -1, m_nSelEnd = 0;
 }
 
-int CGXBCurrencyEditCore::ClampCaret(int nCaret) const { return std::clamp(nCaret, 0, m_sText.GetLength()); }
+int CGXBCurrencyEdit::ClampCaret(int nCaret) const { return std::clamp(nCaret, 0, m_sText.GetLength()); }
 
-void CGXBCurrencyEditCore::SetValue(double dValue) {
+void CGXBCurrencyEdit::SetValue(double dValue) {
   const BOOL bNegative = dValue < 0.0;
   const double dAbs = bNegative ? -dValue : dValue;
   if (dAbs == m_dValue && bNegative == m_bNegative)
@@ -53,14 +53,14 @@ void CGXBCurrencyEditCore::SetValue(double dValue) {
   Render();
 }
 
-void CGXBCurrencyEditCore::SetFormat(const CGXBCurrencyFormat& format) {
+void CGXBCurrencyEdit::SetFormat(const CGXBCurrencyFormat& format) {
   if (m_format != format) {
     m_format = format;
     Render();
   }
 }
 
-BOOL CGXBCurrencyEditCore::SetText(const CString& sText) {
+BOOL CGXBCurrencyEdit::SetText(const CString& sText) {
   double d = 0.0;
   BOOL bNegative = FALSE;
   if (!m_format.ParseValue(sText, d, bNegative))
@@ -74,7 +74,7 @@ BOOL CGXBCurrencyEditCore::SetText(const CString& sText) {
   return TRUE;
 }
 
-BOOL CGXBCurrencyEditCore::SetSel(int nStart, int nEnd) {
+BOOL CGXBCurrencyEdit::SetSel(int nStart, int nEnd) {
   const int n = m_sText.GetLength();
   if (nStart == -1 && nEnd == 0) {
     m_nSelStart = -1, m_nSelEnd = 0;
@@ -92,7 +92,7 @@ BOOL CGXBCurrencyEditCore::SetSel(int nStart, int nEnd) {
   return TRUE;
 }
 
-void CGXBCurrencyEditCore::GetOrderedSel(int& nFirst, int& nLast) const {
+void CGXBCurrencyEdit::GetOrderedSel(int& nFirst, int& nLast) const {
   if (!HasSelection()) {
     nFirst = nLast = m_nCaret;
   } else if (m_nSelEnd == -1) {
@@ -102,7 +102,7 @@ void CGXBCurrencyEditCore::GetOrderedSel(int& nFirst, int& nLast) const {
   }
 }
 
-void CGXBCurrencyEditCore::SetCaretIndex(int nIndex, BOOL bExtend) {
+void CGXBCurrencyEdit::SetCaretIndex(int nIndex, BOOL bExtend) {
   if (nIndex < 0 || nIndex > m_sText.GetLength()) {
     if (!bExtend)
       SetSel(-1, 0);
@@ -117,7 +117,7 @@ void CGXBCurrencyEditCore::SetCaretIndex(int nIndex, BOOL bExtend) {
   m_nCaret = nIndex;
 }
 
-CGXBCurrencyEditCore::Layout CGXBCurrencyEditCore::LayoutOf(const CString& s) const {
+CGXBCurrencyEdit::Layout CGXBCurrencyEdit::LayoutOf(const CString& s) const {
   Layout l;
   if (!m_format.FindNumberSpan(s, l.nFirst, l.nLast))
     return Layout();
@@ -128,7 +128,7 @@ CGXBCurrencyEditCore::Layout CGXBCurrencyEditCore::LayoutOf(const CString& s) co
   return l;
 }
 
-int CGXBCurrencyEditCore::SeparatorCaret(const Layout& l) const {
+int CGXBCurrencyEdit::SeparatorCaret(const Layout& l) const {
   const BOOL bNoInteger = m_format.m_nIntegerDigits == 0;
   if (l.nSep >= 0)
     return bNoInteger ? l.nSep + 1 : l.nSep;
@@ -137,7 +137,7 @@ int CGXBCurrencyEditCore::SeparatorCaret(const Layout& l) const {
   return l.nLast >= 0 ? l.nLast + 1 : m_sText.GetLength();
 }
 
-BOOL CGXBCurrencyEditCore::IsNumberSelected(BOOL* pBeyond) const {
+BOOL CGXBCurrencyEdit::IsNumberSelected(BOOL* pBeyond) const {
   if (pBeyond != nullptr)
     *pBeyond = FALSE;
   if (m_nSelStart == 0 && m_nSelEnd == -1) {
@@ -157,7 +157,7 @@ BOOL CGXBCurrencyEditCore::IsNumberSelected(BOOL* pBeyond) const {
   return TRUE;
 }
 
-BOOL CGXBCurrencyEditCore::Commit(const CString& sNewIn, const CString& sOld, int nOldCaret) {
+BOOL CGXBCurrencyEdit::Commit(const CString& sNewIn, const CString& sOld, int nOldCaret) {
   (void)sOld, (void)nOldCaret;
   CString sNew = sNewIn;
   if (!HasDigit(sNew))
@@ -174,7 +174,7 @@ BOOL CGXBCurrencyEditCore::Commit(const CString& sNewIn, const CString& sOld, in
   return TRUE;
 }
 
-BOOL CGXBCurrencyEditCore::InsertText(const CString& sInsert) {
+BOOL CGXBCurrencyEdit::InsertText(const CString& sInsert) {
   if (m_bReadOnly || sInsert.IsEmpty())
     return FALSE;
   const CString sOld = m_sText;
@@ -243,7 +243,7 @@ BOOL CGXBCurrencyEditCore::InsertText(const CString& sInsert) {
   return TRUE;
 }
 
-BOOL CGXBCurrencyEditCore::DeleteChar() {
+BOOL CGXBCurrencyEdit::DeleteChar() {
   if (m_bReadOnly)
     return FALSE;
   const CString sOld = m_sText;
@@ -293,7 +293,7 @@ BOOL CGXBCurrencyEditCore::DeleteChar() {
   return TRUE;
 }
 
-BOOL CGXBCurrencyEditCore::Backspace() {
+BOOL CGXBCurrencyEdit::Backspace() {
   if (HasSelection())
     return DeleteChar();
   if (m_bReadOnly)
@@ -336,7 +336,7 @@ BOOL CGXBCurrencyEditCore::Backspace() {
   return TRUE;
 }
 
-void CGXBCurrencyEditCore::ToggleSign() {
+void CGXBCurrencyEdit::ToggleSign() {
   if (m_bReadOnly)
     return;
   BOOL bBeyond = FALSE;
@@ -355,7 +355,7 @@ void CGXBCurrencyEditCore::ToggleSign() {
   }
 }
 
-BOOL CGXBCurrencyEditCore::TypeChar(char c) {
+BOOL CGXBCurrencyEdit::TypeChar(char c) {
   if (c != '\0' && c == m_format.m_cDecimalSep) {
     const Layout l = LayoutOf(m_sText);
     if (l.nFirst < 0)
@@ -375,7 +375,7 @@ BOOL CGXBCurrencyEditCore::TypeChar(char c) {
   return FALSE;
 }
 
-BOOL CGXBCurrencyEditCore::FilterPasteText(CString& sText) const {
+BOOL CGXBCurrencyEdit::FilterPasteText(CString& sText) const {
   if (IsNumberSelected())
     return TRUE;
   CString sDigits;
@@ -386,7 +386,7 @@ BOOL CGXBCurrencyEditCore::FilterPasteText(CString& sText) const {
   return TRUE;
 }
 
-BOOL CGXBCurrencyEditCore::Paste(const CString& sText) {
+BOOL CGXBCurrencyEdit::Paste(const CString& sText) {
   if (m_bReadOnly)
     return FALSE;
   CString s = sText;
@@ -394,7 +394,7 @@ BOOL CGXBCurrencyEditCore::Paste(const CString& sText) {
   return InsertText(s);
 }
 
-BOOL CGXBCurrencyEditCore::Clear() {
+BOOL CGXBCurrencyEdit::Clear() {
   if (m_bReadOnly)
     return FALSE;
   const CString sOld = m_sText;
@@ -417,7 +417,7 @@ BOOL CGXBCurrencyEditCore::Clear() {
   return TRUE;
 }
 
-void CGXBCurrencyEditCore::SaveUndoState(const CString* pText, int nCaret) {
+void CGXBCurrencyEdit::SaveUndoState(const CString* pText, int nCaret) {
   m_sUndoText = pText != nullptr ? *pText : m_sText;
   m_nUndoCaret = nCaret != -1 ? nCaret : m_nCaret;
   if (HasSelection())
@@ -427,7 +427,7 @@ void CGXBCurrencyEditCore::SaveUndoState(const CString* pText, int nCaret) {
   m_bCanUndo = TRUE;
 }
 
-BOOL CGXBCurrencyEditCore::Undo() {
+BOOL CGXBCurrencyEdit::Undo() {
   if (!m_bCanUndo || m_bReadOnly)
     return FALSE;
   const CString sText = m_sUndoText;

@@ -1,6 +1,6 @@
 // The calculator's arithmetic driven by typed characters: key sequences and what the display shows,
 // the error state, the percent key, the digit limits and amounts past the display.
-#include "GXCalculatorCore.h"
+#include "GXBCalculator.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-class CountingCalculator : public CGXBCalculatorCore {
+class CountingCalculator : public CGXBCalculator {
  public:
   CountingCalculator() { m_nDisplayDigits = 15; }
   int m_nBeeps = 0;
@@ -70,6 +70,20 @@ TEST(Calculator, ResultsFitTheDisplay) {
   EXPECT_EQ(calc.m_nBeeps, 1);
   calc.SetValue(1234567);
   EXPECT_EQ(std::string(calc.DisplayText()), "Error ");
+
+  // The capacity from the display's width: (width - 4 - separator) / "0" - 1 digits, at least one,
+  // and the fraction never longer than that; a zero-width "0" divides by one.
+  struct Capacity {
+    int cxDisplay, cxSeparator, cxZero, nDigits, nMaxDecimals;
+  };
+  const Capacity capacities[] = {
+      {100, 3, 7, 12, 12}, {40, 3, 7, 3, 3}, {10, 3, 7, 1, 1}, {300, 3, 0, 292, 15}};
+  for (const Capacity& c : capacities) {
+    CountingCalculator sized;
+    sized.CalcDisplayCapacity(c.cxDisplay, c.cxSeparator, c.cxZero);
+    EXPECT_EQ(sized.m_nDisplayDigits, c.nDigits) << c.cxDisplay;
+    EXPECT_EQ(sized.m_nMaxDecimals, c.nMaxDecimals) << c.cxDisplay;
+  }
 }
 
 // Amounts far past the display (up to the largest double, and beyond it) end in the error state.
@@ -101,7 +115,7 @@ TEST(Calculator, KeysByCharacterAndSeparator) {
   EXPECT_EQ(calc.KeyOfChar('.'), -1);
   EXPECT_EQ(calc.KeyOfChar('C'), GX_CALC_CLEAR);
   EXPECT_EQ(calc.KeyOfChar('\0'), -1);
-  EXPECT_EQ(CGXBCalculatorCore::KeyOfVirtualKey(46), GX_CALC_BACKSPACE);
+  EXPECT_EQ(CGXBCalculator::KeyOfVirtualKey(46), GX_CALC_BACKSPACE);
   EXPECT_FALSE(calc.ExecuteKey(99));
   calc.Type("1,5*2R");
   EXPECT_EQ(std::string(calc.DisplayText()), "3,");

@@ -1,6 +1,7 @@
 // The date/time edit's fields and keys.
-#include "GXDateTimeCore.h"
+#include "GXBDateTimeCtrl.h"
 
+#include "GXBCalendar.h"
 #include "GXCurrencyFormat.h"
 
 #include <algorithm>
@@ -24,22 +25,28 @@ CString LocaleText(UINT nType, const CString& sFallback) {
   return GXGetLocaleInfo(nType, s) ? s : sFallback;
 }
 
+// The locale's names, the English ones where it gives none.
 std::vector<CString> MonthNames(BOOL bAbbreviated) {
   std::vector<CString> names;
-  for (UINT i = 0; i < 12; ++i) {
-    const CString sFull(kMonths[i]);
-    names.push_back(bAbbreviated ? LocaleText(0x44 + i, sFull.Left(3)) : LocaleText(0x38 + i, sFull));
+  for (int i = 0; i < 12; ++i) {
+    CString s(kMonths[i]);
+    if (bAbbreviated)
+      s = s.Left(3);
+    CGXBCalendar::GetMonthName(i + 1, !bAbbreviated, s);
+    names.push_back(s);
   }
   return names;
 }
 
-// Sunday first: the locale numbers its day names from Monday (1) to Sunday (7).
+// Sunday first.
 std::vector<CString> DayNames(BOOL bAbbreviated) {
   std::vector<CString> names;
-  for (UINT i = 0; i < 7; ++i) {
-    const UINT nLocale = i == 0 ? 6 : i - 1;
-    const CString sFull(kDays[i]);
-    names.push_back(bAbbreviated ? LocaleText(0x31 + nLocale, sFull.Left(3)) : LocaleText(0x2A + nLocale, sFull));
+  for (int i = 0; i < 7; ++i) {
+    CString s(kDays[i]);
+    if (bAbbreviated)
+      s = s.Left(3);
+    CGXBCalendar::GetDayName(i + 1, !bAbbreviated, s);
+    names.push_back(s);
   }
   return names;
 }
@@ -81,9 +88,9 @@ double Comparable(double d, int nMode) {
 
 }  // namespace
 
-CGXBDateTimeCore::CGXBDateTimeCore() { Rebuild(); }
+CGXBDateTimeCtrl::CGXBDateTimeCtrl() { Rebuild(); }
 
-CString CGXBDateTimeCore::GetFormatString() const {
+CString CGXBDateTimeCtrl::GetFormatString() const {
   const CString sTime = LocaleText(0x1003, "h:mm:ss tt");
   const CString sShort = LocaleText(0x1F, "M/d/yyyy");
   switch (m_nFormatType) {
@@ -100,24 +107,44 @@ CString CGXBDateTimeCore::GetFormatString() const {
   }
 }
 
-void CGXBDateTimeCore::SetFormatType(int nType) {
+void CGXBDateTimeCtrl::SetFormatType(int nType) {
   m_sCustom.Empty();
   m_nFormatType = nType;
   Rebuild();
 }
 
-void CGXBDateTimeCore::SetCustomFormat(const CString& sPicture) {
+void CGXBDateTimeCtrl::SetCustomFormat(const CString& sPicture) {
   m_sCustom = sPicture;
   m_nFormatType = 3;
   Rebuild();
 }
 
-void CGXBDateTimeCore::SetNoEditFields(UINT nMask) {
+void CGXBDateTimeCtrl::SetNoEditFields(UINT nMask) {
   m_nNoEdit = nMask;
   Rebuild();
 }
 
-void CGXBDateTimeCore::Rebuild() {
+CGXBDTNumericGadget::CGXBDTNumericGadget(int nFieldId, int nLow, int nHigh, BOOL bZeroPad) {
+  nId = nFieldId, nMin = nLow, nMax = nHigh, bPad = bZeroPad, nDigits = DigitCount(nHigh);
+}
+
+int CGXBDTGadget::FindEntry(const CString& sPrefix, int nStart) const {
+  const int nCount = (int)entries.size();
+  if (nStart < 0 || nStart >= nCount)
+    nStart = 0;
+  for (int k = 0; k < nCount; ++k) {
+    const int i = (nStart + k) % nCount;
+    if (entries[(size_t)i].Left(sPrefix.GetLength()).CompareNoCase(sPrefix) == 0)
+      return i;
+  }
+  return -1;
+}
+
+CGXBDTListGadget::CGXBDTListGadget(int nFieldId, std::vector<CString> names) {
+  nId = nFieldId, nMin = 0, nMax = (int)names.size() - 1, entries = std::move(names);
+}
+
+void CGXBDateTimeCtrl::Rebuild() {
   m_nTyped = 0;
   EndTypeAhead();
   ParseFormat(GetFormatString());
@@ -125,27 +152,21 @@ void CGXBDateTimeCore::Rebuild() {
   FirstField();
 }
 
-void CGXBDateTimeCore::ParseFormat(const CString& sPicture) {
+void CGXBDateTimeCtrl::ParseFormat(const CString& sPicture) {
   m_fields.clear();
   m_bFormatHasDate = FALSE;
   CString sLiteral;
   auto flushLiteral = [&]() {
     if (!sLiteral.IsEmpty()) {
-      GXDTFIELD f;
-      f.sText = sLiteral;
-      m_fields.push_back(f);
+      m_fields.push_back(CGXBDTStaticGadget(sLiteral));
       sLiteral.Empty();
     }
   };
   auto numeric = [&](int nId, int nMin, int nMax, BOOL bPad) {
-    GXDTFIELD f;
-    f.nId = nId, f.nMin = nMin, f.nMax = nMax, f.bPad = bPad, f.nDigits = DigitCount(nMax);
-    m_fields.push_back(f);
+    m_fields.push_back(CGXBDTNumericGadget(nId, nMin, nMax, bPad));
   };
   auto list = [&](int nId, std::vector<CString> entries) {
-    GXDTFIELD f;
-    f.nId = nId, f.nMin = 0, f.nMax = (int)entries.size() - 1, f.entries = std::move(entries);
-    m_fields.push_back(f);
+    m_fields.push_back(CGXBDTListGadget(nId, std::move(entries)));
   };
   const int n = sPicture.GetLength();
   for (int i = 0; i < n;) {
@@ -217,16 +238,16 @@ void CGXBDateTimeCore::ParseFormat(const CString& sPicture) {
     i += r;
   }
   flushLiteral();
-  for (GXDTFIELD& f : m_fields)
+  for (CGXBDTGadget& f : m_fields)
     f.bFocusable = f.nId != GX_DTID_STATIC && (ReadOnlyBit(f.nId) & m_nNoEdit) == 0;
-  UpdateFields();
+  UpdateGadgets();
 }
 
-void CGXBDateTimeCore::UpdateFields() {
+void CGXBDateTimeCtrl::UpdateGadgets() {
   GX_DATETIME_FIELDS v;
   if (!GXSplitDateTime(m_dValue, v))
     return;
-  for (GXDTFIELD& f : m_fields) {
+  for (CGXBDTGadget& f : m_fields) {
     switch (f.nId) {
       case GX_DTID_HOUR12:
         f.nValue = v.nHour % 12 == 0 ? 12 : v.nHour % 12;
@@ -267,17 +288,17 @@ void CGXBDateTimeCore::UpdateFields() {
   }
 }
 
-BOOL CGXBDateTimeCore::SetDateTime(double dValue) {
+BOOL CGXBDateTimeCtrl::SetDateTime(double dValue) {
   GX_DATETIME_FIELDS v;
   if (!GXSplitDateTime(dValue, v))
     return FALSE;
   m_nTyped = 0;
   m_dValue = dValue;
-  UpdateFields();
+  UpdateGadgets();
   return TRUE;
 }
 
-BOOL CGXBDateTimeCore::SetMinMax(double dMin, double dMax, int nMode) {
+BOOL CGXBDateTimeCtrl::SetMinMax(double dMin, double dMax, int nMode) {
   GX_DATETIME_FIELDS a, b;
   if (!GXSplitDateTime(dMin, a) || !GXSplitDateTime(dMax, b) || dMin > dMax)
     return FALSE;
@@ -289,7 +310,7 @@ BOOL CGXBDateTimeCore::SetMinMax(double dMin, double dMax, int nMode) {
   return TRUE;
 }
 
-BOOL CGXBDateTimeCore::IsInRange(double dValue) const {
+BOOL CGXBDateTimeCtrl::IsInRange(double dValue) const {
   if (m_nMode == 0)
     return TRUE;
   if (m_nMode < 0 || m_nMode > 3)
@@ -300,7 +321,7 @@ BOOL CGXBDateTimeCore::IsInRange(double dValue) const {
   return d >= Comparable(m_dMin, m_nMode) - dSecond / 2 && d <= Comparable(m_dMax, m_nMode) + dSecond / 2;
 }
 
-BOOL CGXBDateTimeCore::FirstField() {
+BOOL CGXBDateTimeCtrl::FirstField() {
   for (int i = 0; i < (int)m_fields.size(); ++i)
     if (m_fields[(size_t)i].bFocusable) {
       m_nCurrent = i;
@@ -310,7 +331,7 @@ BOOL CGXBDateTimeCore::FirstField() {
   return FALSE;
 }
 
-BOOL CGXBDateTimeCore::LastField() {
+BOOL CGXBDateTimeCtrl::LastField() {
   for (int i = (int)m_fields.size() - 1; i >= 0; --i)
     if (m_fields[(size_t)i].bFocusable) {
       m_nCurrent = i;
@@ -320,7 +341,7 @@ BOOL CGXBDateTimeCore::LastField() {
   return FALSE;
 }
 
-BOOL CGXBDateTimeCore::NextField() {
+BOOL CGXBDateTimeCtrl::NextField() {
   CommitTyping();
   for (int i = m_nCurrent + 1; i < (int)m_fields.size(); ++i)
     if (m_fields[(size_t)i].bFocusable) {
@@ -331,7 +352,7 @@ BOOL CGXBDateTimeCore::NextField() {
   return FALSE;
 }
 
-BOOL CGXBDateTimeCore::PrevField() {
+BOOL CGXBDateTimeCtrl::PrevField() {
   CommitTyping();
   for (int i = m_nCurrent - 1; i >= 0; --i)
     if (m_fields[(size_t)i].bFocusable) {
@@ -342,10 +363,10 @@ BOOL CGXBDateTimeCore::PrevField() {
   return FALSE;
 }
 
-CString CGXBDateTimeCore::FieldText(int nIndex) const {
+CString CGXBDateTimeCtrl::FieldText(int nIndex) const {
   if (nIndex < 0 || nIndex >= (int)m_fields.size())
     return CString();
-  const GXDTFIELD& f = m_fields[(size_t)nIndex];
+  const CGXBDTGadget& f = m_fields[(size_t)nIndex];
   if (f.nId == GX_DTID_STATIC)
     return f.sText;
   if (!f.entries.empty())
@@ -359,21 +380,21 @@ CString CGXBDateTimeCore::FieldText(int nIndex) const {
   return s;
 }
 
-CString CGXBDateTimeCore::DisplayText() const {
+CString CGXBDateTimeCtrl::DisplayText() const {
   CString s;
   for (int i = 0; i < (int)m_fields.size(); ++i)
     s += FieldText(i);
   return s;
 }
 
-void CGXBDateTimeCore::FieldSpan(int nIndex, int& nStart, int& nEnd) const {
+void CGXBDateTimeCtrl::FieldSpan(int nIndex, int& nStart, int& nEnd) const {
   nStart = 0;
   for (int i = 0; i < nIndex && i < (int)m_fields.size(); ++i)
     nStart += FieldText(i).GetLength();
   nEnd = nStart + FieldText(nIndex).GetLength();
 }
 
-int CGXBDateTimeCore::FieldAt(int nChar) const {
+int CGXBDateTimeCtrl::FieldAt(int nChar) const {
   int nStart = 0, nLastFocusable = -1;
   for (int i = 0; i < (int)m_fields.size(); ++i) {
     const int nEnd = nStart + FieldText(i).GetLength();
@@ -387,7 +408,7 @@ int CGXBDateTimeCore::FieldAt(int nChar) const {
   return nLastFocusable;
 }
 
-BOOL CGXBDateTimeCore::FixToRange(double& dValue, int nLevel) const {
+BOOL CGXBDateTimeCtrl::ValidateDateTime(double& dValue, int nLevel) const {
   if (IsInRange(dValue))
     return TRUE;
   if (nLevel == 0 || m_nMode < 1 || m_nMode > 3)
@@ -409,16 +430,21 @@ BOOL CGXBDateTimeCore::FixToRange(double& dValue, int nLevel) const {
   return GXMakeDateTime(v, dValue) && IsInRange(dValue);
 }
 
-BOOL CGXBDateTimeCore::Apply(double dNew, int nLevel) {
-  if (!FixToRange(dNew, nLevel) || !OnChanging(dNew))
+BOOL CGXBDateTimeCtrl::Apply(double dNew, int nLevel) {
+  if (!ValidateDateTime(dNew, nLevel) || !OnChanging(dNew))
     return FALSE;
-  m_dValue = dNew;
-  UpdateFields();
+  SetValueAndUpdate(dNew);
   m_bModified = TRUE;
+  OnChanged();
   return TRUE;
 }
 
-BOOL CGXBDateTimeCore::ChangeField(int nId, int nEvent, int nParam) {
+void CGXBDateTimeCtrl::SetValueAndUpdate(double dValue) {
+  m_dValue = dValue;
+  UpdateGadgets();
+}
+
+BOOL CGXBDateTimeCtrl::OnGadgetEvent(int nEvent, int nId, int nParam) {
   GX_DATETIME_FIELDS v, limit;
   if (!GXSplitDateTime(m_dValue, v))
     return FALSE;
@@ -550,35 +576,35 @@ BOOL CGXBDateTimeCore::ChangeField(int nId, int nEvent, int nParam) {
   return GXMakeDateTime(v, dNew) && Apply(dNew, nLevel);
 }
 
-BOOL CGXBDateTimeCore::Step(BOOL bUp, int nStep) {
+BOOL CGXBDateTimeCtrl::Step(BOOL bUp, int nStep) {
   EndTypeAhead();
   if (m_nCurrent < 0 || !CommitTyping())
     return FALSE;
-  return ChangeField(m_fields[(size_t)m_nCurrent].nId, bUp ? kStepUp : kStepDown, nStep);
+  return OnGadgetEvent(bUp ? kStepUp : kStepDown, m_fields[(size_t)m_nCurrent].nId, nStep);
 }
 
-BOOL CGXBDateTimeCore::Home() {
+BOOL CGXBDateTimeCtrl::Home() {
   EndTypeAhead();
   if (m_nCurrent < 0 || !CommitTyping())
     return FALSE;
-  return ChangeField(m_fields[(size_t)m_nCurrent].nId, kHome, 0);
+  return OnGadgetEvent(kHome, m_fields[(size_t)m_nCurrent].nId, 0);
 }
 
-BOOL CGXBDateTimeCore::End() {
+BOOL CGXBDateTimeCtrl::End() {
   EndTypeAhead();
   if (m_nCurrent < 0 || !CommitTyping())
     return FALSE;
-  return ChangeField(m_fields[(size_t)m_nCurrent].nId, kEnd, 0);
+  return OnGadgetEvent(kEnd, m_fields[(size_t)m_nCurrent].nId, 0);
 }
 
-BOOL CGXBDateTimeCore::CommitTyping() {
+BOOL CGXBDateTimeCtrl::CommitTyping() {
   if (m_nTyped == 0 || m_nCurrent < 0)
     return TRUE;
   m_nTyped = 0;
-  return ChangeField(m_fields[(size_t)m_nCurrent].nId, kSet, m_nTypedValue);
+  return OnGadgetEvent(kSet, m_fields[(size_t)m_nCurrent].nId, m_nTypedValue);
 }
 
-BOOL CGXBDateTimeCore::TypeChar(char c) {
+BOOL CGXBDateTimeCtrl::TypeChar(char c) {
   if (m_nCurrent < 0)
     return FALSE;
   // The literal after the field, typed, moves on.
@@ -591,7 +617,7 @@ BOOL CGXBDateTimeCore::TypeChar(char c) {
       return TRUE;
     }
   }
-  GXDTFIELD& f = m_fields[(size_t)m_nCurrent];
+  CGXBDTGadget& f = m_fields[(size_t)m_nCurrent];
   if (f.entries.empty()) {
     if (c < '0' || c > '9') {
       m_nTyped = 0;  // typing stops
@@ -611,26 +637,22 @@ BOOL CGXBDateTimeCore::TypeChar(char c) {
     return TRUE;
   }
   // Type-ahead: one letter again cycles through the names with that initial.
-  const int nCount = (int)f.entries.size();
   const BOOL bCycle = m_sPrefix.GetLength() == 1 && std::tolower((unsigned char)m_sPrefix[0]) == std::tolower((unsigned char)c);
   CString sPrefix = bCycle ? m_sPrefix : m_sPrefix + CString(&c, 1);
-  const int nFirst = (bCycle || m_sPrefix.IsEmpty()) ? f.nValue + 1 : f.nValue;
-  for (int k = 0; k < nCount; ++k) {
-    const int i = ((nFirst + k) % nCount + nCount) % nCount;
-    if (f.entries[(size_t)i].Left(sPrefix.GetLength()).CompareNoCase(sPrefix) == 0) {
-      m_sPrefix = sPrefix;
-      StartTimer(kTypeAheadMilliseconds);
-      ChangeField(f.nId, kSet, i);
-      return TRUE;
-    }
+  const int i = f.FindEntry(sPrefix, (bCycle || m_sPrefix.IsEmpty()) ? f.nValue + 1 : f.nValue);
+  if (i < 0) {
+    EndTypeAhead();
+    return FALSE;
   }
-  EndTypeAhead();
-  return FALSE;
+  m_sPrefix = sPrefix;
+  StartTimer(kTypeAheadMilliseconds);
+  OnGadgetEvent(kSet, f.nId, i);
+  return TRUE;
 }
 
-void CGXBDateTimeCore::EndTypeAhead() {
+void CGXBDateTimeCtrl::EndTypeAhead() {
   StopTimer();
   m_sPrefix.Empty();
 }
 
-void CGXBDateTimeCore::OnTimer() { EndTypeAhead(); }
+void CGXBDateTimeCtrl::OnTimer() { EndTypeAhead(); }

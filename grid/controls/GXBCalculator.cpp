@@ -1,5 +1,5 @@
 // The calculator's keys and arithmetic.
-#include "GXCalculatorCore.h"
+#include "GXBCalculator.h"
 
 #include "GXCurrencyFormat.h"
 
@@ -21,7 +21,7 @@ char RuntimeDecimalPoint() {
 
 }  // namespace
 
-const GXCALCKEY gxCalcKeys[20] = {
+const CGXBCalcBtn gxCalcKeys[20] = {
     {"C", GX_CALC_CLEAR, "c", 0, 1, TRUE, kBlue},
     {"CE", GX_CALC_CLEARENTRY, "e", 0, 1, FALSE, kBlue},
     {"<-", GX_CALC_BACKSPACE, "\b", 46, 1, FALSE, kBlue},
@@ -44,7 +44,7 @@ const GXCALCKEY gxCalcKeys[20] = {
     {"Enter", GX_CALC_ENTER, "=", 13, 4, TRUE, kBlack},
 };
 
-const CString& CGXBCalculatorCore::GetDecimalSeparator() {
+const CString& CGXBCalculator::GetDecimalSeparator() {
   if (m_strDecimal.IsEmpty()) {
     CString s;
     m_strDecimal = GXGetLocaleInfo(GX_LOCALE_SDECIMAL, s) ? CString(s[0], 1) : CString(".");
@@ -52,9 +52,9 @@ const CString& CGXBCalculatorCore::GetDecimalSeparator() {
   return m_strDecimal;
 }
 
-int CGXBCalculatorCore::KeyOfChar(char ch) {
+int CGXBCalculator::KeyOfChar(char ch) {
   const char c = (ch >= 'A' && ch <= 'Z') ? (char)(ch - 'A' + 'a') : ch;
-  for (const GXCALCKEY& key : gxCalcKeys) {
+  for (const CGXBCalcBtn& key : gxCalcKeys) {
     const BOOL bHit = key.nId == GX_CALC_DECIMAL ? c == GetDecimalSeparator()[0]
                                                  : c != '\0' && std::strchr(key.pszChars, c) != nullptr;
     if (bHit)
@@ -63,20 +63,27 @@ int CGXBCalculatorCore::KeyOfChar(char ch) {
   return -1;
 }
 
-int CGXBCalculatorCore::KeyOfVirtualKey(UINT nVirtKey) {
-  for (const GXCALCKEY& key : gxCalcKeys)
+int CGXBCalculator::KeyOfVirtualKey(UINT nVirtKey) {
+  for (const CGXBCalcBtn& key : gxCalcKeys)
     if (key.nExtraKey != 0 && key.nExtraKey == nVirtKey)
       return key.nId;
   return -1;
 }
 
-void CGXBCalculatorCore::SetValue(double dValue) {
+void CGXBCalculator::SetValue(double dValue) {
   Reset();
   m_dAccumulator = dValue;
   UpdateDisplay();
 }
 
-void CGXBCalculatorCore::Reset() {
+// One digit less than fits beside the separator, so that a "-" still has room; never below one.
+void CGXBCalculator::CalcDisplayCapacity(int cxDisplay, int cxSeparator, int cxZero) {
+  const int nDigits = std::max(1, (cxDisplay - 4 - cxSeparator) / std::max(1, cxZero) - 1);
+  m_nDisplayDigits = nDigits;
+  m_nMaxDecimals = std::min(m_nMaxDecimals, nDigits);
+}
+
+void CGXBCalculator::Reset() {
   if ((m_nCalcFlags & GX_CALC_PRESET) == 0) {
     m_dAccumulator = 0.0;
     m_strEntry.Empty();
@@ -86,7 +93,7 @@ void CGXBCalculatorCore::Reset() {
   m_bNewEntry = TRUE;
 }
 
-BOOL CGXBCalculatorCore::ExecuteKey(int nId) {
+BOOL CGXBCalculator::ExecuteKey(int nId) {
   if (nId >= GX_CALC_DIGIT0 && nId <= GX_CALC_DIGIT0 + 9)
     return OnDigit(nId);
   switch (nId) {
@@ -102,8 +109,7 @@ BOOL CGXBCalculatorCore::ExecuteKey(int nId) {
     case GX_CALC_PERCENT:
       return OnOperator(nId);
     case GX_CALC_CLEAR:
-      Reset();
-      return TRUE;
+      return OnClear();
     case GX_CALC_CLEARENTRY:
       return OnClearEntry();
     default:
@@ -111,14 +117,14 @@ BOOL CGXBCalculatorCore::ExecuteKey(int nId) {
   }
 }
 
-void CGXBCalculatorCore::CountDigits(const CString& s, int& nInt, int& nFrac) {
+void CGXBCalculator::CountDigits(const CString& s, int& nInt, int& nFrac) {
   const int nStart = s.GetLength() > 0 && s[0] == '-' ? 1 : 0;
   const int nSep = s.Find(GetDecimalSeparator()[0]);
   nInt = (nSep < 0 ? s.GetLength() : nSep) - nStart;
   nFrac = nSep < 0 ? 0 : s.GetLength() - nSep - 1;
 }
 
-BOOL CGXBCalculatorCore::OnDigit(int nId) {
+BOOL CGXBCalculator::OnDigit(int nId) {
   if (IsError()) {
     Beep();
     return FALSE;
@@ -143,7 +149,7 @@ BOOL CGXBCalculatorCore::OnDigit(int nId) {
   return FALSE;
 }
 
-BOOL CGXBCalculatorCore::OnDecimalPoint() {
+BOOL CGXBCalculator::OnDecimalPoint() {
   if (IsError()) {
     Beep();
     return FALSE;
@@ -160,7 +166,7 @@ BOOL CGXBCalculatorCore::OnDecimalPoint() {
   return TRUE;
 }
 
-BOOL CGXBCalculatorCore::OnBackspace() {
+BOOL CGXBCalculator::OnBackspace() {
   if (IsError()) {
     Beep();
     return FALSE;
@@ -170,7 +176,7 @@ BOOL CGXBCalculatorCore::OnBackspace() {
   return TRUE;
 }
 
-BOOL CGXBCalculatorCore::OnOperator(int nId) {
+BOOL CGXBCalculator::OnOperator(int nId) {
   if (IsError()) {
     Beep();
     return FALSE;
@@ -217,7 +223,12 @@ BOOL CGXBCalculatorCore::OnOperator(int nId) {
   return TRUE;
 }
 
-BOOL CGXBCalculatorCore::OnClearEntry() {
+BOOL CGXBCalculator::OnClear() {
+  Reset();
+  return TRUE;
+}
+
+BOOL CGXBCalculator::OnClearEntry() {
   if (IsError()) {
     Reset();
     return TRUE;
@@ -228,7 +239,7 @@ BOOL CGXBCalculatorCore::OnClearEntry() {
 }
 
 // Printed into a growing string: a double may have 309 integer digits before the overflow test.
-CString CGXBCalculatorCore::FormatNumber(double dValue, int nDecimals) {
+CString CGXBCalculator::FormatNumber(double dValue, int nDecimals) {
   CString s;
   s.Format("%.*f", std::max(nDecimals, 0), dValue);
   const int nPoint = s.ReverseFind(RuntimeDecimalPoint());
@@ -243,7 +254,7 @@ CString CGXBCalculatorCore::FormatNumber(double dValue, int nDecimals) {
 }
 
 // An amount with more than 13 integer digits, or none at all (an infinite result), is an error.
-void CGXBCalculatorCore::UpdateDisplay() {
+void CGXBCalculator::UpdateDisplay() {
   if (!std::isfinite(m_dAccumulator)) {
     m_nCalcFlags |= GX_CALC_ERROR;
     return;
@@ -262,7 +273,7 @@ void CGXBCalculatorCore::UpdateDisplay() {
   m_strEntry = s;
 }
 
-CString CGXBCalculatorCore::DisplayText() const {
+CString CGXBCalculator::DisplayText() const {
   if (IsError())
     return CString("Error ");
   CString s = m_strEntry.IsEmpty() ? CString("0") : m_strEntry;
