@@ -1473,11 +1473,21 @@ void CGXGridCore::SetScrollRange(int nBar, int nMin, ROWCOL nMax, BOOL bRedraw) 
     return;
   const ROWCOL nFactor = nMax / 32767 + 1;
   (nBar == GX_SBVERT ? m_nVScrollFactor : m_nHScrollFactor) = nFactor;
+  // A proportional bar runs to the last line, its thumb as long as the lines a page past the last
+  // origin holds.
+  UINT nPage = 0;
+  if (GetScrollBarMode(nBar) & GX_SBPROPORTIONAL) {
+    const ROWCOL nCount = nBar == GX_SBVERT ? GetRowCount() : GetColCount();
+    nPage = nCount + 1 > nMax ? (UINT)((nCount + 1 - nMax) / nFactor) : 0;
+    nMax = std::max(nCount, nMax);
+  }
   int nScaledMax = (int)(nMax / nFactor);
   int nScaledMin = nMin;
-  if (nScaledMax < nScaledMin)
+  if (nScaledMax < nScaledMin) {
     nScaledMin = nScaledMax;
-  WndSetScrollRange(nBar, nScaledMin, nScaledMax, 0, bRedraw);
+    nPage = 1;
+  }
+  WndSetScrollRange(nBar, nScaledMin, nScaledMax, nPage, bRedraw);
 }
 
 int CGXGridCore::SetScrollPos(int nBar, ROWCOL nPos, BOOL bRedraw) {
@@ -1504,8 +1514,18 @@ void CGXGridCore::UpdateScrollState(BOOL bRedrawNow, BOOL bOnlyIfCountsChanged) 
   if (bOnlyIfCountsChanged && nRows == m_nScrollBarRows && nCols == m_nScrollBarCols)
     return;
   ResetVisibleCache();
-  m_bInUpdateScroll = TRUE;
   const ROWCOL fr = GetFrozenRows() + 1, fc = GetFrozenCols() + 1;
+  // A proportional bar has no room for an origin past the last one that fills the window (the
+  // window grew, or lines went): the origin comes back to it.
+  if ((m_nVScrollMode & GX_SBPROPORTIONAL) && fr < m_nTopRow && CalcLastTopRow() < m_nTopRow) {
+    SetTopRow(CalcLastTopRow(), GX_UPDATENOW);
+    WndUpdateWindow();
+  }
+  if ((m_nHScrollMode & GX_SBPROPORTIONAL) && fc < m_nLeftCol && CalcLastLeftCol() < m_nLeftCol) {
+    SetLeftCol(CalcLastLeftCol(), GX_UPDATENOW);
+    WndUpdateWindow();
+  }
+  m_bInUpdateScroll = TRUE;
   struct Bar {
     int nBar;
     int nMode;

@@ -558,6 +558,31 @@ TEST_F(EngineOps1Test, ScrollStateAskedOnlyForChangedCountsSkipsSameCounts) {
   EXPECT_GT(grid.m_headlessScroll[1].nMax, nMax);
 }
 
+TEST_F(EngineOps1Test, AProportionalBarRunsToTheLastLineAndKeepsTheOriginWithinIt) {
+  const ROWCOL nLastTop = grid.CalcLastTopRow();
+  ASSERT_GT(nLastTop, 1u);
+  ASSERT_LT(nLastTop, 35u);
+  const struct {
+    int nMode;
+    int nMax;
+    UINT nPage;
+    ROWCOL nTopAfter;
+  } cases[] = {
+      {GX_SBAUTOMATIC, (int)nLastTop, 0, 35},
+      {GX_SBAUTOMATIC | GX_SBPROPORTIONAL, 40, 41 - nLastTop, nLastTop},
+      {GX_SBALWAYS | GX_SBPROPORTIONAL, 40, 41 - nLastTop, nLastTop},
+  };
+  for (const auto& c : cases) {
+    grid.SetScrollBarMode(GX_SBVERT, c.nMode, FALSE);
+    grid.SetTopRow(35, 0);  // stored without a scroll
+    ASSERT_EQ(grid.GetTopRow(), 35u);
+    grid.UpdateScrollState(TRUE, FALSE);
+    EXPECT_EQ(grid.m_headlessScroll[1].nMax, c.nMax) << c.nMode;
+    EXPECT_EQ(grid.m_headlessScroll[1].nPage, c.nPage) << c.nMode;
+    EXPECT_EQ(grid.GetTopRow(), c.nTopAfter) << c.nMode;
+  }
+}
+
 TEST_F(EngineOps1Test, WidenRangeWithoutTheCoveredFeatureKeepsTheRange) {
   CGXCellRange range(2, 2, 3, 3);
   grid.WidenRangeByCoveredCells(range);

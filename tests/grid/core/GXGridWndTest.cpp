@@ -723,9 +723,13 @@ TEST_F(GridWindowTest, ScrollBarsFollowTheGrid) {
   ASSERT_TRUE(grid->SetRowCount(100000));
   grid->UpdateScrollState();
   EXPECT_EQ(grid->GetScrollFactor(GX_SBVERT), 4u);
-  int nMin = 0, nMax = 0;
-  ::GetScrollRange(grid->m_hWnd, SB_VERT, &nMin, &nMax);
-  EXPECT_EQ(nMax, (int)(grid->CalcLastTopRow() / 4));
+  // The window's bars are proportional: the range runs to the last row, the thumb a page long.
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE;
+  ASSERT_TRUE(::GetScrollInfo(grid->m_hWnd, SB_VERT, &si));
+  EXPECT_EQ(si.nMax, (int)(grid->GetRowCount() / 4));
+  EXPECT_EQ(si.nPage, (UINT)((grid->GetRowCount() + 1 - grid->CalcLastTopRow()) / 4));
   grid->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 1000));
   EXPECT_EQ(grid->GetTopRow(), 999u * 4 + 1);
   EXPECT_EQ(::GetScrollPos(grid->m_hWnd, SB_VERT), (int)(grid->GetTopRow() / 4));
