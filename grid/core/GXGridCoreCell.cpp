@@ -1018,7 +1018,7 @@ BOOL CGXGridCore::HandleLeftButtonUp(UINT nFlags, CPoint point) {
   }
 }
 
-BOOL CGXGridCore::HandleLeftButtonDblClk(UINT nFlags, CPoint point) {
+BOOL CGXGridCore::HandleLeftButtonDoubleClick(UINT nFlags, CPoint point) {
   ROWCOL nRow = 0, nCol = 0;
   const int nHit = HitTest(point, &nRow, &nCol);
   if (m_pUserResizeCellsImp != nullptr &&

@@ -68,6 +68,8 @@ class CGXAbstractGridUpdateHintImp {
   virtual BOOL HintUpdateZoom(CGXGridCore*, int, UINT) { return FALSE; }
   virtual BOOL HintUpdateReadOnly(CGXGridCore*, BOOL) { return FALSE; }
   virtual BOOL HintDrawSelectionChange(CGXGridCore*, const CGXCellRange&, UINT) { return FALSE; }
+  // The grid scrolled by whole rows or columns (direction as the engine's scroll operation).
+  virtual BOOL HintScrollGrid(CGXGridCore*, int, ROWCOL) { return FALSE; }
 };
 
 // Names for ranges. The object is what the name carried besides its range (owned by the callee).
