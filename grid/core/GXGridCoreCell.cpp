@@ -819,8 +819,15 @@ BOOL CGXGridCore::HandleLeftButtonDown(UINT nFlags, CPoint point) {
     WndSetCapture(TRUE);
     return TRUE;
   }
-  // No feature here drags cells by the selection's edge: the edge, and a fill handle that did not
-  // start a fill, are pressed as the cell they lie in.
+  // A drag of cells by the selection's edge, when a derived grid offers one, starts at the cell (the
+  // top-left of its covered area); otherwise the edge, and a fill handle that did not start a fill,
+  // are pressed as the cell they lie in.
+  if (nHit == GX_SELEDGEHIT && m_bDragCells) {
+    CGXCellRange covered(nRow, nCol, nRow, nCol);
+    GetCoveredCellsRange(nRow, nCol, covered);
+    if (StartDragCells(covered.top, covered.left))
+      return TRUE;
+  }
   if (nHit == GX_SELEDGEHIT || nHit == GX_FILLHANDLEHIT)
     nHit = (nRow > GetHeaderRows() && nCol > GetHeaderCols()) ? GX_CELLHIT : GX_HEADERHIT;
   if (m_pUserResizeCellsImp != nullptr &&

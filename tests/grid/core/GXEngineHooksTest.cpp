@@ -7,6 +7,7 @@
 #include "GXGridCore.h"
 
 #include "GXData.h"
+#include "GXDrawingAndFormatting.h"
 #include "GXProperties.h"
 #include "GridTestSupport.h"
 
@@ -480,6 +481,126 @@ TEST_F(EngineHooksTest, OlderEntryPointsReachTheOverridableOperations) {
     c.run(grid);
     EXPECT_TRUE(grid.HasLog(c.pszExpected));
   }
+}
+
+// A grid that may drag cells by the selection's edge.
+class DragCellsGrid : public CGXGridCore {
+ public:
+  BOOL StartDragCells(ROWCOL nRow, ROWCOL nCol) override {
+    starts.push_back({nRow, nCol});
+    return bTake;
+  }
+  std::vector<std::pair<ROWCOL, ROWCOL>> starts;
+  BOOL bTake = TRUE;
+};
+
+TEST(EngineDragCells, APressOnTheSelectionsEdgeStartsADragOnlyWhenTheGridOffersOne) {
+  GXInstallControlStandIns();
+  struct Case {
+    const char* name;
+    BOOL bDragCells, bTake;
+    size_t nStarts;
+    std::pair<ROWCOL, ROWCOL> current;  // after the press
+  } const cases[] = {
+      {"no cell dragging", FALSE, TRUE, 0, {3, 2}},
+      {"the drag takes the press", TRUE, TRUE, 1, {5, 2}},
+      {"the drag refuses: a press on the cell", TRUE, FALSE, 1, {3, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DragCellsGrid grid;
+    grid.InitialSetUp();
+    ASSERT_TRUE(grid.SetRowCount(20));
+    ASSERT_TRUE(grid.SetColCount(8));
+    grid.StoreRowHeight(0, 18);
+    grid.StoreColWidth(0, 100);
+    grid.GetParam()->m_bExcelLikeFrame = TRUE;
+    grid.m_bDragCells = c.bDragCells;
+    grid.bTake = c.bTake;
+    ASSERT_TRUE(grid.ChangeCurrentCell(5, 2));
+    grid.GetParam()->m_selection.AddRange(CGXCellRange(3, 2, 6, 3));
+    // Cell (3, 2) spans x 200 to 300 and y 54 to 72: x 201 lies on the range's left edge.
+    CPoint point(201, 60);
+    ASSERT_EQ(grid.HitTest(point), GX_SELEDGEHIT);
+    EXPECT_TRUE(grid.HandleLeftButtonDown(GX_MK_LBUTTON, point));
+    grid.HandleLeftButtonUp(0, point);
+    EXPECT_EQ(grid.starts.size(), c.nStarts);
+    if (c.nStarts == 1) {
+      EXPECT_EQ(grid.starts[0], std::make_pair(ROWCOL(3), ROWCOL(2)));
+    }
+    ROWCOL r = 0, col = 0;
+    grid.GetActiveCell(r, col);
+    EXPECT_EQ(std::make_pair(r, col), c.current);
+  }
+}
+
+// Records the fills and text lines drawn; every character 7 pixels wide, lines 16 pixels.
+class LineSurface : public FontSurface {
+ public:
+  LineSurface() {
+    tm.nHeight = 14;
+    tm.nExternalLeading = 2;
+    tm.nAscent = 11;
+    tm.nAveCharWidth = 7;
+    tm.nMaxCharWidth = 12;
+  }
+  void FillRect(const CRect& rect, DWORD rgb) override { fills.push_back({rect, rgb}); }
+  void DrawTextLine(int x, int y, LPCTSTR psz, int n, DWORD, const CRect&) override {
+    texts.push_back(std::to_string(x) + "," + std::to_string(y) + " " + std::string(psz, (size_t)n));
+  }
+  std::vector<std::pair<CRect, DWORD>> fills;
+  std::vector<std::string> texts;
+};
+
+TEST(DrawingAndFormatting, OneServiceObjectFormatsAndDrawsText) {
+  CGXDrawingAndFormatting* p = GXGetDrawingAndFormatting();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p, GXGetDrawingAndFormatting());
+  EXPECT_EQ(p->GetPatternRows(41), nullptr);
+  EXPECT_NE(p->GetPatternRows(40), nullptr);
+
+  // Without the number-formatting feature a value shows as it is, else the style's value.
+  GX_GRID_STATE* pState = GXGetAppState();
+  CGXAbstractNumberFormattingImp* pSaved = pState->m_pNumberFormattingImp;
+  pState->m_pNumberFormattingImp = nullptr;
+  CGXStyle style;
+  style.SetValue("style");
+  CString s;
+  EXPECT_STREQ(p->FormatValue(s, style, "given"), "given");
+  EXPECT_STREQ(p->FormatValue(s, style, nullptr), "style");
+  EXPECT_STREQ(p->FormatValue(s, CGXStyle(), nullptr), "");
+  double d = 0;
+  EXPECT_FALSE(p->ParseValue("12", d));
+  pState->m_pNumberFormattingImp = pSaved;
+
+  struct Case {
+    const char* name;
+    const char* text;
+    UINT format;
+    int nOverflow;
+    std::vector<std::string> lines;
+  } const cases[] = {
+      {"right aligned", "abc", GX_DT_RIGHT | GX_DT_SINGLELINE, 0, {"79,0 abc"}},
+      {"two lines", "ab cd", GX_DT_WORDBREAK, 0, {"0,0 ab", "0,16  cd"}},
+      {"ellipsis", "abcdefghijklmnop", GX_DT_SINGLELINE, 1, {"0,0 abcdefghijk..."}},
+      {"number overflow", "1234567890123456", GX_DT_SINGLELINE, 2, {"0,0 ##############"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineSurface surface;
+    const CRect rect(0, 0, c.format & GX_DT_WORDBREAK ? 30 : 100, c.format & GX_DT_WORDBREAK ? 40 : 16);
+    p->DrawTextFitted(surface, c.text, -1, rect, c.format, nullptr, c.nOverflow, 0);
+    EXPECT_EQ(surface.texts, c.lines);
+  }
+  LineSurface frame;
+  p->DrawTwoColorFrame(frame, 0, 0, 10, 10, 2, 1, 2);
+  ASSERT_EQ(frame.fills.size(), 8u);
+  EXPECT_EQ(frame.fills[0].first, CRect(0, 0, 10, 1));
+  EXPECT_EQ(frame.fills[6].first, CRect(1, 9, 10, 10));
+  EXPECT_EQ(frame.fills[6].second, 2u);
+  LineSurface none;
+  p->DrawTwoColorFrame(none, 0, 0, 10, 10, 0, 1, 2);
+  EXPECT_TRUE(none.fills.empty());
 }
 
 }  // namespace
