@@ -308,7 +308,7 @@ class CGXGridCore {
   // --- scrolling ------------------------------------------------------------------------------------
   BOOL ScrollCellInView(ROWCOL nRow, ROWCOL nCol, UINT flags = GX_UPDATENOW) { return BringCellIntoView(nRow, nCol, flags); }
   virtual BOOL DoScroll(int nDirection, ROWCOL nCount);
-  BOOL ScrollGridBy(int nDirection, ROWCOL nCount) { return DoScroll(nDirection, nCount); }
+  virtual BOOL ScrollGridBy(int nDirection, ROWCOL nCount) { return DoScroll(nDirection, nCount); }
   void UpdateScrollState(BOOL bRedrawNow = TRUE, BOOL bOnlyIfCountsChanged = FALSE) {
     UpdateScrollBarsState(bRedrawNow, bOnlyIfCountsChanged);
   }
@@ -404,7 +404,7 @@ class CGXGridCore {
   virtual BOOL HandleKeyDown(UINT nKey, UINT nRepeat, UINT nFlags);
   virtual BOOL HandleChar(UINT nChar, UINT nRepeat, UINT nFlags);
   virtual BOOL HandleSysKeyDown(UINT nKey, UINT nRepeat, UINT nFlags);
-  UINT HandleGetDlgCode(UINT nDefault) const { return nDefault | 0x83; }
+  virtual UINT HandleGetDlgCode(UINT nDefault) const { return nDefault | 0x83; }
   virtual BOOL ActivateGrid(BOOL bActivate);
   virtual void HandleSetFocus();
   virtual void HandleKillFocus(BOOL bToChild);
@@ -941,6 +941,18 @@ class CGXGridCore {
   // Every message before the window's own handling: TRUE when a plug-in took it (its result set).
   virtual BOOL RoutePluginMessage(UINT nMessage, UINT_PTR wParam, LONG_PTR lParam, LONG_PTR& nResult);
   virtual void ShowScrollBar(int nBar, BOOL bShow) { WndShowScrollBar(nBar, bShow); }
+  // The key messages no binding takes: each hook answers FALSE, so the window's default runs.
+  virtual BOOL HandleKeyUp(UINT nKey, UINT nRepeat, UINT nFlags) { return (void)nKey, (void)nRepeat, (void)nFlags, FALSE; }
+  virtual BOOL HandleDeadChar(UINT nKey, UINT nRepeat, UINT nFlags) {
+    return (void)nKey, (void)nRepeat, (void)nFlags, FALSE;
+  }
+  virtual BOOL HandleSysKeyUp(UINT nKey, UINT nRepeat, UINT nFlags) {
+    return (void)nKey, (void)nRepeat, (void)nFlags, FALSE;
+  }
+  virtual BOOL HandleSysChar(UINT nKey, UINT nRepeat, UINT nFlags) { return (void)nKey, (void)nRepeat, (void)nFlags, FALSE; }
+  virtual BOOL HandleSysDeadChar(UINT nKey, UINT nRepeat, UINT nFlags) {
+    return (void)nKey, (void)nRepeat, (void)nFlags, FALSE;
+  }
 
  private:
   ROWCOL m_nHoverRow = 0, m_nHoverCol = 0;

@@ -487,6 +487,16 @@ BOOL CGXGridCore::DispatchGridKeys(UINT nMessage, UINT nKey, UINT nRepeat, UINT 
     }
     case GX_WM_SYSKEYDOWN:
       return HandleSysKeyDown(nKey, nRepeat, nFlags);
+    case GX_WM_KEYUP:
+      return HandleKeyUp(nKey, nRepeat, nFlags);
+    case GX_WM_DEADCHAR:
+      return HandleDeadChar(nKey, nRepeat, nFlags);
+    case GX_WM_SYSKEYUP:
+      return HandleSysKeyUp(nKey, nRepeat, nFlags);
+    case GX_WM_SYSCHAR:
+      return HandleSysChar(nKey, nRepeat, nFlags);
+    case GX_WM_SYSCHAR + 1:  // WM_SYSDEADCHAR
+      return HandleSysDeadChar(nKey, nRepeat, nFlags);
     default:
       return FALSE;
   }

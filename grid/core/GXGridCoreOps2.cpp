@@ -33,7 +33,7 @@ BOOL DrawsBorder(const CGXStyle& style, int nSide, int* pWidth) {
 // --- scrolling ----------------------------------------------------------------------------------------
 
 BOOL CGXGridCore::ScrollGridAndNotify(int nDirection, ROWCOL nCount) {
-  if (!DoScroll(nDirection, nCount))
+  if (!ScrollGridBy(nDirection, nCount))
     return FALSE;
   if (IsSendingHints() && m_pGridWnd != nullptr)
     m_pUpdateHintImp->HintScrollGrid(this, nDirection, nCount);

@@ -603,4 +603,43 @@ TEST(DrawingAndFormatting, OneServiceObjectFormatsAndDrawsText) {
   EXPECT_TRUE(none.fills.empty());
 }
 
+// Logs the key hooks a message reaches, and takes the ones it is told to.
+class KeyHookGrid : public CGXGridCore {
+ public:
+  BOOL HandleKeyUp(UINT nKey, UINT, UINT) override { return Log("key up", nKey); }
+  BOOL HandleDeadChar(UINT nKey, UINT, UINT) override { return Log("dead char", nKey); }
+  BOOL HandleSysKeyUp(UINT nKey, UINT, UINT) override { return Log("sys key up", nKey); }
+  BOOL HandleSysChar(UINT nKey, UINT, UINT) override { return Log("sys char", nKey); }
+  BOOL HandleSysDeadChar(UINT nKey, UINT, UINT) override { return Log("sys dead char", nKey); }
+  BOOL Log(const char* psz, UINT nKey) {
+    log.push_back(psz);
+    return nKey == 1;
+  }
+  std::vector<std::string> log;
+};
+
+TEST(EngineKeyHooks, KeyMessagesNoBindingTakesReachTheirHooks) {
+  GXInstallControlStandIns();
+  KeyHookGrid grid;
+  grid.InitialSetUp();
+  ASSERT_TRUE(grid.SetRowCount(5));
+  ASSERT_TRUE(grid.SetColCount(5));
+  struct Case {
+    UINT nMessage;
+    const char* pszHook;
+  } const cases[] = {{GX_WM_KEYUP, "key up"},       {GX_WM_DEADCHAR, "dead char"}, {GX_WM_SYSKEYUP, "sys key up"},
+                     {GX_WM_SYSCHAR, "sys char"}, {0x107, "sys dead char"}};
+  for (const Case& c : cases) {
+    grid.log.clear();
+    EXPECT_TRUE(grid.DispatchGridKeys(c.nMessage, 1, 1, 0)) << c.pszHook;
+    EXPECT_FALSE(grid.DispatchGridKeys(c.nMessage, 2, 1, 0)) << c.pszHook;
+    EXPECT_EQ(grid.log, (std::vector<std::string>{c.pszHook, c.pszHook}));
+  }
+  // The engine's own hooks take nothing.
+  CGXGridCore plain;
+  EXPECT_FALSE(plain.HandleKeyUp(1, 1, 0));
+  EXPECT_FALSE(plain.HandleSysChar(1, 1, 0));
+  EXPECT_EQ(plain.HandleGetDlgCode(0x10), 0x93u);
+}
+
 }  // namespace
