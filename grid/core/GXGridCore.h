@@ -335,7 +335,7 @@ class CGXGridCore {
   void SetActiveCellState(BOOL bActive, ROWCOL nRow, ROWCOL nCol);
   virtual CGXControl* GetCellControl(ROWCOL nRow, ROWCOL nCol);
   // The control registered for a composed style's control id (created on first use).
-  CGXControl* GetRegisteredControl(const CGXStyle& style);
+  virtual CGXControl* GetRegisteredControl(const CGXStyle& style);
   CGXControl* GetActiveCellControl();
   BOOL IsActiveCellControlEditing();
   virtual BOOL ChangeCurrentCell(ROWCOL nRow, ROWCOL nCol, UINT flags = 0x0A);
