@@ -23,4 +23,22 @@ HBITMAP GXCreateSysColorBitmap(const BYTE* pBytes, DWORD nSize);
 // The same from a bitmap resource of the program; FALSE when it is missing or unreadable.
 BOOL LoadSysColorBitmap(HBITMAP& hBitmap, LPCSTR pszResourceName);
 
+// Text, frames and decorations drawn straight into a device context.
+// The lines of a text laid out in the rectangle and drawn in the selected font; with an overflow mode
+// (1 an ellipsis, 2 "#" for a single-line number) a line that does not fit is treated. clip null means
+// the rectangle; a line drawn clipped is skipped on a metafile.
+void GXDrawTextLines(HDC hDC, LPCSTR psz, int nLength, const RECT& rect, UINT nFormat, const RECT* pClip,
+                     int nOverflowMode = 0);
+// A frame nWidth pixels thick: its top and left strips in one colour, its bottom and right in the other.
+void GXDrawTwoColorFrame(HDC hDC, int left, int top, int right, int bottom, int nWidth, COLORREF rgbTopLeft,
+                         COLORREF rgbBottomRight);
+// A push button's edge (3-D or flat), adjusting the rectangle inward.
+void GXDrawButtonEdge(HDC hDC, RECT& rect, BOOL bDrawFrame, BOOL bLook3d);
+// A caption centred in the rectangle, with a dotted-like focus frame of button-shadow lines.
+void GXDrawCaptionCentered(HDC hDC, const RECT& rect, BOOL bFocusFrame, LPCSTR pszText, UINT nFormat);
+// Inverts the rectangle, or only its part inside the clip rectangle when that is not empty.
+void GXInvertClippedRect(HDC hDC, const RECT& rect, const RECT& clip);
+// A copy of a bitmap resource in new moveable global memory; null when the resource is missing.
+HGLOBAL GXLoadBitmapResourceToGlobal(HINSTANCE hModule, LPCSTR pszName);
+
 #endif  // GRID_CORE_GXDRAWINGWIN_H

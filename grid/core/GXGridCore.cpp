@@ -299,6 +299,10 @@ void CGXGridCore::SetOrigin(GXAxis a, ROWCOL nLine, UINT flags) {
     CRect r = GetGridRect();
     WndInvalidateRect(&r, TRUE);
   }
+  if (a == gxRowAxis)
+    OnTopRowChanged();
+  else
+    OnLeftColChanged();
 }
 
 namespace {
@@ -615,9 +619,9 @@ void CGXGridCore::ComputeDefaultSizes() {
       pStandard != nullptr && pStandard->GetInclude(CGXStyle::gxFont) ? &pStandard->GetFont() : nullptr;
   CGXTextMeasurer* pMeasurer = pFont != nullptr ? WndGetMeasurer(pFont) : nullptr;
   if (pMeasurer != nullptr) {
-    const GXTEXTMETRICS tm = pMeasurer->GetTextMetrics();
-    m_nDefaultCharHeight = std::max(1, tm.nHeight + tm.nExternalLeading);
-    const int nWidth = tm.bVariablePitch ? tm.nAveCharWidth * 3 / 2 : tm.nAveCharWidth;
+    int nWidth = 0, nHeight = 0;
+    CalcDefaultCharSize(*pMeasurer, nWidth, nHeight);
+    m_nDefaultCharHeight = std::max(1, nHeight);
     m_nDefaultCharWidth = std::max(1, nWidth);
   } else {
     const int nZoom = GetZoom();
@@ -1414,7 +1418,7 @@ BOOL CGXGridCore::ScrollLinesForward(GXAxis a, ROWCOL nCount) {
   return ScrollToOrigin(a, n);
 }
 
-BOOL CGXGridCore::ScrollCellInView(ROWCOL nRow, ROWCOL nCol, UINT flags) {
+BOOL CGXGridCore::BringCellIntoView(ROWCOL nRow, ROWCOL nCol, UINT flags) {
   if (!m_bInitDone)
     return FALSE;
   const ROWCOL fr = GetFrozenRows(), fc = GetFrozenCols();
@@ -1461,9 +1465,9 @@ void CGXGridCore::SetScrollBarMode(int nBar, int nMode, BOOL bUpdate) {
   if (!bUpdate)
     return;
   if (nMode == 0)
-    WndShowScrollBar(nBar, FALSE);
+    ShowScrollBar(nBar, FALSE);
   else if (nMode & GX_SBALWAYS)
-    WndShowScrollBar(nBar, TRUE);
+    ShowScrollBar(nBar, TRUE);
   else if (nMode & GX_SBAUTOMATIC)
     UpdateScrollState(TRUE, FALSE);
 }
@@ -1501,7 +1505,7 @@ int CGXGridCore::SetScrollPos(int nBar, ROWCOL nPos, BOOL bRedraw) {
 
 ROWCOL CGXGridCore::GetScrollPos(int nBar) const { return (ROWCOL)WndGetScrollPos(nBar) * GetScrollFactor(nBar); }
 
-void CGXGridCore::UpdateScrollState(BOOL bRedrawNow, BOOL bOnlyIfCountsChanged) {
+void CGXGridCore::UpdateScrollBarsState(BOOL bRedrawNow, BOOL bOnlyIfCountsChanged) {
   if (!m_bInitDone || m_bInUpdateScroll || m_nLockScroll != 0 || m_pParam == nullptr || m_pParam->m_bLockUpdate)
     return;
   if (m_nVScrollMode == 0 && m_nHScrollMode == 0)
@@ -1534,15 +1538,15 @@ void CGXGridCore::UpdateScrollState(BOOL bRedrawNow, BOOL bOnlyIfCountsChanged) 
                {GX_SBHORZ, m_nHScrollMode & ~GX_SBPROPORTIONAL, fc, CalcLastLeftCol(), m_nLeftCol}};
   for (const Bar& b : bars) {
     if (b.nMode == 0) {
-      WndShowScrollBar(b.nBar, FALSE);
+      ShowScrollBar(b.nBar, FALSE);
       continue;
     }
     SetScrollRange(b.nBar, (int)b.nFirst, b.nLast, b.nMode == GX_SBDISABLE);
     SetScrollPos(b.nBar, b.nPos, b.nMode == GX_SBDISABLE);
     if (b.nMode & GX_SBALWAYS)
-      WndShowScrollBar(b.nBar, TRUE);
+      ShowScrollBar(b.nBar, TRUE);
     else if (b.nMode & GX_SBAUTOMATIC)
-      WndShowScrollBar(b.nBar, !(b.nPos == b.nFirst && b.nLast <= b.nFirst));
+      ShowScrollBar(b.nBar, !(b.nPos == b.nFirst && b.nLast <= b.nFirst));
   }
   if (!bRedrawNow)
     WndUpdateWindow();

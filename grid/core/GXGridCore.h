@@ -312,10 +312,12 @@ class CGXGridCore {
   virtual CString GetHeaderText(ROWCOL nRow, ROWCOL nCol) const;
 
   // --- scrolling ------------------------------------------------------------------------------------
-  virtual BOOL ScrollCellInView(ROWCOL nRow, ROWCOL nCol, UINT flags = GX_UPDATENOW);
+  BOOL ScrollCellInView(ROWCOL nRow, ROWCOL nCol, UINT flags = GX_UPDATENOW) { return BringCellIntoView(nRow, nCol, flags); }
   virtual BOOL DoScroll(int nDirection, ROWCOL nCount);
-  BOOL ScrollGridBy(int nDirection, ROWCOL nCount) { return DoScroll(nDirection, nCount); }
-  virtual void UpdateScrollState(BOOL bRedrawNow = TRUE, BOOL bOnlyIfCountsChanged = FALSE);
+  virtual BOOL ScrollGridBy(int nDirection, ROWCOL nCount) { return DoScroll(nDirection, nCount); }
+  void UpdateScrollState(BOOL bRedrawNow = TRUE, BOOL bOnlyIfCountsChanged = FALSE) {
+    UpdateScrollBarsState(bRedrawNow, bOnlyIfCountsChanged);
+  }
   virtual void SetScrollBarMode(int nBar, int nMode, BOOL bUpdate = TRUE);
   int GetScrollBarMode(int nBar) const;
   // The bar's range and position in rows or columns; the bar itself holds them divided by the bar's
@@ -339,7 +341,7 @@ class CGXGridCore {
   void SetActiveCellState(BOOL bActive, ROWCOL nRow, ROWCOL nCol);
   virtual CGXControl* GetCellControl(ROWCOL nRow, ROWCOL nCol);
   // The control registered for a composed style's control id (created on first use).
-  CGXControl* GetRegisteredControl(const CGXStyle& style);
+  virtual CGXControl* GetRegisteredControl(const CGXStyle& style);
   CGXControl* GetActiveCellControl();
   BOOL IsActiveCellControlEditing();
   virtual BOOL ChangeCurrentCell(ROWCOL nRow, ROWCOL nCol, UINT flags = 0x0A);
@@ -408,7 +410,7 @@ class CGXGridCore {
   virtual BOOL HandleKeyDown(UINT nKey, UINT nRepeat, UINT nFlags);
   virtual BOOL HandleChar(UINT nChar, UINT nRepeat, UINT nFlags);
   virtual BOOL HandleSysKeyDown(UINT nKey, UINT nRepeat, UINT nFlags);
-  UINT HandleGetDlgCode(UINT nDefault) const { return nDefault | 0x83; }
+  virtual UINT HandleGetDlgCode(UINT nDefault) const { return nDefault | 0x83; }
   virtual BOOL ActivateGrid(BOOL bActivate);
   virtual void HandleSetFocus();
   virtual void HandleKillFocus(BOOL bToChild);
@@ -449,7 +451,7 @@ class CGXGridCore {
   virtual BOOL HandleLeftButtonDown(UINT nFlags, CPoint point);
   virtual BOOL HandleMouseMove(UINT nFlags, CPoint point);
   virtual BOOL HandleLeftButtonUp(UINT nFlags, CPoint point);
-  virtual BOOL HandleLeftButtonDblClk(UINT nFlags, CPoint point);
+  BOOL HandleLeftButtonDblClk(UINT nFlags, CPoint point) { return HandleLeftButtonDoubleClick(nFlags, point); }
   virtual BOOL HandleMiddleButtonDown(UINT nFlags, CPoint point);
   virtual BOOL HandleMiddleButtonUp(UINT nFlags, CPoint point);
   virtual BOOL HandleMiddleButtonDoubleClick(UINT nFlags, CPoint point);
@@ -519,7 +521,7 @@ class CGXGridCore {
   virtual CObject* TakeUndoCellsInfo();
   virtual BOOL ApplyUndoCellsInfo(CObject* pInfo, BOOL bUndo, int nPhase);
   virtual void DropUndoCellsInfo();
-  virtual void SetCurrentCellAfterCommand(ROWCOL nRow, ROWCOL nCol, BOOL bShow);
+  void SetCurrentCellAfterCommand(ROWCOL nRow, ROWCOL nCol, BOOL bShow) { MoveCurrentCellForCommand(nRow, nCol, bShow); }
   virtual BOOL UpdateUndoMenuItem(GXMENUITEMSTATE* pItem);
   virtual BOOL UpdateRedoMenuItem(GXMENUITEMSTATE* pItem);
   // --- the freeze menu: forwarded to its feature (nothing, or FALSE, without it) --------------------
@@ -971,6 +973,111 @@ class CGXGridCore {
   // The counts the scroll bars were last laid out for.
   ROWCOL m_nScrollBarRows = (ROWCOL)-1;
   ROWCOL m_nScrollBarCols = (ROWCOL)-1;
+  // --- scrolling notices, hover and cursors, window hooks, recalculation, borders and fonts ---------
+  // (GXGridCoreOps2.cpp)
+  // Scrolls so that the cell is visible; TRUE when the visible area moved.
+  virtual BOOL BringCellIntoView(ROWCOL nRow, ROWCOL nCol, UINT flags = GX_UPDATENOW);
+  // Recomputes the scroll bars from the counts, sizes and the visible area.
+  virtual void UpdateScrollBarsState(BOOL bRedrawNow = TRUE, BOOL bOnlyIfCountsChanged = FALSE);
+  // Scrolls by whole rows or columns; when it did and the update-hint feature is on, the other views
+  // are told. TRUE when it scrolled.
+  virtual BOOL ScrollGridAndNotify(int nDirection, ROWCOL nCount);
+  virtual BOOL ScrollByCells(int nDirection, ROWCOL nCount) { return ScrollGridAndNotify(nDirection, nCount); }
+  // After the origin was set (not after a scroll of the window contents).
+  virtual void OnLeftColChanged() {}
+  virtual void OnTopRowChanged() {}
+  // After an undo or redo: inside a transaction the cell is kept for the transaction's end; else,
+  // with bSetCurrent, the cell becomes current, otherwise it is scrolled into view.
+  virtual void MoveCurrentCellForCommand(ROWCOL nRow, ROWCOL nCol, BOOL bSetCurrent);
+  virtual BOOL HandleLeftButtonDoubleClick(UINT nFlags, CPoint point);
+  virtual void HideCurrentControl();
+  virtual void MarkGridModified(ROWCOL nRow, ROWCOL nCol) {
+    (void)nRow, (void)nCol;
+    SetModified(TRUE);
+  }
+  // The cell under the mouse: the hover hook hears of every change.
+  virtual void SetHoverCell(ROWCOL nRow, ROWCOL nCol);
+  virtual void OnHoverCellChanged(ROWCOL nRow, ROWCOL nCol) { (void)nRow, (void)nCol; }
+  ROWCOL GetHoverRow() const { return m_nHoverRow; }
+  ROWCOL GetHoverCol() const { return m_nHoverCol; }
+  // A cell's text stored through the control of its style (composed when none is given).
+  virtual BOOL StoreTextViaControl(ROWCOL nRow, ROWCOL nCol, const CString& sText, UINT flags = GX_INVALIDATE,
+                                   const CGXStyle* pStyle = nullptr);
+  // Dragging cells by the selection's edge: no feature of this program does it, so FALSE.
+  virtual BOOL StartDragCells(ROWCOL nRow, ROWCOL nCol) { return (void)nRow, (void)nCol, FALSE; }
+  BOOL m_bDragCells = FALSE;
+  // Recalculation through the data object (a formula sheet); a plain data object answers FALSE.
+  virtual BOOL IsCellValueChanged(ROWCOL nRow, ROWCOL nCol);
+  virtual void SetCellValueChanged(ROWCOL nRow, ROWCOL nCol, BOOL bChanged);
+  virtual void RecalcRange(const CGXCellRange& range);
+  // Recalculates (everything with bForce) and redraws the cells whose values changed; FALSE for an
+  // empty grid or when the recalculation reports an error (its text into pErrorText, else shown).
+  virtual BOOL Recalc(BOOL bForce, CString* pErrorText = nullptr, BOOL bHint = TRUE);
+  virtual void RecalcAll(BOOL bFlag);
+  virtual void ResetRecalc();
+  virtual BOOL GetRecalcError(CString& sText);
+  BOOL m_bInUpdate = FALSE;   // RecalcRange marks nothing while set
+  BOOL m_bChangedCellsMode = FALSE;
+  // The inner rectangle of a cell inside its borders (and, with bGridLines, its grid line and 3-D
+  // frame), and the opposite for a size.
+  virtual void SubtractBorders(CRect& rectOut, const CRect& rect, const CGXStyle& style, BOOL bGridLines);
+  virtual void AddBorders(CSize& sizeOut, int nWidth, int nHeight, const CGXStyle& style);
+  // The rectangle moved inward by the properties' page margins.
+  virtual void SubtractMargins(CRect& rect);
+  // Asks the mark-edit-header feature whether a header cell is marked; 0 without it.
+  virtual BOOL DrawHeaderMark(CGXControl* pControl, ROWCOL nRow, ROWCOL nCol);
+  // Selects the style's font (zoomed); with a previous style nothing is done (FALSE) when the style
+  // has no font or both fonts are the same.
+  virtual BOOL SelectStyleFont(CGXGridSurface& surface, const CGXStyle& style, const CGXStyle* pPrevious = nullptr);
+  // The default character size from the measurer's font: the line height, and the average width
+  // (half as wide again for a proportional font).
+  virtual void CalcDefaultCharSize(CGXTextMeasurer& m, int& nWidth, int& nHeight);
+  // Cursors: a library cursor id with the system cursor that stands in for it (0: the window's own);
+  // UpdateCursor chooses by the hit code at a point unless an override id is set.
+  virtual void SetGridCursor(UINT nId, UINT nSystemCursor);
+  virtual void UpdateCursor(CPoint point);
+  virtual void SetOverrideCursor(UINT nId);
+  UINT GetOverrideCursor() const { return m_nOverrideCursor; }
+  UINT m_nLastCursorId = 0, m_nLastSystemCursor = 0;  // what the last SetGridCursor set
+  // WM_SETCURSOR: TRUE (the grid sets the cursor) for its own window's client area.
+  virtual BOOL HandleSetCursor(BOOL bOwnWindow, UINT nHitCode, UINT nMessage);
+  // WM_SHOWWINDOW: on hide the visible-cell cache is forgotten. TRUE.
+  virtual BOOL HandleShowWindow(BOOL bShow, UINT nStatus);
+  // WM_CTLCOLOR*: the current cell's control answers first; else the device context gets the current
+  // cell's interior and text colours and the result is its interior's brush. Null without a current cell.
+  virtual void* HandleCtlColor(void* hDC, void* hWnd, UINT nKind);
+  // The window's side of HandleCtlColor: sets the colours and gives the brush (none without a window).
+  virtual void* WndCtlColor(void* hDC, DWORD rgbBack, DWORD rgbText, const CGXInteriorFill& interior);
+  DWORD m_rgbLastCtlBack = 0, m_rgbLastCtlText = 0;  // what the last WndCtlColor was given
+  // WM_DESTROY: the find dialog goes with the grid window through its own plug-in, so FALSE.
+  virtual BOOL CloseOwnedFindDialog() { return FALSE; }
+  // WM_MOUSEACTIVATE: the current cell's control answers (FALSE without one).
+  virtual BOOL HandleMouseActivate(void* hDesktop, UINT nHitCode, UINT nMessage, int& nResult);
+  // WM_COMMAND: the current cell's control answers (FALSE without one).
+  virtual BOOL ForwardCommandToControl(UINT_PTR wParam, LONG_PTR lParam);
+  // A scroll bar that the grid shares with its parent; none in this program.
+  virtual void* GetScrollBarCtrl(int nBar) const { return (void)nBar, nullptr; }
+  // Before a message is translated; FALSE lets it go on.
+  virtual BOOL PreTranslateGridMessage(UINT nMessage, UINT_PTR wParam, LONG_PTR lParam);
+  // Every message before the window's own handling: TRUE when a plug-in took it (its result set).
+  virtual BOOL RoutePluginMessage(UINT nMessage, UINT_PTR wParam, LONG_PTR lParam, LONG_PTR& nResult);
+  virtual void ShowScrollBar(int nBar, BOOL bShow) { WndShowScrollBar(nBar, bShow); }
+  // The key messages no binding takes: each hook answers FALSE, so the window's default runs.
+  virtual BOOL HandleKeyUp(UINT nKey, UINT nRepeat, UINT nFlags) { return (void)nKey, (void)nRepeat, (void)nFlags, FALSE; }
+  virtual BOOL HandleDeadChar(UINT nKey, UINT nRepeat, UINT nFlags) {
+    return (void)nKey, (void)nRepeat, (void)nFlags, FALSE;
+  }
+  virtual BOOL HandleSysKeyUp(UINT nKey, UINT nRepeat, UINT nFlags) {
+    return (void)nKey, (void)nRepeat, (void)nFlags, FALSE;
+  }
+  virtual BOOL HandleSysChar(UINT nKey, UINT nRepeat, UINT nFlags) { return (void)nKey, (void)nRepeat, (void)nFlags, FALSE; }
+  virtual BOOL HandleSysDeadChar(UINT nKey, UINT nRepeat, UINT nFlags) {
+    return (void)nKey, (void)nRepeat, (void)nFlags, FALSE;
+  }
+
+ private:
+  ROWCOL m_nHoverRow = 0, m_nHoverCol = 0;
+  UINT m_nOverrideCursor = 0;
 
  public:
   // --- the window, as the engine sees it ---------------------------------------------------------

@@ -497,6 +497,16 @@ BOOL CGXGridCore::DispatchGridKeys(UINT nMessage, UINT nKey, UINT nRepeat, UINT 
     }
     case GX_WM_SYSKEYDOWN:
       return HandleSysKeyDown(nKey, nRepeat, nFlags);
+    case GX_WM_KEYUP:
+      return HandleKeyUp(nKey, nRepeat, nFlags);
+    case GX_WM_DEADCHAR:
+      return HandleDeadChar(nKey, nRepeat, nFlags);
+    case GX_WM_SYSKEYUP:
+      return HandleSysKeyUp(nKey, nRepeat, nFlags);
+    case GX_WM_SYSCHAR:
+      return HandleSysChar(nKey, nRepeat, nFlags);
+    case GX_WM_SYSCHAR + 1:  // WM_SYSDEADCHAR
+      return HandleSysDeadChar(nKey, nRepeat, nFlags);
     default:
       return FALSE;
   }
@@ -828,8 +838,15 @@ BOOL CGXGridCore::HandleLeftButtonDown(UINT nFlags, CPoint point) {
     WndSetCapture(TRUE);
     return TRUE;
   }
-  // No feature here drags cells by the selection's edge: the edge, and a fill handle that did not
-  // start a fill, are pressed as the cell they lie in.
+  // A drag of cells by the selection's edge, when a derived grid offers one, starts at the cell (the
+  // top-left of its covered area); otherwise the edge, and a fill handle that did not start a fill,
+  // are pressed as the cell they lie in.
+  if (nHit == GX_SELEDGEHIT && m_bDragCells) {
+    CGXCellRange covered(nRow, nCol, nRow, nCol);
+    GetCoveredCellsRange(nRow, nCol, covered);
+    if (StartDragCells(covered.top, covered.left))
+      return TRUE;
+  }
   if (nHit == GX_SELEDGEHIT || nHit == GX_FILLHANDLEHIT)
     nHit = (nRow > GetHeaderRows() && nCol > GetHeaderCols()) ? GX_CELLHIT : GX_HEADERHIT;
   if (m_pUserResizeCellsImp != nullptr &&
@@ -1027,7 +1044,7 @@ BOOL CGXGridCore::HandleLeftButtonUp(UINT nFlags, CPoint point) {
   }
 }
 
-BOOL CGXGridCore::HandleLeftButtonDblClk(UINT nFlags, CPoint point) {
+BOOL CGXGridCore::HandleLeftButtonDoubleClick(UINT nFlags, CPoint point) {
   ROWCOL nRow = 0, nCol = 0;
   const int nHit = HitTest(point, &nRow, &nCol);
   if (m_pUserResizeCellsImp != nullptr &&

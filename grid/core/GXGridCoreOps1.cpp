@@ -59,6 +59,8 @@ void CGXGridCore::UpdateFrozenRows(ROWCOL nOldFrozen, ROWCOL nOldHeader, UINT fl
   const ROWCOL nFrozen = GetFrozenRows();
   m_nTopRow = std::max(m_nTopRow, nFrozen + 1);
   ResetVisibleCache();
+  // The edited cell may now lie under the frozen lines: its window is hidden until it is drawn again.
+  HideCurrentControl();
   // A merged span across the frozen boundary is cut there: the rows at the old and the new one
   // are merged anew.
   if (m_pMergeCellsImp != nullptr) {
@@ -77,6 +79,8 @@ void CGXGridCore::UpdateFrozenCols(ROWCOL nOldFrozen, ROWCOL nOldHeader, UINT fl
   const ROWCOL nFrozen = GetFrozenCols();
   m_nLeftCol = std::max(m_nLeftCol, nFrozen + 1);
   ResetVisibleCache();
+  // The edited cell may now lie under the frozen lines: its window is hidden until it is drawn again.
+  HideCurrentControl();
   // Merged and floating spans across the frozen boundary are cut there.
   CGXCellRange cols;
   cols.SetCols(std::min(nOldFrozen, nFrozen), std::max(nOldFrozen, nFrozen) + 1);

@@ -84,7 +84,7 @@ BOOL CGXGridCore::ExecuteCommand(CGXCommand* pCmd, int nCmdMode) {
   return m_pUndoImp != nullptr && m_pUndoImp->ExecuteCommand(pCmd, this, nCmdMode);
 }
 
-void CGXGridCore::SetCurrentCellAfterCommand(ROWCOL nRow, ROWCOL nCol, BOOL bShow) {
+void CGXGridCore::MoveCurrentCellForCommand(ROWCOL nRow, ROWCOL nCol, BOOL bShow) {
   if (m_pUndoImp != nullptr)
     m_pUndoImp->SetCurrentCellAfterCommand(this, nRow, nCol, bShow);
 }

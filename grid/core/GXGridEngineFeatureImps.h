@@ -78,6 +78,8 @@ class CGXAbstractGridUpdateHintImp {
   virtual BOOL HintSetCurrentCell(CGXGridCore*, ROWCOL, ROWCOL, UINT) { return FALSE; }
   // The zoom stored, before its repaint follows.
   virtual BOOL HintStoreZoom(CGXGridCore*, int) { return FALSE; }
+  // The grid scrolled by whole rows or columns (direction as the engine's scroll operation).
+  virtual BOOL HintScrollGrid(CGXGridCore*, int, ROWCOL) { return FALSE; }
 };
 
 // Names for ranges. The object is what the name carried besides its range (owned by the callee).

@@ -218,12 +218,9 @@ const UINT kReflectBase = 0x2000;
 }  // namespace
 
 LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  for (int i = 0; i < m_plugins.GetSize(); ++i) {
-    CGXPluginComponent* pPlugin = static_cast<CGXPluginComponent*>(m_plugins[i]);
-    LRESULT result = 0;
-    if (pPlugin->OfferMessage(message, wParam, lParam, &result))
-      return result;
-  }
+  LONG_PTR nPluginResult = 0;
+  if (RoutePluginMessage(message, wParam, lParam, nPluginResult))
+    return nPluginResult;
   switch (message) {
     case WM_ERASEBKGND:
       return 1;
@@ -355,6 +352,34 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_DESTROY:
       FreeCellTip();
+      if (CloseOwnedFindDialog())
+        return 0;
+      break;
+    case WM_SHOWWINDOW: {
+      const LRESULT r = Default();
+      if (IsInitialized())
+        HandleShowWindow((BOOL)wParam, (UINT)lParam);
+      return r;
+    }
+    case WM_MOUSEACTIVATE: {
+      int nResult = 0;
+      if (IsInitialized() &&
+          HandleMouseActivate(reinterpret_cast<void*>(wParam), LOWORD(lParam), HIWORD(lParam), nResult))
+        return nResult;
+      break;
+    }
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+      if (IsInitialized()) {
+        if (void* hBrush = HandleCtlColor(reinterpret_cast<void*>(wParam), reinterpret_cast<void*>(lParam),
+                                          message - WM_CTLCOLORMSGBOX))
+          return reinterpret_cast<LRESULT>(hBrush);
+      }
       break;
     case WM_CANCELMODE:
       HandleCancelMode();
@@ -392,19 +417,13 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         Invalidate();
       return 0;
     case WM_SETCURSOR:
-      if (IsInitialized() && LOWORD(lParam) == HTCLIENT) {
+      if (IsInitialized() &&
+          HandleSetCursor(reinterpret_cast<HWND>(wParam) == m_hWnd, LOWORD(lParam), HIWORD(lParam))) {
         POINT pt;
         ::GetCursorPos(&pt);
         ::ScreenToClient(m_hWnd, &pt);
-        UINT nId = 0, nSystem = 0;
-        GetHitCursor(CPoint(pt.x, pt.y), nId, nSystem);
-        HCURSOR hCursor = nId != 0 ? ::LoadCursorA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(nId)) : nullptr;
-        if (hCursor == nullptr && nSystem != 0)
-          hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(nSystem));
-        if (hCursor != nullptr) {
-          ::SetCursor(hCursor);
-          return TRUE;
-        }
+        UpdateCursor(CPoint(pt.x, pt.y));
+        return TRUE;
       }
       break;
     default:
@@ -563,4 +582,60 @@ void CGXGridWnd::TakeOverClassProc() {
   // The class procedure only hands the window over; what the grid does not handle goes to the default
   // procedure, not back to it.
   m_pfnSuper = ::DefWindowProcA;
+}
+
+// --- the engine's window hooks ------------------------------------------------------------------------
+
+void CGXGridWnd::SetGridCursor(UINT nId, UINT nSystemCursor) {
+  CGXGridCore::SetGridCursor(nId, nSystemCursor);
+  HCURSOR hCursor = nId != 0 ? ::LoadCursorA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(nId)) : nullptr;
+  if (hCursor == nullptr && nSystemCursor != 0)
+    hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(nSystemCursor));
+  // Neither a library nor a system cursor: the window's own.
+  if (hCursor == nullptr && m_hWnd != nullptr)
+    hCursor = reinterpret_cast<HCURSOR>(::GetClassLongPtrA(m_hWnd, GCLP_HCURSOR));
+  if (hCursor == nullptr)
+    hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+  ::SetCursor(hCursor);
+}
+
+void* CGXGridWnd::WndCtlColor(void* hDC, DWORD rgbBack, DWORD rgbText, const CGXInteriorFill& interior) {
+  CGXGridCore::WndCtlColor(hDC, rgbBack, rgbText, interior);
+  HDC hdc = static_cast<HDC>(hDC);
+  ::SetBkColor(hdc, rgbBack);
+  ::SetTextColor(hdc, rgbText);
+  return LookupBrush(interior);
+}
+
+BOOL CGXGridWnd::RoutePluginMessage(UINT nMessage, UINT_PTR wParam, LONG_PTR lParam, LONG_PTR& nResult) {
+  for (int i = 0; i < m_plugins.GetSize(); ++i) {
+    CGXPluginComponent* pPlugin = static_cast<CGXPluginComponent*>(m_plugins[i]);
+    LRESULT result = 0;
+    if (pPlugin->OfferMessage(nMessage, wParam, lParam, &result)) {
+      nResult = result;
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+BOOL CGXGridWnd::PreTranslateGridMessage(UINT nMessage, UINT_PTR wParam, LONG_PTR lParam) {
+  // The cell tip sees the message first: a key or a button takes it away.
+  if (m_hWnd != nullptr && ::IsWindowVisible(m_hWnd) &&
+      ((nMessage >= WM_KEYFIRST && nMessage <= WM_KEYLAST) || nMessage == WM_LBUTTONDOWN ||
+       nMessage == WM_RBUTTONDOWN || nMessage == WM_MBUTTONDOWN))
+    HideCellTip();
+  return CGXGridCore::PreTranslateGridMessage(nMessage, wParam, lParam);
+}
+
+BOOL CGXGridWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (IsInitialized() && ForwardCommandToControl(wParam, lParam))
+    return TRUE;
+  return CWnd::OnCommand(wParam, lParam);
+}
+
+BOOL CGXGridWnd::PreTranslateMessage(MSG* pMsg) {
+  if (IsInitialized() && PreTranslateGridMessage(pMsg->message, pMsg->wParam, pMsg->lParam))
+    return TRUE;
+  return CWnd::PreTranslateMessage(pMsg);
 }

@@ -107,6 +107,14 @@ class CGXGridWnd : public CWnd, public CGXGridCore {
   BOOL WndPostTimer(UINT nId) override;
   BOOL WndHasCapture() const override;
   CGXTextMeasurer* WndGetMeasurer(const CGXFont* pFont) override;
+  // The engine's window hooks: the cursor set, colours for child windows, plug-ins offered every
+  // message, commands and pre-translation through the current cell's control.
+  void SetGridCursor(UINT nId, UINT nSystemCursor) override;
+  void* WndCtlColor(void* hDC, DWORD rgbBack, DWORD rgbText, const CGXInteriorFill& interior) override;
+  BOOL RoutePluginMessage(UINT nMessage, UINT_PTR wParam, LONG_PTR lParam, LONG_PTR& nResult) override;
+  BOOL PreTranslateGridMessage(UINT nMessage, UINT_PTR wParam, LONG_PTR lParam) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
 
   // Drawing resources: one GDI object per distinct font (at a zoom), interior or border line, kept
   // until the next release of the caches; null when the system refuses to make it (the next lookup

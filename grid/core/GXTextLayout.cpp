@@ -108,6 +108,12 @@ int GXBreakTextLines(CGXTextMeasurer& m, LPCTSTR psz, int nLength, CRect& rect, 
   return (int)lines.size();
 }
 
+int GXCountTextLines(CGXTextMeasurer& m, LPCTSTR psz, int nLength, const CRect& rect, UINT nFormat) {
+  CRect r = rect;
+  std::vector<GXTEXTLINE> lines;
+  return GXBreakTextLines(m, psz, nLength, r, nFormat, lines, GX_MAXLINES);
+}
+
 std::vector<GXPLACEDLINE> GXPlaceTextLines(CGXTextMeasurer& m, LPCTSTR psz, int nLength, const CRect& rectIn,
                                            UINT nFormat, const CRect* pClip, int nOverflowMode) {
   std::vector<GXPLACEDLINE> placed;

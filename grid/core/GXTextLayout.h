@@ -55,6 +55,9 @@ struct GXTEXTLINE {
 int GXBreakTextLines(CGXTextMeasurer& m, LPCTSTR psz, int nLength, CRect& rect, UINT nFormat,
                      std::vector<GXTEXTLINE>& lines, int nMaxLines = GX_MAXLINES);
 
+// How many lines (at most GX_MAXLINES) the text makes in the rectangle.
+int GXCountTextLines(CGXTextMeasurer& m, LPCTSTR psz, int nLength, const CRect& rect, UINT nFormat);
+
 // One line as drawn: its text (overflow dots or "#" included), where it starts, and whether it is drawn
 // clipped to the clip rectangle.
 struct GXPLACEDLINE {

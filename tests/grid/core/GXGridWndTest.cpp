@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -903,6 +904,195 @@ TEST(GridWindowHooks, PaintingMessagesAndHeldKeysGoThroughTheEngine) {
   ::SetKeyboardState(saved);
   grid.DestroyWindow();
   ::DestroyWindow(hParent);
+}
+
+
+// A 60 by 40 screen-compatible bitmap filled white, selected into a memory context.
+struct TestCanvas {
+  TestCanvas() {
+    HDC hScreen = ::GetDC(nullptr);
+    hDC = ::CreateCompatibleDC(hScreen);
+    hBitmap = ::CreateCompatibleBitmap(hScreen, 60, 40);
+    ::ReleaseDC(nullptr, hScreen);
+    hOld = ::SelectObject(hDC, hBitmap);
+    FillSolidRectXY(hDC, 0, 0, 60, 40, RGB(255, 255, 255));
+  }
+  ~TestCanvas() {
+    ::SelectObject(hDC, hOld);
+    ::DeleteObject(hBitmap);
+    ::DeleteDC(hDC);
+  }
+  COLORREF At(int x, int y) const { return ::GetPixel(hDC, x, y); }
+  BOOL AnyNotWhite(int l, int t, int r, int b) const {
+    for (int y = t; y < b; ++y)
+      for (int x = l; x < r; ++x)
+        if (At(x, y) != RGB(255, 255, 255))
+          return TRUE;
+    return FALSE;
+  }
+  HDC hDC;
+  HBITMAP hBitmap;
+  HGDIOBJ hOld;
+};
+
+TEST(GridDrawing, FramesInvertedRectanglesAndFittedText) {
+  {
+    TestCanvas c;
+    GXDrawTwoColorFrame(c.hDC, 5, 5, 30, 20, 2, RGB(255, 0, 0), RGB(0, 0, 255));
+    struct Pixel {
+      int x, y;
+      COLORREF rgb;
+    } const pixels[] = {
+        {10, 5, RGB(255, 0, 0)},  {10, 6, RGB(255, 0, 0)},  {5, 10, RGB(255, 0, 0)}, {10, 20, RGB(0, 0, 255)},
+        {10, 19, RGB(0, 0, 255)}, {30, 10, RGB(0, 0, 255)}, {10, 7, RGB(255, 255, 255)},
+    };
+    for (const Pixel& p : pixels)
+      EXPECT_EQ(c.At(p.x, p.y), p.rgb) << p.x << "," << p.y;
+    EXPECT_EQ(::GetBkColor(c.hDC), RGB(255, 255, 255));  // the context's colour is given back
+    GXDrawTwoColorFrame(c.hDC, 40, 5, 55, 20, 0, RGB(255, 0, 0), RGB(0, 0, 255));
+    EXPECT_FALSE(c.AnyNotWhite(40, 5, 56, 21));
+  }
+  {
+    TestCanvas c;
+    GXInvertClippedRect(c.hDC, RECT{0, 0, 20, 20}, RECT{10, 10, 40, 40});
+    EXPECT_EQ(c.At(15, 15), RGB(0, 0, 0));
+    EXPECT_EQ(c.At(5, 5), RGB(255, 255, 255));
+    GXInvertClippedRect(c.hDC, RECT{30, 0, 40, 10}, RECT{0, 0, 0, 0});  // no clip: all of it
+    EXPECT_EQ(c.At(35, 5), RGB(0, 0, 0));
+    GXInvertClippedRect(c.hDC, RECT{45, 0, 50, 5}, RECT{0, 20, 5, 25});  // apart: nothing
+    EXPECT_EQ(c.At(47, 2), RGB(255, 255, 255));
+  }
+  {
+    // A number too wide for its cell shows "#" signs, all inside the cell.
+    TestCanvas c;
+    ::SetBkMode(c.hDC, TRANSPARENT);
+    GXDrawTextLines(c.hDC, "123456789012345", -1, RECT{2, 2, 30, 20}, GX_DT_SINGLELINE, nullptr, 2);
+    EXPECT_TRUE(c.AnyNotWhite(2, 2, 30, 20));
+    EXPECT_FALSE(c.AnyNotWhite(30, 0, 60, 40));
+    // A caption with its focus frame.
+    GXDrawCaptionCentered(c.hDC, RECT{32, 2, 58, 38}, TRUE, "Ok", 0);
+    EXPECT_TRUE(c.AnyNotWhite(32, 2, 58, 38));
+    RECT r{0, 22, 30, 40};
+    GXDrawButtonEdge(c.hDC, r, TRUE, TRUE);
+    EXPECT_GT(r.left, 0);  // the edge adjusts the rectangle inward
+    EXPECT_TRUE(c.AnyNotWhite(0, 22, 2, 40));
+  }
+  EXPECT_EQ(GXLoadBitmapResourceToGlobal(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(21199)), nullptr);
+}
+
+// A grid window that logs which engine operation each window message reached.
+class HookLogGridWnd : public CGXGridWnd {
+ public:
+  BOOL HandleSetCursor(BOOL bOwn, UINT nHit, UINT nMessage) override {
+    Log("set cursor");
+    return CGXGridWnd::HandleSetCursor(bOwn, nHit, nMessage);
+  }
+  BOOL HandleShowWindow(BOOL bShow, UINT nStatus) override {
+    Log(bShow ? "show" : "hide");
+    return CGXGridWnd::HandleShowWindow(bShow, nStatus);
+  }
+  BOOL HandleMouseActivate(void* hDesktop, UINT nHit, UINT nMessage, int& nResult) override {
+    Log("mouse activate");
+    nResult = MA_NOACTIVATE;
+    return nHit == HTCLIENT || CGXGridWnd::HandleMouseActivate(hDesktop, nHit, nMessage, nResult);
+  }
+  BOOL ForwardCommandToControl(UINT_PTR wParam, LONG_PTR lParam) override {
+    Log("command");
+    return CGXGridWnd::ForwardCommandToControl(wParam, lParam);
+  }
+  BOOL CloseOwnedFindDialog() override { return Log("destroy"), FALSE; }
+  void* HandleCtlColor(void* hDC, void* hWnd, UINT nKind) override {
+    Log("colour " + std::to_string(nKind));
+    return CGXGridWnd::HandleCtlColor(hDC, hWnd, nKind);
+  }
+  BOOL RoutePluginMessage(UINT nMessage, UINT_PTR wParam, LONG_PTR lParam, LONG_PTR& nResult) override {
+    if (nMessage == WM_USER + 5) {
+      nResult = 55;
+      return TRUE;
+    }
+    return CGXGridWnd::RoutePluginMessage(nMessage, wParam, lParam, nResult);
+  }
+  BOOL Log(const std::string& s) {
+    log.push_back(s);
+    return TRUE;
+  }
+  std::vector<std::string> log;
+};
+
+TEST(GridWindowHooks, MessagesReachTheEnginesOperations) {
+  GXInstallControlStandIns();
+  HWND hParent = ::CreateWindowExA(0, "STATIC", "hooks", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                                   ::GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(hParent, nullptr);
+  HookLogGridWnd* pGrid = new HookLogGridWnd;
+  pGrid->m_bQuietMessages = TRUE;
+  ASSERT_TRUE(pGrid->CreateEx(0, "GXWND", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, hParent, nullptr));
+  pGrid->SetUpGrid();
+  ASSERT_TRUE(pGrid->SetRowCount(10));
+  ASSERT_TRUE(pGrid->SetColCount(4));
+  const HWND hGrid = pGrid->m_hWnd;
+  HDC hDC = ::CreateCompatibleDC(nullptr);
+  struct Case {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    const char* pszLog;
+    LRESULT result;
+  } const cases[] = {
+      {"cursor over the client area", WM_SETCURSOR, (WPARAM)hGrid, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE), "set cursor", TRUE},
+      {"mouse activation the engine takes", WM_MOUSEACTIVATE, (WPARAM)hParent, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN),
+       "mouse activate", MA_NOACTIVATE},
+      {"a command", WM_COMMAND, 4711, 0, "command", -1},
+      {"an edit's colours", WM_CTLCOLOREDIT, (WPARAM)hDC, 0, "colour 1", -1},
+      {"a static's colours", WM_CTLCOLORSTATIC, (WPARAM)hDC, 0, "colour 6", -1},
+      {"a plug-in's message", WM_USER + 5, 0, 0, nullptr, 55},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pGrid->log.clear();
+    const LRESULT r = pGrid->SendMessage(c.message, c.wParam, c.lParam);
+    if (c.pszLog != nullptr) {
+      EXPECT_EQ(pGrid->log, std::vector<std::string>{c.pszLog});
+    } else {
+      EXPECT_TRUE(pGrid->log.empty());
+    }
+    if (c.result != -1) {
+      EXPECT_EQ(r, c.result);
+    }
+  }
+  // The colours of a child window follow the current cell: its interior, its text colour and a brush.
+  pGrid->SetStyleRange(CGXCellRange(2, 2, 2, 2),
+                       CGXStyle().SetInterior(RGB(200, 10, 10)).SetTextColor(RGB(10, 10, 200)));
+  ASSERT_TRUE(pGrid->ChangeCurrentCell(2, 2));
+  const LRESULT hBrush = pGrid->SendMessage(WM_CTLCOLOREDIT, (WPARAM)hDC, 0);
+  EXPECT_NE(hBrush, 0);
+  EXPECT_EQ(::GetBkColor(hDC), RGB(200, 10, 10));
+  EXPECT_EQ(::GetTextColor(hDC), RGB(10, 10, 200));
+  ::DeleteDC(hDC);
+  // Hiding and showing reach the engine after the window's own handling.
+  pGrid->log.clear();
+  ::ShowWindow(hGrid, SW_HIDE);
+  ::ShowWindow(hGrid, SW_SHOW);
+  EXPECT_EQ(pGrid->log, (std::vector<std::string>{"hide", "show"}));
+  pGrid->log.clear();
+  pGrid->DestroyWindow();
+  // A visible window is hidden on its way out.
+  EXPECT_EQ(pGrid->log, (std::vector<std::string>{"hide", "destroy"}));
+  delete pGrid;
+  ::DestroyWindow(hParent);
+}
+
+TEST(GridWindowHooks, AnOverrideCursorTheProgramLacksShowsTheArrow) {
+  GXInstallControlStandIns();
+  CGXGridWnd grid;
+  ASSERT_TRUE(grid.CreateEx(0, "GXWND", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+  grid.SetUpGrid();
+  grid.SetOverrideCursor(21999);
+  EXPECT_EQ(::GetCursor(), ::LoadCursorA(nullptr, IDC_ARROW));
+  EXPECT_EQ(grid.m_nLastCursorId, 21999u);
+  grid.SetOverrideCursor(0);
+  grid.DestroyWindow();
 }
 
 }  // namespace

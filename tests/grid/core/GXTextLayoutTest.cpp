@@ -75,6 +75,27 @@ TEST(TextLayout, NeverMoreThanTheMostLines) {
   EXPECT_EQ(Lines(s.c_str(), CRect(0, 0, 50, 100000), GX_DT_WORDBREAK).size(), (size_t)GX_MAXLINES);
 }
 
+TEST(TextLayout, CountsTheLinesATextMakes) {
+  FakeMeasurer m;
+  struct Case {
+    const char* text;
+    CRect rect;
+    UINT format;
+    int nLines;
+  } const cases[] = {
+      {"Hello world", CRect(0, 0, 50, 100), GX_DT_WORDBREAK, 2},
+      {"Hello world", CRect(0, 0, 50, 100), GX_DT_SINGLELINE, 1},
+      {"ab\r\n", CRect(0, 0, 100, 100), GX_DT_WORDBREAK, 2},
+      {"", CRect(0, 0, 100, 100), GX_DT_WORDBREAK, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GXCountTextLines(m, c.text, -1, c.rect, c.format), c.nLines) << c.text;
+  std::string s;
+  for (int i = 0; i < 50; ++i)
+    s += "x\n";
+  EXPECT_EQ(GXCountTextLines(m, s.c_str(), -1, CRect(0, 0, 50, 100000), GX_DT_WORDBREAK), GX_MAXLINES);
+}
+
 TEST(TextLayout, VerticalAlignmentMovesTheTop) {
   FakeMeasurer m;
   std::vector<GXTEXTLINE> lines;
