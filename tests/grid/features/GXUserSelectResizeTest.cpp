@@ -391,10 +391,10 @@ class TrackingGrid : public CGXGridCore {
     return CGXGridCore::StoreColWidth(nCol, nWidth);
   }
   // Asked for a layout while the bars are locked, the engine makes none.
-  void UpdateScrollState(BOOL bRedrawNow, BOOL bOnlyIfCountsChanged) override {
+  void UpdateScrollBarsState(BOOL bRedrawNow, BOOL bOnlyIfCountsChanged) override {
     if (!Locked())
       ++nLayouts;
-    CGXGridCore::UpdateScrollState(bRedrawNow, bOnlyIfCountsChanged);
+    CGXGridCore::UpdateScrollBarsState(bRedrawNow, bOnlyIfCountsChanged);
   }
   BOOL CanDropRows(ROWCOL nTop, ROWCOL nBottom, ROWCOL nTarget) override {
     return (void)nTop, (void)nBottom, nTarget != nRefusedTarget;
