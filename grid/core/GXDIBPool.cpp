@@ -60,6 +60,10 @@ void CGXDIBPool::RemoveAll() {
   m_map.RemoveAll();
 }
 
+void CGXDIBPool::MakeNamedKey(LPCTSTR pszPrefix, TCHAR chOpen, UINT nNumber, TCHAR chClose, CString& sKey) {
+  sKey.Format("%s%c%u%c)", pszPrefix != nullptr ? pszPrefix : "", chOpen, nNumber, chClose);
+}
+
 void CGXDIBPool::MakeIdKey(UINT nId, CString& sKey) { sKey.Format("%s%u)", kBitmapPrefix, nId); }
 
 int CGXDIBPool::ParseBitmapText(LPCTSTR pszText, CString& sKey, UINT& nId, CString& sName) {

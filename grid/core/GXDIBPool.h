@@ -68,6 +68,9 @@ class CGXDIBPool : public CObject {
   void* GetDIB(LPCTSTR pszText, int& nKind);
   // 0 when the text names no bitmap; else 1 with the key, and the resource's id or (quoted) name.
   virtual int ParseBitmapText(LPCTSTR pszText, CString& sKey, UINT& nId, CString& sName);
+  // A key of a prefix, an opening mark, a number and a closing mark, then ")". Quoted names are keyed
+  // by the name itself, so the pool makes no such key; it stays for a derived pool's own keys.
+  virtual void MakeNamedKey(LPCTSTR pszPrefix, TCHAR chOpen, UINT nNumber, TCHAR chClose, CString& sKey);
   virtual void MakeIdKey(UINT nId, CString& sKey);
   void RemoveAll();
   int GetCount() const { return (int)m_map.GetCount(); }
