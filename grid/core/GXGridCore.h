@@ -903,6 +903,7 @@ class CGXGridCore {
   // dropped, and the rows (columns) from the first changed one down are repainted.
   virtual void UpdateChangedRowCount(ROWCOL nOldCount, UINT flags, BOOL bHint = TRUE);
   virtual void UpdateChangedColCount(ROWCOL nOldCount, UINT flags, BOOL bHint = TRUE);
+  void UpdateChangedLineCount(GXAxis a, ROWCOL nOldCount, UINT flags);
   // After the frozen and header counts changed from the old ones: the origin stays below the
   // frozen rows (columns) and the grid is drawn again.
   virtual void UpdateFrozenRows(ROWCOL nOldFrozen, ROWCOL nOldHeader, UINT flags, BOOL bHint = TRUE);

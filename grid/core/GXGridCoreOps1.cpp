@@ -9,44 +9,31 @@
 
 void CGXGridCore::UpdateChangedRowCount(ROWCOL nOldCount, UINT flags, BOOL bHint) {
   (void)bHint;  // the update-hint feature carries no count of its own: the other views repaint
-  const ROWCOL nCount = GetRowCount();
-  ResetVisibleCache();
-  // An edit of a row that no longer exists has nowhere to go.
-  if (m_bActiveCell && m_nCurrentRow > nCount)
-    FlushCurrentCellEdit(FALSE);
-  if (m_pParam == nullptr || m_pParam->m_bLockUpdate)
-    return;
-  if (!(flags & (GX_INVALIDATE | GX_UPDATENOW | GX_SMART)))
-    return;
-  UpdateScrollState(FALSE, FALSE);
-  // Rows past the window are not walked to: nothing of them shows.
-  const ROWCOL nFirst = std::min(nOldCount, nCount);
-  if (!m_bInitDone || nFirst > GetLastVisibleRow())
-    return;
-  const CRect rect = GetRectBelowRow(nFirst);
-  if (!rect.IsRectEmpty()) {
-    WndInvalidateRect(&rect, TRUE);
-    if (flags & GX_UPDATENOW)
-      WndUpdateWindow();
-  }
+  UpdateChangedLineCount(gxRowAxis, nOldCount, flags);
 }
 
 void CGXGridCore::UpdateChangedColCount(ROWCOL nOldCount, UINT flags, BOOL bHint) {
   (void)bHint;
-  const ROWCOL nCount = GetColCount();
+  UpdateChangedLineCount(gxColAxis, nOldCount, flags);
+}
+
+void CGXGridCore::UpdateChangedLineCount(GXAxis a, ROWCOL nOldCount, UINT flags) {
+  const BOOL bRows = a == gxRowAxis;
+  const ROWCOL nCount = bRows ? GetRowCount() : GetColCount();
   ResetVisibleCache();
-  if (m_bActiveCell && m_nCurrentCol > nCount)
+  // An edit of a row (column) that no longer exists has nowhere to go.
+  if (m_bActiveCell && (bRows ? m_nCurrentRow : m_nCurrentCol) > nCount)
     FlushCurrentCellEdit(FALSE);
   if (m_pParam == nullptr || m_pParam->m_bLockUpdate)
     return;
   if (!(flags & (GX_INVALIDATE | GX_UPDATENOW | GX_SMART)))
     return;
   UpdateScrollState(FALSE, FALSE);
-  // Columns past the window are not walked to: nothing of them shows.
+  // Lines past the window are not walked to: nothing of them shows.
   const ROWCOL nFirst = std::min(nOldCount, nCount);
-  if (!m_bInitDone || nFirst > GetLastVisibleCol())
+  if (!m_bInitDone || nFirst > (bRows ? GetLastVisibleRow() : GetLastVisibleCol()))
     return;
-  const CRect rect = GetRectRightOfCol(nFirst);
+  const CRect rect = bRows ? GetRectBelowRow(nFirst) : GetRectRightOfCol(nFirst);
   if (!rect.IsRectEmpty()) {
     WndInvalidateRect(&rect, TRUE);
     if (flags & GX_UPDATENOW)
