@@ -721,6 +721,18 @@ BOOL CGXOlePreview::OnClickedButton(CGXChild* pChild) {
   return TRUE;
 }
 
+// Delete, cut and paste change the cell's object, and begin alike: the cell starts editing and
+// becomes active, and its type's viewer is taken for this cell. Null when one of them fails.
+CGXOleViewer* CGXOlePreview::TakeViewerForChange() {
+  if (!BeginEditing())
+    return nullptr;
+  SetActive(TRUE);
+  CGXOleViewer* pViewer = GetViewer();
+  if (pViewer != nullptr)
+    pViewer->SetOwner(this);
+  return pViewer;
+}
+
 BOOL CGXOlePreview::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   if (nChar != VK_DELETE || m_pGrid->WndIsKeyDown(GX_VK_CONTROL))
     return CGXStatic::KeyDown(nChar, nRepCnt, nFlags);
@@ -728,13 +740,9 @@ BOOL CGXOlePreview::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     OnViewerAlreadyOpen();
     return TRUE;
   }
-  if (!BeginEditing())
-    return FALSE;
-  SetActive(TRUE);
-  CGXOleViewer* pViewer = GetViewer();
+  CGXOleViewer* pViewer = TakeViewerForChange();
   if (pViewer == nullptr)
     return FALSE;
-  pViewer->SetOwner(this);
   pViewer->Clear();
   m_pViewer = pViewer;
   SetModify(TRUE);
@@ -774,13 +782,9 @@ BOOL CGXOlePreview::Cut() {
     OnViewerAlreadyOpen();
     return FALSE;
   }
-  if (!BeginEditing())
-    return FALSE;
-  SetActive(TRUE);
-  CGXOleViewer* pViewer = GetViewer();
+  CGXOleViewer* pViewer = TakeViewerForChange();
   if (pViewer == nullptr)
     return FALSE;
-  pViewer->SetOwner(this);
   IDataObject* pData = pViewer->CutToClipboardData(LoadStyle(), m_pGrid);
   HRESULT hr = pData != nullptr ? ::OleSetClipboard(pData) : E_FAIL;
   if (SUCCEEDED(hr))
@@ -802,13 +806,9 @@ BOOL CGXOlePreview::Paste() {
     OnViewerAlreadyOpen();
     return FALSE;
   }
-  if (!BeginEditing())
-    return FALSE;
-  SetActive(TRUE);
-  CGXOleViewer* pViewer = GetViewer();
+  CGXOleViewer* pViewer = TakeViewerForChange();
   if (pViewer == nullptr)
     return FALSE;
-  pViewer->SetOwner(this);
   if (pViewer->PasteFromClipboard(LoadStyle(), m_pGrid)) {
     m_pViewer = pViewer;
     pViewer->NotifyChanged();

@@ -260,6 +260,7 @@ class CGXOlePreview : public CGXStatic {
   void CloseViewer();
   // TRUE while the current viewer holds its object in its server.
   BOOL ViewerIsOpen() const;
+  CGXOleViewer* TakeViewerForChange();
 
   CGXOleViewer* m_pViewer = nullptr;   // one of the store's; null when none is open
   CGXViewerManager* m_pViewers;        // owned only when m_bOwnViewers
