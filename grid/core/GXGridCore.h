@@ -1369,6 +1369,28 @@ class CGXGridCore {
   virtual BOOL StoreHideRow(ROWCOL nRow, BOOL bHide);
   virtual BOOL StoreHideCol(ROWCOL nCol, BOOL bHide);
   // The size calculation of the text-like cell controls.
+  // The features of the feature library, each attached once (an attached one is kept). The engine
+  // declares them; the feature library, which owns the features, defines them, so a program that
+  // attaches one links that library.
+  void AttachSortImp();
+  void AttachFindReplaceImp();
+  void AttachResizeToFitImp();
+  void AttachPrintImp();
+  void AttachUpdateHintImp();
+  void AttachCutPasteImp();
+  void AttachTextDataExchangeImp();
+  void AttachStyleDataExchangeImp();
+  void AttachDirectCopyMoveCellsImp();
+  void AttachClearCellsImp();
+  void AttachExcelLikeFillImp();
+  void AttachCoveredCellsImp();
+  void AttachUserSelectRangeImp();
+  void AttachExcelLikeFrameImp();
+  void AttachFloatCellsImp();
+  void AttachMergeCellsImp();
+  void AttachUserDragSelectRangeImp();
+  void AttachUserResizeCellsImp();
+  void AttachOldDrawingImp();
   void AttachCalcSizeImp();
   void SetCalcSizeImp(CGXAbstractCalcSizeImp* pImp);
   CGXAbstractCalcSizeImp* GetCalcSizeImp() const { return m_pCalcSizeImp; }

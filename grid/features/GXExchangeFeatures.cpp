@@ -22,19 +22,43 @@ void GXInstallExchangeFeatures() {
 #endif
 }
 
+void CGXGridCore::AttachCutPasteImp() {
+  if (GetCutPasteImp() == nullptr)
+    SetCutPasteImp(new CGXGridCutPasteImp);
+}
+
+void CGXGridCore::AttachTextDataExchangeImp() {
+  if (GetTextDataExchangeImp() == nullptr)
+    SetTextDataExchangeImp(new CGXGridTextDataExchangeImp);
+}
+
+void CGXGridCore::AttachStyleDataExchangeImp() {
+  if (GetStyleDataExchangeImp() == nullptr)
+    SetStyleDataExchangeImp(new CGXGridStyleDataExchangeImp);
+}
+
+void CGXGridCore::AttachDirectCopyMoveCellsImp() {
+  if (GetDirectCopyMoveCellsImp() == nullptr)
+    SetDirectCopyMoveCellsImp(new CGXGridDirectCopyMoveCellsImp);
+}
+
+void CGXGridCore::AttachClearCellsImp() {
+  if (GetClearCellsImp() == nullptr)
+    SetClearCellsImp(new CGXGridClearCellsImp);
+}
+
+void CGXGridCore::AttachExcelLikeFillImp() {
+  if (GetExcelLikeFillImp() == nullptr)
+    SetExcelLikeFillImp(new CGXGridExcelLikeFillImp);
+}
+
 void GXAttachExchangeImps(CGXGridCore* pGrid) {
-  if (pGrid->GetCutPasteImp() == nullptr)
-    pGrid->SetCutPasteImp(new CGXGridCutPasteImp);
-  if (pGrid->GetTextDataExchangeImp() == nullptr)
-    pGrid->SetTextDataExchangeImp(new CGXGridTextDataExchangeImp);
-  if (pGrid->GetStyleDataExchangeImp() == nullptr)
-    pGrid->SetStyleDataExchangeImp(new CGXGridStyleDataExchangeImp);
-  if (pGrid->GetDirectCopyMoveCellsImp() == nullptr)
-    pGrid->SetDirectCopyMoveCellsImp(new CGXGridDirectCopyMoveCellsImp);
-  if (pGrid->GetClearCellsImp() == nullptr)
-    pGrid->SetClearCellsImp(new CGXGridClearCellsImp);
-  if (pGrid->GetExcelLikeFillImp() == nullptr)
-    pGrid->SetExcelLikeFillImp(new CGXGridExcelLikeFillImp);
+  pGrid->AttachCutPasteImp();
+  pGrid->AttachTextDataExchangeImp();
+  pGrid->AttachStyleDataExchangeImp();
+  pGrid->AttachDirectCopyMoveCellsImp();
+  pGrid->AttachClearCellsImp();
+  pGrid->AttachExcelLikeFillImp();
 }
 
 CString GXExchangeText(GXStateText nText, LPCTSTR pszDefault) {

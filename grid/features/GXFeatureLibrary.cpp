@@ -16,16 +16,34 @@
 #include "GXSortImp.h"
 #include "GXUpdateHintImp.h"
 
+void CGXGridCore::AttachSortImp() {
+  if (GetSortImp() == nullptr)
+    SetSortImp(new CGXGridSortImp);
+}
+
+void CGXGridCore::AttachFindReplaceImp() {
+  if (GetFindReplaceImp() == nullptr)
+    SetFindReplaceImp(new CGXGridFindReplaceImp);
+}
+
+void CGXGridCore::AttachResizeToFitImp() {
+  if (GetResizeToFitImp() == nullptr)
+    SetResizeToFitImp(new CGXGridResizeToFitImp);
+}
+
+void CGXGridCore::AttachPrintImp() {
+  if (GetPrintImp() == nullptr)
+    SetPrintImp(new CGXGridPrintImp);
+}
+
+void CGXGridCore::AttachUpdateHintImp() { GXAttachUpdateHintImp(this); }
+
 void GXAttachFeatureLibraryImps(CGXGridCore* pGrid) {
-  if (pGrid->GetSortImp() == nullptr)
-    pGrid->SetSortImp(new CGXGridSortImp);
-  if (pGrid->GetFindReplaceImp() == nullptr)
-    pGrid->SetFindReplaceImp(new CGXGridFindReplaceImp);
-  if (pGrid->GetResizeToFitImp() == nullptr)
-    pGrid->SetResizeToFitImp(new CGXGridResizeToFitImp);
-  if (pGrid->GetPrintImp() == nullptr)
-    pGrid->SetPrintImp(new CGXGridPrintImp);
-  GXAttachUpdateHintImp(pGrid);
+  pGrid->AttachSortImp();
+  pGrid->AttachFindReplaceImp();
+  pGrid->AttachResizeToFitImp();
+  pGrid->AttachPrintImp();
+  pGrid->AttachUpdateHintImp();
   GXAttachExchangeImps(pGrid);
   GXAttachUserFeatureImps(pGrid);
 }

@@ -14,26 +14,58 @@
 CGXResizeLinePainter* GXGetWindowResizeLinePainter();
 #endif
 
+void CGXGridCore::AttachCoveredCellsImp() {
+  if (GetCoveredCellsImp() == nullptr)
+    SetCoveredCellsImp(new CGXGridCoveredCellsImp);
+}
+
+void CGXGridCore::AttachUserSelectRangeImp() {
+  if (GetUserSelectRangeImp() == nullptr)
+    SetUserSelectRangeImp(new CGXGridUserSelectRangeImp);
+}
+
+void CGXGridCore::AttachExcelLikeFrameImp() {
+  if (GetExcelLikeFrameImp() == nullptr)
+    SetExcelLikeFrameImp(new CGXGridExcelLikeFrameImp);
+}
+
+void CGXGridCore::AttachFloatCellsImp() {
+  if (GetFloatCellsImp() == nullptr)
+    SetFloatCellsImp(new CGXGridFloatCellsImp);
+}
+
+void CGXGridCore::AttachMergeCellsImp() {
+  if (GetMergeCellsImp() == nullptr)
+    SetMergeCellsImp(new CGXGridMergeCellsImp);
+}
+
+void CGXGridCore::AttachUserDragSelectRangeImp() {
+  if (GetUserDragSelectRangeImp() == nullptr)
+    SetUserDragSelectRangeImp(new CGXGridUserDragSelectRangeImp);
+}
+
+void CGXGridCore::AttachUserResizeCellsImp() {
+  if (GetUserResizeCellsImp() == nullptr)
+    SetUserResizeCellsImp(new CGXGridUserResizeCellsImp);
+}
+
+void CGXGridCore::AttachOldDrawingImp() {
+  if (GetOldDrawingImp() == nullptr)
+    SetOldDrawingImp(new CGXGridOldDrawingImp);
+}
+
 void GXAttachUserFeatureImps(CGXGridCore* pGrid) {
   InstallCoveredCellPoolImp();
 #ifdef _WIN32
   if (GXGetResizeLinePainter() == nullptr)
     GXSetResizeLinePainter(GXGetWindowResizeLinePainter());
 #endif
-  if (pGrid->GetCoveredCellsImp() == nullptr)
-    pGrid->SetCoveredCellsImp(new CGXGridCoveredCellsImp);
-  if (pGrid->GetUserSelectRangeImp() == nullptr)
-    pGrid->SetUserSelectRangeImp(new CGXGridUserSelectRangeImp);
-  if (pGrid->GetExcelLikeFrameImp() == nullptr)
-    pGrid->SetExcelLikeFrameImp(new CGXGridExcelLikeFrameImp);
-  if (pGrid->GetFloatCellsImp() == nullptr)
-    pGrid->SetFloatCellsImp(new CGXGridFloatCellsImp);
-  if (pGrid->GetMergeCellsImp() == nullptr)
-    pGrid->SetMergeCellsImp(new CGXGridMergeCellsImp);
-  if (pGrid->GetUserDragSelectRangeImp() == nullptr)
-    pGrid->SetUserDragSelectRangeImp(new CGXGridUserDragSelectRangeImp);
-  if (pGrid->GetUserResizeCellsImp() == nullptr)
-    pGrid->SetUserResizeCellsImp(new CGXGridUserResizeCellsImp);
-  if (pGrid->GetOldDrawingImp() == nullptr)
-    pGrid->SetOldDrawingImp(new CGXGridOldDrawingImp);
+  pGrid->AttachCoveredCellsImp();
+  pGrid->AttachUserSelectRangeImp();
+  pGrid->AttachExcelLikeFrameImp();
+  pGrid->AttachFloatCellsImp();
+  pGrid->AttachMergeCellsImp();
+  pGrid->AttachUserDragSelectRangeImp();
+  pGrid->AttachUserResizeCellsImp();
+  pGrid->AttachOldDrawingImp();
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -136,6 +137,42 @@ TEST(FeatureForwarding, TheEngineHandsItselfAndTheArgumentsOnAndFreesAReplacedFe
   EXPECT_EQ(1, nFreed);
   pGrid.reset();
   EXPECT_EQ(2, nFreed);
+}
+
+// Each of the engine's attach operations gives a grid without the feature the library's own, and
+// keeps a feature the grid already has.
+TEST(FeatureForwarding, EachAttachGivesTheLibrarysFeatureOnceAndKeepsOneThere) {
+  using Grid = CGXGridCore;
+  struct Case {
+    const char* name;
+    void (Grid::*attach)();
+    std::function<const void*(Grid&)> get;
+    std::function<void(Grid&)> clear;
+  };
+#define GX_ATTACH_CASE(N) \
+  {#N, &Grid::Attach##N##Imp, [](Grid& g) -> const void* { return g.Get##N##Imp(); }, \
+   [](Grid& g) { g.Set##N##Imp(nullptr); }}
+  const Case cases[] = {
+      GX_ATTACH_CASE(Sort),           GX_ATTACH_CASE(FindReplace),         GX_ATTACH_CASE(ResizeToFit),
+      GX_ATTACH_CASE(Print),          GX_ATTACH_CASE(UpdateHint),          GX_ATTACH_CASE(CutPaste),
+      GX_ATTACH_CASE(TextDataExchange), GX_ATTACH_CASE(StyleDataExchange), GX_ATTACH_CASE(DirectCopyMoveCells),
+      GX_ATTACH_CASE(ClearCells),     GX_ATTACH_CASE(ExcelLikeFill),       GX_ATTACH_CASE(CoveredCells),
+      GX_ATTACH_CASE(UserSelectRange), GX_ATTACH_CASE(ExcelLikeFrame),     GX_ATTACH_CASE(FloatCells),
+      GX_ATTACH_CASE(MergeCells),     GX_ATTACH_CASE(UserDragSelectRange), GX_ATTACH_CASE(UserResizeCells),
+      GX_ATTACH_CASE(OldDrawing),
+  };
+#undef GX_ATTACH_CASE
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto pGrid = MakeGrid();
+    c.clear(*pGrid);
+    ASSERT_EQ(c.get(*pGrid), nullptr);
+    ((*pGrid).*c.attach)();
+    const void* pAttached = c.get(*pGrid);
+    ASSERT_NE(pAttached, nullptr);
+    ((*pGrid).*c.attach)();
+    EXPECT_EQ(c.get(*pGrid), pAttached);
+  }
 }
 
 }  // namespace
