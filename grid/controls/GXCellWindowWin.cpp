@@ -134,24 +134,9 @@ void CGXCellWindowControl::SetActive(BOOL bActive) {
   m_bActive = bActive && m_hWnd != nullptr;
 }
 
-BOOL CGXCellWindowControl::Store() {
-  CString s;
-  if (!m_bInit || LoadStyle() == nullptr || !GetValue(s))
-    return TRUE;
-  SetActive(FALSE);
-  FreeStyle(TRUE);
-  return m_pGrid->SetValueRange(CGXCellRange(m_nRow, m_nCol, m_nRow, m_nCol), s, 1);
-}
+BOOL CGXCellWindowControl::Store() { return StoreValueText(); }
 
-BOOL CGXCellWindowControl::OnCancelEditing() {
-  const BOOL bHad = GetModify();
-  if (m_bInit) {
-    FreeStyle(FALSE);
-    SetValue(m_pGrid->GetValueRowCol(m_nRow, m_nCol));
-  }
-  SetModify(FALSE);
-  return bHad;
-}
+BOOL CGXCellWindowControl::OnCancelEditing() { return CancelToStoredValue(); }
 
 BOOL CGXCellWindowControl::Char(UINT nChar, UINT nRepCnt, UINT nFlags) {
   if (nChar < 32 || nChar == 127)

@@ -176,25 +176,9 @@ BOOL CGXEditControl::GetValue(CString& s) {
   return TRUE;
 }
 
-// The engine clears the modified mark before it asks for the store, so the store does not ask it again.
-BOOL CGXEditControl::Store() {
-  CString s;
-  if (!m_bInit || LoadStyle() == nullptr || !GetValue(s))
-    return TRUE;
-  SetActive(FALSE);
-  FreeStyle(TRUE);
-  return m_pGrid->SetValueRange(CGXCellRange(m_nRow, m_nCol, m_nRow, m_nCol), s, 1);
-}
+BOOL CGXEditControl::Store() { return StoreValueText(); }
 
-BOOL CGXEditControl::OnCancelEditing() {
-  const BOOL bHad = GetModify();
-  if (m_bInit) {
-    FreeStyle(FALSE);
-    SetValue(m_pGrid->GetValueRowCol(m_nRow, m_nCol));
-  }
-  SetModify(FALSE);
-  return bHad;
-}
+BOOL CGXEditControl::OnCancelEditing() { return CancelToStoredValue(); }
 
 BOOL CGXEditControl::CanFloatCell(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, BOOL bFloatCell) {
   (void)nRow, (void)nCol;

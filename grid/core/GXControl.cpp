@@ -133,6 +133,26 @@ BOOL CGXControl::IsKindOf(const GXCONTROLCLASS* pClass) const {
 
 // --- binding ---------------------------------------------------------------------------------------
 
+// The engine clears the modified mark before it asks for the store, so the store does not ask it again.
+BOOL CGXControl::StoreValueText() {
+  CString s;
+  if (!m_bInit || LoadStyle() == nullptr || !GetValue(s))
+    return TRUE;
+  SetActive(FALSE);
+  FreeStyle(TRUE);
+  return m_pGrid->SetValueRange(CGXCellRange(m_nRow, m_nCol, m_nRow, m_nCol), s, 1);
+}
+
+BOOL CGXControl::CancelToStoredValue() {
+  const BOOL bHad = GetModify();
+  if (m_bInit) {
+    FreeStyle(FALSE);
+    SetValue(m_pGrid->GetValueRowCol(m_nRow, m_nCol));
+  }
+  SetModify(FALSE);
+  return bHad;
+}
+
 CGXStyle* CGXControl::LoadStyle() {
   if (m_pStyle == nullptr && m_bInit) {
     CGXStyle style;

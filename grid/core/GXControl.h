@@ -275,6 +275,11 @@ class CGXControl {
   ROWCOL GetCol() const { return m_nCol; }
   CGXStyle* LoadStyle();
   void FreeStyle(BOOL bNotify = FALSE);
+  // The store and the cancel of a control that edits the cell's value as text: the text stored as the
+  // value (TRUE when there is nothing to store), or the stored value put back (whether the text had
+  // been changed).
+  BOOL StoreValueText();
+  BOOL CancelToStoredValue();
   // The cached style of the bound cell (null when none is loaded).
   CGXStyle* CachedStyle() const { return m_pStyle; }
   // WM_CHAR bytes into characters: TRUE when the byte completed (sText set) or began a double-byte one.
