@@ -254,20 +254,8 @@ BOOL CGXGridFloatCellsImp::CanFloatCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL 
 
 void CGXGridFloatCellsImp::RedrawFloatedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom,
                                               ROWCOL nRight, UINT flags, BOOL bHint) {
-  CGXGridParam* p = pGrid->GetParam();
-  if (p == nullptr)
-    return;
-  const CGXCellRange range(nTop, nLeft, nBottom, nRight);
-  if (!p->m_bLockUpdate) {
-    CGXCellRange area = range, floated;
-    if (GetFloatedCells(pGrid, nTop, nLeft, floated) != nullptr) {
-      area.bottom = std::max(area.bottom, floated.bottom);
-      area.right = std::max(area.right, floated.right);
-    }
-    pGrid->RedrawRowCol(area, flags);
-  }
-  if (bHint)
-    GXSendSpanHint(pGrid, GX_HINT_REDRAWFLOATEDRANGE, range, flags);
+  GXRedrawSpanRange(pGrid, CGXCellRange(nTop, nLeft, nBottom, nRight), flags, bHint, GX_HINT_REDRAWFLOATEDRANGE,
+                    [&](ROWCOL r, ROWCOL c, CGXCellRange& area) { return GetFloatedCells(pGrid, r, c, area) != nullptr; });
 }
 
 void CGXGridFloatCellsImp::ExpandRangeToFloated(CGXGridCore* pGrid, CGXCellRange& range) {

@@ -246,20 +246,8 @@ BOOL CGXGridMergeCellsImp::SpanMergedCells(CGXGridCore* pGrid, int nDirection, R
 
 void CGXGridMergeCellsImp::RedrawMergedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom,
                                              ROWCOL nRight, UINT flags, BOOL bHint) {
-  CGXGridParam* p = pGrid->GetParam();
-  if (p == nullptr)
-    return;
-  const CGXCellRange range(nTop, nLeft, nBottom, nRight);
-  if (!p->m_bLockUpdate) {
-    CGXCellRange area = range, merged;
-    if (GetMergedCells(pGrid, nTop, nLeft, merged, -1) != nullptr) {
-      area.bottom = std::max(area.bottom, merged.bottom);
-      area.right = std::max(area.right, merged.right);
-    }
-    pGrid->RedrawRowCol(area, flags);
-  }
-  if (bHint)
-    GXSendSpanHint(pGrid, GX_HINT_REDRAWMERGEDRANGE, range, flags);
+  GXRedrawSpanRange(pGrid, CGXCellRange(nTop, nLeft, nBottom, nRight), flags, bHint, GX_HINT_REDRAWMERGEDRANGE,
+                    [&](ROWCOL r, ROWCOL c, CGXCellRange& area) { return GetMergedCells(pGrid, r, c, area, -1) != nullptr; });
 }
 
 void CGXGridMergeCellsImp::ExpandRangeToMerged(CGXGridCore* pGrid, CGXCellRange& range) {

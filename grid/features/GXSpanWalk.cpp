@@ -40,6 +40,23 @@ void GXSendSpanHint(CGXGridCore* pGrid, UINT nCode, const CGXCellRange& range, U
   pGrid->SendUpdateHint(&hint);
 }
 
+void GXRedrawSpanRange(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags, BOOL bHint, UINT nHintCode,
+                       const std::function<BOOL(ROWCOL, ROWCOL, CGXCellRange&)>& lookup) {
+  CGXGridParam* p = pGrid->GetParam();
+  if (p == nullptr)
+    return;
+  if (!p->m_bLockUpdate) {
+    CGXCellRange area = range, span;
+    if (lookup(range.top, range.left, span)) {
+      area.bottom = std::max(area.bottom, span.bottom);
+      area.right = std::max(area.right, span.right);
+    }
+    pGrid->RedrawRowCol(area, flags);
+  }
+  if (bHint)
+    GXSendSpanHint(pGrid, nHintCode, range, flags);
+}
+
 void GXExpandRangeToSpans(CGXGridCore* pGrid, CGXCellRange& range,
                           const std::function<BOOL(ROWCOL, ROWCOL, CGXCellRange&)>& lookup) {
   if (!range.IsValid())

@@ -35,4 +35,9 @@ void GXExpandRangeToSpans(CGXGridCore* pGrid, CGXCellRange& range,
 // the grid sends hints. Nothing while the grid prints: what printing works out is its own.
 void GXSendSpanHint(CGXGridCore* pGrid, UINT nCode, const CGXCellRange& range, UINT flags);
 
+// Redraws the range, grown to the span the lookup finds at its top left cell (unless updates are
+// locked), and with bHint tells the other views with the hint code.
+void GXRedrawSpanRange(CGXGridCore* pGrid, const CGXCellRange& range, UINT flags, BOOL bHint, UINT nHintCode,
+                       const std::function<BOOL(ROWCOL nRow, ROWCOL nCol, CGXCellRange& area)>& lookup);
+
 #endif  // GRID_FEATURES_GXSPANWALK_H
