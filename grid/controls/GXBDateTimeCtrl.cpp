@@ -3,6 +3,7 @@
 
 #include "GXBCalendar.h"
 #include "GXCurrencyFormat.h"
+#include "GXGridState.h"
 
 #include <algorithm>
 #include <cctype>
@@ -146,6 +147,7 @@ CGXBDTListGadget::CGXBDTListGadget(int nFieldId, std::vector<CString> names) {
 
 void CGXBDateTimeCtrl::Rebuild() {
   m_nTyped = 0;
+  m_nScroll = 0;
   EndTypeAhead();
   ParseFormat(GetFormatString());
   m_nCurrent = -1;
@@ -326,6 +328,7 @@ BOOL CGXBDateTimeCtrl::FirstField() {
     if (m_fields[(size_t)i].bFocusable) {
       m_nCurrent = i;
       EndTypeAhead();
+      ScrollToGadget();
       return TRUE;
     }
   return FALSE;
@@ -336,6 +339,7 @@ BOOL CGXBDateTimeCtrl::LastField() {
     if (m_fields[(size_t)i].bFocusable) {
       m_nCurrent = i;
       EndTypeAhead();
+      ScrollToGadget();
       return TRUE;
     }
   return FALSE;
@@ -347,6 +351,7 @@ BOOL CGXBDateTimeCtrl::NextField() {
     if (m_fields[(size_t)i].bFocusable) {
       m_nCurrent = i;
       EndTypeAhead();
+      ScrollToGadget();
       return TRUE;
     }
   return FALSE;
@@ -358,6 +363,7 @@ BOOL CGXBDateTimeCtrl::PrevField() {
     if (m_fields[(size_t)i].bFocusable) {
       m_nCurrent = i;
       EndTypeAhead();
+      ScrollToGadget();
       return TRUE;
     }
   return FALSE;
@@ -656,3 +662,124 @@ void CGXBDateTimeCtrl::EndTypeAhead() {
 }
 
 void CGXBDateTimeCtrl::OnTimer() { EndTypeAhead(); }
+
+// --- measuring, layout and drawing ------------------------------------------------------------------
+
+namespace {
+
+const int kColorHighlight = 13, kColorHighlightText = 14;
+
+DWORD SysColor(int n) { return GXGetSysColorState()->GetColor(n) & 0xFFFFFF; }
+
+CSize Extent(CGXTextMeasurer& m, const CString& s) {
+  CSize size = m.GetTextExtent(s, s.GetLength());
+  // An empty text still takes a line's height.
+  if (size.cy <= 0)
+    size.cy = m.GetTextMetrics().nHeight;
+  return size;
+}
+
+}  // namespace
+
+CSize CGXBDTGadget::CalcSize(CGXTextMeasurer& m) const {
+  if (nId == GX_DTID_STATIC)
+    return Extent(m, sText);
+  if (IsList()) {
+    CSize size(0, 0);
+    for (const CString& s : entries) {
+      const CSize e = Extent(m, s);
+      size.cx = std::max(size.cx, e.cx);
+      size.cy = std::max(size.cy, e.cy);
+    }
+    return size;
+  }
+  return Extent(m, CString("00000").Left(std::max(1, std::min(nDigits, 5))));
+}
+
+void CGXBDTGadget::Draw(CGXGridSurface& surface, const CString& sShown, int nScroll, BOOL bSelected,
+                        DWORD rgbText, const CRect& clip) const {
+  CRect r = rect;
+  r.OffsetRect(-nScroll, 0);
+  CRect cut;
+  if (!cut.IntersectRect(r, clip))
+    return;
+  const CSize ext = surface.GetTextExtent(sShown, sShown.GetLength());
+  const int x = nId == GX_DTID_STATIC ? (int)r.left : (int)r.left + ((int)r.Width() - (int)ext.cx) / 2;
+  if (bSelected && nId != GX_DTID_STATIC) {
+    surface.FillRect(cut, SysColor(kColorHighlight));
+    rgbText = SysColor(kColorHighlightText);
+  }
+  if (!sShown.IsEmpty())
+    surface.DrawTextLine(x, r.top, sShown, sShown.GetLength(), rgbText, cut);
+}
+
+BOOL CGXBDateTimeCtrl::SetCurrentField(int nIndex) {
+  if (nIndex < 0 || nIndex >= (int)m_fields.size() || !m_fields[(size_t)nIndex].bFocusable)
+    return FALSE;
+  if (nIndex != m_nCurrent) {
+    CommitTyping();
+    EndTypeAhead();
+    m_nCurrent = nIndex;
+  }
+  ScrollToGadget();
+  return TRUE;
+}
+
+void CGXBDateTimeCtrl::LayoutGadgets(CGXTextMeasurer& m, const CRect& strip) {
+  m_rectStrip = strip;
+  int x = strip.left + 1;
+  for (CGXBDTGadget& f : m_fields) {
+    const CSize size = f.CalcSize(m);
+    f.rect = CRect(x, strip.top + 1, x + size.cx, strip.top + 1 + size.cy);
+    x += size.cx;
+  }
+  ScrollToGadget();
+}
+
+int CGXBDateTimeCtrl::GadgetFromPoint(CPoint point) const {
+  const int x = point.x + m_nScroll;
+  int nLast = -1;
+  for (int i = 0; i < (int)m_fields.size(); ++i) {
+    const CGXBDTGadget& f = m_fields[(size_t)i];
+    if (!f.bFocusable)
+      continue;
+    if (f.rect.right >= x)
+      return i;
+    nLast = i;
+  }
+  return nLast;
+}
+
+void CGXBDateTimeCtrl::ScrollToGadget() {
+  if (m_nCurrent < 0 || m_nCurrent >= (int)m_fields.size()) {
+    m_nScroll = 0;
+    return;
+  }
+  const CRect& g = m_fields[(size_t)m_nCurrent].rect;
+  const int nLeft = m_rectStrip.left + 1, nRight = m_rectStrip.right - 1;
+  // The first field's left edge is the row's home: nothing scrolls while the row fits.
+  if (g.left - m_nScroll < nLeft)
+    m_nScroll = std::max(0, (int)g.left - nLeft);
+  else if (g.right - m_nScroll > nRight)
+    m_nScroll = std::min((int)g.right - nRight, std::max(0, (int)g.left - nLeft));
+}
+
+int CGXBDateTimeCtrl::GetGadgetsWidth() const {
+  int n = 0;
+  for (const CGXBDTGadget& f : m_fields)
+    n += f.rect.Width();
+  return n;
+}
+
+int CGXBDateTimeCtrl::GetGadgetsHeight() const {
+  int n = 0;
+  for (const CGXBDTGadget& f : m_fields)
+    n = std::max(n, (int)f.rect.Height());
+  return n;
+}
+
+void CGXBDateTimeCtrl::DrawGadgets(CGXGridSurface& surface, DWORD rgbText, BOOL bShowCurrent,
+                                   const CRect& clip) const {
+  for (int i = 0; i < (int)m_fields.size(); ++i)
+    m_fields[(size_t)i].Draw(surface, FieldText(i), m_nScroll, bShowCurrent && i == m_nCurrent, rgbText, clip);
+}

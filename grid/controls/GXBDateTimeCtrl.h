@@ -5,7 +5,9 @@
 // input), type-ahead in a list of names (its prefix forgotten 2 seconds after the last letter, by a
 // gadget timer), and the separators that move on. The date/time cell edits through one and draws its
 // text.
-// Not for: the serial arithmetic (GXDateTimeFields.h), drawing, the spin button or the calendar.
+// The fields also measure and draw themselves: the row is laid out in a strip, scrolls so that the
+// current field shows, and a point in it finds the field under it.
+// Not for: the serial arithmetic (GXDateTimeFields.h), the spin button or the calendar.
 #ifndef GRID_CONTROLS_GXBDATETIMECTRL_H
 #define GRID_CONTROLS_GXBDATETIMECTRL_H
 
@@ -44,6 +46,14 @@ enum : UINT {
 // they are made from (the constructors below), so the row keeps them alike and the id tells the kind.
 struct CGXBDTGadget {
   int GetID() const { return nId; }
+  BOOL IsList() const { return !entries.empty(); }
+  // Its size in the measurer's font: a number as wide as its count of digits of "00000", a list as
+  // its widest and its tallest name, a literal as its text.
+  CSize CalcSize(CGXTextMeasurer& m) const;
+  // Draws the shown text in the gadget's rectangle moved left by nScroll, cut to the clip: numbers
+  // and names centred, literals from the left; a selected field in the highlight colours.
+  void Draw(CGXGridSurface& surface, const CString& sShown, int nScroll, BOOL bSelected, DWORD rgbText,
+            const CRect& clip) const;
   // A list's first name from nStart on (0 when outside the list), wrapping round once, that begins
   // with the prefix in any case; -1 when none does.
   int FindEntry(const CString& sPrefix, int nStart) const;
@@ -56,6 +66,7 @@ struct CGXBDTGadget {
   CString sText;                 // a literal text
   std::vector<CString> entries;  // a list's names
   int nValue = 0;                // a number, or a list's index
+  CRect rect;                    // where the layout put it, before scrolling
 };
 
 // A literal text between the fields.
@@ -107,6 +118,24 @@ class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
   CString FieldText(int nIndex) const;
   // The field at a character index of the display text (the nearest focusable one), -1 without.
   int FieldAt(int nChar) const;
+  // Makes a focusable field current, digits being typed committed first; FALSE for any other index.
+  BOOL SetCurrentField(int nIndex);
+
+  // Places the fields in a row in the strip: from its left edge + 1 and one pixel down, each as wide
+  // and high as it measures; the scroll then brings the current field into view.
+  void LayoutGadgets(CGXTextMeasurer& m, const CRect& strip);
+  // The focusable field under a point of the strip (the first whose right edge is at or right of
+  // its x, else the last); -1 without one.
+  int GadgetFromPoint(CPoint point) const;
+  // Scrolls the row so that the current field stands whole in the strip (its left edge when it is
+  // wider than the strip).
+  void ScrollToGadget();
+  int GetScrollOffset() const { return m_nScroll; }
+  // The width of the laid-out row.
+  int GetGadgetsWidth() const;
+  int GetGadgetsHeight() const;
+  // Draws the fields that meet the clip; the current field highlighted when bShowCurrent.
+  void DrawGadgets(CGXGridSurface& surface, DWORD rgbText, BOOL bShowCurrent, const CRect& clip) const;
 
   // The current field's keys; each answers whether the value changed.
   BOOL Step(BOOL bUp, int nStep = 1);
@@ -162,6 +191,8 @@ class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
   int m_nCurrent = -1;
   int m_nTyped = 0, m_nTypedValue = 0;
   CString m_sPrefix;  // a list's type-ahead
+  CRect m_rectStrip;  // where the fields were laid out last
+  int m_nScroll = 0;  // pixels the row is moved left in the strip
 };
 
 #endif  // GRID_CONTROLS_GXBDATETIMECTRL_H

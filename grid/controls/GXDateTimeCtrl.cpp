@@ -2,6 +2,7 @@
 #include "GXDateTimeCtrl.h"
 
 #include "GXGridState.h"
+#include "GXMeasure.h"
 #include "GXStylesMap.h"
 
 #include <algorithm>
@@ -64,6 +65,49 @@ int AttrNumber(const CGXStyle& style, WORD nId, int nDefault) {
 
 void GXSetCreateCalendarProc(GX_CREATECALENDAR_PROC pfn) { g_pfnCreateCalendar = pfn; }
 
+int GXDateTimeSpinArrowRows(const CRect& half, BOOL bUp, BOOL bPressed, GXARROWROW rows[4]) {
+  CRect inner = half;
+  inner.DeflateRect(2, 2);
+  if (inner.Width() <= 0 || inner.Height() <= 0)
+    return 0;
+  const int nSize = std::min(inner.Height() / 4 + 1, 4);
+  const int nBase = 2 * nSize - 1;
+  const int nShift = bPressed ? 1 : 0;
+  const int xMid = inner.left + (inner.Width() - nBase) / 2 + nSize - 1 + nShift;
+  const int y0 = inner.top + (inner.Height() - nSize) / 2 + nShift;
+  for (int i = 0; i < nSize; ++i) {
+    const int nHalf = bUp ? i : nSize - 1 - i;  // half the row's width less one
+    rows[i] = {xMid - nHalf, y0 + i, 2 * nHalf + 1};
+  }
+  return nSize;
+}
+
+void GXDrawDateTimeSpinHalf(CGXGridSurface& surface, const CRect& half, BOOL bUp, BOOL bPressed) {
+  GX_SYSCOLOR_STATE* pColors = GXGetSysColorState();
+  auto color = [pColors](int n) { return pColors->GetColor(n) & 0xFFFFFF; };
+  const DWORD face = color(15), shadow = color(16), light = color(20), frame = color(6);
+  surface.FillRect(half, face);
+  auto frame3d = [&surface](const CRect& r, DWORD topLeft, DWORD bottomRight) {
+    surface.FillRect(CRect(r.left, r.top, r.right - 1, r.top + 1), topLeft);
+    surface.FillRect(CRect(r.left, r.top, r.left + 1, r.bottom - 1), topLeft);
+    surface.FillRect(CRect(r.left, r.bottom - 1, r.right, r.bottom), bottomRight);
+    surface.FillRect(CRect(r.right - 1, r.top, r.right, r.bottom), bottomRight);
+  };
+  CRect inner = half;
+  inner.DeflateRect(1, 1);
+  if (bPressed) {
+    frame3d(half, shadow, light);
+    frame3d(inner, frame, face);
+  } else {
+    frame3d(half, face, frame);
+    frame3d(inner, light, shadow);
+  }
+  GXARROWROW rows[4];
+  const int n = GXDateTimeSpinArrowRows(half, bUp, bPressed, rows);
+  for (int i = 0; i < n; ++i)
+    surface.FillRect(CRect(rows[i].x, rows[i].y, rows[i].x + rows[i].nWidth, rows[i].y + 1), 0);
+}
+
 // Both delete this calendar through the cell: nothing of it is touched afterwards.
 void CGXBPopupCalendar::OnDateOK() {
   if (m_pCell != nullptr)
@@ -88,6 +132,7 @@ CGXDateTimeCtrl::CGXDateTimeCtrl(CGXGridCore* pGrid, UINT nID, BOOL bCalendar)
       m_pButton(new CGXBDTButtonGadget(this)),
       m_pUp(new CGXBDTSpinGadget<CGXUpArrowButton>(this)),
       m_pDown(new CGXBDTSpinGadget<CGXDownArrowButton>(this)) {
+  m_pDown->m_bUp = FALSE;
   AddChild(m_pButton);
   AddChild(m_pUp);
   AddChild(m_pDown);
@@ -455,6 +500,129 @@ BOOL CGXDateTimeCtrl::GetSelectedText(CString& s) {
   if (!m_bActive || m_edit.GetCurrent() < 0)
     return CGXControl::GetSelectedText(s);
   s = m_edit.FieldText(m_edit.GetCurrent());
+  return TRUE;
+}
+
+BOOL CGXDateTimeCtrl::ReplaceSel(LPCTSTR pszText) {
+  if (!m_bInit || IsReadOnly())
+    return FALSE;
+  // The edit's text is drawn from the fields: a paste goes into the cell as a value, never into it.
+  CString s = pszText != nullptr ? pszText : "";
+  if (!ConvertControlTextToValue(s, m_nRow, m_nCol, nullptr))
+    return FALSE;
+  m_edit.m_bModified = FALSE;
+  SetModify(FALSE);
+  if (!CGXControl::ReplaceSel(s))
+    return FALSE;
+  if (m_bInit) {
+    SetValue(m_pGrid->GetValueRowCol(m_nRow, m_nCol));
+    m_edit.m_bModified = FALSE;
+    SetModify(FALSE);
+  }
+  Refresh();
+  return TRUE;
+}
+
+CSize CGXDateTimeCtrl::CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, BOOL bHeight) {
+  (void)nRow, (void)nCol, (void)bHeight;
+  ApplyFormatAttributes(m_measure, style);
+  double d = 0.0;
+  const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
+  if (!TextToValue(sValue, m_measure, d) || !m_measure.SetDateTime(d))
+    return CSize(0, 0);
+  m_measure.LayoutGadgets(m, CRect(0, 0, 0, 0));
+  const GXTEXTMETRICS tm = m.GetTextMetrics();
+  const int nHeight = std::max(tm.nHeight + tm.nExternalLeading + 1, m_measure.GetGadgetsHeight());
+  return AddBorders(CSize(m_measure.GetGadgetsWidth(), nHeight), style);
+}
+
+CSize CGXDateTimeCtrl::AddBorders(CSize size, const CGXStyle& style) {
+  return CGXPopupButtonEdit::AddBorders(CSize(size.cx + 5, size.cy), style);
+}
+
+CRect CGXDateTimeCtrl::FieldStrip(ROWCOL nRow, ROWCOL nCol, const CRect& rect) {
+  InitChildren(nRow, nCol, rect);
+  CRect strip = rect;
+  for (int i = 0; i < GetChildCount(); ++i) {
+    const CGXChild* pChild = GetChild(i);
+    if (pChild != nullptr && !pChild->GetRect().IsRectEmpty())
+      strip.right = std::min(strip.right, pChild->GetRect().left);
+  }
+  return strip;
+}
+
+void CGXDateTimeCtrl::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol,
+                           const CGXStyle& style) {
+  const BOOL bEditing = m_bActive && IsInit(nRow, nCol) && !m_pGrid->IsPrinting();
+  const CGXStyle& shown = bEditing && CachedStyle() != nullptr ? *CachedStyle() : style;
+  if (shown.GetInclude(CGXStyle::gxFont))
+    surface.SelectFont(shown.GetFont(), m_pGrid->GetZoom());
+  const DWORD rgb = shown.GetInclude(CGXStyle::gxTextColor) ? shown.GetTextColor() & 0xFFFFFF
+                                                            : GXGetSysColorState()->GetColor(8) & 0xFFFFFF;
+  const CRect strip = FieldStrip(nRow, nCol, rect);
+  if (bEditing) {
+    m_edit.LayoutGadgets(surface, strip);
+    m_edit.DrawGadgets(surface, rgb, TRUE, strip);
+  } else {
+    const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
+    double d = 0.0;
+    ApplyFormatAttributes(m_drawn, style);
+    if (!sValue.IsEmpty() && TextToValue(sValue, m_drawn, d) && m_drawn.SetDateTime(d)) {
+      m_drawn.LayoutGadgets(surface, strip);
+      m_drawn.DrawGadgets(surface, rgb, FALSE, strip);
+    }
+  }
+  CGXControl::Draw(surface, rect, nRow, nCol, style);
+}
+
+BOOL CGXDateTimeCtrl::LButtonDown(UINT nFlags, CPoint point) {
+  m_bFieldPress = FALSE;
+  if (CGXPopupButtonEdit::LButtonDown(nFlags, point))
+    return TRUE;
+  if (!m_bInit || !FieldStrip(m_nRow, m_nCol, BoundInnerRect()).PtInRect(point))
+    return FALSE;
+  m_bFieldPress = TRUE;
+  return TRUE;
+}
+
+BOOL CGXDateTimeCtrl::LButtonUp(UINT nFlags, CPoint point) {
+  const BOOL bField = m_bFieldPress;
+  m_bFieldPress = FALSE;
+  BOOL bResult = CGXPopupButtonEdit::LButtonUp(nFlags, point);
+  const CGXGridParam* pParam = m_pGrid->GetParam();
+  if (bField && m_bInit && (m_bActive || (pParam != nullptr && (pParam->m_nActivateFlags & 0x7) != 0)) &&
+      FieldStrip(m_nRow, m_nCol, BoundInnerRect()).PtInRect(point))
+    bResult |= ActivateAtPoint(point, FALSE);
+  return bResult;
+}
+
+BOOL CGXDateTimeCtrl::LButtonDblClk(UINT nFlags, CPoint point) {
+  BOOL bResult = CGXPopupButtonEdit::LButtonDblClk(nFlags, point);
+  if (m_bInit && !m_bActive && FieldStrip(m_nRow, m_nCol, BoundInnerRect()).PtInRect(point))
+    bResult |= ActivateAtPoint(point, TRUE);
+  return bResult;
+}
+
+BOOL CGXDateTimeCtrl::ActivateAtPoint(CPoint point, BOOL bAlways) {
+  if (!m_bInit)
+    return FALSE;
+  const CGXStyle* pStyle = LoadStyle();
+  CGXDefaultMeasurer fallback;
+  CGXTextMeasurer* pMeasurer =
+      m_pGrid->WndGetMeasurer(pStyle != nullptr && pStyle->GetInclude(CGXStyle::gxFont) ? &pStyle->GetFont() : nullptr);
+  m_edit.LayoutGadgets(pMeasurer != nullptr ? *pMeasurer : fallback, FieldStrip(m_nRow, m_nCol, BoundInnerRect()));
+  const int nHit = m_edit.GadgetFromPoint(point);
+  if (!m_bActive) {
+    if (!bAlways && m_pGrid->GetValueRowCol(m_nRow, m_nCol).IsEmpty())
+      return FALSE;
+    if (IsReadOnly() || !BeginEditing())
+      return FALSE;
+    SetActive(TRUE);
+  }
+  if (nHit < 0 || !m_edit.SetCurrentField(nHit))
+    m_edit.FirstField();
+  Sync();
+  Refresh();
   return TRUE;
 }
 

@@ -30,6 +30,14 @@ enum : WORD {
 
 class CGXDateTimeCtrl;
 
+// The arrow of one half of the date/time spin as rows one pixel high (x, y, width), apex first: its
+// size a quarter of the height inside the half's two frames plus one, at most 4, its base twice the
+// size less one, centred, one pixel lower and to the right when pressed. None when the half has no
+// room inside its frames.
+int GXDateTimeSpinArrowRows(const CRect& half, BOOL bUp, BOOL bPressed, GXARROWROW rows[4]);
+// Draws one half of the spin: the face, two frames (raised, or sunken when pressed) and the arrow.
+void GXDrawDateTimeSpinHalf(CGXGridSurface& surface, const CRect& half, BOOL bUp, BOOL bPressed);
+
 // A spin arrow of the date/time cell: a press steps at once; while it stays held on the arrow a
 // gadget timer steps again after 500 ms and then every 100 ms, by 1, from the 21st repeat by 2 and
 // from the 51st by 5. Moving off the arrow stops the repeating; moving back starts it again at once
@@ -38,6 +46,10 @@ template <class TArrow>
 class CGXBDTSpinGadget : public TArrow, public CGXGadgetTimerClient {
  public:
   explicit CGXBDTSpinGadget(CGXControl* pParent) : TArrow(pParent) {}
+  void Draw(CGXGridSurface& surface, BOOL bActive) override {
+    if (!this->m_rect.IsRectEmpty())
+      GXDrawDateTimeSpinHalf(surface, this->m_rect, m_bUp, this->ShownPressed(bActive));
+  }
   BOOL LButtonDown(UINT nFlags, CPoint point) override {
     CGXButton::LButtonDown(nFlags, point);
     m_nRepeats = 0;
@@ -80,6 +92,7 @@ class CGXBDTSpinGadget : public TArrow, public CGXGadgetTimerClient {
 
   // The step of the latest click or repeat.
   int m_nStep = 1;
+  BOOL m_bUp = TRUE;  // the upper half
 
  private:
   int m_nRepeats = 0;
@@ -161,6 +174,22 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   BOOL ValidateInput() override;
   BOOL OnCancelEditing() override;
   BOOL GetSelectedText(CString& s) override;
+  // The pasted text, read as the cell reads a shown date, stored into the bound cell.
+  BOOL ReplaceSel(LPCTSTR pszText) override;
+  // The fields' row as wide as its fields and as high as the font's line, at least its tallest field.
+  CSize CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, BOOL bHeight) override;
+  CSize AddBorders(CSize size, const CGXStyle& style) override;
+  // The fields drawn as gadgets: the edited ones of the active cell with the current field
+  // highlighted, those of the stored value in other cells (nothing for an empty or unreadable one).
+  void Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) override;
+  // A press on the fields (not on the buttons) keeps the mouse; its release makes the field under
+  // it current, activating the cell first.
+  BOOL LButtonDown(UINT nFlags, CPoint point) override;
+  BOOL LButtonUp(UINT nFlags, CPoint point) override;
+  BOOL LButtonDblClk(UINT nFlags, CPoint point) override;
+  // Lays the edited fields out in the bound cell and makes the focusable field under the point
+  // current, activating the cell when it may be edited; bAlways activates an empty cell too.
+  BOOL ActivateAtPoint(CPoint point, BOOL bAlways);
   void InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) override;
   BOOL OnClickedButton(CGXChild* pChild) override;
   using CGXControl::GetControlText;
@@ -204,12 +233,17 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   BOOL ClearCell();
 
   BOOL CalendarKeyDown(UINT nChar);
+  // Where the fields stand in a cell's inner rectangle: left of the buttons when they show.
+  CRect FieldStrip(ROWCOL nRow, ROWCOL nCol, const CRect& rect);
+
+  BOOL m_bFieldPress = FALSE;  // the mouse went down on the fields
 
   CGXBDTButtonGadget* m_pButton;  // one of the children
   CGXBDTSpinGadget<CGXUpArrowButton>* m_pUp;  // the spin arrows, children too; they repeat while held
   CGXBDTSpinGadget<CGXDownArrowButton>* m_pDown;
   CGXBDateTimeCtrl m_edit;
   CGXCaptiveDateTimeCtrl m_measure;
+  CGXCaptiveDateTimeCtrl m_drawn;  // lays out and draws the cells that are not being edited
   std::unique_ptr<CGXBPopupCalendar> m_pCalendar;
 };
 

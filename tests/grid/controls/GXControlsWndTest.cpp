@@ -7,7 +7,7 @@
 // a check-list combo ticks items by Space and clicks and stores their mask when its list closes; a
 // masked edit takes typed text through its mask; a list box cell is chosen from by keys; a bitmap cell
 // paints its field's picture; the currency cell's context menu edits its amount; a date cell's spin
-// arrow repeats by its timer while held; a list box cell edits in a system list window; a multi-column
+// arrow repeats by its timer while held and a click picks one of its fields; a list box cell edits in a system list window; a multi-column
 // windowed combo completes typed text, shows its columns and stores the key; an OLE object's sites
 // count their references.
 #include <windows.h>
@@ -844,6 +844,50 @@ TEST_F(ControlWindowTest, DateSpinArrowHeldDownRepeatsByItsTimer) {
   EXPECT_EQ(year(), nReleased);
   Key(VK_RETURN);
   EXPECT_NE(Value(3, 2), "36526.5");
+}
+
+// A click on a date cell's fields picks the field under it: the current one is drawn in the
+// highlight colour and takes the typed digits and the arrow keys; Enter stores the value.
+TEST_F(ControlWindowTest, DateCellFieldIsPickedByAClick) {
+  SetCell(3, 2, GX_IDS_CTRL_DATETIME, "36526.5", nullptr,
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy"}});
+  grid->SetColWidth(2, 2, 200);
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  Pump();
+  const CRect r = CellRect(3, 2);
+  const COLORREF highlight = ::GetSysColor(COLOR_HIGHLIGHT);
+  auto highlighted = [&](int x0, int x1) {
+    ::UpdateWindow(grid->m_hWnd);
+    HDC hdc = ::GetDC(grid->m_hWnd);
+    int n = 0;
+    for (int x = x0; x < x1; ++x)
+      for (int y = r.top + 1; y < r.bottom - 1; ++y)
+        n += ::GetPixel(hdc, x, y) == highlight;
+    ::ReleaseDC(grid->m_hWnd, hdc);
+    return n;
+  };
+  // Past the row's end, left of the buttons: the last field, the year.
+  Click(CPoint(r.right - 50, r.top + r.Height() / 2));
+  auto* pCell = static_cast<CGXDateTimeCtrl*>(grid->GetActiveCellControl());
+  ASSERT_NE(pCell, nullptr);
+  EXPECT_TRUE(pCell->IsActive());
+  CString s;
+  pCell->GetSelectedText(s);
+  EXPECT_EQ(std::string(s), "2000");
+  const CRect year = pCell->Editor().Fields().back().rect;
+  EXPECT_GT(highlighted(year.left, year.right), 0);
+  EXPECT_EQ(highlighted(r.left + 2, r.left + 6), 0);
+  Type("1999");
+  Click(CPoint(r.left + 3, r.top + r.Height() / 2));  // the day
+  pCell->GetSelectedText(s);
+  EXPECT_EQ(std::string(s), "01");
+  EXPECT_GT(highlighted(r.left + 2, r.left + 6), 0);
+  EXPECT_EQ(highlighted(year.left, year.right), 0);
+  Key(VK_UP);
+  Key(VK_RIGHT);
+  Type("7");
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(3, 2), "36343.5");  // 2 July 1999, 12:00
 }
 
 }  // namespace

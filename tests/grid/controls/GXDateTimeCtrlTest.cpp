@@ -2,8 +2,10 @@
 // input, separators that move on, steps that wrap or lower the day, AM/PM, Home and End, type-ahead
 // in names, a range limit pulling the smaller fields), then the cell in a windowless grid: the value
 // shown through the style's picture, edited by keys and stored as a serial; the gadget timers of the
-// type-ahead and the spin arrows.
+// type-ahead and the spin arrows; the fields measured, laid out, scrolled, hit and drawn, and the
+// spin's arrows.
 #include "ControlTestSupport.h"
+#include "GXGridState.h"
 
 #include <map>
 #include <vector>
@@ -396,6 +398,204 @@ TEST_F(DateTimeCellTest, AReadOnlyCellIgnoresKeys) {
   EXPECT_EQ(EditText(p), "1.1.2000");
   EXPECT_EQ(Value(3, 1), "36526");
   EXPECT_EQ(grid.Count("store"), 0);
+}
+
+// Fields measured at 7 pixels a character, 14 high, laid out from the strip's left edge + 1 and one
+// pixel down; a point finds the focusable field whose right edge is at or right of it (the last one
+// past the row's end), and literal texts and read-only fields are never hit.
+TEST(DateTimeGadgets, FieldsAreLaidOutInARowAndFoundByPoint) {
+  RecordingSurface m;
+  struct Case {
+    const char* pszPicture;
+    UINT nNoEdit;
+    std::vector<int> lefts;  // of every gadget; the last one's right edge closes the row
+    int nRight;
+    std::vector<std::pair<int, int>> hits;  // x -> gadget index
+  } cases[] = {
+      {"dd/MM/yyyy", 0, {11, 25, 32, 46, 53}, 81, {{0, 0}, {11, 0}, {25, 0}, {26, 2}, {46, 2}, {47, 4}, {500, 4}}},
+      {"dd/MM/yyyy", GX_DTNOEDIT_DAY, {11, 25, 32, 46, 53}, 81, {{0, 2}, {26, 2}, {500, 4}}},
+      {"dd/MM/yyyy", GX_DTNOEDIT_DAY | GX_DTNOEDIT_MONTH | GX_DTNOEDIT_YEAR, {11, 25, 32, 46, 53}, 81, {{0, -1}}},
+      // a list is as wide as its widest name
+      {"MMMM d", 0, {11, 74, 81}, 95, {{60, 0}, {75, 2}}},
+      {"h:mm tt", 0, {11, 25, 32, 46, 53}, 67, {{26, 2}, {50, 4}}},
+  };
+  for (const Case& c : cases) {
+    CGXBDateTimeCtrl e;
+    e.SetNoEditFields(c.nNoEdit);
+    e.SetCustomFormat(c.pszPicture);
+    e.LayoutGadgets(m, CRect(10, 20, 300, 40));
+    std::vector<int> lefts;
+    for (const CGXBDTGadget& g : e.Fields()) {
+      lefts.push_back(g.rect.left);
+      EXPECT_EQ(g.rect.top, 21) << c.pszPicture;
+      EXPECT_EQ(g.rect.Height(), 14) << c.pszPicture;
+    }
+    EXPECT_EQ(lefts, c.lefts) << c.pszPicture;
+    EXPECT_EQ(e.Fields().back().rect.right, c.nRight) << c.pszPicture;
+    EXPECT_EQ(e.GetGadgetsWidth(), c.nRight - 11) << c.pszPicture;
+    for (const auto& h : c.hits)
+      EXPECT_EQ(e.GadgetFromPoint(CPoint(h.first, 30)), h.second) << c.pszPicture << " at " << h.first;
+  }
+}
+
+// A row wider than its strip scrolls so that the current field shows whole, and hit testing follows
+// the scroll.
+TEST(DateTimeGadgets, ARowWiderThanItsStripScrollsToTheCurrentField) {
+  RecordingSurface m;
+  CGXBDateTimeCtrl e;
+  e.SetCustomFormat("dd/MM/yyyy");  // day 1..15, month 22..36, year 43..71
+  e.LayoutGadgets(m, CRect(0, 0, 40, 16));
+  EXPECT_EQ(e.GetScrollOffset(), 0);
+  ASSERT_TRUE(e.LastField());
+  EXPECT_EQ(e.GetScrollOffset(), 32);  // the year's right edge at the strip's right edge - 1
+  EXPECT_EQ(e.GadgetFromPoint(CPoint(2, 5)), 2) << "the month ends at 36 - 32";
+  EXPECT_EQ(e.GadgetFromPoint(CPoint(20, 5)), 4);
+  ASSERT_TRUE(e.PrevField());
+  EXPECT_EQ(e.GetScrollOffset(), 21);  // the month's left edge at the strip's left edge + 1
+  ASSERT_TRUE(e.SetCurrentField(0));
+  EXPECT_EQ(e.GetScrollOffset(), 0);
+  EXPECT_FALSE(e.SetCurrentField(1)) << "a literal text is never current";
+  EXPECT_FALSE(e.SetCurrentField(9));
+  EXPECT_EQ(e.GetCurrent(), 0);
+  // A field wider than the strip shows from its left edge.
+  e.LayoutGadgets(m, CRect(0, 0, 20, 16));
+  ASSERT_TRUE(e.LastField());
+  EXPECT_EQ(e.GetScrollOffset(), 42);
+}
+
+// One half of the spin: a quarter of the height inside its frames plus one, at most 4 rows, centred,
+// one pixel lower and to the right when pressed; too small a half draws no arrow.
+TEST(DateTimeGadgets, TheSpinArrowsFitTheirHalf) {
+  struct Case {
+    CRect half;
+    BOOL bUp, bPressed;
+    std::vector<std::vector<int>> rows;  // x, y, width
+  } cases[] = {
+      {CRect(0, 0, 15, 8), TRUE, FALSE, {{7, 3, 1}, {6, 4, 3}}},
+      {CRect(0, 0, 15, 8), FALSE, FALSE, {{6, 3, 3}, {7, 4, 1}}},
+      {CRect(0, 0, 15, 8), TRUE, TRUE, {{8, 4, 1}, {7, 5, 3}}},
+      {CRect(0, 0, 15, 20), TRUE, FALSE, {{7, 8, 1}, {6, 9, 3}, {5, 10, 5}, {4, 11, 7}}},
+      {CRect(100, 50, 115, 70), FALSE, FALSE, {{104, 58, 7}, {105, 59, 5}, {106, 60, 3}, {107, 61, 1}}},
+      {CRect(0, 0, 15, 5), TRUE, FALSE, {{7, 2, 1}}},
+      {CRect(0, 0, 15, 4), TRUE, FALSE, {}},
+      {CRect(0, 0, 4, 20), TRUE, FALSE, {}},
+  };
+  for (const Case& c : cases) {
+    GXARROWROW rows[4];
+    const int n = GXDateTimeSpinArrowRows(c.half, c.bUp, c.bPressed, rows);
+    std::vector<std::vector<int>> got;
+    for (int i = 0; i < n; ++i)
+      got.push_back({rows[i].x, rows[i].y, rows[i].nWidth});
+    EXPECT_EQ(got, c.rows) << c.half.top << "," << c.half.bottom << (c.bUp ? " up" : " down")
+                           << (c.bPressed ? " pressed" : "");
+  }
+}
+
+// A surface that keeps where each text went and in which colour.
+struct PlacingSurface : RecordingSurface {
+  void DrawTextLine(int x, int y, LPCTSTR psz, int n, DWORD rgb, const CRect& clip) override {
+    RecordingSurface::DrawTextLine(x, y, psz, n, rgb, clip);
+    placed.push_back({std::string(psz, (size_t)n), x, rgb});
+  }
+  struct Placed {
+    std::string text;
+    int x;
+    DWORD rgb;
+  };
+  std::vector<Placed> placed;
+};
+
+TEST_F(DateTimeCellTest, CellsDrawTheirFieldsAndAClickPicksOne) {
+  SetDate(2, 1, "36526.5");
+  SetDate(3, 1, "0");
+  SetDate(4, 1, "");
+  CGXStyle style;
+  grid.ComposeStyleRowCol(3, 1, style);
+  CGXControl* p = grid.GetRegisteredControl(style);
+  ASSERT_TRUE(p != nullptr);
+  const DWORD highlight = GXGetSysColorState()->GetColor(13) & 0xFFFFFF;
+  // Other cells: the stored value's fields, numbers centred in their width; a stored 0 is its day.
+  struct Shown {
+    ROWCOL nRow;
+    std::vector<std::string> texts;
+  } shown[] = {{2, {"01", "/", "01", "/", "2000"}}, {3, {"30", "/", "12", "/", "1899"}}, {4, {}}};
+  for (const Shown& c : shown) {
+    PlacingSurface surface;
+    grid.ComposeStyleRowCol(c.nRow, 1, style);
+    const CRect rect = grid.CalcRectFromRowCol(c.nRow, 1);
+    p->Draw(surface, rect, c.nRow, 1, style);
+    EXPECT_EQ(surface.texts, c.texts) << c.nRow;
+    if (!c.texts.empty()) {
+      EXPECT_EQ(surface.placed[0].x, rect.left + 1) << c.nRow;
+    }
+    for (const auto& f : surface.fills)
+      EXPECT_NE(f.rgb, highlight) << "no field is selected in cell " << c.nRow;
+  }
+  // The current cell: a click on the month makes it current and activates the cell; the month then
+  // draws highlighted and takes the typed digits.
+  grid.m_pMeasurer = nullptr;  // 10 pixels a character: day 1..21, month 31..51
+  ASSERT_TRUE(grid.SetColWidth(1, 1, 200));  // the whole row fits: nothing scrolls
+  CGXDateTimeCtrl* pCell = Current(2, 1);
+  const CRect rect = grid.CalcRectFromRowCol(2, 1);
+  Click(CPoint(rect.left + 40, rect.top + 5));
+  EXPECT_TRUE(pCell->IsActive());
+  CString s;
+  pCell->GetSelectedText(s);
+  EXPECT_EQ(std::string(s), "01");
+  EXPECT_EQ(pCell->Editor().GetCurrent(), 2);
+  Type("3");
+  Key(kVkRight);
+  Click(CPoint(rect.left + 5, rect.top + 5));  // back on the day
+  EXPECT_EQ(pCell->Editor().GetCurrent(), 0);
+  Type("7");
+  Key(kVkDown);
+  EXPECT_EQ(EditText(pCell), "06/03/2000");
+  PlacingSurface surface;
+  grid.ComposeStyleRowCol(2, 1, style);
+  pCell->Draw(surface, rect, 2, 1, style);
+  ASSERT_EQ(surface.placed.size(), 5u);
+  EXPECT_EQ(surface.placed[0].text, "06");
+  EXPECT_EQ(surface.placed[0].rgb, GXGetSysColorState()->GetColor(14) & 0xFFFFFF);
+  EXPECT_NE(surface.placed[2].rgb, surface.placed[0].rgb) << "only the current field is highlighted";
+  int nHighlights = 0;
+  for (const auto& f : surface.fills)
+    nHighlights += f.rgb == highlight;
+  EXPECT_EQ(nHighlights, 1);
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 1), "36591.5");  // 6 March 2000, 12:00
+}
+
+TEST_F(DateTimeCellTest, SizeFollowsThePictureAndAPasteStoresADate) {
+  SetDate(2, 1, "36526.5");
+  SetDate(3, 1, "36526.5", "yyyy");
+  SetDate(4, 1, "");
+  CGXStyle style;
+  RecordingSurface m;
+  CSize sizes[3];
+  for (ROWCOL r = 2; r <= 4; ++r) {
+    grid.ComposeStyleRowCol(r, 1, style);
+    sizes[r - 2] = grid.GetRegisteredControl(style)->CalcSize(m, r, 1, style, FALSE);
+  }
+  EXPECT_EQ(sizes[0].cx - sizes[1].cx, 6 * 7) << "\"dd/MM/\" is six characters more";
+  EXPECT_EQ(sizes[0].cy, sizes[1].cy);
+  EXPECT_GE(sizes[0].cy, 15);  // a line and one pixel at least
+  EXPECT_EQ(sizes[2], CSize(0, 0)) << "an empty value has no size";
+
+  CGXDateTimeCtrl* p = Current(2, 1);
+  Type("4");
+  ASSERT_TRUE(p->IsActive());
+  EXPECT_TRUE(p->ReplaceSel("24/12/2003"));
+  EXPECT_EQ(Value(2, 1), "37979");
+  EXPECT_EQ(EditText(p), "24/12/2003");
+  EXPECT_FALSE(p->ReplaceSel(" / ")) << "a text with no date in it changes nothing";
+  EXPECT_EQ(Value(2, 1), "37979");
+  CGXStyle ro;
+  ro.SetControl(GX_IDS_CTRL_DATETIME).SetValue("37979").SetReadOnly(TRUE);
+  ro.SetCustomAttr(GX_IDS_UA_DATEFORMATTYPE, "3").SetCustomAttr(GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy");
+  ASSERT_TRUE(grid.SetStyleRange(CGXCellRange(2, 1, 2, 1), ro));
+  p = Current(2, 1);
+  EXPECT_FALSE(p->ReplaceSel("01/01/2001"));
+  EXPECT_EQ(Value(2, 1), "37979");
 }
 
 }  // namespace
