@@ -890,6 +890,33 @@ TEST_F(ControlWindowTest, DateCellFieldIsPickedByAClick) {
   EXPECT_EQ(Value(3, 2), "36343.5");  // 2 July 1999, 12:00
 }
 
+// A stored 0 is 30 December 1899, not an empty value that would show today; the day stepped down
+// from the 1st becomes the month's last day.
+TEST_F(ControlWindowTest, DateCellZeroIsADayAndTheDayWrapsDown) {
+  const struct {
+    const char* pszValue;
+    const char* pszShown;
+    const char* pszStepped;
+    const char* pszStored;
+  } cases[] = {{"0", "30/12/1899", "29/12/1899", "-1"}, {"36617", "01/04/2000", "30/04/2000", "36646"}};
+  for (const auto& c : cases) {
+    SetCell(3, 2, GX_IDS_CTRL_DATETIMENOCAL, c.pszValue, nullptr,
+            {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy"}});
+    ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+    auto* pCell = static_cast<CGXDateTimeCtrl*>(grid->GetActiveCellControl());
+    ASSERT_NE(pCell, nullptr);
+    CString s;
+    pCell->GetCurrentText(s);
+    EXPECT_EQ(std::string(s), c.pszShown) << c.pszValue;
+    Key(VK_HOME);  // activates with the day current
+    Key(VK_DOWN);
+    pCell->GetCurrentText(s);
+    EXPECT_EQ(std::string(s), c.pszStepped) << c.pszValue;
+    Key(VK_RETURN);
+    EXPECT_EQ(Value(3, 2), c.pszStored) << c.pszValue;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -531,6 +531,7 @@ TEST_F(DateTimeCellTest, CellsDrawTheirFieldsAndAClickPicksOne) {
     for (const auto& f : surface.fills)
       EXPECT_NE(f.rgb, highlight) << "no field is selected in cell " << c.nRow;
   }
+  EXPECT_EQ(EditText(Current(3, 1)), "30/12/1899") << "the edit reads a stored 0 as the cell shows it";
   // The current cell: a click on the month makes it current and activates the cell; the month then
   // draws highlighted and takes the typed digits.
   grid.m_pMeasurer = nullptr;  // 10 pixels a character: day 1..21, month 31..51
