@@ -566,6 +566,50 @@ TEST_F(DateTimeCellTest, CellsDrawTheirFieldsAndAClickPicksOne) {
   EXPECT_EQ(Value(2, 1), "36591.5");  // 6 March 2000, 12:00
 }
 
+// While the down half of the current cell's spin is held, its arrow is drawn one pixel lower and to
+// the right; the up arrow stays. A printout shows the stored value without a selected field.
+TEST_F(DateTimeCellTest, TheHeldSpinHalfDrawsPressedAndAPrintoutShowsTheStoredValue) {
+  SetCell(2, 1, GX_IDS_CTRL_DATETIMENOCAL, "36526.5", nullptr,
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy"}});
+  CGXDateTimeCtrl* p = Current(2, 1);
+  const CRect rect = grid.CalcRectFromRowCol(2, 1);
+  CGXStyle style;
+  grid.ComposeStyleRowCol(2, 1, style);
+  // The arrows' rows: black, one pixel high, at most 7 wide, in the spin's column.
+  auto arrowRows = [&]() {
+    RecordingSurface surface;
+    p->Draw(surface, rect, 2, 1, style);
+    std::vector<std::vector<int>> rows;
+    for (const auto& f : surface.fills)
+      if (f.rgb == 0 && f.rect.Height() == 1 && f.rect.Width() <= 7 && f.rect.left >= rect.right - 16)
+        rows.push_back({(int)f.rect.left, (int)f.rect.top, (int)f.rect.Width()});
+    return rows;
+  };
+  const auto released = arrowRows();
+  ASSERT_GE(released.size(), 2u);
+  grid.HandleLeftButtonDown(0, CPoint(rect.right - 8, rect.bottom - 4));
+  const auto held = arrowRows();
+  ASSERT_EQ(held.size(), released.size());
+  const int nMiddle = (rect.top + rect.bottom) / 2;
+  for (size_t i = 0; i < held.size(); ++i) {
+    std::vector<int> expected = released[i];
+    if (expected[1] >= nMiddle)
+      expected[0] += 1, expected[1] += 1;
+    EXPECT_EQ(held[i], expected) << i;
+  }
+  grid.HandleLeftButtonUp(0, CPoint(rect.right - 8, rect.bottom - 4));
+  EXPECT_EQ(arrowRows(), released);
+  ASSERT_TRUE(p->IsActive());
+  EXPECT_EQ(EditText(p), "31/01/2000");  // the day wraps within its month
+  grid.SetPrinting(TRUE);
+  RecordingSurface printed;
+  p->Draw(printed, rect, 2, 1, style);
+  grid.SetPrinting(FALSE);
+  EXPECT_EQ(printed.texts, (std::vector<std::string>{"01", "/", "01", "/", "2000"}));
+  for (const auto& f : printed.fills)
+    EXPECT_NE(f.rgb, GXGetSysColorState()->GetColor(13) & 0xFFFFFF) << "no field is selected in a printout";
+}
+
 TEST_F(DateTimeCellTest, SizeFollowsThePictureAndAPasteStoresADate) {
   SetDate(2, 1, "36526.5");
   SetDate(3, 1, "36526.5", "yyyy");
