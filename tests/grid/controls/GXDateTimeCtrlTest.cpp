@@ -610,6 +610,20 @@ TEST_F(DateTimeCellTest, TheHeldSpinHalfDrawsPressedAndAPrintoutShowsTheStoredVa
     EXPECT_NE(f.rgb, GXGetSysColorState()->GetColor(13) & 0xFFFFFF) << "no field is selected in a printout";
 }
 
+// A click on the fields of an empty cell leaves it inactive; a double click activates it.
+TEST_F(DateTimeCellTest, OnlyADoubleClickActivatesAnEmptyCell) {
+  SetDate(2, 1, "");
+  CGXDateTimeCtrl* p = Current(2, 1);
+  const CRect rect = grid.CalcRectFromRowCol(2, 1);
+  const CPoint day(rect.left + 5, rect.top + 5);
+  Click(day);
+  EXPECT_FALSE(p->IsActive());
+  grid.HandleLeftButtonDoubleClick(0, day);
+  EXPECT_TRUE(p->IsActive());
+  EXPECT_EQ(p->Editor().GetCurrent(), 0);
+  EXPECT_EQ(grid.Count("store"), 0);
+}
+
 TEST_F(DateTimeCellTest, SizeFollowsThePictureAndAPasteStoresADate) {
   SetDate(2, 1, "36526.5");
   SetDate(3, 1, "36526.5", "yyyy");
