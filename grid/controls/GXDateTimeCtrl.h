@@ -1,9 +1,9 @@
 // The date/time cell: the cell's value (a serial day number, "%.13g") edited field by field through
 // the date/time edit (GXBDateTimeCtrl.h) whose picture comes from the style's format attributes. Left
 // and Right move between fields, Up and Down step the current one, digits and names are typed into
-// it, or the spin arrows of the current cell step it (repeating while held); the text drawn in the
-// cell is the fields' text with the current field selected. Inactive cells
-// show the same text from a second edit used for measuring and converting.
+// it, a click picks it, or the spin arrows of the current cell step it (repeating while held). The
+// cell draws the edit's fields themselves, the current one highlighted; other cells draw the fields
+// of their stored value from an edit kept for drawing, and a third one measures and converts.
 // Not for: the serial arithmetic, the picture's fields or the calendar's day boxes.
 #ifndef GRID_CONTROLS_GXDATETIMECTRL_H
 #define GRID_CONTROLS_GXDATETIMECTRL_H
