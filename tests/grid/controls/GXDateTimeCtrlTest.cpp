@@ -610,6 +610,34 @@ TEST_F(DateTimeCellTest, TheHeldSpinHalfDrawsPressedAndAPrintoutShowsTheStoredVa
     EXPECT_NE(f.rgb, GXGetSysColorState()->GetColor(13) & 0xFFFFFF) << "no field is selected in a printout";
 }
 
+// In a cell narrower than its fields the row scrolls to the current field: End shows the whole year
+// left of the spin and scrolls the day out of sight; going left brings the day back.
+TEST_F(DateTimeCellTest, ANarrowCellScrollsItsFieldsToTheCurrentOne) {
+  SetCell(2, 1, GX_IDS_CTRL_DATETIMENOCAL, "36526.5", nullptr,
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy"}});
+  ASSERT_TRUE(grid.SetColWidth(1, 1, 60));
+  CGXDateTimeCtrl* p = Current(2, 1);
+  const CRect rect = grid.CalcRectFromRowCol(2, 1);
+  CGXStyle style;
+  grid.ComposeStyleRowCol(2, 1, style);
+  Key(kVkEnd);
+  ASSERT_TRUE(p->IsActive());
+  PlacingSurface surface;
+  p->Draw(surface, rect, 2, 1, style);
+  ASSERT_FALSE(surface.placed.empty());
+  EXPECT_LT(surface.placed.size(), 5u) << "the day is scrolled out";
+  EXPECT_EQ(surface.placed.back().text, "2000");
+  EXPECT_GE(surface.placed.back().x, rect.left);
+  EXPECT_LE(surface.placed.back().x + 4 * 7, rect.right - 15) << "the year stands whole left of the spin";
+  Key(kVkLeft);
+  Key(kVkLeft);
+  PlacingSurface home;
+  p->Draw(home, rect, 2, 1, style);
+  ASSERT_FALSE(home.placed.empty());
+  EXPECT_EQ(home.placed.front().text, "01");
+  EXPECT_EQ(home.placed.front().x, rect.left + 1);
+}
+
 // A click on the fields of an empty cell leaves it inactive; a double click activates it.
 TEST_F(DateTimeCellTest, OnlyADoubleClickActivatesAnEmptyCell) {
   SetDate(2, 1, "");
