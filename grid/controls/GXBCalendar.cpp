@@ -399,7 +399,8 @@ void FitFont(CGXBPanelPainter& painter, GXBCalFont nFont, const CSize& target, d
     h *= 2, w *= 2;
     m = apply();
   }
-  while (!(m.cx <= target.cx && m.cy <= target.cy) && !stop(h, bWidth ? w : h, m)) {
+  // A font that cannot get smaller measures the same for ever: the height stops at 0 whatever the rule.
+  while (!(m.cx <= target.cx && m.cy <= target.cy) && h >= 1 && !stop(h, bWidth ? w : h, m)) {
     h = std::min((int)(dShrink * h), h - 1);
     if (bWidth)
       w = std::min((int)(dShrink * w), w - 1);

@@ -312,6 +312,10 @@ BOOL CGXCalendarPopup::OnMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
       ::InvalidateRect(hWnd, nullptr, FALSE);
       m_pCalendar->OnLButtonDblClk(m_pCalendar->BoxFromPoint(pt));
       return TRUE;
+    case WM_SYSCOLORCHANGE:
+      GXGetSysColorState()->Refresh();
+      ::InvalidateRect(hWnd, nullptr, FALSE);
+      return FALSE;
     case WM_COMMAND:
       ::InvalidateRect(hWnd, nullptr, FALSE);
       switch (LOWORD(wParam)) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -30,11 +32,14 @@ class RecordingPainter : public CGXBPanelPainter {
   CSize m_systemFont = CSize(0, 16);
   GXBCalFont m_nFont = GXB_FONT_TITLE;
   CRect m_visible = CRect(-10000, -10000, 10000, 10000);
+  int m_nMinHeight = 0;  // the smallest text the font gives, whatever its height
 
   void SelectFont(GXBCalFont nFont) override { m_nFont = nFont; }
+  // A negative height is the characters' height, as the platform's fonts take it.
   CSize GetTextExtent(const CString& s) override {
-    const int nChar = m_nWidth[m_nFont] > 0 ? m_nWidth[m_nFont] : m_nHeight[m_nFont] / 2;
-    return CSize(s.GetLength() * nChar, m_nHeight[m_nFont]);
+    const int h = std::max(std::abs(m_nHeight[m_nFont]), m_nMinHeight);
+    const int nChar = m_nWidth[m_nFont] > 0 ? m_nWidth[m_nFont] : std::max(h / 2, m_nMinHeight / 4);
+    return CSize(s.GetLength() * nChar, h);
   }
   int GetAscent() override { return m_nHeight[m_nFont] * 3 / 4; }
   BOOL RectVisible(const CRect& r) override {
@@ -231,15 +236,18 @@ TEST(CalendarPanel, SizeFromTheMeasuredTexts) {
 TEST(CalendarPanel, FontsFitTheirPanels) {
   struct Case {
     int cx, cy;  // the client area
+    int nMinHeight;
     int nTitle, nBar, nBox;
   } cases[] = {
-      {280, 200, 28, 14, 19},  // the title and the boxes grow, then shrink to fit
-      {140, 100, 14, 7, 9},
-      {7, 8, 1, 2, 0},  // too small for anything: the fonts stop shrinking at their limits
-      {0, 0, 1, 2, 0},
+      {280, 200, 0, 28, 14, 19},  // the title and the boxes grow, then shrink to fit
+      {140, 100, 0, 14, 7, 9},
+      {7, 8, 0, 1, 2, 0},  // too small for anything: the fonts stop shrinking at their limits
+      {0, 0, 0, 1, 2, 0},
+      {7, 8, 4, 1, 0, 0},  // a font that never measures below 4 pixels stops at height 0
   };
   for (const Case& c : cases) {
     RecordingPainter painter;
+    painter.m_nMinHeight = c.nMinHeight;
     CGXBCalendar cal;
     cal.SetOptions(0x0139C300);
     cal.SetMonthDayStyle(0x83);
