@@ -631,6 +631,46 @@ TEST_F(ControlWindowTest, CalendarTitleButtonsStepTheMonthAndYear) {
   EXPECT_EQ(Value(3, 2), "36580.25");
 }
 
+// A press on a day takes the mouse and highlights the day, the highlight follows a drag, and a
+// release outside the calendar gives the mouse back and brings back the day of before, storing nothing;
+// a release over a day chooses it.
+TEST_F(ControlWindowTest, CalendarDragAndReleaseOutside) {
+  SetCell(3, 2, GX_IDS_CTRL_DATETIME, "36580.25", nullptr,
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy"}});
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  AltDown();
+  HWND hCal = OpenCalendar();
+  ASSERT_NE(hCal, nullptr);
+  auto* pCell = static_cast<CGXDateTimeCtrl*>(grid->GetActiveCellControl());
+  const CGXBCalendar* pCal = pCell->GetCalendar();
+  auto at = [&](long nDate) {
+    const CPoint pt = CRect(pCal->GetBox(pCal->FindBox(nDate)).rect).CenterPoint();
+    return MAKELPARAM(pt.x, pt.y);
+  };
+  const LPARAM outside = MAKELPARAM(-20, -20);
+  ::SendMessageA(hCal, WM_LBUTTONDOWN, MK_LBUTTON, at(36570));  // 14 February 2000
+  EXPECT_EQ(::GetCapture(), hCal);
+  EXPECT_EQ(pCal->GetHighlightedDate(), 36570);
+  ::SendMessageA(hCal, WM_MOUSEMOVE, MK_LBUTTON, at(36571));
+  EXPECT_EQ(pCal->GetHighlightedDate(), 36571);
+  ::SendMessageA(hCal, WM_MOUSEMOVE, MK_LBUTTON, outside);
+  EXPECT_FALSE(pCal->GetBox(pCal->GetHighlightBox()).bHighlighted);
+  ::SendMessageA(hCal, WM_LBUTTONUP, 0, outside);
+  Pump();
+  ASSERT_EQ(OpenCalendar(), hCal);
+  EXPECT_EQ(::GetCapture(), nullptr);
+  EXPECT_EQ(pCal->GetHighlightedDate(), 36580);
+  EXPECT_TRUE(pCal->GetBox(pCal->GetHighlightBox()).bHighlighted);
+  ::SendMessageA(hCal, WM_LBUTTONDOWN, MK_LBUTTON, at(36570));
+  ::SendMessageA(hCal, WM_MOUSEMOVE, MK_LBUTTON, at(36577));
+  ::SendMessageA(hCal, WM_LBUTTONUP, 0, at(36577));
+  Pump();
+  EXPECT_EQ(OpenCalendar(), nullptr);
+  EXPECT_EQ(::GetCapture(), nullptr);
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(3, 2), "36577.25");  // 21 February 2000, the time of day kept
+}
+
 // The keys move the highlighted day across month and year ends, the month shown following it; Enter
 // stores the day with the time of day, Escape leaves the value as it was.
 TEST_F(ControlWindowTest, CalendarKeysMoveTheDayAcrossMonthsAndYears) {
