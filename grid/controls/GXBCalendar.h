@@ -18,8 +18,8 @@
 enum : uint32_t {
   GXB_CAL_CHOOSE = 0x100,          // a release over the calendar while tracking, or a double click, ends with OK
   GXB_CAL_OTHERMONTHS = 0x200,     // days of the adjacent months are picked without switching the month
-  GXB_CAL_HIGHLIGHTABLE = 0x4000,  // (day box) may be highlighted
-  GXB_CAL_SELECTABLE = 0x8000,     // (day box) may be selected
+  GXB_CAL_HIGHLIGHTABLE = 0x4000,  // days may be highlighted; the title and the day bar go without it
+  GXB_CAL_SELECTABLE = 0x8000,     // days may be selected; the title and the day bar go without it
   GXB_CAL_FITFONTS = 0x10000,      // fit the three fonts to their panels
   GXB_CAL_AUTOSIZE = 0x20000,      // size the window from the measured contents
   GXB_CAL_MONTHBUTTONS = 0x80000,  // the title's "<" and ">"
@@ -30,7 +30,6 @@ enum : uint32_t {
 
 class CGXBCalendar {
  public:
-
   CGXBCalendar();
   virtual ~CGXBCalendar() = default;
 
@@ -112,6 +111,7 @@ class CGXBCalendar {
   // With tracking on (GXB_CAL_TRACK) a press highlights the day and tracks the mouse: a drag moves the
   // highlight, and a release over the calendar ends it with OK (GXB_CAL_CHOOSE) while a release outside
   // brings back the highlight of before the press. The window captures the mouse while IsTracking.
+  // Ending with OK is the last step of a handler: the owner may delete the calendar there.
   void OnLButtonDown(int nBox);
   void OnMouseMove(int nBox, BOOL bInClient);
   void OnLButtonUp(int nBox, BOOL bInClient);
