@@ -1,4 +1,4 @@
-// The month calendar's days and navigation.
+// The month calendar's days, navigation, panel layout and mouse.
 #include "GXBCalendar.h"
 
 #include "GXCurrencyFormat.h"
@@ -6,6 +6,13 @@
 #include <algorithm>
 
 namespace {
+
+const char* const kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                 "July",    "August",   "September", "October", "November", "December"};
+const char* const kDays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+// The row edges of the day boxes as fractions of the height; the title and the day bar fill the top quarter.
+const double kRows[7] = {0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 1.0};
+const double kTitleBottom = 0.175, kDayBarBottom = 0.25;
 
 GX_DATETIME_FIELDS Fields(long nDate) {
   GX_DATETIME_FIELDS f;
@@ -47,6 +54,8 @@ enum : UINT {
 
 // Ending the calendar may delete it: nothing of it is touched after OnDateOK or OnDateCancel.
 BOOL CGXBCalendar::OnKeyDown(UINT nChar, BOOL bCtrl) {
+  if (!(m_nOptions & GXB_CAL_KEYS))
+    return FALSE;
   switch (nChar) {
     case kVkCancel:
     case kVkEscape:
@@ -118,6 +127,36 @@ BOOL CGXBCalendar::GetMonthName(int nMonth, BOOL bLong, CString& sName) {
   return TRUE;
 }
 
+CString CGXBCalendar::GetDayText(int nDay, BOOL bLong) {
+  if (nDay < 1 || nDay > 7)
+    return CString();
+  CString s(kDays[nDay - 1]);
+  if (!bLong)
+    s = s.Left(3);
+  GetDayName(nDay, bLong, s);
+  return s;
+}
+
+CString CGXBCalendar::GetMonthText(int nMonth, BOOL bLong) {
+  if (nMonth < 1 || nMonth > 12)
+    return CString();
+  CString s(kMonths[nMonth - 1]);
+  if (!bLong)
+    s = s.Left(3);
+  GetMonthName(nMonth, bLong, s);
+  return s;
+}
+
+CGXBCalendar::CGXBCalendar() {
+  // The displayed month gives the boxes their styles; the title and the day bar are never highlighted.
+  for (CGXBDayBox& box : m_boxes)
+    box.Create(CRect(), FALSE, FALSE, m_nOtherDayStyle, m_nOptions, m_nBandWidth);
+  m_dayBar.Create(CRect(), FALSE, FALSE, m_nMonthDayStyle, m_nOptions & ~(GXB_CAL_HIGHLIGHTABLE | GXB_CAL_SELECTABLE),
+                  m_nBandWidth);
+  m_title.Create(CRect(), FALSE, FALSE, m_nMonthDayStyle | GXB_PS_CENTERED,
+                 m_nOptions & ~(GXB_CAL_HIGHLIGHTABLE | GXB_CAL_SELECTABLE), m_nBandWidth);
+}
+
 BOOL CGXBCalendar::IsDateInRange(int nYear, int nMonth, int nDay) {
   (void)nDay;
   if (nYear < 100 || (nYear == 100 && nMonth < 2))
@@ -143,11 +182,22 @@ void CGXBCalendar::FillDayBoxes() {
   while (Fields(d).nDayOfWeek != m_nFirstDayOfWeek)
     --d;
   BOOL bInMonth = FALSE;
+  const uint32_t nPanelOptions = m_nOptions & ~(GXB_CAL_HIGHLIGHTABLE | GXB_CAL_SELECTABLE);
+  m_dayBar.nStyle = m_nMonthDayStyle;
+  m_dayBar.nOptions = nPanelOptions;
+  m_dayBar.nFirstDayOfWeek = m_nFirstDayOfWeek;
+  m_title.nStyle = m_nMonthDayStyle | GXB_PS_CENTERED;
+  m_title.nOptions = nPanelOptions;
+  const GX_DATETIME_FIELDS fd = Fields(m_nDisplayed);
+  m_title.sText.Format("%s %d", (LPCTSTR)GetMonthText(fd.nMonth, (m_title.nStyle & GXB_PS_LONGMONTH) != 0), fd.nYear);
   for (CGXBDayBox& box : m_boxes) {
     if (Fields(d).nDay == 1)
       bInMonth = !bInMonth;
     box.nDate = d;
     box.bOtherMonth = !bInMonth;
+    box.nStyle = bInMonth ? m_nMonthDayStyle : m_nOtherDayStyle;
+    box.nBandWidth = m_nBandWidth;
+    box.nOptions = m_nOptions;
     box.bSelected = IsDateSelected(d);
     box.bHighlighted = m_bHasHighlight && d == m_nHighlighted;
     ++d;
@@ -287,4 +337,187 @@ BOOL CGXBCalendar::StepMonthOrYear(BOOL bMove, BOOL bForward, BOOL bYear) {
   if (m_nHighlightBox >= 0)
     HighlightDate(GetHighlightedDate(), TRUE);
   return bResult;
+}
+
+// --- the panels -----------------------------------------------------------------------------------
+
+void CGXBCalendar::LayoutPanels(int nWidth, int nHeight) {
+  const int W = std::max(nWidth, 0), H = std::max(nHeight, 0);
+  const int nTitleBottom = (int)(kTitleBottom * (H - 1)), nBarBottom = (int)(kDayBarBottom * (H - 1));
+  m_title.rect = CRect(0, 0, W - 1, nTitleBottom);
+  m_dayBar.rect = CRect(0, nTitleBottom, W - 1, nBarBottom);
+  for (int i = 0; i < 6; ++i) {
+    const int y1 = (int)(H * kRows[i]), y2 = (int)(H * kRows[i + 1]);
+    for (int j = 0; j < 7; ++j)
+      m_boxes[i * 7 + j].rect =
+          CRect(CGXBDayBar::ColumnEdge(W, j), y1, CGXBDayBar::ColumnEdge(W, j + 1) - 1, y2 - 1);
+  }
+}
+
+int CGXBCalendar::BoxFromPoint(POINT pt) const {
+  for (int i = 0; i < 42; ++i)
+    if (m_boxes[i].HitTest(pt))
+      return i;
+  return -1;
+}
+
+CSize CGXBCalendar::CalcSize(CGXBPanelPainter& painter) {
+  CGXBDayBox& first = m_boxes[0];
+  first.nOptions = m_nOptions;
+  first.nStyle = m_nOtherDayStyle;
+  first.nBandWidth = m_nBandWidth;
+  painter.SelectFont(GXB_FONT_DAYBOX);
+  const CSize box = first.CalcSize(painter);
+  painter.SelectFont(GXB_FONT_DAYBAR);
+  const CSize bar = m_dayBar.CalcSize(painter);
+  painter.SelectFont(GXB_FONT_TITLE);
+  const CSize title = m_title.CalcSize(painter);
+  // The first box takes its month's style again.
+  FillDayBoxes();
+  return CSize(std::max({7 * (int)box.cx, (int)bar.cx, (int)title.cx}), title.cy + bar.cy + 6 * box.cy);
+}
+
+namespace {
+
+// Grows a font by doubling while the panel's measure stays inside the target, then shrinks it by the
+// factor until the measure fits or the stop rule holds. A system font without a width (the height
+// decides its shape) keeps the width 0.
+template <class Measure, class Stop>
+void FitFont(CGXBPanelPainter& painter, GXBCalFont nFont, const CSize& target, double dShrink, Measure measure,
+             Stop stop) {
+  const CSize start = painter.GetSystemFontSize();
+  int h = start.cy, w = start.cx;
+  const BOOL bWidth = w > 0;
+  auto apply = [&]() {
+    painter.SetFontSize(nFont, h, w);
+    painter.SelectFont(nFont);
+    return measure();
+  };
+  CSize m = apply();
+  // The cap keeps a measure that never grows from doubling for ever.
+  while (m.cx < target.cx && m.cy < target.cy && h > 0 && h < 0x4000) {
+    h *= 2, w *= 2;
+    m = apply();
+  }
+  // A font that cannot get smaller measures the same for ever: the height stops at 0 whatever the rule.
+  while (!(m.cx <= target.cx && m.cy <= target.cy) && h >= 1 && !stop(h, bWidth ? w : h, m)) {
+    h = std::min((int)(dShrink * h), h - 1);
+    if (bWidth)
+      w = std::min((int)(dShrink * w), w - 1);
+    m = apply();
+  }
+}
+
+}  // namespace
+
+void CGXBCalendar::FitFonts(CGXBPanelPainter& painter) {
+  const CGXBDayBox& first = m_boxes[0];
+  FitFont(painter, GXB_FONT_DAYBOX, CSize(first.rect.Width(), first.rect.Height()), 0.9,
+          [&] { return first.CalcSize(painter); }, [](int h, int w, const CSize&) { return h < 1 || w < 1; });
+  const CRect title = m_title.GetContentRect();
+  FitFont(painter, GXB_FONT_TITLE, CSize(title.Width(), title.Height()), 0.95,
+          [&] { return m_title.CalcSize(painter); }, [](int h, int w, const CSize&) { return h < 2 || w < 2; });
+  const CRect bar = m_dayBar.GetContentRect();
+  FitFont(painter, GXB_FONT_DAYBAR, CSize(bar.Width(), bar.Height()), 0.9, [&] { return m_dayBar.CalcSize(painter); },
+          [](int, int, const CSize& m) { return m.cx < 3 || m.cy < 3; });
+}
+
+void CGXBCalendar::Draw(CGXBPanelPainter& painter) const {
+  auto visible = [&](const CGXBPanel& p) {
+    return painter.RectVisible(CRect(p.rect.left, p.rect.top, p.rect.right + 1, p.rect.bottom + 1));
+  };
+  painter.SelectFont(GXB_FONT_TITLE);
+  if (visible(m_title))
+    m_title.Draw(painter);
+  painter.SelectFont(GXB_FONT_DAYBAR);
+  if (visible(m_dayBar))
+    m_dayBar.Draw(painter);
+  painter.SelectFont(GXB_FONT_DAYBOX);
+  for (const CGXBDayBox& box : m_boxes)
+    if (visible(box))
+      box.Draw(painter);
+}
+
+// --- the mouse ------------------------------------------------------------------------------------
+
+BOOL CGXBCalendar::ClickBox(int nBox) {
+  const long d = m_boxes[nBox].nDate;
+  if (m_boxes[nBox].bOtherMonth && !(m_nOptions & GXB_CAL_OTHERMONTHS) && !SetDisplayedDate(d))
+    return FALSE;
+  if (m_nOptions & GXB_CAL_TRACK)
+    HighlightDate(d, TRUE);
+  else
+    ToggleHighlight(d);
+  return TRUE;
+}
+
+void CGXBCalendar::OnLButtonDown(int nBox) {
+  if (nBox < 0 || nBox >= 42)
+    return;
+  // A release outside brings back a highlight of the displayed month.
+  m_bSavedHighlight = FALSE;
+  if (m_bHasHighlight) {
+    const GX_DATETIME_FIELDS h = Fields(m_nHighlighted), d = Fields(m_nDisplayed);
+    if (h.nMonth == d.nMonth && h.nYear == d.nYear) {
+      m_nSavedHighlight = m_nHighlighted;
+      m_bSavedHighlight = TRUE;
+    }
+  }
+  ClickBox(nBox);
+  if ((m_nOptions & GXB_CAL_TRACK) && m_nHighlightBox >= 0 && m_boxes[m_nHighlightBox].bHighlighted)
+    m_bTracking = TRUE;
+}
+
+void CGXBCalendar::OnMouseMove(int nBox, BOOL bInClient) {
+  if (!m_bTracking)
+    return;
+  if (nBox >= 0 && nBox < 42) {
+    if (!m_boxes[nBox].bHighlighted)
+      ClickBox(nBox);
+  } else if (!bInClient && m_nHighlightBox >= 0 && m_boxes[m_nHighlightBox].bHighlighted) {
+    HighlightDate(GetHighlightedDate(), FALSE);
+  }
+}
+
+// Ending with OK may delete the calendar: it is the last step.
+void CGXBCalendar::OnLButtonUp(int nBox, BOOL bInClient) {
+  if (!m_bTracking)
+    return;
+  m_bTracking = FALSE;
+  if (nBox >= 0 && nBox < 42) {
+    ClickBox(nBox);
+    if (m_nOptions & GXB_CAL_CHOOSE)
+      OnDateOK();
+  } else if (bInClient) {
+    if (m_nOptions & GXB_CAL_CHOOSE)
+      OnDateOK();
+  } else if (m_bSavedHighlight) {
+    HighlightDate(m_nSavedHighlight, TRUE);
+  }
+}
+
+void CGXBCalendar::OnCancelMode() {
+  if (!m_bTracking)
+    return;
+  m_bTracking = FALSE;
+  if (m_bSavedHighlight)
+    HighlightDate(m_nSavedHighlight, TRUE);
+}
+
+void CGXBCalendar::OnRButtonDown(int nBox) {
+  if (nBox < 0 || nBox >= 42)
+    return;
+  const long d = m_boxes[nBox].nDate;
+  if (m_boxes[nBox].bOtherMonth && !SetDisplayedDate(d))
+    return;
+  ToggleSelection(d);
+}
+
+void CGXBCalendar::OnLButtonDblClk(int nBox) {
+  if (nBox < 0 || nBox >= 42)
+    return;
+  if (!m_boxes[nBox].bHighlighted && !ClickBox(nBox))
+    return;
+  if (m_nOptions & GXB_CAL_CHOOSE)
+    OnDateOK();
 }

@@ -1,29 +1,47 @@
 // The month calendar apart from its window: the displayed month laid out as 42 day boxes from the
-// first day of the week, the highlighted date and its box, the sorted selected dates, and the steps
-// by day, week, month and year that the title buttons and the keys make. Dates are whole day serials
-// (days from 30 December 1899). The pop-up calendar window draws this and feeds it clicks and keys.
-// Not for: the window, its panels, fonts and painting.
+// first day of the week, the highlighted date and its box, the sorted selected dates, the steps by
+// day, week, month and year that the title buttons and the keys make, the places of the title, the
+// day bar and the boxes in a client area, and what a press, a drag and a release of the mouse over
+// a box do. Dates are whole day serials (days from 30 December 1899). The pop-up calendar window
+// draws this and feeds it clicks and keys.
+// Not for: the window, its fonts and painting.
 #ifndef GRID_CONTROLS_GXBCALENDAR_H
 #define GRID_CONTROLS_GXBCALENDAR_H
 
+#include "GXBPanel.h"
 #include "GXDateTimeFields.h"
 
+#include <cstdint>
 #include <vector>
 
-// One of the 42 day boxes: the date it shows, whether that lies outside the displayed month, and
-// whether it is highlighted and selected.
-struct CGXBDayBox {
-  long nDate = 0;
-  BOOL bOtherMonth = FALSE;
-  BOOL bHighlighted = FALSE;
-  BOOL bSelected = FALSE;
+// Calendar option bits.
+enum : uint32_t {
+  GXB_CAL_CHOOSE = 0x100,          // a release over the calendar while tracking, or a double click, ends with OK
+  GXB_CAL_OTHERMONTHS = 0x200,     // days of the adjacent months are picked without switching the month
+  GXB_CAL_HIGHLIGHTABLE = 0x4000,  // days may be highlighted; the title and the day bar go without it
+  GXB_CAL_SELECTABLE = 0x8000,     // days may be selected; the title and the day bar go without it
+  GXB_CAL_FITFONTS = 0x10000,      // fit the three fonts to their panels
+  GXB_CAL_AUTOSIZE = 0x20000,      // size the window from the measured contents
+  GXB_CAL_MONTHBUTTONS = 0x80000,  // the title's "<" and ">"
+  GXB_CAL_YEARBUTTONS = 0x100000,  // the title's "<<" and ">>"
+  GXB_CAL_KEYS = 0x200000,         // handle the keyboard
+  GXB_CAL_TRACK = 0x1000000        // a press highlights, and the highlight follows the mouse while it is down
 };
 
 class CGXBCalendar {
  public:
-
-  CGXBCalendar() = default;
+  CGXBCalendar();
   virtual ~CGXBCalendar() = default;
+
+  // Set up before the window is made.
+  void SetOptions(uint32_t nOptions) { m_nOptions = nOptions; }
+  uint32_t GetOptions() const { return m_nOptions; }
+  void SetMonthDayStyle(uint32_t nStyle) { m_nMonthDayStyle = nStyle; }
+  void SetOtherDayStyle(uint32_t nStyle) { m_nOtherDayStyle = nStyle; }
+  uint32_t GetOtherDayStyle() const { return m_nOtherDayStyle; }
+  // The names of GetDayName and GetMonthName, the English ones where the locale gives none.
+  static CString GetDayText(int nDay, BOOL bLong);
+  static CString GetMonthText(int nMonth, BOOL bLong);
 
   // Years 100 (from February) to 9999 (up to November) can be shown; the day is not examined.
   static BOOL IsDateInRange(int nYear, int nMonth, int nDay);
@@ -74,6 +92,34 @@ class CGXBCalendar {
   // Page Up by a month, with Ctrl by a year. Other keys do nothing; TRUE when the key was one of them.
   BOOL OnKeyDown(UINT nChar, BOOL bCtrl);
 
+  // The panels: the title at the top, the day bar under it and the boxes in six rows of seven, laid
+  // out in a client area of the given size; their styles follow the displayed month.
+  void LayoutPanels(int nWidth, int nHeight);
+  const CGXBCalTitle& GetTitle() const { return m_title; }
+  const CGXBDayBar& GetDayBar() const { return m_dayBar; }
+  // The first box whose rectangle holds the point, -1 when none does.
+  int BoxFromPoint(POINT pt) const;
+  // The client size the panels need in their fonts.
+  CSize CalcSize(CGXBPanelPainter& painter);
+  // Fits each font to its panel: from the system font's size it doubles while the panel's measured
+  // size stays inside the target, then shrinks until it fits.
+  void FitFonts(CGXBPanelPainter& painter);
+  // The title, the day bar and every box whose rectangle needs painting, each in its font.
+  void Draw(CGXBPanelPainter& painter) const;
+
+  // The mouse, by the box under the point (-1 for none) and whether the point lies in the client area.
+  // With tracking on (GXB_CAL_TRACK) a press highlights the day and tracks the mouse: a drag moves the
+  // highlight, and a release over the calendar ends it with OK (GXB_CAL_CHOOSE) while a release outside
+  // brings back the highlight of before the press. The window captures the mouse while IsTracking.
+  // Ending with OK is the last step of a handler: the owner may delete the calendar there.
+  void OnLButtonDown(int nBox);
+  void OnMouseMove(int nBox, BOOL bInClient);
+  void OnLButtonUp(int nBox, BOOL bInClient);
+  void OnCancelMode();
+  void OnRButtonDown(int nBox);
+  void OnLButtonDblClk(int nBox);
+  BOOL IsTracking() const { return m_bTracking; }
+
   int m_nFirstDayOfWeek = 1;  // 1 Sunday .. 7 Saturday
 
  protected:
@@ -85,6 +131,9 @@ class CGXBCalendar {
 
  private:
   void FillDayBoxes();
+  // A click on a box: a day of another month first shows its month (unless GXB_CAL_OTHERMONTHS), then
+  // the day is highlighted (tracking) or its highlight toggled. FALSE when the month was refused.
+  BOOL ClickBox(int nBox);
   BOOL SpanInRange(long nBase, long nDays) const;
   BOOL MoveBy(long nDays, BOOL bMove) { return bMove ? MoveHighlight(nDays) : MoveDisplayedDate(nDays); }
   BOOL StepMonthOrYear(BOOL bMove, BOOL bForward, BOOL bYear);
@@ -95,6 +144,15 @@ class CGXBCalendar {
   BOOL m_bHasHighlight = FALSE;
   long m_nHighlighted = 0;
   std::vector<long> m_selected;  // sorted, no repeats
+  uint32_t m_nOptions = 0x0039C000;
+  uint32_t m_nMonthDayStyle = 0x1000017F;
+  uint32_t m_nOtherDayStyle = 0x101;
+  int m_nBandWidth = 2;
+  CGXBCalTitle m_title;
+  CGXBDayBar m_dayBar;
+  BOOL m_bTracking = FALSE;
+  BOOL m_bSavedHighlight = FALSE;
+  long m_nSavedHighlight = 0;
 };
 
 #endif  // GRID_CONTROLS_GXBCALENDAR_H

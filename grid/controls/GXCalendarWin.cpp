@@ -1,13 +1,17 @@
-// The pop-up calendar's window: a title with the month and year between two arrow buttons, a row of
-// day initials and the 42 day boxes of the displayed month, the highlighted day framed and days of
-// other months greyed. It never takes the focus: the grid keeps the keys and the date/time cell
-// hands them to the calendar; a click on a day is handed back to the cell, which closes the
-// calendar and this window with it; the arrows step the displayed month.
-// Not for: the calendar's day boxes and steps (GXBCalendar.h) or the cell (GXDateTimeCtrl.h).
+// The pop-up calendar's window: the calendar's panels (the title with the month and year, the bar of
+// weekday names and the 42 day boxes) drawn through a device context, and the title's four buttons
+// "<<", "<", ">" and ">>" as child windows that step the displayed year and month. The window is
+// sized from the panels measured in the calendar's fonts and the fonts are then fitted to the
+// panels. Like the calculator it never takes the focus: the grid keeps the keys and the date/time
+// cell hands them to the calendar; the mouse goes to the calendar's own press, drag and release, and
+// a day chosen is handed back to the cell, which closes the calendar and this window with it.
+// Not for: the calendar's days, layout and mouse logic (GXBCalendar.h, GXBPanel.h) or the cell
+// (GXDateTimeCtrl.h).
 #include <windows.h>
 
 #include "GXDateTimeCtrl.h"
 #include "GXCellWindowWin.h"
+#include "GXGridState.h"
 #include "GXPopupWin.h"
 #include "Wnd.h"
 
@@ -16,9 +20,8 @@
 namespace {
 
 const char kCalendarClass[] = "GXCALENDAR";
-const char* const kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                 "July",    "August",   "September", "October", "November", "December"};
-const char* const kDayInitials[7] = {"S", "M", "T", "W", "T", "F", "S"};
+// The system button's procedure, which the title's buttons call for what they do not answer.
+WNDPROC g_pfnSystemButton = nullptr;
 
 class CGXCalendarPopup : public CGXCalendarWnd {
  public:
@@ -29,16 +32,98 @@ class CGXCalendarPopup : public CGXCalendarWnd {
   template <class Popup>
   friend Popup* ::GXPopupCommonMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
- private:
-  RECT BoxRect(int i) const;
-  RECT ArrowRect(BOOL bNext) const;
-  void Paint(HDC hDC);
-  void Click(POINT pt);
+  // The three fonts: made from the system font with the face Arial, the title's twice as large.
+  LOGFONTA m_logFonts[3] = {};
+  HFONT m_hFonts[3] = {};
+  void MakeFont(GXBCalFont nFont);
 
-  CGXDateTimeCtrl* m_pCell;         // the owner; not owned
-  CGXBCalendar* m_pCalendar;    // the cell's; not owned
+ private:
+  void CreateButtons(HWND hWnd);
+  void Paint(HDC hDC);
+  BOOL OnMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+  CGXDateTimeCtrl* m_pCell;   // the owner; not owned
+  CGXBCalendar* m_pCalendar;  // the cell's; not owned
   HWND m_hWnd = nullptr;
-  int m_nBoxWidth = 24, m_nBoxHeight = 16, m_nTitleHeight = 20;
+};
+
+// The panels' drawing on a device context with the pop-up's fonts.
+class CGXCalendarPainter : public CGXBPanelPainter {
+ public:
+  CGXCalendarPainter(HDC hDC, CGXCalendarPopup& popup) : m_hDC(hDC), m_popup(popup) {
+    m_hOldFont = ::GetCurrentObject(hDC, OBJ_FONT);
+  }
+  ~CGXCalendarPainter() override { ::SelectObject(m_hDC, m_hOldFont); }
+
+  void SelectFont(GXBCalFont nFont) override { ::SelectObject(m_hDC, m_popup.m_hFonts[nFont]); }
+  CSize GetTextExtent(const CString& s) override {
+    SIZE sz = {0, 0};
+    ::GetTextExtentPoint32A(m_hDC, s, s.GetLength(), &sz);
+    return CSize(sz.cx, sz.cy);
+  }
+  int GetAscent() override {
+    TEXTMETRICA tm{};
+    ::GetTextMetricsA(m_hDC, &tm);
+    return tm.tmAscent;
+  }
+  BOOL RectVisible(const CRect& r) override { return ::RectVisible(m_hDC, &r); }
+  CSize GetSystemFontSize() override {
+    LOGFONTA lf{};
+    ::GetObjectA(::GetStockObject(SYSTEM_FONT), sizeof(lf), &lf);
+    return CSize(lf.lfWidth, lf.lfHeight);
+  }
+  void SetFontSize(GXBCalFont nFont, int nHeight, int nWidth) override {
+    m_popup.m_logFonts[nFont].lfHeight = nHeight;
+    m_popup.m_logFonts[nFont].lfWidth = nWidth;
+    m_popup.MakeFont(nFont);
+  }
+  void Draw3dRect(const CRect& r, GXBCalColor c1, GXBCalColor c2) override {
+    const int x = r.left, y = r.top, cx = r.Width(), cy = r.Height();
+    Fill(x, y, cx - 1, 1, c1);
+    Fill(x, y, 1, cy - 1, c1);
+    Fill(x + cx - 1, y, 1, cy, c2);
+    Fill(x, y + cy - 1, cx, 1, c2);
+  }
+  void TextOpaque(int x, int y, GXBTextAlign nAlign, const CRect& rectFill, const CString& s,
+                  GXBCalColor nText) override {
+    const COLORREF clrBk = ::SetBkColor(m_hDC, GXGetSysColorState()->GetColor(COLOR_BTNFACE));
+    const COLORREF clrText = ::SetTextColor(m_hDC, Color(nText));
+    const UINT nOldAlign =
+        ::SetTextAlign(m_hDC, nAlign == GXB_ALIGN_CENTERBASELINE ? (TA_CENTER | TA_BASELINE) : (TA_LEFT | TA_TOP));
+    ::ExtTextOutA(m_hDC, x, y, ETO_OPAQUE, &rectFill, s, (UINT)s.GetLength(), nullptr);
+    ::SetTextAlign(m_hDC, nOldAlign);
+    ::SetTextColor(m_hDC, clrText);
+    ::SetBkColor(m_hDC, clrBk);
+  }
+
+ private:
+  static COLORREF Color(GXBCalColor n) {
+    const GX_SYSCOLOR_STATE* p = GXGetSysColorState();
+    switch (n) {
+      case GXB_CLR_LINE:
+        return RGB(0, 0, 0);
+      case GXB_CLR_SHADOW:
+        return p->GetColor(COLOR_BTNSHADOW);
+      case GXB_CLR_LIGHT:
+        return p->GetColor(COLOR_BTNHIGHLIGHT);
+      case GXB_CLR_INNER:
+        return RGB(255, 0, 0);
+      case GXB_CLR_GRAYTEXT:
+        return p->GetColor(COLOR_GRAYTEXT);
+      default:
+        return p->GetColor(COLOR_WINDOWTEXT);
+    }
+  }
+  void Fill(int x, int y, int cx, int cy, GXBCalColor c) {
+    const RECT r = {x, y, x + cx, y + cy};
+    const COLORREF clrBk = ::SetBkColor(m_hDC, Color(c));
+    ::ExtTextOutA(m_hDC, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+    ::SetBkColor(m_hDC, clrBk);
+  }
+
+  HDC m_hDC;
+  CGXCalendarPopup& m_popup;
+  HGDIOBJ m_hOldFont;
 };
 
 void RegisterCalendarClass() {
@@ -46,7 +131,7 @@ void RegisterCalendarClass() {
   if (s_bRegistered)
     return;
   WNDCLASSA wc{};
-  wc.style = CS_SAVEBITS;
+  wc.style = CS_SAVEBITS | CS_DBLCLKS;
   wc.lpfnWndProc = &CGXCalendarPopup::WndProc;
   wc.hInstance = ::GetModuleHandleA(nullptr);
   wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
@@ -54,28 +139,111 @@ void RegisterCalendarClass() {
   s_bRegistered = ::RegisterClassA(&wc) != 0;
 }
 
+// The title's buttons press and release without taking the focus, which stays with the grid: a
+// system button would take it on the press and the grid would close the calendar.
+LRESULT CALLBACK ButtonProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      ::SendMessageA(hWnd, BM_SETSTATE, TRUE, 0);
+      ::SetCapture(hWnd);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (::GetCapture() == hWnd) {
+        RECT rc;
+        ::GetClientRect(hWnd, &rc);
+        const POINT pt = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
+        ::SendMessageA(hWnd, BM_SETSTATE, ::PtInRect(&rc, pt), 0);
+      }
+      return 0;
+    case WM_LBUTTONUP:
+      if (::GetCapture() == hWnd) {
+        ::ReleaseCapture();
+        const BOOL bPressed = (::SendMessageA(hWnd, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+        ::SendMessageA(hWnd, BM_SETSTATE, FALSE, 0);
+        if (bPressed)
+          ::SendMessageA(::GetParent(hWnd), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(hWnd), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(hWnd));
+      }
+      return 0;
+    default:
+      break;
+  }
+  return g_pfnSystemButton != nullptr ? ::CallWindowProcA(g_pfnSystemButton, hWnd, message, wParam, lParam)
+                                      : ::DefWindowProcA(hWnd, message, wParam, lParam);
+}
+
 CGXCalendarPopup::CGXCalendarPopup(CGXDateTimeCtrl* pCell, CGXBCalendar* pCalendar, HWND hGrid,
                                    const CRect& rectCell)
     : m_pCell(pCell), m_pCalendar(pCalendar) {
   RegisterCalendarClass();
-  HDC hDC = ::GetDC(hGrid);
-  HGDIOBJ hOld = ::SelectObject(hDC, ::GetStockObject(DEFAULT_GUI_FONT));
-  SIZE sz;
-  ::GetTextExtentPoint32A(hDC, "00", 2, &sz);
-  m_nBoxWidth = std::max(20, (int)sz.cx + 10);
-  m_nBoxHeight = std::max(14, (int)sz.cy + 4);
-  m_nTitleHeight = m_nBoxHeight + 4;
-  ::SelectObject(hDC, hOld);
-  ::ReleaseDC(hGrid, hDC);
+  GXGetSysColorState()->Refresh();
+  LOGFONTA lf{};
+  ::GetObjectA(::GetStockObject(SYSTEM_FONT), sizeof(lf), &lf);
+  for (LOGFONTA& f : m_logFonts) {
+    f = lf;
+    lstrcpynA(f.lfFaceName, "Arial", LF_FACESIZE);
+    f.lfOutPrecision = OUT_TT_ONLY_PRECIS;
+    f.lfQuality = DRAFT_QUALITY;
+  }
+  LOGFONTA& title = m_logFonts[GXB_FONT_TITLE];
+  title.lfHeight *= 2;
+  title.lfWidth *= 2;
+  title.lfOutPrecision = OUT_STRING_PRECIS;
+  title.lfPitchAndFamily = VARIABLE_PITCH;
+  for (int i = 0; i < 3; ++i)
+    MakeFont((GXBCalFont)i);
 
-  m_hWnd = GXShowPopupBesideCell(hGrid, rectCell, 7 * m_nBoxWidth + 4, m_nTitleHeight + 7 * m_nBoxHeight + 4,
-                                 kCalendarClass, this);
+  // The size from the contents, the panels laid out in it, the fonts fitted to the panels.
+  HDC hDC = ::GetDC(hGrid);
+  CSize size;
+  {
+    CGXCalendarPainter painter(hDC, *this);
+    size = m_pCalendar->CalcSize(painter);
+    m_pCalendar->LayoutPanels(size.cx, size.cy);
+    if (m_pCalendar->GetOptions() & GXB_CAL_FITFONTS)
+      m_pCalendar->FitFonts(painter);
+  }
+  ::ReleaseDC(hGrid, hDC);
+  m_hWnd = GXShowPopupBesideCell(hGrid, rectCell, size.cx, size.cy, kCalendarClass, this);
+}
+
+void CGXCalendarPopup::MakeFont(GXBCalFont nFont) {
+  HFONT hNew = ::CreateFontIndirectA(&m_logFonts[nFont]);
+  if (hNew == nullptr)
+    return;
+  if (m_hFonts[nFont] != nullptr)
+    ::DeleteObject(m_hFonts[nFont]);
+  m_hFonts[nFont] = hNew;
 }
 
 CGXCalendarPopup::~CGXCalendarPopup() {
   if (m_hWnd != nullptr) {
     ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
     ::DestroyWindow(m_hWnd);
+  }
+  for (HFONT h : m_hFonts)
+    if (h != nullptr)
+      ::DeleteObject(h);
+}
+
+void CGXCalendarPopup::CreateButtons(HWND hWnd) {
+  const CGXBCalTitle& title = m_pCalendar->GetTitle();
+  for (int i = 0; i < CGXBCalTitle::kButtons; ++i) {
+    if (!title.HasButton(i))
+      continue;
+    const CRect r = title.GetButtonRect(i);
+    HWND hButton = ::CreateWindowExA(0, "BUTTON", CGXBCalTitle::s_pszButtonCaptions[i], WS_CHILD | BS_PUSHBUTTON,
+                                     r.left, r.top, r.Width(), r.Height(), hWnd,
+                                     reinterpret_cast<HMENU>((UINT_PTR)CGXBCalTitle::s_nButtonIds[i]),
+                                     ::GetModuleHandleA(nullptr), nullptr);
+    if (hButton == nullptr)
+      continue;
+    const LONG_PTR old = ::SetWindowLongPtrA(hButton, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ButtonProc));
+    if (g_pfnSystemButton == nullptr)
+      g_pfnSystemButton = reinterpret_cast<WNDPROC>(old);
+    ::SendMessageA(hButton, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFonts[GXB_FONT_TITLE]), FALSE);
+    ::ShowWindow(hButton, title.IsButtonVisible(i) ? SW_SHOWNA : SW_HIDE);
   }
 }
 
@@ -84,84 +252,91 @@ void CGXCalendarPopup::UpdateCalendar() {
     ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
-RECT CGXCalendarPopup::BoxRect(int i) const {
-  const int x = 2 + (i % 7) * m_nBoxWidth, y = 2 + m_nTitleHeight + (i / 7 + 1) * m_nBoxHeight;
-  return RECT{x, y, x + m_nBoxWidth, y + m_nBoxHeight};
-}
-
-RECT CGXCalendarPopup::ArrowRect(BOOL bNext) const {
-  const int x = bNext ? 2 + 6 * m_nBoxWidth : 2;
-  return RECT{x, 2, x + m_nBoxWidth, 2 + m_nTitleHeight - 2};
-}
-
 void CGXCalendarPopup::Paint(HDC hDC) {
-  RECT rc;
-  ::GetClientRect(m_hWnd, &rc);
-  ::FillRect(hDC, &rc, ::GetSysColorBrush(COLOR_WINDOW));
-  HGDIOBJ hOld = ::SelectObject(hDC, ::GetStockObject(DEFAULT_GUI_FONT));
-  ::SetBkMode(hDC, TRANSPARENT);
-
-  RECT title = {2, 2, 2 + 7 * m_nBoxWidth, 2 + m_nTitleHeight - 2};
-  ::FillRect(hDC, &title, ::GetSysColorBrush(COLOR_BTNFACE));
-  GX_DATETIME_FIELDS f;
-  CString sTitle;
-  if (GXSplitDateTime((double)m_pCalendar->GetDisplayedDate(), f)) {
-    CString sMonth(kMonths[f.nMonth - 1]);
-    CGXBCalendar::GetMonthName(f.nMonth, TRUE, sMonth);
-    sTitle.Format("%s %d", (LPCTSTR)sMonth, f.nYear);
-  }
-  ::SetTextColor(hDC, ::GetSysColor(COLOR_BTNTEXT));
-  ::DrawTextA(hDC, sTitle, sTitle.GetLength(), &title, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  for (BOOL bNext : {FALSE, TRUE}) {
-    RECT a = ArrowRect(bNext);
-    ::DrawEdge(hDC, &a, EDGE_RAISED, BF_RECT);
-    ::DrawTextA(hDC, bNext ? ">" : "<", 1, &a, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  }
-  for (int d = 0; d < 7; ++d) {
-    RECT r = BoxRect(d);
-    ::OffsetRect(&r, 0, -m_nBoxHeight);
-    const int nDay = (m_pCalendar->m_nFirstDayOfWeek - 1 + d) % 7;
-    ::SetTextColor(hDC, ::GetSysColor(COLOR_GRAYTEXT));
-    ::DrawTextA(hDC, kDayInitials[nDay], 1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  }
-  for (int i = 0; i < 42; ++i) {
-    const CGXBDayBox& box = m_pCalendar->GetBox(i);
-    RECT r = BoxRect(i);
-    GX_DATETIME_FIELDS day;
-    if (!GXSplitDateTime((double)box.nDate, day))
-      continue;
-    if (box.bHighlighted) {
-      ::FillRect(hDC, &r, ::GetSysColorBrush(COLOR_HIGHLIGHT));
-      ::SetTextColor(hDC, ::GetSysColor(COLOR_HIGHLIGHTTEXT));
-    } else {
-      ::SetTextColor(hDC, ::GetSysColor(box.bOtherMonth ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
+  // The buttons paint themselves.
+  for (UINT nId : CGXBCalTitle::s_nButtonIds) {
+    HWND hButton = ::GetDlgItem(m_hWnd, (int)nId);
+    RECT r;
+    if (hButton != nullptr && ::IsWindowVisible(hButton) && ::GetWindowRect(hButton, &r)) {
+      ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+      ::ExcludeClipRect(hDC, r.left, r.top, r.right, r.bottom);
     }
-    CString s;
-    s.Format("%d", day.nDay);
-    ::DrawTextA(hDC, s, s.GetLength(), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
-  ::SelectObject(hDC, hOld);
+  CGXCalendarPainter painter(hDC, *this);
+  m_pCalendar->Draw(painter);
 }
 
-void CGXCalendarPopup::Click(POINT pt) {
-  for (BOOL bNext : {FALSE, TRUE}) {
-    RECT a = ArrowRect(bNext);
-    if (::PtInRect(&a, pt)) {
-      if (bNext)
-        m_pCalendar->NextMonth(FALSE);
-      else
-        m_pCalendar->PrevMonth(FALSE);
-      UpdateCalendar();
-      return;
-    }
-  }
-  for (int i = 0; i < 42; ++i) {
-    RECT r = BoxRect(i);
-    if (::PtInRect(&r, pt)) {
-      // Choosing closes the calendar, which destroys this window and its object: nothing of them after.
-      m_pCell->OnCalendarDate(m_pCalendar->GetBox(i).nDate);
-      return;
-    }
+// Every change redraws the whole calendar: the window is invalidated before the calendar is told,
+// since choosing a day may close the calendar and delete this object.
+BOOL CGXCalendarPopup::OnMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const POINT pt = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
+  RECT rcClient;
+  ::GetClientRect(hWnd, &rcClient);
+  switch (message) {
+    case WM_CREATE:
+      CreateButtons(hWnd);
+      return FALSE;
+    case WM_LBUTTONDOWN:
+      ::InvalidateRect(hWnd, nullptr, FALSE);
+      m_pCalendar->OnLButtonDown(m_pCalendar->BoxFromPoint(pt));
+      if (m_pCalendar->IsTracking())
+        ::SetCapture(hWnd);
+      return TRUE;
+    case WM_MOUSEMOVE:
+      if (m_pCalendar->IsTracking()) {
+        ::InvalidateRect(hWnd, nullptr, FALSE);
+        m_pCalendar->OnMouseMove(m_pCalendar->BoxFromPoint(pt), ::PtInRect(&rcClient, pt));
+      }
+      return TRUE;
+    case WM_LBUTTONUP:
+      if (m_pCalendar->IsTracking()) {
+        ::InvalidateRect(hWnd, nullptr, FALSE);
+        if (::GetCapture() == hWnd)
+          ::ReleaseCapture();
+        m_pCalendar->OnLButtonUp(m_pCalendar->BoxFromPoint(pt), ::PtInRect(&rcClient, pt));
+      }
+      return TRUE;
+    case WM_CANCELMODE:
+      if (m_pCalendar->IsTracking()) {
+        ::InvalidateRect(hWnd, nullptr, FALSE);
+        if (::GetCapture() == hWnd)
+          ::ReleaseCapture();
+        m_pCalendar->OnCancelMode();
+      }
+      return TRUE;
+    case WM_RBUTTONDOWN:
+      ::InvalidateRect(hWnd, nullptr, FALSE);
+      m_pCalendar->OnRButtonDown(m_pCalendar->BoxFromPoint(pt));
+      return TRUE;
+    case WM_LBUTTONDBLCLK:
+      ::InvalidateRect(hWnd, nullptr, FALSE);
+      m_pCalendar->OnLButtonDblClk(m_pCalendar->BoxFromPoint(pt));
+      return TRUE;
+    case WM_SYSCOLORCHANGE:
+      GXGetSysColorState()->Refresh();
+      ::InvalidateRect(hWnd, nullptr, FALSE);
+      return FALSE;
+    case WM_COMMAND:
+      ::InvalidateRect(hWnd, nullptr, FALSE);
+      switch (LOWORD(wParam)) {
+        case 20029:
+          m_pCalendar->NextMonth(FALSE);
+          break;
+        case 20030:
+          m_pCalendar->PrevYear(FALSE);
+          break;
+        case 20031:
+          m_pCalendar->NextYear(FALSE);
+          break;
+        case 20032:
+          m_pCalendar->PrevMonth(FALSE);
+          break;
+        default:
+          break;
+      }
+      return TRUE;
+    default:
+      return FALSE;
   }
 }
 
@@ -170,13 +345,14 @@ LRESULT CALLBACK CGXCalendarPopup::WndProc(HWND hWnd, UINT message, WPARAM wPara
   auto* pThis = GXPopupCommonMessage<CGXCalendarPopup>(hWnd, message, wParam, lParam, result);
   if (pThis == nullptr)
     return result;
-  switch (message) {
-    case WM_LBUTTONUP:
-      pThis->Click(POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)});
-      return 0;
-    default:
-      return ::DefWindowProcA(hWnd, message, wParam, lParam);
+  if (message == WM_NCHITTEST) {
+    // Not resizable: a sizing border answers as the client area.
+    const LRESULT hit = ::DefWindowProcA(hWnd, message, wParam, lParam);
+    return hit >= HTLEFT && hit <= HTBORDER ? HTCLIENT : hit;
   }
+  if (pThis->OnMessage(hWnd, message, wParam, lParam))
+    return 0;
+  return ::DefWindowProcA(hWnd, message, wParam, lParam);
 }
 
 }  // namespace

@@ -638,6 +638,10 @@ BOOL CGXDateTimeCtrl::DropDown() {
   const BOOL bWasPopup = pState->m_bControlPopup;
   pState->m_bControlPopup = TRUE;
   m_pCalendar = CreatePopupCalendar();
+  // A press highlights the day under the mouse and the release over the calendar chooses it; the
+  // days of the adjacent months are chosen too, in grey.
+  m_pCalendar->SetOptions(m_pCalendar->GetOptions() | GXB_CAL_TRACK | GXB_CAL_OTHERMONTHS);
+  m_pCalendar->SetOtherDayStyle(m_pCalendar->GetOtherDayStyle() | 0x0102);
   const long nDate = (long)std::floor(m_edit.GetDateTime());
   if (!m_pCalendar->SetDisplayedDate(nDate)) {
     m_pCalendar.reset();

@@ -123,7 +123,12 @@ void GXSetCreateCalendarProc(GX_CREATECALENDAR_PROC pfn);
 // window with it.
 class CGXBPopupCalendar : public CGXBCalendar {
  public:
-  CGXBPopupCalendar() = default;
+  // Ends with a release or a double click over it; flat boxes with the highlighted day sunken.
+  CGXBPopupCalendar() {
+    SetOptions(0x0039C100);
+    SetMonthDayStyle(0x83);
+    SetOtherDayStyle(0x181);
+  }
   CGXBPopupCalendar(const CGXBPopupCalendar&) = delete;
   CGXBPopupCalendar& operator=(const CGXBPopupCalendar&) = delete;
   ~CGXBPopupCalendar() override { delete m_pWnd; }

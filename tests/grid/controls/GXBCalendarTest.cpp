@@ -1,6 +1,7 @@
 // The month calendar's day boxes and navigation: the 42 boxes from the first Sunday on or before the
 // 1st, the highlight moved by days, weeks, months and years across month and year ends and by the
-// keys, the limits of the calendar, the sorted selection, and the locale's day and month names.
+// keys, the limits of the calendar, the sorted selection, the locale's day and month names, the
+// panels' places in a client area with the boxes under a point, and the mouse's press, drag and release.
 #include "GXBCalendar.h"
 #include "GXBDateTimeCtrl.h"
 #include "GXCurrencyFormat.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -32,10 +34,14 @@ class CountingCalendar : public CGXBCalendar {
  public:
   int m_nRefused = 0;
   int m_nOk = 0, m_nCancel = 0;
+  long m_nChosen = 0;  // the highlighted date when it ended with OK
 
  protected:
   void OnNavigationRefused() override { ++m_nRefused; }
-  void OnDateOK() override { ++m_nOk; }
+  void OnDateOK() override {
+    ++m_nOk;
+    m_nChosen = GetHighlightedDate();
+  }
   void OnDateCancel() override { ++m_nCancel; }
 };
 
@@ -220,6 +226,149 @@ TEST(Calendar, SelectionIsSortedWithoutRepeats) {
   cal.ClearSelectedDates();
   EXPECT_TRUE(cal.GetSelectedDates().empty());
   EXPECT_FALSE(cal.GetBox(cal.FindBox(Date(2027, 1, 1))).bSelected) << "the shown box loses it too";
+}
+
+// The title takes the top 17.5 % of the height, the day bar up to a quarter, and the boxes six rows
+// of an eighth in seven columns of a seventh; rectangles are inclusive.
+TEST(Calendar, PanelsLaidOutInTheClientArea) {
+  struct Case {
+    int cx, cy;
+    const char *pszTitle, *pszBar, *pszFirst, *pszLastOfRow, *pszLast;
+  } cases[] = {
+      {140, 160, "(0,0,139,27)", "(0,27,139,39)", "(0,40,19,59)", "(120,40,139,59)", "(120,140,139,159)"},
+      {200, 100, "(0,0,199,17)", "(0,17,199,24)", "(0,25,27,36)", "(171,25,199,36)", "(171,87,199,99)"},
+      {0, 0, "(0,0,-1,0)", "(0,0,-1,0)", "(0,0,-1,-1)", "(0,0,-1,-1)", "(0,0,-1,-1)"},
+  };
+  auto text = [](const RECT& r) {
+    char sz[64];
+    std::snprintf(sz, sizeof(sz), "(%d,%d,%d,%d)", (int)r.left, (int)r.top, (int)r.right, (int)r.bottom);
+    return std::string(sz);
+  };
+  for (const Case& c : cases) {
+    CGXBCalendar cal;
+    ASSERT_TRUE(cal.SetDisplayedDate(Date(2000, 2, 24)));
+    cal.LayoutPanels(c.cx, c.cy);
+    EXPECT_EQ(text(cal.GetTitle().rect), c.pszTitle) << c.cx << "x" << c.cy;
+    EXPECT_EQ(text(cal.GetDayBar().rect), c.pszBar) << c.cx << "x" << c.cy;
+    EXPECT_EQ(text(cal.GetBox(0).rect), c.pszFirst) << c.cx << "x" << c.cy;
+    EXPECT_EQ(text(cal.GetBox(6).rect), c.pszLastOfRow) << c.cx << "x" << c.cy;
+    EXPECT_EQ(text(cal.GetBox(41).rect), c.pszLast) << c.cx << "x" << c.cy;
+  }
+}
+
+// A box owns its last column and row, but a point there hits nothing: the seams between boxes, the
+// title, the day bar and the outside answer no box.
+TEST(Calendar, BoxUnderAPoint) {
+  struct Case {
+    int x, y, nBox;
+  } cases[] = {
+      {0, 40, 0},    {18, 58, 0},   {19, 40, -1},  {20, 40, 1},   {10, 59, -1}, {10, 60, 7},
+      {138, 158, 41}, {139, 159, -1}, {70, 10, -1}, {70, 39, -1}, {-1, 50, -1}, {140, 50, -1},
+      {70, 400, -1},
+  };
+  CGXBCalendar cal;
+  ASSERT_TRUE(cal.SetDisplayedDate(Date(2000, 2, 24)));
+  cal.LayoutPanels(140, 160);
+  for (const Case& c : cases)
+    EXPECT_EQ(cal.BoxFromPoint(POINT{c.x, c.y}), c.nBox) << c.x << "," << c.y;
+}
+
+// February 2000 shown (the 1st in box 2, 29 February in box 30, 5 March in box 35) with a highlight,
+// then the mouse: "d" press, "m" move, "u" release, "r" right press, "k" double click, each over a
+// box, or over none inside ("i") or outside ("o") the client area; "c" cancels the mode.
+TEST(Calendar, MousePressDragAndRelease) {
+  const uint32_t kPopup = 0x0139C300;  // the date/time cell's: tracking, choosing, other months' days
+  struct Case {
+    const char* pszWhat;
+    uint32_t nOptions;
+    const char* pszHighlight;  // before
+    const char* pszMouse;
+    int nOk;
+    const char* pszAfter;  // the date chosen with OK, else the highlighted date or "none"
+    const char* pszMonth;
+    BOOL bTracking;
+  } cases[] = {
+      {"press and release on a day choose it", kPopup, "2000-02-10", "d24 u24", 1, "2000-02-23", "2000-02", FALSE},
+      {"the highlight follows a drag", kPopup, "2000-02-10", "d24 m25", 0, "2000-02-24", "2000-02", TRUE},
+      {"released after a drag", kPopup, "2000-02-10", "d24 m25 m26 u26", 1, "2000-02-25", "2000-02", FALSE},
+      {"dragged out, the highlight goes", kPopup, "2000-02-10", "d24 m-1o", 0, "none", "2000-02", TRUE},
+      {"over the title the highlight stays", kPopup, "2000-02-10", "d24 m-1i", 0, "2000-02-23", "2000-02", TRUE},
+      {"released outside: the old highlight", kPopup, "2000-02-10", "d24 m-1o u-1o", 0, "2000-02-10", "2000-02",
+       FALSE},
+      {"released on the title: the last day", kPopup, "2000-02-10", "d24 m-1o u-1i", 1, "2000-02-23", "2000-02",
+       FALSE},
+      {"an old highlight of another month is not brought back", kPopup, "2000-01-31", "d24 u-1o", 0, "2000-02-23",
+       "2000-02", FALSE},
+      {"a day of another month is chosen as it is", kPopup, "2000-02-10", "d0 u0", 1, "2000-01-30", "2000-02",
+       FALSE},
+      {"without them its month is shown first", kPopup & ~0x200u, "2000-02-10", "d0 u-1i", 1, "2000-01-30",
+       "2000-01", FALSE},
+      {"a cancelled mode brings the old highlight back", kPopup, "2000-02-10", "d24 m30 c", 0, "2000-02-10",
+       "2000-02", FALSE},
+      {"a press beside the boxes does nothing", kPopup, "2000-02-10", "d-1i u-1i", 0, "2000-02-10", "2000-02",
+       FALSE},
+      {"without tracking a press toggles", kPopup & ~0x1000000u, "2000-02-10", "d24 u24", 0, "2000-02-23",
+       "2000-02", FALSE},
+      {"and toggles back", kPopup & ~0x1000000u, "2000-02-10", "d24 d24", 0, "none", "2000-02", FALSE},
+      {"without choosing a release only highlights", kPopup & ~0x100u, "2000-02-10", "d24 u25", 0, "2000-02-24",
+       "2000-02", FALSE},
+      {"a double click chooses", kPopup, "2000-02-10", "k24", 1, "2000-02-23", "2000-02", FALSE},
+      {"a right press selects and keeps the highlight", kPopup, "2000-02-10", "r24", 0, "2000-02-10", "2000-02",
+       FALSE},
+      {"a right press on another month shows it", kPopup, "2000-02-10", "r35", 0, "none", "2000-03", FALSE},
+  };
+  for (const Case& c : cases) {
+    CountingCalendar cal;
+    cal.SetOptions(c.nOptions);
+    ASSERT_TRUE(cal.SetDisplayedDate(Date(2000, 2, 24)));
+    int y = 0, m = 0, d = 0;
+    std::sscanf(c.pszHighlight, "%d-%d-%d", &y, &m, &d);
+    cal.HighlightDate(Date(y, m, d), TRUE);
+    std::istringstream steps(c.pszMouse);
+    std::string step;
+    while (steps >> step) {
+      const int nBox = std::atoi(step.c_str() + 1);
+      const BOOL bIn = step.back() != 'o';
+      switch (step[0]) {
+        case 'd': cal.OnLButtonDown(nBox); break;
+        case 'm': cal.OnMouseMove(nBox, bIn); break;
+        case 'u': cal.OnLButtonUp(nBox, bIn); break;
+        case 'r': cal.OnRButtonDown(nBox); break;
+        case 'k': cal.OnLButtonDblClk(nBox); break;
+        default: cal.OnCancelMode(); break;
+      }
+    }
+    EXPECT_EQ(cal.m_nOk, c.nOk) << c.pszWhat;
+    EXPECT_EQ(cal.m_nCancel, 0) << c.pszWhat;
+    const int nBox = cal.GetHighlightBox();
+    const std::string sAfter = cal.m_nOk > 0 ? Text(cal.m_nChosen)
+                               : nBox >= 0 && cal.GetBox(nBox).bHighlighted ? Text(cal.GetHighlightedDate())
+                                                                            : "none";
+    EXPECT_EQ(sAfter, c.pszAfter) << c.pszWhat;
+    EXPECT_EQ(Text(cal.GetDisplayedDate()).substr(0, 7), c.pszMonth) << c.pszWhat;
+    EXPECT_EQ(cal.IsTracking(), c.bTracking) << c.pszWhat;
+    if (c.pszMouse[0] == 'r') {
+      EXPECT_EQ(cal.GetSelectedDates().size(), 1u) << c.pszWhat;
+    }
+  }
+}
+
+// Without the keyboard option no key does anything; with it the day bar and the title name the month.
+TEST(Calendar, KeysNeedTheirOptionAndTheTitleNamesTheMonth) {
+  CountingCalendar cal;
+  cal.SetOptions(0x0039C000 & ~0x200000u);
+  ASSERT_TRUE(cal.SetDisplayedDate(Date(2026, 1, 15)));
+  cal.HighlightDate(Date(2026, 1, 15), TRUE);
+  for (UINT nChar : {0x1B, 0x0D, 0x27, 0x24})
+    EXPECT_FALSE(cal.OnKeyDown(nChar, FALSE)) << nChar;
+  EXPECT_EQ(cal.m_nOk + cal.m_nCancel, 0);
+  EXPECT_EQ(Text(cal.GetHighlightedDate()), "2026-01-15");
+  EXPECT_EQ(std::string(cal.GetTitle().sText), "January 2026");
+  cal.SetMonthDayStyle(0x83);
+  ASSERT_TRUE(cal.SetDisplayedDate(Date(2026, 9, 1)));
+  EXPECT_EQ(std::string(cal.GetTitle().sText), "Sep 2026");
+  EXPECT_TRUE(cal.GetBox(0).bOtherMonth) << "30 August";
+  EXPECT_EQ(cal.FindBox(Date(2026, 9, 1)), 2) << "1 September 2026 is a Tuesday";
 }
 
 }  // namespace

@@ -559,14 +559,11 @@ TEST_F(ControlWindowTest, DateCellStepsByKeysAndTheCalendarIsChosenFromByMouse) 
   EXPECT_TRUE(::IsWindowVisible(hCal));
   EXPECT_EQ(::GetFocus(), grid->m_hWnd);  // the calendar does not take the focus
   auto* pCell = static_cast<CGXDateTimeCtrl*>(grid->GetActiveCellControl());
-  // The boxes stand in 7 columns under a title and a row of day initials, each as high as a title
-  // less its 4 pixels of padding: the window's client size gives their size.
-  RECT rc;
-  ::GetClientRect(hCal, &rc);
-  const int w = (rc.right - 4) / 7, h = (rc.bottom - 8) / 8;
+  // The boxes stand where the calendar laid them out in the window's client area.
   const int i = pCell->GetCalendar()->FindBox(36580);  // 24 February 2000
   ASSERT_GE(i, 0);
-  const LPARAM at = MAKELPARAM(2 + (i % 7) * w + w / 2, 2 + (h + 4) + (i / 7 + 1) * h + h / 2);
+  const CPoint center = CRect(pCell->GetCalendar()->GetBox(i).rect).CenterPoint();
+  const LPARAM at = MAKELPARAM(center.x, center.y);
   ::SendMessageA(hCal, WM_LBUTTONDOWN, MK_LBUTTON, at);
   ::SendMessageA(hCal, WM_LBUTTONUP, 0, at);
   Pump();
@@ -582,6 +579,135 @@ TEST_F(ControlWindowTest, DateCellStepsByKeysAndTheCalendarIsChosenFromByMouse) 
   EXPECT_EQ(OpenCalendar(), nullptr);
   EXPECT_EQ(grid->nStores - nStores, 1);
   EXPECT_EQ(Value(3, 2), "36580.5");
+}
+
+// The calendar's title: the month and year between "<<" "<" and ">" ">>", buttons that step the month
+// and the year without taking the focus from the grid; the panels fill the client area.
+TEST_F(ControlWindowTest, CalendarTitleButtonsStepTheMonthAndYear) {
+  SetCell(3, 2, GX_IDS_CTRL_DATETIME, "36580.25", nullptr,
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy"}});
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  AltDown();
+  HWND hCal = OpenCalendar();
+  ASSERT_NE(hCal, nullptr);
+  auto* pCell = static_cast<CGXDateTimeCtrl*>(grid->GetActiveCellControl());
+  const CGXBCalendar* pCal = pCell->GetCalendar();
+  RECT rc;
+  ::GetClientRect(hCal, &rc);
+  EXPECT_EQ(pCal->GetBox(41).rect.right, rc.right - 1);
+  EXPECT_EQ(pCal->GetBox(41).rect.bottom, rc.bottom - 1);
+  EXPECT_EQ(std::string(pCal->GetTitle().sText), "Feb 2000");
+  struct Step {
+    UINT nId;
+    const char* pszCaption;
+    int nYear, nMonth;
+  } steps[] = {{20029, ">", 2000, 3}, {20030, "<<", 1999, 3}, {20031, ">>", 2000, 3}, {20032, "<", 2000, 2},
+               {20032, "<", 2000, 1}, {20032, "<", 1999, 12}};
+  for (const Step& st : steps) {
+    HWND hButton = ::GetDlgItem(hCal, (int)st.nId);
+    ASSERT_NE(hButton, nullptr) << st.pszCaption;
+    EXPECT_EQ(WindowText(hButton), st.pszCaption);
+    EXPECT_TRUE(::IsWindowVisible(hButton)) << st.pszCaption;
+    RECT rb;
+    ::GetWindowRect(hButton, &rb);
+    ::MapWindowPoints(nullptr, hCal, reinterpret_cast<POINT*>(&rb), 2);
+    EXPECT_LE(rb.bottom, pCal->GetTitle().rect.bottom) << st.pszCaption;
+    const LPARAM at = MAKELPARAM((rb.right - rb.left) / 2, (rb.bottom - rb.top) / 2);
+    ::SendMessageA(hButton, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageA(hButton, WM_LBUTTONUP, 0, at);
+    Pump();
+    ASSERT_EQ(OpenCalendar(), hCal) << st.pszCaption;
+    EXPECT_EQ(::GetFocus(), grid->m_hWnd) << st.pszCaption;
+    GX_DATETIME_FIELDS f;
+    ASSERT_TRUE(GXSplitDateTime((double)pCal->GetDisplayedDate(), f));
+    EXPECT_EQ(f.nYear * 100 + f.nMonth, st.nYear * 100 + st.nMonth) << st.pszCaption;
+  }
+  EXPECT_EQ(std::string(pCal->GetTitle().sText), "Dec 1999");
+  // The highlight stayed on its box; Escape closes without storing.
+  const int nStores = grid->nStores;
+  Key(VK_ESCAPE);
+  EXPECT_EQ(OpenCalendar(), nullptr);
+  EXPECT_EQ(grid->nStores, nStores);
+  EXPECT_EQ(Value(3, 2), "36580.25");
+}
+
+// A press on a day takes the mouse and highlights the day, the highlight follows a drag, and a
+// release outside the calendar gives the mouse back and brings back the day of before, storing nothing;
+// a release over a day chooses it.
+TEST_F(ControlWindowTest, CalendarDragAndReleaseOutside) {
+  SetCell(3, 2, GX_IDS_CTRL_DATETIME, "36580.25", nullptr,
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy"}});
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  AltDown();
+  HWND hCal = OpenCalendar();
+  ASSERT_NE(hCal, nullptr);
+  auto* pCell = static_cast<CGXDateTimeCtrl*>(grid->GetActiveCellControl());
+  const CGXBCalendar* pCal = pCell->GetCalendar();
+  auto at = [&](long nDate) {
+    const CPoint pt = CRect(pCal->GetBox(pCal->FindBox(nDate)).rect).CenterPoint();
+    return MAKELPARAM(pt.x, pt.y);
+  };
+  const LPARAM outside = MAKELPARAM(-20, -20);
+  ::SendMessageA(hCal, WM_LBUTTONDOWN, MK_LBUTTON, at(36570));  // 14 February 2000
+  EXPECT_EQ(::GetCapture(), hCal);
+  EXPECT_EQ(pCal->GetHighlightedDate(), 36570);
+  ::SendMessageA(hCal, WM_MOUSEMOVE, MK_LBUTTON, at(36571));
+  EXPECT_EQ(pCal->GetHighlightedDate(), 36571);
+  ::SendMessageA(hCal, WM_MOUSEMOVE, MK_LBUTTON, outside);
+  EXPECT_FALSE(pCal->GetBox(pCal->GetHighlightBox()).bHighlighted);
+  ::SendMessageA(hCal, WM_LBUTTONUP, 0, outside);
+  Pump();
+  ASSERT_EQ(OpenCalendar(), hCal);
+  EXPECT_EQ(::GetCapture(), nullptr);
+  EXPECT_EQ(pCal->GetHighlightedDate(), 36580);
+  EXPECT_TRUE(pCal->GetBox(pCal->GetHighlightBox()).bHighlighted);
+  ::SendMessageA(hCal, WM_LBUTTONDOWN, MK_LBUTTON, at(36570));
+  ::SendMessageA(hCal, WM_MOUSEMOVE, MK_LBUTTON, at(36577));
+  ::SendMessageA(hCal, WM_LBUTTONUP, 0, at(36577));
+  Pump();
+  EXPECT_EQ(OpenCalendar(), nullptr);
+  EXPECT_EQ(::GetCapture(), nullptr);
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(3, 2), "36577.25");  // 21 February 2000, the time of day kept
+}
+
+// The keys move the highlighted day across month and year ends, the month shown following it; Enter
+// stores the day with the time of day, Escape leaves the value as it was.
+TEST_F(ControlWindowTest, CalendarKeysMoveTheDayAcrossMonthsAndYears) {
+  SetCell(3, 2, GX_IDS_CTRL_DATETIME, "36525.5", nullptr,  // 31 December 1999, 12:00
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy"}});
+  struct Case {
+    std::vector<std::pair<UINT, BOOL>> keys;  // key, with Ctrl
+    UINT nEnd;                                // VK_RETURN or VK_ESCAPE
+    const char* pszValue;
+  } cases[] = {
+      {{{VK_RIGHT, FALSE}}, VK_RETURN, "36526.5"},                       // 1 January 2000
+      {{{VK_LEFT, FALSE}, {VK_LEFT, FALSE}}, VK_RETURN, "36524.5"},      // back to 30 December 1999
+      {{{VK_DOWN, TRUE}}, VK_RETURN, "36890.5"},                         // Ctrl+Down: a year on
+      {{{VK_NEXT, FALSE}, {VK_END, FALSE}}, VK_RETURN, "36922.5"},       // 1 January 2001, then its month's end
+      {{{VK_UP, TRUE}, {VK_RIGHT, FALSE}}, VK_ESCAPE, "36922.5"},        // nothing stored
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+    AltDown();
+    ASSERT_NE(OpenCalendar(), nullptr) << c.pszValue;
+    for (const auto& k : c.keys) {
+      BYTE state[256] = {}, saved[256] = {};
+      ::GetKeyboardState(saved);
+      std::memcpy(state, saved, sizeof(state));
+      state[VK_CONTROL] = k.second ? 0x80 : 0;
+      ::SetKeyboardState(state);
+      grid->SendMessage(WM_KEYDOWN, k.first, 1);
+      ::SetKeyboardState(saved);
+      Pump();
+      ASSERT_NE(OpenCalendar(), nullptr) << c.pszValue;
+    }
+    Key(c.nEnd);
+    EXPECT_EQ(OpenCalendar(), nullptr) << c.pszValue;
+    if (grid->GetActiveCellControl() != nullptr && grid->GetActiveCellControl()->IsActive())
+      Key(c.nEnd);  // Enter stores the cell; Escape leaves it
+    EXPECT_EQ(Value(3, 2), c.pszValue);
+  }
 }
 
 }  // namespace
