@@ -21,6 +21,18 @@ DWORD SysColor(int nIndex) { return GXGetSysColorState()->GetColor(nIndex) & 0xF
 // The user attribute that chooses the overflow treatment of a cell text.
 const WORD kEllipsisAttribute = 52792;
 
+// The visible index of the last row (column); the frozen part's last one when the last row lies
+// scrolled away under it.
+ROWCOL LastClientRow(const CGXGridCore& g) {
+  const ROWCOL n = g.GetRowCount(), f = g.GetFrozenRows();
+  return n > f && n < g.GetTopRow() ? f : g.RowToVisibleIndex(n);
+}
+
+ROWCOL LastClientCol(const CGXGridCore& g) {
+  const ROWCOL n = g.GetColCount(), f = g.GetFrozenCols();
+  return n > f && n < g.GetLeftCol() ? f : g.ColToVisibleIndex(n);
+}
+
 }  // namespace
 
 CString CGXGridCore::GetHeaderText(ROWCOL nRow, ROWCOL nCol) const {
@@ -197,13 +209,7 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
     return;
   // The visible rows and columns at the box's corners; a corner beyond the last row (column) takes
   // the last one, so that a box right of the cells still draws a block and the area beyond it.
-  auto lastIndex = [](ROWCOL nCount, ROWCOL nFrozen, ROWCOL nOrigin, ROWCOL nIndexOfCount) {
-    return nCount > nFrozen && nCount < nOrigin ? nFrozen : nIndexOfCount;
-  };
-  const ROWCOL nLastRowIndex =
-      lastIndex(GetRowCount(), GetFrozenRows(), GetTopRow(), RowToVisibleIndex(GetRowCount()));
-  const ROWCOL nLastColIndex =
-      lastIndex(GetColCount(), GetFrozenCols(), GetLeftCol(), ColToVisibleIndex(GetColCount()));
+  const ROWCOL nLastRowIndex = LastClientRow(*this), nLastColIndex = LastClientCol(*this);
   auto clamp = [](int nIndex, ROWCOL nLast) { return nIndex < 0 ? nLast : std::min((ROWCOL)nIndex, nLast); };
   DrawGridRange(clamp(CalcClientRowFromY(box.top), nLastRowIndex), clamp(CalcClientColFromX(box.left), nLastColIndex),
                 clamp(CalcClientRowFromY(box.bottom - 1), nLastRowIndex),
@@ -230,15 +236,22 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
 }
 
 void CGXGridCore::DrawGridRange(ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, CGXGridSurface& surface) {
+  // Indices past the last row (column) or the grid rectangle give nothing to draw.
+  nBottom = std::min(nBottom, LastClientRow(*this));
+  nRight = std::min(nRight, LastClientCol(*this));
   if (m_pParam == nullptr || nTop > nBottom || nLeft > nRight)
     return;
-  ++m_nDrawDepth;
   const CRect grid = GetGridRect();
+  const LONG nTopSum = nTop == 0 ? 0 : SumClientRowHeights(0, nTop - 1, 2L * grid.Height());
+  const LONG nLeftSum = nLeft == 0 ? 0 : SumClientColWidths(0, nLeft - 1, 2L * grid.Width());
+  if (nTopSum >= grid.Height() || nLeftSum >= grid.Width())
+    return;
+  ++m_nDrawDepth;
   const ROWCOL nRowCount = GetRowCount(), nColCount = GetColCount();
   GXDrawingContext ctx;
   ctx.pSurface = &surface;
-  ctx.nTop = CalcTopFromClientRow(nTop);
-  ctx.nLeft = CalcLeftFromClientCol(nLeft);
+  ctx.nTop = grid.top + (int)nTopSum;
+  ctx.nLeft = grid.left + (int)nLeftSum;
   // The block's rows and columns that take room, up to the end of the grid rectangle.
   int nBottomEdge = ctx.nTop, nRightEdge = ctx.nLeft;
   for (ROWCOL i = nTop; i <= nBottom && nBottomEdge < grid.bottom; ++i) {

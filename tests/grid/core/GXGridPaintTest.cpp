@@ -150,6 +150,29 @@ TEST_F(PaintTest, AClipBoxGivesTheBlockOfVisibleCellsItMeets) {
   EXPECT_TRUE(surface.ops.empty());
 }
 
+// A block asked for directly with indices out of order or past the grid draws nothing, or stops at
+// the last row and column and the grid's edge.
+TEST_F(PaintTest, ABlockOutOfOrderOrPastTheGridIsCutToWhatThereIs) {
+  struct Case {
+    ROWCOL nTop, nLeft, nBottom, nRight;
+    size_t nCells;
+  };
+  const Case kCases[] = {
+      {5, 2, 4, 3, 0},                                   // rows out of order
+      {2, 5, 3, 4, 0},                                   // columns out of order
+      {0, 0, (ROWCOL)-2, (ROWCOL)-2, 10 * 7},            // to the end: rows 0-9 fill the height
+      {9, 6, 500, 500, 1},                               // the last visible cell
+      {(ROWCOL)-2, (ROWCOL)-2, (ROWCOL)-2, (ROWCOL)-2, 0},  // far past the last row and column
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.nTop) + "," + std::to_string(c.nLeft));
+    grid.cells.clear();
+    ClipSurface s;
+    grid.DrawGridRange(c.nTop, c.nLeft, c.nBottom, c.nRight, s);
+    EXPECT_EQ(grid.cells.size(), c.nCells);
+  }
+}
+
 TEST_F(PaintTest, TheSpansOfTheBlockAreWorkedOutBeforeItsCellsAreDrawn) {
   ASSERT_TRUE(grid.SetFrozenRows(2));
   grid.SetTopRow(5, 0);

@@ -438,8 +438,9 @@ TEST_F(GridWindowTest, ASpanAcrossTheFrozenBoundaryShowsOnceInItsTopLeftCellsSty
       // The line at the cell's right: the frozen boundary after column 2, none inside the span,
       // the grid line at its right edge.
       EXPECT_EQ(pic.At(cell.right - 1, cell.top + 3), c == 2 ? frozen : c == 5 ? line : RGB(255, 0, 0));
-      if (r != 2)
+      if (r != 2) {
         EXPECT_EQ(pic.At(cell.left + 3, cell.bottom - 1), r == 5 ? line : RGB(255, 0, 0));
+      }
     }
   // Under the frozen rows, across the span, the frozen boundary.
   const CRect top = grid->RangeToClientRect(2, 4, 2, 4);
