@@ -125,8 +125,8 @@ BOOL CGXDrawSpannedCellsImp::DrawSpannedCell(CGXGridCore* pGrid, GXDrawingContex
         whole.left -= (int)pGrid->SumColWidths(span.left, cols.first - 1);
       if (cols.last < span.right)
         whole.right += (int)pGrid->SumColWidths(cols.last + 1, span.right);
-      for (const CRect& piece : RectsAround(clip, editor)) {
-        s.SetClipRect(&piece);
+      for (const CRect& around : RectsAround(clip, editor)) {
+        s.SetClipRect(&around);
         pGrid->DrawCell(s, whole, span.top, span.left, *pStyle);
       }
       s.SetClipRect(nullptr);
