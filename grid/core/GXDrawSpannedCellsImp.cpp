@@ -4,45 +4,134 @@
 #include <algorithm>
 #include <vector>
 
+namespace {
+
+// An active editor of the current cell inside a merged or floated area keeps its cell: the area is
+// neither marked nor drawn there. A covered range belongs to its cell entirely and is not split.
+BOOL HoldsEditingCurrentCell(CGXGridCore* pGrid, const CGXCellRange& span, ROWCOL& nRow, ROWCOL& nCol) {
+  CGXControl* pControl = pGrid->GetActiveCellControl();
+  return pControl != nullptr && pControl->IsActive() && pGrid->GetActiveCell(nRow, nCol) &&
+         span.IsCellInRange(nRow, nCol);
+}
+
+// The span that holds the cell: a covered range (which belongs to its cell entirely), else merged
+// cells, else floated cells.
+BOOL SpanOf(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange& span, BOOL& bCovered) {
+  bCovered = pGrid->GetCoveredCellsRange(nRow, nCol, span);
+  return bCovered || pGrid->GetSpannedCellsRange(nRow, nCol, span);
+}
+
+// The rows (columns) of a span in one pane: the frozen lines up to nFrozen, or the scrolled ones
+// from the origin on. Empty when first > last.
+struct Band {
+  ROWCOL first, last;
+};
+
+void SpanBands(ROWCOL nSpanFirst, ROWCOL nSpanLast, ROWCOL nFrozen, ROWCOL nOrigin, Band bands[2]) {
+  bands[0] = {nSpanFirst, std::min(nSpanLast, nFrozen)};
+  bands[1] = {std::max(nSpanFirst, std::max(nOrigin, nFrozen + 1)), nSpanLast};
+}
+
+// rect less hole as at most four rectangles.
+std::vector<CRect> RectsAround(const CRect& rect, const CRect& hole) {
+  CRect cut;
+  if (!cut.IntersectRect(&rect, &hole))
+    return {rect};
+  std::vector<CRect> out = {CRect(rect.left, rect.top, rect.right, cut.top),
+                            CRect(rect.left, cut.bottom, rect.right, rect.bottom),
+                            CRect(rect.left, cut.top, cut.left, cut.bottom),
+                            CRect(cut.right, cut.top, rect.right, cut.bottom)};
+  out.erase(std::remove_if(out.begin(), out.end(), [](const CRect& r) { return r.IsRectEmpty(); }), out.end());
+  return out;
+}
+
+}  // namespace
+
 BOOL CGXDrawSpannedCellsImp::MarkSpannedCells(CGXGridCore* pGrid, GXDrawingContext& ctx, ROWCOL i, ROWCOL j) {
   if (i >= ctx.nRows || j >= ctx.nCols)
     return FALSE;
   CGXCellRange span;
-  if (pGrid->GetCoveredCellsRowCol(ctx.rows[i], ctx.cols[j], span) == nullptr)
+  BOOL bCovered = FALSE;
+  if (!SpanOf(pGrid, ctx.rows[i], ctx.cols[j], span, bCovered))
     return FALSE;
-  // Every cell of the block that lies in the span, from this one (its first visible cell) on.
+  ROWCOL nCurRow = 0, nCurCol = 0;
+  const BOOL bSkipCurrent = !bCovered && HoldsEditingCurrentCell(pGrid, span, nCurRow, nCurCol);
+  if (bSkipCurrent && ctx.rows[i] == nCurRow && ctx.cols[j] == nCurCol)
+    return FALSE;
+  // Every cell of the span shares the top-left cell's style, so that the span reads as one cell
+  // wherever it is cut by the block or the panes.
+  const CGXStyle* pAnchor = &pGrid->LookupStyleRowCol(span.top, span.left);
+  BOOL bFirst = TRUE;
   for (ROWCOL r = i; r < ctx.nRows && ctx.rows[r] <= span.bottom; ++r)
-    for (ROWCOL c = j; c < ctx.nCols && ctx.cols[c] <= span.right; ++c)
-      if (span.IsCellInRange(ctx.rows[r], ctx.cols[c]))
-        ctx.cellFlags[ctx.Cell(r, c)] |= GXDrawingContext::cellSpanned;
+    for (ROWCOL c = 0; c < ctx.nCols && ctx.cols[c] <= span.right; ++c) {
+      if (!span.IsCellInRange(ctx.rows[r], ctx.cols[c]) ||
+          (bSkipCurrent && ctx.rows[r] == nCurRow && ctx.cols[c] == nCurCol))
+        continue;
+      WORD& flags = ctx.cellFlags[ctx.Cell(r, c)];
+      flags |= GXDrawingContext::cellSpanned;
+      if (bCovered)
+        flags |= GXDrawingContext::cellCovered;
+      if (!bFirst)
+        flags |= GXDrawingContext::cellSpanFollower;
+      bFirst = FALSE;
+      ctx.styles[ctx.Cell(r, c)] = pAnchor;
+    }
   return TRUE;
 }
 
-// A spanned area is drawn over its whole area by the first of its cells in each row, so that the
-// row's clip rectangle lets that row's part of it through.
+// The first cell of a span in the block draws the whole span; the others draw nothing. A span cut
+// by the frozen rows or columns shows in up to four panes; each pane gets the span's rectangle as
+// if the span lay there whole (the rows and columns outside the pane added) and is clipped to its
+// own part, so that the panes together show the one cell.
 BOOL CGXDrawSpannedCellsImp::DrawSpannedCell(CGXGridCore* pGrid, GXDrawingContext& ctx, ROWCOL i, ROWCOL j) {
-  if (i >= ctx.nRows || j >= ctx.nCols || ctx.pSurface == nullptr || ctx.styles[ctx.Cell(i, j)] == nullptr ||
-      !(ctx.cellFlags[ctx.Cell(i, j)] & GXDrawingContext::cellSpanned))
+  if (i >= ctx.nRows || j >= ctx.nCols || ctx.pSurface == nullptr)
     return FALSE;
+  const WORD flags = ctx.cellFlags[ctx.Cell(i, j)];
+  const CGXStyle* pStyle = ctx.styles[ctx.Cell(i, j)];
+  if (pStyle == nullptr || !(flags & GXDrawingContext::cellSpanned))
+    return FALSE;
+  if (flags & GXDrawingContext::cellSpanFollower)
+    return TRUE;
   const ROWCOL nRow = ctx.rows[i], nCol = ctx.cols[j];
   CGXCellRange span;
-  if (pGrid->GetCoveredCellsRowCol(nRow, nCol, span) == nullptr)
+  BOOL bCovered = FALSE;
+  if (!SpanOf(pGrid, nRow, nCol, span, bCovered))
     return TRUE;  // the span went since the block was prepared: nothing to draw here
-  if (ctx.nSpansRow != i) {
-    ctx.nSpansRow = i;
-    ctx.spansDrawn.clear();
+  ROWCOL nCurRow = 0, nCurCol = 0;
+  CRect editor;
+  if (!bCovered && HoldsEditingCurrentCell(pGrid, span, nCurRow, nCurCol))
+    editor = pGrid->CalcRectFromRowCol(nCurRow, nCurCol);
+  Band rowBands[2], colBands[2];
+  SpanBands(span.top, span.bottom, pGrid->GetFrozenRows(), pGrid->GetTopRow(), rowBands);
+  SpanBands(span.left, span.right, pGrid->GetFrozenCols(), pGrid->GetLeftCol(), colBands);
+  CGXGridSurface& s = *ctx.pSurface;
+  for (const Band& rows : rowBands) {
+    // A pane above or left of this cell lies outside the block: another paint draws it.
+    if (rows.first > rows.last || nRow > rows.last)
+      continue;
+    for (const Band& cols : colBands) {
+      if (cols.first > cols.last || nCol > cols.last)
+        continue;
+      const CRect part = pGrid->RangeToClientRect(rows.first, cols.first, rows.last, cols.last);
+      CRect clip;
+      if (part.IsRectEmpty() || !clip.IntersectRect(&part, &ctx.rectClip))
+        continue;
+      CRect whole = part;
+      if (rows.first > span.top)
+        whole.top -= (int)pGrid->SumRowHeights(span.top, rows.first - 1);
+      if (rows.last < span.bottom)
+        whole.bottom += (int)pGrid->SumRowHeights(rows.last + 1, span.bottom);
+      if (cols.first > span.left)
+        whole.left -= (int)pGrid->SumColWidths(span.left, cols.first - 1);
+      if (cols.last < span.right)
+        whole.right += (int)pGrid->SumColWidths(cols.last + 1, span.right);
+      for (const CRect& around : RectsAround(clip, editor)) {
+        s.SetClipRect(&around);
+        pGrid->DrawCell(s, whole, span.top, span.left, *pStyle);
+      }
+      s.SetClipRect(nullptr);
+    }
   }
-  if (std::find(ctx.spansDrawn.begin(), ctx.spansDrawn.end(), span) != ctx.spansDrawn.end())
-    return TRUE;
-  ctx.spansDrawn.push_back(span);
-  CRect rect = pGrid->RangeToClientRect(span.top, span.left, span.bottom, span.right);
-  // The part of the area in the frozen panes is not drawn over the scrolled ones.
-  const ROWCOL fr = pGrid->GetFrozenRows(), fc = pGrid->GetFrozenCols();
-  if (nRow > fr && span.top <= fr)
-    rect.top = std::max((int)rect.top, pGrid->CalcTopFromClientRow(fr + 1));
-  if (nCol > fc && span.left <= fc)
-    rect.left = std::max((int)rect.left, pGrid->CalcLeftFromClientCol(fc + 1));
-  pGrid->DrawCell(*ctx.pSurface, rect, span.top, span.left, pGrid->LookupStyleRowCol(span.top, span.left));
   if (CGXData* pData = pGrid->GetParam()->GetData(); pData != nullptr && span.top != 0 && span.left != 0)
     pData->SetUpdateFlag(span.top, span.left, FALSE);
   return TRUE;

@@ -1,7 +1,7 @@
-// The drawing hook of spanned cells (covered, merged and floating cells) in the cell-by-cell
-// drawing: a span's cells marked, a span drawn once a row over its whole area by the top-left
-// cell's style (the frozen panes' part not over the scrolled ones), and the merged and floating
-// cells of the visible panes worked out before a paint.
+// The drawing hook of spanned cells (covered, merged and floating cells) in every paint: a span's
+// cells marked with the style of its top-left cell, a span drawn once as one cell, pane by pane
+// (frozen and scrolled rows and columns) each pane showing its share of the one layout, and the
+// merged and floating cells of the visible panes worked out before a block is drawn.
 // Not for: what makes a span (grid/features) or the engine's own paint (GXGridCoreDraw.cpp).
 #ifndef GRID_CORE_GXDRAWSPANNEDCELLSIMP_H
 #define GRID_CORE_GXDRAWSPANNEDCELLSIMP_H

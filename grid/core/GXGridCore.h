@@ -310,6 +310,22 @@ class CGXGridCore {
   // The static text of a cell (value, alignment, wrap, overflow) into its inner rectangle.
   virtual void DrawCellText(CGXGridSurface& surface, const CRect& rect, const CString& sText, const CGXStyle& style);
   virtual CString GetHeaderText(ROWCOL nRow, ROWCOL nCol) const;
+  // The steps of a paint. DrawGridRange draws the block of visible cells between two visible row
+  // and column indices (cells, lines, the area beyond the last row and column, the selection).
+  virtual void DrawGridRange(ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, CGXGridSurface& surface);
+  // One selected cell inverted; the current cell only in the inverting mode, or framed when the
+  // selection follows it.
+  virtual void DrawInvertCell(CGXGridSurface& surface, ROWCOL nRow, ROWCOL nCol, int nLeft, int nTop, int nRight,
+                              int nBottom);
+  // A one-pixel line (nMode 1 down, 2 across; nIndex the client row or column it belongs to).
+  // Flags: 8, or 4 alone, inverted; 2 dotted in the dragging colour; 1 the tracking colour; none the
+  // grid-line colour.
+  virtual void DrawGridLine(CGXGridSurface& surface, int x, int y, int nWidth, int nHeight, int nMode, ROWCOL nIndex,
+                            UINT flags);
+  // Lets the spanned-cells drawing hook work out the merged and floating cells of a block about to
+  // be drawn, pane by pane; TRUE (and the changed range) when a span changed. FALSE without it.
+  virtual BOOL DrawHookGridArea(const CGXCellRange& range, ROWCOL nFrozenRows, ROWCOL nFrozenCols, ROWCOL nTopRow,
+                                ROWCOL nLeftCol, ROWCOL nLastRow, ROWCOL nLastCol, CGXCellRange* pChanged);
 
   // --- scrolling ------------------------------------------------------------------------------------
   BOOL ScrollCellInView(ROWCOL nRow, ROWCOL nCol, UINT flags = GX_UPDATENOW) { return BringCellIntoView(nRow, nCol, flags); }
@@ -804,6 +820,8 @@ class CGXGridCore {
   // feature's line preparation called, one cell drawn (a spanned area over its whole area, by its
   // first cell in the block), the lines the flags leave out covered, and a selected cell inverted.
   void PrepareDrawingContext(GXDrawingContext& context, CGXGridSurface& surface, const CRect& clip);
+  // The cells' styles and flags of a context whose lines are set, the spans marked.
+  void PrepareDrawingCells(GXDrawingContext& context);
   void CallOldDrawingImp(GXDrawingContext& context);
   void DrawCellFromContext(GXDrawingContext& context, ROWCOL i, ROWCOL j);
   void DrawGridLinesFromContext(GXDrawingContext& context);
@@ -816,9 +834,6 @@ class CGXGridCore {
   BOOL GetSpannedCellsRange(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) const;
   CGXCellRange* GetMergedCells(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range, int nDirection = -1);
   BOOL ExpandRangeToCovered(CGXCellRange& range);
-  // Works out the merged and floating cells of the visible part, up to the last visible row and
-  // column.
-  void EvalVisibleSpannedCells(ROWCOL nLastRow, ROWCOL nLastCol);
   // Hooks the select and resize features ask (the stock ones allow).
   virtual BOOL ApproveSelectionChange(const CGXCellRange* pRange) {
     SelectionChanging(pRange);

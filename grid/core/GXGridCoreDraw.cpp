@@ -1,6 +1,8 @@
-// The grid engine's painting: the visible cells with their interiors, borders and texts, the headers, the
-// grid lines, the frozen-area lines, spanned (covered) cells drawn over their whole area, the selection
-// and the current-cell frame.
+// The grid engine's painting: the paint entry, the block of visible cells it draws (cells with their
+// interiors, borders and texts, the headers, the grid lines, the frozen-area lines, the area beyond
+// the last row and column, the selection) and the current-cell frame. Spanned cells are the
+// spanned-cells drawing hook's (GXDrawSpannedCellsImp.h); the context a block is drawn from is
+// prepared in GXGridCoreDrawContext.cpp.
 #include "GXGridCore.h"
 
 #include "GXGridState.h"
@@ -19,11 +21,17 @@ DWORD SysColor(int nIndex) { return GXGetSysColorState()->GetColor(nIndex) & 0xF
 // The user attribute that chooses the overflow treatment of a cell text.
 const WORD kEllipsisAttribute = 52792;
 
-struct VisibleLine {
-  ROWCOL n;  // row or column
-  int nStart;
-  int nSize;
-};
+// The visible index of the last row (column); the frozen part's last one when the last row lies
+// scrolled away under it.
+ROWCOL LastClientRow(const CGXGridCore& g) {
+  const ROWCOL n = g.GetRowCount(), f = g.GetFrozenRows();
+  return n > f && n < g.GetTopRow() ? f : g.RowToVisibleIndex(n);
+}
+
+ROWCOL LastClientCol(const CGXGridCore& g) {
+  const ROWCOL n = g.GetColCount(), f = g.GetFrozenCols();
+  return n > f && n < g.GetLeftCol() ? f : g.ColToVisibleIndex(n);
+}
 
 }  // namespace
 
@@ -140,15 +148,11 @@ void CGXGridCore::DrawCell(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
     DrawCellText(surface, inner, GetHeaderText(nRow, nCol), header);
     return;
   }
+  // The grid lines take the cell's right and bottom pixel; the block's line pass draws them.
   if (bVertLines)
     inner.right -= 1;
   if (bHorzLines)
     inner.bottom -= 1;
-  const DWORD gridColor = ink(pProps != nullptr ? GXResolveColor(pProps->GetColor(0)) & 0xFFFFFF : 0xC0C0C0);
-  if (bVertLines)
-    surface.FillRect(CRect(inner.right, rect.top, rect.right, rect.bottom), gridColor);
-  if (bHorzLines)
-    surface.FillRect(CRect(rect.left, inner.bottom, rect.right, rect.bottom), gridColor);
   if (style.GetInclude(CGXStyle::gxInterior))
     surface.FillInterior(inner, style.GetInterior());
   else
@@ -195,145 +199,23 @@ void CGXGridCore::DrawCurrentCellFrame(CGXGridSurface& surface, const CRect& r) 
 }
 
 void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
-  if (m_pParam == nullptr)
+  if (m_pParam == nullptr || m_pParam->m_bLockUpdate)
     return;
   // Every paint composes the styles it shows afresh.
   FreeObjectCache();
-  ++m_nDrawDepth;
   const CRect grid = GetGridRect();
-  const ROWCOL nRows = GetRowCount(), nCols = GetColCount();
-  const ROWCOL fr = GetFrozenRows(), fc = GetFrozenCols();
-  std::vector<VisibleLine> rows, cols;
-  {
-    int y = grid.top;
-    for (ROWCOL i = 0; y < grid.bottom; ++i) {
-      const ROWCOL nRow = GetRow(i);
-      if (nRow > nRows)
-        break;
-      const int h = GetRowHeight(nRow);
-      if (h > 0)
-        rows.push_back({nRow, y, h});
-      y += h;
-    }
-    int x = grid.left;
-    for (ROWCOL i = 0; x < grid.right; ++i) {
-      const ROWCOL nCol = GetCol(i);
-      if (nCol > nCols)
-        break;
-      const int w = GetColWidth(nCol);
-      if (w > 0)
-        cols.push_back({nCol, x, w});
-      x += w;
-    }
-  }
-  // Merged and floating cells are worked out for what is about to be shown; spans that changed
-  // beyond this paint's clip are drawn by the next.
-  if ((m_pMergeCellsImp != nullptr || m_pFloatCellsImp != nullptr) && !rows.empty() && !cols.empty())
-    EvalVisibleSpannedCells(rows.back().n, cols.back().n);
-  // The cell-by-cell drawing may draw the block itself: its cells, lines, the area beyond them and
-  // the inverted selection.
-  BOOL bDrawnCellByCell = FALSE;
-  if (m_pOldDrawingImp != nullptr) {
-    GXDrawingContext context;
-    PrepareDrawingContext(context, surface, clip);
-    bDrawnCellByCell = m_pOldDrawingImp->DrawCellsOldStyle(this, surface, context);
-    if (bDrawnCellByCell)
-      surface.SetClipRect(nullptr);
-  }
-  std::vector<CGXCellRange> drawnSpans;
-  for (const VisibleLine& row : rows) {
-    if (bDrawnCellByCell)
-      break;
-    if (row.nStart >= clip.bottom || row.nStart + row.nSize <= clip.top)
-      continue;
-    for (const VisibleLine& col : cols) {
-      if (col.nStart >= clip.right || col.nStart + col.nSize <= clip.left)
-        continue;
-      CRect rect(col.nStart, row.nStart, col.nStart + col.nSize, row.nStart + row.nSize);
-      ROWCOL nRow = row.n, nCol = col.n;
-      CGXCellRange span;
-      if (GetSpannedCellsRange(nRow, nCol, span)) {
-        // A spanned cell is drawn once, over its whole area, by its top-left cell's style.
-        if (std::find(drawnSpans.begin(), drawnSpans.end(), span) != drawnSpans.end())
-          continue;
-        drawnSpans.push_back(span);
-        rect = RangeToClientRect(span.top, span.left, span.bottom, span.right);
-        // The part of the area that lies in the frozen panes is not drawn over the scrolled ones.
-        if (nRow > fr && span.top <= fr)
-          rect.top = std::max((int)rect.top, CalcTopFromClientRow(fr + 1));
-        if (nCol > fc && span.left <= fc)
-          rect.left = std::max((int)rect.left, CalcLeftFromClientCol(fc + 1));
-        nRow = span.top;
-        nCol = span.left;
-      }
-      DrawCell(surface, rect, nRow, nCol, LookupStyleRowCol(nRow, nCol));
-      // A cell drawn shows its value: it no longer counts as changed by a recalculation.
-      if (CGXData* pData = m_pParam->GetData(); pData != nullptr && nRow != 0 && nCol != 0)
-        pData->SetUpdateFlag(nRow, nCol, FALSE);
-    }
-  }
-  // The area beyond the last row and column.
-  const DWORD beyond = m_pParam->GetProperties() != nullptr
-                           ? GXResolveColor(m_pParam->GetProperties()->GetColor(4)) & 0xFFFFFF
-                           : SysColor(kColorBtnShadow);
-  const int nRight = cols.empty() ? grid.left : cols.back().nStart + cols.back().nSize;
-  const int nBottom = rows.empty() ? grid.top : rows.back().nStart + rows.back().nSize;
-  if (!bDrawnCellByCell && nRight < grid.right)
-    surface.FillRect(CRect(nRight, grid.top, grid.right, grid.bottom), beyond);
-  if (!bDrawnCellByCell && nBottom < grid.bottom)
-    surface.FillRect(CRect(grid.left, nBottom, std::min((int)grid.right, nRight), grid.bottom), beyond);
-  // The lines that end the frozen rows and columns (black on a printout in black and white).
-  const CGXProperties* pProps = m_pParam->GetProperties();
-  const DWORD frozen = pProps != nullptr && !(m_bPrinting && pProps->m_bBlackWhite)
-                           ? GXResolveColor(pProps->GetColor(1)) & 0xFFFFFF
-                           : 0;
-  if (fr > 0) {
-    const int y = CalcTopFromClientRow(fr + 1) - 1;
-    if (y >= grid.top && y < grid.bottom)
-      surface.FillRect(CRect(grid.left, y, std::min((int)grid.right, nRight), y + 1), frozen);
-  }
-  if (fc > 0) {
-    const int x = CalcLeftFromClientCol(fc + 1) - 1;
-    if (x >= grid.left && x < grid.right)
-      surface.FillRect(CRect(x, grid.top, x + 1, std::min((int)grid.bottom, nBottom)), frozen);
-  }
-  // A printout shows the cells, not the selection or the current cell.
-  if (m_bPrinting) {
-    --m_nDrawDepth;
+  CRect box;
+  if (!box.IntersectRect(&clip, &grid))
     return;
-  }
-  // The selection, inverted, except the current cell.
-  for (POSITION pos = m_pParam->m_selection.GetHeadPosition(); pos != nullptr && !bDrawnCellByCell;) {
-    CGXCellRange range = *m_pParam->m_selection.GetRangeAt(pos);
-    m_pParam->m_selection.GetNext(pos);
-    // A range the user has only begun (no corner reached yet) shows nothing.
-    if (!range.IsValid())
-      continue;
-    if (range.IsRows() || range.IsTable()) {
-      range.left = 1;
-      range.right = nCols;
-    }
-    if (range.IsCols() || range.IsTable()) {
-      range.top = 1;
-      range.bottom = nRows;
-    }
-    for (const VisibleLine& row : rows) {
-      if (row.n < range.top || row.n > range.bottom)
-        continue;
-      for (const VisibleLine& col : cols) {
-        if (col.n < range.left || col.n > range.right ||
-            (m_bActiveCell && row.n == m_nCurrentRow && col.n == m_nCurrentCol))
-          continue;
-        CGXCellRange span;
-        if (GetSpannedCellsRange(row.n, col.n, span) && (span.top != row.n || span.left != col.n))
-          continue;
-        CRect rect = CalcRectFromRowCol(row.n, col.n);
-        rect.IntersectRect(&rect, &clip);
-        if (!rect.IsRectEmpty())
-          surface.InvertRect(rect);
-      }
-    }
-  }
+  // The visible rows and columns at the box's corners; a corner beyond the last row (column) takes
+  // the last one, so that a box right of the cells still draws a block and the area beyond it.
+  const ROWCOL nLastRowIndex = LastClientRow(*this), nLastColIndex = LastClientCol(*this);
+  auto clamp = [](int nIndex, ROWCOL nLast) { return nIndex < 0 ? nLast : std::min((ROWCOL)nIndex, nLast); };
+  DrawGridRange(clamp(CalcClientRowFromY(box.top), nLastRowIndex), clamp(CalcClientColFromX(box.left), nLastColIndex),
+                clamp(CalcClientRowFromY(box.bottom - 1), nLastRowIndex),
+                clamp(CalcClientColFromX(box.right - 1), nLastColIndex), surface);
+  if (m_bPrinting)
+    return;
   // The selection frame outlines the last selected range; inverted anew with every paint, as the
   // cells under it were.
   if (m_pExcelLikeFrameImp != nullptr && m_pParam->m_bExcelLikeFrame && !m_userTrack.bFrameSuppressed &&
@@ -344,12 +226,196 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
       DrawExcelLikeFrame(surface, m_userTrack.frameRange, m_userTrack.nFrameHandleKind, FALSE);
   }
   ROWCOL r, c;
-  if (GetActiveCell(r, c) && m_bHasFocus && !(m_pCurrentControl != nullptr && m_pCurrentControl->IsActive())) {
+  // A selection that follows the current cell framed it already with the inverted cells.
+  if (GetActiveCell(r, c) && m_bHasFocus && !(m_pCurrentControl != nullptr && m_pCurrentControl->IsActive()) &&
+      !(m_pParam->m_bSelectionFollowsCurrentCell && m_pParam->m_nInvertCurrentCell != 1 && IsCellInSelection(r, c))) {
     CRect rect = CalcRectFromRowCol(r, c);
     if (!rect.IsRectEmpty())
       DrawCurrentCellFrame(surface, rect);
   }
+}
+
+void CGXGridCore::DrawGridRange(ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight, CGXGridSurface& surface) {
+  // Indices past the last row (column) or the grid rectangle give nothing to draw.
+  nBottom = std::min(nBottom, LastClientRow(*this));
+  nRight = std::min(nRight, LastClientCol(*this));
+  if (m_pParam == nullptr || nTop > nBottom || nLeft > nRight)
+    return;
+  const CRect grid = GetGridRect();
+  const LONG nTopSum = nTop == 0 ? 0 : SumClientRowHeights(0, nTop - 1, 2L * grid.Height());
+  const LONG nLeftSum = nLeft == 0 ? 0 : SumClientColWidths(0, nLeft - 1, 2L * grid.Width());
+  if (nTopSum >= grid.Height() || nLeftSum >= grid.Width())
+    return;
+  ++m_nDrawDepth;
+  const ROWCOL nRowCount = GetRowCount(), nColCount = GetColCount();
+  GXDrawingContext ctx;
+  ctx.pSurface = &surface;
+  ctx.nTop = grid.top + (int)nTopSum;
+  ctx.nLeft = grid.left + (int)nLeftSum;
+  // The block's rows and columns that take room, up to the end of the grid rectangle.
+  int nBottomEdge = ctx.nTop, nRightEdge = ctx.nLeft;
+  for (ROWCOL i = nTop; i <= nBottom && nBottomEdge < grid.bottom; ++i) {
+    const ROWCOL nRow = GetRow(i);
+    if (nRow > nRowCount)
+      break;
+    const int h = GetRowHeight(nRow);
+    if (h > 0) {
+      ctx.rows.push_back(nRow);
+      ctx.heights.push_back(h);
+      nBottomEdge += h;
+    }
+  }
+  for (ROWCOL j = nLeft; j <= nRight && nRightEdge < grid.right; ++j) {
+    const ROWCOL nCol = GetCol(j);
+    if (nCol > nColCount)
+      break;
+    const int w = GetColWidth(nCol);
+    if (w > 0) {
+      ctx.cols.push_back(nCol);
+      ctx.widths.push_back(w);
+      nRightEdge += w;
+    }
+  }
+  ctx.nRows = (ROWCOL)ctx.rows.size();
+  ctx.nCols = (ROWCOL)ctx.cols.size();
+  // The block's clip: its cells, and the area beyond the last row (column) when the block ends
+  // with it.
+  const BOOL bLastCol = GetCol(nRight + 1) > nColCount, bLastRow = GetRow(nBottom + 1) > nRowCount;
+  const CRect block(ctx.nLeft, ctx.nTop, bLastCol ? grid.right : nRightEdge, bLastRow ? grid.bottom : nBottomEdge);
+  ctx.rectClip.IntersectRect(&grid, &block);
+  // Merged and floating cells are worked out for the block about to be shown, before its spans are
+  // marked; a span that changed beyond the block is drawn by the next paint.
+  if (ctx.nRows > 0 && ctx.nCols > 0) {
+    CGXCellRange changed;
+    if (DrawHookGridArea(CGXCellRange(ctx.rows.front(), ctx.cols.front(), ctx.rows.back(), ctx.cols.back()),
+                         GetFrozenRows(), GetFrozenCols(), GetTopRow(), GetLeftCol(), ctx.rows.back(),
+                         ctx.cols.back(), &changed) &&
+        changed.IsValid())
+      RedrawRowCol(changed, GX_INVALIDATE);
+  }
+  PrepareDrawingCells(ctx);
+  // The cell-by-cell drawing may draw the block itself: its cells, lines, the area beyond them and
+  // the inverted selection.
+  const BOOL bDrawnCellByCell = m_pOldDrawingImp != nullptr && m_pOldDrawingImp->DrawCellsOldStyle(this, surface, ctx);
+  if (bDrawnCellByCell) {
+    surface.SetClipRect(nullptr);
+  } else {
+    int y = ctx.nTop;
+    for (ROWCOL i = 0; i < ctx.nRows; y += ctx.heights[i], ++i) {
+      int x = ctx.nLeft;
+      for (ROWCOL j = 0; j < ctx.nCols; x += ctx.widths[j], ++j) {
+        ctx.rectCell = CRect(x, y, x + ctx.widths[j], y + ctx.heights[i]);
+        DrawCellFromContext(ctx, i, j);
+      }
+    }
+    DrawGridLinesFromContext(ctx);
+    // The area beyond the last row and column.
+    const CGXProperties* pBeyondProps = m_pParam->GetProperties();
+    const DWORD beyond =
+        pBeyondProps != nullptr ? GXResolveColor(pBeyondProps->GetColor(4)) & 0xFFFFFF : SysColor(kColorBtnShadow);
+    if (!m_pParam->m_bTransparentBackground) {
+      if (bLastCol && nRightEdge < grid.right)
+        surface.FillRect(CRect(nRightEdge, grid.top, grid.right, grid.bottom), beyond);
+      if (bLastRow && nBottomEdge < grid.bottom)
+        surface.FillRect(CRect(grid.left, nBottomEdge, std::min((int)grid.right, nRightEdge), grid.bottom), beyond);
+    }
+  }
+  // The lines that end the frozen rows and columns (black on a printout in black and white).
+  const CGXProperties* pProps = m_pParam->GetProperties();
+  const DWORD frozen = pProps != nullptr && !(m_bPrinting && pProps->m_bBlackWhite)
+                           ? GXResolveColor(pProps->GetColor(1)) & 0xFFFFFF
+                           : 0;
+  const ROWCOL fr = GetFrozenRows(), fc = GetFrozenCols();
+  if (fr > 0) {
+    const int y = CalcTopFromClientRow(fr + 1) - 1;
+    if (y >= grid.top && y < grid.bottom && y >= ctx.rectClip.top && y < ctx.rectClip.bottom)
+      surface.FillRect(CRect(grid.left, y, std::min((int)grid.right, nRightEdge), y + 1), frozen);
+  }
+  if (fc > 0) {
+    const int x = CalcLeftFromClientCol(fc + 1) - 1;
+    if (x >= grid.left && x < grid.right && x >= ctx.rectClip.left && x < ctx.rectClip.right)
+      surface.FillRect(CRect(x, grid.top, x + 1, std::min((int)grid.bottom, nBottomEdge)), frozen);
+  }
+  // The selection, inverted: a span once, over its visible part.
+  if (!bDrawnCellByCell && ctx.bSecondPass) {
+    int y = ctx.nTop;
+    for (ROWCOL i = 0; i < ctx.nRows; y += ctx.heights[i], ++i) {
+      int x = ctx.nLeft;
+      for (ROWCOL j = 0; j < ctx.nCols; x += ctx.widths[j], ++j) {
+        ctx.rectCell = CRect(x, y, x + ctx.widths[j], y + ctx.heights[i]);
+        if (ctx.cellFlags[ctx.Cell(i, j)] & GXDrawingContext::cellSelected)
+          DrawCellSecondPass(ctx, i, j);
+      }
+    }
+  }
   --m_nDrawDepth;
+}
+
+void CGXGridCore::DrawInvertCell(CGXGridSurface& surface, ROWCOL nRow, ROWCOL nCol, int nLeft, int nTop, int nRight,
+                                 int nBottom) {
+  const CRect r(nLeft, nTop, nRight, nBottom);
+  if (r.IsRectEmpty())
+    return;
+  if (!IsCurrentCell(nRow, nCol) || (m_pParam != nullptr && m_pParam->m_nInvertCurrentCell == 1)) {
+    surface.InvertRect(r);
+    return;
+  }
+  // The current cell stays uninverted; a selection that follows it marks it with a frame instead,
+  // of strips that do not overlap (an overlap would invert back).
+  if (m_pParam == nullptr || !m_pParam->m_bSelectionFollowsCurrentCell)
+    return;
+  const int w = 2;
+  surface.InvertRect(CRect(r.left, r.top, r.right, std::min(r.bottom, r.top + w)));
+  if (r.Height() > w)
+    surface.InvertRect(CRect(r.left, std::max(r.top + w, r.bottom - w), r.right, r.bottom));
+  if (r.Height() > 2 * w) {
+    surface.InvertRect(CRect(r.left, r.top + w, std::min(r.right, r.left + w), r.bottom - w));
+    if (r.Width() > w)
+      surface.InvertRect(CRect(std::max(r.left + w, r.right - w), r.top + w, r.right, r.bottom - w));
+  }
+}
+
+void CGXGridCore::DrawGridLine(CGXGridSurface& surface, int x, int y, int nWidth, int nHeight, int nMode,
+                               ROWCOL nIndex, UINT flags) {
+  (void)nIndex;
+  const CRect r(x, y, x + nWidth, y + nHeight);
+  if (r.IsRectEmpty())
+    return;
+  if ((flags & 8) != 0 || (flags & 0xF) == 4) {
+    surface.InvertRect(r);
+    return;
+  }
+  const CGXProperties* pProps = m_pParam != nullptr ? m_pParam->GetProperties() : nullptr;
+  const BOOL bMono = m_bPrinting && pProps != nullptr && pProps->m_bBlackWhite;
+  auto color = [&](int nIndexOfColor, DWORD dwDefault) {
+    if (bMono)
+      return (DWORD)0;
+    return pProps != nullptr ? GXResolveColor(pProps->GetColor(nIndexOfColor)) & 0xFFFFFF : dwDefault;
+  };
+  if (flags & 2) {
+    // Dotted: every other pixel from the start along the line, over the grid-line colour.
+    surface.FillRect(r, color(CGXProperties::colorGridLines, 0xC0C0C0));
+    const DWORD dots = color(CGXProperties::colorDraggingLine, 0);
+    if (nMode == 1)
+      for (int py = r.top; py < r.bottom; py += 2)
+        surface.FillRect(CRect(r.left, py, r.right, py + 1), dots);
+    else
+      for (int px = r.left; px < r.right; px += 2)
+        surface.FillRect(CRect(px, r.top, px + 1, r.bottom), dots);
+    return;
+  }
+  if (flags & 1) {
+    surface.FillRect(r, color(CGXProperties::colorTrackingLine, 0));
+    return;
+  }
+  surface.FillRect(r, color(CGXProperties::colorGridLines, 0xC0C0C0));
+}
+
+BOOL CGXGridCore::DrawHookGridArea(const CGXCellRange& range, ROWCOL nFrozenRows, ROWCOL nFrozenCols, ROWCOL nTopRow,
+                                   ROWCOL nLeftCol, ROWCOL nLastRow, ROWCOL nLastCol, CGXCellRange* pChanged) {
+  return m_pDrawSpannedCellsImp != nullptr &&
+         m_pDrawSpannedCellsImp->EvalSpansForRedraw(this, range, nFrozenRows, nFrozenCols, nTopRow, nLeftCol,
+                                                    nLastRow, nLastCol, pChanged);
 }
 
 // --- composed styles --------------------------------------------------------------------------------

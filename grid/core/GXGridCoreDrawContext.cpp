@@ -1,7 +1,7 @@
-// The engine's side of the cell-by-cell drawing (GXGridUserFeatureImps.h): the block of a paint
-// prepared as a drawing context, one cell of it drawn, the lines its flags leave out covered, and
-// the second pass that inverts the selected cells.
-// Not for: the order of drawing (the feature, grid/features) or the engine's own paint
+// The engine's side of drawing a block of cells from a drawing context (GXGridUserFeatureImps.h),
+// shared by the engine's own paint and the cell-by-cell drawing: the block prepared (styles, flags,
+// spans marked), one cell of it drawn, its grid lines drawn, and a selected cell inverted.
+// Not for: the order of the cell-by-cell drawing (grid/features) or the paint entry
 // (GXGridCoreDraw.cpp).
 #include "GXGridCore.h"
 
@@ -49,6 +49,10 @@ void CGXGridCore::PrepareDrawingContext(GXDrawingContext& ctx, CGXGridSurface& s
       [&](ROWCOL n) { return GetColWidth(n); }, ctx.cols, ctx.widths);
   ctx.nRows = (ROWCOL)ctx.rows.size();
   ctx.nCols = (ROWCOL)ctx.cols.size();
+  PrepareDrawingCells(ctx);
+}
+
+void CGXGridCore::PrepareDrawingCells(GXDrawingContext& ctx) {
   ctx.styles.assign((size_t)ctx.nRows * ctx.nCols, nullptr);
   ctx.cellFlags.assign((size_t)ctx.nRows * ctx.nCols, 0);
   // The selected ranges as the engine's own paint inverts them: whole rows and columns over the
@@ -74,17 +78,27 @@ void CGXGridCore::PrepareDrawingContext(GXDrawingContext& ctx, CGXGridSurface& s
       if (nRow > GetHeaderRows() && nCol > GetHeaderCols() && style.GetInclude(CGXStyle::gxInterior) &&
           !(standard.GetInclude(CGXStyle::gxInterior) && standard.GetInterior() == style.GetInterior()))
         flags |= GXDrawingContext::cellInterior;
-      if (!(m_bActiveCell && IsCurrentCell(nRow, nCol)) &&
-          std::any_of(selected.begin(), selected.end(),
+      if (!m_bPrinting && std::any_of(selected.begin(), selected.end(),
                       [&](const CGXCellRange& r) { return r.IsCellInRange(nRow, nCol); }))
         flags |= GXDrawingContext::cellSelected;
     }
   }
-  // The spans, each marked from its first visible cell.
+  // The spans, each marked from its first visible cell; its cells take its top-left cell's style.
+  // A span is selected as its top-left cell is, and inverted once, by its first cell.
   for (ROWCOL i = 0; m_pDrawSpannedCellsImp != nullptr && i < ctx.nRows; ++i)
-    for (ROWCOL j = 0; j < ctx.nCols; ++j)
-      if (!(ctx.cellFlags[ctx.Cell(i, j)] & GXDrawingContext::cellSpanned))
+    for (ROWCOL j = 0; j < ctx.nCols; ++j) {
+      WORD& flags = ctx.cellFlags[ctx.Cell(i, j)];
+      if (!(flags & GXDrawingContext::cellSpanned))
         m_pDrawSpannedCellsImp->MarkSpannedCells(this, ctx, i, j);
+      if (!(flags & GXDrawingContext::cellSpanned))
+        continue;
+      flags &= (WORD)~GXDrawingContext::cellSelected;
+      CGXCellRange span;
+      if (!(flags & GXDrawingContext::cellSpanFollower) && GetSpannedCellsRange(ctx.rows[i], ctx.cols[j], span) &&
+          std::any_of(selected.begin(), selected.end(),
+                      [&](const CGXCellRange& r) { return r.IsCellInRange(span.top, span.left); }))
+        flags |= GXDrawingContext::cellSelected;
+    }
   // An active control of the current cell draws its own parts once the cells are drawn.
   ROWCOL r, c;
   if (GetActiveCell(r, c) && m_pCurrentControl != nullptr && m_pCurrentControl->IsActive()) {
@@ -115,21 +129,77 @@ void CGXGridCore::DrawCellFromContext(GXDrawingContext& ctx, ROWCOL i, ROWCOL j)
 }
 
 void CGXGridCore::DrawGridLinesFromContext(GXDrawingContext& ctx) {
-  if (ctx.pSurface == nullptr)
+  if (ctx.pSurface == nullptr || m_pParam == nullptr)
     return;
-  // The cells draw their own right and bottom lines; a line left out takes the cell's interior.
+  const CGXProperties* pProps = m_pParam->GetProperties();
+  // A printout has switches of its own.
+  const BOOL bVertLines = pProps == nullptr || (m_bPrinting ? pProps->m_bPrintVertLines : pProps->m_bVerticalLines);
+  const BOOL bHorzLines = pProps == nullptr || (m_bPrinting ? pProps->m_bPrintHorzLines : pProps->m_bHorizontalLines);
+  const ROWCOL hr = GetHeaderRows(), hc = GetHeaderCols();
+  // The line at the cell's right (bottom) edge, unless the cell is a header, draws it for itself,
+  // the line lies inside a span, or the flags leave it out (then the cell's interior covers its
+  // pixel).
+  auto lineOf = [&](ROWCOL i, ROWCOL j, BOOL bVert) {
+    if (ctx.rows[i] <= hr || ctx.cols[j] <= hc)
+      return 0;
+    const size_t n = ctx.Cell(i, j);
+    const BOOL bNext = bVert ? j + 1 < ctx.nCols : i + 1 < ctx.nRows;
+    if (bNext) {
+      const size_t m = bVert ? ctx.Cell(i, j + 1) : ctx.Cell(i + 1, j);
+      if ((ctx.cellFlags[n] & ctx.cellFlags[m] & GXDrawingContext::cellSpanned) && ctx.styles[n] == ctx.styles[m])
+        return 0;
+    }
+    if (ctx.cellFlags[n] & (bVert ? GXDrawingContext::cellNoVertLine : GXDrawingContext::cellNoHorzLine))
+      return 2;
+    return 1;
+  };
+  // Column by column the vertical lines, row by row the horizontal ones, each run of cells that
+  // carry the line drawn as one line.
+  int x = ctx.nLeft;
+  for (ROWCOL j = 0; bVertLines && j < ctx.nCols; ++j) {
+    x += ctx.widths[j];
+    int y = ctx.nTop, nRunTop = 0, nRun = 0;
+    for (ROWCOL i = 0; i <= ctx.nRows; ++i) {
+      const int nLine = i < ctx.nRows ? lineOf(i, j, TRUE) : 0;
+      if (nLine == 1) {
+        if (nRun == 0)
+          nRunTop = y;
+        nRun += ctx.heights[i];
+      } else if (nRun > 0) {
+        DrawGridLine(*ctx.pSurface, x - 1, nRunTop, 1, nRun, 1, j, 0);
+        nRun = 0;
+      }
+      if (nLine == 2) {
+        ctx.pSurface->FillInterior(CRect(x - 1, y, x, y + ctx.heights[i] - 1), ctx.styles[ctx.Cell(i, j)]->GetInterior());
+        // The corner stays a point of the grid.
+        if (!bHorzLines)
+          DrawGridLine(*ctx.pSurface, x - 1, y + ctx.heights[i] - 1, 1, 1, 1, j, 0);
+      }
+      if (i < ctx.nRows)
+        y += ctx.heights[i];
+    }
+  }
   int y = ctx.nTop;
-  for (ROWCOL i = 0; i < ctx.nRows; y += ctx.heights[i], ++i) {
-    int x = ctx.nLeft;
-    for (ROWCOL j = 0; j < ctx.nCols; x += ctx.widths[j], ++j) {
-      const WORD flags = ctx.cellFlags[ctx.Cell(i, j)];
-      const CRect cell(x, y, x + ctx.widths[j], y + ctx.heights[i]);
-      if (flags & GXDrawingContext::cellNoVertLine)
-        ctx.pSurface->FillInterior(CRect(cell.right - 1, cell.top, cell.right, cell.bottom - 1),
-                                   ctx.styles[ctx.Cell(i, j)]->GetInterior());
-      if (flags & GXDrawingContext::cellNoHorzLine)
-        ctx.pSurface->FillInterior(CRect(cell.left, cell.bottom - 1, cell.right - 1, cell.bottom),
-                                   ctx.styles[ctx.Cell(i, j)]->GetInterior());
+  for (ROWCOL i = 0; bHorzLines && i < ctx.nRows; ++i) {
+    y += ctx.heights[i];
+    int xx = ctx.nLeft, nRunLeft = 0, nRun = 0;
+    for (ROWCOL j = 0; j <= ctx.nCols; ++j) {
+      const int nLine = j < ctx.nCols ? lineOf(i, j, FALSE) : 0;
+      if (nLine == 1) {
+        if (nRun == 0)
+          nRunLeft = xx;
+        nRun += ctx.widths[j];
+      } else if (nRun > 0) {
+        DrawGridLine(*ctx.pSurface, nRunLeft, y - 1, nRun, 1, 2, i, 0);
+        nRun = 0;
+      }
+      if (nLine == 2) {
+        ctx.pSurface->FillInterior(CRect(xx, y - 1, xx + ctx.widths[j] - 1, y), ctx.styles[ctx.Cell(i, j)]->GetInterior());
+        if (!bVertLines || lineOf(i, j, TRUE) != 1)
+          DrawGridLine(*ctx.pSurface, xx + ctx.widths[j] - 1, y - 1, 1, 1, 2, i, 0);
+      }
+      if (j < ctx.nCols)
+        xx += ctx.widths[j];
     }
   }
 }
@@ -137,13 +207,18 @@ void CGXGridCore::DrawGridLinesFromContext(GXDrawingContext& ctx) {
 void CGXGridCore::DrawCellSecondPass(GXDrawingContext& ctx, ROWCOL i, ROWCOL j) {
   if (i >= ctx.nRows || j >= ctx.nCols || ctx.pSurface == nullptr)
     return;
-  const ROWCOL nRow = ctx.rows[i], nCol = ctx.cols[j];
-  // A spanned area is inverted by its top-left cell alone, as the engine's paint does.
-  CGXCellRange span;
-  if (GetSpannedCellsRange(nRow, nCol, span) && (span.top != nRow || span.left != nCol))
+  const WORD flags = ctx.cellFlags[ctx.Cell(i, j)];
+  // A span is inverted once, by its first cell in the block, over its visible area.
+  if ((flags & GXDrawingContext::cellSpanned) && (flags & GXDrawingContext::cellSpanFollower))
     return;
+  ROWCOL nRow = ctx.rows[i], nCol = ctx.cols[j];
   CRect rect = ctx.rectCell;
+  CGXCellRange span;
+  if ((flags & GXDrawingContext::cellSpanned) && GetSpannedCellsRange(nRow, nCol, span)) {
+    rect = RangeToClientRect(span.top, span.left, span.bottom, span.right);
+    nRow = span.top;
+    nCol = span.left;
+  }
   rect.IntersectRect(&rect, &ctx.rectClip);
-  if (!rect.IsRectEmpty())
-    ctx.pSurface->InvertRect(rect);
+  DrawInvertCell(*ctx.pSurface, nRow, nCol, rect.left, rect.top, rect.right, rect.bottom);
 }

@@ -143,14 +143,3 @@ BOOL CGXGridCore::HasOwnColWidth(ROWCOL nCol) const {
   LONG n;
   return m_pParam != nullptr && m_pParam->m_colWidths.Lookup(nCol, n);
 }
-
-void CGXGridCore::EvalVisibleSpannedCells(ROWCOL nLastRow, ROWCOL nLastCol) {
-  if (m_pDrawSpannedCellsImp == nullptr)
-    return;
-  CGXCellRange changed;
-  const BOOL bChanged = m_pDrawSpannedCellsImp->EvalSpansForRedraw(
-      this, CGXCellRange(1, 1, std::max<ROWCOL>(nLastRow, 1), std::max<ROWCOL>(nLastCol, 1)), GetFrozenRows(),
-      GetFrozenCols(), GetTopRow(), GetLeftCol(), nLastRow, nLastCol, &changed);
-  if (bChanged && changed.IsValid())
-    RedrawRowCol(changed, GX_INVALIDATE);
-}

@@ -225,6 +225,8 @@ struct GXDrawingContext {
     cellSelected = 0x10,    // inverted by the second pass
     cellInterior = 0x20,    // has another interior than the standard style's
     cellSpanned = 0x40,     // part of a covered, merged or floated area: drawn over its whole area
+    cellCovered = 0x80,     // with cellSpanned: the area is a covered range
+    cellSpanFollower = 0x100,  // with cellSpanned: not the span's first cell in the block; draws nothing
     cellNoVertLine = 0x400,  // the line at its right is left out
     cellNoHorzLine = 0x800   // the line at its bottom is left out
   };
@@ -243,9 +245,6 @@ struct GXDrawingContext {
   // The selected cells are inverted in a second pass.
   BOOL bSecondPass = FALSE;
   CGXGridSurface* pSurface = nullptr;  // not owned
-  // The spanned areas drawn in the row being drawn (each is drawn once a row, clipped to it).
-  ROWCOL nSpansRow = (ROWCOL)-1;
-  std::vector<CGXCellRange> spansDrawn;
 
   size_t Cell(ROWCOL i, ROWCOL j) const { return (size_t)i * nCols + j; }
 };

@@ -409,6 +409,44 @@ TEST_F(GridWindowTest, ADerivedDeciderDecidesTheGridsTips) {
 // The whole picture of a small grid without texts, pixel by pixel, against the layout it must show: 3-D
 // headers, grid lines, the line under a frozen row, an inverted selection, a spanned cell without inner
 // lines, and the area beyond the last row and column.
+// A covered span cut by the frozen rows and columns (rows 2-5 and columns 2-5, row and column 3
+// scrolled away) shows in all four panes with its top-left cell's interior, also over the cells
+// that have an interior of their own; inside it only the frozen boundary parts it.
+TEST_F(GridWindowTest, ASpanAcrossTheFrozenBoundaryShowsOnceInItsTopLeftCellsStyle) {
+  ASSERT_TRUE(grid->SetFrozenRows(2));
+  ASSERT_TRUE(grid->SetFrozenCols(2));
+  CGXStyle red, blue;
+  red.SetInterior(RGB(255, 0, 0));
+  blue.SetInterior(RGB(0, 0, 255));
+  grid->SetStyleRange(CGXCellRange(2, 2, 5, 5), blue);
+  grid->SetStyleRange(CGXCellRange(2, 2, 2, 2), red);
+  grid->SetCoveredCellsRowCol(2, 2, 5, 5);
+  grid->SetTopRow(4);
+  grid->SetLeftCol(4);
+  ASSERT_EQ(grid->GetRow(3), 4u);
+  ASSERT_EQ(grid->GetCol(3), 4u);
+  Picture pic(*grid, 640, 480);
+  const CGXProperties* pProps = grid->GetParam()->GetProperties();
+  const COLORREF frozen = GXResolveColor(pProps->GetColor(1)) & 0xFFFFFF;
+  const COLORREF line = GXResolveColor(pProps->GetColor(0)) & 0xFFFFFF;
+  const ROWCOL kShown[] = {2, 4, 5};
+  for (ROWCOL r : kShown)
+    for (ROWCOL c : kShown) {
+      SCOPED_TRACE(std::to_string(r) + "," + std::to_string(c));
+      const CRect cell = grid->RangeToClientRect(r, c, r, c);
+      EXPECT_EQ(pic.At(cell.left + 3, cell.top + 3), RGB(255, 0, 0));
+      // The line at the cell's right: the frozen boundary after column 2, none inside the span,
+      // the grid line at its right edge.
+      EXPECT_EQ(pic.At(cell.right - 1, cell.top + 3), c == 2 ? frozen : c == 5 ? line : RGB(255, 0, 0));
+      if (r != 2) {
+        EXPECT_EQ(pic.At(cell.left + 3, cell.bottom - 1), r == 5 ? line : RGB(255, 0, 0));
+      }
+    }
+  // Under the frozen rows, across the span, the frozen boundary.
+  const CRect top = grid->RangeToClientRect(2, 4, 2, 4);
+  EXPECT_EQ(pic.At(top.left + 3, top.bottom - 1), frozen);
+}
+
 TEST(GridPicture, EveryPixelFollowsTheLayout) {
   GXInstallControlStandIns();
   HWND hParent = ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 420, 220, nullptr, nullptr,

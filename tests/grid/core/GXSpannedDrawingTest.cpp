@@ -1,7 +1,7 @@
 // Spanned cells in a block prepared for the cell-by-cell drawing: the cells of a span are marked
-// from its first visible cell, a span is drawn once a row over its whole area (a hidden row inside
-// it takes no room) by its top-left cell, the other cells draw themselves, and without the drawing
-// hook every cell is drawn alone.
+// from its first visible cell, a span is drawn once over its whole area (a hidden row inside it
+// takes no room) by its first cell, the other cells draw themselves, and without the drawing hook
+// every cell is drawn alone.
 #include "GXEditStandIn.h"
 #include "GXGridCore.h"
 
@@ -81,11 +81,11 @@ class SpannedDrawingTest : public ::testing::Test {
   NullSurface surface;
 };
 
-TEST_F(SpannedDrawingTest, ASpanIsDrawnOnceARowOverItsVisibleArea) {
+TEST_F(SpannedDrawingTest, ASpanIsDrawnOnceOverItsVisibleArea) {
   std::vector<std::string> spanned;
   // Row 3 is hidden: the span shows rows 2 and 4 (20 pixels) over two columns (40 pixels).
-  EXPECT_EQ(DrawBlock(&spanned), (std::vector<std::string>{"2,1 20x10", "2,2 40x20", "2,4 20x10", "4,1 20x10",
-                                                           "2,2 40x20", "4,4 20x10"}));
+  EXPECT_EQ(DrawBlock(&spanned),
+            (std::vector<std::string>{"2,1 20x10", "2,2 40x20", "2,4 20x10", "4,1 20x10", "4,4 20x10"}));
   EXPECT_EQ(spanned, (std::vector<std::string>{"2,2", "2,3", "4,2", "4,3"}));
 }
 

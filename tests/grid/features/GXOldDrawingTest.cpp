@@ -1,6 +1,6 @@
 // Cell-by-cell drawing: without the old-drawing switch the feature declines and the engine paints
-// as always; with it, every row is drawn under a clip rectangle of its own (a covered area once in
-// each of its rows), the area beyond the cells is filled, the selection inverted, and, once the
+// as always; with it, every row is drawn under a clip rectangle of its own (a covered area once, under
+// a clip of its own, by its first cell), the area beyond the cells is filled, the selection inverted, and, once the
 // switch is off again, the line between two cells of the same interior is left out. Rows are 20
 // pixels high, columns 50 wide, one header row and column.
 #include "FeatureTestSupport.h"
@@ -113,11 +113,12 @@ TEST_F(OldDrawingTest, EachRowIsDrawnUnderItsOwnClip) {
   const RecordingSurface s = Paint();
   EXPECT_TRUE(grid.m_bOldDrawing);
   // One clip per row (the header row and rows 1 to 3), each followed by the block's clip, then
-  // none again.
-  const std::vector<std::string> kClips = {"0,0,640,20",  "0,0,640,480", "0,20,640,40", "0,0,640,480",
-                                           "0,40,640,60", "0,0,640,480", "0,60,640,80", "0,0,640,480", "none"};
+  // none again; in row 1 the covered area is drawn under its own clip.
+  const std::vector<std::string> kClips = {"0,0,640,20",  "0,0,640,480", "0,20,640,40", "100,20,150,80",
+                                           "none",        "0,0,640,480", "0,40,640,60", "0,0,640,480",
+                                           "0,60,640,80", "0,0,640,480", "none"};
   EXPECT_EQ(kClips, s.clips);
-  // The covered area (rows 1 to 3 of column 2) is drawn in each of its rows; its text, at the
+  // The covered area (rows 1 to 3 of column 2) is drawn once, from row 1; its text, at the
   // area's top, shows in row 1 only. Every text stays inside its row.
   const std::vector<CRect> covered = s.Where("cv"), b = s.Where("b");
   ASSERT_EQ(1u, covered.size());
