@@ -114,6 +114,16 @@ TEST_F(UserGridTest, MouseGesturesGiveTheseSelections) {
   }
 }
 
+TEST_F(UserGridTest, WithTheSelectionFollowingTheCurrentCellADragStillSelectsItsRange) {
+  // The press moves the current cell after the select feature began its range: the move must not
+  // take the selection (and the range being built) away under it.
+  grid.GetParam()->m_bSelectionFollowsCurrentCell = TRUE;
+  Drag(CellPoint(2, 2), CellPoint(4, 3));
+  EXPECT_EQ(std::vector<CGXCellRange>{CGXCellRange(2, 2, 4, 3)}, Selection());
+  Drag(CellPoint(6, 5), CellPoint(5, 4), GX_MK_CONTROL);
+  EXPECT_EQ((std::vector<CGXCellRange>{CGXCellRange(2, 2, 4, 3), CGXCellRange(5, 4, 6, 5)}), Selection());
+}
+
 TEST_F(UserGridTest, PermissionBitsRefuseWhatTheyDoNotAllow) {
   grid.GetParam()->m_nAllowSelection = GX_SELROW | GX_SELMULTIPLE;
   Drag(CellPoint(2, 2), CellPoint(4, 4));
