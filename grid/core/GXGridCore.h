@@ -497,6 +497,30 @@ class CGXGridCore {
   virtual BOOL OnRightDoubleClickCell(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) {
     return (void)nRow, (void)nCol, (void)nFlags, (void)point, FALSE;
   }
+  // --- the left button's cell handler and click hook, and the selection's and the spans' repaints,
+  // each overridable or forwarded to its feature -----------------------------------------------------
+  // The left button's cell handler, as the middle and right buttons' (start cell, cell under the
+  // pointer, point, key flags at the event, hit state); FALSE cancels the gesture. A derived grid
+  // overrides it to take part in every press, move and release over the cells.
+  virtual BOOL OnLeftButtonHitCell(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol, CPoint point,
+                                   UINT nFlags, UINT nHitState);
+  // A left click on a cell (the start cell of the press) that no cell control took: a Ctrl click
+  // on a selected row or column header deselects that row or column. TRUE when it did something.
+  virtual BOOL OnLeftClickCell(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point);
+  // The select feature's Ctrl click on a header (FALSE without the feature).
+  BOOL CtrlClickHeader(ROWCOL nRow, ROWCOL nCol);
+  // The key and button flags of the last button-down.
+  UINT GetButtonFlags() const { return m_nButtonFlags; }
+  // Repaints of the select feature: the cells whose state differs from the old list (bUpdate:
+  // painted at once), the union of a range's old and new extents, every selected cell (bHint: the
+  // other views follow).
+  virtual void DrawSelectionChange(const CGXCellRange& range, const CGXRangeList& oldList, BOOL bUpdate);
+  virtual void DrawRangeChange(const CGXCellRange& oldRange, const CGXCellRange& newRange);
+  virtual void DrawAllSelected(BOOL bHint);
+  // A merged span of one direction (0 along a row, 1 down a column) and a floated area stored and
+  // redrawn; TRUE when it changed.
+  BOOL SpanMergedCells(int nDirection, ROWCOL nRow, ROWCOL nCol, ROWCOL nToRow, ROWCOL nToCol, UINT flags);
+  BOOL SetFloatedCells(ROWCOL nRow, ROWCOL nCol, ROWCOL nToRow, ROWCOL nToCol, UINT flags);
   BOOL IsMouseDragged() const { return m_bMouseDragged; }
   // Auto-scrolling while a drag leaves the window: timer 992 every 10 ms, with one tick posted at
   // once; FALSE (and inactive) when the timer cannot be set.
@@ -879,7 +903,7 @@ class CGXGridCore {
   void MoveResizeTrack(ROWCOL nRow, ROWCOL nCol, int nKind, int nSize);
   BOOL EndResizeTrack(ROWCOL nRow, ROWCOL nCol, int nKind, int nSize);
   void CancelResizeTrack();
-  BOOL StartDragRows(ROWCOL nRow, ROWCOL nCol, UINT nFlags);
+  BOOL StartDragRows(ROWCOL nRow, ROWCOL nCol);
   void ShowDragTarget(ROWCOL nTarget);
   BOOL DropDraggedRows(ROWCOL nFirst, ROWCOL nLast, ROWCOL nTarget);
   void CancelDragRows();
@@ -938,8 +962,12 @@ class CGXGridCore {
   virtual void SortBase(const CGXSortInfoArray& keys, std::vector<GXSortLine*>& lines);
   virtual void SortBaseEx(const CGXSortInfoArray& keys, std::vector<GXSortLine*>& lines, LPARAM a, LPARAM b,
                           LPARAM c);
-  // Dragging selected rows or columns: a drop of the block first..last in front of the target
-  // row (a row drag) or column, and a cancel, through the drag-selection feature.
+  // Dragging selected rows or columns, through the drag-selection feature: the start at the grab
+  // point (a row drag takes its row, column 0; a column drag its column, row 0), the target shown
+  // while the block first..last is moved over the grid, a drop in front of the target row (a row
+  // drag) or column, and a cancel.
+  virtual BOOL OnSelDragStart(ROWCOL nRow, ROWCOL nCol);
+  virtual void OnSelDragMove(ROWCOL nFirst, ROWCOL nLast, ROWCOL nTargetRow, ROWCOL nTargetCol);
   virtual BOOL OnSelDragDrop(ROWCOL nFirst, ROWCOL nLast, ROWCOL nTargetRow, ROWCOL nTargetCol);
   virtual void OnSelDragCancel();
   // Whether selected rows (columns) may be dragged: only while neither Ctrl nor Shift is held.

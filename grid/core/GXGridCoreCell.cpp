@@ -740,6 +740,7 @@ BOOL CGXGridCore::HandleCancelMode() {
   if ((m_nMouseTrackFlags & 0x200) && m_pExcelLikeFillImp != nullptr)
     m_pExcelLikeFillImp->EraseFillOutline(this);
   m_nMouseTrackFlags &= ~0x200u;
+  m_nButtonState = 0;
   if (m_nMouseState != mouseNone) {
     m_nMouseState = mouseNone;
     WndSetCapture(FALSE);
@@ -827,6 +828,7 @@ BOOL CGXGridCore::HandleLeftButtonDown(UINT nFlags, CPoint point) {
     HandleCancelMode();
     return FALSE;
   }
+  m_nButtonFlags = nFlags;
   ROWCOL nRow = 0, nCol = 0;
   CRect rect;
   int nHit = HitTest(point, &nRow, &nCol, &rect);
@@ -889,8 +891,6 @@ BOOL CGXGridCore::HandleLeftButtonDown(UINT nFlags, CPoint point) {
       }
       if (bFeature) {
         m_pUserSelectRangeImp->ButtonDown(this, nFlags, point, nRow, nCol);
-        if (bHeaderRow && bHeaderCol)
-          return TRUE;
       } else {
         if (nHit == GX_HEADERHIT && !m_pParam->IsSelectionAllowed(bHeaderRow && bHeaderCol ? 8 : bHeaderRow ? 4 : 2))
           return TRUE;
@@ -902,28 +902,32 @@ BOOL CGXGridCore::HandleLeftButtonDown(UINT nFlags, CPoint point) {
           m_nAnchorCol = nAnchorCol;
         }
       }
-      if (nHit == GX_CELLHIT) {
-        ROWCOL r, c;
-        const BOOL bSame = GetActiveCell(r, c) && r == nRow && c == nCol;
-        if (!bSame && !ChangeCurrentCell(nRow, nCol, 0x80 | 0x08))
-          return TRUE;
-        // A control that takes the press (a check box, an in-cell button) keeps the mouse until release.
-        if (m_pCurrentControl != nullptr && IsCurrentCell(nRow, nCol) && m_pCurrentControl->LButtonDown(nFlags, point)) {
-          m_nMouseState = mouseControl;
-          WndSetCapture(TRUE);
-          return TRUE;
-        }
-        if (bSame && m_pCurrentControl != nullptr && !m_pCurrentControl->IsActive() && !IsReadOnly() &&
-            OnStartEditing(nRow, nCol)) {
-          // A second click on the current cell starts editing it.
-          m_pCurrentControl->SetActive(TRUE);
-          RedrawRowCol(CGXCellRange(nRow, nCol, nRow, nCol));
-          return TRUE;
-        }
-      } else if (!bHeaderRow || !bHeaderCol) {
-        // A header click makes the first cell of the row or column current.
-        ChangeCurrentCell(bHeaderRow ? std::min(hr + 1, GetRowCount()) : nRow,
-                          bHeaderCol ? std::min(hc + 1, GetColCount()) : nCol, 0x80 | 0x08);
+      // The press itself goes to the cell handler, which a derived grid may override: it moves the
+      // current cell and hands the press to the cell's control. The handler tells what became of
+      // the gesture through the mouse state: the control holds the mouse, or (none) the press
+      // ended in itself.
+      m_nStartRow = m_nLastMoveRow = nRow;
+      m_nStartCol = m_nLastMoveCol = nCol;
+      CGXCellRange covered(nRow, nCol, nRow, nCol);
+      GetCoveredCellsRange(nRow, nCol, covered);
+      m_nButtonState = 1;
+      if (IsCurrentCell(covered.top, covered.left) && m_pCurrentControl != nullptr)
+        m_nButtonState |= 0x0100;
+      if (nFlags & GX_MK_CONTROL)
+        m_nButtonState |= 0x0080;
+      m_nMouseState = mouseSelecting;
+      if (!OnLeftButtonHitCell(nRow, nCol, nRow, nCol, point, nFlags, m_nButtonState | 0x44)) {
+        HandleCancelMode();
+        m_nButtonState = 0;
+        return TRUE;
+      }
+      if (m_nMouseState == mouseControl) {
+        WndSetCapture(TRUE);
+        return TRUE;
+      }
+      if (m_nMouseState == mouseNone) {
+        m_nButtonState = 0;
+        return TRUE;
       }
       if (bFeature) {
         // the feature has set the selection
@@ -947,8 +951,20 @@ BOOL CGXGridCore::HandleLeftButtonDown(UINT nFlags, CPoint point) {
 BOOL CGXGridCore::HandleMouseMove(UINT nFlags, CPoint point) {
   if (m_nMouseState == mouseOtherButton)
     return MoveOtherButton(nFlags, point);
-  if (m_nMouseState == mouseControl)
-    return m_pCurrentControl != nullptr ? m_pCurrentControl->MouseMove(nFlags, point) : TRUE;
+  if (m_nMouseState == mouseControl) {
+    // The control that took the press follows the pointer through the left button's cell handler.
+    const CRect grid = GetGridRect();
+    CPoint at(std::max((int)grid.left, std::min((int)point.x, (int)grid.right - 1)),
+              std::max((int)grid.top, std::min((int)point.y, (int)grid.bottom - 1)));
+    ROWCOL nRow = 0, nCol = 0;
+    HitTest(at, &nRow, &nCol);
+    nRow = std::min(std::max(nRow, GetRow(GetHeaderRows() + 1)), GetRowCount());
+    nCol = std::min(std::max(nCol, GetCol(GetHeaderCols() + 1)), GetColCount());
+    OnLeftButtonHitCell(m_nStartRow, m_nStartCol, nRow, nCol, point, nFlags, ButtonHitState(0x08, nRow, nCol));
+    m_nLastMoveRow = nRow;
+    m_nLastMoveCol = nCol;
+    return TRUE;
+  }
   if ((m_nMouseState == mouseResizeCol || m_nMouseState == mouseResizeRow) && m_userTrack.bResizeActive &&
       m_pUserResizeCellsImp != nullptr)
     return m_pUserResizeCellsImp->TrackMove(this, point);
@@ -983,6 +999,16 @@ BOOL CGXGridCore::HandleMouseMove(UINT nFlags, CPoint point) {
     if (m_pExcelLikeFillImp != nullptr)
       m_pExcelLikeFillImp->TrackFill(this, point, nRow, nCol);
     return TRUE;
+  }
+  {
+    // The cell handler sees the cell under the pointer, kept among the scrolling rows and columns
+    // (never a header) and within the counts.
+    const ROWCOL nHitRow = std::min(std::max(nRow, GetRow(GetHeaderRows() + 1)), GetRowCount());
+    const ROWCOL nHitCol = std::min(std::max(nCol, GetCol(GetHeaderCols() + 1)), GetColCount());
+    OnLeftButtonHitCell(m_nStartRow, m_nStartCol, nHitRow, nHitCol, point, nFlags,
+                        ButtonHitState(0x08, nHitRow, nHitCol));
+    m_nLastMoveRow = nHitRow;
+    m_nLastMoveCol = nHitCol;
   }
   if (m_pUserSelectRangeImp != nullptr) {
     ROWCOL nMoveRow = nRow;
@@ -1021,9 +1047,23 @@ BOOL CGXGridCore::HandleLeftButtonUp(UINT nFlags, CPoint point) {
       m_pExcelLikeFillImp->EndFill(this);
     return TRUE;
   }
-  if (nState == mouseSelecting && m_pUserSelectRangeImp != nullptr) {
-    m_pUserSelectRangeImp->ButtonUp(this);
-    m_userTrack.nMouseTrackFlags = 0;
+  if (nState == mouseSelecting || nState == mouseControl) {
+    if (nState == mouseSelecting && m_pUserSelectRangeImp != nullptr) {
+      m_pUserSelectRangeImp->ButtonUp(this);
+      m_userTrack.nMouseTrackFlags = 0;
+    }
+    // The release goes to the cell handler last, with the gesture's state still on, so that it
+    // knows whether the control holds the press.
+    CPoint at(std::max(0, (int)point.x), std::max(0, (int)point.y));
+    ROWCOL nRow = 0, nCol = 0;
+    HitTest(at, &nRow, &nCol);
+    const UINT nHitState = ButtonHitState(0x10, nRow, nCol);
+    nRow = std::min(nRow, GetRowCount());
+    nCol = std::min(nCol, GetColCount());
+    m_nMouseState = nState;
+    OnLeftButtonHitCell(m_nStartRow, m_nStartCol, nRow, nCol, point, nFlags, nHitState);
+    m_nMouseState = mouseNone;
+    m_nButtonState = 0;
     return TRUE;
   }
   switch (nState) {
@@ -1031,17 +1071,90 @@ BOOL CGXGridCore::HandleLeftButtonUp(UINT nFlags, CPoint point) {
       return SetColWidth(m_nResizeIndex, m_nResizeIndex, std::max(0, (int)point.x - m_nResizeStart));
     case mouseResizeRow:
       return SetRowHeight(m_nResizeIndex, m_nResizeIndex, std::max(0, (int)point.y - m_nResizeStart));
-    case mouseSelecting:
-      return TRUE;
-    case mouseControl:
-      if (m_pCurrentControl != nullptr) {
-        m_pCurrentControl->LButtonUp(nFlags, point);
-        RedrawRowCol(CGXCellRange(m_nCurrentRow, m_nCurrentCol, m_nCurrentRow, m_nCurrentCol));
-      }
-      return TRUE;
     default:
       return FALSE;
   }
+}
+
+BOOL CGXGridCore::OnLeftButtonHitCell(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol, CPoint point,
+                                      UINT nFlags, UINT nHitState) {
+  CGXCellRange covered(nStartRow, nStartCol, nStartRow, nStartCol);
+  if (GetCoveredCellsRange(nStartRow, nStartCol, covered)) {
+    nStartRow = covered.top;
+    nStartCol = covered.left;
+  }
+  m_bMouseExtra = (nHitState & 0x40) != 0;
+  const ROWCOL hr = GetHeaderRows(), hc = GetHeaderCols();
+  const BOOL bHeaderRow = nStartRow <= hr, bHeaderCol = nStartCol <= hc;
+  auto controlOfStart = [&]() -> CGXControl* {
+    return IsCurrentCell(nStartRow, nStartCol) ? m_pCurrentControl : nullptr;
+  };
+  if (nHitState & 0x04) {
+    m_bMouseDragged = FALSE;
+    if (bHeaderRow || bHeaderCol) {
+      // A header press makes the first cell of the row or column current (the corner none); the
+      // selection is the select feature's, so the change leaves it alone.
+      if (!bHeaderRow || !bHeaderCol)
+        ChangeCurrentCell(bHeaderRow ? std::min(hr + 1, GetRowCount()) : nStartRow,
+                          bHeaderCol ? std::min(hc + 1, GetColCount()) : nStartCol, 0x80 | 0x08);
+      return TRUE;
+    }
+    if (nStartRow > GetRowCount() || nStartCol > GetColCount())
+      return FALSE;
+    // The selection was set up by the select feature before the press came here: moving the
+    // current cell must not take it away again (0x80), even when the selection follows the
+    // current cell, or the range the feature is building would be gone under it.
+    const BOOL bSame = IsCurrentCell(nStartRow, nStartCol);
+    if (!bSame) {
+      m_bCancelled = FALSE;
+      if (!ChangeCurrentCell(nStartRow, nStartCol, 0x80 | 0x08) || m_bCancelled)
+        return FALSE;
+    }
+    CGXControl* p = controlOfStart();
+    // A control that takes the press (a check box, an in-cell button) keeps the mouse until release.
+    if (p != nullptr && p->LButtonDown(nFlags, point)) {
+      m_nMouseState = mouseControl;
+      return TRUE;
+    }
+    if (bSame && p != nullptr && !p->IsActive() && !IsReadOnly() && OnStartEditing(nStartRow, nStartCol)) {
+      // A second click on the current cell starts editing it; the press ends there.
+      p->SetActive(TRUE);
+      RedrawRowCol(CGXCellRange(nStartRow, nStartCol, nStartRow, nStartCol));
+      m_nMouseState = mouseNone;
+    }
+    return TRUE;
+  }
+  if (nHitState & 0x08) {
+    if (m_nMouseState == mouseControl) {
+      if (CGXControl* p = controlOfStart())
+        p->MouseMove(nFlags, point);
+    }
+    if (nRow != nStartRow || nCol != nStartCol)
+      m_bMouseDragged = TRUE;
+  }
+  if (nHitState & 0x10) {
+    CGXControl* p = m_nMouseState == mouseControl ? controlOfStart() : nullptr;
+    if (p != nullptr) {
+      p->LButtonUp(nFlags, point);
+      RedrawRowCol(CGXCellRange(nStartRow, nStartCol, nStartRow, nStartCol));
+    } else {
+      OnLeftClickCell(nStartRow, nStartCol, nFlags, point);
+    }
+    if (!m_bMouseDragged && IsCurrentCell(nStartRow, nStartCol)) {
+      if (ScrollCellInView(nStartRow, nStartCol))
+        RedrawRowCol(CGXCellRange(nStartRow, nStartCol, nStartRow, nStartCol));
+    } else if (m_pParam != nullptr && m_pParam->HasSpecialMode(3) && nRow > hr && nCol > hc) {
+      if (!ChangeCurrentCell(nRow, nCol, 0x80 | 0x04))
+        return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+BOOL CGXGridCore::OnLeftClickCell(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) {
+  (void)nFlags;
+  (void)point;
+  return CtrlClickHeader(nRow, nCol);
 }
 
 BOOL CGXGridCore::HandleLeftButtonDoubleClick(UINT nFlags, CPoint point) {
@@ -1054,17 +1167,15 @@ BOOL CGXGridCore::HandleLeftButtonDoubleClick(UINT nFlags, CPoint point) {
     return OnLeftDoubleClickCell(nRow, nCol, nFlags, point);
   const BOOL bInCell = nHit == GX_CELLHIT || ((nHit == GX_SELEDGEHIT || nHit == GX_FILLHANDLEHIT) &&
                                                nRow > GetHeaderRows() && nCol > GetHeaderCols());
-  if (!bInCell || !IsCurrentCell(nRow, nCol) || m_pCurrentControl == nullptr)
+  if (!bInCell)
     return FALSE;
-  if (m_pCurrentControl->LButtonDblClk(nFlags, point)) {
+  if (IsCurrentCell(nRow, nCol) && m_pCurrentControl != nullptr && m_pCurrentControl->LButtonDblClk(nFlags, point)) {
     RedrawRowCol(CGXCellRange(nRow, nCol, nRow, nCol));
     return TRUE;
   }
-  if (!m_pCurrentControl->IsActive() && !IsReadOnly() && OnStartEditing(nRow, nCol)) {
-    m_pCurrentControl->SetActive(TRUE);
-    RedrawRowCol(CGXCellRange(nRow, nCol, nRow, nCol));
-  }
-  return TRUE;
+  // Taken by no control, the double click is a second press through the cell handler (on the
+  // current cell it starts editing), and the release that follows ends it.
+  return HandleLeftButtonDown(nFlags, point);
 }
 
 // --- middle and right buttons -----------------------------------------------------------------------

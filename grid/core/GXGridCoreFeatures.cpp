@@ -204,6 +204,35 @@ void CGXGridCore::ExpandRangeToMerged(CGXCellRange& range) {
     m_pMergeCellsImp->ExpandRangeToMerged(this, range);
 }
 
+BOOL CGXGridCore::SpanMergedCells(int nDirection, ROWCOL nRow, ROWCOL nCol, ROWCOL nToRow, ROWCOL nToCol,
+                                  UINT flags) {
+  return m_pMergeCellsImp != nullptr &&
+         m_pMergeCellsImp->SpanMergedCells(this, nDirection, nRow, nCol, nToRow, nToCol, flags);
+}
+
+BOOL CGXGridCore::SetFloatedCells(ROWCOL nRow, ROWCOL nCol, ROWCOL nToRow, ROWCOL nToCol, UINT flags) {
+  return m_pFloatCellsImp != nullptr && m_pFloatCellsImp->SetFloatedCells(this, nRow, nCol, nToRow, nToCol, flags);
+}
+
+void CGXGridCore::DrawSelectionChange(const CGXCellRange& range, const CGXRangeList& oldList, BOOL bUpdate) {
+  if (m_pUserSelectRangeImp != nullptr)
+    m_pUserSelectRangeImp->DrawSelectionChange(this, range, oldList, bUpdate);
+}
+
+void CGXGridCore::DrawRangeChange(const CGXCellRange& oldRange, const CGXCellRange& newRange) {
+  if (m_pUserSelectRangeImp != nullptr)
+    m_pUserSelectRangeImp->DrawRangeChange(this, oldRange, newRange);
+}
+
+void CGXGridCore::DrawAllSelected(BOOL bHint) {
+  if (m_pUserSelectRangeImp != nullptr)
+    m_pUserSelectRangeImp->DrawAllSelected(this, bHint);
+}
+
+BOOL CGXGridCore::CtrlClickHeader(ROWCOL nRow, ROWCOL nCol) {
+  return m_pUserSelectRangeImp != nullptr && m_pUserSelectRangeImp->CtrlClickHeader(this, nRow, nCol);
+}
+
 void CGXGridCore::ShowFindReplaceDialog(BOOL bFindOnly) {
   if (m_pFindReplaceImp != nullptr)
     m_pFindReplaceImp->ShowFindReplaceDialog(this, bFindOnly);

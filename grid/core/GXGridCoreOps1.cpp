@@ -134,6 +134,15 @@ void CGXGridCore::SortBaseEx(const CGXSortInfoArray& keys, std::vector<GXSortLin
 
 // --- dragging selected rows and columns ------------------------------------------------------------
 
+BOOL CGXGridCore::OnSelDragStart(ROWCOL nRow, ROWCOL nCol) {
+  return m_pUserDragSelectRangeImp != nullptr && m_pUserDragSelectRangeImp->StartDrag(this, nRow, nCol);
+}
+
+void CGXGridCore::OnSelDragMove(ROWCOL nFirst, ROWCOL nLast, ROWCOL nTargetRow, ROWCOL nTargetCol) {
+  if (m_pUserDragSelectRangeImp != nullptr)
+    m_pUserDragSelectRangeImp->ShowDropTarget(this, nFirst, nLast, nTargetRow, nTargetCol);
+}
+
 BOOL CGXGridCore::OnSelDragDrop(ROWCOL nFirst, ROWCOL nLast, ROWCOL nTargetRow, ROWCOL nTargetCol) {
   if (m_pUserDragSelectRangeImp == nullptr)
     return FALSE;

@@ -64,20 +64,18 @@ void CGXGridCore::CancelResizeTrack() {
   if (m_pUserResizeCellsImp != nullptr)
     m_pUserResizeCellsImp->CancelResize(this);
 }
-BOOL CGXGridCore::StartDragRows(ROWCOL nRow, ROWCOL nCol, UINT nFlags) {
-  return m_pUserDragSelectRangeImp != nullptr && m_pUserDragSelectRangeImp->StartDrag(this, nRow, nCol, nFlags);
-}
+// The drag's steps go through the engine's overridable drag operations, with the target put on the
+// axis of the drag under way.
+BOOL CGXGridCore::StartDragRows(ROWCOL nRow, ROWCOL nCol) { return OnSelDragStart(nRow, nCol); }
 void CGXGridCore::ShowDragTarget(ROWCOL nTarget) {
-  if (m_pUserDragSelectRangeImp != nullptr)
-    m_pUserDragSelectRangeImp->ShowDropTarget(this, nTarget);
+  const BOOL bRows = m_userTrack.nDragMoveKind == 2;
+  OnSelDragMove(m_userTrack.nDragFirst, m_userTrack.nDragLast, bRows ? nTarget : 0, bRows ? 0 : nTarget);
 }
 BOOL CGXGridCore::DropDraggedRows(ROWCOL nFirst, ROWCOL nLast, ROWCOL nTarget) {
-  return m_pUserDragSelectRangeImp != nullptr && m_pUserDragSelectRangeImp->Drop(this, nFirst, nLast, nTarget);
+  const BOOL bRows = m_userTrack.nDragMoveKind == 2;
+  return OnSelDragDrop(nFirst, nLast, bRows ? nTarget : 0, bRows ? 0 : nTarget);
 }
-void CGXGridCore::CancelDragRows() {
-  if (m_pUserDragSelectRangeImp != nullptr)
-    m_pUserDragSelectRangeImp->CancelDrag(this);
-}
+void CGXGridCore::CancelDragRows() { OnSelDragCancel(); }
 
 ExcelLikeFrameGuard::ExcelLikeFrameGuard(CGXGridCore* pGrid)
     : m_pGrid(pGrid), m_bSaved(pGrid->ShowExcelLikeFrame(TRUE, TRUE)) {}

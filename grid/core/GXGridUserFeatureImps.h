@@ -91,11 +91,15 @@ class CGXAbstractGridUserDragSelectRangeImp {
   virtual BOOL MouseMove(CGXGridCore* pGrid, CPoint point) = 0;
   virtual BOOL ButtonUp(CGXGridCore* pGrid, CPoint point) = 0;
   // Starts dragging the selected whole rows (nRow not 0) or columns that hold the grab point.
-  virtual BOOL StartDrag(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, UINT nFlags) {
-    return (void)pGrid, (void)nRow, (void)nCol, (void)nFlags, FALSE;
+  virtual BOOL StartDrag(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol) {
+    return (void)pGrid, (void)nRow, (void)nCol, FALSE;
   }
-  // Shows where a drop would land: the drag line on the edge in front of the target line.
-  virtual void ShowDropTarget(CGXGridCore* pGrid, ROWCOL nTarget) { (void)pGrid, (void)nTarget; }
+  // Shows where a drop of the block first..last would land: the drag line on the edge in front
+  // of the target row (a row drag) or column.
+  virtual void ShowDropTarget(CGXGridCore* pGrid, ROWCOL nFirst, ROWCOL nLast, ROWCOL nTargetRow,
+                              ROWCOL nTargetCol) {
+    (void)pGrid, (void)nFirst, (void)nLast, (void)nTargetRow, (void)nTargetCol;
+  }
   // Moves the block first..last in front of the target line (count + 1: behind the last).
   virtual BOOL Drop(CGXGridCore* pGrid, ROWCOL nFirst, ROWCOL nLast, ROWCOL nTarget) = 0;
   virtual void CancelDrag(CGXGridCore* pGrid) = 0;

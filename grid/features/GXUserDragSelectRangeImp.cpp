@@ -37,6 +37,8 @@ void EndDragFeedback(CGXGridCore* pGrid) {
 }  // namespace
 
 BOOL CGXGridUserDragSelectRangeImp::ButtonDown(CGXGridCore* pGrid, UINT nFlags, ROWCOL nRow, ROWCOL nCol) {
+  // The start asks about the keys itself, as the engine recorded them at this press.
+  (void)nFlags;
   CGXGridParam* p = pGrid->GetParam();
   if (p == nullptr)
     return FALSE;
@@ -50,7 +52,7 @@ BOOL CGXGridUserDragSelectRangeImp::ButtonDown(CGXGridCore* pGrid, UINT nFlags, 
     return FALSE;
   GXUserTrackState& t = pGrid->m_userTrack;
   t.bDragMoveActive = TRUE;
-  if (!pGrid->StartDragRows(bRowHeader ? nRow : 0, bRowHeader ? 0 : nCol, nFlags)) {
+  if (!pGrid->OnSelDragStart(bRowHeader ? nRow : 0, bRowHeader ? 0 : nCol)) {
     t.bDragMoveActive = FALSE;
     return FALSE;
   }
@@ -58,7 +60,7 @@ BOOL CGXGridUserDragSelectRangeImp::ButtonDown(CGXGridCore* pGrid, UINT nFlags, 
   return TRUE;
 }
 
-BOOL CGXGridUserDragSelectRangeImp::StartDrag(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, UINT nFlags) {
+BOOL CGXGridUserDragSelectRangeImp::StartDrag(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol) {
   CGXGridParam* p = pGrid->GetParam();
   if (p == nullptr || (nRow == 0 && nCol == 0))
     return FALSE;
@@ -66,6 +68,8 @@ BOOL CGXGridUserDragSelectRangeImp::StartDrag(CGXGridCore* pGrid, ROWCOL nRow, R
   const CGXCellRange* pBlock = SelectedBlockAt(p->m_selection, bRows, bRows ? nRow : nCol);
   if (pBlock == nullptr)
     return FALSE;
+  // The keys count as they were when the button went down.
+  const UINT nFlags = pGrid->GetButtonFlags();
   const BOOL bOk = bRows ? pGrid->CanDragRows(pBlock->top, pBlock->bottom, nFlags)
                          : pGrid->CanDragCols(pBlock->left, pBlock->right, nFlags);
   if (!bOk)
@@ -116,17 +120,18 @@ CRect CGXGridUserDragSelectRangeImp::DropLineRect(CGXGridCore* pGrid, ROWCOL nTa
   return CRect(nEdge - 1, grid.top, nEdge, std::max((int)grid.top, nEnd));
 }
 
-void CGXGridUserDragSelectRangeImp::ShowDropTarget(CGXGridCore* pGrid, ROWCOL nTarget) {
+void CGXGridUserDragSelectRangeImp::ShowDropTarget(CGXGridCore* pGrid, ROWCOL nFirst, ROWCOL nLast,
+                                                   ROWCOL nTargetRow, ROWCOL nTargetCol) {
   GXUserTrackState& t = pGrid->m_userTrack;
+  const BOOL bRows = t.nDragMoveKind == kRows;
+  const ROWCOL nTarget = bRows ? nTargetRow : nTargetCol;
   if (!t.bDragMoveActive || nTarget == t.nDragTarget)
     return;
   CGXResizeLinePainter* pPainter = GXGetResizeLinePainter();
   if (pPainter != nullptr)
     pPainter->HideDragLine(pGrid);
   t.nDragTarget = nTarget;
-  const BOOL bRows = t.nDragMoveKind == kRows;
-  const BOOL bOk = bRows ? pGrid->CanDropRows(t.nDragFirst, t.nDragLast, nTarget)
-                         : pGrid->CanDropCols(t.nDragFirst, t.nDragLast, nTarget);
+  const BOOL bOk = bRows ? pGrid->CanDropRows(nFirst, nLast, nTarget) : pGrid->CanDropCols(nFirst, nLast, nTarget);
   t.nDragCursor = bOk ? kCursorDrag : kCursorNoDrop;
   if (pPainter != nullptr)
     pPainter->ShowDragLine(pGrid, DropLineRect(pGrid, nTarget, bRows));
@@ -136,7 +141,9 @@ BOOL CGXGridUserDragSelectRangeImp::MouseMove(CGXGridCore* pGrid, CPoint point) 
   GXUserTrackState& t = pGrid->m_userTrack;
   if (!t.bDragMoveActive)
     return FALSE;
-  pGrid->ShowDragTarget(TargetAt(pGrid, point, t.nDragMoveKind == kRows));
+  const BOOL bRows = t.nDragMoveKind == kRows;
+  const ROWCOL nTarget = TargetAt(pGrid, point, bRows);
+  pGrid->OnSelDragMove(t.nDragFirst, t.nDragLast, bRows ? nTarget : 0, bRows ? 0 : nTarget);
   return TRUE;
 }
 
@@ -145,8 +152,9 @@ BOOL CGXGridUserDragSelectRangeImp::ButtonUp(CGXGridCore* pGrid, CPoint point) {
   pGrid->WndSetCapture(FALSE);
   if (!t.bDragMoveActive)
     return FALSE;
-  const ROWCOL nTarget = TargetAt(pGrid, point, t.nDragMoveKind == kRows);
-  const BOOL bDone = pGrid->DropDraggedRows(t.nDragFirst, t.nDragLast, nTarget);
+  const BOOL bRows = t.nDragMoveKind == kRows;
+  const ROWCOL nTarget = TargetAt(pGrid, point, bRows);
+  const BOOL bDone = pGrid->OnSelDragDrop(t.nDragFirst, t.nDragLast, bRows ? nTarget : 0, bRows ? 0 : nTarget);
   t.bDragMoveActive = FALSE;
   return bDone;
 }

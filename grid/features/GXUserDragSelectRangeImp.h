@@ -13,11 +13,11 @@ class CGXGridUserDragSelectRangeImp : public CGXAbstractGridUserDragSelectRangeI
   BOOL ButtonDown(CGXGridCore* pGrid, UINT nFlags, ROWCOL nRow, ROWCOL nCol) override;
   BOOL MouseMove(CGXGridCore* pGrid, CPoint point) override;
   BOOL ButtonUp(CGXGridCore* pGrid, CPoint point) override;
-  // The engine's hooks must let the block go (Ctrl or Shift held refuses it).
-  BOOL StartDrag(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, UINT nFlags) override;
+  // The engine's hooks must let the block go (Ctrl or Shift held at the button-down refuses it).
+  BOOL StartDrag(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol) override;
   // On a new target: the line comes off, the engine is asked whether a drop may land there (the
   // cursor says so) and the line goes onto the target's leading edge.
-  void ShowDropTarget(CGXGridCore* pGrid, ROWCOL nTarget) override;
+  void ShowDropTarget(CGXGridCore* pGrid, ROWCOL nFirst, ROWCOL nLast, ROWCOL nTargetRow, ROWCOL nTargetCol) override;
   // A target inside the block or right behind it moves nothing; one before the block becomes its
   // new first line, one after it the line the block ends in front of.
   BOOL Drop(CGXGridCore* pGrid, ROWCOL nFirst, ROWCOL nLast, ROWCOL nTarget) override;

@@ -70,7 +70,7 @@ void CGXGridUserSelectRangeImp::SetRangeCorners(CGXGridCore* pGrid, POSITION pos
   CGXRangeList& list = p->m_selection;
   if (pos == nullptr) {
     if (!list.IsEmpty())
-      DrawAllSelected(pGrid, FALSE);
+      pGrid->DrawAllSelected(FALSE);
     list.DeleteAll();
     pGrid->m_userTrack.posSelRange = nullptr;
     return;
@@ -81,7 +81,7 @@ void CGXGridUserSelectRangeImp::SetRangeCorners(CGXGridCore* pGrid, POSITION pos
   const CGXCellRange old = *pRange;
   *pRange = FromCorners(std::min(nTop, nBottom), std::min(nLeft, nRight), std::max(nTop, nBottom),
                         std::max(nLeft, nRight));
-  DrawRangeChange(pGrid, old, *pRange);
+  pGrid->DrawRangeChange(old, *pRange);
 }
 
 BOOL CGXGridUserSelectRangeImp::ChangeRangeList(CGXGridCore* pGrid, const CGXCellRange& range, BOOL bSelect) {
@@ -141,7 +141,7 @@ BOOL CGXGridUserSelectRangeImp::SelectRange(CGXGridCore* pGrid, const CGXCellRan
     return FALSE;
   pGrid->SelectionChanged(&range, FALSE, FALSE);
   if (bRepaint)
-    DrawSelectionChange(pGrid, range, old, TRUE);
+    pGrid->DrawSelectionChange(range, old, TRUE);
   return TRUE;
 }
 
@@ -430,7 +430,10 @@ BOOL CGXGridUserSelectRangeImp::CtrlClickHeader(CGXGridCore* pGrid, ROWCOL nRow,
   GXUserTrackState& t = pGrid->m_userTrack;
   if (!list.IsCellInList(nRow, nCol, t.posSelRange))
     return FALSE;
+  // The corner belongs to neither kind of header: its click toggles the whole table.
   CGXCellRange whole;
+  if (nRow <= pGrid->GetHeaderRows() && nCol <= pGrid->GetHeaderCols())
+    return FALSE;
   if (nCol <= pGrid->GetHeaderCols())
     whole.SetRows(nRow, nRow);
   else if (nRow <= pGrid->GetHeaderRows())

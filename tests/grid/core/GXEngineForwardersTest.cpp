@@ -396,6 +396,13 @@ class FixedMergeImp : public CGXAbstractGridMergeCellsImp {
     m_calls.push_back("redraw merged " + std::to_string(nTop) + " " + std::to_string(bHint));
   }
   void ExpandRangeToMerged(CGXGridCore*, CGXCellRange& range) override { range.right += 1; }
+  BOOL SpanMergedCells(CGXGridCore*, int nDirection, ROWCOL nRow, ROWCOL nCol, ROWCOL nToRow, ROWCOL nToCol,
+                       UINT flags) override {
+    m_calls.push_back("span merged " + std::to_string(nDirection) + " " + std::to_string(nRow) + "," +
+                      std::to_string(nCol) + "-" + std::to_string(nToRow) + "," + std::to_string(nToCol) + " " +
+                      std::to_string(flags));
+    return TRUE;
+  }
 
  private:
   std::vector<std::string>& m_calls;
@@ -422,6 +429,11 @@ class FixedFloatImp : public CGXAbstractGridFloatCellsImp {
     m_calls.push_back("redraw floated " + std::to_string(nTop) + " " + std::to_string(bHint));
   }
   void ExpandRangeToFloated(CGXGridCore*, CGXCellRange& range) override { range.bottom += 1; }
+  BOOL SetFloatedCells(CGXGridCore*, ROWCOL nRow, ROWCOL nCol, ROWCOL nToRow, ROWCOL nToCol, UINT flags) override {
+    m_calls.push_back("set floated " + std::to_string(nRow) + "," + std::to_string(nCol) + "-" +
+                      std::to_string(nToRow) + "," + std::to_string(nToCol) + " " + std::to_string(flags));
+    return TRUE;
+  }
 
  private:
   std::vector<std::string>& m_calls;
@@ -449,6 +461,76 @@ std::string RangeText(const CGXCellRange* p) {
   return p == nullptr ? "none"
                       : std::to_string(p->top) + "," + std::to_string(p->left) + "-" + std::to_string(p->bottom) +
                             "," + std::to_string(p->right);
+}
+
+// A select feature that writes down the repaints and header clicks it is handed and selects nothing.
+class RepaintRecordingSelectImp : public CGXAbstractGridUserSelectRangeImp {
+ public:
+  explicit RepaintRecordingSelectImp(std::vector<std::string>& calls) : m_calls(calls) {}
+  BOOL KeyMove(CGXGridCore*, int, ROWCOL, BOOL) override { return FALSE; }
+  BOOL ButtonDown(CGXGridCore*, UINT, CPoint, ROWCOL, ROWCOL) override { return FALSE; }
+  BOOL MouseMove(CGXGridCore*, ROWCOL&, ROWCOL&) override { return FALSE; }
+  BOOL ButtonUp(CGXGridCore*) override { return FALSE; }
+  BOOL SelectRange(CGXGridCore*, const CGXCellRange&, BOOL, BOOL) override { return FALSE; }
+  BOOL ChangeRangeList(CGXGridCore*, const CGXCellRange&, BOOL) override { return FALSE; }
+  void DrawSelectionChange(CGXGridCore*, const CGXCellRange& range, const CGXRangeList& oldList,
+                           BOOL bUpdate) override {
+    m_calls.push_back("selection " + RangeText(&range) + " old " + std::to_string(oldList.GetCount()) + " " +
+                      std::to_string(bUpdate));
+  }
+  void SetRangeCorners(CGXGridCore*, POSITION, ROWCOL, ROWCOL, ROWCOL, ROWCOL) override {}
+  void DrawRangeChange(CGXGridCore*, const CGXCellRange& oldRange, const CGXCellRange& newRange) override {
+    m_calls.push_back("range " + RangeText(&oldRange) + " to " + RangeText(&newRange));
+  }
+  void DrawAllSelected(CGXGridCore*, BOOL bHint) override { m_calls.push_back("all " + std::to_string(bHint)); }
+  BOOL CtrlClickHeader(CGXGridCore*, ROWCOL nRow, ROWCOL nCol) override {
+    m_calls.push_back("ctrl click " + std::to_string(nRow) + "," + std::to_string(nCol));
+    return TRUE;
+  }
+
+ private:
+  std::vector<std::string>& m_calls;
+};
+
+TEST_F(EngineForwardersTest, RepaintAndSpanForwardersHandTheirArgumentsOn) {
+  std::vector<std::string> calls;
+  CGXRangeList old;
+  old.AddRange(CGXCellRange(1, 1, 1, 1));
+  // The repaints answer nothing: their steps give TRUE once they have run.
+  const struct {
+    const char* name;
+    std::function<BOOL()> step;
+    BOOL bWithout, bWith;
+    const char* call;
+  } cases[] = {
+      {"selection change", [&] { return grid.DrawSelectionChange(CGXCellRange(2, 2, 3, 3), old, TRUE), TRUE; },
+       TRUE, TRUE, "selection 2,2-3,3 old 1 1"},
+      {"range change",
+       [&] { return grid.DrawRangeChange(CGXCellRange(2, 2, 2, 2), CGXCellRange(2, 2, 4, 5)), TRUE; }, TRUE, TRUE,
+       "range 2,2-2,2 to 2,2-4,5"},
+      {"all selected", [&] { return grid.DrawAllSelected(TRUE), TRUE; }, TRUE, TRUE, "all 1"},
+      {"Ctrl click on a header", [&] { return grid.CtrlClickHeader(3, 0); }, FALSE, TRUE, "ctrl click 3,0"},
+      {"a click hands its cell on", [&] { return grid.OnLeftClickCell(0, 4, GX_MK_CONTROL, CPoint(1, 2)); }, FALSE,
+       TRUE, "ctrl click 0,4"},
+      {"merged span", [&] { return grid.SpanMergedCells(1, 4, 2, 6, 2, GX_INVALIDATE); }, FALSE, TRUE,
+       "span merged 1 4,2-6,2 1"},
+      {"floated area", [&] { return grid.SetFloatedCells(7, 1, 7, 5, GX_INVALIDATE); }, FALSE, TRUE,
+       "set floated 7,1-7,5 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.step(), c.bWithout);
+    EXPECT_TRUE(calls.empty());
+  }
+  grid.SetUserSelectRangeImp(new RepaintRecordingSelectImp(calls));
+  grid.SetMergeCellsImp(new FixedMergeImp(calls));
+  grid.SetFloatCellsImp(new FixedFloatImp(calls));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    EXPECT_EQ(c.step(), c.bWith);
+    EXPECT_EQ(calls, std::vector<std::string>{c.call});
+  }
 }
 
 TEST_F(EngineForwardersTest, SpanFrameFindAndPrintForwardersWithoutTheirFeatures) {

@@ -321,6 +321,14 @@ class RecordingDragImp : public CGXAbstractGridUserDragSelectRangeImp {
   BOOL ButtonDown(CGXGridCore*, UINT, ROWCOL, ROWCOL) override { return FALSE; }
   BOOL MouseMove(CGXGridCore*, CPoint) override { return FALSE; }
   BOOL ButtonUp(CGXGridCore*, CPoint) override { return FALSE; }
+  BOOL StartDrag(CGXGridCore*, ROWCOL nRow, ROWCOL nCol) override {
+    m_calls.push_back("StartDrag " + std::to_string(nRow) + " " + std::to_string(nCol));
+    return nRow != 9;
+  }
+  void ShowDropTarget(CGXGridCore*, ROWCOL nFirst, ROWCOL nLast, ROWCOL nTargetRow, ROWCOL nTargetCol) override {
+    m_calls.push_back("ShowDropTarget " + std::to_string(nFirst) + " " + std::to_string(nLast) + " " +
+                      std::to_string(nTargetRow) + " " + std::to_string(nTargetCol));
+  }
   BOOL Drop(CGXGridCore*, ROWCOL nFirst, ROWCOL nLast, ROWCOL nTarget) override {
     m_calls.push_back("Drop " + std::to_string(nFirst) + " " + std::to_string(nLast) + " " + std::to_string(nTarget));
     return TRUE;
@@ -492,6 +500,51 @@ TEST(EngineOps1Features, DropAndCancelOfADragThroughTheFeature) {
   grid.m_userTrack.bDragMoveActive = TRUE;
   grid.HandleCancelMode();
   EXPECT_EQ(Join(calls), "Drop 2 3 7; Drop 2 3 1; CancelDrag; CancelDrag");
+}
+
+TEST(EngineOps1Features, EveryStepOfADragGoesThroughTheEnginesDragOperations) {
+  GXInstallControlStandIns();
+  std::vector<std::string> calls;
+  CGXGridCore grid;
+  grid.InitialSetUp();
+  // Each step: the drag under way (kind 2 rows, 1 columns, with its block), what the engine is
+  // asked, its answer and what the feature is handed.
+  const struct {
+    const char* name;
+    int nKind;
+    std::function<BOOL()> step;
+    BOOL bResult;
+    const char* expected;
+  } cases[] = {
+      {"start of a row drag", 2, [&] { return grid.OnSelDragStart(2, 0); }, TRUE, "StartDrag 2 0"},
+      {"a start the feature refuses", 2, [&] { return grid.OnSelDragStart(9, 0); }, FALSE, "StartDrag 9 0"},
+      {"start of a column drag", 1, [&] { return grid.StartDragRows(0, 4); }, TRUE, "StartDrag 0 4"},
+      {"a move", 2, [&] { return grid.OnSelDragMove(2, 3, 7, 0), TRUE; }, TRUE, "ShowDropTarget 2 3 7 0"},
+      {"a row target shown", 2, [&] { return grid.ShowDragTarget(7), TRUE; }, TRUE, "ShowDropTarget 4 5 7 0"},
+      {"a column target shown", 1, [&] { return grid.ShowDragTarget(7), TRUE; }, TRUE, "ShowDropTarget 4 5 0 7"},
+      {"a column drop", 1, [&] { return grid.DropDraggedRows(4, 5, 7); }, TRUE, "Drop 4 5 7"},
+      {"a cancel", 1, [&] { return grid.CancelDragRows(), TRUE; }, TRUE, "CancelDrag"},
+  };
+  // Without the feature nothing is handed on and every answer is FALSE.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid.m_userTrack.nDragMoveKind = c.nKind;
+    c.step();
+  }
+  EXPECT_FALSE(grid.OnSelDragStart(2, 0));
+  EXPECT_FALSE(grid.StartDragRows(0, 4));
+  EXPECT_FALSE(grid.DropDraggedRows(4, 5, 7));
+  EXPECT_TRUE(calls.empty());
+  grid.SetUserDragSelectRangeImp(new RecordingDragImp(calls));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    grid.m_userTrack.nDragMoveKind = c.nKind;
+    grid.m_userTrack.nDragFirst = 4;
+    grid.m_userTrack.nDragLast = 5;
+    EXPECT_EQ(c.step(), c.bResult);
+    EXPECT_EQ(Join(calls), c.expected);
+  }
 }
 
 TEST_F(EngineOps1Test, ZoomIsStoredOnlyInRangeAndRedrawnOnlyWhenChanged) {

@@ -759,6 +759,10 @@ class ButtonRecordingControl : public CGXEditStandIn {
   BOOL RButtonUp(UINT, CPoint) override { return Log("R up"); }
   BOOL RButtonDblClk(UINT, CPoint) override { return Log("R dbl"), bTakeDoubleClick; }
   BOOL MouseMove(UINT, CPoint) override { return Log("move"); }
+  // The left press is taken only when asked (a check box, an in-cell button).
+  BOOL LButtonDown(UINT, CPoint) override { return bTakeLeftPress && Log("L down"); }
+  BOOL LButtonUp(UINT, CPoint) override { return Log("L up"); }
+  BOOL LButtonDblClk(UINT, CPoint) override { return Log("L dbl"), bTakeDoubleClick; }
   void UpdateSysColors() override { Log("colours"); }
   void UpdateSettings(UINT) override { Log("settings"); }
   void CancelMode() override { Log("cancel"); }
@@ -768,9 +772,11 @@ class ButtonRecordingControl : public CGXEditStandIn {
   }
   static std::vector<std::string> log;
   static BOOL bTakeDoubleClick;
+  static BOOL bTakeLeftPress;
 };
 std::vector<std::string> ButtonRecordingControl::log;
 BOOL ButtonRecordingControl::bTakeDoubleClick = FALSE;
+BOOL ButtonRecordingControl::bTakeLeftPress = FALSE;
 
 class ButtonGrid : public CGXGridCore {
  public:
@@ -779,11 +785,25 @@ class ButtonGrid : public CGXGridCore {
     states.push_back({nRow, nCol, nHitState});
     return CGXGridCore::OnRightButtonHitCell(nStartRow, nStartCol, nRow, nCol, point, nFlags, nHitState);
   }
+  // The left button's handler can refuse the press, as a derived grid may.
+  BOOL OnLeftButtonHitCell(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL nRow, ROWCOL nCol, CPoint point, UINT nFlags,
+                           UINT nHitState) override {
+    leftStates.push_back({nRow, nCol, nHitState});
+    if (bRefuseLeft)
+      return FALSE;
+    return CGXGridCore::OnLeftButtonHitCell(nStartRow, nStartCol, nRow, nCol, point, nFlags, nHitState);
+  }
+  BOOL OnLeftClickCell(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) override {
+    clicks.push_back(std::to_string(nRow) + "," + std::to_string(nCol));
+    return CGXGridCore::OnLeftClickCell(nRow, nCol, nFlags, point);
+  }
   struct Hit {
     ROWCOL nRow, nCol;
     UINT nState;
   };
-  std::vector<Hit> states;
+  std::vector<Hit> states, leftStates;
+  std::vector<std::string> clicks;
+  BOOL bRefuseLeft = FALSE;
 };
 
 class OtherButtonTest : public ::testing::Test {
@@ -792,6 +812,7 @@ class OtherButtonTest : public ::testing::Test {
     GXSetCreateControlProc([](UINT, CGXGridCore* pGrid) -> CGXControl* { return new ButtonRecordingControl(pGrid); });
     ButtonRecordingControl::log.clear();
     ButtonRecordingControl::bTakeDoubleClick = FALSE;
+    ButtonRecordingControl::bTakeLeftPress = FALSE;
     grid.InitialSetUp();
     ASSERT_TRUE(grid.SetRowCount(20));
     ASSERT_TRUE(grid.SetColCount(8));
@@ -881,6 +902,96 @@ TEST_F(OtherButtonTest, ADoubleClickNobodyTakesIsASecondPress) {
   ButtonRecordingControl::bTakeDoubleClick = TRUE;
   EXPECT_TRUE(grid.HandleRightButtonDoubleClick(GX_MK_RBUTTON, CPoint(350, 68)));
   EXPECT_EQ(log, (std::vector<std::string>{"R dbl"}));
+  EXPECT_FALSE(grid.WndHasCapture());
+}
+
+TEST_F(OtherButtonTest, EveryStepOfALeftGestureGoesThroughTheCellHandler) {
+  EXPECT_TRUE(grid.HandleLeftButtonDown(GX_MK_LBUTTON, CPoint(150, 50)));
+  EXPECT_EQ(Current(), std::make_pair(ROWCOL(2), ROWCOL(1)));
+  EXPECT_TRUE(grid.WndHasCapture());
+  grid.HandleMouseMove(GX_MK_LBUTTON, CPoint(250, 50));
+  grid.HandleMouseMove(GX_MK_LBUTTON, CPoint(150, 50));
+  grid.HandleMouseMove(GX_MK_LBUTTON, CPoint(250, 470));
+  grid.HandleMouseMove(GX_MK_LBUTTON, CPoint(250, 5));
+  EXPECT_TRUE(grid.HandleLeftButtonUp(0, CPoint(150, 50)));
+  EXPECT_FALSE(grid.WndHasCapture());
+  EXPECT_TRUE(grid.IsMouseDragged());
+  struct Expected {
+    ROWCOL nRow, nCol;
+    UINT nState;
+  } const expected[] = {
+      {2, 1, 0x01 | 0x44},         // down on a cell that was not current
+      {2, 2, 0x01 | 0x08 | 0x20},  // just left the start cell
+      {2, 1, 0x01 | 0x08 | 0x40},  // back on it
+      {20, 2, 0x01 | 0x08 | 0x20}, // below the grid: the last row
+      {1, 2, 0x01 | 0x08},         // over the header row: the first row below it, never the header
+      {2, 1, 0x01 | 0x10 | 0x40},  // released on the start cell
+  };
+  ASSERT_EQ(grid.leftStates.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(grid.leftStates[i].nRow, expected[i].nRow);
+    EXPECT_EQ(grid.leftStates[i].nCol, expected[i].nCol);
+    EXPECT_EQ(grid.leftStates[i].nState, expected[i].nState);
+  }
+  // The release was a click on the start cell that no control took.
+  EXPECT_EQ(grid.clicks, std::vector<std::string>{"2,1"});
+  EXPECT_TRUE(grid.states.empty());
+  // A second press, with Ctrl, on the now current cell is marked so.
+  grid.leftStates.clear();
+  grid.HandleLeftButtonDown(GX_MK_LBUTTON | GX_MK_CONTROL, CPoint(150, 50));
+  ASSERT_FALSE(grid.leftStates.empty());
+  EXPECT_EQ(grid.leftStates[0].nState, 0x01u | 0x0100 | 0x0080 | 0x44);
+  grid.HandleLeftButtonUp(0, CPoint(150, 50));
+}
+
+TEST_F(OtherButtonTest, ALeftPressIsRefusedByTheHandlerOrTakenByTheControl) {
+  const struct {
+    const char* name;
+    BOOL bRefuse, bControlTakes;
+    std::pair<ROWCOL, ROWCOL> current;
+    BOOL bCapture;
+    std::vector<std::string> log, clicks;
+  } cases[] = {
+      // A refused press changes nothing and holds no mouse; its release is no click.
+      {"refused", TRUE, FALSE, {0, 0}, FALSE, {}, {}},
+      // The control that takes the press follows the pointer and gets the release, not the hook.
+      {"taken by the control", FALSE, TRUE, {3, 3}, TRUE, {"L down", "move", "L up"}, {}},
+      {"a plain click", FALSE, FALSE, {3, 3}, TRUE, {}, {"3,3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid.bRefuseLeft = c.bRefuse;
+    ButtonRecordingControl::bTakeLeftPress = c.bControlTakes;
+    grid.SetActiveCellState(FALSE, 0, 0);
+    log.clear();
+    grid.clicks.clear();
+    EXPECT_TRUE(grid.HandleLeftButtonDown(GX_MK_LBUTTON, CPoint(350, 68)));
+    EXPECT_EQ(Current(), c.current);
+    EXPECT_EQ(grid.WndHasCapture(), c.bCapture);
+    grid.HandleMouseMove(GX_MK_LBUTTON, CPoint(360, 70));
+    grid.HandleLeftButtonUp(0, CPoint(360, 70));
+    EXPECT_FALSE(grid.WndHasCapture());
+    EXPECT_EQ(log, c.log);
+    EXPECT_EQ(grid.clicks, c.clicks);
+  }
+}
+
+TEST_F(OtherButtonTest, ALeftDoubleClickNoControlTakesIsASecondPress) {
+  EXPECT_TRUE(grid.HandleLeftButtonDblClk(GX_MK_LBUTTON, CPoint(350, 68)));
+  EXPECT_EQ(Current(), std::make_pair(ROWCOL(3), ROWCOL(3)));
+  EXPECT_TRUE(grid.WndHasCapture());
+  ASSERT_EQ(grid.leftStates.size(), 1u);
+  EXPECT_EQ(grid.leftStates[0].nState, 0x01u | 0x44);
+  grid.HandleLeftButtonUp(0, CPoint(350, 68));
+  EXPECT_EQ(grid.clicks, std::vector<std::string>{"3,3"});
+  EXPECT_TRUE(log.empty());
+  // On the current cell a control that takes the double click has it alone.
+  grid.leftStates.clear();
+  ButtonRecordingControl::bTakeDoubleClick = TRUE;
+  EXPECT_TRUE(grid.HandleLeftButtonDblClk(GX_MK_LBUTTON, CPoint(350, 68)));
+  EXPECT_EQ(log, std::vector<std::string>{"L dbl"});
+  EXPECT_TRUE(grid.leftStates.empty());
   EXPECT_FALSE(grid.WndHasCapture());
 }
 

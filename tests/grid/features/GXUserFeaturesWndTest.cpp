@@ -6,8 +6,9 @@
 // the frame is switched off, equal neighbours are painted as one cell without the lines between
 // them, a cover made in one window repaints another window on the same cells, the grid drawn
 // cell by cell looks as the grid's own paint draws it, the paint through an off-screen bitmap (a
-// boundary tracked live) shows what the window's own paint shows, and a dragged block of rows
-// shows the line where it would land.
+// boundary tracked live) shows what the window's own paint shows, a dragged block of rows
+// shows the line where it would land, and a grid of the program's own kind sees the clicks and
+// the steps of a row drag.
 #include <windows.h>
 
 #include "FeatureTestSupport.h"
@@ -343,6 +344,73 @@ TEST_F(UserFeaturesWindowTest, DraggedRowsShowWhereTheyWouldLand) {
   const char* expected[] = {"1", "2", "5", "6", "7", "3", "4", "8"};
   for (ROWCOL r = 1; r <= 8; ++r)
     EXPECT_EQ(CString(expected[r - 1]), grid->GetValueRowCol(r, 1)) << r;
+}
+
+// A grid of the program's own kind that watches the clicks and the steps of a row drag reach it.
+class WatchingGridWnd : public CGXGridWnd {
+ public:
+  BOOL OnLeftClickCell(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) override {
+    calls.push_back("click " + std::to_string(nRow) + "," + std::to_string(nCol));
+    return CGXGridWnd::OnLeftClickCell(nRow, nCol, nFlags, point);
+  }
+  BOOL OnSelDragStart(ROWCOL nRow, ROWCOL nCol) override {
+    calls.push_back("start " + std::to_string(nRow) + "," + std::to_string(nCol));
+    return CGXGridWnd::OnSelDragStart(nRow, nCol);
+  }
+  void OnSelDragMove(ROWCOL nFirst, ROWCOL nLast, ROWCOL nTargetRow, ROWCOL nTargetCol) override {
+    calls.push_back("move " + std::to_string(nFirst) + "-" + std::to_string(nLast) + " to " +
+                    std::to_string(nTargetRow) + "," + std::to_string(nTargetCol));
+    CGXGridWnd::OnSelDragMove(nFirst, nLast, nTargetRow, nTargetCol);
+  }
+  BOOL OnSelDragDrop(ROWCOL nFirst, ROWCOL nLast, ROWCOL nTargetRow, ROWCOL nTargetCol) override {
+    calls.push_back("drop " + std::to_string(nFirst) + "-" + std::to_string(nLast) + " at " +
+                    std::to_string(nTargetRow) + "," + std::to_string(nTargetCol));
+    return CGXGridWnd::OnSelDragDrop(nFirst, nLast, nTargetRow, nTargetCol);
+  }
+  std::vector<std::string> calls;
+};
+
+class WatchingWindowTest : public UserFeaturesWindowTest {
+ protected:
+  void SetUp() override {
+    CreateParent("grid test", 700, 500);
+    watching = new WatchingGridWnd;
+    grid = AddGrid(0, 0, 640, 480, 21100, nullptr, std::unique_ptr<CGXGridWnd>(watching));
+    ASSERT_NE(nullptr, grid);
+    ASSERT_TRUE(grid->SetRowCount(30));
+    ASSERT_TRUE(grid->SetColCount(8));
+    ::SetFocus(grid->m_hWnd);
+    Pump();
+  }
+  WatchingGridWnd* watching = nullptr;  // owned by the fixture's list of grids
+  std::pair<ROWCOL, ROWCOL> Current() {
+    ROWCOL r = 0, c = 0;
+    grid->GetActiveCell(r, c);
+    return {r, c};
+  }
+};
+
+TEST_F(WatchingWindowTest, ADerivedGridSeesClicksOnTheirCellAndTheStepsOfARowDrag) {
+  // A click, and a drag over cells: the click comes on the cell pressed, the drag still selects.
+  Drag(Inside(4, 3), Inside(4, 3));
+  EXPECT_EQ(std::make_pair(ROWCOL(4), ROWCOL(3)), Current());
+  Drag(Inside(3, 2), Inside(6, 4));
+  const CGXRangeList& sel = grid->GetParam()->m_selection;
+  ASSERT_EQ(1, sel.GetCount());
+  EXPECT_EQ(CGXCellRange(3, 2, 6, 4), *sel.GetRangeAt(sel.GetHeadPosition()));
+  EXPECT_EQ((std::vector<std::string>{"click 4,3", "click 3,2"}), watching->calls);
+  // Rows 2 and 3 selected by their headers, then dragged by row 2's header to row 6.
+  for (ROWCOL r = 1; r <= 8; ++r)
+    grid->SetValueRange(CGXCellRange(r, 1, r, 1), std::to_string(r).c_str());
+  Drag(Inside(2, 0), Inside(3, 0));
+  watching->calls.clear();
+  Drag(Inside(2, 0), Inside(6, 0));
+  EXPECT_EQ((std::vector<std::string>{"start 2,0", "move 2-3 to 4,0", "move 2-3 to 6,0", "drop 2-3 at 6,0"}),
+            watching->calls);
+  const char* expected[] = {"1", "4", "5", "2", "3", "6", "7", "8"};
+  for (ROWCOL r = 1; r <= 8; ++r)
+    EXPECT_EQ(CString(expected[r - 1]), grid->GetValueRowCol(r, 1)) << r;
+  EXPECT_NE(::GetCapture(), grid->m_hWnd);
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ TEST_F(UserGridTest, MouseGesturesGiveTheseSelections) {
     WORD nSpecialMode;
     std::vector<Step> steps;
     std::vector<CGXCellRange> expected;
+    UINT nKeysDown = 0;  // the keys held now, as the click reads them
   } cases[] = {
       {"a drag over cells", 0, {{CellPoint(2, 2), CellPoint(4, 3), 0}}, {CGXCellRange(2, 2, 4, 3)}},
       {"a drag backwards is normalised", 0, {{CellPoint(5, 5), CellPoint(3, 2), 0}}, {CGXCellRange(3, 2, 5, 5)}},
@@ -89,17 +90,38 @@ TEST_F(UserGridTest, MouseGesturesGiveTheseSelections) {
       {"single-row list mode selects the row", 1, {{CellPoint(4, 3), CellPoint(4, 3), 0}}, {Rows(4, 4)}},
       {"single-row list mode ignores Ctrl", 1,
        {{CellPoint(2, 3), CellPoint(2, 3), 0}, {CellPoint(4, 3), CellPoint(4, 3), GX_MK_CONTROL}}, {Rows(4, 4)}},
+      {"a Ctrl click on a selected row's header takes the row away", 0,
+       {{CellPoint(2, 0), CellPoint(3, 0), 0}, {CellPoint(3, 0), CellPoint(3, 0), GX_MK_CONTROL}}, {Rows(2, 2)},
+       GX_MK_CONTROL},
+      {"a Ctrl click on a selected column's header takes the column away", 0,
+       {{CellPoint(0, 2), CellPoint(0, 4), 0}, {CellPoint(0, 2), CellPoint(0, 2), GX_MK_CONTROL}}, {Cols(3, 4)},
+       GX_MK_CONTROL},
+      {"a Ctrl click on the corner adds the table and takes no row away", 0,
+       {{CellPoint(2, 0), CellPoint(3, 0), 0}, {CellPoint(0, 0), CellPoint(0, 0), GX_MK_CONTROL}},
+       {Rows(2, 3), Table()}, GX_MK_CONTROL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     grid.GetParam()->m_selection.DeleteAll();
     grid.m_userTrack.posSelRange = nullptr;
     grid.GetParam()->m_nSpecialMode = c.nSpecialMode;
+    grid.m_nHeadlessKeys = c.nKeysDown;
     for (const Step& s : c.steps)
       Drag(s.from, s.to, s.nFlags);
+    grid.m_nHeadlessKeys = 0;
     EXPECT_EQ(c.expected, Selection());
     EXPECT_FALSE(grid.WndHasCapture());
   }
+}
+
+TEST_F(UserGridTest, WithTheSelectionFollowingTheCurrentCellADragStillSelectsItsRange) {
+  // The press moves the current cell after the select feature began its range: the move must not
+  // take the selection (and the range being built) away under it.
+  grid.GetParam()->m_bSelectionFollowsCurrentCell = TRUE;
+  Drag(CellPoint(2, 2), CellPoint(4, 3));
+  EXPECT_EQ(std::vector<CGXCellRange>{CGXCellRange(2, 2, 4, 3)}, Selection());
+  Drag(CellPoint(6, 5), CellPoint(5, 4), GX_MK_CONTROL);
+  EXPECT_EQ((std::vector<CGXCellRange>{CGXCellRange(2, 2, 4, 3), CGXCellRange(5, 4, 6, 5)}), Selection());
 }
 
 TEST_F(UserGridTest, PermissionBitsRefuseWhatTheyDoNotAllow) {
@@ -539,10 +561,10 @@ TEST_F(TrackingGridTest, TheEngineHandsTheMouseToTheFeaturesAndItsHooksHaveTheir
   CGXGridUserSelectRangeImp().SelectRange(&grid, Rows(2, 3), TRUE, FALSE);
   // A refused move drops nothing; an allowed one moves the block.
   grid.nRefusedMove = 7;
-  ASSERT_TRUE(grid.StartDragRows(2, 0, 0));
+  ASSERT_TRUE(grid.StartDragRows(2, 0));
   EXPECT_FALSE(grid.DropDraggedRows(2, 3, 7));
   EXPECT_EQ("1 2 3 4 5 6 7 8 9 10", RowOrder(grid));
-  ASSERT_TRUE(grid.StartDragRows(2, 0, 0));
+  ASSERT_TRUE(grid.StartDragRows(2, 0));
   EXPECT_TRUE(grid.DropDraggedRows(2, 3, 8));
   EXPECT_EQ("1 4 5 6 7 2 3 8 9 10", RowOrder(grid));
   // A column the derived grid holds fixed starts no resize.
@@ -559,7 +581,7 @@ TEST_F(TrackingGridTest, TheEngineHandsTheMouseToTheFeaturesAndItsHooksHaveTheir
   bare.SetUserDragSelectRangeImp(nullptr);
   EXPECT_FALSE(bare.StartResizeTrack(0, 1, 2));
   EXPECT_FALSE(bare.EndResizeTrack(0, 1, 2, 80));
-  EXPECT_FALSE(bare.StartDragRows(1, 0, 0));
+  EXPECT_FALSE(bare.StartDragRows(1, 0));
   EXPECT_FALSE(bare.DropDraggedRows(1, 1, 3));
   bare.MoveResizeTrack(0, 1, 2, 80);
   bare.CancelResizeTrack();
