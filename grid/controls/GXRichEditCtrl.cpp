@@ -71,7 +71,51 @@ CString PlainText(HWND hWnd) {
 
 }  // namespace
 
+// The portable records carry the control's own values.
+static_assert(GX_CFM_BOLD == CFM_BOLD && GX_CFM_ITALIC == CFM_ITALIC && GX_CFM_UNDERLINE == CFM_UNDERLINE &&
+                  GX_CFM_STRIKEOUT == CFM_STRIKEOUT && GX_CFM_FACE == CFM_FACE && GX_CFM_COLOR == CFM_COLOR &&
+                  GX_CFM_SIZE == CFM_SIZE && GX_CFE_AUTOCOLOR == CFE_AUTOCOLOR,
+              "character format bits");
+static_assert(GX_PFM_ALIGNMENT == PFM_ALIGNMENT && GX_PFA_LEFT == PFA_LEFT && GX_PFA_RIGHT == PFA_RIGHT &&
+                  GX_PFA_CENTER == PFA_CENTER,
+              "paragraph format values");
+
 CGXRichEditCtrl::CGXRichEditCtrl(CGXGridCore* pGrid, UINT nID) : CGXCellWindowControl(pGrid, nID) {}
+
+void CGXRichEditCtrl::StyleToFormat(PARAFORMAT2& para, CHARFORMATA& chars, const CGXStyle* pStyle) {
+  GXRICHPARAFORMAT p;
+  GXRICHCHARFORMAT c;
+  GXStyleToRichFormat(pStyle, p, c);
+  std::memset(&para, 0, sizeof para);
+  para.cbSize = sizeof para;
+  para.dwMask = p.dwMask;
+  para.wAlignment = p.wAlignment;
+  std::memset(&chars, 0, sizeof chars);
+  chars.cbSize = sizeof chars;
+  chars.dwMask = c.dwMask;
+  chars.dwEffects = c.dwEffects;
+  chars.yHeight = c.yHeight;
+  chars.crTextColor = c.crTextColor;
+  chars.bCharSet = c.bCharSet;
+  chars.bPitchAndFamily = c.bPitchAndFamily;
+  static_assert(sizeof chars.szFaceName == sizeof c.szFaceName, "LF_FACESIZE");
+  std::memcpy(chars.szFaceName, c.szFaceName, sizeof chars.szFaceName);
+}
+
+void CGXRichEditCtrl::FormatToStyle(CGXStyle& style, const CHARFORMATA& chars, const PARAFORMAT2& para) {
+  GXRICHPARAFORMAT p;
+  p.dwMask = para.dwMask;
+  p.wAlignment = para.wAlignment;
+  GXRICHCHARFORMAT c;
+  c.dwMask = chars.dwMask;
+  c.dwEffects = chars.dwEffects;
+  c.yHeight = chars.yHeight;
+  c.crTextColor = chars.crTextColor;
+  c.bCharSet = chars.bCharSet;
+  c.bPitchAndFamily = chars.bPitchAndFamily;
+  std::memcpy(c.szFaceName, chars.szFaceName, sizeof c.szFaceName);
+  GXRichFormatToStyle(style, c, p);
+}
 
 CGXRichEditCtrl::~CGXRichEditCtrl() = default;
 
@@ -113,9 +157,14 @@ void CGXRichEditCtrl::Init(ROWCOL nRow, ROWCOL nCol) {
   const BOOL bActive = m_bActive;
   if (!CreateWnd())
     return;
-  LoadStyle();
+  // The style's font, colour and alignment are the window's defaults; the value's RTF may set its own.
+  PARAFORMAT2 para;
+  CHARFORMATA chars;
+  StyleToFormat(para, chars, LoadStyle());
+  ::SendMessageA(H(m_hWnd), EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&chars));
   SetValue(m_pGrid->GetValueRowCol(nRow, nCol));
   ::SendMessageA(H(m_hWnd), EM_SETSEL, 0, -1);
+  ::SendMessageA(H(m_hWnd), EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&para));
   m_bActive = bActive;
   SetModify(FALSE);
 }

@@ -12,6 +12,10 @@
 
 enum : WORD { GX_IDS_CTRL_RICHEDIT = 52534 };
 
+// The rich edit control's character and paragraph format records (CHARFORMATA, PARAFORMAT2).
+struct _charformat;
+struct PARAFORMAT2;
+
 class CGXRichEditCtrl : public CGXCellWindowControl {
  public:
   CGXRichEditCtrl(CGXGridCore* pGrid, UINT nID);
@@ -32,6 +36,11 @@ class CGXRichEditCtrl : public CGXCellWindowControl {
   BOOL KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   BOOL CharString(const CString& s, UINT nRepCnt, UINT nFlags) override;
   using CGXControl::GetControlText;
+
+  // The style's font, text colour and alignment as the control's formats (both records cleared and
+  // sized first), and the formats back into a style (GXRichText.h has the mapping).
+  virtual void StyleToFormat(PARAFORMAT2& para, _charformat& chars, const CGXStyle* pStyle);
+  virtual void FormatToStyle(CGXStyle& style, const _charformat& chars, const PARAFORMAT2& para);
 
   BOOL ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) override;
   BOOL SwallowsChar(UINT nChar) const override { return nChar == '\t' || nChar == 27; }
