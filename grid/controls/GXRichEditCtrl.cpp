@@ -380,3 +380,70 @@ BOOL CGXRichEditCtrl::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
   Refresh();
   return TRUE;
 }
+
+BOOL CGXRichEditCtrl::StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
+                                 const CGXStyle* pCellStyle) {
+  if (pStyle == nullptr || nMode == CGXStyle::modeCopy || nMode == CGXStyle::modeDelete || !CreateWnd())
+    return CGXControl::StoreStyle(nRow, nCol, pStyle, nMode, nType, pCellStyle);
+  PARAFORMAT2 para;
+  CHARFORMATA chars;
+  StyleToFormat(para, chars, pStyle);
+  const BOOL bValue = pStyle->GetInclude(CGXStyle::gxValue);
+  if (para.dwMask == 0 && chars.dwMask == 0 && !bValue && !pStyle->GetInclude(CGXStyle::gxFont))
+    return CGXControl::StoreStyle(nRow, nCol, pStyle, nMode, nType, pCellStyle);
+  CGXStyle style(*pStyle);
+  const BOOL bEditedHere = m_bActive && IsInit(nRow, nCol) && m_pGrid->IsCurrentCell(nRow, nCol);
+  auto apply = [&](HWND hWnd) {
+    if (para.dwMask != 0)
+      ::SendMessageA(hWnd, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&para));
+    if (chars.dwMask != 0)
+      ::SendMessageA(hWnd, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&chars));
+  };
+  if (!bEditedHere || bValue) {
+    // All of the value (the new one, else the cell's) takes the formats; its RTF is stored.
+    HWND hText = H(m_hText);
+    StreamRtfIn(hText, bValue ? pStyle->GetValue() : m_pGrid->GetValueRowCol(nRow, nCol));
+    ::SendMessageA(hText, EM_SETSEL, 0, -1);
+    apply(hText);
+    m_sTextHolds = StreamRtfOut(hText);
+    style.SetValue(m_sTextHolds);
+  } else {
+    apply(H(m_hWnd));
+    SetModify(TRUE);
+    NotifyChanged();
+  }
+  // The formatting lives in the RTF: the style keeps none of its own.
+  style.SetInclude(CGXStyle::gxHAlign, FALSE);
+  style.SetInclude(CGXStyle::gxTextColor, FALSE);
+  if (style.GetFontPtr() != nullptr)
+    style.SetFont(CGXFont(*style.GetFontPtr()), CGXStyle::modeRemove);
+  style.SetInclude(CGXStyle::gxFont, FALSE);
+  return CGXControl::StoreStyle(nRow, nCol, &style, nMode, nType, pCellStyle);
+}
+
+BOOL CGXRichEditCtrl::ApplyEditedValue(ROWCOL nRow, ROWCOL nCol, CGXStyle* pStyle) {
+  if (pStyle == nullptr || !CreateWnd())
+    return FALSE;
+  HWND hWnd = nullptr;
+  if (m_bActive && IsInit(nRow, nCol) && m_pGrid->IsCurrentCell(nRow, nCol)) {
+    hWnd = H(m_hWnd);
+  } else if (pStyle->GetInclude(CGXStyle::gxValue)) {
+    hWnd = H(m_hText);
+    if (pStyle->GetValue() != m_sTextHolds) {
+      StreamRtfIn(hWnd, pStyle->GetValue());
+      m_sTextHolds = pStyle->GetValue();
+    }
+    ::SendMessageA(hWnd, EM_SETSEL, 0, -1);
+  } else {
+    return FALSE;
+  }
+  CHARFORMATA chars{};
+  chars.cbSize = sizeof chars;
+  ::SendMessageA(hWnd, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&chars));
+  PARAFORMAT2 para{};
+  para.cbSize = sizeof para;
+  ::SendMessageA(hWnd, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&para));
+  FormatToStyle(*pStyle, chars, para);
+  return (chars.dwMask & (CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_FACE | CFM_SIZE | CFM_COLOR)) != 0 ||
+         (para.dwMask & PFM_ALIGNMENT) != 0;
+}

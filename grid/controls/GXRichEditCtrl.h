@@ -35,6 +35,11 @@ class CGXRichEditCtrl : public CGXCellWindowControl {
   BOOL ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle) override;
   BOOL KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   BOOL CharString(const CString& s, UINT nRepCnt, UINT nFlags) override;
+  // Font, text colour and alignment given to a rich cell go into its RTF (the active cell's selection,
+  // else all of the value) and not into its style; the formats of the text come back as a style.
+  BOOL StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
+                  const CGXStyle* pCellStyle) override;
+  BOOL ApplyEditedValue(ROWCOL nRow, ROWCOL nCol, CGXStyle* pStyle) override;
   using CGXControl::GetControlText;
 
   // The style's font, text colour and alignment as the control's formats (both records cleared and

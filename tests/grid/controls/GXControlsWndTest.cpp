@@ -759,6 +759,37 @@ TEST_F(ControlWindowTest, RichEditCellShowsItsStyleAndTheFormatsGiveTheStyleBack
   EXPECT_EQ(fromWindow.GetHAlignValue(), 2u);
 }
 
+// Font, colour and alignment stored on an inactive rich cell go into its RTF, the cell's style keeps
+// none of them, and the formats of the RTF read back as that style.
+TEST_F(ControlWindowTest, RichEditCellKeepsStoredFormattingInItsRtf) {
+  SetCell(5, 2, GX_IDS_CTRL_RICHEDIT, "{plain}");
+  ASSERT_TRUE(grid->ChangeCurrentCell(6, 6));
+  CGXStyle composed;
+  grid->ComposeStyleRowCol(5, 2, composed);
+  auto* p = dynamic_cast<CGXRichEditCtrl*>(grid->GetRegisteredControl(composed));
+  ASSERT_NE(p, nullptr);
+  CGXStyle format;
+  format.SetFont(CGXFont().SetWeight(700)).SetTextColor(RGB(255, 0, 0)).SetHAlign(1);
+  ASSERT_TRUE(p->StoreStyle(5, 2, &format, CGXStyle::modeOverride, 0, &composed));
+  const std::string sValue = Value(5, 2);
+  EXPECT_EQ(sValue.compare(0, 6, "{\\rtf1"), 0) << sValue;
+  EXPECT_NE(sValue.find("\\b"), std::string::npos) << sValue;
+  CString s;
+  EXPECT_TRUE(p->GetControlText(s, 5, 2, sValue.c_str(), composed));
+  EXPECT_EQ(std::string(s), "plain");
+  CGXStyle stored;
+  grid->GetStyleRowCol(5, 2, stored);
+  EXPECT_FALSE(stored.GetInclude(CGXStyle::gxFont));
+  EXPECT_FALSE(stored.GetInclude(CGXStyle::gxTextColor));
+  EXPECT_FALSE(stored.GetInclude(CGXStyle::gxHAlign));
+  CGXStyle back;
+  back.SetValue(sValue.c_str());
+  EXPECT_TRUE(p->ApplyEditedValue(5, 2, &back));
+  EXPECT_GE(back.GetFont().GetWeight(), 700);
+  EXPECT_EQ(back.GetTextColor(), RGB(255, 0, 0));
+  EXPECT_EQ(back.GetHAlignValue(), 1u);
+}
+
 }  // namespace
 
 namespace {
