@@ -107,9 +107,10 @@ void CGXCurrencyEdit::Sync(BOOL bChanged) {
 
 void CGXCurrencyEdit::Init(ROWCOL nRow, ROWCOL nCol) {
   CloseCalculator();
-  CGXControl::Init(nRow, nCol);
+  // The window is there before the binding lays out the cell's children.
   if (m_pEditWnd == nullptr && g_pfnCreateCurrencyWnd != nullptr)
     m_pEditWnd = g_pfnCreateCurrencyWnd(this);
+  CGXControl::Init(nRow, nCol);
   const BOOL bActive = m_bActive;
   if (const CGXStyle* pStyle = LoadStyle())
     ApplyFormatFromStyle(m_edit, *pStyle);
