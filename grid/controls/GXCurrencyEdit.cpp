@@ -72,7 +72,12 @@ void CGXCurrencyEdit::InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) 
     m_pButton->SetRect(CRect());
 }
 
-CGXCurrencyEdit::~CGXCurrencyEdit() = default;
+// The window goes first: it draws from the editor, which goes with this object.
+CGXCurrencyEdit::~CGXCurrencyEdit() {
+  CloseCalculator();
+  delete m_pEditWnd;
+  m_pEditWnd = nullptr;
+}
 
 void CGXCurrencyEdit::ApplyFormatFromStyle(CGXBCurrencyEdit& target, const CGXStyle& style) {
   CGXBCurrencyFormat f(TRUE);

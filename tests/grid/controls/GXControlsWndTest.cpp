@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -905,6 +906,55 @@ int DarkWindowPixels(HWND hWnd) {
     }
   ::ReleaseDC(hWnd, hDC);
   return n;
+}
+
+// The pixels of a window's client area as it paints itself, row by row.
+std::vector<COLORREF> WindowPixels(HWND hWnd, int& nWidth) {
+  ::InvalidateRect(hWnd, nullptr, TRUE);
+  ::UpdateWindow(hWnd);
+  RECT rc;
+  ::GetClientRect(hWnd, &rc);
+  nWidth = rc.right;
+  std::vector<COLORREF> pixels;
+  HDC hDC = ::GetDC(hWnd);
+  for (int y = 0; y < rc.bottom; ++y)
+    for (int x = 0; x < rc.right; ++x)
+      pixels.push_back(::GetPixel(hDC, x, y));
+  ::ReleaseDC(hWnd, hDC);
+  return pixels;
+}
+
+// The currency window draws a selection in the highlight colours and, where the style asks for it, a
+// line over the whole height in place of the decimal separator.
+TEST_F(ControlWindowTest, CurrencyWindowDrawsTheSelectionAndTheDecimalLine) {
+  SetCell(2, 2, GX_IDS_CTRL_CURRENCY, "1234.5", nullptr, {{GX_IDS_UA_CURRENCY_ATTRIBUTES, "11 0"}});
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Key(VK_END);
+  HWND hEdit = CellWindow();
+  ASSERT_NE(hEdit, nullptr);
+  ASSERT_TRUE(::IsWindowVisible(hEdit));
+  EXPECT_EQ(WindowText(hEdit), "$1,234.50");  // the separator stays in the text, only drawn as a line
+  int nWidth = 0;
+  std::vector<COLORREF> pixels = WindowPixels(hEdit, nWidth);
+  ASSERT_GT(nWidth, 0);
+  const int nHeight = (int)pixels.size() / nWidth;
+  const COLORREF crLine = ::GetSysColor(COLOR_BTNSHADOW), crHighlight = ::GetSysColor(COLOR_HIGHLIGHT);
+  auto lineColumns = [&]() {
+    int n = 0;
+    for (int x = 0; x < nWidth; ++x) {
+      int y = 0;
+      while (y < nHeight && pixels[(size_t)(y * nWidth + x)] == crLine)
+        ++y;
+      n += y == nHeight;
+    }
+    return n;
+  };
+  EXPECT_EQ(lineColumns(), 1);
+  EXPECT_EQ(std::count(pixels.begin(), pixels.end(), crHighlight), 0);
+  ::SendMessageA(hEdit, EM_SETSEL, 0, (LPARAM)-1);
+  pixels = WindowPixels(hEdit, nWidth);
+  EXPECT_GT(std::count(pixels.begin(), pixels.end(), crHighlight), 20);
+  Key(VK_ESCAPE);
 }
 
 // The currency cell edits in its own window over the cell, a window that draws the amount itself:
