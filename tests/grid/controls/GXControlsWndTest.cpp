@@ -951,9 +951,19 @@ TEST_F(ControlWindowTest, CurrencyWindowDrawsTheSelectionAndTheDecimalLine) {
   };
   EXPECT_EQ(lineColumns(), 1);
   EXPECT_EQ(std::count(pixels.begin(), pixels.end(), crHighlight), 0);
-  ::SendMessageA(hEdit, EM_SETSEL, 0, (LPARAM)-1);
+  // A click left of the number selects all of it, drawn highlighted.
+  ::SendMessageA(hEdit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 3));
+  ::SendMessageA(hEdit, WM_LBUTTONUP, 0, MAKELPARAM(1, 3));
+  DWORD a = 1, b = 0;
+  EXPECT_EQ(::SendMessageA(hEdit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b)),
+            MAKELONG(0, 9));
+  EXPECT_EQ(a, 0u);
+  EXPECT_EQ(b, 9u);
   pixels = WindowPixels(hEdit, nWidth);
   EXPECT_GT(std::count(pixels.begin(), pixels.end(), crHighlight), 20);
+  // Without a selection the window answers -1, as an edit window does.
+  ::SendMessageA(hEdit, EM_SETSEL, (WPARAM)-1, 0);
+  EXPECT_EQ(::SendMessageA(hEdit, EM_GETSEL, 0, 0), -1) << "no selection";
   Key(VK_ESCAPE);
 }
 
