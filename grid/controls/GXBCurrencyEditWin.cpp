@@ -80,6 +80,9 @@ class CGXCurrencyEditWnd : public CGXEditWindow, public CGXCellWindowHandler {
   BOOL HitsButton(POINT ptScreen) const;
   void LoadButtonBitmap(BOOL bShow);
   BOOL ToGrid(UINT message, uintptr_t wParam, intptr_t lParam);
+  // A key pressed with Ctrl that edits in the window rather than moving the grid's current cell (the
+  // caret keys, Delete, Backspace and Ctrl+Insert's copy); FALSE for the others.
+  BOOL CtrlKeyInEditor(UINT nKey);
   // After the window changed the editor by itself: the cell takes it, the window shows it.
   void Changed(BOOL bTextChanged);
 
@@ -407,6 +410,42 @@ BOOL CGXCurrencyEditWnd::ToGrid(UINT message, uintptr_t wParam, intptr_t lParam)
   return m_pCell->Grid()->DispatchGridKeys(message, (UINT)wParam, LOWORD(lParam), HIWORD(lParam));
 }
 
+BOOL CGXCurrencyEditWnd::CtrlKeyInEditor(UINT nKey) {
+  CGXBCurrencyEdit& e = Edit();
+  const BOOL bShift = ::GetKeyState(VK_SHIFT) < 0;
+  const int nLength = e.GetText().GetLength();
+  e.m_bReadOnly = m_pCell->IsReadOnly();
+  switch (nKey) {
+    case VK_INSERT:
+      m_pCell->OnContextCommand(GX_ID_EDIT_COPY);
+      return TRUE;
+    case VK_DELETE:
+      Changed(e.DeleteChar());
+      return TRUE;
+    case VK_BACK:
+      Changed(e.Backspace());
+      return TRUE;
+    case VK_LEFT:
+      if (e.GetCaret() > 0)
+        e.SetCaretIndex(e.GetCaret() - 1, bShift);
+      break;
+    case VK_RIGHT:
+      if (e.GetCaret() < nLength)
+        e.SetCaretIndex(e.GetCaret() + 1, bShift);
+      break;
+    case VK_HOME:
+      e.SetCaretIndex(0, bShift);
+      break;
+    case VK_END:
+      e.SetCaretIndex(nLength, bShift);
+      break;
+    default:
+      return FALSE;
+  }
+  Changed(FALSE);
+  return TRUE;
+}
+
 void CGXCurrencyEditWnd::Changed(BOOL bTextChanged) {
   if (m_pCell->IsActive())
     m_pCell->EditorChanged(bTextChanged);
@@ -520,10 +559,14 @@ BOOL CGXCurrencyEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t w
     case WM_KEYDOWN:
       if (wParam == VK_SHIFT || wParam == VK_CONTROL)
         return TRUE;
-      // F4 runs the drop-down where the button is shown; every other key goes to the grid, which
-      // offers it to the cell first.
+      // F4 runs the drop-down where the button is shown; the caret keys with Ctrl stay in the amount
+      // (the grid would move its current cell); every other key goes to the grid, which offers it to
+      // the cell first.
       if (wParam == VK_F4 && Edit().HasButton()) {
         Edit().DropDownKeyDown(VK_F4);
+      } else if (::GetKeyState(VK_CONTROL) < 0 && m_pCell->IsActive() && !m_pCell->IsCalculatorOpen() &&
+                 CtrlKeyInEditor((UINT)wParam)) {
+        return TRUE;
       } else if (!ToGrid(message, wParam, lParam)) {
         return TRUE;
       }

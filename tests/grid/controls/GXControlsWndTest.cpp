@@ -998,6 +998,21 @@ TEST_F(ControlWindowTest, CurrencyCellEditsInItsOwnWindowAndStoresOnEnter) {
   EXPECT_GT(caretInFraction.x, caretAtSep.x);
   WinKey(hEdit, VK_BACK, '\b');
   EXPECT_EQ(WindowText(hEdit), "$123.00");
+  // With Ctrl held the caret keys stay in the amount: Ctrl+Home and Ctrl+Delete remove the first
+  // digit, and the grid's current cell does not move.
+  BYTE saved[256], state[256];
+  ::GetKeyboardState(saved);
+  std::memcpy(state, saved, sizeof state);
+  state[VK_CONTROL] = 0x80;
+  ::SetKeyboardState(state);
+  WinKey(hEdit, VK_HOME);
+  WinKey(hEdit, VK_DELETE);
+  ::SetKeyboardState(saved);
+  EXPECT_EQ(WindowText(hEdit), "$23.00");
+  EXPECT_EQ(Current(), "2,2");
+  EXPECT_EQ(::GetFocus(), hEdit);
+  WinType(hEdit, "1");
+  EXPECT_EQ(WindowText(hEdit), "$123.00");
   WinType(hEdit, "-");
   EXPECT_EQ(WindowText(hEdit), "($123.00)");
   // A double click selects all of it.
