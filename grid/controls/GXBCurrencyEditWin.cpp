@@ -699,6 +699,13 @@ BOOL CGXCurrencyEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t w
       result = ::DefWindowProcA(hWnd, message, wParam, lParam);
       PaintButton();
       return TRUE;
+    case WM_SYSCOLORCHANGE:
+      // The button's picture is made in the system colours: it is made again in the new ones.
+      if (Edit().HasButton()) {
+        Edit().SetButtonBitmap(0, 0);
+        LoadButtonBitmap(TRUE);
+      }
+      return FALSE;
     case WM_ENABLE:
       ::RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
       return FALSE;

@@ -1048,6 +1048,10 @@ TEST_F(ControlWindowTest, CurrencyWindowButtonOpensTheCalculatorAndItsResultCome
   ::GetWindowRect(hEdit, &rw);
   ::GetClientRect(hEdit, &rc);
   EXPECT_GT((rw.right - rw.left) - rc.right, 4) << "the button takes a strip of the frame";
+  ::SendMessageA(hEdit, WM_SYSCOLORCHANGE, 0, 0);  // the picture made again keeps the strip
+  RECT rcAfter;
+  ::GetClientRect(hEdit, &rcAfter);
+  EXPECT_EQ(rcAfter.right, rc.right);
   const POINT onButton{rw.right - 3, (rw.top + rw.bottom) / 2};
   EXPECT_EQ(::SendMessageA(hEdit, WM_NCHITTEST, 0, MAKELPARAM(onButton.x, onButton.y)), HTBORDER);
   // Pressed on the button and released off it: nothing opens.
