@@ -618,14 +618,17 @@ BOOL CGXCurrencyEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t w
     case WM_LBUTTONUP: {
       const POINT pt{(short)LOWORD(lParam), (short)HIWORD(lParam)};
       if (Edit().IsTracking()) {
-        ::ReleaseCapture();
         POINT ptParent = pt;
         ::ClientToScreen(hWnd, &ptParent);
         ::ScreenToClient(::GetParent(hWnd), &ptParent);
-        // A release on the button opens the calculator through the editor's drop-down.
+        // A release on the button opens the calculator through the editor's drop-down; the mouse is
+        // let go afterwards, so that letting it go does not cancel the press.
         Edit().ButtonUp(CPoint(ptParent.x, ptParent.y));
-        if (::IsWindow(hWnd))
+        if (::IsWindow(hWnd)) {
+          if (::GetCapture() == hWnd)
+            ::ReleaseCapture();
           PaintButton();
+        }
         return TRUE;
       }
       if (!m_bMouseSelect)
@@ -656,6 +659,14 @@ BOOL CGXCurrencyEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t w
         Update();
       return TRUE;
     }
+    case WM_CAPTURECHANGED:
+      // Another window took the mouse: a press of the button or a drag ends without acting.
+      if (reinterpret_cast<HWND>(lParam) != hWnd) {
+        if (Edit().CancelButtonMode())
+          PaintButton();
+        m_bMouseSelect = FALSE;
+      }
+      return TRUE;
     case WM_CANCELMODE:
       if (Edit().CancelButtonMode()) {
         ::ReleaseCapture();

@@ -1064,6 +1064,13 @@ TEST_F(ControlWindowTest, CurrencyWindowButtonOpensTheCalculatorAndItsResultCome
   EXPECT_EQ(OpenCalculator(), nullptr);
   POINT on = onButton;
   ::ScreenToClient(hEdit, &on);
+  // A press that loses the mouse to another window is over: its release opens nothing.
+  ::SendMessageA(hEdit, WM_NCLBUTTONDOWN, HTBORDER, MAKELPARAM(onButton.x, onButton.y));
+  ::SetCapture(m_hOther);
+  ::ReleaseCapture();
+  ::SendMessageA(hEdit, WM_LBUTTONUP, 0, MAKELPARAM(on.x, on.y));
+  Pump();
+  EXPECT_EQ(OpenCalculator(), nullptr);
   ::SendMessageA(hEdit, WM_NCLBUTTONDOWN, HTBORDER, MAKELPARAM(onButton.x, onButton.y));
   ::SendMessageA(hEdit, WM_LBUTTONUP, 0, MAKELPARAM(on.x, on.y));
   Pump();
