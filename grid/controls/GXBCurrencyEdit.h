@@ -2,7 +2,8 @@
 // where every keystroke edits the formatted text, which is parsed and formatted again so grouping,
 // symbol and sign stay in place while the user types. Fraction digits are overwritten, never inserted
 // or removed; roll mode pushes typed fraction digits in from the right; an undo record swaps with the
-// current state, so a second undo redoes. The currency cell edits through one of these and draws it.
+// current state, so a second undo redoes. The currency cell edits through one of these; its window
+// (the Windows build's self-drawn "CGXBCurrencyEdit" window) or the cell itself draws it.
 // Not for: the number format itself (GXCurrencyFormat.h), drawing, the clipboard or the calculator.
 #ifndef GRID_CONTROLS_GXBCURRENCYEDIT_H
 #define GRID_CONTROLS_GXBCURRENCYEDIT_H

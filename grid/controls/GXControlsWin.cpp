@@ -512,6 +512,9 @@ CGXControl* CreateWindowedControl(UINT nID, CGXGridCore* pGrid) {
 // The edit cells' window (GXEditWndWin.cpp).
 void GXInstallEditWindow();
 
+// The currency cell's window (GXBCurrencyEditWin.cpp).
+void GXInstallCurrencyEditWindow();
+
 // The calculator's window (GXCalculatorWin.cpp).
 CGXCalculatorWnd* GXCreateCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculator* pCalc, const CRect& rectCell);
 
@@ -525,6 +528,7 @@ void GXInstallCellControlWindows() {
   GXSetIsLeadByteProc(&IsLeadByte);
   GXSetCreateDropDownProc(&CreateComboPopup);
   GXInstallEditWindow();
+  GXInstallCurrencyEditWindow();
   GXSetCreateCalculatorProc(&GXCreateCalculatorPopup);
   GXSetCreateCalendarProc(&GXCreateCalendarPopup);
   GXSetCreateWindowedControlProc(&CreateWindowedControl);

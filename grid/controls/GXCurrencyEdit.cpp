@@ -30,6 +30,7 @@ enum : UINT {
 };
 
 GX_CREATECALCULATOR_PROC g_pfnCreateCalculator = nullptr;
+GX_CREATECURRENCYWND_PROC g_pfnCreateCurrencyWnd = nullptr;
 GX_TRACKCONTEXTMENU_PROC g_pfnTrackContextMenu = nullptr;
 
 // A value text's run-time "." as the format's decimal separator, so the format reads it.
@@ -44,6 +45,7 @@ CString WithFormatSeparator(const CString& sValue, const CGXBCurrencyFormat& f) 
 }  // namespace
 
 void GXSetCreateCalculatorProc(GX_CREATECALCULATOR_PROC pfn) { g_pfnCreateCalculator = pfn; }
+void GXSetCreateCurrencyWndProc(GX_CREATECURRENCYWND_PROC pfn) { g_pfnCreateCurrencyWnd = pfn; }
 
 BOOL CGXBPopupCalculator::CreatePopup(CGXCurrencyEdit* pCell, const CRect& rectCell) {
   // Without a window the display holds as many digits as the calculator ever shows; a window sets
@@ -56,20 +58,26 @@ BOOL CGXBPopupCalculator::CreatePopup(CGXCurrencyEdit* pCell, const CRect& rectC
 void GXSetTrackContextMenuProc(GX_TRACKCONTEXTMENU_PROC pfn) { g_pfnTrackContextMenu = pfn; }
 
 CGXCurrencyEdit::CGXCurrencyEdit(CGXGridCore* pGrid, UINT nID)
-    : CGXPopupButtonEdit(pGrid, nID), m_pButton(new CGXComboBoxButton(this)) {
+    : CGXPopupButtonEdit(pGrid, nID), m_pButton(new CGXComboBoxButton(this)), m_edit(this) {
   AddChild(m_pButton);
 }
 
-// The calculator button stands at the right of the current cell when the style shows it.
+// The calculator button stands at the right of the current cell when the style shows it; a cell
+// with its own window has the button in the window's frame instead.
 void CGXCurrencyEdit::InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) {
   const CGXStyle* pStyle = IsInit(nRow, nCol) ? CachedStyle() : nullptr;
-  if (pStyle != nullptr && HasCalculatorButton(*pStyle))
+  if (pStyle != nullptr && HasCalculatorButton(*pStyle) && m_pEditWnd == nullptr)
     m_pButton->SetRect(CRect(std::max(rect.left + 1, rect.right - 16), rect.top, rect.right - 1, rect.bottom - 1));
   else
     m_pButton->SetRect(CRect());
 }
 
-CGXCurrencyEdit::~CGXCurrencyEdit() = default;
+// The window goes first: it draws from the editor, which goes with this object.
+CGXCurrencyEdit::~CGXCurrencyEdit() {
+  CloseCalculator();
+  delete m_pEditWnd;
+  m_pEditWnd = nullptr;
+}
 
 void CGXCurrencyEdit::ApplyFormatFromStyle(CGXBCurrencyEdit& target, const CGXStyle& style) {
   CGXBCurrencyFormat f(TRUE);
@@ -98,10 +106,15 @@ void CGXCurrencyEdit::Sync(BOOL bChanged) {
     SetModify(TRUE);
     NotifyChanged();
   }
+  if (m_pEditWnd != nullptr && m_bActive && m_pEditWnd->IsVisible())
+    m_pEditWnd->Update();
 }
 
 void CGXCurrencyEdit::Init(ROWCOL nRow, ROWCOL nCol) {
   CloseCalculator();
+  // The window is there before the binding lays out the cell's children.
+  if (m_pEditWnd == nullptr && g_pfnCreateCurrencyWnd != nullptr)
+    m_pEditWnd = g_pfnCreateCurrencyWnd(this);
   CGXControl::Init(nRow, nCol);
   const BOOL bActive = m_bActive;
   if (const CGXStyle* pStyle = LoadStyle())

@@ -83,6 +83,13 @@ typedef UINT (*GX_TRACKCONTEXTMENU_PROC)(CGXGridCore* pGrid, const std::vector<G
                                          CPoint point);
 void GXSetTrackContextMenuProc(GX_TRACKCONTEXTMENU_PROC pfn);
 
+// Makes the window the current currency cell edits in (in the Windows build a self-drawn window of
+// the class "CGXBCurrencyEdit" over the cell, with the calculator button in its frame); the cell keeps
+// the amount and decides every key, the window shows it and hands its keys, clicks and edit commands
+// back. Without the hook (or without a grid window) the cell draws the amount itself.
+typedef CGXEditWindow* (*GX_CREATECURRENCYWND_PROC)(CGXCurrencyEdit* pCell);
+void GXSetCreateCurrencyWndProc(GX_CREATECURRENCYWND_PROC pfn);
+
 class CGXCurrencyEdit : public CGXPopupButtonEdit {
  public:
   CGXCurrencyEdit(CGXGridCore* pGrid, UINT nID);
@@ -130,6 +137,9 @@ class CGXCurrencyEdit : public CGXPopupButtonEdit {
   const CGXBPopupCalculator* GetCalculator() const { return m_pCalc.get(); }
 
   CGXBCurrencyEdit& Editor() { return m_edit; }
+  // The editor's text, selection or sign changed outside the cell's own keys (the window's mouse or
+  // commands): the cell shows them, and a changed amount marks it modified.
+  void EditorChanged(BOOL bChanged) { Sync(bChanged); }
 
  protected:
   BOOL IsPopupOpen() const override { return m_pCalc != nullptr; }
@@ -147,8 +157,18 @@ class CGXCurrencyEdit : public CGXPopupButtonEdit {
   BOOL FormatForStyle(const CString& sValue, const CGXStyle& style, CString& sOut);
   BOOL CalculatorKeyDown(UINT nChar);
 
+  // The cell's editor: its drop-down (the window's button, F4) opens the cell's calculator.
+  class CEditor : public CGXBCurrencyEdit {
+   public:
+    explicit CEditor(CGXCurrencyEdit* pCell) : m_pCell(pCell) {}
+    BOOL ShowCalculator() override { return m_pCell->IsCalculatorOpen() ? FALSE : m_pCell->ShowCalculator(); }
+
+   private:
+    CGXCurrencyEdit* m_pCell;  // the owner
+  };
+
   CGXComboBoxButton* m_pButton;  // the calculator button, one of the children
-  CGXBCurrencyEdit m_edit;
+  CEditor m_edit;
   CGXCaptiveCurEdit m_captive;
   std::unique_ptr<CGXBPopupCalculator> m_pCalc;
 };

@@ -71,7 +71,51 @@ CString PlainText(HWND hWnd) {
 
 }  // namespace
 
+// The portable records carry the control's own values.
+static_assert(GX_CFM_BOLD == CFM_BOLD && GX_CFM_ITALIC == CFM_ITALIC && GX_CFM_UNDERLINE == CFM_UNDERLINE &&
+                  GX_CFM_STRIKEOUT == CFM_STRIKEOUT && GX_CFM_FACE == CFM_FACE && GX_CFM_COLOR == CFM_COLOR &&
+                  GX_CFM_SIZE == CFM_SIZE && GX_CFE_AUTOCOLOR == CFE_AUTOCOLOR,
+              "character format bits");
+static_assert(GX_PFM_ALIGNMENT == PFM_ALIGNMENT && GX_PFA_LEFT == PFA_LEFT && GX_PFA_RIGHT == PFA_RIGHT &&
+                  GX_PFA_CENTER == PFA_CENTER,
+              "paragraph format values");
+
 CGXRichEditCtrl::CGXRichEditCtrl(CGXGridCore* pGrid, UINT nID) : CGXCellWindowControl(pGrid, nID) {}
+
+void CGXRichEditCtrl::StyleToFormat(PARAFORMAT2& para, CHARFORMATA& chars, const CGXStyle* pStyle) {
+  GXRICHPARAFORMAT p;
+  GXRICHCHARFORMAT c;
+  GXStyleToRichFormat(pStyle, p, c);
+  std::memset(&para, 0, sizeof para);
+  para.cbSize = sizeof para;
+  para.dwMask = p.dwMask;
+  para.wAlignment = p.wAlignment;
+  std::memset(&chars, 0, sizeof chars);
+  chars.cbSize = sizeof chars;
+  chars.dwMask = c.dwMask;
+  chars.dwEffects = c.dwEffects;
+  chars.yHeight = c.yHeight;
+  chars.crTextColor = c.crTextColor;
+  chars.bCharSet = c.bCharSet;
+  chars.bPitchAndFamily = c.bPitchAndFamily;
+  static_assert(sizeof chars.szFaceName == sizeof c.szFaceName, "LF_FACESIZE");
+  std::memcpy(chars.szFaceName, c.szFaceName, sizeof chars.szFaceName);
+}
+
+void CGXRichEditCtrl::FormatToStyle(CGXStyle& style, const CHARFORMATA& chars, const PARAFORMAT2& para) {
+  GXRICHPARAFORMAT p;
+  p.dwMask = para.dwMask;
+  p.wAlignment = para.wAlignment;
+  GXRICHCHARFORMAT c;
+  c.dwMask = chars.dwMask;
+  c.dwEffects = chars.dwEffects;
+  c.yHeight = chars.yHeight;
+  c.crTextColor = chars.crTextColor;
+  c.bCharSet = chars.bCharSet;
+  c.bPitchAndFamily = chars.bPitchAndFamily;
+  std::memcpy(c.szFaceName, chars.szFaceName, sizeof c.szFaceName);
+  GXRichFormatToStyle(style, c, p);
+}
 
 CGXRichEditCtrl::~CGXRichEditCtrl() = default;
 
@@ -113,9 +157,14 @@ void CGXRichEditCtrl::Init(ROWCOL nRow, ROWCOL nCol) {
   const BOOL bActive = m_bActive;
   if (!CreateWnd())
     return;
-  LoadStyle();
+  // The style's font, colour and alignment are the window's defaults; the value's RTF may set its own.
+  PARAFORMAT2 para;
+  CHARFORMATA chars;
+  StyleToFormat(para, chars, LoadStyle());
+  ::SendMessageA(H(m_hWnd), EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&chars));
   SetValue(m_pGrid->GetValueRowCol(nRow, nCol));
   ::SendMessageA(H(m_hWnd), EM_SETSEL, 0, -1);
+  ::SendMessageA(H(m_hWnd), EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&para));
   m_bActive = bActive;
   SetModify(FALSE);
 }
@@ -330,4 +379,71 @@ BOOL CGXRichEditCtrl::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
   ::SendMessageA(H(m_hWnd), EM_SETSEL, s.GetLength(), s.GetLength());
   Refresh();
   return TRUE;
+}
+
+BOOL CGXRichEditCtrl::StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
+                                 const CGXStyle* pCellStyle) {
+  if (pStyle == nullptr || nMode == CGXStyle::modeCopy || nMode == CGXStyle::modeDelete || !CreateWnd())
+    return CGXControl::StoreStyle(nRow, nCol, pStyle, nMode, nType, pCellStyle);
+  PARAFORMAT2 para;
+  CHARFORMATA chars;
+  StyleToFormat(para, chars, pStyle);
+  const BOOL bValue = pStyle->GetInclude(CGXStyle::gxValue);
+  if (para.dwMask == 0 && chars.dwMask == 0 && !bValue && !pStyle->GetInclude(CGXStyle::gxFont))
+    return CGXControl::StoreStyle(nRow, nCol, pStyle, nMode, nType, pCellStyle);
+  CGXStyle style(*pStyle);
+  const BOOL bEditedHere = m_bActive && IsInit(nRow, nCol) && m_pGrid->IsCurrentCell(nRow, nCol);
+  auto apply = [&](HWND hWnd) {
+    if (para.dwMask != 0)
+      ::SendMessageA(hWnd, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&para));
+    if (chars.dwMask != 0)
+      ::SendMessageA(hWnd, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&chars));
+  };
+  if (!bEditedHere || bValue) {
+    // All of the value (the new one, else the cell's) takes the formats; its RTF is stored.
+    HWND hText = H(m_hText);
+    StreamRtfIn(hText, bValue ? pStyle->GetValue() : m_pGrid->GetValueRowCol(nRow, nCol));
+    ::SendMessageA(hText, EM_SETSEL, 0, -1);
+    apply(hText);
+    m_sTextHolds = StreamRtfOut(hText);
+    style.SetValue(m_sTextHolds);
+  } else {
+    apply(H(m_hWnd));
+    SetModify(TRUE);
+    NotifyChanged();
+  }
+  // The formatting lives in the RTF: the style keeps none of its own.
+  style.SetInclude(CGXStyle::gxHAlign, FALSE);
+  style.SetInclude(CGXStyle::gxTextColor, FALSE);
+  if (style.GetFontPtr() != nullptr)
+    style.SetFont(CGXFont(*style.GetFontPtr()), CGXStyle::modeRemove);
+  style.SetInclude(CGXStyle::gxFont, FALSE);
+  return CGXControl::StoreStyle(nRow, nCol, &style, nMode, nType, pCellStyle);
+}
+
+BOOL CGXRichEditCtrl::ApplyEditedValue(ROWCOL nRow, ROWCOL nCol, CGXStyle* pStyle) {
+  if (pStyle == nullptr || !CreateWnd())
+    return FALSE;
+  HWND hWnd = nullptr;
+  if (m_bActive && IsInit(nRow, nCol) && m_pGrid->IsCurrentCell(nRow, nCol)) {
+    hWnd = H(m_hWnd);
+  } else if (pStyle->GetInclude(CGXStyle::gxValue)) {
+    hWnd = H(m_hText);
+    if (pStyle->GetValue() != m_sTextHolds) {
+      StreamRtfIn(hWnd, pStyle->GetValue());
+      m_sTextHolds = pStyle->GetValue();
+    }
+    ::SendMessageA(hWnd, EM_SETSEL, 0, -1);
+  } else {
+    return FALSE;
+  }
+  CHARFORMATA chars{};
+  chars.cbSize = sizeof chars;
+  ::SendMessageA(hWnd, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&chars));
+  PARAFORMAT2 para{};
+  para.cbSize = sizeof para;
+  ::SendMessageA(hWnd, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&para));
+  FormatToStyle(*pStyle, chars, para);
+  return (chars.dwMask & (CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_FACE | CFM_SIZE | CFM_COLOR)) != 0 ||
+         (para.dwMask & PFM_ALIGNMENT) != 0;
 }

@@ -12,6 +12,10 @@
 
 enum : WORD { GX_IDS_CTRL_RICHEDIT = 52534 };
 
+// The rich edit control's character and paragraph format records (CHARFORMATA, PARAFORMAT2).
+struct _charformat;
+struct PARAFORMAT2;
+
 class CGXRichEditCtrl : public CGXCellWindowControl {
  public:
   CGXRichEditCtrl(CGXGridCore* pGrid, UINT nID);
@@ -31,7 +35,17 @@ class CGXRichEditCtrl : public CGXCellWindowControl {
   BOOL ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle) override;
   BOOL KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   BOOL CharString(const CString& s, UINT nRepCnt, UINT nFlags) override;
+  // Font, text colour and alignment given to a rich cell go into its RTF (the active cell's selection,
+  // else all of the value) and not into its style; the formats of the text come back as a style.
+  BOOL StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
+                  const CGXStyle* pCellStyle) override;
+  BOOL ApplyEditedValue(ROWCOL nRow, ROWCOL nCol, CGXStyle* pStyle) override;
   using CGXControl::GetControlText;
+
+  // The style's font, text colour and alignment as the control's formats (both records cleared and
+  // sized first), and the formats back into a style (GXRichText.h has the mapping).
+  virtual void StyleToFormat(PARAFORMAT2& para, _charformat& chars, const CGXStyle* pStyle);
+  virtual void FormatToStyle(CGXStyle& style, const _charformat& chars, const PARAFORMAT2& para);
 
   BOOL ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) override;
   BOOL SwallowsChar(UINT nChar) const override { return nChar == '\t' || nChar == 27; }

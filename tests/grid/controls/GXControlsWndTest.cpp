@@ -6,11 +6,14 @@
 // storing once; a value outside the cell's minimum and maximum is refused with the cell's warning text;
 // a check-list combo ticks items by Space and clicks and stores their mask when its list closes; a
 // masked edit takes typed text through its mask; a list box cell is chosen from by keys; a bitmap cell
-// paints its field's picture; the currency cell's context menu edits its amount; a date cell's spin
-// arrow repeats by its timer while held and a click picks one of its fields; a list box cell edits in a system list window; a multi-column
+// paints its field's picture; the currency cell edits in its own self-drawn window, whose frame
+// button opens the calculator, and its context menu edits its amount; a date cell's spin
+// arrow repeats by its timer while held and a click picks one of its fields; a list box cell edits
+// in a system list window; a multi-column
 // windowed combo completes typed text, shows its columns and stores the key; an OLE object's sites
-// count their references.
+// count their references; a rich edit cell shows the font and colour of its style.
 #include <windows.h>
+#include <richedit.h>
 
 #include "GXControls.h"
 #include "GXGridWnd.h"
@@ -20,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -513,7 +517,7 @@ TEST_F(ControlWindowTest, CurrencyCellTypesAnAmountAndTheCalculatorBringsItsResu
   HWND hCalc = OpenCalculator();
   ASSERT_NE(hCalc, nullptr);
   EXPECT_TRUE(::IsWindowVisible(hCalc));
-  EXPECT_EQ(::GetFocus(), grid->m_hWnd);  // the calculator does not take the focus
+  EXPECT_EQ(::GetFocus(), CellWindow());  // the calculator does not take the focus from the cell
   Type("*2");
   // The Enter key spans the calculator's bottom row.
   RECT rc;
@@ -838,6 +842,82 @@ TEST_F(ControlWindowTest, RichEditCellIsTypedIntoStoresRtfAndDrawsItsText) {
   EXPECT_EQ(DarkPixels(*grid, CellRect(3, 2)), 0);
 }
 
+// A bold red style shows its text bold and red in the cell's rich edit window, and the style goes
+// through the control's formats and back unchanged.
+TEST_F(ControlWindowTest, RichEditCellShowsItsStyleAndTheFormatsGiveTheStyleBack) {
+  CGXStyle style;
+  style.SetControl(GX_IDS_CTRL_RICHEDIT).SetValue("{Warning}");
+  style.SetFont(CGXFont().SetWeight(700).SetItalic(FALSE)).SetTextColor(RGB(255, 0, 0)).SetHAlign(2);
+  ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(4, 2, 4, 2), style));
+  ASSERT_TRUE(grid->ChangeCurrentCell(4, 2));
+  auto* p = dynamic_cast<CGXRichEditCtrl*>(grid->GetActiveCellControl());
+  ASSERT_NE(p, nullptr);
+  HWND hEdit = static_cast<HWND>(p->GetWnd());
+  ASSERT_NE(hEdit, nullptr);
+  ::SendMessageA(hEdit, EM_SETSEL, 0, -1);
+  CHARFORMATA shown{};
+  shown.cbSize = sizeof shown;
+  ::SendMessageA(hEdit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&shown));
+  EXPECT_EQ(WindowText(hEdit), "Warning");
+  EXPECT_TRUE((shown.dwMask & CFM_BOLD) && (shown.dwEffects & CFE_BOLD));
+  EXPECT_TRUE((shown.dwMask & CFM_COLOR) && !(shown.dwEffects & CFE_AUTOCOLOR));
+  EXPECT_EQ(shown.crTextColor, RGB(255, 0, 0));
+  PARAFORMAT2 align{};
+  align.cbSize = sizeof align;
+  ::SendMessageA(hEdit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&align));
+  EXPECT_EQ(align.wAlignment, PFA_RIGHT);
+  // The style into the records and back: bold, not italic, red and right-aligned again.
+  PARAFORMAT2 para;
+  CHARFORMATA chars;
+  p->StyleToFormat(para, chars, &style);
+  EXPECT_EQ(chars.cbSize, sizeof chars);
+  EXPECT_EQ(para.cbSize, sizeof para);
+  CGXStyle back;
+  p->FormatToStyle(back, chars, para);
+  EXPECT_EQ(back.GetFont().GetWeight(), 700);
+  EXPECT_TRUE(back.GetFont().GetIncludeItalic());
+  EXPECT_FALSE(back.GetFont().GetItalic());
+  EXPECT_EQ(back.GetTextColor(), RGB(255, 0, 0));
+  EXPECT_EQ(back.GetHAlignValue(), 2u);
+  // The window's own formats of its text read back as the same style.
+  CGXStyle fromWindow;
+  p->FormatToStyle(fromWindow, shown, align);
+  EXPECT_GE(fromWindow.GetFont().GetWeight(), 700);
+  EXPECT_EQ(fromWindow.GetTextColor(), RGB(255, 0, 0));
+  EXPECT_EQ(fromWindow.GetHAlignValue(), 2u);
+}
+
+// Font, colour and alignment stored on an inactive rich cell go into its RTF, the cell's style keeps
+// none of them, and the formats of the RTF read back as that style.
+TEST_F(ControlWindowTest, RichEditCellKeepsStoredFormattingInItsRtf) {
+  SetCell(5, 2, GX_IDS_CTRL_RICHEDIT, "{plain}");
+  ASSERT_TRUE(grid->ChangeCurrentCell(6, 6));
+  CGXStyle composed;
+  grid->ComposeStyleRowCol(5, 2, composed);
+  auto* p = dynamic_cast<CGXRichEditCtrl*>(grid->GetRegisteredControl(composed));
+  ASSERT_NE(p, nullptr);
+  CGXStyle format;
+  format.SetFont(CGXFont().SetWeight(700)).SetTextColor(RGB(255, 0, 0)).SetHAlign(1);
+  ASSERT_TRUE(p->StoreStyle(5, 2, &format, CGXStyle::modeOverride, 0, &composed));
+  const std::string sValue = Value(5, 2);
+  EXPECT_EQ(sValue.compare(0, 6, "{\\rtf1"), 0) << sValue;
+  EXPECT_NE(sValue.find("\\b"), std::string::npos) << sValue;
+  CString s;
+  EXPECT_TRUE(p->GetControlText(s, 5, 2, sValue.c_str(), composed));
+  EXPECT_EQ(std::string(s), "plain");
+  CGXStyle stored;
+  grid->GetStyleRowCol(5, 2, stored);
+  EXPECT_FALSE(stored.GetInclude(CGXStyle::gxFont));
+  EXPECT_FALSE(stored.GetInclude(CGXStyle::gxTextColor));
+  EXPECT_FALSE(stored.GetInclude(CGXStyle::gxHAlign));
+  CGXStyle back;
+  back.SetValue(sValue.c_str());
+  EXPECT_TRUE(p->ApplyEditedValue(5, 2, &back));
+  EXPECT_GE(back.GetFont().GetWeight(), 700);
+  EXPECT_EQ(back.GetTextColor(), RGB(255, 0, 0));
+  EXPECT_EQ(back.GetHAlignValue(), 1u);
+}
+
 }  // namespace
 
 namespace {
@@ -935,6 +1015,249 @@ TEST_F(ControlWindowTest, CurrencyContextMenuCommandsEditTheAmount) {
   EXPECT_EQ(std::string(s), "$12.00");
   Key(VK_RETURN);
   EXPECT_EQ(Value(2, 2), "12.00");
+}
+
+// Dark pixels in a window's client area as it paints itself.
+int DarkWindowPixels(HWND hWnd) {
+  ::InvalidateRect(hWnd, nullptr, TRUE);
+  ::UpdateWindow(hWnd);
+  RECT rc;
+  ::GetClientRect(hWnd, &rc);
+  HDC hDC = ::GetDC(hWnd);
+  int n = 0;
+  for (int y = rc.top; y < rc.bottom; ++y)
+    for (int x = rc.left; x < rc.right; ++x) {
+      const COLORREF cr = ::GetPixel(hDC, x, y);
+      if (cr != CLR_INVALID && GetRValue(cr) + GetGValue(cr) + GetBValue(cr) < 200)
+        ++n;
+    }
+  ::ReleaseDC(hWnd, hDC);
+  return n;
+}
+
+// The pixels of a window's client area as it paints itself, row by row.
+std::vector<COLORREF> WindowPixels(HWND hWnd, int& nWidth) {
+  ::InvalidateRect(hWnd, nullptr, TRUE);
+  ::UpdateWindow(hWnd);
+  RECT rc;
+  ::GetClientRect(hWnd, &rc);
+  nWidth = rc.right;
+  std::vector<COLORREF> pixels;
+  HDC hDC = ::GetDC(hWnd);
+  for (int y = 0; y < rc.bottom; ++y)
+    for (int x = 0; x < rc.right; ++x)
+      pixels.push_back(::GetPixel(hDC, x, y));
+  ::ReleaseDC(hWnd, hDC);
+  return pixels;
+}
+
+// The currency window draws a selection in the highlight colours and, where the style asks for it, a
+// line over the whole height in place of the decimal separator.
+TEST_F(ControlWindowTest, CurrencyWindowDrawsTheSelectionAndTheDecimalLine) {
+  SetCell(2, 2, GX_IDS_CTRL_CURRENCY, "1234.5", nullptr, {{GX_IDS_UA_CURRENCY_ATTRIBUTES, "11 0"}});
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Key(VK_END);
+  HWND hEdit = CellWindow();
+  ASSERT_NE(hEdit, nullptr);
+  ASSERT_TRUE(::IsWindowVisible(hEdit));
+  EXPECT_EQ(WindowText(hEdit), "$1,234.50");  // the separator stays in the text, only drawn as a line
+  int nWidth = 0;
+  std::vector<COLORREF> pixels = WindowPixels(hEdit, nWidth);
+  ASSERT_GT(nWidth, 0);
+  const int nHeight = (int)pixels.size() / nWidth;
+  const COLORREF crLine = ::GetSysColor(COLOR_BTNSHADOW), crHighlight = ::GetSysColor(COLOR_HIGHLIGHT);
+  auto lineColumns = [&]() {
+    int n = 0;
+    for (int x = 0; x < nWidth; ++x) {
+      int y = 0;
+      while (y < nHeight && pixels[(size_t)(y * nWidth + x)] == crLine)
+        ++y;
+      n += y == nHeight;
+    }
+    return n;
+  };
+  EXPECT_EQ(lineColumns(), 1);
+  EXPECT_EQ(std::count(pixels.begin(), pixels.end(), crHighlight), 0);
+  // A click left of the number selects all of it, drawn highlighted.
+  ::SendMessageA(hEdit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 3));
+  ::SendMessageA(hEdit, WM_LBUTTONUP, 0, MAKELPARAM(1, 3));
+  DWORD a = 1, b = 0;
+  EXPECT_EQ(::SendMessageA(hEdit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b)),
+            MAKELONG(0, 9));
+  EXPECT_EQ(a, 0u);
+  EXPECT_EQ(b, 9u);
+  pixels = WindowPixels(hEdit, nWidth);
+  EXPECT_GT(std::count(pixels.begin(), pixels.end(), crHighlight), 20);
+  // Without a selection the window answers -1, as an edit window does.
+  ::SendMessageA(hEdit, EM_SETSEL, (WPARAM)-1, 0);
+  EXPECT_EQ(::SendMessageA(hEdit, EM_GETSEL, 0, 0), -1) << "no selection";
+  Key(VK_ESCAPE);
+}
+
+// The currency cell edits in its own window over the cell, a window that draws the amount itself:
+// keys pressed there edit the formatted amount, and Enter stores the plain value.
+TEST_F(ControlWindowTest, CurrencyCellEditsInItsOwnWindowAndStoresOnEnter) {
+  SetCell(2, 2, GX_IDS_CTRL_CURRENCY, "5");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Type("1");  // typed at the grid: editing starts in the cell's window with the amount replaced
+  HWND hEdit = CellWindow();
+  ASSERT_NE(hEdit, nullptr);
+  EXPECT_EQ(ClassOf(hEdit), "CGXBCurrencyEdit");
+  EXPECT_EQ(::GetParent(hEdit), grid->m_hWnd);
+  EXPECT_TRUE(::IsWindowVisible(hEdit));
+  EXPECT_EQ(::GetFocus(), hEdit);
+  EXPECT_EQ(WindowText(hEdit), "$1.00");
+  RECT wr;
+  ::GetWindowRect(hEdit, &wr);
+  ::MapWindowPoints(nullptr, grid->m_hWnd, reinterpret_cast<POINT*>(&wr), 2);
+  const CRect cell = CellRect(2, 2);
+  EXPECT_TRUE(wr.left >= cell.left && wr.top >= cell.top && wr.right <= cell.right && wr.bottom <= cell.bottom);
+  EXPECT_GT(DarkWindowPixels(hEdit), 10);  // the amount is drawn by the window itself
+  // Keys pressed in the window edit the amount; the caret stands left of the decimal separator.
+  WinType(hEdit, "23");
+  EXPECT_EQ(WindowText(hEdit), "$123.00");
+  POINT caretAtSep;
+  ASSERT_TRUE(::GetCaretPos(&caretAtSep));
+  WinType(hEdit, ".4");
+  EXPECT_EQ(WindowText(hEdit), "$123.40");
+  POINT caretInFraction;
+  ASSERT_TRUE(::GetCaretPos(&caretInFraction));
+  EXPECT_GT(caretInFraction.x, caretAtSep.x);
+  WinKey(hEdit, VK_BACK, '\b');
+  EXPECT_EQ(WindowText(hEdit), "$123.00");
+  // With Ctrl held the caret keys stay in the amount: Ctrl+Home and Ctrl+Delete remove the first
+  // digit, and the grid's current cell does not move.
+  BYTE saved[256], state[256];
+  ::GetKeyboardState(saved);
+  std::memcpy(state, saved, sizeof state);
+  state[VK_CONTROL] = 0x80;
+  ::SetKeyboardState(state);
+  WinKey(hEdit, VK_HOME);
+  WinKey(hEdit, VK_DELETE);
+  ::SetKeyboardState(saved);
+  EXPECT_EQ(WindowText(hEdit), "$23.00");
+  EXPECT_EQ(Current(), "2,2");
+  EXPECT_EQ(::GetFocus(), hEdit);
+  WinType(hEdit, "1");
+  EXPECT_EQ(WindowText(hEdit), "$123.00");
+  WinType(hEdit, "-");
+  EXPECT_EQ(WindowText(hEdit), "($123.00)");
+  // A double click selects all of it.
+  ::SendMessageA(hEdit, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 3));
+  DWORD a = 0, b = 0;
+  ::SendMessageA(hEdit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(a, 0u);
+  EXPECT_EQ(b, 9u);
+  WinKey(hEdit, VK_RETURN, '\r');
+  EXPECT_EQ(Value(2, 2), "-123.00");
+  EXPECT_FALSE(::IsWindowVisible(hEdit));
+  EXPECT_EQ(::GetFocus(), grid->m_hWnd);
+}
+
+// The button in the currency window's frame opens the calculator; the keys pressed in the window
+// reach the calculator, and its result comes back into the window and is stored.
+TEST_F(ControlWindowTest, CurrencyWindowButtonOpensTheCalculatorAndItsResultComesBack) {
+  SetCell(2, 2, GX_IDS_CTRL_CURRENCY, "5", nullptr, {{GX_IDS_UA_CURRENCY_ATTRIBUTES, "10 1"}});
+  SetCell(3, 2, GX_IDS_CTRL_CURRENCY, "5");
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  Key(VK_END);
+  HWND hEdit = CellWindow();
+  ASSERT_NE(hEdit, nullptr);
+  RECT rw, rc;
+  ::GetWindowRect(hEdit, &rw);
+  ::GetClientRect(hEdit, &rc);
+  EXPECT_EQ(rw.right - rw.left, rc.right) << "without the button no strip is taken";
+  Key(VK_ESCAPE);
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Key(VK_END);
+  ASSERT_EQ(CellWindow(), hEdit);
+  ASSERT_TRUE(::IsWindowVisible(hEdit));
+  ::GetWindowRect(hEdit, &rw);
+  ::GetClientRect(hEdit, &rc);
+  EXPECT_GT((rw.right - rw.left) - rc.right, 4) << "the button takes a strip of the frame";
+  ::SendMessageA(hEdit, WM_SYSCOLORCHANGE, 0, 0);  // the picture made again keeps the strip
+  RECT rcAfter;
+  ::GetClientRect(hEdit, &rcAfter);
+  EXPECT_EQ(rcAfter.right, rc.right);
+  const POINT onButton{rw.right - 3, (rw.top + rw.bottom) / 2};
+  EXPECT_EQ(::SendMessageA(hEdit, WM_NCHITTEST, 0, MAKELPARAM(onButton.x, onButton.y)), HTBORDER);
+  // Pressed on the button and released off it: nothing opens.
+  POINT off{rw.left + 2, onButton.y};
+  ::ScreenToClient(hEdit, &off);
+  ::SendMessageA(hEdit, WM_NCLBUTTONDOWN, HTBORDER, MAKELPARAM(onButton.x, onButton.y));
+  ::SendMessageA(hEdit, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(off.x, off.y));
+  ::SendMessageA(hEdit, WM_LBUTTONUP, 0, MAKELPARAM(off.x, off.y));
+  Pump();
+  EXPECT_EQ(OpenCalculator(), nullptr);
+  POINT on = onButton;
+  ::ScreenToClient(hEdit, &on);
+  // A press that loses the mouse to another window is over: its release opens nothing.
+  ::SendMessageA(hEdit, WM_NCLBUTTONDOWN, HTBORDER, MAKELPARAM(onButton.x, onButton.y));
+  ::SetCapture(m_hOther);
+  ::ReleaseCapture();
+  ::SendMessageA(hEdit, WM_LBUTTONUP, 0, MAKELPARAM(on.x, on.y));
+  Pump();
+  EXPECT_EQ(OpenCalculator(), nullptr);
+  ::SendMessageA(hEdit, WM_NCLBUTTONDOWN, HTBORDER, MAKELPARAM(onButton.x, onButton.y));
+  ::SendMessageA(hEdit, WM_LBUTTONUP, 0, MAKELPARAM(on.x, on.y));
+  Pump();
+  HWND hCalc = OpenCalculator();
+  ASSERT_NE(hCalc, nullptr);
+  EXPECT_EQ(::GetFocus(), hEdit);
+  WinType(hEdit, "*3");
+  WinKey(hEdit, VK_RETURN, '\r');  // Enter takes the calculator's result
+  EXPECT_EQ(OpenCalculator(), nullptr);
+  EXPECT_EQ(WindowText(hEdit), "$15.00");
+  WinKey(hEdit, VK_F4);  // F4 opens it again where the button is shown
+  ASSERT_NE(OpenCalculator(), nullptr);
+  WinKey(hEdit, VK_ESCAPE);
+  EXPECT_EQ(OpenCalculator(), nullptr);
+  WinKey(hEdit, VK_RETURN, '\r');
+  EXPECT_EQ(Value(2, 2), "15.00");
+}
+
+// The edit commands of the currency window's context menu, the clipboard messages and text set into
+// the window reach the cell's handlers; a text that is no amount is refused.
+TEST_F(ControlWindowTest, CurrencyWindowTakesItsEditCommands) {
+  SetCell(2, 2, GX_IDS_CTRL_CURRENCY, "5");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Type("12");
+  HWND hEdit = CellWindow();
+  ASSERT_NE(hEdit, nullptr);
+  ::SendMessageA(hEdit, WM_COMMAND, GX_ID_EDIT_SELECT_ALL, 0);
+  DWORD a = 1, b = 0;
+  ::SendMessageA(hEdit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(a, 0u);
+  EXPECT_EQ(b, 6u);
+  ::SendMessageA(hEdit, WM_COMMAND, GX_ID_EDIT_COPY, 0);
+  ASSERT_TRUE(::OpenClipboard(nullptr));
+  HANDLE hText = ::GetClipboardData(CF_TEXT);
+  const std::string sClip = hText != nullptr ? std::string(static_cast<const char*>(::GlobalLock(hText))) : "";
+  if (hText != nullptr)
+    ::GlobalUnlock(hText);
+  ::CloseClipboard();
+  EXPECT_EQ(sClip, "$12.00");
+  ::SendMessageA(hEdit, WM_COMMAND, GX_ID_EDIT_CLEAR, 0);
+  EXPECT_EQ(WindowText(hEdit), "$0.00");
+  ::SendMessageA(hEdit, WM_UNDO, 0, 0);
+  EXPECT_EQ(WindowText(hEdit), "$12.00");
+  EXPECT_FALSE(::SendMessageA(hEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("abc")));
+  EXPECT_EQ(WindowText(hEdit), "$12.00");
+  EXPECT_TRUE(::SendMessageA(hEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("7.5")));
+  EXPECT_EQ(WindowText(hEdit), "$7.50");
+  // The right button in the window opens the cell's menu; its Select All reaches the cell.
+  g_pick = MenuPick();
+  g_pick.cMnemonic = 'a';
+  const UINT_PTR nTimer = ::SetTimer(nullptr, 0, 50, &PickFromMenu);
+  ::SendMessageA(hEdit, WM_RBUTTONUP, 0, MAKELPARAM(3, 3));
+  ::KillTimer(nullptr, nTimer);
+  Pump();
+  EXPECT_TRUE(g_pick.bSeen);
+  ::SendMessageA(hEdit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(a, 0u);
+  EXPECT_EQ(b, 5u);
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(2, 2), "7.50");
 }
 
 // The spin arrow of a date cell held down repeats by its thread timer without the mouse moving,

@@ -2,8 +2,8 @@
 // integer part, the fraction overwritten or rolled, Backspace and Delete by digits, the sign, pasting,
 // undo that redoes), the drop-down button's strip and press, then the cell in a windowless grid: the
 // amount shown per the style's attributes, the value stored as a plain decimal, Space flipping the
-// sign, the calculator opened with Alt+Down returning its result into the cell, and the context
-// menu's edit commands.
+// sign, the calculator opened with Alt+Down returning its result into the cell, the context menu's
+// edit commands, and the cell's own window where the build makes one.
 #include "ControlTestSupport.h"
 
 namespace {
@@ -407,4 +407,83 @@ TEST_F(CurrencyCellTest, ReplaceAllStoresTheReformattedAmount) {
   EXPECT_EQ(Value(4, 1), "199199.20");
 }
 
+// Records what the currency cell asks of its own window (the Windows build's self-drawn window).
+class FakeCurrencyWindow : public CGXEditWindow {
+ public:
+  explicit FakeCurrencyWindow(CGXCurrencyEdit* p) : pCell(p) {}
+  void* GetHandle() const override { return const_cast<FakeCurrencyWindow*>(this); }
+  void Show(const CRect& rect, const CGXStyle&, DWORD) override {
+    shown = rect;
+    bVisible = TRUE;
+  }
+  void Hide() override { bVisible = FALSE; }
+  BOOL IsVisible() const override { return bVisible; }
+  void Update() override { sText = (LPCTSTR)pCell->Editor().GetText(); }
+
+  CGXCurrencyEdit* pCell;
+  CRect shown;
+  BOOL bVisible = FALSE;
+  std::string sText;
+};
+FakeCurrencyWindow* g_pCurrencyWindow = nullptr;
+int g_nCurrencyWindows = 0;
+CGXEditWindow* MakeFakeCurrencyWindow(CGXCurrencyEdit* pCell) {
+  ++g_nCurrencyWindows;
+  return g_pCurrencyWindow = new FakeCurrencyWindow(pCell);
+}
+
+// With a window of its own the cell shows its amount there, the calculator button moves into the
+// window's frame (no button is left in the cell), and the window's drop-down and mouse reach the cell.
+class CurrencyWindowTest : public CurrencyCellTest {
+ protected:
+  void SetUp() override {
+    CurrencyCellTest::SetUp();
+    g_nCurrencyWindows = 0;
+    GXSetCreateCurrencyWndProc(&MakeFakeCurrencyWindow);
+  }
+  void TearDown() override { GXSetCreateCurrencyWndProc(nullptr); }
+};
+
+TEST_F(CurrencyWindowTest, TheCellEditsInItsOwnWindowWhereTheBuildMakesOne) {
+  SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "5", nullptr, {{GX_IDS_UA_CURRENCY_ATTRIBUTES, "10 1"}});
+  CGXCurrencyEdit* p = Current(2, 1);
+  ASSERT_EQ(g_nCurrencyWindows, 1);  // made at the binding, hidden until editing
+  FakeCurrencyWindow& w = *g_pCurrencyWindow;
+  EXPECT_EQ(p->GetWnd(), w.GetHandle());
+  EXPECT_FALSE(w.bVisible);
+  Type("12");
+  CGXStyle style;
+  grid.ComposeStyleRowCol(2, 1, style);
+  RecordingSurface surface;
+  const CRect rect = grid.CalcRectFromRowCol(2, 1);
+  p->Draw(surface, rect, 2, 1, style);
+  EXPECT_TRUE(w.bVisible);
+  EXPECT_TRUE(surface.texts.empty());  // the window shows the amount, not the grid
+  EXPECT_EQ(w.sText, "$12.00");
+  Click(CPoint(rect.right - 8, rect.top + rect.Height() / 2));
+  EXPECT_FALSE(p->IsCalculatorOpen()) << "the cell has no button of its own beside its window";
+  // The window's button runs the editor's drop-down: the cell's calculator opens.
+  p->Editor().OnDropDown();
+  ASSERT_TRUE(p->IsCalculatorOpen());
+  Key(kVkEscape);
+  EXPECT_FALSE(p->IsCalculatorOpen());
+  // A selection made with the mouse comes back without marking the cell; a text set into the
+  // window marks it.
+  p->SetModify(FALSE);
+  p->Editor().SetSel(0, -1);
+  p->EditorChanged(FALSE);
+  EXPECT_FALSE(p->GetModify());
+  Type("7");
+  EXPECT_EQ(w.sText, "$7.00");
+  p->SetModify(FALSE);
+  ASSERT_TRUE(p->Editor().SetText("8.25"));
+  p->EditorChanged(TRUE);
+  EXPECT_TRUE(p->GetModify());
+  EXPECT_EQ(EditText(p), "$8.25");
+  Key(kVkReturn);
+  EXPECT_EQ(Value(2, 1), "8.25");
+  EXPECT_FALSE(w.bVisible);
+}
+
 }  // namespace
+

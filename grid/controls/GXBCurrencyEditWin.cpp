@@ -1,0 +1,807 @@
+// The currency edit's own window in the Windows build: a window of the class "CGXBCurrencyEdit",
+// registered with the default window procedure (no system edit control behind it), over the current
+// currency cell. It draws the formatted amount, its selection, the decimal line and the caret itself
+// from the cell's currency editing, and the drop-down button in its frame, which opens the cell's
+// calculator. Its keys and characters go through the grid, which offers them to the cell first, so
+// the cell decides every keystroke exactly as without the window; the mouse places the caret and
+// selects; the clipboard messages and the edit commands of the context menu reach the cell's handlers.
+// Not for: the editing rules (GXBCurrencyEdit.cpp), the format (GXCurrencyFormat.cpp) or the cell.
+#include <windows.h>
+
+#include "GXCellWindowWin.h"
+#include "GXCurrencyEdit.h"
+#include "GXDrawingWin.h"
+#include "GXFont.h"
+#include "GXGridCore.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const char kCurrencyEditClass[] = "CGXBCurrencyEdit";
+// The drop-down button's picture: a resource of this id when the program carries one, else a drawn
+// arrow of this width.
+const UINT kDropDownBitmap = 20036;
+const int kArrowWidth = 7;
+
+HWND H(void* p) { return static_cast<HWND>(p); }
+
+BOOL RegisterCurrencyEditClass() {
+  static BOOL s_bRegistered = FALSE;
+  if (s_bRegistered)
+    return TRUE;
+  WNDCLASSA wc{};
+  wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = &::DefWindowProcA;  // the cell's subclassing answers the messages
+  wc.hInstance = ::GetModuleHandleA(nullptr);
+  wc.hCursor = ::LoadCursorA(nullptr, IDC_IBEAM);
+  wc.lpszClassName = kCurrencyEditClass;
+  s_bRegistered = ::RegisterClassA(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  return s_bRegistered;
+}
+
+class CGXCurrencyEditWnd : public CGXEditWindow, public CGXCellWindowHandler {
+ public:
+  explicit CGXCurrencyEditWnd(CGXCurrencyEdit* pCell) : m_pCell(pCell) {}
+  ~CGXCurrencyEditWnd() override;
+  BOOL Make();
+
+  void* GetHandle() const override { return m_hWnd; }
+  void Show(const CRect& rect, const CGXStyle& style, DWORD dwEditStyle) override;
+  void Hide() override;
+  BOOL IsVisible() const override { return m_hWnd != nullptr && ::IsWindowVisible(m_hWnd); }
+  void Update() override;
+
+  BOOL ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) override {
+    (void)nKey, (void)nRepCnt, (void)nFlags;
+    return FALSE;  // every key is decided in OnWindowMessage
+  }
+  BOOL SwallowsChar(UINT nChar) const override { return (void)nChar, FALSE; }
+  void OnWindowKillFocus(void* hNewFocus) override;
+  BOOL OnWindowMessage(void* hWnd, UINT message, uintptr_t wParam, intptr_t lParam, intptr_t& result) override;
+
+ private:
+  CGXBCurrencyEdit& Edit() { return m_pCell->Editor(); }
+  HFONT Font() const {
+    return m_hFont != nullptr ? m_hFont : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+  }
+  // The text as drawn: with a decimal line, the separator shows as a blank.
+  CString ShownText(int* pLineAt);
+  // The rectangle of the text in the client area (the caret's line), by the alignment style.
+  RECT TextRect(HDC hDC, const CString& sShown) const;
+  int XOfIndex(HDC hDC, const CString& sShown, int nIndex) const;
+  int CharFromPoint(POINT pt);
+  void Paint(HDC hDC);
+  void PlaceCaret();
+  // The button: its rectangle in window coordinates, its drawing in the frame, a point's hit.
+  RECT ButtonInWindow() const;
+  void PaintButton();
+  BOOL HitsButton(POINT ptScreen) const;
+  void LoadButtonBitmap(BOOL bShow);
+  BOOL ToGrid(UINT message, uintptr_t wParam, intptr_t lParam);
+  // A key pressed with Ctrl that edits in the window rather than moving the grid's current cell (the
+  // caret keys, Delete, Backspace and Ctrl+Insert's copy); FALSE for the others.
+  BOOL CtrlKeyInEditor(UINT nKey);
+  // After the window changed the editor by itself: the cell takes it, the window shows it.
+  void Changed(BOOL bTextChanged);
+
+  CGXCurrencyEdit* m_pCell;  // the owner; not owned
+  HWND m_hWnd = nullptr;
+  HWND m_hCaptive = nullptr;       // hidden second window of the class, as the cell has one
+  HFONT m_hFont = nullptr;         // owned: the cell style's font at the grid's zoom
+  GXLOGFONT m_lf{};
+  HBITMAP m_hButtonBitmap = nullptr;  // owned; null: the arrow is drawn
+  BOOL m_bMouseSelect = FALSE;
+  BOOL m_bCaret = FALSE;
+  int m_nLeftMargin = 0, m_nRightMargin = 0;
+};
+
+CGXCurrencyEditWnd::~CGXCurrencyEditWnd() {
+  if (m_bCaret && ::GetFocus() == m_hWnd)
+    ::DestroyCaret();
+  if (m_hCaptive != nullptr)
+    ::DestroyWindow(m_hCaptive);
+  GXDestroyCellWindow(m_hWnd);
+  if (m_hFont != nullptr)
+    ::DeleteObject(m_hFont);
+  if (m_hButtonBitmap != nullptr)
+    ::DeleteObject(m_hButtonBitmap);
+}
+
+BOOL CGXCurrencyEditWnd::Make() {
+  if (!RegisterCurrencyEditClass())
+    return FALSE;
+  m_hWnd = H(GXCreateCellWindow(m_pCell->Grid(), kCurrencyEditClass, nullptr, ES_LEFT | ES_AUTOHSCROLL,
+                                m_pCell->GetEditID(), this));
+  if (m_hWnd == nullptr)
+    return FALSE;
+  m_hCaptive = ::CreateWindowExA(0, kCurrencyEditClass, "", WS_CHILD, 0, 0, 0, 0, ::GetParent(m_hWnd),
+                                 reinterpret_cast<HMENU>((UINT_PTR)(m_pCell->GetEditID() + 4)),
+                                 ::GetModuleHandleA(nullptr), nullptr);
+  return TRUE;
+}
+
+void CGXCurrencyEditWnd::LoadButtonBitmap(BOOL bShow) {
+  const UINT nWanted = bShow ? kDropDownBitmap : 0;
+  if (nWanted == Edit().GetButtonBitmap())
+    return;
+  if (m_hButtonBitmap != nullptr)
+    ::DeleteObject(m_hButtonBitmap);
+  m_hButtonBitmap = nullptr;
+  int cx = 0;
+  if (bShow) {
+    BITMAP bm{};
+    if (LoadSysColorBitmap(m_hButtonBitmap, MAKEINTRESOURCEA(kDropDownBitmap)) &&
+        ::GetObjectA(m_hButtonBitmap, sizeof bm, &bm) != 0)
+      cx = bm.bmWidth;
+    else
+      cx = kArrowWidth;
+  }
+  Edit().SetButtonBitmap(nWanted, cx);
+  // The frame is laid out again with the button's strip.
+  ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void CGXCurrencyEditWnd::Show(const CRect& rectCell, const CGXStyle& style, DWORD dwEditStyle) {
+  (void)dwEditStyle;
+  if (m_hWnd == nullptr)
+    return;
+  CGXGridCore* pGrid = m_pCell->Grid();
+  const GXLOGFONT lf = style.GetFont().GetLogFontZoomed(pGrid->GetZoom());
+  if (m_hFont == nullptr || std::memcmp(&lf, &m_lf, sizeof lf) != 0) {
+    LOGFONTA l;
+    static_assert(sizeof l == sizeof lf, "the grid's LOGFONT is the platform's");
+    std::memcpy(&l, &lf, sizeof l);
+    if (HFONT hFont = ::CreateFontIndirectA(&l)) {
+      if (m_hFont != nullptr)
+        ::DeleteObject(m_hFont);
+      m_hFont = hFont;
+      m_lf = lf;
+    }
+  }
+  // The amount in the style's colours on the style's interior.
+  CGXBCurrencyFormat f = Edit().GetFormat();
+  const DWORD crText = style.GetTextColor() & 0xFFFFFF;
+  f.SetBackgroundColor(style.GetInterior().GetColor() & 0xFFFFFF);
+  f.SetNegativeColor(crText);
+  f.SetPositiveColor(crText);
+  Edit().SetFormat(f);
+  LONG_PTR dwStyle = ::GetWindowLongPtrA(m_hWnd, GWL_STYLE) & ~(LONG_PTR)(ES_CENTER | ES_RIGHT | ES_READONLY);
+  const UINT nAlign = style.GetInclude(CGXStyle::gxHAlign) ? style.GetHAlignValue() : 0;
+  dwStyle |= nAlign == 1 ? ES_CENTER : nAlign == 2 ? ES_RIGHT : ES_LEFT;
+  if (m_pCell->IsReadOnly())
+    dwStyle |= ES_READONLY;
+  ::SetWindowLongPtrA(m_hWnd, GWL_STYLE, dwStyle);
+  LoadButtonBitmap(CGXCurrencyEdit::HasCalculatorButton(style));
+
+  // One line of text high, placed by the style's vertical alignment.
+  HDC hDC = ::GetDC(m_hWnd);
+  HGDIOBJ hOld = ::SelectObject(hDC, Font());
+  TEXTMETRICA tm{};
+  ::GetTextMetricsA(hDC, &tm);
+  ::SelectObject(hDC, hOld);
+  ::ReleaseDC(m_hWnd, hDC);
+  CRect rect = rectCell;
+  const int nLine = tm.tmHeight + tm.tmExternalLeading + 1 + 2 * ::GetSystemMetrics(SM_CYBORDER);
+  if (nLine < rect.Height()) {
+    const UINT nVAlign = style.GetInclude(CGXStyle::gxVAlign) ? style.GetVAlignValue() : 0;
+    if (nVAlign == 1)
+      rect.top += (rect.Height() - nLine) / 2;
+    else if (nVAlign == 2)
+      rect.top = rect.bottom - nLine;
+    rect.bottom = rect.top + nLine;
+  }
+  RECT now{};
+  ::GetWindowRect(m_hWnd, &now);
+  ::MapWindowPoints(nullptr, ::GetParent(m_hWnd), reinterpret_cast<POINT*>(&now), 2);
+  if (now.left != rect.left || now.top != rect.top || now.right != rect.right || now.bottom != rect.bottom)
+    ::MoveWindow(m_hWnd, rect.left, rect.top, rect.Width(), rect.Height(), FALSE);
+  if (!IsVisible())
+    ::ShowWindow(m_hWnd, SW_SHOWNA);
+  ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+  if (::GetFocus() == H(GXGridHwnd(pGrid)))
+    ::SetFocus(m_hWnd);
+}
+
+void CGXCurrencyEditWnd::Hide() {
+  if (!IsVisible())
+    return;
+  const BOOL bHadFocus = ::GetFocus() == m_hWnd;
+  ::ShowWindow(m_hWnd, SW_HIDE);
+  ::MoveWindow(m_hWnd, 0, 0, 0, 0, FALSE);
+  if (bHadFocus)
+    ::SetFocus(H(GXGridHwnd(m_pCell->Grid())));
+}
+
+void CGXCurrencyEditWnd::Update() {
+  if (m_hWnd == nullptr)
+    return;
+  ::InvalidateRect(m_hWnd, nullptr, FALSE);
+  PlaceCaret();
+}
+
+CString CGXCurrencyEditWnd::ShownText(int* pLineAt) {
+  CString s = Edit().GetText();
+  *pLineAt = -1;
+  const CGXBCurrencyFormat& f = Edit().GetFormat();
+  if (f.m_bDecimalLine) {
+    const int n = f.FindDecimalSeparator(s);
+    if (n >= 0) {
+      s.SetAt(n, ' ');
+      *pLineAt = n;
+    }
+  }
+  return s;
+}
+
+RECT CGXCurrencyEditWnd::TextRect(HDC hDC, const CString& sShown) const {
+  RECT rc{};
+  ::GetClientRect(m_hWnd, &rc);
+  TEXTMETRICA tm{};
+  ::GetTextMetricsA(hDC, &tm);
+  SIZE size{};
+  ::GetTextExtentPoint32A(hDC, sShown, sShown.GetLength(), &size);
+  const int cxBorder = ::GetSystemMetrics(SM_CXBORDER);
+  const int nLeft = rc.left + m_nLeftMargin, nRight = rc.right - m_nRightMargin;
+  const LONG_PTR dwStyle = ::GetWindowLongPtrA(m_hWnd, GWL_STYLE);
+  int x = nLeft + cxBorder;
+  if (dwStyle & ES_RIGHT)
+    x = nRight - cxBorder - size.cx;
+  else if (dwStyle & ES_CENTER)
+    x = nLeft + (nRight - nLeft - size.cx) / 2;
+  const int y = ::GetSystemMetrics(SM_CYBORDER);
+  return RECT{x, y, x + size.cx, y + tm.tmHeight};
+}
+
+int CGXCurrencyEditWnd::XOfIndex(HDC hDC, const CString& sShown, int nIndex) const {
+  const RECT rc = TextRect(hDC, sShown);
+  SIZE size{};
+  nIndex = std::clamp(nIndex, 0, sShown.GetLength());
+  if (nIndex > 0)
+    ::GetTextExtentPoint32A(hDC, sShown, nIndex, &size);
+  return rc.left + size.cx;
+}
+
+int CGXCurrencyEditWnd::CharFromPoint(POINT pt) {
+  int nLineAt;
+  const CString s = ShownText(&nLineAt);
+  HDC hDC = ::GetDC(m_hWnd);
+  HGDIOBJ hOld = ::SelectObject(hDC, Font());
+  int nIndex = s.GetLength();
+  // The first character whose middle lies right of the point.
+  for (int i = 0; i < s.GetLength(); ++i) {
+    const int x0 = XOfIndex(hDC, s, i), x1 = XOfIndex(hDC, s, i + 1);
+    if ((x0 + x1) / 2 > pt.x) {
+      nIndex = i;
+      break;
+    }
+  }
+  ::SelectObject(hDC, hOld);
+  ::ReleaseDC(m_hWnd, hDC);
+  return nIndex;
+}
+
+void CGXCurrencyEditWnd::Paint(HDC hDC) {
+  RECT rc{};
+  ::GetClientRect(m_hWnd, &rc);
+  const LONG_PTR dwStyle = ::GetWindowLongPtrA(m_hWnd, GWL_STYLE);
+  const BOOL bEnabled = ::IsWindowEnabled(m_hWnd), bReadOnly = (dwStyle & ES_READONLY) != 0;
+  const CGXBCurrencyFormat& f = Edit().GetFormat();
+  DWORD cr = 0;
+  COLORREF crBack = ::GetSysColor(bReadOnly || !bEnabled ? COLOR_BTNFACE : COLOR_WINDOW);
+  if (bEnabled && f.GetBackgroundColor(cr))
+    crBack = cr;
+  RECT rcErase = rc;
+  ::InflateRect(&rcErase, 1, 1);
+  HBRUSH hBack = ::CreateSolidBrush(crBack);
+  ::FillRect(hDC, &rcErase, hBack);
+  ::DeleteObject(hBack);
+
+  COLORREF crText = ::GetSysColor(COLOR_WINDOWTEXT);
+  if (!bEnabled)
+    crText = ::GetSysColor(::GetWindowLongPtrA(m_hWnd, GWL_EXSTYLE) != 0 ? COLOR_BTNSHADOW : COLOR_GRAYTEXT);
+  else if (Edit().IsNegative() ? f.GetNegativeColor(cr) : f.GetPositiveColor(cr))
+    crText = cr;
+  HGDIOBJ hOld = ::SelectObject(hDC, Font());
+  ::SetBkMode(hDC, TRANSPARENT);
+  ::SetTextColor(hDC, crText);
+  int nLineAt;
+  const CString s = ShownText(&nLineAt);
+  const RECT rcText = TextRect(hDC, s);
+  int a, b;
+  Edit().GetOrderedSel(a, b);
+  if (!Edit().HasSelection()) {
+    ::TextOutA(hDC, rcText.left, rcText.top, s, s.GetLength());
+  } else {
+    a = std::clamp(a, 0, s.GetLength()), b = std::clamp(b, a, s.GetLength());
+    const int xa = XOfIndex(hDC, s, a), xb = XOfIndex(hDC, s, b);
+    ::TextOutA(hDC, rcText.left, rcText.top, s, a);
+    ::TextOutA(hDC, xb, rcText.top, (LPCTSTR)s + b, s.GetLength() - b);
+    ::SetBkMode(hDC, OPAQUE);
+    ::SetBkColor(hDC, ::GetSysColor(COLOR_HIGHLIGHT));
+    ::SetTextColor(hDC, ::GetSysColor(COLOR_HIGHLIGHTTEXT));
+    const RECT rcSel{xa, rcText.top, xb, rcText.bottom};
+    ::ExtTextOutA(hDC, xa, rcText.top, ETO_OPAQUE, &rcSel, (LPCTSTR)s + a, (UINT)(b - a), nullptr);
+  }
+  if (nLineAt >= 0) {
+    SIZE blank{};
+    ::GetTextExtentPoint32A(hDC, " ", 1, &blank);
+    const int x = XOfIndex(hDC, s, nLineAt) + blank.cx / 2;
+    HPEN hPen = ::CreatePen(PS_SOLID, 1, bReadOnly ? ::GetSysColor(COLOR_BTNSHADOW) : f.m_crDecimalLine);
+    HGDIOBJ hOldPen = ::SelectObject(hDC, hPen);
+    ::MoveToEx(hDC, x, rc.top, nullptr);
+    ::LineTo(hDC, x, rc.bottom);
+    ::SelectObject(hDC, hOldPen);
+    ::DeleteObject(hPen);
+  }
+  ::SelectObject(hDC, hOld);
+}
+
+void CGXCurrencyEditWnd::PlaceCaret() {
+  if (!m_bCaret || ::GetFocus() != m_hWnd)
+    return;
+  int nLineAt;
+  const CString s = ShownText(&nLineAt);
+  HDC hDC = ::GetDC(m_hWnd);
+  HGDIOBJ hOld = ::SelectObject(hDC, Font());
+  const RECT rcText = TextRect(hDC, s);
+  const int x = XOfIndex(hDC, s, Edit().GetCaret());
+  ::SelectObject(hDC, hOld);
+  ::ReleaseDC(m_hWnd, hDC);
+  ::SetCaretPos(x, rcText.top);
+}
+
+RECT CGXCurrencyEditWnd::ButtonInWindow() const {
+  RECT rcWnd{};
+  ::GetWindowRect(m_hWnd, &rcWnd);
+  ::MapWindowPoints(nullptr, ::GetParent(m_hWnd), reinterpret_cast<POINT*>(&rcWnd), 2);
+  const CRect& b = m_pCell->Editor().m_rcButton;
+  return RECT{b.left - rcWnd.left, b.top - rcWnd.top, b.right - rcWnd.left, b.bottom - rcWnd.top};
+}
+
+BOOL CGXCurrencyEditWnd::HitsButton(POINT pt) const {
+  ::ScreenToClient(::GetParent(m_hWnd), &pt);
+  return m_pCell->Editor().HitTestButton(pt.x, pt.y);
+}
+
+void CGXCurrencyEditWnd::PaintButton() {
+  CGXBDropEdit& drop = Edit();
+  if (!drop.HasButton() || drop.m_rcButton.IsRectEmpty())
+    return;
+  HDC hDC = ::GetWindowDC(m_hWnd);
+  const RECT rc = ButtonInWindow();
+  const BOOL bPressed = drop.IsButtonPressed();
+  HBRUSH hFace = ::GetSysColorBrush(COLOR_BTNFACE);
+  ::FillRect(hDC, &rc, hFace);
+  RECT inner = rc;
+  if (bPressed) {
+    ::FrameRect(hDC, &inner, ::GetSysColorBrush(COLOR_BTNSHADOW));
+  } else {
+    ::DrawEdge(hDC, &inner, EDGE_RAISED, BF_RECT);
+  }
+  const int nOffset = bPressed ? 1 : 0;
+  const int x = rc.left + drop.m_cxButtonMarginLeft + 2 + nOffset;
+  if (m_hButtonBitmap != nullptr) {
+    BITMAP bm{};
+    ::GetObjectA(m_hButtonBitmap, sizeof bm, &bm);
+    HDC hMem = ::CreateCompatibleDC(hDC);
+    HGDIOBJ hOld = ::SelectObject(hMem, m_hButtonBitmap);
+    const int y = rc.top + (rc.bottom - rc.top - bm.bmHeight) / 2 + nOffset;
+    ::BitBlt(hDC, x, y, bm.bmWidth, bm.bmHeight, hMem, 0, 0, SRCCOPY);
+    ::SelectObject(hMem, hOld);
+    ::DeleteDC(hMem);
+  } else {
+    // A down arrow of kArrowWidth pixels, four rows high.
+    const int y = rc.top + (rc.bottom - rc.top - 4) / 2 + nOffset;
+    HPEN hPen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(::IsWindowEnabled(m_hWnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    HGDIOBJ hOld = ::SelectObject(hDC, hPen);
+    for (int i = 0; i < 4; ++i) {
+      ::MoveToEx(hDC, x + i, y + i, nullptr);
+      ::LineTo(hDC, x + kArrowWidth - i, y + i);
+    }
+    ::SelectObject(hDC, hOld);
+    ::DeleteObject(hPen);
+  }
+  ::ReleaseDC(m_hWnd, hDC);
+}
+
+BOOL CGXCurrencyEditWnd::ToGrid(UINT message, uintptr_t wParam, intptr_t lParam) {
+  return m_pCell->Grid()->DispatchGridKeys(message, (UINT)wParam, LOWORD(lParam), HIWORD(lParam));
+}
+
+BOOL CGXCurrencyEditWnd::CtrlKeyInEditor(UINT nKey) {
+  CGXBCurrencyEdit& e = Edit();
+  const BOOL bShift = ::GetKeyState(VK_SHIFT) < 0;
+  const int nLength = e.GetText().GetLength();
+  e.m_bReadOnly = m_pCell->IsReadOnly();
+  switch (nKey) {
+    case VK_INSERT:
+      m_pCell->OnContextCommand(GX_ID_EDIT_COPY);
+      return TRUE;
+    case VK_DELETE:
+      Changed(e.DeleteChar());
+      return TRUE;
+    case VK_BACK:
+      Changed(e.Backspace());
+      return TRUE;
+    case VK_LEFT:
+      if (e.GetCaret() > 0)
+        e.SetCaretIndex(e.GetCaret() - 1, bShift);
+      break;
+    case VK_RIGHT:
+      if (e.GetCaret() < nLength)
+        e.SetCaretIndex(e.GetCaret() + 1, bShift);
+      break;
+    case VK_HOME:
+      e.SetCaretIndex(0, bShift);
+      break;
+    case VK_END:
+      e.SetCaretIndex(nLength, bShift);
+      break;
+    default:
+      return FALSE;
+  }
+  Changed(FALSE);
+  return TRUE;
+}
+
+void CGXCurrencyEditWnd::Changed(BOOL bTextChanged) {
+  if (m_pCell->IsActive())
+    m_pCell->EditorChanged(bTextChanged);
+  Update();
+}
+
+void CGXCurrencyEditWnd::OnWindowKillFocus(void* hNewFocus) {
+  if (m_pCell->IsPopupWindow(hNewFocus))
+    return;
+  GXCellWindowLostFocus(m_pCell->Grid(), m_pCell->IsActive(), m_hWnd, hNewFocus);
+}
+
+BOOL CGXCurrencyEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t wParam, intptr_t lParam,
+                                         intptr_t& result) {
+  HWND hWnd = H(hWndIn);
+  if (hWnd != m_hWnd)
+    return FALSE;
+  result = 0;
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC hDC = ::BeginPaint(hWnd, &ps);
+      RECT rc{};
+      ::GetClientRect(hWnd, &rc);
+      // Through a bitmap, so that typing does not flicker; directly when none can be made.
+      HDC hMem = ::CreateCompatibleDC(hDC);
+      HBITMAP hBitmap = hMem != nullptr ? ::CreateCompatibleBitmap(hDC, std::max(1L, rc.right), std::max(1L, rc.bottom))
+                                        : nullptr;
+      if (hBitmap != nullptr) {
+        HGDIOBJ hOld = ::SelectObject(hMem, hBitmap);
+        Paint(hMem);
+        ::BitBlt(hDC, 0, 0, rc.right, rc.bottom, hMem, 0, 0, SRCCOPY);
+        ::SelectObject(hMem, hOld);
+        ::DeleteObject(hBitmap);
+      } else {
+        Paint(hDC);
+      }
+      if (hMem != nullptr)
+        ::DeleteDC(hMem);
+      ::EndPaint(hWnd, &ps);
+      return TRUE;
+    }
+    case WM_ERASEBKGND:
+      result = 1;  // the painting fills the whole client area
+      return TRUE;
+    case WM_SETFONT:
+      // The window draws in the cell style's font; another font given to it is taken until then.
+      if (m_hFont == nullptr && wParam != 0) {
+        LOGFONTA l{};
+        if (::GetObjectA(reinterpret_cast<HFONT>(wParam), sizeof l, &l) != 0) {
+          if (HFONT hCopy = ::CreateFontIndirectA(&l))
+            m_hFont = hCopy;
+        }
+      }
+      if (LOWORD(lParam))
+        ::InvalidateRect(hWnd, nullptr, FALSE);
+      return TRUE;
+    case WM_GETFONT:
+      result = reinterpret_cast<intptr_t>(Font());
+      return TRUE;
+    case WM_SETTEXT: {
+      // A text set into the window is an amount: it is parsed and shown formatted, or refused.
+      const char* psz = reinterpret_cast<const char*>(lParam);
+      if (!Edit().SetText(psz != nullptr ? psz : "")) {
+        result = FALSE;
+        return TRUE;
+      }
+      Changed(TRUE);
+      result = TRUE;
+      return TRUE;
+    }
+    case WM_GETTEXTLENGTH:
+      result = Edit().GetText().GetLength();
+      return TRUE;
+    case WM_GETTEXT: {
+      char* pBuffer = reinterpret_cast<char*>(lParam);
+      const int nMax = (int)wParam;
+      if (pBuffer == nullptr || nMax <= 0)
+        return TRUE;
+      const CString& s = Edit().GetText();
+      const int n = std::min(s.GetLength(), nMax - 1);
+      std::memcpy(pBuffer, (LPCTSTR)s, (size_t)n);
+      pBuffer[n] = '\0';
+      result = n;
+      return TRUE;
+    }
+    case WM_SETFOCUS: {
+      HDC hDC = ::GetDC(hWnd);
+      HGDIOBJ hOld = ::SelectObject(hDC, Font());
+      TEXTMETRICA tm{};
+      ::GetTextMetricsA(hDC, &tm);
+      ::SelectObject(hDC, hOld);
+      ::ReleaseDC(hWnd, hDC);
+      m_bCaret = ::CreateCaret(hWnd, nullptr, ::GetSystemMetrics(SM_CXBORDER), tm.tmHeight);
+      PlaceCaret();
+      ::ShowCaret(hWnd);
+      ::SendMessageA(::GetParent(hWnd), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(hWnd), EN_SETFOCUS),
+                     reinterpret_cast<LPARAM>(hWnd));
+      return TRUE;
+    }
+    case WM_KILLFOCUS:
+      if (m_bCaret)
+        ::DestroyCaret();
+      m_bCaret = FALSE;
+      m_bMouseSelect = FALSE;
+      OnWindowKillFocus(reinterpret_cast<void*>(wParam));
+      return TRUE;
+    case WM_GETDLGCODE:
+      result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB | DLGC_WANTALLKEYS;
+      return TRUE;
+    case WM_KEYDOWN:
+      if (wParam == VK_SHIFT || wParam == VK_CONTROL)
+        return TRUE;
+      // F4 runs the drop-down where the button is shown; the caret keys with Ctrl stay in the amount
+      // (the grid would move its current cell); every other key goes to the grid, which offers it to
+      // the cell first.
+      if (wParam == VK_F4 && Edit().HasButton()) {
+        Edit().DropDownKeyDown(VK_F4);
+      } else if (::GetKeyState(VK_CONTROL) < 0 && m_pCell->IsActive() && !m_pCell->IsCalculatorOpen() &&
+                 CtrlKeyInEditor((UINT)wParam)) {
+        return TRUE;
+      } else if (!ToGrid(message, wParam, lParam)) {
+        return TRUE;
+      }
+      // The key may have ended the editing, or the grid with it: nothing of this object then.
+      if (::IsWindow(hWnd) && m_pCell->IsActive())
+        Update();
+      return TRUE;
+    case WM_CHAR:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+      if (message == WM_CHAR && !m_pCell->IsActive())
+        return TRUE;  // the character of a key that ended the editing
+      if (ToGrid(message, wParam, lParam)) {
+        if (::IsWindow(hWnd) && m_pCell->IsActive())
+          Update();
+        return TRUE;
+      }
+      return message == WM_CHAR;
+    // The mouse: the caret to the character under it, a drag selects; the button in the frame.
+    case WM_LBUTTONDOWN: {
+      ::SetFocus(hWnd);
+      if (!m_pCell->IsActive())
+        return TRUE;
+      const POINT pt{(short)LOWORD(lParam), (short)HIWORD(lParam)};
+      Edit().SetSel(-1, 0);
+      Edit().SetCaretIndex(CharFromPoint(pt), FALSE);
+      m_bMouseSelect = TRUE;
+      ::SetCapture(hWnd);
+      Changed(FALSE);
+      return TRUE;
+    }
+    case WM_MOUSEMOVE: {
+      const POINT pt{(short)LOWORD(lParam), (short)HIWORD(lParam)};
+      POINT ptScreen = pt;
+      ::ClientToScreen(hWnd, &ptScreen);
+      ::ScreenToClient(::GetParent(hWnd), &ptScreen);
+      if (Edit().ButtonMove(CPoint(ptScreen.x, ptScreen.y))) {
+        PaintButton();
+        return TRUE;
+      }
+      if (m_bMouseSelect && m_pCell->IsActive()) {
+        Edit().SetCaretIndex(CharFromPoint(pt), TRUE);
+        Changed(FALSE);
+      }
+      return TRUE;
+    }
+    case WM_LBUTTONUP: {
+      const POINT pt{(short)LOWORD(lParam), (short)HIWORD(lParam)};
+      if (Edit().IsTracking()) {
+        POINT ptParent = pt;
+        ::ClientToScreen(hWnd, &ptParent);
+        ::ScreenToClient(::GetParent(hWnd), &ptParent);
+        // A release on the button opens the calculator through the editor's drop-down; the mouse is
+        // let go afterwards, so that letting it go does not cancel the press.
+        Edit().ButtonUp(CPoint(ptParent.x, ptParent.y));
+        if (::IsWindow(hWnd)) {
+          if (::GetCapture() == hWnd)
+            ::ReleaseCapture();
+          PaintButton();
+        }
+        return TRUE;
+      }
+      if (!m_bMouseSelect)
+        return TRUE;
+      m_bMouseSelect = FALSE;
+      ::ReleaseCapture();
+      // A click outside the number selects all of it.
+      int nFirst = -1, nLast = -1;
+      const int nCaret = Edit().GetCaret();
+      if (!Edit().HasSelection() &&
+          (!Edit().GetFormat().FindNumberSpan(Edit().GetText(), nFirst, nLast) || nCaret < nFirst || nCaret > nLast + 1))
+        Edit().SetSel(0, -1);
+      Changed(FALSE);
+      return TRUE;
+    }
+    case WM_LBUTTONDBLCLK:
+      if (m_pCell->IsActive()) {
+        Edit().SetSel(0, -1);
+        Changed(FALSE);
+      }
+      return TRUE;
+    case WM_RBUTTONUP: {
+      // The cell's context menu, at the point in the grid window.
+      POINT pt{(short)LOWORD(lParam), (short)HIWORD(lParam)};
+      ::MapWindowPoints(hWnd, ::GetParent(hWnd), &pt, 1);
+      m_pCell->RButtonUp(0, CPoint(pt.x, pt.y));
+      if (::IsWindow(hWnd) && m_pCell->IsActive())
+        Update();
+      return TRUE;
+    }
+    case WM_CAPTURECHANGED:
+      // Another window took the mouse: a press of the button or a drag ends without acting.
+      if (reinterpret_cast<HWND>(lParam) != hWnd) {
+        if (Edit().CancelButtonMode())
+          PaintButton();
+        m_bMouseSelect = FALSE;
+      }
+      return TRUE;
+    case WM_CANCELMODE:
+      if (Edit().CancelButtonMode()) {
+        ::ReleaseCapture();
+        PaintButton();
+      }
+      if (m_bMouseSelect) {
+        m_bMouseSelect = FALSE;
+        ::ReleaseCapture();
+      }
+      result = ::DefWindowProcA(hWnd, message, wParam, lParam);
+      return TRUE;
+    // The frame: the button's strip, its hit, press and drawing.
+    case WM_NCCALCSIZE: {
+      result = ::DefWindowProcA(hWnd, message, wParam, lParam);
+      RECT* pRect = reinterpret_cast<RECT*>(lParam);
+      if (pRect != nullptr) {
+        CRect rc(*pRect);
+        Edit().CalcButtonRect(rc);
+        *pRect = rc;
+      }
+      return TRUE;
+    }
+    case WM_NCHITTEST: {
+      result = ::DefWindowProcA(hWnd, message, wParam, lParam);
+      if (result == HTNOWHERE && HitsButton(POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)}))
+        result = HTBORDER;
+      return TRUE;
+    }
+    case WM_NCLBUTTONDOWN: {
+      POINT pt{(short)LOWORD(lParam), (short)HIWORD(lParam)};
+      ::ScreenToClient(::GetParent(hWnd), &pt);
+      if (!Edit().ButtonDown(CPoint(pt.x, pt.y))) {
+        result = ::DefWindowProcA(hWnd, message, wParam, lParam);
+        return TRUE;
+      }
+      PaintButton();
+      ::SetCapture(hWnd);
+      return TRUE;
+    }
+    case WM_NCPAINT:
+      result = ::DefWindowProcA(hWnd, message, wParam, lParam);
+      PaintButton();
+      return TRUE;
+    case WM_SYSCOLORCHANGE:
+      // The button's picture is made in the system colours: it is made again in the new ones.
+      if (Edit().HasButton()) {
+        Edit().SetButtonBitmap(0, 0);
+        LoadButtonBitmap(TRUE);
+      }
+      return FALSE;
+    case WM_ENABLE:
+      ::RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+      return FALSE;
+    // The edit messages a program sends an edit window.
+    case EM_GETSEL: {
+      int a, b;
+      Edit().GetOrderedSel(a, b);
+      if (wParam != 0)
+        *reinterpret_cast<DWORD*>(wParam) = (DWORD)a;
+      if (lParam != 0)
+        *reinterpret_cast<DWORD*>(lParam) = (DWORD)b;
+      result = Edit().HasSelection() && b < 65535 ? MAKELONG(a, b) : -1;
+      return TRUE;
+    }
+    case EM_SETSEL:
+      result = Edit().SetSel((int)(intptr_t)wParam, (int)lParam);
+      Changed(FALSE);
+      return TRUE;
+    case EM_SETREADONLY: {
+      LONG_PTR dwStyle = ::GetWindowLongPtrA(hWnd, GWL_STYLE);
+      dwStyle = wParam != 0 ? dwStyle | ES_READONLY : dwStyle & ~(LONG_PTR)ES_READONLY;
+      ::SetWindowLongPtrA(hWnd, GWL_STYLE, dwStyle);
+      ::InvalidateRect(hWnd, nullptr, FALSE);
+      result = TRUE;
+      return TRUE;
+    }
+    case EM_SETMARGINS:
+      if (wParam & EC_USEFONTINFO) {
+        HDC hDC = ::GetDC(hWnd);
+        HGDIOBJ hOld = ::SelectObject(hDC, Font());
+        TEXTMETRICA tm{};
+        ::GetTextMetricsA(hDC, &tm);
+        ::SelectObject(hDC, hOld);
+        ::ReleaseDC(hWnd, hDC);
+        m_nLeftMargin = m_nRightMargin = tm.tmAveCharWidth;
+      } else {
+        if (wParam & EC_LEFTMARGIN)
+          m_nLeftMargin = LOWORD(lParam);
+        if (wParam & EC_RIGHTMARGIN)
+          m_nRightMargin = HIWORD(lParam);
+      }
+      ::InvalidateRect(hWnd, nullptr, FALSE);
+      return TRUE;
+    case EM_CANUNDO:
+      result = Edit().CanUndo();
+      return TRUE;
+    // The clipboard messages and the context menu's commands reach the cell's own handlers.
+    case WM_COPY:
+      m_pCell->OnContextCommand(GX_ID_EDIT_COPY);
+      return TRUE;
+    case WM_CUT:
+      m_pCell->OnContextCommand(GX_ID_EDIT_CUT);
+      return TRUE;
+    case WM_PASTE:
+      m_pCell->OnContextCommand(GX_ID_EDIT_PASTE);
+      return TRUE;
+    case WM_CLEAR:
+      m_pCell->OnContextCommand(GX_ID_EDIT_CLEAR);
+      return TRUE;
+    case WM_UNDO:
+    case EM_UNDO:
+      result = m_pCell->OnContextCommand(GX_ID_EDIT_UNDO);
+      return TRUE;
+    case WM_COMMAND:
+      if (lParam == 0 && HIWORD(wParam) == 0) {
+        result = m_pCell->OnContextCommand(LOWORD(wParam)) ? 0 : 1;
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+CGXEditWindow* CreateCurrencyWnd(CGXCurrencyEdit* pCell) {
+  if (GXGridHwnd(pCell->Grid()) == nullptr)
+    return nullptr;
+  auto* p = new CGXCurrencyEditWnd(pCell);
+  if (!p->Make()) {
+    delete p;
+    return nullptr;
+  }
+  return p;
+}
+
+}  // namespace
+
+void GXInstallCurrencyEditWindow() { GXSetCreateCurrencyWndProc(&CreateCurrencyWnd); }
