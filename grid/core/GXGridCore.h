@@ -586,7 +586,8 @@ class CGXGridCore {
   // The spare slots (no feature of this library: each answers 0).
   void SetSpareYImp(CGXAbstractGridSpareYImp* pImp);
   void SetSpareZImp(CGXAbstractGridSpareZImp* pImp);
-  virtual LONG_PTR SpareZOperationE(LPARAM a, LPARAM b);
+  // Z's fifth operation is reached through StartDragCells, which a grid overrides instead.
+  LONG_PTR SpareZOperationE(LPARAM a, LPARAM b);
   virtual LONG_PTR SpareZOperationF(LPARAM a, LPARAM b, LPARAM c, LPARAM d);
   virtual LONG_PTR SpareYOperationA(LPARAM a, LPARAM b, LPARAM c);
   virtual LONG_PTR SpareYOperationB(LPARAM a);
@@ -1016,8 +1017,9 @@ class CGXGridCore {
   // A cell's text stored through the control of its style (composed when none is given).
   virtual BOOL StoreTextViaControl(ROWCOL nRow, ROWCOL nCol, const CString& sText, UINT flags = GX_INVALIDATE,
                                    const CGXStyle* pStyle = nullptr);
-  // Dragging cells by the selection's edge: no feature of this program does it, so FALSE.
-  virtual BOOL StartDragCells(ROWCOL nRow, ROWCOL nCol) { return (void)nRow, (void)nCol, FALSE; }
+  // Dragging cells by the selection's edge: the fifth operation of the spare Z slot, which no
+  // feature of this program fills, so FALSE.
+  virtual BOOL StartDragCells(ROWCOL nRow, ROWCOL nCol) { return SpareZOperationE((LPARAM)nRow, (LPARAM)nCol) != 0; }
   BOOL m_bDragCells = FALSE;
   // Recalculation through the data object (a formula sheet); a plain data object answers FALSE.
   virtual BOOL IsCellValueChanged(ROWCOL nRow, ROWCOL nCol);
