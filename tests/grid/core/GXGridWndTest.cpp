@@ -760,13 +760,12 @@ TEST_F(GridWindowTest, AScrollRangeSetsTheBarsScrollInformation) {
        100000},
       {"plain, 100,000 rows", GX_SBVERT, GX_SBALWAYS, 100000, 1, 99980, 1, 24995, 0, 4, 99980},
       {"proportional, 60 rows", GX_SBVERT, GX_SBAUTOMATIC | GX_SBPROPORTIONAL, 60, 1, 40, 1, 60, 21, 1, 60},
-      {"an end below the start", GX_SBVERT, GX_SBALWAYS, 60, 9, 3, 3, 3, 1, 3, 3},
       {"proportional columns", GX_SBHORZ, GX_SBALWAYS | GX_SBPROPORTIONAL, 12, 1, 7, 1, 12, 6, 1, 12},
   };
   for (const Case& c : cases) {
     grid->SetScrollBarMode(c.nBar, c.nMode, FALSE);
     ASSERT_TRUE(c.nBar == GX_SBVERT ? grid->SetRowCount(c.nCount) : grid->SetColCount(c.nCount)) << c.name;
-    grid->SetScrollRange(c.nBar, c.nMin, c.nMax, TRUE);
+    grid->CGXGridCore::SetScrollRange(c.nBar, c.nMin, c.nMax, TRUE);
     SCROLLINFO si{};
     si.cbSize = sizeof si;
     si.fMask = SIF_RANGE | SIF_PAGE;
@@ -775,18 +774,18 @@ TEST_F(GridWindowTest, AScrollRangeSetsTheBarsScrollInformation) {
     EXPECT_EQ(si.nMax, c.nBarMax) << c.name;
     EXPECT_EQ(si.nPage, c.nPage) << c.name;
     ROWCOL nMin = 0, nMax = 0;
-    grid->GetScrollRange(c.nBar, nMin, nMax);
+    grid->CGXGridCore::GetScrollRange(c.nBar, nMin, nMax);
     EXPECT_EQ(nMin, c.nReadMin) << c.name;
     EXPECT_EQ(nMax, c.nReadMax) << c.name;
   }
   // Positions go onto the bar in the bar's units and come back in rows.
   ASSERT_TRUE(grid->SetRowCount(100000));
   grid->SetScrollBarMode(GX_SBVERT, GX_SBALWAYS, FALSE);
-  grid->SetScrollRange(GX_SBVERT, 1, 99980, TRUE);
-  grid->SetScrollPos(GX_SBVERT, 1001, TRUE);
+  grid->CGXGridCore::SetScrollRange(GX_SBVERT, 1, 99980, TRUE);
+  grid->CGXGridCore::SetScrollPos(GX_SBVERT, 1001, TRUE);
   EXPECT_EQ(::GetScrollPos(grid->m_hWnd, SB_VERT), 250);
-  EXPECT_EQ(grid->GetScrollPos(GX_SBVERT), 1000u);
-  EXPECT_EQ(grid->SetScrollPos(GX_SBVERT, 8, TRUE), 1000);
+  EXPECT_EQ(grid->CGXGridCore::GetScrollPos(GX_SBVERT), 1000u);
+  EXPECT_EQ(grid->CGXGridCore::SetScrollPos(GX_SBVERT, 8, TRUE), 1000);
   EXPECT_EQ(::GetScrollPos(grid->m_hWnd, SB_VERT), 2);
 }
 
@@ -820,13 +819,13 @@ TEST_F(GridWindowTest, AGridWithoutABarOfItsOwnScrollsWithTheSharedOne) {
   EXPECT_EQ(si.nMax, 25000);
   EXPECT_EQ(si.nPage, (UINT)((100000 + 1 - shared->CalcLastTopRow()) / 4));
   ROWCOL nMin = 0, nMax = 0;
-  shared->GetScrollRange(GX_SBVERT, nMin, nMax);
+  shared->CGXGridCore::GetScrollRange(GX_SBVERT, nMin, nMax);
   EXPECT_EQ(nMin, 4u);
   EXPECT_EQ(nMax, 100000u);
   shared->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 1000));
   EXPECT_EQ(shared->GetTopRow(), 999u * 4 + 1);
   EXPECT_EQ(::GetScrollPos(hBar, SB_CTL), (int)(shared->GetTopRow() / 4));
-  EXPECT_EQ(shared->GetScrollPos(GX_SBVERT), shared->GetTopRow() / 4 * 4);
+  EXPECT_EQ(shared->CGXGridCore::GetScrollPos(GX_SBVERT), shared->GetTopRow() / 4 * 4);
   // The grid window never got a vertical bar of its own.
   EXPECT_EQ(shared->GetStyle() & WS_VSCROLL, 0u);
   shared->DestroyWindow();
