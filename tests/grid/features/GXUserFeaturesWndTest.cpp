@@ -382,45 +382,57 @@ class EditWindowResizeTest : public UserFeaturesWindowTest {
 TEST_F(EditWindowResizeTest, TheEditWindowFollowsTheCellWhenAResizeEnds) {
   struct Case {
     const char* name;
+    ROWCOL nRow, nCol;  // the edited cell
     BOOL bColumn;
     ROWCOL nLine;  // the row or column whose far boundary is dragged
     int nDelta;
   } cases[] = {
-      {"the edited cell's column grows", TRUE, 2, 40},
-      {"the edited cell's column shrinks", TRUE, 2, -30},
-      {"a column in front of the cell grows", TRUE, 1, 30},
-      {"the edited cell's row grows", FALSE, 3, 15},
-      {"a row above the cell grows", FALSE, 1, 12},
+      {"the edited cell's column grows", 3, 2, TRUE, 2, 40},
+      {"the edited cell's column shrinks", 3, 2, TRUE, 2, -30},
+      {"a column in front of the cell grows", 3, 2, TRUE, 1, 30},
+      {"the edited cell's row grows", 3, 2, FALSE, 3, 15},
+      {"a row above the cell grows", 3, 2, FALSE, 1, 12},
+      {"a column in front pushes the cell out of the window", 3, 5, TRUE, 1, 200},
+      {"a row above pushes the cell out of the window", 20, 2, FALSE, 1, 150},
   };
   for (const Case& c : cases) {
     MakeGrid();
-    ASSERT_TRUE(grid->ChangeCurrentCell(3, 2)) << c.name;
+    ASSERT_TRUE(grid->ChangeCurrentCell(c.nRow, c.nCol)) << c.name;
     for (const char* psz = "ab"; *psz != 0; ++psz)
       grid->SendMessage(WM_CHAR, (WPARAM)(unsigned char)*psz, 1);
     Pump();
     const HWND hEdit = EditWindow();
     ASSERT_NE(hEdit, nullptr) << c.name;
     ASSERT_TRUE(::IsWindowVisible(hEdit)) << c.name;
-    const CRect cellBefore = grid->CalcRectFromRowCol(3, 2), editBefore = WindowInGrid(hEdit);
+    const CRect cellBefore = grid->CalcRectFromRowCol(c.nRow, c.nCol), editBefore = WindowInGrid(hEdit);
     const int nOld = c.bColumn ? grid->GetColWidth(c.nLine) : grid->GetRowHeight(c.nLine);
     const CRect head = c.bColumn ? grid->CalcRectFromRowCol(0, c.nLine) : grid->CalcRectFromRowCol(c.nLine, 0);
     const CPoint from = c.bColumn ? CPoint(head.right - 1, head.top + 3) : CPoint(head.left + 5, head.bottom - 1);
     const CPoint to = c.bColumn ? CPoint(head.right + c.nDelta, from.y) : CPoint(from.x, head.bottom + c.nDelta);
     Drag(from, to);
     ASSERT_EQ(nOld + c.nDelta, c.bColumn ? grid->GetColWidth(c.nLine) : grid->GetRowHeight(c.nLine)) << c.name;
-    // Still editing, in the same window, which keeps its place inside the cell's new rectangle.
+    // Still editing, in the same window.
     ASSERT_EQ(hEdit, EditWindow()) << c.name;
     EXPECT_TRUE(grid->GetActiveCellControl()->IsActive()) << c.name;
-    EXPECT_TRUE(::IsWindowVisible(hEdit)) << c.name;
-    const CRect cell = grid->CalcRectFromRowCol(3, 2), edit = WindowInGrid(hEdit);
+    char sz[16] = {};
+    ::GetWindowTextA(hEdit, sz, (int)sizeof sz);
+    EXPECT_STREQ(sz, "ab") << c.name;
+    CRect client;
+    grid->GetClientRect(&client);
+    const CRect cell = grid->CalcRectFromRowCol(c.nRow, c.nCol);
     EXPECT_NE(cellBefore, cell) << c.name;
+    if (cell.bottom > client.bottom || cell.right > client.right) {
+      // Pushed out of sight, the cell takes its window with it rather than leaving it over another.
+      EXPECT_FALSE(::IsWindowVisible(hEdit)) << c.name;
+      continue;
+    }
+    // The window keeps its place inside the cell's new rectangle.
+    EXPECT_TRUE(::IsWindowVisible(hEdit)) << c.name;
+    const CRect edit = WindowInGrid(hEdit);
     EXPECT_EQ(edit.left - cell.left, editBefore.left - cellBefore.left) << c.name;
     EXPECT_EQ(edit.top - cell.top, editBefore.top - cellBefore.top) << c.name;
     EXPECT_EQ(edit.right - cell.right, editBefore.right - cellBefore.right) << c.name;
     EXPECT_EQ(edit.bottom - cell.bottom, editBefore.bottom - cellBefore.bottom) << c.name;
-    char sz[16] = {};
-    ::GetWindowTextA(hEdit, sz, (int)sizeof sz);
-    EXPECT_STREQ(sz, "ab") << c.name;
   }
 }
 
