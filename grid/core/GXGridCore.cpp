@@ -144,12 +144,46 @@ void CGXGridCore::WndScrollWindow(int dx, int dy, const CRect& rect) {
   WndInvalidateRect(&rect, TRUE);
 }
 
-void CGXGridCore::WndSetScrollRange(int nBar, int nMin, int nMax, UINT nPage, BOOL bRedraw) {
+BOOL CGXGridCore::WndGetScrollInfo(int nBar, GXSCROLLINFO& info) const {
+  const HeadlessScrollBar& bar = m_headlessScroll[nBar == GX_SBVERT];
+  if (info.fMask & GX_SIF_RANGE) {
+    info.nMin = bar.nMin;
+    info.nMax = bar.nMax;
+  }
+  if (info.fMask & GX_SIF_PAGE)
+    info.nPage = bar.nPage;
+  if (info.fMask & GX_SIF_POS)
+    info.nPos = bar.nPos;
+  if (info.fMask & GX_SIF_TRACKPOS)
+    info.nTrackPos = bar.nPos;
+  return TRUE;
+}
+
+BOOL CGXGridCore::WndSetScrollInfo(int nBar, const GXSCROLLINFO& info, BOOL bRedraw) {
+  (void)bRedraw;
+  HeadlessScrollBar& bar = m_headlessScroll[nBar == GX_SBVERT];
+  if (info.fMask & GX_SIF_RANGE) {
+    bar.nMin = info.nMin;
+    bar.nMax = info.nMax;
+  }
+  if (info.fMask & GX_SIF_PAGE)
+    bar.nPage = info.nPage;
+  if (info.fMask & GX_SIF_POS)
+    bar.nPos = info.nPos;
+  return TRUE;
+}
+
+void CGXGridCore::WndSetScrollRange(int nBar, int nMin, int nMax, BOOL bRedraw) {
   (void)bRedraw;
   HeadlessScrollBar& bar = m_headlessScroll[nBar == GX_SBVERT];
   bar.nMin = nMin;
   bar.nMax = nMax;
-  bar.nPage = nPage;
+}
+
+void CGXGridCore::WndGetScrollRange(int nBar, int& nMin, int& nMax) const {
+  const HeadlessScrollBar& bar = m_headlessScroll[nBar == GX_SBVERT];
+  nMin = bar.nMin;
+  nMax = bar.nMax;
 }
 
 void CGXGridCore::WndSetScrollPos(int nBar, int nPos, BOOL bRedraw) {
@@ -1473,25 +1507,32 @@ void CGXGridCore::SetScrollBarMode(int nBar, int nMode, BOOL bUpdate) {
 }
 
 void CGXGridCore::SetScrollRange(int nBar, int nMin, ROWCOL nMax, BOOL bRedraw) {
-  if (GetScrollBarMode(nBar) == 0)
+  const int nMode = GetScrollBarMode(nBar);
+  if (nMode == 0)
     return;
+  GXSCROLLINFO info;
+  info.fMask = GX_SIF_ALL;
+  const BOOL bRead = WndGetScrollInfo(nBar, info);
   const ROWCOL nFactor = nMax / 32767 + 1;
   (nBar == GX_SBVERT ? m_nVScrollFactor : m_nHScrollFactor) = nFactor;
   // A proportional bar runs to the last line, its thumb as long as the lines a page past the last
-  // origin holds.
+  // origin holds. A bar without scroll information has no page to show it with.
   UINT nPage = 0;
-  if (GetScrollBarMode(nBar) & GX_SBPROPORTIONAL) {
+  if ((nMode & GX_SBPROPORTIONAL) && bRead) {
     const ROWCOL nCount = nBar == GX_SBVERT ? GetRowCount() : GetColCount();
     nPage = nCount + 1 > nMax ? (UINT)((nCount + 1 - nMax) / nFactor) : 0;
     nMax = std::max(nCount, nMax);
   }
-  int nScaledMax = (int)(nMax / nFactor);
-  int nScaledMin = nMin;
-  if (nScaledMax < nScaledMin) {
-    nScaledMin = nScaledMax;
-    nPage = 1;
+  info.fMask = GX_SIF_RANGE | GX_SIF_PAGE;
+  info.nMax = (int)(nMax / nFactor);
+  info.nMin = nMin;
+  info.nPage = nPage;
+  if (info.nMax < info.nMin) {
+    info.nMin = info.nMax;
+    info.nPage = 1;
   }
-  WndSetScrollRange(nBar, nScaledMin, nScaledMax, nPage, bRedraw);
+  if (!bRead || !WndSetScrollInfo(nBar, info, bRedraw))
+    WndSetScrollRange(nBar, info.nMin, info.nMax, bRedraw);
 }
 
 int CGXGridCore::SetScrollPos(int nBar, ROWCOL nPos, BOOL bRedraw) {
@@ -1500,10 +1541,20 @@ int CGXGridCore::SetScrollPos(int nBar, ROWCOL nPos, BOOL bRedraw) {
   const ROWCOL nFactor = GetScrollFactor(nBar);
   const int nOld = WndGetScrollPos(nBar);
   WndSetScrollPos(nBar, (int)((nPos < nFactor ? 0 : nPos) / nFactor), bRedraw);
-  return nOld * (int)nFactor;
+  return (int)((ROWCOL)nOld * nFactor);
 }
 
 ROWCOL CGXGridCore::GetScrollPos(int nBar) const { return (ROWCOL)WndGetScrollPos(nBar) * GetScrollFactor(nBar); }
+
+void CGXGridCore::GetScrollRange(int nBar, ROWCOL& nMin, ROWCOL& nMax) const {
+  int nLo = 0, nHi = 0;
+  WndGetScrollRange(nBar, nLo, nHi);
+  // A bar's ends are never below 0 as the engine sets them; one that a window reports below it
+  // counts as 0 rather than wrapping round to a huge row.
+  const ROWCOL nFactor = GetScrollFactor(nBar);
+  nMin = (ROWCOL)std::max(nLo, 0) * nFactor;
+  nMax = (ROWCOL)std::max(nHi, 0) * nFactor;
+}
 
 void CGXGridCore::UpdateScrollBarsState(BOOL bRedrawNow, BOOL bOnlyIfCountsChanged) {
   if (!m_bInitDone || m_bInUpdateScroll || m_nLockScroll != 0 || m_pParam == nullptr || m_pParam->m_bLockUpdate)

@@ -126,6 +126,15 @@ enum {
 // Scroll-bar bars and modes.
 enum { GX_SBHORZ = 0, GX_SBVERT = 1, GX_SBBOTH = 3 };
 enum { GX_SBALWAYS = 1, GX_SBAUTOMATIC = 2, GX_SBDISABLE = 4, GX_SBPROPORTIONAL = 8 };
+// What a window keeps of one scroll bar, in the bar's own units; fMask says which fields a read
+// fills and a write sets (the window system's bits).
+enum : UINT { GX_SIF_RANGE = 0x1, GX_SIF_PAGE = 0x2, GX_SIF_POS = 0x4, GX_SIF_TRACKPOS = 0x10, GX_SIF_ALL = 0x17 };
+struct GXSCROLLINFO {
+  UINT fMask = 0;
+  int nMin = 0, nMax = 0;
+  UINT nPage = 0;
+  int nPos = 0, nTrackPos = 0;
+};
 
 // The two axes of the grid: the row and the column side of an operation are one routine over an axis.
 enum GXAxis { gxRowAxis, gxColAxis };
@@ -336,11 +345,6 @@ class CGXGridCore {
   }
   virtual void SetScrollBarMode(int nBar, int nMode, BOOL bUpdate = TRUE);
   int GetScrollBarMode(int nBar) const;
-  // The bar's range and position in rows or columns; the bar itself holds them divided by the bar's
-  // factor, so that any number of rows fits its 16-bit range.
-  void SetScrollRange(int nBar, int nMin, ROWCOL nMax, BOOL bRedraw);
-  int SetScrollPos(int nBar, ROWCOL nPos, BOOL bRedraw);
-  ROWCOL GetScrollPos(int nBar) const;
   ROWCOL GetScrollFactor(int nBar) const { return nBar == GX_SBVERT ? m_nVScrollFactor : m_nHScrollFactor; }
   virtual BOOL HandleVerticalScroll(UINT nCode, UINT nPos);
   virtual BOOL HandleHorizontalScroll(UINT nCode, UINT nPos);
@@ -622,7 +626,8 @@ class CGXGridCore {
   // The spare slots (no feature of this library: each answers 0).
   void SetSpareYImp(CGXAbstractGridSpareYImp* pImp);
   void SetSpareZImp(CGXAbstractGridSpareZImp* pImp);
-  virtual LONG_PTR SpareZOperationE(LPARAM a, LPARAM b);
+  // Z's fifth operation is reached through StartDragCells, which a grid overrides instead.
+  LONG_PTR SpareZOperationE(LPARAM a, LPARAM b);
   virtual LONG_PTR SpareZOperationF(LPARAM a, LPARAM b, LPARAM c, LPARAM d);
   virtual LONG_PTR SpareYOperationA(LPARAM a, LPARAM b, LPARAM c);
   virtual LONG_PTR SpareYOperationB(LPARAM a);
@@ -1030,6 +1035,14 @@ class CGXGridCore {
   // After the origin was set (not after a scroll of the window contents).
   virtual void OnLeftColChanged() {}
   virtual void OnTopRowChanged() {}
+  // The bar's position and range in rows or columns (bar GX_SBVERT or GX_SBHORZ); the bar itself
+  // holds them divided by the bar's factor, so that any number of rows fits its 16-bit range. A bar
+  // whose mode is 0 is left alone. SetScrollPos answers the previous position; the range is set as
+  // the bar's scroll information, with the thumb a page long on a proportional bar.
+  virtual int SetScrollPos(int nBar, ROWCOL nPos, BOOL bRedraw);
+  virtual void SetScrollRange(int nBar, int nMin, ROWCOL nMax, BOOL bRedraw);
+  virtual ROWCOL GetScrollPos(int nBar) const;
+  virtual void GetScrollRange(int nBar, ROWCOL& nMin, ROWCOL& nMax) const;
   // After an undo or redo: inside a transaction the cell is kept for the transaction's end; else,
   // with bSetCurrent, the cell becomes current, otherwise it is scrolled into view.
   virtual void MoveCurrentCellForCommand(ROWCOL nRow, ROWCOL nCol, BOOL bSetCurrent);
@@ -1047,8 +1060,9 @@ class CGXGridCore {
   // A cell's text stored through the control of its style (composed when none is given).
   virtual BOOL StoreTextViaControl(ROWCOL nRow, ROWCOL nCol, const CString& sText, UINT flags = GX_INVALIDATE,
                                    const CGXStyle* pStyle = nullptr);
-  // Dragging cells by the selection's edge: no feature of this program does it, so FALSE.
-  virtual BOOL StartDragCells(ROWCOL nRow, ROWCOL nCol) { return (void)nRow, (void)nCol, FALSE; }
+  // Dragging cells by the selection's edge: the fifth operation of the spare Z slot, which no
+  // feature of this program fills, so FALSE.
+  virtual BOOL StartDragCells(ROWCOL nRow, ROWCOL nCol) { return SpareZOperationE((LPARAM)nRow, (LPARAM)nCol) != 0; }
   BOOL m_bDragCells = FALSE;
   // Recalculation through the data object (a formula sheet); a plain data object answers FALSE.
   virtual BOOL IsCellValueChanged(ROWCOL nRow, ROWCOL nCol);
@@ -1137,9 +1151,16 @@ class CGXGridCore {
   // 5 when the point lies on the selection frame of the cell's range (within 5 pixels of its edge),
   // 6 on the frame's fill handle (its bottom-right corner, with the drag fill on), else 0.
   virtual int HitTestSelectionFrame(ROWCOL nRow, ROWCOL nCol, CPoint point, const CRect& cell) const;
-  virtual void WndSetScrollRange(int nBar, int nMin, int nMax, UINT nPage, BOOL bRedraw);
+  // A bar's scroll information, in the bar's units: FALSE when the window has none to give or
+  // take (the range is then set without a page).
+  virtual BOOL WndGetScrollInfo(int nBar, GXSCROLLINFO& info) const;
+  virtual BOOL WndSetScrollInfo(int nBar, const GXSCROLLINFO& info, BOOL bRedraw);
+  virtual void WndSetScrollRange(int nBar, int nMin, int nMax, BOOL bRedraw);
+  virtual void WndGetScrollRange(int nBar, int& nMin, int& nMax) const;
   virtual void WndSetScrollPos(int nBar, int nPos, BOOL bRedraw);
   virtual int WndGetScrollPos(int nBar) const { return m_headlessScroll[nBar == GX_SBVERT].nPos; }
+  // Whether the grid window or a window inside it (a cell's edit window) has the keyboard focus.
+  virtual BOOL WndHasFocus() const { return m_bHeadlessFocus; }
   virtual void WndShowScrollBar(int nBar, BOOL bShow);
   virtual void WndSetFocus() { m_bHeadlessFocus = TRUE; }
   virtual void WndDrainKeyboardMessages() {}

@@ -313,10 +313,10 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
       HideCellTip();
       UINT nPos = HIWORD(wParam);
-      SCROLLINFO si{};
-      si.cbSize = sizeof si;
-      si.fMask = SIF_TRACKPOS;
-      if (LOWORD(wParam) == SB_THUMBTRACK && ::GetScrollInfo(m_hWnd, message == WM_VSCROLL ? SB_VERT : SB_HORZ, &si))
+      // The message carries only 16 bits of the thumb's place; the bar itself has all of it.
+      GXSCROLLINFO si;
+      si.fMask = GX_SIF_TRACKPOS;
+      if (LOWORD(wParam) == SB_THUMBTRACK && WndGetScrollInfo(message == WM_VSCROLL ? GX_SBVERT : GX_SBHORZ, si))
         nPos = (UINT)si.nTrackPos;
       const BOOL bDone = message == WM_VSCROLL ? HandleVerticalScroll(LOWORD(wParam), nPos)
                                                : HandleHorizontalScroll(LOWORD(wParam), nPos);
@@ -461,29 +461,92 @@ void CGXGridWnd::WndScrollWindow(int dx, int dy, const CRect& rect) {
   ::ScrollWindowEx(m_hWnd, dx, dy, &rect, &rect, nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
 }
 
-void CGXGridWnd::WndSetScrollRange(int nBar, int nMin, int nMax, UINT nPage, BOOL bRedraw) {
-  CGXGridCore::WndSetScrollRange(nBar, nMin, nMax, nPage, bRedraw);
+namespace {
+
+// Where a bar of the grid lives: a scroll bar that the grid shares with its parent when it names
+// one, else the grid window's own bar.
+struct BarPlace {
+  HWND hWnd;
+  int nType;
+};
+
+BarPlace PlaceOf(const CGXGridWnd& grid, int nBar) {
+  if (HWND hShared = static_cast<HWND>(grid.GetScrollBarCtrl(nBar)))
+    return {hShared, SB_CTL};
+  return {grid.m_hWnd, nBar == GX_SBVERT ? SB_VERT : SB_HORZ};
+}
+
+}  // namespace
+
+BOOL CGXGridWnd::WndGetScrollInfo(int nBar, GXSCROLLINFO& info) const {
   if (m_hWnd == nullptr)
-    return;
+    return CGXGridCore::WndGetScrollInfo(nBar, info);
   SCROLLINFO si{};
   si.cbSize = sizeof si;
-  si.fMask = SIF_RANGE | SIF_PAGE;
-  si.nMin = nMin;
-  si.nMax = nMax;
-  si.nPage = nPage;
-  ::SetScrollInfo(m_hWnd, nBar == GX_SBVERT ? SB_VERT : SB_HORZ, &si, bRedraw);
+  si.fMask = info.fMask & SIF_ALL;
+  const BarPlace at = PlaceOf(*this, nBar);
+  if (!::GetScrollInfo(at.hWnd, at.nType, &si))
+    return FALSE;
+  if (si.fMask & SIF_RANGE) {
+    info.nMin = si.nMin;
+    info.nMax = si.nMax;
+  }
+  if (si.fMask & SIF_PAGE)
+    info.nPage = si.nPage;
+  if (si.fMask & SIF_POS)
+    info.nPos = si.nPos;
+  if (si.fMask & SIF_TRACKPOS)
+    info.nTrackPos = si.nTrackPos;
+  return TRUE;
+}
+
+BOOL CGXGridWnd::WndSetScrollInfo(int nBar, const GXSCROLLINFO& info, BOOL bRedraw) {
+  CGXGridCore::WndSetScrollInfo(nBar, info, bRedraw);
+  if (m_hWnd == nullptr)
+    return TRUE;
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = info.fMask & (SIF_RANGE | SIF_PAGE | SIF_POS);
+  si.nMin = info.nMin;
+  si.nMax = info.nMax;
+  si.nPage = info.nPage;
+  si.nPos = info.nPos;
+  const BarPlace at = PlaceOf(*this, nBar);
+  ::SetScrollInfo(at.hWnd, at.nType, &si, bRedraw);
+  return TRUE;
+}
+
+void CGXGridWnd::WndSetScrollRange(int nBar, int nMin, int nMax, BOOL bRedraw) {
+  CGXGridCore::WndSetScrollRange(nBar, nMin, nMax, bRedraw);
+  if (m_hWnd == nullptr)
+    return;
+  const BarPlace at = PlaceOf(*this, nBar);
+  ::SetScrollRange(at.hWnd, at.nType, nMin, nMax, bRedraw);
+}
+
+void CGXGridWnd::WndGetScrollRange(int nBar, int& nMin, int& nMax) const {
+  if (m_hWnd == nullptr) {
+    CGXGridCore::WndGetScrollRange(nBar, nMin, nMax);
+    return;
+  }
+  nMin = nMax = 0;
+  const BarPlace at = PlaceOf(*this, nBar);
+  ::GetScrollRange(at.hWnd, at.nType, &nMin, &nMax);
 }
 
 void CGXGridWnd::WndSetScrollPos(int nBar, int nPos, BOOL bRedraw) {
   CGXGridCore::WndSetScrollPos(nBar, nPos, bRedraw);
-  if (m_hWnd != nullptr)
-    ::SetScrollPos(m_hWnd, nBar == GX_SBVERT ? SB_VERT : SB_HORZ, nPos, bRedraw);
+  if (m_hWnd == nullptr)
+    return;
+  const BarPlace at = PlaceOf(*this, nBar);
+  ::SetScrollPos(at.hWnd, at.nType, nPos, bRedraw);
 }
 
 int CGXGridWnd::WndGetScrollPos(int nBar) const {
   if (m_hWnd == nullptr)
     return CGXGridCore::WndGetScrollPos(nBar);
-  return ::GetScrollPos(m_hWnd, nBar == GX_SBVERT ? SB_VERT : SB_HORZ);
+  const BarPlace at = PlaceOf(*this, nBar);
+  return ::GetScrollPos(at.hWnd, at.nType);
 }
 
 void CGXGridWnd::WndShowScrollBar(int nBar, BOOL bShow) {
@@ -496,6 +559,13 @@ void CGXGridWnd::WndShowScrollBar(int nBar, BOOL bShow) {
   // Only a change is made, so that showing a bar does not send sizes back and forth.
   if (bShow ? (dwStyle & dwBits) != dwBits : (dwStyle & dwBits) != 0)
     ::ShowScrollBar(m_hWnd, nWin, bShow);
+}
+
+BOOL CGXGridWnd::WndHasFocus() const {
+  if (m_hWnd == nullptr)
+    return CGXGridCore::WndHasFocus();
+  const HWND hFocus = ::GetFocus();
+  return hFocus != nullptr && (hFocus == m_hWnd || ::IsChild(m_hWnd, hFocus));
 }
 
 void CGXGridWnd::WndSetFocus() {

@@ -92,9 +92,13 @@ class CGXGridWnd : public CWnd, public CGXGridCore {
   void WndInvalidateRect(const CRect* pRect, BOOL bErase) override;
   void WndUpdateWindow() override;
   void WndScrollWindow(int dx, int dy, const CRect& rect) override;
-  void WndSetScrollRange(int nBar, int nMin, int nMax, UINT nPage, BOOL bRedraw) override;
+  BOOL WndGetScrollInfo(int nBar, GXSCROLLINFO& info) const override;
+  BOOL WndSetScrollInfo(int nBar, const GXSCROLLINFO& info, BOOL bRedraw) override;
+  void WndSetScrollRange(int nBar, int nMin, int nMax, BOOL bRedraw) override;
+  void WndGetScrollRange(int nBar, int& nMin, int& nMax) const override;
   void WndSetScrollPos(int nBar, int nPos, BOOL bRedraw) override;
   int WndGetScrollPos(int nBar) const override;
+  BOOL WndHasFocus() const override;
   void WndShowScrollBar(int nBar, BOOL bShow) override;
   void WndSetFocus() override;
   void WndDrainKeyboardMessages() override;

@@ -370,6 +370,13 @@ BOOL CGXGridUserResizeCellsImp::EndResize(CGXGridCore* pGrid, int nSize) {
   pGrid->ScrollCellInView(a.bCols ? pGrid->GetTopRow() : n, a.bCols ? n : pGrid->GetLeftCol(), GX_UPDATENOW);
   pGrid->UpdateScrollState(FALSE);
   pGrid->ExchangeDrawMode(nOldMode);
+  // The current cell's edit window was laid out for the old sizes: it is taken down and drawn
+  // again where the cell lies now.
+  if (pGrid->WndHasFocus()) {
+    CGXControl* pControl = pGrid->GetActiveCellControl();
+    if (pControl != nullptr && pControl->IsActive())
+      pControl->Refresh();
+  }
   pGrid->UpdateScrollState(TRUE);
   return TRUE;
 }

@@ -284,6 +284,7 @@ TEST_F(EngineForwardersTest, SpareSlotsAnswerZeroUnlessFilled) {
       {"Y J", [&] { return grid.SpareYOperationJ(1, 2, 4, 8); }, 10015},
       {"Z E", [&] { return grid.SpareZOperationE(1, 2); }, 503},
       {"Z F", [&] { return grid.SpareZOperationF(1, 2, 4, 8); }, 615},
+      {"drag cells: Z E", [&] { return (LONG_PTR)grid.StartDragCells(1, 2); }, TRUE},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.run(), 0) << c.pszName;

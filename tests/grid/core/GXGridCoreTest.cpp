@@ -226,6 +226,148 @@ TEST_F(GridTest, ScrollBarsScaleLargeGrids) {
   EXPECT_EQ(grid.GetTopRow(), 1u);
 }
 
+// A grid whose window may have no scroll information to give or take (a view without bars of its
+// own), and which counts the range calls that fall back to a plain range.
+class ScrollInfoGrid : public CGXGridCore {
+ public:
+  BOOL WndGetScrollInfo(int nBar, GXSCROLLINFO& info) const override {
+    return m_bCanRead && CGXGridCore::WndGetScrollInfo(nBar, info);
+  }
+  BOOL WndSetScrollInfo(int nBar, const GXSCROLLINFO& info, BOOL bRedraw) override {
+    return m_bCanWrite && CGXGridCore::WndSetScrollInfo(nBar, info, bRedraw);
+  }
+  void WndSetScrollRange(int nBar, int nMin, int nMax, BOOL bRedraw) override {
+    ++m_nPlainRanges;
+    CGXGridCore::WndSetScrollRange(nBar, nMin, nMax, bRedraw);
+  }
+  BOOL m_bCanRead = TRUE, m_bCanWrite = TRUE;
+  int m_nPlainRanges = 0;
+};
+
+TEST(GridScrollInfo, TheRangeIsScaledAndAProportionalBarGetsItsPage) {
+  enum { kPrevPage = 77 };
+  struct Case {
+    const char* name;
+    int nBar;
+    ROWCOL nCount;  // rows for the vertical bar, columns for the horizontal one
+    int nMode;
+    BOOL bCanRead, bCanWrite;
+    int nMin;
+    ROWCOL nMax;
+    ROWCOL nFactor;
+    int nBarMin, nBarMax;
+    UINT nPage;  // kPrevPage: the page was not touched
+    int nPlainRanges;
+  } cases[] = {
+      {"plain bar", GX_SBVERT, 20, GX_SBAUTOMATIC, TRUE, TRUE, 1, 15, 1, 1, 15, 0, 0},
+      {"proportional bar runs to the last row", GX_SBVERT, 20, GX_SBAUTOMATIC | GX_SBPROPORTIONAL, TRUE, TRUE, 1, 15,
+       1, 1, 20, 6, 0},
+      {"proportional, 100,000 rows", GX_SBVERT, 100000, GX_SBAUTOMATIC | GX_SBPROPORTIONAL, TRUE, TRUE, 1, 99980, 4,
+       1, 25000, 5, 0},
+      {"plain, 200,000 rows", GX_SBVERT, 200000, GX_SBALWAYS, TRUE, TRUE, 1, 199990, 7, 1, 28570, 0, 0},
+      {"exactly 32767 lines need factor 2", GX_SBVERT, 40000, GX_SBAUTOMATIC, TRUE, TRUE, 1, 32767, 2, 1, 16383, 0,
+       0},
+      {"an end below the start closes the bar", GX_SBVERT, 20, GX_SBAUTOMATIC, TRUE, TRUE, 5, 2, 1, 2, 2, 1, 0},
+      {"proportional horizontal bar", GX_SBHORZ, 8, GX_SBALWAYS | GX_SBPROPORTIONAL, TRUE, TRUE, 1, 3, 1, 1, 8, 6, 0},
+      {"no information: a plain range, no page", GX_SBVERT, 100000, GX_SBAUTOMATIC | GX_SBPROPORTIONAL, FALSE, TRUE,
+       1, 99980, 4, 1, 24995, kPrevPage, 1},
+      {"information refused: a plain range", GX_SBVERT, 20, GX_SBAUTOMATIC | GX_SBPROPORTIONAL, TRUE, FALSE, 1, 15, 1,
+       1, 20, kPrevPage, 1},
+      {"a bar without a mode is left alone", GX_SBVERT, 100000, 0, TRUE, TRUE, 1, 99980, 1, -5, -5, kPrevPage, 0},
+  };
+  GXInstallControlStandIns();
+  for (const Case& c : cases) {
+    ScrollInfoGrid grid;
+    grid.InitialSetUp();
+    grid.SetScrollBarMode(GX_SBBOTH, c.nMode, FALSE);
+    ASSERT_TRUE(c.nBar == GX_SBVERT ? grid.SetRowCount(c.nCount) : grid.SetColCount(c.nCount)) << c.name;
+    grid.m_nPlainRanges = 0;
+    grid.m_bCanRead = c.bCanRead;
+    grid.m_bCanWrite = c.bCanWrite;
+    CGXGridCore::HeadlessScrollBar& bar = grid.m_headlessScroll[c.nBar == GX_SBVERT];
+    bar.nMin = bar.nMax = -5;
+    bar.nPage = kPrevPage;
+    grid.SetScrollRange(c.nBar, c.nMin, c.nMax, FALSE);
+    EXPECT_EQ(grid.GetScrollFactor(c.nBar), c.nFactor) << c.name;
+    EXPECT_EQ(bar.nMin, c.nBarMin) << c.name;
+    EXPECT_EQ(bar.nMax, c.nBarMax) << c.name;
+    EXPECT_EQ(bar.nPage, c.nPage) << c.name;
+    EXPECT_EQ(grid.m_nPlainRanges, c.nPlainRanges) << c.name;
+  }
+}
+
+TEST(GridScrollInfo, PositionsAndRangesAnswerInRowsOfTheBarsFactor) {
+  GXInstallControlStandIns();
+  CGXGridCore grid;
+  grid.InitialSetUp();
+  ASSERT_TRUE(grid.SetRowCount(100000));
+  grid.SetScrollBarMode(GX_SBBOTH, GX_SBAUTOMATIC, FALSE);
+  grid.SetScrollRange(GX_SBVERT, 1, 99980, FALSE);
+  ASSERT_EQ(grid.GetScrollFactor(GX_SBVERT), 4u);
+  struct {
+    ROWCOL nPos;
+    int nBarPos;
+    ROWCOL nRead;
+  } positions[] = {{0, 0, 0}, {3, 0, 0}, {4, 1, 4}, {1001, 250, 1000}, {99999, 24999, 99996}};
+  int nPrevBarPos = grid.m_headlessScroll[1].nPos;
+  for (const auto& p : positions) {
+    EXPECT_EQ(grid.SetScrollPos(GX_SBVERT, p.nPos, FALSE), nPrevBarPos * 4) << p.nPos;
+    EXPECT_EQ(grid.m_headlessScroll[1].nPos, p.nBarPos) << p.nPos;
+    EXPECT_EQ(grid.GetScrollPos(GX_SBVERT), p.nRead) << p.nPos;
+    nPrevBarPos = p.nBarPos;
+  }
+  ROWCOL nMin = 99, nMax = 99;
+  grid.GetScrollRange(GX_SBVERT, nMin, nMax);
+  EXPECT_EQ(nMin, 4u);
+  EXPECT_EQ(nMax, 24995u * 4);
+  // The horizontal bar keeps its own factor.
+  grid.SetScrollRange(GX_SBHORZ, 1, 7, FALSE);
+  grid.GetScrollRange(GX_SBHORZ, nMin, nMax);
+  EXPECT_EQ(nMin, 1u);
+  EXPECT_EQ(nMax, 7u);
+  // Ends a window reports below 0 are 0, not rows past four thousand million.
+  grid.m_headlessScroll[0].nMin = -3;
+  grid.GetScrollRange(GX_SBHORZ, nMin, nMax);
+  EXPECT_EQ(nMin, 0u);
+  // A bar without a mode keeps its position.
+  grid.SetScrollBarMode(GX_SBVERT, 0, FALSE);
+  EXPECT_EQ(grid.SetScrollPos(GX_SBVERT, 8, FALSE), 0);
+  EXPECT_EQ(grid.m_headlessScroll[1].nPos, 24999);
+}
+
+// A derived grid that keeps the bars itself: the engine's scrolling reaches it for every range
+// and position.
+class OwnBarsGrid : public CGXGridCore {
+ public:
+  void SetScrollRange(int nBar, int nMin, ROWCOL nMax, BOOL) override {
+    m_range[nBar == GX_SBVERT] = {(ROWCOL)nMin, nMax};
+  }
+  int SetScrollPos(int nBar, ROWCOL nPos, BOOL) override {
+    const ROWCOL nOld = m_pos[nBar == GX_SBVERT];
+    m_pos[nBar == GX_SBVERT] = nPos;
+    return (int)nOld;
+  }
+  ROWCOL GetScrollPos(int nBar) const override { return m_pos[nBar == GX_SBVERT]; }
+  std::pair<ROWCOL, ROWCOL> m_range[2] = {{0, 0}, {0, 0}};
+  ROWCOL m_pos[2] = {0, 0};
+};
+
+TEST(GridScrollInfo, ADerivedGridAnswersForTheBars) {
+  GXInstallControlStandIns();
+  OwnBarsGrid grid;
+  grid.InitialSetUp();
+  ASSERT_TRUE(grid.SetRowCount(100000));
+  ASSERT_TRUE(grid.SetColCount(8));
+  grid.UpdateScrollState();
+  EXPECT_EQ(grid.m_range[1].first, 1u);
+  EXPECT_EQ(grid.m_range[1].second, grid.CalcLastTopRow());
+  EXPECT_EQ(grid.m_range[0].second, grid.CalcLastLeftCol());
+  EXPECT_EQ(grid.m_headlessScroll[1].nMax, 0);  // the window's bar was never touched
+  EXPECT_TRUE(grid.DoScroll(GX_DOWN, 7));
+  EXPECT_EQ(grid.m_pos[1], 8u);
+  EXPECT_EQ(grid.m_headlessScroll[1].nPos, 0);
+}
+
 TEST_F(GridTest, ScrollingByLinesAndPages) {
   grid.HandleVerticalScroll(GX_SB_LINEDOWN, 0);
   EXPECT_EQ(grid.GetTopRow(), 1u);  // every row fits: nothing to scroll

@@ -783,6 +783,93 @@ TEST_F(GridWindowTest, ScrollBarsFollowTheGrid) {
   EXPECT_FALSE(::GetUpdateRect(grid->m_hWnd, &r, FALSE));
 }
 
+TEST_F(GridWindowTest, AScrollRangeSetsTheBarsScrollInformation) {
+  struct Case {
+    const char* name;
+    int nBar, nMode;
+    ROWCOL nCount;  // rows for the vertical bar, columns for the horizontal one
+    int nMin;
+    ROWCOL nMax;
+    int nBarMin, nBarMax;
+    UINT nPage;
+    ROWCOL nReadMin, nReadMax;  // what GetScrollRange answers
+  } cases[] = {
+      {"proportional, 100,000 rows", GX_SBVERT, GX_SBAUTOMATIC | GX_SBPROPORTIONAL, 100000, 1, 99980, 1, 25000, 5, 4,
+       100000},
+      {"plain, 100,000 rows", GX_SBVERT, GX_SBALWAYS, 100000, 1, 99980, 1, 24995, 0, 4, 99980},
+      {"proportional, 60 rows", GX_SBVERT, GX_SBAUTOMATIC | GX_SBPROPORTIONAL, 60, 1, 40, 1, 60, 21, 1, 60},
+      {"proportional columns", GX_SBHORZ, GX_SBALWAYS | GX_SBPROPORTIONAL, 12, 1, 7, 1, 12, 6, 1, 12},
+  };
+  for (const Case& c : cases) {
+    grid->SetScrollBarMode(c.nBar, c.nMode, FALSE);
+    ASSERT_TRUE(c.nBar == GX_SBVERT ? grid->SetRowCount(c.nCount) : grid->SetColCount(c.nCount)) << c.name;
+    grid->CGXGridCore::SetScrollRange(c.nBar, c.nMin, c.nMax, TRUE);
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE;
+    ASSERT_TRUE(::GetScrollInfo(grid->m_hWnd, c.nBar == GX_SBVERT ? SB_VERT : SB_HORZ, &si)) << c.name;
+    EXPECT_EQ(si.nMin, c.nBarMin) << c.name;
+    EXPECT_EQ(si.nMax, c.nBarMax) << c.name;
+    EXPECT_EQ(si.nPage, c.nPage) << c.name;
+    ROWCOL nMin = 0, nMax = 0;
+    grid->CGXGridCore::GetScrollRange(c.nBar, nMin, nMax);
+    EXPECT_EQ(nMin, c.nReadMin) << c.name;
+    EXPECT_EQ(nMax, c.nReadMax) << c.name;
+  }
+  // Positions go onto the bar in the bar's units and come back in rows.
+  ASSERT_TRUE(grid->SetRowCount(100000));
+  grid->SetScrollBarMode(GX_SBVERT, GX_SBALWAYS, FALSE);
+  grid->CGXGridCore::SetScrollRange(GX_SBVERT, 1, 99980, TRUE);
+  grid->CGXGridCore::SetScrollPos(GX_SBVERT, 1001, TRUE);
+  EXPECT_EQ(::GetScrollPos(grid->m_hWnd, SB_VERT), 250);
+  EXPECT_EQ(grid->CGXGridCore::GetScrollPos(GX_SBVERT), 1000u);
+  EXPECT_EQ(grid->CGXGridCore::SetScrollPos(GX_SBVERT, 8, TRUE), 1000);
+  EXPECT_EQ(::GetScrollPos(grid->m_hWnd, SB_VERT), 2);
+}
+
+// A grid whose parent holds its vertical bar (as a splitter does): the grid window has none.
+class SharedBarGridWnd : public CGXGridWnd {
+ public:
+  void* GetScrollBarCtrl(int nBar) const override { return nBar == GX_SBVERT ? m_hBar : nullptr; }
+  HWND m_hBar = nullptr;
+};
+
+TEST_F(GridWindowTest, AGridWithoutABarOfItsOwnScrollsWithTheSharedOne) {
+  const HWND hBar = ::CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 660, 0, 16, 480, m_hParent,
+                                      reinterpret_cast<HMENU>(0xEA10), ::GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(hBar, nullptr);
+  auto shared = std::make_unique<SharedBarGridWnd>();
+  shared->m_hBar = hBar;
+  shared->m_bQuietMessages = TRUE;
+  ASSERT_TRUE(shared->CreateEx(0, "GXWND", "", WS_CHILD | WS_VISIBLE | WS_HSCROLL, 0, 0, 640, 480, m_hParent,
+                               reinterpret_cast<HMENU>(21101)));
+  shared->SetUpGrid();
+  // The mode of a grid whose bar is its parent's: ranges and positions, the bar's showing left to
+  // the parent.
+  shared->SetScrollBarMode(GX_SBVERT, GX_SBDISABLE | GX_SBPROPORTIONAL, FALSE);
+  ASSERT_TRUE(shared->SetRowCount(100000));
+  shared->UpdateScrollState();
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  ASSERT_TRUE(::GetScrollInfo(hBar, SB_CTL, &si));
+  EXPECT_EQ(si.nMin, 1);
+  EXPECT_EQ(si.nMax, 25000);
+  EXPECT_EQ(si.nPage, (UINT)((100000 + 1 - shared->CalcLastTopRow()) / 4));
+  ROWCOL nMin = 0, nMax = 0;
+  shared->CGXGridCore::GetScrollRange(GX_SBVERT, nMin, nMax);
+  EXPECT_EQ(nMin, 4u);
+  EXPECT_EQ(nMax, 100000u);
+  shared->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 1000));
+  EXPECT_EQ(shared->GetTopRow(), 999u * 4 + 1);
+  EXPECT_EQ(::GetScrollPos(hBar, SB_CTL), (int)(shared->GetTopRow() / 4));
+  EXPECT_EQ(shared->CGXGridCore::GetScrollPos(GX_SBVERT), shared->GetTopRow() / 4 * 4);
+  // The grid window never got a vertical bar of its own.
+  EXPECT_EQ(shared->GetStyle() & WS_VSCROLL, 0u);
+  shared->DestroyWindow();
+  ::DestroyWindow(hBar);
+}
+
 TEST_F(GridWindowTest, RecordMessagesAndTheRecordCheck) {
   grid->SendMessage(WM_USER + 931, 4, 5);
   EXPECT_EQ(Current(), Cell(5, 1));

@@ -7,11 +7,13 @@
 // them, a cover made in one window repaints another window on the same cells, the grid drawn
 // cell by cell looks as the grid's own paint draws it, the paint through an off-screen bitmap (a
 // boundary tracked live) shows what the window's own paint shows, a dragged block of rows
-// shows the line where it would land, and a grid of the program's own kind sees the clicks and
-// the steps of a row drag.
+// shows the line where it would land, a grid of the program's own kind sees the clicks and the
+// steps of a row drag, and a cell's edit window follows its cell when a row or column is resized
+// while it edits.
 #include <windows.h>
 
 #include "FeatureTestSupport.h"
+#include "GXControls.h"
 #include "GXEditStandIn.h"
 #include "GXExcelLikeFrameImp.h"
 #include "GXGridWnd.h"
@@ -411,6 +413,95 @@ TEST_F(WatchingWindowTest, ADerivedGridSeesClicksOnTheirCellAndTheStepsOfARowDra
   for (ROWCOL r = 1; r <= 8; ++r)
     EXPECT_EQ(CString(expected[r - 1]), grid->GetValueRowCol(r, 1)) << r;
   EXPECT_NE(::GetCapture(), grid->m_hWnd);
+}
+
+// Grids whose cells edit in real edit windows, one grid for each case.
+class EditWindowResizeTest : public UserFeaturesWindowTest {
+ protected:
+  void SetUp() override { CreateParent("grid test", 700, 500); }
+  void MakeGrid() {
+    if (!m_grids.empty()) {
+      m_grids.back()->DestroyWindow();
+      m_grids.pop_back();
+    }
+    GXInstallCellControls();
+    grid = AddGrid(0, 0, 640, 480, 21101);
+    ASSERT_NE(nullptr, grid);
+    ASSERT_TRUE(grid->SetRowCount(30));
+    ASSERT_TRUE(grid->SetColCount(8));
+    CGXStyle edit;
+    edit.SetControl(GX_IDS_CTRL_EDIT);
+    ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(1, 1, 30, 8), edit));
+    ::SetFocus(grid->m_hWnd);
+    Pump();
+  }
+  HWND EditWindow() {
+    CGXControl* pControl = grid->GetActiveCellControl();
+    return pControl != nullptr ? static_cast<HWND>(pControl->GetWnd()) : nullptr;
+  }
+  CRect WindowInGrid(HWND hWnd) {
+    RECT r;
+    ::GetWindowRect(hWnd, &r);
+    ::MapWindowPoints(nullptr, grid->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    return CRect(r.left, r.top, r.right, r.bottom);
+  }
+};
+
+TEST_F(EditWindowResizeTest, TheEditWindowFollowsTheCellWhenAResizeEnds) {
+  struct Case {
+    const char* name;
+    ROWCOL nRow, nCol;  // the edited cell
+    BOOL bColumn;
+    ROWCOL nLine;  // the row or column whose far boundary is dragged
+    int nDelta;
+  } cases[] = {
+      {"the edited cell's column grows", 3, 2, TRUE, 2, 40},
+      {"the edited cell's column shrinks", 3, 2, TRUE, 2, -30},
+      {"a column in front of the cell grows", 3, 2, TRUE, 1, 30},
+      {"the edited cell's row grows", 3, 2, FALSE, 3, 15},
+      {"a row above the cell grows", 3, 2, FALSE, 1, 12},
+      {"a column in front pushes the cell out of the window", 3, 5, TRUE, 1, 200},
+      {"a row above pushes the cell out of the window", 20, 2, FALSE, 1, 150},
+  };
+  for (const Case& c : cases) {
+    MakeGrid();
+    ASSERT_TRUE(grid->ChangeCurrentCell(c.nRow, c.nCol)) << c.name;
+    for (const char* psz = "ab"; *psz != 0; ++psz)
+      grid->SendMessage(WM_CHAR, (WPARAM)(unsigned char)*psz, 1);
+    Pump();
+    const HWND hEdit = EditWindow();
+    ASSERT_NE(hEdit, nullptr) << c.name;
+    ASSERT_TRUE(::IsWindowVisible(hEdit)) << c.name;
+    const CRect cellBefore = grid->CalcRectFromRowCol(c.nRow, c.nCol), editBefore = WindowInGrid(hEdit);
+    const int nOld = c.bColumn ? grid->GetColWidth(c.nLine) : grid->GetRowHeight(c.nLine);
+    const CRect head = c.bColumn ? grid->CalcRectFromRowCol(0, c.nLine) : grid->CalcRectFromRowCol(c.nLine, 0);
+    const CPoint from = c.bColumn ? CPoint(head.right - 1, head.top + 3) : CPoint(head.left + 5, head.bottom - 1);
+    const CPoint to = c.bColumn ? CPoint(head.right + c.nDelta, from.y) : CPoint(from.x, head.bottom + c.nDelta);
+    Drag(from, to);
+    ASSERT_EQ(nOld + c.nDelta, c.bColumn ? grid->GetColWidth(c.nLine) : grid->GetRowHeight(c.nLine)) << c.name;
+    // Still editing, in the same window.
+    ASSERT_EQ(hEdit, EditWindow()) << c.name;
+    EXPECT_TRUE(grid->GetActiveCellControl()->IsActive()) << c.name;
+    char sz[16] = {};
+    ::GetWindowTextA(hEdit, sz, (int)sizeof sz);
+    EXPECT_STREQ(sz, "ab") << c.name;
+    CRect client;
+    grid->GetClientRect(&client);
+    const CRect cell = grid->CalcRectFromRowCol(c.nRow, c.nCol);
+    EXPECT_NE(cellBefore, cell) << c.name;
+    if (cell.bottom > client.bottom || cell.right > client.right) {
+      // Pushed out of sight, the cell takes its window with it rather than leaving it over another.
+      EXPECT_FALSE(::IsWindowVisible(hEdit)) << c.name;
+      continue;
+    }
+    // The window keeps its place inside the cell's new rectangle.
+    EXPECT_TRUE(::IsWindowVisible(hEdit)) << c.name;
+    const CRect edit = WindowInGrid(hEdit);
+    EXPECT_EQ(edit.left - cell.left, editBefore.left - cellBefore.left) << c.name;
+    EXPECT_EQ(edit.top - cell.top, editBefore.top - cellBefore.top) << c.name;
+    EXPECT_EQ(edit.right - cell.right, editBefore.right - cellBefore.right) << c.name;
+    EXPECT_EQ(edit.bottom - cell.bottom, editBefore.bottom - cellBefore.bottom) << c.name;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // stored sizes (with undo) that a dragged or double-clicked boundary leaves, and the marks (the
 // drag-line window, the inverted line) shown while a boundary is dragged.
 #include "FeatureTestSupport.h"
+#include "GXEditStandIn.h"
 #include "GXUserDragSelectRangeImp.h"
 #include "GXUserResizeCellsImp.h"
 #include "GXUserSelectRangeImp.h"
@@ -275,6 +276,58 @@ TEST_F(UserGridTest, DraggedBoundariesStoreTheseSizes) {
 }
 
 // The marks a resize puts on the window, in order.
+// A cell control that counts how often it is refreshed, and a grid whose every cell uses it.
+class RefreshCountingControl : public CGXEditStandIn {
+ public:
+  using CGXEditStandIn::CGXEditStandIn;
+  void Refresh() override {
+    ++nRefreshes;
+    CGXEditStandIn::Refresh();
+  }
+  int nRefreshes = 0;
+};
+
+class RefreshCountingGrid : public CGXGridCore {
+ public:
+  CGXControl* GetCellControl(ROWCOL, ROWCOL) override { return &control; }
+  RefreshCountingControl control{this};
+};
+
+TEST(UserResizeEnd, TheEditedCellsControlIsRefreshedWhenASizeWasStored) {
+  struct Case {
+    const char* name;
+    BOOL bFocus, bEditing;
+    int nDelta;
+    int nRefreshes;
+  } cases[] = {
+      {"a stored width with the focus", TRUE, TRUE, 20, 1},
+      {"without the focus", FALSE, TRUE, 20, 0},
+      {"a current cell that does not edit", TRUE, FALSE, 20, 0},
+      {"a boundary moved less than 2 pixels", TRUE, TRUE, 1, 0},
+  };
+  FeatureState();
+  for (const Case& c : cases) {
+    RefreshCountingGrid grid;
+    GXAttachFeatureLibraryImps(&grid);
+    grid.InitialSetUp();
+    grid.SetRowCount(10);
+    grid.SetColCount(8);
+    grid.SetRowHeight(0, 10, kRowHeight);
+    grid.SetColWidth(0, 8, kColWidth);
+    ASSERT_TRUE(grid.ChangeCurrentCell(3, 2)) << c.name;
+    grid.control.SetActive(c.bEditing);
+    grid.m_bHeadlessFocus = c.bFocus;
+    grid.control.nRefreshes = 0;
+    // Column 2's right boundary in the header row.
+    const CPoint from(3 * kColWidth, kRowHeight / 2), to(from.x + c.nDelta, from.y);
+    grid.HandleLeftButtonDown(GX_MK_LBUTTON, from);
+    grid.HandleMouseMove(GX_MK_LBUTTON, to);
+    grid.HandleLeftButtonUp(0, to);
+    EXPECT_EQ(grid.GetColWidth(2), c.nDelta < 2 ? kColWidth : kColWidth + c.nDelta) << c.name;
+    EXPECT_EQ(grid.control.nRefreshes, c.nRefreshes) << c.name;
+  }
+}
+
 class RecordingLinePainter : public CGXResizeLinePainter {
  public:
   static std::string Text(const CRect& r) {
