@@ -442,6 +442,11 @@ TEST_F(ControlWindowTest, ComboListKeysEscapeTabAndSearch) {
   ASSERT_NE(hList, nullptr);
   HWND hBox = ListBoxOf(hList);
   ASSERT_EQ(::GetFocus(), hBox);
+  // Alt+F4 in the list does not close its pop-up.
+  ::SendMessageA(hBox, WM_SYSKEYDOWN, VK_F4, 0x20000001);
+  ::SendMessageA(hBox, WM_SYSKEYUP, VK_F4, 0xE0000001);
+  Pump();
+  EXPECT_EQ(OpenList(), hList);
   ::SendMessageA(hBox, WM_CHAR, 'b', 1);
   Pump();
   EXPECT_EQ(::SendMessageA(hBox, LB_GETCURSEL, 0, 0), 2);
