@@ -115,10 +115,30 @@ CGXComboBox::~CGXComboBox() { delete m_pDropDownWnd; }
 void CGXComboBox::SetActive(BOOL bActive) {
   if (!bActive && m_bDropped) {
     m_bDropped = FALSE;
-    delete m_pDropDownWnd;
-    m_pDropDownWnd = nullptr;
+    CloseDropDownWnd();
   }
   CGXEditControl::SetActive(bActive);
+}
+
+CGXComboDropDownWnd* CGXComboBox::CreateDropDownWnd() {
+  return g_pfnCreateDropDown != nullptr ? g_pfnCreateDropDown(this) : nullptr;
+}
+
+BOOL CGXComboBox::CreateListBox(CGXComboDropDownWnd* pWnd, UINT nID) {
+  return pWnd != nullptr && pWnd->CreateListBox(nID);
+}
+
+void CGXComboBox::DestroyDropDownWnd(CGXComboDropDownWnd* pWnd) {
+  if (pWnd == nullptr)
+    return;
+  pWnd->Close();
+  delete pWnd;
+}
+
+void CGXComboBox::CloseDropDownWnd() {
+  CGXComboDropDownWnd* pWnd = m_pDropDownWnd;
+  m_pDropDownWnd = nullptr;
+  DestroyDropDownWnd(pWnd);
 }
 
 void CGXComboBox::Init(ROWCOL nRow, ROWCOL nCol) {
@@ -350,9 +370,16 @@ void CGXComboBox::ShowDropDown(BOOL bShow) {
     CGXDefaultMeasurer fallback;
     m_nTextHeight = GXMeasurerFor(m_pGrid, fallback).GetTextMetrics().nHeight;
   }
-  if (g_pfnCreateDropDown != nullptr)
-    m_pDropDownWnd = g_pfnCreateDropDown(this, m_pGrid->CalcRectFromRowCol(m_nRow, m_nCol),
-                                         DropDownHeight(m_nTextHeight));
+  CGXComboDropDownWnd* pWnd = CreateDropDownWnd();
+  if (pWnd != nullptr && !CreateListBox(pWnd, m_nListBoxID)) {
+    DestroyDropDownWnd(pWnd);
+    pWnd = nullptr;
+  }
+  // Known as the combo's own before the list takes the focus, so that the cell's window, losing the
+  // focus to it, keeps editing.
+  m_pDropDownWnd = pWnd;
+  if (pWnd != nullptr)
+    pWnd->Open(m_pGrid->CalcRectFromRowCol(m_nRow, m_nCol), DropDownHeight(m_nTextHeight));
 }
 
 void CGXComboBox::SetValueFromListBox() {
@@ -373,8 +400,7 @@ void CGXComboBox::OnListSelect() {
   if (!IsReadOnly())
     SetValueFromListBox();
   m_bDropped = FALSE;
-  delete m_pDropDownWnd;
-  m_pDropDownWnd = nullptr;
+  CloseDropDownWnd();
   NotifyChanged();
 }
 
@@ -382,8 +408,7 @@ void CGXComboBox::OnListClose(BOOL bKeepFocus) {
   if (!m_bDropped)
     return;
   m_bDropped = FALSE;
-  delete m_pDropDownWnd;
-  m_pDropDownWnd = nullptr;
+  CloseDropDownWnd();
   if (bKeepFocus) {
     NotifyChanged();
   } else {
@@ -400,6 +425,23 @@ void CGXComboBox::OnListSelChange() {
   NotifyChanged();
   if (m_pDropDownWnd != nullptr)
     m_pDropDownWnd->UpdateList();
+}
+
+void CGXComboBox::SelectListLine(int nIndex) {
+  if (!m_bDropped || nIndex < 0 || nIndex >= (int)m_lines.size() || nIndex == m_nListSel)
+    return;
+  m_nListSel = nIndex;
+  OnListSelChange();
+}
+
+void CGXComboBox::OnListFocusLost(ListFocus where) {
+  if (!m_bDropped || where == listFocusInGrid)
+    return;
+  OnListClose(TRUE);
+  // The focus went out of the grid while the list held it: the grid did not see it go, so it lets go
+  // of the cell now, storing what the list put into it.
+  if (where == listFocusGone)
+    m_pGrid->HandleKillFocus(FALSE);
 }
 
 void CGXComboBox::OnListClick(int nIndex) {
@@ -449,6 +491,36 @@ CGXTabbedComboBox::CGXTabbedComboBox(CGXGridCore* pGrid, UINT nEditID, UINT nLis
   m_bSizeToContent = FALSE;
 }
 
+CGXTabbedComboBox::~CGXTabbedComboBox() {
+  if (m_pDropDownWnd == m_pKeptDropDown)
+    m_pDropDownWnd = nullptr;
+  delete m_pKeptDropDown;
+}
+
+CGXComboDropDownWnd* CGXTabbedComboBox::CreateDropDownWnd() {
+  if (m_pKeptDropDown == nullptr)
+    m_pKeptDropDown = CGXComboBox::CreateDropDownWnd();
+  return m_pKeptDropDown;
+}
+
+BOOL CGXTabbedComboBox::CreateListBox(CGXComboDropDownWnd* pWnd, UINT nID) {
+  if (pWnd != m_pKeptDropDown)
+    return CGXComboBox::CreateListBox(pWnd, nID);
+  if (!m_bKeptListBox)
+    m_bKeptListBox = CGXComboBox::CreateListBox(pWnd, nID);
+  return m_bKeptListBox;
+}
+
+void CGXTabbedComboBox::DestroyDropDownWnd(CGXComboDropDownWnd* pWnd) {
+  if (pWnd == nullptr)
+    return;
+  if (pWnd != m_pKeptDropDown) {
+    CGXComboBox::DestroyDropDownWnd(pWnd);
+    return;
+  }
+  pWnd->Close();
+}
+
 CGXTabbedComboBox::Columns CGXTabbedComboBox::ReadColumns(const CGXStyle& style) {
   Columns c;
   c.nKey = std::atoi(AttrText(style, GX_IDS_UA_TABLIST_KEYCOL));
@@ -494,9 +566,15 @@ void CGXTabbedComboBox::AutoComplete() {
   const Columns c = ReadColumns(*pStyle);
   const CString sTyped = m_sText;
   CString sLine;
-  if (GXFindChoiceListEntry(sTyped, c.nText, pStyle->GetChoiceList(), c.bTitles, sLine, TRUE) < 0 &&
-      GXFindChoiceListEntry(sTyped, c.nText, pStyle->GetChoiceList(), c.bTitles, sLine, FALSE) < 0)
+  CMapStringToString *pKeyMap = nullptr, *pTextMap = nullptr;
+  if (GetChoiceListMaps(m_pGrid->GetParam(), *pStyle, pKeyMap, pTextMap)) {
+    // A typed beginning that passed validation is a name of its line in the text map.
+    if (!pTextMap->Lookup(sTyped, sLine))
+      return;
+  } else if (GXFindChoiceListEntry(sTyped, c.nText, pStyle->GetChoiceList(), c.bTitles, sLine, TRUE) < 0 &&
+             GXFindChoiceListEntry(sTyped, c.nText, pStyle->GetChoiceList(), c.bTitles, sLine, FALSE) < 0) {
     return;
+  }
   const CString sField = GXGetTabField(sLine, c.nText);
   if (sField != sTyped)
     SetCurrentText(sField);
@@ -521,8 +599,14 @@ BOOL CGXTabbedComboBox::GetListColumns(ListColumns& cols) {
 BOOL CGXTabbedComboBox::StyleMakesListStale(const CGXStyle* pStyle, BOOL bModified) {
   if (pStyle == nullptr)
     return FALSE;
-  if (pStyle->GetInclude(CGXStyle::gxChoiceList) || pStyle->GetInclude(CGXStyle::gxControl) ||
-      (pStyle->GetInclude(CGXStyle::gxValue) && !bModified))
+  return StyleChangesList(pStyle) || pStyle->GetInclude(CGXStyle::gxControl) ||
+         (pStyle->GetInclude(CGXStyle::gxValue) && !bModified);
+}
+
+BOOL CGXTabbedComboBox::StyleChangesList(const CGXStyle* pStyle) {
+  if (pStyle == nullptr)
+    return FALSE;
+  if (pStyle->GetInclude(CGXStyle::gxChoiceList))
     return TRUE;
   for (WORD nId : {GX_IDS_UA_TABLIST_KEYCOL, GX_IDS_UA_TABLIST_TEXTCOL, GX_IDS_UA_TABLIST_SHOWALLCOLS,
                    GX_IDS_UA_TABLIST_TITLES, GX_IDS_UA_TABLIST_COLWIDTHS, GX_IDS_UA_TABLIST_SORTCOL,
@@ -536,12 +620,19 @@ BOOL CGXTabbedComboBox::StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pSt
                                    const CGXStyle* pCellStyle) {
   const BOOL bBound = IsInit(nRow, nCol) && m_pGrid->IsCurrentCell(nRow, nCol);
   const BOOL bModified = GetModify();
+  const int nBoundId = bBound && CachedStyle() != nullptr ? UniqueId(*CachedStyle()) : 0;
   if (!CGXComboBox::StoreStyle(nRow, nCol, pStyle, nMode, nType, pCellStyle))
     return FALSE;
-  // The list and the columns are read at the binding: a new list or new columns bind again.
+  // The list and the columns are read at the binding: a new list or new columns bind again, and the
+  // shared maps built from the old ones go.
   if (bBound && (nMode == CGXStyle::modeOverride || nMode == CGXStyle::modeAddMissing) &&
-      StyleMakesListStale(pStyle, bModified))
+      StyleMakesListStale(pStyle, bModified)) {
+    if (StyleChangesList(pStyle)) {
+      const int nNewId = UniqueId(*pStyle);
+      FreeChoiceListMaps(m_pGrid->GetParam(), nNewId > 0 ? nNewId : nBoundId);
+    }
     Reset();
+  }
   return TRUE;
 }
 
@@ -569,11 +660,13 @@ BOOL CGXTabbedComboBox::GetValue(CString& s) {
     return TRUE;
   }
   const CGXStyle* pStyle = LoadStyle();
+  if (pStyle == nullptr)
+    return FALSE;
   const Columns c = ReadColumns(*pStyle);
-  if (m_bValueByPrefix)
+  if (m_bValueByPrefix && UniqueId(*pStyle) == 0)
     return GXTabbedKeyForText(m_sText, pStyle->GetChoiceList(), c.nKey, c.nText, c.bTitles, s);
   CString sLine;
-  if (GXFindChoiceListEntry(m_sText, c.nText, pStyle->GetChoiceList(), c.bTitles, sLine, TRUE) < 0)
+  if (!FindLine(*pStyle, m_sText, TRUE, sLine))
     return FALSE;
   s = GXGetTabField(sLine, c.nKey);
   return TRUE;
@@ -586,7 +679,7 @@ BOOL CGXTabbedComboBox::GetControlText(CString& s, ROWCOL nRow, ROWCOL nCol, LPC
   const CString sValue = pszValue != nullptr ? CString(pszValue) : style.GetValue();
   const Columns c = ReadColumns(style);
   CString sLine;
-  if (sValue.IsEmpty() || GXFindChoiceListEntry(sValue, c.nKey, style.GetChoiceList(), c.bTitles, sLine, TRUE) < 0)
+  if (sValue.IsEmpty() || !FindLine(style, sValue, FALSE, sLine))
     return FALSE;
   s = GXGetTabField(sLine, c.nText);
   return TRUE;
@@ -600,24 +693,116 @@ BOOL CGXTabbedComboBox::ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCO
     m_pGrid->ComposeStyleRowCol(nRow, nCol, composed);
     pStyle = &composed;
   }
-  if (!pStyle->GetInclude(CGXStyle::gxChoiceList))
+  CMapStringToString *pKeyMap = nullptr, *pTextMap = nullptr;
+  if (!GetChoiceListMaps(m_pGrid->GetParam(), *pStyle, pKeyMap, pTextMap) &&
+      !pStyle->GetInclude(CGXStyle::gxChoiceList))
     return FALSE;
   const Columns c = ReadColumns(*pStyle);
   CString sLine;
-  if (GXFindChoiceListEntry(s, c.nText, pStyle->GetChoiceList(), c.bTitles, sLine, TRUE) < 0)
+  if (!FindLine(*pStyle, s, TRUE, sLine))
     return FALSE;
   s = GXGetTabField(sLine, c.nKey);
   return TRUE;
 }
 
-// Only answers: a typed prefix is never made another name of a line, so that a later exact look-up of
-// that prefix (storing it) is still refused.
+BOOL CGXTabbedComboBox::FindLine(const CGXStyle& style, const CString& sText, BOOL bByText, CString& sLine) {
+  sLine.Empty();
+  CMapStringToString *pKeyMap = nullptr, *pTextMap = nullptr;
+  if (GetChoiceListMaps(m_pGrid->GetParam(), style, pKeyMap, pTextMap))
+    return (bByText ? pTextMap : pKeyMap)->Lookup(sText, sLine);
+  const Columns c = ReadColumns(style);
+  return GXFindChoiceListEntry(sText, bByText ? c.nText : c.nKey, style.GetChoiceList(), c.bTitles, sLine, TRUE) >= 0;
+}
+
+int CGXTabbedComboBox::UniqueId(const CGXStyle& style) {
+  if (!style.HasUserAttribute(GX_IDS_UA_TABLIST_UNIQUEID))
+    return 0;
+  const long n = std::strtol(AttrText(style, GX_IDS_UA_TABLIST_UNIQUEID), nullptr, 10);
+  return n >= 1 && n <= kMaxUniqueId ? (int)n : 0;
+}
+
+BOOL CGXTabbedComboBox::GetChoiceListMaps(CGXGridParam* pParam, const CGXStyle& style, CMapStringToString*& pKeyMap,
+                                          CMapStringToString*& pTextMap) {
+  pKeyMap = pTextMap = nullptr;
+  const int nId = UniqueId(style);
+  if (pParam == nullptr || nId < 1)
+    return FALSE;
+  CObArray& keys = pParam->m_choiceKeyMaps;
+  CObArray& texts = pParam->m_choiceTextMaps;
+  if (nId < keys.GetSize() && nId < texts.GetSize() && keys[nId] != nullptr && texts[nId] != nullptr) {
+    pKeyMap = static_cast<CMapStringToString*>(keys[nId]);
+    pTextMap = static_cast<CMapStringToString*>(texts[nId]);
+    return TRUE;
+  }
+  // Nothing to build from: the maps are made by a style that carries the shared list.
+  if (!style.GetInclude(CGXStyle::gxChoiceList))
+    return FALSE;
+  if (keys.GetSize() <= nId)
+    keys.SetSize(nId + 1);
+  if (texts.GetSize() <= nId)
+    texts.SetSize(nId + 1);
+  delete keys[nId];
+  delete texts[nId];
+  pKeyMap = new CMapStringToString;
+  pTextMap = new CMapStringToString;
+  keys[nId] = pKeyMap;
+  texts[nId] = pTextMap;
+  pKeyMap->InitHashTable(257);
+  pTextMap->InitHashTable(257);
+  const Columns c = ReadColumns(style);
+  const std::vector<CString> lines = GXChoiceListLines(style.GetChoiceList());
+  for (size_t i = c.bTitles ? 1 : 0; i < lines.size(); ++i) {
+    // The first line of a field wins, as in a look-up along the list.
+    CString sFound;
+    const CString sKey = GXGetTabField(lines[i], c.nKey), sText = GXGetTabField(lines[i], c.nText);
+    if (!pKeyMap->Lookup(sKey, sFound))
+      pKeyMap->SetAt(sKey, lines[i]);
+    if (!pTextMap->Lookup(sText, sFound))
+      pTextMap->SetAt(sText, lines[i]);
+  }
+  return TRUE;
+}
+
+void CGXTabbedComboBox::FreeChoiceListMaps(CGXGridParam* pParam, int nId) {
+  if (pParam == nullptr || (nId < 1 && nId != -1))
+    return;
+  if (nId == -1) {
+    GXDeleteAllObjects(pParam->m_choiceKeyMaps);
+    GXDeleteAllObjects(pParam->m_choiceTextMaps);
+  } else {
+    for (CObArray* pArray : {&pParam->m_choiceKeyMaps, &pParam->m_choiceTextMaps}) {
+      if (nId < pArray->GetSize()) {
+        delete (*pArray)[nId];
+        (*pArray)[nId] = nullptr;
+      }
+    }
+  }
+  ++pParam->m_nChoiceMapGeneration;
+}
+
+// Without a shared list it only answers: a typed beginning is no name of a line, so storing it is still
+// refused. A shared list's text map takes the beginning as another name of the first line (in the map's
+// order) that it begins, so that completing and storing the typed text find that line.
 BOOL CGXTabbedComboBox::ValidateText(const CString& s) {
   const CGXStyle* pStyle = LoadStyle();
   if (s.IsEmpty() || pStyle == nullptr || !pStyle->GetInclude(CGXStyle::gxChoiceList))
     return TRUE;
   const Columns c = ReadColumns(*pStyle);
   CString sLine;
+  CMapStringToString *pKeyMap = nullptr, *pTextMap = nullptr;
+  if (GetChoiceListMaps(m_pGrid->GetParam(), *pStyle, pKeyMap, pTextMap)) {
+    if (pTextMap->Lookup(s, sLine))
+      return TRUE;
+    for (POSITION pos = pTextMap->GetStartPosition(); pos != nullptr;) {
+      CString sName;
+      pTextMap->GetNextAssoc(pos, sName, sLine);
+      if (BeginsNoCase(GXGetTabField(sLine, c.nText), s)) {
+        pTextMap->SetAt(s, sLine);
+        return TRUE;
+      }
+    }
+    return FALSE;
+  }
   return GXFindChoiceListEntry(s, c.nText, pStyle->GetChoiceList(), c.bTitles, sLine, FALSE) >= 0;
 }
 
@@ -631,6 +816,14 @@ BOOL CGXTabbedComboBox::ValidateInput() {
 }
 
 std::vector<CString> CGXTabbedComboBox::ListLines(const CGXStyle& style) {
+  // A shared list stays as it was filled while its maps live.
+  CGXGridParam* pParam = m_pGrid->GetParam();
+  CMapStringToString *pKeyMap = nullptr, *pTextMap = nullptr;
+  const int nId = GetChoiceListMaps(pParam, style, pKeyMap, pTextMap) ? UniqueId(style) : 0;
+  if (nId > 0 && nId == m_nFilledId && pParam->m_nChoiceMapGeneration == m_nFilledGeneration)
+    return m_lines;
+  m_nFilledId = nId;
+  m_nFilledGeneration = pParam != nullptr ? pParam->m_nChoiceMapGeneration : (DWORD)-1;
   std::vector<CString> lines = GXChoiceListLines(style.GetChoiceList());
   const Columns c = ReadColumns(style);
   if (c.bTitles && !lines.empty())

@@ -22,11 +22,25 @@ enum : UINT {
 
 class CGXComboBox;
 
-// The window that shows an open list: it draws the combo's lines and selection and hands clicks back
-// (CGXComboBox::OnListClick); the combo deletes it when the list closes.
+// The pop-up window that shows an open list: it draws the combo's lines and selection, takes the focus
+// while open and hands keys, clicks and the loss of the focus back to the combo (ListKeyDown,
+// OnListClick, OnListFocusLost). The combo makes it through CreateDropDownWnd and CreateListBox and
+// closes it through DestroyDropDownWnd.
 class CGXComboDropDownWnd {
  public:
   virtual ~CGXComboDropDownWnd() = default;
+  // Makes the list box inside the pop-up; a pop-up that has one already keeps it. FALSE when it cannot.
+  virtual BOOL CreateListBox(UINT nID) {
+    (void)nID;
+    return TRUE;
+  }
+  // Fills the list with the combo's lines, places the pop-up below the cell (above it where the screen
+  // ends; rectCell in grid-window coordinates) nHeight high, shows it and gives the list the focus.
+  virtual void Open(const CRect& rectCell, int nHeight) {
+    (void)rectCell, (void)nHeight;
+  }
+  // Hides the pop-up; the cell's window takes the focus back when the pop-up held it.
+  virtual void Close() {}
   // The lines or the selection changed.
   virtual void UpdateList() = 0;
   // Whether a window (an HWND) is this window or one of its children.
@@ -35,8 +49,8 @@ class CGXComboDropDownWnd {
     return FALSE;
   }
 };
-// Makes the window of an open list below (or above) the cell rectangle, in grid-window coordinates.
-typedef CGXComboDropDownWnd* (*GX_CREATEDROPDOWN_PROC)(CGXComboBox* pCombo, const CRect& rectCell, int nHeight);
+// Makes the (hidden) pop-up window of a combo's list; null without a window system.
+typedef CGXComboDropDownWnd* (*GX_CREATEDROPDOWN_PROC)(CGXComboBox* pCombo);
 void GXSetCreateDropDownProc(GX_CREATEDROPDOWN_PROC pfn);
 
 class CGXComboBox : public CGXEditControl {
@@ -67,6 +81,12 @@ class CGXComboBox : public CGXEditControl {
   }
   using CGXControl::GetControlText;
 
+  // The list's pop-up window: made at each opening and destroyed at each closing (the multi-column
+  // cell keeps one).
+  virtual CGXComboDropDownWnd* CreateDropDownWnd();
+  virtual BOOL CreateListBox(CGXComboDropDownWnd* pWnd, UINT nID);
+  virtual void DestroyDropDownWnd(CGXComboDropDownWnd* pWnd);
+
   // The list.
   virtual void ShowDropDown(BOOL bShow);
   virtual BOOL IsDroppedDown() const { return m_bDropped; }
@@ -78,6 +98,13 @@ class CGXComboBox : public CGXEditControl {
   virtual void OnListClose(BOOL bKeepFocus);
   void OnListSelChange();
   virtual void OnListClick(int nIndex);
+  // The list's own search moved its selection to a line.
+  void SelectListLine(int nIndex);
+  // Where the focus went when the open list lost it: to the cell's own window (the list closes, the
+  // editing goes on there), elsewhere in the grid (the list stays open) or out of the grid (the list
+  // closes keeping its text and the grid gives up the cell, storing it once).
+  enum ListFocus { listFocusToCell, listFocusInGrid, listFocusGone };
+  void OnListFocusLost(ListFocus where);
   // A key while the list is open: TRUE when the list took it.
   virtual BOOL ListKeyDown(UINT nChar);
   // The check box a list line shows: -1 none, 0 clear, 1 ticked.
@@ -114,6 +141,9 @@ class CGXComboBox : public CGXEditControl {
   virtual int ListIndexFor(const CString& sText, BOOL bMatchText);
   virtual CString ValueOfListLine(int nIndex);
 
+  // Forgets the open pop-up and closes it.
+  void CloseDropDownWnd();
+
   BOOL m_bDropped = FALSE;
   std::vector<CString> m_lines;
   int m_nListSel = -1;
@@ -147,6 +177,7 @@ enum : WORD {
 class CGXTabbedComboBox : public CGXComboBox {
  public:
   CGXTabbedComboBox(CGXGridCore* pGrid, UINT nEditID, UINT nListBoxID);
+  ~CGXTabbedComboBox() override;
   static const GXCONTROLCLASS classCGXTabbedComboBox;
   const GXCONTROLCLASS* GetRuntimeClass() const override { return &classCGXTabbedComboBox; }
 
@@ -162,6 +193,10 @@ class CGXTabbedComboBox : public CGXComboBox {
   CSize CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, BOOL bHeight) override;
   static void AddUserAttributes(CGXStylesMap* pStylesMap);
   BOOL GetListColumns(ListColumns& cols) override;
+  // One pop-up and list box, made at the first opening and kept (hidden) until the control goes.
+  CGXComboDropDownWnd* CreateDropDownWnd() override;
+  BOOL CreateListBox(CGXComboDropDownWnd* pWnd, UINT nID) override;
+  void DestroyDropDownWnd(CGXComboDropDownWnd* pWnd) override;
   // A typed character completes the text to the first line whose text field begins with it.
   BOOL ProcessKeys(UINT nMessage, UINT nChar, UINT nRepCnt, UINT nFlags) override;
   using CGXControl::GetControlText;
@@ -180,6 +215,22 @@ class CGXTabbedComboBox : public CGXComboBox {
   // Whether a style stored into the bound current cell makes what the cell built from the old one
   // stale: a choice list, a column attribute, a control, or a value while nothing is typed.
   static BOOL StyleMakesListStale(const CGXStyle* pStyle, BOOL bModified);
+  // Whether a style carries a choice list or a column attribute (the shared maps of the list go).
+  static BOOL StyleChangesList(const CGXStyle* pStyle);
+
+  // The look-up maps of a shared choice list (a style whose unique id is 1 or more), kept in the grid
+  // parameter: the key map (key field to line) and the text map (text field, or a typed beginning of
+  // one that passed validation, to line). Built from the style's list on first use; FALSE when the
+  // style shares no list or there is no parameter.
+  static BOOL GetChoiceListMaps(CGXGridParam* pParam, const CGXStyle& style, CMapStringToString*& pKeyMap,
+                                CMapStringToString*& pTextMap);
+  // Frees the maps of one id (-1: of every id) and counts the parameter's generation up; ids below 1
+  // other than -1 do nothing.
+  static void FreeChoiceListMaps(CGXGridParam* pParam, int nId);
+  // The unique id of a style's shared list, 0 when it shares none (or names an id out of range).
+  static int UniqueId(const CGXStyle& style);
+  // The highest unique id: the maps are kept in arrays indexed by it.
+  static const int kMaxUniqueId = 65535;
 
   // The windowed multi-column kind (ids 52539, 52540) takes the value of a typed text that only begins
   // an entry's text, as its list's search does; an entry equal to the text still comes first.
@@ -192,6 +243,15 @@ class CGXTabbedComboBox : public CGXComboBox {
   void AutoComplete();
   int ListIndexFor(const CString& sText, BOOL bMatchText) override;
   CString ValueOfListLine(int nIndex) override;
+  // The line whose key (bByText: text) field equals the text: through the shared maps when the style
+  // has a unique id, else from its choice list. FALSE when none does.
+  BOOL FindLine(const CGXStyle& style, const CString& sText, BOOL bByText, CString& sLine);
+
+  CGXComboDropDownWnd* m_pKeptDropDown = nullptr;  // owned
+  BOOL m_bKeptListBox = FALSE;                      // the kept pop-up has its list box
+  // The unique id and the parameter's generation the list was last filled with.
+  int m_nFilledId = 0;
+  DWORD m_nFilledGeneration = (DWORD)-1;
 };
 
 #endif  // GRID_CONTROLS_GXCOMBOBOX_H

@@ -1,6 +1,7 @@
 // The Windows half of the cell controls: the double-byte lead-byte test of the current code page and
-// the pop-up window with the system list box that shows an open combo list. The list never takes the
-// focus: keys stay with the cell, which moves the list's selection; a click on a line picks it.
+// the pop-up window with the system list box that shows an open combo list. The list takes the focus
+// while it is open: its keys and clicks go to the cell, which moves the list's selection and picks
+// from it.
 #include "GXControls.h"
 
 #include <windows.h>
@@ -16,6 +17,7 @@
 #include "GXMaskData.h"
 #include "GXOlePreviewWin.h"
 #include "GXTabbedComboBoxWnd.h"
+#include "GXTabbedLBoxHeaderWin.h"
 #include "Wnd.h"
 
 #include <algorithm>
@@ -38,17 +40,25 @@ BOOL ReadLocaleInfo(UINT nType, CString& sValue) {
 }
 
 // The pop-up window of an open combo list and the system list box ("COMBOLBOX") inside it. The list
-// shows the combo's lines, selection and colours; it never takes the focus, so that the keys stay
-// with the cell, which moves the selection; a click on a line goes to the cell, which picks it (or,
-// in a check-list combo, ticks it). The pop-up hands the list's notifications on to the cell's window
-// unchanged and ignores system commands, so that Alt+F4 cannot close it.
+// shows the combo's lines, selection and colours and holds the focus while it is open: its keys go to
+// the combo (the arrows, Enter, Escape and Tab; Space in a check list), the others to the list's own
+// search, whose new selection goes to the combo too; a click on a line goes to the combo, which picks
+// it (or, in a check-list combo, ticks it). When the list loses the focus the combo learns where it
+// went. The pop-up hands the list's notifications on to the cell's window unchanged and ignores system
+// commands, so that Alt+F4 cannot close it. A multi-column list with titles shows them in a title bar
+// above (or, opening upwards, still above) its lines.
 class CGXGridCombo : public CGXComboDropDownWnd {
  public:
-  CGXGridCombo(CGXComboBox* pCombo, HWND hGrid, const CRect& rectCell, int nHeight);
+  CGXGridCombo(CGXComboBox* pCombo, HWND hGrid);
   ~CGXGridCombo() override;
+  BOOL CreateListBox(UINT nID) override;
+  void Open(const CRect& rectCell, int nHeight) override;
+  void Close() override;
   void UpdateList() override;
   BOOL Contains(void* hWnd) const override {
-    return m_hWnd != nullptr && (hWnd == m_hWnd || ::IsChild(m_hWnd, static_cast<HWND>(hWnd)));
+    HWND h = static_cast<HWND>(hWnd);
+    return h != nullptr && ((m_hWnd != nullptr && (h == m_hWnd || ::IsChild(m_hWnd, h))) ||
+                            (m_header.m_hWnd != nullptr && h == m_header.m_hWnd));
   }
   // The custom colours of the list: text and background.
   void SetColors(COLORREF rgbText, COLORREF rgbBack);
@@ -59,11 +69,13 @@ class CGXGridCombo : public CGXComboDropDownWnd {
   BOOL OwnerDrawn() const { return m_bCheckLines || m_bColumns; }
   // The columns of a multi-column list measured in the list's font: their edges and whole width.
   void MeasureColumns();
-  // The column titles above the list: a raised cell per title, the title centred in it.
-  void PaintTitles(HDC hDC);
   void DrawItem(const DRAWITEMSTRUCT& dis);
+  // The list lost the focus some time ago: where is it now?
+  void OnListKillFocus();
+  HWND CellWindow() const;
 
   CGXComboBox* m_pCombo;  // the owner; not owned
+  HWND m_hGrid;
   HWND m_hWnd = nullptr;
   HWND m_hList = nullptr;  // the list box, a child of the pop-up
   WNDPROC m_pfnListProc = nullptr;
@@ -74,11 +86,16 @@ class CGXGridCombo : public CGXComboDropDownWnd {
   BOOL m_bCheckLines = FALSE;
   BOOL m_bColumns = FALSE;  // the lines are records of fields, shown in columns
   CGXComboBox::ListColumns m_cols;
-  int m_nTitleHeight = 0;  // the titles above the list, 0 without
+  CGXTabbedLBoxHeader m_header;
+  int m_nTitleHeight = 0;  // the title bar above the list, 0 without
   std::vector<int> m_edges;
   int m_nColumnsWidth = 0;
   BOOL m_bMouseDown = FALSE;
 };
+
+// Posted by the list to its pop-up when it lost the focus: by the time it arrives the focus has
+// settled where it went.
+const UINT kListKillFocus = WM_USER + 964;
 
 void RegisterPopupClass() {
   static bool s_bRegistered = false;
@@ -93,76 +110,14 @@ void RegisterPopupClass() {
   s_bRegistered = ::RegisterClassA(&wc) != 0;
 }
 
-CGXGridCombo::CGXGridCombo(CGXComboBox* pCombo, HWND hGrid, const CRect& rectCell, int nHeight)
-    : m_pCombo(pCombo) {
+CGXGridCombo::CGXGridCombo(CGXComboBox* pCombo, HWND hGrid) : m_pCombo(pCombo), m_hGrid(hGrid) {
   RegisterPopupClass();
-  const std::vector<CString>& lines = pCombo->GetListLines();
-  m_bCheckLines = !lines.empty() && pCombo->GetListLineCheck(0) >= 0;
-  m_bColumns = !m_bCheckLines && pCombo->GetListColumns(m_cols);
-  if (m_bColumns && !m_cols.sTitles.IsEmpty())
-    m_nTitleHeight = std::max(pCombo->m_nTextHeight, 8) + 4;
-  POINT pt = {rectCell.left, rectCell.bottom};
-  ::ClientToScreen(hGrid, &pt);
-  RECT desk;
-  ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &desk, 0);
-  const int w = rectCell.Width() + 1, h = std::max(nHeight, 2) + 2 + m_nTitleHeight;
-  CRect r(pt.x - 1, pt.y, pt.x - 1 + w, pt.y + h);
-  if (r.bottom > desk.bottom)
-    r.OffsetRect(0, -(rectCell.Height() + h));
-  if (r.right > desk.right)
-    r.OffsetRect(desk.right - r.right, 0);
-  r.IntersectRect(r, CRect(desk.left, desk.top, desk.right, desk.bottom));
   GX_GRID_STATE* pState = GXGetAppState();
   const BOOL bWasPopup = pState->m_bControlPopup;
   pState->m_bControlPopup = TRUE;
-  // A pop-up of the desktop, above every window, that never takes the activation.
-  m_hWnd = ::CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPopupClass, "", WS_POPUP, r.left,
-                             r.top, r.Width(), r.Height(), nullptr, nullptr, ::GetModuleHandleA(nullptr), this);
-  if (m_hWnd != nullptr) {
-    const DWORD dwList = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
-                         LBS_USETABSTOPS | (OwnerDrawn() ? LBS_OWNERDRAWFIXED | LBS_HASSTRINGS : 0);
-    HMENU hId = reinterpret_cast<HMENU>((UINT_PTR)pCombo->m_nListBoxID);
-    HINSTANCE hInst = ::GetModuleHandleA(nullptr);
-    const int y = m_nTitleHeight, cy = r.Height() - m_nTitleHeight;
-    m_hList = ::CreateWindowExA(0, "COMBOLBOX", "", dwList, 0, y, r.Width(), cy, m_hWnd, hId, hInst, nullptr);
-    if (m_hList == nullptr)
-      m_hList = ::CreateWindowExA(0, "LISTBOX", "", dwList, 0, y, r.Width(), cy, m_hWnd, hId, hInst, nullptr);
-  }
-  if (m_hList != nullptr) {
-    // The list's font and colours are the cell's.
-    if (const CGXStyle* pStyle = pCombo->LoadStyle()) {
-      const GXLOGFONT lf = pStyle->GetFont().GetLogFontZoomed(pCombo->Grid()->GetZoom());
-      LOGFONTA l;
-      static_assert(sizeof l == sizeof lf, "the grid's LOGFONT is the platform's");
-      std::memcpy(&l, &lf, sizeof l);
-      m_hFont = ::CreateFontIndirectA(&l);
-      if (m_hFont != nullptr)
-        ::SendMessageA(m_hList, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), TRUE);
-      SetColors(pStyle->GetTextColor() & 0xFFFFFF, pStyle->GetInterior().GetColor() & 0xFFFFFF);
-    }
-    for (const CString& sLine : lines)
-      ::SendMessageA(m_hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>((LPCTSTR)sLine));
-    // Lines as high as the cell measured them, so that the list is as high as the cell asked for.
-    ::SendMessageA(m_hList, LB_SETITEMHEIGHT, 0, MAKELPARAM(std::max(pCombo->m_nTextHeight, 8), 0));
-    ::SetPropA(m_hList, "GXGridCombo", this);
-    if (m_bColumns) {
-      // A list wider than its cell opens as wide as its columns, still on the screen.
-      MeasureColumns();
-      if (m_nColumnsWidth > r.Width()) {
-        r.right = r.left + m_nColumnsWidth;
-        if (r.right > desk.right)
-          r.OffsetRect(desk.right - r.right, 0);
-        r.IntersectRect(r, CRect(desk.left, desk.top, desk.right, desk.bottom));
-        ::MoveWindow(m_hWnd, r.left, r.top, r.Width(), r.Height(), FALSE);
-        ::MoveWindow(m_hList, 0, m_nTitleHeight, r.Width(), r.Height() - m_nTitleHeight, FALSE);
-      }
-    }
-    m_pfnListProc = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrA(m_hList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CGXGridCombo::ListProc)));
-    ::ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
-    ::UpdateWindow(m_hWnd);
-    UpdateList();
-  }
+  // A pop-up of the desktop, above every window; shown when the list opens.
+  m_hWnd = ::CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kPopupClass, "", WS_POPUP, 0, 0, 1, 1, nullptr,
+                             nullptr, ::GetModuleHandleA(nullptr), this);
   pState->m_bControlPopup = bWasPopup;
 }
 
@@ -179,6 +134,117 @@ CGXGridCombo::~CGXGridCombo() {
     ::DeleteObject(m_hFont);
   if (m_hBrush != nullptr)
     ::DeleteObject(m_hBrush);
+}
+
+HWND CGXGridCombo::CellWindow() const {
+  HWND hCell = static_cast<HWND>(m_pCombo->GetWnd());
+  return hCell != nullptr && ::IsWindowVisible(hCell) ? hCell : m_hGrid;
+}
+
+BOOL CGXGridCombo::CreateListBox(UINT nID) {
+  if (m_hList != nullptr)
+    return TRUE;
+  if (m_hWnd == nullptr)
+    return FALSE;
+  // Whether the lines are drawn by the pop-up is fixed with the list box: a multi-column combo always
+  // shows columns, a check list always has its boxes.
+  m_bCheckLines = !m_pCombo->GetListLines().empty() && m_pCombo->GetListLineCheck(0) >= 0;
+  m_bColumns = !m_bCheckLines && m_pCombo->GetListColumns(m_cols);
+  const DWORD dwList = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
+                       LBS_USETABSTOPS | (OwnerDrawn() ? LBS_OWNERDRAWFIXED | LBS_HASSTRINGS : 0);
+  HMENU hId = reinterpret_cast<HMENU>((UINT_PTR)nID);
+  HINSTANCE hInst = ::GetModuleHandleA(nullptr);
+  m_hList = ::CreateWindowExA(0, "COMBOLBOX", "", dwList, 0, 0, 1, 1, m_hWnd, hId, hInst, nullptr);
+  if (m_hList == nullptr)
+    m_hList = ::CreateWindowExA(0, "LISTBOX", "", dwList, 0, 0, 1, 1, m_hWnd, hId, hInst, nullptr);
+  if (m_hList == nullptr)
+    return FALSE;
+  ::SetPropA(m_hList, "GXGridCombo", this);
+  m_pfnListProc = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrA(m_hList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CGXGridCombo::ListProc)));
+  return TRUE;
+}
+
+void CGXGridCombo::Open(const CRect& rectCell, int nHeight) {
+  if (m_hWnd == nullptr || m_hList == nullptr)
+    return;
+  GX_GRID_STATE* pState = GXGetAppState();
+  const BOOL bWasPopup = pState->m_bControlPopup;
+  pState->m_bControlPopup = TRUE;
+  // The list's font and colours are the cell's.
+  if (m_hFont != nullptr) {
+    ::SendMessageA(m_hList, WM_SETFONT, 0, FALSE);
+    ::DeleteObject(m_hFont);
+    m_hFont = nullptr;
+  }
+  if (const CGXStyle* pStyle = m_pCombo->LoadStyle()) {
+    const GXLOGFONT lf = pStyle->GetFont().GetLogFontZoomed(m_pCombo->Grid()->GetZoom());
+    LOGFONTA l;
+    static_assert(sizeof l == sizeof lf, "the grid's LOGFONT is the platform's");
+    std::memcpy(&l, &lf, sizeof l);
+    m_hFont = ::CreateFontIndirectA(&l);
+    if (m_hFont != nullptr)
+      ::SendMessageA(m_hList, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), FALSE);
+    SetColors(pStyle->GetTextColor() & 0xFFFFFF, pStyle->GetInterior().GetColor() & 0xFFFFFF);
+  }
+  ::SendMessageA(m_hList, LB_RESETCONTENT, 0, 0);
+  for (const CString& sLine : m_pCombo->GetListLines())
+    ::SendMessageA(m_hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>((LPCTSTR)sLine));
+  // Lines as high as the cell measured them, so that the list is as high as the cell asked for.
+  const int nItem = std::max(m_pCombo->m_nTextHeight, 8);
+  ::SendMessageA(m_hList, LB_SETITEMHEIGHT, 0, MAKELPARAM(nItem, 0));
+  if (m_bColumns) {
+    m_pCombo->GetListColumns(m_cols);
+    MeasureColumns();
+  }
+  m_nTitleHeight = m_bColumns && !m_cols.sTitles.IsEmpty() ? nItem + 4 : 0;
+
+  // The list below the cell, or above it where the screen ends; as wide as its columns, still on the
+  // screen. The title bar stands above the lines either way.
+  POINT pt = {rectCell.left, rectCell.bottom};
+  ::ClientToScreen(m_hGrid, &pt);
+  RECT desk;
+  ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &desk, 0);
+  const int h = std::max(nHeight, 2) + 2;
+  const int w = std::max(rectCell.Width() + 1, m_bColumns ? m_nColumnsWidth : 0);
+  CRect r(pt.x - 1, pt.y + m_nTitleHeight, pt.x - 1 + w, pt.y + m_nTitleHeight + h);
+  if (r.bottom > desk.bottom)
+    r.OffsetRect(0, -(rectCell.Height() + h + m_nTitleHeight));
+  if (r.right > desk.right)
+    r.OffsetRect(desk.right - r.right, 0);
+  r.IntersectRect(r, CRect(desk.left, desk.top, desk.right, desk.bottom));
+  ::SetWindowPos(m_hWnd, HWND_TOPMOST, r.left, r.top, r.Width(), r.Height(), SWP_NOACTIVATE);
+  ::MoveWindow(m_hList, 0, 0, r.Width(), r.Height(), FALSE);
+  if (m_nTitleHeight > 0 && m_header.Create()) {
+    m_header.m_bMultiColumn = m_cols.bShowAll;
+    m_header.m_nKeyCol = m_cols.nTextCol;
+    m_header.m_nEdges = (int)m_edges.size();
+    m_header.m_pEdges = m_edges.empty() ? nullptr : m_edges.data();
+    m_header.m_hFont = m_hFont;
+    m_header.m_sTitles = m_cols.sTitles;
+    ::SetWindowPos(m_header.m_hWnd, HWND_TOPMOST, r.left, r.top - m_nTitleHeight, r.Width(), m_nTitleHeight,
+                   SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    ::InvalidateRect(m_header.m_hWnd, nullptr, TRUE);
+    ::UpdateWindow(m_header.m_hWnd);
+  }
+  ::ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
+  ::UpdateWindow(m_hWnd);
+  UpdateList();
+  // The list takes the focus; the cell's window and the grid, losing it, keep the cell as it is.
+  ::SetFocus(m_hList);
+  pState->m_bControlPopup = bWasPopup;
+}
+
+void CGXGridCombo::Close() {
+  HWND hFocus = ::GetFocus();
+  const BOOL bHadFocus = Contains(hFocus);
+  if (m_header.m_hWnd != nullptr && ::IsWindowVisible(m_header.m_hWnd))
+    ::ShowWindow(m_header.m_hWnd, SW_HIDE);
+  if (m_hWnd != nullptr)
+    ::ShowWindow(m_hWnd, SW_HIDE);
+  m_bMouseDown = FALSE;
+  if (bHadFocus)
+    ::SetFocus(CellWindow());
 }
 
 void CGXGridCombo::SetColors(COLORREF rgbText, COLORREF rgbBack) {
@@ -217,25 +283,6 @@ void CGXGridCombo::MeasureColumns() {
   ::ReleaseDC(m_hList, hDC);
   m_nColumnsWidth = GXTabbedColumnEdges(widths, m_cols.sWidths, m_cols.bShowAll, m_cols.nTextCol, m_edges) +
                     ::GetSystemMetrics(SM_CXVSCROLL) + 2;
-}
-
-void CGXGridCombo::PaintTitles(HDC hDC) {
-  if (m_nTitleHeight <= 0)
-    return;
-  RECT rc;
-  ::GetClientRect(m_hWnd, &rc);
-  rc.bottom = std::min(rc.bottom, (LONG)m_nTitleHeight);
-  ::FillRect(hDC, &rc, ::GetSysColorBrush(COLOR_BTNFACE));
-  ::SetBkMode(hDC, TRANSPARENT);
-  ::SetTextColor(hDC, ::GetSysColor(COLOR_BTNTEXT));
-  HGDIOBJ hOld = ::SelectObject(hDC, m_hFont != nullptr ? (HGDIOBJ)m_hFont : ::GetStockObject(DEFAULT_GUI_FONT));
-  for (const GXTABBEDCELL& cell :
-       GXLayoutTabbedHeader(CRect(rc), m_cols.sTitles, m_cols.bShowAll, m_cols.nTextCol, m_edges)) {
-    RECT r = cell.rect;
-    ::DrawEdge(hDC, &r, BDR_RAISEDINNER, BF_RECT);
-    ::DrawTextA(hDC, cell.sText, cell.sText.GetLength(), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  }
-  ::SelectObject(hDC, hOld);
 }
 
 void CGXGridCombo::DrawItem(const DRAWITEMSTRUCT& dis) {
@@ -293,6 +340,23 @@ void CGXGridCombo::DrawItem(const DRAWITEMSTRUCT& dis) {
     ::DrawFocusRect(hDC, &line);
 }
 
+
+void CGXGridCombo::OnListKillFocus() {
+  if (!m_pCombo->IsDroppedDown() || !m_pCombo->IsPopupWindow(m_hWnd))
+    return;
+  HWND hFocus = ::GetFocus();
+  if (Contains(hFocus))
+    return;
+  HWND hCell = static_cast<HWND>(m_pCombo->GetWnd());
+  CGXComboBox::ListFocus where = CGXComboBox::listFocusGone;
+  if (hFocus != nullptr && hFocus == hCell)
+    where = CGXComboBox::listFocusToCell;
+  else if (hFocus != nullptr && (hFocus == m_hGrid || ::IsChild(m_hGrid, hFocus)))
+    where = CGXComboBox::listFocusInGrid;
+  // May close the list and destroy this window and its object: nothing of them after.
+  m_pCombo->OnListFocusLost(where);
+}
+
 LRESULT CALLBACK CGXGridCombo::WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* pCreate = reinterpret_cast<CREATESTRUCTA*>(lParam);
@@ -315,19 +379,15 @@ LRESULT CALLBACK CGXGridCombo::WndProc(HWND hWnd, UINT message, WPARAM wParam, L
     case WM_DRAWITEM:
       pThis->DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hDC = ::BeginPaint(hWnd, &ps);
-      pThis->PaintTitles(hDC);
-      ::EndPaint(hWnd, &ps);
+    case kListKillFocus:
+      pThis->OnListKillFocus();
       return 0;
-    }
     case WM_COMMAND:
       // The list's notifications go on to the cell's window as they came.
       if (reinterpret_cast<HWND>(lParam) == pThis->m_hList && pThis->m_hList != nullptr) {
         HWND hOwner = static_cast<HWND>(pThis->m_pCombo->GetWnd());
         if (hOwner == nullptr)
-          hOwner = static_cast<HWND>(GXGridHwnd(pThis->m_pCombo->Grid()));
+          hOwner = pThis->m_hGrid;
         if (hOwner != nullptr)
           return ::SendMessageA(hOwner, WM_COMMAND, wParam, lParam);
         return 0;
@@ -339,15 +399,59 @@ LRESULT CALLBACK CGXGridCombo::WndProc(HWND hWnd, UINT message, WPARAM wParam, L
   return ::DefWindowProcA(hWnd, message, wParam, lParam);
 }
 
-// The list box's mouse: a press chooses the line under it without taking the focus; the release
-// hands the line to the cell.
+// The list box's keys and mouse. A press chooses the line under it; the release hands the line to the
+// cell. Whatever the cell does may close the list, which destroys this window and its object (the
+// multi-column cell only hides them): nothing of them after a call into the cell that can close.
 LRESULT CALLBACK CGXGridCombo::ListProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* pThis = static_cast<CGXGridCombo*>(::GetPropA(hWnd, "GXGridCombo"));
   if (pThis == nullptr)
     return ::DefWindowProcA(hWnd, message, wParam, lParam);
+  CGXComboBox* pCombo = pThis->m_pCombo;
   switch (message) {
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
+    case WM_GETDLGCODE:
+      return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
+    case WM_KEYDOWN: {
+      if (!pCombo->IsDroppedDown() || !::IsWindowVisible(hWnd))
+        return 0;
+      const UINT nKey = (UINT)wParam;
+      if (nKey == VK_TAB) {
+        // The choice is taken, then the cell's window has the Tab as if it had been typed there: the
+        // grid moves on.
+        HWND hCell = pThis->CellWindow();
+        ::PostMessageA(hCell, WM_KEYDOWN, VK_TAB, lParam);
+        ::PostMessageA(hCell, WM_KEYUP, VK_TAB, (LPARAM)(lParam | 0xC0000000));
+        pCombo->ListKeyDown(nKey);
+        return 0;
+      }
+      if (pCombo->ListKeyDown(nKey))
+        return 0;
+      const LRESULT r = ::CallWindowProcA(pThis->m_pfnListProc, hWnd, message, wParam, lParam);
+      pCombo->SelectListLine((int)::SendMessageA(hWnd, LB_GETCURSEL, 0, 0));
+      return r;
+    }
+    case WM_CHAR: {
+      // The list's own search by the typed letter; a check list searches nothing.
+      if (!pCombo->IsDroppedDown() || !::IsWindowVisible(hWnd) || pThis->m_bCheckLines || wParam < 0x20)
+        return 0;
+      const LRESULT r = ::CallWindowProcA(pThis->m_pfnListProc, hWnd, message, wParam, lParam);
+      pCombo->SelectListLine((int)::SendMessageA(hWnd, LB_GETCURSEL, 0, 0));
+      return r;
+    }
+    case WM_SYSKEYDOWN:
+      // Alt+Down closes the list, as it opened it.
+      if (wParam == VK_DOWN) {
+        if (pCombo->IsDroppedDown())
+          pCombo->ShowDropDown(FALSE);
+        return 0;
+      }
+      break;
+    case WM_KILLFOCUS: {
+      const LRESULT r = ::CallWindowProcA(pThis->m_pfnListProc, hWnd, message, wParam, lParam);
+      ::PostMessageA(pThis->m_hWnd, kListKillFocus, 0, 0);
+      return r;
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       const LRESULT r = ::SendMessageA(hWnd, LB_ITEMFROMPOINT, 0, lParam);
@@ -364,14 +468,15 @@ LRESULT CALLBACK CGXGridCombo::ListProc(HWND hWnd, UINT message, WPARAM wParam, 
       const LRESULT r = ::SendMessageA(hWnd, LB_ITEMFROMPOINT, 0, lParam);
       if (HIWORD(r) != 0)
         return 0;
-      // Picking closes the list, which destroys this window and its object: nothing of them after.
-      pThis->m_pCombo->OnListClick((int)LOWORD(r));
+      pCombo->OnListClick((int)LOWORD(r));
       return 0;
     }
     default:
-      return ::CallWindowProcA(pThis->m_pfnListProc, hWnd, message, wParam, lParam);
+      break;
   }
+  return ::CallWindowProcA(pThis->m_pfnListProc, hWnd, message, wParam, lParam);
 }
+
 
 HWND GridWindow(CGXGridCore* pGrid) {
   auto* pWnd = dynamic_cast<CWnd*>(pGrid);
@@ -421,11 +526,11 @@ BOOL GetClipboardText(CGXGridCore* pGrid, CString& s) {
   return bFound;
 }
 
-CGXComboDropDownWnd* CreateComboPopup(CGXComboBox* pCombo, const CRect& rectCell, int nHeight) {
+CGXComboDropDownWnd* CreateComboPopup(CGXComboBox* pCombo) {
   auto* pWnd = dynamic_cast<CWnd*>(pCombo->Grid());
   if (pWnd == nullptr || pWnd->m_hWnd == nullptr)
     return nullptr;
-  return new CGXGridCombo(pCombo, pWnd->m_hWnd, rectCell, nHeight);
+  return new CGXGridCombo(pCombo, pWnd->m_hWnd);
 }
 
 // The date/time gadgets' timers are thread timers: no window, the system chooses the id.

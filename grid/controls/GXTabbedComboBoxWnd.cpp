@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "GXGridWnd.h"
+#include "GXTabbedLBoxHeaderWin.h"
 #include "GXTabbedList.h"
 
 #include <algorithm>
@@ -35,22 +36,6 @@ CString WindowTextOf(HWND h) {
   return CString(s.c_str());
 }
 
-const char kTitleClass[] = "GXTABBEDHEADER";
-
-LRESULT CALLBACK TitleWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    PAINTSTRUCT ps;
-    HDC hDC = ::BeginPaint(hWnd, &ps);
-    if (auto* pCombo = reinterpret_cast<CGXTabbedComboBoxWnd*>(::GetWindowLongPtrA(hWnd, GWLP_USERDATA)))
-      pCombo->PaintTitles(hDC);
-    ::EndPaint(hWnd, &ps);
-    return 0;
-  }
-  if (message == WM_MOUSEACTIVATE)
-    return MA_NOACTIVATE;
-  return ::DefWindowProcA(hWnd, message, wParam, lParam);
-}
-
 }  // namespace
 
 CGXTabbedComboBoxWnd::CGXTabbedComboBoxWnd(CGXGridCore* pGrid, UINT nID, DWORD dwStyle)
@@ -58,33 +43,23 @@ CGXTabbedComboBoxWnd::CGXTabbedComboBoxWnd(CGXGridCore* pGrid, UINT nID, DWORD d
   m_bOpenOnActivation = FALSE;
 }
 
-CGXTabbedComboBoxWnd::~CGXTabbedComboBoxWnd() {
-  if (m_hTitle != nullptr)
-    ::DestroyWindow(H(m_hTitle));
-}
+CGXTabbedComboBoxWnd::~CGXTabbedComboBoxWnd() { delete m_pTitle; }
+
+void* CGXTabbedComboBoxWnd::GetTitleWnd() const { return m_pTitle != nullptr ? m_pTitle->m_hWnd : nullptr; }
 
 void CGXTabbedComboBoxWnd::ShowTitles(void* hListIn) {
   HWND hList = H(hListIn);
   if (m_sTitles.IsEmpty() || hList == nullptr)
     return;
-  if (m_hTitle == nullptr) {
-    static bool s_bRegistered = false;
-    if (!s_bRegistered) {
-      WNDCLASSA wc{};
-      wc.lpfnWndProc = &TitleWndProc;
-      wc.hInstance = ::GetModuleHandleA(nullptr);
-      wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-      wc.lpszClassName = kTitleClass;
-      s_bRegistered = ::RegisterClassA(&wc) != 0;
-    }
-    m_hTitle = ::CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kTitleClass, "", WS_POPUP, 0, 0,
-                                 0, 0, H(GXGridHwnd(m_pGrid)), nullptr, ::GetModuleHandleA(nullptr), nullptr);
-    if (m_hTitle == nullptr)
-      return;
-    ::SetWindowLongPtrA(H(m_hTitle), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
-  if (::IsWindowVisible(H(m_hTitle)))
+  if (m_pTitle == nullptr)
+    m_pTitle = new CGXTabbedLBoxHeader;
+  if (!m_pTitle->Create() || ::IsWindowVisible(m_pTitle->m_hWnd))
     return;
+  m_pTitle->m_bMultiColumn = m_cols.bShowAll;
+  m_pTitle->m_nKeyCol = m_cols.nText;
+  m_pTitle->m_nEdges = (int)m_edges.size();
+  m_pTitle->m_pEdges = m_edges.empty() ? nullptr : m_edges.data();
+  m_pTitle->m_sTitles = m_sTitles;
   RECT rcList{}, rcCombo{};
   ::GetWindowRect(hList, &rcList);
   ::GetWindowRect(H(m_hWnd), &rcCombo);
@@ -96,9 +71,9 @@ void CGXTabbedComboBoxWnd::ShowTitles(void* hListIn) {
   } else {
     nTop = rcList.top - nHeight;
   }
-  ::SetWindowPos(H(m_hTitle), HWND_TOPMOST, rcList.left, nTop, rcList.right - rcList.left, nHeight,
+  ::SetWindowPos(m_pTitle->m_hWnd, HWND_TOPMOST, rcList.left, nTop, rcList.right - rcList.left, nHeight,
                  SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  ::InvalidateRect(H(m_hTitle), nullptr, TRUE);
+  ::InvalidateRect(m_pTitle->m_hWnd, nullptr, TRUE);
 }
 
 void CGXTabbedComboBoxWnd::PlaceList(void* hListIn) {
@@ -120,29 +95,13 @@ void CGXTabbedComboBoxWnd::PlaceList(void* hListIn) {
 
 void CGXTabbedComboBoxWnd::HideTitles() {
   m_rectList.SetRectEmpty();
-  if (m_hTitle != nullptr && ::IsWindowVisible(H(m_hTitle)))
-    ::ShowWindow(H(m_hTitle), SW_HIDE);
+  if (m_pTitle != nullptr && ::IsWindowVisible(m_pTitle->m_hWnd))
+    ::ShowWindow(m_pTitle->m_hWnd, SW_HIDE);
 }
 
 void CGXTabbedComboBoxWnd::Hide() {
   HideTitles();
   CGXComboBoxWnd::Hide();
-}
-
-void CGXTabbedComboBoxWnd::PaintTitles(void* hDCIn) {
-  HDC hDC = static_cast<HDC>(hDCIn);
-  RECT rc{};
-  ::GetClientRect(H(m_hTitle), &rc);
-  ::FillRect(hDC, &rc, ::GetSysColorBrush(COLOR_BTNFACE));
-  ::SetBkMode(hDC, TRANSPARENT);
-  ::SetTextColor(hDC, ::GetSysColor(COLOR_BTNTEXT));
-  HGDIOBJ hOld = ::SelectObject(hDC, ::GetStockObject(DEFAULT_GUI_FONT));
-  for (const GXTABBEDCELL& cell : GXLayoutTabbedHeader(CRect(rc), m_sTitles, m_cols.bShowAll, m_cols.nText, m_edges)) {
-    RECT r = cell.rect;
-    ::DrawEdge(hDC, &r, BDR_RAISEDINNER, BF_RECT);
-    ::DrawTextA(hDC, cell.sText, cell.sText.GetLength(), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  }
-  ::SelectObject(hDC, hOld);
 }
 
 void CGXTabbedComboBoxWnd::FillComboList(const CGXStyle& style) {
@@ -183,6 +142,11 @@ void CGXTabbedComboBoxWnd::FillComboList(const CGXStyle& style) {
   ::ReleaseDC(h, hDC);
   m_nListWidth = GXTabbedColumnEdges(widths, m_cols.sWidths, m_cols.bShowAll, m_cols.nText, m_edges) +
                  ::GetSystemMetrics(SM_CXVSCROLL);
+  if (m_pTitle != nullptr) {
+    // The title window reads the edges where they are now.
+    m_pTitle->m_nEdges = (int)m_edges.size();
+    m_pTitle->m_pEdges = m_edges.empty() ? nullptr : m_edges.data();
+  }
   if (m_cols.bShowAll)
     ::SendMessageA(h, CB_SETDROPPEDWIDTH, (WPARAM)m_nListWidth, 0);
 }
@@ -373,7 +337,7 @@ BOOL CGXTabbedComboBoxWnd::OnWindowMessage(void* hWnd, UINT message, uintptr_t w
     return TRUE;
   }
   // The list closed by any way (a click, a key, a call): the titles go with it.
-  if (message != CB_GETDROPPEDSTATE && m_hTitle != nullptr && ::IsWindowVisible(H(m_hTitle)) && !IsDroppedDown())
+  if (message != CB_GETDROPPEDSTATE && m_pTitle != nullptr && ::IsWindowVisible(m_pTitle->m_hWnd) && !IsDroppedDown())
     HideTitles();
   if (hWnd == m_hWnd) {
     // The open list asks for its colours as it draws: it gets its titles; the selection field asks

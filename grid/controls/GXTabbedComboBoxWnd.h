@@ -13,6 +13,8 @@
 
 #include <vector>
 
+class CGXTabbedLBoxHeader;
+
 class CGXTabbedComboBoxWnd : public CGXComboBoxWnd {
  public:
   // dwStyle: drop-down (CBS_DROPDOWN) or drop-down list (CBS_DROPDOWNLIST); the owner-drawn part is added.
@@ -36,10 +38,8 @@ class CGXTabbedComboBoxWnd : public CGXComboBoxWnd {
   void Hide() override;
   using CGXControl::GetControlText;
 
-  // The title window (HWND) while the list shows titles, else nullptr.
-  void* GetTitleWnd() const { return m_hTitle; }
-  // The title window's paint: a cell per title, raised, the title centred in it.
-  void PaintTitles(void* hDC);
+  // The title window (HWND) once the list has shown titles, else nullptr.
+  void* GetTitleWnd() const;
 
   // The right edges of the list's columns (pixels from the list's left), and its whole width.
   const std::vector<int>& GetColumnEdges() const { return m_edges; }
@@ -68,7 +68,7 @@ class CGXTabbedComboBoxWnd : public CGXComboBoxWnd {
   DWORD m_rgbListBack = 0xFFFFFF, m_rgbListText = 0;  // the cell's interior and text colours
   CRect m_rectList;  // where the open list was put last; empty while closed
   CString m_sTitles;       // the titles line as an entry, when the style shows titles
-  void* m_hTitle = nullptr;  // the title window (HWND), owned
+  CGXTabbedLBoxHeader* m_pTitle = nullptr;  // the title window, owned
 };
 
 #endif  // GRID_CONTROLS_GXTABBEDCOMBOBOXWND_H

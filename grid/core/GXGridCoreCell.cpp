@@ -714,7 +714,9 @@ void CGXGridCore::HandleSetFocus() {
 
 void CGXGridCore::HandleKillFocus(BOOL bToChild) {
   m_bFocusLost = TRUE;
-  if (!bToChild)
+  // A cell that hands the focus to the pop-up it is opening (a drop-down list) keeps its cell: it is
+  // neither stored nor deactivated on the way.
+  if (!bToChild && !GetControlPopupFlag())
     ActivateGrid(FALSE);
 }
 

@@ -26,8 +26,8 @@ CGXGridParam::~CGXGridParam() {
     delete p;
     p = nullptr;
   }
-  GXDeleteAllObjects(m_owned1);
-  GXDeleteAllObjects(m_owned2);
+  GXDeleteAllObjects(m_choiceKeyMaps);
+  GXDeleteAllObjects(m_choiceTextMaps);
   SetStylesMap(nullptr);
   SetProperties(nullptr);
   SetData(nullptr);

@@ -166,8 +166,12 @@ class CGXGridParam : public CObject {
   BOOL m_bCutMarking = FALSE;
   CGXRangeList m_markedRanges;
   CGXRangeList m_recalcedCells;
-  CObArray m_owned1;  // owns its objects
-  CObArray m_owned2;  // owns its objects
+  // The look-up maps of the multi-column combos' shared choice lists, indexed by the list's unique
+  // id: key maps and text maps (each a CMapStringToString, owned), and a count that grows each time
+  // maps are freed, so that a list filled from freed maps is filled again.
+  CObArray m_choiceKeyMaps;
+  CObArray m_choiceTextMaps;
+  DWORD m_nChoiceMapGeneration = 0;
   CMapPtrToPtr m_pointerMap;
 };
 

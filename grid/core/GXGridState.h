@@ -61,6 +61,8 @@ struct GX_GRID_STATE {
   BOOL m_bBeforeWin4 = FALSE;
   BOOL m_bWin32s = FALSE;
   BOOL m_bControlPopup = FALSE;
+  // The title bars of multi-column lists are made as plain windows, not tool windows.
+  BOOL m_bPlainTabbedHeaders = FALSE;
   BOOL m_bSwitch = TRUE;
   CGXAbstractControlFactory* m_pControlFactory = nullptr;  // owned
   CPtrList m_tabWindows;

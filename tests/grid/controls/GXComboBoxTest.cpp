@@ -141,6 +141,101 @@ TEST_F(ControlTest, ReadOnlyComboKeepsItsText) {
   EXPECT_FALSE(p->GetModify());
 }
 
+// The pop-up windows the combos make, open and close, counted.
+struct PopupCounts {
+  int nMade = 0, nLists = 0, nOpens = 0, nCloses = 0, nDeleted = 0;
+  UINT nListId = 0;
+};
+PopupCounts g_popups;
+
+class CountingDropDown : public CGXComboDropDownWnd {
+ public:
+  ~CountingDropDown() override { ++g_popups.nDeleted; }
+  BOOL CreateListBox(UINT nID) override {
+    ++g_popups.nLists;
+    g_popups.nListId = nID;
+    return TRUE;
+  }
+  void Open(const CRect&, int) override { ++g_popups.nOpens; }
+  void Close() override { ++g_popups.nCloses; }
+  void UpdateList() override {}
+};
+
+CGXComboDropDownWnd* MakeCountingDropDown(CGXComboBox*) {
+  ++g_popups.nMade;
+  return new CountingDropDown;
+}
+
+class ComboPopupTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    ControlTest::SetUp();
+    g_popups = PopupCounts();
+    GXSetCreateDropDownProc(&MakeCountingDropDown);
+  }
+  void TearDown() override { GXInstallCellControls(); }  // the platform's pop-ups again
+};
+
+TEST_F(ComboPopupTest, PlainCombosMakeAPopupPerOpeningTheMultiColumnOneKeepsOne) {
+  struct Case {
+    WORD nId;
+    int nMade, nDeleted;  // after two openings and closings
+  } cases[] = {{GX_IDS_CTRL_TEXTFIT, 2, 2}, {GX_IDS_CTRL_TABBED_COMBO, 1, 0}};
+  for (const Case& c : cases) {
+    g_popups = PopupCounts();
+    SetCell(2, 1, c.nId, "", "1\tRed\n2\tGreen");
+    auto* p = static_cast<CGXComboBox*>(MakeCurrent(2, 1));
+    for (int i = 0; i < 2; ++i) {
+      SysKey(GX_VK_DOWN);
+      ASSERT_TRUE(p->IsDroppedDown());
+      Key(GX_VK_ESCAPE);
+      EXPECT_FALSE(p->IsDroppedDown());
+    }
+    EXPECT_EQ(g_popups.nMade, c.nMade) << c.nId;
+    EXPECT_EQ(g_popups.nLists, c.nMade) << c.nId;
+    EXPECT_EQ(g_popups.nListId, (UINT)c.nId) << c.nId;
+    EXPECT_EQ(g_popups.nOpens, 2) << c.nId;
+    EXPECT_EQ(g_popups.nCloses, 2) << c.nId;
+    EXPECT_EQ(g_popups.nDeleted, c.nDeleted) << c.nId;
+    grid.CommitCurrentCell(FALSE);
+  }
+}
+
+// Where the focus goes when the open list loses it decides whether the list closes and whether the
+// grid gives up the cell (storing it once).
+TEST_F(ComboPopupTest, ListLosingTheFocus) {
+  struct Case {
+    const char* pszName;
+    CGXComboBox::ListFocus where;
+    BOOL bOpen, bActive;
+    int nStores;
+  } cases[] = {
+      {"to the cell's window", CGXComboBox::listFocusToCell, FALSE, TRUE, 0},
+      {"elsewhere in the grid", CGXComboBox::listFocusInGrid, TRUE, TRUE, 0},
+      {"out of the grid", CGXComboBox::listFocusGone, FALSE, FALSE, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    SetCell(2, 1, GX_IDS_CTRL_ONEBASED_EX, "1", kFruit);
+    auto* p = static_cast<CGXComboBox*>(MakeCurrent(2, 1));
+    SysKey(GX_VK_DOWN);
+    Key(GX_VK_DOWN);
+    ASSERT_EQ(EditText(p), "apricot");
+    const int nStores = grid.Count("store");
+    p->OnListFocusLost(c.where);
+    EXPECT_EQ(p->IsDroppedDown() != FALSE, c.bOpen);
+    EXPECT_EQ(p->IsActive() != FALSE, c.bActive);
+    EXPECT_EQ(grid.Count("store") - nStores, c.nStores);
+    if (c.nStores > 0) {
+      EXPECT_EQ(Value(2, 1), "2");
+    }
+    p->OnListFocusLost(c.where);  // a second report changes nothing
+    EXPECT_EQ(grid.Count("store") - nStores, c.nStores);
+    grid.CommitCurrentCell(FALSE);
+    grid.HandleSetFocus();
+  }
+}
+
 // --- multi-column ---------------------------------------------------------------------------------------
 
 const char* const kColours = "Code\tName\n1\tRed\n2\tGreen\n3\tRedwood";
@@ -310,6 +405,162 @@ TEST_F(ControlTest, MultiColumnCellBindsAgainWhenItsListChanges) {
   value.SetValue("2");
   ASSERT_TRUE(p->StoreStyle(2, 1, &value, CGXStyle::modeOverride, 0, nullptr));
   EXPECT_TRUE(p->IsInit(2, 1));
+}
+
+// --- shared multi-column lists ---------------------------------------------------------------------
+
+TEST_F(ControlTest, SharedListIdsOutOfRangeShareNothing) {
+  struct Case {
+    const char* pszId;
+    int nId;
+  } cases[] = {{"7", 7}, {"65535", 65535}, {"0", 0}, {"-3", 0}, {"65536", 0}, {"abc", 0}, {"99999999999999999999", 0}};
+  for (const Case& c : cases) {
+    CGXStyle style;
+    style.SetChoiceText(kColours).SetCustomAttr(GX_IDS_UA_TABLIST_UNIQUEID, c.pszId);
+    EXPECT_EQ(CGXTabbedComboBox::UniqueId(style), c.nId) << c.pszId;
+    CMapStringToString *pKeys = nullptr, *pTexts = nullptr;
+    EXPECT_EQ(CGXTabbedComboBox::GetChoiceListMaps(grid.GetParam(), style, pKeys, pTexts) != FALSE, c.nId > 0)
+        << c.pszId;
+  }
+  // An id beyond the range still shows and stores through the style's own list.
+  SetCell(2, 1, GX_IDS_CTRL_TABBED_COMBO, "2", kColours,
+          {{GX_IDS_UA_TABLIST_TEXTCOL, "1"}, {GX_IDS_UA_TABLIST_TITLES, "1"}, {GX_IDS_UA_TABLIST_UNIQUEID, "2147483647"}});
+  CGXControl* p = MakeCurrent(2, 1);
+  EXPECT_EQ(EditText(p), "Green");
+  EXPECT_EQ(grid.GetParam()->m_choiceKeyMaps.GetSize(), 65536);  // only the ids in range above
+}
+
+TEST_F(ControlTest, SharedListMapsHoldEveryEntryByKeyAndByText) {
+  CGXStyle style;
+  style.SetChoiceText("Code\tName\n1\tRed\n2\tGreen\n2\tLime\n3\tRed")
+      .SetCustomAttr(GX_IDS_UA_TABLIST_TEXTCOL, "1")
+      .SetCustomAttr(GX_IDS_UA_TABLIST_TITLES, "1")
+      .SetCustomAttr(GX_IDS_UA_TABLIST_UNIQUEID, "4");
+  CMapStringToString *pKeys = nullptr, *pTexts = nullptr;
+  ASSERT_TRUE(CGXTabbedComboBox::GetChoiceListMaps(grid.GetParam(), style, pKeys, pTexts));
+  struct Case {
+    BOOL bByText;
+    const char* pszName;
+    const char* pszLine;  // nullptr: not in the map
+  } cases[] = {
+      {FALSE, "2", "2\tGreen"},  // the first line of a key, as a look-up along the list finds
+      {TRUE, "Red", "1\tRed"},   {TRUE, "Lime", "2\tLime"}, {FALSE, "Code", nullptr},  // the titles are no entry
+      {TRUE, "red", nullptr},     // exact names only
+  };
+  for (const Case& c : cases) {
+    CString sLine;
+    const BOOL bFound = (c.bByText ? pTexts : pKeys)->Lookup(c.pszName, sLine);
+    EXPECT_EQ(bFound != FALSE, c.pszLine != nullptr) << c.pszName;
+    if (c.pszLine != nullptr) {
+      EXPECT_EQ(std::string(sLine), c.pszLine) << c.pszName;
+    }
+  }
+  // Built once: a style of the same id with another list finds the maps of the first.
+  CGXStyle other = style;
+  other.SetChoiceText("9\tBlue");
+  CMapStringToString *pKeys2 = nullptr, *pTexts2 = nullptr;
+  ASSERT_TRUE(CGXTabbedComboBox::GetChoiceListMaps(grid.GetParam(), other, pKeys2, pTexts2));
+  EXPECT_EQ(pKeys2, pKeys);
+  EXPECT_EQ(pTexts2, pTexts);
+}
+
+TEST_F(ControlTest, SharedListMapsAreFreedByIdOrAll) {
+  CGXGridParam* pParam = grid.GetParam();
+  auto build = [pParam](const char* pszId) {
+    CGXStyle style;
+    style.SetChoiceText(kColours).SetCustomAttr(GX_IDS_UA_TABLIST_UNIQUEID, pszId);
+    CMapStringToString *pKeys = nullptr, *pTexts = nullptr;
+    CGXTabbedComboBox::GetChoiceListMaps(pParam, style, pKeys, pTexts);
+  };
+  auto has = [pParam](int nId) {
+    return nId < pParam->m_choiceKeyMaps.GetSize() && pParam->m_choiceKeyMaps[nId] != nullptr &&
+           pParam->m_choiceTextMaps[nId] != nullptr;
+  };
+  struct Case {
+    int nFree;
+    BOOL bKeeps3, bKeeps5, bCounts;
+  } cases[] = {
+      {0, TRUE, TRUE, FALSE}, {-2, TRUE, TRUE, FALSE}, {5, TRUE, FALSE, TRUE},
+      {9, TRUE, TRUE, TRUE},  // no maps of that id: lists filled before are still filled again
+      {-1, FALSE, FALSE, TRUE},
+  };
+  for (const Case& c : cases) {
+    build("3");
+    build("5");
+    const DWORD nGeneration = pParam->m_nChoiceMapGeneration;
+    CGXTabbedComboBox::FreeChoiceListMaps(pParam, c.nFree);
+    EXPECT_EQ(has(3) != FALSE, c.bKeeps3) << c.nFree;
+    EXPECT_EQ(has(5) != FALSE, c.bKeeps5) << c.nFree;
+    EXPECT_EQ(pParam->m_nChoiceMapGeneration != nGeneration, c.bCounts) << c.nFree;
+  }
+  EXPECT_EQ(pParam->m_choiceKeyMaps.GetSize(), 0);
+  CGXTabbedComboBox::FreeChoiceListMaps(nullptr, -1);
+}
+
+// A typed beginning of a name that passed validation becomes a name of its line in the shared text map,
+// so that the completion finds the line and storing the typed text stores its key.
+TEST_F(ControlTest, SharedListTakesAValidatedBeginningAsANameOfItsLine) {
+  SetCell(2, 1, GX_IDS_CTRL_TABBED_COMBO, "1", kColours,
+          {{GX_IDS_UA_TABLIST_TEXTCOL, "1"}, {GX_IDS_UA_TABLIST_TITLES, "1"}, {GX_IDS_UA_TABLIST_UNIQUEID, "7"}});
+  auto* p = static_cast<CGXEditControl*>(MakeCurrent(2, 1));
+  Type("g");
+  EXPECT_EQ(EditText(p), "Green");
+  int a = 0, b = 0;
+  p->GetSel(a, b);
+  EXPECT_EQ(std::min(a, b), 1);
+  CGXStyle style;
+  grid.ComposeStyleRowCol(2, 1, style);
+  CMapStringToString *pKeys = nullptr, *pTexts = nullptr;
+  ASSERT_TRUE(CGXTabbedComboBox::GetChoiceListMaps(grid.GetParam(), style, pKeys, pTexts));
+  CString sLine;
+  EXPECT_TRUE(pTexts->Lookup("g", sLine));
+  EXPECT_EQ(std::string(sLine), "2\tGreen");
+  // A beginning of no name is refused and named nothing.
+  EXPECT_FALSE(p->ValidateText("x"));
+  EXPECT_FALSE(pTexts->Lookup("x", sLine));
+  // The typed beginning is stored as its line's key.
+  p->SetCurrentText("gre");
+  ASSERT_TRUE(grid.ChangeCurrentCell(3, 1));
+  EXPECT_EQ(Value(2, 1), "2");
+  EXPECT_EQ(grid.Count("store 2,1=2"), 1);
+  // Another cell sharing the list finds the name too.
+  SetCell(4, 1, GX_IDS_CTRL_TABBED_COMBO, "", kColours,
+          {{GX_IDS_UA_TABLIST_TEXTCOL, "1"}, {GX_IDS_UA_TABLIST_TITLES, "1"}, {GX_IDS_UA_TABLIST_UNIQUEID, "7"}});
+  CGXControl* q = MakeCurrent(4, 1);
+  CString s = "gre";
+  EXPECT_TRUE(q->ConvertControlTextToValue(s, 4, 1, nullptr));
+  EXPECT_EQ(std::string(s), "2");
+}
+
+TEST_F(ControlTest, SharedListIsFilledOnceUntilItsMapsAreFreed) {
+  const char* const kOther = "Code\tName\n1\tBlue";
+  for (ROWCOL r : {2, 3})
+    SetCell(r, 1, GX_IDS_CTRL_TABBED_COMBO, "1", r == 2 ? kColours : kOther,
+            {{GX_IDS_UA_TABLIST_TEXTCOL, "1"}, {GX_IDS_UA_TABLIST_TITLES, "1"}, {GX_IDS_UA_TABLIST_UNIQUEID, "9"}});
+  auto open = [this](ROWCOL r) {
+    auto* p = static_cast<CGXComboBox*>(MakeCurrent(r, 1));
+    p->ShowDropDown(TRUE);
+    const size_t n = p->GetListLines().size();
+    p->ShowDropDown(FALSE);
+    return n;
+  };
+  EXPECT_EQ(open(2), 3u);
+  EXPECT_EQ(open(3), 3u);  // the list of the id, as it was filled
+  CGXTabbedComboBox::FreeChoiceListMaps(grid.GetParam(), 9);
+  EXPECT_EQ(open(3), 1u);
+  // A new list stored into the bound cell frees the maps built from the old one.
+  CGXControl* p = MakeCurrent(3, 1);
+  CGXStyle change;
+  change.SetChoiceText("Code\tName\n1\tBlue\n2\tGrey");
+  ASSERT_TRUE(p->StoreStyle(3, 1, &change, CGXStyle::modeOverride, 0, nullptr));
+  EXPECT_EQ(open(3), 2u);
+  // A text colour leaves the maps alone.
+  p = MakeCurrent(3, 1);
+  CGXStyle colour;
+  colour.SetTextColor(0x0000FF);
+  const DWORD nGeneration = grid.GetParam()->m_nChoiceMapGeneration;
+  ASSERT_TRUE(p->StoreStyle(3, 1, &colour, CGXStyle::modeOverride, 0, nullptr));
+  EXPECT_EQ(grid.GetParam()->m_nChoiceMapGeneration, nGeneration);
 }
 
 // --- the columns of the multi-column lists --------------------------------------------------------

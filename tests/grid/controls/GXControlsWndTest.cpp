@@ -18,6 +18,7 @@
 #include "GXControls.h"
 #include "GXGridWnd.h"
 #include "GXOleSitesWin.h"
+#include "GXTabbedLBoxHeaderWin.h"
 
 #include "GridTestSupport.h"
 
@@ -110,7 +111,14 @@ class ControlWindowTest : public ::testing::Test {
   }
   CRect CellRect(ROWCOL r, ROWCOL c) { return grid->CalcRectFromRowCol(r, c); }
   std::string Value(ROWCOL r, ROWCOL c) { return (LPCTSTR)grid->GetValueRowCol(r, c); }
-  HWND OpenList() { return ::FindWindowA(GXComboListClassName(), nullptr); }
+  // The shown pop-up of an open combo list (a multi-column combo keeps its pop-up hidden while closed).
+  static HWND OpenList() {
+    for (HWND h = ::FindWindowExA(nullptr, nullptr, GXComboListClassName(), nullptr); h != nullptr;
+         h = ::FindWindowExA(nullptr, h, GXComboListClassName(), nullptr))
+      if (::IsWindowVisible(h))
+        return h;
+    return nullptr;
+  }
   // The system list box inside an open list's pop-up.
   static HWND ListBoxOf(HWND hPopup) { return ::GetWindow(hPopup, GW_CHILD); }
   // A click on a line of an open list's list box.
@@ -280,20 +288,21 @@ TEST_F(ControlWindowTest, ComboListIsASystemListBoxInAPopup) {
   POINT below = {CellRect(2, 3).left, CellRect(2, 3).bottom};
   ::ClientToScreen(grid->m_hWnd, &below);
   EXPECT_EQ(pr.top, below.y);
-  // A key in the cell's window moves the list's selection and copies it into the edit.
+  // The list has the focus; a key in it moves its selection and copies it into the edit.
   HWND hEdit = CellWindow();
-  ASSERT_EQ(::GetFocus(), hEdit);
-  WinKey(hEdit, VK_DOWN);
+  ASSERT_EQ(::GetFocus(), hBox);
+  WinKey(hBox, VK_DOWN);
   EXPECT_EQ(::SendMessageA(hBox, LB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(WindowText(hEdit), "Banana");
   // The pop-up cannot be closed by a system command (Alt+F4).
   ::SendMessageA(hPopup, WM_SYSCOMMAND, SC_CLOSE, 0);
   Pump();
   EXPECT_EQ(OpenList(), hPopup);
-  // A click on a line picks it and closes the list.
+  // A click on a line picks it and closes the list; the cell's window has the focus back.
   ClickListLine(hPopup, 0);
   EXPECT_EQ(OpenList(), nullptr);
   EXPECT_EQ(WindowText(hEdit), "Apple");
+  EXPECT_EQ(::GetFocus(), hEdit);
   WinKey(hEdit, VK_RETURN, '\r');
   EXPECT_EQ(Value(2, 3), "Apple");
 }
@@ -326,10 +335,13 @@ TEST_F(ControlWindowTest, MultiColumnComboListShowsColumnsAndStoresTheKeyOfThePi
   ASSERT_NE(hPopup, nullptr);
   hBox = ListBoxOf(hPopup);
   EXPECT_EQ(::SendMessageA(hBox, LB_GETCOUNT, 0, 0), 2);
-  RECT br;
+  RECT br, tr;
   ::GetWindowRect(hBox, &br);
-  ::GetWindowRect(hPopup, &pr);
-  EXPECT_GT(br.top, pr.top);  // the titles above the lines
+  HWND hTitles = ::FindWindowA(GXTabbedHeaderClassName(), nullptr);
+  ASSERT_NE(hTitles, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(hTitles));
+  ::GetWindowRect(hTitles, &tr);
+  EXPECT_LE(tr.bottom, br.top);  // the titles above the lines
   ClickListLine(hPopup, 0);
   WinKey(CellWindow(), VK_RETURN, '\r');
   EXPECT_EQ(Value(4, 3), "1");
@@ -385,18 +397,142 @@ TEST_F(ControlWindowTest, ComboListOpensAndIsChosenByKeys) {
   HWND hList = OpenList();
   ASSERT_NE(hList, nullptr);
   EXPECT_TRUE(::IsWindowVisible(hList));
-  EXPECT_EQ(::GetFocus(), CellWindow());  // the list does not take the focus from the cell's window
-  Key(VK_DOWN);
-  Key(VK_DOWN);
-  Key(VK_RETURN);  // takes the choice and closes
+  // The list takes the focus without the cell being stored or given up.
+  HWND hBox = ListBoxOf(hList);
+  EXPECT_EQ(::GetFocus(), hBox);
+  EXPECT_EQ(grid->nStores, 0);
+  EXPECT_TRUE(grid->GetActiveCellControl()->IsActive());
+  WinKey(hBox, VK_DOWN);
+  WinKey(hBox, VK_DOWN);
+  EXPECT_EQ(OpenList(), hList);
+  WinKey(hBox, VK_RETURN, '\r');  // takes the choice and closes
   EXPECT_EQ(OpenList(), nullptr);
-  Key(VK_RETURN);  // stores
+  EXPECT_EQ(::GetFocus(), CellWindow());
+  EXPECT_EQ(grid->nStores, 0);
+  WinKey(CellWindow(), VK_RETURN, '\r');  // stores
   EXPECT_EQ(Value(2, 3), "Banana");
+  EXPECT_EQ(grid->nStores, 1);
   ASSERT_TRUE(grid->ChangeCurrentCell(2, 3));
   AltDown();
   ASSERT_NE(OpenList(), nullptr);
   AltDown();  // Alt+Down again closes
   EXPECT_EQ(OpenList(), nullptr);
+  // Alt+Down in the list itself closes it too, the cell's window taking the focus back.
+  AltDown();
+  hList = OpenList();
+  ASSERT_NE(hList, nullptr);
+  ::SendMessageA(ListBoxOf(hList), WM_SYSKEYDOWN, VK_DOWN, 0x20000001);
+  Pump();
+  EXPECT_EQ(OpenList(), nullptr);
+  EXPECT_EQ(::GetFocus(), CellWindow());
+}
+
+// Keys typed into the open list: Escape closes it keeping the text its arrows chose, Tab takes the
+// choice and moves on to the next cell, storing once; a letter selects by the list's own search.
+TEST_F(ControlWindowTest, ComboListKeysEscapeTabAndSearch) {
+  SetCell(2, 3, GX_IDS_CTRL_TEXTFIT, "Apple", "Apple\napricot\nBanana");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 3));
+  AltDown();
+  HWND hList = OpenList();
+  ASSERT_NE(hList, nullptr);
+  WinKey(ListBoxOf(hList), VK_DOWN);
+  WinKey(ListBoxOf(hList), VK_ESCAPE, 27);
+  EXPECT_EQ(OpenList(), nullptr);
+  EXPECT_EQ(::GetFocus(), CellWindow());
+  EXPECT_EQ(WindowText(CellWindow()), "apricot");
+  EXPECT_EQ(Current(), "2,3");
+  AltDown();
+  hList = OpenList();
+  ASSERT_NE(hList, nullptr);
+  HWND hBox = ListBoxOf(hList);
+  ASSERT_EQ(::GetFocus(), hBox);
+  // Alt+F4 in the list does not close its pop-up.
+  ::SendMessageA(hBox, WM_SYSKEYDOWN, VK_F4, 0x20000001);
+  ::SendMessageA(hBox, WM_SYSKEYUP, VK_F4, 0xE0000001);
+  Pump();
+  EXPECT_EQ(OpenList(), hList);
+  ::SendMessageA(hBox, WM_CHAR, 'b', 1);
+  Pump();
+  EXPECT_EQ(::SendMessageA(hBox, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(WindowText(CellWindow()), "Banana");
+  WinKey(hBox, VK_TAB);
+  EXPECT_EQ(OpenList(), nullptr);
+  EXPECT_EQ(Value(2, 3), "Banana");
+  EXPECT_EQ(grid->nStores, 1);
+  EXPECT_EQ(Current(), "2,4");
+}
+
+// The list opened while the grid window itself has the focus (the cell not yet edited): neither the
+// grid nor the cell's window gives up the cell when the list takes the focus; the focus going to
+// another window afterwards closes the list and stores once.
+TEST_F(ControlWindowTest, ComboListTakesTheFocusFromTheGridKeepingTheCell) {
+  SetCell(3, 2, GX_IDS_CTRL_ONEBASED_EX, "1", "Apple\napricot\nBanana");
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  ::SetFocus(grid->m_hWnd);
+  Pump();
+  ASSERT_EQ(::GetFocus(), grid->m_hWnd);
+  AltDown();
+  HWND hList = OpenList();
+  ASSERT_NE(hList, nullptr);
+  EXPECT_EQ(::GetFocus(), ListBoxOf(hList));
+  CGXControl* pCell = grid->GetActiveCellControl();
+  EXPECT_TRUE(pCell->IsActive());
+  EXPECT_EQ(grid->nStores, 0);
+  WinKey(ListBoxOf(hList), VK_DOWN);
+  EXPECT_EQ(OpenList(), hList);  // a key in the list keeps it open
+  ::SetFocus(m_hOther);
+  Pump();
+  EXPECT_EQ(OpenList(), nullptr);
+  EXPECT_EQ(grid->nStores, 1);
+  EXPECT_EQ(Value(3, 2), "2");
+  EXPECT_FALSE(pCell->IsActive());
+  // Coming back and going again stores nothing more.
+  ::SetFocus(grid->m_hWnd);
+  Pump();
+  ::SetFocus(m_hOther);
+  Pump();
+  EXPECT_EQ(grid->nStores, 1);
+}
+
+// The multi-column list's title bar: one raised cell per column title, the cells' right edges at the
+// list's columns, above the lines and gone with the list.
+TEST_F(ControlWindowTest, MultiColumnComboTitleBarShowsTheColumns) {
+  struct Case {
+    const char* pszShowAll;
+    int nCells;
+  } cases[] = {{"1", 3}, {"0", 1}};  // with only the shown column, one title across the bar
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszShowAll);
+    SetCell(4, 3, GX_IDS_CTRL_TABBED_COMBO, "2", "Code\tName\tKind\n1\tRed\tWarm\n2\tBlue\tCold",
+            {{GX_IDS_UA_TABLIST_TEXTCOL, "1"}, {GX_IDS_UA_TABLIST_TITLES, "1"},
+             {GX_IDS_UA_TABLIST_SHOWALLCOLS, c.pszShowAll}});
+    ASSERT_TRUE(grid->ChangeCurrentCell(4, 3));
+    AltDown();
+    HWND hPopup = OpenList();
+    ASSERT_NE(hPopup, nullptr);
+    HWND hTitles = ::FindWindowA(GXTabbedHeaderClassName(), nullptr);
+    ASSERT_NE(hTitles, nullptr);
+    ASSERT_TRUE(::IsWindowVisible(hTitles));
+    RECT tr{}, pr{};
+    ::GetWindowRect(hTitles, &tr);
+    ::GetWindowRect(hPopup, &pr);
+    EXPECT_EQ(tr.left, pr.left);
+    EXPECT_EQ(tr.right, pr.right);
+    EXPECT_EQ(tr.bottom, pr.top);
+    ::UpdateWindow(hTitles);
+    // Each title cell's right side is a shadow line; the row just below the cells' top line holds no
+    // text.
+    HDC hDC = ::GetDC(hTitles);
+    const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW);
+    int nShadows = 0;
+    for (int x = 0; x < tr.right - tr.left; ++x)
+      nShadows += ::GetPixel(hDC, x, 1) == shadow;
+    ::ReleaseDC(hTitles, hDC);
+    EXPECT_EQ(nShadows, c.nCells);
+    WinKey(ListBoxOf(hPopup), VK_ESCAPE, 27);
+    EXPECT_FALSE(::IsWindowVisible(hTitles));
+    WinKey(CellWindow(), VK_ESCAPE, 27);
+  }
 }
 
 TEST_F(ControlWindowTest, ComboListIsChosenByMouseAndClosesOnFocusLossStoringOnce) {
