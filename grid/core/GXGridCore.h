@@ -309,6 +309,8 @@ class CGXGridCore {
   virtual void DrawCell(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style);
   // The static text of a cell (value, alignment, wrap, overflow) into its inner rectangle.
   virtual void DrawCellText(CGXGridSurface& surface, const CRect& rect, const CString& sText, const CGXStyle& style);
+  // The text layout format (GX_DT_ bits) that the cell text is drawn with: alignment and wrapping.
+  static UINT GetCellTextFormat(const CGXStyle& style);
   virtual CString GetHeaderText(ROWCOL nRow, ROWCOL nCol) const;
 
   // --- scrolling ------------------------------------------------------------------------------------
@@ -1283,6 +1285,13 @@ class CGXGridCore {
   BOOL OtherButtonDoubleClick(UINT nButton, UINT nFlags, CPoint point);
   ROWCOL m_nAnchorRow = 0;
   ROWCOL m_nAnchorCol = 0;
+  // A left press on a cell that its control did not take: released on the same cell, it is a click
+  // that the cell's control hears (an edit cell puts its caret there); a second press on a current cell
+  // that the control does not take starts editing.
+  BOOL m_bClickPending = FALSE;
+  BOOL m_bClickOnCurrent = FALSE;
+  ROWCOL m_nClickRow = 0, m_nClickCol = 0;
+  void DeliverPendingClick(UINT nFlags, CPoint point);
   ROWCOL m_nResizeIndex = 0;
   CPoint m_ptLastMouse;
   BOOL m_bAutoScroll = FALSE;

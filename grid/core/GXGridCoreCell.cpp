@@ -740,6 +740,7 @@ BOOL CGXGridCore::HandleCancelMode() {
   if ((m_nMouseTrackFlags & 0x200) && m_pExcelLikeFillImp != nullptr)
     m_pExcelLikeFillImp->EraseFillOutline(this);
   m_nMouseTrackFlags &= ~0x200u;
+  m_bClickPending = FALSE;
   if (m_nMouseState != mouseNone) {
     m_nMouseState = mouseNone;
     WndSetCapture(FALSE);
@@ -832,6 +833,7 @@ BOOL CGXGridCore::HandleLeftButtonDown(UINT nFlags, CPoint point) {
   int nHit = HitTest(point, &nRow, &nCol, &rect);
   m_bHasFocus = TRUE;
   m_bCancelled = FALSE;
+  m_bClickPending = FALSE;
   if (nHit == GX_FILLHANDLEHIT && m_pExcelLikeFillImp != nullptr && m_pParam->m_bSpreadsheetFill &&
       m_pExcelLikeFillImp->BeginFill(this, point, nFlags, nHit, nRow, nCol)) {
     m_nMouseState = mouseFilling;
@@ -913,12 +915,12 @@ BOOL CGXGridCore::HandleLeftButtonDown(UINT nFlags, CPoint point) {
           WndSetCapture(TRUE);
           return TRUE;
         }
-        if (bSame && m_pCurrentControl != nullptr && !m_pCurrentControl->IsActive() && !IsReadOnly() &&
-            OnStartEditing(nRow, nCol)) {
-          // A second click on the current cell starts editing it.
-          m_pCurrentControl->SetActive(TRUE);
-          RedrawRowCol(CGXCellRange(nRow, nCol, nRow, nCol));
-          return TRUE;
+        // The release decides: a click on the cell, or the start of a selection dragged from it.
+        if (m_pCurrentControl != nullptr && IsCurrentCell(nRow, nCol)) {
+          m_bClickPending = TRUE;
+          m_bClickOnCurrent = bSame;
+          m_nClickRow = nRow;
+          m_nClickCol = nCol;
         }
       } else if (!bHeaderRow || !bHeaderCol) {
         // A header click makes the first cell of the row or column current.
@@ -1024,6 +1026,7 @@ BOOL CGXGridCore::HandleLeftButtonUp(UINT nFlags, CPoint point) {
   if (nState == mouseSelecting && m_pUserSelectRangeImp != nullptr) {
     m_pUserSelectRangeImp->ButtonUp(this);
     m_userTrack.nMouseTrackFlags = 0;
+    DeliverPendingClick(nFlags, point);
     return TRUE;
   }
   switch (nState) {
@@ -1032,6 +1035,7 @@ BOOL CGXGridCore::HandleLeftButtonUp(UINT nFlags, CPoint point) {
     case mouseResizeRow:
       return SetRowHeight(m_nResizeIndex, m_nResizeIndex, std::max(0, (int)point.y - m_nResizeStart));
     case mouseSelecting:
+      DeliverPendingClick(nFlags, point);
       return TRUE;
     case mouseControl:
       if (m_pCurrentControl != nullptr) {
@@ -1041,6 +1045,27 @@ BOOL CGXGridCore::HandleLeftButtonUp(UINT nFlags, CPoint point) {
       return TRUE;
     default:
       return FALSE;
+  }
+}
+
+void CGXGridCore::DeliverPendingClick(UINT nFlags, CPoint point) {
+  if (!m_bClickPending)
+    return;
+  m_bClickPending = FALSE;
+  const ROWCOL nRow = m_nClickRow, nCol = m_nClickCol;
+  ROWCOL r = 0, c = 0;
+  const int nHit = HitTest(point, &r, &c);
+  if ((nHit != GX_CELLHIT && nHit != GX_SELEDGEHIT && nHit != GX_FILLHANDLEHIT) || r != nRow || c != nCol ||
+      !IsCurrentCell(nRow, nCol))
+    return;
+  CGXControl* pControl = m_pCurrentControl;
+  if (pControl == nullptr || !pControl->IsInit(nRow, nCol) || pControl->LButtonUp(nFlags, point))
+    return;
+  // The control may have ended the editing or moved the current cell while it heard the click.
+  if (m_bClickOnCurrent && m_pCurrentControl == pControl && IsCurrentCell(nRow, nCol) && !pControl->IsActive() &&
+      !IsReadOnly() && OnStartEditing(nRow, nCol)) {
+    pControl->SetActive(TRUE);
+    RedrawRowCol(CGXCellRange(nRow, nCol, nRow, nCol));
   }
 }
 

@@ -466,11 +466,13 @@ TEST_F(GridTest, MouseClicksDragsHeadersAndResizing) {
   grid.HandleLeftButtonUp(0, CPoint(240, 5));
   EXPECT_FALSE(grid.WndHasCapture());
   EXPECT_EQ(grid.GetColWidth(1), 140);
-  // A click on the current cell starts editing it.
+  // A click on the current cell starts editing it, at the release (the press may begin a drag).
   grid.HandleLeftButtonDown(0, CPoint(300, 100));
   grid.HandleLeftButtonUp(0, CPoint(300, 100));
   EXPECT_FALSE(grid.IsActiveCellControlEditing());
   grid.HandleLeftButtonDown(0, CPoint(300, 100));
+  EXPECT_FALSE(grid.IsActiveCellControlEditing());
+  grid.HandleLeftButtonUp(0, CPoint(300, 100));
   EXPECT_TRUE(grid.IsActiveCellControlEditing());
 }
 
