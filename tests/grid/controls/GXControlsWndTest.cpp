@@ -1043,8 +1043,10 @@ TEST_F(ControlWindowTest, TabbedComboListShowsItsColumnTitlesWhileOpen) {
 TEST_F(ControlWindowTest, AClickOnAnEditCellsTextPutsTheCaretThereAndTypingGoesIn) {
   SetCell(2, 1, GX_IDS_CTRL_EDIT, "abcdef");
   SetCell(3, 1, GX_IDS_CTRL_EDIT, "abcdef");
-  // The cell's text starts at its 2-pixel margin; one pixel past "abc" is on the "d".
-  CGXTextMeasurer* pMeasurer = grid->WndGetMeasurer(nullptr);
+  // The cell's text starts at its 2-pixel margin, in the cell's font; one pixel past "abc" is on the "d".
+  CGXStyle cell;
+  grid->ComposeStyleRowCol(2, 1, cell);
+  CGXTextMeasurer* pMeasurer = grid->WndGetMeasurer(&cell.GetFont());
   ASSERT_NE(pMeasurer, nullptr);
   const int xD = CellRect(2, 1).left + 2 + (int)pMeasurer->GetTextExtent("abc", 3).cx + 1;
   Click(CPoint(xD, CellRect(2, 1).CenterPoint().y));
@@ -1068,9 +1070,9 @@ TEST_F(ControlWindowTest, AClickOnAnEditCellsTextPutsTheCaretThereAndTypingGoesI
   EXPECT_EQ(Value(3, 1), "Y");
 }
 
-TEST_F(ControlWindowTest, AnAutoSizeEditCellGrowsItsColumnWhileTyping) {
+TEST_F(ControlWindowTest, AnAutoSizeEditCellGrowsItsColumnOrItsRowWhileTyping) {
   CGXStyle style;
-  style.SetControl(GX_IDS_CTRL_EDIT).SetValue("").SetAutoSize(TRUE);
+  style.SetControl(GX_IDS_CTRL_EDIT).SetValue("").SetAutoSize(TRUE).SetWrapText(FALSE);
   ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(2, 2, 2, 2), style));
   ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(3, 2, 3, 2), CGXStyle(style).SetAutoSize(FALSE)));
   const int nWidth = grid->GetColWidth(2);
@@ -1085,7 +1087,9 @@ TEST_F(ControlWindowTest, AnAutoSizeEditCellGrowsItsColumnWhileTyping) {
   HWND hEdit = CellWindow();
   WinType(hEdit, sLong.c_str() + 2);
   const int nGrown = grid->GetColWidth(2);
-  CGXTextMeasurer* pMeasurer = grid->WndGetMeasurer(nullptr);
+  CGXStyle cell;
+  grid->ComposeStyleRowCol(2, 2, cell);
+  CGXTextMeasurer* pMeasurer = grid->WndGetMeasurer(&cell.GetFont());
   ASSERT_NE(pMeasurer, nullptr);
   EXPECT_GT(nGrown, (int)pMeasurer->GetTextExtent(sLong.c_str(), (int)sLong.size()).cx);
   EXPECT_LT(nGrown, 640);
@@ -1097,6 +1101,18 @@ TEST_F(ControlWindowTest, AnAutoSizeEditCellGrowsItsColumnWhileTyping) {
   WinKey(hEdit, VK_RETURN, '\r');
   EXPECT_EQ(Value(2, 2), sLong);
   EXPECT_EQ(grid->GetColWidth(2), nGrown);
+  // A wrapped cell keeps its width and grows its row to the lines.
+  ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(5, 3, 5, 3), CGXStyle(style).SetWrapText(TRUE)));
+  const int nHeight = grid->GetRowHeight(5), nColWidth = grid->GetColWidth(3);
+  ASSERT_TRUE(grid->ChangeCurrentCell(5, 3));
+  Type(sLong.substr(0, 1).c_str());
+  std::string sWords;
+  for (int i = 0; i < 20; ++i)
+    sWords += "wwww ";
+  WinType(CellWindow(), sWords.c_str());
+  EXPECT_GT(grid->GetRowHeight(5), nHeight);
+  EXPECT_EQ(grid->GetColWidth(3), nColWidth);
+  WinKey(CellWindow(), VK_RETURN, '\r');
 }
 
 TEST_F(ControlWindowTest, SwitchingTheEditWindowsAlignmentOrReadingOrderChangesTheCell) {
