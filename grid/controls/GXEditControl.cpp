@@ -434,14 +434,15 @@ BOOL CGXEditControl::GrowToText() {
   const CGXStyle* pCached = LoadStyle();
   if (pCached == nullptr)
     return FALSE;
-  CGXTextMeasurer* pMeasurer =
-      m_pGrid->WndGetMeasurer(pCached->GetInclude(CGXStyle::gxFont) ? &pCached->GetFont() : nullptr);
-  if (pMeasurer == nullptr)
-    return FALSE;
   // The typed text is measured as it stands, not formatted again as a value would be.
   CGXStyle style(*pCached);
   style.SetValue(m_sText);
   style.SetInclude(CGXStyle::gxFormat, FALSE);
+  // A grid's measurer lasts until it is asked for the next one (a repaint after a size change may ask):
+  // it is asked for afresh before each measurement.
+  const CGXFont* pFont = style.GetInclude(CGXStyle::gxFont) ? &style.GetFont() : nullptr;
+  if (m_pGrid->WndGetMeasurer(pFont) == nullptr)
+    return FALSE;
   const BOOL bWrap = style.GetInclude(CGXStyle::gxWrapText) && style.GetWrapText();
   const BOOL bLines = bWrap || m_sText.Find('\n') >= 0 || m_sText.Find('\r') >= 0;
   CGXCellRange span(m_nRow, m_nCol, m_nRow, m_nCol);
@@ -458,7 +459,7 @@ BOOL CGXEditControl::GrowToText() {
     const ROWCOL nFirst = bRows ? span.top : span.left;
     const ROWCOL nFrozen = bRows ? m_pGrid->GetFrozenRows() : m_pGrid->GetFrozenCols();
     LONG nHeld = 0;
-    if (nFirst > nFrozen || nFirst > 0) {
+    if (nFirst > 0) {
       const ROWCOL nBefore = nFirst <= nFrozen ? nFirst - 1 : nFrozen;
       nHeld = bRows ? m_pGrid->SumRowHeights(0, nBefore) : m_pGrid->SumColWidths(0, nBefore);
     }
@@ -467,7 +468,8 @@ BOOL CGXEditControl::GrowToText() {
   m_bGrowing = TRUE;
   BOOL bChanged = FALSE;
   if (!bWrap) {
-    const int nNeed = CalcSize(*pMeasurer, m_nRow, m_nCol, style, FALSE).cx;
+    CGXTextMeasurer* pMeasurer = m_pGrid->WndGetMeasurer(pFont);
+    const int nNeed = pMeasurer != nullptr ? CalcSize(*pMeasurer, m_nRow, m_nCol, style, FALSE).cx : 0;
     const int nLast = m_pGrid->GetColWidth(span.right);
     const int nNew = GXAutoSizeExtent(nNeed, (int)m_pGrid->SumColWidths(span.left, span.right), nLast, limit(FALSE));
     if (nNew != nLast && m_pGrid->SetColWidth(span.right, span.right, nNew))
@@ -476,7 +478,8 @@ BOOL CGXEditControl::GrowToText() {
   if (bLines) {
     // Lines of their own are measured as lines, at the width the cell has now.
     style.SetWrapText(TRUE);
-    const int nNeed = CalcSize(*pMeasurer, m_nRow, m_nCol, style, TRUE).cy;
+    CGXTextMeasurer* pMeasurer = m_pGrid->WndGetMeasurer(pFont);
+    const int nNeed = pMeasurer != nullptr ? CalcSize(*pMeasurer, m_nRow, m_nCol, style, TRUE).cy : 0;
     const int nLast = m_pGrid->GetRowHeight(span.bottom);
     const int nNew = GXAutoSizeExtent(nNeed, (int)m_pGrid->SumRowHeights(span.top, span.bottom), nLast, limit(TRUE));
     if (nNew != nLast && m_pGrid->SetRowHeight(span.bottom, span.bottom, nNew))

@@ -279,7 +279,8 @@ BOOL CGXEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t wParam, i
       // Only a change from outside (the user switching the window's alignment or reading order); the
       // styles this object gives its windows are the cell's already.
       const auto* pChange = reinterpret_cast<const STYLESTRUCT*>(lParam);
-      if (hWnd != m_hWnd || m_bMaking || pChange == nullptr || (wParam != (WPARAM)GWL_STYLE && wParam != (WPARAM)GWL_EXSTYLE))
+      if (hWnd != m_hWnd || m_bMaking || pChange == nullptr ||
+          (wParam != (WPARAM)GWL_STYLE && wParam != (WPARAM)GWL_EXSTYLE))
         return FALSE;
       const BOOL bEx = wParam == (WPARAM)GWL_EXSTYLE;
       const DWORD dwMask = bEx ? (DWORD)GXEditRtlReading : (DWORD)(GXEditCenter | GXEditRight);
