@@ -374,7 +374,8 @@ int CGXEditControl::CaretFromPoint(CPoint point) {
   // The text lies where the cell draws it: the cell's text margins inside its grid lines.
   CRect rect = CGXControl::GetCellRect(m_nRow, m_nCol);
   rect.DeflateRect(2, 1);
-  const int nPos = GXGetDrawingAndFormatting()->HitTestText(*pMeasurer, m_sText, m_sText.GetLength(), rect,
+  const CString sShown = GetShownText();
+  const int nPos = GXGetDrawingAndFormatting()->HitTestText(*pMeasurer, sShown, sShown.GetLength(), rect,
                                                             CGXGridCore::GetCellTextFormat(*pStyle), point.x,
                                                             point.y);
   return nPos < 0 || nPos > m_sText.GetLength() ? -1 : nPos;

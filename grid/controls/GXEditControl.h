@@ -115,6 +115,8 @@ class CGXEditControl : public CGXStatic {
   // The caret position under a point of the bound cell (grid-window coordinates), found in the text as
   // the cell draws it; -1 beside the text.
   int CaretFromPoint(CPoint point);
+  // The text as the cell shows it, character for character (a password cell shows its masks).
+  virtual CString GetShownText() const { return m_sText; }
   // The window's styles were changed from outside (the user switched its alignment or reading order):
   // the bound cell's style takes the change. bExStyle: the extended styles; the bits as the window
   // has them (GXEditRight, GXEditCenter; GXEditRtlReading for the extended style).

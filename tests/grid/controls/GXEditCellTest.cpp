@@ -1,6 +1,7 @@
 // The edit cell's mouse, growth and window-style steps in a windowless grid: a click (through the
 // engine's press and release) starts editing with the caret on the clicked character as the grid's
-// activation flags allow, and a press dragged off the cell is no click; an "AutoSize" cell grows its
+// activation flags allow (a password cell's on the mask clicked), and a press dragged off the cell is no
+// click; an "AutoSize" cell grows its
 // column or row to the text being typed, within the grid's area; a change of the window's alignment or
 // reading order goes into the cell's style. The cell's window is a recording stand-in here. Also: a
 // control's 3-D frame is left out of a black-and-white printout.
@@ -124,7 +125,7 @@ TEST_F(EditCellTest, AClickStartsEditingAtTheClickedCharacterAsTheFlagsAllow) {
   }
 }
 
-TEST_F(EditCellTest, APressDraggedOffTheCellIsNoClickAndASecondClickStillEdits) {
+TEST_F(EditCellTest, APressDraggedOffTheCellIsNoClickAndBesideTheTextOnlyADoubleClickEdits) {
   CGXEditControl* p = EditCell(2, 1, CGXStyle(), "abcdef");
   const CPoint onText(kTextLeft + 3, kTextY);
   grid.HandleLeftButtonDown(0, onText);
@@ -278,6 +279,31 @@ TEST_F(ControlTest, ThreeDFramesAreLeftOutOfABlackAndWhitePrintout) {
     EXPECT_EQ(!surface.fills.empty(), c.bFrame);
     grid.SetPrinting(FALSE);
   }
+}
+
+// Letters 7 pixels wide, the password mask 4.
+class MaskMeasurer : public RecordingSurface {
+ public:
+  CSize GetTextExtent(LPCTSTR psz, int nLength) override {
+    int cx = 0;
+    for (int i = 0; i < nLength; ++i)
+      cx += psz[i] == '*' ? 4 : 7;
+    return CSize(cx, 14);
+  }
+};
+
+TEST_F(EditCellTest, APasswordCellsCaretLandsOnTheMaskThatWasClicked) {
+  MaskMeasurer masks;
+  grid.m_pMeasurer = &masks;
+  CGXStyle style;
+  style.SetControl(GX_IDS_CTRL_PASSWORD).SetValue("abcdef");
+  ASSERT_TRUE(grid.SetStyleRange(CGXCellRange(2, 1, 2, 1), style));
+  auto* p = static_cast<CGXEditControl*>(grid.GetRegisteredControl(style));
+  ASSERT_TRUE(grid.ChangeCurrentCell(2, 1));
+  // On the third mask (8..11 pixels in); the letters there would give the second character.
+  EXPECT_EQ(p->CaretFromPoint(CPoint(kTextLeft + 9, kTextY)), 2);
+  // Beside the six masks (24 pixels) but on the letters' width: no character.
+  EXPECT_EQ(p->CaretFromPoint(CPoint(kTextLeft + 35, kTextY)), -1);
 }
 
 }  // namespace
