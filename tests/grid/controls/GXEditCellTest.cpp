@@ -1,10 +1,9 @@
 // The edit cell's mouse, growth and window-style steps in a windowless grid: a click (through the
 // engine's press and release) starts editing with the caret on the clicked character as the grid's
 // activation flags allow (a password cell's on the mask clicked), and a press dragged off the cell is no
-// click; an "AutoSize" cell grows its
-// column or row to the text being typed, within the grid's area; a change of the window's alignment or
-// reading order goes into the cell's style. The cell's window is a recording stand-in here. Also: a
-// control's 3-D frame is left out of a black-and-white printout.
+// click; an "AutoSize" cell grows its column or row to the text being typed, within the grid's area; a
+// change of the window's alignment or reading order goes into the cell's style. The cell's window is a
+// recording stand-in here. Also: a control's 3-D frame is left out of a black-and-white printout.
 #include "ControlTestSupport.h"
 
 #include <string>
