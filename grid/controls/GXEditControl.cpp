@@ -1,6 +1,8 @@
 // The edit cell.
 #include "GXEditControl.h"
 
+#include "GXDrawingAndFormatting.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -70,6 +72,13 @@ int GXReplaceAllText(CString& sText, int nFrom, LPCTSTR pszFind, LPCTSTR pszRepl
   return nCount;
 }
 
+int GXAutoSizeExtent(int nNeed, int nSpan, int nLast, int nLimit) {
+  const int nTarget = std::min(nNeed, nLimit);
+  if (nTarget <= nSpan)
+    return nLast;
+  return nLast + (nTarget - nSpan);
+}
+
 void GXSetCreateEditWndProc(GX_CREATEEDITWND_PROC pfn) { g_pfnCreateEditWnd = pfn; }
 
 CGXEditControl::CGXEditControl(CGXGridCore* pGrid, UINT nID) : CGXStatic(pGrid), m_nID(nID) {}
@@ -92,7 +101,9 @@ void CGXEditControl::Init(ROWCOL nRow, ROWCOL nCol) {
   if (m_pEditWnd == nullptr && g_pfnCreateEditWnd != nullptr && UsesEditWindow())
     m_pEditWnd = g_pfnCreateEditWnd(this);
   const BOOL bActive = m_bActive;  // immediate activation may have come with the binding
-  LoadStyle();
+  const CGXStyle* pStyle = LoadStyle();
+  // Read afresh for every cell: the last cell's switch must not make this one grow.
+  m_bAutoSize = pStyle != nullptr && pStyle->GetInclude(CGXStyle::gxAutoSize) && pStyle->GetAutoSize();
   SetValue(m_pGrid->GetValueRowCol(nRow, nCol));
   SetSel(0, -1);
   m_bActive = bActive;
@@ -350,9 +361,157 @@ BOOL CGXEditControl::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
   return TRUE;
 }
 
+int CGXEditControl::CaretFromPoint(CPoint point) {
+  if (!m_bInit || m_sText.IsEmpty())
+    return -1;
+  const CGXStyle* pStyle = LoadStyle();
+  if (pStyle == nullptr)
+    return -1;
+  CGXTextMeasurer* pMeasurer =
+      m_pGrid->WndGetMeasurer(pStyle->GetInclude(CGXStyle::gxFont) ? &pStyle->GetFont() : nullptr);
+  if (pMeasurer == nullptr)
+    return -1;
+  // The text lies where the cell draws it: the cell's text margins inside its grid lines.
+  CRect rect = CGXControl::GetCellRect(m_nRow, m_nCol);
+  rect.DeflateRect(2, 1);
+  const CString sShown = GetShownText();
+  const int nPos = GXGetDrawingAndFormatting()->HitTestText(*pMeasurer, sShown, sShown.GetLength(), rect,
+                                                            CGXGridCore::GetCellTextFormat(*pStyle), point.x,
+                                                            point.y);
+  return nPos < 0 || nPos > m_sText.GetLength() ? -1 : nPos;
+}
+
+void CGXEditControl::ActivateAtCaret(int nPos) {
+  if (!m_bActive) {
+    if (!BeginEditing())
+      return;
+    SetActive(TRUE);
+  }
+  if (nPos >= 0)
+    SetSel(nPos, nPos);
+  else
+    SetSel(0, -1);
+  // A window shown already has the caret; a hidden one shows with it at the next paint.
+  if (!m_pEditWnd->IsVisible())
+    Refresh();
+}
+
+// A click starts editing in the cell's window as the grid's activation flags allow: on a character
+// (1) with the caret before it, anywhere in the cell (2, 4) with the caret there or the text selected.
 BOOL CGXEditControl::LButtonUp(UINT nFlags, CPoint point) {
+  if (!m_bInit || m_pEditWnd == nullptr)
+    return CGXControl::LButtonUp(nFlags, point);
+  const CGXGridParam* pParam = m_pGrid->GetParam();
+  const WORD nActivate = pParam != nullptr ? pParam->m_nActivateFlags : 0;
+  if (CGXControl::GetCellRect(m_nRow, m_nCol).PtInRect(point)) {
+    const int nPos = CaretFromPoint(point);
+    if ((nActivate & (2 | 4)) != 0 || ((nActivate & 1) != 0 && nPos >= 0))
+      ActivateAtCaret(nPos);
+  }
   CGXControl::LButtonUp(nFlags, point);
   return TRUE;
+}
+
+BOOL CGXEditControl::LButtonDblClk(UINT nFlags, CPoint point) {
+  BOOL bActivated = FALSE;
+  const CGXGridParam* pParam = m_pGrid->GetParam();
+  if (m_bInit && m_pEditWnd != nullptr && pParam != nullptr && (pParam->m_nActivateFlags & 8) != 0 &&
+      CGXControl::GetCellRect(m_nRow, m_nCol).PtInRect(point)) {
+    ActivateAtCaret(CaretFromPoint(point));
+    bActivated = m_bActive;
+  }
+  return CGXControl::LButtonDblClk(nFlags, point) || bActivated;
+}
+
+void CGXEditControl::NotifyChanged() {
+  CGXControl::NotifyChanged();
+  if (GetModify())
+    GrowToText();
+}
+
+BOOL CGXEditControl::GrowToText() {
+  if (!m_bInit || !m_bActive || !m_bAutoSize || m_bGrowing)
+    return FALSE;
+  const CGXStyle* pCached = LoadStyle();
+  if (pCached == nullptr)
+    return FALSE;
+  // The typed text is measured as it stands, not formatted again as a value would be.
+  CGXStyle style(*pCached);
+  style.SetValue(m_sText);
+  style.SetInclude(CGXStyle::gxFormat, FALSE);
+  // A grid's measurer lasts until it is asked for the next one (a repaint after a size change may ask):
+  // it is asked for afresh before each measurement.
+  const CGXFont* pFont = style.GetInclude(CGXStyle::gxFont) ? &style.GetFont() : nullptr;
+  if (m_pGrid->WndGetMeasurer(pFont) == nullptr)
+    return FALSE;
+  const BOOL bWrap = style.GetInclude(CGXStyle::gxWrapText) && style.GetWrapText();
+  const BOOL bLines = bWrap || m_sText.Find('\n') >= 0 || m_sText.Find('\r') >= 0;
+  CGXCellRange span(m_nRow, m_nCol, m_nRow, m_nCol);
+  CGXCellRange covered;
+  if (m_pGrid->GetCoveredCellsRange(m_nRow, m_nCol, covered) && covered.IsCellInRange(m_nRow, m_nCol))
+    span = covered;
+  // The span may grow to fill what the grid shows of its part (frozen, or the part that scrolls) but no
+  // further: a cell wider or taller than that could not be seen whole any more.
+  const CRect area = m_pGrid->GetGridRect();
+  auto limit = [&](BOOL bRows) -> int {
+    const int nArea = bRows ? area.Height() : area.Width();
+    if (nArea <= 0)
+      return 32767;
+    const ROWCOL nFirst = bRows ? span.top : span.left;
+    const ROWCOL nFrozen = bRows ? m_pGrid->GetFrozenRows() : m_pGrid->GetFrozenCols();
+    LONG nHeld = 0;
+    if (nFirst > 0) {
+      const ROWCOL nBefore = nFirst <= nFrozen ? nFirst - 1 : nFrozen;
+      nHeld = bRows ? m_pGrid->SumRowHeights(0, nBefore) : m_pGrid->SumColWidths(0, nBefore);
+    }
+    return std::max(0, nArea - (int)nHeld - 1);
+  };
+  m_bGrowing = TRUE;
+  BOOL bChanged = FALSE;
+  if (!bWrap) {
+    CGXTextMeasurer* pMeasurer = m_pGrid->WndGetMeasurer(pFont);
+    const int nNeed = pMeasurer != nullptr ? CalcSize(*pMeasurer, m_nRow, m_nCol, style, FALSE).cx : 0;
+    const int nLast = m_pGrid->GetColWidth(span.right);
+    const int nNew = GXAutoSizeExtent(nNeed, (int)m_pGrid->SumColWidths(span.left, span.right), nLast, limit(FALSE));
+    if (nNew != nLast && m_pGrid->SetColWidth(span.right, span.right, nNew))
+      bChanged = TRUE;
+  }
+  if (bLines) {
+    // Lines of their own are measured as lines, at the width the cell has now.
+    style.SetWrapText(TRUE);
+    CGXTextMeasurer* pMeasurer = m_pGrid->WndGetMeasurer(pFont);
+    const int nNeed = pMeasurer != nullptr ? CalcSize(*pMeasurer, m_nRow, m_nCol, style, TRUE).cy : 0;
+    const int nLast = m_pGrid->GetRowHeight(span.bottom);
+    const int nNew = GXAutoSizeExtent(nNeed, (int)m_pGrid->SumRowHeights(span.top, span.bottom), nLast, limit(TRUE));
+    if (nNew != nLast && m_pGrid->SetRowHeight(span.bottom, span.bottom, nNew))
+      bChanged = TRUE;
+  }
+  m_bGrowing = FALSE;
+  return bChanged;
+}
+
+void CGXEditControl::OnEditStyleChanged(BOOL bExStyle, DWORD dwOld, DWORD dwNew) {
+  if (!m_bInit || !m_bActive)
+    return;
+  CGXStyle* pChange = m_pGrid->CreateStyle();
+  pChange->Free();
+  BOOL bChange = FALSE;
+  if (!bExStyle) {
+    const DWORD kAlign = GXEditCenter | GXEditRight;
+    if (!(dwOld & GXEditRight) && (dwNew & GXEditRight)) {
+      pChange->SetHAlign(2);
+      bChange = TRUE;
+    } else if ((dwOld & kAlign) != 0 && (dwNew & kAlign) == 0) {
+      pChange->SetHAlign(0);
+      bChange = TRUE;
+    }
+  } else if ((dwOld & GXEditRtlReading) != (dwNew & GXEditRtlReading)) {
+    pChange->SetCustomAttr(GX_IDS_UA_RTLREADING, (dwNew & GXEditRtlReading) != 0 ? "1" : "0");
+    bChange = TRUE;
+  }
+  if (bChange)
+    StoreStyle(m_nRow, m_nCol, pChange, CGXStyle::modeOverride, 0, LoadStyle());
+  m_pGrid->RecycleStyle(pChange);
 }
 
 void CGXEditControl::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol,

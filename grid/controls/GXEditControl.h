@@ -70,6 +70,8 @@ class CGXEditControl : public CGXStatic {
   BOOL Char(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   BOOL CharString(const CString& s, UINT nRepCnt, UINT nFlags) override;
   BOOL LButtonUp(UINT nFlags, CPoint point) override;
+  BOOL LButtonDblClk(UINT nFlags, CPoint point) override;
+  void NotifyChanged() override;
   BOOL FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos, BOOL bSetCell) override;
   BOOL ReplaceSel(LPCTSTR pszText) override;
   BOOL ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) override;
@@ -110,6 +112,19 @@ class CGXEditControl : public CGXStatic {
   // The text the cell shows for a value while it edits (the display text of the value).
   virtual CString EditTextForValue(LPCTSTR pszValue);
 
+  // The caret position under a point of the bound cell (grid-window coordinates), found in the text as
+  // the cell draws it; -1 beside the text.
+  int CaretFromPoint(CPoint point);
+  // The text as the cell shows it, character for character (a password cell shows its masks).
+  virtual CString GetShownText() const { return m_sText; }
+  // The window's styles were changed from outside (the user switched its alignment or reading order):
+  // the bound cell's style takes the change. bExStyle: the extended styles; the bits as the window
+  // has them (GXEditRight, GXEditCenter; GXEditRtlReading for the extended style).
+  void OnEditStyleChanged(BOOL bExStyle, DWORD dwOld, DWORD dwNew);
+  // A cell with "AutoSize" grows its column (one line) or its row (lines) to the text being typed;
+  // TRUE when a size changed.
+  BOOL GrowToText();
+
  protected:
   // Replaces the selection by the text within the cell's maximum length; the caret moves behind it.
   void InsertText(const CString& s);
@@ -127,7 +142,18 @@ class CGXEditControl : public CGXStatic {
   int m_nSelStart = 0;
   int m_nSelEnd = 0;
   CGXEditWindow* m_pEditWnd = nullptr;  // owned; made at the first binding when a hook makes one
+  BOOL m_bAutoSize = FALSE;             // the bound cell grows to its text while it is typed
+
+ private:
+  // Starts editing (when not yet) with the caret at a position, or the whole text selected (-1).
+  void ActivateAtCaret(int nPos);
+  BOOL m_bGrowing = FALSE;
 };
+
+// How large the last column (row) of a cell's span must become so that the span holds nNeed pixels:
+// nSpan is the span's size now, nLast the last column's (row's); never smaller than it is (typing does
+// not shrink a cell), never larger than nLimit unless it is already.
+int GXAutoSizeExtent(int nNeed, int nSpan, int nLast, int nLimit);
 
 // Every occurrence of a text replaced in a line of text, from a position on; the characters around each
 // match are kept. Matching ignores case (ASCII) unless bMatchCase. Returns the number replaced.

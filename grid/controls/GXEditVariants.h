@@ -36,6 +36,9 @@ class CGXPasswordControl : public CGXEditControl {
     return (CGXEditControl::GetEditStyle(style) & ~dwLines) | GXEditAutoHScroll | GXEditPassword;
   }
   char GetPasswordChar() const override { return m_chPasswordChar; }
+  CString GetShownText() const override {
+    return m_bMaskText ? CString(m_chPasswordChar, m_sText.GetLength()) : m_sText;
+  }
   using CGXControl::GetControlText;
 
   BOOL m_bMaskText = TRUE;

@@ -58,6 +58,7 @@ class CGXEditWnd : public CGXEditWindow, public CGXCellWindowHandler {
   HFONT m_hFont = nullptr;
   GXLOGFONT m_lf{};
   BOOL m_bUpdating = FALSE;
+  BOOL m_bMaking = FALSE;  // this object sets a new window's styles
 };
 
 CGXEditWnd::~CGXEditWnd() {
@@ -80,8 +81,11 @@ BOOL CGXEditWnd::Make(DWORD dwEditStyle) {
   HWND hNew = H(GXCreateCellWindow(m_pEdit->Grid(), "GXEDIT", "EDIT", dwStyle, m_pEdit->GetEditID(), this));
   if (hNew == nullptr)
     return m_hWnd != nullptr;
-  if (dwEditStyle & GXEditRtlReading)
+  if (dwEditStyle & GXEditRtlReading) {
+    m_bMaking = TRUE;
     ::SetWindowLongA(hNew, GWL_EXSTYLE, ::GetWindowLongA(hNew, GWL_EXSTYLE) | WS_EX_RTLREADING);
+    m_bMaking = FALSE;
+  }
   if (dwEditStyle & GXEditPassword)
     ::SendMessageA(hNew, EM_SETPASSWORDCHAR, (WPARAM)(unsigned char)m_pEdit->GetPasswordChar(), 0);
   if (m_hFont != nullptr)
@@ -142,8 +146,21 @@ void CGXEditWnd::Show(const CRect& rect, const CGXStyle& style, DWORD dwEditStyl
   ::MapWindowPoints(nullptr, ::GetParent(m_hWnd), reinterpret_cast<POINT*>(&now), 2);
   const BOOL bMoved = now.left != rect.left || now.top != rect.top || now.right != rect.right ||
                       now.bottom != rect.bottom;
-  if (bMoved)
+  if (bMoved) {
     ::MoveWindow(m_hWnd, rect.left, rect.top, rect.Width(), rect.Height(), FALSE);
+    // A line that outgrew the old window had scrolled its start out of sight; in a window that has
+    // grown to hold it (an "AutoSize" cell) it shows from its start again.
+    if (!(m_dwEditStyle & GXEditMultiLine) && IsVisible()) {
+      DWORD a = 0, b = 0;
+      ::SendMessageA(m_hWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+      m_bUpdating = TRUE;
+      ::SendMessageA(m_hWnd, EM_SETSEL, 0, 0);
+      ::SendMessageA(m_hWnd, EM_SCROLLCARET, 0, 0);
+      ::SendMessageA(m_hWnd, EM_SETSEL, (WPARAM)a, (LPARAM)b);
+      ::SendMessageA(m_hWnd, EM_SCROLLCARET, 0, 0);
+      m_bUpdating = FALSE;
+    }
+  }
   if (bMoved || !IsVisible()) {
     ::ShowWindow(m_hWnd, SW_SHOWNA);
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
@@ -258,6 +275,26 @@ BOOL CGXEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t wParam, i
         return TRUE;
       }
       return FALSE;
+    case WM_STYLECHANGED: {
+      // Only a change from outside (the user switching the window's alignment or reading order); the
+      // styles this object gives its windows are the cell's already.
+      const auto* pChange = reinterpret_cast<const STYLESTRUCT*>(lParam);
+      if (hWnd != m_hWnd || m_bMaking || pChange == nullptr ||
+          (wParam != (WPARAM)GWL_STYLE && wParam != (WPARAM)GWL_EXSTYLE))
+        return FALSE;
+      const BOOL bEx = wParam == (WPARAM)GWL_EXSTYLE;
+      const DWORD dwMask = bEx ? (DWORD)GXEditRtlReading : (DWORD)(GXEditCenter | GXEditRight);
+      const DWORD dwOld = bEx ? ((pChange->styleOld & WS_EX_RTLREADING) ? (DWORD)GXEditRtlReading : 0)
+                              : pChange->styleOld & dwMask;
+      const DWORD dwNew = bEx ? ((pChange->styleNew & WS_EX_RTLREADING) ? (DWORD)GXEditRtlReading : 0)
+                              : pChange->styleNew & dwMask;
+      if (dwOld == dwNew)
+        return FALSE;
+      // The window has the new look already: the cell's next layout must not make another one for it.
+      m_dwEditStyle = (m_dwEditStyle & ~dwMask) | dwNew;
+      m_pEdit->OnEditStyleChanged(bEx, dwOld, dwNew);
+      return FALSE;
+    }
     case WM_IME_STARTCOMPOSITION:
       CGXEditControl::s_bImeComposing = TRUE;
       return FALSE;

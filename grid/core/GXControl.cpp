@@ -315,6 +315,11 @@ void CGXControl::Draw3dFrame(CGXGridSurface& surface, const CRect& rect, const C
   const UINT nKind = style.GetInclude(CGXStyle::gxDraw3dFrame) ? style.GetDraw3dFrame() : 0;
   if (nKind != 1 && nKind != 2)
     return;
+  // A black-and-white printout has black ink on white paper only: no light and shadow.
+  const CGXGridParam* pParam = m_pGrid->GetParam();
+  const CGXProperties* pProps = pParam != nullptr ? pParam->GetProperties() : nullptr;
+  if (m_pGrid->IsPrinting() && pProps != nullptr && pProps->m_bBlackWhite)
+    return;
   const DWORD light = GXGetSysColorState()->GetColor(kColorBtnHighlight) & 0xFFFFFF;
   const DWORD dark = 0;
   const DWORD topLeft = nKind == 1 ? light : dark;

@@ -318,6 +318,8 @@ class CGXGridCore {
   virtual void DrawCell(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style);
   // The static text of a cell (value, alignment, wrap, overflow) into its inner rectangle.
   virtual void DrawCellText(CGXGridSurface& surface, const CRect& rect, const CString& sText, const CGXStyle& style);
+  // The text layout format (GX_DT_ bits) that the cell text is drawn with: alignment and wrapping.
+  static UINT GetCellTextFormat(const CGXStyle& style);
   virtual CString GetHeaderText(ROWCOL nRow, ROWCOL nCol) const;
   // The steps of a paint. DrawGridRange draws the block of visible cells between two visible row
   // and column indices (cells, lines, the area beyond the last row and column, the selection).
@@ -1347,6 +1349,14 @@ class CGXGridCore {
   BOOL OtherButtonDoubleClick(UINT nButton, UINT nFlags, CPoint point);
   ROWCOL m_nAnchorRow = 0;
   ROWCOL m_nAnchorCol = 0;
+  // A left press on a cell that its control did not take: released on the same cell, it is a click
+  // that the cell's control hears (an edit cell puts its caret there); a second press on a current cell
+  // that the control does not take starts editing.
+  BOOL m_bClickPending = FALSE;
+  BOOL m_bClickOnCurrent = FALSE;
+  ROWCOL m_nClickRow = 0, m_nClickCol = 0;
+  // TRUE when the release was the current cell's control's (the click hook then hears nothing).
+  BOOL DeliverPendingClick(UINT nFlags, CPoint point);
   ROWCOL m_nResizeIndex = 0;
   CPoint m_ptLastMouse;
   BOOL m_bAutoScroll = FALSE;

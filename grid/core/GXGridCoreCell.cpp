@@ -743,6 +743,7 @@ BOOL CGXGridCore::HandleCancelMode() {
     m_pExcelLikeFillImp->EraseFillOutline(this);
   m_nMouseTrackFlags &= ~0x200u;
   m_nButtonState = 0;
+  m_bClickPending = FALSE;
   if (m_nMouseState != mouseNone) {
     m_nMouseState = mouseNone;
     WndSetCapture(FALSE);
@@ -836,6 +837,7 @@ BOOL CGXGridCore::HandleLeftButtonDown(UINT nFlags, CPoint point) {
   int nHit = HitTest(point, &nRow, &nCol, &rect);
   m_bHasFocus = TRUE;
   m_bCancelled = FALSE;
+  m_bClickPending = FALSE;
   if (nHit == GX_FILLHANDLEHIT && m_pExcelLikeFillImp != nullptr && m_pParam->m_bSpreadsheetFill &&
       m_pExcelLikeFillImp->BeginFill(this, point, nFlags, nHit, nRow, nCol)) {
     m_nMouseState = mouseFilling;
@@ -1118,11 +1120,13 @@ BOOL CGXGridCore::OnLeftButtonHitCell(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL
       m_nMouseState = mouseControl;
       return TRUE;
     }
-    if (bSame && p != nullptr && !p->IsActive() && !IsReadOnly() && OnStartEditing(nStartRow, nStartCol)) {
-      // A second click on the current cell starts editing it; the press ends there.
-      p->SetActive(TRUE);
-      RedrawRowCol(CGXCellRange(nStartRow, nStartCol, nStartRow, nStartCol));
-      m_nMouseState = mouseNone;
+    // The release decides: a click on the cell (which the control hears, and which starts editing
+    // a cell that was current already), or the start of a selection dragged from it.
+    if (p != nullptr) {
+      m_bClickPending = TRUE;
+      m_bClickOnCurrent = bSame;
+      m_nClickRow = nStartRow;
+      m_nClickCol = nStartCol;
     }
     return TRUE;
   }
@@ -1139,7 +1143,7 @@ BOOL CGXGridCore::OnLeftButtonHitCell(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL
     if (p != nullptr) {
       p->LButtonUp(nFlags, point);
       RedrawRowCol(CGXCellRange(nStartRow, nStartCol, nStartRow, nStartCol));
-    } else {
+    } else if (!DeliverPendingClick(nFlags, point)) {
       OnLeftClickCell(nStartRow, nStartCol, nFlags, point);
     }
     if (!m_bMouseDragged && IsCurrentCell(nStartRow, nStartCol)) {
@@ -1157,6 +1161,31 @@ BOOL CGXGridCore::OnLeftClickCell(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint 
   (void)nFlags;
   (void)point;
   return CtrlClickHeader(nRow, nCol);
+}
+
+BOOL CGXGridCore::DeliverPendingClick(UINT nFlags, CPoint point) {
+  if (!m_bClickPending)
+    return FALSE;
+  m_bClickPending = FALSE;
+  const ROWCOL nRow = m_nClickRow, nCol = m_nClickCol;
+  CGXControl* pControl = m_pCurrentControl;
+  if (pControl == nullptr || !IsCurrentCell(nRow, nCol) || !pControl->IsInit(nRow, nCol))
+    return FALSE;
+  // The release belongs to the current cell's control; only one over the pressed cell is a click it
+  // hears (a press dragged off the cell selected, and an edit cell must not put its caret there).
+  ROWCOL r = 0, c = 0;
+  const int nHit = HitTest(point, &r, &c);
+  if ((nHit != GX_CELLHIT && nHit != GX_SELEDGEHIT && nHit != GX_FILLHANDLEHIT) || r != nRow || c != nCol)
+    return TRUE;
+  if (pControl->LButtonUp(nFlags, point))
+    return TRUE;
+  // The control may have ended the editing or moved the current cell while it heard the click.
+  if (m_bClickOnCurrent && m_pCurrentControl == pControl && IsCurrentCell(nRow, nCol) && !pControl->IsActive() &&
+      !IsReadOnly() && OnStartEditing(nRow, nCol)) {
+    pControl->SetActive(TRUE);
+    RedrawRowCol(CGXCellRange(nRow, nCol, nRow, nCol));
+  }
+  return TRUE;
 }
 
 BOOL CGXGridCore::HandleLeftButtonDoubleClick(UINT nFlags, CPoint point) {

@@ -50,12 +50,7 @@ CString CGXGridCore::GetHeaderText(ROWCOL nRow, ROWCOL nCol) const {
   return CString();
 }
 
-void CGXGridCore::DrawCellText(CGXGridSurface& surface, const CRect& rect, const CString& sText,
-                               const CGXStyle& style) {
-  if (sText.IsEmpty() || rect.Width() < 2 || rect.Height() < 2)
-    return;
-  if (style.GetInclude(CGXStyle::gxFont))
-    surface.SelectFont(style.GetFont(), GetZoom());
+UINT CGXGridCore::GetCellTextFormat(const CGXStyle& style) {
   UINT nFormat = GX_DT_NOPREFIX;
   switch (style.GetHAlignValue()) {
     case 1:
@@ -78,6 +73,16 @@ void CGXGridCore::DrawCellText(CGXGridSurface& surface, const CRect& rect, const
       break;
   }
   nFormat |= style.GetWrapText() ? GX_DT_WORDBREAK : GX_DT_SINGLELINE;
+  return nFormat;
+}
+
+void CGXGridCore::DrawCellText(CGXGridSurface& surface, const CRect& rect, const CString& sText,
+                               const CGXStyle& style) {
+  if (sText.IsEmpty() || rect.Width() < 2 || rect.Height() < 2)
+    return;
+  if (style.GetInclude(CGXStyle::gxFont))
+    surface.SelectFont(style.GetFont(), GetZoom());
+  const UINT nFormat = GetCellTextFormat(style);
   int nOverflow = 0;
   if (style.HasUserAttribute(kEllipsisAttribute))
     nOverflow = std::atoi(style.GetCustomAttr(kEllipsisAttribute).GetValue());

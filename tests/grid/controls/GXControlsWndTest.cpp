@@ -1,6 +1,8 @@
 // The cell controls in a real grid window under Wine, driven by messages as a user would: an edit cell
 // takes typed text and stores it on Enter or when the grid loses the focus and cancels on Escape, and
-// edits in its own window over the cell (keys, clicks, lines, a password); a check
+// edits in its own window over the cell (keys, clicks, lines, a password), a click on its text puts the
+// caret there, an "AutoSize" cell grows its column while typed into, and a switch of its window's
+// alignment or reading order goes into the cell's style; a check
 // box toggles by click and space; spin arrows step and repeat; a combo's list (a system list box in a
 // pop-up) opens with Alt+Down or its button, is chosen from by keys and by a click in the list, and closes when the focus leaves,
 // storing once; a value outside the cell's minimum and maximum is refused with the cell's warning text;
@@ -1692,6 +1694,111 @@ TEST_F(ControlWindowTest, TabbedComboListShowsItsColumnTitlesWhileOpen) {
   EXPECT_EQ(::SendMessageA(hCombo, CB_GETDROPPEDSTATE, 0, 0), 0);
   EXPECT_FALSE(::IsWindowVisible(hTitle));
   EXPECT_EQ(Value(3, 3), "1");
+}
+
+TEST_F(ControlWindowTest, AClickOnAnEditCellsTextPutsTheCaretThereAndTypingGoesIn) {
+  SetCell(2, 1, GX_IDS_CTRL_EDIT, "abcdef");
+  SetCell(3, 1, GX_IDS_CTRL_EDIT, "abcdef");
+  // The cell's text starts at its 2-pixel margin, in the cell's font; one pixel past "abc" is on the "d".
+  CGXStyle cell;
+  grid->ComposeStyleRowCol(2, 1, cell);
+  CGXTextMeasurer* pMeasurer = grid->WndGetMeasurer(&cell.GetFont());
+  ASSERT_NE(pMeasurer, nullptr);
+  const int xD = CellRect(2, 1).left + 2 + (int)pMeasurer->GetTextExtent("abc", 3).cx + 1;
+  Click(CPoint(xD, CellRect(2, 1).CenterPoint().y));
+  EXPECT_EQ(Current(), "2,1");
+  HWND hEdit = CellWindow();
+  ASSERT_NE(hEdit, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(hEdit));
+  EXPECT_EQ(::GetFocus(), hEdit);
+  EXPECT_EQ(Caret(hEdit), 3);
+  WinType(hEdit, "X");
+  EXPECT_EQ(WindowText(hEdit), "abcXdef");
+  EXPECT_EQ(Caret(hEdit), 4);
+  WinKey(hEdit, VK_RETURN, '\r');
+  EXPECT_EQ(Value(2, 1), "abcXdef");
+  // Beside the text a click only makes the cell current: typed text replaces the cell's.
+  Click(CPoint(CellRect(3, 1).right - 4, CellRect(3, 1).CenterPoint().y));
+  EXPECT_EQ(Current(), "3,1");
+  EXPECT_FALSE(::IsWindowVisible(CellWindow()));
+  Type("Y");
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(3, 1), "Y");
+}
+
+TEST_F(ControlWindowTest, AnAutoSizeEditCellGrowsItsColumnOrItsRowWhileTyping) {
+  CGXStyle style;
+  style.SetControl(GX_IDS_CTRL_EDIT).SetValue("").SetAutoSize(TRUE).SetWrapText(FALSE);
+  ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(2, 2, 2, 2), style));
+  ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(3, 2, 3, 2), CGXStyle(style).SetAutoSize(FALSE)));
+  const int nWidth = grid->GetColWidth(2);
+  const std::string sLong((size_t)nWidth / 2, 'w');  // wider than the column in any font
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  Type(sLong.c_str());
+  Key(VK_RETURN);
+  EXPECT_EQ(grid->GetColWidth(2), nWidth);  // without the switch the text scrolls in its cell
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Type(sLong.substr(0, 2).c_str());
+  EXPECT_EQ(grid->GetColWidth(2), nWidth);
+  HWND hEdit = CellWindow();
+  WinType(hEdit, sLong.c_str() + 2);
+  const int nGrown = grid->GetColWidth(2);
+  CGXStyle cell;
+  grid->ComposeStyleRowCol(2, 2, cell);
+  CGXTextMeasurer* pMeasurer = grid->WndGetMeasurer(&cell.GetFont());
+  ASSERT_NE(pMeasurer, nullptr);
+  EXPECT_GT(nGrown, (int)pMeasurer->GetTextExtent(sLong.c_str(), (int)sLong.size()).cx);
+  EXPECT_LT(nGrown, 640);
+  // The window follows the cell and shows the whole text.
+  RECT wr;
+  ::GetWindowRect(hEdit, &wr);
+  EXPECT_GT(wr.right - wr.left, nWidth);
+  EXPECT_EQ(WindowText(hEdit), sLong);
+  WinKey(hEdit, VK_RETURN, '\r');
+  EXPECT_EQ(Value(2, 2), sLong);
+  EXPECT_EQ(grid->GetColWidth(2), nGrown);
+  // A wrapped cell keeps its width and grows its row to the lines.
+  ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(5, 3, 5, 3), CGXStyle(style).SetWrapText(TRUE)));
+  const int nHeight = grid->GetRowHeight(5), nColWidth = grid->GetColWidth(3);
+  ASSERT_TRUE(grid->ChangeCurrentCell(5, 3));
+  Type(sLong.substr(0, 1).c_str());
+  std::string sWords;
+  for (int i = 0; i < 20; ++i)
+    sWords += "wwww ";
+  WinType(CellWindow(), sWords.c_str());
+  EXPECT_GT(grid->GetRowHeight(5), nHeight);
+  EXPECT_EQ(grid->GetColWidth(3), nColWidth);
+  WinKey(CellWindow(), VK_RETURN, '\r');
+}
+
+TEST_F(ControlWindowTest, SwitchingTheEditWindowsAlignmentOrReadingOrderChangesTheCell) {
+  SetCell(2, 1, GX_IDS_CTRL_EDIT, "");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 1));
+  Type("ab");
+  HWND hEdit = CellWindow();
+  ASSERT_NE(hEdit, nullptr);
+  auto stored = [&]() {
+    CGXStyle style;
+    grid->GetStyleRowCol(2, 1, style);
+    return style;
+  };
+  ::SetWindowLongA(hEdit, GWL_STYLE, ::GetWindowLongA(hEdit, GWL_STYLE) | ES_RIGHT);
+  Pump();
+  ASSERT_TRUE(stored().GetInclude(CGXStyle::gxHAlign));
+  EXPECT_EQ((int)stored().GetHAlignValue(), 2);
+  ::SetWindowLongA(hEdit, GWL_EXSTYLE, ::GetWindowLongA(hEdit, GWL_EXSTYLE) | WS_EX_RTLREADING);
+  Pump();
+  EXPECT_EQ(std::string((LPCTSTR)stored().GetCustomAttr(GX_IDS_UA_RTLREADING).GetValue()), "1");
+  ::SetWindowLongA(hEdit, GWL_STYLE, ::GetWindowLongA(hEdit, GWL_STYLE) & ~(ES_RIGHT | ES_CENTER));
+  Pump();
+  EXPECT_EQ((int)stored().GetHAlignValue(), 0);
+  // The editing goes on in the same window with the text typed so far.
+  EXPECT_EQ(CellWindow(), hEdit);
+  EXPECT_TRUE(grid->GetActiveCellControl()->IsActive());
+  WinType(CellWindow(), "c");
+  WinKey(CellWindow(), VK_RETURN, '\r');
+  EXPECT_EQ(Value(2, 1), "abc");
+  EXPECT_EQ(std::string((LPCTSTR)stored().GetCustomAttr(GX_IDS_UA_RTLREADING).GetValue()), "1");
 }
 
 }  // namespace

@@ -608,11 +608,13 @@ TEST_F(GridTest, MouseClicksDragsHeadersAndResizing) {
   grid.HandleLeftButtonUp(0, CPoint(240, 5));
   EXPECT_FALSE(grid.WndHasCapture());
   EXPECT_EQ(grid.GetColWidth(1), 140);
-  // A click on the current cell starts editing it.
+  // A click on the current cell starts editing it, at the release (the press may begin a drag).
   grid.HandleLeftButtonDown(0, CPoint(300, 100));
   grid.HandleLeftButtonUp(0, CPoint(300, 100));
   EXPECT_FALSE(grid.IsActiveCellControlEditing());
   grid.HandleLeftButtonDown(0, CPoint(300, 100));
+  EXPECT_FALSE(grid.IsActiveCellControlEditing());
+  grid.HandleLeftButtonUp(0, CPoint(300, 100));
   EXPECT_TRUE(grid.IsActiveCellControlEditing());
 }
 
@@ -1076,8 +1078,10 @@ TEST_F(OtherButtonTest, EveryStepOfALeftGestureGoesThroughTheCellHandler) {
     EXPECT_EQ(grid.leftStates[i].nCol, expected[i].nCol);
     EXPECT_EQ(grid.leftStates[i].nState, expected[i].nState);
   }
-  // The release was a click on the start cell that no control took.
-  EXPECT_EQ(grid.clicks, std::vector<std::string>{"2,1"});
+  // The start cell is current with its control bound: the release is the control's, and the
+  // click hook hears nothing.
+  EXPECT_EQ(log, std::vector<std::string>{"L up"});
+  EXPECT_TRUE(grid.clicks.empty());
   EXPECT_TRUE(grid.states.empty());
   // A second press, with Ctrl, on the now current cell is marked so.
   grid.leftStates.clear();
@@ -1099,7 +1103,8 @@ TEST_F(OtherButtonTest, ALeftPressIsRefusedByTheHandlerOrTakenByTheControl) {
       {"refused", TRUE, FALSE, {0, 0}, FALSE, {}, {}},
       // The control that takes the press follows the pointer and gets the release, not the hook.
       {"taken by the control", FALSE, TRUE, {3, 3}, TRUE, {"L down", "move", "L up"}, {}},
-      {"a plain click", FALSE, FALSE, {3, 3}, TRUE, {}, {"3,3"}},
+      // A press the control did not take: its release on the cell still goes to the bound control.
+      {"a plain click", FALSE, FALSE, {3, 3}, TRUE, {"L up"}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1126,8 +1131,9 @@ TEST_F(OtherButtonTest, ALeftDoubleClickNoControlTakesIsASecondPress) {
   ASSERT_EQ(grid.leftStates.size(), 1u);
   EXPECT_EQ(grid.leftStates[0].nState, 0x01u | 0x44);
   grid.HandleLeftButtonUp(0, CPoint(350, 68));
-  EXPECT_EQ(grid.clicks, std::vector<std::string>{"3,3"});
-  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(grid.clicks.empty());
+  EXPECT_EQ(log, std::vector<std::string>{"L up"});
+  log.clear();
   // On the current cell a control that takes the double click has it alone.
   grid.leftStates.clear();
   ButtonRecordingControl::bTakeDoubleClick = TRUE;
