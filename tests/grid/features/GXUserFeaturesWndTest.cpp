@@ -393,14 +393,17 @@ class WatchingWindowTest : public UserFeaturesWindowTest {
 };
 
 TEST_F(WatchingWindowTest, ADerivedGridSeesClicksOnTheirCellAndTheStepsOfARowDrag) {
-  // A click, and a drag over cells: the click comes on the cell pressed, the drag still selects.
+  // A click, and a drag over cells: the click makes the cell current, the drag still selects.
   Drag(Inside(4, 3), Inside(4, 3));
   EXPECT_EQ(std::make_pair(ROWCOL(4), ROWCOL(3)), Current());
   Drag(Inside(3, 2), Inside(6, 4));
   const CGXRangeList& sel = grid->GetParam()->m_selection;
   ASSERT_EQ(1, sel.GetCount());
   EXPECT_EQ(CGXCellRange(3, 2, 6, 4), *sel.GetRangeAt(sel.GetHeadPosition()));
-  EXPECT_EQ((std::vector<std::string>{"click 4,3", "click 3,2"}), watching->calls);
+  // The releases on cells were their controls'; the click hook hears a header's, on its own cell.
+  EXPECT_TRUE(watching->calls.empty());
+  Drag(Inside(5, 0), Inside(5, 0));
+  EXPECT_EQ((std::vector<std::string>{"click 5,0"}), watching->calls);
   // Rows 2 and 3 selected by their headers, then dragged by row 2's header to row 6.
   for (ROWCOL r = 1; r <= 8; ++r)
     grid->SetValueRange(CGXCellRange(r, 1, r, 1), std::to_string(r).c_str());
