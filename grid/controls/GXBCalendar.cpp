@@ -4,6 +4,7 @@
 #include "GXCurrencyFormat.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -149,12 +150,24 @@ CString CGXBCalendar::GetMonthText(int nMonth, BOOL bLong) {
 
 CGXBCalendar::CGXBCalendar() {
   // The displayed month gives the boxes their styles; the title and the day bar are never highlighted.
+  // A box made highlighted stays so while it shows a day it may not highlight.
   for (CGXBDayBox& box : m_boxes)
-    box.Create(CRect(), FALSE, FALSE, m_nOtherDayStyle, m_nOptions, m_nBandWidth);
+    box.Create(CRect(), TRUE, FALSE, m_nOtherDayStyle, m_nOptions, m_nBandWidth);
   m_dayBar.Create(CRect(), FALSE, FALSE, m_nMonthDayStyle, m_nOptions & ~(GXB_CAL_HIGHLIGHTABLE | GXB_CAL_SELECTABLE),
                   m_nBandWidth);
   m_title.Create(CRect(), FALSE, FALSE, m_nMonthDayStyle | GXB_PS_CENTERED,
                  m_nOptions & ~(GXB_CAL_HIGHLIGHTABLE | GXB_CAL_SELECTABLE), m_nBandWidth);
+}
+
+// Sums in 64 bits: a rectangle near the ends of the int range does not wrap.
+CPoint GXBCalcPopupPosition(const CRect& rectAnchor, int w, int h, const CRect& rectWork, BOOL bAlignLeft) {
+  int y = rectAnchor.bottom;
+  if ((int64_t)y + h >= rectWork.bottom)
+    y = (int)std::max<int64_t>((int64_t)rectAnchor.top - h, INT32_MIN);
+  int x = bAlignLeft ? rectAnchor.left : rectAnchor.right;
+  if ((int64_t)x + w >= rectWork.right)
+    x = (int)std::max<int64_t>((int64_t)(bAlignLeft ? rectAnchor.right : rectAnchor.left) - w, INT32_MIN);
+  return CPoint(x, y);
 }
 
 BOOL CGXBCalendar::IsDateInRange(int nYear, int nMonth, int nDay) {
@@ -166,7 +179,20 @@ BOOL CGXBCalendar::IsDateInRange(int nYear, int nMonth, int nDay) {
   return nYear == 9999 && nMonth < 12;
 }
 
+void CGXBCalendar::SetCreated() {
+  for (CGXBDayBox& box : m_boxes) {
+    box.bHighlighted = TRUE;
+    box.bSelected = FALSE;
+  }
+  FillDayBoxes();
+  m_bCreated = TRUE;
+}
+
 BOOL CGXBCalendar::SetDisplayedDate(long nDate) {
+  if (m_bCreated && (m_nOptions & GXB_CAL_LOCKMONTH)) {
+    OnNavigationRefused();
+    return FALSE;
+  }
   GX_DATETIME_FIELDS f;
   if (!GXSplitDateTime((double)nDate, f) || !IsDateInRange(f.nYear, f.nMonth, f.nDay)) {
     OnNavigationRefused();
@@ -194,12 +220,12 @@ void CGXBCalendar::FillDayBoxes() {
     if (Fields(d).nDay == 1)
       bInMonth = !bInMonth;
     box.nDate = d;
-    box.bOtherMonth = !bInMonth;
     box.nStyle = bInMonth ? m_nMonthDayStyle : m_nOtherDayStyle;
     box.nBandWidth = m_nBandWidth;
     box.nOptions = m_nOptions;
-    box.bSelected = IsDateSelected(d);
-    box.bHighlighted = m_bHasHighlight && d == m_nHighlighted;
+    box.SetOtherMonth(!bInMonth);
+    box.SetSelected(IsDateSelected(d));
+    box.SetHighlight(m_bHasHighlight && d == m_nHighlighted);
     ++d;
   }
 }
@@ -218,28 +244,44 @@ BOOL CGXBCalendar::HighlightDate(long nDate, BOOL bOn) {
   } else {
     m_bHasHighlight = FALSE;
   }
+  // The owner hears of it by posted messages, so that ending the calendar on a highlight waits
+  // until the handler that highlighted has returned.
   for (int i = 0; i < 42; ++i) {
-    if (m_boxes[i].nDate == nDate) {
-      m_boxes[i].bHighlighted = bOn;
+    CGXBDayBox& box = m_boxes[i];
+    if (box.nDate == nDate) {
+      box.SetHighlight(bOn);
       m_nHighlightBox = i;
-    } else if (m_boxes[i].bHighlighted) {
-      m_boxes[i].bHighlighted = FALSE;
+      if (m_bCreated) {
+        Notify(GXBM_CALHIGHLIGHT, (WPARAM)bOn, reinterpret_cast<LPARAM>(&box));
+        if (m_nOptions & GXB_CAL_OKONHIGHLIGHT)
+          Notify(GXBM_CALOK, (WPARAM)bOn, reinterpret_cast<LPARAM>(&box));
+      }
+    } else if (box.bHighlighted) {
+      box.SetHighlight(FALSE);
     }
   }
+  if (m_bCreated)
+    TakeFocus();
   return TRUE;
 }
 
+// Ending with OK may delete the calendar: it is the last step.
 BOOL CGXBCalendar::ToggleHighlight(long nDate) {
   const int i = FindBox(nDate);
   if (i < 0)
     return FALSE;
-  return HighlightDate(nDate, !m_boxes[i].bHighlighted);
+  HighlightDate(nDate, !m_boxes[i].bHighlighted);
+  if (m_nOptions & GXB_CAL_OKONHIGHLIGHT)
+    OnDateOK();
+  return TRUE;
 }
 
 BOOL CGXBCalendar::SelectDate(long nDate, BOOL bOn) {
   const int i = FindBox(nDate);
-  if (i >= 0)
-    m_boxes[i].bSelected = bOn;
+  if (i >= 0) {
+    m_boxes[i].SetSelected(bOn);
+    Notify(GXBM_CALSELECT, (WPARAM)bOn, reinterpret_cast<LPARAM>(&m_boxes[i]));
+  }
   if (bOn)
     AddSelectedDate(nDate);
   else
@@ -318,6 +360,7 @@ BOOL CGXBCalendar::StepMonthOrYear(BOOL bMove, BOOL bForward, BOOL bYear) {
     return FALSE;
   }
   const long nBase = bMove ? GetHighlightedDate() : m_nDisplayed;
+  TakeFocus();
   const GX_DATETIME_FIELDS f = Fields(nBase);
   long t;
   if (bYear) {

@@ -22,11 +22,28 @@ enum : uint32_t {
   GXB_CAL_SELECTABLE = 0x8000,     // days may be selected; the title and the day bar go without it
   GXB_CAL_FITFONTS = 0x10000,      // fit the three fonts to their panels
   GXB_CAL_AUTOSIZE = 0x20000,      // size the window from the measured contents
+  GXB_CAL_OKONHIGHLIGHT = 0x40000, // every highlight change of a shown day ends the calendar with OK
   GXB_CAL_MONTHBUTTONS = 0x80000,  // the title's "<" and ">"
   GXB_CAL_YEARBUTTONS = 0x100000,  // the title's "<<" and ">>"
   GXB_CAL_KEYS = 0x200000,         // handle the keyboard
+  GXB_CAL_LOCKMONTH = 0x400000,    // once the window is made the displayed month never changes
   GXB_CAL_TRACK = 0x1000000        // a press highlights, and the highlight follows the mouse while it is down
 };
+
+// What the calendar tells its owner, posted: wParam the on/off flag (or 0), lParam the day box
+// (a const CGXBDayBox*, or 0).
+enum : UINT {
+  GXBM_CALHIGHLIGHT = 2005,  // a shown day was highlighted or lost its highlight
+  GXBM_CALSELECT = 2006,     // a shown day was selected or lost its selection
+  GXBM_CALOK = 2007,         // the calendar ends with its highlighted day
+  GXBM_CALCANCEL = 2008      // the calendar ends without a day
+};
+
+// Where a pop-up of the outer size w by h goes beside its anchor (both in screen coordinates): below
+// the anchor, or above it when it would reach the work area's bottom; starting at the anchor's left
+// edge (bAlignLeft) or its right edge, and else ending at the other edge when it would reach the work
+// area's right. Gives the top-left corner.
+CPoint GXBCalcPopupPosition(const CRect& rectAnchor, int w, int h, const CRect& rectWork, BOOL bAlignLeft);
 
 class CGXBCalendar {
  public:
@@ -76,8 +93,14 @@ class CGXBCalendar {
   // With bMove the highlight moves (keys), else the displayed month (title buttons).
   BOOL NextDay(BOOL bMove) { return MoveBy(1, bMove); }
   BOOL PrevDay(BOOL bMove) { return MoveBy(-1, bMove); }
-  BOOL NextWeek(BOOL bMove) { return MoveBy(7, bMove); }
-  BOOL PrevWeek(BOOL bMove) { return MoveBy(-7, bMove); }
+  BOOL NextWeek(BOOL bMove) {
+    TakeFocus();
+    return MoveBy(7, bMove);
+  }
+  BOOL PrevWeek(BOOL bMove) {
+    TakeFocus();
+    return MoveBy(-7, bMove);
+  }
   BOOL NextMonth(BOOL bMove) { return StepMonthOrYear(bMove, TRUE, FALSE); }
   BOOL PrevMonth(BOOL bMove) { return StepMonthOrYear(bMove, FALSE, FALSE); }
   BOOL NextYear(BOOL bMove) { return StepMonthOrYear(bMove, TRUE, TRUE); }
@@ -119,6 +142,10 @@ class CGXBCalendar {
   void OnRButtonDown(int nBox);
   void OnLButtonDblClk(int nBox);
   BOOL IsTracking() const { return m_bTracking; }
+  // The window is made: the boxes start over (a day no box may highlight stays as made, highlighted)
+  // and from now on the month lock holds and highlights are told to the owner.
+  void SetCreated();
+  BOOL IsCreated() const { return m_bCreated; }
 
   int m_nFirstDayOfWeek = 1;  // 1 Sunday .. 7 Saturday
 
@@ -128,6 +155,12 @@ class CGXBCalendar {
   // The calendar ends with its highlighted date, or without a date; the owner then closes it.
   virtual void OnDateOK() {}
   virtual void OnDateCancel() {}
+  // Posts a message to the owner; the base has none.
+  virtual void Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) {
+    (void)nMessage, (void)wParam, (void)lParam;
+  }
+  // The calendar's window takes the keyboard focus; nothing without one.
+  virtual void TakeFocus() {}
 
  private:
   void FillDayBoxes();
@@ -150,6 +183,7 @@ class CGXBCalendar {
   int m_nBandWidth = 2;
   CGXBCalTitle m_title;
   CGXBDayBar m_dayBar;
+  BOOL m_bCreated = FALSE;
   BOOL m_bTracking = FALSE;
   BOOL m_bSavedHighlight = FALSE;
   long m_nSavedHighlight = 0;

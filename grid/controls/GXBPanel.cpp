@@ -22,6 +22,34 @@ void CGXBPanel::Create(const CRect& rectInclusive, BOOL bHi, BOOL bSel, uint32_t
   nBandWidth = nBands;
 }
 
+BOOL CGXBPanel::SetHighlight(BOOL bOn) {
+  if (!(nOptions & GXB_CAL_HIGHLIGHTABLE))
+    return FALSE;
+  bHighlighted = bOn;
+  return TRUE;
+}
+
+BOOL CGXBPanel::SetSelected(BOOL bOn) {
+  if (!(nOptions & GXB_CAL_SELECTABLE)) {
+    bSelected = FALSE;
+    return FALSE;
+  }
+  bSelected = bOn;
+  return TRUE;
+}
+
+BOOL CGXBDayBox::SetOtherMonth(BOOL bOther) {
+  const BOOL bOld = bOtherMonth;
+  bOtherMonth = bOther;
+  if (!bOther)
+    nOptions |= GXB_CAL_HIGHLIGHTABLE | GXB_CAL_SELECTABLE;
+  else if (nOptions & GXB_CAL_OTHERMONTHS)
+    nOptions &= ~GXB_CAL_SELECTABLE;
+  else
+    nOptions &= ~(GXB_CAL_HIGHLIGHTABLE | GXB_CAL_SELECTABLE);
+  return bOld;
+}
+
 GXB_PANEL_BANDS CGXBPanel::CalcBands(uint32_t nStyle, int nBandWidth, BOOL bHi, BOOL bSel) {
   GXB_PANEL_BANDS b;
   b.nLineEnd = (nStyle & (bHi ? GXB_PS_LINE_HI : GXB_PS_LINE_LO)) != 0 ? 1 : 0;

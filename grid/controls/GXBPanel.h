@@ -77,6 +77,10 @@ class CGXBPanel {
   BOOL HitTest(POINT pt) const { return rect.PtInRect(pt); }
   // The line, the bevel, the background, the contents and the inner frame, in this order.
   virtual void Draw(CGXBPanelPainter& painter) const;
+  // The two states as the options allow them: a panel without GXB_CAL_HIGHLIGHTABLE keeps its
+  // highlight as it is, one without GXB_CAL_SELECTABLE is never selected. FALSE when refused.
+  BOOL SetHighlight(BOOL bOn);
+  BOOL SetSelected(BOOL bOn);
 
   CRect rect;  // inclusive: right and bottom belong to the panel
   uint32_t nStyle = 0x17F;
@@ -131,6 +135,9 @@ class CGXBDayBar : public CGXBPanel {
 class CGXBDayBox : public CGXBPanel {
  public:
   CSize CalcSize(CGXBPanelPainter& painter) const;
+  // A day of another month may be neither selected nor (unless the calendar picks days of the
+  // adjacent months) highlighted; a day of the month may be both. Gives the previous flag.
+  BOOL SetOtherMonth(BOOL bOther);
 
   long nDate = 0;
   BOOL bOtherMonth = FALSE;

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -219,6 +221,10 @@ TEST(Calendar, SelectionIsSortedWithoutRepeats) {
   EXPECT_FALSE(cal.IsDateSelected(Date(2026, 5, 20)));
   EXPECT_FALSE(cal.GetBox(cal.FindBox(Date(2026, 5, 20))).bSelected);
   ASSERT_TRUE(cal.SetDisplayedDate(Date(2026, 12, 15)));
+  // A day of the next month is kept in the list but its box is never shown selected.
+  EXPECT_TRUE(cal.IsDateSelected(Date(2027, 1, 1)));
+  EXPECT_FALSE(cal.GetBox(cal.FindBox(Date(2027, 1, 1))).bSelected);
+  ASSERT_TRUE(cal.SetDisplayedDate(Date(2027, 1, 15)));
   EXPECT_TRUE(cal.GetBox(cal.FindBox(Date(2027, 1, 1))).bSelected);
   EXPECT_FALSE(cal.AddSelectedDate(Date(2027, 1, 1))) << "already there";
   cal.RemoveSelectedDate(Date(2030, 1, 1));  // not there: nothing happens
@@ -372,3 +378,206 @@ TEST(Calendar, KeysNeedTheirOptionAndTheTitleNamesTheMonth) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records what the calendar posts to its owner, as the box's index, and how it ends.
+class PostingCalendar : public CountingCalendar {
+ public:
+  struct Post {
+    UINT nMessage;
+    WPARAM wParam;
+    int nBox;  // -1 for none
+  };
+  std::vector<Post> m_posts;
+  int m_nFocus = 0;
+  using CGXBCalendar::SetCreated;
+
+ protected:
+  void Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) override {
+    int nBox = -1;
+    for (int i = 0; i < 42; ++i)
+      if (lParam == reinterpret_cast<LPARAM>(&GetBox(i)))
+        nBox = i;
+    m_posts.push_back({nMessage, wParam, nBox});
+  }
+  void TakeFocus() override { ++m_nFocus; }
+};
+
+std::string Posts(const PostingCalendar& cal) {
+  std::string s;
+  for (const PostingCalendar::Post& p : cal.m_posts)
+    s += (s.empty() ? "" : " ") + std::to_string(p.nMessage) + "(" + std::to_string(p.wParam) + "," +
+         std::to_string(p.nBox) + ")";
+  return s;
+}
+
+}  // namespace
+
+// The owner hears of highlights and selections by posted messages once the window is made; the
+// option that ends on every highlight posts the end with them, and a toggle ends with OK itself.
+TEST(Calendar, OwnerIsToldByPostedMessages) {
+  struct Case {
+    const char* pszWhat;
+    uint32_t nOptions;
+    BOOL bCreated;
+    char chOp;  // h highlight, t toggle, s select
+    int nDay;   // of February 2000; box 24 shows the 23rd
+    const char* pszPosts;
+    int nOk;
+  } cases[] = {
+      {"no window yet: nothing is told", 0x0039C000, FALSE, 'h', 23, "", 0},
+      {"a highlight", 0x0039C000, TRUE, 'h', 23, "2005(1,24)", 0},
+      {"a toggle of the highlighted day takes it off", 0x0039C000, TRUE, 't', 10, "2005(0,11)", 0},
+      {"a selection, window or not", 0x0039C000, FALSE, 's', 23, "2006(1,24)", 0},
+      {"ending on a highlight posts the end too", 0x0039C000 | 0x40000, TRUE, 'h', 23, "2005(1,24) 2007(1,24)", 0},
+      {"and a toggle ends with OK", 0x0039C000 | 0x40000, TRUE, 't', 23, "2005(1,24) 2007(1,24)", 1},
+      {"a toggle of a day not shown ends nothing", 0x0039C000 | 0x40000, TRUE, 't', -400, "", 0},
+  };
+  for (const Case& c : cases) {
+    PostingCalendar cal;
+    cal.SetOptions(c.nOptions);
+    ASSERT_TRUE(cal.SetDisplayedDate(Date(2000, 2, 24)));
+    cal.HighlightDate(Date(2000, 2, 10), TRUE);
+    if (c.bCreated)
+      cal.SetCreated();
+    cal.m_posts.clear();
+    const long d = Date(2000, 2, 1) + c.nDay - 1;
+    switch (c.chOp) {
+      case 'h': cal.HighlightDate(d, TRUE); break;
+      case 't': cal.ToggleHighlight(d); break;
+      default: cal.SelectDate(d, TRUE); break;
+    }
+    EXPECT_EQ(Posts(cal), c.pszPosts) << c.pszWhat;
+    EXPECT_EQ(cal.m_nOk, c.nOk) << c.pszWhat;
+    EXPECT_EQ(cal.m_nFocus > 0, c.bCreated && c.chOp != 's' && c.nDay > 0) << c.pszWhat;
+  }
+}
+
+// With the month locked, nothing changes the month shown once the window is made: not the title's
+// steps, not the keys, not a click on a day of another month; before that the month may be set.
+TEST(Calendar, MonthLockKeepsTheMonth) {
+  struct Case {
+    const char* pszWhat;
+    uint32_t nOptions;
+    const char* pszSteps;  // n/p next/previous month, y next year, k<vk> key, d<box> press and release
+    const char* pszMonth;
+    const char* pszHighlight;
+    int nRefused;
+  } cases[] = {
+      {"the title's steps", 0x0039C000 | 0x400000, "n y p", "2000-02", "2000-02-10", 3},
+      {"unlocked they move", 0x0039C000, "n y", "2001-03", "2001-03-08", 0},
+      {"a key across the month's end", 0x0039C000 | 0x400000, "k34 k34 k34", "2000-02", "2000-02-10", 3},
+      {"a key within the month", 0x0039C000 | 0x400000, "k39 k35", "2000-02", "2000-02-29", 0},
+      {"a day of another month", 0x0039C000 | 0x400000 | 0x1000000, "d35", "2000-02", "2000-02-10", 2},
+      {"picked where adjacent days may be", 0x0039C000 | 0x400000 | 0x1000200, "d35", "2000-02", "2000-03-05", 0},
+  };
+  for (const Case& c : cases) {
+    PostingCalendar cal;
+    cal.SetOptions(c.nOptions);
+    ASSERT_TRUE(cal.SetDisplayedDate(Date(2000, 1, 24)));
+    ASSERT_TRUE(cal.SetDisplayedDate(Date(2000, 2, 24))) << "before the window the month is free";
+    cal.HighlightDate(Date(2000, 2, 10), TRUE);
+    cal.SetCreated();
+    std::istringstream steps(c.pszSteps);
+    std::string step;
+    while (steps >> step) {
+      const int n = std::atoi(step.c_str() + 1);
+      switch (step[0]) {
+        case 'n': cal.NextMonth(FALSE); break;
+        case 'p': cal.PrevMonth(FALSE); break;
+        case 'y': cal.NextYear(FALSE); break;
+        case 'k': cal.OnKeyDown((UINT)n, FALSE); break;
+        default:
+          cal.OnLButtonDown(n);
+          cal.OnLButtonUp(n, TRUE);
+          break;
+      }
+    }
+    EXPECT_EQ(Text(cal.GetDisplayedDate()).substr(0, 7), c.pszMonth) << c.pszWhat;
+    const int nBox = cal.GetHighlightBox();
+    EXPECT_EQ(nBox >= 0 && cal.GetBox(nBox).bHighlighted ? Text(cal.GetHighlightedDate()) : "none",
+              c.pszHighlight)
+        << c.pszWhat;
+    EXPECT_EQ(cal.m_nRefused, c.nRefused) << c.pszWhat;
+  }
+}
+
+// A day of another month may be neither selected nor, unless adjacent days may be picked, highlighted:
+// its box keeps the highlight it was made with, and the selected list still takes the day.
+TEST(Calendar, DaysOfOtherMonthsKeepTheirState) {
+  struct Case {
+    const char* pszWhat;
+    uint32_t nOptions;
+    int nBox;  // box 0 shows 30 January 2000, box 24 the 23rd of February
+    BOOL bHighlightedAfterFill, bHighlightedOff, bHighlightedOn, bSelected;
+  } cases[] = {
+      {"another month's day", 0x0039C000, 0, TRUE, TRUE, TRUE, FALSE},
+      {"with adjacent days", 0x0039C200, 0, FALSE, FALSE, TRUE, FALSE},
+      {"a day of the month", 0x0039C000, 24, FALSE, FALSE, TRUE, TRUE},
+  };
+  for (const Case& c : cases) {
+    PostingCalendar cal;
+    cal.SetOptions(c.nOptions);
+    ASSERT_TRUE(cal.SetDisplayedDate(Date(2000, 2, 24)));
+    cal.SetCreated();
+    const long d = cal.GetBox(c.nBox).nDate;
+    EXPECT_EQ(cal.GetBox(c.nBox).bHighlighted, c.bHighlightedAfterFill) << c.pszWhat;
+    cal.HighlightDate(d, FALSE);
+    EXPECT_EQ(cal.GetBox(c.nBox).bHighlighted, c.bHighlightedOff) << c.pszWhat;
+    cal.HighlightDate(d, TRUE);
+    EXPECT_EQ(cal.GetBox(c.nBox).bHighlighted, c.bHighlightedOn) << c.pszWhat;
+    EXPECT_EQ(cal.GetHighlightBox(), c.nBox) << c.pszWhat;
+    cal.SelectDate(d, TRUE);
+    EXPECT_EQ(cal.GetBox(c.nBox).bSelected, c.bSelected) << c.pszWhat;
+    EXPECT_TRUE(cal.IsDateSelected(d)) << c.pszWhat;
+  }
+  // The box's own rule: the options follow the month it shows, and a refused state is reported.
+  struct BoxCase {
+    uint32_t nOptions;
+    BOOL bOther;
+    uint32_t nAfter;
+  } boxes[] = {{0x0000, FALSE, 0xC000}, {0xC000, TRUE, 0x0000}, {0xC200, TRUE, 0x4200}, {0x4000, FALSE, 0xC000}};
+  for (const BoxCase& b : boxes) {
+    CGXBDayBox box;
+    box.nOptions = b.nOptions;
+    box.bOtherMonth = !b.bOther;
+    EXPECT_EQ(box.SetOtherMonth(b.bOther), !b.bOther);
+    EXPECT_EQ(box.nOptions, b.nAfter) << std::hex << b.nOptions;
+    box.bHighlighted = TRUE;
+    box.bSelected = TRUE;
+    EXPECT_EQ(box.SetHighlight(FALSE), (b.nAfter & 0x4000) != 0) << std::hex << b.nOptions;
+    EXPECT_EQ(box.bHighlighted, (b.nAfter & 0x4000) == 0) << std::hex << b.nOptions;
+    EXPECT_EQ(box.SetSelected(TRUE), (b.nAfter & 0x8000) != 0) << std::hex << b.nOptions;
+    EXPECT_EQ(box.bSelected, (b.nAfter & 0x8000) != 0) << std::hex << b.nOptions;
+  }
+}
+
+// The pop-up goes below its anchor and starts at the anchor's left (or right) edge; where that would
+// reach the work area's bottom or right edge it goes above, or ends at the other edge.
+TEST(Calendar, PopupPlacementBesideTheAnchor) {
+  const CRect work(0, 0, 1024, 768);
+  struct Case {
+    const char* pszWhat;
+    CRect anchor;
+    int w, h;
+    BOOL bAlignLeft;
+    int x, y;
+  } cases[] = {
+      {"below, from the left edge", CRect(100, 100, 300, 120), 200, 180, TRUE, 100, 120},
+      {"below, from the right edge", CRect(100, 100, 300, 120), 200, 180, FALSE, 300, 120},
+      {"above at the bottom", CRect(100, 600, 300, 620), 200, 180, TRUE, 100, 420},
+      {"touching the bottom counts", CRect(100, 568, 300, 588), 200, 180, TRUE, 100, 388},
+      {"one pixel short does not", CRect(100, 567, 300, 587), 200, 180, TRUE, 100, 587},
+      {"ending at the right edge", CRect(900, 100, 1000, 120), 200, 180, TRUE, 800, 120},
+      {"from the right edge, ending at the left", CRect(700, 100, 900, 120), 200, 180, FALSE, 500, 120},
+      {"the corner: above and to the left", CRect(900, 700, 1000, 720), 200, 180, TRUE, 800, 520},
+      {"near the ends of the range", CRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), INT32_MAX, INT32_MAX,
+       TRUE, INT32_MIN, INT32_MIN},
+  };
+  for (const Case& c : cases) {
+    const CPoint pt = GXBCalcPopupPosition(c.anchor, c.w, c.h, work, c.bAlignLeft);
+    EXPECT_EQ(pt.x, c.x) << c.pszWhat;
+    EXPECT_EQ(pt.y, c.y) << c.pszWhat;
+  }
+}
