@@ -2,9 +2,10 @@
 // weekday names and the 42 day boxes) drawn through a device context, and the title's four buttons
 // "<<", "<", ">" and ">>" as child windows that step the displayed year and month. The window is
 // sized from the panels measured in the calendar's fonts and the fonts are then fitted to the
-// panels. Like the calculator it never takes the focus: the grid keeps the keys and the date/time
-// cell hands them to the calendar; the mouse goes to the calendar's own press, drag and release, and
-// a day chosen is handed back to the cell, which closes the calendar and this window with it.
+// panels. It takes the focus and the keys while it is open (the grid keeps its cell meanwhile), and
+// losing the activation ends it. What the calendar tells its owner goes, posted, to a message-only
+// window that hands the end back to the cell, which closes the calendar and this window with it; a
+// focus that went elsewhere then leaves the grid as the grid's own loss of it would have.
 // Not for: the calendar's days, layout and mouse logic (GXBCalendar.h, GXBPanel.h) or the cell
 // (GXDateTimeCtrl.h).
 #include <windows.h>
@@ -20,15 +21,21 @@
 namespace {
 
 const char kCalendarClass[] = "GXCALENDAR";
+const char kOwnerClass[] = "GXCALENDAROWNER";
 // The system button's procedure, which the title's buttons call for what they do not answer.
 WNDPROC g_pfnSystemButton = nullptr;
 
 class CGXCalendarPopup : public CGXCalendarWnd {
  public:
-  CGXCalendarPopup(CGXDateTimeCtrl* pCell, CGXBCalendar* pCalendar, HWND hGrid, const CRect& rectCell);
+  CGXCalendarPopup(CGXDateTimeCtrl* pCell, CGXBPopupCalendar* pCalendar, HWND hGrid, const CRect& rectCell);
   ~CGXCalendarPopup() override;
+  BOOL IsCreated() const { return m_hWnd != nullptr && m_hOwner != nullptr; }
   void UpdateCalendar() override;
+  void PostToOwner(UINT nMessage, WPARAM wParam, LPARAM lParam) override;
+  void TakeFocus() override;
+  void Hide(BOOL bKeepFocusAway) override;
   static LRESULT CALLBACK WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK OwnerProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
   template <class Popup>
   friend Popup* ::GXPopupCommonMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
@@ -42,9 +49,11 @@ class CGXCalendarPopup : public CGXCalendarWnd {
   void Paint(HDC hDC);
   BOOL OnMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-  CGXDateTimeCtrl* m_pCell;   // the owner; not owned
-  CGXBCalendar* m_pCalendar;  // the cell's; not owned
+  CGXDateTimeCtrl* m_pCell;        // the owner; not owned
+  CGXBPopupCalendar* m_pCalendar;  // the cell's; not owned
+  HWND m_hGrid;
   HWND m_hWnd = nullptr;
+  HWND m_hOwner = nullptr;  // message-only: receives what the calendar posts to its owner
 };
 
 // The panels' drawing on a device context with the pop-up's fonts.
@@ -136,7 +145,11 @@ void RegisterCalendarClass() {
   wc.hInstance = ::GetModuleHandleA(nullptr);
   wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
   wc.lpszClassName = kCalendarClass;
-  s_bRegistered = ::RegisterClassA(&wc) != 0;
+  WNDCLASSA owner{};
+  owner.lpfnWndProc = &CGXCalendarPopup::OwnerProc;
+  owner.hInstance = wc.hInstance;
+  owner.lpszClassName = kOwnerClass;
+  s_bRegistered = ::RegisterClassA(&wc) != 0 && ::RegisterClassA(&owner) != 0;
 }
 
 // The title's buttons press and release without taking the focus, which stays with the grid: a
@@ -173,9 +186,9 @@ LRESULT CALLBACK ButtonProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
                                       : ::DefWindowProcA(hWnd, message, wParam, lParam);
 }
 
-CGXCalendarPopup::CGXCalendarPopup(CGXDateTimeCtrl* pCell, CGXBCalendar* pCalendar, HWND hGrid,
+CGXCalendarPopup::CGXCalendarPopup(CGXDateTimeCtrl* pCell, CGXBPopupCalendar* pCalendar, HWND hGrid,
                                    const CRect& rectCell)
-    : m_pCell(pCell), m_pCalendar(pCalendar) {
+    : m_pCell(pCell), m_pCalendar(pCalendar), m_hGrid(hGrid) {
   RegisterCalendarClass();
   GXGetSysColorState()->Refresh();
   LOGFONTA lf{};
@@ -205,7 +218,71 @@ CGXCalendarPopup::CGXCalendarPopup(CGXDateTimeCtrl* pCell, CGXBCalendar* pCalend
       m_pCalendar->FitFonts(painter);
   }
   ::ReleaseDC(hGrid, hDC);
-  m_hWnd = GXShowPopupBesideCell(hGrid, rectCell, size.cx, size.cy, kCalendarClass, this);
+
+  // Below the cell from its left edge, or above it and ending at its right edge where the work area
+  // ends; the frame is a sizing one whose borders answer as the client area.
+  const DWORD dwStyle = WS_POPUP | WS_THICKFRAME;
+  RECT r = {0, 0, size.cx, size.cy};
+  ::AdjustWindowRectEx(&r, dwStyle, FALSE, 0);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  POINT corners[2] = {{rectCell.left, rectCell.top}, {rectCell.right, rectCell.bottom}};
+  ::MapWindowPoints(hGrid, nullptr, corners, 2);
+  RECT work;
+  if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
+    ::GetWindowRect(::GetDesktopWindow(), &work);
+  const CPoint pt = GXBCalcPopupPosition(CRect(corners[0].x, corners[0].y, corners[1].x, corners[1].y), w, h,
+                                         CRect(work.left, work.top, work.right, work.bottom), TRUE);
+  m_hOwner = ::CreateWindowExA(0, kOwnerClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               ::GetModuleHandleA(nullptr), nullptr);
+  if (m_hOwner == nullptr)
+    return;
+  ::SetWindowLongPtrA(m_hOwner, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  m_hWnd = ::CreateWindowExA(0, kCalendarClass, "", dwStyle, pt.x, pt.y, w, h, hGrid, nullptr,
+                             ::GetModuleHandleA(nullptr), this);
+  if (m_hWnd == nullptr)
+    return;
+  ::ShowWindow(m_hWnd, SW_SHOW);
+  ::UpdateWindow(m_hWnd);
+}
+
+void CGXCalendarPopup::PostToOwner(UINT nMessage, WPARAM wParam, LPARAM lParam) {
+  if (m_hOwner != nullptr)
+    ::PostMessageA(m_hOwner, nMessage, wParam, lParam);
+}
+
+// The grid losing the focus to the calendar keeps its cell as it is.
+void CGXCalendarPopup::TakeFocus() {
+  if (m_hWnd == nullptr || ::GetFocus() == m_hWnd)
+    return;
+  GX_GRID_STATE* pState = GXGetAppState();
+  const BOOL bWasPopup = pState->m_bControlPopup;
+  pState->m_bControlPopup = TRUE;
+  ::SetFocus(m_hWnd);
+  pState->m_bControlPopup = bWasPopup;
+}
+
+void CGXCalendarPopup::Hide(BOOL bKeepFocusAway) {
+  if (m_hWnd == nullptr)
+    return;
+  HWND hFocus = ::GetFocus();
+  if (!bKeepFocusAway && hFocus != nullptr && (hFocus == m_hWnd || ::IsChild(m_hWnd, hFocus)))
+    ::SetFocus(m_hGrid);
+  ::ShowWindow(m_hWnd, SW_HIDE);
+}
+
+// Ending the calendar deletes this object and destroys this window: only copies are used after.
+LRESULT CALLBACK CGXCalendarPopup::OwnerProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* pThis = reinterpret_cast<CGXCalendarPopup*>(::GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+  if (pThis == nullptr || (message != GXBM_CALOK && message != GXBM_CALCANCEL))
+    return message == GXBM_CALHIGHLIGHT || message == GXBM_CALSELECT ? 0
+                                                                      : ::DefWindowProcA(hWnd, message, wParam, lParam);
+  CGXDateTimeCtrl* pCell = pThis->m_pCell;
+  HWND hGrid = pThis->m_hGrid;
+  pCell->OnCalendarEnd(message);
+  HWND hFocus = ::GetFocus();
+  if (::IsWindow(hGrid) && hFocus != hGrid && !::IsChild(hGrid, hFocus))
+    pCell->Grid()->HandleKillFocus(FALSE);
+  return 0;
 }
 
 void CGXCalendarPopup::MakeFont(GXBCalFont nFont) {
@@ -221,6 +298,10 @@ CGXCalendarPopup::~CGXCalendarPopup() {
   if (m_hWnd != nullptr) {
     ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
     ::DestroyWindow(m_hWnd);
+  }
+  if (m_hOwner != nullptr) {
+    ::SetWindowLongPtrA(m_hOwner, GWLP_USERDATA, 0);
+    ::DestroyWindow(m_hOwner);
   }
   for (HFONT h : m_hFonts)
     if (h != nullptr)
@@ -312,6 +393,24 @@ BOOL CGXCalendarPopup::OnMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
       ::InvalidateRect(hWnd, nullptr, FALSE);
       m_pCalendar->OnLButtonDblClk(m_pCalendar->BoxFromPoint(pt));
       return TRUE;
+    case WM_KEYDOWN:
+      // Without the keyboard option no key does anything, not even the default handling.
+      if (!(m_pCalendar->GetOptions() & GXB_CAL_KEYS))
+        return TRUE;
+      ::InvalidateRect(hWnd, nullptr, FALSE);
+      m_pCalendar->OnKeyDown((UINT)wParam, ::GetKeyState(VK_CONTROL) < 0);
+      return FALSE;
+    case WM_ACTIVATE:
+      ::DefWindowProcA(hWnd, message, wParam, lParam);
+      if (LOWORD(wParam) == WA_INACTIVE)
+        m_pCalendar->OnDeactivate();
+      return TRUE;
+    case GXBM_CALOK:
+      m_pCalendar->OnDateOK();
+      return TRUE;
+    case GXBM_CALCANCEL:
+      m_pCalendar->OnDateCancel();
+      return TRUE;
     case WM_SYSCOLORCHANGE:
       GXGetSysColorState()->Refresh();
       ::InvalidateRect(hWnd, nullptr, FALSE);
@@ -360,7 +459,16 @@ LRESULT CALLBACK CGXCalendarPopup::WndProc(HWND hWnd, UINT message, WPARAM wPara
 // The window class of an open calendar, for tests that look for it.
 const char* GXCalendarClassName() { return kCalendarClass; }
 
+// Only a pop-up calendar opens a window (its Create is the one caller); one that could not be made
+// leaves none.
 CGXCalendarWnd* GXCreateCalendarPopup(CGXDateTimeCtrl* pCell, CGXBCalendar* pCalendar, const CRect& rectCell) {
   HWND hGrid = static_cast<HWND>(GXGridHwnd(pCell->Grid()));
-  return hGrid != nullptr ? new CGXCalendarPopup(pCell, pCalendar, hGrid, rectCell) : nullptr;
+  if (hGrid == nullptr)
+    return nullptr;
+  auto* pPopup = new CGXCalendarPopup(pCell, static_cast<CGXBPopupCalendar*>(pCalendar), hGrid, rectCell);
+  if (!pPopup->IsCreated()) {
+    delete pPopup;
+    return nullptr;
+  }
+  return pPopup;
 }

@@ -108,22 +108,59 @@ void GXDrawDateTimeSpinHalf(CGXGridSurface& surface, const CRect& half, BOOL bUp
     surface.FillRect(CRect(rows[i].x, rows[i].y, rows[i].x + rows[i].nWidth, rows[i].y + 1), 0);
 }
 
-// Both delete this calendar through the cell: nothing of it is touched afterwards.
+void CGXBPopupCalendar::End(UINT nMessage) {
+  if (m_bEnding)
+    return;
+  m_bEnding = TRUE;
+  m_pWnd->PostToOwner(nMessage, 0, 0);
+  m_pWnd->Hide(m_bDeactivated);
+}
+
+// Without a window both delete this calendar through the cell: nothing of it is touched afterwards.
 void CGXBPopupCalendar::OnDateOK() {
-  if (m_pCell != nullptr)
+  if (m_pWnd != nullptr)
+    End(GXBM_CALOK);
+  else if (m_pCell != nullptr)
     m_pCell->OnCalendarDate(GetHighlightedDate());
 }
 
 void CGXBPopupCalendar::OnDateCancel() {
-  if (m_pCell != nullptr)
+  if (m_pWnd != nullptr)
+    End(GXBM_CALCANCEL);
+  else if (m_pCell != nullptr)
     m_pCell->CloseCalendar();
+}
+
+void CGXBPopupCalendar::OnDeactivate() {
+  if (m_bEnding)
+    return;
+  m_bDeactivated = TRUE;
+  if (m_bOkOnDeactivate && GetHighlightBox() >= 0)
+    OnDateOK();
+  else
+    OnDateCancel();
+}
+
+void CGXBPopupCalendar::Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) {
+  if (m_pWnd != nullptr)
+    m_pWnd->PostToOwner(nMessage, wParam, lParam);
+}
+
+void CGXBPopupCalendar::TakeFocus() {
+  if (m_pWnd != nullptr && !m_bEnding)
+    m_pWnd->TakeFocus();
 }
 
 BOOL CGXBPopupCalendar::Create(CGXDateTimeCtrl* pCell, const CRect& rectCell) {
   m_pCell = pCell;
   if (m_pWnd == nullptr && g_pfnCreateCalendar != nullptr)
     m_pWnd = g_pfnCreateCalendar(pCell, this, rectCell);
-  return m_pWnd != nullptr;
+  if (m_pWnd == nullptr)
+    return FALSE;
+  SetCreated();
+  m_pWnd->UpdateCalendar();
+  TakeFocus();
+  return TRUE;
 }
 
 CGXDateTimeCtrl::CGXDateTimeCtrl(CGXGridCore* pGrid, UINT nID, BOOL bCalendar)
@@ -638,6 +675,8 @@ BOOL CGXDateTimeCtrl::DropDown() {
   const BOOL bWasPopup = pState->m_bControlPopup;
   pState->m_bControlPopup = TRUE;
   m_pCalendar = CreatePopupCalendar();
+  // Another window taking the activation closes the calendar without a date.
+  m_pCalendar->SetOkOnDeactivate(2);
   // A press highlights the day under the mouse and the release over the calendar chooses it; the
   // days of the adjacent months are chosen too, in grey.
   m_pCalendar->SetOptions(m_pCalendar->GetOptions() | GXB_CAL_TRACK | GXB_CAL_OTHERMONTHS);
@@ -662,6 +701,15 @@ void CGXDateTimeCtrl::CloseCalendar() {
   if (m_pCalendar == nullptr)
     return;
   m_pCalendar.reset();
+}
+
+void CGXDateTimeCtrl::OnCalendarEnd(UINT nMessage) {
+  if (m_pCalendar == nullptr)
+    return;
+  if (nMessage == GXBM_CALOK && m_pCalendar->GetHighlightBox() >= 0)
+    OnCalendarDate(m_pCalendar->GetHighlightedDate());
+  else
+    CloseCalendar();
 }
 
 void CGXDateTimeCtrl::OnCalendarDate(long nDate) {

@@ -105,13 +105,19 @@ class CGXBDTButtonGadget : public CGXComboBoxButton {
   using CGXComboBoxButton::CGXComboBoxButton;
 };
 
-// The window that shows an open calendar: it draws the calendar's month and hands a click on a day
-// back (CGXDateTimeCtrl::OnCalendarDate); the cell deletes it when the calendar closes.
+// The window that shows an open calendar: it draws the calendar's month and takes its mouse and keys;
+// what the calendar tells its owner it posts to a window of its own that hands the end back to the
+// cell (CGXDateTimeCtrl::OnCalendarEnd), which deletes the calendar and this window with it.
 class CGXCalendarWnd {
  public:
   virtual ~CGXCalendarWnd() = default;
   // The displayed month or the highlight changed.
   virtual void UpdateCalendar() = 0;
+  virtual void PostToOwner(UINT nMessage, WPARAM wParam, LPARAM lParam) = 0;
+  virtual void TakeFocus() = 0;
+  // The calendar has ended: the window hides, handing the focus back to the grid unless the focus
+  // is leaving for another window.
+  virtual void Hide(BOOL bKeepFocusAway) = 0;
 };
 // Makes the window of an open calendar below (or above) the cell rectangle, in grid-window coordinates.
 typedef CGXCalendarWnd* (*GX_CREATECALENDAR_PROC)(CGXDateTimeCtrl* pCell, CGXBCalendar* pCalendar,
@@ -132,10 +138,20 @@ class CGXBPopupCalendar : public CGXBCalendar {
   CGXBPopupCalendar(const CGXBPopupCalendar&) = delete;
   CGXBPopupCalendar& operator=(const CGXBPopupCalendar&) = delete;
   ~CGXBPopupCalendar() override { delete m_pWnd; }
-  // Makes the window below (or above) the cell's rectangle; FALSE when there is none (a windowless
-  // grid), and the calendar then works without showing itself.
+  // Makes the window below (or above) the cell's rectangle and gives it the focus; FALSE when there is
+  // none (a windowless grid), and the calendar then works without showing itself.
   BOOL Create(CGXDateTimeCtrl* pCell, const CRect& rectCell);
-  // Ending tells the cell, which takes the date (OK) and deletes the calendar.
+  // Whether losing the activation ends with OK (1, when a day is highlighted) or cancels (2). Gives
+  // the previous mode.
+  int SetOkOnDeactivate(int nMode) {
+    const int nOld = m_bOkOnDeactivate ? 1 : 2;
+    m_bOkOnDeactivate = nMode == 1;
+    return nOld;
+  }
+  // The window lost the activation.
+  void OnDeactivate();
+  // Ending posts the end to the owner and hides the window; the cell then takes the date (OK) and
+  // deletes the calendar. Without a window the cell is told at once.
   void OnDateOK() override;
   void OnDateCancel() override;
   // The displayed month or the highlight changed: the window paints them again.
@@ -144,9 +160,18 @@ class CGXBPopupCalendar : public CGXBCalendar {
       m_pWnd->UpdateCalendar();
   }
 
+ protected:
+  void Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) override;
+  void TakeFocus() override;
+
  private:
+  void End(UINT nMessage);
+
   CGXDateTimeCtrl* m_pCell = nullptr;
   CGXCalendarWnd* m_pWnd = nullptr;
+  BOOL m_bOkOnDeactivate = TRUE;
+  BOOL m_bEnding = FALSE;     // the end is posted: nothing more ends it
+  BOOL m_bDeactivated = FALSE;  // the end comes from losing the activation
 };
 
 // The same date/time editing under another name: the cell's second editor, never shown, which
@@ -207,6 +232,9 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   BOOL IsCalendarOpen() const { return m_pCalendar != nullptr; }
   const CGXBPopupCalendar* GetCalendar() const { return m_pCalendar.get(); }
   void OnCalendarDate(long nDate);
+  // The calendar's end reached the owner: GXBM_CALOK takes its highlighted day, GXBM_CALCANCEL only
+  // closes it.
+  void OnCalendarEnd(UINT nMessage);
   void CloseCalendar();
   static void AddUserAttributes(CGXStylesMap* pStylesMap);
 

@@ -699,7 +699,7 @@ TEST_F(ControlWindowTest, DateCellStepsByKeysAndTheCalendarIsChosenFromByMouse) 
   HWND hCal = OpenCalendar();
   ASSERT_NE(hCal, nullptr);
   EXPECT_TRUE(::IsWindowVisible(hCal));
-  EXPECT_EQ(::GetFocus(), grid->m_hWnd);  // the calendar does not take the focus
+  EXPECT_EQ(::GetFocus(), hCal);  // the calendar takes the focus
   auto* pCell = static_cast<CGXDateTimeCtrl*>(grid->GetActiveCellControl());
   // The boxes stand where the calendar laid them out in the window's client area.
   const int i = pCell->GetCalendar()->FindBox(36580);  // 24 February 2000
@@ -759,7 +759,7 @@ TEST_F(ControlWindowTest, CalendarTitleButtonsStepTheMonthAndYear) {
     ::SendMessageA(hButton, WM_LBUTTONUP, 0, at);
     Pump();
     ASSERT_EQ(OpenCalendar(), hCal) << st.pszCaption;
-    EXPECT_EQ(::GetFocus(), grid->m_hWnd) << st.pszCaption;
+    EXPECT_EQ(::GetFocus(), hCal) << st.pszCaption;
     GX_DATETIME_FIELDS f;
     ASSERT_TRUE(GXSplitDateTime((double)pCal->GetDisplayedDate(), f));
     EXPECT_EQ(f.nYear * 100 + f.nMonth, st.nYear * 100 + st.nMonth) << st.pszCaption;
@@ -850,6 +850,109 @@ TEST_F(ControlWindowTest, CalendarKeysMoveTheDayAcrossMonthsAndYears) {
       Key(c.nEnd);  // Enter stores the cell; Escape leaves it
     EXPECT_EQ(Value(3, 2), c.pszValue);
   }
+}
+
+// The calendar takes the focus while the grid keeps its cell unstored, and answers keys of its own;
+// ending it with a key gives the focus back to the grid, still unstored; another window taking the
+// activation closes it without taking its day and stores the cell once.
+TEST_F(ControlWindowTest, CalendarTakesTheFocusAndClosesOnDeactivationStoringOnce) {
+  SetCell(3, 2, GX_IDS_CTRL_DATETIME, "36526.5", nullptr,  // 1 January 2000, 12:00
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy"}});
+  struct Case {
+    const char* pszWhat;
+    UINT nEnd;  // a key to the calendar, or 0 for another window taking the focus
+    BOOL bFocusToOther;  // the focus ends on the other window, else on the grid
+    int nStores;
+    const char* pszText;  // the cell's text after
+  } cases[] = {
+      {"Enter takes the day", VK_RETURN, FALSE, 0, "03/01/2000"},
+      {"Escape leaves the day typed", VK_ESCAPE, FALSE, 0, "02/01/2000"},
+      {"losing the activation cancels and stores", 0, TRUE, 1, "02/01/2000"},
+  };
+  for (const Case& c : cases) {
+    SetCell(3, 2, GX_IDS_CTRL_DATETIME, "36526.5");
+    ::SetFocus(grid->m_hWnd);
+    ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+    Type("2");  // the day typed: 2 January, not stored yet
+    const int nStores = grid->nStores;
+    AltDown();
+    HWND hCal = OpenCalendar();
+    ASSERT_NE(hCal, nullptr) << c.pszWhat;
+    EXPECT_EQ(::GetFocus(), hCal) << c.pszWhat;
+    EXPECT_EQ(grid->nStores, nStores) << c.pszWhat;
+    CGXControl* pCell = grid->GetActiveCellControl();
+    ASSERT_NE(pCell, nullptr) << c.pszWhat;
+    EXPECT_TRUE(pCell->IsActive()) << c.pszWhat;
+    WinKey(hCal, VK_RIGHT);  // the calendar's own key: the 3rd
+    ASSERT_EQ(OpenCalendar(), hCal) << c.pszWhat;
+    if (c.nEnd != 0)
+      WinKey(hCal, c.nEnd);
+    else
+      ::SetFocus(m_hOther);
+    Pump();
+    EXPECT_EQ(OpenCalendar(), nullptr) << c.pszWhat;
+    EXPECT_EQ(::GetFocus(), c.bFocusToOther ? m_hOther : grid->m_hWnd) << c.pszWhat;
+    EXPECT_EQ(grid->nStores - nStores, c.nStores) << c.pszWhat;
+    CString s;
+    pCell->GetCurrentText(s);
+    EXPECT_EQ(std::string(s), c.pszText) << c.pszWhat;
+    if (c.nStores > 0) {
+      EXPECT_EQ(Value(3, 2), "36527.5") << c.pszWhat;
+    }
+  }
+}
+
+// A date cell whose calendar keeps the month it opens on.
+class LockedMonthDateCtrl : public CGXDateTimeCtrl {
+ public:
+  LockedMonthDateCtrl(CGXGridCore* pGrid, UINT nID) : CGXDateTimeCtrl(pGrid, nID, TRUE) {}
+  std::unique_ptr<CGXBPopupCalendar> CreatePopupCalendar() override {
+    auto p = std::make_unique<CGXBPopupCalendar>();
+    p->SetOptions(p->GetOptions() | GXB_CAL_LOCKMONTH);
+    return p;
+  }
+};
+
+// With the month locked neither the title's buttons nor the keys change the month shown; a day of the
+// next month shown beside it is still chosen.
+TEST_F(ControlWindowTest, CalendarMonthLockKeepsTheMonth) {
+  grid->RegisterControl(GX_IDS_CTRL_DATETIME, new LockedMonthDateCtrl(grid.get(), GX_IDS_CTRL_DATETIME));
+  SetCell(3, 2, GX_IDS_CTRL_DATETIME, "36580.25", nullptr,  // 24 February 2000
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy"}});
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  AltDown();
+  HWND hCal = OpenCalendar();
+  ASSERT_NE(hCal, nullptr);
+  auto* pCell = static_cast<CGXDateTimeCtrl*>(grid->GetActiveCellControl());
+  const CGXBCalendar* pCal = pCell->GetCalendar();
+  ASSERT_NE(pCal, nullptr);
+  auto month = [&] {
+    GX_DATETIME_FIELDS f;
+    EXPECT_TRUE(GXSplitDateTime((double)pCal->GetDisplayedDate(), f));
+    return f.nYear * 100 + f.nMonth;
+  };
+  for (UINT nId : {20029u, 20031u, 20032u}) {
+    HWND hButton = ::GetDlgItem(hCal, (int)nId);
+    ASSERT_NE(hButton, nullptr) << nId;
+    ::SendMessageA(hButton, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    ::SendMessageA(hButton, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    Pump();
+    EXPECT_EQ(month(), 200002) << nId;
+  }
+  WinKey(hCal, VK_NEXT);
+  WinKey(hCal, VK_END);
+  EXPECT_EQ(month(), 200002);
+  EXPECT_EQ(pCal->GetHighlightedDate(), 36585);  // 29 February 2000
+  const int i = pCal->FindBox(36586);             // 1 March, beside February
+  ASSERT_GE(i, 0);
+  const CPoint center = CRect(pCal->GetBox(i).rect).CenterPoint();
+  ::SendMessageA(hCal, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(center.x, center.y));
+  ::SendMessageA(hCal, WM_LBUTTONUP, 0, MAKELPARAM(center.x, center.y));
+  Pump();
+  EXPECT_EQ(OpenCalendar(), nullptr);
+  CString s;
+  pCell->GetCurrentText(s);
+  EXPECT_EQ(std::string(s), "01/03/2000");
 }
 
 }  // namespace
