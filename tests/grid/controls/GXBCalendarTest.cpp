@@ -1,10 +1,13 @@
 // The month calendar's day boxes and navigation: the 42 boxes from the first Sunday on or before the
 // 1st, the highlight moved by days, weeks, months and years across month and year ends and by the
 // keys, the limits of the calendar, the sorted selection, the locale's day and month names, the
-// panels' places in a client area with the boxes under a point, and the mouse's press, drag and release.
+// panels' places in a client area with the boxes under a point, and the mouse's press, drag and release;
+// the owner told by posted messages, the month lock, days of other months that keep their state, the
+// pop-up's place beside its anchor and how losing the activation ends it.
 #include "GXBCalendar.h"
 #include "GXBDateTimeCtrl.h"
 #include "GXCurrencyFormat.h"
+#include "GXDateTimeCtrl.h"
 
 #include <gtest/gtest.h>
 
@@ -579,5 +582,42 @@ TEST(Calendar, PopupPlacementBesideTheAnchor) {
     const CPoint pt = GXBCalcPopupPosition(c.anchor, c.w, c.h, work, c.bAlignLeft);
     EXPECT_EQ(pt.x, c.x) << c.pszWhat;
     EXPECT_EQ(pt.y, c.y) << c.pszWhat;
+  }
+}
+
+namespace {
+
+class DeactivatedCalendar : public CGXBPopupCalendar {
+ public:
+  int m_nOk = 0, m_nCancel = 0;
+  void OnDateOK() override { ++m_nOk; }
+  void OnDateCancel() override { ++m_nCancel; }
+};
+
+}  // namespace
+
+// Losing the activation ends with OK only in the OK mode and with a highlighted day; else it cancels.
+TEST(Calendar, DeactivationEndsByItsMode) {
+  struct Case {
+    const char* pszWhat;
+    int nMode;
+    BOOL bHighlight;
+    int nOk, nCancel;
+  } cases[] = {
+      {"OK with a day", 1, TRUE, 1, 0},
+      {"OK without a day cancels", 1, FALSE, 0, 1},
+      {"cancel with a day", 2, TRUE, 0, 1},
+      {"any other mode cancels", 0, TRUE, 0, 1},
+  };
+  for (const Case& c : cases) {
+    DeactivatedCalendar cal;
+    EXPECT_EQ(cal.SetOkOnDeactivate(c.nMode), 1) << c.pszWhat;
+    EXPECT_EQ(cal.SetOkOnDeactivate(c.nMode), c.nMode == 1 ? 1 : 2) << c.pszWhat;
+    ASSERT_TRUE(cal.SetDisplayedDate(Date(2000, 2, 24)));
+    if (c.bHighlight)
+      cal.HighlightDate(Date(2000, 2, 10), TRUE);
+    cal.OnDeactivate();
+    EXPECT_EQ(cal.m_nOk, c.nOk) << c.pszWhat;
+    EXPECT_EQ(cal.m_nCancel, c.nCancel) << c.pszWhat;
   }
 }
