@@ -294,8 +294,13 @@ void CGXCalendarPopup::MakeFont(GXBCalFont nFont) {
   m_hFonts[nFont] = hNew;
 }
 
+// A calendar closed while it has the focus (its owner ended it on a highlight, or the cell closed)
+// gives the focus back to the grid rather than to whatever window the system would pick.
 CGXCalendarPopup::~CGXCalendarPopup() {
   if (m_hWnd != nullptr) {
+    HWND hFocus = ::GetFocus();
+    if (hFocus != nullptr && (hFocus == m_hWnd || ::IsChild(m_hWnd, hFocus)) && ::IsWindow(m_hGrid))
+      ::SetFocus(m_hGrid);
     ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
     ::DestroyWindow(m_hWnd);
   }

@@ -902,21 +902,26 @@ TEST_F(ControlWindowTest, CalendarTakesTheFocusAndClosesOnDeactivationStoringOnc
   }
 }
 
-// A date cell whose calendar keeps the month it opens on.
-class LockedMonthDateCtrl : public CGXDateTimeCtrl {
+// A date cell whose calendar has options of its own added.
+class OptionDateCtrl : public CGXDateTimeCtrl {
  public:
-  LockedMonthDateCtrl(CGXGridCore* pGrid, UINT nID) : CGXDateTimeCtrl(pGrid, nID, TRUE) {}
+  OptionDateCtrl(CGXGridCore* pGrid, UINT nID, uint32_t nOptions)
+      : CGXDateTimeCtrl(pGrid, nID, TRUE), m_nOptions(nOptions) {}
   std::unique_ptr<CGXBPopupCalendar> CreatePopupCalendar() override {
     auto p = std::make_unique<CGXBPopupCalendar>();
-    p->SetOptions(p->GetOptions() | GXB_CAL_LOCKMONTH);
+    p->SetOptions(p->GetOptions() | m_nOptions);
     return p;
   }
+
+ private:
+  uint32_t m_nOptions;
 };
 
 // With the month locked neither the title's buttons nor the keys change the month shown; a day of the
 // next month shown beside it is still chosen.
 TEST_F(ControlWindowTest, CalendarMonthLockKeepsTheMonth) {
-  grid->RegisterControl(GX_IDS_CTRL_DATETIME, new LockedMonthDateCtrl(grid.get(), GX_IDS_CTRL_DATETIME));
+  grid->RegisterControl(GX_IDS_CTRL_DATETIME,
+                        new OptionDateCtrl(grid.get(), GX_IDS_CTRL_DATETIME, GXB_CAL_LOCKMONTH));
   SetCell(3, 2, GX_IDS_CTRL_DATETIME, "36580.25", nullptr,  // 24 February 2000
           {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy"}});
   ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
@@ -953,6 +958,37 @@ TEST_F(ControlWindowTest, CalendarMonthLockKeepsTheMonth) {
   CString s;
   pCell->GetCurrentText(s);
   EXPECT_EQ(std::string(s), "01/03/2000");
+}
+
+// With the calendar ending on every highlight, the press that highlights a day ends it once the press
+// has been handled (the calendar is still there while it is), with the day taken, the focus back on
+// the grid and nothing stored.
+TEST_F(ControlWindowTest, CalendarEndingOnAHighlightEndsAfterThePress) {
+  grid->RegisterControl(GX_IDS_CTRL_DATETIME,
+                        new OptionDateCtrl(grid.get(), GX_IDS_CTRL_DATETIME, GXB_CAL_OKONHIGHLIGHT));
+  SetCell(3, 2, GX_IDS_CTRL_DATETIME, "36580.25", nullptr,  // 24 February 2000
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy"}});
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  const int nStores = grid->nStores;
+  AltDown();
+  HWND hCal = OpenCalendar();
+  ASSERT_NE(hCal, nullptr);
+  auto* pCell = static_cast<CGXDateTimeCtrl*>(grid->GetActiveCellControl());
+  const CGXBCalendar* pCal = pCell->GetCalendar();
+  const int i = pCal->FindBox(36570);  // 14 February 2000
+  ASSERT_GE(i, 0);
+  const CPoint center = CRect(pCal->GetBox(i).rect).CenterPoint();
+  ::SendMessageA(hCal, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(center.x, center.y));
+  EXPECT_EQ(OpenCalendar(), hCal);
+  EXPECT_EQ(pCell->GetCalendar(), pCal);
+  Pump();
+  EXPECT_EQ(OpenCalendar(), nullptr);
+  EXPECT_EQ(::GetCapture(), nullptr);
+  EXPECT_EQ(::GetFocus(), grid->m_hWnd);
+  EXPECT_EQ(grid->nStores, nStores);
+  CString s;
+  pCell->GetCurrentText(s);
+  EXPECT_EQ(std::string(s), "14/02/2000");
 }
 
 }  // namespace
