@@ -880,6 +880,13 @@ TEST_F(ControlWindowTest, CalendarTakesTheFocusAndClosesOnDeactivationStoringOnc
     ASSERT_NE(hCal, nullptr) << c.pszWhat;
     EXPECT_EQ(::GetFocus(), hCal) << c.pszWhat;
     EXPECT_EQ(grid->nStores, nStores) << c.pszWhat;
+    // Below the cell from its left edge: the screen has room there.
+    POINT corner = {CellRect(3, 2).left, CellRect(3, 2).bottom};
+    ::ClientToScreen(grid->m_hWnd, &corner);
+    RECT rw;
+    ::GetWindowRect(hCal, &rw);
+    EXPECT_EQ(rw.left, corner.x) << c.pszWhat;
+    EXPECT_EQ(rw.top, corner.y) << c.pszWhat;
     CGXControl* pCell = grid->GetActiveCellControl();
     ASSERT_NE(pCell, nullptr) << c.pszWhat;
     EXPECT_TRUE(pCell->IsActive()) << c.pszWhat;
