@@ -782,6 +782,8 @@ void CGXGridCore::ClearSelection(UINT flags) {
     RedrawRowCol(cleared.back(), flags);
   }
   m_pParam->m_selection.DeleteAll();
+  // The select feature's place in the list went with the list: a Shift step must not extend it.
+  m_userTrack.posSelRange = nullptr;
   // The other views repaint once the selection is gone, or they would draw it again.
   for (const CGXCellRange& range : cleared)
     if (IsSendingHints())
