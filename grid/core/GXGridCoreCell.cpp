@@ -829,15 +829,14 @@ CGXCellRange RangeFromAnchor(ROWCOL nAnchorRow, ROWCOL nAnchorCol, ROWCOL nRow, 
 BOOL CGXGridCore::HandleLeftButtonDown(UINT nFlags, CPoint point) {
   if (!m_bInitDone || m_pParam == nullptr)
     return FALSE;
-  if (nFlags & (GX_MK_RBUTTON | GX_MK_MBUTTON)) {
-    HandleCancelMode();
-    return FALSE;
-  }
-  m_nButtonFlags = nFlags;
+  // A press while the grid still holds the mouse (a gesture whose release never came) or while
+  // another button is held cancels what was running, as for the other buttons.
+  int nHit = GX_NOHIT;
   ROWCOL nRow = 0, nCol = 0;
+  if (!BeginButtonDown(GX_MK_LBUTTON, nFlags, point, nHit, nRow, nCol))
+    return FALSE;
   CRect rect;
-  int nHit = HitTest(point, &nRow, &nCol, &rect);
-  m_bHasFocus = TRUE;
+  nHit = HitTest(point, &nRow, &nCol, &rect);
   m_bCancelled = FALSE;
   m_bClickPending = FALSE;
   if (nHit == GX_FILLHANDLEHIT && m_pExcelLikeFillImp != nullptr && m_pParam->m_bSpreadsheetFill &&

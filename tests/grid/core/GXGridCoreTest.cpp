@@ -1039,6 +1039,14 @@ TEST_F(OtherButtonTest, AnotherButtonPressedWhileOneIsHeldCancelsTheGesture) {
   // Presses outside the cells are left to the window.
   EXPECT_FALSE(grid.HandleRightButtonDown(GX_MK_RBUTTON, CPoint(199, 5)));
   EXPECT_FALSE(grid.WndHasCapture());
+  // A left press while the grid still holds the mouse (the last press's release never came) ends
+  // that gesture instead of starting another.
+  ASSERT_TRUE(grid.HandleLeftButtonDown(GX_MK_LBUTTON, CPoint(150, 50)));
+  log.clear();
+  EXPECT_FALSE(grid.HandleLeftButtonDown(GX_MK_LBUTTON, CPoint(350, 68)));
+  EXPECT_FALSE(grid.WndHasCapture());
+  EXPECT_EQ(Current(), std::make_pair(ROWCOL(2), ROWCOL(1)));
+  EXPECT_EQ(log, std::vector<std::string>{"cancel"});
 }
 
 TEST_F(OtherButtonTest, ADoubleClickNobodyTakesIsASecondPress) {
