@@ -1374,8 +1374,11 @@ BOOL CGXGridCore::OtherButtonHitCell(UINT nButton, ROWCOL nStartRow, ROWCOL nSta
   auto controlOfStart = [&]() -> CGXControl* {
     return IsCurrentCell(nStartRow, nStartCol) ? m_pCurrentControl : nullptr;
   };
+  // A header is never the current cell: a press on it leaves the current cell where it is, and its
+  // click goes to the button's hook (a menu for the header, say).
+  const BOOL bHeader = nStartRow <= GetHeaderRows() || nStartCol <= GetHeaderCols();
   if (nHitState & 0x04) {
-    if (!(nHitState & 0x0100)) {
+    if (!(nHitState & 0x0100) && !bHeader) {
       m_bCancelled = FALSE;
       if (!ChangeCurrentCell(nStartRow, nStartCol, 0x04) || m_bCancelled)
         return FALSE;
@@ -1422,7 +1425,9 @@ BOOL CGXGridCore::OtherButtonDoubleClick(UINT nButton, UINT nFlags, CPoint point
     nRow = covered.top;
     nCol = covered.left;
   }
-  if ((!IsCurrentCell(nRow, nCol) || m_pCurrentControl == nullptr) && !ChangeCurrentCell(nRow, nCol, 0x0A))
+  const BOOL bHeader = nRow <= GetHeaderRows() || nCol <= GetHeaderCols();
+  if (!bHeader && (!IsCurrentCell(nRow, nCol) || m_pCurrentControl == nullptr) &&
+      !ChangeCurrentCell(nRow, nCol, 0x0A))
     return FALSE;
   const BOOL bMiddle = nButton == GX_MK_MBUTTON;
   CGXControl* p = IsCurrentCell(nRow, nCol) ? m_pCurrentControl : nullptr;

@@ -941,6 +941,10 @@ class ButtonGrid : public CGXGridCore {
     clicks.push_back(std::to_string(nRow) + "," + std::to_string(nCol));
     return CGXGridCore::OnLeftClickCell(nRow, nCol, nFlags, point);
   }
+  BOOL OnRightClickCell(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) override {
+    clicks.push_back("right " + std::to_string(nRow) + "," + std::to_string(nCol));
+    return CGXGridCore::OnRightClickCell(nRow, nCol, nFlags, point);
+  }
   BOOL ChangeCurrentCell(ROWCOL nRow, ROWCOL nCol, UINT flags = 0x0A) override {
     changes.push_back(flags);
     return CGXGridCore::ChangeCurrentCell(nRow, nCol, flags);
@@ -1190,6 +1194,36 @@ TEST_F(OtherButtonTest, ALeftPressMovesTheCurrentCellUnlessItIsTheBoundControlsC
     for (POSITION pos = list.GetHeadPosition(); pos != nullptr; list.GetNext(pos))
       selection.push_back(*list.GetRangeAt(pos));
     EXPECT_EQ(selection, c.selection);
+  }
+}
+
+TEST_F(OtherButtonTest, ARightOrMiddleButtonOnAHeaderLeavesTheCurrentCell) {
+  using Handler = BOOL (CGXGridCore::*)(UINT, CPoint);
+  const struct {
+    const char* name;
+    UINT nButton;
+    Handler down, up;
+    CPoint point;
+    std::vector<std::string> clicks;
+  } cases[] = {
+      {"right on a column header", GX_MK_RBUTTON, &CGXGridCore::HandleRightButtonDown,
+       &CGXGridCore::HandleRightButtonUp, CPoint(250, 9), {"right 0,2"}},
+      {"right on a row header", GX_MK_RBUTTON, &CGXGridCore::HandleRightButtonDown,
+       &CGXGridCore::HandleRightButtonUp, CPoint(50, 45), {"right 2,0"}},
+      {"right double click on a column header", GX_MK_RBUTTON, &CGXGridCore::HandleRightButtonDoubleClick,
+       &CGXGridCore::HandleRightButtonUp, CPoint(250, 9), {"right 0,2"}},
+      {"middle on a column header", GX_MK_MBUTTON, &CGXGridCore::HandleMiddleButtonDown,
+       &CGXGridCore::HandleMiddleButtonUp, CPoint(250, 9), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(grid.ChangeCurrentCell(5, 5));
+    grid.clicks.clear();
+    EXPECT_TRUE((grid.*c.down)(c.nButton, c.point));
+    EXPECT_TRUE(grid.WndHasCapture());
+    EXPECT_TRUE((grid.*c.up)(0, c.point));
+    EXPECT_EQ(Current(), std::make_pair(ROWCOL(5), ROWCOL(5)));
+    EXPECT_EQ(grid.clicks, c.clicks);
   }
 }
 
