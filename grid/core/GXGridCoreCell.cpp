@@ -782,6 +782,8 @@ void CGXGridCore::ClearSelection(UINT flags) {
     RedrawRowCol(cleared.back(), flags);
   }
   m_pParam->m_selection.DeleteAll();
+  // The select feature's place in the list went with the list: a Shift step must not extend it.
+  m_userTrack.posSelRange = nullptr;
   // The other views repaint once the selection is gone, or they would draw it again.
   for (const CGXCellRange& range : cleared)
     if (IsSendingHints())
@@ -827,15 +829,14 @@ CGXCellRange RangeFromAnchor(ROWCOL nAnchorRow, ROWCOL nAnchorCol, ROWCOL nRow, 
 BOOL CGXGridCore::HandleLeftButtonDown(UINT nFlags, CPoint point) {
   if (!m_bInitDone || m_pParam == nullptr)
     return FALSE;
-  if (nFlags & (GX_MK_RBUTTON | GX_MK_MBUTTON)) {
-    HandleCancelMode();
-    return FALSE;
-  }
-  m_nButtonFlags = nFlags;
+  // A press while the grid still holds the mouse (a gesture whose release never came) or while
+  // another button is held cancels what was running, as for the other buttons.
+  int nHit = GX_NOHIT;
   ROWCOL nRow = 0, nCol = 0;
+  if (!BeginButtonDown(GX_MK_LBUTTON, nFlags, point, nHit, nRow, nCol))
+    return FALSE;
   CRect rect;
-  int nHit = HitTest(point, &nRow, &nCol, &rect);
-  m_bHasFocus = TRUE;
+  nHit = HitTest(point, &nRow, &nCol, &rect);
   m_bCancelled = FALSE;
   m_bClickPending = FALSE;
   if (nHit == GX_FILLHANDLEHIT && m_pExcelLikeFillImp != nullptr && m_pParam->m_bSpreadsheetFill &&
@@ -936,10 +937,18 @@ BOOL CGXGridCore::HandleLeftButtonDown(UINT nFlags, CPoint point) {
       if (bFeature) {
         // the feature has set the selection
       } else if (bExtend) {
-        CGXCellRange* pLast = m_pParam->m_selection.GetRangeAt(m_pParam->m_selection.GetTailPosition());
-        RedrawRowCol(*pLast);
-        *pLast = RangeFromAnchor(m_nAnchorRow, m_nAnchorCol, nRow, nCol);
-        RedrawRowCol(*pLast);
+        // The move of the current cell may have replaced the selection (it follows the current
+        // cell): the extended range then is the only one.
+        CGXRangeList& sel = m_pParam->m_selection;
+        const CGXCellRange extended = RangeFromAnchor(m_nAnchorRow, m_nAnchorCol, nRow, nCol);
+        if (sel.IsEmpty()) {
+          sel.AddRange(extended);
+        } else {
+          CGXCellRange* pLast = sel.GetRangeAt(sel.GetTailPosition());
+          RedrawRowCol(*pLast);
+          *pLast = extended;
+        }
+        RedrawRowCol(extended);
       } else if (nHit == GX_HEADERHIT) {
         SelectRange(RangeFromAnchor(nAnchorRow, nAnchorCol, nRow, nCol));
       }
@@ -955,6 +964,11 @@ BOOL CGXGridCore::HandleLeftButtonDown(UINT nFlags, CPoint point) {
 BOOL CGXGridCore::HandleMouseMove(UINT nFlags, CPoint point) {
   if (m_nMouseState == mouseOtherButton)
     return MoveOtherButton(nFlags, point);
+  // A held button's gesture follows the pointer only while the grid holds the mouse: once another
+  // window took it, the gesture waits for its release, which ends it.
+  if ((m_nMouseState == mouseControl || m_nMouseState == mouseSelecting || m_nMouseState == mouseFilling) &&
+      !WndHasCapture())
+    return TRUE;
   if (m_nMouseState == mouseControl) {
     // The control that took the press follows the pointer through the left button's cell handler.
     const CRect grid = GetGridRect();
@@ -1040,6 +1054,22 @@ BOOL CGXGridCore::HandleLeftButtonUp(UINT nFlags, CPoint point) {
   const int nState = m_nMouseState;
   m_nMouseState = mouseNone;
   StopAutoScroll();
+  // Every gesture of the left button holds the capture from its press: a release without it ends
+  // no gesture (the capture was lost, and with it the gesture), nor is it a click.
+  if (!WndHasCapture()) {
+    if (nState != mouseNone) {
+      // What the lost gesture left running goes with it: nothing follows the pointer any more.
+      CancelResizeTracking();
+      if ((m_nMouseTrackFlags & 0x200) && m_pExcelLikeFillImp != nullptr)
+        m_pExcelLikeFillImp->EraseFillOutline(this);
+      m_nMouseTrackFlags &= ~0x200u;
+    }
+    if (m_userTrack.bDragMoveActive)
+      OnSelDragCancel();
+    m_nButtonState = 0;
+    m_bClickPending = FALSE;
+    return FALSE;
+  }
   WndSetCapture(FALSE);
   if ((nState == mouseResizeCol || nState == mouseResizeRow) && m_userTrack.bResizeActive &&
       m_pUserResizeCellsImp != nullptr)
@@ -1105,13 +1135,21 @@ BOOL CGXGridCore::OnLeftButtonHitCell(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL
     }
     if (nStartRow > GetRowCount() || nStartCol > GetColCount())
       return FALSE;
-    // The selection was set up by the select feature before the press came here: moving the
-    // current cell must not take it away again (0x80), even when the selection follows the
-    // current cell, or the range the feature is building would be gone under it.
     const BOOL bSame = IsCurrentCell(nStartRow, nStartCol);
-    if (!bSame) {
+    // A press on the current cell whose control is bound goes to that control as it is; with the
+    // selection following the current cell the press still makes the cell current, so that the
+    // selection comes to it. Ctrl keeps the selection (the press adds to it).
+    if ((m_pParam != nullptr && m_pParam->m_bSelectionFollowsCurrentCell) || !(nHitState & 0x0100)) {
+      UINT nChangeFlags = 0x04;
+      if (nHitState & 0x0080)
+        nChangeFlags |= 0x80;
+      // The select feature set up its range before the press came here and holds a position in
+      // the selection list: a move of the current cell that cleared the selection would free the
+      // range the feature is still building.
+      if (m_pUserSelectRangeImp != nullptr)
+        nChangeFlags |= 0x80;
       m_bCancelled = FALSE;
-      if (!ChangeCurrentCell(nStartRow, nStartCol, 0x80 | 0x08) || m_bCancelled)
+      if (!ChangeCurrentCell(nStartRow, nStartCol, nChangeFlags) || m_bCancelled)
         return FALSE;
     }
     CGXControl* p = controlOfStart();
@@ -1131,10 +1169,10 @@ BOOL CGXGridCore::OnLeftButtonHitCell(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL
     return TRUE;
   }
   if (nHitState & 0x08) {
-    if (m_nMouseState == mouseControl) {
-      if (CGXControl* p = controlOfStart())
-        p->MouseMove(nFlags, point);
-    }
+    // The bound control of the start cell follows the held button whether or not it took the
+    // press (a check box shows its box pressed only while the pointer is over it).
+    if (CGXControl* p = controlOfStart())
+      p->MouseMove(nFlags, point);
     if (nRow != nStartRow || nCol != nStartCol)
       m_bMouseDragged = TRUE;
   }
@@ -1189,23 +1227,37 @@ BOOL CGXGridCore::DeliverPendingClick(UINT nFlags, CPoint point) {
 }
 
 BOOL CGXGridCore::HandleLeftButtonDoubleClick(UINT nFlags, CPoint point) {
+  int nHit = GX_NOHIT;
   ROWCOL nRow = 0, nCol = 0;
-  const int nHit = HitTest(point, &nRow, &nCol);
+  if (!BeginButtonDown(GX_MK_LBUTTON, nFlags, point, nHit, nRow, nCol))
+    return FALSE;
   if (m_pUserResizeCellsImp != nullptr &&
       (nHit == GX_VERTLINE || nHit == GX_HORZLINE || nHit == GX_HIDDENCOLHIT || nHit == GX_HIDDENROWHIT))
     return m_pUserResizeCellsImp->DoubleClick(this, nHit, nRow, nCol);
-  if (nHit == GX_HEADERHIT)
-    return OnLeftDoubleClickCell(nRow, nCol, nFlags, point);
-  const BOOL bInCell = nHit == GX_CELLHIT || ((nHit == GX_SELEDGEHIT || nHit == GX_FILLHANDLEHIT) &&
-                                               nRow > GetHeaderRows() && nCol > GetHeaderCols());
-  if (!bInCell)
+  // The edge of the selection and the fill handle are double-clicked as the cell they lie in, as
+  // they are pressed.
+  if ((nHit == GX_SELEDGEHIT || nHit == GX_FILLHANDLEHIT) && nRow > GetHeaderRows() && nCol > GetHeaderCols())
+    nHit = GX_CELLHIT;
+  if (nHit != GX_CELLHIT && nHit != GX_HEADERHIT)
     return FALSE;
-  if (IsCurrentCell(nRow, nCol) && m_pCurrentControl != nullptr && m_pCurrentControl->LButtonDblClk(nFlags, point)) {
+  CGXCellRange covered(nRow, nCol, nRow, nCol);
+  if (GetCoveredCellsRange(nRow, nCol, covered)) {
+    nRow = covered.top;
+    nCol = covered.left;
+  }
+  // A header never becomes the current cell; its double click goes to the hook (which may sort).
+  const BOOL bHeader = nRow <= GetHeaderRows() || nCol <= GetHeaderCols();
+  if (!bHeader && (!IsCurrentCell(nRow, nCol) || m_pCurrentControl == nullptr))
+    ChangeCurrentCell(nRow, nCol, 0x0A);
+  CGXControl* p = IsCurrentCell(nRow, nCol) ? m_pCurrentControl : nullptr;
+  if (p != nullptr && p->LButtonDblClk(nFlags, point)) {
     RedrawRowCol(CGXCellRange(nRow, nCol, nRow, nCol));
     return TRUE;
   }
-  // Taken by no control, the double click is a second press through the cell handler (on the
-  // current cell it starts editing), and the release that follows ends it.
+  if (OnLeftDoubleClickCell(nRow, nCol, nFlags, point))
+    return TRUE;
+  // Taken by nobody, the double click is a second press through the cell handler (on the current
+  // cell it starts editing), and the release that follows ends it.
   return HandleLeftButtonDown(nFlags, point);
 }
 
@@ -1292,6 +1344,11 @@ BOOL CGXGridCore::EndButton(UINT nButton, UINT nFlags, CPoint point) {
   if (m_nMouseState != mouseOtherButton || !(m_nButtonFlags & nButton))
     return FALSE;
   m_nMouseState = mouseNone;
+  // As for the left button: without the capture the gesture was lost, and its release is no click.
+  if (!WndHasCapture()) {
+    m_nButtonState = 0;
+    return FALSE;
+  }
   WndSetCapture(FALSE);
   point.x = std::max(0, (int)point.x);
   point.y = std::max(0, (int)point.y);
@@ -1317,8 +1374,11 @@ BOOL CGXGridCore::OtherButtonHitCell(UINT nButton, ROWCOL nStartRow, ROWCOL nSta
   auto controlOfStart = [&]() -> CGXControl* {
     return IsCurrentCell(nStartRow, nStartCol) ? m_pCurrentControl : nullptr;
   };
+  // A header is never the current cell: a press on it leaves the current cell where it is, and its
+  // click goes to the button's hook (a menu for the header, say).
+  const BOOL bHeader = nStartRow <= GetHeaderRows() || nStartCol <= GetHeaderCols();
   if (nHitState & 0x04) {
-    if (!(nHitState & 0x0100)) {
+    if (!(nHitState & 0x0100) && !bHeader) {
       m_bCancelled = FALSE;
       if (!ChangeCurrentCell(nStartRow, nStartCol, 0x04) || m_bCancelled)
         return FALSE;
@@ -1365,7 +1425,9 @@ BOOL CGXGridCore::OtherButtonDoubleClick(UINT nButton, UINT nFlags, CPoint point
     nRow = covered.top;
     nCol = covered.left;
   }
-  if ((!IsCurrentCell(nRow, nCol) || m_pCurrentControl == nullptr) && !ChangeCurrentCell(nRow, nCol, 0x0A))
+  const BOOL bHeader = nRow <= GetHeaderRows() || nCol <= GetHeaderCols();
+  if (!bHeader && (!IsCurrentCell(nRow, nCol) || m_pCurrentControl == nullptr) &&
+      !ChangeCurrentCell(nRow, nCol, 0x0A))
     return FALSE;
   const BOOL bMiddle = nButton == GX_MK_MBUTTON;
   CGXControl* p = IsCurrentCell(nRow, nCol) ? m_pCurrentControl : nullptr;

@@ -223,7 +223,7 @@ TEST_F(EngineForwardersTest, SortStepsReachTheSortFeatureWithTheirArguments) {
   }
 }
 
-TEST_F(EngineForwardersTest, AHeaderDoubleClickAsksTheSortFeatureAndACellDoesNot) {
+TEST_F(EngineForwardersTest, ADoubleClickNoControlTakesAsksTheSortFeature) {
   std::vector<std::string> calls;
   grid.SetSortImp(new RecordingSortImp(calls));
   grid.StoreRowHeight(0, 18);
@@ -234,8 +234,10 @@ TEST_F(EngineForwardersTest, AHeaderDoubleClickAsksTheSortFeatureAndACellDoesNot
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], "SortByHeader 0,2-0,2 250009 0");
   calls.clear();
+  // A cell's double click that its control does not take reaches the same hook (the sort feature
+  // itself sorts only by a header).
   grid.HandleLeftButtonDblClk(0, CPoint(250, 30));  // a cell of row 1
-  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(calls, std::vector<std::string>{"SortByHeader 1,2-1,2 250030 0"});
 }
 
 // A spare slot filled in the test: it answers with the sum of its arguments and the number of its

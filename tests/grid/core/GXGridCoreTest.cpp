@@ -941,12 +941,21 @@ class ButtonGrid : public CGXGridCore {
     clicks.push_back(std::to_string(nRow) + "," + std::to_string(nCol));
     return CGXGridCore::OnLeftClickCell(nRow, nCol, nFlags, point);
   }
+  BOOL OnRightClickCell(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint point) override {
+    clicks.push_back("right " + std::to_string(nRow) + "," + std::to_string(nCol));
+    return CGXGridCore::OnRightClickCell(nRow, nCol, nFlags, point);
+  }
+  BOOL ChangeCurrentCell(ROWCOL nRow, ROWCOL nCol, UINT flags = 0x0A) override {
+    changes.push_back(flags);
+    return CGXGridCore::ChangeCurrentCell(nRow, nCol, flags);
+  }
   struct Hit {
     ROWCOL nRow, nCol;
     UINT nState;
   };
   std::vector<Hit> states, leftStates;
   std::vector<std::string> clicks;
+  std::vector<UINT> changes;  // the flags of each move of the current cell
   BOOL bRefuseLeft = FALSE;
 };
 
@@ -1034,6 +1043,14 @@ TEST_F(OtherButtonTest, AnotherButtonPressedWhileOneIsHeldCancelsTheGesture) {
   // Presses outside the cells are left to the window.
   EXPECT_FALSE(grid.HandleRightButtonDown(GX_MK_RBUTTON, CPoint(199, 5)));
   EXPECT_FALSE(grid.WndHasCapture());
+  // A left press while the grid still holds the mouse (the last press's release never came) ends
+  // that gesture instead of starting another.
+  ASSERT_TRUE(grid.HandleLeftButtonDown(GX_MK_LBUTTON, CPoint(150, 50)));
+  log.clear();
+  EXPECT_FALSE(grid.HandleLeftButtonDown(GX_MK_LBUTTON, CPoint(350, 68)));
+  EXPECT_FALSE(grid.WndHasCapture());
+  EXPECT_EQ(Current(), std::make_pair(ROWCOL(2), ROWCOL(1)));
+  EXPECT_EQ(log, std::vector<std::string>{"cancel"});
 }
 
 TEST_F(OtherButtonTest, ADoubleClickNobodyTakesIsASecondPress) {
@@ -1078,9 +1095,9 @@ TEST_F(OtherButtonTest, EveryStepOfALeftGestureGoesThroughTheCellHandler) {
     EXPECT_EQ(grid.leftStates[i].nCol, expected[i].nCol);
     EXPECT_EQ(grid.leftStates[i].nState, expected[i].nState);
   }
-  // The start cell is current with its control bound: the release is the control's, and the
-  // click hook hears nothing.
-  EXPECT_EQ(log, std::vector<std::string>{"L up"});
+  // The start cell is current with its control bound: the control follows every move of the held
+  // button and has the release, and the click hook hears nothing.
+  EXPECT_EQ(log, (std::vector<std::string>{"move", "move", "move", "move", "L up"}));
   EXPECT_TRUE(grid.clicks.empty());
   EXPECT_TRUE(grid.states.empty());
   // A second press, with Ctrl, on the now current cell is marked so.
@@ -1103,8 +1120,9 @@ TEST_F(OtherButtonTest, ALeftPressIsRefusedByTheHandlerOrTakenByTheControl) {
       {"refused", TRUE, FALSE, {0, 0}, FALSE, {}, {}},
       // The control that takes the press follows the pointer and gets the release, not the hook.
       {"taken by the control", FALSE, TRUE, {3, 3}, TRUE, {"L down", "move", "L up"}, {}},
-      // A press the control did not take: its release on the cell still goes to the bound control.
-      {"a plain click", FALSE, FALSE, {3, 3}, TRUE, {"L up"}, {}},
+      // A press the control did not take: the bound control still follows the moves, and the
+      // release on the cell goes to it.
+      {"a plain click", FALSE, FALSE, {3, 3}, TRUE, {"move", "L up"}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1125,14 +1143,16 @@ TEST_F(OtherButtonTest, ALeftPressIsRefusedByTheHandlerOrTakenByTheControl) {
 }
 
 TEST_F(OtherButtonTest, ALeftDoubleClickNoControlTakesIsASecondPress) {
+  // The double-clicked cell is made current first, so that its control is asked; refused there, the
+  // second press lands on the current cell with its control bound.
   EXPECT_TRUE(grid.HandleLeftButtonDblClk(GX_MK_LBUTTON, CPoint(350, 68)));
   EXPECT_EQ(Current(), std::make_pair(ROWCOL(3), ROWCOL(3)));
   EXPECT_TRUE(grid.WndHasCapture());
   ASSERT_EQ(grid.leftStates.size(), 1u);
-  EXPECT_EQ(grid.leftStates[0].nState, 0x01u | 0x44);
+  EXPECT_EQ(grid.leftStates[0].nState, 0x01u | 0x0100 | 0x44);
   grid.HandleLeftButtonUp(0, CPoint(350, 68));
   EXPECT_TRUE(grid.clicks.empty());
-  EXPECT_EQ(log, std::vector<std::string>{"L up"});
+  EXPECT_EQ(log, (std::vector<std::string>{"L dbl", "L up"}));
   log.clear();
   // On the current cell a control that takes the double click has it alone.
   grid.leftStates.clear();
@@ -1141,6 +1161,104 @@ TEST_F(OtherButtonTest, ALeftDoubleClickNoControlTakesIsASecondPress) {
   EXPECT_EQ(log, std::vector<std::string>{"L dbl"});
   EXPECT_TRUE(grid.leftStates.empty());
   EXPECT_FALSE(grid.WndHasCapture());
+}
+
+TEST_F(OtherButtonTest, ALeftPressMovesTheCurrentCellUnlessItIsTheBoundControlsCell) {
+  const struct {
+    const char* name;
+    BOOL bFollows;       // the selection follows the current cell
+    BOOL bOnCurrent;     // the press lands on the cell that is current already
+    UINT nKeys;
+    std::vector<UINT> changes;  // the flags of the moves of the current cell the press made
+    std::vector<CGXCellRange> selection;
+  } cases[] = {
+      {"another cell", FALSE, FALSE, 0, {0x04}, {}},
+      {"another cell with Ctrl", FALSE, FALSE, GX_MK_CONTROL, {0x84}, {}},
+      {"the current cell goes to its control as it is", FALSE, TRUE, 0, {}, {}},
+      {"the selection follows to another cell", TRUE, FALSE, 0, {0x04}, {CGXCellRange(3, 3, 3, 3)}},
+      {"the selection follows to the current cell", TRUE, TRUE, 0, {0x04}, {CGXCellRange(3, 3, 3, 3)}},
+      {"Ctrl keeps the selection there was", TRUE, FALSE, GX_MK_CONTROL, {0x84}, {CGXCellRange(5, 5, 5, 5)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid.GetParam()->m_bSelectionFollowsCurrentCell = c.bFollows;
+    grid.GetParam()->m_selection.DeleteAll();
+    ASSERT_TRUE(grid.ChangeCurrentCell(c.bOnCurrent ? 3 : 5, c.bOnCurrent ? 3 : 5));
+    grid.changes.clear();
+    EXPECT_TRUE(grid.HandleLeftButtonDown(GX_MK_LBUTTON | c.nKeys, CPoint(350, 68)));  // cell (3, 3)
+    EXPECT_EQ(grid.changes, c.changes);
+    EXPECT_EQ(Current(), std::make_pair(ROWCOL(3), ROWCOL(3)));
+    grid.HandleLeftButtonUp(c.nKeys, CPoint(350, 68));
+    std::vector<CGXCellRange> selection;
+    const CGXRangeList& list = grid.GetParam()->m_selection;
+    for (POSITION pos = list.GetHeadPosition(); pos != nullptr; list.GetNext(pos))
+      selection.push_back(*list.GetRangeAt(pos));
+    EXPECT_EQ(selection, c.selection);
+  }
+}
+
+TEST_F(OtherButtonTest, ARightOrMiddleButtonOnAHeaderLeavesTheCurrentCell) {
+  using Handler = BOOL (CGXGridCore::*)(UINT, CPoint);
+  const struct {
+    const char* name;
+    UINT nButton;
+    Handler down, up;
+    CPoint point;
+    std::vector<std::string> clicks;
+  } cases[] = {
+      {"right on a column header", GX_MK_RBUTTON, &CGXGridCore::HandleRightButtonDown,
+       &CGXGridCore::HandleRightButtonUp, CPoint(250, 9), {"right 0,2"}},
+      {"right on a row header", GX_MK_RBUTTON, &CGXGridCore::HandleRightButtonDown,
+       &CGXGridCore::HandleRightButtonUp, CPoint(50, 45), {"right 2,0"}},
+      {"right double click on a column header", GX_MK_RBUTTON, &CGXGridCore::HandleRightButtonDoubleClick,
+       &CGXGridCore::HandleRightButtonUp, CPoint(250, 9), {"right 0,2"}},
+      {"middle on a column header", GX_MK_MBUTTON, &CGXGridCore::HandleMiddleButtonDown,
+       &CGXGridCore::HandleMiddleButtonUp, CPoint(250, 9), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(grid.ChangeCurrentCell(5, 5));
+    grid.clicks.clear();
+    EXPECT_TRUE((grid.*c.down)(c.nButton, c.point));
+    EXPECT_TRUE(grid.WndHasCapture());
+    EXPECT_TRUE((grid.*c.up)(0, c.point));
+    EXPECT_EQ(Current(), std::make_pair(ROWCOL(5), ROWCOL(5)));
+    EXPECT_EQ(grid.clicks, c.clicks);
+  }
+}
+
+TEST_F(OtherButtonTest, AReleaseWithoutTheCaptureEndsNoGesture) {
+  using Handler = BOOL (CGXGridCore::*)(UINT, CPoint);
+  const struct {
+    const char* name;
+    UINT nButton;
+    Handler down, up;
+  } cases[] = {
+      {"left", GX_MK_LBUTTON, &CGXGridCore::HandleLeftButtonDown, &CGXGridCore::HandleLeftButtonUp},
+      {"middle", GX_MK_MBUTTON, &CGXGridCore::HandleMiddleButtonDown, &CGXGridCore::HandleMiddleButtonUp},
+      {"right", GX_MK_RBUTTON, &CGXGridCore::HandleRightButtonDown, &CGXGridCore::HandleRightButtonUp},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE((grid.*c.down)(c.nButton, CPoint(350, 68)));
+    ASSERT_TRUE(grid.WndHasCapture());
+    log.clear();
+    grid.leftStates.clear();
+    grid.states.clear();
+    grid.WndSetCapture(FALSE);  // taken by another window while the button was held
+    // Moves no longer reach the gesture, and its release is no click for the control or the hook.
+    grid.HandleMouseMove(c.nButton, CPoint(450, 100));
+    EXPECT_FALSE((grid.*c.up)(0, CPoint(350, 68)));
+    EXPECT_TRUE(grid.leftStates.empty());
+    EXPECT_TRUE(grid.states.empty());
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(grid.clicks.empty());
+    EXPECT_TRUE(grid.GetParam()->m_selection.IsEmpty());
+    // Nothing is held afterwards: a release is left to the window, and the next press is taken.
+    EXPECT_FALSE((grid.*c.up)(0, CPoint(350, 68)));
+    grid.HandleMouseMove(c.nButton, CPoint(450, 100));
+    EXPECT_TRUE(grid.leftStates.empty());
+  }
 }
 
 TEST_F(GridTest, ComposedStylesAreKeptUntilTheNextReleaseAndObjectsAreReused) {

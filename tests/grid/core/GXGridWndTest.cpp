@@ -650,6 +650,12 @@ TEST_F(GridWindowTest, RightAndMiddleButtonsMakeTheCellCurrentAndAnotherButtonCa
   EXPECT_NE(::GetCapture(), grid->m_hWnd);
   EXPECT_EQ(Current(), Cell(2u, 2u));
   grid->SendMessage(WM_MBUTTONUP, 0, At(Inside(2, 2)));
+  // A right click on a header (for its menu, say) leaves the current cell where it is.
+  grid->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, At(Inside(0, 4)));
+  EXPECT_EQ(::GetCapture(), grid->m_hWnd);
+  grid->SendMessage(WM_RBUTTONUP, 0, At(Inside(0, 4)));
+  EXPECT_NE(::GetCapture(), grid->m_hWnd);
+  EXPECT_EQ(Current(), Cell(2u, 2u));
 }
 
 TEST_F(GridWindowTest, DragBelowTheWindowScrollsByTimer) {

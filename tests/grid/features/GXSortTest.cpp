@@ -179,15 +179,21 @@ TEST_F(SortTest, AUsersDoubleClickOnAHeaderSortsOnlyWhereItsSwitchAllows) {
   grid.StoreColWidth(0, 50);
   grid.StoreColWidth(1, 50);
   const CPoint ptColumn1Header(75, 10);
-  EXPECT_FALSE(grid.HandleLeftButtonDblClk(0, ptColumn1Header));
+  // A double click the sort does not take is a second press on the header (it holds the mouse
+  // until its release).
+  EXPECT_TRUE(grid.HandleLeftButtonDblClk(GX_MK_LBUTTON, ptColumn1Header));
+  EXPECT_TRUE(grid.WndHasCapture());
+  EXPECT_TRUE(grid.HandleLeftButtonUp(0, ptColumn1Header));
   EXPECT_EQ("1,2,3", Rows());
   grid.GetParam()->m_bSortColsByRowHeader = TRUE;  // the other header's switch
-  EXPECT_FALSE(grid.HandleLeftButtonDblClk(0, ptColumn1Header));
+  EXPECT_TRUE(grid.HandleLeftButtonDblClk(GX_MK_LBUTTON, ptColumn1Header));
+  EXPECT_TRUE(grid.HandleLeftButtonUp(0, ptColumn1Header));
   EXPECT_EQ("1,2,3", Rows());
   grid.GetParam()->m_bSortRowsByColHeader = TRUE;
-  EXPECT_TRUE(grid.HandleLeftButtonDblClk(0, ptColumn1Header));
+  EXPECT_TRUE(grid.HandleLeftButtonDblClk(GX_MK_LBUTTON, ptColumn1Header));
   EXPECT_EQ("3,1,2", Rows());
-  EXPECT_TRUE(grid.HandleLeftButtonDblClk(0, ptColumn1Header));
+  EXPECT_FALSE(grid.WndHasCapture());  // a sorting double click is no press
+  EXPECT_TRUE(grid.HandleLeftButtonDblClk(GX_MK_LBUTTON, ptColumn1Header));
   EXPECT_EQ("2,1,3", Rows());
 }
 

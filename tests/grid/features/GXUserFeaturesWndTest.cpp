@@ -418,6 +418,28 @@ TEST_F(WatchingWindowTest, ADerivedGridSeesClicksOnTheirCellAndTheStepsOfARowDra
   EXPECT_NE(::GetCapture(), grid->m_hWnd);
 }
 
+TEST_F(WatchingWindowTest, AReleaseAfterTheMouseWasTakenIsNoClickAndAHeaderDoubleClickIsASecondPress) {
+  // Another window takes the mouse while the button is held on a row header: the release that
+  // follows is no click.
+  grid->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(Inside(5, 0)));
+  ASSERT_EQ(::GetCapture(), grid->m_hWnd);
+  ::SetCapture(m_hParent);
+  grid->SendMessage(WM_LBUTTONUP, 0, At(Inside(5, 0)));
+  ::ReleaseCapture();
+  EXPECT_TRUE(watching->calls.empty());
+  // A double click on a column header that sorts nothing presses the header a second time: the
+  // grid holds the mouse until the release, which is the header's click.
+  grid->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, At(Inside(0, 3)));
+  EXPECT_EQ(::GetCapture(), grid->m_hWnd);
+  grid->SendMessage(WM_LBUTTONUP, 0, At(Inside(0, 3)));
+  Pump();
+  EXPECT_NE(::GetCapture(), grid->m_hWnd);
+  EXPECT_EQ((std::vector<std::string>{"click 0,3"}), watching->calls);
+  const CGXRangeList& sel = grid->GetParam()->m_selection;
+  ASSERT_EQ(1, sel.GetCount());
+  EXPECT_EQ(CGXCellRange().SetCols(3, 3), *sel.GetRangeAt(sel.GetHeadPosition()));
+}
+
 // Grids whose cells edit in real edit windows, one grid for each case.
 class EditWindowResizeTest : public UserFeaturesWindowTest {
  protected:

@@ -125,6 +125,33 @@ TEST_F(UserGridTest, WithTheSelectionFollowingTheCurrentCellADragStillSelectsIts
   EXPECT_EQ((std::vector<CGXCellRange>{CGXCellRange(2, 2, 4, 3), CGXCellRange(5, 4, 6, 5)}), Selection());
 }
 
+TEST_F(UserGridTest, ShiftWithAnArrowAfterTheSelectionWasTakenAwayStartsFromTheCurrentCell) {
+  // The selection goes while the select feature still remembers the range it built last: by the
+  // grid's own clearing, and by a move of the current cell that the selection follows.
+  const struct {
+    const char* name;
+    std::function<void(CGXGridCore&)> takeAway;
+  } cases[] = {
+      {"cleared", [](CGXGridCore& g) { g.ClearSelection(); }},
+      {"followed the current cell", [](CGXGridCore& g) {
+         g.GetParam()->m_bSelectionFollowsCurrentCell = TRUE;
+         g.ChangeCurrentCell(6, 6);
+         g.GetParam()->m_bSelectionFollowsCurrentCell = FALSE;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drag(CellPoint(2, 2), CellPoint(4, 3));
+    ASSERT_EQ(std::vector<CGXCellRange>{CGXCellRange(2, 2, 4, 3)}, Selection());
+    c.takeAway(grid);
+    ASSERT_TRUE(grid.ChangeCurrentCell(6, 6));
+    grid.m_nHeadlessKeys = GX_MK_SHIFT;
+    EXPECT_TRUE(grid.StepCurrentCellOrSelect(GX_DOWN, 1));
+    grid.m_nHeadlessKeys = 0;
+    EXPECT_EQ(std::vector<CGXCellRange>{CGXCellRange(6, 6, 7, 6)}, Selection());
+  }
+}
+
 TEST_F(UserGridTest, PermissionBitsRefuseWhatTheyDoNotAllow) {
   grid.GetParam()->m_nAllowSelection = GX_SELROW | GX_SELMULTIPLE;
   Drag(CellPoint(2, 2), CellPoint(4, 4));
