@@ -62,6 +62,15 @@ class HoldBack {
   BOOL m_bOld;
 };
 
+// The range the feature builds may have gone with a list emptied elsewhere (a stored layout read
+// into the parameter object, another view's clearing): only a place still in the list is used.
+POSITION LivePosition(const CGXRangeList& list, POSITION pos) {
+  for (POSITION at = list.GetHeadPosition(); at != nullptr; list.GetNext(at))
+    if (at == pos)
+      return pos;
+  return nullptr;
+}
+
 }  // namespace
 
 void CGXGridUserSelectRangeImp::SetRangeCorners(CGXGridCore* pGrid, POSITION pos, ROWCOL nTop, ROWCOL nLeft,
@@ -293,6 +302,7 @@ BOOL CGXGridUserSelectRangeImp::ButtonDown(CGXGridCore* pGrid, UINT nFlags, CPoi
 }
 
 BOOL CGXGridUserSelectRangeImp::MouseMove(CGXGridCore* pGrid, ROWCOL& nRow, ROWCOL& nCol) {
+  pGrid->m_userTrack.posSelRange = LivePosition(pGrid->GetParam()->m_selection, pGrid->m_userTrack.posSelRange);
   CGXGridParam* p = pGrid->GetParam();
   GXUserTrackState& t = pGrid->m_userTrack;
   if (!p->IsSelectionAllowed(0xFF) || !(t.nMouseTrackFlags & GX_TRACK_SELECTING))
@@ -367,6 +377,7 @@ BOOL CGXGridUserSelectRangeImp::KeyMove(CGXGridCore* pGrid, int nDirection, ROWC
   CGXGridParam* p = pGrid->GetParam();
   GXUserTrackState& t = pGrid->m_userTrack;
   CGXRangeList& list = p->m_selection;
+  t.posSelRange = LivePosition(list, t.posSelRange);
   const BOOL bExtend = bShiftDown && p->IsSelectionAllowed(GX_SELKEYBOARD);
   const WORD nModes = ListModes(p);
   ROWCOL r = 0, c = 0;

@@ -133,6 +133,8 @@ TEST_F(UserGridTest, ShiftWithAnArrowAfterTheSelectionWasTakenAwayStartsFromTheC
     std::function<void(CGXGridCore&)> takeAway;
   } cases[] = {
       {"cleared", [](CGXGridCore& g) { g.ClearSelection(); }},
+      // A stored layout read into the parameter object empties the list behind the grid's back.
+      {"emptied in the parameter object", [](CGXGridCore& g) { g.GetParam()->m_selection.DeleteAll(); }},
       {"followed the current cell", [](CGXGridCore& g) {
          g.GetParam()->m_bSelectionFollowsCurrentCell = TRUE;
          g.ChangeCurrentCell(6, 6);
