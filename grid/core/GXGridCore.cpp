@@ -1452,17 +1452,23 @@ BOOL CGXGridCore::ScrollLinesForward(GXAxis a, ROWCOL nCount) {
   return ScrollToOrigin(a, n);
 }
 
-BOOL CGXGridCore::BringCellIntoView(ROWCOL nRow, ROWCOL nCol, UINT flags) {
+BOOL CGXGridCore::ScrollCellInView(ROWCOL nRow, ROWCOL nCol, UINT flags, BOOL bWithFloated) {
   if (!m_bInitDone)
     return FALSE;
   const ROWCOL fr = GetFrozenRows(), fc = GetFrozenCols();
-  CGXCellRange covered;
-  if (GetCoveredCellsRange(nRow, nCol, covered)) {
-    if (covered.bottom > fr && nRow <= fr)
+  // A frozen cell whose span reaches into the scrolling part is brought in by that part's first line.
+  auto keepSpanInView = [&](const CGXCellRange& span) {
+    if (span.bottom > fr && nRow <= fr)
       nRow = fr + 1;
-    if (covered.right > fc && nCol <= fc)
+    if (span.right > fc && nCol <= fc)
       nCol = fc + 1;
-  }
+  };
+  CGXCellRange covered;
+  if (GetCoveredCellsRange(nRow, nCol, covered))
+    keepSpanInView(covered);
+  CGXCellRange floated;
+  if (bWithFloated && GetFloatedCells(nRow, nCol, floated) != nullptr)
+    keepSpanInView(floated);
   BOOL bScrolled = ScrollLineInView(gxRowAxis, nRow);
   bScrolled |= ScrollLineInView(gxColAxis, nCol);
   if (flags & (GX_UPDATENOW | GX_SMART))
@@ -1556,7 +1562,7 @@ void CGXGridCore::GetScrollRange(int nBar, ROWCOL& nMin, ROWCOL& nMax) const {
   nMax = (ROWCOL)std::max(nHi, 0) * nFactor;
 }
 
-void CGXGridCore::UpdateScrollBarsState(BOOL bRedrawNow, BOOL bOnlyIfCountsChanged) {
+void CGXGridCore::UpdateScrollState(BOOL bRedrawNow, BOOL bOnlyIfCountsChanged) {
   if (!m_bInitDone || m_bInUpdateScroll || m_nLockScroll != 0 || m_pParam == nullptr || m_pParam->m_bLockUpdate)
     return;
   if (m_nVScrollMode == 0 && m_nHScrollMode == 0)

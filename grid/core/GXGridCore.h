@@ -339,11 +339,20 @@ class CGXGridCore {
                                 ROWCOL nLeftCol, ROWCOL nLastRow, ROWCOL nLastCol, CGXCellRange* pChanged);
 
   // --- scrolling ------------------------------------------------------------------------------------
-  BOOL ScrollCellInView(ROWCOL nRow, ROWCOL nCol, UINT flags = GX_UPDATENOW) { return BringCellIntoView(nRow, nCol, flags); }
+  // Scrolls so that the cell is visible (with bWithFloated, the text floating out of it as well);
+  // TRUE when the visible area moved. Every way the engine brings a cell into view ends here.
+  virtual BOOL ScrollCellInView(ROWCOL nRow, ROWCOL nCol, UINT flags = GX_UPDATENOW, BOOL bWithFloated = FALSE);
+  BOOL BringCellIntoView(ROWCOL nRow, ROWCOL nCol, UINT flags = GX_UPDATENOW, BOOL bWithFloated = FALSE) {
+    return ScrollCellInView(nRow, nCol, flags, bWithFloated);
+  }
+  // Scrolls by whole rows or columns and repaints what moved; every scroll by a count ends here.
   virtual BOOL DoScroll(int nDirection, ROWCOL nCount);
-  virtual BOOL ScrollGridBy(int nDirection, ROWCOL nCount) { return DoScroll(nDirection, nCount); }
-  void UpdateScrollState(BOOL bRedrawNow = TRUE, BOOL bOnlyIfCountsChanged = FALSE) {
-    UpdateScrollBarsState(bRedrawNow, bOnlyIfCountsChanged);
+  BOOL ScrollGridBy(int nDirection, ROWCOL nCount) { return DoScroll(nDirection, nCount); }
+  // Recomputes the scroll bars from the counts, sizes and the visible area; every layout of the
+  // bars ends here.
+  virtual void UpdateScrollState(BOOL bRedrawNow = TRUE, BOOL bOnlyIfCountsChanged = FALSE);
+  void UpdateScrollBarsState(BOOL bRedrawNow = TRUE, BOOL bOnlyIfCountsChanged = FALSE) {
+    UpdateScrollState(bRedrawNow, bOnlyIfCountsChanged);
   }
   virtual void SetScrollBarMode(int nBar, int nMode, BOOL bUpdate = TRUE);
   int GetScrollBarMode(int nBar) const;
@@ -384,22 +393,20 @@ class CGXGridCore {
   // The cursor for a point: the library's cursor id and the system cursor that stands in when the program
   // lacks it (0, 0: the window's own cursor).
   virtual void GetHitCursor(CPoint point, UINT& nCursorId, UINT& nSystemCursor) const;
+  // The one body of every hook that only allows (two arguments, or four): the hooks share it and
+  // still stay separate operations, so a grid that overrides one changes no other.
+  template <class A, class B>
+  static BOOL ReturnTrueHook(A a, B b) {
+    return (void)a, (void)b, TRUE;
+  }
+  template <class A, class B, class C, class D>
+  static BOOL ReturnTrueHook4(A a, B b, C c, D d) {
+    return (void)a, (void)b, (void)c, (void)d, TRUE;
+  }
   // Hooks an application grid overrides.
-  virtual BOOL OnStartEditing(ROWCOL nRow, ROWCOL nCol) {
-    (void)nRow;
-    (void)nCol;
-    return TRUE;
-  }
-  virtual BOOL OnValidateCell(ROWCOL nRow, ROWCOL nCol) {
-    (void)nRow;
-    (void)nCol;
-    return TRUE;
-  }
-  virtual BOOL OnCancelEditing(ROWCOL nRow, ROWCOL nCol) {
-    (void)nRow;
-    (void)nCol;
-    return TRUE;
-  }
+  virtual BOOL OnStartEditing(ROWCOL nRow, ROWCOL nCol) { return ReturnTrueHook(nRow, nCol); }
+  virtual BOOL OnValidateCell(ROWCOL nRow, ROWCOL nCol) { return ReturnTrueHook(nRow, nCol); }
+  virtual BOOL OnCancelEditing(ROWCOL nRow, ROWCOL nCol) { return ReturnTrueHook(nRow, nCol); }
   virtual void OnEndEditing(ROWCOL nRow, ROWCOL nCol) {
     (void)nRow;
     (void)nCol;
@@ -410,10 +417,9 @@ class CGXGridCore {
   virtual void OnModifyCell(ROWCOL nRow, ROWCOL nCol) { (void)nRow, (void)nCol; }
   virtual void OnCanceledEditing(ROWCOL nRow, ROWCOL nCol) { (void)nRow, (void)nCol; }
   virtual BOOL OnLeftCell(ROWCOL nRow, ROWCOL nCol, ROWCOL nNewRow, ROWCOL nNewCol) {
-    (void)nRow, (void)nCol, (void)nNewRow, (void)nNewCol;
-    return TRUE;
+    return ReturnTrueHook4(nRow, nCol, nNewRow, nNewCol);
   }
-  virtual BOOL OnDeleteCell(ROWCOL nRow, ROWCOL nCol) { return (void)nRow, (void)nCol, TRUE; }
+  virtual BOOL OnDeleteCell(ROWCOL nRow, ROWCOL nCol) { return ReturnTrueHook(nRow, nCol); }
   virtual void OnInitCurrentCell(ROWCOL nRow, ROWCOL nCol) { (void)nRow, (void)nCol; }
   virtual BOOL OnClickedRowCol(int nButton, BOOL bDouble, ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint pt) {
     return (void)nButton, (void)bDouble, (void)nRow, (void)nCol, (void)nFlags, (void)pt, FALSE;
@@ -789,17 +795,17 @@ class CGXGridCore {
     return (void)range, (void)nFlags, (void)point, TRUE;
   }
   virtual BOOL ApproveFillRange(const CGXCellRange& range, const CGXCellRange& source) {
-    return (void)range, (void)source, TRUE;
+    return ReturnTrueHook(&range, &source);
   }
   // The selection copied into list; when it is empty and bCurrentCell is set, the current cell as
   // a one-cell range. TRUE when the list is not empty.
-  BOOL GetSelectedRanges(CGXRangeList& list, BOOL bCurrentCell) const;
+  virtual BOOL GetSelectedRanges(CGXRangeList& list, BOOL bCurrentCell) const;
   // The first and last rows of the selection's sorted and joined row spans (bAll: rows of every
   // range, else of whole-row ranges only); when there are none and bCurrentCell is set, the current
   // row. The number of spans.
-  BOOL GetSelectedRowRanges(CDWordArray& starts, CDWordArray& ends, BOOL bAll, BOOL bCurrentCell) const;
+  virtual BOOL GetSelectedRowRanges(CDWordArray& starts, CDWordArray& ends, BOOL bAll, BOOL bCurrentCell) const;
   // Every row of those spans in order; the number of rows.
-  ROWCOL GetSelectedRows(CDWordArray& rows, BOOL bAll, BOOL bCurrentCell) const;
+  virtual ROWCOL GetSelectedRows(CDWordArray& rows, BOOL bAll, BOOL bCurrentCell) const;
   BOOL IsCellInRangeList(ROWCOL nRow, ROWCOL nCol, const CGXRangeList& list) const {
     return list.IsCellInList(nRow, nCol);
   }
@@ -862,7 +868,7 @@ class CGXGridCore {
   void FreeUserFeatureImps();
   // The area drawn as one cell that holds the cell: its covered range, else its merged cells,
   // else the cells its text floats over.
-  BOOL GetSpannedCellsRange(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) const;
+  virtual BOOL GetSpannedCellsRange(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range) const;
   CGXCellRange* GetMergedCells(ROWCOL nRow, ROWCOL nCol, CGXCellRange& range, int nDirection = -1);
   BOOL ExpandRangeToCovered(CGXCellRange& range);
   // Hooks the select and resize features ask (the stock ones allow).
@@ -888,10 +894,10 @@ class CGXGridCore {
   }
   virtual BOOL CanResizeCol(ROWCOL nCol) { return (void)nCol, m_pUserResizeCellsImp != nullptr; }
   virtual BOOL CanResizeRow(ROWCOL nRow) { return (void)nRow, m_pUserResizeCellsImp != nullptr; }
-  virtual BOOL ApproveTrackColWidth(ROWCOL nCol, int nWidth) { return (void)nCol, (void)nWidth, TRUE; }
-  virtual BOOL ApproveTrackRowHeight(ROWCOL nRow, int nHeight) { return (void)nRow, (void)nHeight, TRUE; }
-  virtual BOOL ApproveColWidth(ROWCOL nCol, int nWidth) { return (void)nCol, (void)nWidth, TRUE; }
-  virtual BOOL ApproveRowHeight(ROWCOL nRow, int nHeight) { return (void)nRow, (void)nHeight, TRUE; }
+  virtual BOOL ApproveTrackColWidth(ROWCOL nCol, int nWidth) { return ReturnTrueHook(nCol, nWidth); }
+  virtual BOOL ApproveTrackRowHeight(ROWCOL nRow, int nHeight) { return ReturnTrueHook(nRow, nHeight); }
+  virtual BOOL ApproveColWidth(ROWCOL nCol, int nWidth) { return ReturnTrueHook(nCol, nWidth); }
+  virtual BOOL ApproveRowHeight(ROWCOL nRow, int nHeight) { return ReturnTrueHook(nRow, nHeight); }
   BOOL HasOwnRowHeight(ROWCOL nRow) const;
   BOOL HasOwnColWidth(ROWCOL nCol) const;
   GXUserTrackState m_userTrack;
@@ -1014,10 +1020,12 @@ class CGXGridCore {
   // without it the entry is disabled and the answer is FALSE.
   virtual BOOL HandCommand(GXMENUITEMSTATE* pItem);
   virtual BOOL HandCommandEx(GXMENUITEMSTATE* pItem);
-  // Scrolling: rows (columns) scrolled by a count in a direction (what auto-scrolling asks);
-  // hooks after the rows (columns) scrolled; the bars held still while locked (the previous lock
+  // Scrolling: rows (columns) scrolled by a count in a direction (what auto-scrolling asks); when
+  // it scrolled and the update-hint feature is on, the other views are told. TRUE when it scrolled.
+  // Hooks after the rows (columns) scrolled; the bars held still while locked (the previous lock
   // returned; unlocking brings them up to date).
   virtual BOOL ScrollRowsCols(int nDirection, ROWCOL nCount);
+  BOOL ScrollGridAndNotify(int nDirection, ROWCOL nCount) { return ScrollRowsCols(nDirection, nCount); }
   virtual void OnRowsScrolled() {}
   virtual void OnColsScrolled() {}
   int LockScrollbars(int nLock);
@@ -1026,13 +1034,6 @@ class CGXGridCore {
   ROWCOL m_nScrollBarCols = (ROWCOL)-1;
   // --- scrolling notices, hover and cursors, window hooks, recalculation, borders and fonts ---------
   // (GXGridCoreOps2.cpp)
-  // Scrolls so that the cell is visible; TRUE when the visible area moved.
-  virtual BOOL BringCellIntoView(ROWCOL nRow, ROWCOL nCol, UINT flags = GX_UPDATENOW);
-  // Recomputes the scroll bars from the counts, sizes and the visible area.
-  virtual void UpdateScrollBarsState(BOOL bRedrawNow = TRUE, BOOL bOnlyIfCountsChanged = FALSE);
-  // Scrolls by whole rows or columns; when it did and the update-hint feature is on, the other views
-  // are told. TRUE when it scrolled.
-  virtual BOOL ScrollGridAndNotify(int nDirection, ROWCOL nCount);
   virtual BOOL ScrollByCells(int nDirection, ROWCOL nCount) { return ScrollGridAndNotify(nDirection, nCount); }
   // After the origin was set (not after a scroll of the window contents).
   virtual void OnLeftColChanged() {}

@@ -252,7 +252,13 @@ BOOL CGXGridCore::HandCommandEx(GXMENUITEMSTATE* pItem) {
 
 // --- scrolling --------------------------------------------------------------------------------------
 
-BOOL CGXGridCore::ScrollRowsCols(int nDirection, ROWCOL nCount) { return DoScroll(nDirection, nCount); }
+BOOL CGXGridCore::ScrollRowsCols(int nDirection, ROWCOL nCount) {
+  if (!DoScroll(nDirection, nCount))
+    return FALSE;
+  if (IsSendingHints() && m_pGridWnd != nullptr)
+    m_pUpdateHintImp->HintScrollGrid(this, nDirection, nCount);
+  return TRUE;
+}
 
 int CGXGridCore::LockScrollbars(int nLock) {
   const int nOld = m_nLockScroll;

@@ -32,14 +32,6 @@ BOOL DrawsBorder(const CGXStyle& style, int nSide, int* pWidth) {
 
 // --- scrolling ----------------------------------------------------------------------------------------
 
-BOOL CGXGridCore::ScrollGridAndNotify(int nDirection, ROWCOL nCount) {
-  if (!ScrollGridBy(nDirection, nCount))
-    return FALSE;
-  if (IsSendingHints() && m_pGridWnd != nullptr)
-    m_pUpdateHintImp->HintScrollGrid(this, nDirection, nCount);
-  return TRUE;
-}
-
 void CGXGridCore::HideCurrentControl() {
   if (m_bActiveCell && m_pCurrentControl != nullptr)
     m_pCurrentControl->Hide();

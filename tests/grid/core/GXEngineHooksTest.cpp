@@ -30,13 +30,13 @@ class HookGrid : public CGXGridCore {
   void OnHoverCellChanged(ROWCOL nRow, ROWCOL nCol) override {
     log.push_back("hover " + std::to_string(nRow) + "," + std::to_string(nCol));
   }
-  BOOL BringCellIntoView(ROWCOL nRow, ROWCOL nCol, UINT flags) override {
+  BOOL ScrollCellInView(ROWCOL nRow, ROWCOL nCol, UINT flags, BOOL bWithFloated) override {
     log.push_back("into view");
-    return CGXGridCore::BringCellIntoView(nRow, nCol, flags);
+    return CGXGridCore::ScrollCellInView(nRow, nCol, flags, bWithFloated);
   }
-  void UpdateScrollBarsState(BOOL bRedrawNow, BOOL bOnlyIfCountsChanged) override {
+  void UpdateScrollState(BOOL bRedrawNow, BOOL bOnlyIfCountsChanged) override {
     log.push_back("scroll bars");
-    CGXGridCore::UpdateScrollBarsState(bRedrawNow, bOnlyIfCountsChanged);
+    CGXGridCore::UpdateScrollState(bRedrawNow, bOnlyIfCountsChanged);
   }
   void ShowScrollBar(int nBar, BOOL bShow) override {
     log.push_back(std::string(bShow ? "show " : "hide ") + std::to_string(nBar));
@@ -469,9 +469,9 @@ TEST_F(EngineHooksTest, OlderEntryPointsReachTheOverridableOperations) {
     void (*run)(HookGrid& g);
     const char* pszExpected;
   } const cases[] = {
-      {"scrolling a cell into view", [](HookGrid& g) { g.ScrollCellInView(15, 2); }, "into view"},
+      {"scrolling a cell into view", [](HookGrid& g) { g.BringCellIntoView(15, 2); }, "into view"},
       {"making a far cell current", [](HookGrid& g) { g.ChangeCurrentCell(19, 7, 0x08); }, "into view"},
-      {"updating the scroll state", [](HookGrid& g) { g.UpdateScrollState(); }, "scroll bars"},
+      {"updating the scroll state", [](HookGrid& g) { g.UpdateScrollBarsState(); }, "scroll bars"},
       {"a scroll-bar mode that hides", [](HookGrid& g) { g.SetScrollBarMode(GX_SBVERT, 0); }, "hide 1"},
       {"a scroll-bar mode that shows", [](HookGrid& g) { g.SetScrollBarMode(GX_SBHORZ, GX_SBALWAYS); }, "show 0"},
   };

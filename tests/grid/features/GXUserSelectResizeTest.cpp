@@ -495,10 +495,10 @@ class TrackingGrid : public CGXGridCore {
     return CGXGridCore::StoreColWidth(nCol, nWidth);
   }
   // Asked for a layout while the bars are locked, the engine makes none.
-  void UpdateScrollBarsState(BOOL bRedrawNow, BOOL bOnlyIfCountsChanged) override {
+  void UpdateScrollState(BOOL bRedrawNow, BOOL bOnlyIfCountsChanged) override {
     if (!Locked())
       ++nLayouts;
-    CGXGridCore::UpdateScrollBarsState(bRedrawNow, bOnlyIfCountsChanged);
+    CGXGridCore::UpdateScrollState(bRedrawNow, bOnlyIfCountsChanged);
   }
   BOOL CanDropRows(ROWCOL nTop, ROWCOL nBottom, ROWCOL nTarget) override {
     return (void)nTop, (void)nBottom, nTarget != nRefusedTarget;
