@@ -72,6 +72,7 @@ class CGXEditControl : public CGXStatic {
   BOOL LButtonUp(UINT nFlags, CPoint point) override;
   BOOL LButtonDblClk(UINT nFlags, CPoint point) override;
   void NotifyChanged() override;
+  BOOL NotifyEditingEnded() override;
   BOOL FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos, BOOL bSetCell) override;
   BOOL ReplaceSel(LPCTSTR pszText) override;
   BOOL ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) override;
@@ -124,6 +125,9 @@ class CGXEditControl : public CGXStatic {
   // A cell with "AutoSize" grows its column (one line) or its row (lines) to the text being typed;
   // TRUE when a size changed.
   BOOL GrowToText();
+  // The bound cell's text decides how far it floats over its neighbours: its floated area is marked
+  // for a fresh look and, with bEvaluate, worked out again at once; TRUE when that moved the area.
+  BOOL RefreshFloatArea(BOOL bEvaluate);
 
  protected:
   // Replaces the selection by the text within the cell's maximum length; the caret moves behind it.
