@@ -18,6 +18,7 @@
 #include <richedit.h>
 
 #include "GXControls.h"
+#include "GXDIBPool.h"
 #include "GXGridWnd.h"
 #include "GXOleSitesWin.h"
 #include "GXTabbedLBoxHeaderWin.h"
@@ -535,6 +536,94 @@ TEST_F(ControlWindowTest, MultiColumnComboTitleBarShowsTheColumns) {
     EXPECT_FALSE(::IsWindowVisible(hTitles));
     WinKey(CellWindow(), VK_ESCAPE, 27);
   }
+}
+
+// Pictures made in memory in place of resources: id 7 is a red packed DIB of 8 by 6 pixels.
+class RedPictures : public CGXDIBPlatform {
+ public:
+  void* LoadDIBResource(LPCTSTR pszName, UINT nId, int& nKind) override {
+    if (pszName != nullptr || nId != 7)
+      return nullptr;
+    BITMAPINFOHEADER bih{};
+    bih.biSize = sizeof bih;
+    bih.biWidth = 8;
+    bih.biHeight = 6;
+    bih.biPlanes = 1;
+    bih.biBitCount = 24;
+    const DWORD nRow = 8 * 3;
+    HGLOBAL h = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof bih + nRow * 6);
+    auto* p = static_cast<BYTE*>(::GlobalLock(h));
+    std::memcpy(p, &bih, sizeof bih);
+    for (DWORD i = 0; i < 8 * 6; ++i)
+      p[sizeof bih + i * 3 + 2] = 0xFF;  // blue, green, red
+    ::GlobalUnlock(h);
+    nKind = gxDibGlobal;
+    return h;
+  }
+  void FreeDIB(void* h, int) override { ::GlobalFree(static_cast<HGLOBAL>(h)); }
+  BOOL ReadHeader(void* h, int, LONG& w, LONG& hgt, int& c) override {
+    const auto* p = static_cast<const BITMAPINFOHEADER*>(::GlobalLock(static_cast<HGLOBAL>(h)));
+    w = p->biWidth, hgt = p->biHeight, c = 0;
+    ::GlobalUnlock(static_cast<HGLOBAL>(h));
+    return TRUE;
+  }
+};
+
+// A title that names a bitmap of the library's pool shows the picture centred in its cell; a title
+// naming none is drawn as text.
+TEST(TabbedListTitles, ATitleNamingAPictureShowsThePicture) {
+  RedPictures pictures;
+  struct Restore {
+    CGXDIBPlatform* pOld = GXGetDIBPlatform();
+    ~Restore() {
+      GXGetLibraryDIBPool()->RemoveAll();
+      GXSetDIBPlatform(pOld);
+    }
+  } restore;
+  GXGetLibraryDIBPool()->RemoveAll();
+  GXSetDIBPlatform(&pictures);
+  CGXTabbedLBoxHeader header;
+  ASSERT_TRUE(header.Create());
+  ::SetWindowPos(header.m_hWnd, nullptr, 0, 0, 120, 20, SWP_NOZORDER | SWP_NOACTIVATE);
+  const int edges[] = {40, 80};
+  header.m_pEdges = edges;
+  header.m_nEdges = 2;
+  HDC hScreen = ::GetDC(nullptr);
+  HDC hDC = ::CreateCompatibleDC(hScreen);
+  HBITMAP hBits = ::CreateCompatibleBitmap(hScreen, 120, 20);
+  ::ReleaseDC(nullptr, hScreen);
+  HGDIOBJ hOld = ::SelectObject(hDC, hBits);
+  auto redIn = [&](int x0, int x1) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x)
+      for (int y = 0; y < 20; ++y)
+        n += ::GetPixel(hDC, x, y) == RGB(255, 0, 0);
+    return n;
+  };
+  struct Case {
+    const char* pszTitles;
+    int nRedFirst, nRedSecond;
+  } cases[] = {
+      {"#BMP(7)\tName\tKind", 8 * 6, 0},  // the first cell (0..38) holds the whole picture
+      {"Code\t#BMP(7)\tKind", 0, 8 * 6},
+      {"#BMP(8)\tName\tKind", 0, 0},  // no such picture: the text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszTitles);
+    header.m_sTitles = c.pszTitles;
+    header.OnPaint(hDC);
+    EXPECT_EQ(redIn(0, 40), c.nRedFirst);
+    EXPECT_EQ(redIn(40, 80), c.nRedSecond);
+  }
+  // Centred in the first cell, inside its raised edge.
+  header.m_sTitles = "#BMP(7)";
+  header.m_bMultiColumn = FALSE;
+  header.OnPaint(hDC);
+  EXPECT_EQ(::GetPixel(hDC, 60, 10), RGB(255, 0, 0));
+  EXPECT_NE(::GetPixel(hDC, 55, 10), RGB(255, 0, 0));
+  ::SelectObject(hDC, hOld);
+  ::DeleteObject(hBits);
+  ::DeleteDC(hDC);
 }
 
 TEST_F(ControlWindowTest, ComboListIsChosenByMouseAndClosesOnFocusLossStoringOnce) {
