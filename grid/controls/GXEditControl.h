@@ -91,6 +91,12 @@ class CGXEditControl : public CGXStatic {
   virtual char GetPasswordChar() const { return '*'; }
   // What the window changed by itself: its text (when bTextChanged) and selection.
   virtual void OnEditWindowChanged(const CString& sText, int nStart, int nEnd, BOOL bTextChanged);
+  // A message to the edit window that the cell handles itself (a pop-up's reports); FALSE leaves it to
+  // the window.
+  virtual BOOL HandleCellWindowMessage(UINT message, uintptr_t wParam, intptr_t lParam, intptr_t& result) {
+    (void)message, (void)wParam, (void)lParam, (void)result;
+    return FALSE;
+  }
   // Whether a window belongs to a pop-up of this cell (the focus going there stays with the cell).
   virtual BOOL IsPopupWindow(void* hWnd) const {
     (void)hWnd;

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -463,6 +464,74 @@ TEST_F(ControlWindowTest, ComboListKeysEscapeTabAndSearch) {
   EXPECT_EQ(Value(2, 3), "Banana");
   EXPECT_EQ(grid->nStores, 1);
   EXPECT_EQ(Current(), "2,4");
+}
+
+// The messages that reach a combo cell's window from its open list.
+std::vector<UINT> g_listReports;
+WNDPROC g_pfnCellWindowProc = nullptr;
+
+LRESULT CALLBACK RecordListReports(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == GXM_LISTSELECT || message == GXM_LISTCLOSE || message == GXM_LISTSELCHANGE ||
+      message == GXM_LISTKILLFOCUS)
+    g_listReports.push_back(message);
+  return ::CallWindowProcA(g_pfnCellWindowProc, hWnd, message, wParam, lParam);
+}
+
+// The open list tells the cell's window what happened in it by the list's messages: a key that moved
+// the selection, Return, Escape, Alt+Down, a click on a line, and the focus leaving it.
+TEST_F(ControlWindowTest, TheOpenListReportsToTheCellsWindowByItsMessages) {
+  SetCell(2, 3, GX_IDS_CTRL_TEXTFIT, "Apple", "Apple\napricot\nBanana");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 3));
+  AltDown();
+  ASSERT_NE(OpenList(), nullptr);
+  HWND hCell = CellWindow();
+  ASSERT_NE(hCell, nullptr);
+  g_pfnCellWindowProc = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrA(hCell, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordListReports)));
+  struct Case {
+    const char* pszName;
+    std::function<void(HWND hPopup)> act;
+    std::vector<UINT> reports;
+    BOOL bOpen;
+    const char* pszText;
+  } cases[] = {
+      {"a key moves the selection", [&](HWND h) { WinKey(ListBoxOf(h), VK_DOWN); }, {GXM_LISTSELCHANGE}, TRUE,
+       "apricot"},
+      {"Return takes it", [&](HWND h) { WinKey(ListBoxOf(h), VK_RETURN, '\r'); }, {GXM_LISTSELECT}, FALSE, "apricot"},
+      {"Escape closes", [&](HWND h) { WinKey(ListBoxOf(h), VK_ESCAPE, 27); }, {GXM_LISTCLOSE}, FALSE, "apricot"},
+      {"Alt+Down closes",
+       [&](HWND h) {
+         ::SendMessageA(ListBoxOf(h), WM_SYSKEYDOWN, VK_DOWN, 0x20000001);
+         Pump();
+       },
+       {GXM_LISTCLOSE}, FALSE, "apricot"},
+      {"a click takes the line", [&](HWND h) { ClickListLine(h, 2); }, {GXM_LISTSELECT}, FALSE, "Banana"},
+      {"the focus leaves",
+       [&](HWND) {
+         ::SetFocus(m_hOther);
+         Pump();
+       },
+       {GXM_LISTKILLFOCUS}, FALSE, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    if (OpenList() == nullptr)
+      AltDown();
+    HWND hPopup = OpenList();
+    ASSERT_NE(hPopup, nullptr);
+    g_listReports.clear();
+    c.act(hPopup);
+    // The list closing may lose the focus after its report: that report comes late and changes nothing.
+    std::vector<UINT> reports = g_listReports;
+    if (reports.size() > c.reports.size() && reports.back() == GXM_LISTKILLFOCUS)
+      reports.pop_back();
+    EXPECT_EQ(reports, c.reports);
+    EXPECT_EQ(OpenList() != nullptr, c.bOpen != FALSE);
+    if (c.pszText != nullptr) {
+      EXPECT_EQ(WindowText(hCell), c.pszText);
+    }
+  }
+  ::SetWindowLongPtrA(hCell, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_pfnCellWindowProc));
 }
 
 // The list opened while the grid window itself has the focus (the cell not yet edited): neither the
