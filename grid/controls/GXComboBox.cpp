@@ -452,23 +452,55 @@ void CGXComboBox::OnListClick(int nIndex) {
   m_pGrid->RedrawRowCol(CGXCellRange(m_nRow, m_nCol, m_nRow, m_nCol));
 }
 
-BOOL CGXComboBox::ListKeyDown(UINT nChar) {
+int CGXComboBox::ListLineForKey(UINT nChar) const {
+  if (nChar != kVkUp && nChar != kVkDown && nChar != kVkPrior && nChar != kVkNext)
+    return -2;
   const int nCount = (int)m_lines.size();
+  if (nCount == 0)
+    return -1;
+  const int nStep = nChar == kVkUp ? -1 : nChar == kVkDown ? 1 : nChar == kVkPrior ? -5 : 5;
+  return std::clamp(m_nListSel < 0 ? 0 : m_nListSel + nStep, 0, nCount - 1);
+}
+
+BOOL CGXComboBox::HandleCellWindowMessage(UINT message, uintptr_t wParam, intptr_t lParam, intptr_t& result) {
+  (void)wParam;
+  result = 0;
+  switch (message) {
+    case GXM_LISTSELECT:
+      // The line the list window shows selected is the one taken.
+      if (m_pDropDownWnd != nullptr) {
+        const int nSel = m_pDropDownWnd->GetListBoxSel();
+        if (nSel >= 0 && nSel < (int)m_lines.size())
+          m_nListSel = nSel;
+      }
+      OnListSelect();
+      return TRUE;
+    case GXM_LISTCLOSE:
+      // Closed from the list itself (Escape, Alt+Down), the editing goes on in the cell.
+      OnListClose(lParam != 0 || (m_pDropDownWnd != nullptr && m_pDropDownWnd->HoldsFocus()));
+      return TRUE;
+    case GXM_LISTSELCHANGE:
+      if (m_pDropDownWnd != nullptr)
+        SelectListLine(m_pDropDownWnd->GetListBoxSel());
+      return TRUE;
+    case GXM_LISTKILLFOCUS:
+      // Posted: the list may have been closed since.
+      if (m_bDropped && m_pDropDownWnd != nullptr)
+        m_pDropDownWnd->ListLostFocus();
+      return TRUE;
+    default:
+      return CGXEditControl::HandleCellWindowMessage(message, wParam, lParam, result);
+  }
+}
+
+BOOL CGXComboBox::ListKeyDown(UINT nChar) {
   switch (nChar) {
     case kVkUp:
     case kVkDown:
     case kVkPrior:
-    case kVkNext: {
-      if (nCount == 0)
-        return TRUE;
-      const int nStep = nChar == kVkUp ? -1 : nChar == kVkDown ? 1 : nChar == kVkPrior ? -5 : 5;
-      const int nNew = std::clamp(m_nListSel < 0 ? 0 : m_nListSel + nStep, 0, nCount - 1);
-      if (nNew != m_nListSel) {
-        m_nListSel = nNew;
-        OnListSelChange();
-      }
+    case kVkNext:
+      SelectListLine(ListLineForKey(nChar));
       return TRUE;
-    }
     case kVkReturn:
       OnListSelect();
       return TRUE;

@@ -22,10 +22,20 @@ enum : UINT {
 
 class CGXComboBox;
 
+// What an open list reports to the cell's window: take the selection and close; close without taking
+// it (lParam: keep the editing and the focus in the cell); the selection moved by a key (the list
+// stays open); the list lost the focus.
+enum : UINT {
+  GXM_LISTSELECT = 0x0400 + 941,
+  GXM_LISTCLOSE = 0x0400 + 952,
+  GXM_LISTSELCHANGE = 0x0400 + 963,
+  GXM_LISTKILLFOCUS = 0x0400 + 964
+};
+
 // The pop-up window that shows an open list: it draws the combo's lines and selection, takes the focus
-// while open and hands keys, clicks and the loss of the focus back to the combo (ListKeyDown,
-// OnListClick, OnListFocusLost). The combo makes it through CreateDropDownWnd and CreateListBox and
-// closes it through DestroyDropDownWnd.
+// while open and reports keys, clicks and the loss of the focus to the cell's window (GXM_LIST...), which
+// hands them to the combo. The combo makes it through CreateDropDownWnd and CreateListBox and closes it
+// through DestroyDropDownWnd.
 class CGXComboDropDownWnd {
  public:
   virtual ~CGXComboDropDownWnd() = default;
@@ -48,6 +58,13 @@ class CGXComboDropDownWnd {
     (void)hWnd;
     return FALSE;
   }
+  // The line the list window shows selected (its own keys and search move it); -1 for none.
+  virtual int GetListBoxSel() const { return -1; }
+  // Whether the focus is in the pop-up (on the list).
+  virtual BOOL HoldsFocus() const { return FALSE; }
+  // The list lost the focus a while ago: the pop-up looks where it went and tells the combo
+  // (OnListFocusLost).
+  virtual void ListLostFocus() {}
 };
 // Makes the (hidden) pop-up window of a combo's list; null without a window system.
 typedef CGXComboDropDownWnd* (*GX_CREATEDROPDOWN_PROC)(CGXComboBox* pCombo);
@@ -107,6 +124,11 @@ class CGXComboBox : public CGXEditControl {
   void OnListFocusLost(ListFocus where);
   // A key while the list is open: TRUE when the list took it.
   virtual BOOL ListKeyDown(UINT nChar);
+  // The line a key that moves in the list (Up, Down, Page Up, Page Down) goes to: -1 in an empty list,
+  // -2 for any other key.
+  int ListLineForKey(UINT nChar) const;
+  // The list's reports (GXM_LIST...) that reach the cell's window.
+  BOOL HandleCellWindowMessage(UINT message, uintptr_t wParam, intptr_t lParam, intptr_t& result) override;
   // The check box a list line shows: -1 none, 0 clear, 1 ticked.
   virtual int GetListLineCheck(int nIndex) const {
     (void)nIndex;

@@ -40,11 +40,11 @@ BOOL ReadLocaleInfo(UINT nType, CString& sValue) {
 }
 
 // The pop-up window of an open combo list and the system list box ("COMBOLBOX") inside it. The list
-// shows the combo's lines, selection and colours and holds the focus while it is open: its keys go to
-// the combo (the arrows, Enter, Escape and Tab; Space in a check list), the others to the list's own
-// search, whose new selection goes to the combo too; a click on a line goes to the combo, which picks
-// it (or, in a check-list combo, ticks it). When the list loses the focus the combo learns where it
-// went. The pop-up hands the list's notifications on to the cell's window unchanged and ignores system
+// shows the combo's lines, selection and colours and holds the focus while it is open. It reports to
+// the cell's window with the list's messages (GXM_LIST...): Enter and Tab take the selection, Escape
+// and Alt+Down close, the arrows and page keys (stepped as the combo counts them) and the list's own
+// search report a new selection, a click on a line takes it (a check-list combo ticks it instead), and
+// the loss of the focus is posted, after which the pop-up looks where the focus went. The pop-up hands the list's notifications on to the cell's window unchanged and ignores system
 // commands, so that Alt+F4 cannot close it. A multi-column list with titles shows them in a title bar
 // above (or, opening upwards, still above) its lines.
 class CGXGridCombo : public CGXComboDropDownWnd {
@@ -60,6 +60,11 @@ class CGXGridCombo : public CGXComboDropDownWnd {
     return h != nullptr && ((m_hWnd != nullptr && (h == m_hWnd || ::IsChild(m_hWnd, h))) ||
                             (m_header.m_hWnd != nullptr && h == m_header.m_hWnd));
   }
+  int GetListBoxSel() const override {
+    return m_hList != nullptr ? (int)::SendMessageA(m_hList, LB_GETCURSEL, 0, 0) : -1;
+  }
+  BOOL HoldsFocus() const override { return Contains(::GetFocus()); }
+  void ListLostFocus() override;
   // The custom colours of the list: text and background.
   void SetColors(COLORREF rgbText, COLORREF rgbBack);
   static LRESULT CALLBACK WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -70,9 +75,11 @@ class CGXGridCombo : public CGXComboDropDownWnd {
   // The columns of a multi-column list measured in the list's font: their edges and whole width.
   void MeasureColumns();
   void DrawItem(const DRAWITEMSTRUCT& dis);
-  // The list lost the focus some time ago: where is it now?
-  void OnListKillFocus();
   HWND CellWindow() const;
+  // Reports to the cell's window what happened in the list (GXM_LIST...); the cell handles it.
+  LRESULT Report(UINT message, LPARAM lParam = 0);
+  // A key or the list's own search may have moved its selection: a new one is reported.
+  void ReportSelection();
 
   CGXComboBox* m_pCombo;  // the owner; not owned
   HWND m_hGrid;
@@ -92,10 +99,6 @@ class CGXGridCombo : public CGXComboDropDownWnd {
   int m_nColumnsWidth = 0;
   BOOL m_bMouseDown = FALSE;
 };
-
-// Posted by the list to its pop-up when it lost the focus: by the time it arrives the focus has
-// settled where it went.
-const UINT kListKillFocus = WM_USER + 964;
 
 void RegisterPopupClass() {
   static bool s_bRegistered = false;
@@ -341,7 +344,23 @@ void CGXGridCombo::DrawItem(const DRAWITEMSTRUCT& dis) {
 }
 
 
-void CGXGridCombo::OnListKillFocus() {
+LRESULT CGXGridCombo::Report(UINT message, LPARAM lParam) {
+  HWND hCell = static_cast<HWND>(m_pCombo->GetWnd());
+  if (hCell != nullptr && ::IsWindow(hCell))
+    return ::SendMessageA(hCell, message, 0, lParam);
+  intptr_t result = 0;
+  m_pCombo->HandleCellWindowMessage(message, 0, lParam, result);
+  return result;
+}
+
+void CGXGridCombo::ReportSelection() {
+  if (m_hList != nullptr && (int)::SendMessageA(m_hList, LB_GETCURSEL, 0, 0) != m_pCombo->GetListSel())
+    Report(GXM_LISTSELCHANGE);
+}
+
+// Posted by the list to the cell's window when it lost the focus: by the time it arrives the focus
+// has settled where it went.
+void CGXGridCombo::ListLostFocus() {
   if (!m_pCombo->IsDroppedDown() || !m_pCombo->IsPopupWindow(m_hWnd))
     return;
   HWND hFocus = ::GetFocus();
@@ -379,9 +398,6 @@ LRESULT CALLBACK CGXGridCombo::WndProc(HWND hWnd, UINT message, WPARAM wParam, L
     case WM_DRAWITEM:
       pThis->DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
-    case kListKillFocus:
-      pThis->OnListKillFocus();
-      return 0;
     case WM_COMMAND:
       // The list's notifications go on to the cell's window as they came.
       if (reinterpret_cast<HWND>(lParam) == pThis->m_hList && pThis->m_hList != nullptr) {
@@ -416,19 +432,39 @@ LRESULT CALLBACK CGXGridCombo::ListProc(HWND hWnd, UINT message, WPARAM wParam, 
       if (!pCombo->IsDroppedDown() || !::IsWindowVisible(hWnd))
         return 0;
       const UINT nKey = (UINT)wParam;
-      if (nKey == VK_TAB) {
-        // The choice is taken, then the cell's window has the Tab as if it had been typed there: the
-        // grid moves on.
-        HWND hCell = pThis->CellWindow();
-        ::PostMessageA(hCell, WM_KEYDOWN, VK_TAB, lParam);
-        ::PostMessageA(hCell, WM_KEYUP, VK_TAB, (LPARAM)(lParam | 0xC0000000));
-        pCombo->ListKeyDown(nKey);
-        return 0;
+      switch (nKey) {
+        case VK_TAB: {
+          // The choice is taken, then the cell's window has the Tab as if it had been typed there:
+          // the grid moves on.
+          HWND hCell = pThis->CellWindow();
+          ::PostMessageA(hCell, WM_KEYDOWN, VK_TAB, lParam);
+          ::PostMessageA(hCell, WM_KEYUP, VK_TAB, (LPARAM)(lParam | 0xC0000000));
+          pThis->Report(GXM_LISTSELECT);
+          return 0;
+        }
+        case VK_RETURN:
+          pThis->Report(GXM_LISTSELECT);
+          return 0;
+        case VK_ESCAPE:
+          pThis->Report(GXM_LISTCLOSE, 0);
+          return 0;
+        default:
+          break;
+      }
+      if (!pThis->m_bCheckLines) {
+        // The arrows and page keys step through the lines as the combo counts them.
+        const int nLine = pCombo->ListLineForKey(nKey);
+        if (nLine != -2) {
+          if (nLine >= 0)
+            ::SendMessageA(hWnd, LB_SETCURSEL, (WPARAM)nLine, 0);
+          pThis->ReportSelection();
+          return 0;
+        }
       }
       if (pCombo->ListKeyDown(nKey))
         return 0;
       const LRESULT r = ::CallWindowProcA(pThis->m_pfnListProc, hWnd, message, wParam, lParam);
-      pCombo->SelectListLine((int)::SendMessageA(hWnd, LB_GETCURSEL, 0, 0));
+      pThis->ReportSelection();
       return r;
     }
     case WM_CHAR: {
@@ -436,20 +472,22 @@ LRESULT CALLBACK CGXGridCombo::ListProc(HWND hWnd, UINT message, WPARAM wParam, 
       if (!pCombo->IsDroppedDown() || !::IsWindowVisible(hWnd) || pThis->m_bCheckLines || wParam < 0x20)
         return 0;
       const LRESULT r = ::CallWindowProcA(pThis->m_pfnListProc, hWnd, message, wParam, lParam);
-      pCombo->SelectListLine((int)::SendMessageA(hWnd, LB_GETCURSEL, 0, 0));
+      pThis->ReportSelection();
       return r;
     }
     case WM_SYSKEYDOWN:
       // Alt+Down closes the list, as it opened it.
       if (wParam == VK_DOWN) {
         if (pCombo->IsDroppedDown())
-          pCombo->ShowDropDown(FALSE);
+          pThis->Report(GXM_LISTCLOSE, 0);
         return 0;
       }
       break;
     case WM_KILLFOCUS: {
       const LRESULT r = ::CallWindowProcA(pThis->m_pfnListProc, hWnd, message, wParam, lParam);
-      ::PostMessageA(pThis->m_hWnd, kListKillFocus, 0, 0);
+      HWND hCell = pThis->CellWindow();
+      if (hCell != nullptr)
+        ::PostMessageA(hCell, GXM_LISTKILLFOCUS, 0, 0);
       return r;
     }
     case WM_LBUTTONDOWN:
@@ -468,7 +506,13 @@ LRESULT CALLBACK CGXGridCombo::ListProc(HWND hWnd, UINT message, WPARAM wParam, 
       const LRESULT r = ::SendMessageA(hWnd, LB_ITEMFROMPOINT, 0, lParam);
       if (HIWORD(r) != 0)
         return 0;
-      pCombo->OnListClick((int)LOWORD(r));
+      // A check list ticks the line clicked; any other list takes it and closes.
+      if (pThis->m_bCheckLines) {
+        pCombo->OnListClick((int)LOWORD(r));
+      } else {
+        ::SendMessageA(hWnd, LB_SETCURSEL, LOWORD(r), 0);
+        pThis->Report(GXM_LISTSELECT);
+      }
       return 0;
     }
     default:

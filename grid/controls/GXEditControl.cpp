@@ -93,6 +93,19 @@ void CGXEditControl::SetActive(BOOL bActive) {
   if (!bActive && m_pEditWnd != nullptr)
     m_pEditWnd->Hide();
   m_bActive = bActive;
+  // Edited, the cell's text stands in its own rectangle; stopped, it may float again.
+  RefreshFloatArea(TRUE);
+}
+
+BOOL CGXEditControl::RefreshFloatArea(BOOL bEvaluate) {
+  if (!m_bInit)
+    return FALSE;
+  const CGXCellRange cell(m_nRow, m_nCol, m_nRow, m_nCol);
+  m_pGrid->RefreshFloatCells(cell);
+  if (!bEvaluate)
+    return FALSE;
+  CGXCellRange changed;
+  return m_pGrid->EvalFloatCellsInRange(cell, &changed);
 }
 
 void CGXEditControl::Init(ROWCOL nRow, ROWCOL nCol) {
@@ -425,8 +438,19 @@ BOOL CGXEditControl::LButtonDblClk(UINT nFlags, CPoint point) {
 
 void CGXEditControl::NotifyChanged() {
   CGXControl::NotifyChanged();
-  if (GetModify())
+  if (!GetModify())
+    return;
+  // A text that changed how far the cell floats has room already: only a cell whose floats stayed
+  // as they were grows to its text.
+  if (!RefreshFloatArea(TRUE))
     GrowToText();
+}
+
+BOOL CGXEditControl::NotifyEditingEnded() {
+  const BOOL bEnded = CGXControl::NotifyEditingEnded();
+  if (bEnded)
+    RefreshFloatArea(FALSE);
+  return bEnded;
 }
 
 BOOL CGXEditControl::GrowToText() {

@@ -72,6 +72,7 @@ class CGXEditControl : public CGXStatic {
   BOOL LButtonUp(UINT nFlags, CPoint point) override;
   BOOL LButtonDblClk(UINT nFlags, CPoint point) override;
   void NotifyChanged() override;
+  BOOL NotifyEditingEnded() override;
   BOOL FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos, BOOL bSetCell) override;
   BOOL ReplaceSel(LPCTSTR pszText) override;
   BOOL ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) override;
@@ -90,6 +91,12 @@ class CGXEditControl : public CGXStatic {
   virtual char GetPasswordChar() const { return '*'; }
   // What the window changed by itself: its text (when bTextChanged) and selection.
   virtual void OnEditWindowChanged(const CString& sText, int nStart, int nEnd, BOOL bTextChanged);
+  // A message to the edit window that the cell handles itself (a pop-up's reports); FALSE leaves it to
+  // the window.
+  virtual BOOL HandleCellWindowMessage(UINT message, uintptr_t wParam, intptr_t lParam, intptr_t& result) {
+    (void)message, (void)wParam, (void)lParam, (void)result;
+    return FALSE;
+  }
   // Whether a window belongs to a pop-up of this cell (the focus going there stays with the cell).
   virtual BOOL IsPopupWindow(void* hWnd) const {
     (void)hWnd;
@@ -124,6 +131,9 @@ class CGXEditControl : public CGXStatic {
   // A cell with "AutoSize" grows its column (one line) or its row (lines) to the text being typed;
   // TRUE when a size changed.
   BOOL GrowToText();
+  // The bound cell's text decides how far it floats over its neighbours: its floated area is marked
+  // for a fresh look and, with bEvaluate, worked out again at once; TRUE when that moved the area.
+  BOOL RefreshFloatArea(BOOL bEvaluate);
 
  protected:
   // Replaces the selection by the text within the cell's maximum length; the caret moves behind it.

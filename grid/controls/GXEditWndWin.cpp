@@ -330,7 +330,7 @@ BOOL CGXEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t wParam, i
         PullFromWindow();
       return TRUE;
     default:
-      return FALSE;
+      return m_pEdit->HandleCellWindowMessage(message, wParam, lParam, result);
   }
 }
 

@@ -1,6 +1,8 @@
 // The title bar over an open multi-column list.
 #include "GXTabbedLBoxHeaderWin.h"
 
+#include "GXCellTipWnd.h"
+#include "GXDIBPool.h"
 #include "GXGridState.h"
 #include "GXTabbedList.h"
 
@@ -53,7 +55,13 @@ void CGXTabbedLBoxHeader::OnPaint(HDC hDC) {
   for (const GXTABBEDCELL& cell : GXLayoutTabbedHeader(CRect(rc), m_sTitles, m_bMultiColumn, m_nKeyCol, edges)) {
     RECT r = cell.rect;
     ::DrawEdge(hDC, &r, BDR_RAISEDINNER, BF_RECT);
-    ::DrawTextA(hDC, cell.sText, cell.sText.GetLength(), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    // A title that names a bitmap of the library's pool shows the picture, inside the raised edge.
+    int nKind = gxDibObject;
+    void* hDIB = cell.sText.IsEmpty() ? nullptr : GXGetLibraryDIBPool()->GetDIB(cell.sText, nKind);
+    CRect inner(cell.rect);
+    inner.DeflateRect(1, 1);
+    if (hDIB == nullptr || !GXDrawDib(hDC, hDIB, nKind, inner, GX_DIB_UNSCALED, GX_DIB_HCENTER | GX_DIB_VCENTER))
+      ::DrawTextA(hDC, cell.sText, cell.sText.GetLength(), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
   ::SelectObject(hDC, hOld);
 }

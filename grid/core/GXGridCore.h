@@ -1355,6 +1355,9 @@ class CGXGridCore {
   // that the control does not take starts editing.
   BOOL m_bClickPending = FALSE;
   BOOL m_bClickOnCurrent = FALSE;
+  // Set while a double click that nobody took is pressed again: the editing such a press would start
+  // on the current cell is the double click's, which starts editing only with its activation flag.
+  BOOL m_bDoubleClickPress = FALSE;
   ROWCOL m_nClickRow = 0, m_nClickCol = 0;
   // TRUE when the release was the current cell's control's (the click hook then hears nothing).
   BOOL DeliverPendingClick(UINT nFlags, CPoint point);

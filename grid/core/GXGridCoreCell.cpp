@@ -1162,7 +1162,8 @@ BOOL CGXGridCore::OnLeftButtonHitCell(ROWCOL nStartRow, ROWCOL nStartCol, ROWCOL
     // a cell that was current already), or the start of a selection dragged from it.
     if (p != nullptr) {
       m_bClickPending = TRUE;
-      m_bClickOnCurrent = bSame;
+      m_bClickOnCurrent =
+          bSame && (!m_bDoubleClickPress || (m_pParam != nullptr && (m_pParam->m_nActivateFlags & 8) != 0));
       m_nClickRow = nStartRow;
       m_nClickCol = nStartCol;
     }
@@ -1257,8 +1258,12 @@ BOOL CGXGridCore::HandleLeftButtonDoubleClick(UINT nFlags, CPoint point) {
   if (OnLeftDoubleClickCell(nRow, nCol, nFlags, point))
     return TRUE;
   // Taken by nobody, the double click is a second press through the cell handler (on the current
-  // cell it starts editing), and the release that follows ends it.
-  return HandleLeftButtonDown(nFlags, point);
+  // cell it starts editing where the activation flags let a double click), and the release that
+  // follows ends it.
+  m_bDoubleClickPress = TRUE;
+  const BOOL bHandled = HandleLeftButtonDown(nFlags, point);
+  m_bDoubleClickPress = FALSE;
+  return bHandled;
 }
 
 // --- middle and right buttons -----------------------------------------------------------------------

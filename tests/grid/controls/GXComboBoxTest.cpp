@@ -145,6 +145,9 @@ TEST_F(ControlTest, ReadOnlyComboKeepsItsText) {
 struct PopupCounts {
   int nMade = 0, nLists = 0, nOpens = 0, nCloses = 0, nDeleted = 0;
   UINT nListId = 0;
+  int nListBoxSel = -1;        // the line the list window shows selected
+  BOOL bHoldsFocus = FALSE;    // the list has the focus
+  int nLostFocus = 0;          // the pop-up was asked where the focus went
 };
 PopupCounts g_popups;
 
@@ -159,6 +162,9 @@ class CountingDropDown : public CGXComboDropDownWnd {
   void Open(const CRect&, int) override { ++g_popups.nOpens; }
   void Close() override { ++g_popups.nCloses; }
   void UpdateList() override {}
+  int GetListBoxSel() const override { return g_popups.nListBoxSel; }
+  BOOL HoldsFocus() const override { return g_popups.bHoldsFocus; }
+  void ListLostFocus() override { ++g_popups.nLostFocus; }
 };
 
 CGXComboDropDownWnd* MakeCountingDropDown(CGXComboBox*) {
@@ -197,6 +203,55 @@ TEST_F(ComboPopupTest, PlainCombosMakeAPopupPerOpeningTheMultiColumnOneKeepsOne)
     EXPECT_EQ(g_popups.nOpens, 2) << c.nId;
     EXPECT_EQ(g_popups.nCloses, 2) << c.nId;
     EXPECT_EQ(g_popups.nDeleted, c.nDeleted) << c.nId;
+    grid.CommitCurrentCell(FALSE);
+  }
+}
+
+// What the open list reports to the cell's window: its selected line taken or copied, the list closed
+// keeping the editing (asked for, or the list had the focus) or ending it, the loss of the focus handed
+// to the pop-up to look into; other messages are the window's own.
+TEST_F(ComboPopupTest, TheListsReportsReachingTheCellsWindow) {
+  struct Case {
+    const char* pszName;
+    UINT nMessage;
+    intptr_t lParam;
+    int nListBoxSel;
+    BOOL bHoldsFocus;
+    BOOL bHandled, bOpen, bActive;
+    const char* pszText;
+    int nLostFocus;
+  } cases[] = {
+      {"take the line and close", GXM_LISTSELECT, 0, 2, FALSE, TRUE, FALSE, TRUE, "Banana", 0},
+      {"the list window shows none: the combo's own line", GXM_LISTSELECT, 0, -1, FALSE, TRUE, FALSE, TRUE, "Apple", 0},
+      {"copy the line, stay open", GXM_LISTSELCHANGE, 0, 1, FALSE, TRUE, TRUE, TRUE, "apricot", 0},
+      {"close keeping the editing", GXM_LISTCLOSE, 1, 2, FALSE, TRUE, FALSE, TRUE, "Apple", 0},
+      {"close from the focused list", GXM_LISTCLOSE, 0, 2, TRUE, TRUE, FALSE, TRUE, "Apple", 0},
+      {"close ending the editing", GXM_LISTCLOSE, 0, 2, FALSE, TRUE, FALSE, FALSE, "Apple", 0},
+      {"the focus left the list", GXM_LISTKILLFOCUS, 0, 2, FALSE, TRUE, TRUE, TRUE, "Apple", 1},
+      {"not a list's report", GXM_LISTSELECT + 1, 0, 2, FALSE, FALSE, TRUE, TRUE, "Apple", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    SetCell(2, 1, GX_IDS_CTRL_ONEBASED_EX, "1", kFruit);
+    auto* p = static_cast<CGXComboBox*>(MakeCurrent(2, 1));
+    SysKey(GX_VK_DOWN);
+    ASSERT_TRUE(p->IsDroppedDown());
+    g_popups.nListBoxSel = c.nListBoxSel;
+    g_popups.bHoldsFocus = c.bHoldsFocus;
+    g_popups.nLostFocus = 0;
+    intptr_t result = 7;
+    EXPECT_EQ(p->HandleCellWindowMessage(c.nMessage, 0, c.lParam, result) != FALSE, c.bHandled);
+    if (c.bHandled) {
+      EXPECT_EQ(result, 0);
+    }
+    EXPECT_EQ(p->IsDroppedDown() != FALSE, c.bOpen);
+    EXPECT_EQ(p->IsActive() != FALSE, c.bActive);
+    EXPECT_EQ(EditText(p), c.pszText);
+    EXPECT_EQ(g_popups.nLostFocus, c.nLostFocus);
+    // A loss of the focus posted before the list closed finds it closed: nothing more happens.
+    p->ShowDropDown(FALSE);
+    EXPECT_TRUE(p->HandleCellWindowMessage(GXM_LISTKILLFOCUS, 0, 0, result));
+    EXPECT_EQ(g_popups.nLostFocus, c.nLostFocus);
     grid.CommitCurrentCell(FALSE);
   }
 }

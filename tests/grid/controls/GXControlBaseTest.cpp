@@ -127,6 +127,42 @@ TEST_F(ControlTest, ADoubleByteCharacterReachesCharStringOnce) {
   EXPECT_FALSE(rec.ProcessKeys(0x200, 0, 1, 0));  // not a key message
 }
 
+// A windowless cell that takes no click: the engine starts its editing itself.
+class PlainEditable : public CGXControl {
+ public:
+  explicit PlainEditable(CGXGridCore* pGrid) : CGXControl(pGrid) {}
+  void SetActive(BOOL b) override { bActive = b; }
+  BOOL IsActive() const override { return bActive; }
+  BOOL bActive = FALSE;
+};
+
+// A double click that the current cell's control does not take is pressed again through the engine;
+// that press starts editing only when the activation flags let a double click.
+TEST_F(ControlTest, ADoubleClickNobodyTakesStartsEditingOnlyWithItsFlag) {
+  const WORD kId = 60010;
+  auto* pCell = new PlainEditable(&grid);
+  grid.RegisterControl(kId, pCell);
+  CGXStyle style;
+  style.SetControl(kId);
+  ASSERT_TRUE(grid.SetStyleRange(CGXCellRange(2, 1, 2, 1), style));
+  const CPoint inCell(150, 44);
+  struct Case {
+    WORD nActivate;
+    BOOL bActive;
+  } cases[] = {{0, FALSE}, {1, FALSE}, {2, FALSE}, {8, TRUE}, {1 | 8, TRUE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nActivate);
+    grid.GetParam()->m_nActivateFlags = c.nActivate;
+    ASSERT_TRUE(grid.ChangeCurrentCell(3, 1));
+    ASSERT_TRUE(grid.ChangeCurrentCell(2, 1));
+    ASSERT_EQ(grid.GetActiveCellControl(), pCell);
+    pCell->bActive = FALSE;
+    grid.HandleLeftButtonDblClk(0, inCell);
+    grid.HandleLeftButtonUp(0, inCell);
+    EXPECT_EQ(pCell->bActive, c.bActive);
+  }
+}
+
 TEST_F(ControlTest, TheFactoryMakesEachControlByItsId) {
   struct Case {
     WORD nId;

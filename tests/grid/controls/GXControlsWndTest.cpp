@@ -18,6 +18,7 @@
 #include <richedit.h>
 
 #include "GXControls.h"
+#include "GXDIBPool.h"
 #include "GXGridWnd.h"
 #include "GXOleSitesWin.h"
 #include "GXTabbedLBoxHeaderWin.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -464,6 +466,74 @@ TEST_F(ControlWindowTest, ComboListKeysEscapeTabAndSearch) {
   EXPECT_EQ(Current(), "2,4");
 }
 
+// The messages that reach a combo cell's window from its open list.
+std::vector<UINT> g_listReports;
+WNDPROC g_pfnCellWindowProc = nullptr;
+
+LRESULT CALLBACK RecordListReports(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == GXM_LISTSELECT || message == GXM_LISTCLOSE || message == GXM_LISTSELCHANGE ||
+      message == GXM_LISTKILLFOCUS)
+    g_listReports.push_back(message);
+  return ::CallWindowProcA(g_pfnCellWindowProc, hWnd, message, wParam, lParam);
+}
+
+// The open list tells the cell's window what happened in it by the list's messages: a key that moved
+// the selection, Return, Escape, Alt+Down, a click on a line, and the focus leaving it.
+TEST_F(ControlWindowTest, TheOpenListReportsToTheCellsWindowByItsMessages) {
+  SetCell(2, 3, GX_IDS_CTRL_TEXTFIT, "Apple", "Apple\napricot\nBanana");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 3));
+  AltDown();
+  ASSERT_NE(OpenList(), nullptr);
+  HWND hCell = CellWindow();
+  ASSERT_NE(hCell, nullptr);
+  g_pfnCellWindowProc = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrA(hCell, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordListReports)));
+  struct Case {
+    const char* pszName;
+    std::function<void(HWND hPopup)> act;
+    std::vector<UINT> reports;
+    BOOL bOpen;
+    const char* pszText;
+  } cases[] = {
+      {"a key moves the selection", [&](HWND h) { WinKey(ListBoxOf(h), VK_DOWN); }, {GXM_LISTSELCHANGE}, TRUE,
+       "apricot"},
+      {"Return takes it", [&](HWND h) { WinKey(ListBoxOf(h), VK_RETURN, '\r'); }, {GXM_LISTSELECT}, FALSE, "apricot"},
+      {"Escape closes", [&](HWND h) { WinKey(ListBoxOf(h), VK_ESCAPE, 27); }, {GXM_LISTCLOSE}, FALSE, "apricot"},
+      {"Alt+Down closes",
+       [&](HWND h) {
+         ::SendMessageA(ListBoxOf(h), WM_SYSKEYDOWN, VK_DOWN, 0x20000001);
+         Pump();
+       },
+       {GXM_LISTCLOSE}, FALSE, "apricot"},
+      {"a click takes the line", [&](HWND h) { ClickListLine(h, 2); }, {GXM_LISTSELECT}, FALSE, "Banana"},
+      {"the focus leaves",
+       [&](HWND) {
+         ::SetFocus(m_hOther);
+         Pump();
+       },
+       {GXM_LISTKILLFOCUS}, FALSE, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    if (OpenList() == nullptr)
+      AltDown();
+    HWND hPopup = OpenList();
+    ASSERT_NE(hPopup, nullptr);
+    g_listReports.clear();
+    c.act(hPopup);
+    // The list closing may lose the focus after its report: that report comes late and changes nothing.
+    std::vector<UINT> reports = g_listReports;
+    if (reports.size() > c.reports.size() && reports.back() == GXM_LISTKILLFOCUS)
+      reports.pop_back();
+    EXPECT_EQ(reports, c.reports);
+    EXPECT_EQ(OpenList() != nullptr, c.bOpen != FALSE);
+    if (c.pszText != nullptr) {
+      EXPECT_EQ(WindowText(hCell), c.pszText);
+    }
+  }
+  ::SetWindowLongPtrA(hCell, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_pfnCellWindowProc));
+}
+
 // The list opened while the grid window itself has the focus (the cell not yet edited): neither the
 // grid nor the cell's window gives up the cell when the list takes the focus; the focus going to
 // another window afterwards closes the list and stores once.
@@ -535,6 +605,94 @@ TEST_F(ControlWindowTest, MultiColumnComboTitleBarShowsTheColumns) {
     EXPECT_FALSE(::IsWindowVisible(hTitles));
     WinKey(CellWindow(), VK_ESCAPE, 27);
   }
+}
+
+// Pictures made in memory in place of resources: id 7 is a red packed DIB of 8 by 6 pixels.
+class RedPictures : public CGXDIBPlatform {
+ public:
+  void* LoadDIBResource(LPCTSTR pszName, UINT nId, int& nKind) override {
+    if (pszName != nullptr || nId != 7)
+      return nullptr;
+    BITMAPINFOHEADER bih{};
+    bih.biSize = sizeof bih;
+    bih.biWidth = 8;
+    bih.biHeight = 6;
+    bih.biPlanes = 1;
+    bih.biBitCount = 24;
+    const DWORD nRow = 8 * 3;
+    HGLOBAL h = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof bih + nRow * 6);
+    auto* p = static_cast<BYTE*>(::GlobalLock(h));
+    std::memcpy(p, &bih, sizeof bih);
+    for (DWORD i = 0; i < 8 * 6; ++i)
+      p[sizeof bih + i * 3 + 2] = 0xFF;  // blue, green, red
+    ::GlobalUnlock(h);
+    nKind = gxDibGlobal;
+    return h;
+  }
+  void FreeDIB(void* h, int) override { ::GlobalFree(static_cast<HGLOBAL>(h)); }
+  BOOL ReadHeader(void* h, int, LONG& w, LONG& hgt, int& c) override {
+    const auto* p = static_cast<const BITMAPINFOHEADER*>(::GlobalLock(static_cast<HGLOBAL>(h)));
+    w = p->biWidth, hgt = p->biHeight, c = 0;
+    ::GlobalUnlock(static_cast<HGLOBAL>(h));
+    return TRUE;
+  }
+};
+
+// A title that names a bitmap of the library's pool shows the picture centred in its cell; a title
+// naming none is drawn as text.
+TEST(TabbedListTitles, ATitleNamingAPictureShowsThePicture) {
+  RedPictures pictures;
+  struct Restore {
+    CGXDIBPlatform* pOld = GXGetDIBPlatform();
+    ~Restore() {
+      GXGetLibraryDIBPool()->RemoveAll();
+      GXSetDIBPlatform(pOld);
+    }
+  } restore;
+  GXGetLibraryDIBPool()->RemoveAll();
+  GXSetDIBPlatform(&pictures);
+  CGXTabbedLBoxHeader header;
+  ASSERT_TRUE(header.Create());
+  ::SetWindowPos(header.m_hWnd, nullptr, 0, 0, 120, 20, SWP_NOZORDER | SWP_NOACTIVATE);
+  const int edges[] = {40, 80};
+  header.m_pEdges = edges;
+  header.m_nEdges = 2;
+  HDC hScreen = ::GetDC(nullptr);
+  HDC hDC = ::CreateCompatibleDC(hScreen);
+  HBITMAP hBits = ::CreateCompatibleBitmap(hScreen, 120, 20);
+  ::ReleaseDC(nullptr, hScreen);
+  HGDIOBJ hOld = ::SelectObject(hDC, hBits);
+  auto redIn = [&](int x0, int x1) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x)
+      for (int y = 0; y < 20; ++y)
+        n += ::GetPixel(hDC, x, y) == RGB(255, 0, 0);
+    return n;
+  };
+  struct Case {
+    const char* pszTitles;
+    int nRedFirst, nRedSecond;
+  } cases[] = {
+      {"#BMP(7)\tName\tKind", 8 * 6, 0},  // the first cell (0..38) holds the whole picture
+      {"Code\t#BMP(7)\tKind", 0, 8 * 6},
+      {"#BMP(8)\tName\tKind", 0, 0},  // no such picture: the text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszTitles);
+    header.m_sTitles = c.pszTitles;
+    header.OnPaint(hDC);
+    EXPECT_EQ(redIn(0, 40), c.nRedFirst);
+    EXPECT_EQ(redIn(40, 80), c.nRedSecond);
+  }
+  // Centred in the first cell, inside its raised edge.
+  header.m_sTitles = "#BMP(7)";
+  header.m_bMultiColumn = FALSE;
+  header.OnPaint(hDC);
+  EXPECT_EQ(::GetPixel(hDC, 60, 10), RGB(255, 0, 0));
+  EXPECT_NE(::GetPixel(hDC, 55, 10), RGB(255, 0, 0));
+  ::SelectObject(hDC, hOld);
+  ::DeleteObject(hBits);
+  ::DeleteDC(hDC);
 }
 
 TEST_F(ControlWindowTest, ComboListIsChosenByMouseAndClosesOnFocusLossStoringOnce) {

@@ -6,6 +6,7 @@
 // recording stand-in here. Also: a control's 3-D frame is left out of a black-and-white printout.
 #include "ControlTestSupport.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,65 @@ TEST_F(EditCellTest, AnAutoSizeCellGrowsToTheTypedTextWithinTheGridArea) {
   ASSERT_TRUE(grid.ChangeCurrentCell(2, 2));
   Type(std::string(30, 'w').c_str());
   EXPECT_EQ(grid.GetColWidth(2), 100);
+}
+
+// Records what the edit cell asks of the grid's floating cells; an evaluation answers as told.
+class RecordingFloats : public CGXAbstractGridFloatCellsImp {
+ public:
+  void SetFloatCellsMode(CGXGridCore*, WORD, BOOL) override {}
+  void DelayFloatCells(CGXGridCore*, const CGXCellRange& r, ROWCOL) override { log.push_back("mark " + Cell(r)); }
+  BOOL EvalFloatCells(CGXGridCore*, const CGXCellRange& r, CGXCellRange*) override {
+    log.push_back("eval " + Cell(r));
+    return bMoves;
+  }
+  CGXCellRange* GetFloatedCells(CGXGridCore*, ROWCOL, ROWCOL, CGXCellRange&) override { return nullptr; }
+  void RedrawFloatedRange(CGXGridCore*, ROWCOL, ROWCOL, ROWCOL, ROWCOL, UINT, BOOL) override {}
+  void ExpandRangeToFloated(CGXGridCore*, CGXCellRange&) override {}
+  static std::string Cell(const CGXCellRange& r) {
+    return std::to_string(r.top) + "," + std::to_string(r.left) + "-" + std::to_string(r.bottom) + "," +
+           std::to_string(r.right);
+  }
+  std::vector<std::string> log;
+  BOOL bMoves = FALSE;
+};
+
+// The floated area of the edited cell is looked at again when editing starts and stops, and on every
+// change of its text; a cell whose floats moved with the change does not grow to its text.
+TEST_F(EditCellTest, EditingLooksAtTheCellsFloatsAgainAndOnlyUnmovedFloatsLetItGrow) {
+  auto* pFloats = new RecordingFloats;
+  grid.SetFloatCellsImp(pFloats);
+  CGXStyle on;
+  on.SetAutoSize(TRUE).SetWrapText(FALSE);
+  CGXEditControl* p = EditCell(2, 1, on, "");
+  ASSERT_TRUE(grid.ChangeCurrentCell(2, 1));
+  const std::vector<std::string> both = {"mark 2,1-2,1", "eval 2,1-2,1"};
+  struct Case {
+    const char* pszName;
+    std::function<void()> step;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"editing starts", [&] { p->SetActive(TRUE); }, both},
+      {"the text changes", [&] { ASSERT_TRUE(p->SetCurrentText("abc")); }, both},
+      {"editing ended", [&] { EXPECT_TRUE(p->NotifyEditingEnded()); }, {"mark 2,1-2,1"}},
+      {"editing stops", [&] { p->SetActive(FALSE); }, both},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    pFloats->log.clear();
+    c.step();
+    EXPECT_EQ(pFloats->log, c.expected);
+  }
+  Key(GX_VK_ESCAPE);
+  // 30 characters need more than the column's 100 pixels: growth only while the floats stay.
+  for (BOOL bMoves : {TRUE, FALSE}) {
+    SCOPED_TRACE(bMoves);
+    ASSERT_TRUE(grid.SetColWidth(1, 1, 100));
+    pFloats->bMoves = bMoves;
+    ASSERT_TRUE(grid.ChangeCurrentCell(2, 1));
+    Type(std::string(30, 'w').c_str());
+    EXPECT_EQ(grid.GetColWidth(1) > 100, !bMoves);
+    Key(GX_VK_ESCAPE);
+  }
 }
 
 TEST_F(EditCellTest, AWindowStyleChangeWhileEditingGoesIntoTheCellsStyle) {
