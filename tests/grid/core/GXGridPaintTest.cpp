@@ -102,6 +102,7 @@ class PaintGrid : public CGXGridCore {
         return TRUE;
     return CGXGridCore::IsCellValueChanged(nRow, nCol);
   }
+  void TakeFocus() { m_bHasFocus = TRUE; }
   std::vector<std::string> log, lines, cells;
   std::vector<std::pair<ROWCOL, ROWCOL>> changed;
 };
@@ -381,6 +382,33 @@ TEST_F(PaintTest, AChangedCellsPaintDrawsOnlyTheRowsWithAChangedValue) {
   grid.OnGridDraw(surface, CRect(0, 0, 200, 100));
   EXPECT_EQ(grid.cells.size(), 70u);
   EXPECT_TRUE(grid.m_skippedCells.empty());
+}
+
+// The current cell's frame is inverted again only where the changed-cells paint drew: on a kept
+// row the screen shows it still.
+TEST_F(PaintTest, AChangedCellsPaintFramesTheCurrentCellOnlyOnADrawnRow) {
+  grid.changed = {{4, 3}};
+  struct Case {
+    ROWCOL nRow;
+    const char* topStrip;
+    BOOL bFramed;
+  };
+  // Each inversion with the clip it is made in: the band of the row drawn.
+  class BandSurface : public ClipSurface {
+   public:
+    void InvertRect(const CRect& rect) override { ops.push_back("I " + Str(rect) + " in " + Str(clip)); }
+  };
+  const Case kCases[] = {{7, "I 100,70,120,72 in 0,70,200,80", FALSE}, {4, "I 100,40,120,42 in 0,40,200,50", TRUE}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.topStrip);
+    ASSERT_TRUE(grid.ChangeCurrentCell(c.nRow, 5));
+    grid.TakeFocus();
+    grid.m_bChangedCellsMode = TRUE;
+    BandSurface s;
+    grid.OnGridDraw(s, CRect(0, 0, 200, 100));
+    grid.m_bChangedCellsMode = FALSE;
+    EXPECT_EQ(s.Has(c.topStrip), c.bFramed);
+  }
 }
 
 // Neighbouring cells of one interior are filled by one rectangle and leave their own fill out; a
