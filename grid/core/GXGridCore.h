@@ -337,6 +337,21 @@ class CGXGridCore {
   // be drawn, pane by pane; TRUE (and the changed range) when a span changed. FALSE without it.
   virtual BOOL DrawHookGridArea(const CGXCellRange& range, ROWCOL nFrozenRows, ROWCOL nFrozenCols, ROWCOL nTopRow,
                                 ROWCOL nLeftCol, ROWCOL nLastRow, ROWCOL nLastCol, CGXCellRange* pChanged);
+  // The one-pixel line that closes the cells, through DrawGridLine: nMode 2 below client row nIndex
+  // across the visible columns, 1 right of client column nIndex down the visible rows; one pixel
+  // further up (left) with the lines at the right and bottom edge; clipped to the grid rectangle.
+  virtual void DrawSeparatorLine(CGXGridSurface& surface, int nMode, ROWCOL nIndex, UINT flags);
+  CRect CalcSeparatorLineRect(int nMode, ROWCOL nIndex) const;
+  // Set: the next inversion of the current cell inverts it whatever the inversion mode says; the
+  // request is used up by that inversion.
+  BOOL m_bInvertCurrentOnce = FALSE;
+  // The cells a paint in changed-cells mode left untouched; emptied at the end of every paint.
+  std::vector<CRect> m_skippedCells;
+  // Neighbouring cells of one row with the same interior (not the standard one) filled as one
+  // rectangle; which cells of the row were filled so. Set while such a cell is drawn: its own fill
+  // is left out.
+  std::vector<char> FillBackgroundRuns(GXDrawingContext& context, ROWCOL i, int y);
+  BOOL m_bCellBackgroundFilled = FALSE;
 
   // --- scrolling ------------------------------------------------------------------------------------
   // Scrolls so that the cell is visible (with bWithFloated, the text floating out of it as well);

@@ -158,10 +158,13 @@ void CGXGridCore::DrawCell(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
     inner.right -= 1;
   if (bHorzLines)
     inner.bottom -= 1;
-  if (style.GetInclude(CGXStyle::gxInterior))
+  if (m_bCellBackgroundFilled) {
+    // The row's pass filled it together with its neighbours of the same interior.
+  } else if (style.GetInclude(CGXStyle::gxInterior)) {
     surface.FillInterior(inner, style.GetInterior());
-  else
+  } else {
     surface.FillRect(inner, paper(SysColor(kColorWindow)));
+  }
   if (style.GetInclude(CGXStyle::gxBorders)) {
     for (int nSide = 0; nSide < 4; ++nSide) {
       const CGXBorderLine line = style.GetBorders(nSide);
@@ -208,6 +211,7 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
     return;
   // Every paint composes the styles it shows afresh.
   FreeObjectCache();
+  m_skippedCells.clear();
   const CRect grid = GetGridRect();
   CRect box;
   if (!box.IntersectRect(&clip, &grid))
@@ -221,22 +225,48 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
                 clamp(CalcClientColFromX(box.right - 1), nLastColIndex), surface);
   if (m_bPrinting)
     return;
-  // The selection frame outlines the last selected range; inverted anew with every paint, as the
-  // cells under it were.
-  if (m_pExcelLikeFrameImp != nullptr && m_pParam->m_bExcelLikeFrame && !m_userTrack.bFrameSuppressed &&
-      !m_pParam->m_selection.IsEmpty()) {
-    const CGXCellRange last = *m_pParam->m_selection.GetRangeAt(m_pParam->m_selection.GetTailPosition());
-    UpdateExcelLikeFrame(nullptr, FALSE, last);
-    if (last.IsValid())
-      DrawExcelLikeFrame(surface, m_userTrack.frameRange, m_userTrack.nFrameHandleKind, FALSE);
+  // The frames are inverted over what the paint drew; rows a changed-cells paint kept show their
+  // frames still, and are left out (inverted again they would lose them).
+  auto drawFrames = [&]() {
+    // The selection frame outlines the last selected range; inverted anew with every paint, as
+    // the cells under it were.
+    if (m_pExcelLikeFrameImp != nullptr && m_pParam->m_bExcelLikeFrame && !m_userTrack.bFrameSuppressed &&
+        !m_pParam->m_selection.IsEmpty()) {
+      const CGXCellRange last = *m_pParam->m_selection.GetRangeAt(m_pParam->m_selection.GetTailPosition());
+      UpdateExcelLikeFrame(nullptr, FALSE, last);
+      if (last.IsValid())
+        DrawExcelLikeFrame(surface, m_userTrack.frameRange, m_userTrack.nFrameHandleKind, FALSE);
+    }
+    ROWCOL r, c;
+    // A selection that follows the current cell framed it already with the inverted cells.
+    if (GetActiveCell(r, c) && m_bHasFocus && !(m_pCurrentControl != nullptr && m_pCurrentControl->IsActive()) &&
+        !(m_pParam->m_bSelectionFollowsCurrentCell && m_pParam->m_nInvertCurrentCell != 1 &&
+          IsCellInSelection(r, c))) {
+      CRect rect = CalcRectFromRowCol(r, c);
+      if (!rect.IsRectEmpty())
+        DrawCurrentCellFrame(surface, rect);
+    }
+  };
+  if (m_skippedCells.empty()) {
+    drawFrames();
+    return;
   }
-  ROWCOL r, c;
-  // A selection that follows the current cell framed it already with the inverted cells.
-  if (GetActiveCell(r, c) && m_bHasFocus && !(m_pCurrentControl != nullptr && m_pCurrentControl->IsActive()) &&
-      !(m_pParam->m_bSelectionFollowsCurrentCell && m_pParam->m_nInvertCurrentCell != 1 && IsCellInSelection(r, c))) {
-    CRect rect = CalcRectFromRowCol(r, c);
-    if (!rect.IsRectEmpty())
-      DrawCurrentCellFrame(surface, rect);
+  // Row by row through the box: a row whose cells were kept is skipped.
+  for (int y = box.top; y < box.bottom;) {
+    int nTop = 0;
+    const int nIndex = CalcClientRowFromY(y, &nTop);
+    const int nBottom = nIndex < 0 ? box.bottom : std::min((int)box.bottom, nTop + GetRowHeight(GetRow((ROWCOL)nIndex)));
+    if (nBottom <= y)
+      break;
+    const BOOL bKept = nIndex >= 0 && std::any_of(m_skippedCells.begin(), m_skippedCells.end(),
+                                                  [&](const CRect& cell) { return cell.top == nTop; });
+    if (!bKept) {
+      const CRect band(box.left, y, box.right, nBottom);
+      surface.SetClipRect(&band);
+      drawFrames();
+      surface.SetClipRect(nullptr);
+    }
+    y = nBottom;
   }
 }
 
@@ -299,6 +329,14 @@ void CGXGridCore::DrawGridRange(ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCO
       RedrawRowCol(changed, GX_INVALIDATE);
   }
   PrepareDrawingCells(ctx);
+  std::vector<char> skippedRows(ctx.nRows, 0);
+  for (ROWCOL i = 0; m_bChangedCellsMode && i < ctx.nRows; ++i) {
+    BOOL bChanged = FALSE;
+    for (ROWCOL j = 0; j < ctx.nCols && !bChanged; ++j)
+      bChanged = ctx.rows[i] > GetHeaderRows() && ctx.cols[j] > GetHeaderCols() &&
+                 IsCellValueChanged(ctx.rows[i], ctx.cols[j]);
+    skippedRows[i] = !bChanged;
+  }
   // The cell-by-cell drawing may draw the block itself: its cells, lines, the area beyond them and
   // the inverted selection.
   const BOOL bDrawnCellByCell = m_pOldDrawingImp != nullptr && m_pOldDrawingImp->DrawCellsOldStyle(this, surface, ctx);
@@ -308,10 +346,20 @@ void CGXGridCore::DrawGridRange(ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCO
     int y = ctx.nTop;
     for (ROWCOL i = 0; i < ctx.nRows; y += ctx.heights[i], ++i) {
       int x = ctx.nLeft;
-      for (ROWCOL j = 0; j < ctx.nCols; x += ctx.widths[j], ++j) {
-        ctx.rectCell = CRect(x, y, x + ctx.widths[j], y + ctx.heights[i]);
-        DrawCellFromContext(ctx, i, j);
+      if (!skippedRows[i]) {
+        const std::vector<char> filled = FillBackgroundRuns(ctx, i, y);
+        for (ROWCOL j = 0; j < ctx.nCols; x += ctx.widths[j], ++j) {
+          ctx.rectCell = CRect(x, y, x + ctx.widths[j], y + ctx.heights[i]);
+          m_bCellBackgroundFilled = filled[j];
+          DrawCellFromContext(ctx, i, j);
+          m_bCellBackgroundFilled = FALSE;
+        }
+        continue;
       }
+      // After a recalculation only the rows with a changed value are drawn; the others keep what
+      // the screen shows, and their cells are noted so that an off-screen paint leaves them out.
+      for (ROWCOL j = 0; j < ctx.nCols; x += ctx.widths[j], ++j)
+        m_skippedCells.emplace_back(x, y, x + ctx.widths[j], y + ctx.heights[i]);
     }
     DrawGridLinesFromContext(ctx);
     // The area beyond the last row and column.
@@ -348,7 +396,8 @@ void CGXGridCore::DrawGridRange(ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCO
       int x = ctx.nLeft;
       for (ROWCOL j = 0; j < ctx.nCols; x += ctx.widths[j], ++j) {
         ctx.rectCell = CRect(x, y, x + ctx.widths[j], y + ctx.heights[i]);
-        if (ctx.cellFlags[ctx.Cell(i, j)] & GXDrawingContext::cellSelected)
+        // A cell the paint did not draw keeps its inversion on the screen.
+        if ((ctx.cellFlags[ctx.Cell(i, j)] & GXDrawingContext::cellSelected) && !skippedRows[i])
           DrawCellSecondPass(ctx, i, j);
       }
     }
@@ -356,12 +405,51 @@ void CGXGridCore::DrawGridRange(ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCO
   --m_nDrawDepth;
 }
 
+std::vector<char> CGXGridCore::FillBackgroundRuns(GXDrawingContext& ctx, ROWCOL i, int y) {
+  std::vector<char> filled(ctx.nCols, 0);
+  const CGXProperties* pProps = m_pParam->GetProperties();
+  // A printout in black and white shows no interiors; each cell fills its own white.
+  if (m_pParam->m_bTransparentBackground || (m_bPrinting && pProps != nullptr && pProps->m_bBlackWhite))
+    return filled;
+  auto fillable = [&](ROWCOL j) {
+    const WORD flags = ctx.cellFlags[ctx.Cell(i, j)];
+    return (flags & GXDrawingContext::cellInterior) && !(flags & GXDrawingContext::cellSpanned) &&
+           ctx.styles[ctx.Cell(i, j)] != nullptr;
+  };
+  int x = ctx.nLeft;
+  for (ROWCOL j = 0; j < ctx.nCols;) {
+    if (!fillable(j)) {
+      x += ctx.widths[j++];
+      continue;
+    }
+    const CGXInteriorFill& interior = ctx.styles[ctx.Cell(i, j)]->GetInterior();
+    int xEnd = x + ctx.widths[j];
+    ROWCOL k = j + 1;
+    for (; k < ctx.nCols && fillable(k) && ctx.styles[ctx.Cell(i, k)]->GetInterior() == interior; ++k)
+      xEnd += ctx.widths[k];
+    // One cell alone fills its own background.
+    if (k - j >= 2) {
+      ctx.pSurface->FillInterior(CRect(x, y, xEnd, y + ctx.heights[i]), interior);
+      std::fill(filled.begin() + (std::ptrdiff_t)j, filled.begin() + (std::ptrdiff_t)k, 1);
+    }
+    x = xEnd;
+    j = k;
+  }
+  return filled;
+}
+
 void CGXGridCore::DrawInvertCell(CGXGridSurface& surface, ROWCOL nRow, ROWCOL nCol, int nLeft, int nTop, int nRight,
                                  int nBottom) {
   const CRect r(nLeft, nTop, nRight, nBottom);
   if (r.IsRectEmpty())
     return;
-  if (!IsCurrentCell(nRow, nCol) || (m_pParam != nullptr && m_pParam->m_nInvertCurrentCell == 1)) {
+  if (!IsCurrentCell(nRow, nCol)) {
+    surface.InvertRect(r);
+    return;
+  }
+  const BOOL bOnce = m_bInvertCurrentOnce;
+  m_bInvertCurrentOnce = FALSE;
+  if (bOnce || (m_pParam != nullptr && m_pParam->m_nInvertCurrentCell == 1)) {
     surface.InvertRect(r);
     return;
   }
@@ -414,6 +502,33 @@ void CGXGridCore::DrawGridLine(CGXGridSurface& surface, int x, int y, int nWidth
     return;
   }
   surface.FillRect(r, color(CGXProperties::colorGridLines, 0xC0C0C0));
+}
+
+CRect CGXGridCore::CalcSeparatorLineRect(int nMode, ROWCOL nIndex) const {
+  const CRect grid = GetGridRect();
+  const BOOL bRightBottom = m_pParam != nullptr && m_pParam->m_bGridLinesRightBottom;
+  // The far edge of a client row (column); the walk stops past the grid rectangle, so that an
+  // index far beyond it costs nothing.
+  auto rowEnd = [&](ROWCOL i) { return grid.top + (int)SumClientRowHeights(0, i, 2L * grid.Height() + 2); };
+  auto colEnd = [&](ROWCOL j) { return grid.left + (int)SumClientColWidths(0, j, 2L * grid.Width() + 2); };
+  CRect line;
+  if (nMode == 2) {
+    const int y = rowEnd(nIndex) - (bRightBottom ? 1 : 0);
+    line = CRect(grid.left, y, colEnd(LastClientCol(*this)), y + 1);
+  } else {
+    const int x = colEnd(nIndex) - (bRightBottom ? 1 : 0);
+    line = CRect(x, grid.top, x + 1, rowEnd(LastClientRow(*this)));
+  }
+  CRect clipped;
+  if (!clipped.IntersectRect(&line, &grid))
+    return CRect();
+  return clipped;
+}
+
+void CGXGridCore::DrawSeparatorLine(CGXGridSurface& surface, int nMode, ROWCOL nIndex, UINT flags) {
+  const CRect r = CalcSeparatorLineRect(nMode, nIndex);
+  if (!r.IsRectEmpty())
+    DrawGridLine(surface, r.left, r.top, r.Width(), r.Height(), nMode == 2 ? 2 : 1, nIndex, flags);
 }
 
 BOOL CGXGridCore::DrawHookGridArea(const CGXCellRange& range, ROWCOL nFrozenRows, ROWCOL nFrozenCols, ROWCOL nTopRow,

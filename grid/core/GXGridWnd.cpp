@@ -160,11 +160,9 @@ void CGXGridWnd::DrawGrid(HDC hDC, const CRect& clip) {
 }
 
 BOOL CGXGridWnd::DrawGridOffScreen(HDC hDC, const CRect& clip) {
-  // A bitmap of the whole client area keeps the drawing's coordinates and clip regions as they
-  // are on the window; only the part asked for goes onto the window.
-  CRect client;
-  ::GetClientRect(m_hWnd, &client);
-  if (clip.IsRectEmpty() || client.IsRectEmpty())
+  // A bitmap of the box asked for only; its origin is moved so that the drawing keeps the
+  // window's coordinates, and the brush origin so that patterns meet those drawn on the window.
+  if (clip.Width() <= 0 || clip.Height() <= 0)
     return FALSE;
   struct OffScreen {
     HDC hMem = nullptr;
@@ -182,11 +180,17 @@ BOOL CGXGridWnd::DrawGridOffScreen(HDC hDC, const CRect& clip) {
   off.hMem = ::CreateCompatibleDC(hDC);
   if (off.hMem == nullptr)
     return FALSE;
-  off.hBitmap = ::CreateCompatibleBitmap(hDC, client.right, client.bottom);
+  off.hBitmap = ::CreateCompatibleBitmap(hDC, clip.Width(), clip.Height());
   if (off.hBitmap == nullptr)
     return FALSE;
   off.hOld = ::SelectObject(off.hMem, off.hBitmap);
+  ::SetViewportOrgEx(off.hMem, -clip.left, -clip.top, nullptr);
+  ::SetBrushOrgEx(off.hMem, ((-clip.left) % 8 + 8) % 8, ((-clip.top) % 8 + 8) % 8, nullptr);
   DrawGrid(off.hMem, clip);
+  // Cells a changed-cells paint did not draw keep the window's pixels.
+  for (const CRect& cell : m_skippedCells)
+    ::ExcludeClipRect(hDC, cell.left, cell.top, cell.right, cell.bottom);
+  m_skippedCells.clear();
   ::BitBlt(hDC, clip.left, clip.top, clip.Width(), clip.Height(), off.hMem, clip.left, clip.top, SRCCOPY);
   return TRUE;
 }
@@ -239,6 +243,7 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       HDC hDC = ::BeginPaint(m_hWnd, &ps);
       if (GetDrawMode() != 1 || !DrawGridOffScreen(hDC, CRect(ps.rcPaint)))
         DrawGrid(hDC, CRect(ps.rcPaint));
+      m_skippedCells.clear();
       ::EndPaint(m_hWnd, &ps);
       return 0;
     }

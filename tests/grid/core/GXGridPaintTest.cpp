@@ -95,7 +95,16 @@ class PaintGrid : public CGXGridCore {
     if (log.empty() || log.back() != "cell")
       log.push_back("cell");
   }
+  // Cells whose values a recalculation changed, as a formula sheet would report them.
+  BOOL IsCellValueChanged(ROWCOL nRow, ROWCOL nCol) override {
+    for (const auto& cell : changed)
+      if (cell.first == nRow && cell.second == nCol)
+        return TRUE;
+    return CGXGridCore::IsCellValueChanged(nRow, nCol);
+  }
+  void TakeFocus() { m_bHasFocus = TRUE; }
   std::vector<std::string> log, lines, cells;
+  std::vector<std::pair<ROWCOL, ROWCOL>> changed;
 };
 
 // Ten rows 10 pixels high and six columns 20 wide (headers too) in a 200 by 100 client area: the
@@ -300,6 +309,139 @@ TEST_F(PaintTest, TheSelectionIsInvertedButTheCurrentCellOnlyAsItsModeSays) {
                                                 "invert 6,3 60,60,80,70"}));
   EXPECT_FALSE(surface.Has("I 60,30,80,40"));
   EXPECT_TRUE(surface.Has("I 20,50,60,70"));
+}
+
+// A request to invert the current cell once overrides its mode for the next inversion only.
+TEST_F(PaintTest, TheOneShotInvertRequestInvertsTheCurrentCellOnce) {
+  ASSERT_TRUE(grid.ChangeCurrentCell(3, 3));
+  grid.GetParam()->m_nInvertCurrentCell = 2;
+  grid.m_bInvertCurrentOnce = TRUE;
+  ClipSurface first, second;
+  grid.DrawInvertCell(first, 3, 3, 60, 30, 80, 40);
+  EXPECT_EQ(first.ops, std::vector<std::string>{"I 60,30,80,40"});
+  EXPECT_FALSE(grid.m_bInvertCurrentOnce);
+  grid.DrawInvertCell(second, 3, 3, 60, 30, 80, 40);
+  EXPECT_TRUE(second.ops.empty());
+}
+
+// The line that closes the cells: below a row across the visible columns, or right of a column
+// down the visible rows, one pixel further in with the lines at the right and bottom edge, and
+// never outside the grid rectangle.
+TEST_F(PaintTest, TheSeparatorLineLiesAtTheEdgeOfItsRowOrColumn) {
+  struct Case {
+    const char* name;
+    int nMode;
+    ROWCOL nIndex;
+    BOOL bRightBottom;
+    const char* line;  // empty: nothing drawn
+  };
+  const Case kCases[] = {
+      {"right of the last column", 1, 6, FALSE, "140,0,141,100 m1"},
+      {"right of the last column, lines right", 1, 6, TRUE, "139,0,140,100 m1"},
+      {"below a row", 2, 3, FALSE, "0,40,140,41 m2"},
+      {"below a row, lines at the bottom", 2, 3, TRUE, "0,39,140,40 m2"},
+      {"below a row past the grid rectangle", 2, 9, FALSE, ""},
+      {"an index far beyond the grid", 2, (ROWCOL)-1, FALSE, ""},
+      {"a column index far beyond the grid", 1, (ROWCOL)-1, TRUE, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    grid.GetParam()->m_bGridLinesRightBottom = c.bRightBottom;
+    grid.lines.clear();
+    ClipSurface s;
+    grid.DrawSeparatorLine(s, c.nMode, c.nIndex, 0);
+    EXPECT_EQ(grid.lines, c.line[0] != 0 ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+  }
+}
+
+// After a recalculation only the rows that hold a changed value are drawn; the cells of the other
+// rows are noted (an off-screen paint leaves them out) and keep their inversions, which inverting
+// again would undo.
+TEST_F(PaintTest, AChangedCellsPaintDrawsOnlyTheRowsWithAChangedValue) {
+  grid.SelectRange(CGXCellRange(2, 1, 5, 1));
+  grid.changed = {{4, 3}};
+  grid.m_bChangedCellsMode = TRUE;
+  grid.log.clear();
+  grid.cells.clear();
+  grid.OnGridDraw(surface, CRect(0, 0, 200, 100));
+  grid.m_bChangedCellsMode = FALSE;
+  ASSERT_EQ(grid.cells.size(), 7u);
+  for (const std::string& cell : grid.cells)
+    EXPECT_EQ(cell.rfind("4,", 0), 0u) << cell;
+  std::vector<std::string> inverted;
+  for (const std::string& e : grid.log)
+    if (e.rfind("invert", 0) == 0)
+      inverted.push_back(e);
+  EXPECT_EQ(inverted, std::vector<std::string>{"invert 4,1 20,40,40,50"});
+  // Nine rows of seven cells kept, the drawn row not among them.
+  EXPECT_EQ(grid.m_skippedCells.size(), 63u);
+  for (const CRect& cell : grid.m_skippedCells)
+    EXPECT_NE(cell.top, 40) << Str(cell);
+  // An ordinary paint draws every row and keeps nothing.
+  grid.cells.clear();
+  grid.OnGridDraw(surface, CRect(0, 0, 200, 100));
+  EXPECT_EQ(grid.cells.size(), 70u);
+  EXPECT_TRUE(grid.m_skippedCells.empty());
+}
+
+// The current cell's frame is inverted again only where the changed-cells paint drew: on a kept
+// row the screen shows it still.
+TEST_F(PaintTest, AChangedCellsPaintFramesTheCurrentCellOnlyOnADrawnRow) {
+  grid.changed = {{4, 3}};
+  struct Case {
+    ROWCOL nRow;
+    const char* topStrip;
+    BOOL bFramed;
+  };
+  // Each inversion with the clip it is made in: the band of the row drawn.
+  class BandSurface : public ClipSurface {
+   public:
+    void InvertRect(const CRect& rect) override { ops.push_back("I " + Str(rect) + " in " + Str(clip)); }
+  };
+  const Case kCases[] = {{7, "I 100,70,120,72 in 0,70,200,80", FALSE}, {4, "I 100,40,120,42 in 0,40,200,50", TRUE}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.topStrip);
+    ASSERT_TRUE(grid.ChangeCurrentCell(c.nRow, 5));
+    grid.TakeFocus();
+    grid.m_bChangedCellsMode = TRUE;
+    BandSurface s;
+    grid.OnGridDraw(s, CRect(0, 0, 200, 100));
+    grid.m_bChangedCellsMode = FALSE;
+    EXPECT_EQ(s.Has(c.topStrip), c.bFramed);
+  }
+}
+
+// Neighbouring cells of one interior are filled by one rectangle and leave their own fill out; a
+// cell alone, or one of another interior, fills itself.
+TEST(GridPaintBackgrounds, NeighboursOfOneInteriorAreFilledAsOneRectangle) {
+  GXInstallControlStandIns();
+  CGXGridCore grid;
+  grid.InitialSetUp();
+  grid.m_rectHeadlessClient = CRect(0, 0, 200, 100);
+  ASSERT_TRUE(grid.SetRowCount(10));
+  ASSERT_TRUE(grid.SetColCount(6));
+  grid.SetRowHeight(0, 10, 10);
+  grid.SetColWidth(0, 6, 20);
+  const DWORD kRed = 0x0000FF, kBlue = 0xFF0000;  // red and blue as packed colours
+  grid.SetStyleRange(CGXCellRange(3, 2, 3, 4), CGXStyle().SetInterior(kRed));
+  grid.SetStyleRange(CGXCellRange(3, 5, 3, 5), CGXStyle().SetInterior(kBlue));
+  grid.SetStyleRange(CGXCellRange(5, 1, 5, 1), CGXStyle().SetInterior(kRed));
+  ClipSurface s;
+  grid.OnGridDraw(s, CRect(0, 0, 200, 100));
+  struct Case {
+    std::string op;
+    BOOL bDrawn;
+  };
+  const Case kCases[] = {
+      {"F 40,30,100,40 " + std::to_string(kRed), TRUE},  // the run of three, grid-line pixels too
+      {"F 40,30,59,39 " + std::to_string(kRed), FALSE},  // none of its cells fills itself
+      {"F 60,30,79,39 " + std::to_string(kRed), FALSE},
+      {"F 100,30,119,39 " + std::to_string(kBlue), TRUE},  // another interior: alone
+      {"F 20,50,39,59 " + std::to_string(kRed), TRUE},     // alone in its row
+  };
+  for (const Case& c : kCases)
+    EXPECT_EQ(s.Has(c.op), c.bDrawn) << c.op;
+  EXPECT_FALSE(grid.m_bCellBackgroundFilled);
 }
 
 // A span cut by the frozen rows and columns: drawn at its first cell only, as one cell of the

@@ -212,6 +212,110 @@ TEST_F(GridWindowTest, HatchedInteriorsAndDottedBordersUseTheirBrushesAndPens) {
   EXPECT_GT(nOther, 5);
 }
 
+// An off-screen paint of a box shows there what a paint straight onto the window shows, a hatched
+// interior included (its pattern meets the window's at any box origin), and leaves the rest of the
+// target alone; after a recalculation the rows without a changed value keep the target's pixels.
+// A grid whose recalculation changed the cells it is told, as a formula sheet would report them.
+class ChangedCellsGrid : public CGXGridWnd {
+ public:
+  BOOL IsCellValueChanged(ROWCOL nRow, ROWCOL nCol) override { return nRow == m_nChangedRow && nCol == m_nChangedCol; }
+  ROWCOL m_nChangedRow = 0, m_nChangedCol = 0;
+};
+
+TEST_F(GridWindowTest, AnOffScreenPaintMatchesTheDirectOneAndKeepsTheUnchangedRows) {
+  grid->DestroyWindow();
+  auto* pChanged = new ChangedCellsGrid;
+  grid.reset(pChanged);
+  grid->m_bQuietMessages = TRUE;
+  ASSERT_TRUE(grid->CreateEx(0, "GXWND", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, 0, 640, 480,
+                             m_hParent, reinterpret_cast<HMENU>(21100)));
+  grid->SetUpGrid();
+  ASSERT_TRUE(grid->SetRowCount(60));
+  ASSERT_TRUE(grid->SetColCount(12));
+  CGXStyle hatched;
+  CGXInteriorFill fill;
+  fill.SetInterior(2, RGB(0, 0, 0), HS_DIAGCROSS).SetBackColor(RGB(255, 255, 255));
+  hatched.SetInterior(fill);
+  grid->SetStyleRange(CGXCellRange(2, 1, 6, 4), hatched);
+  Pump();
+  const Picture direct(*grid, 640, 480);
+  const COLORREF kMarker = RGB(1, 2, 3);
+  struct Target {
+    HDC hDC = nullptr;
+    HBITMAP hBitmap = nullptr;
+    HGDIOBJ hOld = nullptr;
+    DWORD* pBits = nullptr;
+    Target() {
+      HDC hScreen = ::GetDC(nullptr);
+      hDC = ::CreateCompatibleDC(hScreen);
+      ::ReleaseDC(nullptr, hScreen);
+      BITMAPINFO bi{};
+      bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+      bi.bmiHeader.biWidth = 640;
+      bi.bmiHeader.biHeight = -480;
+      bi.bmiHeader.biPlanes = 1;
+      bi.bmiHeader.biBitCount = 32;
+      void* p = nullptr;
+      hBitmap = ::CreateDIBSection(hDC, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+      pBits = static_cast<DWORD*>(p);
+      hOld = ::SelectObject(hDC, hBitmap);
+    }
+    ~Target() {
+      ::SelectObject(hDC, hOld);
+      ::DeleteObject(hBitmap);
+      ::DeleteDC(hDC);
+    }
+    void Fill(COLORREF c) {
+      ::SelectClipRgn(hDC, nullptr);
+      HBRUSH hBrush = ::CreateSolidBrush(c);
+      RECT all{0, 0, 640, 480};
+      ::FillRect(hDC, &all, hBrush);
+      ::DeleteObject(hBrush);
+      ::GdiFlush();
+    }
+    COLORREF At(int x, int y) const {
+      const DWORD p = pBits[(size_t)y * 640 + (size_t)x];
+      return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+  } target;
+  ASSERT_NE(target.pBits, nullptr);
+  // A box at an origin that is no multiple of the pattern's 8 pixels.
+  const CRect box(37, 29, 301, 157);
+  target.Fill(kMarker);
+  ASSERT_TRUE(grid->DrawGridOffScreen(target.hDC, box));
+  ::GdiFlush();
+  int nDiffer = 0, nOutsideTouched = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      if (box.PtInRect(CPoint(x, y)))
+        nDiffer += target.At(x, y) != direct.At(x, y);
+      else
+        nOutsideTouched += target.At(x, y) != kMarker;
+    }
+  EXPECT_EQ(nDiffer, 0);
+  EXPECT_EQ(nOutsideTouched, 0);
+
+  // Only row 3 holds a changed value.
+  target.Fill(kMarker);
+  pChanged->m_nChangedRow = 3;
+  pChanged->m_nChangedCol = 2;
+  grid->m_bChangedCellsMode = TRUE;
+  ASSERT_TRUE(grid->DrawGridOffScreen(target.hDC, CRect(0, 0, 640, 480)));
+  grid->m_bChangedCellsMode = FALSE;
+  ::GdiFlush();
+  const CRect changed = grid->CalcRectFromRowCol(3, 2), kept = grid->CalcRectFromRowCol(5, 2);
+  int nChangedDiffer = 0, nKeptTouched = 0;
+  for (int y = changed.top; y < changed.bottom; ++y)
+    for (int x = changed.left; x < changed.right; ++x)
+      nChangedDiffer += target.At(x, y) != direct.At(x, y);
+  for (int y = kept.top; y < kept.bottom; ++y)
+    for (int x = kept.left; x < kept.right; ++x)
+      nKeptTouched += target.At(x, y) != kMarker;
+  EXPECT_EQ(nChangedDiffer, 0);
+  EXPECT_EQ(nKeptTouched, 0);
+  EXPECT_TRUE(grid->m_skippedCells.empty());
+}
+
 TEST_F(GridWindowTest, ACellWhoseTextDoesNotFitShowsItInATipWhileTheMouseRestsOnIt) {
   const char kLong[] = "a text far too long for one narrow column of the grid";
   // The standard style wraps its text: these cells keep theirs on one line.
