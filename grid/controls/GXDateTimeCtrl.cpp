@@ -108,6 +108,52 @@ void GXDrawDateTimeSpinHalf(CGXGridSurface& surface, const CRect& half, BOOL bUp
     surface.FillRect(CRect(rows[i].x, rows[i].y, rows[i].x + rows[i].nWidth, rows[i].y + 1), 0);
 }
 
+void CGXBDTButtonGadget::Draw(CGXGridSurface& surface, BOOL bActive) {
+  if ((!bActive && !m_bShowAlways) || m_rect.IsRectEmpty())
+    return;
+  GX_SYSCOLOR_STATE* pColors = GXGetSysColorState();
+  auto color = [pColors](int n) { return pColors->GetColor(n) & 0xFFFFFF; };
+  const DWORD face = color(15), shadow = color(16), light = color(20), frame = color(6), text = color(18);
+  const CRect& r = m_rect;
+  surface.FillRect(r, face);
+  auto fill = [&surface](const CRect& rc, DWORD rgb) {
+    if (!rc.IsRectEmpty())
+      surface.FillRect(rc, rgb);
+  };
+  auto frame3d = [&fill](const CRect& rc, DWORD topLeft, DWORD bottomRight) {
+    if (rc.IsRectEmpty())
+      return;
+    fill(CRect(rc.left, rc.top, rc.right - 1, rc.top + 1), topLeft);
+    fill(CRect(rc.left, rc.top, rc.left + 1, rc.bottom - 1), topLeft);
+    fill(CRect(rc.left, rc.bottom - 1, rc.right, rc.bottom), bottomRight);
+    fill(CRect(rc.right - 1, rc.top, rc.right, rc.bottom), bottomRight);
+  };
+  CRect inner = r;
+  inner.DeflateRect(1, 1);
+  const BOOL bPressed = ShownPressed(bActive);
+  if (bPressed) {
+    frame3d(r, shadow, shadow);
+    frame3d(inner, face, face);
+  } else {
+    frame3d(r, face, frame);
+    frame3d(inner, light, shadow);
+  }
+  CRect inside = inner;
+  inside.DeflateRect(1, 1);
+  if (inside.IsRectEmpty())
+    return;
+  surface.FillRect(inside, face);
+  // The arrow: 7, 5, 3 and 1 pixels wide, as much of it as the inside holds.
+  const int nShift = bPressed ? 1 : 0;
+  const int nRows = std::min(4, (int)inside.Height());
+  const int cx = inside.left + inside.Width() / 2 + nShift;
+  const int y0 = inside.top + (inside.Height() - nRows) / 2 + nShift;
+  for (int i = 0; i < nRows; ++i) {
+    const CRect row(std::max((int)inside.left, cx - 3 + i), y0 + i, std::min((int)r.right - 1, cx + 4 - i), y0 + i + 1);
+    fill(row, text);
+  }
+}
+
 // Both delete this calendar through the cell: nothing of it is touched afterwards.
 void CGXBPopupCalendar::OnDateOK() {
   if (m_pCell != nullptr)

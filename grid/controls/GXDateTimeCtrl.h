@@ -99,10 +99,14 @@ class CGXBDTSpinGadget : public TArrow, public CGXGadgetTimerClient {
   BOOL m_bFirstInterval = FALSE;
 };
 
-// The button gadget at the cell's right edge that drops the calendar down.
+// The button gadget at the cell's right edge that drops the calendar down. Raised, it has an outer
+// frame of face and window frame and an inner one of highlight and shadow; pressed, a flat frame of
+// shadow and one of face. Its picture, a small downward arrow, sits centred inside both frames, one
+// pixel lower and to the right while pressed.
 class CGXBDTButtonGadget : public CGXComboBoxButton {
  public:
   using CGXComboBoxButton::CGXComboBoxButton;
+  void Draw(CGXGridSurface& surface, BOOL bActive) override;
 };
 
 // The window that shows an open calendar: it draws the calendar's month and hands a click on a day
