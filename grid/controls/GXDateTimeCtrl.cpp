@@ -549,6 +549,40 @@ BOOL CGXDateTimeCtrl::GetSelectedText(CString& s) {
   return TRUE;
 }
 
+BOOL CGXDateTimeCtrl::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos,
+                               BOOL bSetCell) {
+  (void)bCurrentPos;
+  if (pszFind == nullptr || *pszFind == 0)
+    return FALSE;
+  const CString sFind = pszFind;
+  if (!m_bActive || !IsInit(nRow, nCol)) {
+    // Another cell: its value shown through its own picture in the measuring edit.
+    CGXStyle style;
+    m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
+    CString sShown;
+    if (!GetControlText(sShown, nRow, nCol, nullptr, style))
+      return FALSE;
+    return GXFindDateTimeField(m_measure, sFind, bMatchCase, 0) >= 0;
+  }
+  const BOOL bContinue = m_nFoundField >= 0 && m_nFoundRow == nRow && m_nFoundCol == nCol &&
+                         (bMatchCase ? m_sFoundText == sFind : m_sFoundText.CompareNoCase(sFind) == 0);
+  const int nAt = GXFindDateTimeField(m_edit, sFind, bMatchCase, bContinue ? m_nFoundField + 1 : 0);
+  if (nAt < 0) {
+    m_nFoundField = -1;
+    m_sFoundText.Empty();
+    return FALSE;
+  }
+  m_nFoundField = nAt;
+  m_sFoundText = sFind;
+  m_nFoundRow = nRow;
+  m_nFoundCol = nCol;
+  if (bSetCell && m_edit.SetCurrentField(nAt)) {
+    Sync();
+    Refresh();
+  }
+  return TRUE;
+}
+
 BOOL CGXDateTimeCtrl::ReplaceSel(LPCTSTR pszText) {
   if (!m_bInit || IsReadOnly())
     return FALSE;

@@ -171,6 +171,44 @@ class DateTimeCellTest : public ControlTest {
   }
 };
 
+// Find walks the fields of the edited cell, numbers by their number and names by their text, going
+// on after the last match for the same text; other cells answer from the fields of their value.
+TEST_F(DateTimeCellTest, FindWalksTheFields) {
+  SetDate(2, 1, "36526.5", "d MMMM yyyy");  // 1 January 2000: fields 0 day, 2 month, 4 year
+  SetDate(3, 1, "37979", "d MMMM yyyy");    // 24 December 2003
+  CGXDateTimeCtrl* p = Current(2, 1);
+  ASSERT_NE(p, nullptr);
+  Key(kVkEnd);
+  ASSERT_TRUE(p->IsActive());
+  struct Step {
+    const char* pszFind;
+    BOOL bMatchCase;
+    BOOL bFound;
+    int nField;  // the selected field after the search (-1: unchanged)
+  };
+  static const Step steps[] = {
+      {"2000", FALSE, TRUE, 4},     {"january", FALSE, TRUE, 2}, {"january", FALSE, FALSE, -1},
+      {"january", FALSE, TRUE, 2},  {"january", TRUE, FALSE, -1}, {"January", TRUE, TRUE, 2},
+      {"1", FALSE, TRUE, 0},        {"1", FALSE, FALSE, -1},      {"01", FALSE, TRUE, 0},
+      {"Jan", FALSE, FALSE, -1},    {"", FALSE, FALSE, -1},       {"99999999999999999999", FALSE, FALSE, -1},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.pszFind);
+    const int nBefore = p->Editor().GetCurrent();
+    EXPECT_EQ(p->FindText(s.pszFind, s.bMatchCase, 2, 1, TRUE, TRUE), s.bFound);
+    EXPECT_EQ(p->Editor().GetCurrent(), s.nField >= 0 ? s.nField : nBefore);
+  }
+  CString sSelected;
+  p->FindText("2000", FALSE, 2, 1, TRUE, TRUE);
+  EXPECT_TRUE(p->GetSelectedText(sSelected));
+  EXPECT_EQ(std::string(sSelected), "2000");
+  EXPECT_TRUE(p->FindText("december", FALSE, 3, 1, FALSE, FALSE));
+  EXPECT_TRUE(p->FindText("24", FALSE, 3, 1, FALSE, FALSE));
+  EXPECT_FALSE(p->FindText("january", FALSE, 3, 1, FALSE, FALSE));
+  EXPECT_FALSE(p->FindText("1", FALSE, 4, 1, FALSE, FALSE));  // an empty cell
+  EXPECT_EQ(p->Editor().GetCurrent(), 4);  // other cells leave the edited one alone
+}
+
 TEST_F(DateTimeCellTest, ValuesShowThroughThePictureAndTextsTurnBack) {
   SetDate(2, 1, "36526.5");
   CGXStyle style;
