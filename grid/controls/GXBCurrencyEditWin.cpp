@@ -77,6 +77,7 @@ class CGXCurrencyEditWnd : public CGXEditWindow, public CGXCellWindowHandler {
   // The button: its rectangle in window coordinates, its drawing in the frame, a point's hit.
   RECT ButtonInWindow() const;
   void PaintButton();
+  static void EngraveButtonFace(HDC hDC, const RECT& rcButton);
   BOOL HitsButton(POINT ptScreen) const;
   void LoadButtonBitmap(BOOL bShow);
   BOOL ToGrid(UINT message, uintptr_t wParam, intptr_t lParam);
@@ -394,7 +395,7 @@ void CGXCurrencyEditWnd::PaintButton() {
   } else {
     // A down arrow of kArrowWidth pixels, four rows high.
     const int y = rc.top + (rc.bottom - rc.top - 4) / 2 + nOffset;
-    HPEN hPen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(::IsWindowEnabled(m_hWnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    HPEN hPen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNTEXT));
     HGDIOBJ hOld = ::SelectObject(hDC, hPen);
     for (int i = 0; i < 4; ++i) {
       ::MoveToEx(hDC, x + i, y + i, nullptr);
@@ -403,7 +404,47 @@ void CGXCurrencyEditWnd::PaintButton() {
     ::SelectObject(hDC, hOld);
     ::DeleteObject(hPen);
   }
+  if (!::IsWindowEnabled(m_hWnd))
+    EngraveButtonFace(hDC, rc);
   ::ReleaseDC(m_hWnd, hDC);
+}
+
+// A disabled button shows its picture engraved: a monochrome copy of the face (the face and the
+// highlight colour white, the picture black) is drawn over the cleared face twice, one pixel right
+// and down in the highlight colour, then in place in the shadow colour.
+void CGXCurrencyEditWnd::EngraveButtonFace(HDC hDC, const RECT& rcButton) {
+  RECT rc = rcButton;
+  ::InflateRect(&rc, -2, -2);
+  const int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
+  if (cx <= 0 || cy <= 0)
+    return;
+  HDC hMono = ::CreateCompatibleDC(hDC);
+  HBITMAP hBitmap = hMono != nullptr ? ::CreateBitmap(cx, cy, 1, 1, nullptr) : nullptr;
+  if (hBitmap == nullptr) {
+    if (hMono != nullptr)
+      ::DeleteDC(hMono);
+    return;
+  }
+  HGDIOBJ hOldBitmap = ::SelectObject(hMono, hBitmap);
+  const COLORREF crOldBk = ::SetBkColor(hDC, ::GetSysColor(COLOR_BTNFACE));
+  ::BitBlt(hMono, 0, 0, cx, cy, hDC, rc.left, rc.top, SRCCOPY);
+  ::SetBkColor(hDC, ::GetSysColor(COLOR_3DHILIGHT));
+  ::BitBlt(hMono, 0, 0, cx, cy, hDC, rc.left, rc.top, SRCPAINT);
+  ::FillRect(hDC, &rc, ::GetSysColorBrush(COLOR_BTNFACE));
+  ::SetBkColor(hDC, RGB(255, 255, 255));
+  const COLORREF crOldText = ::SetTextColor(hDC, RGB(0, 0, 0));
+  // Where the copy is black the brush paints; where it is white the face stays.
+  const DWORD kPaintWhereBlack = 0x00B8074A;
+  HGDIOBJ hOldBrush = ::SelectObject(hDC, ::GetSysColorBrush(COLOR_3DHILIGHT));
+  ::BitBlt(hDC, rc.left + 1, rc.top + 1, cx - 1, cy - 1, hMono, 0, 0, kPaintWhereBlack);
+  ::SelectObject(hDC, ::GetSysColorBrush(COLOR_BTNSHADOW));
+  ::BitBlt(hDC, rc.left, rc.top, cx, cy, hMono, 0, 0, kPaintWhereBlack);
+  ::SelectObject(hDC, hOldBrush);
+  ::SetTextColor(hDC, crOldText);
+  ::SetBkColor(hDC, crOldBk);
+  ::SelectObject(hMono, hOldBitmap);
+  ::DeleteObject(hBitmap);
+  ::DeleteDC(hMono);
 }
 
 BOOL CGXCurrencyEditWnd::ToGrid(UINT message, uintptr_t wParam, intptr_t lParam) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -782,4 +783,26 @@ void CGXBDateTimeCtrl::DrawGadgets(CGXGridSurface& surface, DWORD rgbText, BOOL 
                                    const CRect& clip) const {
   for (int i = 0; i < (int)m_fields.size(); ++i)
     m_fields[(size_t)i].Draw(surface, FieldText(i), m_nScroll, bShowCurrent && i == m_nCurrent, rgbText, clip);
+}
+
+int GXFindDateTimeField(const CGXBDateTimeCtrl& edit, const CString& sFind, BOOL bMatchCase, int nFrom) {
+  const std::vector<CGXBDTGadget>& fields = edit.Fields();
+  if (sFind.IsEmpty())
+    return -1;
+  const BOOL bDigits = sFind[0] >= '0' && sFind[0] <= '9';
+  for (int i = std::max(0, nFrom); i < (int)fields.size(); ++i) {
+    const CGXBDTGadget& g = fields[(size_t)i];
+    if (g.GetID() == GX_DTID_STATIC)
+      continue;
+    if (g.IsList()) {
+      if (g.nValue < 0 || g.nValue >= (int)g.entries.size())
+        continue;
+      const CString& sName = g.entries[(size_t)g.nValue];
+      if (bMatchCase ? sName == sFind : sName.CompareNoCase(sFind) == 0)
+        return i;
+    } else if (bDigits && std::strtol(sFind, nullptr, 10) == g.nValue) {
+      return i;
+    }
+  }
+  return -1;
 }

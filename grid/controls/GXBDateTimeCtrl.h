@@ -84,6 +84,12 @@ struct CGXBDTListGadget : CGXBDTGadget {
   CGXBDTListGadget(int nFieldId, std::vector<CString> names);
 };
 
+class CGXBDateTimeCtrl;
+// The first field from nFrom on that shows the text: a number field when the text begins with a digit
+// and reads as its number, a field of names when the text is its name (in any case unless
+// bMatchCase); -1 when none does.
+int GXFindDateTimeField(const CGXBDateTimeCtrl& edit, const CString& sFind, BOOL bMatchCase, int nFrom);
+
 class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
  public:
   CGXBDateTimeCtrl();

@@ -126,6 +126,31 @@ void CGXCurrencyEdit::Init(ROWCOL nRow, ROWCOL nCol) {
   SetModify(FALSE);
 }
 
+BOOL CGXCurrencyEdit::StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
+                                 const CGXStyle* pCellStyle) {
+  const BOOL bModified = GetModify();
+  if (!CGXControl::StoreStyle(nRow, nCol, pStyle, nMode, nType, pCellStyle))
+    return FALSE;
+  if (pStyle == nullptr || (nMode != CGXStyle::modeOverride && nMode != CGXStyle::modeCopy) || !IsInit(nRow, nCol) ||
+      !m_pGrid->IsCurrentCell(nRow, nCol))
+    return TRUE;
+  if (pStyle->GetInclude(CGXStyle::gxValue) && !bModified)
+    return TRUE;  // the base has shown the new value
+  for (WORD nId = GX_IDS_UA_CURRENCY_ATTRIBUTES; nId <= GX_IDS_UA_CURRENCY_FRACTIONDIGITS; ++nId) {
+    if (!pStyle->HasUserAttribute(nId))
+      continue;
+    if (const CGXStyle* pCached = LoadStyle()) {
+      CString sValue;
+      GetValue(sValue);
+      ApplyFormatFromStyle(m_edit, *pCached);
+      SetValue(sValue);
+      Refresh();
+    }
+    break;
+  }
+  return TRUE;
+}
+
 void CGXCurrencyEdit::SetValue(LPCTSTR pszValue) {
   m_edit.SetText(WithFormatSeparator(pszValue != nullptr ? pszValue : "", m_edit.GetFormat()));
   m_edit.SetSel(0, -1);

@@ -111,6 +111,10 @@ class CGXCurrencyEdit : public CGXPopupButtonEdit {
   BOOL ReplaceSel(LPCTSTR pszText) override;
   BOOL ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) override;
   BOOL OnCancelEditing() override;
+  // A style stored into the bound current cell: a value while the amount is not being changed binds
+  // the cell afresh; new currency attributes give the editor their format.
+  BOOL StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
+                  const CGXStyle* pCellStyle) override;
   void InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) override;
   // The right button released over the cell being edited opens its context menu.
   BOOL RButtonUp(UINT nFlags, CPoint point) override;

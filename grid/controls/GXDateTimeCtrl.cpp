@@ -116,6 +116,52 @@ void CGXBPopupCalendar::End(UINT nMessage) {
   m_pWnd->Hide(m_bDeactivated);
 }
 
+void CGXBDTButtonGadget::Draw(CGXGridSurface& surface, BOOL bActive) {
+  if ((!bActive && !m_bShowAlways) || m_rect.IsRectEmpty())
+    return;
+  GX_SYSCOLOR_STATE* pColors = GXGetSysColorState();
+  auto color = [pColors](int n) { return pColors->GetColor(n) & 0xFFFFFF; };
+  const DWORD face = color(15), shadow = color(16), light = color(20), frame = color(6), text = color(18);
+  const CRect& r = m_rect;
+  surface.FillRect(r, face);
+  auto fill = [&surface](const CRect& rc, DWORD rgb) {
+    if (!rc.IsRectEmpty())
+      surface.FillRect(rc, rgb);
+  };
+  auto frame3d = [&fill](const CRect& rc, DWORD topLeft, DWORD bottomRight) {
+    if (rc.IsRectEmpty())
+      return;
+    fill(CRect(rc.left, rc.top, rc.right - 1, rc.top + 1), topLeft);
+    fill(CRect(rc.left, rc.top, rc.left + 1, rc.bottom - 1), topLeft);
+    fill(CRect(rc.left, rc.bottom - 1, rc.right, rc.bottom), bottomRight);
+    fill(CRect(rc.right - 1, rc.top, rc.right, rc.bottom), bottomRight);
+  };
+  CRect inner = r;
+  inner.DeflateRect(1, 1);
+  const BOOL bPressed = ShownPressed(bActive);
+  if (bPressed) {
+    frame3d(r, shadow, shadow);
+    frame3d(inner, face, face);
+  } else {
+    frame3d(r, face, frame);
+    frame3d(inner, light, shadow);
+  }
+  CRect inside = inner;
+  inside.DeflateRect(1, 1);
+  if (inside.IsRectEmpty())
+    return;
+  surface.FillRect(inside, face);
+  // The arrow: 7, 5, 3 and 1 pixels wide, as much of it as the inside holds.
+  const int nShift = bPressed ? 1 : 0;
+  const int nRows = std::min(4, (int)inside.Height());
+  const int cx = inside.left + inside.Width() / 2 + nShift;
+  const int y0 = inside.top + (inside.Height() - nRows) / 2 + nShift;
+  for (int i = 0; i < nRows; ++i) {
+    const CRect row(std::max((int)inside.left, cx - 3 + i), y0 + i, std::min((int)r.right - 1, cx + 4 - i), y0 + i + 1);
+    fill(row, text);
+  }
+}
+
 // Without a window both delete this calendar through the cell: nothing of it is touched afterwards.
 void CGXBPopupCalendar::OnDateOK() {
   if (m_pWnd != nullptr)
@@ -537,6 +583,40 @@ BOOL CGXDateTimeCtrl::GetSelectedText(CString& s) {
   if (!m_bActive || m_edit.GetCurrent() < 0)
     return CGXControl::GetSelectedText(s);
   s = m_edit.FieldText(m_edit.GetCurrent());
+  return TRUE;
+}
+
+BOOL CGXDateTimeCtrl::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos,
+                               BOOL bSetCell) {
+  (void)bCurrentPos;
+  if (pszFind == nullptr || *pszFind == 0)
+    return FALSE;
+  const CString sFind = pszFind;
+  if (!m_bActive || !IsInit(nRow, nCol)) {
+    // Another cell: its value shown through its own picture in the measuring edit.
+    CGXStyle style;
+    m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
+    CString sShown;
+    if (!GetControlText(sShown, nRow, nCol, nullptr, style))
+      return FALSE;
+    return GXFindDateTimeField(m_measure, sFind, bMatchCase, 0) >= 0;
+  }
+  const BOOL bContinue = m_nFoundField >= 0 && m_nFoundRow == nRow && m_nFoundCol == nCol &&
+                         (bMatchCase ? m_sFoundText == sFind : m_sFoundText.CompareNoCase(sFind) == 0);
+  const int nAt = GXFindDateTimeField(m_edit, sFind, bMatchCase, bContinue ? m_nFoundField + 1 : 0);
+  if (nAt < 0) {
+    m_nFoundField = -1;
+    m_sFoundText.Empty();
+    return FALSE;
+  }
+  m_nFoundField = nAt;
+  m_sFoundText = sFind;
+  m_nFoundRow = nRow;
+  m_nFoundCol = nCol;
+  if (bSetCell && m_edit.SetCurrentField(nAt)) {
+    Sync();
+    Refresh();
+  }
   return TRUE;
 }
 

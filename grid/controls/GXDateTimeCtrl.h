@@ -99,10 +99,14 @@ class CGXBDTSpinGadget : public TArrow, public CGXGadgetTimerClient {
   BOOL m_bFirstInterval = FALSE;
 };
 
-// The button gadget at the cell's right edge that drops the calendar down.
+// The button gadget at the cell's right edge that drops the calendar down. Raised, it has an outer
+// frame of face and window frame and an inner one of highlight and shadow; pressed, a flat frame of
+// shadow and one of face. Its picture, a small downward arrow, sits centred inside both frames, one
+// pixel lower and to the right while pressed.
 class CGXBDTButtonGadget : public CGXComboBoxButton {
  public:
   using CGXComboBoxButton::CGXComboBoxButton;
+  void Draw(CGXGridSurface& surface, BOOL bActive) override;
 };
 
 // The window that shows an open calendar: it draws the calendar's month and takes its mouse and keys;
@@ -204,6 +208,13 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   BOOL ValidateInput() override;
   BOOL OnCancelEditing() override;
   BOOL GetSelectedText(CString& s) override;
+  // Searches the fields: a number field matches a text that begins with a digit and reads as its
+  // number, a field of names the name itself (in any case unless bMatchCase). In the edited cell the
+  // match becomes the selected field, and the same text searched again in the same cell goes on after
+  // it (nothing more found: FALSE, and the next search starts over); other cells answer whether the
+  // fields of their value hold a match.
+  BOOL FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos,
+                BOOL bSetCell) override;
   // The pasted text, read as the cell reads a shown date, stored into the bound cell.
   BOOL ReplaceSel(LPCTSTR pszText) override;
   // The fields' row as wide as its fields and as high as the font's line, at least its tallest field.
@@ -270,6 +281,10 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   CRect FieldStrip(ROWCOL nRow, ROWCOL nCol, const CRect& rect);
 
   BOOL m_bFieldPress = FALSE;  // the mouse went down on the fields
+  // The last field found in the edited cell, and the text and cell it was found for.
+  int m_nFoundField = -1;
+  CString m_sFoundText;
+  ROWCOL m_nFoundRow = 0, m_nFoundCol = 0;
 
   CGXBDTButtonGadget* m_pButton;  // one of the children
   CGXBDTSpinGadget<CGXUpArrowButton>* m_pUp;  // the spin arrows, children too; they repeat while held

@@ -164,7 +164,12 @@ void CGXRichEditCtrl::Init(ROWCOL nRow, ROWCOL nCol) {
   ::SendMessageA(H(m_hWnd), EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&chars));
   SetValue(m_pGrid->GetValueRowCol(nRow, nCol));
   ::SendMessageA(H(m_hWnd), EM_SETSEL, 0, -1);
-  ::SendMessageA(H(m_hWnd), EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&para));
+  // The style's alignment is only the default: a value whose RTF aligns its text keeps that.
+  PARAFORMAT2 own{};
+  own.cbSize = sizeof own;
+  ::SendMessageA(H(m_hWnd), EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&own));
+  if ((own.dwMask & PFM_ALIGNMENT) == 0 || own.wAlignment == PFA_LEFT)
+    ::SendMessageA(H(m_hWnd), EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&para));
   m_bActive = bActive;
   SetModify(FALSE);
 }

@@ -1089,13 +1089,13 @@ BOOL CGXGridCore::SetStyleRangeEx(const CGXCellRange& rangeIn, const CGXStyle* p
   ForEachStoredSlot(range, [&](ROWCOL r, ROWCOL c, int nSlotType) {
     if (pStyle != nullptr) {
       // A cell takes the value as typed when SetValueRange stores it (value kind 1).
-      bChanged |= StoreStyleRowCol(r, c, pStyle, nMode, nSlotType == 0 ? m_nStoreValueKind : nSlotType);
+      bChanged |= StoreCellThroughControl(r, c, pStyle, nMode, nSlotType == 0 ? m_nStoreValueKind : nSlotType);
       return TRUE;
     }
     if (nIndex >= pSaved->GetSize())
       return FALSE;
     const CGXStyle* pOldStyle = static_cast<const CGXStyle*>(pSaved->GetAt(nIndex++));
-    bChanged |= StoreStyleRowCol(r, c, pOldStyle, CGXStyle::modeCopy, nSlotType);
+    bChanged |= StoreCellThroughControl(r, c, pOldStyle, CGXStyle::modeCopy, nSlotType);
     return TRUE;
   });
   EnableUndoCellsInfo(bPrevDataUndo);
@@ -1118,6 +1118,24 @@ BOOL CGXGridCore::SetStyleRangeEx(const CGXCellRange& rangeIn, const CGXStyle* p
     RecordCommand(pCmd, nCmdMode, bCells ? range.top : 0, bCells ? range.left : 0);
   }
   return TRUE;
+}
+
+// A cell's style goes through the control that will show it (the new style's, else the cell's), so
+// that a control can turn the style into its own form (a rich text cell keeps its formatting in the
+// value) and bring its editor up to date; rows, columns and the table go straight to the data object.
+BOOL CGXGridCore::StoreCellThroughControl(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType) {
+  if (nRow == 0 || nCol == 0 || nType == -1)
+    return StoreStyleRowCol(nRow, nCol, pStyle, nMode, nType);
+  CGXStyle* pCellStyle = CreateStyle();
+  ComposeStyleRowCol(nRow, nCol, *pCellStyle);
+  const BOOL bOwnId = pStyle != nullptr && pStyle->GetInclude(CGXStyle::gxControl);
+  CGXControl* pControl = GetRegisteredControl(bOwnId ? *pStyle : *pCellStyle);
+  const BOOL bStored = pControl != nullptr ? pControl->StoreStyle(nRow, nCol, pStyle, nMode, nType, pCellStyle)
+                                           : StoreStyleRowCol(nRow, nCol, pStyle, nMode, nType);
+  RecycleStyle(pCellStyle);
+  if (IsCurrentCell(nRow, nCol))
+    FreeCurrentCellStyle();
+  return bStored;
 }
 
 void CGXGridCore::UpdateStyleRange(const CGXCellRange& range, UINT flags) {

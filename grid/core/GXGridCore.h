@@ -283,6 +283,8 @@ class CGXGridCore {
   virtual CString GetValueRowCol(ROWCOL nRow, ROWCOL nCol) const;
   // Store layer of the style operations: FALSE under the read-only lock.
   virtual BOOL StoreStyleRowCol(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType = 0);
+  // One cell of a style range, stored through its control's StoreStyle.
+  BOOL StoreCellThroughControl(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType);
   // The stored style of a cell, row (column 0), column (row 0) or the table merged into style.
   virtual BOOL GetStyleRowCol(ROWCOL nRow, ROWCOL nCol, CGXStyle& style, int nMode = CGXStyle::modeCopy,
                               int nType = 0) const;

@@ -486,6 +486,59 @@ TEST_F(ControlTest, ProgressCellKeepsStoredValuesInsideItsBounds) {
   EXPECT_EQ(surface.texts[0], "42%");
 }
 
+// The grid's own ways of storing into a cell reach the cell's control, which keeps the value in
+// bounds; a style that brings its own control id is stored by that control.
+TEST_F(ControlTest, GridStoresGoThroughTheCellsControl) {
+  const std::vector<std::pair<WORD, const char*>> bounds = {{GX_IDS_UA_PROGRESS_LOW, "0"},
+                                                            {GX_IDS_UA_PROGRESS_HIGH, "100"}};
+  struct Case {
+    const char* pszName;
+    WORD nCellControl;  // the control the cell has before the store
+    BOOL bStyleBringsControl;
+    BOOL bThroughValueRange;
+    const char* pszStored;
+    const char* pszExpected;
+  };
+  static const Case cases[] = {
+      {"value range above", GX_IDS_CTRL_PROGRESS, FALSE, TRUE, "150", "100"},
+      {"value range below", GX_IDS_CTRL_PROGRESS, FALSE, TRUE, "-3", "0"},
+      {"style range", GX_IDS_CTRL_PROGRESS, FALSE, FALSE, "250", "100"},
+      {"inside bounds", GX_IDS_CTRL_PROGRESS, FALSE, FALSE, "42", "42"},
+      {"new control id", GX_IDS_CTRL_EDIT, TRUE, FALSE, "150", "100"},
+      {"edit cell", GX_IDS_CTRL_EDIT, FALSE, FALSE, "150", "150"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    SetCell(3, 2, c.nCellControl, "10", nullptr, bounds);
+    if (c.bThroughValueRange) {
+      ASSERT_TRUE(grid.SetValueRange(CGXCellRange(3, 2, 3, 2), c.pszStored, GX_INVALIDATE));
+    } else {
+      CGXStyle style;
+      style.SetValue(c.pszStored);
+      if (c.bStyleBringsControl)
+        style.SetControl(GX_IDS_CTRL_PROGRESS);
+      ASSERT_TRUE(grid.SetStyleRange(CGXCellRange(3, 2, 3, 2), style));
+    }
+    EXPECT_EQ(Value(3, 2), c.pszExpected);
+  }
+  // Undo puts the stored style back through the control as well.
+  SetCell(3, 2, GX_IDS_CTRL_PROGRESS, "10", nullptr, bounds);
+  ASSERT_TRUE(grid.SetValueRange(CGXCellRange(3, 2, 3, 2), "20", GX_INVALIDATE));
+  if (grid.Undo()) {
+    EXPECT_EQ(Value(3, 2), "10");
+  }
+}
+
+// A value stored into the current cell shows in its control at once, also while it is not edited.
+TEST_F(ControlTest, ValueStoredIntoTheCurrentCellShowsInItsControl) {
+  SetCell(2, 1, GX_IDS_CTRL_EDIT, "old");
+  CGXControl* p = MakeCurrent(2, 1);
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(grid.SetValueRange(CGXCellRange(2, 1, 2, 1), "new", GX_INVALIDATE));
+  EXPECT_EQ(EditText(p), "new");
+  EXPECT_FALSE(p->GetModify());
+}
+
 // A BMP file of 2 by 2 pixels, 24 bits: 14 + 40 header bytes and two rows of 8 bytes.
 std::vector<BYTE> TinyBmp() {
   std::vector<BYTE> b(14 + 40 + 16, 0);

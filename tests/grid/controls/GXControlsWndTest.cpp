@@ -1329,6 +1329,26 @@ TEST_F(ControlWindowTest, RichEditCellShowsItsStyleAndTheFormatsGiveTheStyleBack
   EXPECT_EQ(fromWindow.GetHAlignValue(), 2u);
 }
 
+// The grid's own style store reaches the rich cell too: a font set on the cell through the grid ends
+// up in the cell's RTF, for the current cell as for another, and the cell's style keeps none.
+TEST_F(ControlWindowTest, RichEditCellTakesFormattingStoredThroughTheGrid) {
+  for (const ROWCOL nCurrent : {ROWCOL(6), ROWCOL(5)}) {
+    SCOPED_TRACE(nCurrent);
+    SetCell(5, 2, GX_IDS_CTRL_RICHEDIT, "{plain}");
+    ASSERT_TRUE(grid->ChangeCurrentCell(nCurrent, 2));
+    CGXStyle bold;
+    bold.SetFont(CGXFont().SetWeight(700));
+    ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(5, 2, 5, 2), bold));
+    const std::string sValue = Value(5, 2);
+    EXPECT_EQ(sValue.compare(0, 6, "{\\rtf1"), 0) << sValue;
+    EXPECT_NE(sValue.find("\\b"), std::string::npos) << sValue;
+    CGXStyle stored;
+    grid->GetStyleRowCol(5, 2, stored);
+    EXPECT_FALSE(stored.GetInclude(CGXStyle::gxFont));
+    ASSERT_TRUE(grid->ChangeCurrentCell(7, 2));
+  }
+}
+
 // Font, colour and alignment stored on an inactive rich cell go into its RTF, the cell's style keeps
 // none of them, and the formats of the RTF read back as that style.
 TEST_F(ControlWindowTest, RichEditCellKeepsStoredFormattingInItsRtf) {
@@ -1656,6 +1676,50 @@ TEST_F(ControlWindowTest, CurrencyWindowButtonOpensTheCalculatorAndItsResultCome
   EXPECT_EQ(OpenCalculator(), nullptr);
   WinKey(hEdit, VK_RETURN, '\r');
   EXPECT_EQ(Value(2, 2), "15.00");
+}
+
+// Pixels of the given colour inside the currency window's button, two pixels in from its edges, as
+// the window paints its frame.
+int ButtonPixelsOf(HWND hEdit, COLORREF cr) {
+  ::RedrawWindow(hEdit, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  RECT rw;
+  ::GetWindowRect(hEdit, &rw);
+  POINT client{0, 0};
+  ::ClientToScreen(hEdit, &client);
+  RECT rc;
+  ::GetClientRect(hEdit, &rc);
+  const int xButton = client.x - rw.left + rc.right;  // the strip right of the text
+  const int nBorder = client.x - rw.left;
+  HDC hDC = ::GetWindowDC(hEdit);
+  int n = 0;
+  for (int y = nBorder + 3; y < (rw.bottom - rw.top) - nBorder - 3; ++y)
+    for (int x = xButton + 3; x < (rw.right - rw.left) - nBorder - 3; ++x)
+      n += ::GetPixel(hDC, x, y) == cr;
+  ::ReleaseDC(hEdit, hDC);
+  return n;
+}
+
+// A disabled currency window shows its drop-down button's picture engraved: the picture in the shadow
+// colour with a highlight one pixel right and down, no longer in the button text colour.
+TEST_F(ControlWindowTest, DisabledCurrencyButtonShowsItsPictureEngraved) {
+  SetCell(2, 2, GX_IDS_CTRL_CURRENCY, "5", nullptr, {{GX_IDS_UA_CURRENCY_ATTRIBUTES, "10 1"}});
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Key(VK_END);
+  HWND hEdit = CellWindow();
+  ASSERT_NE(hEdit, nullptr);
+  ASSERT_TRUE(::IsWindowVisible(hEdit));
+  const COLORREF text = ::GetSysColor(COLOR_BTNTEXT), light = ::GetSysColor(COLOR_3DHILIGHT),
+                 shadow = ::GetSysColor(COLOR_BTNSHADOW);
+  EXPECT_GT(ButtonPixelsOf(hEdit, text), 0);
+  EXPECT_EQ(ButtonPixelsOf(hEdit, light), 0);
+  ::EnableWindow(hEdit, FALSE);
+  EXPECT_EQ(ButtonPixelsOf(hEdit, text), 0);
+  EXPECT_GT(ButtonPixelsOf(hEdit, light), 0);
+  EXPECT_GT(ButtonPixelsOf(hEdit, shadow), 0);
+  ::EnableWindow(hEdit, TRUE);
+  EXPECT_GT(ButtonPixelsOf(hEdit, text), 0);
+  EXPECT_EQ(ButtonPixelsOf(hEdit, light), 0);
+  Key(VK_ESCAPE);
 }
 
 // The edit commands of the currency window's context menu, the clipboard messages and text set into

@@ -317,6 +317,40 @@ TEST_F(CurrencyCellTest, TypingMinusStoresTheNegativeAmount) {
   EXPECT_EQ(Value(2, 1), "-5.00");
 }
 
+// Currency attributes stored on the current cell give its editor their format at once, while it is
+// idle and while the amount is being typed (the typed amount stays); other styles leave it alone.
+TEST_F(CurrencyCellTest, NewCurrencyAttributesReachTheCurrentCellsEditor) {
+  struct Case {
+    const char* pszTyped;  // typed before the store; null: not edited
+    WORD nAttr;
+    const char* pszAttr;
+    const char* pszShown;
+  };
+  static const Case cases[] = {
+      {nullptr, GX_IDS_UA_CURRENCY_FRACTIONDIGITS, "3", "$5.000"},
+      {nullptr, GX_IDS_UA_CURRENCY_POSITIVE, "3", "5.00 $"},
+      {"7", GX_IDS_UA_CURRENCY_FRACTIONDIGITS, "1", "$7.0"},
+      {nullptr, GX_IDS_UA_VALID_MIN, "1", "$5.00"},
+  };
+  ROWCOL nRow = 1;  // each case its own cell
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszAttr);
+    ++nRow;
+    SetCell(nRow, 1, GX_IDS_CTRL_CURRENCY, "5");
+    CGXCurrencyEdit* p = Current(nRow, 1);
+    ASSERT_TRUE(p != nullptr);
+    if (c.pszTyped != nullptr)
+      Type(c.pszTyped);
+    CGXStyle attr;
+    attr.SetCustomAttr(c.nAttr, c.pszAttr);
+    ASSERT_TRUE(grid.SetStyleRange(CGXCellRange(nRow, 1, nRow, 1), attr));
+    EXPECT_EQ(EditText(p), c.pszShown);
+    EXPECT_EQ(p->GetModify(), c.pszTyped != nullptr);
+    Key(kVkEscape);
+    ASSERT_TRUE(grid.ChangeCurrentCell(9, 1));
+  }
+}
+
 TEST_F(CurrencyCellTest, DigitsReplaceTheAmountAndEscapeCancels) {
   SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "5");
   CGXCurrencyEdit* p = Current(2, 1);

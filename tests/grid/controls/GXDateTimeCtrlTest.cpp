@@ -171,6 +171,44 @@ class DateTimeCellTest : public ControlTest {
   }
 };
 
+// Find walks the fields of the edited cell, numbers by their number and names by their text, going
+// on after the last match for the same text; other cells answer from the fields of their value.
+TEST_F(DateTimeCellTest, FindWalksTheFields) {
+  SetDate(2, 1, "36526.5", "d MMMM yyyy");  // 1 January 2000: fields 0 day, 2 month, 4 year
+  SetDate(3, 1, "37979", "d MMMM yyyy");    // 24 December 2003
+  CGXDateTimeCtrl* p = Current(2, 1);
+  ASSERT_NE(p, nullptr);
+  Key(kVkEnd);
+  ASSERT_TRUE(p->IsActive());
+  struct Step {
+    const char* pszFind;
+    BOOL bMatchCase;
+    BOOL bFound;
+    int nField;  // the selected field after the search (-1: unchanged)
+  };
+  static const Step steps[] = {
+      {"2000", FALSE, TRUE, 4},     {"january", FALSE, TRUE, 2}, {"january", FALSE, FALSE, -1},
+      {"january", FALSE, TRUE, 2},  {"january", TRUE, FALSE, -1}, {"January", TRUE, TRUE, 2},
+      {"1", FALSE, TRUE, 0},        {"1", FALSE, FALSE, -1},      {"01", FALSE, TRUE, 0},
+      {"Jan", FALSE, FALSE, -1},    {"", FALSE, FALSE, -1},       {"99999999999999999999", FALSE, FALSE, -1},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.pszFind);
+    const int nBefore = p->Editor().GetCurrent();
+    EXPECT_EQ(p->FindText(s.pszFind, s.bMatchCase, 2, 1, TRUE, TRUE), s.bFound);
+    EXPECT_EQ(p->Editor().GetCurrent(), s.nField >= 0 ? s.nField : nBefore);
+  }
+  CString sSelected;
+  p->FindText("2000", FALSE, 2, 1, TRUE, TRUE);
+  EXPECT_TRUE(p->GetSelectedText(sSelected));
+  EXPECT_EQ(std::string(sSelected), "2000");
+  EXPECT_TRUE(p->FindText("december", FALSE, 3, 1, FALSE, FALSE));
+  EXPECT_TRUE(p->FindText("24", FALSE, 3, 1, FALSE, FALSE));
+  EXPECT_FALSE(p->FindText("january", FALSE, 3, 1, FALSE, FALSE));
+  EXPECT_FALSE(p->FindText("1", FALSE, 4, 1, FALSE, FALSE));  // an empty cell
+  EXPECT_EQ(p->Editor().GetCurrent(), 4);  // other cells leave the edited one alone
+}
+
 TEST_F(DateTimeCellTest, ValuesShowThroughThePictureAndTextsTurnBack) {
   SetDate(2, 1, "36526.5");
   CGXStyle style;
@@ -683,6 +721,84 @@ TEST_F(DateTimeCellTest, SizeFollowsThePictureAndAPasteStoresADate) {
   p = Current(2, 1);
   EXPECT_FALSE(p->ReplaceSel("01/01/2001"));
   EXPECT_EQ(Value(2, 1), "37979");
+}
+
+}  // namespace
+
+namespace {
+
+// The fills of a surface replayed onto a grid of pixels, later fills over earlier ones.
+std::map<std::pair<int, int>, DWORD> Pixels(const RecordingSurface& surface) {
+  std::map<std::pair<int, int>, DWORD> pixels;
+  for (const RecordingSurface::Fill& f : surface.fills)
+    for (int y = f.rect.top; y < f.rect.bottom; ++y)
+      for (int x = f.rect.left; x < f.rect.right; ++x)
+        pixels[{x, y}] = f.rgb;
+  return pixels;
+}
+
+// The calendar button's two frames, raised and pressed, and its arrow inside them, shifted while
+// pressed; a button too small for its frames draws no arrow outside them.
+TEST_F(ControlTest, CalendarButtonDrawsItsFramesAndArrow) {
+  GX_SYSCOLOR_STATE* pColors = GXGetSysColorState();
+  auto color = [pColors](int n) { return pColors->GetColor(n) & 0xFFFFFF; };
+  const DWORD face = color(15), shadow = color(16), light = color(20), frame = color(6), text = color(18);
+  CGXStatic owner(&grid);
+  struct Case {
+    const char* pszName;
+    BOOL bPressed;
+    DWORD outerTopLeft, outerBottomRight, innerTopLeft, innerBottomRight;
+    int nArrowTop, nArrowLeft;  // the arrow's widest row
+  };
+  // A button of 15 by 16 pixels: inside the frames 11 by 12, the arrow's rows 4 high at the middle.
+  static const Case cases[] = {
+      {"raised", FALSE, face, frame, light, shadow, 6, 4},
+      {"pressed", TRUE, shadow, shadow, face, face, 7, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    CGXBDTButtonGadget button(&owner);
+    button.SetRect(CRect(0, 0, 15, 16));
+    button.m_bPressed = c.bPressed;
+    owner.SetFocusChild(&button);
+    RecordingSurface surface;
+    button.Draw(surface, TRUE);
+    const auto pixels = Pixels(surface);
+    auto px = [&pixels](int x, int y) {
+      auto it = pixels.find({x, y});
+      return it != pixels.end() ? it->second : (DWORD)-1;
+    };
+    EXPECT_EQ(px(0, 0), c.outerTopLeft);
+    EXPECT_EQ(px(14, 15), c.outerBottomRight);
+    EXPECT_EQ(px(1, 1), c.innerTopLeft);
+    EXPECT_EQ(px(13, 14), c.innerBottomRight);
+    EXPECT_EQ(px(2, 2), face);
+    for (int x = 2; x < 13; ++x)
+      EXPECT_EQ(px(x, c.nArrowTop), x >= c.nArrowLeft && x < c.nArrowLeft + 7 ? text : face) << x;
+    EXPECT_EQ(px(c.nArrowLeft + 3, c.nArrowTop + 3), text);  // the apex
+    EXPECT_EQ(px(c.nArrowLeft + 2, c.nArrowTop + 3), face);
+    owner.SetFocusChild(nullptr);
+  }
+  // Shown only in the active cell unless asked otherwise; a tiny button keeps to its rectangle.
+  CGXBDTButtonGadget button(&owner);
+  button.SetRect(CRect(0, 0, 15, 16));
+  RecordingSurface inactive;
+  button.Draw(inactive, FALSE);
+  EXPECT_TRUE(inactive.fills.empty());
+  button.m_bShowAlways = TRUE;
+  button.Draw(inactive, FALSE);
+  EXPECT_FALSE(inactive.fills.empty());
+  for (const CRect& rect : {CRect(0, 0, 3, 3), CRect(0, 0, 5, 4), CRect(0, 0, 1, 1)}) {
+    RecordingSurface tiny;
+    button.SetRect(rect);
+    button.Draw(tiny, TRUE);
+    for (const RecordingSurface::Fill& f : tiny.fills) {
+      EXPECT_FALSE(f.rect.IsRectEmpty());
+      EXPECT_TRUE(f.rect.left >= rect.left && f.rect.top >= rect.top && f.rect.right <= rect.right &&
+                  f.rect.bottom <= rect.bottom)
+          << f.rect.left << "," << f.rect.top << "," << f.rect.right << "," << f.rect.bottom;
+    }
+  }
 }
 
 }  // namespace
