@@ -82,16 +82,28 @@ int GXDateTimeSpinArrowRows(const CRect& half, BOOL bUp, BOOL bPressed, GXARROWR
   return nSize;
 }
 
+namespace {
+
+// A one-pixel 3-D frame: its top and left side in one colour, its bottom and right in another.
+void GXFrameRect3d(CGXGridSurface& surface, const CRect& r, DWORD topLeft, DWORD bottomRight) {
+  if (r.IsRectEmpty())
+    return;
+  const CRect sides[4] = {CRect(r.left, r.top, r.right - 1, r.top + 1), CRect(r.left, r.top, r.left + 1, r.bottom - 1),
+                          CRect(r.left, r.bottom - 1, r.right, r.bottom), CRect(r.right - 1, r.top, r.right, r.bottom)};
+  for (int i = 0; i < 4; ++i)
+    if (!sides[i].IsRectEmpty())
+      surface.FillRect(sides[i], i < 2 ? topLeft : bottomRight);
+}
+
+}  // namespace
+
 void GXDrawDateTimeSpinHalf(CGXGridSurface& surface, const CRect& half, BOOL bUp, BOOL bPressed) {
   GX_SYSCOLOR_STATE* pColors = GXGetSysColorState();
   auto color = [pColors](int n) { return pColors->GetColor(n) & 0xFFFFFF; };
   const DWORD face = color(15), shadow = color(16), light = color(20), frame = color(6);
   surface.FillRect(half, face);
   auto frame3d = [&surface](const CRect& r, DWORD topLeft, DWORD bottomRight) {
-    surface.FillRect(CRect(r.left, r.top, r.right - 1, r.top + 1), topLeft);
-    surface.FillRect(CRect(r.left, r.top, r.left + 1, r.bottom - 1), topLeft);
-    surface.FillRect(CRect(r.left, r.bottom - 1, r.right, r.bottom), bottomRight);
-    surface.FillRect(CRect(r.right - 1, r.top, r.right, r.bottom), bottomRight);
+    GXFrameRect3d(surface, r, topLeft, bottomRight);
   };
   CRect inner = half;
   inner.DeflateRect(1, 1);
@@ -128,13 +140,8 @@ void CGXBDTButtonGadget::Draw(CGXGridSurface& surface, BOOL bActive) {
     if (!rc.IsRectEmpty())
       surface.FillRect(rc, rgb);
   };
-  auto frame3d = [&fill](const CRect& rc, DWORD topLeft, DWORD bottomRight) {
-    if (rc.IsRectEmpty())
-      return;
-    fill(CRect(rc.left, rc.top, rc.right - 1, rc.top + 1), topLeft);
-    fill(CRect(rc.left, rc.top, rc.left + 1, rc.bottom - 1), topLeft);
-    fill(CRect(rc.left, rc.bottom - 1, rc.right, rc.bottom), bottomRight);
-    fill(CRect(rc.right - 1, rc.top, rc.right, rc.bottom), bottomRight);
+  auto frame3d = [&surface](const CRect& rc, DWORD topLeft, DWORD bottomRight) {
+    GXFrameRect3d(surface, rc, topLeft, bottomRight);
   };
   CRect inner = r;
   inner.DeflateRect(1, 1);
