@@ -1348,6 +1348,7 @@ class CGXGridCore {
   // cell of its last move.
   UINT m_nButtonFlags = 0;
   UINT m_nButtonState = 0;
+  void StartButtonGesture(ROWCOL nRow, ROWCOL nCol, UINT nFlags);
   ROWCOL m_nStartRow = 0, m_nStartCol = 0;
   ROWCOL m_nLastMoveRow = 0, m_nLastMoveCol = 0;
   BOOL m_bMouseDragged = FALSE;

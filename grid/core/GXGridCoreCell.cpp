@@ -911,15 +911,7 @@ BOOL CGXGridCore::HandleLeftButtonDown(UINT nFlags, CPoint point) {
       // current cell and hands the press to the cell's control. The handler tells what became of
       // the gesture through the mouse state: the control holds the mouse, or (none) the press
       // ended in itself.
-      m_nStartRow = m_nLastMoveRow = nRow;
-      m_nStartCol = m_nLastMoveCol = nCol;
-      CGXCellRange covered(nRow, nCol, nRow, nCol);
-      GetCoveredCellsRange(nRow, nCol, covered);
-      m_nButtonState = 1;
-      if (IsCurrentCell(covered.top, covered.left) && m_pCurrentControl != nullptr)
-        m_nButtonState |= 0x0100;
-      if (nFlags & GX_MK_CONTROL)
-        m_nButtonState |= 0x0080;
+      StartButtonGesture(nRow, nCol, nFlags);
       m_nMouseState = mouseSelecting;
       if (!OnLeftButtonHitCell(nRow, nCol, nRow, nCol, point, nFlags, m_nButtonState | 0x44)) {
         HandleCancelMode();
@@ -1283,13 +1275,9 @@ BOOL CGXGridCore::BeginButtonDown(UINT nButton, UINT nFlags, CPoint point, int& 
   return TRUE;
 }
 
-BOOL CGXGridCore::BeginOtherButtonDown(UINT nButton, UINT nFlags, CPoint point) {
-  int nHit = GX_NOHIT;
-  ROWCOL nRow = 0, nCol = 0;
-  if (!BeginButtonDown(nButton, nFlags, point, nHit, nRow, nCol))
-    return FALSE;
-  if (nHit != GX_CELLHIT && nHit != GX_HEADERHIT)
-    return FALSE;
+// Every button's press starts its gesture at the cell pressed, marked for the cell handler: whether
+// that cell (the top-left of its covered area) is current with its control bound, and Ctrl.
+void CGXGridCore::StartButtonGesture(ROWCOL nRow, ROWCOL nCol, UINT nFlags) {
   m_nStartRow = m_nLastMoveRow = nRow;
   m_nStartCol = m_nLastMoveCol = nCol;
   CGXCellRange covered(nRow, nCol, nRow, nCol);
@@ -1299,6 +1287,16 @@ BOOL CGXGridCore::BeginOtherButtonDown(UINT nButton, UINT nFlags, CPoint point) 
     m_nButtonState |= 0x0100;
   if (nFlags & GX_MK_CONTROL)
     m_nButtonState |= 0x0080;
+}
+
+BOOL CGXGridCore::BeginOtherButtonDown(UINT nButton, UINT nFlags, CPoint point) {
+  int nHit = GX_NOHIT;
+  ROWCOL nRow = 0, nCol = 0;
+  if (!BeginButtonDown(nButton, nFlags, point, nHit, nRow, nCol))
+    return FALSE;
+  if (nHit != GX_CELLHIT && nHit != GX_HEADERHIT)
+    return FALSE;
+  StartButtonGesture(nRow, nCol, nFlags);
   if (!ButtonHitCell(nButton, nRow, nCol, nRow, nCol, point, nFlags, m_nButtonState | 0x44)) {
     m_nButtonState = 0;
     HandleCancelMode();
