@@ -684,8 +684,8 @@ BOOL CGXControl::GetSortKey(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CSt
 
 BOOL CGXControl::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos,
                           BOOL bSetCell) {
-  (void)pszFind, (void)bMatchCase, (void)nRow, (void)nCol, (void)bCurrentPos, (void)bSetCell;
-  return FALSE;
+  CGXAbstractGridFindReplaceImp* pImp = m_pGrid->GetFindReplaceImp();
+  return pImp != nullptr && pImp->FindTextInCell(m_pGrid, this, pszFind, bMatchCase, nRow, nCol, bCurrentPos, bSetCell);
 }
 
 BOOL CGXControl::ReplaceSel(LPCTSTR pszText) {
@@ -695,8 +695,8 @@ BOOL CGXControl::ReplaceSel(LPCTSTR pszText) {
 }
 
 BOOL CGXControl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) {
-  (void)pszFind, (void)pszReplace, (void)bMatchCase, (void)nRow, (void)nCol;
-  return FALSE;
+  CGXAbstractGridFindReplaceImp* pImp = m_pGrid->GetFindReplaceImp();
+  return pImp != nullptr && pImp->ReplaceAllInCell(m_pGrid, this, pszFind, pszReplace, bMatchCase, nRow, nCol);
 }
 
 BOOL CGXControl::GetSelectedText(CString& s) {

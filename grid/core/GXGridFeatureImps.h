@@ -11,6 +11,7 @@
 #include <vector>
 
 class CGXGridCore;
+class CGXControl;
 class CGXCellRange;
 class CGXSortInfoArray;
 struct GXSortLine;
@@ -75,6 +76,14 @@ class CGXAbstractGridFindReplaceImp {
   virtual BOOL FindNextFromCurrentCell(CGXGridCore* pGrid, BOOL bSelect) = 0;
   virtual void ReplaceText(CGXGridCore* pGrid, LPCTSTR pszFind, BOOL bDown, BOOL bCase, LPCTSTR pszReplace) = 0;
   virtual void ReplaceAll(CGXGridCore* pGrid, LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bCase) = 0;
+  // One cell's part of a search or of Replace All for a cell control without a search of its own
+  // (pControl may be null): whether the cell's display text holds the text, the current cell only
+  // with bSearchCurrent, made current with bSelect; every occurrence replaced and stored through
+  // the control, TRUE when something was.
+  virtual BOOL FindTextInCell(CGXGridCore* pGrid, CGXControl* pControl, LPCTSTR pszFind, BOOL bCase, ROWCOL nRow,
+                              ROWCOL nCol, BOOL bSearchCurrent, BOOL bSelect) = 0;
+  virtual BOOL ReplaceAllInCell(CGXGridCore* pGrid, CGXControl* pControl, LPCTSTR pszFind, LPCTSTR pszReplace,
+                                BOOL bCase, ROWCOL nRow, ROWCOL nCol) = 0;
   // The find (bFindOnly) or find-and-replace dialog over the grid, and one request the dialog sent
   // (the dialog object); nothing where the grid has no window.
   virtual void ShowFindReplaceDialog(CGXGridCore* pGrid, BOOL bFindOnly) { (void)pGrid, (void)bFindOnly; }

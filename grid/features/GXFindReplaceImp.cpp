@@ -45,34 +45,57 @@ int GXReplaceAllInText(const CString& sText, const CString& sWorking, const CStr
 
 namespace {
 
-CString CellText(CGXGridCore* pGrid, const CGXFindReplaceParams& params, ROWCOL nRow, ROWCOL nCol,
-                 CGXStyle& composed, const CGXStyle*& pStyle) {
+CString CellText(CGXGridCore* pGrid, CGXControl* pControl, const CGXFindReplaceParams& params, ROWCOL nRow,
+                 ROWCOL nCol, CGXStyle& composed, const CGXStyle*& pStyle) {
   pStyle = params.pCurStyle;
   if (pStyle == nullptr) {
     pGrid->ComposeStyleRowCol(nRow, nCol, composed);
     pStyle = &composed;
   }
-  CGXControl* pControl = pGrid->GetRegisteredControl(*pStyle);
   return pControl != nullptr ? pControl->GetControlText(nRow, nCol, *pStyle) : pStyle->GetValue();
 }
 
 BOOL HasCells(CGXGridCore* pGrid) { return pGrid->GetRowCount() > 0 && pGrid->GetColCount() > 0; }
 
+// The cell's control: the one that searches and replaces in it, or its own text is searched when the
+// grid has none.
+CGXControl* ControlOf(CGXGridCore* pGrid, const CGXStyle& style) { return pGrid->GetRegisteredControl(style); }
+
+CGXControl* CurrentControl(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol) {
+  if (CGXControl* pControl = pGrid->GetActiveCellControl())
+    return pControl;
+  CGXStyle style;
+  pGrid->ComposeStyleRowCol(nRow, nCol, style);
+  return ControlOf(pGrid, style);
+}
+
+// One cell asked through its control, which may search its own edited text; a grid without controls
+// searches the cell's value.
+BOOL FindInOneCell(CGXGridFindReplaceImp* pImp, CGXGridCore* pGrid, CGXControl* pControl,
+                   const CGXFindReplaceParams& params, ROWCOL nRow, ROWCOL nCol, BOOL bSearchCurrent, BOOL bSelect) {
+  if (pControl != nullptr)
+    return pControl->FindText(params.strFind, params.bCase, nRow, nCol, bSearchCurrent, bSelect);
+  return pImp->FindTextInCell(pGrid, nullptr, params.strFind, params.bCase, nRow, nCol, bSearchCurrent, bSelect);
+}
+
 }  // namespace
 
-BOOL CGXGridFindReplaceImp::FindTextInCell(CGXGridCore* pGrid, CGXFindReplaceParams& params, ROWCOL nRow,
-                                           ROWCOL nCol, BOOL bSearchCurrent, BOOL bSelect) {
+BOOL CGXGridFindReplaceImp::FindTextInCell(CGXGridCore* pGrid, CGXControl* pControl, LPCTSTR pszFind, BOOL bCase,
+                                           ROWCOL nRow, ROWCOL nCol, BOOL bSearchCurrent, BOOL bSelect) {
   if (!bSearchCurrent && pGrid->IsCurrentCell(nRow, nCol))
     return FALSE;
+  CString sWorking = pszFind != nullptr ? pszFind : "";
   // An empty text is found nowhere: a search for it ends at once instead of stopping everywhere.
-  if (params.strFindUpper.IsEmpty())
+  if (sWorking.IsEmpty())
     return FALSE;
+  if (!bCase)
+    sWorking.MakeUpper();
   CGXStyle composed;
   const CGXStyle* pStyle;
-  CString sText = CellText(pGrid, params, nRow, nCol, composed, pStyle);
-  if (!params.bCase)
+  CString sText = CellText(pGrid, pControl, GXGetFindReplaceParams(), nRow, nCol, composed, pStyle);
+  if (!bCase)
     sText.MakeUpper();
-  if (sText.Find(params.strFindUpper) < 0)
+  if (sText.Find(sWorking) < 0)
     return FALSE;
   if (bSelect)
     pGrid->ChangeCurrentCell(nRow, nCol);
@@ -94,7 +117,7 @@ BOOL CGXGridFindReplaceImp::FindInCells(CGXGridCore* pGrid, ROWCOL& nRow, ROWCOL
     pGrid->ComposeStyleRowCol(nRow, nCol, style);
     if (style.GetEnabled()) {
       params.pCurStyle = &style;
-      bFound = FindTextInCell(pGrid, params, nRow, nCol, FALSE, bSelect);
+      bFound = FindInOneCell(this, pGrid, ControlOf(pGrid, style), params, nRow, nCol, FALSE, bSelect);
       params.pCurStyle = nullptr;
     }
     if (!bFound)
@@ -109,8 +132,10 @@ BOOL CGXGridFindReplaceImp::FindNextFromCurrentCell(CGXGridCore* pGrid, BOOL bSe
     return FALSE;
   CGXFindReplaceParams& params = GXGetFindReplaceParams();
   CGXLongOperation op;
-  // The current cell belongs to its control's own search, which the plain cell does not offer.
-  BOOL bFound = FindInCells(pGrid, nRow, nCol, bSelect);
+  // The current cell is offered to its control first: an editing control searches on in its own
+  // text, the others leave the current cell to the walk.
+  BOOL bFound = FindInOneCell(this, pGrid, CurrentControl(pGrid, nRow, nCol), params, nRow, nCol, FALSE, bSelect) ||
+                FindInCells(pGrid, nRow, nCol, bSelect);
   if (!bFound && bSelect)
     OnTextNotFound(pGrid, params.strFind);
   return bFound;
@@ -139,36 +164,59 @@ void CGXGridFindReplaceImp::ReplaceText(CGXGridCore* pGrid, LPCTSTR pszFind, BOO
   params.bNext = bDown;
   params.PrepareFindText();
   CGXLongOperation op;
+  CGXControl* pControl = CurrentControl(pGrid, nRow, nCol);
   BOOL bFound;
-  if (!FindTextInCell(pGrid, params, nRow, nCol, TRUE, TRUE)) {
+  if (!FindInOneCell(this, pGrid, pControl, params, nRow, nCol, TRUE, TRUE)) {
     bFound = FindInCells(pGrid, nRow, nCol, TRUE);
   } else {
-    // The plain cell replaces its first occurrence; the next one is then looked for in the cells
-    // that follow.
-    CGXStyle composed;
-    const CGXStyle* pStyle;
-    CString sText = CellText(pGrid, params, nRow, nCol, composed, pStyle);
-    CString sCompare = sText;
-    if (!bCase)
-      sCompare.MakeUpper();
-    int nHit = sCompare.Find(params.strFindUpper);
-    CString sNew = sText.Left(nHit) + params.strReplace + sText.Mid(nHit + params.strFindUpper.GetLength());
-    pGrid->SetValueRange(CGXCellRange(nRow, nCol, nRow, nCol), sNew);
-    bFound = FindTextInCell(pGrid, params, nRow, nCol, TRUE, FALSE) || FindInCells(pGrid, nRow, nCol, TRUE);
+    if (pControl != nullptr && pControl->IsActive()) {
+      // The editing control selected the hit in its text: the selection is what is replaced.
+      pControl->ReplaceSel(params.strReplace);
+    } else {
+      // A cell that is not being edited has no selection: its first occurrence is replaced and the
+      // rest of its text kept, rather than the whole value becoming the replacement.
+      CGXStyle composed;
+      const CGXStyle* pStyle;
+      CString sText = CellText(pGrid, pControl, params, nRow, nCol, composed, pStyle);
+      CString sCompare = sText;
+      if (!bCase)
+        sCompare.MakeUpper();
+      const int nHit = sCompare.Find(params.strFindUpper);
+      if (nHit >= 0) {
+        CString sNew = sText.Left(nHit) + params.strReplace + sText.Mid(nHit + params.strFindUpper.GetLength());
+        StoreCellText(pGrid, pControl, nRow, nCol, sNew, pStyle);
+      }
+    }
+    pControl = CurrentControl(pGrid, nRow, nCol);
+    bFound = FindInOneCell(this, pGrid, pControl, params, nRow, nCol, TRUE, FALSE)
+                 ? FindInOneCell(this, pGrid, pControl, params, nRow, nCol, TRUE, TRUE)
+                 : FindInCells(pGrid, nRow, nCol, TRUE);
   }
   if (!bFound)
     OnTextNotFound(pGrid, params.strFind);
 }
 
-BOOL CGXGridFindReplaceImp::ReplaceAllInCell(CGXGridCore* pGrid, CGXFindReplaceParams& params, ROWCOL nRow,
-                                             ROWCOL nCol) {
+BOOL CGXGridFindReplaceImp::StoreCellText(CGXGridCore* pGrid, CGXControl* pControl, ROWCOL nRow, ROWCOL nCol,
+                                          const CString& sText, const CGXStyle* pStyle) {
+  // Through the control, which turns its display text back into a value and refuses a read-only
+  // cell; a grid without controls stores the text as it is.
+  if (pControl != nullptr)
+    return pControl->SetControlText(nRow, nCol, sText, GX_INVALIDATE, pStyle);
+  return pGrid->SetValueRange(CGXCellRange(nRow, nCol, nRow, nCol), sText);
+}
+
+BOOL CGXGridFindReplaceImp::ReplaceAllInCell(CGXGridCore* pGrid, CGXControl* pControl, LPCTSTR pszFind,
+                                             LPCTSTR pszReplace, BOOL bCase, ROWCOL nRow, ROWCOL nCol) {
+  CString sWorking = pszFind != nullptr ? pszFind : "";
+  if (!bCase)
+    sWorking.MakeUpper();
   CGXStyle composed;
   const CGXStyle* pStyle;
-  CString sText = CellText(pGrid, params, nRow, nCol, composed, pStyle);
+  CString sText = CellText(pGrid, pControl, GXGetFindReplaceParams(), nRow, nCol, composed, pStyle);
   CString sNew;
-  if (GXReplaceAllInText(sText, params.strFindUpper, params.strReplace, params.bCase, sNew) == 0)
+  if (GXReplaceAllInText(sText, sWorking, pszReplace != nullptr ? pszReplace : "", bCase, sNew) == 0)
     return FALSE;
-  return pGrid->SetValueRange(CGXCellRange(nRow, nCol, nRow, nCol), sNew);
+  return StoreCellText(pGrid, pControl, nRow, nCol, sNew, pStyle);
 }
 
 void CGXGridFindReplaceImp::ReplaceAll(CGXGridCore* pGrid, LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bCase) {
@@ -197,7 +245,10 @@ void CGXGridFindReplaceImp::ReplaceAll(CGXGridCore* pGrid, LPCTSTR pszFind, LPCT
     CGXStyle style;
     pGrid->ComposeStyleRowCol(nRow, nCol, style);
     params.pCurStyle = &style;
-    if (ReplaceAllInCell(pGrid, params, nRow, nCol))
+    CGXControl* pControl = ControlOf(pGrid, style);
+    if (pControl != nullptr ? pControl->ReplaceAll(params.strFind, params.strReplace, params.bCase, nRow, nCol)
+                            : ReplaceAllInCell(pGrid, nullptr, params.strFind, params.strReplace, params.bCase,
+                                               nRow, nCol))
       bChanged = TRUE;
     params.pCurStyle = nullptr;
   }

@@ -34,18 +34,21 @@ int GXReplaceAllInText(const CString& sText, const CString& sWorking, const CStr
 class CGXGridFindReplaceImp : public CGXAbstractGridFindReplaceImp {
  public:
   BOOL FindNext(CGXGridCore* pGrid, LPCTSTR pszFind, BOOL bDown, BOOL bCase) override;
-  // The cell's display text holds the working text; the current cell only with bSearchCurrent.
-  virtual BOOL FindTextInCell(CGXGridCore* pGrid, CGXFindReplaceParams& params, ROWCOL nRow, ROWCOL nCol,
-                              BOOL bSearchCurrent, BOOL bSelect);
+  BOOL FindTextInCell(CGXGridCore* pGrid, CGXControl* pControl, LPCTSTR pszFind, BOOL bCase, ROWCOL nRow,
+                      ROWCOL nCol, BOOL bSearchCurrent, BOOL bSelect) override;
   // From the cell after (row, col) in the search direction; row holds the row reached.
   BOOL FindInCells(CGXGridCore* pGrid, ROWCOL& nRow, ROWCOL& nCol, BOOL bSelect) override;
   BOOL FindNextFromCurrentCell(CGXGridCore* pGrid, BOOL bSelect) override;
   void ReplaceText(CGXGridCore* pGrid, LPCTSTR pszFind, BOOL bDown, BOOL bCase, LPCTSTR pszReplace) override;
   void ReplaceAll(CGXGridCore* pGrid, LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bCase) override;
-  virtual BOOL ReplaceAllInCell(CGXGridCore* pGrid, CGXFindReplaceParams& params, ROWCOL nRow, ROWCOL nCol);
+  BOOL ReplaceAllInCell(CGXGridCore* pGrid, CGXControl* pControl, LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bCase,
+                        ROWCOL nRow, ROWCOL nCol) override;
   // The window system's dialog (GXFindReplaceWin.h); nothing in a build without one.
   void ShowFindReplaceDialog(CGXGridCore* pGrid, BOOL bFindOnly) override;
   void OnFindReplace(CGXGridCore* pGrid, void* pDialog) override;
+  // The text as the cell's value, through its control where the grid has controls.
+  static BOOL StoreCellText(CGXGridCore* pGrid, CGXControl* pControl, ROWCOL nRow, ROWCOL nCol, const CString& sText,
+                            const CGXStyle* pStyle);
   // What a search that finds nothing tells the user: a beep where there is a window system.
   virtual void OnTextNotFound(CGXGridCore* pGrid, LPCTSTR pszFind);
 

@@ -140,4 +140,95 @@ TEST_F(FindTest, EmptyGridsAndNoCurrentCellDoNothing) {
   EXPECT_STREQ("Green", (LPCTSTR)grid.GetValueRowCol(2, 2));
 }
 
+// A cell control that shows its value in brackets and reads the brackets off again, as the cells that
+// format their values (amounts, dates, masks) do; with m_bEditing it stands for a control editing the
+// current cell in a text of its own.
+class BracketControl : public CGXControl {
+ public:
+  explicit BracketControl(CGXGridCore* pGrid) : CGXControl(pGrid) {}
+  BOOL GetControlText(CString& s, ROWCOL, ROWCOL, LPCTSTR pszValue, const CGXStyle& style) override {
+    s = "[" + (pszValue != nullptr ? CString(pszValue) : style.GetValue()) + "]";
+    return TRUE;
+  }
+  BOOL ConvertControlTextToValue(CString& s, ROWCOL, ROWCOL, const CGXStyle*) override {
+    if (s.GetLength() < 2 || s[0] != '[' || s[s.GetLength() - 1] != ']')
+      return FALSE;
+    s = s.Mid(1, s.GetLength() - 2);
+    return TRUE;
+  }
+  BOOL IsActive() const override { return m_bEditing; }
+  BOOL FindText(LPCTSTR pszFind, BOOL bCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos, BOOL bSetCell) override {
+    if (m_bEditing && Grid()->IsCurrentCell(nRow, nCol)) {
+      asked.push_back("find " + std::to_string(nRow));
+      return m_sEdited.Find(pszFind) >= 0;
+    }
+    return CGXControl::FindText(pszFind, bCase, nRow, nCol, bCurrentPos, bSetCell);
+  }
+  BOOL ReplaceSel(LPCTSTR pszText) override {
+    asked.push_back(std::string("replace ") + pszText);
+    m_sEdited.Replace("old", pszText);
+    return TRUE;
+  }
+  BOOL m_bEditing = FALSE;
+  CString m_sEdited;
+  std::vector<std::string> asked;
+};
+
+// Column 1 of the find test's grid shown through the bracket control; row 3 read-only.
+class ControlFindTest : public FindTest {
+ protected:
+  void SetUp() override {
+    FindTest::SetUp();
+    control = new BracketControl(&grid);
+    grid.RegisterControl(61000, control);
+    for (ROWCOL r = 1; r <= 10; ++r)
+      grid.SetStyleRange(One(r, 1), CGXStyle().SetControl(61000));
+    grid.SetStyleRange(One(3, 1), CGXStyle().SetReadOnly(TRUE));
+    grid.SetStyleRange(One(6, 1), CGXStyle().SetValue("beta"));
+  }
+  BracketControl* control = nullptr;  // the grid's
+};
+
+TEST_F(ControlFindTest, CellsAreSearchedAndStoredThroughTheirControl) {
+  // The display text is what is found: the brackets are there to be searched for.
+  ASSERT_TRUE(grid.ChangeCurrentCell(1, 1));
+  EXPECT_TRUE(find.FindNext(&grid, "[alpha]", TRUE, FALSE));
+  EXPECT_EQ(2u, Row());
+  EXPECT_TRUE(find.FindNext(&grid, "[b", TRUE, FALSE));
+  EXPECT_EQ(6u, Row());
+
+  // Replace All stores the replaced display text through the control: its brackets come off again,
+  // and the read-only cell keeps its value.
+  ASSERT_TRUE(grid.ChangeCurrentCell(1, 1));
+  find.ReplaceAll(&grid, "ALPHA", "gamma", FALSE);
+  for (ROWCOL r = 1; r <= 10; ++r)
+    EXPECT_STREQ(r == 3 ? "alpha" : r == 6 ? "beta" : "gamma", (LPCTSTR)grid.GetValueRowCol(r, 1)) << r;
+
+  // A replacement that the control cannot read back is refused, and the cell keeps its value.
+  ASSERT_TRUE(grid.ChangeCurrentCell(6, 1));
+  find.ReplaceText(&grid, "]", TRUE, FALSE, ")");
+  EXPECT_STREQ("beta", (LPCTSTR)grid.GetValueRowCol(6, 1));
+
+  // A cell that is not edited has its first occurrence replaced, the rest of its text kept.
+  grid.SetStyleRange(One(7, 1), CGXStyle().SetValue("aXbXc"));
+  ASSERT_TRUE(grid.ChangeCurrentCell(7, 1));
+  find.ReplaceText(&grid, "x", TRUE, FALSE, "-");
+  EXPECT_STREQ("a-bXc", (LPCTSTR)grid.GetValueRowCol(7, 1));
+  EXPECT_EQ(7u, Row());
+}
+
+TEST_F(ControlFindTest, AnEditingControlSearchesAndReplacesInItsOwnText) {
+  ASSERT_TRUE(grid.ChangeCurrentCell(4, 1));
+  control->m_bEditing = TRUE;
+  control->m_sEdited = "an old text";
+  // The current cell's control is asked first: its edited text holds the text, the walk is not needed.
+  EXPECT_TRUE(find.FindNext(&grid, "old", TRUE, FALSE));
+  EXPECT_EQ(4u, Row());
+  // Replace takes the control's selection, and the next hit is looked for in the cells below.
+  find.ReplaceText(&grid, "old", TRUE, FALSE, "new");
+  EXPECT_STREQ("an new text", (LPCTSTR)control->m_sEdited);
+  EXPECT_EQ((std::vector<std::string>{"find 4", "find 4", "replace new", "find 4"}), control->asked);
+  EXPECT_STREQ("alpha", (LPCTSTR)grid.GetValueRowCol(4, 1));  // the edit is the control's until it stores
+}
+
 }  // namespace
