@@ -1,6 +1,6 @@
 // The list box and check-list combo cells in a real grid window under Wine, edited by the mouse: a
 // click on a list box cell starts editing on the line under the pointer and leaving the cell stores
-// it; the check list opens from its button, ticks by clicks and Space, and closing it in any way (Tab,
+// it, its list in the cell's font; the check list opens from its button, ticks by clicks and Space, and closing it in any way (Tab,
 // a click outside, the focus going elsewhere) stores the mask once.
 #include "ControlWindowFixture.h"
 
@@ -14,12 +14,18 @@ class ListsWindowTest : public ControlWindowTest {};
 TEST_F(ListsWindowTest, ListBoxClickPicksTheLineUnderThePointerAndLeavingStoresIt) {
   grid->SetRowHeight(2, 2, 100);
   SetCell(2, 1, GX_IDS_CTRL_LISTBOX, "Green", kColours);
-  ASSERT_TRUE(grid->ChangeCurrentCell(2, 1));  // binds the control, which makes its window
+  // The height of the list's lines in the cell's font, from the window shown once.
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 1));
+  grid->GetActiveCellControl()->SetActive(TRUE);
+  grid->GetActiveCellControl()->Refresh();
+  grid->UpdateWindow();
   HWND hList = ::FindWindowExA(grid->m_hWnd, nullptr, "GXLISTBOX", nullptr);
   ASSERT_NE(hList, nullptr);
   const int h = (int)::SendMessageA(hList, LB_GETITEMHEIGHT, 0, 0);
   ASSERT_GT(h, 0);
+  grid->GetActiveCellControl()->SetActive(FALSE);
   ASSERT_TRUE(grid->ChangeCurrentCell(6, 3));
+  ASSERT_EQ(Value(2, 1), "Green");
   const CRect cell = CellRect(2, 1);
   Click(CPoint(cell.left + 12, cell.top + 3 * h + h / 2));  // Yellow
   EXPECT_EQ(Current(), "2,1");
@@ -42,6 +48,20 @@ TEST_F(ListsWindowTest, ListBoxClickPicksTheLineUnderThePointerAndLeavingStoresI
   Click(CPoint(cell.left + 12, cell.top + h / 2));  // Red
   Click(CellRect(6, 3).CenterPoint());
   EXPECT_EQ(Value(2, 1), "Yellow");
+
+  // The list shows the lines in the cell's font.
+  grid->SetRowHeight(4, 4, 100);
+  SetCell(4, 1, GX_IDS_CTRL_LISTBOX, "Green", kColours);
+  CGXStyle large;
+  large.SetFont(CGXFont().SetSize(20));
+  ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(4, 1, 4, 1), large));
+  Click(CellRect(4, 1).CenterPoint());
+  ASSERT_TRUE(::IsWindowVisible(hList));
+  LOGFONTA lf{};
+  ASSERT_NE(::GetObjectA(reinterpret_cast<HFONT>(::SendMessageA(hList, WM_GETFONT, 0, 0)), sizeof lf, &lf), 0);
+  EXPECT_GE(std::abs(lf.lfHeight), 20);
+  EXPECT_GT((int)::SendMessageA(hList, LB_GETITEMHEIGHT, 0, 0), h);
+  Key(VK_ESCAPE);
 }
 
 // The check list opens from its button; clicks and Space tick; Tab, a click on another cell and the
