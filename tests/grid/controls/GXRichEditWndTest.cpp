@@ -1,7 +1,8 @@
 // The rich edit cell in a real grid window under Wine: its runs are drawn into the grid in their own
 // colours and weights, an auto-size row grows with the lines typed and shrinks back, a click starts
 // editing with the caret where it landed, formatted text goes through the clipboard from one cell
-// into another, and Ctrl with the arrows edits inside the text.
+// into another, Ctrl with the arrows edits inside the text, plain text given to the cell reads back
+// as it was given, and a value's height is measured as the control lays it out.
 #include <richedit.h>
 
 #include "ControlWindowFixture.h"
@@ -209,6 +210,41 @@ TEST_F(RichEditWindowTest, CtrlArrowsStayInTheTextWhereThePlainArrowsLeaveTheCel
     EXPECT_EQ(Current(), c.pszCurrent) << c.vk << " " << c.bCtrl;
     Key(VK_ESCAPE);
   }
+}
+
+// RTF's own characters and those past ASCII in plain text are escaped on the way in: the cell's text
+// reads back as it was given, a backslash included.
+TEST_F(RichEditWindowTest, PlainTextGivenToTheCellReadsBackAsGiven) {
+  SetRich(2, 2, "");
+  CGXStyle style;
+  grid->ComposeStyleRowCol(2, 2, style);
+  CGXControl* p = grid->GetRegisteredControl(style);
+  for (const char* psz : {"C:\\temp\\new", "a{b}c \\par d", "\xc5ngstr\xf6m \xe9t\xe9", "tab\there"}) {
+    ASSERT_TRUE(p->SetControlText(2, 2, psz));
+    EXPECT_EQ(PlainValue(2, 2), psz) << Value(2, 2);
+  }
+  // Typed into the cell, then stored by Return: the same.
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Type("{x}\\y");
+  WinKey(CellWindow(), VK_RETURN);
+  EXPECT_EQ(PlainValue(2, 2), "{x}\\y");
+}
+
+TEST_F(RichEditWindowTest, HeightOfAValueIsMeasuredAsTheControlLaysItOut) {
+  SetRich(2, 2, "{\\rtf1 one}");
+  SetRich(3, 2, "{\\rtf1 one\\par two\\par three}");
+  SetRich(4, 2, "{\\rtf1\\fs60 one}");
+  auto height = [&](ROWCOL r) {
+    CGXStyle style;
+    grid->ComposeStyleRowCol(r, 2, style);
+    CGXTextMeasurer* pMeasurer = grid->WndGetMeasurer(nullptr);
+    return pMeasurer != nullptr ? (int)grid->GetRegisteredControl(style)->CalcSize(*pMeasurer, r, 2, style, TRUE).cy
+                                : 0;
+  };
+  const int nOne = height(2);
+  EXPECT_GT(nOne, 5);
+  EXPECT_GT(height(3), nOne * 2);
+  EXPECT_GT(height(4), nOne * 3 / 2);
 }
 
 }  // namespace
