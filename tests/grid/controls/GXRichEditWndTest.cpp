@@ -48,12 +48,12 @@ class RichEditWindowTest : public ControlWindowTest {
     grid->GetRegisteredControl(style)->GetControlText(s, r, c, nullptr, style);
     return (LPCTSTR)s;
   }
-  // A key pressed in a window with Ctrl held.
-  void CtrlKey(HWND hWnd, UINT vk) {
+  // A key pressed in a window with Ctrl (or another modifier) held.
+  void CtrlKey(HWND hWnd, UINT vk, UINT nModifier = VK_CONTROL) {
     BYTE state[256] = {}, saved[256] = {};
     ::GetKeyboardState(saved);
     std::memcpy(state, saved, sizeof state);
-    state[VK_CONTROL] = 0x80;
+    state[nModifier] = 0x80;
     ::SetKeyboardState(state);
     ::SendMessageA(hWnd, WM_KEYDOWN, vk, 1);
     ::SendMessageA(hWnd, WM_KEYUP, vk, 0xC0000001);
@@ -182,6 +182,26 @@ TEST_F(RichEditWindowTest, FormattedTextGoesThroughTheClipboardIntoAnotherCell) 
   Pump();
   Key(VK_RETURN);
   EXPECT_EQ(PlainValue(3, 2), "C:\\xBold plain");
+  ::OleUninitialize();
+}
+
+// Shift+Delete cuts the selection with its formatting, Shift+Insert pastes it back at the caret.
+TEST_F(RichEditWindowTest, ShiftDeleteCutsAndShiftInsertPastesWithTheFormatting) {
+  ::OleInitialize(nullptr);
+  SetRich(2, 2, "{\\rtf1{\\b ab}cd}");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Key(VK_END);
+  HWND hEdit = CellWindow();
+  ::SendMessageA(hEdit, EM_SETSEL, 0, 2);
+  CtrlKey(hEdit, VK_DELETE, VK_SHIFT);
+  EXPECT_EQ(WindowText(hEdit), "cd");
+  EXPECT_TRUE(::IsClipboardFormatAvailable(::RegisterClipboardFormatA("Rich Text Format")));
+  ::SendMessageA(hEdit, EM_SETSEL, 2, 2);
+  CtrlKey(hEdit, VK_INSERT, VK_SHIFT);
+  EXPECT_EQ(WindowText(hEdit), "cdab");
+  WinKey(hEdit, VK_RETURN);
+  EXPECT_EQ(PlainValue(2, 2), "cdab");
+  EXPECT_NE(Value(2, 2).find("\\b"), std::string::npos) << Value(2, 2);
   ::OleUninitialize();
 }
 
