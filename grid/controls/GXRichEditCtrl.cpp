@@ -390,9 +390,16 @@ CSize CGXRichEditCtrl::CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, co
   ::MoveWindow(hMeasure, 30000, 30000, std::max(1, inner.Width()), std::max(1, inner.Height()), FALSE);
   ::SendMessageA(hMeasure, EM_SETTARGETDEVICE, 0, 0);
   ::SendMessageA(hMeasure, EM_SETEVENTMASK, 0, ENM_REQUESTRESIZE);
-  if (sValue != m_sMeasureHolds) {
+  // Laid out in the style's font where the RTF sets none, as it is drawn.
+  PARAFORMAT2 para;
+  CHARFORMATA chars;
+  StyleToFormat(para, chars, &style);
+  const std::string sFormat(reinterpret_cast<const char*>(&chars), sizeof chars);
+  if (sValue != m_sMeasureHolds || sFormat != m_sMeasureFormat) {
+    ::SendMessageA(hMeasure, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&chars));
     StreamRtfIn(hMeasure, sValue);
     m_sMeasureHolds = sValue;
+    m_sMeasureFormat = sFormat;
   }
   m_bNoResize = FALSE;
   m_bMeasuring = TRUE;

@@ -85,7 +85,7 @@ class CGXRichEditCtrl : public CGXCellWindowControl {
   void* m_hDraw = nullptr;  // hidden: renders inactive cells
   void* m_hMeasure = nullptr;  // hidden: lays values out for CalcSize
   CString m_sTextHolds, m_sDrawHolds, m_sMeasureHolds;  // what the hidden windows hold, streamed once
-  std::string m_sDrawFormat;  // the character format the drawing window's text defaults to
+  std::string m_sDrawFormat, m_sMeasureFormat;  // the character formats their texts default to
   int m_nInitialRowHeight = 0;  // the row never shrinks below the height it had when bound
   BOOL m_bAutoSize = FALSE;
   BOOL m_bMeasuring = FALSE;
