@@ -583,6 +583,11 @@ BOOL CGXRichEditCtrl::OnWindowMessage(void* hWnd, UINT message, uintptr_t wParam
     case WM_LBUTTONDOWN:
       m_bNoResize = TRUE;
       return FALSE;
+    case WM_GETDLGCODE:
+      // In a dialog too the cell has its arrows, Tab and characters: the grid decides where they go.
+      result = GXCallCellWindowDefault(hWnd, message, wParam, lParam) | DLGC_WANTARROWS | DLGC_WANTTAB |
+               DLGC_WANTCHARS;
+      return TRUE;
     case WM_CHAR:
       if (wParam == 3)
         Copy();

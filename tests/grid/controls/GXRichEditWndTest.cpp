@@ -205,7 +205,8 @@ TEST_F(RichEditWindowTest, ShiftDeleteCutsAndShiftInsertPastesWithTheFormatting)
   ::OleUninitialize();
 }
 
-// With Ctrl the arrows move by words and lines inside the text instead of leaving the cell.
+// With Ctrl the arrows move by words and lines inside the text instead of leaving the cell. In a
+// dialog the window keeps its arrows and Tab from the dialog, so that the cell routes them.
 TEST_F(RichEditWindowTest, CtrlArrowsStayInTheTextWhereThePlainArrowsLeaveTheCell) {
   struct Case {
     UINT vk;
@@ -223,6 +224,9 @@ TEST_F(RichEditWindowTest, CtrlArrowsStayInTheTextWhereThePlainArrowsLeaveTheCel
     Key(VK_END);
     HWND hEdit = CellWindow();
     ASSERT_TRUE(::IsWindowVisible(hEdit));
+    const LRESULT nCode = ::SendMessageA(hEdit, WM_GETDLGCODE, 0, 0);
+    EXPECT_EQ(nCode & (DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS),
+              DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS);
     if (c.bCtrl)
       CtrlKey(hEdit, c.vk);
     else
