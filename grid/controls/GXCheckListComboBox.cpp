@@ -47,8 +47,12 @@ BOOL CGXCheckListComboLBox::ToggleCheck(int nIndex) {
 CGXCheckListComboBox::CGXCheckListComboBox(CGXGridCore* pGrid, UINT nEditID, UINT nListBoxID)
     : CGXComboBox(pGrid, nEditID, nListBoxID, GXComboNoTextFit) {}
 
-// Never made active by the grid: the cell is edited in its list only.
-void CGXCheckListComboBox::SetActive(BOOL bActive) { (void)bActive; }
+// Never made active by the grid: the cell is edited in its list only. A grid that leaves the cell
+// while its list is open closes the list, which takes the ticks as every other way of closing does.
+void CGXCheckListComboBox::SetActive(BOOL bActive) {
+  if (!bActive && m_bDropped)
+    OnListSelect();
+}
 
 BOOL CGXCheckListComboBox::GetControlText(CString& s, ROWCOL nRow, ROWCOL nCol, LPCTSTR pszValue,
                                           const CGXStyle& style) {

@@ -398,6 +398,9 @@ LRESULT CALLBACK CGXGridCombo::WndProc(HWND hWnd, UINT message, WPARAM wParam, L
     case WM_DRAWITEM:
       pThis->DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
+    case GXM_LISTKILLFOCUS:
+      // May close the list and destroy this window and its object: nothing of them after.
+      return pThis->Report(GXM_LISTKILLFOCUS);
     case WM_COMMAND:
       // The list's notifications go on to the cell's window as they came.
       if (reinterpret_cast<HWND>(lParam) == pThis->m_hList && pThis->m_hList != nullptr) {
@@ -485,9 +488,9 @@ LRESULT CALLBACK CGXGridCombo::ListProc(HWND hWnd, UINT message, WPARAM wParam, 
       break;
     case WM_KILLFOCUS: {
       const LRESULT r = ::CallWindowProcA(pThis->m_pfnListProc, hWnd, message, wParam, lParam);
-      HWND hCell = pThis->CellWindow();
-      if (hCell != nullptr)
-        ::PostMessageA(hCell, GXM_LISTKILLFOCUS, 0, 0);
+      // A cell without a window of its own (the check list) hears of it through the pop-up.
+      HWND hCell = static_cast<HWND>(pCombo->GetWnd());
+      ::PostMessageA(hCell != nullptr && ::IsWindowVisible(hCell) ? hCell : pThis->m_hWnd, GXM_LISTKILLFOCUS, 0, 0);
       return r;
     }
     case WM_LBUTTONDOWN:

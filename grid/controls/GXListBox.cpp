@@ -170,11 +170,16 @@ void CGXListBox::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, R
     m_nTopLine = nSkip;
     m_nLinesTop = r.top;
   }
+  // Each line stands in its box as the style aligns it: left, centred (1) or right (2).
+  const UINT nAlign = style.GetInclude(CGXStyle::gxHAlign) ? style.GetHAlignValue() : 0;
   for (int i = nSkip, k = 0; i < (int)lines.size(); ++i, ++k) {
     if (k > 0 && rect.top + (k + 1) * h > rect.bottom)
       break;
     const CRect box(r.left + 2, r.top + k * h, r.right, rect.top + (k + 1) * h);
-    surface.DrawTextLine(box.left, box.top, lines[(size_t)i], lines[(size_t)i].GetLength(), rgbText, box);
+    const CString& sLine = lines[(size_t)i];
+    const int cx = nAlign == 1 || nAlign == 2 ? (int)surface.GetTextExtent(sLine, sLine.GetLength()).cx : 0;
+    const int x = nAlign == 1 ? box.left + (box.Width() - cx) / 2 : nAlign == 2 ? box.right - cx : box.left;
+    surface.DrawTextLine(x, box.top, sLine, sLine.GetLength(), rgbText, box);
     if (i == nChosen)
       surface.InvertRect(box);
   }

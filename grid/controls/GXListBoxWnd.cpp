@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "GXGridParam.h"
 
 namespace {
@@ -11,7 +13,31 @@ HWND H(void* p) { return static_cast<HWND>(p); }
 
 }  // namespace
 
-CGXListBoxWnd::~CGXListBoxWnd() { GXDestroyCellWindow(m_hWnd); }
+CGXListBoxWnd::~CGXListBoxWnd() {
+  GXDestroyCellWindow(m_hWnd);
+  if (m_hFont != nullptr)
+    ::DeleteObject(static_cast<HFONT>(m_hFont));
+}
+
+void CGXListBoxWnd::SetWindowFont(const CGXStyle& style) {
+  const GXLOGFONT lf = style.GetFont().GetLogFontZoomed(m_pGrid->GetZoom());
+  if (m_hFont != nullptr && std::memcmp(&lf, &m_lf, sizeof lf) == 0)
+    return;
+  LOGFONTA l;
+  static_assert(sizeof l == sizeof lf, "the grid's LOGFONT is the platform's");
+  std::memcpy(&l, &lf, sizeof l);
+  l.lfOrientation = 0;
+  HFONT hFont = ::CreateFontIndirectA(&l);
+  if (hFont == nullptr)
+    return;
+  // Filled again: the lines are measured in the new font.
+  ::SendMessageA(H(m_hWnd), WM_SETFONT, reinterpret_cast<WPARAM>(hFont), FALSE);
+  if (m_hFont != nullptr)
+    ::DeleteObject(static_cast<HFONT>(m_hFont));
+  m_hFont = hFont;
+  m_lf = lf;
+  m_bFilled = FALSE;
+}
 
 BOOL CGXListBoxWnd::CreateWnd() {
   if (m_hWnd == nullptr)
@@ -58,6 +84,7 @@ void CGXListBoxWnd::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow
     ++r.right;
   HWND h = H(m_hWnd);
   ::MoveWindow(h, r.left, r.top, r.Width(), r.Height(), FALSE);
+  SetWindowFont(style);
   // Filled once a binding: filling it again while the mouse picks a line would end the pick.
   if (!m_bFilled)
     FillWindow();

@@ -32,8 +32,13 @@ class CGXListBoxWnd : public CGXListBox, public CGXCellWindowHandler {
   // The window's lines and selection made the control's.
   void FillWindow();
 
+  // The window's font: the cell style's at the grid's zoom.
+  void SetWindowFont(const CGXStyle& style);
+
   void* m_hWnd = nullptr;  // the list box window (HWND), owned
   BOOL m_bFilled = FALSE;  // the window holds the lines of this binding
+  void* m_hFont = nullptr;  // HFONT, owned
+  GXLOGFONT m_lf = {};  // what m_hFont was made from
 };
 
 #endif  // GRID_CONTROLS_GXLISTBOXWND_H

@@ -5,12 +5,14 @@
 #include <richedit.h>
 
 #include "GXGridParam.h"
+#include "GXProperties.h"
 #include "GXGridWnd.h"
 #include "GXRichText.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 const GXCONTROLCLASS CGXRichEditCtrl::classCGXRichEditCtrl = {"CGXRichEditCtrl", &CGXStatic::classCGXStatic};
 
@@ -19,6 +21,23 @@ namespace {
 HWND H(void* p) { return static_cast<HWND>(p); }
 
 HWND GridHwnd(CGXGridCore* pGrid) { return H(GXGridHwnd(pGrid)); }
+
+// The grid window hands a child's notifications back to it in this form.
+const UINT kReflectedNotify = 0x2000 + WM_NOTIFY;
+
+// What the editing window reports and how it edits: changes, the size its text asks for, the
+// selection and protected text; words selected whole, scrolled as the caret moves, the selection kept
+// and shown without the focus.
+const DWORD kEventMask = ENM_CHANGE | ENM_UPDATE | ENM_REQUESTRESIZE | ENM_SELCHANGE | ENM_PROTECTED;
+const DWORD kOptions = ECO_AUTOWORDSELECTION | ECO_AUTOVSCROLL | ECO_NOHIDESEL | ECO_SAVESEL;
+
+UINT RtfClipboardFormat() {
+  static const UINT s_nFormat = ::RegisterClipboardFormatA("Rich Text Format");
+  return s_nFormat;
+}
+
+// The margin left of the text (half of it on the right): half the sizing frame, at least 2 pixels.
+int Margin() { return std::max(2, ::GetSystemMetrics(SM_CXFRAME) / 2); }
 
 // Streaming: the reader hands out the rest of a string in pieces; the writer appends.
 struct StreamIn {
@@ -60,6 +79,95 @@ CString StreamRtfOut(HWND hWnd) {
   es.pfnCallback = &WriteRtf;
   ::SendMessageA(hWnd, EM_STREAMOUT, SF_RTF, reinterpret_cast<LPARAM>(&es));
   return CString(out.c_str(), (int)out.size());
+}
+
+// The text of a rich edit window run by run, each in its font and colour, a paragraph a line, aligned
+// as its paragraph is: for a rich edit control that renders nothing into a device context (Wine's).
+void DrawRuns(HWND hRich, HDC hDC, const CRect& inner, COLORREF rgbAuto) {
+  GETTEXTLENGTHEX length{GTL_NUMCHARS | GTL_PRECISE, CP_ACP};
+  const LONG nLength = (LONG)::SendMessageA(hRich, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
+  if (nLength <= 0)
+    return;
+  // Character positions count a paragraph's end as one character, as the text of a range does.
+  std::string text((size_t)nLength + 1, '\0');
+  TEXTRANGEA range{{0, nLength}, &text[0]};
+  text.resize((size_t)std::max(0L, (LONG)::SendMessageA(hRich, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range))));
+  auto formatAt = [&](LONG nAt) {
+    CHARRANGE one{nAt, nAt + 1};
+    ::SendMessageA(hRich, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&one));
+    CHARFORMATA cf{};
+    cf.cbSize = sizeof cf;
+    ::SendMessageA(hRich, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+    return cf;
+  };
+  const int nPxY = ::GetDeviceCaps(hDC, LOGPIXELSY);
+  struct Run {
+    LONG nFrom, nTo;
+    CHARFORMATA cf;
+    HFONT hFont;
+    SIZE size;
+    int nAscent;
+  };
+  const int nOldMode = ::SetBkMode(hDC, TRANSPARENT);
+  const HGDIOBJ hOldFont = ::GetCurrentObject(hDC, OBJ_FONT);
+  int y = inner.top;
+  for (LONG nStart = 0; nStart <= (LONG)text.size() && y < inner.bottom;) {
+    LONG nEnd = nStart;
+    while (nEnd < (LONG)text.size() && text[(size_t)nEnd] != '\r' && text[(size_t)nEnd] != '\n')
+      ++nEnd;
+    std::vector<Run> runs;
+    for (LONG i = nStart; i < std::max(nEnd, nStart + 1); ++i) {
+      const CHARFORMATA cf = formatAt(i);
+      if (!runs.empty() && std::memcmp(&runs.back().cf, &cf, sizeof cf) == 0)
+        runs.back().nTo = i + 1;
+      else
+        runs.push_back(Run{i, std::min(i + 1, nEnd), cf, nullptr, {0, 0}, 0});
+    }
+    int nWidth = 0, nHeight = 0, nAscent = 0;
+    for (Run& run : runs) {
+      LOGFONTA lf{};
+      lf.lfHeight = -::MulDiv(run.cf.yHeight, nPxY, 1440);
+      lf.lfWeight = (run.cf.dwEffects & CFE_BOLD) ? FW_BOLD : FW_NORMAL;
+      lf.lfItalic = (run.cf.dwEffects & CFE_ITALIC) != 0;
+      lf.lfUnderline = (run.cf.dwEffects & CFE_UNDERLINE) != 0;
+      lf.lfStrikeOut = (run.cf.dwEffects & CFE_STRIKEOUT) != 0;
+      lf.lfCharSet = run.cf.bCharSet;
+      lf.lfPitchAndFamily = run.cf.bPitchAndFamily;
+      std::memcpy(lf.lfFaceName, run.cf.szFaceName, sizeof lf.lfFaceName);
+      lf.lfFaceName[sizeof lf.lfFaceName - 1] = '\0';
+      run.hFont = ::CreateFontIndirectA(&lf);
+      ::SelectObject(hDC, run.hFont);
+      TEXTMETRICA tm{};
+      ::GetTextMetricsA(hDC, &tm);
+      ::GetTextExtentPoint32A(hDC, text.data() + run.nFrom, (int)(run.nTo - run.nFrom), &run.size);
+      run.nAscent = tm.tmAscent;
+      nWidth += run.size.cx;
+      nAscent = std::max(nAscent, (int)tm.tmAscent);
+      nHeight = std::max(nHeight, (int)tm.tmHeight);
+    }
+    CHARRANGE caret{nStart, nStart};
+    ::SendMessageA(hRich, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+    PARAFORMAT2 pf{};
+    pf.cbSize = sizeof pf;
+    ::SendMessageA(hRich, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
+    int x = inner.left;
+    if (pf.wAlignment == PFA_CENTER)
+      x += (inner.Width() - nWidth) / 2;
+    else if (pf.wAlignment == PFA_RIGHT)
+      x = inner.right - nWidth;
+    for (const Run& run : runs) {
+      ::SelectObject(hDC, run.hFont);
+      ::SetTextColor(hDC, (run.cf.dwEffects & CFE_AUTOCOLOR) ? rgbAuto : run.cf.crTextColor);
+      ::TextOutA(hDC, x, y + nAscent - run.nAscent, text.data() + run.nFrom, (int)(run.nTo - run.nFrom));
+      x += run.size.cx;
+    }
+    ::SelectObject(hDC, hOldFont);
+    for (const Run& run : runs)
+      ::DeleteObject(run.hFont);
+    y += nHeight;
+    nStart = nEnd + 1;
+  }
+  ::SetBkMode(hDC, nOldMode);
 }
 
 CString PlainText(HWND hWnd) {
@@ -134,11 +242,21 @@ BOOL CGXRichEditCtrl::CreateWnd() {
                                  nullptr, hInst, nullptr);
   HWND hDraw = ::CreateWindowExA(0, RICHEDIT_CLASSA, "", WS_CHILD | ES_MULTILINE, 30000, 30000, 100, 100, hEdit,
                                  nullptr, hInst, nullptr);
-  if (hText == nullptr || hDraw == nullptr) {
+  HWND hMeasure = ::CreateWindowExA(0, RICHEDIT_CLASSA, "", WS_CHILD | ES_MULTILINE, 30000, 30000, 100, 100, hEdit,
+                                    nullptr, hInst, nullptr);
+  if (hText == nullptr || hDraw == nullptr || hMeasure == nullptr) {
     GXDestroyCellWindow(hEdit);
     return FALSE;
   }
-  m_hWnd = hEdit, m_hText = hText, m_hDraw = hDraw;
+  m_hWnd = hEdit, m_hText = hText, m_hDraw = hDraw, m_hMeasure = hMeasure;
+  // Text that the RTF does not format is in the grid's standard font, plain unless that font says
+  // otherwise: the control's own default (the system font) is bold where the platform's is.
+  PARAFORMAT2 para;
+  CHARFORMATA chars;
+  StyleToFormat(para, chars, &m_pGrid->GetStandardStyle());
+  chars.dwMask |= CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT;
+  for (HWND h : {hEdit, hText, hDraw, hMeasure})
+    ::SendMessageA(h, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&chars));
   return TRUE;
 }
 
@@ -157,6 +275,10 @@ void CGXRichEditCtrl::Init(ROWCOL nRow, ROWCOL nCol) {
   const BOOL bActive = m_bActive;
   if (!CreateWnd())
     return;
+  m_nInitialRowHeight = m_pGrid->GetRowHeight(nRow);
+  m_bNoResize = TRUE;
+  // Loading the value is no change the grid hears of; the window reports again once it shows.
+  ::SendMessageA(H(m_hWnd), EM_SETEVENTMASK, 0, 0);
   // The style's font, colour and alignment are the window's defaults; the value's RTF may set its own.
   PARAFORMAT2 para;
   CHARFORMATA chars;
@@ -241,25 +363,84 @@ BOOL CGXRichEditCtrl::ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL 
   return TRUE;
 }
 
+CRect CGXRichEditCtrl::GetCellRect(ROWCOL nRow, ROWCOL nCol, const CRect* pRect, const CGXStyle* pStyle) {
+  CRect rect = CGXControl::GetCellRect(nRow, nCol, pRect, pStyle);
+  rect.left += Margin();
+  rect.right -= Margin() / 2;
+  return rect;
+}
+
+CSize CGXRichEditCtrl::AddBorders(CSize size, const CGXStyle& style) {
+  return CGXControl::AddBorders(CSize(size.cx + Margin() + Margin() / 2, size.cy), style);
+}
+
+// The hidden measuring window, as wide as the cell's text, says how high its text stands.
+CSize CGXRichEditCtrl::CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, BOOL bHeight) {
+  const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
+  if (sValue.IsEmpty() || !CreateWnd())
+    return CGXStatic::CalcSize(m, nRow, nCol, style, bHeight);
+  CGXCellRange span(nRow, nCol, nRow, nCol);
+  CGXCellRange covered;
+  if (m_pGrid->GetCoveredCellsRange(nRow, nCol, covered) && covered.IsCellInRange(nRow, nCol))
+    span = covered;
+  const CRect cell(0, 0, (int)m_pGrid->SumColWidths(span.left, span.right),
+                   (int)m_pGrid->SumRowHeights(span.top, span.bottom));
+  const CRect inner = GetCellRect(nRow, nCol, &cell, &style);
+  HWND hMeasure = H(m_hMeasure);
+  ::MoveWindow(hMeasure, 30000, 30000, std::max(1, inner.Width()), std::max(1, inner.Height()), FALSE);
+  ::SendMessageA(hMeasure, EM_SETTARGETDEVICE, 0, 0);
+  ::SendMessageA(hMeasure, EM_SETEVENTMASK, 0, ENM_REQUESTRESIZE);
+  // Laid out in the style's font where the RTF sets none, as it is drawn.
+  PARAFORMAT2 para;
+  CHARFORMATA chars;
+  StyleToFormat(para, chars, &style);
+  const std::string sFormat(reinterpret_cast<const char*>(&chars), sizeof chars);
+  if (sValue != m_sMeasureHolds || sFormat != m_sMeasureFormat) {
+    ::SendMessageA(hMeasure, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&chars));
+    StreamRtfIn(hMeasure, sValue);
+    m_sMeasureHolds = sValue;
+    m_sMeasureFormat = sFormat;
+  }
+  m_bNoResize = FALSE;
+  m_bMeasuring = TRUE;
+  m_rcRequested = CRect(0, 0, inner.Width(), 0);
+  ::SendMessageA(hMeasure, EM_REQUESTRESIZE, 0, 0);
+  m_bMeasuring = FALSE;
+  return AddBorders(CSize(m_rcRequested.Width(), m_rcRequested.Height() + 1), style);
+}
+
 void CGXRichEditCtrl::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
   DrawBackground(surface, rect, style, TRUE);
-  const CRect inner = CGXControl::GetCellRect(nRow, nCol, &rect, &style);
+  const CRect inner = GetCellRect(nRow, nCol, &rect, &style);
   if (m_bActive && IsInit(nRow, nCol) && m_hWnd != nullptr) {
+    HWND h = H(m_hWnd);
+    // The options are the window's style bits: read-only is set after them.
     const BOOL bWantReturn = style.GetInclude(CGXStyle::gxAllowEnter) && style.GetAllowEnter();
-    ::SetWindowLongPtrA(H(m_hWnd), GWL_STYLE,
-                        (::GetWindowLongPtrA(H(m_hWnd), GWL_STYLE) & ~(LONG_PTR)ES_WANTRETURN) |
-                            (bWantReturn ? ES_WANTRETURN : 0));
-    ::SendMessageA(H(m_hWnd), EM_SETREADONLY, IsReadOnly(), 0);
-    ::MoveWindow(H(m_hWnd), inner.left, inner.top, inner.Width(), inner.Height(), FALSE);
+    ::SendMessageA(h, EM_SETOPTIONS, ECOOP_SET, kOptions | (bWantReturn ? ECO_WANTRETURN : 0));
+    ::SendMessageA(h, EM_SETREADONLY, IsReadOnly(), 0);
+    ::MoveWindow(h, inner.left, inner.top, inner.Width(), inner.Height(), FALSE);
+    const DWORD rgbBack =
+        style.GetInclude(CGXStyle::gxInterior) ? style.GetInterior().GetColor() & 0xFFFFFF : 0xFFFFFF;
+    ::SendMessageA(h, EM_SETBKGNDCOLOR, 0, rgbBack);
+    ::SendMessageA(h, EM_SETTARGETDEVICE, 0, 0);  // wrapped at the window's width
+    m_bAutoSize = style.GetInclude(CGXStyle::gxAutoSize) && style.GetAutoSize();
+    ::SendMessageA(h, EM_SETEVENTMASK, 0, kEventMask);
+    ::SendMessageA(h, EM_EXLIMITTEXT, 0, style.GetInclude(CGXStyle::gxMaxLength) ? style.GetMaxLength() : 0);
     // Taking the focus must not move the caret typed so far.
     CHARRANGE sel{};
-    ::SendMessageA(H(m_hWnd), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
-    ::ShowWindow(H(m_hWnd), SW_SHOWNA);
+    ::SendMessageA(h, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+    if (!::IsWindowVisible(h)) {
+      // Shown for a new editing: from the top of its text, with nothing to undo from before.
+      ::SendMessageA(h, EM_SCROLL, SB_PAGEUP, 0);
+      ::SendMessageA(h, EM_EMPTYUNDOBUFFER, 0, 0);
+    }
+    ::ShowWindow(h, SW_SHOWNA);
     if (::GetFocus() == GridHwnd(m_pGrid))
-      ::SetFocus(H(m_hWnd));
-    ::SendMessageA(H(m_hWnd), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&sel));
-    ::InvalidateRect(H(m_hWnd), nullptr, TRUE);
+      ::SetFocus(h);
+    ::SendMessageA(h, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+    ::InvalidateRect(h, nullptr, TRUE);
     CGXControl::Draw(surface, rect, nRow, nCol, style);
+    m_bNoResize = FALSE;
     return;
   }
   auto* pGdi = dynamic_cast<CGXGdiSurface*>(&surface);
@@ -268,9 +449,16 @@ void CGXRichEditCtrl::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
     CGXControl::Draw(surface, rect, nRow, nCol, style);
     return;
   }
-  if (sValue != m_sDrawHolds) {
+  // The style's font, colour and alignment are the defaults of the RTF's text, as in the editing window.
+  PARAFORMAT2 para;
+  CHARFORMATA chars;
+  StyleToFormat(para, chars, &style);
+  const std::string sFormat(reinterpret_cast<const char*>(&chars), sizeof chars);
+  if (sValue != m_sDrawHolds || sFormat != m_sDrawFormat) {
+    ::SendMessageA(H(m_hDraw), EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&chars));
     StreamRtfIn(H(m_hDraw), sValue);
     m_sDrawHolds = sValue;
+    m_sDrawFormat = sFormat;
   }
   // The RTF rendered into the cell's inner rectangle, measured in twips.
   HDC hDC = pGdi->GetHdc();
@@ -291,58 +479,279 @@ void CGXRichEditCtrl::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
   fr.chrg.cpMax = -1;
   const int nSaved = ::SaveDC(hDC);
   ::IntersectClipRect(hDC, inner.left, inner.top, inner.right, inner.bottom);
+  // The text the RTF does not colour has the style's colour, on the cell's own background.
+  const BOOL bBlackWhite = m_pGrid->IsPrinting() && m_pGrid->GetParam() != nullptr &&
+                           m_pGrid->GetParam()->GetProperties() != nullptr &&
+                           m_pGrid->GetParam()->GetProperties()->m_bBlackWhite;
+  const COLORREF rgbText =
+      !bBlackWhite && style.GetInclude(CGXStyle::gxTextColor) ? style.GetTextColor() & 0xFFFFFF : RGB(0, 0, 0);
+  ::SetTextColor(hDC, rgbText);
+  ::SetBkMode(hDC, TRANSPARENT);
   const LRESULT nRendered = ::SendMessageA(H(m_hDraw), EM_FORMATRANGE, TRUE, reinterpret_cast<LPARAM>(&fr));
   ::SendMessageA(H(m_hDraw), EM_FORMATRANGE, FALSE, 0);  // frees the cached rendering data
+  if (nRendered <= 0)
+    DrawRuns(H(m_hDraw), hDC, inner, rgbText);
   ::RestoreDC(hDC, nSaved);
-  // A rich edit control that renders nothing (Wine's does not) leaves the cell its plain text.
-  CString sText;
-  if (nRendered <= 0 && GetControlText(sText, nRow, nCol, nullptr, style))
-    DrawStaticText(surface, rect, sText, style);
   CGXControl::Draw(surface, rect, nRow, nCol, style);
 }
 
+// With Ctrl the arrows, Home, End and Enter edit in the window (by words, to the text's ends, a new
+// line); Ctrl+C, Ctrl+V and Ctrl+X go to the grid, and the character that follows them copies, pastes
+// or cuts through the cell.
 BOOL CGXRichEditCtrl::ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) {
-  BOOL bToGrid = FALSE;
+  m_bNoResize = FALSE;
   HWND h = H(m_hWnd);
-  if (::GetKeyState(VK_CONTROL) < 0) {
-    bToGrid = nKey != VK_RETURN && nKey != VK_LEFT && nKey != VK_RIGHT && nKey != VK_HOME && nKey != VK_END &&
-              nKey != VK_INSERT && nKey != VK_DELETE && nKey != VK_BACK;
-  } else {
-    CHARRANGE sel{};
-    ::SendMessageA(h, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
-    const LONG nLength = (LONG)::GetWindowTextLengthA(h);
-    const LRESULT nLines = ::SendMessageA(h, EM_GETLINECOUNT, 0, 0);
-    switch (nKey) {
-      case VK_DOWN:
-        bToGrid = ::SendMessageA(h, EM_EXLINEFROMCHAR, 0, sel.cpMax) >= nLines - 1;
-        break;
-      case VK_UP:
-        bToGrid = ::SendMessageA(h, EM_EXLINEFROMCHAR, 0, sel.cpMin) == 0;
-        break;
-      case VK_LEFT:
-        bToGrid = sel.cpMin == 0 && sel.cpMax == 0;
-        break;
-      case VK_RIGHT:
-        bToGrid = sel.cpMax >= nLength;
-        break;
-      case VK_RETURN:
-        bToGrid = (::GetWindowLongPtrA(h, GWL_STYLE) & ES_WANTRETURN) == 0;
-        break;
-      case VK_TAB:
-      case VK_ESCAPE:
-      case VK_PRIOR:
-      case VK_NEXT:
-        bToGrid = TRUE;
-        break;
-      default:
-        bToGrid = nKey >= VK_F1 && nKey <= VK_F24;
-        break;
-    }
+  const BOOL bCtrl = ::GetKeyState(VK_CONTROL) < 0, bShift = ::GetKeyState(VK_SHIFT) < 0;
+  CHARRANGE sel{};
+  ::SendMessageA(h, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+  const BOOL bSelection = sel.cpMin != sel.cpMax;
+  const LONG nLength = (LONG)::GetWindowTextLengthA(h);
+  const LRESULT nLines = ::SendMessageA(h, EM_GETLINECOUNT, 0, 0);
+  BOOL bToGrid = FALSE;
+  switch (nKey) {
+    case VK_DOWN:
+      bToGrid = !bCtrl && ::SendMessageA(h, EM_EXLINEFROMCHAR, 0, sel.cpMax) >= nLines - 1;
+      break;
+    case VK_UP:
+      bToGrid = !bCtrl && ::SendMessageA(h, EM_EXLINEFROMCHAR, 0, sel.cpMin) == 0;
+      break;
+    case VK_LEFT:
+      bToGrid = !bCtrl && sel.cpMin == 0 && sel.cpMax == 0;
+      break;
+    case VK_RIGHT:
+      bToGrid = !bCtrl && sel.cpMax >= nLength;
+      break;
+    case VK_RETURN:
+      bToGrid = !bCtrl && (::GetWindowLongPtrA(h, GWL_STYLE) & ES_WANTRETURN) == 0;
+      break;
+    case VK_TAB:
+    case VK_ESCAPE:
+    case VK_PRIOR:
+    case VK_NEXT:
+      bToGrid = TRUE;
+      break;
+    case 'C':
+    case 'V':
+    case 'X':
+      bToGrid = bCtrl;
+      break;
+    case VK_INSERT:
+      if (bShift && !bCtrl) {
+        Paste();
+        return TRUE;
+      }
+      if (bCtrl && !bShift && bSelection) {
+        Copy();
+        return TRUE;
+      }
+      break;
+    case VK_DELETE:
+      if (bShift && !bCtrl && bSelection) {
+        Cut();
+        return TRUE;
+      }
+      break;
+    default:
+      bToGrid = nKey >= VK_F1 && nKey <= VK_F24;
+      break;
   }
   if (!bToGrid)
     return FALSE;
   m_pGrid->DispatchGridKeys(GX_WM_KEYDOWN, nKey, nRepCnt, nFlags);
   return TRUE;
+}
+
+BOOL CGXRichEditCtrl::OnWindowMessage(void* hWnd, UINT message, uintptr_t wParam, intptr_t lParam, intptr_t& result) {
+  if (hWnd != m_hWnd)
+    return FALSE;
+  switch (message) {
+    case WM_NOTIFY:
+    case kReflectedNotify: {
+      // The measuring window (a child) notifies the editing window; the editing window's own
+      // notifications come back from the grid.
+      const auto* pHdr = reinterpret_cast<const NMHDR*>(lParam);
+      if (pHdr == nullptr || pHdr->code != EN_REQUESTRESIZE)
+        return FALSE;
+      const CRect rc(reinterpret_cast<const REQRESIZE*>(lParam)->rc);
+      if (message == kReflectedNotify)
+        OnRequestResize(rc);
+      else if (m_bMeasuring && pHdr->hwndFrom == H(m_hMeasure))
+        m_rcRequested = rc;
+      result = 0;
+      return TRUE;
+    }
+    case WM_LBUTTONDOWN:
+      m_bNoResize = TRUE;
+      return FALSE;
+    case WM_GETDLGCODE:
+      // In a dialog too the cell has its arrows, Tab and characters: the grid decides where they go.
+      result = GXCallCellWindowDefault(hWnd, message, wParam, lParam) | DLGC_WANTARROWS | DLGC_WANTTAB |
+               DLGC_WANTCHARS;
+      return TRUE;
+    case WM_CHAR:
+      if (wParam == 3)
+        Copy();
+      else if (wParam == 0x16)
+        Paste();
+      else if (wParam == 0x18)
+        Cut();
+      else
+        return FALSE;
+      result = 0;
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void CGXRichEditCtrl::OnRequestResize(const CRect& rcRequested) {
+  if (m_bNoResize || !m_bInit || !m_bAutoSize || !m_bActive || !m_pGrid->IsCurrentCell(m_nRow, m_nCol))
+    return;
+  const CGXStyle* pStyle = LoadStyle();
+  if (pStyle == nullptr)
+    return;
+  // A cell over several rows grows in its first; the others keep their heights.
+  int nOthers = 0;
+  CGXCellRange covered;
+  if (m_pGrid->GetCoveredCellsRange(m_nRow, m_nCol, covered) && covered.IsCellInRange(m_nRow, m_nCol))
+    nOthers = (int)m_pGrid->SumRowHeights(covered.top, covered.bottom) - m_pGrid->GetRowHeight(m_nRow);
+  const int nNeed = AddBorders(CSize(rcRequested.Width(), rcRequested.Height()), *pStyle).cy + 1 - nOthers;
+  const int nCurrent = m_pGrid->GetRowHeight(m_nRow);
+  const int nRoom = m_pGrid->GetGridRect().bottom - m_pGrid->CalcRectFromRowCol(m_nRow, m_nCol).top - nOthers;
+  const int nHeight = GXRichEditRowHeight(nNeed, nCurrent, m_nInitialRowHeight, nRoom);
+  if (nHeight == nCurrent)
+    return;
+  m_bNoResize = TRUE;
+  m_pGrid->SetRowHeight(m_nRow, m_nRow, nHeight);
+  if (nHeight > nCurrent)
+    m_pGrid->ScrollCellInView(m_nRow, m_nCol);
+  m_bNoResize = FALSE;
+}
+
+BOOL CGXRichEditCtrl::ActivateAt(CPoint point) {
+  if (m_hWnd == nullptr || !GetCellRect(m_nRow, m_nCol).PtInRect(point) || !BeginEditing())
+    return FALSE;
+  SetActive(TRUE);
+  Refresh();
+  HWND hGrid = GridHwnd(m_pGrid);
+  ::UpdateWindow(hGrid);
+  HWND h = H(m_hWnd);
+  ::SendMessageA(h, EM_SETSEL, 0, 0);
+  RECT r;
+  ::GetWindowRect(h, &r);
+  ::MapWindowPoints(nullptr, hGrid, reinterpret_cast<POINT*>(&r), 2);
+  const LPARAM at = MAKELPARAM(point.x - r.left, point.y - r.top);
+  ::SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  ::SendMessageA(h, WM_LBUTTONUP, 0, at);
+  return TRUE;
+}
+
+BOOL CGXRichEditCtrl::LButtonUp(UINT nFlags, CPoint point) {
+  const CGXGridParam* pParam = m_pGrid->GetParam();
+  if (!m_bInit || m_bActive || pParam == nullptr || (pParam->m_nActivateFlags & (1 | 2 | 4)) == 0 ||
+      !ActivateAt(point))
+    return CGXStatic::LButtonUp(nFlags, point);
+  CGXStatic::LButtonUp(nFlags, point);
+  return TRUE;
+}
+
+BOOL CGXRichEditCtrl::LButtonDblClk(UINT nFlags, CPoint point) {
+  const CGXGridParam* pParam = m_pGrid->GetParam();
+  if (!m_bInit || m_bActive || pParam == nullptr || (pParam->m_nActivateFlags & 8) == 0 || !ActivateAt(point))
+    return CGXStatic::LButtonDblClk(nFlags, point);
+  CGXStatic::LButtonDblClk(nFlags, point);
+  return TRUE;
+}
+
+// An empty selection copies or cuts the whole text.
+BOOL CGXRichEditCtrl::Copy() {
+  if (!m_bInit || !m_bActive || m_hWnd == nullptr || !m_pGrid->IsCurrentCell(m_nRow, m_nCol))
+    return CGXStatic::Copy();
+  HWND h = H(m_hWnd);
+  CHARRANGE sel{};
+  ::SendMessageA(h, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+  if (sel.cpMin == sel.cpMax)
+    ::SendMessageA(h, EM_SETSEL, 0, -1);
+  ::SendMessageA(h, WM_COPY, 0, 0);
+  ::SendMessageA(h, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+  return TRUE;
+}
+
+BOOL CGXRichEditCtrl::Cut() {
+  if (!m_bInit || !m_bActive || m_hWnd == nullptr || !m_pGrid->IsCurrentCell(m_nRow, m_nCol))
+    return CGXStatic::Cut();
+  if (IsReadOnly())
+    return FALSE;
+  HWND h = H(m_hWnd);
+  CHARRANGE sel{};
+  ::SendMessageA(h, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+  if (sel.cpMin == sel.cpMax)
+    ::SendMessageA(h, EM_SETSEL, 0, -1);
+  ::SendMessageA(h, WM_CUT, 0, 0);
+  SetModify(TRUE);
+  NotifyChanged();
+  return TRUE;
+}
+
+BOOL CGXRichEditCtrl::CanPaste() {
+  if (m_bInit && !IsReadOnly() && ::IsClipboardFormatAvailable(RtfClipboardFormat()))
+    return TRUE;
+  return CGXStatic::CanPaste();
+}
+
+// Formatted text goes into the window, which keeps its formatting; plain text goes in as typed.
+BOOL CGXRichEditCtrl::Paste() {
+  if (!m_bInit || m_hWnd == nullptr || IsReadOnly() || !::IsClipboardFormatAvailable(RtfClipboardFormat()))
+    return CGXStatic::Paste();
+  HWND h = H(m_hWnd);
+  if (!m_bActive) {
+    if (!BeginEditing())
+      return FALSE;
+    SetActive(TRUE);
+    ::SendMessageA(h, EM_SETSEL, 0, -1);
+  }
+  m_bNoResize = TRUE;
+  ::SendMessageA(h, WM_PASTE, 0, 0);
+  SetModify(TRUE);
+  NotifyChanged();
+  Refresh();
+  ::UpdateWindow(GridHwnd(m_pGrid));
+  ::SendMessageA(h, EM_REQUESTRESIZE, 0, 0);
+  return TRUE;
+}
+
+BOOL CGXRichEditCtrl::ReplaceSel(LPCTSTR pszText) {
+  if (!m_bActive || m_hWnd == nullptr)
+    return CGXStatic::ReplaceSel(pszText);
+  if (IsReadOnly())
+    return FALSE;
+  ::SendMessageA(H(m_hWnd), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(pszText != nullptr ? pszText : ""));
+  SetModify(TRUE);
+  NotifyChanged();
+  return TRUE;
+}
+
+BOOL CGXRichEditCtrl::GetSelectedText(CString& s) {
+  if (!m_bActive || m_hWnd == nullptr)
+    return CGXStatic::GetSelectedText(s);
+  HWND h = H(m_hWnd);
+  CHARRANGE sel{};
+  ::SendMessageA(h, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+  if (sel.cpMin >= sel.cpMax) {
+    s = PlainText(h);
+    return FALSE;
+  }
+  // Room for a double-byte character per character and the terminator.
+  std::string buffer((size_t)(sel.cpMax - sel.cpMin) * 2 + 1, '\0');
+  ::SendMessageA(h, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(&buffer[0]));
+  s = CString(buffer.c_str());
+  return TRUE;
+}
+
+BOOL CGXRichEditCtrl::HandleCommand(UINT_PTR wParam, LONG_PTR lParam) {
+  if (m_bActive && m_hWnd != nullptr && reinterpret_cast<HWND>(lParam) == H(m_hWnd) && HIWORD(wParam) == EN_CHANGE)
+    NotifyChanged();
+  return CGXStatic::HandleCommand(wParam, lParam);
 }
 
 BOOL CGXRichEditCtrl::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {

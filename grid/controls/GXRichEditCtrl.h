@@ -3,12 +3,15 @@
 // device context from a hidden rich edit window, and their plain text (for display texts and finding)
 // comes from another. Plain text given to the cell becomes RTF with its own characters escaped.
 // Keys that leave the cell (Tab, Escape, Return without allow-Enter, the page keys, and the arrows at
-// the edges of the text) go to the grid.
+// the edges of the text) go to the grid. An auto-size cell's row grows and shrinks with the text while
+// it is edited; the clipboard carries formatted text as "Rich Text Format".
 // Not for: RTF of plain text itself (GXRichText.h); the native build keeps the edit cell for the id.
 #ifndef GRID_CONTROLS_GXRICHEDITCTRL_H
 #define GRID_CONTROLS_GXRICHEDITCTRL_H
 
 #include "GXCellWindowWin.h"
+
+#include <string>
 
 enum : WORD { GX_IDS_CTRL_RICHEDIT = 52534 };
 
@@ -33,8 +36,25 @@ class CGXRichEditCtrl : public CGXCellWindowControl {
   void SetValue(LPCTSTR pszValue) override;
   BOOL GetControlText(CString& s, ROWCOL nRow, ROWCOL nCol, LPCTSTR pszValue, const CGXStyle& style) override;
   BOOL ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle) override;
+  CRect GetCellRect(ROWCOL nRow, ROWCOL nCol, const CRect* pRect = nullptr, const CGXStyle* pStyle = nullptr) override;
+  CSize AddBorders(CSize size, const CGXStyle& style) override;
+  // The height the cell's RTF takes at the cell's width, laid out by the rich edit control itself.
+  CSize CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, BOOL bHeight) override;
   BOOL KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   BOOL CharString(const CString& s, UINT nRepCnt, UINT nFlags) override;
+  // A click starts editing with the caret where the user clicked.
+  BOOL LButtonUp(UINT nFlags, CPoint point) override;
+  BOOL LButtonDblClk(UINT nFlags, CPoint point) override;
+  // The edited text goes through the clipboard with its formatting; a paste of "Rich Text Format"
+  // replaces the whole value of a cell not being edited.
+  BOOL Copy() override;
+  BOOL Cut() override;
+  BOOL Paste() override;
+  BOOL CanCopy() override { return m_bInit; }
+  BOOL CanPaste() override;
+  BOOL ReplaceSel(LPCTSTR pszText) override;
+  BOOL GetSelectedText(CString& s) override;
+  BOOL HandleCommand(UINT_PTR wParam, LONG_PTR lParam) override;
   // Font, text colour and alignment given to a rich cell go into its RTF (the active cell's selection,
   // else all of the value) and not into its style; the formats of the text come back as a style.
   BOOL StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
@@ -49,15 +69,29 @@ class CGXRichEditCtrl : public CGXCellWindowControl {
 
   BOOL ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) override;
   BOOL SwallowsChar(UINT nChar) const override { return nChar == '\t' || nChar == 27; }
+  BOOL OnWindowMessage(void* hWnd, UINT message, uintptr_t wParam, intptr_t lParam, intptr_t& result) override;
 
  protected:
   BOOL CreateWnd() override;
 
  private:
+  // The size the rich edit control asks for its text: the edited cell's row follows it.
+  void OnRequestResize(const CRect& rcRequested);
+  // Starts editing for a click at a point of the grid and hands the click to the window.
+  BOOL ActivateAt(CPoint point);
+
   // The editing window is m_hWnd; the hidden ones are its children.
   void* m_hText = nullptr;  // hidden: plain texts of values
   void* m_hDraw = nullptr;  // hidden: renders inactive cells
-  CString m_sTextHolds, m_sDrawHolds;  // what the hidden windows hold, so a value is streamed once
+  void* m_hMeasure = nullptr;  // hidden: lays values out for CalcSize
+  CString m_sTextHolds, m_sDrawHolds, m_sMeasureHolds;  // what the hidden windows hold, streamed once
+  std::string m_sDrawFormat, m_sMeasureFormat;  // the character formats their texts default to
+  int m_nInitialRowHeight = 0;  // the row never shrinks below the height it had when bound
+  BOOL m_bAutoSize = FALSE;
+  BOOL m_bMeasuring = FALSE;
+  CRect m_rcRequested;
+  // No row resizing while a click or a paste is handled, until the next key, measuring or drawing.
+  BOOL m_bNoResize = FALSE;
 };
 
 #endif  // GRID_CONTROLS_GXRICHEDITCTRL_H

@@ -1,6 +1,7 @@
-// Plain text as RTF.
+// Plain text as RTF, styles as rich edit formats, and the rows that rich cells grow.
 #include "GXRichText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -117,4 +118,12 @@ void GXRichFormatToStyle(CGXStyle& style, const GXRICHCHARFORMAT& chars, const G
         break;
     }
   }
+}
+
+int GXRichEditRowHeight(int nNeed, int nCurrent, int nInitial, int nRoom) {
+  if (nNeed <= nCurrent) {
+    const int nShrunk = std::max(nNeed, nInitial);
+    return nShrunk < nCurrent ? nShrunk : nCurrent;
+  }
+  return std::max(nCurrent, std::min(nNeed, std::max(nRoom, 0)));
 }

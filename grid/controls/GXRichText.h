@@ -4,6 +4,7 @@
 // text colour and horizontal alignment, which the cell keeps in its RTF rather than in its style.
 // The format records carry the control's own mask, effect and alignment values, so the mapping is
 // the same apart from any window; the Windows build copies them into the control's records.
+// And the height of an auto-size row while its rich cell is edited.
 // Not for: the rich-edit window, drawing or streaming.
 #ifndef GRID_CONTROLS_GXRICHTEXT_H
 #define GRID_CONTROLS_GXRICHTEXT_H
@@ -54,5 +55,11 @@ void GXStyleToRichFormat(const CGXStyle* pStyle, GXRICHPARAFORMAT& para, GXRICHC
 // The inverse: what the formats mask in goes into the style, the font attributes merged into its
 // font. An automatic colour and an alignment the grid has none of leave the style's own.
 void GXRichFormatToStyle(CGXStyle& style, const GXRICHCHARFORMAT& chars, const GXRICHPARAFORMAT& para);
+
+// The height an auto-size row takes while its rich cell is edited: nNeed is the height the text asks
+// for, nCurrent the row's height now, nInitial its height when the cell was bound, nRoom what the grid
+// window shows below the rows above the cell. The row grows with the text as far as it can be seen and
+// shrinks with it, never below its first height.
+int GXRichEditRowHeight(int nNeed, int nCurrent, int nInitial, int nRoom);
 
 #endif  // GRID_CONTROLS_GXRICHTEXT_H

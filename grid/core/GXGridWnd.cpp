@@ -416,6 +416,13 @@ LRESULT CGXGridWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
       }
       break;
+    case WM_NOTIFY: {
+      // A cell window's notifications (a rich edit cell's requested size) go back to it reflected.
+      const NMHDR* pHdr = reinterpret_cast<const NMHDR*>(lParam);
+      if (pHdr != nullptr && pHdr->hwndFrom != nullptr && ::GetParent(pHdr->hwndFrom) == m_hWnd)
+        return ::SendMessageA(pHdr->hwndFrom, kReflectBase + message, wParam, lParam);
+      break;
+    }
     case WM_USER + 971:
       m_bSizeLock = wParam != 0;
       if (!m_bSizeLock)

@@ -32,6 +32,13 @@ TEST(CheckListMask, TicksAndValues) {
   EXPECT_EQ(std::string(GXCheckListValue(many)), "1073741824");
   many[31] = many[32] = TRUE;
   EXPECT_EQ(std::string(GXCheckListValue(many)), "1073741824");
+  // All 31 ticked is the largest value, which reads back as a positive number everywhere; a value
+  // stored with higher bits ticks only the items a list offers.
+  const std::vector<BOOL> all(31, TRUE);
+  EXPECT_EQ(std::string(GXCheckListValue(all)), "2147483647");
+  std::vector<BOOL> first31(33, TRUE);
+  first31[31] = first31[32] = FALSE;
+  EXPECT_EQ(GXCheckListTicks("4294967295", 33), first31);
 
   // The open list's ticks: lines it does not have are neither read nor toggled.
   CGXCheckListComboLBox list;

@@ -1,6 +1,7 @@
 // The list box cell: the lines passed over so the chosen line is the last in view, the static paint
-// (chosen line inverted, none for a value off the list, nothing in a tiny rectangle), editing by keys
-// and by a click with the selected line stored, a value that only begins a line, and read-only cells.
+// (chosen line inverted, none for a value off the list, nothing in a tiny rectangle, the lines
+// aligned as the style says), editing by keys and by a click with the selected line stored, a value
+// that only begins a line, and read-only cells.
 #include "ControlTestSupport.h"
 
 namespace {
@@ -59,6 +60,44 @@ TEST_F(ListBoxTest, StaticPaintInvertsTheChosenLineAndScrollsItIntoView) {
   RecordingSurface tiny = Paint(2, 1, CRect(0, 0, 1, 100));
   EXPECT_TRUE(tiny.texts.empty());
   EXPECT_TRUE(tiny.fills.empty());
+}
+
+// A surface that keeps where each line starts.
+class PlacingSurface : public RecordingSurface {
+ public:
+  void DrawTextLine(int x, int y, LPCTSTR psz, int n, DWORD rgb, const CRect& clip) override {
+    RecordingSurface::DrawTextLine(x, y, psz, n, rgb, clip);
+    xs.push_back(x - clip.left);
+    widths.push_back(clip.Width());
+  }
+  std::vector<int> xs, widths;
+};
+
+TEST_F(ListBoxTest, StaticPaintAlignsTheLinesAsTheStyleDoes) {
+  struct Case {
+    int nAlign;  // -1: none set
+    int nFromLeft, nFromRight;  // where "Red" (21 pixels wide) starts: from the box's left, or right
+  } cases[] = {{-1, 0, -1}, {0, 0, -1}, {1, -2, -1}, {2, -1, 21}};
+  for (const Case& c : cases) {
+    SetCell(2, 1, GX_IDS_CTRL_LISTBOX, "Red", kColours);
+    if (c.nAlign >= 0) {
+      CGXStyle align;
+      align.SetHAlign((UINT)c.nAlign);
+      ASSERT_TRUE(grid.SetStyleRange(CGXCellRange(2, 1, 2, 1), align));
+    }
+    PlacingSurface surface;
+    CGXStyle style;
+    grid.ComposeStyleRowCol(2, 1, style);
+    grid.GetRegisteredControl(style)->Draw(surface, CRect(0, 0, 101, 100), 2, 1, style);
+    ASSERT_FALSE(surface.xs.empty()) << c.nAlign;
+    const int x = surface.xs[0], w = surface.widths[0];
+    if (c.nFromLeft >= 0)
+      EXPECT_EQ(x, c.nFromLeft) << c.nAlign;
+    else if (c.nFromRight >= 0)
+      EXPECT_EQ(w - x, c.nFromRight) << c.nAlign;
+    else
+      EXPECT_EQ(x, (w - 21) / 2) << c.nAlign;
+  }
 }
 
 TEST_F(ListBoxTest, KeysMoveTheSelectionAndLeavingTheCellStoresIt) {

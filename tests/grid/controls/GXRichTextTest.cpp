@@ -1,6 +1,7 @@
 // Plain text stored as RTF by a rich-edit cell: RTF's own characters and those past ASCII escaped,
 // line breaks as paragraph marks, the maximum length counted in typed characters. A cell style as the
-// rich edit control's character and paragraph formats, and back to the same style.
+// rich edit control's character and paragraph formats, and back to the same style. The height of a
+// row that grows with the text typed into its rich cell.
 #include "GXRichText.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,24 @@ TEST(RichText, FormatsWithoutAGridMeaningLeaveTheStyle) {
     EXPECT_EQ(style.GetInclude(CGXStyle::gxTextColor), c.bColor) << c.pszName;
     EXPECT_EQ(style.GetInclude(CGXStyle::gxHAlign), c.bAlign) << c.pszName;
   }
+}
+
+TEST(RichText, EditedRowGrowsWithTheTextAsFarAsItIsSeen) {
+  struct Case {
+    const char* pszName;
+    int nNeed, nCurrent, nInitial, nRoom, nHeight;
+  } cases[] = {
+      {"fits as it is", 20, 20, 20, 400, 20},
+      {"grows to the text", 60, 20, 20, 400, 60},
+      {"grows no further than the window shows", 600, 20, 20, 400, 400},
+      {"a row taller than the room left stays", 600, 450, 20, 400, 450},
+      {"no room at all keeps the row", 60, 20, 20, -5, 20},
+      {"shrinks with the text", 40, 60, 20, 400, 40},
+      {"never below its first height", 10, 60, 20, 400, 20},
+      {"a row made taller before editing stays", 10, 60, 80, 400, 60},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GXRichEditRowHeight(c.nNeed, c.nCurrent, c.nInitial, c.nRoom), c.nHeight) << c.pszName;
 }
 
 }  // namespace
