@@ -73,6 +73,8 @@ int CGXBCalculator::KeyOfVirtualKey(UINT nVirtKey) {
 void CGXBCalculator::SetValue(double dValue) {
   Reset();
   m_dAccumulator = dValue;
+  if (!IsWindowCreated())
+    m_nCalcFlags |= GX_CALC_PRESET;
   UpdateDisplay();
 }
 

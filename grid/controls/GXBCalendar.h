@@ -27,6 +27,7 @@ enum : uint32_t {
   GXB_CAL_YEARBUTTONS = 0x100000,  // the title's "<<" and ">>"
   GXB_CAL_KEYS = 0x200000,         // handle the keyboard
   GXB_CAL_LOCKMONTH = 0x400000,    // once the window is made the displayed month never changes
+  GXB_CAL_RESIZABLE = 0x800000,    // the window's sizing borders size it; without it they answer as its client area
   GXB_CAL_TRACK = 0x1000000        // a press highlights, and the highlight follows the mouse while it is down
 };
 
