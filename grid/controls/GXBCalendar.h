@@ -114,6 +114,8 @@ class CGXBCalendar {
   // the displayed one); Home and End highlight the displayed month's first and last day; Right, Left,
   // Down and Up step the highlight by a day or a week, with Ctrl by a month or a year; Page Down and
   // Page Up by a month, with Ctrl by a year. Other keys do nothing; TRUE when the key was one of them.
+  // Space acts on the highlighted date while the month shown has it (also with its highlight toggled
+  // off), else on the displayed date.
   BOOL OnKeyDown(UINT nChar, BOOL bCtrl);
 
   // The panels: the title at the top, the day bar under it and the boxes in six rows of seven, laid
@@ -177,6 +179,8 @@ class CGXBCalendar {
   int m_nHighlightBox = -1;
   BOOL m_bHasHighlight = FALSE;
   long m_nHighlighted = 0;
+  // The date Space toggles: the highlighted date while its month is shown, else the displayed date.
+  long m_nFocus = 0;
   std::vector<long> m_selected;  // sorted, no repeats
   uint32_t m_nOptions = 0x0039C000;
   uint32_t m_nMonthDayStyle = 0x1000017F;

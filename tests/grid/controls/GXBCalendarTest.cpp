@@ -151,6 +151,19 @@ TEST(Calendar, KeysMoveTheHighlightAndEndTheCalendar) {
   CGXBCalendar cal;
   ASSERT_TRUE(cal.SetDisplayedDate(Date(2026, 1, 15)));
   EXPECT_FALSE(cal.OnKeyDown('A', FALSE));
+
+  // Space toggles the highlighted day back on after it toggled it off; once the month shown no longer
+  // has it, Space acts on the displayed day, not on whatever day the highlight's box now shows.
+  cal.HighlightDate(Date(2026, 1, 15), TRUE);
+  cal.OnKeyDown(0x20, FALSE);
+  EXPECT_FALSE(cal.GetBox(cal.GetHighlightBox()).bHighlighted);
+  cal.OnKeyDown(0x20, FALSE);
+  EXPECT_EQ(Text(cal.GetHighlightedDate()), "2026-01-15");
+  EXPECT_TRUE(cal.GetBox(cal.GetHighlightBox()).bHighlighted);
+  ASSERT_TRUE(cal.SetDisplayedDate(Date(2026, 2, 10)));
+  cal.OnKeyDown(0x20, FALSE);
+  EXPECT_EQ(Text(cal.GetHighlightedDate()), "2026-02-10");
+  EXPECT_TRUE(cal.GetBox(cal.GetHighlightBox()).bHighlighted);
 }
 
 // A locale that names only January (long) and Sunday (abbreviated).
