@@ -1,7 +1,8 @@
 // The calculator and the calendar as pop-ups of any owner window, as a dialog or a control of its own
 // opens them beside one of its rectangles: each takes the focus and the keys while it is open and
-// hands its result to its owner by a window message. (The currency and date/time cells open the same
-// calculator and calendar through their own paths.) Windows build only.
+// hands its result to its owner by a window message; and the calculator as a child window of a
+// dialog. (The currency and date/time cells open the same calculator and calendar through their own
+// paths.) Windows build only.
 // Not for: the arithmetic (GXBCalculator.h), the days (GXBCalendar.h) or the cells.
 #ifndef GRID_CONTROLS_GXBPOPUPSWIN_H
 #define GRID_CONTROLS_GXBPOPUPSWIN_H
@@ -23,23 +24,27 @@ enum : DWORD {
   GXB_CALC_CLOSEONENTER = 0x10  // its Enter key (clicked or typed "=") also sends the result and closes
 };
 
-// A calculator popping up beside a rectangle of its owner. Escape closes it without a result; Return
-// (and Alt+Down) finishes the sum, sends the result and closes it; another window taking the focus
-// closes it without a result. With m_bAutoDelete the object deletes itself once its window is
-// destroyed, else the owner deletes it (the window with it).
-class CGXBOwnedPopupCalculator : public CGXBCalculator {
+// The calculator in a window of its own: a child of a dialog, where Tab and Shift+Tab move the focus
+// on, or a pop-up beside a rectangle of its owner. The pop-up takes the focus; Escape closes it
+// without a result; Return (and Alt+Down) finishes the sum, sends the result and closes it; another
+// window taking the focus closes it without a result. With m_bAutoDelete the object deletes itself
+// once its window is destroyed, else its owner deletes it (the window with it).
+class CGXBCalculatorWindow : public CGXBCalculator {
  public:
-  CGXBOwnedPopupCalculator() = default;
-  CGXBOwnedPopupCalculator(const CGXBOwnedPopupCalculator&) = delete;
-  CGXBOwnedPopupCalculator& operator=(const CGXBOwnedPopupCalculator&) = delete;
-  ~CGXBOwnedPopupCalculator() override;
+  CGXBCalculatorWindow() = default;
+  CGXBCalculatorWindow(const CGXBCalculatorWindow&) = delete;
+  CGXBCalculatorWindow& operator=(const CGXBCalculatorWindow&) = delete;
+  ~CGXBCalculatorWindow() override;
 
   // rectAnchor in screen coordinates: the pop-up goes below it from its left edge, or above it and
   // ending at its right edge where the work area ends. dwStyle: window styles and the calculator's
   // style bits. FALSE when the window could not be made (or is already there).
   BOOL CreatePopup(DWORD dwStyle, const RECT& rectAnchor, HWND hOwner);
+  // A child window of the parent at (x, y), sized from its keys, with the control id.
+  BOOL Create(DWORD dwExStyle, DWORD dwStyle, int x, int y, HWND hParent, UINT nID);
   HWND GetHwnd() const { return m_hWnd; }
-  // With GXB_CALC_CLOSEONENTER the Enter key also sends the result and closes the pop-up.
+  BOOL IsPopup() const { return m_bPopup; }
+  // With GXB_CALC_CLOSEONENTER the pop-up's Enter key also sends the result and closes it.
   BOOL ExecuteKey(int nId) override;
   // Sends the display text to the owner (GXBM_CALCRESULT), unless the calculator is in error or the
   // owner is no window.
@@ -56,10 +61,15 @@ class CGXBOwnedPopupCalculator : public CGXBCalculator {
   BOOL IsWindowCreated() const override { return m_hWnd != nullptr; }
 
  private:
+  // What both creations share: the separator, the colours and a start that keeps a value set before.
+  void PrepareCreate(DWORD dwStyle, HWND hOwner, BOOL bPopup);
+  BOOL Created(CGXCalculatorWnd* pWindow, HWND hWnd);
+
   CGXCalculatorWnd* m_pWindow = nullptr;
   HWND m_hWnd = nullptr;
-  HWND m_hOwner = nullptr;  // not owned
+  HWND m_hOwner = nullptr;  // the pop-up's owner or the child's parent; not owned
   DWORD m_dwStyle = 0;
+  BOOL m_bPopup = FALSE;
 };
 
 // A calendar dropping down beside a rectangle of its owner: it takes the focus, and posts to the owner

@@ -27,8 +27,10 @@ const int kEtchedTop = 8, kOwnBorder = 2;
 class CGXCalculatorPopup : public CGXCalculatorWnd {
  public:
   CGXCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculator* pCalc, HWND hGrid, const CRect& rectCell);
-  // For any owner window: rectAnchor in screen coordinates; it takes the focus.
-  CGXCalculatorPopup(CGXBOwnedPopupCalculator* pCalc, HWND hOwner, const CRect& rectAnchor, DWORD dwStyle);
+  // For any owner window: a pop-up beside rectAnchor (screen coordinates) that takes the focus, or
+  // (without an anchor) a child at ptChild with the id.
+  CGXCalculatorPopup(CGXBCalculatorWindow* pCalc, HWND hOwner, const CRect* pAnchor, DWORD dwExStyle, DWORD dwStyle,
+                     POINT ptChild, UINT nID);
   ~CGXCalculatorPopup() override;
   HWND GetHwnd() const { return m_hWnd; }
   void UpdateDisplay() override;
@@ -56,7 +58,7 @@ class CGXCalculatorPopup : public CGXCalculatorWnd {
 
   CGXCurrencyEdit* m_pCell;                 // the cell that opened it, or null; not owned
   CGXBCalculator* m_pCalc;                  // the opener's; not owned
-  CGXBOwnedPopupCalculator* m_pOwned = nullptr;  // the same calculator opened for an owner window
+  CGXBCalculatorWindow* m_pOwned = nullptr;  // the same calculator opened for an owner window
   HWND m_hOwner = nullptr;                  // not owned
   DWORD m_dwStyle = 0;
   int m_nDisplayTop = kTopMargin;
@@ -109,8 +111,8 @@ CGXCalculatorPopup::CGXCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculator* p
 
 // The owner's font, else the system font, in bold for the keys. A raised border of its own replaces
 // the window's border; the etched line moves the display down.
-CGXCalculatorPopup::CGXCalculatorPopup(CGXBOwnedPopupCalculator* pCalc, HWND hOwner, const CRect& rectAnchor,
-                                       DWORD dwStyle)
+CGXCalculatorPopup::CGXCalculatorPopup(CGXBCalculatorWindow* pCalc, HWND hOwner, const CRect* pAnchor,
+                                       DWORD dwExStyle, DWORD dwStyle, POINT ptChild, UINT nID)
     : m_pCell(nullptr), m_pCalc(pCalc), m_pOwned(pCalc), m_hOwner(hOwner), m_dwStyle(dwStyle) {
   RegisterCalculatorClass();
   HFONT hBase = reinterpret_cast<HFONT>(::SendMessageA(hOwner, WM_GETFONT, 0, 0));
@@ -124,19 +126,25 @@ CGXCalculatorPopup::CGXCalculatorPopup(CGXBOwnedPopupCalculator* pCalc, HWND hOw
   LayoutKeys(hDC);
   ::ReleaseDC(hOwner, hDC);
 
-  DWORD dwWndStyle = WS_POPUP | (dwStyle & 0xFFFF0000u);
-  DWORD dwExStyle = 0;
-  if (dwStyle & GXB_CALC_RAISEDBORDER)
+  DWORD dwWndStyle = (pAnchor != nullptr ? WS_POPUP : WS_CHILD) | (dwStyle & 0xFFFF0000u & ~(DWORD)WS_POPUP);
+  if (dwStyle & GXB_CALC_RAISEDBORDER) {
     dwWndStyle &= ~(DWORD)WS_BORDER;
+    dwExStyle &= ~(DWORD)(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE);
+  }
   RECT r = {0, 0, m_client.cx, m_client.cy};
   ::AdjustWindowRectEx(&r, dwWndStyle, FALSE, dwExStyle);
   int w = r.right - r.left, h = r.bottom - r.top;
   if (dwStyle & GXB_CALC_RAISEDBORDER)
     w += 2 * kOwnBorder, h += 2 * kOwnBorder;
+  if (pAnchor == nullptr) {
+    m_hWnd = ::CreateWindowExA(dwExStyle, kCalculatorClass, "", dwWndStyle, ptChild.x, ptChild.y, w, h, hOwner,
+                               reinterpret_cast<HMENU>((UINT_PTR)nID), ::GetModuleHandleA(nullptr), this);
+    return;
+  }
   RECT work;
   if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
     ::GetWindowRect(::GetDesktopWindow(), &work);
-  const CPoint pt = GXBCalcPopupPosition(rectAnchor, w, h, CRect(work.left, work.top, work.right, work.bottom), TRUE);
+  const CPoint pt = GXBCalcPopupPosition(*pAnchor, w, h, CRect(work.left, work.top, work.right, work.bottom), TRUE);
   m_hWnd = ::CreateWindowExA(dwExStyle, kCalculatorClass, "", dwWndStyle, pt.x, pt.y, w, h, hOwner, nullptr,
                              ::GetModuleHandleA(nullptr), this);
   if (m_hWnd == nullptr)
@@ -312,11 +320,16 @@ BOOL CGXCalculatorPopup::OnOwnedMessage(HWND hWnd, UINT message, WPARAM wParam, 
       return TRUE;
     }
     case WM_KEYDOWN: {
-      if (wParam == VK_ESCAPE) {
+      // In a dialog Tab moves the focus on (Shift+Tab back); the pop-up ends by Escape and Return.
+      if (wParam == VK_TAB && !m_pOwned->IsPopup()) {
+        ::PostMessageA(m_hOwner, WM_NEXTDLGCTL, ::GetKeyState(VK_SHIFT) < 0 ? 1 : 0, 0);
+        return TRUE;
+      }
+      if (wParam == VK_ESCAPE && m_pOwned->IsPopup()) {
         Close(hWnd);
         return TRUE;
       }
-      if (wParam == VK_RETURN) {
+      if (wParam == VK_RETURN && m_pOwned->IsPopup()) {
         Finish(hWnd);
         return TRUE;
       }
@@ -326,12 +339,14 @@ BOOL CGXCalculatorPopup::OnOwnedMessage(HWND hWnd, UINT message, WPARAM wParam, 
       return TRUE;
     }
     case WM_SYSKEYDOWN:
-      if (wParam == VK_DOWN && (lParam & (1 << 29)) != 0) {
+      if (wParam == VK_DOWN && (lParam & (1 << 29)) != 0 && m_pOwned->IsPopup()) {
         Finish(hWnd);
         return TRUE;
       }
       return FALSE;
     case WM_KILLFOCUS:
+      if (!m_pOwned->IsPopup())
+        return FALSE;
       if (reinterpret_cast<HWND>(wParam) != hWnd)
         ::DestroyWindow(hWnd);
       return TRUE;
@@ -433,35 +448,53 @@ CGXCalculatorWnd* GXCreateCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculator
   return hGrid != nullptr ? new CGXCalculatorPopup(pCell, pCalc, hGrid, rectCell) : nullptr;
 }
 
-CGXBOwnedPopupCalculator::~CGXBOwnedPopupCalculator() {
+CGXBCalculatorWindow::~CGXBCalculatorWindow() {
   m_bAutoDelete = FALSE;
   delete m_pWindow;
 }
 
 // Creation keeps a value set before it, clearing the error its display gave.
-BOOL CGXBOwnedPopupCalculator::CreatePopup(DWORD dwStyle, const RECT& rectAnchor, HWND hOwner) {
-  if (m_pWindow != nullptr)
-    return FALSE;
+void CGXBCalculatorWindow::PrepareCreate(DWORD dwStyle, HWND hOwner, BOOL bPopup) {
   GetDecimalSeparator();
   GXGetSysColorState()->Refresh();
   Reset();
   m_hOwner = hOwner;
   m_dwStyle = dwStyle;
-  auto* pWindow = new CGXCalculatorPopup(this, hOwner, CRect(rectAnchor), dwStyle);
-  if (pWindow->GetHwnd() == nullptr) {
+  m_bPopup = bPopup;
+}
+
+BOOL CGXBCalculatorWindow::Created(CGXCalculatorWnd* pWindow, HWND hWnd) {
+  if (hWnd == nullptr) {
     delete pWindow;
     return FALSE;
   }
   m_pWindow = pWindow;
-  m_hWnd = pWindow->GetHwnd();
+  m_hWnd = hWnd;
   m_nCalcFlags &= ~GX_CALC_PRESET;
   return TRUE;
 }
 
+BOOL CGXBCalculatorWindow::CreatePopup(DWORD dwStyle, const RECT& rectAnchor, HWND hOwner) {
+  if (m_pWindow != nullptr)
+    return FALSE;
+  PrepareCreate(dwStyle, hOwner, TRUE);
+  const CRect rect(rectAnchor);
+  auto* pWindow = new CGXCalculatorPopup(this, hOwner, &rect, 0, dwStyle, POINT{0, 0}, 0);
+  return Created(pWindow, pWindow->GetHwnd());
+}
+
+BOOL CGXBCalculatorWindow::Create(DWORD dwExStyle, DWORD dwStyle, int x, int y, HWND hParent, UINT nID) {
+  if (m_pWindow != nullptr || hParent == nullptr)
+    return FALSE;
+  PrepareCreate(dwStyle, hParent, FALSE);
+  auto* pWindow = new CGXCalculatorPopup(this, hParent, nullptr, dwExStyle, dwStyle, POINT{x, y}, nID);
+  return Created(pWindow, pWindow->GetHwnd());
+}
+
 // The owner may delete this calculator while it takes the result: only the window handle is used after.
-BOOL CGXBOwnedPopupCalculator::ExecuteKey(int nId) {
+BOOL CGXBCalculatorWindow::ExecuteKey(int nId) {
   const BOOL bDone = CGXBCalculator::ExecuteKey(nId);
-  if (nId == GX_CALC_ENTER && (m_dwStyle & GXB_CALC_CLOSEONENTER) && m_hWnd != nullptr) {
+  if (nId == GX_CALC_ENTER && m_bPopup && (m_dwStyle & GXB_CALC_CLOSEONENTER) && m_hWnd != nullptr) {
     HWND hWnd = m_hWnd;
     NotifyOwner();
     ::PostMessageA(hWnd, WM_CLOSE, 0, 0);
@@ -469,14 +502,14 @@ BOOL CGXBOwnedPopupCalculator::ExecuteKey(int nId) {
   return bDone;
 }
 
-void CGXBOwnedPopupCalculator::NotifyOwner() {
+void CGXBCalculatorWindow::NotifyOwner() {
   if (IsError() || !::IsWindow(m_hOwner))
     return;
   const CString s = DisplayText();
   ::SendMessageA(m_hOwner, GXBM_CALCRESULT, 0, reinterpret_cast<LPARAM>((LPCTSTR)s));
 }
 
-void CGXBOwnedPopupCalculator::OnWindowDestroyed() {
+void CGXBCalculatorWindow::OnWindowDestroyed() {
   delete m_pWindow;
   m_pWindow = nullptr;
   m_hWnd = nullptr;
@@ -484,9 +517,9 @@ void CGXBOwnedPopupCalculator::OnWindowDestroyed() {
     delete this;
 }
 
-void CGXBOwnedPopupCalculator::Beep() { ::MessageBeep((UINT)-1); }
+void CGXBCalculatorWindow::Beep() { ::MessageBeep((UINT)-1); }
 
-void CGXBOwnedPopupCalculator::UpdateDisplay() {
+void CGXBCalculatorWindow::UpdateDisplay() {
   CGXBCalculator::UpdateDisplay();
   if (m_pWindow != nullptr)
     m_pWindow->UpdateDisplay();

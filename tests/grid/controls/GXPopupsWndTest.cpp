@@ -3,7 +3,7 @@
 // result to the owner by its messages (the calculator's result 0x7E3 and the calendar's 2005 to 2008,
 // which the owner records); the calendar ends by its OK-on-deactivate mode when another window takes
 // the activation, the calculator closes on losing the focus, and a self-deleting calculator deletes
-// itself with its window.
+// itself with its window. The calculator as a child of a dialog hands Tab to the dialog.
 #include "ControlWindowFixture.h"
 
 #include <windows.h>
@@ -27,7 +27,7 @@ struct Received {
 std::vector<Received> g_received;
 
 LRESULT CALLBACK RecordingOwnerProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message >= GXBM_CALHIGHLIGHT && message <= GXBM_CALCANCEL) {
+  if ((message >= GXBM_CALHIGHLIGHT && message <= GXBM_CALCANCEL) || message == WM_NEXTDLGCTL) {
     g_received.push_back({message, wParam, lParam, ""});
     return 0;
   }
@@ -158,7 +158,7 @@ TEST_F(PopupWindowTest, CalendarTellsItsOwnerAndEndsByItsDeactivationMode) {
 
 // A calculator that counts its deletions.
 int g_nCalculatorsDeleted = 0;
-class CountedCalculator : public CGXBOwnedPopupCalculator {
+class CountedCalculator : public CGXBCalculatorWindow {
  public:
   ~CountedCalculator() override { ++g_nCalculatorsDeleted; }
 };
@@ -240,7 +240,7 @@ TEST_F(PopupWindowTest, CalculatorSendsItsResultToItsOwnerAndDeletesItself) {
 // A value set before the window exists waits in the accumulator without showing; set again once the
 // window is there, it shows.
 TEST_F(PopupWindowTest, CalculatorKeysByMouseAndAValueSetBeforeTheWindow) {
-  CGXBOwnedPopupCalculator calc;
+  CGXBCalculatorWindow calc;
   calc.SetValue(42);
   EXPECT_TRUE(calc.IsError());  // the display has no room yet
   ASSERT_TRUE(calc.CreatePopup(WS_BORDER | GXB_CALC_CLOSEONENTER, m_anchor, m_hOwner));
@@ -267,6 +267,40 @@ TEST_F(PopupWindowTest, CalculatorKeysByMouseAndAValueSetBeforeTheWindow) {
   EXPECT_EQ(g_received[0].sText, "42.");
   EXPECT_FALSE(::IsWindow(hCalc));
   EXPECT_EQ(calc.GetHwnd(), nullptr);
+}
+
+// A child calculator in a dialog: it works by its keys, Tab and Shift+Tab ask the dialog for the next
+// and the previous control, and Escape, Return and the focus leaving do not close it.
+TEST_F(PopupWindowTest, ChildCalculatorHandsTabToItsDialog) {
+  CGXBCalculatorWindow calc;
+  ASSERT_TRUE(calc.Create(0, WS_VISIBLE | WS_BORDER, 5, 5, m_hOwner, 1234));
+  HWND hCalc = calc.GetHwnd();
+  ASSERT_NE(hCalc, nullptr);
+  EXPECT_EQ(::GetParent(hCalc), m_hOwner);
+  EXPECT_EQ(::GetDlgCtrlID(hCalc), 1234);
+  EXPECT_NE(::GetFocus(), hCalc);  // a child waits for the focus
+  ::SetFocus(hCalc);
+  WinType(hCalc, "2*3");
+  WinKey(hCalc, VK_RETURN);  // the Enter key of the block
+  EXPECT_EQ(std::string(calc.DisplayText()), "6.");
+  WinKey(hCalc, VK_ESCAPE);
+  WinKey(hCalc, VK_TAB);
+  BYTE state[256] = {}, saved[256] = {};
+  ::GetKeyboardState(saved);
+  std::memcpy(state, saved, sizeof(state));
+  state[VK_SHIFT] = 0x80;
+  ::SetKeyboardState(state);
+  ::SendMessageA(hCalc, WM_KEYDOWN, VK_TAB, 1);
+  ::SetKeyboardState(saved);
+  Pump();
+  ASSERT_EQ(g_received.size(), 2u);
+  EXPECT_EQ(g_received[0].nMessage, (UINT)WM_NEXTDLGCTL);
+  EXPECT_EQ(g_received[0].wParam, 0u);
+  EXPECT_EQ(g_received[1].wParam, 1u);
+  ::SetFocus(m_hOther);
+  Pump();
+  EXPECT_TRUE(::IsWindow(hCalc));
+  EXPECT_TRUE(::IsWindowVisible(hCalc));
 }
 
 }  // namespace
