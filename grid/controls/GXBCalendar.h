@@ -149,15 +149,15 @@ class CGXBCalendar {
   // and from now on the month lock holds and highlights are told to the owner.
   void SetCreated();
   BOOL IsCreated() const { return m_bCreated; }
+  // The calendar ends with its highlighted date, or without a date; the owner then closes it.
+  virtual void OnDateOK() {}
+  virtual void OnDateCancel() {}
 
   int m_nFirstDayOfWeek = 1;  // 1 Sunday .. 7 Saturday
 
  protected:
   // A refused step or date; the window beeps.
   virtual void OnNavigationRefused() {}
-  // The calendar ends with its highlighted date, or without a date; the owner then closes it.
-  virtual void OnDateOK() {}
-  virtual void OnDateCancel() {}
   // Posts a message to the owner; the base has none.
   virtual void Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) {
     (void)nMessage, (void)wParam, (void)lParam;

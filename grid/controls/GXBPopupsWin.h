@@ -1,7 +1,6 @@
 // The calculator and the calendar as pop-ups of any owner window, as a dialog or a control of its own
 // opens them beside one of its rectangles: each takes the focus and the keys while it is open and
-// hands its result to its owner by a window message; and the calculator as a child window of a
-// dialog. (The currency and date/time cells open the same calculator and calendar through their own
+// hands its result to its owner by a window message; and both as child windows of a dialog. (The currency and date/time cells open the same calculator and calendar through their own
 // paths.) Windows build only.
 // Not for: the arithmetic (GXBCalculator.h), the days (GXBCalendar.h) or the cells.
 #ifndef GRID_CONTROLS_GXBPOPUPSWIN_H
@@ -91,6 +90,7 @@ class CGXBOwnedPopupCalendar : public CGXBPopupCalendar {
  protected:
   void OnDateOK() override;
   void OnDateCancel() override;
+  void OnNavigationRefused() override;
   void Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) override;
   void TakeFocus() override;
 
@@ -100,6 +100,33 @@ class CGXBOwnedPopupCalendar : public CGXBPopupCalendar {
   CGXCalendarWnd* m_pWindow = nullptr;
   HWND m_hWnd = nullptr;
   BOOL m_bEnded = FALSE;
+};
+
+// A month calendar as a child window of a dialog, laid out in the rectangle it is made with: it posts
+// to its parent what it tells and how it ends, as the pop-up does to its owner, and hides when it
+// ends; the parent shows it again or deletes it.
+class CGXBCalendarWindow : public CGXBCalendar {
+ public:
+  CGXBCalendarWindow() = default;
+  CGXBCalendarWindow(const CGXBCalendarWindow&) = delete;
+  CGXBCalendarWindow& operator=(const CGXBCalendarWindow&) = delete;
+  ~CGXBCalendarWindow() override;
+
+  // rect in the parent's client coordinates. FALSE when the window could not be made (or is already
+  // there).
+  BOOL Create(DWORD dwStyle, const RECT& rect, HWND hParent, UINT nID);
+  HWND GetHwnd() const { return m_hWnd; }
+  void OnDateOK() override;
+  void OnDateCancel() override;
+
+ protected:
+  void OnNavigationRefused() override;
+  void Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) override;
+  void TakeFocus() override;
+
+ private:
+  CGXCalendarWnd* m_pWindow = nullptr;
+  HWND m_hWnd = nullptr;
 };
 
 #endif  // GRID_CONTROLS_GXBPOPUPSWIN_H

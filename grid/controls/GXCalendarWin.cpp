@@ -33,6 +33,8 @@ class CGXCalendarPopup : public CGXCalendarWnd {
   // For any owner window: rectAnchor in screen coordinates, bAlignLeft from its left edge.
   CGXCalendarPopup(CGXBPopupCalendar* pCalendar, HWND hOwner, const CRect& rectAnchor, DWORD dwStyle,
                    BOOL bAlignLeft);
+  // A child of the parent at rect (its client coordinates), laid out in its client area.
+  CGXCalendarPopup(CGXBCalendar* pCalendar, HWND hParent, const CRect& rect, DWORD dwStyle, UINT nID);
   ~CGXCalendarPopup() override;
   BOOL IsCreated() const { return m_hWnd != nullptr && m_hOwner != nullptr; }
   HWND GetHwnd() const { return m_hWnd; }
@@ -60,7 +62,8 @@ class CGXCalendarPopup : public CGXCalendarWnd {
   BOOL OnMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
   CGXDateTimeCtrl* m_pCell;        // the cell that opened it, or null; not owned
-  CGXBPopupCalendar* m_pCalendar;  // the opener's; not owned
+  CGXBCalendar* m_pCalendar;       // the opener's; not owned
+  CGXBPopupCalendar* m_pPopup;     // the same when it pops up, else null
   HWND m_hGrid;                    // the window that gets the focus back: the cell's grid or the owner
   HWND m_hWnd = nullptr;
   HWND m_hOwner = nullptr;  // receives what the calendar posts: for a cell a message-only window of ours
@@ -200,7 +203,7 @@ LRESULT CALLBACK ButtonProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
 
 CGXCalendarPopup::CGXCalendarPopup(CGXDateTimeCtrl* pCell, CGXBPopupCalendar* pCalendar, HWND hGrid,
                                    const CRect& rectCell)
-    : m_pCell(pCell), m_pCalendar(pCalendar), m_hGrid(hGrid) {
+    : m_pCell(pCell), m_pCalendar(pCalendar), m_pPopup(pCalendar), m_hGrid(hGrid) {
   RegisterCalendarClass();
   m_hOwner = ::CreateWindowExA(0, kOwnerClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                ::GetModuleHandleA(nullptr), nullptr);
@@ -217,9 +220,33 @@ CGXCalendarPopup::CGXCalendarPopup(CGXDateTimeCtrl* pCell, CGXBPopupCalendar* pC
 
 CGXCalendarPopup::CGXCalendarPopup(CGXBPopupCalendar* pCalendar, HWND hOwner, const CRect& rectAnchor,
                                    DWORD dwStyle, BOOL bAlignLeft)
-    : m_pCell(nullptr), m_pCalendar(pCalendar), m_hGrid(hOwner), m_hOwner(hOwner) {
+    : m_pCell(nullptr), m_pCalendar(pCalendar), m_pPopup(pCalendar), m_hGrid(hOwner), m_hOwner(hOwner) {
   RegisterCalendarClass();
   Open(hOwner, rectAnchor, dwStyle | WS_POPUP, bAlignLeft);
+}
+
+// The window keeps the size it is made with; the panels and the fonts fit its client area.
+CGXCalendarPopup::CGXCalendarPopup(CGXBCalendar* pCalendar, HWND hParent, const CRect& rect, DWORD dwStyle, UINT nID)
+    : m_pCell(nullptr), m_pCalendar(pCalendar), m_pPopup(nullptr), m_hGrid(hParent), m_hOwner(hParent) {
+  RegisterCalendarClass();
+  MakeFonts();
+  m_hWnd = ::CreateWindowExA(0, kCalendarClass, "", (dwStyle & ~(DWORD)WS_POPUP) | WS_CHILD | WS_CLIPCHILDREN,
+                             rect.left, rect.top, rect.Width(), rect.Height(), hParent,
+                             reinterpret_cast<HMENU>((UINT_PTR)nID), ::GetModuleHandleA(nullptr), this);
+  if (m_hWnd == nullptr)
+    return;
+  RECT rc;
+  ::GetClientRect(m_hWnd, &rc);
+  HDC hDC = ::GetDC(m_hWnd);
+  {
+    CGXCalendarPainter painter(hDC, *this);
+    m_pCalendar->LayoutPanels(rc.right, rc.bottom);
+    if (m_pCalendar->GetOptions() & GXB_CAL_FITFONTS)
+      m_pCalendar->FitFonts(painter);
+  }
+  ::ReleaseDC(m_hWnd, hDC);
+  CreateButtons(m_hWnd);
+  ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 void CGXCalendarPopup::MakeFonts() {
@@ -267,6 +294,7 @@ void CGXCalendarPopup::Open(HWND hParent, const CRect& rectAnchor, DWORD dwStyle
                              ::GetModuleHandleA(nullptr), this);
   if (m_hWnd == nullptr)
     return;
+  CreateButtons(m_hWnd);
   ::ShowWindow(m_hWnd, SW_SHOW);
   ::UpdateWindow(m_hWnd);
 }
@@ -386,9 +414,6 @@ BOOL CGXCalendarPopup::OnMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
   RECT rcClient;
   ::GetClientRect(hWnd, &rcClient);
   switch (message) {
-    case WM_CREATE:
-      CreateButtons(hWnd);
-      return FALSE;
     case WM_LBUTTONDOWN:
       ::InvalidateRect(hWnd, nullptr, FALSE);
       m_pCalendar->OnLButtonDown(m_pCalendar->BoxFromPoint(pt));
@@ -434,9 +459,9 @@ BOOL CGXCalendarPopup::OnMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
       return FALSE;
     case WM_ACTIVATE:
       ::DefWindowProcA(hWnd, message, wParam, lParam);
-      if (LOWORD(wParam) == WA_INACTIVE) {
+      if (LOWORD(wParam) == WA_INACTIVE && m_pPopup != nullptr) {
         m_bDeactivating = TRUE;
-        m_pCalendar->OnDeactivate();
+        m_pPopup->OnDeactivate();
         m_bDeactivating = FALSE;
       }
       return TRUE;
@@ -540,6 +565,8 @@ void CGXBOwnedPopupCalendar::OnDateOK() { End(GXBM_CALOK); }
 
 void CGXBOwnedPopupCalendar::OnDateCancel() { End(GXBM_CALCANCEL); }
 
+void CGXBOwnedPopupCalendar::OnNavigationRefused() { ::MessageBeep(MB_ICONEXCLAMATION); }
+
 void CGXBOwnedPopupCalendar::Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) {
   if (m_pWindow != nullptr)
     m_pWindow->PostToOwner(nMessage, wParam, lParam);
@@ -547,5 +574,49 @@ void CGXBOwnedPopupCalendar::Notify(UINT nMessage, WPARAM wParam, LPARAM lParam)
 
 void CGXBOwnedPopupCalendar::TakeFocus() {
   if (m_pWindow != nullptr && !m_bEnded)
+    m_pWindow->TakeFocus();
+}
+
+CGXBCalendarWindow::~CGXBCalendarWindow() { delete m_pWindow; }
+
+BOOL CGXBCalendarWindow::Create(DWORD dwStyle, const RECT& rect, HWND hParent, UINT nID) {
+  if (m_pWindow != nullptr || hParent == nullptr)
+    return FALSE;
+  auto* pWindow = new CGXCalendarPopup(this, hParent, CRect(rect), dwStyle, nID);
+  if (!pWindow->IsCreated()) {
+    delete pWindow;
+    return FALSE;
+  }
+  m_pWindow = pWindow;
+  m_hWnd = pWindow->GetHwnd();
+  SetCreated();
+  m_pWindow->UpdateCalendar();
+  TakeFocus();
+  return TRUE;
+}
+
+void CGXBCalendarWindow::OnDateOK() {
+  if (m_pWindow == nullptr)
+    return;
+  m_pWindow->PostToOwner(GXBM_CALOK, 0, 0);
+  m_pWindow->Hide(FALSE);
+}
+
+void CGXBCalendarWindow::OnDateCancel() {
+  if (m_pWindow == nullptr)
+    return;
+  m_pWindow->PostToOwner(GXBM_CALCANCEL, 0, 0);
+  m_pWindow->Hide(FALSE);
+}
+
+void CGXBCalendarWindow::OnNavigationRefused() { ::MessageBeep(MB_ICONEXCLAMATION); }
+
+void CGXBCalendarWindow::Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) {
+  if (m_pWindow != nullptr)
+    m_pWindow->PostToOwner(nMessage, wParam, lParam);
+}
+
+void CGXBCalendarWindow::TakeFocus() {
+  if (m_pWindow != nullptr)
     m_pWindow->TakeFocus();
 }

@@ -3,7 +3,8 @@
 // result to the owner by its messages (the calculator's result 0x7E3 and the calendar's 2005 to 2008,
 // which the owner records); the calendar ends by its OK-on-deactivate mode when another window takes
 // the activation, the calculator closes on losing the focus, and a self-deleting calculator deletes
-// itself with its window. The calculator as a child of a dialog hands Tab to the dialog.
+// itself with its window. The calculator as a child of a dialog hands Tab to the dialog; the calendar
+// as a child fills the rectangle it is made with and tells its parent.
 #include "ControlWindowFixture.h"
 
 #include <windows.h>
@@ -301,6 +302,51 @@ TEST_F(PopupWindowTest, ChildCalculatorHandsTabToItsDialog) {
   Pump();
   EXPECT_TRUE(::IsWindow(hCalc));
   EXPECT_TRUE(::IsWindowVisible(hCalc));
+}
+
+// A child calendar in a dialog keeps the rectangle it is made with, its panels filling the client
+// area; it takes the focus, tells its parent of a day highlighted by a click and selected by a right
+// click, steps the month by its title's buttons, and hides on Return, telling its parent OK.
+TEST_F(PopupWindowTest, ChildCalendarFillsItsRectangleAndTellsItsParent) {
+  ::SetWindowPos(m_hOwner, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER);
+  CGXBCalendarWindow cal;
+  ASSERT_TRUE(cal.SetDisplayedDate(36580));  // February 2000
+  const RECT rect = {10, 20, 290, 220};
+  ASSERT_TRUE(cal.Create(WS_VISIBLE | WS_BORDER, rect, m_hOwner, 77));
+  Pump();
+  HWND hCal = cal.GetHwnd();
+  ASSERT_NE(hCal, nullptr);
+  EXPECT_EQ(::GetDlgCtrlID(hCal), 77);
+  EXPECT_EQ(::GetFocus(), hCal);
+  RECT rw, rc;
+  ::GetWindowRect(hCal, &rw);
+  ::MapWindowPoints(nullptr, m_hOwner, reinterpret_cast<POINT*>(&rw), 2);
+  EXPECT_EQ(rw.left, rect.left);
+  EXPECT_EQ(rw.bottom, rect.bottom);
+  ::GetClientRect(hCal, &rc);
+  EXPECT_EQ(cal.GetBox(41).rect.right, rc.right - 1);
+  EXPECT_EQ(cal.GetBox(41).rect.bottom, rc.bottom - 1);
+
+  auto centre = [&](long nDate) { return CRect(cal.GetBox(cal.FindBox(nDate)).rect).CenterPoint(); };
+  ClickAt(hCal, WM_LBUTTONDOWN, WM_LBUTTONUP, centre(36570));  // 14 February
+  ClickAt(hCal, WM_RBUTTONDOWN, WM_RBUTTONUP, centre(36571));
+  ASSERT_EQ(g_received.size(), 2u);
+  EXPECT_EQ(g_received[0].nMessage, (UINT)GXBM_CALHIGHLIGHT);
+  EXPECT_EQ(g_received[0].lParam, reinterpret_cast<LPARAM>(&cal.GetBox(cal.FindBox(36570))));
+  EXPECT_EQ(g_received[1].nMessage, (UINT)GXBM_CALSELECT);
+  EXPECT_TRUE(::IsWindowVisible(hCal));  // a click does not end it without the choosing option
+
+  HWND hNext = ::GetDlgItem(hCal, 20029);
+  ASSERT_NE(hNext, nullptr);
+  ClickAt(hNext, WM_LBUTTONDOWN, WM_LBUTTONUP, CPoint(2, 2));
+  EXPECT_EQ(std::string(cal.GetTitle().sText), "March 2000");  // the long month name of its style
+
+  g_received.clear();
+  WinKey(hCal, VK_RETURN);
+  ASSERT_EQ(g_received.size(), 1u);
+  EXPECT_EQ(g_received[0].nMessage, (UINT)GXBM_CALOK);
+  EXPECT_FALSE(::IsWindowVisible(hCal));
+  EXPECT_EQ(::GetFocus(), m_hOwner);
 }
 
 }  // namespace
