@@ -41,7 +41,7 @@ class CGXCalculatorPopup : public CGXCalculatorWnd {
  private:
   void MakeFonts();
   void LayoutKeys(HDC hDC);
-  void Paint(HDC hDC) { DrawCalculator(hDC); }
+  void Paint(HDC hDC);
   // The owned calculator's own input: a key pressed (shown pressed while it works), Return (the sum
   // finished, the result sent, the pop-up closed) and Escape (closed without a result). FALSE when
   // the message is not one of them.
@@ -53,6 +53,7 @@ class CGXCalculatorPopup : public CGXCalculatorWnd {
   void DrawCalculator(HDC hDC);
   void DrawDisplay(HDC hDC);
   void DrawKey(HDC hDC, int i);
+  static void DrawEnterArrow(HDC hDC, const RECT& rectKey, COLORREF rgb);
   int KeyAt(POINT pt) const;
   CString Label(int i) const;
 
@@ -229,6 +230,46 @@ void CGXCalculatorPopup::DrawKey(HDC hDC, int i) {
   ::SetTextColor(hDC, gxCalcKeys[i].rgbText);
   const CString s = Label(i);
   ::DrawTextA(hDC, s, s.GetLength(), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (gxCalcKeys[i].nId == GX_CALC_ENTER)
+    DrawEnterArrow(hDC, r, gxCalcKeys[i].rgbText);
+}
+
+// The Enter key's picture, 5 pixels in from its left edge: a return arrow, its stem down from the
+// top right and its head pointing left, in the key's text colour.
+void CGXCalculatorPopup::DrawEnterArrow(HDC hDC, const RECT& rectKey, COLORREF rgb) {
+  const int cx = 9, cy = 7;
+  const int x = rectKey.left + 5, y = rectKey.top + (rectKey.bottom - rectKey.top - cy) / 2;
+  if (x + cx + 4 > rectKey.right || cy + 4 > rectKey.bottom - rectKey.top)
+    return;
+  HBRUSH hBrush = ::CreateSolidBrush(rgb);
+  const RECT parts[] = {
+      {x + cx - 1, y, x + cx, y + cy - 2},          // the stem
+      {x + 1, y + cy - 3, x + cx, y + cy - 2},      // the shaft
+      {x + 1, y + cy - 5, x + 2, y + cy},           // the head: a column of 5
+      {x + 2, y + cy - 4, x + 3, y + cy - 1},       // and of 3
+      {x, y + cy - 3, x + 1, y + cy - 2},           // and its point
+  };
+  for (const RECT& part : parts)
+    ::FillRect(hDC, &part, hBrush);
+  ::DeleteObject(hBrush);
+}
+
+// Drawn in a memory bitmap and copied at once, so that a key pressed and released does not flicker.
+void CGXCalculatorPopup::Paint(HDC hDC) {
+  HDC hMem = ::CreateCompatibleDC(hDC);
+  HBITMAP hBitmap = hMem != nullptr ? ::CreateCompatibleBitmap(hDC, m_client.cx, m_client.cy) : nullptr;
+  if (hBitmap == nullptr) {
+    if (hMem != nullptr)
+      ::DeleteDC(hMem);
+    DrawCalculator(hDC);
+    return;
+  }
+  HGDIOBJ hOld = ::SelectObject(hMem, hBitmap);
+  DrawCalculator(hMem);
+  ::BitBlt(hDC, 0, 0, m_client.cx, m_client.cy, hMem, 0, 0, SRCCOPY);
+  ::SelectObject(hMem, hOld);
+  ::DeleteObject(hBitmap);
+  ::DeleteDC(hMem);
 }
 
 void CGXCalculatorPopup::DrawCalculator(HDC hDC) {
