@@ -54,6 +54,8 @@ class CGXBCalendar {
   // Set up before the window is made.
   void SetOptions(uint32_t nOptions) { m_nOptions = nOptions; }
   uint32_t GetOptions() const { return m_nOptions; }
+  // Whether the window takes its size from the measured contents.
+  void SetAutoSize(BOOL bAuto) { m_nOptions = bAuto ? m_nOptions | GXB_CAL_AUTOSIZE : m_nOptions & ~GXB_CAL_AUTOSIZE; }
   void SetMonthDayStyle(uint32_t nStyle) { m_nMonthDayStyle = nStyle; }
   void SetOtherDayStyle(uint32_t nStyle) { m_nOtherDayStyle = nStyle; }
   uint32_t GetOtherDayStyle() const { return m_nOtherDayStyle; }

@@ -539,7 +539,7 @@ CGXBOwnedPopupCalendar::~CGXBOwnedPopupCalendar() { delete m_pWindow; }
 BOOL CGXBOwnedPopupCalendar::Create(DWORD dwStyle, const RECT& rectAnchor, HWND hOwner) {
   if (m_pWindow != nullptr)
     return FALSE;
-  SetOptions(GetOptions() | GXB_CAL_AUTOSIZE);
+  SetAutoSize(TRUE);
   auto* pWindow = new CGXCalendarPopup(this, hOwner, CRect(rectAnchor), dwStyle & ~(DWORD)0x1, (dwStyle & 0x1) != 0);
   if (!pWindow->IsCreated()) {
     delete pWindow;

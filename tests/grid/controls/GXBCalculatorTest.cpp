@@ -163,6 +163,32 @@ TEST(Calculator, DisplayOfHugeAndTinyValues) {
   EXPECT_EQ(calc.FormatNumber(1e300, 2).GetLength(), 302);
 }
 
+// A calculator whose window is not made yet.
+class WindowlessCalculator : public CountingCalculator {
+ protected:
+  BOOL IsWindowCreated() const override { return FALSE; }
+};
+
+// A value set before the window exists waits in the accumulator: its display has no room yet and
+// errs, and C (as the window's creation does) clears the error but keeps the value.
+TEST(Calculator, AValueSetBeforeTheWindowWaits) {
+  WindowlessCalculator calc;
+  calc.m_nDisplayDigits = 0;
+  calc.SetValue(42);
+  EXPECT_TRUE(calc.IsError());
+  EXPECT_NE(calc.m_nCalcFlags & GX_CALC_PRESET, 0);
+  calc.Type("c");
+  EXPECT_FALSE(calc.IsError());
+  EXPECT_EQ(calc.m_dAccumulator, 42.0);
+  EXPECT_EQ(std::string(calc.DisplayText()), "0.");
+  // A calculator with its window set up forgets the value on C.
+  CountingCalculator shown;
+  shown.SetValue(42);
+  EXPECT_EQ(std::string(shown.DisplayText()), "42.");
+  shown.Type("c");
+  EXPECT_EQ(shown.m_dAccumulator, 0.0);
+}
+
 TEST(Calculator, KeysByCharacterAndSeparator) {
   CountingCalculator calc;
   calc.m_strDecimal = ",";
