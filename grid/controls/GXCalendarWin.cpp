@@ -515,6 +515,17 @@ LRESULT CALLBACK CGXCalendarPopup::WndProc(HWND hWnd, UINT message, WPARAM wPara
   return ::DefWindowProcA(hWnd, message, wParam, lParam);
 }
 
+// Today's day serial, for a calendar made without a date.
+long TodaySerial() {
+  SYSTEMTIME st;
+  ::GetLocalTime(&st);
+  GX_DATETIME_FIELDS f;
+  f.nYear = st.wYear, f.nMonth = st.wMonth, f.nDay = st.wDay;
+  double d = 0.0;
+  GXMakeDateTime(f, d);
+  return (long)d;
+}
+
 }  // namespace
 
 // The window class of an open calendar, for tests that look for it.
@@ -540,6 +551,8 @@ BOOL CGXBOwnedPopupCalendar::Create(DWORD dwStyle, const RECT& rectAnchor, HWND 
   if (m_pWindow != nullptr)
     return FALSE;
   SetAutoSize(TRUE);
+  if (GetDisplayedDate() == 0)
+    SetDisplayedDate(TodaySerial());
   auto* pWindow = new CGXCalendarPopup(this, hOwner, CRect(rectAnchor), dwStyle & ~(DWORD)0x1, (dwStyle & 0x1) != 0);
   if (!pWindow->IsCreated()) {
     delete pWindow;
@@ -582,6 +595,8 @@ CGXBCalendarWindow::~CGXBCalendarWindow() { delete m_pWindow; }
 BOOL CGXBCalendarWindow::Create(DWORD dwStyle, const RECT& rect, HWND hParent, UINT nID) {
   if (m_pWindow != nullptr || hParent == nullptr)
     return FALSE;
+  if (GetDisplayedDate() == 0)
+    SetDisplayedDate(TodaySerial());
   auto* pWindow = new CGXCalendarPopup(this, hParent, CRect(rect), dwStyle, nID);
   if (!pWindow->IsCreated()) {
     delete pWindow;

@@ -347,6 +347,15 @@ TEST_F(PopupWindowTest, ChildCalendarFillsItsRectangleAndTellsItsParent) {
   EXPECT_EQ(g_received[0].nMessage, (UINT)GXBM_CALOK);
   EXPECT_FALSE(::IsWindowVisible(hCal));
   EXPECT_EQ(::GetFocus(), m_hOwner);
+
+  // Made without a date, it shows today's month.
+  CGXBCalendarWindow today;
+  ASSERT_TRUE(today.Create(WS_VISIBLE, rect, m_hOwner, 78));
+  SYSTEMTIME st;
+  ::GetLocalTime(&st);
+  GX_DATETIME_FIELDS f;
+  ASSERT_TRUE(GXSplitDateTime((double)today.GetDisplayedDate(), f));
+  EXPECT_EQ(f.nYear * 100 + f.nMonth, st.wYear * 100 + st.wMonth);
 }
 
 }  // namespace
