@@ -42,9 +42,10 @@ class CGXCalculatorPopup : public CGXCalculatorWnd {
   void MakeFonts();
   void LayoutKeys(HDC hDC);
   void Paint(HDC hDC);
-  // The owned calculator's own input: a key pressed (shown pressed while it works), Return (the sum
-  // finished, the result sent, the pop-up closed) and Escape (closed without a result). FALSE when
-  // the message is not one of them.
+  // The messages only a calculator of its own window answers: its keys (a key shown pressed while
+  // it works; for the pop-up Return and Alt+Down finish the sum, send the result and close it, Escape
+  // closes it without one; for a child Tab moves on), the pop-up's focus loss, its own border and its
+  // destruction. FALSE when the message is not one of them.
   BOOL OnOwnedMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
   void PressKey(HWND hWnd, int nId);
   void Finish(HWND hWnd);
