@@ -475,6 +475,10 @@ LRESULT CALLBACK CGXCalculatorPopup::WndProc(HWND hWnd, UINT message, WPARAM wPa
           ::ReleaseCapture();
       }
       return 0;
+    case WM_SYSCOLORCHANGE:
+      GXGetSysColorState()->Refresh();
+      ::InvalidateRect(hWnd, nullptr, FALSE);
+      return 0;
     default:
       return ::DefWindowProcA(hWnd, message, wParam, lParam);
   }

@@ -26,6 +26,8 @@ struct Received {
   std::string sText;
 };
 std::vector<Received> g_received;
+// A calculator the owner deletes as it takes the result.
+CGXBCalculatorWindow* g_pDeleteOnResult = nullptr;
 
 LRESULT CALLBACK RecordingOwnerProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if ((message >= GXBM_CALHIGHLIGHT && message <= GXBM_CALCANCEL) || message == WM_NEXTDLGCTL) {
@@ -34,6 +36,8 @@ LRESULT CALLBACK RecordingOwnerProc(HWND hWnd, UINT message, WPARAM wParam, LPAR
   }
   if (message == GXBM_CALCRESULT) {
     g_received.push_back({message, wParam, lParam, reinterpret_cast<const char*>(lParam)});
+    delete g_pDeleteOnResult;
+    g_pDeleteOnResult = nullptr;
     return 0;
   }
   return ::DefWindowProcA(hWnd, message, wParam, lParam);
@@ -239,7 +243,8 @@ TEST_F(PopupWindowTest, CalculatorSendsItsResultToItsOwnerAndDeletesItself) {
 
 // Clicks press the keys; with the close-on-Enter style a click on Enter sends the result and closes.
 // A value set before the window exists waits in the accumulator without showing; set again once the
-// window is there, it shows.
+// window is there, it shows. An owner that deletes the calculator as it takes the result deletes it
+// once, its window with it.
 TEST_F(PopupWindowTest, CalculatorKeysByMouseAndAValueSetBeforeTheWindow) {
   CGXBCalculatorWindow calc;
   calc.SetValue(42);
@@ -268,6 +273,25 @@ TEST_F(PopupWindowTest, CalculatorKeysByMouseAndAValueSetBeforeTheWindow) {
   EXPECT_EQ(g_received[0].sText, "42.");
   EXPECT_FALSE(::IsWindow(hCalc));
   EXPECT_EQ(calc.GetHwnd(), nullptr);
+
+  // An owner may delete the calculator as it takes the result, by Return or by the Enter key.
+  for (const char* pszEnd : {"R", "="}) {
+    g_received.clear();
+    g_nCalculatorsDeleted = 0;
+    g_pDeleteOnResult = new CountedCalculator;
+    ASSERT_TRUE(g_pDeleteOnResult->CreatePopup(WS_BORDER | GXB_CALC_CLOSEONENTER, m_anchor, m_hOwner));
+    HWND hGone = g_pDeleteOnResult->GetHwnd();
+    WinType(hGone, "8/2");
+    if (*pszEnd == 'R')
+      WinKey(hGone, VK_RETURN);
+    else
+      WinType(hGone, pszEnd);
+    EXPECT_EQ(g_pDeleteOnResult, nullptr) << pszEnd;
+    EXPECT_EQ(g_nCalculatorsDeleted, 1) << pszEnd;
+    EXPECT_FALSE(::IsWindow(hGone)) << pszEnd;
+    ASSERT_EQ(g_received.size(), 1u) << pszEnd;
+    EXPECT_EQ(g_received[0].sText, "4.") << pszEnd;
+  }
 }
 
 // A child calculator in a dialog: it works by its keys, Tab and Shift+Tab ask the dialog for the next
