@@ -1,7 +1,8 @@
 // The calculator and the calendar as pop-ups of any owner window, as a dialog or a control of its own
 // opens them beside one of its rectangles: each takes the focus and the keys while it is open and
-// hands its result to its owner by a window message; and both as child windows of a dialog. (The currency and date/time cells open the same calculator and calendar through their own
-// paths.) Windows build only.
+// hands its result to its owner by a window message; and both as child windows of a dialog. (The
+// currency and date/time cells open the same calculator and calendar through their own paths.)
+// Windows build only.
 // Not for: the arithmetic (GXBCalculator.h), the days (GXBCalendar.h) or the cells.
 #ifndef GRID_CONTROLS_GXBPOPUPSWIN_H
 #define GRID_CONTROLS_GXBPOPUPSWIN_H
@@ -83,7 +84,8 @@ class CGXBOwnedPopupCalendar : public CGXBPopupCalendar {
   // rectAnchor in screen coordinates: the pop-up goes below it, or above it where the work area ends;
   // with style bit 0x1 from its left edge (or ending at its right edge where the work area ends),
   // without it from its right edge (or ending at its left). The window's size comes from the contents.
-  // FALSE when the window could not be made (or is already there).
+  // Without a displayed date it shows today's month. FALSE when the window could not be made (or is
+  // already there).
   BOOL Create(DWORD dwStyle, const RECT& rectAnchor, HWND hOwner);
   HWND GetHwnd() const { return m_hWnd; }
 
@@ -112,8 +114,8 @@ class CGXBCalendarWindow : public CGXBCalendar {
   CGXBCalendarWindow& operator=(const CGXBCalendarWindow&) = delete;
   ~CGXBCalendarWindow() override;
 
-  // rect in the parent's client coordinates. FALSE when the window could not be made (or is already
-  // there).
+  // rect in the parent's client coordinates. Without a displayed date it shows today's month. FALSE
+  // when the window could not be made (or is already there).
   BOOL Create(DWORD dwStyle, const RECT& rect, HWND hParent, UINT nID);
   HWND GetHwnd() const { return m_hWnd; }
   void OnDateOK() override;
