@@ -73,6 +73,8 @@ int CGXBCalculator::KeyOfVirtualKey(UINT nVirtKey) {
 void CGXBCalculator::SetValue(double dValue) {
   Reset();
   m_dAccumulator = dValue;
+  if (!IsWindowCreated())
+    m_nCalcFlags |= GX_CALC_PRESET;
   UpdateDisplay();
 }
 
@@ -250,6 +252,9 @@ CString CGXBCalculator::FormatNumber(double dValue, int nDecimals) {
       --nEnd;
     s = s.Left(nEnd);
   }
+  // A negative value too small for the decimals shown is zero, not "-0.".
+  if (s.GetLength() > 1 && s[0] == '-' && s.Mid(1).SpanIncluding("0" + GetDecimalSeparator()) == s.Mid(1))
+    s = s.Mid(1);
   return s;
 }
 
@@ -268,7 +273,13 @@ void CGXBCalculator::UpdateDisplay() {
     return;
   }
   if (i + f > nLimit) {
+    // Fewer decimals may round the integer part up by a digit (9.99 to 10.): tested once more.
     s = FormatNumber(m_dAccumulator, nLimit - i);
+    CountDigits(s, i, f);
+    if (i > nLimit || i > 13) {
+      m_nCalcFlags |= GX_CALC_ERROR;
+      return;
+    }
   }
   m_strEntry = s;
 }

@@ -44,7 +44,11 @@ class CGXBCalculator {
   CGXBCalculator() = default;
   virtual ~CGXBCalculator() = default;
 
+  // Before its window is made the value waits in the accumulator (the display has no room yet):
+  // making the window keeps it, clearing the error its display gave.
   void SetValue(double dValue);
+  // C: the accumulator and the entry cleared (not a value set before the window), no error, no
+  // operator pending.
   void Reset();
   // The digits that fit a display of a width, from the widths of the separator and of "0"; the
   // fractional digits shown or typed are lowered to that capacity.
@@ -76,6 +80,9 @@ class CGXBCalculator {
  protected:
   // A refused key; the window beeps.
   virtual void Beep() {}
+  // Whether the calculator's own window is made; one shown by another's window (the currency
+  // cell's) has none to wait for.
+  virtual BOOL IsWindowCreated() const { return TRUE; }
   virtual void UpdateDisplay();
   BOOL OnDigit(int nId);
   BOOL OnDecimalPoint();

@@ -69,7 +69,7 @@ BOOL CGXBCalendar::OnKeyDown(UINT nChar, BOOL bCtrl) {
         OnDateCancel();
       return TRUE;
     case kVkSpace:
-      ToggleHighlight(m_nHighlightBox >= 0 ? GetHighlightedDate() : m_nDisplayed);
+      ToggleHighlight(m_nFocus);
       return TRUE;
     case kVkHome:
     case kVkEnd: {
@@ -208,6 +208,7 @@ void CGXBCalendar::FillDayBoxes() {
   while (Fields(d).nDayOfWeek != m_nFirstDayOfWeek)
     --d;
   BOOL bInMonth = FALSE;
+  m_nFocus = m_nDisplayed;
   const uint32_t nPanelOptions = m_nOptions & ~(GXB_CAL_HIGHLIGHTABLE | GXB_CAL_SELECTABLE);
   m_dayBar.nStyle = m_nMonthDayStyle;
   m_dayBar.nOptions = nPanelOptions;
@@ -225,6 +226,8 @@ void CGXBCalendar::FillDayBoxes() {
     box.nOptions = m_nOptions;
     box.SetOtherMonth(!bInMonth);
     box.SetSelected(IsDateSelected(d));
+    if (m_bHasHighlight && d == m_nHighlighted)
+      m_nFocus = m_nHighlighted;
     box.SetHighlight(m_bHasHighlight && d == m_nHighlighted);
     ++d;
   }
@@ -240,6 +243,7 @@ int CGXBCalendar::FindBox(long nDate) const {
 BOOL CGXBCalendar::HighlightDate(long nDate, BOOL bOn) {
   if (bOn) {
     m_nHighlighted = nDate;
+    m_nFocus = nDate;
     m_bHasHighlight = TRUE;
   } else {
     m_bHasHighlight = FALSE;

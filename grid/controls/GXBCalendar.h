@@ -27,6 +27,7 @@ enum : uint32_t {
   GXB_CAL_YEARBUTTONS = 0x100000,  // the title's "<<" and ">>"
   GXB_CAL_KEYS = 0x200000,         // handle the keyboard
   GXB_CAL_LOCKMONTH = 0x400000,    // once the window is made the displayed month never changes
+  GXB_CAL_RESIZABLE = 0x800000,    // the window's sizing borders size it; without it they answer as its client area
   GXB_CAL_TRACK = 0x1000000        // a press highlights, and the highlight follows the mouse while it is down
 };
 
@@ -53,6 +54,8 @@ class CGXBCalendar {
   // Set up before the window is made.
   void SetOptions(uint32_t nOptions) { m_nOptions = nOptions; }
   uint32_t GetOptions() const { return m_nOptions; }
+  // Whether the window takes its size from the measured contents.
+  void SetAutoSize(BOOL bAuto) { m_nOptions = bAuto ? m_nOptions | GXB_CAL_AUTOSIZE : m_nOptions & ~GXB_CAL_AUTOSIZE; }
   void SetMonthDayStyle(uint32_t nStyle) { m_nMonthDayStyle = nStyle; }
   void SetOtherDayStyle(uint32_t nStyle) { m_nOtherDayStyle = nStyle; }
   uint32_t GetOtherDayStyle() const { return m_nOtherDayStyle; }
@@ -113,6 +116,8 @@ class CGXBCalendar {
   // the displayed one); Home and End highlight the displayed month's first and last day; Right, Left,
   // Down and Up step the highlight by a day or a week, with Ctrl by a month or a year; Page Down and
   // Page Up by a month, with Ctrl by a year. Other keys do nothing; TRUE when the key was one of them.
+  // Space acts on the highlighted date while the month shown has it (also with its highlight toggled
+  // off), else on the displayed date.
   BOOL OnKeyDown(UINT nChar, BOOL bCtrl);
 
   // The panels: the title at the top, the day bar under it and the boxes in six rows of seven, laid
@@ -146,15 +151,15 @@ class CGXBCalendar {
   // and from now on the month lock holds and highlights are told to the owner.
   void SetCreated();
   BOOL IsCreated() const { return m_bCreated; }
+  // The calendar ends with its highlighted date, or without a date; the owner then closes it.
+  virtual void OnDateOK() {}
+  virtual void OnDateCancel() {}
 
   int m_nFirstDayOfWeek = 1;  // 1 Sunday .. 7 Saturday
 
  protected:
   // A refused step or date; the window beeps.
   virtual void OnNavigationRefused() {}
-  // The calendar ends with its highlighted date, or without a date; the owner then closes it.
-  virtual void OnDateOK() {}
-  virtual void OnDateCancel() {}
   // Posts a message to the owner; the base has none.
   virtual void Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) {
     (void)nMessage, (void)wParam, (void)lParam;
@@ -176,6 +181,8 @@ class CGXBCalendar {
   int m_nHighlightBox = -1;
   BOOL m_bHasHighlight = FALSE;
   long m_nHighlighted = 0;
+  // The date Space toggles: the highlighted date while its month is shown, else the displayed date.
+  long m_nFocus = 0;
   std::vector<long> m_selected;  // sorted, no repeats
   uint32_t m_nOptions = 0x0039C000;
   uint32_t m_nMonthDayStyle = 0x1000017F;

@@ -1,12 +1,16 @@
 // The pop-up calculator's window: a display line over the block of 20 keys, laid out from the
-// dialog font in dialog units (keys 16 by 14), drawn by itself. Like the combo's list it never takes
-// the focus: the grid keeps the keys and the currency cell hands them to the calculator; a click on
-// a key is handed back to the cell, whose Enter closes the calculator and this window with it.
+// dialog font in dialog units (keys 16 by 14), drawn by itself. Opened by a currency cell, like the
+// combo's list it never takes the focus: the grid keeps the keys and the cell hands them to the
+// calculator; a click on a key is handed back to the cell, whose Enter closes the calculator and this
+// window with it. Opened for any owner window (GXBPopupsWin.h), it takes the focus and its own keys,
+// sends its result to the owner and closes itself.
 // Not for: the arithmetic (GXBCalculator.h) or the cell (GXCurrencyEdit.h).
 #include <windows.h>
 
+#include "GXBPopupsWin.h"
 #include "GXCurrencyEdit.h"
 #include "GXCellWindowWin.h"
+#include "GXGridState.h"
 #include "GXPopupWin.h"
 #include "Wnd.h"
 
@@ -17,27 +21,49 @@ namespace {
 
 const char kCalculatorClass[] = "GXCALCULATOR";
 const int kTopMargin = 1, kLeftMargin = 4, kVerticalGap = 1;
+// The display's top below an etched line; the own raised border's width.
+const int kEtchedTop = 8, kOwnBorder = 2;
 
 class CGXCalculatorPopup : public CGXCalculatorWnd {
  public:
   CGXCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculator* pCalc, HWND hGrid, const CRect& rectCell);
+  // For any owner window: a pop-up beside rectAnchor (screen coordinates) that takes the focus, or
+  // (without an anchor) a child at ptChild with the id.
+  CGXCalculatorPopup(CGXBCalculatorWindow* pCalc, HWND hOwner, const CRect* pAnchor, DWORD dwExStyle, DWORD dwStyle,
+                     POINT ptChild, UINT nID);
   ~CGXCalculatorPopup() override;
+  HWND GetHwnd() const { return m_hWnd; }
   void UpdateDisplay() override;
   static LRESULT CALLBACK WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
   template <class Popup>
   friend Popup* ::GXPopupCommonMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
  private:
+  void MakeFonts();
   void LayoutKeys(HDC hDC);
-  void Paint(HDC hDC) { DrawCalculator(hDC); }
+  void Paint(HDC hDC);
+  // The messages only a calculator of its own window answers: its keys (a key shown pressed while
+  // it works; for the pop-up Return and Alt+Down finish the sum, send the result and close it, Escape
+  // closes it without one; for a child Tab moves on), the pop-up's focus loss, its own border and its
+  // destruction. FALSE when the message is not one of them.
+  BOOL OnOwnedMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  void PressKey(HWND hWnd, int nId);
+  void Finish(HWND hWnd);
+  void Close(HWND hWnd);
+  void DrawOwnBorder(HWND hWnd);
   void DrawCalculator(HDC hDC);
   void DrawDisplay(HDC hDC);
   void DrawKey(HDC hDC, int i);
+  static void DrawEnterArrow(HDC hDC, const RECT& rectKey, COLORREF rgb);
   int KeyAt(POINT pt) const;
   CString Label(int i) const;
 
-  CGXCurrencyEdit* m_pCell;     // the owner; not owned
-  CGXBCalculator* m_pCalc;  // the cell's; not owned
+  CGXCurrencyEdit* m_pCell;                 // the cell that opened it, or null; not owned
+  CGXBCalculator* m_pCalc;                  // the opener's; not owned
+  CGXBCalculatorWindow* m_pOwned = nullptr;  // the same calculator opened for an owner window
+  HWND m_hOwner = nullptr;                  // not owned
+  DWORD m_dwStyle = 0;
+  int m_nDisplayTop = kTopMargin;
   HWND m_hWnd = nullptr;
   HFONT m_hKeyFont = nullptr, m_hDisplayFont = nullptr;
   RECT m_rcDisplay = {};
@@ -67,18 +93,67 @@ HFONT FontOfWeight(HFONT hBase, LONG nWeight) {
   return ::CreateFontIndirectA(&lf);
 }
 
+void CGXCalculatorPopup::MakeFonts() {
+  HFONT hBase = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+  m_hKeyFont = FontOfWeight(hBase, FW_BOLD);
+  m_hDisplayFont = FontOfWeight(hBase, FW_NORMAL);
+}
+
 CGXCalculatorPopup::CGXCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculator* pCalc, HWND hGrid,
                                        const CRect& rectCell)
     : m_pCell(pCell), m_pCalc(pCalc) {
   RegisterCalculatorClass();
-  HFONT hBase = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-  m_hKeyFont = FontOfWeight(hBase, FW_BOLD);
-  m_hDisplayFont = FontOfWeight(hBase, FW_NORMAL);
+  MakeFonts();
   HDC hDC = ::GetDC(hGrid);
   LayoutKeys(hDC);
   ::ReleaseDC(hGrid, hDC);
 
   m_hWnd = GXShowPopupBesideCell(hGrid, rectCell, m_client.cx, m_client.cy, kCalculatorClass, this);
+}
+
+// The owner's font, else the system font, in bold for the keys. A raised border of its own replaces
+// the window's border; the etched line moves the display down.
+CGXCalculatorPopup::CGXCalculatorPopup(CGXBCalculatorWindow* pCalc, HWND hOwner, const CRect* pAnchor,
+                                       DWORD dwExStyle, DWORD dwStyle, POINT ptChild, UINT nID)
+    : m_pCell(nullptr), m_pCalc(pCalc), m_pOwned(pCalc), m_hOwner(hOwner), m_dwStyle(dwStyle) {
+  RegisterCalculatorClass();
+  HFONT hBase = reinterpret_cast<HFONT>(::SendMessageA(hOwner, WM_GETFONT, 0, 0));
+  if (hBase == nullptr)
+    hBase = static_cast<HFONT>(::GetStockObject(SYSTEM_FONT));
+  m_hKeyFont = FontOfWeight(hBase, FW_BOLD);
+  m_hDisplayFont = FontOfWeight(hBase, FW_NORMAL);
+  if (dwStyle & GXB_CALC_ETCHEDTOP)
+    m_nDisplayTop = kEtchedTop;
+  HDC hDC = ::GetDC(hOwner);
+  LayoutKeys(hDC);
+  ::ReleaseDC(hOwner, hDC);
+
+  DWORD dwWndStyle = (pAnchor != nullptr ? WS_POPUP : WS_CHILD) | (dwStyle & 0xFFFF0000u & ~(DWORD)WS_POPUP);
+  if (dwStyle & GXB_CALC_RAISEDBORDER) {
+    dwWndStyle &= ~(DWORD)WS_BORDER;
+    dwExStyle &= ~(DWORD)(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE);
+  }
+  RECT r = {0, 0, m_client.cx, m_client.cy};
+  ::AdjustWindowRectEx(&r, dwWndStyle, FALSE, dwExStyle);
+  int w = r.right - r.left, h = r.bottom - r.top;
+  if (dwStyle & GXB_CALC_RAISEDBORDER)
+    w += 2 * kOwnBorder, h += 2 * kOwnBorder;
+  if (pAnchor == nullptr) {
+    m_hWnd = ::CreateWindowExA(dwExStyle, kCalculatorClass, "", dwWndStyle, ptChild.x, ptChild.y, w, h, hOwner,
+                               reinterpret_cast<HMENU>((UINT_PTR)nID), ::GetModuleHandleA(nullptr), this);
+    return;
+  }
+  RECT work;
+  if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
+    ::GetWindowRect(::GetDesktopWindow(), &work);
+  const CPoint pt = GXBCalcPopupPosition(*pAnchor, w, h, CRect(work.left, work.top, work.right, work.bottom), TRUE);
+  m_hWnd = ::CreateWindowExA(dwExStyle, kCalculatorClass, "", dwWndStyle, pt.x, pt.y, w, h, hOwner, nullptr,
+                             ::GetModuleHandleA(nullptr), this);
+  if (m_hWnd == nullptr)
+    return;
+  ::ShowWindow(m_hWnd, SW_SHOW);
+  ::UpdateWindow(m_hWnd);
+  ::SetFocus(m_hWnd);
 }
 
 CGXCalculatorPopup::~CGXCalculatorPopup() {
@@ -111,7 +186,7 @@ void CGXCalculatorPopup::LayoutKeys(HDC hDC) {
   const int nDisplayHeight = sz.cy + 4;
 
   m_keys.assign(20, RECT{});
-  int x = kLeftMargin, y = kTopMargin + nDisplayHeight + kVerticalGap, nRight = 0, nBottom = 0;
+  int x = kLeftMargin, y = m_nDisplayTop + nDisplayHeight + kVerticalGap, nRight = 0, nBottom = 0;
   for (int i = 0; i < 20; ++i) {
     if (gxCalcKeys[i].bNewRow && i > 0) {
       x = kLeftMargin;
@@ -122,7 +197,7 @@ void CGXCalculatorPopup::LayoutKeys(HDC hDC) {
     nRight = std::max(nRight, x);
     nBottom = std::max(nBottom, y + nKeyHeight);
   }
-  m_rcDisplay = RECT{kLeftMargin, kTopMargin, nRight, kTopMargin + nDisplayHeight};
+  m_rcDisplay = RECT{kLeftMargin, m_nDisplayTop, nRight, m_nDisplayTop + nDisplayHeight};
   m_client = SIZE{nRight + kLeftMargin, nBottom + kTopMargin};
 
   SIZE zero, sep;
@@ -156,11 +231,55 @@ void CGXCalculatorPopup::DrawKey(HDC hDC, int i) {
   ::SetTextColor(hDC, gxCalcKeys[i].rgbText);
   const CString s = Label(i);
   ::DrawTextA(hDC, s, s.GetLength(), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (gxCalcKeys[i].nId == GX_CALC_ENTER)
+    DrawEnterArrow(hDC, r, gxCalcKeys[i].rgbText);
+}
+
+// The Enter key's picture, 5 pixels in from its left edge: a return arrow, its stem down from the
+// top right and its head pointing left, in the key's text colour.
+void CGXCalculatorPopup::DrawEnterArrow(HDC hDC, const RECT& rectKey, COLORREF rgb) {
+  const int cx = 9, cy = 7;
+  const int x = rectKey.left + 5, y = rectKey.top + (rectKey.bottom - rectKey.top - cy) / 2;
+  if (x + cx + 4 > rectKey.right || cy + 4 > rectKey.bottom - rectKey.top)
+    return;
+  HBRUSH hBrush = ::CreateSolidBrush(rgb);
+  const RECT parts[] = {
+      {x + cx - 1, y, x + cx, y + cy - 2},          // the stem
+      {x + 1, y + cy - 3, x + cx, y + cy - 2},      // the shaft
+      {x + 1, y + cy - 5, x + 2, y + cy},           // the head: a column of 5
+      {x + 2, y + cy - 4, x + 3, y + cy - 1},       // and of 3
+      {x, y + cy - 3, x + 1, y + cy - 2},           // and its point
+  };
+  for (const RECT& part : parts)
+    ::FillRect(hDC, &part, hBrush);
+  ::DeleteObject(hBrush);
+}
+
+// Drawn in a memory bitmap and copied at once, so that a key pressed and released does not flicker.
+void CGXCalculatorPopup::Paint(HDC hDC) {
+  HDC hMem = ::CreateCompatibleDC(hDC);
+  HBITMAP hBitmap = hMem != nullptr ? ::CreateCompatibleBitmap(hDC, m_client.cx, m_client.cy) : nullptr;
+  if (hBitmap == nullptr) {
+    if (hMem != nullptr)
+      ::DeleteDC(hMem);
+    DrawCalculator(hDC);
+    return;
+  }
+  HGDIOBJ hOld = ::SelectObject(hMem, hBitmap);
+  DrawCalculator(hMem);
+  ::BitBlt(hDC, 0, 0, m_client.cx, m_client.cy, hMem, 0, 0, SRCCOPY);
+  ::SelectObject(hMem, hOld);
+  ::DeleteObject(hBitmap);
+  ::DeleteDC(hMem);
 }
 
 void CGXCalculatorPopup::DrawCalculator(HDC hDC) {
   RECT rc = {0, 0, m_client.cx, m_client.cy};
   ::FillRect(hDC, &rc, ::GetSysColorBrush(COLOR_BTNFACE));
+  if (m_dwStyle & GXB_CALC_ETCHEDTOP) {
+    RECT line = {kLeftMargin, kEtchedTop / 2 - 1, m_client.cx - kLeftMargin, kEtchedTop / 2 + 1};
+    ::DrawEdge(hDC, &line, EDGE_ETCHED, BF_TOP);
+  }
   DrawDisplay(hDC);
   for (int i = 0; i < (int)m_keys.size(); ++i)
     DrawKey(hDC, i);
@@ -179,14 +298,140 @@ void CGXCalculatorPopup::DrawDisplay(HDC hDC) {
   ::SelectObject(hDC, hOld);
 }
 
+void CGXCalculatorPopup::DrawOwnBorder(HWND hWnd) {
+  HDC hDC = ::GetWindowDC(hWnd);
+  RECT r;
+  ::GetWindowRect(hWnd, &r);
+  ::OffsetRect(&r, -r.left, -r.top);
+  ::DrawEdge(hDC, &r, EDGE_RAISED, BF_RECT);
+  ::ReleaseDC(hWnd, hDC);
+}
+
+// The key shows pressed while it works; with the close-on-Enter style its Enter may close the
+// window, which then goes on only by its posted WM_CLOSE.
+void CGXCalculatorPopup::PressKey(HWND hWnd, int nId) {
+  for (int i = 0; i < (int)m_keys.size(); ++i)
+    if (gxCalcKeys[i].nId == nId)
+      m_nPressed = i;
+  m_bPressedLook = TRUE;
+  ::InvalidateRect(hWnd, nullptr, FALSE);
+  ::UpdateWindow(hWnd);
+  m_pOwned->ExecuteKey(nId);
+  if (!::IsWindow(hWnd))
+    return;
+  m_nPressed = -1;
+  m_bPressedLook = FALSE;
+  ::InvalidateRect(hWnd, nullptr, FALSE);
+}
+
+// The focus goes back to the owner before the window goes, so that the system does not pick another.
+void CGXCalculatorPopup::Close(HWND hWnd) {
+  if (::GetFocus() == hWnd && ::IsWindow(m_hOwner))
+    ::SetFocus(m_hOwner);
+  if (::IsWindow(hWnd))
+    ::DestroyWindow(hWnd);
+}
+
+// The owner may delete the calculator, and this window with it, while it takes the result.
+void CGXCalculatorPopup::Finish(HWND hWnd) {
+  m_pOwned->CGXBCalculator::ExecuteKey(GX_CALC_ENTER);
+  m_pOwned->NotifyOwner();
+  if (::IsWindow(hWnd))
+    Close(hWnd);
+}
+
+BOOL CGXCalculatorPopup::OnOwnedMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  result = 0;
+  switch (message) {
+    case WM_GETDLGCODE:
+      result = DLGC_WANTCHARS | DLGC_WANTALLKEYS;
+      return TRUE;
+    case WM_CHAR: {
+      // A double-byte character presses no key: its lead byte waits for its trail byte.
+      if (m_pOwned->m_nCalcFlags & GX_CALC_LEADBYTE) {
+        m_pOwned->m_nCalcFlags &= ~GX_CALC_LEADBYTE;
+        return TRUE;
+      }
+      if (::IsDBCSLeadByte((BYTE)wParam)) {
+        m_pOwned->m_nCalcFlags |= GX_CALC_LEADBYTE;
+        return TRUE;
+      }
+      const int nId = m_pOwned->KeyOfChar((char)wParam);
+      if (nId >= 0)
+        PressKey(hWnd, nId);
+      return TRUE;
+    }
+    case WM_KEYDOWN: {
+      // In a dialog Tab moves the focus on (Shift+Tab back); the pop-up ends by Escape and Return.
+      if (wParam == VK_TAB && !m_pOwned->IsPopup()) {
+        ::PostMessageA(m_hOwner, WM_NEXTDLGCTL, ::GetKeyState(VK_SHIFT) < 0 ? 1 : 0, 0);
+        return TRUE;
+      }
+      if (wParam == VK_ESCAPE && m_pOwned->IsPopup()) {
+        Close(hWnd);
+        return TRUE;
+      }
+      if (wParam == VK_RETURN && m_pOwned->IsPopup()) {
+        Finish(hWnd);
+        return TRUE;
+      }
+      const int nId = CGXBCalculator::KeyOfVirtualKey((UINT)wParam);
+      if (nId >= 0)
+        PressKey(hWnd, nId);
+      return TRUE;
+    }
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_DOWN && (lParam & (1 << 29)) != 0 && m_pOwned->IsPopup()) {
+        Finish(hWnd);
+        return TRUE;
+      }
+      return FALSE;
+    case WM_KILLFOCUS:
+      if (!m_pOwned->IsPopup())
+        return FALSE;
+      if (reinterpret_cast<HWND>(wParam) != hWnd)
+        ::DestroyWindow(hWnd);
+      return TRUE;
+    case WM_NCCALCSIZE:
+      if (!(m_dwStyle & GXB_CALC_RAISEDBORDER))
+        return FALSE;
+      result = ::DefWindowProcA(hWnd, message, wParam, lParam);
+      {
+        RECT* pRect = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+        ::InflateRect(pRect, -kOwnBorder, -kOwnBorder);
+      }
+      return TRUE;
+    case WM_NCPAINT:
+      if (!(m_dwStyle & GXB_CALC_RAISEDBORDER))
+        return FALSE;
+      ::DefWindowProcA(hWnd, message, wParam, lParam);
+      DrawOwnBorder(hWnd);
+      return TRUE;
+    case WM_NCDESTROY: {
+      // The window object goes with the window, and the calculator with m_bAutoDelete.
+      ::SetWindowLongPtrA(hWnd, GWLP_USERDATA, 0);
+      m_hWnd = nullptr;
+      m_pOwned->OnWindowDestroyed();
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
 LRESULT CALLBACK CGXCalculatorPopup::WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   auto* pThis = GXPopupCommonMessage<CGXCalculatorPopup>(hWnd, message, wParam, lParam, result);
   if (pThis == nullptr)
     return result;
+  if (pThis->m_pOwned != nullptr && pThis->OnOwnedMessage(hWnd, message, wParam, lParam, result))
+    return result;
   const POINT pt = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
   switch (message) {
     case WM_LBUTTONDOWN:
+      // A press on the owned calculator first takes the focus.
+      if (pThis->m_pOwned != nullptr && ::GetFocus() != hWnd)
+        ::SetFocus(hWnd);
       pThis->m_nPressed = pThis->KeyAt(pt);
       pThis->m_bPressedLook = pThis->m_nPressed >= 0;
       if (pThis->m_nPressed >= 0) {
@@ -214,7 +459,10 @@ LRESULT CALLBACK CGXCalculatorPopup::WndProc(HWND hWnd, UINT message, WPARAM wPa
       ::InvalidateRect(hWnd, &pThis->m_keys[(size_t)nPressed], FALSE);
       if (pThis->KeyAt(pt) == nPressed) {
         // Enter closes the calculator, which destroys this window and its object: nothing of them after.
-        pThis->m_pCell->OnCalculatorKey(gxCalcKeys[nPressed].nId);
+        if (pThis->m_pOwned != nullptr)
+          pThis->m_pOwned->ExecuteKey(gxCalcKeys[nPressed].nId);
+        else
+          pThis->m_pCell->OnCalculatorKey(gxCalcKeys[nPressed].nId);
       }
       return 0;
     }
@@ -226,6 +474,10 @@ LRESULT CALLBACK CGXCalculatorPopup::WndProc(HWND hWnd, UINT message, WPARAM wPa
         if (::GetCapture() == hWnd)
           ::ReleaseCapture();
       }
+      return 0;
+    case WM_SYSCOLORCHANGE:
+      GXGetSysColorState()->Refresh();
+      ::InvalidateRect(hWnd, nullptr, FALSE);
       return 0;
     default:
       return ::DefWindowProcA(hWnd, message, wParam, lParam);
@@ -240,4 +492,81 @@ const char* GXCalculatorClassName() { return kCalculatorClass; }
 CGXCalculatorWnd* GXCreateCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculator* pCalc, const CRect& rectCell) {
   HWND hGrid = static_cast<HWND>(GXGridHwnd(pCell->Grid()));
   return hGrid != nullptr ? new CGXCalculatorPopup(pCell, pCalc, hGrid, rectCell) : nullptr;
+}
+
+CGXBCalculatorWindow::~CGXBCalculatorWindow() {
+  m_bAutoDelete = FALSE;
+  delete m_pWindow;
+}
+
+// Creation keeps a value set before it, clearing the error its display gave.
+void CGXBCalculatorWindow::PrepareCreate(DWORD dwStyle, HWND hOwner, BOOL bPopup) {
+  GetDecimalSeparator();
+  GXGetSysColorState()->Refresh();
+  Reset();
+  m_hOwner = hOwner;
+  m_dwStyle = dwStyle;
+  m_bPopup = bPopup;
+}
+
+BOOL CGXBCalculatorWindow::Created(CGXCalculatorWnd* pWindow, HWND hWnd) {
+  if (hWnd == nullptr) {
+    delete pWindow;
+    return FALSE;
+  }
+  m_pWindow = pWindow;
+  m_hWnd = hWnd;
+  m_nCalcFlags &= ~GX_CALC_PRESET;
+  return TRUE;
+}
+
+BOOL CGXBCalculatorWindow::CreatePopup(DWORD dwStyle, const RECT& rectAnchor, HWND hOwner) {
+  if (m_pWindow != nullptr)
+    return FALSE;
+  PrepareCreate(dwStyle, hOwner, TRUE);
+  const CRect rect(rectAnchor);
+  auto* pWindow = new CGXCalculatorPopup(this, hOwner, &rect, 0, dwStyle, POINT{0, 0}, 0);
+  return Created(pWindow, pWindow->GetHwnd());
+}
+
+BOOL CGXBCalculatorWindow::Create(DWORD dwExStyle, DWORD dwStyle, int x, int y, HWND hParent, UINT nID) {
+  if (m_pWindow != nullptr || hParent == nullptr)
+    return FALSE;
+  PrepareCreate(dwStyle, hParent, FALSE);
+  auto* pWindow = new CGXCalculatorPopup(this, hParent, nullptr, dwExStyle, dwStyle, POINT{x, y}, nID);
+  return Created(pWindow, pWindow->GetHwnd());
+}
+
+// The owner may delete this calculator while it takes the result: only the window handle is used after.
+BOOL CGXBCalculatorWindow::ExecuteKey(int nId) {
+  const BOOL bDone = CGXBCalculator::ExecuteKey(nId);
+  if (nId == GX_CALC_ENTER && m_bPopup && (m_dwStyle & GXB_CALC_CLOSEONENTER) && m_hWnd != nullptr) {
+    HWND hWnd = m_hWnd;
+    NotifyOwner();
+    ::PostMessageA(hWnd, WM_CLOSE, 0, 0);
+  }
+  return bDone;
+}
+
+void CGXBCalculatorWindow::NotifyOwner() {
+  if (IsError() || !::IsWindow(m_hOwner))
+    return;
+  const CString s = DisplayText();
+  ::SendMessageA(m_hOwner, GXBM_CALCRESULT, 0, reinterpret_cast<LPARAM>((LPCTSTR)s));
+}
+
+void CGXBCalculatorWindow::OnWindowDestroyed() {
+  delete m_pWindow;
+  m_pWindow = nullptr;
+  m_hWnd = nullptr;
+  if (m_bAutoDelete)
+    delete this;
+}
+
+void CGXBCalculatorWindow::Beep() { ::MessageBeep((UINT)-1); }
+
+void CGXBCalculatorWindow::UpdateDisplay() {
+  CGXBCalculator::UpdateDisplay();
+  if (m_pWindow != nullptr)
+    m_pWindow->UpdateDisplay();
 }

@@ -3,13 +3,15 @@
 // "<<", "<", ">" and ">>" as child windows that step the displayed year and month. The window is
 // sized from the panels measured in the calendar's fonts and the fonts are then fitted to the
 // panels. It takes the focus and the keys while it is open (the grid keeps its cell meanwhile), and
-// losing the activation ends it. What the calendar tells its owner goes, posted, to a message-only
-// window that hands the end back to the cell, which closes the calendar and this window with it; a
-// focus that went elsewhere then leaves the grid as the grid's own loss of it would have.
+// losing the activation ends it. Opened by a date/time cell, what the calendar tells its owner goes,
+// posted, to a message-only window that hands the end back to the cell, which closes the calendar and
+// this window with it; a focus that went elsewhere then leaves the grid as the grid's own loss of it
+// would have. Opened for any owner window (GXBPopupsWin.h), it goes to that window.
 // Not for: the calendar's days, layout and mouse logic (GXBCalendar.h, GXBPanel.h) or the cell
 // (GXDateTimeCtrl.h).
 #include <windows.h>
 
+#include "GXBPopupsWin.h"
 #include "GXDateTimeCtrl.h"
 #include "GXCellWindowWin.h"
 #include "GXGridState.h"
@@ -28,8 +30,14 @@ WNDPROC g_pfnSystemButton = nullptr;
 class CGXCalendarPopup : public CGXCalendarWnd {
  public:
   CGXCalendarPopup(CGXDateTimeCtrl* pCell, CGXBPopupCalendar* pCalendar, HWND hGrid, const CRect& rectCell);
+  // For any owner window: rectAnchor in screen coordinates, bAlignLeft from its left edge.
+  CGXCalendarPopup(CGXBPopupCalendar* pCalendar, HWND hOwner, const CRect& rectAnchor, DWORD dwStyle,
+                   BOOL bAlignLeft);
+  // A child of the parent at rect (its client coordinates), laid out in its client area.
+  CGXCalendarPopup(CGXBCalendar* pCalendar, HWND hParent, const CRect& rect, DWORD dwStyle, UINT nID);
   ~CGXCalendarPopup() override;
   BOOL IsCreated() const { return m_hWnd != nullptr && m_hOwner != nullptr; }
+  HWND GetHwnd() const { return m_hWnd; }
   void UpdateCalendar() override;
   void PostToOwner(UINT nMessage, WPARAM wParam, LPARAM lParam) override;
   void TakeFocus() override;
@@ -45,15 +53,22 @@ class CGXCalendarPopup : public CGXCalendarWnd {
   void MakeFont(GXBCalFont nFont);
 
  private:
+  void MakeFonts();
+  // Measures the calendar with the DC of hParent, lays it out and makes the window of its size beside
+  // the anchor (screen coordinates), owned by hParent.
+  void Open(HWND hParent, const CRect& rectAnchor, DWORD dwStyle, BOOL bAlignLeft);
   void CreateButtons(HWND hWnd);
   void Paint(HDC hDC);
   BOOL OnMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-  CGXDateTimeCtrl* m_pCell;        // the owner; not owned
-  CGXBPopupCalendar* m_pCalendar;  // the cell's; not owned
-  HWND m_hGrid;
+  CGXDateTimeCtrl* m_pCell;        // the cell that opened it, or null; not owned
+  CGXBCalendar* m_pCalendar;       // the opener's; not owned
+  CGXBPopupCalendar* m_pPopup;     // the same when it pops up, else null
+  HWND m_hGrid;                    // the window that gets the focus back: the cell's grid or the owner
   HWND m_hWnd = nullptr;
-  HWND m_hOwner = nullptr;  // message-only: receives what the calendar posts to its owner
+  HWND m_hOwner = nullptr;  // receives what the calendar posts: for a cell a message-only window of ours
+  BOOL m_bOwnsOwner = FALSE;
+  BOOL m_bDeactivating = FALSE;  // the activation is leaving: the focus is not called back
 };
 
 // The panels' drawing on a device context with the pop-up's fonts.
@@ -188,8 +203,53 @@ LRESULT CALLBACK ButtonProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
 
 CGXCalendarPopup::CGXCalendarPopup(CGXDateTimeCtrl* pCell, CGXBPopupCalendar* pCalendar, HWND hGrid,
                                    const CRect& rectCell)
-    : m_pCell(pCell), m_pCalendar(pCalendar), m_hGrid(hGrid) {
+    : m_pCell(pCell), m_pCalendar(pCalendar), m_pPopup(pCalendar), m_hGrid(hGrid) {
   RegisterCalendarClass();
+  m_hOwner = ::CreateWindowExA(0, kOwnerClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               ::GetModuleHandleA(nullptr), nullptr);
+  if (m_hOwner == nullptr)
+    return;
+  m_bOwnsOwner = TRUE;
+  ::SetWindowLongPtrA(m_hOwner, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  // Below the cell from its left edge, or above it and ending at its right edge where the work area
+  // ends; the frame is a sizing one whose borders answer as the client area.
+  POINT corners[2] = {{rectCell.left, rectCell.top}, {rectCell.right, rectCell.bottom}};
+  ::MapWindowPoints(hGrid, nullptr, corners, 2);
+  Open(hGrid, CRect(corners[0].x, corners[0].y, corners[1].x, corners[1].y), WS_POPUP | WS_THICKFRAME, TRUE);
+}
+
+CGXCalendarPopup::CGXCalendarPopup(CGXBPopupCalendar* pCalendar, HWND hOwner, const CRect& rectAnchor,
+                                   DWORD dwStyle, BOOL bAlignLeft)
+    : m_pCell(nullptr), m_pCalendar(pCalendar), m_pPopup(pCalendar), m_hGrid(hOwner), m_hOwner(hOwner) {
+  RegisterCalendarClass();
+  Open(hOwner, rectAnchor, dwStyle | WS_POPUP, bAlignLeft);
+}
+
+// The window keeps the size it is made with; the panels and the fonts fit its client area.
+CGXCalendarPopup::CGXCalendarPopup(CGXBCalendar* pCalendar, HWND hParent, const CRect& rect, DWORD dwStyle, UINT nID)
+    : m_pCell(nullptr), m_pCalendar(pCalendar), m_pPopup(nullptr), m_hGrid(hParent), m_hOwner(hParent) {
+  RegisterCalendarClass();
+  MakeFonts();
+  m_hWnd = ::CreateWindowExA(0, kCalendarClass, "", (dwStyle & ~(DWORD)WS_POPUP) | WS_CHILD | WS_CLIPCHILDREN,
+                             rect.left, rect.top, rect.Width(), rect.Height(), hParent,
+                             reinterpret_cast<HMENU>((UINT_PTR)nID), ::GetModuleHandleA(nullptr), this);
+  if (m_hWnd == nullptr)
+    return;
+  RECT rc;
+  ::GetClientRect(m_hWnd, &rc);
+  HDC hDC = ::GetDC(m_hWnd);
+  {
+    CGXCalendarPainter painter(hDC, *this);
+    m_pCalendar->LayoutPanels(rc.right, rc.bottom);
+    if (m_pCalendar->GetOptions() & GXB_CAL_FITFONTS)
+      m_pCalendar->FitFonts(painter);
+  }
+  ::ReleaseDC(m_hWnd, hDC);
+  CreateButtons(m_hWnd);
+  ::InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void CGXCalendarPopup::MakeFonts() {
   GXGetSysColorState()->Refresh();
   LOGFONTA lf{};
   ::GetObjectA(::GetStockObject(SYSTEM_FONT), sizeof(lf), &lf);
@@ -206,9 +266,12 @@ CGXCalendarPopup::CGXCalendarPopup(CGXDateTimeCtrl* pCell, CGXBPopupCalendar* pC
   title.lfPitchAndFamily = VARIABLE_PITCH;
   for (int i = 0; i < 3; ++i)
     MakeFont((GXBCalFont)i);
+}
 
+void CGXCalendarPopup::Open(HWND hParent, const CRect& rectAnchor, DWORD dwStyle, BOOL bAlignLeft) {
+  MakeFonts();
   // The size from the contents, the panels laid out in it, the fonts fitted to the panels.
-  HDC hDC = ::GetDC(hGrid);
+  HDC hDC = ::GetDC(hParent);
   CSize size;
   {
     CGXCalendarPainter painter(hDC, *this);
@@ -217,30 +280,21 @@ CGXCalendarPopup::CGXCalendarPopup(CGXDateTimeCtrl* pCell, CGXBPopupCalendar* pC
     if (m_pCalendar->GetOptions() & GXB_CAL_FITFONTS)
       m_pCalendar->FitFonts(painter);
   }
-  ::ReleaseDC(hGrid, hDC);
+  ::ReleaseDC(hParent, hDC);
 
-  // Below the cell from its left edge, or above it and ending at its right edge where the work area
-  // ends; the frame is a sizing one whose borders answer as the client area.
-  const DWORD dwStyle = WS_POPUP | WS_THICKFRAME;
   RECT r = {0, 0, size.cx, size.cy};
   ::AdjustWindowRectEx(&r, dwStyle, FALSE, 0);
   const int w = r.right - r.left, h = r.bottom - r.top;
-  POINT corners[2] = {{rectCell.left, rectCell.top}, {rectCell.right, rectCell.bottom}};
-  ::MapWindowPoints(hGrid, nullptr, corners, 2);
   RECT work;
   if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
     ::GetWindowRect(::GetDesktopWindow(), &work);
-  const CPoint pt = GXBCalcPopupPosition(CRect(corners[0].x, corners[0].y, corners[1].x, corners[1].y), w, h,
-                                         CRect(work.left, work.top, work.right, work.bottom), TRUE);
-  m_hOwner = ::CreateWindowExA(0, kOwnerClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                               ::GetModuleHandleA(nullptr), nullptr);
-  if (m_hOwner == nullptr)
-    return;
-  ::SetWindowLongPtrA(m_hOwner, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  m_hWnd = ::CreateWindowExA(0, kCalendarClass, "", dwStyle, pt.x, pt.y, w, h, hGrid, nullptr,
+  const CPoint pt =
+      GXBCalcPopupPosition(rectAnchor, w, h, CRect(work.left, work.top, work.right, work.bottom), bAlignLeft);
+  m_hWnd = ::CreateWindowExA(0, kCalendarClass, "", dwStyle, pt.x, pt.y, w, h, hParent, nullptr,
                              ::GetModuleHandleA(nullptr), this);
   if (m_hWnd == nullptr)
     return;
+  CreateButtons(m_hWnd);
   ::ShowWindow(m_hWnd, SW_SHOW);
   ::UpdateWindow(m_hWnd);
 }
@@ -265,7 +319,8 @@ void CGXCalendarPopup::Hide(BOOL bKeepFocusAway) {
   if (m_hWnd == nullptr)
     return;
   HWND hFocus = ::GetFocus();
-  if (!bKeepFocusAway && hFocus != nullptr && (hFocus == m_hWnd || ::IsChild(m_hWnd, hFocus)))
+  if (!bKeepFocusAway && !m_bDeactivating && hFocus != nullptr && (hFocus == m_hWnd || ::IsChild(m_hWnd, hFocus)) &&
+      ::IsWindow(m_hGrid))
     ::SetFocus(m_hGrid);
   ::ShowWindow(m_hWnd, SW_HIDE);
 }
@@ -304,7 +359,7 @@ CGXCalendarPopup::~CGXCalendarPopup() {
     ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
     ::DestroyWindow(m_hWnd);
   }
-  if (m_hOwner != nullptr) {
+  if (m_bOwnsOwner) {
     ::SetWindowLongPtrA(m_hOwner, GWLP_USERDATA, 0);
     ::DestroyWindow(m_hOwner);
   }
@@ -359,9 +414,6 @@ BOOL CGXCalendarPopup::OnMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
   RECT rcClient;
   ::GetClientRect(hWnd, &rcClient);
   switch (message) {
-    case WM_CREATE:
-      CreateButtons(hWnd);
-      return FALSE;
     case WM_LBUTTONDOWN:
       ::InvalidateRect(hWnd, nullptr, FALSE);
       m_pCalendar->OnLButtonDown(m_pCalendar->BoxFromPoint(pt));
@@ -407,8 +459,11 @@ BOOL CGXCalendarPopup::OnMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
       return FALSE;
     case WM_ACTIVATE:
       ::DefWindowProcA(hWnd, message, wParam, lParam);
-      if (LOWORD(wParam) == WA_INACTIVE)
-        m_pCalendar->OnDeactivate();
+      if (LOWORD(wParam) == WA_INACTIVE && m_pPopup != nullptr) {
+        m_bDeactivating = TRUE;
+        m_pPopup->OnDeactivate();
+        m_bDeactivating = FALSE;
+      }
       return TRUE;
     case GXBM_CALOK:
       m_pCalendar->OnDateOK();
@@ -450,13 +505,25 @@ LRESULT CALLBACK CGXCalendarPopup::WndProc(HWND hWnd, UINT message, WPARAM wPara
   if (pThis == nullptr)
     return result;
   if (message == WM_NCHITTEST) {
-    // Not resizable: a sizing border answers as the client area.
+    // Unless resizable, a sizing border answers as the client area.
     const LRESULT hit = ::DefWindowProcA(hWnd, message, wParam, lParam);
-    return hit >= HTLEFT && hit <= HTBORDER ? HTCLIENT : hit;
+    const BOOL bResizable = (pThis->m_pCalendar->GetOptions() & GXB_CAL_RESIZABLE) != 0;
+    return !bResizable && hit >= HTLEFT && hit <= HTBORDER ? HTCLIENT : hit;
   }
   if (pThis->OnMessage(hWnd, message, wParam, lParam))
     return 0;
   return ::DefWindowProcA(hWnd, message, wParam, lParam);
+}
+
+// Today's day serial, for a calendar made without a date.
+long TodaySerial() {
+  SYSTEMTIME st;
+  ::GetLocalTime(&st);
+  GX_DATETIME_FIELDS f;
+  f.nYear = st.wYear, f.nMonth = st.wMonth, f.nDay = st.wDay;
+  double d = 0.0;
+  GXMakeDateTime(f, d);
+  return (long)d;
 }
 
 }  // namespace
@@ -476,4 +543,95 @@ CGXCalendarWnd* GXCreateCalendarPopup(CGXDateTimeCtrl* pCell, CGXBCalendar* pCal
     return nullptr;
   }
   return pPopup;
+}
+
+CGXBOwnedPopupCalendar::~CGXBOwnedPopupCalendar() { delete m_pWindow; }
+
+BOOL CGXBOwnedPopupCalendar::Create(DWORD dwStyle, const RECT& rectAnchor, HWND hOwner) {
+  if (m_pWindow != nullptr)
+    return FALSE;
+  SetAutoSize(TRUE);
+  if (GetDisplayedDate() == 0)
+    SetDisplayedDate(TodaySerial());
+  auto* pWindow = new CGXCalendarPopup(this, hOwner, CRect(rectAnchor), dwStyle & ~(DWORD)0x1, (dwStyle & 0x1) != 0);
+  if (!pWindow->IsCreated()) {
+    delete pWindow;
+    return FALSE;
+  }
+  m_pWindow = pWindow;
+  m_hWnd = pWindow->GetHwnd();
+  SetCreated();
+  m_pWindow->UpdateCalendar();
+  TakeFocus();
+  return TRUE;
+}
+
+void CGXBOwnedPopupCalendar::End(UINT nMessage) {
+  if (m_bEnded || m_pWindow == nullptr)
+    return;
+  m_bEnded = TRUE;
+  m_pWindow->PostToOwner(nMessage, 0, 0);
+  m_pWindow->Hide(FALSE);
+}
+
+void CGXBOwnedPopupCalendar::OnDateOK() { End(GXBM_CALOK); }
+
+void CGXBOwnedPopupCalendar::OnDateCancel() { End(GXBM_CALCANCEL); }
+
+void CGXBOwnedPopupCalendar::OnNavigationRefused() { ::MessageBeep(MB_ICONEXCLAMATION); }
+
+void CGXBOwnedPopupCalendar::Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) {
+  if (m_pWindow != nullptr)
+    m_pWindow->PostToOwner(nMessage, wParam, lParam);
+}
+
+void CGXBOwnedPopupCalendar::TakeFocus() {
+  if (m_pWindow != nullptr && !m_bEnded)
+    m_pWindow->TakeFocus();
+}
+
+CGXBCalendarWindow::~CGXBCalendarWindow() { delete m_pWindow; }
+
+BOOL CGXBCalendarWindow::Create(DWORD dwStyle, const RECT& rect, HWND hParent, UINT nID) {
+  if (m_pWindow != nullptr || hParent == nullptr)
+    return FALSE;
+  if (GetDisplayedDate() == 0)
+    SetDisplayedDate(TodaySerial());
+  auto* pWindow = new CGXCalendarPopup(this, hParent, CRect(rect), dwStyle, nID);
+  if (!pWindow->IsCreated()) {
+    delete pWindow;
+    return FALSE;
+  }
+  m_pWindow = pWindow;
+  m_hWnd = pWindow->GetHwnd();
+  SetCreated();
+  m_pWindow->UpdateCalendar();
+  TakeFocus();
+  return TRUE;
+}
+
+void CGXBCalendarWindow::OnDateOK() {
+  if (m_pWindow == nullptr)
+    return;
+  m_pWindow->PostToOwner(GXBM_CALOK, 0, 0);
+  m_pWindow->Hide(FALSE);
+}
+
+void CGXBCalendarWindow::OnDateCancel() {
+  if (m_pWindow == nullptr)
+    return;
+  m_pWindow->PostToOwner(GXBM_CALCANCEL, 0, 0);
+  m_pWindow->Hide(FALSE);
+}
+
+void CGXBCalendarWindow::OnNavigationRefused() { ::MessageBeep(MB_ICONEXCLAMATION); }
+
+void CGXBCalendarWindow::Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) {
+  if (m_pWindow != nullptr)
+    m_pWindow->PostToOwner(nMessage, wParam, lParam);
+}
+
+void CGXBCalendarWindow::TakeFocus() {
+  if (m_pWindow != nullptr)
+    m_pWindow->TakeFocus();
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -50,6 +52,16 @@ TEST(Calculator, KeySequences) {
       {"9999999*9999999R", "Error ", 0},  // 14 integer digits
       {"1234567890123456", "1234567890123.", 3},  // 13 integer digits typed at most
       {"1+2E5R", "6.", 0},  // CE takes back the entry, not the sum
+      {"200/50%", "100.", 0},  // percent of a divisor: 50% of 200, the division dropped
+      {"200/50%R", "100.", 0},
+      {"5%", "0.", 0},  // percent with nothing pending
+      {"50*10%+1R", "6.", 0},
+      {"9999999999999*9999999999999R", "Error ", 0},
+      {"0/0R", "Error ", 0},
+      {"1/0R+", "Error ", 1},  // the error blocks operators, backspace and the separator
+      {"1/0R\b.", "Error ", 2},
+      {"0-0R", "0.", 0},
+      {"0-5*0R", "0.", 0},  // a negative zero shows as zero
   };
   for (const Case& c : cases) {
     CountingCalculator calc;
@@ -106,6 +118,75 @@ TEST(Calculator, OverflowIsAnErrorNotAnOverrun) {
   calc.m_dAccumulator = 1e300;
   calc.Type("1000000000R");  // past the largest double
   EXPECT_TRUE(calc.IsError());
+}
+
+// Values of every size through a display of a given capacity: huge ones (a double may print with
+// 309 integer digits before the 13-digit test) and results that are no number at all are errors, tiny
+// ones show as zero, and a result whose fewer decimals round its integer part up past the display is
+// an error too.
+TEST(Calculator, DisplayOfHugeAndTinyValues) {
+  struct Case {
+    double d;
+    int nDigits;
+    const char* pszShown;
+  } cases[] = {
+      {1e13, 15, "Error "},
+      {DBL_MAX, 15, "Error "},
+      {-DBL_MAX, 15, "Error "},
+      {HUGE_VAL, 15, "Error "},
+      {-HUGE_VAL, 15, "Error "},
+      {NAN, 15, "Error "},
+      {9999999999999.0, 15, "9999999999999."},
+      {-9999999999999.0, 15, "-9999999999999."},
+      {1e-300, 15, "0."},
+      {-1e-300, 15, "0."},
+      {DBL_MIN / 4, 15, "0."},
+      {1.5e-10, 15, "0.00000000015"},
+      {999.96, 4, "1000."},
+      {9999.96, 4, "Error "},  // "10000." has 5 digits
+      {9999999999999.9, 13, "Error "},  // rounds to 14 integer digits
+      {9999999999999.9, 15, "9999999999999.9"},
+  };
+  for (const Case& c : cases) {
+    CountingCalculator calc;
+    calc.m_nDisplayDigits = c.nDigits;
+    calc.SetValue(c.d);
+    EXPECT_EQ(std::string(calc.DisplayText()), c.pszShown) << c.d << " in " << c.nDigits;
+    EXPECT_EQ(calc.IsError(), std::string(c.pszShown) == "Error ") << c.d;
+  }
+  // The text of the largest doubles is made in full, every integer digit of it.
+  CountingCalculator calc;
+  const CString sWhole = calc.FormatNumber(-DBL_MAX, 0), sFraction = calc.FormatNumber(-DBL_MAX, 15);
+  EXPECT_EQ(sWhole.GetLength(), 1 + 309);
+  EXPECT_EQ(sWhole.Left(4), CString("-179"));
+  EXPECT_EQ(sFraction, sWhole + ".");  // the zeros of the fraction cut off
+  EXPECT_EQ(calc.FormatNumber(1e300, 2).GetLength(), 302);
+}
+
+// A calculator whose window is not made yet.
+class WindowlessCalculator : public CountingCalculator {
+ protected:
+  BOOL IsWindowCreated() const override { return FALSE; }
+};
+
+// A value set before the window exists waits in the accumulator: its display has no room yet and
+// errs, and C (as the window's creation does) clears the error but keeps the value.
+TEST(Calculator, AValueSetBeforeTheWindowWaits) {
+  WindowlessCalculator calc;
+  calc.m_nDisplayDigits = 0;
+  calc.SetValue(42);
+  EXPECT_TRUE(calc.IsError());
+  EXPECT_NE(calc.m_nCalcFlags & GX_CALC_PRESET, 0);
+  calc.Type("c");
+  EXPECT_FALSE(calc.IsError());
+  EXPECT_EQ(calc.m_dAccumulator, 42.0);
+  EXPECT_EQ(std::string(calc.DisplayText()), "0.");
+  // A calculator with its window set up forgets the value on C.
+  CountingCalculator shown;
+  shown.SetValue(42);
+  EXPECT_EQ(std::string(shown.DisplayText()), "42.");
+  shown.Type("c");
+  EXPECT_EQ(shown.m_dAccumulator, 0.0);
 }
 
 TEST(Calculator, KeysByCharacterAndSeparator) {

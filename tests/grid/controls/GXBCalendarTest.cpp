@@ -116,6 +116,39 @@ TEST(Calendar, DisplayedMonthMovesAndHighlightKeepsItsBox) {
   EXPECT_EQ(Text(cal.GetDisplayedDate()), "2027-02-01");
 }
 
+// The title's steps of the displayed month across month and year ends and up to the limits: the month
+// shown after each, or a refusal that leaves it.
+TEST(Calendar, DisplayedMonthStepsAcrossMonthsYearsAndLimits) {
+  struct Case {
+    int y, m, d;
+    BOOL (CGXBCalendar::*pfnStep)(BOOL);
+    const char* pszDisplayed;  // after the step; the start when refused
+    BOOL bRefused;
+  } cases[] = {
+      {2025, 12, 20, &CGXBCalendar::NextMonth, "2026-01-01", FALSE},
+      {2026, 1, 31, &CGXBCalendar::PrevMonth, "2025-12-01", FALSE},
+      {2024, 2, 29, &CGXBCalendar::NextYear, "2025-02-28", FALSE},
+      {2024, 2, 29, &CGXBCalendar::PrevYear, "2023-02-28", FALSE},
+      {2026, 3, 31, &CGXBCalendar::NextDay, "2026-04-01", FALSE},
+      {2026, 1, 3, &CGXBCalendar::PrevWeek, "2025-12-27", FALSE},
+      {9998, 11, 15, &CGXBCalendar::NextYear, "9999-11-15", FALSE},
+      {9998, 12, 15, &CGXBCalendar::NextYear, "9998-12-15", TRUE},  // December 9999 cannot be shown
+      {9999, 11, 15, &CGXBCalendar::NextMonth, "9999-11-15", TRUE},
+      {9999, 1, 15, &CGXBCalendar::NextYear, "9999-01-15", TRUE},
+      {100, 3, 1, &CGXBCalendar::PrevMonth, "0100-02-01", FALSE},
+      {100, 2, 10, &CGXBCalendar::PrevMonth, "0100-02-10", TRUE},  // the first month shown
+      {101, 2, 10, &CGXBCalendar::PrevYear, "0100-02-10", FALSE},
+      {101, 1, 10, &CGXBCalendar::PrevYear, "0101-01-10", TRUE},
+  };
+  for (const Case& c : cases) {
+    CountingCalendar cal;
+    ASSERT_TRUE(cal.SetDisplayedDate(Date(c.y, c.m, c.d))) << c.y << "-" << c.m;
+    EXPECT_EQ((cal.*c.pfnStep)(FALSE), !c.bRefused) << c.y << "-" << c.m << "-" << c.d;
+    EXPECT_EQ(Text(cal.GetDisplayedDate()), c.pszDisplayed) << c.y << "-" << c.m << "-" << c.d;
+    EXPECT_EQ(cal.m_nRefused, c.bRefused ? 1 : 0) << c.y << "-" << c.m << "-" << c.d;
+  }
+}
+
 // Each key from 15 January 2026 highlighted (or with no highlight): the highlight after it, or how the
 // calendar ended.
 TEST(Calendar, KeysMoveTheHighlightAndEndTheCalendar) {
@@ -151,6 +184,19 @@ TEST(Calendar, KeysMoveTheHighlightAndEndTheCalendar) {
   CGXBCalendar cal;
   ASSERT_TRUE(cal.SetDisplayedDate(Date(2026, 1, 15)));
   EXPECT_FALSE(cal.OnKeyDown('A', FALSE));
+
+  // Space toggles the highlighted day back on after it toggled it off; once the month shown no longer
+  // has it, Space acts on the displayed day, not on whatever day the highlight's box now shows.
+  cal.HighlightDate(Date(2026, 1, 15), TRUE);
+  cal.OnKeyDown(0x20, FALSE);
+  EXPECT_FALSE(cal.GetBox(cal.GetHighlightBox()).bHighlighted);
+  cal.OnKeyDown(0x20, FALSE);
+  EXPECT_EQ(Text(cal.GetHighlightedDate()), "2026-01-15");
+  EXPECT_TRUE(cal.GetBox(cal.GetHighlightBox()).bHighlighted);
+  ASSERT_TRUE(cal.SetDisplayedDate(Date(2026, 2, 10)));
+  cal.OnKeyDown(0x20, FALSE);
+  EXPECT_EQ(Text(cal.GetHighlightedDate()), "2026-02-10");
+  EXPECT_TRUE(cal.GetBox(cal.GetHighlightBox()).bHighlighted);
 }
 
 // A locale that names only January (long) and Sunday (abbreviated).
