@@ -661,6 +661,9 @@ CGXControl* CreateWindowedControl(UINT nID, CGXGridCore* pGrid) {
 // The edit cells' window (GXEditWndWin.cpp).
 void GXInstallEditWindow();
 
+// The masked edit cell's clipboard (GXMaskControlWin.cpp).
+void GXInstallMaskClipboard();
+
 // The currency cell's window (GXBCurrencyEditWin.cpp).
 void GXInstallCurrencyEditWindow();
 
@@ -685,6 +688,7 @@ void GXInstallCellControlWindows() {
   GXSetGadgetTimerProcs(&SetGadgetTimer, &KillGadgetTimer);
   GXSetTrackContextMenuProc(&TrackContextMenu);
   GXSetClipboardProcs(&SetClipboardText, &GetClipboardText);
+  GXInstallMaskClipboard();
   GXSetLocaleInfoProc(&ReadLocaleInfo);
   CGXMaskData::s_bDbcsEnabled = ::GetSystemMetrics(SM_DBCSENABLED) != 0;
 }
