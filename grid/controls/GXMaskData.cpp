@@ -279,8 +279,11 @@ BOOL CGXMaskData::InsertAt(int nPos, const CString& sChar, int* pNext) {
     return FALSE;
   if ((int)m_data.size() != MaskLength())
     ResetData();
+  // A literal keeps its place: the character goes to the editable position behind it.
+  if (nPos < MaskLength() && IsLiteral(nPos))
+    nPos = GetNextDataPos(nPos);
   const int nLast = GetPrevDataPos(MaskLength());
-  if (nLast < 0 || nPos > nLast)
+  if (nLast < 0 || nPos < 0 || nPos > nLast)
     return FALSE;
   int nFilled = nLast;
   while (nFilled >= 0 && (IsLiteral(nFilled) || IsPrompt(nFilled)))
