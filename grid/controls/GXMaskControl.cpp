@@ -167,6 +167,11 @@ void CGXMaskControl::Renew(int nCaret) {
   SetModify(TRUE);
 }
 
+DWORD CGXMaskControl::GetEditStyle(const CGXStyle& style) {
+  const DWORD dwKept = GXEditCenter | GXEditRight | GXEditRtlReading;
+  return (CGXEditControl::GetEditStyle(style) & dwKept) | GXEditMultiLine | GXEditAutoHScroll;
+}
+
 int CGXMaskControl::CaretForClick(int p) const {
   int q = m_pEditMask->GetNextDataPos(p - 1);
   if (q < 0)
@@ -440,12 +445,13 @@ BOOL CGXMaskControl::Paste() {
   return TRUE;
 }
 
-int CGXMaskControl::PlaceText(CGXMaskData& mask, const CString& sText, int p, int nSelEnd, BOOL bAsInput) {
+int CGXMaskControl::PlaceText(CGXMaskData& mask, const CString& sText, int nStart, int p, int nSelEnd,
+                              BOOL bAsInput) {
   const CGXMaskData saved(mask);
   if (!bAsInput) {
     if (p < nSelEnd)
       mask.DeleteRange(nSelEnd, p);
-    const int n = mask.SetDisplayString(sText, p, TRUE);
+    const int n = mask.SetDisplayString(sText, nStart, TRUE);
     if (n != -1 && mask.IsDataValid())
       return n;
     mask = saved;
@@ -474,7 +480,7 @@ BOOL CGXMaskControl::ReplaceSel(LPCTSTR pszText) {
   if (p < 0 || (nStart != nEnd && p >= nEnd))
     return FALSE;
   // Our own clipboard format holds a value text: it is never a shown text.
-  const int n = PlaceText(*m_pEditMask, sText, p, nEnd, m_bPasteMaskData);
+  const int n = PlaceText(*m_pEditMask, sText, nStart, p, nEnd, m_bPasteMaskData);
   if (n == -1) {
     m_pGrid->WndMessageBeep();
     return FALSE;
@@ -513,7 +519,7 @@ BOOL CGXMaskControl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatch
     const int nFrom = pMask->ByteToPos(*it), nTo = pMask->ByteToPos(*it + nFind);
     const int p = pMask->GetNextDataPos(nFrom - 1);
     if (p >= 0 && p < nTo) {
-      const int n = PlaceText(*pMask, sReplace, p, nTo, FALSE);
+      const int n = PlaceText(*pMask, sReplace, nFrom, p, nTo, FALSE);
       if (nCaret < 0)
         nCaret = n;
     }

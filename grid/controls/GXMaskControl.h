@@ -63,6 +63,8 @@ class CGXMaskControl : public CGXEditControl {
   BOOL ReplaceSel(LPCTSTR pszText) override;
   BOOL ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) override;
   void OnEditWindowChanged(const CString& sText, int nStart, int nEnd, BOOL bTextChanged) override;
+  // The shown text stays on one line, scrolled sideways, whatever the style says of wrapping.
+  DWORD GetEditStyle(const CGXStyle& style) override;
   using CGXControl::GetControlText;
 
   // Prepares a mask from a style's mask and prompt attributes and its maximum length.
@@ -75,10 +77,11 @@ class CGXMaskControl : public CGXEditControl {
   // The window text follows the edit mask after each step; the cell counts as changed. The caret
   // goes to nCaret, or past a literal there to the next editable position.
   void Renew(int nCaret);
-  // Places a text from position p on, replacing what the selection held: first as a shown text,
-  // then as typed input; the mask is left as it was when neither fits. The position behind the
-  // placed text, or -1.
-  int PlaceText(CGXMaskData& mask, const CString& sText, int p, int nSelEnd, BOOL bAsInput);
+  // Places a text where the selection nStart..nEnd stood, replacing it: first as a shown text from
+  // nStart on (literals included), then as typed input from p, the first editable position of the
+  // selection; the mask is left as it was when neither fits. The position behind the placed text,
+  // or -1.
+  int PlaceText(CGXMaskData& mask, const CString& sText, int nStart, int p, int nEnd, BOOL bAsInput);
   // The caret for a click on the character at p.
   int CaretForClick(int p) const;
   // The selection in positions of the mask (the window counts bytes).
