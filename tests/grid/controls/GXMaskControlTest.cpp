@@ -230,4 +230,51 @@ TEST_F(MaskControlTest, ReplaceAllGoesThroughTheMask) {
   EXPECT_EQ(EditText(p), "(123) ___-____");
 }
 
+// At the edges of the mask: Back at the first editable position and Left behind a leading literal do
+// nothing, Left at position 0 goes to the grid (the cell on the left); overwriting a selection puts
+// the character in its first position and deletes the rest, shifting what follows left.
+TEST_F(MaskControlTest, EdgesOfTheMaskAndOverwritingASelection) {
+  SetCell(2, 2, GX_IDS_CTRL_MASKEDIT, "1234", nullptr, {{GX_IDS_UA_INPUTMASK, "##-##"}});
+  CGXMaskControl* p = Current(2, 2);
+  ASSERT_TRUE(p != nullptr);
+  Key(kVkHome);
+  ASSERT_TRUE(p->IsActive());
+  grid.DispatchGridKeys(GX_WM_CHAR, kVkBack, 1, 0);
+  EXPECT_EQ(EditText(p), "12-34");
+  Key(kVkInsert);
+  p->SetSel(1, 4);
+  Type("9");
+  EXPECT_EQ(EditText(p), "19-4_");
+  Key(kVkHome);
+  Key(kVkLeft);
+  ROWCOL r = 0, c = 0;
+  grid.GetActiveCell(r, c);
+  EXPECT_EQ(c, 1u);
+  EXPECT_EQ(Value(2, 2), "194");
+}
+
+// A mask class of the caller's own is used for editing and for showing other cells' values.
+class DigitsAsLettersMask : public CGXMaskData {
+ public:
+  BOOL IsValidInput(int nPos, CString& sChar) const override {
+    if (sChar.GetLength() == 1 && sChar[0] >= '0' && sChar[0] <= '9')
+      sChar = CString((char)('a' + sChar[0] - '0'), 1);
+    return CGXMaskData::IsValidInput(nPos, sChar);
+  }
+};
+
+TEST_F(MaskControlTest, ADerivedMaskClassReplacesTheMask) {
+  auto* pControl = new CGXMaskControl(&grid, 31001, []() -> CGXMaskData* { return new DigitsAsLettersMask; });
+  grid.RegisterControl(31001, pControl);
+  SetCell(2, 1, 31001, "12", nullptr, {{GX_IDS_UA_INPUTMASK, "??"}});
+  CGXStyle style;
+  grid.ComposeStyleRowCol(2, 1, style);
+  CString s;
+  EXPECT_TRUE(pControl->GetControlText(s, 2, 1, "34", style));
+  EXPECT_EQ(std::string(s), "de");
+  ASSERT_EQ(MakeCurrent(2, 1), pControl);
+  Type("5");
+  EXPECT_EQ(EditText(pControl), "f_");
+}
+
 }  // namespace
