@@ -1,10 +1,12 @@
-// The masked edit cell's clipboard in the Windows build: the value text of the copied positions as the
-// registered format "GX_MASKDATA" beside their shown text as CF_TEXT, each a zero-terminated
-// single-byte string in a shared movable global block; a paste takes "GX_MASKDATA", then CF_TEXT,
-// then CF_OEMTEXT.
+// The masked edit cell's platform in the Windows build: its clipboard (the value text of the copied
+// positions as the registered format "GX_MASKDATA" beside their shown text as CF_TEXT, each a
+// zero-terminated single-byte string in a shared movable global block; a paste takes "GX_MASKDATA",
+// then CF_TEXT, then CF_OEMTEXT), and the run-time library's multibyte classification and case of
+// characters for the edit mask.
 // Not for: what the cell does with the texts (GXMaskControl.cpp).
 #include "GXMaskControl.h"
 
+#include <mbstring.h>
 #include <windows.h>
 
 #include "GXCellWindowWin.h"
@@ -83,9 +85,17 @@ class CGXWinMaskClipboard : public CGXMaskClipboard {
   }
 };
 
+BOOL MbIsDigit(UINT nCode) { return _ismbcdigit(nCode) != 0; }
+BOOL MbIsAlpha(UINT nCode) { return _ismbcalpha(nCode) != 0; }
+UINT MbToLower(UINT nCode) { return _mbctolower(nCode); }
+UINT MbToUpper(UINT nCode) { return _mbctoupper(nCode); }
+
+const GXMBCHARPROCS kRuntimeCharProcs = {&MbIsDigit, &MbIsAlpha, &MbToLower, &MbToUpper};
+
 }  // namespace
 
-void GXInstallMaskClipboard() {
+void GXInstallMaskControlPlatform() {
   static CGXWinMaskClipboard s_clipboard;
   GXSetMaskClipboard(&s_clipboard);
+  CGXMaskData::SetCharProcs(&kRuntimeCharProcs);
 }

@@ -244,6 +244,23 @@ TEST(MaskData, DoubleByteCharacters) {
   EXPECT_TRUE(m.SetPromptChar("\x88\x9F", TRUE));
   m.DeleteRange(3, 2);
   EXPECT_EQ(Shown(m), "\x88\x9F\x82\xA0\x88\x9F");
+  // Where the code page has double-byte digits and letters, they fit the mask characters as the
+  // single-byte ones do, and keep their two bytes when their case changes.
+  static const GXMBCHARPROCS s_fullWidth = {
+      [](UINT c) -> BOOL { return (c >= '0' && c <= '9') || (c >= 0x824F && c <= 0x8258); },
+      [](UINT c) -> BOOL { return (c >= 0x8260 && c <= 0x8279) || (c >= 0x8281 && c <= 0x829A); },
+      [](UINT c) -> UINT { return c >= 0x8260 && c <= 0x8279 ? c + 0x21 : c; },
+      [](UINT c) -> UINT { return c >= 0x8281 && c <= 0x829A ? c - 0x21 : c; }};
+  CGXMaskData::SetCharProcs(&s_fullWidth);
+  CGXMaskData wide;
+  wide.SetMask("#?LU");
+  EXPECT_EQ(wide.PushInput("\x82\x51" "\x82\x60" "\x82\x60" "\x82\x81" "x", -1, FALSE), 4);
+  EXPECT_EQ(Shown(wide), "\x82\x51\x82\x60\x82\x81\x82\x60");
+  CString sDigit = "\x82\x51";
+  EXPECT_FALSE(wide.IsValidInput(1, sDigit));
+  CString sAscii = "a";
+  EXPECT_FALSE(wide.IsValidInput(1, sAscii));  // not a letter for this code page's procedures
+  CGXMaskData::SetCharProcs(nullptr);
   CGXMaskData::s_bDbcsEnabled = bWasDbcs;
   GXSetIsLeadByteProc(nullptr);
 }
