@@ -169,7 +169,7 @@ void CGXMaskControl::Renew(int nCaret) {
 
 DWORD CGXMaskControl::GetEditStyle(const CGXStyle& style) {
   const DWORD dwKept = GXEditCenter | GXEditRight | GXEditRtlReading;
-  return (CGXEditControl::GetEditStyle(style) & dwKept) | GXEditMultiLine | GXEditAutoHScroll;
+  return (CGXEditControl::GetEditStyle(style) & dwKept) | GXEditAutoHScroll;
 }
 
 int CGXMaskControl::CaretForClick(int p) const {
