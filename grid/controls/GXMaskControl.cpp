@@ -420,6 +420,9 @@ BOOL CGXMaskControl::Copy() {
       nTo = nEnd - 1;
     }
     GetSelectedText(sText);
+  } else if (const CGXStyle* pStyle = LoadStyle()) {
+    // The whole cell: other programs get the text the cell shows.
+    sText = CGXControl::GetControlText(m_nRow, m_nCol, *pStyle);
   }
   CString sData;
   m_pEditMask->GetData(sData, nFrom, nTo, TRUE);

@@ -127,8 +127,8 @@ class MaskClipboardTest : public MaskControlTest {
   FakeMaskClipboard clip;
 };
 
-// Copy puts the value text of the selected positions as the cell's own format beside their shown
-// text; that value pastes as input, a plain text first as a shown text and then as input, and a text
+// Copy puts the value text of the selected positions (of the whole cell while it is not edited) as the
+// cell's own format beside their shown text; that value pastes as input, a plain text first as a shown text and then as input, and a text
 // that fits neither leaves the cell as it was.
 TEST_F(MaskClipboardTest, CopyAndPasteGoThroughTheMask) {
   SetCell(2, 1, GX_IDS_CTRL_MASKEDIT, "1234", nullptr, {{GX_IDS_UA_INPUTMASK, "##-##"}});
@@ -136,6 +136,9 @@ TEST_F(MaskClipboardTest, CopyAndPasteGoThroughTheMask) {
   ASSERT_TRUE(p != nullptr);
   EXPECT_TRUE(p->CanCopy());
   EXPECT_FALSE(p->CanPaste());  // not being edited
+  EXPECT_TRUE(p->Copy());       // the whole cell
+  EXPECT_EQ(clip.sData, "1234");
+  EXPECT_EQ(clip.sPlain, "12-34");
   Key(kVkHome);
   p->SetSel(1, 4);
   Type("\x03");  // Ctrl+C
