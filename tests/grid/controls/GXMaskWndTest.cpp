@@ -143,13 +143,17 @@ TEST_F(MaskWindowTest, ClicksPutTheCaretOffTheLiterals) {
   EXPECT_EQ(Value(2, 1), "505512");
 }
 
-// Copy puts the selected digits on the system clipboard as "GX_MASKDATA" and the shown text as
-// CF_TEXT; Ctrl+V in another cell takes the digits as input, and a plain text of another program is
+// Copy puts the selected digits (all of them when the cell is not edited) on the system clipboard as
+// "GX_MASKDATA" and the shown text as CF_TEXT; Ctrl+V in another cell takes the digits as input, and a plain text of another program is
 // taken as a shown text or as input; what fits neither changes nothing. Cut empties the positions.
 TEST_F(MaskWindowTest, CopyCutAndPasteThroughTheSystemClipboard) {
   SetPhone(2, 1, "5551234567");
   SetPhone(3, 1, "");
+  // The current cell, not being edited, copies its whole value and its shown text.
   ASSERT_TRUE(grid->ChangeCurrentCell(2, 1));
+  ASSERT_TRUE(grid->GetActiveCellControl()->Copy());
+  EXPECT_EQ(ClipboardText(MaskFormat()), "5551234567");
+  EXPECT_EQ(ClipboardText(CF_TEXT), "(555) 123-4567");
   grid->SendMessage(WM_KEYDOWN, VK_END, 1);  // edits with the caret at the end
   Pump();
   HWND hEdit = CellWindow();
