@@ -211,6 +211,11 @@ TEST_F(MaskControlTest, WindowChangesFollowTheMask) {
     p->GetSel(a, b);
     EXPECT_EQ(b, c.nCaret) << c.nClicked;
   }
+  p->SetCurrentText("(555) 123-4567");
+  p->OnEditWindowChanged(p->GetEditText(), 14, 14, FALSE);  // behind a full mask the caret stays
+  int a = 0, b = 0;
+  p->GetSel(a, b);
+  EXPECT_EQ(b, 14);
   p->OnEditWindowChanged("(555) 1__-____", 7, 7, TRUE);
   EXPECT_EQ(EditText(p), "(555) 1__-____");
   p->OnEditWindowChanged("555) 1", 6, 6, TRUE);
