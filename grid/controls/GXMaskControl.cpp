@@ -153,7 +153,9 @@ void CGXMaskControl::GetPosSel(int& nStart, int& nEnd) const {
   nEnd = m_pEditMask->ByteToPos(std::max(m_nSelStart, m_nSelEnd));
 }
 
-void CGXMaskControl::SetPosSel(int nStart, int nEnd) { SetSel(m_pEditMask->PosToByte(nStart), m_pEditMask->PosToByte(nEnd)); }
+void CGXMaskControl::SetPosSel(int nStart, int nEnd) {
+  SetSel(m_pEditMask->PosToByte(nStart), m_pEditMask->PosToByte(nEnd));
+}
 
 void CGXMaskControl::Renew(int nCaret) {
   m_pEditMask->GetDisplayString(m_sText);

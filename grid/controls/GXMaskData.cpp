@@ -32,7 +32,9 @@ CString CodeChar(UINT nCode, const CString& sOld) {
 
 }  // namespace
 
-void CGXMaskData::SetCharProcs(const GXMBCHARPROCS* pProcs) { g_pCharProcs = pProcs != nullptr ? pProcs : &g_asciiProcs; }
+void CGXMaskData::SetCharProcs(const GXMBCHARPROCS* pProcs) {
+  g_pCharProcs = pProcs != nullptr ? pProcs : &g_asciiProcs;
+}
 
 std::vector<CString> CGXMaskData::SplitChars(const char* psz) {
   std::vector<CString> chars;

@@ -128,8 +128,8 @@ class MaskClipboardTest : public MaskControlTest {
 };
 
 // Copy puts the value text of the selected positions (of the whole cell while it is not edited) as the
-// cell's own format beside their shown text; that value pastes as input, a plain text first as a shown text and then as input, and a text
-// that fits neither leaves the cell as it was.
+// cell's own format beside their shown text; that value pastes as input, a plain text first as a shown
+// text and then as input, and a text that fits neither leaves the cell as it was.
 TEST_F(MaskClipboardTest, CopyAndPasteGoThroughTheMask) {
   SetCell(2, 1, GX_IDS_CTRL_MASKEDIT, "1234", nullptr, {{GX_IDS_UA_INPUTMASK, "##-##"}});
   CGXMaskControl* p = Current(2, 1);

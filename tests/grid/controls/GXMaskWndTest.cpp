@@ -144,8 +144,9 @@ TEST_F(MaskWindowTest, ClicksPutTheCaretOffTheLiterals) {
 }
 
 // Copy puts the selected digits (all of them when the cell is not edited) on the system clipboard as
-// "GX_MASKDATA" and the shown text as CF_TEXT; Ctrl+V in another cell takes the digits as input, and a plain text of another program is
-// taken as a shown text or as input; what fits neither changes nothing. Cut empties the positions.
+// "GX_MASKDATA" and the shown text as CF_TEXT; Ctrl+V in another cell takes the digits as input, and a
+// plain text of another program is taken as a shown text or as input; what fits neither changes
+// nothing. Cut empties the positions.
 TEST_F(MaskWindowTest, CopyCutAndPasteThroughTheSystemClipboard) {
   SetPhone(2, 1, "5551234567");
   SetPhone(3, 1, "");
@@ -173,12 +174,14 @@ TEST_F(MaskWindowTest, CopyCutAndPasteThroughTheSystemClipboard) {
   struct Case {
     const char* pszText;
     const char* pszShown;
-  } cases[] = {{"(111) 222-3333", "(111) 222-3333"}, {"4445556666", "(444) 555-6666"}, {"12ab", "(12_) ___-____"},
+  } cases[] = {{"(111) 222-3333", "(111) 222-3333"},
+               {"4445556666", "(444) 555-6666"},
+               {"12ab", "(12_) ___-____"},
                {"ab", "(12_) ___-____"}};
   for (const Case& c : cases) {
     PutClipboard(CF_TEXT, c.pszText);
     if (std::string(c.pszText) != "ab")
-      pCell = static_cast<CGXMaskControl*>(grid->GetActiveCellControl()), pCell->SetSel(0, 14);
+      pCell->SetSel(0, 14);  // one control serves every masked cell of the grid
     ::SendMessageA(hEdit, WM_PASTE, 0, 0);  // the window's own paste command
     Pump();
     EXPECT_EQ(WindowText(hEdit), c.pszShown) << c.pszText;
