@@ -240,7 +240,8 @@ TEST_F(MaskControlTest, ReplaceAllGoesThroughTheMask) {
 
 // At the edges of the mask: Back at the first editable position and Left behind a leading literal do
 // nothing, Left at position 0 goes to the grid (the cell on the left); overwriting a selection puts
-// the character in its first position and deletes the rest, shifting what follows left.
+// the character in its first position and deletes the rest, shifting what follows left; Delete before
+// editing empties the cell.
 TEST_F(MaskControlTest, EdgesOfTheMaskAndOverwritingASelection) {
   SetCell(2, 2, GX_IDS_CTRL_MASKEDIT, "1234", nullptr, {{GX_IDS_UA_INPUTMASK, "##-##"}});
   CGXMaskControl* p = Current(2, 2);
@@ -259,6 +260,13 @@ TEST_F(MaskControlTest, EdgesOfTheMaskAndOverwritingASelection) {
   grid.GetActiveCell(r, c);
   EXPECT_EQ(c, 1u);
   EXPECT_EQ(Value(2, 2), "194");
+  // Delete on the cell before editing empties it.
+  p = Current(2, 2);
+  Key(kVkDelete);
+  EXPECT_TRUE(p->IsActive());
+  EXPECT_EQ(EditText(p), "__-__");
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 2), "");
 }
 
 // A mask class of the caller's own is used for editing and for showing other cells' values.
