@@ -664,6 +664,9 @@ CGXControl* CreateWindowedControl(UINT nID, CGXGridCore* pGrid) {
 // The edit cells' window (GXEditWndWin.cpp).
 void GXInstallEditWindow();
 
+// The masked edit cell's clipboard and character classes (GXMaskControlWin.cpp).
+void GXInstallMaskControlPlatform();
+
 // The currency cell's window (GXBCurrencyEditWin.cpp).
 void GXInstallCurrencyEditWindow();
 
@@ -688,6 +691,7 @@ void GXInstallCellControlWindows() {
   GXSetGadgetTimerProcs(&SetGadgetTimer, &KillGadgetTimer);
   GXSetTrackContextMenuProc(&TrackContextMenu);
   GXSetClipboardProcs(&SetClipboardText, &GetClipboardText);
+  GXInstallMaskControlPlatform();
   GXSetLocaleInfoProc(&ReadLocaleInfo);
   CGXMaskData::s_bDbcsEnabled = ::GetSystemMetrics(SM_DBCSENABLED) != 0;
 }

@@ -209,6 +209,8 @@ void CGXEditWnd::PullFromWindow() {
   m_bUpdating = TRUE;
   m_pEdit->OnEditWindowChanged(sText, wa, wb, bTextChanged);
   m_bUpdating = FALSE;
+  // The cell may have taken the change otherwise (a masked cell keeps its caret off the literals).
+  Update();
 }
 
 BOOL CGXEditWnd::ArrowStaysInWindow(UINT nKey) const {

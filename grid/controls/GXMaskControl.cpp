@@ -4,6 +4,9 @@
 #include "GXStylesMap.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
 
 const GXCONTROLCLASS CGXMaskControl::classCGXMaskControl = {"CGXMaskControl",
                                                             &CGXEditControl::classCGXEditControl};
@@ -12,6 +15,7 @@ namespace {
 
 enum : UINT {
   kVkBack = 0x08,
+  kVkReturn = 0x0D,
   kVkEnd = 0x23,
   kVkHome = 0x24,
   kVkLeft = 0x25,
@@ -19,12 +23,46 @@ enum : UINT {
   kVkInsert = 0x2D,
   kVkDelete = 0x2E,
   kVkShift = 0x10,
-  kVkControl = 0x11
+  kVkControl = 0x11,
+  kCtrlC = 3,
+  kCtrlV = 0x16,
+  kCtrlX = 0x18
 };
+
+CGXMaskClipboard* g_pMaskClipboard = nullptr;
+
+CGXMaskData* CreateDefaultMask() { return new CGXMaskData; }
+
+// The byte offsets of every occurrence of a text, left to right and not overlapping.
+std::vector<int> FindAll(const CString& sText, const char* pszFind, BOOL bMatchCase) {
+  std::vector<int> found;
+  const int n = sText.GetLength(), m = (int)std::strlen(pszFind);
+  for (int i = 0; m > 0 && i + m <= n;) {
+    int k = 0;
+    while (k < m && (bMatchCase ? sText[i + k] == pszFind[k]
+                                : std::toupper((unsigned char)sText[i + k]) == std::toupper((unsigned char)pszFind[k])))
+      ++k;
+    if (k == m) {
+      found.push_back(i);
+      i += m;
+    } else {
+      ++i;
+    }
+  }
+  return found;
+}
 
 }  // namespace
 
-CGXMaskControl::CGXMaskControl(CGXGridCore* pGrid, UINT nID) : CGXEditControl(pGrid, nID) {}
+void GXSetMaskClipboard(CGXMaskClipboard* pClipboard) { g_pMaskClipboard = pClipboard; }
+
+CGXMaskClipboard* GXGetMaskClipboard() { return g_pMaskClipboard; }
+
+CGXMaskControl::CGXMaskControl(CGXGridCore* pGrid, UINT nID, GX_CREATEMASKPROC pfnCreateMask)
+    : CGXEditControl(pGrid, nID), m_pfnCreateMask(pfnCreateMask != nullptr ? pfnCreateMask : &CreateDefaultMask) {
+  m_pEditMask.reset(m_pfnCreateMask());
+  m_pDisplayMask.reset(m_pfnCreateMask());
+}
 
 void CGXMaskControl::AddUserAttributes(CGXStylesMap* pStylesMap) {
   pStylesMap->AddUserAttribute(GX_IDS_UA_INPUTMASK);
@@ -47,36 +85,36 @@ void CGXMaskControl::SetupMask(CGXMaskData* pMask, const CGXStyle& style) {
 
 CString CGXMaskControl::EditTextForValue(LPCTSTR pszValue) {
   if (LoadStyle() != nullptr)
-    SetupMask(&m_editMask, *CachedStyle());
-  m_editMask.PushInput(pszValue != nullptr ? pszValue : "", -1, FALSE);
+    SetupMask(m_pEditMask.get(), *CachedStyle());
+  m_pEditMask->PushInput(pszValue != nullptr ? pszValue : "", -1, FALSE);
   CString s;
-  m_editMask.GetDisplayString(s);
+  m_pEditMask->GetDisplayString(s);
   return s;
 }
 
 BOOL CGXMaskControl::GetValue(CString& s) {
   if (!m_bInit)
     return FALSE;
-  m_editMask.GetData(s, 0, -1, TRUE);
+  m_pEditMask->GetData(s, 0, -1, TRUE);
   return TRUE;
 }
 
 BOOL CGXMaskControl::ValidateInput() {
-  if (m_bActive && GetModify() && !m_editMask.IsDataValid())
+  if (m_bActive && GetModify() && !m_pEditMask->IsDataValid())
     return FALSE;
   return CGXEditControl::ValidateInput();
 }
 
 BOOL CGXMaskControl::GetControlText(CString& s, ROWCOL nRow, ROWCOL nCol, LPCTSTR pszValue, const CGXStyle& style) {
   (void)nRow, (void)nCol;
-  SetupMask(&m_displayMask, style);
+  SetupMask(m_pDisplayMask.get(), style);
   const CString sValue = pszValue != nullptr ? CString(pszValue) : CString(style.GetValueRef());
   s.Empty();
   if (sValue.IsEmpty())
     return TRUE;
-  if (m_displayMask.PushInput(sValue, -1, FALSE) == -1)
+  if (m_pDisplayMask->PushInput(sValue, -1, FALSE) == -1)
     return FALSE;
-  m_displayMask.GetDisplayString(s);
+  m_pDisplayMask->GetDisplayString(s);
   return TRUE;
 }
 
@@ -86,14 +124,14 @@ BOOL CGXMaskControl::ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL n
     m_pGrid->ComposeStyleRowCol(nRow, nCol, composed);
     pStyle = &composed;
   }
-  SetupMask(&m_displayMask, *pStyle);
+  SetupMask(m_pDisplayMask.get(), *pStyle);
   // A shown text first; a text that is not one is taken as typed input.
-  if (m_displayMask.SetDisplayString(s, -1, FALSE) == -1 || !m_displayMask.IsDataValid()) {
-    SetupMask(&m_displayMask, *pStyle);
-    if (m_displayMask.PushInput(s, -1, FALSE) == -1)
+  if (m_pDisplayMask->SetDisplayString(s, -1, FALSE) == -1 || !m_pDisplayMask->IsDataValid()) {
+    SetupMask(m_pDisplayMask.get(), *pStyle);
+    if (m_pDisplayMask->PushInput(s, -1, FALSE) == -1)
       return FALSE;
   }
-  m_displayMask.GetData(s, 0, -1, TRUE);
+  m_pDisplayMask->GetData(s, 0, -1, TRUE);
   return TRUE;
 }
 
@@ -104,17 +142,43 @@ BOOL CGXMaskControl::SetCurrentText(const CString& s) {
     SetActive(TRUE);
   if (!ValidateText(s))
     return FALSE;
-  m_editMask.SetDisplayString(s, -1, FALSE);
-  Renew(m_editMask.GetEndOfInput(m_editMask.GetDisplayLength()));
+  m_pEditMask->SetDisplayString(s, -1, FALSE);
+  Renew(m_pEditMask->GetEndOfInput(m_pEditMask->GetDisplayLength()));
   NotifyChanged();
   return TRUE;
 }
 
+void CGXMaskControl::GetPosSel(int& nStart, int& nEnd) const {
+  nStart = m_pEditMask->ByteToPos(std::min(m_nSelStart, m_nSelEnd));
+  nEnd = m_pEditMask->ByteToPos(std::max(m_nSelStart, m_nSelEnd));
+}
+
+void CGXMaskControl::SetPosSel(int nStart, int nEnd) {
+  SetSel(m_pEditMask->PosToByte(nStart), m_pEditMask->PosToByte(nEnd));
+}
+
 void CGXMaskControl::Renew(int nCaret) {
-  m_editMask.GetDisplayString(m_sText);
-  nCaret = std::clamp(nCaret, 0, m_sText.GetLength());
-  SetSel(nCaret, nCaret);
+  m_pEditMask->GetDisplayString(m_sText);
+  const int nLength = m_pEditMask->GetDisplayLength();
+  if (nCaret >= 0 && nCaret < nLength && m_pEditMask->IsLiteral(nCaret)) {
+    const int nNext = m_pEditMask->GetNextDataPos(nCaret);
+    nCaret = nNext >= 0 ? nNext : m_pEditMask->GetEndOfInput(nLength);
+  }
+  nCaret = std::clamp(nCaret, 0, nLength);
+  SetPosSel(nCaret, nCaret);
   SetModify(TRUE);
+}
+
+DWORD CGXMaskControl::GetEditStyle(const CGXStyle& style) {
+  const DWORD dwKept = GXEditCenter | GXEditRight | GXEditRtlReading;
+  return (CGXEditControl::GetEditStyle(style) & dwKept) | GXEditAutoHScroll;
+}
+
+int CGXMaskControl::CaretForClick(int p) const {
+  int q = m_pEditMask->GetNextDataPos(p - 1);
+  if (q < 0)
+    q = m_pEditMask->GetPrevDataPos(p);
+  return std::max(0, std::min(q, m_pEditMask->GetEndOfInput(m_pEditMask->GetDisplayLength())));
 }
 
 BOOL CGXMaskControl::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
@@ -124,93 +188,129 @@ BOOL CGXMaskControl::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
       if (!m_bInit || !BeginEditing())
         return FALSE;
       SetActive(TRUE);
-      const int n = nChar == kVkEnd ? m_editMask.GetEndOfInput(m_editMask.GetDisplayLength())
-                                    : std::max(0, m_editMask.GetNextDataPos(-1));
-      SetSel(n, n);
+      const int n = nChar == kVkEnd ? m_pEditMask->GetEndOfInput(m_pEditMask->GetDisplayLength())
+                                    : std::max(0, m_pEditMask->GetNextDataPos(-1));
+      SetPosSel(n, n);
       Refresh();
       return TRUE;
     }
     return CGXEditControl::KeyDown(nChar, nRepCnt, nFlags);
   }
-  if (bCtl || bShift)
-    return CGXEditControl::KeyDown(nChar, nRepCnt, nFlags);
-  const int nStart = std::min(m_nSelStart, m_nSelEnd), nEnd = std::max(m_nSelStart, m_nSelEnd);
+  if (bCtl)
+    return FALSE;
+  int nStart = 0, nEnd = 0;
+  GetPosSel(nStart, nEnd);
   const BOOL bSel = nStart != nEnd;
-  const int nLength = m_editMask.GetDisplayLength();
+  const int nLength = m_pEditMask->GetDisplayLength();
   switch (nChar) {
-    case kVkLeft: {
-      if (!bSel && nStart <= 0)
-        return FALSE;
-      const int p = m_editMask.GetPrevDataPos(bSel ? nStart + 1 : nStart);
-      if (p >= 0)
-        SetSel(p, p);
-      return TRUE;
-    }
-    case kVkRight: {
-      if (!bSel && nStart >= nLength)
-        return FALSE;
-      int p = m_editMask.GetNextDataPos(bSel ? nEnd - 1 : nStart);
-      if (p < 0)
-        p = m_editMask.GetEndOfInput(nLength);
-      SetSel(p, p);
-      return TRUE;
-    }
-    case kVkHome: {
-      const int p = std::max(0, m_editMask.GetNextDataPos(-1));
-      SetSel(p, p);
-      return TRUE;
-    }
-    case kVkEnd: {
-      const int p = m_editMask.GetEndOfInput(nLength);
-      SetSel(p, p);
-      return TRUE;
-    }
-    case kVkDelete: {
+    case kVkLeft:
+    case kVkRight:
+    case kVkHome:
+    case kVkEnd:
+      if (bShift)
+        return CGXEditControl::KeyDown(nChar, nRepCnt, nFlags);  // the selection grows or shrinks
+      break;
+    case kVkDelete:
       if (IsReadOnly())
         return TRUE;
+      if (bShift && bSel)
+        return Cut(), TRUE;
       if (bSel) {
-        m_editMask.DeleteRange(nEnd, nStart);
-      } else {
-        const int n = m_editMask.GetNextDataPos(nStart);
+        ReplaceSel("");
+        return TRUE;
+      }
+      {
+        const int n = m_pEditMask->GetNextDataPos(nStart);
         if (n < 0)
-          m_editMask.DeleteRange(nStart + 1, nStart);
+          m_pEditMask->DeleteRange(nStart + 1, nStart);
         else if (n <= nStart || n > nLength)
           return TRUE;
         else
-          m_editMask.DeleteRange(n, nStart);
+          m_pEditMask->DeleteRange(n, nStart);
       }
       Renew(nStart);
       NotifyChanged();
       return TRUE;
-    }
     case kVkInsert:
-      if (!IsReadOnly())
-        m_bInsertMode = !m_bInsertMode;
+      if (IsReadOnly())
+        return TRUE;
+      if (bShift)
+        return Paste(), TRUE;
+      m_bInsertMode = !m_bInsertMode;
       return TRUE;
     default:
-      return CGXEditControl::KeyDown(nChar, nRepCnt, nFlags);
+      // Enter, Tab, Escape, the page and function keys and the rest go to the grid.
+      return FALSE;
   }
+  int p = -1;
+  switch (nChar) {
+    case kVkLeft:
+      if (!bSel && nStart <= 0)
+        return FALSE;  // the grid moves to the cell on the left
+      p = m_pEditMask->GetPrevDataPos(bSel ? nStart + 1 : nStart);
+      break;
+    case kVkRight:
+      if (!bSel && nStart >= nLength)
+        return FALSE;  // the grid moves to the cell on the right
+      p = m_pEditMask->GetNextDataPos(bSel ? nEnd - 1 : nStart);
+      if (p < 0)
+        p = m_pEditMask->GetEndOfInput(nLength);
+      break;
+    case kVkHome:
+      p = std::max(0, m_pEditMask->GetNextDataPos(-1));
+      break;
+    default:
+      p = m_pEditMask->GetEndOfInput(nLength);
+      break;
+  }
+  if (p >= 0)
+    SetPosSel(p, p);
+  return TRUE;
 }
 
 BOOL CGXMaskControl::Char(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (nChar != kVkBack)
-    return CGXEditControl::Char(nChar, nRepCnt, nFlags);
   if (!m_bActive)
-    return FALSE;
+    return CGXEditControl::Char(nChar, nRepCnt, nFlags);
+  switch (nChar) {
+    case kCtrlC:
+      Copy();
+      return TRUE;
+    case kCtrlV:
+      if (!IsReadOnly())
+        Paste();
+      return TRUE;
+    case kCtrlX:
+      if (!IsReadOnly())
+        Cut();
+      return TRUE;
+    case kVkReturn:
+    case '\n':
+      return TRUE;  // the mask holds no line breaks; the key itself went to the grid
+    case kVkBack:
+      break;
+    default:
+      if (nChar < 32 || nChar == 127)
+        return FALSE;
+      {
+        const char c = (char)nChar;
+        return CharString(CString(&c, 1), nRepCnt, nFlags);
+      }
+  }
   if (IsReadOnly())
     return TRUE;
-  const int nStart = std::min(m_nSelStart, m_nSelEnd), nEnd = std::max(m_nSelStart, m_nSelEnd);
+  int nStart = 0, nEnd = 0;
+  GetPosSel(nStart, nEnd);
   int nCaret;
   if (nStart == nEnd) {
-    nCaret = m_editMask.GetPrevDataPos(nStart);
+    nCaret = m_pEditMask->GetPrevDataPos(nStart);
     if (nCaret < 0)
       return TRUE;
-    m_editMask.DeleteRange(nStart, nCaret);
+    m_pEditMask->DeleteRange(nStart, nCaret);
   } else {
-    m_editMask.DeleteRange(nEnd, nStart);
-    nCaret = m_editMask.GetNextDataPos(nStart - 1);
+    m_pEditMask->DeleteRange(nEnd, nStart);
+    nCaret = m_pEditMask->GetNextDataPos(nStart - 1);
     if (nCaret < 0)
-      nCaret = std::max(0, m_editMask.GetPrevDataPos(-1));
+      nCaret = std::max(0, m_pEditMask->GetPrevDataPos(-1));
   }
   Renew(nCaret);
   NotifyChanged();
@@ -224,40 +324,216 @@ BOOL CGXMaskControl::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
   CString sChar = s;
   if (!m_bActive) {
     // The first typed character of a fresh edit replaces the whole value.
-    const int p = std::max(0, m_editMask.GetNextDataPos(-1));
-    if (!m_editMask.IsValidInput(p, sChar) || !BeginEditing())
+    const int p = std::max(0, m_pEditMask->GetNextDataPos(-1));
+    if (!m_pEditMask->IsValidInput(p, sChar) || !BeginEditing())
       return FALSE;
-    m_editMask.ResetData();
+    m_pEditMask->ResetData();
     int nNext = p + 1;
-    m_editMask.InsertAt(p, sChar, &nNext);
+    m_pEditMask->InsertAt(p, sChar, &nNext);
     SetActive(TRUE);
     Renew(nNext);
     NotifyChanged();
     Refresh();
     return TRUE;
   }
-  const int nStart = std::min(m_nSelStart, m_nSelEnd), nEnd = std::max(m_nSelStart, m_nSelEnd);
-  const int p = m_editMask.GetNextDataPos(nStart - 1);
-  if (p < 0 || (nStart != nEnd && p >= nEnd))
-    return TRUE;  // no editable position left: the character is refused
-  if (!m_editMask.IsValidInput(p, sChar)) {
+  int nStart = 0, nEnd = 0;
+  GetPosSel(nStart, nEnd);
+  const int p = m_pEditMask->GetNextDataPos(nStart - 1);
+  if (p < 0 || (nStart != nEnd && p >= nEnd)) {
+    m_pGrid->WndMessageBeep();  // no editable position ahead
+    return TRUE;
+  }
+  if (!m_pEditMask->IsValidInput(p, sChar)) {
     ReceiveNotice(0);
     return TRUE;
   }
   int nCaret;
   if (m_bInsertMode) {
     if (p < nEnd)
-      m_editMask.DeleteRange(nEnd, p);
+      m_pEditMask->DeleteRange(nEnd, p);
     nCaret = p + 1;
-    if (!m_editMask.InsertAt(p, sChar, &nCaret))
+    if (!m_pEditMask->InsertAt(p, sChar, &nCaret))
       return TRUE;  // a full mask refuses silently
   } else {
     if (p + 1 < nEnd)
-      m_editMask.DeleteRange(nEnd, p + 1);
-    m_editMask.PushInput(sChar, p, FALSE);
+      m_pEditMask->DeleteRange(nEnd, p + 1);
+    m_pEditMask->PushInput(sChar, p, FALSE);
     nCaret = p + 1;
   }
   Renew(nCaret);
   NotifyChanged();
   return TRUE;
+}
+
+BOOL CGXMaskControl::LButtonUp(UINT nFlags, CPoint point) {
+  const BOOL bHandled = CGXEditControl::LButtonUp(nFlags, point);
+  if (m_bInit && m_bActive && m_nSelStart == m_nSelEnd) {
+    const int p = CaretForClick(m_pEditMask->ByteToPos(m_nSelStart));
+    SetPosSel(p, p);
+  }
+  return bHandled;
+}
+
+BOOL CGXMaskControl::LButtonDblClk(UINT nFlags, CPoint point) {
+  const BOOL bHandled = CGXEditControl::LButtonDblClk(nFlags, point);
+  if (m_bInit && m_bActive && m_nSelStart == m_nSelEnd) {
+    const int p = CaretForClick(m_pEditMask->ByteToPos(m_nSelStart));
+    SetPosSel(p, p);
+  }
+  return bHandled;
+}
+
+// What the window changed by itself: a text that fits the mask is taken as a shown text, any other
+// gives way to the mask's; a caret placed with the mouse goes behind the input or to an editable
+// position.
+void CGXMaskControl::OnEditWindowChanged(const CString& sText, int nStart, int nEnd, BOOL bTextChanged) {
+  CString sShown = m_sText;
+  if (bTextChanged) {
+    const CGXMaskData saved(*m_pEditMask);
+    if (m_pEditMask->SetDisplayString(sText, -1, FALSE) == -1 || !m_pEditMask->IsDataValid())
+      static_cast<CGXMaskData&>(*m_pEditMask) = saved;
+    m_pEditMask->GetDisplayString(sShown);
+    bTextChanged = sShown != m_sText;
+  }
+  CGXEditControl::OnEditWindowChanged(sShown, nStart, nEnd, bTextChanged);
+  if (m_nSelStart != m_nSelEnd)
+    return;
+  const int nLength = m_pEditMask->GetDisplayLength();
+  const int nInput = m_pEditMask->GetEndOfInput(m_pEditMask->ByteToPos(m_nSelStart));
+  int p = m_pEditMask->GetNextDataPos(nInput - 1);
+  if (p < 0)
+    p = m_pEditMask->GetEndOfInput(nLength);
+  SetPosSel(p, p);
+}
+
+// --- clipboard, find and replace ---------------------------------------------------------------------
+
+BOOL CGXMaskControl::Copy() {
+  CGXMaskClipboard* pClip = GXGetMaskClipboard();
+  if (!m_bInit || pClip == nullptr || !m_pGrid->IsCurrentCell(m_nRow, m_nCol))
+    return FALSE;
+  int nFrom = 0, nTo = -1;
+  CString sText;
+  if (m_bActive) {
+    int nStart = 0, nEnd = 0;
+    GetPosSel(nStart, nEnd);
+    if (nStart != nEnd) {
+      nFrom = nStart;
+      nTo = nEnd - 1;
+    }
+    GetSelectedText(sText);
+  } else if (const CGXStyle* pStyle = LoadStyle()) {
+    // The whole cell: other programs get the text the cell shows.
+    sText = CGXControl::GetControlText(m_nRow, m_nCol, *pStyle);
+  }
+  CString sData;
+  m_pEditMask->GetData(sData, nFrom, nTo, TRUE);
+  return pClip->Put(m_pGrid, sData, sText);
+}
+
+BOOL CGXMaskControl::CanPaste() {
+  CGXMaskClipboard* pClip = GXGetMaskClipboard();
+  return m_bInit && m_bActive && !IsReadOnly() && pClip != nullptr && pClip->HasMaskData();
+}
+
+BOOL CGXMaskControl::Paste() {
+  CGXMaskClipboard* pClip = GXGetMaskClipboard();
+  if (!m_bInit || pClip == nullptr)
+    return FALSE;
+  CString s;
+  BOOL bMaskData = FALSE;
+  if (!pClip->Get(m_pGrid, s, bMaskData))
+    return FALSE;
+  m_bPasteMaskData = bMaskData;
+  ReplaceSel(s);
+  m_bPasteMaskData = FALSE;
+  return TRUE;
+}
+
+int CGXMaskControl::PlaceText(CGXMaskData& mask, const CString& sText, int nStart, int p, int nSelEnd,
+                              BOOL bAsInput) {
+  const CGXMaskData saved(mask);
+  if (!bAsInput) {
+    if (p < nSelEnd)
+      mask.DeleteRange(nSelEnd, p);
+    const int n = mask.SetDisplayString(sText, nStart, TRUE);
+    if (n != -1 && mask.IsDataValid())
+      return n;
+    mask = saved;
+  }
+  if (p < nSelEnd)
+    mask.DeleteRange(nSelEnd, p);
+  const int n = mask.PushInput(sText, p, TRUE);
+  if (n != -1 && mask.IsDataValid())
+    return n;
+  mask = saved;
+  return -1;
+}
+
+BOOL CGXMaskControl::ReplaceSel(LPCTSTR pszText) {
+  if (!m_bInit || IsReadOnly())
+    return FALSE;
+  const CString sText = pszText != nullptr ? pszText : "";
+  if (!m_bActive) {
+    // The text is stored as the cell's value: as a shown text or as typed input.
+    CString sValue = sText;
+    return ConvertControlTextToValue(sValue, m_nRow, m_nCol, nullptr) && CGXEditControl::ReplaceSel(sValue);
+  }
+  int nStart = 0, nEnd = 0;
+  GetPosSel(nStart, nEnd);
+  const int p = m_pEditMask->GetNextDataPos(nStart - 1);
+  if (p < 0 || (nStart != nEnd && p >= nEnd))
+    return FALSE;
+  // Our own clipboard format holds a value text: it is never a shown text.
+  const int n = PlaceText(*m_pEditMask, sText, nStart, p, nEnd, m_bPasteMaskData);
+  if (n == -1) {
+    m_pGrid->WndMessageBeep();
+    return FALSE;
+  }
+  Renew(n);
+  NotifyChanged();
+  return TRUE;
+}
+
+BOOL CGXMaskControl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) {
+  if (pszFind == nullptr || *pszFind == 0)
+    return FALSE;
+  const BOOL bEditing = m_bActive && IsInit(nRow, nCol);
+  std::unique_ptr<CGXMaskData> pTemp;
+  CGXMaskData* pMask = m_pEditMask.get();
+  CGXStyle style;
+  m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
+  if (style.GetInclude(CGXStyle::gxReadOnly) && style.GetReadOnly())
+    return FALSE;
+  if (!bEditing) {
+    pTemp.reset(m_pfnCreateMask());
+    pMask = pTemp.get();
+    SetupMask(pMask, style);
+    if (pMask->PushInput(style.GetValueRef(), -1, FALSE) == -1)
+      return FALSE;
+  }
+  CString sShown;
+  pMask->GetDisplayString(sShown);
+  const std::vector<int> found = FindAll(sShown, pszFind, bMatchCase);
+  if (found.empty())
+    return FALSE;
+  const int nFind = (int)std::strlen(pszFind);
+  const CString sReplace = pszReplace != nullptr ? pszReplace : "";
+  int nCaret = -1;
+  for (auto it = found.rbegin(); it != found.rend(); ++it) {
+    const int nFrom = pMask->ByteToPos(*it), nTo = pMask->ByteToPos(*it + nFind);
+    const int p = pMask->GetNextDataPos(nFrom - 1);
+    if (p >= 0 && p < nTo) {
+      const int n = PlaceText(*pMask, sReplace, nFrom, p, nTo, FALSE);
+      if (nCaret < 0)
+        nCaret = n;
+    }
+  }
+  CString sValue;
+  pMask->GetData(sValue, 0, -1, TRUE);
+  if (bEditing) {
+    Renew(nCaret);
+    NotifyChanged();
+  }
+  return StoreValue(nRow, nCol, sValue);
 }

@@ -7,10 +7,34 @@ BOOL CGXMaskData::s_bDbcsEnabled = FALSE;
 
 namespace {
 
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+BOOL IsAsciiDigit(UINT c) { return c >= '0' && c <= '9'; }
+BOOL IsAsciiLetter(UINT c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+UINT AsciiLower(UINT c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+UINT AsciiUpper(UINT c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+const GXMBCHARPROCS g_asciiProcs = {&IsAsciiDigit, &IsAsciiLetter, &AsciiLower, &AsciiUpper};
+const GXMBCHARPROCS* g_pCharProcs = &g_asciiProcs;
+
+UINT CharCode(const CString& s) {
+  return s.GetLength() > 1 ? (UINT)(BYTE)s[0] << 8 | (BYTE)s[1] : (UINT)(BYTE)s[0];
+}
+
+// A converted code back into the character; a double-byte character stays two bytes.
+CString CodeChar(UINT nCode, const CString& sOld) {
+  if (sOld.GetLength() > 1) {
+    if (nCode <= 0xFF)
+      return sOld;
+    const char pair[2] = {(char)(nCode >> 8), (char)(nCode & 0xFF)};
+    return CString(pair, 2);
+  }
+  return nCode <= 0xFF ? CString((char)nCode, 1) : sOld;
+}
 
 }  // namespace
+
+void CGXMaskData::SetCharProcs(const GXMBCHARPROCS* pProcs) {
+  g_pCharProcs = pProcs != nullptr ? pProcs : &g_asciiProcs;
+}
 
 std::vector<CString> CGXMaskData::SplitChars(const char* psz) {
   std::vector<CString> chars;
@@ -83,27 +107,26 @@ BOOL CGXMaskData::IsValidInput(int nPos, CString& sChar) const {
   }
   if (sChar == m_sPrompt)
     return TRUE;
-  // Double-byte characters are taken only where any character is.
-  const BOOL bDouble = sChar.GetLength() > 1;
-  const char c = sChar[0];
+  const UINT nCode = CharCode(sChar);
+  const GXMBCHARPROCS& f = *g_pCharProcs;
   switch (m_mask[(size_t)nPos][0]) {
     case '#':
-      return !bDouble && IsAsciiDigit(c);
+      return f.pfnIsDigit(nCode);
     case '&':
       return TRUE;
     case '?':
-      return !bDouble && IsAsciiLetter(c);
+      return f.pfnIsAlpha(nCode);
     case 'A':
-      return !bDouble && (IsAsciiLetter(c) || IsAsciiDigit(c));
+      return f.pfnIsAlpha(nCode) || f.pfnIsDigit(nCode);
     case 'L':
-      if (bDouble || !IsAsciiLetter(c))
+      if (!f.pfnIsAlpha(nCode))
         return FALSE;
-      sChar = CString((char)(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c), 1);
+      sChar = CodeChar(f.pfnToLower(nCode), sChar);
       return TRUE;
     case 'U':
-      if (bDouble || !IsAsciiLetter(c))
+      if (!f.pfnIsAlpha(nCode))
         return FALSE;
-      sChar = CString((char)(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c), 1);
+      sChar = CodeChar(f.pfnToUpper(nCode), sChar);
       return TRUE;
     default:
       return FALSE;
@@ -279,8 +302,11 @@ BOOL CGXMaskData::InsertAt(int nPos, const CString& sChar, int* pNext) {
     return FALSE;
   if ((int)m_data.size() != MaskLength())
     ResetData();
+  // A literal keeps its place: the character goes to the editable position behind it.
+  if (nPos < MaskLength() && IsLiteral(nPos))
+    nPos = GetNextDataPos(nPos);
   const int nLast = GetPrevDataPos(MaskLength());
-  if (nLast < 0 || nPos > nLast)
+  if (nLast < 0 || nPos < 0 || nPos > nLast)
     return FALSE;
   int nFilled = nLast;
   while (nFilled >= 0 && (IsLiteral(nFilled) || IsPrompt(nFilled)))

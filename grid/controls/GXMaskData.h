@@ -11,6 +11,16 @@
 
 #include <vector>
 
+// How a character of the active code page classifies and changes case: its code is the byte, or the
+// lead byte times 256 plus the trail byte. The Windows build installs the run-time library's multibyte
+// functions; without them a character is a digit or a letter only in ASCII.
+struct GXMBCHARPROCS {
+  BOOL (*pfnIsDigit)(UINT nCode);
+  BOOL (*pfnIsAlpha)(UINT nCode);
+  UINT (*pfnToLower)(UINT nCode);
+  UINT (*pfnToUpper)(UINT nCode);
+};
+
 class CGXMaskData {
  public:
   CGXMaskData() = default;
@@ -45,6 +55,8 @@ class CGXMaskData {
   // Whether the system works with double-byte characters (positions and bytes then differ); the
   // Windows build sets it once at start-up.
   static BOOL s_bDbcsEnabled;
+  // Installs the classification of characters (null: ASCII only); the caller keeps the record.
+  static void SetCharProcs(const GXMBCHARPROCS* pProcs);
   // The characters of a text: one byte each, or a lead byte with its trail byte.
   static std::vector<CString> SplitChars(const char* pszText);
 

@@ -768,7 +768,10 @@ BOOL CGXOlePreview::Copy() {
     hr = ::OleFlushClipboard();
   pData->Release();
   pViewer->Close();
-  pViewer->Clear();
+  // The cell's current viewer holds what its server saved and the cell has not stored yet: a copy
+  // must not throw that away.
+  if (pViewer != m_pViewer)
+    pViewer->Clear();
   if (FAILED(hr)) {
     ShowResult(m_pGrid, hr);
     ShowId(m_pGrid, GX_IDS_OLE_COPYFAILED);

@@ -816,12 +816,13 @@ TEST_F(EditWindowTest, TheWindowShowsTheActiveCellAndGivesBackWhatItChanged) {
   Key(GX_VK_RETURN);
   EXPECT_EQ(Value(2, 1), "xyz");
   EXPECT_FALSE(w.bVisible);  // hidden with the editing
-  // Cells that show a text of their own make no window.
+  // The masked cell edits in a window of its own; cells that show a text of their own make none.
   SetCell(3, 1, GX_IDS_CTRL_MASKEDIT, "12", nullptr, {{GX_IDS_UA_INPUTMASK, "##"}});
   MakeCurrent(3, 1);
+  EXPECT_EQ(g_editWindows.size(), 2u);
   SetCell(4, 1, GX_IDS_CTRL_CURRENCY, "1");
   MakeCurrent(4, 1);
-  EXPECT_EQ(g_editWindows.size(), 1u);
+  EXPECT_EQ(g_editWindows.size(), 2u);
 }
 
 TEST_F(EditWindowTest, WindowStylesFollowTheCellsStyle) {

@@ -1,6 +1,7 @@
 // The masked edit cell: values shown through the mask and shown texts turned back into values, typing
 // through the mask (literals skipped, wrong characters refused, the first character of a fresh edit
-// replacing the value), Back and Delete under the mask, overwrite mode, and the value stored on leaving.
+// replacing the value), Back and Delete under the mask, overwrite mode, the value stored on leaving,
+// the clipboard (its own format and plain text), Enter, the caret a click leaves and replacing.
 #include "ControlTestSupport.h"
 
 namespace {
@@ -97,6 +98,199 @@ TEST_F(MaskControlTest, OverwriteModeAndPrompt) {
   EXPECT_EQ(EditText(p), "(551) 234-567*");
   Key(kVkTab);
   EXPECT_EQ(Value(2, 1), "551234567");
+}
+
+// A clipboard of this process: what was put there last, and what a paste finds.
+class FakeMaskClipboard : public CGXMaskClipboard {
+ public:
+  BOOL Put(CGXGridCore*, const CString& sMaskData, const CString& sText) override {
+    sData = (LPCTSTR)sMaskData;
+    sPlain = (LPCTSTR)sText;
+    return !sMaskData.IsEmpty() || !sText.IsEmpty();
+  }
+  BOOL Get(CGXGridCore*, CString& s, BOOL& bMaskData) override {
+    bMaskData = !sData.empty();
+    s = bMaskData ? sData.c_str() : sPlain.c_str();
+    return bMaskData || !sPlain.empty();
+  }
+  BOOL HasMaskData() override { return !sData.empty(); }
+  std::string sData, sPlain;
+};
+
+class MaskClipboardTest : public MaskControlTest {
+ protected:
+  void SetUp() override {
+    MaskControlTest::SetUp();
+    GXSetMaskClipboard(&clip);
+  }
+  void TearDown() override { GXSetMaskClipboard(nullptr); }
+  FakeMaskClipboard clip;
+};
+
+// Copy puts the value text of the selected positions (of the whole cell while it is not edited) as the
+// cell's own format beside their shown text; that value pastes as input, a plain text first as a shown
+// text and then as input, and a text that fits neither leaves the cell as it was.
+TEST_F(MaskClipboardTest, CopyAndPasteGoThroughTheMask) {
+  SetCell(2, 1, GX_IDS_CTRL_MASKEDIT, "1234", nullptr, {{GX_IDS_UA_INPUTMASK, "##-##"}});
+  CGXMaskControl* p = Current(2, 1);
+  ASSERT_TRUE(p != nullptr);
+  EXPECT_TRUE(p->CanCopy());
+  EXPECT_FALSE(p->CanPaste());  // not being edited
+  EXPECT_TRUE(p->Copy());       // the whole cell
+  EXPECT_EQ(clip.sData, "1234");
+  EXPECT_EQ(clip.sPlain, "12-34");
+  Key(kVkHome);
+  p->SetSel(1, 4);
+  Type("\x03");  // Ctrl+C
+  EXPECT_EQ(clip.sData, "23");
+  EXPECT_EQ(clip.sPlain, "2-3");
+  EXPECT_TRUE(p->CanPaste());
+  p->SetSel(0, 5);
+  Type("\x16");  // Ctrl+V: the value text goes in as input
+  EXPECT_EQ(EditText(p), "23-__");
+  struct Case {
+    const char* pszPlain;
+    const char* pszShown;
+  } cases[] = {{"12-34", "12-34"}, {"5678", "56-78"}, {"1x", "1_-__"}, {"ab", "12-34"}};
+  clip.sData.clear();
+  for (const Case& c : cases) {
+    p->SetCurrentText("12-34");
+    if (std::string(c.pszPlain) != "ab")
+      p->SetSel(0, 5);
+    clip.sPlain = c.pszPlain;
+    EXPECT_TRUE(p->Paste()) << c.pszPlain;
+    EXPECT_EQ(EditText(p), c.pszShown) << c.pszPlain;
+  }
+  // Cut takes the selection out and shifts the rest left.
+  p->SetCurrentText("12-34");
+  p->SetSel(0, 2);
+  Type("\x18");  // Ctrl+X
+  EXPECT_EQ(clip.sData, "12");
+  EXPECT_EQ(EditText(p), "34-__");
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 1), "34");
+}
+
+// Enter ends the editing and stores the value; its character never reaches the mask. A character with
+// no editable position ahead beeps; one that does not fit changes nothing and does not.
+TEST_F(MaskControlTest, EnterStoresAndRefusedCharactersChangeNothing) {
+  SetCell(2, 1, GX_IDS_CTRL_MASKEDIT, "", nullptr, {{GX_IDS_UA_INPUTMASK, "##-##"}});
+  CGXStyle allowEnter;
+  allowEnter.SetAllowEnter(TRUE);
+  ASSERT_TRUE(grid.SetStyleRange(CGXCellRange(2, 1, 2, 1), allowEnter));
+  CGXMaskControl* p = Current(2, 1);
+  ASSERT_TRUE(p != nullptr);
+  Type("12\r\n34");
+  EXPECT_EQ(EditText(p), "12-34");
+  const int nBeeps = grid.m_nHeadlessBeeps;
+  Type("x");
+  EXPECT_EQ(grid.m_nHeadlessBeeps, nBeeps + 1);
+  p->SetSel(0, 0);
+  Type("x");
+  EXPECT_EQ(grid.m_nHeadlessBeeps, nBeeps + 1);
+  EXPECT_EQ(EditText(p), "12-34");
+  Key(0x0D);
+  EXPECT_EQ(Value(2, 1), "1234");
+}
+
+// A caret the window placed (a click) goes behind the typed characters or to an editable position,
+// never onto a literal; a text the window changed by itself is kept only when it fits the mask.
+TEST_F(MaskControlTest, WindowChangesFollowTheMask) {
+  SetPhone(2, 1, "555");
+  CGXMaskControl* p = Current(2, 1);
+  ASSERT_TRUE(p != nullptr);
+  Key(kVkEnd);
+  ASSERT_TRUE(p->IsActive());
+  struct Case {
+    int nClicked;
+    int nCaret;
+  } cases[] = {{0, 1}, {2, 2}, {4, 6}, {5, 6}, {12, 6}, {14, 6}};
+  for (const Case& c : cases) {
+    p->OnEditWindowChanged(p->GetEditText(), c.nClicked, c.nClicked, FALSE);
+    int a = 0, b = 0;
+    p->GetSel(a, b);
+    EXPECT_EQ(b, c.nCaret) << c.nClicked;
+  }
+  p->SetCurrentText("(555) 123-4567");
+  p->OnEditWindowChanged(p->GetEditText(), 14, 14, FALSE);  // behind a full mask the caret stays
+  int a = 0, b = 0;
+  p->GetSel(a, b);
+  EXPECT_EQ(b, 14);
+  p->OnEditWindowChanged("(555) 1__-____", 7, 7, TRUE);
+  EXPECT_EQ(EditText(p), "(555) 1__-____");
+  p->OnEditWindowChanged("555) 1", 6, 6, TRUE);
+  EXPECT_EQ(EditText(p), "(555) 1__-____");
+}
+
+// Replacing every occurrence works through the mask and stores the value, in the edited cell and in
+// any other.
+TEST_F(MaskControlTest, ReplaceAllGoesThroughTheMask) {
+  SetPhone(2, 1, "5551235555");
+  SetPhone(3, 1, "1115551111");
+  CGXMaskControl* p = Current(2, 1);
+  ASSERT_TRUE(p != nullptr);
+  EXPECT_TRUE(p->ReplaceAll("555", "9", FALSE, 3, 1));
+  EXPECT_EQ(Value(3, 1), "11191111");
+  EXPECT_FALSE(p->ReplaceAll("777", "9", FALSE, 3, 1));
+  Key(kVkEnd);
+  EXPECT_TRUE(p->ReplaceAll("5", "", FALSE, 2, 1));
+  EXPECT_EQ(Value(2, 1), "123");
+  EXPECT_EQ(EditText(p), "(123) ___-____");
+}
+
+// At the edges of the mask: Back at the first editable position and Left behind a leading literal do
+// nothing, Left at position 0 goes to the grid (the cell on the left); overwriting a selection puts
+// the character in its first position and deletes the rest, shifting what follows left; Delete before
+// editing empties the cell.
+TEST_F(MaskControlTest, EdgesOfTheMaskAndOverwritingASelection) {
+  SetCell(2, 2, GX_IDS_CTRL_MASKEDIT, "1234", nullptr, {{GX_IDS_UA_INPUTMASK, "##-##"}});
+  CGXMaskControl* p = Current(2, 2);
+  ASSERT_TRUE(p != nullptr);
+  Key(kVkHome);
+  ASSERT_TRUE(p->IsActive());
+  grid.DispatchGridKeys(GX_WM_CHAR, kVkBack, 1, 0);
+  EXPECT_EQ(EditText(p), "12-34");
+  Key(kVkInsert);
+  p->SetSel(1, 4);
+  Type("9");
+  EXPECT_EQ(EditText(p), "19-4_");
+  Key(kVkHome);
+  Key(kVkLeft);
+  ROWCOL r = 0, c = 0;
+  grid.GetActiveCell(r, c);
+  EXPECT_EQ(c, 1u);
+  EXPECT_EQ(Value(2, 2), "194");
+  // Delete on the cell before editing empties it.
+  p = Current(2, 2);
+  Key(kVkDelete);
+  EXPECT_TRUE(p->IsActive());
+  EXPECT_EQ(EditText(p), "__-__");
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 2), "");
+}
+
+// A mask class of the caller's own is used for editing and for showing other cells' values.
+class DigitsAsLettersMask : public CGXMaskData {
+ public:
+  BOOL IsValidInput(int nPos, CString& sChar) const override {
+    if (sChar.GetLength() == 1 && sChar[0] >= '0' && sChar[0] <= '9')
+      sChar = CString((char)('a' + sChar[0] - '0'), 1);
+    return CGXMaskData::IsValidInput(nPos, sChar);
+  }
+};
+
+TEST_F(MaskControlTest, ADerivedMaskClassReplacesTheMask) {
+  auto* pControl = new CGXMaskControl(&grid, 31001, []() -> CGXMaskData* { return new DigitsAsLettersMask; });
+  grid.RegisterControl(31001, pControl);
+  SetCell(2, 1, 31001, "12", nullptr, {{GX_IDS_UA_INPUTMASK, "??"}});
+  CGXStyle style;
+  grid.ComposeStyleRowCol(2, 1, style);
+  CString s;
+  EXPECT_TRUE(pControl->GetControlText(s, 2, 1, "34", style));
+  EXPECT_EQ(std::string(s), "de");
+  ASSERT_EQ(MakeCurrent(2, 1), pControl);
+  Type("5");
+  EXPECT_EQ(EditText(pControl), "f_");
 }
 
 }  // namespace

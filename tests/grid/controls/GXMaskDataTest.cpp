@@ -131,4 +131,138 @@ TEST(MaskData, PlainTextWithMaximumLength) {
   EXPECT_EQ(Shown(m), "cdef");
 }
 
+// Per mask character: a text typed through a mask of that character and a literal, what is shown, the
+// value that is stored and where the typing stopped (a refused character stops it, nothing of it is
+// placed; a literal in the text is tried as input for the next editable position).
+TEST(MaskData, TypingThroughEachMaskCharacter) {
+  struct Case {
+    const char* pszMask;
+    const char* pszTyped;
+    int nReturned;
+    const char* pszShown;
+    const char* pszValue;  // trailing blanks cut
+  } cases[] = {
+      {"##-#", "123", 4, "12-3", "123"},   {"##-#", "1a3", 1, "1_-_", "1"},
+      {"##-#", "1-3", 1, "1_-_", "1"},     {"&&-&", "%a ", 4, "%a-_", "%a"},
+      {"&&-&", "-x9", 4, "-x-9", "-x9"},   {"?" "?-?", "ab9", 3, "ab-_", "ab"},
+      {"?" "?-?", "aBc", 4, "aB-c", "aBc"},   {"AA-A", "a9Z", 4, "a9-Z", "a9Z"},
+      {"AA-A", "a-Z", 1, "a_-_", "a"},     {"LL-L", "ABc", 4, "ab-c", "abc"},
+      {"LL-L", "a1", 1, "a_-_", "a"},      {"UU-U", "abC", 4, "AB-C", "ABC"},
+      {"UU-U", "a b", 4, "A_-B", "A B"},   {"\\##", "5", 2, "#5", "5"},
+      {"\\\\#", "7", 2, "\\7", "7"},       {"#\\U", "9a", -1, "9U", "9"},
+  };
+  for (const Case& c : cases) {
+    CGXMaskData m;
+    m.SetMask(c.pszMask);
+    EXPECT_EQ(m.PushInput(c.pszTyped, -1, FALSE), c.nReturned) << c.pszMask << " " << c.pszTyped;
+    EXPECT_EQ(Shown(m), c.pszShown) << c.pszMask << " " << c.pszTyped;
+    EXPECT_EQ(Value(m, TRUE), c.pszValue) << c.pszMask << " " << c.pszTyped;
+  }
+}
+
+// A whole shown text is taken only when every literal stands in place and every character fits.
+TEST(MaskData, ShownTextsTakenOrRefused) {
+  struct Case {
+    const char* pszMask;
+    const char* pszText;
+    int nReturned;  // -1: refused
+    const char* pszValue;
+  } cases[] = {
+      {"(###) ###-####", "(555) 123-4567", 14, "5551234567"}, {"(###) ###-####", "(555) 12", 8, "55512"},
+      {"(###) ###-####", "555-123", -1, ""},                  {"UU-##", "ab-12", 5, "AB12"},
+      {"UU-##", "AB-1x", -1, ""},                             {"##", "1234", 2, "12"},
+  };
+  for (const Case& c : cases) {
+    CGXMaskData m;
+    m.SetMask(c.pszMask);
+    const int n = m.SetDisplayString(c.pszText, -1, FALSE);
+    EXPECT_EQ(n, c.nReturned) << c.pszMask << " " << c.pszText;
+    if (n != -1) {
+      EXPECT_EQ(Value(m, TRUE), c.pszValue) << c.pszMask << " " << c.pszText;
+      EXPECT_TRUE(m.IsDataValid()) << c.pszMask << " " << c.pszText;
+    }
+  }
+}
+
+// Where the caret goes for a requested position: behind the last character typed, never into the
+// prompts after it; on an empty mask at the first editable position.
+TEST(MaskData, EndOfInput) {
+  CGXMaskData m;
+  m.SetMask("(###) ###");
+  m.ResetData();
+  EXPECT_EQ(m.GetEndOfInput(9), 1);
+  EXPECT_EQ(m.GetEndOfInput(0), 1);
+  m.PushInput("12", 1, FALSE);
+  EXPECT_EQ(m.GetEndOfInput(9), 3);
+  EXPECT_EQ(m.GetEndOfInput(2), 2);
+  m.PushInput("3456", 3, FALSE);
+  EXPECT_EQ(Shown(m), "(123) 456");
+  EXPECT_EQ(m.GetEndOfInput(9), 9);
+  EXPECT_EQ(m.GetEndOfInput(4), 4);
+}
+
+// Inserting at a literal never overwrites it: the character goes to the editable position behind it.
+TEST(MaskData, InsertAtALiteralKeepsTheLiteral) {
+  CGXMaskData m;
+  m.SetMask("#-##");
+  m.ResetData();
+  int nNext = 0;
+  EXPECT_TRUE(m.InsertAt(1, "7", &nNext));
+  EXPECT_EQ(Shown(m), "_-7_");
+  EXPECT_EQ(nNext, 3);
+  EXPECT_TRUE(m.IsDataValid());
+  CGXMaskData tail;
+  tail.SetMask("#-");
+  tail.ResetData();
+  EXPECT_FALSE(tail.InsertAt(1, "7"));  // no editable position behind the literal
+  EXPECT_FALSE(tail.InsertAt(2, "7"));  // the end of the mask
+  EXPECT_EQ(Shown(tail), "_-");
+}
+
+// Double-byte characters: a mask's double-byte character is a literal, typed ones count as one
+// position and are taken only where any character is; positions and bytes of the shown text convert
+// both ways.
+TEST(MaskData, DoubleByteCharacters) {
+  GXSetIsLeadByteProc([](BYTE c) -> BOOL { return c >= 0x81 && c <= 0x9F; });
+  const BOOL bWasDbcs = CGXMaskData::s_bDbcsEnabled;
+  CGXMaskData::s_bDbcsEnabled = TRUE;
+  CGXMaskData m;
+  m.SetMask("&\x82\xA0#");
+  m.ResetData();
+  EXPECT_EQ(m.GetDisplayLength(), 3);
+  EXPECT_TRUE(m.IsLiteral(1));
+  EXPECT_EQ(m.PushInput("\x88\x9F" "5", 0, FALSE), 3);
+  EXPECT_EQ(Shown(m), "\x88\x9F\x82\xA0" "5");
+  EXPECT_EQ(Value(m), "\x88\x9F" "5");
+  CString sDouble = "\x88\x9F";
+  EXPECT_FALSE(m.IsValidInput(2, sDouble));
+  EXPECT_EQ(m.PosToByte(2), 4);
+  EXPECT_EQ(m.PosToByte(3), 5);
+  EXPECT_EQ(m.ByteToPos(4), 2);
+  EXPECT_EQ(m.ByteToPos(2), 1);
+  EXPECT_EQ(m.ByteToPos(-1), -1);
+  EXPECT_TRUE(m.SetPromptChar("\x88\x9F", TRUE));
+  m.DeleteRange(3, 2);
+  EXPECT_EQ(Shown(m), "\x88\x9F\x82\xA0\x88\x9F");
+  // Where the code page has double-byte digits and letters, they fit the mask characters as the
+  // single-byte ones do, and keep their two bytes when their case changes.
+  static const GXMBCHARPROCS s_fullWidth = {
+      [](UINT c) -> BOOL { return (c >= '0' && c <= '9') || (c >= 0x824F && c <= 0x8258); },
+      [](UINT c) -> BOOL { return (c >= 0x8260 && c <= 0x8279) || (c >= 0x8281 && c <= 0x829A); },
+      [](UINT c) -> UINT { return c >= 0x8260 && c <= 0x8279 ? c + 0x21 : c; },
+      [](UINT c) -> UINT { return c >= 0x8281 && c <= 0x829A ? c - 0x21 : c; }};
+  CGXMaskData::SetCharProcs(&s_fullWidth);
+  CGXMaskData wide;
+  wide.SetMask("#?LU");
+  EXPECT_EQ(wide.PushInput("\x82\x51" "\x82\x60" "\x82\x60" "\x82\x81" "x", -1, FALSE), 4);
+  EXPECT_EQ(Shown(wide), "\x82\x51\x82\x60\x82\x81\x82\x60");
+  CString sDigit = "\x82\x51";
+  EXPECT_FALSE(wide.IsValidInput(1, sDigit));
+  CString sAscii = "a";
+  EXPECT_FALSE(wide.IsValidInput(1, sAscii));  // not a letter for this code page's procedures
+  CGXMaskData::SetCharProcs(nullptr);
+  CGXMaskData::s_bDbcsEnabled = bWasDbcs;
+  GXSetIsLeadByteProc(nullptr);
+}
+
 }  // namespace

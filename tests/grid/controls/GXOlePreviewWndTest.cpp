@@ -391,6 +391,32 @@ TEST_F(OlePreviewTest, ButtonOpensTheObjectAndWhatItsServerSavesIsStoredAndOpens
   EXPECT_TRUE(NewServersEnd(m_before));
 }
 
+// A copy taken after the object's server saved and closed it, before the cell is left, copies what
+// was saved and keeps it for the cell to store.
+TEST_F(OlePreviewTest, CopyAfterTheServerSavedKeepsWhatItSaved) {
+  SetObjectCell(2, 2, COleVariant(s_object.data(), s_object.size()));
+  CGXOlePreview* pCell = Current(2, 2);
+  ASSERT_NE(pCell, nullptr);
+  ClickButton(pCell);
+  CGXOleViewer* pViewer = pCell->GetCurrentViewer();
+  ASSERT_NE(pViewer, nullptr);
+  ASSERT_NE(pViewer->GetOleObject(), nullptr) << grid->m_sLastMessageBox;
+  IOleClientSite* pSite = pViewer->GetClientSite();
+  EXPECT_EQ(pSite->SaveObject(), S_OK);
+  pSite->Release();
+  const COleVariant saved = *pViewer->GetVariant();
+  ASSERT_EQ(saved.vt, VT_ARRAY | VT_UI1);
+  IAdviseSink* pSink = pViewer->GetAdviseSink();
+  pSink->OnClose();
+  pSink->Release();
+  ASSERT_EQ(pViewer->GetOleObject(), nullptr);
+  ASSERT_TRUE(pCell->Copy()) << grid->m_sLastMessageBox;
+  EXPECT_TRUE(*pViewer->GetVariant() == saved);
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 3));
+  EXPECT_TRUE(Stored(2, 2) == saved);
+  EXPECT_TRUE(NewServersEnd(m_before));
+}
+
 // Escape throws a paste away: the pasted object is closed and forgotten, the cell stays empty.
 TEST_F(OlePreviewTest, EscapeThrowsAPasteAway) {
   SetObjectCell(3, 2, COleVariant(s_object.data(), s_object.size()));
@@ -643,6 +669,14 @@ TEST(OleSites, DetachedSitesTellNobody) {
   auto* pSink = new CGXAdviseSink(&viewer);
   pSite->Detach();
   pSink->Detach();
+  // Each answers the references left, so that a holder can tell when the last one went.
+  IUnknown* pUnknown = nullptr;
+  ASSERT_EQ(pSite->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pUnknown)), S_OK);
+  EXPECT_EQ(pSite->AddRef(), 3u);
+  EXPECT_EQ(pSite->Release(), 2u);
+  EXPECT_EQ(pUnknown->Release(), 1u);
+  EXPECT_EQ(pSink->AddRef(), 2u);
+  EXPECT_EQ(pSink->Release(), 1u);
   EXPECT_EQ(pSite->SaveObject(), S_OK);
   pSink->OnClose();
   EXPECT_EQ(viewer.nSaved + viewer.nChanged + viewer.nClosed, 0);

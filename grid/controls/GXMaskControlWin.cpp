@@ -1,0 +1,101 @@
+// The masked edit cell's platform in the Windows build: its clipboard (the value text of the copied
+// positions as the registered format "GX_MASKDATA" beside their shown text as CF_TEXT, each a
+// zero-terminated single-byte string in a shared movable global block; a paste takes "GX_MASKDATA",
+// then CF_TEXT, then CF_OEMTEXT), and the run-time library's multibyte classification and case of
+// characters for the edit mask.
+// Not for: what the cell does with the texts (GXMaskControl.cpp).
+#include "GXMaskControl.h"
+
+#include <mbstring.h>
+#include <windows.h>
+
+#include "GXCellWindowWin.h"
+
+#include <cstring>
+
+namespace {
+
+HWND GridWindow(CGXGridCore* pGrid) { return static_cast<HWND>(GXGridHwnd(pGrid)); }
+
+BOOL SetText(UINT nFormat, const CString& s) {
+  HGLOBAL h = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_SHARE, (SIZE_T)s.GetLength() + 1);
+  if (h == nullptr)
+    return FALSE;
+  BOOL bSet = FALSE;
+  if (void* p = ::GlobalLock(h)) {
+    std::memcpy(p, (LPCTSTR)s, (size_t)s.GetLength() + 1);
+    ::GlobalUnlock(h);
+    bSet = ::SetClipboardData(nFormat, h) != nullptr;
+  }
+  if (!bSet)
+    ::GlobalFree(h);
+  return bSet;
+}
+
+// The text of a format, never read past its block whatever another program put there.
+BOOL GetText(UINT nFormat, CString& s) {
+  HANDLE h = ::GetClipboardData(nFormat);
+  if (h == nullptr)
+    return FALSE;
+  const char* p = static_cast<const char*>(::GlobalLock(h));
+  if (p == nullptr)
+    return FALSE;
+  const size_t nMax = ::GlobalSize(h);
+  size_t n = 0;
+  while (n < nMax && p[n] != 0)
+    ++n;
+  s = CString(p, (int)n);
+  ::GlobalUnlock(h);
+  return TRUE;
+}
+
+class CGXWinMaskClipboard : public CGXMaskClipboard {
+ public:
+  BOOL Put(CGXGridCore* pGrid, const CString& sMaskData, const CString& sText) override {
+    if (!::OpenClipboard(GridWindow(pGrid)))
+      return FALSE;
+    ::EmptyClipboard();
+    BOOL bSet = FALSE;
+    if (!sMaskData.IsEmpty())
+      bSet |= SetText(Format(), sMaskData);
+    if (!sText.IsEmpty())
+      bSet |= SetText(CF_TEXT, sText);
+    ::CloseClipboard();
+    return bSet;
+  }
+  BOOL Get(CGXGridCore* pGrid, CString& s, BOOL& bMaskData) override {
+    s.Empty();
+    bMaskData = FALSE;
+    // A clipboard this program holds open already is read as it is.
+    const BOOL bOpened = ::GetOpenClipboardWindow() == nullptr && ::OpenClipboard(GridWindow(pGrid));
+    BOOL bFound = GetText(Format(), s);
+    bMaskData = bFound;
+    if (!bFound)
+      bFound = GetText(CF_TEXT, s) || GetText(CF_OEMTEXT, s);
+    if (bOpened)
+      ::CloseClipboard();
+    return bFound;
+  }
+  BOOL HasMaskData() override { return ::IsClipboardFormatAvailable(Format()); }
+
+ private:
+  static UINT Format() {
+    static const UINT s_nFormat = ::RegisterClipboardFormatA("GX_MASKDATA");
+    return s_nFormat;
+  }
+};
+
+BOOL MbIsDigit(UINT nCode) { return _ismbcdigit(nCode) != 0; }
+BOOL MbIsAlpha(UINT nCode) { return _ismbcalpha(nCode) != 0; }
+UINT MbToLower(UINT nCode) { return _mbctolower(nCode); }
+UINT MbToUpper(UINT nCode) { return _mbctoupper(nCode); }
+
+const GXMBCHARPROCS kRuntimeCharProcs = {&MbIsDigit, &MbIsAlpha, &MbToLower, &MbToUpper};
+
+}  // namespace
+
+void GXInstallMaskControlPlatform() {
+  static CGXWinMaskClipboard s_clipboard;
+  GXSetMaskClipboard(&s_clipboard);
+  CGXMaskData::SetCharProcs(&kRuntimeCharProcs);
+}
