@@ -13,6 +13,7 @@
 #include "GXDrawingWin.h"
 #include "GXFont.h"
 #include "GXGridCore.h"
+#include "GXGridWnd.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,7 +42,7 @@ BOOL RegisterCurrencyEditClass() {
   return s_bRegistered;
 }
 
-class CGXCurrencyEditWnd : public CGXEditWindow, public CGXCellWindowHandler {
+class CGXCurrencyEditWnd : public CGXCurrencyWindow, public CGXCellWindowHandler {
  public:
   explicit CGXCurrencyEditWnd(CGXCurrencyEdit* pCell) : m_pCell(pCell) {}
   ~CGXCurrencyEditWnd() override;
@@ -52,6 +53,7 @@ class CGXCurrencyEditWnd : public CGXEditWindow, public CGXCellWindowHandler {
   void Hide() override;
   BOOL IsVisible() const override { return m_hWnd != nullptr && ::IsWindowVisible(m_hWnd); }
   void Update() override;
+  void PaintFrozenPart(CGXGridSurface& surface, const CRect& rectCell) override;
 
   BOOL ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) override {
     (void)nKey, (void)nRepCnt, (void)nFlags;
@@ -81,6 +83,9 @@ class CGXCurrencyEditWnd : public CGXEditWindow, public CGXCellWindowHandler {
   BOOL HitsButton(POINT ptScreen) const;
   void LoadButtonBitmap(BOOL bShow);
   BOOL ToGrid(UINT message, uintptr_t wParam, intptr_t lParam);
+  // A press of the left button on the amount: the caret to the character under it; a press inside a
+  // selection drags the selection instead; otherwise a drag of the mouse selects.
+  void LButtonDown(POINT pt);
   // A key pressed with Ctrl that edits in the window rather than moving the grid's current cell (the
   // caret keys, Delete, Backspace and Ctrl+Insert's copy); FALSE for the others.
   BOOL CtrlKeyInEditor(UINT nKey);
@@ -95,6 +100,7 @@ class CGXCurrencyEditWnd : public CGXEditWindow, public CGXCellWindowHandler {
   HBITMAP m_hButtonBitmap = nullptr;  // owned; null: the arrow is drawn
   BOOL m_bMouseSelect = FALSE;
   BOOL m_bCaret = FALSE;
+  BOOL m_bShownAfresh = FALSE;  // the last layout showed or moved the window: all of it is to be drawn
   int m_nLeftMargin = 0, m_nRightMargin = 0;
 };
 
@@ -196,8 +202,11 @@ void CGXCurrencyEditWnd::Show(const CRect& rectCell, const CGXStyle& style, DWOR
   RECT now{};
   ::GetWindowRect(m_hWnd, &now);
   ::MapWindowPoints(nullptr, ::GetParent(m_hWnd), reinterpret_cast<POINT*>(&now), 2);
-  if (now.left != rect.left || now.top != rect.top || now.right != rect.right || now.bottom != rect.bottom)
+  m_bShownAfresh = !IsVisible();
+  if (now.left != rect.left || now.top != rect.top || now.right != rect.right || now.bottom != rect.bottom) {
     ::MoveWindow(m_hWnd, rect.left, rect.top, rect.Width(), rect.Height(), FALSE);
+    m_bShownAfresh = TRUE;
+  }
   if (!IsVisible())
     ::ShowWindow(m_hWnd, SW_SHOWNA);
   ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
@@ -220,6 +229,27 @@ void CGXCurrencyEditWnd::Update() {
     return;
   ::InvalidateRect(m_hWnd, nullptr, FALSE);
   PlaceCaret();
+}
+
+void CGXCurrencyEditWnd::PaintFrozenPart(CGXGridSurface& surface, const CRect& rectCell) {
+  auto* pGdi = dynamic_cast<CGXGdiSurface*>(&surface);
+  if (pGdi == nullptr || m_bShownAfresh || !IsVisible())
+    return;
+  RECT rcClip{};
+  if (::GetClipBox(pGdi->GetHdc(), &rcClip) <= NULLREGION)
+    return;
+  HWND hGrid = ::GetParent(m_hWnd);
+  const CRect area = m_pCell->Grid()->GetGridRect();
+  const RECT rcArea{area.left, area.top, area.right, area.bottom};
+  const RECT rcCell{rectCell.left, rectCell.top, rectCell.right, rectCell.bottom};
+  RECT rcPart{};
+  if (::IntersectRect(&rcPart, &rcCell, &rcArea)) {
+    ::MapWindowPoints(hGrid, m_hWnd, reinterpret_cast<POINT*>(&rcPart), 2);
+    ::ValidateRect(m_hWnd, &rcPart);
+  }
+  ::MapWindowPoints(hGrid, m_hWnd, reinterpret_cast<POINT*>(&rcClip), 2);
+  ::InvalidateRect(m_hWnd, &rcClip, FALSE);
+  ::UpdateWindow(m_hWnd);
 }
 
 CString CGXCurrencyEditWnd::ShownText(int* pLineAt) {
@@ -493,6 +523,37 @@ void CGXCurrencyEditWnd::Changed(BOOL bTextChanged) {
   Update();
 }
 
+void CGXCurrencyEditWnd::LButtonDown(POINT pt) {
+  CGXBCurrencyEdit& e = Edit();
+  const BOOL bHadSelection = e.HasSelection();
+  int a, b;
+  e.GetOrderedSel(a, b);
+  const int nIndex = CharFromPoint(pt);
+  e.SetSel(-1, 0);
+  e.SetCaretIndex(nIndex, FALSE);
+  if (bHadSelection && nIndex >= a && nIndex <= b) {
+    // The selection stays while the grid drags it; afterwards the caret goes where the press was,
+    // as long as the cell is still the one being edited.
+    CGXGridCore* pGrid = m_pCell->Grid();
+    const ROWCOL nRow = m_pCell->GetRow(), nCol = m_pCell->GetCol();
+    HWND hWnd = m_hWnd;
+    e.SetSel(a, b);
+    Changed(FALSE);
+    const BOOL bDragged = pGrid->StartDragCells(nRow, nCol);
+    if (!::IsWindow(hWnd) || !m_pCell->IsActive() || !m_pCell->IsInit(nRow, nCol) || !pGrid->IsCurrentCell(nRow, nCol))
+      return;
+    e.SetSel(-1, 0);
+    e.SetCaretIndex(nIndex, FALSE);
+    if (bDragged) {
+      Changed(FALSE);
+      return;
+    }
+  }
+  m_bMouseSelect = TRUE;
+  ::SetCapture(m_hWnd);
+  Changed(FALSE);
+}
+
 void CGXCurrencyEditWnd::OnWindowKillFocus(void* hNewFocus) {
   if (m_pCell->IsPopupWindow(hNewFocus))
     return;
@@ -633,12 +694,7 @@ BOOL CGXCurrencyEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t w
       ::SetFocus(hWnd);
       if (!m_pCell->IsActive())
         return TRUE;
-      const POINT pt{(short)LOWORD(lParam), (short)HIWORD(lParam)};
-      Edit().SetSel(-1, 0);
-      Edit().SetCaretIndex(CharFromPoint(pt), FALSE);
-      m_bMouseSelect = TRUE;
-      ::SetCapture(hWnd);
-      Changed(FALSE);
+      LButtonDown(POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)});
       return TRUE;
     }
     case WM_MOUSEMOVE: {
@@ -832,7 +888,7 @@ BOOL CGXCurrencyEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t w
   }
 }
 
-CGXEditWindow* CreateCurrencyWnd(CGXCurrencyEdit* pCell) {
+CGXCurrencyWindow* CreateCurrencyWnd(CGXCurrencyEdit* pCell) {
   if (GXGridHwnd(pCell->Grid()) == nullptr)
     return nullptr;
   auto* p = new CGXCurrencyEditWnd(pCell);

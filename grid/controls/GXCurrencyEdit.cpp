@@ -72,6 +72,70 @@ void CGXCurrencyEdit::InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) 
     m_pButton->SetRect(CRect());
 }
 
+void CGXCurrencyEdit::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol,
+                           const CGXStyle& style) {
+  CGXPopupButtonEdit::Draw(surface, rect, nRow, nCol, style);
+  if (m_pEditWnd != nullptr && m_bActive && IsInit(nRow, nCol) && !m_pGrid->IsPrinting() &&
+      (m_pGrid->IsFrozenRow(nRow) || m_pGrid->IsFrozenCol(nCol)))
+    static_cast<CGXCurrencyWindow*>(m_pEditWnd)->PaintFrozenPart(surface, rect);
+}
+
+BOOL CGXCurrencyEdit::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos,
+                               BOOL bSetCell) {
+  if (pszFind == nullptr || *pszFind == 0)
+    return FALSE;
+  CString sFind = pszFind;
+  if (!bMatchCase)
+    sFind.MakeUpper();
+  if (m_bActive && IsInit(nRow, nCol)) {
+    // The amount is searched as typed: a symbol in front of the digits sought is not part of them.
+    CString sSymbol = m_edit.GetFormat().m_strSymbol;
+    if (!bMatchCase)
+      sSymbol.MakeUpper();
+    if (!sSymbol.IsEmpty() && sFind.Left(sSymbol.GetLength()) == sSymbol)
+      sFind = sFind.Mid(sSymbol.GetLength());
+    if (sFind.IsEmpty())
+      return FALSE;
+    CString sText = m_edit.GetText();
+    if (!bMatchCase)
+      sText.MakeUpper();
+    int a, b;
+    m_edit.GetOrderedSel(a, b);
+    const int nAt = sText.Find(sFind, !m_edit.HasSelection() ? 0 : bCurrentPos ? a : a + 1);
+    if (nAt < 0)
+      return FALSE;
+    if (bSetCell) {
+      m_edit.SetSel(nAt, nAt + sFind.GetLength());
+      Sync(FALSE);
+      Refresh();
+    }
+    return TRUE;
+  }
+  CGXStyle style;
+  m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
+  CString sShown;
+  if (!GetControlText(sShown, nRow, nCol, nullptr, style))
+    return FALSE;
+  // The fill character only pads the amount: it is no part of what the cell holds.
+  if (sFind.GetLength() == 1 && sFind[0] == m_captive.GetFormat().m_cFillChar)
+    return FALSE;
+  if (!bMatchCase)
+    sShown.MakeUpper();
+  const int nAt = sShown.Find(sFind);
+  if (nAt < 0)
+    return FALSE;
+  if (bSetCell) {
+    m_pGrid->ScrollCellInView(nRow, nCol, GX_UPDATENOW);
+    if (m_pGrid->ChangeCurrentCell(nRow, nCol) && IsInit(nRow, nCol) && BeginEditing()) {
+      SetActive(TRUE);
+      m_edit.SetSel(nAt, nAt + sFind.GetLength());
+      Sync(FALSE);
+      Refresh();
+    }
+  }
+  return TRUE;
+}
+
 // The window goes first: it draws from the editor, which goes with this object.
 CGXCurrencyEdit::~CGXCurrencyEdit() {
   CloseCalculator();

@@ -87,7 +87,15 @@ void GXSetTrackContextMenuProc(GX_TRACKCONTEXTMENU_PROC pfn);
 // the class "CGXBCurrencyEdit" over the cell, with the calculator button in its frame); the cell keeps
 // the amount and decides every key, the window shows it and hands its keys, clicks and edit commands
 // back. Without the hook (or without a grid window) the cell draws the amount itself.
-typedef CGXEditWindow* (*GX_CREATECURRENCYWND_PROC)(CGXCurrencyEdit* pCell);
+class CGXCurrencyWindow : public CGXEditWindow {
+ public:
+  // The grid painted over the current cell while it lies in the frozen rows or columns (which stay
+  // put while the rest scrolls): of the window's part inside the grid's drawing area only what this
+  // paint covered (the surface's clip box) is drawn again, so the window neither flickers nor leaves
+  // the grid's picture over its amount.
+  virtual void PaintFrozenPart(CGXGridSurface& surface, const CRect& rectCell) = 0;
+};
+typedef CGXCurrencyWindow* (*GX_CREATECURRENCYWND_PROC)(CGXCurrencyEdit* pCell);
 void GXSetCreateCurrencyWndProc(GX_CREATECURRENCYWND_PROC pfn);
 
 class CGXCurrencyEdit : public CGXPopupButtonEdit {
@@ -116,6 +124,12 @@ class CGXCurrencyEdit : public CGXPopupButtonEdit {
   BOOL StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
                   const CGXStyle* pCellStyle) override;
   void InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) override;
+  void Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) override;
+  // The search text in the amount: in the cell being edited a leading currency symbol of the search
+  // is passed over and the match found after the selection's start (at it with bCurrentPos); in
+  // another cell in its shown amount, a search for the bare fill character finding nothing. With
+  // bSetCell a match is made the current cell's selection, the cell scrolled into view and edited.
+  BOOL FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos, BOOL bSetCell) override;
   // The right button released over the cell being edited opens its context menu.
   BOOL RButtonUp(UINT nFlags, CPoint point) override;
   using CGXControl::GetControlText;

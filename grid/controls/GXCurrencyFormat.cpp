@@ -205,6 +205,12 @@ BOOL CGXBCurrencyFormat::ParseValue(const CString& sTextIn, double& dValue, BOOL
   }
   const std::string sJoined = sInt + RuntimeDecimalPoint() + sFrac;
   dValue = std::strtod(sJoined.c_str(), nullptr);
+  // More digits than an amount can hold are refused rather than shown as an endless value.
+  if (!std::isfinite(dValue)) {
+    dValue = 0.0;
+    bNegative = FALSE;
+    return FALSE;
+  }
   return TRUE;
 }
 

@@ -439,10 +439,65 @@ TEST_F(CurrencyCellTest, ReplaceAllStoresTheReformattedAmount) {
   EXPECT_FALSE(p->ReplaceAll("x", "1", FALSE, 4, 1));
   EXPECT_FALSE(p->ReplaceAll("$", "(", FALSE, 4, 1));  // an open bracket does not read: nothing stored
   EXPECT_EQ(Value(4, 1), "199199.20");
+  // Short matches replaced by a long text make a long amount, stored whole; one too long for an
+  // amount does not read and stores nothing.
+  SetCell(5, 1, GX_IDS_CTRL_CURRENCY, "101");
+  EXPECT_TRUE(p->ReplaceAll("1", std::string(100, '1').c_str(), FALSE, 5, 1));
+  // (201 integer digits, as many as a double carries exactly)
+  EXPECT_EQ(Value(5, 1).size(), 204u);
+  EXPECT_EQ(Value(5, 1).substr(0, 15), std::string(15, '1'));
+  EXPECT_FALSE(p->ReplaceAll("1", std::string(200, '9').c_str(), FALSE, 5, 1));
+  EXPECT_EQ(Value(5, 1).size(), 204u);
+}
+
+// Find in the amount: in the cell being edited after the selection's start, a leading symbol of the
+// search passed over; in another cell in its shown amount, which a match with bSetCell makes the
+// edited current cell with the match selected.
+TEST_F(CurrencyCellTest, FindLooksInTheShownAmountAndSelectsTheMatch) {
+  SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "1212.12");
+  SetCell(6, 1, GX_IDS_CTRL_CURRENCY, "3456", nullptr, {{GX_IDS_UA_CURRENCY_SYMBOL, "eur"}});
+  SetCell(7, 1, GX_IDS_CTRL_CURRENCY, "5", nullptr,
+          {{GX_IDS_UA_CURRENCY_INTEGERDIGITS, "4"}, {GX_IDS_UA_CURRENCY_ATTRIBUTES, "10*0"}});
+  CGXCurrencyEdit* p = Current(2, 1);
+  Type("7");  // the cell is edited: "$7.00"
+  Key(0x24);  // Home: the caret at the start, nothing selected
+  struct Case {
+    const char* pszFind;
+    BOOL bMatchCase, bCurrentPos;
+    ROWCOL nRow;
+    BOOL bFound;
+    int nSelStart, nSelEnd;  // the edited cell's selection afterwards
+  } cases[] = {
+      {"$7", FALSE, FALSE, 2, TRUE, 1, 2},   // the symbol is passed over: "7" is selected
+      {"7", FALSE, FALSE, 2, FALSE, 1, 2},   // searched after the selection's start: none
+      {"7", FALSE, TRUE, 2, TRUE, 1, 2},     // from the selection's start: found again
+      {".0", FALSE, TRUE, 2, TRUE, 2, 4},
+      {"$", FALSE, FALSE, 2, FALSE, 2, 4},   // the symbol alone is nothing to look for
+      {"EUR", TRUE, FALSE, 6, FALSE, 2, 4},  // the shown amount "eur3,456.00" by case
+      {"*", FALSE, FALSE, 7, FALSE, 2, 4},   // the fill character pads, it is not found
+      {"eur3,4", TRUE, FALSE, 6, TRUE, 0, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszFind);
+    EXPECT_EQ(p->FindText(c.pszFind, c.bMatchCase, c.nRow, 1, c.bCurrentPos, TRUE) != FALSE, c.bFound != FALSE);
+    int a = -1, b = -1;
+    p->Editor().GetOrderedSel(a, b);
+    EXPECT_EQ(a, c.nSelStart);
+    EXPECT_EQ(b, c.nSelEnd);
+  }
+  // The last match moved the editing to its cell; the first cell kept its typed amount.
+  ROWCOL nRow = 0, nCol = 0;
+  EXPECT_TRUE(grid.GetActiveCell(nRow, nCol));
+  EXPECT_EQ(nRow, 6u);
+  EXPECT_TRUE(p->IsActive());
+  EXPECT_EQ(Value(2, 1), "7.00");
+  CString sSelected;
+  EXPECT_TRUE(p->GetSelectedText(sSelected));
+  EXPECT_EQ(std::string(sSelected), "eur3,4");
 }
 
 // Records what the currency cell asks of its own window (the Windows build's self-drawn window).
-class FakeCurrencyWindow : public CGXEditWindow {
+class FakeCurrencyWindow : public CGXCurrencyWindow {
  public:
   explicit FakeCurrencyWindow(CGXCurrencyEdit* p) : pCell(p) {}
   void* GetHandle() const override { return const_cast<FakeCurrencyWindow*>(this); }
@@ -453,15 +508,17 @@ class FakeCurrencyWindow : public CGXEditWindow {
   void Hide() override { bVisible = FALSE; }
   BOOL IsVisible() const override { return bVisible; }
   void Update() override { sText = (LPCTSTR)pCell->Editor().GetText(); }
+  void PaintFrozenPart(CGXGridSurface&, const CRect& rect) override { frozenPaints.push_back(rect); }
 
   CGXCurrencyEdit* pCell;
   CRect shown;
   BOOL bVisible = FALSE;
   std::string sText;
+  std::vector<CRect> frozenPaints;
 };
 FakeCurrencyWindow* g_pCurrencyWindow = nullptr;
 int g_nCurrencyWindows = 0;
-CGXEditWindow* MakeFakeCurrencyWindow(CGXCurrencyEdit* pCell) {
+CGXCurrencyWindow* MakeFakeCurrencyWindow(CGXCurrencyEdit* pCell) {
   ++g_nCurrencyWindows;
   return g_pCurrencyWindow = new FakeCurrencyWindow(pCell);
 }
@@ -517,6 +574,36 @@ TEST_F(CurrencyWindowTest, TheCellEditsInItsOwnWindowWhereTheBuildMakesOne) {
   Key(kVkReturn);
   EXPECT_EQ(Value(2, 1), "8.25");
   EXPECT_FALSE(w.bVisible);
+}
+
+// Only an edited cell in the frozen rows or columns hands the grid's paint to its window, which then
+// draws again just what that paint covered; other cells, and cells not being edited, do not.
+TEST_F(CurrencyWindowTest, TheFrozenCurrentCellHandsTheGridsPaintToItsWindow) {
+  ASSERT_TRUE(grid.SetFrozenRows(2));
+  ASSERT_TRUE(grid.SetFrozenCols(1));
+  struct Case {
+    ROWCOL nRow, nCol;
+    BOOL bEdit;
+    size_t nPaints;
+  } cases[] = {{2, 2, TRUE, 1}, {5, 1, TRUE, 1}, {5, 3, TRUE, 0}, {2, 3, FALSE, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.nRow) + "," + std::to_string(c.nCol));
+    SetCell(c.nRow, c.nCol, GX_IDS_CTRL_CURRENCY, "5");
+    CGXCurrencyEdit* p = Current(c.nRow, c.nCol);
+    if (c.bEdit)
+      Type("1");
+    g_pCurrencyWindow->frozenPaints.clear();
+    CGXStyle style;
+    grid.ComposeStyleRowCol(c.nRow, c.nCol, style);
+    RecordingSurface surface;
+    const CRect rect = grid.CalcRectFromRowCol(c.nRow, c.nCol);
+    p->Draw(surface, rect, c.nRow, c.nCol, style);
+    ASSERT_EQ(g_pCurrencyWindow->frozenPaints.size(), c.nPaints);
+    if (c.nPaints != 0) {
+      EXPECT_EQ(g_pCurrencyWindow->frozenPaints[0], rect);
+    }
+    Key(kVkEscape);
+  }
 }
 
 }  // namespace

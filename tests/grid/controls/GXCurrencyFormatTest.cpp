@@ -69,6 +69,11 @@ TEST(CurrencyFormat, ParsesAmountAndSign) {
       {"abc", FALSE, 0, FALSE},             {"", TRUE, 0, FALSE},               {"12.3.4", TRUE, 3.4, FALSE},
       {"  $7  ", TRUE, 7, FALSE},           {"$ 1,000", TRUE, 1000, FALSE},      {"- $.25", TRUE, 0.25, TRUE},
   };
+  // More digits than an amount holds are refused, not read as an endless value.
+  const std::string sHuge = "$" + std::string(400, '9') + ".00";
+  double dHuge = -1;
+  BOOL bHugeNegative = 2;
+  EXPECT_FALSE(CGXBCurrencyFormat().ParseValue(sHuge.c_str(), dHuge, bHugeNegative));
   CGXBCurrencyFormat f;
   for (const Case& c : cases) {
     double d = -1;
