@@ -1,6 +1,7 @@
 // The currency cell.
 #include "GXCurrencyEdit.h"
 
+#include "GXGridParam.h"
 #include "GXGridState.h"
 
 #include <algorithm>
@@ -491,6 +492,52 @@ BOOL CGXCurrencyEdit::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatc
     SetModify(FALSE);
   }
   return TRUE;
+}
+
+int CGXCurrencyEdit::CaretFromCellPoint(CPoint point) {
+  const CGXStyle* pStyle = LoadStyle();
+  if (pStyle == nullptr || (!GetModify() && pStyle->GetValue().IsEmpty()))
+    return -1;
+  return CaretFromPoint(point);
+}
+
+void CGXCurrencyEdit::ActivateAtCaret(int nPos) {
+  if (!m_bActive) {
+    if (!BeginEditing())
+      return;
+    SetActive(TRUE);
+  }
+  if (nPos >= 0)
+    m_edit.SetSel(nPos, nPos);
+  else
+    m_edit.SetSel(0, -1);
+  Sync(FALSE);
+  Refresh();
+}
+
+BOOL CGXCurrencyEdit::LButtonUp(UINT nFlags, CPoint point) {
+  if (!m_bInit || m_pEditWnd == nullptr)
+    return CGXPopupButtonEdit::LButtonUp(nFlags, point);
+  const CGXGridParam* pParam = m_pGrid->GetParam();
+  const WORD nActivate = pParam != nullptr ? pParam->m_nActivateFlags : 0;
+  if (CGXControl::GetCellRect(m_nRow, m_nCol).PtInRect(point)) {
+    const int nPos = CaretFromCellPoint(point);
+    if ((nActivate & (2 | 4)) != 0 || ((nActivate & 1) != 0 && nPos >= 0))
+      ActivateAtCaret(nPos);
+  }
+  CGXControl::LButtonUp(nFlags, point);
+  return TRUE;
+}
+
+BOOL CGXCurrencyEdit::LButtonDblClk(UINT nFlags, CPoint point) {
+  BOOL bActivated = FALSE;
+  const CGXGridParam* pParam = m_pGrid->GetParam();
+  if (m_bInit && m_pEditWnd != nullptr && !m_bActive && pParam != nullptr && (pParam->m_nActivateFlags & 8) != 0 &&
+      CGXControl::GetCellRect(m_nRow, m_nCol).PtInRect(point)) {
+    ActivateAtCaret(CaretFromCellPoint(point));
+    bActivated = m_bActive;
+  }
+  return CGXControl::LButtonDblClk(nFlags, point) || bActivated;
 }
 
 // --- the calculator --------------------------------------------------------------------------------

@@ -130,6 +130,10 @@ class CGXCurrencyEdit : public CGXPopupButtonEdit {
   // another cell in its shown amount, a search for the bare fill character finding nothing. With
   // bSetCell a match is made the current cell's selection, the cell scrolled into view and edited.
   BOOL FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos, BOOL bSetCell) override;
+  // A click starts editing as the grid's activation flags allow, with the editor's caret at the
+  // clicked character (or the whole amount selected beside it).
+  BOOL LButtonUp(UINT nFlags, CPoint point) override;
+  BOOL LButtonDblClk(UINT nFlags, CPoint point) override;
   // The right button released over the cell being edited opens its context menu.
   BOOL RButtonUp(UINT nFlags, CPoint point) override;
   using CGXControl::GetControlText;
@@ -174,6 +178,11 @@ class CGXCurrencyEdit : public CGXPopupButtonEdit {
   // The display text of a value under a style's format; FALSE when it does not parse.
   BOOL FormatForStyle(const CString& sValue, const CGXStyle& style, CString& sOut);
   BOOL CalculatorKeyDown(UINT nChar);
+  // The character index under a point of the bound cell; -1 beside the amount, or for a cell with
+  // nothing in it that was not changed.
+  int CaretFromCellPoint(CPoint point);
+  // Starts editing (when not yet) with the caret at an index, or the whole amount selected (-1).
+  void ActivateAtCaret(int nPos);
 
   // The cell's editor: its drop-down (the window's button, F4) opens the cell's calculator.
   class CEditor : public CGXBCurrencyEdit {

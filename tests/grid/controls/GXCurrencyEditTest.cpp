@@ -606,5 +606,45 @@ TEST_F(CurrencyWindowTest, TheFrozenCurrentCellHandsTheGridsPaintToItsWindow) {
   }
 }
 
+// A click starts editing in the window as the grid's activation flags allow: the editor's caret goes
+// to the clicked character of the amount, or beside it the whole amount is selected.
+TEST_F(CurrencyWindowTest, AClickStartsEditingAtTheClickedCharacter) {
+  RecordingSurface surface;  // 7 pixels a character; the cell (2, 1) spans x 100..199, y 36..53
+  grid.m_pMeasurer = &surface;
+  const int kTextLeft = 102, kTextY = 44;
+  struct Case {
+    const char* pszName;
+    WORD nActivate;
+    int x;
+    BOOL bDoubleClick;
+    const char* pszAfterTyping;  // nullptr: the click did not start editing
+  } cases[] = {
+      {"on the separator", 1, kTextLeft + 2 * 7 + 3, FALSE, "$57.00"},
+      {"on the symbol", 1, kTextLeft + 1, FALSE, "$57.00"},  // typed outside the number: at the separator
+      {"beside the amount, on text only", 1, kTextLeft + 60, FALSE, nullptr},
+      {"beside the amount, anywhere", 2, kTextLeft + 60, FALSE, "$7.00"},
+      {"no click activation", 8, kTextLeft + 3, FALSE, nullptr},
+      {"a double click on the last digit", 8, kTextLeft + 4 * 7 + 1, TRUE, "$5.07"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    grid.GetParam()->m_nActivateFlags = c.nActivate;
+    SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "5");
+    CGXCurrencyEdit* p = Current(2, 1);
+    if (c.bDoubleClick)
+      p->LButtonDblClk(0, CPoint(c.x, kTextY));
+    else
+      p->LButtonUp(0, CPoint(c.x, kTextY));
+    EXPECT_EQ(p->IsActive() != FALSE, c.pszAfterTyping != nullptr);
+    if (c.pszAfterTyping != nullptr) {
+      Type("7");
+      EXPECT_EQ(EditText(p), c.pszAfterTyping);
+    }
+    Key(kVkEscape);
+    EXPECT_EQ(Value(2, 1), "5");
+  }
+  grid.m_pMeasurer = nullptr;
+}
+
 }  // namespace
 
