@@ -688,6 +688,14 @@ BOOL CGXCurrencyEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t w
           Update();
         return TRUE;
       }
+      // A key the grid left: Shift+F10 opens the context menu as the right button would, at the
+      // window's centre (Alt+Backspace is the grid's: it undoes the editing).
+      if (message == WM_SYSKEYDOWN && m_pCell->IsActive() && wParam == VK_F10 && ::GetKeyState(VK_SHIFT) < 0) {
+        RECT rc{};
+        ::GetClientRect(hWnd, &rc);
+        ::PostMessageA(hWnd, WM_RBUTTONUP, 0, MAKELPARAM(rc.right / 2, rc.bottom / 2));
+        return TRUE;
+      }
       return message == WM_CHAR;
     // The mouse: the caret to the character under it, a drag selects; the button in the frame.
     case WM_LBUTTONDOWN: {
@@ -859,6 +867,9 @@ BOOL CGXCurrencyEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t w
       return TRUE;
     case EM_CANUNDO:
       result = Edit().CanUndo();
+      return TRUE;
+    case EM_EMPTYUNDOBUFFER:
+      Edit().EmptyUndoBuffer();
       return TRUE;
     // The clipboard messages and the context menu's commands reach the cell's own handlers.
     case WM_COPY:

@@ -106,6 +106,65 @@ TEST_F(CurrencyWndTest, FrozenCurrencyCellDrawsAgainOnlyWhatTheGridPainted) {
   EXPECT_EQ(Value(1, 2), "-1234.50");
 }
 
+// A context menu that records where it was asked for and chooses Select All.
+struct MenuSeen {
+  int nShown = 0;
+  CPoint at;
+  size_t nItems = 0;
+};
+MenuSeen g_menu;
+UINT ChooseSelectAll(CGXGridCore*, const std::vector<GXCONTEXTMENUITEM>& items, CPoint point) {
+  ++g_menu.nShown;
+  g_menu.at = point;
+  g_menu.nItems = items.size();
+  return GX_ID_EDIT_SELECT_ALL;
+}
+
+// Shift+F10, a key the grid leaves to the amount's window, opens the context menu at the window's
+// centre; an emptied undo buffer has nothing to undo; Alt+Backspace undoes the editing.
+TEST_F(CurrencyWndTest, ShiftF10OpensTheMenuAndAltBackspaceUndoes) {
+  SetCell(2, 2, GX_IDS_CTRL_CURRENCY, "5");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Type("12");
+  HWND hEdit = CellWindow();
+  ASSERT_NE(hEdit, nullptr);
+  g_menu = MenuSeen();
+  GXSetTrackContextMenuProc(&ChooseSelectAll);
+  BYTE saved[256], state[256];
+  ::GetKeyboardState(saved);
+  std::memcpy(state, saved, sizeof state);
+  state[VK_SHIFT] = 0x80;
+  ::SetKeyboardState(state);
+  ::SendMessageA(hEdit, WM_SYSKEYDOWN, VK_F10, 0x00440001);
+  ::SetKeyboardState(saved);
+  Pump();
+  GXInstallCellControls();  // the real menu again
+  ASSERT_EQ(g_menu.nShown, 1);
+  EXPECT_EQ(g_menu.nItems, 8u);
+  RECT rc;
+  ::GetClientRect(hEdit, &rc);
+  POINT centre{rc.right / 2, rc.bottom / 2};
+  ::MapWindowPoints(hEdit, grid->m_hWnd, &centre, 1);
+  EXPECT_EQ(g_menu.at, CPoint(centre.x, centre.y));
+  EXPECT_EQ(::SendMessageA(hEdit, EM_GETSEL, 0, 0), MAKELONG(0, 6)) << "Select All was chosen";
+
+  WinKey(hEdit, VK_DELETE);
+  EXPECT_EQ(WindowText(hEdit), "$0.00");
+  EXPECT_TRUE(::SendMessageA(hEdit, EM_CANUNDO, 0, 0));
+  ::SendMessageA(hEdit, EM_EMPTYUNDOBUFFER, 0, 0);
+  EXPECT_FALSE(::SendMessageA(hEdit, EM_CANUNDO, 0, 0));
+  ::SendMessageA(hEdit, WM_UNDO, 0, 0);
+  EXPECT_EQ(WindowText(hEdit), "$0.00") << "nothing to undo";
+  // Alt+Backspace undoes the editing: the cell shows its stored amount again.
+  ::SendMessageA(hEdit, WM_SYSKEYDOWN, VK_BACK, 0x20000001);
+  Pump();
+  CString s;
+  grid->GetActiveCellControl()->GetCurrentText(s);
+  EXPECT_EQ(std::string(s), "$5.00");
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(2, 2), "5");
+}
+
 // A grid that records the drags of its cells and answers whether one ran.
 class DragRecordingGridWnd : public CountingGridWnd {
  public:
