@@ -2,6 +2,7 @@
 #include "GXCurrencyFormat.h"
 
 #include "GXGridState.h"
+#include "GXMaskControl.h"
 #include "GXStylesMap.h"
 
 #include <algorithm>
@@ -354,8 +355,11 @@ BOOL GXCurrencyTextToValue(const CGXStyle& style, CString& sText) {
 }
 
 void GXAddCurrencyUserAttributes(CGXStylesMap* pStylesMap) {
+  // Its four characters: leading zero and decimal line (digits), the fill character (any) and the
+  // button (a digit), so that whatever the mask lets through has the length the cell reads.
   CGXStyle mask;
   mask.SetControl(52535);
+  mask.SetCustomAttr(GX_IDS_UA_INPUTMASK, "##&#");
   pStylesMap->AddUserAttribute(GX_IDS_UA_CURRENCY_ATTRIBUTES, &mask);
   CGXStyle choice;
   choice.SetControl(52532);

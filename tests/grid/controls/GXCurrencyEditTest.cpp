@@ -5,6 +5,13 @@
 // sign, the calculator opened with Alt+Down returning its result into the cell, the context menu's
 // edit commands, and the cell's own window where the build makes one.
 #include "ControlTestSupport.h"
+#include "GXMaskControl.h"
+#include "GXMaskData.h"
+#include "GXStylesMap.h"
+#include "GXUserAttribute.h"
+#include "GridTestSupport.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -494,6 +501,58 @@ TEST_F(CurrencyCellTest, FindLooksInTheShownAmountAndSelectsTheMatch) {
   CString sSelected;
   EXPECT_TRUE(p->GetSelectedText(sSelected));
   EXPECT_EQ(std::string(sSelected), "eur3,4");
+}
+
+// "Currency: Attributes" is edited through a mask of its four characters: what the mask lets through
+// is read by the cell as typed, a blank or any other fill character included.
+#ifndef _WIN32
+int CurrencyAttributeName(UINT nID, LPTSTR lpszBuf, UINT nMaxBuf) {
+  return std::snprintf(lpszBuf, nMaxBuf, "Currency attribute %u", nID);
+}
+#endif
+
+TEST_F(CurrencyCellTest, TheAttributesMaskTakesTheFourCharactersTheCellReads) {
+  CGXStylesMap map;
+#ifndef _WIN32
+  AfxSetLoadStringProc(&CurrencyAttributeName);
+#endif
+  GXAddCurrencyUserAttributes(&map);
+#ifndef _WIN32
+  AfxSetLoadStringProc(&GridTestLoadString);
+#endif
+  void* pEntry = nullptr;
+  ASSERT_TRUE(map.GetCustomAttrMap().Lookup(GX_IDS_UA_CURRENCY_ATTRIBUTES, pEntry));
+  const CGXStyle* pEditStyle = static_cast<GXUserAttributeEntry*>(pEntry)->pStyle;
+  ASSERT_NE(pEditStyle, nullptr);
+  EXPECT_EQ(pEditStyle->GetControl(), 52535);
+  struct Case {
+    const char* pszTyped;
+    BOOL bLeadingZero, bDecimalLine;
+    char cFill;
+  } cases[] = {{"10 1", TRUE, FALSE, ' '}, {"01*0", FALSE, TRUE, '*'}, {"1101", TRUE, TRUE, '0'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszTyped);
+    CGXMaskData mask;
+    mask.SetMask(pEditStyle->GetCustomAttr(GX_IDS_UA_INPUTMASK).GetValue());
+    EXPECT_EQ(mask.PushInput(c.pszTyped, 0, FALSE), 4);
+    CString sValue;
+    mask.GetData(sValue);
+    EXPECT_EQ(std::string(sValue), c.pszTyped);
+    CGXStyle cell;
+    cell.SetCustomAttr(GX_IDS_UA_CURRENCY_ATTRIBUTES, sValue);
+    CGXBCurrencyFormat f;
+    GXApplyCurrencyStyle(cell, f);
+    EXPECT_EQ(f.m_bLeadingZero != FALSE, c.bLeadingZero != FALSE);
+    EXPECT_EQ(f.m_bDecimalLine != FALSE, c.bDecimalLine != FALSE);
+    EXPECT_EQ(f.m_cFillChar, c.cFill);
+  }
+  // A switch takes a digit only.
+  CGXMaskData mask;
+  mask.SetMask(pEditStyle->GetCustomAttr(GX_IDS_UA_INPUTMASK).GetValue());
+  mask.PushInput("x0 1", 0, FALSE);
+  CString sValue;
+  mask.GetData(sValue);
+  EXPECT_NE(std::string(sValue), "x0 1");
 }
 
 // Records what the currency cell asks of its own window (the Windows build's self-drawn window).
