@@ -79,6 +79,11 @@ class CGXCurrencyEditWnd : public CGXCurrencyWindow, public CGXCellWindowHandler
   // The button: its rectangle in window coordinates, its drawing in the frame, a point's hit.
   RECT ButtonInWindow() const;
   void PaintButton();
+  // The button into a device context: pressed, a frame in the shadow colour round the face; released,
+  // an outer frame of the face (top, left) and the window-frame colour (bottom, right) round an inner
+  // one of the highlight (top, left) and the shadow colour (bottom, right). The picture stands past
+  // the left margin, vertically centred, one pixel further right and down while pressed.
+  void DrawButton(HDC hDC, const RECT& rc);
   static void EngraveButtonFace(HDC hDC, const RECT& rcButton);
   BOOL HitsButton(POINT ptScreen) const;
   void LoadButtonBitmap(BOOL bShow);
@@ -402,26 +407,51 @@ void CGXCurrencyEditWnd::PaintButton() {
     return;
   HDC hDC = ::GetWindowDC(m_hWnd);
   const RECT rc = ButtonInWindow();
-  const BOOL bPressed = drop.IsButtonPressed();
-  HBRUSH hFace = ::GetSysColorBrush(COLOR_BTNFACE);
-  ::FillRect(hDC, &rc, hFace);
-  RECT inner = rc;
-  if (bPressed) {
-    ::FrameRect(hDC, &inner, ::GetSysColorBrush(COLOR_BTNSHADOW));
+  const int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
+  // Through a bitmap of the button's size, so that a press does not flicker; directly when none can
+  // be made.
+  HDC hMem = ::CreateCompatibleDC(hDC);
+  HBITMAP hBitmap = hMem != nullptr ? ::CreateCompatibleBitmap(hDC, std::max(cx, 1), std::max(cy, 1)) : nullptr;
+  if (hBitmap != nullptr) {
+    HGDIOBJ hOld = ::SelectObject(hMem, hBitmap);
+    DrawButton(hMem, RECT{0, 0, cx, cy});
+    ::BitBlt(hDC, rc.left, rc.top, cx, cy, hMem, 0, 0, SRCCOPY);
+    ::SelectObject(hMem, hOld);
+    ::DeleteObject(hBitmap);
   } else {
-    ::DrawEdge(hDC, &inner, EDGE_RAISED, BF_RECT);
+    DrawButton(hDC, rc);
+  }
+  if (hMem != nullptr)
+    ::DeleteDC(hMem);
+  if (!::IsWindowEnabled(m_hWnd))
+    EngraveButtonFace(hDC, rc);
+  ::ReleaseDC(m_hWnd, hDC);
+}
+
+void CGXCurrencyEditWnd::DrawButton(HDC hDC, const RECT& rc) {
+  CGXBDropEdit& drop = Edit();
+  const BOOL bPressed = drop.IsButtonPressed();
+  ::FillRect(hDC, &rc, ::GetSysColorBrush(COLOR_BTNFACE));
+  if (bPressed) {
+    ::FrameRect(hDC, &rc, ::GetSysColorBrush(COLOR_BTNSHADOW));
+  } else {
+    // (the frames' right and bottom lines lie on the given coordinates)
+    GXDrawTwoColorFrame(hDC, rc.left, rc.top, rc.right - 1, rc.bottom - 1, 1, ::GetSysColor(COLOR_BTNFACE),
+                        ::GetSysColor(COLOR_WINDOWFRAME));
+    GXDrawTwoColorFrame(hDC, rc.left + 1, rc.top + 1, rc.right - 2, rc.bottom - 2, 1, ::GetSysColor(COLOR_BTNHIGHLIGHT),
+                        ::GetSysColor(COLOR_BTNSHADOW));
   }
   const int nOffset = bPressed ? 1 : 0;
   const int x = rc.left + drop.m_cxButtonMarginLeft + 2 + nOffset;
   if (m_hButtonBitmap != nullptr) {
     BITMAP bm{};
     ::GetObjectA(m_hButtonBitmap, sizeof bm, &bm);
-    HDC hMem = ::CreateCompatibleDC(hDC);
-    HGDIOBJ hOld = ::SelectObject(hMem, m_hButtonBitmap);
+    HDC hPicture = ::CreateCompatibleDC(hDC);
+    HGDIOBJ hOld = ::SelectObject(hPicture, m_hButtonBitmap);
     const int y = rc.top + (rc.bottom - rc.top - bm.bmHeight) / 2 + nOffset;
-    ::BitBlt(hDC, x, y, bm.bmWidth, bm.bmHeight, hMem, 0, 0, SRCCOPY);
-    ::SelectObject(hMem, hOld);
-    ::DeleteDC(hMem);
+    ::BitBlt(hDC, x, y, bm.bmWidth, bm.bmHeight, hPicture, 0, 0, SRCCOPY);
+    ::SelectObject(hPicture, hOld);
+    ::DeleteDC(hPicture);
   } else {
     // A down arrow of kArrowWidth pixels, four rows high.
     const int y = rc.top + (rc.bottom - rc.top - 4) / 2 + nOffset;
@@ -434,9 +464,6 @@ void CGXCurrencyEditWnd::PaintButton() {
     ::SelectObject(hDC, hOld);
     ::DeleteObject(hPen);
   }
-  if (!::IsWindowEnabled(m_hWnd))
-    EngraveButtonFace(hDC, rc);
-  ::ReleaseDC(m_hWnd, hDC);
 }
 
 // A disabled button shows its picture engraved: a monochrome copy of the face (the face and the

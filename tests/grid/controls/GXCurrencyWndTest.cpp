@@ -165,6 +165,57 @@ TEST_F(CurrencyWndTest, ShiftF10OpensTheMenuAndAltBackspaceUndoes) {
   EXPECT_EQ(Value(2, 2), "5");
 }
 
+// The colours of the drop-down button in the window's frame at its middle row: the two outermost
+// and the two innermost columns from the left and from the right.
+struct ButtonEdges {
+  COLORREF crLeft0, crLeft1, crRight0, crRight1;
+};
+ButtonEdges EdgesOf(HWND hEdit) {
+  RECT rw;
+  ::GetWindowRect(hEdit, &rw);
+  POINT client{0, 0};
+  ::ClientToScreen(hEdit, &client);
+  RECT rc;
+  ::GetClientRect(hEdit, &rc);
+  const int nBorder = client.x - rw.left;
+  const int xLeft = nBorder + rc.right, xRight = (rw.right - rw.left) - nBorder - 1;
+  const int y = (rw.bottom - rw.top) / 2;
+  HDC hDC = ::GetWindowDC(hEdit);
+  const ButtonEdges e{::GetPixel(hDC, xLeft, y), ::GetPixel(hDC, xLeft + 1, y), ::GetPixel(hDC, xRight, y),
+                      ::GetPixel(hDC, xRight - 1, y)};
+  ::ReleaseDC(hEdit, hDC);
+  return e;
+}
+
+// The button stands raised in two frames while released, and in one shadow frame while pressed.
+TEST_F(CurrencyWndTest, TheDropDownButtonIsDrawnRaisedAndPressed) {
+  SetCell(2, 2, GX_IDS_CTRL_CURRENCY, "5", nullptr, {{GX_IDS_UA_CURRENCY_ATTRIBUTES, "10 1"}});
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Key(VK_END);
+  HWND hEdit = CellWindow();
+  ASSERT_NE(hEdit, nullptr);
+  ::RedrawWindow(hEdit, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  ButtonEdges e = EdgesOf(hEdit);
+  EXPECT_EQ(e.crLeft0, ::GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(e.crLeft1, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(e.crRight0, ::GetSysColor(COLOR_WINDOWFRAME));
+  EXPECT_EQ(e.crRight1, ::GetSysColor(COLOR_BTNSHADOW));
+  // Pressed on the frame's button: a shadow frame round the face.
+  RECT rw;
+  ::GetWindowRect(hEdit, &rw);
+  ::SendMessageA(hEdit, WM_NCLBUTTONDOWN, HTBORDER, MAKELPARAM(rw.right - 3, (rw.top + rw.bottom) / 2));
+  e = EdgesOf(hEdit);
+  EXPECT_EQ(e.crLeft0, ::GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(e.crLeft1, ::GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(e.crRight0, ::GetSysColor(COLOR_BTNSHADOW));
+  ::SendMessageA(hEdit, WM_CANCELMODE, 0, 0);
+  e = EdgesOf(hEdit);
+  EXPECT_EQ(e.crLeft1, ::GetSysColor(COLOR_BTNHIGHLIGHT)) << "released again";
+  auto* pCell = static_cast<CGXCurrencyEdit*>(grid->GetActiveCellControl());
+  EXPECT_FALSE(pCell->IsCalculatorOpen());
+  Key(VK_ESCAPE);
+}
+
 // A grid that records the drags of its cells and answers whether one ran.
 class DragRecordingGridWnd : public CountingGridWnd {
  public:
