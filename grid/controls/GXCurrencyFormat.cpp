@@ -82,7 +82,7 @@ void CGXBCurrencyFormat::InitFromLocale() {
   if (GXGetLocaleInfo(GX_LOCALE_SMONGROUPING, s))
     m_strGrouping = s;
   if (GXGetLocaleInfo(GX_LOCALE_ICURRDIGITS, s))
-    m_nFractionDigits = std::atoi(s);
+    m_nFractionDigits = std::clamp(std::atoi(s), 0, (int)GX_CURRENCY_MAX_DIGITS);
   if (GXGetLocaleInfo(GX_LOCALE_INEGCURR, s))
     SetNegativeFormat(std::atoi(s));
   if (GXGetLocaleInfo(GX_LOCALE_SMONTHOUSANDSEP, s))
@@ -216,13 +216,14 @@ BOOL CGXBCurrencyFormat::ParseValue(const CString& sTextIn, double& dValue, BOOL
 }
 
 void CGXBCurrencyFormat::FormatValue(double dValue, CString& sOut, BOOL bNegative) const {
+  const int nIntegerDigits = std::min(m_nIntegerDigits, (int)GX_CURRENCY_MAX_DIGITS);
   if (!m_bRollDigits)
-    dValue = GXCurrencyReduceDigits(dValue, m_nIntegerDigits);
+    dValue = GXCurrencyReduceDigits(dValue, nIntegerDigits);
   CString sPrefix, sSuffix;
   GetPattern(bNegative, sPrefix, sSuffix);
 
   CString sNum;
-  sNum.Format("%.*f", m_nFractionDigits < 0 ? 0 : m_nFractionDigits, dValue);
+  sNum.Format("%.*f", std::clamp(m_nFractionDigits, 0, (int)GX_CURRENCY_MAX_DIGITS), dValue);
   std::string s = (LPCTSTR)sNum;
   if (dValue < 1.0 && !m_bLeadingZero && !s.empty() && s[0] == '0')
     s.erase(0, 1);
@@ -232,16 +233,16 @@ void CGXBCurrencyFormat::FormatValue(double dValue, CString& sOut, BOOL bNegativ
     s[p] = ShownDecimalSep();
 
   int nFill = 0;
-  if (m_nIntegerDigits != -1) {
+  if (nIntegerDigits != -1) {
     int i = p >= 0 ? p : (int)s.size();
-    if (i > m_nIntegerDigits) {
-      const int nCut = i - std::max(m_nIntegerDigits, 0);
+    if (i > nIntegerDigits) {
+      const int nCut = i - std::max(nIntegerDigits, 0);
       s.erase(0, nCut);
       if (p >= 0)
         p -= nCut;
       i -= nCut;
     }
-    nFill = m_nIntegerDigits - i;
+    nFill = nIntegerDigits - i;
   }
   if (nFill > 0 && m_bFillBeforeGrouping) {
     s.insert(0, nFill, m_cFillChar);
@@ -320,9 +321,9 @@ void GXApplyCurrencyStyle(const CGXStyle& style, CGXBCurrencyFormat& f) {
   if (!(s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_NEGATIVE)).IsEmpty())
     f.SetNegativeFormat(std::atoi(s));
   if (!(s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_INTEGERDIGITS)).IsEmpty())
-    f.m_nIntegerDigits = std::atoi(s);
+    f.m_nIntegerDigits = std::min(std::atoi(s), (int)GX_CURRENCY_MAX_DIGITS);
   if (!(s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_FRACTIONDIGITS)).IsEmpty())
-    f.m_nFractionDigits = std::max(std::atoi(s), 0);
+    f.m_nFractionDigits = std::clamp(std::atoi(s), 0, (int)GX_CURRENCY_MAX_DIGITS);
   if (style.HasUserAttribute(GX_IDS_UA_CURRENCY_SYMBOL)) {
     s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_SYMBOL);
     f.m_strSymbol = !s.IsEmpty() && s[0] == '0' ? CString() : s;
@@ -337,7 +338,7 @@ void GXApplyCurrencyStyle(const CGXStyle& style, CGXBCurrencyFormat& f) {
 
 CString GXCurrencyValueText(double dValue, BOOL bNegative, int nFractionDigits) {
   CString s;
-  s.Format("%.*f", std::max(nFractionDigits, 0), bNegative ? -dValue : dValue);
+  s.Format("%.*f", std::clamp(nFractionDigits, 0, (int)GX_CURRENCY_MAX_DIGITS), bNegative ? -dValue : dValue);
   return s;
 }
 

@@ -27,6 +27,10 @@ void GXSetLocaleInfoProc(GX_LOCALEINFO_PROC pfn);
 BOOL GXGetLocaleInfo(UINT nType, CString& sValue);
 
 enum : int { GX_CURRENCY_POSITIVE_FORMATS = 4, GX_CURRENCY_NEGATIVE_FORMATS = 16 };
+// The most digits an amount shows on either side of its separator: more than the largest amount has
+// before it, so a larger count from a style or the locale pads or rounds nothing more and cannot make
+// a text of any length.
+enum : int { GX_CURRENCY_MAX_DIGITS = 340 };
 
 class CGXBCurrencyFormat {
  public:

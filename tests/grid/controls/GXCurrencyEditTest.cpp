@@ -114,6 +114,14 @@ TEST(CurrencyEditing, RefusedTextsAndSelectionsChangeNothing) {
   EXPECT_FALSE(e.Backspace());
   EXPECT_FALSE(e.DeleteChar());
   EXPECT_EQ(std::string(e.GetText()), "($42.50)");
+  // A digit that would pass the largest amount is refused; the amount stays.
+  e.m_bReadOnly = FALSE;
+  e.SetValue(1e308);
+  const std::string sLargest = (LPCTSTR)e.GetText();
+  e.SetCaretIndex(1, FALSE);
+  EXPECT_FALSE(e.InsertText("9"));
+  EXPECT_EQ(std::string(e.GetText()), sLargest);
+  EXPECT_EQ(e.GetValue(), 1e308);
 }
 
 // A currency edit that counts its drop-downs (the calculator it would open).

@@ -147,6 +147,30 @@ TEST(CurrencyFormat, HugeAmountsAreFormattedWhole) {
   EXPECT_EQ(s.substr(s.size() - 3), ".00");
 }
 
+// Digit counts past any amount, from a style or set directly, are held to a bound: the text stays
+// of a bounded length instead of growing by the count asked for.
+TEST(CurrencyFormat, DigitCountsBeyondAnyAmountAreHeldToABound) {
+  CGXStyle style;
+  style.SetCustomAttr(GX_IDS_UA_CURRENCY_INTEGERDIGITS, "2000000000");
+  style.SetCustomAttr(GX_IDS_UA_CURRENCY_FRACTIONDIGITS, "2000000000");
+  CGXBCurrencyFormat f;
+  GXApplyCurrencyStyle(style, f);
+  EXPECT_EQ(f.m_nIntegerDigits, (int)GX_CURRENCY_MAX_DIGITS);
+  EXPECT_EQ(f.m_nFractionDigits, (int)GX_CURRENCY_MAX_DIGITS);
+  f.m_cThousandSep = '\0';
+  const std::string s = Shown(f, 7);
+  EXPECT_EQ(s.size(), 1u + GX_CURRENCY_MAX_DIGITS + 1 + GX_CURRENCY_MAX_DIGITS);
+  f.m_nIntegerDigits = 0x7FFFFFFF;
+  f.m_nFractionDigits = 0x7FFFFFFF;
+  EXPECT_EQ(Shown(f, 7), s);
+  EXPECT_EQ((size_t)GXCurrencyValueText(7, TRUE, 0x7FFFFFFF).GetLength(), 3u + GX_CURRENCY_MAX_DIGITS);
+  CGXStyle plain;
+  plain.SetCustomAttr(GX_IDS_UA_CURRENCY_INTEGERDIGITS, "4");
+  plain.SetCustomAttr(GX_IDS_UA_CURRENCY_FRACTIONDIGITS, "3");
+  GXApplyCurrencyStyle(plain, f);
+  EXPECT_EQ(Shown(f, 7), "$   7.000");
+}
+
 TEST(CurrencyFormat, ColoursAndEquality) {
   CGXBCurrencyFormat f, g;
   EXPECT_TRUE(f == f);
