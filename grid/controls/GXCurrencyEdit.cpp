@@ -459,6 +459,38 @@ BOOL CGXCurrencyEdit::ReplaceSel(LPCTSTR pszText) {
   return TRUE;
 }
 
+BOOL CGXCurrencyEdit::Paste() {
+  CString s;
+  if (!m_bInit || !m_bActive || IsReadOnly() || !GXGetClipboardText(m_pGrid, s))
+    return FALSE;
+  m_edit.m_bReadOnly = FALSE;
+  Sync(m_edit.Paste(s));
+  Refresh();
+  return TRUE;
+}
+
+BOOL CGXCurrencyEdit::GetSelectedText(CString& s) {
+  if (!m_bActive)
+    return CGXControl::GetSelectedText(s);
+  if (!m_edit.HasSelection()) {
+    s = m_edit.GetText();
+    return FALSE;
+  }
+  int a, b;
+  m_edit.GetOrderedSel(a, b);
+  s = m_edit.GetText().Mid(a, b - a);
+  return TRUE;
+}
+
+BOOL CGXCurrencyEdit::Cut() {
+  if (!m_bActive || IsReadOnly() || !m_edit.HasSelection() || !Copy())
+    return FALSE;
+  m_edit.m_bReadOnly = FALSE;
+  Sync(m_edit.DeleteChar());
+  Refresh();
+  return TRUE;
+}
+
 BOOL CGXCurrencyEdit::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) {
   CGXStyle style;
   m_pGrid->ComposeStyleRowCol(nRow, nCol, style);

@@ -117,6 +117,12 @@ class CGXCurrencyEdit : public CGXPopupButtonEdit {
   BOOL CharString(const CString& s, UINT nRepCnt, UINT nFlags) override;
   BOOL GetSortKey(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CString& sKey) override;
   BOOL ReplaceSel(LPCTSTR pszText) override;
+  // A pasted text goes into the amount as typed digits (all of it, sign included, over the whole
+  // number selected); a cut copies the selection and deletes it as Delete does.
+  BOOL Paste() override;
+  BOOL Cut() override;
+  // The editor's selected text while editing (FALSE without a selection: the whole amount).
+  BOOL GetSelectedText(CString& s) override;
   BOOL ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) override;
   BOOL OnCancelEditing() override;
   // A style stored into the bound current cell: a value while the amount is not being changed binds

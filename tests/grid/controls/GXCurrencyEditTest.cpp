@@ -279,6 +279,42 @@ TEST_F(CurrencyCellTest, TheContextMenuOffersWhatCanActAndItsCommandsEditTheAmou
   GXSetClipboardProcs(nullptr, nullptr);
 }
 
+// Pasting into the amount being edited keeps the digits of the clipboard's text at the caret, or
+// takes all of it over the whole number; a cut copies the selection and deletes it as Delete does.
+TEST_F(CurrencyCellTest, PasteAndCutEditTheAmountAsKeysDo) {
+  GXSetClipboardProcs(&SetFakeClip, &GetFakeClip);
+  SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "5");
+  CGXCurrencyEdit* p = Current(2, 1);
+  Type("5");
+  EXPECT_EQ(EditText(p), "$5.00");  // the caret before the separator
+  struct Step {
+    const char* pszName;
+    const char* pszClip;   // nullptr: a cut
+    int nSelStart, nSelEnd;  // selected first (-1: none)
+    const char* pszText;
+    const char* pszClipAfter;
+  } steps[] = {
+      {"digits of a text at the caret", "abc12x", -1, -1, "$512.00", "abc12x"},
+      {"a whole amount over the whole number", "($7.25)", 1, 7, "($7.25)", "($7.25)"},
+      {"a cut of integer digits", nullptr, 2, 3, "($0.25)", "7"},
+      {"a cut in the fraction closes it up", nullptr, 4, 5, "($0.50)", "2"},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.pszName);
+    if (st.pszClip != nullptr)
+      g_clip = st.pszClip;
+    if (st.nSelStart >= 0)
+      p->Editor().SetSel(st.nSelStart, st.nSelEnd);
+    EXPECT_TRUE(st.pszClip != nullptr ? p->Paste() : p->Cut());
+    EXPECT_EQ(EditText(p), st.pszText);
+    EXPECT_EQ(g_clip, st.pszClipAfter);
+  }
+  EXPECT_FALSE(p->Cut()) << "nothing selected";
+  Key(kVkReturn);
+  EXPECT_EQ(Value(2, 1), "-0.50");
+  GXSetClipboardProcs(nullptr, nullptr);
+}
+
 TEST_F(CurrencyCellTest, TheStyleSetsTheShownAmountAndTheValueStaysPlain) {
   SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "1234.5");
   CGXStyle composed;
