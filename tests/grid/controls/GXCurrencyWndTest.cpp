@@ -56,54 +56,70 @@ int DarkPixels(HWND hWnd) {
 class CurrencyWndTest : public ControlWindowTest {};
 
 TEST_F(CurrencyWndTest, FrozenCurrencyCellDrawsAgainOnlyWhatTheGridPainted) {
-  ASSERT_TRUE(grid->SetRowCount(100));  // more rows than the window shows, so that they scroll
-  ASSERT_TRUE(grid->SetFrozenRows(1));
-  SetCell(1, 2, GX_IDS_CTRL_CURRENCY, "1234.5");
-  ASSERT_TRUE(grid->ChangeCurrentCell(1, 2));
-  Key(VK_END);
-  HWND hEdit = CellWindow();
-  ASSERT_NE(hEdit, nullptr);
-  ASSERT_TRUE(::IsWindowVisible(hEdit));
-  ::UpdateWindow(grid->m_hWnd);
-  Pump();
-  RECT rc;
-  ::GetClientRect(hEdit, &rc);
-  ASSERT_GT(rc.right, 30);
-  const int xLeft = 2, xRight = rc.right - 6, y = 2;
-  PutMarker(hEdit, xLeft, y);
-  PutMarker(hEdit, xRight, y);
-  ASSERT_TRUE(HasMarker(hEdit, xLeft, y));
-  ASSERT_TRUE(HasMarker(hEdit, xRight, y));
-  // The grid paints a strip over the left end of the window: the window draws that strip again over
-  // what the grid put there, and leaves the rest of itself alone.
-  const RECT wr = RectInGrid(hEdit, grid->m_hWnd);
-  const RECT strip{wr.left, wr.top, wr.left + 12, wr.bottom};
-  ::InvalidateRect(grid->m_hWnd, &strip, FALSE);
-  ::UpdateWindow(grid->m_hWnd);
-  Pump();
-  EXPECT_FALSE(HasMarker(hEdit, xLeft, y)) << "the painted strip is drawn again";
-  EXPECT_TRUE(HasMarker(hEdit, xRight, y)) << "the rest is not drawn again";
-  EXPECT_EQ(WindowText(hEdit), "$1,234.50");
+  // More rows and columns than the window shows, so that they scroll.
+  ASSERT_TRUE(grid->SetRowCount(100));
+  ASSERT_TRUE(grid->SetColCount(40));
+  struct Case {
+    const char* pszName;
+    BOOL bRows;  // frozen rows, else frozen columns
+    ROWCOL nRow, nCol;
+  } cases[] = {{"a frozen row", TRUE, 1, 2}, {"a frozen column", FALSE, 3, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    ASSERT_TRUE(c.bRows ? grid->SetFrozenRows(1) : grid->SetFrozenCols(1));
+    SetCell(c.nRow, c.nCol, GX_IDS_CTRL_CURRENCY, "1234.5");
+    ASSERT_TRUE(grid->ChangeCurrentCell(c.nRow, c.nCol));
+    Key(VK_END);
+    HWND hEdit = CellWindow();
+    ASSERT_NE(hEdit, nullptr);
+    ASSERT_TRUE(::IsWindowVisible(hEdit));
+    ::UpdateWindow(grid->m_hWnd);
+    Pump();
+    RECT rc;
+    ::GetClientRect(hEdit, &rc);
+    ASSERT_GT(rc.right, 30);
+    const int xLeft = 2, xRight = rc.right - 6, y = 2;
+    PutMarker(hEdit, xLeft, y);
+    PutMarker(hEdit, xRight, y);
+    ASSERT_TRUE(HasMarker(hEdit, xLeft, y));
+    ASSERT_TRUE(HasMarker(hEdit, xRight, y));
+    // The grid paints a strip over the left end of the window: the window draws that strip again
+    // over what the grid put there, and leaves the rest of itself alone.
+    const RECT wr = RectInGrid(hEdit, grid->m_hWnd);
+    const RECT strip{wr.left, wr.top, wr.left + 12, wr.bottom};
+    ::InvalidateRect(grid->m_hWnd, &strip, FALSE);
+    ::UpdateWindow(grid->m_hWnd);
+    Pump();
+    EXPECT_FALSE(HasMarker(hEdit, xLeft, y)) << "the painted strip is drawn again";
+    EXPECT_TRUE(HasMarker(hEdit, xRight, y)) << "the rest is not drawn again";
+    EXPECT_EQ(WindowText(hEdit), "$1,234.50");
 
-  // The rows below scroll; the frozen cell's window stays over its cell, drawing its amount, and the
-  // cell goes on being edited.
-  const CRect cellBefore = CellRect(1, 2);
-  const ROWCOL nTop = grid->GetTopRow();
-  ASSERT_TRUE(grid->DoScroll(GX_DOWN, 2));
-  ::UpdateWindow(grid->m_hWnd);
-  Pump();
-  ASSERT_EQ(grid->GetTopRow(), nTop + 2) << "the rows below the frozen one scrolled";
-  EXPECT_EQ(CellRect(1, 2), cellBefore);
-  EXPECT_TRUE(::IsWindowVisible(hEdit));
-  const RECT after = RectInGrid(hEdit, grid->m_hWnd);
-  EXPECT_EQ(after.top, wr.top);
-  EXPECT_EQ(after.left, wr.left);
-  ::InvalidateRect(hEdit, nullptr, FALSE);
-  ::UpdateWindow(hEdit);
-  EXPECT_GT(DarkPixels(hEdit), 10);
-  WinType(hEdit, "-");
-  WinKey(hEdit, VK_RETURN, '\r');
-  EXPECT_EQ(Value(1, 2), "-1234.50");
+    // The rest scrolls; the frozen cell's window stays over its cell, drawing its amount, and the
+    // cell goes on being edited.
+    const CRect cellBefore = CellRect(c.nRow, c.nCol);
+    const ROWCOL nOrigin = c.bRows ? grid->GetTopRow() : grid->GetLeftCol();
+    ASSERT_TRUE(grid->DoScroll(c.bRows ? GX_DOWN : GX_RIGHT, 2));
+    ::UpdateWindow(grid->m_hWnd);
+    Pump();
+    ASSERT_EQ(c.bRows ? grid->GetTopRow() : grid->GetLeftCol(), nOrigin + 2) << "the rest scrolled";
+    EXPECT_EQ(CellRect(c.nRow, c.nCol), cellBefore);
+    EXPECT_TRUE(::IsWindowVisible(hEdit));
+    const RECT after = RectInGrid(hEdit, grid->m_hWnd);
+    EXPECT_EQ(after.top, wr.top);
+    EXPECT_EQ(after.left, wr.left);
+    ::InvalidateRect(hEdit, nullptr, FALSE);
+    ::UpdateWindow(hEdit);
+    EXPECT_GT(DarkPixels(hEdit), 10);
+    WinType(hEdit, "-");
+    WinKey(hEdit, VK_RETURN, '\r');
+    EXPECT_EQ(Value(c.nRow, c.nCol), "-1234.50");
+    // Back to the start, nothing frozen, for the next case.
+    grid->DoScroll(c.bRows ? GX_UP : GX_LEFT, 2);
+    if (c.bRows)
+      grid->SetFrozenRows(0);
+    else
+      grid->SetFrozenCols(0);
+  }
 }
 
 // A context menu that records where it was asked for and chooses Select All.
