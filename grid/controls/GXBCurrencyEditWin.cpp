@@ -105,7 +105,8 @@ class CGXCurrencyEditWnd : public CGXCurrencyWindow, public CGXCellWindowHandler
   HBITMAP m_hButtonBitmap = nullptr;  // owned; null: the arrow is drawn
   BOOL m_bMouseSelect = FALSE;
   BOOL m_bCaret = FALSE;
-  BOOL m_bShownAfresh = FALSE;  // the last layout showed or moved the window: all of it is to be drawn
+  // Shown or moved and not painted since: all of it is still to be drawn.
+  BOOL m_bShownAfresh = FALSE;
   int m_nLeftMargin = 0, m_nRightMargin = 0;
 };
 
@@ -207,7 +208,8 @@ void CGXCurrencyEditWnd::Show(const CRect& rectCell, const CGXStyle& style, DWOR
   RECT now{};
   ::GetWindowRect(m_hWnd, &now);
   ::MapWindowPoints(nullptr, ::GetParent(m_hWnd), reinterpret_cast<POINT*>(&now), 2);
-  m_bShownAfresh = !IsVisible();
+  if (!IsVisible())
+    m_bShownAfresh = TRUE;
   if (now.left != rect.left || now.top != rect.top || now.right != rect.right || now.bottom != rect.bottom) {
     ::MoveWindow(m_hWnd, rect.left, rect.top, rect.Width(), rect.Height(), FALSE);
     m_bShownAfresh = TRUE;
@@ -615,6 +617,7 @@ BOOL CGXCurrencyEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t w
       if (hMem != nullptr)
         ::DeleteDC(hMem);
       ::EndPaint(hWnd, &ps);
+      m_bShownAfresh = FALSE;
       return TRUE;
     }
     case WM_ERASEBKGND:

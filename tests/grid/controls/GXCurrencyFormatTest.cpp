@@ -38,6 +38,8 @@ TEST(CurrencyFormat, FormatsBySwitches) {
       {"negative 0", 1234567.891, TRUE, -1, FALSE, ' ', FALSE, TRUE, ',', 0, "($1,234,567.89)"},
       {"negative 8", 1234567.891, TRUE, -1, FALSE, ' ', FALSE, TRUE, ',', 8, "-1,234,567.89 $"},
       {"no leading zero", 0.5, FALSE, -1, FALSE, ' ', FALSE, FALSE, ',', 0, "$.50"},
+      // An amount that rounds up to 1 keeps its "1": only a leading "0" goes.
+      {"no leading zero, rounded up", 0.999, FALSE, -1, FALSE, ' ', FALSE, FALSE, ',', 0, "$1.00"},
       {"reduced", 12345.67, FALSE, 3, FALSE, ' ', FALSE, TRUE, ',', 0, "$123.67"},
       {"rolled", 12345.67, FALSE, 3, TRUE, ' ', FALSE, TRUE, ',', 0, "$345.67"},
       {"fill grouped", 7, FALSE, 4, FALSE, '0', TRUE, TRUE, ',', 0, "$0,007.00"},
