@@ -315,6 +315,35 @@ TEST_F(CurrencyCellTest, PasteAndCutEditTheAmountAsKeysDo) {
   GXSetClipboardProcs(nullptr, nullptr);
 }
 
+// A locale whose plain numbers have 2 digits (its IDIGITS) does not cut the amount's integer part: the
+// cell shows and stores all of it; only the style's "Currency: Number of decimals" limits it.
+BOOL TwoDigitLocale(UINT nType, CString& s) {
+  if (nType != GX_LOCALE_IDIGITS)
+    return FALSE;
+  s = "2";
+  return TRUE;
+}
+
+TEST_F(CurrencyCellTest, TheLocalesDigitCountLeavesTheIntegerPartWhole) {
+  GXSetLocaleInfoProc(&TwoDigitLocale);
+  SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "12345.67");
+  SetCell(3, 1, GX_IDS_CTRL_CURRENCY, "12345.67", nullptr, {{GX_IDS_UA_CURRENCY_INTEGERDIGITS, "3"}});
+  struct Case {
+    ROWCOL nRow;
+    const char* pszShown;
+    const char* pszStored;
+  } cases[] = {{2, "$12,345.67", "-12345.67"}, {3, "$123.67", "-123.67"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszShown);
+    CGXCurrencyEdit* p = Current(c.nRow, 1);
+    EXPECT_EQ(EditText(p), c.pszShown);
+    Type("-");
+    Key(kVkReturn);
+    EXPECT_EQ(Value(c.nRow, 1), c.pszStored);
+  }
+  GXSetLocaleInfoProc(nullptr);
+}
+
 TEST_F(CurrencyCellTest, TheStyleSetsTheShownAmountAndTheValueStaysPlain) {
   SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "1234.5");
   CGXStyle composed;
