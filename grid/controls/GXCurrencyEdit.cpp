@@ -482,6 +482,12 @@ BOOL CGXCurrencyEdit::GetSelectedText(CString& s) {
   return TRUE;
 }
 
+BOOL CGXCurrencyEdit::Copy() {
+  if (m_bActive && !m_edit.HasSelection())
+    return FALSE;
+  return CGXPopupButtonEdit::Copy();
+}
+
 BOOL CGXCurrencyEdit::Cut() {
   if (!m_bActive || IsReadOnly() || !m_edit.HasSelection() || !Copy())
     return FALSE;

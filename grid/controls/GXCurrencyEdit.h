@@ -121,6 +121,8 @@ class CGXCurrencyEdit : public CGXPopupButtonEdit {
   // number selected); a cut copies the selection and deletes it as Delete does.
   BOOL Paste() override;
   BOOL Cut() override;
+  // Copies the editor's selection; nothing without one.
+  BOOL Copy() override;
   // The editor's selected text while editing (FALSE without a selection: the whole amount).
   BOOL GetSelectedText(CString& s) override;
   BOOL ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) override;

@@ -310,6 +310,8 @@ TEST_F(CurrencyCellTest, PasteAndCutEditTheAmountAsKeysDo) {
     EXPECT_EQ(g_clip, st.pszClipAfter);
   }
   EXPECT_FALSE(p->Cut()) << "nothing selected";
+  EXPECT_FALSE(p->Copy()) << "nothing selected";
+  EXPECT_EQ(g_clip, "2");
   Key(kVkReturn);
   EXPECT_EQ(Value(2, 1), "-0.50");
   GXSetClipboardProcs(nullptr, nullptr);
