@@ -124,6 +124,84 @@ TEST(CurrencyEditing, RefusedTextsAndSelectionsChangeNothing) {
   EXPECT_EQ(e.GetValue(), 1e308);
 }
 
+// Long runs of keystrokes, caret moves, selections, pastes and undos under every kind of format never
+// leave the caret or the selection outside the text, nor a text that does not read back.
+TEST(CurrencyEditing, AnyRunOfEditsKeepsTheTextReadableAndTheCaretInside) {
+  struct Format {
+    int nIntegerDigits;
+    BOOL bRoll;
+    char cThousandSep, cDecimalSep, cFill;
+    int nFractionDigits, nPositive, nNegative;
+  } formats[] = {
+      {-1, FALSE, ',', '.', ' ', 2, 0, 0},  {3, FALSE, ',', '.', '*', 2, 1, 4},  {3, TRUE, '.', ',', '0', 3, 2, 8},
+      {0, FALSE, ',', '.', ' ', 2, 3, 15},  {-1, TRUE, '\0', '\0', ' ', 2, 0, 13}, {5, FALSE, ' ', '.', ' ', 0, 3, 10},
+  };
+  const char* pastes[] = {"", "12", "abc", "($9.99)", "-", "1,234.5", "((", "9999999999999999999999"};
+  unsigned nSeed = 12345;
+  auto next = [&](unsigned n) {
+    nSeed = nSeed * 1103515245u + 12345u;
+    return (nSeed >> 16) % n;
+  };
+  for (const Format& fm : formats) {
+    CGXBCurrencyFormat f;
+    f.m_nIntegerDigits = fm.nIntegerDigits;
+    f.m_bRollDigits = fm.bRoll;
+    f.m_cThousandSep = fm.cThousandSep;
+    f.m_cDecimalSep = fm.cDecimalSep;
+    f.SetFillChar(fm.cFill);
+    f.m_nFractionDigits = fm.nFractionDigits;
+    f.SetPositiveFormat(fm.nPositive);
+    f.SetNegativeFormat(fm.nNegative);
+    CGXBCurrencyEdit e(FALSE);
+    e.SetFormat(f);
+    e.m_bRollMode = fm.bRoll;
+    for (int i = 0; i < 400; ++i) {
+      const int nLength = e.GetText().GetLength();
+      switch (next(10)) {
+        case 0:
+        case 1:
+          e.TypeChar((char)('0' + next(10)));
+          break;
+        case 2:
+          e.TypeChar(next(2) ? '-' : (f.m_cDecimalSep != '\0' ? f.m_cDecimalSep : '.'));
+          break;
+        case 3:
+          e.Backspace();
+          break;
+        case 4:
+          e.DeleteChar();
+          break;
+        case 5:
+          e.SetCaretIndex((int)next((unsigned)nLength + 3) - 1, next(2));
+          break;
+        case 6:
+          e.SetSel((int)next((unsigned)nLength + 2) - 1, (int)next((unsigned)nLength + 2) - 1);
+          break;
+        case 7:
+          e.Paste(pastes[next(sizeof pastes / sizeof pastes[0])]);
+          break;
+        case 8:
+          e.Undo();
+          break;
+        default:
+          e.m_bOverwrite = !e.m_bOverwrite;
+          break;
+      }
+      const CString& sText = e.GetText();
+      SCOPED_TRACE(std::string(sText));
+      ASSERT_GE(e.GetCaret(), 0);
+      ASSERT_LE(e.GetCaret(), sText.GetLength());
+      int a = -1, b = -1;
+      e.GetOrderedSel(a, b);
+      ASSERT_TRUE(0 <= a && a <= b && b <= sText.GetLength());
+      double d = 0;
+      BOOL bNegative = FALSE;
+      ASSERT_TRUE(f.ParseValue(sText, d, bNegative));
+      ASSERT_EQ(bNegative != FALSE, e.IsNegative() != FALSE);
+    }
+  }
+}
+
 // A currency edit that counts its drop-downs (the calculator it would open).
 struct CountingEdit : CGXBCurrencyEdit {
   CountingEdit() : CGXBCurrencyEdit(FALSE) {}
