@@ -55,7 +55,7 @@ BOOL GXGetLocaleInfo(UINT nType, CString& sValue) {
 }
 
 double GXCurrencyReduceDigits(double dValue, int nDigits) {
-  if (dValue == 0.0 || nDigits == -1 || !std::isfinite(dValue))
+  if (dValue == 0.0 || nDigits < 0 || !std::isfinite(dValue))
     return dValue;
   const int e = (int)std::log10(dValue);
   const int d = e - (nDigits - 1);
@@ -216,7 +216,8 @@ BOOL CGXBCurrencyFormat::ParseValue(const CString& sTextIn, double& dValue, BOOL
 }
 
 void CGXBCurrencyFormat::FormatValue(double dValue, CString& sOut, BOOL bNegative) const {
-  const int nIntegerDigits = std::min(m_nIntegerDigits, (int)GX_CURRENCY_MAX_DIGITS);
+  // Any count below 0 is as unlimited as -1.
+  const int nIntegerDigits = m_nIntegerDigits < 0 ? -1 : std::min(m_nIntegerDigits, (int)GX_CURRENCY_MAX_DIGITS);
   if (!m_bRollDigits)
     dValue = GXCurrencyReduceDigits(dValue, nIntegerDigits);
   CString sPrefix, sSuffix;
@@ -321,7 +322,7 @@ void GXApplyCurrencyStyle(const CGXStyle& style, CGXBCurrencyFormat& f) {
   if (!(s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_NEGATIVE)).IsEmpty())
     f.SetNegativeFormat(std::atoi(s));
   if (!(s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_INTEGERDIGITS)).IsEmpty())
-    f.m_nIntegerDigits = std::min(std::atoi(s), (int)GX_CURRENCY_MAX_DIGITS);
+    f.m_nIntegerDigits = std::atoi(s) < 0 ? -1 : std::min(std::atoi(s), (int)GX_CURRENCY_MAX_DIGITS);
   if (!(s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_FRACTIONDIGITS)).IsEmpty())
     f.m_nFractionDigits = std::clamp(std::atoi(s), 0, (int)GX_CURRENCY_MAX_DIGITS);
   if (style.HasUserAttribute(GX_IDS_UA_CURRENCY_SYMBOL)) {

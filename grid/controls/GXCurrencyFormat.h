@@ -98,7 +98,7 @@ class CGXBCurrencyFormat {
 };
 
 // Step 1 of the formatting, which the cell's stored value also follows: the integer part of an
-// absolute amount reduced to its leading nDigits digits (-1: unlimited), the fraction kept.
+// absolute amount reduced to its leading nDigits digits (below 0: unlimited), the fraction kept.
 double GXCurrencyReduceDigits(double dValue, int nDigits);
 
 

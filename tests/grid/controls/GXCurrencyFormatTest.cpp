@@ -166,6 +166,16 @@ TEST(CurrencyFormat, DigitCountsBeyondAnyAmountAreHeldToABound) {
   f.m_nFractionDigits = 0x7FFFFFFF;
   EXPECT_EQ(Shown(f, 7), s);
   EXPECT_EQ((size_t)GXCurrencyValueText(7, TRUE, 0x7FFFFFFF).GetLength(), 3u + GX_CURRENCY_MAX_DIGITS);
+  // A count below 0 is unlimited, as -1 is.
+  f.m_nFractionDigits = 2;
+  f.m_cThousandSep = ',';
+  f.m_nIntegerDigits = -0x7FFFFFFF - 1;
+  EXPECT_EQ(Shown(f, 1234.5), "$1,234.50");
+  EXPECT_EQ(GXCurrencyReduceDigits(1234.5, f.m_nIntegerDigits), 1234.5);
+  CGXStyle below;
+  below.SetCustomAttr(GX_IDS_UA_CURRENCY_INTEGERDIGITS, "-7");
+  GXApplyCurrencyStyle(below, f);
+  EXPECT_EQ(f.m_nIntegerDigits, -1);
   CGXStyle plain;
   plain.SetCustomAttr(GX_IDS_UA_CURRENCY_INTEGERDIGITS, "4");
   plain.SetCustomAttr(GX_IDS_UA_CURRENCY_FRACTIONDIGITS, "3");

@@ -1,8 +1,9 @@
-// The currency cell's own window in a real grid window under Wine: over a cell of the frozen rows it
-// draws again only what a paint of the grid covered, and stays over its cell while the rows below
-// scroll; a press inside its selection hands the selection to the grid's cell drag and puts the caret
-// where the press was afterwards, while a press elsewhere places the caret and a drag selects digits
-// that typing then replaces and Enter stores.
+// The currency cell's own window in a real grid window under Wine: over a cell of the frozen rows or
+// columns it draws again only what a paint of the grid covered, and stays over its cell while the rest
+// scrolls; Shift+F10 opens its context menu and Alt+Backspace undoes the editing; its drop-down button
+// is drawn raised and pressed; a press inside its selection hands the selection to the grid's cell drag
+// and puts the caret where the press was afterwards, while a press elsewhere places the caret and a
+// drag selects digits that typing then replaces and Enter stores.
 #include "ControlWindowFixture.h"
 
 #include <windows.h>
