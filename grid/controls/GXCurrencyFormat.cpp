@@ -330,7 +330,10 @@ void GXApplyCurrencyStyle(const CGXStyle& style, CGXBCurrencyFormat& f) {
     f.m_strSymbol = !s.IsEmpty() && s[0] == '0' ? CString() : s;
   }
   if (!(s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_SEPARATORS)).IsEmpty()) {
-    if (s.GetLength() != 2)
+    // A digit, a sign or a bracket as a separator would be read back as part of the amount or its
+    // sign: such a pair counts as a wrong one.
+    auto unusable = [](char c) { return IsDigit(c) || c == '-' || c == '(' || c == ')'; };
+    if (s.GetLength() != 2 || (s[0] != '0' && unusable(s[0])) || unusable(s[1]))
       s = ",.";
     f.m_cThousandSep = s[0] == '0' ? '\0' : s[0];
     f.m_cDecimalSep = s[1];

@@ -250,6 +250,11 @@ TEST(CurrencyFormat, CellAttributesAndValueTexts) {
       {{{GX_IDS_UA_CURRENCY_SEPARATORS, ".,"}}, 1234.5, FALSE, "$1.234,50"},
       {{{GX_IDS_UA_CURRENCY_SEPARATORS, "0,"}}, 1234.5, FALSE, "$1234,50"},
       {{{GX_IDS_UA_CURRENCY_SEPARATORS, "x"}}, 1234.5, FALSE, "$1,234.50"},
+      // Separators that would read back as digits or a sign count as a wrong pair.
+      {{{GX_IDS_UA_CURRENCY_SEPARATORS, "5."}}, 5555.5, FALSE, "$5,555.50"},
+      {{{GX_IDS_UA_CURRENCY_SEPARATORS, ",0"}}, 5555.5, FALSE, "$5,555.50"},
+      {{{GX_IDS_UA_CURRENCY_SEPARATORS, "(."}}, 5555.5, FALSE, "$5,555.50"},
+      {{{GX_IDS_UA_CURRENCY_SEPARATORS, ".-"}}, 5555.5, TRUE, "($5,555.50)"},
       // Fill "1" is refused, so the fill stays a blank; no leading zero is kept off by "1".
       {{{GX_IDS_UA_CURRENCY_ATTRIBUTES, "1011"}, {GX_IDS_UA_CURRENCY_INTEGERDIGITS, "3"}}, 7, FALSE, "$  7.00"},
       {{{GX_IDS_UA_CURRENCY_ATTRIBUTES, "0000"}}, 0.5, FALSE, "$.50"},
