@@ -39,6 +39,9 @@ CString Expand(const char* psz, const CString& sSymbol) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A character that a shown amount reads back as its sign.
+bool IsSignChar(char c) { return c == '-' || c == '(' || c == ')'; }
+
 char RuntimeDecimalPoint() {
   const lconv* lc = std::localeconv();
   return lc != nullptr && lc->decimal_point != nullptr && lc->decimal_point[0] != '\0' ? lc->decimal_point[0]
@@ -94,7 +97,8 @@ void CGXBCurrencyFormat::InitFromLocale() {
 }
 
 BOOL CGXBCurrencyFormat::SetFillChar(char c) {
-  if (IsDigit(c) && c != '0')
+  // A digit would pad the amount with value, a sign character would make it read back negative.
+  if ((IsDigit(c) && c != '0') || IsSignChar(c))
     return FALSE;
   m_cFillChar = c;
   return TRUE;
@@ -327,12 +331,20 @@ void GXApplyCurrencyStyle(const CGXStyle& style, CGXBCurrencyFormat& f) {
     f.m_nFractionDigits = std::clamp(std::atoi(s), 0, (int)GX_CURRENCY_MAX_DIGITS);
   if (style.HasUserAttribute(GX_IDS_UA_CURRENCY_SYMBOL)) {
     s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_SYMBOL);
-    f.m_strSymbol = !s.IsEmpty() && s[0] == '0' ? CString() : s;
+    // A symbol with a digit or a sign character in it would be read back as part of the amount or
+    // its sign: it is not taken.
+    BOOL bUsable = TRUE;
+    for (int i = 0; i < s.GetLength(); ++i)
+      bUsable = bUsable && !IsDigit(s[i]) && !IsSignChar(s[i]);
+    if (!s.IsEmpty() && s[0] == '0')
+      f.m_strSymbol.Empty();
+    else if (bUsable)
+      f.m_strSymbol = s;
   }
   if (!(s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_SEPARATORS)).IsEmpty()) {
     // A digit, a sign or a bracket as a separator would be read back as part of the amount or its
     // sign: such a pair counts as a wrong one.
-    auto unusable = [](char c) { return IsDigit(c) || c == '-' || c == '(' || c == ')'; };
+    auto unusable = [](char c) { return IsDigit(c) || IsSignChar(c); };
     if (s.GetLength() != 2 || (s[0] != '0' && unusable(s[0])) || unusable(s[1]))
       s = ",.";
     f.m_cThousandSep = s[0] == '0' ? '\0' : s[0];

@@ -47,6 +47,7 @@ class CGXBCurrencyFormat {
   virtual BOOL operator!=(const CGXBCurrencyFormat& other) const { return !(*this == other); }
 
   void InitFromLocale();
+  // FALSE (nothing changes) for a digit other than "0" and for a sign character ("-", "(", ")").
   BOOL SetFillChar(char c);
   void SetBackgroundColor(DWORD cr) { m_crBackground = cr, m_nColorFlags |= 1; }
   void SetNegativeColor(DWORD cr) { m_crNegative = cr, m_nColorFlags |= 2; }

@@ -135,6 +135,10 @@ TEST(CurrencyFormat, FillCharacterRefusesDigitsButZero) {
   CGXBCurrencyFormat f;
   EXPECT_FALSE(f.SetFillChar('5'));
   EXPECT_EQ(f.m_cFillChar, ' ');
+  // A sign character as fill would make a positive amount read back negative.
+  for (char c : {'-', '(', ')'})
+    EXPECT_FALSE(f.SetFillChar(c)) << c;
+  EXPECT_EQ(f.m_cFillChar, ' ');
   EXPECT_TRUE(f.SetFillChar('0'));
   EXPECT_TRUE(f.SetFillChar('*'));
   EXPECT_EQ(f.m_cFillChar, '*');
@@ -255,6 +259,10 @@ TEST(CurrencyFormat, CellAttributesAndValueTexts) {
       {{{GX_IDS_UA_CURRENCY_SEPARATORS, ",0"}}, 5555.5, FALSE, "$5,555.50"},
       {{{GX_IDS_UA_CURRENCY_SEPARATORS, "(."}}, 5555.5, FALSE, "$5,555.50"},
       {{{GX_IDS_UA_CURRENCY_SEPARATORS, ".-"}}, 5555.5, TRUE, "($5,555.50)"},
+      // So does a symbol with a digit or a sign character in it: the symbol stays as it was.
+      {{{GX_IDS_UA_CURRENCY_SYMBOL, "US1"}}, 7, FALSE, "$7.00"},
+      {{{GX_IDS_UA_CURRENCY_SYMBOL, "-"}}, 7, FALSE, "$7.00"},
+      {{{GX_IDS_UA_CURRENCY_SYMBOL, "0x"}}, 7, FALSE, "7.00"},
       // Fill "1" is refused, so the fill stays a blank; no leading zero is kept off by "1".
       {{{GX_IDS_UA_CURRENCY_ATTRIBUTES, "1011"}, {GX_IDS_UA_CURRENCY_INTEGERDIGITS, "3"}}, 7, FALSE, "$  7.00"},
       {{{GX_IDS_UA_CURRENCY_ATTRIBUTES, "0000"}}, 0.5, FALSE, "$.50"},
