@@ -58,6 +58,7 @@ class CGXBCurrencyEdit : public CGXBDropEdit {
   BOOL Clear();
   BOOL Undo();
   BOOL CanUndo() const { return m_bCanUndo; }
+  void EmptyUndoBuffer() { m_bCanUndo = FALSE; }
   void SaveUndoState(const CString* pText, int nCaret);
   // Whether the selection covers the number from its first to its last digit; *pBeyond tells that it
   // reaches past it. (0, -1) counts as both.

@@ -13,6 +13,7 @@
 #include "GXDrawingWin.h"
 #include "GXFont.h"
 #include "GXGridCore.h"
+#include "GXGridWnd.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,7 +42,7 @@ BOOL RegisterCurrencyEditClass() {
   return s_bRegistered;
 }
 
-class CGXCurrencyEditWnd : public CGXEditWindow, public CGXCellWindowHandler {
+class CGXCurrencyEditWnd : public CGXCurrencyWindow, public CGXCellWindowHandler {
  public:
   explicit CGXCurrencyEditWnd(CGXCurrencyEdit* pCell) : m_pCell(pCell) {}
   ~CGXCurrencyEditWnd() override;
@@ -52,6 +53,7 @@ class CGXCurrencyEditWnd : public CGXEditWindow, public CGXCellWindowHandler {
   void Hide() override;
   BOOL IsVisible() const override { return m_hWnd != nullptr && ::IsWindowVisible(m_hWnd); }
   void Update() override;
+  void PaintFrozenPart(CGXGridSurface& surface, const CRect& rectCell) override;
 
   BOOL ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) override {
     (void)nKey, (void)nRepCnt, (void)nFlags;
@@ -77,10 +79,18 @@ class CGXCurrencyEditWnd : public CGXEditWindow, public CGXCellWindowHandler {
   // The button: its rectangle in window coordinates, its drawing in the frame, a point's hit.
   RECT ButtonInWindow() const;
   void PaintButton();
+  // The button into a device context: pressed, a frame in the shadow colour round the face; released,
+  // an outer frame of the face (top, left) and the window-frame colour (bottom, right) round an inner
+  // one of the highlight (top, left) and the shadow colour (bottom, right). The picture stands past
+  // the left margin, vertically centred, one pixel further right and down while pressed.
+  void DrawButton(HDC hDC, const RECT& rc);
   static void EngraveButtonFace(HDC hDC, const RECT& rcButton);
   BOOL HitsButton(POINT ptScreen) const;
   void LoadButtonBitmap(BOOL bShow);
   BOOL ToGrid(UINT message, uintptr_t wParam, intptr_t lParam);
+  // A press of the left button on the amount: the caret to the character under it; a press inside a
+  // selection drags the selection instead; otherwise a drag of the mouse selects.
+  void LButtonDown(POINT pt);
   // A key pressed with Ctrl that edits in the window rather than moving the grid's current cell (the
   // caret keys, Delete, Backspace and Ctrl+Insert's copy); FALSE for the others.
   BOOL CtrlKeyInEditor(UINT nKey);
@@ -95,6 +105,8 @@ class CGXCurrencyEditWnd : public CGXEditWindow, public CGXCellWindowHandler {
   HBITMAP m_hButtonBitmap = nullptr;  // owned; null: the arrow is drawn
   BOOL m_bMouseSelect = FALSE;
   BOOL m_bCaret = FALSE;
+  // Shown or moved and not painted since: all of it is still to be drawn.
+  BOOL m_bShownAfresh = FALSE;
   int m_nLeftMargin = 0, m_nRightMargin = 0;
 };
 
@@ -196,8 +208,12 @@ void CGXCurrencyEditWnd::Show(const CRect& rectCell, const CGXStyle& style, DWOR
   RECT now{};
   ::GetWindowRect(m_hWnd, &now);
   ::MapWindowPoints(nullptr, ::GetParent(m_hWnd), reinterpret_cast<POINT*>(&now), 2);
-  if (now.left != rect.left || now.top != rect.top || now.right != rect.right || now.bottom != rect.bottom)
+  if (!IsVisible())
+    m_bShownAfresh = TRUE;
+  if (now.left != rect.left || now.top != rect.top || now.right != rect.right || now.bottom != rect.bottom) {
     ::MoveWindow(m_hWnd, rect.left, rect.top, rect.Width(), rect.Height(), FALSE);
+    m_bShownAfresh = TRUE;
+  }
   if (!IsVisible())
     ::ShowWindow(m_hWnd, SW_SHOWNA);
   ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
@@ -220,6 +236,27 @@ void CGXCurrencyEditWnd::Update() {
     return;
   ::InvalidateRect(m_hWnd, nullptr, FALSE);
   PlaceCaret();
+}
+
+void CGXCurrencyEditWnd::PaintFrozenPart(CGXGridSurface& surface, const CRect& rectCell) {
+  auto* pGdi = dynamic_cast<CGXGdiSurface*>(&surface);
+  if (pGdi == nullptr || m_bShownAfresh || !IsVisible())
+    return;
+  RECT rcClip{};
+  if (::GetClipBox(pGdi->GetHdc(), &rcClip) <= NULLREGION)
+    return;
+  HWND hGrid = ::GetParent(m_hWnd);
+  const CRect area = m_pCell->Grid()->GetGridRect();
+  const RECT rcArea{area.left, area.top, area.right, area.bottom};
+  const RECT rcCell{rectCell.left, rectCell.top, rectCell.right, rectCell.bottom};
+  RECT rcPart{};
+  if (::IntersectRect(&rcPart, &rcCell, &rcArea)) {
+    ::MapWindowPoints(hGrid, m_hWnd, reinterpret_cast<POINT*>(&rcPart), 2);
+    ::ValidateRect(m_hWnd, &rcPart);
+  }
+  ::MapWindowPoints(hGrid, m_hWnd, reinterpret_cast<POINT*>(&rcClip), 2);
+  ::InvalidateRect(m_hWnd, &rcClip, FALSE);
+  ::UpdateWindow(m_hWnd);
 }
 
 CString CGXCurrencyEditWnd::ShownText(int* pLineAt) {
@@ -372,26 +409,51 @@ void CGXCurrencyEditWnd::PaintButton() {
     return;
   HDC hDC = ::GetWindowDC(m_hWnd);
   const RECT rc = ButtonInWindow();
-  const BOOL bPressed = drop.IsButtonPressed();
-  HBRUSH hFace = ::GetSysColorBrush(COLOR_BTNFACE);
-  ::FillRect(hDC, &rc, hFace);
-  RECT inner = rc;
-  if (bPressed) {
-    ::FrameRect(hDC, &inner, ::GetSysColorBrush(COLOR_BTNSHADOW));
+  const int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
+  // Through a bitmap of the button's size, so that a press does not flicker; directly when none can
+  // be made.
+  HDC hMem = ::CreateCompatibleDC(hDC);
+  HBITMAP hBitmap = hMem != nullptr ? ::CreateCompatibleBitmap(hDC, std::max(cx, 1), std::max(cy, 1)) : nullptr;
+  if (hBitmap != nullptr) {
+    HGDIOBJ hOld = ::SelectObject(hMem, hBitmap);
+    DrawButton(hMem, RECT{0, 0, cx, cy});
+    ::BitBlt(hDC, rc.left, rc.top, cx, cy, hMem, 0, 0, SRCCOPY);
+    ::SelectObject(hMem, hOld);
+    ::DeleteObject(hBitmap);
   } else {
-    ::DrawEdge(hDC, &inner, EDGE_RAISED, BF_RECT);
+    DrawButton(hDC, rc);
+  }
+  if (hMem != nullptr)
+    ::DeleteDC(hMem);
+  if (!::IsWindowEnabled(m_hWnd))
+    EngraveButtonFace(hDC, rc);
+  ::ReleaseDC(m_hWnd, hDC);
+}
+
+void CGXCurrencyEditWnd::DrawButton(HDC hDC, const RECT& rc) {
+  CGXBDropEdit& drop = Edit();
+  const BOOL bPressed = drop.IsButtonPressed();
+  ::FillRect(hDC, &rc, ::GetSysColorBrush(COLOR_BTNFACE));
+  if (bPressed) {
+    ::FrameRect(hDC, &rc, ::GetSysColorBrush(COLOR_BTNSHADOW));
+  } else {
+    // (the frames' right and bottom lines lie on the given coordinates)
+    GXDrawTwoColorFrame(hDC, rc.left, rc.top, rc.right - 1, rc.bottom - 1, 1, ::GetSysColor(COLOR_BTNFACE),
+                        ::GetSysColor(COLOR_WINDOWFRAME));
+    GXDrawTwoColorFrame(hDC, rc.left + 1, rc.top + 1, rc.right - 2, rc.bottom - 2, 1, ::GetSysColor(COLOR_BTNHIGHLIGHT),
+                        ::GetSysColor(COLOR_BTNSHADOW));
   }
   const int nOffset = bPressed ? 1 : 0;
   const int x = rc.left + drop.m_cxButtonMarginLeft + 2 + nOffset;
   if (m_hButtonBitmap != nullptr) {
     BITMAP bm{};
     ::GetObjectA(m_hButtonBitmap, sizeof bm, &bm);
-    HDC hMem = ::CreateCompatibleDC(hDC);
-    HGDIOBJ hOld = ::SelectObject(hMem, m_hButtonBitmap);
+    HDC hPicture = ::CreateCompatibleDC(hDC);
+    HGDIOBJ hOld = ::SelectObject(hPicture, m_hButtonBitmap);
     const int y = rc.top + (rc.bottom - rc.top - bm.bmHeight) / 2 + nOffset;
-    ::BitBlt(hDC, x, y, bm.bmWidth, bm.bmHeight, hMem, 0, 0, SRCCOPY);
-    ::SelectObject(hMem, hOld);
-    ::DeleteDC(hMem);
+    ::BitBlt(hDC, x, y, bm.bmWidth, bm.bmHeight, hPicture, 0, 0, SRCCOPY);
+    ::SelectObject(hPicture, hOld);
+    ::DeleteDC(hPicture);
   } else {
     // A down arrow of kArrowWidth pixels, four rows high.
     const int y = rc.top + (rc.bottom - rc.top - 4) / 2 + nOffset;
@@ -404,9 +466,6 @@ void CGXCurrencyEditWnd::PaintButton() {
     ::SelectObject(hDC, hOld);
     ::DeleteObject(hPen);
   }
-  if (!::IsWindowEnabled(m_hWnd))
-    EngraveButtonFace(hDC, rc);
-  ::ReleaseDC(m_hWnd, hDC);
 }
 
 // A disabled button shows its picture engraved: a monochrome copy of the face (the face and the
@@ -493,6 +552,37 @@ void CGXCurrencyEditWnd::Changed(BOOL bTextChanged) {
   Update();
 }
 
+void CGXCurrencyEditWnd::LButtonDown(POINT pt) {
+  CGXBCurrencyEdit& e = Edit();
+  const BOOL bHadSelection = e.HasSelection();
+  int a, b;
+  e.GetOrderedSel(a, b);
+  const int nIndex = CharFromPoint(pt);
+  e.SetSel(-1, 0);
+  e.SetCaretIndex(nIndex, FALSE);
+  if (bHadSelection && nIndex >= a && nIndex <= b) {
+    // The selection stays while the grid drags it; afterwards the caret goes where the press was,
+    // as long as the cell is still the one being edited.
+    CGXGridCore* pGrid = m_pCell->Grid();
+    const ROWCOL nRow = m_pCell->GetRow(), nCol = m_pCell->GetCol();
+    HWND hWnd = m_hWnd;
+    e.SetSel(a, b);
+    Changed(FALSE);
+    const BOOL bDragged = pGrid->StartDragCells(nRow, nCol);
+    if (!::IsWindow(hWnd) || !m_pCell->IsActive() || !m_pCell->IsInit(nRow, nCol) || !pGrid->IsCurrentCell(nRow, nCol))
+      return;
+    e.SetSel(-1, 0);
+    e.SetCaretIndex(nIndex, FALSE);
+    if (bDragged) {
+      Changed(FALSE);
+      return;
+    }
+  }
+  m_bMouseSelect = TRUE;
+  ::SetCapture(m_hWnd);
+  Changed(FALSE);
+}
+
 void CGXCurrencyEditWnd::OnWindowKillFocus(void* hNewFocus) {
   if (m_pCell->IsPopupWindow(hNewFocus))
     return;
@@ -527,6 +617,7 @@ BOOL CGXCurrencyEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t w
       if (hMem != nullptr)
         ::DeleteDC(hMem);
       ::EndPaint(hWnd, &ps);
+      m_bShownAfresh = FALSE;
       return TRUE;
     }
     case WM_ERASEBKGND:
@@ -627,18 +718,21 @@ BOOL CGXCurrencyEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t w
           Update();
         return TRUE;
       }
+      // A key the grid left: Shift+F10 opens the context menu as the right button would, at the
+      // window's centre (Alt+Backspace is the grid's: it undoes the editing).
+      if (message == WM_SYSKEYDOWN && m_pCell->IsActive() && wParam == VK_F10 && ::GetKeyState(VK_SHIFT) < 0) {
+        RECT rc{};
+        ::GetClientRect(hWnd, &rc);
+        ::PostMessageA(hWnd, WM_RBUTTONUP, 0, MAKELPARAM(rc.right / 2, rc.bottom / 2));
+        return TRUE;
+      }
       return message == WM_CHAR;
     // The mouse: the caret to the character under it, a drag selects; the button in the frame.
     case WM_LBUTTONDOWN: {
       ::SetFocus(hWnd);
       if (!m_pCell->IsActive())
         return TRUE;
-      const POINT pt{(short)LOWORD(lParam), (short)HIWORD(lParam)};
-      Edit().SetSel(-1, 0);
-      Edit().SetCaretIndex(CharFromPoint(pt), FALSE);
-      m_bMouseSelect = TRUE;
-      ::SetCapture(hWnd);
-      Changed(FALSE);
+      LButtonDown(POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)});
       return TRUE;
     }
     case WM_MOUSEMOVE: {
@@ -804,6 +898,9 @@ BOOL CGXCurrencyEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t w
     case EM_CANUNDO:
       result = Edit().CanUndo();
       return TRUE;
+    case EM_EMPTYUNDOBUFFER:
+      Edit().EmptyUndoBuffer();
+      return TRUE;
     // The clipboard messages and the context menu's commands reach the cell's own handlers.
     case WM_COPY:
       m_pCell->OnContextCommand(GX_ID_EDIT_COPY);
@@ -832,7 +929,7 @@ BOOL CGXCurrencyEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t w
   }
 }
 
-CGXEditWindow* CreateCurrencyWnd(CGXCurrencyEdit* pCell) {
+CGXCurrencyWindow* CreateCurrencyWnd(CGXCurrencyEdit* pCell) {
   if (GXGridHwnd(pCell->Grid()) == nullptr)
     return nullptr;
   auto* p = new CGXCurrencyEditWnd(pCell);

@@ -1,6 +1,7 @@
 // The currency cell.
 #include "GXCurrencyEdit.h"
 
+#include "GXGridParam.h"
 #include "GXGridState.h"
 
 #include <algorithm>
@@ -70,6 +71,70 @@ void CGXCurrencyEdit::InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) 
     m_pButton->SetRect(CRect(std::max(rect.left + 1, rect.right - 16), rect.top, rect.right - 1, rect.bottom - 1));
   else
     m_pButton->SetRect(CRect());
+}
+
+void CGXCurrencyEdit::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol,
+                           const CGXStyle& style) {
+  CGXPopupButtonEdit::Draw(surface, rect, nRow, nCol, style);
+  if (m_pEditWnd != nullptr && m_bActive && IsInit(nRow, nCol) && !m_pGrid->IsPrinting() &&
+      (m_pGrid->IsFrozenRow(nRow) || m_pGrid->IsFrozenCol(nCol)))
+    static_cast<CGXCurrencyWindow*>(m_pEditWnd)->PaintFrozenPart(surface, rect);
+}
+
+BOOL CGXCurrencyEdit::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos,
+                               BOOL bSetCell) {
+  if (pszFind == nullptr || *pszFind == 0)
+    return FALSE;
+  CString sFind = pszFind;
+  if (!bMatchCase)
+    sFind.MakeUpper();
+  if (m_bActive && IsInit(nRow, nCol)) {
+    // The amount is searched as typed: a symbol in front of the digits sought is not part of them.
+    CString sSymbol = m_edit.GetFormat().m_strSymbol;
+    if (!bMatchCase)
+      sSymbol.MakeUpper();
+    if (!sSymbol.IsEmpty() && sFind.Left(sSymbol.GetLength()) == sSymbol)
+      sFind = sFind.Mid(sSymbol.GetLength());
+    if (sFind.IsEmpty())
+      return FALSE;
+    CString sText = m_edit.GetText();
+    if (!bMatchCase)
+      sText.MakeUpper();
+    int a, b;
+    m_edit.GetOrderedSel(a, b);
+    const int nAt = sText.Find(sFind, !m_edit.HasSelection() ? 0 : bCurrentPos ? a : a + 1);
+    if (nAt < 0)
+      return FALSE;
+    if (bSetCell) {
+      m_edit.SetSel(nAt, nAt + sFind.GetLength());
+      Sync(FALSE);
+      Refresh();
+    }
+    return TRUE;
+  }
+  CGXStyle style;
+  m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
+  CString sShown;
+  if (!GetControlText(sShown, nRow, nCol, nullptr, style))
+    return FALSE;
+  // The fill character only pads the amount: it is no part of what the cell holds.
+  if (sFind.GetLength() == 1 && sFind[0] == m_captive.GetFormat().m_cFillChar)
+    return FALSE;
+  if (!bMatchCase)
+    sShown.MakeUpper();
+  const int nAt = sShown.Find(sFind);
+  if (nAt < 0)
+    return FALSE;
+  if (bSetCell) {
+    m_pGrid->ScrollCellInView(nRow, nCol, GX_UPDATENOW);
+    if (m_pGrid->ChangeCurrentCell(nRow, nCol) && IsInit(nRow, nCol) && BeginEditing()) {
+      SetActive(TRUE);
+      m_edit.SetSel(nAt, nAt + sFind.GetLength());
+      Sync(FALSE);
+      Refresh();
+    }
+  }
+  return TRUE;
 }
 
 // The window goes first: it draws from the editor, which goes with this object.
@@ -394,6 +459,44 @@ BOOL CGXCurrencyEdit::ReplaceSel(LPCTSTR pszText) {
   return TRUE;
 }
 
+BOOL CGXCurrencyEdit::Paste() {
+  CString s;
+  if (!m_bInit || !m_bActive || IsReadOnly() || !GXGetClipboardText(m_pGrid, s))
+    return FALSE;
+  m_edit.m_bReadOnly = FALSE;
+  Sync(m_edit.Paste(s));
+  Refresh();
+  return TRUE;
+}
+
+BOOL CGXCurrencyEdit::GetSelectedText(CString& s) {
+  if (!m_bActive)
+    return CGXControl::GetSelectedText(s);
+  if (!m_edit.HasSelection()) {
+    s = m_edit.GetText();
+    return FALSE;
+  }
+  int a, b;
+  m_edit.GetOrderedSel(a, b);
+  s = m_edit.GetText().Mid(a, b - a);
+  return TRUE;
+}
+
+BOOL CGXCurrencyEdit::Copy() {
+  if (m_bActive && !m_edit.HasSelection())
+    return FALSE;
+  return CGXPopupButtonEdit::Copy();
+}
+
+BOOL CGXCurrencyEdit::Cut() {
+  if (!m_bActive || IsReadOnly() || !m_edit.HasSelection() || !Copy())
+    return FALSE;
+  m_edit.m_bReadOnly = FALSE;
+  Sync(m_edit.DeleteChar());
+  Refresh();
+  return TRUE;
+}
+
 BOOL CGXCurrencyEdit::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) {
   CGXStyle style;
   m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
@@ -427,6 +530,52 @@ BOOL CGXCurrencyEdit::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatc
     SetModify(FALSE);
   }
   return TRUE;
+}
+
+int CGXCurrencyEdit::CaretFromCellPoint(CPoint point) {
+  const CGXStyle* pStyle = LoadStyle();
+  if (pStyle == nullptr || (!GetModify() && pStyle->GetValue().IsEmpty()))
+    return -1;
+  return CaretFromPoint(point);
+}
+
+void CGXCurrencyEdit::ActivateAtCaret(int nPos) {
+  if (!m_bActive) {
+    if (!BeginEditing())
+      return;
+    SetActive(TRUE);
+  }
+  if (nPos >= 0)
+    m_edit.SetSel(nPos, nPos);
+  else
+    m_edit.SetSel(0, -1);
+  Sync(FALSE);
+  Refresh();
+}
+
+BOOL CGXCurrencyEdit::LButtonUp(UINT nFlags, CPoint point) {
+  if (!m_bInit || m_pEditWnd == nullptr)
+    return CGXPopupButtonEdit::LButtonUp(nFlags, point);
+  const CGXGridParam* pParam = m_pGrid->GetParam();
+  const WORD nActivate = pParam != nullptr ? pParam->m_nActivateFlags : 0;
+  if (CGXControl::GetCellRect(m_nRow, m_nCol).PtInRect(point)) {
+    const int nPos = CaretFromCellPoint(point);
+    if ((nActivate & (2 | 4)) != 0 || ((nActivate & 1) != 0 && nPos >= 0))
+      ActivateAtCaret(nPos);
+  }
+  CGXControl::LButtonUp(nFlags, point);
+  return TRUE;
+}
+
+BOOL CGXCurrencyEdit::LButtonDblClk(UINT nFlags, CPoint point) {
+  BOOL bActivated = FALSE;
+  const CGXGridParam* pParam = m_pGrid->GetParam();
+  if (m_bInit && m_pEditWnd != nullptr && !m_bActive && pParam != nullptr && (pParam->m_nActivateFlags & 8) != 0 &&
+      CGXControl::GetCellRect(m_nRow, m_nCol).PtInRect(point)) {
+    ActivateAtCaret(CaretFromCellPoint(point));
+    bActivated = m_bActive;
+  }
+  return CGXControl::LButtonDblClk(nFlags, point) || bActivated;
 }
 
 // --- the calculator --------------------------------------------------------------------------------

@@ -87,7 +87,15 @@ void GXSetTrackContextMenuProc(GX_TRACKCONTEXTMENU_PROC pfn);
 // the class "CGXBCurrencyEdit" over the cell, with the calculator button in its frame); the cell keeps
 // the amount and decides every key, the window shows it and hands its keys, clicks and edit commands
 // back. Without the hook (or without a grid window) the cell draws the amount itself.
-typedef CGXEditWindow* (*GX_CREATECURRENCYWND_PROC)(CGXCurrencyEdit* pCell);
+class CGXCurrencyWindow : public CGXEditWindow {
+ public:
+  // The grid painted over the current cell while it lies in the frozen rows or columns (which stay
+  // put while the rest scrolls): of the window's part inside the grid's drawing area only what this
+  // paint covered (the surface's clip box) is drawn again, so the window neither flickers nor leaves
+  // the grid's picture over its amount.
+  virtual void PaintFrozenPart(CGXGridSurface& surface, const CRect& rectCell) = 0;
+};
+typedef CGXCurrencyWindow* (*GX_CREATECURRENCYWND_PROC)(CGXCurrencyEdit* pCell);
 void GXSetCreateCurrencyWndProc(GX_CREATECURRENCYWND_PROC pfn);
 
 class CGXCurrencyEdit : public CGXPopupButtonEdit {
@@ -109,6 +117,14 @@ class CGXCurrencyEdit : public CGXPopupButtonEdit {
   BOOL CharString(const CString& s, UINT nRepCnt, UINT nFlags) override;
   BOOL GetSortKey(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CString& sKey) override;
   BOOL ReplaceSel(LPCTSTR pszText) override;
+  // A pasted text goes into the amount as typed digits (all of it, sign included, over the whole
+  // number selected); a cut copies the selection and deletes it as Delete does.
+  BOOL Paste() override;
+  BOOL Cut() override;
+  // Copies the editor's selection; nothing without one.
+  BOOL Copy() override;
+  // The editor's selected text while editing (FALSE without a selection: the whole amount).
+  BOOL GetSelectedText(CString& s) override;
   BOOL ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) override;
   BOOL OnCancelEditing() override;
   // A style stored into the bound current cell: a value while the amount is not being changed binds
@@ -116,6 +132,16 @@ class CGXCurrencyEdit : public CGXPopupButtonEdit {
   BOOL StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
                   const CGXStyle* pCellStyle) override;
   void InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) override;
+  void Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) override;
+  // The search text in the amount: in the cell being edited a leading currency symbol of the search
+  // is passed over and the match found after the selection's start (at it with bCurrentPos); in
+  // another cell in its shown amount, a search for the bare fill character finding nothing. With
+  // bSetCell a match is made the current cell's selection, the cell scrolled into view and edited.
+  BOOL FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos, BOOL bSetCell) override;
+  // A click starts editing as the grid's activation flags allow, with the editor's caret at the
+  // clicked character (or the whole amount selected beside it).
+  BOOL LButtonUp(UINT nFlags, CPoint point) override;
+  BOOL LButtonDblClk(UINT nFlags, CPoint point) override;
   // The right button released over the cell being edited opens its context menu.
   BOOL RButtonUp(UINT nFlags, CPoint point) override;
   using CGXControl::GetControlText;
@@ -160,6 +186,11 @@ class CGXCurrencyEdit : public CGXPopupButtonEdit {
   // The display text of a value under a style's format; FALSE when it does not parse.
   BOOL FormatForStyle(const CString& sValue, const CGXStyle& style, CString& sOut);
   BOOL CalculatorKeyDown(UINT nChar);
+  // The character index under a point of the bound cell; -1 beside the amount, or for a cell with
+  // nothing in it that was not changed.
+  int CaretFromCellPoint(CPoint point);
+  // Starts editing (when not yet) with the caret at an index, or the whole amount selected (-1).
+  void ActivateAtCaret(int nPos);
 
   // The cell's editor: its drop-down (the window's button, F4) opens the cell's calculator.
   class CEditor : public CGXBCurrencyEdit {

@@ -2,6 +2,7 @@
 #include "GXCurrencyFormat.h"
 
 #include "GXGridState.h"
+#include "GXMaskControl.h"
 #include "GXStylesMap.h"
 
 #include <algorithm>
@@ -38,6 +39,9 @@ CString Expand(const char* psz, const CString& sSymbol) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A character that a shown amount reads back as its sign.
+bool IsSignChar(char c) { return c == '-' || c == '(' || c == ')'; }
+
 char RuntimeDecimalPoint() {
   const lconv* lc = std::localeconv();
   return lc != nullptr && lc->decimal_point != nullptr && lc->decimal_point[0] != '\0' ? lc->decimal_point[0]
@@ -54,7 +58,7 @@ BOOL GXGetLocaleInfo(UINT nType, CString& sValue) {
 }
 
 double GXCurrencyReduceDigits(double dValue, int nDigits) {
-  if (dValue == 0.0 || nDigits == -1 || !std::isfinite(dValue))
+  if (dValue == 0.0 || nDigits < 0 || !std::isfinite(dValue))
     return dValue;
   const int e = (int)std::log10(dValue);
   const int d = e - (nDigits - 1);
@@ -81,7 +85,7 @@ void CGXBCurrencyFormat::InitFromLocale() {
   if (GXGetLocaleInfo(GX_LOCALE_SMONGROUPING, s))
     m_strGrouping = s;
   if (GXGetLocaleInfo(GX_LOCALE_ICURRDIGITS, s))
-    m_nFractionDigits = std::atoi(s);
+    m_nFractionDigits = std::clamp(std::atoi(s), 0, (int)GX_CURRENCY_MAX_DIGITS);
   if (GXGetLocaleInfo(GX_LOCALE_INEGCURR, s))
     SetNegativeFormat(std::atoi(s));
   if (GXGetLocaleInfo(GX_LOCALE_SMONTHOUSANDSEP, s))
@@ -93,7 +97,8 @@ void CGXBCurrencyFormat::InitFromLocale() {
 }
 
 BOOL CGXBCurrencyFormat::SetFillChar(char c) {
-  if (IsDigit(c) && c != '0')
+  // A digit would pad the amount with value, a sign character would make it read back negative.
+  if ((IsDigit(c) && c != '0') || IsSignChar(c))
     return FALSE;
   m_cFillChar = c;
   return TRUE;
@@ -205,17 +210,25 @@ BOOL CGXBCurrencyFormat::ParseValue(const CString& sTextIn, double& dValue, BOOL
   }
   const std::string sJoined = sInt + RuntimeDecimalPoint() + sFrac;
   dValue = std::strtod(sJoined.c_str(), nullptr);
+  // More digits than an amount can hold are refused rather than shown as an endless value.
+  if (!std::isfinite(dValue)) {
+    dValue = 0.0;
+    bNegative = FALSE;
+    return FALSE;
+  }
   return TRUE;
 }
 
 void CGXBCurrencyFormat::FormatValue(double dValue, CString& sOut, BOOL bNegative) const {
+  // Any count below 0 is as unlimited as -1.
+  const int nIntegerDigits = m_nIntegerDigits < 0 ? -1 : std::min(m_nIntegerDigits, (int)GX_CURRENCY_MAX_DIGITS);
   if (!m_bRollDigits)
-    dValue = GXCurrencyReduceDigits(dValue, m_nIntegerDigits);
+    dValue = GXCurrencyReduceDigits(dValue, nIntegerDigits);
   CString sPrefix, sSuffix;
   GetPattern(bNegative, sPrefix, sSuffix);
 
   CString sNum;
-  sNum.Format("%.*f", m_nFractionDigits < 0 ? 0 : m_nFractionDigits, dValue);
+  sNum.Format("%.*f", std::clamp(m_nFractionDigits, 0, (int)GX_CURRENCY_MAX_DIGITS), dValue);
   std::string s = (LPCTSTR)sNum;
   if (dValue < 1.0 && !m_bLeadingZero && !s.empty() && s[0] == '0')
     s.erase(0, 1);
@@ -225,16 +238,16 @@ void CGXBCurrencyFormat::FormatValue(double dValue, CString& sOut, BOOL bNegativ
     s[p] = ShownDecimalSep();
 
   int nFill = 0;
-  if (m_nIntegerDigits != -1) {
+  if (nIntegerDigits != -1) {
     int i = p >= 0 ? p : (int)s.size();
-    if (i > m_nIntegerDigits) {
-      const int nCut = i - std::max(m_nIntegerDigits, 0);
+    if (i > nIntegerDigits) {
+      const int nCut = i - std::max(nIntegerDigits, 0);
       s.erase(0, nCut);
       if (p >= 0)
         p -= nCut;
       i -= nCut;
     }
-    nFill = m_nIntegerDigits - i;
+    nFill = nIntegerDigits - i;
   }
   if (nFill > 0 && m_bFillBeforeGrouping) {
     s.insert(0, nFill, m_cFillChar);
@@ -313,15 +326,26 @@ void GXApplyCurrencyStyle(const CGXStyle& style, CGXBCurrencyFormat& f) {
   if (!(s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_NEGATIVE)).IsEmpty())
     f.SetNegativeFormat(std::atoi(s));
   if (!(s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_INTEGERDIGITS)).IsEmpty())
-    f.m_nIntegerDigits = std::atoi(s);
+    f.m_nIntegerDigits = std::atoi(s) < 0 ? -1 : std::min(std::atoi(s), (int)GX_CURRENCY_MAX_DIGITS);
   if (!(s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_FRACTIONDIGITS)).IsEmpty())
-    f.m_nFractionDigits = std::max(std::atoi(s), 0);
+    f.m_nFractionDigits = std::clamp(std::atoi(s), 0, (int)GX_CURRENCY_MAX_DIGITS);
   if (style.HasUserAttribute(GX_IDS_UA_CURRENCY_SYMBOL)) {
     s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_SYMBOL);
-    f.m_strSymbol = !s.IsEmpty() && s[0] == '0' ? CString() : s;
+    // A symbol with a digit or a sign character in it would be read back as part of the amount or
+    // its sign: it is not taken.
+    BOOL bUsable = TRUE;
+    for (int i = 0; i < s.GetLength(); ++i)
+      bUsable = bUsable && !IsDigit(s[i]) && !IsSignChar(s[i]);
+    if (!s.IsEmpty() && s[0] == '0')
+      f.m_strSymbol.Empty();
+    else if (bUsable)
+      f.m_strSymbol = s;
   }
   if (!(s = CurrencyAttr(style, GX_IDS_UA_CURRENCY_SEPARATORS)).IsEmpty()) {
-    if (s.GetLength() != 2)
+    // A digit, a sign or a bracket as a separator would be read back as part of the amount or its
+    // sign: such a pair counts as a wrong one.
+    auto unusable = [](char c) { return IsDigit(c) || IsSignChar(c); };
+    if (s.GetLength() != 2 || (s[0] != '0' && unusable(s[0])) || unusable(s[1]))
       s = ",.";
     f.m_cThousandSep = s[0] == '0' ? '\0' : s[0];
     f.m_cDecimalSep = s[1];
@@ -330,7 +354,7 @@ void GXApplyCurrencyStyle(const CGXStyle& style, CGXBCurrencyFormat& f) {
 
 CString GXCurrencyValueText(double dValue, BOOL bNegative, int nFractionDigits) {
   CString s;
-  s.Format("%.*f", std::max(nFractionDigits, 0), bNegative ? -dValue : dValue);
+  s.Format("%.*f", std::clamp(nFractionDigits, 0, (int)GX_CURRENCY_MAX_DIGITS), bNegative ? -dValue : dValue);
   return s;
 }
 
@@ -348,8 +372,11 @@ BOOL GXCurrencyTextToValue(const CGXStyle& style, CString& sText) {
 }
 
 void GXAddCurrencyUserAttributes(CGXStylesMap* pStylesMap) {
+  // Its four characters: leading zero and decimal line (digits), the fill character (any) and the
+  // button (a digit), so that whatever the mask lets through has the length the cell reads.
   CGXStyle mask;
   mask.SetControl(52535);
+  mask.SetCustomAttr(GX_IDS_UA_INPUTMASK, "##&#");
   pStylesMap->AddUserAttribute(GX_IDS_UA_CURRENCY_ATTRIBUTES, &mask);
   CGXStyle choice;
   choice.SetControl(52532);

@@ -27,6 +27,10 @@ void GXSetLocaleInfoProc(GX_LOCALEINFO_PROC pfn);
 BOOL GXGetLocaleInfo(UINT nType, CString& sValue);
 
 enum : int { GX_CURRENCY_POSITIVE_FORMATS = 4, GX_CURRENCY_NEGATIVE_FORMATS = 16 };
+// The most digits an amount shows on either side of its separator: more than the largest amount has
+// before it, so a larger count from a style or the locale pads or rounds nothing more and cannot make
+// a text of any length.
+enum : int { GX_CURRENCY_MAX_DIGITS = 340 };
 
 class CGXBCurrencyFormat {
  public:
@@ -43,6 +47,7 @@ class CGXBCurrencyFormat {
   virtual BOOL operator!=(const CGXBCurrencyFormat& other) const { return !(*this == other); }
 
   void InitFromLocale();
+  // FALSE (nothing changes) for a digit other than "0" and for a sign character ("-", "(", ")").
   BOOL SetFillChar(char c);
   void SetBackgroundColor(DWORD cr) { m_crBackground = cr, m_nColorFlags |= 1; }
   void SetNegativeColor(DWORD cr) { m_crNegative = cr, m_nColorFlags |= 2; }
@@ -94,7 +99,7 @@ class CGXBCurrencyFormat {
 };
 
 // Step 1 of the formatting, which the cell's stored value also follows: the integer part of an
-// absolute amount reduced to its leading nDigits digits (-1: unlimited), the fraction kept.
+// absolute amount reduced to its leading nDigits digits (below 0: unlimited), the fraction kept.
 double GXCurrencyReduceDigits(double dValue, int nDigits);
 
 

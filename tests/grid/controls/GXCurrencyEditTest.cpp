@@ -5,6 +5,13 @@
 // sign, the calculator opened with Alt+Down returning its result into the cell, the context menu's
 // edit commands, and the cell's own window where the build makes one.
 #include "ControlTestSupport.h"
+#include "GXMaskControl.h"
+#include "GXMaskData.h"
+#include "GXStylesMap.h"
+#include "GXUserAttribute.h"
+#include "GridTestSupport.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -107,6 +114,92 @@ TEST(CurrencyEditing, RefusedTextsAndSelectionsChangeNothing) {
   EXPECT_FALSE(e.Backspace());
   EXPECT_FALSE(e.DeleteChar());
   EXPECT_EQ(std::string(e.GetText()), "($42.50)");
+  // A digit that would pass the largest amount is refused; the amount stays.
+  e.m_bReadOnly = FALSE;
+  e.SetValue(1e308);
+  const std::string sLargest = (LPCTSTR)e.GetText();
+  e.SetCaretIndex(1, FALSE);
+  EXPECT_FALSE(e.InsertText("9"));
+  EXPECT_EQ(std::string(e.GetText()), sLargest);
+  EXPECT_EQ(e.GetValue(), 1e308);
+}
+
+// Long runs of keystrokes, caret moves, selections, pastes and undos under every kind of format never
+// leave the caret or the selection outside the text, nor a text that does not read back.
+TEST(CurrencyEditing, AnyRunOfEditsKeepsTheTextReadableAndTheCaretInside) {
+  struct Format {
+    int nIntegerDigits;
+    BOOL bRoll;
+    char cThousandSep, cDecimalSep, cFill;
+    int nFractionDigits, nPositive, nNegative;
+  } formats[] = {
+      {-1, FALSE, ',', '.', ' ', 2, 0, 0},  {3, FALSE, ',', '.', '*', 2, 1, 4},  {3, TRUE, '.', ',', '0', 3, 2, 8},
+      {0, FALSE, ',', '.', ' ', 2, 3, 15},  {-1, TRUE, '\0', '\0', ' ', 2, 0, 13}, {5, FALSE, ' ', '.', ' ', 0, 3, 10},
+  };
+  const char* pastes[] = {"", "12", "abc", "($9.99)", "-", "1,234.5", "((", "9999999999999999999999"};
+  unsigned nSeed = 12345;
+  auto next = [&](unsigned n) {
+    nSeed = nSeed * 1103515245u + 12345u;
+    return (nSeed >> 16) % n;
+  };
+  for (const Format& fm : formats) {
+    CGXBCurrencyFormat f;
+    f.m_nIntegerDigits = fm.nIntegerDigits;
+    f.m_bRollDigits = fm.bRoll;
+    f.m_cThousandSep = fm.cThousandSep;
+    f.m_cDecimalSep = fm.cDecimalSep;
+    f.SetFillChar(fm.cFill);
+    f.m_nFractionDigits = fm.nFractionDigits;
+    f.SetPositiveFormat(fm.nPositive);
+    f.SetNegativeFormat(fm.nNegative);
+    CGXBCurrencyEdit e(FALSE);
+    e.SetFormat(f);
+    e.m_bRollMode = fm.bRoll;
+    for (int i = 0; i < 400; ++i) {
+      const int nLength = e.GetText().GetLength();
+      switch (next(10)) {
+        case 0:
+        case 1:
+          e.TypeChar((char)('0' + next(10)));
+          break;
+        case 2:
+          e.TypeChar(next(2) ? '-' : (f.m_cDecimalSep != '\0' ? f.m_cDecimalSep : '.'));
+          break;
+        case 3:
+          e.Backspace();
+          break;
+        case 4:
+          e.DeleteChar();
+          break;
+        case 5:
+          e.SetCaretIndex((int)next((unsigned)nLength + 3) - 1, next(2));
+          break;
+        case 6:
+          e.SetSel((int)next((unsigned)nLength + 2) - 1, (int)next((unsigned)nLength + 2) - 1);
+          break;
+        case 7:
+          e.Paste(pastes[next(sizeof pastes / sizeof pastes[0])]);
+          break;
+        case 8:
+          e.Undo();
+          break;
+        default:
+          e.m_bOverwrite = !e.m_bOverwrite;
+          break;
+      }
+      const CString& sText = e.GetText();
+      SCOPED_TRACE(std::string(sText));
+      ASSERT_GE(e.GetCaret(), 0);
+      ASSERT_LE(e.GetCaret(), sText.GetLength());
+      int a = -1, b = -1;
+      e.GetOrderedSel(a, b);
+      ASSERT_TRUE(0 <= a && a <= b && b <= sText.GetLength());
+      double d = 0;
+      BOOL bNegative = FALSE;
+      ASSERT_TRUE(f.ParseValue(sText, d, bNegative));
+      ASSERT_EQ(bNegative != FALSE, e.IsNegative() != FALSE);
+    }
+  }
 }
 
 // A currency edit that counts its drop-downs (the calculator it would open).
@@ -262,6 +355,73 @@ TEST_F(CurrencyCellTest, TheContextMenuOffersWhatCanActAndItsCommandsEditTheAmou
   EXPECT_EQ(Value(2, 1), "0.00");
   GXSetTrackContextMenuProc(nullptr);
   GXSetClipboardProcs(nullptr, nullptr);
+}
+
+// Pasting into the amount being edited keeps the digits of the clipboard's text at the caret, or
+// takes all of it over the whole number; a cut copies the selection and deletes it as Delete does.
+TEST_F(CurrencyCellTest, PasteAndCutEditTheAmountAsKeysDo) {
+  GXSetClipboardProcs(&SetFakeClip, &GetFakeClip);
+  SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "5");
+  CGXCurrencyEdit* p = Current(2, 1);
+  Type("5");
+  EXPECT_EQ(EditText(p), "$5.00");  // the caret before the separator
+  struct Step {
+    const char* pszName;
+    const char* pszClip;   // nullptr: a cut
+    int nSelStart, nSelEnd;  // selected first (-1: none)
+    const char* pszText;
+    const char* pszClipAfter;
+  } steps[] = {
+      {"digits of a text at the caret", "abc12x", -1, -1, "$512.00", "abc12x"},
+      {"a whole amount over the whole number", "($7.25)", 1, 7, "($7.25)", "($7.25)"},
+      {"a cut of integer digits", nullptr, 2, 3, "($0.25)", "7"},
+      {"a cut in the fraction closes it up", nullptr, 4, 5, "($0.50)", "2"},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.pszName);
+    if (st.pszClip != nullptr)
+      g_clip = st.pszClip;
+    if (st.nSelStart >= 0)
+      p->Editor().SetSel(st.nSelStart, st.nSelEnd);
+    EXPECT_TRUE(st.pszClip != nullptr ? p->Paste() : p->Cut());
+    EXPECT_EQ(EditText(p), st.pszText);
+    EXPECT_EQ(g_clip, st.pszClipAfter);
+  }
+  EXPECT_FALSE(p->Cut()) << "nothing selected";
+  EXPECT_FALSE(p->Copy()) << "nothing selected";
+  EXPECT_EQ(g_clip, "2");
+  Key(kVkReturn);
+  EXPECT_EQ(Value(2, 1), "-0.50");
+  GXSetClipboardProcs(nullptr, nullptr);
+}
+
+// A locale whose plain numbers have 2 digits (its IDIGITS) does not cut the amount's integer part: the
+// cell shows and stores all of it; only the style's "Currency: Number of decimals" limits it.
+BOOL TwoDigitLocale(UINT nType, CString& s) {
+  if (nType != GX_LOCALE_IDIGITS)
+    return FALSE;
+  s = "2";
+  return TRUE;
+}
+
+TEST_F(CurrencyCellTest, TheLocalesDigitCountLeavesTheIntegerPartWhole) {
+  GXSetLocaleInfoProc(&TwoDigitLocale);
+  SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "12345.67");
+  SetCell(3, 1, GX_IDS_CTRL_CURRENCY, "12345.67", nullptr, {{GX_IDS_UA_CURRENCY_INTEGERDIGITS, "3"}});
+  struct Case {
+    ROWCOL nRow;
+    const char* pszShown;
+    const char* pszStored;
+  } cases[] = {{2, "$12,345.67", "-12345.67"}, {3, "$123.67", "-123.67"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszShown);
+    CGXCurrencyEdit* p = Current(c.nRow, 1);
+    EXPECT_EQ(EditText(p), c.pszShown);
+    Type("-");
+    Key(kVkReturn);
+    EXPECT_EQ(Value(c.nRow, 1), c.pszStored);
+  }
+  GXSetLocaleInfoProc(nullptr);
 }
 
 TEST_F(CurrencyCellTest, TheStyleSetsTheShownAmountAndTheValueStaysPlain) {
@@ -439,10 +599,117 @@ TEST_F(CurrencyCellTest, ReplaceAllStoresTheReformattedAmount) {
   EXPECT_FALSE(p->ReplaceAll("x", "1", FALSE, 4, 1));
   EXPECT_FALSE(p->ReplaceAll("$", "(", FALSE, 4, 1));  // an open bracket does not read: nothing stored
   EXPECT_EQ(Value(4, 1), "199199.20");
+  // Short matches replaced by a long text make a long amount, stored whole; one too long for an
+  // amount does not read and stores nothing.
+  SetCell(5, 1, GX_IDS_CTRL_CURRENCY, "101");
+  EXPECT_TRUE(p->ReplaceAll("1", std::string(100, '1').c_str(), FALSE, 5, 1));
+  // (201 integer digits, as many as a double carries exactly)
+  EXPECT_EQ(Value(5, 1).size(), 204u);
+  EXPECT_EQ(Value(5, 1).substr(0, 15), std::string(15, '1'));
+  EXPECT_FALSE(p->ReplaceAll("1", std::string(200, '9').c_str(), FALSE, 5, 1));
+  EXPECT_EQ(Value(5, 1).size(), 204u);
+}
+
+// Find in the amount: in the cell being edited after the selection's start, a leading symbol of the
+// search passed over; in another cell in its shown amount, which a match with bSetCell makes the
+// edited current cell with the match selected.
+TEST_F(CurrencyCellTest, FindLooksInTheShownAmountAndSelectsTheMatch) {
+  SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "1212.12");
+  SetCell(6, 1, GX_IDS_CTRL_CURRENCY, "3456", nullptr, {{GX_IDS_UA_CURRENCY_SYMBOL, "eur"}});
+  SetCell(7, 1, GX_IDS_CTRL_CURRENCY, "5", nullptr,
+          {{GX_IDS_UA_CURRENCY_INTEGERDIGITS, "4"}, {GX_IDS_UA_CURRENCY_ATTRIBUTES, "10*0"}});
+  CGXCurrencyEdit* p = Current(2, 1);
+  Type("7");  // the cell is edited: "$7.00"
+  Key(0x24);  // Home: the caret at the start, nothing selected
+  struct Case {
+    const char* pszFind;
+    BOOL bMatchCase, bCurrentPos;
+    ROWCOL nRow;
+    BOOL bFound;
+    int nSelStart, nSelEnd;  // the edited cell's selection afterwards
+  } cases[] = {
+      {"$7", FALSE, FALSE, 2, TRUE, 1, 2},   // the symbol is passed over: "7" is selected
+      {"7", FALSE, FALSE, 2, FALSE, 1, 2},   // searched after the selection's start: none
+      {"7", FALSE, TRUE, 2, TRUE, 1, 2},     // from the selection's start: found again
+      {".0", FALSE, TRUE, 2, TRUE, 2, 4},
+      {"$", FALSE, FALSE, 2, FALSE, 2, 4},   // the symbol alone is nothing to look for
+      {"EUR", TRUE, FALSE, 6, FALSE, 2, 4},  // the shown amount "eur3,456.00" by case
+      {"*", FALSE, FALSE, 7, FALSE, 2, 4},   // the fill character pads, it is not found
+      {"eur3,4", TRUE, FALSE, 6, TRUE, 0, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszFind);
+    EXPECT_EQ(p->FindText(c.pszFind, c.bMatchCase, c.nRow, 1, c.bCurrentPos, TRUE) != FALSE, c.bFound != FALSE);
+    int a = -1, b = -1;
+    p->Editor().GetOrderedSel(a, b);
+    EXPECT_EQ(a, c.nSelStart);
+    EXPECT_EQ(b, c.nSelEnd);
+  }
+  // The last match moved the editing to its cell; the first cell kept its typed amount.
+  ROWCOL nRow = 0, nCol = 0;
+  EXPECT_TRUE(grid.GetActiveCell(nRow, nCol));
+  EXPECT_EQ(nRow, 6u);
+  EXPECT_TRUE(p->IsActive());
+  EXPECT_EQ(Value(2, 1), "7.00");
+  CString sSelected;
+  EXPECT_TRUE(p->GetSelectedText(sSelected));
+  EXPECT_EQ(std::string(sSelected), "eur3,4");
+}
+
+// "Currency: Attributes" is edited through a mask of its four characters: what the mask lets through
+// is read by the cell as typed, a blank or any other fill character included.
+#ifndef _WIN32
+int CurrencyAttributeName(UINT nID, LPTSTR lpszBuf, UINT nMaxBuf) {
+  return std::snprintf(lpszBuf, nMaxBuf, "Currency attribute %u", nID);
+}
+#endif
+
+TEST_F(CurrencyCellTest, TheAttributesMaskTakesTheFourCharactersTheCellReads) {
+  CGXStylesMap map;
+#ifndef _WIN32
+  AfxSetLoadStringProc(&CurrencyAttributeName);
+#endif
+  GXAddCurrencyUserAttributes(&map);
+#ifndef _WIN32
+  AfxSetLoadStringProc(&GridTestLoadString);
+#endif
+  void* pEntry = nullptr;
+  ASSERT_TRUE(map.GetCustomAttrMap().Lookup(GX_IDS_UA_CURRENCY_ATTRIBUTES, pEntry));
+  const CGXStyle* pEditStyle = static_cast<GXUserAttributeEntry*>(pEntry)->pStyle;
+  ASSERT_NE(pEditStyle, nullptr);
+  EXPECT_EQ(pEditStyle->GetControl(), 52535);
+  struct Case {
+    const char* pszTyped;
+    BOOL bLeadingZero, bDecimalLine;
+    char cFill;
+  } cases[] = {{"10 1", TRUE, FALSE, ' '}, {"01*0", FALSE, TRUE, '*'}, {"1101", TRUE, TRUE, '0'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszTyped);
+    CGXMaskData mask;
+    mask.SetMask(pEditStyle->GetCustomAttr(GX_IDS_UA_INPUTMASK).GetValue());
+    EXPECT_EQ(mask.PushInput(c.pszTyped, 0, FALSE), 4);
+    CString sValue;
+    mask.GetData(sValue);
+    EXPECT_EQ(std::string(sValue), c.pszTyped);
+    CGXStyle cell;
+    cell.SetCustomAttr(GX_IDS_UA_CURRENCY_ATTRIBUTES, sValue);
+    CGXBCurrencyFormat f;
+    GXApplyCurrencyStyle(cell, f);
+    EXPECT_EQ(f.m_bLeadingZero != FALSE, c.bLeadingZero != FALSE);
+    EXPECT_EQ(f.m_bDecimalLine != FALSE, c.bDecimalLine != FALSE);
+    EXPECT_EQ(f.m_cFillChar, c.cFill);
+  }
+  // A switch takes a digit only.
+  CGXMaskData mask;
+  mask.SetMask(pEditStyle->GetCustomAttr(GX_IDS_UA_INPUTMASK).GetValue());
+  mask.PushInput("x0 1", 0, FALSE);
+  CString sValue;
+  mask.GetData(sValue);
+  EXPECT_NE(std::string(sValue), "x0 1");
 }
 
 // Records what the currency cell asks of its own window (the Windows build's self-drawn window).
-class FakeCurrencyWindow : public CGXEditWindow {
+class FakeCurrencyWindow : public CGXCurrencyWindow {
  public:
   explicit FakeCurrencyWindow(CGXCurrencyEdit* p) : pCell(p) {}
   void* GetHandle() const override { return const_cast<FakeCurrencyWindow*>(this); }
@@ -453,15 +720,17 @@ class FakeCurrencyWindow : public CGXEditWindow {
   void Hide() override { bVisible = FALSE; }
   BOOL IsVisible() const override { return bVisible; }
   void Update() override { sText = (LPCTSTR)pCell->Editor().GetText(); }
+  void PaintFrozenPart(CGXGridSurface&, const CRect& rect) override { frozenPaints.push_back(rect); }
 
   CGXCurrencyEdit* pCell;
   CRect shown;
   BOOL bVisible = FALSE;
   std::string sText;
+  std::vector<CRect> frozenPaints;
 };
 FakeCurrencyWindow* g_pCurrencyWindow = nullptr;
 int g_nCurrencyWindows = 0;
-CGXEditWindow* MakeFakeCurrencyWindow(CGXCurrencyEdit* pCell) {
+CGXCurrencyWindow* MakeFakeCurrencyWindow(CGXCurrencyEdit* pCell) {
   ++g_nCurrencyWindows;
   return g_pCurrencyWindow = new FakeCurrencyWindow(pCell);
 }
@@ -517,6 +786,76 @@ TEST_F(CurrencyWindowTest, TheCellEditsInItsOwnWindowWhereTheBuildMakesOne) {
   Key(kVkReturn);
   EXPECT_EQ(Value(2, 1), "8.25");
   EXPECT_FALSE(w.bVisible);
+}
+
+// Only an edited cell in the frozen rows or columns hands the grid's paint to its window, which then
+// draws again just what that paint covered; other cells, and cells not being edited, do not.
+TEST_F(CurrencyWindowTest, TheFrozenCurrentCellHandsTheGridsPaintToItsWindow) {
+  ASSERT_TRUE(grid.SetFrozenRows(2));
+  ASSERT_TRUE(grid.SetFrozenCols(1));
+  struct Case {
+    ROWCOL nRow, nCol;
+    BOOL bEdit;
+    size_t nPaints;
+  } cases[] = {{2, 2, TRUE, 1}, {5, 1, TRUE, 1}, {5, 3, TRUE, 0}, {2, 3, FALSE, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.nRow) + "," + std::to_string(c.nCol));
+    SetCell(c.nRow, c.nCol, GX_IDS_CTRL_CURRENCY, "5");
+    CGXCurrencyEdit* p = Current(c.nRow, c.nCol);
+    if (c.bEdit)
+      Type("1");
+    g_pCurrencyWindow->frozenPaints.clear();
+    CGXStyle style;
+    grid.ComposeStyleRowCol(c.nRow, c.nCol, style);
+    RecordingSurface surface;
+    const CRect rect = grid.CalcRectFromRowCol(c.nRow, c.nCol);
+    p->Draw(surface, rect, c.nRow, c.nCol, style);
+    ASSERT_EQ(g_pCurrencyWindow->frozenPaints.size(), c.nPaints);
+    if (c.nPaints != 0) {
+      EXPECT_EQ(g_pCurrencyWindow->frozenPaints[0], rect);
+    }
+    Key(kVkEscape);
+  }
+}
+
+// A click starts editing in the window as the grid's activation flags allow: the editor's caret goes
+// to the clicked character of the amount, or beside it the whole amount is selected.
+TEST_F(CurrencyWindowTest, AClickStartsEditingAtTheClickedCharacter) {
+  RecordingSurface surface;  // 7 pixels a character; the cell (2, 1) spans x 100..199, y 36..53
+  grid.m_pMeasurer = &surface;
+  const int kTextLeft = 102, kTextY = 44;
+  struct Case {
+    const char* pszName;
+    WORD nActivate;
+    int x;
+    BOOL bDoubleClick;
+    const char* pszAfterTyping;  // nullptr: the click did not start editing
+  } cases[] = {
+      {"on the separator", 1, kTextLeft + 2 * 7 + 3, FALSE, "$57.00"},
+      {"on the symbol", 1, kTextLeft + 1, FALSE, "$57.00"},  // typed outside the number: at the separator
+      {"beside the amount, on text only", 1, kTextLeft + 60, FALSE, nullptr},
+      {"beside the amount, anywhere", 2, kTextLeft + 60, FALSE, "$7.00"},
+      {"no click activation", 8, kTextLeft + 3, FALSE, nullptr},
+      {"a double click on the last digit", 8, kTextLeft + 4 * 7 + 1, TRUE, "$5.07"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    grid.GetParam()->m_nActivateFlags = c.nActivate;
+    SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "5");
+    CGXCurrencyEdit* p = Current(2, 1);
+    if (c.bDoubleClick)
+      p->LButtonDblClk(0, CPoint(c.x, kTextY));
+    else
+      p->LButtonUp(0, CPoint(c.x, kTextY));
+    EXPECT_EQ(p->IsActive() != FALSE, c.pszAfterTyping != nullptr);
+    if (c.pszAfterTyping != nullptr) {
+      Type("7");
+      EXPECT_EQ(EditText(p), c.pszAfterTyping);
+    }
+    Key(kVkEscape);
+    EXPECT_EQ(Value(2, 1), "5");
+  }
+  grid.m_pMeasurer = nullptr;
 }
 
 }  // namespace

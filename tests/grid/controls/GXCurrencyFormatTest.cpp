@@ -38,6 +38,8 @@ TEST(CurrencyFormat, FormatsBySwitches) {
       {"negative 0", 1234567.891, TRUE, -1, FALSE, ' ', FALSE, TRUE, ',', 0, "($1,234,567.89)"},
       {"negative 8", 1234567.891, TRUE, -1, FALSE, ' ', FALSE, TRUE, ',', 8, "-1,234,567.89 $"},
       {"no leading zero", 0.5, FALSE, -1, FALSE, ' ', FALSE, FALSE, ',', 0, "$.50"},
+      // An amount that rounds up to 1 keeps its "1": only a leading "0" goes.
+      {"no leading zero, rounded up", 0.999, FALSE, -1, FALSE, ' ', FALSE, FALSE, ',', 0, "$1.00"},
       {"reduced", 12345.67, FALSE, 3, FALSE, ' ', FALSE, TRUE, ',', 0, "$123.67"},
       {"rolled", 12345.67, FALSE, 3, TRUE, ' ', FALSE, TRUE, ',', 0, "$345.67"},
       {"fill grouped", 7, FALSE, 4, FALSE, '0', TRUE, TRUE, ',', 0, "$0,007.00"},
@@ -69,6 +71,11 @@ TEST(CurrencyFormat, ParsesAmountAndSign) {
       {"abc", FALSE, 0, FALSE},             {"", TRUE, 0, FALSE},               {"12.3.4", TRUE, 3.4, FALSE},
       {"  $7  ", TRUE, 7, FALSE},           {"$ 1,000", TRUE, 1000, FALSE},      {"- $.25", TRUE, 0.25, TRUE},
   };
+  // More digits than an amount holds are refused, not read as an endless value.
+  const std::string sHuge = "$" + std::string(400, '9') + ".00";
+  double dHuge = -1;
+  BOOL bHugeNegative = 2;
+  EXPECT_FALSE(CGXBCurrencyFormat().ParseValue(sHuge.c_str(), dHuge, bHugeNegative));
   CGXBCurrencyFormat f;
   for (const Case& c : cases) {
     double d = -1;
@@ -128,6 +135,10 @@ TEST(CurrencyFormat, FillCharacterRefusesDigitsButZero) {
   CGXBCurrencyFormat f;
   EXPECT_FALSE(f.SetFillChar('5'));
   EXPECT_EQ(f.m_cFillChar, ' ');
+  // A sign character as fill would make a positive amount read back negative.
+  for (char c : {'-', '(', ')'})
+    EXPECT_FALSE(f.SetFillChar(c)) << c;
+  EXPECT_EQ(f.m_cFillChar, ' ');
   EXPECT_TRUE(f.SetFillChar('0'));
   EXPECT_TRUE(f.SetFillChar('*'));
   EXPECT_EQ(f.m_cFillChar, '*');
@@ -140,6 +151,40 @@ TEST(CurrencyFormat, HugeAmountsAreFormattedWhole) {
   ASSERT_EQ(s.size(), 1 + 301 + 3u);
   EXPECT_EQ(s.substr(0, 2), "$1");
   EXPECT_EQ(s.substr(s.size() - 3), ".00");
+}
+
+// Digit counts past any amount, from a style or set directly, are held to a bound: the text stays
+// of a bounded length instead of growing by the count asked for.
+TEST(CurrencyFormat, DigitCountsBeyondAnyAmountAreHeldToABound) {
+  CGXStyle style;
+  style.SetCustomAttr(GX_IDS_UA_CURRENCY_INTEGERDIGITS, "2000000000");
+  style.SetCustomAttr(GX_IDS_UA_CURRENCY_FRACTIONDIGITS, "2000000000");
+  CGXBCurrencyFormat f;
+  GXApplyCurrencyStyle(style, f);
+  EXPECT_EQ(f.m_nIntegerDigits, (int)GX_CURRENCY_MAX_DIGITS);
+  EXPECT_EQ(f.m_nFractionDigits, (int)GX_CURRENCY_MAX_DIGITS);
+  f.m_cThousandSep = '\0';
+  const std::string s = Shown(f, 7);
+  EXPECT_EQ(s.size(), 1u + GX_CURRENCY_MAX_DIGITS + 1 + GX_CURRENCY_MAX_DIGITS);
+  f.m_nIntegerDigits = 0x7FFFFFFF;
+  f.m_nFractionDigits = 0x7FFFFFFF;
+  EXPECT_EQ(Shown(f, 7), s);
+  EXPECT_EQ((size_t)GXCurrencyValueText(7, TRUE, 0x7FFFFFFF).GetLength(), 3u + GX_CURRENCY_MAX_DIGITS);
+  // A count below 0 is unlimited, as -1 is.
+  f.m_nFractionDigits = 2;
+  f.m_cThousandSep = ',';
+  f.m_nIntegerDigits = -0x7FFFFFFF - 1;
+  EXPECT_EQ(Shown(f, 1234.5), "$1,234.50");
+  EXPECT_EQ(GXCurrencyReduceDigits(1234.5, f.m_nIntegerDigits), 1234.5);
+  CGXStyle below;
+  below.SetCustomAttr(GX_IDS_UA_CURRENCY_INTEGERDIGITS, "-7");
+  GXApplyCurrencyStyle(below, f);
+  EXPECT_EQ(f.m_nIntegerDigits, -1);
+  CGXStyle plain;
+  plain.SetCustomAttr(GX_IDS_UA_CURRENCY_INTEGERDIGITS, "4");
+  plain.SetCustomAttr(GX_IDS_UA_CURRENCY_FRACTIONDIGITS, "3");
+  GXApplyCurrencyStyle(plain, f);
+  EXPECT_EQ(Shown(f, 7), "$   7.000");
 }
 
 TEST(CurrencyFormat, ColoursAndEquality) {
@@ -209,6 +254,15 @@ TEST(CurrencyFormat, CellAttributesAndValueTexts) {
       {{{GX_IDS_UA_CURRENCY_SEPARATORS, ".,"}}, 1234.5, FALSE, "$1.234,50"},
       {{{GX_IDS_UA_CURRENCY_SEPARATORS, "0,"}}, 1234.5, FALSE, "$1234,50"},
       {{{GX_IDS_UA_CURRENCY_SEPARATORS, "x"}}, 1234.5, FALSE, "$1,234.50"},
+      // Separators that would read back as digits or a sign count as a wrong pair.
+      {{{GX_IDS_UA_CURRENCY_SEPARATORS, "5."}}, 5555.5, FALSE, "$5,555.50"},
+      {{{GX_IDS_UA_CURRENCY_SEPARATORS, ",0"}}, 5555.5, FALSE, "$5,555.50"},
+      {{{GX_IDS_UA_CURRENCY_SEPARATORS, "(."}}, 5555.5, FALSE, "$5,555.50"},
+      {{{GX_IDS_UA_CURRENCY_SEPARATORS, ".-"}}, 5555.5, TRUE, "($5,555.50)"},
+      // So does a symbol with a digit or a sign character in it: the symbol stays as it was.
+      {{{GX_IDS_UA_CURRENCY_SYMBOL, "US1"}}, 7, FALSE, "$7.00"},
+      {{{GX_IDS_UA_CURRENCY_SYMBOL, "-"}}, 7, FALSE, "$7.00"},
+      {{{GX_IDS_UA_CURRENCY_SYMBOL, "0x"}}, 7, FALSE, "7.00"},
       // Fill "1" is refused, so the fill stays a blank; no leading zero is kept off by "1".
       {{{GX_IDS_UA_CURRENCY_ATTRIBUTES, "1011"}, {GX_IDS_UA_CURRENCY_INTEGERDIGITS, "3"}}, 7, FALSE, "$  7.00"},
       {{{GX_IDS_UA_CURRENCY_ATTRIBUTES, "0000"}}, 0.5, FALSE, "$.50"},
