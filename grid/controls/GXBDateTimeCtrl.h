@@ -14,6 +14,7 @@
 #include "GXDateTimeFields.h"
 #include "GXGadgetTimer.h"
 
+#include <functional>
 #include <vector>
 
 // The field gadget ids (one bit each, so that sets of fields are masks); -1 a literal text.
@@ -55,8 +56,8 @@ struct CGXBDTGadget {
   void Draw(CGXGridSurface& surface, const CString& sShown, int nScroll, BOOL bSelected, DWORD rgbText,
             const CRect& clip) const;
   // A list's first name from nStart on (0 when outside the list), wrapping round once, that begins
-  // with the prefix in any case; -1 when none does.
-  int FindEntry(const CString& sPrefix, int nStart) const;
+  // with the prefix in any case (and that accept, when given, takes); -1 when none does.
+  int FindEntry(const CString& sPrefix, int nStart, const std::function<BOOL(int)>& accept = nullptr) const;
 
   int nId = GX_DTID_STATIC;
   int nMin = 0, nMax = 0;
@@ -107,7 +108,8 @@ class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
   BOOL SetDateTime(double dValue);
   double GetDateTime() const { return m_dValue; }
   // FALSE when either limit cannot be split or the minimum is later; mode 0 none, 1 time of day,
-  // 2 date, 3 date and time.
+  // 2 date, 3 date and time. The value is pulled onto the limit it passes (in the fields the mode
+  // compares), without counting as a change.
   BOOL SetMinMax(double dMin, double dMax, int nMode);
   BOOL IsInRange(double dValue) const;
 
@@ -149,6 +151,10 @@ class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
   BOOL End();
   // A digit, a letter of a name, or the separator that stands after the field (which moves on).
   BOOL TypeChar(char c);
+  // Sets a focusable field from a text: a number field from its digits, a field of names from a name
+  // (in any case) or the beginning of one; through the range check like a typed value. FALSE when
+  // the text does not fit the field or the value is refused.
+  BOOL SetFieldText(int nIndex, const CString& sText);
   // Ends digits being typed into a number field; FALSE when the typed number is refused.
   BOOL CommitTyping();
   BOOL IsTyping() const { return m_nTyped > 0; }
@@ -160,8 +166,12 @@ class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
 
   BOOL m_bFastInput = TRUE;
   BOOL m_bModified = FALSE;
+  // A two-digit year typed keeps the century of the value instead of the system's rule.
+  BOOL m_bKeepCentury = FALSE;
 
  protected:
+  // The century of a typed two-digit year (0 to 99).
+  virtual int GetCentury(int nTwoDigitYear) const;
   // A change about to be made; FALSE refuses it.
   virtual BOOL OnChanging(double dNew) {
     (void)dNew;
@@ -176,8 +186,9 @@ class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
   void UpdateGadgets();
   // Forgets the type-ahead prefix (a key, another field, a failed search).
   void EndTypeAhead();
-  // Sets one field of the value (a step, a set, Home or End) through the range check.
-  BOOL OnGadgetEvent(int nEvent, int nId, int nParam);
+  // Sets one field of the value (a step, a set, Home or End) through the range check; without bApply
+  // only answers whether the change would be taken.
+  BOOL OnGadgetEvent(int nEvent, int nId, int nParam, BOOL bApply = TRUE);
   BOOL Apply(double dNew, int nLevel);
   // A value outside the range pulled onto the violated limit: level n takes the limit's n smallest
   // fields (second, minute, hour, day, month) and requires the others to be the limit's already;

@@ -337,23 +337,29 @@ void CGXDateTimeCtrl::Sync() {
 void CGXDateTimeCtrl::Init(ROWCOL nRow, ROWCOL nCol) {
   CGXControl::Init(nRow, nCol);
   const BOOL bActive = m_bActive;
-  if (const CGXStyle* pStyle = LoadStyle()) {
+  const CGXStyle* pStyle = LoadStyle();
+  if (pStyle != nullptr) {
     m_edit.SetNoEditFields((UINT)AttrNumber(*pStyle, GX_IDS_UA_DATENOEDIT, 0));
     ApplyFormatAttributes(m_edit, *pStyle);
-    double dMin = GX_DATETIME_MIN, dMax = GX_DATETIME_MAX, d = 0.0;
-    if (TextToValue(UserAttributeText(*pStyle, GX_IDS_UA_DATEMIN), m_edit, d) && d != 0.0)
-      dMin = d;
-    if (TextToValue(UserAttributeText(*pStyle, GX_IDS_UA_DATEMAX), m_edit, d) && d != 0.0)
-      dMax = d;
-    m_edit.SetMinMax(dMin, dMax, AttrNumber(*pStyle, GX_IDS_UA_DATEVALIDMODE, 0));
-    m_edit.m_bFastInput = AttrNumber(*pStyle, GX_IDS_UA_FASTINPUT, 1) != 0;
   }
   SetValue(m_pGrid->GetValueRowCol(nRow, nCol));
+  if (pStyle != nullptr)
+    ApplyRange(m_edit, *pStyle);
   m_edit.FirstField();
   m_edit.m_bModified = FALSE;
   Sync();
   m_bActive = bActive;
   SetModify(FALSE);
+}
+
+void CGXDateTimeCtrl::ApplyRange(CGXBDateTimeCtrl& target, const CGXStyle& style) {
+  double dMin = GX_DATETIME_MIN, dMax = GX_DATETIME_MAX, d = 0.0;
+  if (TextToValue(UserAttributeText(style, GX_IDS_UA_DATEMIN), target, d) && d != 0.0)
+    dMin = d;
+  if (TextToValue(UserAttributeText(style, GX_IDS_UA_DATEMAX), target, d) && d != 0.0)
+    dMax = d;
+  target.SetMinMax(dMin, dMax, AttrNumber(style, GX_IDS_UA_DATEVALIDMODE, 0));
+  target.m_bFastInput = AttrNumber(style, GX_IDS_UA_FASTINPUT, 1) != 0;
 }
 
 void CGXDateTimeCtrl::SetValue(LPCTSTR pszValue) {
@@ -415,10 +421,11 @@ BOOL CGXDateTimeCtrl::SetCurrentText(const CString& s) {
     return FALSE;
   if (!m_bActive)
     SetActive(TRUE);
+  // A serial, or a date as the cell shows it.
   double d = 0.0;
-  if (s.IsEmpty())
-    d = 0.0;
-  else if (!ValidateText(s) || !GXDateTimeSerialOfText(s, d))
+  CString sValue = s;
+  if (!s.IsEmpty() && (!ValidateText(s) || !ConvertControlTextToValue(sValue, m_nRow, m_nCol, LoadStyle()) ||
+                       !GXDateTimeSerialOfText(sValue, d)))
     return FALSE;
   if (!m_edit.SetDateTime(d))
     return FALSE;
@@ -644,6 +651,48 @@ BOOL CGXDateTimeCtrl::ReplaceSel(LPCTSTR pszText) {
     SetModify(FALSE);
   }
   Refresh();
+  return TRUE;
+}
+
+BOOL CGXDateTimeCtrl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) {
+  if (pszFind == nullptr || *pszFind == 0)
+    return FALSE;
+  CGXStyle style;
+  m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
+  if (style.GetReadOnly())
+    return FALSE;
+  const CString sFind = pszFind, sReplace = pszReplace != nullptr ? pszReplace : "";
+  const BOOL bEdited = m_bActive && IsInit(nRow, nCol);
+  // Another cell is replaced in an edit of its own, set up as the cell's editor would be.
+  CGXCaptiveDateTimeCtrl other;
+  CGXBDateTimeCtrl& edit = bEdited ? m_edit : other;
+  if (bEdited) {
+    m_edit.CommitTyping();
+  } else {
+    other.SetNoEditFields((UINT)AttrNumber(style, GX_IDS_UA_DATENOEDIT, 0));
+    ApplyFormatAttributes(other, style);
+    const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
+    double d = 0.0;
+    // An empty or unreadable value shows no fields: nothing in it is found.
+    if (!TextToValue(sValue, other, d) || !other.SetDateTime(d))
+      return FALSE;
+    ApplyRange(other, style);
+  }
+  int nReplaced = 0;
+  for (int i = GXFindDateTimeField(edit, sFind, bMatchCase, 0); i >= 0;
+       i = GXFindDateTimeField(edit, sFind, bMatchCase, i + 1))
+    nReplaced += edit.SetFieldText(i, sReplace) ? 1 : 0;
+  if (nReplaced == 0)
+    return FALSE;
+  const CString sValue = ValueToText(edit.GetDateTime());
+  if (!m_pGrid->SetValueRange(CGXCellRange(nRow, nCol, nRow, nCol), sValue, 1))
+    return FALSE;
+  if (m_bInit && IsInit(nRow, nCol)) {
+    SetValue(sValue);
+    m_edit.m_bModified = FALSE;
+    SetModify(FALSE);
+    Refresh();
+  }
   return TRUE;
 }
 

@@ -217,6 +217,11 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
                 BOOL bSetCell) override;
   // The pasted text, read as the cell reads a shown date, stored into the bound cell.
   BOOL ReplaceSel(LPCTSTR pszText) override;
+  // Every field of a writable cell that find matches takes the replacement as a typed value would (a
+  // number, or a name or its beginning), through the cell's range and read-only fields; the new
+  // value is stored into the cell. In the edited cell the edit's value is stored with its other
+  // changes. FALSE when nothing matched or no match took the replacement: nothing is stored.
+  BOOL ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) override;
   // The fields' row as wide as its fields and as high as the font's line, at least its tallest field.
   CSize CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, BOOL bHeight) override;
   CSize AddBorders(CSize size, const CGXStyle& style) override;
@@ -251,6 +256,8 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
 
   // Sets a style's picture into an edit; FALSE when the picture shows no date.
   static BOOL ApplyFormatAttributes(CGXBDateTimeCtrl& target, const CGXStyle& style);
+  // Sets a style's minimum, maximum, validation mode and fast input into an edit.
+  static void ApplyRange(CGXBDateTimeCtrl& target, const CGXStyle& style);
   // A value text as a serial: a number ("0" included), else the empty value, which is today for
   // pictures that show a date and 30 December 1899 otherwise. FALSE for the empty value.
   static BOOL TextToValue(const CString& sText, const CGXBDateTimeCtrl& format, double& dValue);

@@ -55,7 +55,8 @@ TEST(DateTimeEditing, PicturesBecomeFields) {
   EXPECT_FALSE(e.Step(TRUE));
 }
 
-// Steps: a character is typed; U up, D down, > next field, < previous field, H Home, E End.
+// Steps: a character is typed; U up, D down, > next field, < previous field, H Home, E End, S a spin
+// step of 5 up.
 TEST(DateTimeEditing, KeysChangeTheCurrentField) {
   struct Case {
     const char* pszName;
@@ -84,6 +85,13 @@ TEST(DateTimeEditing, KeysChangeTheCurrentField) {
       {"a longer prefix narrows the names", "MMMM", Serial(2000, 1, 1), "ma", "March"},
       {"a day name moves within the week", "dddd d", Serial(2000, 1, 5), "s", "Saturday 8"},
       {"a refused day keeps the value", "dd/MM/yyyy", Serial(2001, 2, 10), "31", "10/02/2001"},
+      {"a year stepped onto the last day keeps its time, and its fields still step", "dd/MM/yyyy HH",
+       Serial(9998, 12, 31, 12), ">>U>U", "31/12/9999 13"},
+      {"a spin step of 5 moves the day by 2", "dd/MM/yyyy", Serial(2000, 1, 1), "S", "03/01/2000"},
+      {"a spin step of 5 moves the year by 5", "dd/MM/yyyy", Serial(2000, 1, 1), ">>S", "01/01/2005"},
+      {"a spin step of 5 moves the month by 1", "dd/MM/yyyy", Serial(2000, 1, 1), ">S", "01/02/2000"},
+      {"a two-digit year below 30 is of the 2000s", "yy yyyy", Serial(1950, 6, 15), "05", "05 2005"},
+      {"a two-digit year from 30 is of the 1900s", "yy yyyy", Serial(2010, 6, 15), "45", "45 1945"},
   };
   for (const Case& c : cases) {
     CGXBDateTimeCtrl e;
@@ -109,6 +117,9 @@ TEST(DateTimeEditing, KeysChangeTheCurrentField) {
         case 'E':
           e.End();
           break;
+        case 'S':
+          e.Step(TRUE, 5);
+          break;
         default:
           e.TypeChar(*p);
       }
@@ -116,6 +127,27 @@ TEST(DateTimeEditing, KeysChangeTheCurrentField) {
     e.CommitTyping();
     EXPECT_EQ(std::string(e.DisplayText()), c.pszShown) << c.pszName;
   }
+  CGXBDateTimeCtrl century;
+  century.m_bKeepCentury = TRUE;
+  century.SetCustomFormat("yy yyyy");
+  ASSERT_TRUE(century.SetDateTime(Serial(1950, 6, 15)));
+  century.TypeChar('0');
+  century.TypeChar('5');
+  EXPECT_EQ(std::string(century.DisplayText()), "05 1905") << "keeping the value's century";
+}
+
+// A double-byte character in a picture is literal text whole, though its trail byte is a code letter.
+TEST(DateTimeEditing, DoubleByteCharactersInAPictureAreText) {
+  GXSetIsLeadByteProc([](BYTE c) -> BOOL { return c >= 0x81 && c <= 0x9F; });
+  CGXBDateTimeCtrl e;
+  e.SetCustomFormat("d\x93" "dd");  // "d", then a lead byte whose trail byte is "d", then "d"
+  GXSetIsLeadByteProc(nullptr);
+  ASSERT_TRUE(e.SetDateTime(Serial(2000, 1, 7)));
+  std::vector<int> ids;
+  for (const CGXBDTGadget& f : e.Fields())
+    ids.push_back(f.nId);
+  EXPECT_EQ(ids, (std::vector<int>{32, -1, 32}));
+  EXPECT_EQ(std::string(e.DisplayText()), "7\x93" "d7");
 }
 
 // A list's search from a start, wrapping round once, in any case; a start outside the list is 0.
@@ -150,6 +182,45 @@ TEST(DateTimeEditing, ARangeLimitPullsOnlyTheSmallerFields) {
   EXPECT_EQ(std::string(e.DisplayText()), "10:30");
   EXPECT_EQ(e.nChanged, 1) << "a refused step tells of no change";
   EXPECT_FALSE(e.SetMinMax(Serial(2001, 1, 1), Serial(2000, 1, 1), 3));
+
+  // Time mode compares the time of day of a value on any day, before 1899 too, and a limit pulls only
+  // the time: the value keeps its date.
+  CGXBDateTimeCtrl timed;
+  timed.SetCustomFormat("HH:mm");
+  ASSERT_TRUE(timed.SetMinMax(Serial(1899, 12, 30, 8), Serial(1899, 12, 30, 10, 30), 1));
+  for (int nYear : {1850, 2000}) {
+    SCOPED_TRACE(nYear);
+    EXPECT_TRUE(timed.IsInRange(Serial(nYear, 1, 1, 9)));
+    EXPECT_FALSE(timed.IsInRange(Serial(nYear, 1, 1, 7)));
+    ASSERT_TRUE(timed.SetDateTime(Serial(nYear, 1, 1, 9, 45)));
+    EXPECT_TRUE(timed.Step(TRUE));
+    EXPECT_DOUBLE_EQ(timed.GetDateTime(), Serial(nYear, 1, 1, 10, 30));
+  }
+  // Date mode pulls only the date: a month stepped past the maximum takes its day, keeping the time.
+  CGXBDateTimeCtrl dated;
+  dated.SetCustomFormat("dd/MM/yyyy HH:mm");
+  ASSERT_TRUE(dated.SetMinMax(Serial(2000, 1, 1), Serial(2000, 3, 15), 2));
+  ASSERT_TRUE(dated.SetDateTime(Serial(2000, 2, 20, 14, 30)));
+  ASSERT_TRUE(dated.NextField());
+  EXPECT_TRUE(dated.Step(TRUE));
+  EXPECT_EQ(std::string(dated.DisplayText()), "15/03/2000 14:30");
+  // A new range pulls the value onto the limit it passes, which is no change by the user.
+  CountingDateTime ranged;
+  ranged.SetCustomFormat("dd/MM/yyyy");
+  ASSERT_TRUE(ranged.SetDateTime(Serial(2010, 5, 5)));
+  ASSERT_TRUE(ranged.SetMinMax(Serial(2000, 1, 1), Serial(2005, 12, 31), 3));
+  EXPECT_EQ(std::string(ranged.DisplayText()), "31/12/2005");
+  EXPECT_EQ(ranged.nChanged, 0);
+  EXPECT_FALSE(ranged.m_bModified);
+  // Type-ahead passes over the names the range refuses: "j" after March finds January, not June.
+  CGXBDateTimeCtrl months;
+  months.SetCustomFormat("MMMM");
+  ASSERT_TRUE(months.SetMinMax(Serial(2000, 1, 1), Serial(2000, 5, 31), 2));
+  ASSERT_TRUE(months.SetDateTime(Serial(2000, 3, 10)));
+  ASSERT_TRUE(months.FirstField());
+  EXPECT_TRUE(months.TypeChar('j'));
+  EXPECT_EQ(std::string(months.DisplayText()), "January");
+
   CGXBDateTimeCtrl read;
   read.SetNoEditFields(GX_DTNOEDIT_YEAR | GX_DTNOEDIT_DAY);
   read.SetCustomFormat("dd/MM/yyyy");
