@@ -280,6 +280,78 @@ TEST_F(DateTimeCellTest, FindWalksTheFields) {
   EXPECT_EQ(p->Editor().GetCurrent(), 4);  // other cells leave the edited one alone
 }
 
+// Replace all puts the replacement into every matching field as a typed value would go, through the
+// cell's range and read-only fields, and stores the new serial; nothing that does not fit is stored.
+TEST_F(DateTimeCellTest, ReplaceAllSetsTheMatchingFieldsAndStores) {
+  SetDate(2, 1, "36526.5", "d MMMM yyyy");  // 1 January 2000, 12:00
+  SetDate(3, 1, "37979", "d MMMM yyyy");    // 24 December 2003
+  SetDate(4, 1, "", "d MMMM yyyy");
+  SetCell(5, 1, GX_IDS_CTRL_DATETIME, "37979", nullptr,
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "d MMMM yyyy"}, {GX_IDS_UA_DATENOEDIT, "1"}});
+  SetCell(6, 1, GX_IDS_CTRL_DATETIME, "37979", nullptr,
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"},
+           {GX_IDS_UA_CUSTOMFORMAT, "d MMMM yyyy"},
+           {GX_IDS_UA_DATEMIN, "36526"},
+           {GX_IDS_UA_DATEMAX, "38352"},  // 31 December 2004
+           {GX_IDS_UA_DATEVALIDMODE, "2"}});
+  CGXStyle ro;
+  ro.SetControl(GX_IDS_CTRL_DATETIME).SetValue("37979").SetReadOnly(TRUE);
+  ro.SetCustomAttr(GX_IDS_UA_DATEFORMATTYPE, "3").SetCustomAttr(GX_IDS_UA_CUSTOMFORMAT, "d MMMM yyyy");
+  ASSERT_TRUE(grid.SetStyleRange(CGXCellRange(7, 1, 7, 1), ro));
+  CGXDateTimeCtrl* p = Current(2, 1);
+  ASSERT_NE(p, nullptr);
+  auto text = [](double d) { return std::string(CGXDateTimeCtrl::ValueToText(d)); };
+  struct Case {
+    const char* pszWhat;
+    const char* pszFind;
+    const char* pszReplace;
+    BOOL bMatchCase;
+    ROWCOL nRow;
+    BOOL bReplaced;
+    std::string sValue;  // of the cell afterwards
+  } cases[] = {
+      {"a number", "2003", "2010", FALSE, 3, TRUE, text(Serial(2010, 12, 24))},
+      {"a name in any case", "december", "March", FALSE, 3, TRUE, text(Serial(2010, 3, 24))},
+      {"the beginning of a name", "march", "feb", FALSE, 3, TRUE, text(Serial(2010, 2, 24))},
+      {"a name in another case, matching case", "february", "May", TRUE, 3, FALSE, text(Serial(2010, 2, 24))},
+      {"a day the month has not", "24", "30", FALSE, 3, FALSE, text(Serial(2010, 2, 24))},
+      {"not a number", "24", "x1", FALSE, 3, FALSE, text(Serial(2010, 2, 24))},
+      {"not a name", "february", "Smarch", FALSE, 3, FALSE, text(Serial(2010, 2, 24))},
+      {"a number found in one field only", "1", "7", FALSE, 2, TRUE, "36532.5"},
+      {"nothing to find in an empty cell", "1", "7", FALSE, 4, FALSE, ""},
+      {"a read-only field", "2003", "2004", FALSE, 5, FALSE, "37979"},
+      {"the cell's range", "2003", "2010", FALSE, 6, FALSE, "37979"},
+      {"within the cell's range", "2003", "2004", FALSE, 6, TRUE, text(Serial(2004, 12, 24))},
+      {"a read-only cell", "2003", "2004", FALSE, 7, FALSE, "37979"},
+      {"an empty search", "", "1", FALSE, 3, FALSE, text(Serial(2010, 2, 24))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszWhat);
+    const int nStores = grid.Count("store");
+    EXPECT_EQ(p->ReplaceAll(c.pszFind, c.pszReplace, c.bMatchCase, c.nRow, 1), c.bReplaced);
+    EXPECT_EQ(Value(c.nRow, 1), c.sValue);
+    EXPECT_EQ(grid.Count("store") - nStores, c.bReplaced ? 1 : 0);
+  }
+  // In the edited cell the edit takes the replacement and is stored with the user's other changes; it
+  // stays active on its field.
+  p = Current(2, 1);
+  Key(kVkEnd);
+  Key(kVkUp);  // 7 January 2001
+  ASSERT_TRUE(p->IsActive());
+  EXPECT_TRUE(p->ReplaceAll("january", "June", FALSE, 2, 1));
+  EXPECT_EQ(Value(2, 1), text(Serial(2001, 6, 7, 12)));
+  EXPECT_EQ(EditText(p), "7 June 2001");
+  EXPECT_TRUE(p->IsActive());
+  EXPECT_EQ(p->Editor().GetCurrent(), 4);
+  // A date typed as the shown text becomes the value, at midnight since the text shows no time.
+  EXPECT_TRUE(p->SetCurrentText("9 July 2002"));
+  EXPECT_EQ(EditText(p), "9 July 2002");
+  EXPECT_FALSE(p->SetCurrentText(" / "));
+  EXPECT_EQ(EditText(p), "9 July 2002");
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 1), text(Serial(2002, 7, 9)));
+}
+
 TEST_F(DateTimeCellTest, ValuesShowThroughThePictureAndTextsTurnBack) {
   SetDate(2, 1, "36526.5");
   CGXStyle style;
