@@ -34,7 +34,7 @@ class CountingGridWnd : public CGXGridWnd {
 };
 
 DWORD g_nTicks = 0;
-DWORD FakeTicks() { return g_nTicks; }
+[[maybe_unused]] DWORD FakeTicks() { return g_nTicks; }
 
 class ControlWindowTest : public ::testing::Test {
  protected:
