@@ -643,6 +643,119 @@ BOOL CGXBDateTimeCtrl::CommitTyping() {
   return OnGadgetEvent(kSet, m_fields[(size_t)m_nCurrent].nId, m_nTypedValue);
 }
 
+namespace {
+
+// A list's name equal to the text in any case, else the first that begins with it; -1 without.
+int NameIndex(const CGXBDTGadget& f, const CString& s) {
+  for (int i = 0; i < (int)f.entries.size(); ++i)
+    if (f.entries[(size_t)i].CompareNoCase(s) == 0)
+      return i;
+  return f.FindEntry(s, 0);
+}
+
+// At most four digits: no field holds more, and the number can't overflow. -1 for anything else.
+int DigitsValue(const CString& s) {
+  if (s.IsEmpty() || s.GetLength() > 4)
+    return -1;
+  for (int i = 0; i < s.GetLength(); ++i)
+    if (s[i] < '0' || s[i] > '9')
+      return -1;
+  return std::atoi(s);
+}
+
+}  // namespace
+
+BOOL CGXBDateTimeCtrl::ReadText(const CString& sText, double dStart, double& dValue) const {
+  GX_DATETIME_FIELDS v;
+  if (!GXSplitDateTime(dStart, v))
+    return FALSE;
+  const char* const pszSeparators = ",/.-: \t\r\n";
+  const int nLength = sText.GetLength();
+  int i = 0;
+  auto skipSeparators = [&]() {
+    while (i < nLength && std::strchr(pszSeparators, sText[i]) != nullptr)
+      ++i;
+  };
+  BOOL bAny = FALSE;
+  int nHour12 = -1, nPm = -1;
+  for (const CGXBDTGadget& f : m_fields) {
+    skipSeparators();
+    if (f.nId == GX_DTID_STATIC) {
+      // A literal of the picture is passed over where the text shows it.
+      CString sLiteral = f.sText;
+      int a = 0, b = sLiteral.GetLength();
+      while (a < b && std::strchr(pszSeparators, sLiteral[a]) != nullptr)
+        ++a;
+      while (b > a && std::strchr(pszSeparators, sLiteral[b - 1]) != nullptr)
+        --b;
+      sLiteral = sLiteral.Mid(a, b - a);
+      if (!sLiteral.IsEmpty() && sText.Mid(i, sLiteral.GetLength()).CompareNoCase(sLiteral) == 0)
+        i += sLiteral.GetLength();
+      continue;
+    }
+    if (i == nLength)
+      break;
+    // A number is its digits, at most as many as the field has; a name runs to the next separator
+    // or digit.
+    const int nStart = i;
+    if (f.IsList()) {
+      while (i < nLength && std::strchr(pszSeparators, sText[i]) == nullptr && (sText[i] < '0' || sText[i] > '9'))
+        ++i;
+    } else {
+      while (i < nLength && i - nStart < f.nDigits && sText[i] >= '0' && sText[i] <= '9')
+        ++i;
+    }
+    const CString sPiece = sText.Mid(nStart, i - nStart);
+    const int n = f.IsList() ? (sPiece.IsEmpty() ? -1 : NameIndex(f, sPiece)) : DigitsValue(sPiece);
+    if (n < f.nMin || n > f.nMax)
+      return FALSE;
+    bAny = TRUE;
+    switch (f.nId) {
+      case GX_DTID_HOUR12:
+        nHour12 = n;
+        break;
+      case GX_DTID_HOUR24:
+        v.nHour = n;
+        break;
+      case GX_DTID_MINUTE:
+        v.nMinute = n;
+        break;
+      case GX_DTID_SECOND:
+        v.nSecond = n;
+        break;
+      case GX_DTID_AMPM:
+        nPm = n;
+        break;
+      case GX_DTID_DAY:
+        v.nDay = n;
+        break;
+      case GX_DTID_MONTH:
+        v.nMonth = n;
+        break;
+      case GX_DTID_MONTHNAME:
+        v.nMonth = n + 1;
+        break;
+      case GX_DTID_YEAR2:
+        v.nYear = (m_bKeepCentury ? v.nYear - v.nYear % 100 : GetCentury(n)) + n;
+        break;
+      case GX_DTID_YEAR4:
+        v.nYear = n;
+        break;
+      default:  // the day name follows from the date
+        break;
+    }
+  }
+  skipSeparators();
+  if (!bAny || i < nLength)
+    return FALSE;
+  const BOOL bPm = nPm >= 0 ? nPm == 1 : v.nHour >= 12;
+  if (nHour12 >= 0)
+    v.nHour = nHour12 % 12 + (bPm ? 12 : 0);
+  else if (nPm >= 0)
+    v.nHour = v.nHour % 12 + (bPm ? 12 : 0);
+  return GXMakeDateTime(v, dValue);
+}
+
 BOOL CGXBDateTimeCtrl::SetFieldText(int nIndex, const CString& sText) {
   if (nIndex < 0 || nIndex >= (int)m_fields.size() || !m_fields[(size_t)nIndex].bFocusable)
     return FALSE;
@@ -652,24 +765,9 @@ BOOL CGXBDateTimeCtrl::SetFieldText(int nIndex, const CString& sText) {
   s.TrimRight();
   if (s.IsEmpty())
     return FALSE;
-  int nValue = -1;
-  if (f.IsList()) {
-    for (int i = 0; i < (int)f.entries.size() && nValue < 0; ++i)
-      if (f.entries[(size_t)i].CompareNoCase(s) == 0)
-        nValue = i;
-    if (nValue < 0)
-      nValue = f.FindEntry(s, 0);
-    if (nValue < 0)
-      return FALSE;
-  } else {
-    // At most four digits: no field holds more, and the number can't overflow.
-    if (s.GetLength() > 4)
-      return FALSE;
-    for (int i = 0; i < s.GetLength(); ++i)
-      if (s[i] < '0' || s[i] > '9')
-        return FALSE;
-    nValue = std::atoi(s);
-  }
+  const int nValue = f.IsList() ? NameIndex(f, s) : DigitsValue(s);
+  if (nValue < 0)
+    return FALSE;
   CommitTyping();
   EndTypeAhead();
   return OnGadgetEvent(kSet, f.nId, nValue);

@@ -155,6 +155,12 @@ class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
   // (in any case) or the beginning of one; through the range check like a typed value. FALSE when
   // the text does not fit the field or the value is refused.
   BOOL SetFieldText(int nIndex, const CString& sText);
+  // Reads a text as this picture shows a value: its pieces, cut at blanks, line ends and the
+  // separators , / . - :, go into the fields in order (a number field takes digits within its range,
+  // a field of names a name or its beginning, in any case; a day name is only checked, the date
+  // decides it); the fields the text does not reach keep those of dStart. FALSE when a piece fits
+  // its field not, pieces are left over, or the fields make no date.
+  BOOL ReadText(const CString& sText, double dStart, double& dValue) const;
   // Ends digits being typed into a number field; FALSE when the typed number is refused.
   BOOL CommitTyping();
   BOOL IsTyping() const { return m_nTyped > 0; }

@@ -307,12 +307,20 @@ BOOL CGXDateTimeCtrl::ApplyFormatAttributes(CGXBDateTimeCtrl& target, const CGXS
   return nType >= 1 && (nType != 3 || target.FormatHasDate());
 }
 
-BOOL CGXDateTimeCtrl::TextToValue(const CString& sText, const CGXBDateTimeCtrl& format, double& dValue) {
+BOOL CGXDateTimeCtrl::TextToValue(const CString& sText, const CGXBDateTimeCtrl& format, double& dValue,
+                                  BOOL bForceNumber) {
   if (GXDateTimeSerialOfText(sText, dValue))
     return TRUE;
   const int nType = format.GetFormatType();
-  dValue = nType != 0 && (nType != 3 || format.FormatHasDate()) ? Today() : 0.0;
+  const double dEmpty = nType != 0 && (nType != 3 || format.FormatHasDate()) ? Today() : 0.0;
+  if (!bForceNumber && !sText.IsEmpty() && format.ReadText(sText, dEmpty, dValue))
+    return TRUE;
+  dValue = dEmpty;
   return FALSE;
+}
+
+BOOL CGXDateTimeCtrl::ForceNumber(const CGXStyle& style) {
+  return AttrNumber(style, GX_IDS_UA_DATETIMEASNUMBER, 0) != 0;
 }
 
 CString CGXDateTimeCtrl::ValueToText(double dValue) {
@@ -342,6 +350,7 @@ void CGXDateTimeCtrl::Init(ROWCOL nRow, ROWCOL nCol) {
     m_edit.SetNoEditFields((UINT)AttrNumber(*pStyle, GX_IDS_UA_DATENOEDIT, 0));
     ApplyFormatAttributes(m_edit, *pStyle);
   }
+  m_bForceNumber = pStyle != nullptr && ForceNumber(*pStyle);
   SetValue(m_pGrid->GetValueRowCol(nRow, nCol));
   if (pStyle != nullptr)
     ApplyRange(m_edit, *pStyle);
@@ -354,9 +363,10 @@ void CGXDateTimeCtrl::Init(ROWCOL nRow, ROWCOL nCol) {
 
 void CGXDateTimeCtrl::ApplyRange(CGXBDateTimeCtrl& target, const CGXStyle& style) {
   double dMin = GX_DATETIME_MIN, dMax = GX_DATETIME_MAX, d = 0.0;
-  if (TextToValue(UserAttributeText(style, GX_IDS_UA_DATEMIN), target, d) && d != 0.0)
+  const BOOL bForceNumber = ForceNumber(style);
+  if (TextToValue(UserAttributeText(style, GX_IDS_UA_DATEMIN), target, d, bForceNumber) && d != 0.0)
     dMin = d;
-  if (TextToValue(UserAttributeText(style, GX_IDS_UA_DATEMAX), target, d) && d != 0.0)
+  if (TextToValue(UserAttributeText(style, GX_IDS_UA_DATEMAX), target, d, bForceNumber) && d != 0.0)
     dMax = d;
   target.SetMinMax(dMin, dMax, AttrNumber(style, GX_IDS_UA_DATEVALIDMODE, 0));
   target.m_bFastInput = AttrNumber(style, GX_IDS_UA_FASTINPUT, 1) != 0;
@@ -364,7 +374,7 @@ void CGXDateTimeCtrl::ApplyRange(CGXBDateTimeCtrl& target, const CGXStyle& style
 
 void CGXDateTimeCtrl::SetValue(LPCTSTR pszValue) {
   double d = 0.0;
-  TextToValue(pszValue != nullptr ? pszValue : "", m_edit, d);
+  TextToValue(pszValue != nullptr ? pszValue : "", m_edit, d, m_bForceNumber);
   m_edit.SetDateTime(d);
   Sync();
 }
@@ -442,7 +452,7 @@ BOOL CGXDateTimeCtrl::GetControlText(CString& s, ROWCOL nRow, ROWCOL nCol, LPCTS
                                                                : CString();
   ApplyFormatAttributes(m_measure, style);
   double d = 0.0;
-  if (!TextToValue(sValue, m_measure, d) || !m_measure.SetDateTime(d))
+  if (!TextToValue(sValue, m_measure, d, ForceNumber(style)) || !m_measure.SetDateTime(d))
     return FALSE;
   s = m_measure.DisplayText();
   return TRUE;
@@ -461,39 +471,20 @@ BOOL CGXDateTimeCtrl::ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL 
     s = ValueToText(d);
     return TRUE;
   }
-  // The pieces of a shown text go into the fields in order.
+  // A text as the cell's picture shows a date.
   ApplyFormatAttributes(m_measure, *pStyle);
-  TextToValue(CString(), m_measure, d);
-  m_measure.SetDateTime(d);
-  m_measure.m_bFastInput = FALSE;
-  m_measure.FirstField();
-  int nPieces = 0;
-  for (int i = 0; i < s.GetLength();) {
-    while (i < s.GetLength() && std::strchr(",/.-: \t\r\n", s[i]) != nullptr)
-      ++i;
-    const int nStart = i;
-    while (i < s.GetLength() && std::strchr(",/.-: \t\r\n", s[i]) == nullptr)
-      ++i;
-    if (i == nStart)
-      break;
-    for (int k = nStart; k < i; ++k)
-      m_measure.TypeChar(s[k]);
-    m_measure.CommitTyping();
-    ++nPieces;
-    if (!m_measure.NextField())
-      break;
-  }
-  if (nPieces == 0)
+  if (!TextToValue(s, m_measure, d))
     return FALSE;
-  s = ValueToText(m_measure.GetDateTime());
+  s = ValueToText(d);
   return TRUE;
 }
 
 BOOL CGXDateTimeCtrl::GetSortKey(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CString& sKey) {
   (void)nRow, (void)nCol;
   sKey = style.GetValue();
+  ApplyFormatAttributes(m_measure, style);
   double d = 0.0;
-  if (GXDateTimeSerialOfText(sKey, d))
+  if (TextToValue(sKey, m_measure, d, ForceNumber(style)))
     sKey.Format("%f", d);
   return TRUE;
 }
@@ -674,7 +665,7 @@ BOOL CGXDateTimeCtrl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatc
     const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
     double d = 0.0;
     // An empty or unreadable value shows no fields: nothing in it is found.
-    if (!TextToValue(sValue, other, d) || !other.SetDateTime(d))
+    if (!TextToValue(sValue, other, d, ForceNumber(style)) || !other.SetDateTime(d))
       return FALSE;
     ApplyRange(other, style);
   }
@@ -701,7 +692,7 @@ CSize CGXDateTimeCtrl::CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, co
   ApplyFormatAttributes(m_measure, style);
   double d = 0.0;
   const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
-  if (!TextToValue(sValue, m_measure, d) || !m_measure.SetDateTime(d))
+  if (!TextToValue(sValue, m_measure, d, ForceNumber(style)) || !m_measure.SetDateTime(d))
     return CSize(0, 0);
   m_measure.LayoutGadgets(m, CRect(0, 0, 0, 0));
   const GXTEXTMETRICS tm = m.GetTextMetrics();
@@ -740,7 +731,8 @@ void CGXDateTimeCtrl::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
     const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
     double d = 0.0;
     ApplyFormatAttributes(m_drawn, style);
-    if (!sValue.IsEmpty() && TextToValue(sValue, m_drawn, d) && m_drawn.SetDateTime(d)) {
+    if (!sValue.IsEmpty() && TextToValue(sValue, m_drawn, d, ForceNumber(style)) &&
+        m_drawn.SetDateTime(d)) {
       m_drawn.LayoutGadgets(surface, strip);
       m_drawn.DrawGadgets(surface, rgb, FALSE, strip);
     }

@@ -258,15 +258,20 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   static BOOL ApplyFormatAttributes(CGXBDateTimeCtrl& target, const CGXStyle& style);
   // Sets a style's minimum, maximum, validation mode and fast input into an edit.
   static void ApplyRange(CGXBDateTimeCtrl& target, const CGXStyle& style);
-  // A value text as a serial: a number ("0" included), else the empty value, which is today for
-  // pictures that show a date and 30 December 1899 otherwise. FALSE for the empty value.
-  static BOOL TextToValue(const CString& sText, const CGXBDateTimeCtrl& format, double& dValue);
+  // A value text as a serial: a number ("0" included) or, unless bForceNumber, a date as the format's
+  // picture shows it; else the empty value, which is today for pictures that show a date and
+  // 30 December 1899 otherwise. FALSE for the empty value.
+  static BOOL TextToValue(const CString& sText, const CGXBDateTimeCtrl& format, double& dValue,
+                          BOOL bForceNumber = FALSE);
+  // The style's "Force DateTime input as number": value texts are read as serials only.
+  static BOOL ForceNumber(const CGXStyle& style);
   static CString ValueToText(double dValue);
 
   CGXBDateTimeCtrl& Editor() { return m_edit; }
 
   BOOL m_bCalendar;
   BOOL m_bTabMovesFields = FALSE;
+  BOOL m_bForceNumber = FALSE;  // of the bound cell
 
  protected:
   BOOL IsPopupOpen() const override { return m_pCalendar != nullptr; }

@@ -150,6 +150,51 @@ TEST(DateTimeEditing, DoubleByteCharactersInAPictureAreText) {
   EXPECT_EQ(std::string(e.DisplayText()), "7\x93" "d7");
 }
 
+// A text read back as its picture shows a value: numbers within their fields' ranges, names or their
+// beginnings in any case, the picture's literals passed over; the fields the text does not reach
+// keep those of the start (12 December 2026, 10:00); anything left over or out of range fails.
+TEST(DateTimeEditing, ShownTextsReadBackThroughThePicture) {
+  struct Case {
+    const char* pszPicture;
+    const char* pszText;
+    double dValue;  // -1: not read
+  } cases[] = {
+      {"dd/MM/yyyy", "24/12/2003", Serial(2003, 12, 24, 10)},
+      {"dd/MM/yyyy", " 24.12.2003 ", Serial(2003, 12, 24, 10)},
+      {"dd/MM/yyyy", "24/02", Serial(2026, 2, 24, 10)},
+      {"dd/MM/yyyy", "31/02/2003", -1},
+      {"dd/MM/yyyy", "32/01/2003", -1},
+      {"dd/MM/yyyy", "24/12/2003/7", -1},
+      {"dd/MM/yyyy", "hello", -1},
+      {"dd/MM/yyyy", " / ", -1},
+      {"dd/MM/yyyy", "24/12/0050", -1},
+      {"yyyyMMdd", "20031224", Serial(2003, 12, 24, 10)},
+      {"dddd, MMMM d, yyyy", "Saturday, January 1, 2000", Serial(2000, 1, 1, 10)},
+      {"dddd, MMMM d, yyyy", "sat, jan 1, 2000", Serial(2000, 1, 1, 10)},
+      {"dddd, MMMM d, yyyy", "Someday, January 1, 2000", -1},
+      {"ddddd", "Saturday1", Serial(2026, 12, 1, 10)},
+      {"d MMM yy", "5 feb 05", Serial(2005, 2, 5, 10)},
+      {"d MMM yy", "5 feb 45", Serial(1945, 2, 5, 10)},
+      {"h:mm tt", "7:30 PM", Serial(2026, 12, 12, 19, 30)},
+      {"h:mm tt", "12:05 am", Serial(2026, 12, 12, 0, 5)},
+      {"h:mm tt", "13:05 am", -1},
+      {"HH:mm:ss", "23:59:59", Serial(2026, 12, 12, 23, 59, 59)},
+      {"HH:mm:ss", "24:00:00", -1},
+      {"'at' HH'h'", "at 5h", Serial(2026, 12, 12, 5)},
+      {"'at' HH'h'", "at 5h!", -1},
+  };
+  for (const Case& c : cases) {
+    CGXBDateTimeCtrl e;
+    e.SetCustomFormat(c.pszPicture);
+    double d = -7;
+    EXPECT_EQ(e.ReadText(c.pszText, Serial(2026, 12, 12, 10), d) != FALSE, c.dValue != -1)
+        << c.pszPicture << " " << c.pszText;
+    if (c.dValue != -1) {
+      EXPECT_DOUBLE_EQ(d, c.dValue) << c.pszPicture << " " << c.pszText;
+    }
+  }
+}
+
 // A list's search from a start, wrapping round once, in any case; a start outside the list is 0.
 TEST(DateTimeEditing, AListFindsANameByItsBeginning) {
   const CGXBDTListGadget months(GX_DTID_MONTHNAME, {"January", "February", "March", "June", "July"});
@@ -362,8 +407,9 @@ TEST_F(DateTimeCellTest, ValuesShowThroughThePictureAndTextsTurnBack) {
     const char* pszValue;
     BOOL bShown;
     const char* pszText;
-  } shown[] = {{"36526.5", TRUE, "01/01/2000"}, {"0", TRUE, "30/12/1899"}, {"", FALSE, ""},
-               {"not a date", FALSE, ""},       {"-700000", FALSE, ""}};
+  } shown[] = {{"36526.5", TRUE, "01/01/2000"}, {"0", TRUE, "30/12/1899"},  {"", FALSE, ""},
+               {"not a date", FALSE, ""},       {"-700000", FALSE, ""},       {"24/12/2003", TRUE, "24/12/2003"},
+               {"31/02/2003", FALSE, ""}};
   for (const Shown& c : shown) {
     CString s;
     EXPECT_EQ(p->GetControlText(s, 2, 1, c.pszValue, style), c.bShown) << c.pszValue;
@@ -373,7 +419,8 @@ TEST_F(DateTimeCellTest, ValuesShowThroughThePictureAndTextsTurnBack) {
     const char* pszText;
     BOOL bOk;
     const char* pszValue;
-  } back[] = {{"36526.5", TRUE, "36526.5"}, {"24/12/2003", TRUE, "37979"}, {"", TRUE, ""}, {" / ", FALSE, ""}};
+  } back[] = {{"36526.5", TRUE, "36526.5"}, {"24/12/2003", TRUE, "37979"}, {"", TRUE, ""}, {" / ", FALSE, ""},
+              {"hello", FALSE, ""}, {"31/02/2003", FALSE, ""}};
   for (const Back& c : back) {
     CString s = c.pszText;
     EXPECT_EQ(p->ConvertControlTextToValue(s, 2, 1, &style), c.bOk) << c.pszText;
@@ -381,6 +428,22 @@ TEST_F(DateTimeCellTest, ValuesShowThroughThePictureAndTextsTurnBack) {
       EXPECT_EQ(std::string(s), c.pszValue) << c.pszText;
     }
   }
+  // With "Force DateTime input as number" a stored date text is no value: the cell shows nothing and
+  // its editor the empty value, today.
+  style.SetCustomAttr(GX_IDS_UA_DATETIMEASNUMBER, "1");
+  CString s;
+  EXPECT_FALSE(p->GetControlText(s, 2, 1, "24/12/2003", style));
+  EXPECT_TRUE(p->GetControlText(s, 2, 1, "37979", style));
+  EXPECT_EQ(std::string(s), "24/12/2003");
+  SetCell(3, 1, GX_IDS_CTRL_DATETIME, "24/12/2003", nullptr,
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy"}, {GX_IDS_UA_DATETIMEASNUMBER, "1"}});
+  SetDate(4, 1, "24/12/2003");
+  EXPECT_NE(EditText(Current(3, 1)), "24/12/2003");
+  EXPECT_EQ(EditText(Current(4, 1)), "24/12/2003");
+  CString sKey;
+  grid.ComposeStyleRowCol(4, 1, style);
+  EXPECT_TRUE(p->GetSortKey(4, 1, style, sKey));
+  EXPECT_EQ(std::string(sKey), "37979.000000") << "a date text sorts as its serial";
 }
 
 TEST_F(DateTimeCellTest, KeysEditTheFieldsAndLeavingStoresTheSerial) {
