@@ -489,6 +489,38 @@ BOOL CGXDateTimeCtrl::GetSortKey(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style
   return TRUE;
 }
 
+BOOL CGXDateTimeCtrl::StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
+                                 const CGXStyle* pCellStyle) {
+  if (!CGXPopupButtonEdit::StoreStyle(nRow, nCol, pStyle, nMode, nType, pCellStyle))
+    return FALSE;
+  if (pStyle == nullptr || (nMode != CGXStyle::modeOverride && nMode != CGXStyle::modeAddMissing) ||
+      !IsInit(nRow, nCol) || !m_pGrid->IsCurrentCell(nRow, nCol) ||
+      !(pStyle->HasUserAttribute(GX_IDS_UA_DATENOEDIT) || pStyle->HasUserAttribute(GX_IDS_UA_DATEFORMATTYPE) ||
+        pStyle->HasUserAttribute(GX_IDS_UA_CUSTOMFORMAT)))
+    return TRUE;
+  const CGXStyle* pCached = LoadStyle();
+  if (pCached == nullptr)
+    return TRUE;
+  m_edit.CommitTyping();
+  const double dValue = m_edit.GetDateTime();
+  const BOOL bModified = m_edit.m_bModified;
+  const int nCurrent = m_edit.GetCurrent();
+  const int nCurrentId = nCurrent >= 0 ? m_edit.Fields()[(size_t)nCurrent].nId : GX_DTID_STATIC;
+  m_edit.SetNoEditFields((UINT)AttrNumber(*pCached, GX_IDS_UA_DATENOEDIT, 0));
+  ApplyFormatAttributes(m_edit, *pCached);
+  m_edit.SetDateTime(dValue);
+  m_edit.m_bModified = bModified;
+  // The same field stays current where the new picture has it.
+  const std::vector<CGXBDTGadget>& fields = m_edit.Fields();
+  const auto same = std::find_if(fields.begin(), fields.end(),
+                                 [nCurrentId](const CGXBDTGadget& f) { return f.bFocusable && f.nId == nCurrentId; });
+  if (same == fields.end() || !m_edit.SetCurrentField((int)(same - fields.begin())))
+    m_edit.FirstField();
+  Sync();
+  Refresh();
+  return TRUE;
+}
+
 BOOL CGXDateTimeCtrl::ClearCell() {
   SetActive(FALSE);
   SetModify(FALSE);

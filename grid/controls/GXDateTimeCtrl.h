@@ -202,6 +202,11 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   BOOL GetControlText(CString& s, ROWCOL nRow, ROWCOL nCol, LPCTSTR pszValue, const CGXStyle& style) override;
   BOOL ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle) override;
   BOOL GetSortKey(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CString& sKey) override;
+  // A picture, format type or read-only fields stored into the edited cell take effect at once, the
+  // value and its edits kept, the current field still current where the picture has it and it may be
+  // edited.
+  BOOL StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
+                  const CGXStyle* pCellStyle) override;
   BOOL KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   BOOL Char(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   BOOL CharString(const CString& s, UINT nRepCnt, UINT nFlags) override;

@@ -475,6 +475,28 @@ TEST_F(DateTimeCellTest, KeysEditTheFieldsAndLeavingStoresTheSerial) {
   EXPECT_EQ(grid.Count("store"), 1);
 }
 
+// A new picture stored into the edited cell shows at once, with the value, its edit and its current
+// field kept; read-only fields stored too move the current field off them.
+TEST_F(DateTimeCellTest, APictureStoredIntoTheEditedCellShowsAtOnce) {
+  SetDate(2, 1, "36526.5");
+  CGXDateTimeCtrl* p = Current(2, 1);
+  Key(kVkEnd);
+  Key(kVkUp);  // 2001, not stored
+  ASSERT_TRUE(p->IsActive());
+  CGXStyle change;
+  change.SetCustomAttr(GX_IDS_UA_CUSTOMFORMAT, "yyyy-MM-dd");
+  ASSERT_TRUE(p->StoreStyle(2, 1, &change, CGXStyle::modeOverride, 0, nullptr));
+  EXPECT_EQ(EditText(p), "2001-01-01");
+  EXPECT_TRUE(p->IsActive());
+  EXPECT_EQ(p->Editor().GetCurrent(), 0) << "the year stays current";
+  CGXStyle noEdit;
+  noEdit.SetCustomAttr(GX_IDS_UA_DATENOEDIT, "1");  // the year
+  ASSERT_TRUE(p->StoreStyle(2, 1, &noEdit, CGXStyle::modeOverride, 0, nullptr));
+  EXPECT_EQ(p->Editor().GetCurrent(), 2) << "the year is read-only now: the first field that is not";
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 1), "36892.5");  // 1 January 2001, 12:00
+}
+
 TEST_F(DateTimeCellTest, TheCalendarPicksADayKeepingTheTimeOfDay) {
   SetDate(2, 1, "36526.5");
   SetCell(3, 1, GX_IDS_CTRL_DATETIMENOCAL, "36526.5");
