@@ -431,11 +431,9 @@ BOOL CGXDateTimeCtrl::SetCurrentText(const CString& s) {
     return FALSE;
   if (!m_bActive)
     SetActive(TRUE);
-  // A serial, or a date as the cell shows it.
+  // A date as the cell shows it, or a serial.
   double d = 0.0;
-  CString sValue = s;
-  if (!s.IsEmpty() && (!ValidateText(s) || !ConvertControlTextToValue(sValue, m_nRow, m_nCol, LoadStyle()) ||
-                       !GXDateTimeSerialOfText(sValue, d)))
+  if (!s.IsEmpty() && (!ValidateText(s) || !InputToValue(s, m_edit, m_edit.GetDateTime(), m_bForceNumber, d)))
     return FALSE;
   if (!m_edit.SetDateTime(d))
     return FALSE;
@@ -466,17 +464,19 @@ BOOL CGXDateTimeCtrl::ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL 
     m_pGrid->ComposeStyleRowCol(nRow, nCol, composed);
     pStyle = &composed;
   }
-  double d = 0.0;
-  if (GXDateTimeSerialOfText(s, d)) {
-    s = ValueToText(d);
-    return TRUE;
-  }
-  // A text as the cell's picture shows a date.
   ApplyFormatAttributes(m_measure, *pStyle);
-  if (!TextToValue(s, m_measure, d))
+  double dEmpty = 0.0, d = 0.0;
+  TextToValue(CString(), m_measure, dEmpty);
+  if (!InputToValue(s, m_measure, dEmpty, ForceNumber(*pStyle), d))
     return FALSE;
   s = ValueToText(d);
   return TRUE;
+}
+
+BOOL CGXDateTimeCtrl::InputToValue(const CString& sText, const CGXBDateTimeCtrl& format, double dStart,
+                                   BOOL bForceNumber, double& dValue) {
+  // The shown date first: "2000" in a year field is the year, not the day 2000 after 1899.
+  return (!bForceNumber && format.ReadText(sText, dStart, dValue)) || GXDateTimeSerialOfText(sText, dValue);
 }
 
 BOOL CGXDateTimeCtrl::GetSortKey(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CString& sKey) {
@@ -616,6 +616,13 @@ BOOL CGXDateTimeCtrl::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
   return TRUE;
 }
 
+BOOL CGXDateTimeCtrl::Copy() {
+  // The whole cell as the grid copies it: a field alone pasted back would read as a day count.
+  if (m_bInit && m_pGrid->CopyRange(CGXCellRange(m_nRow, m_nCol, m_nRow, m_nCol)))
+    return TRUE;
+  return CGXPopupButtonEdit::Copy();
+}
+
 BOOL CGXDateTimeCtrl::GetSelectedText(CString& s) {
   if (!m_bActive || m_edit.GetCurrent() < 0)
     return CGXControl::GetSelectedText(s);
@@ -661,9 +668,14 @@ BOOL CGXDateTimeCtrl::ReplaceSel(LPCTSTR pszText) {
   if (!m_bInit || IsReadOnly())
     return FALSE;
   // The edit's text is drawn from the fields: a paste goes into the cell as a value, never into it.
+  // The fields the text does not show keep the edited value's.
   CString s = pszText != nullptr ? pszText : "";
-  if (!ConvertControlTextToValue(s, m_nRow, m_nCol, nullptr))
-    return FALSE;
+  double d = 0.0;
+  if (!s.IsEmpty()) {
+    if (!InputToValue(s, m_edit, m_edit.GetDateTime(), m_bForceNumber, d))
+      return FALSE;
+    s = ValueToText(d);
+  }
   m_edit.m_bModified = FALSE;
   SetModify(FALSE);
   if (!CGXControl::ReplaceSel(s))

@@ -213,6 +213,9 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   BOOL ValidateInput() override;
   BOOL OnCancelEditing() override;
   BOOL GetSelectedText(CString& s) override;
+  // Copies the bound cell through the grid's copy (its shown date); a grid without one gets the
+  // selected field.
+  BOOL Copy() override;
   // Searches the fields: a number field matches a text that begins with a digit and reads as its
   // number, a field of names the name itself (in any case unless bMatchCase). In the edited cell the
   // match becomes the selected field, and the same text searched again in the same cell goes on after
@@ -270,6 +273,10 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
                           BOOL bForceNumber = FALSE);
   // The style's "Force DateTime input as number": value texts are read as serials only.
   static BOOL ForceNumber(const CGXStyle& style);
+  // A text typed or pasted: a date as the format's picture shows it (the fields it does not show
+  // taken from dStart), else a serial; only a serial with bForceNumber.
+  static BOOL InputToValue(const CString& sText, const CGXBDateTimeCtrl& format, double dStart, BOOL bForceNumber,
+                           double& dValue);
   static CString ValueToText(double dValue);
 
   CGXBDateTimeCtrl& Editor() { return m_edit; }

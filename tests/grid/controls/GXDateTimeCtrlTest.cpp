@@ -388,13 +388,13 @@ TEST_F(DateTimeCellTest, ReplaceAllSetsTheMatchingFieldsAndStores) {
   EXPECT_EQ(EditText(p), "7 June 2001");
   EXPECT_TRUE(p->IsActive());
   EXPECT_EQ(p->Editor().GetCurrent(), 4);
-  // A date typed as the shown text becomes the value, at midnight since the text shows no time.
+  // A date typed as the shown text becomes the value, keeping the time of day it does not show.
   EXPECT_TRUE(p->SetCurrentText("9 July 2002"));
   EXPECT_EQ(EditText(p), "9 July 2002");
   EXPECT_FALSE(p->SetCurrentText(" / "));
   EXPECT_EQ(EditText(p), "9 July 2002");
   Key(kVkTab);
-  EXPECT_EQ(Value(2, 1), text(Serial(2002, 7, 9)));
+  EXPECT_EQ(Value(2, 1), text(Serial(2002, 7, 9, 12)));
 }
 
 TEST_F(DateTimeCellTest, ValuesShowThroughThePictureAndTextsTurnBack) {
@@ -938,10 +938,14 @@ TEST_F(DateTimeCellTest, SizeFollowsThePictureAndAPasteStoresADate) {
   Type("4");
   ASSERT_TRUE(p->IsActive());
   EXPECT_TRUE(p->ReplaceSel("24/12/2003"));
-  EXPECT_EQ(Value(2, 1), "37979");
+  EXPECT_EQ(Value(2, 1), "37979.5") << "the time of day the text does not show is kept";
   EXPECT_EQ(EditText(p), "24/12/2003");
   EXPECT_FALSE(p->ReplaceSel(" / ")) << "a text with no date in it changes nothing";
-  EXPECT_EQ(Value(2, 1), "37979");
+  EXPECT_EQ(Value(2, 1), "37979.5");
+  EXPECT_TRUE(p->ReplaceSel("1912")) << "digits that read through the picture are a date, not a day count";
+  EXPECT_EQ(EditText(p), "19/12/2003");
+  EXPECT_TRUE(p->ReplaceSel("36526.5")) << "a serial that does not";
+  EXPECT_EQ(EditText(p), "01/01/2000");
   CGXStyle ro;
   ro.SetControl(GX_IDS_CTRL_DATETIME).SetValue("37979").SetReadOnly(TRUE);
   ro.SetCustomAttr(GX_IDS_UA_DATEFORMATTYPE, "3").SetCustomAttr(GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy");
