@@ -618,9 +618,12 @@ BOOL CGXDateTimeCtrl::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
 
 BOOL CGXDateTimeCtrl::Copy() {
   // The whole cell as the grid copies it: a field alone pasted back would read as a day count.
-  if (m_bInit && m_pGrid->CopyRange(CGXCellRange(m_nRow, m_nCol, m_nRow, m_nCol)))
+  if (!m_bInit)
+    return FALSE;
+  if (m_pGrid->CopyRange(CGXCellRange(m_nRow, m_nCol, m_nRow, m_nCol)))
     return TRUE;
-  return CGXPopupButtonEdit::Copy();
+  CString s;
+  return GetCurrentText(s) && !s.IsEmpty() && GXSetClipboardText(m_pGrid, s);
 }
 
 BOOL CGXDateTimeCtrl::GetSelectedText(CString& s) {

@@ -213,8 +213,8 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   BOOL ValidateInput() override;
   BOOL OnCancelEditing() override;
   BOOL GetSelectedText(CString& s) override;
-  // Copies the bound cell through the grid's copy (its shown date); a grid without one gets the
-  // selected field.
+  // Copies the bound cell through the grid's copy (its shown date); without the grid's copy the
+  // shown date goes to the clipboard itself.
   BOOL Copy() override;
   // Searches the fields: a number field matches a text that begins with a digit and reads as its
   // number, a field of names the name itself (in any case unless bMatchCase). In the edited cell the

@@ -1,7 +1,8 @@
 // The date/time cell in a real grid window under Wine, with the window system's own thread timers: a
 // month name's type-ahead prefix is forgotten by its timer, a spin arrow held and dragged off and back
 // stops and restarts its repeating, the calendar button opens the calendar and a key in it closes it,
-// Delete clears an inactive cell, and replace all stores into the cells it changes.
+// Delete clears an inactive cell, replace all stores into the cells it changes, and copy and paste
+// carry the whole date.
 #include "ControlWindowFixture.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,31 @@ TEST_F(DateTimeWindowTest, ReplaceAllStoresIntoTheCell) {
   EXPECT_EQ(Value(3, 2), "36892.5");  // 1 January 2001
   EXPECT_EQ(Shown(), "1 January 2001");
   EXPECT_TRUE(Cell()->IsActive());
+}
+
+// Ctrl+C copies the whole shown date through the grid's copy; Ctrl+V pastes it back as the date, not
+// as a day count.
+TEST_F(DateTimeWindowTest, CopyAndPasteCarryTheWholeDate) {
+  SetDate(3, 2, GX_IDS_CTRL_DATETIME, "36526.5", "dd/MM/yyyy");
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  Key(VK_END);
+  ASSERT_TRUE(Cell()->IsActive());
+  grid->SendMessage(WM_CHAR, 3, 1);  // Ctrl+C
+  Pump();
+  std::string sClip;
+  ASSERT_TRUE(::OpenClipboard(grid->m_hWnd));
+  if (HANDLE h = ::GetClipboardData(CF_TEXT)) {
+    sClip = static_cast<const char*>(::GlobalLock(h));
+    ::GlobalUnlock(h);
+  }
+  ::CloseClipboard();
+  EXPECT_EQ(sClip.substr(0, 10), "01/01/2000");
+  Key(VK_UP);
+  EXPECT_EQ(Shown(), "01/01/2001");
+  grid->SendMessage(WM_CHAR, 0x16, 1);  // Ctrl+V
+  Pump();
+  EXPECT_EQ(Shown(), "01/01/2000");
+  EXPECT_EQ(Value(3, 2), "36526.5");
 }
 
 }  // namespace
