@@ -314,7 +314,8 @@ BOOL CGXBDateTimeCtrl::SetDateTime(double dValue) {
 
 BOOL CGXBDateTimeCtrl::SetMinMax(double dMin, double dMax, int nMode) {
   GX_DATETIME_FIELDS a, b;
-  if (!GXSplitDateTime(dMin, a) || !GXSplitDateTime(dMax, b) || dMin > dMax)
+  // An unknown mode would refuse every value: it is refused itself.
+  if (!GXSplitDateTime(dMin, a) || !GXSplitDateTime(dMax, b) || dMin > dMax || nMode < 0 || nMode > 3)
     return FALSE;
   if (nMode == 1)
     dMin = TimeOfDay(dMin), dMax = TimeOfDay(dMax);

@@ -107,8 +107,8 @@ class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
   // FALSE for a serial that cannot be split; no range check.
   BOOL SetDateTime(double dValue);
   double GetDateTime() const { return m_dValue; }
-  // FALSE when either limit cannot be split or the minimum is later; mode 0 none, 1 time of day,
-  // 2 date, 3 date and time. The value is pulled onto the limit it passes (in the fields the mode
+  // FALSE, changing nothing, when either limit cannot be split, the minimum is later or the mode is
+  // none of 0 none, 1 time of day, 2 date, 3 date and time. The value is pulled onto the limit it passes (in the fields the mode
   // compares), without counting as a change.
   BOOL SetMinMax(double dMin, double dMax, int nMode);
   BOOL IsInRange(double dValue) const;

@@ -368,7 +368,10 @@ void CGXDateTimeCtrl::ApplyRange(CGXBDateTimeCtrl& target, const CGXStyle& style
     dMin = d;
   if (TextToValue(UserAttributeText(style, GX_IDS_UA_DATEMAX), target, d, bForceNumber) && d != 0.0)
     dMax = d;
-  target.SetMinMax(dMin, dMax, AttrNumber(style, GX_IDS_UA_DATEVALIDMODE, 0));
+  // A range that makes no sense (the minimum after the maximum, an unknown mode) checks nothing; the
+  // range of the cell edited before is never kept.
+  if (!target.SetMinMax(dMin, dMax, AttrNumber(style, GX_IDS_UA_DATEVALIDMODE, 0)))
+    target.SetMinMax(GX_DATETIME_MIN, GX_DATETIME_MAX, 0);
   target.m_bFastInput = AttrNumber(style, GX_IDS_UA_FASTINPUT, 1) != 0;
 }
 

@@ -227,6 +227,8 @@ TEST(DateTimeEditing, ARangeLimitPullsOnlyTheSmallerFields) {
   EXPECT_EQ(std::string(e.DisplayText()), "10:30");
   EXPECT_EQ(e.nChanged, 1) << "a refused step tells of no change";
   EXPECT_FALSE(e.SetMinMax(Serial(2001, 1, 1), Serial(2000, 1, 1), 3));
+  EXPECT_FALSE(e.SetMinMax(Serial(2000, 1, 1), Serial(2001, 1, 1), 7)) << "an unknown mode";
+  EXPECT_TRUE(e.Step(FALSE)) << "the range before stands";
 
   // Time mode compares the time of day of a value on any day, before 1899 too, and a limit pulls only
   // the time: the value keeps its date.
@@ -650,6 +652,36 @@ TEST_F(GadgetTimerTest, TheSpinArrowsStepAndRepeatByTheirTimerWhileHeld) {
     FireTimers();
   grid.HandleLeftButtonUp(0, up3);
   EXPECT_EQ(EditText(p), std::to_string(2000 + 1 + 20 + 2 * 30 + 5 * 2));
+}
+
+// A cell whose range makes no sense is edited without one, never with the range of the cell edited
+// before it.
+TEST_F(DateTimeCellTest, ACellWithANonsenseRangeChecksNothing) {
+  SetCell(2, 1, GX_IDS_CTRL_DATETIMENOCAL, "36526", nullptr,
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"},
+           {GX_IDS_UA_CUSTOMFORMAT, "yyyy"},
+           {GX_IDS_UA_DATEMIN, "36526"},
+           {GX_IDS_UA_DATEMAX, "36526"},
+           {GX_IDS_UA_DATEVALIDMODE, "3"}});
+  const char* const modes[][3] = {{"7", "36526", "36526"}, {"3", "36892", "36526"}};  // mode, min, max
+  for (ROWCOL r = 3; r <= 4; ++r)
+    SetCell(r, 1, GX_IDS_CTRL_DATETIMENOCAL, "36526", nullptr,
+            {{GX_IDS_UA_DATEFORMATTYPE, "3"},
+             {GX_IDS_UA_CUSTOMFORMAT, "yyyy"},
+             {GX_IDS_UA_DATEMIN, modes[r - 3][1]},
+             {GX_IDS_UA_DATEMAX, modes[r - 3][2]},
+             {GX_IDS_UA_DATEVALIDMODE, modes[r - 3][0]}});
+  CGXDateTimeCtrl* p = Current(2, 1);
+  Key(kVkEnd);
+  ASSERT_TRUE(p->IsActive());
+  Key(kVkUp);
+  EXPECT_EQ(EditText(p), "2000") << "held by its own range";
+  for (ROWCOL r = 3; r <= 4; ++r) {
+    p = Current(r, 1);
+    Key(kVkEnd);
+    Key(kVkUp);
+    EXPECT_EQ(EditText(p), "2001") << r;
+  }
 }
 
 TEST_F(DateTimeCellTest, AReadOnlyCellIgnoresKeys) {
