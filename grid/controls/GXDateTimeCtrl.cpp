@@ -651,7 +651,9 @@ BOOL CGXDateTimeCtrl::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, RO
       return FALSE;
     return GXFindDateTimeField(m_measure, sFind, bMatchCase, 0) >= 0;
   }
+  // A value changed since the last match is searched from its first field again.
   const BOOL bContinue = m_nFoundField >= 0 && m_nFoundRow == nRow && m_nFoundCol == nCol &&
+                         m_dFoundValue == m_edit.GetDateTime() &&
                          (bMatchCase ? m_sFoundText == sFind : m_sFoundText.CompareNoCase(sFind) == 0);
   const int nAt = GXFindDateTimeField(m_edit, sFind, bMatchCase, bContinue ? m_nFoundField + 1 : 0);
   if (nAt < 0) {
@@ -660,6 +662,7 @@ BOOL CGXDateTimeCtrl::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, RO
     return FALSE;
   }
   m_nFoundField = nAt;
+  m_dFoundValue = m_edit.GetDateTime();
   m_sFoundText = sFind;
   m_nFoundRow = nRow;
   m_nFoundCol = nCol;

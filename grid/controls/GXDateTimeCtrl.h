@@ -218,9 +218,9 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   BOOL Copy() override;
   // Searches the fields: a number field matches a text that begins with a digit and reads as its
   // number, a field of names the name itself (in any case unless bMatchCase). In the edited cell the
-  // match becomes the selected field, and the same text searched again in the same cell goes on after
-  // it (nothing more found: FALSE, and the next search starts over); other cells answer whether the
-  // fields of their value hold a match.
+  // match becomes the selected field, and the same text searched again in the same cell and value
+  // goes on after it (nothing more found: FALSE, and the next search starts over); other cells answer
+  // whether the fields of their value hold a match.
   BOOL FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos,
                 BOOL bSetCell) override;
   // The pasted text, read as the cell reads a shown date, stored into the bound cell.
@@ -305,8 +305,9 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   CRect FieldStrip(ROWCOL nRow, ROWCOL nCol, const CRect& rect);
 
   BOOL m_bFieldPress = FALSE;  // the mouse went down on the fields
-  // The last field found in the edited cell, and the text and cell it was found for.
+  // The last field found in the edited cell, and the text, cell and value it was found for.
   int m_nFoundField = -1;
+  double m_dFoundValue = 0.0;
   CString m_sFoundText;
   ROWCOL m_nFoundRow = 0, m_nFoundCol = 0;
 

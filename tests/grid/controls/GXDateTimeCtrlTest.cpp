@@ -325,6 +325,13 @@ TEST_F(DateTimeCellTest, FindWalksTheFields) {
   EXPECT_FALSE(p->FindText("january", FALSE, 3, 1, FALSE, FALSE));
   EXPECT_FALSE(p->FindText("1", FALSE, 4, 1, FALSE, FALSE));  // an empty cell
   EXPECT_EQ(p->Editor().GetCurrent(), 4);  // other cells leave the edited one alone
+  // A value changed after a match is searched from its start again.
+  EXPECT_TRUE(p->FindText("1", FALSE, 2, 1, TRUE, TRUE));
+  EXPECT_EQ(p->Editor().GetCurrent(), 0);
+  Key(kVkRight);
+  Key(kVkUp);  // February
+  EXPECT_TRUE(p->FindText("1", FALSE, 2, 1, TRUE, TRUE));
+  EXPECT_EQ(p->Editor().GetCurrent(), 0);
 }
 
 // Replace all puts the replacement into every matching field as a typed value would go, through the
