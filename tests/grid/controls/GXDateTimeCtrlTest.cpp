@@ -1,9 +1,10 @@
 // The date/time edit and cell: pictures turned into fields, keys on the fields (typed digits with fast
 // input, separators that move on, steps that wrap or lower the day, AM/PM, Home and End, type-ahead
-// in names, a range limit pulling the smaller fields), then the cell in a windowless grid: the value
-// shown through the style's picture, edited by keys and stored as a serial; the gadget timers of the
-// type-ahead and the spin arrows; the fields measured, laid out, scrolled, hit and drawn, and the
-// spin's arrows.
+// in names, a range limit pulling the smaller fields), shown texts read back through the picture,
+// then the cell in a windowless grid: the value shown through the style's picture, edited by keys and
+// stored as a serial, found and replaced field by field, a new picture stored while editing; the
+// gadget timers of the type-ahead and the spin arrows; the fields measured, laid out, scrolled, hit
+// and drawn, and the spin's arrows.
 #include "ControlTestSupport.h"
 #include "GXGridState.h"
 
