@@ -108,8 +108,8 @@ class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
   BOOL SetDateTime(double dValue);
   double GetDateTime() const { return m_dValue; }
   // FALSE, changing nothing, when either limit cannot be split, the minimum is later or the mode is
-  // none of 0 none, 1 time of day, 2 date, 3 date and time. The value is pulled onto the limit it passes (in the fields the mode
-  // compares), without counting as a change.
+  // none of 0 none, 1 time of day, 2 date, 3 date and time. The value is pulled onto the limit it
+  // passes (in the fields the mode compares), without counting as a change.
   BOOL SetMinMax(double dMin, double dMax, int nMode);
   BOOL IsInRange(double dValue) const;
 
@@ -158,8 +158,9 @@ class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
   // Reads a text as this picture shows a value: its pieces, cut at blanks, line ends and the
   // separators , / . - :, go into the fields in order (a number field takes digits within its range,
   // a field of names a name or its beginning, in any case; a day name is only checked, the date
-  // decides it); the fields the text does not reach keep those of dStart. FALSE when a piece fits
-  // its field not, pieces are left over, or the fields make no date.
+  // decides it), the picture's literal texts passed over; the fields the text does not reach keep
+  // those of dStart. FALSE when a piece does not fit its field, pieces are left over, or the fields
+  // make no date.
   BOOL ReadText(const CString& sText, double dStart, double& dValue) const;
   // Ends digits being typed into a number field; FALSE when the typed number is refused.
   BOOL CommitTyping();
