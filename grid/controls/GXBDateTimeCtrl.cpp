@@ -641,7 +641,10 @@ BOOL CGXBDateTimeCtrl::CommitTyping() {
   if (m_nTyped == 0 || m_nCurrent < 0)
     return TRUE;
   m_nTyped = 0;
-  return OnGadgetEvent(kSet, m_fields[(size_t)m_nCurrent].nId, m_nTypedValue);
+  if (OnGadgetEvent(kSet, m_fields[(size_t)m_nCurrent].nId, m_nTypedValue))
+    return TRUE;
+  OnRefused();
+  return FALSE;
 }
 
 namespace {
@@ -789,8 +792,12 @@ BOOL CGXBDateTimeCtrl::TypeChar(char c) {
   }
   CGXBDTGadget& f = m_fields[(size_t)m_nCurrent];
   if (f.entries.empty()) {
+    // Another character stops digits being typed, throwing them away; without any it is ignored.
     if (c < '0' || c > '9') {
-      m_nTyped = 0;  // typing stops
+      if (m_nTyped == 0)
+        return TRUE;
+      m_nTyped = 0;
+      OnRefused();
       return FALSE;
     }
     if (m_nTyped == 0) {
@@ -801,7 +808,9 @@ BOOL CGXBDateTimeCtrl::TypeChar(char c) {
     m_nTypedValue = m_nTypedValue * 10 + (c - '0');
     if (++m_nTyped >= f.nDigits) {
       const int nIndex = m_nCurrent;
-      if (CommitTyping() && m_bFastInput && nIndex == m_nCurrent)
+      if (!CommitTyping())
+        return FALSE;
+      if (m_bFastInput && nIndex == m_nCurrent)
         NextField();
     }
     return TRUE;
@@ -815,6 +824,7 @@ BOOL CGXBDateTimeCtrl::TypeChar(char c) {
                             [this, nId](int n) { return OnGadgetEvent(kSet, nId, n, FALSE); });
   if (i < 0) {
     EndTypeAhead();
+    OnRefused();
     return FALSE;
   }
   m_sPrefix = sPrefix;

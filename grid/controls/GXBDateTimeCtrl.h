@@ -150,6 +150,8 @@ class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
   BOOL Home();
   BOOL End();
   // A digit, a letter of a name, or the separator that stands after the field (which moves on).
+  // FALSE when refused: a number the field can't take, another character while digits are being
+  // typed (they are thrown away), a letter no name goes on with.
   BOOL TypeChar(char c);
   // Sets a focusable field from a text: a number field from its digits, a field of names from a name
   // (in any case) or the beginning of one; through the range check like a typed value. FALSE when
@@ -186,6 +188,8 @@ class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
   }
   // A change made by a key (after OnChanging agreed).
   virtual void OnChanged() {}
+  // Typed input was refused (see TypeChar and CommitTyping): the window beeps.
+  virtual void OnRefused() {}
 
  private:
   void Rebuild();

@@ -221,7 +221,8 @@ CGXDateTimeCtrl::CGXDateTimeCtrl(CGXGridCore* pGrid, UINT nID, BOOL bCalendar)
       m_bCalendar(bCalendar),
       m_pButton(new CGXBDTButtonGadget(this)),
       m_pUp(new CGXBDTSpinGadget<CGXUpArrowButton>(this)),
-      m_pDown(new CGXBDTSpinGadget<CGXDownArrowButton>(this)) {
+      m_pDown(new CGXBDTSpinGadget<CGXDownArrowButton>(this)),
+      m_edit(pGrid) {
   m_pDown->m_bUp = FALSE;
   AddChild(m_pButton);
   AddChild(m_pUp);
@@ -709,7 +710,7 @@ BOOL CGXDateTimeCtrl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatc
   const BOOL bEdited = m_bActive && IsInit(nRow, nCol);
   // Another cell is replaced in an edit of its own, set up as the cell's editor would be.
   CGXCaptiveDateTimeCtrl other;
-  CGXBDateTimeCtrl& edit = bEdited ? m_edit : other;
+  CGXBDateTimeCtrl& edit = bEdited ? static_cast<CGXBDateTimeCtrl&>(m_edit) : other;
   if (bEdited) {
     m_edit.CommitTyping();
   } else {

@@ -185,6 +185,18 @@ class CGXCaptiveDateTimeCtrl : public CGXBDateTimeCtrl {
   CGXCaptiveDateTimeCtrl() = default;
 };
 
+// The editor of the bound cell: typed input it refuses beeps through the grid.
+class CGXDateTimeCellEdit : public CGXBDateTimeCtrl {
+ public:
+  explicit CGXDateTimeCellEdit(CGXGridCore* pGrid) : m_pGrid(pGrid) {}
+
+ protected:
+  void OnRefused() override { m_pGrid->WndMessageBeep(); }
+
+ private:
+  CGXGridCore* m_pGrid;
+};
+
 class CGXDateTimeCtrl : public CGXPopupButtonEdit {
  public:
   // bCalendar: the kind with the drop-down calendar (52543); without it only the fields and spin.
@@ -314,7 +326,7 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   CGXBDTButtonGadget* m_pButton;  // one of the children
   CGXBDTSpinGadget<CGXUpArrowButton>* m_pUp;  // the spin arrows, children too; they repeat while held
   CGXBDTSpinGadget<CGXDownArrowButton>* m_pDown;
-  CGXBDateTimeCtrl m_edit;
+  CGXDateTimeCellEdit m_edit;
   CGXCaptiveDateTimeCtrl m_measure;
   CGXCaptiveDateTimeCtrl m_drawn;  // lays out and draws the cells that are not being edited
   std::unique_ptr<CGXBPopupCalendar> m_pCalendar;

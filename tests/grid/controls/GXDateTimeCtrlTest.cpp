@@ -14,7 +14,7 @@
 namespace {
 
 const double kJan1st2000Noon = 36526.5;  // Saturday 1 January 2000, 12:00
-const UINT kVkTab = 0x09, kVkEscape = 0x1B, kVkEnd = 0x23, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27,
+const UINT kVkTab = 0x09, kVkEscape = 0x1B, kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27,
            kVkDown = 0x28;
 
 double Serial(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
@@ -690,6 +690,37 @@ TEST_F(DateTimeCellTest, ACellWithANonsenseRangeChecksNothing) {
     Key(kVkUp);
     EXPECT_EQ(EditText(p), "2001") << r;
   }
+}
+
+// Typed input the cell refuses beeps and leaves the value: a number the field can't take, another
+// character while digits are typed, a letter no name goes on with. A character that is neither,
+// without digits typed, is ignored quietly.
+TEST_F(DateTimeCellTest, RefusedTypingBeeps) {
+  SetDate(2, 1, "36932", "dd/MM/yyyy MMMM");  // 10 February 2001
+  CGXDateTimeCtrl* p = Current(2, 1);
+  struct Case {
+    const char* pszTyped;
+    int nBeeps;
+    const char* pszShown;
+  } cases[] = {
+      {"31", 1, "10/02/2001 February"},
+      {"3x", 1, "10/02/2001 February"},
+      {"x", 0, "10/02/2001 February"},
+      {"12", 0, "12/02/2001 February"},
+  };
+  Key(kVkHome);  // activates with the day current; it stays so until 12 is taken
+  for (const Case& c : cases) {
+    const int nBeeps = grid.m_nHeadlessBeeps;
+    Type(c.pszTyped);
+    EXPECT_EQ(grid.m_nHeadlessBeeps - nBeeps, c.nBeeps) << c.pszTyped;
+    EXPECT_EQ(EditText(p), c.pszShown) << c.pszTyped;
+  }
+  Key(kVkRight);  // from the month to the year
+  Key(kVkRight);  // and on to the month's name
+  const int nBeeps = grid.m_nHeadlessBeeps;
+  Type("mq");
+  EXPECT_EQ(grid.m_nHeadlessBeeps - nBeeps, 1);
+  EXPECT_EQ(EditText(p), "12/03/2001 March");
 }
 
 TEST_F(DateTimeCellTest, AReadOnlyCellIgnoresKeys) {
