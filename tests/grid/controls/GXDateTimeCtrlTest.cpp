@@ -37,6 +37,13 @@ TEST(DateTimeEditing, PicturesBecomeFields) {
       {"'at' HH'h'", {-1, -1, 2, -1}, "at 12h"},
       {"ddd d MMM yy", {64, -1, 32, -1, 256, -1, 512}, "Sat 1 Jan 00"},
       {"ddddd", {64, 32}, "Saturday1"},
+      // repeats beyond a code's longest form start the code again; the era shows nothing
+      {"hhh", {1, 1}, "1212"},
+      {"yyyyy", {1024, 512}, "20000"},
+      {"t", {16}, "P"},
+      {"gg yyyy", {-1, 1024}, " 2000"},
+      {"H\"h\"mm", {2, -1, 4}, "12h00"},
+      {"s.ss", {8, -1, 8}, "0.00"},
   };
   for (const Case& c : cases) {
     CGXBDateTimeCtrl e;
