@@ -296,8 +296,10 @@ BOOL CGXDateTimeCtrl::ApplyFormatAttributes(CGXBDateTimeCtrl& target, const CGXS
   const CString sCustom = UserAttributeText(style, GX_IDS_UA_CUSTOMFORMAT);
   if (nType >= 5)
     nType = 4;
+  // The picture is parsed again only when it changes: every cell drawn applies its style's.
   if (nType == 3 || (nType == -1 && !sCustom.IsEmpty())) {
-    target.SetCustomFormat(sCustom);
+    if (target.GetFormatType() != 3 || target.GetFormatString() != sCustom || target.Fields().empty())
+      target.SetCustomFormat(sCustom);
     nType = 3;
   } else {
     if (nType < 0)
