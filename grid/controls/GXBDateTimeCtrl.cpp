@@ -472,9 +472,19 @@ void CGXBDateTimeCtrl::SetValueAndUpdate(double dValue) {
   UpdateGadgets();
 }
 
+namespace {
+GX_TWODIGITYEARMAX_PROC g_pfnTwoDigitYearMax = nullptr;
+}  // namespace
+
+void GXSetTwoDigitYearMaxProc(GX_TWODIGITYEARMAX_PROC pfn) { g_pfnTwoDigitYearMax = pfn; }
+
 int CGXBDateTimeCtrl::GetCentury(int nTwoDigitYear) const {
-  // The system's rule for two-digit years: 30 to 99 are of the 1900s, 00 to 29 of the 2000s.
-  return nTwoDigitYear < 30 ? 2000 : 1900;
+  int nMax = g_pfnTwoDigitYearMax != nullptr ? g_pfnTwoDigitYearMax() : 2029;
+  if (nMax < 1999 || nMax > 9999)
+    nMax = 2029;
+  // The hundred years that end with the setting's year.
+  const int nCentury = nMax - nMax % 100;
+  return nTwoDigitYear <= nMax % 100 ? nCentury : nCentury - 100;
 }
 
 BOOL CGXBDateTimeCtrl::OnGadgetEvent(int nEvent, int nId, int nParam, BOOL bApply) {

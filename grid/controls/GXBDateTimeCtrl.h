@@ -85,6 +85,12 @@ struct CGXBDTListGadget : CGXBDTGadget {
   CGXBDTListGadget(int nFieldId, std::vector<CString> names);
 };
 
+// The last year a typed two-digit year may stand for: the system's setting, which the Windows build
+// reads; 2029 (00 to 29 are of the 2000s, 30 to 99 of the 1900s) without the procedure or when it
+// answers a year outside 1999 to 9999.
+typedef int (*GX_TWODIGITYEARMAX_PROC)();
+void GXSetTwoDigitYearMaxProc(GX_TWODIGITYEARMAX_PROC pfn);
+
 class CGXBDateTimeCtrl;
 // The first field from nFrom on that shows the text: a number field when the text begins with a digit
 // and reads as its number, a field of names when the text is its name (in any case unless
@@ -179,7 +185,7 @@ class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
   BOOL m_bKeepCentury = FALSE;
 
  protected:
-  // The century of a typed two-digit year (0 to 99).
+  // The century of a typed two-digit year (0 to 99), by the system's two-digit-year setting.
   virtual int GetCentury(int nTwoDigitYear) const;
   // A change about to be made; FALSE refuses it.
   virtual BOOL OnChanging(double dNew) {

@@ -101,6 +101,8 @@ TEST(DateTimeEditing, KeysChangeTheCurrentField) {
       {"a two-digit year below 30 is of the 2000s", "yy yyyy", Serial(1950, 6, 15), "05", "05 2005"},
       {"a two-digit year from 30 is of the 1900s", "yy yyyy", Serial(2010, 6, 15), "45", "45 1945"},
   };
+  // The system's two-digit years as they come unset: 2029 the last.
+  GXSetTwoDigitYearMaxProc(nullptr);
   for (const Case& c : cases) {
     CGXBDateTimeCtrl e;
     e.SetCustomFormat(c.pszPicture);
@@ -142,6 +144,27 @@ TEST(DateTimeEditing, KeysChangeTheCurrentField) {
   century.TypeChar('0');
   century.TypeChar('5');
   EXPECT_EQ(std::string(century.DisplayText()), "05 1905") << "keeping the value's century";
+  // The system's setting decides: with 2049 the last, 45 is 2045 and 50 is 1950; a nonsense setting
+  // counts as unset.
+  const struct {
+    int nMax;
+    const char* pszTyped;
+    const char* pszShown;
+  } settings[] = {{2049, "45", "45 2045"}, {2049, "50", "50 1950"}, {2099, "99", "99 2099"},
+                  {1999, "00", "00 1900"}, {12, "29", "29 2029"},   {-5, "30", "30 1930"}};
+  for (const auto& c : settings) {
+    static int s_nMax;
+    s_nMax = c.nMax;
+    GXSetTwoDigitYearMaxProc([]() { return s_nMax; });
+    CGXBDateTimeCtrl e;
+    e.SetCustomFormat("yy yyyy");
+    ASSERT_TRUE(e.SetDateTime(Serial(1970, 6, 15)));
+    e.TypeChar(c.pszTyped[0]);
+    e.TypeChar(c.pszTyped[1]);
+    e.CommitTyping();  // "00" is one digit typed: the second leading zero is ignored
+    EXPECT_EQ(std::string(e.DisplayText()), c.pszShown) << c.nMax;
+  }
+  GXSetTwoDigitYearMaxProc(nullptr);
 }
 
 // A double-byte character in a picture is literal text whole, though its trail byte is a code letter.
@@ -191,6 +214,7 @@ TEST(DateTimeEditing, ShownTextsReadBackThroughThePicture) {
       {"'at' HH'h'", "at 5h", Serial(2026, 12, 12, 5)},
       {"'at' HH'h'", "at 5h!", -1},
   };
+  GXSetTwoDigitYearMaxProc(nullptr);  // 2029 the last year of two digits
   for (const Case& c : cases) {
     CGXBDateTimeCtrl e;
     e.SetCustomFormat(c.pszPicture);
