@@ -109,6 +109,9 @@ class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
   CString GetFormatString() const;
   BOOL FormatHasDate() const { return m_bFormatHasDate; }
   void SetNoEditFields(UINT nMask);
+  // The locale's pictures and names may have changed: the fields are made anew, keeping the value;
+  // the first field becomes current.
+  void ReloadLocale() { Rebuild(); }
 
   // FALSE for a serial that cannot be split; no range check.
   BOOL SetDateTime(double dValue);

@@ -504,16 +504,31 @@ BOOL CGXDateTimeCtrl::StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyl
       !(pStyle->HasUserAttribute(GX_IDS_UA_DATENOEDIT) || pStyle->HasUserAttribute(GX_IDS_UA_DATEFORMATTYPE) ||
         pStyle->HasUserAttribute(GX_IDS_UA_CUSTOMFORMAT)))
     return TRUE;
-  const CGXStyle* pCached = LoadStyle();
-  if (pCached == nullptr)
-    return TRUE;
+  if (const CGXStyle* pCached = LoadStyle())
+    RebuildEditor(pCached);
+  return TRUE;
+}
+
+void CGXDateTimeCtrl::UpdateSettings(UINT nFlags) {
+  CGXPopupButtonEdit::UpdateSettings(nFlags);
+  m_measure.ReloadLocale();
+  m_drawn.ReloadLocale();
+  if (m_bInit)
+    RebuildEditor(nullptr);
+}
+
+void CGXDateTimeCtrl::RebuildEditor(const CGXStyle* pStyle) {
   m_edit.CommitTyping();
   const double dValue = m_edit.GetDateTime();
   const BOOL bModified = m_edit.m_bModified;
   const int nCurrent = m_edit.GetCurrent();
   const int nCurrentId = nCurrent >= 0 ? m_edit.Fields()[(size_t)nCurrent].nId : GX_DTID_STATIC;
-  m_edit.SetNoEditFields((UINT)AttrNumber(*pCached, GX_IDS_UA_DATENOEDIT, 0));
-  ApplyFormatAttributes(m_edit, *pCached);
+  if (pStyle != nullptr) {
+    m_edit.SetNoEditFields((UINT)AttrNumber(*pStyle, GX_IDS_UA_DATENOEDIT, 0));
+    ApplyFormatAttributes(m_edit, *pStyle);
+  } else {
+    m_edit.ReloadLocale();
+  }
   m_edit.SetDateTime(dValue);
   m_edit.m_bModified = bModified;
   // The same field stays current where the new picture has it.
@@ -524,7 +539,6 @@ BOOL CGXDateTimeCtrl::StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyl
     m_edit.FirstField();
   Sync();
   Refresh();
-  return TRUE;
 }
 
 BOOL CGXDateTimeCtrl::ClearCell() {

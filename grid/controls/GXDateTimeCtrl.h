@@ -219,6 +219,9 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   // edited.
   BOOL StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
                   const CGXStyle* pCellStyle) override;
+  // The system's settings changed: the locale's pictures and names are read again, for the edited
+  // cell (its value, edit and current field kept) and for the cells drawn and measured.
+  void UpdateSettings(UINT nFlags) override;
   BOOL KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   BOOL Char(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   BOOL CharString(const CString& s, UINT nRepCnt, UINT nFlags) override;
@@ -311,6 +314,9 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   void Sync();
   // Stores an empty value into the cell (Delete).
   BOOL ClearCell();
+  // Makes the edited fields anew, from the style's picture and read-only fields or (without a style)
+  // the locale's, keeping the value, its edit and the current field where the new fields have it.
+  void RebuildEditor(const CGXStyle* pStyle);
 
   BOOL CalendarKeyDown(UINT nChar);
   // Where the fields stand in a cell's inner rectangle: left of the buttons when they show.

@@ -538,6 +538,36 @@ TEST_F(DateTimeCellTest, APictureStoredIntoTheEditedCellShowsAtOnce) {
   EXPECT_EQ(Value(2, 1), "36892.5");  // 1 January 2001, 12:00
 }
 
+// Month names that change with the system's settings show at once, in the edited cell (its edit and
+// current field kept) and in the others.
+TEST_F(DateTimeCellTest, ChangedSettingsShowTheLocalesNewNames) {
+  SetDate(2, 1, "36526.5", "d MMMM yyyy");
+  SetDate(3, 1, "37257", "d MMMM yyyy");  // 1 January 2002
+  CGXDateTimeCtrl* p = Current(2, 1);
+  Key(kVkEnd);
+  Key(kVkUp);  // 2001, not stored
+  CGXStyle style;
+  grid.ComposeStyleRowCol(3, 1, style);
+  CString s;
+  ASSERT_TRUE(p->GetControlText(s, 3, 1, nullptr, style));
+  ASSERT_EQ(std::string(s), "1 January 2002");
+  GXSetLocaleInfoProc([](UINT nType, CString& sValue) -> BOOL {
+    if (nType != 0x38)  // the full name of January
+      return FALSE;
+    sValue = "janvier";
+    return TRUE;
+  });
+  p->UpdateSettings(0);
+  GXSetLocaleInfoProc(nullptr);
+  EXPECT_EQ(EditText(p), "1 janvier 2001");
+  EXPECT_EQ(p->Editor().GetCurrent(), 4);
+  EXPECT_TRUE(p->IsActive());
+  ASSERT_TRUE(p->GetControlText(s, 3, 1, nullptr, style));
+  EXPECT_EQ(std::string(s), "1 janvier 2002");
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 1), "36892.5");
+}
+
 TEST_F(DateTimeCellTest, TheCalendarPicksADayKeepingTheTimeOfDay) {
   SetDate(2, 1, "36526.5");
   SetCell(3, 1, GX_IDS_CTRL_DATETIMENOCAL, "36526.5");
