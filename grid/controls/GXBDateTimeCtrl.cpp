@@ -79,12 +79,17 @@ UINT ReadOnlyBit(int nId) {
   }
 }
 
+// The time of day and the date of a serial. Before 30 December 1899 the day counts backwards but its
+// time still forwards: -1.25 is 29 December 1899, 06:00.
+double TimeOfDay(double d) { return std::fabs(d) - std::floor(std::fabs(d)); }
+double DateOf(double d) { return std::trunc(d); }
+
 // A value reduced to what a validation mode compares.
 double Comparable(double d, int nMode) {
   if (nMode == 1)
-    return d - std::floor(d);
+    return TimeOfDay(d);
   if (nMode == 2)
-    return std::floor(d);
+    return DateOf(d);
   return d;
 }
 
@@ -130,13 +135,13 @@ CGXBDTNumericGadget::CGXBDTNumericGadget(int nFieldId, int nLow, int nHigh, BOOL
   nId = nFieldId, nMin = nLow, nMax = nHigh, bPad = bZeroPad, nDigits = DigitCount(nHigh);
 }
 
-int CGXBDTGadget::FindEntry(const CString& sPrefix, int nStart) const {
+int CGXBDTGadget::FindEntry(const CString& sPrefix, int nStart, const std::function<BOOL(int)>& accept) const {
   const int nCount = (int)entries.size();
   if (nStart < 0 || nStart >= nCount)
     nStart = 0;
   for (int k = 0; k < nCount; ++k) {
     const int i = (nStart + k) % nCount;
-    if (entries[(size_t)i].Left(sPrefix.GetLength()).CompareNoCase(sPrefix) == 0)
+    if (entries[(size_t)i].Left(sPrefix.GetLength()).CompareNoCase(sPrefix) == 0 && (!accept || accept(i)))
       return i;
   }
   return -1;
@@ -180,6 +185,12 @@ void CGXBDateTimeCtrl::ParseFormat(const CString& sPicture) {
       sLiteral = sPicture.Mid(i + 1, (nClose < 0 ? n : nClose) - i - 1);
       flushLiteral();
       i = nClose < 0 ? n : nClose + 1;
+      continue;
+    }
+    // A double-byte character is literal text whole: its trail byte may look like a code.
+    if (GXIsLeadByte((BYTE)c) && i + 1 < n) {
+      sLiteral += sPicture.Mid(i, 2);
+      i += 2;
       continue;
     }
     if (std::strchr("hHmstdMyg", c) == nullptr || c == '\0') {
@@ -303,13 +314,20 @@ BOOL CGXBDateTimeCtrl::SetDateTime(double dValue) {
 
 BOOL CGXBDateTimeCtrl::SetMinMax(double dMin, double dMax, int nMode) {
   GX_DATETIME_FIELDS a, b;
-  if (!GXSplitDateTime(dMin, a) || !GXSplitDateTime(dMax, b) || dMin > dMax)
+  // An unknown mode would refuse every value: it is refused itself.
+  if (!GXSplitDateTime(dMin, a) || !GXSplitDateTime(dMax, b) || dMin > dMax || nMode < 0 || nMode > 3)
     return FALSE;
   if (nMode == 1)
-    dMin -= std::floor(dMin), dMax -= std::floor(dMax);
+    dMin = TimeOfDay(dMin), dMax = TimeOfDay(dMax);
   else if (nMode == 2)
-    dMin = std::floor(dMin), dMax = std::floor(dMax);
+    dMin = DateOf(dMin), dMax = DateOf(dMax);
   m_dMin = dMin, m_dMax = dMax, m_nMode = nMode;
+  // The value shown is pulled into the new range; that is no change by the user.
+  double d = m_dValue;
+  if (!ValidateDateTime(d, -1))
+    return FALSE;
+  if (d != m_dValue)
+    SetValueAndUpdate(d);
   return TRUE;
 }
 
@@ -421,7 +439,9 @@ BOOL CGXBDateTimeCtrl::ValidateDateTime(double& dValue, int nLevel) const {
   if (nLevel == 0 || m_nMode < 1 || m_nMode > 3)
     return FALSE;
   // The violated limit's smaller fields are taken over; the larger ones must already be the limit's,
-  // so a change is never moved across a larger field.
+  // so a change is never moved across a larger field. Only the fields the mode compares count: in
+  // time mode the value keeps its own date (the limits stand on 30 December 1899), in date mode its
+  // own time of day.
   const BOOL bBelow = Comparable(dValue, m_nMode) < Comparable(m_dMin, m_nMode);
   GX_DATETIME_FIELDS v, limit;
   if (!GXSplitDateTime(dValue, v) || !GXSplitDateTime(bBelow ? m_dMin : m_dMax, limit))
@@ -429,10 +449,11 @@ BOOL CGXBDateTimeCtrl::ValidateDateTime(double& dValue, int nLevel) const {
   int* const pValue[6] = {&v.nSecond, &v.nMinute, &v.nHour, &v.nDay, &v.nMonth, &v.nYear};
   const int nLimit[6] = {limit.nSecond, limit.nMinute, limit.nHour, limit.nDay, limit.nMonth, limit.nYear};
   const int nCopied = nLevel < 0 ? 6 : std::min(nLevel, 5);
-  for (int i = nCopied; i < 6; ++i)
+  const int nFirst = m_nMode == 2 ? 3 : 0, nEnd = m_nMode == 1 ? 3 : 6;
+  for (int i = std::max(nCopied, nFirst); i < nEnd; ++i)
     if (*pValue[i] != nLimit[i])
       return FALSE;
-  for (int i = 0; i < nCopied; ++i)
+  for (int i = nFirst; i < std::min(nCopied, nEnd); ++i)
     *pValue[i] = nLimit[i];
   return GXMakeDateTime(v, dValue) && IsInRange(dValue);
 }
@@ -451,18 +472,35 @@ void CGXBDateTimeCtrl::SetValueAndUpdate(double dValue) {
   UpdateGadgets();
 }
 
-BOOL CGXBDateTimeCtrl::OnGadgetEvent(int nEvent, int nId, int nParam) {
+namespace {
+GX_TWODIGITYEARMAX_PROC g_pfnTwoDigitYearMax = nullptr;
+}  // namespace
+
+void GXSetTwoDigitYearMaxProc(GX_TWODIGITYEARMAX_PROC pfn) { g_pfnTwoDigitYearMax = pfn; }
+
+int CGXBDateTimeCtrl::GetCentury(int nTwoDigitYear) const {
+  int nMax = g_pfnTwoDigitYearMax != nullptr ? g_pfnTwoDigitYearMax() : 2029;
+  if (nMax < 1999 || nMax > 9999)
+    nMax = 2029;
+  // The hundred years that end with the setting's year.
+  const int nCentury = nMax - nMax % 100;
+  return nTwoDigitYear <= nMax % 100 ? nCentury : nCentury - 100;
+}
+
+BOOL CGXBDateTimeCtrl::OnGadgetEvent(int nEvent, int nId, int nParam, BOOL bApply) {
   GX_DATETIME_FIELDS v, limit;
   if (!GXSplitDateTime(m_dValue, v))
     return FALSE;
   const BOOL bUp = nEvent == kStepUp;
   const BOOL bStep = nEvent == kStepUp || nEvent == kStepDown;
+  // A spin held long steps a year by 5, but the smaller fields by 2 at most.
+  const int nSmallStep = std::min(nParam, 2);
   switch (nId) {
     case GX_DTID_SECOND:
     case GX_DTID_MINUTE: {
       int& n = nId == GX_DTID_SECOND ? v.nSecond : v.nMinute;
       if (bStep)
-        GXStepDateTimeField(v, nId == GX_DTID_SECOND ? GX_DTFIELD_SECOND : GX_DTFIELD_MINUTE, nParam, bUp);
+        GXStepDateTimeField(v, nId == GX_DTID_SECOND ? GX_DTFIELD_SECOND : GX_DTFIELD_MINUTE, nSmallStep, bUp);
       else if (nEvent == kSet && nParam >= 0 && nParam <= 59)
         n = nParam;
       else if (nEvent == kHome || nEvent == kEnd)
@@ -474,7 +512,7 @@ BOOL CGXBDateTimeCtrl::OnGadgetEvent(int nEvent, int nId, int nParam) {
     case GX_DTID_HOUR12:
     case GX_DTID_HOUR24:
       if (bStep) {
-        GXStepDateTimeField(v, GX_DTFIELD_HOUR, nParam, bUp);
+        GXStepDateTimeField(v, GX_DTFIELD_HOUR, nSmallStep, bUp);
       } else if (nEvent == kSet) {
         if (nId == GX_DTID_HOUR24 && nParam >= 0 && nParam <= 23)
           v.nHour = nParam;
@@ -500,7 +538,7 @@ BOOL CGXBDateTimeCtrl::OnGadgetEvent(int nEvent, int nId, int nParam) {
     case GX_DTID_DAY:
     case GX_DTID_DAYNAME: {
       if (bStep) {
-        GXStepDateTimeField(v, GX_DTFIELD_DAY, nParam, bUp);
+        GXStepDateTimeField(v, GX_DTFIELD_DAY, nSmallStep, bUp);
       } else if (nEvent == kSet && nId == GX_DTID_DAY) {
         if (nParam < 1 || nParam > GXDaysInMonth(v.nYear, v.nMonth))
           return FALSE;
@@ -535,8 +573,11 @@ BOOL CGXBDateTimeCtrl::OnGadgetEvent(int nEvent, int nId, int nParam) {
       if (bStep) {
         GXStepDateTimeField(v, GX_DTFIELD_YEAR, nParam, bUp);
       } else if (nEvent == kSet) {
-        // A two-digit year keeps the century of the value.
-        const int nYear = nId == GX_DTID_YEAR4 ? nParam : v.nYear - v.nYear % 100 + nParam;
+        if (nId == GX_DTID_YEAR2 && (nParam < 0 || nParam > 99))
+          return FALSE;
+        const int nYear = nId == GX_DTID_YEAR4 ? nParam
+                          : m_bKeepCentury ? v.nYear - v.nYear % 100 + nParam
+                                           : GetCentury(nParam) + nParam;
         if (nYear < 100 || nYear > 9999)
           return FALSE;
         v.nYear = nYear;
@@ -580,7 +621,9 @@ BOOL CGXBDateTimeCtrl::OnGadgetEvent(int nEvent, int nId, int nParam) {
       break;
   }
   double dNew = 0.0;
-  return GXMakeDateTime(v, dNew) && Apply(dNew, nLevel);
+  if (!GXMakeDateTime(v, dNew))
+    return FALSE;
+  return bApply ? Apply(dNew, nLevel) : ValidateDateTime(dNew, nLevel);
 }
 
 BOOL CGXBDateTimeCtrl::Step(BOOL bUp, int nStep) {
@@ -608,7 +651,140 @@ BOOL CGXBDateTimeCtrl::CommitTyping() {
   if (m_nTyped == 0 || m_nCurrent < 0)
     return TRUE;
   m_nTyped = 0;
-  return OnGadgetEvent(kSet, m_fields[(size_t)m_nCurrent].nId, m_nTypedValue);
+  if (OnGadgetEvent(kSet, m_fields[(size_t)m_nCurrent].nId, m_nTypedValue))
+    return TRUE;
+  OnRefused();
+  return FALSE;
+}
+
+namespace {
+
+// A list's name equal to the text in any case, else the first that begins with it; -1 without.
+int NameIndex(const CGXBDTGadget& f, const CString& s) {
+  for (int i = 0; i < (int)f.entries.size(); ++i)
+    if (f.entries[(size_t)i].CompareNoCase(s) == 0)
+      return i;
+  return f.FindEntry(s, 0);
+}
+
+// At most four digits: no field holds more, and the number can't overflow. -1 for anything else.
+int DigitsValue(const CString& s) {
+  if (s.IsEmpty() || s.GetLength() > 4)
+    return -1;
+  for (int i = 0; i < s.GetLength(); ++i)
+    if (s[i] < '0' || s[i] > '9')
+      return -1;
+  return std::atoi(s);
+}
+
+}  // namespace
+
+BOOL CGXBDateTimeCtrl::ReadText(const CString& sText, double dStart, double& dValue) const {
+  GX_DATETIME_FIELDS v;
+  if (!GXSplitDateTime(dStart, v))
+    return FALSE;
+  const char* const pszSeparators = ",/.-: \t\r\n";
+  const int nLength = sText.GetLength();
+  int i = 0;
+  auto skipSeparators = [&]() {
+    while (i < nLength && std::strchr(pszSeparators, sText[i]) != nullptr)
+      ++i;
+  };
+  BOOL bAny = FALSE;
+  int nHour12 = -1, nPm = -1;
+  for (const CGXBDTGadget& f : m_fields) {
+    skipSeparators();
+    if (f.nId == GX_DTID_STATIC) {
+      // A literal of the picture is passed over where the text shows it.
+      CString sLiteral = f.sText;
+      int a = 0, b = sLiteral.GetLength();
+      while (a < b && std::strchr(pszSeparators, sLiteral[a]) != nullptr)
+        ++a;
+      while (b > a && std::strchr(pszSeparators, sLiteral[b - 1]) != nullptr)
+        --b;
+      sLiteral = sLiteral.Mid(a, b - a);
+      if (!sLiteral.IsEmpty() && sText.Mid(i, sLiteral.GetLength()).CompareNoCase(sLiteral) == 0)
+        i += sLiteral.GetLength();
+      continue;
+    }
+    if (i == nLength)
+      break;
+    // A number is its digits, at most as many as the field has; a name runs to the next separator
+    // or digit.
+    const int nStart = i;
+    if (f.IsList()) {
+      while (i < nLength && std::strchr(pszSeparators, sText[i]) == nullptr && (sText[i] < '0' || sText[i] > '9'))
+        ++i;
+    } else {
+      while (i < nLength && i - nStart < f.nDigits && sText[i] >= '0' && sText[i] <= '9')
+        ++i;
+    }
+    const CString sPiece = sText.Mid(nStart, i - nStart);
+    const int n = f.IsList() ? (sPiece.IsEmpty() ? -1 : NameIndex(f, sPiece)) : DigitsValue(sPiece);
+    if (n < f.nMin || n > f.nMax)
+      return FALSE;
+    bAny = TRUE;
+    switch (f.nId) {
+      case GX_DTID_HOUR12:
+        nHour12 = n;
+        break;
+      case GX_DTID_HOUR24:
+        v.nHour = n;
+        break;
+      case GX_DTID_MINUTE:
+        v.nMinute = n;
+        break;
+      case GX_DTID_SECOND:
+        v.nSecond = n;
+        break;
+      case GX_DTID_AMPM:
+        nPm = n;
+        break;
+      case GX_DTID_DAY:
+        v.nDay = n;
+        break;
+      case GX_DTID_MONTH:
+        v.nMonth = n;
+        break;
+      case GX_DTID_MONTHNAME:
+        v.nMonth = n + 1;
+        break;
+      case GX_DTID_YEAR2:
+        v.nYear = (m_bKeepCentury ? v.nYear - v.nYear % 100 : GetCentury(n)) + n;
+        break;
+      case GX_DTID_YEAR4:
+        v.nYear = n;
+        break;
+      default:  // the day name follows from the date
+        break;
+    }
+  }
+  skipSeparators();
+  if (!bAny || i < nLength)
+    return FALSE;
+  const BOOL bPm = nPm >= 0 ? nPm == 1 : v.nHour >= 12;
+  if (nHour12 >= 0)
+    v.nHour = nHour12 % 12 + (bPm ? 12 : 0);
+  else if (nPm >= 0)
+    v.nHour = v.nHour % 12 + (bPm ? 12 : 0);
+  return GXMakeDateTime(v, dValue);
+}
+
+BOOL CGXBDateTimeCtrl::SetFieldText(int nIndex, const CString& sText) {
+  if (nIndex < 0 || nIndex >= (int)m_fields.size() || !m_fields[(size_t)nIndex].bFocusable)
+    return FALSE;
+  const CGXBDTGadget& f = m_fields[(size_t)nIndex];
+  CString s = sText;
+  s.TrimLeft();
+  s.TrimRight();
+  if (s.IsEmpty())
+    return FALSE;
+  const int nValue = f.IsList() ? NameIndex(f, s) : DigitsValue(s);
+  if (nValue < 0)
+    return FALSE;
+  CommitTyping();
+  EndTypeAhead();
+  return OnGadgetEvent(kSet, f.nId, nValue);
 }
 
 BOOL CGXBDateTimeCtrl::TypeChar(char c) {
@@ -626,8 +802,12 @@ BOOL CGXBDateTimeCtrl::TypeChar(char c) {
   }
   CGXBDTGadget& f = m_fields[(size_t)m_nCurrent];
   if (f.entries.empty()) {
+    // Another character stops digits being typed, throwing them away; without any it is ignored.
     if (c < '0' || c > '9') {
-      m_nTyped = 0;  // typing stops
+      if (m_nTyped == 0)
+        return TRUE;
+      m_nTyped = 0;
+      OnRefused();
       return FALSE;
     }
     if (m_nTyped == 0) {
@@ -638,7 +818,9 @@ BOOL CGXBDateTimeCtrl::TypeChar(char c) {
     m_nTypedValue = m_nTypedValue * 10 + (c - '0');
     if (++m_nTyped >= f.nDigits) {
       const int nIndex = m_nCurrent;
-      if (CommitTyping() && m_bFastInput && nIndex == m_nCurrent)
+      if (!CommitTyping())
+        return FALSE;
+      if (m_bFastInput && nIndex == m_nCurrent)
         NextField();
     }
     return TRUE;
@@ -646,9 +828,13 @@ BOOL CGXBDateTimeCtrl::TypeChar(char c) {
   // Type-ahead: one letter again cycles through the names with that initial.
   const BOOL bCycle = m_sPrefix.GetLength() == 1 && std::tolower((unsigned char)m_sPrefix[0]) == std::tolower((unsigned char)c);
   CString sPrefix = bCycle ? m_sPrefix : m_sPrefix + CString(&c, 1);
-  const int i = f.FindEntry(sPrefix, (bCycle || m_sPrefix.IsEmpty()) ? f.nValue + 1 : f.nValue);
+  // Names the range refuses are passed over.
+  const int nId = f.nId;
+  const int i = f.FindEntry(sPrefix, (bCycle || m_sPrefix.IsEmpty()) ? f.nValue + 1 : f.nValue,
+                            [this, nId](int n) { return OnGadgetEvent(kSet, nId, n, FALSE); });
   if (i < 0) {
     EndTypeAhead();
+    OnRefused();
     return FALSE;
   }
   m_sPrefix = sPrefix;

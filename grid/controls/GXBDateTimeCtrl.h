@@ -14,6 +14,7 @@
 #include "GXDateTimeFields.h"
 #include "GXGadgetTimer.h"
 
+#include <functional>
 #include <vector>
 
 // The field gadget ids (one bit each, so that sets of fields are masks); -1 a literal text.
@@ -55,8 +56,8 @@ struct CGXBDTGadget {
   void Draw(CGXGridSurface& surface, const CString& sShown, int nScroll, BOOL bSelected, DWORD rgbText,
             const CRect& clip) const;
   // A list's first name from nStart on (0 when outside the list), wrapping round once, that begins
-  // with the prefix in any case; -1 when none does.
-  int FindEntry(const CString& sPrefix, int nStart) const;
+  // with the prefix in any case (and that accept, when given, takes); -1 when none does.
+  int FindEntry(const CString& sPrefix, int nStart, const std::function<BOOL(int)>& accept = nullptr) const;
 
   int nId = GX_DTID_STATIC;
   int nMin = 0, nMax = 0;
@@ -84,6 +85,12 @@ struct CGXBDTListGadget : CGXBDTGadget {
   CGXBDTListGadget(int nFieldId, std::vector<CString> names);
 };
 
+// The last year a typed two-digit year may stand for: the system's setting, which the Windows build
+// reads; 2029 (00 to 29 are of the 2000s, 30 to 99 of the 1900s) without the procedure or when it
+// answers a year outside 1999 to 9999.
+typedef int (*GX_TWODIGITYEARMAX_PROC)();
+void GXSetTwoDigitYearMaxProc(GX_TWODIGITYEARMAX_PROC pfn);
+
 class CGXBDateTimeCtrl;
 // The first field from nFrom on that shows the text: a number field when the text begins with a digit
 // and reads as its number, a field of names when the text is its name (in any case unless
@@ -102,12 +109,16 @@ class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
   CString GetFormatString() const;
   BOOL FormatHasDate() const { return m_bFormatHasDate; }
   void SetNoEditFields(UINT nMask);
+  // The locale's pictures and names may have changed: the fields are made anew, keeping the value;
+  // the first field becomes current.
+  void ReloadLocale() { Rebuild(); }
 
   // FALSE for a serial that cannot be split; no range check.
   BOOL SetDateTime(double dValue);
   double GetDateTime() const { return m_dValue; }
-  // FALSE when either limit cannot be split or the minimum is later; mode 0 none, 1 time of day,
-  // 2 date, 3 date and time.
+  // FALSE, changing nothing, when either limit cannot be split, the minimum is later or the mode is
+  // none of 0 none, 1 time of day, 2 date, 3 date and time. The value is pulled onto the limit it
+  // passes (in the fields the mode compares), without counting as a change.
   BOOL SetMinMax(double dMin, double dMax, int nMode);
   BOOL IsInRange(double dValue) const;
 
@@ -148,7 +159,20 @@ class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
   BOOL Home();
   BOOL End();
   // A digit, a letter of a name, or the separator that stands after the field (which moves on).
+  // FALSE when refused: a number the field can't take, another character while digits are being
+  // typed (they are thrown away), a letter no name goes on with.
   BOOL TypeChar(char c);
+  // Sets a focusable field from a text: a number field from its digits, a field of names from a name
+  // (in any case) or the beginning of one; through the range check like a typed value. FALSE when
+  // the text does not fit the field or the value is refused.
+  BOOL SetFieldText(int nIndex, const CString& sText);
+  // Reads a text as this picture shows a value: its pieces, cut at blanks, line ends and the
+  // separators , / . - :, go into the fields in order (a number field takes digits within its range,
+  // a field of names a name or its beginning, in any case; a day name is only checked, the date
+  // decides it), the picture's literal texts passed over; the fields the text does not reach keep
+  // those of dStart. FALSE when a piece does not fit its field, pieces are left over, or the fields
+  // make no date.
+  BOOL ReadText(const CString& sText, double dStart, double& dValue) const;
   // Ends digits being typed into a number field; FALSE when the typed number is refused.
   BOOL CommitTyping();
   BOOL IsTyping() const { return m_nTyped > 0; }
@@ -160,8 +184,12 @@ class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
 
   BOOL m_bFastInput = TRUE;
   BOOL m_bModified = FALSE;
+  // A two-digit year typed keeps the century of the value instead of the system's rule.
+  BOOL m_bKeepCentury = FALSE;
 
  protected:
+  // The century of a typed two-digit year (0 to 99), by the system's two-digit-year setting.
+  virtual int GetCentury(int nTwoDigitYear) const;
   // A change about to be made; FALSE refuses it.
   virtual BOOL OnChanging(double dNew) {
     (void)dNew;
@@ -169,6 +197,8 @@ class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
   }
   // A change made by a key (after OnChanging agreed).
   virtual void OnChanged() {}
+  // Typed input was refused (see TypeChar and CommitTyping): the window beeps.
+  virtual void OnRefused() {}
 
  private:
   void Rebuild();
@@ -176,8 +206,9 @@ class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
   void UpdateGadgets();
   // Forgets the type-ahead prefix (a key, another field, a failed search).
   void EndTypeAhead();
-  // Sets one field of the value (a step, a set, Home or End) through the range check.
-  BOOL OnGadgetEvent(int nEvent, int nId, int nParam);
+  // Sets one field of the value (a step, a set, Home or End) through the range check; without bApply
+  // only answers whether the change would be taken.
+  BOOL OnGadgetEvent(int nEvent, int nId, int nParam, BOOL bApply = TRUE);
   BOOL Apply(double dNew, int nLevel);
   // A value outside the range pulled onto the violated limit: level n takes the limit's n smallest
   // fields (second, minute, hour, day, month) and requires the others to be the limit's already;

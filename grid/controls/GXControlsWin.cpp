@@ -31,6 +31,15 @@ const char kPopupClass[] = "GXCOMBOLIST";
 
 BOOL IsLeadByte(BYTE c) { return ::IsDBCSLeadByte(c); }
 
+// The user's two-digit-year setting of the Gregorian calendar; 0 when the system has none.
+int ReadTwoDigitYearMax() {
+  DWORD nMax = 0;
+  if (::GetCalendarInfoA(LOCALE_USER_DEFAULT, CAL_GREGORIAN, CAL_ITWODIGITYEARMAX | CAL_RETURN_NUMBER, nullptr, 0,
+                         &nMax) == 0)
+    return 0;
+  return (int)nMax;
+}
+
 BOOL ReadLocaleInfo(UINT nType, CString& sValue) {
   char sz[128] = {};
   if (::GetLocaleInfoA(LOCALE_USER_DEFAULT, nType, sz, (int)sizeof(sz)) == 0)
@@ -693,5 +702,6 @@ void GXInstallCellControlWindows() {
   GXSetClipboardProcs(&SetClipboardText, &GetClipboardText);
   GXInstallMaskControlPlatform();
   GXSetLocaleInfoProc(&ReadLocaleInfo);
+  GXSetTwoDigitYearMaxProc(&ReadTwoDigitYearMax);
   CGXMaskData::s_bDbcsEnabled = ::GetSystemMetrics(SM_DBCSENABLED) != 0;
 }

@@ -221,7 +221,8 @@ CGXDateTimeCtrl::CGXDateTimeCtrl(CGXGridCore* pGrid, UINT nID, BOOL bCalendar)
       m_bCalendar(bCalendar),
       m_pButton(new CGXBDTButtonGadget(this)),
       m_pUp(new CGXBDTSpinGadget<CGXUpArrowButton>(this)),
-      m_pDown(new CGXBDTSpinGadget<CGXDownArrowButton>(this)) {
+      m_pDown(new CGXBDTSpinGadget<CGXDownArrowButton>(this)),
+      m_edit(pGrid) {
   m_pDown->m_bUp = FALSE;
   AddChild(m_pButton);
   AddChild(m_pUp);
@@ -295,8 +296,10 @@ BOOL CGXDateTimeCtrl::ApplyFormatAttributes(CGXBDateTimeCtrl& target, const CGXS
   const CString sCustom = UserAttributeText(style, GX_IDS_UA_CUSTOMFORMAT);
   if (nType >= 5)
     nType = 4;
+  // The picture is parsed again only when it changes: every cell drawn applies its style's.
   if (nType == 3 || (nType == -1 && !sCustom.IsEmpty())) {
-    target.SetCustomFormat(sCustom);
+    if (target.GetFormatType() != 3 || target.GetFormatString() != sCustom || target.Fields().empty())
+      target.SetCustomFormat(sCustom);
     nType = 3;
   } else {
     if (nType < 0)
@@ -307,12 +310,20 @@ BOOL CGXDateTimeCtrl::ApplyFormatAttributes(CGXBDateTimeCtrl& target, const CGXS
   return nType >= 1 && (nType != 3 || target.FormatHasDate());
 }
 
-BOOL CGXDateTimeCtrl::TextToValue(const CString& sText, const CGXBDateTimeCtrl& format, double& dValue) {
+BOOL CGXDateTimeCtrl::TextToValue(const CString& sText, const CGXBDateTimeCtrl& format, double& dValue,
+                                  BOOL bForceNumber) {
   if (GXDateTimeSerialOfText(sText, dValue))
     return TRUE;
   const int nType = format.GetFormatType();
-  dValue = nType != 0 && (nType != 3 || format.FormatHasDate()) ? Today() : 0.0;
+  const double dEmpty = nType != 0 && (nType != 3 || format.FormatHasDate()) ? Today() : 0.0;
+  if (!bForceNumber && !sText.IsEmpty() && format.ReadText(sText, dEmpty, dValue))
+    return TRUE;
+  dValue = dEmpty;
   return FALSE;
+}
+
+BOOL CGXDateTimeCtrl::ForceNumber(const CGXStyle& style) {
+  return AttrNumber(style, GX_IDS_UA_DATETIMEASNUMBER, 0) != 0;
 }
 
 CString CGXDateTimeCtrl::ValueToText(double dValue) {
@@ -337,18 +348,15 @@ void CGXDateTimeCtrl::Sync() {
 void CGXDateTimeCtrl::Init(ROWCOL nRow, ROWCOL nCol) {
   CGXControl::Init(nRow, nCol);
   const BOOL bActive = m_bActive;
-  if (const CGXStyle* pStyle = LoadStyle()) {
+  const CGXStyle* pStyle = LoadStyle();
+  if (pStyle != nullptr) {
     m_edit.SetNoEditFields((UINT)AttrNumber(*pStyle, GX_IDS_UA_DATENOEDIT, 0));
     ApplyFormatAttributes(m_edit, *pStyle);
-    double dMin = GX_DATETIME_MIN, dMax = GX_DATETIME_MAX, d = 0.0;
-    if (TextToValue(UserAttributeText(*pStyle, GX_IDS_UA_DATEMIN), m_edit, d) && d != 0.0)
-      dMin = d;
-    if (TextToValue(UserAttributeText(*pStyle, GX_IDS_UA_DATEMAX), m_edit, d) && d != 0.0)
-      dMax = d;
-    m_edit.SetMinMax(dMin, dMax, AttrNumber(*pStyle, GX_IDS_UA_DATEVALIDMODE, 0));
-    m_edit.m_bFastInput = AttrNumber(*pStyle, GX_IDS_UA_FASTINPUT, 1) != 0;
   }
+  m_bForceNumber = pStyle != nullptr && ForceNumber(*pStyle);
   SetValue(m_pGrid->GetValueRowCol(nRow, nCol));
+  if (pStyle != nullptr)
+    ApplyRange(m_edit, *pStyle);
   m_edit.FirstField();
   m_edit.m_bModified = FALSE;
   Sync();
@@ -356,9 +364,23 @@ void CGXDateTimeCtrl::Init(ROWCOL nRow, ROWCOL nCol) {
   SetModify(FALSE);
 }
 
+void CGXDateTimeCtrl::ApplyRange(CGXBDateTimeCtrl& target, const CGXStyle& style) {
+  double dMin = GX_DATETIME_MIN, dMax = GX_DATETIME_MAX, d = 0.0;
+  const BOOL bForceNumber = ForceNumber(style);
+  if (TextToValue(UserAttributeText(style, GX_IDS_UA_DATEMIN), target, d, bForceNumber) && d != 0.0)
+    dMin = d;
+  if (TextToValue(UserAttributeText(style, GX_IDS_UA_DATEMAX), target, d, bForceNumber) && d != 0.0)
+    dMax = d;
+  // A range that makes no sense (the minimum after the maximum, an unknown mode) checks nothing; the
+  // range of the cell edited before is never kept.
+  if (!target.SetMinMax(dMin, dMax, AttrNumber(style, GX_IDS_UA_DATEVALIDMODE, 0)))
+    target.SetMinMax(GX_DATETIME_MIN, GX_DATETIME_MAX, 0);
+  target.m_bFastInput = AttrNumber(style, GX_IDS_UA_FASTINPUT, 1) != 0;
+}
+
 void CGXDateTimeCtrl::SetValue(LPCTSTR pszValue) {
   double d = 0.0;
-  TextToValue(pszValue != nullptr ? pszValue : "", m_edit, d);
+  TextToValue(pszValue != nullptr ? pszValue : "", m_edit, d, m_bForceNumber);
   m_edit.SetDateTime(d);
   Sync();
 }
@@ -415,10 +437,9 @@ BOOL CGXDateTimeCtrl::SetCurrentText(const CString& s) {
     return FALSE;
   if (!m_bActive)
     SetActive(TRUE);
+  // A date as the cell shows it, or a serial.
   double d = 0.0;
-  if (s.IsEmpty())
-    d = 0.0;
-  else if (!ValidateText(s) || !GXDateTimeSerialOfText(s, d))
+  if (!s.IsEmpty() && (!ValidateText(s) || !InputToValue(s, m_edit, m_edit.GetDateTime(), m_bForceNumber, d)))
     return FALSE;
   if (!m_edit.SetDateTime(d))
     return FALSE;
@@ -435,7 +456,7 @@ BOOL CGXDateTimeCtrl::GetControlText(CString& s, ROWCOL nRow, ROWCOL nCol, LPCTS
                                                                : CString();
   ApplyFormatAttributes(m_measure, style);
   double d = 0.0;
-  if (!TextToValue(sValue, m_measure, d) || !m_measure.SetDateTime(d))
+  if (!TextToValue(sValue, m_measure, d, ForceNumber(style)) || !m_measure.SetDateTime(d))
     return FALSE;
   s = m_measure.DisplayText();
   return TRUE;
@@ -449,46 +470,75 @@ BOOL CGXDateTimeCtrl::ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL 
     m_pGrid->ComposeStyleRowCol(nRow, nCol, composed);
     pStyle = &composed;
   }
-  double d = 0.0;
-  if (GXDateTimeSerialOfText(s, d)) {
-    s = ValueToText(d);
-    return TRUE;
-  }
-  // The pieces of a shown text go into the fields in order.
   ApplyFormatAttributes(m_measure, *pStyle);
-  TextToValue(CString(), m_measure, d);
-  m_measure.SetDateTime(d);
-  m_measure.m_bFastInput = FALSE;
-  m_measure.FirstField();
-  int nPieces = 0;
-  for (int i = 0; i < s.GetLength();) {
-    while (i < s.GetLength() && std::strchr(",/.-: \t\r\n", s[i]) != nullptr)
-      ++i;
-    const int nStart = i;
-    while (i < s.GetLength() && std::strchr(",/.-: \t\r\n", s[i]) == nullptr)
-      ++i;
-    if (i == nStart)
-      break;
-    for (int k = nStart; k < i; ++k)
-      m_measure.TypeChar(s[k]);
-    m_measure.CommitTyping();
-    ++nPieces;
-    if (!m_measure.NextField())
-      break;
-  }
-  if (nPieces == 0)
+  double dEmpty = 0.0, d = 0.0;
+  TextToValue(CString(), m_measure, dEmpty);
+  if (!InputToValue(s, m_measure, dEmpty, ForceNumber(*pStyle), d))
     return FALSE;
-  s = ValueToText(m_measure.GetDateTime());
+  s = ValueToText(d);
   return TRUE;
+}
+
+BOOL CGXDateTimeCtrl::InputToValue(const CString& sText, const CGXBDateTimeCtrl& format, double dStart,
+                                   BOOL bForceNumber, double& dValue) {
+  // The shown date first: "2000" in a year field is the year, not the day 2000 after 1899.
+  return (!bForceNumber && format.ReadText(sText, dStart, dValue)) || GXDateTimeSerialOfText(sText, dValue);
 }
 
 BOOL CGXDateTimeCtrl::GetSortKey(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CString& sKey) {
   (void)nRow, (void)nCol;
   sKey = style.GetValue();
+  ApplyFormatAttributes(m_measure, style);
   double d = 0.0;
-  if (GXDateTimeSerialOfText(sKey, d))
+  if (TextToValue(sKey, m_measure, d, ForceNumber(style)))
     sKey.Format("%f", d);
   return TRUE;
+}
+
+BOOL CGXDateTimeCtrl::StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
+                                 const CGXStyle* pCellStyle) {
+  if (!CGXPopupButtonEdit::StoreStyle(nRow, nCol, pStyle, nMode, nType, pCellStyle))
+    return FALSE;
+  if (pStyle == nullptr || (nMode != CGXStyle::modeOverride && nMode != CGXStyle::modeAddMissing) ||
+      !IsInit(nRow, nCol) || !m_pGrid->IsCurrentCell(nRow, nCol) ||
+      !(pStyle->HasUserAttribute(GX_IDS_UA_DATENOEDIT) || pStyle->HasUserAttribute(GX_IDS_UA_DATEFORMATTYPE) ||
+        pStyle->HasUserAttribute(GX_IDS_UA_CUSTOMFORMAT)))
+    return TRUE;
+  if (const CGXStyle* pCached = LoadStyle())
+    RebuildEditor(pCached);
+  return TRUE;
+}
+
+void CGXDateTimeCtrl::UpdateSettings(UINT nFlags) {
+  CGXPopupButtonEdit::UpdateSettings(nFlags);
+  m_measure.ReloadLocale();
+  m_drawn.ReloadLocale();
+  if (m_bInit)
+    RebuildEditor(nullptr);
+}
+
+void CGXDateTimeCtrl::RebuildEditor(const CGXStyle* pStyle) {
+  m_edit.CommitTyping();
+  const double dValue = m_edit.GetDateTime();
+  const BOOL bModified = m_edit.m_bModified;
+  const int nCurrent = m_edit.GetCurrent();
+  const int nCurrentId = nCurrent >= 0 ? m_edit.Fields()[(size_t)nCurrent].nId : GX_DTID_STATIC;
+  if (pStyle != nullptr) {
+    m_edit.SetNoEditFields((UINT)AttrNumber(*pStyle, GX_IDS_UA_DATENOEDIT, 0));
+    ApplyFormatAttributes(m_edit, *pStyle);
+  } else {
+    m_edit.ReloadLocale();
+  }
+  m_edit.SetDateTime(dValue);
+  m_edit.m_bModified = bModified;
+  // The same field stays current where the new picture has it.
+  const std::vector<CGXBDTGadget>& fields = m_edit.Fields();
+  const auto same = std::find_if(fields.begin(), fields.end(),
+                                 [nCurrentId](const CGXBDTGadget& f) { return f.bFocusable && f.nId == nCurrentId; });
+  if (same == fields.end() || !m_edit.SetCurrentField((int)(same - fields.begin())))
+    m_edit.FirstField();
+  Sync();
+  Refresh();
 }
 
 BOOL CGXDateTimeCtrl::ClearCell() {
@@ -586,6 +636,16 @@ BOOL CGXDateTimeCtrl::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
   return TRUE;
 }
 
+BOOL CGXDateTimeCtrl::Copy() {
+  // The whole cell as the grid copies it: a field alone pasted back would read as a day count.
+  if (!m_bInit)
+    return FALSE;
+  if (m_pGrid->CopyRange(CGXCellRange(m_nRow, m_nCol, m_nRow, m_nCol)))
+    return TRUE;
+  CString s;
+  return GetCurrentText(s) && !s.IsEmpty() && GXSetClipboardText(m_pGrid, s);
+}
+
 BOOL CGXDateTimeCtrl::GetSelectedText(CString& s) {
   if (!m_bActive || m_edit.GetCurrent() < 0)
     return CGXControl::GetSelectedText(s);
@@ -608,7 +668,9 @@ BOOL CGXDateTimeCtrl::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, RO
       return FALSE;
     return GXFindDateTimeField(m_measure, sFind, bMatchCase, 0) >= 0;
   }
+  // A value changed since the last match is searched from its first field again.
   const BOOL bContinue = m_nFoundField >= 0 && m_nFoundRow == nRow && m_nFoundCol == nCol &&
+                         m_dFoundValue == m_edit.GetDateTime() &&
                          (bMatchCase ? m_sFoundText == sFind : m_sFoundText.CompareNoCase(sFind) == 0);
   const int nAt = GXFindDateTimeField(m_edit, sFind, bMatchCase, bContinue ? m_nFoundField + 1 : 0);
   if (nAt < 0) {
@@ -617,6 +679,7 @@ BOOL CGXDateTimeCtrl::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, RO
     return FALSE;
   }
   m_nFoundField = nAt;
+  m_dFoundValue = m_edit.GetDateTime();
   m_sFoundText = sFind;
   m_nFoundRow = nRow;
   m_nFoundCol = nCol;
@@ -631,9 +694,14 @@ BOOL CGXDateTimeCtrl::ReplaceSel(LPCTSTR pszText) {
   if (!m_bInit || IsReadOnly())
     return FALSE;
   // The edit's text is drawn from the fields: a paste goes into the cell as a value, never into it.
+  // The fields the text does not show keep the edited value's.
   CString s = pszText != nullptr ? pszText : "";
-  if (!ConvertControlTextToValue(s, m_nRow, m_nCol, nullptr))
-    return FALSE;
+  double d = 0.0;
+  if (!s.IsEmpty()) {
+    if (!InputToValue(s, m_edit, m_edit.GetDateTime(), m_bForceNumber, d))
+      return FALSE;
+    s = ValueToText(d);
+  }
   m_edit.m_bModified = FALSE;
   SetModify(FALSE);
   if (!CGXControl::ReplaceSel(s))
@@ -647,12 +715,54 @@ BOOL CGXDateTimeCtrl::ReplaceSel(LPCTSTR pszText) {
   return TRUE;
 }
 
+BOOL CGXDateTimeCtrl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) {
+  if (pszFind == nullptr || *pszFind == 0)
+    return FALSE;
+  CGXStyle style;
+  m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
+  if (style.GetReadOnly())
+    return FALSE;
+  const CString sFind = pszFind, sReplace = pszReplace != nullptr ? pszReplace : "";
+  const BOOL bEdited = m_bActive && IsInit(nRow, nCol);
+  // Another cell is replaced in an edit of its own, set up as the cell's editor would be.
+  CGXCaptiveDateTimeCtrl other;
+  CGXBDateTimeCtrl& edit = bEdited ? static_cast<CGXBDateTimeCtrl&>(m_edit) : other;
+  if (bEdited) {
+    m_edit.CommitTyping();
+  } else {
+    other.SetNoEditFields((UINT)AttrNumber(style, GX_IDS_UA_DATENOEDIT, 0));
+    ApplyFormatAttributes(other, style);
+    const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
+    double d = 0.0;
+    // An empty or unreadable value shows no fields: nothing in it is found.
+    if (!TextToValue(sValue, other, d, ForceNumber(style)) || !other.SetDateTime(d))
+      return FALSE;
+    ApplyRange(other, style);
+  }
+  int nReplaced = 0;
+  for (int i = GXFindDateTimeField(edit, sFind, bMatchCase, 0); i >= 0;
+       i = GXFindDateTimeField(edit, sFind, bMatchCase, i + 1))
+    nReplaced += edit.SetFieldText(i, sReplace) ? 1 : 0;
+  if (nReplaced == 0)
+    return FALSE;
+  const CString sValue = ValueToText(edit.GetDateTime());
+  if (!m_pGrid->SetValueRange(CGXCellRange(nRow, nCol, nRow, nCol), sValue, 1))
+    return FALSE;
+  if (m_bInit && IsInit(nRow, nCol)) {
+    SetValue(sValue);
+    m_edit.m_bModified = FALSE;
+    SetModify(FALSE);
+    Refresh();
+  }
+  return TRUE;
+}
+
 CSize CGXDateTimeCtrl::CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, BOOL bHeight) {
   (void)nRow, (void)nCol, (void)bHeight;
   ApplyFormatAttributes(m_measure, style);
   double d = 0.0;
   const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
-  if (!TextToValue(sValue, m_measure, d) || !m_measure.SetDateTime(d))
+  if (!TextToValue(sValue, m_measure, d, ForceNumber(style)) || !m_measure.SetDateTime(d))
     return CSize(0, 0);
   m_measure.LayoutGadgets(m, CRect(0, 0, 0, 0));
   const GXTEXTMETRICS tm = m.GetTextMetrics();
@@ -691,7 +801,8 @@ void CGXDateTimeCtrl::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
     const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
     double d = 0.0;
     ApplyFormatAttributes(m_drawn, style);
-    if (!sValue.IsEmpty() && TextToValue(sValue, m_drawn, d) && m_drawn.SetDateTime(d)) {
+    if (!sValue.IsEmpty() && TextToValue(sValue, m_drawn, d, ForceNumber(style)) &&
+        m_drawn.SetDateTime(d)) {
       m_drawn.LayoutGadgets(surface, strip);
       m_drawn.DrawGadgets(surface, rgb, FALSE, strip);
     }

@@ -185,6 +185,18 @@ class CGXCaptiveDateTimeCtrl : public CGXBDateTimeCtrl {
   CGXCaptiveDateTimeCtrl() = default;
 };
 
+// The editor of the bound cell: typed input it refuses beeps through the grid.
+class CGXDateTimeCellEdit : public CGXBDateTimeCtrl {
+ public:
+  explicit CGXDateTimeCellEdit(CGXGridCore* pGrid) : m_pGrid(pGrid) {}
+
+ protected:
+  void OnRefused() override { m_pGrid->WndMessageBeep(); }
+
+ private:
+  CGXGridCore* m_pGrid;
+};
+
 class CGXDateTimeCtrl : public CGXPopupButtonEdit {
  public:
   // bCalendar: the kind with the drop-down calendar (52543); without it only the fields and spin.
@@ -202,21 +214,37 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   BOOL GetControlText(CString& s, ROWCOL nRow, ROWCOL nCol, LPCTSTR pszValue, const CGXStyle& style) override;
   BOOL ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle) override;
   BOOL GetSortKey(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CString& sKey) override;
+  // A picture, format type or read-only fields stored into the edited cell take effect at once, the
+  // value and its edits kept, the current field still current where the picture has it and it may be
+  // edited.
+  BOOL StoreStyle(ROWCOL nRow, ROWCOL nCol, const CGXStyle* pStyle, int nMode, int nType,
+                  const CGXStyle* pCellStyle) override;
+  // The system's settings changed: the locale's pictures and names are read again, for the edited
+  // cell (its value, edit and current field kept) and for the cells drawn and measured.
+  void UpdateSettings(UINT nFlags) override;
   BOOL KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   BOOL Char(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   BOOL CharString(const CString& s, UINT nRepCnt, UINT nFlags) override;
   BOOL ValidateInput() override;
   BOOL OnCancelEditing() override;
   BOOL GetSelectedText(CString& s) override;
+  // Copies the bound cell through the grid's copy (its shown date); without the grid's copy the
+  // shown date goes to the clipboard itself.
+  BOOL Copy() override;
   // Searches the fields: a number field matches a text that begins with a digit and reads as its
   // number, a field of names the name itself (in any case unless bMatchCase). In the edited cell the
-  // match becomes the selected field, and the same text searched again in the same cell goes on after
-  // it (nothing more found: FALSE, and the next search starts over); other cells answer whether the
-  // fields of their value hold a match.
+  // match becomes the selected field, and the same text searched again in the same cell and value
+  // goes on after it (nothing more found: FALSE, and the next search starts over); other cells answer
+  // whether the fields of their value hold a match.
   BOOL FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos,
                 BOOL bSetCell) override;
   // The pasted text, read as the cell reads a shown date, stored into the bound cell.
   BOOL ReplaceSel(LPCTSTR pszText) override;
+  // Every field of a writable cell that find matches takes the replacement as a typed value would (a
+  // number, or a name or its beginning), through the cell's range and read-only fields; the new
+  // value is stored into the cell. In the edited cell the edit's value is stored with its other
+  // changes. FALSE when nothing matched or no match took the replacement: nothing is stored.
+  BOOL ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) override;
   // The fields' row as wide as its fields and as high as the font's line, at least its tallest field.
   CSize CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, BOOL bHeight) override;
   CSize AddBorders(CSize size, const CGXStyle& style) override;
@@ -251,15 +279,26 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
 
   // Sets a style's picture into an edit; FALSE when the picture shows no date.
   static BOOL ApplyFormatAttributes(CGXBDateTimeCtrl& target, const CGXStyle& style);
-  // A value text as a serial: a number ("0" included), else the empty value, which is today for
-  // pictures that show a date and 30 December 1899 otherwise. FALSE for the empty value.
-  static BOOL TextToValue(const CString& sText, const CGXBDateTimeCtrl& format, double& dValue);
+  // Sets a style's minimum, maximum, validation mode and fast input into an edit.
+  static void ApplyRange(CGXBDateTimeCtrl& target, const CGXStyle& style);
+  // A value text as a serial: a number ("0" included) or, unless bForceNumber, a date as the format's
+  // picture shows it; else the empty value, which is today for pictures that show a date and
+  // 30 December 1899 otherwise. FALSE for the empty value.
+  static BOOL TextToValue(const CString& sText, const CGXBDateTimeCtrl& format, double& dValue,
+                          BOOL bForceNumber = FALSE);
+  // The style's "Force DateTime input as number": value texts are read as serials only.
+  static BOOL ForceNumber(const CGXStyle& style);
+  // A text typed or pasted: a date as the format's picture shows it (the fields it does not show
+  // taken from dStart), else a serial; only a serial with bForceNumber.
+  static BOOL InputToValue(const CString& sText, const CGXBDateTimeCtrl& format, double dStart, BOOL bForceNumber,
+                           double& dValue);
   static CString ValueToText(double dValue);
 
   CGXBDateTimeCtrl& Editor() { return m_edit; }
 
   BOOL m_bCalendar;
   BOOL m_bTabMovesFields = FALSE;
+  BOOL m_bForceNumber = FALSE;  // of the bound cell
 
  protected:
   BOOL IsPopupOpen() const override { return m_pCalendar != nullptr; }
@@ -275,21 +314,25 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   void Sync();
   // Stores an empty value into the cell (Delete).
   BOOL ClearCell();
+  // Makes the edited fields anew, from the style's picture and read-only fields or (without a style)
+  // the locale's, keeping the value, its edit and the current field where the new fields have it.
+  void RebuildEditor(const CGXStyle* pStyle);
 
   BOOL CalendarKeyDown(UINT nChar);
   // Where the fields stand in a cell's inner rectangle: left of the buttons when they show.
   CRect FieldStrip(ROWCOL nRow, ROWCOL nCol, const CRect& rect);
 
   BOOL m_bFieldPress = FALSE;  // the mouse went down on the fields
-  // The last field found in the edited cell, and the text and cell it was found for.
+  // The last field found in the edited cell, and the text, cell and value it was found for.
   int m_nFoundField = -1;
+  double m_dFoundValue = 0.0;
   CString m_sFoundText;
   ROWCOL m_nFoundRow = 0, m_nFoundCol = 0;
 
   CGXBDTButtonGadget* m_pButton;  // one of the children
   CGXBDTSpinGadget<CGXUpArrowButton>* m_pUp;  // the spin arrows, children too; they repeat while held
   CGXBDTSpinGadget<CGXDownArrowButton>* m_pDown;
-  CGXBDateTimeCtrl m_edit;
+  CGXDateTimeCellEdit m_edit;
   CGXCaptiveDateTimeCtrl m_measure;
   CGXCaptiveDateTimeCtrl m_drawn;  // lays out and draws the cells that are not being edited
   std::unique_ptr<CGXBPopupCalendar> m_pCalendar;

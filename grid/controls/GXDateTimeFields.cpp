@@ -19,11 +19,16 @@ int Wrap(int v, int nStep, BOOL bUp, int nMin, int nMax) {
 }  // namespace
 
 BOOL GXSplitDateTime(double dValue, GX_DATETIME_FIELDS& f) {
-  if (!(dValue >= GX_DATETIME_MIN && dValue <= GX_DATETIME_MAX))
+  // The first and the last day count whole, times of day included: a step that lands on 31 December
+  // 9999 at noon must leave a value whose fields can still be shown and stepped.
+  if (!(dValue > GX_DATETIME_MIN - 1.0 && dValue < GX_DATETIME_MAX + 1.0))
     return FALSE;
   const double dHalfSecond = 0.5 / 86400.0;
   dValue += dValue > 0 ? dHalfSecond : -dHalfSecond;
   const double dDays = std::trunc(dValue);
+  // The last half second of 31 December 9999 would round into the year 10000.
+  if (dDays < GX_DATETIME_MIN || dDays > GX_DATETIME_MAX)
+    return FALSE;
   const double dAbs = std::fabs(dValue);
   const long nSeconds = (long)((dAbs - std::floor(dAbs)) * 86400.0);
   const long z = (long)dDays - kSerialOf1970;
@@ -82,7 +87,8 @@ BOOL GXDateTimeSerialOfText(const CString& sText, double& dValue) {
     return FALSE;
   while (*pEnd == ' ' || *pEnd == '\t')
     ++pEnd;
-  if (*pEnd != '\0' || !(d >= GX_DATETIME_MIN && d <= GX_DATETIME_MAX))
+  GX_DATETIME_FIELDS f;
+  if (*pEnd != '\0' || !GXSplitDateTime(d, f))
     return FALSE;
   dValue = d;
   return TRUE;

@@ -15,10 +15,11 @@ struct GX_DATETIME_FIELDS {
   int nDayOfWeek = 7;  // 1 Sunday .. 7 Saturday
 };
 
-// The serials of 1 January 100 and 31 December 9999.
+// The serials of 1 January 100 and 31 December 9999, at midnight.
 const double GX_DATETIME_MIN = -657434.0, GX_DATETIME_MAX = 2958465.0;
 
-// FALSE for a serial outside 1 January 100 to 31 December 9999; rounded to whole seconds.
+// FALSE for a serial outside 1 January 100, 00:00:00 to 31 December 9999, 23:59:59; rounded to whole
+// seconds.
 BOOL GXSplitDateTime(double dValue, GX_DATETIME_FIELDS& f);
 // FALSE for a field out of its range or a day past the month's end.
 BOOL GXMakeDateTime(const GX_DATETIME_FIELDS& f, double& dValue);

@@ -640,6 +640,10 @@ BOOL GXGetClipboardText(CGXGridCore* pGrid, CString& s) {
   return g_pfnGetClipboard != nullptr && g_pfnGetClipboard(pGrid, s);
 }
 
+BOOL GXSetClipboardText(CGXGridCore* pGrid, const CString& s) {
+  return g_pfnSetClipboard != nullptr && g_pfnSetClipboard(pGrid, s);
+}
+
 // Copying and clearing whole cells belongs to the grid's cut-and-paste feature; a control copies and
 // cuts the text it edits.
 BOOL CGXControl::Copy() {

@@ -334,5 +334,7 @@ typedef BOOL (*GX_GETCLIPBOARDTEXT_PROC)(CGXGridCore* pGrid, CString& s);
 void GXSetClipboardProcs(GX_SETCLIPBOARDTEXT_PROC pfnSet, GX_GETCLIPBOARDTEXT_PROC pfnGet);
 // The clipboard's text; FALSE when it holds none (or there is no clipboard).
 BOOL GXGetClipboardText(CGXGridCore* pGrid, CString& s);
+// Puts a text on the clipboard; FALSE when it can't (or there is no clipboard).
+BOOL GXSetClipboardText(CGXGridCore* pGrid, const CString& s);
 
 #endif  // GRID_CORE_GXCONTROL_H

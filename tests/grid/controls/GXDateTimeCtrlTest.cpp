@@ -1,9 +1,10 @@
 // The date/time edit and cell: pictures turned into fields, keys on the fields (typed digits with fast
 // input, separators that move on, steps that wrap or lower the day, AM/PM, Home and End, type-ahead
-// in names, a range limit pulling the smaller fields), then the cell in a windowless grid: the value
-// shown through the style's picture, edited by keys and stored as a serial; the gadget timers of the
-// type-ahead and the spin arrows; the fields measured, laid out, scrolled, hit and drawn, and the
-// spin's arrows.
+// in names, a range limit pulling the smaller fields), shown texts read back through the picture,
+// then the cell in a windowless grid: the value shown through the style's picture, edited by keys and
+// stored as a serial, found and replaced field by field, a new picture stored while editing; the
+// gadget timers of the type-ahead and the spin arrows; the fields measured, laid out, scrolled, hit
+// and drawn, and the spin's arrows.
 #include "ControlTestSupport.h"
 #include "GXGridState.h"
 
@@ -13,7 +14,7 @@
 namespace {
 
 const double kJan1st2000Noon = 36526.5;  // Saturday 1 January 2000, 12:00
-const UINT kVkTab = 0x09, kVkEscape = 0x1B, kVkEnd = 0x23, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27,
+const UINT kVkTab = 0x09, kVkEscape = 0x1B, kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27,
            kVkDown = 0x28;
 
 double Serial(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
@@ -36,6 +37,13 @@ TEST(DateTimeEditing, PicturesBecomeFields) {
       {"'at' HH'h'", {-1, -1, 2, -1}, "at 12h"},
       {"ddd d MMM yy", {64, -1, 32, -1, 256, -1, 512}, "Sat 1 Jan 00"},
       {"ddddd", {64, 32}, "Saturday1"},
+      // repeats beyond a code's longest form start the code again; the era shows nothing
+      {"hhh", {1, 1}, "1212"},
+      {"yyyyy", {1024, 512}, "20000"},
+      {"t", {16}, "P"},
+      {"gg yyyy", {-1, 1024}, " 2000"},
+      {"H\"h\"mm", {2, -1, 4}, "12h00"},
+      {"s.ss", {8, -1, 8}, "0.00"},
   };
   for (const Case& c : cases) {
     CGXBDateTimeCtrl e;
@@ -55,7 +63,8 @@ TEST(DateTimeEditing, PicturesBecomeFields) {
   EXPECT_FALSE(e.Step(TRUE));
 }
 
-// Steps: a character is typed; U up, D down, > next field, < previous field, H Home, E End.
+// Steps: a character is typed; U up, D down, > next field, < previous field, H Home, E End, S a spin
+// step of 5 up.
 TEST(DateTimeEditing, KeysChangeTheCurrentField) {
   struct Case {
     const char* pszName;
@@ -84,7 +93,16 @@ TEST(DateTimeEditing, KeysChangeTheCurrentField) {
       {"a longer prefix narrows the names", "MMMM", Serial(2000, 1, 1), "ma", "March"},
       {"a day name moves within the week", "dddd d", Serial(2000, 1, 5), "s", "Saturday 8"},
       {"a refused day keeps the value", "dd/MM/yyyy", Serial(2001, 2, 10), "31", "10/02/2001"},
+      {"a year stepped onto the last day keeps its time, and its fields still step", "dd/MM/yyyy HH",
+       Serial(9998, 12, 31, 12), ">>U>U", "31/12/9999 13"},
+      {"a spin step of 5 moves the day by 2", "dd/MM/yyyy", Serial(2000, 1, 1), "S", "03/01/2000"},
+      {"a spin step of 5 moves the year by 5", "dd/MM/yyyy", Serial(2000, 1, 1), ">>S", "01/01/2005"},
+      {"a spin step of 5 moves the month by 1", "dd/MM/yyyy", Serial(2000, 1, 1), ">S", "01/02/2000"},
+      {"a two-digit year below 30 is of the 2000s", "yy yyyy", Serial(1950, 6, 15), "05", "05 2005"},
+      {"a two-digit year from 30 is of the 1900s", "yy yyyy", Serial(2010, 6, 15), "45", "45 1945"},
   };
+  // The system's two-digit years as they come unset: 2029 the last.
+  GXSetTwoDigitYearMaxProc(nullptr);
   for (const Case& c : cases) {
     CGXBDateTimeCtrl e;
     e.SetCustomFormat(c.pszPicture);
@@ -109,12 +127,103 @@ TEST(DateTimeEditing, KeysChangeTheCurrentField) {
         case 'E':
           e.End();
           break;
+        case 'S':
+          e.Step(TRUE, 5);
+          break;
         default:
           e.TypeChar(*p);
       }
     }
     e.CommitTyping();
     EXPECT_EQ(std::string(e.DisplayText()), c.pszShown) << c.pszName;
+  }
+  CGXBDateTimeCtrl century;
+  century.m_bKeepCentury = TRUE;
+  century.SetCustomFormat("yy yyyy");
+  ASSERT_TRUE(century.SetDateTime(Serial(1950, 6, 15)));
+  century.TypeChar('0');
+  century.TypeChar('5');
+  EXPECT_EQ(std::string(century.DisplayText()), "05 1905") << "keeping the value's century";
+  // The system's setting decides: with 2049 the last, 45 is 2045 and 50 is 1950; a nonsense setting
+  // counts as unset.
+  const struct {
+    int nMax;
+    const char* pszTyped;
+    const char* pszShown;
+  } settings[] = {{2049, "45", "45 2045"}, {2049, "50", "50 1950"}, {2099, "99", "99 2099"},
+                  {1999, "00", "00 1900"}, {12, "29", "29 2029"},   {-5, "30", "30 1930"}};
+  for (const auto& c : settings) {
+    static int s_nMax;
+    s_nMax = c.nMax;
+    GXSetTwoDigitYearMaxProc([]() { return s_nMax; });
+    CGXBDateTimeCtrl e;
+    e.SetCustomFormat("yy yyyy");
+    ASSERT_TRUE(e.SetDateTime(Serial(1970, 6, 15)));
+    e.TypeChar(c.pszTyped[0]);
+    e.TypeChar(c.pszTyped[1]);
+    e.CommitTyping();  // "00" is one digit typed: the second leading zero is ignored
+    EXPECT_EQ(std::string(e.DisplayText()), c.pszShown) << c.nMax;
+  }
+  GXSetTwoDigitYearMaxProc(nullptr);
+}
+
+// A double-byte character in a picture is literal text whole, though its trail byte is a code letter.
+TEST(DateTimeEditing, DoubleByteCharactersInAPictureAreText) {
+  GXSetIsLeadByteProc([](BYTE c) -> BOOL { return c >= 0x81 && c <= 0x9F; });
+  CGXBDateTimeCtrl e;
+  e.SetCustomFormat("d\x93" "dd");  // "d", then a lead byte whose trail byte is "d", then "d"
+  GXSetIsLeadByteProc(nullptr);
+  ASSERT_TRUE(e.SetDateTime(Serial(2000, 1, 7)));
+  std::vector<int> ids;
+  for (const CGXBDTGadget& f : e.Fields())
+    ids.push_back(f.nId);
+  EXPECT_EQ(ids, (std::vector<int>{32, -1, 32}));
+  EXPECT_EQ(std::string(e.DisplayText()), "7\x93" "d7");
+}
+
+// A text read back as its picture shows a value: numbers within their fields' ranges, names or their
+// beginnings in any case, the picture's literals passed over; the fields the text does not reach
+// keep those of the start (12 December 2026, 10:00); anything left over or out of range fails.
+TEST(DateTimeEditing, ShownTextsReadBackThroughThePicture) {
+  struct Case {
+    const char* pszPicture;
+    const char* pszText;
+    double dValue;  // -1: not read
+  } cases[] = {
+      {"dd/MM/yyyy", "24/12/2003", Serial(2003, 12, 24, 10)},
+      {"dd/MM/yyyy", " 24.12.2003 ", Serial(2003, 12, 24, 10)},
+      {"dd/MM/yyyy", "24/02", Serial(2026, 2, 24, 10)},
+      {"dd/MM/yyyy", "31/02/2003", -1},
+      {"dd/MM/yyyy", "32/01/2003", -1},
+      {"dd/MM/yyyy", "24/12/2003/7", -1},
+      {"dd/MM/yyyy", "hello", -1},
+      {"dd/MM/yyyy", " / ", -1},
+      {"dd/MM/yyyy", "24/12/0050", -1},
+      {"yyyyMMdd", "20031224", Serial(2003, 12, 24, 10)},
+      {"dddd, MMMM d, yyyy", "Saturday, January 1, 2000", Serial(2000, 1, 1, 10)},
+      {"dddd, MMMM d, yyyy", "sat, jan 1, 2000", Serial(2000, 1, 1, 10)},
+      {"dddd, MMMM d, yyyy", "Someday, January 1, 2000", -1},
+      {"ddddd", "Saturday1", Serial(2026, 12, 1, 10)},
+      {"d MMM yy", "5 feb 05", Serial(2005, 2, 5, 10)},
+      {"d MMM yy", "5 feb 45", Serial(1945, 2, 5, 10)},
+      {"h:mm tt", "7:30 PM", Serial(2026, 12, 12, 19, 30)},
+      {"h:mm tt", "12:05 am", Serial(2026, 12, 12, 0, 5)},
+      {"h:mm tt", "13:05 am", -1},
+      {"HH:mm:ss", "23:59:59", Serial(2026, 12, 12, 23, 59, 59)},
+      {"HH:mm:ss", "24:00:00", -1},
+      {"'at' HH'h'", "at 5h", Serial(2026, 12, 12, 5)},
+      {"'at' HH'h'", "at 5h!", -1},
+  };
+  GXSetTwoDigitYearMaxProc(nullptr);  // 2029 the last year of two digits
+  for (const Case& c : cases) {
+    CGXBDateTimeCtrl e;
+    e.SetCustomFormat(c.pszPicture);
+    double d = -7;
+    EXPECT_EQ(e.ReadText(c.pszText, Serial(2026, 12, 12, 10), d) != FALSE, c.dValue != -1)
+        << c.pszPicture << " " << c.pszText;
+    if (c.dValue != -1) {
+      EXPECT_DOUBLE_EQ(d, c.dValue) << c.pszPicture << " " << c.pszText;
+    }
   }
 }
 
@@ -150,6 +259,47 @@ TEST(DateTimeEditing, ARangeLimitPullsOnlyTheSmallerFields) {
   EXPECT_EQ(std::string(e.DisplayText()), "10:30");
   EXPECT_EQ(e.nChanged, 1) << "a refused step tells of no change";
   EXPECT_FALSE(e.SetMinMax(Serial(2001, 1, 1), Serial(2000, 1, 1), 3));
+  EXPECT_FALSE(e.SetMinMax(Serial(2000, 1, 1), Serial(2001, 1, 1), 7)) << "an unknown mode";
+  EXPECT_TRUE(e.Step(FALSE)) << "the range before stands";
+
+  // Time mode compares the time of day of a value on any day, before 1899 too, and a limit pulls only
+  // the time: the value keeps its date.
+  CGXBDateTimeCtrl timed;
+  timed.SetCustomFormat("HH:mm");
+  ASSERT_TRUE(timed.SetMinMax(Serial(1899, 12, 30, 8), Serial(1899, 12, 30, 10, 30), 1));
+  for (int nYear : {1850, 2000}) {
+    SCOPED_TRACE(nYear);
+    EXPECT_TRUE(timed.IsInRange(Serial(nYear, 1, 1, 9)));
+    EXPECT_FALSE(timed.IsInRange(Serial(nYear, 1, 1, 7)));
+    ASSERT_TRUE(timed.SetDateTime(Serial(nYear, 1, 1, 9, 45)));
+    EXPECT_TRUE(timed.Step(TRUE));
+    EXPECT_DOUBLE_EQ(timed.GetDateTime(), Serial(nYear, 1, 1, 10, 30));
+  }
+  // Date mode pulls only the date: a month stepped past the maximum takes its day, keeping the time.
+  CGXBDateTimeCtrl dated;
+  dated.SetCustomFormat("dd/MM/yyyy HH:mm");
+  ASSERT_TRUE(dated.SetMinMax(Serial(2000, 1, 1), Serial(2000, 3, 15), 2));
+  ASSERT_TRUE(dated.SetDateTime(Serial(2000, 2, 20, 14, 30)));
+  ASSERT_TRUE(dated.NextField());
+  EXPECT_TRUE(dated.Step(TRUE));
+  EXPECT_EQ(std::string(dated.DisplayText()), "15/03/2000 14:30");
+  // A new range pulls the value onto the limit it passes, which is no change by the user.
+  CountingDateTime ranged;
+  ranged.SetCustomFormat("dd/MM/yyyy");
+  ASSERT_TRUE(ranged.SetDateTime(Serial(2010, 5, 5)));
+  ASSERT_TRUE(ranged.SetMinMax(Serial(2000, 1, 1), Serial(2005, 12, 31), 3));
+  EXPECT_EQ(std::string(ranged.DisplayText()), "31/12/2005");
+  EXPECT_EQ(ranged.nChanged, 0);
+  EXPECT_FALSE(ranged.m_bModified);
+  // Type-ahead passes over the names the range refuses: "j" after March finds January, not June.
+  CGXBDateTimeCtrl months;
+  months.SetCustomFormat("MMMM");
+  ASSERT_TRUE(months.SetMinMax(Serial(2000, 1, 1), Serial(2000, 5, 31), 2));
+  ASSERT_TRUE(months.SetDateTime(Serial(2000, 3, 10)));
+  ASSERT_TRUE(months.FirstField());
+  EXPECT_TRUE(months.TypeChar('j'));
+  EXPECT_EQ(std::string(months.DisplayText()), "January");
+
   CGXBDateTimeCtrl read;
   read.SetNoEditFields(GX_DTNOEDIT_YEAR | GX_DTNOEDIT_DAY);
   read.SetCustomFormat("dd/MM/yyyy");
@@ -207,6 +357,85 @@ TEST_F(DateTimeCellTest, FindWalksTheFields) {
   EXPECT_FALSE(p->FindText("january", FALSE, 3, 1, FALSE, FALSE));
   EXPECT_FALSE(p->FindText("1", FALSE, 4, 1, FALSE, FALSE));  // an empty cell
   EXPECT_EQ(p->Editor().GetCurrent(), 4);  // other cells leave the edited one alone
+  // A value changed after a match is searched from its start again.
+  EXPECT_TRUE(p->FindText("1", FALSE, 2, 1, TRUE, TRUE));
+  EXPECT_EQ(p->Editor().GetCurrent(), 0);
+  Key(kVkRight);
+  Key(kVkUp);  // February
+  EXPECT_TRUE(p->FindText("1", FALSE, 2, 1, TRUE, TRUE));
+  EXPECT_EQ(p->Editor().GetCurrent(), 0);
+}
+
+// Replace all puts the replacement into every matching field as a typed value would go, through the
+// cell's range and read-only fields, and stores the new serial; nothing that does not fit is stored.
+TEST_F(DateTimeCellTest, ReplaceAllSetsTheMatchingFieldsAndStores) {
+  SetDate(2, 1, "36526.5", "d MMMM yyyy");  // 1 January 2000, 12:00
+  SetDate(3, 1, "37979", "d MMMM yyyy");    // 24 December 2003
+  SetDate(4, 1, "", "d MMMM yyyy");
+  SetCell(5, 1, GX_IDS_CTRL_DATETIME, "37979", nullptr,
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "d MMMM yyyy"}, {GX_IDS_UA_DATENOEDIT, "1"}});
+  SetCell(6, 1, GX_IDS_CTRL_DATETIME, "37979", nullptr,
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"},
+           {GX_IDS_UA_CUSTOMFORMAT, "d MMMM yyyy"},
+           {GX_IDS_UA_DATEMIN, "36526"},
+           {GX_IDS_UA_DATEMAX, "38352"},  // 31 December 2004
+           {GX_IDS_UA_DATEVALIDMODE, "2"}});
+  CGXStyle ro;
+  ro.SetControl(GX_IDS_CTRL_DATETIME).SetValue("37979").SetReadOnly(TRUE);
+  ro.SetCustomAttr(GX_IDS_UA_DATEFORMATTYPE, "3").SetCustomAttr(GX_IDS_UA_CUSTOMFORMAT, "d MMMM yyyy");
+  ASSERT_TRUE(grid.SetStyleRange(CGXCellRange(7, 1, 7, 1), ro));
+  CGXDateTimeCtrl* p = Current(2, 1);
+  ASSERT_NE(p, nullptr);
+  auto text = [](double d) { return std::string(CGXDateTimeCtrl::ValueToText(d)); };
+  struct Case {
+    const char* pszWhat;
+    const char* pszFind;
+    const char* pszReplace;
+    BOOL bMatchCase;
+    ROWCOL nRow;
+    BOOL bReplaced;
+    std::string sValue;  // of the cell afterwards
+  } cases[] = {
+      {"a number", "2003", "2010", FALSE, 3, TRUE, text(Serial(2010, 12, 24))},
+      {"a name in any case", "december", "March", FALSE, 3, TRUE, text(Serial(2010, 3, 24))},
+      {"the beginning of a name", "march", "feb", FALSE, 3, TRUE, text(Serial(2010, 2, 24))},
+      {"a name in another case, matching case", "february", "May", TRUE, 3, FALSE, text(Serial(2010, 2, 24))},
+      {"a day the month has not", "24", "30", FALSE, 3, FALSE, text(Serial(2010, 2, 24))},
+      {"not a number", "24", "x1", FALSE, 3, FALSE, text(Serial(2010, 2, 24))},
+      {"not a name", "february", "Smarch", FALSE, 3, FALSE, text(Serial(2010, 2, 24))},
+      {"a number found in one field only", "1", "7", FALSE, 2, TRUE, "36532.5"},
+      {"nothing to find in an empty cell", "1", "7", FALSE, 4, FALSE, ""},
+      {"a read-only field", "2003", "2004", FALSE, 5, FALSE, "37979"},
+      {"the cell's range", "2003", "2010", FALSE, 6, FALSE, "37979"},
+      {"within the cell's range", "2003", "2004", FALSE, 6, TRUE, text(Serial(2004, 12, 24))},
+      {"a read-only cell", "2003", "2004", FALSE, 7, FALSE, "37979"},
+      {"an empty search", "", "1", FALSE, 3, FALSE, text(Serial(2010, 2, 24))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszWhat);
+    const int nStores = grid.Count("store");
+    EXPECT_EQ(p->ReplaceAll(c.pszFind, c.pszReplace, c.bMatchCase, c.nRow, 1), c.bReplaced);
+    EXPECT_EQ(Value(c.nRow, 1), c.sValue);
+    EXPECT_EQ(grid.Count("store") - nStores, c.bReplaced ? 1 : 0);
+  }
+  // In the edited cell the edit takes the replacement and is stored with the user's other changes; it
+  // stays active on its field.
+  p = Current(2, 1);
+  Key(kVkEnd);
+  Key(kVkUp);  // 7 January 2001
+  ASSERT_TRUE(p->IsActive());
+  EXPECT_TRUE(p->ReplaceAll("january", "June", FALSE, 2, 1));
+  EXPECT_EQ(Value(2, 1), text(Serial(2001, 6, 7, 12)));
+  EXPECT_EQ(EditText(p), "7 June 2001");
+  EXPECT_TRUE(p->IsActive());
+  EXPECT_EQ(p->Editor().GetCurrent(), 4);
+  // A date typed as the shown text becomes the value, keeping the time of day it does not show.
+  EXPECT_TRUE(p->SetCurrentText("9 July 2002"));
+  EXPECT_EQ(EditText(p), "9 July 2002");
+  EXPECT_FALSE(p->SetCurrentText(" / "));
+  EXPECT_EQ(EditText(p), "9 July 2002");
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 1), text(Serial(2002, 7, 9, 12)));
 }
 
 TEST_F(DateTimeCellTest, ValuesShowThroughThePictureAndTextsTurnBack) {
@@ -219,8 +448,9 @@ TEST_F(DateTimeCellTest, ValuesShowThroughThePictureAndTextsTurnBack) {
     const char* pszValue;
     BOOL bShown;
     const char* pszText;
-  } shown[] = {{"36526.5", TRUE, "01/01/2000"}, {"0", TRUE, "30/12/1899"}, {"", FALSE, ""},
-               {"not a date", FALSE, ""},       {"-700000", FALSE, ""}};
+  } shown[] = {{"36526.5", TRUE, "01/01/2000"}, {"0", TRUE, "30/12/1899"},  {"", FALSE, ""},
+               {"not a date", FALSE, ""},       {"-700000", FALSE, ""},       {"24/12/2003", TRUE, "24/12/2003"},
+               {"31/02/2003", FALSE, ""}};
   for (const Shown& c : shown) {
     CString s;
     EXPECT_EQ(p->GetControlText(s, 2, 1, c.pszValue, style), c.bShown) << c.pszValue;
@@ -230,7 +460,8 @@ TEST_F(DateTimeCellTest, ValuesShowThroughThePictureAndTextsTurnBack) {
     const char* pszText;
     BOOL bOk;
     const char* pszValue;
-  } back[] = {{"36526.5", TRUE, "36526.5"}, {"24/12/2003", TRUE, "37979"}, {"", TRUE, ""}, {" / ", FALSE, ""}};
+  } back[] = {{"36526.5", TRUE, "36526.5"}, {"24/12/2003", TRUE, "37979"}, {"", TRUE, ""}, {" / ", FALSE, ""},
+              {"hello", FALSE, ""}, {"31/02/2003", FALSE, ""}};
   for (const Back& c : back) {
     CString s = c.pszText;
     EXPECT_EQ(p->ConvertControlTextToValue(s, 2, 1, &style), c.bOk) << c.pszText;
@@ -238,6 +469,22 @@ TEST_F(DateTimeCellTest, ValuesShowThroughThePictureAndTextsTurnBack) {
       EXPECT_EQ(std::string(s), c.pszValue) << c.pszText;
     }
   }
+  // With "Force DateTime input as number" a stored date text is no value: the cell shows nothing and
+  // its editor the empty value, today.
+  style.SetCustomAttr(GX_IDS_UA_DATETIMEASNUMBER, "1");
+  CString s;
+  EXPECT_FALSE(p->GetControlText(s, 2, 1, "24/12/2003", style));
+  EXPECT_TRUE(p->GetControlText(s, 2, 1, "37979", style));
+  EXPECT_EQ(std::string(s), "24/12/2003");
+  SetCell(3, 1, GX_IDS_CTRL_DATETIME, "24/12/2003", nullptr,
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"}, {GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy"}, {GX_IDS_UA_DATETIMEASNUMBER, "1"}});
+  SetDate(4, 1, "24/12/2003");
+  EXPECT_NE(EditText(Current(3, 1)), "24/12/2003");
+  EXPECT_EQ(EditText(Current(4, 1)), "24/12/2003");
+  CString sKey;
+  grid.ComposeStyleRowCol(4, 1, style);
+  EXPECT_TRUE(p->GetSortKey(4, 1, style, sKey));
+  EXPECT_EQ(std::string(sKey), "37979.000000") << "a date text sorts as its serial";
 }
 
 TEST_F(DateTimeCellTest, KeysEditTheFieldsAndLeavingStoresTheSerial) {
@@ -267,6 +514,58 @@ TEST_F(DateTimeCellTest, KeysEditTheFieldsAndLeavingStoresTheSerial) {
   Key(kVkTab);
   EXPECT_EQ(Value(2, 1), "36587.5");
   EXPECT_EQ(grid.Count("store"), 1);
+}
+
+// A new picture stored into the edited cell shows at once, with the value, its edit and its current
+// field kept; read-only fields stored too move the current field off them.
+TEST_F(DateTimeCellTest, APictureStoredIntoTheEditedCellShowsAtOnce) {
+  SetDate(2, 1, "36526.5");
+  CGXDateTimeCtrl* p = Current(2, 1);
+  Key(kVkEnd);
+  Key(kVkUp);  // 2001, not stored
+  ASSERT_TRUE(p->IsActive());
+  CGXStyle change;
+  change.SetCustomAttr(GX_IDS_UA_CUSTOMFORMAT, "yyyy-MM-dd");
+  ASSERT_TRUE(p->StoreStyle(2, 1, &change, CGXStyle::modeOverride, 0, nullptr));
+  EXPECT_EQ(EditText(p), "2001-01-01");
+  EXPECT_TRUE(p->IsActive());
+  EXPECT_EQ(p->Editor().GetCurrent(), 0) << "the year stays current";
+  CGXStyle noEdit;
+  noEdit.SetCustomAttr(GX_IDS_UA_DATENOEDIT, "1");  // the year
+  ASSERT_TRUE(p->StoreStyle(2, 1, &noEdit, CGXStyle::modeOverride, 0, nullptr));
+  EXPECT_EQ(p->Editor().GetCurrent(), 2) << "the year is read-only now: the first field that is not";
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 1), "36892.5");  // 1 January 2001, 12:00
+}
+
+// Month names that change with the system's settings show at once, in the edited cell (its edit and
+// current field kept) and in the others.
+TEST_F(DateTimeCellTest, ChangedSettingsShowTheLocalesNewNames) {
+  SetDate(2, 1, "36526.5", "d MMMM yyyy");
+  SetDate(3, 1, "37257", "d MMMM yyyy");  // 1 January 2002
+  CGXDateTimeCtrl* p = Current(2, 1);
+  Key(kVkEnd);
+  Key(kVkUp);  // 2001, not stored
+  CGXStyle style;
+  grid.ComposeStyleRowCol(3, 1, style);
+  CString s;
+  ASSERT_TRUE(p->GetControlText(s, 3, 1, nullptr, style));
+  ASSERT_EQ(std::string(s), "1 January 2002");
+  GXSetLocaleInfoProc([](UINT nType, CString& sValue) -> BOOL {
+    if (nType != 0x38)  // the full name of January
+      return FALSE;
+    sValue = "janvier";
+    return TRUE;
+  });
+  p->UpdateSettings(0);
+  GXSetLocaleInfoProc(nullptr);
+  EXPECT_EQ(EditText(p), "1 janvier 2001");
+  EXPECT_EQ(p->Editor().GetCurrent(), 4);
+  EXPECT_TRUE(p->IsActive());
+  ASSERT_TRUE(p->GetControlText(s, 3, 1, nullptr, style));
+  EXPECT_EQ(std::string(s), "1 janvier 2002");
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 1), "36892.5");
 }
 
 TEST_F(DateTimeCellTest, TheCalendarPicksADayKeepingTheTimeOfDay) {
@@ -422,6 +721,67 @@ TEST_F(GadgetTimerTest, TheSpinArrowsStepAndRepeatByTheirTimerWhileHeld) {
     FireTimers();
   grid.HandleLeftButtonUp(0, up3);
   EXPECT_EQ(EditText(p), std::to_string(2000 + 1 + 20 + 2 * 30 + 5 * 2));
+}
+
+// A cell whose range makes no sense is edited without one, never with the range of the cell edited
+// before it.
+TEST_F(DateTimeCellTest, ACellWithANonsenseRangeChecksNothing) {
+  SetCell(2, 1, GX_IDS_CTRL_DATETIMENOCAL, "36526", nullptr,
+          {{GX_IDS_UA_DATEFORMATTYPE, "3"},
+           {GX_IDS_UA_CUSTOMFORMAT, "yyyy"},
+           {GX_IDS_UA_DATEMIN, "36526"},
+           {GX_IDS_UA_DATEMAX, "36526"},
+           {GX_IDS_UA_DATEVALIDMODE, "3"}});
+  const char* const modes[][3] = {{"7", "36526", "36526"}, {"3", "36892", "36526"}};  // mode, min, max
+  for (ROWCOL r = 3; r <= 4; ++r)
+    SetCell(r, 1, GX_IDS_CTRL_DATETIMENOCAL, "36526", nullptr,
+            {{GX_IDS_UA_DATEFORMATTYPE, "3"},
+             {GX_IDS_UA_CUSTOMFORMAT, "yyyy"},
+             {GX_IDS_UA_DATEMIN, modes[r - 3][1]},
+             {GX_IDS_UA_DATEMAX, modes[r - 3][2]},
+             {GX_IDS_UA_DATEVALIDMODE, modes[r - 3][0]}});
+  CGXDateTimeCtrl* p = Current(2, 1);
+  Key(kVkEnd);
+  ASSERT_TRUE(p->IsActive());
+  Key(kVkUp);
+  EXPECT_EQ(EditText(p), "2000") << "held by its own range";
+  for (ROWCOL r = 3; r <= 4; ++r) {
+    p = Current(r, 1);
+    Key(kVkEnd);
+    Key(kVkUp);
+    EXPECT_EQ(EditText(p), "2001") << r;
+  }
+}
+
+// Typed input the cell refuses beeps and leaves the value: a number the field can't take, another
+// character while digits are typed, a letter no name goes on with. A character that is neither,
+// without digits typed, is ignored quietly.
+TEST_F(DateTimeCellTest, RefusedTypingBeeps) {
+  SetDate(2, 1, "36932", "dd/MM/yyyy MMMM");  // 10 February 2001
+  CGXDateTimeCtrl* p = Current(2, 1);
+  struct Case {
+    const char* pszTyped;
+    int nBeeps;
+    const char* pszShown;
+  } cases[] = {
+      {"31", 1, "10/02/2001 February"},
+      {"3x", 1, "10/02/2001 February"},
+      {"x", 0, "10/02/2001 February"},
+      {"12", 0, "12/02/2001 February"},
+  };
+  Key(kVkHome);  // activates with the day current; it stays so until 12 is taken
+  for (const Case& c : cases) {
+    const int nBeeps = grid.m_nHeadlessBeeps;
+    Type(c.pszTyped);
+    EXPECT_EQ(grid.m_nHeadlessBeeps - nBeeps, c.nBeeps) << c.pszTyped;
+    EXPECT_EQ(EditText(p), c.pszShown) << c.pszTyped;
+  }
+  Key(kVkRight);  // from the month to the year
+  Key(kVkRight);  // and on to the month's name
+  const int nBeeps = grid.m_nHeadlessBeeps;
+  Type("mq");
+  EXPECT_EQ(grid.m_nHeadlessBeeps - nBeeps, 1);
+  EXPECT_EQ(EditText(p), "12/03/2001 March");
 }
 
 TEST_F(DateTimeCellTest, AReadOnlyCellIgnoresKeys) {
@@ -710,10 +1070,14 @@ TEST_F(DateTimeCellTest, SizeFollowsThePictureAndAPasteStoresADate) {
   Type("4");
   ASSERT_TRUE(p->IsActive());
   EXPECT_TRUE(p->ReplaceSel("24/12/2003"));
-  EXPECT_EQ(Value(2, 1), "37979");
+  EXPECT_EQ(Value(2, 1), "37979.5") << "the time of day the text does not show is kept";
   EXPECT_EQ(EditText(p), "24/12/2003");
   EXPECT_FALSE(p->ReplaceSel(" / ")) << "a text with no date in it changes nothing";
-  EXPECT_EQ(Value(2, 1), "37979");
+  EXPECT_EQ(Value(2, 1), "37979.5");
+  EXPECT_TRUE(p->ReplaceSel("1912")) << "digits that read through the picture are a date, not a day count";
+  EXPECT_EQ(EditText(p), "19/12/2003");
+  EXPECT_TRUE(p->ReplaceSel("36526.5")) << "a serial that does not";
+  EXPECT_EQ(EditText(p), "01/01/2000");
   CGXStyle ro;
   ro.SetControl(GX_IDS_CTRL_DATETIME).SetValue("37979").SetReadOnly(TRUE);
   ro.SetCustomAttr(GX_IDS_UA_DATEFORMATTYPE, "3").SetCustomAttr(GX_IDS_UA_CUSTOMFORMAT, "dd/MM/yyyy");

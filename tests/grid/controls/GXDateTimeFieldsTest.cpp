@@ -29,6 +29,10 @@ TEST(DateTimeFields, SplitsSerials) {
       {1.99999999, "1900-01-01 00:00:00 2"}, {2958465.0, "9999-12-31 00:00:00 6"},
       {-657434.0, "0100-01-01 00:00:00 6"},  {2958466.0, nullptr},
       {-657435.0, nullptr},
+      // the first and the last day whole, to their last second
+      {2958465.5, "9999-12-31 12:00:00 6"},  {2958465.99998, "9999-12-31 23:59:58 6"},
+      {-657434.5, "0100-01-01 12:00:00 6"},  {2958465.99999999, nullptr},
+      {-657434.99999999, nullptr},
   };
   for (const Case& c : cases) {
     GX_DATETIME_FIELDS f;
@@ -94,6 +98,7 @@ TEST(DateTimeFields, ValueTextsAsSerials) {
   } cases[] = {
       {"0", TRUE, 0.0},        {" 36526.5 ", TRUE, 36526.5}, {"-1.25", TRUE, -1.25}, {"", FALSE, 0},
       {"12/03/2026", FALSE, 0}, {"5 apples", FALSE, 0},     {"1e9", FALSE, 0},
+      {"2958465.5", TRUE, 2958465.5}, {"2958466", FALSE, 0},  {"nan", FALSE, 0},
   };
   for (const Case& c : cases) {
     double d = -7;
