@@ -466,10 +466,10 @@ BOOL CGXCalendarPopup::OnMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
       }
       return TRUE;
     case GXBM_CALOK:
-      m_pCalendar->OnDateOK();
+      m_pCalendar->OnDateOK(wParam, lParam);
       return TRUE;
     case GXBM_CALCANCEL:
-      m_pCalendar->OnDateCancel();
+      m_pCalendar->OnDateCancel(wParam, lParam);
       return TRUE;
     case WM_SYSCOLORCHANGE:
       GXGetSysColorState()->Refresh();
@@ -566,17 +566,18 @@ BOOL CGXBOwnedPopupCalendar::Create(DWORD dwStyle, const RECT& rectAnchor, HWND 
   return TRUE;
 }
 
-void CGXBOwnedPopupCalendar::End(UINT nMessage) {
+LONG_PTR CGXBOwnedPopupCalendar::EndByMessage(UINT nMessage, WPARAM wParam, LPARAM lParam) {
   if (m_bEnded || m_pWindow == nullptr)
-    return;
+    return 0;
   m_bEnded = TRUE;
-  m_pWindow->PostToOwner(nMessage, 0, 0);
+  m_pWindow->PostToOwner(nMessage, wParam, lParam);
   m_pWindow->Hide(FALSE);
+  return 0;
 }
 
-void CGXBOwnedPopupCalendar::OnDateOK() { End(GXBM_CALOK); }
+void CGXBOwnedPopupCalendar::OnDateOK() { EndByMessage(GXBM_CALOK, 0, 0); }
 
-void CGXBOwnedPopupCalendar::OnDateCancel() { End(GXBM_CALCANCEL); }
+void CGXBOwnedPopupCalendar::OnDateCancel() { EndByMessage(GXBM_CALCANCEL, 0, 0); }
 
 void CGXBOwnedPopupCalendar::OnNavigationRefused() { ::MessageBeep(MB_ICONEXCLAMATION); }
 
@@ -610,19 +611,17 @@ BOOL CGXBCalendarWindow::Create(DWORD dwStyle, const RECT& rect, HWND hParent, U
   return TRUE;
 }
 
-void CGXBCalendarWindow::OnDateOK() {
+LONG_PTR CGXBCalendarWindow::EndByMessage(UINT nMessage, WPARAM wParam, LPARAM lParam) {
   if (m_pWindow == nullptr)
-    return;
-  m_pWindow->PostToOwner(GXBM_CALOK, 0, 0);
+    return 0;
+  m_pWindow->PostToOwner(nMessage, wParam, lParam);
   m_pWindow->Hide(FALSE);
+  return 0;
 }
 
-void CGXBCalendarWindow::OnDateCancel() {
-  if (m_pWindow == nullptr)
-    return;
-  m_pWindow->PostToOwner(GXBM_CALCANCEL, 0, 0);
-  m_pWindow->Hide(FALSE);
-}
+void CGXBCalendarWindow::OnDateOK() { EndByMessage(GXBM_CALOK, 0, 0); }
+
+void CGXBCalendarWindow::OnDateCancel() { EndByMessage(GXBM_CALCANCEL, 0, 0); }
 
 void CGXBCalendarWindow::OnNavigationRefused() { ::MessageBeep(MB_ICONEXCLAMATION); }
 
