@@ -23,6 +23,9 @@ const char kCalculatorClass[] = "GXCALCULATOR";
 const int kTopMargin = 1, kLeftMargin = 4, kVerticalGap = 1;
 // The display's top below an etched line; the own raised border's width.
 const int kEtchedTop = 8, kOwnBorder = 2;
+// The Enter key's picture, drawn this far in from the key's left edge beside its label.
+const UINT kEnterBitmapId = 20037;
+const int kEnterBitmapLeft = 5;
 
 class CGXCalculatorPopup : public CGXCalculatorWnd {
  public:
@@ -54,7 +57,9 @@ class CGXCalculatorPopup : public CGXCalculatorWnd {
   void DrawCalculator(HDC hDC);
   void DrawDisplay(HDC hDC);
   void DrawKey(HDC hDC, int i);
-  static void DrawEnterArrow(HDC hDC, const RECT& rectKey, COLORREF rgb);
+  // The Enter key's picture, its greys mapped to the system's 3D colours; none when it cannot load.
+  void LoadEnterBitmap();
+  void DrawEnterBitmap(HDC hDC, const RECT& rectKey);
   int KeyAt(POINT pt) const;
   CString Label(int i) const;
 
@@ -66,6 +71,7 @@ class CGXCalculatorPopup : public CGXCalculatorWnd {
   int m_nDisplayTop = kTopMargin;
   HWND m_hWnd = nullptr;
   HFONT m_hKeyFont = nullptr, m_hDisplayFont = nullptr;
+  HBITMAP m_hEnterBitmap = nullptr;
   RECT m_rcDisplay = {};
   std::vector<RECT> m_keys;
   SIZE m_client = {};
@@ -104,6 +110,7 @@ CGXCalculatorPopup::CGXCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculator* p
     : m_pCell(pCell), m_pCalc(pCalc) {
   RegisterCalculatorClass();
   MakeFonts();
+  LoadEnterBitmap();
   HDC hDC = ::GetDC(hGrid);
   LayoutKeys(hDC);
   ::ReleaseDC(hGrid, hDC);
@@ -122,6 +129,7 @@ CGXCalculatorPopup::CGXCalculatorPopup(CGXBCalculatorWindow* pCalc, HWND hOwner,
     hBase = static_cast<HFONT>(::GetStockObject(SYSTEM_FONT));
   m_hKeyFont = FontOfWeight(hBase, FW_BOLD);
   m_hDisplayFont = FontOfWeight(hBase, FW_NORMAL);
+  LoadEnterBitmap();
   if (dwStyle & GXB_CALC_ETCHEDTOP)
     m_nDisplayTop = kEtchedTop;
   HDC hDC = ::GetDC(hOwner);
@@ -165,6 +173,15 @@ CGXCalculatorPopup::~CGXCalculatorPopup() {
   }
   ::DeleteObject(m_hKeyFont);
   ::DeleteObject(m_hDisplayFont);
+  if (m_hEnterBitmap != nullptr)
+    ::DeleteObject(m_hEnterBitmap);
+}
+
+void CGXCalculatorPopup::LoadEnterBitmap() {
+  if (m_hEnterBitmap != nullptr)
+    ::DeleteObject(m_hEnterBitmap);
+  m_hEnterBitmap = static_cast<HBITMAP>(::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kEnterBitmapId),
+                                                     IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
 }
 
 CString CGXCalculatorPopup::Label(int i) const {
@@ -232,27 +249,27 @@ void CGXCalculatorPopup::DrawKey(HDC hDC, int i) {
   const CString s = Label(i);
   ::DrawTextA(hDC, s, s.GetLength(), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   if (gxCalcKeys[i].nId == GX_CALC_ENTER)
-    DrawEnterArrow(hDC, r, gxCalcKeys[i].rgbText);
+    DrawEnterBitmap(hDC, r);
 }
 
-// The Enter key's picture, 5 pixels in from its left edge: a return arrow, its stem down from the
-// top right and its head pointing left, in the key's text colour.
-void CGXCalculatorPopup::DrawEnterArrow(HDC hDC, const RECT& rectKey, COLORREF rgb) {
-  const int cx = 9, cy = 7;
-  const int x = rectKey.left + 5, y = rectKey.top + (rectKey.bottom - rectKey.top - cy) / 2;
-  if (x + cx + 4 > rectKey.right || cy + 4 > rectKey.bottom - rectKey.top)
+// Vertically centred, clipped to the key's inside (within its 2-pixel edge).
+void CGXCalculatorPopup::DrawEnterBitmap(HDC hDC, const RECT& rectKey) {
+  BITMAP bm{};
+  if (m_hEnterBitmap == nullptr || ::GetObjectA(m_hEnterBitmap, sizeof(bm), &bm) == 0)
     return;
-  HBRUSH hBrush = ::CreateSolidBrush(rgb);
-  const RECT parts[] = {
-      {x + cx - 1, y, x + cx, y + cy - 2},          // the stem
-      {x + 1, y + cy - 3, x + cx, y + cy - 2},      // the shaft
-      {x + 1, y + cy - 5, x + 2, y + cy},           // the head: a column of 5
-      {x + 2, y + cy - 4, x + 3, y + cy - 1},       // and of 3
-      {x, y + cy - 3, x + 1, y + cy - 2},           // and its point
-  };
-  for (const RECT& part : parts)
-    ::FillRect(hDC, &part, hBrush);
-  ::DeleteObject(hBrush);
+  const int x = rectKey.left + kEnterBitmapLeft, y = rectKey.top + (rectKey.bottom - rectKey.top - bm.bmHeight) / 2;
+  const int xFrom = std::max(x, (int)rectKey.left + 2), yFrom = std::max(y, (int)rectKey.top + 2);
+  const int cx = std::min(x + (int)bm.bmWidth, (int)rectKey.right - 2) - xFrom;
+  const int cy = std::min(y + (int)bm.bmHeight, (int)rectKey.bottom - 2) - yFrom;
+  if (cx <= 0 || cy <= 0)
+    return;
+  HDC hMem = ::CreateCompatibleDC(hDC);
+  if (hMem == nullptr)
+    return;
+  HGDIOBJ hOld = ::SelectObject(hMem, m_hEnterBitmap);
+  ::BitBlt(hDC, xFrom, yFrom, cx, cy, hMem, xFrom - x, yFrom - y, SRCCOPY);
+  ::SelectObject(hMem, hOld);
+  ::DeleteDC(hMem);
 }
 
 // Drawn in a memory bitmap and copied at once, so that a key pressed and released does not flicker.
@@ -476,7 +493,9 @@ LRESULT CALLBACK CGXCalculatorPopup::WndProc(HWND hWnd, UINT message, WPARAM wPa
       }
       return 0;
     case WM_SYSCOLORCHANGE:
+      // The picture's greys follow the new face colours.
       GXGetSysColorState()->Refresh();
+      pThis->LoadEnterBitmap();
       ::InvalidateRect(hWnd, nullptr, FALSE);
       return 0;
     default:
