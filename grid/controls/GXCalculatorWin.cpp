@@ -92,6 +92,24 @@ void RegisterCalculatorClass() {
   s_bRegistered = ::RegisterClassA(&wc) != 0;
 }
 
+void FillSolid(HDC hDC, const RECT& r, COLORREF rgb) {
+  const COLORREF clrOld = ::SetBkColor(hDC, rgb);
+  ::ExtTextOutA(hDC, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+  ::SetBkColor(hDC, clrOld);
+}
+
+// A one-pixel frame, top and left in one colour, right and bottom in the other (the top-right and
+// bottom-left corners in the second); the rectangle then shrinks by that pixel.
+void Frame3d(HDC hDC, RECT& r, COLORREF rgbTopLeft, COLORREF rgbBottomRight) {
+  if (r.right - r.left < 2 || r.bottom - r.top < 2)
+    return;
+  FillSolid(hDC, RECT{r.left, r.top, r.right - 1, r.top + 1}, rgbTopLeft);
+  FillSolid(hDC, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, rgbTopLeft);
+  FillSolid(hDC, RECT{r.right - 1, r.top, r.right, r.bottom}, rgbBottomRight);
+  FillSolid(hDC, RECT{r.left, r.bottom - 1, r.right, r.bottom}, rgbBottomRight);
+  ::InflateRect(&r, -1, -1);
+}
+
 HFONT FontOfWeight(HFONT hBase, LONG nWeight) {
   LOGFONTA lf{};
   ::GetObjectA(hBase, sizeof(lf), &lf);
@@ -184,9 +202,15 @@ void CGXCalculatorPopup::LoadEnterBitmap() {
                                                      IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
 }
 
+// The separator key shows the separator, the Enter key its resource string.
 CString CGXCalculatorPopup::Label(int i) const {
   const CGXBCalcBtn& key = gxCalcKeys[i];
-  return key.nId == GX_CALC_DECIMAL ? m_pCalc->GetDecimalSeparator() : CString(key.pszLabel);
+  if (key.nId == GX_CALC_DECIMAL)
+    return m_pCalc->GetDecimalSeparator();
+  CString s;
+  if (key.nId == GX_CALC_ENTER && GXLoadString(GX_IDS_CALC_ENTER, s))
+    return s;
+  return CString(key.pszLabel);
 }
 
 void CGXCalculatorPopup::LayoutKeys(HDC hDC) {
@@ -237,37 +261,49 @@ int CGXCalculatorPopup::KeyAt(POINT pt) const {
   return -1;
 }
 
+// A released key: a sunken outline, a window-frame line, then raised highlight/shadow and 3D
+// light/shadow frames round the face. A pressed one: the outline, the window-frame line and a shadow
+// line, its label and picture 2 pixels right and down.
 void CGXCalculatorPopup::DrawKey(HDC hDC, int i) {
+  const GX_SYSCOLOR_STATE* pColors = GXGetSysColorState();
+  auto color = [pColors](int n) { return (COLORREF)pColors->GetColor(n); };
   RECT r = m_keys[(size_t)i];
   const BOOL bPressed = i == m_nPressed && m_bPressedLook;
-  ::FillRect(hDC, &r, ::GetSysColorBrush(COLOR_BTNFACE));
-  ::DrawEdge(hDC, &r, bPressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+  RECT rectFace = r;
+  Frame3d(hDC, rectFace, color(COLOR_BTNSHADOW), color(COLOR_BTNHIGHLIGHT));
+  Frame3d(hDC, rectFace, color(COLOR_WINDOWFRAME), color(COLOR_WINDOWFRAME));
+  if (bPressed) {
+    Frame3d(hDC, rectFace, color(COLOR_BTNSHADOW), color(COLOR_BTNSHADOW));
+  } else {
+    Frame3d(hDC, rectFace, color(COLOR_BTNHIGHLIGHT), color(COLOR_BTNSHADOW));
+    Frame3d(hDC, rectFace, color(COLOR_3DLIGHT), color(COLOR_BTNSHADOW));
+  }
+  FillSolid(hDC, rectFace, color(COLOR_BTNFACE));
   if (bPressed)
     ::OffsetRect(&r, 2, 2);
+  const int nSaved = ::SaveDC(hDC);
+  ::IntersectClipRect(hDC, rectFace.left, rectFace.top, rectFace.right, rectFace.bottom);
+  if (gxCalcKeys[i].nId == GX_CALC_ENTER)
+    DrawEnterBitmap(hDC, r);
   ::SelectObject(hDC, m_hKeyFont);
+  ::SetBkMode(hDC, TRANSPARENT);
   ::SetTextColor(hDC, gxCalcKeys[i].rgbText);
   const CString s = Label(i);
   ::DrawTextA(hDC, s, s.GetLength(), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  if (gxCalcKeys[i].nId == GX_CALC_ENTER)
-    DrawEnterBitmap(hDC, r);
+  ::RestoreDC(hDC, nSaved);
 }
 
-// Vertically centred, clipped to the key's inside (within its 2-pixel edge).
+// Vertically centred in the key; the caller clips it to the key's face.
 void CGXCalculatorPopup::DrawEnterBitmap(HDC hDC, const RECT& rectKey) {
   BITMAP bm{};
   if (m_hEnterBitmap == nullptr || ::GetObjectA(m_hEnterBitmap, sizeof(bm), &bm) == 0)
-    return;
-  const int x = rectKey.left + kEnterBitmapLeft, y = rectKey.top + (rectKey.bottom - rectKey.top - bm.bmHeight) / 2;
-  const int xFrom = std::max(x, (int)rectKey.left + 2), yFrom = std::max(y, (int)rectKey.top + 2);
-  const int cx = std::min(x + (int)bm.bmWidth, (int)rectKey.right - 2) - xFrom;
-  const int cy = std::min(y + (int)bm.bmHeight, (int)rectKey.bottom - 2) - yFrom;
-  if (cx <= 0 || cy <= 0)
     return;
   HDC hMem = ::CreateCompatibleDC(hDC);
   if (hMem == nullptr)
     return;
   HGDIOBJ hOld = ::SelectObject(hMem, m_hEnterBitmap);
-  ::BitBlt(hDC, xFrom, yFrom, cx, cy, hMem, xFrom - x, yFrom - y, SRCCOPY);
+  ::BitBlt(hDC, rectKey.left + kEnterBitmapLeft, rectKey.top + (rectKey.bottom - rectKey.top - bm.bmHeight) / 2,
+           bm.bmWidth, bm.bmHeight, hMem, 0, 0, SRCCOPY);
   ::SelectObject(hMem, hOld);
   ::DeleteDC(hMem);
 }
@@ -302,9 +338,12 @@ void CGXCalculatorPopup::DrawCalculator(HDC hDC) {
     DrawKey(hDC, i);
 }
 
+// A sunken double frame: shadow and highlight outside, window frame and face inside.
 void CGXCalculatorPopup::DrawDisplay(HDC hDC) {
+  const GX_SYSCOLOR_STATE* pColors = GXGetSysColorState();
   RECT d = m_rcDisplay;
-  ::DrawEdge(hDC, &d, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  Frame3d(hDC, d, pColors->GetColor(COLOR_BTNSHADOW), pColors->GetColor(COLOR_BTNHIGHLIGHT));
+  Frame3d(hDC, d, pColors->GetColor(COLOR_WINDOWFRAME), pColors->GetColor(COLOR_BTNFACE));
   ::FillRect(hDC, &d, ::GetSysColorBrush(COLOR_WINDOW));
   ::SetBkMode(hDC, TRANSPARENT);
   HGDIOBJ hOld = ::SelectObject(hDC, m_hDisplayFont);

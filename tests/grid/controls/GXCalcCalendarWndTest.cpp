@@ -1,6 +1,6 @@
 // The calculator's Enter key picture and the calendar's end by a message under Wine: the Enter key
 // shows its return-arrow bitmap beside its label on the face colour, which follows a change of the
-// system colours; GXBM_CALOK and GXBM_CALCANCEL sent to a calendar's window end it, handing their
+// system colours, inside the key's frames; GXBM_CALOK and GXBM_CALCANCEL sent to a calendar's window end it, handing their
 // own parameters on to the owner or the parent. A calendar never given a date shows January 1970,
 // one given the date 0 today's month.
 #include "ControlWindowFixture.h"
@@ -54,15 +54,20 @@ class CalcCalendarWindowTest : public ControlWindowTest {
     ControlWindowTest::TearDown();
   }
 
-  // The top-left corner of the Enter key's arrow: the first row of the lower half with a run of 9
-  // black pixels, its left end, 4 rows up (the arrow's shaft is its fifth row). (-1, -1) when none.
+  // The top-left corner of the Enter key's arrow: the first row of the lower half with a run of
+  // exactly 9 black pixels (the frame lines are longer), its left end, 4 rows up (the arrow's shaft
+  // is its fifth row). (-1, -1) when none.
   static POINT FindArrow(HDC hDC, const RECT& rc) {
     for (int y = rc.bottom / 2; y < rc.bottom; ++y) {
       int nRun = 0;
-      for (int x = 0; x < rc.right; ++x) {
-        nRun = ::GetPixel(hDC, x, y) == RGB(0, 0, 0) ? nRun + 1 : 0;
+      for (int x = 0; x <= rc.right; ++x) {
+        if (x < rc.right && ::GetPixel(hDC, x, y) == RGB(0, 0, 0)) {
+          ++nRun;
+          continue;
+        }
         if (nRun == 9)
-          return POINT{x - 8, y - 4};
+          return POINT{x - 9, y - 4};
+        nRun = 0;
       }
     }
     return POINT{-1, -1};
@@ -73,7 +78,9 @@ class CalcCalendarWindowTest : public ControlWindowTest {
 
 // The picture lies 5 pixels into the Enter key (the key starts at the 4-pixel margin), its return
 // arrow black, the rest of it the face colour, and it follows the face colour when that changes.
-TEST_F(CalcCalendarWindowTest, EnterKeyShowsItsBitmapInTheFaceColour) {
+// Round the face a released key has a sunken outline, a window-frame line and raised frames; pressed,
+// the outline, the frame line and a shadow line, with the picture 2 pixels right and down.
+TEST_F(CalcCalendarWindowTest, EnterKeyShowsItsBitmapInItsFrames) {
   HBITMAP hBitmap = static_cast<HBITMAP>(
       ::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(20037), IMAGE_BITMAP, 0, 0, 0));
   ASSERT_NE(hBitmap, nullptr);
@@ -82,6 +89,11 @@ TEST_F(CalcCalendarWindowTest, EnterKeyShowsItsBitmapInTheFaceColour) {
   ::DeleteObject(hBitmap);
   EXPECT_EQ(bm.bmWidth, 9);
   EXPECT_EQ(bm.bmHeight, 7);
+  char sz[32] = {};
+  EXPECT_EQ(::LoadStringA(::GetModuleHandleA(nullptr), 20124, sz, sizeof(sz)), 5);
+  EXPECT_STREQ(sz, "Enter");
+  EXPECT_EQ(::LoadStringA(::GetModuleHandleA(nullptr), 20125, sz, sizeof(sz)), 6);
+  EXPECT_STREQ(sz, "Error ");
 
   CGXBCalculatorWindow calc;
   const RECT anchor = {150, 120, 250, 140};
@@ -96,14 +108,36 @@ TEST_F(CalcCalendarWindowTest, EnterKeyShowsItsBitmapInTheFaceColour) {
   EXPECT_EQ(pt.x, 4 + 5);
   // The stem down the right from the top, the head's point at the left of the shaft; the corners
   // the arrow leaves out are the face colour.
-  const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+  const COLORREF face = ::GetSysColor(COLOR_BTNFACE), shadow = ::GetSysColor(COLOR_BTNSHADOW),
+                 light = ::GetSysColor(COLOR_BTNHIGHLIGHT), frame = ::GetSysColor(COLOR_WINDOWFRAME),
+                 light3d = ::GetSysColor(COLOR_3DLIGHT);
   for (int y = 0; y < 5; ++y)
     EXPECT_EQ(::GetPixel(hDC, pt.x + 8, pt.y + y), RGB(0, 0, 0)) << y;
   EXPECT_EQ(::GetPixel(hDC, pt.x, pt.y + 4), RGB(0, 0, 0));
   EXPECT_EQ(::GetPixel(hDC, pt.x + 1, pt.y + 6), RGB(0, 0, 0));
   EXPECT_EQ(::GetPixel(hDC, pt.x, pt.y), face);
   EXPECT_EQ(::GetPixel(hDC, pt.x + 8, pt.y + 6), face);
+  // The key's frames, from its left edge (x 4) and from its right edge (4 pixels before the client's).
+  const int y = pt.y + 3;
+  const COLORREF left[] = {shadow, frame, light, light3d, face};
+  const COLORREF right[] = {light, frame, shadow, shadow, face};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(::GetPixel(hDC, 4 + i, y), left[i]) << i;
+    EXPECT_EQ(::GetPixel(hDC, rc.right - 5 - i, y), right[i]) << i;
+  }
   ::ReleaseDC(hCalc, hDC);
+
+  ::SendMessageA(hCalc, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rc.right / 2, y));
+  ::UpdateWindow(hCalc);
+  hDC = ::GetDC(hCalc);
+  const POINT ptPressed = FindArrow(hDC, rc);
+  const COLORREF pressed[] = {shadow, frame, shadow, face};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(::GetPixel(hDC, 4 + i, y), pressed[i]) << i;
+  ::ReleaseDC(hCalc, hDC);
+  ::SendMessageA(hCalc, WM_LBUTTONUP, 0, MAKELPARAM(0, 0));  // released off the key: not pressed
+  EXPECT_EQ(ptPressed.x, pt.x + 2);
+  EXPECT_EQ(ptPressed.y, pt.y + 2);
 
   const int nElement = COLOR_BTNFACE;
   const COLORREF red = RGB(200, 0, 0);
