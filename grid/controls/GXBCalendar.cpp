@@ -375,6 +375,12 @@ BOOL CGXBCalendar::IsDateSelected(long nDate) const {
   return std::binary_search(m_selected.begin(), m_selected.end(), nDate);
 }
 
+int64_t CGXBDateSpan::TotalSeconds() const {
+  const int64_t nLimitDays = 500000000, nLimitSeconds = nLimitDays * 86400;
+  return std::clamp<int64_t>(nDays, -nLimitDays, nLimitDays) * 86400 +
+         std::clamp<int64_t>(nSeconds, -nLimitSeconds, nLimitSeconds);
+}
+
 // A date at noon passes midnight after half a day: the shift is the floor of (noon + span) in days.
 long CGXBDateSpan::DayShift() const {
   const int64_t n = 43200 + TotalSeconds();

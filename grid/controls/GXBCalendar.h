@@ -67,7 +67,9 @@ struct CGXBDateSpan {
   long WholeDays() const { return (long)(TotalSeconds() / 86400); }
   // The days a date at noon moves by.
   long DayShift() const;
-  int64_t TotalSeconds() const { return (int64_t)nDays * 86400 + nSeconds; }
+  // Days and seconds beyond half a billion days each (far past any date the calendar has) count as
+  // that many, so that the sum neither overflows nor wraps back into the calendar's range.
+  int64_t TotalSeconds() const;
 };
 
 class CGXBCalendar {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -154,8 +155,16 @@ TEST(Calendar, MovesBySecondsAndSpans) {
   ASSERT_TRUE(cal.SetDisplayedDate(Date(9999, 11, 15)));
   EXPECT_FALSE(cal.MoveDisplayedDate(30 * 86400));
   EXPECT_FALSE(cal.MoveDisplayedDate(INT32_MAX));
+  // Spans as long as a number can hold are refused without wrapping round into the range.
+  const long nHighlighted = cal.GetHighlightedDate();
+  for (long n : {LONG_MAX, LONG_MIN}) {
+    EXPECT_FALSE(cal.MoveDisplayedDate(CGXBDateSpan{n, n}));
+    EXPECT_FALSE(cal.MoveHighlight(CGXBDateSpan{n, 0}));
+    EXPECT_FALSE(cal.MoveHighlight(CGXBDateSpan{0, n}));
+  }
   EXPECT_EQ(Text(cal.GetDisplayedDate()), "9999-11-15");
-  EXPECT_EQ(cal.m_nRefused, 2);
+  EXPECT_EQ(cal.GetHighlightedDate(), nHighlighted);
+  EXPECT_EQ(cal.m_nRefused, 8);
 }
 
 // The moment-based overloads act on the moment's local date (noon UTC is the same day in the zones
