@@ -88,10 +88,10 @@ class CGXBOwnedPopupCalendar : public CGXBPopupCalendar {
   // already there).
   BOOL Create(DWORD dwStyle, const RECT& rectAnchor, HWND hOwner);
   HWND GetHwnd() const { return m_hWnd; }
-
- protected:
   using CGXBCalendar::OnDateCancel;
   using CGXBCalendar::OnDateOK;
+
+ protected:
   void OnDateOK() override;
   void OnDateCancel() override;
   void OnNavigationRefused() override;

@@ -515,7 +515,7 @@ LRESULT CALLBACK CGXCalendarPopup::WndProc(HWND hWnd, UINT message, WPARAM wPara
   return ::DefWindowProcA(hWnd, message, wParam, lParam);
 }
 
-// Today's day serial, for a calendar made without a date.
+// Today's day serial, for a calendar whose displayed date is 0 (30 December 1899) when it is made.
 long TodaySerial() {
   SYSTEMTIME st;
   ::GetLocalTime(&st);

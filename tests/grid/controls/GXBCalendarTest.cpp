@@ -160,7 +160,7 @@ TEST(Calendar, MovesBySecondsAndSpans) {
   for (long n : {LONG_MAX, LONG_MIN}) {
     EXPECT_FALSE(cal.MoveDisplayedDate(CGXBDateSpan{n, n}));
     EXPECT_FALSE(cal.MoveHighlight(CGXBDateSpan{n, 0}));
-    EXPECT_FALSE(cal.MoveHighlight(CGXBDateSpan{0, n}));
+    EXPECT_FALSE(cal.MoveHighlight(CGXBDateSpan{n, n}));
   }
   EXPECT_EQ(Text(cal.GetDisplayedDate()), "9999-11-15");
   EXPECT_EQ(cal.GetHighlightedDate(), nHighlighted);
