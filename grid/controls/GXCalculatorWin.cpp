@@ -19,7 +19,9 @@
 
 namespace {
 
+// The pop-up's class saves what it covers; a child's has no class style.
 const char kCalculatorClass[] = "GXCALCULATOR";
+const char kCalculatorChildClass[] = "GXCALCULATORCHILD";
 const int kTopMargin = 1, kLeftMargin = 4, kVerticalGap = 1;
 // The display's top below an etched line; the own raised border's width.
 const int kEtchedTop = 8, kOwnBorder = 2;
@@ -89,7 +91,10 @@ void RegisterCalculatorClass() {
   wc.hInstance = ::GetModuleHandleA(nullptr);
   wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
   wc.lpszClassName = kCalculatorClass;
-  s_bRegistered = ::RegisterClassA(&wc) != 0;
+  WNDCLASSA child = wc;
+  child.style = 0;
+  child.lpszClassName = kCalculatorChildClass;
+  s_bRegistered = ::RegisterClassA(&wc) != 0 && ::RegisterClassA(&child) != 0;
 }
 
 void FillSolid(HDC hDC, const RECT& r, COLORREF rgb) {
@@ -165,7 +170,7 @@ CGXCalculatorPopup::CGXCalculatorPopup(CGXBCalculatorWindow* pCalc, HWND hOwner,
   if (dwStyle & GXB_CALC_RAISEDBORDER)
     w += 2 * kOwnBorder, h += 2 * kOwnBorder;
   if (pAnchor == nullptr) {
-    m_hWnd = ::CreateWindowExA(dwExStyle, kCalculatorClass, "", dwWndStyle, ptChild.x, ptChild.y, w, h, hOwner,
+    m_hWnd = ::CreateWindowExA(dwExStyle, kCalculatorChildClass, "", dwWndStyle, ptChild.x, ptChild.y, w, h, hOwner,
                                reinterpret_cast<HMENU>((UINT_PTR)nID), ::GetModuleHandleA(nullptr), this);
     return;
   }

@@ -22,7 +22,9 @@
 
 namespace {
 
+// The pop-up's class saves what it covers; both take double clicks.
 const char kCalendarClass[] = "GXCALENDAR";
+const char kCalendarChildClass[] = "GXCALENDARCHILD";
 const char kOwnerClass[] = "GXCALENDAROWNER";
 // The system button's procedure, which the title's buttons call for what they do not answer.
 WNDPROC g_pfnSystemButton = nullptr;
@@ -160,11 +162,14 @@ void RegisterCalendarClass() {
   wc.hInstance = ::GetModuleHandleA(nullptr);
   wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
   wc.lpszClassName = kCalendarClass;
+  WNDCLASSA child = wc;
+  child.style = CS_DBLCLKS;
+  child.lpszClassName = kCalendarChildClass;
   WNDCLASSA owner{};
   owner.lpfnWndProc = &CGXCalendarPopup::OwnerProc;
   owner.hInstance = wc.hInstance;
   owner.lpszClassName = kOwnerClass;
-  s_bRegistered = ::RegisterClassA(&wc) != 0 && ::RegisterClassA(&owner) != 0;
+  s_bRegistered = ::RegisterClassA(&wc) != 0 && ::RegisterClassA(&child) != 0 && ::RegisterClassA(&owner) != 0;
 }
 
 // The title's buttons press and release without taking the focus, which stays with the grid: a
@@ -230,7 +235,7 @@ CGXCalendarPopup::CGXCalendarPopup(CGXBCalendar* pCalendar, HWND hParent, const 
     : m_pCell(nullptr), m_pCalendar(pCalendar), m_pPopup(nullptr), m_hGrid(hParent), m_hOwner(hParent) {
   RegisterCalendarClass();
   MakeFonts();
-  m_hWnd = ::CreateWindowExA(0, kCalendarClass, "", (dwStyle & ~(DWORD)WS_POPUP) | WS_CHILD | WS_CLIPCHILDREN,
+  m_hWnd = ::CreateWindowExA(0, kCalendarChildClass, "", (dwStyle & ~(DWORD)WS_POPUP) | WS_CHILD | WS_CLIPCHILDREN,
                              rect.left, rect.top, rect.Width(), rect.Height(), hParent,
                              reinterpret_cast<HMENU>((UINT_PTR)nID), ::GetModuleHandleA(nullptr), this);
   if (m_hWnd == nullptr)

@@ -221,4 +221,22 @@ TEST_F(CalcCalendarWindowTest, CalendarWithoutADateShowsJanuary1970AndZeroToday)
   }
 }
 
+// Pop-ups save what they cover, children do not; the calendars take double clicks. (Each is read as
+// soon as it is made: the next one takes the focus, which closes the pop-up calculator.)
+TEST_F(CalcCalendarWindowTest, PopupsAndChildrenHaveTheirClassStyles) {
+  const RECT anchor = {150, 120, 250, 140}, rect = {10, 20, 290, 220};
+  auto style = [](HWND hWnd) { return hWnd != nullptr ? ::GetClassLongPtrA(hWnd, GCL_STYLE) : ~(ULONG_PTR)0; };
+  CGXBCalculatorWindow popupCalc, childCalc;
+  ASSERT_TRUE(popupCalc.CreatePopup(WS_BORDER, anchor, m_hOwner));
+  EXPECT_EQ(style(popupCalc.GetHwnd()), (ULONG_PTR)CS_SAVEBITS);
+  ASSERT_TRUE(childCalc.Create(0, WS_VISIBLE, 5, 5, m_hOwner, 81));
+  EXPECT_EQ(style(childCalc.GetHwnd()), 0u);
+  CGXBOwnedPopupCalendar popupCal;
+  ASSERT_TRUE(popupCal.Create(0, anchor, m_hOwner));
+  EXPECT_EQ(style(popupCal.GetHwnd()), (ULONG_PTR)(CS_SAVEBITS | CS_DBLCLKS));
+  CGXBCalendarWindow childCal;
+  ASSERT_TRUE(childCal.Create(WS_VISIBLE, rect, m_hOwner, 82));
+  EXPECT_EQ(style(childCal.GetHwnd()), (ULONG_PTR)CS_DBLCLKS);
+}
+
 }  // namespace
