@@ -2,6 +2,7 @@
 #include "GXBCalculator.h"
 
 #include "GXCurrencyFormat.h"
+#include "GXGridState.h"
 
 #include <algorithm>
 #include <clocale>
@@ -284,9 +285,12 @@ void CGXBCalculator::UpdateDisplay() {
   m_strEntry = s;
 }
 
+// The error text is string 20125 of the resources, "Error " where they have none.
 CString CGXBCalculator::DisplayText() const {
-  if (IsError())
-    return CString("Error ");
+  if (IsError()) {
+    CString sError;
+    return GXLoadString(GX_IDS_CALC_ERROR, sError) ? sError : CString("Error ");
+  }
   CString s = m_strEntry.IsEmpty() ? CString("0") : m_strEntry;
   const CString sSep = m_strDecimal.IsEmpty() ? CString(".") : m_strDecimal;
   if (s.Find(sSep[0]) < 0)

@@ -24,6 +24,9 @@ enum : int {
   GX_CALC_BACKSPACE = 20,
 };
 
+// The resource strings of the Enter key's label and of the display in the error state.
+enum : UINT { GX_IDS_CALC_ENTER = 20124, GX_IDS_CALC_ERROR = 20125 };
+
 // The calculator's flags.
 enum : int { GX_CALC_TRACKING = 1, GX_CALC_LEADBYTE = 2, GX_CALC_PRESET = 4, GX_CALC_ERROR = 8 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 
 namespace {
 
@@ -280,6 +281,55 @@ BOOL CGXBCalendar::ToggleHighlight(long nDate) {
   return TRUE;
 }
 
+BOOL CGXBCalendar::DateFromTime(const CGXBTime& time, long& nDate) {
+  const std::time_t t = time.GetTime();
+  std::tm tmLocal{};
+#ifdef _WIN32
+  if (localtime_s(&tmLocal, &t) != 0)
+    return FALSE;
+#else
+  if (localtime_r(&t, &tmLocal) == nullptr)
+    return FALSE;
+#endif
+  GX_DATETIME_FIELDS f;
+  f.nYear = tmLocal.tm_year + 1900, f.nMonth = tmLocal.tm_mon + 1, f.nDay = tmLocal.tm_mday;
+  double d = 0;
+  if (!GXMakeDateTime(f, d))
+    return FALSE;
+  nDate = (long)d;
+  return TRUE;
+}
+
+BOOL CGXBCalendar::HighlightDate(const CGXBTime& time, BOOL bOn) {
+  long nDate = 0;
+  return DateFromTime(time, nDate) && HighlightDate(nDate, bOn);
+}
+
+BOOL CGXBCalendar::ToggleHighlight(const CGXBTime& time) {
+  long nDate = 0;
+  return DateFromTime(time, nDate) && ToggleHighlight(nDate);
+}
+
+BOOL CGXBCalendar::SelectDate(const CGXBTime& time, BOOL bOn) {
+  long nDate = 0;
+  return DateFromTime(time, nDate) && SelectDate(nDate, bOn);
+}
+
+BOOL CGXBCalendar::ToggleSelection(const CGXBTime& time) {
+  long nDate = 0;
+  return DateFromTime(time, nDate) && ToggleSelection(nDate);
+}
+
+// Ending may delete the calendar: nothing of it is touched after.
+LONG_PTR CGXBCalendar::EndByMessage(UINT nMessage, WPARAM wParam, LPARAM lParam) {
+  (void)wParam, (void)lParam;
+  if (nMessage == GXBM_CALOK)
+    OnDateOK();
+  else
+    OnDateCancel();
+  return 0;
+}
+
 BOOL CGXBCalendar::SelectDate(long nDate, BOOL bOn) {
   const int i = FindBox(nDate);
   if (i >= 0) {
@@ -325,33 +375,48 @@ BOOL CGXBCalendar::IsDateSelected(long nDate) const {
   return std::binary_search(m_selected.begin(), m_selected.end(), nDate);
 }
 
-// The range test splits the span into years of 365 days, months of 28 and days, as the title shows them.
-BOOL CGXBCalendar::SpanInRange(long nBase, long nDays) const {
-  const GX_DATETIME_FIELDS f = Fields(nBase);
-  const long nYears = nDays / 365, r = nDays - 365 * nYears, nMonths = r / 28, nRest = r - 28 * nMonths;
-  return IsDateInRange(f.nYear + (int)nYears, f.nMonth + (int)nMonths, f.nDay + (int)nRest) &&
-         nBase + nDays >= (long)GX_DATETIME_MIN && nBase + nDays <= (long)GX_DATETIME_MAX;
+int64_t CGXBDateSpan::TotalSeconds() const {
+  const int64_t nLimitDays = 500000000, nLimitSeconds = nLimitDays * 86400;
+  return std::clamp<int64_t>(nDays, -nLimitDays, nLimitDays) * 86400 +
+         std::clamp<int64_t>(nSeconds, -nLimitSeconds, nLimitSeconds);
 }
 
-BOOL CGXBCalendar::MoveDisplayedDate(long nDays) {
-  if (!SpanInRange(m_nDisplayed, nDays)) {
+// A date at noon passes midnight after half a day: the shift is the floor of (noon + span) in days.
+long CGXBDateSpan::DayShift() const {
+  const int64_t n = 43200 + TotalSeconds();
+  return (long)(n >= 0 ? n / 86400 : -((-n + 86399) / 86400));
+}
+
+// The range test splits the span's whole days into years of 365 days, months of 28 and days, as the
+// title shows them; the date it leads to must be one the calendar has.
+BOOL CGXBCalendar::SpanInRange(long nBase, const CGXBDateSpan& span) const {
+  const GX_DATETIME_FIELDS f = Fields(nBase);
+  const long nDays = span.WholeDays();
+  const long nYears = nDays / 365, r = nDays - 365 * nYears, nMonths = r / 28, nRest = r - 28 * nMonths;
+  const int64_t nTarget = (int64_t)nBase + span.DayShift();
+  return IsDateInRange(f.nYear + (int)nYears, f.nMonth + (int)nMonths, f.nDay + (int)nRest) &&
+         nTarget >= (int64_t)GX_DATETIME_MIN && nTarget <= (int64_t)GX_DATETIME_MAX;
+}
+
+BOOL CGXBCalendar::MoveDisplayedDate(const CGXBDateSpan& span) {
+  if (!SpanInRange(m_nDisplayed, span)) {
     OnNavigationRefused();
     return FALSE;
   }
-  return SetDisplayedDate(m_nDisplayed + nDays);
+  return SetDisplayedDate(m_nDisplayed + span.DayShift());
 }
 
-BOOL CGXBCalendar::MoveHighlight(long nDays) {
+BOOL CGXBCalendar::MoveHighlight(const CGXBDateSpan& span) {
   if (m_nHighlightBox < 0) {
     OnNavigationRefused();
     return FALSE;
   }
   const long d = GetHighlightedDate();
-  if (!SpanInRange(d, nDays)) {
+  if (!SpanInRange(d, span)) {
     OnNavigationRefused();
     return FALSE;
   }
-  const long n = d + nDays;
+  const long n = d + span.DayShift();
   const GX_DATETIME_FIELDS fn = Fields(n), fd = Fields(m_nDisplayed);
   if ((fn.nMonth != fd.nMonth || fn.nYear != fd.nYear) && !SetDisplayedDate(n))
     return FALSE;
@@ -379,7 +444,8 @@ BOOL CGXBCalendar::StepMonthOrYear(BOOL bMove, BOOL bForward, BOOL bYear) {
     const int nYear = f.nYear + (bForward && f.nMonth == 12 ? 1 : 0) - (!bForward && f.nMonth == 1 ? 1 : 0);
     t = DateOf(nYear, nMonth, 1);
   }
-  const BOOL bResult = bMove ? MoveHighlight(t - nBase) : MoveDisplayedDate(t - nBase);
+  const CGXBDateSpan span{t - nBase, 0};
+  const BOOL bResult = bMove ? MoveHighlight(span) : MoveDisplayedDate(span);
   // After the displayed month moved, the highlight stays on the box at the same place.
   if (m_nHighlightBox >= 0)
     HighlightDate(GetHighlightedDate(), TRUE);

@@ -12,6 +12,7 @@
 #include "GXDateTimeFields.h"
 
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 // Calendar option bits.
@@ -46,18 +47,52 @@ enum : UINT {
 // area's right. Gives the top-left corner.
 CPoint GXBCalcPopupPosition(const CRect& rectAnchor, int w, int h, const CRect& rectWork, BOOL bAlignLeft);
 
+// A moment as seconds from 1 January 1970 (UTC), for the calendar's time-based overloads, which take
+// its local date.
+struct CGXBTime {
+  explicit CGXBTime(std::time_t t) : m_time(t) {}
+  std::time_t GetTime() const { return m_time; }
+
+ private:
+  std::time_t m_time;
+};
+
+// A span to move a date by: whole days and seconds. The calendar's dates stand at noon, so the seconds
+// move it to another day once they pass midnight.
+struct CGXBDateSpan {
+  long nDays = 0;
+  long nSeconds = 0;
+  // The span of a number of seconds, whole days split off.
+  static CGXBDateSpan FromSeconds(int32_t nSeconds) { return CGXBDateSpan{nSeconds / 86400, nSeconds % 86400}; }
+  long WholeDays() const { return (long)(TotalSeconds() / 86400); }
+  // The days a date at noon moves by.
+  long DayShift() const;
+  // Days and seconds beyond half a billion days each (far past any date the calendar has) count as
+  // that many, so that the sum neither overflows nor wraps back into the calendar's range.
+  int64_t TotalSeconds() const;
+};
+
 class CGXBCalendar {
  public:
   CGXBCalendar();
   virtual ~CGXBCalendar() = default;
 
-  // Set up before the window is made.
-  void SetOptions(uint32_t nOptions) { m_nOptions = nOptions; }
+  // Set up before the window is made; each setter gives 1.
+  BOOL SetOptions(uint32_t nOptions) {
+    m_nOptions = nOptions;
+    return TRUE;
+  }
   uint32_t GetOptions() const { return m_nOptions; }
   // Whether the window takes its size from the measured contents.
   void SetAutoSize(BOOL bAuto) { m_nOptions = bAuto ? m_nOptions | GXB_CAL_AUTOSIZE : m_nOptions & ~GXB_CAL_AUTOSIZE; }
-  void SetMonthDayStyle(uint32_t nStyle) { m_nMonthDayStyle = nStyle; }
-  void SetOtherDayStyle(uint32_t nStyle) { m_nOtherDayStyle = nStyle; }
+  BOOL SetMonthDayStyle(uint32_t nStyle) {
+    m_nMonthDayStyle = nStyle;
+    return TRUE;
+  }
+  BOOL SetOtherDayStyle(uint32_t nStyle) {
+    m_nOtherDayStyle = nStyle;
+    return TRUE;
+  }
   uint32_t GetOtherDayStyle() const { return m_nOtherDayStyle; }
   // The names of GetDayName and GetMonthName, the English ones where the locale gives none.
   static CString GetDayText(int nDay, BOOL bLong);
@@ -71,20 +106,29 @@ class CGXBCalendar {
   static BOOL GetDayName(int nDay, BOOL bLong, CString& sName);
   static BOOL GetMonthName(int nMonth, BOOL bLong, CString& sName);
 
-  // FALSE (and a beep) for a date whose month cannot be shown.
+  // FALSE (and a beep) for a date whose month cannot be shown. A calendar never given a date shows
+  // January 1970; one given the date 0 (30 December 1899) shows today's month once its window is made.
   BOOL SetDisplayedDate(long nDate);
   long GetDisplayedDate() const { return m_nDisplayed; }
   const CGXBDayBox& GetBox(int i) const { return m_boxes[(size_t)i]; }
   // The box showing a date, -1 when none does.
   int FindBox(long nDate) const;
 
+  // The local date of a moment; FALSE when it has none.
+  static BOOL DateFromTime(const CGXBTime& time, long& nDate);
+
   BOOL HighlightDate(long nDate, BOOL bOn);
   BOOL ToggleHighlight(long nDate);
+  // The same for the local date of a moment; FALSE, changing nothing, for a moment without one.
+  BOOL HighlightDate(const CGXBTime& time, BOOL bOn);
+  BOOL ToggleHighlight(const CGXBTime& time);
   int GetHighlightBox() const { return m_nHighlightBox; }
   long GetHighlightedDate() const { return m_nHighlightBox >= 0 ? GetBox(m_nHighlightBox).nDate : 0; }
 
   BOOL SelectDate(long nDate, BOOL bOn);
   BOOL ToggleSelection(long nDate);
+  BOOL SelectDate(const CGXBTime& time, BOOL bOn);
+  BOOL ToggleSelection(const CGXBTime& time);
   BOOL IsDateSelected(long nDate) const;
   // The sorted list of selected dates, whether shown or not: a date already there is not added again
   // (FALSE); removing one that is not there does nothing.
@@ -108,8 +152,11 @@ class CGXBCalendar {
   BOOL PrevMonth(BOOL bMove) { return StepMonthOrYear(bMove, FALSE, FALSE); }
   BOOL NextYear(BOOL bMove) { return StepMonthOrYear(bMove, TRUE, TRUE); }
   BOOL PrevYear(BOOL bMove) { return StepMonthOrYear(bMove, FALSE, TRUE); }
-  BOOL MoveDisplayedDate(long nDays);
-  BOOL MoveHighlight(long nDays);
+  // A span that passes the first or the last month that can be shown is refused with a beep.
+  BOOL MoveDisplayedDate(const CGXBDateSpan& span);
+  BOOL MoveHighlight(const CGXBDateSpan& span);
+  BOOL MoveDisplayedDate(int32_t nSeconds) { return MoveDisplayedDate(CGXBDateSpan::FromSeconds(nSeconds)); }
+  BOOL MoveHighlight(int32_t nSeconds) { return MoveHighlight(CGXBDateSpan::FromSeconds(nSeconds)); }
 
   // The keys: Escape ends without a date; Return ends with the highlighted one (without a highlight
   // it ends without a date); Space toggles the highlight of the focus date (the highlighted date, else
@@ -154,6 +201,10 @@ class CGXBCalendar {
   // The calendar ends with its highlighted date, or without a date; the owner then closes it.
   virtual void OnDateOK() {}
   virtual void OnDateCancel() {}
+  // GXBM_CALOK and GXBM_CALCANCEL sent to the calendar's window end it the same way, the end told to
+  // the owner carrying the message's own parameters. Give 0.
+  LONG_PTR OnDateOK(WPARAM wParam, LPARAM lParam) { return EndByMessage(GXBM_CALOK, wParam, lParam); }
+  LONG_PTR OnDateCancel(WPARAM wParam, LPARAM lParam) { return EndByMessage(GXBM_CALCANCEL, wParam, lParam); }
 
   int m_nFirstDayOfWeek = 1;  // 1 Sunday .. 7 Saturday
 
@@ -166,17 +217,23 @@ class CGXBCalendar {
   }
   // The calendar's window takes the keyboard focus; nothing without one.
   virtual void TakeFocus() {}
+  // Ends by a message sent to the window; the base ends as OnDateOK or OnDateCancel, without the
+  // parameters.
+  virtual LONG_PTR EndByMessage(UINT nMessage, WPARAM wParam, LPARAM lParam);
 
  private:
   void FillDayBoxes();
   // A click on a box: a day of another month first shows its month (unless GXB_CAL_OTHERMONTHS), then
   // the day is highlighted (tracking) or its highlight toggled. FALSE when the month was refused.
   BOOL ClickBox(int nBox);
-  BOOL SpanInRange(long nBase, long nDays) const;
-  BOOL MoveBy(long nDays, BOOL bMove) { return bMove ? MoveHighlight(nDays) : MoveDisplayedDate(nDays); }
+  BOOL SpanInRange(long nBase, const CGXBDateSpan& span) const;
+  BOOL MoveBy(long nDays, BOOL bMove) {
+    const CGXBDateSpan span{nDays, 0};
+    return bMove ? MoveHighlight(span) : MoveDisplayedDate(span);
+  }
   BOOL StepMonthOrYear(BOOL bMove, BOOL bForward, BOOL bYear);
 
-  long m_nDisplayed = 0;
+  long m_nDisplayed = 25569;  // 1 January 1970
   CGXBDayBox m_boxes[42];
   int m_nHighlightBox = -1;
   BOOL m_bHasHighlight = FALSE;

@@ -84,10 +84,12 @@ class CGXBOwnedPopupCalendar : public CGXBPopupCalendar {
   // rectAnchor in screen coordinates: the pop-up goes below it, or above it where the work area ends;
   // with style bit 0x1 from its left edge (or ending at its right edge where the work area ends),
   // without it from its right edge (or ending at its left). The window's size comes from the contents.
-  // Without a displayed date it shows today's month. FALSE when the window could not be made (or is
+  // With the displayed date 0 it shows today's month. FALSE when the window could not be made (or is
   // already there).
   BOOL Create(DWORD dwStyle, const RECT& rectAnchor, HWND hOwner);
   HWND GetHwnd() const { return m_hWnd; }
+  using CGXBCalendar::OnDateCancel;
+  using CGXBCalendar::OnDateOK;
 
  protected:
   void OnDateOK() override;
@@ -95,9 +97,10 @@ class CGXBOwnedPopupCalendar : public CGXBPopupCalendar {
   void OnNavigationRefused() override;
   void Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) override;
   void TakeFocus() override;
+  // Posts the end with its parameters to the owner and hides, once.
+  LONG_PTR EndByMessage(UINT nMessage, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  void End(UINT nMessage);
 
   CGXCalendarWnd* m_pWindow = nullptr;
   HWND m_hWnd = nullptr;
@@ -114,10 +117,12 @@ class CGXBCalendarWindow : public CGXBCalendar {
   CGXBCalendarWindow& operator=(const CGXBCalendarWindow&) = delete;
   ~CGXBCalendarWindow() override;
 
-  // rect in the parent's client coordinates. Without a displayed date it shows today's month. FALSE
+  // rect in the parent's client coordinates. With the displayed date 0 it shows today's month. FALSE
   // when the window could not be made (or is already there).
   BOOL Create(DWORD dwStyle, const RECT& rect, HWND hParent, UINT nID);
   HWND GetHwnd() const { return m_hWnd; }
+  using CGXBCalendar::OnDateCancel;
+  using CGXBCalendar::OnDateOK;
   void OnDateOK() override;
   void OnDateCancel() override;
 
@@ -125,6 +130,8 @@ class CGXBCalendarWindow : public CGXBCalendar {
   void OnNavigationRefused() override;
   void Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) override;
   void TakeFocus() override;
+  // Posts the end with its parameters to the parent and hides.
+  LONG_PTR EndByMessage(UINT nMessage, WPARAM wParam, LPARAM lParam) override;
 
  private:
   CGXCalendarWnd* m_pWindow = nullptr;

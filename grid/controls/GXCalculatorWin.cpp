@@ -19,10 +19,15 @@
 
 namespace {
 
+// The pop-up's class saves what it covers; a child's has no class style.
 const char kCalculatorClass[] = "GXCALCULATOR";
+const char kCalculatorChildClass[] = "GXCALCULATORCHILD";
 const int kTopMargin = 1, kLeftMargin = 4, kVerticalGap = 1;
 // The display's top below an etched line; the own raised border's width.
 const int kEtchedTop = 8, kOwnBorder = 2;
+// The Enter key's picture, drawn this far in from the key's left edge beside its label.
+const UINT kEnterBitmapId = 20037;
+const int kEnterBitmapLeft = 5;
 
 class CGXCalculatorPopup : public CGXCalculatorWnd {
  public:
@@ -54,7 +59,9 @@ class CGXCalculatorPopup : public CGXCalculatorWnd {
   void DrawCalculator(HDC hDC);
   void DrawDisplay(HDC hDC);
   void DrawKey(HDC hDC, int i);
-  static void DrawEnterArrow(HDC hDC, const RECT& rectKey, COLORREF rgb);
+  // The Enter key's picture, its greys mapped to the system's 3D colours; none when it cannot load.
+  void LoadEnterBitmap();
+  void DrawEnterBitmap(HDC hDC, const RECT& rectKey);
   int KeyAt(POINT pt) const;
   CString Label(int i) const;
 
@@ -66,6 +73,7 @@ class CGXCalculatorPopup : public CGXCalculatorWnd {
   int m_nDisplayTop = kTopMargin;
   HWND m_hWnd = nullptr;
   HFONT m_hKeyFont = nullptr, m_hDisplayFont = nullptr;
+  HBITMAP m_hEnterBitmap = nullptr;
   RECT m_rcDisplay = {};
   std::vector<RECT> m_keys;
   SIZE m_client = {};
@@ -83,7 +91,28 @@ void RegisterCalculatorClass() {
   wc.hInstance = ::GetModuleHandleA(nullptr);
   wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
   wc.lpszClassName = kCalculatorClass;
-  s_bRegistered = ::RegisterClassA(&wc) != 0;
+  WNDCLASSA child = wc;
+  child.style = 0;
+  child.lpszClassName = kCalculatorChildClass;
+  s_bRegistered = ::RegisterClassA(&wc) != 0 && ::RegisterClassA(&child) != 0;
+}
+
+void FillSolid(HDC hDC, const RECT& r, COLORREF rgb) {
+  const COLORREF clrOld = ::SetBkColor(hDC, rgb);
+  ::ExtTextOutA(hDC, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+  ::SetBkColor(hDC, clrOld);
+}
+
+// A one-pixel frame, top and left in one colour, right and bottom in the other (the top-right and
+// bottom-left corners in the second); the rectangle then shrinks by that pixel.
+void Frame3d(HDC hDC, RECT& r, COLORREF rgbTopLeft, COLORREF rgbBottomRight) {
+  if (r.right - r.left < 2 || r.bottom - r.top < 2)
+    return;
+  FillSolid(hDC, RECT{r.left, r.top, r.right - 1, r.top + 1}, rgbTopLeft);
+  FillSolid(hDC, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, rgbTopLeft);
+  FillSolid(hDC, RECT{r.right - 1, r.top, r.right, r.bottom}, rgbBottomRight);
+  FillSolid(hDC, RECT{r.left, r.bottom - 1, r.right, r.bottom}, rgbBottomRight);
+  ::InflateRect(&r, -1, -1);
 }
 
 HFONT FontOfWeight(HFONT hBase, LONG nWeight) {
@@ -104,6 +133,7 @@ CGXCalculatorPopup::CGXCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculator* p
     : m_pCell(pCell), m_pCalc(pCalc) {
   RegisterCalculatorClass();
   MakeFonts();
+  LoadEnterBitmap();
   HDC hDC = ::GetDC(hGrid);
   LayoutKeys(hDC);
   ::ReleaseDC(hGrid, hDC);
@@ -122,6 +152,7 @@ CGXCalculatorPopup::CGXCalculatorPopup(CGXBCalculatorWindow* pCalc, HWND hOwner,
     hBase = static_cast<HFONT>(::GetStockObject(SYSTEM_FONT));
   m_hKeyFont = FontOfWeight(hBase, FW_BOLD);
   m_hDisplayFont = FontOfWeight(hBase, FW_NORMAL);
+  LoadEnterBitmap();
   if (dwStyle & GXB_CALC_ETCHEDTOP)
     m_nDisplayTop = kEtchedTop;
   HDC hDC = ::GetDC(hOwner);
@@ -139,7 +170,7 @@ CGXCalculatorPopup::CGXCalculatorPopup(CGXBCalculatorWindow* pCalc, HWND hOwner,
   if (dwStyle & GXB_CALC_RAISEDBORDER)
     w += 2 * kOwnBorder, h += 2 * kOwnBorder;
   if (pAnchor == nullptr) {
-    m_hWnd = ::CreateWindowExA(dwExStyle, kCalculatorClass, "", dwWndStyle, ptChild.x, ptChild.y, w, h, hOwner,
+    m_hWnd = ::CreateWindowExA(dwExStyle, kCalculatorChildClass, "", dwWndStyle, ptChild.x, ptChild.y, w, h, hOwner,
                                reinterpret_cast<HMENU>((UINT_PTR)nID), ::GetModuleHandleA(nullptr), this);
     return;
   }
@@ -165,11 +196,26 @@ CGXCalculatorPopup::~CGXCalculatorPopup() {
   }
   ::DeleteObject(m_hKeyFont);
   ::DeleteObject(m_hDisplayFont);
+  if (m_hEnterBitmap != nullptr)
+    ::DeleteObject(m_hEnterBitmap);
 }
 
+void CGXCalculatorPopup::LoadEnterBitmap() {
+  if (m_hEnterBitmap != nullptr)
+    ::DeleteObject(m_hEnterBitmap);
+  m_hEnterBitmap = static_cast<HBITMAP>(::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kEnterBitmapId),
+                                                     IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
+}
+
+// The separator key shows the separator, the Enter key its resource string.
 CString CGXCalculatorPopup::Label(int i) const {
   const CGXBCalcBtn& key = gxCalcKeys[i];
-  return key.nId == GX_CALC_DECIMAL ? m_pCalc->GetDecimalSeparator() : CString(key.pszLabel);
+  if (key.nId == GX_CALC_DECIMAL)
+    return m_pCalc->GetDecimalSeparator();
+  CString s;
+  if (key.nId == GX_CALC_ENTER && GXLoadString(GX_IDS_CALC_ENTER, s))
+    return s;
+  return CString(key.pszLabel);
 }
 
 void CGXCalculatorPopup::LayoutKeys(HDC hDC) {
@@ -220,39 +266,51 @@ int CGXCalculatorPopup::KeyAt(POINT pt) const {
   return -1;
 }
 
+// A released key: a sunken outline, a window-frame line, then raised highlight/shadow and 3D
+// light/shadow frames round the face. A pressed one: the outline, the window-frame line and a shadow
+// line, its label and picture 2 pixels right and down.
 void CGXCalculatorPopup::DrawKey(HDC hDC, int i) {
+  const GX_SYSCOLOR_STATE* pColors = GXGetSysColorState();
+  auto color = [pColors](int n) { return (COLORREF)pColors->GetColor(n); };
   RECT r = m_keys[(size_t)i];
   const BOOL bPressed = i == m_nPressed && m_bPressedLook;
-  ::FillRect(hDC, &r, ::GetSysColorBrush(COLOR_BTNFACE));
-  ::DrawEdge(hDC, &r, bPressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+  RECT rectFace = r;
+  Frame3d(hDC, rectFace, color(COLOR_BTNSHADOW), color(COLOR_BTNHIGHLIGHT));
+  Frame3d(hDC, rectFace, color(COLOR_WINDOWFRAME), color(COLOR_WINDOWFRAME));
+  if (bPressed) {
+    Frame3d(hDC, rectFace, color(COLOR_BTNSHADOW), color(COLOR_BTNSHADOW));
+  } else {
+    Frame3d(hDC, rectFace, color(COLOR_BTNHIGHLIGHT), color(COLOR_BTNSHADOW));
+    Frame3d(hDC, rectFace, color(COLOR_3DLIGHT), color(COLOR_BTNSHADOW));
+  }
+  FillSolid(hDC, rectFace, color(COLOR_BTNFACE));
   if (bPressed)
     ::OffsetRect(&r, 2, 2);
+  const int nSaved = ::SaveDC(hDC);
+  ::IntersectClipRect(hDC, rectFace.left, rectFace.top, rectFace.right, rectFace.bottom);
+  if (gxCalcKeys[i].nId == GX_CALC_ENTER)
+    DrawEnterBitmap(hDC, r);
   ::SelectObject(hDC, m_hKeyFont);
+  ::SetBkMode(hDC, TRANSPARENT);
   ::SetTextColor(hDC, gxCalcKeys[i].rgbText);
   const CString s = Label(i);
   ::DrawTextA(hDC, s, s.GetLength(), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  if (gxCalcKeys[i].nId == GX_CALC_ENTER)
-    DrawEnterArrow(hDC, r, gxCalcKeys[i].rgbText);
+  ::RestoreDC(hDC, nSaved);
 }
 
-// The Enter key's picture, 5 pixels in from its left edge: a return arrow, its stem down from the
-// top right and its head pointing left, in the key's text colour.
-void CGXCalculatorPopup::DrawEnterArrow(HDC hDC, const RECT& rectKey, COLORREF rgb) {
-  const int cx = 9, cy = 7;
-  const int x = rectKey.left + 5, y = rectKey.top + (rectKey.bottom - rectKey.top - cy) / 2;
-  if (x + cx + 4 > rectKey.right || cy + 4 > rectKey.bottom - rectKey.top)
+// Vertically centred in the key; the caller clips it to the key's face.
+void CGXCalculatorPopup::DrawEnterBitmap(HDC hDC, const RECT& rectKey) {
+  BITMAP bm{};
+  if (m_hEnterBitmap == nullptr || ::GetObjectA(m_hEnterBitmap, sizeof(bm), &bm) == 0)
     return;
-  HBRUSH hBrush = ::CreateSolidBrush(rgb);
-  const RECT parts[] = {
-      {x + cx - 1, y, x + cx, y + cy - 2},          // the stem
-      {x + 1, y + cy - 3, x + cx, y + cy - 2},      // the shaft
-      {x + 1, y + cy - 5, x + 2, y + cy},           // the head: a column of 5
-      {x + 2, y + cy - 4, x + 3, y + cy - 1},       // and of 3
-      {x, y + cy - 3, x + 1, y + cy - 2},           // and its point
-  };
-  for (const RECT& part : parts)
-    ::FillRect(hDC, &part, hBrush);
-  ::DeleteObject(hBrush);
+  HDC hMem = ::CreateCompatibleDC(hDC);
+  if (hMem == nullptr)
+    return;
+  HGDIOBJ hOld = ::SelectObject(hMem, m_hEnterBitmap);
+  ::BitBlt(hDC, rectKey.left + kEnterBitmapLeft, rectKey.top + (rectKey.bottom - rectKey.top - bm.bmHeight) / 2,
+           bm.bmWidth, bm.bmHeight, hMem, 0, 0, SRCCOPY);
+  ::SelectObject(hMem, hOld);
+  ::DeleteDC(hMem);
 }
 
 // Drawn in a memory bitmap and copied at once, so that a key pressed and released does not flicker.
@@ -285,9 +343,12 @@ void CGXCalculatorPopup::DrawCalculator(HDC hDC) {
     DrawKey(hDC, i);
 }
 
+// A sunken double frame: shadow and highlight outside, window frame and face inside.
 void CGXCalculatorPopup::DrawDisplay(HDC hDC) {
+  const GX_SYSCOLOR_STATE* pColors = GXGetSysColorState();
   RECT d = m_rcDisplay;
-  ::DrawEdge(hDC, &d, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  Frame3d(hDC, d, pColors->GetColor(COLOR_BTNSHADOW), pColors->GetColor(COLOR_BTNHIGHLIGHT));
+  Frame3d(hDC, d, pColors->GetColor(COLOR_WINDOWFRAME), pColors->GetColor(COLOR_BTNFACE));
   ::FillRect(hDC, &d, ::GetSysColorBrush(COLOR_WINDOW));
   ::SetBkMode(hDC, TRANSPARENT);
   HGDIOBJ hOld = ::SelectObject(hDC, m_hDisplayFont);
@@ -476,7 +537,9 @@ LRESULT CALLBACK CGXCalculatorPopup::WndProc(HWND hWnd, UINT message, WPARAM wPa
       }
       return 0;
     case WM_SYSCOLORCHANGE:
+      // The picture's greys follow the new face colours.
       GXGetSysColorState()->Refresh();
+      pThis->LoadEnterBitmap();
       ::InvalidateRect(hWnd, nullptr, FALSE);
       return 0;
     default:

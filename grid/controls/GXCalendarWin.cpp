@@ -22,7 +22,9 @@
 
 namespace {
 
+// The pop-up's class saves what it covers; both take double clicks.
 const char kCalendarClass[] = "GXCALENDAR";
+const char kCalendarChildClass[] = "GXCALENDARCHILD";
 const char kOwnerClass[] = "GXCALENDAROWNER";
 // The system button's procedure, which the title's buttons call for what they do not answer.
 WNDPROC g_pfnSystemButton = nullptr;
@@ -160,11 +162,14 @@ void RegisterCalendarClass() {
   wc.hInstance = ::GetModuleHandleA(nullptr);
   wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
   wc.lpszClassName = kCalendarClass;
+  WNDCLASSA child = wc;
+  child.style = CS_DBLCLKS;
+  child.lpszClassName = kCalendarChildClass;
   WNDCLASSA owner{};
   owner.lpfnWndProc = &CGXCalendarPopup::OwnerProc;
   owner.hInstance = wc.hInstance;
   owner.lpszClassName = kOwnerClass;
-  s_bRegistered = ::RegisterClassA(&wc) != 0 && ::RegisterClassA(&owner) != 0;
+  s_bRegistered = ::RegisterClassA(&wc) != 0 && ::RegisterClassA(&child) != 0 && ::RegisterClassA(&owner) != 0;
 }
 
 // The title's buttons press and release without taking the focus, which stays with the grid: a
@@ -230,7 +235,7 @@ CGXCalendarPopup::CGXCalendarPopup(CGXBCalendar* pCalendar, HWND hParent, const 
     : m_pCell(nullptr), m_pCalendar(pCalendar), m_pPopup(nullptr), m_hGrid(hParent), m_hOwner(hParent) {
   RegisterCalendarClass();
   MakeFonts();
-  m_hWnd = ::CreateWindowExA(0, kCalendarClass, "", (dwStyle & ~(DWORD)WS_POPUP) | WS_CHILD | WS_CLIPCHILDREN,
+  m_hWnd = ::CreateWindowExA(0, kCalendarChildClass, "", (dwStyle & ~(DWORD)WS_POPUP) | WS_CHILD | WS_CLIPCHILDREN,
                              rect.left, rect.top, rect.Width(), rect.Height(), hParent,
                              reinterpret_cast<HMENU>((UINT_PTR)nID), ::GetModuleHandleA(nullptr), this);
   if (m_hWnd == nullptr)
@@ -466,10 +471,10 @@ BOOL CGXCalendarPopup::OnMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
       }
       return TRUE;
     case GXBM_CALOK:
-      m_pCalendar->OnDateOK();
+      m_pCalendar->OnDateOK(wParam, lParam);
       return TRUE;
     case GXBM_CALCANCEL:
-      m_pCalendar->OnDateCancel();
+      m_pCalendar->OnDateCancel(wParam, lParam);
       return TRUE;
     case WM_SYSCOLORCHANGE:
       GXGetSysColorState()->Refresh();
@@ -515,7 +520,7 @@ LRESULT CALLBACK CGXCalendarPopup::WndProc(HWND hWnd, UINT message, WPARAM wPara
   return ::DefWindowProcA(hWnd, message, wParam, lParam);
 }
 
-// Today's day serial, for a calendar made without a date.
+// Today's day serial, for a calendar whose displayed date is 0 (30 December 1899) when it is made.
 long TodaySerial() {
   SYSTEMTIME st;
   ::GetLocalTime(&st);
@@ -566,17 +571,18 @@ BOOL CGXBOwnedPopupCalendar::Create(DWORD dwStyle, const RECT& rectAnchor, HWND 
   return TRUE;
 }
 
-void CGXBOwnedPopupCalendar::End(UINT nMessage) {
+LONG_PTR CGXBOwnedPopupCalendar::EndByMessage(UINT nMessage, WPARAM wParam, LPARAM lParam) {
   if (m_bEnded || m_pWindow == nullptr)
-    return;
+    return 0;
   m_bEnded = TRUE;
-  m_pWindow->PostToOwner(nMessage, 0, 0);
+  m_pWindow->PostToOwner(nMessage, wParam, lParam);
   m_pWindow->Hide(FALSE);
+  return 0;
 }
 
-void CGXBOwnedPopupCalendar::OnDateOK() { End(GXBM_CALOK); }
+void CGXBOwnedPopupCalendar::OnDateOK() { EndByMessage(GXBM_CALOK, 0, 0); }
 
-void CGXBOwnedPopupCalendar::OnDateCancel() { End(GXBM_CALCANCEL); }
+void CGXBOwnedPopupCalendar::OnDateCancel() { EndByMessage(GXBM_CALCANCEL, 0, 0); }
 
 void CGXBOwnedPopupCalendar::OnNavigationRefused() { ::MessageBeep(MB_ICONEXCLAMATION); }
 
@@ -610,19 +616,17 @@ BOOL CGXBCalendarWindow::Create(DWORD dwStyle, const RECT& rect, HWND hParent, U
   return TRUE;
 }
 
-void CGXBCalendarWindow::OnDateOK() {
+LONG_PTR CGXBCalendarWindow::EndByMessage(UINT nMessage, WPARAM wParam, LPARAM lParam) {
   if (m_pWindow == nullptr)
-    return;
-  m_pWindow->PostToOwner(GXBM_CALOK, 0, 0);
+    return 0;
+  m_pWindow->PostToOwner(nMessage, wParam, lParam);
   m_pWindow->Hide(FALSE);
+  return 0;
 }
 
-void CGXBCalendarWindow::OnDateCancel() {
-  if (m_pWindow == nullptr)
-    return;
-  m_pWindow->PostToOwner(GXBM_CALCANCEL, 0, 0);
-  m_pWindow->Hide(FALSE);
-}
+void CGXBCalendarWindow::OnDateOK() { EndByMessage(GXBM_CALOK, 0, 0); }
+
+void CGXBCalendarWindow::OnDateCancel() { EndByMessage(GXBM_CALCANCEL, 0, 0); }
 
 void CGXBCalendarWindow::OnNavigationRefused() { ::MessageBeep(MB_ICONEXCLAMATION); }
 

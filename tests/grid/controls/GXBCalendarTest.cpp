@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,6 +116,101 @@ TEST(Calendar, DisplayedMonthMovesAndHighlightKeepsItsBox) {
   EXPECT_TRUE(cal.GetBox(nBox).bHighlighted);
   EXPECT_TRUE(cal.NextYear(FALSE));
   EXPECT_EQ(Text(cal.GetDisplayedDate()), "2027-02-01");
+}
+
+// A move by a number of seconds is that many seconds from the day's noon: whole days of it count once
+// (3 days move 3 days, not 6), and a part of a day moves to the next or the previous day once it passes
+// midnight. A span of days and seconds moves the same way; a move past the last month is refused.
+TEST(Calendar, MovesBySecondsAndSpans) {
+  struct Case {
+    const char* pszWhat;
+    int32_t nSeconds;
+    const char* pszAfter;
+  } cases[] = {
+      {"three whole days", 3 * 86400, "2000-02-23"},
+      {"a day and an hour", 90000, "2000-02-21"},
+      {"up to just before midnight", 43199, "2000-02-20"},
+      {"to midnight", 43200, "2000-02-21"},
+      {"back to midnight", -43200, "2000-02-20"},
+      {"back past midnight", -43201, "2000-02-19"},
+      {"thirty days back", -30 * 86400, "2000-01-21"},
+  };
+  for (const Case& c : cases) {
+    CountingCalendar cal;
+    ASSERT_TRUE(cal.SetDisplayedDate(Date(2000, 2, 20)));
+    cal.HighlightDate(Date(2000, 2, 20), TRUE);
+    EXPECT_TRUE(cal.MoveHighlight(c.nSeconds)) << c.pszWhat;
+    EXPECT_EQ(Text(cal.GetHighlightedDate()), c.pszAfter) << c.pszWhat;
+    EXPECT_EQ(Text(cal.GetDisplayedDate()).substr(0, 7), std::string(c.pszAfter).substr(0, 7)) << c.pszWhat;
+    CGXBCalendar shown;
+    ASSERT_TRUE(shown.SetDisplayedDate(Date(2000, 2, 20)));
+    EXPECT_TRUE(shown.MoveDisplayedDate(c.nSeconds)) << c.pszWhat;
+    EXPECT_EQ(Text(shown.GetDisplayedDate()), c.pszAfter) << c.pszWhat;
+  }
+  CountingCalendar cal;
+  ASSERT_TRUE(cal.SetDisplayedDate(Date(2000, 2, 20)));
+  cal.HighlightDate(Date(2000, 2, 20), TRUE);
+  EXPECT_TRUE(cal.MoveHighlight(CGXBDateSpan{1, 43200}));
+  EXPECT_EQ(Text(cal.GetHighlightedDate()), "2000-02-22");
+  ASSERT_TRUE(cal.SetDisplayedDate(Date(9999, 11, 15)));
+  EXPECT_FALSE(cal.MoveDisplayedDate(30 * 86400));
+  EXPECT_FALSE(cal.MoveDisplayedDate(INT32_MAX));
+  // Spans as long as a number can hold are refused without wrapping round into the range.
+  const long nHighlighted = cal.GetHighlightedDate();
+  for (long n : {LONG_MAX, LONG_MIN}) {
+    EXPECT_FALSE(cal.MoveDisplayedDate(CGXBDateSpan{n, n}));
+    EXPECT_FALSE(cal.MoveHighlight(CGXBDateSpan{n, 0}));
+    EXPECT_FALSE(cal.MoveHighlight(CGXBDateSpan{n, n}));
+  }
+  EXPECT_EQ(Text(cal.GetDisplayedDate()), "9999-11-15");
+  EXPECT_EQ(cal.GetHighlightedDate(), nHighlighted);
+  EXPECT_EQ(cal.m_nRefused, 8);
+}
+
+// The moment-based overloads act on the moment's local date (noon UTC is the same day in the zones
+// the tests run in); a moment without a date the calendar can hold changes nothing.
+TEST(Calendar, MomentsActOnTheirLocalDate) {
+  const CGXBTime noon(951048000);  // 20 February 2000, 12:00 UTC
+  long nDate = 0;
+  ASSERT_TRUE(CGXBCalendar::DateFromTime(noon, nDate));
+  EXPECT_EQ(Text(nDate), "2000-02-20");
+  CGXBCalendar cal;
+  ASSERT_TRUE(cal.SetDisplayedDate(Date(2000, 2, 1)));
+  EXPECT_TRUE(cal.HighlightDate(noon, TRUE));
+  EXPECT_EQ(Text(cal.GetHighlightedDate()), "2000-02-20");
+  EXPECT_TRUE(cal.ToggleHighlight(noon));
+  EXPECT_FALSE(cal.GetBox(cal.GetHighlightBox()).bHighlighted);
+  EXPECT_TRUE(cal.SelectDate(noon, TRUE));
+  ASSERT_EQ(cal.GetSelectedDates().size(), 1u);
+  EXPECT_EQ(Text(cal.GetSelectedDates()[0]), "2000-02-20");
+  EXPECT_TRUE(cal.ToggleSelection(noon));
+  EXPECT_TRUE(cal.GetSelectedDates().empty());
+
+  const CGXBTime distant((std::time_t)600000000000LL);  // some 19000 years on
+  EXPECT_FALSE(CGXBCalendar::DateFromTime(distant, nDate));
+  EXPECT_FALSE(cal.HighlightDate(distant, TRUE));
+  EXPECT_FALSE(cal.SelectDate(distant, TRUE));
+  EXPECT_FALSE(cal.ToggleSelection(distant));
+  EXPECT_FALSE(cal.ToggleHighlight(distant));
+  EXPECT_TRUE(cal.GetSelectedDates().empty());
+  EXPECT_EQ(Text(cal.GetHighlightedDate()), "2000-02-20");
+}
+
+// A new calendar shows January 1970; its setters give 1. GXBM_CALOK and GXBM_CALCANCEL sent to it
+// end it as OK and cancel do, giving 0.
+TEST(Calendar, SetUpAndEndingByMessage) {
+  CountingCalendar cal;
+  EXPECT_EQ(Text(cal.GetDisplayedDate()), "1970-01-01");
+  EXPECT_EQ(cal.SetOptions(0x0039C100), TRUE);
+  EXPECT_EQ(cal.SetMonthDayStyle(0x83), TRUE);
+  EXPECT_EQ(cal.SetOtherDayStyle(0x181), TRUE);
+  EXPECT_EQ(cal.GetOptions(), 0x0039C100u);
+  EXPECT_EQ(cal.GetOtherDayStyle(), 0x181u);
+  CGXBCalendar& base = cal;
+  EXPECT_EQ(base.OnDateOK(5, 7), 0);
+  EXPECT_EQ(base.OnDateCancel(5, 7), 0);
+  EXPECT_EQ(cal.m_nOk, 1);
+  EXPECT_EQ(cal.m_nCancel, 1);
 }
 
 // The title's steps of the displayed month across month and year ends and up to the limits: the month

@@ -372,8 +372,9 @@ TEST_F(PopupWindowTest, ChildCalendarFillsItsRectangleAndTellsItsParent) {
   EXPECT_FALSE(::IsWindowVisible(hCal));
   EXPECT_EQ(::GetFocus(), m_hOwner);
 
-  // Made without a date, it shows today's month.
+  // Made with the date 0, it shows today's month.
   CGXBCalendarWindow today;
+  ASSERT_TRUE(today.SetDisplayedDate(0));
   ASSERT_TRUE(today.Create(WS_VISIBLE, rect, m_hOwner, 78));
   SYSTEMTIME st;
   ::GetLocalTime(&st);
