@@ -204,8 +204,9 @@ BOOL FindIn(HWND hWnd, LONG nFrom, LPCTSTR pszFind, BOOL bMatchCase, LONG& nAt, 
   nAt = (LONG)::SendMessageA(hWnd, EM_FINDTEXTEX, nFlags, reinterpret_cast<LPARAM>(&find));
   if (nAt < 0)
     return FALSE;
-  // The match is as long as the text found, counted in characters.
-  nEnd = nAt + std::max(1, ::MultiByteToWideChar(CP_ACP, 0, pszFind, -1, nullptr, 0) - 1);
+  // Where the control does not say where the match ends, it is as long as the text, in characters.
+  nEnd = find.chrgText.cpMax > nAt ? find.chrgText.cpMax
+                                   : nAt + std::max(1, ::MultiByteToWideChar(CP_ACP, 0, pszFind, -1, nullptr, 0) - 1);
   return TRUE;
 }
 

@@ -328,6 +328,10 @@ TEST_F(RichEditWindowTest, ReplaceAllKeepsTheFormattingOfEachRun) {
   EXPECT_EQ(PlainValue(5, 2), "cow red cow and bold CAT") << Value(5, 2);
   EXPECT_TRUE(IsRedText(FormatOf(Value(5, 2), "red cow"))) << Value(5, 2);
   EXPECT_EQ(PlainValue(2, 2), "cat red cat and bold CAT");
+  // The current cell, edited now, has the replaced text.
+  Key(VK_END);
+  EXPECT_EQ(WindowText(CellWindow()), "cow red cow and bold CAT");
+  Key(VK_ESCAPE);
   // Any case, from row 1 down.
   ASSERT_TRUE(grid->ChangeCurrentCell(1, 2));
   grid->ReplaceAll("cat", "dog", FALSE);
