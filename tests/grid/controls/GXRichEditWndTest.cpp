@@ -344,6 +344,11 @@ TEST_F(RichEditWindowTest, ReplaceAllKeepsTheFormattingOfEachRun) {
   EXPECT_EQ(PlainValue(4, 2), "a cat read only");
   EXPECT_EQ(PlainValue(5, 2), "cow red cow and bold dog") << Value(5, 2);
   EXPECT_TRUE(IsBold(FormatOf(Value(5, 2), "bold dog"))) << Value(5, 2);
+  // A replacement that holds the text it replaces is not replaced again.
+  SetRich(6, 2, "{\\rtf1 a-a}");
+  ASSERT_TRUE(grid->ChangeCurrentCell(6, 2));
+  grid->ReplaceAll("a", "aa", FALSE);
+  EXPECT_EQ(PlainValue(6, 2), "aa-aa");
 }
 
 // In the cell being edited a replace replaces the selected match only, which keeps its run's weight;
@@ -366,6 +371,19 @@ TEST_F(RichEditWindowTest, ReplaceInTheEditedCellReplacesTheSelection) {
   EXPECT_EQ(PlainValue(2, 2), "1st two 2nd");
   EXPECT_TRUE(IsBold(FormatOf(Value(2, 2), "1st"))) << Value(2, 2);
   EXPECT_FALSE(IsBold(FormatOf(Value(2, 2), "2nd"))) << Value(2, 2);
+
+  // Replace All in the edited cell replaces from the caret on, each match in its own run's format; a
+  // replacement that holds the text it replaces is not replaced again.
+  SetRich(2, 2, "{\\rtf1 ab {\\b ab} ab}");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Key(VK_HOME);
+  hEdit = CellWindow();
+  ::SendMessageA(hEdit, EM_SETSEL, 1, 1);
+  grid->ReplaceAll("ab", "[ab]", FALSE);
+  EXPECT_EQ(WindowText(hEdit), "ab [ab] [ab]");
+  WinKey(hEdit, VK_RETURN);
+  EXPECT_TRUE(IsBold(FormatOf(Value(2, 2), "[ab]"))) << Value(2, 2);
+  EXPECT_FALSE(IsBold(FormatOf(Value(2, 2), "ab "))) << Value(2, 2);
 }
 
 // Find Next finds text in a rich cell that is not current, in any case unless case matters: the cell
