@@ -913,11 +913,10 @@ BOOL CGXRichEditCtrl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatc
   StyleToFormat(para, chars, &style);
   ::SendMessageA(hText, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&chars));
   StreamRtfIn(hText, sValue);
-  // The replaced text may grow as far as the cell's maximum length allows, as in the edited cell.
-  ::SendMessageA(hText, EM_EXLIMITTEXT, 0, style.GetInclude(CGXStyle::gxMaxLength) ? style.GetMaxLength() : 0x7FFFFFFF);
+  // No limit of the control's own cuts a replacement short: what the user replaces is replaced whole.
+  ::SendMessageA(hText, EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
   const int nCount = ReplaceEach(hText, 0, pszFind, pszReplace, bMatchCase,
                                  [hText](LPCTSTR psz) { ReplaceSelKeepingFormat(hText, psz); });
-  ::SendMessageA(hText, EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
   const CString sNew = StreamRtfOut(hText);
   SetStandardFormat(hText);
   m_sTextHolds.Empty();  // streamed again when next asked for
