@@ -4,7 +4,8 @@
 // comes from another. Plain text given to the cell becomes RTF with its own characters escaped.
 // Keys that leave the cell (Tab, Escape, Return without allow-Enter, the page keys, and the arrows at
 // the edges of the text) go to the grid. An auto-size cell's row grows and shrinks with the text while
-// it is edited; the clipboard carries formatted text as "Rich Text Format".
+// it is edited; the clipboard carries formatted text as "Rich Text Format". A typed character goes in
+// only when ValidateText takes the text it would make; find and replace keep the runs' formatting.
 // Not for: RTF of plain text itself (GXRichText.h); the native build keeps the edit cell for the id.
 #ifndef GRID_CONTROLS_GXRICHEDITCTRL_H
 #define GRID_CONTROLS_GXRICHEDITCTRL_H

@@ -453,8 +453,9 @@ TEST_F(RichEditWindowTest, TypedCharactersTheCellRefusesNeverReachItsText) {
 }
 
 // Plain text stored into a cell with a maximum length keeps that many characters, and its RTF stays
-// whole; a locked read-only cell refuses it.
-TEST_F(RichEditWindowTest, StoredPlainTextIsCutBeforeItBecomesRtf) {
+// whole; the current cell not being edited takes a replacement of its selection as its whole value,
+// as RTF; a locked read-only cell refuses plain text.
+TEST_F(RichEditWindowTest, PlainTextStoredIntoACellBecomesWholeRtf) {
   SetRich(2, 2, "{\\rtf1 old}");
   ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(2, 2, 2, 2), CGXStyle().SetMaxLength(5)));
   CGXStyle style;
@@ -462,9 +463,14 @@ TEST_F(RichEditWindowTest, StoredPlainTextIsCutBeforeItBecomesRtf) {
   CGXControl* p = grid->GetRegisteredControl(style);
   ASSERT_TRUE(p->SetControlText(2, 2, "abcdefgh"));
   EXPECT_EQ(PlainValue(2, 2), "abcde") << Value(2, 2);
+  // The current cell not being edited has no selection: a replacement becomes its value, as RTF.
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  ASSERT_FALSE(grid->GetActiveCellControl()->IsActive());
+  ASSERT_TRUE(grid->GetActiveCellControl()->ReplaceSel("C:\\t"));
+  EXPECT_EQ(PlainValue(2, 2), "C:\\t") << Value(2, 2);
   ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(2, 2, 2, 2), CGXStyle().SetReadOnly(TRUE)));
   EXPECT_FALSE(p->SetControlText(2, 2, "xyz"));
-  EXPECT_EQ(PlainValue(2, 2), "abcde");
+  EXPECT_EQ(PlainValue(2, 2), "C:\\t");
 }
 
 }  // namespace
