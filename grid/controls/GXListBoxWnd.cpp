@@ -84,6 +84,7 @@ void CGXListBoxWnd::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow
     ++r.right;
   HWND h = H(m_hWnd);
   ::MoveWindow(h, r.left, r.top, r.Width(), r.Height(), FALSE);
+  ClipToShownPart(r, nRow, nCol);
   SetWindowFont(style);
   // Filled once a binding: filling it again while the mouse picks a line would end the pick.
   if (!m_bFilled)
@@ -96,6 +97,25 @@ void CGXListBoxWnd::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow
   if (::GetFocus() == H(GXGridHwnd(m_pGrid)))
     ::SetFocus(h);
   CGXControl::Draw(surface, rect, nRow, nCol, style);
+}
+
+void CGXListBoxWnd::ClipToShownPart(const CRect& r, ROWCOL nRow, ROWCOL nCol) {
+  // The frozen rows and columns end where the scrolled ones begin; a cell of the scrolled part shows
+  // only below and right of them.
+  CRect shown = m_pGrid->GetGridRect();
+  if (nRow > m_pGrid->GetFrozenRows())
+    shown.top += (int)m_pGrid->SumRowHeights(0, m_pGrid->GetFrozenRows());
+  if (nCol > m_pGrid->GetFrozenCols())
+    shown.left += (int)m_pGrid->SumColWidths(0, m_pGrid->GetFrozenCols());
+  shown &= r;
+  HWND h = H(m_hWnd);
+  if (shown == r) {
+    ::SetWindowRgn(h, nullptr, FALSE);
+    return;
+  }
+  shown.OffsetRect(-r.left, -r.top);
+  // The window owns the region from here on.
+  ::SetWindowRgn(h, ::CreateRectRgn(shown.left, shown.top, shown.right, shown.bottom), FALSE);
 }
 
 void CGXListBoxWnd::Hide() {

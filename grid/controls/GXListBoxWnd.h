@@ -32,6 +32,10 @@ class CGXListBoxWnd : public CGXListBox, public CGXCellWindowHandler {
   // The window's lines and selection made the control's.
   void FillWindow();
 
+  // A cell partly scrolled under the frozen rows or columns: the window shows (and takes clicks) only
+  // where the cell shows, not over the frozen cells.
+  void ClipToShownPart(const CRect& r, ROWCOL nRow, ROWCOL nCol);
+
   // The window's font: the cell style's at the grid's zoom.
   void SetWindowFont(const CGXStyle& style);
 

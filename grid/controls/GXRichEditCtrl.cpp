@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,84 @@ CString PlainText(HWND hWnd) {
   return CString(s.c_str());
 }
 
+// Character positions, as the control counts them (a paragraph's end is one character).
+LONG TextLength(HWND hWnd) {
+  GETTEXTLENGTHEX length{GTL_NUMCHARS | GTL_PRECISE, CP_ACP};
+  return std::max(0L, (LONG)::SendMessageA(hWnd, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0));
+}
+
+CString TextRange(HWND hWnd, LONG nFrom, LONG nTo) {
+  if (nTo <= nFrom)
+    return CString();
+  // Room for a double-byte character per character and the terminator.
+  std::string buffer((size_t)(nTo - nFrom) * 2 + 1, '\0');
+  TEXTRANGEA range{{nFrom, nTo}, &buffer[0]};
+  ::SendMessageA(hWnd, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+  return CString(buffer.c_str());
+}
+
+// The first match of a text at or after a position, as [nAt, nEnd); FALSE when there is none.
+BOOL FindIn(HWND hWnd, LONG nFrom, LPCTSTR pszFind, BOOL bMatchCase, LONG& nAt, LONG& nEnd) {
+  FINDTEXTEXA find{};
+  find.chrg.cpMin = nFrom;
+  find.chrg.cpMax = -1;
+  find.lpstrText = pszFind;
+  const WPARAM nFlags = FR_DOWN | (bMatchCase ? FR_MATCHCASE : 0);
+  nAt = (LONG)::SendMessageA(hWnd, EM_FINDTEXTEX, nFlags, reinterpret_cast<LPARAM>(&find));
+  if (nAt < 0)
+    return FALSE;
+  // Where the control does not say where the match ends, it is as long as the text, in characters.
+  nEnd = find.chrgText.cpMax > nAt ? find.chrgText.cpMax
+                                   : nAt + std::max(1, ::MultiByteToWideChar(CP_ACP, 0, pszFind, -1, nullptr, 0) - 1);
+  return TRUE;
+}
+
+// The selection replaced by a text that takes the selection's character format, as typing over it
+// does: a replaced bold or coloured word stays bold or coloured. Leaves the caret after the text.
+void ReplaceSelKeepingFormat(HWND hWnd, LPCTSTR pszText) {
+  CHARRANGE sel{};
+  ::SendMessageA(hWnd, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+  CHARFORMATA chars{};
+  chars.cbSize = sizeof chars;
+  ::SendMessageA(hWnd, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&chars));
+  ::SendMessageA(hWnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(pszText));
+  CHARRANGE inserted{};
+  ::SendMessageA(hWnd, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&inserted));
+  inserted.cpMin = std::min(sel.cpMin, sel.cpMax);
+  if (inserted.cpMax > inserted.cpMin && chars.dwMask != 0) {
+    ::SendMessageA(hWnd, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&inserted));
+    ::SendMessageA(hWnd, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&chars));
+    inserted.cpMin = inserted.cpMax;
+    ::SendMessageA(hWnd, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&inserted));
+  }
+}
+
+// Every match from a position on replaced (each keeping its format); the number replaced. Each
+// replacement takes at least one character of the text as it was, so the walk ends even when the
+// control refuses a change.
+int ReplaceEach(HWND hWnd, LONG nFrom, LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase,
+                const std::function<void(LPCTSTR)>& replaceSel) {
+  int nCount = 0;
+  LONG nAt, nEnd;
+  for (LONG nLeft = TextLength(hWnd) + 1; nLeft > 0 && FindIn(hWnd, nFrom, pszFind, bMatchCase, nAt, nEnd); --nLeft) {
+    CHARRANGE match{nAt, nEnd};
+    ::SendMessageA(hWnd, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&match));
+    replaceSel(pszReplace);
+    CHARRANGE after{};
+    ::SendMessageA(hWnd, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&after));
+    nFrom = std::max(after.cpMax, nAt);
+    ++nCount;
+  }
+  return nCount;
+}
+
+// Whether the grid keeps a read-only cell (or all of a read-only grid) from being written.
+BOOL LockedReadOnly(CGXGridCore* pGrid, const CGXStyle& style) {
+  const CGXGridParam* pParam = pGrid->GetParam();
+  return pParam != nullptr && pParam->m_bLockReadOnly &&
+         (pGrid->IsReadOnly() || (style.GetInclude(CGXStyle::gxReadOnly) && style.GetReadOnly()));
+}
+
 }  // namespace
 
 // The portable records carry the control's own values.
@@ -249,15 +328,19 @@ BOOL CGXRichEditCtrl::CreateWnd() {
     return FALSE;
   }
   m_hWnd = hEdit, m_hText = hText, m_hDraw = hDraw, m_hMeasure = hMeasure;
-  // Text that the RTF does not format is in the grid's standard font, plain unless that font says
-  // otherwise: the control's own default (the system font) is bold where the platform's is.
+  for (HWND h : {hEdit, hText, hDraw, hMeasure})
+    SetStandardFormat(h);
+  return TRUE;
+}
+
+// Text that the RTF does not format is in the grid's standard font, plain unless that font says
+// otherwise: the control's own default (the system font) is bold where the platform's is.
+void CGXRichEditCtrl::SetStandardFormat(void* hWnd) {
   PARAFORMAT2 para;
   CHARFORMATA chars;
   StyleToFormat(para, chars, &m_pGrid->GetStandardStyle());
   chars.dwMask |= CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT;
-  for (HWND h : {hEdit, hText, hDraw, hMeasure})
-    ::SendMessageA(h, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&chars));
-  return TRUE;
+  ::SendMessageA(H(hWnd), EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&chars));
 }
 
 void CGXRichEditCtrl::SetModify(BOOL bModified) {
@@ -595,7 +678,7 @@ BOOL CGXRichEditCtrl::OnWindowMessage(void* hWnd, UINT message, uintptr_t wParam
         Paste();
       else if (wParam == 0x18)
         Cut();
-      else
+      else if (!OnWindowChar(hWnd, wParam, lParam))
         return FALSE;
       result = 0;
       return TRUE;
@@ -720,12 +803,18 @@ BOOL CGXRichEditCtrl::Paste() {
   return TRUE;
 }
 
+// A cell not being edited has no selection: the text becomes its whole value, as RTF.
 BOOL CGXRichEditCtrl::ReplaceSel(LPCTSTR pszText) {
-  if (!m_bActive || m_hWnd == nullptr)
-    return CGXStatic::ReplaceSel(pszText);
+  if (pszText == nullptr)
+    pszText = "";
+  if (!m_bActive || m_hWnd == nullptr) {
+    if (!m_bInit || !m_pGrid->IsCurrentCell(m_nRow, m_nCol))
+      return FALSE;
+    return SetControlText(m_nRow, m_nCol, pszText, GX_INVALIDATE);
+  }
   if (IsReadOnly())
     return FALSE;
-  ::SendMessageA(H(m_hWnd), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(pszText != nullptr ? pszText : ""));
+  ReplaceSelKeepingFormat(H(m_hWnd), pszText);
   SetModify(TRUE);
   NotifyChanged();
   return TRUE;
@@ -741,10 +830,141 @@ BOOL CGXRichEditCtrl::GetSelectedText(CString& s) {
     s = PlainText(h);
     return FALSE;
   }
-  // Room for a double-byte character per character and the terminator.
-  std::string buffer((size_t)(sel.cpMax - sel.cpMin) * 2 + 1, '\0');
-  ::SendMessageA(h, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(&buffer[0]));
-  s = CString(buffer.c_str());
+  s = TextRange(h, sel.cpMin, sel.cpMax);
+  return TRUE;
+}
+
+BOOL CGXRichEditCtrl::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos,
+                               BOOL bSetCell) {
+  // An empty text is found nowhere, so a search for it ends instead of stopping everywhere.
+  if (pszFind == nullptr || *pszFind == 0 || !CreateWnd())
+    return FALSE;
+  LONG nAt, nEnd;
+  if (m_bActive && IsInit(nRow, nCol)) {
+    // From the selection on; one character further when the selection is a match already passed.
+    HWND h = H(m_hWnd);
+    CHARRANGE sel{};
+    ::SendMessageA(h, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+    const LONG nFrom = sel.cpMin + (!bCurrentPos && sel.cpMin != sel.cpMax ? 1 : 0);
+    if (!FindIn(h, nFrom, pszFind, bMatchCase, nAt, nEnd))
+      return FALSE;
+    if (bSetCell) {
+      m_pGrid->ScrollCellInView(nRow, nCol);
+      CHARRANGE match{nAt, nEnd};
+      ::SendMessageA(h, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&match));
+    }
+    return TRUE;
+  }
+  CGXStyle style;
+  m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
+  const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
+  if (sValue.IsEmpty())
+    return FALSE;
+  if (sValue != m_sTextHolds) {
+    StreamRtfIn(H(m_hText), sValue);
+    m_sTextHolds = sValue;
+  }
+  if (!FindIn(H(m_hText), 0, pszFind, bMatchCase, nAt, nEnd))
+    return FALSE;
+  if (!bSetCell)
+    return TRUE;
+  // The cell is edited with the match selected: a replace that follows replaces just the match.
+  if (!m_pGrid->IsCurrentCell(nRow, nCol) && !m_pGrid->ChangeCurrentCell(nRow, nCol))
+    return TRUE;
+  m_pGrid->ScrollCellInView(nRow, nCol);
+  if (!IsInit(nRow, nCol) || m_hWnd == nullptr)
+    return TRUE;
+  if (!m_bActive) {
+    SetActive(TRUE);
+    Refresh();
+  }
+  HWND h = H(m_hWnd);
+  if (FindIn(h, 0, pszFind, bMatchCase, nAt, nEnd)) {
+    CHARRANGE match{nAt, nEnd};
+    ::SendMessageA(h, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&match));
+  }
+  return TRUE;
+}
+
+BOOL CGXRichEditCtrl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) {
+  if (pszFind == nullptr || *pszFind == 0 || !CreateWnd())
+    return FALSE;
+  if (pszReplace == nullptr)
+    pszReplace = "";
+  if (m_bActive && IsInit(nRow, nCol)) {
+    if (IsReadOnly())
+      return FALSE;
+    HWND h = H(m_hWnd);
+    CHARRANGE sel{};
+    ::SendMessageA(h, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+    return ReplaceEach(h, sel.cpMin, pszFind, pszReplace, bMatchCase, [this](LPCTSTR psz) { ReplaceSel(psz); }) > 0;
+  }
+  // Another cell: replaced inside its RTF, whose runs keep their formats, and the RTF stored.
+  CGXStyle style;
+  m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
+  const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
+  if (sValue.IsEmpty() || LockedReadOnly(m_pGrid, style))
+    return FALSE;
+  // Laid out in the cell style's font where its RTF sets none, as the cell is edited, so the RTF
+  // stored says what the cell showed.
+  HWND hText = H(m_hText);
+  PARAFORMAT2 para;
+  CHARFORMATA chars;
+  StyleToFormat(para, chars, &style);
+  ::SendMessageA(hText, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&chars));
+  StreamRtfIn(hText, sValue);
+  // No limit of the control's own cuts a replacement short: what the user replaces is replaced whole.
+  ::SendMessageA(hText, EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
+  const int nCount = ReplaceEach(hText, 0, pszFind, pszReplace, bMatchCase,
+                                 [hText](LPCTSTR psz) { ReplaceSelKeepingFormat(hText, psz); });
+  const CString sNew = StreamRtfOut(hText);
+  SetStandardFormat(hText);
+  m_sTextHolds.Empty();  // streamed again when next asked for
+  if (nCount == 0)
+    return FALSE;
+  return m_pGrid->SetValueRange(CGXCellRange(nRow, nCol, nRow, nCol), sNew, GX_INVALIDATE);
+}
+
+BOOL CGXRichEditCtrl::ValidateInsertion(const CString& s) {
+  if (!m_bActive || m_hWnd == nullptr)
+    return ValidateText(s);
+  HWND h = H(m_hWnd);
+  CHARRANGE sel{};
+  ::SendMessageA(h, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+  return ValidateText(TextRange(h, 0, sel.cpMin) + s + TextRange(h, sel.cpMax, TextLength(h)));
+}
+
+BOOL CGXRichEditCtrl::SetControlText(ROWCOL nRow, ROWCOL nCol, const CString& s, UINT nFlags, const CGXStyle* pStyle) {
+  CGXStyle composed;
+  if (pStyle == nullptr) {
+    m_pGrid->ComposeStyleRowCol(nRow, nCol, composed);
+    pStyle = &composed;
+  }
+  if (LockedReadOnly(m_pGrid, *pStyle))
+    return FALSE;
+  CString sValue = s;
+  if (!ConvertControlTextToValue(sValue, nRow, nCol, pStyle))
+    return FALSE;
+  return m_pGrid->SetValueRange(CGXCellRange(nRow, nCol, nRow, nCol), sValue, nFlags);
+}
+
+BOOL CGXRichEditCtrl::OnWindowChar(void* hWnd, uintptr_t wParam, intptr_t lParam) {
+  if (!m_bInit || !m_bActive || (::GetWindowLongPtrA(H(hWnd), GWL_STYLE) & ES_READONLY) != 0 || wParam < 32 ||
+      wParam == 127 || wParam > 255) {
+    m_input.Reset();
+    return FALSE;
+  }
+  const CString sChar = m_input.Take((unsigned char)wParam, ::IsDBCSLeadByte((BYTE)wParam));
+  if (sChar.IsEmpty())
+    return TRUE;  // a lead byte: the window has it with its second byte
+  if (!ValidateInsertion(sChar)) {
+    ReceiveNotice(sChar.GetLength() == 2 ? ((UINT)(BYTE)sChar[0] << 8 | (BYTE)sChar[1]) : (UINT)wParam);
+    return TRUE;
+  }
+  if (sChar.GetLength() == 1)
+    return FALSE;
+  GXCallCellWindowDefault(hWnd, WM_CHAR, (BYTE)sChar[0], lParam);
+  GXCallCellWindowDefault(hWnd, WM_CHAR, (BYTE)sChar[1], lParam);
   return TRUE;
 }
 
@@ -782,7 +1002,14 @@ BOOL CGXRichEditCtrl::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
   if (!m_bInit || IsReadOnly() || m_hWnd == nullptr)
     return FALSE;
   if (m_bActive) {
-    TypeInto(m_hWnd, s);
+    // Typed while the grid has the focus: the characters go to the end of the text, when they fit.
+    HWND h = H(m_hWnd);
+    const LONG nLength = TextLength(h);
+    ::SendMessageA(h, EM_SETSEL, nLength, nLength);
+    const CGXStyle* pStyle = LoadStyle();
+    const int nMax = pStyle != nullptr && pStyle->GetInclude(CGXStyle::gxMaxLength) ? pStyle->GetMaxLength() : 0;
+    if ((nMax <= 0 || nLength + s.GetLength() <= nMax) && ValidateText(TextRange(h, 0, nLength) + s))
+      ReplaceSel(s);
     return TRUE;
   }
   // Typing into a cell not being edited starts a new value with the typed text.

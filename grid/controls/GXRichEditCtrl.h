@@ -4,12 +4,14 @@
 // comes from another. Plain text given to the cell becomes RTF with its own characters escaped.
 // Keys that leave the cell (Tab, Escape, Return without allow-Enter, the page keys, and the arrows at
 // the edges of the text) go to the grid. An auto-size cell's row grows and shrinks with the text while
-// it is edited; the clipboard carries formatted text as "Rich Text Format".
+// it is edited; the clipboard carries formatted text as "Rich Text Format". A typed character goes in
+// only when ValidateText takes the text it would make; find and replace keep the runs' formatting.
 // Not for: RTF of plain text itself (GXRichText.h); the native build keeps the edit cell for the id.
 #ifndef GRID_CONTROLS_GXRICHEDITCTRL_H
 #define GRID_CONTROLS_GXRICHEDITCTRL_H
 
 #include "GXCellWindowWin.h"
+#include "GXRichText.h"
 
 #include <string>
 
@@ -52,8 +54,20 @@ class CGXRichEditCtrl : public CGXCellWindowControl {
   BOOL Paste() override;
   BOOL CanCopy() override { return m_bInit; }
   BOOL CanPaste() override;
+  // Find and replace work on the text and keep its formatting: a replaced run keeps its font and
+  // colour, and a cell replaced while not edited stores its RTF with the runs as they were. The
+  // edited cell is searched from its selection on; another cell's value is searched in a hidden window
+  // and, when selected, the cell becomes current and edited with the match selected.
+  BOOL FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos, BOOL bSetCell) override;
   BOOL ReplaceSel(LPCTSTR pszText) override;
+  BOOL ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) override;
   BOOL GetSelectedText(CString& s) override;
+  // The text as it would read with the selection replaced, checked by ValidateText.
+  BOOL ValidateInsertion(const CString& s) override;
+  // Plain text stored into a cell becomes RTF (at most the style's maximum length of its characters);
+  // the RTF itself is never cut.
+  BOOL SetControlText(ROWCOL nRow, ROWCOL nCol, const CString& s, UINT nFlags = 1,
+                      const CGXStyle* pStyle = nullptr) override;
   BOOL HandleCommand(UINT_PTR wParam, LONG_PTR lParam) override;
   // Font, text colour and alignment given to a rich cell go into its RTF (the active cell's selection,
   // else all of the value) and not into its style; the formats of the text come back as a style.
@@ -79,6 +93,11 @@ class CGXRichEditCtrl : public CGXCellWindowControl {
   void OnRequestResize(const CRect& rcRequested);
   // Starts editing for a click at a point of the grid and hands the click to the window.
   BOOL ActivateAt(CPoint point);
+  // A character typed into the window: checked whole (a double-byte one once both bytes came) before
+  // the window takes it; FALSE lets the window have the byte as it is.
+  BOOL OnWindowChar(void* hWnd, uintptr_t wParam, intptr_t lParam);
+  // The default character format of a window: the grid's standard font.
+  void SetStandardFormat(void* hWnd);
 
   // The editing window is m_hWnd; the hidden ones are its children.
   void* m_hText = nullptr;  // hidden: plain texts of values
@@ -92,6 +111,7 @@ class CGXRichEditCtrl : public CGXCellWindowControl {
   CRect m_rcRequested;
   // No row resizing while a click or a paste is handled, until the next key, measuring or drawing.
   BOOL m_bNoResize = FALSE;
+  CGXRichCharInput m_input;  // a lead byte typed into the window waits here for its second byte
 };
 
 #endif  // GRID_CONTROLS_GXRICHEDITCTRL_H

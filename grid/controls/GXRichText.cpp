@@ -127,3 +127,18 @@ int GXRichEditRowHeight(int nNeed, int nCurrent, int nInitial, int nRoom) {
   }
   return std::max(nCurrent, std::min(nNeed, std::max(nRoom, 0)));
 }
+
+CString CGXRichCharInput::Take(unsigned char c, BOOL bLeadByte) {
+  if (m_bPending) {
+    m_bPending = FALSE;
+    const char sz[2] = {m_cLead, (char)c};
+    return CString(sz, 2);
+  }
+  if (bLeadByte) {
+    m_bPending = TRUE;
+    m_cLead = (char)c;
+    return CString();
+  }
+  const char ch = (char)c;
+  return CString(&ch, 1);
+}

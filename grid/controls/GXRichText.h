@@ -4,7 +4,8 @@
 // text colour and horizontal alignment, which the cell keeps in its RTF rather than in its style.
 // The format records carry the control's own mask, effect and alignment values, so the mapping is
 // the same apart from any window; the Windows build copies them into the control's records.
-// And the height of an auto-size row while its rich cell is edited.
+// And the height of an auto-size row while its rich cell is edited, and the characters typed into
+// it byte by byte.
 // Not for: the rich-edit window, drawing or streaming.
 #ifndef GRID_CONTROLS_GXRICHTEXT_H
 #define GRID_CONTROLS_GXRICHTEXT_H
@@ -61,5 +62,20 @@ void GXRichFormatToStyle(CGXStyle& style, const GXRICHCHARFORMAT& chars, const G
 // window shows below the rows above the cell. The row grows with the text as far as it can be seen and
 // shrinks with it, never below its first height.
 int GXRichEditRowHeight(int nNeed, int nCurrent, int nInitial, int nRoom);
+
+// The characters typed into a rich cell, which arrive a byte at a time: the lead byte of a double-byte
+// character waits for the byte that completes it, so that the character is checked whole.
+class CGXRichCharInput {
+ public:
+  // The character that this byte completes: one byte, two (a lead byte and this one), or empty while
+  // a lead byte waits.
+  CString Take(unsigned char c, BOOL bLeadByte);
+  // A byte that is no character (a control key) drops a waiting lead byte.
+  void Reset() { m_bPending = FALSE; }
+
+ private:
+  BOOL m_bPending = FALSE;
+  char m_cLead = 0;
+};
 
 #endif  // GRID_CONTROLS_GXRICHTEXT_H

@@ -1,7 +1,8 @@
 // The list box and check-list combo cells in a real grid window under Wine, edited by the mouse: a
 // click on a list box cell starts editing on the line under the pointer and leaving the cell stores
-// it, its list in the cell's font; the check list opens from its button, ticks by clicks and Space, and closing it in any way (Tab,
-// a click outside, the focus going elsewhere) stores the mask once.
+// it, its list in the cell's font on the cell's colour, shown only where the cell shows when it is
+// scrolled under the frozen rows; the check list opens from its button, ticks by clicks and Space, and
+// closing it in any way (Tab, a click outside, the focus going elsewhere) stores the mask once.
 #include "ControlWindowFixture.h"
 
 namespace {
@@ -97,6 +98,83 @@ TEST_F(ListsWindowTest, CheckListOpensByItsButtonTicksByClicksAndStoresOnEveryCl
     EXPECT_EQ(Value(5, 2), "6") << c.pszHow;
     EXPECT_EQ(Current(), c.pszCurrent) << c.pszHow;
   }
+}
+
+// The edited list stands on the cell's own colour, below its lines too.
+TEST_F(ListsWindowTest, ListBoxShowsTheCellsInteriorBehindItsLines) {
+  grid->SetRowHeight(2, 2, 120);
+  SetCell(2, 1, GX_IDS_CTRL_LISTBOX, "Green", kColours);
+  CGXStyle yellow;
+  yellow.SetInterior(RGB(255, 255, 0));
+  ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(2, 1, 2, 1), yellow));
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 1));
+  grid->GetActiveCellControl()->SetActive(TRUE);
+  grid->GetActiveCellControl()->Refresh();
+  grid->UpdateWindow();
+  Pump();
+  HWND hList = ::FindWindowExA(grid->m_hWnd, nullptr, "GXLISTBOX", nullptr);
+  ASSERT_TRUE(hList != nullptr && ::IsWindowVisible(hList));
+  // Painted into a bitmap as the window paints itself: erased, then its lines.
+  RECT rc;
+  ::GetClientRect(hList, &rc);
+  HDC hScreen = ::GetDC(hList);
+  HDC hDC = ::CreateCompatibleDC(hScreen);
+  HBITMAP hBmp = ::CreateCompatibleBitmap(hScreen, rc.right, rc.bottom);
+  HGDIOBJ hOld = ::SelectObject(hDC, hBmp);
+  ::FillRect(hDC, &rc, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+  ::SendMessageA(hList, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hDC), 0);
+  ::SendMessageA(hList, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(hDC), PRF_CLIENT);
+  const int nLine = (int)::SendMessageA(hList, LB_GETITEMHEIGHT, 0, 0);
+  EXPECT_EQ(::GetPixel(hDC, rc.right / 2, rc.bottom - 3) & 0xFFFFFF, RGB(255, 255, 0));
+  EXPECT_EQ(::GetPixel(hDC, rc.right - 3, nLine / 2) & 0xFFFFFF, RGB(255, 255, 0));
+  ::SelectObject(hDC, hOld);
+  ::DeleteObject(hBmp);
+  ::DeleteDC(hDC);
+  ::ReleaseDC(hList, hScreen);
+  Key(VK_ESCAPE);
+}
+
+// An edited list box cell scrolled partly under the frozen rows shows only where the cell shows: the
+// frozen cells above it stay visible and take their own clicks.
+TEST_F(ListsWindowTest, ListBoxUnderTheFrozenRowsShowsOnlyBelowThem) {
+  ASSERT_TRUE(grid->SetFrozenRows(2));
+  SetCell(4, 1, GX_IDS_CTRL_LISTBOX, "Green", kColours);
+  ASSERT_TRUE(grid->SetCoveredCellsRowCol(4, 1, 9, 1));
+  ASSERT_TRUE(grid->ChangeCurrentCell(4, 1));
+  grid->GetActiveCellControl()->SetActive(TRUE);
+  grid->SetTopRow(6);
+  grid->GetActiveCellControl()->Refresh();
+  grid->UpdateWindow();
+  Pump();
+  HWND hList = ::FindWindowExA(grid->m_hWnd, nullptr, "GXLISTBOX", nullptr);
+  ASSERT_TRUE(hList != nullptr && ::IsWindowVisible(hList));
+  const int nFrozenBottom = grid->CalcRectFromRowCol(2, 1).bottom;
+  RECT rcList;
+  ::GetWindowRect(hList, &rcList);
+  ::MapWindowPoints(nullptr, grid->m_hWnd, reinterpret_cast<POINT*>(&rcList), 2);
+  // What of the list shows, in the grid's coordinates.
+  HRGN hRgn = ::CreateRectRgn(0, 0, 0, 0);
+  RECT shown = rcList;
+  if (::GetWindowRgn(hList, hRgn) != ERROR) {
+    ::GetRgnBox(hRgn, &shown);
+    ::OffsetRect(&shown, rcList.left, rcList.top);
+  }
+  ::DeleteObject(hRgn);
+  EXPECT_GE(shown.top, nFrozenBottom);
+  EXPECT_GT(shown.bottom, shown.top);
+  POINT frozen{(rcList.left + rcList.right) / 2, nFrozenBottom - 4};
+  ::ClientToScreen(grid->m_hWnd, &frozen);
+  EXPECT_EQ(::WindowFromPoint(frozen), grid->m_hWnd);
+  // Scrolled back into view whole, the list shows whole again.
+  grid->SetTopRow(3);
+  grid->GetActiveCellControl()->Refresh();
+  grid->UpdateWindow();
+  Pump();
+  ASSERT_TRUE(::IsWindowVisible(hList));
+  HRGN hWhole = ::CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(::GetWindowRgn(hList, hWhole), ERROR);
+  ::DeleteObject(hWhole);
+  Key(VK_ESCAPE);
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 // colours and weights, an auto-size row grows with the lines typed and shrinks back, a click starts
 // editing with the caret where it landed, formatted text goes through the clipboard from one cell
 // into another, Ctrl with the arrows edits inside the text, plain text given to the cell reads back
-// as it was given, and a value's height is measured as the control lays it out.
+// as it was given, and a value's height is measured as the control lays it out. The grid's find and
+// replace keep the runs' formatting, replace just the match in the edited cell and find text in a
+// cell that is not current; a typed character the cell refuses never reaches its text.
 #include <richedit.h>
 
 #include "ControlWindowFixture.h"
+
+#include "GXRichEditCtrl.h"
 
 namespace {
 
@@ -34,6 +38,10 @@ bool IsDark(COLORREF c) { return GetRValue(c) < 0x40 && GetGValue(c) < 0x40 && G
 
 class RichEditWindowTest : public ControlWindowTest {
  protected:
+  void SetUp() override {
+    ControlWindowTest::SetUp();
+    grid->AttachFindReplaceImp();
+  }
   void SetRich(ROWCOL r, ROWCOL c, const char* pszValue, BOOL bAutoSize = FALSE) {
     CGXStyle style;
     style.SetControl(GX_IDS_CTRL_RICHEDIT).SetValue(pszValue);
@@ -269,6 +277,200 @@ TEST_F(RichEditWindowTest, HeightOfAValueIsMeasuredAsTheControlLaysItOut) {
   EXPECT_GT(nOne, 5);
   EXPECT_GT(height(3), nOne * 2);
   EXPECT_GT(height(4), nOne * 3 / 2);
+}
+
+// The character format of a word of an RTF value, read back by a rich edit window of the test's own
+CHARFORMATA FormatOf(const std::string& rtf, const char* pszWord) {
+  ::LoadLibraryA("riched20.dll");
+  HWND h = ::CreateWindowExA(0, RICHEDIT_CLASSA, "", WS_POPUP | ES_MULTILINE, 0, 0, 300, 100, nullptr, nullptr,
+                             ::GetModuleHandleA(nullptr), nullptr);
+  // Text that the RTF does not make bold is plain (the control's own default font may be bold).
+  CHARFORMATA plain{};
+  plain.cbSize = sizeof plain;
+  plain.dwMask = CFM_BOLD;
+  ::SendMessageA(h, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&plain));
+  ::SendMessageA(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(rtf.c_str()));
+  char sz[512] = {};
+  ::GetWindowTextA(h, sz, (int)sizeof sz);
+  const std::string text = sz;
+  // The format the whole word has (a mask bit missing where the word's characters differ).
+  CHARFORMATA cf{};
+  cf.cbSize = sizeof cf;
+  const size_t nAt = text.find(pszWord);
+  if (nAt != std::string::npos) {
+    CHARRANGE word{(LONG)nAt, (LONG)(nAt + std::strlen(pszWord))};
+    ::SendMessageA(h, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&word));
+    ::SendMessageA(h, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+  }
+  ::DestroyWindow(h);
+  return cf;
+}
+
+bool IsBold(const CHARFORMATA& cf) { return (cf.dwMask & CFM_BOLD) && (cf.dwEffects & CFE_BOLD); }
+bool IsRedText(const CHARFORMATA& cf) {
+  return (cf.dwMask & CFM_COLOR) && !(cf.dwEffects & CFE_AUTOCOLOR) && cf.crTextColor == RGB(255, 0, 0);
+}
+
+// Replace All over rich cells replaces inside their RTF: a red or bold run keeps its colour or weight,
+// text outside the runs stays plain, a cell without the text keeps its value to the byte, a locked
+// read-only cell keeps its text, and matching by case leaves a cell whose case differs.
+TEST_F(RichEditWindowTest, ReplaceAllKeepsTheFormattingOfEachRun) {
+  const char* pszRich = "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}cat {\\cf1 red cat} and {\\b bold CAT}}";
+  SetRich(2, 2, pszRich);
+  SetRich(3, 2, "{\\rtf1 no match here}");
+  SetRich(4, 2, "{\\rtf1 a cat read only}");
+  ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(4, 2, 4, 2), CGXStyle().SetReadOnly(TRUE)));
+  SetRich(5, 2, pszRich);
+  const std::string sUntouched = Value(3, 2);
+  // Matching case, from row 5 down: only the lower-case words are replaced, in their runs.
+  ASSERT_TRUE(grid->ChangeCurrentCell(5, 2));
+  grid->ReplaceAll("cat", "cow", TRUE);
+  EXPECT_EQ(PlainValue(5, 2), "cow red cow and bold CAT") << Value(5, 2);
+  EXPECT_TRUE(IsRedText(FormatOf(Value(5, 2), "red cow"))) << Value(5, 2);
+  EXPECT_EQ(PlainValue(2, 2), "cat red cat and bold CAT");
+  // The current cell, edited now, has the replaced text.
+  Key(VK_END);
+  EXPECT_EQ(WindowText(CellWindow()), "cow red cow and bold CAT");
+  Key(VK_ESCAPE);
+  // Any case, from row 1 down.
+  ASSERT_TRUE(grid->ChangeCurrentCell(1, 2));
+  grid->ReplaceAll("cat", "dog", FALSE);
+  EXPECT_EQ(PlainValue(2, 2), "dog red dog and bold dog") << Value(2, 2);
+  EXPECT_TRUE(IsRedText(FormatOf(Value(2, 2), "red dog"))) << Value(2, 2);
+  EXPECT_TRUE(IsBold(FormatOf(Value(2, 2), "bold dog"))) << Value(2, 2);
+  const CHARFORMATA first = FormatOf(Value(2, 2), "dog ");
+  EXPECT_FALSE(IsBold(first) || IsRedText(first)) << Value(2, 2);
+  EXPECT_EQ(Value(3, 2), sUntouched);
+  EXPECT_EQ(PlainValue(4, 2), "a cat read only");
+  EXPECT_EQ(PlainValue(5, 2), "cow red cow and bold dog") << Value(5, 2);
+  EXPECT_TRUE(IsBold(FormatOf(Value(5, 2), "bold dog"))) << Value(5, 2);
+  // A replacement that holds the text it replaces is not replaced again.
+  SetRich(6, 2, "{\\rtf1 a-a}");
+  ASSERT_TRUE(grid->ChangeCurrentCell(6, 2));
+  grid->ReplaceAll("a", "aa", FALSE);
+  EXPECT_EQ(PlainValue(6, 2), "aa-aa");
+}
+
+// In the cell being edited a replace replaces the selected match only, which keeps its run's weight;
+// the next replace goes on to the next match, and what is stored keeps the formatting.
+TEST_F(RichEditWindowTest, ReplaceInTheEditedCellReplacesTheSelection) {
+  SetRich(2, 2, "{\\rtf1{\\b one} two one}");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Key(VK_HOME);
+  HWND hEdit = CellWindow();
+  ASSERT_TRUE(::IsWindowVisible(hEdit));
+  grid->ReplaceText("one", TRUE, FALSE, "1st");
+  EXPECT_EQ(WindowText(hEdit), "1st two one");
+  // The next match is selected, ready for the next replace.
+  CString sSelected;
+  EXPECT_TRUE(grid->GetActiveCellControl()->GetSelectedText(sSelected));
+  EXPECT_EQ(std::string((LPCTSTR)sSelected), "one");
+  grid->ReplaceText("one", TRUE, FALSE, "2nd");
+  EXPECT_EQ(WindowText(hEdit), "1st two 2nd");
+  WinKey(hEdit, VK_RETURN);
+  EXPECT_EQ(PlainValue(2, 2), "1st two 2nd");
+  EXPECT_TRUE(IsBold(FormatOf(Value(2, 2), "1st"))) << Value(2, 2);
+  EXPECT_FALSE(IsBold(FormatOf(Value(2, 2), "2nd"))) << Value(2, 2);
+
+  // Replace All in the edited cell replaces from the caret on, each match in its own run's format; a
+  // replacement that holds the text it replaces is not replaced again.
+  SetRich(2, 2, "{\\rtf1 ab {\\b ab} ab}");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Key(VK_HOME);
+  hEdit = CellWindow();
+  ::SendMessageA(hEdit, EM_SETSEL, 1, 1);
+  grid->ReplaceAll("ab", "[ab]", FALSE);
+  EXPECT_EQ(WindowText(hEdit), "ab [ab] [ab]");
+  WinKey(hEdit, VK_RETURN);
+  EXPECT_TRUE(IsBold(FormatOf(Value(2, 2), "[ab]"))) << Value(2, 2);
+  EXPECT_FALSE(IsBold(FormatOf(Value(2, 2), "ab "))) << Value(2, 2);
+}
+
+// Find Next finds text in a rich cell that is not current, in any case unless case matters: the cell
+// becomes current and edited with the match selected; the next Find Next goes on past it.
+TEST_F(RichEditWindowTest, FindNextSelectsTheMatchInAnotherCell) {
+  SetRich(2, 2, "{\\rtf1 alpha}");
+  SetRich(5, 2, "{\\rtf1 the {\\i needle} here}");
+  SetRich(7, 2, "{\\rtf1 one more Needle}");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  EXPECT_FALSE(grid->FindNext("NEEDLE", TRUE, TRUE));
+  EXPECT_EQ(Current(), "2,2");
+  ASSERT_TRUE(grid->FindNext("NEEDLE", TRUE, FALSE));
+  Pump();
+  EXPECT_EQ(Current(), "5,2");
+  CGXControl* pCell = grid->GetActiveCellControl();
+  ASSERT_TRUE(pCell->IsActive());
+  HWND hEdit = CellWindow();
+  EXPECT_TRUE(::IsWindowVisible(hEdit));
+  CHARRANGE sel{};
+  ::SendMessageA(hEdit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+  EXPECT_EQ(sel.cpMin, 4);
+  EXPECT_EQ(sel.cpMax, 10);
+  ASSERT_TRUE(grid->FindNext("NEEDLE", TRUE, FALSE));
+  Pump();
+  EXPECT_EQ(Current(), "7,2");
+  CString sSelected;
+  EXPECT_TRUE(grid->GetActiveCellControl()->GetSelectedText(sSelected));
+  EXPECT_EQ(std::string((LPCTSTR)sSelected), "Needle");
+  EXPECT_FALSE(grid->FindNext("NEEDLE", TRUE, FALSE));
+  EXPECT_FALSE(grid->FindNext("", TRUE, FALSE));
+}
+
+// A rich cell that takes digits only: a letter typed into its window, or typed while the grid has the
+// focus, is refused and noticed; digits go in.
+class DigitsOnlyRichEdit : public CGXRichEditCtrl {
+ public:
+  using CGXRichEditCtrl::CGXRichEditCtrl;
+  BOOL ValidateText(const CString& s) override {
+    return std::all_of((LPCTSTR)s, (LPCTSTR)s + s.GetLength(), [](char c) { return c >= '0' && c <= '9'; });
+  }
+  void ReceiveNotice(UINT nArg) override { refused.push_back((char)nArg); }
+  std::string refused;
+};
+
+TEST_F(RichEditWindowTest, TypedCharactersTheCellRefusesNeverReachItsText) {
+  auto* pCell = new DigitsOnlyRichEdit(grid.get(), GX_IDS_CTRL_RICHEDIT);
+  grid->RegisterControl(GX_IDS_CTRL_RICHEDIT, pCell);
+  SetRich(2, 2, "{\\rtf1 12}");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Key(VK_END);
+  HWND hEdit = CellWindow();
+  ASSERT_EQ(::GetFocus(), hEdit);
+  WinType(hEdit, "3x4");
+  EXPECT_EQ(WindowText(hEdit), "1234");
+  EXPECT_EQ(pCell->refused, "x");
+  // A selection that a refused character would replace stays.
+  ::SendMessageA(hEdit, EM_SETSEL, 1, 3);
+  WinType(hEdit, "y");
+  EXPECT_EQ(WindowText(hEdit), "1234");
+  // With the focus on the grid, typed characters go to the end of the text when the cell takes them.
+  ::SetFocus(grid->m_hWnd);
+  Type("5z");
+  EXPECT_EQ(WindowText(hEdit), "12345");
+  EXPECT_EQ(pCell->refused, "xy");
+  WinKey(hEdit, VK_RETURN);
+  EXPECT_EQ(PlainValue(2, 2), "12345");
+}
+
+// Plain text stored into a cell with a maximum length keeps that many characters, and its RTF stays
+// whole; the current cell not being edited takes a replacement of its selection as its whole value,
+// as RTF; a locked read-only cell refuses plain text.
+TEST_F(RichEditWindowTest, PlainTextStoredIntoACellBecomesWholeRtf) {
+  SetRich(2, 2, "{\\rtf1 old}");
+  ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(2, 2, 2, 2), CGXStyle().SetMaxLength(5)));
+  CGXStyle style;
+  grid->ComposeStyleRowCol(2, 2, style);
+  CGXControl* p = grid->GetRegisteredControl(style);
+  ASSERT_TRUE(p->SetControlText(2, 2, "abcdefgh"));
+  EXPECT_EQ(PlainValue(2, 2), "abcde") << Value(2, 2);
+  // The current cell not being edited has no selection: a replacement becomes its value, as RTF.
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  ASSERT_FALSE(grid->GetActiveCellControl()->IsActive());
+  ASSERT_TRUE(grid->GetActiveCellControl()->ReplaceSel("C:\\t"));
+  EXPECT_EQ(PlainValue(2, 2), "C:\\t") << Value(2, 2);
+  ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(2, 2, 2, 2), CGXStyle().SetReadOnly(TRUE)));
+  EXPECT_FALSE(p->SetControlText(2, 2, "xyz"));
+  EXPECT_EQ(PlainValue(2, 2), "C:\\t");
 }
 
 }  // namespace

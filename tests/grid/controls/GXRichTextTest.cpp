@@ -1,7 +1,7 @@
 // Plain text stored as RTF by a rich-edit cell: RTF's own characters and those past ASCII escaped,
 // line breaks as paragraph marks, the maximum length counted in typed characters. A cell style as the
 // rich edit control's character and paragraph formats, and back to the same style. The height of a
-// row that grows with the text typed into its rich cell.
+// row that grows with the text typed into its rich cell. Typed bytes made whole characters.
 #include "GXRichText.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -159,6 +160,37 @@ TEST(RichText, EditedRowGrowsWithTheTextAsFarAsItIsSeen) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(GXRichEditRowHeight(c.nNeed, c.nCurrent, c.nInitial, c.nRoom), c.nHeight) << c.pszName;
+}
+
+// Bytes as they arrive in the cell's window ("L" a lead byte, "R" a control key between them): what
+// each one hands on to be checked and typed, "." for nothing yet.
+TEST(RichText, TypedBytesBecomeWholeCharacters) {
+  struct Case {
+    const char* pszName;
+    const char* pszBytes;
+    const char* pszLeads;
+    std::vector<std::string> out;
+  } cases[] = {
+      {"single bytes pass one by one", "ab", "..", {"a", "b"}},
+      {"a lead byte waits for its second", "\x82\xa0x", "L..", {".", "\x82\xa0", "x"}},
+      {"two double-byte characters in a row", "\x82\xa0\x82\xa2", "L.L.", {".", "\x82\xa0", ".", "\x82\xa2"}},
+      {"a second byte that looks like a lead still completes", "\x82\x82", "LL", {".", "\x82\x82"}},
+      {"a control key drops the waiting lead byte", "\x82\x01y", "LR.", {".", ".", "y"}},
+  };
+  for (const Case& c : cases) {
+    CGXRichCharInput input;
+    std::vector<std::string> out;
+    for (size_t i = 0; c.pszBytes[i] != 0; ++i) {
+      if (c.pszLeads[i] == 'R') {
+        input.Reset();
+        out.push_back(".");
+        continue;
+      }
+      const CString s = input.Take((unsigned char)c.pszBytes[i], c.pszLeads[i] == 'L');
+      out.push_back(s.IsEmpty() ? "." : std::string((LPCTSTR)s, (size_t)s.GetLength()));
+    }
+    EXPECT_EQ(out, c.out) << c.pszName;
+  }
 }
 
 }  // namespace
