@@ -5,6 +5,8 @@
 
 #include "Wnd.h"
 
+#include <cstring>
+
 namespace {
 
 const char kHandlerProp[] = "GXCellHandler";
@@ -108,6 +110,37 @@ void GXDestroyCellWindow(void* hWnd) {
 void GXCellWindowLostFocus(CGXGridCore* pGrid, BOOL bActive, void* hCellWnd, void* hNewFocus) {
   if (bActive && GXFocusLeavesGrid(pGrid, hCellWnd, hNewFocus))
     pGrid->HandleKillFocus(FALSE);
+}
+
+BOOL GXPutClipboardString(UINT nFormat, const CString& s) {
+  HGLOBAL h = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_SHARE, (SIZE_T)s.GetLength() + 1);
+  if (h == nullptr)
+    return FALSE;
+  BOOL bSet = FALSE;
+  if (void* p = ::GlobalLock(h)) {
+    std::memcpy(p, (LPCTSTR)s, (size_t)s.GetLength() + 1);
+    ::GlobalUnlock(h);
+    bSet = ::SetClipboardData(nFormat, h) != nullptr;
+  }
+  if (!bSet)
+    ::GlobalFree(h);
+  return bSet;
+}
+
+BOOL GXReadClipboardString(UINT nFormat, CString& s) {
+  HANDLE h = ::GetClipboardData(nFormat);
+  if (h == nullptr)
+    return FALSE;
+  const char* p = static_cast<const char*>(::GlobalLock(h));
+  if (p == nullptr)
+    return FALSE;
+  const size_t nMax = ::GlobalSize(h);
+  size_t n = 0;
+  while (n < nMax && p[n] != 0)
+    ++n;
+  s = CString(p, (int)n);
+  ::GlobalUnlock(h);
+  return TRUE;
 }
 
 void* GXGridHwnd(CGXGridCore* pGrid) {

@@ -50,6 +50,11 @@ void GXDestroyCellWindow(void* hWnd);
 void GXCellWindowLostFocus(CGXGridCore* pGrid, BOOL bActive, void* hCellWnd, void* hNewFocus);
 // The grid's window, nullptr for a windowless grid.
 void* GXGridHwnd(CGXGridCore* pGrid);
+// One format of the clipboard, which the caller has opened: a text put as a zero-terminated string in
+// a shared movable block (FALSE, nothing left behind, when it cannot be), or read without going past
+// its block whatever another program put there.
+BOOL GXPutClipboardString(UINT nFormat, const CString& s);
+BOOL GXReadClipboardString(UINT nFormat, CString& s);
 // Whether a window that took the focus from a cell's window leaves the grid altogether (not the grid,
 // not the cell's window or one of its children).
 BOOL GXFocusLeavesGrid(CGXGridCore* pGrid, void* hCellWnd, void* hNewFocus);

@@ -543,16 +543,7 @@ BOOL SetClipboardText(CGXGridCore* pGrid, const CString& s) {
   if (!::OpenClipboard(GridWindow(pGrid)))
     return FALSE;
   ::EmptyClipboard();
-  BOOL bSet = FALSE;
-  if (HGLOBAL h = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_SHARE, (SIZE_T)s.GetLength() + 1)) {
-    if (void* p = ::GlobalLock(h)) {
-      std::memcpy(p, (LPCTSTR)s, (size_t)s.GetLength() + 1);
-      ::GlobalUnlock(h);
-      bSet = ::SetClipboardData(CF_TEXT, h) != nullptr;
-    }
-    if (!bSet)
-      ::GlobalFree(h);
-  }
+  const BOOL bSet = GXPutClipboardString(CF_TEXT, s);
   ::CloseClipboard();
   return bSet;
 }
@@ -560,23 +551,7 @@ BOOL SetClipboardText(CGXGridCore* pGrid, const CString& s) {
 BOOL GetClipboardText(CGXGridCore* pGrid, CString& s) {
   s.Empty();
   const BOOL bOpened = ::GetOpenClipboardWindow() == nullptr && ::OpenClipboard(GridWindow(pGrid));
-  BOOL bFound = FALSE;
-  for (UINT nFormat : {(UINT)CF_TEXT, (UINT)CF_OEMTEXT}) {
-    HANDLE h = ::GetClipboardData(nFormat);
-    if (h == nullptr)
-      continue;
-    if (const char* p = static_cast<const char*>(::GlobalLock(h))) {
-      // Never past the block, whatever another program put there.
-      const size_t nMax = ::GlobalSize(h);
-      size_t n = 0;
-      while (n < nMax && p[n] != 0)
-        ++n;
-      s = CString(p, (int)n);
-      ::GlobalUnlock(h);
-      bFound = TRUE;
-    }
-    break;
-  }
+  const BOOL bFound = GXReadClipboardString(CF_TEXT, s) || GXReadClipboardString(CF_OEMTEXT, s);
   if (bOpened)
     ::CloseClipboard();
   return bFound;

@@ -11,43 +11,9 @@
 
 #include "GXCellWindowWin.h"
 
-#include <cstring>
-
 namespace {
 
 HWND GridWindow(CGXGridCore* pGrid) { return static_cast<HWND>(GXGridHwnd(pGrid)); }
-
-BOOL SetText(UINT nFormat, const CString& s) {
-  HGLOBAL h = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_SHARE, (SIZE_T)s.GetLength() + 1);
-  if (h == nullptr)
-    return FALSE;
-  BOOL bSet = FALSE;
-  if (void* p = ::GlobalLock(h)) {
-    std::memcpy(p, (LPCTSTR)s, (size_t)s.GetLength() + 1);
-    ::GlobalUnlock(h);
-    bSet = ::SetClipboardData(nFormat, h) != nullptr;
-  }
-  if (!bSet)
-    ::GlobalFree(h);
-  return bSet;
-}
-
-// The text of a format, never read past its block whatever another program put there.
-BOOL GetText(UINT nFormat, CString& s) {
-  HANDLE h = ::GetClipboardData(nFormat);
-  if (h == nullptr)
-    return FALSE;
-  const char* p = static_cast<const char*>(::GlobalLock(h));
-  if (p == nullptr)
-    return FALSE;
-  const size_t nMax = ::GlobalSize(h);
-  size_t n = 0;
-  while (n < nMax && p[n] != 0)
-    ++n;
-  s = CString(p, (int)n);
-  ::GlobalUnlock(h);
-  return TRUE;
-}
 
 class CGXWinMaskClipboard : public CGXMaskClipboard {
  public:
@@ -57,9 +23,9 @@ class CGXWinMaskClipboard : public CGXMaskClipboard {
     ::EmptyClipboard();
     BOOL bSet = FALSE;
     if (!sMaskData.IsEmpty())
-      bSet |= SetText(Format(), sMaskData);
+      bSet |= GXPutClipboardString(Format(), sMaskData);
     if (!sText.IsEmpty())
-      bSet |= SetText(CF_TEXT, sText);
+      bSet |= GXPutClipboardString(CF_TEXT, sText);
     ::CloseClipboard();
     return bSet;
   }
@@ -68,10 +34,10 @@ class CGXWinMaskClipboard : public CGXMaskClipboard {
     bMaskData = FALSE;
     // A clipboard this program holds open already is read as it is.
     const BOOL bOpened = ::GetOpenClipboardWindow() == nullptr && ::OpenClipboard(GridWindow(pGrid));
-    BOOL bFound = GetText(Format(), s);
+    BOOL bFound = GXReadClipboardString(Format(), s);
     bMaskData = bFound;
     if (!bFound)
-      bFound = GetText(CF_TEXT, s) || GetText(CF_OEMTEXT, s);
+      bFound = GXReadClipboardString(CF_TEXT, s) || GXReadClipboardString(CF_OEMTEXT, s);
     if (bOpened)
       ::CloseClipboard();
     return bFound;

@@ -36,6 +36,44 @@ class CountingGridWnd : public CGXGridWnd {
 DWORD g_nTicks = 0;
 [[maybe_unused]] DWORD FakeTicks() { return g_nTicks; }
 
+[[maybe_unused]] bool IsDark(COLORREF c) { return GetRValue(c) < 0x40 && GetGValue(c) < 0x40 && GetBValue(c) < 0x40; }
+
+// The pixels of a cell that a test counts, as the grid paints into a bitmap (the cell's frame left out).
+[[maybe_unused]] int CountCellPixels(CGXGridWnd& g, const CRect& cell, const std::function<bool(COLORREF)>& counts) {
+  RECT rc;
+  ::GetClientRect(g.m_hWnd, &rc);
+  HDC hScreen = ::GetDC(g.m_hWnd);
+  HDC hDC = ::CreateCompatibleDC(hScreen);
+  HBITMAP hBmp = ::CreateCompatibleBitmap(hScreen, rc.right, rc.bottom);
+  HGDIOBJ hOld = ::SelectObject(hDC, hBmp);
+  g.DrawGrid(hDC, CRect(rc));
+  int n = 0;
+  for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
+    for (int x = cell.left + 1; x < cell.right - 1; ++x)
+      n += counts(::GetPixel(hDC, x, y) & 0xFFFFFF) ? 1 : 0;
+  ::SelectObject(hDC, hOld);
+  ::DeleteObject(hBmp);
+  ::DeleteDC(hDC);
+  ::ReleaseDC(g.m_hWnd, hScreen);
+  return n;
+}
+
+// The dark pixels of a window's client area as it shows now.
+[[maybe_unused]] int CountDarkWindowPixels(HWND hWnd) {
+  RECT rc;
+  ::GetClientRect(hWnd, &rc);
+  HDC hDC = ::GetDC(hWnd);
+  int n = 0;
+  for (int y = rc.top; y < rc.bottom; ++y)
+    for (int x = rc.left; x < rc.right; ++x) {
+      const COLORREF cr = ::GetPixel(hDC, x, y);
+      if (cr != CLR_INVALID && GetRValue(cr) + GetGValue(cr) + GetBValue(cr) < 200)
+        ++n;
+    }
+  ::ReleaseDC(hWnd, hDC);
+  return n;
+}
+
 class ControlWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -45,7 +83,13 @@ class ControlWindowTest : public ::testing::Test {
     ASSERT_NE(m_hParent, nullptr);
     m_hOther = ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 650, 0, 40, 20, m_hParent, nullptr,
                                  ::GetModuleHandleA(nullptr), nullptr);
-    grid = std::make_unique<CountingGridWnd>();
+    ASSERT_NO_FATAL_FAILURE(UseGrid(new CountingGridWnd));
+  }
+  // The grid window the test drives (one that records more, for some tests), in place of the one it had.
+  void UseGrid(CountingGridWnd* pGrid) {
+    if (grid != nullptr && grid->m_hWnd != nullptr)
+      grid->DestroyWindow();
+    grid.reset(pGrid);
     grid->m_bQuietMessages = TRUE;
     ASSERT_TRUE(grid->CreateEx(0, "GXWND", "", WS_CHILD | WS_VISIBLE, 0, 0, 640, 480, m_hParent,
                                reinterpret_cast<HMENU>(21400)));

@@ -1081,25 +1081,6 @@ TEST_F(ControlWindowTest, WindowedComboListIsOpenedPickedFromAndStored) {
 
 namespace {
 
-// The dark pixels a cell shows in the grid painted into a bitmap.
-int DarkPixels(CGXGridWnd& g, const CRect& cell) {
-  RECT rc;
-  ::GetClientRect(g.m_hWnd, &rc);
-  HDC hScreen = ::GetDC(g.m_hWnd);
-  HDC hDC = ::CreateCompatibleDC(hScreen);
-  HBITMAP hBmp = ::CreateCompatibleBitmap(hScreen, rc.right, rc.bottom);
-  HGDIOBJ hOld = ::SelectObject(hDC, hBmp);
-  g.DrawGrid(hDC, CRect(rc));
-  int n = 0;
-  for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
-    for (int x = cell.left + 1; x < cell.right - 1; ++x)
-      n += (::GetPixel(hDC, x, y) & 0xFFFFFF) < 0x404040 ? 1 : 0;
-  ::SelectObject(hDC, hOld);
-  ::DeleteObject(hBmp);
-  ::DeleteDC(hDC);
-  ::ReleaseDC(g.m_hWnd, hScreen);
-  return n;
-}
 
 TEST_F(ControlWindowTest, RichEditCellIsTypedIntoStoresRtfAndDrawsItsText) {
   SetCell(2, 2, GX_IDS_CTRL_RICHEDIT, "{\\rtf1 {\\b Bold} text}");
@@ -1132,9 +1113,9 @@ TEST_F(ControlWindowTest, RichEditCellIsTypedIntoStoresRtfAndDrawsItsText) {
   EXPECT_FALSE(::IsWindowVisible(hEdit));
   // An inactive rich cell renders its text into the grid; an empty one draws only its background.
   ASSERT_TRUE(grid->ChangeCurrentCell(5, 5));
-  EXPECT_GT(DarkPixels(*grid, CellRect(2, 2)), 10);
+  EXPECT_GT(CountCellPixels(*grid, CellRect(2, 2), IsDark), 10);
   SetCell(3, 2, GX_IDS_CTRL_RICHEDIT, "");
-  EXPECT_EQ(DarkPixels(*grid, CellRect(3, 2)), 0);
+  EXPECT_EQ(CountCellPixels(*grid, CellRect(3, 2), IsDark), 0);
 }
 
 // A bold red style shows its text bold and red in the cell's rich edit window, and the style goes
@@ -1336,18 +1317,7 @@ TEST_F(ControlWindowTest, CurrencyContextMenuCommandsEditTheAmount) {
 int DarkWindowPixels(HWND hWnd) {
   ::InvalidateRect(hWnd, nullptr, TRUE);
   ::UpdateWindow(hWnd);
-  RECT rc;
-  ::GetClientRect(hWnd, &rc);
-  HDC hDC = ::GetDC(hWnd);
-  int n = 0;
-  for (int y = rc.top; y < rc.bottom; ++y)
-    for (int x = rc.left; x < rc.right; ++x) {
-      const COLORREF cr = ::GetPixel(hDC, x, y);
-      if (cr != CLR_INVALID && GetRValue(cr) + GetGValue(cr) + GetBValue(cr) < 200)
-        ++n;
-    }
-  ::ReleaseDC(hWnd, hDC);
-  return n;
+  return CountDarkWindowPixels(hWnd);
 }
 
 // The pixels of a window's client area as it paints itself, row by row.

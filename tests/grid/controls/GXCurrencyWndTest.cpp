@@ -38,20 +38,6 @@ RECT RectInGrid(HWND hWnd, HWND hGrid) {
   return rc;
 }
 
-int DarkPixels(HWND hWnd) {
-  RECT rc;
-  ::GetClientRect(hWnd, &rc);
-  HDC hDC = ::GetDC(hWnd);
-  int n = 0;
-  for (int y = rc.top; y < rc.bottom; ++y)
-    for (int x = rc.left; x < rc.right; ++x) {
-      const COLORREF cr = ::GetPixel(hDC, x, y);
-      if (cr != CLR_INVALID && GetRValue(cr) + GetGValue(cr) + GetBValue(cr) < 200)
-        ++n;
-    }
-  ::ReleaseDC(hWnd, hDC);
-  return n;
-}
 
 // The grid window fixture under a suite name of this file's own.
 class CurrencyWndTest : public ControlWindowTest {};
@@ -110,7 +96,7 @@ TEST_F(CurrencyWndTest, FrozenCurrencyCellDrawsAgainOnlyWhatTheGridPainted) {
     EXPECT_EQ(after.left, wr.left);
     ::InvalidateRect(hEdit, nullptr, FALSE);
     ::UpdateWindow(hEdit);
-    EXPECT_GT(DarkPixels(hEdit), 10);
+    EXPECT_GT(CountDarkWindowPixels(hEdit), 10);
     WinType(hEdit, "-");
     WinKey(hEdit, VK_RETURN, '\r');
     EXPECT_EQ(Value(c.nRow, c.nCol), "-1234.50");
@@ -254,17 +240,8 @@ class CurrencyDragTest : public ControlWindowTest {
  protected:
   void SetUp() override {
     ControlWindowTest::SetUp();
-    grid->DestroyWindow();
     pDragGrid = new DragRecordingGridWnd;
-    grid.reset(pDragGrid);
-    grid->m_bQuietMessages = TRUE;
-    ASSERT_TRUE(grid->CreateEx(0, "GXWND", "", WS_CHILD | WS_VISIBLE, 0, 0, 640, 480, m_hParent,
-                               reinterpret_cast<HMENU>(21400)));
-    grid->SetUpGrid();
-    ASSERT_TRUE(grid->SetRowCount(20));
-    ASSERT_TRUE(grid->SetColCount(6));
-    ::SetFocus(grid->m_hWnd);
-    Pump();
+    ASSERT_NO_FATAL_FAILURE(UseGrid(pDragGrid));
   }
   // Edits the amount of cell (2,2) in its window, all of it selected.
   HWND EditAllSelected() {

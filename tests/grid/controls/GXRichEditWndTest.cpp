@@ -13,28 +13,7 @@
 
 namespace {
 
-// The pixels of a cell, as the grid paints into a bitmap, that a test counts.
-int CountPixels(CGXGridWnd& g, const CRect& cell, const std::function<bool(COLORREF)>& counts) {
-  RECT rc;
-  ::GetClientRect(g.m_hWnd, &rc);
-  HDC hScreen = ::GetDC(g.m_hWnd);
-  HDC hDC = ::CreateCompatibleDC(hScreen);
-  HBITMAP hBmp = ::CreateCompatibleBitmap(hScreen, rc.right, rc.bottom);
-  HGDIOBJ hOld = ::SelectObject(hDC, hBmp);
-  g.DrawGrid(hDC, CRect(rc));
-  int n = 0;
-  for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
-    for (int x = cell.left + 1; x < cell.right - 1; ++x)
-      n += counts(::GetPixel(hDC, x, y) & 0xFFFFFF) ? 1 : 0;
-  ::SelectObject(hDC, hOld);
-  ::DeleteObject(hBmp);
-  ::DeleteDC(hDC);
-  ::ReleaseDC(g.m_hWnd, hScreen);
-  return n;
-}
-
 bool IsRed(COLORREF c) { return GetRValue(c) > 160 && GetGValue(c) < 90 && GetBValue(c) < 90; }
-bool IsDark(COLORREF c) { return GetRValue(c) < 0x40 && GetGValue(c) < 0x40 && GetBValue(c) < 0x40; }
 
 class RichEditWindowTest : public ControlWindowTest {
  protected:
@@ -82,9 +61,9 @@ TEST_F(RichEditWindowTest, InactiveCellDrawsItsRunsInTheirColoursAndWeights) {
   ASSERT_TRUE(grid->ChangeCurrentCell(8, 5));
   for (const Case& c : cases) {
     SetRich(2, 2, c.pszRtf);
-    const int nRed = CountPixels(*grid, CellRect(2, 2), IsRed);
+    const int nRed = CountCellPixels(*grid, CellRect(2, 2), IsRed);
     EXPECT_EQ(nRed > 10, c.bRed) << c.pszRtf << ": " << nRed << " red pixels";
-    EXPECT_GT(CountPixels(*grid, CellRect(2, 2), IsDark), 10) << c.pszRtf;
+    EXPECT_GT(CountCellPixels(*grid, CellRect(2, 2), IsDark), 10) << c.pszRtf;
   }
   // In a face that has a plain weight (the font given to the cells goes into their RTF): the bold run
   // comes out heavier.
@@ -95,7 +74,7 @@ TEST_F(RichEditWindowTest, InactiveCellDrawsItsRunsInTheirColoursAndWeights) {
     font.SetFont(CGXFont().SetFaceName("Arial").SetSize(10));
     ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(r, 2, r, 2), font));
   }
-  EXPECT_GT(CountPixels(*grid, CellRect(3, 2), IsDark), CountPixels(*grid, CellRect(2, 2), IsDark) * 11 / 10);
+  EXPECT_GT(CountCellPixels(*grid, CellRect(3, 2), IsDark), CountCellPixels(*grid, CellRect(2, 2), IsDark) * 11 / 10);
 }
 
 TEST_F(RichEditWindowTest, AutoSizeRowGrowsWithTheLinesTypedAndShrinksNoLowerThanItWas) {
