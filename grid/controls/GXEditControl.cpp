@@ -575,7 +575,10 @@ BOOL CGXEditControl::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROW
                               BOOL bSetCell) {
   if (!m_bActive || !IsInit(nRow, nCol) || pszFind == nullptr)
     return CGXControl::FindText(pszFind, bMatchCase, nRow, nCol, bCurrentPos, bSetCell);
-  const int nAt = FindFrom(m_sText, bCurrentPos ? std::max(m_nSelStart, m_nSelEnd) : 0, pszFind, bMatchCase);
+  // With the hit under the selection included the search starts at the selection; otherwise one
+  // character on, so that Find Next moves past a hit it selected and Replace finds that hit again.
+  const int nStart = std::min(m_nSelStart, m_nSelEnd);
+  const int nAt = FindFrom(m_sText, bCurrentPos || m_nSelStart == m_nSelEnd ? nStart : nStart + 1, pszFind, bMatchCase);
   if (nAt < 0)
     return FALSE;
   if (bSetCell)

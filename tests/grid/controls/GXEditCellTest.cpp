@@ -365,4 +365,31 @@ TEST_F(EditCellTest, APasswordCellsCaretLandsOnTheMaskThatWasClicked) {
   EXPECT_EQ(p->CaretFromPoint(CPoint(kTextLeft + 35, kTextY)), -1);
 }
 
+TEST_F(EditCellTest, FindInTheEditedTextMovesOnOrIncludesTheSelectedHit) {
+  struct Case {
+    const char* pszName;
+    int nSelStart, nSelEnd;
+    BOOL bIncludeCurrent;
+    int nFound;  // the start of the selected hit, -1 for none
+  } cases[] = {
+      {"a selected hit moves on to the next", 0, 2, FALSE, 3},
+      {"a selected hit is found again when included", 3, 5, TRUE, 3},
+      {"the last hit selected: none further", 6, 8, FALSE, -1},
+      {"a caret searches from itself", 4, 4, FALSE, 6},
+      {"a caret on a hit finds it", 3, 3, FALSE, 3},
+      {"a reversed selection counts from its start", 2, 0, FALSE, 3},
+  };
+  CGXEditControl* p = EditCell(2, 1, CGXStyle(), "ab ab ab");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    ASSERT_TRUE(grid.ChangeCurrentCell(2, 1));
+    p->SetActive(TRUE);
+    p->SetSel(c.nSelStart, c.nSelEnd);
+    EXPECT_EQ(p->FindText("AB", FALSE, 2, 1, c.bIncludeCurrent, TRUE), c.nFound >= 0);
+    if (c.nFound >= 0) {
+      EXPECT_EQ(Sel(p), std::make_pair(c.nFound, c.nFound + 2));
+    }
+  }
+}
+
 }  // namespace
