@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "GXCellWindowWin.h"
+#include "GXGridState.h"
 
 namespace {
 
@@ -43,6 +44,10 @@ class CGXWinMaskClipboard : public CGXMaskClipboard {
     return bFound;
   }
   BOOL HasMaskData() override { return ::IsClipboardFormatAvailable(Format()); }
+  BOOL HasGridStyles() override {
+    const UINT nStyles = GXGetAppState()->m_nStylesClipboardFormat;
+    return nStyles != 0 && ::IsClipboardFormatAvailable(nStyles);
+  }
 
  private:
   static UINT Format() {
