@@ -181,11 +181,31 @@ void CGXMaskControl::Renew(int nCaret) {
   nCaret = std::clamp(nCaret, 0, nLength);
   SetPosSel(nCaret, nCaret);
   SetModify(TRUE);
+  Relayout();
 }
 
 DWORD CGXMaskControl::GetEditStyle(const CGXStyle& style) {
-  const DWORD dwKept = GXEditCenter | GXEditRight | GXEditRtlReading;
-  return (CGXEditControl::GetEditStyle(style) & dwKept) | GXEditAutoHScroll;
+  const DWORD dwAlign = GXEditCenter | GXEditRight;
+  DWORD dw = (CGXEditControl::GetEditStyle(style) & (dwAlign | GXEditRtlReading)) | GXEditAutoHScroll;
+  if ((dw & dwAlign) == 0 || !m_bInit || !m_bActive)
+    return dw;
+  CGXTextMeasurer* pMeasurer =
+      m_pGrid->WndGetMeasurer(style.GetInclude(CGXStyle::gxFont) ? &style.GetFont() : nullptr);
+  if (pMeasurer == nullptr)
+    return dw;
+  const int nWidth = GetCellRect(m_nRow, m_nCol, nullptr, &style).Width();
+  if (pMeasurer->GetTextExtent(m_sText, m_sText.GetLength()).cx > nWidth - pMeasurer->GetTextMetrics().nAveCharWidth)
+    dw &= ~dwAlign;
+  return dw;
+}
+
+void CGXMaskControl::Relayout() {
+  CGXEditWindow* pWnd = GetEditWindow();
+  const CGXStyle* pStyle = m_bInit && m_bActive ? LoadStyle() : nullptr;
+  if (pWnd == nullptr || pStyle == nullptr || !pWnd->IsVisible())
+    return;
+  pWnd->Show(GetCellRect(m_nRow, m_nCol, nullptr, pStyle), *pStyle, GetEditStyle(*pStyle));
+  pWnd->Update();
 }
 
 int CGXMaskControl::CaretForClick(int p) const {

@@ -69,8 +69,14 @@ class CGXMaskControl : public CGXEditControl {
   BOOL FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos, BOOL bSetCell) override;
   BOOL ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) override;
   void OnEditWindowChanged(const CString& sText, int nStart, int nEnd, BOOL bTextChanged) override;
-  // The shown text stays on one line, scrolled sideways, whatever the style says of wrapping.
+  // The shown text stays on one line, scrolled sideways, whatever the style says of wrapping; while it
+  // is edited and wider than its window, it is not centred or right-aligned (its start would be lost).
   DWORD GetEditStyle(const CGXStyle& style) override;
+#ifdef _WIN32
+  // A press inside the window's selection drags the selection as the grid's cells; the caret then
+  // goes where the press was. A press elsewhere is the window's.
+  BOOL HandleCellWindowMessage(UINT message, uintptr_t wParam, intptr_t lParam, intptr_t& result) override;
+#endif
   using CGXControl::GetControlText;
 
   // Prepares a mask from a style's mask and prompt attributes and its maximum length.
@@ -92,6 +98,8 @@ class CGXMaskControl : public CGXEditControl {
   // the grid, and while the clipboard holds styles the cell refuses to paste.
   BOOL GridPastesStyles() const;
   BOOL RefusesPaste() const;
+  // The edit window takes the style the text needs now (see GetEditStyle) and shows the text.
+  void Relayout();
   // The caret for a click on the character at p.
   int CaretForClick(int p) const;
   // The selection in positions of the mask (the window counts bytes).
