@@ -603,6 +603,7 @@ BOOL CGXMaskControl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatch
   const int nFind = (int)std::strlen(pszFind);
   const CString sReplace = pszReplace != nullptr ? pszReplace : "";
   int nCaret = -1;
+  BOOL bReplaced = FALSE;
   for (auto it = found.rbegin(); it != found.rend(); ++it) {
     const int nFrom = pMask->ByteToPos(*it), nTo = pMask->ByteToPos(*it + nFind);
     const int p = pMask->GetNextDataPos(nFrom - 1);
@@ -610,8 +611,12 @@ BOOL CGXMaskControl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatch
       const int n = PlaceText(*pMask, sReplace, nFrom, p, nTo, FALSE);
       if (nCaret < 0)
         nCaret = n;
+      bReplaced |= n != -1;
     }
   }
+  // No hit could be replaced (hits of literals alone): the cell is not stored again.
+  if (!bReplaced)
+    return FALSE;
   CString sValue;
   pMask->GetData(sValue, 0, -1, TRUE);
   if (bEditing) {

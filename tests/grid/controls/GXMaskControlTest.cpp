@@ -272,6 +272,8 @@ TEST_F(MaskControlTest, ReplaceAllGoesThroughTheMask) {
   EXPECT_TRUE(p->ReplaceAll("555", "9", FALSE, 3, 1));
   EXPECT_EQ(Value(3, 1), "11191111");
   EXPECT_FALSE(p->ReplaceAll("777", "9", FALSE, 3, 1));
+  EXPECT_FALSE(p->ReplaceAll(") ", "9", FALSE, 3, 1)) << "literals alone are never replaced";
+  EXPECT_EQ(Value(3, 1), "11191111");
   Key(kVkEnd);
   EXPECT_TRUE(p->ReplaceAll("5", "", FALSE, 2, 1));
   EXPECT_EQ(Value(2, 1), "123");

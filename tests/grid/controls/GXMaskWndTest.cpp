@@ -236,9 +236,11 @@ TEST_F(MaskWindowTest, FindAndReplaceAllGoThroughTheShownText) {
   EXPECT_EQ(Value(2, 1), "7771234567");
   EXPECT_EQ(Value(3, 1), "7779876543");
   EXPECT_EQ(Value(4, 1), "1235550000");
+  const int nStores = grid->nStores;
   grid->ReplaceAll("-", "", FALSE);
   EXPECT_EQ(Value(2, 1), "7771234567");
   EXPECT_EQ(Value(4, 1), "1235550000");
+  EXPECT_EQ(grid->nStores, nStores) << "no cell was stored again";
 }
 
 // A grid that records the drags of its cells and what the cell's window showed selected meanwhile.
