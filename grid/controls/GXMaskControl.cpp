@@ -575,6 +575,8 @@ BOOL CGXMaskControl::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROW
     Refresh();
   }
   SetSel(nAt, nAt + (int)std::strlen(pszFind));
+  if (CGXEditWindow* pWnd = GetEditWindow())
+    pWnd->Update();
   return TRUE;
 }
 

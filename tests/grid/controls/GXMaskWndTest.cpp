@@ -223,6 +223,9 @@ TEST_F(MaskWindowTest, FindAndReplaceAllGoThroughTheShownText) {
   ASSERT_NE(hEdit, nullptr);
   EXPECT_EQ(WindowText(hEdit), "(555) 987-6543");
   EXPECT_EQ((DWORD)::SendMessageA(hEdit, EM_GETSEL, 0, 0), (DWORD)MAKELONG(4, 7));
+  ASSERT_TRUE(grid->FindNext("6", TRUE, FALSE));  // further on in the same cell
+  EXPECT_EQ(Current(), "3,1");
+  EXPECT_EQ((DWORD)::SendMessageA(hEdit, EM_GETSEL, 0, 0), (DWORD)MAKELONG(10, 11));
   ASSERT_TRUE(grid->FindNext("55", TRUE, FALSE));  // (3,1) has "55" only before the hit
   EXPECT_EQ(Current(), "4,1");
   pCell->GetSel(a, b);
