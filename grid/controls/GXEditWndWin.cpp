@@ -321,6 +321,10 @@ BOOL CGXEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t wParam, i
         Update();
       return TRUE;
     case WM_LBUTTONDOWN:
+      // The cell may take a press itself (a masked cell drags its selection).
+      if (m_pEdit->HandleCellWindowMessage(message, wParam, lParam, result))
+        return TRUE;
+      [[fallthrough]];
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
     case WM_MOUSEMOVE:

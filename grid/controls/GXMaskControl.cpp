@@ -33,16 +33,21 @@ CGXMaskClipboard* g_pMaskClipboard = nullptr;
 
 CGXMaskData* CreateDefaultMask() { return new CGXMaskData; }
 
+// Whether a text holds the m bytes of pszFind at byte offset i (i + m within the text).
+BOOL MatchAt(const CString& sText, int i, const char* pszFind, int m, BOOL bMatchCase) {
+  int k = 0;
+  while (k < m && (bMatchCase ? sText[i + k] == pszFind[k]
+                              : std::toupper((unsigned char)sText[i + k]) == std::toupper((unsigned char)pszFind[k])))
+    ++k;
+  return k == m;
+}
+
 // The byte offsets of every occurrence of a text, left to right and not overlapping.
 std::vector<int> FindAll(const CString& sText, const char* pszFind, BOOL bMatchCase) {
   std::vector<int> found;
   const int n = sText.GetLength(), m = (int)std::strlen(pszFind);
   for (int i = 0; m > 0 && i + m <= n;) {
-    int k = 0;
-    while (k < m && (bMatchCase ? sText[i + k] == pszFind[k]
-                                : std::toupper((unsigned char)sText[i + k]) == std::toupper((unsigned char)pszFind[k])))
-      ++k;
-    if (k == m) {
+    if (MatchAt(sText, i, pszFind, m, bMatchCase)) {
       found.push_back(i);
       i += m;
     } else {
@@ -50,6 +55,15 @@ std::vector<int> FindAll(const CString& sText, const char* pszFind, BOOL bMatchC
     }
   }
   return found;
+}
+
+// The byte offset of the first occurrence of a text at or behind nFrom; -1 when there is none.
+int FindFrom(const CString& sText, int nFrom, const char* pszFind, BOOL bMatchCase) {
+  const int n = sText.GetLength(), m = (int)std::strlen(pszFind);
+  for (int i = std::max(0, nFrom); m > 0 && i + m <= n; ++i)
+    if (MatchAt(sText, i, pszFind, m, bMatchCase))
+      return i;
+  return -1;
 }
 
 }  // namespace
@@ -167,11 +181,31 @@ void CGXMaskControl::Renew(int nCaret) {
   nCaret = std::clamp(nCaret, 0, nLength);
   SetPosSel(nCaret, nCaret);
   SetModify(TRUE);
+  Relayout();
 }
 
 DWORD CGXMaskControl::GetEditStyle(const CGXStyle& style) {
-  const DWORD dwKept = GXEditCenter | GXEditRight | GXEditRtlReading;
-  return (CGXEditControl::GetEditStyle(style) & dwKept) | GXEditAutoHScroll;
+  const DWORD dwAlign = GXEditCenter | GXEditRight;
+  DWORD dw = (CGXEditControl::GetEditStyle(style) & (dwAlign | GXEditRtlReading)) | GXEditAutoHScroll;
+  if ((dw & dwAlign) == 0 || !m_bInit || !m_bActive)
+    return dw;
+  CGXTextMeasurer* pMeasurer =
+      m_pGrid->WndGetMeasurer(style.GetInclude(CGXStyle::gxFont) ? &style.GetFont() : nullptr);
+  if (pMeasurer == nullptr)
+    return dw;
+  const int nWidth = GetCellRect(m_nRow, m_nCol, nullptr, &style).Width();
+  if (pMeasurer->GetTextExtent(m_sText, m_sText.GetLength()).cx > nWidth - pMeasurer->GetTextMetrics().nAveCharWidth)
+    dw &= ~dwAlign;
+  return dw;
+}
+
+void CGXMaskControl::Relayout() {
+  CGXEditWindow* pWnd = GetEditWindow();
+  const CGXStyle* pStyle = m_bInit && m_bActive ? LoadStyle() : nullptr;
+  if (pWnd == nullptr || pStyle == nullptr || !pWnd->IsVisible())
+    return;
+  pWnd->Show(GetCellRect(m_nRow, m_nCol, nullptr, pStyle), *pStyle, GetEditStyle(*pStyle));
+  pWnd->Update();
 }
 
 int CGXMaskControl::CaretForClick(int p) const {
@@ -194,6 +228,8 @@ BOOL CGXMaskControl::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
       Refresh();
       return TRUE;
     }
+    if (nChar == kVkDelete && GridPastesStyles())
+      return FALSE;  // the grid clears the cell's whole style
     return CGXEditControl::KeyDown(nChar, nRepCnt, nFlags);
   }
   if (bCtl)
@@ -431,14 +467,24 @@ BOOL CGXMaskControl::Copy() {
   return pClip->Put(m_pGrid, sData, sText);
 }
 
+BOOL CGXMaskControl::GridPastesStyles() const {
+  const CGXGridParam* pParam = m_pGrid->GetParam();
+  return pParam != nullptr && pParam->m_bPasteStyles;
+}
+
+BOOL CGXMaskControl::RefusesPaste() const {
+  CGXMaskClipboard* pClip = GXGetMaskClipboard();
+  return GridPastesStyles() && pClip != nullptr && pClip->HasGridStyles();
+}
+
 BOOL CGXMaskControl::CanPaste() {
   CGXMaskClipboard* pClip = GXGetMaskClipboard();
-  return m_bInit && m_bActive && !IsReadOnly() && pClip != nullptr && pClip->HasMaskData();
+  return !RefusesPaste() && m_bInit && m_bActive && !IsReadOnly() && pClip != nullptr && pClip->HasMaskData();
 }
 
 BOOL CGXMaskControl::Paste() {
   CGXMaskClipboard* pClip = GXGetMaskClipboard();
-  if (!m_bInit || pClip == nullptr)
+  if (!m_bInit || pClip == nullptr || RefusesPaste())
     return FALSE;
   CString s;
   BOOL bMaskData = FALSE;
@@ -495,6 +541,45 @@ BOOL CGXMaskControl::ReplaceSel(LPCTSTR pszText) {
   return TRUE;
 }
 
+BOOL CGXMaskControl::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos,
+                              BOOL bSetCell) {
+  if (pszFind == nullptr || *pszFind == 0)
+    return FALSE;
+  const BOOL bEditing = m_bInit && m_bActive && IsInit(nRow, nCol);
+  CString sShown;
+  int nFrom = 0;
+  if (bEditing) {
+    // Searching on moves past a hit that is selected already.
+    sShown = m_sText;
+    const int nStart = std::min(m_nSelStart, m_nSelEnd);
+    nFrom = bCurrentPos ? nStart : nStart + 1;
+  } else {
+    CGXStyle style;
+    m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
+    if (!GetControlText(sShown, nRow, nCol, nullptr, style))
+      return FALSE;
+  }
+  const int nAt = FindFrom(sShown, nFrom, pszFind, bMatchCase);
+  if (nAt < 0)
+    return FALSE;
+  if (!bSetCell)
+    return TRUE;
+  m_pGrid->ScrollCellInView(nRow, nCol);
+  if (!bEditing) {
+    // The hit is selected in the cell's edit, so that a replacement goes through the mask.
+    if (!m_pGrid->IsCurrentCell(nRow, nCol) && !m_pGrid->ChangeCurrentCell(nRow, nCol))
+      return TRUE;
+    if (!IsInit(nRow, nCol) || !BeginEditing())
+      return TRUE;
+    SetActive(TRUE);
+    Refresh();
+  }
+  SetSel(nAt, nAt + (int)std::strlen(pszFind));
+  if (CGXEditWindow* pWnd = GetEditWindow())
+    pWnd->Update();
+  return TRUE;
+}
+
 BOOL CGXMaskControl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) {
   if (pszFind == nullptr || *pszFind == 0)
     return FALSE;
@@ -520,6 +605,7 @@ BOOL CGXMaskControl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatch
   const int nFind = (int)std::strlen(pszFind);
   const CString sReplace = pszReplace != nullptr ? pszReplace : "";
   int nCaret = -1;
+  BOOL bReplaced = FALSE;
   for (auto it = found.rbegin(); it != found.rend(); ++it) {
     const int nFrom = pMask->ByteToPos(*it), nTo = pMask->ByteToPos(*it + nFind);
     const int p = pMask->GetNextDataPos(nFrom - 1);
@@ -527,8 +613,12 @@ BOOL CGXMaskControl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatch
       const int n = PlaceText(*pMask, sReplace, nFrom, p, nTo, FALSE);
       if (nCaret < 0)
         nCaret = n;
+      bReplaced |= n != -1;
     }
   }
+  // No hit could be replaced (hits of literals alone): the cell is not stored again.
+  if (!bReplaced)
+    return FALSE;
   CString sValue;
   pMask->GetData(sValue, 0, -1, TRUE);
   if (bEditing) {

@@ -31,6 +31,8 @@ class CGXMaskClipboard {
   // The clipboard's "GX_MASKDATA" (bMaskData set) or else its plain text; FALSE when it holds neither.
   virtual BOOL Get(CGXGridCore* pGrid, CString& s, BOOL& bMaskData) = 0;
   virtual BOOL HasMaskData() = 0;
+  // Whether the clipboard holds the grid's own format of whole cell styles.
+  virtual BOOL HasGridStyles() = 0;
 };
 // Installs the clipboard (null: none); the caller keeps ownership.
 void GXSetMaskClipboard(CGXMaskClipboard* pClipboard);
@@ -61,10 +63,20 @@ class CGXMaskControl : public CGXEditControl {
   BOOL CanCopy() override { return m_bInit; }
   BOOL CanPaste() override;
   BOOL ReplaceSel(LPCTSTR pszText) override;
+  // Searches the shown text, literals included: the edited text from one character behind the
+  // selection start (from the start itself with bCurrentPos); any other cell's shown text. A hit with
+  // bSetCell edits the cell with the hit selected.
+  BOOL FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos, BOOL bSetCell) override;
   BOOL ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) override;
   void OnEditWindowChanged(const CString& sText, int nStart, int nEnd, BOOL bTextChanged) override;
-  // The shown text stays on one line, scrolled sideways, whatever the style says of wrapping.
+  // The shown text stays on one line, scrolled sideways, whatever the style says of wrapping; while it
+  // is edited and wider than its window, it is not centred or right-aligned (its start would be lost).
   DWORD GetEditStyle(const CGXStyle& style) override;
+#ifdef _WIN32
+  // A press inside the window's selection drags the selection as the grid's cells; the caret then
+  // goes where the press was. A press elsewhere is the window's.
+  BOOL HandleCellWindowMessage(UINT message, uintptr_t wParam, intptr_t lParam, intptr_t& result) override;
+#endif
   using CGXControl::GetControlText;
 
   // Prepares a mask from a style's mask and prompt attributes and its maximum length.
@@ -82,6 +94,12 @@ class CGXMaskControl : public CGXEditControl {
   // selection; the mask is left as it was when neither fits. The position behind the placed text,
   // or -1.
   int PlaceText(CGXMaskData& mask, const CString& sText, int nStart, int p, int nEnd, BOOL bAsInput);
+  // The grid pastes whole styles (its parameter says so): Delete on a cell not being edited is left to
+  // the grid, and while the clipboard holds styles the cell refuses to paste.
+  BOOL GridPastesStyles() const;
+  BOOL RefusesPaste() const;
+  // The edit window takes the style the text needs now (see GetEditStyle) and shows the text.
+  void Relayout();
   // The caret for a click on the character at p.
   int CaretForClick(int p) const;
   // The selection in positions of the mask (the window counts bytes).

@@ -1,8 +1,8 @@
 // The masked edit cell's platform in the Windows build: its clipboard (the value text of the copied
 // positions as the registered format "GX_MASKDATA" beside their shown text as CF_TEXT, each a
 // zero-terminated single-byte string in a shared movable global block; a paste takes "GX_MASKDATA",
-// then CF_TEXT, then CF_OEMTEXT), and the run-time library's multibyte classification and case of
-// characters for the edit mask.
+// then CF_TEXT, then CF_OEMTEXT), the run-time library's multibyte classification and case of
+// characters for the edit mask, and a press in the edit window that drags its selection.
 // Not for: what the cell does with the texts (GXMaskControl.cpp).
 #include "GXMaskControl.h"
 
@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "GXCellWindowWin.h"
+#include "GXGridState.h"
 
 namespace {
 
@@ -43,6 +44,10 @@ class CGXWinMaskClipboard : public CGXMaskClipboard {
     return bFound;
   }
   BOOL HasMaskData() override { return ::IsClipboardFormatAvailable(Format()); }
+  BOOL HasGridStyles() override {
+    const UINT nStyles = GXGetAppState()->m_nStylesClipboardFormat;
+    return nStyles != 0 && ::IsClipboardFormatAvailable(nStyles);
+  }
 
  private:
   static UINT Format() {
@@ -59,6 +64,29 @@ UINT MbToUpper(UINT nCode) { return _mbctoupper(nCode); }
 const GXMBCHARPROCS kRuntimeCharProcs = {&MbIsDigit, &MbIsAlpha, &MbToLower, &MbToUpper};
 
 }  // namespace
+
+BOOL CGXMaskControl::HandleCellWindowMessage(UINT message, uintptr_t wParam, intptr_t lParam, intptr_t& result) {
+  HWND hWnd = static_cast<HWND>(GetWnd());
+  if (message != WM_LBUTTONDOWN || hWnd == nullptr || !m_bInit || !m_bActive)
+    return CGXEditControl::HandleCellWindowMessage(message, wParam, lParam, result);
+  DWORD dwStart = 0, dwEnd = 0;
+  ::SendMessageA(hWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&dwStart), reinterpret_cast<LPARAM>(&dwEnd));
+  const int nChar = (int)LOWORD(::SendMessageA(hWnd, EM_CHARFROMPOS, 0, lParam));
+  if (dwStart == dwEnd || nChar < (int)dwStart || nChar > (int)dwEnd)
+    return FALSE;
+  // The selection stays as it is while the grid drags it.
+  const ROWCOL nRow = m_nRow, nCol = m_nCol;
+  const BOOL bDragged = m_pGrid->StartDragCells(nRow, nCol);
+  if (!::IsWindow(hWnd) || !m_bActive || !IsInit(nRow, nCol) || !m_pGrid->IsCurrentCell(nRow, nCol))
+    return TRUE;
+  if (!bDragged)
+    return FALSE;  // an ordinary press: the window places the caret and the mouse selects
+  const int p = CaretForClick(m_pEditMask->ByteToPos(nChar));
+  SetPosSel(p, p);
+  if (CGXEditWindow* pWnd = GetEditWindow())
+    pWnd->Update();
+  return TRUE;
+}
 
 void GXInstallMaskControlPlatform() {
   static CGXWinMaskClipboard s_clipboard;

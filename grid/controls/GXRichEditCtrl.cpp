@@ -5,6 +5,7 @@
 #include <richedit.h>
 
 #include "GXGridParam.h"
+#include "GXGridState.h"
 #include "GXProperties.h"
 #include "GXGridWnd.h"
 #include "GXRichText.h"
@@ -35,6 +36,16 @@ const DWORD kOptions = ECO_AUTOWORDSELECTION | ECO_AUTOVSCROLL | ECO_NOHIDESEL |
 UINT RtfClipboardFormat() {
   static const UINT s_nFormat = ::RegisterClipboardFormatA("Rich Text Format");
   return s_nFormat;
+}
+
+// The grid pastes whole cell styles (its parameter says so); with bOnClipboard, only while the
+// clipboard holds them. Then the cell leaves pasting and deleting a cell not being edited to the grid.
+BOOL GridPastesStyles(CGXGridCore* pGrid, BOOL bOnClipboard) {
+  const CGXGridParam* pParam = pGrid->GetParam();
+  if (pParam == nullptr || !pParam->m_bPasteStyles)
+    return FALSE;
+  const UINT nStyles = GXGetAppState()->m_nStylesClipboardFormat;
+  return !bOnClipboard || (nStyles != 0 && ::IsClipboardFormatAvailable(nStyles));
 }
 
 // The margin left of the text (half of it on the right): half the sizing frame, at least 2 pixels.
@@ -777,6 +788,8 @@ BOOL CGXRichEditCtrl::Cut() {
 }
 
 BOOL CGXRichEditCtrl::CanPaste() {
+  if (GridPastesStyles(m_pGrid, TRUE))
+    return FALSE;
   if (m_bInit && !IsReadOnly() && ::IsClipboardFormatAvailable(RtfClipboardFormat()))
     return TRUE;
   return CGXStatic::CanPaste();
@@ -784,6 +797,8 @@ BOOL CGXRichEditCtrl::CanPaste() {
 
 // Formatted text goes into the window, which keeps its formatting; plain text goes in as typed.
 BOOL CGXRichEditCtrl::Paste() {
+  if (GridPastesStyles(m_pGrid, TRUE))
+    return FALSE;
   if (!m_bInit || m_hWnd == nullptr || IsReadOnly() || !::IsClipboardFormatAvailable(RtfClipboardFormat()))
     return CGXStatic::Paste();
   HWND h = H(m_hWnd);
@@ -987,8 +1002,8 @@ BOOL CGXRichEditCtrl::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     Refresh();
     return TRUE;
   }
-  if (nChar == VK_DELETE && ::GetKeyState(VK_SHIFT) >= 0 && !IsReadOnly() && QueryDeleteContents() &&
-      BeginEditing()) {
+  if (nChar == VK_DELETE && ::GetKeyState(VK_SHIFT) >= 0 && !GridPastesStyles(m_pGrid, FALSE) && !IsReadOnly() &&
+      QueryDeleteContents() && BeginEditing()) {
     SetActive(TRUE);
     SetCurrentText("");
     Refresh();

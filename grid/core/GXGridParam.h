@@ -129,6 +129,10 @@ class CGXGridParam : public CObject {
   BOOL m_bOwnPrintDevice = FALSE;
   CGXPrintDevice* m_pPrintDevice = nullptr;
   BOOL m_bReadOnly = FALSE;
+  // The grid pastes whole cell styles: while the clipboard holds them, the cell controls refuse to
+  // paste text, and Delete on a current cell that is not being edited is left to the grid's clearing.
+  // Not stored with the layout and not copied with the parameter.
+  BOOL m_bPasteStyles = FALSE;
   DWORD m_nOptionWord = 1;
   // Direct copy and move of cells: the copy and cut switches put the direct-copy marker on the
   // clipboard; a formula sheet turns all four on.

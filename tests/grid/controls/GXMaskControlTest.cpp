@@ -114,7 +114,9 @@ class FakeMaskClipboard : public CGXMaskClipboard {
     return bMaskData || !sPlain.empty();
   }
   BOOL HasMaskData() override { return !sData.empty(); }
+  BOOL HasGridStyles() override { return bStyles; }
   std::string sData, sPlain;
+  BOOL bStyles = FALSE;  // the grid's styles are there too
 };
 
 class MaskClipboardTest : public MaskControlTest {
@@ -169,6 +171,44 @@ TEST_F(MaskClipboardTest, CopyAndPasteGoThroughTheMask) {
   EXPECT_EQ(EditText(p), "34-__");
   Key(kVkTab);
   EXPECT_EQ(Value(2, 1), "34");
+}
+
+// While the grid pastes whole styles, the cell leaves them to the grid: it refuses to paste while they
+// are on the clipboard, and Delete on it while it is not being edited is not its own to handle.
+TEST_F(MaskClipboardTest, AGridThatPastesStylesKeepsPasteAndDeleteToItself) {
+  SetCell(2, 1, GX_IDS_CTRL_MASKEDIT, "1234", nullptr, {{GX_IDS_UA_INPUTMASK, "##-##"}});
+  SetCell(3, 1, GX_IDS_CTRL_MASKEDIT, "1234", nullptr, {{GX_IDS_UA_INPUTMASK, "##-##"}});
+  CGXMaskControl* p = Current(2, 1);
+  ASSERT_TRUE(p != nullptr);
+  Key(kVkHome);
+  clip.sData = "56";
+  clip.bStyles = TRUE;
+  EXPECT_TRUE(p->CanPaste()) << "the grid does not paste styles yet";
+  grid.GetParam()->m_bPasteStyles = TRUE;
+  p->SetSel(0, 5);
+  EXPECT_FALSE(p->CanPaste());
+  EXPECT_FALSE(p->Paste());
+  Type("\x16");  // Ctrl+V
+  EXPECT_EQ(EditText(p), "12-34");
+  clip.bStyles = FALSE;
+  EXPECT_TRUE(p->CanPaste()) << "no styles on the clipboard";
+  EXPECT_TRUE(p->Paste());
+  EXPECT_EQ(EditText(p), "56-__");
+  Key(kVkHome);
+  Key(kVkDelete);  // while editing, Delete still deletes under the mask
+  EXPECT_EQ(EditText(p), "6_-__");
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 1), "6");
+
+  p = Current(3, 1);
+  ASSERT_TRUE(p != nullptr);
+  EXPECT_FALSE(p->KeyDown(kVkDelete, 1, 0)) << "the grid clears the cell's style";
+  EXPECT_FALSE(p->IsActive());
+  EXPECT_EQ(EditText(p), "12-34");
+  grid.GetParam()->m_bPasteStyles = FALSE;
+  Key(kVkDelete);
+  EXPECT_TRUE(p->IsActive());
+  EXPECT_EQ(EditText(p), "__-__");
 }
 
 // Enter ends the editing and stores the value; its character never reaches the mask. A character with
@@ -232,6 +272,8 @@ TEST_F(MaskControlTest, ReplaceAllGoesThroughTheMask) {
   EXPECT_TRUE(p->ReplaceAll("555", "9", FALSE, 3, 1));
   EXPECT_EQ(Value(3, 1), "11191111");
   EXPECT_FALSE(p->ReplaceAll("777", "9", FALSE, 3, 1));
+  EXPECT_FALSE(p->ReplaceAll(") ", "9", FALSE, 3, 1)) << "literals alone are never replaced";
+  EXPECT_EQ(Value(3, 1), "11191111");
   Key(kVkEnd);
   EXPECT_TRUE(p->ReplaceAll("5", "", FALSE, 2, 1));
   EXPECT_EQ(Value(2, 1), "123");
