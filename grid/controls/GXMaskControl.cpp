@@ -509,8 +509,9 @@ int CGXMaskControl::PlaceText(CGXMaskData& mask, const CString& sText, int nStar
   }
   if (p < nSelEnd)
     mask.DeleteRange(nSelEnd, p);
+  // A text of which not one character fits is refused, rather than only deleting what it was to replace.
   const int n = mask.PushInput(sText, p, TRUE);
-  if (n != -1 && mask.IsDataValid())
+  if (n != -1 && mask.IsDataValid() && (sText.IsEmpty() || n != p))
     return n;
   mask = saved;
   return -1;

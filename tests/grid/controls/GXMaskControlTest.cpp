@@ -152,12 +152,17 @@ TEST_F(MaskClipboardTest, CopyAndPasteGoThroughTheMask) {
   EXPECT_EQ(EditText(p), "23-__");
   struct Case {
     const char* pszPlain;
+    BOOL bSelectAll;
     const char* pszShown;
-  } cases[] = {{"12-34", "12-34"}, {"5678", "56-78"}, {"1x", "1_-__"}, {"ab", "12-34"}};
+  } cases[] = {{"12-34", TRUE, "12-34"},
+               {"5678", TRUE, "56-78"},
+               {"1x", TRUE, "1_-__"},
+               {"ab", FALSE, "12-34"},
+               {"ab", TRUE, "12-34"}};  // nothing of it fits: the selection is not deleted
   clip.sData.clear();
   for (const Case& c : cases) {
     p->SetCurrentText("12-34");
-    if (std::string(c.pszPlain) != "ab")
+    if (c.bSelectAll)
       p->SetSel(0, 5);
     clip.sPlain = c.pszPlain;
     EXPECT_TRUE(p->Paste()) << c.pszPlain;
