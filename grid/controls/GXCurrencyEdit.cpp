@@ -21,6 +21,7 @@ enum : UINT {
   kVkEnd = 0x23,
   kVkHome = 0x24,
   kVkLeft = 0x25,
+  kVkUp = 0x26,
   kVkRight = 0x27,
   kVkInsert = 0x2D,
   kVkDelete = 0x2E,
@@ -29,8 +30,9 @@ enum : UINT {
   kCtrlX = 0x18,
   kCtrlZ = 0x1A
 };
+// An edit window's notification that its text changed.
+const UINT kEnChange = 0x0300;
 
-GX_CREATECALCULATOR_PROC g_pfnCreateCalculator = nullptr;
 GX_CREATECURRENCYWND_PROC g_pfnCreateCurrencyWnd = nullptr;
 GX_TRACKCONTEXTMENU_PROC g_pfnTrackContextMenu = nullptr;
 
@@ -45,17 +47,8 @@ CString WithFormatSeparator(const CString& sValue, const CGXBCurrencyFormat& f) 
 
 }  // namespace
 
-void GXSetCreateCalculatorProc(GX_CREATECALCULATOR_PROC pfn) { g_pfnCreateCalculator = pfn; }
 void GXSetCreateCurrencyWndProc(GX_CREATECURRENCYWND_PROC pfn) { g_pfnCreateCurrencyWnd = pfn; }
 
-BOOL CGXBPopupCalculator::CreatePopup(CGXCurrencyEdit* pCell, const CRect& rectCell) {
-  // Without a window the display holds as many digits as the calculator ever shows; a window sets
-  // its own capacity from its layout.
-  m_nDisplayDigits = 15;
-  if (m_pWnd == nullptr && g_pfnCreateCalculator != nullptr)
-    m_pWnd = g_pfnCreateCalculator(pCell, this, rectCell);
-  return m_pWnd != nullptr;
-}
 void GXSetTrackContextMenuProc(GX_TRACKCONTEXTMENU_PROC pfn) { g_pfnTrackContextMenu = pfn; }
 
 CGXCurrencyEdit::CGXCurrencyEdit(CGXGridCore* pGrid, UINT nID)
@@ -167,12 +160,35 @@ void CGXCurrencyEdit::Sync(BOOL bChanged) {
   m_edit.GetOrderedSel(a, b);
   m_nSelStart = a;
   m_nSelEnd = b;
-  if (bChanged) {
+  if (bChanged)
     SetModify(TRUE);
-    NotifyChanged();
-  }
   if (m_pEditWnd != nullptr && m_bActive && m_pEditWnd->IsVisible())
     m_pEditWnd->Update();
+  // A window tells the grid through its parent, which hands it back (HandleCommand): once either way.
+  if (bChanged) {
+    if (m_pEditWnd != nullptr && m_bActive)
+      static_cast<CGXCurrencyWindow*>(m_pEditWnd)->NotifyTextChanged();
+    else
+      NotifyChanged();
+  }
+}
+
+BOOL CGXCurrencyEdit::HandleCommand(UINT_PTR wParam, LONG_PTR lParam) {
+  if (m_bActive && m_pEditWnd != nullptr && reinterpret_cast<void*>(lParam) == m_pEditWnd->GetHandle() &&
+      ((wParam >> 16) & 0xFFFF) == kEnChange)
+    NotifyChanged();
+  return CGXPopupButtonEdit::HandleCommand(wParam, lParam);
+}
+
+BOOL CGXCurrencyEdit::SysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (nChar != kVkUp || m_bActive || m_pEditWnd == nullptr)
+    return CGXPopupButtonEdit::SysKeyDown(nChar, nRepCnt, nFlags);
+  if (!m_bInit || !BeginEditing())
+    return FALSE;
+  // Shown again, the window takes the focus from the grid.
+  SetActive(TRUE);
+  Refresh();
+  return TRUE;
 }
 
 void CGXCurrencyEdit::Init(ROWCOL nRow, ROWCOL nCol) {
@@ -580,24 +596,33 @@ BOOL CGXCurrencyEdit::LButtonDblClk(UINT nFlags, CPoint point) {
 
 // --- the calculator --------------------------------------------------------------------------------
 
+// While the window's pop-up takes the focus, the grid's shared drop-down flag keeps the grid from
+// ending the editing for the focus it loses.
 BOOL CGXCurrencyEdit::ShowCalculator() {
-  if (m_pCalc != nullptr || !m_bInit)
+  if (IsCalculatorOpen() || !m_bInit)
     return FALSE;
-  GX_GRID_STATE* pState = GXGetAppState();
-  const BOOL bWasPopup = pState->m_bControlPopup;
-  pState->m_bControlPopup = TRUE;
+  if (m_pEditWnd != nullptr) {
+    GX_GRID_STATE* pState = GXGetAppState();
+    const BOOL bWasPopup = pState->m_bControlPopup;
+    pState->m_bControlPopup = TRUE;
+    const BOOL bOpened = static_cast<CGXCurrencyWindow*>(m_pEditWnd)->OpenCalculator(m_edit.GetValue());
+    pState->m_bControlPopup = bWasPopup;
+    return bOpened;
+  }
   m_pCalc = std::make_unique<CGXBPopupCalculator>();
-  m_pCalc->CreatePopup(this, m_pGrid->CalcRectFromRowCol(m_nRow, m_nCol));
   m_pCalc->SetValue(m_edit.GetValue());
-  m_pCalc->RedrawDisplay();
-  pState->m_bControlPopup = bWasPopup;
   return TRUE;
 }
 
+BOOL CGXCurrencyEdit::IsCalculatorOpen() const {
+  return m_pCalc != nullptr ||
+         (m_pEditWnd != nullptr && static_cast<const CGXCurrencyWindow*>(m_pEditWnd)->IsCalculatorOpen());
+}
+
 void CGXCurrencyEdit::CloseCalculator() {
-  if (m_pCalc == nullptr)
-    return;
   m_pCalc.reset();
+  if (m_pEditWnd != nullptr)
+    static_cast<CGXCurrencyWindow*>(m_pEditWnd)->CloseCalculator();
 }
 
 void CGXCurrencyEdit::OnCalculatorKey(int nId) {
@@ -611,9 +636,7 @@ void CGXCurrencyEdit::OnCalculatorKey(int nId) {
     CloseCalculator();
     if (!bError)
       OnCalculatorResult(sDisplay);
-    return;
   }
-  m_pCalc->RedrawDisplay();
 }
 
 BOOL CGXCurrencyEdit::CalculatorKeyDown(UINT nChar) {
@@ -702,7 +725,7 @@ BOOL CGXCurrencyEdit::OnContextCommand(UINT nID) {
 }
 
 BOOL CGXCurrencyEdit::RButtonUp(UINT nFlags, CPoint point) {
-  if (!m_bActive || !m_bInit || m_pCalc != nullptr || g_pfnTrackContextMenu == nullptr)
+  if (!m_bActive || !m_bInit || IsCalculatorOpen() || g_pfnTrackContextMenu == nullptr)
     return CGXPopupButtonEdit::RButtonUp(nFlags, point);
   if (const UINT nID = g_pfnTrackContextMenu(m_pGrid, CreateContextMenu(), point))
     OnContextCommand(nID);
