@@ -669,7 +669,10 @@ void CGXCurrencyEdit::OnCalculatorResult(const CString& sDisplay) {
   m_edit.SetValue(bNegative ? -d : d);
   m_edit.SetSel(0, -1);
   Sync(TRUE);
-  Refresh();
+  // A window shown over the cell has drawn the amount; hiding it for the grid's paint would take the
+  // focus the calculator gives back to it.
+  if (m_pEditWnd == nullptr || !m_pEditWnd->IsVisible())
+    Refresh();
 }
 
 // --- the context menu ------------------------------------------------------------------------------
