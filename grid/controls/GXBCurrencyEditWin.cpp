@@ -134,6 +134,7 @@ class CGXCurrencyEditWnd : public CGXCurrencyWindow, public CGXCellWindowHandler
   BOOL m_bShownAfresh = FALSE;
   int m_nLeftMargin = 0, m_nRightMargin = 0;
   CCurrencyCalculator* m_pCalc = nullptr;  // the open calculator; it deletes itself
+  BOOL m_bClosing = FALSE;  // the window goes with this object: the cell hears nothing more of it
 };
 
 CCurrencyCalculator::~CCurrencyCalculator() {
@@ -142,6 +143,7 @@ CCurrencyCalculator::~CCurrencyCalculator() {
 }
 
 CGXCurrencyEditWnd::~CGXCurrencyEditWnd() {
+  m_bClosing = TRUE;
   CloseCalculator();
   if (m_bCaret && ::GetFocus() == m_hWnd)
     ::DestroyCaret();
@@ -753,6 +755,13 @@ BOOL CGXCurrencyEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t w
       return TRUE;
     }
     case WM_SETFOCUS: {
+      // The focus coming back from elsewhere (the calculator, another window) selects the whole
+      // amount; the grid handing the focus to the window it has just laid out keeps the caret the
+      // cell placed for the key or click that started the editing.
+      if (m_pCell->IsActive() && reinterpret_cast<HWND>(wParam) != ::GetParent(hWnd)) {
+        Edit().SetSel(0, -1);
+        Changed(FALSE);
+      }
       HDC hDC = ::GetDC(hWnd);
       HGDIOBJ hOld = ::SelectObject(hDC, Font());
       TEXTMETRICA tm{};
@@ -770,7 +779,14 @@ BOOL CGXCurrencyEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t w
         ::DestroyCaret();
       m_bCaret = FALSE;
       m_bMouseSelect = FALSE;
-      NotifyParent(EN_KILLFOCUS);
+      // The selection goes with the focus, unless the grid takes it only to paint the window again.
+      if (!m_bClosing && m_pCell->IsActive() && Edit().HasSelection() &&
+          reinterpret_cast<HWND>(wParam) != ::GetParent(hWnd)) {
+        Edit().SetSel(-1, 0);
+        Changed(FALSE);
+      }
+      if (!m_bClosing)
+        NotifyParent(EN_KILLFOCUS);
       if (::IsWindow(hWnd))
         OnWindowKillFocus(reinterpret_cast<void*>(wParam));
       return TRUE;

@@ -101,7 +101,7 @@ BOOL CGXCurrencyEdit::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, RO
     if (bSetCell) {
       m_edit.SetSel(nAt, nAt + sFind.GetLength());
       Sync(FALSE);
-      Refresh();
+      Redraw();
     }
     return TRUE;
   }
@@ -124,7 +124,7 @@ BOOL CGXCurrencyEdit::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, RO
       SetActive(TRUE);
       m_edit.SetSel(nAt, nAt + sFind.GetLength());
       Sync(FALSE);
-      Refresh();
+      Redraw();
     }
   }
   return TRUE;
@@ -171,6 +171,13 @@ void CGXCurrencyEdit::Sync(BOOL bChanged) {
     else
       NotifyChanged();
   }
+}
+
+// The window shown over the cell being edited has drawn the change (Sync); the grid's paint would hide
+// it and show it again, taking its focus away and back.
+void CGXCurrencyEdit::Redraw() {
+  if (m_pEditWnd == nullptr || !m_bActive || !m_pEditWnd->IsVisible())
+    Refresh();
 }
 
 BOOL CGXCurrencyEdit::HandleCommand(UINT_PTR wParam, LONG_PTR lParam) {
@@ -350,7 +357,7 @@ BOOL CGXCurrencyEdit::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     }
     m_edit.SetValue(-m_edit.GetValue());
     Sync(TRUE);
-    Refresh();
+    Redraw();
     return TRUE;
   }
   if (!m_bActive) {
@@ -360,7 +367,7 @@ BOOL CGXCurrencyEdit::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
       SetActive(TRUE);
       m_edit.SetCaretIndex(nChar == kVkEnd ? m_edit.GetText().GetLength() : 0, FALSE);
       Sync(FALSE);
-      Refresh();
+      Redraw();
       return TRUE;
     }
     return CGXEditControl::KeyDown(nChar, nRepCnt, nFlags);
@@ -398,7 +405,7 @@ BOOL CGXCurrencyEdit::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
       return FALSE;
   }
   Sync(FALSE);
-  Refresh();
+  Redraw();
   return TRUE;
 }
 
@@ -414,7 +421,7 @@ BOOL CGXCurrencyEdit::Char(UINT nChar, UINT nRepCnt, UINT nFlags) {
     switch (nChar) {
       case kVkBack:
         Sync(m_edit.Backspace());
-        Refresh();
+        Redraw();
         return TRUE;
       case kCtrlC:
         return Copy(), TRUE;
@@ -424,7 +431,7 @@ BOOL CGXCurrencyEdit::Char(UINT nChar, UINT nRepCnt, UINT nFlags) {
         return Cut(), TRUE;
       case kCtrlZ:
         Sync(m_edit.Undo());
-        Refresh();
+        Redraw();
         return TRUE;
       default:
         break;
@@ -455,7 +462,7 @@ BOOL CGXCurrencyEdit::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
   for (int i = 0; i < s.GetLength(); ++i)
     m_edit.TypeChar(s[i]);
   Sync(m_edit.GetText() != sBefore || m_edit.IsNegative() != bNegative);
-  Refresh();
+  Redraw();
   return TRUE;
 }
 
@@ -471,7 +478,7 @@ BOOL CGXCurrencyEdit::ReplaceSel(LPCTSTR pszText) {
     return FALSE;
   m_edit.SetSel(-1, 0);
   Sync(TRUE);
-  Refresh();
+  Redraw();
   return TRUE;
 }
 
@@ -481,7 +488,7 @@ BOOL CGXCurrencyEdit::Paste() {
     return FALSE;
   m_edit.m_bReadOnly = FALSE;
   Sync(m_edit.Paste(s));
-  Refresh();
+  Redraw();
   return TRUE;
 }
 
@@ -509,7 +516,7 @@ BOOL CGXCurrencyEdit::Cut() {
     return FALSE;
   m_edit.m_bReadOnly = FALSE;
   Sync(m_edit.DeleteChar());
-  Refresh();
+  Redraw();
   return TRUE;
 }
 
@@ -566,7 +573,7 @@ void CGXCurrencyEdit::ActivateAtCaret(int nPos) {
   else
     m_edit.SetSel(0, -1);
   Sync(FALSE);
-  Refresh();
+  Redraw();
 }
 
 BOOL CGXCurrencyEdit::LButtonUp(UINT nFlags, CPoint point) {
@@ -669,10 +676,7 @@ void CGXCurrencyEdit::OnCalculatorResult(const CString& sDisplay) {
   m_edit.SetValue(bNegative ? -d : d);
   m_edit.SetSel(0, -1);
   Sync(TRUE);
-  // A window shown over the cell has drawn the amount; hiding it for the grid's paint would take the
-  // focus the calculator gives back to it.
-  if (m_pEditWnd == nullptr || !m_pEditWnd->IsVisible())
-    Refresh();
+  Redraw();
 }
 
 // --- the context menu ------------------------------------------------------------------------------
@@ -723,7 +727,7 @@ BOOL CGXCurrencyEdit::OnContextCommand(UINT nID) {
     default:
       return FALSE;
   }
-  Refresh();
+  Redraw();
   return TRUE;
 }
 

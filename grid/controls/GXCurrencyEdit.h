@@ -178,6 +178,8 @@ class CGXCurrencyEdit : public CGXPopupButtonEdit {
  private:
   // The drawn text and selection follow the editor; bChanged marks the cell modified.
   void Sync(BOOL bChanged);
+  // The cell painted again, unless its window shows the change already.
+  void Redraw();
   // The display text of a value under a style's format; FALSE when it does not parse.
   BOOL FormatForStyle(const CString& sValue, const CGXStyle& style, CString& sOut);
   BOOL CalculatorKeyDown(UINT nChar);

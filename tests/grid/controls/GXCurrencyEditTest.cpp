@@ -536,13 +536,14 @@ TEST_F(CurrencyCellTest, SpaceInAnInactiveCellFlipsTheSignAndMarksItModified) {
   EXPECT_EQ(Value(3, 1), "-12.50");
 }
 
-TEST_F(CurrencyCellTest, AReadOnlyCellRefusesTypingAndTheSign) {
+TEST_F(CurrencyCellTest, AReadOnlyCellRefusesTypingTheSignAndTheCalculatorsResult) {
   CGXStyle ro;
   ro.SetControl(GX_IDS_CTRL_CURRENCY).SetValue("7").SetReadOnly(TRUE);
   ASSERT_TRUE(grid.SetStyleRange(CGXCellRange(3, 2, 3, 2), ro));
   CGXCurrencyEdit* p = Current(3, 2);
   Type("9-");
   Key(kVkSpace);
+  p->OnCalculatorResult("9.");
   EXPECT_FALSE(p->GetModify());
   EXPECT_EQ(EditText(p), "$7.00");
 }
