@@ -292,12 +292,17 @@ BOOL CGXCurrencyEditWnd::OpenCalculator(double dValue) {
   return m_pCalc != nullptr;
 }
 
+// The focus the calculator holds comes back to the window (to the grid while the window is hidden)
+// before the calculator goes, so that the system gives it to no other window.
 void CGXCurrencyEditWnd::CloseCalculator() {
   if (m_pCalc == nullptr)
     return;
   CCurrencyCalculator* pCalc = m_pCalc;
   m_pCalc = nullptr;
   pCalc->Forget();
+  pCalc->m_bAutoDelete = FALSE;
+  if (!m_bClosing && ::GetFocus() == pCalc->GetHwnd())
+    ::SetFocus(IsVisible() ? m_hWnd : ::GetParent(m_hWnd));
   delete pCalc;
 }
 

@@ -62,7 +62,7 @@ class CGXCalculatorPopup : public CGXCalculatorWnd {
   CString Label(int i) const;
 
   CGXBCalculatorWindow* m_pCalc;  // the opener's; not owned
-  HWND m_hOwner = nullptr;                  // not owned
+  HWND m_hOwner = nullptr;        // not owned
   DWORD m_dwStyle = 0;
   int m_nDisplayTop = kTopMargin;
   HWND m_hWnd = nullptr;

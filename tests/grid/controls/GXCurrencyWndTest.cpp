@@ -385,6 +385,25 @@ TEST_F(CurrencyFocusTest, TheWindowTellsItsFocusAndEachChangeOnceAndSelectsAllWh
   EXPECT_EQ(Value(2, 2), "42.00");
 }
 
+// The editing ended while the calculator is open (here by the program moving the current cell): the
+// calculator closes and the focus it held goes back to the grid, not to some other window.
+TEST_F(CurrencyFocusTest, EndingTheEditingClosesTheCalculatorAndTheGridKeepsTheFocus) {
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Key(VK_END);
+  HWND hEdit = CellWindow();
+  ASSERT_NE(hEdit, nullptr);
+  WinKey(hEdit, VK_F2);
+  HWND hCalc = ::FindWindowA(GXCalculatorClassName(), nullptr);
+  ASSERT_NE(hCalc, nullptr);
+  ASSERT_EQ(::GetFocus(), hCalc);
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  Pump();
+  EXPECT_FALSE(::IsWindow(hCalc));
+  EXPECT_FALSE(::IsWindowVisible(hEdit));
+  EXPECT_EQ(::GetFocus(), grid->m_hWnd);
+  EXPECT_EQ(Current(), "3,2");
+}
+
 TEST_F(CurrencyFocusTest, AltUpInACellNotYetEditedHandsTheWindowTheFocus) {
   ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
   ASSERT_EQ(::GetFocus(), grid->m_hWnd);
