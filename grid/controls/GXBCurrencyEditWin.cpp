@@ -821,9 +821,9 @@ BOOL CGXCurrencyEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t w
     case WM_KEYDOWN:
       if (wParam == VK_SHIFT || wParam == VK_CONTROL)
         return TRUE;
-      // F4 runs the drop-down where the button is shown; the caret keys with Ctrl stay in the amount
-      // (the grid would move its current cell); every other key goes to the grid, which offers it to
-      // the cell first.
+      // F4 and F2 run the drop-down where the button is shown; the caret keys with Ctrl stay in the
+      // amount (the grid would move its current cell); every other key goes to the grid, which offers
+      // it to the cell first.
       if ((wParam == VK_F4 || wParam == VK_F2) && Edit().HasButton()) {
         Edit().OnDropDown();
       } else if (::GetKeyState(VK_CONTROL) < 0 && m_pCell->IsActive() && !m_pCell->IsCalculatorOpen() &&
