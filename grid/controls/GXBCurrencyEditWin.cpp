@@ -1,13 +1,16 @@
 // The currency edit's own window in the Windows build: a window of the class "CGXBCurrencyEdit",
 // registered with the default window procedure (no system edit control behind it), over the current
 // currency cell. It draws the formatted amount, its selection, the decimal line and the caret itself
-// from the cell's currency editing, and the drop-down button in its frame, which opens the cell's
-// calculator. Its keys and characters go through the grid, which offers them to the cell first, so
-// the cell decides every keystroke exactly as without the window; the mouse places the caret and
-// selects; the clipboard messages and the edit commands of the context menu reach the cell's handlers.
+// from the cell's currency editing, and the drop-down button in its frame (and F2 or F4 where it is
+// shown), which opens the calculator as a pop-up of this window: the calculator takes the focus and
+// sends its result back here. Its keys and characters go through the grid, which offers them to the
+// cell first, so the cell decides every keystroke exactly as without the window; the mouse places the
+// caret and selects; the clipboard messages and the edit commands of the context menu reach the
+// cell's handlers. A changed amount is told to the grid as an edit window tells its parent.
 // Not for: the editing rules (GXBCurrencyEdit.cpp), the format (GXCurrencyFormat.cpp) or the cell.
 #include <windows.h>
 
+#include "GXBPopupsWin.h"
 #include "GXCellWindowWin.h"
 #include "GXCurrencyEdit.h"
 #include "GXDrawingWin.h"
@@ -25,6 +28,8 @@ const char kCurrencyEditClass[] = "CGXBCurrencyEdit";
 // arrow of this width.
 const UINT kDropDownBitmap = 20036;
 const int kArrowWidth = 7;
+// Posted to the window when its calculator has gone: the focus may have left the grid with it.
+const UINT kCalculatorGone = WM_APP + 0x1E3;
 
 HWND H(void* p) { return static_cast<HWND>(p); }
 
@@ -42,6 +47,19 @@ BOOL RegisterCurrencyEditClass() {
   return s_bRegistered;
 }
 
+class CGXCurrencyEditWnd;
+
+// The calculator opened from the window: it deletes itself with its window and tells the window so.
+class CCurrencyCalculator : public CGXBCalculatorWindow {
+ public:
+  explicit CCurrencyCalculator(CGXCurrencyEditWnd* pOwner) : m_pOwner(pOwner) { m_bAutoDelete = TRUE; }
+  ~CCurrencyCalculator() override;
+  void Forget() { m_pOwner = nullptr; }
+
+ private:
+  CGXCurrencyEditWnd* m_pOwner;  // not owned; null once the window no longer waits for it
+};
+
 class CGXCurrencyEditWnd : public CGXCurrencyWindow, public CGXCellWindowHandler {
  public:
   explicit CGXCurrencyEditWnd(CGXCurrencyEdit* pCell) : m_pCell(pCell) {}
@@ -54,6 +72,12 @@ class CGXCurrencyEditWnd : public CGXCurrencyWindow, public CGXCellWindowHandler
   BOOL IsVisible() const override { return m_hWnd != nullptr && ::IsWindowVisible(m_hWnd); }
   void Update() override;
   void PaintFrozenPart(CGXGridSurface& surface, const CRect& rectCell) override;
+  BOOL OpenCalculator(double dValue) override;
+  BOOL IsCalculatorOpen() const override { return m_pCalc != nullptr; }
+  void CloseCalculator() override;
+  void NotifyTextChanged() override;
+  // The calculator's window is gone (closed, or ended by the focus leaving it).
+  void CalculatorGone();
 
   BOOL ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) override {
     (void)nKey, (void)nRepCnt, (void)nFlags;
@@ -96,6 +120,7 @@ class CGXCurrencyEditWnd : public CGXCurrencyWindow, public CGXCellWindowHandler
   BOOL CtrlKeyInEditor(UINT nKey);
   // After the window changed the editor by itself: the cell takes it, the window shows it.
   void Changed(BOOL bTextChanged);
+  void NotifyParent(UINT nCode);
 
   CGXCurrencyEdit* m_pCell;  // the owner; not owned
   HWND m_hWnd = nullptr;
@@ -108,9 +133,18 @@ class CGXCurrencyEditWnd : public CGXCurrencyWindow, public CGXCellWindowHandler
   // Shown or moved and not painted since: all of it is still to be drawn.
   BOOL m_bShownAfresh = FALSE;
   int m_nLeftMargin = 0, m_nRightMargin = 0;
+  CCurrencyCalculator* m_pCalc = nullptr;  // the open calculator; it deletes itself
+  BOOL m_bClosing = FALSE;  // the window goes with this object: the cell hears nothing more of it
 };
 
+CCurrencyCalculator::~CCurrencyCalculator() {
+  if (m_pOwner != nullptr)
+    m_pOwner->CalculatorGone();
+}
+
 CGXCurrencyEditWnd::~CGXCurrencyEditWnd() {
+  m_bClosing = TRUE;
+  CloseCalculator();
   if (m_bCaret && ::GetFocus() == m_hWnd)
     ::DestroyCaret();
   if (m_hCaptive != nullptr)
@@ -229,6 +263,67 @@ void CGXCurrencyEditWnd::Hide() {
   ::MoveWindow(m_hWnd, 0, 0, 0, 0, FALSE);
   if (bHadFocus)
     ::SetFocus(H(GXGridHwnd(m_pCell->Grid())));
+}
+
+// Placed at the window's rectangle (the cell's while the window is not shown yet), with the absolute
+// amount until its window is there and the signed one after.
+BOOL CGXCurrencyEditWnd::OpenCalculator(double dValue) {
+  if (m_hWnd == nullptr || m_pCalc != nullptr)
+    return FALSE;
+  RECT rc{};
+  if (IsVisible()) {
+    ::GetWindowRect(m_hWnd, &rc);
+  } else {
+    const CRect cell = m_pCell->Grid()->CalcRectFromRowCol(m_pCell->GetRow(), m_pCell->GetCol());
+    rc = RECT{cell.left, cell.top, cell.right, cell.bottom};
+    ::MapWindowPoints(::GetParent(m_hWnd), nullptr, reinterpret_cast<POINT*>(&rc), 2);
+  }
+  auto* pCalc = new CCurrencyCalculator(this);
+  pCalc->SetValue(dValue < 0 ? -dValue : dValue);
+  m_pCalc = pCalc;
+  if (!pCalc->CreatePopup(WS_POPUP | WS_VISIBLE | GXB_CALC_CLOSEONENTER, rc, m_hWnd)) {
+    pCalc->Forget();
+    m_pCalc = nullptr;
+    delete pCalc;
+    return FALSE;
+  }
+  if (m_pCalc != nullptr)
+    m_pCalc->SetValue(dValue);
+  return m_pCalc != nullptr;
+}
+
+// The focus the calculator holds comes back to the window (to the grid while the window is hidden)
+// before the calculator goes, so that the system gives it to no other window.
+void CGXCurrencyEditWnd::CloseCalculator() {
+  if (m_pCalc == nullptr)
+    return;
+  CCurrencyCalculator* pCalc = m_pCalc;
+  m_pCalc = nullptr;
+  pCalc->Forget();
+  pCalc->m_bAutoDelete = FALSE;
+  if (!m_bClosing && ::GetFocus() == pCalc->GetHwnd())
+    ::SetFocus(IsVisible() ? m_hWnd : ::GetParent(m_hWnd));
+  delete pCalc;
+}
+
+void CGXCurrencyEditWnd::CalculatorGone() {
+  m_pCalc = nullptr;
+  if (m_hWnd != nullptr)
+    ::PostMessageA(m_hWnd, kCalculatorGone, 0, 0);
+}
+
+void CGXCurrencyEditWnd::NotifyParent(UINT nCode) {
+  ::SendMessageA(::GetParent(m_hWnd), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(m_hWnd), nCode),
+                 reinterpret_cast<LPARAM>(m_hWnd));
+}
+
+void CGXCurrencyEditWnd::NotifyTextChanged() {
+  if (m_hWnd == nullptr)
+    return;
+  HWND hWnd = m_hWnd;
+  NotifyParent(EN_UPDATE);
+  if (::IsWindow(hWnd))
+    NotifyParent(EN_CHANGE);
 }
 
 void CGXCurrencyEditWnd::Update() {
@@ -665,6 +760,13 @@ BOOL CGXCurrencyEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t w
       return TRUE;
     }
     case WM_SETFOCUS: {
+      // The focus coming back from elsewhere (the calculator, another window) selects the whole
+      // amount; the grid handing the focus to the window it has just laid out keeps the caret the
+      // cell placed for the key or click that started the editing.
+      if (m_pCell->IsActive() && reinterpret_cast<HWND>(wParam) != ::GetParent(hWnd)) {
+        Edit().SetSel(0, -1);
+        Changed(FALSE);
+      }
       HDC hDC = ::GetDC(hWnd);
       HGDIOBJ hOld = ::SelectObject(hDC, Font());
       TEXTMETRICA tm{};
@@ -674,8 +776,7 @@ BOOL CGXCurrencyEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t w
       m_bCaret = ::CreateCaret(hWnd, nullptr, ::GetSystemMetrics(SM_CXBORDER), tm.tmHeight);
       PlaceCaret();
       ::ShowCaret(hWnd);
-      ::SendMessageA(::GetParent(hWnd), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(hWnd), EN_SETFOCUS),
-                     reinterpret_cast<LPARAM>(hWnd));
+      NotifyParent(EN_SETFOCUS);
       return TRUE;
     }
     case WM_KILLFOCUS:
@@ -683,19 +784,48 @@ BOOL CGXCurrencyEditWnd::OnWindowMessage(void* hWndIn, UINT message, uintptr_t w
         ::DestroyCaret();
       m_bCaret = FALSE;
       m_bMouseSelect = FALSE;
-      OnWindowKillFocus(reinterpret_cast<void*>(wParam));
+      // The selection goes with the focus, unless the grid takes it only to paint the window again.
+      if (!m_bClosing && m_pCell->IsActive() && Edit().HasSelection() &&
+          reinterpret_cast<HWND>(wParam) != ::GetParent(hWnd)) {
+        Edit().SetSel(-1, 0);
+        Changed(FALSE);
+      }
+      if (!m_bClosing)
+        NotifyParent(EN_KILLFOCUS);
+      if (::IsWindow(hWnd))
+        OnWindowKillFocus(reinterpret_cast<void*>(wParam));
       return TRUE;
+    case GXBM_CALCRESULT: {
+      // The calculator's result comes into the amount (a read-only cell ignores it).
+      const char* psz = reinterpret_cast<const char*>(lParam);
+      m_pCell->OnCalculatorResult(psz != nullptr ? psz : "");
+      result = TRUE;
+      return TRUE;
+    }
+    case kCalculatorGone: {
+      // The calculator ended by another window taking the focus: the grid hears of its loss now.
+      // A calculator closed by its own keys leaves the focus to the system, which may give it to the
+      // top-level window: it comes back here, where the editing goes on.
+      HWND hFocus = ::GetFocus();
+      if (hFocus == nullptr || hFocus == hWnd || !m_pCell->IsActive())
+        return TRUE;
+      if (hFocus == ::GetAncestor(hWnd, GA_ROOT))
+        ::SetFocus(hWnd);
+      else
+        GXCellWindowLostFocus(m_pCell->Grid(), TRUE, m_hWnd, hFocus);
+      return TRUE;
+    }
     case WM_GETDLGCODE:
       result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB | DLGC_WANTALLKEYS;
       return TRUE;
     case WM_KEYDOWN:
       if (wParam == VK_SHIFT || wParam == VK_CONTROL)
         return TRUE;
-      // F4 runs the drop-down where the button is shown; the caret keys with Ctrl stay in the amount
-      // (the grid would move its current cell); every other key goes to the grid, which offers it to
-      // the cell first.
-      if (wParam == VK_F4 && Edit().HasButton()) {
-        Edit().DropDownKeyDown(VK_F4);
+      // F4 and F2 run the drop-down where the button is shown; the caret keys with Ctrl stay in the
+      // amount (the grid would move its current cell); every other key goes to the grid, which offers
+      // it to the cell first.
+      if ((wParam == VK_F4 || wParam == VK_F2) && Edit().HasButton()) {
+        Edit().OnDropDown();
       } else if (::GetKeyState(VK_CONTROL) < 0 && m_pCell->IsActive() && !m_pCell->IsCalculatorOpen() &&
                  CtrlKeyInEditor((UINT)wParam)) {
         return TRUE;

@@ -1,7 +1,8 @@
 // The calculator and the calendar as pop-ups of any owner window, as a dialog or a control of its own
 // opens them beside one of its rectangles: each takes the focus and the keys while it is open and
 // hands its result to its owner by a window message; and both as child windows of a dialog. (The
-// currency and date/time cells open the same calculator and calendar through their own paths.)
+// currency cell's window opens this calculator; the date/time cell opens the calendar through its own
+// path.)
 // Windows build only.
 // Not for: the arithmetic (GXBCalculator.h), the days (GXBCalendar.h) or the cells.
 #ifndef GRID_CONTROLS_GXBPOPUPSWIN_H

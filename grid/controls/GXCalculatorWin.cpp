@@ -1,9 +1,7 @@
 // The pop-up calculator's window: a display line over the block of 20 keys, laid out from the
-// dialog font in dialog units (keys 16 by 14), drawn by itself. Opened by a currency cell, like the
-// combo's list it never takes the focus: the grid keeps the keys and the cell hands them to the
-// calculator; a click on a key is handed back to the cell, whose Enter closes the calculator and this
-// window with it. Opened for any owner window (GXBPopupsWin.h), it takes the focus and its own keys,
-// sends its result to the owner and closes itself.
+// owner's font (keys 16 by 14 in dialog units), drawn by itself. Opened for any owner window
+// (GXBPopupsWin.h), the currency cell's window among them, it takes the focus and its own keys, sends
+// its result to the owner and closes itself.
 // Not for: the arithmetic (GXBCalculator.h) or the cell (GXCurrencyEdit.h).
 #include <windows.h>
 
@@ -31,9 +29,8 @@ const int kEnterBitmapLeft = 5;
 
 class CGXCalculatorPopup : public CGXCalculatorWnd {
  public:
-  CGXCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculator* pCalc, HWND hGrid, const CRect& rectCell);
-  // For any owner window: a pop-up beside rectAnchor (screen coordinates) that takes the focus, or
-  // (without an anchor) a child at ptChild with the id.
+  // A pop-up beside rectAnchor (screen coordinates) that takes the focus, or (without an anchor) a
+  // child at ptChild with the id.
   CGXCalculatorPopup(CGXBCalculatorWindow* pCalc, HWND hOwner, const CRect* pAnchor, DWORD dwExStyle, DWORD dwStyle,
                      POINT ptChild, UINT nID);
   ~CGXCalculatorPopup() override;
@@ -44,7 +41,6 @@ class CGXCalculatorPopup : public CGXCalculatorWnd {
   friend Popup* ::GXPopupCommonMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
  private:
-  void MakeFonts();
   void LayoutKeys(HDC hDC);
   void Paint(HDC hDC);
   // The messages only a calculator of its own window answers: its keys (a key shown pressed while
@@ -65,10 +61,8 @@ class CGXCalculatorPopup : public CGXCalculatorWnd {
   int KeyAt(POINT pt) const;
   CString Label(int i) const;
 
-  CGXCurrencyEdit* m_pCell;                 // the cell that opened it, or null; not owned
-  CGXBCalculator* m_pCalc;                  // the opener's; not owned
-  CGXBCalculatorWindow* m_pOwned = nullptr;  // the same calculator opened for an owner window
-  HWND m_hOwner = nullptr;                  // not owned
+  CGXBCalculatorWindow* m_pCalc;  // the opener's; not owned
+  HWND m_hOwner = nullptr;        // not owned
   DWORD m_dwStyle = 0;
   int m_nDisplayTop = kTopMargin;
   HWND m_hWnd = nullptr;
@@ -122,30 +116,11 @@ HFONT FontOfWeight(HFONT hBase, LONG nWeight) {
   return ::CreateFontIndirectA(&lf);
 }
 
-void CGXCalculatorPopup::MakeFonts() {
-  HFONT hBase = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-  m_hKeyFont = FontOfWeight(hBase, FW_BOLD);
-  m_hDisplayFont = FontOfWeight(hBase, FW_NORMAL);
-}
-
-CGXCalculatorPopup::CGXCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculator* pCalc, HWND hGrid,
-                                       const CRect& rectCell)
-    : m_pCell(pCell), m_pCalc(pCalc) {
-  RegisterCalculatorClass();
-  MakeFonts();
-  LoadEnterBitmap();
-  HDC hDC = ::GetDC(hGrid);
-  LayoutKeys(hDC);
-  ::ReleaseDC(hGrid, hDC);
-
-  m_hWnd = GXShowPopupBesideCell(hGrid, rectCell, m_client.cx, m_client.cy, kCalculatorClass, this);
-}
-
 // The owner's font, else the system font, in bold for the keys. A raised border of its own replaces
 // the window's border; the etched line moves the display down.
 CGXCalculatorPopup::CGXCalculatorPopup(CGXBCalculatorWindow* pCalc, HWND hOwner, const CRect* pAnchor,
                                        DWORD dwExStyle, DWORD dwStyle, POINT ptChild, UINT nID)
-    : m_pCell(nullptr), m_pCalc(pCalc), m_pOwned(pCalc), m_hOwner(hOwner), m_dwStyle(dwStyle) {
+    : m_pCalc(pCalc), m_hOwner(hOwner), m_dwStyle(dwStyle) {
   RegisterCalculatorClass();
   HFONT hBase = reinterpret_cast<HFONT>(::SendMessageA(hOwner, WM_GETFONT, 0, 0));
   if (hBase == nullptr)
@@ -377,7 +352,7 @@ void CGXCalculatorPopup::PressKey(HWND hWnd, int nId) {
   m_bPressedLook = TRUE;
   ::InvalidateRect(hWnd, nullptr, FALSE);
   ::UpdateWindow(hWnd);
-  m_pOwned->ExecuteKey(nId);
+  m_pCalc->ExecuteKey(nId);
   if (!::IsWindow(hWnd))
     return;
   m_nPressed = -1;
@@ -395,8 +370,8 @@ void CGXCalculatorPopup::Close(HWND hWnd) {
 
 // The owner may delete the calculator, and this window with it, while it takes the result.
 void CGXCalculatorPopup::Finish(HWND hWnd) {
-  m_pOwned->CGXBCalculator::ExecuteKey(GX_CALC_ENTER);
-  m_pOwned->NotifyOwner();
+  m_pCalc->CGXBCalculator::ExecuteKey(GX_CALC_ENTER);
+  m_pCalc->NotifyOwner();
   if (::IsWindow(hWnd))
     Close(hWnd);
 }
@@ -409,30 +384,30 @@ BOOL CGXCalculatorPopup::OnOwnedMessage(HWND hWnd, UINT message, WPARAM wParam, 
       return TRUE;
     case WM_CHAR: {
       // A double-byte character presses no key: its lead byte waits for its trail byte.
-      if (m_pOwned->m_nCalcFlags & GX_CALC_LEADBYTE) {
-        m_pOwned->m_nCalcFlags &= ~GX_CALC_LEADBYTE;
+      if (m_pCalc->m_nCalcFlags & GX_CALC_LEADBYTE) {
+        m_pCalc->m_nCalcFlags &= ~GX_CALC_LEADBYTE;
         return TRUE;
       }
       if (::IsDBCSLeadByte((BYTE)wParam)) {
-        m_pOwned->m_nCalcFlags |= GX_CALC_LEADBYTE;
+        m_pCalc->m_nCalcFlags |= GX_CALC_LEADBYTE;
         return TRUE;
       }
-      const int nId = m_pOwned->KeyOfChar((char)wParam);
+      const int nId = m_pCalc->KeyOfChar((char)wParam);
       if (nId >= 0)
         PressKey(hWnd, nId);
       return TRUE;
     }
     case WM_KEYDOWN: {
       // In a dialog Tab moves the focus on (Shift+Tab back); the pop-up ends by Escape and Return.
-      if (wParam == VK_TAB && !m_pOwned->IsPopup()) {
+      if (wParam == VK_TAB && !m_pCalc->IsPopup()) {
         ::PostMessageA(m_hOwner, WM_NEXTDLGCTL, ::GetKeyState(VK_SHIFT) < 0 ? 1 : 0, 0);
         return TRUE;
       }
-      if (wParam == VK_ESCAPE && m_pOwned->IsPopup()) {
+      if (wParam == VK_ESCAPE && m_pCalc->IsPopup()) {
         Close(hWnd);
         return TRUE;
       }
-      if (wParam == VK_RETURN && m_pOwned->IsPopup()) {
+      if (wParam == VK_RETURN && m_pCalc->IsPopup()) {
         Finish(hWnd);
         return TRUE;
       }
@@ -442,13 +417,13 @@ BOOL CGXCalculatorPopup::OnOwnedMessage(HWND hWnd, UINT message, WPARAM wParam, 
       return TRUE;
     }
     case WM_SYSKEYDOWN:
-      if (wParam == VK_DOWN && (lParam & (1 << 29)) != 0 && m_pOwned->IsPopup()) {
+      if (wParam == VK_DOWN && (lParam & (1 << 29)) != 0 && m_pCalc->IsPopup()) {
         Finish(hWnd);
         return TRUE;
       }
       return FALSE;
     case WM_KILLFOCUS:
-      if (!m_pOwned->IsPopup())
+      if (!m_pCalc->IsPopup())
         return FALSE;
       if (reinterpret_cast<HWND>(wParam) != hWnd)
         ::DestroyWindow(hWnd);
@@ -472,7 +447,7 @@ BOOL CGXCalculatorPopup::OnOwnedMessage(HWND hWnd, UINT message, WPARAM wParam, 
       // The window object goes with the window, and the calculator with m_bAutoDelete.
       ::SetWindowLongPtrA(hWnd, GWLP_USERDATA, 0);
       m_hWnd = nullptr;
-      m_pOwned->OnWindowDestroyed();
+      m_pCalc->OnWindowDestroyed();
       return TRUE;
     }
     default:
@@ -485,13 +460,13 @@ LRESULT CALLBACK CGXCalculatorPopup::WndProc(HWND hWnd, UINT message, WPARAM wPa
   auto* pThis = GXPopupCommonMessage<CGXCalculatorPopup>(hWnd, message, wParam, lParam, result);
   if (pThis == nullptr)
     return result;
-  if (pThis->m_pOwned != nullptr && pThis->OnOwnedMessage(hWnd, message, wParam, lParam, result))
+  if (pThis->OnOwnedMessage(hWnd, message, wParam, lParam, result))
     return result;
   const POINT pt = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
   switch (message) {
     case WM_LBUTTONDOWN:
-      // A press on the owned calculator first takes the focus.
-      if (pThis->m_pOwned != nullptr && ::GetFocus() != hWnd)
+      // A press on the calculator first takes the focus.
+      if (::GetFocus() != hWnd)
         ::SetFocus(hWnd);
       pThis->m_nPressed = pThis->KeyAt(pt);
       pThis->m_bPressedLook = pThis->m_nPressed >= 0;
@@ -520,10 +495,7 @@ LRESULT CALLBACK CGXCalculatorPopup::WndProc(HWND hWnd, UINT message, WPARAM wPa
       ::InvalidateRect(hWnd, &pThis->m_keys[(size_t)nPressed], FALSE);
       if (pThis->KeyAt(pt) == nPressed) {
         // Enter closes the calculator, which destroys this window and its object: nothing of them after.
-        if (pThis->m_pOwned != nullptr)
-          pThis->m_pOwned->ExecuteKey(gxCalcKeys[nPressed].nId);
-        else
-          pThis->m_pCell->OnCalculatorKey(gxCalcKeys[nPressed].nId);
+        pThis->m_pCalc->ExecuteKey(gxCalcKeys[nPressed].nId);
       }
       return 0;
     }
@@ -551,11 +523,6 @@ LRESULT CALLBACK CGXCalculatorPopup::WndProc(HWND hWnd, UINT message, WPARAM wPa
 
 // The window class of an open calculator, for tests that look for it.
 const char* GXCalculatorClassName() { return kCalculatorClass; }
-
-CGXCalculatorWnd* GXCreateCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculator* pCalc, const CRect& rectCell) {
-  HWND hGrid = static_cast<HWND>(GXGridHwnd(pCell->Grid()));
-  return hGrid != nullptr ? new CGXCalculatorPopup(pCell, pCalc, hGrid, rectCell) : nullptr;
-}
 
 CGXBCalculatorWindow::~CGXBCalculatorWindow() {
   m_bAutoDelete = FALSE;

@@ -654,9 +654,6 @@ void GXInstallMaskControlPlatform();
 // The currency cell's window (GXBCurrencyEditWin.cpp).
 void GXInstallCurrencyEditWindow();
 
-// The calculator's window (GXCalculatorWin.cpp).
-CGXCalculatorWnd* GXCreateCalculatorPopup(CGXCurrencyEdit* pCell, CGXBCalculator* pCalc, const CRect& rectCell);
-
 // The calendar's window (GXCalendarWin.cpp).
 CGXCalendarWnd* GXCreateCalendarPopup(CGXDateTimeCtrl* pCell, CGXBCalendar* pCalendar, const CRect& rectCell);
 
@@ -668,7 +665,6 @@ void GXInstallCellControlWindows() {
   GXSetCreateDropDownProc(&CreateComboPopup);
   GXInstallEditWindow();
   GXInstallCurrencyEditWindow();
-  GXSetCreateCalculatorProc(&GXCreateCalculatorPopup);
   GXSetCreateCalendarProc(&GXCreateCalendarPopup);
   GXSetCreateWindowedControlProc(&CreateWindowedControl);
   GXSetDrawDibBytesProc(&DrawDibBytes);

@@ -21,6 +21,7 @@ enum : UINT {
   kVkEnd = 0x23,
   kVkHome = 0x24,
   kVkLeft = 0x25,
+  kVkUp = 0x26,
   kVkRight = 0x27,
   kVkInsert = 0x2D,
   kVkDelete = 0x2E,
@@ -29,8 +30,9 @@ enum : UINT {
   kCtrlX = 0x18,
   kCtrlZ = 0x1A
 };
+// An edit window's notification that its text changed.
+const UINT kEnChange = 0x0300;
 
-GX_CREATECALCULATOR_PROC g_pfnCreateCalculator = nullptr;
 GX_CREATECURRENCYWND_PROC g_pfnCreateCurrencyWnd = nullptr;
 GX_TRACKCONTEXTMENU_PROC g_pfnTrackContextMenu = nullptr;
 
@@ -45,17 +47,8 @@ CString WithFormatSeparator(const CString& sValue, const CGXBCurrencyFormat& f) 
 
 }  // namespace
 
-void GXSetCreateCalculatorProc(GX_CREATECALCULATOR_PROC pfn) { g_pfnCreateCalculator = pfn; }
 void GXSetCreateCurrencyWndProc(GX_CREATECURRENCYWND_PROC pfn) { g_pfnCreateCurrencyWnd = pfn; }
 
-BOOL CGXBPopupCalculator::CreatePopup(CGXCurrencyEdit* pCell, const CRect& rectCell) {
-  // Without a window the display holds as many digits as the calculator ever shows; a window sets
-  // its own capacity from its layout.
-  m_nDisplayDigits = 15;
-  if (m_pWnd == nullptr && g_pfnCreateCalculator != nullptr)
-    m_pWnd = g_pfnCreateCalculator(pCell, this, rectCell);
-  return m_pWnd != nullptr;
-}
 void GXSetTrackContextMenuProc(GX_TRACKCONTEXTMENU_PROC pfn) { g_pfnTrackContextMenu = pfn; }
 
 CGXCurrencyEdit::CGXCurrencyEdit(CGXGridCore* pGrid, UINT nID)
@@ -108,7 +101,7 @@ BOOL CGXCurrencyEdit::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, RO
     if (bSetCell) {
       m_edit.SetSel(nAt, nAt + sFind.GetLength());
       Sync(FALSE);
-      Refresh();
+      Redraw();
     }
     return TRUE;
   }
@@ -131,7 +124,7 @@ BOOL CGXCurrencyEdit::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, RO
       SetActive(TRUE);
       m_edit.SetSel(nAt, nAt + sFind.GetLength());
       Sync(FALSE);
-      Refresh();
+      Redraw();
     }
   }
   return TRUE;
@@ -167,12 +160,42 @@ void CGXCurrencyEdit::Sync(BOOL bChanged) {
   m_edit.GetOrderedSel(a, b);
   m_nSelStart = a;
   m_nSelEnd = b;
-  if (bChanged) {
+  if (bChanged)
     SetModify(TRUE);
-    NotifyChanged();
-  }
   if (m_pEditWnd != nullptr && m_bActive && m_pEditWnd->IsVisible())
     m_pEditWnd->Update();
+  // A window tells the grid through its parent, which hands it back (HandleCommand): once either way.
+  if (bChanged) {
+    if (m_pEditWnd != nullptr && m_bActive)
+      static_cast<CGXCurrencyWindow*>(m_pEditWnd)->NotifyTextChanged();
+    else
+      NotifyChanged();
+  }
+}
+
+// The window shown over the cell being edited has drawn the change (Sync); the grid's paint would hide
+// it and show it again, taking its focus away and back.
+void CGXCurrencyEdit::Redraw() {
+  if (m_pEditWnd == nullptr || !m_bActive || !m_pEditWnd->IsVisible())
+    Refresh();
+}
+
+BOOL CGXCurrencyEdit::HandleCommand(UINT_PTR wParam, LONG_PTR lParam) {
+  if (m_bActive && m_pEditWnd != nullptr && reinterpret_cast<void*>(lParam) == m_pEditWnd->GetHandle() &&
+      ((wParam >> 16) & 0xFFFF) == kEnChange)
+    NotifyChanged();
+  return CGXPopupButtonEdit::HandleCommand(wParam, lParam);
+}
+
+BOOL CGXCurrencyEdit::SysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (nChar != kVkUp || m_bActive || m_pEditWnd == nullptr)
+    return CGXPopupButtonEdit::SysKeyDown(nChar, nRepCnt, nFlags);
+  if (!m_bInit || !BeginEditing())
+    return FALSE;
+  // Shown again, the window takes the focus from the grid.
+  SetActive(TRUE);
+  Refresh();
+  return TRUE;
 }
 
 void CGXCurrencyEdit::Init(ROWCOL nRow, ROWCOL nCol) {
@@ -334,7 +357,7 @@ BOOL CGXCurrencyEdit::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     }
     m_edit.SetValue(-m_edit.GetValue());
     Sync(TRUE);
-    Refresh();
+    Redraw();
     return TRUE;
   }
   if (!m_bActive) {
@@ -344,7 +367,7 @@ BOOL CGXCurrencyEdit::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
       SetActive(TRUE);
       m_edit.SetCaretIndex(nChar == kVkEnd ? m_edit.GetText().GetLength() : 0, FALSE);
       Sync(FALSE);
-      Refresh();
+      Redraw();
       return TRUE;
     }
     return CGXEditControl::KeyDown(nChar, nRepCnt, nFlags);
@@ -382,7 +405,7 @@ BOOL CGXCurrencyEdit::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
       return FALSE;
   }
   Sync(FALSE);
-  Refresh();
+  Redraw();
   return TRUE;
 }
 
@@ -398,7 +421,7 @@ BOOL CGXCurrencyEdit::Char(UINT nChar, UINT nRepCnt, UINT nFlags) {
     switch (nChar) {
       case kVkBack:
         Sync(m_edit.Backspace());
-        Refresh();
+        Redraw();
         return TRUE;
       case kCtrlC:
         return Copy(), TRUE;
@@ -408,7 +431,7 @@ BOOL CGXCurrencyEdit::Char(UINT nChar, UINT nRepCnt, UINT nFlags) {
         return Cut(), TRUE;
       case kCtrlZ:
         Sync(m_edit.Undo());
-        Refresh();
+        Redraw();
         return TRUE;
       default:
         break;
@@ -439,7 +462,7 @@ BOOL CGXCurrencyEdit::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
   for (int i = 0; i < s.GetLength(); ++i)
     m_edit.TypeChar(s[i]);
   Sync(m_edit.GetText() != sBefore || m_edit.IsNegative() != bNegative);
-  Refresh();
+  Redraw();
   return TRUE;
 }
 
@@ -455,7 +478,7 @@ BOOL CGXCurrencyEdit::ReplaceSel(LPCTSTR pszText) {
     return FALSE;
   m_edit.SetSel(-1, 0);
   Sync(TRUE);
-  Refresh();
+  Redraw();
   return TRUE;
 }
 
@@ -465,7 +488,7 @@ BOOL CGXCurrencyEdit::Paste() {
     return FALSE;
   m_edit.m_bReadOnly = FALSE;
   Sync(m_edit.Paste(s));
-  Refresh();
+  Redraw();
   return TRUE;
 }
 
@@ -493,7 +516,7 @@ BOOL CGXCurrencyEdit::Cut() {
     return FALSE;
   m_edit.m_bReadOnly = FALSE;
   Sync(m_edit.DeleteChar());
-  Refresh();
+  Redraw();
   return TRUE;
 }
 
@@ -550,7 +573,7 @@ void CGXCurrencyEdit::ActivateAtCaret(int nPos) {
   else
     m_edit.SetSel(0, -1);
   Sync(FALSE);
-  Refresh();
+  Redraw();
 }
 
 BOOL CGXCurrencyEdit::LButtonUp(UINT nFlags, CPoint point) {
@@ -580,24 +603,33 @@ BOOL CGXCurrencyEdit::LButtonDblClk(UINT nFlags, CPoint point) {
 
 // --- the calculator --------------------------------------------------------------------------------
 
+// While the window's pop-up takes the focus, the grid's shared drop-down flag keeps the grid from
+// ending the editing for the focus it loses.
 BOOL CGXCurrencyEdit::ShowCalculator() {
-  if (m_pCalc != nullptr || !m_bInit)
+  if (IsCalculatorOpen() || !m_bInit)
     return FALSE;
-  GX_GRID_STATE* pState = GXGetAppState();
-  const BOOL bWasPopup = pState->m_bControlPopup;
-  pState->m_bControlPopup = TRUE;
+  if (m_pEditWnd != nullptr) {
+    GX_GRID_STATE* pState = GXGetAppState();
+    const BOOL bWasPopup = pState->m_bControlPopup;
+    pState->m_bControlPopup = TRUE;
+    const BOOL bOpened = static_cast<CGXCurrencyWindow*>(m_pEditWnd)->OpenCalculator(m_edit.GetValue());
+    pState->m_bControlPopup = bWasPopup;
+    return bOpened;
+  }
   m_pCalc = std::make_unique<CGXBPopupCalculator>();
-  m_pCalc->CreatePopup(this, m_pGrid->CalcRectFromRowCol(m_nRow, m_nCol));
   m_pCalc->SetValue(m_edit.GetValue());
-  m_pCalc->RedrawDisplay();
-  pState->m_bControlPopup = bWasPopup;
   return TRUE;
 }
 
+BOOL CGXCurrencyEdit::IsCalculatorOpen() const {
+  return m_pCalc != nullptr ||
+         (m_pEditWnd != nullptr && static_cast<const CGXCurrencyWindow*>(m_pEditWnd)->IsCalculatorOpen());
+}
+
 void CGXCurrencyEdit::CloseCalculator() {
-  if (m_pCalc == nullptr)
-    return;
   m_pCalc.reset();
+  if (m_pEditWnd != nullptr)
+    static_cast<CGXCurrencyWindow*>(m_pEditWnd)->CloseCalculator();
 }
 
 void CGXCurrencyEdit::OnCalculatorKey(int nId) {
@@ -611,9 +643,7 @@ void CGXCurrencyEdit::OnCalculatorKey(int nId) {
     CloseCalculator();
     if (!bError)
       OnCalculatorResult(sDisplay);
-    return;
   }
-  m_pCalc->RedrawDisplay();
 }
 
 BOOL CGXCurrencyEdit::CalculatorKeyDown(UINT nChar) {
@@ -646,7 +676,7 @@ void CGXCurrencyEdit::OnCalculatorResult(const CString& sDisplay) {
   m_edit.SetValue(bNegative ? -d : d);
   m_edit.SetSel(0, -1);
   Sync(TRUE);
-  Refresh();
+  Redraw();
 }
 
 // --- the context menu ------------------------------------------------------------------------------
@@ -697,12 +727,12 @@ BOOL CGXCurrencyEdit::OnContextCommand(UINT nID) {
     default:
       return FALSE;
   }
-  Refresh();
+  Redraw();
   return TRUE;
 }
 
 BOOL CGXCurrencyEdit::RButtonUp(UINT nFlags, CPoint point) {
-  if (!m_bActive || !m_bInit || m_pCalc != nullptr || g_pfnTrackContextMenu == nullptr)
+  if (!m_bActive || !m_bInit || IsCalculatorOpen() || g_pfnTrackContextMenu == nullptr)
     return CGXPopupButtonEdit::RButtonUp(nFlags, point);
   if (const UINT nID = g_pfnTrackContextMenu(m_pGrid, CreateContextMenu(), point))
     OnContextCommand(nID);

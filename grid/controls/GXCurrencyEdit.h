@@ -1,10 +1,10 @@
 // The currency cell: an edit cell whose text is always a formatted amount (the currency editing of
 // GXBCurrencyEdit.h), configured per cell from the currency attributes of its style, storing a
 // plain signed decimal with the format's fractional digits. Space flips the sign; Alt+Down opens the
-// pop-up calculator when the style shows the calculator button, whose Enter brings the result back
-// into the cell. Like the combo's list, the calculator never takes the focus: while it is open the
-// grid's keys go to it through the cell, and its window (made through a hook the Windows build
-// installs) draws the calculator and hands its clicks back.
+// calculator when the style shows the calculator button, whose Enter brings the result back into the
+// cell. With its own window (the Windows build's) the calculator is a pop-up of that window which
+// takes the focus and sends its result back to it; a cell without a window keeps the calculator
+// itself and hands it the grid's keys while it is open.
 // Not for: the number format (GXCurrencyFormat.h) or the calculator's arithmetic (GXBCalculator.h).
 #ifndef GRID_CONTROLS_GXCURRENCYEDIT_H
 #define GRID_CONTROLS_GXCURRENCYEDIT_H
@@ -21,40 +21,21 @@ enum : WORD { GX_IDS_CTRL_CURRENCY = 52545 };
 
 class CGXCurrencyEdit;
 
-// The window that shows an open calculator: it draws the calculator's keys and display, and hands a
-// click on a key back (CGXCurrencyEdit::OnCalculatorKey); the cell deletes it when the calculator
-// closes.
+// The window that shows a calculator (GXBPopupsWin.h): it draws the calculator's keys and display.
 class CGXCalculatorWnd {
  public:
   virtual ~CGXCalculatorWnd() = default;
   // The display changed.
   virtual void UpdateDisplay() = 0;
 };
-// Makes the window of an open calculator below (or above) the cell rectangle, in grid-window
-// coordinates; it sets the calculator's display capacity from its layout.
-typedef CGXCalculatorWnd* (*GX_CREATECALCULATOR_PROC)(CGXCurrencyEdit* pCell, CGXBCalculator* pCalc,
-                                                      const CRect& rectCell);
-void GXSetCreateCalculatorProc(GX_CREATECALCULATOR_PROC pfn);
 
-// The calculator opened beside a currency cell: its arithmetic with the window that shows it (made
-// through the hook when the build has one). The cell deletes it when it closes, the window with it.
+// The calculator of a currency cell without a window of its own: it shows nowhere, and the cell
+// hands it the grid's keys while it is open. Its display holds as many digits as a calculator shows.
 class CGXBPopupCalculator : public CGXBCalculator {
  public:
-  CGXBPopupCalculator() = default;
+  CGXBPopupCalculator() { m_nDisplayDigits = 15; }
   CGXBPopupCalculator(const CGXBPopupCalculator&) = delete;
   CGXBPopupCalculator& operator=(const CGXBPopupCalculator&) = delete;
-  ~CGXBPopupCalculator() override { delete m_pWnd; }
-  // Makes the window below (or above) the cell's rectangle; FALSE when there is none (a windowless
-  // grid), and the calculator then works without showing itself.
-  BOOL CreatePopup(CGXCurrencyEdit* pCell, const CRect& rectCell);
-  // The display changed: the window paints it again.
-  void RedrawDisplay() {
-    if (m_pWnd != nullptr)
-      m_pWnd->UpdateDisplay();
-  }
-
- private:
-  CGXCalculatorWnd* m_pWnd = nullptr;
 };
 
 // The same editing under another name: the cell's second editor, never shown, which formats and
@@ -94,6 +75,15 @@ class CGXCurrencyWindow : public CGXEditWindow {
   // paint covered (the surface's clip box) is drawn again, so the window neither flickers nor leaves
   // the grid's picture over its amount.
   virtual void PaintFrozenPart(CGXGridSurface& surface, const CRect& rectCell) = 0;
+  // Opens the calculator as a pop-up of the window with the signed amount: it takes the focus and
+  // sends its result back to the window, which hands it to the cell (OnCalculatorResult). FALSE when
+  // it could not be made or is open already.
+  virtual BOOL OpenCalculator(double dValue) = 0;
+  virtual BOOL IsCalculatorOpen() const = 0;
+  virtual void CloseCalculator() = 0;
+  // The amount changed: the window tells its parent (EN_UPDATE, then EN_CHANGE), which hands the
+  // change to the cell (HandleCommand).
+  virtual void NotifyTextChanged() = 0;
 };
 typedef CGXCurrencyWindow* (*GX_CREATECURRENCYWND_PROC)(CGXCurrencyEdit* pCell);
 void GXSetCreateCurrencyWndProc(GX_CREATECURRENCYWND_PROC pfn);
@@ -157,14 +147,19 @@ class CGXCurrencyEdit : public CGXPopupButtonEdit {
   // Whether the style shows the calculator button (the fourth character of "Currency: Attributes").
   static BOOL HasCalculatorButton(const CGXStyle& style);
 
-  // The calculator: open it with the cell's amount; a key pressed in it (a click or a key); its
-  // result (the display text) taken into the cell; closed without a result.
+  // The calculator: open it with the cell's amount (the window's pop-up, or the cell's own without a
+  // window); a key pressed in the cell's own; its result (the display text) taken into the cell,
+  // ignored in a read-only cell; closed without a result.
   BOOL ShowCalculator();
-  BOOL IsCalculatorOpen() const { return m_pCalc != nullptr; }
+  BOOL IsCalculatorOpen() const;
   void OnCalculatorKey(int nId);
   void OnCalculatorResult(const CString& sDisplay);
   void CloseCalculator();
   const CGXBPopupCalculator* GetCalculator() const { return m_pCalc.get(); }
+  // The window's EN_CHANGE while editing tells the grid of the change.
+  BOOL HandleCommand(UINT_PTR wParam, LONG_PTR lParam) override;
+  // Alt+Up in a cell not being edited starts editing in its window, which takes the focus.
+  BOOL SysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
 
   CGXBCurrencyEdit& Editor() { return m_edit; }
   // The editor's text, selection or sign changed outside the cell's own keys (the window's mouse or
@@ -172,7 +167,7 @@ class CGXCurrencyEdit : public CGXPopupButtonEdit {
   void EditorChanged(BOOL bChanged) { Sync(bChanged); }
 
  protected:
-  BOOL IsPopupOpen() const override { return m_pCalc != nullptr; }
+  BOOL IsPopupOpen() const override { return IsCalculatorOpen(); }
   BOOL OpenPopup() override { return ShowCalculator(); }
   void ClosePopup() override { CloseCalculator(); }
   BOOL PopupKeyDown(UINT nChar) override { return CalculatorKeyDown(nChar); }
@@ -183,6 +178,8 @@ class CGXCurrencyEdit : public CGXPopupButtonEdit {
  private:
   // The drawn text and selection follow the editor; bChanged marks the cell modified.
   void Sync(BOOL bChanged);
+  // The cell painted again, unless its window shows the change already.
+  void Redraw();
   // The display text of a value under a style's format; FALSE when it does not parse.
   BOOL FormatForStyle(const CString& sValue, const CGXStyle& style, CString& sOut);
   BOOL CalculatorKeyDown(UINT nChar);

@@ -666,8 +666,9 @@ TEST_F(ControlWindowTest, CurrencyCellTypesAnAmountAndTheCalculatorBringsItsResu
   HWND hCalc = OpenCalculator();
   ASSERT_NE(hCalc, nullptr);
   EXPECT_TRUE(::IsWindowVisible(hCalc));
-  EXPECT_EQ(::GetFocus(), CellWindow());  // the calculator does not take the focus from the cell
-  Type("*2");
+  EXPECT_EQ(::GetFocus(), hCalc);  // the calculator takes the focus; the cell stays edited meanwhile
+  EXPECT_EQ(::GetWindow(hCalc, GW_OWNER), m_hParent) << "owned by the cell window's top-level window";
+  WinType(hCalc, "*2");
   // The Enter key spans the calculator's bottom row.
   RECT rc;
   ::GetClientRect(hCalc, &rc);
@@ -676,6 +677,7 @@ TEST_F(ControlWindowTest, CurrencyCellTypesAnAmountAndTheCalculatorBringsItsResu
   ::SendMessageA(hCalc, WM_LBUTTONUP, 0, enter);
   Pump();
   EXPECT_EQ(OpenCalculator(), nullptr);
+  EXPECT_EQ(::GetFocus(), CellWindow()) << "the focus comes back to the cell's window";
   auto* pCell = static_cast<CGXCurrencyEdit*>(grid->GetActiveCellControl());
   CString s;
   pCell->GetCurrentText(s);
@@ -1452,6 +1454,8 @@ TEST_F(ControlWindowTest, CurrencyWindowButtonOpensTheCalculatorAndItsResultCome
   ::GetWindowRect(hEdit, &rw);
   ::GetClientRect(hEdit, &rc);
   EXPECT_EQ(rw.right - rw.left, rc.right) << "without the button no strip is taken";
+  WinKey(hEdit, VK_F2);
+  EXPECT_EQ(OpenCalculator(), nullptr) << "F2 opens nothing without the button";
   Key(VK_ESCAPE);
   ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
   Key(VK_END);
@@ -1488,15 +1492,26 @@ TEST_F(ControlWindowTest, CurrencyWindowButtonOpensTheCalculatorAndItsResultCome
   Pump();
   HWND hCalc = OpenCalculator();
   ASSERT_NE(hCalc, nullptr);
-  EXPECT_EQ(::GetFocus(), hEdit);
-  WinType(hEdit, "*3");
-  WinKey(hEdit, VK_RETURN, '\r');  // Enter takes the calculator's result
+  EXPECT_EQ(::GetFocus(), hCalc);
+  // Placed at the window: below it from its left edge (or above it where the screen ends).
+  RECT rCalc;
+  ::GetWindowRect(hCalc, &rCalc);
+  EXPECT_TRUE(rCalc.left == rw.left || rCalc.right == rw.right);
+  EXPECT_TRUE(rCalc.top == rw.bottom || rCalc.bottom == rw.top);
+  WinType(hCalc, "*3");
+  WinKey(hCalc, VK_RETURN, '\r');  // Enter takes the calculator's result
   EXPECT_EQ(OpenCalculator(), nullptr);
+  EXPECT_EQ(::GetFocus(), hEdit);
   EXPECT_EQ(WindowText(hEdit), "$15.00");
   WinKey(hEdit, VK_F4);  // F4 opens it again where the button is shown
   ASSERT_NE(OpenCalculator(), nullptr);
-  WinKey(hEdit, VK_ESCAPE);
+  WinKey(OpenCalculator(), VK_ESCAPE);
   EXPECT_EQ(OpenCalculator(), nullptr);
+  EXPECT_EQ(::GetFocus(), hEdit);
+  EXPECT_EQ(WindowText(hEdit), "$15.00") << "Escape brings no result";
+  WinKey(hEdit, VK_F2);  // so does F2
+  ASSERT_NE(OpenCalculator(), nullptr);
+  WinKey(OpenCalculator(), VK_ESCAPE);
   WinKey(hEdit, VK_RETURN, '\r');
   EXPECT_EQ(Value(2, 2), "15.00");
 }

@@ -15,7 +15,8 @@
 
 namespace {
 
-const UINT kVkReturn = 0x0D, kVkEscape = 0x1B, kVkSpace = 0x20, kVkDown = 0x28, kVkTab = 0x09;
+const UINT kVkReturn = 0x0D, kVkEscape = 0x1B, kVkSpace = 0x20, kVkDown = 0x28, kVkTab = 0x09, kVkUp = 0x26;
+const UINT kEnChange = 0x0300;
 
 // Steps: a digit, "." or "-" is typed; B Backspace, D Delete, O overwrite on, R roll mode on, A select
 // all, U undo, N the number selected, P pastes the text after it (to the end of the steps).
@@ -535,13 +536,14 @@ TEST_F(CurrencyCellTest, SpaceInAnInactiveCellFlipsTheSignAndMarksItModified) {
   EXPECT_EQ(Value(3, 1), "-12.50");
 }
 
-TEST_F(CurrencyCellTest, AReadOnlyCellRefusesTypingAndTheSign) {
+TEST_F(CurrencyCellTest, AReadOnlyCellRefusesTypingTheSignAndTheCalculatorsResult) {
   CGXStyle ro;
   ro.SetControl(GX_IDS_CTRL_CURRENCY).SetValue("7").SetReadOnly(TRUE);
   ASSERT_TRUE(grid.SetStyleRange(CGXCellRange(3, 2, 3, 2), ro));
   CGXCurrencyEdit* p = Current(3, 2);
   Type("9-");
   Key(kVkSpace);
+  p->OnCalculatorResult("9.");
   EXPECT_FALSE(p->GetModify());
   EXPECT_EQ(EditText(p), "$7.00");
 }
@@ -721,8 +723,22 @@ class FakeCurrencyWindow : public CGXCurrencyWindow {
   BOOL IsVisible() const override { return bVisible; }
   void Update() override { sText = (LPCTSTR)pCell->Editor().GetText(); }
   void PaintFrozenPart(CGXGridSurface&, const CRect& rect) override { frozenPaints.push_back(rect); }
+  BOOL OpenCalculator(double dValue) override {
+    calculatorValues.push_back(dValue);
+    return bCalculator = TRUE;
+  }
+  BOOL IsCalculatorOpen() const override { return bCalculator; }
+  void CloseCalculator() override { bCalculator = FALSE; }
+  // As the window's parent would, the grid hands the change back to the cell being edited.
+  void NotifyTextChanged() override {
+    ++nChangeNotes;
+    pCell->Grid()->ForwardCommandToControl((UINT_PTR)kEnChange << 16, (LONG_PTR)GetHandle());
+  }
 
   CGXCurrencyEdit* pCell;
+  BOOL bCalculator = FALSE;
+  std::vector<double> calculatorValues;
+  int nChangeNotes = 0;
   CRect shown;
   BOOL bVisible = FALSE;
   std::string sText;
@@ -765,11 +781,26 @@ TEST_F(CurrencyWindowTest, TheCellEditsInItsOwnWindowWhereTheBuildMakesOne) {
   EXPECT_EQ(w.sText, "$12.00");
   Click(CPoint(rect.right - 8, rect.top + rect.Height() / 2));
   EXPECT_FALSE(p->IsCalculatorOpen()) << "the cell has no button of its own beside its window";
-  // The window's button runs the editor's drop-down: the cell's calculator opens.
+  // The window's button runs the editor's drop-down: the window opens its calculator with the amount,
+  // and the result it sends back comes into the amount, the grid told of it once.
   p->Editor().OnDropDown();
   ASSERT_TRUE(p->IsCalculatorOpen());
-  Key(kVkEscape);
+  EXPECT_EQ(w.calculatorValues, std::vector<double>{12.0});
+  EXPECT_EQ(p->GetCalculator(), nullptr) << "the cell keeps no calculator of its own";
+  EXPECT_FALSE(p->ShowCalculator()) << "one calculator at a time";
+  const int nModified = grid.Count("modify");
+  p->OnCalculatorResult("15.");
+  EXPECT_EQ(w.sText, "$15.00");
+  EXPECT_EQ(grid.Count("modify") - nModified, 1);
+  w.CloseCalculator();
   EXPECT_FALSE(p->IsCalculatorOpen());
+  p->Draw(surface, rect, 2, 1, style);  // the grid's paint shows the window again
+  // Typed digits are told once too, through the window's parent.
+  const int nNotes = w.nChangeNotes;
+  Type("3");
+  EXPECT_EQ(w.nChangeNotes - nNotes, 1);
+  EXPECT_EQ(grid.Count("modify") - nModified, 2);
+  p->Draw(surface, rect, 2, 1, style);
   // A selection made with the mouse comes back without marking the cell; a text set into the
   // window marks it.
   p->SetModify(FALSE);
@@ -786,6 +817,18 @@ TEST_F(CurrencyWindowTest, TheCellEditsInItsOwnWindowWhereTheBuildMakesOne) {
   Key(kVkReturn);
   EXPECT_EQ(Value(2, 1), "8.25");
   EXPECT_FALSE(w.bVisible);
+}
+
+// Alt+Up in a cell not being edited starts editing in the cell's window (which takes the focus as it
+// is shown), and nothing is changed by it.
+TEST_F(CurrencyWindowTest, AltUpStartsEditingInTheWindow) {
+  SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "5");
+  CGXCurrencyEdit* p = Current(2, 1);
+  ASSERT_FALSE(p->IsActive());
+  SysKey(kVkUp);
+  EXPECT_TRUE(p->IsActive());
+  EXPECT_FALSE(p->GetModify());
+  EXPECT_EQ(EditText(p), "$5.00");
 }
 
 // Only an edited cell in the frozen rows or columns hands the grid's paint to its window, which then

@@ -3,8 +3,11 @@
 // scrolls; Shift+F10 opens its context menu and Alt+Backspace undoes the editing; its drop-down button
 // is drawn raised and pressed; a press inside its selection hands the selection to the grid's cell drag
 // and puts the caret where the press was afterwards, while a press elsewhere places the caret and a
-// drag selects digits that typing then replaces and Enter stores.
+// drag selects digits that typing then replaces and Enter stores. The window tells the grid of its
+// focus and of each change of the amount once, selects the whole amount when the focus comes back to
+// it, and Alt+Up in a cell not yet edited hands it the focus.
 #include "ControlWindowFixture.h"
+#include "GXBPopupsWin.h"
 
 #include <windows.h>
 
@@ -315,6 +318,105 @@ TEST_F(CurrencyDragTest, WithoutADragThePressPlacesTheCaretAndTheMouseSelects) {
   ASSERT_TRUE(f.ParseValue(sShown.c_str(), d, bNegative));
   EXPECT_EQ(Value(2, 2), std::string(GXCurrencyValueText(d, bNegative, 2)));
   EXPECT_EQ(pDragGrid->nDrags, 1);
+}
+
+// A grid that records the notifications its cell windows send it and the changes the cells tell it of.
+class NotifyRecordingGridWnd : public CountingGridWnd {
+ public:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (lParam != 0)
+      codes.push_back(HIWORD(wParam));
+    return CountingGridWnd::OnCommand(wParam, lParam);
+  }
+  void OnModifyCell(ROWCOL nRow, ROWCOL nCol) override {
+    ++nModified;
+    CountingGridWnd::OnModifyCell(nRow, nCol);
+  }
+  std::vector<UINT> codes;
+  int nModified = 0;
+};
+
+class CurrencyFocusTest : public ControlWindowTest {
+ protected:
+  void SetUp() override {
+    ControlWindowTest::SetUp();
+    pGrid = new NotifyRecordingGridWnd;
+    ASSERT_NO_FATAL_FAILURE(UseGrid(pGrid));
+    SetCell(2, 2, GX_IDS_CTRL_CURRENCY, "5", nullptr, {{GX_IDS_UA_CURRENCY_ATTRIBUTES, "10 1"}});
+  }
+  static DWORD Selection(HWND hEdit) { return (DWORD)::SendMessageA(hEdit, EM_GETSEL, 0, 0); }
+  NotifyRecordingGridWnd* pGrid = nullptr;
+};
+
+TEST_F(CurrencyFocusTest, TheWindowTellsItsFocusAndEachChangeOnceAndSelectsAllWhenTheFocusComesBack) {
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Key(VK_HOME);  // editing starts with the caret where the key put it, nothing selected
+  HWND hEdit = CellWindow();
+  ASSERT_NE(hEdit, nullptr);
+  ASSERT_EQ(::GetFocus(), hEdit);
+  EXPECT_EQ(Selection(hEdit), (DWORD)-1);
+  EXPECT_NE(std::find(pGrid->codes.begin(), pGrid->codes.end(), (UINT)EN_SETFOCUS), pGrid->codes.end());
+  pGrid->codes.clear();
+  pGrid->nModified = 0;
+  WinType(hEdit, "7");
+  EXPECT_EQ(WindowText(hEdit), "$57.00");
+  EXPECT_EQ(pGrid->codes, (std::vector<UINT>{EN_UPDATE, EN_CHANGE}));
+  EXPECT_EQ(pGrid->nModified, 1) << "the change is told to the grid once";
+  // The calculator takes the focus and gives it back without a result: the whole amount is selected,
+  // and typing replaces it.
+  pGrid->codes.clear();
+  WinKey(hEdit, VK_F4);
+  HWND hCalc = ::FindWindowA(GXCalculatorClassName(), nullptr);
+  ASSERT_NE(hCalc, nullptr);
+  EXPECT_EQ(pGrid->codes, std::vector<UINT>{EN_KILLFOCUS});
+  WinKey(hCalc, VK_ESCAPE);
+  EXPECT_EQ(::GetFocus(), hEdit);
+  EXPECT_EQ(Selection(hEdit), (DWORD)MAKELONG(0, 6));
+  EXPECT_EQ(pGrid->codes, (std::vector<UINT>{EN_KILLFOCUS, EN_SETFOCUS}));
+  EXPECT_EQ(pGrid->nModified, 1);
+  WinType(hEdit, "9");
+  EXPECT_EQ(WindowText(hEdit), "$9.00");
+  // The calculator's result set into the window marks the cell changed once.
+  pGrid->nModified = 0;
+  EXPECT_EQ(::SendMessageA(hEdit, GXBM_CALCRESULT, 0, reinterpret_cast<LPARAM>("42.")), TRUE);
+  EXPECT_EQ(WindowText(hEdit), "$42.00");
+  EXPECT_EQ(pGrid->nModified, 1);
+  WinKey(hEdit, VK_RETURN, '\r');
+  EXPECT_EQ(Value(2, 2), "42.00");
+}
+
+// The editing ended while the calculator is open (here by the program moving the current cell): the
+// calculator closes and the focus it held goes back to the grid, not to some other window.
+TEST_F(CurrencyFocusTest, EndingTheEditingClosesTheCalculatorAndTheGridKeepsTheFocus) {
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Key(VK_END);
+  HWND hEdit = CellWindow();
+  ASSERT_NE(hEdit, nullptr);
+  WinKey(hEdit, VK_F2);
+  HWND hCalc = ::FindWindowA(GXCalculatorClassName(), nullptr);
+  ASSERT_NE(hCalc, nullptr);
+  ASSERT_EQ(::GetFocus(), hCalc);
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  Pump();
+  EXPECT_FALSE(::IsWindow(hCalc));
+  EXPECT_FALSE(::IsWindowVisible(hEdit));
+  EXPECT_EQ(::GetFocus(), grid->m_hWnd);
+  EXPECT_EQ(Current(), "3,2");
+}
+
+TEST_F(CurrencyFocusTest, AltUpInACellNotYetEditedHandsTheWindowTheFocus) {
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  ASSERT_EQ(::GetFocus(), grid->m_hWnd);
+  grid->SendMessage(WM_SYSKEYDOWN, VK_UP, 0x20000001);
+  grid->SendMessage(WM_SYSKEYUP, VK_UP, 0xE0000001);
+  Pump();
+  HWND hEdit = CellWindow();
+  ASSERT_NE(hEdit, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(hEdit));
+  EXPECT_EQ(::GetFocus(), hEdit);
+  EXPECT_EQ(Current(), "2,2");
+  EXPECT_EQ(WindowText(hEdit), "$5.00");
+  Key(VK_ESCAPE);
 }
 
 }  // namespace
