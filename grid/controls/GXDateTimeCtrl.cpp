@@ -230,22 +230,25 @@ CGXDateTimeCtrl::CGXDateTimeCtrl(CGXGridCore* pGrid, UINT nID, BOOL bCalendar)
 }
 
 // The current cell shows the spin arrows at its right edge (not in a read-only cell) and, for the kind
-// with the calendar, the calendar button left of them.
+// with the calendar, the calendar button left of them; with the options set every cell shows them.
+// A printout shows none.
 void CGXDateTimeCtrl::InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) {
   m_pButton->SetRect(CRect());
   m_pUp->SetRect(CRect());
   m_pDown->SetRect(CRect());
-  if (!IsInit(nRow, nCol))
+  m_pButton->m_bShowAlways = m_bAlwaysShowButton;
+  if (m_pGrid->IsPrinting())
     return;
+  const BOOL bCurrent = IsInit(nRow, nCol);
   int nRight = (int)rect.right - 1;
-  if (CachedStyle() != nullptr && !CachedStyle()->GetReadOnly()) {
+  if (m_bAlwaysShowSpin || (bCurrent && CachedStyle() != nullptr && !CachedStyle()->GetReadOnly())) {
     CRect column(std::max((int)rect.left + 1, nRight - 14), rect.top + 1, nRight, rect.bottom - 1);
     const int nMiddle = column.top + column.Height() / 2;
     m_pUp->SetRect(CRect(column.left, column.top, column.right, nMiddle));
     m_pDown->SetRect(CRect(column.left, nMiddle, column.right, column.bottom));
     nRight = column.left;
   }
-  if (m_bCalendar)
+  if (m_bCalendar && (bCurrent || m_bAlwaysShowButton))
     m_pButton->SetRect(CRect(std::max((int)rect.left + 1, nRight - 15), rect.top, nRight, rect.bottom - 1));
 }
 
@@ -382,7 +385,15 @@ void CGXDateTimeCtrl::SetValue(LPCTSTR pszValue) {
   double d = 0.0;
   TextToValue(pszValue != nullptr ? pszValue : "", m_edit, d, m_bForceNumber);
   m_edit.SetDateTime(d);
+  const BOOL bNotified = m_edit.m_bModified && !m_bModified;  // Sync tells the grid itself
   Sync();
+  if (m_bInit && !bNotified)
+    NotifyChanged();
+}
+
+BOOL CGXDateTimeCtrl::SetSeparators(const CString& sSeparators) {
+  return m_edit.SetSeparators(sSeparators) && m_measure.SetSeparators(sSeparators) &&
+         m_drawn.SetSeparators(sSeparators);
 }
 
 BOOL CGXDateTimeCtrl::GetValue(CString& s) {
@@ -416,6 +427,7 @@ BOOL CGXDateTimeCtrl::ValidateInput() {
 
 BOOL CGXDateTimeCtrl::OnCancelEditing() {
   const BOOL bHad = GetModify();
+  SetModify(FALSE);  // the value set back is no change
   if (m_bInit) {
     FreeStyle(FALSE);
     SetValue(m_pGrid->GetValueRowCol(m_nRow, m_nCol));
@@ -655,47 +667,94 @@ BOOL CGXDateTimeCtrl::GetSelectedText(CString& s) {
 
 BOOL CGXDateTimeCtrl::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos,
                                BOOL bSetCell) {
-  (void)bCurrentPos;
   if (pszFind == nullptr || *pszFind == 0)
     return FALSE;
   const CString sFind = pszFind;
   if (!m_bActive || !IsInit(nRow, nCol)) {
+    // The current cell not being edited is searched for a replace only: a find goes on to the next
+    // cells instead of finding it again and again.
+    if (!bCurrentPos && m_pGrid->IsCurrentCell(nRow, nCol))
+      return FALSE;
     // Another cell: its value shown through its own picture in the measuring edit.
     CGXStyle style;
     m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
     CString sShown;
     if (!GetControlText(sShown, nRow, nCol, nullptr, style))
       return FALSE;
-    return GXFindDateTimeField(m_measure, sFind, bMatchCase, 0) >= 0;
+    const int nAt = GXFindDateTimeField(m_measure, sFind, bMatchCase, 0);
+    if (nAt < 0 || !bSetCell)
+      return nAt >= 0;
+    // The cell found becomes current and, when it may be edited, its field the selected one, so
+    // that the search goes on after it and a replace sets it.
+    if (!m_pGrid->IsCurrentCell(nRow, nCol) && !m_pGrid->ChangeCurrentCell(nRow, nCol))
+      return TRUE;
+    CGXControl* pCurrent = m_pGrid->GetActiveCellControl();
+    if (pCurrent != nullptr && pCurrent->IsKindOf(&classCGXDateTimeCtrl) && pCurrent->IsInit(nRow, nCol))
+      static_cast<CGXDateTimeCtrl*>(pCurrent)->SelectFound(nAt, sFind);
+    return TRUE;
   }
-  // A value changed since the last match is searched from its first field again.
-  const BOOL bContinue = m_nFoundField >= 0 && m_nFoundRow == nRow && m_nFoundCol == nCol &&
-                         m_dFoundValue == m_edit.GetDateTime() &&
-                         (bMatchCase ? m_sFoundText == sFind : m_sFoundText.CompareNoCase(sFind) == 0);
-  const int nAt = GXFindDateTimeField(m_edit, sFind, bMatchCase, bContinue ? m_nFoundField + 1 : 0);
+  // A find goes on after the last match; a replace (bCurrentPos) takes that match again. A value
+  // changed since is searched from its first field.
+  const BOOL bLive = IsFindLive(sFind, bMatchCase);
+  const int nFrom = !bLive ? 0 : bCurrentPos ? m_nFoundField : m_nFoundField + 1;
+  const int nAt = GXFindDateTimeField(m_edit, sFind, bMatchCase, nFrom);
   if (nAt < 0) {
     m_nFoundField = -1;
     m_sFoundText.Empty();
     return FALSE;
   }
-  m_nFoundField = nAt;
+  if (bSetCell)
+    SelectFound(nAt, sFind);
+  else
+    RememberFound(nAt, sFind);
+  return TRUE;
+}
+
+BOOL CGXDateTimeCtrl::IsFindLive(const CString& sFind, BOOL bMatchCase) const {
+  return m_nFoundField >= 0 && m_nFoundRow == m_nRow && m_nFoundCol == m_nCol &&
+         m_dFoundValue == m_edit.GetDateTime() &&
+         (bMatchCase ? m_sFoundText == sFind : m_sFoundText.CompareNoCase(sFind) == 0);
+}
+
+void CGXDateTimeCtrl::RememberFound(int nField, const CString& sFind) {
+  m_nFoundField = nField;
   m_dFoundValue = m_edit.GetDateTime();
   m_sFoundText = sFind;
-  m_nFoundRow = nRow;
-  m_nFoundCol = nCol;
-  if (bSetCell && m_edit.SetCurrentField(nAt)) {
+  m_nFoundRow = m_nRow;
+  m_nFoundCol = m_nCol;
+}
+
+void CGXDateTimeCtrl::SelectFound(int nField, const CString& sFind) {
+  RememberFound(nField, sFind);
+  if (!m_bActive) {
+    if (IsReadOnly() || !BeginEditing())
+      return;
+    SetActive(TRUE);
+  }
+  if (m_edit.SetCurrentField(nField)) {
     Sync();
     Refresh();
   }
-  return TRUE;
 }
 
 BOOL CGXDateTimeCtrl::ReplaceSel(LPCTSTR pszText) {
   if (!m_bInit || IsReadOnly())
     return FALSE;
+  CString s = pszText != nullptr ? pszText : "";
+  // The field find selected takes a replacement of one piece as a typed value would; one it can't
+  // take changes nothing (read as a whole date, "13" for a month would become a day).
+  const int nCurrent = m_edit.GetCurrent();
+  if (m_bActive && nCurrent >= 0 && nCurrent == m_nFoundField && IsFindLive(m_sFoundText, TRUE) &&
+      !s.IsEmpty() && s.FindOneOf(m_edit.GetSeparators() + CString(GX_DATETIME_BREAKS)) < 0) {
+    if (!m_edit.SetFieldText(nCurrent, s))
+      return FALSE;
+    m_edit.m_bModified = TRUE;
+    Sync();
+    Refresh();
+    return TRUE;
+  }
   // The edit's text is drawn from the fields: a paste goes into the cell as a value, never into it.
   // The fields the text does not show keep the edited value's.
-  CString s = pszText != nullptr ? pszText : "";
   double d = 0.0;
   if (!s.IsEmpty()) {
     if (!InputToValue(s, m_edit, m_edit.GetDateTime(), m_bForceNumber, d))
@@ -730,6 +789,7 @@ BOOL CGXDateTimeCtrl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatc
   if (bEdited) {
     m_edit.CommitTyping();
   } else {
+    other.SetSeparators(GetSeparators());
     other.SetNoEditFields((UINT)AttrNumber(style, GX_IDS_UA_DATENOEDIT, 0));
     ApplyFormatAttributes(other, style);
     const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
@@ -791,8 +851,13 @@ void CGXDateTimeCtrl::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
   const CGXStyle& shown = bEditing && CachedStyle() != nullptr ? *CachedStyle() : style;
   if (shown.GetInclude(CGXStyle::gxFont))
     surface.SelectFont(shown.GetFont(), m_pGrid->GetZoom());
-  const DWORD rgb = shown.GetInclude(CGXStyle::gxTextColor) ? shown.GetTextColor() & 0xFFFFFF
-                                                            : GXGetSysColorState()->GetColor(8) & 0xFFFFFF;
+  // A black-and-white printout has black ink only, whatever the cell's colour.
+  const CGXGridParam* pParam = m_pGrid->GetParam();
+  const BOOL bBlackWhite = m_pGrid->IsPrinting() && pParam != nullptr && pParam->GetProperties() != nullptr &&
+                           pParam->GetProperties()->m_bBlackWhite;
+  const DWORD rgb = bBlackWhite                               ? 0
+                    : shown.GetInclude(CGXStyle::gxTextColor) ? shown.GetTextColor() & 0xFFFFFF
+                                                              : GXGetSysColorState()->GetColor(8) & 0xFFFFFF;
   const CRect strip = FieldStrip(nRow, nCol, rect);
   if (bEditing) {
     m_edit.LayoutGadgets(surface, strip);

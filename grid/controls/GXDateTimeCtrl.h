@@ -208,6 +208,7 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   void Init(ROWCOL nRow, ROWCOL nCol) override;
   BOOL Store() override;
   BOOL GetValue(CString& s) override;
+  // The value shown in the bound cell; the grid hears of it as of a change when the cell is modified.
   void SetValue(LPCTSTR pszValue) override;
   BOOL GetCurrentText(CString& s) override;
   BOOL SetCurrentText(const CString& s) override;
@@ -296,7 +297,16 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
 
   CGXBDateTimeCtrl& Editor() { return m_edit; }
 
+  // The characters that cut a pasted or typed text into the fields' pieces, besides blanks, line ends
+  // and / . - :; "," by default. FALSE, keeping the old ones, for a letter or a digit.
+  BOOL SetSeparators(const CString& sSeparators);
+  const CString& GetSeparators() const { return m_edit.GetSeparators(); }
+
   BOOL m_bCalendar;
+  // The spin, and the calendar button of the kind with one, drawn in every cell, not only in the
+  // current one (never in a printout).
+  BOOL m_bAlwaysShowSpin = FALSE;
+  BOOL m_bAlwaysShowButton = FALSE;
   BOOL m_bTabMovesFields = FALSE;
   BOOL m_bForceNumber = FALSE;  // of the bound cell
 
@@ -317,6 +327,12 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   // Makes the edited fields anew, from the style's picture and read-only fields or (without a style)
   // the locale's, keeping the value, its edit and the current field where the new fields have it.
   void RebuildEditor(const CGXStyle* pStyle);
+
+  // The last match is still the one find would go on from: the same text in the same cell and value.
+  BOOL IsFindLive(const CString& sFind, BOOL bMatchCase) const;
+  void RememberFound(int nField, const CString& sFind);
+  // The found field of the bound cell becomes the selected one, the cell edited when it may be.
+  void SelectFound(int nField, const CString& sFind);
 
   BOOL CalendarKeyDown(UINT nChar);
   // Where the fields stand in a cell's inner rectangle: left of the buttons when they show.
