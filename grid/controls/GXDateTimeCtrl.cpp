@@ -314,15 +314,46 @@ BOOL CGXDateTimeCtrl::ApplyFormatAttributes(CGXBDateTimeCtrl& target, const CGXS
 }
 
 BOOL CGXDateTimeCtrl::TextToValue(const CString& sText, const CGXBDateTimeCtrl& format, double& dValue,
-                                  BOOL bForceNumber) {
+                                  BOOL bForceNumber, BOOL bLocaleFirst) {
   if (GXDateTimeSerialOfText(sText, dValue))
     return TRUE;
   const int nType = format.GetFormatType();
   const double dEmpty = nType != 0 && (nType != 3 || format.FormatHasDate()) ? Today() : 0.0;
-  if (!bForceNumber && !sText.IsEmpty() && format.ReadText(sText, dEmpty, dValue))
-    return TRUE;
+  if (!bForceNumber && !sText.IsEmpty()) {
+    if (bLocaleFirst && ReadLocaleText(sText, dValue))
+      return TRUE;
+    if (format.ReadText(sText, dEmpty, dValue) || (!bLocaleFirst && ReadLocaleText(sText, dValue)))
+      return TRUE;
+  }
   dValue = dEmpty;
   return FALSE;
+}
+
+CString CGXDateTimeCtrl::LocaleText(double dValue) {
+  GX_DATETIME_FIELDS f;
+  if (!GXSplitDateTime(dValue, f))
+    return CString();
+  const BOOL bDate = f.nYear != 1899 || f.nMonth != 12 || f.nDay != 30;
+  const BOOL bTime = f.nHour != 0 || f.nMinute != 0 || f.nSecond != 0;
+  CGXBDateTimeCtrl locale;
+  locale.SetFormatType(bDate && bTime ? 4 : bDate ? 1 : 0);
+  locale.SetDateTime(dValue);
+  return locale.DisplayText();
+}
+
+BOOL CGXDateTimeCtrl::ReadLocaleText(const CString& sText, double& dValue) {
+  // The date and time, the date alone or the time alone; what the text leaves out is of serial 0.
+  CGXBDateTimeCtrl locale;
+  for (int nType : {4, 0}) {
+    locale.SetFormatType(nType);
+    if (locale.ReadText(sText, 0.0, dValue))
+      return TRUE;
+  }
+  return FALSE;
+}
+
+CString CGXDateTimeCtrl::StoredText(double dValue) const {
+  return m_bStoreAsNumber ? ValueToText(dValue) : LocaleText(dValue);
 }
 
 BOOL CGXDateTimeCtrl::ForceNumber(const CGXStyle& style) {
@@ -383,7 +414,7 @@ void CGXDateTimeCtrl::ApplyRange(CGXBDateTimeCtrl& target, const CGXStyle& style
 
 void CGXDateTimeCtrl::SetValue(LPCTSTR pszValue) {
   double d = 0.0;
-  TextToValue(pszValue != nullptr ? pszValue : "", m_edit, d, m_bForceNumber);
+  TextToValue(pszValue != nullptr ? pszValue : "", m_edit, d, m_bForceNumber, !m_bStoreAsNumber);
   m_edit.SetDateTime(d);
   const BOOL bNotified = m_edit.m_bModified && !m_bModified;  // Sync tells the grid itself
   Sync();
@@ -404,7 +435,7 @@ BOOL CGXDateTimeCtrl::GetValue(CString& s) {
     return TRUE;
   }
   m_edit.CommitTyping();
-  s = ValueToText(m_edit.GetDateTime());
+  s = StoredText(m_edit.GetDateTime());
   return TRUE;
 }
 
@@ -468,7 +499,7 @@ BOOL CGXDateTimeCtrl::GetControlText(CString& s, ROWCOL nRow, ROWCOL nCol, LPCTS
                                                                : CString();
   ApplyFormatAttributes(m_measure, style);
   double d = 0.0;
-  if (!TextToValue(sValue, m_measure, d, ForceNumber(style)) || !m_measure.SetDateTime(d))
+  if (!TextToValue(sValue, m_measure, d, ForceNumber(style), !m_bStoreAsNumber) || !m_measure.SetDateTime(d))
     return FALSE;
   s = m_measure.DisplayText();
   return TRUE;
@@ -487,7 +518,7 @@ BOOL CGXDateTimeCtrl::ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL 
   TextToValue(CString(), m_measure, dEmpty);
   if (!InputToValue(s, m_measure, dEmpty, ForceNumber(*pStyle), d))
     return FALSE;
-  s = ValueToText(d);
+  s = StoredText(d);
   return TRUE;
 }
 
@@ -502,7 +533,7 @@ BOOL CGXDateTimeCtrl::GetSortKey(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style
   sKey = style.GetValue();
   ApplyFormatAttributes(m_measure, style);
   double d = 0.0;
-  if (TextToValue(sKey, m_measure, d, ForceNumber(style)))
+  if (TextToValue(sKey, m_measure, d, ForceNumber(style), !m_bStoreAsNumber))
     sKey.Format("%f", d);
   return TRUE;
 }
@@ -759,7 +790,7 @@ BOOL CGXDateTimeCtrl::ReplaceSel(LPCTSTR pszText) {
   if (!s.IsEmpty()) {
     if (!InputToValue(s, m_edit, m_edit.GetDateTime(), m_bForceNumber, d))
       return FALSE;
-    s = ValueToText(d);
+    s = StoredText(d);
   }
   m_edit.m_bModified = FALSE;
   SetModify(FALSE);
@@ -795,7 +826,7 @@ BOOL CGXDateTimeCtrl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatc
     const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
     double d = 0.0;
     // An empty or unreadable value shows no fields: nothing in it is found.
-    if (!TextToValue(sValue, other, d, ForceNumber(style)) || !other.SetDateTime(d))
+    if (!TextToValue(sValue, other, d, ForceNumber(style), !m_bStoreAsNumber) || !other.SetDateTime(d))
       return FALSE;
     ApplyRange(other, style);
   }
@@ -805,7 +836,7 @@ BOOL CGXDateTimeCtrl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatc
     nReplaced += edit.SetFieldText(i, sReplace) ? 1 : 0;
   if (nReplaced == 0)
     return FALSE;
-  const CString sValue = ValueToText(edit.GetDateTime());
+  const CString sValue = StoredText(edit.GetDateTime());
   if (!m_pGrid->SetValueRange(CGXCellRange(nRow, nCol, nRow, nCol), sValue, 1))
     return FALSE;
   if (m_bInit && IsInit(nRow, nCol)) {
@@ -822,7 +853,7 @@ CSize CGXDateTimeCtrl::CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, co
   ApplyFormatAttributes(m_measure, style);
   double d = 0.0;
   const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
-  if (!TextToValue(sValue, m_measure, d, ForceNumber(style)) || !m_measure.SetDateTime(d))
+  if (!TextToValue(sValue, m_measure, d, ForceNumber(style), !m_bStoreAsNumber) || !m_measure.SetDateTime(d))
     return CSize(0, 0);
   m_measure.LayoutGadgets(m, CRect(0, 0, 0, 0));
   const GXTEXTMETRICS tm = m.GetTextMetrics();
@@ -866,7 +897,7 @@ void CGXDateTimeCtrl::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
     const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
     double d = 0.0;
     ApplyFormatAttributes(m_drawn, style);
-    if (!sValue.IsEmpty() && TextToValue(sValue, m_drawn, d, ForceNumber(style)) &&
+    if (!sValue.IsEmpty() && TextToValue(sValue, m_drawn, d, ForceNumber(style), !m_bStoreAsNumber) &&
         m_drawn.SetDateTime(d)) {
       m_drawn.LayoutGadgets(surface, strip);
       m_drawn.DrawGadgets(surface, rgb, FALSE, strip);

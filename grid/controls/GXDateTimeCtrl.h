@@ -285,8 +285,19 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   // A value text as a serial: a number ("0" included) or, unless bForceNumber, a date as the format's
   // picture shows it; else the empty value, which is today for pictures that show a date and
   // 30 December 1899 otherwise. FALSE for the empty value.
+  // Unless bForceNumber, a text in the locale's date and time (ReadLocaleText) is read too: before the
+  // picture with bLocaleFirst (a cell that stores such texts), else after it.
   static BOOL TextToValue(const CString& sText, const CGXBDateTimeCtrl& format, double& dValue,
-                          BOOL bForceNumber = FALSE);
+                          BOOL bForceNumber = FALSE, BOOL bLocaleFirst = FALSE);
+  // The value as the locale writes a date and time (its short date and time pictures): the date
+  // alone at midnight, the time alone on 30 December 1899, the day of serial 0. Empty for a value
+  // out of range.
+  static CString LocaleText(double dValue);
+  // A text as LocaleText writes it, the date and time, the date or the time alone; the parts it
+  // leaves out are those of serial 0.
+  static BOOL ReadLocaleText(const CString& sText, double& dValue);
+  // The value text written into the cell: the serial, or the locale's text unless m_bStoreAsNumber.
+  CString StoredText(double dValue) const;
   // The style's "Force DateTime input as number": value texts are read as serials only.
   static BOOL ForceNumber(const CGXStyle& style);
   // A text typed or pasted: a date as the format's picture shows it (the fields it does not show
@@ -308,6 +319,8 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   BOOL m_bAlwaysShowSpin = FALSE;
   BOOL m_bAlwaysShowButton = FALSE;
   BOOL m_bTabMovesFields = FALSE;
+  // The cell's value is written as the serial ("%.13g"); else as the locale writes the date and time.
+  BOOL m_bStoreAsNumber = TRUE;
   BOOL m_bForceNumber = FALSE;  // of the bound cell
 
  protected:

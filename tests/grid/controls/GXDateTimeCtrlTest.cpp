@@ -1125,6 +1125,41 @@ TEST_F(DateTimeCellTest, TextsAreCutAtTheCellsSeparators) {
   EXPECT_EQ(EditText(p), "01/02/2001");
 }
 
+// A cell that doesn't store numbers writes its value as the locale writes a date and time (the
+// date alone at midnight, the time alone on the day of serial 0) and reads that back, before its
+// own picture: "1/2/2001" is 2 January in a day-first cell.
+TEST_F(DateTimeCellTest, ACellCanStoreTheLocalesTextInsteadOfTheSerial) {
+  GXSetLocaleInfoProc(nullptr);  // M/d/yyyy and h:mm:ss tt
+  EXPECT_EQ(std::string(CGXDateTimeCtrl::LocaleText(36893.75)), "1/2/2001 6:00:00 PM");
+  EXPECT_EQ(std::string(CGXDateTimeCtrl::LocaleText(36893)), "1/2/2001");
+  EXPECT_EQ(std::string(CGXDateTimeCtrl::LocaleText(0.5)), "12:00:00 PM");
+  EXPECT_EQ(std::string(CGXDateTimeCtrl::LocaleText(-657435)), "");
+  for (double d : {36893.75, 36893.0, 0.5, 0.0, -657434.25}) {
+    double dRead = -1;
+    EXPECT_TRUE(CGXDateTimeCtrl::ReadLocaleText(CGXDateTimeCtrl::LocaleText(d), dRead)) << d;
+    EXPECT_DOUBLE_EQ(dRead, d);
+  }
+  SetDate(2, 1, "1/2/2001 6:00:00 PM");
+  SetDate(3, 1, "36526.5");
+  CGXDateTimeCtrl* p = Current(2, 1);
+  ASSERT_NE(p, nullptr);
+  p->m_bStoreAsNumber = FALSE;
+  ASSERT_NE(Current(3, 1), nullptr);
+  Key(kVkEnd);
+  Key(kVkUp);  // 2001
+  Key(kVkTab);
+  EXPECT_EQ(Value(3, 1), "1/1/2001 12:00:00 PM");
+  CGXStyle style;
+  grid.ComposeStyleRowCol(2, 1, style);
+  CString s;
+  EXPECT_TRUE(p->GetControlText(s, 2, 1, nullptr, style));
+  EXPECT_EQ(std::string(s), "02/01/2001") << "the stored text read as the locale writes it";
+  s = "24/12/2003";
+  EXPECT_TRUE(p->ConvertControlTextToValue(s, 2, 1, nullptr));
+  EXPECT_EQ(std::string(s), "12/24/2003");
+  p->m_bStoreAsNumber = TRUE;
+}
+
 // In a cell narrower than its fields the row scrolls to the current field: End shows the whole year
 // left of the spin and scrolls the day out of sight; going left brings the day back.
 TEST_F(DateTimeCellTest, ANarrowCellScrollsItsFieldsToTheCurrentOne) {
