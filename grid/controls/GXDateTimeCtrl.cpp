@@ -366,17 +366,20 @@ CString CGXDateTimeCtrl::ValueToText(double dValue) {
   return s;
 }
 
-void CGXDateTimeCtrl::Sync() {
+BOOL CGXDateTimeCtrl::Sync() {
   m_sText = m_edit.DisplayText();
   int a = 0, b = 0;
   if (m_edit.GetCurrent() >= 0)
     m_edit.FieldSpan(m_edit.GetCurrent(), a, b);
   m_nSelStart = a;
   m_nSelEnd = b;
-  if (m_edit.m_bModified && !m_bModified) {
-    SetModify(TRUE);
-    NotifyChanged();
-  }
+  const BOOL bChanged = m_edit.GetDateTime() != m_dSynced;
+  m_dSynced = m_edit.GetDateTime();
+  if (!m_edit.m_bModified || (m_bModified && !bChanged))
+    return FALSE;
+  SetModify(TRUE);
+  NotifyChanged();
+  return TRUE;
 }
 
 void CGXDateTimeCtrl::Init(ROWCOL nRow, ROWCOL nCol) {
@@ -416,9 +419,7 @@ void CGXDateTimeCtrl::SetValue(LPCTSTR pszValue) {
   double d = 0.0;
   TextToValue(pszValue != nullptr ? pszValue : "", m_edit, d, m_bForceNumber, !m_bStoreAsNumber);
   m_edit.SetDateTime(d);
-  const BOOL bNotified = m_edit.m_bModified && !m_bModified;  // Sync tells the grid itself
-  Sync();
-  if (m_bInit && !bNotified)
+  if (!Sync() && m_bInit)
     NotifyChanged();
 }
 
@@ -487,7 +488,8 @@ BOOL CGXDateTimeCtrl::SetCurrentText(const CString& s) {
   if (!m_edit.SetDateTime(d))
     return FALSE;
   m_edit.m_bModified = TRUE;
-  Sync();
+  if (!Sync())
+    NotifyChanged();
   return TRUE;
 }
 

@@ -333,8 +333,9 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   BOOL AltDownOpensPopup() override { return TRUE; }
 
  private:
-  // The drawn text and the selected field follow the edit; a change marks the cell modified.
-  void Sync();
+  // The drawn text and the selected field follow the edit; a change the user made marks the cell
+  // modified and tells the grid, every time. TRUE when the grid was told.
+  BOOL Sync();
   // Stores an empty value into the cell (Delete).
   BOOL ClearCell();
   // Makes the edited fields anew, from the style's picture and read-only fields or (without a style)
@@ -352,6 +353,7 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   CRect FieldStrip(ROWCOL nRow, ROWCOL nCol, const CRect& rect);
 
   BOOL m_bFieldPress = FALSE;  // the mouse went down on the fields
+  double m_dSynced = 0.0;      // the edit's value when Sync ran last
   // The last field found in the edited cell, and the text, cell and value it was found for.
   int m_nFoundField = -1;
   double m_dFoundValue = 0.0;

@@ -1084,8 +1084,9 @@ TEST_F(DateTimeCellTest, ABlackAndWhitePrintoutWritesTheFieldsInBlack) {
   }
 }
 
-// A value set into the edited cell shows at once; a modified cell tells the grid of the change.
-TEST_F(DateTimeCellTest, SetValueTellsTheGridOfAChangeInAModifiedCell) {
+// Every change of a modified cell tells the grid: each one the user makes, a value or a current text
+// set into it.
+TEST_F(DateTimeCellTest, EveryChangeOfAModifiedCellTellsTheGrid) {
   SetDate(2, 1, "36526.5");
   CGXDateTimeCtrl* p = Current(2, 1);
   ASSERT_NE(p, nullptr);
@@ -1096,9 +1097,21 @@ TEST_F(DateTimeCellTest, SetValueTellsTheGridOfAChangeInAModifiedCell) {
   EXPECT_EQ(grid.Count("modify"), 0) << "not modified";
   Key(kVkUp);
   EXPECT_EQ(grid.Count("modify"), 1);
+  Key(kVkUp);
+  EXPECT_EQ(grid.Count("modify"), 2) << "every change the user makes, not only the first";
+  Key(kVkLeft);
+  Key(kVkLeft);  // the day
+  Type("2");
+  EXPECT_EQ(grid.Count("modify"), 2);
+  Key(kVkRight);  // the digit typed counts when the field is left
+  EXPECT_EQ(grid.Count("modify"), 3);
+  Key(kVkRight);  // no change
+  EXPECT_EQ(grid.Count("modify"), 3);
   p->SetValue("36526.5");
   EXPECT_EQ(EditText(p), "01/01/2000");
-  EXPECT_EQ(grid.Count("modify"), 2);
+  EXPECT_EQ(grid.Count("modify"), 4);
+  EXPECT_TRUE(p->SetCurrentText("01/01/2000"));
+  EXPECT_EQ(grid.Count("modify"), 5) << "a current text set is a change too";
   Key(kVkTab);
   EXPECT_EQ(Value(2, 1), "36526.5");
 }
