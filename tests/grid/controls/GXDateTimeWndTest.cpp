@@ -209,4 +209,28 @@ TEST_F(DateTimeWindowTest, TheGridsFindAndReplaceGoFieldByField) {
   EXPECT_EQ(Value(4, 2), "37979");
 }
 
+// With their options a cell that is not current shows the spin and the calendar button too, and a
+// click on its button opens the calendar on its day.
+TEST_F(DateTimeWindowTest, WithTheOptionsEveryCellShowsItsButtonsAndTheyWork) {
+  SetDate(3, 2, GX_IDS_CTRL_DATETIME, "36526.5", "dd/MM/yyyy");
+  SetDate(4, 2, GX_IDS_CTRL_DATETIME, "37979", "dd/MM/yyyy");
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  CGXDateTimeCtrl* p = Cell();
+  ASSERT_NE(p, nullptr);
+  const COLORREF face = ::GetSysColor(COLOR_BTNFACE) & 0xFFFFFF;
+  const CRect r = CellRect(4, 2);
+  auto faces = [&]() { return CountCellPixels(*grid, r, [face](COLORREF c) { return c == face; }); };
+  const int nWithout = faces();
+  p->m_bAlwaysShowSpin = p->m_bAlwaysShowButton = TRUE;
+  EXPECT_GT(faces(), nWithout + 10 * (r.Height() - 4)) << "two buttons' faces";
+  Click(CPoint(r.right - 23, r.top + r.Height() / 2));
+  HWND hCal = OpenCalendar();
+  ASSERT_NE(hCal, nullptr);
+  EXPECT_TRUE(grid->IsCurrentCell(4, 2));
+  EXPECT_EQ(Cell()->GetCalendar()->GetHighlightedDate(), 37979);
+  WinKey(hCal, VK_ESCAPE);
+  EXPECT_EQ(OpenCalendar(), nullptr);
+  p->m_bAlwaysShowSpin = p->m_bAlwaysShowButton = FALSE;
+}
+
 }  // namespace
