@@ -384,6 +384,8 @@ BOOL CGXDateTimeCtrl::Sync() {
 
 void CGXDateTimeCtrl::Init(ROWCOL nRow, ROWCOL nCol) {
   CGXControl::Init(nRow, nCol);
+  // An edit the cell left before could not store is no change of this one.
+  m_edit.m_bModified = FALSE;
   const BOOL bActive = m_bActive;
   const CGXStyle* pStyle = LoadStyle();
   if (pStyle != nullptr) {

@@ -1114,6 +1114,15 @@ TEST_F(DateTimeCellTest, EveryChangeOfAModifiedCellTellsTheGrid) {
   EXPECT_EQ(grid.Count("modify"), 5) << "a current text set is a change too";
   Key(kVkTab);
   EXPECT_EQ(Value(2, 1), "36526.5");
+  // Bound again, the cell throws the edit it could not store away: that is no change of the cell.
+  ASSERT_EQ(Current(2, 1), p);
+  Key(kVkEnd);
+  Key(kVkUp);
+  const int nChanges = grid.Count("modify");
+  p->Init(2, 1);
+  EXPECT_EQ(grid.Count("modify"), nChanges);
+  EXPECT_FALSE(p->GetModify());
+  EXPECT_EQ(EditText(p), "01/01/2000");
 }
 
 // Pasted and typed texts are cut at the cell's separators too; a letter or digit can't be one.
