@@ -529,7 +529,9 @@ BOOL CGXDateTimeCtrl::ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL 
 BOOL CGXDateTimeCtrl::InputToValue(const CString& sText, const CGXBDateTimeCtrl& format, double dStart,
                                    BOOL bForceNumber, double& dValue) {
   // The shown date first: "2000" in a year field is the year, not the day 2000 after 1899.
-  return (!bForceNumber && format.ReadText(sText, dStart, dValue)) || GXDateTimeSerialOfText(sText, dValue);
+  // A date and time as the locale writes them (as a cell that stores texts does) is read as well.
+  return (!bForceNumber && format.ReadText(sText, dStart, dValue)) || GXDateTimeSerialOfText(sText, dValue) ||
+         (!bForceNumber && ReadLocaleText(sText, dValue));
 }
 
 BOOL CGXDateTimeCtrl::GetSortKey(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CString& sKey) {

@@ -301,7 +301,8 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   // The style's "Force DateTime input as number": value texts are read as serials only.
   static BOOL ForceNumber(const CGXStyle& style);
   // A text typed or pasted: a date as the format's picture shows it (the fields it does not show
-  // taken from dStart), else a serial; only a serial with bForceNumber.
+  // taken from dStart), else a serial, else a date and time as the locale writes them; only a serial
+  // with bForceNumber.
   static BOOL InputToValue(const CString& sText, const CGXBDateTimeCtrl& format, double dStart, BOOL bForceNumber,
                            double& dValue);
   static CString ValueToText(double dValue);

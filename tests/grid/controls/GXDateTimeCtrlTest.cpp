@@ -1149,7 +1149,8 @@ TEST_F(DateTimeCellTest, TextsAreCutAtTheCellsSeparators) {
 
 // A cell that doesn't store numbers writes its value as the locale writes a date and time (the
 // date alone at midnight, the time alone on the day of serial 0) and reads that back, before its
-// own picture: "1/2/2001" is 2 January in a day-first cell.
+// own picture: "1/2/2001" is 2 January in a day-first cell. Such a text pasted into a cell that
+// stores numbers reads too.
 TEST_F(DateTimeCellTest, ACellCanStoreTheLocalesTextInsteadOfTheSerial) {
   GXSetLocaleInfoProc(nullptr);  // M/d/yyyy and h:mm:ss tt
   EXPECT_EQ(std::string(CGXDateTimeCtrl::LocaleText(36893.75)), "1/2/2001 6:00:00 PM");
@@ -1180,6 +1181,9 @@ TEST_F(DateTimeCellTest, ACellCanStoreTheLocalesTextInsteadOfTheSerial) {
   EXPECT_TRUE(p->ConvertControlTextToValue(s, 2, 1, nullptr));
   EXPECT_EQ(std::string(s), "12/24/2003");
   p->m_bStoreAsNumber = TRUE;
+  s = "1/2/2001 6:00:00 PM";  // pasted from a cell that stores texts
+  EXPECT_TRUE(p->ConvertControlTextToValue(s, 2, 1, nullptr));
+  EXPECT_EQ(std::string(s), "36893.75");
 }
 
 // In a cell narrower than its fields the row scrolls to the current field: End shows the whole year
