@@ -1,9 +1,11 @@
-// The date/time cell: the cell's value (a serial day number, "%.13g") edited field by field through
-// the date/time edit (GXBDateTimeCtrl.h) whose picture comes from the style's format attributes. Left
-// and Right move between fields, Up and Down step the current one, digits and names are typed into
-// it, a click picks it, or the spin arrows of the current cell step it (repeating while held). The
-// cell draws the edit's fields themselves, the current one highlighted; other cells draw the fields
-// of their stored value from an edit kept for drawing, and a third one measures and converts.
+// The date/time cell: the cell's value (a serial day number, "%.13g", or the date and time as the
+// locale writes them) edited field by field through the date/time edit (GXBDateTimeCtrl.h) whose
+// picture comes from the style's format attributes. Left and Right move between fields, Up and Down
+// step the current one, digits and names are typed into it, a click picks it, or the spin arrows of
+// the current cell (of every cell, by an option) step it, repeating while held. The cell draws the
+// edit's fields themselves, the current one highlighted; other cells draw the fields of their stored
+// value from an edit kept for drawing, and a third one measures, converts and searches. The grid's
+// find and replace go through the cell field by field.
 // Not for: the serial arithmetic, the picture's fields or the calendar's day boxes.
 #ifndef GRID_CONTROLS_GXDATETIMECTRL_H
 #define GRID_CONTROLS_GXDATETIMECTRL_H
@@ -234,12 +236,16 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   BOOL Copy() override;
   // Searches the fields: a number field matches a text that begins with a digit and reads as its
   // number, a field of names the name itself (in any case unless bMatchCase). In the edited cell the
-  // match becomes the selected field, and the same text searched again in the same cell and value
-  // goes on after it (nothing more found: FALSE, and the next search starts over); other cells answer
-  // whether the fields of their value hold a match.
+  // same text searched again in the same cell and value goes on after the last match, or takes it
+  // again with bCurrentPos (a replace); nothing more found: FALSE, and the next search starts over.
+  // Other cells answer whether the fields of their value hold a match (the current one only with
+  // bCurrentPos); with bSetCell the cell found becomes current and, when it may be edited, is edited
+  // with the match as its selected field.
   BOOL FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos,
                 BOOL bSetCell) override;
-  // The pasted text, read as the cell reads a shown date, stored into the bound cell.
+  // Replaces the field find selected with a text of one piece, as a typed value would go (FALSE,
+  // changing nothing, when the field can't take it); any other text, pasted, is read as the cell
+  // reads a shown date and stored into the bound cell.
   BOOL ReplaceSel(LPCTSTR pszText) override;
   // Every field of a writable cell that find matches takes the replacement as a typed value would (a
   // number, or a name or its beginning), through the cell's range and read-only fields; the new

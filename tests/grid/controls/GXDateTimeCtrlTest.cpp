@@ -2,9 +2,10 @@
 // input, separators that move on, steps that wrap or lower the day, AM/PM, Home and End, type-ahead
 // in names, a range limit pulling the smaller fields), shown texts read back through the picture,
 // then the cell in a windowless grid: the value shown through the style's picture, edited by keys and
-// stored as a serial, found and replaced field by field, a new picture stored while editing; the
-// gadget timers of the type-ahead and the spin arrows; the fields measured, laid out, scrolled, hit
-// and drawn, and the spin's arrows.
+// stored as a serial or the locale's text, found and replaced field by field, a new picture stored
+// while editing, every change told to the grid, spin and button shown by their options, black fields
+// in a black-and-white printout, the cell's separators; the gadget timers of the type-ahead and the
+// spin arrows; the fields measured, laid out, scrolled, hit and drawn, and the spin's arrows.
 #include "ControlTestSupport.h"
 #include "GXGridState.h"
 
@@ -1029,10 +1030,11 @@ TEST_F(DateTimeCellTest, SpinAndButtonShowInTheCurrentCellOrByTheirOptionsButNot
     std::string sDrawn;
     for (int i = 0; i < p->GetChildCount(); ++i) {
       const CRect c = p->GetChild(i)->GetRect();
-      const bool bFilled = std::any_of(surface.fills.begin(), surface.fills.end(), [&](const RecordingSurface::Fill& f) {
+      auto inside = [&](const RecordingSurface::Fill& f) {
         return !c.IsRectEmpty() && f.rgb == face && f.rect.left >= c.left && f.rect.right <= c.right &&
                f.rect.top >= c.top && f.rect.bottom <= c.bottom;
-      });
+      };
+      const bool bFilled = std::any_of(surface.fills.begin(), surface.fills.end(), inside);
       if (bFilled)
         sDrawn += i == 0 ? "button " : "spin ";  // the button first, then the up and down arrows
     }

@@ -2,7 +2,8 @@
 // month name's type-ahead prefix is forgotten by its timer, a spin arrow held and dragged off and back
 // stops and restarts its repeating, the calendar button opens the calendar and a key in it closes it,
 // Delete clears an inactive cell, replace all stores into the cells it changes, copy and paste
-// carry the whole date, and the grid's find and replace go field by field.
+// carry the whole date, the grid's find and replace go field by field, and with their options
+// cells that are not current show their spin and calendar button.
 #include "ControlWindowFixture.h"
 
 #include <gtest/gtest.h>
