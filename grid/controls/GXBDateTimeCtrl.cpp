@@ -679,11 +679,20 @@ int DigitsValue(const CString& s) {
 
 }  // namespace
 
+BOOL CGXBDateTimeCtrl::SetSeparators(const CString& sSeparators) {
+  for (int i = 0; i < sSeparators.GetLength(); ++i)
+    if (std::isalnum((unsigned char)sSeparators[i]))
+      return FALSE;
+  m_sSeparators = sSeparators;
+  return TRUE;
+}
+
 BOOL CGXBDateTimeCtrl::ReadText(const CString& sText, double dStart, double& dValue) const {
   GX_DATETIME_FIELDS v;
   if (!GXSplitDateTime(dStart, v))
     return FALSE;
-  const char* const pszSeparators = ",/.-: \t\r\n";
+  const CString sBreaks = CString(GX_DATETIME_BREAKS) + m_sSeparators;
+  const char* const pszSeparators = sBreaks;
   const int nLength = sText.GetLength();
   int i = 0;
   auto skipSeparators = [&]() {

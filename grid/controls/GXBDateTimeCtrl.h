@@ -91,6 +91,10 @@ struct CGXBDTListGadget : CGXBDTGadget {
 typedef int (*GX_TWODIGITYEARMAX_PROC)();
 void GXSetTwoDigitYearMaxProc(GX_TWODIGITYEARMAX_PROC pfn);
 
+// What always cuts a typed or pasted text into pieces, besides the separators: blanks, line ends and
+// the date's own / . - :.
+inline constexpr char GX_DATETIME_BREAKS[] = "/.-: \t\r\n";
+
 class CGXBDateTimeCtrl;
 // The first field from nFrom on that shows the text: a number field when the text begins with a digit
 // and reads as its number, a field of names when the text is its name (in any case unless
@@ -166,8 +170,12 @@ class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
   // (in any case) or the beginning of one; through the range check like a typed value. FALSE when
   // the text does not fit the field or the value is refused.
   BOOL SetFieldText(int nIndex, const CString& sText);
-  // Reads a text as this picture shows a value: its pieces, cut at blanks, line ends and the
-  // separators , / . - :, go into the fields in order (a number field takes digits within its range,
+  // The characters that cut a typed or pasted text into pieces besides GX_DATETIME_BREAKS; "," by
+  // default. FALSE, keeping the old ones, for a letter or a digit (which would cut the pieces).
+  BOOL SetSeparators(const CString& sSeparators);
+  const CString& GetSeparators() const { return m_sSeparators; }
+  // Reads a text as this picture shows a value: its pieces, cut at GX_DATETIME_BREAKS and the
+  // separators, go into the fields in order (a number field takes digits within its range,
   // a field of names a name or its beginning, in any case; a day name is only checked, the date
   // decides it), the picture's literal texts passed over; the fields the text does not reach keep
   // those of dStart. FALSE when a piece does not fit its field, pieces are left over, or the fields
@@ -228,6 +236,7 @@ class CGXBDateTimeCtrl : public CGXGadgetTimerClient {
   int m_nCurrent = -1;
   int m_nTyped = 0, m_nTypedValue = 0;
   CString m_sPrefix;  // a list's type-ahead
+  CString m_sSeparators = ",";
   CRect m_rectStrip;  // where the fields were laid out last
   int m_nScroll = 0;  // pixels the row is moved left in the strip
 };

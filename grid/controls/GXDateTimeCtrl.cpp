@@ -230,22 +230,25 @@ CGXDateTimeCtrl::CGXDateTimeCtrl(CGXGridCore* pGrid, UINT nID, BOOL bCalendar)
 }
 
 // The current cell shows the spin arrows at its right edge (not in a read-only cell) and, for the kind
-// with the calendar, the calendar button left of them.
+// with the calendar, the calendar button left of them; with the options set every cell shows them.
+// A printout shows none.
 void CGXDateTimeCtrl::InitChildren(ROWCOL nRow, ROWCOL nCol, const CRect& rect) {
   m_pButton->SetRect(CRect());
   m_pUp->SetRect(CRect());
   m_pDown->SetRect(CRect());
-  if (!IsInit(nRow, nCol))
+  m_pButton->m_bShowAlways = m_bAlwaysShowButton;
+  if (m_pGrid->IsPrinting())
     return;
+  const BOOL bCurrent = IsInit(nRow, nCol);
   int nRight = (int)rect.right - 1;
-  if (CachedStyle() != nullptr && !CachedStyle()->GetReadOnly()) {
+  if (m_bAlwaysShowSpin || (bCurrent && CachedStyle() != nullptr && !CachedStyle()->GetReadOnly())) {
     CRect column(std::max((int)rect.left + 1, nRight - 14), rect.top + 1, nRight, rect.bottom - 1);
     const int nMiddle = column.top + column.Height() / 2;
     m_pUp->SetRect(CRect(column.left, column.top, column.right, nMiddle));
     m_pDown->SetRect(CRect(column.left, nMiddle, column.right, column.bottom));
     nRight = column.left;
   }
-  if (m_bCalendar)
+  if (m_bCalendar && (bCurrent || m_bAlwaysShowButton))
     m_pButton->SetRect(CRect(std::max((int)rect.left + 1, nRight - 15), rect.top, nRight, rect.bottom - 1));
 }
 
@@ -311,15 +314,46 @@ BOOL CGXDateTimeCtrl::ApplyFormatAttributes(CGXBDateTimeCtrl& target, const CGXS
 }
 
 BOOL CGXDateTimeCtrl::TextToValue(const CString& sText, const CGXBDateTimeCtrl& format, double& dValue,
-                                  BOOL bForceNumber) {
+                                  BOOL bForceNumber, BOOL bLocaleFirst) {
   if (GXDateTimeSerialOfText(sText, dValue))
     return TRUE;
   const int nType = format.GetFormatType();
   const double dEmpty = nType != 0 && (nType != 3 || format.FormatHasDate()) ? Today() : 0.0;
-  if (!bForceNumber && !sText.IsEmpty() && format.ReadText(sText, dEmpty, dValue))
-    return TRUE;
+  if (!bForceNumber && !sText.IsEmpty()) {
+    if (bLocaleFirst && ReadLocaleText(sText, dValue))
+      return TRUE;
+    if (format.ReadText(sText, dEmpty, dValue) || (!bLocaleFirst && ReadLocaleText(sText, dValue)))
+      return TRUE;
+  }
   dValue = dEmpty;
   return FALSE;
+}
+
+CString CGXDateTimeCtrl::LocaleText(double dValue) {
+  GX_DATETIME_FIELDS f;
+  if (!GXSplitDateTime(dValue, f))
+    return CString();
+  const BOOL bDate = f.nYear != 1899 || f.nMonth != 12 || f.nDay != 30;
+  const BOOL bTime = f.nHour != 0 || f.nMinute != 0 || f.nSecond != 0;
+  CGXBDateTimeCtrl locale;
+  locale.SetFormatType(bDate && bTime ? 4 : bDate ? 1 : 0);
+  locale.SetDateTime(dValue);
+  return locale.DisplayText();
+}
+
+BOOL CGXDateTimeCtrl::ReadLocaleText(const CString& sText, double& dValue) {
+  // The date and time, the date alone or the time alone; what the text leaves out is of serial 0.
+  CGXBDateTimeCtrl locale;
+  for (int nType : {4, 0}) {
+    locale.SetFormatType(nType);
+    if (locale.ReadText(sText, 0.0, dValue))
+      return TRUE;
+  }
+  return FALSE;
+}
+
+CString CGXDateTimeCtrl::StoredText(double dValue) const {
+  return m_bStoreAsNumber ? ValueToText(dValue) : LocaleText(dValue);
 }
 
 BOOL CGXDateTimeCtrl::ForceNumber(const CGXStyle& style) {
@@ -332,21 +366,26 @@ CString CGXDateTimeCtrl::ValueToText(double dValue) {
   return s;
 }
 
-void CGXDateTimeCtrl::Sync() {
+BOOL CGXDateTimeCtrl::Sync() {
   m_sText = m_edit.DisplayText();
   int a = 0, b = 0;
   if (m_edit.GetCurrent() >= 0)
     m_edit.FieldSpan(m_edit.GetCurrent(), a, b);
   m_nSelStart = a;
   m_nSelEnd = b;
-  if (m_edit.m_bModified && !m_bModified) {
-    SetModify(TRUE);
-    NotifyChanged();
-  }
+  const BOOL bChanged = m_edit.GetDateTime() != m_dSynced;
+  m_dSynced = m_edit.GetDateTime();
+  if (!m_edit.m_bModified || (m_bModified && !bChanged))
+    return FALSE;
+  SetModify(TRUE);
+  NotifyChanged();
+  return TRUE;
 }
 
 void CGXDateTimeCtrl::Init(ROWCOL nRow, ROWCOL nCol) {
   CGXControl::Init(nRow, nCol);
+  // An edit the cell left before could not store is no change of this one.
+  m_edit.m_bModified = FALSE;
   const BOOL bActive = m_bActive;
   const CGXStyle* pStyle = LoadStyle();
   if (pStyle != nullptr) {
@@ -380,9 +419,15 @@ void CGXDateTimeCtrl::ApplyRange(CGXBDateTimeCtrl& target, const CGXStyle& style
 
 void CGXDateTimeCtrl::SetValue(LPCTSTR pszValue) {
   double d = 0.0;
-  TextToValue(pszValue != nullptr ? pszValue : "", m_edit, d, m_bForceNumber);
+  TextToValue(pszValue != nullptr ? pszValue : "", m_edit, d, m_bForceNumber, !m_bStoreAsNumber);
   m_edit.SetDateTime(d);
-  Sync();
+  if (!Sync() && m_bInit)
+    NotifyChanged();
+}
+
+BOOL CGXDateTimeCtrl::SetSeparators(const CString& sSeparators) {
+  return m_edit.SetSeparators(sSeparators) && m_measure.SetSeparators(sSeparators) &&
+         m_drawn.SetSeparators(sSeparators);
 }
 
 BOOL CGXDateTimeCtrl::GetValue(CString& s) {
@@ -393,7 +438,7 @@ BOOL CGXDateTimeCtrl::GetValue(CString& s) {
     return TRUE;
   }
   m_edit.CommitTyping();
-  s = ValueToText(m_edit.GetDateTime());
+  s = StoredText(m_edit.GetDateTime());
   return TRUE;
 }
 
@@ -416,6 +461,7 @@ BOOL CGXDateTimeCtrl::ValidateInput() {
 
 BOOL CGXDateTimeCtrl::OnCancelEditing() {
   const BOOL bHad = GetModify();
+  SetModify(FALSE);  // the value set back is no change
   if (m_bInit) {
     FreeStyle(FALSE);
     SetValue(m_pGrid->GetValueRowCol(m_nRow, m_nCol));
@@ -444,7 +490,8 @@ BOOL CGXDateTimeCtrl::SetCurrentText(const CString& s) {
   if (!m_edit.SetDateTime(d))
     return FALSE;
   m_edit.m_bModified = TRUE;
-  Sync();
+  if (!Sync())
+    NotifyChanged();
   return TRUE;
 }
 
@@ -456,7 +503,7 @@ BOOL CGXDateTimeCtrl::GetControlText(CString& s, ROWCOL nRow, ROWCOL nCol, LPCTS
                                                                : CString();
   ApplyFormatAttributes(m_measure, style);
   double d = 0.0;
-  if (!TextToValue(sValue, m_measure, d, ForceNumber(style)) || !m_measure.SetDateTime(d))
+  if (!TextToValue(sValue, m_measure, d, ForceNumber(style), !m_bStoreAsNumber) || !m_measure.SetDateTime(d))
     return FALSE;
   s = m_measure.DisplayText();
   return TRUE;
@@ -475,14 +522,16 @@ BOOL CGXDateTimeCtrl::ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL 
   TextToValue(CString(), m_measure, dEmpty);
   if (!InputToValue(s, m_measure, dEmpty, ForceNumber(*pStyle), d))
     return FALSE;
-  s = ValueToText(d);
+  s = StoredText(d);
   return TRUE;
 }
 
 BOOL CGXDateTimeCtrl::InputToValue(const CString& sText, const CGXBDateTimeCtrl& format, double dStart,
                                    BOOL bForceNumber, double& dValue) {
   // The shown date first: "2000" in a year field is the year, not the day 2000 after 1899.
-  return (!bForceNumber && format.ReadText(sText, dStart, dValue)) || GXDateTimeSerialOfText(sText, dValue);
+  // A date and time as the locale writes them (as a cell that stores texts does) is read as well.
+  return (!bForceNumber && format.ReadText(sText, dStart, dValue)) || GXDateTimeSerialOfText(sText, dValue) ||
+         (!bForceNumber && ReadLocaleText(sText, dValue));
 }
 
 BOOL CGXDateTimeCtrl::GetSortKey(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CString& sKey) {
@@ -490,7 +539,7 @@ BOOL CGXDateTimeCtrl::GetSortKey(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style
   sKey = style.GetValue();
   ApplyFormatAttributes(m_measure, style);
   double d = 0.0;
-  if (TextToValue(sKey, m_measure, d, ForceNumber(style)))
+  if (TextToValue(sKey, m_measure, d, ForceNumber(style), !m_bStoreAsNumber))
     sKey.Format("%f", d);
   return TRUE;
 }
@@ -655,52 +704,99 @@ BOOL CGXDateTimeCtrl::GetSelectedText(CString& s) {
 
 BOOL CGXDateTimeCtrl::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos,
                                BOOL bSetCell) {
-  (void)bCurrentPos;
   if (pszFind == nullptr || *pszFind == 0)
     return FALSE;
   const CString sFind = pszFind;
   if (!m_bActive || !IsInit(nRow, nCol)) {
+    // The current cell not being edited is searched for a replace only: a find goes on to the next
+    // cells instead of finding it again and again.
+    if (!bCurrentPos && m_pGrid->IsCurrentCell(nRow, nCol))
+      return FALSE;
     // Another cell: its value shown through its own picture in the measuring edit.
     CGXStyle style;
     m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
     CString sShown;
     if (!GetControlText(sShown, nRow, nCol, nullptr, style))
       return FALSE;
-    return GXFindDateTimeField(m_measure, sFind, bMatchCase, 0) >= 0;
+    const int nAt = GXFindDateTimeField(m_measure, sFind, bMatchCase, 0);
+    if (nAt < 0 || !bSetCell)
+      return nAt >= 0;
+    // The cell found becomes current and, when it may be edited, its field the selected one, so
+    // that the search goes on after it and a replace sets it.
+    if (!m_pGrid->IsCurrentCell(nRow, nCol) && !m_pGrid->ChangeCurrentCell(nRow, nCol))
+      return TRUE;
+    CGXControl* pCurrent = m_pGrid->GetActiveCellControl();
+    if (pCurrent != nullptr && pCurrent->IsKindOf(&classCGXDateTimeCtrl) && pCurrent->IsInit(nRow, nCol))
+      static_cast<CGXDateTimeCtrl*>(pCurrent)->SelectFound(nAt, sFind);
+    return TRUE;
   }
-  // A value changed since the last match is searched from its first field again.
-  const BOOL bContinue = m_nFoundField >= 0 && m_nFoundRow == nRow && m_nFoundCol == nCol &&
-                         m_dFoundValue == m_edit.GetDateTime() &&
-                         (bMatchCase ? m_sFoundText == sFind : m_sFoundText.CompareNoCase(sFind) == 0);
-  const int nAt = GXFindDateTimeField(m_edit, sFind, bMatchCase, bContinue ? m_nFoundField + 1 : 0);
+  // A find goes on after the last match; a replace (bCurrentPos) takes that match again. A value
+  // changed since is searched from its first field.
+  const BOOL bLive = IsFindLive(sFind, bMatchCase);
+  const int nFrom = !bLive ? 0 : bCurrentPos ? m_nFoundField : m_nFoundField + 1;
+  const int nAt = GXFindDateTimeField(m_edit, sFind, bMatchCase, nFrom);
   if (nAt < 0) {
     m_nFoundField = -1;
     m_sFoundText.Empty();
     return FALSE;
   }
-  m_nFoundField = nAt;
+  if (bSetCell)
+    SelectFound(nAt, sFind);
+  else
+    RememberFound(nAt, sFind);
+  return TRUE;
+}
+
+BOOL CGXDateTimeCtrl::IsFindLive(const CString& sFind, BOOL bMatchCase) const {
+  return m_nFoundField >= 0 && m_nFoundRow == m_nRow && m_nFoundCol == m_nCol &&
+         m_dFoundValue == m_edit.GetDateTime() &&
+         (bMatchCase ? m_sFoundText == sFind : m_sFoundText.CompareNoCase(sFind) == 0);
+}
+
+void CGXDateTimeCtrl::RememberFound(int nField, const CString& sFind) {
+  m_nFoundField = nField;
   m_dFoundValue = m_edit.GetDateTime();
   m_sFoundText = sFind;
-  m_nFoundRow = nRow;
-  m_nFoundCol = nCol;
-  if (bSetCell && m_edit.SetCurrentField(nAt)) {
+  m_nFoundRow = m_nRow;
+  m_nFoundCol = m_nCol;
+}
+
+void CGXDateTimeCtrl::SelectFound(int nField, const CString& sFind) {
+  RememberFound(nField, sFind);
+  if (!m_bActive) {
+    if (IsReadOnly() || !BeginEditing())
+      return;
+    SetActive(TRUE);
+  }
+  if (m_edit.SetCurrentField(nField)) {
     Sync();
     Refresh();
   }
-  return TRUE;
 }
 
 BOOL CGXDateTimeCtrl::ReplaceSel(LPCTSTR pszText) {
   if (!m_bInit || IsReadOnly())
     return FALSE;
+  CString s = pszText != nullptr ? pszText : "";
+  // The field find selected takes a replacement of one piece as a typed value would; one it can't
+  // take changes nothing (read as a whole date, "13" for a month would become a day).
+  const int nCurrent = m_edit.GetCurrent();
+  if (m_bActive && nCurrent >= 0 && nCurrent == m_nFoundField && IsFindLive(m_sFoundText, TRUE) &&
+      !s.IsEmpty() && s.FindOneOf(m_edit.GetSeparators() + CString(GX_DATETIME_BREAKS)) < 0) {
+    if (!m_edit.SetFieldText(nCurrent, s))
+      return FALSE;
+    m_edit.m_bModified = TRUE;
+    Sync();
+    Refresh();
+    return TRUE;
+  }
   // The edit's text is drawn from the fields: a paste goes into the cell as a value, never into it.
   // The fields the text does not show keep the edited value's.
-  CString s = pszText != nullptr ? pszText : "";
   double d = 0.0;
   if (!s.IsEmpty()) {
     if (!InputToValue(s, m_edit, m_edit.GetDateTime(), m_bForceNumber, d))
       return FALSE;
-    s = ValueToText(d);
+    s = StoredText(d);
   }
   m_edit.m_bModified = FALSE;
   SetModify(FALSE);
@@ -730,12 +826,13 @@ BOOL CGXDateTimeCtrl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatc
   if (bEdited) {
     m_edit.CommitTyping();
   } else {
+    other.SetSeparators(GetSeparators());
     other.SetNoEditFields((UINT)AttrNumber(style, GX_IDS_UA_DATENOEDIT, 0));
     ApplyFormatAttributes(other, style);
     const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
     double d = 0.0;
     // An empty or unreadable value shows no fields: nothing in it is found.
-    if (!TextToValue(sValue, other, d, ForceNumber(style)) || !other.SetDateTime(d))
+    if (!TextToValue(sValue, other, d, ForceNumber(style), !m_bStoreAsNumber) || !other.SetDateTime(d))
       return FALSE;
     ApplyRange(other, style);
   }
@@ -745,7 +842,7 @@ BOOL CGXDateTimeCtrl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatc
     nReplaced += edit.SetFieldText(i, sReplace) ? 1 : 0;
   if (nReplaced == 0)
     return FALSE;
-  const CString sValue = ValueToText(edit.GetDateTime());
+  const CString sValue = StoredText(edit.GetDateTime());
   if (!m_pGrid->SetValueRange(CGXCellRange(nRow, nCol, nRow, nCol), sValue, 1))
     return FALSE;
   if (m_bInit && IsInit(nRow, nCol)) {
@@ -762,7 +859,7 @@ CSize CGXDateTimeCtrl::CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, co
   ApplyFormatAttributes(m_measure, style);
   double d = 0.0;
   const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
-  if (!TextToValue(sValue, m_measure, d, ForceNumber(style)) || !m_measure.SetDateTime(d))
+  if (!TextToValue(sValue, m_measure, d, ForceNumber(style), !m_bStoreAsNumber) || !m_measure.SetDateTime(d))
     return CSize(0, 0);
   m_measure.LayoutGadgets(m, CRect(0, 0, 0, 0));
   const GXTEXTMETRICS tm = m.GetTextMetrics();
@@ -791,8 +888,13 @@ void CGXDateTimeCtrl::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
   const CGXStyle& shown = bEditing && CachedStyle() != nullptr ? *CachedStyle() : style;
   if (shown.GetInclude(CGXStyle::gxFont))
     surface.SelectFont(shown.GetFont(), m_pGrid->GetZoom());
-  const DWORD rgb = shown.GetInclude(CGXStyle::gxTextColor) ? shown.GetTextColor() & 0xFFFFFF
-                                                            : GXGetSysColorState()->GetColor(8) & 0xFFFFFF;
+  // A black-and-white printout has black ink only, whatever the cell's colour.
+  const CGXGridParam* pParam = m_pGrid->GetParam();
+  const BOOL bBlackWhite = m_pGrid->IsPrinting() && pParam != nullptr && pParam->GetProperties() != nullptr &&
+                           pParam->GetProperties()->m_bBlackWhite;
+  const DWORD rgb = bBlackWhite                               ? 0
+                    : shown.GetInclude(CGXStyle::gxTextColor) ? shown.GetTextColor() & 0xFFFFFF
+                                                              : GXGetSysColorState()->GetColor(8) & 0xFFFFFF;
   const CRect strip = FieldStrip(nRow, nCol, rect);
   if (bEditing) {
     m_edit.LayoutGadgets(surface, strip);
@@ -801,7 +903,7 @@ void CGXDateTimeCtrl::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
     const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
     double d = 0.0;
     ApplyFormatAttributes(m_drawn, style);
-    if (!sValue.IsEmpty() && TextToValue(sValue, m_drawn, d, ForceNumber(style)) &&
+    if (!sValue.IsEmpty() && TextToValue(sValue, m_drawn, d, ForceNumber(style), !m_bStoreAsNumber) &&
         m_drawn.SetDateTime(d)) {
       m_drawn.LayoutGadgets(surface, strip);
       m_drawn.DrawGadgets(surface, rgb, FALSE, strip);

@@ -1,9 +1,11 @@
-// The date/time cell: the cell's value (a serial day number, "%.13g") edited field by field through
-// the date/time edit (GXBDateTimeCtrl.h) whose picture comes from the style's format attributes. Left
-// and Right move between fields, Up and Down step the current one, digits and names are typed into
-// it, a click picks it, or the spin arrows of the current cell step it (repeating while held). The
-// cell draws the edit's fields themselves, the current one highlighted; other cells draw the fields
-// of their stored value from an edit kept for drawing, and a third one measures and converts.
+// The date/time cell: the cell's value (a serial day number, "%.13g", or the date and time as the
+// locale writes them) edited field by field through the date/time edit (GXBDateTimeCtrl.h) whose
+// picture comes from the style's format attributes. Left and Right move between fields, Up and Down
+// step the current one, digits and names are typed into it, a click picks it, or the spin arrows of
+// the current cell (of every cell, by an option) step it, repeating while held. The cell draws the
+// edit's fields themselves, the current one highlighted; other cells draw the fields of their stored
+// value from an edit kept for drawing, and a third one measures, converts and searches. The grid's
+// find and replace go through the cell field by field.
 // Not for: the serial arithmetic, the picture's fields or the calendar's day boxes.
 #ifndef GRID_CONTROLS_GXDATETIMECTRL_H
 #define GRID_CONTROLS_GXDATETIMECTRL_H
@@ -208,6 +210,7 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   void Init(ROWCOL nRow, ROWCOL nCol) override;
   BOOL Store() override;
   BOOL GetValue(CString& s) override;
+  // The value shown in the bound cell; the grid hears of it as of a change when the cell is modified.
   void SetValue(LPCTSTR pszValue) override;
   BOOL GetCurrentText(CString& s) override;
   BOOL SetCurrentText(const CString& s) override;
@@ -233,12 +236,16 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   BOOL Copy() override;
   // Searches the fields: a number field matches a text that begins with a digit and reads as its
   // number, a field of names the name itself (in any case unless bMatchCase). In the edited cell the
-  // match becomes the selected field, and the same text searched again in the same cell and value
-  // goes on after it (nothing more found: FALSE, and the next search starts over); other cells answer
-  // whether the fields of their value hold a match.
+  // same text searched again in the same cell and value goes on after the last match, or takes it
+  // again with bCurrentPos (a replace); nothing more found: FALSE, and the next search starts over.
+  // Other cells answer whether the fields of their value hold a match (the current one only with
+  // bCurrentPos); with bSetCell the cell found becomes current and, when it may be edited, is edited
+  // with the match as its selected field.
   BOOL FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos,
                 BOOL bSetCell) override;
-  // The pasted text, read as the cell reads a shown date, stored into the bound cell.
+  // Replaces the field find selected with a text of one piece, as a typed value would go (FALSE,
+  // changing nothing, when the field can't take it); any other text, pasted, is read as the cell
+  // reads a shown date and stored into the bound cell.
   BOOL ReplaceSel(LPCTSTR pszText) override;
   // Every field of a writable cell that find matches takes the replacement as a typed value would (a
   // number, or a name or its beginning), through the cell's range and read-only fields; the new
@@ -284,20 +291,43 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   // A value text as a serial: a number ("0" included) or, unless bForceNumber, a date as the format's
   // picture shows it; else the empty value, which is today for pictures that show a date and
   // 30 December 1899 otherwise. FALSE for the empty value.
+  // Unless bForceNumber, a text in the locale's date and time (ReadLocaleText) is read too: before the
+  // picture with bLocaleFirst (a cell that stores such texts), else after it.
   static BOOL TextToValue(const CString& sText, const CGXBDateTimeCtrl& format, double& dValue,
-                          BOOL bForceNumber = FALSE);
+                          BOOL bForceNumber = FALSE, BOOL bLocaleFirst = FALSE);
+  // The value as the locale writes a date and time (its short date and time pictures): the date
+  // alone at midnight, the time alone on 30 December 1899, the day of serial 0. Empty for a value
+  // out of range.
+  static CString LocaleText(double dValue);
+  // A text as LocaleText writes it, the date and time, the date or the time alone; the parts it
+  // leaves out are those of serial 0.
+  static BOOL ReadLocaleText(const CString& sText, double& dValue);
+  // The value text written into the cell: the serial, or the locale's text unless m_bStoreAsNumber.
+  CString StoredText(double dValue) const;
   // The style's "Force DateTime input as number": value texts are read as serials only.
   static BOOL ForceNumber(const CGXStyle& style);
   // A text typed or pasted: a date as the format's picture shows it (the fields it does not show
-  // taken from dStart), else a serial; only a serial with bForceNumber.
+  // taken from dStart), else a serial, else a date and time as the locale writes them; only a serial
+  // with bForceNumber.
   static BOOL InputToValue(const CString& sText, const CGXBDateTimeCtrl& format, double dStart, BOOL bForceNumber,
                            double& dValue);
   static CString ValueToText(double dValue);
 
   CGXBDateTimeCtrl& Editor() { return m_edit; }
 
+  // The characters that cut a pasted or typed text into the fields' pieces, besides blanks, line ends
+  // and / . - :; "," by default. FALSE, keeping the old ones, for a letter or a digit.
+  BOOL SetSeparators(const CString& sSeparators);
+  const CString& GetSeparators() const { return m_edit.GetSeparators(); }
+
   BOOL m_bCalendar;
+  // The spin, and the calendar button of the kind with one, drawn in every cell, not only in the
+  // current one (never in a printout).
+  BOOL m_bAlwaysShowSpin = FALSE;
+  BOOL m_bAlwaysShowButton = FALSE;
   BOOL m_bTabMovesFields = FALSE;
+  // The cell's value is written as the serial ("%.13g"); else as the locale writes the date and time.
+  BOOL m_bStoreAsNumber = TRUE;
   BOOL m_bForceNumber = FALSE;  // of the bound cell
 
  protected:
@@ -310,19 +340,27 @@ class CGXDateTimeCtrl : public CGXPopupButtonEdit {
   BOOL AltDownOpensPopup() override { return TRUE; }
 
  private:
-  // The drawn text and the selected field follow the edit; a change marks the cell modified.
-  void Sync();
+  // The drawn text and the selected field follow the edit; a change the user made marks the cell
+  // modified and tells the grid, every time. TRUE when the grid was told.
+  BOOL Sync();
   // Stores an empty value into the cell (Delete).
   BOOL ClearCell();
   // Makes the edited fields anew, from the style's picture and read-only fields or (without a style)
   // the locale's, keeping the value, its edit and the current field where the new fields have it.
   void RebuildEditor(const CGXStyle* pStyle);
 
+  // The last match is still the one find would go on from: the same text in the same cell and value.
+  BOOL IsFindLive(const CString& sFind, BOOL bMatchCase) const;
+  void RememberFound(int nField, const CString& sFind);
+  // The found field of the bound cell becomes the selected one, the cell edited when it may be.
+  void SelectFound(int nField, const CString& sFind);
+
   BOOL CalendarKeyDown(UINT nChar);
   // Where the fields stand in a cell's inner rectangle: left of the buttons when they show.
   CRect FieldStrip(ROWCOL nRow, ROWCOL nCol, const CRect& rect);
 
   BOOL m_bFieldPress = FALSE;  // the mouse went down on the fields
+  double m_dSynced = 0.0;      // the edit's value when Sync ran last
   // The last field found in the edited cell, and the text, cell and value it was found for.
   int m_nFoundField = -1;
   double m_dFoundValue = 0.0;

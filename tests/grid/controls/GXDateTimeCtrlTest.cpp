@@ -2,12 +2,14 @@
 // input, separators that move on, steps that wrap or lower the day, AM/PM, Home and End, type-ahead
 // in names, a range limit pulling the smaller fields), shown texts read back through the picture,
 // then the cell in a windowless grid: the value shown through the style's picture, edited by keys and
-// stored as a serial, found and replaced field by field, a new picture stored while editing; the
-// gadget timers of the type-ahead and the spin arrows; the fields measured, laid out, scrolled, hit
-// and drawn, and the spin's arrows.
+// stored as a serial or the locale's text, found and replaced field by field, a new picture stored
+// while editing, every change told to the grid, spin and button shown by their options, black fields
+// in a black-and-white printout, the cell's separators; the gadget timers of the type-ahead and the
+// spin arrows; the fields measured, laid out, scrolled, hit and drawn, and the spin's arrows.
 #include "ControlTestSupport.h"
 #include "GXGridState.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -322,7 +324,8 @@ class DateTimeCellTest : public ControlTest {
 };
 
 // Find walks the fields of the edited cell, numbers by their number and names by their text, going
-// on after the last match for the same text; other cells answer from the fields of their value.
+// on after the last match for the same text (a replace, searching at the current position, takes
+// that match again); other cells answer from the fields of their value.
 TEST_F(DateTimeCellTest, FindWalksTheFields) {
   SetDate(2, 1, "36526.5", "d MMMM yyyy");  // 1 January 2000: fields 0 day, 2 month, 4 year
   SetDate(3, 1, "37979", "d MMMM yyyy");    // 24 December 2003
@@ -345,11 +348,14 @@ TEST_F(DateTimeCellTest, FindWalksTheFields) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.pszFind);
     const int nBefore = p->Editor().GetCurrent();
-    EXPECT_EQ(p->FindText(s.pszFind, s.bMatchCase, 2, 1, TRUE, TRUE), s.bFound);
+    EXPECT_EQ(p->FindText(s.pszFind, s.bMatchCase, 2, 1, FALSE, TRUE), s.bFound);
     EXPECT_EQ(p->Editor().GetCurrent(), s.nField >= 0 ? s.nField : nBefore);
   }
   CString sSelected;
-  p->FindText("2000", FALSE, 2, 1, TRUE, TRUE);
+  p->FindText("2000", FALSE, 2, 1, FALSE, TRUE);
+  EXPECT_TRUE(p->FindText("2000", FALSE, 2, 1, TRUE, TRUE)) << "the match at the current position";
+  EXPECT_FALSE(p->FindText("2000", FALSE, 2, 1, FALSE, TRUE));
+  p->FindText("2000", FALSE, 2, 1, FALSE, TRUE);
   EXPECT_TRUE(p->GetSelectedText(sSelected));
   EXPECT_EQ(std::string(sSelected), "2000");
   EXPECT_TRUE(p->FindText("december", FALSE, 3, 1, FALSE, FALSE));
@@ -1006,6 +1012,180 @@ TEST_F(DateTimeCellTest, TheHeldSpinHalfDrawsPressedAndAPrintoutShowsTheStoredVa
   EXPECT_EQ(printed.texts, (std::vector<std::string>{"01", "/", "01", "/", "2000"}));
   for (const auto& f : printed.fills)
     EXPECT_NE(f.rgb, GXGetSysColorState()->GetColor(13) & 0xFFFFFF) << "no field is selected in a printout";
+}
+
+// The spin and the calendar button show in the current cell; with their options in every cell; in a
+// printout in none. Each drawn one fills its rectangle with the button face.
+TEST_F(DateTimeCellTest, SpinAndButtonShowInTheCurrentCellOrByTheirOptionsButNotInAPrintout) {
+  SetDate(2, 1, "36526.5");
+  SetDate(3, 1, "36526.5");
+  CGXDateTimeCtrl* p = Current(2, 1);
+  ASSERT_NE(p, nullptr);
+  const DWORD face = GXGetSysColorState()->GetColor(15) & 0xFFFFFF;
+  auto drawn = [&](ROWCOL r) {
+    CGXStyle style;
+    grid.ComposeStyleRowCol(r, 1, style);
+    RecordingSurface surface;
+    p->Draw(surface, grid.CalcRectFromRowCol(r, 1), r, 1, style);
+    std::string sDrawn;
+    for (int i = 0; i < p->GetChildCount(); ++i) {
+      const CRect c = p->GetChild(i)->GetRect();
+      auto inside = [&](const RecordingSurface::Fill& f) {
+        return !c.IsRectEmpty() && f.rgb == face && f.rect.left >= c.left && f.rect.right <= c.right &&
+               f.rect.top >= c.top && f.rect.bottom <= c.bottom;
+      };
+      const bool bFilled = std::any_of(surface.fills.begin(), surface.fills.end(), inside);
+      if (bFilled)
+        sDrawn += i == 0 ? "button " : "spin ";  // the button first, then the up and down arrows
+    }
+    return sDrawn;
+  };
+  const struct {
+    ROWCOL nRow;
+    BOOL bSpin, bButton, bPrinting;
+    const char* pszDrawn;
+  } cases[] = {
+      {2, FALSE, FALSE, FALSE, "button spin spin "}, {3, FALSE, FALSE, FALSE, ""},
+      {3, TRUE, FALSE, FALSE, "spin spin "},         {3, FALSE, TRUE, FALSE, "button "},
+      {3, TRUE, TRUE, FALSE, "button spin spin "},   {2, TRUE, TRUE, TRUE, ""},
+      {3, TRUE, TRUE, TRUE, ""},
+  };
+  for (const auto& c : cases) {
+    p->m_bAlwaysShowSpin = c.bSpin;
+    p->m_bAlwaysShowButton = c.bButton;
+    grid.SetPrinting(c.bPrinting);
+    EXPECT_EQ(drawn(c.nRow), c.pszDrawn) << c.nRow << " " << c.bSpin << c.bButton << c.bPrinting;
+    grid.SetPrinting(FALSE);
+  }
+}
+
+// The fields are written in the cell's text colour, in a black-and-white printout in black.
+TEST_F(DateTimeCellTest, ABlackAndWhitePrintoutWritesTheFieldsInBlack) {
+  SetDate(2, 1, "36526.5");
+  SetDate(3, 1, "36526.5");
+  ASSERT_TRUE(grid.SetStyleRange(CGXCellRange(3, 1, 3, 1), CGXStyle().SetTextColor(0x0000FF)));
+  CGXDateTimeCtrl* p = Current(2, 1);
+  ASSERT_NE(p, nullptr);
+  CGXProperties* pProps = grid.GetParam()->GetProperties();
+  ASSERT_NE(pProps, nullptr);
+  const struct {
+    BOOL bPrinting, bBlackWhite;
+    DWORD rgb;
+  } cases[] = {{FALSE, TRUE, 0x0000FF}, {TRUE, FALSE, 0x0000FF}, {TRUE, TRUE, 0}};
+  for (const auto& c : cases) {
+    pProps->m_bBlackWhite = c.bBlackWhite;
+    grid.SetPrinting(c.bPrinting);
+    CGXStyle style;
+    grid.ComposeStyleRowCol(3, 1, style);
+    PlacingSurface surface;
+    p->Draw(surface, grid.CalcRectFromRowCol(3, 1), 3, 1, style);
+    grid.SetPrinting(FALSE);
+    ASSERT_EQ(surface.placed.size(), 5u);
+    for (const auto& t : surface.placed)
+      EXPECT_EQ(t.rgb, c.rgb) << t.text << " " << c.bPrinting << c.bBlackWhite;
+  }
+}
+
+// Every change of a modified cell tells the grid: each one the user makes, a value or a current text
+// set into it.
+TEST_F(DateTimeCellTest, EveryChangeOfAModifiedCellTellsTheGrid) {
+  SetDate(2, 1, "36526.5");
+  CGXDateTimeCtrl* p = Current(2, 1);
+  ASSERT_NE(p, nullptr);
+  Key(kVkEnd);
+  ASSERT_TRUE(p->IsActive());
+  p->SetValue("37979");
+  EXPECT_EQ(EditText(p), "24/12/2003");
+  EXPECT_EQ(grid.Count("modify"), 0) << "not modified";
+  Key(kVkUp);
+  EXPECT_EQ(grid.Count("modify"), 1);
+  Key(kVkUp);
+  EXPECT_EQ(grid.Count("modify"), 2) << "every change the user makes, not only the first";
+  Key(kVkLeft);
+  Key(kVkLeft);  // the day
+  Type("2");
+  EXPECT_EQ(grid.Count("modify"), 2);
+  Key(kVkRight);  // the digit typed counts when the field is left
+  EXPECT_EQ(grid.Count("modify"), 3);
+  Key(kVkRight);  // no change
+  EXPECT_EQ(grid.Count("modify"), 3);
+  p->SetValue("36526.5");
+  EXPECT_EQ(EditText(p), "01/01/2000");
+  EXPECT_EQ(grid.Count("modify"), 4);
+  EXPECT_TRUE(p->SetCurrentText("01/01/2000"));
+  EXPECT_EQ(grid.Count("modify"), 5) << "a current text set is a change too";
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 1), "36526.5");
+  // Bound again, the cell throws the edit it could not store away: that is no change of the cell.
+  ASSERT_EQ(Current(2, 1), p);
+  Key(kVkEnd);
+  Key(kVkUp);
+  const int nChanges = grid.Count("modify");
+  p->Init(2, 1);
+  EXPECT_EQ(grid.Count("modify"), nChanges);
+  EXPECT_FALSE(p->GetModify());
+  EXPECT_EQ(EditText(p), "01/01/2000");
+}
+
+// Pasted and typed texts are cut at the cell's separators too; a letter or digit can't be one.
+TEST_F(DateTimeCellTest, TextsAreCutAtTheCellsSeparators) {
+  SetDate(2, 1, "36526.5");
+  CGXDateTimeCtrl* p = Current(2, 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::string(p->GetSeparators()), ",");
+  CString s = "24;12;2003";
+  EXPECT_FALSE(p->ConvertControlTextToValue(s, 2, 1, nullptr));
+  EXPECT_FALSE(p->SetCurrentText("24;12;2003"));
+  EXPECT_TRUE(p->SetSeparators(";|"));
+  EXPECT_FALSE(p->SetSeparators(";x"));
+  EXPECT_FALSE(p->SetSeparators("0"));
+  EXPECT_EQ(std::string(p->GetSeparators()), ";|");
+  s = "24;12|2003";
+  EXPECT_TRUE(p->ConvertControlTextToValue(s, 2, 1, nullptr));
+  EXPECT_EQ(std::string(s), "37979");
+  EXPECT_TRUE(p->SetCurrentText("24 ; 12 ; 2003"));
+  EXPECT_EQ(EditText(p), "24/12/2003");
+  EXPECT_TRUE(p->SetCurrentText("1.2.2001")) << "the date's own separators stay";
+  EXPECT_EQ(EditText(p), "01/02/2001");
+}
+
+// A cell that doesn't store numbers writes its value as the locale writes a date and time (the
+// date alone at midnight, the time alone on the day of serial 0) and reads that back, before its
+// own picture: "1/2/2001" is 2 January in a day-first cell. Such a text pasted into a cell that
+// stores numbers reads too.
+TEST_F(DateTimeCellTest, ACellCanStoreTheLocalesTextInsteadOfTheSerial) {
+  GXSetLocaleInfoProc(nullptr);  // M/d/yyyy and h:mm:ss tt
+  EXPECT_EQ(std::string(CGXDateTimeCtrl::LocaleText(36893.75)), "1/2/2001 6:00:00 PM");
+  EXPECT_EQ(std::string(CGXDateTimeCtrl::LocaleText(36893)), "1/2/2001");
+  EXPECT_EQ(std::string(CGXDateTimeCtrl::LocaleText(0.5)), "12:00:00 PM");
+  EXPECT_EQ(std::string(CGXDateTimeCtrl::LocaleText(-657435)), "");
+  for (double d : {36893.75, 36893.0, 0.5, 0.0, -657434.25}) {
+    double dRead = -1;
+    EXPECT_TRUE(CGXDateTimeCtrl::ReadLocaleText(CGXDateTimeCtrl::LocaleText(d), dRead)) << d;
+    EXPECT_DOUBLE_EQ(dRead, d);
+  }
+  SetDate(2, 1, "1/2/2001 6:00:00 PM");
+  SetDate(3, 1, "36526.5");
+  CGXDateTimeCtrl* p = Current(2, 1);
+  ASSERT_NE(p, nullptr);
+  p->m_bStoreAsNumber = FALSE;
+  ASSERT_NE(Current(3, 1), nullptr);
+  Key(kVkEnd);
+  Key(kVkUp);  // 2001
+  Key(kVkTab);
+  EXPECT_EQ(Value(3, 1), "1/1/2001 12:00:00 PM");
+  CGXStyle style;
+  grid.ComposeStyleRowCol(2, 1, style);
+  CString s;
+  EXPECT_TRUE(p->GetControlText(s, 2, 1, nullptr, style));
+  EXPECT_EQ(std::string(s), "02/01/2001") << "the stored text read as the locale writes it";
+  s = "24/12/2003";
+  EXPECT_TRUE(p->ConvertControlTextToValue(s, 2, 1, nullptr));
+  EXPECT_EQ(std::string(s), "12/24/2003");
+  p->m_bStoreAsNumber = TRUE;
+  s = "1/2/2001 6:00:00 PM";  // pasted from a cell that stores texts
+  EXPECT_TRUE(p->ConvertControlTextToValue(s, 2, 1, nullptr));
+  EXPECT_EQ(std::string(s), "36893.75");
 }
 
 // In a cell narrower than its fields the row scrolls to the current field: End shows the whole year

@@ -1,8 +1,9 @@
 // The date/time cell in a real grid window under Wine, with the window system's own thread timers: a
 // month name's type-ahead prefix is forgotten by its timer, a spin arrow held and dragged off and back
 // stops and restarts its repeating, the calendar button opens the calendar and a key in it closes it,
-// Delete clears an inactive cell, replace all stores into the cells it changes, and copy and paste
-// carry the whole date.
+// Delete clears an inactive cell, replace all stores into the cells it changes, copy and paste
+// carry the whole date, the grid's find and replace go field by field, and with their options
+// cells that are not current show their spin and calendar button.
 #include "ControlWindowFixture.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,80 @@ TEST_F(DateTimeWindowTest, CopyAndPasteCarryTheWholeDate) {
   Pump();
   EXPECT_EQ(Shown(), "01/01/2000");
   EXPECT_EQ(Value(3, 2), "36526.5");
+}
+
+// The grid's find and replace ask the date/time cells: find moves to the next cell whose fields hold
+// the text and selects the field in the edited cell, going on field by field; replace sets the found
+// field alone; replace all sets every matching field of the column's cells from the current one down.
+TEST_F(DateTimeWindowTest, TheGridsFindAndReplaceGoFieldByField) {
+  grid->AttachFindReplaceImp();
+  SetDate(3, 2, GX_IDS_CTRL_DATETIME, "36526.5", "dd/MM/yyyy");  // 01/01/2000 12:00
+  SetDate(4, 2, GX_IDS_CTRL_DATETIME, "37979", "dd/MM/yyyy");    // 24/12/2003
+  SetDate(5, 2, GX_IDS_CTRL_DATETIME, "36595", "dd/MM/yyyy");    // 10/03/2000
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  auto current = [&]() {
+    ROWCOL r = 0, c = 0;
+    grid->GetActiveCell(r, c);
+    return std::make_pair(r, c);
+  };
+  auto selected = [&]() {
+    CString s;
+    Cell()->GetSelectedText(s);
+    return std::string(s);
+  };
+  EXPECT_TRUE(grid->FindNext("1", TRUE, FALSE));
+  EXPECT_EQ(current(), std::make_pair(ROWCOL(3), ROWCOL(2)));
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_TRUE(Cell()->IsActive());
+  EXPECT_EQ(Cell()->Editor().GetCurrent(), 0);  // the day
+  EXPECT_TRUE(grid->FindNext("1", TRUE, FALSE));
+  EXPECT_EQ(current(), std::make_pair(ROWCOL(3), ROWCOL(2)));
+  EXPECT_EQ(Cell()->Editor().GetCurrent(), 2) << "the month, in the same cell";
+  // Nothing more in the column: the current cell and its field stay.
+  EXPECT_FALSE(grid->FindNext("1", TRUE, FALSE));
+  EXPECT_EQ(current(), std::make_pair(ROWCOL(3), ROWCOL(2)));
+  // "3" is no field of 24/12/2003 (a field matches by its whole number): the month of row 5.
+  EXPECT_TRUE(grid->FindNext("3", TRUE, FALSE));
+  EXPECT_EQ(current(), std::make_pair(ROWCOL(5), ROWCOL(2)));
+  EXPECT_EQ(selected(), "03");
+  // Replace sets the found month only, and finds nothing more.
+  grid->ReplaceText("3", TRUE, FALSE, "4");
+  EXPECT_EQ(Shown(), "10/04/2000");
+  Key(VK_RETURN);
+  EXPECT_EQ(Value(5, 2), "36626");  // 10 April 2000
+  // Replace all from row 3 down sets the years of rows 3 and 5, keeping the time of day.
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  grid->ReplaceAll("2000", "1999", FALSE);
+  EXPECT_EQ(Value(3, 2), "36161.5");  // 01/01/1999 12:00
+  EXPECT_EQ(Value(4, 2), "37979");
+  EXPECT_EQ(Value(5, 2), "36260");  // 10/04/1999
+  // A replacement the field can't take changes nothing.
+  grid->ReplaceAll("12", "13", FALSE);
+  EXPECT_EQ(Value(4, 2), "37979");
+}
+
+// With their options a cell that is not current shows the spin and the calendar button too, and a
+// click on its button opens the calendar on its day.
+TEST_F(DateTimeWindowTest, WithTheOptionsEveryCellShowsItsButtonsAndTheyWork) {
+  SetDate(3, 2, GX_IDS_CTRL_DATETIME, "36526.5", "dd/MM/yyyy");
+  SetDate(4, 2, GX_IDS_CTRL_DATETIME, "37979", "dd/MM/yyyy");
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  CGXDateTimeCtrl* p = Cell();
+  ASSERT_NE(p, nullptr);
+  const COLORREF face = ::GetSysColor(COLOR_BTNFACE) & 0xFFFFFF;
+  const CRect r = CellRect(4, 2);
+  auto faces = [&]() { return CountCellPixels(*grid, r, [face](COLORREF c) { return c == face; }); };
+  const int nWithout = faces();
+  p->m_bAlwaysShowSpin = p->m_bAlwaysShowButton = TRUE;
+  EXPECT_GT(faces(), nWithout + 10 * (r.Height() - 4)) << "two buttons' faces";
+  Click(CPoint(r.right - 23, r.top + r.Height() / 2));
+  HWND hCal = OpenCalendar();
+  ASSERT_NE(hCal, nullptr);
+  EXPECT_TRUE(grid->IsCurrentCell(4, 2));
+  EXPECT_EQ(Cell()->GetCalendar()->GetHighlightedDate(), 37979);
+  WinKey(hCal, VK_ESCAPE);
+  EXPECT_EQ(OpenCalendar(), nullptr);
+  p->m_bAlwaysShowSpin = p->m_bAlwaysShowButton = FALSE;
 }
 
 }  // namespace
