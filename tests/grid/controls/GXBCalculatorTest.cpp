@@ -84,17 +84,23 @@ TEST(Calculator, ResultsFitTheDisplay) {
   EXPECT_EQ(std::string(calc.DisplayText()), "Error ");
 
   // The capacity from the display's width: (width - 4 - separator) / "0" - 1 digits, at least one,
-  // and the fraction never longer than that; a zero-width "0" divides by one.
+  // and the fraction never longer than that; a zero-width "0" divides by one. A third shows as many
+  // threes as the capacity allows, never more than 15.
   struct Capacity {
     int cxDisplay, cxSeparator, cxZero, nDigits, nMaxDecimals;
+    const char* pszThird;
   };
-  const Capacity capacities[] = {
-      {100, 3, 7, 12, 12}, {40, 3, 7, 3, 3}, {10, 3, 7, 1, 1}, {300, 3, 0, 292, 15}};
+  const Capacity capacities[] = {{100, 3, 7, 12, 12, "0.33333333333"},
+                                 {40, 3, 7, 3, 3, "0.33"},
+                                 {10, 3, 7, 1, 1, "0."},
+                                 {300, 3, 0, 292, 15, "0.333333333333333"}};
   for (const Capacity& c : capacities) {
     CountingCalculator sized;
     sized.CalcDisplayCapacity(c.cxDisplay, c.cxSeparator, c.cxZero);
     EXPECT_EQ(sized.m_nDisplayDigits, c.nDigits) << c.cxDisplay;
     EXPECT_EQ(sized.m_nMaxDecimals, c.nMaxDecimals) << c.cxDisplay;
+    sized.Type("1/3R");
+    EXPECT_EQ(std::string(sized.DisplayText()), c.pszThird) << c.cxDisplay;
   }
 }
 

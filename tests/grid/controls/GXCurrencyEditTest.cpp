@@ -307,6 +307,13 @@ BOOL GetFakeClip(CGXGridCore*, CString& s) {
   return !g_clip.empty();
 }
 
+// A clipboard held by some other program: it can be neither filled nor read.
+BOOL RefuseClip(CGXGridCore*, const CString&) { return FALSE; }
+BOOL RefuseClipRead(CGXGridCore*, CString& s) {
+  s = "12";
+  return FALSE;
+}
+
 // The grayed items of the menu, in its order ("-" for a separator, "g" grayed, "o" offered).
 std::string Offered(const std::vector<GXCONTEXTMENUITEM>& items) {
   std::string s;
@@ -391,6 +398,13 @@ TEST_F(CurrencyCellTest, PasteAndCutEditTheAmountAsKeysDo) {
   EXPECT_FALSE(p->Cut()) << "nothing selected";
   EXPECT_FALSE(p->Copy()) << "nothing selected";
   EXPECT_EQ(g_clip, "2");
+  // A clipboard that cannot be filled or read leaves the amount as it was.
+  GXSetClipboardProcs(&RefuseClip, &RefuseClipRead);
+  p->Editor().SetSel(2, 3);
+  EXPECT_FALSE(p->Cut());
+  EXPECT_FALSE(p->Paste());
+  EXPECT_EQ(EditText(p), "($0.50)");
+  GXSetClipboardProcs(&SetFakeClip, &GetFakeClip);
   Key(kVkReturn);
   EXPECT_EQ(Value(2, 1), "-0.50");
   GXSetClipboardProcs(nullptr, nullptr);
@@ -464,6 +478,11 @@ TEST_F(CurrencyCellTest, TheStyleSetsTheShownAmountAndTheValueStaysPlain) {
   s.Empty();
   EXPECT_TRUE(p->ConvertControlTextToValue(s, 2, 1, &plain));
   EXPECT_EQ(std::string(s), "");
+  // A text set into the cell that is no amount leaves the stored value.
+  EXPECT_FALSE(p->SetControlText(2, 1, "apples"));
+  EXPECT_EQ(Value(2, 1), "1234.5");
+  EXPECT_TRUE(p->SetControlText(2, 1, "($9.5)"));
+  EXPECT_EQ(Value(2, 1), "-9.50");
 }
 
 TEST_F(CurrencyCellTest, TypingMinusStoresTheNegativeAmount) {
@@ -575,17 +594,23 @@ TEST_F(CurrencyCellTest, TheCalculatorOpensWithTheAmountAndEnterTakesItsResult) 
   Key(kVkReturn);
   EXPECT_FALSE(p->IsCalculatorOpen());
   EXPECT_EQ(EditText(p), "$17.00");
+  // A result that is no amount is ignored.
+  for (const char* pszResult : {"Error ", "(3.", "-"})
+    p->OnCalculatorResult(pszResult);
+  EXPECT_EQ(EditText(p), "$17.00");
+  EXPECT_FALSE(p->GetModify());
 }
 
 TEST_F(CurrencyCellTest, TheButtonOpensAndClosesTheCalculatorOnlyWhereTheStyleShowsIt) {
   SetCell(2, 1, GX_IDS_CTRL_CURRENCY, "5", nullptr, {{GX_IDS_UA_CURRENCY_ATTRIBUTES, "10 1"}});
   SetCell(3, 1, GX_IDS_CTRL_CURRENCY, "5", nullptr, {{GX_IDS_UA_CURRENCY_ATTRIBUTES, "10 0"}});
-  for (ROWCOL r : {2u, 3u}) {
+  SetCell(4, 1, GX_IDS_CTRL_CURRENCY, "5", nullptr, {{GX_IDS_UA_CURRENCY_ATTRIBUTES, "1011"}});
+  for (ROWCOL r : {2u, 3u, 4u}) {
     CGXCurrencyEdit* p = Current(r, 1);
     const CRect rect = grid.CalcRectFromRowCol(r, 1);
     const CPoint button(rect.right - 8, rect.top + rect.Height() / 2);
     Click(button);
-    EXPECT_EQ(p->IsCalculatorOpen(), r == 2) << r;
+    EXPECT_EQ(p->IsCalculatorOpen(), r != 3) << r;
     Click(button);
     EXPECT_FALSE(p->IsCalculatorOpen()) << r;
   }
@@ -684,7 +709,8 @@ TEST_F(CurrencyCellTest, TheAttributesMaskTakesTheFourCharactersTheCellReads) {
     const char* pszTyped;
     BOOL bLeadingZero, bDecimalLine;
     char cFill;
-  } cases[] = {{"10 1", TRUE, FALSE, ' '}, {"01*0", FALSE, TRUE, '*'}, {"1101", TRUE, TRUE, '0'}};
+  } cases[] = {{"10 1", TRUE, FALSE, ' '}, {"01*0", FALSE, TRUE, '*'}, {"1101", TRUE, TRUE, '0'},
+                 {"1011", TRUE, FALSE, ' '}};  // the fill "1" is refused
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pszTyped);
     CGXMaskData mask;

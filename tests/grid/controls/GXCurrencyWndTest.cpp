@@ -171,6 +171,34 @@ TEST_F(CurrencyWndTest, ShiftF10OpensTheMenuAndAltBackspaceUndoes) {
   EXPECT_EQ(Value(2, 2), "5");
 }
 
+// A text set into the window that is no amount is refused and the amount stays; with the clipboard
+// held open by another window, a cut can copy nothing and so deletes nothing.
+TEST_F(CurrencyWndTest, ARefusedTextOrAClipboardHeldElsewhereLeavesTheAmount) {
+  SetCell(2, 2, GX_IDS_CTRL_CURRENCY, "5");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+  Type("12");
+  HWND hEdit = CellWindow();
+  ASSERT_NE(hEdit, nullptr);
+  const std::string sShown = WindowText(hEdit);
+  for (const char* pszText : {"apples", "(12", "12)"}) {
+    EXPECT_FALSE(::SendMessageA(hEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(pszText))) << pszText;
+    EXPECT_EQ(WindowText(hEdit), sShown) << pszText;
+  }
+  EXPECT_TRUE(::SendMessageA(hEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("-7")));
+  EXPECT_EQ(WindowText(hEdit), "($7.00)");
+
+  HWND hHolder = ::CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hHolder, nullptr);
+  ASSERT_TRUE(::OpenClipboard(hHolder));
+  ::SendMessageA(hEdit, EM_SETSEL, 2, 3);
+  ::SendMessageA(hEdit, WM_CUT, 0, 0);
+  ::CloseClipboard();
+  ::DestroyWindow(hHolder);
+  EXPECT_EQ(WindowText(hEdit), "($7.00)");
+  Key(VK_ESCAPE);
+  EXPECT_EQ(Value(2, 2), "5");
+}
+
 // The colours of the drop-down button in the window's frame at its middle row: the two outermost
 // and the two innermost columns from the left and from the right.
 struct ButtonEdges {
