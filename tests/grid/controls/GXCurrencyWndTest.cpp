@@ -5,7 +5,8 @@
 // and puts the caret where the press was afterwards, while a press elsewhere places the caret and a
 // drag selects digits that typing then replaces and Enter stores. The window tells the grid of its
 // focus and of each change of the amount once, selects the whole amount when the focus comes back to
-// it, and Alt+Up in a cell not yet edited hands it the focus.
+// it, and Alt+Up in a cell not yet edited hands it the focus. A text set into it that is no amount is
+// refused, and a cut while another window holds the clipboard deletes nothing.
 #include "ControlWindowFixture.h"
 #include "GXBPopupsWin.h"
 
