@@ -382,7 +382,12 @@ BOOL CGXMaskControl::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
     return TRUE;
   }
   if (!m_pEditMask->IsValidInput(p, sChar)) {
-    ReceiveNotice(0);
+    // The refused character itself, a double-byte one as lead and trail byte, so that a derived cell
+    // can tell what was refused.
+    const UINT nRefused = sChar.GetLength() == 2 ? ((UINT)(BYTE)sChar[0] << 8 | (BYTE)sChar[1])
+                          : sChar.IsEmpty()      ? 0u
+                                                 : (UINT)(BYTE)sChar[0];
+    ReceiveNotice(nRefused);
     return TRUE;
   }
   int nCaret;

@@ -361,6 +361,24 @@ TEST_F(MaskControlTest, TypedDigitsFillTheMaskAndOtherCellsDrawThroughIt) {
   }
 }
 
+// A character that does not fit its position is dropped and handed to the cell's notice hook.
+class NoticingMaskControl : public CGXMaskControl {
+ public:
+  using CGXMaskControl::CGXMaskControl;
+  void ReceiveNotice(UINT nArg) override { notices.push_back(nArg); }
+  std::vector<UINT> notices;
+};
+
+TEST_F(MaskControlTest, RefusedCharactersAreHandedToTheNoticeHook) {
+  auto* pControl = new NoticingMaskControl(&grid, 31002);
+  grid.RegisterControl(31002, pControl);
+  SetCell(2, 1, 31002, "", nullptr, {{GX_IDS_UA_INPUTMASK, "##-UU"}});
+  ASSERT_EQ(MakeCurrent(2, 1), pControl);
+  Type("1x2-a3");
+  EXPECT_EQ(EditText(pControl), "12-A_");
+  EXPECT_EQ(pControl->notices, (std::vector<UINT>{'x', '-', '3'}));
+}
+
 // A mask class of the caller's own is used for editing and for showing other cells' values.
 class DigitsAsLettersMask : public CGXMaskData {
  public:
