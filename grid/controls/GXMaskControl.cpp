@@ -139,10 +139,12 @@ BOOL CGXMaskControl::ConvertControlTextToValue(CString& s, ROWCOL nRow, ROWCOL n
     pStyle = &composed;
   }
   SetupMask(m_pDisplayMask.get(), *pStyle);
-  // A shown text first; a text that is not one is taken as typed input.
+  // A shown text first; a text that is not one is taken as typed input. A text of which not one
+  // character fits is refused: it would otherwise store an empty value over the cell's own.
   if (m_pDisplayMask->SetDisplayString(s, -1, FALSE) == -1 || !m_pDisplayMask->IsDataValid()) {
     SetupMask(m_pDisplayMask.get(), *pStyle);
-    if (m_pDisplayMask->PushInput(s, -1, FALSE) == -1)
+    const int n = m_pDisplayMask->PushInput(s, -1, FALSE);
+    if (n == -1 || (!s.IsEmpty() && n == m_pDisplayMask->GetNextDataPos(-1)))
       return FALSE;
   }
   m_pDisplayMask->GetData(s, 0, -1, TRUE);
@@ -380,7 +382,12 @@ BOOL CGXMaskControl::CharString(const CString& s, UINT nRepCnt, UINT nFlags) {
     return TRUE;
   }
   if (!m_pEditMask->IsValidInput(p, sChar)) {
-    ReceiveNotice(0);
+    // The refused character itself, a double-byte one as lead and trail byte, so that a derived cell
+    // can tell what was refused.
+    const UINT nRefused = sChar.GetLength() == 2 ? ((UINT)(BYTE)sChar[0] << 8 | (BYTE)sChar[1])
+                          : sChar.IsEmpty()      ? 0u
+                                                 : (UINT)(BYTE)sChar[0];
+    ReceiveNotice(nRefused);
     return TRUE;
   }
   int nCaret;

@@ -97,11 +97,12 @@ TEST_F(ControlTest, CheckListShowsCaptionAndTicksByKeys) {
   Key(kVkEscape);
   EXPECT_EQ(Value(2, 1), "");
 
-  // Unchanged ticks write nothing.
+  // Unchanged ticks write nothing and leave the cell unmodified.
   const int nStores = grid.Count("store 2,1=");
   SysKey(kVkDown);
   SysKey(kVkDown);  // Alt+Down again closes
   EXPECT_FALSE(pList->IsDroppedDown());
+  EXPECT_FALSE(pList->GetModify());
   EXPECT_EQ(grid.Count("store 2,1="), nStores);
 }
 

@@ -57,9 +57,11 @@ TEST_F(ListBoxTest, StaticPaintInvertsTheChosenLineAndScrollsItIntoView) {
   // A value off the list inverts nothing; a tiny rectangle paints nothing.
   SetCell(3, 1, GX_IDS_CTRL_LISTBOX, "Purple", kColours);
   EXPECT_TRUE(Paint(3, 1, CRect(0, 0, 100, 100)).inverts.empty());
-  RecordingSurface tiny = Paint(2, 1, CRect(0, 0, 1, 100));
-  EXPECT_TRUE(tiny.texts.empty());
-  EXPECT_TRUE(tiny.fills.empty());
+  for (const CRect& rect : {CRect(0, 0, 1, 100), CRect(0, 0, 100, 1)}) {
+    RecordingSurface tiny = Paint(2, 1, rect);
+    EXPECT_TRUE(tiny.texts.empty()) << rect.Width() << "x" << rect.Height();
+    EXPECT_TRUE(tiny.fills.empty()) << rect.Width() << "x" << rect.Height();
+  }
 }
 
 // A surface that keeps where each line starts.

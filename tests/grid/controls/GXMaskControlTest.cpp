@@ -42,13 +42,22 @@ TEST_F(MaskControlTest, ValuesShowThroughTheMaskAndTextsTurnBack) {
   }
   struct Back {
     const char* pszText;
-    const char* pszValue;
-  } back[] = {{"(555) 123-4567", "5551234567"}, {"5551234567", "5551234567"}, {"(555) 12_-____", "55512"}};
+    const char* pszValue;  // nullptr: the text fits neither as a shown text nor as input
+  } back[] = {{"(555) 123-4567", "5551234567"}, {"5551234567", "5551234567"}, {"(555) 12_-____", "55512"},
+              {"555-12x", "555"}, {"(55a) 123-4567", nullptr}, {"abc", nullptr}};
   for (const Back& c : back) {
     CString s = c.pszText;
-    EXPECT_TRUE(p->ConvertControlTextToValue(s, 2, 1, &style)) << c.pszText;
-    EXPECT_EQ(std::string(s), c.pszValue) << c.pszText;
+    EXPECT_EQ(p->ConvertControlTextToValue(s, 2, 1, &style) != FALSE, c.pszValue != nullptr) << c.pszText;
+    if (c.pszValue != nullptr) {
+      EXPECT_EQ(std::string(s), c.pszValue) << c.pszText;
+    }
   }
+  // A text set into a cell (a paste of text, say) that fits nowhere leaves the cell's value.
+  SetPhone(3, 1, "5551234567");
+  EXPECT_FALSE(p->SetControlText(3, 1, "abc"));
+  EXPECT_EQ(Value(3, 1), "5551234567");
+  EXPECT_TRUE(p->SetControlText(3, 1, "(444) 555-6666"));
+  EXPECT_EQ(Value(3, 1), "4445556666");
 }
 
 TEST_F(MaskControlTest, TypingGoesThroughTheMaskAndLeavingStoresTheValue) {
@@ -234,6 +243,9 @@ TEST_F(MaskControlTest, EnterStoresAndRefusedCharactersChangeNothing) {
   Type("x");
   EXPECT_EQ(grid.m_nHeadlessBeeps, nBeeps + 1);
   EXPECT_EQ(EditText(p), "12-34");
+  Type("9");  // fits, but the full mask has no room to insert it: refused without a beep
+  EXPECT_EQ(grid.m_nHeadlessBeeps, nBeeps + 1);
+  EXPECT_EQ(EditText(p), "12-34");
   Key(0x0D);
   EXPECT_EQ(Value(2, 1), "1234");
 }
@@ -314,6 +326,57 @@ TEST_F(MaskControlTest, EdgesOfTheMaskAndOverwritingASelection) {
   EXPECT_EQ(EditText(p), "__-__");
   Key(kVkTab);
   EXPECT_EQ(Value(2, 2), "");
+}
+
+// Ten digits typed into an empty cell fill every digit position with the caret behind the last; the
+// value is the digits alone, which another cell draws through the mask, and an empty value draws as
+// nothing at all.
+TEST_F(MaskControlTest, TypedDigitsFillTheMaskAndOtherCellsDrawThroughIt) {
+  SetPhone(2, 1, "");
+  SetPhone(3, 1, "");
+  CGXMaskControl* p = Current(2, 1);
+  ASSERT_TRUE(p != nullptr);
+  Type("5551234567");
+  EXPECT_EQ(EditText(p), "(555) 123-4567");
+  int nStart = 0, nEnd = 0;
+  p->GetSel(nStart, nEnd);
+  EXPECT_EQ(nEnd, 14);
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 1), "5551234567");
+  struct Case {
+    const char* pszValue;
+    std::vector<std::string> drawn;
+  } cases[] = {{"5551234567", {"(555) 123-4567"}}, {"", {}}};
+  for (const Case& c : cases) {
+    SetPhone(3, 1, c.pszValue);
+    CGXStyle style;
+    grid.ComposeStyleRowCol(3, 1, style);
+    RecordingSurface surface;
+    grid.GetRegisteredControl(style)->Draw(surface, CRect(0, 0, 140, 18), 3, 1, style);
+    std::vector<std::string> drawn;
+    for (const std::string& s : surface.texts)
+      if (!s.empty())
+        drawn.push_back(s);
+    EXPECT_EQ(drawn, c.drawn) << c.pszValue;
+  }
+}
+
+// A character that does not fit its position is dropped and handed to the cell's notice hook.
+class NoticingMaskControl : public CGXMaskControl {
+ public:
+  using CGXMaskControl::CGXMaskControl;
+  void ReceiveNotice(UINT nArg) override { notices.push_back(nArg); }
+  std::vector<UINT> notices;
+};
+
+TEST_F(MaskControlTest, RefusedCharactersAreHandedToTheNoticeHook) {
+  auto* pControl = new NoticingMaskControl(&grid, 31002);
+  grid.RegisterControl(31002, pControl);
+  SetCell(2, 1, 31002, "", nullptr, {{GX_IDS_UA_INPUTMASK, "##-UU"}});
+  ASSERT_EQ(MakeCurrent(2, 1), pControl);
+  Type("1x2-a3");
+  EXPECT_EQ(EditText(pControl), "12-A_");
+  EXPECT_EQ(pControl->notices, (std::vector<UINT>{'x', '-', '3'}));
 }
 
 // A mask class of the caller's own is used for editing and for showing other cells' values.

@@ -102,6 +102,12 @@ TEST(MaskData, InsertAndDelete) {
   m.DeleteRange(5, 3);
   EXPECT_EQ(Shown(m), "12-__");
   EXPECT_EQ(m.GetEndOfInput(5), 2);
+  // A character in the last editable position refuses an insert even with prompts before it.
+  EXPECT_EQ(m.SetDisplayString("1_-_4", -1, FALSE), 5);
+  nNext = 0;
+  EXPECT_FALSE(m.InsertAt(0, "9", &nNext));
+  EXPECT_EQ(nNext, -1);
+  EXPECT_EQ(Shown(m), "1_-_4");
 }
 
 TEST(MaskData, PromptCharacter) {

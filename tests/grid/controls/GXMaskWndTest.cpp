@@ -201,6 +201,45 @@ TEST_F(MaskWindowTest, CopyCutAndPasteThroughTheSystemClipboard) {
   EXPECT_EQ(Value(3, 1), "12");
 }
 
+// A paste takes the clipboard's text only when there is one: an empty clipboard leaves the cell's
+// text. A clipboard that another window holds open is read and left open for it; one the cell opened
+// itself is closed again.
+TEST_F(MaskWindowTest, PasteReadsTheClipboardOnlyWhenItHoldsTextAndClosesOnlyWhatItOpened) {
+  SetPhone(2, 1, "5551234567");
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 1));
+  grid->SendMessage(WM_KEYDOWN, VK_END, 1);
+  Pump();
+  HWND hEdit = CellWindow();
+  ASSERT_EQ(::GetFocus(), hEdit);
+  auto* pCell = static_cast<CGXMaskControl*>(grid->GetActiveCellControl());
+  ASSERT_TRUE(::OpenClipboard(nullptr));
+  ::EmptyClipboard();
+  ::CloseClipboard();
+  pCell->SetSel(0, 14);
+  ::SendMessageA(hEdit, WM_PASTE, 0, 0);
+  Pump();
+  EXPECT_EQ(WindowText(hEdit), "(555) 123-4567");
+  EXPECT_EQ(::GetOpenClipboardWindow(), nullptr);
+
+  PutClipboard(CF_TEXT, "4445556666");
+  ASSERT_TRUE(::OpenClipboard(m_hOther));
+  pCell->SetSel(0, 14);
+  ::SendMessageA(hEdit, WM_PASTE, 0, 0);
+  Pump();
+  EXPECT_EQ(::GetOpenClipboardWindow(), m_hOther);
+  ::CloseClipboard();
+  EXPECT_EQ(WindowText(hEdit), "(444) 555-6666");
+
+  PutClipboard(CF_TEXT, "(111) 222-3333");
+  pCell->SetSel(0, 14);
+  ::SendMessageA(hEdit, WM_PASTE, 0, 0);
+  Pump();
+  EXPECT_EQ(WindowText(hEdit), "(111) 222-3333");
+  EXPECT_EQ(::GetOpenClipboardWindow(), nullptr);
+  WinKey(hEdit, VK_RETURN, '\r');
+  EXPECT_EQ(Value(2, 1), "1112223333");
+}
+
 // The grid's find searches the shown text, literals included, and edits the cell it finds with the hit
 // selected; searching on moves past that hit. Replace All replaces in the shown texts through the mask
 // and stores the values without literals; a literal alone is never replaced.

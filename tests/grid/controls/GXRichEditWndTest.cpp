@@ -194,23 +194,35 @@ TEST_F(RichEditWindowTest, ShiftDeleteCutsAndShiftInsertPastesWithTheFormatting)
 
 // With Ctrl the arrows move by words and lines inside the text instead of leaving the cell. In a
 // dialog the window keeps its arrows and Tab from the dialog, so that the cell routes them.
+// Without Ctrl, Left at the start of the text and Down on its last line leave the cell; inside the
+// text they move the caret.
 TEST_F(RichEditWindowTest, CtrlArrowsStayInTheTextWhereThePlainArrowsLeaveTheCell) {
+  const char* const kOneLine = "{\\rtf1 one two}";
+  const char* const kTwoLines = "{\\rtf1 one\\par two}";
   struct Case {
+    const char* pszRtf;
+    int nCaret;  // where the caret starts, -1 at the end
     UINT vk;
     BOOL bCtrl;
     const char* pszCurrent;
+    int nCaretAfter;  // -1: not looked at
   } cases[] = {
-      {VK_DOWN, FALSE, "3,2"},
-      {VK_DOWN, TRUE, "2,2"},
-      {VK_RIGHT, FALSE, "2,3"},
-      {VK_RIGHT, TRUE, "2,2"},
+      {kOneLine, -1, VK_DOWN, FALSE, "3,2", -1},
+      {kOneLine, -1, VK_DOWN, TRUE, "2,2", -1},
+      {kOneLine, -1, VK_RIGHT, FALSE, "2,3", -1},
+      {kOneLine, -1, VK_RIGHT, TRUE, "2,2", -1},
+      {kOneLine, 0, VK_LEFT, FALSE, "2,1", -1},
+      {kOneLine, 3, VK_LEFT, FALSE, "2,2", 2},
+      {kTwoLines, 1, VK_DOWN, FALSE, "2,2", 5},
   };
   for (const Case& c : cases) {
-    SetRich(2, 2, "{\\rtf1 one two}");
+    SetRich(2, 2, c.pszRtf);
     ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
     Key(VK_END);
     HWND hEdit = CellWindow();
     ASSERT_TRUE(::IsWindowVisible(hEdit));
+    if (c.nCaret >= 0)
+      ::SendMessageA(hEdit, EM_SETSEL, (WPARAM)c.nCaret, (LPARAM)c.nCaret);
     const LRESULT nCode = ::SendMessageA(hEdit, WM_GETDLGCODE, 0, 0);
     EXPECT_EQ(nCode & (DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS),
               DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS);
@@ -218,7 +230,10 @@ TEST_F(RichEditWindowTest, CtrlArrowsStayInTheTextWhereThePlainArrowsLeaveTheCel
       CtrlKey(hEdit, c.vk);
     else
       WinKey(hEdit, c.vk);
-    EXPECT_EQ(Current(), c.pszCurrent) << c.vk << " " << c.bCtrl;
+    EXPECT_EQ(Current(), c.pszCurrent) << c.vk << " " << c.bCtrl << " from " << c.nCaret;
+    if (c.nCaretAfter >= 0) {
+      EXPECT_EQ(Caret(hEdit), c.nCaretAfter) << c.vk << " from " << c.nCaret;
+    }
     Key(VK_ESCAPE);
   }
 }
@@ -239,6 +254,35 @@ TEST_F(RichEditWindowTest, PlainTextGivenToTheCellReadsBackAsGiven) {
   Type("{x}\\y");
   WinKey(CellWindow(), VK_RETURN);
   EXPECT_EQ(PlainValue(2, 2), "{x}\\y");
+}
+
+// Typing at the grid on a rich cell starts a new value of the typed text, stored as RTF, whatever the
+// old value held: RTF, RTF cut short or no RTF at all. What is not RTF is left to the rich edit
+// control to read; the cell says nothing about it.
+TEST_F(RichEditWindowTest, TypingStartsANewValueWhateverTheOldValueHeld) {
+  struct Case {
+    const char* pszOld;
+    bool bDrawsText;
+  } cases[] = {{"{\\rtf1 old}", true}, {"{\\rtf1 {\\b cut short", false}, {"no rtf at all", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszOld);
+    SetRich(2, 2, c.pszOld);
+    ASSERT_TRUE(grid->ChangeCurrentCell(5, 5));
+    grid->m_sLastMessageBox.Empty();
+    const int nDark = CountCellPixels(*grid, CellRect(2, 2), IsDark);
+    if (c.bDrawsText) {
+      EXPECT_GT(nDark, 10);
+    }
+    ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+    Type("new");
+    HWND hEdit = CellWindow();
+    ASSERT_EQ(::GetFocus(), hEdit);
+    EXPECT_EQ(WindowText(hEdit), "new");
+    WinKey(hEdit, VK_RETURN);
+    EXPECT_EQ(Value(2, 2).compare(0, 6, "{\\rtf1"), 0) << Value(2, 2);
+    EXPECT_EQ(PlainValue(2, 2), "new");
+    EXPECT_TRUE(grid->m_sLastMessageBox.IsEmpty()) << grid->m_sLastMessageBox;
+  }
 }
 
 TEST_F(RichEditWindowTest, HeightOfAValueIsMeasuredAsTheControlLaysItOut) {
