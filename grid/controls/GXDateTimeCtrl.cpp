@@ -204,6 +204,11 @@ void CGXBPopupCalendar::TakeFocus() {
     m_pWnd->TakeFocus();
 }
 
+void CGXBPopupCalendar::OnNavigationRefused() {
+  if (m_pCell != nullptr)
+    m_pCell->Grid()->WndMessageBeep();
+}
+
 BOOL CGXBPopupCalendar::Create(CGXDateTimeCtrl* pCell, const CRect& rectCell) {
   m_pCell = pCell;
   if (m_pWnd == nullptr && g_pfnCreateCalendar != nullptr)
@@ -983,6 +988,8 @@ BOOL CGXDateTimeCtrl::DropDown() {
   m_pCalendar->SetOtherDayStyle(m_pCalendar->GetOtherDayStyle() | 0x0102);
   const long nDate = (long)std::floor(m_edit.GetDateTime());
   if (!m_pCalendar->SetDisplayedDate(nDate)) {
+    // December 9999 has no month to show: the press is refused aloud.
+    m_pGrid->WndMessageBeep();
     m_pCalendar.reset();
     pState->m_bControlPopup = bWasPopup;
     return FALSE;

@@ -169,6 +169,8 @@ class CGXBPopupCalendar : public CGXBCalendar {
  protected:
   void Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) override;
   void TakeFocus() override;
+  // A month it can't show, or a step of the highlight it hasn't, beeps through the cell's grid.
+  void OnNavigationRefused() override;
 
  private:
   void End(UINT nMessage);
