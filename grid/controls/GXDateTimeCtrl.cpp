@@ -63,7 +63,11 @@ int AttrNumber(const CGXStyle& style, WORD nId, int nDefault) {
 
 }  // namespace
 
-void GXSetCreateCalendarProc(GX_CREATECALENDAR_PROC pfn) { g_pfnCreateCalendar = pfn; }
+GX_CREATECALENDAR_PROC GXSetCreateCalendarProc(GX_CREATECALENDAR_PROC pfn) {
+  const GX_CREATECALENDAR_PROC pfnOld = g_pfnCreateCalendar;
+  g_pfnCreateCalendar = pfn;
+  return pfnOld;
+}
 
 int GXDateTimeSpinArrowRows(const CRect& half, BOOL bUp, BOOL bPressed, GXARROWROW rows[4]) {
   CRect inner = half;
@@ -997,6 +1001,11 @@ BOOL CGXDateTimeCtrl::DropDown() {
   m_pCalendar->HighlightDate(nDate, TRUE);
   m_pCalendar->Create(this, m_pGrid->CalcRectFromRowCol(m_nRow, m_nCol));
   pState->m_bControlPopup = bWasPopup;
+  if (m_pCalendar->HasWindowFailed()) {
+    m_pGrid->WndMessageBeep();
+    m_pCalendar.reset();
+    return FALSE;
+  }
   return TRUE;
 }
 

@@ -614,9 +614,10 @@ TEST_F(DateTimeCellTest, TheCalendarPicksADayKeepingTheTimeOfDay) {
   EXPECT_EQ(EditText(p), "09/02/2000");
 }
 
-// A digit being typed counts before the calendar opens. A month the calendar can't show, or a step
-// past the last one it can, beeps and changes nothing.
-TEST_F(DateTimeCellTest, TheCalendarOpensOnTheTypedDayAndBeepsAtItsLimits) {
+// A digit being typed counts before the calendar opens. A month the calendar can't show, a step past
+// the last one it can, or a calendar window that can't be made beeps and changes nothing; the keys
+// stay the cell's.
+TEST_F(DateTimeCellTest, TheCalendarOpensOnTheTypedDayAndBeepsWhereItCant) {
   SetDate(2, 1, "36526.5");
   CGXDateTimeCtrl* p = Current(2, 1);
   Type("4");
@@ -643,6 +644,20 @@ TEST_F(DateTimeCellTest, TheCalendarOpensOnTheTypedDayAndBeepsAtItsLimits) {
   EXPECT_FALSE(p->IsCalendarOpen());
   EXPECT_EQ(grid.m_nHeadlessBeeps - nBeeps, 1);
   EXPECT_EQ(Value(4, 1), std::to_string((long)Serial(9999, 12, 15)));
+
+  const GX_CREATECALENDAR_PROC pfnBefore =
+      GXSetCreateCalendarProc([](CGXDateTimeCtrl*, CGXBCalendar* pCalendar, const CRect&) -> CGXCalendarWnd* {
+        static_cast<CGXBPopupCalendar*>(pCalendar)->SetWindowFailed();
+        return nullptr;
+      });
+  p = Current(2, 1);
+  nBeeps = grid.m_nHeadlessBeeps;
+  SysKey(kVkDown);
+  GXSetCreateCalendarProc(pfnBefore);
+  EXPECT_FALSE(p->IsCalendarOpen());
+  EXPECT_EQ(grid.m_nHeadlessBeeps - nBeeps, 1);
+  Key(kVkUp);
+  EXPECT_EQ(EditText(p), "05/01/2000");
 }
 
 TEST_F(DateTimeCellTest, TheButtonOpensTheCalendarOfTheKindWithOne) {
