@@ -545,6 +545,7 @@ CGXCalendarWnd* GXCreateCalendarPopup(CGXDateTimeCtrl* pCell, CGXBCalendar* pCal
   auto* pPopup = new CGXCalendarPopup(pCell, static_cast<CGXBPopupCalendar*>(pCalendar), hGrid, rectCell);
   if (!pPopup->IsCreated()) {
     delete pPopup;
+    static_cast<CGXBPopupCalendar*>(pCalendar)->SetWindowFailed();
     return nullptr;
   }
   return pPopup;

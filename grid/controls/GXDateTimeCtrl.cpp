@@ -63,7 +63,11 @@ int AttrNumber(const CGXStyle& style, WORD nId, int nDefault) {
 
 }  // namespace
 
-void GXSetCreateCalendarProc(GX_CREATECALENDAR_PROC pfn) { g_pfnCreateCalendar = pfn; }
+GX_CREATECALENDAR_PROC GXSetCreateCalendarProc(GX_CREATECALENDAR_PROC pfn) {
+  const GX_CREATECALENDAR_PROC pfnOld = g_pfnCreateCalendar;
+  g_pfnCreateCalendar = pfn;
+  return pfnOld;
+}
 
 int GXDateTimeSpinArrowRows(const CRect& half, BOOL bUp, BOOL bPressed, GXARROWROW rows[4]) {
   CRect inner = half;
@@ -202,6 +206,11 @@ void CGXBPopupCalendar::Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) {
 void CGXBPopupCalendar::TakeFocus() {
   if (m_pWnd != nullptr && !m_bEnding)
     m_pWnd->TakeFocus();
+}
+
+void CGXBPopupCalendar::OnNavigationRefused() {
+  if (m_pCell != nullptr)
+    m_pCell->Grid()->WndMessageBeep();
 }
 
 BOOL CGXBPopupCalendar::Create(CGXDateTimeCtrl* pCell, const CRect& rectCell) {
@@ -983,6 +992,8 @@ BOOL CGXDateTimeCtrl::DropDown() {
   m_pCalendar->SetOtherDayStyle(m_pCalendar->GetOtherDayStyle() | 0x0102);
   const long nDate = (long)std::floor(m_edit.GetDateTime());
   if (!m_pCalendar->SetDisplayedDate(nDate)) {
+    // December 9999 has no month to show: the press is refused aloud.
+    m_pGrid->WndMessageBeep();
     m_pCalendar.reset();
     pState->m_bControlPopup = bWasPopup;
     return FALSE;
@@ -990,6 +1001,11 @@ BOOL CGXDateTimeCtrl::DropDown() {
   m_pCalendar->HighlightDate(nDate, TRUE);
   m_pCalendar->Create(this, m_pGrid->CalcRectFromRowCol(m_nRow, m_nCol));
   pState->m_bControlPopup = bWasPopup;
+  if (m_pCalendar->HasWindowFailed()) {
+    m_pGrid->WndMessageBeep();
+    m_pCalendar.reset();
+    return FALSE;
+  }
   return TRUE;
 }
 

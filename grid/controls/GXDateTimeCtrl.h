@@ -125,10 +125,13 @@ class CGXCalendarWnd {
   // is leaving for another window.
   virtual void Hide(BOOL bKeepFocusAway) = 0;
 };
-// Makes the window of an open calendar below (or above) the cell rectangle, in grid-window coordinates.
+// Makes the window of an open calendar below (or above) the cell rectangle, in grid-window coordinates;
+// nullptr for a windowless grid. A grid window in which the calendar's could not be made is told by
+// the calendar's SetWindowFailed.
 typedef CGXCalendarWnd* (*GX_CREATECALENDAR_PROC)(CGXDateTimeCtrl* pCell, CGXBCalendar* pCalendar,
                                                   const CRect& rectCell);
-void GXSetCreateCalendarProc(GX_CREATECALENDAR_PROC pfn);
+// Gives the one installed before.
+GX_CREATECALENDAR_PROC GXSetCreateCalendarProc(GX_CREATECALENDAR_PROC pfn);
 
 // The calendar opened beside a date/time cell: its month and highlight with the window that shows
 // them (made through the hook when the build has one). The cell deletes it when it closes, and the
@@ -154,6 +157,10 @@ class CGXBPopupCalendar : public CGXBCalendar {
     m_bOkOnDeactivate = nMode == 1;
     return nOld;
   }
+  // A window was due and could not be made: the cell closes the calendar rather than leave one
+  // nobody sees taking its keys.
+  void SetWindowFailed() { m_bWindowFailed = TRUE; }
+  BOOL HasWindowFailed() const { return m_bWindowFailed; }
   // The window lost the activation.
   void OnDeactivate();
   // Ending posts the end to the owner and hides the window; the cell then takes the date (OK) and
@@ -169,6 +176,8 @@ class CGXBPopupCalendar : public CGXBCalendar {
  protected:
   void Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) override;
   void TakeFocus() override;
+  // A month it can't show, or a step of the highlight it hasn't, beeps through the cell's grid.
+  void OnNavigationRefused() override;
 
  private:
   void End(UINT nMessage);
@@ -178,6 +187,7 @@ class CGXBPopupCalendar : public CGXBCalendar {
   BOOL m_bOkOnDeactivate = TRUE;
   BOOL m_bEnding = FALSE;     // the end is posted: nothing more ends it
   BOOL m_bDeactivated = FALSE;  // the end comes from losing the activation
+  BOOL m_bWindowFailed = FALSE;
 };
 
 // The same date/time editing under another name: the cell's second editor, never shown, which

@@ -281,6 +281,11 @@ TEST(Calendar, KeysMoveTheHighlightAndEndTheCalendar) {
   CGXBCalendar cal;
   ASSERT_TRUE(cal.SetDisplayedDate(Date(2026, 1, 15)));
   EXPECT_FALSE(cal.OnKeyDown('A', FALSE));
+  CGXBCalendar leap;
+  ASSERT_TRUE(leap.SetDisplayedDate(Date(2024, 2, 10)));
+  leap.HighlightDate(Date(2024, 2, 10), TRUE);
+  EXPECT_TRUE(leap.OnKeyDown(0x23, FALSE));
+  EXPECT_EQ(Text(leap.GetHighlightedDate()), "2024-02-29") << "End in a leap February";
 
   // Space toggles the highlighted day back on after it toggled it off; once the month shown no longer
   // has it, Space acts on the displayed day, not on whatever day the highlight's box now shows.
@@ -351,6 +356,16 @@ TEST(Calendar, LimitsRefuseNavigation) {
   EXPECT_EQ(Text(cal.GetDisplayedDate()), "9999-11-05");
   EXPECT_FALSE(cal.NextDay(TRUE));  // no highlight to move
   EXPECT_EQ(cal.m_nRefused, 4);
+  // Without a highlight no step of it is taken, however far, and the month shown stays.
+  CountingCalendar bare;
+  ASSERT_TRUE(bare.SetDisplayedDate(Date(2026, 6, 15)));
+  EXPECT_FALSE(bare.NextMonth(TRUE));
+  EXPECT_FALSE(bare.PrevMonth(TRUE));
+  EXPECT_FALSE(bare.NextYear(TRUE));
+  EXPECT_FALSE(bare.PrevYear(TRUE));
+  EXPECT_FALSE(bare.MoveHighlight(86400));
+  EXPECT_EQ(Text(bare.GetDisplayedDate()), "2026-06-15");
+  EXPECT_EQ(bare.m_nRefused, 5);
 }
 
 TEST(Calendar, SelectionIsSortedWithoutRepeats) {
@@ -360,6 +375,11 @@ TEST(Calendar, SelectionIsSortedWithoutRepeats) {
   cal.SelectDate(Date(2026, 5, 3), TRUE);
   cal.SelectDate(Date(2026, 5, 20), TRUE);
   cal.SelectDate(Date(2027, 1, 1), TRUE);  // not shown, still kept
+  cal.HighlightDate(Date(2026, 5, 7), TRUE);
+  EXPECT_FALSE(cal.ToggleHighlight(Date(2027, 1, 1))) << "a day not shown";
+  EXPECT_EQ(Text(cal.GetHighlightedDate()), "2026-05-07");
+  EXPECT_TRUE(cal.GetBox(cal.GetHighlightBox()).bHighlighted);
+  EXPECT_EQ(cal.FindBox(Date(2027, 1, 1)), -1);
   ASSERT_EQ(cal.GetSelectedDates().size(), 3u);
   EXPECT_EQ(Text(cal.GetSelectedDates()[0]), "2026-05-03");
   EXPECT_TRUE(cal.GetBox(cal.FindBox(Date(2026, 5, 20))).bSelected);

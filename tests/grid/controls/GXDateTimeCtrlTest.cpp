@@ -79,6 +79,12 @@ TEST(DateTimeEditing, KeysChangeTheCurrentField) {
       {"a separator moves on and the day follows the month", "dd/MM/yyyy", Serial(2000, 1, 31), ">2/", "29/02/2000"},
       {"a lone digit commits when the field is left", "dd/MM/yyyy", Serial(2000, 1, 1), "4>", "04/01/2000"},
       {"a second leading zero is ignored", "dd/MM/yyyy", Serial(2000, 1, 1), "005", "05/01/2000"},
+      {"typing goes on into the next field", "dd/MM/yyyy", Serial(2000, 1, 1), "3112", "31/12/2000"},
+      {"four digits commit the year and move on", "yyyy MM", Serial(2000, 1, 1), "200512", "2005 12"},
+      {"a key commits a lone digit before it steps", "dd/MM/yyyy", Serial(2000, 1, 1), "4U", "05/01/2000"},
+      {"a typed year of 0 is refused", "dd/MM/yyyy", Serial(2000, 1, 1), ">>0", "01/01/2000"},
+      {"a blank moves on past a text of blanks", "dd MM yyyy", Serial(2000, 1, 1), "5 3", "05 03 2000"},
+      {"a blank does not pass a slash", "dd/MM/yyyy", Serial(2000, 1, 1), "5 3", "03/01/2000"},
       {"stepping the month lowers the day", "dd/MM/yyyy", Serial(2001, 1, 31), ">U", "28/02/2001"},
       {"stepping the day down from 1 gives the month's last day", "dd/MM/yyyy", Serial(2001, 4, 1), "D",
        "30/04/2001"},
@@ -86,6 +92,7 @@ TEST(DateTimeEditing, KeysChangeTheCurrentField) {
       {"End on the day goes to the month's last day", "dd/MM/yyyy", Serial(2001, 4, 10), "E", "30/04/2001"},
       {"End on the year goes to the maximum's year", "dd/MM/yyyy", Serial(2001, 12, 5), ">>E", "05/12/9999"},
       {"the year stops at 100", "yyyy", Serial(100, 3, 1), "D", "100"},
+      {"midnight shows as 12 in the morning", "h:mm tt", Serial(2000, 1, 1, 0), "", "12:00 AM"},
       {"12 on the 12-hour field in the morning is midnight", "h:mm tt", Serial(2000, 1, 1, 7), "12",
        "12:00 AM"},
       {"12 on the 12-hour field in the afternoon is noon", "h:mm tt", Serial(2000, 1, 1, 19), "12", "12:00 PM"},
@@ -102,6 +109,7 @@ TEST(DateTimeEditing, KeysChangeTheCurrentField) {
       {"a spin step of 5 moves the month by 1", "dd/MM/yyyy", Serial(2000, 1, 1), ">S", "01/02/2000"},
       {"a two-digit year below 30 is of the 2000s", "yy yyyy", Serial(1950, 6, 15), "05", "05 2005"},
       {"a two-digit year from 30 is of the 1900s", "yy yyyy", Serial(2010, 6, 15), "45", "45 1945"},
+      {"a lone digit on a two-digit year is of the 2000s", "yy yyyy", Serial(1950, 6, 15), "5", "05 2005"},
   };
   // The system's two-digit years as they come unset: 2029 the last.
   GXSetTwoDigitYearMaxProc(nullptr);
@@ -263,6 +271,11 @@ TEST(DateTimeEditing, ARangeLimitPullsOnlyTheSmallerFields) {
   EXPECT_FALSE(e.SetMinMax(Serial(2001, 1, 1), Serial(2000, 1, 1), 3));
   EXPECT_FALSE(e.SetMinMax(Serial(2000, 1, 1), Serial(2001, 1, 1), 7)) << "an unknown mode";
   EXPECT_TRUE(e.Step(FALSE)) << "the range before stands";
+  const double dBefore = e.GetDateTime();
+  for (double d : {2958466.0, -657435.0}) {
+    EXPECT_FALSE(e.SetDateTime(d)) << "a serial outside the years 100 to 9999: " << d;
+    EXPECT_DOUBLE_EQ(e.GetDateTime(), dBefore);
+  }
 
   // Time mode compares the time of day of a value on any day, before 1899 too, and a limit pulls only
   // the time: the value keeps its date.
@@ -599,6 +612,52 @@ TEST_F(DateTimeCellTest, TheCalendarPicksADayKeepingTheTimeOfDay) {
   Key(kVkEscape);  // closes without a choice
   EXPECT_FALSE(p->IsCalendarOpen());
   EXPECT_EQ(EditText(p), "09/02/2000");
+}
+
+// A digit being typed counts before the calendar opens. A month the calendar can't show, a step past
+// the last one it can, or a calendar window that can't be made beeps and changes nothing; the keys
+// stay the cell's.
+TEST_F(DateTimeCellTest, TheCalendarOpensOnTheTypedDayAndBeepsWhereItCant) {
+  SetDate(2, 1, "36526.5");
+  CGXDateTimeCtrl* p = Current(2, 1);
+  Type("4");
+  SysKey(kVkDown);
+  ASSERT_TRUE(p->IsCalendarOpen());
+  EXPECT_EQ(p->GetCalendar()->GetHighlightedDate(), 36529) << "4 January 2000";
+  Key(kVkEscape);
+  Key(kVkTab);
+  EXPECT_EQ(Value(2, 1), "36529.5");
+
+  SetDate(3, 1, std::to_string((long)Serial(9999, 11, 15)).c_str());
+  SetDate(4, 1, std::to_string((long)Serial(9999, 12, 15)).c_str());
+  p = Current(3, 1);
+  SysKey(kVkDown);
+  ASSERT_TRUE(p->IsCalendarOpen());
+  int nBeeps = grid.m_nHeadlessBeeps;
+  Key(0x22);  // the next month: December 9999 can't be shown
+  EXPECT_EQ(grid.m_nHeadlessBeeps - nBeeps, 1);
+  EXPECT_EQ(p->GetCalendar()->GetHighlightedDate(), (long)Serial(9999, 11, 15));
+  Key(kVkEscape);
+  p = Current(4, 1);
+  nBeeps = grid.m_nHeadlessBeeps;
+  SysKey(kVkDown);
+  EXPECT_FALSE(p->IsCalendarOpen());
+  EXPECT_EQ(grid.m_nHeadlessBeeps - nBeeps, 1);
+  EXPECT_EQ(Value(4, 1), std::to_string((long)Serial(9999, 12, 15)));
+
+  const GX_CREATECALENDAR_PROC pfnBefore =
+      GXSetCreateCalendarProc([](CGXDateTimeCtrl*, CGXBCalendar* pCalendar, const CRect&) -> CGXCalendarWnd* {
+        static_cast<CGXBPopupCalendar*>(pCalendar)->SetWindowFailed();
+        return nullptr;
+      });
+  p = Current(2, 1);
+  nBeeps = grid.m_nHeadlessBeeps;
+  SysKey(kVkDown);
+  GXSetCreateCalendarProc(pfnBefore);
+  EXPECT_FALSE(p->IsCalendarOpen());
+  EXPECT_EQ(grid.m_nHeadlessBeeps - nBeeps, 1);
+  Key(kVkUp);
+  EXPECT_EQ(EditText(p), "05/01/2000");
 }
 
 TEST_F(DateTimeCellTest, TheButtonOpensTheCalendarOfTheKindWithOne) {
@@ -1216,11 +1275,28 @@ TEST_F(DateTimeCellTest, ANarrowCellScrollsItsFieldsToTheCurrentOne) {
   EXPECT_EQ(home.placed.front().x, rect.left + 1);
 }
 
-// A click on the fields of an empty cell leaves it inactive; a double click activates it.
+// An empty current cell shows its button and spin but no fields. A click on the fields leaves it
+// inactive; a double click activates it.
 TEST_F(DateTimeCellTest, OnlyADoubleClickActivatesAnEmptyCell) {
   SetDate(2, 1, "");
   CGXDateTimeCtrl* p = Current(2, 1);
   const CRect rect = grid.CalcRectFromRowCol(2, 1);
+  CGXStyle style;
+  grid.ComposeStyleRowCol(2, 1, style);
+  RecordingSurface surface;
+  p->Draw(surface, rect, 2, 1, style);
+  EXPECT_TRUE(surface.texts.empty());
+  const DWORD face = GXGetSysColorState()->GetColor(15) & 0xFFFFFF;
+  ASSERT_EQ(p->GetChildCount(), 3);
+  for (int i = 0; i < p->GetChildCount(); ++i) {
+    const CRect c = p->GetChild(i)->GetRect();
+    EXPECT_TRUE(std::any_of(surface.fills.begin(), surface.fills.end(),
+                            [&](const RecordingSurface::Fill& f) {
+                              return !c.IsRectEmpty() && f.rgb == face && f.rect.left >= c.left &&
+                                     f.rect.right <= c.right && f.rect.top >= c.top && f.rect.bottom <= c.bottom;
+                            }))
+        << "child " << i;
+  }
   const CPoint day(rect.left + 5, rect.top + 5);
   Click(day);
   EXPECT_FALSE(p->IsActive());
