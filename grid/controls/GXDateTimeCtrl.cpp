@@ -717,10 +717,6 @@ BOOL CGXDateTimeCtrl::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, RO
     return FALSE;
   const CString sFind = pszFind;
   if (!m_bActive || !IsInit(nRow, nCol)) {
-    // The current cell not being edited is searched for a replace only: a find goes on to the next
-    // cells instead of finding it again and again.
-    if (!bCurrentPos && m_pGrid->IsCurrentCell(nRow, nCol))
-      return FALSE;
     // Another cell: its value shown through its own picture in the measuring edit.
     CGXStyle style;
     m_pGrid->ComposeStyleRowCol(nRow, nCol, style);

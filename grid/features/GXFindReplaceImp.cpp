@@ -132,9 +132,12 @@ BOOL CGXGridFindReplaceImp::FindNextFromCurrentCell(CGXGridCore* pGrid, BOOL bSe
     return FALSE;
   CGXFindReplaceParams& params = GXGetFindReplaceParams();
   CGXLongOperation op;
-  // The current cell is offered to its control first: an editing control searches on in its own
-  // text, the others leave the current cell to the walk.
-  BOOL bFound = FindInOneCell(this, pGrid, CurrentControl(pGrid, nRow, nCol), params, nRow, nCol, FALSE, bSelect) ||
+  // The current cell is searched on only by a control that edits it, in its own text; a cell not
+  // being edited is where the last search stopped, so the walk moves on from it, whatever its
+  // control would find in its display text.
+  CGXControl* pCurrent = CurrentControl(pGrid, nRow, nCol);
+  BOOL bFound = (pCurrent != nullptr && pCurrent->IsActive() &&
+                 FindInOneCell(this, pGrid, pCurrent, params, nRow, nCol, FALSE, bSelect)) ||
                 FindInCells(pGrid, nRow, nCol, bSelect);
   if (!bFound && bSelect)
     OnTextNotFound(pGrid, params.strFind);

@@ -162,6 +162,16 @@ class BracketControl : public CGXControl {
       asked.push_back("find " + std::to_string(nRow));
       return m_sEdited.Find(pszFind) >= 0;
     }
+    if (m_bOwnSearch) {
+      // As the cells that format their values search: their display text, whichever cell it is.
+      CGXStyle style;
+      Grid()->ComposeStyleRowCol(nRow, nCol, style);
+      if (CGXControl::GetControlText(nRow, nCol, style).Find(pszFind) < 0)
+        return FALSE;
+      if (bSetCell)
+        Grid()->ChangeCurrentCell(nRow, nCol);
+      return TRUE;
+    }
     return CGXControl::FindText(pszFind, bCase, nRow, nCol, bCurrentPos, bSetCell);
   }
   BOOL ReplaceSel(LPCTSTR pszText) override {
@@ -170,6 +180,7 @@ class BracketControl : public CGXControl {
     return TRUE;
   }
   BOOL m_bEditing = FALSE;
+  BOOL m_bOwnSearch = FALSE;
   CString m_sEdited;
   std::vector<std::string> asked;
 };
@@ -215,6 +226,17 @@ TEST_F(ControlFindTest, CellsAreSearchedAndStoredThroughTheirControl) {
   find.ReplaceText(&grid, "x", TRUE, FALSE, "-");
   EXPECT_STREQ("a-bXc", (LPCTSTR)grid.GetValueRowCol(7, 1));
   EXPECT_EQ(7u, Row());
+}
+
+TEST_F(ControlFindTest, FindNextMovesOnFromACurrentCellThatIsNotEdited) {
+  // A control that finds the text in any cell's display text, the current one included, is not
+  // asked about the current cell while it does not edit it: Find Next goes on down the column.
+  control->m_bOwnSearch = TRUE;
+  ASSERT_TRUE(grid.ChangeCurrentCell(4, 1));
+  for (ROWCOL nExpected : {5u, 7u, 8u}) {  // row 6 holds "beta"
+    EXPECT_TRUE(find.FindNext(&grid, "alpha", TRUE, TRUE));
+    EXPECT_EQ(nExpected, Row());
+  }
 }
 
 TEST_F(ControlFindTest, AnEditingControlSearchesAndReplacesInItsOwnText) {
