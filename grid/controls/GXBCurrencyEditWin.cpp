@@ -255,15 +255,7 @@ void CGXCurrencyEditWnd::Show(const CRect& rectCell, const CGXStyle& style, DWOR
     ::SetFocus(m_hWnd);
 }
 
-void CGXCurrencyEditWnd::Hide() {
-  if (!IsVisible())
-    return;
-  const BOOL bHadFocus = ::GetFocus() == m_hWnd;
-  ::ShowWindow(m_hWnd, SW_HIDE);
-  ::MoveWindow(m_hWnd, 0, 0, 0, 0, FALSE);
-  if (bHadFocus)
-    ::SetFocus(H(GXGridHwnd(m_pCell->Grid())));
-}
+void CGXCurrencyEditWnd::Hide() { GXHideCellWindow(m_hWnd, m_pCell->Grid(), TRUE); }
 
 // Placed at the window's rectangle (the cell's while the window is not shown yet), with the absolute
 // amount until its window is there and the signed one after.

@@ -178,16 +178,20 @@ BOOL CGXCellWindowControl::Char(UINT nChar, UINT nRepCnt, UINT nFlags) {
   return CharString(CString(&c, 1), nRepCnt, nFlags);
 }
 
-void CGXCellWindowControl::Hide() {
-  HWND hWnd = static_cast<HWND>(m_hWnd);
+void GXHideCellWindow(void* hCellWnd, CGXGridCore* pGrid, BOOL bMoveAway) {
+  HWND hWnd = static_cast<HWND>(hCellWnd);
   if (hWnd == nullptr || !::IsWindowVisible(hWnd))
     return;
   HWND hFocus = ::GetFocus();
   const BOOL bHadFocus = hFocus == hWnd || ::IsChild(hWnd, hFocus);
   ::ShowWindow(hWnd, SW_HIDE);
+  if (bMoveAway)
+    ::MoveWindow(hWnd, 0, 0, 0, 0, FALSE);
   if (bHadFocus)
-    ::SetFocus(static_cast<HWND>(GXGridHwnd(m_pGrid)));
+    ::SetFocus(static_cast<HWND>(GXGridHwnd(pGrid)));
 }
+
+void CGXCellWindowControl::Hide() { GXHideCellWindow(m_hWnd, m_pGrid, FALSE); }
 
 void CGXCellWindowControl::OnWindowKillFocus(void* hNewFocus) {
   GXCellWindowLostFocus(m_pGrid, m_bActive, m_hWnd, hNewFocus);

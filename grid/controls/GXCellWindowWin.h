@@ -50,6 +50,9 @@ void GXDestroyCellWindow(void* hWnd);
 void GXCellWindowLostFocus(CGXGridCore* pGrid, BOOL bActive, void* hCellWnd, void* hNewFocus);
 // The grid's window, nullptr for a windowless grid.
 void* GXGridHwnd(CGXGridCore* pGrid);
+// Hides a cell's window that shows (moved to an empty rectangle with bMoveAway) and gives the focus
+// back to the grid when the window or one of its children had it.
+void GXHideCellWindow(void* hWnd, CGXGridCore* pGrid, BOOL bMoveAway);
 // One format of the clipboard, which the caller has opened: a text put as a zero-terminated string in
 // a shared movable block (FALSE, nothing left behind, when it cannot be), or read without going past
 // its block whatever another program put there.

@@ -169,15 +169,7 @@ void CGXEditWnd::Show(const CRect& rect, const CGXStyle& style, DWORD dwEditStyl
     ::SetFocus(m_hWnd);
 }
 
-void CGXEditWnd::Hide() {
-  if (!IsVisible())
-    return;
-  const BOOL bHadFocus = ::GetFocus() == m_hWnd;
-  ::ShowWindow(m_hWnd, SW_HIDE);
-  ::MoveWindow(m_hWnd, 0, 0, 0, 0, FALSE);
-  if (bHadFocus)
-    ::SetFocus(H(GXGridHwnd(m_pEdit->Grid())));
-}
+void CGXEditWnd::Hide() { GXHideCellWindow(m_hWnd, m_pEdit->Grid(), TRUE); }
 
 void CGXEditWnd::Update() {
   if (m_hWnd == nullptr || m_bUpdating)
