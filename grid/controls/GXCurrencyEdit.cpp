@@ -105,8 +105,8 @@ BOOL CGXCurrencyEdit::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, RO
     }
     return TRUE;
   }
-  CGXStyle style;
-  m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
+  CGXStyle composed;
+  const CGXStyle& style = StyleToSearch(nRow, nCol, composed);
   CString sShown;
   if (!GetControlText(sShown, nRow, nCol, nullptr, style))
     return FALSE;
@@ -521,8 +521,8 @@ BOOL CGXCurrencyEdit::Cut() {
 }
 
 BOOL CGXCurrencyEdit::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) {
-  CGXStyle style;
-  m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
+  CGXStyle composed;
+  const CGXStyle& style = StyleToSearch(nRow, nCol, composed);
   if (style.GetReadOnly())
     return FALSE;
   CString sText;

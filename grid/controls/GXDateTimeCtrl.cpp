@@ -718,8 +718,8 @@ BOOL CGXDateTimeCtrl::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, RO
   const CString sFind = pszFind;
   if (!m_bActive || !IsInit(nRow, nCol)) {
     // Another cell: its value shown through its own picture in the measuring edit.
-    CGXStyle style;
-    m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
+    CGXStyle composed;
+    const CGXStyle& style = StyleToSearch(nRow, nCol, composed);
     CString sShown;
     if (!GetControlText(sShown, nRow, nCol, nullptr, style))
       return FALSE;
@@ -819,8 +819,8 @@ BOOL CGXDateTimeCtrl::ReplaceSel(LPCTSTR pszText) {
 BOOL CGXDateTimeCtrl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol) {
   if (pszFind == nullptr || *pszFind == 0)
     return FALSE;
-  CGXStyle style;
-  m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
+  CGXStyle composed;
+  const CGXStyle& style = StyleToSearch(nRow, nCol, composed);
   if (style.GetReadOnly())
     return FALSE;
   const CString sFind = pszFind, sReplace = pszReplace != nullptr ? pszReplace : "";

@@ -562,8 +562,8 @@ BOOL CGXMaskControl::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROW
     const int nStart = std::min(m_nSelStart, m_nSelEnd);
     nFrom = bCurrentPos ? nStart : nStart + 1;
   } else {
-    CGXStyle style;
-    m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
+    CGXStyle composed;
+    const CGXStyle& style = StyleToSearch(nRow, nCol, composed);
     if (!GetControlText(sShown, nRow, nCol, nullptr, style))
       return FALSE;
   }
@@ -594,8 +594,8 @@ BOOL CGXMaskControl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatch
   const BOOL bEditing = m_bActive && IsInit(nRow, nCol);
   std::unique_ptr<CGXMaskData> pTemp;
   CGXMaskData* pMask = m_pEditMask.get();
-  CGXStyle style;
-  m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
+  CGXStyle composed;
+  const CGXStyle& style = StyleToSearch(nRow, nCol, composed);
   if (style.GetInclude(CGXStyle::gxReadOnly) && style.GetReadOnly())
     return FALSE;
   if (!bEditing) {

@@ -870,8 +870,8 @@ BOOL CGXRichEditCtrl::FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, RO
     }
     return TRUE;
   }
-  CGXStyle style;
-  m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
+  CGXStyle composed;
+  const CGXStyle& style = StyleToSearch(nRow, nCol, composed);
   const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
   if (sValue.IsEmpty())
     return FALSE;
@@ -915,8 +915,8 @@ BOOL CGXRichEditCtrl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatc
     return ReplaceEach(h, sel.cpMin, pszFind, pszReplace, bMatchCase, [this](LPCTSTR psz) { ReplaceSel(psz); }) > 0;
   }
   // Another cell: replaced inside its RTF, whose runs keep their formats, and the RTF stored.
-  CGXStyle style;
-  m_pGrid->ComposeStyleRowCol(nRow, nCol, style);
+  CGXStyle composed;
+  const CGXStyle& style = StyleToSearch(nRow, nCol, composed);
   const CString sValue = style.GetInclude(CGXStyle::gxValue) ? style.GetValue() : CString();
   if (sValue.IsEmpty() || LockedReadOnly(m_pGrid, style))
     return FALSE;

@@ -703,6 +703,14 @@ BOOL CGXControl::ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase
   return pImp != nullptr && pImp->ReplaceAllInCell(m_pGrid, this, pszFind, pszReplace, bMatchCase, nRow, nCol);
 }
 
+const CGXStyle& CGXControl::StyleToSearch(ROWCOL nRow, ROWCOL nCol, CGXStyle& composed) const {
+  if (CGXAbstractGridFindReplaceImp* pImp = m_pGrid->GetFindReplaceImp())
+    if (const CGXStyle* pLent = pImp->GetExaminedStyle())
+      return *pLent;
+  m_pGrid->ComposeStyleRowCol(nRow, nCol, composed);
+  return composed;
+}
+
 BOOL CGXControl::GetSelectedText(CString& s) {
   GetCurrentText(s);
   return FALSE;

@@ -192,12 +192,16 @@ class CGXControl {
   virtual BOOL CanCut();
   virtual BOOL CanPaste();
   virtual BOOL GetSortKey(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, CString& sKey);
-  // Find and replace go through the grid's find-and-replace feature, which this engine does not carry.
+  // Find and replace: the grid's find-and-replace feature asks the control of each cell; these base
+  // versions hand the cell back to the feature's plain search of its display text.
   virtual BOOL FindText(LPCTSTR pszFind, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol, BOOL bCurrentPos,
                         BOOL bSetCell);
   virtual BOOL ReplaceSel(LPCTSTR pszText);
   virtual BOOL ReplaceAll(LPCTSTR pszFind, LPCTSTR pszReplace, BOOL bMatchCase, ROWCOL nRow, ROWCOL nCol);
   virtual BOOL GetSelectedText(CString& s);
+  // The composed style of a cell that find or replace asks about: the one the search walk lends,
+  // else composed into `composed`.
+  const CGXStyle& StyleToSearch(ROWCOL nRow, ROWCOL nCol, CGXStyle& composed) const;
   virtual BOOL OnClickedButton(CGXChild* pChild);
   virtual BOOL HandleCommand(UINT_PTR wParam, LONG_PTR lParam) {
     (void)wParam;

@@ -12,6 +12,7 @@
 
 class CGXGridCore;
 class CGXControl;
+class CGXStyle;
 class CGXCellRange;
 class CGXSortInfoArray;
 struct GXSortLine;
@@ -84,6 +85,9 @@ class CGXAbstractGridFindReplaceImp {
                               ROWCOL nCol, BOOL bSearchCurrent, BOOL bSelect) = 0;
   virtual BOOL ReplaceAllInCell(CGXGridCore* pGrid, CGXControl* pControl, LPCTSTR pszFind, LPCTSTR pszReplace,
                                 BOOL bCase, ROWCOL nRow, ROWCOL nCol) = 0;
+  // The composed style of the cell a walk is asking its control about, lent for that one question;
+  // null outside it.
+  virtual const CGXStyle* GetExaminedStyle() const { return nullptr; }
   // The find (bFindOnly) or find-and-replace dialog over the grid, and one request the dialog sent
   // (the dialog object); nothing where the grid has no window.
   virtual void ShowFindReplaceDialog(CGXGridCore* pGrid, BOOL bFindOnly) { (void)pGrid, (void)bFindOnly; }

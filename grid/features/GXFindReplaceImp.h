@@ -46,6 +46,7 @@ class CGXGridFindReplaceImp : public CGXAbstractGridFindReplaceImp {
   // The window system's dialog (GXFindReplaceWin.h); nothing in a build without one.
   void ShowFindReplaceDialog(CGXGridCore* pGrid, BOOL bFindOnly) override;
   void OnFindReplace(CGXGridCore* pGrid, void* pDialog) override;
+  const CGXStyle* GetExaminedStyle() const override { return GXGetFindReplaceParams().pCurStyle; }
   // The text as the cell's value, through its control where the grid has controls.
   static BOOL StoreCellText(CGXGridCore* pGrid, CGXControl* pControl, ROWCOL nRow, ROWCOL nCol, const CString& sText,
                             const CGXStyle* pStyle);
