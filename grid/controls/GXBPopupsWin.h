@@ -73,70 +73,66 @@ class CGXBCalculatorWindow : public CGXBCalculator {
   BOOL m_bPopup = FALSE;
 };
 
+// What a calendar in a window of its own shares, over the calendar class it is: the window, which it
+// owns, posts to its owner (or parent) what the calendar tells and how it ends, and hides at the end.
+template <class Calendar>
+class CGXBWindowCalendar : public Calendar {
+ public:
+  CGXBWindowCalendar() = default;
+  CGXBWindowCalendar(const CGXBWindowCalendar&) = delete;
+  CGXBWindowCalendar& operator=(const CGXBWindowCalendar&) = delete;
+  ~CGXBWindowCalendar() override { delete m_pWindow; }
+
+  HWND GetHwnd() const { return m_hWnd; }
+  using CGXBCalendar::OnDateCancel;
+  using CGXBCalendar::OnDateOK;
+  void OnDateOK() override;
+  void OnDateCancel() override;
+
+ protected:
+  // Takes the window made for the calendar (hWnd null when it could not be made: then it is deleted
+  // and FALSE), shows the calendar in it and gives it the focus.
+  BOOL Adopt(CGXCalendarWnd* pWindow, HWND hWnd);
+  void OnNavigationRefused() override;
+  void Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) override;
+  void TakeFocus() override;
+  // Posts the end with its parameters to the owner and hides.
+  LONG_PTR EndByMessage(UINT nMessage, WPARAM wParam, LPARAM lParam) override;
+
+  CGXCalendarWnd* m_pWindow = nullptr;
+  HWND m_hWnd = nullptr;
+};
+
 // A calendar dropping down beside a rectangle of its owner: it takes the focus, and posts to the owner
 // what it tells (GXBM_CALHIGHLIGHT, GXBM_CALSELECT) and how it ends (GXBM_CALOK, GXBM_CALCANCEL),
 // hiding itself at the end; another window taking the activation ends it by its OK-on-deactivate
 // mode. The owner then reads the highlighted date and deletes the object, the window with it.
-class CGXBOwnedPopupCalendar : public CGXBPopupCalendar {
+class CGXBOwnedPopupCalendar : public CGXBWindowCalendar<CGXBPopupCalendar> {
  public:
-  CGXBOwnedPopupCalendar() = default;
-  ~CGXBOwnedPopupCalendar() override;
-
   // rectAnchor in screen coordinates: the pop-up goes below it, or above it where the work area ends;
   // with style bit 0x1 from its left edge (or ending at its right edge where the work area ends),
   // without it from its right edge (or ending at its left). The window's size comes from the contents.
   // With the displayed date 0 it shows today's month. FALSE when the window could not be made (or is
   // already there).
   BOOL Create(DWORD dwStyle, const RECT& rectAnchor, HWND hOwner);
-  HWND GetHwnd() const { return m_hWnd; }
-  using CGXBCalendar::OnDateCancel;
-  using CGXBCalendar::OnDateOK;
 
  protected:
-  void OnDateOK() override;
-  void OnDateCancel() override;
-  void OnNavigationRefused() override;
-  void Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) override;
   void TakeFocus() override;
-  // Posts the end with its parameters to the owner and hides, once.
+  // Ends once.
   LONG_PTR EndByMessage(UINT nMessage, WPARAM wParam, LPARAM lParam) override;
 
  private:
-
-  CGXCalendarWnd* m_pWindow = nullptr;
-  HWND m_hWnd = nullptr;
   BOOL m_bEnded = FALSE;
 };
 
 // A month calendar as a child window of a dialog, laid out in the rectangle it is made with: it posts
 // to its parent what it tells and how it ends, as the pop-up does to its owner, and hides when it
 // ends; the parent shows it again or deletes it.
-class CGXBCalendarWindow : public CGXBCalendar {
+class CGXBCalendarWindow : public CGXBWindowCalendar<CGXBCalendar> {
  public:
-  CGXBCalendarWindow() = default;
-  CGXBCalendarWindow(const CGXBCalendarWindow&) = delete;
-  CGXBCalendarWindow& operator=(const CGXBCalendarWindow&) = delete;
-  ~CGXBCalendarWindow() override;
-
   // rect in the parent's client coordinates. With the displayed date 0 it shows today's month. FALSE
   // when the window could not be made (or is already there).
   BOOL Create(DWORD dwStyle, const RECT& rect, HWND hParent, UINT nID);
-  HWND GetHwnd() const { return m_hWnd; }
-  using CGXBCalendar::OnDateCancel;
-  using CGXBCalendar::OnDateOK;
-  void OnDateOK() override;
-  void OnDateCancel() override;
-
- protected:
-  void OnNavigationRefused() override;
-  void Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) override;
-  void TakeFocus() override;
-  // Posts the end with its parameters to the parent and hides.
-  LONG_PTR EndByMessage(UINT nMessage, WPARAM wParam, LPARAM lParam) override;
-
- private:
-  CGXCalendarWnd* m_pWindow = nullptr;
-  HWND m_hWnd = nullptr;
 };
 
 #endif  // GRID_CONTROLS_GXBPOPUPSWIN_H

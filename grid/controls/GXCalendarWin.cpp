@@ -551,7 +551,58 @@ CGXCalendarWnd* GXCreateCalendarPopup(CGXDateTimeCtrl* pCell, CGXBCalendar* pCal
   return pPopup;
 }
 
-CGXBOwnedPopupCalendar::~CGXBOwnedPopupCalendar() { delete m_pWindow; }
+template <class Calendar>
+BOOL CGXBWindowCalendar<Calendar>::Adopt(CGXCalendarWnd* pWindow, HWND hWnd) {
+  if (hWnd == nullptr) {
+    delete pWindow;
+    return FALSE;
+  }
+  m_pWindow = pWindow;
+  m_hWnd = hWnd;
+  this->SetCreated();
+  m_pWindow->UpdateCalendar();
+  TakeFocus();
+  return TRUE;
+}
+
+template <class Calendar>
+LONG_PTR CGXBWindowCalendar<Calendar>::EndByMessage(UINT nMessage, WPARAM wParam, LPARAM lParam) {
+  if (m_pWindow == nullptr)
+    return 0;
+  m_pWindow->PostToOwner(nMessage, wParam, lParam);
+  m_pWindow->Hide(FALSE);
+  return 0;
+}
+
+template <class Calendar>
+void CGXBWindowCalendar<Calendar>::OnDateOK() {
+  EndByMessage(GXBM_CALOK, 0, 0);
+}
+
+template <class Calendar>
+void CGXBWindowCalendar<Calendar>::OnDateCancel() {
+  EndByMessage(GXBM_CALCANCEL, 0, 0);
+}
+
+template <class Calendar>
+void CGXBWindowCalendar<Calendar>::OnNavigationRefused() {
+  ::MessageBeep(MB_ICONEXCLAMATION);
+}
+
+template <class Calendar>
+void CGXBWindowCalendar<Calendar>::Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) {
+  if (m_pWindow != nullptr)
+    m_pWindow->PostToOwner(nMessage, wParam, lParam);
+}
+
+template <class Calendar>
+void CGXBWindowCalendar<Calendar>::TakeFocus() {
+  if (m_pWindow != nullptr)
+    m_pWindow->TakeFocus();
+}
+
+template class CGXBWindowCalendar<CGXBPopupCalendar>;
+template class CGXBWindowCalendar<CGXBCalendar>;
 
 BOOL CGXBOwnedPopupCalendar::Create(DWORD dwStyle, const RECT& rectAnchor, HWND hOwner) {
   if (m_pWindow != nullptr)
@@ -560,44 +611,20 @@ BOOL CGXBOwnedPopupCalendar::Create(DWORD dwStyle, const RECT& rectAnchor, HWND 
   if (GetDisplayedDate() == 0)
     SetDisplayedDate(TodaySerial());
   auto* pWindow = new CGXCalendarPopup(this, hOwner, CRect(rectAnchor), dwStyle & ~(DWORD)0x1, (dwStyle & 0x1) != 0);
-  if (!pWindow->IsCreated()) {
-    delete pWindow;
-    return FALSE;
-  }
-  m_pWindow = pWindow;
-  m_hWnd = pWindow->GetHwnd();
-  SetCreated();
-  m_pWindow->UpdateCalendar();
-  TakeFocus();
-  return TRUE;
+  return Adopt(pWindow, pWindow->IsCreated() ? pWindow->GetHwnd() : nullptr);
 }
 
 LONG_PTR CGXBOwnedPopupCalendar::EndByMessage(UINT nMessage, WPARAM wParam, LPARAM lParam) {
   if (m_bEnded || m_pWindow == nullptr)
     return 0;
   m_bEnded = TRUE;
-  m_pWindow->PostToOwner(nMessage, wParam, lParam);
-  m_pWindow->Hide(FALSE);
-  return 0;
-}
-
-void CGXBOwnedPopupCalendar::OnDateOK() { EndByMessage(GXBM_CALOK, 0, 0); }
-
-void CGXBOwnedPopupCalendar::OnDateCancel() { EndByMessage(GXBM_CALCANCEL, 0, 0); }
-
-void CGXBOwnedPopupCalendar::OnNavigationRefused() { ::MessageBeep(MB_ICONEXCLAMATION); }
-
-void CGXBOwnedPopupCalendar::Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) {
-  if (m_pWindow != nullptr)
-    m_pWindow->PostToOwner(nMessage, wParam, lParam);
+  return CGXBWindowCalendar::EndByMessage(nMessage, wParam, lParam);
 }
 
 void CGXBOwnedPopupCalendar::TakeFocus() {
-  if (m_pWindow != nullptr && !m_bEnded)
-    m_pWindow->TakeFocus();
+  if (!m_bEnded)
+    CGXBWindowCalendar::TakeFocus();
 }
-
-CGXBCalendarWindow::~CGXBCalendarWindow() { delete m_pWindow; }
 
 BOOL CGXBCalendarWindow::Create(DWORD dwStyle, const RECT& rect, HWND hParent, UINT nID) {
   if (m_pWindow != nullptr || hParent == nullptr)
@@ -605,38 +632,5 @@ BOOL CGXBCalendarWindow::Create(DWORD dwStyle, const RECT& rect, HWND hParent, U
   if (GetDisplayedDate() == 0)
     SetDisplayedDate(TodaySerial());
   auto* pWindow = new CGXCalendarPopup(this, hParent, CRect(rect), dwStyle, nID);
-  if (!pWindow->IsCreated()) {
-    delete pWindow;
-    return FALSE;
-  }
-  m_pWindow = pWindow;
-  m_hWnd = pWindow->GetHwnd();
-  SetCreated();
-  m_pWindow->UpdateCalendar();
-  TakeFocus();
-  return TRUE;
-}
-
-LONG_PTR CGXBCalendarWindow::EndByMessage(UINT nMessage, WPARAM wParam, LPARAM lParam) {
-  if (m_pWindow == nullptr)
-    return 0;
-  m_pWindow->PostToOwner(nMessage, wParam, lParam);
-  m_pWindow->Hide(FALSE);
-  return 0;
-}
-
-void CGXBCalendarWindow::OnDateOK() { EndByMessage(GXBM_CALOK, 0, 0); }
-
-void CGXBCalendarWindow::OnDateCancel() { EndByMessage(GXBM_CALCANCEL, 0, 0); }
-
-void CGXBCalendarWindow::OnNavigationRefused() { ::MessageBeep(MB_ICONEXCLAMATION); }
-
-void CGXBCalendarWindow::Notify(UINT nMessage, WPARAM wParam, LPARAM lParam) {
-  if (m_pWindow != nullptr)
-    m_pWindow->PostToOwner(nMessage, wParam, lParam);
-}
-
-void CGXBCalendarWindow::TakeFocus() {
-  if (m_pWindow != nullptr)
-    m_pWindow->TakeFocus();
+  return Adopt(pWindow, pWindow->IsCreated() ? pWindow->GetHwnd() : nullptr);
 }
