@@ -2,7 +2,7 @@
 // shows its return-arrow bitmap beside its label on the face colour, which follows a change of the
 // system colours, inside the key's frames; GXBM_CALOK and GXBM_CALCANCEL sent to a calendar's window end it, handing their
 // own parameters on to the owner or the parent. A calendar never given a date shows January 1970,
-// one given the date 0 today's month.
+// one given the date 0 today's month. A double click of the mouse on a day chooses it.
 #include "ControlWindowFixture.h"
 
 #include <windows.h>
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -221,22 +222,47 @@ TEST_F(CalcCalendarWindowTest, CalendarWithoutADateShowsJanuary1970AndZeroToday)
   }
 }
 
-// Pop-ups save what they cover, children do not; the calendars take double clicks. (Each is read as
-// soon as it is made: the next one takes the focus, which closes the pop-up calculator.)
-TEST_F(CalcCalendarWindowTest, PopupsAndChildrenHaveTheirClassStyles) {
+// A double click of the mouse on a day ends a choosing calendar with OK: the system turns the two
+// clicks into a double click only for a window whose class takes them, the pop-up's and the child's.
+TEST_F(CalcCalendarWindowTest, AMouseDoubleClickOnADayChoosesIt) {
   const RECT anchor = {150, 120, 250, 140}, rect = {10, 20, 290, 220};
-  auto style = [](HWND hWnd) { return hWnd != nullptr ? ::GetClassLongPtrA(hWnd, GCL_STYLE) : ~(ULONG_PTR)0; };
-  CGXBCalculatorWindow popupCalc, childCalc;
-  ASSERT_TRUE(popupCalc.CreatePopup(WS_BORDER, anchor, m_hOwner));
-  EXPECT_EQ(style(popupCalc.GetHwnd()), (ULONG_PTR)CS_SAVEBITS);
-  ASSERT_TRUE(childCalc.Create(0, WS_VISIBLE, 5, 5, m_hOwner, 81));
-  EXPECT_EQ(style(childCalc.GetHwnd()), 0u);
-  CGXBOwnedPopupCalendar popupCal;
-  ASSERT_TRUE(popupCal.Create(0, anchor, m_hOwner));
-  EXPECT_EQ(style(popupCal.GetHwnd()), (ULONG_PTR)(CS_SAVEBITS | CS_DBLCLKS));
-  CGXBCalendarWindow childCal;
-  ASSERT_TRUE(childCal.Create(WS_VISIBLE, rect, m_hOwner, 82));
-  EXPECT_EQ(style(childCal.GetHwnd()), (ULONG_PTR)CS_DBLCLKS);
+  auto endedOK = [] {
+    return std::any_of(g_posted.begin(), g_posted.end(), [](const Posted& p) { return p.nMessage == GXBM_CALOK; });
+  };
+  auto doubleClick = [&](CGXBCalendar& cal, HWND hWnd, long nDate) {
+    POINT pt = CRect(cal.GetBox(cal.FindBox(nDate)).rect).CenterPoint();
+    ::ClientToScreen(hWnd, &pt);
+    ::SetCursorPos(pt.x, pt.y);
+    INPUT in[4] = {};
+    for (int i = 0; i < 4; ++i) {
+      in[i].type = INPUT_MOUSE;
+      in[i].mi.dwFlags = i % 2 == 0 ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    }
+    ::SendInput(4, in, sizeof(INPUT));
+    for (int i = 0; i < 50 && !endedOK(); ++i) {
+      ::Sleep(10);
+      Pump();
+    }
+  };
+  CGXBOwnedPopupCalendar popup;
+  ASSERT_TRUE(popup.SetDisplayedDate(36580));  // February 2000
+  popup.SetOptions(popup.GetOptions() | GXB_CAL_CHOOSE);
+  ASSERT_TRUE(popup.Create(0, anchor, m_hOwner));
+  Pump();
+  g_posted.clear();
+  doubleClick(popup, popup.GetHwnd(), 36570);  // 14 February
+  EXPECT_TRUE(endedOK());
+  EXPECT_EQ(popup.GetHighlightedDate(), 36570);
+
+  CGXBCalendarWindow child;
+  ASSERT_TRUE(child.SetDisplayedDate(36580));
+  child.SetOptions(child.GetOptions() | GXB_CAL_CHOOSE);
+  ASSERT_TRUE(child.Create(WS_VISIBLE, rect, m_hOwner, 82));
+  Pump();
+  g_posted.clear();
+  doubleClick(child, child.GetHwnd(), 36571);
+  EXPECT_TRUE(endedOK());
+  EXPECT_EQ(child.GetHighlightedDate(), 36571);
 }
 
 }  // namespace
