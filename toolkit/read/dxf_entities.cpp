@@ -1271,7 +1271,7 @@ int16_t dxf_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, uin
     uint32_t position = 0;
     // Later releases end some entities with an object embedded in them (group 101), whose groups
     // repeat codes of the entity (a paragraph text's position, height and contents): none of
-    // them is the entity's.
+    // them is the entity's. The embedded object ends where the entity's extended data begins.
     bool embedded = false;
     while (!failed) {
       position = dxf_tell(s);
@@ -1284,6 +1284,7 @@ int16_t dxf_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, uin
         break;
       }
       if (s->group.code == 101) embedded = true;
+      if (embedded && s->group.code >= 1000) embedded = false;
       if (skip || embedded) continue;
       if (common_group(&e, has_xdata, &failed)) {
         if (failed) break;

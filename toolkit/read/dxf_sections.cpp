@@ -139,6 +139,9 @@ int16_t read_header(DxfState* s, TkHeader* header) {
       }
       store_header_value(s, header, v);
       if (v->type == TK_HV_HANDLE && std::strcmp(v->name, "HANDSEED") == 0) seed_read = true;
+      // The release comes first in the header: the text after it is read as it says.
+      if (std::strcmp(v->name, "ACADVER") == 0)
+        s->utf8_text = is_later_release(s->text) && std::strcmp(s->text, "AC1021") >= 0;
     } else if (pending >= 0) {
       if (!dxf_read_group(s)) return 0;
       dxf_copy_text(s->pending_names[pending], DXF_NAME_SIZE, s->text);

@@ -1700,3 +1700,70 @@ TEST_F(DxfLoad, ProxyAndUnknownObjectsKeepTheirDataRaw) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text of AC1021 and later files is written in UTF-8: the drawing keeps it in its code page,
+// and what the page lacks as \U+XXXX (which the display draws); text of older files is in the
+// code page already and stays as it is, and so do bytes that are no UTF-8.
+TEST_F(DxfLoad, TextOfLaterReleasesIsReadFromUtf8) {
+  const struct {
+    const char* version;
+    std::string value;
+    std::string stored;
+  } cases[] = {
+      {"AC1021", "\xC3\x98" "25 \xC2\xB1" "0.1 \xC2\xB0" "C", "\xD8" "25 \xB1" "0.1 \xB0" "C"},
+      {"AC1024", "\xE6\x97\xA5 day", "\\U+65E5 day"},
+      {"AC1032", "a\xF0\x9F\x98\x80z", "a?z"},
+      {"AC1021", "\xB0 alone", "\xB0 alone"},
+      {"AC1021", "cut \xC3", "cut \xC3"},
+      {"AC1018", "\xC2\xB0", "\xC2\xB0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    TextDxf f;
+    f.section("HEADER").g(9, "$ACADVER").g(1, c.version).g(9, "$DWGCODEPAGE").g(3, "ANSI_1252");
+    f.endsec();
+    f.section("ENTITIES");
+    f.g(0, "TEXT").g(5, "20").g(8, "L" + c.value).g(10, 1.0).g(20, 2.0).g(30, 0.0).g(40, 1.0);
+    f.g(1, c.value);
+    f.endsec().eof();
+    ASSERT_NE(open(f), nullptr) << tk_get_last_error();
+    TkEntityHeader h;
+    TkEntityData data;
+    ASSERT_TRUE(entity(0, &h, &data));
+    EXPECT_EQ(std::string(tk_data_text(&data, TK_TEXT_STRING)), c.stored);
+    TkHandle layer;
+    EXPECT_TRUE(tk_layer_find(d_, ("L" + c.stored).c_str(), &layer)) << "names too";
+  }
+}
+
+// An object embedded in an entity (group 101) ends where the entity's extended data begins:
+// its groups are not the entity's, the extended data is.
+TEST_F(DxfLoad, AnEmbeddedObjectEndsBeforeTheExtendedData) {
+  TextDxf f;
+  f.section("HEADER").g(9, "$ACADVER").g(1, "AC1018").endsec();
+  f.section("ENTITIES");
+  f.g(0, "MTEXT").g(5, "30").g(8, "0").g(10, 1.0).g(20, 2.0).g(30, 0.0).g(40, 2.5);
+  f.g(1, "text").g(101, "Embedded Object").g(70, "1").g(10, 99.0).g(20, 99.0).g(40, 9.0);
+  f.g(1001, "ACAD").g(1000, "kept");
+  f.endsec().eof();
+  ASSERT_NE(open(f), nullptr) << tk_get_last_error();
+  TkEntityHeader h;
+  TkEntityData data;
+  ASSERT_TRUE(entity(0, &h, &data));
+  EXPECT_EQ(h.kind, TK_MTEXT);
+  EXPECT_EQ(tk_data_get<double>(&data, 0), 1.0) << "the entity's own position";
+  ASSERT_NE(h.xdata, nullptr) << "the extended data after the embedded object";
+  TkBlob* r = blob_open_read(h.xdata);
+  ASSERT_NE(r, nullptr);
+  TkXdataItem item;
+  bool kept = false;
+  while (xdata_read_item(r, &item))
+    if (item.code == 1000 && std::string(reinterpret_cast<const char*>(item.value)) == "kept")
+      kept = true;
+  blob_close(r);
+  EXPECT_TRUE(kept);
+}
+
+}  // namespace
