@@ -654,6 +654,38 @@ void dxf_text_from_utf8(DxfState* s) {
   s->group.length = n;
 }
 
+bool dxf_find_next_record(DxfState* s) {
+  if (s->drawing->file_kind != TK_FILE_TEXT_DXF) return false;
+  auto is_zero = [](const char* t) {
+    while (*t == ' ' || *t == '\t') ++t;
+    if (*t != '0') return false;
+    ++t;
+    while (*t == ' ' || *t == '\t') ++t;
+    return *t == 0;
+  };
+  auto is_name = [](const char* t) {
+    if (!*t) return false;
+    for (; *t; ++t)
+      if (!((*t >= 'A' && *t <= 'Z') || (*t >= '0' && *t <= '9') || *t == '_')) return false;
+    return true;
+  };
+  // Every line read moves on (a line too long is refused after it was passed), so the file's
+  // end ends the search.
+  for (;;) {
+    const uint32_t at = dxf_tell(s);
+    const bool read = dxf_read_line(s) != 0;
+    if (dxf_at_end(s) || dxf_tell(s) <= at) return false;
+    if (!read || !is_zero(s->text)) continue;
+    const uint32_t after = dxf_tell(s);
+    if (dxf_read_line(s) && is_name(s->text)) {
+      dxf_seek(s, at);
+      return true;
+    }
+    if (dxf_at_end(s)) return false;
+    dxf_seek(s, after);
+  }
+}
+
 void dxf_seek(DxfState* s, uint32_t position) { file_seek(s->drawing->file, position, 0); }
 
 double dxf_parse_double(const char* text) {

@@ -174,6 +174,10 @@ inline bool dxf_at_end(const DxfState* s) { return file_eof(s->drawing->file) !=
 // page lacks become \U+XXXX (those beyond four hex digits '?'); bytes that are no UTF-8 stay.
 void dxf_text_from_utf8(DxfState* s);
 
+// Text files: moves on, line by line, to the next group 0 whose value names a record (capital
+// letters, digits and '_'), and leaves the file there. False at the end of the file.
+bool dxf_find_next_record(DxfState* s);
+
 double dxf_parse_double(const char* text);
 long dxf_parse_long(const char* text);
 

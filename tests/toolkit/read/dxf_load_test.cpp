@@ -93,8 +93,9 @@ TEST_F(DxfLoad, SectionsAndTheirEnds) {
        TK_ERR_DXF_ENTITY},
       {"tables without their end", "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n", false,
        TK_ERR_DXF_TABLE},
+      // The entity is lost, the drawing opens with the error of the line that lost it.
       {"letter in a code line", "0\nSECTION\n2\nENTITIES\n0\nLINE\n1O\n5\n0\nENDSEC\n0\nEOF\n",
-       false, TK_ERR_DXF_NOT_NUMERIC},
+       true, TK_ERR_DXF_NOT_NUMERIC},
       {"only a comment", "999\nmade by hand\n", false, TK_ERR_UNEXPECTED_EOF},
       {"no SECTION and no comment", "0\nLINE\n", false, TK_ERR_FILE_TYPE},
   };
@@ -103,9 +104,7 @@ TEST_F(DxfLoad, SectionsAndTheirEnds) {
     if (d_) tk_close_drawing(d_);
     d_ = dxf_test::open_text(c.text);
     EXPECT_EQ(d_ != nullptr, c.loads) << tk_get_last_error();
-    if (!c.loads) {
-      EXPECT_EQ(tk_get_last_error(), c.error);
-    }
+    EXPECT_EQ(tk_get_last_error(), c.error);
   }
 }
 
@@ -1740,6 +1739,34 @@ TEST_F(DxfLoad, TextOfLaterReleasesIsReadFromUtf8) {
 
 // An object embedded in an entity (group 101) ends where the entity's extended data begins:
 // its groups are not the entity's, the extended data is.
+// An entity with a line that is no group code is passed over and counted; the entities around
+// it, in the section and in a block, are kept.
+TEST_F(DxfLoad, AnEntityWithABadCodeLineCostsOnlyItself) {
+  TextDxf f;
+  f.section("HEADER").g(9, "$ACADVER").g(1, "AC1009").endsec();
+  f.section("BLOCKS");
+  f.g(0, "BLOCK").g(8, "0").g(2, "B").g(70, "0").g(10, 0.0).g(20, 0.0).g(30, 0.0);
+  f.g(0, "CIRCLE").g(8, "0").g(10, 1.0).g(20, 1.0).g(30, 0.0).g(40, 1.0);
+  f.out += "0\nLINE\n8\n0\nXY\n1.0\n";
+  f.g(0, "POINT").g(8, "0").g(10, 2.0).g(20, 2.0).g(30, 0.0);
+  f.g(0, "ENDBLK").g(8, "0");
+  f.endsec();
+  f.section("ENTITIES");
+  f.g(0, "LINE").g(8, "0").g(10, 0.0).g(20, 0.0).g(30, 0.0).g(11, 1.0).g(21, 1.0).g(31, 0.0);
+  f.out += "0\nCIRCLE\n8\n0\n1O\n2.0\n40\n" + std::string(5000, '9') + "\n";
+  f.g(0, "POINT").g(8, "0").g(10, 2.0).g(20, 2.0).g(30, 0.0);
+  f.endsec().eof();
+  ASSERT_NE(open(f), nullptr) << tk_get_last_error();
+  EXPECT_EQ(dxf_test::count_entities(d_, &d_->model_entities),
+            (dxf_test::Counts{{"LINE", 1}, {"POINT", 1}}));
+  const TkBlockRecord* b = dxf_test::find_block(d_, "B");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(dxf_test::count_entities(d_, b->entities),
+            (dxf_test::Counts{{"CIRCLE", 1}, {"POINT", 1}}));
+  EXPECT_EQ(tk_passed_over_count(d_), 2u);
+  EXPECT_EQ(tk_get_last_error(), TK_ERR_DXF_NOT_NUMERIC);
+}
+
 TEST_F(DxfLoad, AnEmbeddedObjectEndsBeforeTheExtendedData) {
   TextDxf f;
   f.section("HEADER").g(9, "$ACADVER").g(1, "AC1018").endsec();
