@@ -232,7 +232,10 @@ void CVLRApp::open_in_quick_view(LPCSTR path) {
     return;
   }
   if (!m_pConfig || !m_pConfig->m_nUseQuickView) {
-    // No reader took the file and the quick viewer is not to show it: the user hears why.
+    // No reader took the file and the quick viewer is not to show it: the user hears why. A
+    // name that is no file (a list's empty or stale piece) is passed over as before.
+    const DWORD attributes = ::GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
     CString text;
     AfxFormatString1(text, IDS_FILE_NOT_READ, path);
     AfxMessageBox(text, MB_ICONEXCLAMATION);

@@ -261,11 +261,8 @@ BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
       for (int i = 0; i < 3; ++i) m_pVlr->m_dStored[i] = m_pDwg->m_dViewValues[i];
     }
   }
-  // A drawing that lost or had mended records on the way in says so once, in the status bar.
-  if (IsVector()) {
-    const CString note = m_pDwg->GetLoadNote();
-    if (!note.IsEmpty()) CMainFrame::ShowFirstPaneText(note);
-  }
+  // A drawing that lost or had mended records on the way in says so in the status bar.
+  m_strLoadNote = IsVector() ? m_pDwg->GetLoadNote() : CString();
   UpdateAllViews(nullptr, -2, nullptr);
   return TRUE;
 }
@@ -361,7 +358,7 @@ void CVLRDoc::OnProperties() {
     dlg.m_dHeight = m_pDwg->m_dWindowHeight;
     dlg.m_strAnnotations = m_pVlr ? m_pVlr->m_strAnnotationPath : CString();
     dlg.m_strFileName = GetPathName();
-    dlg.m_strLoadNote = m_pDwg->GetLoadNote();
+    dlg.m_strLoadNote = m_strLoadNote;
     dlg.DoModal();
     return;
   }

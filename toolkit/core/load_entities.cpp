@@ -719,9 +719,10 @@ int16_t tk_load_objects(TkDrawing* drawing) {
         break;
       default: ok = reader_call_read_object(drawing, &header, &data, &has_xdata); break;
     }
-    // An object whose content cannot be read costs only itself: the next one stands where the
-    // reader's object list says, whatever this one held. Running out of memory still fails.
-    if (!ok && !tk_error_is_memory(tk_state->last_error)) {
+    // An object of a DWG file whose content cannot be read costs only itself: the next one
+    // stands where the object map says, whatever this one held. Running out of memory still
+    // fails, and so does a DXF object, after which the file does not stand at a record.
+    if (!ok && !drawing->is_dxf && !tk_error_is_memory(tk_state->last_error)) {
       tk_object_free_data(drawing, &header, &data);
       tk_pass_over_record(drawing, tk_state->last_error, &header.handle);
       tk_fail(TK_ERR_LOAD_OBJECTS);

@@ -132,17 +132,18 @@ TEST_F(DamagedDrawingTest, ADrawingThatLostAnEntitySaysSoOnceAndKeepsTheRest) {
   EXPECT_EQ(std::string(vlr->m_pDwg->GetLoadNote()), "1 objects could not be read and were left out");
   EXPECT_EQ(std::string(StatusText()), "1 objects could not be read and were left out");
   int kept = 0;
-  for (const TkLink* l = list_first(&vlr->m_pDwg->GetDrawing()->model_entities); l; l = l->next) ++kept;
+  const TkList* model = &vlr->m_pDwg->GetDrawing()->model_entities;
+  for (const TkLink* l = list_first(model); l; l = l->next) ++kept;
   EXPECT_EQ(kept, 3);
 
-  // A sound drawing opened after it has no such note and leaves the status bar alone.
+  // A sound drawing opened after it has no such note, and the status bar no longer shows one.
   Drawing sound;
   sound.model({ents::line(0)});
-  static_cast<CMainFrame*>(m_app->m_pMainWnd)->SetFirstPaneText("Ready");
   CDocument* whole = Open(WriteFile("vvsound.dwg", sound.build()));
   ASSERT_NE(whole, nullptr);
-  EXPECT_TRUE(static_cast<CVLRDoc*>(whole)->m_pDwg->GetLoadNote().IsEmpty());
-  EXPECT_EQ(std::string(StatusText()), "Ready");
+  EXPECT_TRUE(static_cast<CVLRDoc*>(whole)->m_strLoadNote.IsEmpty());
+  EXPECT_EQ(std::string(StatusText()).find("could not be read"), std::string::npos);
+  EXPECT_TRUE(Boxes().empty());
 }
 
 // A file the toolkit takes for a drawing and cannot load is named with the toolkit's error, and
