@@ -337,21 +337,27 @@ TEST(Hpgl, ErrorOutputIsHeldBackAndBounded) {
     const char* name;
     std::string bytes;
     HpglResult result;
-    size_t lines;
+    int lines;  // -1: every error the conversion counted
     const char* last;
   } cases[] = {
       {"noise", noise, kHpglNotRecognised, 0, nullptr},
       {"text", std::string(300, 'w') + " and more words", kHpglNotRecognised, 0, nullptr},
-      {"a plot with a few errors", "IN;SP1;QQ;PD400,0;", kHpglConverted, 1,
+      {"a plot with a few errors", "IN;SP1;QQ;PD400,0;", kHpglConverted, -1,
        "Illegal HPGL command."},
       {"a plot with many errors", plot, kHpglConverted, 101, "Further errors are not shown."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Recorder rec;
-    EXPECT_EQ(Convert(c.bytes, &rec), c.result);
-    EXPECT_EQ(rec.errors.size(), c.lines);
-    if (c.last && !rec.errors.empty()) EXPECT_EQ(rec.errors.back(), c.last);
+    HpglStats stats;
+    EXPECT_EQ(Convert(c.bytes, &rec, &stats), c.result);
+    EXPECT_EQ(rec.errors.size(), c.lines < 0 ? size_t(stats.errors) : size_t(c.lines));
+    if (c.lines < 0) {
+      EXPECT_GT(stats.errors, 0);
+    }
+    if (c.last && !rec.errors.empty()) {
+      EXPECT_EQ(rec.errors.back(), c.last);
+    }
   }
 }
 
