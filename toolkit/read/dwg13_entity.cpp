@@ -1,8 +1,11 @@
 // The entity walk of the bit-stream releases and the data every entity shares. Entities are not
 // stored in file order but chained by handles: paper space, then model space, each block from
-// its BLOCK to its ENDBLK, complex entities through their sub-entities to their SEQEND. A chain
-// that names an object the map does not hold, or that runs longer than the map has objects, ends
-// the walk with an error instead of reading on from wherever the file happens to stand.
+// its BLOCK to its ENDBLK, complex entities through their sub-entities to their SEQEND. Damage
+// costs what it touched: an entity whose data cannot be read is counted against the drawing and
+// the walk takes the links of its handle stream on; a chain that names an object the map does
+// not hold, or comes back on itself, goes on at the complex entity's SEQEND, or has the rest of
+// its space found through the object map, never read on from wherever the file happens to stand.
+// A block's chain that breaks ends the block.
 #include "toolkit/read/dwg13_entity.h"
 
 #include <algorithm>
