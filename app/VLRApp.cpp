@@ -226,7 +226,21 @@ void CVLRApp::WinHelp(DWORD_PTR, UINT) { CWinApp::WinHelp(0, HELP_FINDER); }
 // --- files ---------------------------------------------------------------------------------------
 
 void CVLRApp::open_in_quick_view(LPCSTR path) {
-  if (!m_pConfig || !m_pConfig->m_nUseQuickView) return;
+  // The document has said already why a drawing it recognised did not load.
+  if (!m_strOpenFailureShown.IsEmpty() && m_strOpenFailureShown.CompareNoCase(path) == 0) {
+    m_strOpenFailureShown.Empty();
+    return;
+  }
+  if (!m_pConfig || !m_pConfig->m_nUseQuickView) {
+    // No reader took the file and the quick viewer is not to show it: the user hears why. A
+    // name that is no file (a list's empty or stale piece) is passed over as before.
+    const DWORD attributes = ::GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    CString text;
+    AfxFormatString1(text, IDS_FILE_NOT_READ, path);
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
+    return;
+  }
   char system[MAX_PATH];
   ::GetSystemDirectoryA(system, sizeof system);
   CString cmd = CString(system) + "\\VIEWERS\\QUIKVIEW.EXE" + " -v -f:" + "\"" + path + "\"";

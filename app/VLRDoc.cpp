@@ -24,6 +24,8 @@
 #include "vector/Dwg.h"
 #include "vector/ToolkitSession.h"
 #include "vector/model/Tavelo.h"
+#include "vector/VectorResource.h"
+#include "toolkit/core/error.h"
 #include "resource.h"
 
 IMPLEMENT_DYNCREATE(CVLRDoc, COleServerDoc)
@@ -170,12 +172,16 @@ BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
   DeleteDrawing();
   m_pRaster = new CRaster(lpszPathName);
   BOOL accepted = m_pRaster->m_hImage >= 0;
+  // The toolkit's error for a file it took for a DWG or DXF drawing but could not load (damaged,
+  // cut short, a later release): 0 while no reader has recognised the file.
+  int drawingError = 0;
   if (!accepted) {
     // The imaging library refused it: a DWG or DXF file opens through the toolkit.
     SetDwgHost(&g_dwgHost);
     m_pDwg = new CDwg(lpszPathName, nullptr);
     accepted = m_pDwg->GetDrawing() != nullptr;
     if (!accepted) {
+      if (m_pDwg->WasRecognised()) drawingError = m_pDwg->GetOpenError();
       delete m_pDwg;
       m_pDwg = nullptr;
     }
@@ -230,6 +236,14 @@ BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
     }
   }
 
+  // A drawing that did not load says why in the toolkit's words: the quick viewer could not
+  // show it either, and saying nothing would leave the user guessing.
+  if (!accepted && drawingError != 0) {
+    CString text;
+    AfxFormatString2(text, IDS_DWG_NOT_LOADED, lpszPathName, tk_error_text(drawingError));
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
+    if (CVLRApp* app = GetVLRApp()) app->m_strOpenFailureShown = lpszPathName;
+  }
   // Files the shell sent together open next, each inside this open, whether this file opened or
   // not: one file that no reader takes must not strand the ones after it.
   if (CVLRApp* app = GetVLRApp()) app->OpenNextPendingFile();
@@ -247,6 +261,8 @@ BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
       for (int i = 0; i < 3; ++i) m_pVlr->m_dStored[i] = m_pDwg->m_dViewValues[i];
     }
   }
+  // A drawing that lost or had mended records on the way in says so in the status bar.
+  m_strLoadNote = IsVector() ? m_pDwg->GetLoadNote() : CString();
   UpdateAllViews(nullptr, -2, nullptr);
   return TRUE;
 }
@@ -342,6 +358,7 @@ void CVLRDoc::OnProperties() {
     dlg.m_dHeight = m_pDwg->m_dWindowHeight;
     dlg.m_strAnnotations = m_pVlr ? m_pVlr->m_strAnnotationPath : CString();
     dlg.m_strFileName = GetPathName();
+    dlg.m_strLoadNote = m_strLoadNote;
     dlg.DoModal();
     return;
   }

@@ -47,6 +47,10 @@ class CVLRDoc : public COleServerDoc {
   void SetRasterSelection(CPolyPolygon* pSelection);
   void DeleteRasterSelection() { SetRasterSelection(nullptr); }
 
+  // What the drawing lost or had mended when it was read, in the program's words; empty for a
+  // drawing read whole. The views show it in the status bar while nothing else stands there.
+  CString m_strLoadNote;
+
   // Refreshes every view with a hint (0 when none is given).
   void Refresh(LPARAM lHint = 0) { UpdateAllViews(nullptr, lHint, nullptr); }
 

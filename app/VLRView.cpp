@@ -343,6 +343,8 @@ void CVLRView::ShowRasterSelectionStatus() {
     const CRasAreaScale scale{m_pGraph->GetImageScale(), doc->IsVector(), AnnRasterDpi(doc), doc->m_pVlr};
     text = RasAreaStatusText(*selection, scale);
   }
+  // Without a selection the pane tells what the drawing lost when it was read, if anything.
+  if (text.IsEmpty() && doc) text = doc->m_strLoadNote;
   CMainFrame::ShowFirstPaneText(text);
 }
 

@@ -36,6 +36,7 @@
 #define IDS_SAVE_CHANGES 133
 #define IDS_UNITS 140
 #define IDS_QUICKVIEW_MISSING 173
+#define IDS_FILE_NOT_READ 343
 #define IDS_LAUNCH_FAILED 328
 
 // Status-bar panes and controls.

@@ -44,7 +44,7 @@ BOOL CDWGProperties::OnInitDialog() {
   LoadInto(labels.units, IDS_DWGPROP_UNITS);
   HTREEITEM parents[3] = {TVI_ROOT, TVI_ROOT, TVI_ROOT};
   for (const DwgPropertyItem& item : DwgPropertyItems(labels, m_strFileName, m_strAnnotations, m_strFileType,
-                                                      Number(m_dWidth), Number(m_dHeight))) {
+                                                      Number(m_dWidth), Number(m_dHeight), m_strLoadNote)) {
     const HTREEITEM parent = item.level == 0 ? TVI_ROOT : parents[item.level - 1];
     parents[item.level] = m_tree.InsertItem(item.text, item.image, item.image, parent);
   }

@@ -14,6 +14,7 @@ class CDWGProperties : public CDialog {
 
   // Set by the caller before the dialog runs.
   CString m_strFileType;
+  CString m_strLoadNote;  // what the drawing lost or had mended when read; empty when whole
   double m_dHeight = 0;  // drawing units
   double m_dWidth = 0;
   CString m_strAnnotations;

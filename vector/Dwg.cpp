@@ -9,6 +9,7 @@
 #include "toolkit/core/symtab.h"
 #include "vector/model/LayerList.h"
 #include "vector/model/TrueTypeText.h"
+#include "vector/VectorResource.h"
 
 IMPLEMENT_DYNCREATE(CDwg, CObject)
 
@@ -88,8 +89,27 @@ CDwg::CDwg(TkDrawing* drawing, const char* path) : CDwg() {
 }
 
 void CDwg::Open(const char* openPath) {
+  DwgLoadReportStart();
   m_pDrawing = tk_open_drawing(openPath, 1, 1);
+  m_nOpenError = m_pDrawing ? 0 : tk_get_last_error();
+  m_loadReport = DwgLoadReportFinish(m_pDrawing);
   if (m_pDrawing) Finish();
+}
+
+CString CDwg::GetLoadNote() const {
+  CString leftOut = "%1 objects could not be read and were left out";
+  CString repaired = "The drawing had faults that were mended when it was read";
+  CString s;
+  if (s.LoadString(IDS_DWG_LEFT_OUT)) leftOut = s;
+  if (s.LoadString(IDS_DWG_REPAIRED)) repaired = s;
+  return DwgLoadReportText(m_loadReport, leftOut, repaired);
+}
+
+BOOL CDwg::WasRecognised() const {
+  // A file the toolkit could not open, or whose first bytes are neither a DWG's nor a DXF's,
+  // is not a drawing of its kind; any other failure is a drawing that is damaged or of a
+  // release the toolkit does not read.
+  return m_nOpenError != 0 && m_nOpenError != TK_ERR_FILE_TYPE && m_nOpenError != TK_ERR_OPEN_FILE;
 }
 
 void CDwg::Finish() {

@@ -18,6 +18,7 @@
 #include "vector/model/DwgFit.h"
 #include "vector/model/DwgSnap.h"
 #include "vector/model/LayerDialogModel.h"
+#include "vector/model/LoadReport.h"
 #include "toolkit/core/handle.h"
 
 struct TkDrawing;
@@ -87,6 +88,12 @@ class CDwg : public CObject {
   void SetViewMode(int mode);
   void GetExtentsRect(RECT* out) const { *out = m_rcDevice; }
   CString GetVersionText() const;
+  // What the load left out or mended, in the program's words; empty for a drawing read whole.
+  CString GetLoadNote() const;
+  // The toolkit's error number of an open that failed (0 when it loaded), and whether the
+  // toolkit took the file for a DWG or DXF file at all (else it is for the other readers).
+  int GetOpenError() const { return m_nOpenError; }
+  BOOL WasRecognised() const;
   BOOL HasViewports() const;
   void CloseDrawing();
 
@@ -145,6 +152,8 @@ class CDwg : public CObject {
   double m_dViewValues[3] = {0, 0, 0};
 
  private:
+  DwgLoadReport m_loadReport;
+  int m_nOpenError = 0;
   friend struct DwgPass;
   void Open(const char* openPath);
   void Fit();

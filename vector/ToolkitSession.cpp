@@ -7,6 +7,7 @@
 #include "toolkit/core/state.h"
 #include "toolkit/display/regen_kinds.h"
 #include "toolkit/read/readers.h"
+#include "vector/model/LoadReport.h"
 
 
 namespace {
@@ -82,6 +83,9 @@ void CToolkitSession::Init(HINSTANCE module) {
     tk_set_initdata_getc_callback(&ReadInitDataByte);
     tk_set_initdata_read_callback(&ReadInitDataBlock);
     tk_set_initdata_close_callback(&DoNothing);
+    // Repairs made while a drawing loads are counted, so the program can say the drawing is
+    // not as its file was.
+    tk_set_error_callback(&DwgLoadReportOnToolkitError);
     // The C library's memory and files, and hard failures reported to the user.
     TkHostLayer layer{};
     layer.critical_error = &OnDwgCriticalError;

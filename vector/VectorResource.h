@@ -33,6 +33,11 @@
 #define IDS_DWG_PROPERTIES 187
 #define IDS_DWGPROP_UNITS 189
 
+// What a load left out or mended (status bar and properties), and a drawing that did not load.
+#define IDS_DWG_LEFT_OUT 340
+#define IDS_DWG_REPAIRED 341
+#define IDS_DWG_NOT_LOADED 342
+
 // SHX mapping.
 #define IDD_SHXMAP 191
 #define IDC_SHXMAP_LIST 1144

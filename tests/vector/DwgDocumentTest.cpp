@@ -1,8 +1,8 @@
 // Vector drawings as documents of the real Vellview.exe: every shared DWG and DXF drawing, and
 // every shared HP-GL plot file, and a Calcomp plot stream made here, opens from the command line
 // and through the shell's DDE command without a message box, and its view paints the drawing (white sheet, dark entities); a refused
-// drawing, and a file of random bytes, shows the quick viewer's message (no empty drawing opens)
-// and leaves the program serving.
+// drawing shows the toolkit's error with its path, a file of random bytes the quick viewer's
+// message (no empty drawing opens), and the program goes on serving.
 #include <windows.h>
 #include <dde.h>
 
@@ -391,7 +391,9 @@ TEST_F(DwgDocumentTest, DdeOpensEachDrawingAndItsViewPaints) {
   EXPECT_TRUE(program.Running());
 }
 
-TEST_F(DwgDocumentTest, RefusedDrawingShowsTheQuickViewMessageAndTheProgramGoesOn) {
+// A drawing of a release the toolkit does not read is named with the toolkit's error and its
+// path (the quick viewer, on here, could not show it either); the program goes on serving.
+TEST_F(DwgDocumentTest, RefusedDrawingShowsTheToolkitsErrorAndTheProgramGoesOn) {
   WriteProfile("1");
   Program program("/T");
   ASSERT_TRUE(program.Started());
@@ -403,14 +405,16 @@ TEST_F(DwgDocumentTest, RefusedDrawingShowsTheQuickViewMessageAndTheProgramGoesO
     const std::string path = vvtest::TestDataPath("refused/" + name);
     const int before = g_dde.executeAcks;
     Post("#OPENFILE#|" + path);
-    // No quick viewer under Wine: its message names the file.
     HWND box = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (box = MessageBoxOf(program.Pid())) != nullptr; }, 60000));
-    EXPECT_NE(TextOfBox(box).find("QuickView need to be installed to be able to view '" + path + "'!"),
+    EXPECT_NE(TextOfBox(box).find("'" + path + "' could not be opened: Unsupported file version"),
               std::string::npos)
         << TextOfBox(box);
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitFor([&] { return g_dde.executeAcks > before; }, 60000));
+    // One message: the quick viewer's does not follow.
+    Sleep(500);
+    EXPECT_EQ(MessageBoxOf(program.Pid()), nullptr);
     EXPECT_TRUE(Documents(frame).empty());
   }
   // Still serving: a drawing opens after the refused ones.

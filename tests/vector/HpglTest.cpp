@@ -321,6 +321,46 @@ TEST(Hpgl, NotAPlotFileIsRefused) {
   EXPECT_TRUE(rec.layers.empty());
 }
 
+// A file whose first kilobytes are not plot commands is given up before a line of errors is
+// written; a plot file's errors are written, at most a hundred and a line saying the rest are
+// not.
+TEST(Hpgl, ErrorOutputIsHeldBackAndBounded) {
+  std::string noise;
+  uint32_t seed = 99;
+  for (int i = 0; i < 200000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    noise.push_back(char(seed >> 16));
+  }
+  std::string plot = "IN;SP1;";
+  for (int i = 0; i < 200; ++i) plot += "PD400,0;QQ;";
+  const struct {
+    const char* name;
+    std::string bytes;
+    HpglResult result;
+    int lines;  // -1: every error the conversion counted
+    const char* last;
+  } cases[] = {
+      {"noise", noise, kHpglNotRecognised, 0, nullptr},
+      {"text", std::string(300, 'w') + " and more words", kHpglNotRecognised, 0, nullptr},
+      {"a plot with a few errors", "IN;SP1;QQ;PD400,0;", kHpglConverted, -1,
+       "Illegal HPGL command."},
+      {"a plot with many errors", plot, kHpglConverted, 101, "Further errors are not shown."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder rec;
+    HpglStats stats;
+    EXPECT_EQ(Convert(c.bytes, &rec, &stats), c.result);
+    EXPECT_EQ(rec.errors.size(), c.lines < 0 ? size_t(stats.errors) : size_t(c.lines));
+    if (c.lines < 0) {
+      EXPECT_GT(stats.errors, 0);
+    }
+    if (c.last && !rec.errors.empty()) {
+      EXPECT_EQ(rec.errors.back(), c.last);
+    }
+  }
+}
+
 TEST(Hpgl, ProgressOnlyForFilesOf101BytesOrMore) {
   std::string small = "IN;SP1;PD400,0;";
   std::string large = small;

@@ -9,6 +9,7 @@
 
 #include "tests/vector/MemoryLayerStore.h"
 #include "vector/model/DwgPropertyItems.h"
+#include "vector/model/LoadReport.h"
 #include "vector/model/LayerDialogModel.h"
 
 namespace {
@@ -201,6 +202,47 @@ TEST(DwgPropertyItems, RootFileLinesAndSizesWithTheirPictures) {
     EXPECT_EQ(items[i].image, expected[i].image) << i;
     EXPECT_EQ(std::string(items[i].text), expected[i].text) << i;
   }
+}
+
+// A drawing that lost or had mended records says so under the root, in the program's words;
+// one read whole has no such line.
+TEST(DwgLoadReport, TheSentenceAndItsLineInTheProperties) {
+  const CString leftOut = "%1 objects could not be read and were left out";
+  const CString repaired = "The drawing had faults that were mended when it was read";
+  const struct {
+    uint32_t passed_over;
+    int repairs;
+    const char* text;
+  } cases[] = {{0, 0, ""},
+               {1, 0, "1 objects could not be read and were left out"},
+               {12, 3, "12 objects could not be read and were left out"},
+               {0, 2, "The drawing had faults that were mended when it was read"}};
+  for (const auto& c : cases) {
+    DwgLoadReport report;
+    report.passed_over = c.passed_over;
+    report.repairs = c.repairs;
+    const CString text = DwgLoadReportText(report, leftOut, repaired);
+    EXPECT_EQ(std::string(text), c.text);
+    const auto items =
+        DwgPropertyItems(DwgPropertyLabels(), "a.dwg", "a.vvx", "AC1015", "1", "2", text);
+    EXPECT_EQ(items.size(), text.IsEmpty() ? 7u : 8u);
+    if (!text.IsEmpty()) {
+      EXPECT_EQ(items.back().level, 1);
+      EXPECT_EQ(std::string(items.back().text), c.text);
+    }
+  }
+}
+
+// The toolkit's error callback counts repairs and bad lengths between a start and a finish,
+// and nothing else (running out of memory is no repair).
+TEST(DwgLoadReport, CountsWhatTheToolkitReportsDuringOneLoad) {
+  DwgLoadReportOnToolkitError(6);
+  DwgLoadReportStart();
+  for (int16_t code : {6, 5, 2, 6}) DwgLoadReportOnToolkitError(code);
+  DwgLoadReport report = DwgLoadReportFinish(nullptr);
+  EXPECT_EQ(report.repairs, 3);
+  EXPECT_EQ(report.passed_over, 0u);
+  EXPECT_EQ(DwgLoadReportFinish(nullptr).repairs, 0) << "a finish starts afresh";
 }
 
 }  // namespace

@@ -172,4 +172,9 @@ struct TkDrawing {
     char name[32];
   } shape_names[10];
   int16_t shape_name_count;
+  // Records the load passed over because their content could not be read (their frame was
+  // sound, so the walk went on after them), and the error and handle of the last of them.
+  uint32_t passed_over;
+  TkError passed_over_error;
+  TkHandle passed_over_handle;
 };

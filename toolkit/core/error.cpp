@@ -360,6 +360,13 @@ int16_t tk_fail(TkError number) {
   return 0;
 }
 
+bool tk_error_is_memory(TkError number) {
+  if (number > TK_ERR_LAST) return false;
+  const ErrorEntry& e = entries[number];
+  if (e.prefix == 0 || e.prefix == 4) return true;
+  return std::strstr(e.tail, "malloc") || std::strstr(e.tail, "memory");
+}
+
 int16_t tk_fail_alloc(TkError number) {
   if (tk_state) {
     tk_state->last_error = number;

@@ -60,3 +60,6 @@ int16_t tk_fail_handle(TkError number, const uint8_t handle[8]);
 
 // The last error number (its low 16 bits).
 int16_t tk_get_last_error();
+// Whether the error says memory ran out, rather than that something read was bad: a load fails
+// then instead of going on without the record.
+bool tk_error_is_memory(TkError number);

@@ -259,6 +259,16 @@ int16_t tk_version_from_string(const char* text) {
   return -1;
 }
 
+void tk_pass_over_record(TkDrawing* drawing, TkError error, const TkHandle* handle) {
+  ++drawing->passed_over;
+  drawing->passed_over_error = error ? error : TK_ERR_GENERAL;
+  drawing->passed_over_handle = handle ? *handle : TkHandle{};
+}
+
+uint32_t tk_passed_over_count(const TkDrawing* drawing) {
+  return drawing ? drawing->passed_over : 0;
+}
+
 int16_t tk_read_progress(TkDrawing* drawing) {
   uint32_t start = drawing->progress_start;
   uint32_t end = drawing->progress_end;
@@ -742,7 +752,13 @@ TkDrawing* tk_open_drawing(const char* path, uint8_t load_mode, int16_t upgrade)
   }
   if (d->xref_blocks) tk_resolve_xref_block_pairs(d);
   if (tk_state->arrow_blocks_resolve) tk_state->arrow_blocks_resolve(d);
-  tk_fail(TK_ERR_NONE);
+  // A drawing read whole ends with no error; one whose load passed records over keeps what the
+  // last of them failed with, so the caller can tell and name it.
+  if (d->passed_over) {
+    tk_fail_handle(d->passed_over_error, d->passed_over_handle.bytes);
+  } else {
+    tk_fail(TK_ERR_NONE);
+  }
   tk_report_load_progress(d, 100);
   tk_free_load_lists(d);
   d->header->handseed = d->seed;

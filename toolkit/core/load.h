@@ -59,6 +59,13 @@ constexpr int32_t TK_MAX_VPORTS = 5000;
 // no effect so far.
 TkDrawing* tk_open_drawing(const char* path, uint8_t load_mode, int16_t upgrade);
 
+// Counts a record the load passes over: its frame was sound, so the walk goes on after it, but
+// its content could not be read. The error and handle (null when the record has none) stay as
+// the drawing's last ones; an open that passed records over ends with them as the last error.
+void tk_pass_over_record(TkDrawing* drawing, TkError error, const TkHandle* handle);
+// How many records the load of the drawing passed over (0 for a drawing read whole).
+uint32_t tk_passed_over_count(const TkDrawing* drawing);
+
 // The index of the first version text (in table order) found anywhere in the buffer; an "AC1013"
 // file is read as AC1014 with the state's beta flag set; -1 when none is found.
 int16_t tk_detect_version(const uint8_t* buffer, size_t length);

@@ -478,7 +478,19 @@ uint16_t tk_store_next_entity(EntityLoad* load, bool* failed) {
   // The reader marks entities the load passes over; the file's size bounds how many.
   for (uint32_t skipped = 0;; ++skipped) {
     tk_state->skip_entity = 0;
-    if (!reader_call_read_entity(d, &h, &data, &has_xdata)) return 0;
+    const TkError before = tk_state->last_error;
+    if (!reader_call_read_entity(d, &h, &data, &has_xdata)) {
+      // A walk the reader ends with an error of its own ended at damage it could not read past:
+      // what stood behind it is lost, and the drawing says so. The entities read are kept.
+      TkError error = tk_state->last_error;
+      if (error != before && error != TK_ERR_NONE && !tk_error_is_memory(error)) {
+        TkHandle at;
+        std::memcpy(at.bytes, tk_state->failing_handle, 8);
+        tk_pass_over_record(d, error, &at);
+        tk_fail(before);
+      }
+      return 0;
+    }
     if (!tk_state->skip_entity) break;
     tk_free_entity_blobs(d, &h, &data);
     if (skipped >= walk_bound(d)) {
@@ -706,6 +718,15 @@ int16_t tk_load_objects(TkDrawing* drawing) {
         ok = reader_call_read_plotsettings(drawing, &header, &data, &has_xdata);
         break;
       default: ok = reader_call_read_object(drawing, &header, &data, &has_xdata); break;
+    }
+    // An object of a DWG file whose content cannot be read costs only itself: the next one
+    // stands where the object map says, whatever this one held. Running out of memory still
+    // fails, and so does a DXF object, after which the file does not stand at a record.
+    if (!ok && !drawing->is_dxf && !tk_error_is_memory(tk_state->last_error)) {
+      tk_object_free_data(drawing, &header, &data);
+      tk_pass_over_record(drawing, tk_state->last_error, &header.handle);
+      tk_fail(TK_ERR_LOAD_OBJECTS);
+      continue;
     }
     if (ok) ok = tk_fresh_handle_if_taken(drawing, &header.handle);
     if (!ok || !tk_object_add(drawing, &header, &data)) {

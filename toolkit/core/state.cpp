@@ -213,7 +213,11 @@ void tk_set_initdata_open_callback(TkInitOpenFn fn) { app_hooks.open = fn; }
 void tk_set_initdata_getc_callback(TkInitGetcFn fn) { app_hooks.getc = fn; }
 void tk_set_initdata_read_callback(TkInitReadFn fn) { app_hooks.read = fn; }
 void tk_set_initdata_close_callback(TkInitCloseFn fn) { app_hooks.close = fn; }
-void tk_set_error_callback(TkErrorCallback fn) { app_hooks.error = fn; }
+void tk_set_error_callback(TkErrorCallback fn) {
+  app_hooks.error = fn;
+  // A toolkit already started reports through it from now on too.
+  if (tk_state) tk_state->error_callback = fn;
+}
 
 int16_t tk_init_core(const char* init_file, uint16_t use_hooks, uint16_t* status) {
   uint16_t ignored;

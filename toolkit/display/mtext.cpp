@@ -178,7 +178,8 @@ class Tokenizer {
     while (*p_ && !std::strchr(ends, *p_)) {
       uint16_t code = static_cast<uint8_t>(*p_);
       uint8_t plain = 1;
-      if (p_[0] == '\\' && p_[1] == 'U' && p_[2] == '+' && hex(p_[3]) >= 0 && hex(p_[4]) >= 0 &&
+      if (p_[0] == '\\' && (p_[1] == 'U' || p_[1] == 'u') && p_[2] == '+' && hex(p_[3]) >= 0 &&
+          hex(p_[4]) >= 0 &&
           hex(p_[5]) >= 0 && hex(p_[6]) >= 0) {
         code = uint16_t(hex(p_[3]) << 12 | hex(p_[4]) << 8 | hex(p_[5]) << 4 | hex(p_[6]));
         plain = 0;
@@ -353,6 +354,7 @@ class Tokenizer {
           stacked_fraction();
           return;
         case 'U':
+        case 'u':  // the escape of a character, written in either case
           if (p[2] == '+' && hex(p[3]) >= 0) {
             uint16_t v = 0;
             const char* q = p + 3;

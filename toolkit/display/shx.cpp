@@ -467,7 +467,8 @@ uint16_t text_next_char(const char** cursor, TkShapeContext* ctx, int16_t codepa
       *cursor = at + n;
       return v;
     };
-    if (p[0] == '\\' && p[1] == 'U' && p[2] == '+' && hex(p[3]) >= 0) {
+    // Files write the escape in either case.
+    if (p[0] == '\\' && (p[1] == 'U' || p[1] == 'u') && p[2] == '+' && hex(p[3]) >= 0) {
       code = take_hex(p + 3);
       *plain = 0;
     } else if (p[0] == '\\' && p[1] == 'M' && p[2] == '+' && p[3] >= '0' && p[3] <= '5' &&

@@ -1,12 +1,16 @@
 // The entity walk of the bit-stream releases and the data every entity shares. Entities are not
 // stored in file order but chained by handles: paper space, then model space, each block from
-// its BLOCK to its ENDBLK, complex entities through their sub-entities to their SEQEND. A chain
-// that names an object the map does not hold, or that runs longer than the map has objects, ends
-// the walk with an error instead of reading on from wherever the file happens to stand.
+// its BLOCK to its ENDBLK, complex entities through their sub-entities to their SEQEND. Damage
+// costs what it touched: an entity whose data cannot be read is counted against the drawing and
+// the walk takes the links of its handle stream on; a chain that names an object the map does
+// not hold, or comes back on itself, goes on at the complex entity's SEQEND, or has the rest of
+// its space found through the object map, never read on from wherever the file happens to stand.
+// A block's chain that breaks ends the block.
 #include "toolkit/read/dwg13_entity.h"
 
-#include <cstring>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
@@ -14,6 +18,7 @@
 #include "toolkit/core/entity.h"
 #include "toolkit/core/list.h"
 #include "toolkit/core/load.h"
+#include "toolkit/core/mem.h"
 #include "toolkit/core/state.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/read/bits_reader.h"
@@ -59,6 +64,65 @@ void first_layer(TkDrawing* d, TkHandle* out) {
   if (l) std::memcpy(out, &static_cast<const TkLayerRecord*>(tk_link_data(l))->handle, 8);
 }
 
+// The map's handles, sorted, with none marked read; without memory for them the walk goes on
+// without the search a broken chain would need.
+void list_map_handles(TkDrawing* d, Dwg13Objects* o) {
+  mem_free(o->map_handles);
+  mem_free(o->map_seen);
+  o->map_handles = nullptr;
+  o->map_seen = nullptr;
+  o->map_count = 0;
+  int32_t count = dwg13_object_count(d);
+  if (count <= 0) return;
+  auto* handles = static_cast<TkHandle*>(mem_alloc(sizeof(TkHandle) * size_t(count)));
+  auto* seen = static_cast<uint8_t*>(mem_alloc(size_t(count)));
+  if (!handles || !seen) {
+    mem_free(handles);
+    mem_free(seen);
+    return;
+  }
+  int32_t listed = dwg13_map_handles(d, handles, count);
+  std::sort(handles, handles + listed, [](const TkHandle& a, const TkHandle& b) {
+    return tk_handle_compare(&a, &b) < 0;
+  });
+  std::memset(seen, 0, size_t(count));
+  o->map_handles = handles;
+  o->map_seen = seen;
+  o->map_count = listed;
+}
+
+// The place of a handle among the map's handles; -1 when it is not there.
+int32_t map_place(const Dwg13Objects* o, const TkHandle& h) {
+  int32_t lo = 0, hi = o->map_count - 1;
+  while (lo <= hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    int c = tk_handle_compare(&o->map_handles[mid], &h);
+    if (c == 0) return mid;
+    if (c < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return -1;
+}
+
+// Marks a handle read by the space walk; false when it was read already.
+bool mark_seen(Dwg13Objects* o, const TkHandle& h) {
+  if (!o->map_seen) return true;
+  int32_t at = map_place(o, h);
+  if (at < 0) return true;
+  if (o->map_seen[at]) return false;
+  o->map_seen[at] = 1;
+  return true;
+}
+
+bool is_seen(const Dwg13Objects* o, const TkHandle& h) {
+  if (!o->map_seen) return false;
+  int32_t at = map_place(o, h);
+  return at >= 0 && o->map_seen[at];
+}
+
 // The walk's end: no error when the chain simply ran out.
 int16_t walk_over(Dwg13Walk* w) {
   w->next = TkHandle{};
@@ -83,6 +147,7 @@ void choose_next(Dwg13Objects* o, uint16_t kind, const TkHandle& own) {
         break;
       }
       complex = true;
+      w.in_subs = 1;
       w.last_sub = e.last_sub;
       w.seqend = e.seqend;
       w.next = is_null(e.first_sub) ? e.seqend : e.first_sub;
@@ -96,6 +161,7 @@ void choose_next(Dwg13Objects* o, uint16_t kind, const TkHandle& own) {
       w.next = is_null(w.block.first) ? w.block.endblk : w.block.first;
       break;
     case TK_SEQEND:
+      w.in_subs = 0;
       w.next = w.resume;
       if (w.end_flag == 1) w.next = w.block.endblk;
       if (w.end_flag == 2) w.next = TkHandle{};
@@ -107,6 +173,7 @@ void choose_next(Dwg13Objects* o, uint16_t kind, const TkHandle& own) {
   }
   // The end of a chain waits for the SEQEND of a complex entity that stands last.
   if (kind == TK_VERTEX || kind == TK_ATTRIB || kind == TK_SEQEND) return;
+  w.came_from = own;
   if (!w.in_block) {
     const Dwg13BlockRange& space = w.pass == 0 ? o->paper : o->model;
     if (same(own, space.last)) {
@@ -162,6 +229,7 @@ int16_t dwg_rewind(TkDrawing* d) {
   ++o->walks;
   w.pass = 0;
   w.next = o->paper.first;
+  list_map_handles(d, o);
   if (!is_null(w.next)) dwg_objmap_seek(d, &w.next);
   return 1;
 }
@@ -190,56 +258,26 @@ namespace {
 
 constexpr int16_t kPassedOver = 2;
 
-// One entity of the walk: 1 delivered, 0 the walk is over, kPassedOver for an entity of a code
-// that has no body reader (old OLE frames and the like, or an object in a damaged chain): its
-// data is passed over by the size its frame gives, and its own handle stream gives the links on.
-int16_t read_one_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, uint8_t* xd) {
+// Whether an object of the type may stand in a space's own chain: an entity that is neither
+// part of a complex one nor a block's bracket.
+bool is_top_entity_type(const TkDrawing* d, uint16_t code) {
+  if (code > 497) return dwg13_is_entity_type(d, code);
+  if (d->version >= TK_VERSION_AC1014 &&
+      (code == DWG13_TYPE_OLE2FRAME || code == DWG13_TYPE_LWPOLYLINE || code == DWG13_TYPE_HATCH))
+    return true;
+  uint16_t kind = dwg13_kind_of_code(code);
+  return kind != 0 && kind != TK_VERTEX && kind != TK_ATTRIB && kind != TK_SEQEND &&
+         kind != TK_BLOCK && kind != TK_ENDBLK;
+}
+
+// The data every entity begins with, after its frame: the entity-mode bits, reactors, links
+// flag, colour, linetype scale and visibility (and from AC1015 the linetype, plot-style and
+// lineweight fields).
+void read_entity_prefix(TkDrawing* d, TkEntityHeader* h) {
   TkBitReader* r = dwg13_bits(d);
   Dwg13Objects* o = dwg13_objects(d);
   Dwg13Walk& w = o->walk;
   Dwg13EntityScratch& e = o->entity;
-  blob_free(e.graphics);
-  e = Dwg13EntityScratch{};
-  if (xd) *xd = 0;
-
-  if (is_null(w.next)) {
-    if (w.pass == 1 || w.in_block || is_null(o->model.first)) return walk_over(&w);
-    w.next = o->model.first;
-    w.pass = 1;
-  }
-  // Each entity is one object of the map: a walk longer than that goes round in circles, and
-  // walks longer than that together go over the same entities again (blocks whose chains all
-  // run into one long chain would cost blocks times objects).
-  uint32_t objects = static_cast<uint32_t>(dwg13_object_count(d));
-  if (++w.steps > objects + 1 || ++o->walked > objects + o->walks ||
-      !dwg_objmap_seek(d, &w.next)) {
-    tk_fail_handle(TK_ERR_BAD_ENTITY, w.next.bytes);
-    return walk_over(&w);
-  }
-  TkHandle expected = w.next;
-
-  uint8_t has_xdata = 0;
-  TkHandle handle;
-  uint16_t code = dwg_read_object_start(d, &handle, &has_xdata, 1, &e.graphics);
-  if (code == 0) return walk_over(&w);
-  if (!same(handle, expected)) {
-    tk_fail_handle(TK_ERR_BAD_ENTITY, expected.bytes);
-    return walk_over(&w);
-  }
-  if (d->version >= TK_VERSION_AC1014) {
-    if (code == DWG13_TYPE_OLE2FRAME) code = tk_class_ole2frame(d);
-    if (code == DWG13_TYPE_LWPOLYLINE) code = tk_class_lwpolyline(d);
-    if (code == DWG13_TYPE_HATCH) code = tk_class_hatch(d);
-  }
-  uint16_t kind = code > 497 ? code : dwg13_kind_of_code(code);
-  std::memset(h, 0, sizeof *h);
-  std::memset(data->bytes, 0, sizeof data->bytes);
-  h->kind = kind;
-  tk_init_entity(d, h, data);
-  h->handle = handle;
-  if (w.pass == 0 && !w.in_block) h->flags |= flag_paper_space;
-
-  // The entity-mode bits: which space the entity lies in, or an owner of its own.
   uint8_t first = bits_read_bit(r), second = bits_read_bit(r);
   e.this_space = (w.pass == 0 && !w.in_block) ? second : first;
   e.owner_present = first == 0 && second == 0;
@@ -261,29 +299,194 @@ int16_t read_one_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, uin
     if (bits_read_short(r) == 1) h->flags |= flag_invisible;
     h->lineweight = lineweight_from_code(bits_read_char(r));
   }
+}
+
+// Looks through the map, from where the search stands, for an entity of the space being walked
+// that the walk has not read yet; its handle goes to the walk's next. False when none is left.
+bool scan_next(TkDrawing* d, Dwg13Objects* o) {
+  Dwg13Walk& w = o->walk;
+  TkBitReader* r = dwg13_bits(d);
+  while (o->map_seen && w.scan_at < o->map_count) {
+    int32_t at = w.scan_at++;
+    if (o->map_seen[at]) continue;
+    const TkHandle h = o->map_handles[at];
+    if (!dwg_objmap_seek(d, &h)) continue;
+    TkHandle own;
+    uint16_t code = dwg_read_object_start(d, &own, nullptr, 1, nullptr);
+    if (code == 0 || !same(own, h) || !is_top_entity_type(d, code)) continue;
+    uint8_t first = bits_read_bit(r), second = bits_read_bit(r);
+    bool in_space = w.pass == 0 ? (first == 0 && second == 1) : (first == 1 && second == 0);
+    if (!in_space || r->past_end) continue;
+    w.next = h;
+    w.came_from = TkHandle{};
+    return true;
+  }
+  return false;
+}
+
+// The entity at `at` could not be read (or the link to it led nowhere): it is counted against
+// the drawing, and the walk goes on where it still can: inside a complex entity at its SEQEND,
+// in a space by finding the space's entities the walk has not read yet. A block's walk ends:
+// what it loses is that block's own.
+int16_t chain_broken(TkDrawing* d, Dwg13Objects* o, const TkHandle& at, TkError error) {
+  Dwg13Walk& w = o->walk;
+  tk_pass_over_record(d, error, &at);
+  if (!w.in_block) mark_seen(o, at);
+  if (w.in_subs && !is_null(w.seqend) && !same(at, w.seqend) &&
+      (w.in_block || !is_seen(o, w.seqend))) {
+    w.next = w.seqend;
+    return kPassedOver;
+  }
+  if (w.in_subs && same(at, w.seqend) && !is_null(w.resume) && w.end_flag == 0 &&
+      (w.in_block || !is_seen(o, w.resume))) {
+    w.in_subs = 0;
+    w.next = w.resume;
+    return kPassedOver;
+  }
+  w.in_subs = 0;
+  w.end_flag = 0;
+  w.came_from = TkHandle{};
+  if (w.in_block || !o->map_seen) {
+    // Without the search, a broken chain ends its space; the other space is still read.
+    if (w.in_block || w.pass == 1) return walk_over(&w);
+    w.next = TkHandle{};
+    return kPassedOver;
+  }
+  w.scanning = 1;
+  w.next = TkHandle{};
+  return kPassedOver;
+}
+
+// An AC1015 entity keeps its handles in a stream of their own behind its data: when the data
+// cannot be read, its links still can be, and the walk goes on past it. False when they cannot.
+bool read_links_only(TkDrawing* d, const TkHandle& expected) {
+  if (d->version < TK_VERSION_AC1015 || !dwg_objmap_seek(d, &expected)) return false;
+  TkBitReader* r = dwg13_bits(d);
+  TkHandle handle;
+  uint16_t code = dwg_read_object_start(d, &handle, nullptr, 1, nullptr);
+  if (code == 0 || !same(handle, expected)) return false;
+  TkEntityHeader h{};
+  h.kind = dwg13_kind_of_code(code);
+  h.handle = handle;
+  read_entity_prefix(d, &h);
+  uint32_t rest = dwg13_bits_left(r);
+  if (rest) bits_skip(r, rest);
+  bool read = dwg_read_entity_common(d, &h) != 0 && !r->past_end;
+  blob_free(h.reactors);
+  return read;
+}
+
+// One entity of the walk: 1 delivered, 0 the walk is over, kPassedOver for an entity of a code
+// that has no body reader (old OLE frames and the like) or one that could not be read: the
+// first is passed over by the size its frame gives, and its own handle stream gives the links
+// on; the second is counted against the drawing.
+int16_t read_one_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, uint8_t* xd) {
+  TkBitReader* r = dwg13_bits(d);
+  Dwg13Objects* o = dwg13_objects(d);
+  Dwg13Walk& w = o->walk;
+  Dwg13EntityScratch& e = o->entity;
+  blob_free(e.graphics);
+  e = Dwg13EntityScratch{};
+  if (xd) *xd = 0;
+
+  // A suspect chain that came to its end may have jumped entities: the search looks for them.
+  if (is_null(w.next) && w.suspect && !w.scanning && !w.in_block && o->map_seen) {
+    w.scanning = 1;
+    w.scan_at = 0;
+  }
+  if (is_null(w.next) && w.scanning && !w.in_block && scan_next(d, o) && w.suspect) {
+    // It found some: the link that jumped them was damaged.
+    tk_pass_over_record(d, TK_ERR_BAD_ENTITY, &w.suspect_at);
+    w.suspect = 0;
+  }
+  if (is_null(w.next)) {
+    if (w.pass == 1 || w.in_block || is_null(o->model.first)) return walk_over(&w);
+    w.next = o->model.first;
+    w.pass = 1;
+    w.scanning = 0;
+    w.scan_at = 0;
+    w.came_from = TkHandle{};
+    w.suspect = 0;
+  }
+  // A space's chain that comes back to an entity read already is damaged; while the search
+  // runs, a chain it follows simply ends there.
+  if (!w.in_block && is_seen(o, w.next)) {
+    if (w.scanning) {
+      w.next = TkHandle{};
+      w.in_subs = 0;
+      return kPassedOver;
+    }
+    TkHandle at = w.next;
+    w.next = TkHandle{};
+    tk_pass_over_record(d, TK_ERR_BAD_ENTITY, &at);
+    w.in_subs = 0;
+    w.end_flag = 0;
+    if (!o->map_seen) return kPassedOver;
+    w.scanning = 1;
+    return kPassedOver;
+  }
+  // Each entity is one object of the map: a walk longer than that goes round in circles, and
+  // walks longer than that together go over the same entities again (blocks whose chains all
+  // run into one long chain would cost blocks times objects).
+  uint32_t objects = static_cast<uint32_t>(dwg13_object_count(d));
+  if (++w.steps > objects + 1 || ++o->walked > objects + o->walks) {
+    tk_fail_handle(TK_ERR_BAD_ENTITY, w.next.bytes);
+    return walk_over(&w);
+  }
+  TkHandle expected = w.next;
+  if (!dwg_objmap_seek(d, &w.next)) return chain_broken(d, o, expected, TK_ERR_BAD_ENTITY);
+
+  uint8_t has_xdata = 0;
+  TkHandle handle;
+  uint16_t code = dwg_read_object_start(d, &handle, &has_xdata, 1, &e.graphics);
+  if (code == 0 || !same(handle, expected)) return chain_broken(d, o, expected, TK_ERR_BAD_ENTITY);
+  if (!w.in_block) mark_seen(o, expected);
+  if (d->version >= TK_VERSION_AC1014) {
+    if (code == DWG13_TYPE_OLE2FRAME) code = tk_class_ole2frame(d);
+    if (code == DWG13_TYPE_LWPOLYLINE) code = tk_class_lwpolyline(d);
+    if (code == DWG13_TYPE_HATCH) code = tk_class_hatch(d);
+  }
+  uint16_t kind = code > 497 ? code : dwg13_kind_of_code(code);
+  std::memset(h, 0, sizeof *h);
+  std::memset(data->bytes, 0, sizeof data->bytes);
+  h->kind = kind;
+  tk_init_entity(d, h, data);
+  h->handle = handle;
+  if (w.pass == 0 && !w.in_block) h->flags |= flag_paper_space;
+  read_entity_prefix(d, h);
 
   if (kind == 0) {
     uint32_t rest = dwg13_bits_left(r);
     if (rest) bits_skip(r, rest);
     bool read = dwg_read_entity_common(d, h) != 0 && !r->past_end;
     tk_free_entity_blobs(d, h, data);
-    if (!read) {
-      tk_fail_handle(TK_ERR_BAD_ENTITY, expected.bytes);
-      return walk_over(&w);
-    }
+    if (!read) return chain_broken(d, o, expected, TK_ERR_BAD_ENTITY);
     choose_next(o, kind, handle);
     return kPassedOver;
   }
-  bool ok = code > 497 ? dwg13_read_class_entity(d, code, h, data) != 0
-                       : dwg13_read_entity_fields(d, code, h, data) != 0;
+  // A body that ran past the end of its object read what is not its own.
+  bool ok = (code > 497 ? dwg13_read_class_entity(d, code, h, data) != 0
+                        : dwg13_read_entity_fields(d, code, h, data) != 0) &&
+            !r->past_end;
   if (ok && has_xdata) {
     ok = eed13_to_blob(dwg13_xdata_buffer(), dwg13_xdata_length(d), &h->xdata) != 0;
     if (xd) *xd = h->xdata != nullptr;
   }
   if (!ok) {
     tk_free_entity_blobs(d, h, data);
-    tk_fail_alloc(TK_ERR_BAD_ENTITY);
-    return walk_over(&w);
+    std::memset(h, 0, sizeof *h);
+    if (tk_error_is_memory(tk_state->last_error)) {
+      tk_fail_alloc(tk_state->last_error);
+      return walk_over(&w);
+    }
+    if (read_links_only(d, expected)) {
+      // Only this entity is lost; a complex one loses its parts with it.
+      // Its parts are not reached then: the walk takes it for a simple entity.
+      tk_pass_over_record(d, TK_ERR_BAD_ENTITY, &expected);
+      choose_next(o, kind == TK_INSERT || kind == TK_POLYLINE ? 0 : kind, expected);
+      return kPassedOver;
+    }
+    return chain_broken(d, o, expected, TK_ERR_BAD_ENTITY);
   }
 
   bool extruded = !(h->extrusion[0] == 0.0 && h->extrusion[1] == 0.0 && h->extrusion[2] == 1.0);
@@ -291,6 +494,13 @@ int16_t read_one_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, uin
     h->flags |= TK_ENTITY_EXTRUDED;
   } else {
     h->flags &= static_cast<uint8_t>(~TK_ENTITY_EXTRUDED);
+  }
+  // In a space's chain each entity names the one before it: one reached through a link that
+  // it does not name was reached through a damaged link, and entities may have been jumped.
+  if (!w.in_block && is_top_entity_type(d, code) && !is_null(w.came_from) &&
+      !same(e.previous, w.came_from)) {
+    if (!w.suspect) w.suspect_at = w.came_from;
+    w.suspect = 1;
   }
   choose_next(o, kind, h->handle);
   if ((kind == TK_BLOCK || kind == TK_ENDBLK) && is_null(h->layer)) first_layer(d, &h->layer);

@@ -152,6 +152,11 @@ void dwg13_objects_free(Dwg13Objects* o) {
   blob_free(o->arrow_names);
   o->arrow_names = nullptr;
   mem_free(o->ranges);
+  mem_free(o->map_handles);
+  mem_free(o->map_seen);
+  o->map_handles = nullptr;
+  o->map_seen = nullptr;
+  o->map_count = 0;
   o->table_reader = o->pending_reader = nullptr;
   o->table_handles = o->pending_objects = o->entity.graphics = nullptr;
   o->ranges = nullptr;

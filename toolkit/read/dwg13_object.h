@@ -47,6 +47,17 @@ struct Dwg13Walk {
   TkHandle seqend;
   Dwg13BlockRange block;  // of the block being walked
   uint32_t steps;         // entities read in this walk, against looping chains
+  uint8_t in_subs;        // between a complex entity and its SEQEND
+  // Set once a space's chain broke at damage: the rest of the space is found by going through
+  // the object map for entities of the space the walk has not delivered yet.
+  uint8_t scanning;
+  int32_t scan_at;  // the map entry the search looks at next
+  // The space entity whose link the walk followed last (null at a chain's start or after the
+  // search picked one): the entity reached through it names it as its previous. One that does
+  // not makes the chain suspect, and the search then runs over the space at its end.
+  TkHandle came_from;
+  uint8_t suspect;
+  TkHandle suspect_at;
 };
 
 // What the entity currently read leaves for the walk and the common handles.
@@ -108,6 +119,12 @@ struct Dwg13Objects {
   // Extended data of the object read last: the raw list and whether it holds any.
   uint16_t xdata_length;
   uint8_t has_xdata;
+  // The map's handles in ascending order and, for each, whether the space walk has read it
+  // (mem_alloc'd at the walk's start; null when memory ran short, and then a broken chain ends
+  // its space).
+  TkHandle* map_handles;
+  uint8_t* map_seen;
+  int32_t map_count;
 };
 
 // The classes whose objects AC1014 and AC1015 files store under fixed types (OLE2FRAME,

@@ -87,6 +87,15 @@ bool is_entity_class(const TkDrawing* d, uint16_t type) {
   return c && c->item_class == TK_CLASS_ITEM_ENTITY;
 }
 
+}  // namespace
+
+bool dwg13_is_entity_type(const TkDrawing* d, uint16_t type) {
+  if (type < DWG13_TYPE_PROXY_ENTITY) return false;
+  return is_entity_class(d, type);
+}
+
+namespace {
+
 // A blob written item by item, made at its first item; kept only when every write succeeded.
 struct BlobOut {
   TkBlob* blob = nullptr;

@@ -41,6 +41,8 @@ int16_t dwg_read_mlinestyle_object(TkDrawing* drawing, TkObjectHeader* object,  
 int16_t dwg_read_plotsettings(TkDrawing* drawing, TkObjectHeader* object,  // operation 14
                               TkObjectData* data, uint8_t* has_xdata);
 int16_t dwg13_begin_objects(TkDrawing* drawing);                          // operation 29
+// Whether objects of a class type (proxy entity or class number) are entities.
+bool dwg13_is_entity_type(const TkDrawing* drawing, uint16_t type);
 int16_t dwg13_next_object_kind(TkDrawing* drawing);                       // operation 1
 
 // A BLOCK_HEADER object at the file's current position into the record and the range of its

@@ -346,6 +346,16 @@ bool accepted(uint8_t kind, int16_t version) {
   }
 }
 
+// Gives the loader a record to pass over in place of one whose content could not be read, and
+// counts it against the drawing.
+void pass_over(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, TkError error) {
+  tk_free_entity_blobs(d, h, data);
+  std::memset(h, 0, sizeof *h);
+  std::memset(data->bytes, 0, sizeof data->bytes);
+  tk_pass_over_record(d, error, nullptr);
+  tk_state->skip_entity = 1;
+}
+
 }  // namespace
 
 int16_t dwg_old_begin_entities(TkDrawing* d) {
@@ -397,11 +407,21 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
     if (closed_polyline) kind = TK_POLYLINE;
     bool erased = (b[0] & erased_bit) != 0;
     uint16_t length = static_cast<uint16_t>(b[2] | b[3] << 8);
-    if (!accepted(kind, d->version)) return 0;
-    if (length < min_record || length > s->walk_end - at) return tk_fail(TK_ERR_UNEXPECTED_EOF);
+    if (length < min_record || length > s->walk_end - at) {
+      // A kind no release writes, with a length that cannot be right, is where the records end
+      // (or where the section is damaged beyond telling where the next one begins).
+      if (!accepted(kind, d->version)) return 0;
+      return tk_fail(TK_ERR_UNEXPECTED_EOF);
+    }
     if (!dwg_old_read_at(d, at, length)) return tk_fail(TK_ERR_UNEXPECTED_EOF);
     s->entity_next = at + length;
     if (erased) continue;
+    // A record of a kind this release does not have, whose length fits the section, is passed
+    // over on its own: the records after it are still in step.
+    if (!accepted(kind, d->version)) {
+      pass_over(d, h, data, TK_ERR_ENTITY_INVALID);
+      return 1;
+    }
     // A block that lacks its ENDBLK ends where the next block begins, rather than taking that
     // block's entities as its own.
     if (s->in_block && kind == TK_BLOCK && s->block_started) return 0;
@@ -418,8 +438,10 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
     size_t xdata_size = 0;
     if (extra & 2) {
       xdata_size = c.u16();
-      if (xdata_size > TK_XDATA_READ_BUFFER_SIZE || !c.take(xdata_size))
-        return tk_fail(TK_ERR_UNEXPECTED_EOF);
+      if (xdata_size > TK_XDATA_READ_BUFFER_SIZE || !c.take(xdata_size)) {
+        pass_over(d, h, data, TK_ERR_UNEXPECTED_EOF);
+        return 1;
+      }
       std::memcpy(tk_state->xdata_read_buffer, c.data + c.pos, xdata_size);
       c.pos += xdata_size;
     }
@@ -448,7 +470,10 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
     if (r.flags & 8) h->thickness = c.rd();
     if ((r.flags & 32) && d->version >= TK_VERSION_AC1006) {
       uint8_t n = c.u8();
-      if (n > 8) return tk_fail(TK_ERR_UNEXPECTED_EOF);
+      if (n > 8) {
+        pass_over(d, h, data, TK_ERR_UNEXPECTED_EOF);
+        return 1;
+      }
       c.bytes(h->handle.bytes + (8 - n), n);
     }
     if (d->version >= TK_VERSION_AC1009 && (extra & 4) && (c.u16() & 1)) h->flags |= paper_space;
@@ -457,8 +482,9 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
       tk_data_put(data, polyline_elevation, r.elevation);
       tk_data_put(data, polyline_flags, int16_t{1});
     } else if (c.bad || !read_kind(r, s)) {
-      tk_free_entity_blobs(d, h, data);
-      return tk_fail(TK_ERR_UNEXPECTED_EOF);
+      // The record's length held, so the next one is in step: only this one is lost.
+      pass_over(d, h, data, TK_ERR_UNEXPECTED_EOF);
+      return 1;
     }
     if (xdata_size) {
       bool failed = false;

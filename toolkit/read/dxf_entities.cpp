@@ -9,6 +9,7 @@
 #include "toolkit/core/class_list.h"
 #include "toolkit/core/entity.h"
 #include "toolkit/core/entity_layout.h"
+#include "toolkit/core/load.h"
 #include "toolkit/core/load_entities.h"
 #include "toolkit/core/mem.h"
 #include "toolkit/core/state.h"
@@ -1271,12 +1272,22 @@ int16_t dxf_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, uin
     uint32_t position = 0;
     // Later releases end some entities with an object embedded in them (group 101), whose groups
     // repeat codes of the entity (a paragraph text's position, height and contents): none of
-    // them is the entity's.
+    // them is the entity's. The embedded object ends where the entity's extended data begins.
     bool embedded = false;
+    bool passed_over = false;
     while (!failed) {
       position = dxf_tell(s);
       if (!dxf_read_group(s)) {
         failed = !dxf_at_end(s);
+        // A line that is no group code (letters in it, or longer than any line) loses this
+        // entity only: the next one begins at the next group 0 that names a record.
+        const TkError error = tk_state->last_error;
+        if (failed && (error == TK_ERR_DXF_NOT_NUMERIC || error == TK_ERR_DXF_LINE_TOO_LONG) &&
+            dxf_find_next_record(s)) {
+          tk_pass_over_record(d, error, &h->handle);
+          failed = false;
+          passed_over = true;
+        }
         break;
       }
       if (s->group.code == 0) {
@@ -1284,6 +1295,7 @@ int16_t dxf_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, uin
         break;
       }
       if (s->group.code == 101) embedded = true;
+      if (embedded && s->group.code >= 1000) embedded = false;
       if (skip || embedded) continue;
       if (common_group(&e, has_xdata, &failed)) {
         if (failed) break;
@@ -1298,10 +1310,11 @@ int16_t dxf_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, uin
       if (dxf_at_end(s)) break;
     }
     if (!failed && e.proxy && !finish_proxy(&e)) failed = true;
-    if (failed || e.a.failed || e.b.failed || e.c.failed) {
+    if (failed || passed_over || e.a.failed || e.b.failed || e.c.failed) {
       drop_proxy(&e);
       blob_free(e.text);
       tk_free_entity_blobs(d, h, data);
+      if (passed_over) continue;
       return 0;
     }
     if (skip) continue;

@@ -3,10 +3,12 @@
 // reader and the file layer's position and seek; none parses bytes or lines itself. Lines are
 // taken straight from the file cache's block, so a group costs no call per byte.
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
+#include "toolkit/core/hdr.h"
 #include "toolkit/core/mem.h"
 #include "toolkit/core/state.h"
 #include "toolkit/read/dxf_reader.h"
@@ -465,6 +467,7 @@ int16_t read_group_passing_comments(DxfState* s) {
     int16_t ok = s->drawing->file_kind == TK_FILE_BINARY_DXF ? read_binary_group(s)
                                                               : read_text_group(s);
     if (!ok) return 0;
+    if (s->utf8_text && value_type(s->group.code) == Value::Text) dxf_text_from_utf8(s);
     // A comment that ends the file is what the file ends with.
     if (s->group.code != 999 || f->end || dxf_tell(s) >= s->file_length) return 1;
   }
@@ -566,6 +569,121 @@ uint32_t dxf_skip_groups(DxfState* s, uint32_t limit) {
   }
   advance(f, static_cast<size_t>(p - f->read_pointer));
   return n;
+}
+
+namespace {
+
+// The code-page byte (or two bytes) of a character, by the page's table; 0 when it has none.
+int page_bytes(int16_t page, uint32_t code, uint8_t out[2]) {
+  const TkState* st = tk_state;
+  if (!st || !st->codepages_loaded || page < 2 || page >= static_cast<int16_t>(TK_CODEPAGE_COUNT))
+    return 0;
+  if (const uint16_t* single = st->codepage_single[page]) {
+    for (int b = 128; b < 256; ++b) {
+      if (single[b] == code) {
+        out[0] = static_cast<uint8_t>(b);
+        return 1;
+      }
+    }
+  }
+  for (uint32_t i = 0; i < st->codepage_double_count[page]; ++i) {
+    if (st->codepage_double_values[page][i] == code) {
+      uint16_t c = st->codepage_double_codes[page][i];
+      out[0] = static_cast<uint8_t>(c >> 8);
+      out[1] = static_cast<uint8_t>(c);
+      return out[0] ? 2 : 1;
+    }
+  }
+  return 0;
+}
+
+// The length of a UTF-8 sequence at p and its character; 0 when p starts none.
+int utf8_sequence(const unsigned char* p, const unsigned char* end, uint32_t* code) {
+  unsigned char c = p[0];
+  int n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+  if (n == 0 || end - p < n) return 0;
+  uint32_t v = c & (0x7F >> n);
+  for (int i = 1; i < n; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    v = v << 6 | (p[i] & 0x3F);
+  }
+  // Overlong forms and surrogates are no characters.
+  if ((n == 3 && v < 0x800) || (n == 4 && (v < 0x10000 || v > 0x10FFFF)) ||
+      (v >= 0xD800 && v <= 0xDFFF))
+    return 0;
+  *code = v;
+  return n;
+}
+
+}  // namespace
+
+void dxf_text_from_utf8(DxfState* s) {
+  const auto* in = reinterpret_cast<const unsigned char*>(s->text);
+  size_t length = std::strlen(s->text);
+  const unsigned char* end = in + length;
+  bool plain = true;
+  for (const unsigned char* p = in; p < end; ++p) plain = plain && *p < 0x80;
+  if (plain) return;
+  const int16_t page = s->drawing->header ? s->drawing->header->dwgcodepage : 0;
+  char out[sizeof s->text];
+  size_t n = 0;
+  const size_t room = sizeof out - 1;
+  for (const unsigned char* p = in; p < end && n < room;) {
+    uint32_t code = 0;
+    int take = *p < 0x80 ? 0 : utf8_sequence(p, end, &code);
+    if (take == 0) {
+      out[n++] = static_cast<char>(*p++);
+      continue;
+    }
+    p += take;
+    uint8_t bytes[2];
+    int k = code <= 0xFFFF ? page_bytes(page, code, bytes) : 0;
+    if (k > 0) {
+      if (n + size_t(k) > room) break;
+      for (int i = 0; i < k; ++i) out[n++] = static_cast<char>(bytes[i]);
+    } else if (code <= 0xFFFF) {
+      if (n + 7 > room) break;
+      std::snprintf(out + n, 8, "\\U+%04X", static_cast<unsigned>(code));
+      n += 7;
+    } else {
+      out[n++] = '?';
+    }
+  }
+  out[n] = 0;
+  std::memcpy(s->text, out, n + 1);
+  s->group.length = n;
+}
+
+bool dxf_find_next_record(DxfState* s) {
+  if (s->drawing->file_kind != TK_FILE_TEXT_DXF) return false;
+  auto is_zero = [](const char* t) {
+    while (*t == ' ' || *t == '\t') ++t;
+    if (*t != '0') return false;
+    ++t;
+    while (*t == ' ' || *t == '\t') ++t;
+    return *t == 0;
+  };
+  auto is_name = [](const char* t) {
+    if (!*t) return false;
+    for (; *t; ++t)
+      if (!((*t >= 'A' && *t <= 'Z') || (*t >= '0' && *t <= '9') || *t == '_')) return false;
+    return true;
+  };
+  // Every line read moves on (a line too long is refused after it was passed), so the file's
+  // end ends the search.
+  for (;;) {
+    const uint32_t at = dxf_tell(s);
+    const bool read = dxf_read_line(s) != 0;
+    if (dxf_at_end(s) || dxf_tell(s) <= at) return false;
+    if (!read || !is_zero(s->text)) continue;
+    const uint32_t after = dxf_tell(s);
+    if (dxf_read_line(s) && is_name(s->text)) {
+      dxf_seek(s, at);
+      return true;
+    }
+    if (dxf_at_end(s)) return false;
+    dxf_seek(s, after);
+  }
 }
 
 void dxf_seek(DxfState* s, uint32_t position) { file_seek(s->drawing->file, position, 0); }

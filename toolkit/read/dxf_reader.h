@@ -100,6 +100,8 @@ struct DxfState {
   DxfPositions viewports;  // VIEWPORT entities of the ENTITIES section
   uint8_t seen_tables;
   uint8_t unknown_version;
+  // AC1021 and later files write their text in UTF-8; set once the header names such a release.
+  uint8_t utf8_text;
   // Set while a scan passes over records: groups keep their codes, numbers and handles are not
   // converted, and a binary file's strings are read into the text only for groups of code 0.
   uint8_t names_only;
@@ -168,6 +170,14 @@ inline uint32_t dxf_tell(const DxfState* s) { return file_tell(s->drawing->file)
 void dxf_seek(DxfState* s, uint32_t position);
 inline bool dxf_at_end(const DxfState* s) { return file_eof(s->drawing->file) != 0; }
 // A decimal number's value as the C library reads it, quickly for the usual forms.
+// The text of the current group, written in UTF-8, in the drawing's code page: characters the
+// page lacks become \U+XXXX (those beyond four hex digits '?'); bytes that are no UTF-8 stay.
+void dxf_text_from_utf8(DxfState* s);
+
+// Text files: moves on, line by line, to the next group 0 whose value names a record (capital
+// letters, digits and '_'), and leaves the file there. False at the end of the file.
+bool dxf_find_next_record(DxfState* s);
+
 double dxf_parse_double(const char* text);
 long dxf_parse_long(const char* text);
 

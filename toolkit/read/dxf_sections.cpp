@@ -48,8 +48,18 @@ int16_t next_scanned_group(DxfState* s, uint32_t* position) {
   if (s->groups_since_check < 99)
     s->groups_since_check =
         static_cast<uint16_t>(s->groups_since_check + dxf_skip_groups(s, 99u - s->groups_since_check));
-  *position = dxf_tell(s);
-  if (!dxf_read_group(s) || dxf_at_end(s)) return 0;
+  for (;;) {
+    const TkError before = tk_state->last_error;
+    *position = dxf_tell(s);
+    if (dxf_read_group(s) && !dxf_at_end(s)) break;
+    // A line that is no group code costs the record it stands in, which its own read passes
+    // over: the scan goes on at the next record.
+    const TkError error = tk_state->last_error;
+    if (dxf_at_end(s) || (error != TK_ERR_DXF_NOT_NUMERIC && error != TK_ERR_DXF_LINE_TOO_LONG) ||
+        !dxf_find_next_record(s))
+      return 0;
+    tk_fail(before);
+  }
   count_progress(s);
   return 1;
 }
@@ -139,6 +149,9 @@ int16_t read_header(DxfState* s, TkHeader* header) {
       }
       store_header_value(s, header, v);
       if (v->type == TK_HV_HANDLE && std::strcmp(v->name, "HANDSEED") == 0) seed_read = true;
+      // The release comes first in the header: the text after it is read as it says.
+      if (std::strcmp(v->name, "ACADVER") == 0)
+        s->utf8_text = is_later_release(s->text) && std::strcmp(s->text, "AC1021") >= 0;
     } else if (pending >= 0) {
       if (!dxf_read_group(s)) return 0;
       dxf_copy_text(s->pending_names[pending], DXF_NAME_SIZE, s->text);

@@ -20,8 +20,9 @@ CString WithNumber(const CString& pattern, const CString& number) {
 
 std::vector<DwgPropertyItem> DwgPropertyItems(const DwgPropertyLabels& labels, const CString& fileName,
                                               const CString& annotations, const CString& fileType,
-                                              const CString& widthText, const CString& heightText) {
-  return {
+                                              const CString& widthText, const CString& heightText,
+                                              const CString& loadNote) {
+  std::vector<DwgPropertyItem> items = {
       {0, 1, labels.root},
       {1, 2, labels.file_name + ": " + fileName},
       {1, 2, labels.annotations + ": " + annotations},
@@ -30,4 +31,6 @@ std::vector<DwgPropertyItem> DwgPropertyItems(const DwgPropertyLabels& labels, c
       {2, 2, labels.width + ": " + WithNumber(labels.units, widthText)},
       {2, 2, labels.height + ": " + WithNumber(labels.units, heightText)},
   };
+  if (!loadNote.IsEmpty()) items.push_back({1, 2, loadNote});
+  return items;
 }

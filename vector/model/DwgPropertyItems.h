@@ -25,6 +25,8 @@ struct DwgPropertyItem {
   CString text;
 };
 
+// A load note (what the drawing lost or had mended when it was read) stands last under the root.
 std::vector<DwgPropertyItem> DwgPropertyItems(const DwgPropertyLabels& labels, const CString& fileName,
                                               const CString& annotations, const CString& fileType,
-                                              const CString& widthText, const CString& heightText);
+                                              const CString& widthText, const CString& heightText,
+                                              const CString& loadNote = CString());

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "vector/model/AciPalette.h"
 
@@ -143,9 +145,17 @@ class Converter {
     ResetDF();
     StartHpglPage(1);
     RunHpglCommands();
+    if (probing_) EndProbe();
   }
 
+  // Set when the first kilobytes held too few plot commands: the file is not read on.
+  bool givenUp = false;
+
  private:
+  bool probing_ = true;
+  std::vector<std::string> held_;
+  int written_ = 0;
+
   // ---- raw input -------------------------------------------------------------------------
   int Byte() {
     if (pushback_ >= 0) {
@@ -364,15 +374,54 @@ class Converter {
       la_ = mnemonic_[1];
     }
   }
+  // Errors of the first kilobytes wait until those kilobytes show the file is a plot file:
+  // a file of another kind is given up without a line. After that at most kMaxErrorLines are
+  // written, and one line saying that the rest are not.
+  static constexpr size_t kProbeBytes = 4096;
+  static constexpr int kMaxErrorLines = 100;
+
   void HpglError(const char* text) {
     ++stats.errors;
-    out_.Error(text);
+    if (probing_) {
+      if (held_.size() <= size_t(kMaxErrorLines)) held_.push_back(text);
+      return;
+    }
+    WriteError(text);
+  }
+
+  void WriteError(const char* text) {
+    if (written_ < kMaxErrorLines) out_.Error(text);
+    if (written_ == kMaxErrorLines) out_.Error("Further errors are not shown.");
+    if (written_ <= kMaxErrorLines) ++written_;
+  }
+
+  bool LooksLikePlot() const {
+    return stats.instructions > 0 && stats.errors <= 4 * stats.instructions;
+  }
+
+  // The end of the first kilobytes (or of a shorter file): either the errors held so far are
+  // written and the reading goes on, or the file is given up.
+  void EndProbe() {
+    probing_ = false;
+    if (!LooksLikePlot()) {
+      givenUp = true;
+      held_.clear();
+      return;
+    }
+    for (const std::string& text : held_) WriteError(text.c_str());
+    held_.clear();
   }
 
   // ---- dispatch ---------------------------------------------------------------------------
   void RunHpglCommands() {
     HpglSkipSeparators();
-    while (la_ != -1) Dispatch(ReadHpglMnemonic());
+    while (la_ != -1) {
+      if (probing_ && pos_ >= kProbeBytes) {
+        EndProbe();
+        if (givenUp) return;
+      }
+      Dispatch(ReadHpglMnemonic());
+    }
   }
 
   int ReadHpglMnemonic() {
@@ -1252,6 +1301,7 @@ HpglResult ConvertHpglBytes(const uint8_t* data, size_t size, HpglOutput& out,
   Converter converter(data, size, out, progress);
   converter.Run();
   if (stats) *stats = converter.stats;
+  if (converter.givenUp) return kHpglNotRecognised;
   // Binary files of other kinds hold the odd letter pair that names an instruction; in a plot
   // file instructions are the rule and words the reader does not know the exception.
   const HpglStats& st = converter.stats;

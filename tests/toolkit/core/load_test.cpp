@@ -166,7 +166,7 @@ TEST_F(LoadTest, EachStepStoresItsNumberBeforeItRuns) {
       {S_BEGIN_DIMSTYLES, TK_ERR_LOAD_DIMSTYLES}, {S_DIMSTYLE, TK_ERR_LOAD_DIMSTYLES},
       {S_BEGIN_ENTITIES, TK_ERR_LOAD_ENTITIES},
       {S_BEGIN_BLOCK_ENTITIES, TK_ERR_LOAD_BLOCK_ENTITIES},
-      {S_BEGIN_OBJECTS, TK_ERR_LOAD_OBJECTS},   {S_DICTIONARY, TK_ERR_LOAD_OBJECTS},
+      {S_BEGIN_OBJECTS, TK_ERR_LOAD_OBJECTS},
   };
   Script s;
   s.classes = 2;
@@ -198,6 +198,17 @@ TEST_F(LoadTest, EachStepStoresItsNumberBeforeItRuns) {
     EXPECT_EQ(tk_get_last_error(), step.error);
     EXPECT_EQ(counts.live, live_before) << "the failed open left memory allocated";
   }
+
+  // An object that cannot be read costs only itself: the drawing opens, counts it and ends
+  // with the number of the step that passed it over.
+  Script failing = s;
+  failing.fail_slot = S_DICTIONARY;
+  TkDrawing* partial = open(padded("AC1015"), failing);
+  ASSERT_NE(partial, nullptr);
+  EXPECT_EQ(tk_passed_over_count(partial), 1u);
+  EXPECT_EQ(tk_get_last_error(), TK_ERR_LOAD_OBJECTS);
+  tk_close_drawing(partial);
+  EXPECT_EQ(counts.live, live_before);
 }
 
 TEST_F(LoadTest, ReaderMayNameAPreciseOpenFailure) {

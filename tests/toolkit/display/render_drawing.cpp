@@ -94,6 +94,9 @@ int main(int argc, char** argv) {
     std::string base = path.substr(path.find_last_of("/\\") + 1);
     std::string png = out + "/" + base + ".png";
     TkDrawing* d = tk_open_drawing(path.c_str(), 1, 0);
+    // The plot converters make drawings of their own: the drawing road's error is kept for the
+    // file that none of them takes.
+    const TkError open_error = d ? TK_ERR_NONE : tk_get_last_error();
     bool converted = false;
     if (!d) {
       CalcompResult calcomp = kCalcompConverted;
@@ -106,7 +109,8 @@ int main(int argc, char** argv) {
       converted = d != nullptr;
     }
     if (!d) {
-      std::fprintf(stderr, "%s: not opened: %s\n", path.c_str(), tk_error_text(tk_get_last_error()));
+      std::fprintf(stderr, "%s: not opened: no reader takes it (as a drawing: %s)\n", path.c_str(),
+                   tk_error_text(open_error));
       ++failures;
       continue;
     }

@@ -274,6 +274,7 @@ TEST_F(ShapeTest, StringDecoding) {
       {"%%u%%oA%%u", TK_FONT_SHAPES_11, {'A'}, TK_TEXT_OVERLINE},
       {"\\U+0041x", TK_FONT_SHAPES_11, {0x41, 'x'}, 0},
       {"\\U+00B0", TK_FONT_SHAPES_11, {256}, 0},
+      {"\\u+0041\\u+00B0", TK_FONT_SHAPES_11, {0x41, 256}, 0},  // written in either case
       {"\\M+1815F", TK_FONT_SHAPES_11, {0x815F}, 0},
       {"%%065", TK_FONT_SHAPES_11, {65}, 0},
       {"\\U+", TK_FONT_SHAPES_11, {'\\', 'U', '+'}, 0},

@@ -8,6 +8,7 @@
 #include "tests/toolkit/read/dwg13_support.h"
 #include "toolkit/core/class_list.h"
 #include "toolkit/core/entity.h"
+#include "toolkit/core/load.h"
 #include "toolkit/core/load_entities.h"
 #include "toolkit/core/state.h"
 #include "toolkit/core/symtab.h"
@@ -490,25 +491,28 @@ TEST_F(Walk, PolylineLastInModelSpaceIsFollowedByItsVerticesAndSeqend) {
                                                 TK_SEQEND}));
 }
 
-TEST_F(Walk, ANextHandleMissingFromTheMapEndsTheWalkWithAnError) {
+// A link to a handle the map lacks, and a chain that comes back on itself, are damage the
+// drawing counts, with the handle the link named; the walk reads each entity once.
+TEST_F(Walk, ANextHandleMissingFromTheMapIsCountedAgainstTheDrawing) {
   Load(TK_VERSION_AC1015, {line(0x80, 0, 0x81), line(0x81, 0x80, 0x99)});
   objects()->spaces_read = 1;
   objects()->model.first = H(0x80);
   objects()->model.last = H(0x85);
-  tk_fail(TK_ERR_NONE);
   EXPECT_EQ(WalkKinds(), (std::vector<uint16_t>{TK_LINE, TK_LINE}));
-  EXPECT_EQ(tk_state->last_error, TK_ERR_BAD_ENTITY);
+  EXPECT_EQ(tk_passed_over_count(d), 1u);
+  EXPECT_EQ(d->passed_over_error, TK_ERR_BAD_ENTITY);
+  EXPECT_EQ(d->passed_over_handle.bytes[7], 0x99);
 }
 
-TEST_F(Walk, AChainThatLoopsEndsAfterAsManyEntitiesAsTheMapHolds) {
+TEST_F(Walk, AChainThatLoopsReadsEachEntityOnce) {
   Load(TK_VERSION_AC1015, {line(0x80, 0, 0x81), line(0x81, 0x80, 0x80)});
   objects()->spaces_read = 1;
   objects()->model.first = H(0x80);
   objects()->model.last = H(0x85);
-  tk_fail(TK_ERR_NONE);
   std::vector<uint16_t> kinds = WalkKinds(100);
-  EXPECT_LE(kinds.size(), 3u);
-  EXPECT_EQ(tk_state->last_error, TK_ERR_BAD_ENTITY);
+  EXPECT_EQ(kinds, (std::vector<uint16_t>{TK_LINE, TK_LINE}));
+  EXPECT_EQ(tk_passed_over_count(d), 1u);
+  EXPECT_EQ(d->passed_over_error, TK_ERR_BAD_ENTITY);
 }
 
 // Blocks whose chains all run into one chain: each walk alone stays within the map, but all walks

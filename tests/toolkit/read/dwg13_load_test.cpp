@@ -13,6 +13,11 @@
 #include "tests/toolkit/read/dwg13_drawing.h"
 #include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/entity.h"
+#include "toolkit/core/load.h"
+#include "toolkit/core/object.h"
+#include "toolkit/read/dwg13_entity.h"
+#include "toolkit/read/dwg13_object.h"
+#include "toolkit/read/dwg13_object_read.h"
 #include "toolkit/core/state.h"
 #include "toolkit/core/symtab.h"
 
@@ -219,6 +224,105 @@ TEST_F(Dwg13Load, ObjectsWalkLeavesEntitiesAlone) {
     TkObjectData od;
     EXPECT_EQ(tk_object_get(d, &h, &oh, &od) == 1, c.object) << std::hex << c.handle;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A LINE whose data is missing: its body runs past the end of its object, while its frame and
+// handle stream are sound.
+Ent unreadable_entity() { return Ent(19, nullptr); }
+
+// A damaged entity costs itself only: the walk goes on with the next one through the links of
+// its handle stream, the other space and the blocks keep theirs, the drawing counts it and the
+// open ends with its error and handle.
+TEST_F(Dwg13Load, AnEntityThatCannotBeReadCostsOnlyItself) {
+  const struct {
+    const char* name;
+    std::vector<Ent> model, paper, block;
+    std::vector<uint16_t> model_kinds, paper_kinds, block_kinds;
+  } cases[] = {
+      {"the only paper-space entity",
+       {ents::line(0), ents::circle(1)},
+       {unreadable_entity()},
+       {},
+       {TK_LINE, TK_CIRCLE},
+       {},
+       {TK_BLOCK, TK_ENDBLK}},
+      {"a model entity between two",
+       {ents::line(0), unreadable_entity(), ents::circle(1)},
+       {ents::line(2)},
+       {},
+       {TK_LINE, TK_CIRCLE},
+       {TK_LINE},
+       {TK_BLOCK, TK_ENDBLK}},
+      {"the last model entity",
+       {ents::line(0), unreadable_entity()},
+       {},
+       {ents::point(1)},
+       {TK_LINE},
+       {},
+       {TK_BLOCK, TK_POINT, TK_ENDBLK}},
+      {"an entity of a block",
+       {ents::line(0)},
+       {},
+       {ents::line(1), unreadable_entity(), ents::circle(2)},
+       {TK_LINE},
+       {},
+       {TK_BLOCK, TK_LINE, TK_CIRCLE, TK_ENDBLK}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawing drawing;
+    drawing.block("B", c.block);
+    drawing.model(c.model);
+    drawing.paper(c.paper);
+    ASSERT_NE(Open(drawing), nullptr);
+    EXPECT_EQ(kinds_of(&d->model_entities), c.model_kinds);
+    EXPECT_EQ(kinds_of(&d->paper_entities), c.paper_kinds);
+    const TkBlockRecord* b = dxf_test::find_block(d, "B");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(kinds_of(b->entities), c.block_kinds);
+    EXPECT_EQ(tk_passed_over_count(d), 1u);
+    EXPECT_EQ(tk_get_last_error(), TK_ERR_BAD_ENTITY) << "the error stays readable";
+    tk_close_drawing(d);
+    d = nullptr;
+  }
+}
+
+// A non-graphical object whose content lies (an XRECORD longer than its object) fails only
+// itself: the drawing opens with every entity and says it left one record out.
+TEST_F(Dwg13Load, AnObjectThatCannotBeReadCostsOnlyItself) {
+  Drawing drawing;
+  drawing.model({ents::line(0), ents::circle(1)});
+  drawing.paper({ents::line(2)});
+  drawing.layout.objects.push_back(
+      {0xB3, dwg13_fixture::object_data(DWG13_TYPE_XRECORD, 0xB3, false,
+                                        [](TkBitWriter* w) { bits_write_bl(w, 100000); },
+                                        [](TkBitWriter* w) {
+                                          TkHandle owner = handle_of(0xC), none{};
+                                          bits_write_handle(w, &owner, 0x40);
+                                          bits_write_handle(w, &none, 0x30);
+                                        })});
+  ASSERT_NE(Open(drawing), nullptr);
+  EXPECT_EQ(kinds_of(&d->model_entities), (std::vector<uint16_t>{TK_LINE, TK_CIRCLE}));
+  EXPECT_EQ(kinds_of(&d->paper_entities), (std::vector<uint16_t>{TK_LINE}));
+  EXPECT_EQ(tk_passed_over_count(d), 1u);
+  EXPECT_EQ(tk_get_last_error(), TK_ERR_BAD_OBJECT);
+  TkHandle h = handle_of(0xB3);
+  TkObjectHeader oh;
+  TkObjectData od;
+  EXPECT_EQ(tk_object_get(d, &h, &oh, &od), 0);
+}
+
+// A drawing read whole ends its open with no error and nothing passed over.
+TEST_F(Dwg13Load, ASoundDrawingEndsWithNoError) {
+  Drawing drawing;
+  drawing.model({ents::line(0), ents::polyline(1, 2)});
+  ASSERT_NE(Open(drawing), nullptr);
+  EXPECT_EQ(tk_passed_over_count(d), 0u);
+  EXPECT_EQ(tk_get_last_error(), 0);
 }
 
 }  // namespace

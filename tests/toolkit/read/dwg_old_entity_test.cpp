@@ -1,7 +1,8 @@
 // Entity records of DWG files of AC1002 to AC1009, built by hand per kind and release and read
 // through the open road: common fields by flag bits, kind fields by option bits, the erased
 // bit, doubles that are not numbers, linetype 255, refused kinds, extended data, and damaged
-// records that must end the walk without reading past them.
+// records: one whose length holds is passed over and counted, one whose length cannot be right
+// ends the walk; neither is read past.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include "tests/toolkit/read/dwg_old_fixture.h"
 #include "toolkit/core/blob.h"
 #include "toolkit/core/hdr.h"
+#include "toolkit/core/load.h"
 #include "toolkit/core/object.h"
 #include "toolkit/core/symtab.h"
 
@@ -290,19 +292,40 @@ std::vector<EntityCase> entity_cases() {
                  EXPECT_EQ(get_d(u, 88), 9.0);
                  EXPECT_EQ(get_d(u, 144), 0.5);
                }});
-  c.push_back({"kinds that are not entities end the walk", 4,
+  c.push_back({"a record of a kind that is no entity is passed over, counted, and the walk goes on", 4,
                {make(5, Bytes().u32(0).b), make(1, cat({xyz(0, 0, 0), xyz(1, 1, 0)}))},
-               [](TkDrawing*, const Lists& m, const Lists&) { EXPECT_TRUE(m.empty()); }});
+               [](TkDrawing* d, const Lists& m, const Lists&) {
+                 ASSERT_EQ(m.size(), 1u);
+                 EXPECT_EQ(m[0].h.kind, TK_LINE);
+                 EXPECT_EQ(tk_passed_over_count(d), 1u);
+                 EXPECT_EQ(tk_get_last_error(), 187) << "Entity invalid";
+               }});
   c.push_back({"3DFACE is refused in AC1002", 0,
                {make(22, cat({xy(0, 0), xy(1, 0), xy(1, 1), xy(0, 1)}))},
                [](TkDrawing*, const Lists& m, const Lists&) { EXPECT_TRUE(m.empty()); }});
   c.push_back({"VIEWPORT is refused before AC1009", 3,
                {make(24, cat({xyz(0, 0, 0), Bytes().rd(1).rd(1).i16(1)}))},
                [](TkDrawing*, const Lists& m, const Lists&) { EXPECT_TRUE(m.empty()); }});
-  c.push_back({"a text longer than its field fails the record and ends the walk", 4,
+  c.push_back({"a text longer than its field fails the record; the walk goes on behind it", 4,
                {make(7, cat({xy(0, 0), Bytes().rd(1).text(std::string(2049, 'x'))})),
                 make(1, cat({xyz(0, 0, 0), xyz(1, 1, 0)}))},
-               [](TkDrawing*, const Lists& m, const Lists&) { EXPECT_TRUE(m.empty()); }});
+               [](TkDrawing* d, const Lists& m, const Lists&) {
+                 ASSERT_EQ(m.size(), 1u);
+                 EXPECT_EQ(m[0].h.kind, TK_LINE);
+                 EXPECT_EQ(tk_passed_over_count(d), 1u);
+               }});
+  c.push_back({"a record longer than the section ends the walk, and the drawing says so", 4,
+               {make(1, cat({xyz(0, 0, 0), xyz(1, 1, 0)})),
+                [] {
+                  Entity e = make(1, cat({xyz(0, 0, 0), xyz(1, 1, 0)}));
+                  e.length_delta = 1000;
+                  return e;
+                }()},
+               [](TkDrawing* d, const Lists& m, const Lists&) {
+                 EXPECT_EQ(m.size(), 1u);
+                 EXPECT_EQ(tk_passed_over_count(d), 1u);
+                 EXPECT_EQ(tk_get_last_error(), 30) << "Unexpected end of file";
+               }});
   c.push_back({"a negative text length fails the record", 4,
                {make(7, cat({xy(0, 0), Bytes().rd(1).i16(-3)}))},
                [](TkDrawing*, const Lists& m, const Lists&) { EXPECT_TRUE(m.empty()); }});

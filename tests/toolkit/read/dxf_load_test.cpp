@@ -93,8 +93,9 @@ TEST_F(DxfLoad, SectionsAndTheirEnds) {
        TK_ERR_DXF_ENTITY},
       {"tables without their end", "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n", false,
        TK_ERR_DXF_TABLE},
+      // The entity is lost, the drawing opens with the error of the line that lost it.
       {"letter in a code line", "0\nSECTION\n2\nENTITIES\n0\nLINE\n1O\n5\n0\nENDSEC\n0\nEOF\n",
-       false, TK_ERR_DXF_NOT_NUMERIC},
+       true, TK_ERR_DXF_NOT_NUMERIC},
       {"only a comment", "999\nmade by hand\n", false, TK_ERR_UNEXPECTED_EOF},
       {"no SECTION and no comment", "0\nLINE\n", false, TK_ERR_FILE_TYPE},
   };
@@ -103,9 +104,7 @@ TEST_F(DxfLoad, SectionsAndTheirEnds) {
     if (d_) tk_close_drawing(d_);
     d_ = dxf_test::open_text(c.text);
     EXPECT_EQ(d_ != nullptr, c.loads) << tk_get_last_error();
-    if (!c.loads) {
-      EXPECT_EQ(tk_get_last_error(), c.error);
-    }
+    EXPECT_EQ(tk_get_last_error(), c.error);
   }
 }
 
@@ -1697,6 +1696,101 @@ TEST_F(DxfLoad, ProxyAndUnknownObjectsKeepTheirDataRaw) {
       got.insert(got.end(), {refs[i + 7], refs[i + 8]});
     EXPECT_EQ(got, e.refs);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Text of AC1021 and later files is written in UTF-8: the drawing keeps it in its code page,
+// and what the page lacks as \U+XXXX (which the display draws); text of older files is in the
+// code page already and stays as it is, and so do bytes that are no UTF-8.
+TEST_F(DxfLoad, TextOfLaterReleasesIsReadFromUtf8) {
+  const struct {
+    const char* version;
+    std::string value;
+    std::string stored;
+  } cases[] = {
+      {"AC1021", "\xC3\x98" "25 \xC2\xB1" "0.1 \xC2\xB0" "C", "\xD8" "25 \xB1" "0.1 \xB0" "C"},
+      {"AC1024", "\xE6\x97\xA5 day", "\\U+65E5 day"},
+      {"AC1032", "a\xF0\x9F\x98\x80z", "a?z"},
+      {"AC1021", "\xB0 alone", "\xB0 alone"},
+      {"AC1021", "cut \xC3", "cut \xC3"},
+      {"AC1018", "\xC2\xB0", "\xC2\xB0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    TextDxf f;
+    f.section("HEADER").g(9, "$ACADVER").g(1, c.version).g(9, "$DWGCODEPAGE").g(3, "ANSI_1252");
+    f.endsec();
+    f.section("ENTITIES");
+    f.g(0, "TEXT").g(5, "20").g(8, "L" + c.value).g(10, 1.0).g(20, 2.0).g(30, 0.0).g(40, 1.0);
+    f.g(1, c.value);
+    f.endsec().eof();
+    ASSERT_NE(open(f), nullptr) << tk_get_last_error();
+    TkEntityHeader h;
+    TkEntityData data;
+    ASSERT_TRUE(entity(0, &h, &data));
+    EXPECT_EQ(std::string(tk_data_text(&data, TK_TEXT_STRING)), c.stored);
+    TkHandle layer;
+    EXPECT_TRUE(tk_layer_find(d_, ("L" + c.stored).c_str(), &layer)) << "names too";
+  }
+}
+
+// An object embedded in an entity (group 101) ends where the entity's extended data begins:
+// its groups are not the entity's, the extended data is.
+// An entity with a line that is no group code is passed over and counted; the entities around
+// it, in the section and in a block, are kept.
+TEST_F(DxfLoad, AnEntityWithABadCodeLineCostsOnlyItself) {
+  TextDxf f;
+  f.section("HEADER").g(9, "$ACADVER").g(1, "AC1009").endsec();
+  f.section("BLOCKS");
+  f.g(0, "BLOCK").g(8, "0").g(2, "B").g(70, "0").g(10, 0.0).g(20, 0.0).g(30, 0.0);
+  f.g(0, "CIRCLE").g(8, "0").g(10, 1.0).g(20, 1.0).g(30, 0.0).g(40, 1.0);
+  f.out += "0\nLINE\n8\n0\nXY\n1.0\n";
+  f.g(0, "POINT").g(8, "0").g(10, 2.0).g(20, 2.0).g(30, 0.0);
+  f.g(0, "ENDBLK").g(8, "0");
+  f.endsec();
+  f.section("ENTITIES");
+  f.g(0, "LINE").g(8, "0").g(10, 0.0).g(20, 0.0).g(30, 0.0).g(11, 1.0).g(21, 1.0).g(31, 0.0);
+  f.out += "0\nCIRCLE\n8\n0\n1O\n2.0\n40\n" + std::string(5000, '9') + "\n";
+  f.g(0, "POINT").g(8, "0").g(10, 2.0).g(20, 2.0).g(30, 0.0);
+  f.endsec().eof();
+  ASSERT_NE(open(f), nullptr) << tk_get_last_error();
+  EXPECT_EQ(dxf_test::count_entities(d_, &d_->model_entities),
+            (dxf_test::Counts{{"LINE", 1}, {"POINT", 1}}));
+  const TkBlockRecord* b = dxf_test::find_block(d_, "B");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(dxf_test::count_entities(d_, b->entities),
+            (dxf_test::Counts{{"CIRCLE", 1}, {"POINT", 1}}));
+  EXPECT_EQ(tk_passed_over_count(d_), 2u);
+  EXPECT_EQ(tk_get_last_error(), TK_ERR_DXF_NOT_NUMERIC);
+}
+
+TEST_F(DxfLoad, AnEmbeddedObjectEndsBeforeTheExtendedData) {
+  TextDxf f;
+  f.section("HEADER").g(9, "$ACADVER").g(1, "AC1018").endsec();
+  f.section("ENTITIES");
+  f.g(0, "MTEXT").g(5, "30").g(8, "0").g(10, 1.0).g(20, 2.0).g(30, 0.0).g(40, 2.5);
+  f.g(1, "text").g(101, "Embedded Object").g(70, "1").g(10, 99.0).g(20, 99.0).g(40, 9.0);
+  f.g(1001, "ACAD").g(1000, "kept");
+  f.endsec().eof();
+  ASSERT_NE(open(f), nullptr) << tk_get_last_error();
+  TkEntityHeader h;
+  TkEntityData data;
+  ASSERT_TRUE(entity(0, &h, &data));
+  EXPECT_EQ(h.kind, TK_MTEXT);
+  EXPECT_EQ(tk_data_get<double>(&data, 0), 1.0) << "the entity's own position";
+  ASSERT_NE(h.xdata, nullptr) << "the extended data after the embedded object";
+  TkBlob* r = blob_open_read(h.xdata);
+  ASSERT_NE(r, nullptr);
+  TkXdataItem item;
+  bool kept = false;
+  while (xdata_read_item(r, &item))
+    if (item.code == 1000 && std::string(reinterpret_cast<const char*>(item.value)) == "kept")
+      kept = true;
+  blob_close(r);
+  EXPECT_TRUE(kept);
 }
 
 }  // namespace

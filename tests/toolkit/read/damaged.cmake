@@ -1,0 +1,1 @@
+vv_add_test(tk_damaged_drawing_test SOURCES damaged_drawing_test.cpp LIBS toolkit_read)

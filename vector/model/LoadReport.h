@@ -1,0 +1,31 @@
+// What the toolkit told while a drawing loaded (repairs it made on the way, records it passed
+// over) and the sentence the program says about it in the status bar and the properties.
+// The toolkit has one error callback per process and loads one drawing at a time: the counts are
+// process-wide, started before each open and read after it.
+// Not for: showing the sentence (the document and the properties dialog do).
+#pragma once
+
+#include <cstdint>
+
+#include "Str.h"
+
+struct TkDrawing;
+
+struct DwgLoadReport {
+  uint32_t passed_over = 0;  // records that could not be read and were left out
+  int repairs = 0;           // things the toolkit mended so the drawing could load
+  bool Whole() const { return passed_over == 0 && repairs == 0; }
+};
+
+// The toolkit's error callback: counts what a load reports.
+void DwgLoadReportOnToolkitError(int16_t code);
+// Forgets what the previous load reported.
+void DwgLoadReportStart();
+// What was reported since the start, with the drawing's count of records passed over (none
+// without a drawing).
+DwgLoadReport DwgLoadReportFinish(const TkDrawing* drawing);
+
+// The sentence for a report: the left-out pattern (its %1 the number) when records were left
+// out, else the repaired text when something was mended, else empty.
+CString DwgLoadReportText(const DwgLoadReport& report, const CString& leftOutPattern,
+                          const CString& repairedText);
