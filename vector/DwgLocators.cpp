@@ -157,7 +157,7 @@ void DwgFindXrefCallback(const char* name, char* result, TkUserData) {
   if (c.thumbnail || !c.xref_show_text) Put(result, substitute);
 }
 
-void DwgFindPlotStyleCallback(const char* name, char* result, TkUserData) {
+void DwgFindPlotStyleCallback(const char* name, char* result, TkUserData user) {
   DwgDrawContext& c = g_dwgContext;
   result[0] = 0;
   // The layout names the table as its author's program found it: as given, else beside the
@@ -172,7 +172,7 @@ void DwgFindPlotStyleCallback(const char* name, char* result, TkUserData) {
     if (Exists(beside)) return Put(result, beside);
   }
   char found[TK_PATH_MAX];
-  tk_find_file(FileNamePart(name), found, nullptr);
+  tk_find_file(FileNamePart(name), found, user);
   if (Exists(found)) Put(result, found);
 }
 
