@@ -83,6 +83,7 @@ void CDwg::InstallDisplayCallbacks() {
   tk_set_find_truetype_font_callback(&DwgFindTrueTypeFontCallback);
   tk_set_draw_image_callback(&CDwg::DrawImageCallback);
   tk_set_draw_pixels_callback(&CDwg::DrawPixelsCallback);
+  tk_set_plot_style_path_callback(&DwgFindPlotStyleCallback);
   if (tk_display_callbacks)
     for (size_t i = 0; i < TK_COLOUR_MAP_SIZE; ++i) tk_display_callbacks->colour_map[i] = int16_t(i);
   DeletePens();

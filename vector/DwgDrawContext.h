@@ -108,6 +108,8 @@ void DwgProgressCallback(int16_t percent, TkUserData user);
 bool DwgClipToDevice(int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1);
 void DwgFindShapeFontCallback(const char* name, char* result, TkUserData user);
 void DwgFindXrefCallback(const char* name, char* result, TkUserData user);
+// The file of the plot style table a layout names (a 512-character result; empty: none).
+void DwgFindPlotStyleCallback(const char* name, char* result, TkUserData user);
 // The empty drawing put in place of a missing reference (EMPTXREF.DWG in the temporary folder),
 // made on first need; both reference locators give it.
 CString EmptySubstitute();

@@ -157,6 +157,25 @@ void DwgFindXrefCallback(const char* name, char* result, TkUserData) {
   if (c.thumbnail || !c.xref_show_text) Put(result, substitute);
 }
 
+void DwgFindPlotStyleCallback(const char* name, char* result, TkUserData user) {
+  DwgDrawContext& c = g_dwgContext;
+  result[0] = 0;
+  // The layout names the table as its author's program found it: as given, else beside the
+  // drawing, beside this program or along the toolkit's support path. None found: no table,
+  // and the drawing draws without plot styles.
+  char candidate[kXrefPathSize];
+  if (Exists(name)) return Put(result, name);
+  if (XrefBesideDrawing(c.drawing_path, name, candidate, sizeof candidate) && Exists(candidate))
+    return Put(result, candidate);
+  if (DwgHost* host = GetDwgHost()) {
+    const CString beside = host->ProgramFile(FileNamePart(name));
+    if (Exists(beside)) return Put(result, beside);
+  }
+  char found[TK_PATH_MAX];
+  tk_find_file(FileNamePart(name), found, user);
+  if (Exists(found)) Put(result, found);
+}
+
 void DwgNoteXrefNameCallback(const char* path, const TkXrefOrigin*, TkUserData) {
   char title[kXrefPathSize];
   g_dwgContext.current_xref = FileTitle(path, title, sizeof title) ? title : "";

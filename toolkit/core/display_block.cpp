@@ -89,6 +89,7 @@ int16_t tk_init() {
   b->switches[0] = b->switches[1] = 1;
   b->max_circle_segments = 0;
   b->bounded = 1;
+  b->drawing_image = 1;
   tk_display_callbacks = b;
   tk_set_color_callback(tk_noop_callback);
   if (tk_display_output_hooks.init_code_table) tk_display_output_hooks.init_code_table(b->code_table);
@@ -125,6 +126,8 @@ TK_SETTER(tk_set_xref_not_opened_callback, TkPathFn, b->xref_not_opened = fn)
 TK_SETTER(tk_set_modeler_display_callback, TkModelerFn, b->modeler = fn)
 TK_SETTER(tk_set_draw_image_callback, TkLoadPictureFn, b->draw_image = fn)
 TK_SETTER(tk_set_draw_pixels_callback, TkDrawPixelsFn, b->draw_pixels = fn; b->app_draw_pixels = fn)
+TK_SETTER(tk_set_entity_begin_callback, TkEntityBeginFn, b->entity_begin = fn)
+TK_SETTER(tk_set_plot_style_path_callback, TkPlotStylePathFn, b->plot_style_path = fn)
 
 #undef TK_SETTER
 

@@ -183,6 +183,7 @@ struct TkDisplayCallbacks {
   char current_xref[TK_XREF_NAME_SIZE];
   uint8_t model_only;    // skip paper-space entities (set while references are drawn)
   uint8_t bounded;       // 0 while a RAY or XLINE is drawn: it never widens the extents
+  uint8_t drawing_image;  // 0 while an image's pixels go out, else 1
   TkXrefOrigin xref_origin;
 };
 
@@ -210,6 +211,8 @@ void tk_set_xref_not_opened_callback(TkPathFn fn);
 void tk_set_modeler_display_callback(TkModelerFn fn);
 void tk_set_draw_image_callback(TkLoadPictureFn fn);
 void tk_set_draw_pixels_callback(TkDrawPixelsFn fn);
+void tk_set_entity_begin_callback(TkEntityBeginFn fn);
+void tk_set_plot_style_path_callback(TkPlotStylePathFn fn);
 void tk_set_draw_enabled(uint8_t enabled);
 int32_t tk_get_curve_resolution();
 int32_t tk_get_arc_resolution();

@@ -60,7 +60,7 @@ enum TkEntityKind : uint16_t {
 // Header flag bits.
 enum : uint8_t {
   TK_ENTITY_EXTRUDED = 2,     // the extrusion is not (0, 0, 1) and is stored
-  TK_ENTITY_FROM_R13 = 4,     // set by the R13+ entity reader
+  TK_ENTITY_INVISIBLE = 4,    // not drawn (DXF group 60, the R13+ invisibility flag)
 };
 
 constexpr uint16_t TK_COLOUR_BYLAYER = 256;

@@ -123,10 +123,67 @@ void clip_intervals(const std::vector<double>& outline, double y, double x_min, 
   }
 }
 
-// One row's visible pieces through viewport v: spans of whole pixels.
+// One visible piece a-b (device) of the row's part p0-p1 (pixel coordinates, device d0-d1): the
+// whole pixels it covers, by the ratio of lengths along the row, as spans.
+void draw_piece(TkDrawing* drawing, const Picture& pic, const TkImageInfo& image, int32_t row,
+                const double p0[2], const double p1[2], const double d0[2], const double d1[2],
+                const double a[2], const double b[2], const double m[16]) {
+  const int32_t w = pic.info.width;
+  const double len = std::hypot(d1[0] - d0[0], d1[1] - d0[1]);
+  double t0 = 0, t1 = 1;
+  if (len > 0) {
+    t0 = std::hypot(a[0] - d0[0], a[1] - d0[1]) / len;
+    t1 = std::hypot(b[0] - d0[0], b[1] - d0[1]) / len;
+    if (t0 > t1) std::swap(t0, t1);
+  }
+  const double x0 = p0[0] + t0 * (p1[0] - p0[0]), x1 = p0[0] + t1 * (p1[0] - p0[0]);
+  int32_t first = int32_t(std::ceil(x0)), last = int32_t(std::floor(x1));
+  first = std::max(first, 0);
+  last = std::min(last, w - 1);
+  // Long rows go out in pieces, so that no span alone outgrows the buffer.
+  for (int32_t start = first; start <= last; start += 4096) {
+    const int32_t end = std::min(last, start + 4095);
+    const int32_t count = end - start + 1;
+    double e0[2] = {start - 0.5, double(row)}, e1[2] = {end + 0.5, double(row)};
+    double we0[3], we1[3], de0[2], de1[2];
+    image_pixel_to_world(e0, image, we0);
+    image_pixel_to_world(e1, image, we1);
+    to_device(we0, m, de0);
+    to_device(we1, m, de1);
+    put(TK_PIXELS_SPAN);
+    put_end_record(de0, start, row, pic.rgb(start, row));
+    put_end_record(de1, end, row, pic.rgb(end, row));
+    put(count);
+    put((de1[0] - de0[0]) / count);
+    put((de1[1] - de0[1]) / count);
+    if (pic.mono) {
+      uint8_t byte = 0;
+      for (int32_t i = 0; i < count; ++i) {
+        const uint8_t bit = pic.pixels[size_t(row) * size_t(w) + size_t(start + i)] & 1;
+        byte = uint8_t(byte | bit << (7 - (i & 7)));
+        if ((i & 7) == 7 || i == count - 1) {
+          g_commands.push_back(byte);
+          byte = 0;
+        }
+      }
+    } else {
+      for (int32_t i = 0; i < count; ++i) {
+        const uint32_t c = pic.rgb(start + i, row);
+        g_commands.push_back(uint8_t(c >> 16));
+        g_commands.push_back(uint8_t(c >> 8));
+        g_commands.push_back(uint8_t(c));
+      }
+    }
+    if (int32_t(g_commands.size()) > TK_PIXELS_FLUSH) flush(drawing);
+  }
+}
+
+// One row's visible pieces through viewport v: spans of whole pixels. The row is cut to the
+// image's own clip outline in pixel space, then on the device to the viewport and every
+// boundary pushed around the image (a clipped insertion, a polygonal viewport, a proxy's clip).
 void draw_row(TkDrawing* drawing, const Picture& pic, const TkImageInfo& image, int32_t row,
-              const std::vector<double>& outline, const double m[16], const double rect[4]) {
-  static std::vector<double> pieces;
+              const std::vector<double>& outline, const double m[16], int v) {
+  static std::vector<double> pieces, visible;
   const int32_t w = pic.info.width;
   clip_intervals(outline, row, -0.5, w - 0.5, &pieces);
   for (size_t k = 0; k + 1 < pieces.size(); k += 2) {
@@ -136,55 +193,11 @@ void draw_row(TkDrawing* drawing, const Picture& pic, const TkImageInfo& image, 
     image_pixel_to_world(p1, image, w1);
     to_device(w0, m, d0);
     to_device(w1, m, d1);
-    double a[2] = {d0[0], d0[1]}, b[2] = {d1[0], d1[1]};
-    if (!clip_segment_to_rect(a, b, rect)) continue;
-    // The visible part's columns, by the ratio of lengths along the row.
-    const double len = std::hypot(d1[0] - d0[0], d1[1] - d0[1]);
-    double t0 = 0, t1 = 1;
-    if (len > 0) {
-      t0 = std::hypot(a[0] - d0[0], a[1] - d0[1]) / len;
-      t1 = std::hypot(b[0] - d0[0], b[1] - d0[1]) / len;
-      if (t0 > t1) std::swap(t0, t1);
-    }
-    const double x0 = p0[0] + t0 * (p1[0] - p0[0]), x1 = p0[0] + t1 * (p1[0] - p0[0]);
-    int32_t first = int32_t(std::ceil(x0)), last = int32_t(std::floor(x1));
-    first = std::max(first, 0);
-    last = std::min(last, w - 1);
-    // Long rows go out in pieces, so that no span alone outgrows the buffer.
-    for (int32_t start = first; start <= last; start += 4096) {
-      const int32_t end = std::min(last, start + 4095);
-      const int32_t count = end - start + 1;
-      double e0[2] = {start - 0.5, double(row)}, e1[2] = {end + 0.5, double(row)};
-      double we0[3], we1[3], de0[2], de1[2];
-      image_pixel_to_world(e0, image, we0);
-      image_pixel_to_world(e1, image, we1);
-      to_device(we0, m, de0);
-      to_device(we1, m, de1);
-      put(TK_PIXELS_SPAN);
-      put_end_record(de0, start, row, pic.rgb(start, row));
-      put_end_record(de1, end, row, pic.rgb(end, row));
-      put(count);
-      put((de1[0] - de0[0]) / count);
-      put((de1[1] - de0[1]) / count);
-      if (pic.mono) {
-        uint8_t byte = 0;
-        for (int32_t i = 0; i < count; ++i) {
-          const uint8_t bit = pic.pixels[size_t(row) * size_t(w) + size_t(start + i)] & 1;
-          byte = uint8_t(byte | bit << (7 - (i & 7)));
-          if ((i & 7) == 7 || i == count - 1) {
-            g_commands.push_back(byte);
-            byte = 0;
-          }
-        }
-      } else {
-        for (int32_t i = 0; i < count; ++i) {
-          const uint32_t c = pic.rgb(start + i, row);
-          g_commands.push_back(uint8_t(c >> 16));
-          g_commands.push_back(uint8_t(c >> 8));
-          g_commands.push_back(uint8_t(c));
-        }
-      }
-      if (int32_t(g_commands.size()) > TK_PIXELS_FLUSH) flush(drawing);
+    const int32_t n = regen_clip_segment(d0, d1, v, &visible);
+    for (int32_t q = 0; q < n; ++q) {
+      const double* a = &visible[4 * size_t(q)];
+      const double* b = a + 2;
+      draw_piece(drawing, pic, image, row, p0, p1, d0, d1, a, b, m);
     }
   }
 }
@@ -609,22 +622,21 @@ int16_t image_display(TkDrawing* drawing, const TkEntityData* data, TkConstViewM
         pic.info.height = std::abs(pic.info.height);
         pic.mono = pic.info.palette_size == 2;
         g_commands.clear();
+        cb->drawing_image = 0;
         for (int v = first; v < end && regen_continue; ++v) {
           if (!regen_viewport_served(v)) continue;
-          const double* rc = s->viewports[v].rect;
-          const double rect[4] = {std::fmin(rc[0], rc[2]), std::fmin(rc[1], rc[3]),
-                                  std::fmax(rc[0], rc[2]), std::fmax(rc[1], rc[3])};
           put(TK_PIXELS_BEGIN_IMAGE);
           put(pic.info.width);
           put(pic.info.height);
           put(int32_t(pic.mono ? 2 : 0));
           for (int32_t row = 0; row < pic.info.height; ++row) {
             put(TK_PIXELS_BEGIN_ROW);
-            draw_row(drawing, pic, image, row, outline, matrices[v], rect);
+            draw_row(drawing, pic, image, row, outline, matrices[v], v);
             if (int32_t(g_commands.size()) > TK_PIXELS_FLUSH) flush(drawing);
           }
         }
         flush(drawing);
+        cb->drawing_image = 1;
         drawn = 1;
       }
     }

@@ -429,19 +429,35 @@ int16_t pstyle_load(TkDrawing* drawing) {
   return 1;
 }
 
-int16_t pstyle_apply(const TkDrawing* host, const TkHandle* entity_style,
-                     const TkHandle* layer_style, int16_t colour, int16_t lineweight) {
+const TkPlotStyle* pstyle_for_entity(const TkDrawing* host, const TkHandle* entity_style,
+                                     const TkHandle* layer_style, int16_t colour) {
   const TkPlotStyleTable* t = pstyle_state.table;
-  if (!t || colour < 0) return lineweight;
+  if (!t || colour < 0) return nullptr;
   const TkPlotStyle* style = nullptr;
   const TkHeader* h = host ? host->header : nullptr;
   if (h && h->pstylemode == 0) {
     const TkHandle* handle =
         entity_style && !tk_handle_is_null(entity_style) ? entity_style : layer_style;
-    if (!handle || !pstyle_find_by_handle(handle, t, &style)) return lineweight;
+    if (!handle || !pstyle_find_by_handle(handle, t, &style)) return nullptr;
   } else if (t->colours && colour >= 1 && colour <= 255) {
     style = t->colours[colour - 1];
   }
+  return style;
+}
+
+int16_t pstyle_lineweight_of(const TkPlotStyle* style, int16_t lineweight) {
   if (!style || style->lineweight == 0) return lineweight;
   return pstyle_lineweight(style->lineweight);
+}
+
+void pstyle_pattern_of(const TkPlotStyle* style, double* min_element, uint8_t* plain_pattern) {
+  const double size = style ? style->linepattern_size : 0.0;
+  // A size the pattern walk cannot use (negative, not finite, absurdly large) is no size.
+  if (size > 0 && size < 1e6) {
+    *min_element = size;
+    *plain_pattern = 0;
+  } else {
+    *min_element = 0.0;
+    *plain_pattern = 1;
+  }
 }

@@ -83,8 +83,14 @@ int16_t pstyle_bind_named(TkDrawing* drawing, TkPlotStyleTable* table);
 void pstyle_free(TkPlotStyleTable* table);
 // The lineweight (hundredths of a millimetre) of a style's lineweight index.
 int16_t pstyle_lineweight(int16_t index);
-// The entity's lineweight after the table of the running regeneration: host is
-// the drawing whose header gives the plot style mode; entity_style the entity's
-// plot style handle, layer_style its layer's; colour its colour number.
-int16_t pstyle_apply(const TkDrawing* host, const TkHandle* entity_style,
-                     const TkHandle* layer_style, int16_t colour, int16_t lineweight);
+// The style of the running regeneration's table that an entity takes (null: none): by its
+// plot style handle, else its layer's, with named styles; by its colour number with
+// colour-dependent ones.
+const TkPlotStyle* pstyle_for_entity(const TkDrawing* host, const TkHandle* entity_style,
+                                     const TkHandle* layer_style, int16_t colour);
+// The lineweight an entity of the given lineweight draws with under the style (may be null).
+int16_t pstyle_lineweight_of(const TkPlotStyle* style, int16_t lineweight);
+// The shortest pattern element and the plain-pattern switch of the linetype walk under the
+// style: a style with a line pattern size raises shorter dashes and gaps to it; without one
+// (or without a style) the pattern is laid as the linetype gives it (0 and 1).
+void pstyle_pattern_of(const TkPlotStyle* style, double* min_element, uint8_t* plain_pattern);

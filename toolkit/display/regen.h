@@ -179,6 +179,10 @@ bool regen_viewport_served(int v);
 void regen_draw_segment(TkDrawing* drawing, const double p0[3], const double p1[3],
                         TkConstViewMatrices matrices, int v);
 void regen_output_segment(TkDrawing* drawing, double x0, double y0, double x1, double y1, int v);
+// The pieces of the device segment p0-p1 that viewport v shows: inside its rectangle and every
+// boundary pushed on the clip stack (clipped insertions, a polygonal viewport, a proxy's clip),
+// in order from p0, as x0, y0, x1, y1 quadruples into out. Their number.
+int32_t regen_clip_segment(const double p0[2], const double p1[2], int v, std::vector<double>* out);
 // Counts one unit of work (a segment, an array cell); every poll interval calls the poll slot,
 // which may clear regen_continue.
 void regen_poll(TkDrawing* drawing);

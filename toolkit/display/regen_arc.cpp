@@ -119,10 +119,16 @@ int16_t regen_ellipse(TkDrawing* drawing, TkEntityData* data, const double base[
     phi = axis[1] >= 0 ? kTwoPi / 4 : -kTwoPi / 4;
   else
     phi = std::atan(axis[1] / axis[0]) + (axis[0] < 0 ? kTwoPi / 2 : 0.0);
-  double sweep = std::fabs(t1 - t0);
-  if (std::isfinite(sweep) && std::isfinite(a) && std::isfinite(b)) {
+  // An elliptical arc runs counter-clockwise from its start parameter to its end parameter,
+  // whatever turn either is given in: an end below the start runs through 0, parameters past
+  // 2 pi are the same points a turn earlier, and a difference of whole turns is the whole
+  // ellipse.
+  double sweep = std::fmod(t1 - t0, kTwoPi);
+  if (sweep < 0) sweep += kTwoPi;
+  if (sweep < 1e-12 && std::fabs(t1 - t0) > 1e-12) sweep = kTwoPi;
+  if (std::isfinite(sweep) && std::isfinite(t0) && std::isfinite(a) && std::isfinite(b)) {
     int32_t n = regen_arc_segments(sweep, a, regen_curve_resolution(h));
-    double t = (t1 - t0) / n;
+    double t = sweep / n;
     int32_t run = ++tk_regen.run_counter;
     double run_length = a * sweep;
     double cu = std::cos(t0), su = std::sin(t0), ct = std::cos(t), st = std::sin(t);

@@ -493,6 +493,20 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
       count_skip(kind);
       continue;
     }
+    // An invisible entity (the hidden states of a block with visibility states among them) is
+    // not drawn; what belongs to it goes with it: a polyline's vertices, an insertion's
+    // attributes. A block's own first and last entity only frame its list and stay.
+    if ((h.flags & TK_ENTITY_INVISIBLE) && kind != TK_BLOCK && kind != TK_ENDBLK) {
+      if (kind == TK_POLYLINE) {
+        std::vector<TkPlineVertex> skip;
+        std::vector<int16_t> faces;
+        read_vertices(list, skip, faces, 0, 0, true);
+      } else if (kind == TK_INSERT && get<int16_t>(0)) {
+        tk_skip_to_seqend(drawing, list);
+      }
+      count_kind(r.kind_passed, kind);
+      continue;
+    }
     if (frozen && kind != TK_BLOCK && kind != TK_ENDBLK && kind != TK_VIEWPORT) {
       if (kind == TK_POLYLINE) {
         std::vector<TkPlineVertex> skip;
@@ -515,12 +529,17 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
       if (lineweight == -1) lineweight = layer.lineweight;
       if (lineweight == -3) lineweight = int16_t(cb->settings[1]);
     }
-    // The plot style table of the drawing being drawn (a reference uses its host's).
-    if (pstyle_state.table && kind != TK_VIEWPORT)
-      lineweight = pstyle_apply(drawing,
-                                &h.plot_style, &layer.plot_style, colour, lineweight);
+    // The plot style table of the drawing being drawn (a reference uses its host's): the
+    // style's lineweight, and its line pattern size as the shortest dash of the entity's
+    // linetype.
+    const TkPlotStyle* style =
+        pstyle_state.table && kind != TK_VIEWPORT && layer.color >= 0
+            ? pstyle_for_entity(drawing, &h.plot_style, &layer.plot_style, colour)
+            : nullptr;
+    lineweight = pstyle_lineweight_of(style, lineweight);
+    pstyle_pattern_of(style, &r.min_element, &r.plain_pattern);
     h.lineweight = lineweight;
-    if (cb->entity_begin) cb->entity_begin(&h, &D(), colour, lt, nullptr, user);
+    if (cb->entity_begin) cb->entity_begin(&h, &D(), colour, lt, style, user);
     regen_set_lineweight(drawing, lineweight);
     if (colour >= 0) regen_set_color(drawing, cb->colour_map[colour & 0xFF]);
     bool layer_on = layer.color >= 0;
@@ -718,8 +737,16 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         // A reference its drawing marks as not loaded (state -1) is not drawn; the readers
         // that record the state are the DXF reader's and the AC1015 one's.
         if (xref && xref_state == -1 && (drawing->file_kind != 0 || drawing->version >= 7)) break;
+        // A clipped insertion: its filter is pushed under the first cell's transform. For a
+        // reference block only the filter node goes on, and the referenced drawing builds the
+        // boundary in its own pass.
+        TkHandle filter{}, insert_handle = h.handle;
+        bool filtered = kind == TK_INSERT && tk_get_spatial_filter(drawing, &h, &filter);
+        // The block's own first entity: the path of a reference, and the base point that a
+        // clip boundary (given in the block's coordinates) is placed with.
         char xref_path[TK_PATH_MAX] = {};
-        if (xref) {
+        double block_base[3] = {0, 0, 0};
+        if (xref || filtered) {
           auto* bh = static_cast<TkEntityHeader*>(mem_alloc(sizeof(TkEntityHeader)));
           auto* bd = static_cast<TkEntityData*>(mem_alloc(sizeof(TkEntityData)));
           if (bh && bd && entity_list_rewind(blist) && entity_list_next(blist, bh, bd) &&
@@ -728,10 +755,14 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             size_t n = strnlen(path, TK_PATH_MAX - 1);
             std::memcpy(xref_path, path, n);
             xref_path[n] = 0;
+            for (int i = 0; i < 3; ++i) {
+              block_base[i] = tk_data_get<double>(bd, 8 * size_t(i));
+              if (!std::isfinite(block_base[i])) block_base[i] = 0;
+            }
           }
           mem_free(bh);
           mem_free(bd);
-          if (!xref_path[0]) break;
+          if (xref && !xref_path[0]) break;
         }
         double ins[3] = {0, 0, 0}, scale[3] = {1, 1, 1};
         double rotation = 0, col_space = 0, row_space = 0;
@@ -764,11 +795,6 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         TkLinetypeRecord* inherited = static_cast<TkLinetypeRecord*>(
             lt ? mem_alloc(sizeof(TkLinetypeRecord)) : nullptr);
         if (lt && inherited) std::memcpy(inherited, lt, sizeof *inherited);
-        // A clipped insertion: its filter is pushed under the first cell's transform. For a
-        // reference block only the filter node goes on, and the referenced drawing builds the
-        // boundary in its own pass.
-        TkHandle filter{}, insert_handle = h.handle;
-        bool filtered = kind == TK_INSERT && tk_get_spatial_filter(drawing, &h, &filter);
         bool pushed = false;
         TkDrawing* saved_outer = r.outer_drawing;
         TkHandle saved_outer_handle = r.outer_handle;
@@ -798,8 +824,16 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             tk_matrix_multiply(cell, et, cell);
             if (filtered && row == 0 && col == 0) {
               const TkHandle none{};
+              // A reference's boundary is placed against its drawing's base point there;
+              // a block's against the base point its BLOCK entity gives.
+              double placed[16];
+              std::memcpy(placed, cell, sizeof placed);
+              if (!xref) {
+                const double to_base[3] = {-block_base[0], -block_base[1], -block_base[2]};
+                tk_matrix_translate_local(to_base, placed);
+              }
               pushed = tk_clip_push_xclip(drawing, r.state, drawing, &filter,
-                                          xref ? &insert_handle : &none, cell) != 0;
+                                          xref ? &insert_handle : &none, placed) != 0;
             }
             if (xref) {
               regen_queue_xref(drawing, xref_path, block_name, layer, cell, colour, inherited,
@@ -919,7 +953,9 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
       }
       default:
         if (kind == drawing->class_numbers[TK_CLASS_HATCH] && kind != 0) {
-          if (!hatch_fill_display(drawing, &D(), lv.vpm, lt)) result = 0;
+          // Hatches are fills: with FILLMODE off none is drawn, patterned or solid.
+          if (hdr && hdr->fillmode && !hatch_fill_display(drawing, &D(), lv.vpm, lt)) result = 0;
+          drawn = hdr && hdr->fillmode;
         } else if (kind == drawing->class_numbers[TK_CLASS_IMAGE] && kind != 0) {
           drawn = image_display(drawing, &D(), lv.vpm) != 0;
         } else if (lw_class && kind == lw_class) {

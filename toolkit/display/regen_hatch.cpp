@@ -31,6 +31,8 @@ struct Pt {
 struct Loop {
   std::vector<Pt> pts;
   double box[4] = {1e300, 1e300, -1e300, -1e300};
+  // The box around a text inside the hatch: the text is left unfilled whatever the style.
+  bool text_box = false;
 };
 
 // A bounded reader over one blob.
@@ -96,16 +98,24 @@ void bulge_points(Loop& l, Pt a, Pt b, double bulge, int32_t res) {
 
 // Circular and elliptic arc edges keep their angles for the counter-clockwise sense; a
 // clockwise edge's angles are those of its mirror image.
+// The turns are taken off by remainder, not a step at a time: an angle of a damaged file may
+// be too large for a step of one turn to change it.
 void edge_sweep(bool ccw, double& start, double& end) {
   if (!ccw) {
     start = kTwoPi * 2 - start;
     end = kTwoPi * 2 - end;
-    while (end > start) end -= kTwoPi;
-  } else {
-    while (end < start) end += kTwoPi;
   }
-  if (end - start > kTwoPi) end = start + kTwoPi;
-  if (start - end > kTwoPi) end = start - kTwoPi;
+  double sweep = end - start;
+  if (ccw && sweep < 0) {
+    sweep = std::fmod(sweep, kTwoPi);
+    if (sweep < 0) sweep += kTwoPi;
+  } else if (!ccw && sweep > 0) {
+    sweep = std::fmod(sweep, kTwoPi);
+    if (sweep > 0) sweep -= kTwoPi;
+  }
+  if (sweep > kTwoPi) sweep = kTwoPi;
+  if (sweep < -kTwoPi) sweep = -kTwoPi;
+  end = start + sweep;
 }
 
 struct Reading {
@@ -244,7 +254,7 @@ void select_loops(std::vector<Loop>& loops, int16_t style) {
   }
   const int deepest = style == 1 ? 1 : 0;
   for (size_t i = 0; i < loops.size(); ++i)
-    if (depth[i] > deepest) loops[i].pts.clear();
+    if (depth[i] > deepest && !loops[i].text_box) loops[i].pts.clear();
 }
 
 // The output context of one hatch: the viewports it is drawn in and the z of every point.
@@ -394,12 +404,12 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
           draw_span(o, f, px, py, c, s, hits[k].t, hits[k + 1].t, pattern);
       } else {
         std::fill(in_loop.begin(), in_loop.end(), 0);
-        int inside_count = 0;
+        int inside_count = 0, inside_text = 0;
         for (size_t k = 0; k + 1 < hits.size(); ++k) {
           uint8_t& state = in_loop[size_t(hits[k].loop)];
           state ^= 1;
-          inside_count += state ? 1 : -1;
-          bool draw = style == 1 ? inside_count == 1 : inside_count >= 1;
+          (loops[size_t(hits[k].loop)].text_box ? inside_text : inside_count) += state ? 1 : -1;
+          bool draw = inside_text == 0 && (style == 1 ? inside_count == 1 : inside_count >= 1);
           if (draw && hits[k + 1].t > hits[k].t)
             draw_span(o, f, px, py, c, s, hits[k].t, hits[k + 1].t, pattern);
         }
@@ -467,8 +477,9 @@ int16_t hatch_fill_display(TkDrawing* drawing, const TkEntityData* data,
       // A path cut short by the end of the data is not a boundary; nothing after it can be
       // placed.
       if (!whole || !in.ok) break;
-      // A path flagged as not used is read past and draws nothing.
-      if (!(flags & 8) && l.pts.size() >= 2) {
+      // A text box (flag 8) is a boundary like the others: the text inside it stays clear.
+      l.text_box = (flags & 8) != 0;
+      if (l.pts.size() >= 2) {
         if (l.pts.size() > 2 && l.pts.front().x == l.pts.back().x && l.pts.front().y == l.pts.back().y)
           l.pts.pop_back();
         for (const Pt& q : l.pts) {

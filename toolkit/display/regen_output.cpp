@@ -224,6 +224,28 @@ void regen_output_segment(TkDrawing* drawing, double x0, double y0, double x1, d
   for (const Piece& p : g_pieces) send_piece(cb, user, p);
 }
 
+int32_t regen_clip_segment(const double p0[2], const double p1[2], int v, std::vector<double>* out) {
+  out->clear();
+  TkDisplayState* s = tk_regen.state;
+  if (!s || v < 0 || v >= TK_MAX_VIEWPORTS || !std::isfinite(p0[0]) || !std::isfinite(p0[1]) ||
+      !std::isfinite(p1[0]) || !std::isfinite(p1[1]))
+    return 0;
+  const double* r = s->viewports[v].rect;
+  const double rect[4] = {std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]),
+                          std::max(r[1], r[3])};
+  double a[2] = {p0[0], p0[1]}, b[2] = {p1[0], p1[1]};
+  if (!clip_segment_to_rect(a, b, rect)) return 0;
+  if (!tk_clip_has_loops(s, v)) {
+    out->insert(out->end(), {a[0], a[1], b[0], b[1]});
+    return 1;
+  }
+  std::vector<Piece> pieces;
+  clip_to_loops(s->clip->sets[v], Piece{a[0], a[1], b[0], b[1]}, (rect[2] - rect[0]) * 1e-6,
+                pieces);
+  for (const Piece& p : pieces) out->insert(out->end(), {p.x0, p.y0, p.x1, p.y1});
+  return int32_t(pieces.size());
+}
+
 int16_t clip_segment_to_rect(double p1[2], double p2[2], const double rect[4]) {
   auto code = [&](const double* p) {
     int c = 0;

@@ -21,11 +21,16 @@
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
+constexpr double kOrigin[3] = {0, 0, 0};
 constexpr uint32_t kFillOn = 20;
 constexpr uint32_t kColour = 14;
 constexpr uint32_t kLayer = 16;
 constexpr uint32_t kPushClip = 27;
 constexpr uint32_t kPopClip = 28;
+constexpr uint32_t kPushNormal = 30;
+constexpr uint32_t kPopTransform = 31;
+// Model transforms nested deeper than this are not applied (their pops still match them).
+constexpr size_t kMaxTransforms = 64;
 // The place of the graphics blob in an entity of a class without a reader of
 // its own: the DWG reader keeps it behind the data and the handles, the DXF
 // reader in the middle slot.
@@ -288,6 +293,59 @@ void push_clip(Proxy& p, const ProxyPrimitive& pr) {
   p.clip_pushed = tk_clip_push_polygon(tk_regen.state, corners, 4, p.matrices) != 0;
 }
 
+// The primitives' own model transforms: what a push puts in force until its pop. Each level
+// keeps the base transform and the per-viewport transforms with it applied first.
+struct Transforms {
+  int count;  // viewports
+  std::vector<std::vector<double>> levels;  // 16 for the base, then 16 per viewport
+  size_t ignored = 0;                        // pushes past the limit, still to be popped
+  void push(Proxy& p, const double t[16]) {
+    if (levels.size() >= kMaxTransforms) {
+      ++ignored;
+      return;
+    }
+    std::vector<double> level(16 * (size_t(count) + 1));
+    tk_matrix_multiply(t, p.base, level.data());
+    for (int v = 0; v < count; ++v)
+      tk_matrix_multiply(t, p.matrices[v], &level[16 * (size_t(v) + 1)]);
+    levels.push_back(std::move(level));
+    use(p);
+  }
+  void pop(Proxy& p, const double* base, TkConstViewMatrices matrices) {
+    if (ignored) {
+      --ignored;
+      return;
+    }
+    if (levels.empty()) return;
+    levels.pop_back();
+    if (levels.empty()) {
+      p.base = base;
+      p.matrices = matrices;
+    } else {
+      use(p);
+    }
+  }
+  void use(Proxy& p) {
+    const std::vector<double>& top = levels.back();
+    p.base = top.data();
+    p.matrices = reinterpret_cast<TkConstViewMatrices>(top.data() + 16);
+  }
+};
+
+// A pushed model transform as stored: 16 reals, rows of a transform of column points (the
+// translation in the last column). Turned into this display's row-point form; a transform
+// already in that form (translation in the last row, last column clear) is taken as it is.
+// False for one that is not finite.
+bool model_transform(const double stored[16], double out[16]) {
+  for (int i = 0; i < 16; ++i)
+    if (!std::isfinite(stored[i])) return false;
+  const bool row_form = stored[3] == 0 && stored[7] == 0 && stored[11] == 0 &&
+                        (stored[12] != 0 || stored[13] != 0 || stored[14] != 0);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) out[r * 4 + c] = row_form ? stored[r * 4 + c] : stored[c * 4 + r];
+  return true;
+}
+
 }  // namespace
 
 void proxy_ltype_by_index(TkDrawing* drawing, uint32_t index, TkLinetypeRecord* record) {
@@ -369,6 +427,7 @@ int16_t regen_proxy_graphics(TkDrawing* drawing, TkBlob* graphics, const double 
   double saved_extrusion[3];
   std::memcpy(saved_extrusion, h->extrusion, sizeof saved_extrusion);
   Proxy p{drawing, base, matrices, copy, style_drawing, byblock_colour, bylayer_colour};
+  Transforms transforms{tk_regen.viewport_count ? tk_regen.viewport_count : 1, {}};
   ProxyPrimitive pr;
   bool ok = xd_skip_proxy_header(blob) != 0;
   while (ok && !p.failed && regen_continue && xd_read_proxy_primitive(blob, &pr)) {
@@ -412,8 +471,8 @@ int16_t regen_proxy_graphics(TkDrawing* drawing, TkBlob* graphics, const double 
         const double dir[3] = {pr.points[1][0] - b[0], pr.points[1][1] - b[1],
                                pr.points[1][2] - b[2]};
         if (finite3(b) && finite3(dir))
-          regen_infinite_line(drawing, pr.type == TK_PROXY_XLINE ? TK_XLINE : TK_RAY, b, dir, base,
-                              matrices, p.linetype);
+          regen_infinite_line(drawing, pr.type == TK_PROXY_XLINE ? TK_XLINE : TK_RAY, b, dir,
+                              p.base, p.matrices, p.linetype);
         break;
       }
       case kColour:
@@ -436,6 +495,22 @@ int16_t regen_proxy_graphics(TkDrawing* drawing, TkBlob* graphics, const double 
         break;
       case kPushClip:
         push_clip(p, pr);
+        break;
+      case TK_PROXY_TRANSFORM: {
+        double t[16];
+        if (!model_transform(pr.matrix, t)) tk_matrix_identity(t);
+        transforms.push(p, t);
+        break;
+      }
+      case kPushNormal: {
+        // The plane of a normal: its arbitrary-axis system.
+        double t[16];
+        if (!frame_of(pr.points[0], kOrigin, t)) tk_matrix_identity(t);
+        transforms.push(p, t);
+        break;
+      }
+      case kPopTransform:
+        transforms.pop(p, base, matrices);
         break;
       case kPopClip:
         // Ends the boundary this entity pushed; the ones pushed around it stay.

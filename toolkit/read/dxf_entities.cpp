@@ -21,7 +21,7 @@
 namespace {
 
 constexpr uint8_t kPaperSpace = 1;   // header flag: the entity is in paper space
-constexpr uint8_t kInvisible = 16;   // header flag: group 60 not 0
+constexpr uint8_t kInvisible = 4;    // header flag: group 60 not 0
 constexpr uint16_t kProxyKind = 498;
 constexpr double kDegree = 0.017453292519943295;
 constexpr size_t kRtextContents = 1016;  // the text's field, its zero included
@@ -1104,6 +1104,16 @@ int16_t kind_group(EntityRead* e) {
         return 1;
       }
       return 0;
+    case TK_VIEWPORT:
+      // The layers frozen in this viewport, one handle a group, kept 8 bytes each: 331 as
+      // drawing programs write them, 341 as this toolkit's DXF writer has.
+      if (code == 331 || code == 341) {
+        double bytes;
+        std::memcpy(&bytes, g.handle.bytes, sizeof bytes);
+        e->a.add(bytes);
+        return 1;
+      }
+      return 0;
     default: return 0;
   }
 }
@@ -1195,6 +1205,14 @@ void finish_entity(EntityRead* e) {
       break;
     }
     case TK_MLINE: finish_mline(e); break;
+    case TK_VIEWPORT:
+      if (e->a.count && !e->a.failed) {
+        if (TkBlob* layers = reals_blob(e->a.items, e->a.count)) {
+          tk_data_put(data, TK_VIEWPORT_BLOB, layers);
+          tk_data_put(data, TK_VIEWPORT_LAYER_COUNT, static_cast<uint32_t>(e->a.count));
+        }
+      }
+      break;
     case TK_REGION:
     case TK_3DSOLID:
     case TK_BODY:

@@ -1,9 +1,10 @@
 // Hatch fill through the recording callback block: solid hatches as filled area (islands by
-// style), pattern hatches as the length of their spans, every edge kind, and the damaged
-// records that must draw what they can and never hang: a pattern line of zero spacing, line
-// edges that do not meet, a style above 2, a path flagged as not used.
+// style), pattern hatches as the length of their spans, every edge kind, text boxes left clear,
+// FILLMODE, and the damaged records that must draw what they can and never hang: a pattern line
+// of zero spacing, line edges that do not meet, a style above 2, angles too large to turn.
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "display_support.h"
@@ -213,15 +214,73 @@ TEST_F(HatchTest, CurvedEdgesFillTheirArea) {
   EXPECT_NEAR(filled_area(), 3200, 40);
 }
 
-// Damaged records draw what they can: zero spacing lays no line (and does not hang), a path
-// flagged as not used is left out, line edges with a gap are joined and counted, a path cut
-// short by the end of its blob is left out and the paths before it are kept.
+// A text box among the paths (flag 8) keeps the text inside it clear in every style, solid or
+// patterned: a square of 80 with the box of 40 in its middle.
+TEST_F(HatchTest, TextBoxLeavesItsTextUnfilled) {
+  const Family rows{0, 0, 5, 0, 10, {}};
+  for (int16_t style : {0, 1, 2}) {
+    for (bool solid : {true, false}) {
+      SCOPED_TRACE(std::to_string(style) + (solid ? " solid" : " pattern"));
+      fresh();
+      Paths p;
+      p.square(10, 10, 90, 90).square(30, 30, 70, 70, 2 | 8);
+      add_hatch(p, style, solid ? std::vector<Family>{} : std::vector<Family>{rows}, solid);
+      ASSERT_EQ(regen(), 1);
+      if (solid) {
+        EXPECT_NEAR(filled_area(), 6400 - 1600, 64);
+      } else {
+        EXPECT_NEAR(drawn_length(), 8 * 80 - 4 * 40, 2);
+      }
+    }
+  }
+  // Inside an island the box is a hole of its own: style 2 hatches through the island, not the
+  // text.
+  fresh();
+  Paths nested;
+  nested.square(10, 10, 90, 90).square(20, 20, 80, 80).square(40, 40, 60, 60, 2 | 8);
+  add_hatch(nested, 2, {}, true);
+  ASSERT_EQ(regen(), 1);
+  EXPECT_NEAR(filled_area(), 6400 - 400, 64);
+}
+
+// Hatches are fills: with FILLMODE off neither a solid nor a patterned hatch draws anything.
+TEST_F(HatchTest, HatchesFollowFillmode) {
+  const Family rows{0, 0, 5, 0, 10, {}};
+  const struct {
+    int16_t fillmode;
+    bool solid;
+    double area, length;
+  } cases[] = {{1, true, 6400, 0}, {0, true, 0, 0}, {1, false, 0, 8 * 80}, {0, false, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fillmode) + (c.solid ? " solid" : " pattern"));
+    fresh();
+    d->header->fillmode = c.fillmode;
+    Paths p;
+    p.square(10, 10, 90, 90);
+    add_hatch(p, 0, c.solid ? std::vector<Family>{} : std::vector<Family>{rows}, c.solid);
+    ASSERT_EQ(regen(), 1);
+    EXPECT_NEAR(filled_area(), c.area, 64);
+    EXPECT_NEAR(drawn_length(), c.length, 2);
+  }
+}
+
+// Damaged records draw what they can: zero spacing lays no line (and does not hang), line edges
+// with a gap are joined and counted, a path cut short by the end of its blob is left out and
+// the paths before it are kept, arcs of angles no turn can change end.
 TEST_F(HatchTest, DamagedRecordsDrawWhatTheyCan) {
   Paths p;
-  p.square(10, 10, 90, 90).square(30, 30, 70, 70, 2 | 8);
+  p.square(10, 10, 90, 90);
   add_hatch(p, 0, {{0, 0, 5, 10, 0, {}}, {0, 0, 5, 0, 10, {}}});
   ASSERT_EQ(regen(), 1);
   EXPECT_NEAR(drawn_length(), 8 * 80, 2) << "the family without spacing draws nothing";
+
+  for (bool ccw : {true, false}) {
+    fresh();
+    Paths huge;
+    huge.edges(1).arc(50, 50, 40, 0, -1e20, ccw).end().edges(1).arc(50, 50, 40, 1e20, 0, ccw).end();
+    add_hatch(huge, 0, {}, true);
+    ASSERT_EQ(regen(), 1) << "ends";
+  }
 
   fresh();
   Paths gap;

@@ -183,7 +183,7 @@ class ImageTest : public DisplayTest {
   // An IMAGE of w x h pixels at (x, y), each pixel 2 x 2 drawing units turned by the angle
   // (quarter turns), clipped to the pixel rectangle when clip has four values.
   void add_image(const TkHandle& definition, int width, int height, double x, double y,
-                 int quarter = 0, std::vector<double> clip = {}) {
+                 int quarter = 0, std::vector<double> clip = {}, TkList* list = nullptr) {
     start(uint16_t(d->class_numbers[TK_CLASS_IMAGE]));
     put3(8, x, y);
     const double u[4][2] = {{2, 0}, {0, 2}, {-2, 0}, {0, -2}};
@@ -203,7 +203,7 @@ class ImageTest : public DisplayTest {
       tk_data_put(&data, 144, b);
     }
     put(112, definition);
-    add();
+    add(list);
     last_image = h.handle;
   }
   void remove_image() { ASSERT_EQ(tk_delete_entity(d, model(), &last_image, 1), 1); }
@@ -294,6 +294,68 @@ TEST_F(ImageTest, ClippedImageDrawsInsideItsOutlineAndFramesIt) {
     }
   EXPECT_NEAR(xmin, 120, 1);
   EXPECT_NEAR(xmax, 180, 1);
+}
+
+// An image inside a clipped insertion sends only the pixels inside the insertion's boundary, and
+// only while its pixels go out is the drawing-image flag down. A 20 x 20 picture of 2-unit
+// pixels in a block, inserted at (10, 10); boundaries in the block's units.
+uint8_t g_flag_in_pixels = 1;
+void on_pixels_flag(const uint8_t* p, int32_t length, TkUserData user) {
+  g_flag_in_pixels = tk_display_callbacks->drawing_image;
+  on_pixels(p, length, user);
+}
+
+TEST_F(ImageTest, ClippedInsertionCutsThePixelRows) {
+  const double up[3] = {0, 0, 1};
+  const struct {
+    const char* name;
+    std::vector<double> xy;
+    int16_t count;
+    std::function<bool(double, double)> inside;  // a pixel centre in block units (or on the edge)
+  } cases[] = {
+      {"left half", {0, 0, 20, 40}, 2, [](double x, double) { return x < 20; }},
+      {"triangle", {0, 0, 40, 0, 0, 40}, 3, [](double x, double y) { return x + y <= 40; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tk_close_drawing(d);
+    d = tk_new_drawing(nullptr, nullptr, 0, 6);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(tk_display_open(d, nullptr, 1000, 1000, nullptr), 1);
+    set_view(50, 50, 100);
+    g_files["pic.bmp"] = bmp(20, 20, 8, grey_palette(16), [](int x, int y) { return uint32_t((x + y) % 16); });
+    g_pixels.clear();
+    TkBlockRecord b;
+    tk_init_block_record(&b);
+    std::strcpy(b.name, "PICTURE");
+    ASSERT_EQ(tk_next_handle(d, nullptr, 0, &b.handle), 1);
+    ASSERT_EQ(tk_add_block(d, &b), 1);
+    const TkHandle def = add_definition("pic.bmp", 20, 20);
+    add_image(def, 20, 20, 0, 0, 0, {}, tk_block_entity_list(d, &b.handle));
+    start(TK_INSERT);
+    put3(8, 10, 10);
+    put(TK_INSERT_BLOCK, b.handle);
+    h.xdictionary = add_filter(d, filter_record(c.xy, c.count, 1, up));
+    add();
+    tk_set_draw_pixels_callback(on_pixels_flag);
+    g_flag_in_pixels = 1;
+    ASSERT_EQ(regen(), 1);
+    tk_set_draw_pixels_callback(on_pixels);
+    EXPECT_EQ(g_flag_in_pixels, 0);
+    EXPECT_EQ(tk_display_callbacks->drawing_image, 1);
+    size_t expected = 0;
+    for (int r = 0; r < 20; ++r)
+      for (int col = 0; col < 20; ++col) {
+        const double x = 2 * col + 1, y = 2 * (20 - r) - 1;
+        const bool in = c.inside(x, y);
+        expected += in;
+        if (!in) {
+          EXPECT_EQ(g_pixels.count({r, col}), 0u) << r << "," << col;
+        }
+      }
+    // Pixels whose centres lie on the boundary's slant may fall either way.
+    EXPECT_NEAR(double(g_pixels.size()), double(expected), 20);
+  }
 }
 
 TEST_F(ImageTest, RotatedImageStepsAlongItsRows) {

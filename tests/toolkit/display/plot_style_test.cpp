@@ -292,6 +292,54 @@ TEST_F(PlotStyleTest, DamagedTablesFailWithTheirErrorAndTheDrawingIsDrawnWithout
   EXPECT_EQ(tk_get_last_error(), TK_ERR_OPEN_FILE);
 }
 
+// What the entity-begin slot heard: the name of each entity's plot style ("" for none).
+std::vector<std::string> begun_styles;
+void on_entity_begin(const TkEntityHeader*, const TkEntityData*, int16_t, const TkLinetypeRecord*,
+                     const void* style, TkUserData) {
+  begun_styles.push_back(style ? static_cast<const TkPlotStyle*>(style)->name : "");
+}
+
+// The style reaches the program: the entity-begin slot gets it, and its line pattern size is the
+// shortest dash the entity's linetype lays. Dashes of 0.1 (one device unit) are too fine to
+// walk and draw solid without a style; under Color_1 (pattern size 0.5) they walk at 0.5.
+TEST_F(PlotStyleTest, StyleReachesTheEntityBeginSlotAndSetsTheShortestDash) {
+  file("colour.ctb", table_file(kColourTable));
+  tk_set_entity_begin_callback(on_entity_begin);
+  const struct {
+    int16_t colour;
+    const char* style;
+    size_t strokes;  // of the line 10 to 90
+    int32_t dash;    // device length of a whole dash; 0 when drawn solid
+  } cases[] = {{1, "Color_1", 81, 5}, {2, "Color_2", 1, 0}, {5, "", 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.colour);
+    tk_close_drawing(d);
+    d = tk_new_drawing(nullptr, nullptr, 0, 0);
+    ASSERT_NE(d, nullptr);
+    d->version = 7;
+    d->header->pstylemode = 1;
+    ASSERT_EQ(tk_display_open(d, nullptr, 1000, 1000, nullptr), 1);
+    set_view(50, 50, 100);
+    use_table(files.front());
+    const TkHandle lt = add_linetype("FINE", {0.1, -0.1});
+    start(TK_LINE);
+    h.colour = uint16_t(c.colour);
+    h.linetype = lt;
+    put3(0, 10, 50);
+    put3(24, 90, 50);
+    add();
+    begun_styles.clear();
+    ASSERT_EQ(regen(), 1);
+    EXPECT_EQ(begun_styles, std::vector<std::string>{c.style});
+    const auto s = strokes();
+    EXPECT_EQ(s.size(), c.strokes);
+    if (c.dash && s.size() > 2) {
+      EXPECT_NEAR(s[1].back().first - s[1].front().first, c.dash, 1);
+    }
+  }
+  tk_set_entity_begin_callback(nullptr);
+}
+
 // A stream that inflates to more than the head declares stops at the declared size.
 TEST_F(PlotStyleTest, InflateStopsAtTheDeclaredSize) {
   std::string text(5000, 'x');

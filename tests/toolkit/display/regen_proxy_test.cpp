@@ -3,6 +3,7 @@
 // flag, and clip boundaries that the entity pushes and pops.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "display_support.h"
@@ -76,6 +77,21 @@ struct Graphics {
     return b;
   }
 };
+
+// A model transform primitive: 16 reals, rows of a transform of column points (translation in
+// the last column) unless row_form puts the translation in the last row.
+void push_transform(Graphics& g, double scale, double tx, double ty, bool row_form = false) {
+  g.begin(29);
+  const double column[16] = {scale, 0, 0, tx, 0, scale, 0, ty, 0, 0, scale, 0, 0, 0, 0, 1};
+  const double row[16] = {scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, scale, 0, tx, ty, 0, 1};
+  for (double v : row_form ? row : column) g.f64(v);
+  g.end();
+}
+
+void pop_transform(Graphics& g) {
+  g.begin(31);
+  g.end();
+}
 
 class ProxyTest : public DisplayTest {
  protected:
@@ -214,6 +230,84 @@ TEST_F(ProxyTest, DamagedPrimitiveEndsTheList) {
   add_proxy(g);
   ASSERT_EQ(regen(), 1);
   EXPECT_EQ(strokes().size(), 1u);
+}
+
+// The proxy's own model transforms place what follows them until their pop, nested pushes
+// applying the inner one first: a table of the kind a later release's table is drawn with.
+TEST_F(ProxyTest, ModelTransformsPlaceThePrimitivesThatFollow) {
+  const struct {
+    const char* name;
+    std::function<void(Graphics&)> make;
+    std::vector<std::pair<int32_t, int32_t>> starts;  // device start of each stroke
+  } cases[] = {
+      {"none", [](Graphics& g) { g.polyline(6, {{1, 1}, {3, 1}}); }, {{10, 10}}},
+      {"moved",
+       [](Graphics& g) {
+         push_transform(g, 1, 20, 30);
+         g.polyline(6, {{1, 1}, {3, 1}});
+       },
+       {{210, 310}}},
+      {"scaled and moved",
+       [](Graphics& g) {
+         push_transform(g, 2, 20, 30);
+         g.polyline(6, {{1, 1}, {3, 1}});
+       },
+       {{220, 320}}},
+      {"given with the translation in the last row",
+       [](Graphics& g) {
+         push_transform(g, 1, 20, 30, true);
+         g.polyline(6, {{1, 1}, {3, 1}});
+       },
+       {{210, 310}}},
+      {"nested, then popped one by one",
+       [](Graphics& g) {
+         push_transform(g, 1, 20, 30);
+         push_transform(g, 2, 5, 0);
+         g.polyline(6, {{1, 1}, {3, 1}});
+         pop_transform(g);
+         g.polyline(6, {{1, 2}, {3, 2}});
+         pop_transform(g);
+         g.polyline(6, {{1, 3}, {3, 3}});
+       },
+       {{270, 320}, {210, 320}, {10, 30}}},
+      {"a pop without a push",
+       [](Graphics& g) {
+         pop_transform(g);
+         g.polyline(6, {{1, 1}, {3, 1}});
+       },
+       {{10, 10}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tk_close_drawing(d);
+    d = tk_new_drawing(nullptr, nullptr, 0, 6);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(tk_display_open(d, nullptr, 1000, 1000, nullptr), 1);
+    set_view(50, 50, 100);
+    Graphics g;
+    c.make(g);
+    add_proxy(g);
+    ASSERT_EQ(regen(), 1);
+    std::vector<std::pair<int32_t, int32_t>> starts;
+    for (const auto& stroke : strokes()) starts.push_back(stroke.front());
+    EXPECT_EQ(starts, c.starts);
+  }
+  // A circle follows the transform too: radius 1 about (2, 2), moved by (20, 30) and doubled.
+  tk_close_drawing(d);
+  d = tk_new_drawing(nullptr, nullptr, 0, 6);
+  ASSERT_EQ(tk_display_open(d, nullptr, 1000, 1000, nullptr), 1);
+  set_view(50, 50, 100);
+  Graphics g;
+  push_transform(g, 2, 20, 30);
+  g.begin(2);
+  g.pt(2, 2);
+  g.f64(1);
+  g.pt(0, 0, 1);
+  g.end();
+  add_proxy(g);
+  ASSERT_EQ(regen(), 1);
+  for (const auto& stroke : strokes())
+    for (const auto& p : stroke) EXPECT_NEAR(std::hypot(p.first - 240, p.second - 340), 20, 1.5);
 }
 
 }  // namespace

@@ -270,6 +270,47 @@ TEST_F(DisplayTest, DashContinuesAcrossChordsOfOneArc) {
   EXPECT_LT(s.size(), 40u);
 }
 
+// An elliptical arc runs counter-clockwise from its start parameter to its end, whichever turn
+// the parameters are given in. The ellipse about (50, 50) has half axes 20 along x and 10.
+TEST_F(DisplayTest, EllipticalArcsRunFromStartToEndThroughZero) {
+  const struct {
+    const char* name;
+    double t0, t1;
+    double box[4];  // device x min, y min, x max, y max of what is drawn
+  } cases[] = {
+      {"first quarter", 0, kPi / 2, {500, 500, 700, 600}},
+      {"through 0: the right half", 3 * kPi / 2, kPi / 2, {500, 400, 700, 600}},
+      {"past two pi: the right half", 3 * kPi / 2 + 2 * kPi, kPi / 2 + 2 * kPi, {500, 400, 700, 600}},
+      {"ending past two pi: the upper half", kPi / 2 + kPi / 2 - kPi, 3 * kPi, {300, 500, 700, 600}},
+      {"whole turn from 1", 1, 1 + 2 * kPi, {300, 400, 700, 600}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tk_close_drawing(d);
+    d = tk_new_drawing(nullptr, nullptr, 0, 6);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(tk_display_open(d, nullptr, 1000, 1000, nullptr), 1);
+    set_view(50, 50, 100);
+    start(TK_ELLIPSE);
+    put3(0, 50, 50);
+    put3(24, 20, 0);
+    put<double>(48, 0.5);
+    put<double>(56, c.t0);
+    put<double>(64, c.t1);
+    add();
+    ASSERT_EQ(regen(), 1);
+    double box[4] = {1e9, 1e9, -1e9, -1e9};
+    for (const auto& stroke : strokes())
+      for (const auto& p : stroke) {
+        box[0] = std::min(box[0], double(p.first));
+        box[1] = std::min(box[1], double(p.second));
+        box[2] = std::max(box[2], double(p.first));
+        box[3] = std::max(box[3], double(p.second));
+      }
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(box[i], c.box[i], 2) << i;
+  }
+}
+
 TEST_F(DisplayTest, ColourIsSentOnlyWhenItChanges) {
   calls.clear();
   regen_set_color(d, -1);

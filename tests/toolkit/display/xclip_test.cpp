@@ -85,6 +85,37 @@ TEST_F(XclipTest, InsertionIsCutToItsFilter) {
   }
 }
 
+// A clip boundary is given in the block's own units, which its BLOCK entity's base point moves:
+// the block's line from (5, 15) to (25, 15) with the base point (10, 10), inserted at (20, 20),
+// cut to the block's square (10, 10)-(20, 20).
+TEST_F(XclipTest, BoundaryFollowsTheBlocksBasePoint) {
+  const double up[3] = {0, 0, 1};
+  const struct {
+    double base[2];
+    std::pair<int32_t, int32_t> span;
+  } cases[] = {{{10, 10}, {200, 300}}, {{0, 0}, {300, 400}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base[0]);
+    tk_close_drawing(d);
+    d = tk_new_drawing(nullptr, nullptr, 0, 0);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(tk_display_open(d, nullptr, 1000, 1000, nullptr), 1);
+    set_view(50, 50, 100);
+    TkHandle b = add_block("BASED");
+    TkList* list = tk_block_entity_list(d, &b);
+    start(TK_BLOCK);
+    put3(0, c.base[0], c.base[1]);
+    add(list);
+    add_line(5, 15, 25, 15, list);
+    add_clipped_insert(b, 20, 20, display_test::add_filter(d, filter_record({10, 10, 20, 20}, 2, 1, up)));
+    ASSERT_EQ(regen(), 1);
+    auto s = strokes();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].front().first, c.span.first);
+    EXPECT_EQ(s[0].back().first, c.span.second);
+  }
+}
+
 // Fills inside a clipped insertion are cut to the boundary like its lines: a filled SOLID and a
 // wide polyline reaching past a polygon filter leave nothing outside it.
 TEST_F(XclipTest, FillsAreCutToTheFilter) {
