@@ -103,18 +103,21 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
 
 void CMainFrame::MendSharedBarIds(CWinApp* app, LPCSTR profileName, UINT annotationBarId) {
   // Earlier releases gave the annotation bar the status bar's id, so the stored state holds two
-  // bars with that id: the annotation bar's first (it was created first), the status bar's
-  // after it. Loading both onto one bar docked the annotation bar where the status bar sits.
-  // The first of them becomes the annotation bar's again; where it stood cannot be told from
-  // what the status bar wrote over it, so it goes back to its place beside the main bar, shown.
+  // bars with that id: the annotation bar's first (it was created first), the status bar's after
+  // it. Loading both onto one bar docked the annotation bar where the status bar sits. The first
+  // of them becomes the annotation bar's again; where it stood cannot be told from what the
+  // status bar wrote over it, so it goes back to its place beside the main bar, where the main
+  // bar is stored, shown.
   CString summary;
   summary.Format("%s-Summary", profileName);
   const int bars = static_cast<int>(app->GetProfileInt(summary, "Bars", 0));
-  int shared = 0, first = -1;
+  int shared = 0, first = -1, main = -1;
   for (int i = 0; i < bars && i < 256; ++i) {
     CString section;
     section.Format("%s-Bar%d", profileName, i);
-    if (app->GetProfileInt(section, "BarID", 0) != AFX_IDW_STATUS_BAR) continue;
+    const UINT id = app->GetProfileInt(section, "BarID", 0);
+    if (id == AFX_IDW_TOOLBAR && main < 0) main = i;
+    if (id != AFX_IDW_STATUS_BAR) continue;
     if (shared++ == 0) first = i;
   }
   if (shared < 2) return;
@@ -122,7 +125,16 @@ void CMainFrame::MendSharedBarIds(CWinApp* app, LPCSTR profileName, UINT annotat
   section.Format("%s-Bar%d", profileName, first);
   app->WriteProfileInt(section, "BarID", static_cast<int>(annotationBarId));
   app->WriteProfileInt(section, "Visible", 1);
-  for (const char* key : {"DockSide", "Row", "Pos"}) app->WriteProfileString(section, key, nullptr);
+  CString mainSection;
+  mainSection.Format("%s-Bar%d", profileName, main);
+  const int mainSide = main >= 0 ? static_cast<int>(app->GetProfileInt(mainSection, "DockSide", 0)) : 0;
+  if (mainSide >= static_cast<int>(AFX_IDW_DOCKBAR_TOP) && mainSide <= static_cast<int>(AFX_IDW_DOCKBAR_BOTTOM)) {
+    app->WriteProfileInt(section, "DockSide", mainSide);
+    app->WriteProfileInt(section, "Row", static_cast<int>(app->GetProfileInt(mainSection, "Row", 0)));
+    app->WriteProfileInt(section, "Pos", static_cast<int>(app->GetProfileInt(mainSection, "Pos", 0)) + 1);
+  } else {
+    for (const char* key : {"DockSide", "Row", "Pos"}) app->WriteProfileString(section, key, nullptr);
+  }
 }
 
 void CMainFrame::RecalcLayout(BOOL bNotify) {

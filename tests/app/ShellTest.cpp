@@ -736,7 +736,9 @@ TEST_F(ShellTest, StatusBarAndAnnotationBarKeepTheirOwnIds) {
     frame->m_wndStatusBar.GetWindowRect(&statusRect);
     EXPECT_EQ(annRect.top, mainRect.top);
     EXPECT_LT(annRect.bottom, statusRect.top);
-    if (c.mended) EXPECT_EQ(Profile("Toolbars-Bar1", "BarID"), std::to_string(IDW_ANNOTATIONBAR));
+    if (c.mended) {
+      EXPECT_EQ(Profile("Toolbars-Bar1", "BarID"), std::to_string(IDW_ANNOTATIONBAR));
+    }
 
     // A menu prompt lands in the status bar, the toolbar keeps its caption.
     frame->SendMessage(WM_SETMESSAGESTRING, ID_FILE_OPEN, 0);

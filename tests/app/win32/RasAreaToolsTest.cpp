@@ -108,6 +108,8 @@ TEST_F(RasAreaToolsTest, RectangleFollowsTheModifierKeys) {
 
 TEST_F(RasAreaToolsTest, RectangleIsTheDraggedDocumentRectangleDrawnInRed) {
   m_doc->m_pVlr->m_dScaleSecond = 1000.0;  // 1 : 1000, so the area shows in whole square metres
+  m_app->m_pConfig->m_nUnit = 3;
+  m_app->m_pConfig->m_nDecimals = 0;
   m_view->SwitchTool(CTool::idRasterRect);
   DragRect(250, 160, 50, 40);  // dragged up and left
   ASSERT_NE(nullptr, Selection());
@@ -118,11 +120,12 @@ TEST_F(RasAreaToolsTest, RectangleIsTheDraggedDocumentRectangleDrawnInRed) {
   EXPECT_EQ(Doc(250, 160), rect.GetAt(2));
   EXPECT_EQ(Doc(50, 160), rect.GetAt(3));
 
-  // 100 dpi image pixels of 0.254 mm on the sheet, times 1000, in metres.
+  // 100 dpi image pixels of 0.254 mm on the sheet, times 1000, in metres: the unit setting, with
+  // its name, whole numbers without "Decimals".
   const double w = (Doc(250, 40).x - Doc(50, 40).x) / 2540.0 * 0.254;
   const double h = (Doc(50, 160).y - Doc(50, 40).y) / 2540.0 * 0.254;
   char expected[80];
-  std::snprintf(expected, sizeof expected, "Area: %.1f\xB2, Perimeter: %.1f", w * h, 2 * (w + h));
+  std::snprintf(expected, sizeof expected, "Area: %d m\xB2, Perimeter: %d m", int(w * h + 0.5), int(2 * (w + h) + 0.5));
   EXPECT_STREQ(expected, FirstPane());
 
   // A hole cut out with Ctrl: its outline is dotted, finer than the dashes of the rest.

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "PointArray.h"
+#include "TestData.h"
 #include "tests/app/win32/DocViewFixture.h"
 #include "vector/Dwg.h"
 #include "vector/ToolkitSession.h"
@@ -331,6 +333,79 @@ TEST_F(VectorCommandsTest, ThumbCommandLeavesABitmapAndThePath) {
   GlobalUnlock(text);
   CloseClipboard();
   DeleteFileA(other.c_str());
+}
+
+// The points of a metafile's line and polygon records.
+struct MetafileBounds {
+  int points = 0;
+  int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+  void Add(int x, int y) {
+    ++points;
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+};
+
+int CALLBACK GatherBounds(HDC, HANDLETABLE*, METARECORD* record, int, LPARAM data) {
+  MetafileBounds& b = *reinterpret_cast<MetafileBounds*>(data);
+  const auto* parm = reinterpret_cast<const int16_t*>(record->rdParm);
+  switch (record->rdFunction) {
+    case META_LINETO:
+    case META_MOVETO:
+      b.Add(parm[1], parm[0]);
+      break;
+    case META_POLYLINE:
+    case META_POLYGON:
+      for (int i = 0; i < parm[0]; ++i) b.Add(parm[1 + 2 * i], parm[2 + 2 * i]);
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+// Rays and construction lines run to the ends of the coordinate range; copied as vectors they
+// stay inside the view's picture, as on the screen, instead of stretching the metafile's bounds
+// so that the drawing shrinks into a corner of the pasted picture. Drawings written by another
+// program (shared test data), copied to a file of the test's own.
+class CopyRaysTest : public DocViewFixture {
+ protected:
+  void SetUp() override {}
+  void CopyStaysInThePicture(const char* drawing) {
+    VV_REQUIRE_TESTDATA();
+    const std::string source = vvtest::TestDataPath(drawing);
+    if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << drawing << " absent";
+    const std::string path = vvtest::TempDir() + "vvrays" + std::to_string(GetCurrentProcessId()) + ".dwg";
+    ASSERT_TRUE(CopyFileA(source.c_str(), path.c_str(), FALSE));
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_NO_FATAL_FAILURE(OpenDrawing(new VectorApp, path));
+    m_view->ZoomEntire();
+    m_view->SendMessage(WM_COMMAND, ID_EDIT_COPYVECTORS);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HGLOBAL data = GetClipboardData(CF_METAFILEPICT);
+    ASSERT_NE(data, nullptr);
+    METAFILEPICT* picture = static_cast<METAFILEPICT*>(GlobalLock(data));
+    MetafileBounds bounds;
+    HDC screen = GetDC(nullptr);
+    EnumMetaFile(screen, picture->hMF, &GatherBounds, reinterpret_cast<LPARAM>(&bounds));
+    ReleaseDC(nullptr, screen);
+    const int width = picture->xExt, height = picture->yExt;
+    GlobalUnlock(data);
+    CloseClipboard();
+    ASSERT_GT(bounds.points, 1) << drawing;
+    // A stroke's own width beyond the border is all that may stick out.
+    EXPECT_GE(bounds.left, -4) << drawing;
+    EXPECT_GE(bounds.top, -4) << drawing;
+    EXPECT_LE(bounds.right, width + 4) << drawing;
+    EXPECT_LE(bounds.bottom, height + 4) << drawing;
+  }
+};
+
+TEST_F(CopyRaysTest, RayStaysInsideTheCopiedPicture) { CopyStaysInThePicture("dwg/2000_RAY.dwg"); }
+TEST_F(CopyRaysTest, ConstructionLineStaysInsideTheCopiedPicture) {
+  CopyStaysInThePicture("dwg/2000_ConstructionLine.dwg");
 }
 
 class RasterCopyTest : public DocViewFixture {
