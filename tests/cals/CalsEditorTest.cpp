@@ -140,6 +140,17 @@ void Click(HWND grid, int x, int y) {
   SendMessageTimeoutA(grid, WM_LBUTTONUP, 0, MAKELPARAM(x, y), SMTO_NORMAL, 30000, &result);
 }
 
+// What the cell being edited holds, then cleared with the keys a user presses (End, then
+// Backspace over it) so that typing replaces it.
+void Key(HWND anyWindowOfTheThread, UINT vk);
+void Type(HWND anyWindowOfTheThread, const char* text);
+std::string SelectCellText(HWND anyWindowOfTheThread) {
+  const std::string text = Text(FocusOf(anyWindowOfTheThread));
+  Key(anyWindowOfTheThread, VK_END);
+  for (size_t i = 0; i < text.size(); ++i) Type(anyWindowOfTheThread, "\b");
+  return text;
+}
+
 // Typed characters go where the keyboard focus is.
 void Type(HWND anyWindowOfTheThread, const char* text) {
   for (const char* p = text; *p; ++p) {
@@ -281,6 +292,8 @@ TEST_F(CalsEditorTest, WalkTypeIntoAFieldAndMoveOn) {
   HWND grid = GetDlgItem(dlg, IDC_CALS_GRID);
   const POINT cell = CellPoint(grid, 1, 1);
   Click(grid, cell.x, cell.y);
+  // It shows what the file holds there, the "NONE" of a record without a value.
+  EXPECT_EQ(SelectCellText(grid), "NONE");
   Type(grid, "DRW-0042");
   Press(dlg, IDC_CALS_NEXT);
   EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_CURRENT)), "2");
@@ -308,6 +321,7 @@ TEST_F(CalsEditorTest, WalkTypeIntoAFieldAndMoveOn) {
                               OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   Click(grid, cell.x, cell.y);
+  SelectCellText(grid);
   Type(grid, "HELD");
   Press(dlg, IDC_CALS_NEXT, true);
   HWND report = WaitWindow(process_.dwProcessId, "", false, 30000, dlg);
@@ -339,6 +353,7 @@ TEST_F(CalsEditorTest, WalkTypeIntoAFieldAndMoveOn) {
   holder = CreateFileA(files_[3].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   Click(grid, cell.x, cell.y);
+  SelectCellText(grid);
   Type(grid, "KEPT");
   Press(dlg, IDOK, true);
   report = WaitWindow(process_.dwProcessId, "", false, 30000, dlg);
@@ -370,6 +385,7 @@ TEST_F(CalsEditorTest, WalkTypeIntoAFieldAndMoveOn) {
   // Ending the program with the editor open keeps what was typed and where the walk went.
   const Bytes fourth = ReadFileBytes(files_[3]);
   Click(grid = GetDlgItem(dlg, IDC_CALS_GRID), cell.x, cell.y);
+  SelectCellText(grid);
   Type(grid, "LAST");
   SendMessageA(GetDlgItem(dlg, IDC_CALS_EXT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("CAL"));
   Stop();
