@@ -187,16 +187,6 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd*, BOOL direct) 
     RefillSlot(7, m_palette[7], 0);
     if (printer || direct) {
       c.target = dc;
-      if (::GetObjectType(dc->m_hDC) == OBJ_METADC) {
-        // The picture is the view's rectangle: what lies beyond it (rays and construction
-        // lines run to the ends of the coordinate range) stays out of the records. The margin
-        // keeps the strokes along the border whole.
-        const int64_t margin = 2;
-        c.clip[0] = std::max<int64_t>(-kDwgDeviceLimit, int64_t(drawingRect.left) - margin);
-        c.clip[1] = std::max<int64_t>(-kDwgDeviceLimit, int64_t(drawingRect.top) - margin);
-        c.clip[2] = std::min<int64_t>(kDwgDeviceLimit, int64_t(drawingRect.right) + margin);
-        c.clip[3] = std::min<int64_t>(kDwgDeviceLimit, int64_t(drawingRect.bottom) + margin);
-      }
     } else {
       bitmap = spare ? spare : new CBitmap;
       spare = nullptr;
@@ -340,17 +330,14 @@ void CDwg::CarrySnapGeometry() const {
 
 // --- the callbacks -----------------------------------------------------------------------------------
 
-constexpr int64_t kDeviceLimit = kDwgDeviceLimit;
+// GDI coordinates hold 16 bits on some systems: a deep zoom must not wrap a line across the
+// window, so segments are cut to this square around the origin before they are narrowed.
+constexpr int64_t kDeviceLimit = 32000;
 
 bool DwgClipToDevice(int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) {
-  const int64_t box[4] = {-kDeviceLimit, -kDeviceLimit, kDeviceLimit, kDeviceLimit};
-  return DwgClipToBox(box, x0, y0, x1, y1);
-}
-
-bool DwgClipToBox(const int64_t box[4], int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) {
-  const int64_t left = box[0], top = box[1], right = box[2], bottom = box[3];
+  const int64_t lo = -kDeviceLimit, hi = kDeviceLimit;
   auto code = [&](int64_t x, int64_t y) {
-    return (x < left ? 1 : 0) | (x > right ? 2 : 0) | (y < top ? 4 : 0) | (y > bottom ? 8 : 0);
+    return (x < lo ? 1 : 0) | (x > hi ? 2 : 0) | (y < lo ? 4 : 0) | (y > hi ? 8 : 0);
   };
   int ca = code(*x0, *y0), cb = code(*x1, *y1);
   while (ca | cb) {
@@ -359,16 +346,16 @@ bool DwgClipToBox(const int64_t box[4], int64_t* x0, int64_t* y0, int64_t* x1, i
     const double ax = double(*x0), ay = double(*y0), bx = double(*x1), by = double(*y1);
     double x, y;
     if (c & 8) {
-      y = double(bottom);
+      y = double(hi);
       x = ax + (bx - ax) * (y - ay) / (by - ay);
     } else if (c & 4) {
-      y = double(top);
+      y = double(lo);
       x = ax + (bx - ax) * (y - ay) / (by - ay);
     } else if (c & 2) {
-      x = double(right);
+      x = double(hi);
       y = ay + (by - ay) * (x - ax) / (bx - ax);
     } else {
-      x = double(left);
+      x = double(lo);
       y = ay + (by - ay) * (x - ax) / (bx - ax);
     }
     if (c == ca) {
@@ -420,7 +407,7 @@ void DwgLineToCallback(int32_t x, int32_t y, TkUserData) {
   int64_t x0 = c.pen[0], y0 = c.pen[1], x1 = x, y1 = int64_t(c.device_height) - y;
   c.pen[0] = x1;
   c.pen[1] = y1;
-  if (!c.target || !DwgClipToBox(c.clip, &x0, &y0, &x1, &y1)) return;
+  if (!c.target || !DwgClipToDevice(&x0, &y0, &x1, &y1)) return;
   const POINT a = {LONG(x0), LONG(y0)}, b = {LONG(x1), LONG(y1)};
   auto same = [](const POINT& p, const POINT& q) { return p.x == q.x && p.y == q.y; };
   if (c.dots_unseen && same(a, b)) return;
@@ -469,7 +456,8 @@ void DwgFillPolygonCallback(const int16_t range[2], const int32_t* points, TkUse
   }
   // The outline is cut to what GDI coordinates hold, as lines are.
   static std::vector<int32_t> clipped;
-  const int32_t limit[4] = {int32_t(c.clip[0]), int32_t(c.clip[1]), int32_t(c.clip[2]), int32_t(c.clip[3])};
+  const int32_t limit[4] = {-int32_t(kDeviceLimit), -int32_t(kDeviceLimit), int32_t(kDeviceLimit),
+                            int32_t(kDeviceLimit)};
   const int32_t n = vec_clip_fill_polygon(int32_t(flipped.size() / 2), flipped.data(), limit, &clipped);
   if (n < 3) return;
   std::vector<POINT> device;

@@ -23,10 +23,6 @@ struct TkEntityData;
 struct TkXrefOrigin;
 struct TkTrueTypeRequest;
 
-// GDI coordinates hold 16 bits on some systems: a deep zoom must not wrap a line across the
-// window, so output is cut to this square around the origin before it is narrowed.
-constexpr int64_t kDwgDeviceLimit = 32000;
-
 struct DwgDrawContext {
   CDC* target = nullptr;  // null: a pass without output
   int32_t device_height = 0;  // callbacks flip y as device_height - y
@@ -72,11 +68,6 @@ struct DwgDrawContext {
   bool lists_unlike_paint = false;
   // The pen where the toolkit left it, before clipping to what GDI coordinates hold.
   int64_t pen[2] = {0, 0};
-  // What output is cut to (left, top, right, bottom, device units): what GDI coordinates hold on
-  // a window or printer, which clip the rest themselves; the picture itself on a metafile, which
-  // keeps every record it is given, so that a ray or construction line does not stretch the
-  // picture's bounds to the ends of the coordinate range.
-  int64_t clip[4] = {-kDwgDeviceLimit, -kDwgDeviceLimit, kDwgDeviceLimit, kDwgDeviceLimit};
   // Segments held back so that a run of them goes to GDI in one call (a call into the system
   // costs more than the segment it draws): the points, and how many points each polyline of
   // them has (segments that meet end to start continue one polyline).
@@ -115,8 +106,6 @@ void DwgSetColorCallback(int16_t index, TkUserData user);
 void DwgProgressCallback(int16_t percent, TkUserData user);
 // Clips the segment to the coordinates GDI carries (16 bits): false when nothing is left.
 bool DwgClipToDevice(int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1);
-// The same to a box (left, top, right, bottom).
-bool DwgClipToBox(const int64_t box[4], int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1);
 void DwgFindShapeFontCallback(const char* name, char* result, TkUserData user);
 void DwgFindXrefCallback(const char* name, char* result, TkUserData user);
 // The empty drawing put in place of a missing reference (EMPTXREF.DWG in the temporary folder),

@@ -403,6 +403,33 @@ class CopyRaysTest : public DocViewFixture {
   }
 };
 
+// Zoomed in, the copy is the view: the lines that run on beyond it are cut at its border, not
+// recorded to where they end, which would stretch the pasted picture beyond the view.
+TEST_F(VectorCommandsTest, CopyVectorsOfAZoomedViewStaysInsideThePicture) {
+  m_view->ZoomEntire();
+  const CRect all = m_view->GetZoomRect();
+  m_view->ZoomTo(CRect(all.left + all.Width() / 4, all.top + all.Height() / 4, all.right - all.Width() / 4,
+                       all.bottom - all.Height() / 4));
+  m_view->SendMessage(WM_COMMAND, ID_EDIT_COPYVECTORS);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HGLOBAL data = GetClipboardData(CF_METAFILEPICT);
+  ASSERT_NE(data, nullptr);
+  METAFILEPICT* picture = static_cast<METAFILEPICT*>(GlobalLock(data));
+  MetafileBounds bounds;
+  HDC screen = GetDC(nullptr);
+  EnumMetaFile(screen, picture->hMF, &GatherBounds, reinterpret_cast<LPARAM>(&bounds));
+  ReleaseDC(nullptr, screen);
+  const int width = picture->xExt, height = picture->yExt;
+  GlobalUnlock(data);
+  CloseClipboard();
+  // The two diagonals cross the view.
+  ASSERT_GT(bounds.points, 3);
+  EXPECT_GE(bounds.left, -4);
+  EXPECT_GE(bounds.top, -4);
+  EXPECT_LE(bounds.right, width + 4);
+  EXPECT_LE(bounds.bottom, height + 4);
+}
+
 TEST_F(CopyRaysTest, RayStaysInsideTheCopiedPicture) { CopyStaysInThePicture("dwg/2000_RAY.dwg"); }
 TEST_F(CopyRaysTest, ConstructionLineStaysInsideTheCopiedPicture) {
   CopyStaysInThePicture("dwg/2000_ConstructionLine.dwg");
