@@ -199,6 +199,54 @@ TEST_F(VectorCommandsTest, LayerDialogTurnsALayerOffAndTheNextPaintLacksIt) {
   EXPECT_EQ(std::string(Config().m_strLLSet), "< Standard >");
 }
 
+// The image (0 off, 1 on) a layer's line of the dialog's list shows.
+int LayerImage(HWND dlg, const char* layer) {
+  HWND list = GetDlgItem(dlg, IDC_DWGLAY_LIST);
+  LVFINDINFOA find = {};
+  find.flags = LVFI_STRING;
+  find.psz = layer;
+  LVITEMA item = {};
+  item.mask = LVIF_IMAGE;
+  item.iItem = (int)SendMessageA(list, LVM_FINDITEMA, (WPARAM)-1, (LPARAM)&find);
+  if (item.iItem < 0) return -1;
+  SendMessageA(list, LVM_GETITEMA, 0, (LPARAM)&item);
+  return item.iImage;
+}
+
+// Layer "0" switched off and on again, by its own line or by "Show all": the drawing comes back,
+// and each time it opens the dialog shows the layers as they are.
+TEST_F(VectorCommandsTest, LayerZeroOffAndOnAgainDrawsTheDrawingAgain) {
+  const COLORREF frame = RGB(0, 0, 0);
+  const int framePixels = CountPixels(frame);
+  ASSERT_GT(framePixels, 20);
+  for (const char* how : {"line", "Show all"}) {
+    SCOPED_TRACE(how);
+    int shown0 = -1, shownRed = -1;
+    RunWithSteps([&] { m_doc->OnDwgLayers(); }, {{Titled("DWG Layers"), [&](HWND dlg) {
+                                                    shown0 = LayerImage(dlg, "0");
+                                                    ClickLayer(dlg, "0");
+                                                    Press(dlg, IDOK);
+                                                  }}});
+    EXPECT_EQ(shown0, 1);
+    EXPECT_EQ(CountPixels(frame), 0);
+    EXPECT_GT(CountPixels(kRed), 20);
+    RunWithSteps([&] { m_doc->OnDwgLayers(); }, {{Titled("DWG Layers"), [&](HWND dlg) {
+                                                    shown0 = LayerImage(dlg, "0");
+                                                    shownRed = LayerImage(dlg, "RED");
+                                                    if (std::string(how) == "line")
+                                                      ClickLayer(dlg, "0");
+                                                    else
+                                                      Press(dlg, IDC_DWGLAY_SHOWALL);
+                                                    Press(dlg, IDOK);
+                                                  }}});
+    EXPECT_EQ(shown0, 0) << "the dialog shows layer 0 off";
+    EXPECT_EQ(shownRed, 1);
+    EXPECT_EQ(CountPixels(frame), framePixels);
+    EXPECT_GT(CountPixels(kRed), 20);
+    EXPECT_GT(CountPixels(kBlue), 20);
+  }
+}
+
 TEST_F(VectorCommandsTest, CancelPutsBackASavedSettingAndTheLayersItSwitched) {
   auto savesHiddenThenCancels = [](HWND dlg) {
     Press(dlg, IDC_DWGLAY_HIDEALL);
