@@ -483,6 +483,71 @@ TEST_F(CopyRaysTest, ConstructionLineStaysInsideTheCopiedPicture) {
   CopyStaysInThePicture("dwg/2000_ConstructionLine.dwg");
 }
 
+// The same on drawings another program wrote, whose entities all lie on layer "0": switched off
+// and on again, the drawing comes back whole (it once stayed blank until reopened).
+class SharedLayerZeroTest : public DocViewFixture {
+ protected:
+  void SetUp() override {}
+  // The pixels the drawing puts on its white sheet, not the sheet or the view's background
+  // around it (the colour of the view's corner).
+  int InkPixels() {
+    m_view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    vvtest::Pump(20);
+    CRect client;
+    m_view->GetClientRect(&client);
+    HDC dc = GetDC(m_view->m_hWnd);
+    int n = 0;
+    for (int y = 0; y < client.bottom; y += 2)
+      for (int x = 0; x < client.right; x += 2)
+        if (GetPixel(dc, x, y) != RGB(255, 255, 255) && GetPixel(dc, x, y) != m_background) ++n;
+    ReleaseDC(m_view->m_hWnd, dc);
+    return n;
+  }
+  void OffAndOn(const char* drawing) {
+    VV_REQUIRE_TESTDATA();
+    const std::string source = vvtest::TestDataPath(drawing);
+    if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << drawing << " absent";
+    const std::string path = vvtest::TempDir() + "vvlayer0" + std::to_string(GetCurrentProcessId()) + ".dxf";
+    ASSERT_TRUE(CopyFileA(source.c_str(), path.c_str(), FALSE));
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_NO_FATAL_FAILURE(OpenDrawing(new VectorApp, path));
+    // Measured from a regeneration, as every drawing after the dialog is (the first paint comes
+    // from the pass that found the extents, a few pixels apart).
+    m_doc->m_pDwg->DiscardCachedBitmap(TRUE);
+    {
+      HDC dc = GetDC(m_view->m_hWnd);
+      m_background = GetPixel(dc, 0, 0);
+      ReleaseDC(m_view->m_hWnd, dc);
+    }
+    const int all = InkPixels();
+    ASSERT_GT(all, 20);
+    for (const char* how : {"line", "Show all"}) {
+      SCOPED_TRACE(how);
+      int shown0 = -1;
+      RunWithSteps([&] { m_doc->OnDwgLayers(); }, {{Titled("DWG Layers"), [&](HWND dlg) {
+                                                      ClickLayer(dlg, "0");
+                                                      Press(dlg, IDOK);
+                                                    }}});
+      const int off = InkPixels();
+      EXPECT_LT(off, all / 2) << "layer 0 is off";
+      RunWithSteps([&] { m_doc->OnDwgLayers(); }, {{Titled("DWG Layers"), [&](HWND dlg) {
+                                                      shown0 = LayerImage(dlg, "0");
+                                                      if (std::string(how) == "line")
+                                                        ClickLayer(dlg, "0");
+                                                      else
+                                                        Press(dlg, IDC_DWGLAY_SHOWALL);
+                                                      Press(dlg, IDOK);
+                                                    }}});
+      EXPECT_EQ(shown0, 0) << "the dialog shows layer 0 off";
+      EXPECT_EQ(InkPixels(), all) << drawing;
+    }
+  }
+  COLORREF m_background = RGB(255, 255, 255);
+};
+
+TEST_F(SharedLayerZeroTest, Entities2d) { OffAndOn("dxf/2000_entities-2d.dxf"); }
+TEST_F(SharedLayerZeroTest, R10Entities) { OffAndOn("dxf/r10_entities.dxf"); }
+
 class RasterCopyTest : public DocViewFixture {
  protected:
   void SetUp() override {
