@@ -268,6 +268,61 @@ TEST_F(NoPrinterTest, PrintAndPreviewSaySoWithTheFrameworksMessage) {
   }
 }
 
+// The options dialog's "Properties..." opens the printer set-up as its own modal child: owned by
+// the options dialog, which is disabled beneath it and active again after it, while the main
+// window stays disabled throughout. Needs a printer the system knows (no print job is made).
+class PrinterPropertiesTest : public DocViewFixture {
+ protected:
+  void SetUp() override {
+    char name[256] = "";
+    DWORD size = sizeof name;
+    if (!GetDefaultPrinterA(name, &size)) GTEST_SKIP() << "no printer is installed";
+    OpenDrawing(new CTestDocApp(900, 700), WriteBlocksBmp("vvprprops", 300, 400, 100, {{0.4, 0.4, 0.6, 0.6}}));
+  }
+};
+
+struct PropertiesSeen {
+  HWND options = nullptr, setup = nullptr, setupOwner = nullptr, activeAfter = nullptr;
+  bool optionsEnabledUnder = true, mainEnabled = true;
+} g_props;
+
+void CALLBACK PropertiesTimer(HWND, UINT, UINT_PTR, DWORD) {
+  HWND active = GetActiveWindow();
+  if (!active || !IsWindowVisible(active)) return;
+  char caption[64] = "";
+  GetWindowTextA(active, caption, sizeof caption);
+  const bool options = std::string(caption) == "Print" && GetDlgItem(active, IDC_DOPRINT_USEHEAD);
+  HWND main = AfxGetMainWnd()->m_hWnd;
+  if (options && !g_props.options) {
+    g_props.options = active;
+    PostMessageA(active, WM_COMMAND, MAKEWPARAM(IDC_DOPRINT_PROPERTIES, BN_CLICKED),
+                 (LPARAM)GetDlgItem(active, IDC_DOPRINT_PROPERTIES));
+  } else if (!options && g_props.options && !g_props.setup && active != main) {
+    g_props.setup = active;
+    g_props.setupOwner = GetWindow(active, GW_OWNER);
+    g_props.optionsEnabledUnder = IsWindowEnabled(g_props.options) != FALSE;
+    g_props.mainEnabled = IsWindowEnabled(main) != FALSE;
+    PostMessageA(active, WM_COMMAND, IDCANCEL, 0);
+  } else if (g_props.setup && !g_props.activeAfter && !IsWindow(g_props.setup)) {
+    g_props.activeAfter = active;
+    g_props.mainEnabled = g_props.mainEnabled || IsWindowEnabled(main);
+    PostMessageA(g_props.options, WM_COMMAND, IDCANCEL, 0);
+  }
+}
+
+TEST_F(PrinterPropertiesTest, SetUpDialogIsTheOptionsDialogsModalChild) {
+  g_props = PropertiesSeen();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 100, &PropertiesTimer);
+  m_view->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
+  KillTimer(nullptr, timer);
+  ASSERT_NE(g_props.options, nullptr) << "the print options dialog was not reached";
+  ASSERT_NE(g_props.setup, nullptr) << "Properties opened no dialog";
+  EXPECT_EQ(g_props.setupOwner, g_props.options);
+  EXPECT_FALSE(g_props.optionsEnabledUnder);
+  EXPECT_FALSE(g_props.mainEnabled) << "the main window was usable while a modal dialog was open";
+  EXPECT_EQ(g_props.activeAfter, g_props.options);
+}
+
 TEST_F(PrintTest, OptionsDialogStoresAHeadWithoutPartsAsNoHeadAndPrints) {
   OpenDrawing(new CTestDocApp(900, 700), WriteBlocksBmp("vvpropt", 300, 400, 100, {{0.4, 0.4, 0.6, 0.6}}));
   m_view->LoadPrintSettingsOnce();
