@@ -36,7 +36,15 @@ void CGetDistDlg::OnOK() {
   char text[128] = {};
   ::GetDlgItemTextA(m_hWnd, IDC_ANN_DISTANCE, text, sizeof text);
   const int nUnit = (int)::SendDlgItemMessageA(m_hWnd, IDC_ANN_UNIT, CB_GETCURSEL, 0, 0);
-  const double dDistance = ParseDistance(text, nUnit);
+  double dDistance = 0.0;
+  if (!ParseTypedDistance(text, nUnit, &dDistance)) {
+    // A scale computed from the leading part of a mistyped number would be wrong without a word.
+    AfxMessageBox("Please enter a number.", MB_OK | MB_ICONEXCLAMATION);
+    HWND hEdit = ::GetDlgItem(m_hWnd, IDC_ANN_DISTANCE);
+    ::SetFocus(hEdit);
+    ::SendMessageA(hEdit, EM_SETSEL, 0, -1);
+    return;
+  }
   if (!IsTrueDistanceAccepted(dDistance)) {
     ::MessageBeep(0);
     return;

@@ -106,7 +106,10 @@ void CDoPrint::OnClickedOption() {
 
 void CDoPrint::OnProperties() {
   CWinApp* app = AfxGetApp();
-  CPrintDialog dlg(TRUE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE | PD_NOSELECTION);
+  // Owned by this dialog, which it keeps disabled and in front of the main window while it is
+  // open (owned by the main window, it left this dialog behind that window, which was usable).
+  CPrintDialog dlg(TRUE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE | PD_NOSELECTION,
+                   this);
   if (app) app->GetPrinterDeviceDefaults(&dlg.m_pd);
   if (dlg.DoModal() != IDOK) return;
   if (app) app->SelectPrinter(dlg.m_pd.hDevNames, dlg.m_pd.hDevMode, FALSE);

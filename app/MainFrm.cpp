@@ -35,7 +35,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
   const DWORD barStyle = 0x50402834;  // child, visible, gripper, top, tooltips, fly-by, dynamic
   const DWORD ctrlStyle = TBSTYLE_FLAT | TBSTYLE_WRAPABLE;
   if (!m_wndToolBar.CreateEx(this, ctrlStyle, barStyle) || !m_wndToolBar.LoadToolBar(IDR_MAINFRAME)) return -1;
-  if (!m_wndAnnotationBar.CreateEx(this, ctrlStyle, barStyle, RECT{0, 0, 0, 0}, AFX_IDW_TOOLBAR + 1) ||
+  if (!m_wndAnnotationBar.CreateEx(this, ctrlStyle, barStyle, RECT{0, 0, 0, 0}, IDW_ANNOTATIONBAR) ||
       !m_wndAnnotationBar.LoadToolBar(IDR_ANNOTATIONBAR))
     return -1;
 
@@ -86,6 +86,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
   m_wndProgress.SendMessage(PBM_SETRANGE, 0, 0x640000);
   m_wndProgress.SendMessage(PBM_SETPOS, 0, 0);
 
+  MendSharedBarIds(AfxGetApp(), "Toolbars", IDW_ANNOTATIONBAR);
   LoadBarState("Toolbars");
   RecalcLayout();
 
@@ -98,6 +99,42 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
   commandLine.MakeUpper();
   if (commandLine.Find("/T") < 0) CSplashWnd::ShowSplashScreen(this);
   return 0;
+}
+
+void CMainFrame::MendSharedBarIds(CWinApp* app, LPCSTR profileName, UINT annotationBarId) {
+  // Earlier releases gave the annotation bar the status bar's id, so the stored state holds two
+  // bars with that id: the annotation bar's first (it was created first), the status bar's after
+  // it. Loading both onto one bar docked the annotation bar where the status bar sits. The first
+  // of them becomes the annotation bar's again; where it stood cannot be told from what the
+  // status bar wrote over it, so it goes back to its place beside the main bar, where the main
+  // bar is stored, shown.
+  CString summary;
+  summary.Format("%s-Summary", profileName);
+  const int bars = static_cast<int>(app->GetProfileInt(summary, "Bars", 0));
+  int shared = 0, first = -1, main = -1;
+  for (int i = 0; i < bars && i < 256; ++i) {
+    CString section;
+    section.Format("%s-Bar%d", profileName, i);
+    const UINT id = app->GetProfileInt(section, "BarID", 0);
+    if (id == AFX_IDW_TOOLBAR && main < 0) main = i;
+    if (id != AFX_IDW_STATUS_BAR) continue;
+    if (shared++ == 0) first = i;
+  }
+  if (shared < 2) return;
+  CString section;
+  section.Format("%s-Bar%d", profileName, first);
+  app->WriteProfileInt(section, "BarID", static_cast<int>(annotationBarId));
+  app->WriteProfileInt(section, "Visible", 1);
+  CString mainSection;
+  mainSection.Format("%s-Bar%d", profileName, main);
+  const int mainSide = main >= 0 ? static_cast<int>(app->GetProfileInt(mainSection, "DockSide", 0)) : 0;
+  if (mainSide >= static_cast<int>(AFX_IDW_DOCKBAR_TOP) && mainSide <= static_cast<int>(AFX_IDW_DOCKBAR_BOTTOM)) {
+    app->WriteProfileInt(section, "DockSide", mainSide);
+    app->WriteProfileInt(section, "Row", static_cast<int>(app->GetProfileInt(mainSection, "Row", 0)));
+    app->WriteProfileInt(section, "Pos", static_cast<int>(app->GetProfileInt(mainSection, "Pos", 0)) + 1);
+  } else {
+    for (const char* key : {"DockSide", "Row", "Pos"}) app->WriteProfileString(section, key, nullptr);
+  }
 }
 
 void CMainFrame::RecalcLayout(BOOL bNotify) {
@@ -192,12 +229,14 @@ void CMainFrame::SavePlacement() {
 }
 
 void CMainFrame::OnClose() {
-  SaveBarState("Toolbars");
-  SavePlacement();
   // An open CALS header editor closes as its Close button closes it, before the documents go:
   // the fields typed into it reach their file and its folder, extension and specification are kept.
+  // A header that cannot be written keeps the program open (the user was told), so that the
+  // edits are not lost.
   CVLRApp* app = GetVLRApp();
-  if (app && app->m_pCalsHeaderDlg) app->m_pCalsHeaderDlg->OnOK();
+  if (app && app->m_pCalsHeaderDlg && !app->m_pCalsHeaderDlg->Close()) return;
+  SaveBarState("Toolbars");
+  SavePlacement();
   COXMainFrame::OnClose();
 }
 

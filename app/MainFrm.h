@@ -26,6 +26,9 @@ class CMainFrame : public COXMainFrame {
   // The same on the application's main frame, when it has one.
   static void ShowFirstPaneText(LPCSTR text);
   void RecalcLayout(BOOL bNotify = TRUE) override;
+  // Gives the annotation bar its section back in bar state stored while it shared the status
+  // bar's id (see MainFrm.cpp).
+  static void MendSharedBarIds(CWinApp* app, LPCSTR profileName, UINT annotationBarId);
 
   int OnCreate(LPCREATESTRUCT lpcs);
   void OnShowWindow(BOOL bShow, UINT nStatus);

@@ -28,11 +28,33 @@ BOOL CScale::OnInitDialog() {
   return CDialog::OnInitDialog();
 }
 
+// One number of the scale: shown as the "Decimals" setting shows numbers; read back as the user
+// typed it, refused when malformed, and kept exact when its text was left as shown (a calibrated
+// 1 : 127.48 stays so though it shows as 127).
+void CScale::ExchangeNumber(CDataExchange* pDX, int nID, double& dValue, CString& shown) {
+  HWND hEdit = ::GetDlgItem(m_hWnd, nID);
+  if (!pDX->m_bSaveAndValidate) {
+    shown = FormatTypableValue(dValue);
+    ::SetWindowTextA(hEdit, shown);
+    return;
+  }
+  pDX->PrepareEditCtrl(nID);
+  char text[128] = {};
+  ::GetWindowTextA(hEdit, text, sizeof text);
+  double dTyped = dValue;
+  if (shown.IsEmpty() || shown != text) {
+    if (!ParseTypedDistance(text, 0, &dTyped)) {
+      AfxMessageBox("Please enter a number.", MB_OK | MB_ICONEXCLAMATION);
+      pDX->Fail();
+    }
+  }
+  DDV_MinMaxDouble(pDX, dTyped, kMinNumber, kMaxNumber);
+  dValue = dTyped;
+}
+
 void CScale::DoDataExchange(CDataExchange* pDX) {
-  DDX_Text(pDX, IDC_SCALE_FIRST, m_dFirst);
-  DDV_MinMaxDouble(pDX, m_dFirst, kMinNumber, kMaxNumber);
-  DDX_Text(pDX, IDC_SCALE_SECOND, m_dSecond);
-  DDV_MinMaxDouble(pDX, m_dSecond, kMinNumber, kMaxNumber);
+  ExchangeNumber(pDX, IDC_SCALE_FIRST, m_dFirst, m_strFirstShown);
+  ExchangeNumber(pDX, IDC_SCALE_SECOND, m_dSecond, m_strSecondShown);
   if (m_nUnit < 0) return;
   // A unit the list doesn't hold (a damaged side file's) shows no choice and stays as it was.
   int nUnit = m_nUnit;

@@ -24,4 +24,10 @@ class CScale : public CDialog {
   double m_dFirst = 1.0;
   double m_dSecond = 1.0;
   int m_nUnit = -1;  // -1: the scale has no unit (a raster), and the unit list is not shown
+
+ private:
+  void ExchangeNumber(CDataExchange* pDX, int nID, double& dValue, CString& shown);
+  // The texts the two boxes were given: left as they are, the numbers keep their exact values.
+  CString m_strFirstShown;
+  CString m_strSecondShown;
 };

@@ -314,7 +314,7 @@ void CVLRApp::OnUpdateAlwaysOnTop(CCmdUI* pCmdUI) {
   pCmdUI->SetCheck(m_pConfig && m_pConfig->m_nOnTop ? 1 : 0);
 }
 
-void CVLRApp::OnCalsHeader() { ToggleCalsHeaderDialog(nullptr); }
+void CVLRApp::OnCalsHeader() { ShowCalsHeaderDialog(nullptr); }
 
 void CVLRApp::OnUpdateCalsHeader(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_pCalsHeaderDlg ? 1 : 0); }
 

@@ -456,7 +456,7 @@ void CVLRDoc::OnSaveAnnotations() {
 
 void CVLRDoc::OnUpdateSaveAnnotations(CCmdUI* pCmdUI) { pCmdUI->Enable(m_pVlr && (IsRaster() || IsVector())); }
 
-void CVLRDoc::OnCalsHeader() { ToggleCalsHeaderDialog(this); }
+void CVLRDoc::OnCalsHeader() { ShowCalsHeaderDialog(this); }
 
 void CVLRDoc::OnUpdateCalsHeader(CCmdUI* pCmdUI) {
   CVLRApp* app = GetVLRApp();

@@ -39,6 +39,10 @@
 #define IDS_FILE_NOT_READ 343
 #define IDS_LAUNCH_FAILED 328
 
+// The annotation toolbar's control id: the framework keeps the first 32 control-bar ids
+// (0xE800...) for its own bars, the status bar among them, and leaves the rest to programs.
+#define IDW_ANNOTATIONBAR 0xE820
+
 // Status-bar panes and controls.
 #define ID_INDICATOR_PROGRESS 0x800D
 #define ID_INDICATOR_TEXT 0x8051

@@ -8,8 +8,6 @@
 
 namespace {
 
-const size_t kNoneLength = 4;  // "NONE"
-
 CString BytesText(const uint8_t* p, size_t n) {
   CString text;
   for (size_t i = 0; i < n; ++i) text += (char)(p[i] ? p[i] : ' ');
@@ -45,20 +43,15 @@ bool CalsFieldSpan(const CalsField& field, size_t* pnOffset, size_t* pnCount) {
   return true;
 }
 
-bool CalsReadField(const uint8_t* header, const CalsField& field, CString* pText) {
+bool CalsReadField(const uint8_t* header, const CalsField& field, CString* pText, bool* pbDefault) {
   size_t offset = 0, count = 0;
   if (!CalsFieldSpan(field, &offset, &count)) return false;
   CString text = BytesText(header + offset, count);
-  // A value part that starts with "NONE" holds no value: the marker is not part of the text.
-  const size_t base = (size_t)CalsKindBase(field.nKind);
-  if (std::memcmp(header + base, "NONE", kNoneLength) == 0) {
-    for (size_t i = 0; i < count; ++i) {
-      if (offset + i < base + kNoneLength) text.SetAt((int)i, ' ');
-    }
-  }
   text.TrimLeft();
   text.TrimRight();
-  if (text.IsEmpty() && !field.strDefault.IsEmpty()) text = field.strDefault;
+  const bool bDefault = text.IsEmpty() && !field.strDefault.IsEmpty();
+  if (bDefault) text = field.strDefault;
+  if (pbDefault) *pbDefault = bDefault;
   *pText = text;
   return true;
 }

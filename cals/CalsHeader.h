@@ -33,10 +33,12 @@ int CalsKindBase(int nKind);
 // invalid kind; an empty span is a valid field that shows and stores nothing.
 bool CalsFieldSpan(const CalsField& field, size_t* pnOffset, size_t* pnCount);
 
-// The text the editor shows for a field: its bytes with a "NONE" marker at the start of the
-// kind's value part blanked out, trimmed on both sides, or the default value when that is empty.
-// False for an invalid kind.
-bool CalsReadField(const uint8_t* header, const CalsField& field, CString* pText);
+// The text the editor shows for a field: what the file holds there, trimmed on both sides ("NONE"
+// included: it is what the file says). Where the file holds only blanks and the field has a
+// default value, the default value, and *pbDefault (when given) tells so: the editor marks such a
+// text as one the file does not hold. False for an invalid kind.
+bool CalsReadField(const uint8_t* header, const CalsField& field, CString* pText,
+                   bool* pbDefault = nullptr);
 
 // Puts a field's text into the header: trailing blanks dropped, blank-padded or cut to the field's
 // length, clipped to the header. False for an invalid kind (nothing changes).
@@ -44,7 +46,8 @@ bool CalsWriteField(uint8_t* header, const CalsField& field, const CString& text
 
 // The header the editor writes back: a copy of the bytes on disk with every field whose text the
 // user changed (text differs from what was shown) put in. A field left as shown keeps its bytes,
-// so a "NONE" marker or an empty field that shows its default value is not rewritten. False, with
+// so a "NONE" marker or an empty field that shows its default value is not rewritten (to write a
+// shown default, the caller passes the file's own empty text as what was shown). False, with
 // out untouched, when a field has an invalid kind or the lists are of different lengths.
 bool CalsRebuildHeader(const uint8_t* disk, const CalsFieldList& fields,
                        const std::vector<CString>& texts, const std::vector<CString>& shown,

@@ -34,6 +34,8 @@ END_MESSAGE_MAP()
 namespace {
 
 const int kCalsFormat = 18;  // the imaging library's code of CALS files
+const COLORREF kHeldTextColour = RGB(0, 0, 0);
+const COLORREF kDefaultTextColour = RGB(128, 128, 128);
 
 // The specifications live in the application's profile.
 class CAppCalsProfile : public CCalsProfile {
@@ -74,12 +76,16 @@ BOOL CCalsHeaderDlg::Create() { return CDialog::Create(IDD_CALSHEADER, nullptr);
 
 BOOL CCalsHeaderDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  // The folder is typed or browsed: the picker wants a read-only edit to attach to, the user a
+  // writable one.
+  SendDlgItemMessage(IDC_CALS_DIR, EM_SETREADONLY, FALSE, 0);
   m_grid.SubclassDlgItem(IDC_CALS_GRID, this);
   CGXGridParam* pParam = CGXGridParam::CreateFromResource(IDR_CALS_HEADER_LAYOUT);
   if (pParam) m_grid.AttachParam(pParam, TRUE);
   if (m_grid.GetParam()) m_grid.GetParam()->SetUndoEnabled(FALSE);
   m_grid.SetUpGrid();
   if (m_grid.GetParam()) m_grid.GetParam()->SetUndoEnabled(TRUE);
+  m_grid.AttachResizeToFitImp();
   m_grid.SetFocus();
 
   m_specCombo.SubclassDlgItem(IDC_CALS_SPEC, this);
@@ -226,6 +232,10 @@ void CCalsHeaderDlg::SetUpHeaderGrid() {
     style.SetMaxLength((WORD)(m_fields[i].nLength > 0 ? m_fields[i].nLength : 0));
     m_grid.SetStyleRange(CGXCellRange(nRow, 1, nRow, 1), style);
   }
+  // The field names are read whole: the name column is as wide as its widest text.
+  if (pParam) pParam->SetUndoEnabled(FALSE);
+  m_grid.ResizeColWidthsToFit(CGXCellRange(0, 0, (ROWCOL)m_fields.size(), 0), FALSE, GX_INVALIDATE);
+  if (pParam) pParam->SetUndoEnabled(TRUE);
   if (pParam) pParam->m_bLockReadOnly = bLock;
 }
 
@@ -263,8 +273,11 @@ BOOL CCalsHeaderDlg::ReadHeaderFields() {
   uint8_t header[kCalsHeaderBytes];
   if (!CalsReadHeaderFile(path, header)) return FALSE;
   std::vector<CString> texts(m_fields.size());
+  std::vector<bool> fromDefault(m_fields.size());
   for (size_t i = 0; i < m_fields.size(); ++i) {
-    if (!CalsReadField(header, m_fields[i], &texts[i])) return FALSE;
+    bool bDefault = false;
+    if (!CalsReadField(header, m_fields[i], &texts[i], &bDefault)) return FALSE;
+    fromDefault[i] = bDefault;
   }
   // Whatever the current cell was editing belongs to the file that was shown before.
   if (CGXControl* pControl = m_grid.GetActiveCellControl()) pControl->SetModify(FALSE);
@@ -274,15 +287,21 @@ BOOL CCalsHeaderDlg::ReadHeaderFields() {
   for (size_t i = 0; i < texts.size(); ++i) {
     const ROWCOL nRow = (ROWCOL)i + 1;
     m_grid.SetValueRange(CGXCellRange(nRow, 1, nRow, 1), texts[i]);
+    // A default value the file does not hold is shown grey: it is a proposal, written when the
+    // user edits it or saves.
+    CGXStyle style;
+    style.SetTextColor(fromDefault[i] ? kDefaultTextColour : kHeldTextColour);
+    m_grid.SetStyleRange(CGXCellRange(nRow, 1, nRow, 1), style);
   }
   if (pParam) pParam->m_bLockReadOnly = bLock;
   if (CGXControl* pControl = m_grid.GetActiveCellControl()) pControl->Reset();
   m_shown = texts;
+  m_fromDefault = fromDefault;
   m_strShownPath = path;
   return TRUE;
 }
 
-BOOL CCalsHeaderDlg::SaveHeader() {
+BOOL CCalsHeaderDlg::SaveHeader(BOOL bShownDefaults) {
   if (!IsEditable()) return TRUE;
   CVLRDoc* pDoc = CurrentDocument();
   const CString path = pDoc->GetPathName();
@@ -292,9 +311,16 @@ BOOL CCalsHeaderDlg::SaveHeader() {
   StoreGridEdit();
   std::vector<CString> texts(m_fields.size());
   for (size_t i = 0; i < m_fields.size(); ++i) texts[i] = m_grid.GetValueRowCol((ROWCOL)i + 1, 1);
-  switch (CalsSaveHeaderFile(path, m_fields, texts, m_shown)) {
+  // Against what the file holds, a shown default is a change: written when asked for.
+  std::vector<CString> held = m_shown;
+  if (bShownDefaults) {
+    for (size_t i = 0; i < held.size() && i < m_fromDefault.size(); ++i)
+      if (m_fromDefault[i]) held[i].Empty();
+  }
+  switch (CalsSaveHeaderFile(path, m_fields, texts, held)) {
     case kCalsSaveWritten:
-      m_shown = texts;
+      // Shown anew: what was grey is held by the file now.
+      ReadHeaderFields();
       return TRUE;
     case kCalsSaveCannotWrite:
       AfxMessageBox(Formatted(IDS_CALS_CANNOT_WRITE, path), MB_ICONHAND);
@@ -304,7 +330,7 @@ BOOL CCalsHeaderDlg::SaveHeader() {
   }
 }
 
-void CCalsHeaderDlg::OnSave() { SaveHeader(); }
+void CCalsHeaderDlg::OnSave() { SaveHeader(TRUE); }
 
 void CCalsHeaderDlg::OnRestore() { ShowHeader(); }
 
@@ -453,9 +479,10 @@ void CCalsHeaderDlg::OnDeleteSpecification() {
   OnSelectSpecification();
 }
 
-void CCalsHeaderDlg::OnOK() {
+BOOL CCalsHeaderDlg::Close() {
   UpdateData(TRUE);
-  SaveHeader();
+  // The user was told why the file could not be written; the edits stay for another try.
+  if (!SaveHeader()) return FALSE;
   CVLRApp* app = GetVLRApp();
   if (app->m_pConfig) {
     app->m_pConfig->m_strCALSDir = m_strFolder;
@@ -469,16 +496,22 @@ void CCalsHeaderDlg::OnOK() {
   if (app->m_pCalsHeaderDlg == this) app->m_pCalsHeaderDlg = nullptr;
   DestroyWindow();
   delete this;
+  return TRUE;
 }
 
-// Esc closes as Close does.
-void CCalsHeaderDlg::OnCancel() { OnOK(); }
+void CCalsHeaderDlg::OnOK() { Close(); }
 
-void ToggleCalsHeaderDialog(CDocument* pDocument) {
+// Esc closes as Close does.
+void CCalsHeaderDlg::OnCancel() { Close(); }
+
+void ShowCalsHeaderDialog(CDocument* pDocument) {
   CVLRApp* app = GetVLRApp();
-  if (app->m_pCalsHeaderDlg) {
-    // Closing from the menu keeps what the user typed, as Close does.
-    app->m_pCalsHeaderDlg->OnOK();
+  if (CCalsHeaderDlg* open = app->m_pCalsHeaderDlg) {
+    // The walk goes on where it is: the editor only comes forward, restored when minimised.
+    if (open->IsIconic()) open->ShowWindow(SW_RESTORE);
+    else open->ShowWindow(SW_SHOW);
+    open->BringWindowToTop();
+    open->SetForegroundWindow();
     return;
   }
   CCalsHeaderDlg* dlg = new CCalsHeaderDlg(nullptr);

@@ -40,10 +40,14 @@ class CCalsHeaderDlg : public CDialog {
   void OnSave();
   void OnRestore();
   // Writes the fields the user changed back into the current file; FALSE (after telling the user)
-  // when the file could not be written, and the grid keeps the edits.
-  BOOL SaveHeader();
+  // when the file could not be written, and the grid keeps the edits. bShownDefaults also writes
+  // the default values the grid shows where the file holds nothing ("&Save" asks for what the
+  // grid shows; moving on and closing write only what the user changed).
+  BOOL SaveHeader(BOOL bShownDefaults = FALSE);
   void ShowHeader();
-  // Saves, stores the settings and the dialog's place, and closes the dialog for good.
+  // Saves, stores the settings and the dialog's place, and closes the dialog for good; FALSE when
+  // the save failed: the dialog stays, with the user's edits.
+  BOOL Close();
   void OnOK() override;
   void OnCancel() override;
 
@@ -81,6 +85,8 @@ class CCalsHeaderDlg : public CDialog {
   // The texts the grid showed for the current file, and that file: a field whose text is still the
   // one shown is not written, and nothing is written into a file whose header was not shown.
   std::vector<CString> m_shown;
+  // Which of them are a field's default value, not what the file holds.
+  std::vector<bool> m_fromDefault;
   CString m_strShownPath;
   CGetFolderControl m_folderPicker;
   CComboBox m_specCombo;
@@ -89,5 +95,5 @@ class CCalsHeaderDlg : public CDialog {
 };
 
 // The CALS header command of the application (no document) and of a document: creates and shows
-// the dialog when it is closed; closes it as its Close button does when it is open.
-void ToggleCalsHeaderDialog(CDocument* pDocument);
+// the dialog when it is closed; brings it to the front, with its walk as it is, when it is open.
+void ShowCalsHeaderDialog(CDocument* pDocument);

@@ -29,8 +29,7 @@ CString RasAreaStatusText(const CPolyPolygon& selection, const CRasAreaScale& sc
                                      : BaseAreaToTrueMm2(dBaseArea, dFirst, dSecond, nUnit, scale.dDpi);
   const double dMm = scale.bDrawing ? BaseToTrueMm(dBaseLength, dFirst, dSecond, nUnit)
                                     : BaseToTrueMm(dBaseLength, dFirst, dSecond, nUnit, scale.dDpi);
-  CString area, perimeter;
-  area.Format("%.1lf", dMm2 / 1000000.0);
-  perimeter.Format("%.1lf", dMm / 1000.0);
-  return "Area: " + area + "\xB2, Perimeter: " + perimeter;
+  // In the user's unit and with its name, as every other measure: a selection of a few square
+  // centimetres does not show as "0.0" of an unnamed square metre.
+  return "Area: " + FormatArea(dMm2, -1) + ", Perimeter: " + FormatLength(dMm, TRUE, -1);
 }

@@ -30,6 +30,6 @@ struct CRasAreaScale {
   const CVlr* pSet;  // borrowed; may be null
 };
 
-// "Area: %1², Perimeter: %2" with the area in square metres and the perimeter in metres, each
-// as "%.1lf".
+// "Area: %1², Perimeter: %2" in the unit of the setting "Unit" with its name, formatted by the
+// setting "Decimals" (FormatArea and FormatLength).
 CString RasAreaStatusText(const CPolyPolygon& selection, const CRasAreaScale& scale);

@@ -154,6 +154,83 @@ double ParseDistance(LPCSTR lpszText, int nUnit) {
   return UnitToMm(dNumber, nUnit);
 }
 
+namespace {
+
+// Length of the decimal number at the start of the text (after the first "," became "."), 0
+// when there is none: sign, digits with one point, an exponent only when digits follow it.
+size_t NumberLength(const std::string& text) {
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < text.size() && std::isdigit((unsigned char)text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && std::isdigit((unsigned char)text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    if (j < text.size() && std::isdigit((unsigned char)text[j])) {
+      while (j < text.size() && std::isdigit((unsigned char)text[j])) ++j;
+      i = j;
+    }
+  }
+  return i;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+bool ParseTypedDistance(LPCSTR lpszText, int nUnit, double* pdMillimetres) {
+  std::string text(lpszText != nullptr ? lpszText : "");
+  const size_t comma = text.find(',');
+  if (comma != std::string::npos) text[comma] = '.';
+  size_t start = 0;
+  while (start < text.size() && IsBlank(text[start])) ++start;
+  size_t end = text.size();
+  while (end > start && IsBlank(text[end - 1])) --end;
+  text = text.substr(start, end - start);
+  const size_t n = NumberLength(text);
+  if (n == 0) return false;
+  size_t i = n;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  if (i < text.size()) {
+    // Only a unit name may follow, and only after a blank.
+    if (i == n) return false;
+    const CString rest(text.substr(i).c_str());
+    bool bUnitName = false;
+    for (int u = 0; u < 10 && !bUnitName; ++u) bUnitName = rest.CompareNoCase(GetUnitName(u)) == 0;
+    if (!bUnitName) return false;
+  }
+  const double dNumber = std::strtod(text.substr(0, n).c_str(), nullptr);
+  if (!std::isfinite(dNumber)) return false;
+  *pdMillimetres = UnitToMm(dNumber, nUnit);
+  return true;
+}
+
+CString FormatTypableValue(double dValue) {
+  const CString shown = FormatValue(dValue, FALSE, 0);
+  // The locale puts its grouping between digits and its decimal separator after the last of
+  // them: every separator but the decimal one goes.
+  int nDecimal = -1;
+  if (GetUnitSettings().GetDecimals()) {
+    for (int i = shown.GetLength() - 1; i >= 0 && nDecimal < 0; --i)
+      if (!std::isdigit((unsigned char)shown[i])) nDecimal = i;
+  }
+  CString text;
+  for (int i = 0; i < shown.GetLength(); ++i) {
+    const char c = shown[i];
+    if (std::isdigit((unsigned char)c) || (c == '-' && i == 0)) {
+      text += c;
+    } else if (i == nDecimal) {
+      text += c == ',' ? ',' : '.';
+    }
+  }
+  return text;
+}
+
 int GetUnitStep() {
   const CUnitSettings& settings = GetUnitSettings();
   int nUnit = -1;

@@ -43,6 +43,14 @@ CString FormatArea(double dSquareMillimetres, int nUnit);
 // Millimetres of the leading number of the text (its first "," taken as the decimal point); 0
 // when the text starts with no number.
 double ParseDistance(LPCSTR lpszText, int nUnit);
+// A number the user typed, in the unit: true with its millimetres only when the whole text is one
+// decimal number (its first "," taken as the decimal point), with blanks around it and at most
+// a unit name of the table after it (the caller's unit counts, as the unit list beside the box
+// says). "0.00159.2", "12 m 3" or "" are refused, where ParseDistance would read what leads.
+bool ParseTypedDistance(LPCSTR lpszText, int nUnit, double* pdMillimetres);
+// A value as FormatValue shows it, without the locale's grouping of thousands, so that it can
+// be typed back and read by ParseTypedDistance.
+CString FormatTypableValue(double dValue);
 // The spin step of the unit "Unit" for the setting "Decimals".
 int GetUnitStep();
 

@@ -12,6 +12,10 @@ class CDC;
 
 const DWORD AFX_WS_DEFAULT_VIEW = WS_CHILD | WS_VISIBLE | WS_BORDER;
 
+// What printing and previewing say when the system has no printer.
+const char kNoPrinterMessage[] =
+    "No printer is installed.\nInstall a printer in the system's printer settings, then print again.";
+
 class CView : public CWnd {
   DECLARE_DYNAMIC(CView)
  public:

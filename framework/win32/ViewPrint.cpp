@@ -7,6 +7,8 @@
 #include "Document.h"
 #include "Gdi.h"
 #include "Preview.h"
+
+#include <cderr.h>
 #include "View.h"
 #include "WinApp.h"
 
@@ -111,11 +113,20 @@ BOOL CView::DoPreparePrinting(CPrintInfo* pInfo) {
     pd.nToPage = static_cast<WORD>(pInfo->GetMaxPage());
   }
   if (pInfo->m_bDirect || pInfo->m_bPreview) {
-    if (!app || !app->GetPrinterDeviceDefaults(&pd)) return FALSE;
+    if (!app || !app->GetPrinterDeviceDefaults(&pd)) {
+      // Printing or previewing without a printer must not end without a word.
+      AfxMessageBox(kNoPrinterMessage, MB_OK | MB_ICONEXCLAMATION);
+      return FALSE;
+    }
     return pInfo->m_pPD->CreatePrinterDC() != nullptr;
   }
   if (app) app->GetPrinterDeviceDefaults(&pd);
-  if (pInfo->m_pPD->DoModal() != IDOK) return FALSE;
+  if (pInfo->m_pPD->DoModal() != IDOK) {
+    const DWORD error = ::CommDlgExtendedError();
+    if (error == PDERR_NODEFAULTPRN || error == PDERR_NODEVICES)
+      AfxMessageBox(kNoPrinterMessage, MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
   // The system may have given new handles for the printer chosen: they are the
   // application's now.
   if (app) app->SelectPrinter(pd.hDevNames, pd.hDevMode, FALSE);

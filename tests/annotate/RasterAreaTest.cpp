@@ -2,10 +2,13 @@
 // keys, and the status text of its area and perimeter through the drawing scale.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <memory>
 
 #include "PointArray.h"
 #include "RasterArea.h"
+#include "Units.h"
 #include "Vlr.h"
 
 namespace {
@@ -56,7 +59,29 @@ TEST(RasterAreaTest, CtrlShapeCutsAHoleOutOfTheSelection) {
   EXPECT_NEAR(expected, selection->GetRawArea(), expected * 0.002);
 }
 
-TEST(RasterAreaTest, StatusTextInSquareMetresAndMetres) {
+// Settings as a test sets them: the unit, and decimals formatted with two places and a point.
+class CAreaUnits : public CUnitSettings {
+ public:
+  int m_nUnit = 0;
+  BOOL m_bDecimals = FALSE;
+  int GetUnit() const override { return m_nUnit; }
+  BOOL GetDecimals() const override { return m_bDecimals; }
+  CString FormatNumber(LPCSTR lpszFixed) const override {
+    CString text;
+    text.Format("%.2f", std::strtod(lpszFixed, nullptr));
+    return text;
+  }
+};
+
+class RasterAreaText : public ::testing::Test {
+ protected:
+  void SetUp() override { SetUnitSettings(&m_units); }
+  void TearDown() override { SetUnitSettings(nullptr); }
+  CAreaUnits m_units;
+};
+
+// The measures in the unit the user set, with its name; a small selection is not "0.0".
+TEST_F(RasterAreaText, StatusTextInTheUnitSetting) {
   CVlr hundred;
   hundred.m_dScaleSecond = 100.0;  // 1 : 100
   CVlr metres;
@@ -67,24 +92,33 @@ TEST(RasterAreaTest, StatusTextInSquareMetresAndMetres) {
   const CRasAreaScale drawing{1000.0, TRUE, 0.0, &metres};
   struct Case {
     const char* name;
+    int nUnit;
+    BOOL bDecimals;
     CRasAreaScale scale;
     CPolygon shape;
     const char* text;
   } const cases[] = {
       // 2000 x 1000 pixels: 508 x 254 mm.
-      {"raster 1 : 1", raster, Rect(0, 0, 5080000, 2540000), "Area: 0.1\xB2, Perimeter: 1.5"},
-      {"raster 1 : 100", rasterHundred, Rect(0, 0, 5080000, 2540000), "Area: 1290.3\xB2, Perimeter: 152.4"},
+      {"raster in m", 3, TRUE, raster, Rect(0, 0, 5080000, 2540000), "Area: 0.13 m\xB2, Perimeter: 1.52 m"},
+      {"raster in mm", 0, FALSE, raster, Rect(0, 0, 5080000, 2540000), "Area: 129032 mm\xB2, Perimeter: 1524 mm"},
+      // 20 x 10 pixels: 5.08 x 2.54 mm, once "Area: 0.0², Perimeter: 0.0".
+      {"small raster in cm", 1, TRUE, raster, Rect(0, 0, 50800, 25400), "Area: 0.13 cm\xB2, Perimeter: 1.52 cm"},
+      {"raster 1 : 100 in m", 3, TRUE, rasterHundred, Rect(0, 0, 5080000, 2540000),
+       "Area: 1290.32 m\xB2, Perimeter: 152.40 m"},
       // 10 x 20 drawing units of a metre each.
-      {"drawing in metres", drawing, Rect(0, 0, 10000, 20000), "Area: 200.0\xB2, Perimeter: 60.0"},
+      {"drawing in metres", 3, FALSE, drawing, Rect(0, 0, 10000, 20000), "Area: 200 m\xB2, Perimeter: 60 m"},
+      {"drawing in feet", 7, FALSE, drawing, Rect(0, 0, 10000, 20000), "Area: 2153 feet\xB2, Perimeter: 197 feet"},
   };
   for (const Case& c : cases) {
+    m_units.m_nUnit = c.nUnit;
+    m_units.m_bDecimals = c.bDecimals;
     CPolyPolygon selection;
     selection.Add(c.shape, CPolyPolygon::combineUnion);
     EXPECT_STREQ(c.text, RasAreaStatusText(selection, c.scale)) << c.name;
   }
 }
 
-TEST(RasterAreaTest, StatusTextOfAHoleCountsOnlyWhatIsLeft) {
+TEST_F(RasterAreaText, StatusTextOfAHoleCountsOnlyWhatIsLeft) {
   CPolyPolygon selection;
   selection.Add(Rect(0, 0, 100000, 100000), CPolyPolygon::combineUnion);
   selection.Add(Rect(0, 0, 50000, 100000), CPolyPolygon::combineDifference);
@@ -92,7 +126,8 @@ TEST(RasterAreaTest, StatusTextOfAHoleCountsOnlyWhatIsLeft) {
   // perimeter is the sum of both outlines, 400 m and 300 m.
   CVlr metres;
   metres.m_nScaleUnit = 3;
-  EXPECT_STREQ("Area: 5000.0\xB2, Perimeter: 700.0", RasAreaStatusText(selection, {1000.0, TRUE, 0.0, &metres}));
+  m_units.m_nUnit = 3;
+  EXPECT_STREQ("Area: 5000 m\xB2, Perimeter: 700 m", RasAreaStatusText(selection, {1000.0, TRUE, 0.0, &metres}));
 }
 
 }  // namespace

@@ -106,6 +106,43 @@ TEST_F(UnitsTest, ParsesLeadingNumberInUnit) {
   EXPECT_EQ(0.0, ParseDistance(nullptr, 0));
 }
 
+// What the user types into a number box: the whole text is one number, with at most a unit
+// name after it; anything else is refused rather than read in part.
+TEST_F(UnitsTest, TypedDistancesAreWholeNumbersOrRefused) {
+  struct Case {
+    const char* text;
+    int nUnit;
+    bool bTaken;
+    double dMm;
+  } const cases[] = {
+      {"12,7", 3, true, 12700},   {"12.7", 3, true, 12700},    {" 12,7 m ", 3, true, 12700},
+      {"0 cm", 1, true, 0},       {"2,5 CM", 1, true, 25},     {"1e3", 0, true, 1000},
+      {"-3", 0, true, -3},        {"0,0001", 0, true, 0.0001}, {"7 inch", 0, true, 7},
+      {"0.00159.2", 0, false, 0}, {"4,5,6", 0, false, 0},      {"1,000.5", 0, false, 0},
+      {"12 m 3", 3, false, 0},    {"12m", 3, false, 0},        {"12 parsecs", 0, false, 0},
+      {"", 0, false, 0},          {"  ", 0, false, 0},         {"abc", 0, false, 0},
+      {",", 0, false, 0},         {"1e", 0, false, 0},         {"inf", 0, false, 0},
+      {"0x10", 0, false, 0},      {"1e999", 0, false, 0},      {"- 3", 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    double dMm = -1.0;
+    EXPECT_EQ(c.bTaken, ParseTypedDistance(c.text, c.nUnit, &dMm)) << c.text;
+    EXPECT_DOUBLE_EQ(c.bTaken ? c.dMm : -1.0, dMm) << c.text << (c.bTaken ? "" : ": left alone");
+  }
+  double dMm = -1.0;
+  EXPECT_FALSE(ParseTypedDistance(nullptr, 0, &dMm));
+}
+
+// Numbers the dialogs show to be typed back: the "Decimals" setting's form without grouping.
+TEST_F(UnitsTest, TypableValuesReadBack) {
+  EXPECT_STREQ("127", FormatTypableValue(127.48));
+  m_settings.m_bDecimals = TRUE;
+  EXPECT_STREQ("127,48", FormatTypableValue(127.48));
+  double dMm = 0;
+  ASSERT_TRUE(ParseTypedDistance(FormatTypableValue(1234.5), 0, &dMm));
+  EXPECT_DOUBLE_EQ(1234.5, dMm);
+}
+
 TEST_F(UnitsTest, SpinStepFollowsUnitAndDecimals) {
   struct Case {
     int nUnit;

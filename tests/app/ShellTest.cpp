@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AboutDlg.h"
+#include "CalsHeaderDlg.h"
 #include "AppTestSupport.h"
 #include "FileDialogEx.h"
 #include "GXGridCore.h"
@@ -691,6 +692,83 @@ TEST_F(ShellTest, ToolbarPicturesHaveATransparentBackground) {
   }
 }
 
+// Each bar answers to its own id: prompts reach the status bar, View/Status bar hides the status
+// bar, and bar state stored while the annotation bar carried the status bar's id (the annotation
+// bar's section first, the status bar's after it, both with 0xE801) no longer docks the annotation
+// bar over the status bar.
+TEST_F(ShellTest, StatusBarAndAnnotationBarKeepTheirOwnIds) {
+  struct Stored {
+    const char* what;
+    std::vector<std::vector<int>> bars;  // BarID, Visible, DockSide, Row, Pos
+    bool mended;
+  };
+  const int top = AFX_IDW_DOCKBAR_TOP, bottom = AFX_IDW_DOCKBAR_BOTTOM;
+  const Stored cases[] = {
+      {"no stored state", {}, false},
+      {"shared id, the annotation bar hidden by View/Status bar",
+       {{AFX_IDW_TOOLBAR, 1, top, 0, 0}, {AFX_IDW_STATUS_BAR, 0, bottom, 0, 0}, {AFX_IDW_STATUS_BAR, 1, bottom, 0, 0}},
+       true},
+      {"shared id, docked at the bottom",
+       {{AFX_IDW_TOOLBAR, 1, top, 0, 0}, {AFX_IDW_STATUS_BAR, 1, bottom, 1, 0}, {AFX_IDW_STATUS_BAR, 1, bottom, 1, 0}},
+       true},
+      {"own ids", {{AFX_IDW_TOOLBAR, 1, top, 0, 0}, {IDW_ANNOTATIONBAR, 1, top, 0, 400}, {AFX_IDW_STATUS_BAR, 1, bottom, 0, 0}},
+       false},
+  };
+  for (const Stored& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetProfile();
+    for (size_t i = 0; i < c.bars.size(); ++i) {
+      const std::string section = "Toolbars-Bar" + std::to_string(i);
+      const char* keys[] = {"BarID", "Visible", "DockSide", "Row", "Pos"};
+      for (int k = 0; k < 5; ++k) SetProfile(section.c_str(), keys[k], std::to_string(c.bars[i][k]).c_str());
+    }
+    if (!c.bars.empty()) SetProfile("Toolbars-Summary", "Bars", std::to_string(c.bars.size()).c_str());
+    ASSERT_TRUE(Start("/T"));
+    CMainFrame* frame = Frame();
+    EXPECT_NE(frame->m_wndAnnotationBar.GetDlgCtrlID(), frame->m_wndStatusBar.GetDlgCtrlID());
+    EXPECT_EQ(frame->GetDlgItem(AFX_IDW_STATUS_BAR)->m_hWnd, frame->m_wndStatusBar.m_hWnd);
+    // Both bars show; the annotation bar in the main bar's row, above the documents.
+    EXPECT_TRUE(frame->m_wndAnnotationBar.IsWindowVisible());
+    EXPECT_TRUE(frame->m_wndStatusBar.IsWindowVisible());
+    CRect mainRect, annRect, statusRect;
+    frame->m_wndToolBar.GetWindowRect(&mainRect);
+    frame->m_wndAnnotationBar.GetWindowRect(&annRect);
+    frame->m_wndStatusBar.GetWindowRect(&statusRect);
+    EXPECT_EQ(annRect.top, mainRect.top);
+    EXPECT_LT(annRect.bottom, statusRect.top);
+    if (c.mended) {
+      EXPECT_EQ(Profile("Toolbars-Bar1", "BarID"), std::to_string(IDW_ANNOTATIONBAR));
+    }
+
+    // A menu prompt lands in the status bar, the toolbar keeps its caption.
+    frame->SendMessage(WM_SETMESSAGESTRING, ID_FILE_OPEN, 0);
+    EXPECT_STREQ(frame->m_wndStatusBar.GetPaneText(0), "Open an existing drawing");
+    CString caption;
+    frame->m_wndAnnotationBar.GetWindowText(caption);
+    EXPECT_STREQ(caption, "Annotations");
+    frame->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE, 0);
+    EXPECT_STREQ(frame->m_wndStatusBar.GetPaneText(0), "Ready");
+
+    // View/Status bar hides the status bar and nothing else, and shows it again.
+    frame->SendMessage(WM_COMMAND, ID_VIEW_STATUS_BAR);
+    EXPECT_FALSE(frame->m_wndStatusBar.IsWindowVisible());
+    EXPECT_TRUE(frame->m_wndAnnotationBar.IsWindowVisible());
+    frame->SendMessage(WM_COMMAND, ID_VIEW_STATUS_BAR);
+    EXPECT_TRUE(frame->m_wndStatusBar.IsWindowVisible());
+
+    // Stored again, every bar under its own id, and read back to the same places.
+    frame->SaveBarState("Toolbars");
+    Stop();
+    ASSERT_TRUE(Start("/T"));
+    frame = Frame();
+    CRect again;
+    frame->m_wndAnnotationBar.GetWindowRect(&again);
+    EXPECT_EQ(again.top, annRect.top);
+    EXPECT_TRUE(frame->m_wndStatusBar.IsWindowVisible());
+    Stop();
+  }
+}
+
 TEST_F(ShellTest, AlwaysOnTopAndTheCalsHeaderToggle) {
   ASSERT_TRUE(Start("/T"));
   CMainFrame* frame = Frame();
@@ -700,9 +778,42 @@ TEST_F(ShellTest, AlwaysOnTopAndTheCalsHeaderToggle) {
     EXPECT_EQ((frame->GetExStyle() & WS_EX_TOPMOST) != 0, round == 0);
   }
   frame->SendMessage(WM_COMMAND, ID_TOOLS_CALSHEADER);
-  ASSERT_NE(app_->m_pCalsHeaderDlg, nullptr);
-  EXPECT_TRUE(app_->m_pCalsHeaderDlg->IsWindowVisible());
+  CCalsHeaderDlg* dlg = app_->m_pCalsHeaderDlg;
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->IsWindowVisible());
+  // The built-in specification's field name is read whole: the name column fits "<Default>" in
+  // the grid's 8-point Arial.
+  {
+    HDC dc = ::GetDC(dlg->m_grid.m_hWnd);
+    HFONT font = CreateFontA(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
+                             ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE text;
+    GetTextExtentPoint32A(dc, "<Default>", 9, &text);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ::ReleaseDC(dlg->m_grid.m_hWnd, dc);
+    EXPECT_STREQ(dlg->m_grid.GetValueRowCol(1, 0), "<Default>");
+    EXPECT_GT(dlg->m_grid.GetColWidth(0), text.cx);
+  }
+  // Chosen again while open (minimised or behind the main window), the editor comes forward and
+  // is the same window, its walk untouched; the menu item stays checked.
+  dlg->ShowWindow(SW_MINIMIZE);
   frame->SendMessage(WM_COMMAND, ID_TOOLS_CALSHEADER);
+  EXPECT_EQ(app_->m_pCalsHeaderDlg, dlg);
+  EXPECT_TRUE(dlg->IsWindowVisible());
+  EXPECT_FALSE(dlg->IsIconic());
+  frame->BringWindowToTop();
+  frame->SendMessage(WM_COMMAND, ID_TOOLS_CALSHEADER);
+  EXPECT_EQ(app_->m_pCalsHeaderDlg, dlg);
+  EXPECT_TRUE(dlg->IsWindowVisible());
+  // Above the main window.
+  bool above = false;
+  for (HWND w = ::GetWindow(frame->m_hWnd, GW_HWNDPREV); w; w = ::GetWindow(w, GW_HWNDPREV))
+    if (w == dlg->m_hWnd) above = true;
+  EXPECT_TRUE(above);
+  // Its Close button closes it.
+  dlg->SendMessage(WM_COMMAND, IDOK);
   EXPECT_EQ(app_->m_pCalsHeaderDlg, nullptr);
 }
 

@@ -140,6 +140,17 @@ void Click(HWND grid, int x, int y) {
   SendMessageTimeoutA(grid, WM_LBUTTONUP, 0, MAKELPARAM(x, y), SMTO_NORMAL, 30000, &result);
 }
 
+// What the cell being edited holds, then cleared with the keys a user presses (End, then
+// Backspace over it) so that typing replaces it.
+void Key(HWND anyWindowOfTheThread, UINT vk);
+void Type(HWND anyWindowOfTheThread, const char* text);
+std::string SelectCellText(HWND anyWindowOfTheThread) {
+  const std::string text = Text(FocusOf(anyWindowOfTheThread));
+  Key(anyWindowOfTheThread, VK_END);
+  for (size_t i = 0; i < text.size(); ++i) Type(anyWindowOfTheThread, "\b");
+  return text;
+}
+
 // Typed characters go where the keyboard focus is.
 void Type(HWND anyWindowOfTheThread, const char* text) {
   for (const char* p = text; *p; ++p) {
@@ -257,6 +268,15 @@ TEST_F(CalsEditorTest, WalkTypeIntoAFieldAndMoveOn) {
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDC_CALS_SLIDER)));
   SendMessageA(ext, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("cal"));
 
+  // The folder is typed as well as browsed: keys into its edit replace what it held.
+  HWND folder = GetDlgItem(dlg, IDC_CALS_DIR);
+  SendMessageA(folder, EM_SETSEL, 0, -1);
+  SendMessageA(folder, WM_CHAR, 'x', 1);
+  EXPECT_EQ(Text(folder), "x");
+  SendMessageA(folder, EM_SETSEL, 0, -1);
+  for (char c : folder_) SendMessageA(folder, WM_CHAR, (WPARAM)(unsigned char)c, 1);
+  EXPECT_EQ(Text(folder), folder_);
+
   Press(dlg, IDC_CALS_START);
   EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_COUNT)), "5");
   EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_CURRENT)), "1");
@@ -272,6 +292,8 @@ TEST_F(CalsEditorTest, WalkTypeIntoAFieldAndMoveOn) {
   HWND grid = GetDlgItem(dlg, IDC_CALS_GRID);
   const POINT cell = CellPoint(grid, 1, 1);
   Click(grid, cell.x, cell.y);
+  // It shows what the file holds there, the "NONE" of a record without a value.
+  EXPECT_EQ(SelectCellText(grid), "NONE");
   Type(grid, "DRW-0042");
   Press(dlg, IDC_CALS_NEXT);
   EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_CURRENT)), "2");
@@ -299,6 +321,7 @@ TEST_F(CalsEditorTest, WalkTypeIntoAFieldAndMoveOn) {
                               OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   Click(grid, cell.x, cell.y);
+  SelectCellText(grid);
   Type(grid, "HELD");
   Press(dlg, IDC_CALS_NEXT, true);
   HWND report = WaitWindow(process_.dwProcessId, "", false, 30000, dlg);
@@ -315,10 +338,39 @@ TEST_F(CalsEditorTest, WalkTypeIntoAFieldAndMoveOn) {
   ASSERT_EQ(freed.size(), third.size());
   EXPECT_EQ(std::string(freed.begin() + 10, freed.begin() + 14), "HELD");
 
-  // The menu closes the editor; reopened from the open document's menu it goes on where it was,
-  // with that document's header.
+  // Chosen again from the menu while open, the editor comes forward as it is: the same window,
+  // the same file of the walk.
+  SetForegroundWindow(main_);
   PostMessageA(main_, WM_COMMAND, kCalsHeaderCommand, 0);
+  Settle(main_);
+  EXPECT_TRUE(IsWindow(dlg) && IsWindowVisible(dlg));
+  EXPECT_EQ(WaitWindow(process_.dwProcessId, "CALS Header"), dlg);
+  EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_CURRENT)), "4");
+
+  // Close with a file another program holds: the user is told and the editor stays, with the
+  // typed text, which reaches the file once it is free.
+  const Bytes held = ReadFileBytes(files_[3]);
+  holder = CreateFileA(files_[3].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  Click(grid, cell.x, cell.y);
+  SelectCellText(grid);
+  Type(grid, "KEPT");
+  Press(dlg, IDOK, true);
+  report = WaitWindow(process_.dwProcessId, "", false, 30000, dlg);
+  ASSERT_NE(report, nullptr) << "the failed write on Close was not reported";
+  PostMessageA(report, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitGone(report));
+  Settle(dlg);
+  CloseHandle(holder);
+  EXPECT_TRUE(IsWindow(dlg) && IsWindowVisible(dlg)) << "the editor closed and lost the edit";
+  EXPECT_EQ(ReadFileBytes(files_[3]), held);
+  Press(dlg, IDOK);
   ASSERT_TRUE(WaitGone(dlg));
+  const Bytes kept = ReadFileBytes(files_[3]);
+  ASSERT_EQ(kept.size(), held.size());
+  EXPECT_EQ(std::string(kept.begin() + 10, kept.begin() + 14), "KEPT");
+
+  // Reopened from the open document's menu it goes on where it was, with that document's header.
   dlg = OpenEditor();
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_CURRENT)), "4");
@@ -333,6 +385,7 @@ TEST_F(CalsEditorTest, WalkTypeIntoAFieldAndMoveOn) {
   // Ending the program with the editor open keeps what was typed and where the walk went.
   const Bytes fourth = ReadFileBytes(files_[3]);
   Click(grid = GetDlgItem(dlg, IDC_CALS_GRID), cell.x, cell.y);
+  SelectCellText(grid);
   Type(grid, "LAST");
   SendMessageA(GetDlgItem(dlg, IDC_CALS_EXT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("CAL"));
   Stop();

@@ -51,19 +51,23 @@ struct ReadCase {
   const char* text;
   CalsField field;
   const char* shown;
+  bool fromDefault;  // the shown text is the field's default, not what the file holds
 };
 
+// What the editor shows is what the file holds; only blank bytes show the field's default.
 const ReadCase kReads[] = {
-    {"document id", 0, "srcdocid: ABC-123   X", Field(0, 1, 10), "ABC-123"},
-    {"part of a value", 0, "srcdocid: ABC-123   X", Field(0, 5, 3), "123"},
-    {"NONE shows nothing", 16, "", Field(1, 1, 8), ""},
-    {"NONE shows the default", 16, "", Field(1, 1, 8, "draft"), "draft"},
-    {"NONE blanks only its own bytes", 1, "dstdocid: NONEXYZ", Field(1, 3, 6), "XYZ"},
-    {"a field past the marker", 1, "dstdocid: NONE  Q", Field(1, 5, 4), "Q"},
-    {"NONE elsewhere is text", 0, "srcdocid: AB NONE", Field(0, 1, 10), "AB NONE"},
-    {"class record", 5, "doccls: SECRET", Field(3, 1, 10), "SECRET"},
-    {"notes record", 10, "notes: first note", Field(2, 7, 4), "note"},
-    {"empty length", 0, "srcdocid: ABC", Field(0, 1, 0, "d"), "d"},
+    {"document id", 0, "srcdocid: ABC-123   X", Field(0, 1, 10), "ABC-123", false},
+    {"part of a value", 0, "srcdocid: ABC-123   X", Field(0, 5, 3), "123", false},
+    {"NONE is what the file holds", 16, "", Field(1, 1, 8), "NONE", false},
+    {"NONE is held: no default over it", 16, "", Field(1, 1, 8, "draft"), "NONE", false},
+    {"part of NONE and what follows", 1, "dstdocid: NONEXYZ", Field(1, 3, 6), "NEXYZ", false},
+    {"a field past the marker", 1, "dstdocid: NONE  Q", Field(1, 5, 4), "Q", false},
+    {"NONE elsewhere is text", 0, "srcdocid: AB NONE", Field(0, 1, 10), "AB NONE", false},
+    {"blanks show the default", 1, "dstdocid:         X", Field(1, 1, 8, "draft"), "draft", true},
+    {"blanks without a default", 1, "dstdocid:         X", Field(1, 1, 8), "", false},
+    {"class record", 5, "doccls: SECRET", Field(3, 1, 10), "SECRET", false},
+    {"notes record", 10, "notes: first note", Field(2, 7, 4), "note", false},
+    {"empty length", 0, "srcdocid: ABC", Field(0, 1, 0, "d"), "d", true},
 };
 
 TEST(CalsHeaderFields, ReadAsTheEditorShowsThem) {
@@ -71,8 +75,10 @@ TEST(CalsHeaderFields, ReadAsTheEditorShowsThem) {
     Bytes bytes = CalsFile();
     if (c.record < 16) SetRecord(&bytes, c.record, c.text);
     CString text;
-    ASSERT_TRUE(CalsReadField(bytes.data(), c.field, &text)) << c.what;
+    bool fromDefault = !c.fromDefault;
+    ASSERT_TRUE(CalsReadField(bytes.data(), c.field, &text, &fromDefault)) << c.what;
     EXPECT_STREQ(text, c.shown) << c.what;
+    EXPECT_EQ(fromDefault, c.fromDefault) << c.what;
   }
 }
 
@@ -132,6 +138,7 @@ TEST(CalsHeaderFields, WrittenTextsArePaddedOrCut) {
 TEST(CalsHeaderFields, OnlyFieldsTheUserChangedAreRebuilt) {
   Bytes disk = CalsFile();
   SetRecord(&disk, 0, "srcdocid: OLD");
+  SetRecord(&disk, 5, "doccls:");
   const CalsFieldList fields = {Field(0, 1, 8), Field(1, 1, 8), Field(3, 1, 6, "OPEN"),
                                 Field(2, 1, 20)};
   std::vector<CString> shown(fields.size());
@@ -150,9 +157,15 @@ TEST(CalsHeaderFields, OnlyFieldsTheUserChangedAreRebuilt) {
   ASSERT_TRUE(CalsRebuildHeader(disk.data(), fields, texts, shown, out.data()));
   EXPECT_EQ(At(out, 10, 8), "NEW     ");
   EXPECT_EQ(At(out, 138, 4), "NONE");  // unchanged "NONE" stays
-  EXPECT_EQ(At(out, 648, 4), "NONE");  // the shown default is not written
+  EXPECT_EQ(At(out, 648, 4), "    ");  // the shown default is not written
+
   EXPECT_EQ(At(out, 1287, 20), "a note              ");
   EXPECT_EQ(0, std::memcmp(out.data() + 18, disk.data() + 18, 128 - 18));
+  // Passing the file's own empty text as what was shown writes the default (an explicit save).
+  std::vector<CString> held = shown;
+  held[2] = "";
+  ASSERT_TRUE(CalsRebuildHeader(disk.data(), fields, shown, held, out.data()));
+  EXPECT_EQ(At(out, 648, 6), "OPEN  ");
 }
 
 class CalsHeaderFile : public ::testing::Test {
@@ -195,7 +208,8 @@ TEST_F(CalsHeaderFile, AChangedFieldIsWrittenInPlaceAndTheRestKept) {
   EXPECT_EQ(CalsSaveHeaderFile(m_path.c_str(), fields, shown, shown), kCalsSaveUnchanged);
   EXPECT_EQ(Read(), file);
 
-  std::vector<CString> texts = {"DRW-0042", ""};
+  EXPECT_STREQ(shown[1], "NONE");
+  std::vector<CString> texts = {"DRW-0042", shown[1]};
   EXPECT_EQ(CalsSaveHeaderFile(m_path.c_str(), fields, texts, shown), kCalsSaveWritten);
   Bytes after = Read();
   ASSERT_EQ(after.size(), file.size());

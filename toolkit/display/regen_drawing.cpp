@@ -37,6 +37,9 @@ void regen_set_paper_space(TkDrawing* drawing, uint8_t flag) {
 }
 
 void regen_begin_pass(TkDrawing* drawing) {
+  // Layers and linetypes may have changed since the last pass (the application switches layers
+  // on and off between passes): a record read then is read again.
+  regen_forget_cached_records();
   TkRegenContext& r = tk_regen;
   TkDisplayState* s = drawing->display;
   r.drawing = drawing;

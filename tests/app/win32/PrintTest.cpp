@@ -204,6 +204,125 @@ void CALLBACK OptionsTimer(HWND, UINT, UINT_PTR, DWORD) {
   }
 }
 
+// Without a printer, the options dialog's OK and its Preview button say so with the framework's
+// message, instead of ending without a word (and showing no preview). Where the prefix has a
+// default printer, the system is told of none for the test (the user's "Device" value, put back
+// after it).
+class NoPrinterTest : public DocViewFixture {
+ protected:
+  static constexpr const char* kWindowsKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
+  void SetUp() override {
+    char name[256] = "";
+    DWORD size = sizeof name;
+    if (GetDefaultPrinterA(name, &size)) {
+      HKEY key;
+      ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kWindowsKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+      char device[512] = "";
+      DWORD bytes = sizeof device;
+      if (RegQueryValueExA(key, "Device", nullptr, nullptr, reinterpret_cast<BYTE*>(device), &bytes) == ERROR_SUCCESS) {
+        m_device = device;
+        m_hadDevice = true;
+        RegDeleteValueA(key, "Device");
+      }
+      RegCloseKey(key);
+      size = sizeof name;
+      if (GetDefaultPrinterA(name, &size)) GTEST_SKIP() << "the default printer cannot be set aside (" << name << ")";
+    }
+    OpenDrawing(new CTestDocApp(900, 700), WriteBlocksBmp("vvnoprinter", 300, 400, 100, {{0.4, 0.4, 0.6, 0.6}}));
+  }
+  void TearDown() override {
+    DocViewFixture::TearDown();
+    if (!m_hadDevice) return;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kWindowsKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+    RegSetValueExA(key, "Device", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_device.c_str()), DWORD(m_device.size() + 1));
+    RegCloseKey(key);
+  }
+  std::string m_device;
+  bool m_hadDevice = false;
+};
+
+int g_optionsButton = IDOK;
+void CALLBACK PressInOptions(HWND, UINT, UINT_PTR, DWORD) {
+  HWND active = GetActiveWindow();
+  char caption[64] = "";
+  if (active) GetWindowTextA(active, caption, sizeof caption);
+  if (!active || std::string(caption) != "Print" || !GetDlgItem(active, IDC_DOPRINT_USEHEAD)) return;
+  ++g_step;
+  PostMessageA(active, WM_COMMAND, MAKEWPARAM(g_optionsButton, BN_CLICKED), (LPARAM)GetDlgItem(active, g_optionsButton));
+}
+
+TEST_F(NoPrinterTest, PrintAndPreviewSaySoWithTheFrameworksMessage) {
+  for (int button : {IDOK, IDC_DOPRINT_PREVIEW}) {
+    SCOPED_TRACE(button);
+    vvtest::MessageBoxes::Get().texts.clear();
+    g_optionsButton = button;
+    g_step = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, &PressInOptions);
+    m_view->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(g_step, 1) << "the print options dialog was not reached";
+    EXPECT_EQ(vvtest::MessageBoxes::Get().texts, std::vector<std::string>{kNoPrinterMessage});
+    // Nothing was left disabled or locked behind the message.
+    EXPECT_TRUE(IsWindowEnabled(m_app->m_pMainWnd->m_hWnd));
+  }
+}
+
+// The options dialog's "Properties..." opens the printer set-up as its own modal child: owned by
+// the options dialog, which is disabled beneath it and active again after it, while the main
+// window stays disabled throughout. Needs a printer the system knows (no print job is made).
+class PrinterPropertiesTest : public DocViewFixture {
+ protected:
+  void SetUp() override {
+    char name[256] = "";
+    DWORD size = sizeof name;
+    if (!GetDefaultPrinterA(name, &size)) GTEST_SKIP() << "no printer is installed";
+    OpenDrawing(new CTestDocApp(900, 700), WriteBlocksBmp("vvprprops", 300, 400, 100, {{0.4, 0.4, 0.6, 0.6}}));
+  }
+};
+
+struct PropertiesSeen {
+  HWND options = nullptr, setup = nullptr, setupOwner = nullptr, activeAfter = nullptr;
+  bool optionsEnabledUnder = true, mainEnabled = true;
+} g_props;
+
+void CALLBACK PropertiesTimer(HWND, UINT, UINT_PTR, DWORD) {
+  HWND active = GetActiveWindow();
+  if (!active || !IsWindowVisible(active)) return;
+  char caption[64] = "";
+  GetWindowTextA(active, caption, sizeof caption);
+  const bool options = std::string(caption) == "Print" && GetDlgItem(active, IDC_DOPRINT_USEHEAD);
+  HWND main = AfxGetMainWnd()->m_hWnd;
+  if (options && !g_props.options) {
+    g_props.options = active;
+    PostMessageA(active, WM_COMMAND, MAKEWPARAM(IDC_DOPRINT_PROPERTIES, BN_CLICKED),
+                 (LPARAM)GetDlgItem(active, IDC_DOPRINT_PROPERTIES));
+  } else if (!options && g_props.options && !g_props.setup && active != main) {
+    g_props.setup = active;
+    g_props.setupOwner = GetWindow(active, GW_OWNER);
+    g_props.optionsEnabledUnder = IsWindowEnabled(g_props.options) != FALSE;
+    g_props.mainEnabled = IsWindowEnabled(main) != FALSE;
+    PostMessageA(active, WM_COMMAND, IDCANCEL, 0);
+  } else if (g_props.setup && !g_props.activeAfter && !IsWindow(g_props.setup)) {
+    g_props.activeAfter = active;
+    g_props.mainEnabled = g_props.mainEnabled || IsWindowEnabled(main);
+    PostMessageA(g_props.options, WM_COMMAND, IDCANCEL, 0);
+  }
+}
+
+TEST_F(PrinterPropertiesTest, SetUpDialogIsTheOptionsDialogsModalChild) {
+  g_props = PropertiesSeen();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 100, &PropertiesTimer);
+  m_view->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
+  KillTimer(nullptr, timer);
+  ASSERT_NE(g_props.options, nullptr) << "the print options dialog was not reached";
+  ASSERT_NE(g_props.setup, nullptr) << "Properties opened no dialog";
+  EXPECT_EQ(g_props.setupOwner, g_props.options);
+  EXPECT_FALSE(g_props.optionsEnabledUnder);
+  EXPECT_FALSE(g_props.mainEnabled) << "the main window was usable while a modal dialog was open";
+  EXPECT_EQ(g_props.activeAfter, g_props.options);
+}
+
 TEST_F(PrintTest, OptionsDialogStoresAHeadWithoutPartsAsNoHeadAndPrints) {
   OpenDrawing(new CTestDocApp(900, 700), WriteBlocksBmp("vvpropt", 300, 400, 100, {{0.4, 0.4, 0.6, 0.6}}));
   m_view->LoadPrintSettingsOnce();

@@ -108,6 +108,8 @@ TEST_F(RasAreaToolsTest, RectangleFollowsTheModifierKeys) {
 
 TEST_F(RasAreaToolsTest, RectangleIsTheDraggedDocumentRectangleDrawnInRed) {
   m_doc->m_pVlr->m_dScaleSecond = 1000.0;  // 1 : 1000, so the area shows in whole square metres
+  m_app->m_pConfig->m_nUnit = 3;
+  m_app->m_pConfig->m_nDecimals = 0;
   m_view->SwitchTool(CTool::idRasterRect);
   DragRect(250, 160, 50, 40);  // dragged up and left
   ASSERT_NE(nullptr, Selection());
@@ -118,11 +120,12 @@ TEST_F(RasAreaToolsTest, RectangleIsTheDraggedDocumentRectangleDrawnInRed) {
   EXPECT_EQ(Doc(250, 160), rect.GetAt(2));
   EXPECT_EQ(Doc(50, 160), rect.GetAt(3));
 
-  // 100 dpi image pixels of 0.254 mm on the sheet, times 1000, in metres.
+  // 100 dpi image pixels of 0.254 mm on the sheet, times 1000, in metres: the unit setting, with
+  // its name, whole numbers without "Decimals".
   const double w = (Doc(250, 40).x - Doc(50, 40).x) / 2540.0 * 0.254;
   const double h = (Doc(50, 160).y - Doc(50, 40).y) / 2540.0 * 0.254;
   char expected[80];
-  std::snprintf(expected, sizeof expected, "Area: %.1f\xB2, Perimeter: %.1f", w * h, 2 * (w + h));
+  std::snprintf(expected, sizeof expected, "Area: %d m\xB2, Perimeter: %d m", int(w * h + 0.5), int(2 * (w + h) + 0.5));
   EXPECT_STREQ(expected, FirstPane());
 
   // A hole cut out with Ctrl: its outline is dotted, finer than the dashes of the rest.
@@ -311,6 +314,52 @@ TEST_F(RasAreaToolsTest, ScaleDialogWithAUnitIsTallerByTheUnitList) {
   EXPECT_FALSE(without.bShown);
   EXPECT_EQ(-1, noUnit.m_nUnit);
   EXPECT_EQ(withUnit.nDialogHeight - withUnit.nListHeight, without.nDialogHeight);
+}
+
+// The numbers show as the "Decimals" setting shows numbers (not a calibrated value's fourteen
+// digits); a malformed number is refused with the framework's message; a number left as shown
+// keeps its exact value.
+TEST_F(RasAreaToolsTest, ScaleDialogShowsTheDecimalsSettingAndRefusesMalformedNumbers) {
+  struct Case {
+    int nDecimals;
+    double dSecond;
+    const char* shown;
+  } const cases[] = {
+      {0, 127.48031496062993, "127"},
+      {1, 127.48031496062993, "127.48"},
+      {1, 2500.0, "2500.00"},  // no grouping of thousands to type back
+  };
+  for (const Case& c : cases) {
+    m_app->m_pConfig->m_nDecimals = c.nDecimals;
+    MessageBoxes::Get().texts.clear();
+    CScale dlg(m_app->m_pMainWnd);
+    dlg.m_dSecond = c.dSecond;
+    std::string first, second;
+    RunScaleDialog([&] { EXPECT_EQ(IDOK, dlg.DoModal()); },
+                   [&](HWND h, int round) {
+                     char text[64];
+                     if (round == 0) {
+                       ::GetDlgItemTextA(h, IDC_SCALE_FIRST, text, sizeof text);
+                       first = text;
+                       ::GetDlgItemTextA(h, IDC_SCALE_SECOND, text, sizeof text);
+                       second = text;
+                       Answer(h, first.c_str(), "0.00159.2", IDOK);  // refused: the dialog stays
+                     } else if (round == 1) {
+                       Answer(h, first.c_str(), second.c_str(), IDOK);
+                     }
+                   });
+    EXPECT_EQ(c.nDecimals ? "1.00" : "1", first) << c.shown;
+    EXPECT_EQ(c.shown, second);
+    EXPECT_EQ((std::vector<std::string>{"Please enter a number."}), MessageBoxes::Get().texts) << c.shown;
+    EXPECT_EQ(c.dSecond, dlg.m_dSecond) << "left as shown, the value is kept exactly";
+    EXPECT_EQ(1.0, dlg.m_dFirst);
+  }
+  // A typed value is taken, with a decimal comma as well.
+  CScale typed(m_app->m_pMainWnd);
+  RunScaleDialog([&] { EXPECT_EQ(IDOK, typed.DoModal()); },
+                 [](HWND h, int round) { if (round == 0) Answer(h, "2,5", "  300 ", IDOK); });
+  EXPECT_EQ(2.5, typed.m_dFirst);
+  EXPECT_EQ(300.0, typed.m_dSecond);
 }
 
 }  // namespace

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "PointArray.h"
+#include "TestData.h"
 #include "tests/app/win32/DocViewFixture.h"
 #include "vector/Dwg.h"
 #include "vector/ToolkitSession.h"
@@ -197,6 +199,54 @@ TEST_F(VectorCommandsTest, LayerDialogTurnsALayerOffAndTheNextPaintLacksIt) {
   EXPECT_EQ(std::string(Config().m_strLLSet), "< Standard >");
 }
 
+// The image (0 off, 1 on) a layer's line of the dialog's list shows.
+int LayerImage(HWND dlg, const char* layer) {
+  HWND list = GetDlgItem(dlg, IDC_DWGLAY_LIST);
+  LVFINDINFOA find = {};
+  find.flags = LVFI_STRING;
+  find.psz = layer;
+  LVITEMA item = {};
+  item.mask = LVIF_IMAGE;
+  item.iItem = (int)SendMessageA(list, LVM_FINDITEMA, (WPARAM)-1, (LPARAM)&find);
+  if (item.iItem < 0) return -1;
+  SendMessageA(list, LVM_GETITEMA, 0, (LPARAM)&item);
+  return item.iImage;
+}
+
+// Layer "0" switched off and on again, by its own line or by "Show all": the drawing comes back,
+// and each time it opens the dialog shows the layers as they are.
+TEST_F(VectorCommandsTest, LayerZeroOffAndOnAgainDrawsTheDrawingAgain) {
+  const COLORREF frame = RGB(0, 0, 0);
+  const int framePixels = CountPixels(frame);
+  ASSERT_GT(framePixels, 20);
+  for (const char* how : {"line", "Show all"}) {
+    SCOPED_TRACE(how);
+    int shown0 = -1, shownRed = -1;
+    RunWithSteps([&] { m_doc->OnDwgLayers(); }, {{Titled("DWG Layers"), [&](HWND dlg) {
+                                                    shown0 = LayerImage(dlg, "0");
+                                                    ClickLayer(dlg, "0");
+                                                    Press(dlg, IDOK);
+                                                  }}});
+    EXPECT_EQ(shown0, 1);
+    EXPECT_EQ(CountPixels(frame), 0);
+    EXPECT_GT(CountPixels(kRed), 20);
+    RunWithSteps([&] { m_doc->OnDwgLayers(); }, {{Titled("DWG Layers"), [&](HWND dlg) {
+                                                    shown0 = LayerImage(dlg, "0");
+                                                    shownRed = LayerImage(dlg, "RED");
+                                                    if (std::string(how) == "line")
+                                                      ClickLayer(dlg, "0");
+                                                    else
+                                                      Press(dlg, IDC_DWGLAY_SHOWALL);
+                                                    Press(dlg, IDOK);
+                                                  }}});
+    EXPECT_EQ(shown0, 0) << "the dialog shows layer 0 off";
+    EXPECT_EQ(shownRed, 1);
+    EXPECT_EQ(CountPixels(frame), framePixels);
+    EXPECT_GT(CountPixels(kRed), 20);
+    EXPECT_GT(CountPixels(kBlue), 20);
+  }
+}
+
 TEST_F(VectorCommandsTest, CancelPutsBackASavedSettingAndTheLayersItSwitched) {
   auto savesHiddenThenCancels = [](HWND dlg) {
     Press(dlg, IDC_DWGLAY_HIDEALL);
@@ -332,6 +382,171 @@ TEST_F(VectorCommandsTest, ThumbCommandLeavesABitmapAndThePath) {
   CloseClipboard();
   DeleteFileA(other.c_str());
 }
+
+// The points of a metafile's line and polygon records.
+struct MetafileBounds {
+  int points = 0;
+  int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+  void Add(int x, int y) {
+    ++points;
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+};
+
+int CALLBACK GatherBounds(HDC, HANDLETABLE*, METARECORD* record, int, LPARAM data) {
+  MetafileBounds& b = *reinterpret_cast<MetafileBounds*>(data);
+  const auto* parm = reinterpret_cast<const int16_t*>(record->rdParm);
+  switch (record->rdFunction) {
+    case META_LINETO:
+    case META_MOVETO:
+      b.Add(parm[1], parm[0]);
+      break;
+    case META_POLYLINE:
+    case META_POLYGON:
+      for (int i = 0; i < parm[0]; ++i) b.Add(parm[1 + 2 * i], parm[2 + 2 * i]);
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+// Rays and construction lines run to the ends of the coordinate range; copied as vectors they
+// stay inside the view's picture, as on the screen, instead of stretching the metafile's bounds
+// so that the drawing shrinks into a corner of the pasted picture. Drawings written by another
+// program (shared test data), copied to a file of the test's own.
+class CopyRaysTest : public DocViewFixture {
+ protected:
+  void SetUp() override {}
+  void CopyStaysInThePicture(const char* drawing) {
+    VV_REQUIRE_TESTDATA();
+    const std::string source = vvtest::TestDataPath(drawing);
+    if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << drawing << " absent";
+    const std::string path = vvtest::TempDir() + "vvrays" + std::to_string(GetCurrentProcessId()) + ".dwg";
+    ASSERT_TRUE(CopyFileA(source.c_str(), path.c_str(), FALSE));
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_NO_FATAL_FAILURE(OpenDrawing(new VectorApp, path));
+    m_view->ZoomEntire();
+    m_view->SendMessage(WM_COMMAND, ID_EDIT_COPYVECTORS);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HGLOBAL data = GetClipboardData(CF_METAFILEPICT);
+    ASSERT_NE(data, nullptr);
+    METAFILEPICT* picture = static_cast<METAFILEPICT*>(GlobalLock(data));
+    MetafileBounds bounds;
+    HDC screen = GetDC(nullptr);
+    EnumMetaFile(screen, picture->hMF, &GatherBounds, reinterpret_cast<LPARAM>(&bounds));
+    ReleaseDC(nullptr, screen);
+    const int width = picture->xExt, height = picture->yExt;
+    GlobalUnlock(data);
+    CloseClipboard();
+    ASSERT_GT(bounds.points, 1) << drawing;
+    // A stroke's own width beyond the border is all that may stick out.
+    EXPECT_GE(bounds.left, -4) << drawing;
+    EXPECT_GE(bounds.top, -4) << drawing;
+    EXPECT_LE(bounds.right, width + 4) << drawing;
+    EXPECT_LE(bounds.bottom, height + 4) << drawing;
+  }
+};
+
+// Zoomed in, the copy is the view: the lines that run on beyond it are cut at its border, not
+// recorded to where they end, which would stretch the pasted picture beyond the view.
+TEST_F(VectorCommandsTest, CopyVectorsOfAZoomedViewStaysInsideThePicture) {
+  m_view->ZoomEntire();
+  const CRect all = m_view->GetZoomRect();
+  m_view->ZoomTo(CRect(all.left + all.Width() / 4, all.top + all.Height() / 4, all.right - all.Width() / 4,
+                       all.bottom - all.Height() / 4));
+  m_view->SendMessage(WM_COMMAND, ID_EDIT_COPYVECTORS);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HGLOBAL data = GetClipboardData(CF_METAFILEPICT);
+  ASSERT_NE(data, nullptr);
+  METAFILEPICT* picture = static_cast<METAFILEPICT*>(GlobalLock(data));
+  MetafileBounds bounds;
+  HDC screen = GetDC(nullptr);
+  EnumMetaFile(screen, picture->hMF, &GatherBounds, reinterpret_cast<LPARAM>(&bounds));
+  ReleaseDC(nullptr, screen);
+  const int width = picture->xExt, height = picture->yExt;
+  GlobalUnlock(data);
+  CloseClipboard();
+  // The two diagonals cross the view.
+  ASSERT_GT(bounds.points, 3);
+  EXPECT_GE(bounds.left, -4);
+  EXPECT_GE(bounds.top, -4);
+  EXPECT_LE(bounds.right, width + 4);
+  EXPECT_LE(bounds.bottom, height + 4);
+}
+
+TEST_F(CopyRaysTest, RayStaysInsideTheCopiedPicture) { CopyStaysInThePicture("dwg/2000_RAY.dwg"); }
+TEST_F(CopyRaysTest, ConstructionLineStaysInsideTheCopiedPicture) {
+  CopyStaysInThePicture("dwg/2000_ConstructionLine.dwg");
+}
+
+// The same on drawings another program wrote, whose entities all lie on layer "0": switched off
+// and on again, the drawing comes back whole (it once stayed blank until reopened).
+class SharedLayerZeroTest : public DocViewFixture {
+ protected:
+  void SetUp() override {}
+  // The pixels the drawing puts on its white sheet, not the sheet or the view's background
+  // around it (the colour of the view's corner).
+  int InkPixels() {
+    m_view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    vvtest::Pump(20);
+    CRect client;
+    m_view->GetClientRect(&client);
+    HDC dc = GetDC(m_view->m_hWnd);
+    int n = 0;
+    for (int y = 0; y < client.bottom; y += 2)
+      for (int x = 0; x < client.right; x += 2)
+        if (GetPixel(dc, x, y) != RGB(255, 255, 255) && GetPixel(dc, x, y) != m_background) ++n;
+    ReleaseDC(m_view->m_hWnd, dc);
+    return n;
+  }
+  void OffAndOn(const char* drawing) {
+    VV_REQUIRE_TESTDATA();
+    const std::string source = vvtest::TestDataPath(drawing);
+    if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << drawing << " absent";
+    const std::string path = vvtest::TempDir() + "vvlayer0" + std::to_string(GetCurrentProcessId()) + ".dxf";
+    ASSERT_TRUE(CopyFileA(source.c_str(), path.c_str(), FALSE));
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_NO_FATAL_FAILURE(OpenDrawing(new VectorApp, path));
+    // Measured from a regeneration, as every drawing after the dialog is (the first paint comes
+    // from the pass that found the extents, a few pixels apart).
+    m_doc->m_pDwg->DiscardCachedBitmap(TRUE);
+    {
+      HDC dc = GetDC(m_view->m_hWnd);
+      m_background = GetPixel(dc, 0, 0);
+      ReleaseDC(m_view->m_hWnd, dc);
+    }
+    const int all = InkPixels();
+    ASSERT_GT(all, 20);
+    for (const char* how : {"line", "Show all"}) {
+      SCOPED_TRACE(how);
+      int shown0 = -1;
+      RunWithSteps([&] { m_doc->OnDwgLayers(); }, {{Titled("DWG Layers"), [&](HWND dlg) {
+                                                      ClickLayer(dlg, "0");
+                                                      Press(dlg, IDOK);
+                                                    }}});
+      const int off = InkPixels();
+      EXPECT_LT(off, all / 2) << "layer 0 is off";
+      RunWithSteps([&] { m_doc->OnDwgLayers(); }, {{Titled("DWG Layers"), [&](HWND dlg) {
+                                                      shown0 = LayerImage(dlg, "0");
+                                                      if (std::string(how) == "line")
+                                                        ClickLayer(dlg, "0");
+                                                      else
+                                                        Press(dlg, IDC_DWGLAY_SHOWALL);
+                                                      Press(dlg, IDOK);
+                                                    }}});
+      EXPECT_EQ(shown0, 0) << "the dialog shows layer 0 off";
+      EXPECT_EQ(InkPixels(), all) << drawing;
+    }
+  }
+  COLORREF m_background = RGB(255, 255, 255);
+};
+
+TEST_F(SharedLayerZeroTest, Entities2d) { OffAndOn("dxf/2000_entities-2d.dxf"); }
+TEST_F(SharedLayerZeroTest, R10Entities) { OffAndOn("dxf/r10_entities.dxf"); }
 
 class RasterCopyTest : public DocViewFixture {
  protected:

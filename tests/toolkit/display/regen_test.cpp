@@ -632,6 +632,26 @@ TEST_F(LayerZeroTest, BlockEntitiesOnLayerZeroTakeTheInsertingLayer) {
   }
 }
 
+// A layer switched between passes is drawn as it is now, even when every entity lies on it (the
+// walk keeps the last layer it read, which must not outlive its pass).
+TEST_F(LayerZeroTest, LayerSwitchedBetweenPassesDrawsAsItIsNow) {
+  TkHandle zero;
+  ASSERT_EQ(tk_layer_find(d, "0", &zero), 1);
+  add_line(0, 10, 10, 10);
+  add_line(0, 20, 10, 20);
+  const struct {
+    int16_t on;
+    size_t strokes;
+  } passes[] = {{1, 2}, {0, 0}, {1, 2}, {0, 0}};
+  for (const auto& pass : passes) {
+    SCOPED_TRACE(pass.on);
+    ASSERT_EQ(tk_layer_set_state(d, &zero, pass.on, 0, 0, 0), 1);
+    tk_display_invalidate(d);
+    ASSERT_EQ(regen(), 1);
+    EXPECT_EQ(strokes().size(), pass.strokes);
+  }
+}
+
 TEST_F(LayerZeroTest, AttributeOnLayerZeroFollowsItsInsertion) {
   TkHandle red = add_layer("RED", 1);
   TkHandle b = add_block("TAG");
