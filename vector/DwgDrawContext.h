@@ -43,6 +43,8 @@ struct DwgDrawContext {
   bool pen_widths = false;
   int32_t widths[254] = {};  // device units by pen (colour - 1)
   int dlp = 1;
+  // "DarkDWG" on a screen target: raster pixels are drawn white on black.
+  bool dark = false;
   CString shx_dir;
   CString drawing_path;
   CMapStringToString* user_layer_states = nullptr;

@@ -215,16 +215,12 @@ void DwgTextEntityHook(TkEntityHeader* header, TkEntityData* data, TkUserData) {
       if (c.watch_only) {
         const char* text = tk_data_text(data, TK_MTEXT_STRING);
         const std::string s(text, strnlen(text, TK_ENTITY_DATA_SIZE - TK_MTEXT_STRING));
-        if (s.find("\\P") != std::string::npos || s.find("{\\H") != std::string::npos)
+        if (s.find("{\\H") != std::string::npos)
           c.lists_unlike_paint = true;
         break;
       }
-      bool paragraph = false;
-      RewriteMtextHeights(tk_data_text(data, TK_MTEXT_STRING), TK_ENTITY_DATA_SIZE - TK_MTEXT_STRING,
-                          &paragraph);
-      // A text turned upright loses the line its first paragraph break made.
-      if (paragraph && tk_data_get<double>(data, 32) == 1.0)
-        tk_data_put<double>(data, 0, tk_data_get<double>(data, 0) - tk_data_get<double>(data, 48));
+      // Its paragraph breaks are kept: each starts a line of the text as its author wrote it.
+      RewriteMtextHeights(tk_data_text(data, TK_MTEXT_STRING), TK_ENTITY_DATA_SIZE - TK_MTEXT_STRING);
       break;
     }
     default:

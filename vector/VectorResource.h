@@ -33,6 +33,9 @@
 #define IDS_DWG_PROPERTIES 187
 #define IDS_DWGPROP_UNITS 189
 
+// Drawing: the status text while an image entity's raster file is read.
+#define IDS_READING_RASTER 232
+
 // SHX mapping.
 #define IDD_SHXMAP 191
 #define IDC_SHXMAP_LIST 1144

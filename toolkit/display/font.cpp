@@ -242,7 +242,10 @@ TkFont* font_resolve(TkDrawing* d, const char* spec, uint16_t mask, TkFont* fall
   copy_name(name, sizeof name, spec);
   static const char* const tt_marks[] = {"|b", ".ttc", ".TTC", ".ttf", ".TTF", nullptr};
   bool truetype = (face && *face) || ends_with_any(spec, tt_marks);
-  if (std::strchr(name, '|')) {
+  // "Face|b1|i0|c0|p34" (a paragraph text's font switch) names a face with its options, not a
+  // font file: the face is what the locator looks for.
+  const bool face_with_options = std::strchr(name, '|') != nullptr;
+  if (face_with_options) {
     style_bits = 0;
     const char* bar = std::strchr(spec, '|');
     for (const char* p = bar; p && *p; p = std::strchr(p + 1, '|')) {
@@ -279,8 +282,11 @@ TkFont* font_resolve(TkDrawing* d, const char* spec, uint16_t mask, TkFont* fall
   } else if (st && st->find_truetype_font && tk_display_callbacks &&
              tk_display_callbacks->truetype_text) {
     request.style = style_bits;
-    copy_name(request.file, sizeof request.file, name);
-    if (face && *face) copy_name(request.face, sizeof request.face, face);
+    if (!face_with_options) copy_name(request.file, sizeof request.file, name);
+    if (face && *face)
+      copy_name(request.face, sizeof request.face, face);
+    else if (face_with_options)
+      copy_name(request.face, sizeof request.face, name);
     st->find_truetype_font(&request, d->user_data);
     copy_name(path, sizeof path, request.file[0] ? request.file : request.face);
   }
