@@ -589,7 +589,8 @@ void CDwg::DrawPixelsCallback(const uint8_t* p, int32_t length, TkUserData) {
   const COLORREF background = c.dark ? RGB(0, 0, 0) : RGB(255, 255, 255);
   const COLORREF foreground = c.dark ? RGB(255, 255, 255) : RGB(0, 0, 0);
   const RECT& view = c.display;
-  int32_t at = 0, mode = 0;
+  int32_t at = 0;
+  int32_t& mode = c.pixel_kind;
   while (at + 4 <= length) {
     const int32_t kind = i32(at) >> 24;
     if (kind == 1) {

@@ -90,7 +90,10 @@ struct DwgDrawContext {
   bool postscript = false;
   bool postscript_prolog = false;
   POINT postscript_offset = {0, 0};
-  // Rows of an image being drawn: where the last span started, for the row height.
+  // Rows of an image being drawn: the pixel kind its image record gave (the display hands a
+  // long image over in several calls, only the first with that record), where the last span
+  // started, for the row height.
+  int32_t pixel_kind = 0;
   double last_row_y = 0;
   double row_height = 0;
 };

@@ -301,7 +301,8 @@ TEST_F(DwgHookTest, FitTextWidthFactorSpansItsTwoPoints) {
 }
 
 // In the extents pass the text hook rewrites nothing: it notes the texts it would rewrite (fit
-// TEXT, MTEXT with a paragraph break or a height), whose lists then differ from a paint's.
+// TEXT, MTEXT with a height group), whose lists then differ from a paint's. A paragraph break is
+// kept by a paint too.
 TEST_F(DwgHookTest, ExtentsPassNotesTheTextsAPaintRewrites) {
   struct Case {
     uint16_t kind;
@@ -310,7 +311,7 @@ TEST_F(DwgHookTest, ExtentsPassNotesTheTextsAPaintRewrites) {
     bool unlike;
   } cases[] = {
       {TK_TEXT, 5, "FIT TEXT", true},        {TK_TEXT, 0, "PLAIN TEXT", false},
-      {TK_TEXT, 2, "RIGHT TEXT", false},     {TK_MTEXT, 0, "ONE\\PTWO", true},
+      {TK_TEXT, 2, "RIGHT TEXT", false},     {TK_MTEXT, 0, "ONE\\PTWO", false},
       {TK_MTEXT, 0, "{\\H2x;BIG}", true},  {TK_MTEXT, 0, "ONE LINE", false},
   };
   DwgSnapGeometry snap;
@@ -673,6 +674,13 @@ TEST(DwgPixels, PaperIsNotDrawnInkTakesTheViewsColourDlpKeepsToTheRectangle) {
     const int xs[4] = {2, 10, 26, 42};
     for (int i = 0; i < 4; ++i)
       EXPECT_EQ(::GetPixel(canvas.dc()->m_hDC, xs[i], 14) & 0xFFFFFF, k.at[i]) << "x " << xs[i];
+    // A long image comes in several calls, only the first with the image's record: the rows of
+    // the next call are of the same kind.
+    Canvas next(64, 64);
+    g_dwgContext.target = next.dc();
+    CDwg::DrawPixelsCallback(stream.data() + 16, int32_t(stream.size()) - 16, 0);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(::GetPixel(next.dc()->m_hDC, xs[i], 14) & 0xFFFFFF, k.at[i]) << "next call, x " << xs[i];
     g_dwgContext = DwgDrawContext();
   }
 }

@@ -60,9 +60,8 @@ SnapshotResult TakeSnapshot(const char* file, const SnapshotOptions& options, Sn
   const int width = options.width, height = options.height;
   vvtest::MessageBoxes::Install();
   char cmdLine[1] = {0};
-  if (!AfxWinInit(::GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL)) return kSnapshotNoProgram;
   CSnapshotApp* app = new CSnapshotApp(options.dark);
-  if (!app->InitInstance()) {
+  if (!AfxWinInit(::GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL) || !app->InitInstance()) {
     vvtest::DestroyTestDocApp(app);
     return kSnapshotNoProgram;
   }

@@ -18,7 +18,6 @@
 
 namespace {
 
-std::string TestData() { return vvtest::TestDataRoot(); }
 
 // Where the drawing's frame (the outermost ink) lies in the picture: drawing units map onto it.
 struct Frame {
@@ -169,6 +168,8 @@ TEST(SnapshotImages, FormatsOfTheImagingLibraryAreDrawn) {
     EXPECT_TRUE(Near(p, f.X(420 + 0.85 * 200), f.Y(0.95 * photo_h), 2, 21, 14, 117, 30))
         << Rgb(p.At(f.X(420 + 0.85 * 200), f.Y(0.95 * photo_h)));
     EXPECT_TRUE(Near(p, f.X(460), f.Y(0.05 * photo_h), 0, 233, 151, 10, 30)) << Rgb(p.At(f.X(460), f.Y(0.05 * photo_h)));
+    if (::testing::Test::HasFailure())
+      WriteSnapshotPng((vvtest::TempDir() + (look.dark ? "vv_snapshot_images_dark.png" : "vv_snapshot_images.png")).c_str(), p);
     const int middle = look.dark ? 255 : 0;
     EXPECT_TRUE(Near(p, f.X(520), f.Y(0.5 * photo_h), 0, 255, middle, middle, look.dark ? 8 : 0))
         << Rgb(p.At(f.X(520), f.Y(0.5 * photo_h)));
@@ -212,8 +213,8 @@ TEST(SnapshotText, TrueTypeParagraphKeepsItsLines) {
   FILE* f = std::fopen(path.c_str(), "w");
   std::fputs(
       "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n"
-      "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nSTYLE\n70\n1\n"
-      "0\nSTYLE\n2\nSANS\n70\n0\n40\n0.0\n41\n1.0\n50\n0.0\n71\n0\n42\n2.5\n3\nDejaVuSans.ttf\n4\n\n"
+      "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nSTYLE\n5\n3\n70\n1\n"
+      "0\nSTYLE\n5\n11\n2\nSANS\n70\n0\n40\n0.0\n41\n1.0\n50\n0.0\n71\n0\n42\n2.5\n3\nDejaVuSans.ttf\n4\n\n"
       "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
       "0\nMTEXT\n5\n100\n8\n0\n10\n0.0\n20\n40.0\n30\n0.0\n40\n10.0\n41\n0.0\n71\n1\n72\n1\n"
       "1\nINSERTED\\PBLOCK\n7\nSANS\n0\nENDSEC\n0\nEOF\n",

@@ -651,10 +651,11 @@ TEST_F(TextGenTest, TrueTypeTextWithoutItsGlyphsStillDraws) {
     int asked;
     bool strokes_drawn;
   } cases[] = {
+      // A paragraph measures each character by its glyph before it draws it: twice the asking.
       {"text_without_glyphs", false, failed_glyph, "HH", 2, true},
-      {"paragraph_without_glyphs", true, failed_glyph, "HH", 2, true},
+      {"paragraph_without_glyphs", true, failed_glyph, "HH", 4, true},
       {"long_text", false, no_glyph, "HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH", 40, false},
-      {"long_paragraph", true, no_glyph, "HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH", 40, false},
+      {"long_paragraph", true, no_glyph, "HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH", 80, false},
   };
   tk_set_find_truetype_font_callback(record_truetype);
   TkHandle style = add_truetype_style(d, "Face Sans", 0x22);
