@@ -18,6 +18,7 @@
 #include "toolkit/write/save.h"
 #include "vector/Dwg.h"
 #include "vector/DwgDrawContext.h"
+#include "vector/ToolkitSession.h"
 #include "vector/model/LocatorPaths.h"
 
 namespace {
@@ -111,6 +112,14 @@ void DwgFindShapeFontCallback(const char* name_in, char* result, TkUserData) {
     DwgHost* host = GetDwgHost();
     CString substitute = host ? host->ProgramFile(SubstituteShapeFont(codepage))
                               : CString(SubstituteShapeFont(codepage));
+    // Without the substitute beside the program, the same font that the program carries (and
+    // wrote to a temporary file at start-up) stands in: the text then still shows in a font
+    // that has the code page's letters, not in the built-in one, which has ASCII only.
+    if (!Exists(substitute)) {
+      const CToolkitSession& session = GetToolkitSession();
+      const CString& carried = codepage == 0 || codepage == 12 ? session.GetOemFontPath() : session.GetAnsiFontPath();
+      if (!carried.IsEmpty() && Exists(carried)) substitute = carried;
+    }
     JoinPath(result, kShapeFontPathSize, {substitute});
   }
   if (DwgHost* host = GetDwgHost()) {

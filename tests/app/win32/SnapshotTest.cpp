@@ -233,6 +233,45 @@ TEST(SnapshotText, TrueTypeParagraphKeepsItsLines) {
   ::DeleteFileA(path.c_str());
 }
 
+// A text of one character in a style whose shape font is nowhere to be found (the program's
+// substitute stands in) and the picture's ink.
+long InkOfCharacter(const char* character) {
+  const std::string path = vvtest::TempDir() + "vv_snapshot_character.dxf";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fprintf(f,
+               "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_1252\n"
+               "9\n$EXTMIN\n10\n-5.0\n20\n-5.0\n30\n0.0\n9\n$EXTMAX\n10\n15.0\n20\n15.0\n30\n0.0\n0\nENDSEC\n"
+               "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nSTYLE\n5\n3\n70\n1\n"
+               "0\nSTYLE\n5\n11\n2\nROMAN\n70\n0\n40\n0.0\n41\n1.0\n50\n0.0\n71\n0\n42\n2.5\n3\nnowhere.shx\n4\n\n"
+               "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+               "0\nLINE\n5\n90\n8\n0\n10\n-5.0\n20\n-5.0\n30\n0.0\n11\n15.0\n21\n15.0\n31\n0.0\n"
+               "0\nTEXT\n5\n100\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n40\n10.0\n1\n%s\n7\nROMAN\n0\nENDSEC\n0\nEOF\n",
+               character);
+  std::fclose(f);
+  SnapshotOptions options;
+  options.width = 200;
+  options.height = 200;
+  SnapshotPicture p;
+  const SnapshotResult result = TakeSnapshot(path.c_str(), options, &p);
+  ::DeleteFileA(path.c_str());
+  return result == kSnapshotDrawn ? p.ink : -1;
+}
+
+// Letters beyond ASCII (accented Latin of the drawing's code page, the section sign, sharp s and
+// Greek written as \U+) are drawn as themselves, not as the question mark a font without them
+// gives.
+TEST(SnapshotText, LettersBeyondAsciiAreNotQuestionMarks) {
+  const long question = InkOfCharacter("?");
+  ASSERT_GT(question, 0);
+  const char* const letters[] = {"\xE9", "\xC5", "\xF6", "\xA7", "\xDF", "\\U+03B1", "\\U+03A9"};
+  for (const char* letter : letters) {
+    SCOPED_TRACE(letter);
+    const long ink = InkOfCharacter(letter);
+    EXPECT_GT(ink, 0);
+    EXPECT_NE(ink, question) << "drawn as a question mark";
+  }
+}
+
 // --- the shared drawings ----------------------------------------------------------------------
 
 // Drawings of the shared set, drawn as a user sees them, against what a person checked in their

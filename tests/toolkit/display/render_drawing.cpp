@@ -6,11 +6,12 @@
 // drawing's own space is shown unless --model asks for model space or --paper for its current
 // paper-space layout. --stats prints, after each drawing's line, one line per entity kind the
 // shown space met: "stats KIND drawn N passed-over M".
-// It draws as the program does where it can: the program's 256 colours (on white), TrueType
+// It draws as the program does where it can: the program's 256 colours (on white) and TrueType
 // text through the program's glyph outlines in the faces the program's test prefix has (DejaVu;
-// other faces in the built-in font, as there), and the program's substitute shape fonts for
-// shape fonts not found beside the drawing. What it does not draw, unlike the program: raster
-// images (no imaging library here) and OLE frames.
+// other faces in the built-in font, as there). What it does not draw as the program does: shape
+// fonts (every one in the built-in font, where the program finds the drawing's own or its
+// substitute fonts, which also hold accented letters and Greek), raster images (no imaging
+// library here) and OLE frames.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,6 @@
 #include "toolkit/display/regen.h"
 #include "toolkit/display/regen_kinds.h"
 #include "toolkit/read/readers.h"
-#include "toolkit/core/hdr.h"
 #include "toolkit/core/truetype.h"
 #include "vector/model/AciPalette.h"
 #include "vector/model/DrawingBuild.h"
@@ -101,19 +101,6 @@ void locate_truetype(TkTrueTypeRequest* r, TkUserData) {
   std::snprintf(r->file, sizeof r->file, "%s%s", kFontDir, file.c_str());
 }
 
-// Shape fonts: beside the drawing, else the program's substitute for the drawing's code page.
-std::string g_drawing_dir;
-int16_t g_codepage = 0;
-void locate_shape_font(const char* name, char* out, TkUserData) {
-  std::string beside = g_drawing_dir + base_name(name);
-  std::string path = exists(name) ? std::string(name) : exists(beside) ? beside : std::string();
-#ifdef VV_SHAPE_FONT_DIR
-  if (path.empty())
-    path = std::string(VV_SHAPE_FONT_DIR) + (g_codepage == 0 || g_codepage == 12 ? "/VVOEM.SHX" : "/VVANSI.SHX");
-#endif
-  std::snprintf(out, TK_PATH_MAX, "%s", path.c_str());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,7 +144,6 @@ int main(int argc, char** argv) {
   std::memcpy(palette, AciRgbPalette, sizeof palette);
   SetBackgroundEntries(palette, false);
   tk_set_find_truetype_font_callback(locate_truetype);
-  tk_set_find_shape_font_callback(locate_shape_font);
   ResetTrueTypeFaceCache();
   int failures = 0;
   for (int i = first; i < argc; ++i) {
@@ -181,8 +167,6 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
-    g_drawing_dir = path.substr(0, path.find_last_of("/\\") + 1);
-    g_codepage = d->header ? d->header->dwgcodepage : 0;
     // Paper space is the drawing's own space while it is saved so; the renderer keeps what it
     // is given and gives back the drawing's choice.
     const int16_t saved_tilemode = d->header ? d->header->tilemode : 1;
