@@ -345,6 +345,28 @@ TkFont* font_resolve(TkDrawing* d, const char* spec, uint16_t mask, TkFont* fall
   return font;
 }
 
+bool font_is_substitute(const TkFont* font) {
+  if (!font || font->kind == TK_FONT_TRUETYPE || !font->name[0]) return false;
+  auto file_part = [](const char* p) {
+    const char* cut = p;
+    for (const char* q = p; *q; ++q)
+      if (*q == '/' || *q == '\\' || *q == ':') cut = q + 1;
+    return cut;
+  };
+  const char* asked = file_part(font->name);
+  const char* got = file_part(font->path);
+  // The requested name may lack the ".shx" the located file has.
+  size_t n = std::strlen(asked);
+  if (tk_name_compare(asked, got) == 0) return false;
+  if (std::strlen(got) == n + 4 && tk_name_compare(got + n, ".SHX") == 0) {
+    char stem[TK_PATH_MAX];
+    std::memcpy(stem, got, n);
+    stem[n] = 0;
+    return tk_name_compare(asked, stem) != 0;
+  }
+  return true;
+}
+
 TkFont* font_find_glyph(TkDrawing* d, TkFont* main, TkFont* big, uint16_t code,
                         uint8_t codepage) {
   if (!main) return nullptr;

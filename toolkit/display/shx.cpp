@@ -807,7 +807,8 @@ int16_t regen_shape_entity(TkDrawing* drawing, const double insertion[3], uint16
                                       nullptr, 0xFFFFFFFF)
                        : nullptr;
   TkFont* builtin = tk_state ? tk_state->builtin_fonts[0] : nullptr;
-  if (!font || font == builtin || font->kind == TK_FONT_TRUETYPE || number > 255) return 1;
+  if (!font || font == builtin || font->kind == TK_FONT_TRUETYPE || font_is_substitute(font) || number > 255)
+    return 1;
   TkRegenContext& r = tk_regen;
   TkEntityHeader* scratch = tk_display_callbacks->scratch_header;
   // Shape units are drawing units at size 1: sheared, scaled by (width factor x size, size),
