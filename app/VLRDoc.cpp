@@ -65,6 +65,11 @@ class CDocDwgHost : public DwgHost {
   CString ProgramFile(const char* name) override { return GetModuleRelativePath(name); }
   CStringArray* FontSubstitutions() override { return &m_substitutions; }
   CString FormatNumber(double value) override { return FormatValue(value, FALSE, -1); }
+  int ResaveRasterAsBitmap(const char* path, const char* target) override {
+    CRaster raster(path);
+    if (!raster.IsValid()) return raster.m_hImage < 0 ? raster.m_hImage : -1;
+    return raster.Save(target, 1);
+  }
   BOOL AskText(CWnd* pParent, const char* caption, CString& text) override {
     CEnterText dlg(pParent);
     dlg.m_strCaption = caption;

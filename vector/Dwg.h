@@ -64,6 +64,14 @@ class DwgHost {
     s.Format("%g", value);
     return s;
   }
+  // An IMAGE entity's raster file (any format the imaging library reads) saved again as a
+  // Windows bitmap (the library's format 1) to target, which the display then reads. The
+  // library's result: negative when the file could not be read or written.
+  virtual int ResaveRasterAsBitmap(const char* path, const char* target) {
+    (void)path;
+    (void)target;
+    return -1;
+  }
   virtual BOOL AskText(CWnd* pParent, const char* caption, CString& text) {
     (void)pParent;
     (void)caption;

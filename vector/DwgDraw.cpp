@@ -22,6 +22,7 @@
 #include "vector/DwgPostScript.h"
 #include "vector/PenTable.h"
 #include "vector/TrueTypeLocator.h"
+#include "vector/VectorResource.h"
 #include "vector/model/LocatorPaths.h"
 #include "vector/model/TrueTypeText.h"
 
@@ -124,7 +125,7 @@ void CDwg::DiscardCachedBitmap(BOOL clearPending) {
 
 // --- the pass ------------------------------------------------------------------------------------------
 
-void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd*, BOOL direct) {
+void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL direct) {
   if (!m_pDrawing || !m_pHeader || m_dScale <= 0) return;
   const bool printer = dc && dc->IsPrinting();
   if (printer) DiscardCachedBitmap(TRUE);
@@ -176,6 +177,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd*, BOOL direct) 
   c.header = m_pHeader;
   c.black_white = settings.black_white != 0;
   c.dlp = settings.dlp;
+  c.dark = dc && !printer && settings.dark;
   c.shx_dir = settings.use_shx && !settings.shx_dir.IsEmpty() ? settings.shx_dir : CString();
 
   // Screen drawings go through a bitmap that later paints of the same rectangles reuse.
@@ -255,7 +257,10 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd*, BOOL direct) 
     if (tk_layer_get_state(m_pDrawing, &layer.handle, &on, &frozen, &vpFrozen, &locked) && on && !frozen)
       c.visible_layers.insert(layer.name);
   }
-  m_pHeader->attmode = 1;
+  // Attributes show as the drawing shows them in a view; a pass without a view (the extents)
+  // takes every attribute in. The drawing's own value stays what it was.
+  const int16_t attmode = m_pHeader->attmode;
+  if (!pView) m_pHeader->attmode = 1;
 
   tk_set_user_data(m_pDrawing, 0);
   try {
@@ -263,6 +268,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd*, BOOL direct) 
   } catch (CException* e) {
     e->Delete();
   }
+  m_pHeader->attmode = attmode;
   DwgFlushLines();
 
   if (c.snap_reset && m_snapScale > 0 && c.scale > 0) {
@@ -517,35 +523,52 @@ void CDwg::DrawImageCallback(const TkImageDefData* definition, TkBlob** picture,
   DwgDrawContext& c = g_dwgContext;
   *picture = nullptr;
   if (!definition || !definition->path[0]) return;
+  DwgHost* host = GetDwgHost();
+  if (!host) return;
+  const CString path(definition->path);
+  CString format;
+  if (!format.LoadString(IDS_READING_RASTER)) format = "Reading raster image '%1'...";
+  CString status = format;
+  status.Replace("%1", path);
+  host->SetStatusText(status);
+  // The picture goes to the display as a Windows bitmap, whatever the file's own format: the
+  // imaging library reads it and writes it again into a temporary file.
+  char dir[MAX_PATH], temp[MAX_PATH];
+  if (!::GetTempPathA(sizeof dir, dir) || !::GetTempFileNameA(dir, "VLR", 0, temp)) {
+    host->SetStatusText("");
+    return;
+  }
   // The path as stored, else the file of that name beside the drawing.
-  CString path = definition->path;
-  FILE* f = std::fopen((const char*)path, "rb");
-  if (!f && !c.drawing_path.IsEmpty()) {
+  int result = host->ResaveRasterAsBitmap(path, temp);
+  if (result < 0 && !c.drawing_path.IsEmpty()) {
     CString name = path;
     const int cut = std::max(name.ReverseFind('\\'), name.ReverseFind('/'));
     if (cut >= 0) name = name.Mid(cut + 1);
     CString folder = c.drawing_path;
     const int slash = std::max(folder.ReverseFind('\\'), folder.ReverseFind('/'));
     folder = slash >= 0 ? folder.Left(slash + 1) : CString();
-    const CString beside = folder + name;
-    f = std::fopen((const char*)beside, "rb");
+    result = host->ResaveRasterAsBitmap(folder + name, temp);
   }
-  if (!f) return;
-  // Pictures of more than 64 MB are not drawn.
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() <= (64u << 20))
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  std::fclose(f);
-  if (bytes.empty() || bytes.size() > (64u << 20)) return;
-  TkBlob* blob = blob_alloc(TK_BLOB_CHUNK_SIZE);
-  TkBlob* w = blob ? blob_create(blob) : nullptr;
-  if (!w || !blob_write(w, bytes.data(), bytes.size()) || !blob_close_write(w)) {
-    blob_free(blob);
+  FILE* f = result >= 0 ? std::fopen(temp, "rb") : nullptr;
+  if (!f) {
+    ::DeleteFileA(temp);
+    host->SetStatusText("");
     return;
   }
-  *picture = blob;
+  TkBlob* blob = blob_alloc(TK_BLOB_CHUNK_SIZE);
+  TkBlob* w = blob ? blob_create(blob) : nullptr;
+  bool ok = w != nullptr;
+  uint8_t piece[2048];
+  size_t n;
+  while (ok && (n = std::fread(piece, 1, sizeof piece, f)) > 0) ok = blob_write(w, piece, n) != 0;
+  std::fclose(f);
+  ::DeleteFileA(temp);
+  if (w && !blob_close_write(w)) ok = false;
+  if (ok && blob_length(blob) > 0)
+    *picture = blob;
+  else
+    blob_free(blob);
+  host->SetStatusText("");
 }
 
 void CDwg::DrawPixelsCallback(const uint8_t* p, int32_t length, TkUserData) {
@@ -562,7 +585,13 @@ void CDwg::DrawPixelsCallback(const uint8_t* p, int32_t length, TkUserData) {
     std::memcpy(&v, p + at, 8);
     return v;
   };
-  int32_t at = 0, mode = 0;
+  // Paper and ink: a bitonal picture is drawn in the ink colour of the view (white on a dark
+  // screen), and what is paper is not drawn at all, so that the drawing under it shows.
+  const COLORREF background = c.dark ? RGB(0, 0, 0) : RGB(255, 255, 255);
+  const COLORREF foreground = c.dark ? RGB(255, 255, 255) : RGB(0, 0, 0);
+  const RECT& view = c.display;
+  int32_t at = 0;
+  int32_t& mode = c.pixel_kind;
   while (at + 4 <= length) {
     const int32_t kind = i32(at) >> 24;
     if (kind == 1) {
@@ -572,39 +601,56 @@ void CDwg::DrawPixelsCallback(const uint8_t* p, int32_t length, TkUserData) {
       at += 16;
       continue;
     }
-    if (kind == 3) {
+    if (kind != 2) {
       at += 4;
       continue;
     }
-    if (kind != 2 || at + 120 > length) return;
+    if (at + 120 > length) return;
     const double x0 = f64(at + 4), y0 = f64(at + 12);
+    const double x1 = f64(at + 52), y1 = f64(at + 60);
     const int32_t count = i32(at + 100);
     const double sx = f64(at + 104), sy = f64(at + 112);
-    const COLORREF first = RGB(p[at + 44], p[at + 45], p[at + 46]);
-    const COLORREF last = RGB(p[at + 92], p[at + 93], p[at + 94]);
+    const uint8_t* first_rgb = p + at + 44;
     at += 120;
     const int64_t bytes = mode == 2 ? (int64_t(count) + 7) / 8 : int64_t(count) * 3;
     if (count <= 0 || bytes > length - at) return;
+    const uint8_t* row = p + at;
+    at += int32_t(bytes);
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(sx) || !std::isfinite(sy)) continue;
     // Rows follow each other by the image's own height per pixel: the distance between the
     // starts of two rows, or the pixel's width before the second row.
     if (c.last_row_y != y0 && c.row_height == 0) c.row_height = std::fabs(c.last_row_y - y0);
     c.last_row_y = y0;
+    // With "Dlp" a row wholly off one side of the view is passed over, and of the others only
+    // the pixels within the view's columns are drawn.
+    const double wy0 = double(c.device_height) - y0, wy1 = double(c.device_height) - y1;
+    if (c.dlp && ((wy0 > view.bottom && wy1 > view.bottom) || (wy0 < view.top && wy1 < view.top) ||
+                  (x0 > view.right && x1 > view.right) || (x0 < view.left && x1 < view.left)))
+      continue;
+    // Set bits are paper. A picture whose palette has them the other way round says so by the
+    // colour the toolkit gives its first pixel.
+    bool set_is_paper = true;
+    if (mode == 2) {
+      const int first_bit = row[0] >> 7 & 1;
+      const int light = first_rgb[0] + first_rgb[1] + first_rgb[2] >= 384;
+      set_is_paper = first_bit == light;
+    }
+    auto colour_of = [&](int32_t i) -> COLORREF {
+      if (mode != 2) return RGB(row[3 * i], row[3 * i + 1], row[3 * i + 2]);
+      const bool set = (row[i / 8] >> (7 - i % 8)) & 1;
+      return set == set_is_paper ? background : foreground;
+    };
     const double along = std::hypot(sx, sy);
     const double height = c.row_height > 0 && c.row_height < 4 * along + 4 ? c.row_height : along;
-    auto colour_of = [&](int32_t i) -> COLORREF {
-      if (mode != 2) return RGB(p[at + 3 * i], p[at + 3 * i + 1], p[at + 3 * i + 2]);
-      const int bit = (p[at + i / 8] >> (7 - i % 8)) & 1;
-      const int first_bit = p[at] >> 7 & 1;
-      const int last_bit = (p[at + (count - 1) / 8] >> (7 - (count - 1) % 8)) & 1;
-      if (bit == first_bit) return first;
-      if (bit == last_bit) return last;
-      return bit ? RGB(0, 0, 0) : RGB(255, 255, 255);
-    };
     // Runs of one colour go out as one rectangle.
     for (int32_t i = 0; i < count;) {
       int32_t j = i + 1;
       const COLORREF colour = colour_of(i);
       while (j < count && colour_of(j) == colour) ++j;
+      if (colour == background) {
+        i = j;
+        continue;
+      }
       const double ax = x0 + i * sx, ay = y0 + i * sy, bx = x0 + j * sx, by = y0 + j * sy;
       double left = std::min(ax, bx), right = std::max(ax, bx);
       double bottom = std::min(ay, by), top = std::max(ay, by);
@@ -620,6 +666,10 @@ void CDwg::DrawPixelsCallback(const uint8_t* p, int32_t length, TkUserData) {
       int64_t b = int64_t(c.device_height) - int64_t(std::floor(bottom));
       if (r <= l) r = l + 1;
       if (b <= t) b = t + 1;
+      if (c.dlp) {
+        l = std::max<int64_t>(l, view.left);
+        r = std::min<int64_t>(r, int64_t(view.right) + 1);
+      }
       l = std::max(l, -kDeviceLimit);
       t = std::max(t, -kDeviceLimit);
       r = std::min(r, kDeviceLimit);
@@ -627,6 +677,5 @@ void CDwg::DrawPixelsCallback(const uint8_t* p, int32_t length, TkUserData) {
       if (r > l && b > t) c.target->FillSolidRect(int(l), int(t), int(r - l), int(b - t), colour);
       i = j;
     }
-    at += int32_t(bytes);
   }
 }

@@ -43,6 +43,8 @@ struct DwgDrawContext {
   bool pen_widths = false;
   int32_t widths[254] = {};  // device units by pen (colour - 1)
   int dlp = 1;
+  // "DarkDWG" on a screen target: raster pixels are drawn white on black.
+  bool dark = false;
   CString shx_dir;
   CString drawing_path;
   CMapStringToString* user_layer_states = nullptr;
@@ -88,7 +90,10 @@ struct DwgDrawContext {
   bool postscript = false;
   bool postscript_prolog = false;
   POINT postscript_offset = {0, 0};
-  // Rows of an image being drawn: where the last span started, for the row height.
+  // Rows of an image being drawn: the pixel kind its image record gave (the display hands a
+  // long image over in several calls, only the first with that record), where the last span
+  // started, for the row height.
+  int32_t pixel_kind = 0;
   double last_row_y = 0;
   double row_height = 0;
 };

@@ -18,6 +18,7 @@
 #include "toolkit/write/save.h"
 #include "vector/Dwg.h"
 #include "vector/DwgDrawContext.h"
+#include "vector/ToolkitSession.h"
 #include "vector/model/LocatorPaths.h"
 
 namespace {
@@ -111,6 +112,14 @@ void DwgFindShapeFontCallback(const char* name_in, char* result, TkUserData) {
     DwgHost* host = GetDwgHost();
     CString substitute = host ? host->ProgramFile(SubstituteShapeFont(codepage))
                               : CString(SubstituteShapeFont(codepage));
+    // Without the substitute beside the program, the same font that the program carries (and
+    // wrote to a temporary file at start-up) stands in: the text then still shows in a font
+    // that has the code page's letters, not in the built-in one, which has ASCII only.
+    if (!Exists(substitute)) {
+      const CToolkitSession& session = GetToolkitSession();
+      const CString& carried = codepage == 0 || codepage == 12 ? session.GetOemFontPath() : session.GetAnsiFontPath();
+      if (!carried.IsEmpty() && Exists(carried)) substitute = carried;
+    }
     JoinPath(result, kShapeFontPathSize, {substitute});
   }
   if (DwgHost* host = GetDwgHost()) {
@@ -234,16 +243,12 @@ void DwgTextEntityHook(TkEntityHeader* header, TkEntityData* data, TkUserData) {
       if (c.watch_only) {
         const char* text = tk_data_text(data, TK_MTEXT_STRING);
         const std::string s(text, strnlen(text, TK_ENTITY_DATA_SIZE - TK_MTEXT_STRING));
-        if (s.find("\\P") != std::string::npos || s.find("{\\H") != std::string::npos)
+        if (s.find("{\\H") != std::string::npos)
           c.lists_unlike_paint = true;
         break;
       }
-      bool paragraph = false;
-      RewriteMtextHeights(tk_data_text(data, TK_MTEXT_STRING), TK_ENTITY_DATA_SIZE - TK_MTEXT_STRING,
-                          &paragraph);
-      // A text turned upright loses the line its first paragraph break made.
-      if (paragraph && tk_data_get<double>(data, 32) == 1.0)
-        tk_data_put<double>(data, 0, tk_data_get<double>(data, 0) - tk_data_get<double>(data, 48));
+      // Its paragraph breaks are kept: each starts a line of the text as its author wrote it.
+      RewriteMtextHeights(tk_data_text(data, TK_MTEXT_STRING), TK_ENTITY_DATA_SIZE - TK_MTEXT_STRING);
       break;
     }
     default:

@@ -38,6 +38,9 @@
 #define IDS_DWG_REPAIRED 341
 #define IDS_DWG_NOT_LOADED 342
 
+// Drawing: the status text while an image entity's raster file is read.
+#define IDS_READING_RASTER 232
+
 // SHX mapping.
 #define IDD_SHXMAP 191
 #define IDC_SHXMAP_LIST 1144

@@ -301,7 +301,8 @@ TEST_F(DwgHookTest, FitTextWidthFactorSpansItsTwoPoints) {
 }
 
 // In the extents pass the text hook rewrites nothing: it notes the texts it would rewrite (fit
-// TEXT, MTEXT with a paragraph break or a height), whose lists then differ from a paint's.
+// TEXT, MTEXT with a height group), whose lists then differ from a paint's. A paragraph break is
+// kept by a paint too.
 TEST_F(DwgHookTest, ExtentsPassNotesTheTextsAPaintRewrites) {
   struct Case {
     uint16_t kind;
@@ -310,7 +311,7 @@ TEST_F(DwgHookTest, ExtentsPassNotesTheTextsAPaintRewrites) {
     bool unlike;
   } cases[] = {
       {TK_TEXT, 5, "FIT TEXT", true},        {TK_TEXT, 0, "PLAIN TEXT", false},
-      {TK_TEXT, 2, "RIGHT TEXT", false},     {TK_MTEXT, 0, "ONE\\PTWO", true},
+      {TK_TEXT, 2, "RIGHT TEXT", false},     {TK_MTEXT, 0, "ONE\\PTWO", false},
       {TK_MTEXT, 0, "{\\H2x;BIG}", true},  {TK_MTEXT, 0, "ONE LINE", false},
   };
   DwgSnapGeometry snap;
@@ -606,4 +607,80 @@ TEST(DwgPassCallbacks, OneCallPerColourAndNoEmptySegments) {
   ::Polyline(canvas.dc()->m_hDC, dot, 2);
   canvas.dc()->SelectObject(old);
   EXPECT_EQ(canvas.Colours(), before) << "a cosmetic pen drew a dot";
+}
+
+// Pixel rows of a raster image as the display sends them: one row of 48 pixels on device row 50
+// (window row 14) of a 64 x 64 canvas whose drawing rectangle is its left half. Paper is never
+// drawn; bitonal ink takes the view's ink colour (white on a dark screen); with "Dlp" nothing
+// goes right of the drawing rectangle.
+struct PixelRowCase {
+  const char* what;
+  bool dark;
+  int dlp;
+  int32_t kind;         // 2 bitonal, else RGB
+  uint8_t first_rgb[3]; // the colour the display gives the row's first pixel
+  COLORREF at[4];       // expected at window x 2 (first byte), 10 (second byte), 26 and 42
+};
+
+std::vector<uint8_t> PixelRow(const PixelRowCase& k) {
+  std::vector<uint8_t> s;
+  auto put32 = [&](int32_t v) { s.insert(s.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4); };
+  auto putd = [&](double v) { s.insert(s.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 8); };
+  put32(0x01000000);
+  put32(0);
+  put32(0);
+  put32(k.kind);
+  put32(0x02000000);
+  for (double v : {0.0, 50.0, 0.0, 0.0, 0.0}) putd(v);
+  s.insert(s.end(), k.first_rgb, k.first_rgb + 3);
+  s.insert(s.end(), 5, 0);
+  for (double v : {48.0, 50.0, 47.0, 0.0, 0.0, 0.0}) putd(v);
+  put32(48);
+  putd(1.0);
+  putd(0.0);
+  // Bytes of 8 pixels: set, clear, set, clear, set, clear (bitonal); white, black, white, black,
+  // white, black blocks (RGB).
+  for (int b = 0; b < 6; ++b) {
+    if (k.kind == 2) {
+      s.push_back(b % 2 == 0 ? 0xFF : 0x00);
+    } else {
+      for (int i = 0; i < 8; ++i) s.insert(s.end(), 3, b % 2 == 0 ? 0xFF : 0x00);
+    }
+  }
+  return s;
+}
+
+TEST(DwgPixels, PaperIsNotDrawnInkTakesTheViewsColourDlpKeepsToTheRectangle) {
+  const COLORREF grey = RGB(128, 128, 128), black = RGB(0, 0, 0), white = RGB(255, 255, 255);
+  const PixelRowCase cases[] = {
+      {"light, set bits are paper", false, 1, 2, {255, 255, 255}, {grey, black, black, grey}},
+      {"dark: ink is white", true, 1, 2, {255, 255, 255}, {grey, white, white, grey}},
+      {"palette the other way round", false, 1, 2, {0, 0, 0}, {black, grey, grey, grey}},
+      {"without Dlp past the rectangle", false, 0, 2, {255, 255, 255}, {grey, black, black, black}},
+      {"colour: white is light paper", false, 1, 0, {255, 255, 255}, {grey, black, black, grey}},
+      {"colour: black is dark paper", true, 1, 0, {255, 255, 255}, {white, grey, grey, grey}},
+  };
+  for (const PixelRowCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    Canvas canvas(64, 64);
+    g_dwgContext = DwgDrawContext();
+    g_dwgContext.target = canvas.dc();
+    g_dwgContext.device_height = 64;
+    g_dwgContext.display = {0, 0, 32, 64};
+    g_dwgContext.dlp = k.dlp;
+    g_dwgContext.dark = k.dark;
+    const std::vector<uint8_t> stream = PixelRow(k);
+    CDwg::DrawPixelsCallback(stream.data(), int32_t(stream.size()), 0);
+    const int xs[4] = {2, 10, 26, 42};
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(::GetPixel(canvas.dc()->m_hDC, xs[i], 14) & 0xFFFFFF, k.at[i]) << "x " << xs[i];
+    // A long image comes in several calls, only the first with the image's record: the rows of
+    // the next call are of the same kind.
+    Canvas next(64, 64);
+    g_dwgContext.target = next.dc();
+    CDwg::DrawPixelsCallback(stream.data() + 16, int32_t(stream.size()) - 16, 0);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(::GetPixel(next.dc()->m_hDC, xs[i], 14) & 0xFFFFFF, k.at[i]) << "next call, x " << xs[i];
+    g_dwgContext = DwgDrawContext();
+  }
 }

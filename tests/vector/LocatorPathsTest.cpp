@@ -103,26 +103,24 @@ struct MtextCase {
   const char* text;
   size_t capacity;
   const char* result;
-  bool paragraph;
 };
 
 TEST(TextHookRewrites, MtextHeightGroups) {
   const MtextCase cases[] = {
-      {"caret_two_blanks", "{\\H2.5x;A^  B}", 64, "  {\\H2.5x;A^B}", false},
-      {"caret_one_blank", "{\\H2.5x;A^ B}", 64, "  {\\H2.5x;A^B}", false},
-      {"no_caret", "x{\\H2;A}", 64, "x  {\\H2;A}", false},
-      {"paragraph_removed_once", "A\\PB\\PC", 64, "AB\\PC", true},
-      {"no_height_group", "plain^  text", 64, "plain^  text", false},
-      {"does_not_fit", "{\\H2;A}", 8, "{\\H2;A}", false},
-      {"fits_exactly", "{\\H2;A}", 10, "  {\\H2;A}", false},
+      {"caret_two_blanks", "{\\H2.5x;A^  B}", 64, "  {\\H2.5x;A^B}"},
+      {"caret_one_blank", "{\\H2.5x;A^ B}", 64, "  {\\H2.5x;A^B}"},
+      {"no_caret", "x{\\H2;A}", 64, "x  {\\H2;A}"},
+      // A paragraph break is a line of its own in the view, as in the author's program.
+      {"paragraphs_kept", "INSERTED\\PBLOCK\\PC", 64, "INSERTED\\PBLOCK\\PC"},
+      {"no_height_group", "plain^  text", 64, "plain^  text"},
+      {"does_not_fit", "{\\H2;A}", 8, "{\\H2;A}"},
+      {"fits_exactly", "{\\H2;A}", 10, "  {\\H2;A}"},
   };
   for (const MtextCase& c : cases) {
     char buffer[64] = {};
     std::strcpy(buffer, c.text);
-    bool paragraph = !c.paragraph;
-    RewriteMtextHeights(buffer, c.capacity, &paragraph);
+    RewriteMtextHeights(buffer, c.capacity);
     EXPECT_STREQ(buffer, c.result) << c.name;
-    EXPECT_EQ(paragraph, c.paragraph) << c.name;
   }
 }
 

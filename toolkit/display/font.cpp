@@ -242,7 +242,10 @@ TkFont* font_resolve(TkDrawing* d, const char* spec, uint16_t mask, TkFont* fall
   copy_name(name, sizeof name, spec);
   static const char* const tt_marks[] = {"|b", ".ttc", ".TTC", ".ttf", ".TTF", nullptr};
   bool truetype = (face && *face) || ends_with_any(spec, tt_marks);
-  if (std::strchr(name, '|')) {
+  // "Face|b1|i0|c0|p34" (a paragraph text's font switch) names a face with its options, not a
+  // font file: the face is what the locator looks for.
+  const bool face_with_options = std::strchr(name, '|') != nullptr;
+  if (face_with_options) {
     style_bits = 0;
     const char* bar = std::strchr(spec, '|');
     for (const char* p = bar; p && *p; p = std::strchr(p + 1, '|')) {
@@ -279,8 +282,11 @@ TkFont* font_resolve(TkDrawing* d, const char* spec, uint16_t mask, TkFont* fall
   } else if (st && st->find_truetype_font && tk_display_callbacks &&
              tk_display_callbacks->truetype_text) {
     request.style = style_bits;
-    copy_name(request.file, sizeof request.file, name);
-    if (face && *face) copy_name(request.face, sizeof request.face, face);
+    if (!face_with_options) copy_name(request.file, sizeof request.file, name);
+    if (face && *face)
+      copy_name(request.face, sizeof request.face, face);
+    else if (face_with_options)
+      copy_name(request.face, sizeof request.face, name);
     st->find_truetype_font(&request, d->user_data);
     copy_name(path, sizeof path, request.file[0] ? request.file : request.face);
   }
@@ -337,6 +343,28 @@ TkFont* font_resolve(TkDrawing* d, const char* spec, uint16_t mask, TkFont* fall
   while (*tail) tail = &(*tail)->next;
   *tail = font;
   return font;
+}
+
+bool font_is_substitute(const TkFont* font) {
+  if (!font || font->kind == TK_FONT_TRUETYPE || !font->name[0]) return false;
+  auto file_part = [](const char* p) {
+    const char* cut = p;
+    for (const char* q = p; *q; ++q)
+      if (*q == '/' || *q == '\\' || *q == ':') cut = q + 1;
+    return cut;
+  };
+  const char* asked = file_part(font->name);
+  const char* got = file_part(font->path);
+  // The requested name may lack the ".shx" the located file has.
+  size_t n = std::strlen(asked);
+  if (tk_name_compare(asked, got) == 0) return false;
+  if (std::strlen(got) == n + 4 && tk_name_compare(got + n, ".SHX") == 0) {
+    char stem[TK_PATH_MAX];
+    std::memcpy(stem, got, n);
+    stem[n] = 0;
+    return tk_name_compare(asked, stem) != 0;
+  }
+  return true;
 }
 
 TkFont* font_find_glyph(TkDrawing* d, TkFont* main, TkFont* big, uint16_t code,

@@ -35,6 +35,10 @@ TkFont* font_resolve(TkDrawing* drawing, const char* spec, uint16_t mask, TkFont
                      const char* face, uint32_t style_bits);
 // Positions the font that defines the code (the big font or the main font) and returns it; null
 // when neither the code, "?" nor a blank is defined.
+// True when the shape font in the cache is not the file it was asked for (the application's
+// locator gave a substitute of another name): it stands in for text, never for the shapes of a
+// shape file, whose numbers mean nothing in it.
+bool font_is_substitute(const TkFont* font);
 TkFont* font_find_glyph(TkDrawing* drawing, TkFont* main, TkFont* big, uint16_t code,
                         uint8_t codepage);
 // The next definition byte; 0 past the end of the font's bytes.

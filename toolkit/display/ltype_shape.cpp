@@ -46,7 +46,7 @@ int16_t ltype_draw_shape_or_text(TkDrawing* drawing, int viewport, const double 
   uint32_t bits = 0xFFFFFFFF;
   style_truetype_face(&style, face, &bits);
   TkFont* font = font_resolve(sd, style.font_file, TK_FONT_MASK_MAIN, first, face, bits);
-  if (!font || (font == first && !text)) return 0;
+  if (!font || ((font == first || font_is_substitute(font)) && !text)) return 0;
   double size = element->scale;
   if (text) {
     size = font->above ? element->scale / font->above : element->scale;

@@ -31,6 +31,7 @@ struct Format {
   uint8_t lines;    // 1 overline, 2 underline
   int16_t colour;   // -1: the entity's; 0 the block's, 256 the layer's
   uint8_t valign;   // within the line: 0 bottom, 1 centre, 2 top
+  int8_t align;     // the paragraph's own alignment (\pq): 0 left, 1 centre, 2 right; -1 none
   TkFont* font;
   TkFont* big;
 };
@@ -112,7 +113,8 @@ double glyph_advance(TkDrawing* d, const Format& f, uint16_t code, uint8_t plain
                      bool vertical = false, double* down = nullptr) {
   if (down) *down = 0;
   if (!f.font) return 0;
-  if (f.font->kind == TK_FONT_TRUETYPE) return 600;
+  // A TrueType character is measured by the application's glyph (its real advance), as it is
+  // drawn; a shape character by running its definition.
   TkFont* g = font_find_glyph(d, f.font, f.big, code, plain);
   if (!g) return 0;
   TkShapeContext ctx{};
@@ -302,8 +304,17 @@ class Tokenizer {
         // A column break: the columns of later releases are laid out one below the other.
         case 'N': paragraph(); return;
         case 'p':
-          // Paragraph settings of later releases (indents, tabs, alignment, spacing).
-          while (*p_ && *p_ != ';') ++p_;
+          // Paragraph settings of later releases (indents, tabs, alignment, spacing), of which
+          // the alignment ("q" and l, c, r, j or d) is kept: justified and distributed lines
+          // stand at the left.
+          while (*p_ && *p_ != ';') {
+            if (*p_ == 'q' && p_[1] && std::strchr("lcrjd", p_[1])) {
+              const char a = p_[1];
+              f().align = int8_t(a == 'c' ? 1 : a == 'r' ? 2 : 0);
+              ++p_;
+            }
+            ++p_;
+          }
           if (*p_ == ';') ++p_;
           return;
         case '~': push_char(' ', 1, kHardSpace); return;
@@ -336,11 +347,8 @@ class Tokenizer {
           while (*p_ && *p_ != ';') ++p_;
           if (*p_ == ';') ++p_;
           name[n] = 0;
-          if (char* bar = std::strchr(name, '|')) {
-            // A TrueType face with its options; without the application's fonts it draws in
-            // the built-in font.
-            *bar = 0;
-          }
+          // "Face|b1|i0|c0|p34": a TrueType face with its options, which the resolver reads;
+          // without the application's fonts it draws in the built-in font.
           TkFont* first = tk_state ? tk_state->builtin_fonts[0] : nullptr;
           TkFont* font = font_resolve(d_, name, TK_FONT_MASK_MAIN, first, nullptr, 0xFFFFFFFF);
           if (font) f().font = font;
@@ -564,6 +572,7 @@ int16_t mtext_draw(TkDrawing* drawing, const TkMtextParams* params, const char* 
   base.width = 1.0;
   base.tracking = 1.0;
   base.colour = -1;
+  base.align = -1;
   char face[512];
   uint32_t bits = 0xFFFFFFFF;
   style_truetype_face(style, face, &bits);
@@ -635,6 +644,26 @@ int16_t mtext_draw(TkDrawing* drawing, const TkMtextParams* params, const char* 
   place[1] = sn;
   place[4] = -sn;
   place[5] = c;
+  const double* n = params->normal;
+  const double nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (nl > 1e-12 && std::isfinite(nl) && !(n[0] == 0 && n[1] == 0 && n[2] > 0)) {
+    // Lines run along the direction in the plane; characters stand up along normal x it.
+    const double z[3] = {n[0] / nl, n[1] / nl, n[2] / nl};
+    double x[3] = {c, sn, 0};
+    const double along = x[0] * z[0] + x[1] * z[1] + x[2] * z[2];
+    for (int i = 0; i < 3; ++i) x[i] -= along * z[i];
+    const double xl = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+    if (xl > 1e-12) {
+      for (double& v : x) v /= xl;
+      const double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2],
+                           z[0] * x[1] - z[1] * x[0]};
+      for (int i = 0; i < 3; ++i) {
+        place[i] = x[i];
+        place[4 + i] = y[i];
+        place[8 + i] = z[i];
+      }
+    }
+  }
   place[12] = params->insertion[0];
   place[13] = params->insertion[1];
   place[14] = params->insertion[2];
@@ -668,7 +697,18 @@ int16_t mtext_draw(TkDrawing* drawing, const TkMtextParams* params, const char* 
       x = baseline[k];
       top = dy - base.height;
     } else {
-      x = column == 0 ? 0 : column == 1 ? -line.width / 2 : -line.width;
+      // A paragraph that sets its own alignment stands so, else as the attachment says.
+      int along = column;
+      for (size_t i = line.first; i < line.end; ++i)
+        if (items[i].kind != kParagraph) {
+          if (items[i].f.align >= 0) along = items[i].f.align;
+          break;
+        }
+      // The block is as wide as the reference width (its widest line without one) and stands
+      // by the attachment; each line stands in it by its paragraph's alignment.
+      const double box = ref < 1e300 ? ref : max_width;
+      const double box_left = column == 0 ? 0 : column == 1 ? -box / 2 : -box;
+      x = box_left + (along == 0 ? 0 : along == 1 ? (box - line.width) / 2 : box - line.width);
     }
     double pen_y = 0;
     for (size_t i = line.first; i < line.end; ++i) {
@@ -711,8 +751,11 @@ int16_t mtext_draw(TkDrawing* drawing, const TkMtextParams* params, const char* 
 }
 
 int16_t mtext_entity(TkDrawing* drawing, TkEntityData* data, const double transform[16],
-                     int16_t colour, int16_t layer_colour, int16_t block_colour) {
+                     int16_t colour, int16_t layer_colour, int16_t block_colour,
+                     const double normal[3]) {
   TkMtextParams p{};
+  if (normal)
+    for (int i = 0; i < 3; ++i) p.normal[i] = std::isfinite(normal[i]) ? normal[i] : 0.0;
   for (int i = 0; i < 3; ++i) p.insertion[i] = tk_data_get<double>(data, 8 * i);
   double dir[2] = {tk_data_get<double>(data, 24), tk_data_get<double>(data, 32)};
   p.rotation = (dir[0] == 0 && dir[1] == 0) ? 0.0 : std::atan2(dir[1], dir[0]);
@@ -765,6 +808,7 @@ int16_t mtext_measure(TkDrawing* drawing, const TkMtextParams* params, const cha
   base.width = 1.0;
   base.tracking = 1.0;
   base.colour = -1;
+  base.align = -1;
   base.font = font_resolve(drawing, style ? style->font_file : "", TK_FONT_MASK_MAIN, first,
                            nullptr, 0xFFFFFFFF);
   if (!base.font) base.font = first;

@@ -24,6 +24,10 @@ struct TkMtextParams {
   uint8_t formatting;     // 0: the string is drawn without its control codes read
   int16_t layer_colour;   // what \C256 gives
   int16_t block_colour;   // what \C0 gives
+  // The plane's normal in world coordinates (all 0: the drawing's own plane). The insertion
+  // point and the direction of the lines are world coordinates; the characters stand up along
+  // normal x direction, so that seen from the other side of the plane the text is mirrored.
+  double normal[3];
 };
 
 // Where the measuring writes an MTEXT's measured height and width in its data.
@@ -40,9 +44,10 @@ int16_t mtext_draw(TkDrawing* drawing, const TkMtextParams* params, const char* 
                    const TkTextStyleRecord* style, const double transform[16], int16_t colour,
                    double measured[2] = nullptr);
 // An MTEXT entity's data; the measured width and height are written back into it. \C256 in
-// the text gives layer_colour, \C0 block_colour.
+// the text gives layer_colour, \C0 block_colour; normal is the entity's extrusion (null: none).
 int16_t mtext_entity(TkDrawing* drawing, TkEntityData* data, const double transform[16],
-                     int16_t colour, int16_t layer_colour = 256, int16_t block_colour = 0);
+                     int16_t colour, int16_t layer_colour = 256, int16_t block_colour = 0,
+                     const double normal[3] = nullptr);
 // The widest line of the string as mtext_draw would lay it without wrapping, and the largest
 // character height of its first line (both in drawing units).
 int16_t mtext_measure(TkDrawing* drawing, const TkMtextParams* params, const char* text,

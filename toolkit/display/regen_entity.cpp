@@ -886,7 +886,11 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         break;
       }
       case TK_MTEXT:
-        if (!mtext_entity(drawing, &D(), et, colour, layer.color, colour_in)) result = 0;
+        // Its point and direction are world coordinates; the extrusion only turns the
+        // characters' plane.
+        if (!mtext_entity(drawing, &D(), lv.transform, colour, layer.color, colour_in,
+                          (h.flags & TK_ENTITY_EXTRUDED) ? h.extrusion : nullptr))
+          result = 0;
         break;
       case TK_SPLINE: {
         double (*pts)[3] = nullptr;

@@ -573,8 +573,19 @@ int16_t shx_draw_string(TkShapeContext* ctx, const char* text, double big_ratio)
     if (!glyph) return 0;
     if (ctx->big) ctx->xscale = ctx->yscale = glyph == ctx->big ? 1.0 : big_ratio;
     ctx->nesting = 0;
+    const double before[2] = {ctx->pen[0], ctx->pen[1]};
     shx_interpret(ctx, code, glyph, toggles);
     ctx->string_steps_left -= TK_SHAPE_MAX_STEPS - std::max(ctx->steps_left, 0);
+    if (ctx->vertical && !(ctx->pen[1] < before[1])) {
+      // A font without vertical commands (or a TrueType face) leaves the pen on the line: in
+      // a vertical style the next character still stands below this one, a character height
+      // and a gap lower, in the same column.
+      const double above = ctx->font && ctx->font->kind == TK_FONT_TRUETYPE ? 1000.0
+                           : ctx->above                                     ? double(ctx->above)
+                                                                            : 1.0;
+      ctx->pen[0] = before[0];
+      ctx->pen[1] = before[1] - above * 4 / 3 * ctx->yscale;
+    }
   }
   return 1;
 }
@@ -797,7 +808,8 @@ int16_t regen_shape_entity(TkDrawing* drawing, const double insertion[3], uint16
                                       nullptr, 0xFFFFFFFF)
                        : nullptr;
   TkFont* builtin = tk_state ? tk_state->builtin_fonts[0] : nullptr;
-  if (!font || font == builtin || font->kind == TK_FONT_TRUETYPE || number > 255) return 1;
+  if (!font || font == builtin || font->kind == TK_FONT_TRUETYPE || font_is_substitute(font) || number > 255)
+    return 1;
   TkRegenContext& r = tk_regen;
   TkEntityHeader* scratch = tk_display_callbacks->scratch_header;
   // Shape units are drawing units at size 1: sheared, scaled by (width factor x size, size),

@@ -84,15 +84,9 @@ bool XrefRelativeToDrawing(const char* drawing_path, const char* name, char* out
   return Fits(dir + name, out, size);
 }
 
-void RewriteMtextHeights(char* text, size_t capacity, bool* paragraph) {
-  *paragraph = false;
+void RewriteMtextHeights(char* text, size_t capacity) {
   if (capacity == 0) return;
   std::string s(text, strnlen(text, capacity));
-  size_t at = s.find("\\P");
-  if (at != std::string::npos) {
-    s.erase(at, 2);
-    *paragraph = true;
-  }
   size_t j = s.find("{\\H");
   if (j != std::string::npos) {
     std::string t = s.substr(0, j) + "  ";

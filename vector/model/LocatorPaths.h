@@ -46,10 +46,10 @@ bool XrefBesideDrawing(const char* drawing_path, const char* name, char* out, si
 // name without a leading "\" or "/".
 bool XrefRelativeToDrawing(const char* drawing_path, const char* name, char* out, size_t size);
 
-// The MTEXT rewrite of the text hook, in place in a buffer of capacity bytes. paragraph is set
-// when a "\P" was removed (the caller then moves the insertion point). A rewrite that would not
-// fit leaves the text as it was.
-void RewriteMtextHeights(char* text, size_t capacity, bool* paragraph);
+// The MTEXT rewrite of the text hook, in place in a buffer of capacity bytes: blanks before the
+// first height group. Paragraph breaks stay where they are (each is a line of the text). A
+// rewrite that would not fit leaves the text as it was.
+void RewriteMtextHeights(char* text, size_t capacity);
 // The width factor of a FIT text from its two alignment points p and a and the right end b of
 // its centred box: multiplied by |p - a| / |b - a| when that ratio lies between 0.1 and 10.
 double FitWidthFactor(double width_factor, const double p[2], const double a[2],

@@ -200,15 +200,18 @@ TEST_F(BuiltinFonts, FailedRecordAllocationGives293AndFreesThePartDone) {
   EXPECT_EQ(font_list_init(), 1);
 }
 
-// The standalone fonts: a shapes 1.1 header, an index whose lengths cover the definitions, and
-// the degree, plus-minus and diameter symbols at their code-page positions.
+// The standalone fonts: a shapes 1.1 header, an index whose lengths cover the definitions, the
+// degree, plus-minus and diameter symbols at their code-page positions, and the letters beyond
+// ASCII that drawings in those pages write.
 TEST(ShapeFontFiles, HeaderIndexAndDefinitions) {
   struct File {
     const char* name;
     std::vector<uint16_t> symbols;
   } const files[] = {
-      {"VVOEM.SHX", {157, 241, 248, 256, 257, 258}},
-      {"VVANSI.SHX", {176, 177, 216, 256, 257, 258}},
+      // Accented letters at the page's places (e acute, A ring, o diaeresis, section sign,
+      // sharp s) and Greek at its Unicode values (alpha, capital omega, final sigma).
+      {"VVOEM.SHX", {157, 241, 248, 256, 257, 258, 130, 143, 148, 245, 225, 0x3B1, 0x3A9, 0x3C2}},
+      {"VVANSI.SHX", {176, 177, 216, 256, 257, 258, 0xE9, 0xC5, 0xF6, 0xA7, 0xDF, 0x3B1, 0x3A9, 0x3C2}},
   };
   for (const File& file : files) {
     SCOPED_TRACE(file.name);

@@ -90,7 +90,15 @@ void on_fill(const int16_t range[2], const int32_t* pts, TkUserData) {
   for (int i = 0; i < n; ++i) line(p[2 * i], p[2 * i + 1], p[2 * ((i + 1) % n)], p[2 * ((i + 1) % n) + 1]);
 }
 
+const uint32_t* g_palette = nullptr;
+
 void on_colour(int16_t colour, TkUserData) {
+  if (g_palette) {
+    const uint32_t rgb = g_palette[colour >= 0 && colour < 256 ? colour : 7];
+    const uint8_t c[3] = {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16)};
+    std::memcpy(g_canvas.colour, c, 3);
+    return;
+  }
   static const uint8_t table[10][3] = {{0, 0, 0},     {255, 0, 0},   {200, 160, 0}, {0, 160, 0},
                                        {0, 160, 160}, {0, 0, 255},   {200, 0, 200}, {0, 0, 0},
                                        {128, 128, 128}, {192, 192, 192}};
@@ -101,6 +109,8 @@ void on_colour(int16_t colour, TkUserData) {
 }  // namespace
 
 Canvas& render_canvas() { return g_canvas; }
+
+void render_use_palette(const uint32_t* palette) { g_palette = palette; }
 
 void render_begin(int width, int height) {
   g_canvas = Canvas{};

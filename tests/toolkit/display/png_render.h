@@ -22,6 +22,9 @@ struct Canvas {
 Canvas& render_canvas();
 // Clears a canvas of the size and installs the callbacks that draw into it.
 void render_begin(int width, int height);
+// Colours by number from this table of 256 Windows RGB values (red in the low byte) from now on,
+// as the program draws them; null goes back to the renderer's own ten colours (the rest grey).
+void render_use_palette(const uint32_t* palette);
 bool render_write_png(const std::string& path);
 
 // Opens the display of the drawing on a canvas of the size, regenerates it and writes the PNG.

@@ -6,11 +6,19 @@
 // drawing's own space is shown unless --model asks for model space or --paper for its current
 // paper-space layout. --stats prints, after each drawing's line, one line per entity kind the
 // shown space met: "stats KIND drawn N passed-over M".
+// It draws as the program does where it can: the program's 256 colours (on white) and TrueType
+// text through the program's glyph outlines in the faces the program's test prefix has (DejaVu;
+// other faces in the built-in font, as there). What it does not draw as the program does: shape
+// fonts (every one in the built-in font, where the program finds the drawing's own or its
+// substitute fonts, which also hold accented letters and Greek), raster images (no imaging
+// library here) and OLE frames.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
+#include <sys/stat.h>
 
 #include "png_render.h"
 #include "tests/toolkit/core/core_support.h"
@@ -22,8 +30,11 @@
 #include "toolkit/display/regen.h"
 #include "toolkit/display/regen_kinds.h"
 #include "toolkit/read/readers.h"
+#include "toolkit/core/truetype.h"
+#include "vector/model/AciPalette.h"
 #include "vector/model/DrawingBuild.h"
 #include "vector/model/Tavelo.h"
+#include "vector/model/TrueTypeText.h"
 
 namespace {
 
@@ -47,6 +58,47 @@ void print_stats(TkDrawing* d) {
     if (drawn || passed)
       std::printf("stats %s drawn %u passed-over %u\n", kind_name(d, uint16_t(k)).c_str(), drawn, passed);
   }
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string base_name(const char* path) {
+  std::string s = path;
+  const size_t cut = s.find_last_of("/\\");
+  return cut == std::string::npos ? s : s.substr(cut + 1);
+}
+
+// The faces the program's test prefix lists, and their files.
+const char* const kFontDir = "/usr/share/fonts/truetype/dejavu/";
+const struct {
+  const char* face;
+  const char* file;
+} kFaces[] = {{"DejaVu Sans Mono Bold", "DejaVuSansMono-Bold.ttf"},
+              {"DejaVu Sans Mono", "DejaVuSansMono.ttf"},
+              {"DejaVu Sans Bold", "DejaVuSans-Bold.ttf"},
+              {"DejaVu Sans", "DejaVuSans.ttf"},
+              {"DejaVu Serif Bold", "DejaVuSerif-Bold.ttf"},
+              {"DejaVu Serif", "DejaVuSerif.ttf"}};
+
+void locate_truetype(TkTrueTypeRequest* r, TkUserData) {
+  std::string file;
+  if (r->file[0]) {
+    const std::string name = base_name(r->file);
+    for (const auto& f : kFaces)
+      if (strcasecmp(name.c_str(), f.file) == 0) file = f.file;
+  } else {
+    for (const auto& f : kFaces)
+      if (file.empty() && strncasecmp(r->face, f.face, std::strlen(r->face)) == 0 && r->face[0]) file = f.file;
+  }
+  r->face[0] = 0;
+  if (file.empty() || !exists(kFontDir + file)) {
+    r->file[0] = 0;
+    return;
+  }
+  std::snprintf(r->file, sizeof r->file, "%s%s", kFontDir, file.c_str());
 }
 
 }  // namespace
@@ -88,6 +140,11 @@ int main(int argc, char** argv) {
   }
   regen_install_core_hooks();
   font_install_hooks();
+  uint32_t palette[256];
+  std::memcpy(palette, AciRgbPalette, sizeof palette);
+  SetBackgroundEntries(palette, false);
+  tk_set_find_truetype_font_callback(locate_truetype);
+  ResetTrueTypeFaceCache();
   int failures = 0;
   for (int i = first; i < argc; ++i) {
     std::string path = argv[i];
@@ -118,6 +175,10 @@ int main(int argc, char** argv) {
     // is given and gives back the drawing's choice.
     const int16_t saved_tilemode = d->header ? d->header->tilemode : 1;
     if (paper && !model && !converted && d->header) d->header->tilemode = 0;
+    // render_drawing installs the renderer's callbacks; the colours and the TrueType text then
+    // go the program's way.
+    display_test::render_use_palette(palette);
+    tk_set_draw_truetype_text_callback(DwgDrawTrueTypeText);
     int16_t ok = display_test::render_drawing(d, width, height, png, model || converted);
     if (d->header) d->header->tilemode = saved_tilemode;
     std::printf("%s -> %s%s\n", path.c_str(), png.c_str(), ok ? "" : " (regeneration failed)");
@@ -125,6 +186,7 @@ int main(int argc, char** argv) {
     if (!ok) ++failures;
     tk_close_drawing(d);
   }
+  FreeTrueTypeFaceCache();
   tk_shutdown();
   tk_shutdown_core();
   return failures ? 1 : 0;

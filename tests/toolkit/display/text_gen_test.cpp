@@ -651,10 +651,11 @@ TEST_F(TextGenTest, TrueTypeTextWithoutItsGlyphsStillDraws) {
     int asked;
     bool strokes_drawn;
   } cases[] = {
+      // A paragraph measures each character by its glyph before it draws it: twice the asking.
       {"text_without_glyphs", false, failed_glyph, "HH", 2, true},
-      {"paragraph_without_glyphs", true, failed_glyph, "HH", 2, true},
+      {"paragraph_without_glyphs", true, failed_glyph, "HH", 4, true},
       {"long_text", false, no_glyph, "HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH", 40, false},
-      {"long_paragraph", true, no_glyph, "HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH", 40, false},
+      {"long_paragraph", true, no_glyph, "HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH", 80, false},
   };
   tk_set_find_truetype_font_callback(record_truetype);
   TkHandle style = add_truetype_style(d, "Face Sans", 0x22);
@@ -832,6 +833,39 @@ TEST_F(ParagraphTest, LargestHeightSpacing) {
     low[flag] = stroke_box().y0;
   }
   EXPECT_GT(low[1], low[0] + 20);
+}
+
+// A text in a vertical style whose font has no vertical commands (here the built-in font) still
+// stands in a column: each character below the one before, none to its right. "HHH" drawn so
+// is one character wide and three high, and a horizontal style draws it three wide and one high.
+TEST_F(TextGenTest, VerticalStyleStandsInAColumnWithoutVerticalCommands) {
+  struct Case {
+    uint8_t flags;
+    bool column;
+  } const cases[] = {{4, true}, {0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column ? "vertical" : "horizontal");
+    clear();
+    TkHandle style = add_style(c.column ? "VERTICAL" : "ACROSS", "", c.flags);
+    start(TK_TEXT);
+    put3(0, 40, 80);
+    put(TK_TEXT_ATTRS, 5.0);
+    put(TK_TEXT_ATTRS + 56, style);
+    std::strcpy(tk_data_text(&data, TK_TEXT_STRING), "HHH");
+    add();
+    shown.push_back(h.handle);
+    ASSERT_EQ(regen(), 1);
+    const Box b = stroke_box();
+    const int32_t wide = b.x1 - b.x0, high = b.y1 - b.y0;
+    if (c.column) {
+      EXPECT_LT(wide, 60) << "one character wide";
+      EXPECT_GT(high, 150) << "three characters high";
+      EXPECT_LE(b.y1, 800 + 55) << "hangs from the insertion point";
+    } else {
+      EXPECT_GT(wide, 100);
+      EXPECT_LT(high, 60);
+    }
+  }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 //   VVOEM.SHX, VVANSI.SHX shapes 1.1 fonts (DOS and Windows code points for the symbols)
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -220,8 +222,138 @@ struct Font {
   std::vector<std::pair<uint16_t, Bytes>> shapes;  // sorted by code, code 0 first
 };
 
+// ---- letters beyond ASCII, for the standalone fonts ----------------------------------------------
+
+// A glyph with more strokes (and circles) laid over it.
+Glyph with(Glyph g, std::vector<std::vector<Point>> strokes, std::vector<Glyph::Circle> circles = {}) {
+  for (auto& s : strokes) g.strokes.push_back(std::move(s));
+  for (auto& c : circles) g.circles.push_back(c);
+  return g;
+}
+
+// A dotted lower-case letter without its dot (the stroke that lies wholly highest), to carry an
+// accent.
+Glyph dotless(Glyph g) {
+  auto lowest = [](const std::vector<Point>& s) {
+    int y = s.front().y;
+    for (const Point& p : s) y = std::min(y, p.y);
+    return y;
+  };
+  if (g.strokes.size() > 1) {
+    size_t dot = 0;
+    for (size_t i = 1; i < g.strokes.size(); ++i)
+      if (lowest(g.strokes[i]) > lowest(g.strokes[dot])) dot = i;
+    g.strokes.erase(g.strokes.begin() + static_cast<std::ptrdiff_t>(dot));
+  }
+  return g;
+}
+
+enum class Accent { grave, acute, circumflex, tilde, diaeresis, ring, cedilla, slash };
+
+// The accent over (or, for the cedilla, under) the letter's middle; capitals carry it higher.
+Glyph accented(const Glyph& base, Accent a, bool capital) {
+  const int cx = base.advance / 2;
+  const int y = capital ? 23 : 16;
+  switch (a) {
+    case Accent::grave: return with(base, {{{cx + 1, y}, {cx - 2, y + 4}}});
+    case Accent::acute: return with(base, {{{cx - 1, y}, {cx + 2, y + 4}}});
+    case Accent::circumflex: return with(base, {{{cx - 3, y}, {cx, y + 3}, {cx + 3, y}}});
+    case Accent::tilde: return with(base, {{{cx - 4, y + 1}, {cx - 2, y + 3}, {cx + 2, y + 1}, {cx + 4, y + 3}}});
+    case Accent::diaeresis:
+      return with(base, {{{cx - 3, y + 1}, {cx - 3, y + 2}}, {{cx + 3, y + 1}, {cx + 3, y + 2}}});
+    case Accent::ring: return with(base, {}, {{cx, y + 2, 2}});
+    case Accent::cedilla: return with(base, {{{cx, 0}, {cx, -2}, {cx + 2, -3}, {cx + 2, -4}, {cx, -6}, {cx - 2, -6}}});
+    case Accent::slash: return with(base, {{{cx - (capital ? 7 : 5), -1}, {cx + (capital ? 7 : 5), capital ? 22 : 15}}});
+  }
+  return base;
+}
+
+// A glyph drawn at a fraction of its size and moved up by dy (whole units).
+Glyph shrunk(const Glyph& g, int num, int den, int dy) {
+  Glyph out;
+  for (const auto& s : g.strokes) {
+    std::vector<Point> t;
+    for (const Point& p : s) t.push_back({p.x * num / den, p.y * num / den + dy});
+    out.strokes.push_back(t);
+  }
+  out.advance = g.advance * num / den;
+  return out;
+}
+
+// The letters of Latin-1 (accented capitals and small letters, sharp s, the section and
+// multiplication signs, micro) and the Greek alphabet, by Unicode value; simplex holds ASCII 32
+// to 126 and greek the Hershey Greek simplex in its Latin letter order (A to X: alpha to omega).
+std::map<uint16_t, Glyph> extra_letters(const std::vector<Glyph>& simplex, const std::vector<Glyph>& greek) {
+  std::map<uint16_t, Glyph> m;
+  auto ascii = [&](char c) { return simplex.at(static_cast<size_t>(c - 32)); };
+  struct Letter {
+    uint16_t code;
+    char base;
+    Accent accent;
+  };
+  const Letter letters[] = {
+      {0xC0, 'A', Accent::grave},     {0xC1, 'A', Accent::acute},     {0xC2, 'A', Accent::circumflex},
+      {0xC3, 'A', Accent::tilde},     {0xC4, 'A', Accent::diaeresis}, {0xC5, 'A', Accent::ring},
+      {0xC7, 'C', Accent::cedilla},   {0xC8, 'E', Accent::grave},     {0xC9, 'E', Accent::acute},
+      {0xCA, 'E', Accent::circumflex}, {0xCB, 'E', Accent::diaeresis}, {0xCC, 'I', Accent::grave},
+      {0xCD, 'I', Accent::acute},     {0xCE, 'I', Accent::circumflex}, {0xCF, 'I', Accent::diaeresis},
+      {0xD1, 'N', Accent::tilde},     {0xD2, 'O', Accent::grave},     {0xD3, 'O', Accent::acute},
+      {0xD4, 'O', Accent::circumflex}, {0xD5, 'O', Accent::tilde},     {0xD6, 'O', Accent::diaeresis},
+      {0xD8, 'O', Accent::slash},     {0xD9, 'U', Accent::grave},     {0xDA, 'U', Accent::acute},
+      {0xDB, 'U', Accent::circumflex}, {0xDC, 'U', Accent::diaeresis}, {0xDD, 'Y', Accent::acute},
+      {0xE0, 'a', Accent::grave},     {0xE1, 'a', Accent::acute},     {0xE2, 'a', Accent::circumflex},
+      {0xE3, 'a', Accent::tilde},     {0xE4, 'a', Accent::diaeresis}, {0xE5, 'a', Accent::ring},
+      {0xE7, 'c', Accent::cedilla},   {0xE8, 'e', Accent::grave},     {0xE9, 'e', Accent::acute},
+      {0xEA, 'e', Accent::circumflex}, {0xEB, 'e', Accent::diaeresis}, {0xEC, 'i', Accent::grave},
+      {0xED, 'i', Accent::acute},     {0xEE, 'i', Accent::circumflex}, {0xEF, 'i', Accent::diaeresis},
+      {0xF1, 'n', Accent::tilde},     {0xF2, 'o', Accent::grave},     {0xF3, 'o', Accent::acute},
+      {0xF4, 'o', Accent::circumflex}, {0xF5, 'o', Accent::tilde},     {0xF6, 'o', Accent::diaeresis},
+      {0xF8, 'o', Accent::slash},     {0xF9, 'u', Accent::grave},     {0xFA, 'u', Accent::acute},
+      {0xFB, 'u', Accent::circumflex}, {0xFC, 'u', Accent::diaeresis}, {0xFD, 'y', Accent::acute},
+      {0xFF, 'y', Accent::diaeresis},
+  };
+  for (const Letter& l : letters) {
+    Glyph base = ascii(l.base);
+    if (l.base == 'i') base = dotless(base);
+    m[l.code] = accented(base, l.accent, l.base >= 'A' && l.base <= 'Z');
+  }
+  // Greek: 24 capitals and small letters; the codes skip the unused place before sigma (the
+  // final sigma takes the small sigma's glyph).
+  for (int i = 0; i < 24; ++i) {
+    const uint16_t skip = i >= 17 ? 1 : 0;
+    m[static_cast<uint16_t>(0x391 + i + skip)] = greek.at(static_cast<size_t>('A' - 32 + i));
+    m[static_cast<uint16_t>(0x3B1 + i + skip)] = greek.at(static_cast<size_t>('a' - 32 + i));
+  }
+  m[0x3C2] = m[0x3C3];
+  m[0xB5] = m[0x3BC];  // micro: small mu
+  m[0xDF] = m[0x3B2];  // sharp s: as small beta
+  // Section sign: two small s, one over the other.
+  Glyph s_top = shrunk(ascii('s'), 3, 4, 9), s_low = shrunk(ascii('s'), 3, 4, -1);
+  Glyph section = s_top;
+  for (auto& st : s_low.strokes) section.strokes.push_back(st);
+  m[0xA7] = section;
+  m[0xD7] = make({{{3, 4}, {13, 14}}, {{13, 4}, {3, 14}}}, {}, 16);  // multiplication sign
+  return m;
+}
+
+// Unicode value to a single-byte code page position (iconv name), 0 when the page lacks it.
+uint16_t page_position(const char* page, uint16_t unicode) {
+  iconv_t cd = iconv_open(page, "UTF-32LE");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
+  uint32_t in = unicode;
+  char* ip = reinterpret_cast<char*>(&in);
+  size_t il = sizeof in;
+  unsigned char out[4] = {};
+  char* op = reinterpret_cast<char*>(out);
+  size_t ol = sizeof out;
+  const bool ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && il == 0 && ol == sizeof out - 1;
+  iconv_close(cd);
+  return ok ? out[0] : 0;
+}
+
 Font build_font(const std::vector<Glyph>& simplex, const char* info_name, bool tolerance,
-                const std::vector<std::pair<uint16_t, int>>& symbol_codes) {
+                const std::vector<std::pair<uint16_t, int>>& symbol_codes,
+                const std::map<uint16_t, Glyph>* extras = nullptr, const char* extra_page = nullptr) {
   std::map<uint16_t, Bytes> by_code;
   by_code[0] = font_info(info_name);
   by_code[10] = encode(line_feed(), "");
@@ -235,6 +367,14 @@ Font build_font(const std::vector<Glyph>& simplex, const char* info_name, bool t
   }
   const Glyph specials[3] = {degree(), plus_minus(), diameter()};
   for (const auto& [code, which] : symbol_codes) by_code[code] = encode(specials[which], "");
+  // Letters beyond ASCII at the page's positions and at their Unicode values above 255 (the
+  // symbols keep their places).
+  if (extra_page) {
+    for (const auto& [unicode, glyph] : *extras) {
+      const uint16_t code = unicode > 255 ? unicode : page_position(extra_page, unicode);
+      if (code > 127 && !by_code.count(code)) by_code[code] = encode(glyph, "");
+    }
+  }
   Font f;
   for (auto& [code, bytes] : by_code) f.shapes.emplace_back(code, std::move(bytes));
   return f;
@@ -392,11 +532,18 @@ int main(int argc, char** argv) {
 
   // The standalone fonts: DOS (code page 850) and Windows (1252) positions for degree,
   // plus-minus and diameter, and the shapes 1.1 positions 256-258 in both.
+  // They also carry the accented letters of their code page and the Greek alphabet, so that a
+  // drawing whose own fonts are missing still shows them.
+  auto greek = read_hershey(std::string(argv[2]) + "/greeks.jhf");
+  if (greek.size() < 95) die("greeks.jhf holds fewer than 95 glyphs");
+  const std::map<uint16_t, Glyph> extras = extra_letters(simplex, greek);
   write_file(dir + "/VVOEM.SHX",
              shx_file(build_font(simplex, "Vellview simplex OEM", false,
-                                 {{157, 2}, {241, 1}, {248, 0}, {256, 0}, {257, 1}, {258, 2}})));
+                                 {{157, 2}, {241, 1}, {248, 0}, {256, 0}, {257, 1}, {258, 2}}, &extras,
+                                 "CP850")));
   write_file(dir + "/VVANSI.SHX",
              shx_file(build_font(simplex, "Vellview simplex ANSI", false,
-                                 {{176, 0}, {177, 1}, {216, 2}, {256, 0}, {257, 1}, {258, 2}})));
+                                 {{176, 0}, {177, 1}, {216, 2}, {256, 0}, {257, 1}, {258, 2}}, &extras,
+                                 "CP1252")));
   return 0;
 }

@@ -1,0 +1,149 @@
+// See Snapshot.h.
+#include <windows.h>
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Vlr.h"
+#include "tests/app/win32/Snapshot.h"
+#include "tests/app/win32/DocAppFixture.h"
+#include "vector/Dwg.h"
+#include "vector/ToolkitSession.h"
+#include "vector/model/DwgFit.h"
+
+namespace {
+
+class CSnapshotApp : public CTestDocApp {
+ public:
+  CSnapshotApp(bool dark) : CTestDocApp(800, 600), m_bDark(dark) {}
+  BOOL InitInstance() override {
+    if (!InitDwgToolkitOnce(::GetModuleHandleA(nullptr)) || !CTestDocApp::InitInstance()) return FALSE;
+    m_pConfig->m_nDarkDWG = m_bDark ? 1 : 0;
+    m_pConfig->m_nXrefMissingWarning = 0;
+    return TRUE;
+  }
+
+ private:
+  bool m_bDark;
+};
+
+}  // namespace
+
+bool WriteSnapshotPng(const char* path, const SnapshotPicture& picture) {
+  const int width = picture.width, height = picture.height;
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) png_write_row(png, const_cast<uint8_t*>(picture.At(0, y)));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+SnapshotResult TakeSnapshot(const char* file, const SnapshotOptions& options, SnapshotPicture* out) {
+  *out = SnapshotPicture();
+  const int width = options.width, height = options.height;
+  vvtest::MessageBoxes::Install();
+  char cmdLine[1] = {0};
+  CSnapshotApp* app = new CSnapshotApp(options.dark);
+  if (!AfxWinInit(::GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL) || !app->InitInstance()) {
+    vvtest::DestroyTestDocApp(app);
+    return kSnapshotNoProgram;
+  }
+  const DWORD start = ::GetTickCount();
+  CDocument* opened = app->OpenDocumentFile(file);
+  vvtest::Pump(20);
+  CVLRDoc* doc = opened && opened->IsKindOf(RUNTIME_CLASS(CVLRDoc)) ? static_cast<CVLRDoc*>(opened) : nullptr;
+  if (!doc || !doc->IsVector() || !doc->m_pDwg) {
+    out->boxes = vvtest::MessageBoxes::Get().texts;
+    vvtest::DestroyTestDocApp(app);
+    return kSnapshotNoDrawing;
+  }
+  CDwg* dwg = doc->m_pDwg;
+  if (options.paper) {
+    if (dwg->HasViewports())
+      dwg->SetViewMode(kDwgPaperSpace);
+    else
+      out->note = "no paper space: model space shown";
+  }
+  const DWORD opened_at = ::GetTickCount();
+  POSITION pos = doc->GetFirstViewPosition();
+  CView* view = pos ? doc->GetNextView(pos) : nullptr;
+
+  // The whole drawing, fitted into the picture with a margin of 2 pixels, centred.
+  RECT extent;
+  dwg->GetExtentsRect(&extent);
+  const double ew = double(extent.right - extent.left), eh = double(extent.bottom - extent.top);
+  const double k = ew > 0 && eh > 0 ? std::min((width - 4) / ew, (height - 4) / eh) : 1.0;
+  int w = ew > 0 ? int(ew * k + 0.5) : width - 4, h = eh > 0 ? int(eh * k + 0.5) : height - 4;
+  w = std::max(1, std::min(w, width));
+  h = std::max(1, std::min(h, height));
+
+  BITMAPINFO bmi = {};
+  bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+  bmi.bmiHeader.biWidth = width;
+  bmi.bmiHeader.biHeight = -height;  // top row first
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 24;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC screen = ::GetDC(nullptr);
+  HBITMAP bitmap = ::CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  CDC memory;
+  const bool made = bitmap && memory.Attach(::CreateCompatibleDC(screen));
+  ::ReleaseDC(nullptr, screen);
+  if (!made) {
+    if (bitmap) ::DeleteObject(bitmap);
+    vvtest::DestroyTestDocApp(app);
+    return kSnapshotNoBitmap;
+  }
+  HGDIOBJ old = ::SelectObject(memory.m_hDC, bitmap);
+  memory.FillSolidRect(0, 0, width, height, options.dark ? RGB(0, 0, 0) : RGB(255, 255, 255));
+  dwg->DiscardCachedBitmap(TRUE);
+  // The pass draws at (0, 0) of its target: the picture's margin goes through the origin.
+  ::SetViewportOrgEx(memory.m_hDC, (width - w) / 2, (height - h) / 2, nullptr);
+  dwg->Draw(&memory, CRect(0, 0, w, h), extent, view, TRUE);
+  ::SetViewportOrgEx(memory.m_hDC, 0, 0, nullptr);
+  ::GdiFlush();
+  const DWORD drawn_at = ::GetTickCount();
+
+  const int stride = (width * 3 + 3) / 4 * 4;
+  const uint8_t* pixels = static_cast<const uint8_t*>(bits);
+  const uint8_t paper = options.dark ? 0 : 255;
+  out->width = width;
+  out->height = height;
+  out->rgb.resize(size_t(width) * size_t(height) * 3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = pixels + size_t(y) * size_t(stride) + size_t(x) * 3;
+      uint8_t* q = &out->rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+      q[0] = p[2];
+      q[1] = p[1];
+      q[2] = p[0];
+      if (p[0] != paper || p[1] != paper || p[2] != paper) ++out->ink;
+    }
+  ::SelectObject(memory.m_hDC, old);
+  ::DeleteDC(memory.Detach());
+  ::DeleteObject(bitmap);
+  out->open_ms = opened_at - start;
+  out->draw_ms = drawn_at - opened_at;
+  out->boxes = vvtest::MessageBoxes::Get().texts;
+  if (doc->m_pVlr) doc->m_pVlr->m_bModified = FALSE;
+  vvtest::DestroyTestDocApp(app);
+  return kSnapshotDrawn;
+}

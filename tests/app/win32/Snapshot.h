@@ -1,0 +1,37 @@
+// The picture a user sees of a drawing, made by the program's own road: the file is opened as a
+// document of the program (its open road, with the toolkit's resources and the imaging library)
+// and its drawing is drawn through CDwg::Draw into a memory device context with the program's
+// callbacks, palette, TrueType text, raster images and fonts, fitted into the picture with a
+// margin of 2 pixels, on white paper (black with the setting "DarkDWG"). Message boxes are
+// answered and kept, never shown; a missing external reference is drawn as nothing, without the
+// question. Used by vv_snapshot.exe and by the tests of what the program shows.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SnapshotOptions {
+  int width = 1600;
+  int height = 1200;
+  bool paper = false;  // the drawing's paper space, when it has one
+  bool dark = false;   // the setting "DarkDWG"
+};
+
+struct SnapshotPicture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;  // top row first, 3 bytes a pixel
+  long ink = 0;              // pixels not of the paper's colour
+  unsigned long open_ms = 0, draw_ms = 0;
+  std::vector<std::string> boxes;  // texts of the message boxes answered
+  std::string note;                // what was not as asked (no paper space)
+  const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+};
+
+enum SnapshotResult { kSnapshotDrawn = 0, kSnapshotNoProgram = 1, kSnapshotNoDrawing = 2, kSnapshotNoBitmap = 3 };
+
+// Starts the program's application for the one file, draws it and closes everything again.
+SnapshotResult TakeSnapshot(const char* file, const SnapshotOptions& options, SnapshotPicture* out);
+bool WriteSnapshotPng(const char* path, const SnapshotPicture& picture);

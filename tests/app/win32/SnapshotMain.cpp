@@ -1,0 +1,56 @@
+// vv_snapshot: a drawing as the program shows it, written as a PNG file, so that what the
+// program shows can be measured and compared (see Snapshot.h).
+//   vv_snapshot.exe FILE OUT.png [--paper] [--size WxH] [--dark]
+// Prints "vv_snapshot: FILE open MS draw MS ink N boxes N" (then each box's text) and returns 0;
+// 1 for wrong arguments or when the program does not start, 2 when the file is no drawing, 3
+// when the picture could not be made or written.
+#include <cstdio>
+#include <cstring>
+
+#include "tests/app/win32/Snapshot.h"
+
+int main(int argc, char** argv) {
+  const char* file = nullptr;
+  const char* out = nullptr;
+  SnapshotOptions options;
+  bool bad = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--paper")) {
+      options.paper = true;
+    } else if (!std::strcmp(argv[i], "--dark")) {
+      options.dark = true;
+    } else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
+      bad = bad || std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2;
+    } else if (!file) {
+      file = argv[i];
+    } else if (!out) {
+      out = argv[i];
+    } else {
+      bad = true;
+    }
+  }
+  if (bad || !file || !out || options.width < 16 || options.height < 16 || options.width > 10000 ||
+      options.height > 10000) {
+    std::fprintf(stderr, "usage: vv_snapshot FILE OUT.png [--paper] [--size WxH] [--dark]\n");
+    return 1;
+  }
+  SnapshotPicture picture;
+  const SnapshotResult result = TakeSnapshot(file, options, &picture);
+  for (const std::string& text : picture.boxes) std::printf("box: %s\n", text.c_str());
+  if (result == kSnapshotNoProgram) {
+    std::fprintf(stderr, "vv_snapshot: the program did not start\n");
+    return 1;
+  }
+  if (result == kSnapshotNoDrawing) {
+    std::fprintf(stderr, "vv_snapshot: %s: not opened as a drawing\n", file);
+    return 2;
+  }
+  if (result != kSnapshotDrawn || !WriteSnapshotPng(out, picture)) {
+    std::fprintf(stderr, "vv_snapshot: %s: no picture written\n", out);
+    return 3;
+  }
+  if (!picture.note.empty()) std::fprintf(stderr, "vv_snapshot: %s: %s\n", file, picture.note.c_str());
+  std::printf("vv_snapshot: %s open %lu draw %lu ink %ld boxes %u\n", file, picture.open_ms, picture.draw_ms,
+              picture.ink, unsigned(picture.boxes.size()));
+  return 0;
+}

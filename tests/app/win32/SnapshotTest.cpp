@@ -1,0 +1,337 @@
+// What the program shows of drawings, through its own road (the document's open road, CDwg::Draw
+// with the program's callbacks, palette, fonts and imaging library; Snapshot.h), under Wine:
+// raster images of several formats inside a drawing, and drawings of the shared test set
+// against small expectations checked by hand (ink in given places, colours of given pixels).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/app/win32/Snapshot.h"
+#include "tests/framework/win32/WinTestSupport.h"
+#include "TestData.h"
+
+namespace {
+
+
+// Where the drawing's frame (the outermost ink) lies in the picture: drawing units map onto it.
+struct Frame {
+  int left = -1, top = -1, right = -1, bottom = -1;
+  double x0 = 0, y0 = 0, x1 = 1, y1 = 1;  // the drawing's coordinates of the frame
+  int X(double x) const { return left + int((x - x0) / (x1 - x0) * (right - left) + 0.5); }
+  int Y(double y) const { return bottom - int((y - y0) / (y1 - y0) * (bottom - top) + 0.5); }
+};
+
+Frame FindFrame(const SnapshotPicture& p, uint8_t paper) {
+  Frame f;
+  f.left = p.width;
+  f.top = p.height;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const uint8_t* c = p.At(x, y);
+      if (c[0] == paper && c[1] == paper && c[2] == paper) continue;
+      f.left = std::min(f.left, x);
+      f.right = std::max(f.right, x);
+      f.top = std::min(f.top, y);
+      f.bottom = std::max(f.bottom, y);
+    }
+  return f;
+}
+
+std::string Rgb(const uint8_t* c) {
+  char s[32];
+  std::snprintf(s, sizeof s, "(%d, %d, %d)", c[0], c[1], c[2]);
+  return s;
+}
+
+// Some pixel of the square of radius r about (x, y) is of the colour, within the tolerance.
+bool Near(const SnapshotPicture& p, int x, int y, int r, int red, int green, int blue, int tolerance) {
+  for (int yy = y - r; yy <= y + r; ++yy)
+    for (int xx = x - r; xx <= x + r; ++xx) {
+      if (xx < 0 || yy < 0 || xx >= p.width || yy >= p.height) continue;
+      const uint8_t* c = p.At(xx, yy);
+      if (std::abs(c[0] - red) <= tolerance && std::abs(c[1] - green) <= tolerance &&
+          std::abs(c[2] - blue) <= tolerance)
+        return true;
+    }
+  return false;
+}
+
+// --- raster images ---------------------------------------------------------------------------
+
+struct ImageFile {
+  const char* name;
+  int width, height;  // pixels
+  double x, y, w;     // lower-left corner and width in drawing units
+};
+
+// A release 2000 DXF with a frame (0, 0)-(620, 300), red squares (SOLIDs) at the given places,
+// drawn first, and one IMAGE per file over them.
+std::string WriteImageDrawing(const char* name, const std::vector<ImageFile>& images,
+                              const std::vector<std::pair<double, double>>& squares) {
+  const std::string path = vvtest::TempDir() + name;
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fprintf(f,
+               "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$EXTMIN\n10\n0.0\n20\n0.0\n30\n0.0\n"
+               "9\n$EXTMAX\n10\n620.0\n20\n300.0\n30\n0.0\n0\nENDSEC\n"
+               "0\nSECTION\n2\nCLASSES\n"
+               "0\nCLASS\n1\nIMAGE\n2\nAcDbRasterImage\n3\nVellview test\n90\n127\n280\n0\n281\n1\n"
+               "0\nCLASS\n1\nIMAGEDEF\n2\nAcDbRasterImageDef\n3\nVellview test\n90\n0\n280\n0\n281\n0\n"
+               "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n");
+  const double frame[5][2] = {{0, 0}, {620, 0}, {620, 300}, {0, 300}, {0, 0}};
+  int handle = 0x100;
+  for (int i = 0; i < 4; ++i)
+    std::fprintf(f, "0\nLINE\n5\n%X\n8\n0\n62\n7\n10\n%g\n20\n%g\n30\n0.0\n11\n%g\n21\n%g\n31\n0.0\n", handle++,
+                 frame[i][0], frame[i][1], frame[i + 1][0], frame[i + 1][1]);
+  for (const auto& s : squares)
+    std::fprintf(f,
+                 "0\nSOLID\n5\n%X\n8\n0\n62\n1\n10\n%g\n20\n%g\n30\n0.0\n11\n%g\n21\n%g\n31\n0.0\n"
+                 "12\n%g\n22\n%g\n32\n0.0\n13\n%g\n23\n%g\n33\n0.0\n",
+                 handle++, s.first - 5, s.second - 5, s.first + 5, s.second - 5, s.first - 5, s.second + 5,
+                 s.first + 5, s.second + 5);
+  const int first_def = 0x200;
+  for (size_t i = 0; i < images.size(); ++i) {
+    const ImageFile& m = images[i];
+    const double u = m.w / m.width;
+    std::fprintf(f,
+                 "0\nIMAGE\n5\n%X\n100\nAcDbEntity\n8\n0\n100\nAcDbRasterImage\n90\n0\n"
+                 "10\n%g\n20\n%g\n30\n0.0\n11\n%.12g\n21\n0.0\n31\n0.0\n12\n0.0\n22\n%.12g\n32\n0.0\n"
+                 "13\n%d\n23\n%d\n340\n%X\n70\n7\n280\n0\n281\n50\n282\n50\n283\n0\n",
+                 handle++, m.x, m.y, u, u, m.width, m.height, first_def + int(i));
+  }
+  std::fprintf(f, "0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n");
+  for (size_t i = 0; i < images.size(); ++i) {
+    const ImageFile& m = images[i];
+    std::fprintf(f,
+                 "0\nIMAGEDEF\n5\n%X\n100\nAcDbRasterImageDef\n90\n0\n1\n%s\n10\n%d\n20\n%d\n11\n1.0\n21\n1.0\n"
+                 "280\n1\n281\n0\n",
+                 first_def + int(i), vvtest::TestDataPath(std::string("raster/") + m.name).c_str(), m.width, m.height);
+  }
+  std::fputs("0\nENDSEC\n0\nEOF\n", f);
+  std::fclose(f);
+  return path;
+}
+
+// A bitonal scan (TIFF G4, CALS) and a photo (JPEG) as IMAGE entities: the scan's ink is drawn
+// in the view's ink colour and its paper not at all (what lies under it shows), the photo in its
+// own colours except where it is as white as the paper. The images are not clipped here.
+TEST(SnapshotImages, FormatsOfTheImagingLibraryAreDrawn) {
+  VV_REQUIRE_TESTDATA();
+  const std::vector<ImageFile> images = {
+      {"sheet_a4_300dpi_g4.tif", 2480, 3508, 0, 0, 200},
+      {"sheet_a4_300dpi.cal", 2480, 3508, 210, 0, 200},
+      {"photo_640x480.jpg", 640, 480, 420, 0, 200},
+  };
+  const double sheet_h = 200.0 * 3508 / 2480, photo_h = 150;
+  // Red squares under paper (the sheets' empty upper left, the photo's white middle) and under
+  // the photo's orange foot.
+  const std::vector<std::pair<double, double>> squares = {
+      {0.15 * 200, 0.8 * sheet_h}, {210 + 0.15 * 200, 0.8 * sheet_h}, {520, 0.5 * photo_h}, {460, 0.05 * photo_h}};
+  const std::string path = WriteImageDrawing("vv_snapshot_images.dxf", images, squares);
+  struct Look {
+    bool dark;
+    int ink[3], paper[3];
+  } const looks[] = {{false, {0, 0, 0}, {255, 255, 255}}, {true, {255, 255, 255}, {0, 0, 0}}};
+  for (const Look& look : looks) {
+    SCOPED_TRACE(look.dark ? "DarkDWG" : "light");
+    SnapshotOptions options;
+    options.width = 1250;
+    options.height = 610;
+    options.dark = look.dark;
+    SnapshotPicture p;
+    ASSERT_EQ(TakeSnapshot(path.c_str(), options, &p), kSnapshotDrawn);
+    EXPECT_TRUE(p.boxes.empty()) << p.boxes.front();
+    Frame f = FindFrame(p, uint8_t(look.paper[0]));
+    f.x1 = 620;
+    f.y1 = 300;
+    ASSERT_GT(f.right - f.left, 1000);
+    for (int sheet = 0; sheet < 2; ++sheet) {
+      SCOPED_TRACE(images[size_t(sheet)].name);
+      const double x0 = images[size_t(sheet)].x;
+      // The cross of the sheet's middle, its vertical stroke a fifth of the sheet above centre.
+      EXPECT_TRUE(Near(p, f.X(x0 + 100), f.Y(0.7 * sheet_h), 3, look.ink[0], look.ink[1], look.ink[2], 0))
+          << "no ink on the cross";
+      // Its border, just inside the sheet's left edge, halfway up.
+      EXPECT_TRUE(Near(p, f.X(x0 + 0.04 * 200), f.Y(0.5 * sheet_h), 3, look.ink[0], look.ink[1], look.ink[2], 0))
+          << "no ink on the border";
+      // Paper is not drawn: the red square under it shows.
+      const uint8_t* under = p.At(f.X(x0 + 0.15 * 200), f.Y(0.8 * sheet_h));
+      EXPECT_TRUE(Near(p, f.X(x0 + 0.15 * 200), f.Y(0.8 * sheet_h), 0, 255, 0, 0, 0)) << Rgb(under);
+    }
+    // The photo: dark blue at its top right, orange at its foot (over the square), its white
+    // middle not drawn on white paper (and drawn on a dark screen, where it is no paper).
+    EXPECT_TRUE(Near(p, f.X(420 + 0.85 * 200), f.Y(0.95 * photo_h), 2, 21, 14, 117, 30))
+        << Rgb(p.At(f.X(420 + 0.85 * 200), f.Y(0.95 * photo_h)));
+    EXPECT_TRUE(Near(p, f.X(460), f.Y(0.05 * photo_h), 0, 233, 151, 10, 30)) << Rgb(p.At(f.X(460), f.Y(0.05 * photo_h)));
+    if (::testing::Test::HasFailure())
+      WriteSnapshotPng((vvtest::TempDir() + (look.dark ? "vv_snapshot_images_dark.png" : "vv_snapshot_images.png")).c_str(), p);
+    const int middle = look.dark ? 255 : 0;
+    EXPECT_TRUE(Near(p, f.X(520), f.Y(0.5 * photo_h), 0, 255, middle, middle, look.dark ? 8 : 0))
+        << Rgb(p.At(f.X(520), f.Y(0.5 * photo_h)));
+  }
+  ::DeleteFileA(path.c_str());
+}
+
+// --- paragraph text ---------------------------------------------------------------------------
+
+// The bands of rows with ink, top to bottom: the lines of text a picture shows.
+std::vector<std::pair<int, int>> InkBands(const SnapshotPicture& p) {
+  std::vector<std::pair<int, int>> bands;
+  for (int y = 0; y < p.height; ++y) {
+    bool ink = false;
+    for (int x = 0; x < p.width && !ink; ++x) ink = p.At(x, y)[0] != 255 || p.At(x, y)[1] != 255;
+    if (!ink) continue;
+    if (!bands.empty() && bands.back().second == y - 1)
+      bands.back().second = y;
+    else
+      bands.push_back({y, y});
+  }
+  return bands;
+}
+
+// The columns of a band of rows that hold ink: first and last.
+std::pair<int, int> InkColumns(const SnapshotPicture& p, std::pair<int, int> band) {
+  std::pair<int, int> c{p.width, -1};
+  for (int y = band.first; y <= band.second; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if (p.At(x, y)[0] != 255 || p.At(x, y)[1] != 255) {
+        c.first = std::min(c.first, x);
+        c.second = std::max(c.second, x);
+      }
+  return c;
+}
+
+// A paragraph text in a TrueType style (a face the Wine prefix has) keeps its paragraph break:
+// "INSERTED\PBLOCK" is two lines, the first the wider, both starting at the left.
+TEST(SnapshotText, TrueTypeParagraphKeepsItsLines) {
+  const std::string path = vvtest::TempDir() + "vv_snapshot_mtext.dxf";
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs(
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n"
+      "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nSTYLE\n5\n3\n70\n1\n"
+      "0\nSTYLE\n5\n11\n2\nSANS\n70\n0\n40\n0.0\n41\n1.0\n50\n0.0\n71\n0\n42\n2.5\n3\nDejaVuSans.ttf\n4\n\n"
+      "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+      "0\nMTEXT\n5\n100\n8\n0\n10\n0.0\n20\n40.0\n30\n0.0\n40\n10.0\n41\n0.0\n71\n1\n72\n1\n"
+      "1\nINSERTED\\PBLOCK\n7\nSANS\n0\nENDSEC\n0\nEOF\n",
+      f);
+  std::fclose(f);
+  SnapshotOptions options;
+  options.width = 800;
+  options.height = 400;
+  SnapshotPicture p;
+  ASSERT_EQ(TakeSnapshot(path.c_str(), options, &p), kSnapshotDrawn);
+  const std::vector<std::pair<int, int>> bands = InkBands(p);
+  ASSERT_EQ(bands.size(), 2u) << "lines of text";
+  const auto first = InkColumns(p, bands[0]), second = InkColumns(p, bands[1]);
+  EXPECT_GT(first.second - first.first, second.second - second.first);
+  EXPECT_NEAR(first.first, second.first, 8) << "both lines start at the left";
+  ::DeleteFileA(path.c_str());
+}
+
+// A text of one character in a style whose shape font is nowhere to be found (the program's
+// substitute stands in) and the picture's ink.
+long InkOfCharacter(const char* character) {
+  const std::string path = vvtest::TempDir() + "vv_snapshot_character.dxf";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fprintf(f,
+               "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_1252\n"
+               "9\n$EXTMIN\n10\n-5.0\n20\n-5.0\n30\n0.0\n9\n$EXTMAX\n10\n15.0\n20\n15.0\n30\n0.0\n0\nENDSEC\n"
+               "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nSTYLE\n5\n3\n70\n1\n"
+               "0\nSTYLE\n5\n11\n2\nROMAN\n70\n0\n40\n0.0\n41\n1.0\n50\n0.0\n71\n0\n42\n2.5\n3\nnowhere.shx\n4\n\n"
+               "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+               "0\nLINE\n5\n90\n8\n0\n10\n-5.0\n20\n-5.0\n30\n0.0\n11\n15.0\n21\n15.0\n31\n0.0\n"
+               "0\nTEXT\n5\n100\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n40\n10.0\n1\n%s\n7\nROMAN\n0\nENDSEC\n0\nEOF\n",
+               character);
+  std::fclose(f);
+  SnapshotOptions options;
+  options.width = 200;
+  options.height = 200;
+  SnapshotPicture p;
+  const SnapshotResult result = TakeSnapshot(path.c_str(), options, &p);
+  ::DeleteFileA(path.c_str());
+  return result == kSnapshotDrawn ? p.ink : -1;
+}
+
+// Letters beyond ASCII (accented Latin of the drawing's code page, the section sign, sharp s and
+// Greek written as \U+) are drawn as themselves, not as the question mark a font without them
+// gives.
+TEST(SnapshotText, LettersBeyondAsciiAreNotQuestionMarks) {
+  const long question = InkOfCharacter("?");
+  ASSERT_GT(question, 0);
+  const char* const letters[] = {"\xE9", "\xC5", "\xF6", "\xA7", "\xDF", "\\U+03B1", "\\U+03A9"};
+  for (const char* letter : letters) {
+    SCOPED_TRACE(letter);
+    const long ink = InkOfCharacter(letter);
+    EXPECT_GT(ink, 0);
+    EXPECT_NE(ink, question) << "drawn as a question mark";
+  }
+}
+
+// --- the shared drawings ----------------------------------------------------------------------
+
+// Drawings of the shared set, drawn as a user sees them, against what a person checked in their
+// pictures: the colour of given places (as fractions of the picture) and the lines of text.
+struct SpotCheck {
+  double fx, fy;  // place in the picture, fractions of its width and height
+  int radius;     // pixels around it that may hold the colour
+  int red, green, blue;
+};
+struct SharedDrawingCase {
+  const char* file;
+  int text_lines;  // bands of ink rows; -1: not counted
+  std::vector<SpotCheck> spots;
+};
+
+TEST(SnapshotTestData, SharedDrawingsLookAsCheckedByHand) {
+  VV_REQUIRE_TESTDATA();
+  const SharedDrawingCase cases[] = {
+      // One paragraph text wrapped at its reference width into two lines.
+      {"dwg/2000_Text.dwg", 2, {{0.5, 0.3, 0, 255, 255, 255}}},
+      // The filled solid and the wide trace are black, the space between the entities white.
+      {"dwg/r10_entities.dwg", -1,
+       {{0.70, 0.75, 2, 0, 0, 0}, {0.256, 0.452, 2, 0, 0, 0}, {0.5, 0.4, 0, 255, 255, 255}}},
+      // A yellow construction line (colour 2) and cyan polylines (colour 4).
+      {"dxf/example_2000.dxf", -1, {{0.81, 0.5, 4, 255, 255, 0}, {0.165, 0.25, 4, 0, 255, 255}}},
+  };
+  SnapshotOptions options;
+  options.width = 800;
+  options.height = 600;
+  for (const SharedDrawingCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    SnapshotPicture p;
+    ASSERT_EQ(TakeSnapshot(vvtest::TestDataPath(c.file).c_str(), options, &p), kSnapshotDrawn);
+    if (c.text_lines >= 0) {
+      EXPECT_EQ(int(InkBands(p).size()), c.text_lines) << "lines of text";
+    }
+    for (const SpotCheck& k : c.spots) {
+      const int x = int(k.fx * p.width), y = int(k.fy * p.height);
+      EXPECT_TRUE(Near(p, x, y, k.radius, k.red, k.green, k.blue, 0)) << "at " << x << ", " << y << ": " << Rgb(p.At(x, y));
+    }
+  }
+}
+
+// Every drawing and plot file of the shared set is drawn by the program's road, into a small
+// picture: none is refused and none ends the program. (Some hold nothing in the space they
+// show: ink is not asked for here.)
+TEST(SnapshotTestData, EveryDrawingIsDrawn) {
+  VV_REQUIRE_TESTDATA();
+  std::vector<std::string> files = vvtest::TestDataDrawings();
+  for (const std::string& f : vvtest::TestDataFiles("hpgl"))
+    if (f.find(".json") == std::string::npos) files.push_back("hpgl/" + f);
+  ASSERT_FALSE(files.empty());
+  SnapshotOptions options;
+  options.width = 400;
+  options.height = 300;
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    SnapshotPicture p;
+    EXPECT_EQ(TakeSnapshot(vvtest::TestDataPath(f).c_str(), options, &p), kSnapshotDrawn);
+  }
+}
+
+}  // namespace
