@@ -99,6 +99,10 @@ class CGXGridParam : public CObject {
   // the sender's splitter window would (this program has none).
   BOOL m_bZoomAllViews = TRUE;
   WORD m_nInvertCurrentCell = 2;
+  // The current cell's frame: switched off altogether, or drawn always (0) or only while the grid
+  // has the focus (2; any other mode draws none). Not stored with the layout.
+  BOOL m_bHideCurrentCellFrame = FALSE;
+  WORD m_nCurrentCellFrameMode = 2;
   WORD m_nPreload = 0;
   ROWCOL m_nHeaderRows = 0;
   ROWCOL m_nHeaderCols = 0;

@@ -3,6 +3,7 @@
 #include "GXGridState.h"
 
 #include "GXControlFactory.h"
+#include "GXTextLayout.h"
 
 // The window-system half of the start-up (GXGridStateWin.cpp, or nothing natively).
 void GXInitWindowSystem(GX_GRID_STATE* pState);
@@ -60,6 +61,9 @@ void GX_GRID_STATE::Init(int /*nValue*/, CGXAbstractControlFactory* pFactory, in
   if (m_pControlFactory != nullptr)
     m_pControlFactory->InstallLibraryFeatures();
   LoadTexts();
+  // The pattern table: a hatch value per fill pattern (none of them is a system hatch) and the
+  // pattern's bitmap, which the window-system half makes.
+  m_patternHatches.assign(GX_PATTERN_COUNT, 0);
   GXInitWindowSystem(this);
   GXGetSysColorState()->Refresh();
   m_bInitDone = TRUE;

@@ -4,7 +4,9 @@
 
 #include "GXControlFactory.h"
 #include "GXFont.h"
+#include "GXDrawingWin.h"
 #include "GXGridState.h"
+#include "GXTextLayout.h"
 #include "GXGridWnd.h"
 #include "GXTabWnd.h"
 
@@ -156,6 +158,10 @@ void GXInitWindowSystem(GX_GRID_STATE* pState) {
   RegisterPlain(hInst, "GXWND", CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
   RegisterPlain(hInst, "GXNDBLCLKSWND", CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW);
   RegisterPlain(hInst, "GxMdiFrame", CS_GLOBALCLASS | CS_DBLCLKS);
+  // The fill patterns' monochrome bitmaps, shared by every grid's pattern brushes.
+  pState->m_patternBitmaps.resize(GX_PATTERN_COUNT);
+  for (int i = 0; i < GX_PATTERN_COUNT; ++i)
+    pState->m_patternBitmaps[(size_t)i] = reinterpret_cast<UINT_PTR>(GXGetPatternBitmap(i));
 }
 
 void GXEnumSystemFaces(CGXFaceNameTable* pTable) {

@@ -72,6 +72,15 @@ GXTEXTMETRICS CGXGdiSurface::GetTextMetrics() {
   return m_metrics;
 }
 
+BOOL CGXGdiSurface::DrawDib(void* hDIB, int nKind, const CRect& rect, int nMode, UINT nFlags) {
+  return GXDrawDib(m_hDC, hDIB, nKind, rect, nMode, nFlags);
+}
+
+void CGXGdiSurface::SetRtlReading(BOOL bRtl) {
+  const UINT nAlign = ::GetTextAlign(m_hDC);
+  ::SetTextAlign(m_hDC, bRtl ? (nAlign | TA_RTLREADING) : (nAlign & ~(UINT)TA_RTLREADING));
+}
+
 BOOL CGXGdiSurface::IsRtlReading() { return (::GetTextAlign(m_hDC) & TA_RTLREADING) != 0; }
 
 void CGXGdiSurface::FillRect(const CRect& rect, DWORD rgb) {

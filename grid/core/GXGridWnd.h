@@ -42,6 +42,8 @@ class CGXGdiSurface : public CGXGridSurface {
   void FillInterior(const CRect& rect, const CGXInteriorFill& interior) override;
   void DrawBorderLine(const CGXBorderLine& line, const CRect& strip, int nSide) override;
   void SetClipRect(const CRect* pRect) override;
+  BOOL DrawDib(void* hDIB, int nKind, const CRect& rect, int nMode, UINT nFlags) override;
+  void SetRtlReading(BOOL bRtl) override;
   // Puts back the font the context had, so that the cached fonts can be deleted.
   void RestoreFont();
   // The device context drawn into (cells that render through the window system need it); not owned.
