@@ -77,7 +77,11 @@ void CGXStatic::DrawStaticText(CGXGridSurface& surface, const CRect& rect, const
 }
 
 void CGXStatic::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
-  DrawStaticText(surface, rect, CGXControl::GetControlText(nRow, nCol, style), style);
+  const CGXGridParam* pParam = m_pGrid->GetParam();
+  const BOOL bStored = pParam != nullptr && (pParam->m_nDisplayOptions & GX_SHOW_STORED_VALUES) != 0;
+  DrawStaticText(surface, rect,
+                 bStored ? m_pGrid->ReadStoredCellValue(nRow, nCol) : CGXControl::GetControlText(nRow, nCol, style),
+                 style);
   CGXControl::Draw(surface, rect, nRow, nCol, style);
 }
 

@@ -52,6 +52,12 @@ class CGXGridSurface : public CGXTextMeasurer {
     (void)hDIB, (void)nKind, (void)rect, (void)nMode, (void)nFlags;
     return FALSE;
   }
+  // Part of a packed device-independent bitmap (header, colour table and bits, as a bitmap resource
+  // holds them; source top-down) stretched into a rectangle; FALSE when the surface draws no bitmaps.
+  virtual BOOL DrawPackedDib(const BYTE* pBytes, DWORD nSize, const CRect& source, const CRect& dest) {
+    (void)pBytes, (void)nSize, (void)source, (void)dest;
+    return FALSE;
+  }
   // Right-to-left reading order for the text drawn next, and back.
   virtual void SetRtlReading(BOOL bRtl) { (void)bRtl; }
 };

@@ -128,10 +128,11 @@ void CGXGridCore::DrawCell(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
   }
   const CGXStyle& style = bMono ? mono : cellStyle;
   if (nRow <= hr || nCol <= hc) {
-    // A header cell is drawn by its control (the header cell's button look, marks and pictures), with
-    // the row number or column letters as its text when it has none of its own.
+    // A header cell is drawn by the header control (its button look, marks and pictures), with the row
+    // number or column letters as its text when it has none of its own.
+    static const GXCONTROLCLASS kHeaderClass = {"CGXHeader", nullptr};
     CGXControl* pHeaderControl = GetRegisteredControl(style);
-    if (pHeaderControl != nullptr) {
+    if (pHeaderControl != nullptr && pHeaderControl->IsKindOf(&kHeaderClass)) {
       CGXStyle header(style);
       if (!header.GetInclude(CGXStyle::gxValue) || header.GetValue().IsEmpty())
         header.SetValue(GetHeaderText(nRow, nCol));

@@ -76,6 +76,10 @@ BOOL CGXGdiSurface::DrawDib(void* hDIB, int nKind, const CRect& rect, int nMode,
   return GXDrawDib(m_hDC, hDIB, nKind, rect, nMode, nFlags);
 }
 
+BOOL CGXGdiSurface::DrawPackedDib(const BYTE* pBytes, DWORD nSize, const CRect& source, const CRect& dest) {
+  return GXDrawPackedDib(m_hDC, pBytes, nSize, dest, GX_DIB_STRETCHED, 0, &source);
+}
+
 void CGXGdiSurface::SetRtlReading(BOOL bRtl) {
   const UINT nAlign = ::GetTextAlign(m_hDC);
   ::SetTextAlign(m_hDC, bRtl ? (nAlign | TA_RTLREADING) : (nAlign & ~(UINT)TA_RTLREADING));
