@@ -159,6 +159,9 @@ void CGXGridWnd::SetUpGrid() {
   SetScrollBarMode(GX_SBVERT, (dwStyle & WS_VSCROLL) ? 10 : 0, FALSE);
   SetScrollBarMode(GX_SBHORZ, (dwStyle & WS_HSCROLL) ? 10 : 0, FALSE);
   InitialSetUp();
+  // Every grid window scrolls by the plug-in while the user drags or holds a key past its edge.
+  if (m_hWnd != nullptr)
+    AttachAutoScrollPlugin();
 }
 
 void CGXGridWnd::DrawGrid(HDC hDC, const CRect& clip) {

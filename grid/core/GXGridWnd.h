@@ -151,6 +151,7 @@ class CGXGridWnd : public CWnd, public CGXGridCore {
   void AddPluginComponent(CGXPluginComponent* pPlugin);
   // Attaches the auto-scroll plug-in once; it takes over the auto-scroll timer's steps.
   void AttachAutoScrollPlugin();
+  CGXPluginComponent* GetAutoScrollPlugin() const { return m_pAutoScrollPlugin; }
 
   // Set for a grid window object that the "CGXGridWnd" window class made: it deletes itself.
   BOOL m_bAutoDelete = FALSE;
