@@ -96,7 +96,7 @@ void CGXHeader::DrawCurrentCellFrame(CGXGridSurface& surface, const CRect& rect)
 BOOL CGXHeader::GetMarkEditHeader(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
   if (CGXControl::GetMarkEditHeader(nRow, nCol, style))
     return TRUE;
-  const CGXGridParam* pParam = m_pGrid->GetParam();
+  CGXGridParam* pParam = m_pGrid->GetParam();
   if (pParam == nullptr || !pParam->m_bHeaderMarking)
     return FALSE;
   for (POSITION pos = pParam->m_selection.GetHeadPosition(); pos != nullptr;) {

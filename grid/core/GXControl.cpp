@@ -357,7 +357,7 @@ void CGXControl::DrawBackground(CGXGridSurface& surface, const CRect& rect, cons
         fill.SetColor(0).SetBackColor(0xFFFFFF);
       surface.FillInterior(rect, fill);
     } else if (interior.GetBrushStyle() == 0) {
-      surface.FillRect(rect, bMono ? 0xFFFFFF : interior.GetColor() & 0xFFFFFF);
+      surface.FillRect(rect, bMono ? (DWORD)0xFFFFFF : interior.GetColor() & 0xFFFFFF);
     } else {
       surface.FillInterior(rect, interior);
     }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 // Every character 7 pixels wide; lines 14 high with 2 of leading.
@@ -87,7 +89,8 @@ class FixedBitmaps : public CGXDIBPlatform {
  public:
   void* LoadDIBResource(LPCTSTR pszName, UINT nId, int& nKind) override {
     nKind = gxDibObject;
-    return pszName == nullptr && nId == 7 ? reinterpret_cast<void*>(0x700) : nullptr;
+    const bool bSeven = pszName != nullptr ? std::string(pszName) == "7" : nId == 7;
+    return bSeven ? reinterpret_cast<void*>(0x700) : nullptr;
   }
   void FreeDIB(void*, int) override {}
   BOOL ReadHeader(void*, int, LONG& w, LONG& h, int& c) override {
