@@ -204,10 +204,10 @@ CGXBlockCmd::~CGXBlockCmd() {
   m_subCommands.RemoveAll();
 }
 
-// A step that is broken off (the user cancels a long sub-step, memory runs out) leaves the sub-commands
-// that finished applied: they are dropped from this block, whose remaining steps are still to be run, and
-// their reverse commands stay in the reverse block, so both lists describe the grid as it now stands. A
-// reverse block that caught nothing is taken off its list again.
+// A step that fails or is broken off (the user cancels a long sub-step, memory runs out) leaves the
+// sub-commands that finished applied: they are dropped from this block, whose remaining steps are still
+// to be run, and their reverse commands stay in the reverse block, so both lists describe the grid as it
+// now stands. A reverse block that caught nothing is taken off its list again.
 void CGXBlockCmd::KeepUnfinishedSteps(int nFinished, CObList* pTarget, CGXBlockCmd* pReverse) {
   for (int i = 0; i < nFinished && !m_subCommands.IsEmpty(); ++i)
     delete m_subCommands.RemoveHead();
@@ -276,12 +276,8 @@ BOOL CGXBlockCmd::Execute(CGXGridCore* pGrid, int nMode) {
     pParam->m_bLockUpdate = bOldLock;
     pGrid->Redraw(GX_UPDATENOW);
   }
-  if (pReverse != nullptr && !bResult) {
-    POSITION pos = pTarget->Find(pReverse);
-    if (pos != nullptr)
-      pTarget->RemoveAt(pos);
-    delete pReverse;
-  }
+  if (!bResult)
+    KeepUnfinishedSteps(nFinished, pTarget, pReverse);
   pGrid->m_bExecutingBlock = bWasExecuting;
   if (!pGrid->m_bExecutingBlock && pGrid->m_bPendingCurrentCell) {
     pGrid->m_bPendingCurrentCell = FALSE;

@@ -5,6 +5,7 @@
 // follows an edit cell (a recording stand-in for the system window) and the styles it is given.
 #include "ControlTestSupport.h"
 #include "GXDrawDib.h"
+#include "GXGridState.h"
 #include "GXOleObjectData.h"
 
 #include <climits>

@@ -128,10 +128,12 @@ TEST_F(CellPicturesTest, CheckBoxesAreTheFramesOfTheirStrips) {
     const CRect frame(c.nFrame * 13, 0, c.nFrame * 13 + 13, 13);
     EXPECT_NE(Find(pic, CellRect(nRow, 2), strip, frame).x, -1) << c.nControl << " " << c.pszValue;
     // And no other frame of the strip.
-    for (int n = 0; n < 5; ++n)
-      if (n != c.nFrame && !(c.nFrame == 4 && n == 4))
-        EXPECT_EQ(Find(pic, CellRect(nRow, 2), strip, CRect(n * 13, 0, n * 13 + 13, 13)).x, -1)
-            << c.nControl << " " << c.pszValue << " frame " << n;
+    for (int n = 0; n < 5; ++n) {
+      if (n == c.nFrame)
+        continue;
+      EXPECT_EQ(Find(pic, CellRect(nRow, 2), strip, CRect(n * 13, 0, n * 13 + 13, 13)).x, -1)
+          << c.nControl << " " << c.pszValue << " frame " << n;
+    }
     ++nRow;
   }
 }

@@ -273,8 +273,9 @@ TEST_F(ControlTest, TheCurrentCellFrameFollowsTheChoiceAndTheSwitches) {
     }
     for (const auto& f : surface.fills)
       EXPECT_EQ(f.rgb, 0u) << what;
-    if (c.nFills > 0)
+    if (c.nFills > 0) {
       EXPECT_EQ(surface.fills[2].rect, CRect(10, 20, 10 + c.nWidth, 40)) << what;
+    }
   }
 }
 

@@ -298,10 +298,14 @@ class SwitchableData : public CGXData {
   BOOL InsertRows(ROWCOL nRow, ROWCOL nCount) override {
     return m_bRefuseInserts ? FALSE : CGXData::InsertRows(nRow, nCount);
   }
-  // Stands for the user's ESC while the rows about to be removed are saved for undo.
+  // The user's ESC (a user exception) or a lack of memory while the rows about to be removed are saved
+  // for undo.
   BOOL GetStyleRowCol(ROWCOL nRow, ROWCOL nCol, CGXStyle& style, int nMode, int nType) const override {
-    if (m_bThrowOnRead && nRow == m_nThrowRow)
+    if (m_bThrowOnRead && nRow == m_nThrowRow) {
+      if (m_bThrowMemory)
+        AfxThrowMemoryException();
       AfxThrowUserException();
+    }
     return CGXData::GetStyleRowCol(nRow, nCol, style, nMode, nType);
   }
   CObject* GetUndoInfo() override {
@@ -312,6 +316,7 @@ class SwitchableData : public CGXData {
   BOOL m_bRefuseInserts = FALSE;
   int m_nThrowOnUndoInfo = 0;
   BOOL m_bThrowOnRead = FALSE;
+  BOOL m_bThrowMemory = FALSE;
   ROWCOL m_nThrowRow = 0;
 };
 
@@ -352,45 +357,55 @@ TEST_F(FailingCommandTest, AFailingUndoStaysAndLeavesNoReverseBlock) {
   EXPECT_STREQ(grid.GetValueRowCol(1, 1), "");
 }
 
-// A block broken off by an exception part-way leaves both lists matching the grid: the undo list holds
-// only the steps still to undo and the redo list only the reverse of those that ran, so that finishing
-// the undo and redoing everything comes out right.
+// A block broken off part-way, by ESC (the step fails) or by a lack of memory (the step throws), leaves
+// both lists matching the grid: the undo list holds only the steps still to undo and the redo list only
+// the reverse of those that ran, so that finishing the undo and redoing everything comes out right.
 TEST_F(FailingCommandTest, ABlockBrokenOffPartWayKeepsBothListsMatchingTheGrid) {
-  CGXGridParam* p = grid.GetParam();
-  const std::string start = Snapshot(grid, false);
-  grid.BeginTrans("Three steps");
-  grid.SetValueRange(CGXCellRange(1, 1, 1, 1), "x");
-  ASSERT_TRUE(grid.InsertRows(6, 2));
-  grid.SetValueRange(CGXCellRange(2, 1, 2, 1), "y");
-  grid.CommitTrans();
-  const std::string done = Snapshot(grid, false);
-  // Undoing the insertion saves rows 6 and 7 before removing them; reading row 6 throws.
-  pData->m_bThrowOnRead = TRUE;
-  pData->m_nThrowRow = 6;
-  bool bThrown = false;
-  try {
-    grid.Undo();
-  } catch (CException* e) {
-    e->Delete();
-    bThrown = true;
+  for (BOOL bMemory : {FALSE, TRUE}) {
+    SCOPED_TRACE(bMemory ? "memory" : "ESC");
+    CGXGridParam* p = grid.GetParam();
+    p->ClearUndoList();
+    p->ClearRedoList();
+    const std::string start = Snapshot(grid, false);
+    grid.BeginTrans("Three steps");
+    grid.SetValueRange(CGXCellRange(1, 1, 1, 1), "x");
+    ASSERT_TRUE(grid.InsertRows(6, 2));
+    grid.SetValueRange(CGXCellRange(2, 1, 2, 1), "y");
+    grid.CommitTrans();
+    const std::string done = Snapshot(grid, false);
+    // Undoing the insertion saves rows 6 and 7 before removing them; reading row 6 is broken off.
+    pData->m_bThrowOnRead = TRUE;
+    pData->m_bThrowMemory = bMemory;
+    pData->m_nThrowRow = 6;
+    bool bThrown = false;
+    try {
+      EXPECT_FALSE(grid.Undo());
+    } catch (CException* e) {
+      e->Delete();
+      bThrown = true;
+    }
+    pData->m_bThrowOnRead = FALSE;
+    EXPECT_EQ(bThrown, bMemory != FALSE);
+    // "y" is taken back, the rows and "x" stand.
+    EXPECT_STREQ(grid.GetValueRowCol(2, 1), "");
+    EXPECT_EQ(grid.GetRowCount(), 12u);
+    EXPECT_STREQ(grid.GetValueRowCol(1, 1), "x");
+    ASSERT_EQ(p->GetUndoList().GetCount(), 1);
+    ASSERT_EQ(p->GetRedoList().GetCount(), 1);
+    EXPECT_EQ(dynamic_cast<CGXBlockCmd*>(p->GetUndoList().GetHead())->m_subCommands.GetCount(), 2);
+    EXPECT_EQ(dynamic_cast<CGXBlockCmd*>(p->GetRedoList().GetHead())->m_subCommands.GetCount(), 1);
+    // The rest of the undo, then both redo steps.
+    ASSERT_TRUE(grid.Undo());
+    EXPECT_EQ(Difference(Snapshot(grid, false), start), "");
+    EXPECT_TRUE(p->GetUndoList().IsEmpty());
+    ASSERT_TRUE(grid.Redo());
+    ASSERT_TRUE(grid.Redo());
+    EXPECT_EQ(Difference(Snapshot(grid, false), done), "");
+    // Back to the start for the next case.
+    ASSERT_TRUE(grid.Undo());
+    ASSERT_TRUE(grid.Undo());
+    EXPECT_EQ(Difference(Snapshot(grid, false), start), "");
   }
-  pData->m_bThrowOnRead = FALSE;
-  ASSERT_TRUE(bThrown);
-  // "y" is taken back, the rows and "x" stand.
-  EXPECT_STREQ(grid.GetValueRowCol(2, 1), "");
-  EXPECT_EQ(grid.GetRowCount(), 12u);
-  EXPECT_STREQ(grid.GetValueRowCol(1, 1), "x");
-  ASSERT_EQ(p->GetUndoList().GetCount(), 1);
-  ASSERT_EQ(p->GetRedoList().GetCount(), 1);
-  EXPECT_EQ(dynamic_cast<CGXBlockCmd*>(p->GetUndoList().GetHead())->m_subCommands.GetCount(), 2);
-  EXPECT_EQ(dynamic_cast<CGXBlockCmd*>(p->GetRedoList().GetHead())->m_subCommands.GetCount(), 1);
-  // The rest of the undo, then both redo steps.
-  ASSERT_TRUE(grid.Undo());
-  EXPECT_EQ(Difference(Snapshot(grid, false), start), "");
-  EXPECT_TRUE(p->GetUndoList().IsEmpty());
-  ASSERT_TRUE(grid.Redo());
-  ASSERT_TRUE(grid.Redo());
-  EXPECT_EQ(Difference(Snapshot(grid, false), done), "");
 }
 
 // Broken off at its first step, a block changes nothing: it stays whole and no reverse block is left.
@@ -402,9 +417,17 @@ TEST_F(FailingCommandTest, ABlockBrokenOffAtItsFirstStepStaysWhole) {
   grid.CommitTrans();
   const std::string done = Snapshot(grid, false);
   pData->m_bThrowOnRead = TRUE;
+  pData->m_bThrowMemory = TRUE;
   pData->m_nThrowRow = 6;
-  EXPECT_THROW(grid.Undo(), CException*);
+  bool bThrown = false;
+  try {
+    grid.Undo();
+  } catch (CException* e) {
+    e->Delete();
+    bThrown = true;
+  }
   pData->m_bThrowOnRead = FALSE;
+  EXPECT_TRUE(bThrown);
   EXPECT_EQ(Difference(Snapshot(grid, false), done), "");
   ASSERT_EQ(p->GetUndoList().GetCount(), 1);
   EXPECT_EQ(dynamic_cast<CGXBlockCmd*>(p->GetUndoList().GetHead())->m_subCommands.GetCount(), 2);

@@ -2,7 +2,9 @@
 // another, the preferred format, text put there by another program, multi-area selections, the
 // direct copy and move inside one grid and its marker, and a cut whose clearing fails.
 #include "ExchangeTestSupport.h"
+#include "GXControlFactory.h"
 #include "GXCutPasteImp.h"
+#include "GXEditStandIn.h"
 
 #include <string>
 #include <vector>
@@ -120,6 +122,8 @@ TEST_F(CutPasteTest, CutClearsAndIsOneStep) {
 // The current cell's control copies and cuts its cell when it is not being edited: the cell as a
 // one-cell range, and a cut puts it on the clipboard before clearing it.
 TEST_F(CutPasteTest, TheControlOfACurrentCellNotBeingEditedCopiesAndCutsItsCell) {
+  // The cells need a control here; the other tests of this program run without.
+  GXInstallControlStandIns();
   Fill(grid, "a|b;c|d");
   ASSERT_TRUE(grid.ChangeCurrentCell(2, 1));
   CGXControl* pControl = grid.GetActiveCellControl();
@@ -141,6 +145,7 @@ TEST_F(CutPasteTest, TheControlOfACurrentCellNotBeingEditedCopiesAndCutsItsCell)
   // Bound to a cell that is not the current one, it leaves the grid to do it.
   pControl->Init(1, 1);
   EXPECT_FALSE(pControl->Copy());
+  GXSetCreateControlProc(nullptr);
 }
 
 TEST_F(CutPasteTest, DirectCopyAndMoveInsideTheGrid) {
