@@ -1867,6 +1867,11 @@ BOOL CGXGridCore::RemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags, in
       GXFreeStyleArray(saved.pCellStyles);
       GXFreeStyleArray(saved.pLineStyles);
       return FALSE;
+    } catch (...) {
+      // Anything else (memory running out) goes on to the caller, without what was saved so far.
+      GXFreeStyleArray(saved.pCellStyles);
+      GXFreeStyleArray(saved.pLineStyles);
+      throw;
     }
     saved.pSizes = SaveStoredSizes(bRows ? m_pParam->m_rowHeights : m_pParam->m_colWidths, nFrom, nTo);
   }

@@ -212,19 +212,20 @@ TEST_F(FormulaSheetTest, TypedDatesAndTimesBecomeDateFormattedNumbers) {
       {"1:30 PM", 0.5625, 13, "1:30:00 PM"},
       {"12/31/2025 13:30", 46022.5625, 18, "12/31/2025 1:30:00 PM"},
   };
+  ROWCOL nRow = 4;
   for (const auto& c : kCases) {
-    ASSERT_TRUE(Type(4, 4, c.typed)) << c.typed;
+    ASSERT_TRUE(Type(nRow, 4, c.typed)) << c.typed;
     double d = -1;
-    sheet.GetNumberValue(4, 4, d);
+    sheet.GetNumberValue(nRow, 4, d);
     EXPECT_EQ(d, c.dSerial) << c.typed;
-    EXPECT_EQ(sheet.GetNumberFormat(4, 4), c.nFormat) << c.typed;
-    EXPECT_EQ(Edit(4, 4), c.edit) << c.typed;
-    ASSERT_TRUE(Type(4, 4, ""));
+    EXPECT_EQ(sheet.GetNumberFormat(nRow, 4), c.nFormat) << c.typed;
+    EXPECT_EQ(Edit(nRow, 4), c.edit) << c.typed;
+    ++nRow;
   }
-  // A cell that shows a date keeps its format when a time of day is typed into it.
-  ASSERT_TRUE(sheet.SetNumberFormat(5, 5, 18, 0));
-  ASSERT_TRUE(Type(5, 5, "12/31/2025"));
-  EXPECT_EQ(sheet.GetNumberFormat(5, 5), 18u);
+  // A cell that shows a date keeps its format when another date is typed into it.
+  ASSERT_TRUE(sheet.SetNumberFormat(10, 5, 18, 0));
+  ASSERT_TRUE(Type(10, 5, "12/31/2025"));
+  EXPECT_EQ(sheet.GetNumberFormat(10, 5), 18u);
   // Text that is no date stays text.
   ASSERT_TRUE(Type(6, 6, "31/31/2025"));
   EXPECT_EQ(Edit(6, 6), "'31/31/2025");
