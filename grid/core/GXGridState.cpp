@@ -189,7 +189,11 @@ DWORD GXGetSysColorFromPlatform(int nIndex) {
 }
 
 GX_SYSCOLOR_STATE::GX_SYSCOLOR_STATE() {
+  // The colours only: the window system's bitmaps read the finished table (Refresh does both).
+  const GX_SYSCOLOR_BITMAPS_PROC pfn = g_pfnSysColorBitmaps;
+  g_pfnSysColorBitmaps = nullptr;
   Refresh();
+  g_pfnSysColorBitmaps = pfn;
 }
 
 void GX_SYSCOLOR_STATE::Refresh() {

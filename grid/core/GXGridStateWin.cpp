@@ -165,7 +165,6 @@ void ReloadSysColorBitmaps(GX_SYSCOLOR_STATE* pState) {
 }  // namespace
 
 void GXInitWindowSystem(GX_GRID_STATE* pState) {
-  GXSetSysColorBitmapsProc(&ReloadSysColorBitmaps);
   HINSTANCE hInst = AfxGetInstanceHandle();
   char szFormat[32];
   wsprintfA(szFormat, "Grid Styles %08x", (unsigned)(UINT_PTR)hInst);
@@ -174,6 +173,9 @@ void GXInitWindowSystem(GX_GRID_STATE* pState) {
   pState->SetVersion(::GetVersion());
   GXSetSysColorProc(&SysColor);
   GXGetSysColorState()->m_hArrowCursor = reinterpret_cast<UINT_PTR>(::LoadCursorA(nullptr, IDC_ARROW));
+  // Only once the colour table stands: making the bitmaps reads its colours (the start-up's refresh
+  // that follows makes them).
+  GXSetSysColorBitmapsProc(&ReloadSysColorBitmaps);
   GXSetFindResourceProc(&FindProgramResource);
   GXInstallWinLongOperationPlatform();
   GXInstallWinDIBPlatform();

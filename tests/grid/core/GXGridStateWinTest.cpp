@@ -110,7 +110,7 @@ namespace {
 TEST(GridWindowLookup, TheParentOfAKind) {
   CStatic top;
   CButton middle, bottom;
-  ASSERT_TRUE(top.Create("top", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 200, 200), nullptr));
+  ASSERT_TRUE(top.CreateEx(0, "STATIC", "top", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 200), nullptr, 0));
   ASSERT_TRUE(middle.Create("middle", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 100), &top, 1));
   ASSERT_TRUE(bottom.Create("bottom", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), &middle, 2));
   EXPECT_EQ(GetParentOfKind(&bottom, RUNTIME_CLASS(CButton), TRUE), &middle);
