@@ -138,7 +138,8 @@ TEST_F(CellPicturesTest, CheckBoxesAreTheFramesOfTheirStrips) {
   }
 }
 
-// A 3-D radio cell shows an unselected and a selected button of the shared frames, one under the other.
+// A 3-D radio cell shows an unselected and a selected button of the shared frames, one under the other,
+// in the button colours.
 TEST_F(CellPicturesTest, RadioButtonsAreTheFramesOfTheirBitmap) {
   SetCell(3, 3, GX_IDS_CTRL_RADIOBTN3D, "1", "first\nsecond");
   grid->SetRowHeight(3, 3, 60);
@@ -147,7 +148,9 @@ TEST_F(CellPicturesTest, RadioButtonsAreTheFramesOfTheirBitmap) {
   const Image frames = ReadBitmap("radio_20019.bmp", &ButtonColor);
   ASSERT_EQ(frames.w, 70);
   const CRect cell = CellRect(3, 3);
-  const CPoint off = Find(pic, cell, frames, CRect(0, 13, 14, 26));
+  // The buttons stand one line apart; a line may be a pixel lower than a frame, so the next button
+  // covers the first one's last row.
+  const CPoint off = Find(pic, cell, frames, CRect(0, 13, 14, 25));
   const CPoint on = Find(pic, cell, frames, CRect(14, 13, 28, 26));
   ASSERT_NE(off.x, -1);
   ASSERT_NE(on.x, -1);
