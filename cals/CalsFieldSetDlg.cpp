@@ -7,6 +7,7 @@
 #include "CalsLayout.h"
 #include "CalsResource.h"
 #include "CalsFieldSets.h"
+#include "CalsGrid.h"
 #include "GXControl.h"
 
 IMPLEMENT_DYNAMIC(CCalsSpecDlg, CDialog)
@@ -25,6 +26,7 @@ BOOL CCalsSpecDlg::OnInitDialog() {
   }
   if (m_grid.GetParam()) m_grid.GetParam()->SetUndoEnabled(FALSE);
   m_grid.SetUpGrid();
+  CalsKeepGridShape(m_grid);
   FillGrid();
   if (m_grid.GetParam()) m_grid.GetParam()->SetUndoEnabled(TRUE);
   m_grid.SetFocus();

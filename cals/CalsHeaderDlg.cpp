@@ -11,6 +11,7 @@
 #include "CalsFieldSets.h"
 #include "CalsFieldSetDlg.h"
 #include "EnterText.h"
+#include "CalsGrid.h"
 #include "GXControl.h"
 #include "Raster.h"
 #include "VLRApp.h"
@@ -84,6 +85,7 @@ BOOL CCalsHeaderDlg::OnInitDialog() {
   if (pParam) m_grid.AttachParam(pParam, TRUE);
   if (m_grid.GetParam()) m_grid.GetParam()->SetUndoEnabled(FALSE);
   m_grid.SetUpGrid();
+  CalsKeepGridShape(m_grid);
   if (m_grid.GetParam()) m_grid.GetParam()->SetUndoEnabled(TRUE);
   m_grid.AttachResizeToFitImp();
   m_grid.SetFocus();

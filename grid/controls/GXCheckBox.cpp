@@ -5,6 +5,7 @@
 #include "GXGridState.h"
 #include "GXMeasure.h"
 #include "GXStylesMap.h"
+#include "GXTextLayout.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,7 +30,10 @@ DWORD SysColor(int n) { return GXGetSysColorState()->GetColor(n) & 0xFFFFFF; }
 CGXCheckBox::CGXCheckBox(CGXGridCore* pGrid, BOOL bDraw3dFrame, UINT nBitmapResourceId, UINT nPrintBitmapResourceId)
     : CGXControl(pGrid),
       m_bDraw3dFrame(bDraw3dFrame),
-      m_nBitmapResourceId(nBitmapResourceId != 0 ? nBitmapResourceId : bDraw3dFrame ? 20024 : 20026),
+      m_nBitmapResourceId(nBitmapResourceId != 0 ? nBitmapResourceId
+                          : !bDraw3dFrame                ? 20026
+                          : GXGetAppState()->m_bWin4     ? 20024
+                                                         : 20025),
       m_nPrintBitmapResourceId(nPrintBitmapResourceId != 0 ? nPrintBitmapResourceId : 20026) {}
 
 CString CGXCheckBox::CheckedValue(const CGXStyle& style) {
@@ -123,25 +127,63 @@ CRect CGXCheckBox::ComputeCheckBoxRect(CGXTextMeasurer& m, const CRect& r, const
   return CRect(x, y, std::min((int)r.right, x + s), std::min((int)r.bottom, y + s));
 }
 
-// The box drawn from rectangles: a frame, a check mark for checked, a grey fill for greyed or undetermined.
+DWORD CGXCheckBox::GetColorValue(DWORD rgb, BOOL bPrint) {
+  switch (rgb & 0xFFFFFF) {
+    case 0x000000:
+      return bPrint ? 0 : SysColor(8);  // COLOR_WINDOWTEXT
+    case 0x0000FF:
+      return bPrint ? 0xFFFFFF : SysColor(5);  // COLOR_WINDOW
+    case 0x00FF00:
+      return SysColor(6);  // COLOR_WINDOWFRAME
+    case 0xC0C0C0:
+      return SysColor(15);  // COLOR_BTNFACE
+    default:
+      return rgb & 0xFFFFFF;
+  }
+}
+
+BOOL CGXCheckBox::LoadBitmaps() {
+  auto load = [this](UINT nId, BOOL bPrint, std::vector<BYTE>& strip) {
+    strip.clear();
+    UINT nSize = 0;
+    const BYTE* p = GXFindResource(reinterpret_cast<LPCTSTR>((UINT_PTR)nId), reinterpret_cast<LPCTSTR>(2), &nSize);
+    GXDIBLAYOUT layout;
+    if (p == nullptr || !GXGetDibLayout(p, nSize, layout))
+      return FALSE;
+    strip.assign(p, p + nSize);
+    // The colour table holds blue, green, red and a spare byte per entry.
+    for (DWORD i = 0; i < layout.nColors; ++i) {
+      BYTE* e = strip.data() + layout.nColorTableOffset + 4 * i;
+      const DWORD rgb = GetColorValue((DWORD)e[2] | ((DWORD)e[1] << 8) | ((DWORD)e[0] << 16), bPrint);
+      e[0] = (BYTE)(rgb >> 16);
+      e[1] = (BYTE)(rgb >> 8);
+      e[2] = (BYTE)rgb;
+    }
+    return TRUE;
+  };
+  load(m_nPrintBitmapResourceId, TRUE, m_printStrip);
+  return load(m_nBitmapResourceId, FALSE, m_screenStrip);
+}
+
+void CGXCheckBox::UpdateSysColors() {
+  if (!m_screenStrip.empty())
+    LoadBitmaps();
+  CGXControl::UpdateSysColors();
+}
+
+// The frame of the state copied from the strip (the print strip on paper), squeezed into a cell
+// smaller than the box.
 void CGXCheckBox::DrawCheckBox(CGXGridSurface& surface, const CRect& rect, UINT nState) {
+  if (m_screenStrip.empty() && !LoadBitmaps())
+    return;
+  const std::vector<BYTE>& strip = m_pGrid->IsPrinting() && !m_printStrip.empty() ? m_printStrip : m_screenStrip;
   const int nFrame = FrameOfState(nState);
   const CRect r(rect.left, rect.top, rect.left + std::min(m_nBoxSize, rect.Width()),
                 rect.top + std::min(m_nBoxSize, rect.Height()));
   if (r.IsRectEmpty())
     return;
-  GXDrawMarkFrame(surface, r, nFrame >= 2 ? SysColor(15) : 0xFFFFFF, m_bDraw3dFrame ? SysColor(16) : 0,
-                  m_bDraw3dFrame ? SysColor(20) : 0, 0);
-  if (nFrame == 1 || nFrame == 3 || nFrame == 4) {
-    // A tick of short strokes, grey for undetermined.
-    const DWORD ink = nFrame == 4 ? SysColor(16) : 0;
-    const int x = r.left + 3, y = r.top + 5;
-    for (int i = 0; i < 7 && x + i < r.right - 2; ++i) {
-      const int dy = i < 2 ? i : 4 - i;
-      if (y + dy >= r.top + 1 && y + dy + 3 <= r.bottom - 1)
-        surface.FillRect(CRect(x + i, y + dy, x + i + 1, y + dy + 3), ink);
-    }
-  }
+  surface.DrawPackedDib(strip.data(), (DWORD)strip.size(),
+                        CRect(nFrame * m_nBoxSize, 0, (nFrame + 1) * m_nBoxSize, m_nBoxSize), r);
 }
 
 void CGXCheckBox::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {

@@ -9,6 +9,8 @@
 #include "GXEditInProgress.h"
 #include "GXGridCore.h"
 
+#include <vector>
+
 enum : WORD { GX_IDS_UA_CHECKBOX_CHECKED = 51019, GX_IDS_UA_CHECKBOX_UNCHECKED = 51020 };
 
 // The state bits of a box.
@@ -35,6 +37,13 @@ class CGXCheckBox : public CGXControl {
   virtual UINT GetState(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style);
   virtual void DrawCheckBox(CGXGridSurface& surface, const CRect& rect, UINT nState);
   virtual CRect ComputeCheckBoxRect(CGXTextMeasurer& m, const CRect& rect, const CString& sCaption, UINT nAlign);
+  // The colour a colour of the strips stands for (COLORREF, red low): black the window text (black on
+  // paper), red the window (white on paper), green the window frame, silver the button face.
+  virtual DWORD GetColorValue(DWORD rgb, BOOL bPrint);
+  // The screen and print strips from the bitmap resources, their colours replaced; FALSE when the
+  // screen strip cannot be had.
+  virtual BOOL LoadBitmaps();
+  void UpdateSysColors() override;
 
   static void AddUserAttributes(CGXStylesMap* pStylesMap);
   // The values of a style and the next value of a click.
@@ -50,6 +59,9 @@ class CGXCheckBox : public CGXControl {
   int m_nBoxSize = 13;
   BOOL m_bScope = FALSE;
   CRect m_rectBox;
+  // The strips as packed bitmaps (header, colour table, bits), loaded on first draw.
+  std::vector<BYTE> m_screenStrip;
+  std::vector<BYTE> m_printStrip;
 
  protected:
   // The style the box shows for the bound cell (the cached one for the edit-in-progress kind).

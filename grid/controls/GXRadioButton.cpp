@@ -3,7 +3,9 @@
 
 #include "GXButton.h"
 #include "GXMeasure.h"
+#include "GXGridState.h"
 #include "GXStylesMap.h"
+#include "GXTextLayout.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -53,8 +55,31 @@ int CGXRadioButton::LineHeight(CGXTextMeasurer& m) {
   return std::max(12, tm.nHeight + tm.nExternalLeading);
 }
 
+const std::vector<BYTE>& CGXRadioButton::LoadRadioBitmap() {
+  std::vector<BYTE>& bitmap = GXGetAppState()->m_radioBitmap;
+  if (!bitmap.empty())
+    return bitmap;
+  UINT nSize = 0;
+  const BYTE* p = GXFindResource(reinterpret_cast<LPCTSTR>((UINT_PTR)20019), reinterpret_cast<LPCTSTR>(2), &nSize);
+  GXDIBLAYOUT layout;
+  if (p == nullptr || !GXGetDibLayout(p, nSize, layout))
+    return bitmap;
+  bitmap.assign(p, p + nSize);
+  GXMapSysColorTable(bitmap.data() + layout.nColorTableOffset, layout.nColors,
+                     [](int n) { return GXGetSysColorState()->GetColor(n); });
+  return bitmap;
+}
+
 void CGXRadioButton::DrawRadioButton(CGXGridSurface& surface, const CRect& r, BOOL bSelected, BOOL bDraw3d) {
   const int x = r.left + 3, y = r.top + (r.Height() - 12) / 2;
+  if (bDraw3d) {
+    // The 3-D buttons are the second row of the shared frames: unselected, then selected.
+    const std::vector<BYTE>& bitmap = LoadRadioBitmap();
+    const CRect source(bSelected ? 14 : 0, 13, bSelected ? 28 : 14, 26);
+    if (!bitmap.empty() &&
+        surface.DrawPackedDib(bitmap.data(), (DWORD)bitmap.size(), source, CRect(x, y, x + 14, y + 13)))
+      return;
+  }
   // A square-cornered ring stands in for the circle; the 3-D look adds a shadowed top and left edge.
   GXDrawMarkFrame(surface, CRect(x, y, x + 12, y + 12), 0xFFFFFF, bDraw3d ? 0x808080 : 0, 0, 2);
   if (bSelected)

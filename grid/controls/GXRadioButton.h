@@ -33,6 +33,9 @@ class CGXRadioButton : public CGXControl {
   virtual int DrawRadioButtons(CGXGridSurface& surface, const CRect& rect, const CString& sValue,
                                const CString& sChoices, BOOL bDraw3d);
   virtual void DrawRadioButton(CGXGridSurface& surface, const CRect& rectItem, BOOL bSelected, BOOL bDraw3d);
+  // The shared frames of the 3-D buttons (bitmap 20019 in the button colours), loaded once; empty when
+  // the bitmap cannot be had.
+  static const std::vector<BYTE>& LoadRadioBitmap();
   virtual int HitTest(CGXTextMeasurer& m, const CRect& rect, const CString& sChoices, CPoint point);
 
   // The line height: the font's, at least 12.

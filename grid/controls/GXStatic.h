@@ -52,8 +52,12 @@ class CGXStatic : public CGXControl {
   static const int kMargin = 2;
 
  protected:
-  // Draws a text as the static cell does.
+  // Draws a text as the static cell does: the picture of the DIB pool that a "#BMP(" text names, else
+  // the text (right to left when the style's "RTL Reading Value" is set).
   void DrawStaticText(CGXGridSurface& surface, const CRect& rect, const CString& s, const CGXStyle& style);
+  // The picture a "#BMP(" text names, unscaled and placed by the style's alignment; FALSE when there is
+  // none (or the surface draws no pictures).
+  BOOL DrawPicture(CGXGridSurface& surface, const CRect& rect, const CString& s, const CGXStyle& style);
 };
 
 class CGXHeader : public CGXStatic {
@@ -63,6 +67,8 @@ class CGXHeader : public CGXStatic {
   const GXCONTROLCLASS* GetRuntimeClass() const override { return &classCGXHeader; }
   void DrawCurrentCellFrame(CGXGridSurface& surface, const CRect& rect) override;
   void Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) override;
+  // Also marked, with the grid's header-marking option, when a selected range touches the row or column.
+  BOOL GetMarkEditHeader(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) override;
 };
 
 #endif  // GRID_CONTROLS_GXSTATIC_H

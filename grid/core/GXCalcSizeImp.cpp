@@ -2,6 +2,8 @@
 // the lines' height.
 #include "GXCalcSizeImp.h"
 
+#include "GXDIBPool.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -30,7 +32,22 @@ CSize CGXCalcSizeImp::CalcSize(CGXControl* pControl, CGXTextMeasurer& m, ROWCOL 
                                const CGXStyle& style, const CGXStyle* pStandard, BOOL bVertical) {
   (void)pStandard;  // the measurer comes with the font the caller chose
   CGXGridCore* pGrid = pControl->Grid();
-  const CString sText = pControl->GetControlText(nRow, nCol, style);
+  const CGXGridParam* pParam = pGrid->GetParam();
+  const CString sText = pParam != nullptr && (pParam->m_nDisplayOptions & GX_SHOW_STORED_VALUES) != 0
+                            ? pGrid->ReadStoredCellValue(nRow, nCol)
+                            : pControl->GetControlText(nRow, nCol, style);
+  // A text that names a picture of the DIB pool sizes the cell to the picture, unless the cell edits
+  // it as text.
+  static const GXCONTROLCLASS kEditClass = {"CGXEditControl", nullptr};
+  if (sText.Left(5) == "#BMP(" && !pControl->IsKindOf(&kEditClass)) {
+    int nKind = 0;
+    void* hDIB = GXGetLibraryDIBPool()->GetDIB(sText, nKind);
+    LONG nWidth = 0, nHeight = 0;
+    int nColors = 0;
+    if (hDIB != nullptr && GXGetDIBPlatform() != nullptr &&
+        GXGetDIBPlatform()->ReadHeader(hDIB, nKind, nWidth, nHeight, nColors))
+      return pControl->AddBorders(CSize((int)nWidth, (int)(nHeight < 0 ? -nHeight : nHeight)), style);
+  }
   // The area the cell is drawn over: the span that holds it, else the cell.
   CGXCellRange area(nRow, nCol, nRow, nCol);
   CGXCellRange span;

@@ -28,28 +28,7 @@ BOOL DrawPacked(HDC hDC, HGLOBAL hDIB, const CRect& rect, int nMode, UINT nFlags
   const BYTE* p = static_cast<const BYTE*>(::GlobalLock(hDIB));
   if (p == nullptr)
     return FALSE;
-  BOOL bDone = FALSE;
-  BITMAPINFOHEADER bih;
-  if (nBytes >= sizeof bih) {
-    std::memcpy(&bih, p, sizeof bih);
-    const LONG nHeight = bih.biHeight < 0 ? -bih.biHeight : bih.biHeight;
-    const DWORD nBitsOffset = bih.biSize + ColorTableSize(bih);
-    const DWORD nStride = ((DWORD)bih.biWidth * bih.biBitCount + 31) / 32 * 4;
-    if (bih.biSize >= sizeof bih && bih.biWidth > 0 && nHeight > 0 && bih.biBitCount > 0 &&
-        nBitsOffset <= nBytes &&
-        (bih.biCompression != BI_RGB || nStride * (SIZE_T)nHeight <= nBytes - nBitsOffset)) {
-      const GXDIBPLACEMENT place =
-          GXPlaceDib(CSize(bih.biWidth, nHeight), rect, nMode, nFlags, pSource);
-      // The source's rows count from the bottom of a bottom-up bitmap.
-      const int ySource = bih.biHeight > 0 ? nHeight - place.source.bottom : place.source.top;
-      ::SetStretchBltMode(hDC, COLORONCOLOR);
-      const int nLines = ::StretchDIBits(
-          hDC, place.dest.left, place.dest.top, place.dest.Width(), place.dest.Height(),
-          place.source.left, ySource, place.source.Width(), place.source.Height(), p + nBitsOffset,
-          reinterpret_cast<const BITMAPINFO*>(p), DIB_RGB_COLORS, SRCCOPY);
-      bDone = nLines != 0 && nLines != (int)GDI_ERROR;
-    }
-  }
+  const BOOL bDone = GXDrawPackedDib(hDC, p, nBytes, rect, nMode, nFlags, pSource);
   ::GlobalUnlock(hDIB);
   return bDone;
 }
@@ -73,6 +52,35 @@ BOOL DrawObject(HDC hDC, HBITMAP hBitmap, const CRect& rect, int nMode, UINT nFl
 }
 
 }  // namespace
+
+BOOL GXDrawPackedDib(HDC hDC, const BYTE* p, SIZE_T nBytes, const CRect& rect, int nMode, UINT nFlags,
+                     const CRect* pSource) {
+  if (p == nullptr)
+    return FALSE;
+  BOOL bDone = FALSE;
+  BITMAPINFOHEADER bih;
+  if (nBytes >= sizeof bih) {
+    std::memcpy(&bih, p, sizeof bih);
+    const LONG nHeight = bih.biHeight < 0 ? -bih.biHeight : bih.biHeight;
+    const DWORD nBitsOffset = bih.biSize + ColorTableSize(bih);
+    const DWORD nStride = ((DWORD)bih.biWidth * bih.biBitCount + 31) / 32 * 4;
+    if (bih.biSize >= sizeof bih && bih.biWidth > 0 && nHeight > 0 && bih.biBitCount > 0 &&
+        nBitsOffset <= nBytes &&
+        (bih.biCompression != BI_RGB || nStride * (SIZE_T)nHeight <= nBytes - nBitsOffset)) {
+      const GXDIBPLACEMENT place =
+          GXPlaceDib(CSize(bih.biWidth, nHeight), rect, nMode, nFlags, pSource);
+      // The source's rows count from the bottom of a bottom-up bitmap.
+      const int ySource = bih.biHeight > 0 ? nHeight - place.source.bottom : place.source.top;
+      ::SetStretchBltMode(hDC, COLORONCOLOR);
+      const int nLines = ::StretchDIBits(
+          hDC, place.dest.left, place.dest.top, place.dest.Width(), place.dest.Height(),
+          place.source.left, ySource, place.source.Width(), place.source.Height(), p + nBitsOffset,
+          reinterpret_cast<const BITMAPINFO*>(p), DIB_RGB_COLORS, SRCCOPY);
+      bDone = nLines != 0 && nLines != (int)GDI_ERROR;
+    }
+  }
+  return bDone;
+}
 
 BOOL GXDrawDib(HDC hDC, void* hDIB, int nKind, const CRect& rect, int nMode, UINT nFlags,
                const CRect* pSource) {

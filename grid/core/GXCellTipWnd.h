@@ -17,6 +17,10 @@ const UINT GX_TIP_SWP_FLAGS = SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOOWNERZORDER 
 // GXPlaceDib; FALSE when the handle holds no drawable bitmap.
 BOOL GXDrawDib(HDC hDC, void* hDIB, int nKind, const CRect& rect, int nMode, UINT nFlags,
                const CRect* pSource = nullptr);
+// The same for a packed DIB held as bytes (a bitmap resource's layout); the header, colour table and
+// bits are checked against the size first.
+BOOL GXDrawPackedDib(HDC hDC, const BYTE* pBytes, SIZE_T nBytes, const CRect& rect, int nMode, UINT nFlags,
+                     const CRect* pSource = nullptr);
 
 class CGXCellTipWnd : public CWnd, public CGXCellTipTarget {
   DECLARE_DYNAMIC(CGXCellTipWnd)

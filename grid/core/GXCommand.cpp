@@ -204,6 +204,21 @@ CGXBlockCmd::~CGXBlockCmd() {
   m_subCommands.RemoveAll();
 }
 
+// A step that fails or is broken off (the user cancels a long sub-step, memory runs out) leaves the
+// sub-commands that finished applied: they are dropped from this block, whose remaining steps are still
+// to be run, and their reverse commands stay in the reverse block, so both lists describe the grid as it
+// now stands. A reverse block that caught nothing is taken off its list again.
+void CGXBlockCmd::KeepUnfinishedSteps(int nFinished, CObList* pTarget, CGXBlockCmd* pReverse) {
+  for (int i = 0; i < nFinished && !m_subCommands.IsEmpty(); ++i)
+    delete m_subCommands.RemoveHead();
+  if (pReverse != nullptr && pReverse->m_subCommands.IsEmpty()) {
+    POSITION pos = pTarget->Find(pReverse);
+    if (pos != nullptr)
+      pTarget->RemoveAt(pos);
+    delete pReverse;
+  }
+}
+
 BOOL CGXBlockCmd::Execute(CGXGridCore* pGrid, int nMode) {
   CGXGridParam* pParam = pGrid->GetParam();
   if (pParam == nullptr)
@@ -239,10 +254,13 @@ BOOL CGXBlockCmd::Execute(CGXGridCore* pGrid, int nMode) {
   }
   BOOL bResult = TRUE;
   int nDone = 0;
+  int nFinished = 0;
   try {
     for (POSITION pos = m_subCommands.GetHeadPosition(); pos != nullptr && bResult;) {
       CGXCommand* pCmd = static_cast<CGXCommand*>(m_subCommands.GetNext(pos));
       bResult = pGrid->ExecuteCommand(pCmd, nMode);
+      if (bResult)
+        ++nFinished;
       nDone += 100;
       if (pLong->nTextLevelLimit == -1 || pLong->nLevel - 1 <= pLong->nTextLevelLimit)
         pLong->nPercent = std::min(100, nDone / nCount);
@@ -251,18 +269,15 @@ BOOL CGXBlockCmd::Execute(CGXGridCore* pGrid, int nMode) {
   } catch (...) {
     pParam->m_bLockUpdate = bOldLock;
     pGrid->m_bExecutingBlock = bWasExecuting;
+    KeepUnfinishedSteps(nFinished, pTarget, pReverse);
     throw;
   }
   if (nCount > 1) {
     pParam->m_bLockUpdate = bOldLock;
     pGrid->Redraw(GX_UPDATENOW);
   }
-  if (pReverse != nullptr && !bResult) {
-    POSITION pos = pTarget->Find(pReverse);
-    if (pos != nullptr)
-      pTarget->RemoveAt(pos);
-    delete pReverse;
-  }
+  if (!bResult)
+    KeepUnfinishedSteps(nFinished, pTarget, pReverse);
   pGrid->m_bExecutingBlock = bWasExecuting;
   if (!pGrid->m_bExecutingBlock && pGrid->m_bPendingCurrentCell) {
     pGrid->m_bPendingCurrentCell = FALSE;

@@ -54,6 +54,9 @@ class CGXBlockCmd : public CGXCommand {
 
   CObList m_subCommands;  // owned, newest first
   CString m_sDescription;
+
+ private:
+  void KeepUnfinishedSteps(int nFinished, CObList* pTarget, CGXBlockCmd* pReverse);
 };
 
 // --- shapes ----------------------------------------------------------------------------------------------

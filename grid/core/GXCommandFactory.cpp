@@ -227,7 +227,12 @@ BOOL RunNewest(CGXCommandFactory* pFactory, CGXGridCore* pGrid, CObList& list, i
   try {
     bResult = pFactory->ExecuteCommand(pCmd, pGrid, nMode);
   } catch (...) {
-    list.AddHead(pCmd);
+    // A block broken off part-way keeps only its steps still to run; one with none left is done.
+    CGXBlockCmd* pBlock = dynamic_cast<CGXBlockCmd*>(pCmd);
+    if (pBlock != nullptr && pBlock->m_subCommands.IsEmpty())
+      delete pCmd;
+    else
+      list.AddHead(pCmd);
     throw;
   }
   if (!bResult) {

@@ -290,10 +290,47 @@ BOOL CGXControl::HasText(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
 }
 
 void CGXControl::DrawCurrentCellFrame(CGXGridSurface& surface, const CRect& rect) {
-  surface.InvertRect(CRect(rect.left, rect.top, rect.right, rect.top + 2));
-  surface.InvertRect(CRect(rect.left, rect.bottom - 2, rect.right, rect.bottom));
-  surface.InvertRect(CRect(rect.left, rect.top + 2, rect.left + 2, rect.bottom - 2));
-  surface.InvertRect(CRect(rect.right - 2, rect.top + 2, rect.right, rect.bottom - 2));
+  const CGXGridParam* pParam = m_pGrid->GetParam();
+  if (pParam == nullptr || pParam->m_bHideCurrentCellFrame || rect.IsRectEmpty())
+    return;
+  // A cell that is edited in its own window as soon as it becomes current shows that window instead.
+  if (pParam->m_nActivateFlags == 4 && GetWnd() != nullptr)
+    return;
+  if (pParam->m_nCurrentCellFrameMode != 0 && !(pParam->m_nCurrentCellFrameMode == 2 && m_pGrid->HasGridFocus()))
+    return;
+  // The frame's kind is the text of the properties' "Current Cell." property, one of their five
+  // choice texts: Invert Thin., Invert Thick., Thin Border., Thick Border., No Border.
+  const CGXProperties* pProps = pParam->GetProperties();
+  int nKind = 0;
+  if (pProps != nullptr) {
+    const CString sChoice = pProps->GetUserProperty(kCurrentCellFramePropertyId).GetValue();
+    for (int i = 1; i < 5; ++i)
+      if (!pProps->m_sFrameTexts[i].IsEmpty() && sChoice == pProps->m_sFrameTexts[i])
+        nKind = i;
+  }
+  switch (nKind) {
+    case 2:
+    case 3: {
+      const int w = nKind == 2 ? 1 : 2;
+      const CGXBorderLine line(0, (UINT)w, 0);
+      surface.DrawBorderLine(line, CRect(rect.left, rect.top, rect.right, rect.top + w), CGXStyle::sideTop);
+      surface.DrawBorderLine(line, CRect(rect.left, rect.bottom - w, rect.right, rect.bottom), CGXStyle::sideBottom);
+      surface.DrawBorderLine(line, CRect(rect.left, rect.top, rect.left + w, rect.bottom), CGXStyle::sideLeft);
+      surface.DrawBorderLine(line, CRect(rect.right - w, rect.top, rect.right, rect.bottom), CGXStyle::sideRight);
+      return;
+    }
+    case 4:
+      return;
+    default: {
+      // Strips that do not overlap, or a corner would be inverted back.
+      const int w = nKind == 1 ? 2 : 1;
+      surface.InvertRect(CRect(rect.left, rect.top, rect.left + w, rect.bottom));
+      surface.InvertRect(CRect(rect.right - w, rect.top, rect.right, rect.bottom));
+      surface.InvertRect(CRect(rect.left + w, rect.top, rect.right - w, rect.top + w));
+      surface.InvertRect(CRect(rect.left + w, rect.bottom - w, rect.right - w, rect.bottom));
+      return;
+    }
+  }
 }
 
 void CGXControl::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
@@ -306,8 +343,27 @@ void CGXControl::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, R
 }
 
 void CGXControl::DrawBackground(CGXGridSurface& surface, const CRect& rect, const CGXStyle& style, BOOL bErase) {
-  if (bErase && style.GetInclude(CGXStyle::gxInterior))
-    surface.FillRect(rect, style.GetInterior().GetColor() & 0xFFFFFF);
+  // A printout in black and white has white paper: no colour, and a pattern in black on white.
+  const CGXGridParam* pParam = m_pGrid->GetParam();
+  const CGXProperties* pProps = pParam != nullptr ? pParam->GetProperties() : nullptr;
+  const BOOL bMono = m_pGrid->IsPrinting() && pProps != nullptr && pProps->m_bBlackWhite;
+  // Without erase the grid has filled the cell already.
+  const BOOL bFill = bErase;
+  if (bFill && style.GetInclude(CGXStyle::gxInterior)) {
+    const CGXInteriorFill& interior = style.GetInterior();
+    if (interior.GetBrushStyle() == 3) {
+      CGXInteriorFill fill = interior;
+      if (bMono)
+        fill.SetColor(0).SetBackColor(0xFFFFFF);
+      surface.FillInterior(rect, fill);
+    } else if (interior.GetBrushStyle() == 0) {
+      surface.FillRect(rect, bMono ? (DWORD)0xFFFFFF : interior.GetColor() & 0xFFFFFF);
+    } else {
+      surface.FillInterior(rect, interior);
+    }
+  } else if (bFill && bMono) {
+    surface.FillRect(rect, 0xFFFFFF);
+  }
   Draw3dFrame(surface, rect, style);
 }
 
@@ -647,7 +703,15 @@ BOOL GXSetClipboardText(CGXGridCore* pGrid, const CString& s) {
 // Copying and clearing whole cells belongs to the grid's cut-and-paste feature; a control copies and
 // cuts the text it edits.
 BOOL CGXControl::Copy() {
-  if (!IsActive() || g_pfnSetClipboard == nullptr)
+  if (!IsActive()) {
+    // A current cell that is not being edited is copied whole, as a one-cell range of the grid.
+    if (!m_bInit || !m_pGrid->IsCurrentCell(m_nRow, m_nCol))
+      return FALSE;
+    CGXRangeList list;
+    list.AddRange(CGXCellRange(m_nRow, m_nCol, m_nRow, m_nCol));
+    return m_pGrid->CopyRanges(list);
+  }
+  if (g_pfnSetClipboard == nullptr)
     return FALSE;
   CString s;
   GetSelectedText(s);
@@ -655,7 +719,15 @@ BOOL CGXControl::Copy() {
 }
 
 BOOL CGXControl::Cut() {
-  if (!IsActive() || !Copy())
+  if (!IsActive()) {
+    // Copied before it is cleared: a cut that only cleared would lose the cell.
+    if (!m_bInit || !m_pGrid->IsCurrentCell(m_nRow, m_nCol) || !Copy())
+      return FALSE;
+    CGXRangeList list;
+    list.AddRange(CGXCellRange(m_nRow, m_nCol, m_nRow, m_nCol));
+    return m_pGrid->ClearCells(list, (m_pGrid->m_nClipboardFlags & GX_CLIPSTYLES) != 0);
+  }
+  if (!Copy())
     return FALSE;
   return ReplaceSel("");
 }

@@ -65,12 +65,18 @@ void CGXGridCore::InitialSetUp() {
   if (m_pParam == nullptr)
     AttachParam(new CGXGridParam, TRUE);
   pState->RegisterGridForData(m_pParam, this);
-  if (m_pParam->GetProperties() == nullptr)
-    m_pParam->SetProperties(new CGXProperties, TRUE);
+  // New properties and base styles take what the user saved in the profile (nothing without the
+  // profile feature or a saved section).
+  if (m_pParam->GetProperties() == nullptr) {
+    CGXProperties* pProperties = new CGXProperties;
+    pProperties->ReadProfile();
+    m_pParam->SetProperties(pProperties, TRUE);
+  }
   pState->RegisterGridForData(m_pParam->GetProperties(), this);
   if (m_pParam->GetStylesMap() == nullptr) {
     CGXStylesMap* pMap = new CGXStylesMap(RUNTIME_CLASS(CGXStyle));
     pMap->CreateStandardStyles();
+    pMap->ReadProfile();
     m_pParam->SetStylesMap(pMap, TRUE);
   }
   pState->RegisterGridForData(m_pParam->GetStylesMap(), this);
@@ -1861,6 +1867,11 @@ BOOL CGXGridCore::RemoveLines(GXAxis a, ROWCOL nFrom, ROWCOL nTo, UINT flags, in
       GXFreeStyleArray(saved.pCellStyles);
       GXFreeStyleArray(saved.pLineStyles);
       return FALSE;
+    } catch (...) {
+      // Anything else (memory running out) goes on to the caller, without what was saved so far.
+      GXFreeStyleArray(saved.pCellStyles);
+      GXFreeStyleArray(saved.pLineStyles);
+      throw;
     }
     saved.pSizes = SaveStoredSizes(bRows ? m_pParam->m_rowHeights : m_pParam->m_colWidths, nFrom, nTo);
   }

@@ -46,6 +46,20 @@ class CGXGridSurface : public CGXTextMeasurer {
   // Limits what is drawn next to the rectangle (null: back to what the surface had); a surface
   // that cannot clip draws on unclipped.
   virtual void SetClipRect(const CRect* pRect) { (void)pRect; }
+  // A bitmap of the DIB pool (a handle of the given GXDIBKind) placed in a rectangle (GXDrawDib.h);
+  // FALSE when the surface draws no bitmaps or the handle holds none.
+  virtual BOOL DrawDib(void* hDIB, int nKind, const CRect& rect, int nMode, UINT nFlags) {
+    (void)hDIB, (void)nKind, (void)rect, (void)nMode, (void)nFlags;
+    return FALSE;
+  }
+  // Part of a packed device-independent bitmap (header, colour table and bits, as a bitmap resource
+  // holds them; source top-down) stretched into a rectangle; FALSE when the surface draws no bitmaps.
+  virtual BOOL DrawPackedDib(const BYTE* pBytes, DWORD nSize, const CRect& source, const CRect& dest) {
+    (void)pBytes, (void)nSize, (void)source, (void)dest;
+    return FALSE;
+  }
+  // Right-to-left reading order for the text drawn next, and back.
+  virtual void SetRtlReading(BOOL bRtl) { (void)bRtl; }
 };
 
 // Window-system numbers the engine reads, so that the portable engine takes real messages.
@@ -868,6 +882,10 @@ class CGXGridCore {
   CGXAbstractGridMergeCellsImp* GetMergeCellsImp() const { return m_pMergeCellsImp; }
   void SetFloatCellsImp(CGXAbstractGridFloatCellsImp* pImp);
   CGXAbstractGridFloatCellsImp* GetFloatCellsImp() const { return m_pFloatCellsImp; }
+  // The floating and merged cells' answers for one cell (FALSE without the feature).
+  virtual BOOL CanFloatCell(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, int nDirection);
+  virtual BOOL CanMergeCell(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, int nDirection);
+  virtual BOOL CanMergeStyles(const CGXStyle& first, const CGXStyle& second);
   void SetOldDrawingImp(CGXAbstractGridOldDrawingImp* pImp);
   CGXAbstractGridOldDrawingImp* GetOldDrawingImp() const { return m_pOldDrawingImp; }
   // The cell-by-cell drawing: the block of a paint prepared (cells meeting the clip), the
@@ -1181,6 +1199,8 @@ class CGXGridCore {
   virtual int WndGetScrollPos(int nBar) const { return m_headlessScroll[nBar == GX_SBVERT].nPos; }
   // Whether the grid window or a window inside it (a cell's edit window) has the keyboard focus.
   virtual BOOL WndHasFocus() const { return m_bHeadlessFocus; }
+  // Whether the grid holds the focus as far as the engine knows (the current-cell frame follows it).
+  BOOL HasGridFocus() const { return m_bHasFocus; }
   virtual void WndShowScrollBar(int nBar, BOOL bShow);
   virtual void WndSetFocus() { m_bHeadlessFocus = TRUE; }
   virtual void WndDrainKeyboardMessages() {}

@@ -576,6 +576,12 @@ BOOL CGXGridCore::HandleKeyDown(UINT nKey, UINT nRepeat, UINT nFlags) {
       }
       break;
     }
+    case GX_VK_BACK:
+      // Ctrl+Backspace redoes (its character is swallowed); a plain Backspace is the control's.
+      if (!bCtl)
+        return FALSE;
+      Redo();
+      break;
     case GX_VK_ESCAPE: {
       if (m_pParam != nullptr && m_pParam->m_bCutMarking) {
         m_pParam->m_bCutMarking = FALSE;

@@ -128,8 +128,19 @@ void CGXGridCore::DrawCell(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
   }
   const CGXStyle& style = bMono ? mono : cellStyle;
   if (nRow <= hr || nCol <= hc) {
-    // The headers of the current cell's row and column lie flat; the others stand raised.
+    // A header cell is drawn by the header control (its button look, marks and pictures), with the row
+    // number or column letters as its text when it has none of its own.
+    static const GXCONTROLCLASS kHeaderClass = {"CGXHeader", nullptr};
     CGXControl* pHeaderControl = GetRegisteredControl(style);
+    if (pHeaderControl != nullptr && pHeaderControl->IsKindOf(&kHeaderClass)) {
+      CGXStyle header(style);
+      if (!header.GetInclude(CGXStyle::gxValue) || header.GetValue().IsEmpty())
+        header.SetValue(GetHeaderText(nRow, nCol));
+      pHeaderControl->Draw(surface, rect, nRow, nCol, header);
+      return;
+    }
+    // Without a control: the headers of the current cell's row and column lie flat, the others stand
+    // raised.
     const BOOL bMarked = pHeaderControl != nullptr && pHeaderControl->GetMarkEditHeader(nRow, nCol, style);
     surface.FillRect(rect, paper(SysColor(kColorBtnFace)));
     if (bMarked) {
@@ -199,6 +210,17 @@ void CGXGridCore::DrawCell(CGXGridSurface& surface, const CRect& rect, ROWCOL nR
 }
 
 void CGXGridCore::DrawCurrentCellFrame(CGXGridSurface& surface, const CRect& r) {
+  // The cell's control draws the frame as it wants it (a push button none at all).
+  ROWCOL nRow = 0, nCol = 0;
+  CGXControl* pControl = m_pCurrentControl;
+  if (pControl == nullptr && GetActiveCell(nRow, nCol))
+    pControl = GetRegisteredControl(LookupStyleRowCol(nRow, nCol));
+  if (pControl != nullptr) {
+    pControl->DrawCurrentCellFrame(surface, r);
+    return;
+  }
+  if (!m_bHasFocus)
+    return;
   // A two-pixel frame inside the cell, over its grid lines.
   surface.InvertRect(CRect(r.left, r.top, r.right, r.top + 2));
   surface.InvertRect(CRect(r.left, r.bottom - 2, r.right, r.bottom));
@@ -239,7 +261,7 @@ void CGXGridCore::OnGridDraw(CGXGridSurface& surface, const CRect& clip) {
     }
     ROWCOL r, c;
     // A selection that follows the current cell framed it already with the inverted cells.
-    if (GetActiveCell(r, c) && m_bHasFocus && !(m_pCurrentControl != nullptr && m_pCurrentControl->IsActive()) &&
+    if (GetActiveCell(r, c) && !(m_pCurrentControl != nullptr && m_pCurrentControl->IsActive()) &&
         !(m_pParam->m_bSelectionFollowsCurrentCell && m_pParam->m_nInvertCurrentCell != 1 &&
           IsCellInSelection(r, c))) {
       CRect rect = CalcRectFromRowCol(r, c);

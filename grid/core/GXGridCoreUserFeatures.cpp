@@ -116,6 +116,18 @@ CGXCellRange* CGXGridCore::GetMergedCells(ROWCOL nRow, ROWCOL nCol, CGXCellRange
                                      : nullptr;
 }
 
+BOOL CGXGridCore::CanFloatCell(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, int nDirection) {
+  return m_pFloatCellsImp != nullptr && m_pFloatCellsImp->CanFloatCell(this, nRow, nCol, style, nDirection);
+}
+
+BOOL CGXGridCore::CanMergeCell(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, int nDirection) {
+  return m_pMergeCellsImp != nullptr && m_pMergeCellsImp->CanMergeCell(this, nRow, nCol, style, nDirection);
+}
+
+BOOL CGXGridCore::CanMergeStyles(const CGXStyle& first, const CGXStyle& second) {
+  return m_pMergeCellsImp != nullptr && m_pMergeCellsImp->CanMergeStyles(first, second);
+}
+
 BOOL CGXGridCore::ExpandRangeToCovered(CGXCellRange& range) {
   return m_pCoveredCellsImp != nullptr && m_pCoveredCellsImp->ExpandRangeToCovered(this, range);
 }

@@ -15,6 +15,8 @@
 
 struct GX_GRID_STATE;
 
+enum : WORD { GX_SHOW_STORED_VALUES = 2 };
+
 class CGXGridParam : public CObject {
   DECLARE_SERIAL(CGXGridParam)
 
@@ -99,6 +101,13 @@ class CGXGridParam : public CObject {
   // the sender's splitter window would (this program has none).
   BOOL m_bZoomAllViews = TRUE;
   WORD m_nInvertCurrentCell = 2;
+  // The current cell's frame: switched off altogether, or drawn always (0) or only while the grid
+  // has the focus (2; any other mode draws none). Not stored with the layout.
+  BOOL m_bHideCurrentCellFrame = FALSE;
+  WORD m_nCurrentCellFrameMode = 2;
+  // Display options: GX_SHOW_STORED_VALUES shows (and sizes) the stored values of cells instead of
+  // their display texts. Not stored with the layout.
+  WORD m_nDisplayOptions = 0;
   WORD m_nPreload = 0;
   ROWCOL m_nHeaderRows = 0;
   ROWCOL m_nHeaderCols = 0;

@@ -3,6 +3,7 @@
 #include "GXGridState.h"
 
 #include "GXControlFactory.h"
+#include "GXTextLayout.h"
 
 // The window-system half of the start-up (GXGridStateWin.cpp, or nothing natively).
 void GXInitWindowSystem(GX_GRID_STATE* pState);
@@ -60,6 +61,9 @@ void GX_GRID_STATE::Init(int /*nValue*/, CGXAbstractControlFactory* pFactory, in
   if (m_pControlFactory != nullptr)
     m_pControlFactory->InstallLibraryFeatures();
   LoadTexts();
+  // The pattern table: a hatch value per fill pattern (none of them is a system hatch) and the
+  // pattern's bitmap, which the window-system half makes.
+  m_patternHatches.assign(GX_PATTERN_COUNT, 0);
   GXInitWindowSystem(this);
   GXGetSysColorState()->Refresh();
   m_bInitDone = TRUE;
@@ -122,7 +126,15 @@ CGXGridCore* GX_GRID_STATE::GetFirstGridOfData(const void* pObject) const {
 
 namespace {
 GX_FINDRESOURCE_PROC g_pfnFindResource = nullptr;
+GX_PARSE_DATE_PROC g_pfnParseDate = nullptr;
 }  // namespace
+
+void GXSetParseDateProc(GX_PARSE_DATE_PROC pfn) { g_pfnParseDate = pfn; }
+
+BOOL GXParseDateText(LPCTSTR pszText, double& dSerial) {
+  dSerial = 0;
+  return g_pfnParseDate != nullptr && pszText != nullptr && g_pfnParseDate(pszText, dSerial);
+}
 
 void GXSetFindResourceProc(GX_FINDRESOURCE_PROC pfn) {
   g_pfnFindResource = pfn;
@@ -152,11 +164,16 @@ const DWORD kClassicSysColors[] = {
     0xE1FFFF, 0xC0C0C0, 0xFF0000, 0xD08410, 0xB5B5B5, 0x800000, 0xC0C0C0};
 
 GX_SYSCOLOR_PROC g_pfnSysColor = nullptr;
+GX_SYSCOLOR_BITMAPS_PROC g_pfnSysColorBitmaps = nullptr;
 
 }  // namespace
 
 void GXSetSysColorProc(GX_SYSCOLOR_PROC pfn) {
   g_pfnSysColor = pfn;
+}
+
+void GXSetSysColorBitmapsProc(GX_SYSCOLOR_BITMAPS_PROC pfn) {
+  g_pfnSysColorBitmaps = pfn;
 }
 
 GX_SYSCOLOR_PROC GXGetSysColorProc() {
@@ -172,7 +189,11 @@ DWORD GXGetSysColorFromPlatform(int nIndex) {
 }
 
 GX_SYSCOLOR_STATE::GX_SYSCOLOR_STATE() {
+  // The colours only: the window system's bitmaps read the finished table (Refresh does both).
+  const GX_SYSCOLOR_BITMAPS_PROC pfn = g_pfnSysColorBitmaps;
+  g_pfnSysColorBitmaps = nullptr;
   Refresh();
+  g_pfnSysColorBitmaps = pfn;
 }
 
 void GX_SYSCOLOR_STATE::Refresh() {
@@ -194,6 +215,8 @@ void GX_SYSCOLOR_STATE::Refresh() {
   m_clrHighlightText = GXGetSysColorFromPlatform(14);
   m_bWin4 = GXGetAppState()->m_bWin4;
   m_nBorderX = m_nBorderY = m_bWin4 ? 2 : 1;
+  if (g_pfnSysColorBitmaps != nullptr)
+    g_pfnSysColorBitmaps(this);
 }
 
 DWORD GX_SYSCOLOR_STATE::GetColor(int nIndex) const {

@@ -69,6 +69,8 @@ struct GX_GRID_STATE {
   CMapPtrToPtr m_dataToGrids;  // model object -> owned CPtrList of CGXGridCore*
   // The pattern table of interior fills drawn through a bitmap (kind 3), filled by the drawing
   // side: each entry's hatch value and bitmap handle.
+  // The radio-button frames (bitmap 20019, in the button colours), loaded on the first 3-D button.
+  std::vector<BYTE> m_radioBitmap;
   std::vector<BYTE> m_patternHatches;
   std::vector<UINT_PTR> m_patternBitmaps;
   int GetPatternCount() const { return (int)m_patternBitmaps.size(); }
@@ -110,6 +112,13 @@ struct GX_GRID_STATE {
 };
 
 GX_GRID_STATE* GXGetAppState();
+
+// A typed date or time read into a serial day number (days from 30 December 1899, the time as the
+// fraction), by the date-and-time feature that installs it; FALSE without one or for a text that is
+// no date or time.
+typedef BOOL (*GX_PARSE_DATE_PROC)(LPCTSTR pszText, double& dSerial);
+void GXSetParseDateProc(GX_PARSE_DATE_PROC pfn);
+BOOL GXParseDateText(LPCTSTR pszText, double& dSerial);
 // Raised by cell controls while they show a popup of their own.
 inline BOOL GetControlPopupFlag() { return GXGetAppState()->m_bControlPopup; }
 
@@ -148,7 +157,15 @@ struct GX_SYSCOLOR_STATE {
   // The system's arrow cursor (a cursor handle; the Windows build sets it at start-up).
   UINT_PTR m_hArrowCursor = 0;
   BOOL m_bWin4 = TRUE;
+  // The drop-down button's arrow and its disabled look (bitmaps 20028 and 20211 in the button
+  // colours; bitmap handles the window system makes again with every refresh and frees at exit).
+  UINT_PTR m_hArrowBitmap = 0;
+  UINT_PTR m_hDisabledArrowBitmap = 0;
 };
+
+// The window system's part of the colour refresh: the state's bitmaps made again in the new colours.
+typedef void (*GX_SYSCOLOR_BITMAPS_PROC)(GX_SYSCOLOR_STATE* pState);
+void GXSetSysColorBitmapsProc(GX_SYSCOLOR_BITMAPS_PROC pfn);
 
 GX_SYSCOLOR_STATE* GXGetSysColorState();
 

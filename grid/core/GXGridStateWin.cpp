@@ -4,11 +4,15 @@
 
 #include "GXControlFactory.h"
 #include "GXFont.h"
+#include "GXDrawingWin.h"
 #include "GXGridState.h"
+#include "GXTextLayout.h"
 #include "GXGridWnd.h"
 #include "GXTabWnd.h"
 
 #include "FrameworkWin.h"
+#include "WinApp.h"
+#include "FrameWnd.h"
 
 #include <cstring>
 
@@ -132,6 +136,34 @@ void GXUnregisterGridWindowClasses(void* hInstance) {
     ::UnregisterClassA(pszName, static_cast<HINSTANCE>(hInstance));
 }
 
+namespace {
+
+// The system-coloured bitmaps of the colour table, made again in the current colours; the old ones
+// are freed here and, at exit, by the holder below.
+struct SysColorBitmaps {
+  ~SysColorBitmaps() { Free(GXGetSysColorState()); }
+  static void Free(GX_SYSCOLOR_STATE* pState) {
+    for (UINT_PTR* p : {&pState->m_hArrowBitmap, &pState->m_hDisabledArrowBitmap}) {
+      if (*p != 0)
+        ::DeleteObject(reinterpret_cast<HBITMAP>(*p));
+      *p = 0;
+    }
+  }
+};
+
+void ReloadSysColorBitmaps(GX_SYSCOLOR_STATE* pState) {
+  static SysColorBitmaps s_holder;
+  SysColorBitmaps::Free(pState);
+  HBITMAP h = nullptr;
+  if (LoadSysColorBitmap(h, MAKEINTRESOURCEA(20028)))
+    pState->m_hArrowBitmap = reinterpret_cast<UINT_PTR>(h);
+  h = nullptr;
+  if (LoadSysColorBitmap(h, MAKEINTRESOURCEA(20211)))
+    pState->m_hDisabledArrowBitmap = reinterpret_cast<UINT_PTR>(h);
+}
+
+}  // namespace
+
 void GXInitWindowSystem(GX_GRID_STATE* pState) {
   HINSTANCE hInst = AfxGetInstanceHandle();
   char szFormat[32];
@@ -141,6 +173,9 @@ void GXInitWindowSystem(GX_GRID_STATE* pState) {
   pState->SetVersion(::GetVersion());
   GXSetSysColorProc(&SysColor);
   GXGetSysColorState()->m_hArrowCursor = reinterpret_cast<UINT_PTR>(::LoadCursorA(nullptr, IDC_ARROW));
+  // Only once the colour table stands: making the bitmaps reads its colours (the start-up's refresh
+  // that follows makes them).
+  GXSetSysColorBitmapsProc(&ReloadSysColorBitmaps);
   GXSetFindResourceProc(&FindProgramResource);
   GXInstallWinLongOperationPlatform();
   GXInstallWinDIBPlatform();
@@ -156,6 +191,10 @@ void GXInitWindowSystem(GX_GRID_STATE* pState) {
   RegisterPlain(hInst, "GXWND", CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
   RegisterPlain(hInst, "GXNDBLCLKSWND", CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW);
   RegisterPlain(hInst, "GxMdiFrame", CS_GLOBALCLASS | CS_DBLCLKS);
+  // The fill patterns' monochrome bitmaps, shared by every grid's pattern brushes.
+  pState->m_patternBitmaps.resize(GX_PATTERN_COUNT);
+  for (int i = 0; i < GX_PATTERN_COUNT; ++i)
+    pState->m_patternBitmaps[(size_t)i] = reinterpret_cast<UINT_PTR>(GXGetPatternBitmap(i));
 }
 
 void GXEnumSystemFaces(CGXFaceNameTable* pTable) {
@@ -168,4 +207,29 @@ void GXEnumSystemFaces(CGXFaceNameTable* pTable) {
   pTable->m_nLogPixelsY = ::GetDeviceCaps(hDC, LOGPIXELSY);
   pTable->m_nLogPixelsX = ::GetDeviceCaps(hDC, LOGPIXELSX);
   ::DeleteDC(hDC);
+}
+
+CView* GetActiveGridView() {
+  CFrameWnd* pMain = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+  if (pMain == nullptr)
+    return nullptr;
+  if (CView* pView = pMain->GetActiveView())
+    return pView;
+  CFrameWnd* pFrame = pMain->GetActiveFrame();
+  return pFrame != nullptr ? pFrame->GetActiveView() : nullptr;
+}
+
+CWnd* GetParentOfKind(const CWnd* pWnd, const CRuntimeClass* pClass, BOOL bDirectOnly) {
+  if (pWnd == nullptr)
+    return nullptr;
+  CWnd* pParent = pWnd->GetParent();
+  if (bDirectOnly)
+    return pParent != nullptr && pParent->IsKindOf(pClass) ? pParent : nullptr;
+  for (; pParent != nullptr; pParent = pParent->GetParent()) {
+    if (pParent->IsKindOf(pClass))
+      return pParent;
+    if (pParent->IsIconic())
+      return nullptr;
+  }
+  return nullptr;
 }

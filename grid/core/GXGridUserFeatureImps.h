@@ -198,6 +198,14 @@ class CGXAbstractGridMergeCellsImp {
                                  UINT flags, BOOL bHint) = 0;
   // Widens the range by every merged area that meets it, as it grows.
   virtual void ExpandRangeToMerged(CGXGridCore* pGrid, CGXCellRange& range) = 0;
+  // Whether a cell may merge in a direction (0 along a row, 1 down a column), and whether two
+  // neighbours' styles merge.
+  virtual BOOL CanMergeCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, int nDirection) {
+    return (void)pGrid, (void)nRow, (void)nCol, (void)style, (void)nDirection, FALSE;
+  }
+  virtual BOOL CanMergeStyles(const CGXStyle& first, const CGXStyle& second) {
+    return (void)first, (void)second, FALSE;
+  }
 };
 
 class CGXAbstractGridFloatCellsImp {
@@ -218,6 +226,10 @@ class CGXAbstractGridFloatCellsImp {
   virtual void RedrawFloatedRange(CGXGridCore* pGrid, ROWCOL nTop, ROWCOL nLeft, ROWCOL nBottom, ROWCOL nRight,
                                   UINT flags, BOOL bHint) = 0;
   virtual void ExpandRangeToFloated(CGXGridCore* pGrid, CGXCellRange& range) = 0;
+  // Whether a cell may float (direction 0: as the source; any other: as a cell floated over).
+  virtual BOOL CanFloatCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, int nDirection) {
+    return (void)pGrid, (void)nRow, (void)nCol, (void)style, (void)nDirection, FALSE;
+  }
 };
 
 // A block of visible cells the engine is about to paint, prepared for the cell-by-cell drawing:

@@ -72,6 +72,19 @@ GXTEXTMETRICS CGXGdiSurface::GetTextMetrics() {
   return m_metrics;
 }
 
+BOOL CGXGdiSurface::DrawDib(void* hDIB, int nKind, const CRect& rect, int nMode, UINT nFlags) {
+  return GXDrawDib(m_hDC, hDIB, nKind, rect, nMode, nFlags);
+}
+
+BOOL CGXGdiSurface::DrawPackedDib(const BYTE* pBytes, DWORD nSize, const CRect& source, const CRect& dest) {
+  return GXDrawPackedDib(m_hDC, pBytes, nSize, dest, GX_DIB_STRETCHED, 0, &source);
+}
+
+void CGXGdiSurface::SetRtlReading(BOOL bRtl) {
+  const UINT nAlign = ::GetTextAlign(m_hDC);
+  ::SetTextAlign(m_hDC, bRtl ? (nAlign | TA_RTLREADING) : (nAlign & ~(UINT)TA_RTLREADING));
+}
+
 BOOL CGXGdiSurface::IsRtlReading() { return (::GetTextAlign(m_hDC) & TA_RTLREADING) != 0; }
 
 void CGXGdiSurface::FillRect(const CRect& rect, DWORD rgb) {
@@ -146,6 +159,9 @@ void CGXGridWnd::SetUpGrid() {
   SetScrollBarMode(GX_SBVERT, (dwStyle & WS_VSCROLL) ? 10 : 0, FALSE);
   SetScrollBarMode(GX_SBHORZ, (dwStyle & WS_HSCROLL) ? 10 : 0, FALSE);
   InitialSetUp();
+  // Every grid window scrolls by the plug-in while the user drags or holds a key past its edge.
+  if (m_hWnd != nullptr)
+    AttachAutoScrollPlugin();
 }
 
 void CGXGridWnd::DrawGrid(HDC hDC, const CRect& clip) {

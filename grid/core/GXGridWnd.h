@@ -42,6 +42,9 @@ class CGXGdiSurface : public CGXGridSurface {
   void FillInterior(const CRect& rect, const CGXInteriorFill& interior) override;
   void DrawBorderLine(const CGXBorderLine& line, const CRect& strip, int nSide) override;
   void SetClipRect(const CRect* pRect) override;
+  BOOL DrawDib(void* hDIB, int nKind, const CRect& rect, int nMode, UINT nFlags) override;
+  void SetRtlReading(BOOL bRtl) override;
+  BOOL DrawPackedDib(const BYTE* pBytes, DWORD nSize, const CRect& source, const CRect& dest) override;
   // Puts back the font the context had, so that the cached fonts can be deleted.
   void RestoreFont();
   // The device context drawn into (cells that render through the window system need it); not owned.
@@ -148,6 +151,7 @@ class CGXGridWnd : public CWnd, public CGXGridCore {
   void AddPluginComponent(CGXPluginComponent* pPlugin);
   // Attaches the auto-scroll plug-in once; it takes over the auto-scroll timer's steps.
   void AttachAutoScrollPlugin();
+  CGXPluginComponent* GetAutoScrollPlugin() const { return m_pAutoScrollPlugin; }
 
   // Set for a grid window object that the "CGXGridWnd" window class made: it deletes itself.
   BOOL m_bAutoDelete = FALSE;
@@ -174,5 +178,14 @@ class CGXGridWnd : public CWnd, public CGXGridCore {
   CPtrArray m_plugins;  // owned CGXPluginComponent
   CGXPluginComponent* m_pAutoScrollPlugin = nullptr;  // one of m_plugins
 };
+
+class CView;
+
+// The active view of the main frame window, else that of the frame the main frame calls active;
+// null when there is none.
+CView* GetActiveGridView();
+// The window's parent when it is of the class (with bDirectOnly, only that parent is looked at);
+// otherwise the nearest ancestor of the class, or null as soon as a minimised ancestor is met.
+CWnd* GetParentOfKind(const CWnd* pWnd, const CRuntimeClass* pClass, BOOL bDirectOnly = FALSE);
 
 #endif  // GRID_CORE_GXGRIDWND_H

@@ -9,7 +9,6 @@ IMPLEMENT_SERIAL(CGXProperties, CObject, 0)
 namespace {
 
 const UINT kFrameTextIds[5] = {51006, 51007, 51008, 51009, 20059};
-const WORD kCurrentCellPropertyId = 51005;
 
 }  // namespace
 
@@ -82,7 +81,7 @@ void CGXProperties::AddDefaultUserProperties() {
   style.SetControl(52529);
   style.SetChoiceText(sChoices);
   style.SetValue(m_sFrameTexts[0]);
-  AddUserProperty(kCurrentCellPropertyId, style);
+  AddUserProperty(kCurrentCellFramePropertyId, style);
 }
 
 // The profile is the grid profile feature's, which this library does not carry.

@@ -10,6 +10,9 @@
 class CGXGridSurface;
 struct GXPageTokenValues;
 
+// The user property that chooses how the current cell is framed ("Current Cell.").
+const WORD kCurrentCellFramePropertyId = 51005;
+
 struct GXUserPropertyEntry {
   WORD nId = 0;
   CString sName;

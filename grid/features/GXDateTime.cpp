@@ -1,6 +1,7 @@
 // Calendar arithmetic, strftime-style formatting and the reading of typed dates (GXDateTime.h).
 #include "GXDateTime.h"
 #include "GXCivilDate.h"
+#include "GXLocale.h"
 
 #include <cctype>
 #include <cmath>
@@ -147,6 +148,16 @@ BOOL GXFormatLocaleDateTime(double dSerial, CString& sText) {
     return FALSE;
   const BOOL bDayZero = p.nYear == 1899 && p.nMonth == 12 && p.nDay == 30;
   const BOOL bMidnight = p.nHour == 0 && p.nMinute == 0 && p.nSecond == 0;
+  // The user's locale writes the date and the time where the window system tells its forms.
+  if (CGXLocalePlatform* pLocale = GXGetLocalePlatform()) {
+    CString sDate, sTime;
+    // Day 0 is a time alone, midnight of another day a date alone.
+    const BOOL bDate = !bDayZero, bTime = bDayZero || !bMidnight;
+    if ((!bDate || pLocale->FormatDate(p, sDate)) && (!bTime || pLocale->FormatTime(p, sTime))) {
+      sText = bDayZero ? sTime : bMidnight ? sDate : sDate + " " + sTime;
+      return TRUE;
+    }
+  }
   char date[32], time[32];
   std::snprintf(date, sizeof date, "%d/%d/%d", p.nMonth, p.nDay, p.nYear);
   std::snprintf(time, sizeof time, "%d:%02d:%02d %s", p.nHour % 12 == 0 ? 12 : p.nHour % 12, p.nMinute, p.nSecond,
@@ -299,7 +310,18 @@ BOOL TakeDate(const std::vector<Token>& t, GXDateParts& p) {
   } else if (items[0].nDigits >= 3) {
     y = WidenYear(items[0]), m = items[1].nValue, d = items[2].nValue;
   } else {
-    m = items[0].nValue, d = items[1].nValue, y = WidenYear(items[2]);
+    // Three numbers stand in the order of the locale's short date.
+    switch (GXLocaleDateOrder()) {
+      case GX_DATE_DMY:
+        d = items[0].nValue, m = items[1].nValue, y = WidenYear(items[2]);
+        break;
+      case GX_DATE_YMD:
+        y = WidenYear(items[0]), m = items[1].nValue, d = items[2].nValue;
+        break;
+      default:
+        m = items[0].nValue, d = items[1].nValue, y = WidenYear(items[2]);
+        break;
+    }
   }
   p.nYear = (int)y;
   p.nMonth = (int)m;

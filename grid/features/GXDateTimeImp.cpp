@@ -120,7 +120,7 @@ int WidenYear(int nYear, int nDigits) {
 }  // namespace
 
 CString CGXNoOleDateTimeImp::ReadLocaleText(int nWhich) {
-  return nWhich == localeShortDate ? CString("M/d/yyyy") : CString(":");
+  return GXLocaleText(nWhich == localeShortDate ? GX_LOCALE_SSHORTDATE : GX_LOCALE_STIME);
 }
 
 void CGXNoOleDateTimeImp::RefreshLocaleInfo() {
@@ -299,8 +299,29 @@ void InstallNoOleDateTimeImp() {
   pState->AddAppAutoDelete(p);
 }
 
+namespace {
+
+// Typed dates and times as the installed feature reads them, as serial day numbers.
+BOOL ParseDateWithFeature(LPCTSTR pszText, double& dSerial) {
+  CGXAbstractDateTimeImp* pImp = GXGetDateTimeImp();
+  GXDATERECORD record;
+  if (pImp == nullptr || !pImp->ParseDateRecord(record, pszText, FALSE))
+    return FALSE;
+  GXDateParts p;
+  p.nYear = record.wYear;
+  p.nMonth = record.wMonth;
+  p.nDay = record.wDay;
+  p.nHour = record.wHour;
+  p.nMinute = record.wMinute;
+  p.nSecond = record.wSecond;
+  return GXSerialFromDate(p, dSerial);
+}
+
+}  // namespace
+
 void InstallOleDateTimeImp() {
   GX_GRID_STATE* pState = GXGetAppState();
+  GXSetParseDateProc(&ParseDateWithFeature);
   if (pState->m_pDateTimeImp != nullptr)
     return;
   CGXOleDateTimeImp* p = new CGXOleDateTimeImp;

@@ -5,6 +5,7 @@
 #ifndef GRID_FEATURES_GXDATETIMEIMP_H
 #define GRID_FEATURES_GXDATETIMEIMP_H
 
+#include "GXLocale.h"
 #include "GXFeatures.h"
 
 #include <ctime>
@@ -20,8 +21,8 @@ struct GXDATERECORD {
   WORD wReserved[2];
 };
 
-// Date orders that GetDateOrder reports.
-enum { GX_DATE_DMY = 0, GX_DATE_MDY = 1, GX_DATE_YMD = 2, GX_DATE_UNKNOWN = 3 };
+// Date orders that GetDateOrder reports: GX_DATE_DMY, GX_DATE_MDY, GX_DATE_YMD, GX_DATE_UNKNOWN
+// (GXLocale.h).
 
 class CGXAbstractDateTimeImp : public CGXAbstractFeature {
  public:
@@ -68,7 +69,8 @@ class CGXNoOleDateTimeImp : public CGXAbstractDateTimeImp {
   void FormatTime(CString& sText, time_t t, BOOL bUnused) override;
 
   enum { localeShortDate = 0, localeTimeSeparator = 1 };
-  // The locale's short-date pattern ("M/d/yyyy") or time separator (":").
+  // The locale's short-date pattern or time separator ("M/d/yyyy" and ":" without the window
+  // system's locale).
   virtual CString ReadLocaleText(int nWhich);
 
  private:

@@ -10,6 +10,7 @@
 #include "GXGridProfileImp.h"
 #include "GXNumberFormattingImp.h"
 #ifdef _WIN32
+#include "GXLocaleWin.h"
 #include "GXPrintDeviceImp.h"
 #endif
 #include "GXResizeToFitImp.h"
@@ -57,6 +58,7 @@ void GXInstallFeatureLibrary() {
   InstallDrawRotatedTextImp();
   InstallGridProfileImp();
 #ifdef _WIN32
+  GXInstallWinLocale();
   InstallPrintDeviceImp();
   if (GXGetProfileStore() == nullptr)
     GXSetProfileStore(GXGetAppProfileStore());

@@ -33,7 +33,7 @@ class CGXGridFloatCellsImp : public CGXAbstractGridFloatCellsImp {
   // A source needs a text and no rotated font; a target needs to be empty.
   BOOL CellTextAllowsFloat(const CGXStyle& style, BOOL bAsSource);
   // Direction 0: the cell as a source; any other: the cell as one floated over.
-  BOOL CanFloatCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, int nDirection);
+  BOOL CanFloatCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, int nDirection) override;
 
  private:
   BOOL EvalFloatArea(CGXGridCore* pGrid, const CGXCellRange& range, BOOL bPendingOnly, CGXCellRange* pChanged);

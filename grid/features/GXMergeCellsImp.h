@@ -36,9 +36,9 @@ class CGXGridMergeCellsImp : public CGXAbstractGridMergeCellsImp {
   // Row-direction spans and column-direction spans both widen it.
   void ExpandRangeToMerged(CGXGridCore* pGrid, CGXCellRange& range) override;
   // Direction 0 along a row, 1 down a column.
-  BOOL CanMergeCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, int nDirection);
+  BOOL CanMergeCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, int nDirection) override;
   // Both cells hold a value, and the values are the same text (or the styles are alike).
-  BOOL CanMergeStyles(const CGXStyle& first, const CGXStyle& second);
+  BOOL CanMergeStyles(const CGXStyle& first, const CGXStyle& second) override;
 
  private:
   BOOL EvalCell(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, CGXCellRange* pChanged);

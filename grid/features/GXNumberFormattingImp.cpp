@@ -4,6 +4,8 @@
 // locale (GXDateTime.h).
 #include "GXNumberFormattingImp.h"
 
+#include "GXLocale.h"
+
 #include "GXDateTime.h"
 #include "GXGridState.h"
 #include "GXStyle.h"
@@ -85,9 +87,14 @@ CString Fraction(double d, UINT nPlaces) {
   return (d < 0 ? "-" : " ") + s;
 }
 
-// The number in the pinned locale's form: grouped, two places, "-" in front of a negative one.
+// The number in the user's locale's form; without the window system's locale the United States
+// form: grouped, two places, "-" in front of a negative one.
 CString LocaleNumber(double d) {
   CString sPlain = PrintDouble("%.14g", d);
+  CString sLocal;
+  if (CGXLocalePlatform* pLocale = GXGetLocalePlatform())
+    if (pLocale->FormatNumber(sPlain, sLocal) && !sLocal.IsEmpty())
+      return sLocal;
   double v = std::strtod(sPlain, nullptr);
   CString s = GroupedMagnitude(v, 2);
   if (v < 0 && s.FindOneOf("123456789") >= 0)

@@ -15,9 +15,24 @@
 
 namespace {
 
-// Reading a formula cell that is not up to date evaluates it first; a chain of such reads that
-// the dependency walk did not foresee (relative references) is cut off at this depth.
-enum { kMaxNestedEvaluation = 256, kMaxMarkedRanges = 64 };
+// Reading a formula cell that is not up to date evaluates it first. Such reads that the dependency
+// walk did not foresee (relative references, ranges built from cell values) nest evaluations; past
+// this depth the read is handed back to the innermost evaluation loop instead (DeferredRead), which
+// evaluates the cell on its own stack and then runs the reading formula again, so that a chain of any
+// length computes without deep recursion.
+enum { kMaxNestedEvaluation = 64, kMaxMarkedRanges = 64 };
+
+// Thrown through the evaluator to the innermost loop of EvaluateCell: this cell must be up to date
+// before the formula being computed can read it.
+struct DeferredRead {
+  EngineCell* cell;
+};
+
+// How many loops of EvaluateCell are running, so that a deep read knows one is there to take it.
+int& ActiveEvaluationLoops() {
+  static int s_loops = 0;
+  return s_loops;
+}
 
 // The evaluator's state: what is being evaluated. Saved and restored around every evaluation so
 // that evaluations nest.
@@ -48,8 +63,11 @@ EngineValue CellValue(uint32_t row, uint32_t col) {
   GX_EVAL_STATE& ev = EvalState();
   EngineCell* c = FindEngineCell(ev.s, row, col);
   if (c != nullptr && c->IsFormula() && !c->Is(ENGINE_FLAG_CURRENT) && !c->Is(ENGINE_FLAG_IN_PROGRESS)) {
-    if (ev.depth >= kMaxNestedEvaluation)
-      Raise(148);  // "recursion too deep"
+    if (ev.depth >= kMaxNestedEvaluation) {
+      if (ActiveEvaluationLoops() == 0)
+        Raise(148);  // "recursion too deep"
+      throw DeferredRead{c};
+    }
     EvaluateCell(ev.sheet, c);
     c = FindEngineCell(ev.s, row, col);
   }
@@ -524,6 +542,10 @@ void EvaluateCell(int sheet, EngineCell* cell) {
   };
   std::vector<Frame> stack;
   std::vector<EngineCell*> deps;
+  struct LoopCount {
+    LoopCount() { ++ActiveEvaluationLoops(); }
+    ~LoopCount() { --ActiveEvaluationLoops(); }
+  } loopCount;
   auto push = [&](EngineCell* c) {
     c->flags |= ENGINE_FLAG_CURRENT | ENGINE_FLAG_IN_PROGRESS;
     Frame fr{c, deps.size(), deps.size(), c->Is(ENGINE_FLAG_REWRITTEN) || c->Is(ENGINE_FLAG_RECOMPUTE), false};
@@ -564,7 +586,14 @@ void EvaluateCell(int sheet, EngineCell* cell) {
       }
       EngineCell* c = fr.cell;
       if (!fr.stop && fr.must) {
-        ComputeCell(sheet, s, c);
+        try {
+          ComputeCell(sheet, s, c);
+        } catch (const DeferredRead& read) {
+          // The cell read is brought up to date first (it is neither current nor in progress, or
+          // the read would not have been deferred); this frame stays and computes again after it.
+          push(read.cell);
+          continue;
+        }
         c->flags &= ~(ENGINE_FLAG_REWRITTEN | ENGINE_FLAG_RECOMPUTE);
         c->stamp = s->stamp;
       }

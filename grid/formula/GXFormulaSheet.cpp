@@ -10,6 +10,7 @@
 #include "FormulaParser.h"
 #include "FormulaSheetEngine.h"
 
+#include "GXCellTip.h"
 #include "GXGridCore.h"
 #include "GXGridParam.h"
 #include "GXGridState.h"
@@ -55,6 +56,19 @@ CGXStyle* StyleOf(const EngineCell* c) {
   if (c == nullptr || c->object == nullptr || !c->object->IsKindOf(RUNTIME_CLASS(CGXStyle)))
     return nullptr;
   return static_cast<CGXStyle*>(c->object);
+}
+
+// The text a cell is edited as: a number under a date or time format shows as the date or time it
+// stands for, so that editing it and storing it again keeps it.
+CString EditTextOf(int nSheet, EngineCell* c) {
+  CString s = EngineCellEditText(nSheet, c);
+  const CGXStyle* pStyle = StyleOf(c);
+  if (c == nullptr || c->IsFormula() || c->ValueType() != ENGINE_VALUE_NUMBER || pStyle == nullptr ||
+      !pStyle->GetInclude(CGXStyle::gxFormat) || !IsDateFormat(pStyle->GetNumberFormat()))
+    return s;
+  CGXStyle number(*pStyle);
+  number.SetValueType(CGXStyle::valueNumber);
+  return FormatDisplayText(s, number);
 }
 
 // A number as typed: the number-formatting feature reads it when installed; without it a plain
@@ -458,7 +472,7 @@ BOOL CGXFormulaSheet::GetStyleRowCol(ROWCOL nRow, ROWCOL nCol, CGXStyle& style, 
   // Reading a value may evaluate the formula behind it.
   auto* self = const_cast<CGXFormulaSheet*>(this);
   if (nType == 1) {
-    style.SetValue(EngineCellEditText(m_nSheet, cell));
+    style.SetValue(EditTextOf(m_nSheet, cell));
     style.SetValueType(kValueFormula);
   } else {
     style.SetValue(EngineCellDisplayText(m_nSheet, cell));
@@ -625,6 +639,17 @@ BOOL CGXFormulaSheet::SetExpressionValue(ROWCOL nRow, ROWCOL nCol, LPCTSTR pszTe
     return SetTextValue(nRow, nCol, pszText + 1);
   if (pszText[0] == '=')
     return SetFormula(nRow, nCol, pszText);
+  // A typed date or time is stored as its serial day number and shown as a date (11), a time (13)
+  // or both (18), unless the cell already shows a date.
+  double dDate = 0;
+  if (GXParseDateText(pszText, dDate)) {
+    if (!SetNumberValue(nRow, nCol, dDate))
+      return FALSE;
+    const UINT nOld = GetNumberFormat(nRow, nCol);
+    if (!(IsDateFormat(nOld) && nOld != 13))
+      SetNumberFormat(nRow, nCol, dDate == std::floor(dDate) ? 11 : std::trunc(dDate) == 0 ? 13 : 18, 0);
+    return TRUE;
+  }
   return SetTextValue(nRow, nCol, pszText);
 }
 
@@ -673,7 +698,7 @@ CString CGXFormulaSheet::GetValueTextAt(ROWCOL nRow, ROWCOL nCol) {
 }
 
 CString CGXFormulaSheet::GetEditTextAt(ROWCOL nRow, ROWCOL nCol) {
-  return EngineCellEditText(m_nSheet, FindCell(nRow, nCol));
+  return EditTextOf(m_nSheet, FindCell(nRow, nCol));
 }
 
 BOOL CGXFormulaSheet::ComputeExpression(CString& sResult, LPCTSTR pszFormula) {

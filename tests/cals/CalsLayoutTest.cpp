@@ -2,17 +2,21 @@
 // loading and hold the columns, cell kinds, defaults and bounds the dialogs rely on.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CalsGrid.h"
 #include "CalsLayout.h"
 #include "GXComboBox.h"
 #include "GXControl.h"
 #include "GXControlFactory.h"
 #include "GXEditVariants.h"
+#include "GXFeatureLibrary.h"
+#include "GXGridCore.h"
 #include "GXGridParam.h"
 #include "GXStatic.h"
 
@@ -97,6 +101,41 @@ TEST_F(CalsLayouts, SpecificationGridColumns) {
     EXPECT_STREQ(pSpin->GetCustomAttr(GX_IDS_UA_SPINSTART).GetValueText(), "1");
     EXPECT_STREQ(pSpin->GetCustomAttr(GX_IDS_UA_VALID_MSG).GetValueText(),
                  "V\xe4rdet m\xe5ste vara mellan 1 och 512");
+  }
+}
+
+// Text pasted into either dialog's grid fills the cells that are there: lines below the last row and
+// fields right of the last column are left out, and the grid keeps its rows and columns.
+TEST_F(CalsLayouts, PastedTextNeverGrowsTheDialogsGrids) {
+  GXInstallFeatureLibrary();
+  const struct {
+    const char* file;
+    ROWCOL nRows;  // as the dialog sets them up
+    ROWCOL nTargetRow, nTargetCol;
+    const char* text;
+    ROWCOL nCheckRow, nCheckCol;
+    const char* expected;
+  } kCases[] = {
+      {kCalsHeaderLayoutFile, 5, 4, 1, "one\ttwo\r\nthree\r\nfour\r\nfive\r\n", 5, 1, "three"},
+      {kCalsHeaderLayoutFile, 5, 1, 1, "a\tb\tc", 1, 1, "a"},
+      {kCalsSpecLayoutFile, kCalsSpecRows, kCalsSpecRows, kCalsSpecColEditable, "1\tdefault\tmore\nextra\n",
+       kCalsSpecRows, kCalsSpecColDefault, "default"},
+  };
+  for (const auto& c : kCases) {
+    std::unique_ptr<CGXGridParam> param = LoadLayout(c.file);
+    ASSERT_NE(param, nullptr) << c.file;
+    CGXGridCore grid;
+    grid.AttachParam(param.release(), TRUE);
+    grid.InitialSetUp();
+    grid.GetParam()->SetUndoEnabled(FALSE);
+    grid.SetRowCount(c.nRows);
+    const ROWCOL nCols = grid.GetColCount();
+    CalsKeepGridShape(grid);
+    grid.PasteTextFromBuffer(c.text, (DWORD)std::strlen(c.text),
+                             CGXCellRange(c.nTargetRow, c.nTargetCol, c.nTargetRow, c.nTargetCol));
+    EXPECT_EQ(grid.GetRowCount(), c.nRows) << c.text;
+    EXPECT_EQ(grid.GetColCount(), nCols) << c.text;
+    EXPECT_STREQ(grid.GetValueRowCol(c.nCheckRow, c.nCheckCol), c.expected) << c.text;
   }
 }
 

@@ -5,6 +5,7 @@
 // follows an edit cell (a recording stand-in for the system window) and the styles it is given.
 #include "ControlTestSupport.h"
 #include "GXDrawDib.h"
+#include "GXGridState.h"
 #include "GXOleObjectData.h"
 
 #include <climits>
@@ -31,6 +32,44 @@ TEST_F(ControlTest, StaticTextMarginsAndTinyHeaders) {
   EXPECT_TRUE(surface.texts.empty());
   header.Draw(surface, CRect(0, 0, 40, 20), 0, 1, value);
   EXPECT_EQ(surface.texts, std::vector<std::string>{"A"});
+}
+
+// A header lies flat when marked and stands raised otherwise; with the header-marking option the other
+// way round, in bold, and a selected range marks the headers it touches too.
+TEST_F(ControlTest, HeaderMarksFlatRaisedAndBold) {
+  ASSERT_TRUE(grid.ChangeCurrentCell(3, 2));
+  grid.SelectRange(CGXCellRange(5, 3, 6, 3));
+  CGXHeader header(&grid);
+  const DWORD light = GXGetSysColorState()->GetColor(20) & 0xFFFFFF;
+  const CRect rect(0, 0, 40, 20);
+  // Raised: the light line along the top.
+  auto raised = [&](const RecordingSurface& s) {
+    for (const auto& f : s.fills)
+      if (f.rect == CRect(0, 0, 39, 1) && f.rgb == light)
+        return true;
+    return false;
+  };
+  const struct {
+    BOOL bOption;
+    ROWCOL nRow, nCol;
+    bool bMarked;
+  } kCases[] = {
+      {FALSE, 3, 0, true},  {FALSE, 0, 2, true},  {FALSE, 4, 0, false}, {FALSE, 5, 0, false},
+      {TRUE, 3, 0, true},   {TRUE, 0, 2, true},   {TRUE, 4, 0, false},  {TRUE, 5, 0, true},
+      {TRUE, 0, 3, true},   {TRUE, 7, 0, false},
+  };
+  for (const auto& c : kCases) {
+    grid.GetParam()->m_bHeaderMarking = c.bOption;
+    CGXStyle style;
+    style.SetValue("H");
+    EXPECT_EQ(header.GetMarkEditHeader(c.nRow, c.nCol, style) != FALSE, c.bMarked)
+        << c.nRow << "," << c.nCol << " option " << c.bOption;
+    RecordingSurface surface;
+    header.Draw(surface, rect, c.nRow, c.nCol, style);
+    EXPECT_EQ(raised(surface), c.bMarked == (c.bOption != FALSE)) << c.nRow << "," << c.nCol << " option " << c.bOption;
+    EXPECT_EQ(surface.texts, std::vector<std::string>{"H"});
+  }
+  grid.GetParam()->m_bHeaderMarking = FALSE;
 }
 
 // --- edit cell ---------------------------------------------------------------------------------------

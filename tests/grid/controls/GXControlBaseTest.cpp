@@ -217,3 +217,84 @@ TEST_F(ControlTest, EveryControlsAttributesAreRegistered) {
 }
 
 }  // namespace
+
+// The current cell's frame comes from its control, as the properties' "Current Cell." choice and the
+// parameter's switches say: inverted strips of one or two pixels, solid black sides of one or two, or
+// none; none at all while switched off, or while the grid lacks the focus in the focus-only mode.
+TEST_F(ControlTest, TheCurrentCellFrameFollowsTheChoiceAndTheSwitches) {
+  CGXControl* pControl = MakeCurrent(2, 2);
+  ASSERT_NE(pControl, nullptr);
+  CGXGridParam* pParam = grid.GetParam();
+  CGXProperties* pProps = pParam->GetProperties();
+  // The choice texts may be missing from a test's string table: name them.
+  const char* kTexts[5] = {"Invert Thin.", "Invert Thick.", "Thin Border.", "Thick Border.", "No Border."};
+  for (int i = 0; i < 5; ++i)
+    pProps->m_sFrameTexts[i] = kTexts[i];
+  grid.HandleSetFocus();
+  const CRect cell(10, 20, 60, 40);
+  const struct {
+    const char* choice;
+    BOOL bHidden;
+    WORD nMode;
+    BOOL bFocus;
+    int nInverts;  // strips inverted
+    int nWidth;    // thickness of the left strip, inverted or filled
+    int nFills;    // black strips filled
+  } kCases[] = {
+      {"Invert Thin.", FALSE, 2, TRUE, 4, 1, 0},  {"Invert Thick.", FALSE, 2, TRUE, 4, 2, 0},
+      {"Thin Border.", FALSE, 2, TRUE, 0, 1, 4},  {"Thick Border.", FALSE, 2, TRUE, 0, 2, 4},
+      {"No Border.", FALSE, 2, TRUE, 0, 0, 0},    {"Something else", FALSE, 2, TRUE, 4, 1, 0},
+      {"Invert Thin.", TRUE, 2, TRUE, 0, 0, 0},   {"Invert Thin.", FALSE, 2, FALSE, 0, 0, 0},
+      {"Invert Thin.", FALSE, 0, FALSE, 4, 1, 0}, {"Invert Thin.", FALSE, 1, TRUE, 0, 0, 0},
+  };
+  for (const auto& c : kCases) {
+    CGXStyle choice(pProps->GetUserProperty(kCurrentCellFramePropertyId));
+    choice.SetValue(c.choice);
+    pProps->AddUserProperty(kCurrentCellFramePropertyId, choice);
+    pParam->m_bHideCurrentCellFrame = c.bHidden;
+    pParam->m_nCurrentCellFrameMode = c.nMode;
+    if (c.bFocus)
+      grid.HandleSetFocus();
+    else
+      grid.HandleKillFocus(FALSE);
+    RecordingSurface surface;
+    pControl->DrawCurrentCellFrame(surface, cell);
+    const std::string what = std::string(c.choice) + " mode " + std::to_string(c.nMode);
+    ASSERT_EQ((int)surface.inverts.size(), c.nInverts) << what;
+    ASSERT_EQ((int)surface.fills.size(), c.nFills) << what;
+    if (c.nInverts > 0) {
+      // Four strips along the edges that together cover the frame once.
+      int nArea = 0;
+      for (const CRect& r : surface.inverts)
+        nArea += r.Width() * r.Height();
+      EXPECT_EQ(nArea, cell.Width() * cell.Height() - (cell.Width() - 2 * c.nWidth) * (cell.Height() - 2 * c.nWidth))
+          << what;
+      EXPECT_EQ(surface.inverts[0], CRect(10, 20, 10 + c.nWidth, 40)) << what;
+    }
+    for (const auto& f : surface.fills)
+      EXPECT_EQ(f.rgb, 0u) << what;
+    if (c.nFills > 0) {
+      EXPECT_EQ(surface.fills[2].rect, CRect(10, 20, 10 + c.nWidth, 40)) << what;
+    }
+  }
+}
+
+// A push button shows no frame; a header shows a focus rectangle of one pixel.
+TEST_F(ControlTest, APushButtonHasNoFrameAndAHeaderAFocusRectangle) {
+  grid.HandleSetFocus();
+  const struct {
+    WORD nControl;
+    size_t nInverts;
+  } kCases[] = {{GX_IDS_CTRL_PUSHBTN, 0}, {52520 /* header */, 4}};
+  for (const auto& c : kCases) {
+    SetCell(3, 3, c.nControl, "x");
+    CGXControl* pControl = MakeCurrent(3, 3);
+    ASSERT_NE(pControl, nullptr);
+    RecordingSurface surface;
+    pControl->DrawCurrentCellFrame(surface, CRect(0, 0, 30, 20));
+    EXPECT_EQ(surface.inverts.size(), c.nInverts) << c.nControl;
+    for (const CRect& r : surface.inverts)
+      EXPECT_TRUE(r.Width() == 1 || r.Height() == 1) << c.nControl;
+    ASSERT_TRUE(grid.ChangeCurrentCell(1, 1));
+  }
+}

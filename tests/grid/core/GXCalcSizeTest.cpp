@@ -1,6 +1,7 @@
 // The size a text cell needs: one line or its wrapped lines, widest line at the text's own line
 // breaks when the wrapped lines do not fit, an empty cell one character of one line, a covered
 // spanned cell laid out over its whole span, and nothing without the size feature.
+#include "GXDIBPool.h"
 #include "GXEditStandIn.h"
 #include "GXGridCore.h"
 #include "GXStatic.h"
@@ -8,6 +9,8 @@
 #include "GridTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -79,6 +82,52 @@ TEST_F(CalcSizeTest, WidthsAndHeightsOfText) {
       EXPECT_EQ(need.cx, nText);
     }
   }
+}
+
+// Every bitmap 32 by 16 pixels; only resource 7 exists.
+class FixedBitmaps : public CGXDIBPlatform {
+ public:
+  void* LoadDIBResource(LPCTSTR pszName, UINT nId, int& nKind) override {
+    nKind = gxDibObject;
+    const bool bSeven = pszName != nullptr ? std::string(pszName) == "7" : nId == 7;
+    return bSeven ? reinterpret_cast<void*>(0x700) : nullptr;
+  }
+  void FreeDIB(void*, int) override {}
+  BOOL ReadHeader(void*, int, LONG& w, LONG& h, int& c) override {
+    w = 32;
+    h = -16;  // top-down
+    c = 2;
+    return TRUE;
+  }
+};
+
+// A text naming a picture sizes the cell to the picture (plus the margins); a text naming none, or a
+// cell showing stored values that are not such a text, sizes as text.
+TEST_F(CalcSizeTest, APictureCellIsAsLargeAsItsPicture) {
+  FixedBitmaps bitmaps;
+  CGXDIBPlatform* pOld = GXGetDIBPlatform();
+  GXSetDIBPlatform(&bitmaps);
+  GXGetLibraryDIBPool()->RemoveAll();
+  const struct {
+    const char* pszValue;
+    WORD nOptions;
+    int nWidth, nHeight;
+  } cases[] = {
+      {"#BMP(7)", 0, 32, 16},
+      {"#BMP(8)", 0, 7 * 7, 17},  // no such bitmap: its text
+      {"#BMP(7)", GX_SHOW_STORED_VALUES, 32, 16},
+  };
+  for (const auto& c : cases) {
+    grid.GetParam()->m_nDisplayOptions = c.nOptions;
+    CGXStyle style;
+    style.SetValue(c.pszValue);
+    grid.SetStyleRange(CGXCellRange(4, 4, 4, 4), style);
+    EXPECT_EQ(Need(4, 4, style, FALSE).cx, c.nWidth) << c.pszValue;
+    EXPECT_EQ(Need(4, 4, style, TRUE).cy, c.nHeight) << c.pszValue;
+  }
+  grid.GetParam()->m_nDisplayOptions = 0;
+  GXGetLibraryDIBPool()->RemoveAll();
+  GXSetDIBPlatform(pOld);
 }
 
 // Cells (2, 2) and (2, 3) merged.

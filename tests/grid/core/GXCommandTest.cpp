@@ -298,6 +298,16 @@ class SwitchableData : public CGXData {
   BOOL InsertRows(ROWCOL nRow, ROWCOL nCount) override {
     return m_bRefuseInserts ? FALSE : CGXData::InsertRows(nRow, nCount);
   }
+  // The user's ESC (a user exception) or a lack of memory while the rows about to be removed are saved
+  // for undo.
+  BOOL GetStyleRowCol(ROWCOL nRow, ROWCOL nCol, CGXStyle& style, int nMode, int nType) const override {
+    if (m_bThrowOnRead && nRow == m_nThrowRow) {
+      if (m_bThrowMemory)
+        AfxThrowMemoryException();
+      AfxThrowUserException();
+    }
+    return CGXData::GetStyleRowCol(nRow, nCol, style, nMode, nType);
+  }
   CObject* GetUndoInfo() override {
     if (m_nThrowOnUndoInfo > 0 && --m_nThrowOnUndoInfo == 0)
       AfxThrowMemoryException();
@@ -305,6 +315,9 @@ class SwitchableData : public CGXData {
   }
   BOOL m_bRefuseInserts = FALSE;
   int m_nThrowOnUndoInfo = 0;
+  BOOL m_bThrowOnRead = FALSE;
+  BOOL m_bThrowMemory = FALSE;
+  ROWCOL m_nThrowRow = 0;
 };
 
 class FailingCommandTest : public ::testing::Test {
@@ -344,6 +357,83 @@ TEST_F(FailingCommandTest, AFailingUndoStaysAndLeavesNoReverseBlock) {
   EXPECT_STREQ(grid.GetValueRowCol(1, 1), "");
 }
 
+// A block broken off part-way, by ESC (the step fails) or by a lack of memory (the step throws), leaves
+// both lists matching the grid: the undo list holds only the steps still to undo and the redo list only
+// the reverse of those that ran, so that finishing the undo and redoing everything comes out right.
+TEST_F(FailingCommandTest, ABlockBrokenOffPartWayKeepsBothListsMatchingTheGrid) {
+  for (BOOL bMemory : {FALSE, TRUE}) {
+    SCOPED_TRACE(bMemory ? "memory" : "ESC");
+    CGXGridParam* p = grid.GetParam();
+    p->ClearUndoList();
+    p->ClearRedoList();
+    const std::string start = Snapshot(grid, false);
+    grid.BeginTrans("Three steps");
+    grid.SetValueRange(CGXCellRange(1, 1, 1, 1), "x");
+    ASSERT_TRUE(grid.InsertRows(6, 2));
+    grid.SetValueRange(CGXCellRange(2, 1, 2, 1), "y");
+    grid.CommitTrans();
+    const std::string done = Snapshot(grid, false);
+    // Undoing the insertion saves rows 6 and 7 before removing them; reading row 6 is broken off.
+    pData->m_bThrowOnRead = TRUE;
+    pData->m_bThrowMemory = bMemory;
+    pData->m_nThrowRow = 6;
+    bool bThrown = false;
+    try {
+      EXPECT_FALSE(grid.Undo());
+    } catch (CException* e) {
+      e->Delete();
+      bThrown = true;
+    }
+    pData->m_bThrowOnRead = FALSE;
+    EXPECT_EQ(bThrown, bMemory != FALSE);
+    // "y" is taken back, the rows and "x" stand.
+    EXPECT_STREQ(grid.GetValueRowCol(2, 1), "");
+    EXPECT_EQ(grid.GetRowCount(), 12u);
+    EXPECT_STREQ(grid.GetValueRowCol(1, 1), "x");
+    ASSERT_EQ(p->GetUndoList().GetCount(), 1);
+    ASSERT_EQ(p->GetRedoList().GetCount(), 1);
+    EXPECT_EQ(dynamic_cast<CGXBlockCmd*>(p->GetUndoList().GetHead())->m_subCommands.GetCount(), 2);
+    EXPECT_EQ(dynamic_cast<CGXBlockCmd*>(p->GetRedoList().GetHead())->m_subCommands.GetCount(), 1);
+    // The rest of the undo, then both redo steps.
+    ASSERT_TRUE(grid.Undo());
+    EXPECT_EQ(Difference(Snapshot(grid, false), start), "");
+    EXPECT_TRUE(p->GetUndoList().IsEmpty());
+    ASSERT_TRUE(grid.Redo());
+    ASSERT_TRUE(grid.Redo());
+    EXPECT_EQ(Difference(Snapshot(grid, false), done), "");
+    // Back to the start for the next case.
+    ASSERT_TRUE(grid.Undo());
+    ASSERT_TRUE(grid.Undo());
+    EXPECT_EQ(Difference(Snapshot(grid, false), start), "");
+  }
+}
+
+// Broken off at its first step, a block changes nothing: it stays whole and no reverse block is left.
+TEST_F(FailingCommandTest, ABlockBrokenOffAtItsFirstStepStaysWhole) {
+  CGXGridParam* p = grid.GetParam();
+  grid.BeginTrans("Two steps");
+  grid.SetValueRange(CGXCellRange(1, 1, 1, 1), "x");
+  ASSERT_TRUE(grid.InsertRows(6, 2));
+  grid.CommitTrans();
+  const std::string done = Snapshot(grid, false);
+  pData->m_bThrowOnRead = TRUE;
+  pData->m_bThrowMemory = TRUE;
+  pData->m_nThrowRow = 6;
+  bool bThrown = false;
+  try {
+    grid.Undo();
+  } catch (CException* e) {
+    e->Delete();
+    bThrown = true;
+  }
+  pData->m_bThrowOnRead = FALSE;
+  EXPECT_TRUE(bThrown);
+  EXPECT_EQ(Difference(Snapshot(grid, false), done), "");
+  ASSERT_EQ(p->GetUndoList().GetCount(), 1);
+  EXPECT_EQ(dynamic_cast<CGXBlockCmd*>(p->GetUndoList().GetHead())->m_subCommands.GetCount(), 2);
+  EXPECT_TRUE(p->GetRedoList().IsEmpty());
+}
+
 TEST_F(FailingCommandTest, ACommandThatCannotBeFiledTakesItsChangeBackAndSaysSo) {
   const int nOld = grid.GetRowHeight(2);
   pData->m_nThrowOnUndoInfo = 1;
@@ -372,6 +462,16 @@ TEST_F(CommandTest, UndoFirstThrowsAwayAnEditInProgress) {
   grid.DispatchGridKeys(GX_WM_CHAR, 0x1A, 1, 0);
   EXPECT_STREQ(grid.GetValueRowCol(2, 2), "2.2");
   grid.DispatchGridKeys(GX_WM_CHAR, 0x12, 1, 0);
+  EXPECT_STREQ(grid.GetValueRowCol(2, 2), "stored");
+  // The grid's own keys: Alt+Backspace undoes and Ctrl+Backspace redoes; a plain Backspace is not
+  // the grid's.
+  EXPECT_TRUE(grid.HandleSysKeyDown(GX_VK_BACK, 1, 0));
+  EXPECT_STREQ(grid.GetValueRowCol(2, 2), "2.2");
+  EXPECT_FALSE(grid.HandleKeyDown(GX_VK_BACK, 1, 0));
+  EXPECT_STREQ(grid.GetValueRowCol(2, 2), "2.2");
+  grid.m_nHeadlessKeys = GX_MK_CONTROL;
+  EXPECT_TRUE(grid.HandleKeyDown(GX_VK_BACK, 1, 0));
+  grid.m_nHeadlessKeys = 0;
   EXPECT_STREQ(grid.GetValueRowCol(2, 2), "stored");
 }
 

@@ -399,6 +399,15 @@ class FixedMergeImp : public CGXAbstractGridMergeCellsImp {
     m_calls.push_back("redraw merged " + std::to_string(nTop) + " " + std::to_string(bHint));
   }
   void ExpandRangeToMerged(CGXGridCore*, CGXCellRange& range) override { range.right += 1; }
+  BOOL CanMergeCell(CGXGridCore*, ROWCOL nRow, ROWCOL nCol, const CGXStyle&, int nDirection) override {
+    m_calls.push_back("can merge " + std::to_string(nRow) + "," + std::to_string(nCol) + " " +
+                      std::to_string(nDirection));
+    return TRUE;
+  }
+  BOOL CanMergeStyles(const CGXStyle&, const CGXStyle&) override {
+    m_calls.push_back("styles merge");
+    return TRUE;
+  }
   BOOL SpanMergedCells(CGXGridCore*, int nDirection, ROWCOL nRow, ROWCOL nCol, ROWCOL nToRow, ROWCOL nToCol,
                        UINT flags) override {
     m_calls.push_back("span merged " + std::to_string(nDirection) + " " + std::to_string(nRow) + "," +
@@ -432,6 +441,11 @@ class FixedFloatImp : public CGXAbstractGridFloatCellsImp {
     m_calls.push_back("redraw floated " + std::to_string(nTop) + " " + std::to_string(bHint));
   }
   void ExpandRangeToFloated(CGXGridCore*, CGXCellRange& range) override { range.bottom += 1; }
+  BOOL CanFloatCell(CGXGridCore*, ROWCOL nRow, ROWCOL nCol, const CGXStyle&, int nDirection) override {
+    m_calls.push_back("can float " + std::to_string(nRow) + "," + std::to_string(nCol) + " " +
+                      std::to_string(nDirection));
+    return TRUE;
+  }
   BOOL SetFloatedCells(CGXGridCore*, ROWCOL nRow, ROWCOL nCol, ROWCOL nToRow, ROWCOL nToCol, UINT flags) override {
     m_calls.push_back("set floated " + std::to_string(nRow) + "," + std::to_string(nCol) + "-" +
                       std::to_string(nToRow) + "," + std::to_string(nToCol) + " " + std::to_string(flags));
@@ -519,6 +533,9 @@ TEST_F(EngineForwardersTest, RepaintAndSpanForwardersHandTheirArgumentsOn) {
        "span merged 1 4,2-6,2 1"},
       {"floated area", [&] { return grid.SetFloatedCells(7, 1, 7, 5, GX_INVALIDATE); }, FALSE, TRUE,
        "set floated 7,1-7,5 1"},
+      {"can float", [&] { return grid.CanFloatCell(7, 1, CGXStyle(), 1); }, FALSE, TRUE, "can float 7,1 1"},
+      {"can merge", [&] { return grid.CanMergeCell(4, 2, CGXStyle(), 0); }, FALSE, TRUE, "can merge 4,2 0"},
+      {"styles merge", [&] { return grid.CanMergeStyles(CGXStyle(), CGXStyle()); }, FALSE, TRUE, "styles merge"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

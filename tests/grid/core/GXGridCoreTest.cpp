@@ -733,11 +733,12 @@ TEST_F(GridTest, PaintingHeadersFrozenLinesSpansSelectionAndCurrentCell) {
   for (const auto& f : s.fills)
     bSpanFill |= f.rect == CRect(span.left, span.top, span.right - 1, span.bottom - 1);
   EXPECT_TRUE(bSpanFill);
-  // The selection is inverted cell by cell; the current cell gets its frame.
+  // The selection is inverted cell by cell; the current cell gets its frame (by default one inverted
+  // pixel along its edges).
   EXPECT_TRUE(std::find(s.inverts.begin(), s.inverts.end(), grid.CalcRectFromRowCol(5, 1)) != s.inverts.end());
   EXPECT_TRUE(std::find(s.inverts.begin(), s.inverts.end(), grid.CalcRectFromRowCol(5, 2)) != s.inverts.end());
   const CRect cur = grid.CalcRectFromRowCol(6, 1);
-  EXPECT_TRUE(std::find(s.inverts.begin(), s.inverts.end(), CRect(cur.left, cur.top, cur.right, cur.top + 2)) !=
+  EXPECT_TRUE(std::find(s.inverts.begin(), s.inverts.end(), CRect(cur.left, cur.top, cur.left + 1, cur.bottom)) !=
               s.inverts.end());
   // The frozen rows end with a line across the grid.
   const int y = 2 * 18 - 1;

@@ -390,7 +390,7 @@ TEST_F(PaintTest, AChangedCellsPaintFramesTheCurrentCellOnlyOnADrawnRow) {
   grid.changed = {{4, 3}};
   struct Case {
     ROWCOL nRow;
-    const char* topStrip;
+    const char* leftStrip;
     BOOL bFramed;
   };
   // Each inversion with the clip it is made in: the band of the row drawn.
@@ -398,16 +398,16 @@ TEST_F(PaintTest, AChangedCellsPaintFramesTheCurrentCellOnlyOnADrawnRow) {
    public:
     void InvertRect(const CRect& rect) override { ops.push_back("I " + Str(rect) + " in " + Str(clip)); }
   };
-  const Case kCases[] = {{7, "I 100,70,120,72 in 0,70,200,80", FALSE}, {4, "I 100,40,120,42 in 0,40,200,50", TRUE}};
+  const Case kCases[] = {{7, "I 100,70,101,80 in 0,70,200,80", FALSE}, {4, "I 100,40,101,50 in 0,40,200,50", TRUE}};
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.topStrip);
+    SCOPED_TRACE(c.leftStrip);
     ASSERT_TRUE(grid.ChangeCurrentCell(c.nRow, 5));
     grid.TakeFocus();
     grid.m_bChangedCellsMode = TRUE;
     BandSurface s;
     grid.OnGridDraw(s, CRect(0, 0, 200, 100));
     grid.m_bChangedCellsMode = FALSE;
-    EXPECT_EQ(s.Has(c.topStrip), c.bFramed);
+    EXPECT_EQ(s.Has(c.leftStrip), c.bFramed);
   }
 }
 

@@ -3,7 +3,10 @@
 // that something else creates.
 #include <windows.h>
 
+#include "Controls.h"
 #include "GXGridParam.h"
+#include "GXGridWnd.h"
+#include "GXTextLayout.h"
 #include "GXStylesMap.h"
 
 #include "GridTestSupport.h"
@@ -96,6 +99,43 @@ TEST(GridStartUp, AGridWindowThatSomethingElseCreates) {
 
 TEST(GridStartUp, AMissingLayoutResource) {
   EXPECT_EQ(CGXGridParam::CreateFromResource(21395), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A window's parent of a kind: the direct parent only when asked so, else the nearest ancestor of the
+// kind, but none past a minimised ancestor.
+TEST(GridWindowLookup, TheParentOfAKind) {
+  CStatic top;
+  CButton middle, bottom;
+  ASSERT_TRUE(top.CreateEx(0, "STATIC", "top", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 200), nullptr, 0));
+  ASSERT_TRUE(middle.Create("middle", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 100), &top, 1));
+  ASSERT_TRUE(bottom.Create("bottom", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), &middle, 2));
+  EXPECT_EQ(GetParentOfKind(&bottom, RUNTIME_CLASS(CButton), TRUE), &middle);
+  EXPECT_EQ(GetParentOfKind(&bottom, RUNTIME_CLASS(CStatic), TRUE), nullptr);
+  EXPECT_EQ(GetParentOfKind(&bottom, RUNTIME_CLASS(CStatic), FALSE), &top);
+  EXPECT_EQ(GetParentOfKind(&top, RUNTIME_CLASS(CWnd), FALSE), nullptr);
+  EXPECT_EQ(GetParentOfKind(nullptr, RUNTIME_CLASS(CStatic), FALSE), nullptr);
+  // The walk stops at a minimised ancestor.
+  middle.ShowWindow(SW_MINIMIZE);
+  ASSERT_TRUE(middle.IsIconic());
+  EXPECT_EQ(GetParentOfKind(&bottom, RUNTIME_CLASS(CStatic), FALSE), nullptr);
+  EXPECT_EQ(GetParentOfKind(&bottom, RUNTIME_CLASS(CButton), FALSE), &middle);
+  top.DestroyWindow();
+}
+
+// The fill patterns all have their bitmaps once the library has started.
+TEST(GridStartUp, ThePatternTableIsFilled) {
+  const GX_GRID_STATE* pState = GXGetAppState();
+  ASSERT_EQ(pState->GetPatternCount(), GX_PATTERN_COUNT);
+  for (int i = 0; i < GX_PATTERN_COUNT; ++i)
+    EXPECT_NE(pState->m_patternBitmaps[(size_t)i], 0u) << i;
+  CGXInteriorFill fill;
+  fill.SetPattern(17);
+  EXPECT_EQ(fill.GetLogBrush().lbStyle, 3u);
+  EXPECT_EQ(fill.GetLogBrush().lbHatch, pState->m_patternBitmaps[17]);
 }
 
 }  // namespace

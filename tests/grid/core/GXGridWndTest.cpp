@@ -780,8 +780,11 @@ TEST_F(GridWindowTest, DragBelowTheWindowScrollsByTimer) {
 }
 
 TEST_F(GridWindowTest, TheAutoScrollPluginTakesOverTheTimerAndSpeedsUp) {
+  // Every grid window has it from its set-up, once.
+  CGXPluginComponent* pPlugin = grid->GetAutoScrollPlugin();
+  ASSERT_NE(pPlugin, nullptr);
   grid->AttachAutoScrollPlugin();
-  grid->AttachAutoScrollPlugin();  // once per grid
+  EXPECT_EQ(grid->GetAutoScrollPlugin(), pPlugin);
   CPoint below(150, 600);
   grid->ClientToScreen(&below);
   ::SetCursorPos(below.x, below.y);

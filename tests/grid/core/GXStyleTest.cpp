@@ -1,6 +1,7 @@
 // Cell styles: setters, merging in each mode, the base-style chain, the standard style, colours,
 // interiors, border lines and the include word's stored order.
 #include "GXStyle.h"
+#include "GXGridState.h"
 #include "GXStylesMap.h"
 
 #include "GridTestSupport.h"
@@ -138,8 +139,15 @@ TEST(Style, InteriorFill) {
   EXPECT_EQ(fill.GetColor(), 0x123456u);
   fill.SetBackColor(0xEF000000);
   EXPECT_EQ(fill.GetBackColor(), GXGetSysColorState()->GetColor(15) & 0xFFFFFF);
-  // A pattern beyond the registered pattern bitmaps draws nothing.
+  // A pattern of the library's table brushes with its bitmap; one beyond the table draws nothing.
+  const GX_GRID_STATE* pState = GXGetAppState();
+  ASSERT_EQ(pState->GetPatternCount(), 41);
   fill.SetPattern(17);
+  EXPECT_EQ(fill.GetBrushStyle(), 3u);
+  EXPECT_EQ(fill.GetLogBrush().lbStyle, 3u);
+  EXPECT_EQ(fill.GetLogBrush().lbHatch, pState->m_patternBitmaps[17]);
+  EXPECT_NE(fill.GetLogBrush().lbHatch, 0u);
+  fill.SetPattern(50);
   EXPECT_EQ(fill.GetBrushStyle(), 3u);
   EXPECT_EQ(fill.GetLogBrush().lbStyle, 1u);
 }

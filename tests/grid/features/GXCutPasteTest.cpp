@@ -2,7 +2,9 @@
 // another, the preferred format, text put there by another program, multi-area selections, the
 // direct copy and move inside one grid and its marker, and a cut whose clearing fails.
 #include "ExchangeTestSupport.h"
+#include "GXControlFactory.h"
 #include "GXCutPasteImp.h"
+#include "GXEditStandIn.h"
 
 #include <string>
 #include <vector>
@@ -115,6 +117,35 @@ TEST_F(CutPasteTest, CutClearsAndIsOneStep) {
   grid.SetReadOnly(TRUE);
   EXPECT_FALSE(grid.CutRange(CGXCellRange(1, 1, 1, 2), TRUE));
   EXPECT_EQ("a|b;c|d", Picture(grid));
+}
+
+// The current cell's control copies and cuts its cell when it is not being edited: the cell as a
+// one-cell range, and a cut puts it on the clipboard before clearing it.
+TEST_F(CutPasteTest, TheControlOfACurrentCellNotBeingEditedCopiesAndCutsItsCell) {
+  // The cells need a control here; the other tests of this program run without.
+  GXInstallControlStandIns();
+  Fill(grid, "a|b;c|d");
+  ASSERT_TRUE(grid.ChangeCurrentCell(2, 1));
+  CGXControl* pControl = grid.GetActiveCellControl();
+  ASSERT_NE(pControl, nullptr);
+  ASSERT_FALSE(pControl->IsActive());
+  const struct {
+    bool bCut;
+    const char* clipboard;
+    const char* after;
+  } kCases[] = {{false, "c", "a|b;c|d"}, {true, "c", "a|b;|d"}};
+  for (const auto& c : kCases) {
+    ASSERT_TRUE(clipboard.Open(nullptr));
+    clipboard.Empty();
+    clipboard.Close();
+    EXPECT_TRUE(c.bCut ? pControl->Cut() : pControl->Copy()) << c.bCut;
+    EXPECT_EQ(c.clipboard, ClipboardText().substr(0, 1)) << c.bCut;
+    EXPECT_EQ(c.after, Picture(grid)) << c.bCut;
+  }
+  // Bound to a cell that is not the current one, it leaves the grid to do it.
+  pControl->Init(1, 1);
+  EXPECT_FALSE(pControl->Copy());
+  GXSetCreateControlProc(nullptr);
 }
 
 TEST_F(CutPasteTest, DirectCopyAndMoveInsideTheGrid) {

@@ -3,6 +3,9 @@
 #include "FeatureTestSupport.h"
 #include "GXDateTime.h"
 #include "GXDateTimeImp.h"
+#include "GXGridState.h"
+#include "GXLocale.h"
+#include "GXNumberFormattingImp.h"
 
 #include <gtest/gtest.h>
 
@@ -286,6 +289,80 @@ TEST(DateTime, LocaleForms) {
   }
   CString s;
   EXPECT_FALSE(GXFormatLocaleDateTime(1e12, s));
+}
+
+// A locale of the window system as a German and a Japanese user have it: short dates "dd.MM.yyyy"
+// and "yyyy/MM/dd", 24-hour times, German numbers with "." grouping and "," decimals.
+class FixedLocale : public CGXLocalePlatform {
+ public:
+  explicit FixedLocale(bool bGerman) : m_bGerman(bGerman) {}
+  BOOL FormatDate(const GXDateParts& p, CString& s) override {
+    if (m_bGerman)
+      s.Format("%02d.%02d.%04d", p.nDay, p.nMonth, p.nYear);
+    else
+      s.Format("%04d/%02d/%02d", p.nYear, p.nMonth, p.nDay);
+    return TRUE;
+  }
+  BOOL FormatTime(const GXDateParts& p, CString& s) override {
+    s.Format("%d:%02d:%02d", p.nHour, p.nMinute, p.nSecond);
+    return TRUE;
+  }
+  BOOL FormatNumber(LPCTSTR psz, CString& s) override {
+    s = m_bGerman && std::strcmp(psz, "1234.5") == 0 ? "1.234,50" : psz;
+    return TRUE;
+  }
+  BOOL GetInfo(UINT nType, CString& s) override {
+    if (nType == GX_LOCALE_SSHORTDATE)
+      s = m_bGerman ? "dd.MM.yyyy" : "yyyy/MM/dd";
+    else if (nType == GX_LOCALE_STIME)
+      s = ":";
+    else
+      return FALSE;
+    return TRUE;
+  }
+
+ private:
+  bool m_bGerman;
+};
+
+// Typed dates are read in the order of the user's short date, and dates, times and numbers are
+// written in the user's forms; without the window system's locale the United States forms stay.
+TEST(DateTime, TheUsersLocaleOrdersReadsAndWrites) {
+  FeatureState();
+  CGXLocalePlatform* pOld = GXGetLocalePlatform();
+  FixedLocale german(true), japanese(false);
+  const struct {
+    CGXLocalePlatform* pLocale;
+    const char* pszTyped;
+    bool bDate;
+    double dSerial;
+    const char* pszDate;      // code 11 of the serial
+    const char* pszDateTime;  // code 18 of the serial plus 13:30
+  } kCases[] = {
+      {&german, "31.12.2025", true, 46022, "31.12.2025", "31.12.2025 13:30:00"},
+      {&german, "12/31/2025", false, 0, "", ""},
+      {&german, "1.2.26", true, 46054, "01.02.2026", "01.02.2026 13:30:00"},
+      {&japanese, "2025/12/31", true, 46022, "2025/12/31", "2025/12/31 13:30:00"},
+      {&japanese, "25/12/31", true, 46022, "2025/12/31", "2025/12/31 13:30:00"},
+      {nullptr, "12/31/2025", true, 46022, "12/31/2025", "12/31/2025 1:30:00 PM"},
+      {nullptr, "31.12.2025", false, 0, "", ""},
+  };
+  for (const auto& c : kCases) {
+    GXSetLocalePlatform(c.pLocale);
+    double d = -1;
+    EXPECT_EQ(GXParseDateText(c.pszTyped, d) != FALSE, c.bDate) << c.pszTyped;
+    if (!c.bDate)
+      continue;
+    EXPECT_EQ(d, c.dSerial) << c.pszTyped;
+    EXPECT_STREQ(GXFormatNumber(d, "", GX_FMT_DATE, 0), c.pszDate) << c.pszTyped;
+    EXPECT_STREQ(GXFormatNumber(d + 0.5625, "", GX_FMT_DATETIME, 0), c.pszDateTime) << c.pszTyped;
+  }
+  GXSetLocalePlatform(&german);
+  EXPECT_STREQ(GXFormatNumber(1234.5, "", GX_FMT_NUMBER_LOCALE, 2), "1.234,50 ");
+  EXPECT_EQ(GXLocaleDateOrder(), GX_DATE_DMY);
+  GXSetLocalePlatform(&japanese);
+  EXPECT_EQ(GXLocaleDateOrder(), GX_DATE_YMD);
+  GXSetLocalePlatform(pOld);
 }
 
 }  // namespace

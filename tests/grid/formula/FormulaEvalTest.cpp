@@ -301,6 +301,28 @@ TEST_F(FormulaEval, RelativeReferencesFollowChanges) {
   EXPECT_EQ(Show("B1"), "8");
 }
 
+// A chain of relative references is not foreseen by the dependency walk: each cell evaluates the one
+// above when it reads it. 100,000 of them compute, on a full recalculation and on the lazy road of
+// reading the last cell, without an error and without running out of stack.
+TEST_F(FormulaEval, LongRelativeChainComputes) {
+  const uint32_t n = 100000;
+  Put("A1", "1");
+  for (uint32_t r = 2; r <= n; r++)
+    ASSERT_TRUE(StoreFormulaCell(m_sheet, r, 0, "=#{0,-1}+1"));
+  SetEngineRecalcAll(m_s, 1);
+  EXPECT_TRUE(RecalculateSheet(m_sheet));
+  EXPECT_EQ(Show("A100000"), "100000");
+  EXPECT_EQ(ErrorOf("A100000"), 0);
+  Put("A1", "5");
+  RecalculateSheet(m_sheet);
+  EXPECT_EQ(Show("A100000"), "100004");
+  EXPECT_EQ(Show("A300"), "304");
+  SetEngineRecalcAll(m_s, 0);
+  Put("A1", "1");
+  RecalculateSheet(m_sheet);
+  EXPECT_EQ(Show("A100000"), "100000");
+}
+
 TEST_F(FormulaEval, NestedEvaluationKeepsTheOuterState) {
   Put("A1", "3");
   ASSERT_TRUE(Put("B1", "=#{-1}*2"));  // reads A1 through a relative reference

@@ -1,7 +1,8 @@
 // Benchmark of recalculation: a sheet of 100,000 formulas, half of them one chain down column B
 // (each the cell above plus a constant), half sums over ten-cell ranges of column A plus a chain
 // cell, recalculated in full (every formula recomputed, in dependency order) and after a change
-// of one constant through the marked-range road. Reports formulas per second.
+// of one constant through the marked-range road, and a chain of relative references. Reports
+// formulas per second.
 #include <benchmark/benchmark.h>
 
 #include "EngineState.h"
@@ -60,6 +61,26 @@ void BM_RecalculationAfterOneChange(benchmark::State& state) {
   DestroyEngineSheet(sheet);
 }
 BENCHMARK(BM_RecalculationAfterOneChange)->Unit(benchmark::kMillisecond);
+
+// A chain of 100,000 relative references ("the cell above plus one"), which the dependency walk does
+// not foresee: each cell evaluates the one above when it reads it, past a small depth on the
+// evaluation loop's own stack. Recalculated in full.
+const int kRelativeChain = 100000;
+
+void BM_RelativeChainRecalculation(benchmark::State& state) {
+  int sheet = CreateEngineSheet();
+  StoreNumberCell(sheet, 1, 0, 1);
+  for (int r = 2; r <= kRelativeChain; r++)
+    StoreFormulaCell(sheet, (uint32_t)r, 0, "=#{0,-1}+1");
+  SetEngineRecalcAll(GetEngineSheet(sheet), 1);
+  for (auto _ : state) {
+    ClearEngineMarkedRanges(sheet);
+    RecalculateSheet(sheet, true);
+  }
+  state.SetItemsProcessed(state.iterations() * (kRelativeChain - 1));
+  DestroyEngineSheet(sheet);
+}
+BENCHMARK(BM_RelativeChainRecalculation)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

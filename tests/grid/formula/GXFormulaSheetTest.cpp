@@ -6,7 +6,10 @@
 #include "FormulaEval.h"
 #include "GXFormulaSheet.h"
 #include "GXGridCore.h"
+#include "GXDateTimeImp.h"
 #include "GXGridParam.h"
+#include "GXGridState.h"
+#include "GXNumberFormattingImp.h"
 
 #include "GridTestSupport.h"
 
@@ -190,6 +193,44 @@ TEST_F(FormulaSheetTest, NumberFormatsAndDateFormattedNumbers) {
   ASSERT_TRUE(Type(1, 1, "42"));
   EXPECT_EQ(sheet.GetNumberFormat(1, 1, &places), 3u);
   EXPECT_EQ(places, 15u);
+}
+
+// With the date-and-time and number-formatting features in place, a typed date or time becomes its
+// serial day number shown as a date (11), a time (13) or both (18), and is edited as it was typed.
+TEST_F(FormulaSheetTest, TypedDatesAndTimesBecomeDateFormattedNumbers) {
+  GX_GRID_STATE* pState = GXGetAppState();
+  CGXAbstractNumberFormattingImp* pOldFormats = pState->m_pNumberFormattingImp;
+  InstallNumberFormattingImp();
+  InstallOleDateTimeImp();
+  const struct {
+    const char* typed;
+    double dSerial;
+    UINT nFormat;
+    const char* edit;
+  } kCases[] = {
+      {"12/31/2025", 46022, 11, "12/31/2025"},
+      {"1:30 PM", 0.5625, 13, "1:30:00 PM"},
+      {"12/31/2025 13:30", 46022.5625, 18, "12/31/2025 1:30:00 PM"},
+  };
+  ROWCOL nRow = 4;
+  for (const auto& c : kCases) {
+    ASSERT_TRUE(Type(nRow, 4, c.typed)) << c.typed;
+    double d = -1;
+    sheet.GetNumberValue(nRow, 4, d);
+    EXPECT_EQ(d, c.dSerial) << c.typed;
+    EXPECT_EQ(sheet.GetNumberFormat(nRow, 4), c.nFormat) << c.typed;
+    EXPECT_EQ(Edit(nRow, 4), c.edit) << c.typed;
+    ++nRow;
+  }
+  // A cell that shows a date keeps its format when another date is typed into it.
+  ASSERT_TRUE(sheet.SetNumberFormat(10, 5, 18, 0));
+  ASSERT_TRUE(Type(10, 5, "12/31/2025"));
+  EXPECT_EQ(sheet.GetNumberFormat(10, 5), 18u);
+  // Text that is no date stays text.
+  ASSERT_TRUE(Type(6, 6, "31/31/2025"));
+  EXPECT_EQ(Edit(6, 6), "'31/31/2025");
+  pState->m_pNumberFormattingImp = pOldFormats;
+  GXSetParseDateProc(nullptr);
 }
 
 TEST_F(FormulaSheetTest, RowAndColumnOperationsMoveReferences) {

@@ -1,0 +1,257 @@
+// What the windowless cells paint in a real grid window under Wine, pixel by pixel: check boxes and
+// radio buttons copied from the bitmaps the build made (read here from the same files and coloured as
+// the cells colour them), a pattern interior, the headers of the current cell's row and column, and the
+// current cell's frame over each kind of cell (none over a push button).
+#include "ControlWindowFixture.h"
+
+#include "GXCheckBox.h"
+#include "GXStatic.h"
+
+#include "GridPicture.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// A bitmap file the build made, as rows of colours (top row first) with its palette remapped.
+struct Image {
+  int w = 0, h = 0;
+  std::vector<COLORREF> pixels;
+  COLORREF At(int x, int y) const { return pixels[(size_t)y * (size_t)w + (size_t)x]; }
+};
+
+Image ReadBitmap(const char* pszName, const std::function<COLORREF(COLORREF)>& map) {
+  Image image;
+  // The build's folder as Wine shows it.
+  std::ifstream in(std::string("Z:") + GRID_CELL_BITMAP_DIR + "/" + pszName, std::ios::binary);
+  const std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (b.size() < 14 + 40 + 64)
+    return image;
+  auto dword = [&](size_t at) { return (DWORD)b[at] | (DWORD)b[at + 1] << 8 | (DWORD)b[at + 2] << 16 | (DWORD)b[at + 3] << 24; };
+  const DWORD nBits = dword(10);
+  image.w = (int)dword(18);
+  image.h = (int)dword(22);
+  const int nStride = ((image.w * 4 + 31) / 32) * 4;
+  COLORREF palette[16];
+  for (int i = 0; i < 16; ++i) {
+    const size_t e = 14 + 40 + 4 * (size_t)i;
+    palette[i] = map(RGB(b[e + 2], b[e + 1], b[e]));
+  }
+  image.pixels.resize((size_t)image.w * (size_t)image.h);
+  for (int y = 0; y < image.h; ++y)
+    for (int x = 0; x < image.w; ++x) {
+      const unsigned char byte = b[nBits + (size_t)(image.h - 1 - y) * (size_t)nStride + (size_t)x / 2];
+      image.pixels[(size_t)y * (size_t)image.w + (size_t)x] = palette[x % 2 == 0 ? byte >> 4 : byte & 15];
+    }
+  return image;
+}
+
+// The check boxes' colours on the screen.
+COLORREF CheckBoxColor(COLORREF c) {
+  switch (c) {
+    case RGB(0, 0, 0): return ::GetSysColor(COLOR_WINDOWTEXT);
+    case RGB(255, 0, 0): return ::GetSysColor(COLOR_WINDOW);
+    case RGB(0, 255, 0): return ::GetSysColor(COLOR_WINDOWFRAME);
+    case RGB(192, 192, 192): return ::GetSysColor(COLOR_BTNFACE);
+    default: return c;
+  }
+}
+
+// The button colours of the radio buttons.
+COLORREF ButtonColor(COLORREF c) {
+  switch (c) {
+    case RGB(0, 0, 0): return ::GetSysColor(COLOR_BTNTEXT);
+    case RGB(128, 128, 128): return ::GetSysColor(COLOR_BTNSHADOW);
+    case RGB(192, 192, 192): return ::GetSysColor(COLOR_BTNFACE);
+    case RGB(255, 255, 255): return ::GetSysColor(COLOR_BTNHIGHLIGHT);
+    default: return c;
+  }
+}
+
+// Where in a rectangle of a picture a part of an image shows exactly; (-1, -1) when nowhere.
+CPoint Find(const Picture& pic, const CRect& where, const Image& image, const CRect& part) {
+  for (int y = where.top; y + part.Height() <= where.bottom; ++y)
+    for (int x = where.left; x + part.Width() <= where.right; ++x) {
+      bool bSame = true;
+      for (int j = 0; j < part.Height() && bSame; ++j)
+        for (int i = 0; i < part.Width() && bSame; ++i)
+          bSame = pic.At(x + i, y + j) == image.At(part.left + i, part.top + j);
+      if (bSame)
+        return CPoint(x, y);
+    }
+  return CPoint(-1, -1);
+}
+
+class CellPicturesTest : public ControlWindowTest {
+ protected:
+  void SetUp() override {
+    ControlWindowTest::SetUp();
+    // Room for a whole box in every row; the frame drawn whether or not the window has the focus.
+    grid->SetRowHeight(1, 12, 30);
+    grid->GetParam()->m_nCurrentCellFrameMode = 0;
+  }
+  // The current cell parked where no cell of the test lies.
+  void Park() { ASSERT_TRUE(grid->ChangeCurrentCell(1, 6)); }
+};
+
+// Each box shows its frame of the strip: unchecked, checked and undetermined, in both looks.
+TEST_F(CellPicturesTest, CheckBoxesAreTheFramesOfTheirStrips) {
+  const struct {
+    WORD nControl;
+    const char* pszValue;
+    BOOL bTriState;
+    int nFrame;
+  } kCases[] = {
+      {GX_IDS_CTRL_CHECKBOX, "0", FALSE, 0},   {GX_IDS_CTRL_CHECKBOX, "1", FALSE, 1},
+      {GX_IDS_CTRL_CHECKBOX3D, "0", FALSE, 0}, {GX_IDS_CTRL_CHECKBOX3D, "1", FALSE, 1},
+      {GX_IDS_CTRL_CHECKBOX3D, "", TRUE, 4},
+  };
+  ROWCOL nRow = 2;
+  for (const auto& c : kCases) {
+    SetCell(nRow, 2, c.nControl, c.pszValue);
+    if (c.bTriState)
+      grid->SetStyleRange(CGXCellRange(nRow, 2, nRow, 2), CGXStyle().SetTriState(TRUE));
+    ++nRow;
+  }
+  Park();
+  Picture pic(*grid, 640, 480);
+  nRow = 2;
+  for (const auto& c : kCases) {
+    auto* pBox = static_cast<CGXCheckBox*>(grid->GetRegisteredControl(CGXStyle().SetControl(c.nControl)));
+    ASSERT_NE(pBox, nullptr);
+    char szFile[32];
+    std::snprintf(szFile, sizeof szFile, "check_%u.bmp", pBox->m_nBitmapResourceId);
+    const Image strip = ReadBitmap(szFile, &CheckBoxColor);
+    ASSERT_EQ(strip.w, 65) << szFile;
+    const CRect frame(c.nFrame * 13, 0, c.nFrame * 13 + 13, 13);
+    EXPECT_NE(Find(pic, CellRect(nRow, 2), strip, frame).x, -1) << c.nControl << " " << c.pszValue;
+    // And no other frame of the strip.
+    for (int n = 0; n < 5; ++n) {
+      if (n == c.nFrame)
+        continue;
+      EXPECT_EQ(Find(pic, CellRect(nRow, 2), strip, CRect(n * 13, 0, n * 13 + 13, 13)).x, -1)
+          << c.nControl << " " << c.pszValue << " frame " << n;
+    }
+    ++nRow;
+  }
+}
+
+// A 3-D radio cell shows an unselected and a selected button of the shared frames, one under the other,
+// in the button colours.
+TEST_F(CellPicturesTest, RadioButtonsAreTheFramesOfTheirBitmap) {
+  SetCell(3, 3, GX_IDS_CTRL_RADIOBTN3D, "1", "first\nsecond");
+  grid->SetRowHeight(3, 3, 60);
+  Park();
+  Picture pic(*grid, 640, 480);
+  const Image frames = ReadBitmap("radio_20019.bmp", &ButtonColor);
+  ASSERT_EQ(frames.w, 70);
+  const CRect cell = CellRect(3, 3);
+  // The buttons stand one line apart; a line may be a pixel lower than a frame, so the next button
+  // covers the first one's last row.
+  const CPoint off = Find(pic, cell, frames, CRect(0, 13, 14, 25));
+  const CPoint on = Find(pic, cell, frames, CRect(14, 13, 28, 26));
+  ASSERT_NE(off.x, -1);
+  ASSERT_NE(on.x, -1);
+  EXPECT_EQ(on.x, off.x);
+  EXPECT_GT(on.y, off.y);
+}
+
+// A pattern interior paints its pattern in the fill's two colours: the checkerboard of pattern 1
+// alternates from pixel to pixel.
+TEST_F(CellPicturesTest, APatternInteriorIsPainted) {
+  const COLORREF fore = RGB(0, 0, 128), back = RGB(255, 255, 0);
+  CGXInteriorFill fill;
+  fill.SetPattern(1).SetColor(fore).SetBackColor(back);
+  grid->SetStyleRange(CGXCellRange(4, 4, 4, 4), CGXStyle().SetInterior(fill));
+  Park();
+  Picture pic(*grid, 640, 480);
+  const CRect cell = CellRect(4, 4);
+  int nFore = 0, nBack = 0, nOther = 0, nRepeats = 0;
+  for (int y = cell.top + 2; y < cell.bottom - 3; ++y)
+    for (int x = cell.left + 2; x < cell.right - 3; ++x) {
+      const COLORREF c = pic.At(x, y);
+      nFore += c == fore;
+      nBack += c == back;
+      nOther += c != fore && c != back;
+      nRepeats += c == pic.At(x + 1, y) || c == pic.At(x, y + 1);
+    }
+  EXPECT_EQ(nOther, 0);
+  EXPECT_EQ(nRepeats, 0);
+  EXPECT_GT(nFore, 0);
+  EXPECT_GT(nBack, 0);
+}
+
+// The headers of the current cell's row and column lie flat (no light edge); the others stand raised.
+// With the header-marking option the marked ones stand raised and the others lie flat.
+TEST_F(CellPicturesTest, TheHeadersOfTheCurrentCellAreMarked) {
+  ASSERT_TRUE(grid->ChangeCurrentCell(3, 2));
+  const COLORREF light = ::GetSysColor(COLOR_BTNHIGHLIGHT);
+  for (BOOL bOption : {FALSE, TRUE}) {
+    grid->GetParam()->m_bHeaderMarking = bOption;
+    Picture pic(*grid, 640, 480);
+    const struct {
+      ROWCOL nRow, nCol;
+      BOOL bMarked;
+    } kHeaders[] = {{3, 0, TRUE}, {0, 2, TRUE}, {4, 0, FALSE}, {0, 3, FALSE}};
+    for (const auto& h : kHeaders) {
+      const CRect r = CellRect(h.nRow, h.nCol);
+      const BOOL bRaised = h.bMarked == bOption;
+      EXPECT_EQ(pic.At(r.left + r.Width() / 2, r.top) == light, bRaised)
+          << h.nRow << "," << h.nCol << " option " << bOption;
+    }
+  }
+}
+
+// The current cell's frame comes from its control: one inverted pixel along the edges of most cells,
+// none over a push button; with "Thick Border." two black pixels.
+TEST_F(CellPicturesTest, TheCurrentCellFrameOfEachKindOfCell) {
+  const struct {
+    WORD nControl;
+    const char* pszValue;
+    const char* pszChoices;
+    bool bFrame;
+  } kCases[] = {
+      {GX_IDS_CTRL_EDIT, "text", nullptr, true},          {GX_IDS_CTRL_STATIC, "static", nullptr, true},
+      {GX_IDS_CTRL_CHECKBOX3D, "1", nullptr, true},       {GX_IDS_CTRL_RADIOBTN3D, "0", "a\nb", true},
+      {GX_IDS_CTRL_COMBOBOX, "x", "x\ny", true},          {GX_IDS_CTRL_SPINEDIT, "5", nullptr, true},
+      {GX_IDS_CTRL_PUSHBTN, "", "Push", false},
+  };
+  ROWCOL nRow = 2;
+  for (const auto& c : kCases)
+    SetCell(nRow++, 3, c.nControl, c.pszValue, c.pszChoices);
+  Park();
+  const Picture before(*grid, 640, 480);
+  nRow = 2;
+  for (const auto& c : kCases) {
+    ASSERT_TRUE(grid->ChangeCurrentCell(nRow, 3));
+    const Picture after(*grid, 640, 480);
+    const CRect r = CellRect(nRow, 3);
+    // The left edge (below the corner, where no in-cell button reaches).
+    int nInverted = 0, nSame = 0;
+    for (int y = r.top + 3; y < r.bottom - 3; ++y) {
+      nInverted += after.At(r.left, y) == ((~before.At(r.left, y)) & 0xFFFFFF);
+      nSame += after.At(r.left + 1, y) == before.At(r.left + 1, y);
+    }
+    const int nRows = r.Height() - 6;
+    EXPECT_EQ(nInverted, c.bFrame ? nRows : 0) << c.nControl;
+    EXPECT_EQ(nSame, nRows) << c.nControl;
+    ++nRow;
+  }
+  // A thick black border in place of the inversion.
+  CGXProperties* pProps = grid->GetParam()->GetProperties();
+  CGXStyle choice(pProps->GetUserProperty(kCurrentCellFramePropertyId));
+  choice.SetValue(pProps->m_sFrameTexts[3]);
+  pProps->AddUserProperty(kCurrentCellFramePropertyId, choice);
+  ASSERT_TRUE(grid->ChangeCurrentCell(2, 3));
+  const Picture thick(*grid, 640, 480);
+  const CRect r = CellRect(2, 3);
+  for (int y = r.top + 3; y < r.bottom - 3; ++y) {
+    EXPECT_EQ(thick.At(r.left, y), 0u) << y;
+    EXPECT_EQ(thick.At(r.left + 1, y), 0u) << y;
+    EXPECT_EQ(thick.At(r.left + 2, y), before.At(r.left + 2, y)) << y;
+  }
+}
+
+}  // namespace
