@@ -821,8 +821,15 @@ double dxf_parse_double(const char* text) {
     fraction = p - point;
     digits += fraction;
   }
-  if ((*p != 0 && *p != ' ' && *p != '\t') || digits > 19 || fraction > 22 || mantissa > kExact)
-    return convert_long_decimal(text);
+  if (*p != 0 && *p != ' ' && *p != '\t') return convert_long_decimal(text);
+  if (digits > 19 || fraction > 22 || mantissa > kExact) {
+    // Plain digits and a point, as most programs write coordinates: from_chars takes them where
+    // they stand (the longer way reads the text again).
+    double v = 0;
+    auto [stop, fault] = std::from_chars(first, p, v, std::chars_format::general);
+    if (fault != std::errc() || stop != p) return convert_long_decimal(text);
+    return negative ? -v : v;
+  }
   double v = static_cast<double>(mantissa) / kPow10[fraction];
   return negative ? -v : v;
 }
