@@ -195,7 +195,7 @@ int32_t plain_code(const char* t) {
   while (*t == ' ') ++t;
   int32_t code = 0;
   int digits = 0;
-  for (; *t >= '0' && *t <= '9'; ++t, ++digits) code = code * 10 + (*t - '0');
+  for (; *t >= '0' && *t <= '9' && digits < 5; ++t, ++digits) code = code * 10 + (*t - '0');
   return *t == 0 && digits > 0 && digits <= 4 ? code : -1;
 }
 
@@ -615,7 +615,8 @@ uint32_t skip_text_groups(DxfState* s, uint32_t limit) {
     while (i < length && p[i] == ' ') ++i;
     const size_t first_digit = i;
     int32_t code = 0;
-    while (i < length && p[i] >= '0' && p[i] <= '9') code = code * 10 + (p[i++] - '0');
+    while (i < length && p[i] >= '0' && p[i] <= '9' && i - first_digit < 5)
+      code = code * 10 + (p[i++] - '0');
     if (i != length || i == first_digit || i - first_digit > 4 || code == 0 || code == 999) break;
     const uint8_t* next = whole_line(value, static_cast<size_t>(end - value), &length);
     if (!next) break;
