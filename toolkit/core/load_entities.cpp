@@ -45,19 +45,21 @@ enum : size_t {
 // POLYLINE flags that an LWPOLYLINE cannot hold: curve-fit, spline-fit, 3D, mesh, face mesh.
 constexpr uint16_t polyline_not_2d = 2 | 4 | 8 | 16 | 64;
 
-// The last few records a kind of reference found and the handles they gave, so that entities
-// that alternate between a handful of layers or styles do not each scan the table. A name too
-// long for an entry is looked up every time. Names that no record has are kept too (most
-// entities name no linetype at all), except for layers, whose table the load extends.
+// The last records a kind of reference found and the handles they gave, so that entities that
+// go round a few dozen layers or styles do not each scan the table. A name too long for an entry
+// is looked up every time. Names that no record has are kept too (most entities name no
+// linetype at all), except for layers, whose table the load extends. Each entry keeps a key of
+// its name as the comparison folds it, so a search compares names only where the keys agree.
 struct RefCache {
   struct Entry {
     bool valid = false;
     bool found = false;
     int16_t index = -1;
+    uint32_t key = 0;
     char name[64] = {};
     TkHandle handle{};
   };
-  static constexpr int kEntries = 8;
+  static constexpr int kEntries = 32;
   Entry entries[kEntries];
   int next = 0;  // the entry the next miss replaces; entries fill in order
 };
@@ -145,14 +147,27 @@ bool find_by_index(const TableShape& t, int16_t index, TkHandle* out, bool skip_
   return false;
 }
 
+// A hash of a name with its letters folded as tk_name_compare folds them: names it calls equal
+// have the same key.
+uint32_t name_key(const char* name) {
+  uint32_t key = 2166136261u;
+  for (; *name; ++name) {
+    auto c = static_cast<unsigned char>(*name);
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    key = (key ^ c) * 16777619u;
+  }
+  return key;
+}
+
 // Looks a reference up by name or by index through its cache; found reports whether the record
 // exists. The caller's table must not grow while misses are kept.
 bool lookup(RefCache* cache, const TableShape& t, const char* name, int16_t index, bool by_name,
             TkHandle* out, bool skip_by_linetypes = false, bool skip_space_blocks = false,
             bool keep_misses = true) {
+  const uint32_t key = by_name ? name_key(name) : 0;
   for (const RefCache::Entry& e : cache->entries) {
     if (!e.valid) break;
-    if (by_name ? tk_name_compare(e.name, name) == 0 : e.index == index) {
+    if (by_name ? e.key == key && tk_name_compare(e.name, name) == 0 : e.index == index) {
       if (e.found) *out = e.handle;
       return e.found;
     }
@@ -167,6 +182,7 @@ bool lookup(RefCache* cache, const TableShape& t, const char* name, int16_t inde
   cache->next = (cache->next + 1) % RefCache::kEntries;
   e.valid = true;
   e.found = found;
+  e.key = key;
   std::memcpy(e.name, by_name ? name : "", length + 1);
   e.index = index;
   if (found) e.handle = *out;

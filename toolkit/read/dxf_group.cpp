@@ -3,6 +3,7 @@
 // reader and the file layer's position and seek; none parses bytes or lines itself. Lines are
 // taken straight from the file cache's block, so a group costs no call per byte.
 #include <charconv>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +81,26 @@ void advance(TkFile* f, size_t n) {
 void report_line_fault(TkError error) {
   if (tk_state && tk_state->error_callback) tk_state->error_callback(6);
   tk_fail(error);
+}
+
+// Where the value of a line in p[0..avail) stops: its first control character other than a
+// tab (the line end, usually), or avail. Eight bytes are tested at once; the lowest flagged byte
+// of a word is exact (bytes above it may be flagged falsely), and a tab flagged goes on after it.
+[[gnu::always_inline]] inline size_t first_control(const uint8_t* p, size_t avail) {
+  size_t i = 0;
+  while (i + 8 <= avail) {
+    uint64_t w = le64(p + i);
+    uint64_t flagged = (w - 0x2020202020202020u) & ~w & 0x8080808080808080u;
+    if (!flagged) {
+      i += 8;
+      continue;
+    }
+    size_t k = i + static_cast<size_t>(__builtin_ctzll(flagged) >> 3);
+    if (p[k] != 9) return k;
+    i = k + 1;
+  }
+  while (i < avail && (p[i] >= 32 || p[i] == 9)) ++i;
+  return i;
 }
 
 // One line as file_gets gives it (ending at CR, LF or either pair), without its line end, into
@@ -168,8 +189,25 @@ void convert_text_value(DxfState* s) {
   }
 }
 
+// The code of a code line of spaces and up to four digits, the usual form; -1 for any other,
+// which the full reading takes.
+int32_t plain_code(const char* t) {
+  while (*t == ' ') ++t;
+  int32_t code = 0;
+  int digits = 0;
+  for (; *t >= '0' && *t <= '9' && digits < 5; ++t, ++digits) code = code * 10 + (*t - '0');
+  return *t == 0 && digits > 0 && digits <= 4 ? code : -1;
+}
+
 int16_t read_text_group(DxfState* s) {
   if (!dxf_read_line(s)) return 0;
+  const int32_t plain = plain_code(s->text);
+  if (plain >= 0) {
+    s->group.code = static_cast<uint16_t>(plain);
+    if (!dxf_read_line(s)) return 0;
+    if (!s->names_only) convert_text_value(s);
+    return 1;
+  }
   for (const char* p = s->text; *p; ++p) {
     char c = *p;
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
@@ -385,18 +423,20 @@ int16_t dxf_read_line(DxfState* s) {
   size_t avail = f->left > 0 && !f->end ? static_cast<size_t>(f->left) : 0;
   // Usually the line, its end and the byte after it are all in the current block: one pass
   // finds where the value stops and where the line ends.
-  size_t cut = 0;
-  while (cut < avail && (p[cut] >= 32 || p[cut] == 9)) ++cut;
+  size_t cut = first_control(p, avail);
   size_t end = cut;
   while (end < avail && p[end] != '\r' && p[end] != '\n') ++end;
   if (end + 1 < avail) {
     // Most lines are a few bytes: with 16 bytes in the block they are taken in one fixed-size
-    // copy (the bytes past the line are cut off below) instead of a library call per line.
-    static_assert(sizeof(s->text) > 16, "a short line is copied 16 bytes at a time");
-    if (end < 16 && avail >= 16)
+    // copy (the bytes past the line are cut off below), or two overlapping ones up to 32 bytes,
+    // instead of a library call per line.
+    static_assert(sizeof(s->text) > 32, "a short line is copied 16 bytes at a time");
+    if (end <= 32 && avail >= 16) {
       std::memcpy(s->text, p, 16);
-    else
+      if (end > 16) std::memcpy(s->text + end - 16, p + end - 16, 16);
+    } else {
       std::memcpy(s->text, p, end);
+    }
     size_t used = end + 1;
     if (p[used] == (p[end] == '\r' ? '\n' : '\r')) ++used;
     f->read_pointer += used;
@@ -543,8 +583,55 @@ constexpr SizeTable kSizes;
 
 }  // namespace
 
+namespace {
+
+// The end of a line that lies whole in p[0..avail) with the byte after its end (the other half
+// of a CR LF or LF CR pair is looked for there), as dxf_read_line takes it, and the length of its
+// value; null for a line the group reader must take: one that reaches the block's end, holds a
+// control character other than a tab, or is too long.
+const uint8_t* whole_line(const uint8_t* p, size_t avail, size_t* length) {
+  const size_t cut = first_control(p, avail);
+  if (cut + 1 >= avail || (p[cut] != '\r' && p[cut] != '\n') || cut > DXF_MAX_LINE)
+    return nullptr;
+  size_t used = cut + 1;
+  if (p[used] == (p[cut] == '\r' ? '\n' : '\r')) ++used;
+  *length = cut;
+  return p + used;
+}
+
+// The text layout of dxf_skip_groups: code lines of spaces and up to four digits, and the value
+// lines after them, passed over without being copied.
+uint32_t skip_text_groups(DxfState* s, uint32_t limit) {
+  TkFile* f = file_of(s);
+  if (f->end || f->left <= 0) return 0;
+  const uint8_t* p = f->read_pointer;
+  const uint8_t* const end = p + f->left;
+  uint32_t n = 0;
+  while (n < limit) {
+    size_t length = 0;
+    const uint8_t* value = whole_line(p, static_cast<size_t>(end - p), &length);
+    if (!value) break;
+    size_t i = 0;
+    while (i < length && p[i] == ' ') ++i;
+    const size_t first_digit = i;
+    int32_t code = 0;
+    while (i < length && p[i] >= '0' && p[i] <= '9' && i - first_digit < 5)
+      code = code * 10 + (p[i++] - '0');
+    if (i != length || i == first_digit || i - first_digit > 4 || code == 0 || code == 999) break;
+    const uint8_t* next = whole_line(value, static_cast<size_t>(end - value), &length);
+    if (!next) break;
+    p = next;
+    ++n;
+  }
+  advance(f, static_cast<size_t>(p - f->read_pointer));
+  return n;
+}
+
+}  // namespace
+
 uint32_t dxf_skip_groups(DxfState* s, uint32_t limit) {
   TkFile* f = file_of(s);
+  if (s->drawing->file_kind == TK_FILE_TEXT_DXF) return skip_text_groups(s, limit);
   if (s->drawing->file_kind != TK_FILE_BINARY_DXF || s->drawing->version < TK_VERSION_AC1012 ||
       f->end || f->left <= 0)
     return 0;
@@ -688,30 +775,62 @@ bool dxf_find_next_record(DxfState* s) {
 
 void dxf_seek(DxfState* s, uint32_t position) { file_seek(s->drawing->file, position, 0); }
 
-double dxf_parse_double(const char* text) {
-  // The usual forms (sign, up to 15 digits, a point) convert exactly by one division of exact
-  // values; anything else goes to the C library.
+namespace {
+
+// A decimal the quick conversion cannot take exactly (more than 2^53 in its digits, an exponent,
+// a long fraction). The C library's strtod reads by the locale and is many times slower; the
+// standard from_chars is neither and rounds as correctly, so both give the same double for
+// every plain decimal. What from_chars reads otherwise than strtod (a '+', infinities, NaNs,
+// hexadecimal, text after the number) is left to strtod.
+double convert_long_decimal(const char* text) {
   const char* p = text;
   while (*p == ' ' || *p == '\t') ++p;
   bool negative = false;
   if (*p == '-' || *p == '+') negative = *p++ == '-';
+  if ((*p >= '0' && *p <= '9') || (*p == '.' && p[1] >= '0' && p[1] <= '9')) {
+    // The value ends at the line's end or at white space; the line is at most its buffer long.
+    const char* end = p;
+    while (*end && *end != ' ' && *end != '\t') ++end;
+    double v = 0;
+    auto [stop, fault] = std::from_chars(p, end, v, std::chars_format::general);
+    if (fault == std::errc() && stop == end) return negative ? -v : v;
+  }
+  return std::strtod(text, nullptr);
+}
+
+}  // namespace
+
+double dxf_parse_double(const char* text) {
+  // The usual forms (sign, up to 19 digits whose value is at most 2^53, a point, at most 22
+  // decimals) convert exactly by one division of exact values; anything else as the C library
+  // reads it.
+  constexpr uint64_t kExact = uint64_t(1) << 53;
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  bool negative = false;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  auto digit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
+  // Nineteen digits cannot overflow the mantissa; a longer run (which may have wrapped it) and
+  // a mantissa above 2^53 are left to the full conversion.
   uint64_t mantissa = 0;
-  int digits = 0, fraction = 0;
-  while (*p >= '0' && *p <= '9') {
-    if (digits > 0 || *p != '0') ++digits;
-    mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
-    if (digits > 15) return std::strtod(text, nullptr);
-  }
+  const char* first = p;
+  while (digit(*p)) mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+  ptrdiff_t digits = p - first, fraction = 0;
   if (*p == '.') {
-    ++p;
-    while (*p >= '0' && *p <= '9') {
-      if (digits > 0 || *p != '0') ++digits;
-      mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
-      ++fraction;
-      if (digits > 15 || fraction > 22) return std::strtod(text, nullptr);
-    }
+    const char* point = ++p;
+    while (digit(*p)) mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+    fraction = p - point;
+    digits += fraction;
   }
-  if (*p != 0 && *p != ' ' && *p != '\t') return std::strtod(text, nullptr);
+  if (*p != 0 && *p != ' ' && *p != '\t') return convert_long_decimal(text);
+  if (digits > 19 || fraction > 22 || mantissa > kExact) {
+    // Plain digits and a point, as most programs write coordinates: from_chars takes them where
+    // they stand (the longer way reads the text again).
+    double v = 0;
+    auto [stop, fault] = std::from_chars(first, p, v, std::chars_format::general);
+    if (fault != std::errc() || stop != p) return convert_long_decimal(text);
+    return negative ? -v : v;
+  }
   double v = static_cast<double>(mantissa) / kPow10[fraction];
   return negative ? -v : v;
 }

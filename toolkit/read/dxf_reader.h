@@ -150,8 +150,9 @@ DxfState* dxf_state_create(TkDrawing* drawing);
 // number) or for a damaged line (298, 299).
 int16_t dxf_read_group(DxfState* s);
 // Passes over up to `limit` groups before the next group of code 0 (or comment, or binary data)
-// where they lie whole in the current block of a binary file of AC1012 or later, reading none of
-// their values; the number passed over. Anything else is left to dxf_read_group (0).
+// where they lie whole in the current block of a text file or a binary file of AC1012 or later,
+// reading none of their values; the number passed over. Anything else (a code line of another
+// form, a line the group reader would refuse) is left to dxf_read_group.
 uint32_t dxf_skip_groups(DxfState* s, uint32_t limit);
 // Text layout: one line into the text buffer, cut at its first control character.
 int16_t dxf_read_line(DxfState* s);

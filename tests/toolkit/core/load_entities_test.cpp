@@ -139,6 +139,35 @@ TEST_F(CompletionTest, EntitiesFindTheirSpaceLayerAndBlock) {
   tk_close_drawing(d);
 }
 
+// Entities that go round more layers than the load remembers, named in either case, and
+// layers whose names differ in one letter only: each finds its own.
+TEST_F(CompletionTest, EntitiesGoingRoundManyLayersFindEachTheirs) {
+  Script s;
+  s.names[S_LAYER] = {"0"};
+  for (int i = 0; i < 40; ++i) s.names[S_LAYER].push_back("L" + std::to_string(i));
+  s.names[S_LAYER].push_back("LA");
+  s.names[S_LAYER].push_back("LB");
+  std::vector<std::string> named;
+  for (int n = 0; n < 300; ++n) {
+    std::string name = n % 7 == 3 ? (n % 2 ? "la" : "LB") : "L" + std::to_string(n * 13 % 40);
+    if (n % 5 == 0) name[0] = 'l';
+    named.push_back(name);
+    s.entities.push_back(entity(TK_LINE, name));
+  }
+  TkDrawing* d = open(s);
+  ASSERT_NE(d, nullptr) << tk_get_last_error();
+  EXPECT_EQ(list_count(&d->layers), 43) << "no layer was made for a name in another case";
+  auto model = headers_of(&d->model_entities);
+  ASSERT_EQ(model.size(), named.size());
+  for (size_t n = 0; n < named.size(); ++n) {
+    SCOPED_TRACE(named[n]);
+    TkHandle expected;
+    ASSERT_TRUE(tk_layer_find(d, named[n].c_str(), &expected));
+    EXPECT_EQ(tk_handle_compare(&model[n].layer, &expected), 0);
+  }
+  tk_close_drawing(d);
+}
+
 // The OBJECTS section that holds the multiline styles comes after the entities, so an MLINE's
 // style can only be found once the objects are in.
 TEST_F(CompletionTest, MlinesFindTheirStyleAfterTheObjectsLoad) {

@@ -1,8 +1,8 @@
 // Loading whole DWG drawings of AC1012 to AC1015 from memory through the open road: header,
 // tables, classes, block records, every entity of the spaces and blocks, and the objects. Time
-// and peak memory on the largest shared drawings of each layout and on a large AC1015 drawing
+// and peak memory on the largest shared drawings of each layout, on a large AC1015 drawing
 // built with the bit writer (entities of many kinds, complex ones and block insertions among
-// them); bytes per second count the whole file, the peak is the toolkit's largest live
+// them) and on a drawing named by VV_BENCH_DWG; bytes per second count the whole file, the peak is the toolkit's largest live
 // allocation total during one load, reported against the file size.
 #include <benchmark/benchmark.h>
 
@@ -124,7 +124,20 @@ void BM_LoadBuiltDrawing(benchmark::State& state) {
   LoadBytes(state, bytes);
 }
 
+// A drawing named by VV_BENCH_DWG (the DWG twin of the standard large drawing, kept outside the
+// tree), when it is set.
+void BM_LoadNamedDrawing(benchmark::State& state) {
+  const char* path = std::getenv("VV_BENCH_DWG");
+  std::vector<unsigned char> bytes;
+  if (!path || !vvtest::ReadWholeFile(path, bytes)) {
+    state.SkipWithError("VV_BENCH_DWG names no file");
+    return;
+  }
+  LoadBytes(state, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
 BENCHMARK(BM_LoadBuiltDrawing)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadNamedDrawing)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_LoadSharedDrawing, example_2000, "example_2000.dwg")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadSharedDrawing, example_r13, "example_r13.dwg")

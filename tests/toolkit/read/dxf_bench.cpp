@@ -1,7 +1,7 @@
-// Load throughput of the DXF reader: the largest shared test drawing and generated drawings of
-// about 50 MB, text and binary, with many entities of many kinds, opened from memory through the
-// open road. Reports MB/s of the load, the peak of the toolkit's allocations against the file's
-// size, and the time of the close apart.
+// Load throughput of the DXF reader: the largest shared test drawing, generated drawings of
+// about 50 MB, text and binary, with many entities of many kinds, and a drawing named by
+// VV_BENCH_DXF, opened from memory through the open road. Reports MB/s of the load, the peak of
+// the toolkit's allocations against the file's size, and the time of the close apart.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -110,9 +110,24 @@ void BM_LargestTestFile(benchmark::State& state) {
   load(state, bytes);
 }
 
+// A drawing named by VV_BENCH_DXF (the standard large drawing of the speed targets, kept outside
+// the tree), when it is set.
+void BM_NamedFile(benchmark::State& state) {
+  const char* path = std::getenv("VV_BENCH_DXF");
+  std::ifstream in(path ? path : "", std::ios::binary);
+  if (!in) {
+    state.SkipWithError("VV_BENCH_DXF names no file");
+    return;
+  }
+  static const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+  load(state, bytes);
+}
+
 BENCHMARK(BM_GeneratedText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GeneratedBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LargestTestFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NamedFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <random>
 
 #include "tests/toolkit/core/core_support.h"
 #include "tests/toolkit/read/dxf_support.h"
@@ -80,6 +81,13 @@ TEST_F(GroupReader, TextCodeAndValueLines) {
       {"blanks before the code", "  8\nWALLS\n", 1, 8, "WALLS", 0},
       {"letter in the code line", "8A\nWALLS\n", 0, 0, "", TK_ERR_DXF_NOT_NUMERIC},
       {"minus one is a string code", "-1\nX\n", 1, 65535, "X", 0},
+      {"code of five digits kept to 16 bits", "65537\nX\n", 1, 1, "X", 0},
+      {"code of 25 digits", "0000000000000000000000008\nX\n", 1, 8, "X", 0},
+      {"tab before the code", "\t8\nX\n", 1, 8, "X", 0},
+      {"blank after the code", "8 \nX\n", 1, 8, "X", 0},
+      {"value line of 40 characters", "1\n" + std::string(40, 'v') + "\n", 1, 1, std::string(40, 'v'), 0},
+      {"value line of 17 characters", "1\n" + std::string(17, 'v') + "\n2\nX\n", 1, 1,
+       std::string(17, 'v'), 0},
       {"value of 2050 characters", "1\n" + long_2050 + "\n", 1, 1, long_2050, 0},
       {"value of 2051 characters", "1\n" + long_2051 + "\n", 0, 0, "", TK_ERR_DXF_LINE_TOO_LONG},
       {"carriage return and line feed", "1\r\nABC\r\n", 1, 1, "ABC", 0},
@@ -127,12 +135,44 @@ TEST_F(GroupReader, TextValuesByCodeType) {
 TEST_F(GroupReader, DecimalConversionMatchesTheCLibrary) {
   const char* texts[] = {"0",       "-0.0",     "1.5",         "  3.25",   "0.1",
                          "123456789012345", "1234567890123456789", "1e-5", "-7.000000000001",
-                         "0.30000000000000004", "abc", "", "12abc", "1.7976931348623157e308"};
+                         "0.30000000000000004", "abc", "", "12abc", "1.7976931348623157e308",
+                         // 2^53 and its neighbours, where one division stops being exact
+                         "9007199254740992", "9007199254740993", "9007199254740991.5",
+                         "900719925474099.3", "3676.5611023914157", "-5434.740942181393",
+                         // halfway between two doubles, and just either side
+                         "9007199254740993.0", "9007199254740993.0000000001",
+                         "0.1000000000000000055511151231257827021181583404541015625",
+                         "12345678901234567890123", "00000000000000000000001.5",
+                         "1.00000000000000000000000001", ".5", "-.25", "+.75", "1.", ".",
+                         "+", "1e", "1e+", "2.5E-3", "-1E+10", "1e400", "-1e400", "1e-400",
+                         "4.9406564584124654e-324", "2.2250738585072011e-308", "inf", "-nan",
+                         "0x1p3", "1.5 ", "1.5\t", "12345678901234567.5x", " +3676.5611023914157"};
   for (const char* t : texts) {
     SCOPED_TRACE(t);
     double ours = dxf_parse_double(t);
     double theirs = std::strtod(t, nullptr);
+    if (std::isnan(theirs)) {
+      EXPECT_TRUE(std::isnan(ours));
+      continue;
+    }
     EXPECT_EQ(std::memcmp(&ours, &theirs, sizeof ours), 0) << ours << " " << theirs;
+  }
+  // Coordinates as other programs write them: every double printed with 15 to 17 digits, fixed
+  // and with an exponent, over the magnitudes drawings use and beyond.
+  std::mt19937_64 random(7);
+  char text[64];
+  for (int i = 0; i < 200000; ++i) {
+    uint64_t bits = random();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (!std::isfinite(v)) continue;
+    int exponent = 0;
+    double x = std::ldexp(std::frexp(v, &exponent), int(random() % 80) - 40);
+    const char* forms[] = {"%.17g", "%.16g", "%.15g", "%.17f", "%.12f", "%.9e"};
+    std::snprintf(text, sizeof text, forms[i % 6], x);
+    double ours = dxf_parse_double(text);
+    double theirs = std::strtod(text, nullptr);
+    ASSERT_EQ(std::memcmp(&ours, &theirs, sizeof ours), 0) << text;
   }
 }
 

@@ -963,6 +963,26 @@ TEST_F(DxfLoad, ABinaryDrawingOfManyBlocksLoadsLikeItsText) {
   EXPECT_EQ(std::count_if(lines[0].begin(), lines[0].end(),
                           [](const std::string& l) { return l.rfind(std::to_string(TK_LINE) + " ", 0) == 0; }),
             1200 + 8 * (0 + 1 + 2 + 3 + 4));
+
+  // The text with its code lines right-aligned in three columns (as most programs write them)
+  // and every form of line end loads the same: the scan passes over groups inside the cache
+  // block by their lines, whose ends now meet the blocks' ends at other offsets.
+  for (const char* eol : {"\r\n", "\n\r", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(eol)));
+    std::string text;
+    size_t at = 0;
+    for (bool code = true; at < f.text.out.size(); code = !code) {
+      size_t end = f.text.out.find('\n', at);
+      std::string line = f.text.out.substr(at, end - at);
+      if (code && line.size() < 3) line.insert(0, 3 - line.size(), ' ');
+      text += line + eol;
+      at = end + 1;
+    }
+    TkDrawing* d = dxf_test::open_text(text);
+    ASSERT_NE(d, nullptr) << tk_get_last_error();
+    EXPECT_EQ(drawing_lines(d), lines[0]);
+    tk_close_drawing(d);
+  }
 }
 
 // Type and handle of every object, one line each.
