@@ -275,7 +275,7 @@ void CVLRDoc::OnToolsScale() {
 void CVLRDoc::OnUpdateToolsScale(CCmdUI* pCmdUI) { pCmdUI->Enable(IsRaster() || IsVector()); }
 
 void CVLRDoc::OnCloseDocument() {
-  if (m_pVlr) m_pVlr->Save(FALSE);
+  if (m_pVlr && AnnSaveSet(*m_pVlr, FALSE, TRUE) == kAnnSaveFailed) return;
   COleServerDoc::OnCloseDocument();
 }
 
@@ -434,7 +434,7 @@ void CVLRDoc::OnShxMapping() {
 void CVLRDoc::OnUpdateShxMapping(CCmdUI* pCmdUI) { pCmdUI->Enable(g_dwgHost.FontSubstitutions()->GetSize() > 0); }
 
 void CVLRDoc::OnSaveAnnotations() {
-  if (m_pVlr && (IsRaster() || IsVector())) m_pVlr->Save(TRUE);
+  if (m_pVlr && (IsRaster() || IsVector())) AnnSaveSet(*m_pVlr, TRUE, FALSE);
 }
 
 void CVLRDoc::OnUpdateSaveAnnotations(CCmdUI* pCmdUI) { pCmdUI->Enable(m_pVlr && (IsRaster() || IsVector())); }
