@@ -232,6 +232,9 @@ int32_t cut_read(const uint8_t* data, size_t size, ImgImage& img, const ImgProgr
 // A Dr. Halo palette file: 256 entries (0x00RRGGBB, black past its last index), or
 // IMG_ERR_CORRUPT for anything else.
 int32_t cut_read_palette(const uint8_t* data, size_t size, std::vector<uint32_t>& palette);
+bool ioca_looks_like(const uint8_t* data, size_t size);
+int32_t ioca_read(const uint8_t* data, size_t size, ImgImage& img, const ImgProgress* progress);
+int32_t ioca_write(const ImgImage& img, std::vector<uint8_t>& out);
 bool pcd_looks_like(const uint8_t* data, size_t size);
 int32_t pcd_read(const uint8_t* data, size_t size, ImgImage& img, const ImgProgress* progress);
 

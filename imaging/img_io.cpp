@@ -194,6 +194,7 @@ int32_t img_probe_memory(const uint8_t* d, size_t n) {
   if (starts_with(d, n, "\x89PNG\r\n\x1A\n", 8)) return IMG_FMT_PNG;
   if (starts_with(d, n, "GIF87a", 6) || starts_with(d, n, "GIF89a", 6)) return probe_gif(d, n);
   if (looks_like_cals(d, n)) return IMG_FMT_CALS;
+  if (ioca_looks_like(d, n)) return IMG_FMT_IOCA;
   if (wpg_looks_like(d, n)) return IMG_FMT_WPG;
   if (pcd_looks_like(d, n)) return IMG_FMT_PCD;
   if (n >= 128 && d[0] == 0x0A && (d[1] <= 5 && d[1] != 1) && d[2] <= 1 &&
@@ -297,6 +298,7 @@ int32_t img_load_memory(const uint8_t* d, size_t n, int32_t page, ImgImage& img,
       case IMG_FMT_WPG: rc = wpg_read(d, n, img, progress); break;
       case IMG_FMT_CUT: rc = cut_read(d, n, img, progress); break;
       case IMG_FMT_PCD: rc = pcd_read(d, n, img, progress); break;
+      case IMG_FMT_IOCA: rc = ioca_read(d, n, img, progress); break;
       case IMG_FMT_G3:
       case IMG_FMT_G3_FO: rc = fax_read(d, n, img, progress); break;
       default: rc = IMG_ERR_UNKNOWN_FORMAT; break;
@@ -412,8 +414,8 @@ int32_t img_save_memory(const ImgImage& img, int32_t format, std::vector<uint8_t
     case IMG_FMT_KOFAX:
     case IMG_FMT_BROOKTROUT:
     case IMG_FMT_IMNET:
-    case IMG_FMT_IOCA:
     case IMG_FMT_JEDMICS: return IMG_ERR_UNDOCUMENTED;
+    case IMG_FMT_IOCA: return ioca_write(*src, out);
   }
   return IMG_ERR_CANNOT_WRITE;
 }

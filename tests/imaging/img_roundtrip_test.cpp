@@ -56,6 +56,8 @@ const RoundTrip kRoundTrips[] = {
     {IMG_FMT_TIFF_JPEG, 24, false, 12, IMG_FMT_TIFF_JPEG},
     {IMG_FMT_TIFF_JPEG, 8, true, 12, IMG_FMT_TIFF_JPEG},
     {IMG_FMT_CALS, 1, false, 0, IMG_FMT_CALS},
+    {IMG_FMT_IOCA, 1, false, 0, IMG_FMT_IOCA},
+    {IMG_FMT_IOCA, 1, false, 0, IMG_FMT_IOCA, true},
     {IMG_FMT_TIFF_G4, 1, false, 0, IMG_FMT_TIFF_G4, true},
     {IMG_FMT_TIFF_G4_FO, 1, false, 0, IMG_FMT_TIFF_G4_FO, true},
     {IMG_FMT_TIFF_G3, 1, false, 0, IMG_FMT_TIFF_G3, true},
@@ -246,6 +248,7 @@ TEST(ImgSave, RefusesDepthsAndFormatsItCannotWrite) {
       {IMG_FMT_PCX, 32, IMG_ERR_DEPTH},       {IMG_FMT_TGA, 1, IMG_ERR_DEPTH},
       {IMG_FMT_ICO, 8, IMG_ERR_DEPTH},        {IMG_FMT_XPM, 24, IMG_ERR_DEPTH},
       {IMG_FMT_MACPAINT, 8, IMG_ERR_DEPTH},   {IMG_FMT_WPG, 24, IMG_ERR_DEPTH},
+      {IMG_FMT_IOCA, 8, IMG_ERR_DEPTH},        {IMG_FMT_IOCA, 24, IMG_ERR_DEPTH},
       {IMG_FMT_KOFAX, 1, IMG_ERR_UNDOCUMENTED},
       {IMG_FMT_JEDMICS, 1, IMG_ERR_UNDOCUMENTED},
       {IMG_FMT_GIF, 8, IMG_ERR_CANNOT_WRITE}, {99, 1, IMG_ERR_CANNOT_WRITE},
@@ -457,6 +460,78 @@ TEST(ImgLoad, HaloCutTakesThePaletteBesideIt) {
   EXPECT_EQ(img.palette[100], 0x649B32u);
   std::remove(pal.c_str());
   std::remove(picture.c_str());
+}
+
+// MO:DCA files made by hand from the architecture's structured fields: a document (begin
+// document, begin page, the image object, end page, end document) whose image segment is split
+// over two picture data fields, bilevel and uncompressed (1 the ink), 12 x 2 pixels at 240 dpi;
+// the same G4-coded with the bits of each byte right to left; and images the reader refuses as
+// such: 8-bit grey elements, a compression it does not decode, a tiled image.
+TEST(ImgLoad, MoDcaImageObjectsMadeByHand) {
+  auto sf = [](std::vector<uint8_t>& f, uint32_t id, const std::vector<uint8_t>& data) {
+    const size_t len = data.size() + 8;
+    f.insert(f.end(), {0x5A, uint8_t(len >> 8), uint8_t(len), uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id), 0, 0, 0});
+    f.insert(f.end(), data.begin(), data.end());
+  };
+  const std::vector<uint8_t> name = {0xC4, 0xD6, 0xC3, 0xF1, 0x40, 0x40, 0x40, 0x40};
+  auto document = [&](const std::vector<uint8_t>& segment) {
+    std::vector<uint8_t> f;
+    sf(f, 0xD3A8A8, name);  // begin document
+    sf(f, 0xD3A8AF, name);  // begin page
+    sf(f, 0xD3A8FB, name);  // begin image object
+    sf(f, 0xD3A8C7, name);  // begin object environment group
+    sf(f, 0xD3A6FB, {0x00, 0x09, 0x60, 0x09, 0x60, 0x00, 12, 0x00, 2});  // 2400 per 10 inches
+    sf(f, 0xD3A9C7, name);
+    const size_t half = segment.size() / 2;
+    sf(f, 0xD3EEFB, std::vector<uint8_t>(segment.begin(), segment.begin() + long(half)));
+    sf(f, 0xD3EEFB, std::vector<uint8_t>(segment.begin() + long(half), segment.end()));
+    sf(f, 0xD3A9FB, name);  // end image object
+    sf(f, 0xD3A9AF, name);
+    sf(f, 0xD3A9A8, name);
+    return f;
+  };
+  auto segment = [](uint8_t compression, std::vector<uint8_t> extra, uint8_t ide, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> s = {0x70, 0x00, 0x91, 0x01, 0xFF, 0x94, 0x09, 0x00, 0x09, 0x60, 0x09, 0x60, 0x00, 12, 0x00, 2,
+                              0x95, uint8_t(2 + extra.size()), compression, 0x01};
+    s.insert(s.end(), extra.begin(), extra.end());
+    s.insert(s.end(), {0x96, 0x01, ide, 0xFE, 0x92, uint8_t(data.size() >> 8), uint8_t(data.size())});
+    s.insert(s.end(), data.begin(), data.end());
+    s.insert(s.end(), {0x93, 0x00, 0x71, 0x00});
+    return s;
+  };
+  // Rows: ink at the first and last pixel of row 0; the middle four of row 1.
+  const std::vector<uint8_t> rows = {0x80, 0x10, 0x0F, 0x00};
+  ImgImage expected;
+  ASSERT_EQ(img_create(expected, 12, 2, 1), IMG_OK);
+  std::memcpy(expected.row(0), rows.data(), 2);
+  std::memcpy(expected.row(1), rows.data() + 2, 2);
+  std::vector<uint8_t> g4;
+  ASSERT_EQ(img_save_memory(expected, IMG_FMT_G4, g4), IMG_OK);
+  std::vector<uint8_t> reversed = g4;
+  for (uint8_t& b : reversed) b = uint8_t(((b * 0x0802u & 0x22110u) | (b * 0x8020u & 0x88440u)) * 0x10101u >> 16);
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    int32_t expected;
+  } const cases[] = {
+      {"uncompressed", document(segment(0x03, {}, 1, rows)), IMG_OK},
+      {"G4, bits right to left", document(segment(0x82, {0x01}, 1, reversed)), IMG_OK},
+      {"grey elements", document(segment(0x03, {}, 8, std::vector<uint8_t>(24, 0x80))), IMG_ERR_UNSUPPORTED},
+      {"ABIC", document(segment(0x08, {}, 1, rows)), IMG_ERR_UNSUPPORTED},
+      {"tiled", document({0x70, 0x00, 0x91, 0x01, 0xFF, 0x8C, 0x00}), IMG_ERR_UNSUPPORTED},
+      {"rows missing", document(segment(0x03, {}, 1, {0x80, 0x10})), IMG_ERR_CORRUPT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(img_probe_memory(c.file.data(), c.file.size()), IMG_FMT_IOCA);
+    ImgImage img;
+    ASSERT_EQ(img_load_memory(c.file.data(), c.file.size(), 0, img, nullptr), c.expected);
+    if (c.expected != IMG_OK) continue;
+    EXPECT_EQ(imgtest::SameColours(expected, img), "");
+    EXPECT_EQ(img.dpi_x, 240);
+    EXPECT_EQ(img.dpi_y, 240);
+  }
 }
 
 // A GEM image made by hand from the format's codes: a pattern run, a solid run, a literal string
