@@ -56,28 +56,44 @@ Shot Capture(HWND window) {
   return shot;
 }
 
-// Along the middle row: the runs of page (anything but the window's grey), and the black pixels
-// within them.
-struct Row {
-  std::vector<std::pair<int, int>> pages;  // first and last column of each run
-  int ink = 0;
+// The pages on the window's grey: along the middle row, each run of anything but grey wider than
+// a stray pixel; up and down from the run's middle, its height; and the black pixels inside it.
+struct Page {
+  RECT rc;
+  int ink;
 };
 
-Row MiddleRow(const Shot& shot, int y) {
-  Row row;
+std::vector<Page> Pages(const Shot& shot) {
+  std::vector<Page> pages;
   const COLORREF grey = GetSysColor(COLOR_APPWORKSPACE) & 0xFFFFFF;
+  const int y = shot.h / 2 + 20;
   int start = -1;
   for (int x = 0; x <= shot.w; ++x) {
     const bool page = x < shot.w && shot.At(x, y) != grey;
     if (page && start < 0) start = x;
-    if (!page && start >= 0) {
-      if (x - start > 20) row.pages.push_back({start, x - 1});  // the pages, not a stray pixel
-      start = -1;
+    if (page || start < 0) continue;
+    if (x - start > 20) {
+      Page p;
+      p.rc.left = start;
+      p.rc.right = x;
+      const int mid = (start + x) / 2;
+      int top = y, bottom = y;
+      while (top > 0 && shot.At(mid, top - 1) != grey) --top;
+      while (bottom + 1 < shot.h && shot.At(mid, bottom + 1) != grey) ++bottom;
+      p.rc.top = top;
+      p.rc.bottom = bottom + 1;
+      p.ink = 0;
+      // Inside the black shadow along the right and bottom edges.
+      for (int yy = top; yy < bottom - 4; ++yy)
+        for (int xx = start; xx < x - 4; ++xx) p.ink += shot.At(xx, yy) == RGB(0, 0, 0);
+      pages.push_back(p);
     }
-    if (page && shot.At(x, y) == RGB(0, 0, 0)) ++row.ink;
+    start = -1;
   }
-  return row;
+  return pages;
 }
+
+int Width(const Page& p) { return p.rc.right - p.rc.left; }
 
 std::set<std::string> ChildTexts(HWND window) {
   std::set<std::string> texts;
@@ -147,38 +163,35 @@ TEST_F(PrintPreviewShellTest, OneAndTwoPagesZoomAndTheToolbar) {
   EXPECT_EQ(buttons.count("Page 1 of 2"), 1u);
 
   // One page: one sheet on the grey, with ink.
-  Shot one = Capture(preview);
-  Row row = MiddleRow(one, one.h / 2 + 20);
-  ASSERT_EQ(row.pages.size(), 1u);
-  const int onePageWidth = row.pages[0].second - row.pages[0].first;
-  EXPECT_GT(row.ink, 5);
+  std::vector<Page> pages = Pages(Capture(preview));
+  ASSERT_EQ(pages.size(), 1u);
+  const int onePageWidth = Width(pages[0]);
+  EXPECT_GT(pages[0].ink, 100);
 
   // Two pages side by side, each narrower than the one alone, each with ink.
   Do(preview, kNumPage);
   EXPECT_EQ(ChildTexts(preview).count("&One Page"), 1u);
   EXPECT_EQ(ChildTexts(preview).count("Pages 1-2 of 2"), 1u);
-  Shot two = Capture(preview);
-  row = MiddleRow(two, two.h / 2 + 20);
-  ASSERT_EQ(row.pages.size(), 2u);
-  for (const auto& p : row.pages) {
-    EXPECT_LT(p.second - p.first, onePageWidth);
-    int ink = 0;
-    for (int x = p.first; x <= p.second; ++x) ink += two.At(x, two.h / 2 + 20) == RGB(0, 0, 0);
-    EXPECT_GT(ink, 5) << "a page without ink";
+  pages = Pages(Capture(preview));
+  ASSERT_EQ(pages.size(), 2u);
+  for (const Page& p : pages) {
+    EXPECT_LT(Width(p), onePageWidth);
+    EXPECT_GT(p.ink, 100) << "a page without ink";
   }
+  EXPECT_LT(pages[0].rc.right, pages[1].rc.left);
 
-  // Zoomed in: one page larger than the window, with scroll bars; zoomed out, two pages again.
+  // Zoomed in: one page wider than the window, with scroll bars; zoomed out, two pages again.
   Do(preview, kZoomIn);
   EXPECT_NE(GetWindowLongA(preview, GWL_STYLE) & WS_VSCROLL, 0) << "no scroll bar";
-  Shot zoomed = Capture(preview);
-  row = MiddleRow(zoomed, zoomed.h / 2 + 20);
-  ASSERT_EQ(row.pages.size(), 1u);
-  EXPECT_GT(row.pages[0].second - row.pages[0].first, onePageWidth);
+  EXPECT_EQ(ChildTexts(preview).count("Page 1 of 2"), 1u);
+  pages = Pages(Capture(preview));
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_GT(Width(pages[0]), onePageWidth);
   Do(preview, kZoomIn);
   Do(preview, kZoomOut);
   Do(preview, kZoomOut);
   EXPECT_EQ(GetWindowLongA(preview, GWL_STYLE) & WS_VSCROLL, 0);
-  EXPECT_EQ(MiddleRow(Capture(preview), two.h / 2 + 20).pages.size(), 2u);
+  EXPECT_EQ(Pages(Capture(preview)).size(), 2u);
 
   // Back to one page, the next page; then Print closes the preview for the print options.
   Do(preview, kNumPage);

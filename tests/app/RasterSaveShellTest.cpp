@@ -195,4 +195,38 @@ TEST_F(RasterSaveShellTest, SaveOfSeveralPagesWritesEveryPageOrSaysSoFirst) {
   EXPECT_EQ(imgtest::SameColours(pages[1], saved), "");
 }
 
+// A Dr. Halo picture keeps its colours in the palette file beside it. The program reads a copy of
+// the picture: the palette must go along, or the saved file is grey.
+TEST_F(RasterSaveShellTest, HaloPictureKeepsThePaletteBesideIt) {
+  // 4 x 2: a row of the indices 0 to 3, a row of index 2.
+  const std::vector<uint8_t> cut = {4, 0, 2, 0, 0, 0, 6, 0, 0x04, 0, 1, 2, 3, 0, 3, 0, 0x84, 2, 0};
+  std::vector<uint8_t> pal(40, 0);
+  pal[0] = 'A';
+  pal[1] = 'H';
+  pal[6] = 0x0A;
+  pal[12] = 3;  // the largest index
+  pal[14] = pal[16] = pal[18] = 63;  // the largest red, green and blue
+  const uint8_t rgb[4][3] = {{63, 0, 0}, {0, 63, 0}, {0, 0, 63}, {63, 63, 63}};
+  for (const auto& c : rgb)
+    for (uint8_t v : c) pal.insert(pal.end(), {v, 0});
+  const std::string picture = folder_ + "halo.cut", bmp = folder_ + "halo.bmp";
+  DeleteFileA(bmp.c_str());
+  ASSERT_TRUE(WriteFileBytes(picture, cut));
+  ASSERT_TRUE(WriteFileBytes(folder_ + "halo.PAL", pal));
+
+  ASSERT_TRUE(program_.Start("/T " + picture));
+  ASSERT_NE(program_.FirstChildFrame(), nullptr) << "the picture did not open";
+  ASSERT_NO_FATAL_FAILURE(ChooseFormat("BMP, Windows Bitmap uncompressed"));
+  ASSERT_NO_FATAL_FAILURE(SaveTo(bmp));
+  ImgImage saved;
+  ASSERT_EQ(img_load_file(bmp.c_str(), 0, saved, nullptr), IMG_OK);
+  ASSERT_EQ(saved.width, 4);
+  const uint32_t expected[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  for (int32_t x = 0; x < 4; ++x) {
+    const uint32_t index = imgtest::Pixel(saved, x, 0);
+    ASSERT_LT(index, saved.palette.size());
+    EXPECT_EQ(saved.palette[index] & 0xFFFFFF, expected[x]) << "pixel " << x;
+  }
+}
+
 }  // namespace

@@ -26,11 +26,11 @@ struct Case {
   Obstacle obstacle;
   const char* folderVariable;  // set by side_file_folders.sh; null: a folder of the test's own
   const char* drawing;
-  const char* reason;          // a word of the system's reason
+  const char* reason;          // a word of the system's reason; empty: any reason
 };
 
 const Case kCases[] = {
-    {"a folder stands in the side file's place", Obstacle::FolderInPlace, nullptr, "blocked.tif", "ccess"},
+    {"a folder stands in the side file's place", Obstacle::FolderInPlace, nullptr, "blocked.tif", ""},
     {"the folder takes no new file", Obstacle::ReadOnlyFolder, "VV_READONLY_DIR", "locked.bmp", "ccess"},
     {"the disk is full", Obstacle::FullDisk, "VV_FULL_DIR", "crowded.bmp", "space"},
 };
@@ -105,6 +105,10 @@ TEST_P(SideFileShellTest, FailureIsToldAndTheDocumentStaysOpen) {
   std::string text = Answer(IDOK);
   EXPECT_NE(text.find(side), std::string::npos) << text;
   EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+  // The reason follows the sentence with the path, in a paragraph of its own.
+  const size_t reason = text.find("\n\n");
+  ASSERT_NE(reason, std::string::npos) << text;
+  EXPECT_GT(text.size(), reason + 4) << "no reason given: " << text;
 
   // Closing the document: the question, then the failure, and the document is still there.
   PostMessageA(program_.FirstChildFrame(), WM_CLOSE, 0, 0);

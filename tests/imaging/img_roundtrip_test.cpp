@@ -493,9 +493,9 @@ TEST(ImgLoad, MoDcaImageObjectsMadeByHand) {
   auto segment = [](uint8_t compression, std::vector<uint8_t> extra, uint8_t ide, const std::vector<uint8_t>& data) {
     std::vector<uint8_t> s = {0x70, 0x00, 0x91, 0x01, 0xFF, 0x94, 0x09, 0x00, 0x09, 0x60, 0x09, 0x60, 0x00, 12, 0x00, 2,
                               0x95, uint8_t(2 + extra.size()), compression, 0x01};
-    s.insert(s.end(), extra.begin(), extra.end());
+    for (uint8_t b : extra) s.push_back(b);
     s.insert(s.end(), {0x96, 0x01, ide, 0xFE, 0x92, uint8_t(data.size() >> 8), uint8_t(data.size())});
-    s.insert(s.end(), data.begin(), data.end());
+    for (uint8_t b : data) s.push_back(b);
     s.insert(s.end(), {0x93, 0x00, 0x71, 0x00});
     return s;
   };
