@@ -114,7 +114,9 @@ class PrintPreviewShellTest : public ::testing::Test {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
   }
   void TearDown() override {
-    if (program_.Running()) EXPECT_TRUE(program_.Close()) << "Vellview.exe did not end";
+    if (program_.Running()) {
+      EXPECT_TRUE(program_.Close()) << "Vellview.exe did not end";
+    }
     program_.Kill();
     DeleteFileA(vvapptest::ProfilePath("Vellview").c_str());
   }
@@ -143,7 +145,7 @@ TEST_F(PrintPreviewShellTest, OneAndTwoPagesZoomAndTheToolbar) {
   const std::string path = folder + "wide.tif";
   ASSERT_EQ(img_save_file(sheet, path.c_str(), IMG_FMT_TIFF_G4), IMG_OK);
 
-  ASSERT_TRUE(program_.Start("/T " + path));
+  ASSERT_TRUE(program_.Start(path + ";/T"));
   ASSERT_EQ(program_.ChildFrameCount(), 1);
   vvdrive::Command(program_.Main(), kFilePrint);
   HWND options = program_.Dialog("Print");

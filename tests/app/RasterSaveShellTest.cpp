@@ -56,10 +56,16 @@ class RasterSaveShellTest : public ::testing::Test {
     const std::string ini = vvapptest::ProfilePath("Vellview");
     DeleteFileA(ini.c_str());
     WritePrivateProfileStringA("Config", "UseQuickView", "0", ini.c_str());
+    // A print of the part on the screen, without a paper head: the print leaves the library's
+    // region at that part, as the zoom did.
+    WritePrivateProfileStringA("PaperHead", "All", "0", ini.c_str());
+    WritePrivateProfileStringA("PaperHead", "Use", "0", ini.c_str());
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
   }
   void TearDown() override {
-    if (program_.Running()) EXPECT_TRUE(program_.Close()) << "Vellview.exe did not end";
+    if (program_.Running()) {
+      EXPECT_TRUE(program_.Close()) << "Vellview.exe did not end";
+    }
     program_.Kill();
     DeleteFileA(vvapptest::ProfilePath("Vellview").c_str());
   }
@@ -99,7 +105,7 @@ TEST_F(RasterSaveShellTest, SaveAfterZoomScrollAndPrintWritesTheWholeSheet) {
   ASSERT_EQ(img_save_memory(source, IMG_FMT_TIFF, bytes), IMG_OK);
   ASSERT_TRUE(WriteFileBytes(tif, bytes));
 
-  ASSERT_TRUE(program_.Start("/T " + tif));
+  ASSERT_TRUE(program_.Start(tif + ";/T"));
   HWND child = program_.FirstChildFrame();
   ASSERT_NE(child, nullptr) << "the sheet did not open";
   HWND view = program_.ViewOf(child);
@@ -158,7 +164,7 @@ TEST_F(RasterSaveShellTest, SaveOfSeveralPagesWritesEveryPageOrSaysSoFirst) {
   DeleteFileA(one.c_str());
   ASSERT_EQ(img_save_pages_file(list, 3, tif.c_str(), IMG_FMT_TIFF_G4), IMG_OK);
 
-  ASSERT_TRUE(program_.Start("/T " + tif));
+  ASSERT_TRUE(program_.Start(tif + ";/T"));
   ASSERT_NE(program_.FirstChildFrame(), nullptr) << "the file did not open";
   vvdrive::Command(program_.Main(), kNextPage);
   vvdrive::Settle(program_.Main());
@@ -214,7 +220,7 @@ TEST_F(RasterSaveShellTest, HaloPictureKeepsThePaletteBesideIt) {
   ASSERT_TRUE(WriteFileBytes(picture, cut));
   ASSERT_TRUE(WriteFileBytes(folder_ + "halo.PAL", pal));
 
-  ASSERT_TRUE(program_.Start("/T " + picture));
+  ASSERT_TRUE(program_.Start(picture + ";/T"));
   ASSERT_NE(program_.FirstChildFrame(), nullptr) << "the picture did not open";
   ASSERT_NO_FATAL_FAILURE(ChooseFormat("BMP, Windows Bitmap uncompressed"));
   ASSERT_NO_FATAL_FAILURE(SaveTo(bmp));

@@ -96,7 +96,7 @@ TEST_P(SideFileShellTest, FailureIsToldAndTheDocumentStaysOpen) {
     ASSERT_TRUE(CreateDirectoryA(side.c_str(), nullptr));
   }
 
-  ASSERT_TRUE(program_.Start("/T " + drawing));
+  ASSERT_TRUE(program_.Start(drawing + ";/T"));
   ASSERT_EQ(program_.ChildFrameCount(), 1) << "the drawing did not open";
   ASSERT_NO_FATAL_FAILURE(DrawLine());
 

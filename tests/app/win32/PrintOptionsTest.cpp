@@ -63,7 +63,7 @@ TEST_F(PrintOptionsTest, OrientationIsAPictureOfTheSheet) {
     EXPECT_EQ(GetPixel(dc, 1, size.cy / 2) & 0xFFFFFF, RGB(0, 0, 0));
     SelectObject(dc, old);
     DeleteDC(dc);
-    shown += IsWindowVisible(picture) ? 1 : 0;
+    shown += (GetWindowLongA(picture, GWL_STYLE) & WS_VISIBLE) ? 1 : 0;
   }
   EXPECT_EQ(shown, 1) << "one orientation at a time";
   dlg.DestroyWindow();
