@@ -170,14 +170,15 @@ TEST_F(PrintPreviewShellTest, OneAndTwoPagesZoomAndTheToolbar) {
   const int onePageWidth = Width(pages[0]);
   EXPECT_GT(pages[0].ink, 100);
 
-  // Two pages side by side, each narrower than the one alone, each with ink.
+  // Two pages side by side, each no larger than the one alone (in a wide window both keep the
+  // height), each with ink.
   Do(preview, kNumPage);
   EXPECT_EQ(ChildTexts(preview).count("&One Page"), 1u);
   EXPECT_EQ(ChildTexts(preview).count("Pages 1-2 of 2"), 1u);
   pages = Pages(Capture(preview));
   ASSERT_EQ(pages.size(), 2u);
   for (const Page& p : pages) {
-    EXPECT_LT(Width(p), onePageWidth);
+    EXPECT_LE(Width(p), onePageWidth);
     EXPECT_GT(p.ink, 100) << "a page without ink";
   }
   EXPECT_LT(pages[0].rc.right, pages[1].rc.left);

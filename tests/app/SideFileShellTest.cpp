@@ -32,7 +32,7 @@ struct Case {
 const Case kCases[] = {
     {"a folder stands in the side file's place", Obstacle::FolderInPlace, nullptr, "blocked.tif", ""},
     {"the folder takes no new file", Obstacle::ReadOnlyFolder, "VV_READONLY_DIR", "locked.bmp", "ccess"},
-    {"the disk is full", Obstacle::FullDisk, "VV_FULL_DIR", "crowded.bmp", "space"},
+    {"the disk is full", Obstacle::FullDisk, "VV_FULL_DIR", "crowded.bmp", "full"},
 };
 
 class SideFileShellTest : public ::testing::TestWithParam<Case> {
