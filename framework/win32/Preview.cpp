@@ -119,7 +119,7 @@ BOOL CPreviewView::Start(CWnd* pOwner) {
   }
   m_hPageText = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT, x + kGap, kGap + 5, 150,
                                   kButtonHeight - 5, m_hWnd,
-                                  nullptr,
+                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_ID_PREVIEW_PAGETEXT)),
                                   AfxGetInstanceHandle(), nullptr);
   ::SendMessageA(m_hPageText, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   m_nToolbarHeight = kButtonHeight + 2 * kGap;

@@ -21,6 +21,7 @@ enum : UINT {
   AFX_ID_PREVIEW_PRINT = 0xE304,
   AFX_ID_PREVIEW_ZOOMIN = 0xE305,
   AFX_ID_PREVIEW_ZOOMOUT = 0xE306,
+  AFX_ID_PREVIEW_PAGETEXT = 0xE307,  // the text of the page or pages shown, no command
 };
 
 class CPreviewDC : public CDC {
