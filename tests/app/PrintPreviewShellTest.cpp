@@ -120,10 +120,10 @@ class PrintPreviewShellTest : public ::testing::Test {
     program_.Kill();
     DeleteFileA(vvapptest::ProfilePath("Vellview").c_str());
   }
-  // Posts a toolbar command to the preview and waits for it to repaint.
+  // A toolbar command of the preview, sent (none of them opens anything modal); then the repaint.
   void Do(HWND preview, UINT id) {
-    PostMessageA(preview, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-    vvdrive::Settle(preview);
+    DWORD_PTR result;
+    SendMessageTimeoutA(preview, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0, SMTO_NORMAL, 60000, &result);
     RedrawWindow(preview, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     vvdrive::Settle(preview);
     Sleep(300);

@@ -81,8 +81,15 @@ inline void Press(HWND dlg, int id) {
   PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
 }
 
-// A command of the main window's menu or toolbar, posted.
+// A command of the main window's menu or toolbar, posted: for commands that open something modal.
 inline void Command(HWND main, UINT id) { PostMessageA(main, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+
+// A command that opens nothing modal, sent: it is done when this returns. (A posted one would
+// wait behind the messages sent after it, which the program takes first.)
+inline void SendCommand(HWND main, UINT id) {
+  DWORD_PTR result;
+  SendMessageTimeoutA(main, WM_COMMAND, MAKEWPARAM(id, 0), 0, SMTO_NORMAL, 60000, &result);
+}
 
 // The system's save or open dialog: the name typed into its name box and OK pressed.
 inline bool ChooseFile(HWND dlg, const std::string& path) {

@@ -115,7 +115,7 @@ TEST_F(RasterSaveShellTest, SaveAfterZoomScrollAndPrintWritesTheWholeSheet) {
   // Zoomed into the middle with the zoom glass, then scrolled down and right.
   RECT rc;
   GetClientRect(view, &rc);
-  vvdrive::Command(program_.Main(), kZoomIn);
+  vvdrive::SendCommand(program_.Main(), kZoomIn);
   vvdrive::Settle(view);
   const int cx = rc.right / 2, cy = rc.bottom / 2;
   DWORD_PTR r;
@@ -166,7 +166,7 @@ TEST_F(RasterSaveShellTest, SaveOfSeveralPagesWritesEveryPageOrSaysSoFirst) {
 
   ASSERT_TRUE(program_.Start(tif + ";/T"));
   ASSERT_NE(program_.FirstChildFrame(), nullptr) << "the file did not open";
-  vvdrive::Command(program_.Main(), kNextPage);
+  vvdrive::SendCommand(program_.Main(), kNextPage);
   vvdrive::Settle(program_.Main());
 
   ASSERT_NO_FATAL_FAILURE(ChooseFormat("TIF, TIFF G4"));

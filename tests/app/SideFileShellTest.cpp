@@ -63,7 +63,7 @@ class SideFileShellTest : public ::testing::TestWithParam<Case> {
   void DrawLine() {
     HWND view = program_.ViewOf(program_.FirstChildFrame());
     ASSERT_NE(view, nullptr);
-    vvdrive::Command(program_.Main(), kLineTool);
+    vvdrive::SendCommand(program_.Main(), kLineTool);
     vvdrive::Settle(view);
     RECT rc;
     GetClientRect(view, &rc);
