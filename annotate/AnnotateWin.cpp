@@ -49,6 +49,21 @@ class CVlrWinHost : public CVlrHost {
   BOOL ReplaceFile(LPCSTR lpszNew, LPCSTR lpszTarget) override {
     return ::MoveFileExA(lpszNew, lpszTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   }
+
+  CString SystemErrorText(long nOsError) override {
+    const DWORD code = nOsError == -1 ? ::GetLastError() : (DWORD)nOsError;
+    char* text = nullptr;
+    const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                         FORMAT_MESSAGE_IGNORE_INSERTS,
+                                     nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    CString reason = n && text ? CString(text) : CString();
+    if (text) ::LocalFree(text);
+    reason.TrimRight();
+    // A number the system has no text for is still worth giving: it can be looked up.
+    CString number;
+    number.Format("System error %lu.", (unsigned long)code);
+    return reason.IsEmpty() ? number : reason;
+  }
 };
 
 class CUnitWinSettings : public CUnitSettings {
@@ -88,6 +103,18 @@ CVlr* AnnCreateSet(LPCSTR lpszDrawingPath) {
                         config ? (LPCSTR)config->m_strRedlineDir : "");
   pSet->Load();
   return pSet;
+}
+
+AnnSaveResult AnnSaveSet(CVlr& set, BOOL bForce, BOOL bClosing) {
+  if (set.Save(bForce)) return kAnnSaveDone;
+  if (!set.SaveFailed()) return kAnnSaveSkipped;
+  CString text;
+  text.Format("The annotations of %s could not be saved in %s.\n\n%s",
+              static_cast<LPCSTR>(set.m_strDrawingPath), static_cast<LPCSTR>(set.m_strAnnotationPath),
+              static_cast<LPCSTR>(set.m_strSaveError));
+  if (bClosing) text += "\n\nThe document stays open, so that the annotations are not lost.";
+  AfxMessageBox(text, MB_ICONSTOP);
+  return kAnnSaveFailed;
 }
 
 void AnnDrawSet(CVlr& set, CVLRView* pView, CDC* pDC) {

@@ -16,6 +16,11 @@ class CVlr;
 // A new set for the drawing, named by the settings "UseRedlineDir" and "RedlineDir" and loaded
 // from its side file (owned by the caller).
 CVlr* AnnCreateSet(LPCSTR lpszDrawingPath);
+// Saves the set's side file, asking first unless bForce (the set's Save). A file that cannot be
+// written is shown in an error box with its path and the system's reason, and with bClosing a
+// word that the document stays open.
+enum AnnSaveResult { kAnnSaveDone, kAnnSaveSkipped, kAnnSaveFailed };
+AnnSaveResult AnnSaveSet(CVlr& set, BOOL bForce, BOOL bClosing);
 // Each object in drawing order, through the view's transform.
 void AnnDrawSet(CVlr& set, CVLRView* pView, CDC* pDC);
 void AnnDrawObject(CAnnObj& obj, CVlr& set, CVLRView* pView, CDC* pDC);

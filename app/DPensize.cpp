@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "resource.h"
+#include "vector/model/AciPalette.h"
 
 IMPLEMENT_DYNAMIC(CDPensize, CDialog)
 
@@ -36,15 +37,50 @@ BOOL CDPensize::OnInitDialog() {
   colour.LoadString(IDS_PENSIZE_COLOR);
   m_list.InsertColumn(0, thickness, LVCFMT_LEFT, 110);
   m_list.InsertColumn(1, colour, LVCFMT_LEFT, 60);
+  MakeSwatches();
   FillList();
   CenterWindow();
   return TRUE;
 }
 
+// A strip of 255 squares of 16 pixels, each the colour of its pen's number in a dark frame, cut
+// into the list's pictures. Colour 7 (black on a white sheet) shows black.
+void CDPensize::MakeSwatches() {
+  constexpr int kSize = 16;
+  if (!m_swatches.Create(kSize, kSize, ILC_COLOR24, kPenCount, 0)) return;
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = kSize * kPenCount;
+  bi.bmiHeader.biHeight = -kSize;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP strip = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!strip || !bits) {
+    if (strip) ::DeleteObject(strip);
+    return;
+  }
+  uint32_t* px = static_cast<uint32_t*>(bits);
+  for (int pen = 1; pen <= kPenCount; ++pen) {
+    const uint32_t rgb = AciRgbPalette[pen];  // red in the low byte
+    const uint32_t fill = (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);  // as the DIB stores it
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        const bool frame = x == 1 || y == 1 || x == kSize - 2 || y == kSize - 2;
+        const bool outside = x == 0 || y == 0 || x == kSize - 1 || y == kSize - 1;
+        px[y * kSize * kPenCount + (pen - 1) * kSize + x] = outside ? 0xFFFFFFu : frame ? 0x404040u : fill;
+      }
+  }
+  ImageList_Add(m_swatches.m_hImageList, strip, nullptr);
+  ::DeleteObject(strip);
+  m_list.SetImageList(&m_swatches, LVSIL_SMALL);
+}
+
 void CDPensize::FillList() {
   m_list.DeleteAllItems();
   for (int pen = 1; pen <= kPenCount; ++pen) {
-    const int item = m_list.InsertItem(pen - 1, FormatPenWidth(m_widths.GetWidth(pen)));
+    const int item = m_list.InsertItem(pen - 1, FormatPenWidth(m_widths.GetWidth(pen)), pen - 1);
     CString number;
     number.Format("%d", pen);
     m_list.SetItemText(item, 1, number);

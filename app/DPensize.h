@@ -29,5 +29,8 @@ class CDPensize : public CDialog {
 
  private:
   void FillList();
+  // One small picture a pen, in the colour of its number (the list shares it, the dialog owns it).
+  void MakeSwatches();
   CListCtrl m_list;
+  CImageList m_swatches;
 };

@@ -28,6 +28,9 @@ bool RotateCalsOn() {
 // The library's errors for a file it could not open or read: another program may hold a new file
 // for a moment (virus scanners look at each one), so these are worth asking again.
 constexpr int32_t kImgErrOpen = -2, kImgErrRead = -3;
+// The library's error for a file that cannot be opened, for a page file this object could not
+// open itself.
+constexpr int32_t kPageFileUnreadable = kImgErrOpen;
 
 CMainFrame* MainFrame() {
   CVLRApp* app = GetVLRApp();
@@ -36,8 +39,16 @@ CMainFrame* MainFrame() {
   return static_cast<CMainFrame*>(app->m_pMainWnd);
 }
 
+// The path with the extension of its file name replaced (or added).
+CString WithExtension(const CString& path, LPCSTR lpszExt) {
+  const int dot = path.ReverseFind('.');
+  const int sep = path.ReverseFind('\\');
+  return (dot > sep ? path.Left(dot) : path) + lpszExt;
+}
+
 // A copy of the file in the temporary folder ("VLR" prefix) for the library to read, removed
-// when it goes out of scope whatever happened in between.
+// when it goes out of scope whatever happened in between. A palette file of the same name beside
+// it (a Dr. Halo picture keeps its colours in one) goes along under the copy's name.
 class CTempCopy {
  public:
   explicit CTempCopy(LPCSTR lpszSource) {
@@ -49,9 +60,16 @@ class CTempCopy {
     m_path = name;
     if (!::CopyFileA(lpszSource, name, FALSE)) m_ok = false;
     else m_ok = true;
+    const CString palette = WithExtension(lpszSource, ".PAL");
+    if (m_ok && palette.CompareNoCase(lpszSource) != 0 &&
+        ::GetFileAttributesA(palette) != INVALID_FILE_ATTRIBUTES) {
+      const CString copy = WithExtension(m_path, ".PAL");
+      if (::CopyFileA(palette, copy, FALSE)) m_palette = copy;
+    }
   }
   ~CTempCopy() {
     if (!m_path.IsEmpty()) ::DeleteFileA(m_path);
+    if (!m_palette.IsEmpty()) ::DeleteFileA(m_palette);
   }
   CTempCopy(const CTempCopy&) = delete;
   CTempCopy& operator=(const CTempCopy&) = delete;
@@ -60,6 +78,7 @@ class CTempCopy {
 
  private:
   CString m_path;
+  CString m_palette;  // the palette's copy, when one went along
   bool m_ok = false;
 };
 
@@ -305,27 +324,52 @@ HBITMAP CRaster::CopyRegion(const CRect* pRect) {
 int CRaster::Save(LPCSTR lpszPath, int nFormat) {
   if (m_hImage < 0) return m_hImage;
   CWaitCursor wait;
+  // The library's region is what the view drew or printed last (a zoomed-in corner, a strip of
+  // a scroll, a printed tile); the file gets the whole image, and the view its region back.
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  ImgGetRegion(m_hImage, &x, &y, &w, &h);
+  ImgInfoBlock info;
+  memset(&info, 0, sizeof info);
+  ImgGetInfo(m_hImage, &info);
+  ImgSetRegion(m_hImage, 0, 0, info.width, info.height);
   ImgBeginSave(m_hImage);
-  int result = ImgSaveFile(m_hImage, lpszPath, nFormat);
+  int result = SavesAllPages(nFormat) ? SavePages(lpszPath, nFormat) : ImgSaveFile(m_hImage, lpszPath, nFormat);
   ImgEndSave(m_hImage);
+  ImgSetRegion(m_hImage, x, y, w, h);
   // The callers only learn that the save failed; the library knows why (a folder that is not
   // there, a format that cannot hold the image's colours).
   if (result < 0) ShowImagingError(lpszPath, result);
   return result;
 }
 
-BOOL CRaster::LoadPage(int nPage) {
-  if (nPage < 0 || nPage >= m_nPages) return FALSE;
+BOOL CRaster::SavesAllPages(int nFormat) const { return m_nPages > 1 && ImgFormatHoldsPages(nFormat) != 0; }
+
+int32_t CRaster::SavePages(LPCSTR lpszPath, int nFormat) {
+  std::vector<int32_t> pages;
+  int32_t result = 0;
+  for (int i = 0; i < m_nPages && result >= 0; ++i) {
+    if (i == m_nCurPage) {
+      pages.push_back(m_hImage);
+      continue;
+    }
+    const int32_t page = ReadPage(i);
+    if (page >= 0) pages.push_back(page);
+    else result = page;
+  }
+  if (result >= 0) result = ImgSavePages(pages.data(), (int32_t)pages.size(), lpszPath, nFormat);
+  for (int32_t page : pages)
+    if (page != m_hImage) ImgFree(page);
+  return result;
+}
+
+int32_t CRaster::ReadPage(int nPage) {
   ProgressRecord record;
   BeginProgress(&record);
-  int32_t handle = -1;
-  bool opened = true;
+  int32_t handle = kPageFileUnreadable;
   if (!ImgIsMultiPage(m_strPath)) {
     HANDLE file = ::CreateFileA(m_strPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      opened = false;
-    } else {
+    if (file != INVALID_HANDLE_VALUE) {
       handle = ImgLoadFromHandle((int32_t)(intptr_t)file, 0, nPage);
       ::CloseHandle(file);
     }
@@ -333,7 +377,13 @@ BOOL CRaster::LoadPage(int nPage) {
     handle = ImgLoadPage(m_strPath, nPage);
   }
   EndProgress();
-  if (!opened || handle < 0) return FALSE;
+  return handle;
+}
+
+BOOL CRaster::LoadPage(int nPage) {
+  if (nPage < 0 || nPage >= m_nPages) return FALSE;
+  const int32_t handle = ReadPage(nPage);
+  if (handle < 0) return FALSE;
   FreeImage();
   m_hImage = handle;
   m_nCurPage = nPage;

@@ -44,9 +44,14 @@ class CRaster : public CObject {
   void Rotate(int nAngle);
   // A bitmap of the rectangle (the whole image when null) for the clipboard, owned by the caller.
   HBITMAP CopyRegion(const CRect* pRect);
-  // The library's result: negative on failure, which is shown in an error box with the path and
-  // the library's text.
+  // Saves the whole image, whatever part of it was drawn or printed last; for a file of several
+  // pages and a format that holds them (SavesAllPages), every page in file order: the shown page
+  // as it is now (turned, mirrored, inverted), the others as the file holds them. The library's
+  // result: negative on failure, which is shown in an error box with the path and the library's
+  // text.
   int Save(LPCSTR lpszPath, int nFormat);
+  // Whether Save writes every page of the file: it has several and the format holds them.
+  BOOL SavesAllPages(int nFormat) const;
   // FALSE, keeping the current image, when the page does not exist or can't be read.
   BOOL LoadPage(int nPage);
   // Saves the pixel rectangle as CALS (or TIFF G4, as the settings say), fitted to paper format
@@ -87,4 +92,9 @@ class CRaster : public CObject {
   void FreeImage();
   void BeginProgress(ProgressRecord* record);
   void EndProgress();
+  // A new image of the page of the file, read with the status bar's progress: its handle, or the
+  // library's error (its "cannot open" error when the file cannot be opened).
+  int32_t ReadPage(int nPage);
+  // Every page of the file into one file, the shown one as it is now; inside a save bracket.
+  int32_t SavePages(LPCSTR lpszPath, int nFormat);
 };

@@ -96,6 +96,16 @@ BOOL CSaveRaster::SaveAs(CRaster* pRaster) {
   m_bDisplayFile = format.m_bDisplayFile;
   m_bScanAnother = format.m_bScanAnother;
 
+  // A file of several pages in a format of one page per file: said before the user picks a name,
+  // not found out afterwards.
+  const int nCode = SaveFileFormatCode(format.m_nRow);
+  if (pRaster->m_nPages > 1 && !pRaster->SavesAllPages(nCode)) {
+    CString text;
+    text.Format("\"%s\" holds one page per file: only the page shown, page %d of %d, will be saved.",
+                static_cast<LPCSTR>(format.m_strItem), pRaster->m_nCurPage + 1, pRaster->m_nPages);
+    if (AfxMessageBox(text, MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) return FALSE;
+  }
+
   const CString filter = SaveFormatFilter(format.m_strItem);
   for (;;) {
     CFileDialogEx dlg(FALSE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter);
@@ -105,7 +115,7 @@ BOOL CSaveRaster::SaveAs(CRaster* pRaster) {
       AfxMessageBox("It is not allowed to overwrite an open file!", MB_ICONSTOP);
       continue;
     }
-    if (pRaster->Save(path, SaveFileFormatCode(format.m_nRow)) == 0) {
+    if (pRaster->Save(path, nCode) == 0) {
       m_strPath = path;
       return TRUE;
     }

@@ -350,6 +350,7 @@ BOOL CVLRApp::OnDDECommand(LPSTR lpszCommand) {
       }
       break;
     case DdeKind::Sleep:
+      // At most kDdeSleepCapMs: the parser holds a longer time to it.
       ::Sleep(static_cast<DWORD>(cmd.milliseconds));
       break;
     case DdeKind::Thumb:

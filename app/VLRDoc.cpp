@@ -296,7 +296,7 @@ void CVLRDoc::OnToolsScale() {
 void CVLRDoc::OnUpdateToolsScale(CCmdUI* pCmdUI) { pCmdUI->Enable(IsRaster() || IsVector()); }
 
 void CVLRDoc::OnCloseDocument() {
-  if (m_pVlr) m_pVlr->Save(FALSE);
+  if (m_pVlr && AnnSaveSet(*m_pVlr, FALSE, TRUE) == kAnnSaveFailed) return;
   COleServerDoc::OnCloseDocument();
 }
 
@@ -456,7 +456,7 @@ void CVLRDoc::OnShxMapping() {
 void CVLRDoc::OnUpdateShxMapping(CCmdUI* pCmdUI) { pCmdUI->Enable(g_dwgHost.FontSubstitutions()->GetSize() > 0); }
 
 void CVLRDoc::OnSaveAnnotations() {
-  if (m_pVlr && (IsRaster() || IsVector())) m_pVlr->Save(TRUE);
+  if (m_pVlr && (IsRaster() || IsVector())) AnnSaveSet(*m_pVlr, TRUE, FALSE);
 }
 
 void CVLRDoc::OnUpdateSaveAnnotations(CCmdUI* pCmdUI) { pCmdUI->Enable(m_pVlr && (IsRaster() || IsVector())); }

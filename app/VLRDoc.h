@@ -26,7 +26,8 @@ class CVLRDoc : public COleServerDoc {
   BOOL OnOpenDocument(LPCSTR lpszPathName) override;
   // Offers to save changed annotations, then closes. Every road that closes a document (the
   // menu, its frame, the shell's DDE commands, a thumbnail, the program's end) comes here, so
-  // the question is asked once and only here.
+  // the question is asked once and only here. When the side file cannot be written the user is
+  // told why and the document stays open, with its annotations.
   void OnCloseDocument() override;
   // A new embedded item for a container (the document keeps it).
   COleServerItem* OnGetEmbeddedItem() override;

@@ -152,6 +152,10 @@ int32_t gif_read(const uint8_t* data, size_t size, ImgImage& img, const ImgProgr
 // Writers: the whole image (the dispatcher crops to the region first) into out.
 int32_t bmp_write(const ImgImage& img, bool rle, bool packed_dib, std::vector<uint8_t>& out);
 int32_t tiff_write(const ImgImage& img, int32_t format, std::vector<uint8_t>& out);
+// Several images as the pages of one file (the multi-page writers; one page is the same file as
+// the single-image writer makes).
+int32_t tiff_write_pages(const ImgImage* const* pages, size_t count, int32_t format,
+                         std::vector<uint8_t>& out);
 int32_t cals_write(const ImgImage& img, std::vector<uint8_t>& out);
 int32_t jpeg_write(const ImgImage& img, std::vector<uint8_t>& out);
 int32_t png_write(const ImgImage& img, std::vector<uint8_t>& out);
@@ -166,6 +170,7 @@ bool dcx_looks_like(const uint8_t* data, size_t size);
 int32_t dcx_page_count(const uint8_t* data, size_t size);
 int32_t dcx_read(const uint8_t* data, size_t size, int32_t page, ImgImage& img, const ImgProgress* progress);
 int32_t dcx_write(const ImgImage& img, std::vector<uint8_t>& out);
+int32_t dcx_write_pages(const ImgImage* const* pages, size_t count, std::vector<uint8_t>& out);
 bool ico_looks_like(const uint8_t* data, size_t size);
 int32_t ico_read(const uint8_t* data, size_t size, ImgImage& img, const ImgProgress* progress);
 int32_t ico_write(const ImgImage& img, std::vector<uint8_t>& out);
@@ -203,6 +208,7 @@ bool pdf_looks_like(const uint8_t* data, size_t size);
 int32_t pdf_page_count(const uint8_t* data, size_t size);
 int32_t pdf_read(const uint8_t* data, size_t size, int32_t page, ImgImage& img, const ImgProgress* progress);
 int32_t pdf_write(const ImgImage& img, std::vector<uint8_t>& out);
+int32_t pdf_write_pages(const ImgImage* const* pages, size_t count, std::vector<uint8_t>& out);
 bool eps_looks_like(const uint8_t* data, size_t size);
 int32_t eps_read(const uint8_t* data, size_t size, ImgImage& img, const ImgProgress* progress);
 int32_t eps_write(const ImgImage& img, std::vector<uint8_t>& out);
@@ -223,6 +229,12 @@ int32_t wpg_read(const uint8_t* data, size_t size, ImgImage& img, const ImgProgr
 int32_t wpg_write(const ImgImage& img, std::vector<uint8_t>& out);
 bool cut_looks_like(const uint8_t* data, size_t size);
 int32_t cut_read(const uint8_t* data, size_t size, ImgImage& img, const ImgProgress* progress);
+// A Dr. Halo palette file: 256 entries (0x00RRGGBB, black past its last index), or
+// IMG_ERR_CORRUPT for anything else.
+int32_t cut_read_palette(const uint8_t* data, size_t size, std::vector<uint32_t>& palette);
+bool ioca_looks_like(const uint8_t* data, size_t size);
+int32_t ioca_read(const uint8_t* data, size_t size, ImgImage& img, const ImgProgress* progress);
+int32_t ioca_write(const ImgImage& img, std::vector<uint8_t>& out);
 bool pcd_looks_like(const uint8_t* data, size_t size);
 int32_t pcd_read(const uint8_t* data, size_t size, ImgImage& img, const ImgProgress* progress);
 

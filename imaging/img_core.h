@@ -171,6 +171,18 @@ int32_t img_save_memory(const ImgImage& img, int32_t format, std::vector<uint8_t
 // name: IMG_OK, IMG_ERR_CANNOT_WRITE or IMG_ERR_DEPTH (the error the save itself would give).
 int32_t img_can_save(int32_t format, int32_t bpp);
 
+// Formats whose files hold several pages and that the library writes so: TIFF of every
+// compression, DCX and PDF.
+bool img_format_holds_pages(int32_t format);
+// Writes the images as the pages of one file, in the order given, each its current region. The
+// file is replaced as img_save_file replaces it. IMG_ERR_CANNOT_WRITE for a format that holds one
+// page, IMG_ERR_ARGUMENT for no image, and the error of the first page that cannot be written (a
+// depth the format cannot hold).
+int32_t img_save_pages_memory(const ImgImage* const* pages, size_t count, int32_t format,
+                              std::vector<uint8_t>& out);
+int32_t img_save_pages_file(const ImgImage* const* pages, size_t count, const char* path,
+                            int32_t format);
+
 // Pixel operations, in place; each keeps the depth and resets the region to the whole image when
 // the size changes. IMG_OK or a negative error.
 int32_t img_rotate(ImgImage& img, int32_t hundredths);  // clockwise; other than multiples of 90:

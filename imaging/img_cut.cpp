@@ -3,8 +3,13 @@
 // endian words (width, height, a reserved 0), then one record per row: a 16-bit count of the
 // row's coded bytes and the row run-length coded: a byte with its high bit set repeats the next
 // byte (low seven bits) times, any other non-zero byte is a count of literal bytes, and 0 ends
-// the row. Pixels are 8-bit indices into a palette kept in a separate .PAL file; without it the
+// the row. Pixels are 8-bit indices into a palette kept in a separate Dr. Halo .PAL file of the
+// same name, which a load from a file reads when it stands beside the picture; without it the
 // indices read as grey levels. Read only: the save list offers no CUT.
+// The palette file: a 40-byte header ("AH", version, size, file type 10, subtype, board,
+// graphics mode, then the largest index and the largest red, green and blue value as 16-bit
+// words, and a 20-byte name), then a red, green and blue word per index, in 512-byte blocks that
+// no entry straddles.
 #include "img_codec.h"
 
 namespace {
@@ -72,5 +77,30 @@ int32_t cut_read(const uint8_t* d, size_t n, ImgImage& img, const ImgProgress* p
     }
     steps.Advance(y + 1);
   }
+  return IMG_OK;
+}
+
+int32_t cut_read_palette(const uint8_t* d, size_t n, std::vector<uint32_t>& palette) {
+  constexpr size_t kPalHeader = 40, kBlock = 512, kEntry = 6;
+  if (n < kPalHeader || d[0] != 'A' || d[1] != 'H' || d[6] != 0x0A) return IMG_ERR_CORRUPT;
+  const size_t last = img_le16(d + 12);
+  const uint32_t max[3] = {img_le16(d + 14), img_le16(d + 16), img_le16(d + 18)};
+  if (last > 255 || max[0] == 0 || max[1] == 0 || max[2] == 0) return IMG_ERR_CORRUPT;
+  std::vector<uint32_t> out;
+  size_t pos = kPalHeader;
+  for (size_t i = 0; i <= last; ++i) {
+    if (pos % kBlock + kEntry > kBlock) pos += kBlock - pos % kBlock;
+    if (n - pos < kEntry || pos > n) return IMG_ERR_CORRUPT;
+    uint32_t rgb = 0;
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t v = img_le16(d + pos + 2 * size_t(c));
+      rgb = rgb << 8 | (v >= max[c] ? 255u : v * 255u / max[c]);
+    }
+    out.push_back(rgb);
+    pos += kEntry;
+  }
+  // Indices past the palette's last one show black, as on the board the picture was made for.
+  out.resize(256, 0);
+  palette = std::move(out);
   return IMG_OK;
 }

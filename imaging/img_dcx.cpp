@@ -1,6 +1,6 @@
 // DCX, ZSoft's multi-page PCX container (ZSoft PCX Technical Reference Manual): the magic number
 // 0x3ADE68B1, a table of up to 1023 page offsets ended by a zero, and one PCX image per page.
-// Written with one page; the table is the full 1024 entries other readers expect.
+// Written with as many pages as it is given; the table is the full 1024 entries other readers expect.
 #include "img_codec.h"
 
 namespace {
@@ -46,15 +46,26 @@ int32_t dcx_read(const uint8_t* d, size_t n, int32_t page, ImgImage& img, const 
   return pcx_read(d + start, end - start, img, progress);
 }
 
-int32_t dcx_write(const ImgImage& img, std::vector<uint8_t>& out) {
-  std::vector<uint8_t> page;
-  int32_t rc = pcx_write(img, page);
-  if (rc != IMG_OK) return rc;
+int32_t dcx_write_pages(const ImgImage* const* pages, size_t count, std::vector<uint8_t>& out) {
+  // The table ends with a zero entry, so it names at most one page fewer than it has entries.
+  if (count == 0 || count >= kTableEntries) return IMG_ERR_ARGUMENT;
   out.clear();
   ImgOut o{out};
   o.le32(kMagic);
-  o.le32(uint32_t(4 + 4 * kTableEntries));
-  o.fill(0, 4 * (kTableEntries - 1));
-  o.bytes(page.data(), page.size());
+  o.fill(0, 4 * kTableEntries);
+  std::vector<uint8_t> page;
+  for (size_t i = 0; i < count; ++i) {
+    int32_t rc = pcx_write(*pages[i], page);
+    if (rc != IMG_OK) return rc;
+    if (out.size() > 0xFFFFFFFFu - page.size()) return IMG_ERR_TOO_LARGE;
+    const uint32_t at = uint32_t(out.size());
+    for (int b = 0; b < 4; ++b) out[4 + 4 * i + size_t(b)] = uint8_t(at >> (8 * b));
+    o.bytes(page.data(), page.size());
+  }
   return IMG_OK;
+}
+
+int32_t dcx_write(const ImgImage& img, std::vector<uint8_t>& out) {
+  const ImgImage* page = &img;
+  return dcx_write_pages(&page, 1, out);
 }

@@ -248,8 +248,33 @@ int32_t count_rows(const ImgFaxLayout& layout, const uint8_t* d, size_t n) {
 
 }  // namespace
 
+namespace {
+
+// A WAP bitmap (WBMP type 0, WAP-237 Wireless Application Environment): two zero bytes (type and
+// fixed header), the width and the height as multi-byte integers (seven bits a byte, the high bit
+// saying another follows), then exactly the packed rows. Its zero bytes read like a fax page's
+// end-of-line code, and its rows then decode to something, so without this look it was taken for
+// raw G3 and drawn as noise.
+bool looks_like_wbmp(const uint8_t* d, size_t n) {
+  if (n < 4 || d[0] != 0 || d[1] != 0) return false;
+  size_t pos = 2;
+  uint64_t dims[2] = {0, 0};
+  for (uint64_t& v : dims) {
+    for (int k = 0;; ++k) {
+      if (pos >= n || k == 4) return false;
+      const uint8_t b = d[pos++];
+      v = v << 7 | (b & 0x7F);
+      if (!(b & 0x80)) break;
+    }
+    if (v == 0) return false;
+  }
+  return (dims[0] + 7) / 8 * dims[1] == n - pos;
+}
+
+}  // namespace
+
 bool fax_g3_layout(const uint8_t* data, size_t size, ImgFaxLayout* layout) {
-  if (!data || size < 3) return false;
+  if (!data || size < 3 || looks_like_wbmp(data, size)) return false;
   return layout_in_order(data, size, false, layout) || layout_in_order(data, size, true, layout);
 }
 

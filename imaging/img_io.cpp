@@ -194,6 +194,7 @@ int32_t img_probe_memory(const uint8_t* d, size_t n) {
   if (starts_with(d, n, "\x89PNG\r\n\x1A\n", 8)) return IMG_FMT_PNG;
   if (starts_with(d, n, "GIF87a", 6) || starts_with(d, n, "GIF89a", 6)) return probe_gif(d, n);
   if (looks_like_cals(d, n)) return IMG_FMT_CALS;
+  if (ioca_looks_like(d, n)) return IMG_FMT_IOCA;
   if (wpg_looks_like(d, n)) return IMG_FMT_WPG;
   if (pcd_looks_like(d, n)) return IMG_FMT_PCD;
   if (n >= 128 && d[0] == 0x0A && (d[1] <= 5 && d[1] != 1) && d[2] <= 1 &&
@@ -297,6 +298,7 @@ int32_t img_load_memory(const uint8_t* d, size_t n, int32_t page, ImgImage& img,
       case IMG_FMT_WPG: rc = wpg_read(d, n, img, progress); break;
       case IMG_FMT_CUT: rc = cut_read(d, n, img, progress); break;
       case IMG_FMT_PCD: rc = pcd_read(d, n, img, progress); break;
+      case IMG_FMT_IOCA: rc = ioca_read(d, n, img, progress); break;
       case IMG_FMT_G3:
       case IMG_FMT_G3_FO: rc = fax_read(d, n, img, progress); break;
       default: rc = IMG_ERR_UNKNOWN_FORMAT; break;
@@ -313,11 +315,35 @@ int32_t img_load_memory(const uint8_t* d, size_t n, int32_t page, ImgImage& img,
   return IMG_OK;
 }
 
+namespace {
+
+// A Dr. Halo picture keeps its colours in a palette file of the same name with the extension
+// ".PAL" beside it. Where one stands there and reads, its colours replace the grey levels; a
+// missing or damaged one leaves the picture grey, as without it.
+void apply_cut_palette(const char* path, ImgImage& img) {
+  std::string base(path);
+  const size_t name = base.find_last_of("/\\");
+  const size_t dot = base.rfind('.');
+  if (dot != std::string::npos && (name == std::string::npos || dot > name)) base.resize(dot);
+  for (const char* ext : {".PAL", ".pal", ".Pal"}) {
+    FileBytes pal;
+    if (pal.Open((base + ext).c_str()) != IMG_OK) continue;
+    std::vector<uint32_t> colours;
+    if (cut_read_palette(pal.data(), pal.size(), colours) == IMG_OK) img.palette = std::move(colours);
+    return;
+  }
+}
+
+}  // namespace
+
 int32_t img_load_file(const char* path, int32_t page, ImgImage& img, const ImgProgress* progress) {
   img = ImgImage();
   FileBytes file;
   int32_t rc = file.Open(path);
-  return rc < 0 ? rc : img_load_memory(file.data(), file.size(), page, img, progress);
+  if (rc < 0) return rc;
+  rc = img_load_memory(file.data(), file.size(), page, img, progress);
+  if (rc == IMG_OK && img.format == IMG_FMT_CUT) apply_cut_palette(path, img);
+  return rc;
 }
 
 namespace {
@@ -388,8 +414,8 @@ int32_t img_save_memory(const ImgImage& img, int32_t format, std::vector<uint8_t
     case IMG_FMT_KOFAX:
     case IMG_FMT_BROOKTROUT:
     case IMG_FMT_IMNET:
-    case IMG_FMT_IOCA:
     case IMG_FMT_JEDMICS: return IMG_ERR_UNDOCUMENTED;
+    case IMG_FMT_IOCA: return ioca_write(*src, out);
   }
   return IMG_ERR_CANNOT_WRITE;
 }
@@ -406,22 +432,15 @@ int32_t img_can_save(int32_t format, int32_t bpp) {
   return rc == IMG_ERR_CANNOT_WRITE || rc == IMG_ERR_DEPTH || rc == IMG_ERR_UNDOCUMENTED ? rc : IMG_OK;
 }
 
-int32_t img_save_file(const ImgImage& img, const char* path, int32_t format) {
-  if (!path || !*path) return IMG_ERR_ARGUMENT;
-  // X bitmaps are text six times the size of the packed pixels: written straight into the file
-  // rather than made whole in memory first. The rest are made in memory, so a failed save
-  // leaves nothing behind.
-  const bool streamed = format == IMG_FMT_XBM;
-  std::vector<uint8_t> bytes;
-  const ImgImage* src = nullptr;
-  ImgImage cropped;
-  int32_t rc = streamed ? region_to_save(img, &cropped, &src) : img_save_memory(img, format, bytes);
-  if (rc == IMG_OK && streamed && src->bpp != 1) rc = IMG_ERR_DEPTH;
-  if (rc != IMG_OK) return rc;
+namespace {
+
+// Puts the bytes (or, with streamed, the X bitmap text of *src) under a temporary name beside the
+// target and renames it over the target in one step.
+int32_t write_replacing(const char* path, const std::vector<uint8_t>& bytes, const ImgImage* streamed) {
   std::string tmp = std::string(path) + ".vvtmp";
   FILE* f = std::fopen(tmp.c_str(), "wb");
   if (!f) return IMG_ERR_WRITE;
-  bool ok = streamed ? xbm_write_file(*src, f) == IMG_OK
+  bool ok = streamed ? xbm_write_file(*streamed, f) == IMG_OK
                      : std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = (std::fclose(f) == 0) && ok;
   // The old file is replaced in one step, never deleted first: when the replace fails, the old
@@ -437,4 +456,65 @@ int32_t img_save_file(const ImgImage& img, const char* path, int32_t format) {
     return IMG_ERR_WRITE;
   }
   return IMG_OK;
+}
+
+}  // namespace
+
+int32_t img_save_file(const ImgImage& img, const char* path, int32_t format) {
+  if (!path || !*path) return IMG_ERR_ARGUMENT;
+  // X bitmaps are text six times the size of the packed pixels: written straight into the file
+  // rather than made whole in memory first. The rest are made in memory, so a failed save
+  // leaves nothing behind.
+  const bool streamed = format == IMG_FMT_XBM;
+  std::vector<uint8_t> bytes;
+  const ImgImage* src = nullptr;
+  ImgImage cropped;
+  int32_t rc = streamed ? region_to_save(img, &cropped, &src) : img_save_memory(img, format, bytes);
+  if (rc == IMG_OK && streamed && src->bpp != 1) rc = IMG_ERR_DEPTH;
+  if (rc != IMG_OK) return rc;
+  return write_replacing(path, bytes, streamed ? src : nullptr);
+}
+
+bool img_format_holds_pages(int32_t format) {
+  switch (format) {
+    case IMG_FMT_TIFF:
+    case IMG_FMT_TIFF_HUFFMAN:
+    case IMG_FMT_TIFF_G3:
+    case IMG_FMT_TIFF_G4:
+    case IMG_FMT_TIFF_PACKBITS:
+    case IMG_FMT_TIFF_2D:
+    case IMG_FMT_TIFF_JPEG:
+    case IMG_FMT_TIFF_G4_FO:
+    case IMG_FMT_DCX:
+    case IMG_FMT_PDF: return true;
+  }
+  return false;
+}
+
+int32_t img_save_pages_memory(const ImgImage* const* pages, size_t count, int32_t format,
+                              std::vector<uint8_t>& out) {
+  out.clear();
+  if (!pages || count == 0) return IMG_ERR_ARGUMENT;
+  if (!img_format_holds_pages(format)) return IMG_ERR_CANNOT_WRITE;
+  // Each page is its region, cropped where that is not the whole image.
+  std::vector<ImgImage> cropped(count);
+  std::vector<const ImgImage*> src(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (!pages[i]) return IMG_ERR_ARGUMENT;
+    int32_t rc = region_to_save(*pages[i], &cropped[i], &src[i]);
+    if (rc != IMG_OK) return rc;
+  }
+  switch (format) {
+    case IMG_FMT_DCX: return dcx_write_pages(src.data(), count, out);
+    case IMG_FMT_PDF: return pdf_write_pages(src.data(), count, out);
+    default: return tiff_write_pages(src.data(), count, format, out);
+  }
+}
+
+int32_t img_save_pages_file(const ImgImage* const* pages, size_t count, const char* path,
+                            int32_t format) {
+  if (!path || !*path) return IMG_ERR_ARGUMENT;
+  std::vector<uint8_t> bytes;
+  int32_t rc = img_save_pages_memory(pages, count, format, bytes);
+  return rc != IMG_OK ? rc : write_replacing(path, bytes, nullptr);
 }

@@ -3,6 +3,8 @@
 // "transfer raster data" in TIFF (PackBits) compression, end of raster and reset; set bits black.
 // Read: the raster rows of such a file in compression modes 0 (none), 1 (run length), 2 (PackBits)
 // and 3 (delta row), with "y offset" rows left white; text and vector (HP-GL/2) parts are skipped.
+// Colour rasters (several planes a row, or pixels of more than one bit as "configure image data"
+// sets them up) are refused as such: read as one plane, their bytes would show as stripes.
 #include "img_codec.h"
 
 #include <cstdio>
@@ -76,18 +78,24 @@ int32_t pcl_read(const uint8_t* d, size_t n, ImgImage& img, const ImgProgress* p
       if (parameter == '*' && group == 'r' && upper == 'T') height = value;
       if (parameter == '*' && group == 'b' && upper == 'M') mode = value;
       if (parameter == '*' && group == 'r' && (upper == 'B' || upper == 'C')) ended = !rows.empty();
+      // "Simple colour" of three or four planes (RGB, CMY, KCMY); 1 is the one black plane.
+      if (parameter == '*' && group == 'r' && upper == 'U' && value != 1) return IMG_ERR_UNSUPPORTED;
       if (parameter == '*' && group == 'b' && upper == 'Y' && value > 0) {
         if (value > IMG_MAX_DIMENSION || rows.size() + size_t(value) > size_t(IMG_MAX_DIMENSION)) return IMG_ERR_TOO_LARGE;
         rows.resize(rows.size() + size_t(value));
         seed.assign(seed.size(), 0);
       }
-      if (upper == 'W' || (parameter == '&' && upper == 'W') || (parameter == '(' && upper == 'W') ||
-          (parameter == ')' && upper == 'W')) {
+      // A plane of a row that has more ("transfer raster data by plane") is a colour raster.
+      if (parameter == '*' && group == 'b' && upper == 'V') return IMG_ERR_UNSUPPORTED;
+      if (upper == 'W') {
         // Data follows the command: raster rows are decoded, anything else skipped.
         if (value < 0 || size_t(value) > n - pos) return IMG_ERR_CORRUPT;
         const uint8_t* p = d + pos;
         size_t len = size_t(value);
         pos += len;
+        // "Configure image data": its pixel encoding (byte 1) and bits per index (byte 2). Only
+        // indexed pixels of one bit are the bitonal raster this reader draws.
+        if (parameter == '*' && group == 'v' && (len < 3 || p[1] > 1 || p[2] != 1)) return IMG_ERR_UNSUPPORTED;
         if (parameter == '*' && group == 'b') {
           // Rows of a page are mostly of one length: room for the last one's saves regrowing.
           std::vector<uint8_t> row;

@@ -246,9 +246,10 @@ int32_t pdf_read(const uint8_t* d, size_t n, int32_t page, ImgImage& img, const 
   return IMG_OK;
 }
 
-int32_t pdf_write(const ImgImage& img, std::vector<uint8_t>& out) {
-  std::string dict;
-  std::vector<uint8_t> stream;
+namespace {
+
+// The image object's dictionary entries and its coded data, for one page.
+int32_t encode_image(const ImgImage& img, std::string& dict, std::vector<uint8_t>& stream) {
   char buf[256];
   if (img.bpp == 1) {
     ImgImage scratch;
@@ -259,42 +260,49 @@ int32_t pdf_write(const ImgImage& img, std::vector<uint8_t>& out) {
                   "/DecodeParms << /K -1 /Columns %d /Rows %d >>",
                   img.width, img.height);
     dict = buf;
-  } else {
-    bool grey = img.bpp == 8 && img_palette_is_grey_ramp(img.palette);
-    bool rgb = img.bpp >= 24;
-    std::vector<uint8_t> raw;
-    raw.reserve(size_t(img.width) * size_t(img.height) * (rgb ? 3 : 1));
-    for (int32_t y = 0; y < img.height; ++y)
-      for (int32_t x = 0; x < img.width; ++x) {
-        uint32_t v = img_get_px(img, x, y);
-        if (rgb) {
-          raw.push_back(uint8_t(v >> 16));
-          raw.push_back(uint8_t(v >> 8));
-          raw.push_back(uint8_t(v));
-        } else {
-          raw.push_back(uint8_t(v));
-        }
-      }
-    uLongf len = compressBound(uLong(raw.size()));
-    stream.resize(len);
-    if (compress2(stream.data(), &len, raw.data(), uLong(raw.size()), 6) != Z_OK) return IMG_ERR_TOO_LARGE;
-    stream.resize(len);
-    if (rgb || grey) {
-      dict = rgb ? "/ColorSpace /DeviceRGB" : "/ColorSpace /DeviceGray";
-    } else {
-      dict = "/ColorSpace [/Indexed /DeviceRGB 255 <";
-      for (size_t i = 0; i < 256; ++i) {
-        uint32_t c = i < img.palette.size() ? img.palette[i] : 0;
-        std::snprintf(buf, sizeof buf, "%06X", c & 0xFFFFFFu);
-        dict += buf;
-      }
-      dict += ">]";
-    }
-    dict += " /BitsPerComponent 8 /Filter /FlateDecode";
+    return IMG_OK;
   }
-  // The page has the image's size at its resolution (72 points an inch).
-  double sx = img.dpi_x > 0 ? 72.0 / img.dpi_x : 1.0, sy = img.dpi_y > 0 ? 72.0 / img.dpi_y : sx;
-  double pw = img.width * sx, ph = img.height * sy;
+  bool grey = img.bpp == 8 && img_palette_is_grey_ramp(img.palette);
+  bool rgb = img.bpp >= 24;
+  std::vector<uint8_t> raw;
+  raw.reserve(size_t(img.width) * size_t(img.height) * (rgb ? 3 : 1));
+  for (int32_t y = 0; y < img.height; ++y)
+    for (int32_t x = 0; x < img.width; ++x) {
+      uint32_t v = img_get_px(img, x, y);
+      if (rgb) {
+        raw.push_back(uint8_t(v >> 16));
+        raw.push_back(uint8_t(v >> 8));
+        raw.push_back(uint8_t(v));
+      } else {
+        raw.push_back(uint8_t(v));
+      }
+    }
+  uLongf len = compressBound(uLong(raw.size()));
+  stream.resize(len);
+  if (compress2(stream.data(), &len, raw.data(), uLong(raw.size()), 6) != Z_OK) return IMG_ERR_TOO_LARGE;
+  stream.resize(len);
+  if (rgb || grey) {
+    dict = rgb ? "/ColorSpace /DeviceRGB" : "/ColorSpace /DeviceGray";
+  } else {
+    dict = "/ColorSpace [/Indexed /DeviceRGB 255 <";
+    for (size_t i = 0; i < 256; ++i) {
+      uint32_t c = i < img.palette.size() ? img.palette[i] : 0;
+      std::snprintf(buf, sizeof buf, "%06X", c & 0xFFFFFFu);
+      dict += buf;
+    }
+    dict += ">]";
+  }
+  dict += " /BitsPerComponent 8 /Filter /FlateDecode";
+  return IMG_OK;
+}
+
+}  // namespace
+
+// Objects: 1 the catalog, 2 the page tree, then three for each page: the page, its image and its
+// content stream.
+int32_t pdf_write_pages(const ImgImage* const* pages, size_t count, std::vector<uint8_t>& out) {
+  if (count == 0 || count > 100000) return IMG_ERR_ARGUMENT;
+  char buf[256];
   out.clear();
   ImgOut o{out};
   std::vector<size_t> offsets;
@@ -302,36 +310,60 @@ int32_t pdf_write(const ImgImage& img, std::vector<uint8_t>& out) {
   offsets.push_back(out.size());
   o.text("1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
   offsets.push_back(out.size());
-  o.text("2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n");
-  offsets.push_back(out.size());
-  std::snprintf(buf, sizeof buf,
-                "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %.4f %.4f] "
-                "/Resources << /XObject << /Im0 4 0 R >> >> /Contents 5 0 R >>\nendobj\n",
-                pw, ph);
+  o.text("2 0 obj\n<< /Type /Pages /Kids [");
+  for (size_t i = 0; i < count; ++i) {
+    std::snprintf(buf, sizeof buf, "%s%zu 0 R", i ? " " : "", 3 + 3 * i);
+    o.text(buf);
+  }
+  std::snprintf(buf, sizeof buf, "] /Count %zu >>\nendobj\n", count);
   o.text(buf);
-  offsets.push_back(out.size());
-  std::snprintf(buf, sizeof buf, "4 0 obj\n<< /Type /XObject /Subtype /Image /Width %d /Height %d ", img.width,
-                img.height);
-  o.text(buf);
-  o.text(dict.c_str());
-  std::snprintf(buf, sizeof buf, " /Length %zu >>\nstream\n", stream.size());
-  o.text(buf);
-  o.bytes(stream.data(), stream.size());
-  o.text("\nendstream\nendobj\n");
-  offsets.push_back(out.size());
-  char content[128];
-  int clen = std::snprintf(content, sizeof content, "q %.4f 0 0 %.4f 0 0 cm /Im0 Do Q\n", pw, ph);
-  std::snprintf(buf, sizeof buf, "5 0 obj\n<< /Length %d >>\nstream\n", clen);
-  o.text(buf);
-  o.text(content);
-  o.text("endstream\nendobj\n");
+  for (size_t i = 0; i < count; ++i) {
+    const ImgImage& img = *pages[i];
+    std::string dict;
+    std::vector<uint8_t> stream;
+    int32_t rc = encode_image(img, dict, stream);
+    if (rc != IMG_OK) return rc;
+    const size_t page = 3 + 3 * i, image = page + 1, content = page + 2;
+    // The page has the image's size at its resolution (72 points an inch).
+    double sx = img.dpi_x > 0 ? 72.0 / img.dpi_x : 1.0, sy = img.dpi_y > 0 ? 72.0 / img.dpi_y : sx;
+    double pw = img.width * sx, ph = img.height * sy;
+    offsets.push_back(out.size());
+    std::snprintf(buf, sizeof buf,
+                  "%zu 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %.4f %.4f] "
+                  "/Resources << /XObject << /Im0 %zu 0 R >> >> /Contents %zu 0 R >>\nendobj\n",
+                  page, pw, ph, image, content);
+    o.text(buf);
+    offsets.push_back(out.size());
+    std::snprintf(buf, sizeof buf, "%zu 0 obj\n<< /Type /XObject /Subtype /Image /Width %d /Height %d ", image,
+                  img.width, img.height);
+    o.text(buf);
+    o.text(dict.c_str());
+    std::snprintf(buf, sizeof buf, " /Length %zu >>\nstream\n", stream.size());
+    o.text(buf);
+    o.bytes(stream.data(), stream.size());
+    o.text("\nendstream\nendobj\n");
+    offsets.push_back(out.size());
+    char text[128];
+    int clen = std::snprintf(text, sizeof text, "q %.4f 0 0 %.4f 0 0 cm /Im0 Do Q\n", pw, ph);
+    std::snprintf(buf, sizeof buf, "%zu 0 obj\n<< /Length %d >>\nstream\n", content, clen);
+    o.text(buf);
+    o.text(text);
+    o.text("endstream\nendobj\n");
+  }
   size_t xref = out.size();
-  o.text("xref\n0 6\n0000000000 65535 f \n");
+  std::snprintf(buf, sizeof buf, "xref\n0 %zu\n0000000000 65535 f \n", offsets.size() + 1);
+  o.text(buf);
   for (size_t off : offsets) {
     std::snprintf(buf, sizeof buf, "%010zu 00000 n \n", off);
     o.text(buf);
   }
-  std::snprintf(buf, sizeof buf, "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n%zu\n%%%%EOF\n", xref);
+  std::snprintf(buf, sizeof buf, "trailer\n<< /Size %zu /Root 1 0 R >>\nstartxref\n%zu\n%%%%EOF\n",
+                offsets.size() + 1, xref);
   o.text(buf);
   return IMG_OK;
+}
+
+int32_t pdf_write(const ImgImage& img, std::vector<uint8_t>& out) {
+  const ImgImage* page = &img;
+  return pdf_write_pages(&page, 1, out);
 }

@@ -1,7 +1,7 @@
 // TIFF through libtiff, from and to memory: every page, strips and tiles, the CCITT, LZW,
 // PackBits, Deflate and JPEG codecs, 1 to 16 bits per sample. Bitonal pages decode scan line by
 // scan line straight into the packed 1-bit store, so an A0 sheet never needs a second full-size
-// buffer. Also the bare G4 codec that CALS files use. Not for writing multi-page files.
+// buffer. Also the bare G4 codec that CALS files use.
 #include "img_codec.h"
 
 #include <tiffio.h>
@@ -531,11 +531,10 @@ bool two_greys(const std::vector<uint32_t>& pal) {
   return true;
 }
 
-}  // namespace
-
-int32_t tiff_write(const ImgImage& src, int32_t format, std::vector<uint8_t>& out) {
-  WriteSetup ws;
-  if (!setup_for(format, ws)) return IMG_ERR_CANNOT_WRITE;
+// One page into the open file as its next directory; page and count say where it stands among
+// the pages (count 1: a file of one image, without page tags).
+int32_t write_directory(TIFF* tif, const ImgImage& src, int32_t format, const WriteSetup& ws,
+                        size_t page, size_t count) {
   if (ws.bitonal_only && src.bpp != 1) return IMG_ERR_DEPTH;
   bool jpeg = ws.compression == COMPRESSION_JPEG;
   if (jpeg && src.bpp != 24 && src.bpp != 8) return IMG_ERR_DEPTH;
@@ -569,13 +568,6 @@ int32_t tiff_write(const ImgImage& src, int32_t format, std::vector<uint8_t>& ou
     photo = jpeg ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_RGB;
   }
 
-  out.clear();
-  MemOut m{&out};
-  quiet_libtiff();
-  TiffCloser tc{TIFFClientOpen("memory", "w", &m, out_read, out_write, out_seek, in_close, out_size,
-                               out_map, in_unmap)};
-  TIFF* tif = tc.t;
-  if (!tif) return IMG_ERR_WRITE;
   int spp = img->bpp == 24 ? 3 : img->bpp == 32 ? 4 : 1;
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(img->width));
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(img->height));
@@ -584,6 +576,10 @@ int32_t tiff_write(const ImgImage& src, int32_t format, std::vector<uint8_t>& ou
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, ws.compression);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photo);
+  if (count > 1) {
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_PAGE));
+    TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(page), uint16_t(count));
+  }
   if (spp == 4) {
     uint16_t extra = EXTRASAMPLE_UNASSALPHA;
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
@@ -633,9 +629,34 @@ int32_t tiff_write(const ImgImage& src, int32_t format, std::vector<uint8_t>& ou
     if (TIFFWriteScanline(tif, line.data(), uint32_t(y), 0) < 0) return IMG_ERR_WRITE;
   }
   if (!TIFFWriteDirectory(tif)) return IMG_ERR_WRITE;
-  TIFFClose(tif);
+  return IMG_OK;
+}
+
+}  // namespace
+
+int32_t tiff_write_pages(const ImgImage* const* pages, size_t count, int32_t format,
+                         std::vector<uint8_t>& out) {
+  WriteSetup ws;
+  if (!setup_for(format, ws)) return IMG_ERR_CANNOT_WRITE;
+  if (count == 0 || count > 0xFFFF) return IMG_ERR_ARGUMENT;
+  out.clear();
+  MemOut m{&out};
+  quiet_libtiff();
+  TiffCloser tc{TIFFClientOpen("memory", "w", &m, out_read, out_write, out_seek, in_close, out_size,
+                               out_map, in_unmap)};
+  if (!tc.t) return IMG_ERR_WRITE;
+  for (size_t i = 0; i < count; ++i) {
+    int32_t rc = write_directory(tc.t, *pages[i], format, ws, i, count);
+    if (rc != IMG_OK) return rc;
+  }
+  TIFFClose(tc.t);
   tc.t = nullptr;
   return IMG_OK;
+}
+
+int32_t tiff_write(const ImgImage& src, int32_t format, std::vector<uint8_t>& out) {
+  const ImgImage* page = &src;
+  return tiff_write_pages(&page, 1, format, out);
 }
 
 int32_t tiff_encode_g4(const ImgImage& img, std::vector<uint8_t>& out) {

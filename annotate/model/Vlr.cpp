@@ -142,14 +142,18 @@ BOOL CVlr::Load() {
 }
 
 BOOL CVlr::Save(BOOL bForce) {
+  m_strSaveError.Empty();
   if (g_pHost == nullptr) return FALSE;
   if (!bForce) {
     if (!m_bModified) return FALSE;
     if (!g_pHost->AskSaveChanges(m_strDrawingPath)) return FALSE;
   }
   const BOOL bModified = m_bModified;
-  if (!VlrWriteFile(m_strAnnotationPath, *g_pHost, [this](CArchive& ar) { Serialize(ar); })) {
+  CString reason;
+  if (!VlrWriteFile(m_strAnnotationPath, *g_pHost, [this](CArchive& ar) { Serialize(ar); }, &reason)) {
     m_bModified = bModified;
+    // A failure always has a reason to show, even one the system gave no text for.
+    m_strSaveError = reason.IsEmpty() ? CString("The file could not be written.") : reason;
     return FALSE;
   }
   return TRUE;

@@ -29,6 +29,10 @@ class CVlrHost {
   virtual CString GetUniqueFileName(LPCSTR lpszFolder, LPCSTR lpszPrefix) = 0;
   // Puts the file lpszNew in the place of lpszTarget, replacing it at once when it exists.
   virtual BOOL ReplaceFile(LPCSTR lpszNew, LPCSTR lpszTarget) = 0;
+  // The system's text for its error number (as a failed file call leaves it in a file
+  // exception), or for the last error of the calling thread when nOsError is -1: what the user
+  // is shown as the reason a side file could not be written.
+  virtual CString SystemErrorText(long nOsError) = 0;
 };
 
 // Borrowed; must be set before a set is named, loaded or saved.
@@ -48,8 +52,11 @@ class CVlr : public CObject {
   BOOL Load();
   // Without bForce nothing is saved unless modified and the user agrees. The side file is written
   // under a temporary name and then put in the place of the old one, so a failure part-way keeps
-  // what was saved before. FALSE when nothing was saved.
+  // what was saved before. FALSE when nothing was saved; SaveFailed then tells a write that
+  // failed from a save that was not wanted.
   BOOL Save(BOOL bForce);
+  // Whether the last Save tried to write the side file and could not; m_strSaveError says why.
+  BOOL SaveFailed() const { return !m_strSaveError.IsEmpty(); }
   // The side file layout. Loading stops after the magic or the drawing name when either differs;
   // a damaged file throws the archive's exception and leaves the set without layers and objects.
   void Serialize(CArchive& ar) override;
@@ -87,6 +94,7 @@ class CVlr : public CObject {
   CObList m_objects;      // owned CAnnObj objects, drawing order
   CAnnObj* m_pSelected = nullptr;  // one of m_objects, or null
   double m_dStored[3] = {0.0, 0.0, 0.0};  // kept in the file and written back unchanged
+  CString m_strSaveError;  // the system's reason the last Save could not write; empty otherwise
 
  private:
   void DeleteContents();

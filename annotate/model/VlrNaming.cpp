@@ -49,9 +49,16 @@ CString VlrSideFileBeside(LPCSTR lpszDrawingPath, BOOL bLongFileNames) {
   return WithVlrExtension(lpszDrawingPath);
 }
 
-BOOL VlrWriteFile(LPCSTR lpszPath, CVlrHost& host, const std::function<void(CArchive&)>& fnStore) {
+BOOL VlrWriteFile(LPCSTR lpszPath, CVlrHost& host, const std::function<void(CArchive&)>& fnStore,
+                  CString* pReason) {
+  CString reason;
+  // Each failing step takes the system's reason at once, before a clean-up call replaces it.
+  auto failed = [&](const CString& why) {
+    if (pReason) *pReason = why;
+    return FALSE;
+  };
   const CString temp = host.GetUniqueFileName(FolderOf(lpszPath), "VLR");
-  if (temp.IsEmpty()) return FALSE;
+  if (temp.IsEmpty()) return failed(host.SystemErrorText(-1));
   try {
     CFile file(temp, CFile::modeCreate | CFile::modeWrite);
     CArchive ar(&file, CArchive::store, 4096);
@@ -60,13 +67,22 @@ BOOL VlrWriteFile(LPCSTR lpszPath, CVlrHost& host, const std::function<void(CArc
     ar.Close();
     file.Close();
   } catch (CException* e) {
+    CFileException* fe = e->IsKindOf(RUNTIME_CLASS(CFileException)) ? static_cast<CFileException*>(e) : nullptr;
+    if (fe && fe->m_lOsError != -1) {
+      reason = host.SystemErrorText(fe->m_lOsError);
+    } else {
+      char text[512] = "";
+      e->GetErrorMessage(text, sizeof text);
+      reason = text;
+    }
     e->Delete();
     RemoveQuietly(temp);
-    return FALSE;
+    return failed(reason);
   }
   if (!host.ReplaceFile(temp, lpszPath)) {
+    reason = host.SystemErrorText(-1);
     RemoveQuietly(temp);
-    return FALSE;
+    return failed(reason);
   }
   return TRUE;
 }

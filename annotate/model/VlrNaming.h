@@ -28,5 +28,7 @@ CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost
 CString VlrSideFileName(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, CVlrHost& host);
 
 // Writes the file through fnStore into a new file of the same folder and then puts it in the
-// place of lpszPath. FALSE, with lpszPath untouched, when any step fails.
-BOOL VlrWriteFile(LPCSTR lpszPath, CVlrHost& host, const std::function<void(CArchive&)>& fnStore);
+// place of lpszPath. FALSE, with lpszPath untouched, when any step fails; then *pReason (when
+// given) gets the system's text for why.
+BOOL VlrWriteFile(LPCSTR lpszPath, CVlrHost& host, const std::function<void(CArchive&)>& fnStore,
+                  CString* pReason = nullptr);

@@ -96,9 +96,11 @@ DdeCommand ParseDdeCommand(const char* command) {
         break;
       }
       case DdeKind::Sleep: {
-        // A negative time would be taken as an unsigned one of weeks: it waits not at all.
-        int ms = atoi(cmd.argument.SpanExcluding("|"));
-        cmd.milliseconds = ms < 0 ? 0 : ms;
+        // A negative time would be taken as an unsigned one of weeks: it waits not at all. A
+        // longer one than the cap waits the cap; read wide, so a number past the range of an int
+        // is long, not whatever its low bits say.
+        long long ms = strtoll(cmd.argument.SpanExcluding("|"), nullptr, 10);
+        cmd.milliseconds = ms < 0 ? 0 : ms > kDdeSleepCapMs ? kDdeSleepCapMs : int(ms);
         break;
       }
       case DdeKind::Print:

@@ -33,13 +33,19 @@ struct DdePrintArgs {
   CString userText;  // only when text is 1
 };
 
+// The longest wait one "#SLEEP#" may ask for. The wait blocks the one GUI thread, so a caller's
+// typo or a number meant as seconds ("#SLEEP#|2000000000", about three weeks) would otherwise
+// freeze the program with no way out but killing it; a minute is more than any script pausing
+// between commands needs.
+constexpr int kDdeSleepCapMs = 60000;
+
 struct DdeCommand {
   DdeKind kind = DdeKind::Other;
   CString argument;    // the text after the keyword and its separator
   CString path;        // Thumb, OpenFile (first path), CloseFile
   CString pending;     // OpenFile: the paths after the first ";"
   BOOL hasPending = FALSE;
-  int milliseconds = 0;  // Sleep, never negative
+  int milliseconds = 0;  // Sleep, 0 to kDdeSleepCapMs
   DdePrintArgs print;
 };
 

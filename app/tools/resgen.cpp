@@ -1,5 +1,6 @@
 // Draws Vellview's own pictures at build time: the toolbar strips, the splash, About and MDI
-// background bitmaps, the two icons, and the sample raster drawing that the run script opens.
+// background bitmaps, the print options' orientation pictures, the two icons, and the sample
+// raster drawing that the run script opens.
 // Everything is drawn here from lines, rectangles and circles; nothing is taken from elsewhere.
 // Usage: vv_resgen OUTPUT_DIR
 #include <cmath>
@@ -391,6 +392,23 @@ int main(int argc, char** argv) {
   }
   ok &= WriteBmp(dir + "/cals_previous.bmp", previous);
   ok &= WriteBmp(dir + "/cals_next.bmp", next);
+  // The print options' orientation of the printer's paper: a sheet upright and on its side, each
+  // with lines of text along its width and a figure standing up in it.
+  for (int landscape = 0; landscape < 2; ++landscape) {
+    const int w = landscape ? 30 : 22, h = landscape ? 22 : 30;
+    Image sheet(w, h, kGrey);
+    sheet.Fill(1, 1, w - 2, h - 2, kWhite);
+    sheet.Frame(1, 1, w - 2, h - 2, kBlack);
+    sheet.Line(w - 7, 1, w - 2, 6, kBlack);  // the folded corner
+    sheet.Fill(w - 6, 1, w - 2, 1, kGrey);
+    sheet.Line(w - 7, 1, w - 7, 6, kBlack);
+    sheet.Line(w - 7, 6, w - 2, 6, kBlack);
+    for (int y = 9; y < h - 4; y += 3) sheet.Line(4, y, w - 10, y, kDark);
+    sheet.Line(w - 6, h - 4, w - 6, h - 11, kBlue);  // the figure: an arrow pointing up
+    sheet.Line(w - 8, h - 9, w - 6, h - 11, kBlue);
+    sheet.Line(w - 4, h - 9, w - 6, h - 11, kBlue);
+    ok &= WriteBmp(dir + (landscape ? "/print_landscape.bmp" : "/print_portrait.bmp"), sheet);
+  }
   Image icon(32, 32, kGrey);
   DrawMark(icon, 0, 0, 32);
   ok &= WriteIco(dir + "/vellview.ico", icon);

@@ -3,6 +3,7 @@
 #include "DocTemplate.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "Document.h"
 #include "FrameWnd.h"
@@ -95,12 +96,23 @@ BOOL CDocTemplate::SaveAllModified() {
 }
 
 void CDocTemplate::CloseAllDocuments(BOOL) {
-  // Each close removes the document from the list: take the first until none is left.
-  while (POSITION pos = GetFirstDocPosition()) {
-    CDocument* doc = GetNextDoc(pos);
-    doc->OnCloseDocument();
-    POSITION again = GetFirstDocPosition();
-    if (again && GetNextDoc(again) == doc) RemoveDocument(doc);  // it refused to go: do not loop
+  // Each close removes the document from the list. A document that refuses to go (its data
+  // could not be saved) stays open and in the list; it is asked once, and the rest still close.
+  std::vector<CDocument*> refused;
+  for (;;) {
+    CDocument* next = nullptr;
+    for (POSITION pos = GetFirstDocPosition(); pos && !next;) {
+      CDocument* doc = GetNextDoc(pos);
+      if (std::find(refused.begin(), refused.end(), doc) == refused.end()) next = doc;
+    }
+    if (!next) return;
+    next->OnCloseDocument();
+    for (POSITION pos = GetFirstDocPosition(); pos;) {
+      if (GetNextDoc(pos) == next) {
+        refused.push_back(next);
+        break;
+      }
+    }
   }
 }
 

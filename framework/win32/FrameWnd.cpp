@@ -365,6 +365,11 @@ void CFrameWnd::OnClose() {
     if (!app->SaveAllModified()) return;
     app->CloseAllDocuments(FALSE);
     if (!m_hWnd) return;
+    // A document that would not close (its data could not be saved, and the user was told)
+    // keeps the program running, with its windows.
+    for (POSITION t = app->GetFirstDocTemplatePosition(); t;) {
+      if (app->GetNextDocTemplate(t)->GetFirstDocPosition()) return;
+    }
     DestroyWindow();
     return;
   }

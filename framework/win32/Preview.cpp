@@ -1,6 +1,8 @@
 // Print preview: the page record against the printer, and the preview window with its toolbar.
 #include "Preview.h"
 
+#include <algorithm>
+
 #include "View.h"
 #include "WinApp.h"
 
@@ -40,6 +42,11 @@ BEGIN_MESSAGE_MAP(CPreviewView, CWnd)
   ON_COMMAND(AFX_ID_PREVIEW_PREV, OnPreviewPrev)
   ON_COMMAND(AFX_ID_PREVIEW_CLOSE, OnPreviewClose)
   ON_COMMAND(AFX_ID_PREVIEW_PRINT, OnPreviewPrint)
+  ON_COMMAND(AFX_ID_PREVIEW_NUMPAGE, OnPreviewNumPage)
+  ON_COMMAND(AFX_ID_PREVIEW_ZOOMIN, OnPreviewZoomIn)
+  ON_COMMAND(AFX_ID_PREVIEW_ZOOMOUT, OnPreviewZoomOut)
+  ON_WM_HSCROLL()
+  ON_WM_VSCROLL()
 END_MESSAGE_MAP()
 
 namespace {
@@ -51,11 +58,13 @@ struct ToolbarButton {
   UINT nId;
   LPCSTR lpszText;
 };
-const ToolbarButton kButtons[] = {{AFX_ID_PREVIEW_PRINT, "&Print..."},
-                                  {AFX_ID_PREVIEW_NEXT, "&Next Page"},
-                                  {AFX_ID_PREVIEW_PREV, "Pre&v Page"},
+const ToolbarButton kButtons[] = {{AFX_ID_PREVIEW_PRINT, "&Print..."},   {AFX_ID_PREVIEW_NEXT, "&Next Page"},
+                                  {AFX_ID_PREVIEW_PREV, "Pre&v Page"},   {AFX_ID_PREVIEW_NUMPAGE, "&Two Page"},
+                                  {AFX_ID_PREVIEW_ZOOMIN, "Zoom &In"},   {AFX_ID_PREVIEW_ZOOMOUT, "Zoom &Out"},
                                   {AFX_ID_PREVIEW_CLOSE, "&Close"}};
-const int kButtonWidth = 90, kButtonHeight = 24, kGap = 4, kMargin = 12;
+constexpr int kButtonCount = sizeof kButtons / sizeof kButtons[0];
+enum { kNumPageButton = 3, kZoomInButton = 4, kZoomOutButton = 5 };
+const int kButtonWidth = 76, kButtonHeight = 24, kGap = 4, kMargin = 12, kLine = 16, kMaxZoom = 2;
 
 }  // namespace
 
@@ -65,6 +74,7 @@ CPreviewView::CPreviewView(CView* pPrintView, CPrintInfo* pInfo) : m_pPrintView(
 
 CPreviewView::~CPreviewView() {
   ::DeleteEnhMetaFile(m_hPage);
+  ::DeleteEnhMetaFile(m_hPage2);
   delete m_pInfo;
 }
 
@@ -89,7 +99,8 @@ BOOL CPreviewView::Start(CWnd* pOwner) {
   if (hOwner) ::GetWindowRect(hOwner, &rect);
   LPCSTR cls = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, ::LoadCursor(nullptr, IDC_ARROW),
                                    reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1));
-  if (!CreateEx(0, cls, "Print preview", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, rect.left, rect.top,
+  if (!CreateEx(0, cls, "Print preview", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL,
+                rect.left, rect.top,
                 rect.Width(), rect.Height(), hOwner, nullptr)) {
     m_bEnded = TRUE;
     CDC none;
@@ -98,7 +109,7 @@ BOOL CPreviewView::Start(CWnd* pOwner) {
   }
   HFONT font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
   int x = kGap;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kButtonCount; ++i) {
     m_hButtons[i] = ::CreateWindowExA(0, "BUTTON", kButtons[i].lpszText, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, x,
                                       kGap, kButtonWidth, kButtonHeight, m_hWnd,
                                       reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kButtons[i].nId)),
@@ -108,7 +119,7 @@ BOOL CPreviewView::Start(CWnd* pOwner) {
   }
   m_hPageText = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT, x + kGap, kGap + 5, 150,
                                   kButtonHeight - 5, m_hWnd,
-                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_ID_PREVIEW_NUMPAGE)),
+                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_ID_PREVIEW_PAGETEXT)),
                                   AfxGetInstanceHandle(), nullptr);
   ::SendMessageA(m_hPageText, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   m_nToolbarHeight = kButtonHeight + 2 * kGap;
@@ -116,28 +127,45 @@ BOOL CPreviewView::Start(CWnd* pOwner) {
   return TRUE;
 }
 
-void CPreviewView::RenderPage() {
-  ::DeleteEnhMetaFile(m_hPage);
-  m_hPage = nullptr;
+HENHMETAFILE CPreviewView::RecordPage(UINT nPage) {
   HDC printer = m_pInfo->m_pPD->GetPrinterDC();
   CPreviewDC dc;
-  if (dc.BeginPage(printer)) {
-    m_pPrintView->OnPrepareDC(&dc, m_pInfo);
-    m_pInfo->m_rectDraw.SetRect(0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES));
-    m_pPrintView->OnPrint(&dc, m_pInfo);
-    m_hPage = dc.EndPage();
-  }
+  if (!dc.BeginPage(printer)) return nullptr;
+  const UINT shown = m_pInfo->m_nCurPage;
+  m_pInfo->m_nCurPage = nPage;
+  m_pPrintView->OnPrepareDC(&dc, m_pInfo);
+  m_pInfo->m_rectDraw.SetRect(0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES));
+  m_pPrintView->OnPrint(&dc, m_pInfo);
+  m_pInfo->m_nCurPage = shown;
+  return dc.EndPage();
+}
+
+void CPreviewView::RenderPage() {
+  ::DeleteEnhMetaFile(m_hPage);
+  ::DeleteEnhMetaFile(m_hPage2);
+  m_hPage = RecordPage(m_pInfo->m_nCurPage);
+  const UINT next = m_pInfo->m_nCurPage + 1;
+  m_hPage2 = m_nPages == 2 && m_nZoom == 0 && next <= m_pInfo->GetMaxPage() ? RecordPage(next) : nullptr;
   UpdateToolbar();
+  UpdateScrollBars();
   if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 void CPreviewView::UpdateToolbar() {
   const UINT page = m_pInfo->m_nCurPage;
-  if (m_hButtons[1]) ::EnableWindow(m_hButtons[1], page < m_pInfo->GetMaxPage());
+  if (m_hButtons[1]) ::EnableWindow(m_hButtons[1], page + (GetPagesShown() == 2 ? 1 : 0) < m_pInfo->GetMaxPage());
   if (m_hButtons[2]) ::EnableWindow(m_hButtons[2], page > m_pInfo->GetMinPage());
+  // The one/two page button names the mode it switches to; it waits while a page is zoomed in.
+  if (HWND numPage = m_hButtons[kNumPageButton]) {
+    ::SetWindowTextA(numPage, m_nPages == 2 ? "&One Page" : "&Two Page");
+    ::EnableWindow(numPage, m_nZoom == 0 && (m_nPages == 2 || m_pInfo->GetMaxPage() > m_pInfo->GetMinPage()));
+  }
+  if (m_hButtons[kZoomInButton]) ::EnableWindow(m_hButtons[kZoomInButton], m_nZoom < kMaxZoom);
+  if (m_hButtons[kZoomOutButton]) ::EnableWindow(m_hButtons[kZoomOutButton], m_nZoom > 0);
   if (m_hPageText) {
     CString text;
-    text.Format("Page %u of %u", page, m_pInfo->GetMaxPage());
+    if (GetPagesShown() == 2) text.Format("Pages %u-%u of %u", page, page + 1, m_pInfo->GetMaxPage());
+    else text.Format("Page %u of %u", page, m_pInfo->GetMaxPage());
     ::SetWindowTextA(m_hPageText, text);
   }
 }
@@ -149,43 +177,124 @@ void CPreviewView::GoToPage(UINT nPage) {
   RenderPage();
 }
 
-CRect CPreviewView::PageRect() const {
+CRect CPreviewView::PageArea() const {
   CRect client;
   ::GetClientRect(m_hWnd, &client);
   client.top += m_nToolbarHeight;
   client.DeflateRect(kMargin, kMargin);
+  return client;
+}
+
+CSize CPreviewView::PageSize() const {
+  const CRect area = PageArea();
   HDC printer = m_pInfo->m_pPD->GetPrinterDC();
   const int w = printer ? ::GetDeviceCaps(printer, HORZSIZE) : 210, h = printer ? ::GetDeviceCaps(printer, VERTSIZE) : 297;
-  if (w <= 0 || h <= 0 || client.Width() <= 0 || client.Height() <= 0) return CRect();
-  int pw = client.Width(), ph = (int)((long long)pw * h / w);
-  if (ph > client.Height()) {
-    ph = client.Height();
+  if (w <= 0 || h <= 0 || area.Width() <= 0 || area.Height() <= 0) return CSize(0, 0);
+  const int pages = GetPagesShown();
+  const int room = (area.Width() - (pages - 1) * kMargin) / pages;
+  if (room <= 0) return CSize(0, 0);
+  int pw = room, ph = (int)((long long)pw * h / w);
+  if (ph > area.Height()) {
+    ph = area.Height();
     pw = (int)((long long)ph * w / h);
   }
-  const int x = client.left + (client.Width() - pw) / 2, y = client.top + (client.Height() - ph) / 2;
-  return CRect(x, y, x + pw, y + ph);
+  return CSize(pw << m_nZoom, ph << m_nZoom);
 }
+
+CRect CPreviewView::GetPageRect(int nIndex) const {
+  const CRect area = PageArea();
+  const CSize size = PageSize();
+  if (size.cx <= 0 || size.cy <= 0 || nIndex >= GetPagesShown()) return CRect();
+  const int pages = GetPagesShown();
+  const int total = pages * size.cx + (pages - 1) * kMargin;
+  // Whole pages are centred; a zoomed page starts at the area's corner and moves with the scroll.
+  const int x0 = total <= area.Width() ? area.left + (area.Width() - total) / 2 : area.left - m_scroll.x;
+  const int y0 = size.cy <= area.Height() ? area.top + (area.Height() - size.cy) / 2 : area.top - m_scroll.y;
+  const int x = x0 + nIndex * (size.cx + kMargin);
+  return CRect(x, y0, x + size.cx, y0 + size.cy);
+}
+
+void CPreviewView::UpdateScrollBars() {
+  if (!m_hWnd) return;
+  const CRect area = PageArea();
+  const CSize size = PageSize();
+  const int ranges[2] = {size.cx - area.Width(), size.cy - area.Height()};
+  const int bars[2] = {SB_HORZ, SB_VERT};
+  LONG* offsets[2] = {&m_scroll.x, &m_scroll.y};
+  for (int i = 0; i < 2; ++i) {
+    if (m_nZoom == 0 || ranges[i] <= 0) {
+      *offsets[i] = 0;
+      ::ShowScrollBar(m_hWnd, bars[i], FALSE);
+      continue;
+    }
+    *offsets[i] = std::max(0L, std::min<LONG>(*offsets[i], ranges[i]));
+    SCROLLINFO si = {};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMax = (i == 0 ? size.cx : size.cy) - 1;
+    si.nPage = UINT(i == 0 ? area.Width() : area.Height());
+    si.nPos = *offsets[i];
+    ::ShowScrollBar(m_hWnd, bars[i], TRUE);
+    ::SetScrollInfo(m_hWnd, bars[i], &si, TRUE);
+  }
+}
+
+void CPreviewView::Scroll(int nBar, UINT nSBCode, int nTrack) {
+  SCROLLINFO si = {};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  if (!::GetScrollInfo(m_hWnd, nBar, &si)) return;
+  int pos = si.nPos;
+  switch (nSBCode) {
+    case SB_LINEUP: pos -= kLine; break;
+    case SB_LINEDOWN: pos += kLine; break;
+    case SB_PAGEUP: pos -= int(si.nPage); break;
+    case SB_PAGEDOWN: pos += int(si.nPage); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = nTrack; break;
+    case SB_TOP: pos = si.nMin; break;
+    case SB_BOTTOM: pos = si.nMax; break;
+    default: return;
+  }
+  pos = std::max(si.nMin, std::min(pos, si.nMax - int(si.nPage) + 1));
+  (nBar == SB_HORZ ? m_scroll.x : m_scroll.y) = pos;
+  ::SetScrollPos(m_hWnd, nBar, pos, TRUE);
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CPreviewView::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar*) { Scroll(SB_HORZ, nSBCode, int(nPos)); }
+
+void CPreviewView::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar*) { Scroll(SB_VERT, nSBCode, int(nPos)); }
 
 void CPreviewView::OnPaint() {
   PAINTSTRUCT ps;
   HDC hdc = ::BeginPaint(m_hWnd, &ps);
-  const CRect page = PageRect();
-  if (!page.IsRectEmpty()) {
+  // The pages never paint over the toolbar.
+  CRect client;
+  ::GetClientRect(m_hWnd, &client);
+  ::IntersectClipRect(hdc, client.left, client.top + m_nToolbarHeight, client.right, client.bottom);
+  const HENHMETAFILE records[2] = {m_hPage, m_hPage2};
+  for (int i = 0; i < GetPagesShown(); ++i) {
+    const CRect page = GetPageRect(i);
+    if (page.IsRectEmpty()) continue;
     CRect shadow = page;
     shadow.OffsetRect(3, 3);
     ::FillRect(hdc, &shadow, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
     ::FillRect(hdc, &page, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    if (m_hPage) {
+    if (records[i]) {
       const int saved = ::SaveDC(hdc);
       ::IntersectClipRect(hdc, page.left, page.top, page.right, page.bottom);
-      ::PlayEnhMetaFile(hdc, m_hPage, &page);
+      ::PlayEnhMetaFile(hdc, records[i], &page);
       ::RestoreDC(hdc, saved);
     }
   }
   ::EndPaint(m_hWnd, &ps);
 }
 
-void CPreviewView::OnSize(UINT, int, int) { ::InvalidateRect(m_hWnd, nullptr, TRUE); }
+void CPreviewView::OnSize(UINT, int, int) {
+  UpdateScrollBars();
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
 
 void CPreviewView::OnClose() { ClosePreview(); }
 
@@ -196,6 +305,26 @@ void CPreviewView::OnPreviewPrev() {
 }
 
 void CPreviewView::OnPreviewClose() { ClosePreview(); }
+
+void CPreviewView::OnPreviewNumPage() {
+  if (m_bEnded || m_nZoom != 0) return;
+  m_nPages = m_nPages == 2 ? 1 : 2;
+  RenderPage();
+}
+
+void CPreviewView::OnPreviewZoomIn() {
+  if (m_bEnded || m_nZoom >= kMaxZoom) return;
+  ++m_nZoom;
+  m_scroll = CPoint(0, 0);
+  RenderPage();
+}
+
+void CPreviewView::OnPreviewZoomOut() {
+  if (m_bEnded || m_nZoom <= 0) return;
+  --m_nZoom;
+  m_scroll = CPoint(0, 0);
+  RenderPage();
+}
 
 void CPreviewView::OnPreviewPrint() {
   CView* view = m_pPrintView;

@@ -83,21 +83,77 @@ int32_t WINAPI ImgIsMultiPage(const char* path) {
   return path && img_page_count_file(path) > 1 ? 1 : 0;
 }
 
-// A save needs no state of its own between the bracket's ends; the bracket checks the handle so
-// that a stale one fails at the first call of the sequence.
+// The bracket fixes what its saves write: the region as it stands at the begin. A view that
+// repaints while a long save runs (a progress message, a dialog moved over it) sets the region
+// for its drawing, and that must not change which part of the image the file gets. A second
+// begin without an end keeps the region of the first.
 int32_t WINAPI ImgBeginSave(int32_t image) {
-  return with_image(image, [](ImgImage&) { return int32_t(IMG_OK); });
+  int32_t rc;
+  ImgSlot* slot = img_handle_slot(image, &rc);
+  if (!slot) return rc;
+  if (!slot->saving) slot->save_region = slot->image.region;
+  slot->saving = true;
+  return IMG_OK;
 }
 
 int32_t WINAPI ImgEndSave(int32_t image) {
-  return with_image(image, [](ImgImage&) { return int32_t(IMG_OK); });
+  int32_t rc;
+  ImgSlot* slot = img_handle_slot(image, &rc);
+  if (!slot) return rc;
+  slot->saving = false;
+  return IMG_OK;
 }
 
 int32_t WINAPI ImgCanSave(int32_t format, int32_t bpp) { return img_can_save(format, bpp); }
 
+namespace {
+
+// Runs a save of the slot's image with the region its bracket fixed, when it is in one; the
+// image's own region is as it was afterwards.
+template <typename Save>
+int32_t with_save_region(ImgSlot& slot, Save save) {
+  if (!slot.saving) return save(slot.image);
+  const ImgRect drawn = slot.image.region;
+  slot.image.region = slot.save_region;
+  int32_t rc = save(slot.image);
+  slot.image.region = drawn;
+  return rc;
+}
+
+}  // namespace
+
 int32_t WINAPI ImgSaveFile(int32_t image, const char* path, int32_t format) {
   if (!path) return IMG_ERR_ARGUMENT;
-  return with_image(image, [&](ImgImage& img) { return img_save_file(img, path, format); });
+  int32_t rc;
+  ImgSlot* slot = img_handle_slot(image, &rc);
+  if (!slot) return rc;
+  return with_save_region(*slot, [&](ImgImage& img) { return img_save_file(img, path, format); });
+}
+
+int32_t WINAPI ImgFormatHoldsPages(int32_t format) { return img_format_holds_pages(format) ? 1 : 0; }
+
+int32_t WINAPI ImgSavePages(const int32_t* images, int32_t count, const char* path, int32_t format) {
+  if (!images || !path || count <= 0 || count > IMG_MAX_HANDLES) return IMG_ERR_ARGUMENT;
+  // Each page its bracket's region where it is in one, else its own; copies of the regions only,
+  // the pixels are not copied.
+  std::vector<ImgImage*> images_of;
+  std::vector<ImgRect> drawn;
+  std::vector<const ImgImage*> pages;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t rc;
+    ImgSlot* slot = img_handle_slot(images[i], &rc);
+    if (!slot) return rc;
+    pages.push_back(&slot->image);
+    if (slot->saving) {
+      images_of.push_back(&slot->image);
+      drawn.push_back(slot->image.region);
+      slot->image.region = slot->save_region;
+    }
+  }
+  int32_t rc = img_save_pages_file(pages.data(), pages.size(), path, format);
+  // Backwards, so an image named twice gets its own region back.
+  for (size_t i = images_of.size(); i-- > 0;) images_of[i]->region = drawn[i];
+  return rc;
 }
 
 int32_t WINAPI ImgGetInfo(int32_t image, ImgInfoBlock* block) {

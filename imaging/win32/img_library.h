@@ -16,6 +16,10 @@ struct ImgSlot {
   // The logical palette ImgSetupDcPalette selects into device contexts. Kept for the image's
   // life and updated in place, because a context may still hold it after the call returns.
   HPALETTE palette = nullptr;
+  // Between ImgBeginSave and ImgEndSave: the region the saves of the bracket write, fixed when
+  // the bracket began, whatever draws and copies set the image's region to meanwhile.
+  bool saving = false;
+  ImgRect save_region;
 };
 
 // Takes the image into the lowest free slot: its handle, or IMG_ERR_NO_HANDLES.

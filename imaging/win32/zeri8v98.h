@@ -69,11 +69,18 @@ ZERI8V98_API int32_t WINAPI ImgIsMultiPage(const char* path);
 ZERI8V98_API int32_t WINAPI ImgBeginSave(int32_t image);
 ZERI8V98_API int32_t WINAPI ImgSaveFile(int32_t image, const char* path, int32_t format);
 ZERI8V98_API int32_t WINAPI ImgEndSave(int32_t image);
+// Whether the format's files hold several pages (1) or one (0).
+ZERI8V98_API int32_t WINAPI ImgFormatHoldsPages(int32_t format);
+// Writes the images as the pages of one file, in the order given, each its current region; for a
+// format that holds one page, the library's "cannot write" error.
+ZERI8V98_API int32_t WINAPI ImgSavePages(const int32_t* images, int32_t count, const char* path,
+                                         int32_t format);
 ZERI8V98_API int32_t WINAPI ImgGetInfo(int32_t image, ImgInfoBlock* block);
 ZERI8V98_API int32_t WINAPI ImgSetProgressCallback(void* record, ImgProgressProc callback,
                                                    int32_t install);
 
-// Regions: the part of the image that draw, copy and save use.
+// Regions: the part of the image that draw, copy and save use. A save between ImgBeginSave and
+// ImgEndSave writes the region set when the bracket began.
 ZERI8V98_API int32_t WINAPI ImgGetRegion(int32_t image, int32_t* x, int32_t* y, int32_t* w,
                                          int32_t* h);
 ZERI8V98_API int32_t WINAPI ImgSetRegion(int32_t image, int32_t x, int32_t y, int32_t w, int32_t h);

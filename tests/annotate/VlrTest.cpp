@@ -9,7 +9,9 @@
 
 #include "AnnLayer.h"
 #include "AnnObj.h"
+#include "Archive.h"
 #include "ArchiveTestSupport.h"
+#include "Exception.h"
 #include "Vlr.h"
 #include "VlrNaming.h"
 
@@ -43,6 +45,11 @@ class CTestHost : public CVlrHost {
     std::error_code error;
     if (m_bCanReplace) fs::rename(lpszNew, lpszTarget, error);
     return m_bCanReplace && !error;
+  }
+  CString SystemErrorText(long nOsError) override {
+    CString text;
+    text.Format("system error %ld", nOsError);
+    return text;
   }
 };
 
@@ -407,6 +414,60 @@ TEST_F(VlrFileTest, FailedSaveKeepsPreviousSideFile) {
   int nFiles = 0;
   for (auto& entry : fs::directory_iterator(m_dir)) nFiles += entry.is_regular_file() ? 1 : 0;
   EXPECT_EQ(1, nFiles) << "the temporary file is removed";
+}
+
+// A save that could not write says so, apart from one the user did not want, and carries the
+// system's reason for the message; the next good save clears it.
+TEST_F(VlrFileTest, FailedWriteCarriesTheSystemsReason) {
+  struct Case {
+    const char* what;
+    std::string drawing;  // where the side file goes
+    BOOL bCanReplace;
+    BOOL bAnswerYes;
+    BOOL bFailed;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"answered No", Path("plan.tif"), TRUE, FALSE, FALSE, ""},
+      {"no temporary file in the folder", Path("missing/plan.tif"), TRUE, TRUE, TRUE, "system error -1"},
+      {"the side file cannot be replaced", Path("plan.tif"), FALSE, TRUE, TRUE, "system error -1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CVlr set(c.drawing.c_str(), FALSE, "");
+    set.Load();
+    set.Add(new CAnnLine(RECT{1, 2, 3, 4}, set.GetLayer(0), 0));
+    m_host.m_bCanReplace = c.bCanReplace;
+    m_host.m_bAnswerYes = c.bAnswerYes;
+    EXPECT_FALSE(set.Save(FALSE));
+    EXPECT_EQ(c.bFailed, set.SaveFailed());
+    EXPECT_STREQ(c.reason, set.m_strSaveError);
+    EXPECT_TRUE(set.m_bModified) << "still to be saved";
+    if (!c.bFailed) continue;
+    // Once the folder takes the file again, the save goes through and the reason is gone.
+    m_host.m_bCanReplace = TRUE;
+    fs::create_directories(fs::path(c.drawing).parent_path());
+    EXPECT_TRUE(set.Save(FALSE));
+    EXPECT_FALSE(set.SaveFailed());
+    EXPECT_TRUE(fs::exists(c.drawing + ".VLR"));
+  }
+}
+
+// A write that fails part-way (the disk fills up) gives the file layer's reason.
+TEST_F(VlrFileTest, WriteFailureGivesTheFileLayersReason) {
+  CString reason;
+  EXPECT_FALSE(VlrWriteFile(Path("side.VLR").c_str(), m_host,
+                            [](CArchive&) { AfxThrowFileException(CFileException::diskFull, 28, "side.VLR"); },
+                            &reason));
+  EXPECT_STREQ("system error 28", reason);
+  EXPECT_FALSE(VlrWriteFile(Path("side.VLR").c_str(), m_host,
+                            [](CArchive&) { AfxThrowFileException(CFileException::diskFull, -1, "side.VLR"); },
+                            &reason));
+  EXPECT_STREQ("Disk full while accessing side.VLR.", reason);
+  EXPECT_FALSE(fs::exists(Path("side.VLR")));
+  int nFiles = 0;
+  for (auto& entry : fs::directory_iterator(m_dir)) nFiles += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(0, nFiles) << "the temporary file is removed";
 }
 
 TEST_F(VlrFileTest, DamagedSideFileStillOpensWithLayerZero) {

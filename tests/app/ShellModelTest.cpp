@@ -61,6 +61,9 @@ TEST(DdeCommand, SleepTimes) {
   static const SleepCase cases[] = {
       {"#SLEEP#|500", 500}, {"#SLEEP#|500|and more", 500}, {"#SLEEP#|abc", 0},
       {"#SLEEP#|", 0},      {"#SLEEP#|-5", 0},             {"#SLEEP#x250|x", 250},
+      // Longer waits are held to the cap, so one message cannot freeze the program for weeks.
+      {"#SLEEP#|60000", kDdeSleepCapMs}, {"#SLEEP#|60001", kDdeSleepCapMs},
+      {"#SLEEP#|2000000000", kDdeSleepCapMs}, {"#SLEEP#|99999999999999", kDdeSleepCapMs},
   };
   for (const SleepCase& c : cases) {
     DdeCommand cmd = ParseDdeCommand(c.command);

@@ -149,6 +149,97 @@ TEST(ImgForeignPdf, PdfimagesTakesOutTheSameImage) {
   }
 }
 
+// Several images saved as the pages of one file: this library and an independent reader (convert
+// for TIFF and DCX, pdfimages for PDF) find every page, in order, with its own size and colours.
+struct PagesCase {
+  const char* name;
+  int32_t format;
+  int32_t bpp[3];  // the depth of each page
+};
+
+const PagesCase kPagesCases[] = {
+    {"tif_g4", IMG_FMT_TIFF_G4, {1, 1, 1}},
+    {"tif", IMG_FMT_TIFF, {24, 8, 1}},
+    {"tif_packbits", IMG_FMT_TIFF_PACKBITS, {1, 1, 1}},
+    {"dcx", IMG_FMT_DCX, {24, 24, 24}},
+    {"pdf", IMG_FMT_PDF, {1, 8, 24}},
+};
+
+std::vector<ImgImage> Pages(const int32_t (&bpp)[3]) {
+  std::vector<ImgImage> pages;
+  for (int i = 0; i < 3; ++i)
+    pages.push_back(bpp[i] == 1 ? imgtest::Drawing(61 + 8 * i, 37 - 4 * i) : imgtest::Pattern(23 + i, 17 + 2 * i, bpp[i]));
+  return pages;
+}
+
+TEST(ImgPages, EveryPageIsWrittenAndReadBackInOrder) {
+  for (const PagesCase& c : kPagesCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ImgImage> pages = Pages(c.bpp);
+    const ImgImage* list[] = {&pages[0], &pages[1], &pages[2]};
+    const std::string path = Temp(std::string("pages.") + c.name);
+    ASSERT_EQ(img_save_pages_file(list, 3, path.c_str(), c.format), IMG_OK);
+    EXPECT_EQ(img_page_count_file(path.c_str()), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+      ImgImage back;
+      ASSERT_EQ(img_load_file(path.c_str(), i, back, nullptr), IMG_OK) << "page " << i;
+      EXPECT_EQ(imgtest::SameColours(pages[size_t(i)], back), "") << "page " << i;
+    }
+    ImgImage none;
+    EXPECT_EQ(img_load_file(path.c_str(), 3, none, nullptr), IMG_ERR_NO_PAGE);
+
+    if (c.format == IMG_FMT_PDF) {
+      if (std::system("pdfimages -v >/dev/null 2>&1") != 0) continue;
+      const std::string prefix = Temp("pages_pdfimages");
+      const std::string cmd = "pdfimages -png '" + path + "' '" + prefix + "' 2>/dev/null";
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+      for (int i = 0; i < 3; ++i) {
+        const std::string png = prefix + "-00" + std::to_string(i) + ".png";
+        ImgImage back;
+        ASSERT_EQ(img_load_file(png.c_str(), 0, back, nullptr), IMG_OK) << png;
+        EXPECT_EQ(imgtest::SameColours(pages[size_t(i)], back), "") << "pdfimages, page " << i;
+        std::remove(png.c_str());
+      }
+    } else if (HaveConvert()) {
+      for (int i = 0; i < 3; ++i) {
+        const std::string png = Temp("pages_convert.png");
+        const std::string cmd = "convert '" + path + "[" + std::to_string(i) + "]' 'PNG24:" + png + "' 2>/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        ImgImage back;
+        ASSERT_EQ(img_load_file(png.c_str(), 0, back, nullptr), IMG_OK) << png;
+        EXPECT_EQ(imgtest::SameColours(pages[size_t(i)], back), "") << "convert, page " << i;
+        std::remove(png.c_str());
+      }
+    }
+    std::remove(path.c_str());
+  }
+}
+
+// A page the format cannot hold fails the whole save and leaves no file; a format of one page per
+// file is refused, so the caller says so rather than writing a part of the pages.
+TEST(ImgPages, FailuresWriteNothing) {
+  std::vector<ImgImage> pages = Pages({1, 8, 1});
+  const ImgImage* list[] = {&pages[0], &pages[1], &pages[2]};
+  struct Case {
+    int32_t format;
+    int32_t error;
+  } const cases[] = {{IMG_FMT_TIFF_G4, IMG_ERR_DEPTH}, {IMG_FMT_PNG, IMG_ERR_CANNOT_WRITE},
+                     {IMG_FMT_CALS, IMG_ERR_CANNOT_WRITE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const std::string path = Temp("pages_failed");
+    std::remove(path.c_str());
+    EXPECT_EQ(img_save_pages_file(list, 3, path.c_str(), c.format), c.error);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    EXPECT_EQ(f, nullptr);
+    if (f) std::fclose(f);
+    f = std::fopen((path + ".vvtmp").c_str(), "rb");
+    EXPECT_EQ(f, nullptr);
+    if (f) std::fclose(f);
+  }
+  EXPECT_EQ(img_save_pages_file(list, 0, Temp("none").c_str(), IMG_FMT_TIFF), IMG_ERR_ARGUMENT);
+}
+
 INSTANTIATE_TEST_SUITE_P(Convert, ImgForeign, ::testing::ValuesIn(kForeign),
                          [](const ::testing::TestParamInfo<Foreign>& i) {
                            return std::string(i.param.name) + std::to_string(i.param.bpp);

@@ -56,6 +56,8 @@ const RoundTrip kRoundTrips[] = {
     {IMG_FMT_TIFF_JPEG, 24, false, 12, IMG_FMT_TIFF_JPEG},
     {IMG_FMT_TIFF_JPEG, 8, true, 12, IMG_FMT_TIFF_JPEG},
     {IMG_FMT_CALS, 1, false, 0, IMG_FMT_CALS},
+    {IMG_FMT_IOCA, 1, false, 0, IMG_FMT_IOCA},
+    {IMG_FMT_IOCA, 1, false, 0, IMG_FMT_IOCA, true},
     {IMG_FMT_TIFF_G4, 1, false, 0, IMG_FMT_TIFF_G4, true},
     {IMG_FMT_TIFF_G4_FO, 1, false, 0, IMG_FMT_TIFF_G4_FO, true},
     {IMG_FMT_TIFF_G3, 1, false, 0, IMG_FMT_TIFF_G3, true},
@@ -246,6 +248,7 @@ TEST(ImgSave, RefusesDepthsAndFormatsItCannotWrite) {
       {IMG_FMT_PCX, 32, IMG_ERR_DEPTH},       {IMG_FMT_TGA, 1, IMG_ERR_DEPTH},
       {IMG_FMT_ICO, 8, IMG_ERR_DEPTH},        {IMG_FMT_XPM, 24, IMG_ERR_DEPTH},
       {IMG_FMT_MACPAINT, 8, IMG_ERR_DEPTH},   {IMG_FMT_WPG, 24, IMG_ERR_DEPTH},
+      {IMG_FMT_IOCA, 8, IMG_ERR_DEPTH},        {IMG_FMT_IOCA, 24, IMG_ERR_DEPTH},
       {IMG_FMT_KOFAX, 1, IMG_ERR_UNDOCUMENTED},
       {IMG_FMT_JEDMICS, 1, IMG_ERR_UNDOCUMENTED},
       {IMG_FMT_GIF, 8, IMG_ERR_CANNOT_WRITE}, {99, 1, IMG_ERR_CANNOT_WRITE},
@@ -312,6 +315,222 @@ TEST(ImgLoad, LyingHeadersOfTheNewFormatsFail) {
   for (const Case& c : cases) {
     ImgImage img;
     EXPECT_EQ(img_load_memory(c.bytes.data(), c.bytes.size(), 0, img, nullptr), c.expected) << c.what;
+  }
+}
+
+// Colour PCL rasters as printer drivers write them: three planes a row (RGB or CMY "simple
+// colour", each but the last plane sent with "by plane"), and 24-bit pixels set up by "configure
+// image data". Read as one black plane they drew stripes; they are refused. A monochrome job that
+// states its one plane, or configures one-bit indices, still reads.
+TEST(ImgLoad, ColourPclIsRefusedNotDrawnAsStripes) {
+  const std::string esc = "\x1b";
+  const std::string row = esc + "*b1V\xF0" + esc + "*b1V\x0F" + esc + "*b1W\xFF";
+  struct Case {
+    const char* what;
+    std::string job;
+    int32_t expected;
+  } const cases[] = {
+      {"RGB planes", esc + "E" + esc + "*r3U" + esc + "*r8S" + esc + "*r1A" + row + row + esc + "*rC", IMG_ERR_UNSUPPORTED},
+      {"CMY planes", esc + "E" + esc + "*r-3U" + esc + "*r8S" + esc + "*r1A" + row + esc + "*rC", IMG_ERR_UNSUPPORTED},
+      {"planes without a colour command", esc + "E" + esc + "*r8S" + esc + "*r1A" + row + esc + "*rC", IMG_ERR_UNSUPPORTED},
+      {"24-bit pixels", esc + "E" + esc + "*v6W" + std::string("\x00\x03\x00\x08\x08\x08", 6) + esc + "*r1S" +
+                            esc + "*r1A" + esc + std::string("*b3W\xFF\x00\x00", 7) + esc + "*rC",
+       IMG_ERR_UNSUPPORTED},
+      {"one black plane", esc + "E" + esc + "*r1U" + esc + "*r8S" + esc + "*r1A" + esc + "*b1W\xAA" + esc + "*rC", IMG_OK},
+      {"one-bit indices", esc + "E" + esc + "*v6W" + std::string("\x00\x01\x01\x08\x08\x08", 6) + esc + "*r8S" +
+                              esc + "*r1A" + esc + "*b1W\xAA" + esc + "*rC",
+       IMG_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto* d = reinterpret_cast<const uint8_t*>(c.job.data());
+    ASSERT_EQ(img_probe_memory(d, c.job.size()), IMG_FMT_PCL);
+    ImgImage img;
+    ASSERT_EQ(img_load_memory(d, c.job.size(), 0, img, nullptr), c.expected);
+    if (c.expected != IMG_OK) continue;
+    ASSERT_EQ(img.width, 8);
+    ASSERT_EQ(img.height, 1);
+    EXPECT_EQ(img.row(0)[0], 0xAA);
+  }
+}
+
+// WAP bitmaps start with zero bytes that read like a fax end-of-line code, and black rows are
+// zero bytes too; such a bitmap is no raw G3 page (it was drawn as noise). Made by hand (black
+// strips at a fax page's width and at 128 pixels), and by ImageMagick's convert where it is
+// installed. Raw G3 written by the library is still recognised.
+TEST(ImgProbe, WapBitmapIsNotTakenForRawG3) {
+  std::vector<std::vector<uint8_t>> files;
+  std::vector<uint8_t> strip = {0, 0, 0x8D, 0x40, 2};  // 1728 x 2, black
+  strip.resize(strip.size() + 216 * 2, 0);
+  files.push_back(strip);
+  std::vector<uint8_t> narrow = {0, 0, 0x81, 0x00, 4};  // 128 x 4, black
+  narrow.resize(narrow.size() + 16 * 4, 0);
+  files.push_back(narrow);
+  if (std::system("convert -version >/dev/null 2>&1") == 0) {
+    const std::string png = ::testing::TempDir() + "wbmp_source.png", out = ::testing::TempDir() + "sheet.wbmp";
+    ASSERT_EQ(img_save_file(imgtest::Drawing(640, 200), png.c_str(), IMG_FMT_PNG), IMG_OK);
+    const std::string cmd = "convert '" + png + "' 'wbmp:" + out + "' 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    FILE* f = std::fopen(out.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> bytes;
+    for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(uint8_t(c));
+    std::fclose(f);
+    files.push_back(bytes);
+    std::remove(png.c_str());
+    std::remove(out.c_str());
+  }
+  for (const std::vector<uint8_t>& file : files) {
+    EXPECT_EQ(img_probe_memory(file.data(), file.size()), IMG_ERR_UNKNOWN_FORMAT) << file.size() << " bytes";
+    ImgImage img;
+    EXPECT_EQ(img_load_memory(file.data(), file.size(), 0, img, nullptr), IMG_ERR_UNKNOWN_FORMAT);
+  }
+  std::vector<uint8_t> g3;
+  ASSERT_EQ(img_save_memory(imgtest::Drawing(1728, 40), IMG_FMT_G3, g3), IMG_OK);
+  EXPECT_EQ(img_probe_memory(g3.data(), g3.size()), IMG_FMT_G3);
+}
+
+// A Dr. Halo CUT picture made by hand (4 x 2: a literal row of indices 0 to 3, a run of index 2)
+// with its palette file beside it: the colours come from the palette, scaled from the largest
+// value it states; without the palette, or with a damaged one, the indices show as grey. A
+// palette of 256 entries fills its first 512-byte block and goes on in the next.
+TEST(ImgLoad, HaloCutTakesThePaletteBesideIt) {
+  const std::vector<uint8_t> cut = {4, 0, 2, 0, 0, 0,           // width, height, reserved
+                                    6, 0, 0x04, 0, 1, 2, 3, 0,  // row 0: four literal indices
+                                    3, 0, 0x84, 2, 0};          // row 1: index 2 four times
+  auto palette = [](int entries, uint16_t max, uint32_t (*colour)(int)) {
+    std::vector<uint8_t> pal(40, 0);
+    pal[0] = 'A';
+    pal[1] = 'H';
+    pal[6] = 0x0A;
+    pal[12] = uint8_t(entries - 1);
+    for (int c = 0; c < 3; ++c) pal[size_t(14 + 2 * c)] = uint8_t(max), pal[size_t(15 + 2 * c)] = uint8_t(max >> 8);
+    std::memcpy(pal.data() + 20, "Dr. Halo", 8);
+    for (int i = 0; i < entries; ++i) {
+      if (pal.size() % 512 + 6 > 512) pal.resize((pal.size() / 512 + 1) * 512, 0);
+      const uint32_t rgb = colour(i);
+      for (int c = 0; c < 3; ++c) {
+        pal.push_back(uint8_t(rgb >> (16 - 8 * c)));
+        pal.push_back(0);
+      }
+    }
+    return pal;
+  };
+  auto write = [](const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  const std::string dir = ::testing::TempDir(), picture = dir + "halo.cut", pal = dir + "halo.PAL";
+  write(picture, cut);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> pal;  // empty: no palette file
+    uint32_t colours[4];       // of indices 0 to 3
+  } const cases[] = {
+      {"no palette", {}, {0x000000, 0x010101, 0x020202, 0x030303}},
+      {"six-bit palette",
+       palette(4, 63, [](int i) -> uint32_t { return i == 0 ? 0x3F0000 : i == 1 ? 0x003F00 : i == 2 ? 0x00003F : 0x3F3F3F; }),
+       {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}},
+      {"256 entries over two blocks",
+       palette(256, 255, [](int i) -> uint32_t { return uint32_t(i) << 16 | uint32_t(255 - i) << 8 | uint32_t(i / 2); }),
+       {0x00FF00, 0x01FE00, 0x02FD01, 0x03FC01}},
+      {"damaged palette", {'A', 'H', 0, 0, 0, 0, 0x0A, 0, 0, 0}, {0x000000, 0x010101, 0x020202, 0x030303}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(pal.c_str());
+    if (!c.pal.empty()) write(pal, c.pal);
+    ImgImage img;
+    ASSERT_EQ(img_load_file(picture.c_str(), 0, img, nullptr), IMG_OK);
+    ASSERT_EQ(img.format, IMG_FMT_CUT);
+    for (int32_t x = 0; x < 4; ++x) {
+      const uint32_t index = imgtest::Pixel(img, x, 0);
+      ASSERT_LT(index, img.palette.size());
+      EXPECT_EQ(img.palette[index], c.colours[x]) << "index " << x;
+    }
+    EXPECT_EQ(img.palette[imgtest::Pixel(img, 3, 1)], c.colours[2]);
+  }
+  // Entry 100 lies in the second block: its place follows the block rule.
+  write(pal, palette(256, 255, [](int i) -> uint32_t { return uint32_t(i) << 16 | uint32_t(255 - i) << 8 | uint32_t(i / 2); }));
+  ImgImage img;
+  ASSERT_EQ(img_load_file(picture.c_str(), 0, img, nullptr), IMG_OK);
+  ASSERT_EQ(img.palette.size(), 256u);
+  EXPECT_EQ(img.palette[100], 0x649B32u);
+  std::remove(pal.c_str());
+  std::remove(picture.c_str());
+}
+
+// MO:DCA files made by hand from the architecture's structured fields: a document (begin
+// document, begin page, the image object, end page, end document) whose image segment is split
+// over two picture data fields, bilevel and uncompressed (1 the ink), 12 x 2 pixels at 240 dpi;
+// the same G4-coded with the bits of each byte right to left; and images the reader refuses as
+// such: 8-bit grey elements, a compression it does not decode, a tiled image.
+TEST(ImgLoad, MoDcaImageObjectsMadeByHand) {
+  auto sf = [](std::vector<uint8_t>& f, uint32_t id, const std::vector<uint8_t>& data) {
+    const size_t len = data.size() + 8;
+    f.insert(f.end(), {0x5A, uint8_t(len >> 8), uint8_t(len), uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id), 0, 0, 0});
+    f.insert(f.end(), data.begin(), data.end());
+  };
+  const std::vector<uint8_t> name = {0xC4, 0xD6, 0xC3, 0xF1, 0x40, 0x40, 0x40, 0x40};
+  auto document = [&](const std::vector<uint8_t>& segment) {
+    std::vector<uint8_t> f;
+    sf(f, 0xD3A8A8, name);  // begin document
+    sf(f, 0xD3A8AF, name);  // begin page
+    sf(f, 0xD3A8FB, name);  // begin image object
+    sf(f, 0xD3A8C7, name);  // begin object environment group
+    sf(f, 0xD3A6FB, {0x00, 0x09, 0x60, 0x09, 0x60, 0x00, 12, 0x00, 2});  // 2400 per 10 inches
+    sf(f, 0xD3A9C7, name);
+    const size_t half = segment.size() / 2;
+    sf(f, 0xD3EEFB, std::vector<uint8_t>(segment.begin(), segment.begin() + long(half)));
+    sf(f, 0xD3EEFB, std::vector<uint8_t>(segment.begin() + long(half), segment.end()));
+    sf(f, 0xD3A9FB, name);  // end image object
+    sf(f, 0xD3A9AF, name);
+    sf(f, 0xD3A9A8, name);
+    return f;
+  };
+  auto segment = [](uint8_t compression, std::vector<uint8_t> extra, uint8_t ide, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> s = {0x70, 0x00, 0x91, 0x01, 0xFF, 0x94, 0x09, 0x00, 0x09, 0x60, 0x09, 0x60, 0x00, 12, 0x00, 2,
+                              0x95, uint8_t(2 + extra.size()), compression, 0x01};
+    for (uint8_t b : extra) s.push_back(b);
+    s.insert(s.end(), {0x96, 0x01, ide, 0xFE, 0x92, uint8_t(data.size() >> 8), uint8_t(data.size())});
+    for (uint8_t b : data) s.push_back(b);
+    s.insert(s.end(), {0x93, 0x00, 0x71, 0x00});
+    return s;
+  };
+  // Rows: ink at the first and last pixel of row 0; the middle four of row 1.
+  const std::vector<uint8_t> rows = {0x80, 0x10, 0x0F, 0x00};
+  ImgImage expected;
+  ASSERT_EQ(img_create(expected, 12, 2, 1), IMG_OK);
+  std::memcpy(expected.row(0), rows.data(), 2);
+  std::memcpy(expected.row(1), rows.data() + 2, 2);
+  std::vector<uint8_t> g4;
+  ASSERT_EQ(img_save_memory(expected, IMG_FMT_G4, g4), IMG_OK);
+  std::vector<uint8_t> reversed = g4;
+  for (uint8_t& b : reversed) b = uint8_t(((b * 0x0802u & 0x22110u) | (b * 0x8020u & 0x88440u)) * 0x10101u >> 16);
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    int32_t expected;
+  } const cases[] = {
+      {"uncompressed", document(segment(0x03, {}, 1, rows)), IMG_OK},
+      {"G4, bits right to left", document(segment(0x82, {0x01}, 1, reversed)), IMG_OK},
+      {"grey elements", document(segment(0x03, {}, 8, std::vector<uint8_t>(24, 0x80))), IMG_ERR_UNSUPPORTED},
+      {"ABIC", document(segment(0x08, {}, 1, rows)), IMG_ERR_UNSUPPORTED},
+      {"tiled", document({0x70, 0x00, 0x91, 0x01, 0xFF, 0x8C, 0x00}), IMG_ERR_UNSUPPORTED},
+      {"rows missing", document(segment(0x03, {}, 1, {0x80, 0x10})), IMG_ERR_CORRUPT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(img_probe_memory(c.file.data(), c.file.size()), IMG_FMT_IOCA);
+    ImgImage img;
+    ASSERT_EQ(img_load_memory(c.file.data(), c.file.size(), 0, img, nullptr), c.expected);
+    if (c.expected != IMG_OK) continue;
+    EXPECT_EQ(imgtest::SameColours(expected, img), "");
+    EXPECT_EQ(img.dpi_x, 240);
+    EXPECT_EQ(img.dpi_y, 240);
   }
 }
 

@@ -176,7 +176,7 @@ TEST_F(ViewPrintTest, PreviewShowsEachPageGoesForwardAndBackAndEndsPrintingOnClo
   ASSERT_EQ(preview->m_hWnd, window);
   EXPECT_TRUE(IsWindowVisible(window));
   HWND next = GetDlgItem(window, AFX_ID_PREVIEW_NEXT), prev = GetDlgItem(window, AFX_ID_PREVIEW_PREV);
-  HWND pageText = GetDlgItem(window, AFX_ID_PREVIEW_NUMPAGE);
+  HWND pageText = GetDlgItem(window, AFX_ID_PREVIEW_PAGETEXT);
   ASSERT_TRUE(next && prev && pageText && GetDlgItem(window, AFX_ID_PREVIEW_CLOSE));
   vvtest::Pump(100);
 

@@ -160,6 +160,60 @@ TEST_F(Files, SaveWritesTheRegionAndFailuresLeaveNothingBehind) {
   EXPECT_EQ(ImgSaveFile(image, dir_.Path("no\\such\\folder.bmp").c_str(), IMG_FMT_BMP), IMG_ERR_WRITE);
 }
 
+// The bracket fixes what its saves write: the region at the begin. A view that draws in between
+// (it sets the region to what it shows) changes neither the file nor, after the end, its own
+// region. A save outside a bracket writes the region as it stands.
+TEST_F(Files, SaveBracketWritesTheRegionItBeganWith) {
+  const std::string path = dir_.Path("bracket.bmp");
+  int32_t image = MakeImage(20, 10, 24, {}, [](int32_t x, int32_t) { return x < 10 ? 0xFF0000u : 0x0000FFu; });
+  auto saved_width = [&]() {
+    int32_t back = ImgLoadFile(path.c_str());
+    EXPECT_GE(back, 0);
+    ImgInfoBlock info = {};
+    ImgGetInfo(back, &info);
+    ImgFree(back);
+    return info.width;
+  };
+  ASSERT_EQ(ImgSetRegion(image, 0, 0, 20, 10), 0);
+  ASSERT_EQ(ImgBeginSave(image), 0);
+  ASSERT_EQ(ImgSetRegion(image, 10, 2, 4, 5), 0);  // a repaint during the save
+  ASSERT_EQ(ImgSaveFile(image, path.c_str(), IMG_FMT_BMP), 0);
+  EXPECT_EQ(saved_width(), 20);
+  ASSERT_EQ(ImgEndSave(image), 0);
+  int32_t x, y, w, h;
+  ASSERT_EQ(ImgGetRegion(image, &x, &y, &w, &h), 0);
+  EXPECT_EQ(w, 4) << "the repaint's region stands after the save";
+  ASSERT_EQ(ImgSaveFile(image, path.c_str(), IMG_FMT_BMP), 0);
+  EXPECT_EQ(saved_width(), 4);
+
+  // Pages of one file from several images, each its bracket's region.
+  const std::string tif = dir_.Path("pages.tif");
+  int32_t second = Drawing(40, 30), third = Drawing(24, 16);
+  int32_t pages[] = {Drawing(32, 8), second, third};
+  ASSERT_EQ(ImgSetRegion(second, 0, 0, 10, 10), 0);
+  ASSERT_EQ(ImgBeginSave(second), 0);
+  ASSERT_EQ(ImgSetRegion(second, 0, 0, 40, 30), 0);
+  ASSERT_EQ(ImgSavePages(pages, 3, tif.c_str(), IMG_FMT_TIFF_G4), 0);
+  ASSERT_EQ(ImgEndSave(second), 0);
+  EXPECT_EQ(ImgGetPageCount(tif.c_str()), 3);
+  const int32_t widths[] = {32, 10, 24};
+  for (int32_t p = 0; p < 3; ++p) {
+    int32_t back = ImgLoadPage(tif.c_str(), p);
+    ASSERT_GE(back, 0);
+    ImgInfoBlock info = {};
+    ImgGetInfo(back, &info);
+    EXPECT_EQ(info.width, widths[p]) << "page " << p;
+    ImgFree(back);
+  }
+  EXPECT_EQ(ImgFormatHoldsPages(IMG_FMT_TIFF_G4), 1);
+  EXPECT_EQ(ImgFormatHoldsPages(IMG_FMT_PNG), 0);
+  EXPECT_EQ(ImgSavePages(pages, 3, dir_.Path("pages.png").c_str(), IMG_FMT_PNG), IMG_ERR_CANNOT_WRITE);
+  int32_t stale[] = {pages[0], 200};
+  EXPECT_LT(ImgSavePages(stale, 2, tif.c_str(), IMG_FMT_TIFF_G4), 0);
+  EXPECT_EQ(ImgSavePages(pages, 0, tif.c_str(), IMG_FMT_TIFF_G4), IMG_ERR_ARGUMENT);
+  for (int32_t page : pages) ImgFree(page);
+}
+
 // A save over a file that another program holds open: the old file is replaced in one step or
 // not at all. Deleting it first and then renaming the new one into place lost it whenever the
 // rename failed, as it does while a reader that allows deletion keeps the old name alive.

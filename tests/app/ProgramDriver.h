@@ -1,0 +1,160 @@
+// Driving the real Vellview.exe from a test program, as a user would: starting it on a command
+// line, finding its windows and dialogs, pressing buttons, filling the system's file dialog,
+// answering message boxes, and ending it. Messages that open something modal are posted, the
+// rest sent with a time-out, so a test never waits on a program that waits on the test.
+#pragma once
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "AppTestSupport.h"
+
+namespace vvdrive {
+
+struct FindArgs {
+  DWORD pid;
+  const char* prefix;
+  bool needMenu;
+  HWND except;
+  HWND found;
+};
+
+inline BOOL CALLBACK FindTopLevel(HWND hWnd, LPARAM lParam) {
+  FindArgs* args = reinterpret_cast<FindArgs*>(lParam);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hWnd, &pid);
+  if (pid != args->pid || !IsWindowVisible(hWnd) || hWnd == args->except) return TRUE;
+  if (args->needMenu && !GetMenu(hWnd)) return TRUE;
+  char klass[64] = "";
+  GetClassNameA(hWnd, klass, sizeof klass);
+  // Without a menu only dialogs count (the main window and its helpers are no answer).
+  if (!args->needMenu && std::strcmp(klass, "#32770") != 0) return TRUE;
+  char title[512] = "";
+  GetWindowTextA(hWnd, title, sizeof title);
+  if (std::strncmp(title, args->prefix, std::strlen(args->prefix)) != 0) return TRUE;
+  args->found = hWnd;
+  return FALSE;
+}
+
+// A visible top-level window of the process whose title starts so (a dialog unless needMenu);
+// null when none shows in time.
+inline HWND WaitWindow(DWORD pid, const char* prefix, bool needMenu = false, DWORD ms = 60000,
+                       HWND except = nullptr) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    FindArgs args = {pid, prefix, needMenu, except, nullptr};
+    EnumWindows(&FindTopLevel, reinterpret_cast<LPARAM>(&args));
+    if (args.found || GetTickCount() - start > ms) return args.found;
+    Sleep(100);
+  }
+}
+
+inline bool WaitGone(HWND hWnd, DWORD ms = 30000) {
+  const DWORD start = GetTickCount();
+  while (IsWindow(hWnd) && IsWindowVisible(hWnd)) {
+    if (GetTickCount() - start > ms) return false;
+    Sleep(100);
+  }
+  return true;
+}
+
+// Returns once the window's thread has done what it was doing and reads its messages again.
+inline void Settle(HWND hWnd) {
+  DWORD_PTR result;
+  SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
+}
+
+inline std::string Text(HWND hWnd) {
+  char text[2048] = "";
+  SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                      30000, nullptr);
+  return text;
+}
+
+// The text of a message box (its static text, id 0xFFFF).
+inline std::string MessageText(HWND box) { return Text(GetDlgItem(box, 0xFFFF)); }
+
+// A button of a dialog pressed, posted: it may open something modal.
+inline void Press(HWND dlg, int id) {
+  PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
+}
+
+// A command of the main window's menu or toolbar, posted: for commands that open something modal.
+inline void Command(HWND main, UINT id) { PostMessageA(main, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+
+// A command that opens nothing modal, sent: it is done when this returns. (A posted one would
+// wait behind the messages sent after it, which the program takes first.)
+inline void SendCommand(HWND main, UINT id) {
+  DWORD_PTR result;
+  SendMessageTimeoutA(main, WM_COMMAND, MAKEWPARAM(id, 0), 0, SMTO_NORMAL, 60000, &result);
+}
+
+// The system's save or open dialog: the name typed into its name box and OK pressed.
+inline bool ChooseFile(HWND dlg, const std::string& path) {
+  HWND name = GetDlgItem(dlg, 0x47c);  // the explorer dialog's name box (cmb13)
+  if (!name) name = GetDlgItem(dlg, 0x480);  // edt1
+  if (!name) return false;
+  DWORD_PTR result;
+  SendMessageTimeoutA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_NORMAL, 30000, &result);
+  Press(dlg, IDOK);
+  return true;
+}
+
+// The program, started on a command line and ended as the user ends it.
+class Program {
+ public:
+  ~Program() { Kill(); }
+
+  bool Start(const std::string& arguments) {
+    const std::string exe = vvapptest::ProgramDir() + "..\\..\\app\\Vellview.exe";
+    std::string cmd = "\"" + exe + "\" " + arguments;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &process_))
+      return false;
+    main_ = WaitWindow(process_.dwProcessId, "", true);
+    if (main_) Settle(main_);
+    return main_ != nullptr;
+  }
+  // Closes the main window; true when the program ended in time.
+  bool Close(DWORD ms = 60000) {
+    if (!process_.hProcess) return true;
+    if (main_ && IsWindow(main_)) PostMessageA(main_, WM_CLOSE, 0, 0);
+    return WaitForSingleObject(process_.hProcess, ms) == WAIT_OBJECT_0;
+  }
+  bool Running() const { return process_.hProcess && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+  void Kill() {
+    if (!process_.hProcess) return;
+    if (Running()) TerminateProcess(process_.hProcess, 1);
+    WaitForSingleObject(process_.hProcess, 10000);
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+    process_ = {};
+    main_ = nullptr;
+  }
+
+  DWORD Pid() const { return process_.dwProcessId; }
+  HWND Main() const { return main_; }
+  // The MDI child windows of the main window.
+  HWND MdiClient() const { return FindWindowExA(main_, nullptr, "MDICLIENT", nullptr); }
+  HWND FirstChildFrame() const { return GetWindow(MdiClient(), GW_CHILD); }
+  int ChildFrameCount() const {
+    int n = 0;
+    for (HWND w = GetWindow(MdiClient(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) ++n;
+    return n;
+  }
+  // The view of a child frame: its first child window.
+  HWND ViewOf(HWND childFrame) const { return GetWindow(childFrame, GW_CHILD); }
+  // A dialog of the program whose title starts so, other than except.
+  HWND Dialog(const char* prefix, DWORD ms = 30000, HWND except = nullptr) const {
+    return WaitWindow(process_.dwProcessId, prefix, false, ms, except);
+  }
+
+ private:
+  PROCESS_INFORMATION process_ = {};
+  HWND main_ = nullptr;
+};
+
+}  // namespace vvdrive
