@@ -68,6 +68,10 @@ struct DwgOut {
   TkHandle first_sub, last_sub, seqend;
   double polyline_elevation, polyline_start_width, polyline_end_width;
   int32_t anonymous_number;
+  // The number and limit with which the BLOCK entity being written shortens its name, as its
+  // block header does.
+  int32_t block_name_number;
+  int32_t block_name_limit;
   // Scratch records for walking lists while another entity is held.
   TkEntityHeader* look_header;
   TkEntityData* look_data;
@@ -103,6 +107,9 @@ int16_t name_shorten(TkDrawing* drawing, const char* name, int32_t number, int32
                      char* out);
 int32_t name_char_count(const char* name);
 int16_t bits_write_name(DwgOut& o, const char* name, int32_t number, int32_t limit);
+// The length to which releases before R2000 shorten a block's name (an external reference's by
+// the room its dependent names leave).
+int32_t dwg_block_name_limit(DwgOut& o, const TkBlockRecord& record, const char* name);
 
 // The header handle of a paper-space VIEWPORT; null for any other.
 TkHandle dwg_vpent_of(const DwgOut& o, const TkHandle& viewport);

@@ -335,7 +335,10 @@ bool write_body(Body& b, uint16_t type, bool* known) {
       o.t(tk_data_text(d, TK_ATTDEF_SECOND)).bs(tk_data_get<int16_t>(d, 26));
       o.rc(tk_data_get<uint8_t>(d, 24)).t(tk_data_text(d, TK_ATTDEF_STRINGS));
       break;
-    case 4: o.ok = o.ok && bits_write_name(b.o, tk_data_text(d, 24), 0, 31) == 1; break;
+    case 4:
+      o.ok = o.ok && bits_write_name(b.o, tk_data_text(d, 24), b.o.block_name_number,
+                                     b.o.block_name_limit ? b.o.block_name_limit : 31) == 1;
+      break;
     case 5:
     case 6: break;
     case 7:

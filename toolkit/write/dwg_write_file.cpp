@@ -237,7 +237,9 @@ bool header_variables(DwgOut& o, std::vector<uint8_t>* bytes) {
       case DWG13_HV_B: r = bits_write_bit(w, int_of(h, desc) != 0); break;
       case DWG13_HV_BS: {
         int32_t value = int_of(h, desc);
-        if (!r15 && it.name && std::strcmp(it.name, "DIMUNIT") == 0) {
+        // The shared order table names the unit row by its later name, DIMLUNIT; the field
+        // is the one DIMUNIT shares.
+        if (!r15 && desc && desc->position == offsetof(TkHeader, dimlunit)) {
           // The older single unit setting carries the fraction format in its upper values.
           int16_t frac = h->dimfrac;
           if ((value == 4 || value == 5) && frac == 2) value += 2;
@@ -643,6 +645,8 @@ int16_t write_block(DwgOut& o, TkBlockRecord& b, int32_t number) {
   if (!dwg_write_block_header(o, b, number, block, endblk, first_entity, last_entity)) return 0;
   uint16_t mode = model ? 2 : paper ? 1 : 0;
   o.owner = b.handle;
+  o.block_name_number = number;
+  o.block_name_limit = dwg_block_name_limit(o, b, b.name);
   auto bounds = [&](int which) -> int16_t {
     TkLink* l = which == 0 ? list->first : list->last;
     if (!entity_unpack(l, o.look_header, o.look_data, nullptr, nullptr)) return 0;

@@ -6,6 +6,7 @@
 
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
+#include "toolkit/core/dim_lookup.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/object.h"
 #include "toolkit/core/state.h"
@@ -103,11 +104,14 @@ int16_t write_mlinestyle(DwgOut& o, const TkObjectHeader& h, const TkMlineStyleD
   if (dwg_object_begin(o, 73, h.handle, nullptr, nullptr, false) != 1) return 0;
   Out out{o.b};
   out.bl(int32_t(h.reactors ? h.reactor_count : 0));
-  out.ok = out.ok && bits_write_name(o, m.name, 0, 31) == 1;
+  // Older releases shorten the style's name like a table record's, at the core's limit.
+  int32_t limit = tk_get_max_name_length();
+  if (limit <= 0 || limit > 31) limit = 31;
+  out.ok = out.ok && bits_write_name(o, m.name, 0, limit) == 1;
   char description[256];
   std::memcpy(description, m.description, sizeof description);
   description[255] = 0;
-  out.t(description).bs(m.flags).bs(m.fill_colour).bd(m.start_angle).bd(m.end_angle);
+  out.t(description).bs(tk_mlstyle_flags_exchange(m.flags)).bs(m.fill_colour).bd(m.start_angle).bd(m.end_angle);
   std::vector<TkMlineElement> elements;
   TkBlob* r = m.elements ? blob_open_read(m.elements) : nullptr;
   for (uint16_t i = 0; r && i < m.element_count; ++i) {

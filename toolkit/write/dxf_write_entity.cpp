@@ -742,6 +742,12 @@ bool common(DxfOut& o, const TkEntityHeader* h, const TkEntityData* d) {
       dxf_write_string_group(o, 102, "}");
     }
     if (o.version >= 6 || h->kind >= 498) reactors(o, h);
+    // Vertices, attributes and their SEQEND belong to the entity they follow; every other
+    // entity to the block record of its list.
+    bool sub = h->kind == TK_VERTEX || h->kind == TK_ATTRIB || h->kind == TK_SEQEND;
+    const TkHandle& owner = sub ? o.sub_owner : o.entity_owner;
+    if (!tk_handle_is_null(&owner)) dxf_write_handle_group(o, 330, owner);
+    if (h->kind == TK_POLYLINE || h->kind == TK_INSERT) o.sub_owner = h->handle;
     dxf_write_string_group(o, 100, "AcDbEntity");
     if (h->flags & 1) dxf_write_short_group(o, 67, 1);
   }
