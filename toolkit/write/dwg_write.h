@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "toolkit/core/handle.h"
@@ -68,6 +69,15 @@ struct DwgOut {
   TkHandle first_sub, last_sub, seqend;
   double polyline_elevation, polyline_start_width, polyline_end_width;
   int32_t anonymous_number;
+  // R13 has no LWPOLYLINE: each goes out as POLYLINE, VERTEX records and SEQEND, which take the
+  // handles reserved from here on, built in these scratch records.
+  TkHandle next_expansion;
+  TkEntityHeader* expand_header;
+  TkEntityData* expand_data;
+  // Objects (handles as big-endian numbers) the release cannot hold, and those owned by them.
+  std::unordered_set<uint64_t> left_out;
+  // The handles (as big-endian numbers) of the APPID records the file holds.
+  std::unordered_set<uint64_t> apps;
   // The number and limit with which the BLOCK entity being written shortens its name, as its
   // block header does.
   int32_t block_name_number;
@@ -135,4 +145,9 @@ int16_t dwg_write_entity_list(DwgOut& o, TkList* list, uint16_t mode, TkHandle* 
 // Objects (dwg_write_object.cpp): the named-object dictionary first when asked, or every other
 // object of the drawing.
 int16_t dwg_write_named_objects(DwgOut& o);
+// Finds the objects the file will leave out, before any is written (dictionaries list only the
+// others).
+void dwg_survey_objects(DwgOut& o);
+// A handle as a big-endian number, the key of the writer's handle sets.
+uint64_t dwg_handle_key(const TkHandle& handle);
 int16_t dwg_write_objects(DwgOut& o);

@@ -3,11 +3,14 @@
 // others given back as it was read. Objects the writer has no record for are left out and
 // reported.
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
 #include "toolkit/core/dim_lookup.h"
 #include "toolkit/core/drawing.h"
+#include "toolkit/core/hidx.h"
 #include "toolkit/core/object.h"
 #include "toolkit/core/state.h"
 #include "toolkit/write/dwg_write.h"
@@ -83,6 +86,9 @@ int16_t write_dictionary(DwgOut& o, const TkObjectHeader& h, const TkDictionaryD
   TkDictEntry e;
   for (uint32_t i = 0; r && i < dict.entry_count && tk_dict_entry_read(r, &e); ++i) {
     if (o.version < 7 && same(h.handle, o.named_objects) && omitted_before_r2000(e.name)) continue;
+    // An entry must lead to a record the file holds.
+    if (o.left_out.count(dwg_handle_key(e.object)) || !hidx_lookup(&o.d->index, &e.object))
+      continue;
     entries.push_back(e);
   }
   if (r) blob_close(r);
@@ -168,18 +174,25 @@ uint16_t object_type(DwgOut& o, const TkObjectHeader& h, TkObjectDataKind kind) 
   return h.type;
 }
 
-// A class object with the fields the database keeps; 2 when the writer has no record for it.
-int16_t write_class_object(DwgOut& o, const TkObjectHeader& h, const TkObjectData& v) {
+// Whether the release holds a class object at all.
+bool class_object_writable(DwgOut& o, const TkObjectHeader& h, const TkObjectData& v) {
   TkObjectDataKind kind = tk_object_data_kind(o.d, h.type);
   if (h.type == 499) kind = TK_OBJDATA_GENERIC;
-  if (kind == TK_OBJDATA_GENERIC && !v.generic.data && !v.generic.handles) return 2;
+  if (kind == TK_OBJDATA_GENERIC && !v.generic.data && !v.generic.handles) return false;
   // Objects of the R2000 classes have no place in older files.
   if (o.version < 7 && (kind == TK_OBJDATA_LAYOUT || kind == TK_OBJDATA_PLACEHOLDER ||
                         kind == TK_OBJDATA_DICTIONARYWDFLT || kind == TK_OBJDATA_PLOTSETTINGS ||
                         kind == TK_OBJDATA_VBA_PROJECT))
-    return 2;
+    return false;
+  return object_type(o, h, kind) != 0;
+}
+
+// A class object with the fields the database keeps; 2 when the writer has no record for it.
+int16_t write_class_object(DwgOut& o, const TkObjectHeader& h, const TkObjectData& v) {
+  TkObjectDataKind kind = tk_object_data_kind(o.d, h.type);
+  if (h.type == 499) kind = TK_OBJDATA_GENERIC;
+  if (!class_object_writable(o, h, v)) return 2;
   uint16_t type = object_type(o, h, kind);
-  if (type == 0) return 2;
   if (dwg_object_begin(o, type, h.handle, nullptr, nullptr, false) != 1) return 0;
   Out out{o.b};
   out.bl(int32_t(h.reactors ? h.reactor_count : 0));
@@ -327,6 +340,10 @@ int16_t write_class_object(DwgOut& o, const TkObjectHeader& h, const TkObjectDat
 }
 
 int16_t write_object(DwgOut& o, const TkObjectHeader& h, const TkObjectData& v) {
+  if (o.left_out.count(dwg_handle_key(h.handle))) {
+    o.w->dropped_objects++;
+    return 1;
+  }
   int16_t done;
   switch (h.type) {
     case TK_OBJ_DICTIONARY: done = write_dictionary(o, h, v.dictionary); break;
@@ -344,6 +361,45 @@ int16_t write_object(DwgOut& o, const TkObjectHeader& h, const TkObjectData& v) 
 }
 
 }  // namespace
+
+void dwg_survey_objects(DwgOut& o) {
+  o.left_out.clear();
+  TkObjectHeader h;
+  auto* v = new TkObjectData;
+  std::vector<std::pair<uint64_t, uint64_t>> owned;  // object, the owner its record names
+  std::vector<std::pair<uint64_t, uint64_t>> listed;  // object, the dictionary listing it
+  tk_object_rewind(o.d);
+  while (tk_object_next(o.d, &h, v)) {
+    uint64_t key = dwg_handle_key(h.handle);
+    bool holds = true;
+    if (h.type == TK_OBJ_DICTIONARY) {
+      // Before R2000 the layouts' dictionary has nothing to list.
+      holds = o.version >= 7 || tk_handle_is_null(&o.layout_dictionary) ||
+              !same(h.handle, o.layout_dictionary);
+      TkBlob* r = v->dictionary.entries ? blob_open_read(v->dictionary.entries) : nullptr;
+      TkDictEntry e;
+      for (uint32_t i = 0; r && i < v->dictionary.entry_count && tk_dict_entry_read(r, &e); ++i)
+        listed.emplace_back(dwg_handle_key(e.object), key);
+      if (r) blob_close(r);
+    } else if (h.type != TK_OBJ_MLINESTYLE && h.type != TK_OBJ_GROUP) {
+      holds = class_object_writable(o, h, *v);
+    }
+    if (!holds) o.left_out.insert(key);
+    if (!tk_handle_is_null(&h.owner)) owned.emplace_back(key, dwg_handle_key(h.owner));
+  }
+  delete v;
+  // What belongs to an object the file leaves out goes with it.
+  std::unordered_set<uint64_t> names_owner;
+  for (const auto& x : owned) names_owner.insert(x.first);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const auto& [key, owner] : owned)
+      if (o.left_out.count(owner) && o.left_out.insert(key).second) changed = true;
+    for (const auto& [key, dictionary] : listed)
+      if (!names_owner.count(key) && o.left_out.count(dictionary) && o.left_out.insert(key).second)
+        changed = true;
+  }
+}
 
 int16_t dwg_write_named_objects(DwgOut& o) {
   TkObjectHeader h;

@@ -1040,7 +1040,10 @@ bool dxf_write_xdata(DxfOut& o, TkBlob* xdata) {
   while (o.ok && xdata_read_item(r, &item)) {
     const char* text = reinterpret_cast<const char*>(item.value);
     int16_t code = int16_t(item.code);
-    if (skipping && item.code != 1001) continue;
+    if (skipping && item.code != 1001) {
+      ++o.dropped_xdata_items;
+      continue;
+    }
     switch (item.code) {
       case 1000:
         dxf_write_caret_string_group(o, code, text);
@@ -1055,6 +1058,7 @@ bool dxf_write_xdata(DxfOut& o, TkBlob* xdata) {
         const DxfName* n = dxf_name_of(o.appids, app);
         skipping = n == nullptr;
         if (n) dxf_write_string_group(o, code, n->name.c_str());
+        else ++o.dropped_xdata_items;
         break;
       }
       case 1002:
@@ -1068,8 +1072,15 @@ bool dxf_write_xdata(DxfOut& o, TkBlob* xdata) {
         break;
       }
       case 1004: {
+        // A group holds at most 127 bytes: a longer chunk goes out as several that follow
+        // each other, none cut.
         size_t n = item.length < sizeof item.value ? item.length : sizeof item.value;
-        dxf_write_binary_group(o, code, item.value, n > 127 ? 127 : n);
+        size_t at = 0;
+        do {
+          size_t piece = n - at > 127 ? 127 : n - at;
+          dxf_write_binary_group(o, code, item.value + at, piece);
+          at += piece;
+        } while (at < n);
         break;
       }
       case 1005: {

@@ -376,6 +376,7 @@ int16_t drive(TkDrawing* src, TkWriter* out, bool r12_extension, int16_t negativ
   out->dropped_entities = o.dropped_entities;
   out->written_objects = o.written_objects;
   out->dropped_objects = o.dropped_objects;
+  out->dropped_xdata_items = o.dropped_xdata_items;
   return ok;
 }
 
