@@ -19,6 +19,7 @@
 #include "toolkit/core/state.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/write/dxf_write.h"
+#include "toolkit/write/xdata_write.h"
 
 namespace {
 
@@ -1062,7 +1063,7 @@ bool dxf_write_xdata(DxfOut& o, TkBlob* xdata) {
         break;
       }
       case 1002:
-        dxf_write_char_group(o, code, text[0] == '}' ? '}' : '{');
+        dxf_write_char_group(o, code, xdata_opens(&item) ? '{' : '}');
         break;
       case 1003: {
         TkHandle layer;

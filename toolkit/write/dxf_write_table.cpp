@@ -14,6 +14,7 @@
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/entity.h"
 #include "toolkit/core/group_desc.h"
+#include "toolkit/core/hidx.h"
 #include "toolkit/core/object.h"
 #include "toolkit/core/state.h"
 #include "toolkit/core/symtab.h"
@@ -1124,6 +1125,7 @@ void survey_objects(DxfOut& o, TkObjectHeader& h, TkObjectData* data) {
       if (!b || !b->entities || same(b->handle, o.paper_record) ||
           tk_name_compare_n(b->name, "*PAPER_SPACE", 12) != 0)
         continue;
+      o.objects_written[dxf_handle_key(b->handle)] = false;
       for (TkLink* e = b->entities->first; e; e = e->next)
         if (entity_unpack(e, eh, ed, nullptr, nullptr))
           o.objects_written[dxf_handle_key(eh->handle)] = false;
@@ -1155,7 +1157,9 @@ void survey_objects(DxfOut& o, TkObjectHeader& h, TkObjectData* data) {
 
 bool dxf_object_will_be_written(const DxfOut& o, const TkHandle& handle) {
   auto found = o.objects_written.find(dxf_handle_key(handle));
-  return found == o.objects_written.end() || found->second;
+  if (found != o.objects_written.end()) return found->second;
+  // A handle no record of the drawing has (an object its reader could not keep) names nothing.
+  return hidx_lookup(&o.d->index, &handle) != nullptr;
 }
 
 bool dxf_write_objects_section(DxfOut& o) {

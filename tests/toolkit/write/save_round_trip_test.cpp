@@ -8,6 +8,7 @@
 // installed.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,10 +44,16 @@ const char* const kReleases[8] = {"AC1002", "AC1003", "AC1004", "AC1006",
 
 // Kinds the writers turn into another on the way: a light polyline is a POLYLINE with its
 // vertices before R14, and the 3D line of the oldest releases an ordinary LINE.
+// A class entity of a later release that this toolkit does not read is kept as it was read and
+// written back as a proxy entity: it counts as a proxy, whatever its class.
 std::string normal_kind(const std::string& k) {
   if (k == "LWPOLYLINE") return "POLYLINE";
   if (k == "3DLINE") return "LINE";
-  return k;
+  static const std::set<std::string> read = {"HATCH", "IMAGE", "WIPEOUT", "OLE2FRAME", "RTEXT",
+                                             "ARCALIGNEDTEXT"};
+  for (uint16_t kind = 1; kind <= TK_LAST_FIXED_KIND; ++kind)
+    if (tk_entity_kind_name(kind) && k == tk_entity_kind_name(kind)) return k;
+  return read.count(k) ? k : "(proxy)";
 }
 
 Counts normalised(const Counts& c) {
@@ -104,9 +111,10 @@ Counts lost(const Counts& before, const Counts& after) {
 }
 
 // Extended data of every entity of a list, an entity per string, application and layer named
-// by their records' names and binary chunks joined (a DXF group holds at most 127 bytes, so a
+// by their records' names, reals of a text file to 12 decimals unless exact, and binary chunks
+// joined (a DXF group holds at most 127 bytes, so a
 // longer chunk comes back as several).
-std::multiset<std::string> xdata_of(TkDrawing* d, const TkList* list) {
+std::multiset<std::string> xdata_of(TkDrawing* d, const TkList* list, bool exact) {
   std::multiset<std::string> out;
   for (const TkLink* l = list_first(list); l; l = l->next) {
     TkEntityHeader h{};
@@ -126,6 +134,8 @@ std::multiset<std::string> xdata_of(TkDrawing* d, const TkList* list) {
           const auto* rec = static_cast<const TkAppIdRecord*>(tk_link_data(a));
           if (!std::memcmp(rec->handle.bytes, app.bytes, 8)) name = rec->name;
         }
+        // Releases before R2000 keep names in upper case.
+        for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
         s += "|1001:" + name;
       } else if (item.code == 1003) {
         TkHandle layer;
@@ -136,10 +146,13 @@ std::multiset<std::string> xdata_of(TkDrawing* d, const TkList* list) {
           if (!std::memcmp(rec->handle.bytes, layer.bytes, 8)) name = rec->name;
         }
         s += "|1003:" + name;
-      } else if (item.code == 1000 || item.code == 1002) {
-        s += "|" + std::to_string(item.code) + ":" +
-             std::string(reinterpret_cast<const char*>(item.value),
-                         strnlen(reinterpret_cast<const char*>(item.value), sizeof item.value));
+      } else if (item.code == 1002) {
+        // Kept as its brace or as 0 for "{" and 1 for "}".
+        s += item.value[0] == '{' || item.value[0] == 0 ? "|1002:{" : "|1002:}";
+      } else if (item.code == 1000) {
+        size_t n = item.length && item.length < sizeof item.value ? item.length : sizeof item.value;
+        s += "|1000:" + std::string(reinterpret_cast<const char*>(item.value),
+                                    strnlen(reinterpret_cast<const char*>(item.value), n));
       } else {
         size_t n = item.code == 1004 ? item.length
                    : item.code >= 1010 && item.code <= 1013 ? 24
@@ -148,7 +161,22 @@ std::multiset<std::string> xdata_of(TkDrawing* d, const TkList* list) {
                    : 8;
         if (n > sizeof item.value) n = sizeof item.value;
         if (!(item.code == 1004 && last == 1004)) s += "|" + std::to_string(item.code) + ":";
-        s.append(reinterpret_cast<const char*>(item.value), n);
+        bool real = item.code == 1040 || item.code == 1041 || item.code == 1042 ||
+                    (item.code >= 1010 && item.code <= 1013);
+        if (real && !exact) {
+          // A text file keeps a real to its decimals (16 after the point here).
+          for (size_t i = 0; i + 8 <= n; i += 8) {
+            double x;
+            std::memcpy(&x, item.value + i, 8);
+            char text[64];
+            std::snprintf(text, sizeof text, "%.12f ", x);
+            s += text;
+          }
+        } else {
+          static const char hex[] = "0123456789ABCDEF";
+          for (size_t i = 0; i < n; ++i)
+            s += hex[item.value[i] >> 4], s += hex[item.value[i] & 15];
+        }
       }
       last = item.code;
     }
@@ -172,10 +200,11 @@ std::vector<std::string> dxf_header_names(const std::string& path) {
   return names;
 }
 
-// Values of one variable in two drawings, equal to the precision the file kept; the text of the
-// difference, empty when they agree.
+// Values of one variable in two drawings, equal to the precision the file kept (a DXF file of
+// the older layout leaves out a Z of 0, which its reader takes as the empty extents' value);
+// the text of the difference, empty when they agree.
 std::string compare_variable(const TkHeader* a, const TkHeader* b, const TkHeaderVarDesc* desc,
-                             bool six_decimals) {
+                             bool six_decimals, bool three_d) {
   const void* va = hdr_value(const_cast<TkHeader*>(a), desc);
   const void* vb = hdr_value(const_cast<TkHeader*>(b), desc);
   auto close = [&](double x, double y) {
@@ -211,7 +240,7 @@ std::string compare_variable(const TkHeader* a, const TkHeader* b, const TkHeade
     case TK_HV_DOUBLE:
     case TK_HV_USER_DOUBLE: reals(1); break;
     case TK_HV_POINT2: reals(2); break;
-    case TK_HV_POINT3: reals(3); break;
+    case TK_HV_POINT3: reals(three_d ? 3 : 2); break;
     case TK_HV_BYTE: integer(1); break;
     case TK_HV_INT16:
     case TK_HV_USER_INT:
@@ -255,7 +284,7 @@ std::map<std::string, std::string> ezdxf_audit(const std::vector<std::string>& f
       "        a = d.audit()\n"
       "        m = [e.message for e in a.errors] + [f.message for f in a.fixes]\n"
       "        print('%s\\t%d\\t%d\\t%s' % (p, len(a.errors), len(a.fixes), "
-      "'; '.join(m[:4]).replace('\\n', ' ')))\n"
+      "'; '.join(m).replace('\\n', ' ')))\n"
       "    except Exception as e:\n"
       "        print('%s\\tREAD\\t-\\t%s' % (p, str(e).replace('\\n', ' ')))\n";
   // The script goes through a file: the shell would mangle it on a command line.
@@ -293,6 +322,39 @@ int ogr_features(const std::string& path) {
   return total;
 }
 
+// ezdxf's answer for a file: "errors TAB fixes TAB messages". Clean is 0 and 0, with two
+// exceptions that are the reader's own or the release's:
+// - for a file of the older layout, ezdxf gives every POLYLINE of a block definition a SEQEND it
+//   then deletes as ownerless; it does so to the R12 DXF files AutoCAD wrote as well
+//   (dxf/r12_Leader.dxf of the test data);
+// - an R13 DXF has no IMAGEDEF objects (they came with R14), so ezdxf keeps no IMAGE of it and
+//   empties a group of images.
+bool audit_is_clean(const std::string& file, const std::string& answer) {
+  if (answer.rfind("0\t0\t", 0) == 0) return true;
+  if (answer.rfind("0\t", 0) != 0) return false;
+  size_t tab = answer.find('\t', 2);
+  if (tab == std::string::npos) return false;
+  std::string messages = answer.substr(tab + 1);
+  bool older = file.find(".AC1002.") != std::string::npos ||
+               file.find(".AC1003.") != std::string::npos ||
+               file.find(".AC1004.") != std::string::npos ||
+               file.find(".AC1006.") != std::string::npos ||
+               file.find(".AC1009.") != std::string::npos;
+  bool r13 = file.find(".AC1012.") != std::string::npos;
+  size_t at = 0;
+  while (at < messages.size()) {
+    size_t end = messages.find("; ", at);
+    if (end == std::string::npos) end = messages.size();
+    std::string m = messages.substr(at, end - at);
+    bool seqend = m.rfind("Deleted SEQEND(", 0) == 0 &&
+                  m.find("with invalid owner handle #None") != std::string::npos;
+    bool images = m.rfind("Removed empty group", 0) == 0;
+    if (!(older && seqend) && !(r13 && images)) return false;
+    at = end + 2;
+  }
+  return true;
+}
+
 class SaveRoundTrip : public ::testing::TestWithParam<uint8_t> {
  protected:
   void SetUp() override {
@@ -323,7 +385,9 @@ TEST_P(SaveRoundTrip, EveryDrawingInEveryRelease) {
   const bool dxf = kind != TK_FILE_DWG;
   int saves = 0, left_out = 0, header_checked = 0;
   std::set<int> header_release_done;
-  std::vector<std::string> written_dxf;
+  std::vector<std::string> written_dxf, kept_for_audit;
+  const bool ezdxf = dxf && have_ezdxf();
+  int audited = 0, clean = 0, tolerated = 0;
   struct OgrCase {
     std::string source, written;
   };
@@ -334,7 +398,6 @@ TEST_P(SaveRoundTrip, EveryDrawingInEveryRelease) {
     TkDrawing* src = tk_open_drawing(source.c_str(), 1, 0);
     if (!src) continue;  // the readers' own tests say why
     Drawn before = drawn(src);
-    std::multiset<std::string> xdata_before = xdata_of(src, &src->model_entities);
     const int16_t source_version = src->version;
     const bool source_dxf = src->is_dxf;
     for (int v = 0; v < 8; ++v) {
@@ -374,7 +437,8 @@ TEST_P(SaveRoundTrip, EveryDrawingInEveryRelease) {
       // Extended data, byte for byte, where the release keeps it with the entity.
       if (v >= TK_VERSION_AC1009 && report.xdata_items_dropped == 0 &&
           report.entities_dropped == 0) {
-        EXPECT_EQ(xdata_of(back, &back->model_entities), xdata_before);
+        EXPECT_EQ(xdata_of(back, &back->model_entities, kind != TK_FILE_TEXT_DXF),
+                  xdata_of(src, &src->model_entities, kind != TK_FILE_TEXT_DXF));
       }
 
       // The header variables the file holds, field by field, for the first drawing of each
@@ -393,45 +457,53 @@ TEST_P(SaveRoundTrip, EveryDrawingInEveryRelease) {
         for (const std::string& name : names) {
           const TkHeaderVarDesc* desc = hdr_find(name.c_str());
           if (!desc || set_by_the_save(name)) continue;
-          std::string why = compare_variable(src->header, back->header, desc, dxf);
+          std::string why = compare_variable(src->header, back->header, desc, dxf,
+                                             !dxf || v >= TK_VERSION_AC1012);
           EXPECT_TRUE(why.empty()) << "$" << name << ": " << why;
           ++header_checked;
         }
       }
       tk_close_drawing(back);
-      if (kind == TK_FILE_TEXT_DXF || kind == TK_FILE_BINARY_DXF) written_dxf.push_back(out);
+      if (dxf) written_dxf.push_back(out);
       // The independent reader's DWG driver reads R2000 only; its DXF driver text DXF only.
       if ((kind == TK_FILE_TEXT_DXF && source_dxf && v >= TK_VERSION_AC1012 &&
            file.rfind("dxf/", 0) == 0) ||
-          (kind == TK_FILE_DWG && v == TK_VERSION_AC1015))
+          (kind == TK_FILE_DWG && v == TK_VERSION_AC1015 && !source_dxf))
         ogr_cases.push_back({source, out});
       else
-        std::remove(out.c_str());
+        kept_for_audit.push_back(out);
     }
     tk_close_drawing(src);
+    // ezdxf reads every DXF written without an error and without a repair (one process per
+    // drawing; the files it has read are removed).
+    if (!written_dxf.empty() && ezdxf) {
+      std::map<std::string, std::string> audit = ezdxf_audit(written_dxf);
+      for (const std::string& f : written_dxf) {
+        auto it = audit.find(f);
+        ASSERT_NE(it, audit.end()) << f << ": no answer from ezdxf";
+        bool ok = audit_is_clean(f, it->second);
+        EXPECT_TRUE(ok) << f << ": errors, fixes: " << it->second;
+        audited += 1;
+        clean += it->second.rfind("0\t0\t", 0) == 0;
+        tolerated += ok && it->second.rfind("0\t0\t", 0) != 0;
+      }
+    }
+    for (const std::string& f : kept_for_audit) std::remove(f.c_str());
+    written_dxf.clear();
+    kept_for_audit.clear();
   }
   EXPECT_GT(saves, 0);
   std::printf("%s: %d saves, %d entities left out and counted, %d header values compared\n",
               layout_name(kind).c_str(), saves, left_out, header_checked);
   for (const auto& [k, n] : left_out_kinds) std::printf("  left out: %s %d\n", k.c_str(), n);
 
-  // ezdxf reads every DXF written without an error and without a repair.
-  if (!written_dxf.empty()) {
-    if (!have_ezdxf()) {
+  if (dxf) {
+    if (ezdxf)
+      std::printf("ezdxf: %d of %d files read with 0 errors and 0 fixes; %d with the repairs "
+                  "the reader makes of its own accord\n",
+                  clean, audited, tolerated);
+    else
       std::printf("python3-ezdxf is not installed: its audit is not run\n");
-    } else {
-      std::map<std::string, std::string> audit = ezdxf_audit(written_dxf);
-      int clean = 0;
-      for (const std::string& f : written_dxf) {
-        auto it = audit.find(f);
-        ASSERT_NE(it, audit.end()) << f << ": no answer from ezdxf";
-        bool ok = it->second.rfind("0\t0\t", 0) == 0;
-        EXPECT_TRUE(ok) << f << ": errors, fixes: " << it->second;
-        clean += ok;
-      }
-      std::printf("ezdxf: %d of %zu files read with 0 errors and 0 fixes\n", clean,
-                  written_dxf.size());
-    }
   }
   // ogrinfo counts the features of the source in what was written.
   if (!ogr_cases.empty()) {
@@ -448,10 +520,10 @@ TEST_P(SaveRoundTrip, EveryDrawingInEveryRelease) {
         ++compared;
         // The oldest releases' 3D line, which that reader does not take, is written as a LINE.
         int lines3d = 0;
-        if (TkDrawing* s = tk_open_drawing(c.source.c_str(), 1, 0)) {
-          Counts k = dxf_test::count_entities(s, &s->model_entities);
-          lines3d = k.count("3DLINE") ? k["3DLINE"] : 0;
-          tk_close_drawing(s);
+        {
+          std::ifstream in(c.source, std::ios::binary);
+          std::string line;
+          while (std::getline(in, line)) lines3d += line == "3DLINE" || line == "3DLINE\r";
         }
         EXPECT_EQ(written, original + lines3d);
         same += written == original + lines3d;

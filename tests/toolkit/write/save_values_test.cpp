@@ -280,6 +280,50 @@ TEST_F(SaveValues, ExtendedDataOfAnUnnamedApplicationIsCounted) {
   }
 }
 
+// A name that holds a character outside the code page, kept as its "\U+" escape, goes to a
+// release before R13 with '_' in the escape's place (its readers refuse a backslash in a table
+// name); R13 and later keep the escape. The entity on the layer follows it.
+TEST_F(SaveValues, AnEscapedNameBecomesWhatTheReleaseHolds) {
+  struct Case {
+    TkVersion version;
+    const char* written;
+  };
+  const Case cases[] = {{TK_VERSION_AC1009, "PLAN_A"}, {TK_VERSION_AC1006, "PLAN_A"},
+                        {TK_VERSION_AC1014, "PLAN\\U+4E2DA"}, {TK_VERSION_AC1015, "Plan\\U+4E2DA"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    TkDrawing* d = tk_new_drawing(nullptr, nullptr, 0, uint16_t(TK_VERSION_AC1015));
+    ASSERT_NE(d, nullptr);
+    TkLayerRecord layer;
+    tk_init_layer_record(d, &layer);
+    std::snprintf(layer.name, sizeof layer.name, "%s", "Plan\\U+4E2DA");
+    ASSERT_EQ(tk_next_handle(d, nullptr, 0, &layer.handle), 1);
+    ASSERT_EQ(tk_layer_add(d, &layer), 1);
+    TkEntityHeader h{};
+    TkEntityData data;
+    h.kind = TK_LINE;
+    tk_init_entity(d, &h, &data);
+    tk_next_handle(d, nullptr, 0, &h.handle);
+    h.layer = layer.handle;
+    tk_data_put(&data, 24, 1.0);
+    ASSERT_EQ(tk_add_entity(d, &d->model_entities, &h, &data), 1);
+    std::string path = dir + "/names.dxf";
+    ASSERT_EQ(tk_save_drawing(d, path.c_str(), TK_FILE_TEXT_DXF, c.version, 0, 16, 0, 1), 1)
+        << tk_error_text(tk_get_last_error());
+    tk_close_drawing(d);
+    std::string text = text_of(path);
+    EXPECT_NE(text.find(std::string("\n") + c.written + "\n"), std::string::npos);
+    if (c.version < TK_VERSION_AC1012) {
+      EXPECT_EQ(text.find("\\U+"), std::string::npos);
+    }
+    TkDrawing* back = tk_open_drawing(path.c_str(), 1, 0);
+    ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+    TkHandle found{};
+    EXPECT_EQ(tk_layer_find(back, c.written, &found), 1);
+    tk_close_drawing(back);
+  }
+}
+
 // R13 has no light polyline: an R13 file holds a POLYLINE, its VERTEX records and a SEQEND in
 // its place, with handles above every handle of the drawing; R14 keeps the LWPOLYLINE.
 TEST_F(SaveValues, AnR13FileHoldsALightPolylineAsAPolyline) {
