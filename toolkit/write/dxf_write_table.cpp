@@ -443,7 +443,10 @@ bool write_dictionary(DxfOut& o, const TkObjectHeader& h, const TkDictionaryData
   TkDictEntry e;
   for (uint32_t i = 0; o.ok && r && i < dict.entry_count && tk_dict_entry_read(r, &e); ++i) {
     if (o.version < 7 && named && omitted_before_r2000(e.name)) continue;
-    if (!dxf_object_will_be_written(o, e.object)) continue;
+    // An entry leads to a record the file holds: not to one it leaves out, nor to a handle no
+    // record of the drawing has (an object its reader could not keep).
+    if (!dxf_object_will_be_written(o, e.object) || !hidx_lookup(&o.d->index, &e.object))
+      continue;
     if (o.version < 7) tk_str_upper(e.name);
     dxf_write_string_group(o, 3, e.name);
     bool hard = o.version == 6 && std::strcmp(e.name, "ACAD_BLKREFS") == 0;
@@ -1122,17 +1125,36 @@ void survey_objects(DxfOut& o, TkObjectHeader& h, TkObjectData* data) {
     TkEntityData* ed = static_cast<TkEntityData*>(::operator new(sizeof(TkEntityData)));
     for (const TkLink* l = list_first(&o.d->blocks); l; l = l->next) {
       const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
-      if (!b || !b->entities || same(b->handle, o.paper_record) ||
+      if (!b || same(b->handle, o.paper_record) ||
           tk_name_compare_n(b->name, "*PAPER_SPACE", 12) != 0)
         continue;
       o.objects_written[dxf_handle_key(b->handle)] = false;
-      for (TkLink* e = b->entities->first; e; e = e->next)
+      for (TkLink* e = b->entities ? b->entities->first : nullptr; e; e = e->next)
         if (entity_unpack(e, eh, ed, nullptr, nullptr))
           o.objects_written[dxf_handle_key(eh->handle)] = false;
     }
     ::operator delete(eh);
     ::operator delete(ed);
   }
+  // An owner must be a record the file holds: an object it writes, an entity, a table record.
+  std::unordered_set<uint64_t> records;
+  {
+    TkVportRecord vport;
+    tk_vport_rewind(o.d);
+    while (tk_vport_next(o.d, &vport)) records.insert(dxf_handle_key(vport.handle));
+    TkViewRecord view;
+    tk_view_rewind(o.d);
+    while (tk_view_next(o.d, &view)) records.insert(dxf_handle_key(view.handle));
+    for (const auto* names : {&o.layers, &o.linetypes, &o.styles, &o.blocks, &o.dimstyles,
+                              &o.ucss, &o.appids})
+      for (const auto& kv : *names) records.insert(kv.first);
+  }
+  auto owner_held = [&](const TkHandle& owner) {
+    uint64_t key = dxf_handle_key(owner);
+    auto found = o.objects_written.find(key);
+    if (found != o.objects_written.end()) return found->second;
+    return records.count(key) != 0 || hidx_lookup(&o.d->index, &owner) != nullptr;
+  };
   // An object owned by one the file leaves out (the extension dictionary of a layout before
   // R2000, the records of such a dictionary) goes with it.
   std::unordered_set<uint64_t> names_owner;
@@ -1141,7 +1163,7 @@ void survey_objects(DxfOut& o, TkObjectHeader& h, TkObjectData* data) {
     changed = false;
     for (const auto& [key, owner] : owned) {
       bool& written = o.objects_written[key];
-      if (written && !dxf_object_will_be_written(o, owner)) written = false, changed = true;
+      if (written && !owner_held(owner)) written = false, changed = true;
     }
     for (const auto& [key, owner] : o.dictionary_owners) {
       auto found = o.objects_written.find(key);
@@ -1157,9 +1179,7 @@ void survey_objects(DxfOut& o, TkObjectHeader& h, TkObjectData* data) {
 
 bool dxf_object_will_be_written(const DxfOut& o, const TkHandle& handle) {
   auto found = o.objects_written.find(dxf_handle_key(handle));
-  if (found != o.objects_written.end()) return found->second;
-  // A handle no record of the drawing has (an object its reader could not keep) names nothing.
-  return hidx_lookup(&o.d->index, &handle) != nullptr;
+  return found == o.objects_written.end() || found->second;
 }
 
 bool dxf_write_objects_section(DxfOut& o) {
