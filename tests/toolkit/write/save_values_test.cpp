@@ -324,6 +324,34 @@ TEST_F(SaveValues, AnEscapedNameBecomesWhatTheReleaseHolds) {
   }
 }
 
+// A DXF file that gives two entities one handle is repaired by its reader (the second gets a
+// fresh handle); the drawing then saves in every bit-stream layout like any other and reopens
+// with both entities.
+TEST_F(SaveValues, ADrawingWithRepairedHandlesSaves) {
+  const char* dxf =
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1014\n9\n$HANDSEED\n5\n40\n0\nENDSEC\n"
+      "0\nSECTION\n2\nENTITIES\n"
+      "0\nLINE\n5\n30\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n11\n1.0\n21\n1.0\n31\n0.0\n"
+      "0\nLINE\n5\n30\n8\n0\n10\n2.0\n20\n0.0\n30\n0.0\n11\n3.0\n21\n1.0\n31\n0.0\n"
+      "0\nENDSEC\n0\nEOF\n";
+  std::string in = dir + "/twice.dxf";
+  std::ofstream(in, std::ios::binary) << dxf;
+  TkDrawing* d = tk_open_drawing(in.c_str(), 1, 0);
+  ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
+  for (const Layout& l : kBitStreamLayouts) {
+    if (l.version == TK_VERSION_AC1015) continue;  // an R14 drawing is not saved as R2000
+    SCOPED_TRACE(l.name);
+    std::string out = dir + "/twice.out";
+    ASSERT_EQ(tk_save_drawing(d, out.c_str(), l.kind, l.version, 0, 16, 0, 1), 1)
+        << tk_error_text(tk_get_last_error());
+    TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
+    ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+    EXPECT_EQ(list_count(&back->model_entities), 2);
+    tk_close_drawing(back);
+  }
+  tk_close_drawing(d);
+}
+
 // R13 has no light polyline: an R13 file holds a POLYLINE, its VERTEX records and a SEQEND in
 // its place, with handles above every handle of the drawing; R14 keeps the LWPOLYLINE.
 TEST_F(SaveValues, AnR13FileHoldsALightPolylineAsAPolyline) {
