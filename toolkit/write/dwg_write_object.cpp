@@ -13,6 +13,7 @@
 #include "toolkit/core/hidx.h"
 #include "toolkit/core/object.h"
 #include "toolkit/core/state.h"
+#include "toolkit/core/symtab.h"
 #include "toolkit/write/dwg_write.h"
 
 namespace {
@@ -92,6 +93,16 @@ int16_t write_dictionary(DwgOut& o, const TkObjectHeader& h, const TkDictionaryD
     entries.push_back(e);
   }
   if (r) blob_close(r);
+  // A dictionary of block references that names no owner belongs to the block record that
+  // refers to it, named absolutely.
+  TkHandle blkrefs_owner{};
+  bool blkrefs = false;
+  for (const TkDictEntry& x : entries) blkrefs = blkrefs || std::strcmp(x.name, "ACAD_BLKREFS") == 0;
+  if (blkrefs && tk_handle_is_null(&h.owner))
+    for (const TkLink* l = list_first(&o.d->blocks); l; l = l->next) {
+      const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
+      if (b && same(b->blkrefs_dictionary, h.handle)) blkrefs_owner = b->handle;
+    }
   if (dwg_object_begin(o, 42, h.handle, nullptr, nullptr, false) != 1) return 0;
   Out out{o.b};
   out.bl(int32_t(h.reactors ? h.reactor_count : 0)).bl(int32_t(entries.size()));
@@ -101,7 +112,16 @@ int16_t write_dictionary(DwgOut& o, const TkObjectHeader& h, const TkDictionaryD
     if (o.version < 7) tk_str_upper(x.name);
     out.t(x.name);
   }
-  if (!tail(o, h, out)) return 0;
+  if (!tk_handle_is_null(&blkrefs_owner)) {
+    if (!out.ok) return 0;
+    bits_mark_data_end(o.b);
+    out.h(blkrefs_owner, 0x30);
+    handles_from(out, h.reactors, h.reactors ? h.reactor_count : 0, 0x40);
+    TkHandle none{};
+    out.h(o.version == 5 ? none : h.xdictionary, 0x30);
+  } else if (!tail(o, h, out)) {
+    return 0;
+  }
   for (const TkDictEntry& x : entries) out.h(x.object, 0x20);
   return out.ok ? dwg_object_end(o, h.handle) : 0;
 }

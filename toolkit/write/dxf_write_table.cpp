@@ -418,6 +418,11 @@ bool omitted_before_r2000(const char* name) {
 TkHandle object_owner(DxfOut& o, const TkObjectHeader& h) {
   if (same(h.handle, o.d->named_objects)) return TkHandle{};
   if (!tk_handle_is_null(&h.owner)) return h.owner;
+  // A dictionary of block references belongs to the block record that refers to it.
+  for (const TkLink* l = list_first(&o.d->blocks); h.type == TK_OBJ_DICTIONARY && l; l = l->next) {
+    const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
+    if (b && same(b->blkrefs_dictionary, h.handle)) return b->handle;
+  }
   auto found = o.dictionary_owners.find(dxf_handle_key(h.handle));
   return found == o.dictionary_owners.end() ? TkHandle{} : found->second;
 }
@@ -1148,6 +1153,26 @@ void survey_objects(DxfOut& o, TkObjectHeader& h, TkObjectData* data) {
     for (const auto* names : {&o.layers, &o.linetypes, &o.styles, &o.blocks, &o.dimstyles,
                               &o.ucss, &o.appids})
       for (const auto& kv : *names) records.insert(kv.first);
+    // The table control objects (the TABLE heads).
+    for (int i = 0; i < 10; ++i) records.insert(dxf_handle_key(o.d->fixed[i]));
+    // Entities: their handle stands at the head of the stored record.
+    auto entities = [&](const TkList* list) {
+      for (const TkLink* l = list_first(list); l; l = l->next) {
+        const auto* stored = static_cast<const uint8_t*>(tk_link_data(l));
+        if (!stored) continue;
+        TkHandle handle;
+        std::memcpy(handle.bytes, stored + TK_STORED_HANDLE, 8);
+        records.insert(dxf_handle_key(handle));
+      }
+    };
+    entities(&o.d->model_entities);
+    entities(&o.d->paper_entities);
+    for (const TkLink* l = list_first(&o.d->blocks); l; l = l->next) {
+      const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
+      if (b && b->entities && b->entities != &o.d->model_entities &&
+          b->entities != &o.d->paper_entities)
+        entities(b->entities);
+    }
   }
   auto owner_held = [&](const TkHandle& owner) {
     uint64_t key = dxf_handle_key(owner);
