@@ -252,6 +252,17 @@ int16_t tk_handle_ref_read(TkBlob* blob, TkHandleRef* ref) {
   return 1;
 }
 
+uint16_t tk_mlstyle_flags_exchange(uint16_t flags) {
+  static const uint16_t pairs[3][2] = {{0x01, 0x02}, {0x20, 0x40}, {0x200, 0x400}};
+  uint16_t out = flags;
+  for (const auto& p : pairs) {
+    out = uint16_t(out & ~(p[0] | p[1]));
+    if (flags & p[0]) out |= p[1];
+    if (flags & p[1]) out |= p[0];
+  }
+  return out;
+}
+
 int16_t tk_mlstyle_element_write(TkBlob* blob, const TkMlineElement* element) {
   if (!blob) return tk_fail(TK_ERR_WRITE_NULL_BLOB);
   uint8_t bytes[16] = {};

@@ -324,6 +324,10 @@ int16_t tk_dict_entry_write(TkBlob* blob, const TkDictEntry* entry);
 int16_t tk_handle_ref_read(TkBlob* blob, TkHandleRef* ref);
 // Appends one 16-byte multiline-style element: colour, linetype, 4 zero bytes, offset.
 int16_t tk_mlstyle_element_write(TkBlob* blob, const TkMlineElement* element);
+// A multiline style's flags between the form DXF files and the database hold and the form of
+// DWG files of R13 and later: fill and joints, the start caps' arcs and round ends, and the end
+// caps' likewise, stand in exchanged bits. The exchange is its own inverse.
+uint16_t tk_mlstyle_flags_exchange(uint16_t flags);
 // The object a dictionary's entry of that name (compared without regard to case) points at;
 // 0 and a null handle when there is none.
 int16_t tk_dict_lookup(TkDrawing* drawing, const TkHandle* dictionary, const char* name,

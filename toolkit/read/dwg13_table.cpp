@@ -468,7 +468,7 @@ int16_t dwg13_read_mlinestyle(TkDrawing* d, TkObjectHeader* h, TkObjectData* v, 
   char description[256];
   bits_read_text(r, description, sizeof description);
   std::memcpy(m.description, description, sizeof description);
-  m.flags = bits_read_short(r);
+  m.flags = tk_mlstyle_flags_exchange(uint16_t(bits_read_short(r)));
   m.fill_colour = bits_read_short(r);
   m.start_angle = bits_read_double(r);
   m.end_angle = bits_read_double(r);

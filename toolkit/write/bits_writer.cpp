@@ -464,12 +464,17 @@ int16_t bits_write_eed(TkBitWriter* w, TkBlob* xdata) {
         return -1;
       return 1;
     };
+    bool unknown = false;
     while (ok == 1 && xdata_read_item(r, &item)) {
       if (item.code == 1001) {
         ok = flush();
         std::memcpy(app.bytes, item.value, 8);
-        have_app = true;
+        unknown = w->app_known && !w->app_known(w->app_context, &app);
+        have_app = !unknown;
+        if (unknown) ++w->xdata_items_dropped;
         xdata_buffer_reset(&buffer);
+      } else if (unknown) {
+        ++w->xdata_items_dropped;
       } else if (have_app && !xdata_serialize(&buffer, &target, &item)) {
         ok = -1;
       }

@@ -42,6 +42,12 @@ struct TkBitWriter {
   // it gives 1, or 0 with the error number set.
   int16_t (*sink)(void* context, const void* data, size_t n);
   void* sink_context;
+  // When set, extended data of an application it does not know (no APPID record of the drawing
+  // has that handle) is left out of the object and its items counted here: a file must not name
+  // an application it does not hold.
+  bool (*app_known)(void* context, const TkHandle* app);
+  void* app_context;
+  uint32_t xdata_items_dropped;
   uint8_t buffer[TK_BITS_BUFFER_SIZE];
 };
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "toolkit/core/handle.h"
@@ -68,6 +69,19 @@ struct DwgOut {
   TkHandle first_sub, last_sub, seqend;
   double polyline_elevation, polyline_start_width, polyline_end_width;
   int32_t anonymous_number;
+  // R13 has no LWPOLYLINE: each goes out as POLYLINE, VERTEX records and SEQEND, which take the
+  // handles reserved from here on, built in these scratch records.
+  TkHandle next_expansion;
+  TkEntityHeader* expand_header;
+  TkEntityData* expand_data;
+  // Objects (handles as big-endian numbers) the release cannot hold, and those owned by them.
+  std::unordered_set<uint64_t> left_out;
+  // The handles (as big-endian numbers) of the APPID records the file holds.
+  std::unordered_set<uint64_t> apps;
+  // The number and limit with which the BLOCK entity being written shortens its name, as its
+  // block header does.
+  int32_t block_name_number;
+  int32_t block_name_limit;
   // Scratch records for walking lists while another entity is held.
   TkEntityHeader* look_header;
   TkEntityData* look_data;
@@ -103,6 +117,9 @@ int16_t name_shorten(TkDrawing* drawing, const char* name, int32_t number, int32
                      char* out);
 int32_t name_char_count(const char* name);
 int16_t bits_write_name(DwgOut& o, const char* name, int32_t number, int32_t limit);
+// The length to which releases before R2000 shorten a block's name (an external reference's by
+// the room its dependent names leave).
+int32_t dwg_block_name_limit(DwgOut& o, const TkBlockRecord& record, const char* name);
 
 // The header handle of a paper-space VIEWPORT; null for any other.
 TkHandle dwg_vpent_of(const DwgOut& o, const TkHandle& viewport);
@@ -128,4 +145,9 @@ int16_t dwg_write_entity_list(DwgOut& o, TkList* list, uint16_t mode, TkHandle* 
 // Objects (dwg_write_object.cpp): the named-object dictionary first when asked, or every other
 // object of the drawing.
 int16_t dwg_write_named_objects(DwgOut& o);
+// Finds the objects the file will leave out, before any is written (dictionaries list only the
+// others).
+void dwg_survey_objects(DwgOut& o);
+// A handle as a big-endian number, the key of the writer's handle sets.
+uint64_t dwg_handle_key(const TkHandle& handle);
 int16_t dwg_write_objects(DwgOut& o);

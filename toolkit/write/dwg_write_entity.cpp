@@ -12,10 +12,12 @@
 #include "toolkit/core/entity_list.h"
 #include "toolkit/core/list.h"
 #include "toolkit/core/load_entities.h"
+#include "toolkit/core/mem.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/read/dwg13_file.h"
 #include "toolkit/write/dwg_write.h"
 #include "toolkit/write/dwg_write_body.h"
+#include "toolkit/write/save.h"
 
 namespace {
 
@@ -335,7 +337,10 @@ bool write_body(Body& b, uint16_t type, bool* known) {
       o.t(tk_data_text(d, TK_ATTDEF_SECOND)).bs(tk_data_get<int16_t>(d, 26));
       o.rc(tk_data_get<uint8_t>(d, 24)).t(tk_data_text(d, TK_ATTDEF_STRINGS));
       break;
-    case 4: o.ok = o.ok && bits_write_name(b.o, tk_data_text(d, 24), 0, 31) == 1; break;
+    case 4:
+      o.ok = o.ok && bits_write_name(b.o, tk_data_text(d, 24), b.o.block_name_number,
+                                     b.o.block_name_limit ? b.o.block_name_limit : 31) == 1;
+      break;
     case 5:
     case 6: break;
     case 7:
@@ -659,6 +664,65 @@ TkHandle next_main(DwgOut& o, TkLink* from) {
 
 }  // namespace
 
+namespace {
+
+// An LWPOLYLINE of an R13 file: its POLYLINE (with the LWPOLYLINE's handle, links and extended
+// data), a VERTEX per vertex chained behind it, and the SEQEND. o.previous and o.next hold the
+// POLYLINE's links.
+int16_t write_lwpline_r13(DwgOut& o, const TkEntityHeader& h, const TkEntityData& data,
+                          uint16_t mode) {
+  if (!o.expand_header) {
+    o.expand_header = static_cast<TkEntityHeader*>(mem_alloc(sizeof(TkEntityHeader)));
+    o.expand_data = static_cast<TkEntityData*>(mem_alloc(sizeof(TkEntityData)));
+    if (!o.expand_header || !o.expand_data) return tk_fail_alloc(TK_ERR_SAVE_ALLOC);
+  }
+  TkEntityHeader* sh = o.expand_header;
+  TkEntityData* sd = o.expand_data;
+  TkLwplineWalk walk;
+  tk_lwpline_to_polyline(&h, &data, sh, sd, &walk);
+  uint32_t count = walk.count;
+  TkHandle first_vertex = o.next_expansion;
+  o.first_sub = count ? first_vertex : TkHandle{};
+  o.last_sub = first_vertex;
+  if (count) tk_handle_add_int(&o.last_sub, count - 1);
+  if (!count) o.last_sub = TkHandle{};
+  o.seqend = first_vertex;
+  tk_handle_add_int(&o.seqend, count);
+  TkHandle polyline = h.handle;
+  TkHandle saved_owner = o.owner, saved_previous = o.previous, saved_next = o.next;
+  bool ok = dwg_write_entity(o, sh, sd, mode) == 1;
+  o.owner = polyline;
+  TkHandle previous = polyline;
+  tk_lwpline_vertex_init(sh);
+  while (ok && tk_lwpline_read_vertex(&walk, sh, sd)) {
+    sh->handle = o.next_expansion;
+    tk_handle_increment(&o.next_expansion);
+    o.previous = previous;
+    o.next = o.next_expansion;
+    if (same(sh->handle, o.last_sub)) o.next = TkHandle{};
+    ok = dwg_write_entity(o, sh, sd, 0) == 1;
+    previous = sh->handle;
+    o.w->written_entities++;
+  }
+  tk_lwpline_seqend(&walk, sh, sd);
+  if (ok) {
+    // A blob that ran short leaves handles unused: the SEQEND keeps the one the POLYLINE names.
+    sh->handle = o.seqend;
+    o.next_expansion = o.seqend;
+    tk_handle_increment(&o.next_expansion);
+    o.previous = previous;
+    o.next = TkHandle{};
+    ok = dwg_write_entity(o, sh, sd, 0) == 1;
+    o.w->written_entities++;
+  }
+  o.owner = saved_owner;
+  o.previous = saved_previous;
+  o.next = saved_next;
+  return ok ? 1 : 0;
+}
+
+}  // namespace
+
 int16_t dwg_write_entity_list(DwgOut& o, TkList* list, uint16_t mode, TkHandle* first,
                               TkHandle* last) {
   TkEntityHeader h;
@@ -718,7 +782,11 @@ int16_t dwg_write_entity_list(DwgOut& o, TkList* list, uint16_t mode, TkHandle* 
     o.owner = saved_owner;
     o.previous = previous;
     o.next = next_main(o, l->next);
-    if (!dwg_write_entity(o, &h, &data, mode)) return 0;
+    if (o.version == 5 && h.kind > TK_LAST_FIXED_KIND && h.kind == tk_class_lwpolyline(o.d)) {
+      if (!write_lwpline_r13(o, h, data, mode)) return 0;
+    } else if (!dwg_write_entity(o, &h, &data, mode)) {
+      return 0;
+    }
     o.w->written_entities++;
     if (first && is_null(*first)) *first = h.handle;
     if (last) *last = h.handle;

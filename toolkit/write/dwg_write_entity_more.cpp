@@ -574,9 +574,7 @@ bool dwg_more_writable(DwgOut& o, const TkEntityHeader& h, const TkEntityData& d
     case ClassKind::ole2frame:
       return tk_data_blob(&data, DWG13_OLE_DATA) != nullptr;
     case ClassKind::raw:
-      // A proxy entity has a type of its own from R2000 on only; the raw data of
-      // a class entity is what the DWG reader kept.
-      if (h.kind == DWG13_TYPE_PROXY_ENTITY && o.version < 7) return false;
+      // The raw data of a class entity or proxy is what the DWG reader kept.
       return !o.d->is_dxf && tk_data_blob(&data, DWG13_RAW_DATA) != nullptr;
     default:
       return false;
@@ -600,6 +598,8 @@ TkBlob* dwg_more_graphics(DwgOut& o, const TkEntityHeader& h, const TkEntityData
 }
 
 uint16_t dwg_more_header_type(DwgOut& o, uint16_t type) {
+  // A proxy entity: R13 names it by its zombie-entity class, later releases by its own type.
+  if (type == DWG13_TYPE_PROXY_ENTITY && o.version == 5) return o.zombie_entity_class;
   // R2000 gives these classes fixed types.
   if (o.version >= 7 && type > TK_LAST_FIXED_KIND) {
     if (type == tk_class_hatch(o.d)) return 78;

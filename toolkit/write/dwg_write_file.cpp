@@ -15,6 +15,7 @@
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/hidx.h"
 #include "toolkit/core/list.h"
+#include "toolkit/core/load_entities.h"
 #include "toolkit/core/mem.h"
 #include "toolkit/core/object.h"
 #include "toolkit/core/state.h"
@@ -237,7 +238,9 @@ bool header_variables(DwgOut& o, std::vector<uint8_t>* bytes) {
       case DWG13_HV_B: r = bits_write_bit(w, int_of(h, desc) != 0); break;
       case DWG13_HV_BS: {
         int32_t value = int_of(h, desc);
-        if (!r15 && it.name && std::strcmp(it.name, "DIMUNIT") == 0) {
+        // The shared order table names the unit row by its later name, DIMLUNIT; the field
+        // is the one DIMUNIT shares.
+        if (!r15 && desc && desc->position == offsetof(TkHeader, dimlunit)) {
           // The older single unit setting carries the fraction format in its upper values.
           int16_t frac = h->dimfrac;
           if ((value == 4 || value == 5) && frac == 2) value += 2;
@@ -530,6 +533,29 @@ bool prepare_viewport_headers(DwgOut& o) {
   return true;
 }
 
+// R13 writes each LWPOLYLINE as a POLYLINE, a VERTEX per vertex and a SEQEND: the added records
+// take handles from the seed, which the file's HANDSEED then follows.
+void reserve_lwpline_handles(DwgOut& o) {
+  TkDrawing* d = o.d;
+  uint16_t lw = tk_class_lwpolyline(d);
+  uint32_t n = 0;
+  auto count = [&](TkList* list) {
+    for (TkLink* l = list ? list->first : nullptr; lw && l; l = l->next)
+      if (link_is(l, lw) && entity_unpack(l, o.look_header, o.look_data, nullptr, nullptr))
+        n += tk_data_get<uint32_t>(o.look_data, TK_LWPOLYLINE_COUNT) + 1;
+  };
+  count(&d->model_entities);
+  count(&d->paper_entities);
+  for (const TkLink* b = list_first(&d->blocks); b; b = b->next) {
+    const auto* record = static_cast<const TkBlockRecord*>(tk_link_data(b));
+    if (record && record->entities != &d->model_entities &&
+        record->entities != &d->paper_entities)
+      count(record->entities);
+  }
+  o.next_expansion = d->seed;
+  tk_handle_add_int(&d->seed, n);
+}
+
 // The handles the file names beside the drawing's own: space blocks' BLOCK and ENDBLK
 // entities are kept with the drawing so that a second save gives the same file.
 bool prepare_handles(DwgOut& o) {
@@ -568,6 +594,7 @@ bool prepare_handles(DwgOut& o) {
   o.plotsettings_dictionary = entry(d->plotsettings_dictionary, "ACAD_PLOTSETTINGS");
   o.plotstyle_dictionary = entry(d->plotstyle_dictionary, "ACAD_PLOTSTYLENAME");
   if (!prepare_viewport_headers(o)) return false;
+  if (o.version == 5) reserve_lwpline_handles(o);
   o.w->header->handseed = d->seed;
   return true;
 }
@@ -643,6 +670,8 @@ int16_t write_block(DwgOut& o, TkBlockRecord& b, int32_t number) {
   if (!dwg_write_block_header(o, b, number, block, endblk, first_entity, last_entity)) return 0;
   uint16_t mode = model ? 2 : paper ? 1 : 0;
   o.owner = b.handle;
+  o.block_name_number = number;
+  o.block_name_limit = dwg_block_name_limit(o, b, b.name);
   auto bounds = [&](int which) -> int16_t {
     TkLink* l = which == 0 ? list->first : list->last;
     if (!entity_unpack(l, o.look_header, o.look_data, nullptr, nullptr)) return 0;
@@ -725,6 +754,21 @@ int16_t write_preview(DwgOut& o, uint32_t* at) {
 
 }  // namespace
 
+namespace {
+
+bool app_known(void* context, const TkHandle* app) {
+  const DwgOut& o = *static_cast<const DwgOut*>(context);
+  return o.apps.count(dwg_handle_key(*app)) != 0;
+}
+
+}  // namespace
+
+uint64_t dwg_handle_key(const TkHandle& h) {
+  uint64_t k = 0;
+  for (uint8_t byte : h.bytes) k = k << 8 | byte;
+  return k;
+}
+
 int16_t dwg_object_begin(DwgOut& o, uint16_t type, const TkHandle& handle, TkBlob* xdata,
                          TkBlob* graphics, bool entity) {
   int16_t r = bits_begin_object_eed(o.b, nullptr, type, &handle, 0, xdata, graphics,
@@ -789,6 +833,9 @@ int16_t dwg_write_file(TkDrawing* d, TkWriter* writer) {
   o.version = writer->output_version;
   o.b->sink = sink;
   o.b->sink_context = &o;
+  o.b->app_known = app_known;
+  o.b->app_context = &o;
+  o.b->xdata_items_dropped = 0;
   o.b->output_version = o.version;
   o.look_header = static_cast<TkEntityHeader*>(mem_alloc(sizeof(TkEntityHeader)));
   o.look_data = static_cast<TkEntityData*>(mem_alloc(sizeof(TkEntityData)));
@@ -797,8 +844,12 @@ int16_t dwg_write_file(TkDrawing* d, TkWriter* writer) {
     ~Free() {
       mem_free(o.look_header);
       mem_free(o.look_data);
+      mem_free(o.expand_header);
+      mem_free(o.expand_data);
       bits_discard(o.b);
       o.b->sink = nullptr;
+      o.w->dropped_xdata_items = o.b->xdata_items_dropped;
+      o.b->app_known = nullptr;
     }
   } release{o};
   if (!o.look_header || !o.look_data) return tk_fail_alloc(TK_ERR_SAVE_ALLOC);
@@ -807,6 +858,12 @@ int16_t dwg_write_file(TkDrawing* d, TkWriter* writer) {
     o.progress_step = o.progress_countdown = step ? step : 1;
   }
   if (!prepare_handles(o)) return 0;
+  {
+    TkAppIdRecord app;
+    tk_appid_rewind(d);
+    while (tk_appid_next(d, &app)) o.apps.insert(dwg_handle_key(app.handle));
+    if (o.add_acad_appid) o.apps.insert(dwg_handle_key(o.acad_appid));
+  }
 
   // File header with empty locators, its end sentinel and (R2000) the auxiliary block.
   int records = o.version == 5 ? 4 : o.version == 6 ? 5 : 6;
@@ -854,6 +911,7 @@ int16_t dwg_write_file(TkDrawing* d, TkWriter* writer) {
   if (space_entities > 0) o.map.reserve(size_t(space_entities) + 1024);
 
   // The objects.
+  dwg_survey_objects(o);
   if (!dwg_write_block_control(o)) return 0;
   if (o.version >= 6 && (!dwg_write_table_controls(o) || !dwg_write_named_objects(o))) return 0;
   TkBlockRecord b;

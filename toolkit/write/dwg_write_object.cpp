@@ -3,12 +3,17 @@
 // others given back as it was read. Objects the writer has no record for are left out and
 // reported.
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
+#include "toolkit/core/dim_lookup.h"
 #include "toolkit/core/drawing.h"
+#include "toolkit/core/hidx.h"
 #include "toolkit/core/object.h"
 #include "toolkit/core/state.h"
+#include "toolkit/core/symtab.h"
 #include "toolkit/write/dwg_write.h"
 
 namespace {
@@ -82,9 +87,22 @@ int16_t write_dictionary(DwgOut& o, const TkObjectHeader& h, const TkDictionaryD
   TkDictEntry e;
   for (uint32_t i = 0; r && i < dict.entry_count && tk_dict_entry_read(r, &e); ++i) {
     if (o.version < 7 && same(h.handle, o.named_objects) && omitted_before_r2000(e.name)) continue;
+    // An entry must lead to a record the file holds.
+    if (o.left_out.count(dwg_handle_key(e.object)) || !hidx_lookup(&o.d->index, &e.object))
+      continue;
     entries.push_back(e);
   }
   if (r) blob_close(r);
+  // A dictionary of block references that names no owner belongs to the block record that
+  // refers to it, named absolutely.
+  TkHandle blkrefs_owner{};
+  bool blkrefs = false;
+  for (const TkDictEntry& x : entries) blkrefs = blkrefs || std::strcmp(x.name, "ACAD_BLKREFS") == 0;
+  if (blkrefs && tk_handle_is_null(&h.owner))
+    for (const TkLink* l = list_first(&o.d->blocks); l; l = l->next) {
+      const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
+      if (b && same(b->blkrefs_dictionary, h.handle)) blkrefs_owner = b->handle;
+    }
   if (dwg_object_begin(o, 42, h.handle, nullptr, nullptr, false) != 1) return 0;
   Out out{o.b};
   out.bl(int32_t(h.reactors ? h.reactor_count : 0)).bl(int32_t(entries.size()));
@@ -94,7 +112,16 @@ int16_t write_dictionary(DwgOut& o, const TkObjectHeader& h, const TkDictionaryD
     if (o.version < 7) tk_str_upper(x.name);
     out.t(x.name);
   }
-  if (!tail(o, h, out)) return 0;
+  if (!tk_handle_is_null(&blkrefs_owner)) {
+    if (!out.ok) return 0;
+    bits_mark_data_end(o.b);
+    out.h(blkrefs_owner, 0x30);
+    handles_from(out, h.reactors, h.reactors ? h.reactor_count : 0, 0x40);
+    TkHandle none{};
+    out.h(o.version == 5 ? none : h.xdictionary, 0x30);
+  } else if (!tail(o, h, out)) {
+    return 0;
+  }
   for (const TkDictEntry& x : entries) out.h(x.object, 0x20);
   return out.ok ? dwg_object_end(o, h.handle) : 0;
 }
@@ -103,11 +130,14 @@ int16_t write_mlinestyle(DwgOut& o, const TkObjectHeader& h, const TkMlineStyleD
   if (dwg_object_begin(o, 73, h.handle, nullptr, nullptr, false) != 1) return 0;
   Out out{o.b};
   out.bl(int32_t(h.reactors ? h.reactor_count : 0));
-  out.ok = out.ok && bits_write_name(o, m.name, 0, 31) == 1;
+  // Older releases shorten the style's name like a table record's, at the core's limit.
+  int32_t limit = tk_get_max_name_length();
+  if (limit <= 0 || limit > 31) limit = 31;
+  out.ok = out.ok && bits_write_name(o, m.name, 0, limit) == 1;
   char description[256];
   std::memcpy(description, m.description, sizeof description);
   description[255] = 0;
-  out.t(description).bs(m.flags).bs(m.fill_colour).bd(m.start_angle).bd(m.end_angle);
+  out.t(description).bs(tk_mlstyle_flags_exchange(m.flags)).bs(m.fill_colour).bd(m.start_angle).bd(m.end_angle);
   std::vector<TkMlineElement> elements;
   TkBlob* r = m.elements ? blob_open_read(m.elements) : nullptr;
   for (uint16_t i = 0; r && i < m.element_count; ++i) {
@@ -164,18 +194,25 @@ uint16_t object_type(DwgOut& o, const TkObjectHeader& h, TkObjectDataKind kind) 
   return h.type;
 }
 
-// A class object with the fields the database keeps; 2 when the writer has no record for it.
-int16_t write_class_object(DwgOut& o, const TkObjectHeader& h, const TkObjectData& v) {
+// Whether the release holds a class object at all.
+bool class_object_writable(DwgOut& o, const TkObjectHeader& h, const TkObjectData& v) {
   TkObjectDataKind kind = tk_object_data_kind(o.d, h.type);
   if (h.type == 499) kind = TK_OBJDATA_GENERIC;
-  if (kind == TK_OBJDATA_GENERIC && !v.generic.data && !v.generic.handles) return 2;
+  if (kind == TK_OBJDATA_GENERIC && !v.generic.data && !v.generic.handles) return false;
   // Objects of the R2000 classes have no place in older files.
   if (o.version < 7 && (kind == TK_OBJDATA_LAYOUT || kind == TK_OBJDATA_PLACEHOLDER ||
                         kind == TK_OBJDATA_DICTIONARYWDFLT || kind == TK_OBJDATA_PLOTSETTINGS ||
                         kind == TK_OBJDATA_VBA_PROJECT))
-    return 2;
+    return false;
+  return object_type(o, h, kind) != 0;
+}
+
+// A class object with the fields the database keeps; 2 when the writer has no record for it.
+int16_t write_class_object(DwgOut& o, const TkObjectHeader& h, const TkObjectData& v) {
+  TkObjectDataKind kind = tk_object_data_kind(o.d, h.type);
+  if (h.type == 499) kind = TK_OBJDATA_GENERIC;
+  if (!class_object_writable(o, h, v)) return 2;
   uint16_t type = object_type(o, h, kind);
-  if (type == 0) return 2;
   if (dwg_object_begin(o, type, h.handle, nullptr, nullptr, false) != 1) return 0;
   Out out{o.b};
   out.bl(int32_t(h.reactors ? h.reactor_count : 0));
@@ -323,6 +360,10 @@ int16_t write_class_object(DwgOut& o, const TkObjectHeader& h, const TkObjectDat
 }
 
 int16_t write_object(DwgOut& o, const TkObjectHeader& h, const TkObjectData& v) {
+  if (o.left_out.count(dwg_handle_key(h.handle))) {
+    o.w->dropped_objects++;
+    return 1;
+  }
   int16_t done;
   switch (h.type) {
     case TK_OBJ_DICTIONARY: done = write_dictionary(o, h, v.dictionary); break;
@@ -340,6 +381,45 @@ int16_t write_object(DwgOut& o, const TkObjectHeader& h, const TkObjectData& v) 
 }
 
 }  // namespace
+
+void dwg_survey_objects(DwgOut& o) {
+  o.left_out.clear();
+  TkObjectHeader h;
+  auto* v = new TkObjectData;
+  std::vector<std::pair<uint64_t, uint64_t>> owned;  // object, the owner its record names
+  std::vector<std::pair<uint64_t, uint64_t>> listed;  // object, the dictionary listing it
+  tk_object_rewind(o.d);
+  while (tk_object_next(o.d, &h, v)) {
+    uint64_t key = dwg_handle_key(h.handle);
+    bool holds = true;
+    if (h.type == TK_OBJ_DICTIONARY) {
+      // Before R2000 the layouts' dictionary has nothing to list.
+      holds = o.version >= 7 || tk_handle_is_null(&o.layout_dictionary) ||
+              !same(h.handle, o.layout_dictionary);
+      TkBlob* r = v->dictionary.entries ? blob_open_read(v->dictionary.entries) : nullptr;
+      TkDictEntry e;
+      for (uint32_t i = 0; r && i < v->dictionary.entry_count && tk_dict_entry_read(r, &e); ++i)
+        listed.emplace_back(dwg_handle_key(e.object), key);
+      if (r) blob_close(r);
+    } else if (h.type != TK_OBJ_MLINESTYLE && h.type != TK_OBJ_GROUP) {
+      holds = class_object_writable(o, h, *v);
+    }
+    if (!holds) o.left_out.insert(key);
+    if (!tk_handle_is_null(&h.owner)) owned.emplace_back(key, dwg_handle_key(h.owner));
+  }
+  delete v;
+  // What belongs to an object the file leaves out goes with it.
+  std::unordered_set<uint64_t> names_owner;
+  for (const auto& x : owned) names_owner.insert(x.first);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const auto& [key, owner] : owned)
+      if (o.left_out.count(owner) && o.left_out.insert(key).second) changed = true;
+    for (const auto& [key, dictionary] : listed)
+      if (!names_owner.count(key) && o.left_out.count(dictionary) && o.left_out.insert(key).second)
+        changed = true;
+  }
+}
 
 int16_t dwg_write_named_objects(DwgOut& o) {
   TkObjectHeader h;

@@ -465,6 +465,10 @@ int16_t dwg_write_tables(DwgOut& o) {
   return write_vpent_headers(o);
 }
 
+int32_t dwg_block_name_limit(DwgOut& o, const TkBlockRecord& record, const char* name) {
+  return (record.flags & 12) ? tk_xref_prefix_length(o.d, name) : name_limit();
+}
+
 int16_t dwg_write_block_header(DwgOut& o, const TkBlockRecord& record, int32_t number,
                                const TkHandle& block, const TkHandle& endblk,
                                const TkHandle& first, const TkHandle& last) {
@@ -479,7 +483,7 @@ int16_t dwg_write_block_header(DwgOut& o, const TkBlockRecord& record, int32_t n
   Out out{o.b};
   out.bl(0);
   bool xref = record.flags & 4, overlaid = record.flags & 8;
-  int32_t limit = xref || overlaid ? tk_xref_prefix_length(o.d, name) : name_limit();
+  int32_t limit = dwg_block_name_limit(o, record, name);
   if (!out.ok || bits_write_name(o, name, number, limit) != 1) return 0;
   // The space blocks are nobody's reference.
   out.b(!space && (record.flags & 64)).bs(record.index >= 0 ? 1 : 0).b(record.flags & 16);

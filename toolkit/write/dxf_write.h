@@ -88,9 +88,17 @@ struct DxfOut {
   int32_t block_index;
   uint8_t block_flags;
   bool block_xref;
+  // Owners the file names for its records (group 330): the block record whose entities are
+  // being written, the POLYLINE or INSERT whose sub-entities follow, the control object of the
+  // table being written, and, for objects whose own record has no owner, the dictionary that
+  // lists them (by handle key) and the objects that will be written at all.
+  TkHandle entity_owner, sub_owner, table_control;
+  std::unordered_map<uint64_t, TkHandle> dictionary_owners;
+  std::unordered_map<uint64_t, bool> objects_written;
   // Entity elevation of the entity being written.
   double elevation;
   uint32_t written_entities, dropped_entities, written_objects, dropped_objects;
+  uint32_t dropped_xdata_items;
   // Progress through the ENTITIES section, in steps of 5 percent of its entities: the total,
   // those written, a countdown to the next look and the percentage reached.
   uint32_t section_total, section_written, progress_countdown;
@@ -104,6 +112,8 @@ struct DxfOut {
   TkBitReader* class_groups;
   const TkBlob* class_groups_of;
 };
+// False for an object of the drawing that the OBJECTS section being written leaves out.
+bool dxf_object_will_be_written(const DxfOut& o, const TkHandle& handle);
 // Lets go of the class entity's groups left open.
 void dxf_close_class_groups(DxfOut& o);
 

@@ -3,6 +3,7 @@
 // "ACAD"/"MVIEW" extended data before), and the class entities: raster images and wipeouts,
 // OLE frames, RTEXT, ARCALIGNEDTEXT, and every entity of a class the toolkit keeps as data only,
 // written back as a proxy entity or, when the DXF reader kept its groups, group for group.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -465,6 +466,16 @@ bool write_groups(DxfOut& o, TkBitReader& r, TkBlob* handles) {
       dxf_write_long_group(o, code, v);
     } else if ((code >= 1 && code <= 4) || code == 100 || (code >= 300 && code <= 309)) {
       if (!xd_read_text(&r, text.data(), uint16_t(text.size())) || r.past_end) break;
+      // An anonymous block the entity names (a dimension's picture) is renumbered in the
+      // file like every anonymous block.
+      if (code == 2 && text[0] == '*') {
+        for (const auto& [key, block] : o.blocks) {
+          if (block.name != text.data()) continue;
+          std::string written = dxf_block_written_name(o, block.name, block.index);
+          std::snprintf(text.data(), text.size(), "%s", written.c_str());
+          break;
+        }
+      }
       dxf_write_string_group(o, code, text.data());
     } else if (code >= 320 && code <= 329) {
       TkHandle h;

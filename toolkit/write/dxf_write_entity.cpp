@@ -19,6 +19,7 @@
 #include "toolkit/core/state.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/write/dxf_write.h"
+#include "toolkit/write/xdata_write.h"
 
 namespace {
 
@@ -742,6 +743,12 @@ bool common(DxfOut& o, const TkEntityHeader* h, const TkEntityData* d) {
       dxf_write_string_group(o, 102, "}");
     }
     if (o.version >= 6 || h->kind >= 498) reactors(o, h);
+    // Vertices, attributes and their SEQEND belong to the entity they follow; every other
+    // entity to the block record of its list.
+    bool sub = h->kind == TK_VERTEX || h->kind == TK_ATTRIB || h->kind == TK_SEQEND;
+    const TkHandle& owner = sub ? o.sub_owner : o.entity_owner;
+    if (!tk_handle_is_null(&owner)) dxf_write_handle_group(o, 330, owner);
+    if (h->kind == TK_POLYLINE || h->kind == TK_INSERT) o.sub_owner = h->handle;
     dxf_write_string_group(o, 100, "AcDbEntity");
     if (h->flags & 1) dxf_write_short_group(o, 67, 1);
   }
@@ -1034,7 +1041,10 @@ bool dxf_write_xdata(DxfOut& o, TkBlob* xdata) {
   while (o.ok && xdata_read_item(r, &item)) {
     const char* text = reinterpret_cast<const char*>(item.value);
     int16_t code = int16_t(item.code);
-    if (skipping && item.code != 1001) continue;
+    if (skipping && item.code != 1001) {
+      ++o.dropped_xdata_items;
+      continue;
+    }
     switch (item.code) {
       case 1000:
         dxf_write_caret_string_group(o, code, text);
@@ -1049,10 +1059,11 @@ bool dxf_write_xdata(DxfOut& o, TkBlob* xdata) {
         const DxfName* n = dxf_name_of(o.appids, app);
         skipping = n == nullptr;
         if (n) dxf_write_string_group(o, code, n->name.c_str());
+        else ++o.dropped_xdata_items;
         break;
       }
       case 1002:
-        dxf_write_char_group(o, code, text[0] == '}' ? '}' : '{');
+        dxf_write_char_group(o, code, xdata_opens(&item) ? '{' : '}');
         break;
       case 1003: {
         TkHandle layer;
@@ -1062,8 +1073,15 @@ bool dxf_write_xdata(DxfOut& o, TkBlob* xdata) {
         break;
       }
       case 1004: {
+        // A group holds at most 127 bytes: a longer chunk goes out as several that follow
+        // each other, none cut.
         size_t n = item.length < sizeof item.value ? item.length : sizeof item.value;
-        dxf_write_binary_group(o, code, item.value, n > 127 ? 127 : n);
+        size_t at = 0;
+        do {
+          size_t piece = n - at > 127 ? 127 : n - at;
+          dxf_write_binary_group(o, code, item.value + at, piece);
+          at += piece;
+        } while (at < n);
         break;
       }
       case 1005: {

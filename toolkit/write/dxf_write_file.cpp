@@ -252,6 +252,7 @@ void begin_block(DxfOut& o, const TkBlockRecord& b, const std::string& name, int
 bool write_block(DxfOut& o, const TkBlockRecord& b, const std::string& name, int32_t index,
                  TkList* list, const TkHandle& block, const TkHandle& endblk, bool paper) {
   begin_block(o, b, name, index);
+  o.entity_owner = b.handle;
   TkEntityHeader h;
   auto* d = static_cast<TkEntityData*>(::operator new(sizeof(TkEntityData)));
   bool ok;
@@ -313,8 +314,10 @@ bool write_entities_section(DxfOut& o) {
   o.progress_countdown = 10;
   o.section_percent = 0;
   o.in_entities = true;
-  bool ok =
-      write_entity_list(o, &o.d->paper_entities) && write_entity_list(o, &o.d->model_entities);
+  o.entity_owner = o.paper_record;
+  bool ok = write_entity_list(o, &o.d->paper_entities);
+  o.entity_owner = o.model_record;
+  ok = ok && write_entity_list(o, &o.d->model_entities);
   o.in_entities = false;
   return ok && dxf_write_string_group(o, 0, "ENDSEC");
 }
@@ -373,6 +376,7 @@ int16_t drive(TkDrawing* src, TkWriter* out, bool r12_extension, int16_t negativ
   out->dropped_entities = o.dropped_entities;
   out->written_objects = o.written_objects;
   out->dropped_objects = o.dropped_objects;
+  out->dropped_xdata_items = o.dropped_xdata_items;
   return ok;
 }
 
@@ -392,8 +396,8 @@ const DxfName* dxf_name_of(const std::unordered_map<uint64_t, DxfName>& table,
 
 const char* dxf_ltype_name(DxfOut& o, const TkHandle& handle, int32_t* index) {
   *index = 0;
-  if (same(handle, o.bylayer)) return "BYLAYER";
-  if (same(handle, o.byblock)) return "BYBLOCK";
+  if (same(handle, o.bylayer)) return o.version >= 7 ? "ByLayer" : "BYLAYER";
+  if (same(handle, o.byblock)) return o.version >= 7 ? "ByBlock" : "BYBLOCK";
   const DxfName* n = dxf_name_of(o.linetypes, handle);
   if (!n) return nullptr;
   *index = n->index;

@@ -276,10 +276,38 @@ bool dxf_write_caret_string_group(DxfOut& o, int16_t code, const char* text) {
   return after(o);
 }
 
+namespace {
+
+bool is_hex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Releases before R13 have no escape for a character outside their code page, and their
+// readers refuse a name with a backslash: each "\U+xxxx" of a name becomes '_' there, as the
+// shortener makes of other characters a name may not hold.
+const char* name_for_release(const DxfOut& o, const char* name, char* plain, size_t size) {
+  if (!name || o.version >= 5 || !std::strstr(name, "\\U+")) return name ? name : "";
+  size_t used = 0;
+  for (const char* p = name; *p && used + 1 < size;) {
+    if (p[0] == '\\' && (p[1] == 'U' || p[1] == 'u') && p[2] == '+' && is_hex(p[3]) &&
+        is_hex(p[4]) && is_hex(p[5]) && is_hex(p[6])) {
+      plain[used++] = '_';
+      p += 7;
+    } else {
+      plain[used++] = *p++;
+    }
+  }
+  plain[used] = 0;
+  return plain;
+}
+
+}  // namespace
+
 bool dxf_write_name_group(DxfOut& o, int16_t code, const char* name, int32_t index) {
   if (o.version >= 7) return dxf_write_string_group(o, code, name);
-  char shortened[512];
-  if (!name_shorten(o.d, name ? name : "", index, tk_get_max_name_length(), shortened)) {
+  char shortened[512], plain[512];
+  name = name_for_release(o, name, plain, sizeof plain);
+  if (!name_shorten(o.d, name, index, tk_get_max_name_length(), shortened)) {
     o.ok = false;
     return false;
   }
@@ -290,8 +318,8 @@ bool dxf_write_block_name_group(DxfOut& o, int16_t code, const char* name, int32
                                 bool xref) {
   if (o.version >= 7 || !xref) return dxf_write_name_group(o, code, name, index);
   // Shortened as the prefixes of the names that depend on it are, so that they still match.
-  char shortened[512];
-  const char* n = name ? name : "";
+  char shortened[512], plain[512];
+  const char* n = name_for_release(o, name, plain, sizeof plain);
   if (!name_shorten(o.d, n, tk_xref_block_number(o.d, n), tk_xref_prefix_length(o.d, n),
                     shortened)) {
     o.ok = false;

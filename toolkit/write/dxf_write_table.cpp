@@ -5,13 +5,16 @@
 // counted, never written half.
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/drawing_life.h"
+#include "toolkit/core/entity.h"
 #include "toolkit/core/group_desc.h"
+#include "toolkit/core/hidx.h"
 #include "toolkit/core/object.h"
 #include "toolkit/core/state.h"
 #include "toolkit/core/symtab.h"
@@ -45,8 +48,10 @@ void reactors(DxfOut& o, uint32_t count, TkBlob* blob) {
 void table_head(DxfOut& o, const char* name, int32_t count, const TkHandle& control) {
   dxf_write_string_group(o, 0, "TABLE");
   dxf_write_string_group(o, 2, name);
+  o.table_control = control;
   if (is_new(o)) {
     dxf_write_handle_group(o, 5, control);
+    dxf_write_handle_group(o, 330, TkHandle{});
     dxf_write_string_group(o, 100, "AcDbSymbolTable");
   }
   dxf_write_short_group(o, 70, int16_t(count));
@@ -68,6 +73,7 @@ void record_head(DxfOut& o, const char* type, const char* word, const TkHandle& 
     dxf_write_string_group(o, 102, "}");
   }
   reactors(o, reactor_count, reactor_blob);
+  if (!tk_handle_is_null(&o.table_control)) dxf_write_handle_group(o, 330, o.table_control);
   dxf_write_string_group(o, 100, "AcDbSymbolTableRecord");
   char marker[64];
   std::snprintf(marker, sizeof marker, "AcDb%sTableRecord", word);
@@ -81,7 +87,11 @@ void record_xdata(DxfOut& o, TkBlob* xdata) {
 
 void write_ltype(DxfOut& o, const TkLinetypeRecord& r, int32_t index) {
   record_head(o, "LTYPE", "Linetype", r.handle, r.xdict, r.reactor_count, r.reactors);
-  dxf_write_name_group(o, 2, r.name, index);
+  // R2000 names the two special linetypes in mixed case, as its readers expect.
+  const char* name = r.name;
+  if (o.version >= 7 && same(r.handle, o.bylayer)) name = "ByLayer";
+  if (o.version >= 7 && same(r.handle, o.byblock)) name = "ByBlock";
+  dxf_write_name_group(o, 2, name, index);
   dxf_write_short_group(o, 70, r.flags);
   dxf_write_string_group(o, 3, r.description);
   dxf_write_short_group(o, 72, r.alignment ? r.alignment : 65);
@@ -403,10 +413,25 @@ bool omitted_before_r2000(const char* name) {
   return false;
 }
 
+// The owner an object names: its own record's when that is an object or record the file holds,
+// else the dictionary that lists it; the named-object dictionary is owned by nobody ("0").
+TkHandle object_owner(DxfOut& o, const TkObjectHeader& h) {
+  if (same(h.handle, o.d->named_objects)) return TkHandle{};
+  if (!tk_handle_is_null(&h.owner)) return h.owner;
+  // A dictionary of block references belongs to the block record that refers to it.
+  for (const TkLink* l = list_first(&o.d->blocks); h.type == TK_OBJ_DICTIONARY && l; l = l->next) {
+    const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
+    if (b && same(b->blkrefs_dictionary, h.handle)) return b->handle;
+  }
+  auto found = o.dictionary_owners.find(dxf_handle_key(h.handle));
+  return found == o.dictionary_owners.end() ? TkHandle{} : found->second;
+}
+
 void object_head(DxfOut& o, const char* name, const TkObjectHeader& h, const char* marker) {
   dxf_write_string_group(o, 0, name);
   dxf_write_handle_group(o, 5, h.handle);
   reactors(o, h.reactor_count, h.reactors);
+  dxf_write_handle_group(o, 330, object_owner(o, h));
   if (marker && *marker) dxf_write_string_group(o, 100, marker);
 }
 
@@ -423,6 +448,10 @@ bool write_dictionary(DxfOut& o, const TkObjectHeader& h, const TkDictionaryData
   TkDictEntry e;
   for (uint32_t i = 0; o.ok && r && i < dict.entry_count && tk_dict_entry_read(r, &e); ++i) {
     if (o.version < 7 && named && omitted_before_r2000(e.name)) continue;
+    // An entry leads to a record the file holds: not to one it leaves out, nor to a handle no
+    // record of the drawing has (an object its reader could not keep).
+    if (!dxf_object_will_be_written(o, e.object) || !hidx_lookup(&o.d->index, &e.object))
+      continue;
     if (o.version < 7) tk_str_upper(e.name);
     dxf_write_string_group(o, 3, e.name);
     bool hard = o.version == 6 && std::strcmp(e.name, "ACAD_BLKREFS") == 0;
@@ -752,9 +781,7 @@ int write_raw_object(DxfOut& o, const TkObjectHeader& h, const TkRawObjectData& 
   if (o.version == 6) {
     object_head(o, "ACAD_PROXY_OBJECT", h, "AcDbProxyObject");
   } else {
-    object_head(o, "ACAD_PROXY_OBJECT", h, nullptr);
-    if (!tk_handle_is_null(&h.owner)) dxf_write_handle_group(o, 330, h.owner);
-    dxf_write_string_group(o, 100, "AcDbProxyObject");
+    object_head(o, "ACAD_PROXY_OBJECT", h, "AcDbProxyObject");
   }
   dxf_write_long_group(o, 90, TK_CLASS_ITEM_OBJECT);
   dxf_write_long_group(o, 91, h.type);
@@ -1057,14 +1084,142 @@ bool dxf_write_classes_section(DxfOut& o) {
   return dxf_write_string_group(o, 0, "ENDSEC");
 }
 
+namespace {
+
+// Before the section is written: which dictionary lists each object (the owner of an object
+// whose own record names none), and which objects this release will hold at all (a dictionary
+// must not list one it will not find), found by writing every object once into memory.
+void survey_objects(DxfOut& o, TkObjectHeader& h, TkObjectData* data) {
+  o.dictionary_owners.clear();
+  o.objects_written.clear();
+  DxfOut probe{};
+  probe.d = o.d;
+  probe.version = o.version;
+  probe.binary = o.binary;
+  probe.numbers = o.numbers;
+  probe.ok = true;
+  probe.bylayer = o.bylayer;
+  probe.byblock = o.byblock;
+  probe.linetypes = o.linetypes;
+  std::vector<uint8_t> scratch;
+  probe.memory = &scratch;
+  int32_t mlinestyles = 0;
+  TkError error = TkError(tk_get_last_error());
+  std::vector<std::pair<uint64_t, TkHandle>> owned;  // objects whose record names an owner
+  tk_object_rewind(o.d);
+  while (tk_object_next(o.d, &h, data)) {
+    if (!tk_handle_is_null(&h.owner)) owned.emplace_back(dxf_handle_key(h.handle), h.owner);
+    if (h.type == TK_OBJ_DICTIONARY) {
+      TkBlob* r = data->dictionary.entries ? blob_open_read(data->dictionary.entries) : nullptr;
+      TkDictEntry e;
+      for (uint32_t i = 0; r && i < data->dictionary.entry_count && tk_dict_entry_read(r, &e);
+           ++i)
+        o.dictionary_owners.emplace(dxf_handle_key(e.object), h.handle);
+      if (r) blob_close(r);
+    }
+    probe.ok = true;
+    probe.block_used = 0;
+    scratch.clear();
+    o.objects_written[dxf_handle_key(h.handle)] =
+        write_object(probe, h, *data, &mlinestyles) != 0 && probe.ok;
+  }
+  // Before R2000 only one paper space is written: the entities of the others are not there to
+  // own anything.
+  if (o.version < 7) {
+    TkEntityHeader* eh = static_cast<TkEntityHeader*>(::operator new(sizeof(TkEntityHeader)));
+    TkEntityData* ed = static_cast<TkEntityData*>(::operator new(sizeof(TkEntityData)));
+    for (const TkLink* l = list_first(&o.d->blocks); l; l = l->next) {
+      const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
+      if (!b || same(b->handle, o.paper_record) ||
+          tk_name_compare_n(b->name, "*PAPER_SPACE", 12) != 0)
+        continue;
+      o.objects_written[dxf_handle_key(b->handle)] = false;
+      for (TkLink* e = b->entities ? b->entities->first : nullptr; e; e = e->next)
+        if (entity_unpack(e, eh, ed, nullptr, nullptr))
+          o.objects_written[dxf_handle_key(eh->handle)] = false;
+    }
+    ::operator delete(eh);
+    ::operator delete(ed);
+  }
+  // An owner must be a record the file holds: an object it writes, an entity, a table record.
+  std::unordered_set<uint64_t> records;
+  {
+    TkVportRecord vport;
+    tk_vport_rewind(o.d);
+    while (tk_vport_next(o.d, &vport)) records.insert(dxf_handle_key(vport.handle));
+    TkViewRecord view;
+    tk_view_rewind(o.d);
+    while (tk_view_next(o.d, &view)) records.insert(dxf_handle_key(view.handle));
+    for (const auto* names : {&o.layers, &o.linetypes, &o.styles, &o.blocks, &o.dimstyles,
+                              &o.ucss, &o.appids})
+      for (const auto& kv : *names) records.insert(kv.first);
+    // The table control objects (the TABLE heads).
+    for (int i = 0; i < 10; ++i) records.insert(dxf_handle_key(o.d->fixed[i]));
+    // Entities: their handle stands at the head of the stored record.
+    auto entities = [&](const TkList* list) {
+      for (const TkLink* l = list_first(list); l; l = l->next) {
+        const auto* stored = static_cast<const uint8_t*>(tk_link_data(l));
+        if (!stored) continue;
+        TkHandle handle;
+        std::memcpy(handle.bytes, stored + TK_STORED_HANDLE, 8);
+        records.insert(dxf_handle_key(handle));
+      }
+    };
+    entities(&o.d->model_entities);
+    entities(&o.d->paper_entities);
+    for (const TkLink* l = list_first(&o.d->blocks); l; l = l->next) {
+      const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
+      if (b && b->entities && b->entities != &o.d->model_entities &&
+          b->entities != &o.d->paper_entities)
+        entities(b->entities);
+    }
+  }
+  auto owner_held = [&](const TkHandle& owner) {
+    uint64_t key = dxf_handle_key(owner);
+    auto found = o.objects_written.find(key);
+    if (found != o.objects_written.end()) return found->second;
+    return records.count(key) != 0 || hidx_lookup(&o.d->index, &owner) != nullptr;
+  };
+  // An object owned by one the file leaves out (the extension dictionary of a layout before
+  // R2000, the records of such a dictionary) goes with it.
+  std::unordered_set<uint64_t> names_owner;
+  for (const auto& x : owned) names_owner.insert(x.first);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const auto& [key, owner] : owned) {
+      bool& written = o.objects_written[key];
+      if (written && !owner_held(owner)) written = false, changed = true;
+    }
+    for (const auto& [key, owner] : o.dictionary_owners) {
+      auto found = o.objects_written.find(key);
+      if (found != o.objects_written.end() && found->second &&
+          !dxf_object_will_be_written(o, owner) && !names_owner.count(key))
+        found->second = false, changed = true;
+    }
+  }
+  (void)tk_fail(error);
+}
+
+}  // namespace
+
+bool dxf_object_will_be_written(const DxfOut& o, const TkHandle& handle) {
+  auto found = o.objects_written.find(dxf_handle_key(handle));
+  return found == o.objects_written.end() || found->second;
+}
+
 bool dxf_write_objects_section(DxfOut& o) {
   dxf_write_string_group(o, 0, "SECTION");
   dxf_write_string_group(o, 2, "OBJECTS");
   TkObjectHeader h;
   auto* data = static_cast<TkObjectData*>(::operator new(sizeof(TkObjectData)));
   int32_t mlinestyles = 0;
+  survey_objects(o, h, data);
   tk_object_rewind(o.d);
   while (o.ok && tk_object_next(o.d, &h, data)) {
+    if (!dxf_object_will_be_written(o, h.handle)) {
+      ++o.dropped_objects;
+      continue;
+    }
     int written = write_object(o, h, *data, &mlinestyles);
     if (written)
       ++o.written_objects;

@@ -178,6 +178,7 @@ int16_t tk_save_drawing(TkDrawing* d, const char* path, uint8_t kind, TkVersion 
   g_report.objects_written = w->written_objects;
   g_report.objects_dropped = w->dropped_objects;
   g_report.viewports_unlinked = w->unlinked_viewports;
+  g_report.xdata_items_dropped = w->dropped_xdata_items;
   if (!ok) {
     TkError error = TkError(tk_get_last_error());
     writer_abandon(w);

@@ -20,6 +20,8 @@ struct TkSaveReport {
   uint32_t objects_written;
   uint32_t objects_dropped;
   uint32_t viewports_unlinked;
+  // Extended-data items left out because their application has no APPID record to name it.
+  uint32_t xdata_items_dropped;
 };
 
 // kind: TK_FILE_DWG, TK_FILE_TEXT_DXF or TK_FILE_BINARY_DXF; version: TkVersion 0-7. The four

@@ -63,6 +63,7 @@ struct TkWriter {
   uint32_t written_entities;
   uint32_t written_objects;
   uint32_t dropped_objects;
+  uint32_t dropped_xdata_items;  // extended-data items of applications the drawing has no APPID for
   // VIEWPORTs the older layouts' chain of viewport entity headers could not link.
   uint32_t unlinked_viewports;
 };

@@ -39,6 +39,8 @@ size_t text_length(const TkXdataItem* item) {
 
 void xdata_buffer_reset(TkXdataBuffer* buffer) { buffer->used = 0; }
 
+bool xdata_opens(const TkXdataItem* item) { return item->value[0] == '{' || item->value[0] == 0; }
+
 int16_t xdata_serialize(TkXdataBuffer* buffer, const TkXdataTarget* t, const TkXdataItem* item) {
   Out o{buffer, buffer->used};
   const auto* text = reinterpret_cast<const char*>(item->value);
@@ -55,7 +57,7 @@ int16_t xdata_serialize(TkXdataBuffer* buffer, const TkXdataTarget* t, const TkX
           ok = o.put(&t->app_number, 2);
         }
         break;
-      case 1002: ok = o.byte(text[0] == '{' ? 0 : 1); break;
+      case 1002: ok = o.byte(xdata_opens(item) ? 0 : 1); break;
       case 1003:
         if (t->dxf) {
           const char* name = t->layer_name ? t->layer_name : "";

@@ -35,6 +35,9 @@ struct TkXdataBuffer {
 };
 
 void xdata_buffer_reset(TkXdataBuffer* buffer);
+// Whether a 1002 item opens a list: the readers keep it as its brace ("{", "}") or as the byte
+// of the file (0 opens, 1 closes).
+bool xdata_opens(const TkXdataItem* item);
 // Appends one item; 1, or 0 with error 10 when the item does not fit its form or the buffer
 // (the buffer is left as it was before the item).
 int16_t xdata_serialize(TkXdataBuffer* buffer, const TkXdataTarget* target,

@@ -69,7 +69,8 @@ class DwgWriteTest : public ::testing::Test {
 // Top-level entities per kind of a list, without the kinds the writer leaves out: SHAPEs (one
 // whose shape name no font resolves is dropped) and, from a DXF file, class entities the toolkit
 // keeps no data of.
-Counts writable_counts(TkDrawing* d, const TkList* list) {
+// An R13 file holds a light polyline as a POLYLINE with its vertices (r13 set).
+Counts writable_counts(TkDrawing* d, const TkList* list, bool r13 = false) {
   Counts c = dxf_test::count_entities(d, list);
   static const std::set<std::string> dxf_known = {"LWPOLYLINE", "HATCH", "IMAGE", "WIPEOUT",
                                                   "OLE2FRAME", "RTEXT", "ARCALIGNEDTEXT"};
@@ -80,14 +81,14 @@ Counts writable_counts(TkDrawing* d, const TkList* list) {
     for (uint16_t kind = 1; kind <= TK_LAST_FIXED_KIND && !fixed; ++kind)
       fixed = tk_entity_kind_name(kind) && k == tk_entity_kind_name(kind);
     if (d->is_dxf && !fixed && !dxf_known.count(k)) continue;
-    out[k == "3DLINE" ? "LINE" : k] += n;
+    out[k == "3DLINE" ? "LINE" : r13 && k == "LWPOLYLINE" ? "POLYLINE" : k] += n;
   }
   return out;
 }
 
 // The entity counts of every block definition but the spaces and layouts, in an order of their
 // own (names of anonymous blocks change before R2000).
-std::multiset<Counts> block_counts(TkDrawing* d) {
+std::multiset<Counts> block_counts(TkDrawing* d, bool r13 = false) {
   std::multiset<Counts> out;
   for (const TkLink* l = list_first(&d->blocks); l; l = l->next) {
     const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
@@ -95,7 +96,7 @@ std::multiset<Counts> block_counts(TkDrawing* d) {
     // Spaces and layouts ("*P" names the layouts' blocks before R2000).
     if (!tk_name_compare(b->name, "*MODEL_SPACE") || (b->name[0] == '*' && toupper(b->name[1]) == 'P'))
       continue;
-    out.insert(b->entities ? writable_counts(d, b->entities) : Counts{});
+    out.insert(b->entities ? writable_counts(d, b->entities, r13) : Counts{});
   }
   return out;
 }
@@ -135,11 +136,12 @@ TEST_F(DwgWriteTest, EveryTestDrawingRoundTripsInEachRelease) {
       ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
       bool fold = v < TK_VERSION_AC1015;  // older releases keep names in upper case
       EXPECT_EQ(layer_names(back, fold), layer_names(src, fold));
-      EXPECT_EQ(writable_counts(back, &back->model_entities),
-                writable_counts(src, &src->model_entities));
-      EXPECT_EQ(writable_counts(back, &back->paper_entities),
-                writable_counts(src, &src->paper_entities));
-      EXPECT_EQ(block_counts(back), block_counts(src));
+      bool r13 = v == TK_VERSION_AC1012;
+      EXPECT_EQ(writable_counts(back, &back->model_entities, r13),
+                writable_counts(src, &src->model_entities, r13));
+      EXPECT_EQ(writable_counts(back, &back->paper_entities, r13),
+                writable_counts(src, &src->paper_entities, r13));
+      EXPECT_EQ(block_counts(back, r13), block_counts(src, r13));
       EXPECT_EQ(back->header->ltscale, src->header->ltscale);
       EXPECT_EQ(back->header->extmin[0], src->header->extmin[0]);
       EXPECT_EQ(back->header->insunits, v >= TK_VERSION_AC1015 ? src->header->insunits

@@ -1,0 +1,546 @@
+// Every drawing of the shared test data saved in every release and layout (DWG, text DXF, binary
+// DXF) and opened again: the entities per kind of every space and block come back, less exactly
+// those the save report counts as left out; the header variables the file holds keep their
+// values; extended data keeps its bytes; the independent readers (Debian's python3-ezdxf and
+// gdal-bin, run as programs) read what was written without a complaint or a repair, and count
+// the features of the source. One layout per test, so that the three run side by side.
+// Skipped where the test data is absent; the independent readers' checks where they are not
+// installed.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/TestData.h"
+#include "tests/toolkit/core/core_support.h"
+#include "tests/toolkit/read/dxf_support.h"
+#include "toolkit/core/blob.h"
+#include "toolkit/core/drawing_life.h"
+#include "toolkit/core/entity.h"
+#include "toolkit/core/hdr.h"
+#include "toolkit/core/load.h"
+#include "toolkit/core/object.h"
+#include "toolkit/core/symtab.h"
+#include "toolkit/read/dwg13_header_table.h"
+#include "toolkit/read/readers.h"
+#include "toolkit/write/save.h"
+
+namespace {
+
+using dxf_test::Counts;
+
+const char* const kReleases[8] = {"AC1002", "AC1003", "AC1004", "AC1006",
+                                  "AC1009", "AC1012", "AC1014", "AC1015"};
+
+// Kinds the writers turn into another on the way: a light polyline is a POLYLINE with its
+// vertices before R14, and the 3D line of the oldest releases an ordinary LINE.
+// A class entity of a later release that this toolkit does not read is kept as it was read and
+// written back as a proxy entity: it counts as a proxy, whatever its class.
+std::string normal_kind(const std::string& k) {
+  if (k == "LWPOLYLINE") return "POLYLINE";
+  if (k == "3DLINE") return "LINE";
+  static const std::set<std::string> read = {"HATCH", "IMAGE", "WIPEOUT", "OLE2FRAME", "RTEXT",
+                                             "ARCALIGNEDTEXT"};
+  for (uint16_t kind = 1; kind <= TK_LAST_FIXED_KIND; ++kind)
+    if (tk_entity_kind_name(kind) && k == tk_entity_kind_name(kind)) return k;
+  return read.count(k) ? k : "(proxy)";
+}
+
+Counts normalised(const Counts& c) {
+  Counts out;
+  for (const auto& [k, n] : c) out[normal_kind(k)] += n;
+  return out;
+}
+
+bool is_space_or_layout(const TkBlockRecord* b, TkDrawing* d) {
+  if (b->entities == &d->model_entities || b->entities == &d->paper_entities) return true;
+  // "*P" names the further paper spaces (layouts) before R2000, "*PAPER_SPACE..." from it.
+  return !tk_name_compare(b->name, "*MODEL_SPACE") ||
+         (b->name[0] == '*' && (b->name[1] == 'P' || b->name[1] == 'p'));
+}
+
+// What a drawing draws: its spaces' counts and the multiset of its block definitions' counts
+// (block names may change: anonymous ones are numbered anew).
+struct Drawn {
+  Counts model, paper;
+  std::multiset<Counts> blocks;
+  int total = 0;
+};
+
+Drawn drawn(TkDrawing* d) {
+  Drawn r;
+  r.model = normalised(dxf_test::count_entities(d, &d->model_entities));
+  r.paper = normalised(dxf_test::count_entities(d, &d->paper_entities));
+  for (const auto& c : {r.model, r.paper})
+    for (const auto& kv : c) r.total += kv.second;
+  for (const TkLink* l = list_first(&d->blocks); l; l = l->next) {
+    const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
+    if (is_space_or_layout(b, d)) continue;
+    Counts c = b->entities ? normalised(dxf_test::count_entities(d, b->entities)) : Counts{};
+    for (const auto& kv : c) r.total += kv.second;
+    r.blocks.insert(c);
+  }
+  return r;
+}
+
+std::string describe(const Counts& c) {
+  std::string s;
+  for (const auto& [k, n] : c) s += k + " " + std::to_string(n) + ", ";
+  return s;
+}
+
+// The kinds whose count fell, and by how much.
+Counts lost(const Counts& before, const Counts& after) {
+  Counts out;
+  for (const auto& [k, n] : before) {
+    auto it = after.find(k);
+    int now = it == after.end() ? 0 : it->second;
+    if (now < n) out[k] = n - now;
+  }
+  return out;
+}
+
+// Extended data of every entity of a list, an entity per string, application and layer named
+// by their records' names, reals of a text file to 12 decimals unless exact, and binary chunks
+// joined (a DXF group holds at most 127 bytes, so a
+// longer chunk comes back as several).
+std::multiset<std::string> xdata_of(TkDrawing* d, const TkList* list, bool exact) {
+  std::multiset<std::string> out;
+  for (const TkLink* l = list_first(list); l; l = l->next) {
+    TkEntityHeader h{};
+    TkEntityData data;
+    if (!entity_unpack(l, &h, &data, nullptr, nullptr) || !h.xdata) continue;
+    TkBlob* r = blob_open_read(h.xdata);
+    if (!r) continue;
+    std::string s;
+    TkXdataItem item;
+    int last = 0;
+    while (xdata_read_item(r, &item)) {
+      if (item.code == 1001) {
+        TkHandle app;
+        std::memcpy(app.bytes, item.value, 8);
+        std::string name = "?";
+        for (const TkLink* a = list_first(&d->appids); a; a = a->next) {
+          const auto* rec = static_cast<const TkAppIdRecord*>(tk_link_data(a));
+          if (!std::memcmp(rec->handle.bytes, app.bytes, 8)) name = rec->name;
+        }
+        // Releases before R2000 keep names in upper case.
+        for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+        s += "|1001:" + name;
+      } else if (item.code == 1003) {
+        TkHandle layer;
+        std::memcpy(layer.bytes, item.value, 8);
+        std::string name = "?";
+        for (const TkLink* a = list_first(&d->layers); a; a = a->next) {
+          const auto* rec = static_cast<const TkLayerRecord*>(tk_link_data(a));
+          if (!std::memcmp(rec->handle.bytes, layer.bytes, 8)) name = rec->name;
+        }
+        s += "|1003:" + name;
+      } else if (item.code == 1002) {
+        // Kept as its brace or as 0 for "{" and 1 for "}".
+        s += item.value[0] == '{' || item.value[0] == 0 ? "|1002:{" : "|1002:}";
+      } else if (item.code == 1000) {
+        size_t n = item.length && item.length < sizeof item.value ? item.length : sizeof item.value;
+        s += "|1000:" + std::string(reinterpret_cast<const char*>(item.value),
+                                    strnlen(reinterpret_cast<const char*>(item.value), n));
+      } else {
+        size_t n = item.code == 1004 ? item.length
+                   : item.code >= 1010 && item.code <= 1013 ? 24
+                   : item.code == 1070 ? 2
+                   : item.code == 1071 ? 4
+                   : 8;
+        if (n > sizeof item.value) n = sizeof item.value;
+        if (!(item.code == 1004 && last == 1004)) s += "|" + std::to_string(item.code) + ":";
+        bool real = item.code == 1040 || item.code == 1041 || item.code == 1042 ||
+                    (item.code >= 1010 && item.code <= 1013);
+        if (real && !exact) {
+          // A text file keeps a real to its decimals (16 after the point here).
+          for (size_t i = 0; i + 8 <= n; i += 8) {
+            double x;
+            std::memcpy(&x, item.value + i, 8);
+            char text[64];
+            std::snprintf(text, sizeof text, "%.12f ", x);
+            s += text;
+          }
+        } else {
+          static const char hex[] = "0123456789ABCDEF";
+          for (size_t i = 0; i < n; ++i)
+            s += hex[item.value[i] >> 4], s += hex[item.value[i] & 15];
+        }
+      }
+      last = item.code;
+    }
+    blob_close(r);
+    out.insert(s);
+  }
+  return out;
+}
+
+// Header variables a written DXF file holds: the names of its HEADER section.
+std::vector<std::string> dxf_header_names(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> names;
+  std::string line, previous;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "ENDSEC") break;
+    if (previous == "  9" && !line.empty() && line[0] == '$') names.push_back(line.substr(1));
+    previous = line;
+  }
+  return names;
+}
+
+// Values of one variable in two drawings, equal to the precision the file kept (a DXF file of
+// the older layout leaves out a Z of 0, which its reader takes as the empty extents' value);
+// the text of the difference, empty when they agree.
+std::string compare_variable(const TkHeader* a, const TkHeader* b, const TkHeaderVarDesc* desc,
+                             bool six_decimals, bool three_d) {
+  const void* va = hdr_value(const_cast<TkHeader*>(a), desc);
+  const void* vb = hdr_value(const_cast<TkHeader*>(b), desc);
+  auto close = [&](double x, double y) {
+    double tolerance = six_decimals ? 1e-6 * (1 + std::fabs(x)) : 1e-12 * (1 + std::fabs(x));
+    return std::fabs(x - y) <= tolerance;
+  };
+  std::ostringstream why;
+  auto reals = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      double x, y;
+      std::memcpy(&x, static_cast<const char*>(va) + 8 * i, 8);
+      std::memcpy(&y, static_cast<const char*>(vb) + 8 * i, 8);
+      if (!close(x, y)) why << "[" << i << "] " << x << " / " << y << " ";
+    }
+  };
+  auto integer = [&](size_t size) {
+    int32_t x = 0, y = 0;
+    if (size == 1) {
+      x = *static_cast<const int8_t*>(va), y = *static_cast<const int8_t*>(vb);
+    } else {
+      int16_t p, q;
+      std::memcpy(&p, va, 2);
+      std::memcpy(&q, vb, 2);
+      x = p, y = q;
+    }
+    if (x != y) why << x << " / " << y;
+  };
+  switch (desc->type) {
+    case TK_HV_TEXT:
+      if (std::strcmp(static_cast<const char*>(va), static_cast<const char*>(vb)))
+        why << static_cast<const char*>(va) << " / " << static_cast<const char*>(vb);
+      break;
+    case TK_HV_DOUBLE:
+    case TK_HV_USER_DOUBLE: reals(1); break;
+    case TK_HV_POINT2: reals(2); break;
+    case TK_HV_POINT3: reals(three_d ? 3 : 2); break;
+    case TK_HV_BYTE: integer(1); break;
+    case TK_HV_INT16:
+    case TK_HV_USER_INT:
+    case TK_HV_CODEPAGE: integer(2); break;
+    default:
+      break;  // dates and handles: the file's own forms, checked by the readers' tests
+  }
+  return why.str();
+}
+
+// Variables a save sets anew rather than carries: the release, the handle seed and the
+// maintenance version belong to the file written.
+bool set_by_the_save(const std::string& name) {
+  static const std::set<std::string> names = {"ACADVER", "HANDSEED", "ACADMAINTVER"};
+  return names.count(name) != 0;
+}
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+bool have_ezdxf() { return std::system("/usr/bin/python3 -c 'import ezdxf' > /dev/null 2>&1") == 0; }
+bool have_ogrinfo() { return std::system("command -v ogrinfo > /dev/null 2>&1") == 0; }
+
+// ezdxf's readfile and audit of each file, one process for all: "path errors fixes messages".
+std::map<std::string, std::string> ezdxf_audit(const std::vector<std::string>& files) {
+  std::map<std::string, std::string> found;
+  if (files.empty()) return found;
+  std::string script =
+      "import sys, ezdxf\n"
+      "for p in sys.argv[1:]:\n"
+      "    try:\n"
+      "        d = ezdxf.readfile(p)\n"
+      "        a = d.audit()\n"
+      "        m = [e.message for e in a.errors] + [f.message for f in a.fixes]\n"
+      "        print('%s\\t%d\\t%d\\t%s' % (p, len(a.errors), len(a.fixes), "
+      "'; '.join(m).replace('\\n', ' ')))\n"
+      "    except Exception as e:\n"
+      "        print('%s\\tREAD\\t-\\t%s' % (p, str(e).replace('\\n', ' ')))\n";
+  // The script goes through a file: the shell would mangle it on a command line.
+  char name[] = "/tmp/vv-audit-XXXXXX";
+  int fd = mkstemp(name);
+  if (fd < 0) return found;
+  if (write(fd, script.data(), script.size()) != ssize_t(script.size())) {
+    close(fd);
+    return found;
+  }
+  close(fd);
+  for (size_t at = 0; at < files.size(); at += 60) {
+    std::string cmd = "/usr/bin/python3 " + std::string(name);
+    for (size_t i = at; i < files.size() && i < at + 60; ++i) cmd += " '" + files[i] + "'";
+    std::istringstream lines(run(cmd + " 2>&1"));
+    std::string line;
+    while (std::getline(lines, line)) {
+      size_t tab = line.find('\t');
+      if (tab != std::string::npos) found[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+  }
+  unlink(name);
+  return found;
+}
+
+// ogrinfo's features of a file, summed over its layers; -1 when it does not open it.
+int ogr_features(const std::string& path) {
+  std::string text = run("ogrinfo -ro -al -so '" + path + "' 2>&1; echo \"STATUS $?\"");
+  if (text.find("STATUS 0") == std::string::npos) return -1;
+  int total = 0;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.rfind("Feature Count:", 0) == 0) total += std::atoi(line.c_str() + 14);
+  return total;
+}
+
+// ezdxf's answer for a file: "errors TAB fixes TAB messages". Clean is 0 and 0, with two
+// exceptions that are the reader's own or the release's:
+// - for a file of the older layout, ezdxf gives every POLYLINE of a block definition a SEQEND it
+//   then deletes as ownerless; it does so to the R12 DXF files AutoCAD wrote as well
+//   (dxf/r12_Leader.dxf of the test data);
+// - an R13 DXF has no IMAGEDEF objects (they came with R14), so ezdxf keeps no IMAGE of it and
+//   empties a group of images.
+bool audit_is_clean(const std::string& file, const std::string& answer) {
+  if (answer.rfind("0\t0\t", 0) == 0) return true;
+  if (answer.rfind("0\t", 0) != 0) return false;
+  size_t tab = answer.find('\t', 2);
+  if (tab == std::string::npos) return false;
+  std::string messages = answer.substr(tab + 1);
+  bool older = file.find(".AC1002.") != std::string::npos ||
+               file.find(".AC1003.") != std::string::npos ||
+               file.find(".AC1004.") != std::string::npos ||
+               file.find(".AC1006.") != std::string::npos ||
+               file.find(".AC1009.") != std::string::npos;
+  bool r13 = file.find(".AC1012.") != std::string::npos;
+  size_t at = 0;
+  while (at < messages.size()) {
+    size_t end = messages.find("; ", at);
+    if (end == std::string::npos) end = messages.size();
+    std::string m = messages.substr(at, end - at);
+    bool seqend = m.rfind("Deleted SEQEND(", 0) == 0 &&
+                  m.find("with invalid owner handle #None") != std::string::npos;
+    bool images = m.rfind("Removed empty group", 0) == 0;
+    if (!(older && seqend) && !(r13 && images)) return false;
+    at = end + 2;
+  }
+  return true;
+}
+
+class SaveRoundTrip : public ::testing::TestWithParam<uint8_t> {
+ protected:
+  void SetUp() override {
+    core_test::serve_init_data(core_test::builtin_init_data());
+    uint16_t status = 0;
+    ASSERT_EQ(tk_init_core(nullptr, 1, &status), 1);
+    ASSERT_EQ(tk_install_file_readers(), 1);
+    char tmpl[] = "/tmp/vv-roundtrip-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + dir + "'";
+    (void)std::system(cmd.c_str());
+    tk_shutdown_core();
+  }
+  std::string dir;
+};
+
+std::string layout_name(uint8_t kind) {
+  return kind == TK_FILE_DWG ? "dwg" : kind == TK_FILE_TEXT_DXF ? "dxf" : "binary-dxf";
+}
+
+TEST_P(SaveRoundTrip, EveryDrawingInEveryRelease) {
+  const uint8_t kind = GetParam();
+  std::vector<std::string> files = vvtest::TestDataDrawings();
+  if (files.empty()) GTEST_SKIP() << "no shared test data";
+  const bool dxf = kind != TK_FILE_DWG;
+  int saves = 0, left_out = 0, header_checked = 0;
+  std::set<int> header_release_done;
+  std::vector<std::string> written_dxf, kept_for_audit;
+  const bool ezdxf = dxf && have_ezdxf();
+  int audited = 0, clean = 0, tolerated = 0;
+  struct OgrCase {
+    std::string source, written;
+  };
+  std::vector<OgrCase> ogr_cases;
+  std::map<std::string, int> left_out_kinds;
+  for (const std::string& file : files) {
+    std::string source = vvtest::TestDataPath(file);
+    TkDrawing* src = tk_open_drawing(source.c_str(), 1, 0);
+    if (!src) continue;  // the readers' own tests say why
+    Drawn before = drawn(src);
+    const int16_t source_version = src->version;
+    const bool source_dxf = src->is_dxf;
+    for (int v = 0; v < 8; ++v) {
+      SCOPED_TRACE(file + " as " + kReleases[v] + " " + layout_name(kind));
+      std::string base = file.substr(file.find('/') + 1);
+      std::string out = dir + "/" + base + "." + kReleases[v] + (dxf ? ".dxf" : ".dwg");
+      int16_t ok = tk_save_drawing(src, out.c_str(), kind, TkVersion(v), 0, 16, 0, 1);
+      if (v == TK_VERSION_AC1015 && source_version < TK_VERSION_AC1015) {
+        EXPECT_EQ(ok, 0);
+        EXPECT_EQ(tk_get_last_error(), TK_ERR_INCOMPATIBLE_SAVE);
+        continue;
+      }
+      ASSERT_EQ(ok, 1) << tk_error_text(tk_get_last_error());
+      ++saves;
+      const TkSaveReport report = *tk_last_save_report();
+      TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
+      ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+
+      // Nothing is lost that the report does not count: every kind comes back as often as the
+      // source holds it, less the entities the save says it left out.
+      Drawn after = drawn(back);
+      Counts gone = lost(before.model, after.model);
+      for (const auto& [k, n] : lost(before.paper, after.paper)) gone[k] += n;
+      int missing = 0;
+      for (const auto& kv : gone) missing += kv.second;
+      EXPECT_LE(missing, int(report.entities_dropped))
+          << "model " << describe(before.model) << "-> " << describe(after.model) << "; paper "
+          << describe(before.paper) << "-> " << describe(after.paper);
+      for (const auto& [k, n] : after.model)
+        EXPECT_LE(n, before.model.count(k) ? before.model.at(k) : 0) << k << " more than read";
+      if (report.entities_dropped == 0) {
+        EXPECT_EQ(after.blocks, before.blocks) << "block definitions differ";
+      }
+      left_out += int(report.entities_dropped);
+      for (const auto& [k, n] : gone) left_out_kinds[std::string(kReleases[v]) + " " + k] += n;
+
+      // Extended data, byte for byte, where the release keeps it with the entity.
+      if (v >= TK_VERSION_AC1009 && report.xdata_items_dropped == 0 &&
+          report.entities_dropped == 0) {
+        EXPECT_EQ(xdata_of(back, &back->model_entities, kind != TK_FILE_TEXT_DXF),
+                  xdata_of(src, &src->model_entities, kind != TK_FILE_TEXT_DXF));
+      }
+
+      // The header variables the file holds, field by field, for the first drawing of each
+      // source release saved in the same release.
+      if (v == source_version && !header_release_done.count(v)) {
+        header_release_done.insert(v);
+        std::vector<std::string> names;
+        if (dxf && kind == TK_FILE_TEXT_DXF) {
+          names = dxf_header_names(out);
+        } else if (!dxf && v >= TK_VERSION_AC1012) {
+          const Dwg13HeaderItem* items = v >= 7 ? dwg13_header_r15 : dwg13_header_r13;
+          size_t count = v >= 7 ? dwg13_header_r15_count : dwg13_header_r13_count;
+          for (size_t i = 0; i < count; ++i)
+            if (items[i].name) names.push_back(items[i].name);
+        }
+        for (const std::string& name : names) {
+          const TkHeaderVarDesc* desc = hdr_find(name.c_str());
+          if (!desc || set_by_the_save(name)) continue;
+          std::string why = compare_variable(src->header, back->header, desc, dxf,
+                                             !dxf || v >= TK_VERSION_AC1012);
+          EXPECT_TRUE(why.empty()) << "$" << name << ": " << why;
+          ++header_checked;
+        }
+      }
+      tk_close_drawing(back);
+      if (dxf) written_dxf.push_back(out);
+      // The independent reader's DWG driver reads R2000 only; its DXF driver text DXF only.
+      if ((kind == TK_FILE_TEXT_DXF && source_dxf && v >= TK_VERSION_AC1012 &&
+           file.rfind("dxf/", 0) == 0) ||
+          (kind == TK_FILE_DWG && v == TK_VERSION_AC1015 && !source_dxf))
+        ogr_cases.push_back({source, out});
+      else
+        kept_for_audit.push_back(out);
+    }
+    tk_close_drawing(src);
+    // ezdxf reads every DXF written without an error and without a repair (one process per
+    // drawing; the files it has read are removed).
+    if (!written_dxf.empty() && ezdxf) {
+      std::map<std::string, std::string> audit = ezdxf_audit(written_dxf);
+      for (const std::string& f : written_dxf) {
+        auto it = audit.find(f);
+        ASSERT_NE(it, audit.end()) << f << ": no answer from ezdxf";
+        bool ok = audit_is_clean(f, it->second);
+        EXPECT_TRUE(ok) << f << ": errors, fixes: " << it->second;
+        audited += 1;
+        clean += it->second.rfind("0\t0\t", 0) == 0;
+        tolerated += ok && it->second.rfind("0\t0\t", 0) != 0;
+      }
+    }
+    for (const std::string& f : kept_for_audit) std::remove(f.c_str());
+    written_dxf.clear();
+    kept_for_audit.clear();
+  }
+  EXPECT_GT(saves, 0);
+  std::printf("%s: %d saves, %d entities left out and counted, %d header values compared\n",
+              layout_name(kind).c_str(), saves, left_out, header_checked);
+  for (const auto& [k, n] : left_out_kinds) std::printf("  left out: %s %d\n", k.c_str(), n);
+
+  if (dxf) {
+    if (ezdxf)
+      std::printf("ezdxf: %d of %d files read with 0 errors and 0 fixes; %d with the repairs "
+                  "the reader makes of its own accord\n",
+                  clean, audited, tolerated);
+    else
+      std::printf("python3-ezdxf is not installed: its audit is not run\n");
+  }
+  // ogrinfo counts the features of the source in what was written.
+  if (!ogr_cases.empty()) {
+    if (!have_ogrinfo()) {
+      std::printf("gdal-bin is not installed: ogrinfo is not run\n");
+    } else {
+      int same = 0, compared = 0;
+      for (const OgrCase& c : ogr_cases) {
+        SCOPED_TRACE(c.written);
+        int written = ogr_features(c.written);
+        EXPECT_GE(written, 0) << "ogrinfo does not open it";
+        int original = ogr_features(c.source);
+        if (original < 0) continue;  // the driver cannot read the source itself
+        ++compared;
+        // The oldest releases' 3D line, which that reader does not take, is written as a LINE.
+        int lines3d = 0;
+        {
+          std::ifstream in(c.source, std::ios::binary);
+          std::string line;
+          while (std::getline(in, line)) lines3d += line == "3DLINE" || line == "3DLINE\r";
+        }
+        EXPECT_EQ(written, original + lines3d);
+        same += written == original + lines3d;
+      }
+      std::printf("ogrinfo: %zu files opened, %d of %d with the source's feature count\n",
+                  ogr_cases.size(), same, compared);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SaveRoundTrip,
+                         ::testing::Values(uint8_t(TK_FILE_DWG), uint8_t(TK_FILE_TEXT_DXF),
+                                           uint8_t(TK_FILE_BINARY_DXF)),
+                         [](const ::testing::TestParamInfo<uint8_t>& info) {
+                           return info.param == TK_FILE_DWG        ? std::string("Dwg")
+                                  : info.param == TK_FILE_TEXT_DXF ? std::string("TextDxf")
+                                                                   : std::string("BinaryDxf");
+                         });
+
+}  // namespace

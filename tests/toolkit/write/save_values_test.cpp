@@ -1,0 +1,402 @@
+// Values the writers must carry through a save that the drawings of the shared test data do not
+// show: the older single dimension-unit setting with its fraction forms, a multiline style's
+// flags between the DXF and DWG forms, binary extended data longer than one DXF group holds,
+// extended data of an application the drawing does not name, and an R13 file's light
+// polylines. Each drawing is made in the test.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/toolkit/core/core_support.h"
+#include "toolkit/core/blob.h"
+#include "toolkit/core/class_list.h"
+#include "toolkit/core/drawing_life.h"
+#include "toolkit/core/entity.h"
+#include "toolkit/core/entity_list.h"
+#include "toolkit/core/load.h"
+#include "toolkit/core/load_entities.h"
+#include "toolkit/core/object.h"
+#include "toolkit/core/symtab.h"
+#include "toolkit/read/readers.h"
+#include "toolkit/write/save.h"
+
+namespace {
+
+class SaveValues : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core_test::serve_init_data(core_test::builtin_init_data());
+    uint16_t status = 0;
+    ASSERT_EQ(tk_init_core(nullptr, 1, &status), 1);
+    ASSERT_EQ(tk_install_file_readers(), 1);
+    char tmpl[] = "/tmp/vv-savevalues-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + dir + "'";
+    (void)std::system(cmd.c_str());
+    tk_shutdown_core();
+  }
+  std::string dir;
+};
+
+// The integer value of the first group of that code after `from` in a text DXF; -99999 when
+// there is none.
+long group_after(const std::string& text, const std::string& from, int code) {
+  size_t at = text.find(from);
+  if (at == std::string::npos) return -99999;
+  char head[16];
+  std::snprintf(head, sizeof head, "\n%3d\n", code);
+  at = text.find(head, at);
+  if (at == std::string::npos) return -99999;
+  return std::strtol(text.c_str() + at + std::strlen(head), nullptr, 10);
+}
+
+std::string text_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string out;
+  for (char c : s)
+    if (c != '\r') out += c;
+  return out;
+}
+
+struct Layout {
+  uint8_t kind;
+  TkVersion version;
+  const char* name;
+};
+const Layout kBitStreamLayouts[] = {
+    {TK_FILE_DWG, TK_VERSION_AC1012, "R13 DWG"},   {TK_FILE_DWG, TK_VERSION_AC1014, "R14 DWG"},
+    {TK_FILE_DWG, TK_VERSION_AC1015, "R2000 DWG"}, {TK_FILE_TEXT_DXF, TK_VERSION_AC1012, "R13 DXF"},
+    {TK_FILE_TEXT_DXF, TK_VERSION_AC1014, "R14 DXF"}, {TK_FILE_TEXT_DXF, TK_VERSION_AC1015, "R2000 DXF"},
+    {TK_FILE_BINARY_DXF, TK_VERSION_AC1014, "R14 binary DXF"},
+};
+
+// R2000 keeps the unit (DIMLUNIT) and the fraction format (DIMFRAC) apart; R13 and R14 have one
+// setting, DIMUNIT, whose values 6 and 7 are the fraction forms of 4 and 5 and whose 8 is 6
+// (Windows desktop). Every pair reopens as it was, from every release that can hold it.
+TEST_F(SaveValues, DimensionUnitAndFractionFormInEveryLayout) {
+  struct Case {
+    int16_t unit, fraction;
+    int16_t r14_dxf;  // the older setting's value in an R13/R14 DXF
+  };
+  const Case cases[] = {{2, 0, 2}, {4, 0, 4}, {4, 2, 6}, {5, 2, 7}, {5, 0, 5}, {6, 0, 8}};
+  for (const Layout& l : kBitStreamLayouts) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(l.name) + " DIMLUNIT " + std::to_string(c.unit) + " DIMFRAC " +
+                   std::to_string(c.fraction));
+      TkDrawing* d = tk_new_drawing(nullptr, nullptr, 0, uint16_t(TK_VERSION_AC1015));
+      ASSERT_NE(d, nullptr);
+      d->header->dimlunit = c.unit;
+      d->header->dimfrac = c.fraction;
+      std::string path = dir + "/units";
+      ASSERT_EQ(tk_save_drawing(d, path.c_str(), l.kind, l.version, 0, 16, 0, 1), 1)
+          << tk_error_text(tk_get_last_error());
+      tk_close_drawing(d);
+      if (l.kind == TK_FILE_TEXT_DXF && l.version < TK_VERSION_AC1015) {
+        EXPECT_EQ(group_after(text_of(path), "$DIMUNIT\n", 70), c.r14_dxf);
+      }
+      TkDrawing* back = tk_open_drawing(path.c_str(), 1, 0);
+      ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+      EXPECT_EQ(back->header->dimlunit, c.unit);
+      EXPECT_EQ(back->header->dimfrac, c.fraction);
+      tk_close_drawing(back);
+    }
+  }
+}
+
+// The stored flags are the DXF form: fill 1, joints 2, start square 16, start inner arcs 32,
+// start round 64, end square 256, end inner arcs 512, end round 1024. A DWG file holds fill and
+// joints, and the arcs and round ends of each cap, the other way round; every flag comes back
+// from every layout, and a DXF of an R13 DWG names them as the DWG's own program would.
+TEST_F(SaveValues, MultilineStyleFlagsInEveryLayout) {
+  for (uint16_t flags : {uint16_t(0x01), uint16_t(0x02), uint16_t(0x20 | 0x400),
+                         uint16_t(0x40 | 0x200), uint16_t(0x10 | 0x100 | 0x01)}) {
+    for (const Layout& l : kBitStreamLayouts) {
+      SCOPED_TRACE(std::string(l.name) + " flags " + std::to_string(flags));
+      TkDrawing* d = tk_new_drawing(nullptr, nullptr, 0, uint16_t(TK_VERSION_AC1015));
+      ASSERT_NE(d, nullptr);
+      TkHandle style{};
+      ASSERT_EQ(tk_object_first_of_type(d, TK_OBJ_MLINESTYLE, &style), 1);
+      TkObjectHeader h;
+      auto* v = new TkObjectData;
+      ASSERT_EQ(tk_object_get(d, &style, &h, v), 1);
+      v->mlinestyle.flags = flags;
+      ASSERT_EQ(tk_object_replace(d, &h, v), 1);
+      delete v;
+      std::string path = dir + "/style";
+      ASSERT_EQ(tk_save_drawing(d, path.c_str(), l.kind, l.version, 0, 16, 0, 1), 1)
+          << tk_error_text(tk_get_last_error());
+      tk_close_drawing(d);
+      if (l.kind == TK_FILE_TEXT_DXF) {
+        EXPECT_EQ(group_after(text_of(path), "AcDbMlineStyle\n", 70), flags)
+            << "the stored flags are the file's";
+      }
+      TkDrawing* back = tk_open_drawing(path.c_str(), 1, 0);
+      ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+      ASSERT_EQ(tk_object_first_of_type(back, TK_OBJ_MLINESTYLE, &style), 1);
+      auto* w = new TkObjectData;
+      ASSERT_EQ(tk_object_get(back, &style, &h, w), 1);
+      EXPECT_EQ(w->mlinestyle.flags, flags);
+      delete w;
+      tk_close_drawing(back);
+    }
+  }
+}
+
+// The DWG form of each DXF flag, as the file formats name them (fill on is 1 in DXF and 2 in
+// DWG; a start cap's inner arcs are 32 in DXF and 64 in DWG; an end cap's round end is 1024 in
+// DXF and 512 in DWG); the square caps stand alike.
+TEST(MultilineStyleFlags, DwgFormOfEachDxfFlag) {
+  const uint16_t pairs[][2] = {{0x01, 0x02}, {0x02, 0x01}, {0x10, 0x10},   {0x20, 0x40},
+                               {0x40, 0x20}, {0x100, 0x100}, {0x200, 0x400}, {0x400, 0x200},
+                               {0x01 | 0x20 | 0x400, 0x02 | 0x40 | 0x200}};
+  for (const auto& p : pairs) {
+    EXPECT_EQ(tk_mlstyle_flags_exchange(p[0]), p[1]) << p[0];
+    EXPECT_EQ(tk_mlstyle_flags_exchange(p[1]), p[0]) << p[1];
+  }
+}
+
+// A LINE with extended data: the ACAD application's items, then a binary chunk of the given
+// length.
+TkDrawing* line_with_chunk(size_t length, const TkHandle* foreign_app) {
+  TkDrawing* d = tk_new_drawing(nullptr, nullptr, 0, uint16_t(TK_VERSION_AC1015));
+  if (!d) return nullptr;
+  TkHandle acad{};
+  if (!tk_appid_find(d, "ACAD", &acad)) return d;
+  TkEntityHeader h{};
+  TkEntityData data;
+  h.kind = TK_LINE;
+  tk_init_entity(d, &h, &data);
+  tk_next_handle(d, nullptr, 0, &h.handle);
+  double p[6] = {0, 0, 0, 10, 5, 0};
+  for (int i = 0; i < 6; ++i) tk_data_put(&data, 8 * size_t(i), p[i]);
+  TkBlob* blob = blob_alloc(TK_BLOB_CHUNK_SIZE);
+  TkBlob* w = blob_create(blob);
+  auto add = [&](uint16_t code, const void* value, uint16_t n) {
+    TkXdataItem item{};
+    item.code = code;
+    item.length = n;
+    std::memcpy(item.value, value, n);
+    xdata_append_item(w, &item);
+  };
+  add(1001, acad.bytes, 8);
+  add(1000, "Vellview", 9);
+  std::vector<uint8_t> chunk(length);
+  for (size_t i = 0; i < length; ++i) chunk[i] = uint8_t(i * 7 + 3);
+  add(1004, chunk.data(), uint16_t(length));
+  add(1070, "\x2C\x01", 2);
+  if (foreign_app) {
+    add(1001, foreign_app->bytes, 8);
+    add(1070, "\x05\x00", 2);
+  }
+  blob_close_write(w);
+  h.xdata = blob;
+  tk_add_entity(d, &d->model_entities, &h, &data);
+  return d;
+}
+
+// The binary chunk of the first LINE's extended data: its pieces joined, and how many there are.
+std::vector<uint8_t> chunk_of(TkDrawing* d, int* pieces) {
+  std::vector<uint8_t> out;
+  *pieces = 0;
+  for (const TkLink* l = list_first(&d->model_entities); l; l = l->next) {
+    TkEntityHeader h{};
+    TkEntityData data;
+    if (!entity_unpack(l, &h, &data, nullptr, nullptr) || h.kind != TK_LINE || !h.xdata) continue;
+    TkBlob* r = blob_open_read(h.xdata);
+    TkXdataItem item;
+    while (r && xdata_read_item(r, &item))
+      if (item.code == 1004) out.insert(out.end(), item.value, item.value + item.length), ++*pieces;
+    if (r) blob_close(r);
+    break;
+  }
+  return out;
+}
+
+// A chunk longer than the 127 bytes of one DXF group goes out as several, none cut; DWG keeps
+// it in one item up to 255 bytes. Every byte comes back in every layout.
+TEST_F(SaveValues, LongBinaryExtendedDataIsSplitNeverCut) {
+  const Layout layouts[] = {
+      {TK_FILE_DWG, TK_VERSION_AC1014, "R14 DWG"},
+      {TK_FILE_DWG, TK_VERSION_AC1015, "R2000 DWG"},
+      {TK_FILE_DWG, TK_VERSION_AC1009, "R12 DWG"},
+      {TK_FILE_TEXT_DXF, TK_VERSION_AC1015, "R2000 DXF"},
+      {TK_FILE_TEXT_DXF, TK_VERSION_AC1009, "R12 DXF"},
+      {TK_FILE_BINARY_DXF, TK_VERSION_AC1015, "R2000 binary DXF"},
+  };
+  for (size_t length : {size_t(127), size_t(128), size_t(200), size_t(255)}) {
+    for (const Layout& l : layouts) {
+      SCOPED_TRACE(std::string(l.name) + ", " + std::to_string(length) + " bytes");
+      TkDrawing* d = line_with_chunk(length, nullptr);
+      ASSERT_NE(d, nullptr);
+      int pieces = 0;
+      std::vector<uint8_t> before = chunk_of(d, &pieces);
+      ASSERT_EQ(before.size(), length);
+      std::string path = dir + "/chunk";
+      ASSERT_EQ(tk_save_drawing(d, path.c_str(), l.kind, l.version, 0, 16, 0, 1), 1)
+          << tk_error_text(tk_get_last_error());
+      EXPECT_EQ(tk_last_save_report()->xdata_items_dropped, 0u);
+      tk_close_drawing(d);
+      TkDrawing* back = tk_open_drawing(path.c_str(), 1, 0);
+      ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+      EXPECT_EQ(chunk_of(back, &pieces), before);
+      EXPECT_EQ(pieces, l.kind == TK_FILE_DWG ? 1 : int((length + 126) / 127));
+      tk_close_drawing(back);
+    }
+  }
+}
+
+// Items of an application that has no APPID record cannot be named in the file: they are left
+// out and counted in the save report, the others kept.
+TEST_F(SaveValues, ExtendedDataOfAnUnnamedApplicationIsCounted) {
+  for (const Layout& l : kBitStreamLayouts) {
+    SCOPED_TRACE(l.name);
+    TkHandle stranger{};
+    stranger.bytes[6] = 0x7F;
+    stranger.bytes[7] = 0xEE;
+    TkDrawing* d = line_with_chunk(16, &stranger);
+    ASSERT_NE(d, nullptr);
+    std::string path = dir + "/stranger";
+    ASSERT_EQ(tk_save_drawing(d, path.c_str(), l.kind, l.version, 0, 16, 0, 1), 1)
+        << tk_error_text(tk_get_last_error());
+    EXPECT_EQ(tk_last_save_report()->xdata_items_dropped, 2u);
+    tk_close_drawing(d);
+    TkDrawing* back = tk_open_drawing(path.c_str(), 1, 0);
+    ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+    int pieces = 0;
+    EXPECT_EQ(chunk_of(back, &pieces).size(), 16u);
+    tk_close_drawing(back);
+  }
+}
+
+// A name that holds a character outside the code page, kept as its "\U+" escape, goes to a
+// release before R13 with '_' in the escape's place (its readers refuse a backslash in a table
+// name); R13 and later keep the escape. The entity on the layer follows it.
+TEST_F(SaveValues, AnEscapedNameBecomesWhatTheReleaseHolds) {
+  struct Case {
+    TkVersion version;
+    const char* written;
+  };
+  const Case cases[] = {{TK_VERSION_AC1009, "PLAN_A"}, {TK_VERSION_AC1006, "PLAN_A"},
+                        {TK_VERSION_AC1014, "PLAN\\U+4E2DA"}, {TK_VERSION_AC1015, "Plan\\U+4E2DA"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    TkDrawing* d = tk_new_drawing(nullptr, nullptr, 0, uint16_t(TK_VERSION_AC1015));
+    ASSERT_NE(d, nullptr);
+    TkLayerRecord layer;
+    tk_init_layer_record(d, &layer);
+    std::snprintf(layer.name, sizeof layer.name, "%s", "Plan\\U+4E2DA");
+    ASSERT_EQ(tk_next_handle(d, nullptr, 0, &layer.handle), 1);
+    ASSERT_EQ(tk_layer_add(d, &layer), 1);
+    TkEntityHeader h{};
+    TkEntityData data;
+    h.kind = TK_LINE;
+    tk_init_entity(d, &h, &data);
+    tk_next_handle(d, nullptr, 0, &h.handle);
+    h.layer = layer.handle;
+    tk_data_put(&data, 24, 1.0);
+    ASSERT_EQ(tk_add_entity(d, &d->model_entities, &h, &data), 1);
+    std::string path = dir + "/names.dxf";
+    ASSERT_EQ(tk_save_drawing(d, path.c_str(), TK_FILE_TEXT_DXF, c.version, 0, 16, 0, 1), 1)
+        << tk_error_text(tk_get_last_error());
+    tk_close_drawing(d);
+    std::string text = text_of(path);
+    EXPECT_NE(text.find(std::string("\n") + c.written + "\n"), std::string::npos);
+    if (c.version < TK_VERSION_AC1012) {
+      EXPECT_EQ(text.find("\\U+"), std::string::npos);
+    }
+    TkDrawing* back = tk_open_drawing(path.c_str(), 1, 0);
+    ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+    TkHandle found{};
+    EXPECT_EQ(tk_layer_find(back, c.written, &found), 1);
+    tk_close_drawing(back);
+  }
+}
+
+// A DXF file that gives two entities one handle is repaired by its reader (the second gets a
+// fresh handle); the drawing then saves in every bit-stream layout like any other and reopens
+// with both entities.
+TEST_F(SaveValues, ADrawingWithRepairedHandlesSaves) {
+  const char* dxf =
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1014\n9\n$HANDSEED\n5\n40\n0\nENDSEC\n"
+      "0\nSECTION\n2\nENTITIES\n"
+      "0\nLINE\n5\n30\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n11\n1.0\n21\n1.0\n31\n0.0\n"
+      "0\nLINE\n5\n30\n8\n0\n10\n2.0\n20\n0.0\n30\n0.0\n11\n3.0\n21\n1.0\n31\n0.0\n"
+      "0\nENDSEC\n0\nEOF\n";
+  std::string in = dir + "/twice.dxf";
+  std::ofstream(in, std::ios::binary) << dxf;
+  TkDrawing* d = tk_open_drawing(in.c_str(), 1, 0);
+  ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
+  for (const Layout& l : kBitStreamLayouts) {
+    if (l.version == TK_VERSION_AC1015) continue;  // an R14 drawing is not saved as R2000
+    SCOPED_TRACE(l.name);
+    std::string out = dir + "/twice.out";
+    ASSERT_EQ(tk_save_drawing(d, out.c_str(), l.kind, l.version, 0, 16, 0, 1), 1)
+        << tk_error_text(tk_get_last_error());
+    TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
+    ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+    EXPECT_EQ(list_count(&back->model_entities), 2);
+    tk_close_drawing(back);
+  }
+  tk_close_drawing(d);
+}
+
+// R13 has no light polyline: an R13 file holds a POLYLINE, its VERTEX records and a SEQEND in
+// its place, with handles above every handle of the drawing; R14 keeps the LWPOLYLINE.
+TEST_F(SaveValues, AnR13FileHoldsALightPolylineAsAPolyline) {
+  const char* dxf =
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1014\n9\n$HANDSEED\n5\n40\n0\nENDSEC\n"
+      "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n5\n30\n8\n0\n90\n3\n70\n1\n"
+      "10\n0.0\n20\n0.0\n10\n4.0\n20\n0.0\n42\n0.5\n10\n4.0\n20\n3.0\n"
+      "0\nLINE\n5\n31\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n11\n1.0\n21\n1.0\n31\n0.0\n"
+      "0\nENDSEC\n0\nEOF\n";
+  std::string in = dir + "/light.dxf";
+  std::ofstream(in, std::ios::binary) << dxf;
+  TkDrawing* d = tk_open_drawing(in.c_str(), 1, 0);
+  ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
+  struct Case {
+    TkVersion version;
+    bool expanded;
+  };
+  for (const Case& c : {Case{TK_VERSION_AC1012, true}, Case{TK_VERSION_AC1014, false}}) {
+    SCOPED_TRACE(c.version);
+    std::string out = dir + "/light.dwg";
+    ASSERT_EQ(tk_save_drawing(d, out.c_str(), TK_FILE_DWG, c.version, 0, 16, 0, 1), 1)
+        << tk_error_text(tk_get_last_error());
+    TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
+    ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+    std::vector<uint16_t> kinds;
+    int bulges = 0;
+    for (const TkLink* l = list_first(&back->model_entities); l; l = l->next) {
+      TkEntityHeader h{};
+      TkEntityData data;
+      ASSERT_EQ(entity_unpack(l, &h, &data, nullptr, nullptr), 1);
+      kinds.push_back(h.kind);
+      if (h.kind == TK_VERTEX && tk_data_get<double>(&data, 56) == 0.5) ++bulges;
+    }
+    uint16_t lw = tk_class_lwpolyline(back);
+    if (c.expanded) {
+      EXPECT_EQ(kinds, (std::vector<uint16_t>{TK_POLYLINE, TK_VERTEX, TK_VERTEX, TK_VERTEX,
+                                              TK_SEQEND, TK_LINE}));
+      EXPECT_EQ(bulges, 1);
+    } else {
+      ASSERT_EQ(kinds.size(), 2u);
+      EXPECT_EQ(kinds[0], lw);
+    }
+    tk_close_drawing(back);
+  }
+  tk_close_drawing(d);
+}
+
+}  // namespace
