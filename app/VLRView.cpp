@@ -293,6 +293,7 @@ void CVLRView::OnDraw(CDC* pDC) {
   // The annotations over the drawing, when the setting "ShowRedline" asks for them.
   CVLRApp* app = GetVLRApp();
   if (doc->m_pVlr && (!app || !app->m_pConfig || app->m_pConfig->m_nShowRedline)) AnnDrawSet(*doc->m_pVlr, this, pDC);
+  if (!m_bPrinting && m_pTool) m_pTool->OnViewPainted(this, pDC);
 }
 
 CPoint CVLRView::ClientToDocSnapped(int x, int y) const {

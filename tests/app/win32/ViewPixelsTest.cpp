@@ -1,6 +1,7 @@
 // The view's pixels as its window shows them: a scan and a drawing scrolled with the scroll-bar
 // arrows show what a full redraw at the same place shows; an inverted scan keeps its thin lines at
-// fit-to-window zoom; a free turn's corners are paper again once the scan is inverted back.
+// fit-to-window zoom; a free turn's corners are paper again once the scan is inverted back; a
+// measurement leaves no band or old lines behind.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Raster.h"
+#include "Tool.h"
 #include "tests/app/win32/DocViewFixture.h"
 #include "vector/ToolkitSession.h"
 
@@ -197,7 +199,7 @@ std::string Differences(const Pixels& a, const Pixels& b) {
       }
   if (count == 0) return "";
   char text[160];
-  snprintf(text, sizeof text, "%d pixels differ, the first at %d,%d: %06X after scrolling, %06X redrawn", count, fx,
+  snprintf(text, sizeof text, "%d pixels differ, the first at %d,%d: %06X shown, %06X redrawn", count, fx,
            fy, a.At(fx, fy), b.At(fx, fy));
   return text;
 }
@@ -286,6 +288,61 @@ TEST_F(ViewPixelsTest, AFreeTurnsCornersArePaperOnceInvertedBack) {
   for (const POINT& at : {POINT{left + d, top + d}, POINT{right - d, top + d}, POINT{left + d, bottom - d},
                           POINT{right - d, bottom - d}})
     EXPECT_EQ(p.At(at.x, at.y), 0xFFFFFFu) << "corner at " << at.x << "," << at.y;
+}
+
+// A length measurement on a zoomed scan whose view shows the grey beyond the sheet's edge: after
+// each way of going on, the window shows what a full redraw shows (the measurement's lines and
+// band drawn again by the tool), so no band or old measurement is left behind.
+TEST_F(ViewPixelsTest, AMeasurementLeavesNoLinesBehind) {
+  enum Then { kClickAwayFromTheBand, kScroll, kOtherTool, kSecondMeasurement };
+  const struct {
+    const char* name;
+    Then then;
+  } cases[] = {
+      {"a click outside the sheet away from the band's end", kClickAwayFromTheBand},
+      {"a scroll while measuring", kScroll},
+      {"another tool", kOtherTool},
+      {"a second measurement", kSecondMeasurement},
+  };
+  Open(WriteScan(vvtest::TempDir() + "vv_measure_scan.bmp", 2400, 1700));
+  Drag(0, 100, 400, 370);
+  for (const auto& c : cases) {
+    m_view->SwitchTool(CTool::idLength);
+    auto click = [&](int x, int y) {
+      Send(WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+      Send(WM_LBUTTONUP, 0, x, y);
+    };
+    click(300, 300);
+    Send(WM_MOUSEMOVE, 0, 60, 200);
+    switch (c.then) {
+      case kClickAwayFromTheBand:
+        click(4, 150);  // no move to it first: the band ended at 60,200
+        Send(WM_MOUSEMOVE, 0, 200, 100);
+        break;
+      case kScroll:
+        m_view->SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
+        Settle();
+        Send(WM_MOUSEMOVE, 0, 4, 120);
+        break;
+      case kOtherTool:
+        click(4, 200);
+        m_view->SwitchTool(CTool::idRasterRect);
+        break;
+      case kSecondMeasurement:
+        click(4, 200);
+        m_view->SwitchTool(CTool::idLength);
+        click(500, 100);
+        Send(WM_MOUSEMOVE, 0, 450, 400);
+        break;
+    }
+    Settle();
+    const Pixels shown = Capture();
+    Redraw();
+    const Pixels redrawn = Capture();
+    EXPECT_EQ(Differences(shown, redrawn), "") << c.name;
+    m_view->SwitchTool(CTool::idZoomGlass);
+    Redraw();
+  }
 }
 
 }  // namespace
