@@ -71,7 +71,11 @@ BOOL CMeasureTool::Activate(CVLRView* pView) {
 
 void CMeasureTool::Deactivate(CVLRView* pView, int nNextId) {
   CTool::Deactivate(pView, nNextId);
-  if (nNextId != idZoomGlass) return;
+  if (nNextId != idZoomGlass) {
+    // The measurement ends with the tool: its lines leave the screen with it.
+    if (m_points.GetSize() > 0 && ::IsWindow(pView->m_hWnd)) pView->Invalidate();
+    return;
+  }
   EraseBand(pView);
   pView->SuspendTool(CloneState());
 }
@@ -98,23 +102,49 @@ double CMeasureTool::TrueMm2(CVLRView* pView, double dDocArea) {
 }
 
 void CMeasureTool::DrawFixed(CVLRView* pView) {
-  const CTGraph* graph = pView->GetGraph();
   CClientDC dc(pView);
-  const int nOldRop = ::SetROP2(dc.m_hDC, R2_COPYPEN);
-  HGDIOBJ hOld = ::SelectObject(dc.m_hDC, Pen());
+  DrawFixedInto(pView, dc.m_hDC);
+}
+
+void CMeasureTool::DrawFixedInto(CVLRView* pView, HDC hDC) {
+  const CTGraph* graph = pView->GetGraph();
+  const int nOldRop = ::SetROP2(hDC, R2_COPYPEN);
+  HGDIOBJ hOld = ::SelectObject(hDC, Pen());
   m_dRunning = 0.0;
   for (int i = 0; i < m_points.GetSize(); ++i) {
     const CPoint p = m_points.GetAt(i);
     const CPoint c = graph->DocToClient(p.x, p.y);
     if (i == 0) {
-      ::MoveToEx(dc.m_hDC, c.x, c.y, nullptr);
+      ::MoveToEx(hDC, c.x, c.y, nullptr);
     } else {
-      ::LineTo(dc.m_hDC, c.x, c.y);
+      ::LineTo(hDC, c.x, c.y);
       m_dRunning += Distance(m_points.GetAt(i - 1), p);
     }
   }
-  ::SelectObject(dc.m_hDC, hOld);
-  ::SetROP2(dc.m_hDC, nOldRop);
+  ::SelectObject(hDC, hOld);
+  ::SetROP2(hDC, nOldRop);
+}
+
+void CMeasureTool::OnViewPainted(CVLRView* pView, CDC* pDC) {
+  const CTGraph* graph = pView->GetGraph();
+  if (!graph || m_points.GetSize() == 0) return;
+  const HDC hDC = pDC->m_hDC;
+  // The dashes' gaps as a fresh window context draws them (white, opaque), whatever colours the
+  // paint left in this one.
+  const int nSaved = ::SaveDC(hDC);
+  ::SetBkMode(hDC, OPAQUE);
+  ::SetBkColor(hDC, RGB(255, 255, 255));
+  DrawFixedInto(pView, hDC);
+  if (!m_bFirstBand) {
+    // The band, in XOR as it stands outside the painted region, from where it was drawn.
+    ::SetROP2(hDC, R2_XORPEN);
+    ::SelectObject(hDC, Pen());
+    const CPoint from = graph->DocToClient(m_ptLastFixed.x, m_ptLastFixed.y);
+    const CPoint to = graph->DocToClient(m_ptLastDrawn.x, m_ptLastDrawn.y);
+    ::MoveToEx(hDC, from.x, from.y, nullptr);
+    ::LineTo(hDC, to.x, to.y);
+  }
+  ::RestoreDC(hDC, nSaved);
 }
 
 void CMeasureTool::DrawBand(CVLRView* pView, BOOL bDraw) {
@@ -154,6 +184,9 @@ BOOL CMeasureTool::OnLButtonDown(CVLRView* pView, int x, int y, UINT) {
     doc->UpdateAllViews(nullptr, 0, nullptr);
   }
   const CPoint pt = pView->ClientToDocSnapped(x, y);
+  // The band ends where the mouse last moved, which need not be where the click fixes the point
+  // (no move before the click, a snap, Shift): left on the screen, it stayed as a stray line.
+  if (m_bActive) EraseBand(pView);
   m_ptPrevFixed = m_ptLastFixed;
   m_ptLastFixed = pt;
   m_points.Add(pt.x, pt.y);
@@ -192,6 +225,8 @@ BOOL CMeasureTool::OnLButtonDblClk(CVLRView* pView, int x, int y, UINT) {
 
 void CMeasureTool::UndoLastPoint(CVLRView* pView) {
   if (m_points.GetSize() < 2) return;
+  // Off the screen before the repaint, which would otherwise draw it again to be erased.
+  EraseBand(pView);
   m_points.RemoveAt(m_points.GetSize() - 1);
   m_ptLastFixed = m_points.GetAt(m_points.GetSize() - 1);
   pView->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);

@@ -26,7 +26,9 @@ class CMeasureTool : public CTool {
   BOOL OnLButtonDblClk(CVLRView* pView, int x, int y, UINT nFlags) override;
   // The context menu of the measurement: end, undo the last point, cancel.
   BOOL OnRButtonUp(CVLRView* pView, int x, int y, UINT nFlags, BOOL* pbHandled) override;
-  void OnViewRepaint() override { m_bFirstBand = TRUE; }
+  // The paint wipes the measurement only where it paints: the lines and the band are drawn again
+  // there, and the band stays on the screen to be erased at the next move.
+  void OnViewPainted(CVLRView* pView, CDC* pDC) override;
 
   // The view's commands "End", "Undo last point" and "Cancel".
   virtual void Finish(CVLRView* pView) = 0;
@@ -52,6 +54,7 @@ class CMeasureTool : public CTool {
 
  private:
   void DrawFixed(CVLRView* pView);
+  void DrawFixedInto(CVLRView* pView, HDC hDC);
   void DrawBand(CVLRView* pView, BOOL bDraw);
   HPEN Pen();
 

@@ -51,6 +51,13 @@ class CTool : public CObject {
   // The view is about to repaint: whatever band the tool drew in XOR is wiped by the paint, so the
   // tool must not erase it again (that would draw it anew).
   virtual void OnViewRepaint() {}
+  // The view has painted pDC's clip region: a tool whose lines stay on the screen between paints
+  // draws them again there, so a partial paint (a strip uncovered by a scroll, a dialog's place)
+  // leaves them whole.
+  virtual void OnViewPainted(CVLRView* pView, CDC* pDC) {
+    (void)pView;
+    (void)pDC;
+  }
 
   // Shift held during a drag: the end point moves onto the vertical (|dx| <= |dy|, ties included)
   // or the horizontal through the start point.

@@ -79,6 +79,9 @@ END_MESSAGE_MAP()
 namespace {
 
 const COLORREF kBackground = RGB(192, 192, 192);
+// Pixels beyond the window's edges to which a vector drawing is drawn, so that its lines are cut
+// where no one sees the cut's rounding.
+constexpr int kCutMargin = 64;
 
 // Document units of one raster pixel at a resolution, and a raster's size in document units.
 double UnitsPerPixel(int nResolution) { return 254000.0 / (nResolution > 0 ? nResolution : 400); }
@@ -245,19 +248,17 @@ void CVLRView::OnDraw(CDC* pDC) {
     pDC->GetClipBox(&clip);
     pDC->FillSolidRect(&clip, kBackground);
     if (doc->IsRaster()) {
+      // The whole image goes to the rectangle the mapping gives it and the context's clip picks
+      // the pixels: a strip drawn after a scroll then reduces the same source pixels into each
+      // window pixel as a paint of the whole window does, instead of a rectangle rounded to the
+      // strip, whose edges showed as lines until the next full redraw.
       CRaster* raster = doc->m_pRaster;
-      CPoint docTopLeft = m_pGraph->ClientToDoc(clip.left, clip.top);
-      CPoint docBottomRight = m_pGraph->ClientToDoc(clip.right, clip.bottom);
-      CPoint imgTopLeft = m_pGraph->DocToImage(docTopLeft.x, docTopLeft.y);
-      CPoint imgBottomRight = m_pGraph->DocToImage(docBottomRight.x, docBottomRight.y);
-      CRect pixels(imgTopLeft, imgBottomRight);
-      pixels.IntersectRect(&pixels, CRect(0, 0, raster->m_nWidth, raster->m_nHeight));
-      if (!pixels.IsRectEmpty()) {
-        CPoint docA = m_pGraph->ImageToDoc(pixels.left, pixels.top);
-        CPoint docB = m_pGraph->ImageToDoc(pixels.right, pixels.bottom);
-        CRect target(m_pGraph->DocToClient(docA.x, docA.y), m_pGraph->DocToClient(docB.x, docB.y));
-        raster->Draw(pDC, target, pixels);
-      }
+      const CPoint docA = m_pGraph->ImageToDoc(0, 0);
+      const CPoint docB = m_pGraph->ImageToDoc(raster->m_nWidth, raster->m_nHeight);
+      CRect target(m_pGraph->DocToClient(docA.x, docA.y), m_pGraph->DocToClient(docB.x, docB.y));
+      CRect shown;
+      if (shown.IntersectRect(&target, &clip))
+        raster->Draw(pDC, target, CRect(0, 0, raster->m_nWidth, raster->m_nHeight));
     }
     if (doc->IsVector()) {
       // The visible part of the drawing in document units, and where it lies in the window.
@@ -269,13 +270,22 @@ void CVLRView::OnDraw(CDC* pDC) {
       // extents so those sides show.
       const CPoint origin = m_pGraph->ClientToDoc(0, 0), margin = m_pGraph->ClientToDoc(2, 2);
       drawing.InflateRect(std::abs(margin.x - origin.x) + 1, std::abs(margin.y - origin.y) + 1);
-      CRect visible(m_pGraph->ClientToDoc(clip.left, clip.top), m_pGraph->ClientToDoc(clip.right, clip.bottom));
-      visible.NormalizeRect();
-      if (visible.IntersectRect(&visible, &drawing)) {
-        CRect device(m_pGraph->DocToClient(visible.left, visible.top),
-                     m_pGraph->DocToClient(visible.right, visible.bottom));
-        device.NormalizeRect();
-        if (!device.IsRectEmpty()) doc->m_pDwg->Draw(pDC, device, visible, this, FALSE);
+      CRect drawingDevice(m_pGraph->DocToClient(drawing.left, drawing.top),
+                          m_pGraph->DocToClient(drawing.right, drawing.bottom));
+      drawingDevice.NormalizeRect();
+      // The whole window and a margin about it are drawn whatever part needs paint, and the
+      // context's clip keeps the rest: the drawing's lines are cut beyond the window, never at
+      // a strip's edge, so a strip uncovered by a scroll meets what the scroll kept without gaps
+      // in curves. The window's pixels go back to document units exactly, so every paint maps
+      // the drawing at the same whole number of units per pixel.
+      CRect window;
+      GetClientRect(&window);
+      window.InflateRect(kCutMargin, kCutMargin);
+      CRect device, painted;
+      if (device.IntersectRect(&window, &drawingDevice) && painted.IntersectRect(&device, &clip)) {
+        const CRect visible(m_pGraph->ClientToDoc(device.left, device.top),
+                            m_pGraph->ClientToDoc(device.right, device.bottom));
+        doc->m_pDwg->Draw(pDC, device, visible, this, FALSE);
       }
     }
     DrawRasterSelection(pDC);
@@ -283,6 +293,7 @@ void CVLRView::OnDraw(CDC* pDC) {
   // The annotations over the drawing, when the setting "ShowRedline" asks for them.
   CVLRApp* app = GetVLRApp();
   if (doc->m_pVlr && (!app || !app->m_pConfig || app->m_pConfig->m_nShowRedline)) AnnDrawSet(*doc->m_pVlr, this, pDC);
+  if (!m_bPrinting && m_pTool) m_pTool->OnViewPainted(this, pDC);
 }
 
 CPoint CVLRView::ClientToDocSnapped(int x, int y) const {
@@ -439,21 +450,21 @@ void CVLRView::ScrollTo(int nBar, int nPos) {
   if (nPos < lo) nPos = lo;
   if (nPos > hi) nPos = hi;
   const CPoint oldCentre(Centre(m_rcZoom.left, m_rcZoom.right), Centre(m_rcZoom.top, m_rcZoom.bottom));
-  CPoint newCentre = oldCentre;
   if (nBar == SB_HORZ) {
     int dx = (int)((int64_t)nPos * 1024 - oldCentre.x);
     m_rcZoom.OffsetRect(dx, 0);
-    newCentre.x += dx;
   } else {
     int dy = (int)((int64_t)nPos * 1024 - oldCentre.y);
     m_rcZoom.OffsetRect(0, dy);
-    newCentre.y += dy;
   }
   if (!m_pGraph) return;
-  const CPoint oldDevice = m_pGraph->DocToClient(oldCentre.x, oldCentre.y);
-  const CPoint newDevice = m_pGraph->DocToClient(newCentre.x, newCentre.y);
+  // The pixels kept are moved by what the new mapping moves a fixed point by: the centre's own
+  // pixel under the old mapping may round the other way than the window's origin does, and a
+  // window moved one pixel off its mapping meets the strip drawn beside it with a seam.
+  const CPoint before = m_pGraph->DocToClient(oldCentre.x, oldCentre.y);
   UpdateMapping(FALSE);
-  if (oldDevice != newDevice) ScrollWindow(oldDevice.x - newDevice.x, oldDevice.y - newDevice.y);
+  const CPoint after = m_pGraph->DocToClient(oldCentre.x, oldCentre.y);
+  if (before != after) ScrollWindow(after.x - before.x, after.y - before.y);
 }
 
 void CVLRView::HandleScroll(int nBar, UINT nSBCode, UINT nPos) {

@@ -136,6 +136,15 @@ inline int img_luma(uint32_t c) {
   return int((((c >> 16) & 255) * 77 + ((c >> 8) & 255) * 151 + (c & 255) * 28) >> 8);
 }
 
+// Whether the ink of a bitonal image is index 0: the darker palette entry is the ink, or the
+// lighter one while the image is shown inverted (its lines then show light on dark, and stay its
+// lines for every reduction).
+inline bool img_ink_is_zero(const ImgImage& img) {
+  const uint32_t pal0 = img.palette.size() > 0 ? img.palette[0] : 0xFFFFFFu;
+  const uint32_t pal1 = img.palette.size() > 1 ? img.palette[1] : 0;
+  return (img_luma(pal0) < img_luma(pal1)) != img.inverted;
+}
+
 // Readers: each fills img (page given where the format has pages) or returns a negative error.
 int32_t bmp_read(const uint8_t* data, size_t size, bool packed_dib, ImgImage& img, const ImgProgress* progress);
 int32_t tiff_probe(const uint8_t* data, size_t size);  // format code of the first page

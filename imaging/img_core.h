@@ -118,6 +118,9 @@ struct ImgImage {
   int32_t format = -1;           // the code of the file it came from, -1 when made in memory
   int32_t page_count = 1;        // pages of that file
   ImgRect region;                // the part that draw, copy and save use; the whole image by default
+  // Inverted as many times as not since it was read: the paper shows in the ink's colour and the
+  // ink in the paper's. What is paper and what is ink does not change with the colours.
+  bool inverted = false;
   std::vector<uint8_t> pixels;   // height * stride bytes (plus slack the renderer may read)
 
   uint8_t* row(int32_t y) { return pixels.data() + size_t(y) * stride; }

@@ -17,6 +17,7 @@ int32_t make_like(const ImgImage& img, int32_t w, int32_t h, bool swap_dpi, ImgI
   out.dpi_y = swap_dpi ? img.dpi_x : img.dpi_y;
   out.format = img.format;
   out.page_count = img.page_count;
+  out.inverted = img.inverted;
   return IMG_OK;
 }
 
@@ -58,16 +59,23 @@ void transpose_any(const ImgImage& img, ImgImage& out) {
     for (int32_t x = 0; x < img.width; ++x) img_set_px(out, y, x, img_get_px(img, x, y));
 }
 
-// Index or colour of white paper for the canvas around a freely rotated image.
+// Index or colour of the paper for the canvas around a freely rotated image: white paper, which
+// an inverted image shows black. The canvas is paper whatever the colours at the moment of the
+// turn, so inverting back shows white corners, as the sheet's own paper.
 uint32_t background_of(const ImgImage& img) {
-  if (img.bpp > 8) return img.bpp == 32 ? 0xFFFFFFFFu : 0xFFFFFFu;
+  if (img.bpp > 8) {
+    const uint32_t white = img.bpp == 32 ? 0xFFFFFFFFu : 0xFFFFFFu;
+    return img.inverted ? white & ~0xFFFFFFu : white;
+  }
   uint32_t best = 0;
-  int luma = -1;
-  for (size_t i = 0; i < img.palette.size() && i < (size_t(1) << img.bpp); ++i)
-    if (img_luma(img.palette[i]) > luma) {
-      luma = img_luma(img.palette[i]);
+  int best_luma = -1;
+  for (size_t i = 0; i < img.palette.size() && i < (size_t(1) << img.bpp); ++i) {
+    const int luma = img.inverted ? 255 - img_luma(img.palette[i]) : img_luma(img.palette[i]);
+    if (luma > best_luma) {
+      best_luma = luma;
       best = uint32_t(i);
     }
+  }
   return best;
 }
 
@@ -115,7 +123,7 @@ int32_t rotate_free(ImgImage& img, int32_t hundredths) {
 // A bitonal reduction keeps every line: a pixel is ink when any source pixel under it is (the
 // renderer's anti-aliasing mode, a band of rows at a time, packed back to one bit).
 int32_t reduce_bitonal(const ImgImage& img, ImgImage& res) {
-  const bool ink_is_zero = img.palette.size() >= 2 && img_luma(img.palette[0]) < img_luma(img.palette[1]);
+  const bool ink_is_zero = img_ink_is_zero(img);
   const int32_t band = 256;
   for (int32_t y0 = 0; y0 < res.height; y0 += band) {
     int32_t rows = res.height - y0 < band ? res.height - y0 : band;
@@ -199,6 +207,7 @@ int32_t img_rotate(ImgImage& img, int32_t hundredths) {
 
 int32_t img_invert(ImgImage& img) {
   if (img.width <= 0) return IMG_ERR_NO_IMAGE;
+  img.inverted = !img.inverted;
   if (img.bpp <= 8) {
     // Inverting the colours of the palette inverts what is shown without touching the pixels.
     for (uint32_t& c : img.palette) c = ~c & 0xFFFFFFu;
@@ -252,6 +261,7 @@ int32_t img_reduce_to_24(ImgImage& img) {
   res.dpi_y = img.dpi_y;
   res.format = img.format;
   res.page_count = img.page_count;
+  res.inverted = img.inverted;
   ImgRect keep = img.region;
   for (int32_t y = 0; y < img.height; ++y) {
     const uint8_t* s = img.row(y);

@@ -131,10 +131,11 @@ AccumulateFn pick_accumulate() { return accumulate_soft; }
 void render_bitonal(const ImgImage& img, const std::vector<int32_t>& xs, const std::vector<int32_t>& xl,
                     const std::vector<int32_t>& ys, const std::vector<int32_t>& yl, int32_t mode,
                     ImgViewBuffer& out) {
-  // Ink is the darker of the two palette entries; the view shows paper-to-ink levels 0..255.
+  // The view shows paper-to-ink levels 0..255, ink in whatever colour it has now: an inverted
+  // sheet reduced with its paper as the ink would lose its thin lines to the dark paper.
   uint32_t pal0 = img.palette.size() > 0 ? img.palette[0] : 0xFFFFFFu;
   uint32_t pal1 = img.palette.size() > 1 ? img.palette[1] : 0;
-  bool ink_is_zero = img_luma(pal0) < img_luma(pal1);
+  bool ink_is_zero = img_ink_is_zero(img);
   uint32_t paper = ink_is_zero ? pal1 : pal0, ink = ink_is_zero ? pal0 : pal1;
   for (int i = 0; i < 256; ++i) out.palette[i] = lerp_colour(paper, ink, i);
 
@@ -247,7 +248,6 @@ int32_t img_render_view(const ImgImage& img, ImgRect src, int32_t width, int32_t
   out = ImgViewBuffer();
   if (img.width <= 0 || img.pixels.empty()) return IMG_ERR_NO_IMAGE;
   if (mode < IMG_VIEW_QUICK || mode > IMG_VIEW_GREY || width <= 0 || height <= 0) return IMG_ERR_ARGUMENT;
-  if (width > IMG_MAX_DIMENSION || height > IMG_MAX_DIMENSION) return IMG_ERR_ARGUMENT;
   ImgImage bounds;
   bounds.width = img.width;
   bounds.height = img.height;
@@ -258,6 +258,9 @@ int32_t img_render_view(const ImgImage& img, ImgRect src, int32_t width, int32_t
   if (cx1 > width) cx1 = width;
   if (cy1 > height) cy1 = height;
   if (cx1 <= cx0 || cy1 <= cy0) return IMG_ERR_ARGUMENT;
+  // The destination may be far larger than any image (a sheet enlarged on screen): only the part
+  // rendered is held in memory, and that is bounded.
+  if (cx1 - cx0 > IMG_MAX_DIMENSION || cy1 - cy0 > IMG_MAX_DIMENSION) return IMG_ERR_ARGUMENT;
   const int32_t ow = int32_t(cx1 - cx0), oh = int32_t(cy1 - cy0);
 
   std::vector<int32_t> xs, xl, ys, yl;

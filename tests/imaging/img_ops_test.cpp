@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "img_core.h"
 #include "img_fixture.h"
@@ -118,6 +119,31 @@ TEST(ImgRotate, FreeAngleGrowsTheCanvasWithWhiteCorners) {
   ASSERT_EQ(img_rotate(colour, 3000), IMG_OK);
   EXPECT_EQ(Pixel(colour, 0, 0), 0xFFFFFFu);
   EXPECT_EQ(Pixel(colour, colour.width / 2, colour.height / 2), Pixel(imgtest::Pattern(20, 20, 24), 10, 10));
+}
+
+TEST(ImgRotate, FreeAngleCornersArePaperWhateverTheColoursAtTheTurn) {
+  // Turned while inverted, then inverted back: the corners are the sheet's white paper (they
+  // showed black while it was inverted), as the pixels saved from it are.
+  struct Case {
+    int32_t bpp;
+    int before, after;  // inversions before and after the turn
+    uint32_t corner;
+  } cases[] = {
+      {1, 1, 1, 0xFFFFFFu}, {1, 1, 0, 0x000000u}, {1, 0, 0, 0xFFFFFFu}, {1, 2, 0, 0xFFFFFFu},
+      {8, 1, 1, 0xFFFFFFu}, {8, 1, 0, 0x000000u}, {24, 1, 1, 0xFFFFFFu}, {24, 1, 0, 0x000000u},
+      {32, 1, 1, 0xFFFFFFu},
+  };
+  for (const Case& c : cases) {
+    ImgImage img = c.bpp == 1 ? imgtest::Drawing(100, 60) : imgtest::Pattern(40, 30, c.bpp, true);
+    for (int i = 0; i < c.before; ++i) ASSERT_EQ(img_invert(img), IMG_OK);
+    ASSERT_EQ(img_rotate(img, 3000), IMG_OK);
+    for (int i = 0; i < c.after; ++i) ASSERT_EQ(img_invert(img), IMG_OK);
+    for (const auto& at : {std::make_pair(0, 0), std::make_pair(img.width - 1, img.height - 1)}) {
+      const uint32_t v = Pixel(img, at.first, at.second);
+      EXPECT_EQ(c.bpp <= 8 ? img.palette[v] : v, c.corner)
+          << c.bpp << " bpp, inverted " << c.before << " then " << c.after << " times, at " << at.first;
+    }
+  }
 }
 
 TEST(ImgRotate, FreeAngleKeepsTheSheetsInk) {

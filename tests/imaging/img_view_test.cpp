@@ -64,6 +64,33 @@ TEST(ImgView, InkIsTheDarkerEntryWhateverItsIndex) {
   EXPECT_EQ(grey.palette[At(grey, 10, 10)], 0xFFFFFFu);
 }
 
+TEST(ImgView, AnInvertedSheetKeepsItsThinLinesLightOnDark) {
+  // View/Invert swaps the colours; the lines are still the lines, now white on black, and a
+  // reduction that took the black paper for ink lost them.
+  struct Case {
+    int inversions;
+    int32_t mode;
+    uint32_t line, paper;
+  } cases[] = {
+      {1, IMG_VIEW_ALIAS, 0xFFFFFFu, 0x000000u},
+      {1, IMG_VIEW_GREY, 0x202020u, 0x000000u},  // one line pixel in eight
+      {2, IMG_VIEW_ALIAS, 0x000000u, 0xFFFFFFu},
+      {2, IMG_VIEW_GREY, 0xDFDFDFu, 0xFFFFFFu},
+  };
+  for (const Case& c : cases) {
+    ImgImage img = ThinLines();
+    for (int i = 0; i < c.inversions; ++i) ASSERT_EQ(img_invert(img), IMG_OK);
+    const ImgRect all{0, 0, 800, 800};
+    ImgViewBuffer v;
+    ASSERT_EQ(img_render_view(img, all, 100, 100, all, c.mode, v), IMG_OK);
+    for (int32_t i = 0; i < 100; ++i) {
+      if (i == 26) continue;
+      EXPECT_EQ(v.palette[At(v, 50, i)], c.line) << c.inversions << " inversions, mode " << c.mode << ", row " << i;
+      EXPECT_EQ(v.palette[At(v, 10, i)], c.paper) << c.inversions << " inversions, mode " << c.mode << ", row " << i;
+    }
+  }
+}
+
 // Every reduced pixel against a count over its source pixels: the pixels from x * 203 / w up to
 // (x + 1) * 203 / w (and likewise down), so each source pixel falls under exactly one view pixel.
 TEST(ImgView, ReducedPixelsShowTheShareOfInkUnderThem) {

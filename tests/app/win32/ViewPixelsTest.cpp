@@ -1,0 +1,348 @@
+// The view's pixels as its window shows them: a scan and a drawing scrolled with the scroll-bar
+// arrows show what a full redraw at the same place shows; an inverted scan keeps its thin lines at
+// fit-to-window zoom; a free turn's corners are paper again once the scan is inverted back; a
+// measurement leaves no band or old lines behind.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Raster.h"
+#include "Tool.h"
+#include "tests/app/win32/DocViewFixture.h"
+#include "vector/ToolkitSession.h"
+
+namespace {
+
+// Menu commands of the program, as its resources number them.
+constexpr WPARAM kViewInvert = 32800;
+constexpr uint32_t kBackground = 0xC0C0C0;  // the view's colour about the sheet
+
+// A bitonal scan of w x h pixels at 200 dpi, as a 1-bit BMP (index 1 black): one-pixel lines
+// across and down at odd spacings, and a diagonal.
+std::string WriteScan(const std::string& path, int w, int h) {
+  const int row = (w + 31) / 32 * 4;
+  std::vector<uint8_t> bits(size_t(row) * h, 0);
+  auto ink = [&](int x, int y) { bits[size_t(h - 1 - y) * row + x / 8] |= uint8_t(0x80 >> (x % 8)); };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (x % 37 == 5 || y % 29 == 3 || x == y || x == 0 || y == 0 || x == w - 1 || y == h - 1) ink(x, y);
+  std::vector<uint8_t> f;
+  auto le = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) f.push_back(uint8_t(v >> (8 * i)));
+  };
+  f.push_back('B');
+  f.push_back('M');
+  for (uint32_t v : {62u + uint32_t(bits.size()), 0u, 62u, 40u, uint32_t(w), uint32_t(h)}) le(v, 4);
+  le(1, 2);
+  le(1, 2);
+  for (uint32_t v : {0u, uint32_t(bits.size()), 7874u, 7874u, 2u, 2u, 0x00FFFFFFu, 0u}) le(v, 4);
+  f.insert(f.end(), bits.begin(), bits.end());
+  FILE* out = fopen(path.c_str(), "wb");
+  if (!out) return "";
+  fwrite(f.data(), 1, f.size(), out);
+  fclose(out);
+  return path;
+}
+
+// A drawing of circles and arcs of many sizes, which a zoomed view cuts at its edges.
+std::string WriteCircles(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (!f) return "";
+  auto g = [f](int code, const std::string& value) { fprintf(f, "%3d\n%s\n", code, value.c_str()); };
+  auto n = [](double v) { return std::to_string(v); };
+  g(0, "SECTION");
+  g(2, "HEADER");
+  g(9, "$ACADVER");
+  g(1, "AC1009");
+  g(9, "$EXTMIN");
+  g(10, "0.0");
+  g(20, "0.0");
+  g(30, "0.0");
+  g(9, "$EXTMAX");
+  g(10, "100.0");
+  g(20, "80.0");
+  g(30, "0.0");
+  g(0, "ENDSEC");
+  g(0, "SECTION");
+  g(2, "ENTITIES");
+  for (int i = 0; i < 24; ++i) {
+    g(0, i % 3 ? "CIRCLE" : "ARC");
+    g(8, "0");
+    g(10, n(8 + (i % 6) * 17));
+    g(20, n(8 + (i / 6) * 19));
+    g(30, "0.0");
+    g(40, n(3 + (i % 5) * 2.7));
+    if (i % 3 == 0) {
+      g(50, n(i * 11.0));
+      g(51, n(i * 11.0 + 250));
+    }
+  }
+  g(0, "LINE");
+  g(8, "0");
+  g(10, "0.0");
+  g(20, "0.0");
+  g(30, "0.0");
+  g(11, "100.0");
+  g(21, "80.0");
+  g(31, "0.0");
+  g(0, "ENDSEC");
+  g(0, "EOF");
+  fclose(f);
+  return path;
+}
+
+struct Pixels {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;  // 0x00RRGGBB, top-down
+  uint32_t At(int x, int y) const { return px[size_t(y) * w + x]; }
+};
+
+// A document open in the view of the program's own document classes, in a main frame of a
+// fixed size, its child window maximised.
+class DrawingApp : public CTestDocApp {
+ public:
+  DrawingApp() : CTestDocApp(900, 700) {}
+  BOOL InitInstance() override {
+    if (!InitDwgToolkitOnce(GetModuleHandleA(nullptr))) return FALSE;
+    return CTestDocApp::InitInstance();
+  }
+};
+
+// Pixels of one picture whose colour the other shows neither there nor at any of the eight
+// pixels about it: a curve or line missing or moved by more than a pixel, a seam, a stray line.
+int Unmatched(const Pixels& a, const Pixels& b) {
+  int count = 0;
+  for (int y = 0; y < a.h; ++y)
+    for (int x = 0; x < a.w; ++x) {
+      const uint32_t c = a.At(x, y);
+      bool found = false;
+      for (int dy = -1; dy <= 1 && !found; ++dy)
+        for (int dx = -1; dx <= 1 && !found; ++dx) {
+          const int u = x + dx, v = y + dy;
+          found = u >= 0 && v >= 0 && u < b.w && v < b.h && b.At(u, v) == c;
+        }
+      count += !found;
+    }
+  return count;
+}
+
+class ViewPixelsTest : public DocViewFixture {
+ protected:
+  void Open(const std::string& path) {
+    ASSERT_NO_FATAL_FAILURE(OpenDrawing(new DrawingApp, path));
+    CMDIChildWnd* child = static_cast<CMDIChildWnd*>(m_view->GetParentFrame());
+    child->MDIMaximize();
+    Settle();
+  }
+  void Settle() {
+    m_view->UpdateWindow();
+    vvtest::Pump(30);
+  }
+  void Redraw() {
+    m_view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    Settle();
+  }
+  void Drag(int x0, int y0, int x1, int y1) {
+    vvtest::DragMouse(m_view, x0, y0, x1, y1, 0);
+    Settle();
+  }
+  void Command(WPARAM id) {
+    m_app->m_pMainWnd->SendMessage(WM_COMMAND, id, 0);
+    Settle();
+  }
+
+  Pixels Capture() const {
+    Pixels p;
+    RECT rc;
+    ::GetClientRect(m_view->m_hWnd, &rc);
+    p.w = rc.right;
+    p.h = rc.bottom;
+    HDC screen = ::GetDC(m_view->m_hWnd);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = p.w;
+    bi.bmiHeader.biHeight = -p.h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, dib);
+    BitBlt(mem, 0, 0, p.w, p.h, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    const uint32_t* src = static_cast<const uint32_t*>(bits);
+    p.px.assign(src, src + size_t(p.w) * p.h);
+    for (uint32_t& v : p.px) v &= 0xFFFFFF;
+    SelectObject(mem, old);
+    DeleteObject(dib);
+    DeleteDC(mem);
+    ::ReleaseDC(m_view->m_hWnd, screen);
+    return p;
+  }
+};
+
+// Where two pictures of the view differ: the count and the first place, for the message.
+std::string Differences(const Pixels& a, const Pixels& b) {
+  if (a.w != b.w || a.h != b.h) return "sizes differ";
+  int count = 0, fx = -1, fy = -1;
+  for (int y = 0; y < a.h; ++y)
+    for (int x = 0; x < a.w; ++x)
+      if (a.At(x, y) != b.At(x, y) && count++ == 0) {
+        fx = x;
+        fy = y;
+      }
+  if (count == 0) return "";
+  char text[160];
+  snprintf(text, sizeof text, "%d pixels differ, the first at %d,%d: %06X shown, %06X redrawn", count, fx,
+           fy, a.At(fx, fy), b.At(fx, fy));
+  return text;
+}
+
+// Down and right by the scroll-bar arrows, then back up by one, as a user reads along a sheet:
+// after every step the window shows what a full redraw at that place shows.
+struct ScrollCase {
+  const char* name;
+  bool scan;
+  int zoom[4];  // the band the zoom glass is dragged over
+};
+
+class ViewScrollTest : public ViewPixelsTest, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(ViewScrollTest, ArrowScrollsShowWhatAFullRedrawShows) {
+  const ScrollCase& c = GetParam();
+  Open(c.scan ? WriteScan(vvtest::TempDir() + "vv_scroll_scan.bmp", 2400, 1700)
+              : WriteCircles(vvtest::TempDir() + "vv_scroll_circles.dxf"));
+  Drag(c.zoom[0], c.zoom[1], c.zoom[2], c.zoom[3]);
+  struct Scroll {
+    UINT msg;
+    WPARAM code;
+    int times;
+  } scrolls[] = {{WM_VSCROLL, SB_LINEDOWN, 3}, {WM_HSCROLL, SB_LINEDOWN, 4}, {WM_VSCROLL, SB_LINEUP, 1}};
+  for (const Scroll& s : scrolls)
+    for (int i = 0; i < s.times; ++i) {
+      m_view->SendMessage(s.msg, s.code, 0);
+      Settle();
+      const Pixels scrolled = Capture();
+      Redraw();
+      const Pixels redrawn = Capture();
+      if (c.scan) {
+        ASSERT_EQ(Differences(scrolled, redrawn), "") << c.name << ", scroll " << s.msg << "/" << s.code << " #" << i;
+      } else {
+        // A drawing's lines are placed in floating point from where the window stands, so one
+        // pixel may round the other way than in the picture the scroll moved.
+        ASSERT_EQ(Unmatched(scrolled, redrawn), 0) << c.name << ", scroll " << s.msg << "/" << s.code << " #" << i;
+        ASSERT_EQ(Unmatched(redrawn, scrolled), 0) << c.name << ", scroll " << s.msg << "/" << s.code << " #" << i;
+      }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(View, ViewScrollTest,
+                         ::testing::Values(ScrollCase{"zoomed_scan", true, {200, 150, 517, 391}},
+                                           ScrollCase{"reduced_scan", true, {100, 80, 700, 530}},
+                                           ScrollCase{"zoomed_drawing", false, {250, 180, 431, 333}}),
+                         [](const ::testing::TestParamInfo<ScrollCase>& i) { return std::string(i.param.name); });
+
+TEST_F(ViewPixelsTest, AnInvertedScanKeepsItsThinLinesFittedToTheWindow) {
+  Open(WriteScan(vvtest::TempDir() + "vv_invert_scan.bmp", 2400, 1700));
+  const Pixels plain = Capture();
+  Command(kViewInvert);
+  const Pixels inverted = Capture();
+  // Every pixel of the sheet shows its colour inverted: the lines light on dark paper.
+  int sheet = 0, wrong = 0;
+  for (size_t i = 0; i < plain.px.size(); ++i) {
+    if (plain.px[i] == kBackground) continue;
+    ++sheet;
+    wrong += inverted.px[i] != (~plain.px[i] & 0xFFFFFF);
+  }
+  EXPECT_GT(sheet, 10000);
+  EXPECT_EQ(wrong, 0) << "of " << sheet << " pixels of the sheet";
+}
+
+TEST_F(ViewPixelsTest, AFreeTurnsCornersArePaperOnceInvertedBack) {
+  Open(WriteScan(vvtest::TempDir() + "vv_turn_scan.bmp", 2400, 1700));
+  Command(kViewInvert);
+  m_doc->m_pRaster->Rotate(3000);
+  m_doc->UpdateAllViews(nullptr);
+  Command(kViewInvert);
+  Redraw();
+  const Pixels p = Capture();
+  // The turned sheet's bounding box in the view; its corners lie outside the sheet itself.
+  int left = p.w, top = p.h, right = -1, bottom = -1;
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x)
+      if (p.At(x, y) != kBackground) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  ASSERT_GT(right - left, 100);
+  ASSERT_GT(bottom - top, 100);
+  const int d = 4;
+  for (const POINT& at : {POINT{left + d, top + d}, POINT{right - d, top + d}, POINT{left + d, bottom - d},
+                          POINT{right - d, bottom - d}})
+    EXPECT_EQ(p.At(at.x, at.y), 0xFFFFFFu) << "corner at " << at.x << "," << at.y;
+}
+
+// A length measurement on a zoomed scan whose view shows the grey beyond the sheet's edge: after
+// each way of going on, the window shows what a full redraw shows (the measurement's lines and
+// band drawn again by the tool), so no band or old measurement is left behind.
+TEST_F(ViewPixelsTest, AMeasurementLeavesNoLinesBehind) {
+  enum Then { kClickAwayFromTheBand, kScroll, kOtherTool, kSecondMeasurement };
+  const struct {
+    const char* name;
+    Then then;
+  } cases[] = {
+      {"a click outside the sheet away from the band's end", kClickAwayFromTheBand},
+      {"a scroll while measuring", kScroll},
+      {"another tool", kOtherTool},
+      {"a second measurement", kSecondMeasurement},
+  };
+  Open(WriteScan(vvtest::TempDir() + "vv_measure_scan.bmp", 2400, 1700));
+  Drag(0, 100, 400, 370);
+  for (const auto& c : cases) {
+    m_view->SwitchTool(CTool::idLength);
+    auto click = [&](int x, int y) {
+      Send(WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+      Send(WM_LBUTTONUP, 0, x, y);
+    };
+    click(300, 300);
+    Send(WM_MOUSEMOVE, 0, 60, 200);
+    switch (c.then) {
+      case kClickAwayFromTheBand:
+        click(4, 150);  // no move to it first: the band ended at 60,200
+        Send(WM_MOUSEMOVE, 0, 200, 100);
+        break;
+      case kScroll:
+        m_view->SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
+        Settle();
+        Send(WM_MOUSEMOVE, 0, 4, 120);
+        break;
+      case kOtherTool:
+        click(4, 200);
+        m_view->SwitchTool(CTool::idRasterRect);
+        break;
+      case kSecondMeasurement:
+        click(4, 200);
+        m_view->SwitchTool(CTool::idLength);
+        click(500, 100);
+        Send(WM_MOUSEMOVE, 0, 450, 400);
+        break;
+    }
+    Settle();
+    const Pixels shown = Capture();
+    Redraw();
+    const Pixels redrawn = Capture();
+    EXPECT_EQ(Differences(shown, redrawn), "") << c.name;
+    m_view->SwitchTool(CTool::idZoomGlass);
+    Redraw();
+  }
+}
+
+}  // namespace
