@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 
 #include "sat/SatParser.h"
 
@@ -70,6 +71,13 @@ void aciPaletteColour(int32_t index, double rgb[3]) {
 
 acis_Entity::acis_Entity(satParser& parser, bool withAttribute) {
   if (withAttribute) readPointerFields(parser, 100, 1);
+}
+
+void acis_Entity::print(std::ostream& os) const {
+  if (attribute_)
+    os << " " << static_cast<const void*>(attribute_);
+  else
+    os << " ---NULL---";
 }
 
 void acis_Entity::setPointerField(int32_t code, acis_Entity* target) {

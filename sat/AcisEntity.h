@@ -11,6 +11,7 @@
 #define SAT_ACISENTITY_H
 
 #include <cstdint>
+#include <iosfwd>
 
 class satParser;
 
@@ -24,6 +25,8 @@ class acis_Entity {
   acis_Entity& operator=(const acis_Entity&) = delete;
 
   virtual void setPointerField(int32_t code, acis_Entity* target);
+  // Diagnostics: the attribute record's address, or " ---NULL---" without one.
+  virtual void print(std::ostream& os) const;
   // The record name the class stands for.
   virtual const char* typeName() const = 0;
 

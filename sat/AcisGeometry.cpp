@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 
 #include "sat/AcisTopology.h"
 #include "sat/Tolerance.h"
@@ -72,7 +73,22 @@ void SatInterval::read(satParser& parser) {
   }
 }
 
+void SatInterval::print(std::ostream& os) const {
+  for (int end = 0; end < 2; ++end) {
+    if (bounded[end])
+      os << " F " << value[end];
+    else
+      os << " I";
+  }
+}
+
 // ---- curves ----
+
+void acis_Curve::print(std::ostream& os) const {
+  os << "-curve";
+  acis_Entity::print(os);
+  interval_.print(os);
+}
 
 bool acis_Curve::supportingPlane(c_Plane&) const { return false; }
 
@@ -159,6 +175,8 @@ c_Vector acis_Ellipse::tangentAt(const c_Point& p) const {
 
 acis_int_cur::acis_int_cur(const char* name) : name_(name) {}
 acis_int_cur::~acis_int_cur() = default;
+
+void acis_int_cur::print(std::ostream& os) const { os << "int_cur" << " " << "<a vorga NURBS curve> "; }
 
 acis_Surface* acis_int_cur::readSurface(satParser& parser, bool& ok) {
   char* word = nullptr;
@@ -413,6 +431,13 @@ bool acis_Surface::getPointAt(double u, double v, c_Point& p) const {
 
 c_Vector acis_Surface::normalAt(const c_Point&) const { return c_Vector(); }
 
+void acis_Surface::print(std::ostream& os) const {
+  os << "-surface";
+  acis_Entity::print(os);
+  u_.print(os);
+  v_.print(os);
+}
+
 void acis_Surface::readSenseAndIntervals(satParser& parser) {
   sense_ = readSurfaceSense(parser);
   if (parser.version() >= 106) {
@@ -492,17 +517,153 @@ c_Vector acis_Cone::normalAt(const c_Point& p) const {
 
 // ---- spline surfaces ----
 
+namespace {
+
+// Counts in the text only bound the loops below: each turn reads from the text, and a read that
+// fails ends the loop, so a hostile count costs no more than the text that follows it.
+bool readNumbers(satParser& parser, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    double ignored = 0;
+    if (!parser.readDouble(ignored)) return false;
+  }
+  return true;
+}
+
+bool readWords(satParser& parser, int32_t n) {
+  char* word = nullptr;
+  for (int32_t i = 0; i < n; ++i)
+    if (!parser.readWord(word)) return false;
+  return true;
+}
+
+// The cross-section curves of a net surface in one direction: a count, then per curve its
+// parameter and the curve.
+bool readNetCurves(satParser& parser, int32_t& count) {
+  count = 0;
+  if (!parser.readInt(count)) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!readNumbers(parser, 1)) return false;
+    parser.restoreCurve();
+  }
+  return parser.good();
+}
+
+bool readNetPrefix(satParser& parser) {
+  int32_t n = 0, m = 0;
+  if (!readNetCurves(parser, n) || !readNetCurves(parser, m)) return false;
+  if (m >= 1 && n >= 1)
+    for (int64_t i = 0; i < int64_t(m) * n; ++i)
+      if (!readNumbers(parser, 2)) return false;
+  return true;
+}
+
+bool readSkinPrefix(satParser& parser) {
+  const int32_t version = parser.version();
+  if (version >= 202 && !readWords(parser, 3)) return false;
+  int32_t n = 0;
+  if (!parser.readInt(n)) return false;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!readNumbers(parser, 5)) return false;
+    parser.restoreCurve();
+    if (!readNumbers(parser, 3)) return false;
+    parser.restoreSurface();
+    if (!readNumbers(parser, 1)) return false;
+    if (version >= 400) parser.restoreLaw();
+  }
+  if (version >= 400) {
+    int32_t k = 0;
+    if (!parser.readInt(k)) return false;
+    for (int32_t i = 0; i < k && parser.good(); ++i) parser.restoreCurve();
+  }
+  return parser.good();
+}
+
+bool readSweepPrefix(satParser& parser) {
+  const int32_t version = parser.version();
+  if (!readWords(parser, 1)) return false;
+  parser.restoreCurve();
+  parser.restoreCurve();
+  if (!readWords(parser, 1) || !readNumbers(parser, 15)) return false;
+  if (!readNumbers(parser, version < 500 ? 4 : 2) || !readNumbers(parser, 2)) return false;
+  if (version >= 202)
+    for (int i = 0; i < 3; ++i) parser.restoreLaw();
+  return parser.good();
+}
+
+// One support of a rolling-ball blend, named by a counted string.
+bool readBlendSupport(satParser& parser) {
+  char* word = nullptr;
+  if (!parser.readCountedString(word)) return false;
+  if (is(word, "blendsupsur")) {
+    parser.restoreSurface();
+    parser.restoreCurve();
+    delete readBsCurve(parser, 2);
+    return readNumbers(parser, 3);
+  }
+  if (is(word, "blendsupcur") || is(word, "blendsupzro")) parser.restoreCurve();
+  return parser.good();
+}
+
+// True when the common data follows (only from version 500 on).
+bool readRollingBallPrefix(satParser& parser) {
+  const int32_t version = parser.version();
+  if (!readBlendSupport(parser) || !readBlendSupport(parser)) return false;
+  parser.restoreCurve();
+  if (!readNumbers(parser, 2)) return false;
+  char* word = nullptr;
+  if (!parser.readWord(word)) return false;
+  const bool two = is(word, "two_radii");
+  if (two || is(word, "one_radius")) {
+    if (!readNumbers(parser, two ? 2 : 1)) return false;
+    parser.restoreCurve();
+  }
+  SatInterval range;
+  if (version < 500) {
+    for (int i = 0; i < 3; ++i) range.read(parser);
+    int32_t ignored[2];
+    if (!parser.readInt(ignored[0]) || !parser.readInt(ignored[1])) return false;
+  } else {
+    range.read(parser);
+  }
+  if (version >= 201) {
+    range.read(parser);
+    int32_t ignored = 0;
+    if (!parser.readInt(ignored) || !readNumbers(parser, 2) || !parser.readInt(ignored))
+      return false;
+  }
+  return version >= 500 && parser.good();
+}
+
+}  // namespace
+
 acis_spl_sur* acis_spl_sur::read(satParser& parser, const char* name) {
   auto* sub = new acis_spl_sur(name);
-  if (sub->name_ != "exactsur") return sub;
-  bool full = true;
+  // What a subtype holds before its spline is read and dropped; a subtype of another name, or one
+  // whose data breaks off, keeps no surface and the parser skips the rest of its block.
+  bool common = false;
+  if (sub->name_ == "exactsur")
+    common = true;
+  else if (sub->name_ == "netsur")
+    common = readNetPrefix(parser);
+  else if (sub->name_ == "skinsur")
+    common = readSkinPrefix(parser);
+  else if (sub->name_ == "sweepsur")
+    common = readSweepPrefix(parser);
+  else if (sub->name_ == "rbblnsur")
+    common = readRollingBallPrefix(parser);
+  if (common) sub->readCommonData(parser);
+  return sub;
+}
+
+void acis_spl_sur::print(std::ostream& os) const { os << "spl_sur"; }
+
+void acis_spl_sur::readCommonData(satParser& parser) {
   if (parser.version() >= 500) {
     char* word = nullptr;
     parser.readWord(word);
-    full = is(word, "full");
+    if (!is(word, "full")) return;
   }
-  if (full) sub->surface_.reset(readBsSurface(parser));
-  return sub;
+  surface_.reset(readBsSurface(parser));
 }
 
 acis_Spline::acis_Spline(satParser& parser, bool withAttribute)

@@ -27,6 +27,8 @@ struct SatInterval {
   // Two tokens: a word beginning with "F" (or the digit 1 that early versions write) marks a
   // bounded end followed by its value; any other word an unbounded one.
   void read(satParser& parser);
+  // Each end as the text writes it: " F" and the value, or " I".
+  void print(std::ostream& os) const;
 };
 
 class acis_Curve : public acis_Entity {
@@ -40,6 +42,7 @@ class acis_Curve : public acis_Entity {
   virtual bool isStraight() const { return false; }
   virtual bool isParameterInRange(double t, double t0, double t1, bool forward) const;
   virtual c_Vector tangentAt(const c_Point& p) const;
+  void print(std::ostream& os) const override;
   const char* typeName() const override { return "-curve"; }
   const SatInterval& interval() const { return interval_; }
 
@@ -83,6 +86,7 @@ class acis_int_cur : public SatSubtype {
   explicit acis_int_cur(const char* name);
   ~acis_int_cur() override;
   const char* typeName() const override { return "int_cur"; }
+  void print(std::ostream& os) const override;
   static acis_int_cur* read(satParser& parser, const char* name);
 
   bool isOnCurve(const c_Point& p) const;
@@ -154,8 +158,11 @@ class acis_Surface : public acis_Entity {
   virtual bool getPointAt(double u, double v, c_Point& p) const;
   virtual const c_NURBSSurface* nurbsSurface() const { return nullptr; }
   virtual c_Vector normalAt(const c_Point& p) const;
+  void print(std::ostream& os) const override;
   const char* typeName() const override { return "-surface"; }
   int32_t sense() const { return sense_; }
+  const SatInterval& uInterval() const { return u_; }
+  const SatInterval& vInterval() const { return v_; }
 
  protected:
   void readSenseAndIntervals(satParser& parser);
@@ -217,10 +224,14 @@ class acis_spl_sur : public SatSubtype {
  public:
   explicit acis_spl_sur(const char* name) : name_(name) {}
   const char* typeName() const override { return "spl_sur"; }
+  void print(std::ostream& os) const override;
   static acis_spl_sur* read(satParser& parser, const char* name);
   const c_NURBSSurface* surface() const { return surface_.get(); }
+  const std::string& name() const { return name_; }
 
  private:
+  // The spline every subtype ends with: from version 500 only in its "full" form.
+  void readCommonData(satParser& parser);
   std::string name_;
   std::unique_ptr<c_NURBSSurface> surface_;
 };

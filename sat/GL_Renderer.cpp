@@ -78,15 +78,28 @@ void GL_Renderer::end() {
   if (output_ && output_->end) output_->end(output_->ctx);
 }
 
-// Points are in the body's own coordinates; its transform places them in the drawing.
+namespace {
+
+// Curves are tessellated in single precision: a text's coordinate beyond its range becomes
+// infinite there, and the toolkit turns every point it gets into device units.
+bool isFinite(const c_Point& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+}  // namespace
+
+// Points are in the body's own coordinates; its transform places them in the drawing. A point
+// that has no place (not finite) is left out of its polyline.
 void GL_Renderer::vertex(const c_Point& p) {
   if (!output_ || !output_->vertex) return;
   c_Point q = transformed_ ? transform_.transformPoint(p) : p;
+  if (!isFinite(q)) return;
   output_->vertex(q.x, q.y, q.z, output_->ctx);
 }
 
 void GL_Renderer::addToBox(const c_Point& p) {
   c_Point q = transformed_ ? transform_.transformPoint(p) : p;
+  if (!isFinite(q)) return;
   const double v[3] = {q.x, q.y, q.z};
   for (int i = 0; i < 3; ++i) {
     if (!boxStarted_ || v[i] < min_[i]) min_[i] = v[i];

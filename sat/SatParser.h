@@ -14,6 +14,7 @@
 #define SAT_SATPARSER_H
 
 #include <cstdint>
+#include <iosfwd>
 #include <streambuf>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +36,7 @@ class SatSubtype {
  public:
   virtual ~SatSubtype() = default;
   virtual const char* typeName() const = 0;
+  virtual void print(std::ostream& os) const = 0;
 };
 
 class SatSubtypeTable {

@@ -59,11 +59,17 @@ class SatBuilder {
                                   pt(major) + " 1 I I"});
     return int(edges_.size()) - 1;
   }
+  // An edge on any curve record, given as its text.
+  int curve(int v0, int v1, const std::string& text) {
+    edges_.push_back({v0, v1, text});
+    return int(edges_.size()) - 1;
+  }
   int face(const std::string& surface, bool reversed, std::vector<std::vector<Use>> loops) {
     faces_.push_back({surface, reversed, std::move(loops)});
     return int(faces_.size()) - 1;
   }
-  // The text of the body at version 400 (words for senses) or 106 (digits, no header strings).
+  // The text of the body at version 400 or 500 (words for senses) or 106 (digits, no header
+  // strings).
   std::string text(int version = 400) const;
 
  private:
@@ -169,9 +175,13 @@ inline std::string SatBuilder::text(int version) const {
         ref(loopAt[size_t(me.face)][size_t(me.loop)]) + " $-1";
   }
   for (size_t e = 0; e < edges_.size(); ++e) {
-    rec[size_t(edgeAt[e])] = "edge $-1 " + ref(vertexAt[size_t(edges_[e].v0)]) + " " +
-                             ref(vertexAt[size_t(edges_[e].v1)]) + " " + ref(firstUse[e]) + " " +
-                             ref(curveAt[e]) + " " + sense(false);
+    // From version 500 each vertex is followed by its parameter and the edge ends with its
+    // convexity.
+    const bool params = version >= 500;
+    rec[size_t(edgeAt[e])] = "edge $-1 " + ref(vertexAt[size_t(edges_[e].v0)]) +
+                             (params ? " 0 " : " ") + ref(vertexAt[size_t(edges_[e].v1)]) +
+                             (params ? " 1 " : " ") + ref(firstUse[e]) + " " + ref(curveAt[e]) +
+                             " " + sense(false) + (params ? " @7 unknown" : "");
     std::string c = edges_[e].curve;
     if (version < 106) c = c.substr(0, c.size() - 4);
     rec[size_t(curveAt[e])] = c;

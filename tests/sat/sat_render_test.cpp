@@ -216,6 +216,40 @@ TEST(SatRender, EllipseEdgesFollowTheirVerticesAndSense) {
   EXPECT_NEAR(maxY, 1, 1e-3);
 }
 
+TEST(SatRender, DegenerateEllipsesDrawOnlyFinitePoints) {
+  // Ellipses whose axes give no plane (the major axis along the normal, a zero normal or a zero
+  // major axis) and ellipses beyond the single precision that curves are tessellated in, with both
+  // a closed edge and an arc. Whatever they draw, no point is non-finite: the drawing toolkit turns
+  // every point into device units.
+  const char* ellipses[] = {
+      "0 0 0 0 0 1 0 0 1 1",        "0 0 0 0 0 2.3e50 0 0 1 1", "0 0 0 0 0 0 1 0 0 1",
+      "0 0 0 0 0 1 0 0 0 1",        "0 0 0 0 0 1 1e300 0 0 1",   "0 0 0 1e-300 0 1e-300 1 0 0 1",
+      "0 0 2.3e50 0 0 1 0 0 0 1",   "1e39 0 0 0 0 1 1 0 0 1",
+  };
+  for (const char* e : ellipses)
+    for (const char* ends : {"$5 $5", "$5 $6"}) {
+      SCOPED_TRACE(std::string(e) + " / " + ends);
+      std::string text = std::string(
+                             "400 0 1 0\n1 a 1 b 1 c\n1 1e-6 1e-10\n"
+                             "body $-1 $-1 $1 $-1 #\n"
+                             "wire $-1 $-1 $2 $0 $-1 out #\n"
+                             "coedge $-1 $2 $2 $-1 $3 forward $1 $-1 #\n"
+                             "edge $-1 ") +
+                         ends + " $2 $4 forward #\nellipse-curve $-1 " + e +
+                         " I I #\n"
+                         "vertex $-1 $3 $7 #\n"
+                         "vertex $-1 $3 $8 #\n"
+                         "point $-1 1 0 0 #\n"
+                         "point $-1 0 1 0 #\n"
+                         "End-of-ACIS-data\n";
+      Recording r = draw(text);
+      for (const Polyline& l : r.lines)
+        for (const P3& p : l.points)
+          ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+              << p.x << " " << p.y << " " << p.z;
+    }
+}
+
 TEST(SatRender, BodyTransformPlacesTheBody) {
   std::string text = box(1, 1, 1).text();
   // Give the body a transform record: a quarter turn about z and a move by (10, 20, 30).

@@ -2,6 +2,7 @@
 // reader recovers from what it does not know, and that every conversion starts clean.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -387,3 +388,115 @@ TEST(Hpgl, IntegerTrigonometry) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kUel = "\x1b%-12345X";
+
+// A plot as a printer driver sends it: the universal exit, job lines (one of them with the letters
+// "IN" in a word), the language line, the plot, the end-of-job lines and the universal exit.
+std::string PjlJob(const std::string& language, const std::string& data,
+                   const char* eol = "\r\n") {
+  return kUel + "@PJL JOB NAME = \"PRINTING drawing\"" + eol + "@PJL COMMENT plotted INTO A1" +
+         eol + "@PJL SET RESOLUTION = 600" + eol + "@PJL ENTER LANGUAGE = " + language + eol +
+         data + kUel + "@PJL EOJ NAME = \"PRINTING drawing\"" + eol + kUel;
+}
+
+std::string Segments(int n) {
+  std::string plot = "IN;SP1;PU0,0;PD";
+  for (int i = 1; i <= n; ++i) plot += (i > 1 ? "," : "") + std::to_string(i * 400) + ",0";
+  return plot + ";PU;";
+}
+
+}  // namespace
+
+TEST(Hpgl, PlotInAPrinterJobIsTakenByItsLanguage) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    size_t lines;  // 0: refused
+  } jobs[] = {
+      {"one segment", PjlJob("HPGL2", Segments(1)), 1},
+      {"three segments", PjlJob("HPGL2", Segments(3)), 3},
+      {"many segments", PjlJob("HPGL2", Segments(2000)), 2000},
+      {"line feeds, lower case", PjlJob("hpgl2", Segments(1), "\n"), 1},
+      {"HP-GL", PjlJob("HPGL", Segments(3)), 3},
+      {"no trailing exit", kUel + "@PJL ENTER LANGUAGE=HPGL2\n" + Segments(1), 1},
+      // Without a language line the job's data is judged like any file.
+      {"no language line", kUel + "@PJL SET PAPER = A4\r\n" + Segments(3) + kUel, 3},
+      // Printer languages that are no plot, whatever letter pairs they hold.
+      {"PCL", PjlJob("PCL", "\x1b" "E\x1b&l1O\x1b(s0p12h10v0s0b3T PA PD SP IN; PU PD text\f\x1b" "E"),
+       0},
+      {"PostScript", PjlJob("POSTSCRIPT", "%!PS-Adobe-3.0\nnewpath 0 0 moveto 100 0 lineto stroke\n"),
+       0},
+      {"PCL with HP-GL/2 inside", PjlJob("PCL", "\x1b" "E\x1b%0BIN;SP1;PD400,0;\x1b%0A\x1b" "E"), 0},
+  };
+  for (const auto& job : jobs) {
+    SCOPED_TRACE(job.name);
+    Recorder rec;
+    HpglResult result = Convert(job.bytes, &rec);
+    if (job.lines == 0) {
+      EXPECT_EQ(result, kHpglNotRecognised);
+      EXPECT_TRUE(rec.entities.empty());
+      EXPECT_EQ(rec.errors, std::vector<std::string>());
+      continue;
+    }
+    EXPECT_EQ(result, kHpglConverted);
+    ASSERT_EQ(rec.entities.size(), job.lines);
+    // The same lines and the same errors as the bare plot: the wrapper's words reach neither.
+    Recorder bare;
+    ASSERT_EQ(Convert(Segments(int(job.lines)), &bare), kHpglConverted);
+    EXPECT_EQ(rec.errors, bare.errors);
+    for (size_t i = 0; i < job.lines; ++i) {
+      EXPECT_EQ(rec.entities[i].kind, 'L');
+      EXPECT_EQ(rec.entities[i].b.x, bare.entities[i].b.x);
+      EXPECT_EQ(rec.entities[i].b.y, bare.entities[i].b.y);
+    }
+    EXPECT_NEAR(rec.entities.back().b.x, 10.0 * double(job.lines), 1e-9);
+  }
+}
+
+TEST(Hpgl, TickSizesFollowTheirLengthsAndP1P2) {
+  // A tick size is mul4 of the length (in thousandths) and a hundredth of P2 - P1 along its axis:
+  // the default length 5,000 on the default plot (475,600 x 336,400 units) gives 2,378 units
+  // along x and 1,682 along y.
+  const struct {
+    const char* program;
+    int64_t plusX, minusX, plusY, minusY;
+  } cases[] = {
+      {"IN;", 2378000, 2378000, 1682000, 1682000},
+      {"IN;TL2,1;", 951200, 475600, 672800, 336400},
+      {"IN;TL3;", 1426800, 0, 1009200, 0},
+      {"IN;TL2,1;IP0,0,10000,20000;", 20000, 10000, 40000, 20000},
+      {"IN;IP10000,20000,0,0;TL2,1;", 20000, 10000, 40000, 20000},
+      {"IN;TL2,1;IP0,0,10000,20000;TL;", 50000, 50000, 100000, 100000},
+      // DF and IN bring back the default lengths and the sizes made from them.
+      {"IN;TL2,1;DF;", 2378000, 2378000, 1682000, 1682000},
+      {"IN;TL2,1;IN;", 2378000, 2378000, 1682000, 1682000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    Recorder rec;
+    HpglStats stats;
+    Convert(std::string(c.program) + "SP1;", &rec, &stats);
+    EXPECT_EQ(stats.tickPlusX, c.plusX);
+    EXPECT_EQ(stats.tickMinusX, c.minusX);
+    EXPECT_EQ(stats.tickPlusY, c.plusY);
+    EXPECT_EQ(stats.tickMinusY, c.minusY);
+  }
+  // XT and YT work out their tick through the pen and draw nothing.
+  const std::string setUp = "IN;SP1;IP0,0,10000,20000;TL2,1;PA100,200;";
+  const struct {
+    const char* tick;
+    std::array<int64_t, 4> at;
+  } ticks[] = {{"XT;", {100000, 180000, 100000, 240000}},
+               {"YT;", {90000, 200000, 120000, 200000}}};
+  for (const auto& t : ticks) {
+    Recorder rec;
+    HpglStats stats;
+    Convert(setUp + t.tick, &rec, &stats);
+    EXPECT_EQ(stats.ticks, 1);
+    EXPECT_EQ(stats.lastTick, t.at) << t.tick;
+    EXPECT_TRUE(rec.entities.empty());
+  }
+}

@@ -150,6 +150,9 @@ class Converter {
 
   // Set when the first kilobytes held too few plot commands: the file is not read on.
   bool givenUp = false;
+  // A printer job that names its language as HP-GL is a plot however its first kilobytes read:
+  // they are not weighed, only their error lines held to the same bound.
+  bool languageNamed = false;
 
  private:
   bool probing_ = true;
@@ -403,7 +406,7 @@ class Converter {
   // written and the reading goes on, or the file is given up.
   void EndProbe() {
     probing_ = false;
-    if (!LooksLikePlot()) {
+    if (!languageNamed && !LooksLikePlot()) {
       givenUp = true;
       held_.clear();
       return;
@@ -484,7 +487,8 @@ class Converter {
       case 35: SelectPen(); break;
       case 38: TickLengthCmd(); break;
       case 40: Wedge(true); break;
-      case 41: case 42: HpglEndCommand(); break;
+      case 41: Tick(true); break;
+      case 42: Tick(false); break;
       case 43: PenWidthCmd(); break;
       case 44: InputP1P2(true); break;
       case 45: PolygonModeCmd(); break;
@@ -592,6 +596,7 @@ class Converter {
     fillSpacing_ = diagonal_ / 100;
     fillAngle_ = 0;
     tickPlus_ = tickMinus_ = 5000;
+    ComputeTickSizes();  // the sizes follow the lengths they are made from
     charWidth_ = 2.095;
     charHeight_ = 3.5;
     labelDirection_ = 0;
@@ -603,6 +608,7 @@ class Converter {
     p2_ = b;
     diagonal_ = HpglIntegerLength(b.x - a.x, b.y - a.y);
     if (scaling_) ComputeScale();
+    ComputeTickSizes();
   }
   void ComputeScale() {
     Point64 pp = ToPlotter(position_);
@@ -800,6 +806,30 @@ class Converter {
       tickMinus_ = 0;
       if (ParamFollows() && !HpglReadNumber(&tickMinus_)) return;
     }
+    ComputeTickSizes();
+    HpglEndCommand();
+  }
+
+  // Tick lengths are percentages (in thousandths) of the P1-P2 distance along each axis.
+  void ComputeTickSizes() {
+    const int64_t dx = (p2_.x > p1_.x ? p2_.x - p1_.x : p1_.x - p2_.x) / 100;
+    const int64_t dy = (p2_.y > p1_.y ? p2_.y - p1_.y : p1_.y - p2_.y) / 100;
+    stats.tickPlusX = HpglMul4(tickPlus_, dx);
+    stats.tickMinusX = HpglMul4(tickMinus_, dx);
+    stats.tickPlusY = HpglMul4(tickPlus_, dy);
+    stats.tickMinusY = HpglMul4(tickMinus_, dy);
+  }
+
+  // XT marks the pen position with a vertical tick, YT with a horizontal one. The tick is worked
+  // out and kept but not drawn: on a drawing it would only stand for an axis the plot draws
+  // anyway.
+  void Tick(bool vertical) {
+    const Point64 p = ToPlotter(position_);
+    if (vertical)
+      stats.lastTick = {p.x, p.y - stats.tickMinusY, p.x, p.y + stats.tickPlusY};
+    else
+      stats.lastTick = {p.x - stats.tickMinusX, p.y, p.x + stats.tickPlusX, p.y};
+    ++stats.ticks;
     HpglEndCommand();
   }
 
@@ -1296,12 +1326,88 @@ int64_t HpglIntegerLength(int64_t dx, int64_t dy) {
   return len < 0 ? -len : len;
 }
 
+namespace {
+
+// A print job in the printer job language: the universal exit "ESC %-12345X", "@PJL" lines, the
+// data of the language the job enters and the universal exit again.
+struct PjlJob {
+  enum Language { kNone, kHpgl, kOther } language = kNone;
+  size_t begin = 0, end = 0;  // the data of the job
+};
+
+const char kUniversalExit[] = "\x1b%-12345X";
+constexpr size_t kUniversalExitLength = sizeof kUniversalExit - 1;
+
+bool StartsWith(const uint8_t* data, size_t size, size_t at, const char* text) {
+  size_t n = std::strlen(text);
+  return at <= size && size - at >= n && std::memcmp(data + at, text, n) == 0;
+}
+
+// The language named by one "@PJL ENTER LANGUAGE = name" line, compared without regard to case
+// or blanks; kNone for any other line.
+PjlJob::Language EnteredLanguage(const uint8_t* line, size_t length) {
+  std::string compact;
+  for (size_t i = 0; i < length; ++i) {
+    int c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r') continue;
+    compact += char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  const std::string enter = "@PJLENTERLANGUAGE=";
+  if (compact.compare(0, enter.size(), enter) != 0) return PjlJob::kNone;
+  std::string name = compact.substr(enter.size());
+  return name == "HPGL2" || name == "HPGL" ? PjlJob::kHpgl : PjlJob::kOther;
+}
+
+// Whether the bytes are a job in that wrapper, and where its data lies: after the "@PJL" lines
+// (the line that enters the language is the last of them) up to the next universal exit.
+bool FindPjlJob(const uint8_t* data, size_t size, PjlJob* job) {
+  if (!StartsWith(data, size, 0, kUniversalExit)) return false;
+  size_t at = kUniversalExitLength;
+  for (;;) {
+    while (at < size && (data[at] == '\r' || data[at] == '\n')) ++at;
+    if (!StartsWith(data, size, at, "@PJL")) break;
+    size_t eol = at;
+    while (eol < size && data[eol] != '\n') ++eol;
+    PjlJob::Language language = EnteredLanguage(data + at, eol - at);
+    at = eol < size ? eol + 1 : size;
+    if (language != PjlJob::kNone) {
+      job->language = language;
+      break;
+    }
+  }
+  job->begin = at;
+  job->end = size;
+  for (size_t i = at; i + kUniversalExitLength <= size; ++i)
+    if (data[i] == 0x1b && StartsWith(data, size, i, kUniversalExit)) {
+      job->end = i;
+      break;
+    }
+  return true;
+}
+
+}  // namespace
+
 HpglResult ConvertHpglBytes(const uint8_t* data, size_t size, HpglOutput& out,
                             const HpglProgressFn& progress, HpglStats* stats) {
+  // A job that names its language is taken or refused by that name: a short plot in the wrapper
+  // holds more wrapper words than instructions, and a printer job of another language is not a
+  // plot however many letter pairs it happens to hold.
+  PjlJob job;
+  const bool wrapped = FindPjlJob(data, size, &job);
+  if (wrapped && job.language == PjlJob::kOther) {
+    if (stats) *stats = HpglStats();
+    return kHpglNotRecognised;
+  }
+  if (wrapped) {
+    data += job.begin;
+    size = job.end - job.begin;
+  }
   Converter converter(data, size, out, progress);
+  converter.languageNamed = wrapped && job.language == PjlJob::kHpgl;
   converter.Run();
   if (stats) *stats = converter.stats;
   if (converter.givenUp) return kHpglNotRecognised;
+  if (converter.languageNamed) return kHpglConverted;
   // Binary files of other kinds hold the odd letter pair that names an instruction; in a plot
   // file instructions are the rule and words the reader does not know the exception.
   const HpglStats& st = converter.stats;

@@ -5,6 +5,7 @@
 // the calls into entities) nor showing anything to the user (errors go to HpglOutput::Error).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,7 +50,9 @@ enum HpglResult : int {
   kHpglConverted = 0,
   // No instruction of the stream was recognised, or the words the reader did not know
   // outnumber the instructions more than four to one: the bytes are not a plot file, and an
-  // (all but) empty drawing would pass for one.
+  // (all but) empty drawing would pass for one. A printer job ("@PJL" lines between universal
+  // exits) is judged by the language it enters instead: HP-GL/2 is converted whatever its words,
+  // any other language refused.
   kHpglNotRecognised = 1,
   kHpglCannotOpen = 12,
 };
@@ -57,6 +60,11 @@ enum HpglResult : int {
 struct HpglStats {
   long instructions = 0;  // recognised instructions that were run
   long errors = 0;
+  // Ticks (XT, YT) draw nothing; their sizes at the end of the stream and the last tick (from x,
+  // y to x, y) are kept here, in thousandths of a plotter unit.
+  int64_t tickPlusX = 0, tickMinusX = 0, tickPlusY = 0, tickMinusY = 0;
+  long ticks = 0;
+  std::array<int64_t, 4> lastTick{};
 };
 
 // Progress in percent of the bytes read, about a hundred times for a file of 101 bytes or more.
