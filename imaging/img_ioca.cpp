@@ -177,10 +177,12 @@ void field(ImgOut& o, uint32_t id, const uint8_t* data, size_t size) {
 }  // namespace
 
 bool ioca_looks_like(const uint8_t* d, size_t n) {
-  // Structured fields from the start, one of them picture data, within the first fields.
+  // Structured fields from the start, one of them picture data, within the first fields. A print
+  // file may carry its resources (fonts, overlays, page segments) ahead of the first page: many
+  // fields are walked, each a skip over its length.
   size_t pos = 0;
   Field f;
-  for (int i = 0; i < 64 && next_field(d, n, pos, f); ++i) {
+  for (int i = 0; i < 4096 && next_field(d, n, pos, f); ++i) {
     if ((f.id >> 16) != 0xD3) return false;
     if (f.id == kPictureData) return true;
   }

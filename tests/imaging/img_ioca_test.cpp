@@ -212,6 +212,36 @@ TEST(IocaWrite, DocumentStructure) {
   }
 }
 
+// A print file may carry hundreds of resource fields ahead of its first page: the image is still
+// found; the same fields with no image are no IOCA file.
+TEST(IocaRead, ImageAfterManyFields) {
+  const ImgImage img = imgtest::Drawing(40, 24);
+  std::vector<uint8_t> written;
+  ASSERT_EQ(img_save_memory(img, IMG_FMT_IOCA, written), IMG_OK);
+  const std::vector<uint8_t> nop = {0x5A, 0x00, 0x0C, 0xD3, 0xEE, 0xEE, 0, 0, 0, 0x40, 0x40, 0x40, 0x40};
+  struct Case {
+    const char* what;
+    size_t fields;
+    bool with_image;
+    int32_t probed;
+  } const cases[] = {
+      {"no fields before", 0, true, IMG_FMT_IOCA},
+      {"300 fields before", 300, true, IMG_FMT_IOCA},
+      {"300 fields, no image", 300, false, IMG_ERR_UNKNOWN_FORMAT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> file;
+    for (size_t i = 0; i < c.fields; ++i) file.insert(file.end(), nop.begin(), nop.end());
+    if (c.with_image) file.insert(file.end(), written.begin(), written.end());
+    ASSERT_EQ(img_probe_memory(file.data(), file.size()), c.probed);
+    if (c.probed != IMG_FMT_IOCA) continue;
+    ImgImage back;
+    ASSERT_EQ(img_load_memory(file.data(), file.size(), 0, back, nullptr), IMG_OK);
+    EXPECT_EQ(imgtest::SameColours(img, back), "");
+  }
+}
+
 // Images the descriptors cannot hold are refused, nothing written.
 TEST(IocaWrite, Refusals) {
   struct Case {
