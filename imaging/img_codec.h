@@ -243,7 +243,11 @@ int32_t cut_read(const uint8_t* data, size_t size, ImgImage& img, const ImgProgr
 int32_t cut_read_palette(const uint8_t* data, size_t size, std::vector<uint32_t>& palette);
 bool ioca_looks_like(const uint8_t* data, size_t size);
 int32_t ioca_read(const uint8_t* data, size_t size, ImgImage& img, const ImgProgress* progress);
+// A one-page MO:DCA document holding the bilevel image: G4 MMR-coded, or uncompressed where the
+// coding comes out larger than the bits themselves (halftones, noisy scans).
 int32_t ioca_write(const ImgImage& img, std::vector<uint8_t>& out);
+// The same with the coding fixed.
+int32_t ioca_write_coded(const ImgImage& img, bool uncompressed, std::vector<uint8_t>& out);
 bool pcd_looks_like(const uint8_t* data, size_t size);
 int32_t pcd_read(const uint8_t* data, size_t size, ImgImage& img, const ImgProgress* progress);
 

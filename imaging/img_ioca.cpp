@@ -5,9 +5,11 @@
 // reserved bytes, then its data. Read: the first image object: its Image Data Descriptor for the
 // resolution, and the image segment that its Image Picture Data fields carry between them: the
 // size, the encoding and the image data, bilevel (one bit an element, 1 the ink) uncompressed or
-// G4 MMR-coded, in either bit order. Written: one image object holding such an image, G4-coded.
-// Not for: grey and colour IOCA images, tiled images, other compressions (IBM MMR, ABIC, JPEG),
-// or the pages and text of a document around the image; those are refused.
+// G4 MMR-coded, in either bit order; whatever else the document holds is passed over. Written: a
+// document of one page the size of the image, holding one image object with such an image,
+// G4-coded or uncompressed. Not for: grey and colour IOCA images, tiled images, other
+// compressions (IBM MMR, ABIC, JPEG), or the text and other objects of a page; those are refused
+// or passed over.
 #include "img_codec.h"
 
 #include <algorithm>
@@ -18,7 +20,12 @@ constexpr uint8_t kCarriageControl = 0x5A;
 constexpr size_t kFieldHeader = 9;  // X'5A', length, identifier, flags, reserved
 // Structured-field identifiers.
 constexpr uint32_t kBeginImage = 0xD3A8FB, kEndImage = 0xD3A9FB, kImageDescriptor = 0xD3A6FB,
-                   kPictureData = 0xD3EEFB, kBeginEnvironment = 0xD3A8C7, kEndEnvironment = 0xD3A9C7;
+                   kPictureData = 0xD3EEFB, kBeginEnvironment = 0xD3A8C7, kEndEnvironment = 0xD3A9C7,
+                   kBeginDocument = 0xD3A8A8, kEndDocument = 0xD3A9A8, kBeginPage = 0xD3A8AF,
+                   kEndPage = 0xD3A9AF, kBeginActiveEnvironment = 0xD3A8C9,
+                   kEndActiveEnvironment = 0xD3A9C9, kPageDescriptor = 0xD3A6AF,
+                   kObjectAreaDescriptor = 0xD3A66B, kObjectAreaPosition = 0xD3AC6B,
+                   kMapImage = 0xD3ABFB;
 // Image segment codes.
 constexpr uint8_t kBeginSegment = 0x70, kEndSegment = 0x71, kBeginContent = 0x91, kEndContent = 0x93,
                   kSize = 0x94, kEncoding = 0x95, kIdeSize = 0x96, kBeginTile = 0x8C;
@@ -170,10 +177,12 @@ void field(ImgOut& o, uint32_t id, const uint8_t* data, size_t size) {
 }  // namespace
 
 bool ioca_looks_like(const uint8_t* d, size_t n) {
-  // Structured fields from the start, one of them picture data, within the first fields.
+  // Structured fields from the start, one of them picture data, within the first fields. A print
+  // file may carry its resources (fonts, overlays, page segments) ahead of the first page: many
+  // fields are walked, each a skip over its length.
   size_t pos = 0;
   Field f;
-  for (int i = 0; i < 64 && next_field(d, n, pos, f); ++i) {
+  for (int i = 0; i < 4096 && next_field(d, n, pos, f); ++i) {
     if ((f.id >> 16) != 0xD3) return false;
     if (f.id == kPictureData) return true;
   }
@@ -208,17 +217,35 @@ int32_t ioca_read(const uint8_t* d, size_t n, ImgImage& img, const ImgProgress* 
   return IMG_OK;
 }
 
-int32_t ioca_write(const ImgImage& img, std::vector<uint8_t>& out) {
-  if (img.bpp != 1) return IMG_ERR_DEPTH;
-  if (img.width > 0x7FFF || img.height > 0x7FFF) return IMG_ERR_TOO_LARGE;
+namespace {
+
+// The image's bits as the image data holds them: G4 MMR-coded, or packed rows, each starting on a
+// byte, the bits past the last pixel 0.
+int32_t code_image(const ImgImage& img, bool uncompressed, std::vector<uint8_t>& coded) {
   ImgImage scratch;
-  std::vector<uint8_t> coded;
-  int32_t rc = tiff_encode_g4(img_bitonal_ink_is_one(img, scratch), coded);
-  if (rc != IMG_OK) return rc;
+  const ImgImage& ink = img_bitonal_ink_is_one(img, scratch);
+  if (!uncompressed) return tiff_encode_g4(ink, coded);
+  const size_t row = (size_t(img.width) + 7) / 8;
+  coded.clear();
+  coded.reserve(row * size_t(img.height));
+  for (int32_t y = 0; y < img.height; ++y) {
+    const uint8_t* r = ink.row(y);
+    coded.insert(coded.end(), r, r + row);
+    if (img.width & 7) coded.back() &= uint8_t(0xFF << (8 - (img.width & 7)));
+  }
+  return IMG_OK;
+}
+
+// The document of one page the size of the image, around the coded image data.
+void write_document(const ImgImage& img, const std::vector<uint8_t>& coded, bool uncompressed,
+                    std::vector<uint8_t>& out) {
   // Resolutions in units per ten inches.
   const uint32_t rx = uint32_t(img.dpi_x > 0 && img.dpi_x <= 3276 ? img.dpi_x : 300) * 10;
   const uint32_t ry = uint32_t(img.dpi_y > 0 && img.dpi_y <= 3276 ? img.dpi_y : rx / 10) * 10;
+  const uint32_t w = uint32_t(img.width), h = uint32_t(img.height);
 
+  // The image segment: begin segment, begin image content, image size, image encoding, image
+  // data element size, the image data, end image content, end segment.
   std::vector<uint8_t> seg;
   ImgOut s{seg};
   s.u8(kBeginSegment);
@@ -231,11 +258,11 @@ int32_t ioca_write(const ImgImage& img, std::vector<uint8_t>& out) {
   s.u8(0);
   s.be16(rx);
   s.be16(ry);
-  s.be16(uint32_t(img.width));
-  s.be16(uint32_t(img.height));
+  s.be16(w);
+  s.be16(h);
   s.u8(kEncoding);
   s.u8(2);
-  s.u8(kG4Mmr);
+  s.u8(uncompressed ? kUncompressed : kG4Mmr);
   s.u8(kRidic);
   s.u8(kIdeSize);
   s.u8(1);
@@ -252,18 +279,81 @@ int32_t ioca_write(const ImgImage& img, std::vector<uint8_t>& out) {
   s.u8(kEndSegment);
   s.u8(0);
 
+  // Names of eight EBCDIC characters: "VVDOC001", "VVPAGE01", "VVIMG001".
+  static const uint8_t kDocument[8] = {0xE5, 0xE5, 0xC4, 0xD6, 0xC3, 0xF0, 0xF0, 0xF1};
+  static const uint8_t kPage[8] = {0xE5, 0xE5, 0xD7, 0xC1, 0xC7, 0xC5, 0xF0, 0xF1};
+  static const uint8_t kImage[8] = {0xE5, 0xE5, 0xC9, 0xD4, 0xC7, 0xF0, 0xF0, 0xF1};
   out.clear();
   ImgOut o{out};
-  // The object's name, eight EBCDIC characters: "IMAGE001".
-  static const uint8_t kName[8] = {0xC9, 0xD4, 0xC1, 0xC7, 0xC5, 0xF0, 0xF0, 0xF1};
-  field(o, kBeginImage, kName, sizeof kName);
-  field(o, kBeginEnvironment, kName, sizeof kName);
-  uint8_t idd[9] = {0, uint8_t(rx >> 8), uint8_t(rx), uint8_t(ry >> 8), uint8_t(ry),
-                    uint8_t(img.width >> 8), uint8_t(img.width), uint8_t(img.height >> 8), uint8_t(img.height)};
+  // The document's name and two reserved bytes.
+  std::vector<uint8_t> bdt(kDocument, kDocument + 8);
+  bdt.insert(bdt.end(), {0, 0});
+  field(o, kBeginDocument, bdt.data(), bdt.size());
+  field(o, kBeginPage, kPage, sizeof kPage);
+  // The page is the image: its units are the image's, its size the image's size.
+  field(o, kBeginActiveEnvironment, kPage, sizeof kPage);
+  const uint8_t pgd[15] = {0, 0, uint8_t(rx >> 8), uint8_t(rx), uint8_t(ry >> 8), uint8_t(ry),
+                           uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w),
+                           uint8_t(h >> 16), uint8_t(h >> 8), uint8_t(h), 0, 0, 0};
+  field(o, kPageDescriptor, pgd, sizeof pgd);
+  field(o, kEndActiveEnvironment, kPage, sizeof kPage);
+
+  field(o, kBeginImage, kImage, sizeof kImage);
+  field(o, kBeginEnvironment, kImage, sizeof kImage);
+  // Object area descriptor triplets: descriptor position 1; measurement units (ten inches,
+  // the image's units); object area size (the image's size).
+  const uint8_t obd[20] = {0x03, 0x43, 0x01,
+                           0x08, 0x4B, 0x00, 0x00, uint8_t(rx >> 8), uint8_t(rx), uint8_t(ry >> 8), uint8_t(ry),
+                           0x09, 0x4C, 0x02, uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w),
+                           uint8_t(h >> 16), uint8_t(h >> 8), uint8_t(h)};
+  field(o, kObjectAreaDescriptor, obd, sizeof obd);
+  // Object area position 1: at the page's origin, the area and its content unrotated (x at 0
+  // degrees, y at 90), measured in the page's coordinate system.
+  const uint8_t obp[24] = {0x01, 0x17, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x2D, 0x00,
+                           0x00, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x2D, 0x00, 0x01};
+  field(o, kObjectAreaPosition, obp, sizeof obp);
+  // Map image object: one repeating group with the mapping option "scale to fit", which leaves
+  // an image the size of its area as it is.
+  const uint8_t mio[5] = {0x00, 0x05, 0x03, 0x04, 0x20};
+  field(o, kMapImage, mio, sizeof mio);
+  const uint8_t idd[9] = {0, uint8_t(rx >> 8), uint8_t(rx), uint8_t(ry >> 8), uint8_t(ry),
+                          uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 8), uint8_t(h)};
   field(o, kImageDescriptor, idd, sizeof idd);
-  field(o, kEndEnvironment, kName, sizeof kName);
+  field(o, kEndEnvironment, kImage, sizeof kImage);
   for (size_t at = 0; at < seg.size(); at += kPictureChunk)
     field(o, kPictureData, seg.data() + at, std::min(kPictureChunk, seg.size() - at));
-  field(o, kEndImage, kName, sizeof kName);
+  field(o, kEndImage, kImage, sizeof kImage);
+
+  field(o, kEndPage, kPage, sizeof kPage);
+  field(o, kEndDocument, kDocument, sizeof kDocument);
+}
+
+// Only what the descriptors can hold: one bit a pixel, each side at most 32767 pixels.
+int32_t check_writable(const ImgImage& img) {
+  if (img.bpp != 1) return IMG_ERR_DEPTH;
+  if (img.width > 0x7FFF || img.height > 0x7FFF) return IMG_ERR_TOO_LARGE;
+  return IMG_OK;
+}
+
+}  // namespace
+
+int32_t ioca_write_coded(const ImgImage& img, bool uncompressed, std::vector<uint8_t>& out) {
+  int32_t rc = check_writable(img);
+  std::vector<uint8_t> coded;
+  if (rc == IMG_OK) rc = code_image(img, uncompressed, coded);
+  if (rc != IMG_OK) return rc;
+  write_document(img, coded, uncompressed, out);
+  return IMG_OK;
+}
+
+int32_t ioca_write(const ImgImage& img, std::vector<uint8_t>& out) {
+  int32_t rc = check_writable(img);
+  std::vector<uint8_t> coded;
+  if (rc == IMG_OK) rc = code_image(img, false, coded);
+  if (rc != IMG_OK) return rc;
+  // Halftones and noisy scans code into more bytes than their bits: those are written as they are.
+  const bool uncompressed = coded.size() > (size_t(img.width) + 7) / 8 * size_t(img.height);
+  if (uncompressed) code_image(img, true, coded);
+  write_document(img, coded, uncompressed, out);
   return IMG_OK;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gif_writer.h"
+#include "img_codec.h"
 #include "img_core.h"
 #include "img_fixture.h"
 
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
       {"wpg/1.wpg", IMG_FMT_WPG, 1, false},              {"wpg/4.wpg", IMG_FMT_WPG, 4, false},
       {"wpg/8.wpg", IMG_FMT_WPG, 8, false},
       {"fax/1.g3", IMG_FMT_G3, 1, false},                {"fax/1_fo.g3", IMG_FMT_G3_FO, 1, false},
+      {"ioca/document_g4.ica", IMG_FMT_IOCA, 1, false},
   };
   int failed = 0;
   for (const Seed& s : seeds) {
@@ -72,6 +74,11 @@ int main(int argc, char** argv) {
       ++failed;
     }
   }
+  // The IOCA writer codes a drawing with G4 unasked; the uncompressed document is asked for.
+  std::vector<uint8_t> ioca;
+  if (ioca_write_coded(imgtest::Drawing(21, 9), true, ioca) != IMG_OK ||
+      !Put(root + "/ioca/document_uncompressed.ica", ioca))
+    ++failed;
   ImgImage palette = imgtest::Pattern(19, 13, 8);
   if (!Put(root + "/gif/plain.gif", imgtest::Gif(palette, false, false)) ||
       !Put(root + "/gif/interlaced.gif", imgtest::Gif(palette, true, true)))
