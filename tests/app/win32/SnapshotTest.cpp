@@ -315,6 +315,41 @@ TEST(SnapshotTestData, SharedDrawingsLookAsCheckedByHand) {
   }
 }
 
+// POINT entities (dots of one pixel, which the screen's pen leaves out as segments of no length)
+// show: each at its place, one pixel each, beside a line that gives the drawing its extents.
+TEST(SnapshotDrawings, PointsAreSeen) {
+  const std::string path = vvtest::TempDir() + "vv_snapshot_points.dxf";
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+             "0\nLINE\n5\n100\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n11\n100.0\n21\n100.0\n31\n0.0\n",
+             f);
+  const double points[][2] = {{25, 75}, {75, 25}, {50, 90}};
+  int handle = 0x101;
+  for (const auto& pt : points)
+    std::fprintf(f, "0\nPOINT\n5\n%X\n8\n0\n10\n%g\n20\n%g\n30\n0.0\n", handle++, pt[0], pt[1]);
+  std::fputs("0\nENDSEC\n0\nEOF\n", f);
+  std::fclose(f);
+  SnapshotOptions options;
+  options.width = 204;
+  options.height = 204;
+  SnapshotPicture p;
+  ASSERT_EQ(TakeSnapshot(path.c_str(), options, &p), kSnapshotDrawn);
+  ::DeleteFileA(path.c_str());
+  // The line's pixels and one for each point.
+  const Frame frame = [&] {
+    Frame fr = FindFrame(p, 255);
+    fr.x1 = fr.y1 = 100;
+    return fr;
+  }();
+  for (const auto& pt : points) {
+    SCOPED_TRACE(pt[0]);
+    EXPECT_TRUE(Near(p, frame.X(pt[0]), frame.Y(pt[1]), 1, 0, 0, 0, 0)) << "no dot";
+  }
+  const long line = std::max(frame.right - frame.left, frame.bottom - frame.top) + 1;
+  EXPECT_GE(p.ink, line + 3);
+  EXPECT_LE(p.ink, line + 2 + 3 * 2);
+}
+
 // Every drawing and plot file of the shared set is drawn by the program's road, into a small
 // picture: none is refused and none ends the program. (Some hold nothing in the space they
 // show: ink is not asked for here.)

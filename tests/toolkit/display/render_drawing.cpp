@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     TkDrawing* d = tk_open_drawing(path.c_str(), 1, 0);
     // The plot converters make drawings of their own: the drawing road's error is kept for the
     // file that none of them takes.
-    const TkError open_error = d ? TK_ERR_NONE : tk_get_last_error();
+    const TkError open_error = d ? TkError{TK_ERR_NONE} : tk_get_last_error();
     bool converted = false;
     if (!d) {
       CalcompResult calcomp = kCalcompConverted;
