@@ -190,6 +190,10 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
     RefillSlot(7, m_palette[7], 0);
     if (printer || direct) {
       c.target = dc;
+      // Straight into pixels (a copy as a bitmap, a picture of the view) dots are as on the
+      // screen's bitmap; a metafile's or a printer's are kept for whoever draws them.
+      const DWORD kind = ::GetObjectType(dc->m_hDC);
+      c.dots_unseen = !printer && (kind == OBJ_MEMDC || kind == OBJ_DC);
     } else {
       bitmap = spare ? spare : new CBitmap;
       spare = nullptr;
@@ -378,14 +382,38 @@ bool DwgClipToDevice(int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) {
   return true;
 }
 
+namespace {
+
+// A cosmetic pen leaves out a segment's last pixel: one pixel long, it marks its first.
+void PutPendingDot() {
+  DwgDrawContext& c = g_dwgContext;
+  if (!c.dot_pending) return;
+  c.dot_pending = false;
+  const POINT a = c.dot, b = {c.dot.x + 1, c.dot.y};
+  // Small text at a distant view gives many dots on one pixel, one after another.
+  const size_t n = c.line_points.size();
+  if (!c.line_counts.empty() && c.line_counts.back() == 2 && c.line_points[n - 2].x == a.x &&
+      c.line_points[n - 2].y == a.y && c.line_points[n - 1].x == b.x && c.line_points[n - 1].y == b.y)
+    return;
+  c.line_points.push_back(a);
+  c.line_points.push_back(b);
+  c.line_counts.push_back(2);
+}
+
+}  // namespace
+
 void DwgMoveToCallback(int32_t x, int32_t y, TkUserData) {
   DwgDrawContext& c = g_dwgContext;
+  PutPendingDot();
+  if (c.line_points.size() >= 4096) DwgFlushLines();
+  c.stroke_fresh = true;
   c.pen[0] = x;
   c.pen[1] = int64_t(c.device_height) - y;
 }
 
 void DwgFlushLines() {
   DwgDrawContext& c = g_dwgContext;
+  PutPendingDot();
   if (c.line_counts.empty()) return;
   if (c.target) {
     HDC dc = c.target->m_hDC;
@@ -414,10 +442,19 @@ void DwgLineToCallback(int32_t x, int32_t y, TkUserData) {
   int64_t x0 = c.pen[0], y0 = c.pen[1], x1 = x, y1 = int64_t(c.device_height) - y;
   c.pen[0] = x1;
   c.pen[1] = y1;
+  const bool fresh = c.stroke_fresh;
+  c.stroke_fresh = false;
   if (!c.target || !DwgClipToDevice(&x0, &y0, &x1, &y1)) return;
   const POINT a = {LONG(x0), LONG(y0)}, b = {LONG(x1), LONG(y1)};
   auto same = [](const POINT& p, const POINT& q) { return p.x == q.x && p.y == q.y; };
-  if (c.dots_unseen && same(a, b)) return;
+  if (c.dots_unseen && same(a, b)) {
+    if (fresh) {
+      c.dot_pending = true;
+      c.dot = a;
+    }
+    return;
+  }
+  c.dot_pending = false;
   if (c.join_at_start && !c.line_counts.empty() && !same(c.line_points.back(), a) && !same(a, b)) {
     // Strokes of text and hatches often go back to where the last one began.
     const size_t first = c.line_points.size() - c.line_counts.back();

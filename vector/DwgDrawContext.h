@@ -81,10 +81,16 @@ struct DwgDrawContext {
   // A printer strokes with round ends and joins, so a run may be turned round to go on from
   // its start (a screen's cosmetic pen leaves out the last pixel, which would move).
   bool join_at_start = false;
-  // On the screen's bitmap a segment of no length is no ink (a cosmetic pen leaves out its last
+  // On the screen's bitmap (and any other context of pixels) a segment of no length is no ink (a cosmetic pen leaves out its last
   // pixel, which is its first): at a view of the whole drawing most strokes of small text round
   // to one, and they are not handed to GDI at all. A metafile or a printer keeps them.
   bool dots_unseen = false;
+  // ...but a dot that is all its stroke draws (a POINT entity is one): the stroke's first
+  // segment of no length waits here until the stroke ends, and becomes a pixel of ink unless
+  // the stroke went on to draw more.
+  bool stroke_fresh = false;
+  bool dot_pending = false;
+  POINT dot = {0, 0};
   // A printer that takes PostScript straight gets the runs as PostScript of our own (with the
   // short procedures before the first on its page), moved by the offset from logical units.
   bool postscript = false;

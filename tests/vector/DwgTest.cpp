@@ -594,11 +594,12 @@ TEST(DwgPassCallbacks, OneCallPerColourAndNoEmptySegments) {
     EXPECT_EQ(r.selects, k.selects);
   }
 
-  // On the screen's bitmap a dot is no ink, so it is left out: only the rest goes to GDI.
+  // On the screen's bitmap a dot is no ink as the toolkit gives it: the one that goes on to a
+  // line is left out, the one that is all its stroke becomes a run one pixel long.
   const PassRecords screen = RunCallbacks(dots, false, true);
   EXPECT_EQ(screen.polylines, 1);
-  EXPECT_EQ(screen.runs, 1);
-  EXPECT_EQ(screen.points, 2);
+  EXPECT_EQ(screen.runs, 2);
+  EXPECT_EQ(screen.points, 4);
   Canvas canvas(20, 20);
   const std::set<COLORREF> before = canvas.Colours();
   CPen pen(PS_SOLID, 0, RGB(255, 0, 0));
@@ -607,6 +608,67 @@ TEST(DwgPassCallbacks, OneCallPerColourAndNoEmptySegments) {
   ::Polyline(canvas.dc()->m_hDC, dot, 2);
   canvas.dc()->SelectObject(old);
   EXPECT_EQ(canvas.Colours(), before) << "a cosmetic pen drew a dot";
+}
+
+// What the screen's bitmap shows of strokes of no length: a stroke that is only a dot (a POINT
+// entity, or small text at a distant view) shows its pixel, once however often it comes; a dot
+// on the way of a longer stroke adds nothing beyond the stroke, whose last pixel stays clear.
+TEST(DwgPassCallbacks, ScreenShowsStrokesThatAreDots) {
+  struct Pixel {
+    int x, y;
+    bool ink;
+  };
+  const struct {
+    const char* what;
+    std::vector<std::vector<POINT>> strokes;
+    int runs;
+    std::vector<Pixel> pixels;
+  } cases[] = {
+      {"a point", {{{5, 5}, {5, 5}}}, 1, {{5, 5, true}, {6, 5, false}, {4, 5, false}}},
+      {"a dot of three segments", {{{5, 5}, {5, 5}, {5, 5}, {5, 5}}}, 1, {{5, 5, true}}},
+      {"strokes of small text on one pixel", {{{9, 9}, {9, 9}}, {{9, 9}, {9, 9}}, {{9, 9}, {9, 9}}}, 1,
+       {{9, 9, true}}},
+      {"points apart", {{{2, 2}, {2, 2}}, {{15, 15}, {15, 15}}}, 2, {{2, 2, true}, {15, 15, true}}},
+      {"a dot that goes on", {{{3, 5}, {3, 5}, {10, 5}}}, 1, {{3, 5, true}, {9, 5, true}, {10, 5, false}}},
+      {"a dot at a stroke's end", {{{3, 8}, {10, 8}, {10, 8}}}, 1, {{3, 8, true}, {10, 8, false}}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<CallbackEntity> entities;
+    for (const std::vector<POINT>& s : k.strokes) entities.push_back({1, s});
+    EXPECT_EQ(RunCallbacks(entities, false, true).runs, k.runs);
+
+    Canvas canvas(20, 20);
+    CPen* pens[DwgPenSlots::kSlots] = {};
+    uint32_t palette[256] = {};
+    palette[1] = RGB(255, 0, 0);
+    pens[1] = new CPen(PS_SOLID, 0, RGB(255, 0, 0));
+    DwgPenSlots slots;
+    slots.Reset();
+    DwgDrawContext& c = g_dwgContext;
+    c = DwgDrawContext();
+    c.target = canvas.dc();
+    c.device_height = 20;
+    c.pens = pens;
+    c.slots = &slots;
+    c.palette = palette;
+    c.dots_unseen = true;
+    CBrush* brushes[DwgPenSlots::kSlots] = {};
+    c.brushes = brushes;
+    for (const std::vector<POINT>& s : k.strokes) {
+      DwgSetColorCallback(1, 0);
+      DwgMoveToCallback(s[0].x, 20 - s[0].y, 0);
+      for (size_t i = 1; i < s.size(); ++i) DwgLineToCallback(s[i].x, 20 - s[i].y, 0);
+    }
+    DwgFlushLines();
+    ::SelectObject(canvas.dc()->m_hDC, ::GetStockObject(BLACK_PEN));
+    c = DwgDrawContext();
+    for (const Pixel& p : k.pixels)
+      EXPECT_EQ((::GetPixel(canvas.dc()->m_hDC, p.x, p.y) & 0xFFFFFF) == RGB(255, 0, 0), p.ink)
+          << p.x << ", " << p.y;
+    for (CPen* pen : pens) delete pen;
+    for (CBrush* brush : brushes) delete brush;
+  }
 }
 
 // Pixel rows of a raster image as the display sends them: one row of 48 pixels on device row 50

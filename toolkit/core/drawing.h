@@ -155,6 +155,9 @@ struct TkDrawing {
   void* work_buffers[TK_WORK_BUFFERS];
   // The paper-space VIEWPORT entities (TkPspaceViewport), viewport 1 first.
   TkList pspace_viewports;
+  // The viewport entity header of the viewport the file was saved in (R13 and later; null when
+  // the file names none): its VIEWPORT's entry stands last in the list above.
+  TkHandle current_vpent_header;
   // What the file reader keeps between its operations for this drawing (section positions, the
   // object map, a decoding buffer). Owned by the reader: the close hands it to reader_state_free.
   void* reader_state;

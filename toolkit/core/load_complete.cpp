@@ -573,6 +573,31 @@ void put_viewport_state(TkDrawing* drawing, TkList* list, TkLink* stored, int16_
   if (!tk_replace_entity(drawing, list, &handle, &h, &data)) *ok = false;
 }
 
+// The entry of the viewport the file was saved in is made afresh from its stored VIEWPORT and
+// put last, so that the display takes it after the others. The sheet's own viewport (number
+// 1) keeps the front: the display and the writers take the first entry for the sheet. A
+// current header that no VIEWPORT names changes nothing.
+void renew_current_viewport_entry(TkDrawing* drawing) {
+  if (tk_handle_is_null(&drawing->current_vpent_header)) return;
+  TkList* list = &drawing->pspace_viewports;
+  for (TkLink* l = list_first(list); l; l = l->next) {
+    const auto* v = static_cast<const TkPspaceViewport*>(tk_link_data(l));
+    if (std::memcmp(v->value, drawing->current_vpent_header.bytes, sizeof v->value) != 0) continue;
+    TkEntityHeader h{};
+    static TkEntityData data;
+    if (!v->stored || !entity_unpack(v->stored, &h, &data, nullptr, nullptr)) return;
+    if (tk_data_get<int16_t>(&data, TK_VIEWPORT_NUMBER) == 1) return;
+    TkPspaceViewport fresh{};
+    fresh.handle = h.handle;
+    std::memcpy(fresh.value, data.bytes + TK_VIEWPORT_LIST_VALUE, sizeof fresh.value);
+    fresh.stored = v->stored;
+    // Stored at the end first: when that fails the old entry stays and nothing is lost.
+    if (!record_store_sized(&fresh, sizeof fresh, list, TK_POS_END, nullptr)) return;
+    mem_free(list_remove(list, l));
+    return;
+  }
+}
+
 // DWG files from AC1012 on number their viewports as their program does when it loads them: the
 // VIEWPORTs of the current paper space in their order, the first (the sheet itself) number 1 and
 // always on. Whether another is on its header says up to AC1014 and its status flags from
@@ -618,6 +643,7 @@ int16_t resolve_r13_viewports(TkDrawing* drawing) {
     }
     l = next;
   }
+  if (ok) renew_current_viewport_entry(drawing);
   return ok ? 1 : tk_fail(TK_ERR_VIEWPORT_HEADER);
 }
 

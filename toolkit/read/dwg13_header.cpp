@@ -149,6 +149,7 @@ void hand_over(TkDrawing* d, const Dwg13File* f) {
   d->plotstyle_dictionary = f->held[DWG13_HELD_PLOT_STYLES];
   d->bylayer_linetype = f->held[DWG13_HELD_BYLAYER];
   d->byblock_linetype = f->held[DWG13_HELD_BYBLOCK];
+  d->current_vpent_header = f->held[DWG13_HELD_VPENT_CURRENT];
   if (!tk_handle_is_null(&f->held[DWG13_HELD_CONTINUOUS]))
     std::memcpy(tk_state->continuous_linetype_handle, f->held[DWG13_HELD_CONTINUOUS].bytes, 8);
 }

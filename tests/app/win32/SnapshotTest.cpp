@@ -272,6 +272,53 @@ TEST(SnapshotText, LettersBeyondAsciiAreNotQuestionMarks) {
   }
 }
 
+// --- paper space ------------------------------------------------------------------------------
+
+// A paper-space viewport clipped by a triangle (its clipping entity, a closed polyline) over a
+// red square that fills its rectangle: the square shows in the triangle only, and the whole
+// rectangle when the viewport names no clipping entity.
+TEST(SnapshotPaper, ViewportClipsToItsBoundaryNotItsRectangle) {
+  auto draw = [](bool clipped, SnapshotPicture* p) {
+    const std::string path = vvtest::TempDir() + "vv_snapshot_clipped_viewport.dxf";
+    FILE* f = std::fopen(path.c_str(), "w");
+    std::fprintf(f,
+                 "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                 "0\nSOLID\n5\n100\n8\n0\n62\n1\n10\n0.0\n20\n0.0\n30\n0.0\n11\n100.0\n21\n0.0\n31\n0.0\n"
+                 "12\n0.0\n22\n100.0\n32\n0.0\n13\n100.0\n23\n100.0\n33\n0.0\n"
+                 "0\nLWPOLYLINE\n5\n101\n67\n1\n8\n0\n62\n3\n90\n3\n70\n1\n"
+                 "10\n100.0\n20\n100.0\n10\n200.0\n20\n100.0\n10\n100.0\n20\n200.0\n"
+                 "0\nVIEWPORT\n5\n102\n67\n1\n8\n0\n10\n150.0\n20\n150.0\n30\n0.0\n40\n100.0\n41\n100.0\n"
+                 "68\n1\n69\n2\n12\n50.0\n22\n50.0\n45\n100.0\n90\n%d\n%s0\nENDSEC\n0\nEOF\n",
+                 clipped ? 65536 : 0, clipped ? "340\n101\n" : "");
+    std::fclose(f);
+    SnapshotOptions options;
+    options.width = 204;
+    options.height = 204;
+    options.paper = true;
+    const SnapshotResult r = TakeSnapshot(path.c_str(), options, p);
+    ::DeleteFileA(path.c_str());
+    return r;
+  };
+  const struct {
+    double fx, fy;  // fractions of the picture
+    bool red_when_clipped;
+  } spots[] = {{0.25, 0.75, true}, {0.1, 0.2, true}, {0.6, 0.8, true}, {0.8, 0.2, false}, {0.6, 0.35, false}};
+  for (bool clipped : {true, false}) {
+    SCOPED_TRACE(clipped ? "clipped" : "its rectangle");
+    SnapshotPicture p;
+    ASSERT_EQ(draw(clipped, &p), kSnapshotDrawn);
+    EXPECT_TRUE(p.note.empty()) << p.note;
+    for (const auto& k : spots) {
+      const int x = int(k.fx * p.width), y = int(k.fy * p.height);
+      const bool red = clipped ? k.red_when_clipped : true;
+      EXPECT_TRUE(Near(p, x, y, 0, 255, red ? 0 : 255, red ? 0 : 255, 0)) << "at " << x << ", " << y << ": "
+                                                                       << Rgb(p.At(x, y));
+    }
+    if (::testing::Test::HasFailure())
+      WriteSnapshotPng((vvtest::TempDir() + "vv_snapshot_clipped_viewport.png").c_str(), p);
+  }
+}
+
 // --- the shared drawings ----------------------------------------------------------------------
 
 // Drawings of the shared set, drawn as a user sees them, against what a person checked in their
@@ -313,6 +360,41 @@ TEST(SnapshotTestData, SharedDrawingsLookAsCheckedByHand) {
       EXPECT_TRUE(Near(p, x, y, k.radius, k.red, k.green, k.blue, 0)) << "at " << x << ", " << y << ": " << Rgb(p.At(x, y));
     }
   }
+}
+
+// POINT entities (dots of one pixel, which the screen's pen leaves out as segments of no length)
+// show: each at its place, one pixel each, beside a line that gives the drawing its extents.
+TEST(SnapshotDrawings, PointsAreSeen) {
+  const std::string path = vvtest::TempDir() + "vv_snapshot_points.dxf";
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+             "0\nLINE\n5\n100\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n11\n100.0\n21\n100.0\n31\n0.0\n",
+             f);
+  const double points[][2] = {{25, 75}, {75, 25}, {50, 90}};
+  int handle = 0x101;
+  for (const auto& pt : points)
+    std::fprintf(f, "0\nPOINT\n5\n%X\n8\n0\n10\n%g\n20\n%g\n30\n0.0\n", handle++, pt[0], pt[1]);
+  std::fputs("0\nENDSEC\n0\nEOF\n", f);
+  std::fclose(f);
+  SnapshotOptions options;
+  options.width = 204;
+  options.height = 204;
+  SnapshotPicture p;
+  ASSERT_EQ(TakeSnapshot(path.c_str(), options, &p), kSnapshotDrawn);
+  ::DeleteFileA(path.c_str());
+  // The line's pixels and one for each point.
+  const Frame frame = [&] {
+    Frame fr = FindFrame(p, 255);
+    fr.x1 = fr.y1 = 100;
+    return fr;
+  }();
+  for (const auto& pt : points) {
+    SCOPED_TRACE(pt[0]);
+    EXPECT_TRUE(Near(p, frame.X(pt[0]), frame.Y(pt[1]), 1, 0, 0, 0, 0)) << "no dot";
+  }
+  const long line = std::max(frame.right - frame.left, frame.bottom - frame.top) + 1;
+  EXPECT_GE(p.ink, line + 3);
+  EXPECT_LE(p.ink, line + 2 + 3 * 2);
 }
 
 // Every drawing and plot file of the shared set is drawn by the program's road, into a small

@@ -4,6 +4,7 @@
 // TrueType glyph bridge and the work buffers freed at close.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,50 @@ TEST_F(CompleteTest, PaperSpaceViewportsAreNumberedInTheirOrder) {
   ASSERT_NE(d, nullptr) << tk_get_last_error();
   for (const Call& c : calls) EXPECT_NE(c.slot, S_BEGIN_VPENT_HEADERS);
   tk_close_drawing(d);
+}
+
+// The viewport the file was saved in (the drawing's current viewport entity header, which its
+// VIEWPORT names in its list value) goes last in the paper-space viewport list, made afresh; the
+// sheet's viewport keeps the front, and a header no VIEWPORT names changes nothing.
+TEST_F(CompleteTest, CurrentViewportGoesLast) {
+  Script s;
+  s.entities.resize(3);
+  for (size_t i = 0; i < 3; ++i) {
+    s.entities[i].kind = TK_VIEWPORT;
+    s.entities[i].flags = 1;  // paper space
+    s.entities[i].handles[TK_VIEWPORT_LIST_VALUE] = 0x51 + i;
+  }
+  s.vpent_headers = {{0, 1, false}, {1, 2, false}, {2, 3, false}};
+  const struct {
+    uint64_t current;
+    std::vector<size_t> order;  // the entities in list order
+  } cases[] = {
+      {0x52, {0, 2, 1}},
+      {0x53, {0, 1, 2}},
+      {0x51, {0, 1, 2}},  // the sheet
+      {0x99, {0, 1, 2}},  // names no VIEWPORT
+      {0, {0, 1, 2}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.current);
+    s.current_vpent_header = k.current;
+    TkDrawing* d = open(s, TK_VERSION_AC1015, true);
+    ASSERT_NE(d, nullptr) << tk_get_last_error();
+    std::vector<size_t> order;
+    for (const TkLink* l = list_first(&d->pspace_viewports); l; l = l->next) {
+      const auto* v = static_cast<const TkPspaceViewport*>(tk_link_data(l));
+      for (size_t i = 0; i < entity_handles.size(); ++i)
+        if (tk_handle_compare(&v->handle, &entity_handles[i]) == 0) order.push_back(i);
+      // The entry leads to its own VIEWPORT.
+      TkEntityHeader h;
+      static TkEntityData data;
+      ASSERT_EQ(entity_unpack(v->stored, &h, &data, nullptr, nullptr), 1);
+      EXPECT_EQ(tk_handle_compare(&h.handle, &v->handle), 0);
+      EXPECT_EQ(std::memcmp(v->value, data.bytes + TK_VIEWPORT_LIST_VALUE, 8), 0);
+    }
+    EXPECT_EQ(order, k.order);
+    tk_close_drawing(d);
+  }
 }
 
 // ---- Header references ----

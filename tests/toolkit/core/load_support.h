@@ -167,6 +167,8 @@ struct Script {
     bool deleted;
   };
   std::vector<VpentHeader> vpent_headers;
+  // The viewport entity header the file names as current (0: none).
+  uint64_t current_vpent_header = 0;
   // The linetype an older file gives a layer, by layer name: a name, or "#n" for a table index.
   // The owner a BLOCK_RECORD record gives, by name (0 when not listed).
   std::map<std::string, uint64_t> block_record_owners;
@@ -419,6 +421,8 @@ inline int16_t fake_open(TkDrawing* d) {
         it != script.counts.end() ? it->second : static_cast<int32_t>(script.names[slot].size());
   }
   d->progress_end = script.progress_end;
+  for (int b = 7, v = 0; b >= 0; --b, ++v)
+    d->current_vpent_header.bytes[b] = static_cast<uint8_t>(script.current_vpent_header >> (8 * v));
   if (!script.vpent_headers.empty())
     d->record_counts[TK_COUNT_VPENT_HEADER] = static_cast<int32_t>(script.vpent_headers.size() + 1);
   for (const auto& [place, name] : script.header_names)
