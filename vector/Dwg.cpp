@@ -7,6 +7,7 @@
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/load.h"
 #include "toolkit/core/symtab.h"
+#include "toolkit/display/vec_output.h"
 #include "vector/model/LayerList.h"
 #include "vector/model/TrueTypeText.h"
 #include "vector/VectorResource.h"
@@ -204,14 +205,34 @@ void CDwg::SetViewMode(int mode) {
     // pass's window, and header extents are often stale: the pass looks at three times the
     // start window, centred on it.
     DwgWindow start = StartWindow(header);
-    start.x -= start.width;
-    start.y -= start.height;
-    start.width *= 3;
-    start.height *= 3;
-    take(start);
-    ReinstallAndDraw();
+    // Without header extents the start window is a guess, and a drawing elsewhere or larger is
+    // recorded in part or not at all: the first paint would read the whole drawing again. Once
+    // the pass has found what the drawing covers, the recording pass is made over that instead,
+    // as if the header had held it, and the first paint replays the lists.
+    bool guessed = StartWindowIsGuess(header);
     TkViewDesc full;
-    tk_display_full_view(m_pDrawing, &full);
+    for (;;) {
+      start.x -= start.width;
+      start.y -= start.height;
+      start.width *= 3;
+      start.height *= 3;
+      take(start);
+      ReinstallAndDraw();
+      const bool found = tk_display_full_view(m_pDrawing, &full) != 0;
+      // Only lists that stand and miss the drawing call for the second pass: without them (a
+      // pass cut short, lists unlike a paint's) the first paint reads the drawing either way.
+      const TkDisplayState* state = m_pDrawing->display;
+      const bool lists = state && state->recording && state->lists_valid;
+      if (!guessed || !found || !lists || !vec_view_needs_regen(m_pDrawing, &full)) break;
+      guessed = false;
+      double fw = 0, fh = 0;
+      tk_display_get_extents_size(m_pDrawing, &fw, &fh);
+      const DwgViewBox found_box = {{full.target[0], full.target[1]}, {full.width, full.height}};
+      start = WindowOfView(found_box, fw, fh, false);
+      // A drawing of a point or a line along an axis leaves a side of no size: the pass over
+      // the guess stands.
+      if (!(start.width > 0 && start.height > 0)) break;
+    }
     const int32_t rect[4] = {m_rcDisplay.left, m_rcDisplay.top, m_rcDisplay.right, m_rcDisplay.bottom};
     tk_display_set_view(m_pDrawing, &full, rect);
     tk_display_get_view(m_pDrawing, &m_view);

@@ -31,21 +31,27 @@ TEST(DwgFit, NeverSetExtentsStartFromAThousandSquareWindow) {
 }
 
 TEST(DwgFit, StartWindowKeepsSetExtentsAndReplacesEachBadSide) {
+  // A window with any stand-in (a side or a corner) is a guess, which the pass over it may miss.
   struct Case {
     double ex0, ey0, ex1, ey1;
     DwgWindow expected;
+    bool guess;
   } cases[] = {
-      {10, 20, 110, 70, {10, 20, 100, 50}},
-      {10, 20, 10, 70, {10, 20, 1000, 50}},    // no width
-      {0, 0, 2e9, 5, {0, 0, 1000, 5}},          // a side beyond 1e9
-      {-5, 2e9, 5, 4e9, {-5, 0, 10, 1000}},     // a corner beyond 1e9 goes to 0
+      {10, 20, 110, 70, {10, 20, 100, 50}, false},
+      {10, 20, 10, 70, {10, 20, 1000, 50}, true},     // no width
+      {0, 0, 2e9, 5, {0, 0, 1000, 5}, true},          // a side beyond 1e9
+      {-5, 2e9, 5, 4e9, {-5, 0, 10, 1000}, true},     // a corner beyond 1e9 goes to 0
+      {-5, 2e9, 5, 2e9 + 7, {-5, 0, 10, 7}, true},    // a corner beyond 1e9, sides set
+      {1e20, 1e20, -1e20, -1e20, {0, 0, 1000, 1000}, true},  // never set
   };
   for (const Case& c : cases) {
-    DwgWindow w = StartWindow(Header(c.ex0, c.ey0, c.ex1, c.ey1));
+    const DwgHeaderBoxes h = Header(c.ex0, c.ey0, c.ex1, c.ey1);
+    DwgWindow w = StartWindow(h);
     EXPECT_EQ(w.x, c.expected.x) << c.ex0;
     EXPECT_EQ(w.y, c.expected.y) << c.ey0;
     EXPECT_EQ(w.width, c.expected.width) << c.ex1;
     EXPECT_EQ(w.height, c.expected.height) << c.ey1;
+    EXPECT_EQ(StartWindowIsGuess(h), c.guess) << c.ex0 << " " << c.ey0;
   }
 }
 

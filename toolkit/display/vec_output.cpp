@@ -321,6 +321,7 @@ void rec_line_to(int32_t x, int32_t y, TkUserData user) {
   put_attributes(o, n);
   put_point(n, TK_VEC_MOVE, o->pen[0], o->pen[1]);
   put_point(n, TK_VEC_LINE, ex, ey);
+  ++o->segments;
   const int32_t dx = map_x(o, ex), dy = map_y(o, ey);
   int32_t bounds[4];
   device_bounds(o, bounds);
@@ -359,6 +360,7 @@ void record_loop(TkVecNode& n, const int32_t* p, int32_t count) {
   for (int32_t i = 1; i < count; ++i)
     put_point(n, TK_VEC_LINE, clamp16(p[2 * i]), clamp16(p[2 * i + 1]));
   put_point(n, TK_VEC_LINE, clamp16(p[0]), clamp16(p[1]));
+  if (g_active) g_active->segments += uint64_t(count);
 }
 
 std::vector<int32_t> g_mapped;
@@ -1074,6 +1076,7 @@ void vec_begin_recording(TkDrawing* drawing) {
   o->last_device[0] = o->last_device[1] = 0;
   o->inside_fill = 0;
   o->failed = 0;
+  o->segments = 0;
   o->colour = 7;
   o->lineweight = 0;
   o->pen[0] = o->pen[1] = 0;
@@ -1122,6 +1125,11 @@ uint64_t vec_list_bytes(const TkDrawing* drawing) {
   if (o)
     for (const TkVecNode& n : o->nodes) total += n.size;
   return total;
+}
+
+uint64_t vec_list_segments(const TkDrawing* drawing) {
+  const TkVecOutput* o = drawing && drawing->display ? drawing->display->vec : nullptr;
+  return o && vec_list_bytes(drawing) ? o->segments : 0;
 }
 
 void vec_visible_nodes(const TkVecOutput* o, uint8_t visible[TK_VEC_NODES]) {

@@ -70,6 +70,7 @@ struct TkVecOutput {
   uint8_t inside_fill;
   uint8_t failed;  // a list could not grow: the recording is incomplete
   int64_t bytes_to_replay;
+  uint64_t segments;  // line segments and fill edges recorded since the recording began
   TkVecNode nodes[TK_VEC_NODES];
   // The pictures of the drawing's raster images, as the application gave them (owned).
   TkPictureCache* pictures;
@@ -110,6 +111,8 @@ int16_t vec_replay(TkDrawing* drawing);
 // Bytes the lists hold, and the nodes the current view replays (a mask per
 // node).
 uint64_t vec_list_bytes(const TkDrawing* drawing);
+// The line segments and fill edges the lists hold (0 without lists).
+uint64_t vec_list_segments(const TkDrawing* drawing);
 void vec_visible_nodes(const TkVecOutput* out, uint8_t visible[TK_VEC_NODES]);
 
 // Recording the pixel and image records (the image routines call these through

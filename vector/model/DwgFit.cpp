@@ -87,6 +87,13 @@ DwgWindow StartWindow(const DwgHeaderBoxes& header) {
   return w;
 }
 
+bool StartWindowIsGuess(const DwgHeaderBoxes& header) {
+  const double width = header.extmax[0] - header.extmin[0];
+  const double height = header.extmax[1] - header.extmin[1];
+  return header.extmin[0] > kFar || header.extmin[1] > kFar || !(width > 0 && width <= kFar) ||
+         !(height > 0 && height <= kFar);
+}
+
 DwgFit FitScale(double width, double height) {
   DwgFit f;
   double side = std::max(width, height);

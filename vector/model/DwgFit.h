@@ -59,6 +59,9 @@ DwgWindow LimitsWindow(const DwgHeaderBoxes& header);
 // being 0) and EXTMAX - EXTMIN, a side outside (0, 1e9] being 1000, so that never-set extents
 // give a 1000 x 1000 window at the origin.
 DwgWindow StartWindow(const DwgHeaderBoxes& header);
+// True when StartWindow put a stand-in for a corner or a side: the header does not say where the
+// drawing lies, so the pass over the start window may well miss most of it.
+bool StartWindowIsGuess(const DwgHeaderBoxes& header);
 // scale := 1e7 / the larger side; device sizes truncated.
 DwgFit FitScale(double width, double height);
 

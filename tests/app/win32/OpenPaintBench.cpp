@@ -4,7 +4,8 @@
 // the larger drawing of the regeneration benchmark.
 // Each drawing opens three times; the program prints every time and the median in milliseconds,
 // and after the first open the repaint of a zoom to the middle half (which regenerates) and of a
-// zoom step and a pan step inside what that recorded.
+// zoom step and a pan step inside what that recorded. The display lists' size is given per
+// recorded segment (line segments and fill edges).
 //   open_paint_bench [FILE...]   (no FILE: the drawings above; shared drawings via VV_TESTDATA)
 #include <windows.h>
 
@@ -116,10 +117,13 @@ double OpenAndPaint(CVLRApp* app, const std::string& path, bool steps) {
   const double cpuPaint = CpuNow() - cpuStart - cpuOpened;
   if (::GetUpdateRect(view->m_hWnd, nullptr, FALSE)) std::printf("  the view still waits for paint\n");
   const CDwg* dwg = static_cast<CVLRDoc*>(doc)->m_pDwg;
+  const uint64_t bytes = dwg && dwg->GetDrawing() ? vec_list_bytes(dwg->GetDrawing()) : 0;
+  const uint64_t segments = dwg && dwg->GetDrawing() ? vec_list_segments(dwg->GetDrawing()) : 0;
   std::printf("  open %.0f ms (processor %.0f), first paint %.0f ms (processor %.0f)%s; display "
-              "lists %.1f MB\n", opened, cpuOpened, elapsed - opened, cpuPaint,
-              tk_regen.entities_done != -1 ? " (regenerated)" : " (replayed)",
-              dwg && dwg->GetDrawing() ? vec_list_bytes(dwg->GetDrawing()) / 1048576.0 : 0.0);
+              "lists %.1f MB, %llu segments, %.1f bytes per segment\n", opened, cpuOpened,
+              elapsed - opened, cpuPaint,
+              tk_regen.entities_done != -1 ? " (regenerated)" : " (replayed)", bytes / 1048576.0,
+              (unsigned long long)segments, segments ? double(bytes) / double(segments) : 0.0);
   if (steps) {
     // The first zoom fills the window with the middle half of the drawing: a new device size,
     // so it regenerates and records. A zoom to the middle quarter and a pan by a sixteenth of
