@@ -11,8 +11,10 @@
 #include "AnnDlgFields.h"
 #include "AnnResource.h"
 #include "AnnotateWin.h"
+#include "TextHeight.h"
 #include "Units.h"
 #include "VLRApp.h"
+#include "VLRView.h"
 
 static_assert(sizeof(LOGFONTA) == sizeof(AnnLogFont), "a text's font is a LOGFONTA");
 
@@ -226,12 +228,20 @@ void CAnnTextDlg::OnOK() {
 BOOL AnnEditProperties(CAnnObj& obj, CWnd* pParent) {
   if (obj.GetKind() == CAnnObj::kindText) {
     CAnnText& text = static_cast<CAnnText&>(obj);
-    CAnnTextDlg dlg(text.m_strText, text.m_logFont, text.m_nHeight, text.m_crColour, pParent);
+    CVLRView* view = pParent && pParent->IsKindOf(RUNTIME_CLASS(CVLRView)) ? static_cast<CVLRView*>(pParent) : nullptr;
+    AnnTextMeasure m;
+    const bool bMeasured = AnnTextMeasureOf(view, m);
+    const int nShownMm = bMeasured ? AnnTextHeightDialogMm(text.m_nHeight, m) : ClampTextHeight(text.m_nHeight);
+    CAnnTextDlg dlg(text.m_strText, text.m_logFont, nShownMm, text.m_crColour, pParent);
     if (dlg.DoModal() != IDOK) return FALSE;
-    text.SetProperties(dlg.m_strText, dlg.m_font, dlg.m_nHeight, dlg.m_crColour);
+    // A height left as shown keeps its stored form (an older text its true millimetres); a new
+    // one is a length on the drawing.
+    int nHeight = text.m_nHeight;
+    if (dlg.m_nHeight != nShownMm) nHeight = bMeasured ? AnnTextHeightOnDrawing(dlg.m_nHeight, m) : dlg.m_nHeight;
+    text.SetProperties(dlg.m_strText, dlg.m_font, nHeight, dlg.m_crColour);
     // The next new text takes the height last chosen.
     CVLRApp* app = GetVLRApp();
-    if (app && app->m_pConfig) app->m_pConfig->m_nTextHeight = dlg.m_nHeight;
+    if (app && app->m_pConfig) app->m_pConfig->m_nTextHeight = nHeight;
     return TRUE;
   }
   const BOOL bFill = obj.GetKind() != CAnnObj::kindLine && obj.GetKind() != CAnnObj::kindFreehand;

@@ -7,6 +7,7 @@
 #include "AnnotateWin.h"
 #include "Raster.h"
 #include "TGraph.h"
+#include "TextHeight.h"
 #include "Units.h"
 #include "VLRDoc.h"
 #include "VLRView.h"
@@ -64,26 +65,20 @@ void MakeBrush(const CAnnObj& obj, COwnedGdi& brush) {
   brush.bOwned = true;
 }
 
-// The client height of a text: its true millimetres, with the cell's 1.15, back into base units
-// through the set's scale, then into document units and client pixels.
-int TextClientHeight(CAnnText& text, CVlr& set, CVLRView* pView) {
+// The client height of a text, the cell's 1.15 included (TextHeight.h).
+int TextClientHeight(const CAnnText& text, CVLRView* pView) {
+  AnnTextMeasure m;
+  if (!AnnTextMeasureOf(pView, m)) return 0;
+  const double dDoc = AnnTextDocHeight(text.m_nHeight, m);
+  const int nDoc = dDoc >= 2147483647.0 ? 2147483647 : RoundHalfUp(dDoc);
   const CTGraph* graph = pView->GetGraph();
-  CVLRDoc* doc = pView->GetDocument();
-  if (text.m_nHeight < 0) {
-    // The older form in image pixels becomes true millimetres once, and is saved so.
-    const int nPixels = RoundHalfUp(-text.m_nHeight / graph->GetImageScale());
-    text.m_nHeight =
-        RoundHalfUp(AnnBaseToTrueMm(doc, nPixels, set.m_dScaleFirst, set.m_dScaleSecond, set.m_nScaleUnit));
-  }
-  const int nBase =
-      AnnTrueMmToBase(doc, text.m_nHeight * 1.15, set.m_dScaleFirst, set.m_dScaleSecond, set.m_nScaleUnit);
-  const int nDoc = RoundHalfUp(nBase * graph->GetImageScale());
-  const int nClient = graph->DocToClient(0, nDoc).y - graph->DocToClient(0, 0).y;
-  return nClient < 0 ? -nClient : nClient;
+  const long long nClient = (long long)graph->DocToClient(0, nDoc).y - graph->DocToClient(0, 0).y;
+  const long long nAbs = nClient < 0 ? -nClient : nClient;
+  return nAbs > 32767 ? 32767 : (int)nAbs;
 }
 
-void DrawText(CAnnText& text, CVlr& set, CVLRView* pView, HDC hDC, BOOL bSelected, BOOL bXor) {
-  const int nHeight = TextClientHeight(text, set, pView);
+void DrawText(CAnnText& text, CVLRView* pView, HDC hDC, BOOL bSelected, BOOL bXor) {
+  const int nHeight = TextClientHeight(text, pView);
   if (nHeight < 4) return;
   LOGFONTA lf;
   static_assert(sizeof lf == sizeof text.m_logFont, "the stored font is a LOGFONTA");
@@ -157,7 +152,7 @@ void AnnDrawObject(CAnnObj& obj, CVlr& set, CVLRView* pView, CDC* pDC) {
         break;
     }
   }
-  if (obj.GetKind() == CAnnObj::kindText) DrawText(static_cast<CAnnText&>(obj), set, pView, hDC, bSelected, bXor);
+  if (obj.GetKind() == CAnnObj::kindText) DrawText(static_cast<CAnnText&>(obj), pView, hDC, bSelected, bXor);
   ::SetBkMode(hDC, nOldMode);
 }
 

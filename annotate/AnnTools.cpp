@@ -9,6 +9,7 @@
 #include "AnnLayer.h"
 #include "AnnObj.h"
 #include "AnnotateWin.h"
+#include "TextHeight.h"
 #include "Raster.h"
 #include "TGraph.h"
 #include "Units.h"
@@ -188,18 +189,17 @@ CAnnObj* CAnnCircTool::MakeObject(CVLRView* pView, CPoint start, CPoint end) {
 
 CAnnObj* CAnnTextHTool::MakeObject(CVLRView* pView, CPoint start, CPoint end) {
   const CTGraph* graph = pView->GetGraph();
+  AnnTextMeasure m;
+  if (!graph || !AnnTextMeasureOf(pView, m)) return nullptr;
   const CPoint a = graph->ClientToDoc(start.x, start.y), b = graph->ClientToDoc(end.x, end.y);
-  const double dBase =
-      RoundHalfUp(std::hypot((double)b.x - a.x, (double)b.y - a.y) / graph->GetImageScale());
-  CVLRDoc* doc = pView->GetDocument();
-  const CVlr* set = doc->m_pVlr;
-  const int nHeight = RoundHalfUp(set ? AnnBaseToTrueMm(doc, dBase, set->m_dScaleFirst, set->m_dScaleSecond, set->m_nScaleUnit)
-                                      : AnnBaseToTrueMm(doc, dBase, 1.0, 1.0, 0));
+  // Kept as the length on the drawing: a whole number of true millimetres would make a text on
+  // a drawing a few units across 0, and would not carry over to another document's scale.
+  const int nHeight = AnnTextDrawingLength(std::hypot((double)b.x - a.x, (double)b.y - a.y));
   if (CVLRApp* app = GetVLRApp()) {
     if (app->m_pConfig) app->m_pConfig->m_nTextHeight = nHeight;
   }
   CString text;
-  text.Format("The text height is now set to %s.", (LPCSTR)FormatLength(nHeight, TRUE, -1));
+  text.Format("The text height is now set to %s.", (LPCSTR)FormatLength(AnnTextHeightMm(nHeight, m), TRUE, -1));
   AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
   return nullptr;
 }
@@ -457,12 +457,18 @@ BOOL CAnnTextTool::OnLButtonDown(CVLRView* pView, int x, int y, UINT) {
   if (!set || !graph) return TRUE;
   const CAnnLayer* layer = set->GetLayer(set->m_nCurrentLayer);
   CConfig* config = GetVLRApp() ? GetVLRApp()->m_pConfig : nullptr;
-  CAnnTextDlg dlg("", GetSharedFont(), config ? config->m_nTextHeight : 0, layer ? layer->m_crColour : 0, pView);
+  AnnTextMeasure m;
+  if (!AnnTextMeasureOf(pView, m)) return TRUE;
+  const int nDefault = config ? config->m_nTextHeight : 0;
+  const int nShownMm = AnnTextHeightDialogMm(nDefault, m);
+  CAnnTextDlg dlg("", GetSharedFont(), nShownMm, layer ? layer->m_crColour : 0, pView);
   if (dlg.DoModal() != IDOK) return FALSE;
-  if (config) config->m_nTextHeight = dlg.m_nHeight;
+  // Stored as a length on the drawing: a scale calibrated later leaves the text's size alone.
+  const int nHeight = AnnTextHeightFromDialog(nDefault, nShownMm, dlg.m_nHeight, m);
+  if (config) config->m_nTextHeight = nHeight;
   // The next text starts from the font chosen for this one.
   SetSharedFont(dlg.m_font);
-  AddObject(pView, new CAnnText(graph->ClientToDoc(x, y), dlg.m_strText, GetSharedFont(), dlg.m_nHeight,
-                                dlg.m_crColour, set->m_nCurrentLayer));
+  AddObject(pView, new CAnnText(graph->ClientToDoc(x, y), dlg.m_strText, GetSharedFont(), nHeight, dlg.m_crColour,
+                                set->m_nCurrentLayer));
   return TRUE;
 }

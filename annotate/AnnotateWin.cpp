@@ -6,6 +6,8 @@
 #include "AnnObj.h"
 #include "AnnTools.h"
 #include "Raster.h"
+#include "TGraph.h"
+#include "TextHeight.h"
 #include "Units.h"
 #include "VLRApp.h"
 #include "VLRDoc.h"
@@ -161,4 +163,17 @@ double AnnBaseAreaToTrueMm2(const CVLRDoc* pDoc, double dBase, double dFirst, do
 int AnnTrueMmToBase(const CVLRDoc* pDoc, double dMillimetres, double dFirst, double dSecond, int nScaleUnit) {
   return IsDrawing(pDoc) ? TrueMmToBase(dMillimetres, dFirst, dSecond, nScaleUnit)
                          : TrueMmToBase(dMillimetres, dFirst, dSecond, nScaleUnit, AnnRasterDpi(pDoc));
+}
+
+bool AnnTextMeasureOf(CVLRView* pView, AnnTextMeasure& m) {
+  const CTGraph* graph = pView ? pView->GetGraph() : nullptr;
+  const CVLRDoc* doc = pView ? pView->GetDocument() : nullptr;
+  if (!graph || !doc || !doc->m_pVlr || !(graph->GetImageScale() > 0)) return false;
+  m.bDrawing = IsDrawing(doc);
+  m.dDpi = AnnRasterDpi(doc);
+  m.dFirst = doc->m_pVlr->m_dScaleFirst;
+  m.dSecond = doc->m_pVlr->m_dScaleSecond;
+  m.nScaleUnit = doc->m_pVlr->m_nScaleUnit;
+  m.dImageScale = graph->GetImageScale();
+  return true;
 }

@@ -7,6 +7,7 @@
 
 #include "FrameworkWin.h"
 
+struct AnnTextMeasure;
 class CAnnObj;
 class CTool;
 class CVLRDoc;
@@ -54,6 +55,9 @@ double AnnRasterDpi(const CVLRDoc* pDoc);
 double AnnBaseToTrueMm(const CVLRDoc* pDoc, double dBase, double dFirst, double dSecond, int nScaleUnit);
 double AnnBaseAreaToTrueMm2(const CVLRDoc* pDoc, double dBase, double dFirst, double dSecond, int nScaleUnit);
 int AnnTrueMmToBase(const CVLRDoc* pDoc, double dMillimetres, double dFirst, double dSecond, int nScaleUnit);
+// How the view's document measures text heights now (TextHeight.h); false without a set or a
+// transform.
+bool AnnTextMeasureOf(CVLRView* pView, AnnTextMeasure& m);
 // The view's commands to the current length or area tool; nothing for another tool.
 enum { kMeasureEnd, kMeasureUndo, kMeasureCancel };
 void AnnMeasureCommand(CVLRView* pView, int nCommand);

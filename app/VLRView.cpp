@@ -607,7 +607,7 @@ void CVLRView::OnUpdateToolCommand(CCmdUI* pCmdUI) {
   pCmdUI->SetCheck(tool != 0 && m_pTool->GetToolId() == tool);
   if (pCmdUI->m_nID == ID_REDLINE_TEXT) {
     CVLRApp* app = GetVLRApp();
-    pCmdUI->Enable(app && app->m_pConfig && app->m_pConfig->m_nTextHeight > 0);
+    pCmdUI->Enable(app && app->m_pConfig && app->m_pConfig->m_nTextHeight != 0);
   }
 }
 

@@ -240,7 +240,8 @@ CString CAnnText::GetFaceName() const {
 }
 
 void CAnnText::SetProperties(LPCSTR lpszText, const AnnLogFont& font, int nHeight, DWORD crColour) {
-  const bool bTaller = nHeight > m_nHeight;
+  // A change between true millimetres and a length on the drawing cannot be compared: taken as taller.
+  const bool bTaller = (nHeight < 0) != (m_nHeight < 0) || std::llabs((long long)nHeight) > std::llabs((long long)m_nHeight);
   const bool bReshaped = m_strText != lpszText || std::memcmp(&m_logFont, &font, sizeof font) != 0;
   if (bTaller || bReshaped) m_bGrown = TRUE;
   m_strText = lpszText;

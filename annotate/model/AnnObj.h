@@ -186,8 +186,9 @@ class CAnnText : public CAnnObj {
   BOOL m_bGrown = FALSE;  // the properties dialog made the text taller: invalidate the whole view
   CString m_strText;
   AnnLogFont m_logFont;
-  // Positive: true millimetres. Negative: an older form in image pixels, made positive at the
-  // first drawing.
+  // Positive: true millimetres, drawn through the set's scale at the time of drawing (texts of
+  // older side files). Negative: a length on the drawing in document units, which keeps the text's
+  // size on the sheet whatever scale is calibrated later; new texts are stored so (TextHeight.h).
   int m_nHeight = 0;
   CRect m_rcLast;  // client rectangle of the last drawing, empty before it
 

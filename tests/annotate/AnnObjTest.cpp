@@ -171,6 +171,17 @@ TEST(AnnObjTest, TextEditMarksGrownWhenItMayReachBeyondItsLastDrawing) {
     EXPECT_EQ(c.font->lfWeight, text.m_logFont.lfWeight) << c.what;
     EXPECT_EQ(0x00FF00u, text.m_crColour) << c.what;
   }
+  // Lengths on the drawing are stored negative: the longer one is the taller; a change of form
+  // cannot be compared and repaints the whole view.
+  const struct {
+    int nFrom, nTo;
+    bool bGrown;
+  } forms[] = {{-50, -60, true}, {-60, -50, false}, {25, -250000, true}, {-250000, 25, true}, {-2147483647, -1, false}};
+  for (const auto& f : forms) {
+    CAnnText text(CPoint(100, 100), "note", arial, f.nFrom, 0, 0);
+    text.SetProperties("note", arial, f.nTo, 0);
+    EXPECT_EQ(f.bGrown, text.m_bGrown != FALSE) << f.nFrom << " to " << f.nTo;
+  }
 }
 
 }  // namespace

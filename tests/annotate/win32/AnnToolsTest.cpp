@@ -21,6 +21,7 @@
 #include "MainFrm.h"
 #include "MeasureTools.h"
 #include "TGraph.h"
+#include "TextHeight.h"
 #include "Tool.h"
 #include "VLRApp.h"
 #include "tests/app/win32/DocAppFixture.h"
@@ -469,28 +470,42 @@ TEST_F(AnnToolsTest, TextHeightFromADraggedLine) {
   m_view->SwitchTool(CTool::idAnnTextHeight);
   g_messages.clear();
   Drag(100, 100, 100, 150);
-  // 50 client pixels in 100 dpi image pixels of 0.254 mm, at 1 : 1.
+  // The line's length on the sheet is kept; reported as 50 client pixels in 100 dpi image pixels
+  // of 0.254 mm, at 1 : 1.
+  EXPECT_EQ(-(Doc(100, 150).y - Doc(100, 100).y), GetVLRApp()->m_pConfig->m_nTextHeight);
   const int nMm = (int)(50.0 * m_view->GetGraph()->GetFactorY() / 2540.0 * 0.254 + 0.5);
-  EXPECT_EQ(nMm, GetVLRApp()->m_pConfig->m_nTextHeight);
   ASSERT_EQ(1u, g_messages.size());
   EXPECT_EQ("The text height is now set to " + std::to_string(nMm) + " mm.", g_messages[0]);
   EXPECT_EQ(0, Set().m_objects.GetCount());
 }
 
-TEST_F(AnnToolsTest, TextOfTheOlderFormIsConvertedAtItsFirstDrawing) {
+// A text placed now keeps its size on the sheet when the scale is calibrated afterwards; a text
+// of an older side file, in true millimetres, is drawn through the scale of the moment as before.
+TEST_F(AnnToolsTest, CalibratingLeavesPlacedTextsAlone) {
   AnnLogFont font{};
   std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "Arial");
   font.lfWeight = 400;
-  // The older form, divided by the image scale: 100 pixels of 100 dpi, 25.4 mm at 1 : 1.
-  CAnnText* pText = new CAnnText(Doc(50, 50), "Note", font, -254000, 0, 0);
-  Set().Add(pText);
-  m_view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  Pump(20);
   ASSERT_EQ(2540.0, m_view->GetGraph()->GetImageScale());
-  EXPECT_EQ(25, pText->m_nHeight);
-  // Drawn, so it is hit where it was drawn.
-  ASSERT_FALSE(pText->m_rcLast.IsRectEmpty());
-  EXPECT_EQ(pText, Set().HitTest(*m_view->GetGraph(), pText->m_rcLast.left + 1, pText->m_rcLast.top + 1));
+  // 100 pixels of 100 dpi: 25.4 mm at 1 : 1, both.
+  CAnnText* pPlaced = new CAnnText(Doc(50, 50), "Placed", font, -254000, 0, 0);
+  CAnnText* pOlder = new CAnnText(Doc(50, 200), "Older", font, 25, 0, 0);
+  Set().Add(pPlaced);
+  Set().Add(pOlder);
+  auto drawnHeights = [&] {
+    m_view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump(20);
+    return std::make_pair(pPlaced->m_rcLast.Height(), pOlder->m_rcLast.Height());
+  };
+  const auto atOne = drawnHeights();
+  ASSERT_GT(atOne.first, 4);
+  EXPECT_NEAR(atOne.first, atOne.second * 25.4 / 25, 2) << "25.4 and 25 mm";
+  Set().m_dScaleSecond = 0.5;  // calibrated: one millimetre of the sheet is half a real one
+  const auto calibrated = drawnHeights();
+  EXPECT_EQ(atOne.first, calibrated.first) << "the placed text keeps its size";
+  EXPECT_NEAR(2 * atOne.second, calibrated.second, 3) << "the older text grows with the scale, as it did";
+  EXPECT_EQ(-254000, pPlaced->m_nHeight) << "no conversion stored back";
+  EXPECT_EQ(25, pOlder->m_nHeight);
+  EXPECT_EQ(pPlaced, Set().HitTest(*m_view->GetGraph(), pPlaced->m_rcLast.left + 1, pPlaced->m_rcLast.top + 1));
 }
 
 // Drives modal windows by a list of steps: each step waits until a window of its class and title
@@ -563,13 +578,17 @@ TEST_F(AnnToolsTest, TextToolPlacesTheTextOfTheDialog) {
   CAnnText* pText = static_cast<CAnnText*>(Last());
   ASSERT_TRUE(pText->IsKindOf(RUNTIME_CLASS(CAnnText)));
   EXPECT_STREQ("Gate\r\nNorth", pText->m_strText);
-  EXPECT_EQ(25, pText->m_nHeight) << "2,5 cm typed";
+  AnnTextMeasure m;
+  ASSERT_TRUE(AnnTextMeasureOf(m_view, m));
+  // 2,5 cm typed, kept as that length on the sheet at 1 : 1.
+  EXPECT_EQ(AnnTextHeightOnDrawing(25, m), pText->m_nHeight);
+  EXPECT_NEAR(25.0, AnnTextHeightMm(pText->m_nHeight, m), 0.01);
   EXPECT_STREQ("Arial", pText->GetFaceName());
   EXPECT_EQ(400, pText->m_logFont.lfWeight);
   EXPECT_EQ(0x000000FFu, pText->m_crColour) << "the layer's colour";
   EXPECT_EQ(Set().m_nCurrentLayer, pText->m_nLayerId);
   EXPECT_EQ(Doc(120, 80), pText->m_ptAnchor);
-  EXPECT_EQ(25, config->m_nTextHeight) << "the next text starts from this height";
+  EXPECT_EQ(pText->m_nHeight, config->m_nTextHeight) << "the next text starts from this height";
   EXPECT_EQ(CTool::idAnnText, m_view->GetTool()->GetToolId());
 }
 
@@ -753,6 +772,7 @@ TEST_F(AnnEditTest, EditDeleteOnlyWithTheSelectToolAndTextOnlyWithAHeight) {
       {ID_EDIT_DELETE, CTool::idAnnLine, true, 0, false},
       {ID_REDLINE_TEXT, CTool::idAnnSelect, true, 0, false},
       {ID_REDLINE_TEXT, CTool::idAnnSelect, true, 5, true},
+      {ID_REDLINE_TEXT, CTool::idAnnSelect, true, -3000, true},
   };
   for (const Case& c : cases) {
     m_view->SwitchTool(c.nTool);
@@ -795,9 +815,11 @@ TEST_F(AnnEditTest, EditedTextKeepsItsHeightAsTheDefault) {
                }}});
   EXPECT_EQ("Old", shownText);
   EXPECT_STREQ("New", pText->m_strText);
-  EXPECT_EQ(14, pText->m_nHeight);
+  AnnTextMeasure m;
+  ASSERT_TRUE(AnnTextMeasureOf(m_view, m));
+  EXPECT_EQ(AnnTextHeightOnDrawing(14, m), pText->m_nHeight) << "a new height is a length on the sheet";
   EXPECT_TRUE(pText->m_bGrown) << "taller: the whole view repaints";
-  EXPECT_EQ(14, GetVLRApp()->m_pConfig->m_nTextHeight);
+  EXPECT_EQ(pText->m_nHeight, GetVLRApp()->m_pConfig->m_nTextHeight);
 }
 
 TEST(AnnToolFactory, NumbersMakeTheirTools) {

@@ -12,6 +12,11 @@
 
 #include "MeasureTools.h"
 #include "TGraph.h"
+#include "TextHeight.h"
+#include "Units.h"
+#include "AnnObj.h"
+#include "AnnotateWin.h"
+#include "VLRApp.h"
 #include "Tool.h"
 #include "Vlr.h"
 #include "tests/app/win32/DocViewFixture.h"
@@ -29,25 +34,27 @@ class CDrawingApp : public CTestDocApp {
   }
 };
 
-// A release 12 DXF of two lines over 1000 x 500 drawing units.
-std::string WriteDrawing() {
-  const std::string path = vvtest::TempDir() + "vv_drawing_measure.dxf";
+// A release 12 DXF of two lines over w x h drawing units.
+std::string WriteDrawing(const char* w, const char* h) {
+  const std::string path = vvtest::TempDir() + "vv_drawing_measure_" + w + ".dxf";
   FILE* f = std::fopen(path.c_str(), "w");
-  std::fputs("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n"
-             "9\n$EXTMIN\n10\n0.0\n20\n0.0\n30\n0.0\n9\n$EXTMAX\n10\n1000.0\n20\n500.0\n30\n0.0\n0\nENDSEC\n"
-             "0\nSECTION\n2\nENTITIES\n"
-             "0\nLINE\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n11\n1000.0\n21\n500.0\n31\n0.0\n"
-             "0\nLINE\n8\n0\n10\n0.0\n20\n500.0\n30\n0.0\n11\n1000.0\n21\n0.0\n31\n0.0\n"
-             "0\nENDSEC\n0\nEOF\n",
-             f);
+  std::fprintf(f,
+               "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n"
+               "9\n$EXTMIN\n10\n0.0\n20\n0.0\n30\n0.0\n9\n$EXTMAX\n10\n%s\n20\n%s\n30\n0.0\n0\nENDSEC\n"
+               "0\nSECTION\n2\nENTITIES\n"
+               "0\nLINE\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n11\n%s\n21\n%s\n31\n0.0\n"
+               "0\nLINE\n8\n0\n10\n0.0\n20\n%s\n30\n0.0\n11\n%s\n21\n0.0\n31\n0.0\n"
+               "0\nENDSEC\n0\nEOF\n",
+               w, h, w, h, h, w);
   std::fclose(f);
   return path;
 }
 
 class DrawingMeasureTest : public DocViewFixture {
  protected:
+  virtual std::string Drawing() { return WriteDrawing("1000.0", "500.0"); }
   void SetUp() override {
-    OpenDrawing(new CDrawingApp, WriteDrawing());
+    OpenDrawing(new CDrawingApp, Drawing());
     if (HasFatalFailure()) return;
     ASSERT_TRUE(m_doc->IsVector());
     GetVLRApp()->m_pConfig->m_nDecimals = 0;
@@ -88,11 +95,66 @@ TEST_F(DrawingMeasureTest, TextHeightCountsDrawingUnits) {
   // Millimetres of the drawing at 1 : 1, as many as the line has drawing units.
   const long nExpected = (long)(DrawingUnits({100, 100}, {100, 300}) + 0.5);
   ASSERT_GT(nExpected, 10);
-  EXPECT_EQ(nExpected, GetVLRApp()->m_pConfig->m_nTextHeight);
+  EXPECT_LT(GetVLRApp()->m_pConfig->m_nTextHeight, 0) << "kept as the line's length on the drawing";
   ASSERT_EQ(1u, MessageBoxes::Get().texts.size());
   char expected[64];
   std::snprintf(expected, sizeof expected, "The text height is now set to %ld mm.", nExpected);
   EXPECT_EQ(expected, MessageBoxes::Get().texts[0]);
+}
+
+// A drawing ten units across, as many DWGs in inches or metres are.
+class SmallDrawingTest : public DrawingMeasureTest {
+ protected:
+  std::string Drawing() override { return WriteDrawing("10.0", "5.0"); }
+};
+
+// Letters a fraction of a unit high give a height the Text tool takes, drawn as high as measured,
+// through the scale and unit the drawing is given.
+TEST_F(SmallDrawingTest, TextHeightOfAFractionOfAUnit) {
+  CConfig* config = GetVLRApp()->m_pConfig;
+  const struct {
+    double dSecond;
+    int nUnit;
+    int nDecimals;
+    const char* what;
+  } cases[] = {{1, 0, 0, "1 : 1 in mm, whole numbers"}, {1, 6, 0, "drawn in inches"}, {100, 0, 1, "1 : 100, decimals"}};
+  for (const auto& c : cases) {
+    m_doc->m_pVlr->m_dScaleSecond = c.dSecond;
+    m_doc->m_pVlr->m_nScaleUnit = c.nUnit;
+    config->m_nDecimals = c.nDecimals;
+    config->m_nTextHeight = 0;
+    m_view->SwitchTool(CTool::idAnnTextHeight);
+    MessageBoxes::Get().answers = {IDOK};
+    MessageBoxes::Get().texts.clear();
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 100, 120);
+    Send(WM_LBUTTONUP, 0, 100, 120);
+    const double dUnits = DrawingUnits({100, 100}, {100, 120});
+    ASSERT_LT(dUnits, 1.0) << c.what;
+    EXPECT_NE(0, config->m_nTextHeight) << c.what << ": the Text tool is enabled";
+    AnnTextMeasure m;
+    ASSERT_TRUE(AnnTextMeasureOf(m_view, m));
+    const double dMm = dUnits * c.dSecond * (c.nUnit == 6 ? 25.4 : 1.0);
+    EXPECT_NEAR(dMm, AnnTextHeightMm(config->m_nTextHeight, m), dMm * 0.01) << c.what;
+    ASSERT_EQ(1u, MessageBoxes::Get().texts.size()) << c.what;
+    EXPECT_EQ(std::string("The text height is now set to ") + (LPCSTR)FormatLength(dMm, TRUE, -1) + ".",
+              MessageBoxes::Get().texts[0])
+        << c.what;
+  }
+  // A text of that height is drawn 20 client pixels (with the cell's 1.15) high, and stays so
+  // when the drawing's scale changes.
+  AnnLogFont font{};
+  std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "Arial");
+  CAnnText* pText = new CAnnText(m_view->GetGraph()->ClientToDoc(50, 50), "Gate", font, config->m_nTextHeight, 0, 0);
+  m_doc->m_pVlr->Add(pText);
+  m_view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  vvtest::Pump(20);
+  const int nDrawn = pText->m_rcLast.Height();
+  EXPECT_NEAR(23, nDrawn, 2);
+  m_doc->m_pVlr->m_dScaleSecond = 1000;
+  m_view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  vvtest::Pump(20);
+  EXPECT_EQ(nDrawn, pText->m_rcLast.Height());
 }
 
 // Vectors may reach out of any part of a drawing, so a hint with a part redraws the whole view,
