@@ -1039,9 +1039,13 @@ bool dxf_write_tables_section(DxfOut& o) {
     std::vector<TkHandle> handles;
     TkBlockRecord b;
     block_list_rewind(d);
-    while (block_list_next(d, &b)) handles.push_back(b.handle);
+    int32_t deleted = 0;
+    while (block_list_next(d, &b)) {
+      handles.push_back(b.handle);
+      if (b.skip_mark) ++deleted;
+    }
     int32_t count = int32_t(handles.size());
-    table_head(o, "BLOCK_RECORD", count - 2 > 0 ? count - 2 : 0, c[0]);
+    table_head(o, "BLOCK_RECORD", count - 2 - deleted > 0 ? count - 2 - deleted : 0, c[0]);
     if (tk_block_get(d, &o.model_record, &b)) write_block_record(o, b, b.name, 0);
     if (tk_block_get(d, &o.paper_record, &b)) write_block_record(o, b, b.name, 0);
     tk_report_progress(d, 44);
@@ -1049,6 +1053,7 @@ bool dxf_write_tables_section(DxfOut& o) {
       if (same(handles[size_t(i)], o.model_record) || same(handles[size_t(i)], o.paper_record))
         continue;
       if (!tk_block_get(d, &handles[size_t(i)], &b)) continue;
+      if (b.skip_mark) continue;  // deleted in the older file it came from
       if (o.version < 7 && tk_name_compare_n(b.name, "*PAPER_SPACE", 12) == 0) continue;
       write_block_record(o, b, dxf_block_written_name(o, b.name, i), i);
     }
