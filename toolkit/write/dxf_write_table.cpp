@@ -1219,8 +1219,20 @@ bool dxf_write_objects_section(DxfOut& o) {
   auto* data = static_cast<TkObjectData*>(::operator new(sizeof(TkObjectData)));
   int32_t mlinestyles = 0;
   survey_objects(o, h, data);
+  // Readers take the section's first object for the named-object dictionary, the root of every
+  // other object; a drawing may keep objects made before it (defaults a reader added) ahead of it.
+  const TkHandle root = o.d->named_objects;
+  bool root_first = !tk_handle_is_null(&root) && dxf_object_will_be_written(o, root) &&
+                    tk_object_get(o.d, &root, &h, data) == 1;
+  if (root_first) {
+    if (write_object(o, h, *data, &mlinestyles))
+      ++o.written_objects;
+    else
+      ++o.dropped_objects;
+  }
   tk_object_rewind(o.d);
   while (o.ok && tk_object_next(o.d, &h, data)) {
+    if (root_first && same(h.handle, root)) continue;
     if (!dxf_object_will_be_written(o, h.handle)) {
       ++o.dropped_objects;
       continue;
