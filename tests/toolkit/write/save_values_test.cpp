@@ -5,6 +5,7 @@
 // a block an older file marked deleted. Each drawing is made in the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -477,6 +478,62 @@ TEST_F(SaveValues, ADeletedBlockIsNotWrittenAgain) {
     ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
     EXPECT_EQ(block_names(back), (std::vector<std::string>{"ALPHA", "GAMMA"}));
     EXPECT_EQ(inserted_names(back), (std::vector<std::string>{"ALPHA", "GAMMA"}));
+    tk_close_drawing(back);
+  }
+  tk_close_drawing(d);
+}
+
+namespace {
+
+// Whether the bytes stand in the file at any bit position (a bit-stream file keeps its raw bytes
+// wherever the fields before them end).
+bool holds_at_some_bit(const std::vector<uint8_t>& file, const std::vector<uint8_t>& bytes) {
+  if (bytes.empty() || file.size() <= bytes.size()) return false;
+  std::vector<uint8_t> shifted(file.size() - 1);
+  for (int bit = 0; bit < 8; ++bit) {
+    for (size_t i = 0; i + 1 < file.size(); ++i)
+      shifted[i] = uint8_t((file[i] << bit) | (bit ? file[i + 1] >> (8 - bit) : 0));
+    if (std::search(shifted.begin(), shifted.end(), bytes.begin(), bytes.end()) != shifted.end())
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// An OLE frame carries graphics of its own in the DWG header: one extents record with the
+// frame's corners, so that a program without the OLE server still knows where it stands.
+TEST_F(SaveValues, AnOleFrameCarriesItsExtentsAsGraphics) {
+  const char* dxf =
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\n40\n0\nENDSEC\n"
+      "0\nSECTION\n2\nCLASSES\n0\nCLASS\n1\nOLE2FRAME\n2\nAcDbOle2Frame\n3\n\"\"\n90\n0\n"
+      "280\n0\n281\n1\n0\nENDSEC\n"
+      "0\nSECTION\n2\nENTITIES\n0\nOLE2FRAME\n5\n30\n8\n0\n100\nAcDbOle2Frame\n70\n2\n"
+      "10\n1.0\n20\n8.0\n30\n0.0\n11\n11.0\n21\n2.0\n31\n0.0\n71\n2\n72\n0\n73\n1\n90\n4\n"
+      "310\nDEADBEEF\n1\nOLE\n0\nENDSEC\n0\nEOF\n";
+  std::string in = dir + "/ole.dxf";
+  std::ofstream(in, std::ios::binary) << dxf;
+  TkDrawing* d = tk_open_drawing(in.c_str(), 1, 0);
+  ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
+  ASSERT_EQ(list_count(&d->model_entities), 1);
+  // Stream size 64 and one record; the record's size 56 and type 1 (extents); the two corners.
+  std::vector<uint8_t> record = {64, 0, 0, 0, 1, 0, 0, 0, 56, 0, 0, 0, 1, 0, 0, 0};
+  for (double v : {1.0, 8.0, 0.0, 11.0, 2.0, 0.0}) {
+    uint8_t b[8];
+    std::memcpy(b, &v, 8);
+    record.insert(record.end(), b, b + 8);
+  }
+  for (TkVersion v : {TK_VERSION_AC1012, TK_VERSION_AC1014, TK_VERSION_AC1015}) {
+    SCOPED_TRACE(v);
+    std::string out = dir + "/ole.dwg";
+    ASSERT_EQ(tk_save_drawing(d, out.c_str(), TK_FILE_DWG, v, 0, 16, 0, 1), 1)
+        << tk_error_text(tk_get_last_error());
+    std::ifstream f(out, std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(holds_at_some_bit(file, record));
+    TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
+    ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+    EXPECT_EQ(list_count(&back->model_entities), 1);
     tk_close_drawing(back);
   }
   tk_close_drawing(d);
