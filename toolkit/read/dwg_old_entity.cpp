@@ -199,7 +199,8 @@ bool read_kind(Record& r, DwgOldState* s) {
       break;
     }
     case TK_INSERT: {
-      tk_state->pending.block_index = static_cast<int16_t>(c.u16());
+      tk_state->pending.block_index =
+          dwg_old_kept_block_index(dwg_old_state(r.d), static_cast<int16_t>(c.u16()));
       put_point_elevation(r, insert_point);
       double scale[3] = {1.0, 1.0, 1.0};
       if (has(r, 1)) scale[0] = c.rd();
@@ -299,7 +300,8 @@ bool read_kind(Record& r, DwgOldState* s) {
       break;
     case TK_DIMENSION: {
       std::memset(r.data->bytes, 0, sizeof r.data->bytes);
-      tk_state->pending.block_index = static_cast<int16_t>(c.u16());
+      tk_state->pending.block_index =
+          dwg_old_kept_block_index(dwg_old_state(r.d), static_cast<int16_t>(c.u16()));
       put_point(r, dim_definition);
       double z = tk_data_get<double>(r.data, dim_definition + 16);
       if (!r10(r)) tk_data_put(r.data, dim_definition + 16, r.elevation);

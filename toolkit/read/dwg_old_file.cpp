@@ -47,6 +47,14 @@ DwgOldState* dwg_old_state(TkDrawing* drawing) {
   return static_cast<DwgOldState*>(drawing->reader_state);
 }
 
+int16_t dwg_old_kept_block_index(const DwgOldState* s, int16_t index) {
+  if (!s || s->deleted_block_count == 0 || index <= 0) return index;
+  int32_t below = 0;
+  for (int32_t i = 0; i < index; ++i)
+    if (s->deleted_blocks[i >> 3] & (1u << (i & 7))) ++below;
+  return static_cast<int16_t>(index - below);
+}
+
 bool dwg_old_read_at(TkDrawing* d, uint32_t position, size_t n) {
   if (!d->file || !tk_state->read_buffer || n > TK_READ_BUFFER_SIZE) return false;
   if (static_cast<uint64_t>(position) + n > file_length(d->file)) return false;

@@ -78,6 +78,11 @@ struct DwgOldState {
   uint32_t block_records_read;
   uint32_t block_walks;
 
+  // Positions of the BLOCK table records the file marks deleted. The loader drops them, but
+  // INSERTs and dimensions name their block by its position in the table as the file holds it.
+  uint8_t deleted_blocks[4096];  // one bit per position 0 to 32767
+  int32_t deleted_block_count;
+
   // Viewport-entity headers.
   uint32_t vpent_positions[DWG_OLD_MAX_VPENTS];
   int16_t vpent_kept;
@@ -86,6 +91,9 @@ struct DwgOldState {
 
 // The drawing's reader state, made at open; null before.
 DwgOldState* dwg_old_state(TkDrawing* drawing);
+// A block's position in the file's table less the deleted records before it: its position among
+// the blocks the loader keeps.
+int16_t dwg_old_kept_block_index(const DwgOldState* s, int16_t index);
 
 // A window over bytes read from the file. Every read checks what is left: a read past the end
 // gives zeros and marks the cursor bad, so a parser checks `bad` once after a group of fields.

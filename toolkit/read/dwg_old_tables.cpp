@@ -307,6 +307,11 @@ int16_t dwg_old_read_block_header(TkDrawing* d, TkBlockRecord* r, uint8_t* has_x
   if (flags & deleted_flag) {
     r->skip_mark = 1;
     tk_state->record_skipped = 1;
+    DwgOldState* s = dwg_old_state(d);
+    if (number >= 0 && number < 32768 && !(s->deleted_blocks[number >> 3] & (1u << (number & 7)))) {
+      s->deleted_blocks[number >> 3] |= uint8_t(1u << (number & 7));
+      ++s->deleted_block_count;
+    }
   }
   return 1;
 }

@@ -125,6 +125,11 @@ struct DwgBody {
 // the type is not one of them) and its own handles after the common ones.
 bool dwg_more_writable(DwgOut& o, const TkEntityHeader& h, const TkEntityData& data);
 TkBlob* dwg_more_graphics(DwgOut& o, const TkEntityHeader& h, const TkEntityData& data);
+// Graphics made for the entity's header where its kind keeps none (an OLE frame: its extents,
+// so that a program without the OLE server still knows where it stands), or null; the caller
+// frees it. False when it could not be made.
+bool dwg_more_made_graphics(DwgOut& o, const TkEntityHeader& h, const TkEntityData& data,
+                            TkBlob** made);
 uint16_t dwg_more_header_type(DwgOut& o, uint16_t type);
 bool dwg_write_more_body(DwgBody& b, uint16_t type, bool* known);
 void dwg_write_more_handles(DwgBody& b, uint16_t type);

@@ -586,9 +586,15 @@ int16_t dwg_write_entity(DwgOut& o, TkEntityHeader* h, TkEntityData* data, uint1
     made = dwg_viewport_to_mview_xdata(o, *h, *data);
     if (!made) return tk_fail_alloc(TK_ERR_SAVE_ALLOC);
   }
+  TkBlob* graphics = nullptr;
+  if (!dwg_more_made_graphics(o, *h, *data, &graphics)) {
+    blob_free(made);
+    return 0;
+  }
   int16_t begun = dwg_object_begin(o, header_type, h->handle, made ? made : h->xdata,
-                                   dwg_more_graphics(o, *h, *data), true);
+                                   graphics ? graphics : dwg_more_graphics(o, *h, *data), true);
   blob_free(made);
+  blob_free(graphics);
   if (begun != 1) return 0;
   Body b{o, h, data, Bits{o.b}, o.version >= 7};
   Bits& out = b.out;

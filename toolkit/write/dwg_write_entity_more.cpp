@@ -597,6 +597,29 @@ TkBlob* dwg_more_graphics(DwgOut& o, const TkEntityHeader& h, const TkEntityData
   }
 }
 
+bool dwg_more_made_graphics(DwgOut& o, const TkEntityHeader& h, const TkEntityData& data,
+                            TkBlob** out) {
+  *out = nullptr;
+  if (class_kind(o, h.kind) != ClassKind::ole2frame) return true;
+  // One extents record: the stream's size and record count, the record's size and type 1, the
+  // frame's two corners.
+  const int32_t head[4] = {64, 1, 56, 1};
+  TkBlob* made = blob_alloc(TK_BLOB_CHUNK_SIZE);
+  TkBlob* w = made ? blob_create(made) : nullptr;
+  bool ok = w != nullptr;
+  for (int32_t v : head) ok = ok && blob_write_long_raw(w, v) == 1;
+  for (size_t corner : {size_t(DWG13_OLE_CORNER1), size_t(DWG13_OLE_CORNER2)})
+    for (size_t i = 0; i < 3; ++i)
+      ok = ok && blob_write_double(w, tk_data_get<double>(&data, corner + 8 * i)) == 1;
+  if (w && blob_close_write(w) != 1) ok = false;
+  if (!ok) {
+    blob_free(made);
+    return tk_fail_alloc(TK_ERR_SAVE_ALLOC) != 0;
+  }
+  *out = made;
+  return true;
+}
+
 uint16_t dwg_more_header_type(DwgOut& o, uint16_t type) {
   // A proxy entity: R13 names it by its zombie-entity class, later releases by its own type.
   if (type == DWG13_TYPE_PROXY_ENTITY && o.version == 5) return o.zombie_entity_class;

@@ -921,6 +921,8 @@ int16_t dwg_write_file(TkDrawing* d, TkWriter* writer) {
   int32_t number = 0;
   for (const TkHandle& handle : blocks) {
     if (!tk_block_get(d, &handle, &b)) continue;
+    // A block the older file marked deleted stays in the list only for its place in the table.
+    if (b.skip_mark) continue;
     if (!write_block(o, b, number++)) return 0;
   }
   if (!dwg_write_tables(o)) return 0;

@@ -438,6 +438,7 @@ int16_t dwg_write_block_control(DwgOut& o) {
   block_list_rewind(o.d);
   while (block_list_next(o.d, &b)) {
     if (same(b.handle, o.model_record) || same(b.handle, o.paper_record)) continue;
+    if (b.skip_mark) continue;  // deleted in the older file it came from; not written
     ordinary.push_back(b.handle);
   }
   int32_t count = int32_t(ordinary.size());

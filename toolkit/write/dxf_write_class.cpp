@@ -236,8 +236,9 @@ void write_viewport(DxfOut& o, TkEntityHeader* h, TkEntityData* d, bool* xdata_w
     HandleSource layers(tk_data_blob(d, TK_VIEWPORT_BLOB));
     uint32_t count = get_u(d, TK_VIEWPORT_LAYER_COUNT);
     TkHandle layer;
+    // Every other reader takes a viewport's frozen layers from 331 and passes over 341.
     for (uint32_t i = 0; o.ok && i < count && layers.next(&layer); ++i)
-      dxf_write_handle_group(o, 341, layer);
+      dxf_write_handle_group(o, 331, layer);
   }
   dxf_write_long_group(o, 90, int32_t(get_u(d, TK_VIEWPORT_FLAGS)));
   dxf_write_handle_group(o, 340, get_h(d, TK_VIEWPORT_CLIP_ENTITY));

@@ -297,6 +297,8 @@ bool write_blocks_section(DxfOut& o) {
     const TkHandle& handle = handles[size_t(i)];
     if (same(handle, o.model_record) || same(handle, o.paper_record)) continue;
     if (!tk_block_get(d, &handle, &b)) continue;
+    // A block the older file marked deleted stays in the list only for its place in the table.
+    if (b.skip_mark) continue;
     if (o.version < 7 && tk_name_compare_n(b.name, "*PAPER_SPACE", 12) == 0) continue;
     ok = write_block(o, b, dxf_block_written_name(o, b.name, i), i, b.entities, TkHandle{},
                      TkHandle{}, false);

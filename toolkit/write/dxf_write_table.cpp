@@ -1039,9 +1039,13 @@ bool dxf_write_tables_section(DxfOut& o) {
     std::vector<TkHandle> handles;
     TkBlockRecord b;
     block_list_rewind(d);
-    while (block_list_next(d, &b)) handles.push_back(b.handle);
+    int32_t deleted = 0;
+    while (block_list_next(d, &b)) {
+      handles.push_back(b.handle);
+      if (b.skip_mark) ++deleted;
+    }
     int32_t count = int32_t(handles.size());
-    table_head(o, "BLOCK_RECORD", count - 2 > 0 ? count - 2 : 0, c[0]);
+    table_head(o, "BLOCK_RECORD", count - 2 - deleted > 0 ? count - 2 - deleted : 0, c[0]);
     if (tk_block_get(d, &o.model_record, &b)) write_block_record(o, b, b.name, 0);
     if (tk_block_get(d, &o.paper_record, &b)) write_block_record(o, b, b.name, 0);
     tk_report_progress(d, 44);
@@ -1049,6 +1053,7 @@ bool dxf_write_tables_section(DxfOut& o) {
       if (same(handles[size_t(i)], o.model_record) || same(handles[size_t(i)], o.paper_record))
         continue;
       if (!tk_block_get(d, &handles[size_t(i)], &b)) continue;
+      if (b.skip_mark) continue;  // deleted in the older file it came from
       if (o.version < 7 && tk_name_compare_n(b.name, "*PAPER_SPACE", 12) == 0) continue;
       write_block_record(o, b, dxf_block_written_name(o, b.name, i), i);
     }
@@ -1214,8 +1219,20 @@ bool dxf_write_objects_section(DxfOut& o) {
   auto* data = static_cast<TkObjectData*>(::operator new(sizeof(TkObjectData)));
   int32_t mlinestyles = 0;
   survey_objects(o, h, data);
+  // Readers take the section's first object for the named-object dictionary, the root of every
+  // other object; a drawing may keep objects made before it (defaults a reader added) ahead of it.
+  const TkHandle root = o.d->named_objects;
+  bool root_first = !tk_handle_is_null(&root) && dxf_object_will_be_written(o, root) &&
+                    tk_object_get(o.d, &root, &h, data) == 1;
+  if (root_first) {
+    if (write_object(o, h, *data, &mlinestyles))
+      ++o.written_objects;
+    else
+      ++o.dropped_objects;
+  }
   tk_object_rewind(o.d);
   while (o.ok && tk_object_next(o.d, &h, data)) {
+    if (root_first && same(h.handle, root)) continue;
     if (!dxf_object_will_be_written(o, h.handle)) {
       ++o.dropped_objects;
       continue;

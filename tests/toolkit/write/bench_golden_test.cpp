@@ -68,11 +68,11 @@ const Case kCases[] = {
     {"load_bench_dwg_ac1009", 1, TK_FILE_DWG, TK_VERSION_AC1009,
      {1137053, 0xC2F8AB44A294023Cull}},
     {"load_bench_text_ac1015", 1, TK_FILE_TEXT_DXF, TK_VERSION_AC1015,
-     {6783131, 0x4B9B2F91A660038Dull}},
+     {6783131, 0x5B59F75DC172E161ull}},
     {"load_bench_text_ac1009", 1, TK_FILE_TEXT_DXF, TK_VERSION_AC1009,
      {2905895, 0x1F8BBE69715E366Bull}},
     {"load_bench_binary_ac1015", 1, TK_FILE_BINARY_DXF, TK_VERSION_AC1015,
-     {4121527, 0xA7CE4CD9900C05D2ull}},
+     {4121527, 0x237E58DB305A8B30ull}},
 };
 
 TEST(BenchGoldenTest, SavedBytesStayAsTheyWere) {

@@ -1080,6 +1080,175 @@ TEST_F(DxfWriteTest, AViewportKeepsItsViewInEveryRelease) {
   tk_close_drawing(src);
 }
 
+// Runs the independent reader's viewport script: "make" one drawing, or "read" the frozen layers
+// of every paper-space viewport of the files. False when it is not installed.
+bool viewport_script(const std::string& args, std::string* out) {
+  std::string cmd =
+      "/usr/bin/python3 '" + std::string(VV_SCRIPT_DIR) + "/ezdxf_viewport_layers.py' " + args;
+  FILE* pipe = popen(cmd.c_str(), "r");
+  if (!pipe) return false;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out->append(chunk, n);
+  int status = pclose(pipe);
+  return !(WIFEXITED(status) && WEXITSTATUS(status) == 77);
+}
+
+// The frozen layers of a paper-space viewport reach other readers: the independent reader makes
+// a drawing with a viewport whose layers A and C are frozen and one with none; saved by this
+// writer (directly, or by way of a DWG file it wrote), it finds the same frozen layers again.
+TEST_F(DxfWriteTest, OtherReadersFindTheFrozenLayersOfAViewport) {
+  std::string source = dir + "/frozen.dxf", made;
+  if (!viewport_script("make '" + source + "'", &made))
+    GTEST_SKIP() << "python3-ezdxf is not installed";
+  std::string expected;
+  ASSERT_TRUE(viewport_script("read '" + source + "'", &expected));
+  ASSERT_NE(expected.find("\nVIEWPORT A C\nVIEWPORT\n"), std::string::npos) << expected;
+  expected = expected.substr(expected.find('\n') + 1);
+  TkDrawing* src = tk_open_drawing(source.c_str(), 1, 0);
+  ASSERT_NE(src, nullptr) << tk_error_text(tk_get_last_error());
+  struct Case {
+    const char* name;
+    bool through_dwg;
+    uint8_t kind;
+  };
+  const Case cases[] = {{"text", false, TK_FILE_TEXT_DXF},
+                        {"binary", false, TK_FILE_BINARY_DXF},
+                        {"dwg", true, TK_FILE_TEXT_DXF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TkDrawing* d = src;
+    if (c.through_dwg) {
+      std::string dwg = dir + "/frozen.dwg";
+      ASSERT_EQ(tk_save_drawing(src, dwg.c_str(), TK_FILE_DWG, TK_VERSION_AC1015, 0, 16, 0, 1), 1)
+          << tk_error_text(tk_get_last_error());
+      d = tk_open_drawing(dwg.c_str(), 1, 0);
+      ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
+    }
+    std::string out = dir + "/frozen_" + c.name + ".dxf";
+    ASSERT_EQ(tk_save_drawing(d, out.c_str(), c.kind, TK_VERSION_AC1015, 0, 16, 0, 1), 1)
+        << tk_error_text(tk_get_last_error());
+    if (d != src) tk_close_drawing(d);
+    std::string found;
+    ASSERT_TRUE(viewport_script("read '" + out + "'", &found));
+    ASSERT_NE(found.find('\n'), std::string::npos) << found;
+    EXPECT_EQ(found.substr(found.find('\n') + 1), expected);
+  }
+  tk_close_drawing(src);
+}
+
+// One entity of each kind that R13 and R14 hold, made by hand in a DXF file: each field that
+// the independent reader finds in the written R13 and R14 files is the one put in, field by
+// field. R13 has no light polyline: it holds a POLYLINE of the same vertices (the bulge on the
+// vertex), which the reader lists in its place.
+const char kEveryKindDxf[] =
+    "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1014\n9\n$HANDSEED\n5\n100\n0\nENDSEC\n"
+    "0\nSECTION\n2\nBLOCKS\n"
+    "0\nBLOCK\n5\n20\n8\n0\n2\nBOX\n70\n0\n10\n0.0\n20\n0.0\n30\n0.0\n3\nBOX\n"
+    "0\nLINE\n5\n21\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n11\n1.0\n21\n1.0\n31\n0.0\n"
+    "0\nENDBLK\n5\n22\n8\n0\n0\nENDSEC\n"
+    "0\nSECTION\n2\nENTITIES\n"
+    "0\nLINE\n5\n30\n8\n0\n10\n1.0\n20\n2.0\n30\n3.0\n11\n4.0\n21\n5.0\n31\n6.0\n39\n0.5\n"
+    "0\nPOINT\n5\n31\n8\n0\n10\n7.0\n20\n8.0\n30\n9.0\n"
+    "0\nCIRCLE\n5\n32\n8\n0\n10\n1.0\n20\n1.0\n30\n0.0\n40\n2.5\n"
+    "0\nARC\n5\n33\n8\n0\n10\n2.0\n20\n3.0\n30\n0.0\n40\n4.0\n50\n30.0\n51\n120.0\n"
+    "0\nTEXT\n5\n34\n8\n0\n10\n1.0\n20\n1.5\n30\n0.0\n40\n2.5\n1\nHello\n50\n45.0\n"
+    "0\nSOLID\n5\n35\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n11\n2.0\n21\n0.0\n31\n0.0\n"
+    "12\n0.0\n22\n2.0\n32\n0.0\n13\n2.0\n23\n2.0\n33\n0.0\n"
+    "0\nTRACE\n5\n36\n8\n0\n10\n1.0\n20\n0.0\n30\n0.0\n11\n3.0\n21\n0.0\n31\n0.0\n"
+    "12\n1.0\n22\n1.0\n32\n0.0\n13\n3.0\n23\n1.0\n33\n0.0\n"
+    "0\n3DFACE\n5\n37\n8\n0\n10\n0.0\n20\n0.0\n30\n1.0\n11\n5.0\n21\n0.0\n31\n2.0\n"
+    "12\n5.0\n22\n5.0\n32\n3.0\n13\n0.0\n23\n5.0\n33\n4.0\n70\n5\n"
+    "0\nINSERT\n5\n38\n8\n0\n2\nBOX\n10\n10.0\n20\n20.0\n30\n0.0\n41\n2.0\n42\n3.0\n43\n1.0\n"
+    "50\n90.0\n"
+    "0\nELLIPSE\n5\n39\n8\n0\n10\n5.0\n20\n6.0\n30\n0.0\n11\n3.0\n21\n0.0\n31\n0.0\n"
+    "40\n0.5\n41\n0.0\n42\n3.141592653589793\n"
+    "0\nRAY\n5\n3A\n8\n0\n10\n1.0\n20\n1.0\n30\n0.0\n11\n0.6\n21\n0.8\n31\n0.0\n"
+    "0\nXLINE\n5\n3B\n8\n0\n10\n-2.0\n20\n3.0\n30\n0.0\n11\n0.0\n21\n1.0\n31\n0.0\n"
+    "0\nMTEXT\n5\n3C\n8\n0\n10\n4.0\n20\n5.0\n30\n0.0\n40\n1.25\n41\n20.0\n71\n5\n"
+    "1\nTwo words\n"
+    "0\nLWPOLYLINE\n5\n3D\n8\n0\n90\n3\n70\n1\n10\n0.0\n20\n0.0\n42\n0.5\n10\n4.0\n20\n0.0\n"
+    "10\n4.0\n20\n3.0\n"
+    "0\nSPLINE\n5\n3E\n8\n0\n70\n8\n71\n3\n72\n8\n73\n4\n74\n0\n"
+    "40\n0.0\n40\n0.0\n40\n0.0\n40\n0.0\n40\n1.0\n40\n1.0\n40\n1.0\n40\n1.0\n"
+    "10\n0.0\n20\n0.0\n30\n0.0\n10\n1.0\n20\n2.0\n30\n0.0\n10\n3.0\n20\n2.0\n30\n0.0\n"
+    "10\n4.0\n20\n0.0\n30\n0.0\n"
+    "0\nENDSEC\n0\nEOF\n";
+
+TEST_F(DxfWriteTest, EveryEntityKindOfR13AndR14KeepsItsFields) {
+  std::string source = dir + "/kinds.dxf";
+  std::ofstream(source, std::ios::binary) << kEveryKindDxf;
+  TkDrawing* src = tk_open_drawing(source.c_str(), 1, 0);
+  ASSERT_NE(src, nullptr) << tk_error_text(tk_get_last_error());
+  const std::vector<std::string> common = {
+      "LINE start=(1.000000,2.000000,3.000000) end=(4.000000,5.000000,6.000000) "
+      "thickness=0.500000",
+      "POINT location=(7.000000,8.000000,9.000000)",
+      "CIRCLE center=(1.000000,1.000000,0.000000) radius=2.500000",
+      "ARC center=(2.000000,3.000000,0.000000) radius=4.000000 start_angle=30.000000 "
+      "end_angle=120.000000",
+      "TEXT insert=(1.000000,1.500000,0.000000) height=2.500000 rotation=45.000000 text=Hello",
+      "SOLID vtx0=(0.000000,0.000000,0.000000) vtx1=(2.000000,0.000000,0.000000) "
+      "vtx2=(0.000000,2.000000,0.000000) vtx3=(2.000000,2.000000,0.000000)",
+      "TRACE vtx0=(1.000000,0.000000,0.000000) vtx1=(3.000000,0.000000,0.000000) "
+      "vtx2=(1.000000,1.000000,0.000000) vtx3=(3.000000,1.000000,0.000000)",
+      "3DFACE vtx0=(0.000000,0.000000,1.000000) vtx1=(5.000000,0.000000,2.000000) "
+      "vtx2=(5.000000,5.000000,3.000000) vtx3=(0.000000,5.000000,4.000000) invisible=5",
+      "INSERT name=BOX insert=(10.000000,20.000000,0.000000) xscale=2.000000 yscale=3.000000 "
+      "rotation=90.000000",
+      "ELLIPSE center=(5.000000,6.000000,0.000000) major_axis=(3.000000,0.000000,0.000000) "
+      "ratio=0.500000 start_param=0.000000 end_param=3.141593",
+      "RAY start=(1.000000,1.000000,0.000000) unit_vector=(0.600000,0.800000,0.000000)",
+      "XLINE start=(-2.000000,3.000000,0.000000) unit_vector=(0.000000,1.000000,0.000000)",
+      "MTEXT insert=(4.000000,5.000000,0.000000) char_height=1.250000 width=20.000000 "
+      "attachment_point=5 text=Two_words",
+  };
+  const std::string spline =
+      "SPLINE degree=3 flags=8 control=(0.000000,0.000000,0.000000)(1.000000,2.000000,0.000000)"
+      "(3.000000,2.000000,0.000000)(4.000000,0.000000,0.000000) "
+      "knots=0.000000,0.000000,0.000000,0.000000,1.000000,1.000000,1.000000,1.000000";
+  struct Case {
+    TkVersion version;
+    std::string polyline;
+  };
+  const Case cases[] = {
+      {TK_VERSION_AC1012,
+       "POLYLINE flags=1 vertices=(0.000000,0.000000,0.000000)b0.500000"
+       "(4.000000,0.000000,0.000000)b0.000000(4.000000,3.000000,0.000000)b0.000000"},
+      {TK_VERSION_AC1014,
+       "LWPOLYLINE flags=1 points=(0.000000,0.000000,0.500000)"
+       "(4.000000,0.000000,0.000000)(4.000000,3.000000,0.000000)"},
+  };
+  for (const Case& c : cases) {
+    for (uint8_t kind : {TK_FILE_TEXT_DXF, TK_FILE_BINARY_DXF}) {
+      SCOPED_TRACE(std::to_string(c.version) + (kind == TK_FILE_BINARY_DXF ? " binary" : " text"));
+      std::string out = dir + "/kinds_" + std::to_string(c.version) + ".dxf";
+      ASSERT_EQ(tk_save_drawing(src, out.c_str(), kind, c.version, 0, 16, 0, 1), 1)
+          << tk_error_text(tk_get_last_error());
+      std::string cmd = "/usr/bin/python3 '" + std::string(VV_SCRIPT_DIR) +
+                        "/ezdxf_entity_fields.py' '" + out + "'";
+      FILE* pipe = popen(cmd.c_str(), "r");
+      ASSERT_NE(pipe, nullptr);
+      std::string text;
+      char chunk[4096];
+      for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
+      int status = pclose(pipe);
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+        tk_close_drawing(src);
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+      }
+      std::vector<std::string> found;
+      std::istringstream lines(text);
+      for (std::string line; std::getline(lines, line);) found.push_back(line);
+      std::vector<std::string> expected = common;
+      expected.push_back(c.polyline);
+      expected.push_back(spline);
+      ASSERT_EQ(found.size(), expected.size()) << text;
+      for (size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i], expected[i]);
+    }
+  }
+  tk_close_drawing(src);
+}
+
 std::vector<int16_t> g_progress;
 void record_progress(int16_t percent, TkUserData) { g_progress.push_back(percent); }
 

@@ -1,10 +1,11 @@
 // Values the writers must carry through a save that the drawings of the shared test data do not
 // show: the older single dimension-unit setting with its fraction forms, a multiline style's
 // flags between the DXF and DWG forms, binary extended data longer than one DXF group holds,
-// extended data of an application the drawing does not name, and an R13 file's light
-// polylines. Each drawing is made in the test.
+// extended data of an application the drawing does not name, an R13 file's light polylines and
+// a block an older file marked deleted. Each drawing is made in the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -400,3 +401,140 @@ TEST_F(SaveValues, AnR13FileHoldsALightPolylineAsAPolyline) {
 }
 
 }  // namespace
+
+namespace {
+
+// The names of a drawing's ordinary blocks in list order, and the block names of its model-space
+// INSERTs in entity order.
+std::vector<std::string> block_names(TkDrawing* d) {
+  std::vector<std::string> out;
+  TkBlockRecord b;
+  block_list_rewind(d);
+  while (block_list_next(d, &b))
+    if (b.name[0] != '*') out.push_back(b.name);
+  return out;
+}
+
+std::vector<std::string> inserted_names(TkDrawing* d) {
+  std::vector<std::string> out;
+  for (const TkLink* l = list_first(&d->model_entities); l; l = l->next) {
+    TkEntityHeader h{};
+    TkEntityData data;
+    if (!entity_unpack(l, &h, &data, nullptr, nullptr) || h.kind != TK_INSERT) continue;
+    TkHandle block = tk_data_get<TkHandle>(&data, TK_INSERT_BLOCK);
+    TkBlockRecord b;
+    out.push_back(tk_block_get(d, &block, &b) ? b.name : "?");
+  }
+  return out;
+}
+
+}  // namespace
+
+// A block that an older DWG file marks deleted stays in the drawing's list only for its place
+// in the file's block table. No layout writes it again: the older DWG layout keeps its place
+// with a deleted record, which its reader passes over; every other layout leaves it out. The
+// blocks after it keep their INSERTs.
+TEST_F(SaveValues, ADeletedBlockIsNotWrittenAgain) {
+  std::string blocks;
+  for (const char* name : {"ALPHA", "GONE", "GAMMA"})
+    blocks += std::string("0\nBLOCK\n8\n0\n2\n") + name + "\n70\n0\n10\n0.0\n20\n0.0\n30\n0.0\n3\n" +
+              name + "\n0\nCIRCLE\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n40\n1.0\n0\nENDBLK\n8\n0\n";
+  std::string dxf = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n"
+                    "0\nSECTION\n2\nBLOCKS\n" + blocks + "0\nENDSEC\n"
+                    "0\nSECTION\n2\nENTITIES\n"
+                    "0\nINSERT\n8\n0\n2\nALPHA\n10\n0.0\n20\n0.0\n30\n0.0\n"
+                    "0\nINSERT\n8\n0\n2\nGAMMA\n10\n5.0\n20\n0.0\n30\n0.0\n"
+                    "0\nENDSEC\n0\nEOF\n";
+  std::string in = dir + "/deleted.dxf";
+  std::ofstream(in, std::ios::binary) << dxf;
+  TkDrawing* d = tk_open_drawing(in.c_str(), 1, 0);
+  ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
+  ASSERT_EQ(block_names(d), (std::vector<std::string>{"ALPHA", "GONE", "GAMMA"}));
+  TkHandle gone{};
+  ASSERT_EQ(tk_find_record_by_name(d, "GONE", &gone), 1);
+  TkBlockRecord record;
+  ASSERT_EQ(tk_block_get(d, &gone, &record), 1);
+  record.skip_mark = 1;  // as the older DWG reader marks a deleted block
+  ASSERT_EQ(tk_block_put(d, &record), 1);
+  const Layout layouts[] = {
+      {TK_FILE_DWG, TK_VERSION_AC1009, "R12 DWG"},
+      {TK_FILE_TEXT_DXF, TK_VERSION_AC1009, "R12 DXF"},
+      {TK_FILE_BINARY_DXF, TK_VERSION_AC1009, "R12 binary DXF"},
+      {TK_FILE_DWG, TK_VERSION_AC1012, "R13 DWG"},
+      {TK_FILE_DWG, TK_VERSION_AC1014, "R14 DWG"},
+      {TK_FILE_TEXT_DXF, TK_VERSION_AC1012, "R13 DXF"},
+      {TK_FILE_TEXT_DXF, TK_VERSION_AC1014, "R14 DXF"},
+      {TK_FILE_BINARY_DXF, TK_VERSION_AC1014, "R14 binary DXF"},
+  };
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    std::string out = dir + "/deleted.out";
+    ASSERT_EQ(tk_save_drawing(d, out.c_str(), l.kind, l.version, 0, 16, 0, 1), 1)
+        << tk_error_text(tk_get_last_error());
+    if (l.kind == TK_FILE_TEXT_DXF) {
+      EXPECT_EQ(text_of(out).find("\nGONE\n"), std::string::npos);
+    }
+    TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
+    ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+    EXPECT_EQ(block_names(back), (std::vector<std::string>{"ALPHA", "GAMMA"}));
+    EXPECT_EQ(inserted_names(back), (std::vector<std::string>{"ALPHA", "GAMMA"}));
+    tk_close_drawing(back);
+  }
+  tk_close_drawing(d);
+}
+
+namespace {
+
+// Whether the bytes stand in the file at any bit position (a bit-stream file keeps its raw bytes
+// wherever the fields before them end).
+bool holds_at_some_bit(const std::vector<uint8_t>& file, const std::vector<uint8_t>& bytes) {
+  if (bytes.empty() || file.size() <= bytes.size()) return false;
+  std::vector<uint8_t> shifted(file.size() - 1);
+  for (int bit = 0; bit < 8; ++bit) {
+    for (size_t i = 0; i + 1 < file.size(); ++i)
+      shifted[i] = uint8_t((file[i] << bit) | (bit ? file[i + 1] >> (8 - bit) : 0));
+    if (std::search(shifted.begin(), shifted.end(), bytes.begin(), bytes.end()) != shifted.end())
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// An OLE frame carries graphics of its own in the DWG header: one extents record with the
+// frame's corners, so that a program without the OLE server still knows where it stands.
+TEST_F(SaveValues, AnOleFrameCarriesItsExtentsAsGraphics) {
+  const char* dxf =
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\n40\n0\nENDSEC\n"
+      "0\nSECTION\n2\nCLASSES\n0\nCLASS\n1\nOLE2FRAME\n2\nAcDbOle2Frame\n3\n\"\"\n90\n0\n"
+      "280\n0\n281\n1\n0\nENDSEC\n"
+      "0\nSECTION\n2\nENTITIES\n0\nOLE2FRAME\n5\n30\n8\n0\n100\nAcDbOle2Frame\n70\n2\n"
+      "10\n1.0\n20\n8.0\n30\n0.0\n11\n11.0\n21\n2.0\n31\n0.0\n71\n2\n72\n0\n73\n1\n90\n4\n"
+      "310\nDEADBEEF\n1\nOLE\n0\nENDSEC\n0\nEOF\n";
+  std::string in = dir + "/ole.dxf";
+  std::ofstream(in, std::ios::binary) << dxf;
+  TkDrawing* d = tk_open_drawing(in.c_str(), 1, 0);
+  ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
+  ASSERT_EQ(list_count(&d->model_entities), 1);
+  // Stream size 64 and one record; the record's size 56 and type 1 (extents); the two corners.
+  std::vector<uint8_t> record = {64, 0, 0, 0, 1, 0, 0, 0, 56, 0, 0, 0, 1, 0, 0, 0};
+  for (double v : {1.0, 8.0, 0.0, 11.0, 2.0, 0.0}) {
+    uint8_t b[8];
+    std::memcpy(b, &v, 8);
+    record.insert(record.end(), b, b + 8);
+  }
+  for (TkVersion v : {TK_VERSION_AC1012, TK_VERSION_AC1014, TK_VERSION_AC1015}) {
+    SCOPED_TRACE(v);
+    std::string out = dir + "/ole.dwg";
+    ASSERT_EQ(tk_save_drawing(d, out.c_str(), TK_FILE_DWG, v, 0, 16, 0, 1), 1)
+        << tk_error_text(tk_get_last_error());
+    std::ifstream f(out, std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(holds_at_some_bit(file, record));
+    TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
+    ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+    EXPECT_EQ(list_count(&back->model_entities), 1);
+    tk_close_drawing(back);
+  }
+  tk_close_drawing(d);
+}
