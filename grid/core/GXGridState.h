@@ -126,6 +126,7 @@ inline BOOL GetControlPopupFlag() { return GXGetAppState()->m_bControlPopup; }
 // creates its object once, stores it in the state and puts it on the auto-delete list.
 void InstallGridDocSerializeImp();
 void InstallStyleSerializeImp();
+void InstallSerializeCR5CompatibleImp();
 void InstallStyleCompareSubsetImp();
 void InstallGridParamCopyOperatorImp();
 
