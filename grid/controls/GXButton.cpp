@@ -2,8 +2,10 @@
 #include "GXButton.h"
 
 #include "GXGridState.h"
+#include "GXTextLayout.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 
 namespace {
@@ -194,17 +196,27 @@ void CGXHotSpotButton::Draw(CGXGridSurface& surface, BOOL bActive) {
     surface.FillRect(CRect(x + g[0], y + g[1], x + g[0] + g[2], y + g[1] + g[3]), 0);
 }
 
+BOOL GXDrawArrowBitmap(CGXGridSurface& surface, const CRect& rect, BOOL bDisabled, int nMaxWidth, int nMaxHeight,
+                       int nShift) {
+  const std::vector<BYTE>& dib = GXGetSysColorState()->GetArrowDib(bDisabled);
+  GXDIBLAYOUT layout;
+  if (dib.empty() || !GXGetDibLayout(dib.data(), (DWORD)dib.size(), layout))
+    return FALSE;
+  const int w = std::min({(int)layout.nWidth, nMaxWidth, (int)rect.Width()});
+  const int h = std::min({std::abs((int)layout.nHeight), nMaxHeight, (int)rect.Height()});
+  if (w <= 0 || h <= 0)
+    return FALSE;
+  const int x = rect.left + (rect.Width() - w) / 2 + nShift, y = rect.top + (rect.Height() - h) / 2 + nShift;
+  return surface.DrawPackedDib(dib.data(), (DWORD)dib.size(), CRect(0, 0, w, h), CRect(x, y, x + w, y + h));
+}
+
 void CGXComboBoxButton::Draw(CGXGridSurface& surface, BOOL bActive) {
   if (!bActive && !m_bShowAlways)
     return;
   DrawFace(surface, bActive);
-  // The drop-down arrow: a small downward triangle in the middle of the face.
   CRect r = m_rect;
   r.DeflateRect(0, 2);
-  const int d = ShownPressed(bActive) ? 1 : 0;
-  const int cx = r.left + r.Width() / 2 + d, cy = r.top + r.Height() / 2 - 2 + d;
-  for (int i = 0; i < 4; ++i)
-    surface.FillRect(CRect(cx - 3 + i, cy + i, cx + 4 - i, cy + i + 1), 0);
+  GXDrawArrowBitmap(surface, r, FALSE, r.Width() - 1, r.Height() - 1, ShownPressed(bActive) ? 1 : 0);
 }
 
 void GXDrawMarkFrame(CGXGridSurface& surface, const CRect& r, DWORD back, DWORD rgbTopLeft,

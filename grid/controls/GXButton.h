@@ -70,6 +70,11 @@ class CGXComboBoxButton : public CGXButton {
   BOOL m_bShowAlways = FALSE;
 };
 
+// The library's drop-down arrow bitmap (its disabled look with bDisabled) centred in a rectangle, at most
+// nMaxWidth by nMaxHeight pixels of it, nShift pixels right and down; FALSE when there is none to draw.
+BOOL GXDrawArrowBitmap(CGXGridSurface& surface, const CRect& rect, BOOL bDisabled, int nMaxWidth, int nMaxHeight,
+                       int nShift);
+
 // The rows of a spin arrow, as (x, y, width) one pixel high, for a button rectangle; none below 5 pixels.
 struct GXARROWROW {
   int x, y, nWidth;

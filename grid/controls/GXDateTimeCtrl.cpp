@@ -137,13 +137,9 @@ void CGXBDTButtonGadget::Draw(CGXGridSurface& surface, BOOL bActive) {
     return;
   GX_SYSCOLOR_STATE* pColors = GXGetSysColorState();
   auto color = [pColors](int n) { return pColors->GetColor(n) & 0xFFFFFF; };
-  const DWORD face = color(15), shadow = color(16), light = color(20), frame = color(6), text = color(18);
+  const DWORD face = color(15), shadow = color(16), light = color(20), frame = color(6);
   const CRect& r = m_rect;
   surface.FillRect(r, face);
-  auto fill = [&surface](const CRect& rc, DWORD rgb) {
-    if (!rc.IsRectEmpty())
-      surface.FillRect(rc, rgb);
-  };
   auto frame3d = [&surface](const CRect& rc, DWORD topLeft, DWORD bottomRight) {
     GXFrameRect3d(surface, rc, topLeft, bottomRight);
   };
@@ -162,15 +158,8 @@ void CGXBDTButtonGadget::Draw(CGXGridSurface& surface, BOOL bActive) {
   if (inside.IsRectEmpty())
     return;
   surface.FillRect(inside, face);
-  // The arrow: 7, 5, 3 and 1 pixels wide, as much of it as the inside holds.
   const int nShift = bPressed ? 1 : 0;
-  const int nRows = std::min(4, (int)inside.Height());
-  const int cx = inside.left + inside.Width() / 2 + nShift;
-  const int y0 = inside.top + (inside.Height() - nRows) / 2 + nShift;
-  for (int i = 0; i < nRows; ++i) {
-    const CRect row(std::max((int)inside.left, cx - 3 + i), y0 + i, std::min((int)r.right - 1, cx + 4 - i), y0 + i + 1);
-    fill(row, text);
-  }
+  GXDrawArrowBitmap(surface, inside, FALSE, inside.Width() - nShift, inside.Height() - nShift, nShift);
 }
 
 // Without a window both delete this calendar through the cell: nothing of it is touched afterwards.

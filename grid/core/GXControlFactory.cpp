@@ -101,6 +101,7 @@ void CGXControlFactory::InstallLibraryFeatures() {
   InstallStyleCompareSubsetImp();
   InstallStyleSerializeImp();
   InstallGridDocSerializeImp();
+  InstallSerializeCR5CompatibleImp();
   InstallGridParamCopyOperatorImp();
   InstallLongOperationImp();
   InstallSpanCellPoolImp();

@@ -215,8 +215,26 @@ void GX_SYSCOLOR_STATE::Refresh() {
   m_clrHighlightText = GXGetSysColorFromPlatform(14);
   m_bWin4 = GXGetAppState()->m_bWin4;
   m_nBorderX = m_nBorderY = m_bWin4 ? 2 : 1;
+  for (std::vector<BYTE>& dib : m_arrowDibs)
+    dib.clear();
   if (g_pfnSysColorBitmaps != nullptr)
     g_pfnSysColorBitmaps(this);
+}
+
+const std::vector<BYTE>& GX_SYSCOLOR_STATE::GetArrowDib(BOOL bDisabled) {
+  std::vector<BYTE>& dib = m_arrowDibs[bDisabled ? 1 : 0];
+  if (!dib.empty())
+    return dib;
+  UINT nSize = 0;
+  const BYTE* p = GXFindResource(reinterpret_cast<LPCTSTR>((UINT_PTR)(bDisabled ? 20211 : 20028)),
+                                 reinterpret_cast<LPCTSTR>(2), &nSize);
+  GXDIBLAYOUT layout;
+  if (p == nullptr || !GXGetDibLayout(p, nSize, layout))
+    return dib;
+  dib.assign(p, p + nSize);
+  GXMapSysColorTable(dib.data() + layout.nColorTableOffset, layout.nColors,
+                     [](int n) { return GXGetSysColorState()->GetColor(n); });
+  return dib;
 }
 
 DWORD GX_SYSCOLOR_STATE::GetColor(int nIndex) const {

@@ -126,6 +126,7 @@ inline BOOL GetControlPopupFlag() { return GXGetAppState()->m_bControlPopup; }
 // creates its object once, stores it in the state and puts it on the auto-delete list.
 void InstallGridDocSerializeImp();
 void InstallStyleSerializeImp();
+void InstallSerializeCR5CompatibleImp();
 void InstallStyleCompareSubsetImp();
 void InstallGridParamCopyOperatorImp();
 
@@ -137,6 +138,9 @@ struct GX_SYSCOLOR_STATE {
   DWORD GetColor(int nIndex) const;
   // Refills the table from the platform.
   void Refresh();
+  // The drop-down arrow (bitmap 20028) or its disabled look (20211) as a packed bitmap in the current
+  // button colours, made on first use after each refresh; empty when the resource is missing.
+  const std::vector<BYTE>& GetArrowDib(BOOL bDisabled);
 
   CDWordArray m_colors;
   int m_nColorCount = 24;
@@ -161,6 +165,7 @@ struct GX_SYSCOLOR_STATE {
   // colours; bitmap handles the window system makes again with every refresh and frees at exit).
   UINT_PTR m_hArrowBitmap = 0;
   UINT_PTR m_hDisabledArrowBitmap = 0;
+  std::vector<BYTE> m_arrowDibs[2];
 };
 
 // The window system's part of the colour refresh: the state's bitmaps made again in the new colours.

@@ -8,10 +8,12 @@
 #include "GXGridParam.h"
 #include "GXGridState.h"
 #include "GXSpanCellPool.h"
+#include "GXUserAttribute.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -1119,6 +1121,26 @@ BOOL CGXStyleCompareSubsetImp::IsSubSet(const CGXStyle* pStyle, const CGXStyle* 
   return TRUE;
 }
 
+// Only a map this library reads can be taken from the archive: an object of any other class is
+// refused as the framework refuses one (bad class), and a reference back to an object read before
+// is refused too, so the map read here is this style's alone and is freed once converted.
+void CGXSerializeCR5CompatibleImp::ReadOldUserAttributes(CGXStyle* pStyle, CArchive& ar) {
+  std::unique_ptr<CGXUserAttributeMap> pOld(
+      static_cast<CGXUserAttributeMap*>(ar.ReadNewObject(RUNTIME_CLASS(CGXUserAttributeMap))));
+  if (pOld == nullptr)
+    return;
+  auto pMap = std::make_unique<CGXUserAttributeMap>();
+  for (int i = 0; i < pOld->GetSize(); ++i) {
+    const CGXAbstractUserAttribute* pEntry = pOld->GetAttributeAt(i);
+    if (pEntry == nullptr)
+      continue;
+    auto pValue = std::make_unique<CGXUserAttribute>(pEntry->GetValue());
+    pMap->SetAttributePtr(pEntry->m_nId, pValue.get());
+    pValue.release();
+  }
+  pStyle->AttachUserAttributeMap(pMap.release());
+}
+
 // --- installers ---------------------------------------------------------------------------------
 
 void InstallGridDocSerializeImp() {
@@ -1134,6 +1156,14 @@ void InstallStyleSerializeImp() {
   if (pState->m_pStyleSerializeImp == nullptr) {
     pState->m_pStyleSerializeImp = new CGXStyleSerializeImp;
     pState->AddAppAutoDelete(pState->m_pStyleSerializeImp);
+  }
+}
+
+void InstallSerializeCR5CompatibleImp() {
+  GX_GRID_STATE* pState = GXGetAppState();
+  if (pState->m_pSerializeCR5CompatibleImp == nullptr) {
+    pState->m_pSerializeCR5CompatibleImp = new CGXSerializeCR5CompatibleImp;
+    pState->AddAppAutoDelete(pState->m_pSerializeCR5CompatibleImp);
   }
 }
 

@@ -28,6 +28,13 @@ class CGXStyleSerializeImp : public CGXAbstractStyleSerializeImp {
   void SerializeStyle(CGXStyle* pStyle, CArchive& ar, const CGXStylesMap* pStylesMap) override;
 };
 
+// The user attributes of style records from before schema 5, where an attribute map (or a null
+// object) stands: the map's entries become plain attributes of the style.
+class CGXSerializeCR5CompatibleImp : public CGXAbstractSerializeCR5CompatibleImp {
+ public:
+  void ReadOldUserAttributes(CGXStyle* pStyle, CArchive& ar) override;
+};
+
 class CGXStyleCompareSubsetImp : public CGXAbstractStyleCompareSubsetImp {
  public:
   BOOL IsSubSet(const CGXStyle* pStyle, const CGXStyle* pOther) override;

@@ -72,6 +72,43 @@ TEST_F(ControlTest, HeaderMarksFlatRaisedAndBold) {
   grid.GetParam()->m_bHeaderMarking = FALSE;
 }
 
+// A non-zero number in the "RTL Reading Value" attribute draws the text right to left; anything else,
+// and no attribute, left to right. The reading order goes back once the text is drawn, so the next cell
+// is not drawn right to left by accident.
+TEST_F(ControlTest, TheRightToLeftAttributeTurnsTheReadingOrderForItsTextOnly) {
+  class ReadingSurface : public RecordingSurface {
+   public:
+    void SetRtlReading(BOOL bRtl) override { m_bRtl = bRtl; }
+    void DrawTextLine(int x, int y, LPCTSTR psz, int n, DWORD rgb, const CRect& clip) override {
+      RecordingSurface::DrawTextLine(x, y, psz, n, rgb, clip);
+      rtl.push_back(m_bRtl != FALSE);
+    }
+    BOOL m_bRtl = FALSE;
+    std::vector<bool> rtl;
+  };
+  const struct {
+    const char* pszAttr;  // null: no attribute
+    bool bRtl;
+  } kCases[] = {{nullptr, false}, {"1", true}, {"2", true}, {"-1", true}, {"0", false},
+                {"", false},      {"x", false}, {"7x", true}};
+  CGXStatic text(&grid);
+  CGXHeader header(&grid);
+  for (CGXControl* pControl : {static_cast<CGXControl*>(&text), static_cast<CGXControl*>(&header)}) {
+    for (const auto& c : kCases) {
+      CGXStyle style;
+      style.SetValue("abc");
+      if (c.pszAttr != nullptr)
+        style.SetCustomAttr(52570, c.pszAttr);
+      ReadingSurface surface;
+      pControl->Draw(surface, CRect(0, 0, 60, 20), 1, 1, style);
+      const char* pszWho = pControl == &text ? "static " : "header ";
+      ASSERT_EQ(surface.texts, std::vector<std::string>{"abc"}) << pszWho << (c.pszAttr ? c.pszAttr : "none");
+      EXPECT_EQ(surface.rtl[0], c.bRtl) << pszWho << (c.pszAttr ? c.pszAttr : "none");
+      EXPECT_FALSE(surface.m_bRtl) << pszWho << (c.pszAttr ? c.pszAttr : "none");
+    }
+  }
+}
+
 // --- edit cell ---------------------------------------------------------------------------------------
 
 TEST_F(ControlTest, TypingIntoAnInactiveEditCellReplacesItsText) {

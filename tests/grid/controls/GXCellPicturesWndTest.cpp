@@ -5,6 +5,8 @@
 #include "ControlWindowFixture.h"
 
 #include "GXCheckBox.h"
+#include "GXDateTimeCtrl.h"
+#include "GXGridState.h"
 #include "GXStatic.h"
 
 #include "GridPicture.h"
@@ -251,6 +253,110 @@ TEST_F(CellPicturesTest, TheCurrentCellFrameOfEachKindOfCell) {
     EXPECT_EQ(thick.At(r.left, y), 0u) << y;
     EXPECT_EQ(thick.At(r.left + 1, y), 0u) << y;
     EXPECT_EQ(thick.At(r.left + 2, y), before.At(r.left + 2, y)) << y;
+  }
+}
+
+// "#BMP(n)" in a static or a header cell shows bitmap n as it stands, placed by the cell's alignment
+// (a header centres it), and none of the text; a number that names no bitmap shows the text instead.
+TEST_F(CellPicturesTest, BitmapTextsShowTheirBitmap) {
+  const Image arrow = ReadBitmap("arrow_20028.bmp", [](COLORREF c) { return c; });
+  ASSERT_EQ(arrow.w, 9);
+  ASSERT_EQ(arrow.h, 6);
+  int nArrowDark = 0;
+  for (COLORREF c : arrow.pixels)
+    nArrowDark += IsDark(c);
+  enum { kLeft, kCentre, kEnd };
+  const struct {
+    ROWCOL nRow, nCol;
+    int nHorz, nVert;  // where the bitmap lies across and down
+  } kCases[] = {
+      {2, 2, kLeft, kLeft}, {3, 2, kCentre, kCentre}, {4, 2, kEnd, kEnd}, {0, 3, kCentre, kCentre}, {5, 0, kCentre, kCentre},
+  };
+  for (const auto& c : kCases) {
+    CGXStyle style;
+    style.SetValue("#BMP(20028)");
+    if (c.nRow != 0 && c.nCol != 0) {
+      style.SetControl(GX_IDS_CTRL_STATIC).SetHAlign((UINT)c.nHorz);
+      style.SetVerticalAlignment(c.nVert == kCentre ? 4 : c.nVert == kEnd ? 8 : 0);
+    }
+    ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(c.nRow, c.nCol, c.nRow, c.nCol), style));
+  }
+  SetCell(6, 2, GX_IDS_CTRL_STATIC, "#BMP(65000)");
+  Park();
+  Picture pic(*grid, 640, 480);
+  auto place = [](int nWhere, int nLow, int nHigh, int nSize, int at) {
+    const int nBefore = at - nLow, nAfter = nHigh - (at + nSize);
+    return nWhere == kLeft ? nBefore <= 3 : nWhere == kEnd ? nAfter <= 4 : std::abs(nBefore - nAfter) <= 3;
+  };
+  for (const auto& c : kCases) {
+    const CRect cell = CellRect(c.nRow, c.nCol);
+    // A header without an alignment of its own centres the bitmap; the row headers' base style
+    // has one.
+    CGXStyle composed;
+    grid->ComposeStyleRowCol(c.nRow, c.nCol, composed);
+    const int nHorz = composed.GetInclude(CGXStyle::gxHAlign) ? (int)composed.GetHAlignValue() : c.nHorz;
+    const int nVert = composed.GetInclude(CGXStyle::gxVAlign) ? (int)composed.GetVAlignValue() : c.nVert;
+    const CPoint at = Find(pic, cell, arrow, CRect(0, 0, 9, 6));
+    ASSERT_NE(at.x, -1) << c.nRow << "," << c.nCol;
+    EXPECT_TRUE(place(nHorz, cell.left, cell.right, 9, at.x)) << c.nRow << "," << c.nCol << " x " << at.x;
+    EXPECT_TRUE(place(nVert, cell.top, cell.bottom, 6, at.y)) << c.nRow << "," << c.nCol << " y " << at.y;
+    // Inside the cell's frame nothing dark but the bitmap: no text.
+    CRect inner = cell;
+    inner.DeflateRect(2, 2);
+    const CRect bitmap(at.x, at.y, at.x + 9, at.y + 6);
+    int nDark = 0;
+    for (int y = inner.top; y < inner.bottom; ++y)
+      for (int x = inner.left; x < inner.right; ++x)
+        nDark += !bitmap.PtInRect(CPoint(x, y)) && IsDark(pic.At(x, y));
+    EXPECT_EQ(nDark, 0) << c.nRow << "," << c.nCol;
+  }
+  const CRect missing = CellRect(6, 2);
+  EXPECT_EQ(Find(pic, missing, arrow, CRect(0, 0, 9, 6)).x, -1);
+  int nText = 0;
+  for (int y = missing.top + 1; y < missing.bottom - 1; ++y)
+    for (int x = missing.left + 1; x < missing.right - 1; ++x)
+      nText += IsDark(pic.At(x, y));
+  EXPECT_GT(nText, 2 * nArrowDark);
+}
+
+// The drop-down button of a combo box cell and the calendar button of a date/time cell show the
+// library's arrow bitmap whole, centred in the button, in the colours the grid's colour table gives the
+// button colours: a table whose button text is blue gives a blue arrow.
+TEST_F(CellPicturesTest, DropDownButtonsShowTheArrowBitmap) {
+  GX_SYSCOLOR_STATE* pColors = GXGetSysColorState();
+  struct Restore {
+    ~Restore() { GXGetSysColorState()->Refresh(); }
+  } restore;
+  for (COLORREF text : {::GetSysColor(COLOR_BTNTEXT), RGB(0, 0, 200)}) {
+    pColors->Refresh();
+    pColors->m_colors[COLOR_BTNTEXT] = text;
+    pColors->m_arrowDibs[0].clear();
+    auto tableColor = [pColors](COLORREF c) {
+      switch (c) {
+        case RGB(0, 0, 0): return pColors->GetColor(COLOR_BTNTEXT) & 0xFFFFFF;
+        case RGB(128, 128, 128): return pColors->GetColor(COLOR_BTNSHADOW) & 0xFFFFFF;
+        case RGB(192, 192, 192): return pColors->GetColor(COLOR_BTNFACE) & 0xFFFFFF;
+        case RGB(255, 255, 255): return pColors->GetColor(COLOR_BTNHIGHLIGHT) & 0xFFFFFF;
+        default: return c;
+      }
+    };
+    const Image arrow = ReadBitmap("arrow_20028.bmp", tableColor);
+    ASSERT_EQ(arrow.w, 9);
+    SetCell(2, 2, GX_IDS_CTRL_COMBOBOX, "x", "x\ny");
+    SetCell(4, 2, GX_IDS_CTRL_DATETIME, "45000");
+    auto* pDate = static_cast<CGXDateTimeCtrl*>(grid->GetRegisteredControl(CGXStyle().SetControl(GX_IDS_CTRL_DATETIME)));
+    ASSERT_NE(pDate, nullptr);
+    pDate->m_bAlwaysShowButton = TRUE;
+    ASSERT_TRUE(grid->ChangeCurrentCell(2, 2));
+    Picture pic(*grid, 640, 480);
+    for (ROWCOL nRow : {2u, 4u}) {
+      const CRect cell = CellRect(nRow, 2);
+      // The button stands at the cell's right end.
+      const CRect end(cell.right - 22, cell.top, cell.right, cell.bottom);
+      const CPoint at = Find(pic, end, arrow, CRect(0, 0, 9, 6));
+      EXPECT_NE(at.x, -1) << "row " << nRow << " text colour " << std::hex << text;
+    }
+    pDate->m_bAlwaysShowButton = FALSE;
   }
 }
 

@@ -1357,23 +1357,66 @@ std::map<std::pair<int, int>, DWORD> Pixels(const RecordingSurface& surface) {
   return pixels;
 }
 
-// The calendar button's two frames, raised and pressed, and its arrow inside them, shifted while
-// pressed; a button too small for its frames draws no arrow outside them.
+// A 9 by 6 packed bitmap of 16 colours standing in for the library's arrow resources (20028 and 20211).
+const BYTE* ArrowResource(LPCTSTR pszName, LPCTSTR pszType, UINT* pnSize) {
+  static std::vector<BYTE> dib = [] {
+    std::vector<BYTE> b(40 + 16 * 4 + 6 * 8, 0);
+    auto put = [&b](size_t at, DWORD v, int n) {
+      for (int i = 0; i < n; ++i)
+        b[at + (size_t)i] = (BYTE)(v >> (8 * i));
+    };
+    put(0, 40, 4);   // header size
+    put(4, 9, 4);    // width
+    put(8, 6, 4);    // height
+    put(12, 1, 2);   // planes
+    put(14, 4, 2);   // bits per pixel
+    return b;
+  }();
+  const UINT_PTR nId = reinterpret_cast<UINT_PTR>(pszName);
+  if (reinterpret_cast<UINT_PTR>(pszType) != 2 || (nId != 20028 && nId != 20211))
+    return nullptr;
+  *pnSize = (UINT)dib.size();
+  return dib.data();
+}
+
+// A surface that records the bitmaps drawn: the part of the bitmap and where it lands.
+class BitmapSurface : public RecordingSurface {
+ public:
+  BOOL DrawPackedDib(const BYTE* pBytes, DWORD nSize, const CRect& source, const CRect& dest) override {
+    (void)pBytes, (void)nSize;
+    dibs.push_back({source, dest});
+    return TRUE;
+  }
+  std::vector<std::pair<CRect, CRect>> dibs;
+};
+
+// The calendar button's two frames, raised and pressed, with the library's arrow bitmap centred inside
+// them, shifted while pressed; the combo box's button the same in the face narrowed by 2 at top and
+// bottom, at most a pixel narrower and lower than that; a button too small for its frames draws no
+// arrow outside them.
 TEST_F(ControlTest, CalendarButtonDrawsItsFramesAndArrow) {
   GX_SYSCOLOR_STATE* pColors = GXGetSysColorState();
   auto color = [pColors](int n) { return pColors->GetColor(n) & 0xFFFFFF; };
-  const DWORD face = color(15), shadow = color(16), light = color(20), frame = color(6), text = color(18);
+  const DWORD face = color(15), shadow = color(16), light = color(20), frame = color(6);
+  GXSetFindResourceProc(&ArrowResource);
+  pColors->Refresh();
+  struct Restore {
+    ~Restore() {
+      GXSetFindResourceProc(nullptr);
+      GXGetSysColorState()->Refresh();
+    }
+  } restore;
   CGXStatic owner(&grid);
   struct Case {
     const char* pszName;
     BOOL bPressed;
     DWORD outerTopLeft, outerBottomRight, innerTopLeft, innerBottomRight;
-    int nArrowTop, nArrowLeft;  // the arrow's widest row
+    CRect arrow;  // where the bitmap lands
   };
-  // A button of 15 by 16 pixels: inside the frames 11 by 12, the arrow's rows 4 high at the middle.
+  // A button of 15 by 16 pixels: inside the frames 11 by 12.
   static const Case cases[] = {
-      {"raised", FALSE, face, frame, light, shadow, 6, 4},
-      {"pressed", TRUE, shadow, shadow, face, face, 7, 5},
+      {"raised", FALSE, face, frame, light, shadow, CRect(3, 5, 12, 11)},
+      {"pressed", TRUE, shadow, shadow, face, face, CRect(4, 6, 13, 12)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pszName);
@@ -1381,7 +1424,7 @@ TEST_F(ControlTest, CalendarButtonDrawsItsFramesAndArrow) {
     button.SetRect(CRect(0, 0, 15, 16));
     button.m_bPressed = c.bPressed;
     owner.SetFocusChild(&button);
-    RecordingSurface surface;
+    BitmapSurface surface;
     button.Draw(surface, TRUE);
     const auto pixels = Pixels(surface);
     auto px = [&pixels](int x, int y) {
@@ -1393,10 +1436,30 @@ TEST_F(ControlTest, CalendarButtonDrawsItsFramesAndArrow) {
     EXPECT_EQ(px(1, 1), c.innerTopLeft);
     EXPECT_EQ(px(13, 14), c.innerBottomRight);
     EXPECT_EQ(px(2, 2), face);
-    for (int x = 2; x < 13; ++x)
-      EXPECT_EQ(px(x, c.nArrowTop), x >= c.nArrowLeft && x < c.nArrowLeft + 7 ? text : face) << x;
-    EXPECT_EQ(px(c.nArrowLeft + 3, c.nArrowTop + 3), text);  // the apex
-    EXPECT_EQ(px(c.nArrowLeft + 2, c.nArrowTop + 3), face);
+    ASSERT_EQ(surface.dibs.size(), 1u);
+    EXPECT_EQ(surface.dibs[0].first, CRect(0, 0, 9, 6));
+    EXPECT_EQ(surface.dibs[0].second, c.arrow);
+    owner.SetFocusChild(nullptr);
+  }
+  const struct {
+    CRect button;
+    BOOL bPressed;
+    CRect source, dest;
+  } kCombo[] = {
+      {CRect(0, 0, 15, 16), FALSE, CRect(0, 0, 9, 6), CRect(3, 5, 12, 11)},
+      {CRect(0, 0, 15, 16), TRUE, CRect(0, 0, 9, 6), CRect(4, 6, 13, 12)},
+      {CRect(0, 0, 6, 8), FALSE, CRect(0, 0, 5, 3), CRect(0, 2, 5, 5)},
+  };
+  for (const auto& c : kCombo) {
+    CGXComboBoxButton button(&owner);
+    button.SetRect(c.button);
+    button.m_bPressed = c.bPressed;
+    owner.SetFocusChild(&button);
+    BitmapSurface surface;
+    button.Draw(surface, TRUE);
+    ASSERT_EQ(surface.dibs.size(), 1u) << c.button.Width();
+    EXPECT_EQ(surface.dibs[0].first, c.source) << c.button.Width() << " pressed " << c.bPressed;
+    EXPECT_EQ(surface.dibs[0].second, c.dest) << c.button.Width() << " pressed " << c.bPressed;
     owner.SetFocusChild(nullptr);
   }
   // Shown only in the active cell unless asked otherwise; a tiny button keeps to its rectangle.

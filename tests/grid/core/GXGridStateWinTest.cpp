@@ -8,6 +8,9 @@
 #include "GXGridWnd.h"
 #include "GXTextLayout.h"
 #include "GXStylesMap.h"
+#include "FrameWnd.h"
+#include "View.h"
+#include "WinApp.h"
 
 #include "GridTestSupport.h"
 
@@ -124,6 +127,58 @@ TEST(GridWindowLookup, TheParentOfAKind) {
   EXPECT_EQ(GetParentOfKind(&bottom, RUNTIME_CLASS(CStatic), FALSE), nullptr);
   EXPECT_EQ(GetParentOfKind(&bottom, RUNTIME_CLASS(CButton), FALSE), &middle);
   top.DestroyWindow();
+}
+
+class BlankView : public CView {
+ public:
+  void OnDraw(CDC* pDC) override { (void)pDC; }
+};
+
+// A main frame whose active frame is another one, as an MDI frame's is its active child.
+class OuterFrame : public CFrameWnd {
+ public:
+  CFrameWnd* GetActiveFrame() override { return m_pInner != nullptr ? m_pInner : this; }
+  CFrameWnd* m_pInner = nullptr;
+};
+
+class ViewApp : public CWinApp {
+ public:
+  BOOL InitInstance() override { return TRUE; }
+};
+
+// The active view is the main frame's own, else its active frame's; none without a main frame or a view.
+TEST(GridWindowLookup, TheActiveGridView) {
+  ViewApp app;
+  OuterFrame main;
+  CFrameWnd inner;
+  CWnd notAFrame;
+  BlankView outerView, innerView;
+  const struct {
+    const char* pszWhat;
+    CWnd* pMain;
+    CFrameWnd* pInner;
+    CView* pOuterView;
+    CView* pInnerView;
+    CView* pExpected;
+  } kCases[] = {
+      {"no main window", nullptr, nullptr, nullptr, nullptr, nullptr},
+      {"a main window that is no frame", &notAFrame, nullptr, nullptr, nullptr, nullptr},
+      {"a frame without views", &main, nullptr, nullptr, nullptr, nullptr},
+      {"the main frame's view", &main, nullptr, &outerView, nullptr, &outerView},
+      {"the active frame's view", &main, &inner, nullptr, &innerView, &innerView},
+      {"the main frame's view first", &main, &inner, &outerView, &innerView, &outerView},
+      {"an active frame without a view", &main, &inner, nullptr, nullptr, nullptr},
+  };
+  for (const auto& c : kCases) {
+    app.m_pMainWnd = c.pMain;
+    main.m_pInner = c.pInner;
+    main.SetActiveView(c.pOuterView, FALSE);
+    inner.SetActiveView(c.pInnerView, FALSE);
+    EXPECT_EQ(GetActiveGridView(), c.pExpected) << c.pszWhat;
+  }
+  main.SetActiveView(nullptr, FALSE);
+  inner.SetActiveView(nullptr, FALSE);
+  app.m_pMainWnd = nullptr;
 }
 
 // The fill patterns all have their bitmaps once the library has started.

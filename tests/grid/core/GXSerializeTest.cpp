@@ -3,12 +3,14 @@
 // leave nothing behind (the sanitizers watch for leaks).
 #include "GXBrowseParam.h"
 #include "GXGridParam.h"
+#include "GXGridState.h"
 #include "GXSerializeImp.h"
 
 #include "GridTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -97,7 +99,68 @@ TEST(StyleRecord, NewerSchemasAndOldRecordsWithoutTheirFeatureAreRefused) {
   EXPECT_EQ(LoadFailure(schema7.bytes, RUNTIME_CLASS(CGXStyle)), CArchiveException::badSchema);
   ByteString schema4;
   ClassHeader(schema4, "CGXStyle", 0).Le(4, 2).Le(0, 4).Le(0, 2).Le(0, 2);
-  EXPECT_EQ(LoadFailure(schema4.bytes, RUNTIME_CLASS(CGXStyle)), CArchiveException::badSchema);
+  GX_GRID_STATE* pState = GXGetAppState();
+  CGXAbstractSerializeCR5CompatibleImp* pOld = pState->m_pSerializeCR5CompatibleImp;
+  ASSERT_NE(pOld, nullptr);  // the library's start-up installs it
+  pState->m_pSerializeCR5CompatibleImp = nullptr;
+  const int nCause = LoadFailure(schema4.bytes, RUNTIME_CLASS(CGXStyle));
+  pState->m_pSerializeCR5CompatibleImp = pOld;
+  EXPECT_EQ(nCause, CArchiveException::badSchema);
+}
+
+// A style record of schema 4 or lower: where the attribute map stands, a null object gives a style
+// without user attributes; a map's entries become plain attributes of the style, with their values
+// as text. Anything else there is refused and nothing is kept.
+TEST(StyleRecord, OldRecordsTakeTheirUserAttributes) {
+  // The style record's start: schema, nothing included, no borders (class 1, the style object 2).
+  auto start = [](int nSchema) {
+    ByteString b;
+    ClassHeader(b, "CGXStyle", 0).Le(nSchema, 2).Le(0, 4).Le(0, 2);
+    return b;
+  };
+  for (int nSchema : {1, 3, 4}) {
+    ByteString none = start(nSchema);
+    none.Le(0, 2);
+    auto pStyle = LoadObject<CGXStyle>(none.bytes, RUNTIME_CLASS(CGXStyle));
+    ASSERT_NE(pStyle, nullptr) << nSchema;
+    EXPECT_EQ(pStyle->GetUserAttributeMap(), nullptr) << nSchema;
+    EXPECT_FALSE(pStyle->GetInclude(CGXStyle::gxUserAttr)) << nSchema;
+
+    // A map (class 3, object 4) of two text attributes, the second of the class already named (5).
+    ByteString two = start(nSchema);
+    ClassHeader(two, "CGXUserAttributeMap", 0).Le(2, 2);
+    ClassHeader(two, "CGXUserAttribute", 0).B({3}).B({5}).Text("right").Le(52570, 2);
+    two.Le(0x8000 | 5, 2).B({3}).B({2}).Text("ab").Le(52500, 2);
+    pStyle = LoadObject<CGXStyle>(two.bytes, RUNTIME_CLASS(CGXStyle));
+    ASSERT_NE(pStyle, nullptr) << nSchema;
+    EXPECT_TRUE(pStyle->GetInclude(CGXStyle::gxUserAttr)) << nSchema;
+    ASSERT_TRUE(pStyle->HasUserAttribute(52570)) << nSchema;
+    ASSERT_TRUE(pStyle->HasUserAttribute(52500)) << nSchema;
+    EXPECT_STREQ(pStyle->GetCustomAttr(52570).GetValue(), "right");
+    EXPECT_STREQ(pStyle->GetCustomAttr(52500).GetValue(), "ab");
+    ASSERT_EQ(pStyle->GetUserAttributeMap()->GetSize(), 2);
+    // Kept in order of id, as every map is.
+    EXPECT_EQ(pStyle->GetUserAttributeMap()->GetAttributeAt(0)->m_nId, 52500);
+  }
+  const struct {
+    const char* pszWhat;
+    std::function<void(ByteString&)> tail;
+    int nCause;
+  } kBad[] = {
+      {"another class where the map stands",
+       [](ByteString& b) { ClassHeader(b, "CGXUserAttribute", 0).B({3}).B({1}).Text("x"); },
+       CArchiveException::badClass},
+      {"a class nobody knows", [](ByteString& b) { ClassHeader(b, "COldAttributeMap", 0).Le(0, 2); },
+       CArchiveException::badClass},
+      {"a reference back to the style itself", [](ByteString& b) { b.Le(2, 2); }, CArchiveException::badIndex},
+      {"a map cut short",
+       [](ByteString& b) { ClassHeader(b, "CGXUserAttributeMap", 0).Le(3, 2); }, CArchiveException::endOfFile},
+  };
+  for (const auto& c : kBad) {
+    ByteString b = start(4);
+    c.tail(b);
+    EXPECT_EQ(LoadFailure(b.bytes, RUNTIME_CLASS(CGXStyle)), c.nCause) << c.pszWhat;
+  }
 }
 
 TEST(BorderLine, TextForm) {

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "FeatureTestSupport.h"
+#include "GXGridCore.h"
+#include "GXGridParam.h"
 #include "GXGridProfileImp.h"
 #include "WinApp.h"
 #include "WinTestSupport.h"
@@ -144,6 +146,53 @@ TEST(GridProfileWin, WithARegistryKeyTheStateGoesToTheRegistry) {
   // Nothing went to the file.
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path.c_str()));
   EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeA(HKEY_CURRENT_USER, root.c_str()));
+}
+
+// A grid set up without properties or base styles of its own takes those the user saved; one given
+// its own keeps them as they are.
+TEST(GridProfileWin, AGridSetUpTakesTheSavedState) {
+  CProfileApp app;
+  const std::string path = vvtest::TempDir() + "grid_profile_setup_test.ini";
+  DeleteFileA(path.c_str());
+  app.m_pszProfileName = path.c_str();
+  FeatureState();
+  const char* file = path.c_str();
+  ASSERT_TRUE(WritePrivateProfileStringA("Grid", "Start Page Numbering", "5", file));
+  ASSERT_TRUE(WritePrivateProfileStringA("Grid", "3dHeader", "0", file));
+  ASSERT_TRUE(WritePrivateProfileStringA("Styles", "Totals", "1", file));
+  ASSERT_TRUE(WritePrivateProfileStringA("Styles.Totals", "MaxLength", "4", file));
+
+  CGXGridCore grid;
+  grid.InitialSetUp();
+  const CGXProperties* pProps = grid.GetParam()->GetProperties();
+  ASSERT_NE(pProps, nullptr);
+  EXPECT_EQ(5, pProps->m_nFirstPage);
+  EXPECT_FALSE(pProps->m_b3dHeader);
+  const CGXStylesMap* pMap = grid.GetParam()->GetStylesMap();
+  ASSERT_NE(pMap, nullptr);
+  WORD nId = 0;
+  const CGXStyle* pStyle = nullptr;
+  ASSERT_TRUE(pMap->LookupBaseStyleId("Totals", nId));
+  ASSERT_TRUE(pMap->LookupStyle(nId, pStyle));
+  EXPECT_EQ(4, pStyle->GetMaxLength());
+  // The standard base styles are there beside the saved one.
+  EXPECT_TRUE(pMap->LookupBaseStyleIdFromResId(GX_IDS_STYLE_ROWHEADER, nId));
+
+  CGXGridParam* pOwn = new CGXGridParam;
+  CGXProperties* pOwnProps = new CGXProperties;
+  pOwn->SetProperties(pOwnProps, TRUE);
+  CGXStylesMap* pOwnMap = new CGXStylesMap(RUNTIME_CLASS(CGXStyle));
+  pOwnMap->CreateStandardStyles();
+  pOwn->SetStylesMap(pOwnMap, TRUE);
+  CGXGridCore given;
+  given.AttachParam(pOwn, TRUE);
+  given.InitialSetUp();
+  EXPECT_EQ(-1, given.GetParam()->GetProperties()->m_nFirstPage);
+  EXPECT_TRUE(given.GetParam()->GetProperties()->m_b3dHeader);
+  EXPECT_FALSE(given.GetParam()->GetStylesMap()->LookupBaseStyleId("Totals", nId));
+
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, file);
+  DeleteFileA(file);
 }
 
 }  // namespace
