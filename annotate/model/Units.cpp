@@ -124,37 +124,9 @@ CString FormatArea(double dSquareMillimetres, int nUnit) {
   return text;
 }
 
-double ParseDistance(LPCSTR lpszText, int nUnit) {
-  std::string text(lpszText != nullptr ? lpszText : "");
-  size_t comma = text.find(',');
-  if (comma != std::string::npos) text[comma] = '.';
-  // The longest leading decimal number: sign, digits with one point, then an exponent only when
-  // digits follow it. Scanned here so that the C library's locale and its hexadecimal and
-  // infinity forms play no part.
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  const size_t start = i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  size_t digits = 0;
-  while (i < text.size() && std::isdigit((unsigned char)text[i])) ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && std::isdigit((unsigned char)text[i])) ++i, ++digits;
-  }
-  if (digits == 0) return 0.0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    size_t j = i + 1;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-    if (j < text.size() && std::isdigit((unsigned char)text[j])) {
-      while (j < text.size() && std::isdigit((unsigned char)text[j])) ++j;
-      i = j;
-    }
-  }
-  double dNumber = std::strtod(text.substr(start, i - start).c_str(), nullptr);
-  return UnitToMm(dNumber, nUnit);
-}
-
 namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Length of the decimal number at the start of the text (after the first "," became "."), 0
 // when there is none: sign, digits with one point, an exponent only when digits follow it.
@@ -179,9 +151,21 @@ size_t NumberLength(const std::string& text) {
   return i;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 }  // namespace
+
+double ParseDistance(LPCSTR lpszText, int nUnit) {
+  std::string text(lpszText != nullptr ? lpszText : "");
+  size_t comma = text.find(',');
+  if (comma != std::string::npos) text[comma] = '.';
+  // The longest leading decimal number, scanned here so that the C library's locale and its
+  // hexadecimal and infinity forms play no part.
+  size_t start = 0;
+  while (start < text.size() && IsBlank(text[start])) ++start;
+  const size_t length = NumberLength(text.substr(start));
+  if (length == 0) return 0.0;
+  double dNumber = std::strtod(text.substr(start, length).c_str(), nullptr);
+  return UnitToMm(dNumber, nUnit);
+}
 
 bool ParseTypedDistance(LPCSTR lpszText, int nUnit, double* pdMillimetres) {
   std::string text(lpszText != nullptr ? lpszText : "");
