@@ -763,6 +763,10 @@ TEST_F(GridWindowTest, RightAndMiddleButtonsMakeTheCellCurrentAndAnotherButtonCa
 }
 
 TEST_F(GridWindowTest, DragBelowTheWindowScrollsByTimer) {
+  // The scrolling steps follow the pointer itself, as they do for a user's drag.
+  CPoint below(150, 600);
+  grid->ClientToScreen(&below);
+  ::SetCursorPos(below.x, below.y);
   grid->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(Inside(3, 2)));
   grid->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(CPoint(150, 600)));
   EXPECT_TRUE(grid->IsAutoScrolling());
