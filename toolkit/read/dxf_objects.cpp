@@ -560,17 +560,6 @@ int16_t read_vba_project(DxfState* s, uint32_t position, TkVbaProjectData* v) {
   return w.result();
 }
 
-// Handle-reference kinds of the DXF handle codes, as the DWG reader gives them.
-uint8_t reference_kind(uint16_t code) {
-  switch ((code - 320) / 10) {
-    case 1: return TK_REF_SOFT_POINTER;
-    case 2: return TK_REF_HARD_POINTER;
-    case 3: return TK_REF_SOFT_OWNER;
-    case 4: return TK_REF_HARD_OWNER;
-    default: return TK_REF_KIND_3;
-  }
-}
-
 // A proxy object, a zombie, or an object of a class the toolkit does not read: its class data
 // as an R13-style bit stream and its handle references. The stream of a proxy or zombie is the
 // data the file carries (groups 93 and 310); any other object's groups are written into one,
@@ -605,7 +594,7 @@ int16_t read_proxy_object(DxfState* s, uint32_t position, bool proxy, TkObjectHe
     if (c >= 330 && c <= 369) {
       uint8_t ref[9];
       std::memcpy(ref, g.handle.bytes, 8);
-      ref[8] = reference_kind(c);
+      ref[8] = dxf_reference_kind(c);
       refs.write(ref, sizeof ref);
       if (!proxy) ok = code();
     } else if (proxy) {

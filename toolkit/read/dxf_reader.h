@@ -214,6 +214,8 @@ int16_t dxf_read_table_record(DxfState* s, const TkGroupTable* table, void* reco
                               TkHandle* owner);
 // A run of 310 groups as bytes in a new blob; the file is left at the first other group.
 int16_t dxf_read_preview(DxfState* s, TkBlob** out, uint32_t* bytes);
+// The reference kind (TK_REF_*, as the DWG reader gives it) of a handle group 320 to 369.
+uint8_t dxf_reference_kind(uint16_t code);
 // A date of days and their fraction as whole days and the milliseconds of the rest of the day,
 // both truncated toward zero.
 TkDate dxf_date(double value);

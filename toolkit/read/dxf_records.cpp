@@ -10,6 +10,7 @@
 #include "toolkit/core/object.h"
 #include "toolkit/core/state.h"
 #include "toolkit/core/symtab.h"
+#include "toolkit/read/bits_reader.h"
 #include "toolkit/read/dxf_reader.h"
 #include "toolkit/write/bits_writer.h"
 
@@ -364,6 +365,16 @@ int16_t dxf_read_preview(DxfState* s, TkBlob** out, uint32_t* bytes) {
   *out = blob;
   if (bytes) *bytes = total;
   return 1;
+}
+
+uint8_t dxf_reference_kind(uint16_t code) {
+  switch ((code - 320) / 10) {
+    case 1: return TK_REF_SOFT_POINTER;
+    case 2: return TK_REF_HARD_POINTER;
+    case 3: return TK_REF_SOFT_OWNER;
+    case 4: return TK_REF_HARD_OWNER;
+    default: return TK_REF_KIND_3;
+  }
 }
 
 TkBlob* dxf_blob_for(size_t bytes) {

@@ -158,6 +158,8 @@ bool dxf_write_name_group(DxfOut& o, int16_t code, const char* name, int32_t ind
 bool dxf_write_block_name_group(DxfOut& o, int16_t code, const char* name, int32_t index,
                                 bool xref);
 bool dxf_write_handle_group(DxfOut& o, int16_t code, const TkHandle& handle);
+// 9-byte handle references (handle, TK_REF_ kind) as the handle groups that name their kinds.
+void dxf_write_references(DxfOut& o, TkBlob* blob);
 // A binary chunk: text files write two hex digits per byte, binary files a
 // length byte and the bytes (at most 127 per group: longer data is the caller's
 // to split).

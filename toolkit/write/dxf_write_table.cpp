@@ -656,18 +656,6 @@ void xrecord_items(DxfOut& o, const TkXrecordData& x) {
   if (r) blob_close(r);
 }
 
-// 9-byte handle references (handle, kind) as handle groups whose code names the kind.
-void handle_refs(DxfOut& o, TkBlob* blob) {
-  TkBlob* r = blob ? blob_open_read(blob) : nullptr;
-  uint8_t record[9];
-  while (o.ok && r && blob_read(r, record, 9)) {
-    TkHandle h;
-    std::memcpy(h.bytes, record, 8);
-    dxf_write_handle_group(o, int16_t((record[8] <= 4 ? record[8] + 32 : 33) * 10), h);
-  }
-  if (r) blob_close(r);
-}
-
 // The groups the DXF reader kept of an object of a class it does not read, given back in stored
 // order: each code, its value in the form the reader gave the code's range, handles of 330 to
 // 369 from the reference list. False when the data is not such groups (a DWG file's bits).
@@ -805,7 +793,7 @@ int write_raw_object(DxfOut& o, const TkObjectHeader& h, const TkRawObjectData& 
     left -= n;
   }
   if (r) blob_close(r);
-  handle_refs(o, raw.handles);
+  dxf_write_references(o, raw.handles);
   dxf_write_long_group(o, 94, 0);
   return 1;
 }
