@@ -426,28 +426,9 @@ void proxy_group(EntityRead* e) {
     return;
   }
   bool ok = true;
-  auto code = [&]() { return bits_blob_put_bs(w, static_cast<int16_t>(c)) == 1; };
-  if ((c >= 10 && c <= 18) || c == 210) {
-    double p[3];
-    if (!dxf_read_point(s, p)) {
-      e->proxy_failed = true;
-      return;
-    }
-    ok = code() && bits_blob_put_3bd(w, p) == 1;
-  } else if (c >= 40 && c <= 48) {
-    ok = code() && bits_blob_put_bd(w, g.real) == 1;
-  } else if (c >= 50 && c <= 58) {
-    ok = code() && bits_blob_put_bd(w, g.real * kDegree) == 1;
-  } else if ((c >= 70 && c <= 78) || (c >= 170 && c <= 179) || (c >= 270 && c <= 289)) {
-    ok = code() && bits_blob_put_bs(w, g.i16) == 1;
-  } else if (c >= 90 && c <= 99) {
-    ok = code() && bits_blob_put_bl(w, g.i32) == 1;
-  } else if ((c >= 1 && c <= 4) || c == 100 || (c >= 300 && c <= 309)) {
-    ok = code() && bits_blob_put_text(w, s->text) == 1;
-  } else if (c >= 320 && c <= 329) {
-    ok = code() && bits_blob_put_handle(w, &g.handle) == 1;
-  } else if (c >= 330 && c <= 369 && e->proxy_after_entity) {
-    ok = code();
+  if (c >= 330 && c <= 369) {
+    if (!e->proxy_after_entity) return;
+    ok = bits_blob_put_bs(w, static_cast<int16_t>(c)) == 1;
     if (ok && !e->proxy_handles) {
       e->proxy_handles = dxf_blob_for(72);
       e->proxy_handles_writer = e->proxy_handles ? blob_create(e->proxy_handles) : nullptr;
@@ -459,6 +440,8 @@ void proxy_group(EntityRead* e) {
     ref[8] = dxf_reference_kind(c);
     ok = ok && blob_write(e->proxy_handles_writer, ref, sizeof ref);
     ++e->proxy_handle_count;
+  } else {
+    ok = dxf_group_to_bits(s, w) >= 0;
   }
   if (!ok) e->proxy_failed = true;
 }
