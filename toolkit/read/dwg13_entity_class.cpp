@@ -406,7 +406,7 @@ int16_t read_raw_entity(TkDrawing* d, uint16_t code, TkEntityHeader* h, TkEntity
   if (d->version >= TK_VERSION_AC1015 && code == DWG13_TYPE_PROXY_ENTITY) {
     tk_data_put(data, DWG13_RAW_CLASS_ID, static_cast<uint32_t>(bits_read_long(r)));
     bits_read_long(r);
-    bits_read_bit(r);
+    tk_data_put(data, DWG13_RAW_FORMAT, static_cast<uint32_t>(bits_read_bit(r)));
     h->kind = DWG13_TYPE_PROXY_ENTITY;
   }
   // For AC1015 the handles begin where the data ends; the raw data runs up to there.

@@ -47,6 +47,7 @@ enum : size_t {
   // Proxies and classes kept raw (40 bytes).
   DWG13_RAW_CLASS_ID = 0,  // u32, AC1015 proxies
   DWG13_RAW_SIZE = 4,      // u32 data bytes
+  DWG13_RAW_FORMAT = 12,   // u32, AC1015 proxies: 1 when the data are not in DWG form (group 70)
   DWG13_RAW_DATA = 16,
   DWG13_RAW_HANDLES = 24,  // 9-byte references; present when the word at 8 is not 0
   DWG13_RAW_GRAPHICS = 32,

@@ -34,7 +34,7 @@ enum : size_t {
   kProxyHandleCount = 12,
   kProxyData = 16,      // blob: the groups as a bit stream
   kProxyGraphics = 24,  // blob: the proxy graphics (when the word at 8 is not 0)
-  kProxyHandles = 32,   // blob: 8-byte handles the data refers to
+  kProxyHandles = 32,   // blob: the references the data makes, 9 bytes each (handle, TK_REF_ kind)
 };
 
 constexpr const char* kKindNames[] = {
@@ -183,11 +183,12 @@ struct EntityRead {
   TkBlob* proxy_handles = nullptr;
   TkBlob* proxy_handles_writer = nullptr;
   uint32_t proxy_handle_count = 0;
-  // A zombie entity stands for an entity of a class whose program was missing: its data are
-  // the bytes of its 310 groups, not its groups.
+  // A zombie or proxy entity stands for an entity of a class whose program was missing: its data
+  // are the bits its 310 groups after group 93 hold (the class's own DWG data), not its groups.
   bool zombie = false;
   TkBlob* zombie_data = nullptr;
   uint32_t zombie_bytes = 0;
+  uint32_t zombie_bits = 0;  // group 93: how many bits of those bytes are data
   BlobOut hatch_paths, hatch_lines, hatch_sources, hatch_seeds;
   BlobOut clip;  // an image's clip boundary
   bool hatch_failed = false;
@@ -425,35 +426,22 @@ void proxy_group(EntityRead* e) {
     return;
   }
   bool ok = true;
-  auto code = [&]() { return bits_blob_put_bs(w, static_cast<int16_t>(c)) == 1; };
-  if ((c >= 10 && c <= 18) || c == 210) {
-    double p[3];
-    if (!dxf_read_point(s, p)) {
-      e->proxy_failed = true;
-      return;
-    }
-    ok = code() && bits_blob_put_3bd(w, p) == 1;
-  } else if (c >= 40 && c <= 48) {
-    ok = code() && bits_blob_put_bd(w, g.real) == 1;
-  } else if (c >= 50 && c <= 58) {
-    ok = code() && bits_blob_put_bd(w, g.real * kDegree) == 1;
-  } else if ((c >= 70 && c <= 78) || (c >= 170 && c <= 179) || (c >= 270 && c <= 289)) {
-    ok = code() && bits_blob_put_bs(w, g.i16) == 1;
-  } else if (c >= 90 && c <= 99) {
-    ok = code() && bits_blob_put_bl(w, g.i32) == 1;
-  } else if ((c >= 1 && c <= 4) || c == 100 || (c >= 300 && c <= 309)) {
-    ok = code() && bits_blob_put_text(w, s->text) == 1;
-  } else if (c >= 320 && c <= 329) {
-    ok = code() && bits_blob_put_handle(w, &g.handle) == 1;
-  } else if (c >= 330 && c <= 369 && e->proxy_after_entity) {
-    ok = code();
+  if (c >= 330 && c <= 369) {
+    if (!e->proxy_after_entity) return;
+    ok = bits_blob_put_bs(w, static_cast<int16_t>(c)) == 1;
     if (ok && !e->proxy_handles) {
-      e->proxy_handles = dxf_blob_for(64);
+      e->proxy_handles = dxf_blob_for(72);
       e->proxy_handles_writer = e->proxy_handles ? blob_create(e->proxy_handles) : nullptr;
       ok = e->proxy_handles_writer != nullptr;
     }
-    ok = ok && blob_write(e->proxy_handles_writer, g.handle.bytes, 8);
+    // The kind goes with the handle: a DWG file keeps a proxy's references without their groups.
+    uint8_t ref[9];
+    std::memcpy(ref, g.handle.bytes, 8);
+    ref[8] = dxf_reference_kind(c);
+    ok = ok && blob_write(e->proxy_handles_writer, ref, sizeof ref);
     ++e->proxy_handle_count;
+  } else {
+    ok = dxf_group_to_bits(s, w) >= 0;
   }
   if (!ok) e->proxy_failed = true;
 }
@@ -473,6 +461,7 @@ bool zombie_group(EntityRead* e) {
   if (g.code == 93) {
     blob_free(e->zombie_data);
     e->zombie_data = nullptr;
+    e->zombie_bits = g.i32 > 0 ? static_cast<uint32_t>(g.i32) : 0;
     if (!dxf_read_preview(s, &e->zombie_data, &e->zombie_bytes)) e->proxy_failed = true;
     return true;
   }
@@ -510,7 +499,9 @@ bool finish_proxy(EntityRead* e) {
   if (e->zombie_data) {
     blob_free(stream);
     stream = e->zombie_data;
+    // The data the file holds, whatever length group 93 claims.
     bits = e->zombie_bytes * 8;
+    if (e->zombie_bits > 0 && e->zombie_bits < bits) bits = e->zombie_bits;
     e->zombie_data = nullptr;
   }
   tk_data_put(e->data, kProxyBits, bits);
@@ -1255,7 +1246,8 @@ int16_t dxf_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, uin
     if (!s->in_block && dxf_tell(s) >= s->entities_end) return 0;
     if (!dxf_read_group(s) || dxf_at_end(s) || dxf_text_is(s, "ENDSEC")) return 0;
     bool native = false, skip = false;
-    const bool zombie = dxf_text_is(s, "ACAD_ZOMBIE_ENTITY");
+    const bool zombie =
+        dxf_text_is(s, "ACAD_ZOMBIE_ENTITY") || dxf_text_is(s, "ACAD_PROXY_ENTITY");
     uint16_t kind = kind_of(s, &native, &skip);
     if (kind == TK_3DLINE) kind = TK_LINE;
     // A second BLOCK is the next block's: this one lost its ENDBLK. Reading on would give every

@@ -560,17 +560,6 @@ int16_t read_vba_project(DxfState* s, uint32_t position, TkVbaProjectData* v) {
   return w.result();
 }
 
-// Handle-reference kinds of the DXF handle codes, as the DWG reader gives them.
-uint8_t reference_kind(uint16_t code) {
-  switch ((code - 320) / 10) {
-    case 1: return TK_REF_SOFT_POINTER;
-    case 2: return TK_REF_HARD_POINTER;
-    case 3: return TK_REF_SOFT_OWNER;
-    case 4: return TK_REF_HARD_OWNER;
-    default: return TK_REF_KIND_3;
-  }
-}
-
 // A proxy object, a zombie, or an object of a class the toolkit does not read: its class data
 // as an R13-style bit stream and its handle references. The stream of a proxy or zombie is the
 // data the file carries (groups 93 and 310); any other object's groups are written into one,
@@ -605,7 +594,7 @@ int16_t read_proxy_object(DxfState* s, uint32_t position, bool proxy, TkObjectHe
     if (c >= 330 && c <= 369) {
       uint8_t ref[9];
       std::memcpy(ref, g.handle.bytes, 8);
-      ref[8] = reference_kind(c);
+      ref[8] = dxf_reference_kind(c);
       refs.write(ref, sizeof ref);
       if (!proxy) ok = code();
     } else if (proxy) {
@@ -625,30 +614,12 @@ int16_t read_proxy_object(DxfState* s, uint32_t position, bool proxy, TkObjectHe
         }
         if (data_bits == 0 || data_bits > bytes * 8u) data_bits = bytes * 8u;
       }
-    } else if ((c >= 10 && c <= 18) || c == 210) {
-      double p[3];
-      if (!dxf_read_point(s, p)) {
+    } else {
+      int16_t stored = dxf_group_to_bits(s, bw);
+      if (stored < 0) {
         w.failed = true;
         break;
       }
-      ok = code() && bits_blob_put_3bd(bw, p) == 1;
-    } else if ((c >= 40 && c <= 48) || (c >= 140 && c <= 149) || (c >= 460 && c <= 469)) {
-      ok = code() && bits_blob_put_bd(bw, g.real) == 1;
-    } else if (c >= 50 && c <= 58) {
-      ok = code() && bits_blob_put_bd(bw, g.real * 0.017453292519943295) == 1;
-    } else if ((c >= 60 && c <= 79) || (c >= 170 && c <= 179) || (c >= 270 && c <= 299) ||
-               (c >= 370 && c <= 389) || (c >= 400 && c <= 409)) {
-      ok = code() && bits_blob_put_bs(bw, g.i16) == 1;
-    } else if ((c >= 90 && c <= 99) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459)) {
-      ok = code() && bits_blob_put_bl(bw, g.i32) == 1;
-    } else if ((c >= 1 && c <= 9) || c == 100 || (c >= 300 && c <= 319) ||
-               (c >= 410 && c <= 419) || (c >= 430 && c <= 439) || (c >= 470 && c <= 479) ||
-               c == 999) {
-      // Subclass markers too: a writer has no other way to know them. Binary data (310 to
-      // 319) stays the hexadecimal text it is read as.
-      ok = code() && bits_blob_put_text(bw, s->text) == 1;
-    } else if ((c >= 320 && c <= 329) || (c >= 390 && c <= 399) || c == 480 || c == 481) {
-      ok = code() && bits_blob_put_handle(bw, &g.handle) == 1;
     }
     w.next();
   }

@@ -214,6 +214,14 @@ int16_t dxf_read_table_record(DxfState* s, const TkGroupTable* table, void* reco
                               TkHandle* owner);
 // A run of 310 groups as bytes in a new blob; the file is left at the first other group.
 int16_t dxf_read_preview(DxfState* s, TkBlob** out, uint32_t* bytes);
+// The reference kind (TK_REF_*, as the DWG reader gives it) of a handle group 320 to 369.
+uint8_t dxf_reference_kind(uint16_t code);
+// The current group of a record of a class the toolkit does not read, into the bit stream that
+// keeps such records (an entity's or an object's alike): its code, then its value in the form
+// the code's range gives (points with their 20 and 30 groups, angles in radians, binary data as
+// its hexadecimal text). 1 when stored; 0 for a code it keeps nothing of (the handles 330 to 369
+// are the caller's); -1 when the group could not be read or stored.
+int16_t dxf_group_to_bits(DxfState* s, TkBitWriter* w);
 // A date of days and their fraction as whole days and the milliseconds of the rest of the day,
 // both truncated toward zero.
 TkDate dxf_date(double value);

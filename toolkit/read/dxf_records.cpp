@@ -10,6 +10,7 @@
 #include "toolkit/core/object.h"
 #include "toolkit/core/state.h"
 #include "toolkit/core/symtab.h"
+#include "toolkit/read/bits_reader.h"
 #include "toolkit/read/dxf_reader.h"
 #include "toolkit/write/bits_writer.h"
 
@@ -364,6 +365,47 @@ int16_t dxf_read_preview(DxfState* s, TkBlob** out, uint32_t* bytes) {
   *out = blob;
   if (bytes) *bytes = total;
   return 1;
+}
+
+uint8_t dxf_reference_kind(uint16_t code) {
+  switch ((code - 320) / 10) {
+    case 1: return TK_REF_SOFT_POINTER;
+    case 2: return TK_REF_HARD_POINTER;
+    case 3: return TK_REF_SOFT_OWNER;
+    case 4: return TK_REF_HARD_OWNER;
+    default: return TK_REF_KIND_3;
+  }
+}
+
+int16_t dxf_group_to_bits(DxfState* s, TkBitWriter* w) {
+  const TkDxfGroup& g = s->group;
+  const uint16_t c = g.code;
+  auto code = [&]() { return bits_blob_put_bs(w, static_cast<int16_t>(c)) == 1; };
+  bool ok;
+  if ((c >= 10 && c <= 18) || (c >= 110 && c <= 112) || c == 210) {
+    double p[3];
+    if (!dxf_read_point(s, p)) return -1;
+    ok = code() && bits_blob_put_3bd(w, p) == 1;
+  } else if ((c >= 40 && c <= 48) || (c >= 140 && c <= 149) || (c >= 460 && c <= 469)) {
+    ok = code() && bits_blob_put_bd(w, g.real) == 1;
+  } else if (c >= 50 && c <= 58) {
+    ok = code() && bits_blob_put_bd(w, g.real * 0.017453292519943295) == 1;
+  } else if ((c >= 60 && c <= 79) || (c >= 170 && c <= 179) || (c >= 270 && c <= 299) ||
+             (c >= 370 && c <= 389) || (c >= 400 && c <= 409)) {
+    ok = code() && bits_blob_put_bs(w, g.i16) == 1;
+  } else if ((c >= 90 && c <= 99) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459)) {
+    ok = code() && bits_blob_put_bl(w, g.i32) == 1;
+  } else if ((c >= 1 && c <= 9) || c == 100 || (c >= 300 && c <= 319) ||
+             (c >= 410 && c <= 419) || (c >= 430 && c <= 439) || (c >= 470 && c <= 479) ||
+             c == 999) {
+    // Subclass markers too: a writer has no other way to know them.
+    ok = code() && bits_blob_put_text(w, s->text) == 1;
+  } else if ((c >= 320 && c <= 329) || (c >= 390 && c <= 399) || c == 480 || c == 481) {
+    ok = code() && bits_blob_put_handle(w, &g.handle) == 1;
+  } else {
+    return 0;
+  }
+  return ok ? 1 : -1;
 }
 
 TkBlob* dxf_blob_for(size_t bytes) {

@@ -2,6 +2,7 @@
 // window from the blob in bounded steps, so data of any length reads without a copy of it all.
 #include "toolkit/read/proxy_data.h"
 
+#include "toolkit/core/blob.h"
 #include "toolkit/core/error.h"
 #include "toolkit/core/object.h"
 #include "toolkit/read/bits_reader.h"
@@ -15,6 +16,27 @@ int16_t xd_open_proxy_data(TkBitReader* reader, TkBlob* blob) {
 }
 
 void xd_close_proxy_data(TkBitReader* reader) { bits_open_memory(reader, nullptr, 0); }
+
+int16_t xd_data_holds_groups(TkBlob* blob, uint32_t class_number) {
+  // Two bit-coded longs take at most 68 bits.
+  uint8_t head[9] = {};
+  int32_t length = blob ? blob_length(blob) : 0;
+  size_t n = length > 0 ? (size_t(length) < sizeof head ? size_t(length) : sizeof head) : 0;
+  TkBlob* r = n ? blob_open_read(blob) : nullptr;
+  bool read = r && blob_read(r, head, n);
+  if (r) blob_close(r);
+  if (!read) return 0;
+  TkBitReader* bits = bits_reader_create();
+  if (!bits) return 0;
+  bool groups = false;
+  if (bits_open_memory(bits, head, n)) {
+    bits_read_long(bits);
+    int32_t number = bits_read_long(bits);
+    groups = !bits->past_end && uint32_t(number) == class_number;
+  }
+  bits_reader_free(bits);
+  return groups ? 1 : 0;
+}
 
 int16_t xd_read_text(TkBitReader* reader, char* out, uint16_t capacity) {
   if (capacity == 0) return 0;

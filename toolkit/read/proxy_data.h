@@ -20,6 +20,11 @@ int16_t xd_open_proxy_data(TkBitReader* reader, TkBlob* blob);
 // Lets go of the blob.
 void xd_close_proxy_data(TkBitReader* reader);
 
+// 1 when stored class data are the groups the DXF reader kept of an entity or object of a class
+// it does not read (the class's proxy flags and the given class number, then code and value
+// pairs), 0 when they are data in the class's own DWG form or cannot be read.
+int16_t xd_data_holds_groups(TkBlob* blob, uint32_t class_number);
+
 // One value each (TV, H, BL, BS, BD, 3BD). Reads past the data give zeros; the reader's past_end
 // tells damage from data. A text longer than the capacity (at most TK_PROXY_TEXT_MAX + 1) is
 // refused: nothing read, an empty text and 0.

@@ -19,6 +19,7 @@
 #include "toolkit/core/symtab.h"
 #include "toolkit/read/dwg13_entity_class.h"
 #include "toolkit/read/dwg13_object.h"
+#include "toolkit/read/proxy_data.h"
 #include "toolkit/write/dwg_write_body.h"
 #include "toolkit/write/xdata_write.h"
 
@@ -50,6 +51,48 @@ ClassKind class_kind(DwgOut& o, uint16_t kind) {
   if (kind == tk_class_rtext(d)) return ClassKind::rtext;
   if (kind == tk_class_arcalignedtext(d)) return ClassKind::arc_text;
   return ClassKind::raw;
+}
+
+// Where an entity kept raw holds its parts. The DWG reader keeps the data's byte count, the
+// references (when the word at 8 says so) and then the graphics; the DXF reader the data's bit
+// count, the graphics (when the word at 8 says so) and then the references. Both keep the class
+// number first and the data at 16, and references as 9-byte records (handle, TK_REF_ kind).
+enum : size_t {
+  kDxfRawBits = 4,
+  kDxfRawGraphics = 24,
+  kDxfRawReferences = 32,
+};
+
+struct RawPlaces {
+  TkBlob* data = nullptr;
+  uint32_t bits = 0;
+  TkBlob* graphics = nullptr;
+  TkBlob* references = nullptr;
+  // The data are the groups the DXF reader kept, not the class's own DWG form.
+  bool groups = false;
+};
+
+RawPlaces raw_places(const DwgOut& o, const TkEntityData* d) {
+  RawPlaces p;
+  p.data = tk_data_blob(d, DWG13_RAW_DATA);
+  int32_t stored = p.data ? blob_stored_size(p.data) : 0;
+  uint64_t most = uint64_t(stored < 0 ? 0 : stored) * 8;
+  bool flagged = tk_data_get<uint32_t>(d, TK_CLASS_DATA_FLAG) != 0;
+  uint64_t bits;
+  if (o.d->is_dxf) {
+    bits = tk_data_get<uint32_t>(d, kDxfRawBits);
+    p.graphics = flagged ? tk_data_blob(d, kDxfRawGraphics) : nullptr;
+    p.references = tk_data_blob(d, kDxfRawReferences);
+    p.groups = xd_data_holds_groups(p.data, tk_data_get<uint32_t>(d, DWG13_RAW_CLASS_ID)) == 1;
+  } else {
+    bits = uint64_t(tk_data_get<uint32_t>(d, DWG13_RAW_SIZE)) * 8;
+    p.graphics = tk_data_blob(d, DWG13_RAW_GRAPHICS);
+    p.references = flagged ? tk_data_blob(d, DWG13_RAW_HANDLES) : nullptr;
+    p.groups = tk_data_get<uint32_t>(d, DWG13_RAW_FORMAT) != 0;
+  }
+  // No more than the data hold, whatever the count says.
+  p.bits = uint32_t(bits < most ? bits : most);
+  return p;
 }
 
 // The bits of a blob: whole bytes first, then the rest of the last byte, high
@@ -514,23 +557,19 @@ void write_arc_text(DwgBody& b) {
 }
 
 // A proxy or an entity of a class without a body here: its data bits as the
-// reader kept them.
+// reader kept them. A proxy of R2000 names its class and says whether its data are in the
+// class's DWG form; those the DXF reader kept as groups are not, and say so.
 void write_raw(DwgBody& b) {
   TkEntityData* d = b.data;
   DwgBits& o = b.out;
+  RawPlaces p = raw_places(b.o, d);
   if (b.r15 && b.h->kind == DWG13_TYPE_PROXY_ENTITY)
-    o.bl(int32_t(tk_data_get<uint32_t>(d, DWG13_RAW_CLASS_ID))).bl(0).b(0);
-  TkBlob* blob = tk_data_blob(d, DWG13_RAW_DATA);
-  uint32_t bytes = tk_data_get<uint32_t>(d, DWG13_RAW_SIZE);
-  int32_t stored = blob ? blob_length(blob) : 0;
-  if (int64_t(bytes) > stored) bytes = uint32_t(stored < 0 ? 0 : stored);
-  bits_of_blob(o, blob, 0, bytes * 8);
+    o.bl(int32_t(tk_data_get<uint32_t>(d, DWG13_RAW_CLASS_ID))).bl(0).b(p.groups);
+  bits_of_blob(o, p.data, 0, p.bits);
 }
 
 void write_raw_handles(DwgBody& b) {
-  TkEntityData* d = b.data;
-  if (!tk_data_get<uint32_t>(d, TK_CLASS_DATA_FLAG)) return;
-  DwgBlobIn in(tk_data_blob(d, DWG13_RAW_HANDLES));
+  DwgBlobIn in(raw_places(b.o, b.data).references);
   uint8_t record[9];
   while (in.ok && b.out.ok && in.read(record, 9))
     b.out.ok = bits_write_handle_kind(b.o.b, record) == 1;
@@ -574,8 +613,9 @@ bool dwg_more_writable(DwgOut& o, const TkEntityHeader& h, const TkEntityData& d
     case ClassKind::ole2frame:
       return tk_data_blob(&data, DWG13_OLE_DATA) != nullptr;
     case ClassKind::raw:
-      // The raw data of a class entity or proxy is what the DWG reader kept.
-      return !o.d->is_dxf && tk_data_blob(&data, DWG13_RAW_DATA) != nullptr;
+      // A class entity or proxy goes back as the reader kept it: a proxy entity with its
+      // graphics, its data and its references.
+      return tk_data_blob(&data, DWG13_RAW_DATA) != nullptr;
     default:
       return false;
   }
@@ -591,7 +631,7 @@ TkBlob* dwg_more_graphics(DwgOut& o, const TkEntityHeader& h, const TkEntityData
     case ClassKind::arc_text:
       return tk_data_blob(&data, TK_ARCTEXT_GRAPHICS);
     case ClassKind::raw:
-      return tk_data_blob(&data, DWG13_RAW_GRAPHICS);
+      return raw_places(o, &data).graphics;
     default:
       return nullptr;
   }

@@ -158,6 +158,14 @@ bool dxf_write_name_group(DxfOut& o, int16_t code, const char* name, int32_t ind
 bool dxf_write_block_name_group(DxfOut& o, int16_t code, const char* name, int32_t index,
                                 bool xref);
 bool dxf_write_handle_group(DxfOut& o, int16_t code, const TkHandle& handle);
+// 9-byte handle references (handle, TK_REF_ kind) as the handle groups that name their kinds.
+void dxf_write_references(DxfOut& o, TkBlob* blob);
+// One group of the stream the DXF reader keeps of a record of a class it does not read, its code
+// read already: the value in the form the code's range gives, written under the code (the
+// handles 330 to 369 stand in a list of their own and are the caller's). False when the code is
+// none the reader stores or the data ran out. `text` is the caller's buffer of
+// TK_PROXY_TEXT_MAX + 1 characters.
+bool dxf_write_stored_group(DxfOut& o, TkBitReader& r, int16_t code, std::vector<char>* text);
 // A binary chunk: text files write two hex digits per byte, binary files a
 // length byte and the bytes (at most 127 per group: longer data is the caller's
 // to split).

@@ -31,7 +31,8 @@ void get_pt(const TkEntityData* d, size_t at, double p[3]) {
 }
 
 // Where the DXF reader keeps an entity of a class it has no record for: its groups re-encoded
-// as a bit stream (or a zombie's raw data), its graphics and the handles its groups named.
+// as a bit stream (or a zombie's or proxy's raw data), its graphics and the references its
+// groups made (9 bytes each: handle and kind).
 enum : size_t {
   kGroupsClass = 0,
   kGroupsBits = 4,
@@ -42,14 +43,22 @@ enum : size_t {
   kGroupsHandles = 32,
 };
 
-// Reads a blob of 8-byte handles in order.
+// Reads the handles of a blob in order: 8-byte handles, or 9-byte references (a handle and its
+// kind) when `record` is 9.
 struct HandleSource {
   TkBlob* r = nullptr;
-  explicit HandleSource(TkBlob* blob) : r(blob ? blob_open_read(blob) : nullptr) {}
+  size_t record = 8;
+  explicit HandleSource(TkBlob* blob, size_t record_size = 8)
+      : r(blob ? blob_open_read(blob) : nullptr), record(record_size) {}
   ~HandleSource() {
     if (r) blob_close(r);
   }
-  bool next(TkHandle* h) { return r && blob_read(r, h->bytes, 8); }
+  bool next(TkHandle* h) {
+    uint8_t bytes[9];
+    if (!r || !blob_read(r, bytes, record)) return false;
+    std::memcpy(h->bytes, bytes, 8);
+    return true;
+  }
 };
 
 // A bit reader over stored class data, let go of at the end of its scope.
@@ -371,21 +380,22 @@ void write_arc_text(DxfOut& o, TkEntityHeader* h, TkEntityData* d) {
   dxf_write_handle_group(o, 330, get_h(d, TK_ARCTEXT_ARC));
 }
 
-// 9-byte handle references (handle, kind 0 to 4) as handle groups whose code names the kind.
-void object_ids(DxfOut& o, TkBlob* blob) {
-  TkBlob* r = blob ? blob_open_read(blob) : nullptr;
-  uint8_t record[9];
-  while (o.ok && r && blob_read(r, record, 9)) {
-    TkHandle h;
-    std::memcpy(h.bytes, record, 8);
-    int16_t code = int16_t((record[8] <= 4 ? record[8] + 32 : 33) * 10);
-    dxf_write_handle_group(o, code, h);
-  }
-  if (r) blob_close(r);
+// Where the references of an entity kept raw stand: the DXF reader keeps them last, the DWG
+// reader in the middle slot (when the word at 8 says so). Likewise, the other way about, its
+// graphics.
+TkBlob* raw_references(const DxfOut& o, const TkEntityData* d) {
+  if (o.d->is_dxf) return tk_data_blob(d, kGroupsHandles);
+  return get_u(d, TK_CLASS_DATA_FLAG) ? tk_data_blob(d, DWG13_RAW_HANDLES) : nullptr;
+}
+
+TkBlob* raw_graphics(const DxfOut& o, const TkEntityData* d) {
+  if (o.d->is_dxf) return get_u(d, kGroupsHasGraphics) ? tk_data_blob(d, kGroupsGraphics) : nullptr;
+  return tk_data_blob(d, DWG13_RAW_GRAPHICS);
 }
 
 // An entity the DWG reader kept as raw data (a proxy, or a class without a record of its
-// own), or a zombie the DXF reader kept as raw bytes: a proxy entity that carries them.
+// own), or a zombie or proxy the DXF reader kept as raw bytes: a proxy entity that carries
+// them, its graphics and its references.
 void write_proxy(DxfOut& o, TkEntityHeader* h, TkEntityData* d, bool from_dxf) {
   marker(o, o.version == 5 ? "AcDbZombieEntity" : "AcDbProxyEntity");
   dxf_write_long_group(o, 90, 498);
@@ -394,23 +404,26 @@ void write_proxy(DxfOut& o, TkEntityHeader* h, TkEntityData* d, bool from_dxf) {
   dxf_write_long_group(o, 91, int32_t(class_number));
   if (o.version >= 7) {
     dxf_write_long_group(o, 95, 0);
-    dxf_write_short_group(o, 70, 0);
+    dxf_write_short_group(o, 70, int16_t(from_dxf ? 0 : get_u(d, DWG13_RAW_FORMAT) != 0));
   }
-  TkBlob* shown = tk_data_blob(d, from_dxf ? size_t(kGroupsGraphics) : size_t(DWG13_RAW_GRAPHICS));
-  if (from_dxf && !get_u(d, kGroupsHasGraphics)) shown = nullptr;
-  graphics(o, shown);
+  graphics(o, raw_graphics(o, d));
   TkBlob* data = tk_data_blob(d, from_dxf ? size_t(kGroupsData) : size_t(DWG13_RAW_DATA));
-  uint32_t bytes = from_dxf ? (get_u(d, kGroupsBits) + 7) / 8 : get_u(d, DWG13_RAW_SIZE);
-  bytes = bounded(bytes, data);
-  dxf_write_long_group(o, 93, int32_t(bytes));
+  // Group 93 counts bits; the DWG reader kept whole bytes.
+  uint32_t bits = from_dxf ? get_u(d, kGroupsBits) : get_u(d, DWG13_RAW_SIZE) * 8;
+  uint32_t bytes = bounded((bits + 7) / 8, data);
+  if (bits > bytes * 8) bits = bytes * 8;
+  dxf_write_long_group(o, 93, int32_t(bits));
   data_chunks(o, data, bytes);
-  if (!from_dxf && get_u(d, TK_CLASS_DATA_FLAG)) object_ids(o, tk_data_blob(d, DWG13_RAW_HANDLES));
+  dxf_write_references(o, raw_references(o, d));
   dxf_write_long_group(o, 94, 0);
 }
 
-// Whether a DXF-read class entity's data is its groups (a flags word and its class number
-// first), not a zombie's raw bytes. Groups are left open in o, read up to their first group.
+// Whether a class entity's data is the groups the DXF reader kept (a flags word and its class
+// number first), not a zombie's or proxy's raw bytes: in a drawing read from DXF, or in one read
+// from a DWG file that this writer wrote from such a drawing, whose proxy says its data are not
+// in DWG form. Groups are left open in o, read up to their first group.
 bool holds_groups(DxfOut& o, TkEntityData* d) {
+  if (!o.d->is_dxf && !get_u(d, DWG13_RAW_FORMAT)) return false;
   TkBlob* blob = tk_data_blob(d, kGroupsData);
   if (o.class_groups && o.class_groups_of == blob) return true;
   dxf_close_class_groups(o);
@@ -433,66 +446,104 @@ bool holds_groups(DxfOut& o, TkEntityData* d) {
 
 // The stored groups from the reader's place on; see dxf_write_class_data.
 bool write_groups(DxfOut& o, TkBitReader& r, TkBlob* handles) {
-  HandleSource refs(handles);
+  HandleSource refs(handles, 9);
   std::vector<char> text(TK_PROXY_TEXT_MAX + 1);
   while (o.ok) {
     int16_t code = 0;
     xd_read_short(&r, &code);
-    if (r.past_end || code == 0) break;
-    if ((code >= 10 && code <= 18) || code == 210) {
-      double p[3];
-      xd_read_point(&r, p);
-      if (r.past_end) break;
-      dxf_write_point3(o, code, p);
-    } else if (code >= 40 && code <= 48) {
-      double v;
-      xd_read_double(&r, &v);
-      if (r.past_end) break;
-      dxf_write_real_group(o, code, v);
-    } else if (code >= 50 && code <= 58) {
-      double v;
-      xd_read_double(&r, &v);
-      if (r.past_end) break;
-      dxf_write_angle_group(o, code, v);
-    } else if ((code >= 70 && code <= 78) || (code >= 170 && code <= 179) ||
-               (code >= 270 && code <= 289)) {
-      int16_t v;
-      xd_read_short(&r, &v);
-      if (r.past_end) break;
-      dxf_write_short_group(o, code, v);
-    } else if (code >= 90 && code <= 99) {
-      int32_t v;
-      xd_read_long(&r, &v);
-      if (r.past_end) break;
-      dxf_write_long_group(o, code, v);
-    } else if ((code >= 1 && code <= 4) || code == 100 || (code >= 300 && code <= 309)) {
-      if (!xd_read_text(&r, text.data(), uint16_t(text.size())) || r.past_end) break;
-      // An anonymous block the entity names (a dimension's picture) is renumbered in the
-      // file like every anonymous block.
-      if (code == 2 && text[0] == '*') {
-        for (const auto& [key, block] : o.blocks) {
-          if (block.name != text.data()) continue;
-          std::string written = dxf_block_written_name(o, block.name, block.index);
-          std::snprintf(text.data(), text.size(), "%s", written.c_str());
-          break;
-        }
-      }
-      dxf_write_string_group(o, code, text.data());
-    } else if (code >= 320 && code <= 329) {
-      TkHandle h;
-      xd_read_handle(&r, &h);
-      if (r.past_end) break;
-      dxf_write_handle_group(o, 5, h);
-    } else if (code >= 330 && code <= 369) {
+    if (r.past_end || code <= 0) break;
+    if (code >= 330 && code <= 369) {
       TkHandle h{};
       if (!refs.next(&h)) break;
       dxf_write_handle_group(o, code, h);
+    } else if (!dxf_write_stored_group(o, r, code, &text)) {
+      break;
     }
   }
   return o.ok;
 }
 
 }  // namespace
+
+bool dxf_write_stored_group(DxfOut& o, TkBitReader& r, int16_t code, std::vector<char>* text) {
+  const int c = code;
+  if ((c >= 10 && c <= 18) || (c >= 110 && c <= 112) || c == 210) {
+    double p[3];
+    xd_read_point(&r, p);
+    if (r.past_end) return false;
+    dxf_write_point3(o, code, p);
+  } else if ((c >= 40 && c <= 48) || (c >= 140 && c <= 149) || (c >= 460 && c <= 469) ||
+             (c >= 50 && c <= 58)) {
+    double v;
+    xd_read_double(&r, &v);
+    if (r.past_end) return false;
+    if (c >= 50 && c <= 58)
+      dxf_write_angle_group(o, code, v);
+    else
+      dxf_write_real_group(o, code, v);
+  } else if ((c >= 60 && c <= 79) || (c >= 170 && c <= 179) || (c >= 270 && c <= 299) ||
+             (c >= 370 && c <= 389) || (c >= 400 && c <= 409)) {
+    int16_t v;
+    xd_read_short(&r, &v);
+    if (r.past_end) return false;
+    if (c >= 290 && c <= 299)
+      dxf_write_byte_group(o, code, int8_t(v));
+    else
+      dxf_write_short_group(o, code, v);
+  } else if ((c >= 90 && c <= 99) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459)) {
+    int32_t v;
+    xd_read_long(&r, &v);
+    if (r.past_end) return false;
+    dxf_write_long_group(o, code, v);
+  } else if (c >= 310 && c <= 319) {
+    // Binary data, kept as its hexadecimal text.
+    if (!xd_read_text(&r, text->data(), uint16_t(text->size())) || r.past_end) return false;
+    uint8_t bytes[255];
+    size_t n = 0;
+    for (const char* h = text->data(); h[0] && h[1] && n < sizeof bytes; h += 2) {
+      auto nibble = [](char x) { return x >= 'a' ? x - 'a' + 10 : x >= 'A' ? x - 'A' + 10 : x - '0'; };
+      bytes[n++] = uint8_t(nibble(h[0]) << 4 | (nibble(h[1]) & 15));
+    }
+    dxf_write_binary_group(o, code, bytes, n);
+  } else if ((c >= 1 && c <= 9) || c == 100 || (c >= 300 && c <= 309) ||
+             (c >= 410 && c <= 419) || (c >= 430 && c <= 439) || (c >= 470 && c <= 479) ||
+             c == 999) {
+    // Kept as the file gave it, carets and all.
+    if (!xd_read_text(&r, text->data(), uint16_t(text->size())) || r.past_end) return false;
+    // An anonymous block the record names (a dimension's picture) is renumbered in the file
+    // like every anonymous block.
+    if (code == 2 && (*text)[0] == '*') {
+      for (const auto& [key, block] : o.blocks) {
+        if (block.name != text->data()) continue;
+        std::string written = dxf_block_written_name(o, block.name, block.index);
+        std::snprintf(text->data(), text->size(), "%s", written.c_str());
+        break;
+      }
+    }
+    dxf_write_string_group(o, code, text->data());
+  } else if ((c >= 320 && c <= 329) || (c >= 390 && c <= 399) || c == 480 || c == 481) {
+    TkHandle h;
+    xd_read_handle(&r, &h);
+    if (r.past_end) return false;
+    dxf_write_handle_group(o, code, h);
+  } else {
+    return false;  // no code the reader stores: the rest cannot be placed
+  }
+  return o.ok;
+}
+
+void dxf_write_references(DxfOut& o, TkBlob* blob) {
+  // Codes 330 to 360 name soft and hard pointers and owners, the way the readers take them.
+  static const int16_t codes[5] = {350, 330, 340, 320, 360};
+  TkBlob* r = blob ? blob_open_read(blob) : nullptr;
+  uint8_t record[9];
+  while (o.ok && r && blob_read(r, record, 9)) {
+    TkHandle h;
+    std::memcpy(h.bytes, record, 8);
+    dxf_write_handle_group(o, record[8] < 5 ? codes[record[8]] : 320, h);
+  }
+  if (r) blob_close(r);
+}
 
 void dxf_close_class_groups(DxfOut& o) {
   if (!o.class_groups) return;
@@ -525,7 +576,7 @@ const char* dxf_class_entity_name(DxfOut& o, const TkEntityHeader& h, const TkEn
   if (kind == tk_class_arcalignedtext(drawing)) return "ARCALIGNEDTEXT";
   // The DXF reader kept the groups of an entity of another class: it goes back under that
   // class's name.
-  if (kind == 498 && drawing->is_dxf && holds_groups(o, const_cast<TkEntityData*>(&d))) {
+  if (kind == 498 && holds_groups(o, const_cast<TkEntityData*>(&d))) {
     uint32_t number = tk_data_get<uint32_t>(&d, kGroupsClass);
     for (const TkLink* l = list_first(&drawing->classes); l; l = l->next) {
       const auto* c = static_cast<const TkClassRecord*>(tk_link_data(l));
@@ -562,9 +613,9 @@ bool dxf_write_kind_extra(DxfOut& o, TkEntityHeader* h, TkEntityData* d, bool* x
     write_rtext(o, h, d);
   } else if (kind == tk_class_arcalignedtext(drawing)) {
     write_arc_text(o, h, d);
-  } else if (kind == 498 && drawing->is_dxf && holds_groups(o, d)) {
-    if (get_u(d, kGroupsHasGraphics)) graphics(o, tk_data_blob(d, kGroupsGraphics));
-    write_groups(o, *o.class_groups, tk_data_blob(d, kGroupsHandles));
+  } else if (kind == 498 && holds_groups(o, d)) {
+    graphics(o, raw_graphics(o, d));
+    write_groups(o, *o.class_groups, raw_references(o, d));
     dxf_close_class_groups(o);
   } else {
     write_proxy(o, h, d, drawing->is_dxf != 0);

@@ -656,18 +656,6 @@ void xrecord_items(DxfOut& o, const TkXrecordData& x) {
   if (r) blob_close(r);
 }
 
-// 9-byte handle references (handle, kind) as handle groups whose code names the kind.
-void handle_refs(DxfOut& o, TkBlob* blob) {
-  TkBlob* r = blob ? blob_open_read(blob) : nullptr;
-  uint8_t record[9];
-  while (o.ok && r && blob_read(r, record, 9)) {
-    TkHandle h;
-    std::memcpy(h.bytes, record, 8);
-    dxf_write_handle_group(o, int16_t((record[8] <= 4 ? record[8] + 32 : 33) * 10), h);
-  }
-  if (r) blob_close(r);
-}
-
 // The groups the DXF reader kept of an object of a class it does not read, given back in stored
 // order: each code, its value in the form the reader gave the code's range, handles of 330 to
 // 369 from the reference list. False when the data is not such groups (a DWG file's bits).
@@ -698,59 +686,8 @@ bool replay_object_groups(DxfOut& o, const TkObjectHeader& h, const TkRawObjectD
         TkHandle handle;
         std::memcpy(handle.bytes, ref, 8);
         dxf_write_handle_group(o, code, handle);
-      } else if ((c >= 10 && c <= 18) || c == 210) {
-        double p[3];
-        xd_read_point(r, p);
-        if (r->past_end) break;
-        dxf_write_point3(o, code, p);
-      } else if ((c >= 40 && c <= 48) || (c >= 140 && c <= 149) || (c >= 460 && c <= 469) ||
-                 (c >= 50 && c <= 58)) {
-        double v;
-        xd_read_double(r, &v);
-        if (r->past_end) break;
-        if (c >= 50 && c <= 58)
-          dxf_write_angle_group(o, code, v);
-        else
-          dxf_write_real_group(o, code, v);
-      } else if ((c >= 60 && c <= 79) || (c >= 170 && c <= 179) || (c >= 270 && c <= 299) ||
-                 (c >= 370 && c <= 389) || (c >= 400 && c <= 409)) {
-        int16_t v;
-        xd_read_short(r, &v);
-        if (r->past_end) break;
-        if (c >= 290 && c <= 299)
-          dxf_write_byte_group(o, code, int8_t(v));
-        else
-          dxf_write_short_group(o, code, v);
-      } else if ((c >= 90 && c <= 99) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459)) {
-        int32_t v;
-        xd_read_long(r, &v);
-        if (r->past_end) break;
-        dxf_write_long_group(o, code, v);
-      } else if (c >= 310 && c <= 319) {
-        // Binary data, kept as its hexadecimal text.
-        if (!xd_read_text(r, text.data(), uint16_t(text.size())) || r->past_end) break;
-        uint8_t bytes[255];
-        size_t n = 0;
-        for (const char* h = text.data(); h[0] && h[1] && n < sizeof bytes; h += 2) {
-          auto nibble = [](char x) {
-            return x >= 'a' ? x - 'a' + 10 : x >= 'A' ? x - 'A' + 10 : x - '0';
-          };
-          bytes[n++] = uint8_t(nibble(h[0]) << 4 | (nibble(h[1]) & 15));
-        }
-        dxf_write_binary_group(o, code, bytes, n);
-      } else if ((c >= 1 && c <= 9) || c == 100 || (c >= 300 && c <= 309) ||
-                 (c >= 410 && c <= 419) || (c >= 430 && c <= 439) || (c >= 470 && c <= 479) ||
-                 c == 999) {
-        // Kept as the file gave it, carets and all.
-        if (!xd_read_text(r, text.data(), uint16_t(text.size())) || r->past_end) break;
-        dxf_write_string_group(o, code, text.data());
-      } else if ((c >= 320 && c <= 329) || (c >= 390 && c <= 399) || c == 480 || c == 481) {
-        TkHandle handle;
-        xd_read_handle(r, &handle);
-        if (r->past_end) break;
-        dxf_write_handle_group(o, code, handle);
-      } else {
-        break;  // no code the reader stores: the rest cannot be placed
+      } else if (!dxf_write_stored_group(o, *r, code, &text)) {
+        break;
       }
     }
     if (refs) blob_close(refs);
@@ -805,7 +742,7 @@ int write_raw_object(DxfOut& o, const TkObjectHeader& h, const TkRawObjectData& 
     left -= n;
   }
   if (r) blob_close(r);
-  handle_refs(o, raw.handles);
+  dxf_write_references(o, raw.handles);
   dxf_write_long_group(o, 94, 0);
   return 1;
 }

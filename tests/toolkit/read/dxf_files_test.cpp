@@ -14,11 +14,30 @@
 #include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/codepage_names.h"
 #include "toolkit/core/hdr.h"
+#include "toolkit/read/proxy_data.h"
 
 namespace {
 
 using dxf_test::Counts;
 using dxf_test::Json;
+
+// Entities per type as the file names them: a proxy (or an R13 file's zombie) keeps the number
+// of the class it stands for, and its data are that class's, not groups; the file calls it by
+// its own type.
+Counts as_the_file_names(TkDrawing* d, const TkList* list) {
+  Counts counts = dxf_test::count_entities(d, list);
+  for (const TkLink* l = list_first(list); l; l = l->next) {
+    TkEntityHeader h{};
+    TkEntityData data;
+    if (!entity_unpack(l, &h, &data, nullptr, nullptr) || h.kind != 498) continue;
+    uint32_t number = tk_data_get<uint32_t>(&data, 0);
+    if (xd_data_holds_groups(tk_data_blob(&data, 16), number)) continue;
+    std::string named = dxf_test::class_name_of(d, uint16_t(number));
+    if (--counts[named] == 0) counts.erase(named);
+    ++counts[d->version == TK_VERSION_AC1012 ? "ACAD_ZOMBIE_ENTITY" : "ACAD_PROXY_ENTITY"];
+  }
+  return counts;
+}
 
 struct DrawingFile {
   std::string folder;
@@ -143,8 +162,8 @@ TEST_F(DxfFiles, EveryFileLoadsAsTheIndependentReaderSawIt) {
         }
       }
     }
-    EXPECT_EQ(dxf_test::count_entities(d, &d->model_entities), model_expected) << "model space";
-    Counts paper = dxf_test::count_entities(d, &d->paper_entities);
+    EXPECT_EQ(as_the_file_names(d, &d->model_entities), model_expected) << "model space";
+    Counts paper = as_the_file_names(d, &d->paper_entities);
     for (const TkLink* l = list_first(&d->blocks); l; l = l->next) {
       const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
       if (b->entities == &d->paper_entities || b->entities == &d->model_entities) continue;

@@ -1387,7 +1387,17 @@ TEST_F(DxfLoad, EntitiesOfUnreadClassesKeepTheirGroupsAsProxies) {
   EXPECT_EQ(tk_data_get<uint32_t>(&data, 8), 1u);
   EXPECT_EQ(blob_stored_size(tk_data_blob(&data, 24)), 8);  // the proxy graphics
   EXPECT_EQ(tk_data_get<uint32_t>(&data, 12), 2u);
-  EXPECT_EQ(blob_stored_size(tk_data_blob(&data, 32)), 16);  // two handles after AcDbEntity
+  // The two references after AcDbEntity, each a handle and its kind.
+  TkBlob* refs = blob_open_read(tk_data_blob(&data, 32));
+  ASSERT_NE(refs, nullptr);
+  uint8_t ref[2][9] = {};
+  EXPECT_TRUE(blob_read(refs, ref, sizeof ref));
+  EXPECT_FALSE(blob_read(refs, ref, 1));
+  blob_close(refs);
+  EXPECT_EQ(ref[0][7], 0x2A);
+  EXPECT_EQ(ref[0][8], TK_REF_HARD_POINTER);  // 340
+  EXPECT_EQ(ref[1][7], 0x2B);
+  EXPECT_EQ(ref[1][8], TK_REF_SOFT_OWNER);  // 350
   ASSERT_TRUE(entity(1, &h, &data));
   EXPECT_EQ(h.kind, 498);
   TkClassRecord made;
@@ -1447,38 +1457,59 @@ TEST_F(DxfLoad, NamelessRecordsAndUndefinedClassesPastTheBoundArePassedOver) {
   EXPECT_FALSE(class_find(d_, "Q256", &record));
 }
 
-// A zombie stands for an entity of a class whose program was missing: it keeps that class and
-// the bytes of its data groups, not the groups themselves.
-TEST_F(DxfLoad, ZombieEntitiesKeepTheirClassAndData) {
-  TextDxf f;
-  f.section("HEADER").g(9, "$ACADVER").g(1, "AC1015").endsec();
-  f.section("CLASSES");
-  f.g(0, "CLASS").g(1, "MYTHING").g(2, "MyThing").g(3, "x").g(90, "0").g(280, "0").g(281, "1");
-  f.endsec();
-  f.section("ENTITIES");
-  f.g(0, "ACAD_ZOMBIE_ENTITY").g(5, "50").g(330, "1F").g(100, "AcDbEntity").g(8, "0");
-  f.g(100, "AcDbZombieEntity").g(90, "498").g(91, "500").g(92, "2").g(310, "ABCD");
-  f.g(93, "48").g(310, "010203").g(310, "040506").g(330, "2A");
-  f.endsec().eof();
-  ASSERT_NE(open(f), nullptr) << tk_get_last_error();
-  TkClassRecord c;
-  ASSERT_TRUE(class_find(d_, "MYTHING", &c));
-  ASSERT_EQ(c.number, 500);
-  TkEntityHeader h;
-  TkEntityData data;
-  ASSERT_TRUE(entity(0, &h, &data));
-  EXPECT_EQ(h.kind, 498);
-  EXPECT_EQ(tk_data_get<uint32_t>(&data, 0), 500u);
-  EXPECT_EQ(tk_data_get<uint32_t>(&data, 4), 48u);  // the data's bits
-  TkBlob* r = blob_open_read(tk_data_blob(&data, 16));
-  ASSERT_NE(r, nullptr);
-  uint8_t bytes[6] = {};
-  ASSERT_TRUE(blob_read(r, bytes, sizeof bytes));
-  blob_close(r);
-  EXPECT_EQ(bytes[0], 0x01);
-  EXPECT_EQ(bytes[5], 0x06);
-  EXPECT_EQ(blob_stored_size(tk_data_blob(&data, 24)), 2);  // the proxy graphics
-  EXPECT_EQ(tk_data_get<uint32_t>(&data, 12), 1u);          // one handle
+// A zombie or proxy stands for an entity of a class whose program was missing: it keeps that
+// class and the bits of its data groups (as many as group 93 counts), not the groups themselves,
+// and the kinds of its references.
+TEST_F(DxfLoad, ZombieAndProxyEntitiesKeepTheirClassAndData) {
+  struct Case {
+    const char* type;
+    const char* marker;
+    const char* bits;
+    uint32_t kept;
+  };
+  const Case cases[] = {{"ACAD_ZOMBIE_ENTITY", "AcDbZombieEntity", "48", 48},
+                        {"ACAD_PROXY_ENTITY", "AcDbProxyEntity", "45", 45},
+                        {"ACAD_PROXY_ENTITY", "AcDbProxyEntity", "900", 48}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.type) + " of " + k.bits + " bits");
+    TextDxf f;
+    f.section("HEADER").g(9, "$ACADVER").g(1, "AC1015").endsec();
+    f.section("CLASSES");
+    f.g(0, "CLASS").g(1, "MYTHING").g(2, "MyThing").g(3, "x").g(90, "0").g(280, "0").g(281, "1");
+    f.endsec();
+    f.section("ENTITIES");
+    f.g(0, k.type).g(5, "50").g(330, "1F").g(100, "AcDbEntity").g(8, "0");
+    f.g(100, k.marker).g(90, "498").g(91, "500").g(92, "2").g(310, "ABCD");
+    f.g(93, k.bits).g(310, "010203").g(310, "040506").g(330, "2A").g(360, "2B").g(94, "0");
+    f.endsec().eof();
+    ASSERT_NE(open(f), nullptr) << tk_get_last_error();
+    TkClassRecord c;
+    ASSERT_TRUE(class_find(d_, "MYTHING", &c));
+    ASSERT_EQ(c.number, 500);
+    TkEntityHeader h;
+    TkEntityData data;
+    ASSERT_TRUE(entity(0, &h, &data));
+    EXPECT_EQ(h.kind, 498);
+    EXPECT_EQ(tk_data_get<uint32_t>(&data, 0), 500u);
+    EXPECT_EQ(tk_data_get<uint32_t>(&data, 4), k.kept);  // the data's bits, at most its bytes'
+    TkBlob* r = blob_open_read(tk_data_blob(&data, 16));
+    ASSERT_NE(r, nullptr);
+    uint8_t bytes[6] = {};
+    ASSERT_TRUE(blob_read(r, bytes, sizeof bytes));
+    blob_close(r);
+    EXPECT_EQ(bytes[0], 0x01);
+    EXPECT_EQ(bytes[5], 0x06);
+    EXPECT_EQ(blob_stored_size(tk_data_blob(&data, 24)), 2);  // the proxy graphics
+    EXPECT_EQ(tk_data_get<uint32_t>(&data, 12), 2u);          // two references
+    r = blob_open_read(tk_data_blob(&data, 32));
+    ASSERT_NE(r, nullptr);
+    uint8_t refs[2][9] = {};
+    EXPECT_TRUE(blob_read(r, refs, sizeof refs));
+    blob_close(r);
+    EXPECT_EQ(refs[0][8], TK_REF_SOFT_POINTER);  // 330
+    EXPECT_EQ(refs[1][7], 0x2B);
+    EXPECT_EQ(refs[1][8], TK_REF_HARD_OWNER);  // 360
+  }
 }
 
 TEST_F(DxfLoad, HatchPathsPatternAndSeeds) {

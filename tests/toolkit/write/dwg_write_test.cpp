@@ -66,22 +66,24 @@ class DwgWriteTest : public ::testing::Test {
   std::string dir;
 };
 
-// Top-level entities per kind of a list, without the kinds the writer leaves out: SHAPEs (one
-// whose shape name no font resolves is dropped) and, from a DXF file, class entities the toolkit
-// keeps no data of.
+// Top-level entities per kind of a list, without the SHAPEs the writer leaves out (one whose
+// shape name no font resolves is dropped). Entities of the classes the toolkit does not read go
+// to the file as proxy entities, named by their class only where the release keeps it: they
+// count as proxies, whatever their class.
 // An R13 file holds a light polyline as a POLYLINE with its vertices (r13 set).
 Counts writable_counts(TkDrawing* d, const TkList* list, bool r13 = false) {
   Counts c = dxf_test::count_entities(d, list);
-  static const std::set<std::string> dxf_known = {"LWPOLYLINE", "HATCH", "IMAGE", "WIPEOUT",
-                                                  "OLE2FRAME", "RTEXT", "ARCALIGNEDTEXT"};
+  static const std::set<std::string> read = {"LWPOLYLINE", "HATCH", "IMAGE", "WIPEOUT",
+                                             "OLE2FRAME", "RTEXT", "ARCALIGNEDTEXT"};
   Counts out;
   for (auto& [k, n] : c) {
     if (k == "SHAPE") continue;
+    // An R14 proxy entity names no class: it comes back without a name.
     bool fixed = false;
-    for (uint16_t kind = 1; kind <= TK_LAST_FIXED_KIND && !fixed; ++kind)
+    for (uint16_t kind = 1; kind <= TK_LAST_FIXED_KIND && !fixed && !k.empty(); ++kind)
       fixed = tk_entity_kind_name(kind) && k == tk_entity_kind_name(kind);
-    if (d->is_dxf && !fixed && !dxf_known.count(k)) continue;
-    out[k == "3DLINE" ? "LINE" : r13 && k == "LWPOLYLINE" ? "POLYLINE" : k] += n;
+    std::string kind = fixed || read.count(k) ? k : "(proxy)";
+    out[kind == "3DLINE" ? "LINE" : r13 && kind == "LWPOLYLINE" ? "POLYLINE" : kind] += n;
   }
   return out;
 }

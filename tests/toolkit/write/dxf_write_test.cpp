@@ -35,6 +35,7 @@
 #include "toolkit/core/load.h"
 #include "toolkit/core/object.h"
 #include "toolkit/core/symtab.h"
+#include "toolkit/read/proxy_data.h"
 #include "toolkit/read/readers.h"
 #include "toolkit/write/save.h"
 
@@ -180,6 +181,25 @@ TEST(DxfGroups, TextAndBinaryLayouts) {
 // Round trips over the shared test data.
 
 // Top-level entities per kind of a list, without those the release cannot hold.
+// The entities of a class the toolkit does not read whose data are not the groups the DXF
+// reader kept (a proxy's or a DWG file's data): a DXF file of AC1014 or later holds them as
+// proxy entities. Those kept as groups go back under their class's name.
+int proxies_without_groups(TkDrawing* d, const TkList* list, const std::string& name) {
+  int n = 0;
+  for (const TkLink* l = list_first(list); l; l = l->next) {
+    TkEntityHeader h{};
+    TkEntityData data;
+    if (!entity_unpack(l, &h, &data, nullptr, nullptr) || h.kind <= TK_LAST_FIXED_KIND) continue;
+    uint32_t number = h.kind == 498 ? tk_data_get<uint32_t>(&data, 0) : h.kind;
+    if (dxf_test::class_name_of(d, uint16_t(number)) != name) continue;
+    // A DWG file says so of the groups this writer gave it (its proxy's format flag at 12).
+    bool groups = (d->is_dxf || tk_data_get<uint32_t>(&data, 12)) &&
+                  xd_data_holds_groups(tk_data_blob(&data, 16), number);
+    n += !groups;
+  }
+  return n;
+}
+
 Counts writable_counts(TkDrawing* d, const TkList* list, TkVersion v) {
   Counts c = dxf_test::count_entities(d, list);
   static const std::set<std::string> always = {
@@ -202,17 +222,20 @@ Counts writable_counts(TkDrawing* d, const TkList* list, TkVersion v) {
       fixed = *tk_entity_kind_name(f) && k == tk_entity_kind_name(f);
     // Entities of classes (images, OLE frames, proxies...) are written from AC1012.
     bool class_kind = !fixed && !always.count(k) && !never.count(k) && k != "(damaged)";
-    // What a DWG file kept as its class's raw data is written as a proxy entity (a zombie,
-    // which names its class, for AC1012).
+    // Entities of other classes are written as proxy entities unless they hold their groups (a
+    // zombie, which names its class, for AC1012).
     static const std::set<std::string> recorded = {"IMAGE", "WIPEOUT",    "OLE2FRAME",
                                                    "RTEXT", "HATCH",      "LWPOLYLINE",
                                                    "ARCALIGNEDTEXT"};
-    if (class_kind && !d->is_dxf && !recorded.count(k) && v >= TK_VERSION_AC1014)
-      kind = "ACAD_PROXY_ENTITY";
+    int proxies = class_kind && !recorded.count(k) && v >= TK_VERSION_AC1014
+                      ? proxies_without_groups(d, list, k)
+                      : 0;
     // Viewports are written from AC1009.
     if (always.count(k) || (k == "VIEWPORT" && v >= TK_VERSION_AC1009) ||
-        (v >= TK_VERSION_AC1012 && (from_r13.count(k) || class_kind)))
-      out[kind] += n;
+        (v >= TK_VERSION_AC1012 && (from_r13.count(k) || class_kind))) {
+      if (n > proxies) out[kind] += n - proxies;
+      if (proxies) out["ACAD_PROXY_ENTITY"] += proxies;
+    }
   }
   return out;
 }

@@ -8,12 +8,14 @@
 // installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -25,11 +27,13 @@
 #include "tests/toolkit/core/core_support.h"
 #include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/blob.h"
+#include "toolkit/core/class_list.h"
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/entity.h"
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/load.h"
 #include "toolkit/core/object.h"
+#include "toolkit/core/proxy.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/read/dwg13_header_table.h"
 #include "toolkit/read/readers.h"
@@ -51,7 +55,8 @@ std::string normal_kind(const std::string& k) {
   if (k == "3DLINE") return "LINE";
   static const std::set<std::string> read = {"HATCH", "IMAGE", "WIPEOUT", "OLE2FRAME", "RTEXT",
                                              "ARCALIGNEDTEXT"};
-  for (uint16_t kind = 1; kind <= TK_LAST_FIXED_KIND; ++kind)
+  // An R14 proxy entity names no class: it comes back without a name.
+  for (uint16_t kind = 1; kind <= TK_LAST_FIXED_KIND && !k.empty(); ++kind)
     if (tk_entity_kind_name(kind) && k == tk_entity_kind_name(kind)) return k;
   return read.count(k) ? k : "(proxy)";
 }
@@ -532,6 +537,155 @@ TEST_P(SaveRoundTrip, EveryDrawingInEveryRelease) {
                   ogr_cases.size(), same, compared);
     }
   }
+}
+
+// The proxies of a drawing (entities of the classes this toolkit does not read) by handle: the
+// bytes of each one's graphics, and the kinds of the primitives they draw, in order. The DXF
+// reader keeps the graphics in the middle slot (when the word at 8 says so), the DWG reader last.
+struct ProxyShown {
+  std::string graphics;
+  std::vector<uint32_t> primitives;
+  bool operator==(const ProxyShown& o) const {
+    return graphics == o.graphics && primitives == o.primitives;
+  }
+};
+
+std::map<std::string, ProxyShown> proxies_of(TkDrawing* d) {
+  std::map<std::string, ProxyShown> out;
+  const uint16_t read[] = {tk_class_lwpolyline(d), tk_class_hatch(d), tk_class_image(d),
+                           tk_class_wipeout(d), tk_class_ole2frame(d), tk_class_rtext(d),
+                           tk_class_arcalignedtext(d)};
+  for (const TkList* list : {&d->model_entities, &d->paper_entities}) {
+    for (const TkLink* l = list_first(list); l; l = l->next) {
+      TkEntityHeader h{};
+      TkEntityData data;
+      if (!entity_unpack(l, &h, &data, nullptr, nullptr) || h.kind <= TK_LAST_FIXED_KIND ||
+          std::count(std::begin(read), std::end(read), h.kind))
+        continue;
+      bool flagged = tk_data_get<uint32_t>(&data, 8) != 0;
+      TkBlob* graphics = d->is_dxf ? (flagged ? tk_data_blob(&data, 24) : nullptr)
+                                   : tk_data_blob(&data, 32);
+      ProxyShown shown;
+      if (graphics) {
+        std::vector<char> bytes(size_t(blob_stored_size(graphics)));
+        TkBlob* r = blob_open_read(graphics);
+        if (r && !bytes.empty()) blob_read(r, bytes.data(), bytes.size());
+        if (r) blob_close(r);
+        shown.graphics.assign(bytes.begin(), bytes.end());
+        r = blob_open_read(graphics);
+        ProxyPrimitive p{};
+        if (r && xd_skip_proxy_header(r)) {
+          while (xd_read_proxy_primitive(r, &p)) {
+            shown.primitives.push_back(p.type);
+            blob_free(p.image_data);
+            p.image_data = nullptr;
+            if (!blob_seek(r, p.end)) break;
+          }
+        }
+        if (r) blob_close(r);
+      }
+      char hex[20];
+      handle_to_hex(&h.handle, hex);
+      out[hex] = shown;
+    }
+  }
+  return out;
+}
+
+// ogrinfo's features per entity handle of a DXF file.
+std::map<std::string, int> ogr_features_by_handle(const std::string& path) {
+  std::map<std::string, int> out;
+  std::istringstream lines(run("ogrinfo -ro -al -q '" + path + "' 2>/dev/null"));
+  std::string line;
+  const std::string key = "EntityHandle (String) = ";
+  while (std::getline(lines, line)) {
+    size_t at = line.find(key);
+    if (at != std::string::npos) ++out[line.substr(at + key.size())];
+  }
+  return out;
+}
+
+// Entities of later releases that a DWG file of R13 to R2000 has no record for (tables,
+// multileaders, lights, arc dimensions, helixes, proxies of other programs) go to the file as
+// proxy entities that carry the graphics they were read with, and come back with the same
+// bytes, drawing the same primitives. From R2000 on, a DXF written from such a file gives
+// them back under their own type: the independent reader draws as many features of each as it
+// does of the source.
+TEST(SaveRoundTripProxies, ProxyEntitiesKeepTheirGraphicsInEveryDwgRelease) {
+  std::vector<std::string> files = vvtest::TestDataDrawings();
+  if (files.empty()) GTEST_SKIP() << "no shared test data";
+  core_test::serve_init_data(core_test::builtin_init_data());
+  uint16_t status = 0;
+  ASSERT_EQ(tk_init_core(nullptr, 1, &status), 1);
+  ASSERT_EQ(tk_install_file_readers(), 1);
+  char tmpl[] = "/tmp/vv-proxies-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const bool ogr = have_ogrinfo();
+  struct Release {
+    TkVersion version;
+    const char* name;
+  };
+  const Release releases[] = {{TK_VERSION_AC1012, "AC1012"}, {TK_VERSION_AC1014, "AC1014"},
+                              {TK_VERSION_AC1015, "AC1015"}};
+  int drawings = 0, proxies = 0, features = 0;
+  size_t primitives = 0;
+  for (const std::string& file : files) {
+    std::string source = vvtest::TestDataPath(file);
+    TkDrawing* src = tk_open_drawing(source.c_str(), 1, 0);
+    if (!src) continue;
+    const std::map<std::string, ProxyShown> before = proxies_of(src);
+    if (before.empty()) {
+      tk_close_drawing(src);
+      continue;
+    }
+    ++drawings;
+    std::map<std::string, int> ogr_source;
+    if (ogr && src->is_dxf && file.rfind("dxf/", 0) == 0) ogr_source = ogr_features_by_handle(source);
+    for (const Release& r : releases) {
+      if (r.version == TK_VERSION_AC1015 && src->version < TK_VERSION_AC1015) continue;
+      SCOPED_TRACE(file + " as " + r.name);
+      std::string out = dir + "/proxies." + r.name + ".dwg";
+      ASSERT_EQ(tk_save_drawing(src, out.c_str(), TK_FILE_DWG, r.version, 0, 16, 0, 1), 1)
+          << tk_error_text(tk_get_last_error());
+      EXPECT_EQ(tk_last_save_report()->entities_dropped, 0u) << "a proxy left out";
+      TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
+      ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+      const std::map<std::string, ProxyShown> after = proxies_of(back);
+      EXPECT_EQ(after.size(), before.size());
+      for (const auto& [handle, shown] : before) {
+        auto it = after.find(handle);
+        ASSERT_NE(it, after.end()) << "proxy " << handle << " is missing";
+        EXPECT_EQ(it->second.graphics.size(), shown.graphics.size()) << handle;
+        EXPECT_TRUE(it->second == shown) << "proxy " << handle << " shows otherwise";
+        proxies += 1;
+        primitives += shown.primitives.size();
+      }
+      // The DXF written from that file, read by the independent reader.
+      std::string dxf = out + ".dxf";
+      if (!ogr_source.empty() && r.version == TK_VERSION_AC1015) {
+        ASSERT_EQ(tk_save_drawing(back, dxf.c_str(), TK_FILE_TEXT_DXF, r.version, 0, 16, 0, 1), 1)
+            << tk_error_text(tk_get_last_error());
+        std::map<std::string, int> ogr_written = ogr_features_by_handle(dxf);
+        for (const auto& [handle, shown] : before) {
+          int want = ogr_source.count(handle) ? ogr_source.at(handle) : 0;
+          int got = ogr_written.count(handle) ? ogr_written.at(handle) : 0;
+          EXPECT_EQ(got, want) << "features of proxy " << handle;
+          features += got;
+        }
+      }
+      tk_close_drawing(back);
+    }
+    tk_close_drawing(src);
+  }
+  std::printf("%d drawings with proxies; %d proxies came back alike, drawing %zu primitives; "
+              "ogrinfo drew %d features of them as of the source\n",
+              drawings, proxies, primitives, features);
+  EXPECT_GT(drawings, 0);
+  EXPECT_GT(primitives, 0u);
+  std::string cmd = "rm -rf '" + dir + "'";
+  (void)std::system(cmd.c_str());
+  tk_shutdown_core();
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SaveRoundTrip,

@@ -1,8 +1,9 @@
 // Values the writers must carry through a save that the drawings of the shared test data do not
 // show: the older single dimension-unit setting with its fraction forms, a multiline style's
 // flags between the DXF and DWG forms, binary extended data longer than one DXF group holds,
-// extended data of an application the drawing does not name, an R13 file's light polylines and
-// a block an older file marked deleted. Each drawing is made in the test.
+// extended data of an application the drawing does not name, an R13 file's light polylines, a
+// block an older file marked deleted, an OLE frame's graphics and the proxy entities of a DXF
+// file. Each drawing is made in the test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "toolkit/core/load_entities.h"
 #include "toolkit/core/object.h"
 #include "toolkit/core/symtab.h"
+#include "toolkit/read/bits_reader.h"
 #include "toolkit/read/readers.h"
 #include "toolkit/write/save.h"
 
@@ -534,6 +536,103 @@ TEST_F(SaveValues, AnOleFrameCarriesItsExtentsAsGraphics) {
     TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
     ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
     EXPECT_EQ(list_count(&back->model_entities), 1);
+    tk_close_drawing(back);
+  }
+  tk_close_drawing(d);
+}
+
+namespace {
+
+// The first entity of model space.
+bool first_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, int skip = 0) {
+  const TkLink* l = list_first(&d->model_entities);
+  for (int i = 0; l && i < skip; ++i) l = l->next;
+  return l && entity_unpack(l, h, data, nullptr, nullptr);
+}
+
+std::vector<uint8_t> blob_bytes(TkBlob* blob) {
+  std::vector<uint8_t> out(blob ? size_t(blob_stored_size(blob)) : 0);
+  TkBlob* r = blob ? blob_open_read(blob) : nullptr;
+  if (r && !out.empty()) blob_read(r, out.data(), out.size());
+  if (r) blob_close(r);
+  return out;
+}
+
+}  // namespace
+
+// A proxy entity of a DXF file (class 500 here, 45 bits of data, a soft pointer and a hard
+// owner) goes to every DWG release as a proxy entity: R13 names it by the zombie-entity class,
+// R14 and R2000 by type 498; R2000 keeps the class it stands for and says its data are in DWG
+// form. Its graphics, its data bits and its references, kinds and all, come back. An entity of
+// a class kept as its groups goes alike, and R2000 says its data are not in DWG form.
+TEST_F(SaveValues, AProxyEntityOfADxfFileGoesToEveryDwgRelease) {
+  const char* dxf =
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\n60\n0\nENDSEC\n"
+      "0\nSECTION\n2\nCLASSES\n"
+      "0\nCLASS\n1\nMYTHING\n2\nMyThing\n3\nx\n90\n0\n280\n0\n281\n1\n"
+      "0\nCLASS\n1\nOTHERTHING\n2\nOtherThing\n3\nx\n90\n0\n280\n0\n281\n1\n0\nENDSEC\n"
+      "0\nSECTION\n2\nENTITIES\n"
+      "0\nACAD_PROXY_ENTITY\n5\n50\n100\nAcDbEntity\n8\n0\n100\nAcDbProxyEntity\n90\n498\n"
+      "91\n500\n92\n8\n310\n0800000000000000\n93\n45\n310\n0102030405F8\n330\n2A\n360\n2B\n94\n0\n"
+      "0\nOTHERTHING\n5\n51\n100\nAcDbEntity\n8\n0\n92\n8\n310\n0800000000000000\n"
+      "100\nAcDbOtherThing\n10\n1.0\n20\n2.0\n30\n3.0\n140\n0.5\n290\n1\n340\n2A\n"
+      "0\nENDSEC\n0\nEOF\n";
+  std::string in = dir + "/proxy.dxf";
+  std::ofstream(in, std::ios::binary) << dxf;
+  TkDrawing* d = tk_open_drawing(in.c_str(), 1, 0);
+  ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
+  TkClassRecord other;
+  ASSERT_TRUE(class_find(d, "OTHERTHING", &other));
+  const std::vector<uint8_t> graphics = {8, 0, 0, 0, 0, 0, 0, 0};
+  struct Release {
+    TkVersion version;
+    const char* name;
+  };
+  for (const Release& r : {Release{TK_VERSION_AC1012, "R13"}, Release{TK_VERSION_AC1014, "R14"},
+                           Release{TK_VERSION_AC1015, "R2000"}}) {
+    SCOPED_TRACE(r.name);
+    std::string out = dir + "/proxy.dwg";
+    ASSERT_EQ(tk_save_drawing(d, out.c_str(), TK_FILE_DWG, r.version, 0, 16, 0, 1), 1)
+        << tk_error_text(tk_get_last_error());
+    EXPECT_EQ(tk_last_save_report()->entities_written, 2u);
+    EXPECT_EQ(tk_last_save_report()->entities_dropped, 0u);
+    TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
+    ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+    TkClassRecord zombie;
+    bool r13 = r.version == TK_VERSION_AC1012;
+    if (r13) {
+      ASSERT_TRUE(class_find(back, "DxfZombieEntity", &zombie));
+    }
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k ? "kept as groups" : "proxy");
+      TkEntityHeader h;
+      TkEntityData data;
+      ASSERT_TRUE(first_entity(back, &h, &data, k));
+      EXPECT_EQ(h.handle.bytes[7], 0x50 + k);
+      EXPECT_EQ(h.kind, r13 ? zombie.number : 498);
+      if (r.version == TK_VERSION_AC1015) {
+        EXPECT_EQ(tk_data_get<uint32_t>(&data, 0), k ? other.number : 500u);  // the class
+        EXPECT_EQ(tk_data_get<uint32_t>(&data, 12), uint32_t(k));  // not in DWG form
+      }
+      EXPECT_EQ(blob_bytes(tk_data_blob(&data, 32)), graphics);
+      std::vector<uint8_t> bytes = blob_bytes(tk_data_blob(&data, 16));
+      if (k == 0) {
+        // 45 bits: five bytes and the top five bits of the sixth.
+        ASSERT_EQ(bytes.size(), 6u);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 5),
+                  (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(bytes[5] & 0xF8, 0xF8);
+      } else {
+        EXPECT_GT(bytes.size(), 8u);  // the class's flags and number, then its groups
+      }
+      ASSERT_NE(tk_data_get<uint32_t>(&data, 8), 0u) << "no references";
+      std::vector<uint8_t> refs = blob_bytes(tk_data_blob(&data, 24));
+      const std::vector<uint8_t> want =
+          k ? std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0x2A, TK_REF_HARD_POINTER}
+            : std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0x2A, TK_REF_SOFT_POINTER,
+                                   0, 0, 0, 0, 0, 0, 0, 0x2B, TK_REF_HARD_OWNER};
+      EXPECT_EQ(refs, want);
+    }
     tk_close_drawing(back);
   }
   tk_close_drawing(d);
