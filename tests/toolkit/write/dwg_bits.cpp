@@ -432,6 +432,63 @@ int hatch(BitReader& r, Fields& f) {
 
 }  // namespace
 
+DwgFile::Object DwgFile::object(uint64_t handle) const {
+  Object out;
+  std::vector<uint8_t> data;
+  if (!open(handle, &data)) {
+    out.error = "not in the object map";
+    return out;
+  }
+  BitReader r(data.data(), data.size());
+  out.type = r.bs();
+  uint32_t data_bits = 0;
+  if (version_ >= 7) data_bits = r.rl();
+  uint64_t own = r.h(0);
+  if (own != handle) {
+    out.error = "the object names another handle";
+    return out;
+  }
+  skip_eed(r, own);
+  if (version_ < 7 && is_entity(out.type)) {
+    if (r.bit()) {  // graphics
+      uint32_t n = r.rl();
+      for (uint32_t i = 0; i < n && !r.over(); ++i) r.rc();
+    }
+  }
+  if (version_ < 7) data_bits = r.rl();
+  if (r.over() || data_bits < r.pos() || data_bits > data.size() * 8) {
+    out.error = "its size in bits lies outside its data";
+    return out;
+  }
+  while (r.pos() < data_bits) out.data_bits += char('0' + r.bit());
+  // Handles fill the rest but for fewer than 8 bits of padding.
+  while (!r.over() && data.size() * 8 - r.pos() >= 8) out.handles.push_back(r.h(own));
+  if (r.over()) out.error = "a handle runs past the object's end";
+  return out;
+}
+
+std::map<int, std::string> DwgFile::classes() const {
+  std::map<int, std::string> out;
+  size_t at = 0, size = 0;
+  if (!section(1, &at, &size) || size < 16 + 4) return out;
+  size_t bytes = size_t(b_[at + 16] | b_[at + 17] << 8 | b_[at + 18] << 16 |
+                        uint32_t(b_[at + 19]) << 24);
+  if (at + 20 + bytes > b_.size()) return out;
+  BitReader r(b_.data() + at + 20, bytes);
+  while (!r.over() && r.pos() + 8 < bytes * 8) {
+    int number = r.bs();
+    r.bs();  // version
+    r.tv();  // application
+    r.tv();  // C++ class
+    std::string name = r.tv();
+    r.bit();  // was a zombie
+    int item = r.bs();
+    if (!r.over()) out[number] = name;
+    if (!r.over() && item == 0x1F2) entity_classes_.insert(number);
+  }
+  return out;
+}
+
 Record DwgFile::entity(uint64_t handle, const std::string& class_name) const {
   Record rec;
   std::vector<uint8_t> data;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -230,6 +231,20 @@ class DwgFile {
     return std::string(name) + " " + r.tv();
   }
 
+  // A non-entity object in its three parts: the type, the bits of its data (the reactor count
+  // and the object's own fields, up to where its size in bits says its handles begin), and its
+  // handle references resolved to handles (owner, reactors, extension dictionary and the
+  // object's own, in file order). error names what does not hold together.
+  struct Object {
+    std::string error;
+    int type = 0;
+    std::string data_bits;  // '0' and '1'
+    std::vector<uint64_t> handles;
+  };
+  Object object(uint64_t handle) const;
+  // The classes of the file by number: their DXF names.
+  std::map<int, std::string> classes() const;
+
   // An entity record decoded into fields: common entity data, body, then handles. A class
   // entity is decoded as the named class (LWPOLYLINE or HATCH).
   Record entity(uint64_t handle, const std::string& class_name = "LWPOLYLINE") const;
@@ -266,6 +281,23 @@ class DwgFile {
   }
 
  private:
+  bool section(int number, size_t* at, size_t* size) const {
+    auto le32 = [&](size_t p) {
+      return uint32_t(b_[p] | b_[p + 1] << 8 | b_[p + 2] << 16 | uint32_t(b_[p + 3]) << 24);
+    };
+    if (b_.size() < 0x19) return false;
+    uint32_t records = le32(0x15);
+    for (uint32_t i = 0; i < records && 0x19 + 9 * (i + 1) <= b_.size(); ++i) {
+      size_t rec = 0x19 + 9 * i;
+      if (b_[rec] == number) {
+        *at = le32(rec + 1);
+        *size = le32(rec + 5);
+        return *at + *size <= b_.size();
+      }
+    }
+    return false;
+  }
+
   void read_object_map() {
     if (b_.size() < 0x19 + 9) {
       error_ = "short file";
@@ -325,6 +357,13 @@ class DwgFile {
   int version_;
   std::string error_;
   std::map<uint64_t, size_t> offsets_;
+  mutable std::set<int> entity_classes_;  // filled by classes()
+
+ public:
+  // Whether objects of the type are entities (classes() must have run for class numbers).
+  bool is_entity(int type) const {
+    return (type >= 1 && type <= 41) || (type >= 44 && type <= 47) || entity_classes_.count(type);
+  }
 };
 
 }  // namespace dwg_bits

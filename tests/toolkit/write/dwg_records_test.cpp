@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestData.h"
 #include "tests/toolkit/write/dwg_bits.h"
 #include "tests/toolkit/write/save_fixture.h"
 #include "toolkit/core/drawing_life.h"
@@ -405,6 +406,97 @@ TEST_F(DwgRecords, EveryEntityKindFieldByFieldInR13AndR14) {
     }
   }
   tk_close_drawing(d);
+}
+
+}  // namespace
+
+namespace {
+
+// Objects of classes the toolkit keeps only as the bits it read: written back as they came, they
+// must be what the program that made the file wrote, bit for bit, with the same handles.
+TEST_F(DwgRecords, ObjectsKeptAsReadAreWrittenAsTheyCame) {
+  std::vector<std::string> files = vvtest::TestDataDrawings();
+  if (files.empty()) GTEST_SKIP() << "no shared test data";
+  std::map<std::string, int> compared;
+  for (const std::string& name : files) {
+    if (name.rfind("dwg/", 0) != 0) continue;
+    std::string source = vvtest::TestDataPath(name);
+    std::vector<uint8_t> bytes = file_bytes(source);
+    if (bytes.size() < 6 || std::string(bytes.begin(), bytes.begin() + 6) != "AC1015") continue;
+    DwgFile before(bytes, 7);
+    std::map<int, std::string> classes = before.classes();
+    TkDrawing* d = tk_open_drawing(source.c_str(), 1, 0);
+    if (!d) continue;
+    std::string out = dir + "/kept.dwg";
+    ASSERT_EQ(tk_save_drawing(d, out.c_str(), TK_FILE_DWG, TK_VERSION_AC1015, 0, 16, 0, 1), 1)
+        << name << ": " << tk_error_text(tk_get_last_error());
+    tk_close_drawing(d);
+    DwgFile after(file_bytes(out), 7);
+    std::map<int, std::string> written_classes = after.classes();
+    for (const auto& [handle, offset] : before.offsets()) {
+      (void)offset;
+      DwgFile::Object a = before.object(handle);
+      auto c = classes.find(a.type);
+      if (!a.error.empty() || c == classes.end()) continue;
+      if (c->second != "MATERIAL" && c->second != "MLEADERSTYLE") continue;
+      char what[64];
+      std::snprintf(what, sizeof what, "%s #%llX", c->second.c_str(),
+                    static_cast<unsigned long long>(handle));
+      SCOPED_TRACE(name + " " + what);
+      DwgFile::Object b = after.object(handle);
+      ASSERT_EQ(b.error, "");
+      EXPECT_EQ(written_classes[b.type], c->second);
+      EXPECT_EQ(b.data_bits.size(), a.data_bits.size());
+      EXPECT_EQ(b.data_bits, a.data_bits);
+      EXPECT_EQ(b.handles, a.handles);
+      ++compared[c->second];
+    }
+  }
+  for (const auto& [cls, n] : compared) std::printf("%s: %d objects compared\n", cls.c_str(), n);
+}
+
+}  // namespace
+namespace {
+
+// An object a DXF file gave of a class whose DWG fields the toolkit does not know (materials and
+// multileader styles of later programs) has only its DXF groups: a DWG file leaves it out and
+// counts it, rather than hand other readers those groups as the class's fields. Every object the
+// file does hold decodes to its end.
+TEST_F(DwgRecords, ObjectsOfUnknownFieldsFromDxfAreLeftOut) {
+  std::vector<std::string> files = vvtest::TestDataDrawings();
+  if (files.empty()) GTEST_SKIP() << "no shared test data";
+  int files_checked = 0;
+  for (const char* name : {"dxf/2000_PolyLine3D.dxf", "dxf/example_2000.dxf"}) {
+    SCOPED_TRACE(name);
+    TkDrawing* d = tk_open_drawing(vvtest::TestDataPath(name).c_str(), 1, 0);
+    ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
+    for (TkVersion v : {TK_VERSION_AC1014, TK_VERSION_AC1015}) {
+      SCOPED_TRACE(v);
+      std::string out = dir + "/groups.dwg";
+      ASSERT_EQ(tk_save_drawing(d, out.c_str(), TK_FILE_DWG, v, 0, 16, 0, 1), 1)
+          << tk_error_text(tk_get_last_error());
+      EXPECT_GT(tk_last_save_report()->objects_dropped, 0u);
+      DwgFile file(file_bytes(out), v == TK_VERSION_AC1015 ? 7 : 6);
+      ASSERT_EQ(file.error(), "");
+      std::map<int, std::string> classes = file.classes();
+      int objects = 0;
+      for (const auto& [handle, offset] : file.offsets()) {
+        (void)offset;
+        DwgFile::Object o = file.object(handle);
+        EXPECT_EQ(o.error, "") << "object #" << std::hex << handle;
+        auto c = classes.find(o.type);
+        if (c != classes.end()) {
+          EXPECT_TRUE(c->second != "MATERIAL" && c->second != "MLEADERSTYLE")
+              << c->second << " #" << std::hex << handle;
+        }
+        ++objects;
+      }
+      EXPECT_GT(objects, 0);
+    }
+    tk_close_drawing(d);
+    ++files_checked;
+  }
+  EXPECT_EQ(files_checked, 2);
 }
 
 }  // namespace
