@@ -234,6 +234,27 @@ std::vector<std::string> body(int type, BitReader& r, Fields& f, int version, bo
       f.push_back({"points", nums(p)});
       return {};
     }
+    case 37:
+    case 38:
+    case 39: {
+      int empty = int(r.bit());
+      f.push_back({"empty", num(empty)});
+      f.push_back({"unknown", num(r.bit())});
+      if (!empty) {
+        int version = r.bs();
+        f.push_back({"version", num(version)});
+        for (int32_t size; version == 1 && (size = r.bl()) > 0 && !r.over();) {
+          std::string block;
+          for (int32_t i = 0; i < size && !r.over(); ++i) {
+            uint8_t c = r.rc();
+            block += char(c >= 0x21 && c <= 0x7E ? 159 - c : c);
+          }
+          f.push_back({"block", Value::text(block)});
+        }
+      }
+      f.push_back({"wireframe", num(r.bit())});
+      return {};
+    }
     case 40:
     case 41:
       f.push_back({"point", nums(r.bd3())});

@@ -131,6 +131,19 @@ const char kDrawing[] =
     "75\n0\n76\n1\n98\n1\n10\n1.0\n20\n1.0\n"
     "0\nDIMENSION\n5\n59\n8\n0\n2\n*D1\n3\nSTANDARD\n10\n3.0\n20\n4.0\n30\n0.0\n"
     "11\n2.0\n21\n2.0\n31\n0.0\n70\n164\n1\n\n15\n1.0\n25\n1.0\n35\n0.0\n40\n0.5\n"
+    "0\nDIMENSION\n5\n5A\n8\n0\n2\n*D1\n3\nSTANDARD\n10\n0.0\n20\n2.0\n30\n0.0\n"
+    "11\n1.0\n21\n2.5\n31\n0.0\n70\n33\n13\n0.0\n23\n0.0\n33\n0.0\n14\n3.0\n24\n1.0\n34\n0.0\n"
+    "0\nDIMENSION\n5\n5B\n8\n0\n2\n*D1\n3\nSTANDARD\n10\n0.0\n20\n0.0\n30\n0.0\n"
+    "11\n1.0\n21\n3.0\n31\n0.0\n70\n102\n13\n1.0\n23\n1.0\n33\n0.0\n14\n2.0\n24\n3.0\n34\n0.0\n"
+    "0\nDIMENSION\n5\n5C\n8\n0\n2\n*D1\n3\nSTANDARD\n10\n1.0\n20\n0.0\n30\n0.0\n"
+    "11\n0.0\n21\n0.0\n31\n0.0\n70\n35\n15\n-1.0\n25\n0.0\n35\n0.0\n40\n0.25\n"
+    "0\nDIMENSION\n5\n5D\n8\n0\n2\n*D1\n3\nSTANDARD\n10\n0.0\n20\n5.0\n30\n0.0\n"
+    "11\n1.0\n21\n1.0\n31\n0.0\n70\n34\n13\n0.0\n23\n0.0\n33\n0.0\n14\n4.0\n24\n0.0\n34\n0.0\n"
+    "15\n0.0\n25\n1.0\n35\n0.0\n16\n2.0\n26\n2.0\n36\n0.0\n"
+    "0\nDIMENSION\n5\n5E\n8\n0\n2\n*D1\n3\nSTANDARD\n10\n2.0\n20\n2.0\n30\n0.0\n"
+    "11\n1.0\n21\n1.0\n31\n0.0\n70\n37\n13\n3.0\n23\n0.0\n33\n0.0\n14\n0.0\n24\n3.0\n34\n0.0\n"
+    "15\n0.0\n25\n0.0\n35\n0.0\n"
+    "0\nREGION\n5\n5F\n8\n0\n70\n1\n1\nkoo o n o\n"
     "0\nENDSEC\n0\nEOF\n";
 
 std::vector<uint8_t> file_bytes(const std::string& path) {
@@ -359,6 +372,34 @@ std::vector<Expect> expectations(bool r13) {
                                          {"layer", H("LAYER 0")},
                                          {"style", H("DIMSTYLE STANDARD")},
                                          {"block", H("BLOCK_HEADER *D")}})});
+  // The other dimension kinds: the common part as for the radius one, then each kind's points.
+  auto dimension = [&](double tx, double ty, const Fields& own) {
+    return join(join(common(), {{"extrusion", up}, {"text point", N({tx, ty})},
+                                {"elevation", N({0})}, {"text flags", N({3})},
+                                {"text", T("")}, {"text rotation", N({0})},
+                                {"horizontal direction", N({0})},
+                                {"insertion scale", N({1, 1, 1})},
+                                {"insertion rotation", N({0})}, {"clone point", N({0, 0})}}),
+                join(own, {{"layer", H("LAYER 0")}, {"style", H("DIMSTYLE STANDARD")},
+                           {"block", H("BLOCK_HEADER *D")}}));
+  };
+  e.push_back({0x5A, 22, dimension(1, 2.5, {{"13", N({0, 0, 0})}, {"14", N({3, 1, 0})},
+                                             {"10", N({0, 2, 0})},
+                                             {"extension rotation", N({0})}})});
+  e.push_back({0x5B, 20, dimension(1, 3, {{"10", N({0, 0, 0})}, {"13", N({1, 1, 0})},
+                                           {"14", N({2, 3, 0})}, {"x type", N({1})}})});
+  e.push_back({0x5C, 26, dimension(0, 0, {{"15", N({-1, 0, 0})}, {"10", N({1, 0, 0})},
+                                           {"leader length", N({0.25})}})});
+  e.push_back({0x5D, 24, dimension(1, 1, {{"16", N({2, 2})}, {"13", N({0, 0, 0})},
+                                           {"14", N({4, 0, 0})}, {"15", N({0, 1, 0})},
+                                           {"10", N({0, 5, 0})}})});
+  e.push_back({0x5E, 23, dimension(1, 1, {{"10", N({2, 2, 0})}, {"13", N({3, 0, 0})},
+                                           {"14", N({0, 3, 0})}, {"15", N({0, 0, 0})}})});
+  // Modeler data: the SAT text in blocks behind their sizes, printable characters mirrored
+  // (shown here as the text they stand for), then no wireframe.
+  e.push_back({0x5F, 37, join(common(), {{"empty", N({0})}, {"unknown", N({1})},
+                                         {"version", N({1})}, {"block", T("400 0 1 0\n")},
+                                         {"wireframe", N({0})}, {"layer", H("LAYER 0")}})});
   if (!r13)
     e.push_back({0x58, -2, join(common(), {{"elevation", N({0})}, {"extrusion", up},
                                            {"pattern", T("SOLID")}, {"solid", N({1})},
