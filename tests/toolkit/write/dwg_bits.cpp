@@ -1,3 +1,5 @@
+// The independent R13-R2000 record decoder of the writer's tests (see dwg_bits.h): the body layouts
+// of the entity types and the object frame. Not the toolkit's reader, and never used by it.
 #include "tests/toolkit/write/dwg_bits.h"
 
 namespace dwg_bits {
@@ -190,6 +192,11 @@ std::vector<std::string> body(int type, BitReader& r, Fields& f, int version, bo
         f.push_back({c, nums(r.rd2())});
       f.push_back({"extrusion", nums(r.bd3())});
       return {};
+    case 34:
+      f.push_back({"centre", nums(r.bd3())});
+      f.push_back({"width", num(r.bd())});
+      f.push_back({"height", num(r.bd())});
+      return {"header"};
     case 35:
       f.push_back({"centre", nums(r.bd3())});
       f.push_back({"major axis", nums(r.bd3())});
@@ -453,6 +460,58 @@ int hatch(BitReader& r, Fields& f) {
 
 }  // namespace
 
+// Extended data: per application its handle and a byte run of items, each a type byte (the
+// group code less 1000) and its value.
+void DwgFile::eed_fields(BitReader& r, uint64_t own, Fields* f) const {
+  for (int size; (size = r.bs()) != 0 && !r.over();) {
+    f->push_back({"xdata", Value::text(describe(r.h(own)))});
+    std::vector<uint8_t> b;
+    for (int i = 0; i < size && !r.over(); ++i) b.push_back(r.rc());
+    size_t p = 0;
+    auto need = [&](size_t n) { return p + n <= b.size(); };
+    auto le = [&](size_t n) {
+      uint64_t v = 0;
+      for (size_t i = 0; i < n; ++i) v |= uint64_t(b[p + i]) << (8 * i);
+      p += n;
+      return v;
+    };
+    auto real = [&]() {
+      uint64_t v = le(8);
+      double d;
+      std::memcpy(&d, &v, 8);
+      return d;
+    };
+    while (p < b.size()) {
+      int code = 1000 + b[p++];
+      std::string name = std::to_string(code);
+      if (code == 1000 && need(3)) {
+        size_t n = b[p];
+        p += 3;  // length, then the code page as two bytes
+        if (!need(n)) break;
+        f->push_back({name, Value::text(std::string(b.begin() + long(p), b.begin() + long(p + n)))});
+        p += n;
+      } else if (code == 1002 && need(1)) {
+        f->push_back({name, Value::text(b[p++] ? "}" : "{")});
+      } else if ((code == 1003 || code == 1005) && need(8)) {
+        p += 8;
+        f->push_back({name, Value::text("handle")});
+      } else if (code >= 1010 && code <= 1013 && need(24)) {
+        double x = real(), y = real(), z = real();
+        f->push_back({name, Value::numbers({x, y, z})});
+      } else if (code >= 1040 && code <= 1042 && need(8)) {
+        f->push_back({name, Value::numbers({real()})});
+      } else if (code == 1070 && need(2)) {
+        f->push_back({name, Value::numbers({double(int16_t(le(2)))})});
+      } else if (code == 1071 && need(4)) {
+        f->push_back({name, Value::numbers({double(int32_t(le(4)))})});
+      } else {
+        f->push_back({"xdata item " + name, Value::text("not decoded")});
+        break;
+      }
+    }
+  }
+}
+
 DwgFile::Object DwgFile::object(uint64_t handle) const {
   Object out;
   std::vector<uint8_t> data;
@@ -525,7 +584,7 @@ Record DwgFile::entity(uint64_t handle, const std::string& class_name) const {
     rec.error = "the record names another handle";
     return rec;
   }
-  skip_eed(r, own);
+  eed_fields(r, own, &rec.fields);
   if (r.bit()) {  // graphics
     uint32_t n = r.rl();
     for (uint32_t i = 0; i < n && !r.over(); ++i) r.rc();

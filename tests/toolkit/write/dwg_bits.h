@@ -53,6 +53,9 @@ struct Value {
   }
   bool operator==(const Value& o) const {
     if (is_text != o.is_text) return false;
+    // An expected handle of "KIND #*" stands for any handle of that kind.
+    if (is_text && o.s.size() > 2 && o.s.compare(o.s.size() - 2, 2, "#*") == 0)
+      return s.compare(0, o.s.size() - 1, o.s, 0, o.s.size() - 1) == 0;
     if (is_text) return s == o.s;
     if (n.size() != o.n.size()) return false;
     for (size_t i = 0; i < n.size(); ++i)
@@ -265,14 +268,17 @@ class DwgFile {
         {44, "MTEXT"},       {45, "LEADER"},       {46, "TOLERANCE"},       {47, "MLINE"},
         {48, "BLOCK_CONTROL"}, {49, "BLOCK_HEADER"}, {50, "LAYER_CONTROL"}, {51, "LAYER"},
         {52, "STYLE_CONTROL"}, {53, "STYLE"},      {56, "LTYPE_CONTROL"},   {57, "LTYPE"},
-        {68, "DIMSTYLE_CONTROL"}, {69, "DIMSTYLE"}, {72, "GROUP"},          {73, "MLINESTYLE"}};
+        {68, "DIMSTYLE_CONTROL"}, {69, "DIMSTYLE"}, {72, "GROUP"},          {73, "MLINESTYLE"},
+        {66, "APPID_CONTROL"}, {67, "APPID"},     {70, "VP_ENT_HDR_CONTROL"}, {71, "VP_ENT_HDR"}};
     auto it = names.find(type);
     return it == names.end() ? "CLASS" : it->second;
   }
   static bool is_named(int type) {
-    return type == 49 || type == 51 || type == 53 || type == 57 || type == 69 || type == 73;
+    return type == 49 || type == 51 || type == 53 || type == 57 || type == 67 || type == 69 ||
+           type == 73;
   }
 
+  void eed_fields(BitReader& r, uint64_t own, Fields* f) const;
   static void skip_eed(BitReader& r, uint64_t own) {
     for (int size; (size = r.bs()) != 0 && !r.over();) {
       r.h(own);

@@ -50,6 +50,7 @@ class DwgRecords : public write_test::SaveFixture {
 const char kDrawing[] =
     "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1014\n9\n$HANDSEED\n5\n200\n0\nENDSEC\n"
     "0\nSECTION\n2\nTABLES\n"
+    "0\nTABLE\n2\nAPPID\n5\n9\n70\n1\n0\nAPPID\n5\n12\n2\nACAD\n70\n0\n0\nENDTAB\n"
     "0\nTABLE\n2\nLAYER\n5\n2\n70\n2\n"
     "0\nLAYER\n5\n10\n2\n0\n70\n0\n62\n7\n6\nCONTINUOUS\n"
     "0\nLAYER\n5\n11\n2\nWALLS\n70\n0\n62\n3\n6\nCONTINUOUS\n"
@@ -144,6 +145,13 @@ const char kDrawing[] =
     "11\n1.0\n21\n1.0\n31\n0.0\n70\n37\n13\n3.0\n23\n0.0\n33\n0.0\n14\n0.0\n24\n3.0\n34\n0.0\n"
     "15\n0.0\n25\n0.0\n35\n0.0\n"
     "0\nREGION\n5\n5F\n8\n0\n70\n1\n1\nkoo o n o\n"
+    "0\nVIEWPORT\n5\n70\n8\n0\n67\n1\n10\n5.0\n20\n4.0\n30\n0.0\n40\n10.0\n41\n8.0\n"
+    "68\n2\n69\n2\n1001\nACAD\n1000\nMVIEW\n1002\n{\n1070\n16\n"
+    "1010\n1.0\n1020\n2.0\n1030\n0.0\n1010\n0.0\n1020\n0.0\n1030\n1.0\n1040\n0.0\n"
+    "1040\n6.0\n1040\n3.0\n1040\n2.0\n1040\n50.0\n1040\n0.0\n1040\n0.0\n1070\n0\n"
+    "1070\n100\n1070\n1\n1070\n0\n1070\n0\n1070\n0\n1070\n0\n1070\n0\n"
+    "1040\n0.0\n1040\n0.0\n1040\n0.0\n1040\n0.5\n1040\n0.5\n1040\n1.0\n1040\n1.0\n"
+    "1070\n0\n1002\n{\n1002\n}\n1002\n}\n"
     "0\nENDSEC\n0\nEOF\n";
 
 std::vector<uint8_t> file_bytes(const std::string& path) {
@@ -400,6 +408,19 @@ std::vector<Expect> expectations(bool r13) {
   e.push_back({0x5F, 37, join(common(), {{"empty", N({0})}, {"unknown", N({1})},
                                          {"version", N({1})}, {"block", T("400 0 1 0\n")},
                                          {"wireframe", N({0})}, {"layer", H("LAYER 0")}})});
+  // A paper-space viewport of these releases keeps its view in "ACAD" "MVIEW" extended data,
+  // item by item as the file gave it.
+  Fields mview = {{"xdata", H("APPID ACAD")}, {"1000", T("MVIEW")}, {"1002", T("{")},
+                  {"1070", N({16})},          {"1010", N({1, 2, 0})},  {"1010", N({0, 0, 1})}};
+  for (double v : {0.0, 6.0, 3.0, 2.0, 50.0, 0.0, 0.0}) mview.push_back({"1040", N({v})});
+  for (double v : {0.0, 100.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0}) mview.push_back({"1070", N({v})});
+  for (double v : {0.0, 0.0, 0.0, 0.5, 0.5, 1.0, 1.0}) mview.push_back({"1040", N({v})});
+  mview = join(mview, {{"1070", N({0})}, {"1002", T("{")}, {"1002", T("}")}, {"1002", T("}")}});
+  Fields paper = common();
+  paper[0].second = N({1});
+  e.push_back({0x70, 34, join(join(mview, paper),
+                              {{"centre", N({5, 4, 0})}, {"width", N({10})}, {"height", N({8})},
+                               {"layer", H("LAYER 0")}, {"header", H("VP_ENT_HDR #*")}})});
   if (!r13)
     e.push_back({0x58, -2, join(common(), {{"elevation", N({0})}, {"extrusion", up},
                                            {"pattern", T("SOLID")}, {"solid", N({1})},

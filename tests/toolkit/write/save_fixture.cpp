@@ -1,3 +1,4 @@
+// The shared set-up of the save tests (see save_fixture.h); not a test of its own.
 #include "tests/toolkit/write/save_fixture.h"
 
 #include <cstdlib>
