@@ -216,6 +216,14 @@ class DwgFile {
     return true;
   }
 
+  // The object's type number; -1 when it is not in the file.
+  int type_of(uint64_t handle) const {
+    std::vector<uint8_t> data;
+    if (!open(handle, &data)) return -1;
+    BitReader r(data.data(), data.size());
+    return r.bs();
+  }
+
   // The type number of an object and, for a table record or a named object, its name.
   std::string describe(uint64_t handle) const {
     if (handle == 0) return "null";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -468,6 +469,65 @@ TEST_F(DwgRecords, EveryEntityKindFieldByFieldInR13AndR14) {
     }
   }
   tk_close_drawing(d);
+}
+
+// R13 has no light polylines: the one of the drawing is written as a POLYLINE with a VERTEX per
+// point (the bulge with its point) and a SEQEND, under handles of their own.
+TEST_F(DwgRecords, AnR13FileHoldsALightPolylineAsAPolylineWithVertices) {
+  std::string source = dir + "/kinds.dxf";
+  std::ofstream(source, std::ios::binary) << kDrawing;
+  TkDrawing* d = tk_open_drawing(source.c_str(), 1, 0);
+  ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
+  std::string out = dir + "/light13.dwg";
+  ASSERT_EQ(tk_save_drawing(d, out.c_str(), TK_FILE_DWG, TK_VERSION_AC1012, 0, 16, 0, 1), 1)
+      << tk_error_text(tk_get_last_error());
+  tk_close_drawing(d);
+  DwgFile file(file_bytes(out), 5);
+  ASSERT_EQ(file.error(), "");
+  std::vector<uint64_t> polylines;
+  for (const auto& [handle, offset] : file.offsets()) {
+    (void)offset;
+    if (file.type_of(handle) == 15 && handle != 0x40) polylines.push_back(handle);
+  }
+  ASSERT_EQ(polylines.size(), 1u) << "one POLYLINE besides the drawing's own";
+  dwg_bits::Record p = file.entity(polylines[0]);
+  ASSERT_EQ(p.error, "");
+  // Its first, last and closing records, by handle.
+  auto handle_of = [&](const std::string& field) -> uint64_t {
+    for (const auto& [name, value] : p.fields) {
+      size_t hash = value.s.find('#');
+      if (name == field && hash != std::string::npos)
+        return std::strtoull(value.s.c_str() + hash + 1, nullptr, 16);
+    }
+    return 0;
+  };
+  const Value up = N({0, 0, 1});
+  Fields fields = p.fields;
+  for (auto& [name, value] : fields)
+    if (name == "first vertex" || name == "last vertex" || name == "seqend")
+      value.s = value.s.substr(0, value.s.find('#') + 1) + "*";
+  dwg_bits::expect_fields(
+      fields, join(common(), {{"flags", N({1})}, {"curve type", N({0})},
+                              {"start width", N({0})}, {"end width", N({0})},
+                              {"thickness", N({0})}, {"elevation", N({0})}, {"extrusion", up},
+                              {"layer", H("LAYER 0")}, {"first vertex", H("VERTEX_2D #*")},
+                              {"last vertex", H("VERTEX_2D #*")}, {"seqend", H("SEQEND #*")}}));
+  uint64_t first = handle_of("first vertex"), last = handle_of("last vertex");
+  ASSERT_EQ(last - first, 2u) << "three vertices, one after the other";
+  const double points[3][3] = {{0, 0, 0.5}, {4, 0, 0}, {4, 3, 0}};  // x, y, bulge
+  for (uint64_t h = first; h <= last; ++h) {
+    SCOPED_TRACE(h);
+    dwg_bits::Record v = file.entity(h);
+    ASSERT_EQ(v.error, "");
+    const double* q = points[h - first];
+    dwg_bits::expect_fields(v.fields, join(owned(), {{"flags", N({0})}, {"x", N({q[0]})},
+                                                     {"y", N({q[1]})}, {"z", N({0})},
+                                                     {"widths", N({0, 0})},
+                                                     {"bulge", N({q[2]})}, {"tangent", N({0})},
+                                                     {"owner", H("POLYLINE_2D #*")},
+                                                     {"layer", H("LAYER 0")}}));
+  }
+  EXPECT_EQ(file.type_of(handle_of("seqend")), 6);
 }
 
 }  // namespace
