@@ -104,7 +104,9 @@ size_t text_offset(uint16_t kind) {
 }
 
 size_t vertex_size(const TkEntityData* data) {
+  // Widths count as well as their given-flags: a DXF vertex brings widths without the flags.
   bool plain = tk_data_get<uint16_t>(data, 48) == 0 && tk_data_get<uint16_t>(data, 50) == 0 &&
+               tk_data_get<double>(data, 32) == 0.0 && tk_data_get<double>(data, 40) == 0.0 &&
                tk_data_get<double>(data, 56) == 0.0 && tk_data_get<double>(data, 64) == 0.0 &&
                (tk_data_get<uint16_t>(data, TK_VERTEX_FLAGS) & (64 | 128)) == 0;
   // The third and fourth vertex indexes of a polyface face stand at 90 and 98, behind the usual

@@ -16,9 +16,11 @@
 #include "toolkit/core/entity_layout.h"
 #include "toolkit/core/entity_list.h"
 #include "toolkit/core/group_desc.h"
+#include "toolkit/core/handle.h"
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/list.h"
 #include "toolkit/core/load.h"
+#include "toolkit/core/load_entities.h"
 #include "toolkit/core/mem.h"
 #include "toolkit/core/object.h"
 #include "toolkit/core/reader_ops.h"
@@ -434,27 +436,125 @@ int16_t tk_resolve_header_references(TkDrawing* drawing, TkHeader* header) {
   return 1;
 }
 
-int16_t tk_find_current_mlstyle(TkDrawing* drawing, TkHandle* field) {
-  char* name = tk_state->header_names[TK_HNV_CMLSTYLE];
-  name[TK_HEADER_NAME_VAR_CAPACITY - 1] = 0;
-  const char* wanted = name[0] ? name : "Standard";
+namespace {
+
+// Appends one entry to a dictionary object.
+bool dict_append(TkDrawing* drawing, const TkHandle& dictionary, const char* name,
+                 const TkHandle& object) {
+  TkObjectHeader h;
+  TkObjectData data;
+  if (!tk_object_get(drawing, &dictionary, &h, &data) || h.type != TK_OBJ_DICTIONARY) return false;
+  TkBlob* stored = blob_alloc(TK_BLOB_CHUNK_SIZE);
+  TkBlob* w = stored ? blob_create(stored) : nullptr;
+  TkBlob* r = w && data.dictionary.entries ? blob_open_read(data.dictionary.entries) : nullptr;
+  bool ok = w != nullptr;
+  uint32_t count = 0;
+  static TkDictEntry e;
+  // The count came from a file: the entries blob's own length ends the walk as well.
+  while (ok && r && count < data.dictionary.entry_count && tk_dict_entry_read(r, &e)) {
+    ok = tk_dict_entry_write(w, &e) != 0;
+    ++count;
+  }
+  if (r) blob_close(r);
+  if (ok) {
+    e = TkDictEntry{};
+    std::snprintf(e.name, sizeof e.name, "%s", name);
+    e.object = object;
+    ok = tk_dict_entry_write(w, &e) != 0;
+    ++count;
+  }
+  if (w && !blob_close_write(w)) ok = false;
+  if (!ok) {
+    blob_free(stored);
+    return false;
+  }
+  TkBlob* old = data.dictionary.entries;
+  data.dictionary.entries = stored;
+  data.dictionary.entry_count = count;
+  if (!tk_object_replace(drawing, &h, &data)) {
+    blob_free(stored);
+    return false;
+  }
+  blob_free(old);
+  return true;
+}
+
+// The ACAD_MLINESTYLE dictionary, made under the named-object dictionary when the file had none,
+// so that a style made at load has an owner that other programs find it through.
+bool mlinestyle_dictionary(TkDrawing* drawing, TkHandle* out) {
+  TkHandle named = drawing->named_objects;
+  if (tk_handle_is_null(&named) &&
+      !tk_object_first_of_type(drawing, TK_OBJ_DICTIONARY, &named))
+    return false;
+  if (tk_dict_lookup(drawing, &named, "ACAD_MLINESTYLE", out) && !tk_handle_is_null(out))
+    return true;
+  TkObjectHeader h{};
+  TkObjectData data;
+  h.type = TK_OBJ_DICTIONARY;
+  tk_init_object(drawing, &h, &data);
+  h.owner = named;
+  if (!tk_next_handle(drawing, nullptr, 0, &h.handle) || !tk_object_add(drawing, &h, &data))
+    return false;
+  *out = h.handle;
+  return dict_append(drawing, named, "ACAD_MLINESTYLE", h.handle);
+}
+
+const TkObjectHeader* find_mlstyle(TkDrawing* drawing, const char* wanted) {
   for (const TkLink* l = list_first(&drawing->objects); l; l = l->next) {
     const auto* h = static_cast<const TkObjectHeader*>(tk_link_data(l));
     if (h->type != TK_OBJ_MLINESTYLE) continue;
     const auto* style = reinterpret_cast<const TkMlineStyleData*>(h + 1);
-    if (tk_name_compare(style->name, wanted) == 0) {
-      *field = h->handle;
+    if (tk_name_compare(style->name, wanted) == 0) return h;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int16_t tk_find_current_mlstyle(TkDrawing* drawing, TkHandle* field) {
+  char* name = tk_state->header_names[TK_HNV_CMLSTYLE];
+  name[TK_HEADER_NAME_VAR_CAPACITY - 1] = 0;
+  const char* wanted = name[0] ? name : "Standard";
+  if (const TkObjectHeader* found = find_mlstyle(drawing, wanted)) {
+    *field = found->handle;
+    return 1;
+  }
+  // A file without any dictionary (a DXF file may leave out its OBJECTS section) gets the
+  // default ones now, with their "Standard" style, rather than a style nothing owns.
+  TkHandle any;
+  if (tk_handle_is_null(&drawing->named_objects) &&
+      !tk_object_first_of_type(drawing, TK_OBJ_DICTIONARY, &any)) {
+    if (!tk_create_default_objects(drawing, nullptr)) return 0;
+    if (const TkObjectHeader* found = find_mlstyle(drawing, wanted)) {
+      *field = found->handle;
       return 1;
     }
   }
+  TkHandle owner = drawing->mlinestyle_dictionary;
+  if (tk_handle_is_null(&owner) && mlinestyle_dictionary(drawing, &owner))
+    drawing->mlinestyle_dictionary = owner;
   TkObjectHeader h{};
   TkObjectData data;
   h.type = TK_OBJ_MLINESTYLE;
   tk_init_object(drawing, &h, &data);
   std::snprintf(data.mlinestyle.name, sizeof data.mlinestyle.name, "%s", wanted);
-  h.owner = drawing->mlinestyle_dictionary;
-  if (!tk_next_handle(drawing, nullptr, 0, &h.handle) || !tk_object_add(drawing, &h, &data))
+  h.owner = owner;
+  // Drawn like the standard style: two lines half a unit either side, by layer. A style without
+  // lines is one other programs refuse.
+  const TkMlineElement elements[2] = {{256, int16_t(kLinetypeByLayer), 0.5},
+                                      {256, int16_t(kLinetypeByLayer), -0.5}};
+  data.mlinestyle.elements = blob_alloc(TK_BLOB_CHUNK_SIZE);
+  TkBlob* w = data.mlinestyle.elements ? blob_create(data.mlinestyle.elements) : nullptr;
+  bool ok = w != nullptr;
+  for (const TkMlineElement& e : elements) ok = ok && tk_mlstyle_element_write(w, &e);
+  if (w && !blob_close_write(w)) ok = false;
+  data.mlinestyle.element_count = ok ? 2 : 0;
+  if (!ok || !tk_next_handle(drawing, nullptr, 0, &h.handle) ||
+      !tk_object_add(drawing, &h, &data)) {
+    tk_object_free_data(drawing, &h, &data);
     return 0;
+  }
+  if (!tk_handle_is_null(&owner) && !dict_append(drawing, owner, wanted, h.handle)) return 0;
   *field = h.handle;
   return 1;
 }

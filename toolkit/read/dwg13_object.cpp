@@ -242,12 +242,14 @@ int16_t dwg_read_record_handles(TkBitReader* r, const TkHandle* own, TkHandle* o
 }
 
 int16_t dwg_read_object_handles(TkBitReader* r, const TkHandle* own, TkHandle* owner,
-                                uint32_t reactor_count, TkBlob** reactors) {
+                                uint32_t reactor_count, TkBlob** reactors,
+                                TkHandle* xdictionary) {
   // Files give the owner relative to the object's own handle as often as not.
   bits_read_handle_rel(r, own, owner);
   if (!dwg_read_reactors(r, reactor_count, reactors)) return 0;
-  TkHandle xdictionary;
-  bits_read_handle(r, &xdictionary);
+  TkHandle dictionary;
+  bits_read_handle(r, &dictionary);
+  if (xdictionary) *xdictionary = dictionary;
   return 1;
 }
 

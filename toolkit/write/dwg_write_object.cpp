@@ -14,6 +14,8 @@
 #include "toolkit/core/object.h"
 #include "toolkit/core/state.h"
 #include "toolkit/core/symtab.h"
+#include "toolkit/read/bits_reader.h"
+#include "toolkit/read/proxy_data.h"
 #include "toolkit/write/dwg_write.h"
 
 namespace {
@@ -195,10 +197,31 @@ uint16_t object_type(DwgOut& o, const TkObjectHeader& h, TkObjectDataKind kind) 
 }
 
 // Whether the release holds a class object at all.
+// Whether an object's raw data holds the groups a DXF file gave for its class (the class's proxy
+// flags and number, then code and value pairs) rather than the class's own DWG fields. Another
+// reader would take those groups for the class's fields and read past the object's end.
+bool holds_dxf_groups(DwgOut& o, const TkObjectHeader& h, const TkRawObjectData& raw) {
+  if (!o.d->is_dxf || h.type == TK_CLASS_ITEM_OBJECT || h.type == 499 || !raw.data) return false;
+  TkBitReader* r = bits_reader_create();
+  if (!r) return false;
+  bool groups = false;
+  if (xd_open_proxy_data(r, raw.data) == 1) {
+    int32_t flags = 0, type = 0;
+    xd_read_long(r, &flags);
+    xd_read_long(r, &type);
+    groups = !r->past_end && type == h.type;
+    xd_close_proxy_data(r);
+  }
+  bits_reader_free(r);
+  return groups;
+}
+
 bool class_object_writable(DwgOut& o, const TkObjectHeader& h, const TkObjectData& v) {
   TkObjectDataKind kind = tk_object_data_kind(o.d, h.type);
   if (h.type == 499) kind = TK_OBJDATA_GENERIC;
   if (kind == TK_OBJDATA_GENERIC && !v.generic.data && !v.generic.handles) return false;
+  // The DWG fields of such a class are not known here: the object is left out and counted.
+  if (kind == TK_OBJDATA_GENERIC && holds_dxf_groups(o, h, v.generic)) return false;
   // Objects of the R2000 classes have no place in older files.
   if (o.version < 7 && (kind == TK_OBJDATA_LAYOUT || kind == TK_OBJDATA_PLACEHOLDER ||
                         kind == TK_OBJDATA_DICTIONARYWDFLT || kind == TK_OBJDATA_PLOTSETTINGS ||

@@ -542,7 +542,9 @@ TEST_F(DxfLoad, ClassEntitiesAndObjects) {
   TkObjectData od;
   TkHandle dict = {{0, 0, 0, 0, 0, 0, 0, 0x0C}};
   ASSERT_TRUE(tk_object_get(d_, &dict, &oh, &od));
-  ASSERT_EQ(od.dictionary.entry_count, 2u);
+  // The two of the file, and the ACAD_MLINESTYLE dictionary the load adds behind them for the
+  // multiline style "Standard" it makes.
+  ASSERT_EQ(od.dictionary.entry_count, 3u);
   TkBlob* r = blob_open_read(od.dictionary.entries);
   TkDictEntry e;
   ASSERT_TRUE(tk_dict_entry_read(r, &e));
@@ -1049,7 +1051,8 @@ TEST_F(DxfLoad, CodesOfLaterReleasesKeepTheBinaryReaderInStep) {
   }
   EXPECT_EQ(entities[1], entities[0]);
   EXPECT_EQ(objects[1], objects[0]);
-  EXPECT_EQ(objects[0].size(), 4u);  // with the multiline style "Standard" the load makes
+  // With the multiline style "Standard" the load makes and its ACAD_MLINESTYLE dictionary.
+  EXPECT_EQ(objects[0].size(), 5u);
 }
 
 // A drawing of a later release is read with the layout of AC1015, the newest the readers know:

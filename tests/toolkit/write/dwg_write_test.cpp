@@ -19,6 +19,7 @@
 
 #include "tests/support/TestData.h"
 #include "tests/toolkit/core/core_support.h"
+#include "tests/toolkit/write/save_fixture.h"
 #include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/blob.h"
 #include "toolkit/core/drawing_life.h"
@@ -47,23 +48,9 @@ std::vector<uint8_t> read_file(const std::string& path) {
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-class DwgWriteTest : public ::testing::Test {
+class DwgWriteTest : public write_test::SaveFixture {
  protected:
-  void SetUp() override {
-    core_test::serve_init_data(core_test::builtin_init_data());
-    uint16_t status = 0;
-    ASSERT_EQ(tk_init_core(nullptr, 1, &status), 1);
-    ASSERT_EQ(tk_install_file_readers(), 1);
-    char tmpl[] = "/tmp/vv-dwgwrite-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)std::system(cmd.c_str());
-    tk_shutdown_core();
-  }
-  std::string dir;
+  void SetUp() override { write_test::start_toolkit_in_folder("vv-dwgwrite", &dir); }
 };
 
 // Top-level entities per kind of a list, without the SHAPEs the writer leaves out (one whose

@@ -24,6 +24,7 @@
 
 #include "tests/support/TestData.h"
 #include "tests/toolkit/core/core_support.h"
+#include "tests/toolkit/write/save_fixture.h"
 #include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
@@ -54,25 +55,10 @@ std::string upper(std::string s) {
   return s;
 }
 
-class DxfWriteTest : public ::testing::Test {
+class DxfWriteTest : public write_test::SaveFixture {
  protected:
-  void SetUp() override {
-    core_test::serve_init_data(core_test::builtin_init_data());
-    uint16_t status = 0;
-    ASSERT_EQ(tk_init_core(nullptr, 1, &status), 1);
-    ASSERT_EQ(tk_install_file_readers(), 1);
-    char tmpl[] = "/tmp/vv-dxfwrite-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)std::system(cmd.c_str());
-    tk_set_warning_callback(nullptr);
-    tk_shutdown_core();
-  }
+  void SetUp() override { write_test::start_toolkit_in_folder("vv-dxfwrite", &dir); }
   void RoundTrips(bool identity);
-  std::string dir;
 };
 
 // ---------------------------------------------------------------------------------------------

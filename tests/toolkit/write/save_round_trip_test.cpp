@@ -25,6 +25,7 @@
 
 #include "tests/support/TestData.h"
 #include "tests/toolkit/core/core_support.h"
+#include "tests/toolkit/write/save_fixture.h"
 #include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
@@ -360,23 +361,9 @@ bool audit_is_clean(const std::string& file, const std::string& answer) {
   return true;
 }
 
-class SaveRoundTrip : public ::testing::TestWithParam<uint8_t> {
+class SaveRoundTrip : public write_test::SaveFixtureOf<::testing::TestWithParam<uint8_t>> {
  protected:
-  void SetUp() override {
-    core_test::serve_init_data(core_test::builtin_init_data());
-    uint16_t status = 0;
-    ASSERT_EQ(tk_init_core(nullptr, 1, &status), 1);
-    ASSERT_EQ(tk_install_file_readers(), 1);
-    char tmpl[] = "/tmp/vv-roundtrip-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)std::system(cmd.c_str());
-    tk_shutdown_core();
-  }
-  std::string dir;
+  void SetUp() override { write_test::start_toolkit_in_folder("vv-roundtrip", &dir); }
 };
 
 std::string layout_name(uint8_t kind) {
@@ -611,16 +598,11 @@ std::map<std::string, int> ogr_features_by_handle(const std::string& path) {
 // bytes, drawing the same primitives. From R2000 on, a DXF written from such a file gives
 // them back under their own type: the independent reader draws as many features of each as it
 // does of the source.
-TEST(SaveRoundTripProxies, ProxyEntitiesKeepTheirGraphicsInEveryDwgRelease) {
+using SaveRoundTripProxies = write_test::SaveFixture;
+
+TEST_F(SaveRoundTripProxies, ProxyEntitiesKeepTheirGraphicsInEveryDwgRelease) {
   std::vector<std::string> files = vvtest::TestDataDrawings();
   if (files.empty()) GTEST_SKIP() << "no shared test data";
-  core_test::serve_init_data(core_test::builtin_init_data());
-  uint16_t status = 0;
-  ASSERT_EQ(tk_init_core(nullptr, 1, &status), 1);
-  ASSERT_EQ(tk_install_file_readers(), 1);
-  char tmpl[] = "/tmp/vv-proxies-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
   const bool ogr = have_ogrinfo();
   struct Release {
     TkVersion version;
@@ -683,9 +665,58 @@ TEST(SaveRoundTripProxies, ProxyEntitiesKeepTheirGraphicsInEveryDwgRelease) {
               drawings, proxies, primitives, features);
   EXPECT_GT(drawings, 0);
   EXPECT_GT(primitives, 0u);
-  std::string cmd = "rm -rf '" + dir + "'";
-  (void)std::system(cmd.c_str());
-  tk_shutdown_core();
+}
+
+// Drawings made in the test that the loader completes: what it adds must be as sound as what
+// a file brings. A DXF file without an OBJECTS section gets its multiline style "Standard" at
+// load; it must stand in the ACAD_MLINESTYLE dictionary, or ezdxf's audit repairs it.
+class SaveAudit : public write_test::SaveFixture {
+ protected:
+  void SetUp() override { write_test::start_toolkit_in_folder("vv-saveaudit", &dir); }
+};
+
+TEST_F(SaveAudit, WhatTheLoaderAddsPassesTheIndependentAudit) {
+  if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+  const std::string line = "0\nLINE\n5\n30\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n"
+                           "11\n1.0\n21\n1.0\n31\n0.0\n";
+  struct Case {
+    const char* name;
+    std::string dxf;
+  };
+  const Case cases[] = {
+      {"R14 DXF without OBJECTS",
+       "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1014\n9\n$HANDSEED\n5\n40\n0\nENDSEC\n"
+       "0\nSECTION\n2\nENTITIES\n" + line + "0\nENDSEC\n0\nEOF\n"},
+      {"R2000 DXF without OBJECTS",
+       "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\n40\n0\nENDSEC\n"
+       "0\nSECTION\n2\nENTITIES\n" + line + "0\nENDSEC\n0\nEOF\n"},
+      {"R14 DXF without OBJECTS naming a current style of its own",
+       "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1014\n9\n$HANDSEED\n5\n40\n"
+       "9\n$CMLSTYLE\n2\nDOUBLE\n0\nENDSEC\n"
+       "0\nSECTION\n2\nENTITIES\n" + line + "0\nENDSEC\n0\nEOF\n"},
+  };
+  std::vector<std::string> written;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string in = dir + "/in" + std::to_string(&c - cases) + ".dxf";
+    std::ofstream(in, std::ios::binary) << c.dxf;
+    TkDrawing* d = tk_open_drawing(in.c_str(), 1, 0);
+    ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
+    for (TkVersion v : {TK_VERSION_AC1012, TK_VERSION_AC1014, TK_VERSION_AC1015}) {
+      if (v > d->version) continue;
+      std::string out = in + "." + std::to_string(v) + ".dxf";
+      ASSERT_EQ(tk_save_drawing(d, out.c_str(), TK_FILE_TEXT_DXF, v, 0, 16, 0, 1), 1)
+          << tk_error_text(tk_get_last_error());
+      written.push_back(out);
+    }
+    tk_close_drawing(d);
+  }
+  std::map<std::string, std::string> audit = ezdxf_audit(written);
+  for (const std::string& f : written) {
+    auto it = audit.find(f);
+    ASSERT_NE(it, audit.end()) << f << ": no answer from ezdxf";
+    EXPECT_EQ(it->second.rfind("0\t0\t", 0), 0u) << f << ": errors, fixes: " << it->second;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SaveRoundTrip,

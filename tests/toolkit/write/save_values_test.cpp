@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/toolkit/core/core_support.h"
+#include "tests/toolkit/write/save_fixture.h"
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
 #include "toolkit/core/drawing_life.h"
@@ -33,23 +34,9 @@
 
 namespace {
 
-class SaveValues : public ::testing::Test {
+class SaveValues : public write_test::SaveFixture {
  protected:
-  void SetUp() override {
-    core_test::serve_init_data(core_test::builtin_init_data());
-    uint16_t status = 0;
-    ASSERT_EQ(tk_init_core(nullptr, 1, &status), 1);
-    ASSERT_EQ(tk_install_file_readers(), 1);
-    char tmpl[] = "/tmp/vv-savevalues-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)std::system(cmd.c_str());
-    tk_shutdown_core();
-  }
-  std::string dir;
+  void SetUp() override { write_test::start_toolkit_in_folder("vv-savevalues", &dir); }
 };
 
 // The integer value of the first group of that code after `from` in a text DXF; -99999 when

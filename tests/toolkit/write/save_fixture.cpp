@@ -1,0 +1,33 @@
+// The shared set-up of the save tests (see save_fixture.h); not a test of its own.
+#include "tests/toolkit/write/save_fixture.h"
+
+#include <cstdlib>
+#include <stdlib.h>
+
+#include "tests/toolkit/core/core_support.h"
+#include "toolkit/core/state.h"
+#include "toolkit/read/readers.h"
+#include "toolkit/write/writer.h"
+
+namespace write_test {
+
+void start_toolkit_in_folder(const char* prefix, std::string* dir) {
+  core_test::serve_init_data(core_test::builtin_init_data());
+  uint16_t status = 0;
+  ASSERT_EQ(tk_init_core(nullptr, 1, &status), 1);
+  ASSERT_EQ(tk_install_file_readers(), 1);
+  std::string tmpl = std::string("/tmp/") + prefix + "-XXXXXX";
+  ASSERT_NE(mkdtemp(&tmpl[0]), nullptr);
+  *dir = tmpl;
+}
+
+void stop_toolkit_and_remove(const std::string& dir) {
+  if (!dir.empty()) {
+    std::string cmd = "rm -rf '" + dir + "'";
+    (void)std::system(cmd.c_str());
+  }
+  tk_set_warning_callback(nullptr);
+  tk_shutdown_core();
+}
+
+}  // namespace write_test
