@@ -109,6 +109,7 @@ struct Dwg13File {
   uint32_t classes_seeker, classes_size;
   uint32_t objmap_seeker, objmap_size;
   uint32_t measurement_seeker;
+  uint8_t locator_count;
   Dwg13Preview preview;
 
   // The object index: entries (length byte, handle bytes, u32 location) in map order, a key and
@@ -121,6 +122,9 @@ struct Dwg13File {
   TkHandle cache_handle;
   uint32_t cache_location;
   TkHandle scan_handle;  // the entry the map reader stands right after
+  // The map was damaged or missing and was found again from the objects: what is still missing
+  // was lost with the damage, and the readers count it when they miss it.
+  uint8_t map_rebuilt;
 
   TkHandle controls[DWG13_CONTROL_COUNT];
   TkHandle held[DWG13_HELD_COUNT];

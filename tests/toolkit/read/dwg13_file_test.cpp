@@ -270,16 +270,23 @@ TEST_F(Dwg13Open, MeasurementAndPreview) {
   }
 }
 
+// A section beyond the end is what a file cut short shows. Without the header variables nothing
+// of the drawing can be found; the classes and the measurement keep their defaults; the map is
+// found again from the objects.
 TEST_F(Dwg13Open, LocatorsBeyondTheFile) {
-  struct Case { int position; int16_t error; } cases[] = {
-      {0, TK_ERR_BAD_DWG_INFO}, {1, TK_ERR_BAD_DWG_INFO}, {2, TK_ERR_BAD_DWG_INFO},
-      {3, TK_ERR_BAD_DWG_INFO}, {4, 77}};
+  struct Case { int position; int16_t result; } cases[] = {
+      {0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}};
   for (const auto& c : cases) {
     Layout s;
+    s.version = "AC1015";
     s.seeker_override[c.position] = 0x7FFFFFF0;
     tk_fail(77);
-    TkDrawing* d = open_layout(s, 0);
-    EXPECT_EQ(tk_get_last_error(), c.error) << c.position;
+    TkDrawing* d = open_layout(s, c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(tk_get_last_error(), TK_ERR_BAD_DWG_INFO) << c.position;
+    } else {
+      EXPECT_EQ(dwg13_object_count(d), DWG13_CONTROL_COUNT) << c.position;
+    }
     close(d);
   }
   // More records announced than the header holds: the following bytes are read as records.
@@ -445,21 +452,31 @@ TEST_F(Dwg13Open, ModularCharsStraightFromTheFile) {
   file_close(file);
 }
 
-// Cut anywhere, the file must give an answer, never a crash, an over-read or a leak.
+// Cut anywhere, the file must give an answer, never a crash, an over-read or a leak. Cut
+// before the end of its header variables it is refused; cut after its objects (in the sections
+// behind them or in the map) it opens with every object found.
 TEST_F(Dwg13Open, EveryTruncationOfASmallFileEndsCleanly) {
   for (const char* version : {"AC1012", "AC1015"}) {
     Layout s;
     s.version = version;
     s.bmp = {1, 2, 3};
     std::vector<uint8_t> whole = dwg13_fixture::build(s);
-    uint32_t map_at = uint32_t(whole[25 + 18 + 1]) | uint32_t(whole[25 + 18 + 2]) << 8 |
-                      uint32_t(whole[25 + 18 + 3]) << 16;
+    auto u32 = [&](size_t at) {
+      return uint32_t(whole[at]) | uint32_t(whole[at + 1]) << 8 | uint32_t(whole[at + 2]) << 16 |
+             uint32_t(whole[at + 3]) << 24;
+    };
+    // Locator records: number, seeker, size.
+    const uint32_t header_end = u32(25 + 1) + u32(25 + 5);
+    const uint32_t objects_end = u32(25 + 9 * 4 + 1);  // the measurement follows the objects
     for (size_t n = 0; n < whole.size(); ++n) {
       std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(n));
       int16_t result = 1;
       TkDrawing* d = open_bytes(cut, &result);
-      if (n < map_at) {
+      if (n < header_end) {
         EXPECT_EQ(result, 0) << version << " cut at " << n;
+      } else if (n >= objects_end) {
+        EXPECT_EQ(result, 1) << version << " cut at " << n;
+        EXPECT_EQ(dwg13_object_count(d), DWG13_CONTROL_COUNT) << version << " cut at " << n;
       }
       close(d);
     }
