@@ -1,6 +1,6 @@
 // The file layout of DWG AC1012 to AC1015: opening (version, file header, locators, preview,
-// measurement), the object map and its index, object windows, and the table record counts from
-// the control objects. Every offset, size and count the file gives is checked against the file
+// measurement), the object map and its index (rebuilt from the objects when the map is damaged
+// or was cut off), object windows, and the table record counts from the control objects. Every offset, size and count the file gives is checked against the file
 // before it is used. The header variables themselves are read in dwg13_header.cpp.
 #include "toolkit/read/dwg13_file.h"
 
@@ -320,7 +320,10 @@ MapRead read_map_sections(TkDrawing* d, Dwg13File* f, MapEntries* out) {
     }
     const bool crc_holds =
         whole && crc16(kMapCrcSeed, section, size) == (uint32_t(section[size]) << 8 | section[size + 1]);
-    if (file_seek(d->file, int64_t(at) + 2, 0) != 0) break;
+    if (file_seek(d->file, int64_t(at) + 2, 0) != 0) {
+      result = MapRead::damaged;
+      break;
+    }
     uint32_t left = (whole ? size : have) - 2;
     TkHandle handle{};
     int64_t location = 0;

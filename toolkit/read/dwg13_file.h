@@ -151,7 +151,9 @@ int16_t dwg_open_check(TkDrawing* drawing);
 // The header section's variables into the header block and the drawing (both orders).
 int16_t dwg_read_header_vars(TkDrawing* drawing, TkHeader* header);
 
-// The object map into the object index; 0 when memory runs out.
+// The object map into the object index, in ascending handle order; 0 when memory runs out. A map
+// with a section whose CRC does not hold, or one beyond the end of a file cut short, is found
+// again from the objects themselves (dwg13_map_recover) and the error hook hears code 6.
 int16_t dwg_objmap_load(TkDrawing* drawing);
 // Seeks the drawing's file to the object with that handle: 1 found, 0 not found or null.
 int16_t dwg_objmap_seek(TkDrawing* drawing, const TkHandle* handle);
