@@ -3,9 +3,10 @@
 // from seed 0. With the CRC of every prefix of the area kept, the CRC of a run [a, b) is
 //   carry(seed ^ prefix[a], b - a) ^ prefix[b],
 // and carrying a value over n zero bytes takes one 16 x 16 bit-matrix step per set bit of n
-// (the matrices for 1, 2, 4, ... zero bytes are built once from the CRC function itself). So
-// every position of a file can be tried as an object's start in constant time, and a hostile
-// file whose every byte claims a large object costs no more than a sound one.
+// (the matrices for 1, 2, 4, ... zero bytes are built once from the CRC function itself, and each
+// is kept as two tables of its effect on the low and the high byte of a value, so a step is two
+// look-ups). So every position of a file can be tried as an object's start in constant time, and
+// a hostile file whose every byte claims a large object costs no more than a sound one.
 #include "toolkit/read/dwg13_map_recover.h"
 
 #include <cstring>
@@ -29,24 +30,40 @@ struct Dwg13ObjectArea {
   uint32_t begin, end;
   uint8_t* bytes;    // end - begin bytes of the file, owned
   uint16_t* prefix;  // prefix[i]: CRC from seed 0 of the first i bytes, owned
-  // carry[j][b]: what bit b of a CRC value becomes after 2^j zero bytes.
-  uint16_t carry[32][16];
+  // carry[j][0][v] and carry[j][1][v]: what a CRC value whose low (high) byte is v and whose
+  // other byte is 0 becomes after 2^j zero bytes.
+  uint16_t carry[32][2][256];
 };
 
 namespace {
 
-uint16_t apply(const uint16_t matrix[16], uint16_t value) {
-  uint16_t out = 0;
-  for (int b = 0; value; ++b, value = uint16_t(value >> 1))
-    if (value & 1) out = uint16_t(out ^ matrix[b]);
-  return out;
+uint16_t carry_step(const uint16_t table[2][256], uint16_t value) {
+  return uint16_t(table[0][value & 0xFF] ^ table[1][value >> 8]);
+}
+
+// The tables of a step from what it makes of each single bit.
+void fill_step(uint16_t table[2][256], const uint16_t bits[16]) {
+  for (int half = 0; half < 2; ++half) {
+    table[half][0] = 0;
+    for (uint32_t v = 1; v < 256; ++v) {
+      int low = 0;
+      while (!(v & (1u << low))) ++low;
+      table[half][v] = uint16_t(table[half][v & (v - 1)] ^ bits[8 * half + low]);
+    }
+  }
 }
 
 void build_carry(Dwg13ObjectArea* a) {
   const uint8_t zero = 0;
-  for (int b = 0; b < 16; ++b) a->carry[0][b] = crc16(uint16_t(1u << b), &zero, 1);
-  for (int j = 1; j < 32; ++j)
-    for (int b = 0; b < 16; ++b) a->carry[j][b] = apply(a->carry[j - 1], a->carry[j - 1][b]);
+  uint16_t bits[16];
+  for (int b = 0; b < 16; ++b) bits[b] = crc16(uint16_t(1u << b), &zero, 1);
+  fill_step(a->carry[0], bits);
+  // Twice 2^j zero bytes are 2^(j+1).
+  for (int j = 1; j < 32; ++j) {
+    for (int b = 0; b < 16; ++b)
+      bits[b] = carry_step(a->carry[j - 1], carry_step(a->carry[j - 1], uint16_t(1u << b)));
+    fill_step(a->carry[j], bits);
+  }
 }
 
 // The CRC from `seed` of the area's bytes at indexes [from, to).
@@ -54,7 +71,7 @@ uint16_t run_crc(const Dwg13ObjectArea* a, uint16_t seed, uint32_t from, uint32_
   uint16_t value = uint16_t(seed ^ a->prefix[from]);
   uint32_t n = to - from;
   for (int j = 0; n; ++j, n >>= 1)
-    if (n & 1) value = apply(a->carry[j], value);
+    if (n & 1) value = carry_step(a->carry[j], value);
   return uint16_t(value ^ a->prefix[to]);
 }
 
