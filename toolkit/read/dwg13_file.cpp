@@ -1,9 +1,11 @@
 // The file layout of DWG AC1012 to AC1015: opening (version, file header, locators, preview,
-// measurement), the object map and its index, object windows, and the table record counts from
-// the control objects. Every offset, size and count the file gives is checked against the file
+// measurement), the object map and its index (rebuilt from the objects when the map is damaged
+// or was cut off), object windows, and the table record counts from the control objects. Every offset, size and count the file gives is checked against the file
 // before it is used. The header variables themselves are read in dwg13_header.cpp.
 #include "toolkit/read/dwg13_file.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "toolkit/core/blob.h"
@@ -14,12 +16,20 @@
 #include "toolkit/core/mem.h"
 #include "toolkit/core/state.h"
 #include "toolkit/read/bits_reader.h"
+#include "toolkit/read/dwg13_map_recover.h"
 #include "toolkit/read/readers.h"
+#include "toolkit/write/crc16.h"
 
 namespace {
 
 constexpr uint32_t kNoLocation = 0xFFFFFFFFu;
 constexpr uint32_t kCopyStep = 8192;
+// A map section: a big-endian size word (at most 0xFFFF, itself counted), pairs, a CRC.
+constexpr size_t kLargestMapSection = 0xFFFF + 2;
+constexpr uint16_t kMapCrcSeed = 0xC0C1;
+// The file header: 21 bytes, the RL locator count, then 9 bytes per locator and a CRC.
+constexpr uint32_t kFileHeaderSize = 25;
+constexpr uint32_t kLocatorSize = 9;
 
 void report_bad_length() {
   if (tk_state && tk_state->error_callback) tk_state->error_callback(5);
@@ -242,6 +252,225 @@ int16_t dwg_file_modular_char_signed(TkFile* file, uint32_t limit, int32_t* out,
   return 0;
 }
 
+namespace {
+
+// One entry of the map while it is read, before it goes into the index.
+struct MapEntry {
+  TkHandle handle;
+  uint32_t location;
+  uint32_t order;  // the entry's place in the map; for an object found, its file position
+  uint8_t rank;    // of two entries of one handle, the one of the lower rank is kept
+};
+
+enum : uint8_t {
+  kVouched,    // in a section whose CRC holds
+  kFound,      // an object found where an entry of a damaged section put it, or by the scan
+  kUnchecked,  // in a damaged section, not looked at yet
+  kDropped,    // in a damaged section, and no object stands where it says
+};
+
+struct MapEntries {
+  MapEntry* items;  // owned (mem_alloc)
+  size_t count, capacity;
+};
+
+bool push_entry(MapEntries* e, const TkHandle& handle, uint32_t location, uint32_t order,
+                uint8_t rank) {
+  if (e->count == e->capacity) {
+    if (e->capacity > SIZE_MAX / 2 / sizeof(MapEntry)) return false;
+    size_t capacity = e->capacity ? e->capacity * 2 : 256;
+    auto* items = static_cast<MapEntry*>(mem_alloc(sizeof(MapEntry) * capacity));
+    if (!items) return false;
+    if (e->count) std::memcpy(items, e->items, sizeof(MapEntry) * e->count);
+    mem_free(e->items);
+    e->items = items;
+    e->capacity = capacity;
+  }
+  e->items[e->count++] = MapEntry{handle, location, order, rank};
+  return true;
+}
+
+enum class MapRead { sound, damaged, missing, no_memory };
+
+// The map's sections into entries. Each section's CRC is checked: the entries of one whose CRC
+// holds are vouched for; those of a damaged one are kept to be looked at. A map that begins
+// beyond the file is missing (the file was cut before it).
+MapRead read_map_sections(TkDrawing* d, Dwg13File* f, MapEntries* out) {
+  const uint32_t length = f->file_length;
+  if (f->objmap_seeker >= length || length - f->objmap_seeker < 2) return MapRead::missing;
+  auto* section = static_cast<uint8_t*>(mem_alloc(kLargestMapSection));
+  if (!section) return MapRead::no_memory;
+  MapRead result = MapRead::sound;
+  uint32_t at = f->objmap_seeker;
+  for (;;) {
+    // A map without its closing section was cut short.
+    if (at >= length || length - at < 2 || file_seek(d->file, at, 0) != 0 ||
+        !read_exact(d->file, section, 2)) {
+      result = MapRead::damaged;
+      break;
+    }
+    const uint32_t size = uint32_t(section[0]) << 8 | section[1];
+    if (size <= 2) break;
+    // Size word and pairs, then the CRC; a section that runs beyond the file was cut.
+    const bool whole = size + 2 <= length - at;
+    const uint32_t have = whole ? size + 2 : length - at;
+    if (file_seek(d->file, at, 0) != 0 || !read_exact(d->file, section, have)) {
+      result = MapRead::damaged;
+      break;
+    }
+    const bool crc_holds =
+        whole && crc16(kMapCrcSeed, section, size) == (uint32_t(section[size]) << 8 | section[size + 1]);
+    if (file_seek(d->file, int64_t(at) + 2, 0) != 0) {
+      result = MapRead::damaged;
+      break;
+    }
+    uint32_t left = (whole ? size : have) - 2;
+    TkHandle handle{};
+    int64_t location = 0;
+    int32_t pairs = 0, last_delta = 0;
+    const size_t first = out->count;
+    bool parsed = true;
+    while (left > 0) {
+      TkHandle delta;
+      uint32_t used = 0;
+      if (!dwg_file_modular_char(d->file, left, &delta, &used)) {
+        parsed = false;
+        break;
+      }
+      left -= used;
+      if (!dwg_file_modular_char_signed(d->file, left, &last_delta, &used)) {
+        parsed = false;
+        break;
+      }
+      left -= used;
+      handle_add(&handle, &delta, &handle);
+      location += last_delta;
+      uint32_t stored = location >= 0 && location < int64_t(length) ? uint32_t(location) : kNoLocation;
+      if (!push_entry(out, handle, stored, uint32_t(out->count), kUnchecked)) {
+        mem_free(section);
+        return MapRead::no_memory;
+      }
+      ++pairs;
+    }
+    if (crc_holds && parsed) {
+      for (size_t i = first; i < out->count; ++i) out->items[i].rank = kVouched;
+    } else {
+      result = MapRead::damaged;
+    }
+    if (!whole || pairs == 0 || last_delta == 0) break;
+    at += size + 2;
+  }
+  mem_free(section);
+  return result;
+}
+
+struct Range {
+  uint32_t begin, end;
+};
+
+// The parts of the file that hold no objects: the file header with its locators, the header
+// variables, the classes, the preview (as far as its directory was read) and the map.
+size_t sections_of(const Dwg13File* f, Range out[5]) {
+  size_t n = 0;
+  auto add = [&](uint32_t begin, uint64_t end) {
+    if (begin >= f->file_length) return;
+    out[n++] = Range{begin, uint32_t(end < f->file_length ? end : f->file_length)};
+  };
+  add(0, kFileHeaderSize + uint64_t(kLocatorSize) * f->locator_count + 2);
+  add(f->header_seeker, uint64_t(f->header_seeker) + f->header_size);
+  add(f->classes_seeker, uint64_t(f->classes_seeker) + f->classes_size);
+  const Dwg13Preview& p = f->preview;
+  if (f->preview_address) {
+    uint64_t end = uint64_t(f->preview_address) + 16 + 5;
+    const uint64_t ends[3] = {uint64_t(p.header_start) + p.header_size,
+                              uint64_t(p.bmp_start) + p.bmp_size, uint64_t(p.wmf_start) + p.wmf_size};
+    for (uint64_t e : ends)
+      if (e > end && e <= f->file_length) end = e;
+    add(f->preview_address, end);
+  }
+  add(f->objmap_seeker, uint64_t(f->objmap_seeker) + f->objmap_size);
+  // In file order.
+  for (size_t i = 1; i < n; ++i)
+    for (size_t j = i; j > 0 && out[j].begin < out[j - 1].begin; --j) {
+      Range t = out[j];
+      out[j] = out[j - 1];
+      out[j - 1] = t;
+    }
+  return n;
+}
+
+bool add_found(void* context, const TkHandle* handle, uint32_t at) {
+  return push_entry(static_cast<MapEntries*>(context), *handle, at, at, kFound);
+}
+
+// A damaged or missing map is made whole again from the objects: an entry of a damaged section
+// stands when an object stands at its position, with the object's own handle (a damaged handle
+// delta shifts the handles of the entries after it, not their positions); every object found
+// between the sections is added. Of two objects of one handle the map's is kept, else the one
+// further on in the file (an object saved again is written after its old copy). Without the
+// memory to look, the entries stay as the map gave them.
+bool recover_map(TkDrawing* d, Dwg13File* f, MapEntries* e) {
+  const bool r15 = d->version >= TK_VERSION_AC1015;
+  Dwg13ObjectArea* area = dwg13_area_open(d->file, 0, f->file_length);
+  if (!area) {
+    for (size_t i = 0; i < e->count; ++i)
+      if (e->items[i].rank == kUnchecked) e->items[i].rank = kFound;
+    return true;
+  }
+  for (size_t i = 0; i < e->count; ++i) {
+    MapEntry& m = e->items[i];
+    if (m.rank != kUnchecked) continue;
+    Dwg13AreaObject object;
+    if (m.location != kNoLocation && dwg13_area_object(area, f->bits, r15, m.location, &object) &&
+        object.type != 0) {
+      m.handle = object.handle;
+      m.rank = kFound;
+      m.order = m.location;
+    } else {
+      m.rank = kDropped;
+    }
+  }
+  Range sections[5];
+  const size_t n = sections_of(f, sections);
+  uint32_t from = 0;
+  bool ok = true;
+  for (size_t i = 0; ok && i <= n; ++i) {
+    const uint32_t to = i < n ? sections[i].begin : f->file_length;
+    if (to > from) ok = dwg13_area_scan(area, f->bits, r15, from, to, add_found, e);
+    if (i < n && sections[i].end > from) from = sections[i].end;
+  }
+  dwg13_area_free(area);
+  return ok;
+}
+
+bool entry_before(const MapEntry& a, const MapEntry& b) {
+  int c = tk_handle_compare(&a.handle, &b.handle);
+  if (c != 0) return c < 0;
+  if (a.rank != b.rank) return a.rank < b.rank;
+  return a.rank == kFound ? a.order > b.order : a.order < b.order;
+}
+
+// The entries into the index blob in ascending handle order, one per handle.
+bool store_map(Dwg13File* f, MapEntries* e) {
+  if (!std::is_sorted(e->items, e->items + e->count, entry_before))
+    std::sort(e->items, e->items + e->count, entry_before);
+  f->map = blob_alloc(TK_BLOB_CHUNK_SIZE);
+  TkBlob* w = f->map ? blob_create(f->map) : nullptr;
+  if (!w) return false;
+  bool ok = true;
+  const MapEntry* last = nullptr;
+  for (size_t i = 0; ok && i < e->count; ++i) {
+    const MapEntry& m = e->items[i];
+    if (m.rank == kDropped || (last && tk_handle_compare(&last->handle, &m.handle) == 0)) continue;
+    ok = write_entry(w, &m.handle, m.location);
+    last = &m;
+    ++f->map_count;
+  }
+  return blob_close_write(w) && ok;
+}
+
+}  // namespace
+
 int16_t dwg_objmap_load(TkDrawing* d) {
   Dwg13File* f = dwg13_file(d);
   if (!f) return 0;
@@ -249,44 +478,19 @@ int16_t dwg_objmap_load(TkDrawing* d) {
   blob_free(f->map);
   f->map_reader = nullptr;
   f->map_count = 0;
-  f->map = blob_alloc(TK_BLOB_CHUNK_SIZE);
-  if (!f->map) return tk_fail_alloc(TK_ERR_ALLOC_BLOB_BUFFER);
-  TkBlob* w = blob_create(f->map);
-  if (!w) return tk_fail_alloc(TK_ERR_ALLOC_BLOB_BUFFER);
-  bool ok = file_seek(d->file, f->objmap_seeker, 0) == 0;
-  while (ok) {
-    uint8_t be[2];
-    uint32_t at = file_tell(d->file);
-    if (at + 2 > f->file_length || !read_exact(d->file, be, 2)) break;
-    uint32_t size = uint32_t(be[0]) << 8 | be[1];
-    if (size <= 2) break;
-    uint32_t left = size - 2;
-    TkHandle handle{};
-    int64_t location = 0;
-    int32_t pairs = 0, last_delta = 0;
-    while (left > 0) {
-      TkHandle delta;
-      uint32_t used = 0;
-      if (!dwg_file_modular_char(d->file, left, &delta, &used)) break;
-      left -= used;
-      if (!dwg_file_modular_char_signed(d->file, left, &last_delta, &used)) break;
-      left -= used;
-      handle_add(&handle, &delta, &handle);
-      location += last_delta;
-      uint32_t stored = location >= 0 && location < int64_t(f->file_length) ? uint32_t(location)
-                                                                            : kNoLocation;
-      if (!write_entry(w, &handle, stored)) {
-        ok = false;
-        break;
-      }
-      ++pairs;
-      ++f->map_count;
-    }
-    if (!ok || pairs == 0 || last_delta == 0) break;
-    // The rest of the section and its CRC.
-    if (file_seek(d->file, int64_t(at) + 2 + (size - 2) + 2, 0) != 0) break;
+  MapEntries entries{};
+  MapRead read = read_map_sections(d, f, &entries);
+  bool ok = read != MapRead::no_memory;
+  if (ok && read != MapRead::sound) {
+    ok = recover_map(d, f, &entries);
+    f->map_rebuilt = 1;
+    // The drawing is read through a map rebuilt from its objects: the caller hears of the
+    // repair; objects that could not be found are counted where they are missed.
+    if (ok && tk_state && tk_state->error_callback) tk_state->error_callback(6);
   }
-  if (!blob_close_write(w) || !ok) return tk_fail_alloc(TK_ERR_ALLOC_BLOB_BUFFER);
+  ok = ok && store_map(f, &entries);
+  mem_free(entries.items);
+  if (!ok) return tk_fail_alloc(TK_ERR_ALLOC_BLOB_BUFFER);
   f->map_reader = blob_open_read(f->map);
   if (!f->map_reader) return tk_fail_alloc(TK_ERR_ALLOC_BLOB_BUFFER);
   if (!build_pages(f) || !seek_map(f, 0)) return 0;
@@ -428,6 +632,7 @@ int16_t read_file_header(TkDrawing* d, Dwg13File* f, TkHeader* header) {
                        uint32_t(head[16]) << 24;
   header->dwgcodepage = int16_t(uint16_t(head[19] | head[20] << 8));
   int records = head[21];
+  f->locator_count = uint8_t(records);
   for (int i = 0; i < records; ++i) {
     uint8_t rec[9];
     if (!read_exact(d->file, rec, sizeof rec)) return tk_fail(TK_ERR_BAD_DWG_INFO);
@@ -435,7 +640,11 @@ int16_t read_file_header(TkDrawing* d, Dwg13File* f, TkHeader* header) {
                       uint32_t(rec[4]) << 24;
     uint32_t size = uint32_t(rec[5]) | uint32_t(rec[6]) << 8 | uint32_t(rec[7]) << 16 |
                     uint32_t(rec[8]) << 24;
-    if (seeker > f->file_length) return i <= DWG13_LOCATOR_UNUSED ? tk_fail(TK_ERR_BAD_DWG_INFO) : 0;
+    // A file cut short keeps its header variables (they stand near the start) and loses the
+    // sections that follow its objects: a map beyond the end is rebuilt from the objects, the
+    // classes and the measurement keep their defaults. Without its header variables a drawing
+    // names none of its tables.
+    if (seeker > f->file_length && i == DWG13_LOCATOR_HEADER) return tk_fail(TK_ERR_BAD_DWG_INFO);
     switch (i) {
       case DWG13_LOCATOR_HEADER: f->header_seeker = seeker, f->header_size = size; break;
       case DWG13_LOCATOR_CLASSES: f->classes_seeker = seeker, f->classes_size = size; break;

@@ -109,6 +109,7 @@ struct Dwg13File {
   uint32_t classes_seeker, classes_size;
   uint32_t objmap_seeker, objmap_size;
   uint32_t measurement_seeker;
+  uint8_t locator_count;
   Dwg13Preview preview;
 
   // The object index: entries (length byte, handle bytes, u32 location) in map order, a key and
@@ -121,6 +122,9 @@ struct Dwg13File {
   TkHandle cache_handle;
   uint32_t cache_location;
   TkHandle scan_handle;  // the entry the map reader stands right after
+  // The map was damaged or missing and was found again from the objects: what is still missing
+  // was lost with the damage, and the readers count it when they miss it.
+  uint8_t map_rebuilt;
 
   TkHandle controls[DWG13_CONTROL_COUNT];
   TkHandle held[DWG13_HELD_COUNT];
@@ -147,7 +151,9 @@ int16_t dwg_open_check(TkDrawing* drawing);
 // The header section's variables into the header block and the drawing (both orders).
 int16_t dwg_read_header_vars(TkDrawing* drawing, TkHeader* header);
 
-// The object map into the object index; 0 when memory runs out.
+// The object map into the object index, in ascending handle order; 0 when memory runs out. A map
+// with a section whose CRC does not hold, or one beyond the end of a file cut short, is found
+// again from the objects themselves (dwg13_map_recover) and the error hook hears code 6.
 int16_t dwg_objmap_load(TkDrawing* drawing);
 // Seeks the drawing's file to the object with that handle: 1 found, 0 not found or null.
 int16_t dwg_objmap_seek(TkDrawing* drawing, const TkHandle* handle);

@@ -335,7 +335,13 @@ int16_t dwg_seek_classes(TkDrawing* d) {
   if (!f || f->classes_seeker == 0) return 0;
   // Sentinel (16 bytes), RL size, the records, the CRC.
   uint32_t start = f->classes_seeker + 16;
-  if (start > f->file_length || f->file_length - start < 4) return 0;
+  TkBitReader* r = f->bits;
+  if (start > f->file_length || f->file_length - start < 4) {
+    // A file cut before its classes reads as one without any: objects of classes are then kept
+    // as proxies, and those the reader knows by fixed types still read.
+    bits_open_memory(r, nullptr, 0);
+    return 1;
+  }
   uint8_t word[4];
   if (file_seek(d->file, start, 0) != 0 || file_read(word, 1, 4, d->file) != 4) return 0;
   uint32_t size = static_cast<uint32_t>(word[0] | word[1] << 8 | word[2] << 16) |
@@ -344,7 +350,6 @@ int16_t dwg_seek_classes(TkDrawing* d) {
   if (size > f->file_length - data_start) size = f->file_length - data_start;
   if (size + 2u > TK_BITS_WINDOW_SIZE) size = TK_BITS_WINDOW_SIZE - 2;
   uint32_t end = data_start + size + 2 <= f->file_length ? data_start + size + 2 : data_start + size;
-  TkBitReader* r = f->bits;
   bits_open_file(r, d->file, start, data_start, end - data_start, 1, end);
   r->data_size = size;
   return 1;
@@ -487,22 +492,24 @@ int16_t dwg_seek_block_records(TkDrawing* d) {
 int16_t dwg_read_block_record(TkDrawing* d, TkBlockRecord* b, uint8_t* xd) {
   Dwg13Objects* o = dwg13_objects(d);
   *xd = 0;
-  // A handle the map does not hold, or an object of another type, is passed over for the next.
+  // A handle the map does not hold, or an object of another type, is a block lost: the loader
+  // passes it over and the other blocks are read.
   TkHandle handle;
-  while (dwg13_table_next(d, &handle)) {
-    if (!dwg_objmap_seek(d, &handle)) continue;
-    tk_init_block_record(b);
-    Dwg13BlockRange range{};
-    if (!dwg_read_block_header(d, b, &range)) continue;
-    if (!note_range(o, range)) {
-      blob_free(b->first_blob);
-      b->first_blob = nullptr;
-      return tk_fail_alloc(TK_ERR_ALLOC_STRUCTURE);
-    }
-    ++o->block_index;
-    return 1;
+  if (!dwg13_table_next(d, &handle)) return 0;
+  tk_init_block_record(b);
+  Dwg13BlockRange range{};
+  if (!dwg_objmap_seek(d, &handle) || !dwg_read_block_header(d, b, &range)) {
+    blob_free(b->first_blob);
+    b->first_blob = nullptr;
+    return dwg13_record_lost(d, &handle);
   }
-  return 0;
+  if (!note_range(o, range)) {
+    blob_free(b->first_blob);
+    b->first_blob = nullptr;
+    return tk_fail_alloc(TK_ERR_ALLOC_STRUCTURE);
+  }
+  ++o->block_index;
+  return 1;
 }
 
 // ---- dimension styles ----
@@ -539,7 +546,7 @@ int16_t dwg_read_dimstyle(TkDrawing* d, TkDimStyleRecord* s, uint8_t* xd) {
   if (!dwg13_table_next(d, &s->handle)) return 0;
   int16_t xref_index;
   if (!dwg13_record_start(d, &s->handle, type_dimstyle, s->name, &s->flags, &xref_index, xd))
-    return 0;
+    return dwg13_record_lost(d, &s->handle);
   bool r15 = d->version >= TK_VERSION_AC1015;
   // Arrow names of the older releases: longer than a name field, cut after reading.
   char blocks[3][1024] = {};
@@ -786,6 +793,8 @@ int16_t dwg_read_dictionary(TkDrawing* d, TkObjectHeader* h, TkObjectData* v, ui
   h->type = TK_OBJ_DICTIONARY;
   if (frame_current(d, h, xd) != DWG13_TYPE_DICTIONARY) return 0;
   TkDictionaryData& dict = v->dictionary;
+  const Dwg13File* f = dwg13_file(d);
+  const bool rebuilt = f && f->map_rebuilt;
   uint32_t count = static_cast<uint32_t>(bits_read_long(r));
   if (d->version == TK_VERSION_AC1015) {
     dict.cloning = bits_read_short(r);
@@ -830,6 +839,10 @@ int16_t dwg_read_dictionary(TkDrawing* d, TkObjectHeader* h, TkObjectData* v, ui
          (n == 0 || blob_read(nr, entry.name, size_t(n)));
     if (ok) entry.name[n] = 0;
     bits_read_handle(r, &entry.object);
+    // In a drawing whose map was lost, an entry whose object is not found names an object lost
+    // with the map's damage (one beyond the end of a file cut short): the drawing counts it.
+    if (ok && rebuilt && !tk_handle_is_null(&entry.object) && !dwg_objmap_seek(d, &entry.object))
+      tk_pass_over_record(d, TK_ERR_BAD_OBJECT, &entry.object);
     ok = ok && tk_dict_entry_write(w, &entry) != 0;
   }
   if (w && !blob_close_write(w)) ok = false;

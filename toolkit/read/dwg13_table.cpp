@@ -8,6 +8,7 @@
 
 #include "toolkit/core/blob.h"
 #include "toolkit/core/drawing.h"
+#include "toolkit/core/error.h"
 #include "toolkit/core/load.h"
 #include "toolkit/core/object.h"
 #include "toolkit/core/state.h"
@@ -15,6 +16,7 @@
 #include "toolkit/read/bits_reader.h"
 #include "toolkit/read/dwg13_file.h"
 #include "toolkit/read/dwg13_object.h"
+#include "toolkit/read/dwg13_object_read.h"
 #include "toolkit/read/dwg13_xdata.h"
 
 namespace {
@@ -135,6 +137,13 @@ int16_t dwg13_record_start(TkDrawing* d, const TkHandle* handle, uint16_t type, 
   return 1;
 }
 
+int16_t dwg13_record_lost(TkDrawing* d, const TkHandle* handle) {
+  if (tk_error_is_memory(tk_state->last_error)) return 0;
+  tk_pass_over_record(d, TK_ERR_BAD_OBJECT, handle);
+  tk_state->record_skipped = 1;
+  return 1;
+}
+
 int16_t dwg13_begin_layers(TkDrawing* d) { return dwg13_table_begin(d, DWG13_CONTROL_LAYER); }
 int16_t dwg13_begin_linetypes(TkDrawing* d) { return dwg13_table_begin(d, DWG13_CONTROL_LTYPE); }
 int16_t dwg13_begin_styles(TkDrawing* d) { return dwg13_table_begin(d, DWG13_CONTROL_STYLE); }
@@ -150,7 +159,7 @@ int16_t dwg13_read_layer(TkDrawing* d, TkLayerRecord* rec, uint8_t* xd) {
   uint8_t has_xdata = 0;
   if (!dwg13_record_start(d, &rec->handle, type_layer, rec->name, &rec->flags, &rec->xref_index,
                           &has_xdata))
-    return 0;
+    return dwg13_record_lost(d, &rec->handle);
   bool off;
   if (d->version < TK_VERSION_AC1015) {
     if (bits_read_bit(r)) rec->flags |= TK_LAYER_FROZEN;
@@ -190,7 +199,7 @@ int16_t dwg13_read_linetype(TkDrawing* d, TkLinetypeRecord* rec, uint8_t* xd) {
   uint8_t has_xdata = 0;
   if (!dwg13_record_start(d, &rec->handle, type_ltype, rec->name, &rec->flags, &rec->xref_index,
                           &has_xdata))
-    return 0;
+    return dwg13_record_lost(d, &rec->handle);
   bits_read_text(r, rec->description, sizeof rec->description);
   rec->pattern_length = bits_read_double(r);
   rec->alignment = bits_read_char(r);
@@ -236,7 +245,7 @@ int16_t dwg13_read_style(TkDrawing* d, TkTextStyleRecord* rec, uint8_t* xd) {
   uint8_t has_xdata = 0;
   if (!dwg13_record_start(d, &rec->handle, type_style, rec->name, &rec->flags, &rec->xref_index,
                           &has_xdata))
-    return 0;
+    return dwg13_record_lost(d, &rec->handle);
   if (bits_read_bit(r)) rec->flags |= 1;
   if (bits_read_bit(r)) rec->flags |= 4;
   rec->height = bits_read_double(r);
@@ -263,7 +272,7 @@ int16_t dwg13_read_appid(TkDrawing* d, TkAppIdRecord* rec, uint8_t* xd) {
   uint8_t has_xdata = 0;
   if (!dwg13_record_start(d, &rec->handle, type_appid, rec->name, &rec->flags, &rec->xref_index,
                           &has_xdata))
-    return 0;
+    return dwg13_record_lost(d, &rec->handle);
   TkHandle xref;
   uint32_t reactors = dwg13_objects(d)->reactor_count;
   if (!dwg_read_record_handles(r, &rec->handle, &rec->owner, reactors, &rec->reactors, &rec->xdict, &xref))
@@ -289,7 +298,10 @@ int16_t dwg13_read_vpent_header(TkDrawing* d, TkViewportEntityHeader* rec) {
   uint8_t has_xdata = 0;
   if (!dwg13_record_start(d, &own, type_vpent_header, rec->name, &rec->flags, &rec->xref_index,
                           &has_xdata))
-    return 0;
+  {
+    rec->end = 1;
+    return dwg13_record_lost(d, &own);
+  }
   if (bits_read_bit(r)) rec->flags |= 1;  // the viewport is on
   TkHandle owner, xdict, xref;
   TkBlob* reactors = nullptr;
@@ -308,7 +320,7 @@ int16_t dwg13_read_ucs(TkDrawing* d, TkUcsRecord* rec, uint8_t* xd) {
   uint8_t has_xdata = 0;
   if (!dwg13_record_start(d, &rec->handle, type_ucs, rec->name, &rec->flags, &rec->xref_index,
                           &has_xdata))
-    return 0;
+    return dwg13_record_lost(d, &rec->handle);
   bits_read_3bd(r, rec->origin);
   bits_read_3bd(r, rec->x_axis);
   bits_read_3bd(r, rec->y_axis);
@@ -352,7 +364,7 @@ int16_t dwg13_read_view(TkDrawing* d, TkViewRecord* rec, uint8_t* xd) {
   uint8_t has_xdata = 0;
   int16_t xref_index;
   if (!dwg13_record_start(d, &rec->handle, type_view, rec->name, &rec->flags, &xref_index, &has_xdata))
-    return 0;
+    return dwg13_record_lost(d, &rec->handle);
   bool r15 = d->version >= TK_VERSION_AC1015;
   rec->height = bits_read_double(r);
   rec->width = bits_read_double(r);
@@ -399,7 +411,7 @@ int16_t dwg13_read_vport(TkDrawing* d, TkVportRecord* rec, uint8_t* xd) {
   int16_t xref_index;
   if (!dwg13_record_start(d, &rec->handle, type_vport, rec->name, &rec->flags, &xref_index,
                           &has_xdata))
-    return 0;
+    return dwg13_record_lost(d, &rec->handle);
   bool r15 = d->version >= TK_VERSION_AC1015;
   rec->height = bits_read_double(r);
   double width = bits_read_double(r);

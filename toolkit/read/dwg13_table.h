@@ -33,6 +33,11 @@ int16_t dwg13_record_start(TkDrawing* drawing, const TkHandle* handle, uint16_t 
                            char* name, uint8_t* flags, int16_t* xref_index,
                            uint8_t* has_xdata);
 
+// A record the table names whose object cannot be framed (not in the map, beyond the end of a
+// file cut short, or of another type) is counted against the drawing and left out: the loader is
+// told to pass it over and reads on. 1, or 0 when memory ran out.
+int16_t dwg13_record_lost(TkDrawing* drawing, const TkHandle* handle);
+
 int16_t dwg13_begin_layers(TkDrawing* drawing);
 int16_t dwg13_begin_linetypes(TkDrawing* drawing);
 int16_t dwg13_begin_styles(TkDrawing* drawing);

@@ -3,7 +3,8 @@
 // the status bar and in its properties, what was left out; a file the toolkit takes for a
 // drawing but cannot load (a later release, one cut short) ends with the toolkit's error and the
 // path, whether the quick viewer is on or not; a file that no reader takes ends with the open
-// road's own message; and none of them floods the error output.
+// road's own message; and none of them floods the error output. A drawing cut short opens with
+// what it holds and says so.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 
 #include "tests/app/win32/DocAppFixture.h"
 #include "tests/toolkit/read/dwg13_drawing.h"
+#include "toolkit/core/load.h"
 #include "vector/Dwg.h"
 #include "vector/ToolkitSession.h"
 
@@ -146,6 +148,44 @@ TEST_F(DamagedDrawingTest, ADrawingThatLostAnEntitySaysSoOnceAndKeepsTheRest) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// A drawing cut short (as a mail gateway cuts it) loses its object map, which stands near the
+// end: it opens with what it holds. Cut right before the map it keeps every entity and says it
+// was mended; cut further into its objects it says how many objects were left out.
+TEST_F(DamagedDrawingTest, ADrawingCutShortOpensWithWhatItHolds) {
+  Start(1);
+  Drawing drawing;
+  drawing.model({ents::line(0), ents::circle(1)});
+  drawing.paper({ents::line(3)});
+  const std::vector<uint8_t> whole = drawing.build();
+  // The map's locator: the third record behind the 25 bytes of the file header.
+  const size_t map_at = size_t(whole[25 + 19]) | size_t(whole[25 + 20]) << 8;
+  ASSERT_LT(map_at, whole.size());
+  std::vector<uint8_t> before_map(whole.begin(), whole.begin() + long(map_at));
+  CDocument* doc = Open(WriteFile("vvcutmap.dwg", before_map));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_TRUE(Boxes().empty()) << (Boxes().empty() ? "" : Boxes().front());
+  CVLRDoc* vlr = static_cast<CVLRDoc*>(doc);
+  ASSERT_TRUE(vlr->IsVector());
+  EXPECT_EQ(std::string(vlr->m_pDwg->GetLoadNote()),
+            "The drawing had faults that were mended when it was read");
+  EXPECT_EQ(std::string(StatusText()), "The drawing had faults that were mended when it was read");
+  int kept = 0;
+  for (const TkLink* l = list_first(&vlr->m_pDwg->GetDrawing()->model_entities); l; l = l->next)
+    ++kept;
+  EXPECT_EQ(kept, 2);
+
+  std::vector<uint8_t> cut = whole;
+  cut.resize(whole.size() * 9 / 10);
+  CDocument* shorter = Open(WriteFile("vvcut90.dwg", cut));
+  ASSERT_NE(shorter, nullptr);
+  EXPECT_TRUE(Boxes().empty()) << (Boxes().empty() ? "" : Boxes().front());
+  const unsigned passed = tk_passed_over_count(static_cast<CVLRDoc*>(shorter)->m_pDwg->GetDrawing());
+  EXPECT_GT(passed, 0u);
+  const std::string note = std::to_string(passed) + " objects could not be read and were left out";
+  EXPECT_EQ(std::string(static_cast<CVLRDoc*>(shorter)->m_strLoadNote), note);
+  EXPECT_EQ(std::string(StatusText()), note);
+}
+
 // A file the toolkit takes for a drawing and cannot load is named with the toolkit's error, and
 // the quick viewer, on or off, says nothing of it; a file no reader takes goes to the quick
 // viewer when it is on, else ends with the open road's message. Nothing floods the error output.
@@ -155,8 +195,9 @@ TEST_F(DamagedDrawingTest, FilesThatDoNotOpenSayWhy) {
   std::copy(release, release + 6, later.begin());
   Drawing drawing;
   drawing.model({ents::line(0), ents::circle(1)});
+  // Cut inside its header variables, without which nothing of it can be found.
   std::vector<uint8_t> cut = drawing.build();
-  cut.resize(cut.size() / 2);
+  cut.resize(cut.size() / 10);
   std::vector<uint8_t> noise;
   uint32_t seed = 7;
   for (int i = 0; i < 300000; ++i) {

@@ -170,6 +170,68 @@ Span object_span(const std::vector<uint8_t>& bytes, uint32_t at) {
   return {p, p + size};
 }
 
+// Where an object ends, its CRC included; past the file (never before a cut) when the map does
+// not have it.
+size_t object_end(const std::vector<uint8_t>& bytes, const std::map<uint64_t, uint32_t>& map,
+                  const TkHandle& handle) {
+  auto it = map.find(value_of(handle));
+  Span span = it == map.end() ? Span{} : object_span(bytes, it->second);
+  return span.empty() ? SIZE_MAX : span.end + 2;
+}
+
+bool is_part(uint16_t kind) {
+  return kind == TK_VERTEX || kind == TK_ATTRIB || kind == TK_SEQEND;
+}
+
+// What a file cut at `cut` bytes still holds whole, by place: an entity of a space whose object
+// (with the objects of the parts of a complex one) ends before the cut; an entity of a block
+// whose block record and every object of the block's chain up to it and its parts end before
+// it. The chains of a space are found again from any entity of the space, a block's only from
+// its start.
+Holdings whole_before(TkDrawing* d, const std::vector<uint8_t>& bytes,
+                      const std::map<uint64_t, uint32_t>& map, size_t cut) {
+  Holdings out;
+  auto take = [&](const TkList* list, const std::string& where, size_t start, bool chained) {
+    std::multiset<std::string>& set = out[where];
+    size_t reach = start;  // where the chain so far ends
+    std::string pending;  // the signature of the top entity whose parts are being read
+    size_t pending_end = 0;
+    auto settle = [&] {
+      if (!pending.empty() && (chained ? std::max(reach, pending_end) : pending_end) <= cut)
+        set.insert(pending);
+      if (chained) reach = std::max(reach, pending_end);
+      pending.clear();
+    };
+    for (const TkLink* l = list_first(list); l; l = l->next) {
+      TkEntityHeader h{};
+      static TkEntityData data;
+      if (!entity_unpack(l, &h, &data, nullptr, nullptr)) continue;
+      size_t end = object_end(bytes, map, h.handle);
+      if (is_part(h.kind)) {
+        pending_end = std::max(pending_end, end);
+        continue;
+      }
+      settle();
+      if (h.kind == TK_BLOCK || h.kind == TK_ENDBLK) {
+        if (chained) reach = std::max(reach, end);
+        continue;
+      }
+      pending = signature(h, data);
+      pending_end = end;
+    }
+    settle();
+  };
+  take(&d->model_entities, "model", 0, false);
+  take(&d->paper_entities, "paper", 0, false);
+  for (const TkLink* l = list_first(&d->blocks); l; l = l->next) {
+    const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
+    if (b->entities == &d->model_entities || b->entities == &d->paper_entities || !b->entities)
+      continue;
+    take(b->entities, std::string("block ") + b->name, object_end(bytes, map, b->handle), true);
+  }
+  return out;
+}
+
 // The entity in the middle of a list, as its file bytes.
 Span middle_entity(const TkList* list, const std::vector<uint8_t>& bytes,
                    const std::map<uint64_t, uint32_t>& map) {
@@ -249,6 +311,10 @@ class DamagedDrawings : public ::testing::Test {
 struct Targets {
   Span model_entity, paper_entity, block_entity, object, object_map, header;
   std::string block;  // the place of the block entity ("block NAME")
+  // Bit-stream releases: what each cut (by its percentage) leaves whole, and whether the header
+  // variables, without which nothing of the drawing can be found, are still in the file.
+  std::map<int, Holdings> whole_after_cut;
+  std::map<int, bool> header_after_cut;
 };
 
 Targets find_targets(TkDrawing* d, const std::string& folder, const std::vector<uint8_t>& bytes) {
@@ -278,6 +344,12 @@ Targets find_targets(TkDrawing* d, const std::string& folder, const std::vector<
     if (Dwg13File* f = dwg13_file(d)) {
       t.object_map = {f->objmap_seeker, size_t(f->objmap_seeker) + f->objmap_size};
       t.header = {f->header_seeker, size_t(f->header_seeker) + f->header_size};
+    }
+    for (const Damage& damage : damages) {
+      if (damage.where != Where::cut) continue;
+      size_t cut = bytes.size() * size_t(damage.how) / 100;
+      t.whole_after_cut[damage.how] = whole_before(d, bytes, map, cut);
+      t.header_after_cut[damage.how] = !t.header.empty() && t.header.end <= cut;
     }
   } else if (folder == "dwg" && bytes.size() > 36) {
     // The record releases' file header gives the sections: entities from and to, blocks from
@@ -352,21 +424,42 @@ TEST_F(DamagedDrawings, LoseOnlyWhatTheDamageTouchedAndSaySo) {
       if (span.empty()) continue;
       SCOPED_TRACE(path + ": " + damage.name);
 
+      // A bit-stream file is read through its object map, which stands near the end: cut short
+      // or damaged, the map is found again from the objects themselves.
+      const bool mapped = !targets.whole_after_cut.empty();
       TkDrawing* d = dxf_test::open_bytes(damaged(bytes, damage, span), name);
       if (!d) {
         EXPECT_NE(tk_get_last_error(), 0) << "a refused drawing names its error";
+        if (mapped && damage.where == Where::cut) {
+          EXPECT_FALSE(targets.header_after_cut[damage.how])
+              << "refused with " << tk_get_last_error() << " though its header variables are whole";
+        }
+        if (mapped && damage.where == Where::object_map) {
+          ADD_FAILURE() << "refused with " << tk_get_last_error() << " for a damaged object map";
+        }
         continue;
       }
       const uint32_t passed = tk_passed_over_count(d);
       const int16_t error = tk_get_last_error();
-      std::map<std::string, size_t> lost = losses(before, holdings(d));
+      const Holdings after = holdings(d);
+      std::map<std::string, size_t> lost = losses(before, after);
       tk_close_drawing(d);
+      if (mapped && damage.where == Where::cut) {
+        // Everything wholly before the cut is kept.
+        for (const auto& l : losses(targets.whole_after_cut[damage.how], after))
+          ADD_FAILURE() << l.second << " entities lost before the cut (" << l.first << ")";
+      }
       size_t total = 0;
       for (const auto& l : lost) total += l.second;
       // One entity may be changed in place by a byte of its own; more lost must be told.
       if (total > 1) {
         EXPECT_TRUE(passed > 0 || error != 0)
             << total << " entities lost without a word (" << lost.begin()->first << ")";
+      }
+      if (mapped && damage.where == Where::object_map) {
+        // The objects are all there: the map found again from them loses none.
+        EXPECT_EQ(total, 0u) << "entities lost to a damaged object map";
+        continue;
       }
       if (folder == "dxf-binary" || damage.where == Where::cut ||
           damage.where == Where::object_map || damage.where == Where::header)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -270,16 +271,23 @@ TEST_F(Dwg13Open, MeasurementAndPreview) {
   }
 }
 
+// A section beyond the end is what a file cut short shows. Without the header variables nothing
+// of the drawing can be found; the classes and the measurement keep their defaults; the map is
+// found again from the objects.
 TEST_F(Dwg13Open, LocatorsBeyondTheFile) {
-  struct Case { int position; int16_t error; } cases[] = {
-      {0, TK_ERR_BAD_DWG_INFO}, {1, TK_ERR_BAD_DWG_INFO}, {2, TK_ERR_BAD_DWG_INFO},
-      {3, TK_ERR_BAD_DWG_INFO}, {4, 77}};
+  struct Case { int position; int16_t result; } cases[] = {
+      {0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}};
   for (const auto& c : cases) {
     Layout s;
+    s.version = "AC1015";
     s.seeker_override[c.position] = 0x7FFFFFF0;
     tk_fail(77);
-    TkDrawing* d = open_layout(s, 0);
-    EXPECT_EQ(tk_get_last_error(), c.error) << c.position;
+    TkDrawing* d = open_layout(s, c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(tk_get_last_error(), TK_ERR_BAD_DWG_INFO) << c.position;
+    } else {
+      EXPECT_EQ(dwg13_object_count(d), DWG13_CONTROL_COUNT) << c.position;
+    }
     close(d);
   }
   // More records announced than the header holds: the following bytes are read as records.
@@ -399,6 +407,138 @@ TEST_F(Dwg13Open, EmptyMapFindsNothing) {
   close(d);
 }
 
+// ---- A damaged or missing map, found again from the objects ----
+
+// The data of a small object (a dictionary with no entries), padded to `size` bytes.
+std::vector<uint8_t> small_object(uint64_t handle, bool r15, size_t size = 12, uint8_t fill = 0) {
+  dwg13_fixture::Writer wr;
+  TkBitWriter* w = wr.get();
+  bits_write_bs(w, 42);
+  if (r15) bits_write_rl(w, 0);
+  TkHandle h = handle_of(handle);
+  bits_write_handle(w, &h, 0);
+  bits_write_bs(w, 0);  // no extended data
+  if (!r15) bits_write_rl(w, 0);
+  bits_write_bl(w, 0);  // reactors
+  bits_write_bl(w, 0);  // entries
+  std::vector<uint8_t> out = wr.finish();
+  if (out.size() < size) out.resize(size, fill);
+  return out;
+}
+
+// Where the map sends each handle it holds.
+std::map<uint64_t, uint32_t> map_of(TkDrawing* d) {
+  std::map<uint64_t, uint32_t> out;
+  std::vector<TkHandle> handles(size_t(dwg13_object_count(d)) + 1);
+  int32_t n = dwg13_map_handles(d, handles.data(), int32_t(handles.size()));
+  for (int32_t i = 0; i < n; ++i)
+    if (dwg_objmap_seek(d, &handles[size_t(i)]))
+      out[value_of(handles[size_t(i)])] = uint32_t(file_tell(d->file));
+  return out;
+}
+
+int repairs_heard = 0;
+void count_repairs(int16_t code) {
+  if (code == 6) ++repairs_heard;
+}
+
+// One byte of the map set to another value anywhere (in a size, a handle or location delta, a
+// CRC, the closing section): the map is found again whole, from its sound sections and the
+// objects, and the repair is told once.
+TEST_F(Dwg13Open, MapDamagedAnywhereIsFoundAgainWhole) {
+  for (const char* version : {"AC1014", "AC1015"}) {
+    Layout s;
+    s.version = version;
+    // Enough objects for two map sections.
+    for (uint64_t h = 0x200; h < 0x200 + 700; ++h)
+      s.objects.push_back({h, small_object(h, s.version == "AC1015")});
+    std::vector<uint8_t> whole = dwg13_fixture::build(s);
+    int16_t result = 0;
+    TkDrawing* clean = open_bytes(whole, &result);
+    ASSERT_EQ(result, 1);
+    const std::map<uint64_t, uint32_t> expected = map_of(clean);
+    ASSERT_EQ(expected.size(), 710u);
+    const uint32_t map_at = dwg13_file(clean)->objmap_seeker;
+    close(clean);
+    tk_state->error_callback = count_repairs;
+    for (size_t at = map_at; at < whole.size(); at += (at < map_at + 8 || at + 8 > whole.size()) ? 1 : 37) {
+      for (uint8_t how : {0, 1}) {
+        std::vector<uint8_t> bytes = whole;
+        bytes[at] = how ? uint8_t(~bytes[at]) : uint8_t(bytes[at] ^ 0x01);
+        repairs_heard = 0;
+        TkDrawing* d = open_bytes(bytes, &result);
+        EXPECT_EQ(result, 1) << version << " at " << at;
+        EXPECT_TRUE(map_of(d) == expected) << version << " at " << at;
+        // The closing section's CRC is not looked at: damage there is no damage.
+        EXPECT_LE(repairs_heard, 1) << version << " at " << at;
+        close(d);
+      }
+    }
+  }
+}
+
+// Without its map, a file's objects are found by their CRC: a run of bytes that claims to be an
+// object over the real ones is passed over, an object of pages is found whole, and of two copies
+// of one object the one further on in the file is taken (an object saved again is written
+// after its old copy).
+TEST_F(Dwg13Open, ObjectsFoundWithoutTheMap) {
+  Layout s;
+  s.version = "AC1015";
+  s.seeker_override[2] = 0x7FFFFFF0;  // no map
+  const std::vector<uint8_t> damaged = small_object(0x2FE, true);
+  s.objects.push_back({0x2FE, damaged});
+  s.objects.push_back({0x2FF, small_object(0x2FF, true, 40000, 0x10)});
+  s.objects.push_back({0x300, small_object(0x300, true, 12, 0xAA)});
+  s.objects.push_back({0x301, small_object(0x301, true)});
+  s.objects.push_back({0x300, small_object(0x300, true, 12, 0xBB)});
+  std::vector<uint8_t> bytes = dwg13_fixture::build(s);
+  // The first object's size word now claims the objects behind it as its own: a false start,
+  // whose CRC does not hold.
+  const std::vector<uint8_t> framed = dwg13_fixture::frame_object(damaged);
+  const size_t false_start =
+      size_t(std::search(bytes.begin(), bytes.end(), framed.begin(), framed.end()) - bytes.begin());
+  ASSERT_LT(false_start, bytes.size());
+  dwg13_fixture::put_u16(bytes, false_start, 0x1000);
+  int16_t result = 0;
+  TkDrawing* d = open_bytes(bytes, &result);
+  ASSERT_EQ(result, 1);
+  std::map<uint64_t, uint32_t> found = map_of(d);
+  EXPECT_EQ(found.size(), 13u);
+  EXPECT_EQ(found.count(0x2FE), 0u);
+  ASSERT_EQ(found.count(0x2FF), 1u);
+  ASSERT_EQ(found.count(0x300), 1u);
+  ASSERT_EQ(found.count(0x301), 1u);
+  // The large object: its size word has the top bit and a page count follows.
+  EXPECT_EQ(bytes[found[0x2FF] + 1] & 0x80, 0x80);
+  // The later copy of 0x300 stands behind 0x301.
+  EXPECT_GT(found[0x300], found[0x301]);
+  EXPECT_EQ(bytes[found[0x300] + 2 + 11], 0xBB);
+  close(d);
+}
+
+// Bytes that are no objects, whatever sizes they claim, give none and cost a constant per byte:
+// at every position of a megabyte of filler stands a size that fits, and no CRC holds.
+TEST_F(Dwg13Open, BytesThatAreNoObjectsGiveNone) {
+  for (uint8_t fill : {0x00, 0x10, 0x7F, 0xFF}) {
+    Layout s;
+    s.version = "AC1015";
+    s.seeker_override[2] = 0x7FFFFFF0;
+    const size_t n = size_t(1) << 20;
+    s.objects.push_back({0x400, std::vector<uint8_t>(n, fill)});
+    std::vector<uint8_t> bytes = dwg13_fixture::build(s);
+    // The filler's own frame (size, page count, CRC) becomes filler too; the measurement
+    // section follows it.
+    const size_t end = size_t(bytes[25 + 9 * 4 + 1]) | size_t(bytes[25 + 9 * 4 + 2]) << 8 |
+                       size_t(bytes[25 + 9 * 4 + 3]) << 16;
+    std::fill(bytes.begin() + long(end - n - 6), bytes.begin() + long(end), fill);
+    int16_t result = 0;
+    TkDrawing* d = open_bytes(bytes, &result);
+    ASSERT_EQ(result, 1) << int(fill);
+    EXPECT_EQ(map_of(d).size(), size_t(DWG13_CONTROL_COUNT)) << int(fill);
+    close(d);
+  }
+}
+
 TEST_F(Dwg13Open, ModularCharsStraightFromTheFile) {
   struct Case { std::vector<uint8_t> bytes; bool is_signed; int16_t ok; int64_t value; uint32_t used; int hooks; } cases[] = {
       {{0x7F}, false, 1, 127, 1, 0},
@@ -445,21 +585,31 @@ TEST_F(Dwg13Open, ModularCharsStraightFromTheFile) {
   file_close(file);
 }
 
-// Cut anywhere, the file must give an answer, never a crash, an over-read or a leak.
+// Cut anywhere, the file must give an answer, never a crash, an over-read or a leak. Cut
+// before the end of its header variables it is refused; cut after its objects (in the sections
+// behind them or in the map) it opens with every object found.
 TEST_F(Dwg13Open, EveryTruncationOfASmallFileEndsCleanly) {
   for (const char* version : {"AC1012", "AC1015"}) {
     Layout s;
     s.version = version;
     s.bmp = {1, 2, 3};
     std::vector<uint8_t> whole = dwg13_fixture::build(s);
-    uint32_t map_at = uint32_t(whole[25 + 18 + 1]) | uint32_t(whole[25 + 18 + 2]) << 8 |
-                      uint32_t(whole[25 + 18 + 3]) << 16;
+    auto u32 = [&](size_t at) {
+      return uint32_t(whole[at]) | uint32_t(whole[at + 1]) << 8 | uint32_t(whole[at + 2]) << 16 |
+             uint32_t(whole[at + 3]) << 24;
+    };
+    // Locator records: number, seeker, size.
+    const uint32_t header_end = u32(25 + 1) + u32(25 + 5);
+    const uint32_t objects_end = u32(25 + 9 * 4 + 1);  // the measurement follows the objects
     for (size_t n = 0; n < whole.size(); ++n) {
       std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(n));
       int16_t result = 1;
       TkDrawing* d = open_bytes(cut, &result);
-      if (n < map_at) {
+      if (n < header_end) {
         EXPECT_EQ(result, 0) << version << " cut at " << n;
+      } else if (n >= objects_end) {
+        EXPECT_EQ(result, 1) << version << " cut at " << n;
+        EXPECT_EQ(dwg13_object_count(d), DWG13_CONTROL_COUNT) << version << " cut at " << n;
       }
       close(d);
     }

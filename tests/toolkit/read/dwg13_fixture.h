@@ -188,7 +188,7 @@ inline std::vector<uint8_t> header_stream(const Layout& s, bool r15) {
   return wr.finish();
 }
 
-// Size word (and page count for objects over 32,767 bytes), data and CRC.
+// Size word (and page count for objects over 32,767 bytes), data and the CRC over both.
 inline std::vector<uint8_t> frame_object(const std::vector<uint8_t>& data) {
   std::vector<uint8_t> out;
   size_t n = data.size();
@@ -201,7 +201,7 @@ inline std::vector<uint8_t> frame_object(const std::vector<uint8_t>& data) {
     out = {uint8_t(word), uint8_t(word >> 8), uint8_t(pages), uint8_t(pages >> 8)};
   }
   out.insert(out.end(), data.begin(), data.end());
-  uint16_t crc = crc16(0xC0C1, data.data(), data.size());
+  uint16_t crc = crc16(0xC0C1, out.data(), out.size());
   out.push_back(uint8_t(crc));
   out.push_back(uint8_t(crc >> 8));
   return out;
@@ -246,6 +246,17 @@ inline void append_section(std::vector<uint8_t>& out, const std::vector<uint8_t>
   append_u16(out, crc16(0xC0C1, data.data(), data.size()));
 }
 
+// One map section: its size (big-endian, itself counted), the pairs, and the CRC over both
+// (big-endian).
+inline void append_map_section(std::vector<uint8_t>& out, const std::vector<uint8_t>& pairs) {
+  uint16_t size = uint16_t(pairs.size() + 2);
+  size_t at = out.size();
+  out.push_back(uint8_t(size >> 8)), out.push_back(uint8_t(size));
+  out.insert(out.end(), pairs.begin(), pairs.end());
+  uint16_t crc = crc16(0xC0C1, out.data() + at, out.size() - at);
+  out.push_back(uint8_t(crc >> 8)), out.push_back(uint8_t(crc));
+}
+
 // Map sections of at most about 2,000 bytes of pairs, then the empty closing section.
 inline void append_map(std::vector<uint8_t>& out,
                        const std::vector<std::pair<uint64_t, uint32_t>>& objects) {
@@ -265,13 +276,9 @@ inline void append_map(std::vector<uint8_t>& out,
       location = objects[i].second;
       ++i;
     }
-    uint16_t size = uint16_t(pairs.size() + 2);
-    out.push_back(uint8_t(size >> 8)), out.push_back(uint8_t(size));
-    out.insert(out.end(), pairs.begin(), pairs.end());
-    append_u16(out, 0);
+    append_map_section(out, pairs);
   }
-  out.push_back(0), out.push_back(2);
-  append_u16(out, 0);
+  append_map_section(out, {});
 }
 
 inline std::vector<uint8_t> build(const Layout& s) {

@@ -186,14 +186,9 @@ class ObjectFile : public records_test::StartedToolkit {
         location = map[i].second;
         ++i;
       }
-      uint16_t size = uint16_t(pairs.size() + 2);
-      out->push_back(uint8_t(size >> 8));
-      out->push_back(uint8_t(size));
-      out->insert(out->end(), pairs.begin(), pairs.end());
-      out->push_back(0);
-      out->push_back(0);
+      dwg13_fixture::append_map_section(*out, pairs);
     } while (i < map.size());
-    out->insert(out->end(), {0, 2, 0, 0});
+    dwg13_fixture::append_map_section(*out, {});
   }
 
   Dwg13Objects* objects() { return dwg13_objects(d); }
