@@ -40,7 +40,12 @@ void WriteNames(CCalsProfile* pProfile, const std::vector<CString>& names) {
     pProfile->WriteString(kNamesSection, Key("Header%d", (int)i), names[i]);
 }
 
-int16_t ClampLength(long n) { return (int16_t)(n > kCalsMaxFieldLength ? kCalsMaxFieldLength : n); }
+// A stored length outside 0..kCalsMaxFieldLength is cut to that range before it is narrowed, so
+// a hand-edited profile can never wrap round to a length longer than a header field may be.
+int16_t ClampLength(const char* text) {
+  const long n = std::strtol(text, nullptr, 10);
+  return (int16_t)(n < 0 ? 0 : n > kCalsMaxFieldLength ? kCalsMaxFieldLength : n);
+}
 
 // An exchange sort over a range of the list by a key; a swap moves whole fields.
 template <typename Key>
@@ -85,7 +90,7 @@ bool CalsParseField(const CString& value, CalsField* pField) {
   CalsField field;
   field.nKind = (int16_t)std::atoi(value.Left(commas[0]));
   field.nStart = (int16_t)std::atoi(value.Mid(commas[0] + 1, commas[1] - commas[0] - 1));
-  field.nLength = ClampLength(std::atol(value.Mid(commas[1] + 1, commas[2] - commas[1] - 1)));
+  field.nLength = ClampLength(value.Mid(commas[1] + 1, commas[2] - commas[1] - 1));
   CString rest = value.Mid(commas[2] + 1);
   const int bar = rest.Find('|');
   if (bar < 0) {
@@ -183,7 +188,7 @@ CalsFieldList CalsFieldsFromRows(const std::vector<CalsSpecRow>& rows) {
     field.strName = row.strName;
     field.nKind = (int16_t)std::atoi(row.strKind);
     field.nStart = (int16_t)std::atoi(row.strStart);
-    field.nLength = ClampLength(std::atol(row.strLength));
+    field.nLength = ClampLength(row.strLength);
     field.bEditable = (uint8_t)std::atoi(row.strEditable);
     field.strDefault = field.nLength > 0 ? row.strDefault.Left(field.nLength) : CString();
     fields.push_back(field);

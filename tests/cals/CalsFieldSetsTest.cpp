@@ -56,6 +56,10 @@ const ParseCase kParses[] = {
     {"0,5,10,Title|1", false, 0, 0, 0, "", 0, ""},
     {"1,1,700,Long|1|", true, 1, 1, kCalsMaxFieldLength, "Long", 1, ""},
     {"1,1,512,Max|1|", true, 1, 1, 512, "Max", 1, ""},
+    // Lengths beyond the narrow type: cut to the field range, never wrapped.
+    {"1,1,-444651,Wrap|1|", true, 1, 1, 0, "Wrap", 1, ""},
+    {"1,1,-5,Negative|1|", true, 1, 1, 0, "Negative", 1, ""},
+    {"1,1,99999999999999999999999,Huge|1|", true, 1, 1, kCalsMaxFieldLength, "Huge", 1, ""},
     {"3,2,8,Class, sheet|1|A|B,C", true, 3, 2, 8, "Class, sheet", 1, "A|B,C"},
     {"x,y,z,Text|2|", true, 0, 0, 0, "Text", 2, ""},
     {"0,5", false, 0, 0, 0, "", 0, ""},
