@@ -233,20 +233,21 @@ TEST(SnapshotText, TrueTypeParagraphKeepsItsLines) {
   ::DeleteFileA(path.c_str());
 }
 
-// A text of one character in a style whose shape font is nowhere to be found (the program's
-// substitute stands in) and the picture's ink.
-long InkOfCharacter(const char* character) {
+// A text of one character in a style whose font is nowhere to be found (a shape font: the
+// program's substitute stands in; a TrueType face: the built-in font, and for what it lacks the
+// program's full font of that name) and the picture's ink.
+long InkOfCharacter(const char* character, const char* font = "nowhere.shx") {
   const std::string path = vvtest::TempDir() + "vv_snapshot_character.dxf";
   FILE* f = std::fopen(path.c_str(), "wb");
   std::fprintf(f,
                "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_1252\n"
                "9\n$EXTMIN\n10\n-5.0\n20\n-5.0\n30\n0.0\n9\n$EXTMAX\n10\n15.0\n20\n15.0\n30\n0.0\n0\nENDSEC\n"
                "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nSTYLE\n5\n3\n70\n1\n"
-               "0\nSTYLE\n5\n11\n2\nROMAN\n70\n0\n40\n0.0\n41\n1.0\n50\n0.0\n71\n0\n42\n2.5\n3\nnowhere.shx\n4\n\n"
+               "0\nSTYLE\n5\n11\n2\nROMAN\n70\n0\n40\n0.0\n41\n1.0\n50\n0.0\n71\n0\n42\n2.5\n3\n%s\n4\n\n"
                "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
                "0\nLINE\n5\n90\n8\n0\n10\n-5.0\n20\n-5.0\n30\n0.0\n11\n15.0\n21\n15.0\n31\n0.0\n"
                "0\nTEXT\n5\n100\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n40\n10.0\n1\n%s\n7\nROMAN\n0\nENDSEC\n0\nEOF\n",
-               character);
+               font, character);
   std::fclose(f);
   SnapshotOptions options;
   options.width = 200;
@@ -261,14 +262,19 @@ long InkOfCharacter(const char* character) {
 // Greek written as \U+) are drawn as themselves, not as the question mark a font without them
 // gives.
 TEST(SnapshotText, LettersBeyondAsciiAreNotQuestionMarks) {
-  const long question = InkOfCharacter("?");
-  ASSERT_GT(question, 0);
-  const char* const letters[] = {"\xE9", "\xC5", "\xF6", "\xA7", "\xDF", "\\U+03B1", "\\U+03A9"};
-  for (const char* letter : letters) {
-    SCOPED_TRACE(letter);
-    const long ink = InkOfCharacter(letter);
-    EXPECT_GT(ink, 0);
-    EXPECT_NE(ink, question) << "drawn as a question mark";
+  const char* const letters[] = {"\xE9", "\xC5", "\xF6", "\xD8", "\xA7", "\xB0", "\xB1", "\xDF",
+                                 "\\U+03B1", "\\U+03A9"};
+  // A shape font that is missing, and a TrueType face that is.
+  for (const char* font : {"nowhere.shx", "nosuchface.ttf"}) {
+    SCOPED_TRACE(font);
+    const long question = InkOfCharacter("?", font);
+    ASSERT_GT(question, 0);
+    for (const char* letter : letters) {
+      SCOPED_TRACE(letter);
+      const long ink = InkOfCharacter(letter, font);
+      EXPECT_GT(ink, 0);
+      EXPECT_NE(ink, question) << "drawn as a question mark";
+    }
   }
 }
 
@@ -395,6 +401,24 @@ TEST(SnapshotDrawings, PointsAreSeen) {
   const long line = std::max(frame.right - frame.left, frame.bottom - frame.top) + 1;
   EXPECT_GE(p.ink, line + 3);
   EXPECT_LE(p.ink, line + 2 + 3 * 2);
+}
+
+// A drawing of one point, which lies on its header's EXTMAX edge: the point's extent has no
+// size, so the drawing opens on the header's extents, with the margin that keeps the point in
+// the picture (on the right, halfway up).
+TEST(SnapshotTestData, LonePointOnTheExtentsEdgeIsSeen) {
+  VV_REQUIRE_TESTDATA();
+  SnapshotOptions options;
+  options.width = 400;
+  options.height = 300;
+  SnapshotPicture p;
+  ASSERT_EQ(TakeSnapshot(vvtest::TestDataPath("dwg/2000_Point.dwg").c_str(), options, &p), kSnapshotDrawn);
+  EXPECT_GT(p.ink, 0);
+  const Frame f = FindFrame(p, 255);
+  EXPECT_GT(f.left, p.width * 9 / 10);
+  EXPECT_LT(f.right, p.width - 2);
+  EXPECT_GT(f.top, p.height / 4);
+  EXPECT_LT(f.bottom, p.height * 3 / 4);
 }
 
 // Every drawing and plot file of the shared set is drawn by the program's road, into a small
