@@ -162,7 +162,7 @@ void CDwg::Fit() {
   double dw = 0, dh = 0;
   tk_display_get_extents_size(m_pDrawing, &dw, &dh);
   const DwgViewBox box = {{m_view.target[0], m_view.target[1]}, {m_view.width, m_view.height}};
-  DwgWindow w = WindowOrHeaderExtents(WindowOfView(box, dw, dh, true), mode, HeaderBoxes());
+  DwgWindow w = OpeningWindow(box, dw, dh, mode, HeaderBoxes());
   m_dWindowX = w.x;
   m_dWindowY = w.y;
   m_dWindowWidth = w.width;

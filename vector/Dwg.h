@@ -203,6 +203,9 @@ class CDwg : public CObject {
   // lists it recorded are unlike a paint's.
   bool m_bExtentsPass = false;
   bool m_bExtentsListsUnlike = false;
+  // A plot style table was in effect in the last regeneration: a redraw from the display lists
+  // (which loads no table) still shows its lineweights.
+  bool m_bPlotStylesShown = false;
 };
 
 // The layers of a toolkit drawing in its order, read once: what the layer dialog and the layer

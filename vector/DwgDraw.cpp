@@ -16,6 +16,7 @@
 #include "toolkit/core/object.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/display/image_frame.h"
+#include "toolkit/display/plot_style.h"
 #include "toolkit/display/regen.h"
 #include "toolkit/display/vec_output.h"
 #include "vector/DwgDrawContext.h"
@@ -73,6 +74,7 @@ void CDwg::InstallDisplayCallbacks() {
   tk_set_lineto_callback(&DwgLineToCallback);
   tk_set_fill_polygon_callback(&DwgFillPolygonCallback);
   tk_set_color_callback(&DwgSetColorCallback);
+  tk_set_lineweight_callback(&DwgSetLineweightCallback);
   tk_set_progress_callback(&DwgProgressCallback);
   tk_set_find_xref_callback(&DwgFindXrefCallback);
   tk_set_find_shape_font_callback(&DwgFindShapeFontCallback);
@@ -213,7 +215,10 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
       }
     }
     c.target->SetPolyFillMode(WINDING);
+    const int mm = printer ? dc->GetDeviceCaps(HORZSIZE) : 0;
+    c.dots_per_mm = mm > 0 ? double(dc->GetDeviceCaps(HORZRES)) / mm : dc->GetDeviceCaps(LOGPIXELSX) / 25.4;
   }
+  c.lineweights_shown = m_pHeader->lwdisplay != 0 || m_bPlotStylesShown;
   // The slots' pens are replaced during and after the pass: none of them may stay selected.
   HGDIOBJ oldPen = c.target ? ::SelectObject(c.target->m_hDC, ::GetStockObject(BLACK_PEN)) : nullptr;
 
@@ -297,6 +302,10 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   if (c.chain.size() > 1) m_snap.polygons.push_back(c.chain);
 
   if (c.target) ::SelectObject(c.target->m_hDC, oldPen);
+  delete c.weight_pen;
+  c.weight_pen = nullptr;
+  // A pass that read the drawing knows whether a table is shown; a replay reads no table.
+  if (!c.snap_reset || c.plot_styles_seen) m_bPlotStylesShown = c.plot_styles_seen;
   if (bitmap) {
     memory.SelectObject(oldBitmap);
     CDC paint;
@@ -511,7 +520,12 @@ void DwgFillPolygonCallback(const int16_t range[2], const int32_t* points, TkUse
                       ? c.brushes[c.slots->current]->m_hObject
                       : ::GetStockObject(NULL_BRUSH);
   HGDIOBJ old = ::SelectObject(c.target->m_hDC, brush);
+  // A filled shape keeps its outline: a lineweight widens lines, not areas.
+  HGDIOBJ widePen = c.lineweight_width > 0 && c.pens && c.slots && c.pens[c.slots->current]
+                        ? ::SelectObject(c.target->m_hDC, c.pens[c.slots->current]->m_hObject)
+                        : nullptr;
   c.target->Polygon(device.data(), int(device.size()));
+  if (widePen) ::SelectObject(c.target->m_hDC, widePen);
   ::SelectObject(c.target->m_hDC, old);
   if (c.dlp == 0) {
     const POINT last = {flipped[flipped.size() - 2], flipped.back()};
@@ -520,6 +534,31 @@ void DwgFillPolygonCallback(const int16_t range[2], const int32_t* points, TkUse
     if (std::abs(last.x) <= kDeviceLimit && std::abs(last.y) <= kDeviceLimit) c.target->MoveTo(last);
   }
 }
+
+namespace {
+
+// Selects the slot's pen, or one of its colour at the current lineweight.
+void SelectSlotPen(uint16_t slot) {
+  DwgDrawContext& c = g_dwgContext;
+  if (!c.target || !c.pens || !c.pens[slot]) return;
+  CPen* pen = c.pens[slot];
+  if (c.lineweight_width > 0) {
+    LOGPEN log{};
+    ::GetObject(pen->m_hObject, sizeof log, &log);
+    if (!c.weight_pen || c.weight_colour != log.lopnColor || c.weight_width != c.lineweight_width) {
+      ::SelectObject(c.target->m_hDC, ::GetStockObject(BLACK_PEN));
+      delete c.weight_pen;
+      c.weight_pen = new CPen(PS_SOLID, c.lineweight_width, log.lopnColor);
+      c.weight_colour = log.lopnColor;
+      c.weight_width = c.lineweight_width;
+    }
+    pen = c.weight_pen;
+  }
+  c.target->SelectObject(pen);
+  c.selected_slot = slot;
+}
+
+}  // namespace
 
 void DwgSetColorCallback(int16_t index, TkUserData) {
   DwgDrawContext& c = g_dwgContext;
@@ -546,10 +585,21 @@ void DwgSetColorCallback(int16_t index, TkUserData) {
       c.pens[slot] = new CPen(PS_SOLID, 0, colour);
     c.brushes[slot] = new CBrush(colour);
   }
-  if (c.target && c.pens[slot]) {
-    c.target->SelectObject(c.pens[slot]);
-    c.selected_slot = slot;
-  }
+  SelectSlotPen(slot);
+}
+
+void DwgSetLineweightCallback(int16_t lineweight, TkUserData) {
+  DwgDrawContext& c = g_dwgContext;
+  if (pstyle_state.table) c.plot_styles_seen = true;
+  int width = 0;
+  // A pen table of the printer gives the widths by colour instead.
+  if ((c.lineweights_shown || pstyle_state.table) && !c.pen_widths && lineweight > 0 && c.dots_per_mm > 0)
+    width = int(lineweight * c.dots_per_mm / 100.0 + 0.5);
+  if (width <= 1) width = 0;
+  if (width == c.lineweight_width) return;
+  DwgFlushLines();
+  c.lineweight_width = width;
+  if (c.selected_slot >= 0) SelectSlotPen(uint16_t(c.selected_slot));
 }
 
 void DwgProgressCallback(int16_t percent, TkUserData) { ShowProgress(percent); }

@@ -99,6 +99,16 @@ struct DwgDrawContext {
   // Rows of an image being drawn: the pixel kind its image record gave (the display hands a
   // long image over in several calls, only the first with that record), where the last span
   // started, for the row height.
+  // Lineweights are drawn where the drawing asks for them: with LWDISPLAY on, or while its
+  // layout shows a plot style table (the table's lineweights are the point of showing it).
+  // Widths of one device unit or less keep the slots' cosmetic pens.
+  bool lineweights_shown = false;
+  bool plot_styles_seen = false;  // a table was in effect during the pass
+  double dots_per_mm = 0;
+  int lineweight_width = 0;  // device units; 0: the slots' own pens
+  CPen* weight_pen = nullptr;  // owned by the pass: the current colour at that width
+  COLORREF weight_colour = 0;
+  int weight_width = 0;
   int32_t pixel_kind = 0;
   double last_row_y = 0;
   double row_height = 0;
@@ -115,6 +125,8 @@ void DwgLineToCallback(int32_t x, int32_t y, TkUserData user);
 void DwgFillPolygonCallback(const int16_t range[2], const int32_t* points, TkUserData user);
 void DwgSetColorCallback(int16_t index, TkUserData user);
 void DwgProgressCallback(int16_t percent, TkUserData user);
+// Lineweight in hundredths of a millimetre, sent on change.
+void DwgSetLineweightCallback(int16_t lineweight, TkUserData user);
 // Clips the segment to the coordinates GDI carries (16 bits): false when nothing is left.
 bool DwgClipToDevice(int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1);
 void DwgFindShapeFontCallback(const char* name, char* result, TkUserData user);

@@ -95,6 +95,26 @@ TEST(DwgFit, ThinWindowFallsBackToTheSpacesExtents) {
   EXPECT_EQ(WindowOrHeaderExtents(wide, kDwgModelExtents, h).width, 3.0);
 }
 
+// The window a drawing opens in has its margin also when it is the header's extents (a drawing
+// of one point, whose extent has no size): a point on EXTMAX stays inside.
+TEST(DwgFit, OpeningWindowHasItsMarginAlsoFromTheHeader) {
+  const DwgHeaderBoxes h = Header(10, 20, 110, 70);
+  const DwgViewBox point = {{110, 45}, {0, 0}};
+  const DwgWindow w = OpeningWindow(point, 0, 0, kDwgModelExtents, h);
+  EXPECT_DOUBLE_EQ(w.width, 101.0);
+  EXPECT_DOUBLE_EQ(w.height, 50.5);
+  EXPECT_DOUBLE_EQ(w.x, 10 - 0.5);
+  EXPECT_DOUBLE_EQ(w.y, 20 - 0.25);
+  EXPECT_GT(w.x + w.width, 110.0);
+  // A view with an extent: the same as its window with the margin.
+  const DwgViewBox view = {{50, 20}, {200, 40}};
+  const DwgWindow a = OpeningWindow(view, 100, 80, kDwgModelExtents, h), b = WindowOfView(view, 100, 80, true);
+  EXPECT_DOUBLE_EQ(a.x, b.x);
+  EXPECT_DOUBLE_EQ(a.y, b.y);
+  EXPECT_DOUBLE_EQ(a.width, b.width);
+  EXPECT_DOUBLE_EQ(a.height, b.height);
+}
+
 TEST(DwgFit, LimitsWindowAndScale) {
   DwgHeaderBoxes h = {};
   h.limmin[0] = -10;

@@ -168,6 +168,10 @@ struct TkDrawing {
   char missing_fonts[5][TK_PATH_MAX];
   int16_t missing_count;
   int16_t missing_next;
+  // The font that text characters its own fonts lack are drawn from (one of the cache, or
+  // null), and whether it was looked for yet: once per drawing.
+  TkFont* font_standin;
+  uint8_t font_standin_tried;
   // Shape names already looked up in the styles' shape files: style, number, name.
   struct {
     TkHandle style;

@@ -87,4 +87,6 @@ void font_cache_free(TkDrawing* drawing) {
     font = next;
   }
   drawing->font_cache = nullptr;
+  drawing->font_standin = nullptr;
+  drawing->font_standin_tried = 0;
 }

@@ -543,6 +543,9 @@ void rekey_blocks_to_records(TkDrawing* d) {
       auto* b = static_cast<TkBlockRecord*>(tk_link_data(l));
       if (tk_name_compare(b->name, record.name) != 0) continue;
       if (!b->first_blob) std::swap(b->first_blob, preview);
+      // The record names the block's layout (a DXF's BLOCK does not): the plot settings of a
+      // space are found through it.
+      if (tk_handle_is_null(&b->layout)) b->layout = record.layout;
       if (tk_handle_compare(&b->handle, &record.handle) != 0 &&
           !hidx_lookup(&d->index, &record.handle) &&
           hidx_insert(&d->index, &record.handle, l) == 1) {

@@ -367,8 +367,70 @@ bool font_is_substitute(const TkFont* font) {
   return true;
 }
 
-TkFont* font_find_glyph(TkDrawing* d, TkFont* main, TkFont* big, uint16_t code,
-                        uint8_t codepage) {
+namespace {
+
+// Positions the main font at the code's definition; false when its index lacks the code.
+bool seek_code(TkFont* font, uint16_t want) {
+  int32_t lo = 0, hi = int32_t(font->index_count) - 1;
+  while (lo <= hi && font->shape_index) {
+    int32_t mid = (lo + hi) / 2;
+    uint16_t c = font->shape_index[mid].code;
+    if (c == want) {
+      uint32_t off = font->shape_index[mid].offset;
+      font->big_position = 0;
+      font->current_page = uint16_t(off / TK_FONT_PAGE_SIZE);
+      font->page_offset = uint16_t(off % TK_FONT_PAGE_SIZE);
+      return true;
+    }
+    if (c < want)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  return false;
+}
+
+// The drawing's stand-in font, looked for once; null when the application has none or when it
+// is the main font itself. The search leaves the missing-font ring as it was: the stand-in is
+// not a font of the drawing's styles, and must not push one of theirs out.
+TkFont* standin_font(TkDrawing* d, const TkFont* main) {
+  if (!d) return nullptr;
+  if (!d->font_standin_tried) {
+    d->font_standin_tried = 1;
+    char ring[5][TK_PATH_MAX];
+    std::memcpy(ring, d->missing_fonts, sizeof ring);
+    const int16_t count = d->missing_count, next = d->missing_next;
+    TkFont* f = font_resolve(d, "SIMPLEX.SHX", TK_FONT_MASK_MAIN, nullptr, nullptr, 0xFFFFFFFF);
+    std::memcpy(d->missing_fonts, ring, sizeof ring);
+    d->missing_count = count;
+    d->missing_next = next;
+    TkState* st = tk_state;
+    if (f && (f->kind == TK_FONT_TRUETYPE || (st && (f == st->builtin_fonts[0] || f == st->builtin_fonts[1]))))
+      f = nullptr;
+    d->font_standin = f;
+  }
+  return d->font_standin != main ? d->font_standin : nullptr;
+}
+
+// The code in the stand-in's terms: a unifont takes Unicode, a shapes font the drawing's code
+// page below 256 (and Unicode above, as the application's fonts hold their extra letters).
+uint16_t standin_code(const TkDrawing* d, const TkFont* standin, uint16_t code, uint8_t codepage) {
+  const int16_t page = d && d->header ? d->header->dwgcodepage : 0;
+  uint16_t mapped = 0;
+  if (standin->kind == TK_FONT_UNIFONT) {
+    if (codepage && tk_codepage_map_char(page, code, &mapped) && mapped) return mapped;
+    return code;
+  }
+  if (!codepage && code >= 128 && code <= 255) {
+    // A Unicode value (from "\U+"): the page's byte of that letter.
+    for (uint16_t b = 128; b <= 255; ++b)
+      if (tk_codepage_map_char(page, b, &mapped) && mapped == code) return b;
+  }
+  return code;
+}
+
+TkFont* find_glyph(TkDrawing* d, TkFont* main, TkFont* big, uint16_t code, uint8_t codepage,
+                   bool text) {
   if (!main) return nullptr;
   if (main->kind == TK_FONT_TRUETYPE) return main;
   if (big && big->big_index && big->big_entry_count) {
@@ -396,30 +458,34 @@ TkFont* font_find_glyph(TkDrawing* d, TkFont* main, TkFont* big, uint16_t code,
       }
     }
   }
+  const uint16_t asked = code;
   if (main->kind == TK_FONT_UNIFONT && codepage && d && d->header) {
     uint16_t mapped = code;
     if (tk_codepage_map_char(d->header->dwgcodepage, code, &mapped) && mapped)
       code = mapped;
   }
-  for (uint16_t want : {code, uint16_t('?'), uint16_t(' ')}) {
-    int32_t lo = 0, hi = int32_t(main->index_count) - 1;
-    while (lo <= hi && main->shape_index) {
-      int32_t mid = (lo + hi) / 2;
-      uint16_t c = main->shape_index[mid].code;
-      if (c == want) {
-        uint32_t off = main->shape_index[mid].offset;
-        main->big_position = 0;
-        main->current_page = uint16_t(off / TK_FONT_PAGE_SIZE);
-        main->page_offset = uint16_t(off % TK_FONT_PAGE_SIZE);
-        return main;
-      }
-      if (c < want)
-        lo = mid + 1;
-      else
-        hi = mid - 1;
-    }
+  if (seek_code(main, code)) return main;
+  // A letter the style's font lacks is drawn from the stand-in rather than shown as "?";
+  // blanks and control codes are not letters to look for.
+  if (text && asked > 32) {
+    if (TkFont* standin = standin_font(d, main))
+      if (seek_code(standin, standin_code(d, standin, asked, codepage))) return standin;
   }
+  for (uint16_t want : {uint16_t('?'), uint16_t(' ')})
+    if (seek_code(main, want)) return main;
   return nullptr;
+}
+
+}  // namespace
+
+TkFont* font_find_glyph(TkDrawing* d, TkFont* main, TkFont* big, uint16_t code,
+                        uint8_t codepage) {
+  return find_glyph(d, main, big, code, codepage, false);
+}
+
+TkFont* font_find_text_glyph(TkDrawing* d, TkFont* main, TkFont* big, uint16_t code,
+                             uint8_t codepage) {
+  return find_glyph(d, main, big, code, codepage, true);
 }
 
 uint8_t font_next_byte(TkFont* font) {

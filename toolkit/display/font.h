@@ -42,6 +42,13 @@ bool font_is_substitute(const TkFont* font);
 TkFont* font_find_glyph(TkDrawing* drawing, TkFont* main, TkFont* big, uint16_t code,
                         uint8_t codepage);
 // The next definition byte; 0 past the end of the font's bytes.
+// The same for a character of a text: a code that neither font defines is looked for in the
+// drawing's stand-in font before "?" stands for it. The stand-in is the full font file of the
+// first built-in font's name, as the application's shape-font locator gives it (the built-in
+// copy holds ASCII only; the application's font holds the accented letters, symbols and Greek
+// of the drawing's code page). The interpreter scales a stand-in's glyph to the main font.
+TkFont* font_find_text_glyph(TkDrawing* drawing, TkFont* main, TkFont* big, uint16_t code,
+                             uint8_t codepage);
 uint8_t font_next_byte(TkFont* font);
 TkFontPos font_tell(const TkFont* font);
 int16_t font_seek(TkFont* font, const TkFontPos& pos);

@@ -115,7 +115,7 @@ double glyph_advance(TkDrawing* d, const Format& f, uint16_t code, uint8_t plain
   if (!f.font) return 0;
   // A TrueType character is measured by the application's glyph (its real advance), as it is
   // drawn; a shape character by running its definition.
-  TkFont* g = font_find_glyph(d, f.font, f.big, code, plain);
+  TkFont* g = font_find_text_glyph(d, f.font, f.big, code, plain);
   if (!g) return 0;
   TkShapeContext ctx{};
   ctx.drawing = d;
@@ -552,7 +552,7 @@ void draw_char(TkDrawing* drawing, const Item& it, double x, double y, const dou
   ctx.matrices = m;
   TkFont* g = it.f.font->kind == TK_FONT_TRUETYPE
                   ? it.f.font
-                  : font_find_glyph(drawing, it.f.font, it.f.big, it.code, it.plain);
+                  : font_find_text_glyph(drawing, it.f.font, it.f.big, it.code, it.plain);
   if (g) shx_interpret(&ctx, it.code, g, it.f.lines);
 }
 

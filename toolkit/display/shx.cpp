@@ -212,16 +212,17 @@ void truetype_char(TkShapeContext* ctx, uint16_t code) {
   TkFont* first = tk_state ? tk_state->builtin_fonts[0] : nullptr;
   if (code == 176 || code == 177) code = uint16_t(code + 80);
   if (code == 8709) code = 258;
-  TkFont* glyph = first && first->above ? font_find_glyph(ctx->drawing, first, nullptr, code, 0)
-                                        : nullptr;
-  if (!glyph) {
+  TkFont* glyph = first && first->above
+                      ? font_find_text_glyph(ctx->drawing, first, nullptr, code, 0)
+                      : nullptr;
+  if (!glyph || !glyph->above) {
     // Without any glyph the pen advances by a typical character width.
     ctx->pen[0] += 600;
     return;
   }
   const double saved[2] = {ctx->xscale, ctx->yscale};
-  ctx->xscale *= 1000.0 / first->above;
-  ctx->yscale *= 1000.0 / first->above;
+  ctx->xscale *= 1000.0 / glyph->above;
+  ctx->yscale *= 1000.0 / glyph->above;
   interpret(ctx, glyph, 0);
   ctx->xscale = saved[0];
   ctx->yscale = saved[1];
@@ -239,7 +240,19 @@ void shx_interpret(TkShapeContext* ctx, uint16_t code, TkFont* glyph_font, uint8
     truetype_char(ctx, code);
   } else if (glyph_font) {
     if (ctx->nesting == 0) ctx->steps_left = TK_SHAPE_MAX_STEPS;
+    // A character from the drawing's stand-in font stands as tall as the main font's capitals.
+    const bool standin = ctx->font && glyph_font != ctx->font && glyph_font != ctx->big &&
+                         glyph_font->kind != TK_FONT_BIG && glyph_font->above && ctx->font->above;
+    const double saved[2] = {ctx->xscale, ctx->yscale};
+    if (standin) {
+      ctx->xscale *= double(ctx->font->above) / glyph_font->above;
+      ctx->yscale *= double(ctx->font->above) / glyph_font->above;
+    }
     interpret(ctx, glyph_font, toggles);
+    if (standin) {
+      ctx->xscale = saved[0];
+      ctx->yscale = saved[1];
+    }
   }
   if (!toggles) return;
   double end[2] = {ctx->pen[0], ctx->pen[1]};
@@ -569,7 +582,7 @@ int16_t shx_draw_string(TkShapeContext* ctx, const char* text, double big_ratio)
     if (!code) break;
     TkFont* glyph = ctx->font && ctx->font->kind == TK_FONT_TRUETYPE
                         ? ctx->font
-                        : font_find_glyph(ctx->drawing, ctx->font, ctx->big, code, plain);
+                        : font_find_text_glyph(ctx->drawing, ctx->font, ctx->big, code, plain);
     if (!glyph) return 0;
     if (ctx->big) ctx->xscale = ctx->yscale = glyph == ctx->big ? 1.0 : big_ratio;
     ctx->nesting = 0;

@@ -473,6 +473,14 @@ int16_t dwg13_read_space_ranges(TkDrawing* d) {
       continue;
     }
     blob_free(record.first_blob);
+    // The space's record in the drawing was made by the loader, which never saw this one: it
+    // takes the layout, whose plot settings name the space's plot style table.
+    TkBlockRecord kept;
+    if (!tk_handle_is_null(&record.layout) && tk_block_get(d, held, &kept) &&
+        tk_handle_is_null(&kept.layout)) {
+      kept.layout = record.layout;
+      tk_block_put(d, &kept);
+    }
     if (!note_range(o, *s.range)) return 0;
     // The space blocks' BLOCK and ENDBLK entities are no list's; the drawing keeps their handles
     // so that a drawing written back names the same ones.

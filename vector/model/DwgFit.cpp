@@ -19,6 +19,14 @@ int32_t Truncate(double v) {
 
 }  // namespace
 
+static DwgWindow WithMargin(DwgWindow w) {
+  w.x -= 0.005 * w.width;
+  w.y -= 0.005 * w.height;
+  w.width *= 1.01;
+  w.height *= 1.01;
+  return w;
+}
+
 DwgViewMode InitialViewMode(int16_t pre_ac1009_or_tilemode) {
   return pre_ac1009_or_tilemode ? kDwgModelExtents : kDwgPaperSpace;
 }
@@ -37,13 +45,7 @@ DwgWindow WindowOfView(const DwgViewBox& view, double dw, double dh, bool margin
     w.y += (w.height - dh) / 2;
     w.height = dh;
   }
-  if (margin) {
-    w.x -= 0.005 * w.width;
-    w.y -= 0.005 * w.height;
-    w.width *= 1.01;
-    w.height *= 1.01;
-  }
-  return w;
+  return margin ? WithMargin(w) : w;
 }
 
 DwgWindow WindowOrHeaderExtents(const DwgWindow& window, DwgViewMode mode,
@@ -63,6 +65,11 @@ DwgWindow WindowOrHeaderExtents(const DwgWindow& window, DwgViewMode mode,
   if (!(w.width > 0 && w.width <= kFar)) w.width = kUnsetSide;
   if (!(w.height > 0 && w.height <= kFar)) w.height = kUnsetSide;
   return w;
+}
+
+DwgWindow OpeningWindow(const DwgViewBox& view, double dw, double dh, DwgViewMode mode,
+                        const DwgHeaderBoxes& header) {
+  return WithMargin(WindowOrHeaderExtents(WindowOfView(view, dw, dh, false), mode, header));
 }
 
 DwgWindow LimitsWindow(const DwgHeaderBoxes& header) {

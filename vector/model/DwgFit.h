@@ -53,6 +53,13 @@ DwgWindow WindowOfView(const DwgViewBox& view, double dw, double dh, bool margin
 // paper space).
 DwgWindow WindowOrHeaderExtents(const DwgWindow& window, DwgViewMode mode,
                                 const DwgHeaderBoxes& header);
+// The window a drawing opens in: the view's window narrowed to the extent, or the header's
+// extents where that is thin (a drawing of one point), grown by the margin either way. The
+// display puts the window's edges half a device unit inside its rectangle on the low side and
+// half a unit past it on the high side: what lies on the high edges (a lone point at EXTMAX) is
+// kept only by the margin.
+DwgWindow OpeningWindow(const DwgViewBox& view, double dw, double dh, DwgViewMode mode,
+                        const DwgHeaderBoxes& header);
 // The limits window of model space: LIMMIN and LIMMAX - LIMMIN, a side not above 0 being 1.
 DwgWindow LimitsWindow(const DwgHeaderBoxes& header);
 // The window a view-mode change starts its drawing pass from: EXTMIN (a coordinate above 1e9

@@ -15,6 +15,13 @@
 #include "tests/app/win32/Snapshot.h"
 #include "tests/framework/win32/WinTestSupport.h"
 #include "TestData.h"
+#include "toolkit/core/drawing_life.h"
+#include "toolkit/core/hdr.h"
+#include "toolkit/core/load.h"
+#include "toolkit/core/object.h"
+#include "toolkit/core/symtab.h"
+#include "toolkit/write/save.h"
+#include "vector/ToolkitSession.h"
 
 namespace {
 
@@ -233,20 +240,21 @@ TEST(SnapshotText, TrueTypeParagraphKeepsItsLines) {
   ::DeleteFileA(path.c_str());
 }
 
-// A text of one character in a style whose shape font is nowhere to be found (the program's
-// substitute stands in) and the picture's ink.
-long InkOfCharacter(const char* character) {
+// A text of one character in a style whose font is nowhere to be found (a shape font: the
+// program's substitute stands in; a TrueType face: the built-in font, and for what it lacks the
+// program's full font of that name) and the picture's ink.
+long InkOfCharacter(const char* character, const char* font = "nowhere.shx") {
   const std::string path = vvtest::TempDir() + "vv_snapshot_character.dxf";
   FILE* f = std::fopen(path.c_str(), "wb");
   std::fprintf(f,
                "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_1252\n"
                "9\n$EXTMIN\n10\n-5.0\n20\n-5.0\n30\n0.0\n9\n$EXTMAX\n10\n15.0\n20\n15.0\n30\n0.0\n0\nENDSEC\n"
                "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nSTYLE\n5\n3\n70\n1\n"
-               "0\nSTYLE\n5\n11\n2\nROMAN\n70\n0\n40\n0.0\n41\n1.0\n50\n0.0\n71\n0\n42\n2.5\n3\nnowhere.shx\n4\n\n"
+               "0\nSTYLE\n5\n11\n2\nROMAN\n70\n0\n40\n0.0\n41\n1.0\n50\n0.0\n71\n0\n42\n2.5\n3\n%s\n4\n\n"
                "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
                "0\nLINE\n5\n90\n8\n0\n10\n-5.0\n20\n-5.0\n30\n0.0\n11\n15.0\n21\n15.0\n31\n0.0\n"
                "0\nTEXT\n5\n100\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n40\n10.0\n1\n%s\n7\nROMAN\n0\nENDSEC\n0\nEOF\n",
-               character);
+               font, character);
   std::fclose(f);
   SnapshotOptions options;
   options.width = 200;
@@ -261,15 +269,181 @@ long InkOfCharacter(const char* character) {
 // Greek written as \U+) are drawn as themselves, not as the question mark a font without them
 // gives.
 TEST(SnapshotText, LettersBeyondAsciiAreNotQuestionMarks) {
-  const long question = InkOfCharacter("?");
-  ASSERT_GT(question, 0);
-  const char* const letters[] = {"\xE9", "\xC5", "\xF6", "\xA7", "\xDF", "\\U+03B1", "\\U+03A9"};
-  for (const char* letter : letters) {
-    SCOPED_TRACE(letter);
-    const long ink = InkOfCharacter(letter);
-    EXPECT_GT(ink, 0);
-    EXPECT_NE(ink, question) << "drawn as a question mark";
+  const char* const letters[] = {"\xE9", "\xC5", "\xF6", "\xD8", "\xA7", "\xB0", "\xB1", "\xDF",
+                                 "\\U+03B1", "\\U+03A9"};
+  // A shape font that is missing, and a TrueType face that is.
+  for (const char* font : {"nowhere.shx", "nosuchface.ttf"}) {
+    SCOPED_TRACE(font);
+    const long question = InkOfCharacter("?", font);
+    ASSERT_GT(question, 0);
+    for (const char* letter : letters) {
+      SCOPED_TRACE(letter);
+      const long ink = InkOfCharacter(letter, font);
+      EXPECT_GT(ink, 0);
+      EXPECT_NE(ink, question) << "drawn as a question mark";
+    }
   }
+}
+
+// --- lineweights -----------------------------------------------------------------------------
+
+// Two horizontal lines across the drawing, red (colour 1) at y 25 and yellow (colour 2) at y 75,
+// with the given lineweights (hundredths of a millimetre), and whether LWDISPLAY is on.
+std::string WriteTwoLines(const char* name, int red_weight, int yellow_weight, bool lwdisplay) {
+  const std::string path = vvtest::TempDir() + name;
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fprintf(f,
+               "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$LWDISPLAY\n290\n%d\n9\n$PSTYLEMODE\n290\n1\n"
+               "0\nENDSEC\n0\nSECTION\n2\nCLASSES\n"
+               "0\nCLASS\n1\nLAYOUT\n2\nAcDbLayout\n3\nVellview test\n90\n0\n280\n0\n281\n0\n"
+               "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+               "0\nLINE\n5\n100\n8\n0\n62\n1\n370\n%d\n10\n0.0\n20\n25.0\n30\n0.0\n11\n100.0\n21\n25.0\n31\n0.0\n"
+               "0\nLINE\n5\n101\n8\n0\n62\n2\n370\n%d\n10\n0.0\n20\n75.0\n30\n0.0\n11\n100.0\n21\n75.0\n31\n0.0\n"
+               "0\nLINE\n5\n102\n8\n0\n62\n7\n10\n50.0\n20\n0.0\n30\n0.0\n11\n50.0\n21\n100.0\n31\n0.0\n"
+               "0\nENDSEC\n0\nEOF\n",
+               lwdisplay ? 1 : 0, red_weight, yellow_weight);
+  std::fclose(f);
+  return path;
+}
+
+// A colour-dependent plot style table file: its 60-byte head and the text as one stored
+// (uncompressed) zlib block. Colour 2 plots at lineweight index 26 (2.00 mm), colour 1 keeps
+// the entity's own.
+void WriteColourTable(const std::string& path) {
+  const std::string text =
+      "description=Vellview test\naci_table_available=TRUE\nscale_factor=1.0\napply_factor=FALSE\n"
+      "custom_lineweight_display_units=0\naci_table{\n 0=\"Color_1\n 1=\"Color_2\n}\n"
+      "plot_style{\n 0{\n  name=\"Color_1\n  localized_name=\"Color_1\n  lineweight=0\n }\n"
+      " 1{\n  name=\"Color_2\n  localized_name=\"Color_2\n  lineweight=26\n }\n}\n";
+  std::vector<uint8_t> z;
+  for (size_t v : {size_t(0x78), size_t(0x01), size_t(0x01), text.size(), text.size() >> 8, ~text.size(),
+                   ~text.size() >> 8})
+    z.push_back(uint8_t(v));
+  for (unsigned char c : text) z.push_back(c);
+  uint32_t a = 1, b = 0;
+  for (unsigned char c : text) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  for (int shift : {24, 16, 8, 0}) z.push_back(uint8_t(((b << 16) | a) >> shift));
+  std::vector<uint8_t> file(52, ' ');
+  const char head[] = "PIAFILEVERSION_2.0,CTBVER1,compress\r\npmzlibcodec";
+  std::copy(head, head + sizeof head - 1, file.begin());
+  for (uint32_t v : {uint32_t(text.size()), uint32_t(z.size())})
+    for (int i = 0; i < 4; ++i) file.push_back(uint8_t(v >> (8 * i)));
+  file.insert(file.end(), z.begin(), z.end());
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+}
+
+// A new drawing of the toolkit (complete with its layouts) whose model layout shows the table
+// (style sheet and plot flag 32), saved as text DXF with the two lines of WriteTwoLines put into
+// its entities; the table beside it.
+std::string WithPlotStyleTable(const char* name) {
+  const std::string path = vvtest::TempDir() + name;
+  WriteColourTable(vvtest::TempDir() + "vv_snapshot_weights.ctb");
+  EXPECT_TRUE(InitDwgToolkitOnce(::GetModuleHandleA(nullptr)));
+  TkDrawing* d = tk_new_drawing(nullptr, nullptr, 0, TK_VERSION_AC1015);
+  EXPECT_NE(d, nullptr);
+  if (!d) return path;
+  TkBlockRecord block;
+  TkObjectHeader header;
+  TkObjectData data;
+  EXPECT_EQ(tk_block_get(d, &d->fixed[TK_FIXED_MODEL_SPACE], &block), 1);
+  EXPECT_EQ(tk_object_get(d, &block.layout, &header, &data), 1);
+  std::snprintf(data.layout.plot.style_sheet, sizeof data.layout.plot.style_sheet, "vv_snapshot_weights.ctb");
+  data.layout.plot.layout_flags |= 32;
+  EXPECT_EQ(tk_object_replace(d, &header, &data), 1);
+  d->header->pstylemode = 1;
+  EXPECT_EQ(tk_save_drawing(d, path.c_str(), TK_FILE_TEXT_DXF, TK_VERSION_AC1015, 0, 6, 1, 1), 1);
+  tk_close_drawing(d);
+  // The lines go in as the text of their records.
+  const std::string lines = WriteTwoLines("vv_snapshot_weights_lines.dxf", 13, 13, false);
+  auto read = [](const std::string& file) {
+    std::string text;
+    if (FILE* f = std::fopen(file.c_str(), "rb")) {
+      char buffer[4096];
+      size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+      std::fclose(f);
+    }
+    return text;
+  };
+  std::string drawing = read(path);
+  std::string source = read(lines);
+  source.erase(std::remove(source.begin(), source.end(), '\r'), source.end());
+  ::DeleteFileA(lines.c_str());
+  const size_t from = source.find("0\nLINE\n"), to = source.find("0\nENDSEC\n", from);
+  size_t entities = drawing.find("ENTITIES\r\n");
+  EXPECT_NE(entities, std::string::npos);
+  EXPECT_NE(from, std::string::npos);
+  if (entities == std::string::npos || from == std::string::npos) return path;
+  std::string records;
+  for (char c : source.substr(from, to - from)) {
+    if (c == '\n') records += '\r';
+    records += c;
+  }
+  drawing.insert(entities + 10, records);
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(drawing.data(), 1, drawing.size(), f);
+    std::fclose(f);
+  }
+  return path;
+}
+
+// Rows of ink in the column, between two rows: the width of what crosses it there.
+int InkRows(const SnapshotPicture& p, int x, int from, int to) {
+  int n = 0;
+  for (int y = std::max(from, 0); y <= std::min(to, p.height - 1); ++y) {
+    const uint8_t* c = p.At(x, y);
+    if (c[0] != 255 || c[1] != 255 || c[2] != 255) ++n;
+  }
+  return n;
+}
+
+// Lineweights show where the drawing asks for them: with LWDISPLAY on, and where its layout
+// shows a plot style table, whose lineweight by colour replaces the entity's. Otherwise every
+// line is one pixel wide, whatever its lineweight.
+TEST(SnapshotLineweights, ThickLinesAreWiderWhereTheDrawingShowsLineweights) {
+  const std::string plain = WriteTwoLines("vv_snapshot_weights.dxf", 13, 211, false);
+  const std::string shown = WriteTwoLines("vv_snapshot_weights_shown.dxf", 13, 211, true);
+  const std::string table = WithPlotStyleTable("vv_snapshot_weights_table.dxf");
+  const struct {
+    const char* name;
+    const std::string& path;
+    bool yellow_thick;
+  } cases[] = {
+      {"not shown", plain, false},
+      {"LWDISPLAY", shown, true},
+      {"plot style table", table, true},
+  };
+  SnapshotOptions options;
+  options.width = 204;
+  options.height = 204;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SnapshotPicture p;
+    ASSERT_EQ(TakeSnapshot(c.path.c_str(), options, &p), kSnapshotDrawn);
+    // A quarter of the way across, away from the black upright line: the red line in the
+    // lower half, the yellow one in the upper half.
+    const int x = p.width / 4;
+    const int red = InkRows(p, x, p.height / 2, p.height - 1), yellow = InkRows(p, x, 0, p.height / 2);
+    EXPECT_GE(red, 1);
+    EXPECT_LE(red, 2) << "0.13 mm stays a line of one pixel";
+    if (c.yellow_thick) {
+      // 2.00 or 2.11 mm at 96 dots an inch: 8 pixels.
+      EXPECT_GE(yellow, 6);
+      EXPECT_LE(yellow, 10);
+    } else {
+      EXPECT_LE(yellow, 2);
+    }
+    EXPECT_TRUE(Near(p, x, p.height / 4, 6, 255, 255, 0, 0)) << "the yellow line keeps its colour";
+    if (::testing::Test::HasFailure())
+      WriteSnapshotPng((vvtest::TempDir() + "vv_snapshot_weights.png").c_str(), p);
+  }
+  for (const std::string* f : {&plain, &shown, &table}) ::DeleteFileA(f->c_str());
+  ::DeleteFileA((vvtest::TempDir() + "vv_snapshot_weights.ctb").c_str());
 }
 
 // --- paper space ------------------------------------------------------------------------------
@@ -395,6 +569,24 @@ TEST(SnapshotDrawings, PointsAreSeen) {
   const long line = std::max(frame.right - frame.left, frame.bottom - frame.top) + 1;
   EXPECT_GE(p.ink, line + 3);
   EXPECT_LE(p.ink, line + 2 + 3 * 2);
+}
+
+// A drawing of one point, which lies on its header's EXTMAX edge: the point's extent has no
+// size, so the drawing opens on the header's extents, with the margin that keeps the point in
+// the picture (on the right, halfway up).
+TEST(SnapshotTestData, LonePointOnTheExtentsEdgeIsSeen) {
+  VV_REQUIRE_TESTDATA();
+  SnapshotOptions options;
+  options.width = 400;
+  options.height = 300;
+  SnapshotPicture p;
+  ASSERT_EQ(TakeSnapshot(vvtest::TestDataPath("dwg/2000_Point.dwg").c_str(), options, &p), kSnapshotDrawn);
+  EXPECT_GT(p.ink, 0);
+  const Frame f = FindFrame(p, 255);
+  EXPECT_GT(f.left, p.width * 9 / 10);
+  EXPECT_LT(f.right, p.width - 2);
+  EXPECT_GT(f.top, p.height / 4);
+  EXPECT_LT(f.bottom, p.height * 3 / 4);
 }
 
 // Every drawing and plot file of the shared set is drawn by the program's road, into a small

@@ -692,6 +692,101 @@ TEST_F(TextGenTest, TrueTypeTextWithoutItsGlyphsStillDraws) {
   tk_set_find_truetype_font_callback(nullptr);
 }
 
+// A letter that the style's font lacks (its font file is missing, so the built-in font stands
+// in, which holds ASCII only) is drawn from the full font of the built-in font's name, as the
+// application's locator finds it, at the height of the text; not as "?". The same holds for a
+// TrueType style whose face is not found and for one whose glyphs cannot be had.
+TEST_F(TextGenTest, LettersTheFontLacksComeFromTheStandIn) {
+  // The stand-in (in the drawing's cache, as if the locator had found it): twice the built-in
+  // font's units; e acute (Windows code page) and small alpha
+  // (by its Unicode value) as one upright stroke as tall as a capital.
+  const std::vector<uint8_t> upright = {0x01, 0x08, 0, 42, 0x02, 0x08, 10, uint8_t(-42), 0};
+  cache_font("SIMPLEX.SHX", shapes_file({{0, "stand-in", {42, 12, 0, 0, 0}},
+                                         {0xE9, "", upright},
+                                         {0x3B1, "", upright}}));
+  d->header->dwgcodepage = 30;  // ansi_1252
+  const TkHandle missing = add_style("GONE", "gone.shx");
+  // Two TrueType styles of one file: a face the application gives no glyphs of, and (other
+  // style bits, so not the same font) a face it does not find at all.
+  const TkHandle no_glyphs = add_truetype_style(d, "Face Sans", 0x22);
+  const TkHandle no_face = add_truetype_style(d, "Face Sans", 0x23);
+  auto not_found = [](TkTrueTypeRequest* r, TkUserData) { r->file[0] = r->face[0] = 0; };
+  struct Case {
+    const char* name;
+    bool paragraph;
+    int style;  // 0 missing shape font, 1 TrueType without glyphs, 2 missing TrueType face
+    const char* text;
+  } cases[] = {
+      {"glyphs_not_given", false, 1, "\xE9"},
+      {"byte_of_the_code_page", false, 0, "\xE9"},
+      {"unicode_letter", false, 0, "\\U+00E9"},
+      {"greek", false, 0, "\\U+03B1"},
+      {"paragraph_byte", true, 0, "\xE9"},
+      {"paragraph_greek", true, 0, "\\U+03B1"},
+      {"face_not_found", false, 2, "\xE9"},
+      {"paragraph_face_not_found", true, 2, "\\U+00E9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tk_set_draw_truetype_text_callback(c.style == 1 ? failed_glyph : nullptr);
+    if (c.style == 1)
+      tk_set_find_truetype_font_callback(record_truetype);
+    else
+      tk_set_find_truetype_font_callback(not_found);
+    const TkHandle style = c.style == 0 ? missing : c.style == 1 ? no_glyphs : no_face;
+    clear();
+    start(c.paragraph ? TK_MTEXT : TK_TEXT);
+    put3(0, 10, 40);
+    if (c.paragraph) {
+      put(48, 10.0);
+      put<uint8_t>(64, 7);  // bottom left
+      put<uint8_t>(65, 1);
+      put(TK_MTEXT_STYLE, style);
+    } else {
+      put(TK_TEXT_ATTRS, 10.0);
+      put(TK_TEXT_ATTRS + 56, style);
+    }
+    std::strcpy(tk_data_text(&data, c.paragraph ? TK_MTEXT_STRING : TK_TEXT_STRING), c.text);
+    add();
+    shown.push_back(h.handle);
+    ASSERT_EQ(regen(), 1);
+    // One upright stroke from the base line to the capitals' height (10 units, 100 device
+    // units), where "?" would have drawn its hook and dot.
+    const auto drawn = strokes();
+    ASSERT_EQ(drawn.size(), 1u);
+    ASSERT_EQ(drawn[0].size(), 2u);
+    EXPECT_EQ(drawn[0][0].first, drawn[0][1].first);
+    EXPECT_NEAR(drawn[0][0].second, 400, 2);
+    EXPECT_NEAR(drawn[0][1].second, 500, 2);
+  }
+  tk_set_draw_truetype_text_callback(nullptr);
+  tk_set_find_truetype_font_callback(nullptr);
+}
+
+// Without a stand-in (the application has no font of that name) the missing letter is "?", and
+// looking for the stand-in does not push a font of the drawing out of its missing-font ring.
+TEST_F(TextGenTest, WithoutAStandInTheQuestionMarkStays) {
+  d->header->dwgcodepage = 30;
+  const TkHandle missing = add_style("GONE", "gone.shx");
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> drawn[2];
+  for (int i = 0; i < 2; ++i) {
+    clear();
+    start(TK_TEXT);
+    put3(0, 10, 40);
+    put(TK_TEXT_ATTRS, 10.0);
+    put(TK_TEXT_ATTRS + 56, missing);
+    std::strcpy(tk_data_text(&data, TK_TEXT_STRING), i == 0 ? "\xE9" : "?");
+    add();
+    shown.push_back(h.handle);
+    ASSERT_EQ(regen(), 1);
+    drawn[i] = strokes();
+  }
+  EXPECT_FALSE(drawn[0].empty());
+  EXPECT_EQ(drawn[0], drawn[1]);
+  EXPECT_EQ(d->missing_count, 1);
+  EXPECT_STREQ(d->missing_fonts[0], "gone.shx");
+}
+
 class ParagraphTest : public TextGenTest {};
 
 // "/" draws a horizontal bar across the wider part, "#" a slanted one, "^" none.

@@ -17,7 +17,11 @@
 #include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/codepage_names.h"
 #include "toolkit/core/error.h"
+#include "toolkit/core/class_list.h"
+#include "toolkit/core/drawing_life.h"
 #include "toolkit/core/hdr.h"
+#include "toolkit/core/object.h"
+#include "toolkit/core/symtab.h"
 
 namespace {
 
@@ -150,6 +154,21 @@ TEST_F(Dwg13Files, EveryDrawingLoadsAsTheIndependentReaderSawIt) {
                           << tk_error_text(tk_get_last_error());
     if (!d) continue;
     const std::string file = upper(std::string(bytes.begin(), bytes.end()));
+
+    // The model space block names its layout, whose plot settings name the plot style table.
+    if (d->version == TK_VERSION_AC1015) {
+      TkBlockRecord block;
+      TkObjectHeader header;
+      TkObjectData data;
+      EXPECT_EQ(tk_block_get(d, &d->fixed[TK_FIXED_MODEL_SPACE], &block), 1);
+      if (tk_object_get(d, &block.layout, &header, &data) == 1) {
+        EXPECT_EQ(header.type, d->class_numbers[TK_CLASS_LAYOUT]);
+        EXPECT_EQ(upper(data.layout.name), "MODEL");
+        tk_object_free_data(d, &header, &data);
+      } else {
+        ADD_FAILURE() << "model space without its layout";
+      }
+    }
 
     EXPECT_EQ(names_in_file(dxf_test::table_names<TkLayerRecord>(&d->layers), file),
               expected_names(json, "layers", file));
