@@ -146,7 +146,12 @@ TEST_F(GroupReader, DecimalConversionMatchesTheCLibrary) {
                          "1.00000000000000000000000001", ".5", "-.25", "+.75", "1.", ".",
                          "+", "1e", "1e+", "2.5E-3", "-1E+10", "1e400", "-1e400", "1e-400",
                          "4.9406564584124654e-324", "2.2250738585072011e-308", "inf", "-nan",
-                         "0x1p3", "1.5 ", "1.5\t", "12345678901234567.5x", " +3676.5611023914157"};
+                         "0x1p3", "1.5 ", "1.5\t", "12345678901234567.5x", " +3676.5611023914157",
+                         // the forms the quick conversion leaves, read without the C library
+                         "INFINITY", "+Inf", "nan(12)", "0x10", "-0x.8p1", "0x", "-0x", "0x-1",
+                         "0xg", "+-1", "--1", "-", "1e-320", "2e-324", "-1e-400", "0x1p5000",
+                         "-0x1p-5000", "1,5", "0.000000000000000000000000000001e330",
+                         "123456789012345678901234567890e-340", "1.5e+", "\t-2.5e3x"};
   for (const char* t : texts) {
     SCOPED_TRACE(t);
     double ours = dxf_parse_double(t);
@@ -173,6 +178,18 @@ TEST_F(GroupReader, DecimalConversionMatchesTheCLibrary) {
     double ours = dxf_parse_double(text);
     double theirs = std::strtod(text, nullptr);
     ASSERT_EQ(std::memcmp(&ours, &theirs, sizeof ours), 0) << text;
+  }
+}
+
+TEST_F(GroupReader, IntegerConversionMatchesTheCLibrary) {
+  const char* texts[] = {"0", "-0", "70", "  -12", "\t+7", "12abc", "abc", "", "-", "+",
+                         "2147483647", "2147483648", "-2147483649", "9223372036854775807",
+                         "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
+                         "000000000000000000000000042", "99999999999999999999999", "1 2", "--3"};
+  for (const char* t : texts) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(dxf_parse_long(t), std::strtol(t, nullptr, 10));
+    EXPECT_EQ(dxf_parse_long_long(t), std::strtoll(t, nullptr, 10));
   }
 }
 
