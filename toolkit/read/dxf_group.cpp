@@ -194,7 +194,7 @@ void set_handle(DxfState* s) {
 void convert_text_value(DxfState* s) {
   TkDxfGroup& g = s->group;
   switch (value_type(g.code)) {
-    case Value::Real: g.real = dxf_parse_double(s->text); break;
+    case Value::Real: g.real = dxf_parse_value_double(s->text); break;
     case Value::Short:
     case Value::Bool: g.i16 = static_cast<int16_t>(dxf_parse_long(s->text)); break;
     case Value::Long: g.i32 = static_cast<int32_t>(dxf_parse_long(s->text)); break;
@@ -917,7 +917,29 @@ T parse_integer(const char* text) {
 
 }  // namespace
 
-double dxf_parse_double(const char* text) {
+namespace {
+
+// Whether eight bytes (a little-endian word) are all decimal digits.
+inline bool eight_digits(uint64_t w) {
+  return ((w & 0xF0F0F0F0F0F0F0F0u) | (((w + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) ==
+         0x3333333333333333u;
+}
+
+// The value of eight decimal digits, the first the most significant: neighbouring digits are
+// joined into pairs, the pairs into fours and the fours into the whole by three multiplications.
+inline uint64_t eight_digits_value(uint64_t w) {
+  w -= 0x3030303030303030u;
+  w = w * 10 + (w >> 8);
+  w = ((w & 0x000000FF000000FFu) * (100 + (uint64_t(1000000) << 32)) +
+       ((w >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t(10000) << 32))) >>
+      32;
+  return w & 0xFFFFFFFFu;
+}
+
+// The decimal conversion of both entries; `wide` takes eight digits at a time, which reads up
+// to eight bytes past the text's end.
+template <bool wide>
+double parse_double(const char* text) {
   // The usual forms (sign, up to 19 digits whose value is at most 2^53, a point, at most 22
   // decimals) convert exactly by one division of exact values; anything else as the C library
   // reads it.
@@ -926,20 +948,29 @@ double dxf_parse_double(const char* text) {
   while (*p == ' ' || *p == '\t') ++p;
   bool negative = false;
   if (*p == '-' || *p == '+') negative = *p++ == '-';
-  auto digit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
   // Nineteen digits cannot overflow the mantissa; a longer run (which may have wrapped it) and
   // a mantissa above 2^53 are left to the full conversion.
   uint64_t mantissa = 0;
+  auto run = [&mantissa](const char* q) {
+    if (wide)
+      while (eight_digits(le64(reinterpret_cast<const uint8_t*>(q)))) {
+        mantissa = mantissa * 100000000u + eight_digits_value(le64(reinterpret_cast<const uint8_t*>(q)));
+        q += 8;
+      }
+    while (is_digit(*q)) mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0');
+    return q;
+  };
   const char* first = p;
-  while (digit(*p)) mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+  p = run(p);
   ptrdiff_t digits = p - first, fraction = 0;
   if (*p == '.') {
     const char* point = ++p;
-    while (digit(*p)) mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+    p = run(p);
     fraction = p - point;
     digits += fraction;
   }
-  if (*p != 0 && *p != ' ' && *p != '\t') return convert_other_forms(text);
+  // No digit at all ("-", ".") is no number, which reads as +0.
+  if ((*p != 0 && *p != ' ' && *p != '\t') || digits == 0) return convert_other_forms(text);
   if (digits > 19 || fraction > 22 || mantissa > kExact) {
     // Plain digits and a point, as most programs write coordinates: from_chars takes them where
     // they stand (the longer way reads the text again).
@@ -951,6 +982,12 @@ double dxf_parse_double(const char* text) {
   double v = static_cast<double>(mantissa) / kPow10[fraction];
   return negative ? -v : v;
 }
+
+}  // namespace
+
+double dxf_parse_double(const char* text) { return parse_double<false>(text); }
+
+double dxf_parse_value_double(const char* text) { return parse_double<true>(text); }
 
 long dxf_parse_long(const char* text) {
   // Group codes and integers are short runs of digits: those that cannot overflow convert at

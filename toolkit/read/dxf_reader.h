@@ -196,6 +196,9 @@ bool dxf_find_next_record(DxfState* s);
 // Numbers of value lines as the C library reads them in the "C" locale (strtod, strtol and
 // strtoll, base 10), without the library: they neither allocate nor look at the locale.
 double dxf_parse_double(const char* text);
+// The same for a text with at least eight readable bytes after its zero (the group's text
+// buffer): digits are taken eight at a time.
+double dxf_parse_value_double(const char* text);
 long dxf_parse_long(const char* text);
 long long dxf_parse_long_long(const char* text);
 

@@ -152,15 +152,24 @@ TEST_F(GroupReader, DecimalConversionMatchesTheCLibrary) {
                          "0xg", "+-1", "--1", "-", "1e-320", "2e-324", "-1e-400", "0x1p5000",
                          "-0x1p-5000", "1,5", "0.000000000000000000000000000001e330",
                          "123456789012345678901234567890e-340", "1.5e+", "\t-2.5e3x"};
+  // The group reader's conversion takes digits eight at a time from its buffer, which holds
+  // bytes of earlier lines past the zero: digits there too.
+  auto in_buffer = [](const char* t) {
+    char buffer[256];
+    std::memset(buffer, '7', sizeof buffer);
+    std::memcpy(buffer, t, std::strlen(t) + 1);
+    return dxf_parse_value_double(buffer);
+  };
   for (const char* t : texts) {
     SCOPED_TRACE(t);
-    double ours = dxf_parse_double(t);
     double theirs = std::strtod(t, nullptr);
-    if (std::isnan(theirs)) {
-      EXPECT_TRUE(std::isnan(ours));
-      continue;
+    for (double ours : {dxf_parse_double(t), in_buffer(t)}) {
+      if (std::isnan(theirs)) {
+        EXPECT_TRUE(std::isnan(ours));
+        continue;
+      }
+      EXPECT_EQ(std::memcmp(&ours, &theirs, sizeof ours), 0) << ours << " " << theirs;
     }
-    EXPECT_EQ(std::memcmp(&ours, &theirs, sizeof ours), 0) << ours << " " << theirs;
   }
   // Coordinates as other programs write them: every double printed with 15 to 17 digits, fixed
   // and with an exponent, over the magnitudes drawings use and beyond.
@@ -177,6 +186,8 @@ TEST_F(GroupReader, DecimalConversionMatchesTheCLibrary) {
     std::snprintf(text, sizeof text, forms[i % 6], x);
     double ours = dxf_parse_double(text);
     double theirs = std::strtod(text, nullptr);
+    ASSERT_EQ(std::memcmp(&ours, &theirs, sizeof ours), 0) << text;
+    ours = in_buffer(text);
     ASSERT_EQ(std::memcmp(&ours, &theirs, sizeof ours), 0) << text;
   }
 }

@@ -117,11 +117,11 @@ TEST_F(DxfLoad, SectionsAndTheirEnds) {
 TEST_F(DxfLoad, SectionsAfterTheEntitiesAreFoundByTheEntityWalk) {
   auto head = [](TextDxf& f, const char* version) {
     f.section("HEADER").g(9, "$ACADVER").g(1, version).endsec();
-    f.section("TABLES").g(0, "TABLE").g(2, "LAYER").g(0, "LAYER").g(2, "0").g(70, "0");
-    f.g(0, "ENDTAB").endsec();
-    f.section("BLOCKS").g(0, "BLOCK").g(8, "0").g(2, "PART").g(70, "0").g(10, 0.0).g(20, 0.0);
-    f.g(30, 0.0).g(0, "LINE").g(8, "0").g(10, 0.0).g(20, 0.0).g(11, 1.0).g(21, 0.0);
-    f.g(0, "ENDBLK").g(8, "0").endsec();
+    f.section("TABLES").g(0, "TABLE").g(2, "LAYER").g(5, "2").g(0, "LAYER").g(5, "10");
+    f.g(2, "0").g(70, "0").g(0, "ENDTAB").endsec();
+    f.section("BLOCKS").g(0, "BLOCK").g(5, "20").g(8, "0").g(2, "PART").g(70, "0");
+    f.g(10, 0.0).g(20, 0.0).g(30, 0.0).g(0, "LINE").g(5, "21").g(8, "0").g(10, 0.0);
+    f.g(20, 0.0).g(11, 1.0).g(21, 0.0).g(0, "ENDBLK").g(5, "22").g(8, "0").endsec();
   };
   auto entities = [](TextDxf& f) {
     f.section("ENTITIES");
@@ -199,13 +199,16 @@ TEST_F(DxfLoad, SectionsAfterTheEntitiesAreFoundByTheEntityWalk) {
     const bool unended = std::string(c.name) == "entities without their end before the objects";
     EXPECT_EQ(list_count(&d_->model_entities), unended ? 6 : 3);
     EXPECT_EQ(list_count(&d_->paper_entities), 1);
-    if (d_->version >= TK_VERSION_AC1012 && !unended) EXPECT_GE(list_count(&d_->objects), 2);
+    if (d_->version >= TK_VERSION_AC1012 && !unended) {
+      EXPECT_GE(list_count(&d_->objects), 2);
+    }
     if (std::string(c.name) == "classes after the entities") {
       TkClassRecord record;
       EXPECT_EQ(class_find(d_, "WIPEOUTVARIABLES", &record), 1);
     }
-    if (std::string(c.name) == "a second header after the entities passed over")
+    if (std::string(c.name) == "a second header after the entities passed over") {
       EXPECT_EQ(d_->version, TK_VERSION_AC1015);
+    }
   }
 }
 
