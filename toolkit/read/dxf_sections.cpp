@@ -437,6 +437,10 @@ int16_t dxf_finish_scan(DxfState* s) {
   if (!s->scan_waits) return d->reader_fault ? 0 : 1;
   s->scan_waits = 0;
   s->progress_quiet = 1;
+  // The scan starts from no error, as the open's does: a scan that fails at the file's end
+  // then names the section, not an error the walk passed over.
+  const TkError before = tk_state->last_error;
+  tk_fail(TK_ERR_NONE);
   bool ok = true;
   if (s->walk_reached_endsec) {
     dxf_seek(s, s->walk_resume);
@@ -467,6 +471,7 @@ int16_t dxf_finish_scan(DxfState* s) {
     d->reader_fault = tk_state->last_error ? tk_state->last_error : TK_ERR_DXF_ENTITY;
     return 0;
   }
+  tk_fail(before);
   return tk_state->load_continue == 1 ? 1 : 0;
 }
 
