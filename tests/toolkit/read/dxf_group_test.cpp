@@ -77,6 +77,7 @@ struct TextCase {
 TEST_F(GroupReader, TextCodeAndValueLines) {
   const std::string long_2050(2050, 'x');
   const std::string long_2051(2051, 'x');
+  const std::string tail = "1\n" + std::string(60, 't') + "\n";
   const TextCase cases[] = {
       {"blanks before the code", "  8\nWALLS\n", 1, 8, "WALLS", 0},
       {"letter in the code line", "8A\nWALLS\n", 0, 0, "", TK_ERR_DXF_NOT_NUMERIC},
@@ -99,6 +100,23 @@ TEST_F(GroupReader, TextCodeAndValueLines) {
       {"comment last in the file", "999\nnote\n", 1, 999, "note", 0},
       {"last line without its end", "1\nEND", 1, 1, "END", 0},
       {"empty file", "", 0, 0, "", 0},
+      // The same forms with more of the file behind them, read the quick way: lines of up to
+      // 31 bytes 32 bytes at a time.
+      {"code 0, more behind", "0\nSECTION\n" + tail, 1, 0, "SECTION", 0},
+      {"code of eight bytes", "    1071\nX\n" + tail, 1, 1071, "X", 0},
+      {"code of nine bytes", "     1071\nX\n" + tail, 1, 1071, "X", 0},
+      {"code of five digits among blanks", "   12345\nX\n" + tail, 1, 12345, "X", 0},
+      {"blank inside the code", "1 0\nX\n" + tail, 1, 1, "X", 0},
+      {"blank after the code, more behind", "8 \nX\n" + tail, 1, 8, "X", 0},
+      {"minus one, more behind", "-1\nX\n" + tail, 1, 65535, "X", 0},
+      {"letter in the code line, more behind", "8A\nX\n" + tail, 0, 0, "", TK_ERR_DXF_NOT_NUMERIC},
+      {"value of 31 characters, more behind", "1\n" + std::string(31, 'v') + "\n" + tail, 1, 1,
+       std::string(31, 'v'), 0},
+      {"value of 32 characters, more behind", "1\n" + std::string(32, 'v') + "\n" + tail, 1, 1,
+       std::string(32, 'v'), 0},
+      {"carriage return and line feed, more behind", "1\r\nABC\r\n" + tail, 1, 1, "ABC", 0},
+      {"line feed and carriage return, more behind", "1\n\rABC\n\r" + tail, 1, 1, "ABC", 0},
+      {"control character, more behind", std::string("1\nAB\x01") + "CD\n" + tail, 1, 1, "AB", 0},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
