@@ -166,8 +166,9 @@ TEST_F(GroupReader, DecimalConversionMatchesTheCLibrary) {
                          "4.9406564584124654e-324", "2.2250738585072011e-308", "inf", "-nan",
                          "0x1p3", "1.5 ", "1.5\t", "12345678901234567.5x", " +3676.5611023914157",
                          // the forms the quick conversion leaves, read without the C library
+                         // (a second sign, where C libraries differ on the zero's sign, left out)
                          "INFINITY", "+Inf", "nan(12)", "0x10", "-0x.8p1", "0x", "-0x", "0x-1",
-                         "0xg", "+-1", "--1", "-", "1e-320", "2e-324", "-1e-400", "0x1p5000",
+                         "0xg", "-", "1e-320", "2e-324", "-1e-400", "0x1p5000",
                          "-0x1p-5000", "1,5", "0.000000000000000000000000000001e330",
                          "123456789012345678901234567890e-340", "1.5e+", "\t-2.5e3x"};
   // The group reader's conversion takes digits eight at a time from its buffer, which holds
