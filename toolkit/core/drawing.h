@@ -116,6 +116,9 @@ struct TkDrawing {
   // The file range load progress is measured over (the entity sections), as the reader set it.
   uint32_t progress_start;
   uint32_t progress_end;
+  // An error a reader found in the file's layout only while it read the entities: the entity
+  // step fails with it (0 for none).
+  int32_t reader_fault;
   // Whether entities of the two spaces and of block definitions get fresh handles on load.
   uint8_t fresh_space_handles;
   uint8_t fresh_block_handles;

@@ -671,8 +671,11 @@ void tk_set_load_flags(TkDrawing* d) {
 
 int16_t tk_load_entities(TkDrawing* drawing) {
   if (!reader_call_begin_entities(drawing)) return 0;
-  return tk_load_entity_list(drawing, &drawing->model_entities, &drawing->paper_entities,
-                          drawing->fresh_space_handles != 0, false);
+  if (!tk_load_entity_list(drawing, &drawing->model_entities, &drawing->paper_entities,
+                           drawing->fresh_space_handles != 0, false))
+    return 0;
+  if (drawing->reader_fault) return tk_fail(drawing->reader_fault);
+  return 1;
 }
 
 int16_t tk_load_block_entities(TkDrawing* drawing) {

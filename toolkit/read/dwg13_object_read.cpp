@@ -726,6 +726,13 @@ int16_t dwg13_arrow_name(TkDrawing* d, size_t index, Dwg13ArrowName* out) {
 int16_t dwg13_begin_objects(TkDrawing* d) {
   Dwg13Objects* o = dwg13_objects(d);
   if (!dwg13_ensure_fixed_classes(d)) return 0;
+  // The spaces' entity walk is over: its list of the map's handles goes before the objects
+  // make their own, so the load never holds both (they are the largest lists it makes).
+  mem_free(o->map_handles);
+  mem_free(o->map_seen);
+  o->map_handles = nullptr;
+  o->map_seen = nullptr;
+  o->map_count = 0;
   if (o->pending_reader) blob_close(o->pending_reader);
   blob_free(o->pending_objects);
   o->pending_reader = nullptr;

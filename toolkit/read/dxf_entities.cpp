@@ -1235,16 +1235,39 @@ void finish_entity(EntityRead* e) {
     h->flags &= static_cast<uint8_t>(~TK_ENTITY_EXTRUDED);
 }
 
-}  // namespace
+// The walk of the ENTITIES section is also the open's scan of it, while that waits: it records
+// the VIEWPORT entities and the section's end as the scan would have.
+bool scan_waits_for(const DxfState* s) { return s->scan_waits && !s->in_block; }
 
-int16_t dxf_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, uint8_t* has_xdata) {
-  DxfState* s = dxf_state(d);
-  if (!s) return 0;
+int16_t read_entity(DxfState* s, TkEntityHeader* h, TkEntityData* data, uint8_t* has_xdata) {
+  TkDrawing* d = s->drawing;
   *has_xdata = 0;
   for (;;) {
     dxf_xdata_reset(s);
     if (!s->in_block && dxf_tell(s) >= s->entities_end) return 0;
-    if (!dxf_read_group(s) || dxf_at_end(s) || dxf_text_is(s, "ENDSEC")) return 0;
+    const uint32_t start = dxf_tell(s);
+    const bool read = dxf_read_group(s) != 0;
+    const bool record_name = read && !dxf_at_end(s) && s->group.code == 0;
+    if (!read || dxf_at_end(s) || dxf_text_is(s, "ENDSEC")) {
+      if (record_name && scan_waits_for(s) && dxf_text_is(s, "ENDSEC")) {
+        s->walk_reached_endsec = 1;
+        s->entities_end = start;
+        s->walk_resume = dxf_tell(s);
+      }
+      return 0;
+    }
+    if (record_name && scan_waits_for(s)) {
+      // Without its ENDSEC (damage ate it) the section runs on into the next: the walk waits
+      // there until the scan has found where the open's scan would have ended the section.
+      if (dxf_text_is(s, "SECTION") || dxf_text_is(s, "EOF")) {
+        s->walk_stopped = 1;
+        s->walk_resume = start;
+        return 0;
+      }
+      if (d->version >= TK_VERSION_AC1009 && dxf_text_is(s, "VIEWPORT") &&
+          !dxf_positions_add(&s->viewports, start))
+        return 0;  // the section is scanned again, and fails there as the open's scan would
+    }
     bool native = false, skip = false;
     const bool zombie =
         dxf_text_is(s, "ACAD_ZOMBIE_ENTITY") || dxf_text_is(s, "ACAD_PROXY_ENTITY");
@@ -1335,9 +1358,30 @@ int16_t dxf_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, uin
   }
 }
 
-int16_t dxf_begin_viewport_entities(TkDrawing* d) {
+}  // namespace
+
+int16_t dxf_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, uint8_t* has_xdata) {
   DxfState* s = dxf_state(d);
   if (!s) return 0;
+  s->walk_stopped = 0;
+  const int16_t read = read_entity(s, h, data, has_xdata);
+  if (read || !scan_waits_for(s)) return read;
+  // The walk is over: the sections after the entities are scanned now. The walk's own end
+  // (and its error) stands as it is; a fault of the scan fails the entity step.
+  const TkError walk_error = tk_state->last_error;
+  const bool stopped = s->walk_stopped != 0;
+  const uint32_t stop = s->walk_resume;
+  const bool scanned = dxf_finish_scan(s) != 0;
+  tk_fail(walk_error);
+  if (!stopped || !scanned) return 0;
+  // The section ends where the scan found its end: the walk goes on up to there.
+  dxf_seek(s, stop);
+  return read_entity(s, h, data, has_xdata);
+}
+
+int16_t dxf_begin_viewport_entities(TkDrawing* d) {
+  DxfState* s = dxf_state(d);
+  if (!s || !dxf_finish_scan(s)) return 0;
   s->viewports.next = 0;
   return 1;
 }

@@ -2,12 +2,18 @@
 // file into the drawing's group slot. Every other DXF reader sees the file only through this
 // reader and the file layer's position and seek; none parses bytes or lines itself. Lines are
 // taken straight from the file cache's block, so a group costs no call per byte.
+#include <cctype>
 #include <charconv>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/mem.h"
@@ -103,6 +109,15 @@ void report_line_fault(TkError error) {
   return i;
 }
 
+#if defined(__SSE2__)
+// A bit for each of 16 bytes that is a control character other than the tab (below 32).
+[[gnu::always_inline]] inline uint32_t control_bytes(__m128i v) {
+  const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(31)), v);
+  const __m128i tab = _mm_cmpeq_epi8(v, _mm_set1_epi8(9));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_andnot_si128(tab, below)));
+}
+#endif
+
 // One line as file_gets gives it (ending at CR, LF or either pair), without its line end, into
 // the text buffer; null at the end of the file. Bytes beyond the buffer are left for the next read.
 bool read_raw_line(DxfState* s, size_t* length) {
@@ -179,11 +194,11 @@ void set_handle(DxfState* s) {
 void convert_text_value(DxfState* s) {
   TkDxfGroup& g = s->group;
   switch (value_type(g.code)) {
-    case Value::Real: g.real = dxf_parse_double(s->text); break;
+    case Value::Real: g.real = dxf_parse_value_double(s->text); break;
     case Value::Short:
     case Value::Bool: g.i16 = static_cast<int16_t>(dxf_parse_long(s->text)); break;
     case Value::Long: g.i32 = static_cast<int32_t>(dxf_parse_long(s->text)); break;
-    case Value::Long64: g.i32 = static_cast<int32_t>(std::strtoll(s->text, nullptr, 10)); break;
+    case Value::Long64: g.i32 = static_cast<int32_t>(dxf_parse_long_long(s->text)); break;
     case Value::Handle: set_handle(s); break;
     default: break;
   }
@@ -199,12 +214,14 @@ int32_t plain_code(const char* t) {
   return *t == 0 && digits > 0 && digits <= 4 ? code : -1;
 }
 
+int16_t read_line(DxfState* s);
+
 int16_t read_text_group(DxfState* s) {
-  if (!dxf_read_line(s)) return 0;
+  if (!read_line(s)) return 0;
   const int32_t plain = plain_code(s->text);
   if (plain >= 0) {
     s->group.code = static_cast<uint16_t>(plain);
-    if (!dxf_read_line(s)) return 0;
+    if (!read_line(s)) return 0;
     if (!s->names_only) convert_text_value(s);
     return 1;
   }
@@ -416,7 +433,11 @@ int16_t read_binary_group_slowly(DxfState* s) {
 
 }  // namespace
 
-int16_t dxf_read_line(DxfState* s) {
+namespace {
+
+// A line the quick way does not take: longer ones, ones that reach the end of the cache block,
+// ones with a control character before their end.
+[[gnu::noinline]] int16_t read_line_slowly(DxfState* s) {
   TkFile* f = file_of(s);
   size_t n = 0;
   const uint8_t* p = f->read_pointer;
@@ -464,6 +485,38 @@ int16_t dxf_read_line(DxfState* s) {
   }
   return 1;
 }
+
+[[gnu::always_inline]] inline int16_t read_line(DxfState* s) {
+#if defined(__SSE2__)
+  // Most lines are shorter than 32 bytes. With the byte after them in the block, one look at 32
+  // bytes finds a line's first control character; when that is its end, the line is taken in
+  // two fixed-size copies, without a loop or a branch on its length.
+  static_assert(sizeof(s->text) > 32, "a short line is copied 32 bytes at a time");
+  TkFile* f = file_of(s);
+  const uint8_t* p = f->read_pointer;
+  if (f->left > 32 && !f->end) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const uint32_t control = control_bytes(low) | control_bytes(high) << 16;
+    const size_t cut = control ? static_cast<size_t>(__builtin_ctz(control)) : 32;
+    if (cut < 32 && (p[cut] == '\n' || p[cut] == '\r')) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s->text), low);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s->text + 16), high);
+      s->text[cut] = 0;
+      size_t used = cut + 1;
+      if (p[used] == (p[cut] == '\r' ? '\n' : '\r')) ++used;
+      advance(f, used);
+      s->group.length = cut;
+      return 1;
+    }
+  }
+#endif
+  return read_line_slowly(s);
+}
+
+}  // namespace
+
+int16_t dxf_read_line(DxfState* s) { return read_line(s); }
 
 namespace {
 
@@ -777,30 +830,116 @@ void dxf_seek(DxfState* s, uint32_t position) { file_seek(s->drawing->file, posi
 
 namespace {
 
-// A decimal the quick conversion cannot take exactly (more than 2^53 in its digits, an exponent,
-// a long fraction). The C library's strtod reads by the locale and is many times slower; the
-// standard from_chars is neither and rounds as correctly, so both give the same double for
-// every plain decimal. What from_chars reads otherwise than strtod (a '+', infinities, NaNs,
-// hexadecimal, text after the number) is left to strtod.
-double convert_long_decimal(const char* text) {
+bool is_digit(char c) { return static_cast<unsigned>(c - '0') < 10u; }
+
+// Whether a number that from_chars found out of range is too large rather than too small: where
+// its first significant digit stands, moved by its exponent. Such a number lies hundreds of
+// places away from 1, so the estimate cannot err.
+bool too_large(const char* p, bool hexadecimal) {
+  long place = 0;
+  bool significant = false;
+  auto digit = [&](char c) { return hexadecimal ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : is_digit(c); };
+  for (; digit(*p); ++p) {
+    if (*p != '0') significant = true;
+    if (significant) ++place;
+  }
+  if (*p == '.')
+    for (++p; digit(*p); ++p) {
+      if (significant) continue;
+      if (*p == '0') --place;
+      else significant = true;
+    }
+  if (hexadecimal) place *= 4;
+  long exponent = 0;
+  if (*p == (hexadecimal ? 'p' : 'e') || *p == (hexadecimal ? 'P' : 'E')) {
+    ++p;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    for (; is_digit(*p); ++p)
+      if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+    if (negative) exponent = -exponent;
+  }
+  return place + exponent > 0;
+}
+
+// A number the quick conversion does not take (more than 2^53 in its digits, an exponent, a
+// long fraction, infinities, NaNs, hexadecimal, text after it), read as the C library's strtod
+// reads it in the "C" locale: leading blanks and tabs, a sign, the longest number that stands
+// there, 0 when none does, the infinity of its sign when it is too large and zero when too
+// small. from_chars rounds as correctly and neither allocates nor looks at the locale, which
+// would take a decimal comma for the point.
+double convert_other_forms(const char* text) {
   const char* p = text;
   while (*p == ' ' || *p == '\t') ++p;
   bool negative = false;
   if (*p == '-' || *p == '+') negative = *p++ == '-';
-  if ((*p >= '0' && *p <= '9') || (*p == '.' && p[1] >= '0' && p[1] <= '9')) {
-    // The value ends at the line's end or at white space; the line is at most its buffer long.
-    const char* end = p;
-    while (*end && *end != ' ' && *end != '\t') ++end;
-    double v = 0;
-    auto [stop, fault] = std::from_chars(p, end, v, std::chars_format::general);
-    if (fault == std::errc() && stop == end) return negative ? -v : v;
+  const char* end = p + std::strlen(p);
+  bool hexadecimal = p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+  if (hexadecimal && (p[2] == '-' || p[2] == '+')) hexadecimal = false;  // the number is the "0"
+  const char* digits = hexadecimal ? p + 2 : p;
+  // from_chars takes a minus of its own, which strtod does not after a sign.
+  if (*digits == '-') return hexadecimal ? (negative ? -0.0 : 0.0) : 0.0;
+  double v = 0;
+  auto [stop, fault] = std::from_chars(
+      digits, end, v, hexadecimal ? std::chars_format::hex : std::chars_format::general);
+  if (fault == std::errc::invalid_argument) {
+    // "0x" with no hexadecimal number after it is the number 0; anything else is no number.
+    if (!hexadecimal) return 0.0;
+    v = 0;
+  } else if (fault == std::errc::result_out_of_range) {
+    v = too_large(digits, hexadecimal) ? std::numeric_limits<double>::infinity() : 0.0;
   }
-  return std::strtod(text, nullptr);
+  (void)stop;
+  return negative ? -v : v;
+}
+
+// The decimal integer at the start of a text as strtol (base 10) reads it: leading blanks and
+// tabs, a sign, the digits; 0 when there are none, the type's limit of the sign when the value
+// goes beyond it.
+template <typename T>
+T parse_integer(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  bool negative = false;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  using U = std::make_unsigned_t<T>;
+  const U limit = negative ? U(std::numeric_limits<T>::max()) + 1 : U(std::numeric_limits<T>::max());
+  U v = 0;
+  bool over = false;
+  for (; is_digit(*p); ++p) {
+    U d = static_cast<U>(*p - '0');
+    if (v > (limit - d) / 10) over = true;
+    if (!over) v = v * 10 + d;
+  }
+  if (over) return negative ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
+  return negative ? static_cast<T>(U(0) - v) : static_cast<T>(v);
 }
 
 }  // namespace
 
-double dxf_parse_double(const char* text) {
+namespace {
+
+// Whether eight bytes (a little-endian word) are all decimal digits.
+inline bool eight_digits(uint64_t w) {
+  return ((w & 0xF0F0F0F0F0F0F0F0u) | (((w + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) ==
+         0x3333333333333333u;
+}
+
+// The value of eight decimal digits, the first the most significant: neighbouring digits are
+// joined into pairs, the pairs into fours and the fours into the whole by three multiplications.
+inline uint64_t eight_digits_value(uint64_t w) {
+  w -= 0x3030303030303030u;
+  w = w * 10 + (w >> 8);
+  w = ((w & 0x000000FF000000FFu) * (100 + (uint64_t(1000000) << 32)) +
+       ((w >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t(10000) << 32))) >>
+      32;
+  return w & 0xFFFFFFFFu;
+}
+
+// The decimal conversion of both entries; `wide` takes eight digits at a time, which reads up
+// to eight bytes past the text's end.
+template <bool wide>
+double parse_double(const char* text) {
   // The usual forms (sign, up to 19 digits whose value is at most 2^53, a point, at most 22
   // decimals) convert exactly by one division of exact values; anything else as the C library
   // reads it.
@@ -809,44 +948,61 @@ double dxf_parse_double(const char* text) {
   while (*p == ' ' || *p == '\t') ++p;
   bool negative = false;
   if (*p == '-' || *p == '+') negative = *p++ == '-';
-  auto digit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
   // Nineteen digits cannot overflow the mantissa; a longer run (which may have wrapped it) and
   // a mantissa above 2^53 are left to the full conversion.
   uint64_t mantissa = 0;
+  auto run = [&mantissa](const char* q) {
+    if (wide)
+      while (eight_digits(le64(reinterpret_cast<const uint8_t*>(q)))) {
+        mantissa = mantissa * 100000000u + eight_digits_value(le64(reinterpret_cast<const uint8_t*>(q)));
+        q += 8;
+      }
+    while (is_digit(*q)) mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0');
+    return q;
+  };
   const char* first = p;
-  while (digit(*p)) mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+  p = run(p);
   ptrdiff_t digits = p - first, fraction = 0;
   if (*p == '.') {
     const char* point = ++p;
-    while (digit(*p)) mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+    p = run(p);
     fraction = p - point;
     digits += fraction;
   }
-  if (*p != 0 && *p != ' ' && *p != '\t') return convert_long_decimal(text);
+  // No digit at all ("-", ".") is no number, which reads as +0.
+  if ((*p != 0 && *p != ' ' && *p != '\t') || digits == 0) return convert_other_forms(text);
   if (digits > 19 || fraction > 22 || mantissa > kExact) {
     // Plain digits and a point, as most programs write coordinates: from_chars takes them where
     // they stand (the longer way reads the text again).
     double v = 0;
     auto [stop, fault] = std::from_chars(first, p, v, std::chars_format::general);
-    if (fault != std::errc() || stop != p) return convert_long_decimal(text);
+    if (fault != std::errc() || stop != p) return convert_other_forms(text);
     return negative ? -v : v;
   }
   double v = static_cast<double>(mantissa) / kPow10[fraction];
   return negative ? -v : v;
 }
 
+}  // namespace
+
+double dxf_parse_double(const char* text) { return parse_double<false>(text); }
+
+double dxf_parse_value_double(const char* text) { return parse_double<true>(text); }
+
 long dxf_parse_long(const char* text) {
-  // Group codes and integers are short runs of digits: those that cannot overflow convert here,
-  // anything else (other white space, no digits, long runs) as the C library reads it.
+  // Group codes and integers are short runs of digits: those that cannot overflow convert at
+  // once, anything else (no digits, long runs) as strtol reads it.
   const char* p = text;
   while (*p == ' ' || *p == '\t') ++p;
   bool negative = false;
   if (*p == '-' || *p == '+') negative = *p++ == '-';
-  if (*p < '0' || *p > '9') return std::strtol(text, nullptr, 10);
+  if (*p < '0' || *p > '9') return 0;
   long v = 0;
   for (int digits = 1; *p >= '0' && *p <= '9'; ++digits) {
-    if (digits > std::numeric_limits<long>::digits10) return std::strtol(text, nullptr, 10);
+    if (digits > std::numeric_limits<long>::digits10) return parse_integer<long>(text);
     v = v * 10 + (*p++ - '0');
   }
   return negative ? -v : v;
 }
+
+long long dxf_parse_long_long(const char* text) { return parse_integer<long long>(text); }

@@ -106,6 +106,16 @@ struct DxfState {
   // converted, and a binary file's strings are read into the text only for groups of code 0.
   uint8_t names_only;
   uint32_t classes_made;  // for entity names the file does not define
+  // The entity walk reads the ENTITIES section anyway: the open leaves the sections after it
+  // unscanned (`scan_waits`), and the walk, when it reaches the section's ENDSEC, has the scan
+  // go on from there. A walk that ends anywhere else, or none, has the section scanned as the
+  // open would have (dxf_finish_scan).
+  uint8_t scan_waits;
+  uint8_t walk_reached_endsec;
+  uint8_t walk_stopped;    // at the next section's name, its ENDSEC missing
+  uint8_t progress_quiet;  // the load reports its own progress while the scan finishes
+  uint8_t seen_blocks;
+  uint32_t walk_resume;    // the position after the ENDSEC group the walk read
 
   // Progress of the scan.
   int16_t percent;
@@ -144,6 +154,11 @@ DxfState* dxf_state(TkDrawing* drawing);
 // Creates the state of a drawing (freed with the drawing); null when memory runs out.
 DxfState* dxf_state_create(TkDrawing* drawing);
 
+// Scans the sections the open left for the entity walk, when it did, and the ENTITIES section
+// first when the walk did not reach its end; 1 when the file's layout is known, else 0 with the
+// error the open would have failed with (also kept as the drawing's reader fault).
+int16_t dxf_finish_scan(DxfState* s);
+
 // ---- Group reader ----
 
 // Reads the next group, comment groups passed over; 1 read, 0 at the end of the file (no error
@@ -170,7 +185,6 @@ inline bool dxf_text_is(const DxfState* s, const char* literal) {
 inline uint32_t dxf_tell(const DxfState* s) { return file_tell(s->drawing->file); }
 void dxf_seek(DxfState* s, uint32_t position);
 inline bool dxf_at_end(const DxfState* s) { return file_eof(s->drawing->file) != 0; }
-// A decimal number's value as the C library reads it, quickly for the usual forms.
 // The text of the current group, written in UTF-8, in the drawing's code page: characters the
 // page lacks become \U+XXXX (those beyond four hex digits '?'); bytes that are no UTF-8 stay.
 void dxf_text_from_utf8(DxfState* s);
@@ -179,8 +193,14 @@ void dxf_text_from_utf8(DxfState* s);
 // letters, digits and '_'), and leaves the file there. False at the end of the file.
 bool dxf_find_next_record(DxfState* s);
 
+// Numbers of value lines as the C library reads them in the "C" locale (strtod, strtol and
+// strtoll, base 10), without the library: they neither allocate nor look at the locale.
 double dxf_parse_double(const char* text);
+// The same for a text with at least eight readable bytes after its zero (the group's text
+// buffer): digits are taken eight at a time.
+double dxf_parse_value_double(const char* text);
 long dxf_parse_long(const char* text);
+long long dxf_parse_long_long(const char* text);
 
 // ---- Positions ----
 

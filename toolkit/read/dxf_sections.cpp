@@ -29,7 +29,7 @@ constexpr double kPi = 3.14159265358979323846;
 void count_progress(DxfState* s) {
   if (++s->groups_since_check < 100) return;
   s->groups_since_check = 0;
-  if (!tk_state->progress) return;
+  if (!tk_state->progress || s->progress_quiet) return;
   int16_t before = s->percent;
   uint32_t here = dxf_tell(s);
   while (here > s->next_threshold && s->percent < 100 && s->step > 0) {
@@ -293,14 +293,104 @@ void fail_sections(DxfState* s) {
   dxf_positions_free(&s->viewports);
 }
 
-// The scan's findings as the core's loaders read them.
+// The scan's findings as the core's loaders read them. While the entities wait for their walk,
+// the load's progress is measured up to the end of the file.
 void publish(DxfState* s) {
   TkDrawing* d = s->drawing;
   for (int k = 0; k < DXF_TABLE_KINDS; ++k)
     if (kCoreCount[k] >= 0) d->record_counts[kCoreCount[k]] = s->record_count[k];
   d->record_counts[TK_COUNT_BLOCK] = static_cast<int32_t>(s->blocks.count);
   d->progress_start = s->entities_start;
-  d->progress_end = s->entities_end;
+  d->progress_end = s->scan_waits ? file_length(d->file) : s->entities_end;
+}
+
+enum class Scan { Done, Failed, Waits };
+
+// The section loop from the current position up to the EOF group. With `may_wait` it stops
+// after the ENTITIES name once the header, the tables and the blocks are known (all that the
+// load reads before the entities), and leaves the rest to the entity walk. `resumed` goes on
+// after the entities while the load uses the header and the block list: a further HEADER or
+// BLOCKS section there is passed over. A failure leaves its error number.
+Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
+  for (;;) {
+    if (tk_state->load_continue != 1 || dxf_text_is(s, "EOF")) return Scan::Done;
+    // A file that ends after a section without its end marker was cut short.
+    if (dxf_at_end(s)) {
+      tk_fail(TK_ERR_UNEXPECTED_EOF);
+      return Scan::Failed;
+    }
+    count_progress(s);
+    bool found = false;
+    for (;;) {
+      if (!dxf_read_group(s)) {
+        if (dxf_at_end(s)) break;
+        return Scan::Failed;
+      }
+      if (tk_state->load_continue != 1) return Scan::Failed;
+      if (dxf_text_is(s, "SECTION")) {
+        found = true;
+        break;
+      }
+      if (dxf_at_end(s) || dxf_text_is(s, "EOF")) break;
+    }
+    if (!found) {
+      if (dxf_text_is(s, "EOF")) return Scan::Done;
+      tk_fail(TK_ERR_UNEXPECTED_EOF);
+      return Scan::Failed;
+    }
+    if (!dxf_read_group(s)) {
+      tk_fail(TK_ERR_UNEXPECTED_EOF);
+      return Scan::Failed;
+    }
+    int16_t ok = 1;
+    TkError error = TK_ERR_NONE;
+    if (dxf_text_is(s, "HEADER")) {
+      if (!resumed) {
+        s->tables_present |= 1;
+        ok = read_header(s, s->drawing->header);
+        error = TK_ERR_DXF_HEADER;
+      }
+    } else if (dxf_text_is(s, "ENTITIES")) {
+      if (may_wait && (s->tables_present & 1) && s->seen_tables && s->seen_blocks) {
+        s->entities_start = dxf_tell(s);
+        s->entities_end = 0xFFFFFFFFu;
+        s->scan_waits = 1;
+        s->walk_reached_endsec = 0;
+        return Scan::Waits;
+      }
+      // The scans look at group codes and names only; the values are read when the records
+      // are.
+      s->names_only = 1;
+      ok = scan_entities(s);
+      s->names_only = 0;
+      error = TK_ERR_DXF_ENTITY;
+    } else if (dxf_text_is(s, "TABLES") && !s->seen_tables) {
+      s->seen_tables = 1;
+      ok = scan_tables(s);
+      error = TK_ERR_DXF_TABLE;
+    } else if (dxf_text_is(s, "BLOCKS")) {
+      if (!resumed) {
+        s->seen_blocks = 1;
+        s->names_only = 1;
+        ok = scan_blocks(s);
+        s->names_only = 0;
+        error = TK_ERR_DXF_BLOCK;
+      }
+    } else if (dxf_text_is(s, "OBJECTS")) {
+      s->names_only = 1;
+      ok = scan_objects(s);
+      s->names_only = 0;
+      error = TK_ERR_DXF_OBJECT;
+    } else if (dxf_text_is(s, "CLASSES")) {
+      if (s->classes_position == 0) s->classes_position = dxf_tell(s);
+    }
+    if (!ok) {
+      // A fault of the group reader keeps its own number.
+      TkError last = tk_state->last_error;
+      if (last != TK_ERR_DXF_LINE_TOO_LONG && last != TK_ERR_DXF_NOT_NUMERIC) tk_fail(error);
+      return Scan::Failed;
+    }
+  }
 }
 
 }  // namespace
@@ -326,77 +416,9 @@ int16_t dxf_read_sections(TkDrawing* d) {
   s->text[0] = 0;
   s->group.length = 0;
 
-  for (;;) {
-    if (tk_state->load_continue != 1 || dxf_text_is(s, "EOF")) break;
-    // A file that ends after a section without its end marker was cut short.
-    if (dxf_at_end(s)) {
-      fail_sections(s);
-      return tk_fail(TK_ERR_UNEXPECTED_EOF);
-    }
-    count_progress(s);
-    bool found = false;
-    for (;;) {
-      if (!dxf_read_group(s)) {
-        if (dxf_at_end(s)) break;
-        fail_sections(s);
-        return 0;
-      }
-      if (tk_state->load_continue != 1) {
-        fail_sections(s);
-        return 0;
-      }
-      if (dxf_text_is(s, "SECTION")) {
-        found = true;
-        break;
-      }
-      if (dxf_at_end(s) || dxf_text_is(s, "EOF")) break;
-    }
-    if (!found) {
-      if (dxf_text_is(s, "EOF")) break;
-      fail_sections(s);
-      return tk_fail(TK_ERR_UNEXPECTED_EOF);
-    }
-    if (!dxf_read_group(s)) {
-      fail_sections(s);
-      return tk_fail(TK_ERR_UNEXPECTED_EOF);
-    }
-    int16_t ok = 1;
-    TkError error = TK_ERR_NONE;
-    if (dxf_text_is(s, "HEADER")) {
-      s->tables_present |= 1;
-      ok = read_header(s, d->header);
-      error = TK_ERR_DXF_HEADER;
-    } else if (dxf_text_is(s, "ENTITIES")) {
-      // The scans look at group codes and names only; the values are read when the records
-      // are.
-      s->names_only = 1;
-      ok = scan_entities(s);
-      s->names_only = 0;
-      error = TK_ERR_DXF_ENTITY;
-    } else if (dxf_text_is(s, "TABLES") && !s->seen_tables) {
-      s->seen_tables = 1;
-      ok = scan_tables(s);
-      error = TK_ERR_DXF_TABLE;
-    } else if (dxf_text_is(s, "BLOCKS")) {
-      s->names_only = 1;
-      ok = scan_blocks(s);
-      s->names_only = 0;
-      error = TK_ERR_DXF_BLOCK;
-    } else if (dxf_text_is(s, "OBJECTS")) {
-      s->names_only = 1;
-      ok = scan_objects(s);
-      s->names_only = 0;
-      error = TK_ERR_DXF_OBJECT;
-    } else if (dxf_text_is(s, "CLASSES")) {
-      if (s->classes_position == 0) s->classes_position = dxf_tell(s);
-    }
-    if (!ok) {
-      fail_sections(s);
-      // A fault of the group reader keeps its own number.
-      TkError last = tk_state->last_error;
-      if (last != TK_ERR_DXF_LINE_TOO_LONG && last != TK_ERR_DXF_NOT_NUMERIC) tk_fail(error);
-      return 0;
-    }
+  if (scan_sections(s, true, false) == Scan::Failed) {
+    fail_sections(s);
+    return 0;
   }
   // A file without a header names no release; it is read as the last record-layout one.
   if (d->version < 0 || d->version >= TK_VERSION_COUNT) {
@@ -407,6 +429,49 @@ int16_t dxf_read_sections(TkDrawing* d) {
   d->seed = d->header->handseed;
   tk_fail(TK_ERR_NONE);
   if (tk_state->progress) tk_state->progress(100, d->user_data);
+  return tk_state->load_continue == 1 ? 1 : 0;
+}
+
+int16_t dxf_finish_scan(DxfState* s) {
+  TkDrawing* d = s->drawing;
+  if (!s->scan_waits) return d->reader_fault ? 0 : 1;
+  s->scan_waits = 0;
+  s->progress_quiet = 1;
+  // The scan starts from no error, as the open's does: a scan that fails at the file's end
+  // then names the section, not an error the walk passed over.
+  const TkError before = tk_state->last_error;
+  tk_fail(TK_ERR_NONE);
+  bool ok = true;
+  if (s->walk_reached_endsec) {
+    dxf_seek(s, s->walk_resume);
+  } else {
+    // The walk stopped before the section's end, or has not run: the section is scanned as the
+    // open scans it, its viewports found again.
+    s->viewports.count = 0;
+    dxf_seek(s, s->entities_start);
+    s->names_only = 1;
+    ok = scan_entities(s) != 0;
+    s->names_only = 0;
+    if (!ok) {
+      TkError last = tk_state->last_error;
+      if (last != TK_ERR_DXF_LINE_TOO_LONG && last != TK_ERR_DXF_NOT_NUMERIC)
+        tk_fail(TK_ERR_DXF_ENTITY);
+    }
+  }
+  if (ok) {
+    // The loop goes on where the scan of the entities would have left it.
+    std::memcpy(s->text, "ENDSEC", 7);
+    s->group.code = 0;
+    s->group.length = 6;
+    ok = scan_sections(s, false, true) != Scan::Failed;
+  }
+  s->progress_quiet = 0;
+  d->progress_end = s->entities_end;
+  if (!ok) {
+    d->reader_fault = tk_state->last_error ? tk_state->last_error : TK_ERR_DXF_ENTITY;
+    return 0;
+  }
+  tk_fail(before);
   return tk_state->load_continue == 1 ? 1 : 0;
 }
 
@@ -434,6 +499,8 @@ int16_t dxf_seek_block_records(TkDrawing* d) { return seek_table(d, DXF_BLOCK_RE
 int16_t dxf_seek_classes(TkDrawing* d) {
   DxfState* s = dxf_state(d);
   if (!s) return 0;
+  // A CLASSES section may stand after the entities.
+  if (s->classes_position == 0 && !dxf_finish_scan(s)) return 0;
   // Without a CLASSES section there is nothing to read: the class reader finds ENDSEC or the end.
   dxf_seek(s, s->classes_position ? s->classes_position : file_length(d->file));
   return 1;
@@ -441,7 +508,7 @@ int16_t dxf_seek_classes(TkDrawing* d) {
 
 int16_t dxf_rewind_objects(TkDrawing* d) {
   DxfState* s = dxf_state(d);
-  if (!s) return 0;
+  if (!s || !dxf_finish_scan(s)) return 0;
   dxf_seek(s, s->objects_start ? s->objects_start : file_length(d->file));
   return 1;
 }

@@ -77,6 +77,7 @@ struct TextCase {
 TEST_F(GroupReader, TextCodeAndValueLines) {
   const std::string long_2050(2050, 'x');
   const std::string long_2051(2051, 'x');
+  const std::string tail = "1\n" + std::string(60, 't') + "\n";
   const TextCase cases[] = {
       {"blanks before the code", "  8\nWALLS\n", 1, 8, "WALLS", 0},
       {"letter in the code line", "8A\nWALLS\n", 0, 0, "", TK_ERR_DXF_NOT_NUMERIC},
@@ -99,6 +100,23 @@ TEST_F(GroupReader, TextCodeAndValueLines) {
       {"comment last in the file", "999\nnote\n", 1, 999, "note", 0},
       {"last line without its end", "1\nEND", 1, 1, "END", 0},
       {"empty file", "", 0, 0, "", 0},
+      // The same forms with more of the file behind them, read the quick way: lines of up to
+      // 31 bytes 32 bytes at a time.
+      {"code 0, more behind", "0\nSECTION\n" + tail, 1, 0, "SECTION", 0},
+      {"code of eight bytes", "    1071\nX\n" + tail, 1, 1071, "X", 0},
+      {"code of nine bytes", "     1071\nX\n" + tail, 1, 1071, "X", 0},
+      {"code of five digits among blanks", "   12345\nX\n" + tail, 1, 12345, "X", 0},
+      {"blank inside the code", "1 0\nX\n" + tail, 1, 1, "X", 0},
+      {"blank after the code, more behind", "8 \nX\n" + tail, 1, 8, "X", 0},
+      {"minus one, more behind", "-1\nX\n" + tail, 1, 65535, "X", 0},
+      {"letter in the code line, more behind", "8A\nX\n" + tail, 0, 0, "", TK_ERR_DXF_NOT_NUMERIC},
+      {"value of 31 characters, more behind", "1\n" + std::string(31, 'v') + "\n" + tail, 1, 1,
+       std::string(31, 'v'), 0},
+      {"value of 32 characters, more behind", "1\n" + std::string(32, 'v') + "\n" + tail, 1, 1,
+       std::string(32, 'v'), 0},
+      {"carriage return and line feed, more behind", "1\r\nABC\r\n" + tail, 1, 1, "ABC", 0},
+      {"line feed and carriage return, more behind", "1\n\rABC\n\r" + tail, 1, 1, "ABC", 0},
+      {"control character, more behind", std::string("1\nAB\x01") + "CD\n" + tail, 1, 1, "AB", 0},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,16 +164,31 @@ TEST_F(GroupReader, DecimalConversionMatchesTheCLibrary) {
                          "1.00000000000000000000000001", ".5", "-.25", "+.75", "1.", ".",
                          "+", "1e", "1e+", "2.5E-3", "-1E+10", "1e400", "-1e400", "1e-400",
                          "4.9406564584124654e-324", "2.2250738585072011e-308", "inf", "-nan",
-                         "0x1p3", "1.5 ", "1.5\t", "12345678901234567.5x", " +3676.5611023914157"};
+                         "0x1p3", "1.5 ", "1.5\t", "12345678901234567.5x", " +3676.5611023914157",
+                         // the forms the quick conversion leaves, read without the C library
+                         // (a second sign, where C libraries differ on the zero's sign, left out)
+                         "INFINITY", "+Inf", "nan(12)", "0x10", "-0x.8p1", "0x", "-0x", "0x-1",
+                         "0xg", "-", "1e-320", "2e-324", "-1e-400", "0x1p5000",
+                         "-0x1p-5000", "1,5", "0.000000000000000000000000000001e330",
+                         "123456789012345678901234567890e-340", "1.5e+", "\t-2.5e3x"};
+  // The group reader's conversion takes digits eight at a time from its buffer, which holds
+  // bytes of earlier lines past the zero: digits there too.
+  auto in_buffer = [](const char* t) {
+    char buffer[256];
+    std::memset(buffer, '7', sizeof buffer);
+    std::memcpy(buffer, t, std::strlen(t) + 1);
+    return dxf_parse_value_double(buffer);
+  };
   for (const char* t : texts) {
     SCOPED_TRACE(t);
-    double ours = dxf_parse_double(t);
     double theirs = std::strtod(t, nullptr);
-    if (std::isnan(theirs)) {
-      EXPECT_TRUE(std::isnan(ours));
-      continue;
+    for (double ours : {dxf_parse_double(t), in_buffer(t)}) {
+      if (std::isnan(theirs)) {
+        EXPECT_TRUE(std::isnan(ours));
+        continue;
+      }
+      EXPECT_EQ(std::memcmp(&ours, &theirs, sizeof ours), 0) << ours << " " << theirs;
     }
-    EXPECT_EQ(std::memcmp(&ours, &theirs, sizeof ours), 0) << ours << " " << theirs;
   }
   // Coordinates as other programs write them: every double printed with 15 to 17 digits, fixed
   // and with an exponent, over the magnitudes drawings use and beyond.
@@ -173,6 +206,20 @@ TEST_F(GroupReader, DecimalConversionMatchesTheCLibrary) {
     double ours = dxf_parse_double(text);
     double theirs = std::strtod(text, nullptr);
     ASSERT_EQ(std::memcmp(&ours, &theirs, sizeof ours), 0) << text;
+    ours = in_buffer(text);
+    ASSERT_EQ(std::memcmp(&ours, &theirs, sizeof ours), 0) << text;
+  }
+}
+
+TEST_F(GroupReader, IntegerConversionMatchesTheCLibrary) {
+  const char* texts[] = {"0", "-0", "70", "  -12", "\t+7", "12abc", "abc", "", "-", "+",
+                         "2147483647", "2147483648", "-2147483649", "9223372036854775807",
+                         "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
+                         "000000000000000000000000042", "99999999999999999999999", "1 2", "--3"};
+  for (const char* t : texts) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(dxf_parse_long(t), std::strtol(t, nullptr, 10));
+    EXPECT_EQ(dxf_parse_long_long(t), std::strtoll(t, nullptr, 10));
   }
 }
 

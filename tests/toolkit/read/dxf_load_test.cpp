@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "tests/toolkit/core/core_support.h"
 #include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/blob.h"
+#include "toolkit/core/class_list.h"
 #include "toolkit/core/codepage_names.h"
 #include "toolkit/core/entity_list.h"
 #include "toolkit/core/hdr.h"
@@ -105,6 +107,108 @@ TEST_F(DxfLoad, SectionsAndTheirEnds) {
     d_ = dxf_test::open_text(c.text);
     EXPECT_EQ(d_ != nullptr, c.loads) << tk_get_last_error();
     EXPECT_EQ(tk_get_last_error(), c.error);
+  }
+}
+
+// With its header, tables and blocks ahead of the entities, a file's entities are read once:
+// the open leaves the sections after them to the entity walk, which finds where they end. What
+// the load finds, and how a file damaged after the entities fails, stays as when the open
+// scanned the whole file first.
+TEST_F(DxfLoad, SectionsAfterTheEntitiesAreFoundByTheEntityWalk) {
+  auto head = [](TextDxf& f, const char* version) {
+    f.section("HEADER").g(9, "$ACADVER").g(1, version).endsec();
+    f.section("TABLES").g(0, "TABLE").g(2, "LAYER").g(5, "2").g(0, "LAYER").g(5, "10");
+    f.g(2, "0").g(70, "0").g(0, "ENDTAB").endsec();
+    f.section("BLOCKS").g(0, "BLOCK").g(5, "20").g(8, "0").g(2, "PART").g(70, "0");
+    f.g(10, 0.0).g(20, 0.0).g(30, 0.0).g(0, "LINE").g(5, "21").g(8, "0").g(10, 0.0);
+    f.g(20, 0.0).g(11, 1.0).g(21, 0.0).g(0, "ENDBLK").g(5, "22").g(8, "0").endsec();
+  };
+  auto entities = [](TextDxf& f) {
+    f.section("ENTITIES");
+    f.g(0, "LINE").g(5, "A0").g(8, "0").g(10, 0.0).g(20, 0.0).g(11, 1.0).g(21, 1.0);
+    f.g(0, "VIEWPORT").g(5, "A1").g(8, "0").g(67, "1").g(10, 0.0).g(20, 0.0).g(68, "1");
+    f.g(0, "INSERT").g(5, "A2").g(8, "0").g(2, "PART").g(10, 2.0).g(20, 2.0);
+    f.g(0, "TEXT").g(5, "A3").g(8, "0").g(10, 0.0).g(20, 0.0).g(40, 1.0).g(1, "ENDSEC");
+  };
+  auto objects = [](TextDxf& f) {
+    f.section("OBJECTS").g(0, "DICTIONARY").g(5, "C").g(330, "0").g(100, "AcDbDictionary");
+    f.g(3, "ACAD_GROUP").g(350, "D").g(0, "DICTIONARY").g(5, "D").g(330, "C");
+    f.g(100, "AcDbDictionary").endsec();
+  };
+  auto classes = [](TextDxf& f) {
+    f.section("CLASSES").g(0, "CLASS").g(1, "WIPEOUTVARIABLES").g(2, "AcDbWipeoutVariables");
+    f.g(3, "WipeOut").g(90, "0").g(280, "0").g(281, "0").endsec();
+  };
+  struct Case {
+    const char* name;
+    std::function<void(TextDxf&)> build;
+    bool loads;
+    int32_t error;
+  } const cases[] = {
+      {"whole", [&](TextDxf& f) { head(f, "AC1015"), entities(f), f.endsec(), objects(f), f.eof(); },
+       true, 0},
+      {"classes after the entities",
+       [&](TextDxf& f) { head(f, "AC1015"), entities(f), f.endsec(), classes(f), objects(f), f.eof(); },
+       true, 0},
+      {"a section after the objects passed over",
+       [&](TextDxf& f) {
+         head(f, "AC1015"), entities(f), f.endsec(), objects(f);
+         f.section("THUMBNAILIMAGE").g(90, "3").g(310, "ABCDEF").endsec().eof();
+       },
+       true, 0},
+      {"a second header after the entities passed over",
+       [&](TextDxf& f) {
+         head(f, "AC1015"), entities(f), f.endsec(), objects(f);
+         f.section("HEADER").g(9, "$ACADVER").g(1, "AC1009").endsec().eof();
+       },
+       true, 0},
+      {"no EOF", [&](TextDxf& f) { head(f, "AC1015"), entities(f), f.endsec(), objects(f); },
+       false, TK_ERR_UNEXPECTED_EOF},
+      {"cut inside the entities", [&](TextDxf& f) { head(f, "AC1015"), entities(f); }, false,
+       TK_ERR_DXF_ENTITY},
+      {"entities without their end before the objects",
+       [&](TextDxf& f) { head(f, "AC1015"), entities(f), objects(f), f.eof(); }, true, 0},
+      {"objects without their end",
+       [&](TextDxf& f) {
+         head(f, "AC1015"), entities(f), f.endsec();
+         f.section("OBJECTS").g(0, "DICTIONARY").g(5, "C").g(330, "0").eof();
+       },
+       false, TK_ERR_DXF_OBJECT},
+      {"a letter in a code line of an entity",
+       [&](TextDxf& f) {
+         head(f, "AC1015"), entities(f);
+         f.g(0, "LINE").g(5, "A4").g(8, "0");
+         f.out += "1O\n5\n";
+         f.endsec(), objects(f), f.eof();
+       },
+       true, TK_ERR_DXF_NOT_NUMERIC},
+      {"older release", [&](TextDxf& f) { head(f, "AC1009"), entities(f), f.endsec(), f.eof(); },
+       true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextDxf f;
+    c.build(f);
+    if (d_) tk_close_drawing(d_);
+    d_ = dxf_test::open_text(f.out);
+    ASSERT_EQ(d_ != nullptr, c.loads) << tk_get_last_error();
+    EXPECT_EQ(tk_get_last_error(), c.error);
+    if (!d_) continue;
+    // LINE, INSERT and TEXT in model space, the VIEWPORT in paper space. Entities without
+    // their end run on to the next ENDSEC, the objects' (whose records become class entities).
+    const bool unended = std::string(c.name) == "entities without their end before the objects";
+    EXPECT_EQ(list_count(&d_->model_entities), unended ? 6 : 3);
+    EXPECT_EQ(list_count(&d_->paper_entities), 1);
+    if (d_->version >= TK_VERSION_AC1012 && !unended) {
+      EXPECT_GE(list_count(&d_->objects), 2);
+    }
+    if (std::string(c.name) == "classes after the entities") {
+      TkClassRecord record;
+      EXPECT_EQ(class_find(d_, "WIPEOUTVARIABLES", &record), 1);
+    }
+    if (std::string(c.name) == "a second header after the entities passed over") {
+      EXPECT_EQ(d_->version, TK_VERSION_AC1015);
+    }
   }
 }
 
