@@ -16,15 +16,41 @@
 
 double vec_unit_size = 1.0;
 
+// What the records starting in a chunk do, so that the replay of a view they lie wholly
+// outside passes over them: the reader's state where the first of them begins, the box of
+// their points and of the pen the first line starts from, and the attributes they leave.
+// Written with the records.
+struct TkVecChunkSummary {
+  uint16_t entry;  // offset of the first record starting in the chunk
+  uint8_t known;   // a record starts in the chunk: the fields below describe it
+  uint8_t flags;   // kEntryInFill, kExtended, kPenUnset, kColour, kLineweight
+  int32_t last_x, last_y;  // the node's last point before the first record
+  int32_t pen_x, pen_y;    // the recorded point the pen stands on before the first record
+  int32_t box[4];          // xmin, ymin, xmax, ymax of the points
+  int16_t colour, lineweight;  // the last ones the records set (kColour, kLineweight)
+  uint32_t records;
+};
+
 struct TkVecChunk {
   TkVecChunk* next;
   uint32_t used;
-  uint8_t bytes[4096 - 16];
+  TkVecChunkSummary summary;
+  uint8_t bytes[4096 - 16 - sizeof(TkVecChunkSummary)];
 };
 
 namespace {
 
 constexpr uint32_t kChunkBytes = sizeof(TkVecChunk::bytes);
+static_assert(kChunkBytes < 0x10000, "chunk offsets fit 16 bits");
+
+// Summary flags.
+enum : uint8_t {
+  kEntryInFill = 1,  // the first record lies inside a fill outline
+  kExtended = 4,     // an extended record starts in or runs through the chunk
+  kPenUnset = 8,     // no point has set the pen yet: it stands on the device origin
+  kColour = 16,      // a record sets the colour
+  kLineweight = 32,  // a record sets the lineweight
+};
 constexpr int kCellShift = 12;
 
 // The recorder being written or replayed (one drawing records or replays at a
@@ -84,26 +110,31 @@ int32_t map_y(const TkVecOutput* o, int64_t y) {
 // --- writing the lists
 // ------------------------------------------------------------------------
 
+TkVecChunk* fresh_chunk(TkVecNode& n) {
+  auto* fresh = static_cast<TkVecChunk*>(mem_alloc(sizeof(TkVecChunk)));
+  if (!fresh) {
+    if (g_active && !g_active->failed) {
+      g_active->failed = 1;
+      tk_fail_alloc(TK_ERR_DISPLAY_ALLOC);
+    }
+    return nullptr;
+  }
+  fresh->next = nullptr;
+  fresh->used = 0;
+  fresh->summary.known = 0;
+  if (n.last)
+    n.last->next = fresh;
+  else
+    n.first = fresh;
+  n.last = fresh;
+  return fresh;
+}
+
 bool put_bytes(TkVecNode& n, const uint8_t* p, uint32_t count) {
   while (count) {
     TkVecChunk* c = n.last;
-    if (!c || c->used == kChunkBytes) {
-      auto* fresh = static_cast<TkVecChunk*>(mem_alloc(sizeof(TkVecChunk)));
-      if (!fresh) {
-        if (g_active && !g_active->failed) {
-          g_active->failed = 1;
-          tk_fail_alloc(TK_ERR_DISPLAY_ALLOC);
-        }
-        return false;
-      }
-      fresh->next = nullptr;
-      fresh->used = 0;
-      if (c)
-        c->next = fresh;
-      else
-        n.first = fresh;
-      n.last = c = fresh;
-    }
+    if (!c || c->used == kChunkBytes) c = fresh_chunk(n);
+    if (!c) return false;
     uint32_t room = kChunkBytes - c->used;
     uint32_t k = count < room ? count : room;
     std::memcpy(c->bytes + c->used, p, k);
@@ -113,6 +144,58 @@ bool put_bytes(TkVecNode& n, const uint8_t* p, uint32_t count) {
     count -= k;
   }
   return true;
+}
+
+// Called before each record is written: the summary of the chunk the record starts in, begun
+// with the reader's state when the record is the chunk's first; null when no chunk can be had.
+// The node's state here follows what the replay's reader does with the records written.
+TkVecChunkSummary* begin_record(TkVecNode& n) {
+  TkVecChunk* c = n.last;
+  if (!c || c->used == kChunkBytes) c = fresh_chunk(n);
+  if (!c) return nullptr;
+  TkVecChunkSummary& s = c->summary;
+  if (!s.known) {
+    s.known = 1;
+    s.entry = uint16_t(c->used);
+    s.flags = uint8_t((n.in_fill ? kEntryInFill : 0) | (n.pen_set ? 0 : kPenUnset));
+    s.last_x = n.last_x;
+    s.last_y = n.last_y;
+    s.pen_x = n.pen_x;
+    s.pen_y = n.pen_y;
+    s.box[0] = s.box[1] = INT32_MAX;
+    s.box[2] = s.box[3] = INT32_MIN;
+    if (n.pen_set) {
+      s.box[0] = s.box[2] = n.pen_x;
+      s.box[1] = s.box[3] = n.pen_y;
+    }
+    s.records = 0;
+  }
+  ++s.records;
+  return &s;
+}
+
+// A point record of the node at (x, y): the box grows, and outside a fill outline the replay's
+// pen moves there.
+void note_point(TkVecNode& n, TkVecChunkSummary* s, int16_t x, int16_t y) {
+  if (s) {
+    s->box[0] = std::min<int32_t>(s->box[0], x);
+    s->box[1] = std::min<int32_t>(s->box[1], y);
+    s->box[2] = std::max<int32_t>(s->box[2], x);
+    s->box[3] = std::max<int32_t>(s->box[3], y);
+  }
+  if (!n.in_fill) {
+    n.pen_x = x;
+    n.pen_y = y;
+    n.pen_set = 1;
+  }
+}
+
+// The bracket that begins or ends a fill outline.
+void put_fill_bracket(TkVecNode& n) {
+  begin_record(n);
+  const uint8_t bracket = TK_VEC_FILL;
+  put_bytes(n, &bracket, 1);
+  n.in_fill = !n.in_fill;
 }
 
 // A record of at most 8 bytes. Records are a few bytes each and there are millions of them: when
@@ -146,7 +229,18 @@ void put_attributes(TkVecOutput* o, TkVecNode& n) {
     rec[len++] = uint8_t((o->lineweight >> 8) & 0xFF);
     n.last_lineweight = o->lineweight;
   }
-  if (rec[1]) put_record(n, rec, len);
+  if (!rec[1]) return;
+  if (TkVecChunkSummary* s = begin_record(n)) {
+    if (rec[1] & 1) {
+      s->flags |= kColour;
+      s->colour = int16_t(uint8_t(n.last_colour));  // as the record holds it
+    }
+    if (rec[1] & 2) {
+      s->flags |= kLineweight;
+      s->lineweight = n.last_lineweight;
+    }
+  }
+  put_record(n, rec, len);
 }
 
 // A move (op 1) or line (op 2) to (x, y) relative to the node's last point.
@@ -188,6 +282,7 @@ void put_point(TkVecNode& n, uint8_t op, int16_t x, int16_t y) {
     rec[len++] = uint8_t(y & 0xFF);
     rec[len++] = uint8_t((y >> 8) & 0xFF);
   }
+  note_point(n, begin_record(n), x, y);
   put_record(n, rec, len);
   n.last_x = x;
   n.last_y = y;
@@ -353,6 +448,7 @@ void record_loop(TkVecNode& n, const int32_t* p, int32_t count) {
   // starts with one.
   if (n.last_x == clamp16(p[0]) && n.last_y == clamp16(p[1])) {
     const uint8_t rec[3] = {uint8_t(TK_VEC_MOVE | TK_VEC_X | TK_VEC_Y), 0, 0};
+    note_point(n, begin_record(n), n.last_x, n.last_y);
     put_bytes(n, rec, 3);
   } else {
     put_point(n, TK_VEC_MOVE, clamp16(p[0]), clamp16(p[1]));
@@ -382,12 +478,11 @@ void rec_fill_polygon(const int16_t range[2], const int32_t* points, TkUserData 
   const int32_t count = range[1] - range[0] + 1;
   TkVecNode& n = o->nodes[node_of_points(p, count)];
   put_attributes(o, n);
-  const uint8_t bracket = TK_VEC_FILL;
-  put_bytes(n, &bracket, 1);
+  put_fill_bracket(n);
   o->inside_fill = 1;
   record_loop(n, p, count);
   o->inside_fill = 0;
-  put_bytes(n, &bracket, 1);
+  put_fill_bracket(n);
   map_points(o, p, count);
   const int16_t out_range[2] = {0, int16_t(count - 1)};
   if (cb->app_fill_polygon) cb->app_fill_polygon(out_range, g_mapped.data(), user);
@@ -407,14 +502,13 @@ void rec_fill_loops(const int32_t* points, const int32_t* counts, int32_t loops,
   if (!o || !cb || loops <= 0) return;
   TkVecNode& n = o->nodes[TK_VEC_ROOT];
   put_attributes(o, n);
-  const uint8_t bracket = TK_VEC_FILL;
-  put_bytes(n, &bracket, 1);
+  put_fill_bracket(n);
   int32_t total = 0;
   for (int32_t i = 0; i < loops; ++i) {
     record_loop(n, points + 2 * total, counts[i]);
     total += counts[i] > 0 ? counts[i] : 0;
   }
-  put_bytes(n, &bracket, 1);
+  put_fill_bracket(n);
   map_points(o, points, total);
   if (cb->app_fill_loops) cb->app_fill_loops(g_mapped.data(), counts, loops, user);
 }
@@ -634,15 +728,19 @@ void forward_image(const TkVecOutput* o, const uint8_t* bytes, size_t length, Tk
 // ---------------------------------------------------------------------------------------
 
 struct Reader {
-  const TkVecChunk* chunk;
+  TkVecChunk* chunk;
   uint32_t at;
   uint64_t read;
-  bool get(uint8_t* out) {
+  // Moves past used-up chunks; false at the end of the list.
+  bool settle() {
     while (chunk && at >= chunk->used) {
       chunk = chunk->next;
       at = 0;
     }
-    if (!chunk) return false;
+    return chunk != nullptr;
+  }
+  bool get(uint8_t* out) {
+    if (!settle()) return false;
     *out = chunk->bytes[at++];
     ++read;
     return true;
@@ -718,6 +816,32 @@ void send_fill(Replay& r) {
   r.counts.clear();
 }
 
+int32_t replay_map_x(const Replay& r, int32_t x) {
+  return r.tables ? g_tables.mx(r.o, x) : map_x(r.o, x);
+}
+
+int32_t replay_map_y(const Replay& r, int32_t y) {
+  return r.tables ? g_tables.my(r.o, y) : map_y(r.o, y);
+}
+
+// Whether reading the records that start in the chunk draws nothing: each of their points, and
+// the pen the first line starts from, map beyond one side of the device rectangle, so each
+// segment is refused whole by the clipping and each fill outline clips to nothing (the mapping
+// is monotonic in each axis). Fill outlines running across their ends, extended records
+// (forwarded wherever they lie) and a pen still on the device origin keep them read.
+bool chunk_unseen(const Replay& r, const TkVecNode& node, const TkVecChunk& c) {
+  const TkVecChunkSummary& s = c.summary;
+  if (!s.known || (s.flags & (kEntryInFill | kExtended | kPenUnset))) return false;
+  // The records must end outside a fill outline too: where the next chunk's first one starts,
+  // or at the end of the list.
+  if (c.next ? !c.next->summary.known || (c.next->summary.flags & kEntryInFill) : node.in_fill)
+    return false;
+  const int32_t ax = replay_map_x(r, s.box[0]), bx = replay_map_x(r, s.box[2]);
+  const int32_t ay = replay_map_y(r, s.box[1]), by = replay_map_y(r, s.box[3]);
+  return std::max(ax, bx) < r.bounds[0] || std::min(ax, bx) > r.bounds[2] ||
+         std::max(ay, by) < r.bounds[1] || std::min(ay, by) > r.bounds[3];
+}
+
 // Replays one node's list; false when it ended on the continue flag.
 bool replay_list(Replay& r, const TkVecNode& node) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
@@ -733,8 +857,61 @@ bool replay_list(Replay& r, const TkVecNode& node) {
   int32_t lx = -10000, ly = -10000;  // the node's last point as written
   int32_t pen[2] = {0, 0};           // device pen
   bool in_fill = false;
-  uint8_t op;
-  while (in.get(&op)) {
+  const TkVecChunk* started = nullptr;  // the chunk the last record started in
+  auto after_record = [&](uint32_t records) {
+    if (cb->poll) {
+      const uint16_t interval = cb->poll_interval ? cb->poll_interval : 100;
+      for (uint32_t k = records; k > 0;) {
+        const uint32_t to_poll = uint32_t(interval) - std::min<uint32_t>(r.poll, interval);
+        if (k < to_poll) {
+          r.poll = uint16_t(r.poll + k);
+          break;
+        }
+        k -= to_poll;
+        r.poll = 0;
+        cb->poll(r.user);
+      }
+    }
+    if (cb->progress && r.done + in.read >= r.next_step) {
+      cb->progress(int16_t((r.done + in.read) * 100 / r.total), r.user);
+      while (r.next_step <= r.done + in.read) r.next_step += r.step;
+    }
+  };
+  while (in.settle()) {
+    if (in.chunk != started) {
+      // The first record that starts in this chunk: when its records draw nothing here, the
+      // reader goes on where the next chunk's first record starts, with the attributes they
+      // leave (a run of changes nothing shows collapses into its last).
+      TkVecChunk* c = in.chunk;
+      started = c;
+      if (chunk_unseen(r, node, *c)) {
+        const TkVecChunkSummary& s = c->summary;
+        if ((s.flags & kColour) && s.colour != r.colour && cb->app_color)
+          cb->app_color(s.colour, r.user);
+        if (s.flags & kColour) r.colour = s.colour;
+        if ((s.flags & kLineweight) && s.lineweight != r.lineweight && cb->app_lineweight)
+          cb->app_lineweight(s.lineweight, r.user);
+        if (s.flags & kLineweight) r.lineweight = s.lineweight;
+        in.read += c->used - s.entry;
+        if (TkVecChunk* n = c->next) {
+          const TkVecChunkSummary& e = n->summary;
+          in.read += e.entry;
+          in.chunk = n;
+          in.at = e.entry;
+          lx = e.last_x;
+          ly = e.last_y;
+          pen[0] = replay_map_x(r, e.pen_x);
+          pen[1] = replay_map_y(r, e.pen_y);
+        } else {
+          in.chunk = nullptr;
+        }
+        after_record(s.records);
+        if (!regen_continue) return false;
+        continue;
+      }
+    }
+    uint8_t op;
+    if (!in.get(&op)) break;
     if (op == TK_VEC_ATTR) {
       uint8_t flags, c;
       if (!in.get(&flags)) break;
@@ -791,8 +968,8 @@ bool replay_list(Replay& r, const TkVecNode& node) {
       }
       lx = x;
       ly = y;
-      const int32_t dx = r.tables ? g_tables.mx(o, x) : map_x(o, x);
-      const int32_t dy = r.tables ? g_tables.my(o, y) : map_y(o, y);
+      const int32_t dx = replay_map_x(r, x);
+      const int32_t dy = replay_map_y(r, y);
       if (in_fill) {
         if ((op & TK_VEC_MOVE) || r.counts.empty()) {
           drop_closing_point(r);
@@ -801,28 +978,15 @@ bool replay_list(Replay& r, const TkVecNode& node) {
         r.fill.push_back(dx);
         r.fill.push_back(dy);
         ++r.counts.back();
-      } else if (op & TK_VEC_MOVE) {
-        pen[0] = dx;
-        pen[1] = dy;
       } else {
-        device_line(o, pen[0], pen[1], dx, dy, r.bounds, r.user);
+        if (!(op & TK_VEC_MOVE)) device_line(o, pen[0], pen[1], dx, dy, r.bounds, r.user);
         pen[0] = dx;
         pen[1] = dy;
       }
     } else {
       break;  // not a record this writer makes
     }
-    if (cb->poll) {
-      const uint16_t interval = cb->poll_interval ? cb->poll_interval : 100;
-      if (++r.poll >= interval) {
-        r.poll = 0;
-        cb->poll(r.user);
-      }
-    }
-    if (cb->progress && r.done + in.read >= r.next_step) {
-      cb->progress(int16_t((r.done + in.read) * 100 / r.total), r.user);
-      while (r.next_step <= r.done + in.read) r.next_step += r.step;
-    }
+    after_record(1);
     if (!regen_continue) return false;
   }
   r.done += node.size;
@@ -1072,7 +1236,11 @@ void vec_begin_recording(TkDrawing* drawing) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   if (!o || !cb) return;
   g_active = o;
-  for (TkVecNode& n : o->nodes) n.last_x = n.last_y = -10000;
+  for (TkVecNode& n : o->nodes) {
+    n.last_x = n.last_y = -10000;
+    n.pen_x = n.pen_y = 0;
+    n.pen_set = n.in_fill = 0;
+  }
   o->last_device[0] = o->last_device[1] = 0;
   o->inside_fill = 0;
   o->failed = 0;
@@ -1093,6 +1261,8 @@ void vec_reset_segments(TkDrawing* drawing) {
     n.size = 0;
     n.last_colour = n.last_lineweight = -32000;
     n.last_x = n.last_y = -10000;
+    n.pen_x = n.pen_y = 0;
+    n.pen_set = n.in_fill = 0;
   }
 }
 
@@ -1186,6 +1356,7 @@ void vec_record_pixels(const uint8_t* record, int32_t length, TkUserData user) {
   TkVecNode& n = o->nodes[TK_VEC_ROOT];
   uint8_t head[6] = {TK_VEC_EXT, TK_VEC_EXT_PIXELS};
   std::memcpy(head + 2, &length, 4);
+  if (TkVecChunkSummary* s = begin_record(n)) s->flags |= kExtended;
   put_bytes(n, head, 6);
   put_bytes(n, record, uint32_t(length));
   forward_pixels(o, record, length, user);
@@ -1198,6 +1369,7 @@ void record_extended(TkVecOutput* o, uint8_t sub, const std::vector<uint8_t>& by
   const int32_t length = int32_t(bytes.size());
   uint8_t head[6] = {TK_VEC_EXT, sub};
   std::memcpy(head + 2, &length, 4);
+  if (TkVecChunkSummary* s = begin_record(n)) s->flags |= kExtended;
   if (!put_bytes(n, head, 6) || !put_bytes(n, bytes.data(), uint32_t(bytes.size()))) o->failed = 1;
 }
 

@@ -49,6 +49,10 @@ struct TkVecNode {
   uint32_t size;  // bytes written
   int16_t last_x, last_y;
   int16_t last_colour, last_lineweight;
+  // Where the replay of what is written so far leaves its pen (a point written outside a fill
+  // outline, once pen_set) and whether it is inside a fill outline.
+  int16_t pen_x, pen_y;
+  uint8_t pen_set, in_fill;
 };
 
 struct TkVecOutput {
