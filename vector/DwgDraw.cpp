@@ -105,7 +105,11 @@ void CDwg::ReinstallAndDraw() {
   m_bExtentsListsUnlike = false;
   const RECT drawingRect = {0, 0, 10000, 10000};
   const RECT clientRect = {0, 0, int(m_nDeviceWidth + 0.5), int(m_nDeviceHeight + 0.5)};
+  // Nothing of the pass is drawn: once the drawing proves larger than its window, it stops
+  // recording what the window could not show and goes on for the extents alone.
+  if (m_pDrawing) vec_set_extents_pass(m_pDrawing, screen ? 1 : 0);
   Draw(nullptr, drawingRect, clientRect, nullptr, FALSE);
+  if (m_pDrawing) vec_set_extents_pass(m_pDrawing, 0);
   m_bExtentsPass = false;
   if (m_pDrawing && (!screen || m_bExtentsListsUnlike)) tk_display_invalidate(m_pDrawing);
   tk_set_text_hook(&DwgTextEntityHook);

@@ -394,6 +394,60 @@ struct MapTables {
 
 MapTables g_tables;
 
+// --- giving a recording up
+
+// A recorded point the view test would refuse by this much: past the float rounding between the
+// extents and the view made of them.
+constexpr double kBeyondSpace = 4.0;
+
+// Whether the extents drawn so far reach beyond the recorded space, so that the view of the
+// drawing's extents cannot be served by these lists (the view covers the extents).
+bool beyond_recorded_space(const TkVecOutput* o) {
+  const TkDisplayState* host = tk_regen.host;
+  if (!host) return false;
+  const double* e = host->drawn;
+  return e[0] < -kBeyondSpace || e[1] < -kBeyondSpace || e[2] > o->recorded_width + kBeyondSpace ||
+         e[3] > o->recorded_height + kBeyondSpace;
+}
+
+void quiet_point(int32_t, int32_t, TkUserData) {}
+void quiet_fill(const int16_t range[2], const int32_t* points, TkUserData) {
+  // As the recorder does: a following line continues from the fill's first point.
+  tk_display_callbacks->pen_x = points[2 * range[0]];
+  tk_display_callbacks->pen_y = points[2 * range[0] + 1];
+}
+void quiet_loops(const int32_t*, const int32_t*, int32_t, TkUserData) {}
+void quiet_attribute(int16_t, TkUserData) {}
+void quiet_pixels(const uint8_t*, int32_t, TkUserData) {}
+void quiet_picture(const TkPictureRect*, TkUserData) {}
+void quiet_image(const TkImageRecord*, TkUserData) {}
+
+// The rest of the pass draws and records nothing. The drawing slots that were installed stay
+// installed (as no-ops), so that regeneration takes the same roads and finds the same extents.
+void give_recording_up(TkVecOutput* o) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  o->watching = 0;
+  o->overran = 1;
+  for (TkVecNode& n : o->nodes)
+    while (TkVecChunk* c = n.first) {
+      n.first = c->next;
+      mem_free(c);
+    }
+  for (TkVecNode& n : o->nodes) {
+    n.last = nullptr;
+    n.size = 0;
+  }
+  cb->moveto = quiet_point;
+  cb->lineto = quiet_point;
+  cb->fill_polygon = quiet_fill;
+  if (cb->fill_loops) cb->fill_loops = quiet_loops;
+  cb->color = quiet_attribute;
+  if (cb->lineweight) cb->lineweight = quiet_attribute;
+  if (cb->draw_pixels) cb->draw_pixels = quiet_pixels;
+  if (cb->picture_rect) cb->picture_rect = quiet_picture;
+  if (cb->image_quad) cb->image_quad = quiet_image;
+}
+
 // --- the recorders
 // --------------------------------------------------------------------------------
 
@@ -409,6 +463,10 @@ void rec_move_to(int32_t x, int32_t y, TkUserData) {
 void rec_line_to(int32_t x, int32_t y, TkUserData user) {
   TkVecOutput* o = g_active;
   if (!o) return;
+  if (o->watching && beyond_recorded_space(o)) {
+    give_recording_up(o);
+    return;
+  }
   const int16_t ex = clamp16(x), ey = clamp16(y);
   const int a = vec_cell(ex, ey), b = vec_cell(o->pen[0], o->pen[1]);
   const uint8_t* table = tk_display_callbacks->code_table;
@@ -474,6 +532,11 @@ void rec_fill_polygon(const int16_t range[2], const int32_t* points, TkUserData 
   TkVecOutput* o = g_active;
   TkDisplayCallbacks* cb = tk_display_callbacks;
   if (!o || !cb || range[1] < range[0] || range[0] < 0) return;
+  if (o->watching && beyond_recorded_space(o)) {
+    give_recording_up(o);
+    quiet_fill(range, points, user);
+    return;
+  }
   const int32_t* p = points + 2 * range[0];
   const int32_t count = range[1] - range[0] + 1;
   TkVecNode& n = o->nodes[node_of_points(p, count)];
@@ -500,6 +563,10 @@ void rec_fill_loops(const int32_t* points, const int32_t* counts, int32_t loops,
   TkVecOutput* o = g_active;
   TkDisplayCallbacks* cb = tk_display_callbacks;
   if (!o || !cb || loops <= 0) return;
+  if (o->watching && beyond_recorded_space(o)) {
+    give_recording_up(o);
+    return;
+  }
   TkVecNode& n = o->nodes[TK_VEC_ROOT];
   put_attributes(o, n);
   put_fill_bracket(n);
@@ -842,6 +909,48 @@ bool chunk_unseen(const Replay& r, const TkVecNode& node, const TkVecChunk& c) {
          std::max(ay, by) < r.bounds[1] || std::min(ay, by) > r.bounds[3];
 }
 
+// Moves the reader past the records starting in its chunk, which draw nothing here: on to where
+// the next chunk's first record starts, with the state reading them would leave (the last
+// point, the pen, the attributes) and the polls they would have made. A run of attribute
+// changes that nothing shows collapses into its last. Kept out of the reading loop, which
+// runs for every record.
+[[gnu::noinline]] void pass_over(Replay& r, Reader& in, int32_t* lx, int32_t* ly, int32_t pen[2]) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  TkVecChunk* c = in.chunk;
+  const TkVecChunkSummary& s = c->summary;
+  if ((s.flags & kColour) && s.colour != r.colour && cb->app_color) cb->app_color(s.colour, r.user);
+  if (s.flags & kColour) r.colour = s.colour;
+  if ((s.flags & kLineweight) && s.lineweight != r.lineweight && cb->app_lineweight)
+    cb->app_lineweight(s.lineweight, r.user);
+  if (s.flags & kLineweight) r.lineweight = s.lineweight;
+  in.read += c->used - s.entry;
+  if (TkVecChunk* n = c->next) {
+    const TkVecChunkSummary& e = n->summary;
+    in.read += e.entry;
+    in.chunk = n;
+    in.at = e.entry;
+    *lx = e.last_x;
+    *ly = e.last_y;
+    pen[0] = replay_map_x(r, e.pen_x);
+    pen[1] = replay_map_y(r, e.pen_y);
+  } else {
+    in.chunk = nullptr;
+  }
+  if (cb->poll) {
+    const uint16_t interval = cb->poll_interval ? cb->poll_interval : 100;
+    for (uint32_t k = s.records; k > 0;) {
+      const uint32_t to_poll = uint32_t(interval) - std::min<uint32_t>(r.poll, interval);
+      if (k < to_poll) {
+        r.poll = uint16_t(r.poll + k);
+        break;
+      }
+      k -= to_poll;
+      r.poll = 0;
+      cb->poll(r.user);
+    }
+  }
+}
+
 // Replays one node's list; false when it ended on the continue flag.
 bool replay_list(Replay& r, const TkVecNode& node) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
@@ -858,60 +967,98 @@ bool replay_list(Replay& r, const TkVecNode& node) {
   int32_t pen[2] = {0, 0};           // device pen
   bool in_fill = false;
   const TkVecChunk* started = nullptr;  // the chunk the last record started in
-  auto after_record = [&](uint32_t records) {
-    if (cb->poll) {
-      const uint16_t interval = cb->poll_interval ? cb->poll_interval : 100;
-      for (uint32_t k = records; k > 0;) {
-        const uint32_t to_poll = uint32_t(interval) - std::min<uint32_t>(r.poll, interval);
-        if (k < to_poll) {
-          r.poll = uint16_t(r.poll + k);
-          break;
-        }
-        k -= to_poll;
-        r.poll = 0;
-        cb->poll(r.user);
-      }
-    }
+  auto progress = [&]() {
     if (cb->progress && r.done + in.read >= r.next_step) {
       cb->progress(int16_t((r.done + in.read) * 100 / r.total), r.user);
       while (r.next_step <= r.done + in.read) r.next_step += r.step;
     }
   };
-  while (in.settle()) {
+  // After each record: the poll and the progress; false when the walk is to end.
+  auto after_record = [&]() {
+    if (cb->poll) {
+      const uint16_t interval = cb->poll_interval ? cb->poll_interval : 100;
+      if (++r.poll >= interval) {
+        r.poll = 0;
+        cb->poll(r.user);
+      }
+    }
+    progress();
+    return regen_continue != 0;
+  };
+  auto point = [&](uint8_t op, int32_t x, int32_t y) {
+    lx = x;
+    ly = y;
+    const int32_t dx = r.tables ? g_tables.mx(o, x) : map_x(o, x);
+    const int32_t dy = r.tables ? g_tables.my(o, y) : map_y(o, y);
+    if (in_fill) {
+      if ((op & TK_VEC_MOVE) || r.counts.empty()) {
+        drop_closing_point(r);
+        r.counts.push_back(0);
+      }
+      r.fill.push_back(dx);
+      r.fill.push_back(dy);
+      ++r.counts.back();
+    } else {
+      if (!(op & TK_VEC_MOVE)) device_line(o, pen[0], pen[1], dx, dy, r.bounds, r.user);
+      pen[0] = dx;
+      pen[1] = dy;
+    }
+  };
+  for (;;) {
+    if (!in.chunk || in.at >= in.chunk->used) {
+      if (!in.settle()) break;
+    }
     if (in.chunk != started) {
-      // The first record that starts in this chunk: when its records draw nothing here, the
-      // reader goes on where the next chunk's first record starts, with the attributes they
-      // leave (a run of changes nothing shows collapses into its last).
+      // The first record that starts in this chunk.
       TkVecChunk* c = in.chunk;
       started = c;
       if (chunk_unseen(r, node, *c)) {
-        const TkVecChunkSummary& s = c->summary;
-        if ((s.flags & kColour) && s.colour != r.colour && cb->app_color)
-          cb->app_color(s.colour, r.user);
-        if (s.flags & kColour) r.colour = s.colour;
-        if ((s.flags & kLineweight) && s.lineweight != r.lineweight && cb->app_lineweight)
-          cb->app_lineweight(s.lineweight, r.user);
-        if (s.flags & kLineweight) r.lineweight = s.lineweight;
-        in.read += c->used - s.entry;
-        if (TkVecChunk* n = c->next) {
-          const TkVecChunkSummary& e = n->summary;
-          in.read += e.entry;
-          in.chunk = n;
-          in.at = e.entry;
-          lx = e.last_x;
-          ly = e.last_y;
-          pen[0] = replay_map_x(r, e.pen_x);
-          pen[1] = replay_map_y(r, e.pen_y);
-        } else {
-          in.chunk = nullptr;
-        }
-        after_record(s.records);
+        pass_over(r, in, &lx, &ly, pen);
+        progress();
         if (!regen_continue) return false;
         continue;
       }
     }
-    uint8_t op;
-    if (!in.get(&op)) break;
+    // Point records, most of all, read straight from the chunk's bytes while a whole record
+    // of them is sure to lie inside it.
+    const uint8_t* bytes = in.chunk->bytes;
+    const uint32_t used = in.chunk->used;
+    bool stop = false;
+    while (used - in.at >= 5) {
+      const uint8_t op = bytes[in.at];
+      if (op == TK_VEC_ATTR || op == TK_VEC_FILL || op == TK_VEC_EXT ||
+          !(op & (TK_VEC_MOVE | TK_VEC_LINE)))
+        break;
+      uint32_t at = in.at + 1;
+      int32_t x = lx, y = ly;
+      if (op & TK_VEC_X) {
+        if (op & TK_VEC_ABS) {
+          x = int16_t(uint16_t(bytes[at] | bytes[at + 1] << 8));
+          at += 2;
+        } else {
+          x = lx + int8_t(bytes[at++]);
+        }
+      }
+      if (op & TK_VEC_Y) {
+        if (op & TK_VEC_ABS) {
+          y = int16_t(uint16_t(bytes[at] | bytes[at + 1] << 8));
+          at += 2;
+        } else {
+          y = ly + int8_t(bytes[at++]);
+        }
+      }
+      in.read += at - in.at;
+      in.at = at;
+      point(op, x, y);
+      if (!after_record()) {
+        stop = true;
+        break;
+      }
+    }
+    if (stop) return false;
+    if (in.at >= used) continue;
+    const uint8_t op = in.chunk->bytes[in.at++];
+    ++in.read;
     if (op == TK_VEC_ATTR) {
       uint8_t flags, c;
       if (!in.get(&flags)) break;
@@ -966,28 +1113,11 @@ bool replay_list(Replay& r, const TkVecNode& node) {
           y = ly + int8_t(d);
         }
       }
-      lx = x;
-      ly = y;
-      const int32_t dx = replay_map_x(r, x);
-      const int32_t dy = replay_map_y(r, y);
-      if (in_fill) {
-        if ((op & TK_VEC_MOVE) || r.counts.empty()) {
-          drop_closing_point(r);
-          r.counts.push_back(0);
-        }
-        r.fill.push_back(dx);
-        r.fill.push_back(dy);
-        ++r.counts.back();
-      } else {
-        if (!(op & TK_VEC_MOVE)) device_line(o, pen[0], pen[1], dx, dy, r.bounds, r.user);
-        pen[0] = dx;
-        pen[1] = dy;
-      }
+      point(op, x, y);
     } else {
       break;  // not a record this writer makes
     }
-    after_record(1);
-    if (!regen_continue) return false;
+    if (!after_record()) return false;
   }
   r.done += node.size;
   return true;
@@ -1197,6 +1327,15 @@ int16_t vec_display_set_view(TkDrawing* drawing, const TkViewDesc* view, const i
   return 1;
 }
 
+void vec_set_extents_pass(TkDrawing* drawing, uint8_t on) {
+  if (TkVecOutput* o = vec_output_of(drawing)) o->extents_pass = on ? 1 : 0;
+}
+
+uint8_t vec_recording_overran(const TkDrawing* drawing) {
+  const TkVecOutput* o = drawing && drawing->display ? drawing->display->vec : nullptr;
+  return o ? o->overran : 0;
+}
+
 void vec_install_default_output(TkDrawing* drawing) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   TkVecOutput* o = vec_output_of(drawing);
@@ -1244,6 +1383,10 @@ void vec_begin_recording(TkDrawing* drawing) {
   o->last_device[0] = o->last_device[1] = 0;
   o->inside_fill = 0;
   o->failed = 0;
+  o->overran = 0;
+  // Only a pass that finds the extents (they are not known yet) sees where they lead.
+  const TkDisplayState* host = tk_regen.host ? tk_regen.host : drawing->display;
+  o->watching = uint8_t(o->extents_pass && host && !host->extents_drawn);
   o->segments = 0;
   o->colour = 7;
   o->lineweight = 0;

@@ -388,6 +388,37 @@ TEST_F(VecCullTest, PassingOverListsOffTheDeviceDrawsWhatReadingThemDraws) {
   for (size_t i : {1, 2}) EXPECT_LT(in_place[i].colour_calls * 4, spread[i].colour_calls * 3) << i;
 }
 
+// A pass that finds the extents over a window that misses most of the drawing gives its
+// recording up, and finds the extents a recording pass finds; one over a window that holds the
+// drawing records as any pass does.
+TEST_F(VecTest, AnExtentsPassGivesItsRecordingUpOnceTheDrawingLeavesTheSpace) {
+  struct Case {
+    const char* name;
+    double cx, cy, side;
+    bool overruns;
+  } cases[] = {{"a window on a corner", 10, 10, 20, true},
+               {"a window around the drawing", 50, 50, 300, false}};
+  for (const Case& c : cases) {
+    double found[2][4];
+    for (int extents_pass = 0; extents_pass < 2; ++extents_pass) {
+      tk_display_set_recording(d, 1);
+      vec_set_extents_pass(d, uint8_t(extents_pass));
+      set_view(c.cx, c.cy, c.side);
+      ASSERT_EQ(d->display->extents_drawn, 0) << c.name;
+      EXPECT_GT(draw(), 0) << c.name;
+      std::memcpy(found[extents_pass], d->display->drawn, sizeof found[0]);
+      const bool overran = extents_pass && c.overruns;
+      EXPECT_EQ(vec_recording_overran(d), overran ? 1 : 0) << c.name;
+      EXPECT_EQ(d->display->lists_valid, overran ? 0 : 1) << c.name;
+      EXPECT_EQ(vec_list_bytes(d) == 0, overran) << c.name;
+      vec_set_extents_pass(d, 0);
+      tk_display_set_recording(d, 0);
+      set_view(1, 1, 1);  // another view: the extents are found again
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(found[0][i], found[1][i]) << c.name << " " << i;
+  }
+}
+
 TEST_F(VecTest, AnotherDirectionRegenerates) {
   tk_display_set_recording(d, 1);
   draw();
