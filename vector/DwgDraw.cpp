@@ -198,6 +198,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
       // screen's bitmap; a metafile's or a printer's are kept for whoever draws them.
       const DWORD kind = ::GetObjectType(dc->m_hDC);
       c.dots_unseen = !printer && (kind == OBJ_MEMDC || kind == OBJ_DC);
+      c.metafile = kind == OBJ_METADC;
     } else {
       bitmap = spare ? spare : new CBitmap;
       spare = nullptr;
@@ -209,11 +210,13 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
         memory.FillSolidRect(&drawingRect, settings.dark ? RGB(0, 0, 0) : RGB(255, 255, 255));
         c.target = &memory;
         c.dots_unseen = true;
+        c.own_bitmap = true;
       } else {
         // No bitmap to be had: draw straight into the context.
         delete bitmap;
         bitmap = nullptr;
         c.target = dc;
+        c.metafile = ::GetObjectType(dc->m_hDC) == OBJ_METADC;
       }
     }
     c.target->SetPolyFillMode(WINDING);
@@ -424,7 +427,7 @@ void DwgFlushLines() {
     if (c.postscript && DwgStrokePostScript(dc, c.line_points.data(), c.line_counts.data(), c.line_counts.size(),
                                             c.postscript_offset, c.postscript_prolog)) {
       c.postscript_prolog = false;
-    } else if (::GetObjectType(dc) == OBJ_METADC) {
+    } else if (c.metafile) {
       // A 16-bit metafile has no record for several polylines at once.
       const POINT* run = c.line_points.data();
       for (DWORD count : c.line_counts) {
@@ -435,7 +438,7 @@ void DwgFlushLines() {
       ::PolyPolyline(dc, c.line_points.data(), c.line_counts.data(), DWORD(c.line_counts.size()));
     }
     // Where a LineTo would have left the context's position.
-    c.target->MoveTo(c.line_points.back());
+    if (!c.own_bitmap) c.target->MoveTo(c.line_points.back());
   }
   c.line_points.clear();
   c.line_counts.clear();
