@@ -554,7 +554,8 @@ void DwgSetColorCallback(int16_t index, TkUserData) {
     c.brushes[slot] = new CBrush(colour);
   }
   if (c.target && c.pens[slot]) {
-    c.target->SelectObject(c.pens[slot]);
+    // Straight to GDI: the pen it gives back is not wanted, and wrapping it costs a lookup.
+    ::SelectObject(c.target->m_hDC, c.pens[slot]->m_hObject);
     c.selected_slot = slot;
   }
 }
