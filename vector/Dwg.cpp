@@ -221,8 +221,12 @@ void CDwg::SetViewMode(int mode) {
       const bool found = tk_display_full_view(m_pDrawing, &full) != 0;
       // Only lists that stand and miss the drawing call for the second pass: without them (a
       // pass cut short, lists unlike a paint's) the first paint reads the drawing either way.
+      // A pass that gave its lists up because the drawing reached beyond them counts as such
+      // lists.
       const TkDisplayState* state = m_pDrawing->display;
-      const bool lists = state && state->recording && state->lists_valid;
+      const bool lists = state && state->recording &&
+                         (state->lists_valid ||
+                          (vec_recording_overran(m_pDrawing) && !m_bExtentsListsUnlike));
       if (!guessed || !found || !lists || !vec_view_needs_regen(m_pDrawing, &full)) break;
       guessed = false;
       double fw = 0, fh = 0;

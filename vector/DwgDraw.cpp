@@ -107,7 +107,11 @@ void CDwg::ReinstallAndDraw() {
   m_bExtentsListsUnlike = false;
   const RECT drawingRect = {0, 0, 10000, 10000};
   const RECT clientRect = {0, 0, int(m_nDeviceWidth + 0.5), int(m_nDeviceHeight + 0.5)};
+  // Nothing of the pass is drawn: once the drawing proves larger than its window, it stops
+  // recording what the window could not show and goes on for the extents alone.
+  if (m_pDrawing) vec_set_extents_pass(m_pDrawing, screen ? 1 : 0);
   Draw(nullptr, drawingRect, clientRect, nullptr, FALSE);
+  if (m_pDrawing) vec_set_extents_pass(m_pDrawing, 0);
   m_bExtentsPass = false;
   if (m_pDrawing && (!screen || m_bExtentsListsUnlike)) tk_display_invalidate(m_pDrawing);
   tk_set_text_hook(&DwgTextEntityHook);
@@ -196,6 +200,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
       // screen's bitmap; a metafile's or a printer's are kept for whoever draws them.
       const DWORD kind = ::GetObjectType(dc->m_hDC);
       c.dots_unseen = !printer && (kind == OBJ_MEMDC || kind == OBJ_DC);
+      c.metafile = kind == OBJ_METADC;
     } else {
       bitmap = spare ? spare : new CBitmap;
       spare = nullptr;
@@ -207,11 +212,13 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
         memory.FillSolidRect(&drawingRect, settings.dark ? RGB(0, 0, 0) : RGB(255, 255, 255));
         c.target = &memory;
         c.dots_unseen = true;
+        c.own_bitmap = true;
       } else {
         // No bitmap to be had: draw straight into the context.
         delete bitmap;
         bitmap = nullptr;
         c.target = dc;
+        c.metafile = ::GetObjectType(dc->m_hDC) == OBJ_METADC;
       }
     }
     c.target->SetPolyFillMode(WINDING);
@@ -429,7 +436,7 @@ void DwgFlushLines() {
     if (c.postscript && DwgStrokePostScript(dc, c.line_points.data(), c.line_counts.data(), c.line_counts.size(),
                                             c.postscript_offset, c.postscript_prolog)) {
       c.postscript_prolog = false;
-    } else if (::GetObjectType(dc) == OBJ_METADC) {
+    } else if (c.metafile) {
       // A 16-bit metafile has no record for several polylines at once.
       const POINT* run = c.line_points.data();
       for (DWORD count : c.line_counts) {
@@ -440,7 +447,7 @@ void DwgFlushLines() {
       ::PolyPolyline(dc, c.line_points.data(), c.line_counts.data(), DWORD(c.line_counts.size()));
     }
     // Where a LineTo would have left the context's position.
-    c.target->MoveTo(c.line_points.back());
+    if (!c.own_bitmap) c.target->MoveTo(c.line_points.back());
   }
   c.line_points.clear();
   c.line_counts.clear();
@@ -554,7 +561,8 @@ void SelectSlotPen(uint16_t slot) {
     }
     pen = c.weight_pen;
   }
-  c.target->SelectObject(pen);
+  // Straight to GDI: the pen it gives back is not wanted, and wrapping it costs a lookup.
+  ::SelectObject(c.target->m_hDC, pen->m_hObject);
   c.selected_slot = slot;
 }
 

@@ -25,6 +25,11 @@ struct TkTrueTypeRequest;
 
 struct DwgDrawContext {
   CDC* target = nullptr;  // null: a pass without output
+  // The target is a 16-bit metafile (no record for several polylines at once).
+  bool metafile = false;
+  // The target is the pass's own bitmap, whose pen position nobody reads: the position a
+  // LineTo would have left is not kept up after each run of lines.
+  bool own_bitmap = false;
   int32_t device_height = 0;  // callbacks flip y as device_height - y
   double scale = 0;
   double lower_left[2] = {0, 0};

@@ -185,9 +185,13 @@ int16_t regen_drawing(TkDrawing* drawing) {
   tk_clip_push_view(drawing, &s->view);
   if (state->recording) {
     vec_close_display_lists(drawing);
-    // An aborted or failed pass leaves the lists invalid, so the next call regenerates.
-    const TkVecOutput* o = state->vec;
-    if (ok && regen_continue && o && !o->failed) state->lists_valid = 1;
+    // An aborted or failed pass leaves the lists invalid, so the next call regenerates; so does
+    // a pass that gave its recording up.
+    TkVecOutput* o = state->vec;
+    const bool complete = ok && regen_continue && o && !o->failed;
+    if (complete && !o->overran) state->lists_valid = 1;
+    if (o && !complete) o->overran = 0;
+    if (o) o->watching = 0;
     vec_install_direct_output(drawing);
   }
   if (cb->progress) cb->progress(100, user);

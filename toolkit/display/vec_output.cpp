@@ -16,15 +16,41 @@
 
 double vec_unit_size = 1.0;
 
+// What the records starting in a chunk do, so that the replay of a view they lie wholly
+// outside passes over them: the reader's state where the first of them begins, the box of
+// their points and of the pen the first line starts from, and the attributes they leave.
+// Written with the records.
+struct TkVecChunkSummary {
+  uint16_t entry;  // offset of the first record starting in the chunk
+  uint8_t known;   // a record starts in the chunk: the fields below describe it
+  uint8_t flags;   // kEntryInFill, kExtended, kPenUnset, kColour, kLineweight
+  int32_t last_x, last_y;  // the node's last point before the first record
+  int32_t pen_x, pen_y;    // the recorded point the pen stands on before the first record
+  int32_t box[4];          // xmin, ymin, xmax, ymax of the points
+  int16_t colour, lineweight;  // the last ones the records set (kColour, kLineweight)
+  uint32_t records;
+};
+
 struct TkVecChunk {
   TkVecChunk* next;
   uint32_t used;
-  uint8_t bytes[4096 - 16];
+  TkVecChunkSummary summary;
+  uint8_t bytes[4096 - 16 - sizeof(TkVecChunkSummary)];
 };
 
 namespace {
 
 constexpr uint32_t kChunkBytes = sizeof(TkVecChunk::bytes);
+static_assert(kChunkBytes < 0x10000, "chunk offsets fit 16 bits");
+
+// Summary flags.
+enum : uint8_t {
+  kEntryInFill = 1,  // the first record lies inside a fill outline
+  kExtended = 4,     // an extended record starts in or runs through the chunk
+  kPenUnset = 8,     // no point has set the pen yet: it stands on the device origin
+  kColour = 16,      // a record sets the colour
+  kLineweight = 32,  // a record sets the lineweight
+};
 constexpr int kCellShift = 12;
 
 // The recorder being written or replayed (one drawing records or replays at a
@@ -84,26 +110,31 @@ int32_t map_y(const TkVecOutput* o, int64_t y) {
 // --- writing the lists
 // ------------------------------------------------------------------------
 
+TkVecChunk* fresh_chunk(TkVecNode& n) {
+  auto* fresh = static_cast<TkVecChunk*>(mem_alloc(sizeof(TkVecChunk)));
+  if (!fresh) {
+    if (g_active && !g_active->failed) {
+      g_active->failed = 1;
+      tk_fail_alloc(TK_ERR_DISPLAY_ALLOC);
+    }
+    return nullptr;
+  }
+  fresh->next = nullptr;
+  fresh->used = 0;
+  fresh->summary.known = 0;
+  if (n.last)
+    n.last->next = fresh;
+  else
+    n.first = fresh;
+  n.last = fresh;
+  return fresh;
+}
+
 bool put_bytes(TkVecNode& n, const uint8_t* p, uint32_t count) {
   while (count) {
     TkVecChunk* c = n.last;
-    if (!c || c->used == kChunkBytes) {
-      auto* fresh = static_cast<TkVecChunk*>(mem_alloc(sizeof(TkVecChunk)));
-      if (!fresh) {
-        if (g_active && !g_active->failed) {
-          g_active->failed = 1;
-          tk_fail_alloc(TK_ERR_DISPLAY_ALLOC);
-        }
-        return false;
-      }
-      fresh->next = nullptr;
-      fresh->used = 0;
-      if (c)
-        c->next = fresh;
-      else
-        n.first = fresh;
-      n.last = c = fresh;
-    }
+    if (!c || c->used == kChunkBytes) c = fresh_chunk(n);
+    if (!c) return false;
     uint32_t room = kChunkBytes - c->used;
     uint32_t k = count < room ? count : room;
     std::memcpy(c->bytes + c->used, p, k);
@@ -113,6 +144,58 @@ bool put_bytes(TkVecNode& n, const uint8_t* p, uint32_t count) {
     count -= k;
   }
   return true;
+}
+
+// Called before each record is written: the summary of the chunk the record starts in, begun
+// with the reader's state when the record is the chunk's first; null when no chunk can be had.
+// The node's state here follows what the replay's reader does with the records written.
+TkVecChunkSummary* begin_record(TkVecNode& n) {
+  TkVecChunk* c = n.last;
+  if (!c || c->used == kChunkBytes) c = fresh_chunk(n);
+  if (!c) return nullptr;
+  TkVecChunkSummary& s = c->summary;
+  if (!s.known) {
+    s.known = 1;
+    s.entry = uint16_t(c->used);
+    s.flags = uint8_t((n.in_fill ? kEntryInFill : 0) | (n.pen_set ? 0 : kPenUnset));
+    s.last_x = n.last_x;
+    s.last_y = n.last_y;
+    s.pen_x = n.pen_x;
+    s.pen_y = n.pen_y;
+    s.box[0] = s.box[1] = INT32_MAX;
+    s.box[2] = s.box[3] = INT32_MIN;
+    if (n.pen_set) {
+      s.box[0] = s.box[2] = n.pen_x;
+      s.box[1] = s.box[3] = n.pen_y;
+    }
+    s.records = 0;
+  }
+  ++s.records;
+  return &s;
+}
+
+// A point record of the node at (x, y): the box grows, and outside a fill outline the replay's
+// pen moves there.
+void note_point(TkVecNode& n, TkVecChunkSummary* s, int16_t x, int16_t y) {
+  if (s) {
+    s->box[0] = std::min<int32_t>(s->box[0], x);
+    s->box[1] = std::min<int32_t>(s->box[1], y);
+    s->box[2] = std::max<int32_t>(s->box[2], x);
+    s->box[3] = std::max<int32_t>(s->box[3], y);
+  }
+  if (!n.in_fill) {
+    n.pen_x = x;
+    n.pen_y = y;
+    n.pen_set = 1;
+  }
+}
+
+// The bracket that begins or ends a fill outline.
+void put_fill_bracket(TkVecNode& n) {
+  begin_record(n);
+  const uint8_t bracket = TK_VEC_FILL;
+  put_bytes(n, &bracket, 1);
+  n.in_fill = !n.in_fill;
 }
 
 // A record of at most 8 bytes. Records are a few bytes each and there are millions of them: when
@@ -146,7 +229,18 @@ void put_attributes(TkVecOutput* o, TkVecNode& n) {
     rec[len++] = uint8_t((o->lineweight >> 8) & 0xFF);
     n.last_lineweight = o->lineweight;
   }
-  if (rec[1]) put_record(n, rec, len);
+  if (!rec[1]) return;
+  if (TkVecChunkSummary* s = begin_record(n)) {
+    if (rec[1] & 1) {
+      s->flags |= kColour;
+      s->colour = int16_t(uint8_t(n.last_colour));  // as the record holds it
+    }
+    if (rec[1] & 2) {
+      s->flags |= kLineweight;
+      s->lineweight = n.last_lineweight;
+    }
+  }
+  put_record(n, rec, len);
 }
 
 // A move (op 1) or line (op 2) to (x, y) relative to the node's last point.
@@ -188,6 +282,7 @@ void put_point(TkVecNode& n, uint8_t op, int16_t x, int16_t y) {
     rec[len++] = uint8_t(y & 0xFF);
     rec[len++] = uint8_t((y >> 8) & 0xFF);
   }
+  note_point(n, begin_record(n), x, y);
   put_record(n, rec, len);
   n.last_x = x;
   n.last_y = y;
@@ -299,6 +394,60 @@ struct MapTables {
 
 MapTables g_tables;
 
+// --- giving a recording up
+
+// A recorded point the view test would refuse by this much: past the float rounding between the
+// extents and the view made of them.
+constexpr double kBeyondSpace = 4.0;
+
+// Whether the extents drawn so far reach beyond the recorded space, so that the view of the
+// drawing's extents cannot be served by these lists (the view covers the extents).
+bool beyond_recorded_space(const TkVecOutput* o) {
+  const TkDisplayState* host = tk_regen.host;
+  if (!host) return false;
+  const double* e = host->drawn;
+  return e[0] < -kBeyondSpace || e[1] < -kBeyondSpace || e[2] > o->recorded_width + kBeyondSpace ||
+         e[3] > o->recorded_height + kBeyondSpace;
+}
+
+void quiet_point(int32_t, int32_t, TkUserData) {}
+void quiet_fill(const int16_t range[2], const int32_t* points, TkUserData) {
+  // As the recorder does: a following line continues from the fill's first point.
+  tk_display_callbacks->pen_x = points[2 * range[0]];
+  tk_display_callbacks->pen_y = points[2 * range[0] + 1];
+}
+void quiet_loops(const int32_t*, const int32_t*, int32_t, TkUserData) {}
+void quiet_attribute(int16_t, TkUserData) {}
+void quiet_pixels(const uint8_t*, int32_t, TkUserData) {}
+void quiet_picture(const TkPictureRect*, TkUserData) {}
+void quiet_image(const TkImageRecord*, TkUserData) {}
+
+// The rest of the pass draws and records nothing. The drawing slots that were installed stay
+// installed (as no-ops), so that regeneration takes the same roads and finds the same extents.
+void give_recording_up(TkVecOutput* o) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  o->watching = 0;
+  o->overran = 1;
+  for (TkVecNode& n : o->nodes)
+    while (TkVecChunk* c = n.first) {
+      n.first = c->next;
+      mem_free(c);
+    }
+  for (TkVecNode& n : o->nodes) {
+    n.last = nullptr;
+    n.size = 0;
+  }
+  cb->moveto = quiet_point;
+  cb->lineto = quiet_point;
+  cb->fill_polygon = quiet_fill;
+  if (cb->fill_loops) cb->fill_loops = quiet_loops;
+  cb->color = quiet_attribute;
+  if (cb->lineweight) cb->lineweight = quiet_attribute;
+  if (cb->draw_pixels) cb->draw_pixels = quiet_pixels;
+  if (cb->picture_rect) cb->picture_rect = quiet_picture;
+  if (cb->image_quad) cb->image_quad = quiet_image;
+}
+
 // --- the recorders
 // --------------------------------------------------------------------------------
 
@@ -314,6 +463,10 @@ void rec_move_to(int32_t x, int32_t y, TkUserData) {
 void rec_line_to(int32_t x, int32_t y, TkUserData user) {
   TkVecOutput* o = g_active;
   if (!o) return;
+  if (o->watching && beyond_recorded_space(o)) {
+    give_recording_up(o);
+    return;
+  }
   const int16_t ex = clamp16(x), ey = clamp16(y);
   const int a = vec_cell(ex, ey), b = vec_cell(o->pen[0], o->pen[1]);
   const uint8_t* table = tk_display_callbacks->code_table;
@@ -353,6 +506,7 @@ void record_loop(TkVecNode& n, const int32_t* p, int32_t count) {
   // starts with one.
   if (n.last_x == clamp16(p[0]) && n.last_y == clamp16(p[1])) {
     const uint8_t rec[3] = {uint8_t(TK_VEC_MOVE | TK_VEC_X | TK_VEC_Y), 0, 0};
+    note_point(n, begin_record(n), n.last_x, n.last_y);
     put_bytes(n, rec, 3);
   } else {
     put_point(n, TK_VEC_MOVE, clamp16(p[0]), clamp16(p[1]));
@@ -378,16 +532,20 @@ void rec_fill_polygon(const int16_t range[2], const int32_t* points, TkUserData 
   TkVecOutput* o = g_active;
   TkDisplayCallbacks* cb = tk_display_callbacks;
   if (!o || !cb || range[1] < range[0] || range[0] < 0) return;
+  if (o->watching && beyond_recorded_space(o)) {
+    give_recording_up(o);
+    quiet_fill(range, points, user);
+    return;
+  }
   const int32_t* p = points + 2 * range[0];
   const int32_t count = range[1] - range[0] + 1;
   TkVecNode& n = o->nodes[node_of_points(p, count)];
   put_attributes(o, n);
-  const uint8_t bracket = TK_VEC_FILL;
-  put_bytes(n, &bracket, 1);
+  put_fill_bracket(n);
   o->inside_fill = 1;
   record_loop(n, p, count);
   o->inside_fill = 0;
-  put_bytes(n, &bracket, 1);
+  put_fill_bracket(n);
   map_points(o, p, count);
   const int16_t out_range[2] = {0, int16_t(count - 1)};
   if (cb->app_fill_polygon) cb->app_fill_polygon(out_range, g_mapped.data(), user);
@@ -405,16 +563,19 @@ void rec_fill_loops(const int32_t* points, const int32_t* counts, int32_t loops,
   TkVecOutput* o = g_active;
   TkDisplayCallbacks* cb = tk_display_callbacks;
   if (!o || !cb || loops <= 0) return;
+  if (o->watching && beyond_recorded_space(o)) {
+    give_recording_up(o);
+    return;
+  }
   TkVecNode& n = o->nodes[TK_VEC_ROOT];
   put_attributes(o, n);
-  const uint8_t bracket = TK_VEC_FILL;
-  put_bytes(n, &bracket, 1);
+  put_fill_bracket(n);
   int32_t total = 0;
   for (int32_t i = 0; i < loops; ++i) {
     record_loop(n, points + 2 * total, counts[i]);
     total += counts[i] > 0 ? counts[i] : 0;
   }
-  put_bytes(n, &bracket, 1);
+  put_fill_bracket(n);
   map_points(o, points, total);
   if (cb->app_fill_loops) cb->app_fill_loops(g_mapped.data(), counts, loops, user);
 }
@@ -634,15 +795,19 @@ void forward_image(const TkVecOutput* o, const uint8_t* bytes, size_t length, Tk
 // ---------------------------------------------------------------------------------------
 
 struct Reader {
-  const TkVecChunk* chunk;
+  TkVecChunk* chunk;
   uint32_t at;
   uint64_t read;
-  bool get(uint8_t* out) {
+  // Moves past used-up chunks; false at the end of the list.
+  bool settle() {
     while (chunk && at >= chunk->used) {
       chunk = chunk->next;
       at = 0;
     }
-    if (!chunk) return false;
+    return chunk != nullptr;
+  }
+  bool get(uint8_t* out) {
+    if (!settle()) return false;
     *out = chunk->bytes[at++];
     ++read;
     return true;
@@ -718,6 +883,74 @@ void send_fill(Replay& r) {
   r.counts.clear();
 }
 
+int32_t replay_map_x(const Replay& r, int32_t x) {
+  return r.tables ? g_tables.mx(r.o, x) : map_x(r.o, x);
+}
+
+int32_t replay_map_y(const Replay& r, int32_t y) {
+  return r.tables ? g_tables.my(r.o, y) : map_y(r.o, y);
+}
+
+// Whether reading the records that start in the chunk draws nothing: each of their points, and
+// the pen the first line starts from, map beyond one side of the device rectangle, so each
+// segment is refused whole by the clipping and each fill outline clips to nothing (the mapping
+// is monotonic in each axis). Fill outlines running across their ends, extended records
+// (forwarded wherever they lie) and a pen still on the device origin keep them read.
+bool chunk_unseen(const Replay& r, const TkVecNode& node, const TkVecChunk& c) {
+  const TkVecChunkSummary& s = c.summary;
+  if (!s.known || (s.flags & (kEntryInFill | kExtended | kPenUnset))) return false;
+  // The records must end outside a fill outline too: where the next chunk's first one starts,
+  // or at the end of the list.
+  if (c.next ? !c.next->summary.known || (c.next->summary.flags & kEntryInFill) : node.in_fill)
+    return false;
+  const int32_t ax = replay_map_x(r, s.box[0]), bx = replay_map_x(r, s.box[2]);
+  const int32_t ay = replay_map_y(r, s.box[1]), by = replay_map_y(r, s.box[3]);
+  return std::max(ax, bx) < r.bounds[0] || std::min(ax, bx) > r.bounds[2] ||
+         std::max(ay, by) < r.bounds[1] || std::min(ay, by) > r.bounds[3];
+}
+
+// Moves the reader past the records starting in its chunk, which draw nothing here: on to where
+// the next chunk's first record starts, with the state reading them would leave (the last
+// point, the pen, the attributes) and the polls they would have made. A run of attribute
+// changes that nothing shows collapses into its last. Kept out of the reading loop, which
+// runs for every record.
+[[gnu::noinline]] void pass_over(Replay& r, Reader& in, int32_t* lx, int32_t* ly, int32_t pen[2]) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  TkVecChunk* c = in.chunk;
+  const TkVecChunkSummary& s = c->summary;
+  if ((s.flags & kColour) && s.colour != r.colour && cb->app_color) cb->app_color(s.colour, r.user);
+  if (s.flags & kColour) r.colour = s.colour;
+  if ((s.flags & kLineweight) && s.lineweight != r.lineweight && cb->app_lineweight)
+    cb->app_lineweight(s.lineweight, r.user);
+  if (s.flags & kLineweight) r.lineweight = s.lineweight;
+  in.read += c->used - s.entry;
+  if (TkVecChunk* n = c->next) {
+    const TkVecChunkSummary& e = n->summary;
+    in.read += e.entry;
+    in.chunk = n;
+    in.at = e.entry;
+    *lx = e.last_x;
+    *ly = e.last_y;
+    pen[0] = replay_map_x(r, e.pen_x);
+    pen[1] = replay_map_y(r, e.pen_y);
+  } else {
+    in.chunk = nullptr;
+  }
+  if (cb->poll) {
+    const uint16_t interval = cb->poll_interval ? cb->poll_interval : 100;
+    for (uint32_t k = s.records; k > 0;) {
+      const uint32_t to_poll = uint32_t(interval) - std::min<uint32_t>(r.poll, interval);
+      if (k < to_poll) {
+        r.poll = uint16_t(r.poll + k);
+        break;
+      }
+      k -= to_poll;
+      r.poll = 0;
+      cb->poll(r.user);
+    }
+  }
+}
+
 // Replays one node's list; false when it ended on the continue flag.
 bool replay_list(Replay& r, const TkVecNode& node) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
@@ -733,8 +966,99 @@ bool replay_list(Replay& r, const TkVecNode& node) {
   int32_t lx = -10000, ly = -10000;  // the node's last point as written
   int32_t pen[2] = {0, 0};           // device pen
   bool in_fill = false;
-  uint8_t op;
-  while (in.get(&op)) {
+  const TkVecChunk* started = nullptr;  // the chunk the last record started in
+  auto progress = [&]() {
+    if (cb->progress && r.done + in.read >= r.next_step) {
+      cb->progress(int16_t((r.done + in.read) * 100 / r.total), r.user);
+      while (r.next_step <= r.done + in.read) r.next_step += r.step;
+    }
+  };
+  // After each record: the poll and the progress; false when the walk is to end.
+  auto after_record = [&]() {
+    if (cb->poll) {
+      const uint16_t interval = cb->poll_interval ? cb->poll_interval : 100;
+      if (++r.poll >= interval) {
+        r.poll = 0;
+        cb->poll(r.user);
+      }
+    }
+    progress();
+    return regen_continue != 0;
+  };
+  auto point = [&](uint8_t op, int32_t x, int32_t y) {
+    lx = x;
+    ly = y;
+    const int32_t dx = r.tables ? g_tables.mx(o, x) : map_x(o, x);
+    const int32_t dy = r.tables ? g_tables.my(o, y) : map_y(o, y);
+    if (in_fill) {
+      if ((op & TK_VEC_MOVE) || r.counts.empty()) {
+        drop_closing_point(r);
+        r.counts.push_back(0);
+      }
+      r.fill.push_back(dx);
+      r.fill.push_back(dy);
+      ++r.counts.back();
+    } else {
+      if (!(op & TK_VEC_MOVE)) device_line(o, pen[0], pen[1], dx, dy, r.bounds, r.user);
+      pen[0] = dx;
+      pen[1] = dy;
+    }
+  };
+  for (;;) {
+    if (!in.chunk || in.at >= in.chunk->used) {
+      if (!in.settle()) break;
+    }
+    if (in.chunk != started) {
+      // The first record that starts in this chunk.
+      TkVecChunk* c = in.chunk;
+      started = c;
+      if (chunk_unseen(r, node, *c)) {
+        pass_over(r, in, &lx, &ly, pen);
+        progress();
+        if (!regen_continue) return false;
+        continue;
+      }
+    }
+    // Point records, most of all, read straight from the chunk's bytes while a whole record
+    // of them is sure to lie inside it.
+    const uint8_t* bytes = in.chunk->bytes;
+    const uint32_t used = in.chunk->used;
+    bool stop = false;
+    while (used - in.at >= 5) {
+      const uint8_t op = bytes[in.at];
+      if (op == TK_VEC_ATTR || op == TK_VEC_FILL || op == TK_VEC_EXT ||
+          !(op & (TK_VEC_MOVE | TK_VEC_LINE)))
+        break;
+      uint32_t at = in.at + 1;
+      int32_t x = lx, y = ly;
+      if (op & TK_VEC_X) {
+        if (op & TK_VEC_ABS) {
+          x = int16_t(uint16_t(bytes[at] | bytes[at + 1] << 8));
+          at += 2;
+        } else {
+          x = lx + int8_t(bytes[at++]);
+        }
+      }
+      if (op & TK_VEC_Y) {
+        if (op & TK_VEC_ABS) {
+          y = int16_t(uint16_t(bytes[at] | bytes[at + 1] << 8));
+          at += 2;
+        } else {
+          y = ly + int8_t(bytes[at++]);
+        }
+      }
+      in.read += at - in.at;
+      in.at = at;
+      point(op, x, y);
+      if (!after_record()) {
+        stop = true;
+        break;
+      }
+    }
+    if (stop) return false;
+    if (in.at >= used) continue;
+    const uint8_t op = in.chunk->bytes[in.at++];
+    ++in.read;
     if (op == TK_VEC_ATTR) {
       uint8_t flags, c;
       if (!in.get(&flags)) break;
@@ -789,41 +1113,11 @@ bool replay_list(Replay& r, const TkVecNode& node) {
           y = ly + int8_t(d);
         }
       }
-      lx = x;
-      ly = y;
-      const int32_t dx = r.tables ? g_tables.mx(o, x) : map_x(o, x);
-      const int32_t dy = r.tables ? g_tables.my(o, y) : map_y(o, y);
-      if (in_fill) {
-        if ((op & TK_VEC_MOVE) || r.counts.empty()) {
-          drop_closing_point(r);
-          r.counts.push_back(0);
-        }
-        r.fill.push_back(dx);
-        r.fill.push_back(dy);
-        ++r.counts.back();
-      } else if (op & TK_VEC_MOVE) {
-        pen[0] = dx;
-        pen[1] = dy;
-      } else {
-        device_line(o, pen[0], pen[1], dx, dy, r.bounds, r.user);
-        pen[0] = dx;
-        pen[1] = dy;
-      }
+      point(op, x, y);
     } else {
       break;  // not a record this writer makes
     }
-    if (cb->poll) {
-      const uint16_t interval = cb->poll_interval ? cb->poll_interval : 100;
-      if (++r.poll >= interval) {
-        r.poll = 0;
-        cb->poll(r.user);
-      }
-    }
-    if (cb->progress && r.done + in.read >= r.next_step) {
-      cb->progress(int16_t((r.done + in.read) * 100 / r.total), r.user);
-      while (r.next_step <= r.done + in.read) r.next_step += r.step;
-    }
-    if (!regen_continue) return false;
+    if (!after_record()) return false;
   }
   r.done += node.size;
   return true;
@@ -1033,6 +1327,15 @@ int16_t vec_display_set_view(TkDrawing* drawing, const TkViewDesc* view, const i
   return 1;
 }
 
+void vec_set_extents_pass(TkDrawing* drawing, uint8_t on) {
+  if (TkVecOutput* o = vec_output_of(drawing)) o->extents_pass = on ? 1 : 0;
+}
+
+uint8_t vec_recording_overran(const TkDrawing* drawing) {
+  const TkVecOutput* o = drawing && drawing->display ? drawing->display->vec : nullptr;
+  return o ? o->overran : 0;
+}
+
 void vec_install_default_output(TkDrawing* drawing) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   TkVecOutput* o = vec_output_of(drawing);
@@ -1072,10 +1375,18 @@ void vec_begin_recording(TkDrawing* drawing) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   if (!o || !cb) return;
   g_active = o;
-  for (TkVecNode& n : o->nodes) n.last_x = n.last_y = -10000;
+  for (TkVecNode& n : o->nodes) {
+    n.last_x = n.last_y = -10000;
+    n.pen_x = n.pen_y = 0;
+    n.pen_set = n.in_fill = 0;
+  }
   o->last_device[0] = o->last_device[1] = 0;
   o->inside_fill = 0;
   o->failed = 0;
+  o->overran = 0;
+  // Only a pass that finds the extents (they are not known yet) sees where they lead.
+  const TkDisplayState* host = tk_regen.host ? tk_regen.host : drawing->display;
+  o->watching = uint8_t(o->extents_pass && host && !host->extents_drawn);
   o->segments = 0;
   o->colour = 7;
   o->lineweight = 0;
@@ -1093,6 +1404,8 @@ void vec_reset_segments(TkDrawing* drawing) {
     n.size = 0;
     n.last_colour = n.last_lineweight = -32000;
     n.last_x = n.last_y = -10000;
+    n.pen_x = n.pen_y = 0;
+    n.pen_set = n.in_fill = 0;
   }
 }
 
@@ -1186,6 +1499,7 @@ void vec_record_pixels(const uint8_t* record, int32_t length, TkUserData user) {
   TkVecNode& n = o->nodes[TK_VEC_ROOT];
   uint8_t head[6] = {TK_VEC_EXT, TK_VEC_EXT_PIXELS};
   std::memcpy(head + 2, &length, 4);
+  if (TkVecChunkSummary* s = begin_record(n)) s->flags |= kExtended;
   put_bytes(n, head, 6);
   put_bytes(n, record, uint32_t(length));
   forward_pixels(o, record, length, user);
@@ -1198,6 +1512,7 @@ void record_extended(TkVecOutput* o, uint8_t sub, const std::vector<uint8_t>& by
   const int32_t length = int32_t(bytes.size());
   uint8_t head[6] = {TK_VEC_EXT, sub};
   std::memcpy(head + 2, &length, 4);
+  if (TkVecChunkSummary* s = begin_record(n)) s->flags |= kExtended;
   if (!put_bytes(n, head, 6) || !put_bytes(n, bytes.data(), uint32_t(bytes.size()))) o->failed = 1;
 }
 

@@ -49,6 +49,10 @@ struct TkVecNode {
   uint32_t size;  // bytes written
   int16_t last_x, last_y;
   int16_t last_colour, last_lineweight;
+  // Where the replay of what is written so far leaves its pen (a point written outside a fill
+  // outline, once pen_set) and whether it is inside a fill outline.
+  int16_t pen_x, pen_y;
+  uint8_t pen_set, in_fill;
 };
 
 struct TkVecOutput {
@@ -69,6 +73,9 @@ struct TkVecOutput {
   int32_t last_device[2];
   uint8_t inside_fill;
   uint8_t failed;  // a list could not grow: the recording is incomplete
+  uint8_t extents_pass;  // the application's passes draw nothing until it says otherwise
+  uint8_t watching;      // this pass gives its recording up once it reaches beyond the space
+  uint8_t overran;       // the last complete pass gave its recording up so
   int64_t bytes_to_replay;
   uint64_t segments;  // line segments and fill edges recorded since the recording began
   TkVecNode nodes[TK_VEC_NODES];
@@ -98,6 +105,15 @@ int16_t vec_view_needs_regen(TkDrawing* drawing, const TkViewDesc* view);
 // The display state's view hook: serves the view from the lists or sets it up
 // for recording.
 int16_t vec_display_set_view(TkDrawing* drawing, const TkViewDesc* view, const int32_t rect[4]);
+
+// Passes that draw nothing, made to find what a drawing covers over a window that may miss it
+// (on), or passes that draw (off). Such a pass that finds the extents while it records gives
+// the recording up, with all further output, as soon as what it has drawn reaches beyond the
+// recorded space: its lists could then not serve the view of those extents, and the rest of
+// the pass only widens the extents. The extents come out as a recording pass finds them.
+void vec_set_extents_pass(TkDrawing* drawing, uint8_t on);
+// 1 when the last pass ran to its end and gave its recording up that way (no lists stand).
+uint8_t vec_recording_overran(const TkDrawing* drawing);
 
 void vec_install_default_output(TkDrawing* drawing);
 void vec_install_direct_output(TkDrawing* drawing);

@@ -292,6 +292,133 @@ TEST_F(VecTest, OtherDeviceSizesReplayWithinTheRecordedResolution) {
   }
 }
 
+// A replay passes over the stretches of a list that lie wholly off the device. A list whose
+// entities come in the order of their places has such stretches; the same entities in an
+// order that spreads every stretch over the whole cell have none, so each of its replays
+// reads everything. Both must draw the same segments in the same colours and the same fills,
+// at every view.
+class VecCullTest : public DisplayTest {
+ protected:
+  using ColouredSegment = std::tuple<int32_t, Segment>;
+  struct Drawn {
+    std::set<ColouredSegment> segments;
+    std::multiset<std::vector<int32_t>> fills;
+    size_t colour_calls = 0;
+  };
+  // Short lines of cycling colours in columns over the space's first cell, a small solid after
+  // every fiftieth, the columns left to right (in place) or taken from both ends at once.
+  void add_columns(bool in_place) {
+    std::vector<int> order;
+    for (int i = 0; i < 60; ++i) order.push_back(in_place ? i : (i % 2 ? 59 - i / 2 : i / 2));
+    for (int column : order)
+      for (int row = 0; row < 60; ++row) {
+        const double x = 0.5 + column * 0.2, y = 0.5 + row * 0.2;
+        add_line(x, y, x + 0.15, y + 0.1, uint16_t(1 + (column * 60 + row) % 7));
+        if ((column * 60 + row) % 50 == 0) {
+          start(TK_SOLID);
+          put3(0, x, y);
+          put3(24, x + 0.1, y);
+          put3(48, x, y + 0.1);
+          put3(72, x + 0.1, y + 0.1);
+          h.colour = 3;
+          add();
+        }
+      }
+    d->header->fillmode = 1;
+  }
+  void add_line(double x0, double y0, double x1, double y1, uint16_t colour) {
+    start(TK_LINE);
+    put3(0, x0, y0);
+    put3(24, x1, y1);
+    h.colour = colour;
+    add();
+  }
+  Drawn drawn() {
+    Drawn out;
+    int32_t colour = -1, pen[2] = {0, 0};
+    for (const Call& c : calls) {
+      if (c.slot == 4) {
+        colour = c.a;
+        ++out.colour_calls;
+      } else if (c.slot == 0) {
+        pen[0] = c.a;
+        pen[1] = c.b;
+      } else if (c.slot == 1) {
+        out.segments.insert({colour, Segment{pen[0], pen[1], c.a, c.b}});
+        pen[0] = c.a;
+        pen[1] = c.b;
+      } else if (c.slot == 2) {
+        out.fills.insert(c.pts);
+      }
+    }
+    return out;
+  }
+  // Records the whole drawing, then replays views about the cell's corner and across it.
+  std::vector<Drawn> replays() {
+    tk_display_set_recording(d, 1);
+    set_view(50, 50, 100);
+    EXPECT_EQ(regen(), 1);
+    std::vector<Drawn> out;
+    const double views[][3] = {{12, 6, 6}, {9, 9, 4}, {3, 12, 5}, {6.5, 6.5, 12}, {50, 50, 100}};
+    for (const auto& v : views) {
+      set_view(v[0], v[1], v[2]);
+      EXPECT_EQ(d->display->lists_valid, 1);
+      EXPECT_EQ(regen(), 1);
+      out.push_back(drawn());
+    }
+    return out;
+  }
+};
+
+TEST_F(VecCullTest, PassingOverListsOffTheDeviceDrawsWhatReadingThemDraws) {
+  add_columns(true);
+  const std::vector<Drawn> in_place = replays();
+  TearDown();
+  SetUp();
+  add_columns(false);
+  const std::vector<Drawn> spread = replays();
+  ASSERT_EQ(in_place.size(), spread.size());
+  for (size_t i = 0; i < in_place.size(); ++i) {
+    EXPECT_GT(in_place[i].segments.size(), 10u) << i;
+    EXPECT_EQ(in_place[i].segments, spread[i].segments) << i;
+    EXPECT_EQ(in_place[i].fills, spread[i].fills) << i;
+  }
+  // The views inside the cell passed over much of the list in place: the colour changes there
+  // collapse into fewer calls.
+  for (size_t i : {1, 2}) EXPECT_LT(in_place[i].colour_calls * 4, spread[i].colour_calls * 3) << i;
+}
+
+// A pass that finds the extents over a window that misses most of the drawing gives its
+// recording up, and finds the extents a recording pass finds; one over a window that holds the
+// drawing records as any pass does.
+TEST_F(VecTest, AnExtentsPassGivesItsRecordingUpOnceTheDrawingLeavesTheSpace) {
+  struct Case {
+    const char* name;
+    double cx, cy, side;
+    bool overruns;
+  } cases[] = {{"a window on a corner", 10, 10, 20, true},
+               {"a window around the drawing", 50, 50, 300, false}};
+  for (const Case& c : cases) {
+    double found[2][4];
+    for (int extents_pass = 0; extents_pass < 2; ++extents_pass) {
+      tk_display_set_recording(d, 1);
+      vec_set_extents_pass(d, uint8_t(extents_pass));
+      set_view(c.cx, c.cy, c.side);
+      ASSERT_EQ(d->display->extents_drawn, 0) << c.name;
+      EXPECT_GT(draw(), 0) << c.name;
+      std::memcpy(found[extents_pass], d->display->drawn, sizeof found[0]);
+      const bool overran = extents_pass && c.overruns;
+      EXPECT_EQ(vec_recording_overran(d), overran ? 1 : 0) << c.name;
+      EXPECT_EQ(d->display->lists_valid, overran ? 0 : 1) << c.name;
+      EXPECT_EQ(vec_list_bytes(d) == 0, overran) << c.name;
+      vec_set_extents_pass(d, 0);
+      tk_display_set_recording(d, 0);
+      set_view(1, 1, 1);  // another view: the extents are found again
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(found[0][i], found[1][i]) << c.name << " " << i;
+  }
+}
+
 TEST_F(VecTest, AnotherDirectionRegenerates) {
   tk_display_set_recording(d, 1);
   draw();
