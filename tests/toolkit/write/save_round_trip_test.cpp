@@ -724,9 +724,9 @@ std::map<std::string, std::string> entries_naming(const std::map<std::string, Dx
 // Materials and multileader styles of a DXF file (classes whose DWG fields this toolkit does not
 // know) go through a DWG file of every release as proxy objects and come back with their
 // dictionary entries: from an R2000 file, a DXF gives them back under their class's name with
-// every group the DXF written from the source holds; from R13 and R14, whose proxy objects do
-// not name their class, as proxy objects. The independent reader's audit of those DXF files finds
-// nothing to repair.
+// every group the DXF written from the source holds (also when that file is saved again); from
+// R13 and R14, whose proxy objects do not name their class, as proxy objects. The independent
+// reader's audit of those DXF files finds nothing to repair.
 TEST_F(SaveRoundTripProxies, ObjectsOfUnknownFieldsComeBackFromEveryDwgRelease) {
   std::vector<std::string> files = vvtest::TestDataDrawings();
   if (files.empty()) GTEST_SKIP() << "no shared test data";
@@ -734,10 +734,12 @@ TEST_F(SaveRoundTripProxies, ObjectsOfUnknownFieldsComeBackFromEveryDwgRelease) 
     TkVersion version;
     const char* name;
     const char* kept_as;  // what the DXF written from the DWG file calls the objects
+    bool twice;           // the DWG file saved again from the drawing read from it
   };
-  const Release releases[] = {{TK_VERSION_AC1012, "AC1012", "ACAD_ZOMBIE_OBJECT"},
-                              {TK_VERSION_AC1014, "AC1014", "ACAD_PROXY_OBJECT"},
-                              {TK_VERSION_AC1015, "AC1015", nullptr}};
+  const Release releases[] = {{TK_VERSION_AC1012, "AC1012", "ACAD_ZOMBIE_OBJECT", false},
+                              {TK_VERSION_AC1014, "AC1014", "ACAD_PROXY_OBJECT", false},
+                              {TK_VERSION_AC1015, "AC1015", nullptr, false},
+                              {TK_VERSION_AC1015, "AC1015", nullptr, true}};
   std::vector<std::string> audited;
   int kept = 0;
   for (const char* file : {"dxf/example_2000.dxf", "dxf/2000_PolyLine3D.dxf"}) {
@@ -756,12 +758,21 @@ TEST_F(SaveRoundTripProxies, ObjectsOfUnknownFieldsComeBackFromEveryDwgRelease) 
     const std::map<std::string, std::string> entries = entries_naming(before, handles);
     EXPECT_EQ(entries.size(), handles.size());
     for (const Release& r : releases) {
-      SCOPED_TRACE(r.name);
+      SCOPED_TRACE(std::string(r.name) + (r.twice ? " twice" : ""));
       std::string out = dir + "/objects" + std::to_string(audited.size()) + "." + r.name + ".dwg";
       ASSERT_EQ(tk_save_drawing(src, out.c_str(), TK_FILE_DWG, r.version, 0, 16, 0, 1), 1)
           << tk_error_text(tk_get_last_error());
       TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
       ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+      if (r.twice) {
+        SCOPED_TRACE("saved twice");
+        const std::string again = out + ".again.dwg";
+        ASSERT_EQ(tk_save_drawing(back, again.c_str(), TK_FILE_DWG, r.version, 0, 16, 0, 1), 1)
+            << tk_error_text(tk_get_last_error());
+        tk_close_drawing(back);
+        back = tk_open_drawing(again.c_str(), 1, 0);
+        ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+      }
       std::string dxf = out + ".dxf";
       ASSERT_EQ(tk_save_drawing(back, dxf.c_str(), TK_FILE_TEXT_DXF, r.version, 0, 16, 0, 1), 1)
           << tk_error_text(tk_get_last_error());
