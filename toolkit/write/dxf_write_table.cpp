@@ -701,7 +701,11 @@ bool replay_object_groups(DxfOut& o, const TkObjectHeader& h, const TkRawObjectD
 // name, also when a DWG file this toolkit wrote carried them in a proxy; any other (a proxy, or
 // a DWG file's bits) is written as a proxy object.
 int write_raw_object(DxfOut& o, const TkObjectHeader& h, const TkRawObjectData& raw) {
-  if (h.type != TK_CLASS_ITEM_OBJECT && (o.d->is_dxf || raw.groups_format)) {
+  // A proxy of another program may say its data are not in DWG form without their being groups
+  // of this toolkit: such a proxy stays one.
+  const bool groups =
+      o.d->is_dxf || (raw.groups_format && xd_data_holds_groups(raw.data, h.type) == 1);
+  if (h.type != TK_CLASS_ITEM_OBJECT && groups) {
     const char* name = nullptr;
     for (const TkLink* l = list_first(&o.d->classes); l && !name; l = l->next) {
       const auto* c = static_cast<const TkClassRecord*>(tk_link_data(l));
