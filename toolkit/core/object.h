@@ -156,6 +156,9 @@ struct TkLayerIndexData {
 struct TkRawObjectData {
   TkBlob* data;  // owned
   uint32_t bit_length;
+  // 1 when a DWG proxy said its data are not in the class's DWG form: the groups a DXF file gave
+  // for the class, kept by this toolkit's DXF reader and carried through a DWG file it wrote.
+  uint32_t groups_format;
   TkBlob* handles;  // owned; TkHandleRef records (9 bytes)
 };
 

@@ -918,11 +918,13 @@ int16_t dwg_read_class_object(TkDrawing* d, TkObjectHeader* h, TkObjectData* v, 
   if (type == 0) return 0;
   if (d->version >= TK_VERSION_AC1015 && type == DWG13_TYPE_XRECORD) type = tk_class_xrecord(d);
   bool proxy = d->version >= TK_VERSION_AC1015 && type == DWG13_TYPE_PROXY_OBJECT;
+  uint32_t groups_format = 0;
   if (proxy) {
-    // The class the proxy stands for, when it is one whose objects keep raw data.
+    // The class the proxy stands for, when it is one whose objects keep raw data, and whether
+    // its data are in that class's DWG form.
     auto id = static_cast<uint32_t>(bits_read_long(r));
     bits_read_long(r);
-    bits_read_bit(r);
+    groups_format = bits_read_bit(r);
     if (id > 0 && id < 65536 &&
         tk_object_data_kind(d, static_cast<uint16_t>(id)) == TK_OBJDATA_GENERIC)
       type = static_cast<uint16_t>(id);
@@ -933,6 +935,7 @@ int16_t dwg_read_class_object(TkDrawing* d, TkObjectHeader* h, TkObjectData* v, 
     scratch.type = type;
     tk_init_object(d, &scratch, v);
   }
+  if (proxy) v->generic.groups_format = groups_format;
   bool ok = true;
   switch (proxy ? TK_OBJDATA_GENERIC : tk_object_data_kind(d, type)) {
     case TK_OBJDATA_XRECORD: {

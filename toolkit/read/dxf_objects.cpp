@@ -603,6 +603,8 @@ int16_t read_proxy_object(DxfState* s, uint32_t position, bool proxy, TkObjectHe
           tk_object_data_kind(s->drawing, static_cast<uint16_t>(g.i32)) == TK_OBJDATA_GENERIC)
         h->type = static_cast<uint16_t>(g.i32);
       if (c == 93) data_bits = static_cast<uint32_t>(g.i32);
+      // The data are not in the class's DWG form.
+      if (c == 70) raw->groups_format = g.i16 != 0 ? 1 : 0;
       if (c == 310) {
         // The run of 310 groups from this one on.
         dxf_seek(s, w.position);

@@ -188,40 +188,31 @@ void bytes_from(Out& out, TkBlob* blob, uint32_t size) {
   bits_from(out, blob, size * 8);
 }
 
-// The type an object is written with: R2000 has fixed numbers for XRECORDs and proxies, R13
-// its zombie class for proxies; 0 when the release cannot hold the object.
+// The type a proxy object is written with: R13 names it by its zombie-object class, later
+// releases by the proxy's own type.
+uint16_t proxy_type(const DwgOut& o) { return o.version == 5 ? o.zombie_object_class : 499; }
+
+// The type an object is written with: R2000 has a fixed number for XRECORDs; proxies their own.
 uint16_t object_type(DwgOut& o, const TkObjectHeader& h, TkObjectDataKind kind) {
   if (kind == TK_OBJDATA_XRECORD && o.version >= 7) return 79;
-  if (h.type == 499) return o.version >= 7 ? 499 : o.version == 5 ? o.zombie_object_class : 0;
+  if (h.type == 499) return proxy_type(o);
   return h.type;
 }
 
-// Whether the release holds a class object at all.
 // Whether an object's raw data holds the groups a DXF file gave for its class (the class's proxy
-// flags and number, then code and value pairs) rather than the class's own DWG fields. Another
-// reader would take those groups for the class's fields and read past the object's end.
+// flags and number, then code and value pairs) rather than the class's own DWG fields: read from
+// a DXF file, or from a DWG file whose proxy said so. Another reader would take those groups for
+// the class's fields and read past the object's end, so such an object goes out as a proxy.
 bool holds_dxf_groups(DwgOut& o, const TkObjectHeader& h, const TkRawObjectData& raw) {
-  if (!o.d->is_dxf || h.type == TK_CLASS_ITEM_OBJECT || h.type == 499 || !raw.data) return false;
-  TkBitReader* r = bits_reader_create();
-  if (!r) return false;
-  bool groups = false;
-  if (xd_open_proxy_data(r, raw.data) == 1) {
-    int32_t flags = 0, type = 0;
-    xd_read_long(r, &flags);
-    xd_read_long(r, &type);
-    groups = !r->past_end && type == h.type;
-    xd_close_proxy_data(r);
-  }
-  bits_reader_free(r);
-  return groups;
+  if (!(o.d->is_dxf || raw.groups_format) || h.type == TK_CLASS_ITEM_OBJECT || !raw.data)
+    return false;
+  return xd_data_holds_groups(raw.data, h.type) == 1;
 }
 
 bool class_object_writable(DwgOut& o, const TkObjectHeader& h, const TkObjectData& v) {
   TkObjectDataKind kind = tk_object_data_kind(o.d, h.type);
   if (h.type == 499) kind = TK_OBJDATA_GENERIC;
   if (kind == TK_OBJDATA_GENERIC && !v.generic.data && !v.generic.handles) return false;
-  // The DWG fields of such a class are not known here: the object is left out and counted.
-  if (kind == TK_OBJDATA_GENERIC && holds_dxf_groups(o, h, v.generic)) return false;
   // Objects of the R2000 classes have no place in older files.
   if (o.version < 7 && (kind == TK_OBJDATA_LAYOUT || kind == TK_OBJDATA_PLACEHOLDER ||
                         kind == TK_OBJDATA_DICTIONARYWDFLT || kind == TK_OBJDATA_PLOTSETTINGS ||
@@ -235,7 +226,11 @@ int16_t write_class_object(DwgOut& o, const TkObjectHeader& h, const TkObjectDat
   TkObjectDataKind kind = tk_object_data_kind(o.d, h.type);
   if (h.type == 499) kind = TK_OBJDATA_GENERIC;
   if (!class_object_writable(o, h, v)) return 2;
-  uint16_t type = object_type(o, h, kind);
+  // Data not in the class's DWG form (the groups a DXF file gave for a class whose DWG fields
+  // are not known here, or the data of a proxy that said so) go out in a proxy naming the class.
+  const bool groups = kind == TK_OBJDATA_GENERIC && h.type != TK_CLASS_ITEM_OBJECT &&
+                      (v.generic.groups_format || holds_dxf_groups(o, h, v.generic));
+  uint16_t type = groups ? proxy_type(o) : object_type(o, h, kind);
   if (dwg_object_begin(o, type, h.handle, nullptr, nullptr, false) != 1) return 0;
   Out out{o.b};
   out.bl(int32_t(h.reactors ? h.reactor_count : 0));
@@ -345,8 +340,10 @@ int16_t write_class_object(DwgOut& o, const TkObjectHeader& h, const TkObjectDat
       bytes_from(out, v.vba_project.data, v.vba_project.size);
       break;
     default:
-      // A proxy of R2000 names the class it stands for; the reader keeps none it cannot use.
-      if (type == 499) out.bl(0).bl(0).b(0);
+      // A proxy of R2000 names the class it stands for (the reader keeps none it cannot use)
+      // and says whether its data are in that class's DWG form.
+      if (type == 499 && o.version >= 7)
+        out.bl(groups ? h.type : 0).bl(0).b(groups || v.generic.groups_format);
       bits_from(out, v.generic.data, v.generic.bit_length);
       break;
   }

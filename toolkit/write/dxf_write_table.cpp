@@ -698,9 +698,14 @@ bool replay_object_groups(DxfOut& o, const TkObjectHeader& h, const TkRawObjectD
 }
 
 // An object whose data is kept raw: a DXF file's groups of a class go back under the class's
-// name; any other (a proxy, or a DWG file's bits) is written as a proxy object.
+// name, also when a DWG file this toolkit wrote carried them in a proxy; any other (a proxy, or
+// a DWG file's bits) is written as a proxy object.
 int write_raw_object(DxfOut& o, const TkObjectHeader& h, const TkRawObjectData& raw) {
-  if (h.type != TK_CLASS_ITEM_OBJECT && o.d->is_dxf) {
+  // A proxy of another program may say its data are not in DWG form without their being groups
+  // of this toolkit: such a proxy stays one.
+  const bool groups =
+      o.d->is_dxf || (raw.groups_format && xd_data_holds_groups(raw.data, h.type) == 1);
+  if (h.type != TK_CLASS_ITEM_OBJECT && groups) {
     const char* name = nullptr;
     for (const TkLink* l = list_first(&o.d->classes); l && !name; l = l->next) {
       const auto* c = static_cast<const TkClassRecord*>(tk_link_data(l));
@@ -724,7 +729,7 @@ int write_raw_object(DxfOut& o, const TkObjectHeader& h, const TkRawObjectData& 
   dxf_write_long_group(o, 91, h.type);
   if (o.version >= 7) {
     dxf_write_long_group(o, 95, 0);
-    dxf_write_short_group(o, 70, 0);
+    dxf_write_short_group(o, 70, int16_t(raw.groups_format != 0));
   }
   // The data's length in bits, as a reader takes it; the bytes that hold them.
   int32_t stored = raw.data ? blob_stored_size(raw.data) : 0;

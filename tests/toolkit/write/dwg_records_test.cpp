@@ -580,40 +580,101 @@ TEST_F(DwgRecords, ObjectsKeptAsReadAreWrittenAsTheyCame) {
 }  // namespace
 namespace {
 
+// The records of a DXF file by name: how many there are of each of the names.
+std::map<std::string, int> dxf_record_counts(const std::string& path,
+                                             std::initializer_list<const char*> names) {
+  std::map<std::string, int> out;
+  std::ifstream in(path, std::ios::binary);
+  std::string code, value;
+  while (std::getline(in, code) && std::getline(in, value)) {
+    if (!value.empty() && value.back() == '\r') value.pop_back();
+    if (std::atoi(code.c_str()) != 0) continue;
+    for (const char* n : names)
+      if (value == n) ++out[n];
+  }
+  return out;
+}
+
 // An object a DXF file gave of a class whose DWG fields the toolkit does not know (materials and
-// multileader styles of later programs) has only its DXF groups: a DWG file leaves it out and
-// counts it, rather than hand other readers those groups as the class's fields. Every object the
-// file does hold decodes to its end.
-TEST_F(DwgRecords, ObjectsOfUnknownFieldsFromDxfAreLeftOut) {
+// multileader styles of later programs) has only its DXF groups: a DWG file carries it as a
+// proxy object (R13: of the zombie-object class) whose data are those groups, rather than hand
+// other readers the groups as the class's fields. An R2000 proxy names the class and says its
+// data are not in DWG form; the data begin with the class's proxy flags and number. Every
+// object of the file decodes to its end, and none is left out.
+TEST_F(DwgRecords, ObjectsOfUnknownFieldsFromDxfGoAsProxyObjects) {
   std::vector<std::string> files = vvtest::TestDataDrawings();
   if (files.empty()) GTEST_SKIP() << "no shared test data";
   int files_checked = 0;
   for (const char* name : {"dxf/2000_PolyLine3D.dxf", "dxf/example_2000.dxf"}) {
     SCOPED_TRACE(name);
-    TkDrawing* d = tk_open_drawing(vvtest::TestDataPath(name).c_str(), 1, 0);
+    const std::string source = vvtest::TestDataPath(name);
+    std::map<std::string, int> want = dxf_record_counts(source, {"MATERIAL", "MLEADERSTYLE"});
+    ASSERT_GT(want["MATERIAL"] + want["MLEADERSTYLE"], 0);
+    TkDrawing* d = tk_open_drawing(source.c_str(), 1, 0);
     ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
-    for (TkVersion v : {TK_VERSION_AC1014, TK_VERSION_AC1015}) {
+    for (TkVersion v : {TK_VERSION_AC1012, TK_VERSION_AC1014, TK_VERSION_AC1015}) {
       SCOPED_TRACE(v);
+      const int release = v == TK_VERSION_AC1015 ? 7 : v == TK_VERSION_AC1014 ? 6 : 5;
       std::string out = dir + "/groups.dwg";
       ASSERT_EQ(tk_save_drawing(d, out.c_str(), TK_FILE_DWG, v, 0, 16, 0, 1), 1)
           << tk_error_text(tk_get_last_error());
-      EXPECT_GT(tk_last_save_report()->objects_dropped, 0u);
-      DwgFile file(file_bytes(out), v == TK_VERSION_AC1015 ? 7 : 6);
+      if (release == 7) {
+        EXPECT_EQ(tk_last_save_report()->objects_dropped, 0u);
+      }
+      DwgFile file(file_bytes(out), release);
       ASSERT_EQ(file.error(), "");
       std::map<int, std::string> classes = file.classes();
+      int proxy_type = 499;
+      for (const auto& [number, dxf_name] : classes)
+        if (release == 5 && dxf_name == "DxfZombieObject") proxy_type = number;
+      std::map<std::string, int> got;
       int objects = 0;
       for (const auto& [handle, offset] : file.offsets()) {
         (void)offset;
         DwgFile::Object o = file.object(handle);
         EXPECT_EQ(o.error, "") << "object #" << std::hex << handle;
+        ++objects;
         auto c = classes.find(o.type);
         if (c != classes.end()) {
           EXPECT_TRUE(c->second != "MATERIAL" && c->second != "MLEADERSTYLE")
               << c->second << " #" << std::hex << handle;
         }
-        ++objects;
+        if (o.type != proxy_type || !o.error.empty()) continue;
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0; i + 8 <= o.data_bits.size(); i += 8) {
+          uint8_t x = 0;
+          for (size_t k = 0; k < 8; ++k) x = uint8_t(x << 1 | (o.data_bits[i + k] - '0'));
+          bytes.push_back(x);
+        }
+        // The rest of a byte, high bits first, so that a field across the end still reads.
+        size_t whole = o.data_bits.size() / 8 * 8;
+        if (whole < o.data_bits.size()) {
+          uint8_t x = 0;
+          for (size_t k = whole; k < whole + 8; ++k)
+            x = uint8_t(x << 1 | (k < o.data_bits.size() ? o.data_bits[k] - '0' : 0));
+          bytes.push_back(x);
+        }
+        BitReader r(bytes.data(), bytes.size());
+        r.bl();  // reactors
+        int named = 0;
+        if (release == 7) {
+          named = r.bl();
+          EXPECT_EQ(r.bl(), 0) << "object drawing format";
+          EXPECT_EQ(r.bit(), 1u) << "#" << std::hex << handle << " says its data are DWG fields";
+        }
+        r.bl();  // the class's proxy flags
+        int number = r.bl();
+        EXPECT_FALSE(r.over());
+        EXPECT_LE(r.pos(), o.data_bits.size());
+        if (release == 7) {
+          EXPECT_EQ(named, number) << "#" << std::hex << handle;
+        }
+        auto of = classes.find(number);
+        if (of != classes.end()) ++got[of->second];
       }
       EXPECT_GT(objects, 0);
+      EXPECT_EQ(got["MATERIAL"], want["MATERIAL"]);
+      EXPECT_EQ(got["MLEADERSTYLE"], want["MLEADERSTYLE"]);
     }
     tk_close_drawing(d);
     ++files_checked;

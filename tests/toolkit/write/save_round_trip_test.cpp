@@ -667,6 +667,153 @@ TEST_F(SaveRoundTripProxies, ProxyEntitiesKeepTheirGraphicsInEveryDwgRelease) {
   EXPECT_GT(primitives, 0u);
 }
 
+// The records of a text DXF file's OBJECTS section by handle: the record's name and its groups
+// after the handle, one "code value" line each.
+struct DxfObject {
+  std::string name;
+  std::vector<std::string> groups;
+};
+
+std::map<std::string, DxfObject> dxf_objects(const std::string& path) {
+  std::map<std::string, DxfObject> out;
+  std::ifstream in(path, std::ios::binary);
+  std::string code, value, handle;
+  bool objects = false, section = false;
+  DxfObject current;
+  auto trim = [](std::string& t) {
+    while (!t.empty() && (t.back() == '\r' || t.back() == ' ')) t.pop_back();
+    size_t first = t.find_first_not_of(' ');
+    t.erase(0, first == std::string::npos ? t.size() : first);
+  };
+  while (std::getline(in, code) && std::getline(in, value)) {
+    trim(code);
+    trim(value);
+    int c = std::atoi(code.c_str());
+    if (c == 0) {
+      if (objects && !handle.empty()) out[handle] = current;
+      handle.clear();
+      current = DxfObject{value, {}};
+      if (value == "ENDSEC") objects = false;
+      section = value == "SECTION";
+      continue;
+    }
+    if (section && c == 2) objects = value == "OBJECTS";
+    if (c == 5 && handle.empty()) handle = value;
+    else current.groups.push_back(code + " " + value);
+  }
+  return out;
+}
+
+// The entries of every dictionary of a DXF file that name one of the handles: "dictionary
+// handle / entry name -> object handle".
+std::map<std::string, std::string> entries_naming(const std::map<std::string, DxfObject>& objects,
+                                                  const std::set<std::string>& handles) {
+  std::map<std::string, std::string> out;
+  for (const auto& [owner, o] : objects) {
+    if (o.name != "DICTIONARY") continue;
+    std::string entry;
+    for (const std::string& g : o.groups) {
+      if (g.rfind("3 ", 0) == 0) entry = g.substr(2);
+      if ((g.rfind("350 ", 0) == 0 || g.rfind("360 ", 0) == 0) && handles.count(g.substr(4)))
+        out[owner + " / " + entry] = g.substr(4);
+    }
+  }
+  return out;
+}
+
+// Materials and multileader styles of a DXF file (classes whose DWG fields this toolkit does not
+// know) go through a DWG file of every release as proxy objects and come back with their
+// dictionary entries: from an R2000 file, a DXF gives them back under their class's name with
+// every group the DXF written from the source holds (also when that file is saved again); from
+// R13 and R14, whose proxy objects do not name their class, as proxy objects. The independent
+// reader's audit of those DXF files finds nothing to repair.
+TEST_F(SaveRoundTripProxies, ObjectsOfUnknownFieldsComeBackFromEveryDwgRelease) {
+  std::vector<std::string> files = vvtest::TestDataDrawings();
+  if (files.empty()) GTEST_SKIP() << "no shared test data";
+  struct Release {
+    TkVersion version;
+    const char* name;
+    const char* kept_as;  // what the DXF written from the DWG file calls the objects
+    bool twice;           // the DWG file saved again from the drawing read from it
+  };
+  const Release releases[] = {{TK_VERSION_AC1012, "AC1012", "ACAD_ZOMBIE_OBJECT", false},
+                              {TK_VERSION_AC1014, "AC1014", "ACAD_PROXY_OBJECT", false},
+                              {TK_VERSION_AC1015, "AC1015", nullptr, false},
+                              {TK_VERSION_AC1015, "AC1015", nullptr, true}};
+  std::vector<std::string> audited;
+  int kept = 0;
+  for (const char* file : {"dxf/example_2000.dxf", "dxf/2000_PolyLine3D.dxf"}) {
+    SCOPED_TRACE(file);
+    TkDrawing* src = tk_open_drawing(vvtest::TestDataPath(file).c_str(), 1, 0);
+    ASSERT_NE(src, nullptr) << tk_error_text(tk_get_last_error());
+    const std::string direct = dir + "/direct.dxf";
+    ASSERT_EQ(tk_save_drawing(src, direct.c_str(), TK_FILE_TEXT_DXF, TK_VERSION_AC1015, 0, 16, 0, 1),
+              1)
+        << tk_error_text(tk_get_last_error());
+    const std::map<std::string, DxfObject> before = dxf_objects(direct);
+    std::set<std::string> handles;
+    for (const auto& [handle, o] : before)
+      if (o.name == "MATERIAL" || o.name == "MLEADERSTYLE") handles.insert(handle);
+    ASSERT_FALSE(handles.empty());
+    const std::map<std::string, std::string> entries = entries_naming(before, handles);
+    EXPECT_EQ(entries.size(), handles.size());
+    for (const Release& r : releases) {
+      SCOPED_TRACE(std::string(r.name) + (r.twice ? " twice" : ""));
+      std::string out = dir + "/objects" + std::to_string(audited.size()) + "." + r.name + ".dwg";
+      ASSERT_EQ(tk_save_drawing(src, out.c_str(), TK_FILE_DWG, r.version, 0, 16, 0, 1), 1)
+          << tk_error_text(tk_get_last_error());
+      TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
+      ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+      if (r.twice) {
+        SCOPED_TRACE("saved twice");
+        const std::string again = out + ".again.dwg";
+        ASSERT_EQ(tk_save_drawing(back, again.c_str(), TK_FILE_DWG, r.version, 0, 16, 0, 1), 1)
+            << tk_error_text(tk_get_last_error());
+        tk_close_drawing(back);
+        back = tk_open_drawing(again.c_str(), 1, 0);
+        ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+      }
+      std::string dxf = out + ".dxf";
+      ASSERT_EQ(tk_save_drawing(back, dxf.c_str(), TK_FILE_TEXT_DXF, r.version, 0, 16, 0, 1), 1)
+          << tk_error_text(tk_get_last_error());
+      tk_close_drawing(back);
+      audited.push_back(dxf);
+      const std::map<std::string, DxfObject> after = dxf_objects(dxf);
+      for (const std::string& handle : handles) {
+        auto it = after.find(handle);
+        ASSERT_NE(it, after.end()) << before.at(handle).name << " #" << handle << " is missing";
+        if (r.kept_as) {
+          EXPECT_EQ(it->second.name, r.kept_as) << "#" << handle;
+        } else {
+          EXPECT_EQ(it->second.name, before.at(handle).name) << "#" << handle;
+          EXPECT_EQ(it->second.groups, before.at(handle).groups) << "#" << handle;
+        }
+        ++kept;
+      }
+      // Entry names are upper case before R2000.
+      std::map<std::string, std::string> named = entries;
+      if (r.version < TK_VERSION_AC1015) {
+        named.clear();
+        for (const auto& [entry, handle] : entries) {
+          std::string upper = entry;
+          for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+          named[upper] = handle;
+        }
+      }
+      EXPECT_EQ(entries_naming(after, handles), named);
+    }
+    tk_close_drawing(src);
+  }
+  std::printf("%d materials and multileader styles came back from DWG files\n", kept);
+  if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+  std::map<std::string, std::string> audit = ezdxf_audit(audited);
+  for (const std::string& f : audited) {
+    auto it = audit.find(f);
+    ASSERT_NE(it, audit.end()) << f << ": no answer from ezdxf";
+    EXPECT_TRUE(audit_is_clean(f, it->second)) << f << ": errors, fixes: " << it->second;
+  }
+}
+
 // Drawings made in the test that the loader completes: what it adds must be as sound as what
 // a file brings. A DXF file without an OBJECTS section gets its multiline style "Standard" at
 // load; it must stand in the ACAD_MLINESTYLE dictionary, or ezdxf's audit repairs it.
