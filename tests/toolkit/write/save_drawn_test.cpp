@@ -15,12 +15,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "tests/support/TestData.h"
 #include "tests/toolkit/core/core_support.h"
+#include "toolkit/core/class_list.h"
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/display_state.h"
 #include "toolkit/core/drawing_life.h"
@@ -80,8 +82,11 @@ struct Recorder {
   }
 } recorder;
 
+// An entity drawn inside an insertion or a dimension belongs to the picture of the one that
+// holds it: blocks may be renamed or rebuilt by a save, what they draw may not change.
 void on_begin(const TkEntityHeader* h, const TkEntityData*, int16_t, const TkLinetypeRecord*,
               const void*, TkUserData) {
+  if (tk_regen.active_count > 0 && !recorder.pictures.empty()) return;
   Picture p;
   p.kind = h->kind;
   recorder.pictures.push_back(std::move(p));
@@ -244,13 +249,19 @@ void unmatched(const std::vector<Picture>& a, const std::vector<Picture>& b,
     if (!used[k]) only_b->push_back(rb[k]);
 }
 
-std::string kind_name(uint16_t kind) {
+// The DXF name of an entity kind: a fixed kind's own, a class kind's from the drawing's classes.
+std::string kind_name(TkDrawing* d, uint16_t kind) {
   if (kind <= TK_LAST_FIXED_KIND && tk_entity_kind_name(kind)) return tk_entity_kind_name(kind);
+  if (kind == uint16_t(TK_CLASS_ITEM_ENTITY)) return "ACAD_PROXY_ENTITY";
+  TkClassRecord c;
+  class_list_rewind(d);
+  while (class_list_next(d, &c))
+    if (c.number == kind) return c.dxf_name;
   return "class " + std::to_string(kind);
 }
 
-std::string describe(const Picture& p) {
-  std::string s = kind_name(p.kind) + " (" + std::to_string(p.primitives.size()) + " primitives";
+std::string describe(TkDrawing* d, const Picture& p) {
+  std::string s = kind_name(d, p.kind) + " (" + std::to_string(p.primitives.size()) + " primitives";
   if (!p.primitives.empty()) {
     const Primitive& f = p.primitives.front();
     s += std::string(", first ") + (f.fill ? "fill" : "segment") + " colour " +
@@ -261,16 +272,61 @@ std::string describe(const Picture& p) {
 }
 
 // Differences a release cannot avoid, each with its reason. A picture of the source that the
-// saved drawing lacks is allowed when its kind and the target release are in the table and the
-// save report counts entities left out.
+// saved drawing lacks is allowed when its kind, the target release and the layout are in the
+// table and the save report counts what it left out; a picture that comes back drawn otherwise
+// (lost and gained alike) only where the entry says so.
+enum : unsigned { kDwg = 1, kTextDxf = 2, kBinaryDxf = 4, kAnyLayout = 7 };
 struct Allowed {
-  const char* kind;
-  int below;  // the releases before this one (index in kReleases) cannot hold it
+  const char* kind;  // "(class)": an entity of a class kind other than LWPOLYLINE
+  int first, end;    // the releases of kReleases from first up to end (not included)
+  unsigned layouts;
+  bool changed;      // the entity stays but draws otherwise
   const char* reason;
 };
 const Allowed kAllowed[] = {
-    {"unused", 0, "placeholder"},
+    {"3DFACE", 0, 1, kAnyLayout, false, "AC1002 has no 3D face"},
+    {"DIMENSION", 0, 1, kAnyLayout, false, "AC1002 has no dimension"},
+    {"POLYLINE", 0, 4, kAnyLayout, false,
+     "a polyface mesh came with AC1009: before it the mesh is left out"},
+    {"3DSOLID", 0, 5, kAnyLayout, false, "solids came with AC1012"},
+    {"REGION", 0, 5, kAnyLayout, false, "regions came with AC1012"},
+    {"BODY", 0, 5, kAnyLayout, false, "bodies came with AC1012"},
+    {"ELLIPSE", 0, 5, kAnyLayout, false, "ellipses came with AC1012"},
+    {"SPLINE", 0, 5, kAnyLayout, false, "splines came with AC1012"},
+    {"RAY", 0, 5, kAnyLayout, false, "rays came with AC1012"},
+    {"XLINE", 0, 5, kAnyLayout, false, "construction lines came with AC1012"},
+    {"MTEXT", 0, 5, kAnyLayout, false, "paragraph text came with AC1012"},
+    {"LEADER", 0, 5, kAnyLayout, false, "leaders came with AC1012"},
+    {"TOLERANCE", 0, 5, kAnyLayout, false, "tolerances came with AC1012"},
+    {"MLINE", 0, 5, kAnyLayout, false, "multilines came with AC1012"},
+    {"(class)", 0, 5, kAnyLayout, false,
+     "entities of classes (hatches, images, proxies, tables...) came with AC1012"},
+    {"DIMENSION", 1, 5, kAnyLayout, true,
+     "a dimension of AC1012 on writes its text as an MTEXT of its block, which the release "
+     "lacks: the dimension is drawn without its text"},
+    {"IMAGE", 5, 6, kTextDxf | kBinaryDxf, false,
+     "an AC1012 DXF file has no IMAGEDEF objects (they came with AC1014): the image has no "
+     "picture to frame"},
 };
+
+unsigned layout_bit(uint8_t kind) {
+  return kind == TK_FILE_DWG ? kDwg : kind == TK_FILE_TEXT_DXF ? kTextDxf : kBinaryDxf;
+}
+
+// The entry of the table that allows the picture to differ, or null.
+const Allowed* allowed(TkDrawing* d, const Picture& p, int release, uint8_t layout, bool changed,
+                       const TkSaveReport& report) {
+  if (report.entities_dropped == 0 && report.objects_dropped == 0) return nullptr;
+  const std::string name = kind_name(d, p.kind);
+  const bool class_kind = p.kind > TK_LAST_FIXED_KIND && name != "LWPOLYLINE";
+  for (const Allowed& a : kAllowed) {
+    bool kind_fits = name == a.kind || (class_kind && std::strcmp(a.kind, "(class)") == 0);
+    if (kind_fits && release >= a.first && release < a.end && (a.layouts & layout_bit(layout)) &&
+        (!changed || a.changed))
+      return &a;
+  }
+  return nullptr;
+}
 
 std::string layout_name(uint8_t kind) {
   return kind == TK_FILE_DWG ? "dwg" : kind == TK_FILE_TEXT_DXF ? "dxf" : "binary-dxf";
@@ -307,7 +363,8 @@ TEST_P(SaveDrawn, EveryDrawingDrawsAlikeInEveryRelease) {
   std::vector<std::string> files = vvtest::TestDataDrawings();
   if (files.empty()) GTEST_SKIP() << "no shared test data";
   const bool dxf = kind != TK_FILE_DWG;
-  int compared = 0, differing = 0, allowed_cases = 0;
+  int compared = 0, differing = 0, allowed_only = 0, saves = 0;
+  std::set<std::string> differing_saves;
   std::map<std::string, int> allowed_seen;
   for (const std::string& file : files) {
     std::string source = vvtest::TestDataPath(file);
@@ -337,6 +394,7 @@ TEST_P(SaveDrawn, EveryDrawingDrawsAlikeInEveryRelease) {
       ASSERT_EQ(tk_save_drawing(src, out.c_str(), kind, TkVersion(v), 0, 16, 0, 1), 1)
           << tk_error_text(tk_get_last_error());
       const TkSaveReport report = *tk_last_save_report();
+      ++saves;
       TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
       std::remove(out.c_str());
       ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
@@ -362,43 +420,46 @@ TEST_P(SaveDrawn, EveryDrawingDrawsAlikeInEveryRelease) {
         }
         std::vector<Picture> lost, gained;
         unmatched(lineweights ? sp.pictures : sp.without_lineweights, after, &lost, &gained);
-        std::vector<Picture> wrong_lost;
-        for (const Picture& p : lost) {
-          bool ok = false;
-          for (const Allowed& a : kAllowed)
-            if (kind_name(p.kind) == a.kind && v < a.below && report.entities_dropped > 0) {
-              ok = true;
-              allowed_seen[std::string(kReleases[v]) + " " + a.kind + ": " + a.reason]++;
-            }
-          if (!ok) wrong_lost.push_back(p);
+        // A picture the save changed shows as lost and gained; both sides are judged.
+        std::vector<Picture> wrong_lost, wrong_gained;
+        std::set<uint16_t> changed_kinds;
+        for (const Picture& p : gained) changed_kinds.insert(p.kind);
+        auto judge = [&](TkDrawing* d, const std::vector<Picture>& side, bool gained_side,
+                         std::vector<Picture>* wrong) {
+          for (const Picture& p : side) {
+            bool changed = gained_side || changed_kinds.count(p.kind);
+            const Allowed* a = allowed(d, p, v, kind, changed, report);
+            if (a)
+              allowed_seen[std::string(kReleases[v]) + " " + a->kind + ": " + a->reason]++;
+            else
+              wrong->push_back(p);
+          }
+        };
+        judge(src, lost, false, &wrong_lost);
+        judge(back, gained, true, &wrong_gained);
+        if (wrong_lost.empty() && wrong_gained.empty()) {
+          allowed_only += !lost.empty() || !gained.empty();
+          continue;
         }
-        if (!lost.empty() && wrong_lost.empty() && gained.empty()) ++allowed_cases;
-        if (wrong_lost.empty() && gained.empty()) continue;
         ++differing;
+        differing_saves.insert(file + " " + kReleases[v]);
         std::string text;
         for (size_t k = 0; k < wrong_lost.size() && k < 5; ++k)
-          text += "\n  lost " + describe(wrong_lost[k]);
-        for (size_t k = 0; k < gained.size() && k < 5; ++k)
-          text += "\n  gained " + describe(gained[k]);
-        ADD_FAILURE() << wrong_lost.size() << " pictures lost, " << gained.size()
+          text += "\n  lost " + describe(src, wrong_lost[k]);
+        for (size_t k = 0; k < wrong_gained.size() && k < 5; ++k)
+          text += "\n  gained " + describe(back, wrong_gained[k]);
+        ADD_FAILURE() << wrong_lost.size() << " pictures lost, " << wrong_gained.size()
                       << " gained of " << sp.pictures.size() << text;
-        for (const Picture& p : wrong_lost)
-          std::printf("KIND %s %s lost %s\n", kReleases[v], layout_name(kind).c_str(),
-                      kind_name(p.kind).c_str());
-        for (const Picture& p : gained)
-          std::printf("KIND %s %s gained %s\n", kReleases[v], layout_name(kind).c_str(),
-                      kind_name(p.kind).c_str());
-        std::printf("DIFF %s %s %s %s: lost %zu gained %zu of %zu\n", file.c_str(), kReleases[v],
-                    layout_name(kind).c_str(), space.c_str(), wrong_lost.size(), gained.size(),
-                    sp.pictures.size());
       }
       tk_close_drawing(back);
     }
     tk_close_drawing(src);
   }
   EXPECT_GT(compared, 0);
-  std::printf("%s: %d drawings x releases x spaces compared, %d differ, %d differ only as allowed\n",
-              layout_name(kind).c_str(), compared, differing, allowed_cases);
+  std::printf("%s: %d saves, %d of them draw otherwise than their source; %d spaces and layouts "
+              "compared, %d differ, %d differ only as the table allows\n",
+              layout_name(kind).c_str(), saves, int(differing_saves.size()), compared, differing,
+              allowed_only);
   for (const auto& [what, n] : allowed_seen) std::printf("  allowed: %s (%d)\n", what.c_str(), n);
 }
 
