@@ -274,7 +274,10 @@ std::string describe(TkDrawing* d, const Picture& p) {
 // Differences a release cannot avoid, each with its reason. A picture of the source that the
 // saved drawing lacks is allowed when its kind, the target release and the layout are in the
 // table and the save report counts what it left out; a picture that comes back drawn otherwise
-// (lost and gained alike) only where the entry says so.
+// (lost and gained alike) only where the entry says so. Two differences are no entity's and are
+// taken apart from the table: lineweights came with AC1015, so the pictures of an older release
+// are compared without them; and a drawing before AC1015 has one paper space, its current
+// layout, so the other layouts of an AC1015 source are not compared in those releases.
 enum : unsigned { kDwg = 1, kTextDxf = 2, kBinaryDxf = 4, kAnyLayout = 7 };
 struct Allowed {
   const char* kind;  // "(class)": an entity of a class kind other than LWPOLYLINE
