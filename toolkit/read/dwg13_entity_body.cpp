@@ -3,6 +3,7 @@
 // common handles and its own trailing handles. Counts read from the stream are held against the
 // bits left in the object before anything is allocated or looped over.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "toolkit/core/blob.h"
@@ -234,6 +235,15 @@ int16_t read_solid(Body& b) {
 int16_t read_block(Body& b) {
   TkBitReader* r = b.r;
   bits_read_text(r, tk_data_text(b.data, 24), 512);
+  // The base point and path stand in the block record, read before its entities.
+  const Dwg13Objects* o = dwg13_objects(b.d);
+  for (size_t i = 0; i < o->range_count; ++i) {
+    const Dwg13BlockRange& range = o->ranges[i];
+    if (std::memcmp(range.block.bytes, b.h->handle.bytes, 8) != 0) continue;
+    put_pt(b.data, 0, range.base);
+    std::snprintf(tk_data_text(b.data, 536), 256, "%s", range.path);
+    break;
+  }
   return dwg_read_entity_common(b.d, b.h);
 }
 

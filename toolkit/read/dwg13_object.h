@@ -34,6 +34,10 @@ struct Dwg13BlockRange {
   TkHandle first;
   TkHandle last;
   TkHandle endblk;
+  // The base point and reference path the block record holds: the BLOCK entity of this format
+  // carries only its name, and takes them from here when it is read.
+  double base[3];
+  char path[256];
 };
 
 // The state of the entity walk (one at a time per drawing).

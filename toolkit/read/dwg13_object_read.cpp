@@ -434,6 +434,8 @@ int16_t dwg_read_block_header(TkDrawing* d, TkBlockRecord* b, Dwg13BlockRange* r
   blob_free(reactors);  // the block record keeps none
   Dwg13BlockRange range_read{};
   range_read.block_record = b->handle;
+  std::memcpy(range_read.base, base, sizeof base);
+  std::memcpy(range_read.path, path, sizeof path);
   bits_read_handle(r, &range_read.block);
   if (!xref && !overlaid) {
     bits_read_handle(r, &range_read.first);

@@ -92,6 +92,7 @@ struct Dwg12Out {
   bool have_acad;
   bool add_acad;  // the drawing lacks "ACAD": its record is written after the others
   uint32_t written, dropped, unlinked;
+  bool dropping_vertices;  // the polyline before was left out: its VERTEX and SEQEND records too
 
   TkXdataBuffer xdata;
   std::vector<uint8_t> xdata_bytes;

@@ -530,8 +530,15 @@ int16_t dwg12_write_entity(Dwg12Out& o, TkEntityHeader* h, TkEntityData* d, int3
 
 int16_t dwg12_write_lwpline_as_polyline(Dwg12Out& o, TkEntityHeader* h, TkEntityData* d,
                                         int32_t block_number, const char* block_name) {
+  // The vertices and SEQEND of a polyline left out go with it.
+  if (o.dropping_vertices && (h->kind == TK_VERTEX || h->kind == TK_SEQEND)) {
+    o.dropping_vertices = h->kind == TK_VERTEX;
+    return 1;
+  }
+  o.dropping_vertices = false;
   if (!tk_entity_kind_writable(h, d, o.d, o.version)) {
     ++o.dropped;
+    o.dropping_vertices = h->kind == TK_POLYLINE;
     tk_warn(h->kind == TK_SHAPE ? TK_ERR_DROPPED_SHAPE : 0, &h->handle);
     return 1;
   }

@@ -77,12 +77,13 @@ TkHandle handle_of(const TkLink* l) {
 // Whether the release holds the stored entity; only a SHAPE needs its data to say.
 bool writable(Dwg12Out& o, const TkLink* l) {
   uint16_t kind = kind_of(l);
-  if (kind == TK_SHAPE && !entity_unpack(l, o.scratch_header, o.scratch_data, nullptr, nullptr))
+  const bool by_data = kind == TK_SHAPE || kind == TK_POLYLINE;
+  if (by_data && !entity_unpack(l, o.scratch_header, o.scratch_data, nullptr, nullptr))
     return false;
   TkEntityHeader h{};
   h.kind = kind;
-  return tk_entity_kind_writable(kind == TK_SHAPE ? o.scratch_header : &h, o.scratch_data, o.d,
-                                 o.version) != 0;
+  return tk_entity_kind_writable(by_data ? o.scratch_header : &h, by_data ? o.scratch_data : nullptr,
+                                 o.d, o.version) != 0;
 }
 
 // The largest handle of the entities of a list the release holds, and the records its

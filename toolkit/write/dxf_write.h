@@ -98,6 +98,7 @@ struct DxfOut {
   // Entity elevation of the entity being written.
   double elevation;
   uint32_t written_entities, dropped_entities, written_objects, dropped_objects;
+  bool dropping_vertices;  // the polyline before was left out: its VERTEX and SEQEND records too
   uint32_t dropped_xdata_items;
   // Progress through the ENTITIES section, in steps of 5 percent of its entities: the total,
   // those written, a countdown to the next look and the percentage reached.

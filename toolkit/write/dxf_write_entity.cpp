@@ -19,6 +19,7 @@
 #include "toolkit/core/state.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/write/dxf_write.h"
+#include "toolkit/write/save.h"
 #include "toolkit/write/xdata_write.h"
 
 namespace {
@@ -846,7 +847,7 @@ bool dxf_entity_writable(DxfOut& o, const TkEntityHeader& h, const TkEntityData&
       break;
   }
   if (o.version == 0 && (h.kind == TK_3DFACE || h.kind == TK_DIMENSION)) return false;
-  (void)data;
+  if (o.version < 4 && tk_polyline_is_polyface(&h, &data)) return false;
   return *tk_entity_kind_name(h.kind) != 0;
 }
 

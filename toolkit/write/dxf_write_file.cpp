@@ -194,8 +194,15 @@ void name_the_shape(DxfOut& o, TkEntityData* data) {
 
 bool write_one(DxfOut& o, TkEntityHeader* h, TkEntityData* data) {
   if (h->kind == TK_SHAPE) name_the_shape(o, data);
+  // The vertices and SEQEND of a polyline left out go with it.
+  if (o.dropping_vertices && (h->kind == TK_VERTEX || h->kind == TK_SEQEND)) {
+    o.dropping_vertices = h->kind == TK_VERTEX;
+    return true;
+  }
+  o.dropping_vertices = false;
   if (!dxf_entity_writable(o, *h, *data)) {
     ++o.dropped_entities;
+    o.dropping_vertices = h->kind == TK_POLYLINE;
     tk_warn(h->kind == TK_SHAPE ? TK_ERR_DROPPED_SHAPE : 0, &h->handle);
     return true;
   }

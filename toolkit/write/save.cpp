@@ -120,6 +120,11 @@ void tk_handle_add_int(TkHandle* handle, uint32_t value) {
   handle_add(handle, &add, handle);
 }
 
+bool tk_polyline_is_polyface(const TkEntityHeader* h, const TkEntityData* data) {
+  // The polyline flags stand at 34; 64 marks a polyface mesh.
+  return h->kind == TK_POLYLINE && data && (tk_data_get<int16_t>(data, 34) & 64) != 0;
+}
+
 int16_t tk_entity_kind_writable(const TkEntityHeader* h, const TkEntityData* data,
                                 TkDrawing* drawing, TkVersion version) {
   if (h->kind == TK_SHAPE && tk_data_get<uint32_t>(data, TK_SHAPE_NUMBER) == 255) return 0;
@@ -135,6 +140,7 @@ int16_t tk_entity_kind_writable(const TkEntityHeader* h, const TkEntityData* dat
   if (version == TK_VERSION_AC1002 &&
       (h->kind == TK_3DLINE || h->kind == TK_3DFACE || h->kind == TK_DIMENSION))
     return 0;
+  if (version < TK_VERSION_AC1009 && tk_polyline_is_polyface(h, data)) return 0;
   return 1;
 }
 

@@ -44,6 +44,10 @@ void tk_set_name_case_mode(uint16_t mode);
 // version; 4 no HEADER, CLASSES, TABLES or BLOCKS section. Other values leave it as it is.
 void tk_set_save_scope(uint16_t scope);
 // 1 when the entity may be written in the output version.
+// A polyface mesh (a POLYLINE with flag 64) came with AC1009: before it the faces would go out
+// as vertices without their indices, a mesh no reader can draw. It is left out and counted,
+// with its vertices and SEQEND.
+bool tk_polyline_is_polyface(const TkEntityHeader* header, const TkEntityData* data);
 int16_t tk_entity_kind_writable(const TkEntityHeader* header, const TkEntityData* data,
                                 TkDrawing* drawing, TkVersion version);
 // Adds a 32-bit number to an 8-byte big-endian handle.

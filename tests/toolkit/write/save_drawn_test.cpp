@@ -1,0 +1,478 @@
+// What a saved drawing draws: every drawing of the shared test data saved in every release and
+// layout (DWG, text DXF, binary DXF), opened again and regenerated through a recording callback
+// block in model space and in each paper layout, in the same view as its source. Each entity's
+// primitives (its strokes cut into segments, its filled polygons, with their colour and
+// lineweight) are sorted into one picture of the entity, and the pictures of the two drawings
+// must be the same, point for point within a device unit. Differences a release cannot avoid are
+// listed in kAllowed with their reason; nothing else may differ. One layout per test, so that the
+// three run side by side. Skipped where the test data is absent.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/support/TestData.h"
+#include "tests/toolkit/core/core_support.h"
+#include "toolkit/core/class_list.h"
+#include "toolkit/core/display_block.h"
+#include "toolkit/core/display_state.h"
+#include "toolkit/core/drawing_life.h"
+#include "toolkit/core/entity.h"
+#include "toolkit/core/load.h"
+#include "toolkit/core/symtab.h"
+#include "toolkit/display/regen.h"
+#include "toolkit/display/regen_kinds.h"
+#include "toolkit/read/readers.h"
+#include "toolkit/write/save.h"
+
+namespace {
+
+const char* const kReleases[8] = {"AC1002", "AC1003", "AC1004", "AC1006",
+                                  "AC1009", "AC1012", "AC1014", "AC1015"};
+
+// The device the pictures are drawn on: fine enough that a lost decimal shows, coarse enough
+// that a real written with its 16 digits lands on the same unit.
+constexpr int32_t kDevice = 8000;
+// Points of two pictures of one entity agree when they lie this many device units apart at most.
+constexpr int32_t kTolerance = 1;
+
+// One primitive of an entity's picture: a segment (four coordinates, its ends in order) or a
+// filled polygon (its points, in order from the lowest), with the colour and lineweight it was
+// drawn in.
+struct Primitive {
+  bool fill = false;
+  int16_t colour = 0, lineweight = 0;
+  std::vector<int32_t> points;
+  bool operator<(const Primitive& o) const {
+    return std::tie(fill, colour, lineweight, points) <
+           std::tie(o.fill, o.colour, o.lineweight, o.points);
+  }
+  bool operator==(const Primitive& o) const {
+    return fill == o.fill && colour == o.colour && lineweight == o.lineweight &&
+           points == o.points;
+  }
+};
+
+// What one entity drew, its primitives sorted; the kind only names it in a failure.
+struct Picture {
+  uint16_t kind = 0;
+  std::vector<Primitive> primitives;
+  bool operator<(const Picture& o) const { return primitives < o.primitives; }
+};
+
+// The recorder: each entity the regeneration begins opens a picture; the pen's strokes go into
+// it as segments.
+struct Recorder {
+  std::vector<Picture> pictures;
+  int16_t colour = 0, lineweight = 0;
+  int32_t pen_x = 0, pen_y = 0;
+  bool ignore_lineweight = false;
+  Picture& current() {
+    if (pictures.empty()) pictures.emplace_back();
+    return pictures.back();
+  }
+} recorder;
+
+// An entity drawn inside an insertion or a dimension belongs to the picture of the one that
+// holds it: blocks may be renamed or rebuilt by a save, what they draw may not change.
+void on_begin(const TkEntityHeader* h, const TkEntityData*, int16_t, const TkLinetypeRecord*,
+              const void*, TkUserData) {
+  if (tk_regen.active_count > 0 && !recorder.pictures.empty()) return;
+  Picture p;
+  p.kind = h->kind;
+  recorder.pictures.push_back(std::move(p));
+}
+void on_moveto(int32_t x, int32_t y, TkUserData) {
+  recorder.pen_x = x;
+  recorder.pen_y = y;
+}
+void on_lineto(int32_t x, int32_t y, TkUserData) {
+  Primitive s;
+  s.colour = recorder.colour;
+  s.lineweight = recorder.ignore_lineweight ? 0 : recorder.lineweight;
+  std::pair<int32_t, int32_t> a{recorder.pen_x, recorder.pen_y}, b{x, y};
+  if (b < a) std::swap(a, b);
+  s.points = {a.first, a.second, b.first, b.second};
+  recorder.pen_x = x;
+  recorder.pen_y = y;
+  if (a != b) recorder.current().primitives.push_back(std::move(s));
+}
+void on_fill(const int16_t range[2], const int32_t* p, TkUserData) {
+  Primitive f;
+  f.fill = true;
+  f.colour = recorder.colour;
+  f.lineweight = recorder.ignore_lineweight ? 0 : recorder.lineweight;
+  // The polygon from its lowest point, whichever way round it goes.
+  std::vector<std::pair<int32_t, int32_t>> pts;
+  for (int i = range[0]; i <= range[1]; ++i) pts.push_back({p[2 * i], p[2 * i + 1]});
+  if (pts.size() > 1 && pts.front() == pts.back()) pts.pop_back();
+  if (pts.empty()) return;
+  auto low = std::min_element(pts.begin(), pts.end());
+  std::rotate(pts.begin(), low, pts.end());
+  if (pts.size() > 2 && pts.back() < pts[1]) std::reverse(pts.begin() + 1, pts.end());
+  for (const auto& [x, y] : pts) f.points.push_back(x), f.points.push_back(y);
+  recorder.pen_x = p[2 * range[0]];
+  recorder.pen_y = p[2 * range[0] + 1];
+  recorder.current().primitives.push_back(std::move(f));
+}
+void on_colour(int16_t colour, TkUserData) { recorder.colour = colour; }
+void on_lineweight(int16_t lw, TkUserData) { recorder.lineweight = lw; }
+
+void install_recorder() {
+  tk_set_moveto_callback(on_moveto);
+  tk_set_lineto_callback(on_lineto);
+  tk_set_fill_polygon_callback(on_fill);
+  tk_set_color_callback(on_colour);
+  tk_set_lineweight_callback(on_lineweight);
+  tk_set_entity_begin_callback(on_begin);
+}
+
+// The pictures of a drawing's space or layout, sorted; empty pictures (an insertion's own
+// begin, an invisible entity) are left out.
+std::vector<Picture> sorted(std::vector<Picture> pictures) {
+  std::vector<Picture> out;
+  for (Picture& p : pictures) {
+    if (p.primitives.empty()) continue;
+    std::sort(p.primitives.begin(), p.primitives.end());
+    out.push_back(std::move(p));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A space or layout to show: model space, or the paper-space layout block of the name.
+struct Shown {
+  bool model;
+  std::string layout;  // upper case; empty for model space
+};
+
+std::string upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::vector<Shown> spaces_of(TkDrawing* d) {
+  std::vector<Shown> out{{true, ""}};
+  TkBlockRecord block;
+  for (block_list_rewind(d); block_list_next(d, &block);)
+    if (tk_name_compare_n(block.name, "*PAPER_SPACE", 12) == 0 &&
+        std::none_of(out.begin(), out.end(),
+                     [&](const Shown& s) { return s.layout == upper(block.name); }))
+      out.push_back({false, upper(block.name)});
+  // Before R2000 the one paper space has no block record of its name in every file.
+  if (out.size() == 1 && list_first(&d->paper_entities)) out.push_back({false, "*PAPER_SPACE"});
+  return out;
+}
+
+bool find_layout(TkDrawing* d, const std::string& name, TkHandle* handle) {
+  TkBlockRecord block;
+  for (block_list_rewind(d); block_list_next(d, &block);)
+    if (upper(block.name) == name) {
+      *handle = block.handle;
+      return true;
+    }
+  return false;
+}
+
+// Regenerates the space of the drawing in the view (the drawing's full view of it when view is
+// null, which it then holds) and gives its pictures; false when the space cannot be shown.
+bool regenerate(TkDrawing* d, const Shown& s, TkViewDesc* view, bool fit,
+                std::vector<Picture>* out) {
+  TkHandle handle{};
+  const TkHandle* layout = nullptr;
+  if (!s.model && find_layout(d, s.layout, &handle)) layout = &handle;
+  int16_t tilemode = d->header ? d->header->tilemode : 1;
+  if (d->header) d->header->tilemode = s.model ? 1 : 0;
+  int16_t ok = tk_display_open(d, nullptr, kDevice, kDevice, layout);
+  if (d->header) d->header->tilemode = tilemode;
+  if (!ok) return false;
+  const int32_t rect[4] = {0, 0, kDevice, kDevice};
+  if (fit) {
+    ok = regen_drawing(d) && tk_display_full_view(d, view);
+  }
+  if (ok) ok = tk_display_set_view(d, view, rect);
+  recorder.pictures.clear();
+  recorder.colour = recorder.lineweight = 0;
+  if (ok) ok = regen_drawing(d);
+  tk_display_close(d);
+  *out = sorted(std::move(recorder.pictures));
+  recorder.pictures.clear();
+  return ok;
+}
+
+bool close_enough(const Picture& a, const Picture& b) {
+  if (a.primitives.size() != b.primitives.size()) return false;
+  for (size_t i = 0; i < a.primitives.size(); ++i) {
+    const Primitive& p = a.primitives[i];
+    const Primitive& q = b.primitives[i];
+    if (p.fill != q.fill || p.colour != q.colour || p.lineweight != q.lineweight ||
+        p.points.size() != q.points.size())
+      return false;
+    for (size_t k = 0; k < p.points.size(); ++k)
+      if (std::abs(p.points[k] - q.points[k]) > kTolerance) return false;
+  }
+  return true;
+}
+
+// The pictures of each side that the other lacks: equal ones paired first, then the rest within
+// the tolerance.
+void unmatched(const std::vector<Picture>& a, const std::vector<Picture>& b,
+               std::vector<Picture>* only_a, std::vector<Picture>* only_b) {
+  std::vector<Picture> ra, rb;
+  size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    if (j == b.size() || (i < a.size() && a[i] < b[j])) {
+      ra.push_back(a[i++]);
+    } else if (i == a.size() || b[j] < a[i]) {
+      rb.push_back(b[j++]);
+    } else {
+      ++i, ++j;
+    }
+  }
+  std::vector<bool> used(rb.size());
+  for (const Picture& p : ra) {
+    bool found = false;
+    for (size_t k = 0; k < rb.size() && !found && ra.size() * rb.size() < 4000000; ++k)
+      if (!used[k] && close_enough(p, rb[k])) used[k] = found = true;
+    if (!found) only_a->push_back(p);
+  }
+  for (size_t k = 0; k < rb.size(); ++k)
+    if (!used[k]) only_b->push_back(rb[k]);
+}
+
+// The DXF name of an entity kind: a fixed kind's own, a class kind's from the drawing's classes.
+std::string kind_name(TkDrawing* d, uint16_t kind) {
+  if (kind <= TK_LAST_FIXED_KIND && tk_entity_kind_name(kind)) return tk_entity_kind_name(kind);
+  if (kind == uint16_t(TK_CLASS_ITEM_ENTITY)) return "ACAD_PROXY_ENTITY";
+  TkClassRecord c;
+  class_list_rewind(d);
+  while (class_list_next(d, &c))
+    if (c.number == kind) return c.dxf_name;
+  return "class " + std::to_string(kind);
+}
+
+std::string describe(TkDrawing* d, const Picture& p) {
+  std::string s = kind_name(d, p.kind) + " (" + std::to_string(p.primitives.size()) + " primitives";
+  if (!p.primitives.empty()) {
+    const Primitive& f = p.primitives.front();
+    s += std::string(", first ") + (f.fill ? "fill" : "segment") + " colour " +
+         std::to_string(f.colour) + " at";
+    for (size_t k = 0; k < f.points.size() && k < 4; ++k) s += " " + std::to_string(f.points[k]);
+  }
+  return s + ")";
+}
+
+// Differences a release cannot avoid, each with its reason. A picture of the source that the
+// saved drawing lacks is allowed when its kind, the target release and the layout are in the
+// table and the save report counts what it left out; a picture that comes back drawn otherwise
+// (lost and gained alike) only where the entry says so. Two differences are no entity's and are
+// taken apart from the table: lineweights came with AC1015, so the pictures of an older release
+// are compared without them; and a drawing before AC1015 has one paper space, its current
+// layout, so the other layouts of an AC1015 source are not compared in those releases.
+enum : unsigned { kDwg = 1, kTextDxf = 2, kBinaryDxf = 4, kAnyLayout = 7 };
+struct Allowed {
+  const char* kind;  // "(class)": an entity of a class kind other than LWPOLYLINE
+  int first, end;    // the releases of kReleases from first up to end (not included)
+  unsigned layouts;
+  bool changed;      // the entity stays but draws otherwise
+  const char* reason;
+};
+const Allowed kAllowed[] = {
+    {"3DFACE", 0, 1, kAnyLayout, false, "AC1002 has no 3D face"},
+    {"DIMENSION", 0, 1, kAnyLayout, false, "AC1002 has no dimension"},
+    {"POLYLINE", 0, 4, kAnyLayout, false,
+     "a polyface mesh came with AC1009: before it the mesh is left out"},
+    {"3DSOLID", 0, 5, kAnyLayout, false, "solids came with AC1012"},
+    {"REGION", 0, 5, kAnyLayout, false, "regions came with AC1012"},
+    {"BODY", 0, 5, kAnyLayout, false, "bodies came with AC1012"},
+    {"ELLIPSE", 0, 5, kAnyLayout, false, "ellipses came with AC1012"},
+    {"SPLINE", 0, 5, kAnyLayout, false, "splines came with AC1012"},
+    {"RAY", 0, 5, kAnyLayout, false, "rays came with AC1012"},
+    {"XLINE", 0, 5, kAnyLayout, false, "construction lines came with AC1012"},
+    {"MTEXT", 0, 5, kAnyLayout, false, "paragraph text came with AC1012"},
+    {"LEADER", 0, 5, kAnyLayout, false, "leaders came with AC1012"},
+    {"TOLERANCE", 0, 5, kAnyLayout, false, "tolerances came with AC1012"},
+    {"MLINE", 0, 5, kAnyLayout, false, "multilines came with AC1012"},
+    {"(class)", 0, 5, kAnyLayout, false,
+     "entities of classes (hatches, images, proxies, tables...) came with AC1012"},
+    {"DIMENSION", 1, 5, kAnyLayout, true,
+     "a dimension of AC1012 on writes its text as an MTEXT of its block, which the release "
+     "lacks: the dimension is drawn without its text"},
+    {"IMAGE", 5, 6, kTextDxf | kBinaryDxf, false,
+     "an AC1012 DXF file has no IMAGEDEF objects (they came with AC1014): the image has no "
+     "picture to frame"},
+};
+
+unsigned layout_bit(uint8_t kind) {
+  return kind == TK_FILE_DWG ? kDwg : kind == TK_FILE_TEXT_DXF ? kTextDxf : kBinaryDxf;
+}
+
+// The entry of the table that allows the picture to differ, or null.
+const Allowed* allowed(TkDrawing* d, const Picture& p, int release, uint8_t layout, bool changed,
+                       const TkSaveReport& report) {
+  if (report.entities_dropped == 0 && report.objects_dropped == 0) return nullptr;
+  const std::string name = kind_name(d, p.kind);
+  const bool class_kind = p.kind > TK_LAST_FIXED_KIND && name != "LWPOLYLINE";
+  for (const Allowed& a : kAllowed) {
+    bool kind_fits = name == a.kind || (class_kind && std::strcmp(a.kind, "(class)") == 0);
+    if (kind_fits && release >= a.first && release < a.end && (a.layouts & layout_bit(layout)) &&
+        (!changed || a.changed))
+      return &a;
+  }
+  return nullptr;
+}
+
+std::string layout_name(uint8_t kind) {
+  return kind == TK_FILE_DWG ? "dwg" : kind == TK_FILE_TEXT_DXF ? "dxf" : "binary-dxf";
+}
+
+class SaveDrawn : public ::testing::TestWithParam<uint8_t> {
+ protected:
+  void SetUp() override {
+    VV_REQUIRE_TESTDATA();
+    core_test::serve_init_data(core_test::builtin_init_data());
+    uint16_t status = 0;
+    ASSERT_EQ(tk_init_core(nullptr, 1, &status), 1);
+    ASSERT_EQ(tk_install_file_readers(), 1);
+    ASSERT_EQ(tk_init(), 1);
+    regen_install_core_hooks();
+    install_recorder();
+    started = true;
+    char tmpl[] = "/tmp/vv-drawn-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    if (!started) return;
+    if (!dir.empty()) rmdir(dir.c_str());
+    tk_shutdown();
+    tk_shutdown_core();
+  }
+  bool started = false;
+  std::string dir;
+};
+
+TEST_P(SaveDrawn, EveryDrawingDrawsAlikeInEveryRelease) {
+  const uint8_t kind = GetParam();
+  std::vector<std::string> files = vvtest::TestDataDrawings();
+  if (files.empty()) GTEST_SKIP() << "no shared test data";
+  const bool dxf = kind != TK_FILE_DWG;
+  int compared = 0, differing = 0, allowed_only = 0, saves = 0;
+  std::set<std::string> differing_saves;
+  std::map<std::string, int> allowed_seen;
+  for (const std::string& file : files) {
+    std::string source = vvtest::TestDataPath(file);
+    TkDrawing* src = tk_open_drawing(source.c_str(), 1, 0);
+    if (!src) continue;  // the readers' own tests say why
+    // The source's pictures of each space, in its full view, once.
+    struct SpacePictures {
+      Shown shown;
+      TkViewDesc view;
+      std::vector<Picture> pictures, without_lineweights;
+    };
+    std::vector<SpacePictures> spaces;
+    for (const Shown& s : spaces_of(src)) {
+      SpacePictures sp{s, {}, {}, {}};
+      recorder.ignore_lineweight = false;
+      if (!regenerate(src, s, &sp.view, true, &sp.pictures)) continue;
+      recorder.ignore_lineweight = true;
+      regenerate(src, s, &sp.view, false, &sp.without_lineweights);
+      spaces.push_back(std::move(sp));
+    }
+    const int16_t source_version = src->version;
+    std::string base = file.substr(file.find('/') + 1);
+    for (int v = 0; v < 8; ++v) {
+      if (v == TK_VERSION_AC1015 && source_version < TK_VERSION_AC1015) continue;
+      SCOPED_TRACE(file + " as " + kReleases[v] + " " + layout_name(kind));
+      std::string out = dir + "/" + base + "." + kReleases[v] + (dxf ? ".dxf" : ".dwg");
+      ASSERT_EQ(tk_save_drawing(src, out.c_str(), kind, TkVersion(v), 0, 16, 0, 1), 1)
+          << tk_error_text(tk_get_last_error());
+      const TkSaveReport report = *tk_last_save_report();
+      ++saves;
+      TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
+      std::remove(out.c_str());
+      ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+      for (SpacePictures& sp : spaces) {
+        const std::string space = sp.shown.model ? "model space" : sp.shown.layout;
+        SCOPED_TRACE(space);
+        // Lineweights came with R2000.
+        const bool lineweights = v >= TK_VERSION_AC1015;
+        recorder.ignore_lineweight = !lineweights;
+        std::vector<Picture> after;
+        TkHandle layout{};
+        if (!sp.shown.model && !find_layout(back, sp.shown.layout, &layout) &&
+            sp.shown.layout != "*PAPER_SPACE" && v < TK_VERSION_AC1015) {
+          // Before R2000 a drawing has one paper space: its current layout.
+          allowed_seen[std::string(kReleases[v]) + " layout other than the current one"]++;
+          continue;
+        }
+        ++compared;
+        if (!regenerate(back, sp.shown, &sp.view, false, &after)) {
+          ADD_FAILURE() << space << " does not regenerate";
+          ++differing;
+          continue;
+        }
+        std::vector<Picture> lost, gained;
+        unmatched(lineweights ? sp.pictures : sp.without_lineweights, after, &lost, &gained);
+        // A picture the save changed shows as lost and gained; both sides are judged.
+        std::vector<Picture> wrong_lost, wrong_gained;
+        std::set<uint16_t> changed_kinds;
+        for (const Picture& p : gained) changed_kinds.insert(p.kind);
+        auto judge = [&](TkDrawing* d, const std::vector<Picture>& side, bool gained_side,
+                         std::vector<Picture>* wrong) {
+          for (const Picture& p : side) {
+            bool changed = gained_side || changed_kinds.count(p.kind);
+            const Allowed* a = allowed(d, p, v, kind, changed, report);
+            if (a)
+              allowed_seen[std::string(kReleases[v]) + " " + a->kind + ": " + a->reason]++;
+            else
+              wrong->push_back(p);
+          }
+        };
+        judge(src, lost, false, &wrong_lost);
+        judge(back, gained, true, &wrong_gained);
+        if (wrong_lost.empty() && wrong_gained.empty()) {
+          allowed_only += !lost.empty() || !gained.empty();
+          continue;
+        }
+        ++differing;
+        differing_saves.insert(file + " " + kReleases[v]);
+        std::string text;
+        for (size_t k = 0; k < wrong_lost.size() && k < 5; ++k)
+          text += "\n  lost " + describe(src, wrong_lost[k]);
+        for (size_t k = 0; k < wrong_gained.size() && k < 5; ++k)
+          text += "\n  gained " + describe(back, wrong_gained[k]);
+        ADD_FAILURE() << wrong_lost.size() << " pictures lost, " << wrong_gained.size()
+                      << " gained of " << sp.pictures.size() << text;
+      }
+      tk_close_drawing(back);
+    }
+    tk_close_drawing(src);
+  }
+  EXPECT_GT(compared, 0);
+  std::printf("%s: %d saves, %d of them draw otherwise than their source; %d spaces and layouts "
+              "compared, %d differ, %d differ only as the table allows\n",
+              layout_name(kind).c_str(), saves, int(differing_saves.size()), compared, differing,
+              allowed_only);
+  for (const auto& [what, n] : allowed_seen) std::printf("  allowed: %s (%d)\n", what.c_str(), n);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SaveDrawn,
+                         ::testing::Values(uint8_t(TK_FILE_DWG), uint8_t(TK_FILE_TEXT_DXF),
+                                           uint8_t(TK_FILE_BINARY_DXF)),
+                         [](const ::testing::TestParamInfo<uint8_t>& info) {
+                           return info.param == TK_FILE_DWG        ? std::string("Dwg")
+                                  : info.param == TK_FILE_TEXT_DXF ? std::string("TextDxf")
+                                                                   : std::string("BinaryDxf");
+                         });
+
+}  // namespace
