@@ -96,60 +96,6 @@ bool add_layout(TkDrawing* d, uint16_t type, const TkHandle* handle_template, in
   return tk_block_put(d, &record) != 0;
 }
 
-struct NamedEntry {
-  const char* name;
-  const TkHandle* object;
-};
-
-// Rewrites the named-object dictionary's entries: the four names point at the new objects,
-// those it lacked are appended in order.
-bool update_named_objects(TkDrawing* d, const NamedEntry* named, int count_named) {
-  TkObjectHeader h;
-  TkObjectData data;
-  if (!tk_object_get(d, &d->named_objects, &h, &data) || h.type != TK_OBJ_DICTIONARY)
-    return false;
-  TkBlob* stored = blob_alloc(TK_BLOB_CHUNK_SIZE);
-  TkBlob* w = stored ? blob_create(stored) : nullptr;
-  TkBlob* r = w && data.dictionary.entries ? blob_open_read(data.dictionary.entries) : nullptr;
-  bool ok = w != nullptr;
-  bool present[4] = {};
-  if (count_named > 4) count_named = 4;
-  uint32_t count = 0;
-  static TkDictEntry e;
-  // The count came from a file: the entries blob's own length ends the walk as well.
-  for (uint32_t i = 0; ok && r && i < data.dictionary.entry_count && tk_dict_entry_read(r, &e);
-       ++i) {
-    for (int k = 0; k < count_named; ++k)
-      if (tk_name_compare(e.name, named[k].name) == 0) {
-        e.object = *named[k].object;
-        present[k] = true;
-      }
-    ok = tk_dict_entry_write(w, &e) != 0;
-    ++count;
-  }
-  if (r) blob_close(r);
-  for (int k = 0; ok && k < count_named; ++k) {
-    if (present[k]) continue;
-    e = entry(named[k].name, *named[k].object);
-    ok = tk_dict_entry_write(w, &e) != 0;
-    ++count;
-  }
-  if (w && !blob_close_write(w)) ok = false;
-  if (!ok) {
-    blob_free(stored);
-    return false;
-  }
-  TkBlob* old = data.dictionary.entries;
-  data.dictionary.entries = stored;
-  data.dictionary.entry_count = count;
-  if (!tk_object_replace(d, &h, &data)) {
-    blob_free(stored);
-    return false;
-  }
-  blob_free(old);
-  return true;
-}
-
 }  // namespace
 
 int16_t tk_add_layout_objects(TkDrawing* d, const TkHandle* handle_template) {
@@ -255,11 +201,13 @@ int16_t tk_add_layout_objects(TkDrawing* d, const TkHandle* handle_template) {
     wipeout = vars.handle;
   }
 
-  const NamedEntry entries[4] = {{"ACAD_LAYOUT", &d->layout_dictionary},
-                                 {"ACAD_PLOTSETTINGS", &d->plotsettings_dictionary},
-                                 {"ACAD_PLOTSTYLENAME", &d->plotstyle_dictionary},
-                                 {"ACAD_WIPEOUT_VARS", &wipeout}};
+  // The four names point at the new objects; those the named-object dictionary lacked are
+  // appended in order.
+  TkDictEntry entries[4] = {entry("ACAD_LAYOUT", d->layout_dictionary),
+                            entry("ACAD_PLOTSETTINGS", d->plotsettings_dictionary),
+                            entry("ACAD_PLOTSTYLENAME", d->plotstyle_dictionary),
+                            entry("ACAD_WIPEOUT_VARS", wipeout)};
   // Without the wipeout variables there is nothing for their entry to name.
   int count = tk_state->extended_classes ? 4 : 3;
-  return update_named_objects(d, entries, count) ? 1 : 0;
+  return tk_dict_put_entries(d, &d->named_objects, entries, count);
 }

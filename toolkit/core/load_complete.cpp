@@ -438,45 +438,13 @@ int16_t tk_resolve_header_references(TkDrawing* drawing, TkHeader* header) {
 
 namespace {
 
-// Appends one entry to a dictionary object.
-bool dict_append(TkDrawing* drawing, const TkHandle& dictionary, const char* name,
-                 const TkHandle& object) {
-  TkObjectHeader h;
-  TkObjectData data;
-  if (!tk_object_get(drawing, &dictionary, &h, &data) || h.type != TK_OBJ_DICTIONARY) return false;
-  TkBlob* stored = blob_alloc(TK_BLOB_CHUNK_SIZE);
-  TkBlob* w = stored ? blob_create(stored) : nullptr;
-  TkBlob* r = w && data.dictionary.entries ? blob_open_read(data.dictionary.entries) : nullptr;
-  bool ok = w != nullptr;
-  uint32_t count = 0;
-  static TkDictEntry e;
-  // The count came from a file: the entries blob's own length ends the walk as well.
-  while (ok && r && count < data.dictionary.entry_count && tk_dict_entry_read(r, &e)) {
-    ok = tk_dict_entry_write(w, &e) != 0;
-    ++count;
-  }
-  if (r) blob_close(r);
-  if (ok) {
-    e = TkDictEntry{};
-    std::snprintf(e.name, sizeof e.name, "%s", name);
-    e.object = object;
-    ok = tk_dict_entry_write(w, &e) != 0;
-    ++count;
-  }
-  if (w && !blob_close_write(w)) ok = false;
-  if (!ok) {
-    blob_free(stored);
-    return false;
-  }
-  TkBlob* old = data.dictionary.entries;
-  data.dictionary.entries = stored;
-  data.dictionary.entry_count = count;
-  if (!tk_object_replace(drawing, &h, &data)) {
-    blob_free(stored);
-    return false;
-  }
-  blob_free(old);
-  return true;
+// Enters one object in a dictionary under the name, or repoints the entry it had.
+bool dict_put(TkDrawing* drawing, const TkHandle& dictionary, const char* name,
+              const TkHandle& object) {
+  TkDictEntry e{};
+  std::snprintf(e.name, sizeof e.name, "%s", name);
+  e.object = object;
+  return tk_dict_put_entries(drawing, &dictionary, &e, 1) != 0;
 }
 
 // The ACAD_MLINESTYLE dictionary, made under the named-object dictionary when the file had none,
@@ -496,7 +464,7 @@ bool mlinestyle_dictionary(TkDrawing* drawing, TkHandle* out) {
   if (!tk_next_handle(drawing, nullptr, 0, &h.handle) || !tk_object_add(drawing, &h, &data))
     return false;
   *out = h.handle;
-  return dict_append(drawing, named, "ACAD_MLINESTYLE", h.handle);
+  return dict_put(drawing, named, "ACAD_MLINESTYLE", h.handle);
 }
 
 const TkObjectHeader* find_mlstyle(TkDrawing* drawing, const char* wanted) {
@@ -554,7 +522,7 @@ int16_t tk_find_current_mlstyle(TkDrawing* drawing, TkHandle* field) {
     tk_object_free_data(drawing, &h, &data);
     return 0;
   }
-  if (!tk_handle_is_null(&owner) && !dict_append(drawing, owner, wanted, h.handle)) return 0;
+  if (!tk_handle_is_null(&owner) && !dict_put(drawing, owner, wanted, h.handle)) return 0;
   *field = h.handle;
   return 1;
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
@@ -241,6 +242,51 @@ int16_t tk_dict_entry_write(TkBlob* blob, const TkDictEntry* entry) {
                  blob_write(blob, entry->object.bytes, 8)
              ? 1
              : 0;
+}
+
+int16_t tk_dict_put_entries(TkDrawing* drawing, const TkHandle* dictionary,
+                            const TkDictEntry* entries, int count) {
+  TkObjectHeader h;
+  TkObjectData data;
+  if (!tk_object_get(drawing, dictionary, &h, &data) || h.type != TK_OBJ_DICTIONARY) return 0;
+  TkBlob* stored = blob_alloc(TK_BLOB_CHUNK_SIZE);
+  TkBlob* w = stored ? blob_create(stored) : nullptr;
+  TkBlob* r = w && data.dictionary.entries ? blob_open_read(data.dictionary.entries) : nullptr;
+  bool ok = w != nullptr;
+  std::vector<bool> present(size_t(count > 0 ? count : 0));
+  uint32_t written = 0;
+  static TkDictEntry e;
+  // The count came from a file: the entries blob's own length ends the walk as well.
+  for (uint32_t i = 0; ok && r && i < data.dictionary.entry_count && tk_dict_entry_read(r, &e);
+       ++i) {
+    for (int k = 0; k < count; ++k)
+      if (tk_name_compare(e.name, entries[k].name) == 0) {
+        e.object = entries[k].object;
+        present[size_t(k)] = true;
+      }
+    ok = tk_dict_entry_write(w, &e) != 0;
+    ++written;
+  }
+  if (r) blob_close(r);
+  for (int k = 0; ok && k < count; ++k) {
+    if (present[size_t(k)]) continue;
+    ok = tk_dict_entry_write(w, &entries[k]) != 0;
+    ++written;
+  }
+  if (w && !blob_close_write(w)) ok = false;
+  if (!ok) {
+    blob_free(stored);
+    return 0;
+  }
+  TkBlob* old = data.dictionary.entries;
+  data.dictionary.entries = stored;
+  data.dictionary.entry_count = written;
+  if (!tk_object_replace(drawing, &h, &data)) {
+    blob_free(stored);
+    return 0;
+  }
+  blob_free(old);
+  return 1;
 }
 
 int16_t tk_handle_ref_read(TkBlob* blob, TkHandleRef* ref) {

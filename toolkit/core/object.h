@@ -331,6 +331,12 @@ int16_t tk_mlstyle_element_write(TkBlob* blob, const TkMlineElement* element);
 // DWG files of R13 and later: fill and joints, the start caps' arcs and round ends, and the end
 // caps' likewise, stand in exchanged bits. The exchange is its own inverse.
 uint16_t tk_mlstyle_flags_exchange(uint16_t flags);
+// Rewrites a dictionary's entries: each given name (compared without regard to case) that it
+// holds points at the given object from then on, and those it lacks are appended in order.
+// 0 when the handle names no dictionary or the entries cannot be stored; the dictionary is then
+// as it was.
+int16_t tk_dict_put_entries(TkDrawing* drawing, const TkHandle* dictionary,
+                            const TkDictEntry* entries, int count);
 // The object a dictionary's entry of that name (compared without regard to case) points at;
 // 0 and a null handle when there is none.
 int16_t tk_dict_lookup(TkDrawing* drawing, const TkHandle* dictionary, const char* name,
