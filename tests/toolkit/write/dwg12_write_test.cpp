@@ -22,6 +22,7 @@
 #include "tests/toolkit/core/core_support.h"
 #include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/blob.h"
+#include "tests/toolkit/write/save_fixture.h"
 #include "toolkit/core/class_list.h"
 #include "toolkit/core/defaults.h"
 #include "toolkit/core/list.h"
@@ -114,32 +115,13 @@ std::string holdable(const std::string& k, TkVersion v) {
   return "";
 }
 
-// Polyface meshes of a list: the releases before AC1009 have no face records and leave them out.
-int polyface_meshes(const TkList* list) {
-  int n = 0;
-  TkEntityHeader h;
-  static TkEntityData data;
-  for (const TkLink* l = list_first(list); l; l = l->next)
-    n += entity_unpack(l, &h, &data, nullptr, nullptr) && tk_polyline_is_polyface(&h, &data);
-  return n;
-}
-
-void leave_out_polyfaces(Counts* c, const TkList* list, TkVersion v) {
-  if (v >= TK_VERSION_AC1009 || !c->count("POLYLINE")) return;
-  int left = (*c)["POLYLINE"] - polyface_meshes(list);
-  if (left > 0)
-    (*c)["POLYLINE"] = left;
-  else
-    c->erase("POLYLINE");
-}
-
 Counts holdable_counts(TkDrawing* d, const TkList* list, TkVersion v) {
   Counts out;
   for (auto& [k, n] : dxf_test::count_entities(d, list)) {
     std::string name = holdable(k, v);
     if (!name.empty()) out[name] += n;
   }
-  leave_out_polyfaces(&out, list, v);
+  write_test::leave_out_polyfaces(&out, list, v);
   return out;
 }
 

@@ -186,25 +186,6 @@ int proxies_without_groups(TkDrawing* d, const TkList* list, const std::string& 
   return n;
 }
 
-// Polyface meshes of a list: the releases before AC1009 have no face records and leave them out.
-int polyface_meshes(const TkList* list) {
-  int n = 0;
-  TkEntityHeader h;
-  static TkEntityData data;
-  for (const TkLink* l = list_first(list); l; l = l->next)
-    n += entity_unpack(l, &h, &data, nullptr, nullptr) && tk_polyline_is_polyface(&h, &data);
-  return n;
-}
-
-void leave_out_polyfaces(Counts* c, const TkList* list, TkVersion v) {
-  if (v >= TK_VERSION_AC1009 || !c->count("POLYLINE")) return;
-  int left = (*c)["POLYLINE"] - polyface_meshes(list);
-  if (left > 0)
-    (*c)["POLYLINE"] = left;
-  else
-    c->erase("POLYLINE");
-}
-
 Counts writable_counts(TkDrawing* d, const TkList* list, TkVersion v) {
   Counts c = dxf_test::count_entities(d, list);
   static const std::set<std::string> always = {
@@ -242,7 +223,7 @@ Counts writable_counts(TkDrawing* d, const TkList* list, TkVersion v) {
       if (proxies) out["ACAD_PROXY_ENTITY"] += proxies;
     }
   }
-  leave_out_polyfaces(&out, list, v);
+  write_test::leave_out_polyfaces(&out, list, v);
   return out;
 }
 

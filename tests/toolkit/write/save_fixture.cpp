@@ -5,8 +5,10 @@
 #include <stdlib.h>
 
 #include "tests/toolkit/core/core_support.h"
+#include "toolkit/core/entity_list.h"
 #include "toolkit/core/state.h"
 #include "toolkit/read/readers.h"
+#include "toolkit/write/save.h"
 #include "toolkit/write/writer.h"
 
 namespace write_test {
@@ -28,6 +30,28 @@ void stop_toolkit_and_remove(const std::string& dir) {
   }
   tk_set_warning_callback(nullptr);
   tk_shutdown_core();
+}
+
+namespace {
+
+int polyface_meshes(const TkList* list) {
+  int n = 0;
+  TkEntityHeader h;
+  static TkEntityData data;
+  for (const TkLink* l = list_first(list); l; l = l->next)
+    n += entity_unpack(l, &h, &data, nullptr, nullptr) && tk_polyline_is_polyface(&h, &data);
+  return n;
+}
+
+}  // namespace
+
+void leave_out_polyfaces(std::map<std::string, int>* counts, const TkList* list, TkVersion v) {
+  if (v >= TK_VERSION_AC1009 || !counts->count("POLYLINE")) return;
+  int left = (*counts)["POLYLINE"] - polyface_meshes(list);
+  if (left > 0)
+    (*counts)["POLYLINE"] = left;
+  else
+    counts->erase("POLYLINE");
 }
 
 }  // namespace write_test

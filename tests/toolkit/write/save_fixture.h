@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+
+#include "toolkit/core/list.h"
+#include "toolkit/core/load.h"
+#include "toolkit/write/writer.h"
 
 namespace write_test {
 
@@ -25,5 +30,9 @@ class SaveFixtureOf : public Base {
 };
 
 using SaveFixture = SaveFixtureOf<::testing::Test>;
+
+// Entity counts by kind name: the releases before AC1009 have no polyface records, so the
+// polyface meshes of the list are taken out of the POLYLINE count for them.
+void leave_out_polyfaces(std::map<std::string, int>* counts, const TkList* list, TkVersion v);
 
 }  // namespace write_test
