@@ -154,6 +154,23 @@ class TextGenTest : public DisplayTest {
     std::strcpy(tk_data_text(&data, TK_MTEXT_STRING), s);
     add();
   }
+  // One TEXT, or a bottom-left MTEXT, of height 10 at (10, 40) in the style, shown.
+  void add_styled_text(bool paragraph, const TkHandle& style, const char* text) {
+    start(paragraph ? TK_MTEXT : TK_TEXT);
+    put3(0, 10, 40);
+    if (paragraph) {
+      put(48, 10.0);
+      put<uint8_t>(64, 7);  // bottom left
+      put<uint8_t>(65, 1);
+      put(TK_MTEXT_STYLE, style);
+    } else {
+      put(TK_TEXT_ATTRS, 10.0);
+      put(TK_TEXT_ATTRS + 56, style);
+    }
+    std::strcpy(tk_data_text(&data, paragraph ? TK_MTEXT_STRING : TK_TEXT_STRING), text);
+    add();
+    shown.push_back(h.handle);
+  }
   void clear() {
     for (TkHandle handle : shown) tk_delete_entity(d, model(), &handle, 1);
     shown.clear();
@@ -663,20 +680,7 @@ TEST_F(TextGenTest, TrueTypeTextWithoutItsGlyphsStillDraws) {
     SCOPED_TRACE(c.name);
     tk_set_draw_truetype_text_callback(c.glyphs);
     clear();
-    start(c.paragraph ? TK_MTEXT : TK_TEXT);
-    put3(0, 10, 40);
-    if (c.paragraph) {
-      put(48, 10.0);
-      put<uint8_t>(64, 7);  // bottom left
-      put<uint8_t>(65, 1);
-      put(TK_MTEXT_STYLE, style);
-    } else {
-      put(TK_TEXT_ATTRS, 10.0);
-      put(TK_TEXT_ATTRS + 56, style);
-    }
-    std::strcpy(tk_data_text(&data, c.paragraph ? TK_MTEXT_STRING : TK_TEXT_STRING), c.text);
-    add();
-    shown.push_back(h.handle);
+    add_styled_text(c.paragraph, style, c.text);
     glyph_calls = 0;
     ASSERT_EQ(regen(), 1);
     EXPECT_EQ(glyph_calls, c.asked);
@@ -735,20 +739,7 @@ TEST_F(TextGenTest, LettersTheFontLacksComeFromTheStandIn) {
       tk_set_find_truetype_font_callback(not_found);
     const TkHandle style = c.style == 0 ? missing : c.style == 1 ? no_glyphs : no_face;
     clear();
-    start(c.paragraph ? TK_MTEXT : TK_TEXT);
-    put3(0, 10, 40);
-    if (c.paragraph) {
-      put(48, 10.0);
-      put<uint8_t>(64, 7);  // bottom left
-      put<uint8_t>(65, 1);
-      put(TK_MTEXT_STYLE, style);
-    } else {
-      put(TK_TEXT_ATTRS, 10.0);
-      put(TK_TEXT_ATTRS + 56, style);
-    }
-    std::strcpy(tk_data_text(&data, c.paragraph ? TK_MTEXT_STRING : TK_TEXT_STRING), c.text);
-    add();
-    shown.push_back(h.handle);
+    add_styled_text(c.paragraph, style, c.text);
     ASSERT_EQ(regen(), 1);
     // One upright stroke from the base line to the capitals' height (10 units, 100 device
     // units), where "?" would have drawn its hook and dot.
