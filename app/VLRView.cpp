@@ -464,7 +464,12 @@ void CVLRView::ScrollTo(int nBar, int nPos) {
   const CPoint before = m_pGraph->DocToClient(oldCentre.x, oldCentre.y);
   UpdateMapping(FALSE);
   const CPoint after = m_pGraph->DocToClient(oldCentre.x, oldCentre.y);
-  if (before != after) ScrollWindow(after.x - before.x, after.y - before.y);
+  if (before == after) return;
+  // What the window keeps is moved on the drawing's cached picture as well, and the paint
+  // draws only the strip the scroll uncovered.
+  CVLRDoc* doc = GetDocument();
+  if (doc && doc->IsVector() && doc->m_pDwg) doc->m_pDwg->KeepPictureOnScroll();
+  ScrollWindow(after.x - before.x, after.y - before.y);
 }
 
 void CVLRView::HandleScroll(int nBar, UINT nSBCode, UINT nPos) {

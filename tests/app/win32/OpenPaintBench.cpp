@@ -4,8 +4,8 @@
 // the larger drawing of the regeneration benchmark.
 // Each drawing opens three times; the program prints every time and the median in milliseconds,
 // and after the first open the repaint of a zoom to the middle half (which regenerates) and of a
-// zoom step and a pan step inside what that recorded. The display lists' size is given per
-// recorded segment (line segments and fill edges).
+// zoom step inside what that recorded, then of a pan by the scroll bar's arrow and by its page.
+// The display lists' size is given per recorded segment (line segments and fill edges).
 //   open_paint_bench [FILE...]   (no FILE: the drawings above; shared drawings via VV_TESTDATA)
 #include <windows.h>
 
@@ -99,6 +99,20 @@ double ZoomAndPaint(CVLRView* view, const CRect& rect, double* cpu) {
   return elapsed;
 }
 
+// The milliseconds of a pan as the user makes it, by the horizontal scroll bar (an arrow or a
+// page), and of the paint that follows.
+double ScrollAndPaint(CVLRView* view, WPARAM code, double* cpu) {
+  tk_regen.entities_done = -1;
+  double start = Now();
+  const double cpuStart = CpuNow();
+  view->SendMessage(WM_HSCROLL, code, 0);
+  view->UpdateWindow();
+  const double elapsed = Now() - start;
+  *cpu = CpuNow() - cpuStart;
+  if (tk_regen.entities_done != -1) std::printf("  (regenerated)\n");
+  return elapsed;
+}
+
 // Opens the drawing and paints its view; the milliseconds from the open command to the end of
 // the first complete paint, or a negative value when the drawing did not open. With steps, the
 // zoom and pan steps below follow and their times are printed.
@@ -126,8 +140,8 @@ double OpenAndPaint(CVLRApp* app, const std::string& path, bool steps) {
               (unsigned long long)segments, segments ? double(bytes) / double(segments) : 0.0);
   if (steps) {
     // The first zoom fills the window with the middle half of the drawing: a new device size,
-    // so it regenerates and records. A zoom to the middle quarter and a pan by a sixteenth of
-    // the drawing then stay inside what it recorded.
+    // so it regenerates and records. A zoom to the middle quarter and the pans after it stay
+    // inside what it recorded.
     auto* vlr = static_cast<CVLRView*>(view);
     const CRect e = vlr->GetExtent();
     auto middle = [&](int part) {
@@ -136,16 +150,15 @@ double OpenAndPaint(CVLRApp* app, const std::string& path, bool steps) {
                    e.left + e.Width() * (part + 1) / (2 * part),
                    e.top + e.Height() * (part + 1) / (2 * part));
     };
-    double cpuHalf, cpuZoom, cpuPan;
+    double cpuHalf, cpuZoom, cpuArrow, cpuPage;
     const double half = ZoomAndPaint(vlr, middle(2), &cpuHalf);
-    const CRect quarter = middle(4);
-    const double zoom = ZoomAndPaint(vlr, quarter, &cpuZoom);
-    CRect panned = quarter;
-    panned.OffsetRect(e.Width() / 16, 0);
-    const double pan = ZoomAndPaint(vlr, panned, &cpuPan);
-    std::printf("  zoom to half: %.0f ms; then zoom step: %.0f ms, pan step: %.0f ms\n", half,
-                zoom, pan);
-    std::printf("  (processor: %.0f ms; %.0f ms, %.0f ms)\n", cpuHalf, cpuZoom, cpuPan);
+    const double zoom = ZoomAndPaint(vlr, middle(4), &cpuZoom);
+    const double arrow = ScrollAndPaint(vlr, SB_LINEDOWN, &cpuArrow);
+    const double page = ScrollAndPaint(vlr, SB_PAGEDOWN, &cpuPage);
+    std::printf("  zoom to half: %.0f ms; then zoom step: %.0f ms, pan steps: %.0f ms (arrow), "
+                "%.0f ms (page)\n", half, zoom, arrow, page);
+    std::printf("  (processor: %.0f ms; %.0f ms, %.0f ms, %.0f ms)\n", cpuHalf, cpuZoom, cpuArrow,
+                cpuPage);
   }
   app->CloseAllDocuments(FALSE);
   Pump(50);

@@ -15,6 +15,7 @@
 #include "Raster.h"
 #include "Tool.h"
 #include "tests/app/win32/DocViewFixture.h"
+#include "vector/Dwg.h"
 #include "vector/ToolkitSession.h"
 
 namespace {
@@ -229,6 +230,9 @@ TEST_P(ViewScrollTest, ArrowScrollsShowWhatAFullRedrawShows) {
       m_view->SendMessage(s.msg, s.code, 0);
       Settle();
       const Pixels scrolled = Capture();
+      // The picture a paint of the same view would blit is the moved one: the redraw must
+      // draw the drawing afresh.
+      if (m_doc->m_pDwg) m_doc->m_pDwg->DiscardCachedBitmap(FALSE);
       Redraw();
       const Pixels redrawn = Capture();
       if (c.scan) {
@@ -240,6 +244,30 @@ TEST_P(ViewScrollTest, ArrowScrollsShowWhatAFullRedrawShows) {
         ASSERT_EQ(Unmatched(redrawn, scrolled), 0) << c.name << ", scroll " << s.msg << "/" << s.code << " #" << i;
       }
     }
+  if (c.scan) return;
+  // Scrolls one after another, by arrows and pages, with a part of the window asked to be
+  // painted on the way: each paint moves the last one's picture on and draws what it lacks.
+  struct Step {
+    UINT msg;
+    WPARAM code;
+  } steps[] = {{WM_HSCROLL, SB_LINEUP},   {WM_VSCROLL, SB_PAGEDOWN}, {WM_HSCROLL, SB_LINEDOWN},
+               {WM_VSCROLL, SB_LINEUP},   {WM_HSCROLL, SB_PAGEUP},   {WM_VSCROLL, SB_LINEDOWN},
+               {WM_HSCROLL, SB_PAGEDOWN}, {WM_VSCROLL, SB_PAGEUP}};
+  int n = 0;
+  for (const Step& s : steps) {
+    if (++n == 4) {
+      const RECT asked = {40, 40, 120, 90};
+      m_view->InvalidateRect(&asked, FALSE);
+    }
+    m_view->SendMessage(s.msg, s.code, 0);
+    Settle();
+  }
+  const Pixels scrolled = Capture();
+  m_doc->m_pDwg->DiscardCachedBitmap(FALSE);
+  Redraw();
+  const Pixels redrawn = Capture();
+  EXPECT_EQ(Unmatched(scrolled, redrawn), 0) << c.name << ", after scrolls one after another";
+  EXPECT_EQ(Unmatched(redrawn, scrolled), 0) << c.name << ", after scrolls one after another";
 }
 
 INSTANTIATE_TEST_SUITE_P(View, ViewScrollTest,
