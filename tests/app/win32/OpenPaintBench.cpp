@@ -3,8 +3,9 @@
 // 300,000 entities of the load and save benchmarks (whose figures the targets are given for), then
 // the larger drawing of the regeneration benchmark.
 // Each drawing opens three times; the program prints every time and the median in milliseconds,
-// and after the first open the repaint of a zoom to the middle half (which regenerates) and of a
-// zoom step inside what that recorded, then of a pan by the scroll bar's arrow and by its page.
+// and after the first open the repaint of a zoom to the middle half (which regenerates), then
+// five rounds of steps inside what that recorded: a zoom to the middle quarter, a pan by the
+// scroll bar's arrow and by its page, and the zoom back to the half.
 // The display lists' size is given per recorded segment (line segments and fill edges).
 //   open_paint_bench [FILE...]   (no FILE: the drawings above; shared drawings via VV_TESTDATA)
 #include <windows.h>
@@ -140,8 +141,8 @@ double OpenAndPaint(CVLRApp* app, const std::string& path, bool steps) {
               (unsigned long long)segments, segments ? double(bytes) / double(segments) : 0.0);
   if (steps) {
     // The first zoom fills the window with the middle half of the drawing: a new device size,
-    // so it regenerates and records. A zoom to the middle quarter and the pans after it stay
-    // inside what it recorded.
+    // so it regenerates and records. A zoom to the middle quarter, the pans after it and the
+    // zoom back to the half stay inside what it recorded.
     auto* vlr = static_cast<CVLRView*>(view);
     const CRect e = vlr->GetExtent();
     auto middle = [&](int part) {
@@ -150,15 +151,29 @@ double OpenAndPaint(CVLRApp* app, const std::string& path, bool steps) {
                    e.left + e.Width() * (part + 1) / (2 * part),
                    e.top + e.Height() * (part + 1) / (2 * part));
     };
-    double cpuHalf, cpuZoom, cpuArrow, cpuPage;
+    double cpuHalf;
     const double half = ZoomAndPaint(vlr, middle(2), &cpuHalf);
-    const double zoom = ZoomAndPaint(vlr, middle(4), &cpuZoom);
-    const double arrow = ScrollAndPaint(vlr, SB_LINEDOWN, &cpuArrow);
-    const double page = ScrollAndPaint(vlr, SB_PAGEDOWN, &cpuPage);
-    std::printf("  zoom to half: %.0f ms; then zoom step: %.0f ms, pan steps: %.0f ms (arrow), "
-                "%.0f ms (page)\n", half, zoom, arrow, page);
-    std::printf("  (processor: %.0f ms; %.0f ms, %.0f ms, %.0f ms)\n", cpuHalf, cpuZoom, cpuArrow,
-                cpuPage);
+    std::printf("  zoom to half: %.0f ms (processor %.0f)\n", half, cpuHalf);
+    // Five rounds of steps, each back at the half: the medians of each kind of step.
+    const char* names[4] = {"zoom in", "pan by arrow", "pan by page", "zoom out"};
+    std::vector<double> times[4], cpus[4];
+    for (int round = 0; round < 5; ++round) {
+      double cpu = 0;
+      times[0].push_back(ZoomAndPaint(vlr, middle(4), &cpu));
+      cpus[0].push_back(cpu);
+      times[1].push_back(ScrollAndPaint(vlr, SB_LINEDOWN, &cpu));
+      cpus[1].push_back(cpu);
+      times[2].push_back(ScrollAndPaint(vlr, SB_PAGEDOWN, &cpu));
+      cpus[2].push_back(cpu);
+      times[3].push_back(ZoomAndPaint(vlr, middle(2), &cpu));
+      cpus[3].push_back(cpu);
+    }
+    for (int k = 0; k < 4; ++k) {
+      std::sort(times[k].begin(), times[k].end());
+      std::sort(cpus[k].begin(), cpus[k].end());
+      std::printf("  %s step: median %.0f ms (%.0f to %.0f; processor %.0f)\n", names[k], times[k][2],
+                  times[k].front(), times[k].back(), cpus[k][2]);
+    }
   }
   app->CloseAllDocuments(FALSE);
   Pump(50);
