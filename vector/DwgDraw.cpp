@@ -340,11 +340,20 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   if (!pView) m_pHeader->attmode = 1;
 
   tk_set_user_data(m_pDrawing, 0);
+  if (c.culling) {
+    // The display lists' segments wholly outside the strip, widened by the widest pen a
+    // lineweight gives, are not even handed over; the toolkit's y runs up.
+    const LONG reach = 2 + LONG(211 * c.dots_per_mm / 100.0 + 1);
+    const int32_t cull[4] = {c.cull.left - reach, c.device_height - (c.cull.bottom + reach),
+                             c.cull.right + reach, c.device_height - (c.cull.top - reach)};
+    vec_set_cull_rect(m_pDrawing, cull);
+  }
   try {
     regen_drawing(m_pDrawing);
   } catch (CException* e) {
     e->Delete();
   }
+  if (c.culling) vec_set_cull_rect(m_pDrawing, nullptr);
   m_pHeader->attmode = attmode;
   DwgFlushLines();
 

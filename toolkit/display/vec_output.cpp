@@ -23,7 +23,7 @@ double vec_unit_size = 1.0;
 struct TkVecChunkSummary {
   uint16_t entry;  // offset of the first record starting in the chunk
   uint8_t known;   // a record starts in the chunk: the fields below describe it
-  uint8_t flags;   // kEntryInFill, kExtended, kPenUnset, kColour, kLineweight
+  uint8_t flags;   // kEntryInFill, kFill, kExtended, kPenUnset, kColour, kLineweight
   int32_t last_x, last_y;  // the node's last point before the first record
   int32_t pen_x, pen_y;    // the recorded point the pen stands on before the first record
   int32_t box[4];          // xmin, ymin, xmax, ymax of the points
@@ -46,6 +46,7 @@ static_assert(kChunkBytes < 0x10000, "chunk offsets fit 16 bits");
 // Summary flags.
 enum : uint8_t {
   kEntryInFill = 1,  // the first record lies inside a fill outline
+  kFill = 2,         // a fill outline begins or ends in the chunk
   kExtended = 4,     // an extended record starts in or runs through the chunk
   kPenUnset = 8,     // no point has set the pen yet: it stands on the device origin
   kColour = 16,      // a record sets the colour
@@ -192,7 +193,7 @@ void note_point(TkVecNode& n, TkVecChunkSummary* s, int16_t x, int16_t y) {
 
 // The bracket that begins or ends a fill outline.
 void put_fill_bracket(TkVecNode& n) {
-  begin_record(n);
+  if (TkVecChunkSummary* s = begin_record(n)) s->flags |= kFill;
   const uint8_t bracket = TK_VEC_FILL;
   put_bytes(n, &bracket, 1);
   n.in_fill = !n.in_fill;
@@ -332,6 +333,11 @@ int16_t device_line(TkVecOutput* o, int32_t x0, int32_t y0, int32_t x1, int32_t 
       cb = code(bx, by);
     }
   }
+  // A segment wholly outside the part being drawn again is left out like one off the device:
+  // the next one starts with a move.
+  if (o->culling && (std::max(ax, bx) < o->cull[0] || std::min(ax, bx) > o->cull[2] ||
+                     std::max(ay, by) < o->cull[1] || std::min(ay, by) > o->cull[3]))
+    return 0;
   TkDisplayCallbacks* cbk = tk_display_callbacks;
   if (ax != o->last_device[0] || ay != o->last_device[1])
     if (cbk->app_moveto) cbk->app_moveto(int32_t(ax), int32_t(ay), user);
@@ -905,8 +911,14 @@ bool chunk_unseen(const Replay& r, const TkVecNode& node, const TkVecChunk& c) {
     return false;
   const int32_t ax = replay_map_x(r, s.box[0]), bx = replay_map_x(r, s.box[2]);
   const int32_t ay = replay_map_y(r, s.box[1]), by = replay_map_y(r, s.box[3]);
-  return std::max(ax, bx) < r.bounds[0] || std::min(ax, bx) > r.bounds[2] ||
-         std::max(ay, by) < r.bounds[1] || std::min(ay, by) > r.bounds[3];
+  if (std::max(ax, bx) < r.bounds[0] || std::min(ax, bx) > r.bounds[2] ||
+      std::max(ay, by) < r.bounds[1] || std::min(ay, by) > r.bounds[3])
+    return true;
+  // Outside the part being drawn again each segment is left out whole as well. A fill is handed
+  // over wherever it lies: the application's state follows each one it is given.
+  const TkVecOutput* o = r.o;
+  return o->culling && !(s.flags & kFill) && (std::max(ax, bx) < o->cull[0] || std::min(ax, bx) > o->cull[2] ||
+                        std::max(ay, by) < o->cull[1] || std::min(ay, by) > o->cull[3]);
 }
 
 // Moves the reader past the records starting in its chunk, which draw nothing here: on to where
@@ -1329,6 +1341,13 @@ int16_t vec_display_set_view(TkDrawing* drawing, const TkViewDesc* view, const i
 
 void vec_set_extents_pass(TkDrawing* drawing, uint8_t on) {
   if (TkVecOutput* o = vec_output_of(drawing)) o->extents_pass = on ? 1 : 0;
+}
+
+void vec_set_cull_rect(TkDrawing* drawing, const int32_t rect[4]) {
+  TkVecOutput* o = vec_output_of(drawing);
+  if (!o) return;
+  o->culling = rect ? 1 : 0;
+  for (int i = 0; i < 4; ++i) o->cull[i] = rect ? rect[i] : 0;
 }
 
 uint8_t vec_recording_overran(const TkDrawing* drawing) {

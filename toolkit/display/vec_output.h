@@ -76,6 +76,12 @@ struct TkVecOutput {
   uint8_t extents_pass;  // the application's passes draw nothing until it says otherwise
   uint8_t watching;      // this pass gives its recording up once it reaches beyond the space
   uint8_t overran;       // the last complete pass gave its recording up so
+  // A paint that draws again only part of the device (what a scroll uncovered): segments and
+  // chunks of the lists wholly outside this rectangle (xmin, ymin, xmax, ymax) are not handed to
+  // the application, which keeps its pixels there. Clipping stays against the whole device, so
+  // what is handed over is cut where a full paint cuts it.
+  uint8_t culling;
+  int32_t cull[4];
   int64_t bytes_to_replay;
   uint64_t segments;  // line segments and fill edges recorded since the recording began
   TkVecNode nodes[TK_VEC_NODES];
@@ -114,6 +120,9 @@ int16_t vec_display_set_view(TkDrawing* drawing, const TkViewDesc* view, const i
 void vec_set_extents_pass(TkDrawing* drawing, uint8_t on);
 // 1 when the last pass ran to its end and gave its recording up that way (no lists stand).
 uint8_t vec_recording_overran(const TkDrawing* drawing);
+
+// Sets the rectangle above for the passes that follow (null: the whole device again).
+void vec_set_cull_rect(TkDrawing* drawing, const int32_t rect[4]);
 
 void vec_install_default_output(TkDrawing* drawing);
 void vec_install_direct_output(TkDrawing* drawing);

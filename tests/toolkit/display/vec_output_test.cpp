@@ -388,6 +388,46 @@ TEST_F(VecCullTest, PassingOverListsOffTheDeviceDrawsWhatReadingThemDraws) {
   for (size_t i : {1, 2}) EXPECT_LT(in_place[i].colour_calls * 4, spread[i].colour_calls * 3) << i;
 }
 
+// A paint that draws again only a strip of the device (what a scroll uncovered) is handed every
+// segment a full replay hands over that meets the strip, cut as that one cuts it and in its
+// colour, and every fill, but not the segments wholly outside: whether whole stretches of the
+// list lie outside (in place) or none do (spread).
+TEST_F(VecCullTest, AStripDrawnAgainGetsWhatAFullReplayDrawsThere) {
+  auto meets = [](const Segment& s, const int32_t r[4]) {
+    const auto [x0, y0, x1, y1] = s;
+    return std::max(x0, x1) >= r[0] && std::min(x0, x1) <= r[2] && std::max(y0, y1) >= r[1] &&
+           std::min(y0, y1) <= r[3];
+  };
+  for (bool in_place : {true, false}) {
+    TearDown();
+    SetUp();
+    add_columns(in_place);
+    tk_display_set_recording(d, 1);
+    set_view(50, 50, 100);
+    ASSERT_EQ(regen(), 1);
+    const int32_t strips[][4] = {{300, -10, 340, 1010}, {-10, 600, 1010, 620}, {500, 500, 500, 500}};
+    for (const auto& strip : strips) {
+      set_view(6.5, 6.5, 12);
+      ASSERT_EQ(regen(), 1);
+      const Drawn full = drawn();
+      vec_set_cull_rect(d, strip);
+      ASSERT_EQ(regen(), 1);
+      const Drawn part = drawn();
+      vec_set_cull_rect(d, nullptr);
+      size_t inside = 0;
+      for (const ColouredSegment& cs : full.segments)
+        if (meets(std::get<1>(cs), strip)) {
+          ++inside;
+          EXPECT_EQ(part.segments.count(cs), 1u) << in_place << " " << strip[0] << "," << strip[1];
+        }
+      for (const ColouredSegment& cs : part.segments) EXPECT_TRUE(meets(std::get<1>(cs), strip));
+      EXPECT_GT(inside, 0u);
+      EXPECT_LT(part.segments.size() * 4, full.segments.size());
+      EXPECT_EQ(part.fills, full.fills);
+    }
+  }
+}
+
 // A pass that finds the extents over a window that misses most of the drawing gives its
 // recording up, and finds the extents a recording pass finds; one over a window that holds the
 // drawing records as any pass does.
