@@ -1,0 +1,95 @@
+// The status bar's progress while a drawing that takes a while opens and paints: the program
+// reads and draws without giving its message loop a turn, so the bar must be painted as it moves,
+// not once everything is over.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "MainFrm.h"
+#include "VLRApp.h"
+#include "tests/app/win32/DocAppFixture.h"
+#include "vector/ToolkitSession.h"
+
+namespace {
+
+class DrawingApp : public CTestDocApp {
+ public:
+  DrawingApp() : CTestDocApp(900, 700) {}
+  BOOL InitInstance() override {
+    if (!InitDwgToolkitOnce(GetModuleHandleA(nullptr))) return FALSE;
+    if (!CTestDocApp::InitInstance()) return FALSE;
+    static_cast<CMainFrame*>(m_pMainWnd)->m_bProgressLive = TRUE;
+    return TRUE;
+  }
+};
+
+// A drawing of many long lines and texts, without extents in its header, so that opening it
+// reads it and draws it for a noticeable time.
+std::string WriteBusyDrawing(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (!f) return "";
+  fprintf(f, "0\nSECTION\n2\nENTITIES\n");
+  unsigned seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return double((seed >> 8) % 100000) / 10.0;
+  };
+  for (int i = 0; i < 120000; ++i) {
+    fprintf(f, "0\nLINE\n8\nL%d\n62\n%d\n10\n%.1f\n20\n%.1f\n11\n%.1f\n21\n%.1f\n", i % 9, 1 + i % 7, next(),
+            next(), next(), next());
+    if (i % 6 == 0)
+      fprintf(f, "0\nTEXT\n8\nT\n10\n%.1f\n20\n%.1f\n40\n20\n1\nText %d\n", next(), next(), i);
+  }
+  fprintf(f, "0\nENDSEC\n0\nEOF\n");
+  const bool ok = ferror(f) == 0;
+  fclose(f);
+  return ok ? path : "";
+}
+
+// The positions the progress bar showed each time it was painted.
+std::multiset<int> g_painted;
+WNDPROC g_progressProc = nullptr;
+
+LRESULT CALLBACK CountingProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) g_painted.insert(int(CallWindowProcA(g_progressProc, hwnd, PBM_GETPOS, 0, 0)));
+  return CallWindowProcA(g_progressProc, hwnd, msg, wParam, lParam);
+}
+
+TEST(OpenProgress, TheBarIsPaintedAsItMovesWhileADrawingOpensAndPaints) {
+  const std::string path = WriteBusyDrawing(vvtest::TempDir() + "vv_busy_drawing.dxf");
+  ASSERT_FALSE(path.empty());
+  auto* app = new DrawingApp;
+  char cmdLine[1] = {0};
+  ASSERT_TRUE(AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL));
+  ASSERT_TRUE(app->InitInstance());
+  vvtest::Pump(30);
+  HWND bar = static_cast<CMainFrame*>(app->m_pMainWnd)->m_wndProgress.m_hWnd;
+  ASSERT_NE(bar, nullptr);
+  g_progressProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingProgressProc)));
+  g_painted.clear();
+  const DWORD start = GetTickCount();
+  // The open and the first paint, with no turn of the message loop between them.
+  CDocument* doc = app->OpenDocumentFile(path.c_str());
+  ASSERT_NE(doc, nullptr);
+  POSITION pos = doc->GetFirstViewPosition();
+  CView* view = pos ? doc->GetNextView(pos) : nullptr;
+  ASSERT_NE(view, nullptr);
+  view->UpdateWindow();
+  const DWORD took = GetTickCount() - start;
+  const std::multiset<int> painted = g_painted;
+  SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_progressProc));
+  std::set<int> moving;
+  for (int p : painted)
+    if (p > 0 && p < 100) moving.insert(p);
+  EXPECT_GE(moving.size(), 5u) << "the bar was painted at " << painted.size() << " positions in " << took
+                               << " ms";
+  vvtest::DestroyTestDocApp(app);
+  DeleteFileA(path.c_str());
+}
+
+}  // namespace
