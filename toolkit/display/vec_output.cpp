@@ -304,6 +304,11 @@ int16_t device_line(TkVecOutput* o, int32_t x0, int32_t y0, int32_t x1, int32_t 
     if (y > rect[3]) c |= 8;
     return c;
   };
+  // Outside the part being drawn again (below) before any cutting: the piece cut out of a
+  // segment lies in the segment's own box.
+  if (o->culling && (std::max(x0, x1) < o->cull[0] || std::min(x0, x1) > o->cull[2] ||
+                     std::max(y0, y1) < o->cull[1] || std::min(y0, y1) > o->cull[3]))
+    return 0;
   int64_t ax = x0, ay = y0, bx = x1, by = y1;
   int ca = code(ax, ay), cb = code(bx, by);
   while (ca | cb) {
