@@ -467,6 +467,8 @@ void rec_move_to(int32_t x, int32_t y, TkUserData) {
   if (!o) return;
   o->pen[0] = clamp16(x);
   o->pen[1] = clamp16(y);
+  // A pass that draws nothing hands no lines over: nothing needs the pen on the device.
+  if (o->extents_pass) return;
   o->device_pen[0] = map_x(o, o->pen[0]);
   o->device_pen[1] = map_y(o, o->pen[1]);
 }
@@ -486,6 +488,13 @@ void rec_line_to(int32_t x, int32_t y, TkUserData user) {
   put_point(n, TK_VEC_MOVE, o->pen[0], o->pen[1]);
   put_point(n, TK_VEC_LINE, ex, ey);
   ++o->segments;
+  if (o->extents_pass) {
+    // The application draws nothing in such a pass (it only records, or finds the extents):
+    // the segment is not mapped to the device and handed over.
+    o->pen[0] = ex;
+    o->pen[1] = ey;
+    return;
+  }
   const int32_t dx = map_x(o, ex), dy = map_y(o, ey);
   int32_t bounds[4];
   device_bounds(o, bounds);

@@ -113,7 +113,7 @@ int16_t vec_view_needs_regen(TkDrawing* drawing, const TkViewDesc* view);
 int16_t vec_display_set_view(TkDrawing* drawing, const TkViewDesc* view, const int32_t rect[4]);
 
 // Passes that draw nothing, made to find what a drawing covers over a window that may miss it
-// (on), or passes that draw (off). Such a pass that finds the extents while it records gives
+// (on: their lines are recorded but not handed to the application), or passes that draw (off). Such a pass that finds the extents while it records gives
 // the recording up, with all further output, as soon as what it has drawn reaches beyond the
 // recorded space: its lists could then not serve the view of those extents, and the rest of
 // the pass only widens the extents. The extents come out as a recording pass finds them.

@@ -430,7 +430,7 @@ TEST_F(VecCullTest, AStripDrawnAgainGetsWhatAFullReplayDrawsThere) {
 
 // A pass that finds the extents over a window that misses most of the drawing gives its
 // recording up, and finds the extents a recording pass finds; one over a window that holds the
-// drawing records as any pass does.
+// drawing records as any pass does. Neither hands lines to the application.
 TEST_F(VecTest, AnExtentsPassGivesItsRecordingUpOnceTheDrawingLeavesTheSpace) {
   struct Case {
     const char* name;
@@ -440,22 +440,38 @@ TEST_F(VecTest, AnExtentsPassGivesItsRecordingUpOnceTheDrawingLeavesTheSpace) {
                {"a window around the drawing", 50, 50, 300, false}};
   for (const Case& c : cases) {
     double found[2][4];
+    std::vector<Call> replayed[2];
     for (int extents_pass = 0; extents_pass < 2; ++extents_pass) {
       tk_display_set_recording(d, 1);
       vec_set_extents_pass(d, uint8_t(extents_pass));
       set_view(c.cx, c.cy, c.side);
       ASSERT_EQ(d->display->extents_drawn, 0) << c.name;
       EXPECT_GT(draw(), 0) << c.name;
+      // A pass that draws nothing hands no lines over, only records them.
+      EXPECT_EQ(of(1).empty(), extents_pass == 1) << c.name;
       std::memcpy(found[extents_pass], d->display->drawn, sizeof found[0]);
       const bool overran = extents_pass && c.overruns;
       EXPECT_EQ(vec_recording_overran(d), overran ? 1 : 0) << c.name;
       EXPECT_EQ(d->display->lists_valid, overran ? 0 : 1) << c.name;
       EXPECT_EQ(vec_list_bytes(d) == 0, overran) << c.name;
       vec_set_extents_pass(d, 0);
+      if (!overran) {
+        // The lists the pass left replay as those of a pass that draws.
+        EXPECT_EQ(draw(), 0) << c.name;
+        replayed[extents_pass] = calls;
+      }
       tk_display_set_recording(d, 0);
       set_view(1, 1, 1);  // another view: the extents are found again
     }
     for (int i = 0; i < 4; ++i) EXPECT_EQ(found[0][i], found[1][i]) << c.name << " " << i;
+    if (!c.overruns) {
+      EXPECT_FALSE(replayed[0].empty()) << c.name;
+      auto same = [](const Call& x, const Call& y) {
+        return x.slot == y.slot && x.a == y.a && x.b == y.b && x.pts == y.pts && x.text == y.text;
+      };
+      EXPECT_TRUE(std::equal(replayed[0].begin(), replayed[0].end(), replayed[1].begin(), replayed[1].end(), same))
+          << c.name;
+    }
   }
 }
 
