@@ -340,6 +340,9 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   if (!pView) m_pHeader->attmode = 1;
 
   tk_set_user_data(m_pDrawing, 0);
+  // A line of no length that goes on from the last is no ink here: the replay need not hand
+  // it over (at a view of a whole drawing most strokes of small text are such lines).
+  vec_set_dots_unseen(m_pDrawing, c.dots_unseen ? 1 : 0);
   if (c.culling) {
     // The display lists' segments wholly outside the strip, widened by the widest pen a
     // lineweight gives, are not even handed over; the toolkit's y runs up.
@@ -354,6 +357,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
     e->Delete();
   }
   if (c.culling) vec_set_cull_rect(m_pDrawing, nullptr);
+  vec_set_dots_unseen(m_pDrawing, 0);
   m_pHeader->attmode = attmode;
   DwgFlushLines();
 

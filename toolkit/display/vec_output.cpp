@@ -992,6 +992,9 @@ bool replay_list(Replay& r, const TkVecNode& node) {
   int32_t lx = -10000, ly = -10000;  // the node's last point as written
   int32_t pen[2] = {0, 0};           // device pen
   bool in_fill = false;
+  // The application was last handed a line, ending at o->last_device (no move, fill or
+  // picture since).
+  bool line_ended = false;
   const TkVecChunk* started = nullptr;  // the chunk the last record started in
   auto progress = [&]() {
     if (cb->progress && r.done + in.read >= r.next_step) {
@@ -1025,7 +1028,14 @@ bool replay_list(Replay& r, const TkVecNode& node) {
       r.fill.push_back(dy);
       ++r.counts.back();
     } else {
-      if (!(op & TK_VEC_MOVE)) device_line(o, pen[0], pen[1], dx, dy, r.bounds, r.user);
+      // A line of no length that goes on from where the last line handed over ended draws
+      // nothing for an application that leaves such dots out: at a view of a whole drawing
+      // most strokes of small text are such lines.
+      if (!(op & TK_VEC_MOVE) &&
+          !(o->dots_unseen && line_ended && dx == pen[0] && dy == pen[1] && dx == o->last_device[0] &&
+            dy == o->last_device[1]) &&
+          device_line(o, pen[0], pen[1], dx, dy, r.bounds, r.user))
+        line_ended = true;
       pen[0] = dx;
       pen[1] = dy;
     }
@@ -1103,6 +1113,7 @@ bool replay_list(Replay& r, const TkVecNode& node) {
       if (in_fill) {
         drop_closing_point(r);
         send_fill(r);
+        line_ended = false;
       }
       in_fill = !in_fill;
     } else if (op == TK_VEC_EXT) {
@@ -1113,6 +1124,7 @@ bool replay_list(Replay& r, const TkVecNode& node) {
       bytes.reserve(size_t(std::min<int32_t>(length, 1 << 20)));
       uint8_t b;
       for (int32_t i = 0; i < length && in.get(&b); ++i) bytes.push_back(b);
+      line_ended = false;
       if (sub == TK_VEC_EXT_PIXELS) forward_pixels(o, bytes.data(), int32_t(bytes.size()), r.user);
       if (sub == TK_VEC_EXT_PICTURE) forward_picture(o, bytes.data(), bytes.size(), r.user);
       if (sub == TK_VEC_EXT_IMAGE_QUAD) forward_image(o, bytes.data(), bytes.size(), r.user);
@@ -1362,6 +1374,10 @@ void vec_set_cull_rect(TkDrawing* drawing, const int32_t rect[4]) {
   if (!o) return;
   o->culling = rect ? 1 : 0;
   for (int i = 0; i < 4; ++i) o->cull[i] = rect ? rect[i] : 0;
+}
+
+void vec_set_dots_unseen(TkDrawing* drawing, uint8_t on) {
+  if (TkVecOutput* o = vec_output_of(drawing)) o->dots_unseen = on ? 1 : 0;
 }
 
 uint8_t vec_recording_overran(const TkDrawing* drawing) {

@@ -82,6 +82,9 @@ struct TkVecOutput {
   // what is handed over is cut where a full paint cuts it.
   uint8_t culling;
   int32_t cull[4];
+  // The application draws nothing for a line of no length that goes on from the end of the
+  // line it was last handed (it may for one that begins a stroke): a replay hands none over.
+  uint8_t dots_unseen;
   int64_t bytes_to_replay;
   uint64_t segments;  // line segments and fill edges recorded since the recording began
   TkVecNode nodes[TK_VEC_NODES];
@@ -123,6 +126,8 @@ uint8_t vec_recording_overran(const TkDrawing* drawing);
 
 // Sets the rectangle above for the passes that follow (null: the whole device again).
 void vec_set_cull_rect(TkDrawing* drawing, const int32_t rect[4]);
+// Sets dots_unseen above for the passes that follow.
+void vec_set_dots_unseen(TkDrawing* drawing, uint8_t on);
 
 void vec_install_default_output(TkDrawing* drawing);
 void vec_install_direct_output(TkDrawing* drawing);

@@ -101,6 +101,8 @@ class VecTest : public DisplayTest {
     add();
     d->header->fillmode = 1;
   }
+  // A line of the given length from (x, y) to the upper right.
+  void add_line_short(double x, double y, double length) { add_line(x, y, x + length, y + length); }
   // Regenerates and tells how many entities were read from the drawing.
   int draw() {
     g_entities_read = 0;
@@ -473,6 +475,68 @@ TEST_F(VecTest, AnExtentsPassGivesItsRecordingUpOnceTheDrawingLeavesTheSpace) {
           << c.name;
     }
   }
+}
+
+// An application that draws no ink for a line of no length unless it begins a stroke (where it
+// draws a dot) is handed fewer lines at a distant view of small curves and strokes, and draws
+// the same: the ink below is reckoned as such an application reckons it.
+TEST_F(VecTest, LinesOfNoLengthGoingOnFromTheLastAreNotHandedToAnApplicationWithoutDots) {
+  for (int i = 0; i < 200; ++i) {
+    add_circle(3 + (i % 20) * 4.7, 3 + (i / 20) * 9.1, 0.04 + (i % 3) * 0.02);
+    add_line_short(10 + (i % 17) * 5.1, 20 + (i / 17) * 6.3, (i % 5) * 0.01);
+  }
+  tk_display_set_recording(d, 1);
+  set_view(50, 50, 100);
+  ASSERT_EQ(regen(), 1);
+  using Ink = std::tuple<int, int, int32_t, int32_t, int32_t, int32_t>;  // kind, colour, points
+  auto ink = [](const std::vector<Call>& cs) {
+    std::multiset<Ink> out;
+    int colour = -1;
+    int32_t pen[2] = {0, 0};
+    bool fresh = false, pending = false;
+    int32_t dot[2] = {0, 0};
+    auto put_dot = [&] {
+      if (pending) out.insert({0, colour, dot[0], dot[1], dot[0], dot[1]});
+      pending = false;
+    };
+    for (const Call& c : cs) {
+      if (c.slot == 0) {
+        put_dot();
+        pen[0] = c.a, pen[1] = c.b, fresh = true;
+      } else if (c.slot == 1) {
+        const bool was_fresh = fresh;
+        fresh = false;
+        if (c.a == pen[0] && c.b == pen[1]) {
+          if (was_fresh) pending = true, dot[0] = c.a, dot[1] = c.b;
+          continue;
+        }
+        pending = false;
+        out.insert({1, colour, pen[0], pen[1], c.a, c.b});
+        pen[0] = c.a, pen[1] = c.b;
+      } else if (c.slot == 4) {
+        put_dot();
+        colour = c.a;
+      } else if (c.slot == 2) {
+        put_dot();
+        out.insert({2, colour, c.pts.empty() ? 0 : c.pts[0], c.pts.size() > 1 ? c.pts[1] : 0,
+                    int32_t(c.pts.size()), 0});
+      }
+    }
+    put_dot();
+    return out;
+  };
+  size_t lines[2];
+  std::multiset<Ink> drawn[2];
+  for (int unseen = 0; unseen < 2; ++unseen) {
+    vec_set_dots_unseen(d, uint8_t(unseen));
+    ASSERT_EQ(regen(), 1);
+    lines[unseen] = of(1).size();
+    drawn[unseen] = ink(calls);
+  }
+  vec_set_dots_unseen(d, 0);
+  EXPECT_GT(drawn[0].size(), 100u);
+  EXPECT_TRUE(drawn[0] == drawn[1]);
+  EXPECT_LT(lines[1] * 2, lines[0]) << lines[0] << " lines handed over, then " << lines[1];
 }
 
 TEST_F(VecTest, AnotherDirectionRegenerates) {
