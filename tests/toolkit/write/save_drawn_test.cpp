@@ -22,6 +22,7 @@
 
 #include "tests/support/TestData.h"
 #include "tests/toolkit/core/core_support.h"
+#include "tests/toolkit/write/save_fixture.h"
 #include "toolkit/core/class_list.h"
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/display_state.h"
@@ -331,9 +332,7 @@ const Allowed* allowed(TkDrawing* d, const Picture& p, int release, uint8_t layo
   return nullptr;
 }
 
-std::string layout_name(uint8_t kind) {
-  return kind == TK_FILE_DWG ? "dwg" : kind == TK_FILE_TEXT_DXF ? "dxf" : "binary-dxf";
-}
+using write_test::layout_name;
 
 class SaveDrawn : public ::testing::TestWithParam<uint8_t> {
  protected:
@@ -466,13 +465,6 @@ TEST_P(SaveDrawn, EveryDrawingDrawsAlikeInEveryRelease) {
   for (const auto& [what, n] : allowed_seen) std::printf("  allowed: %s (%d)\n", what.c_str(), n);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, SaveDrawn,
-                         ::testing::Values(uint8_t(TK_FILE_DWG), uint8_t(TK_FILE_TEXT_DXF),
-                                           uint8_t(TK_FILE_BINARY_DXF)),
-                         [](const ::testing::TestParamInfo<uint8_t>& info) {
-                           return info.param == TK_FILE_DWG        ? std::string("Dwg")
-                                  : info.param == TK_FILE_TEXT_DXF ? std::string("TextDxf")
-                                                                   : std::string("BinaryDxf");
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, SaveDrawn, write_test::every_layout(), write_test::layout_test_name);
 
 }  // namespace

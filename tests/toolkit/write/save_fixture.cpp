@@ -54,4 +54,12 @@ void leave_out_polyfaces(std::map<std::string, int>* counts, const TkList* list,
     counts->erase("POLYLINE");
 }
 
+std::string layout_name(uint8_t kind) {
+  return kind == TK_FILE_DWG ? "dwg" : kind == TK_FILE_TEXT_DXF ? "dxf" : "binary-dxf";
+}
+
+std::string layout_test_name(const ::testing::TestParamInfo<uint8_t>& info) {
+  return info.param == TK_FILE_DWG ? "Dwg" : info.param == TK_FILE_TEXT_DXF ? "TextDxf" : "BinaryDxf";
+}
+
 }  // namespace write_test

@@ -31,6 +31,15 @@ class SaveFixtureOf : public Base {
 
 using SaveFixture = SaveFixtureOf<::testing::Test>;
 
+// The three layouts a save is tested in (TK_FILE_DWG, TK_FILE_TEXT_DXF, TK_FILE_BINARY_DXF):
+// their short names for messages, and the names of a test instantiated over them (Dwg, TextDxf,
+// BinaryDxf), which the ctest entries filter on.
+std::string layout_name(uint8_t kind);
+std::string layout_test_name(const ::testing::TestParamInfo<uint8_t>& info);
+inline auto every_layout() {
+  return ::testing::Values(uint8_t(TK_FILE_DWG), uint8_t(TK_FILE_TEXT_DXF), uint8_t(TK_FILE_BINARY_DXF));
+}
+
 // Entity counts by kind name: the releases before AC1009 have no polyface records, so the
 // polyface meshes of the list are taken out of the POLYLINE count for them.
 void leave_out_polyfaces(std::map<std::string, int>* counts, const TkList* list, TkVersion v);

@@ -366,9 +366,7 @@ class SaveRoundTrip : public write_test::SaveFixtureOf<::testing::TestWithParam<
   void SetUp() override { write_test::start_toolkit_in_folder("vv-roundtrip", &dir); }
 };
 
-std::string layout_name(uint8_t kind) {
-  return kind == TK_FILE_DWG ? "dwg" : kind == TK_FILE_TEXT_DXF ? "dxf" : "binary-dxf";
-}
+using write_test::layout_name;
 
 TEST_P(SaveRoundTrip, EveryDrawingInEveryRelease) {
   const uint8_t kind = GetParam();
@@ -866,13 +864,6 @@ TEST_F(SaveAudit, WhatTheLoaderAddsPassesTheIndependentAudit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, SaveRoundTrip,
-                         ::testing::Values(uint8_t(TK_FILE_DWG), uint8_t(TK_FILE_TEXT_DXF),
-                                           uint8_t(TK_FILE_BINARY_DXF)),
-                         [](const ::testing::TestParamInfo<uint8_t>& info) {
-                           return info.param == TK_FILE_DWG        ? std::string("Dwg")
-                                  : info.param == TK_FILE_TEXT_DXF ? std::string("TextDxf")
-                                                                   : std::string("BinaryDxf");
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, SaveRoundTrip, write_test::every_layout(), write_test::layout_test_name);
 
 }  // namespace
