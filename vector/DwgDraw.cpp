@@ -44,6 +44,9 @@ bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// The widest lineweight a drawing can give, in hundredths of a millimetre.
+constexpr int kWidestLineweight = 211;
+
 // How far, in whole pixels of the drawing rectangle, a view of the same size moved from the
 // cached one; false when it did not move, changed size or moved by no whole number of pixels
 // (the picture could then not be moved onto the new view exactly).
@@ -346,7 +349,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   if (c.culling) {
     // The display lists' segments wholly outside the strip, widened by the widest pen a
     // lineweight gives, are not even handed over; the toolkit's y runs up.
-    const LONG reach = 2 + LONG(211 * c.dots_per_mm / 100.0 + 1);
+    const LONG reach = 2 + LONG(kWidestLineweight * c.dots_per_mm / 100.0 + 1);
     const int32_t cull[4] = {c.cull.left - reach, c.device_height - (c.cull.bottom + reach),
                              c.cull.right + reach, c.device_height - (c.cull.top - reach)};
     vec_set_cull_rect(m_pDrawing, cull);
@@ -507,10 +510,6 @@ namespace {
 // pen of that width draws beyond a point.
 bool MeetsCull(const DwgDrawContext& c, const POINT* points, size_t n) {
   const LONG reach = 2 + c.lineweight_width;
-  for (size_t i = 0; i < n; ++i)
-    if (points[i].x >= c.cull.left - reach && points[i].x < c.cull.right + reach &&
-        points[i].y >= c.cull.top - reach && points[i].y < c.cull.bottom + reach)
-      return true;
   LONG l = points[0].x, r = l, t = points[0].y, b = t;
   for (size_t i = 1; i < n; ++i) {
     l = std::min(l, points[i].x);

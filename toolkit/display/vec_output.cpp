@@ -292,6 +292,13 @@ void put_point(TkVecNode& n, uint8_t op, int16_t x, int16_t y) {
 // --- device output
 // ------------------------------------------------------------------------------
 
+// Whether the segment or box from (ax, ay) to (bx, by) lies wholly outside the part of the
+// device being drawn again, while only a part is.
+bool outside_cull(const TkVecOutput* o, int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+  return o->culling && (std::max(ax, bx) < o->cull[0] || std::min(ax, bx) > o->cull[2] ||
+                        std::max(ay, by) < o->cull[1] || std::min(ay, by) > o->cull[3]);
+}
+
 // Cohen-Sutherland in integers against the rectangle (xmin, ymin, xmax, ymax);
 // the device slots carry what is left. 1 when something was drawn.
 int16_t device_line(TkVecOutput* o, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
@@ -306,9 +313,7 @@ int16_t device_line(TkVecOutput* o, int32_t x0, int32_t y0, int32_t x1, int32_t 
   };
   // Outside the part being drawn again (below) before any cutting: the piece cut out of a
   // segment lies in the segment's own box.
-  if (o->culling && (std::max(x0, x1) < o->cull[0] || std::min(x0, x1) > o->cull[2] ||
-                     std::max(y0, y1) < o->cull[1] || std::min(y0, y1) > o->cull[3]))
-    return 0;
+  if (outside_cull(o, x0, y0, x1, y1)) return 0;
   int64_t ax = x0, ay = y0, bx = x1, by = y1;
   int ca = code(ax, ay), cb = code(bx, by);
   while (ca | cb) {
@@ -340,9 +345,7 @@ int16_t device_line(TkVecOutput* o, int32_t x0, int32_t y0, int32_t x1, int32_t 
   }
   // A segment wholly outside the part being drawn again is left out like one off the device:
   // the next one starts with a move.
-  if (o->culling && (std::max(ax, bx) < o->cull[0] || std::min(ax, bx) > o->cull[2] ||
-                     std::max(ay, by) < o->cull[1] || std::min(ay, by) > o->cull[3]))
-    return 0;
+  if (outside_cull(o, ax, ay, bx, by)) return 0;
   TkDisplayCallbacks* cbk = tk_display_callbacks;
   if (ax != o->last_device[0] || ay != o->last_device[1])
     if (cbk->app_moveto) cbk->app_moveto(int32_t(ax), int32_t(ay), user);
@@ -930,9 +933,7 @@ bool chunk_unseen(const Replay& r, const TkVecNode& node, const TkVecChunk& c) {
     return true;
   // Outside the part being drawn again each segment is left out whole as well. A fill is handed
   // over wherever it lies: the application's state follows each one it is given.
-  const TkVecOutput* o = r.o;
-  return o->culling && !(s.flags & kFill) && (std::max(ax, bx) < o->cull[0] || std::min(ax, bx) > o->cull[2] ||
-                        std::max(ay, by) < o->cull[1] || std::min(ay, by) > o->cull[3]);
+  return !(s.flags & kFill) && outside_cull(r.o, ax, ay, bx, by);
 }
 
 // Moves the reader past the records starting in its chunk, which draw nothing here: on to where
