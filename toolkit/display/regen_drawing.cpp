@@ -10,6 +10,7 @@
 #include "toolkit/core/mem.h"
 #include "toolkit/display/plot_style.h"
 #include "toolkit/display/regen.h"
+#include "toolkit/display/shx.h"
 #include "toolkit/display/vec_output.h"
 #include "toolkit/display/xref.h"
 
@@ -40,6 +41,7 @@ void regen_begin_pass(TkDrawing* drawing) {
   // Layers and linetypes may have changed since the last pass (the application switches layers
   // on and off between passes): a record read then is read again.
   regen_forget_cached_records();
+  shx_forget_text_bounds();
   TkRegenContext& r = tk_regen;
   TkDisplayState* s = drawing->display;
   r.drawing = drawing;

@@ -9,6 +9,7 @@
 
 #include "toolkit/core/matrix.h"
 #include "toolkit/display/regen.h"
+#include "toolkit/display/vec_output.h"
 
 namespace {
 
@@ -103,6 +104,37 @@ void regen_widen_extents(double x, double y) {
   if (y < host->drawn[1]) host->drawn[1] = y;
   if (x > host->drawn[2]) host->drawn[2] = x;
   if (y > host->drawn[3]) host->drawn[3] = y;
+}
+
+bool regen_quiet_and_inside(TkConstViewMatrices matrices, double x0, double y0, double x1,
+                            double y1, double z) {
+  if (!vec_output_quiet() || !host_collects()) return false;
+  const TkEntityHeader* h = tk_display_callbacks->scratch_header;
+  if (h->thickness != 0.0 || ecs_applies(h)) return false;
+  const double* drawn = tk_regen.host->drawn;
+  int first, end;
+  regen_viewport_range(&first, &end);
+  for (int v = first; v < end; ++v) {
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (int k = 0; k < 4; ++k) {
+      const double p[3] = {k & 1 ? x1 : x0, k & 2 ? y1 : y0, z};
+      double d[2];
+      to_device(p, matrices[v], d);
+      if (!std::isfinite(d[0]) || !std::isfinite(d[1])) return false;
+      for (int i = 0; i < 2; ++i) {
+        lo[i] = std::fmin(lo[i], d[i]);
+        hi[i] = std::fmax(hi[i], d[i]);
+      }
+    }
+    // A device unit and more than any rounding between these corners and the strokes' own
+    // arithmetic.
+    const double pad = 1.0 + 1e-9 * std::fmax(std::fmax(std::fabs(lo[0]), std::fabs(lo[1])),
+                                              std::fmax(std::fabs(hi[0]), std::fabs(hi[1])));
+    if (!(lo[0] - pad > drawn[0] && lo[1] - pad > drawn[1] && hi[0] + pad < drawn[2] &&
+          hi[1] + pad < drawn[3]))
+      return false;
+  }
+  return true;
 }
 
 void regen_draw_segment(TkDrawing* drawing, const double p0[3], const double p1[3],

@@ -16,6 +16,7 @@
 #include "toolkit/core/mem.h"
 #include "toolkit/core/object.h"
 #include "toolkit/core/truetype.h"
+#include "toolkit/display/vec_output.h"
 
 namespace {
 
@@ -702,7 +703,109 @@ double (*place_in_viewports(double t[16], const double insertion[3], const TkEnt
   return m;
 }
 
+// What each printable ASCII letter of a shapes font covers, measured once per pass: its box
+// relative to where the pen starts it, and where it leaves the pen. A pass that only widens the
+// extents leaves out a plain text whose letters all lie inside them, without interpreting its
+// glyphs, which is most of what such a pass would otherwise do.
+struct GlyphBound {
+  uint8_t state;  // 0 not measured, 1 measured, 2 not bounded here
+  double box[4];  // empty (min above max) for a blank
+  double advance[2];
+};
+
+struct FontBounds {
+  const TkDrawing* drawing;
+  const TkFont* font;
+  GlyphBound glyph[95];
+};
+
+std::vector<FontBounds> g_font_bounds;
+
+const GlyphBound& glyph_bound(TkDrawing* drawing, TkFont* main, FontBounds& fb, uint8_t code) {
+  GlyphBound& g = fb.glyph[code - 32];
+  if (g.state) return g;
+  g.state = 2;
+  // The letter as the string would find it: one the font lacks comes from elsewhere.
+  TkFont* glyph = font_find_text_glyph(drawing, main, nullptr, code, 1);
+  if (glyph != main) return g;
+  TkShapeContext ctx{};
+  ctx.drawing = drawing;
+  ctx.font = main;
+  ctx.above = main->above;
+  ctx.xscale = ctx.yscale = 1.0;
+  ctx.stack_top = -1;
+  ctx.string_steps_left = TK_STRING_MAX_STEPS;
+  tk_matrix_identity(ctx.transform);
+  double b[8] = {1e300, 1e300, 0, 1, -1e300, -1e300, 0, 1};
+  ctx.box = b;
+  ctx.box_matrix = ctx.transform;
+  shx_interpret(&ctx, code, glyph, 0);
+  // Measuring charges an arc by its pieces and drawing by a flat 40: a letter that used more
+  // than a small share of its steps could be cut short at another place when drawn, and leave
+  // the pen elsewhere.
+  const int32_t used = TK_SHAPE_MAX_STEPS - ctx.steps_left;
+  if (ctx.steps_left < 0 || used > TK_SHAPE_MAX_STEPS / 41) return g;
+  if (!std::isfinite(ctx.pen[0]) || !std::isfinite(ctx.pen[1])) return g;
+  g.advance[0] = ctx.pen[0];
+  g.advance[1] = ctx.pen[1];
+  if (b[0] <= b[4] && b[1] <= b[5]) {
+    if (!std::isfinite(b[0]) || !std::isfinite(b[1]) || !std::isfinite(b[4]) ||
+        !std::isfinite(b[5]))
+      return g;
+    // Measuring walks an arc in pieces of its own, the drawing in those of the view: the
+    // letter's own size and the font's height around it cover any difference between them.
+    const double pad = std::fmax(std::fmax(b[4] - b[0], b[5] - b[1]),
+                                 double(std::max(main->above, main->below)));
+    g.box[0] = b[0] - pad;
+    g.box[1] = b[1] - pad;
+    g.box[2] = b[4] + pad;
+    g.box[3] = b[5] + pad;
+  } else {
+    g.box[0] = g.box[1] = 1;
+    g.box[2] = g.box[3] = -1;
+  }
+  g.state = 1;
+  return g;
+}
+
+// The box in font units that holds every stroke of a plain text in a shapes font without a
+// big font, or false when the text is not such a text or a letter is not bounded here.
+bool plain_text_bound(TkDrawing* drawing, TkFont* main, const char* text, double out[4]) {
+  if (!main || main->kind == TK_FONT_TRUETYPE) return false;
+  FontBounds* fb = nullptr;
+  for (FontBounds& f : g_font_bounds)
+    if (f.font == main && f.drawing == drawing) fb = &f;
+  if (!fb) {
+    g_font_bounds.push_back(FontBounds{});
+    fb = &g_font_bounds.back();
+    fb->drawing = drawing;
+    fb->font = main;
+  }
+  double pen[2] = {0, 0};
+  double box[4] = {1e300, 1e300, -1e300, -1e300};
+  for (const char* c = text; *c; ++c) {
+    const uint8_t code = static_cast<uint8_t>(*c);
+    // Control sequences (%%, \U+, \M+) and letters beyond ASCII take other roads.
+    if (code < 32 || code > 126 || code == '%' || code == '\\') return false;
+    const GlyphBound& g = glyph_bound(drawing, main, *fb, code);
+    if (g.state != 1) return false;
+    if (g.box[0] <= g.box[2]) {
+      box[0] = std::fmin(box[0], pen[0] + g.box[0]);
+      box[1] = std::fmin(box[1], pen[1] + g.box[1]);
+      box[2] = std::fmax(box[2], pen[0] + g.box[2]);
+      box[3] = std::fmax(box[3], pen[1] + g.box[3]);
+    }
+    pen[0] += g.advance[0];
+    pen[1] += g.advance[1];
+  }
+  if (!(box[0] <= box[2])) box[0] = box[1] = box[2] = box[3] = 0;
+  std::memcpy(out, box, sizeof box);
+  return true;
+}
+
 }  // namespace
+
+void shx_forget_text_bounds() { g_font_bounds.clear(); }
 
 int16_t regen_text_extents(TkDrawing* drawing, const char* text, const TkTextParams* params,
                            const TkTextStyleRecord* style, double box[4], double* descent,
@@ -804,6 +907,14 @@ int16_t regen_text_entity(TkDrawing* drawing, const double insertion[3], const c
   ctx.matrices = m;
   uint16_t kind = scratch->kind;
   scratch->kind = TK_TEXT;
+  double bound[4];
+  if (!f.big && !ctx.vertical && vec_output_quiet() &&
+      plain_text_bound(drawing, f.main, text, bound) &&
+      regen_quiet_and_inside(m, bound[0], bound[1], bound[2], bound[3], 0.0)) {
+    scratch->kind = kind;
+    mem_free(m);
+    return 1;
+  }
   double saved_scale = r.arc_resolution_scale;
   r.arc_resolution_scale *= std::fabs(height / f.unit);
   shx_draw_string(&ctx, text, f.big_ratio);

@@ -75,6 +75,8 @@ struct TkTextParams {
   uint8_t valign;
 };
 
+// Forgets what the letters of the fonts were measured to cover; each pass measures afresh.
+void shx_forget_text_bounds();
 // A single-line text at the insertion point (alignment already applied) in block coordinates.
 int16_t regen_text_entity(TkDrawing* drawing, const double insertion[3], const char* text,
                           const TkTextStyleRecord* style, const TkTextParams* params,

@@ -1381,6 +1381,12 @@ void vec_set_dots_unseen(TkDrawing* drawing, uint8_t on) {
   if (TkVecOutput* o = vec_output_of(drawing)) o->dots_unseen = on ? 1 : 0;
 }
 
+bool vec_output_quiet() {
+  const TkDisplayCallbacks* cb = tk_display_callbacks;
+  return g_active && g_active->overran && cb && cb->lineto == quiet_point &&
+         cb->moveto == quiet_point;
+}
+
 uint8_t vec_recording_overran(const TkDrawing* drawing) {
   const TkVecOutput* o = drawing && drawing->display ? drawing->display->vec : nullptr;
   return o ? o->overran : 0;

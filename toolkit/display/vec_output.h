@@ -121,6 +121,9 @@ int16_t vec_display_set_view(TkDrawing* drawing, const TkViewDesc* view, const i
 // recorded space: its lists could then not serve the view of those extents, and the rest of
 // the pass only widens the extents. The extents come out as a recording pass finds them.
 void vec_set_extents_pass(TkDrawing* drawing, uint8_t on);
+// True while the pass under way has given its recording up: nothing it draws is kept or handed
+// over, and what it draws counts only where it widens the extents.
+bool vec_output_quiet();
 // 1 when the last pass ran to its end and gave its recording up that way (no lists stand).
 uint8_t vec_recording_overran(const TkDrawing* drawing);
 

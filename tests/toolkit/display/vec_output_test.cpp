@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <tuple>
 
@@ -475,6 +476,82 @@ TEST_F(VecTest, AnExtentsPassGivesItsRecordingUpOnceTheDrawingLeavesTheSpace) {
           << c.name;
     }
   }
+}
+
+// Once such a pass has given its recording up it only widens the extents, and leaves out the
+// texts and curves that lie inside what it has found so far: it does less work, and finds what
+// a pass that draws everything finds. Each case adds one text or curve that reaches just past an
+// edge of the grid (or nearly), to texts and circles well inside.
+TEST_F(VecTest, AnExtentsPassThatGaveItsRecordingUpLeavesOutOnlyWhatCannotWidenTheExtents) {
+  constexpr double kPi = 3.14159265358979323846;
+  auto text = [&](double x, double y, double height, double rotation, double oblique,
+                  uint8_t generation, const char* s) {
+    start(TK_TEXT);
+    put3(0, x, y);
+    put(TK_TEXT_ATTRS, height);
+    put(TK_TEXT_ATTRS + 8, rotation);
+    put(TK_TEXT_ATTRS + 16, 1.0);
+    put(TK_TEXT_ATTRS + 24, oblique);
+    put<uint8_t>(TK_TEXT_ATTRS + 32, generation);
+    std::strcpy(tk_data_text(&data, TK_TEXT_STRING), s);
+    add();
+  };
+  for (int i = 0; i < 12; ++i) {
+    text(20 + 4 * i, 20 + 5 * i, 2, 0.25 * i, 0.1 * (i % 3), uint8_t(i % 3 == 2 ? 2 : 0),
+         "Inside the drawing");
+    add_circle(30 + 3 * i, 70 - 3 * i, 1 + i % 4);
+  }
+  struct Case {
+    const char* name;
+    std::function<void()> add_it;
+  } cases[] = {
+      // The grid spans x 2 to 97 and y 3 to 90; the pens of these texts stay inside it.
+      {"descenders below the bottom", [&] { text(50, 3.6, 3, 0, 0, 0, "gjpqy"); }},
+      {"capitals above the top", [&] { text(50, 88.5, 3, 0, 0, 0, "TOP"); }},
+      {"turned so that its letters stand past the right",
+       [&] { text(96.5, 60, 3, 3 * kPi / 2, 0, 0, "Wide"); }},
+      {"slanted past the right", [&] { text(95, 70, 4, 0, 1.2, 0, "l"); }},
+      {"upside down below the bottom", [&] { text(40, 4, 3, 0, 0, 4, "ABC"); }},
+      {"backwards past the left", [&] { text(4, 50, 3, 0, 0, 2, "abc"); }},
+      {"a control sequence below the bottom", [&] { text(60, 3.5, 3, 0, 0, 0, "%%c5 %%u"); }},
+      {"a circle past the right", [&] { add_circle(95, 50, 3); }},
+      {"an arc whose circle crosses the top, below it", [&] {
+         start(TK_ARC);
+         put3(0, 50, 88);
+         put(24, 4.0);
+         put(32, kPi + 0.2);
+         put(40, 2 * kPi - 0.2);
+         add();
+       }},
+  };
+  static int polls = 0;
+  tk_set_poll_callback([](TkUserData) { ++polls; });
+  tk_display_callbacks->poll_interval = 1;
+  for (const Case& c : cases) {
+    c.add_it();
+    const TkHandle added = h.handle;
+    double found[2][4];
+    int work[2];
+    for (int extents_pass = 0; extents_pass < 2; ++extents_pass) {
+      tk_display_set_recording(d, 1);
+      vec_set_extents_pass(d, uint8_t(extents_pass));
+      set_view(10, 10, 20);
+      polls = 0;
+      EXPECT_GT(draw(), 0) << c.name;
+      work[extents_pass] = polls;
+      std::memcpy(found[extents_pass], d->display->drawn, sizeof found[0]);
+      EXPECT_EQ(vec_recording_overran(d), extents_pass) << c.name;
+      vec_set_extents_pass(d, 0);
+      tk_display_set_recording(d, 0);
+      set_view(1, 1, 1);
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(found[0][i], found[1][i]) << c.name << " " << i;
+    // The texts and curves inside are most of the strokes.
+    EXPECT_LT(work[1] * 2, work[0]) << c.name;
+    TkHandle gone = added;
+    ASSERT_EQ(tk_delete_entity(d, model(), &gone, 1), 1) << c.name;
+  }
+  tk_set_poll_callback(nullptr);
 }
 
 // An application that draws no ink for a line of no length unless it begins a stroke (where it
