@@ -172,6 +172,11 @@ void CRaster::EndProgress() {
 void CRaster::LoadFromPath(LPCSTR lpszPath) {
   m_strPath = lpszPath ? lpszPath : "";
   m_hImage = -1;
+  // Every drawing is offered here first, and copying a large one only to hear that it is no
+  // picture costs a tenth of a second and more: a file the library reads where it stands and
+  // does not know is not copied. One it cannot read there goes through the copy as before.
+  const int32_t known = ImgGetFileFormat(m_strPath);
+  if (known < 0 && known != kImgErrOpen && known != kImgErrRead) return;
   CTempCopy copy(m_strPath);
   if (!copy.IsOk()) return;
 
