@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "toolkit/core/handle.h"
@@ -62,10 +63,10 @@ struct DwgDrawContext {
   DwgSnapGeometry* snap = nullptr;
   std::vector<CPoint> chain;
   std::set<std::string> visible_layers;  // on and not frozen
-  // The last layer the hook looked up, and whether it is among them.
-  TkDrawing* last_layer_drawing = nullptr;
-  TkHandle last_layer = {};
-  bool last_layer_visible = false;
+  // The layers the hook looked up in one drawing, by handle, and whether each is among them:
+  // drawings often put entity after entity on another of a few dozen layers.
+  TkDrawing* layer_answers_drawing = nullptr;
+  std::unordered_map<uint64_t, bool> layer_answers;
   CString current_xref;
   // The extents pass of the screen (which keeps its display lists for the first paint): the text
   // hook gathers snap geometry but rewrites no text, and notes when it would have (or when a

@@ -25,17 +25,20 @@ namespace {
 
 bool Exists(const char* path) { return path[0] && _access(path, 0) == 0; }
 
-// Layer names of visible layers, for the hook. Entities come in runs on one layer: the answer
-// for the last layer asked about is kept for the pass.
+// Whether the layer is visible, for the hook; each layer's answer is kept for the pass.
 bool LayerVisible(TkDrawing* drawing, const TkHandle& handle) {
   DwgDrawContext& c = g_dwgContext;
-  if (c.last_layer_drawing == drawing && tk_handle_compare(&c.last_layer, &handle) == 0)
-    return c.last_layer_visible;
+  if (c.layer_answers_drawing != drawing) {
+    c.layer_answers.clear();
+    c.layer_answers_drawing = drawing;
+  }
+  uint64_t key = 0;
+  for (uint8_t b : handle.bytes) key = key << 8 | b;
+  const auto known = c.layer_answers.find(key);
+  if (known != c.layer_answers.end()) return known->second;
   TkLayerRecord layer;
   const bool visible = tk_layer_get(drawing, &handle, &layer) && c.visible_layers.count(layer.name) != 0;
-  c.last_layer_drawing = drawing;
-  c.last_layer = handle;
-  c.last_layer_visible = visible;
+  c.layer_answers.emplace(key, visible);
   return visible;
 }
 
