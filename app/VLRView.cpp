@@ -165,10 +165,24 @@ void CVLRView::UpdateMapping(BOOL bReset, CDC* pDC) {
   }
   ComputeExtent();
   if (!m_hWnd) return;
-  SetScrollRange(SB_HORZ, m_rcExtent.left / 1024, m_rcExtent.right / 1024, TRUE);
-  SetScrollRange(SB_VERT, m_rcExtent.top / 1024, m_rcExtent.bottom / 1024, TRUE);
-  SetScrollPos(SB_HORZ, Centre(m_rcZoom.left, m_rcZoom.right) / 1024);
-  SetScrollPos(SB_VERT, Centre(m_rcZoom.top, m_rcZoom.bottom) / 1024);
+  SetScrollBar(SB_HORZ, m_rcExtent.left / 1024, m_rcExtent.right / 1024, Centre(m_rcZoom.left, m_rcZoom.right) / 1024);
+  SetScrollBar(SB_VERT, m_rcExtent.top / 1024, m_rcExtent.bottom / 1024, Centre(m_rcZoom.top, m_rcZoom.bottom) / 1024);
+}
+
+void CVLRView::SetScrollBar(int nBar, int nMin, int nMax, int nPos) {
+  // Each time a bar is set it is drawn again, which takes longer than drawing the strip a pan
+  // uncovers: a pan moves one bar, and the other, like an unchanged range, is left alone.
+  SCROLLINFO now = {};
+  now.cbSize = sizeof now;
+  now.fMask = SIF_RANGE | SIF_POS;
+  if (::GetScrollInfo(m_hWnd, nBar, &now) && now.nMin == nMin && now.nMax == nMax && now.nPos == nPos) return;
+  SCROLLINFO info = {};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_RANGE | SIF_POS;
+  info.nMin = nMin;
+  info.nMax = nMax;
+  info.nPos = nPos;
+  ::SetScrollInfo(m_hWnd, nBar, &info, TRUE);
 }
 
 void CVLRView::OnInitialUpdate() {

@@ -64,6 +64,8 @@ class CVLRView : public CView {
   // Fits the zoom rectangle into the window (or the printer page of pDC); with reset the zoom
   // rectangle then covers the window exactly. Updates the scroll bars.
   void UpdateMapping(BOOL bReset, CDC* pDC = nullptr);
+  // Sets a scroll bar's range and position, and draws it again, only where they changed.
+  void SetScrollBar(int nBar, int nMin, int nMax, int nPos);
   // Pushes the current zoom rectangle, shows rcDoc and redraws at once (the zoom glass).
   void ZoomTo(const CRect& rcDoc);
   void PushZoom(const CRect& rc);
