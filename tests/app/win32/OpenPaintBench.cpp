@@ -40,6 +40,8 @@ class CBenchApp : public CTestDocApp {
   BOOL InitInstance() override {
     if (!InitDwgToolkitOnce(::GetModuleHandleA(nullptr))) return FALSE;
     if (!CTestDocApp::InitInstance()) return FALSE;
+    // As the program's start-up leaves it: the status bar shows the progress of an open.
+    static_cast<CMainFrame*>(m_pMainWnd)->m_bProgressLive = TRUE;
     return TRUE;
   }
 };
