@@ -4,17 +4,6 @@
 
 #include <cstring>
 
-bool tk_handle_is_null(const TkHandle* handle) {
-  for (uint8_t b : handle->bytes)
-    if (b) return false;
-  return true;
-}
-
-int tk_handle_compare(const TkHandle* a, const TkHandle* b) {
-  int r = memcmp(a->bytes, b->bytes, 8);
-  return r < 0 ? -1 : r > 0 ? 1 : 0;
-}
-
 int16_t tk_handle_increment(TkHandle* handle) {
   for (int i = 7; i >= 0; --i) {
     if (++handle->bytes[i] != 0) return 1;

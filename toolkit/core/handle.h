@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct TkHandle {
   uint8_t bytes[8];  // most significant first
@@ -13,9 +14,21 @@ struct TkHandle {
 // Longest hexadecimal text of one handle, without its terminating zero.
 constexpr size_t TK_HANDLE_HEX_MAX = 16;
 
-bool tk_handle_is_null(const TkHandle* handle);
+// Both inline: a load asks them millions of times (sorted handle tables, object maps, chains).
+inline bool tk_handle_is_null(const TkHandle* handle) {
+  uint64_t v;
+  std::memcpy(&v, handle->bytes, 8);
+  return v == 0;
+}
 // Bytewise unsigned comparison, which is numeric order: -1, 0 or 1.
-int tk_handle_compare(const TkHandle* a, const TkHandle* b);
+inline int tk_handle_compare(const TkHandle* a, const TkHandle* b) {
+  uint64_t x = 0, y = 0;
+  for (int i = 0; i < 8; ++i) {
+    x = x << 8 | a->bytes[i];
+    y = y << 8 | b->bytes[i];
+  }
+  return x < y ? -1 : x > y ? 1 : 0;
+}
 // Adds 1 with carry; 0 when all 8 bytes overflowed (the handle is then null).
 int16_t tk_handle_increment(TkHandle* handle);
 // 8 minus the number of leading zero bytes.

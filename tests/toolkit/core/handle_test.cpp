@@ -47,6 +47,11 @@ TEST(HandleTest, LengthCompareAndArithmetic) {
   EXPECT_EQ(tk_handle_compare(&h, &top), -1);  // bytewise unsigned, not signed
   EXPECT_EQ(tk_handle_compare(&top, &h), 1);
   EXPECT_EQ(tk_handle_compare(&h, &h), 0);
+  // The first byte outweighs every later one, and a lone last byte is not null.
+  const TkHandle low_high = H(0x01FF), high_low = H(0x0200), one = H(1);
+  EXPECT_EQ(tk_handle_compare(&low_high, &high_low), -1);
+  EXPECT_EQ(tk_handle_compare(&high_low, &low_high), 1);
+  EXPECT_FALSE(tk_handle_is_null(&one));
 
   struct Case {
     uint64_t a, b, sum, diff;
