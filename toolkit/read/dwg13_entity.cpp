@@ -89,15 +89,31 @@ void list_map_handles(TkDrawing* d, Dwg13Objects* o) {
   o->map_handles = handles;
   o->map_seen = seen;
   o->map_count = listed;
+  o->map_hint = 0;
 }
 
-// The place of a handle among the map's handles; -1 when it is not there.
-int32_t map_place(const Dwg13Objects* o, const TkHandle& h) {
-  int32_t lo = 0, hi = o->map_count - 1;
+// The place of a handle among the map's handles; -1 when it is not there. The place found last
+// and the one after it are tried first, and taken only where the handle stands there alone: a
+// damaged map may list a handle twice, and the search then decides which place counts.
+int32_t map_place(Dwg13Objects* o, const TkHandle& h) {
+  const TkHandle* m = o->map_handles;
+  const int32_t n = o->map_count;
+  for (int32_t at : {o->map_hint, o->map_hint + 1}) {
+    if (at < 0 || at >= n || tk_handle_compare(&m[at], &h) != 0) continue;
+    if ((at > 0 && tk_handle_compare(&m[at - 1], &h) == 0) ||
+        (at + 1 < n && tk_handle_compare(&m[at + 1], &h) == 0))
+      break;
+    o->map_hint = at;
+    return at;
+  }
+  int32_t lo = 0, hi = n - 1;
   while (lo <= hi) {
     int32_t mid = lo + (hi - lo) / 2;
-    int c = tk_handle_compare(&o->map_handles[mid], &h);
-    if (c == 0) return mid;
+    int c = tk_handle_compare(&m[mid], &h);
+    if (c == 0) {
+      o->map_hint = mid;
+      return mid;
+    }
     if (c < 0) {
       lo = mid + 1;
     } else {
@@ -117,7 +133,7 @@ bool mark_seen(Dwg13Objects* o, const TkHandle& h) {
   return true;
 }
 
-bool is_seen(const Dwg13Objects* o, const TkHandle& h) {
+bool is_seen(Dwg13Objects* o, const TkHandle& h) {
   if (!o->map_seen) return false;
   int32_t at = map_place(o, h);
   return at >= 0 && o->map_seen[at];

@@ -129,6 +129,7 @@ struct Dwg13Objects {
   TkHandle* map_handles;
   uint8_t* map_seen;
   int32_t map_count;
+  int32_t map_hint;  // the place found last: the walk mostly goes on to the next handle
 };
 
 // The classes whose objects AC1014 and AC1015 files store under fixed types (OLE2FRAME,
