@@ -101,6 +101,9 @@ struct TkRegenContext {
   uint8_t psltscale;
   double min_element;
   TkPatternEntry pattern[TK_MAX_VIEWPORTS];
+  // Whether a linetype walk may have left a run's place in the pattern behind: only then does
+  // the next entity need the entries cleared (64 of them, for every entity of a pass).
+  uint8_t pattern_dirty;
   // Walk variables of the linetype pattern.
   double pattern_scale;
   double scaled_length;

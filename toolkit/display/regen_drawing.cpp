@@ -103,6 +103,7 @@ void regen_begin_pass(TkDrawing* drawing) {
     e.setup = e.first_piece = e.join = 1;
   }
   r.recompute = 1;
+  r.pattern_dirty = 1;
 }
 
 int16_t regen_drawing(TkDrawing* drawing) {

@@ -64,6 +64,12 @@ struct Level {
   double (*vpm)[16] = nullptr;
   TkLayerRecord* layer = nullptr;
   TkLinetypeRecord* linetype = nullptr;
+  // Which records the two hold: the next entity on the same layer, or with the same linetype,
+  // takes them as they are instead of a copy of a kilobyte or more each.
+  bool holds_layer = false;
+  TkHandle layer_held{};
+  const TkDrawing* linetype_drawing = nullptr;
+  TkHandle linetype_held{};
   double transform[16];
   bool ok() const { return vpm && layer && linetype; }
   ~Level() {
@@ -182,7 +188,8 @@ TkLinetypeRecord g_cached_ltype;
 bool read_layer(TkDrawing* drawing, const TkHandle& handle, TkLayerRecord* out) {
   if (g_cache.drawing != drawing) g_cache = Cache{drawing};
   if (!g_cache.has_layer || !same(g_cache.layer_handle, handle)) {
-    if (!tk_layer_get(drawing, &handle, &g_cached_layer)) return false;
+    // A failed read may have written part of the record: it no longer holds the last layer.
+    if (!tk_layer_get(drawing, &handle, &g_cached_layer)) return g_cache.has_layer = false;
     g_cache.has_layer = true;
     g_cache.layer_handle = handle;
   }
@@ -193,7 +200,7 @@ bool read_layer(TkDrawing* drawing, const TkHandle& handle, TkLayerRecord* out) 
 bool read_ltype(TkDrawing* drawing, const TkHandle& handle, TkLinetypeRecord* out) {
   if (g_cache.drawing != drawing) g_cache = Cache{drawing};
   if (!g_cache.has_ltype || !same(g_cache.ltype_handle, handle)) {
-    if (!tk_ltype_get(drawing, &handle, &g_cached_ltype)) return false;
+    if (!tk_ltype_get(drawing, &handle, &g_cached_ltype)) return g_cache.has_ltype = false;
     g_cache.has_ltype = true;
     g_cache.ltype_handle = handle;
   }
@@ -431,10 +438,13 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
 
   entity_list_rewind(list);
   while (regen_continue) {
-    for (TkPatternEntry& e : r.pattern) {
-      e.carry = 0;
-      e.element = 0;
-      e.wide_pending = 0;
+    if (r.pattern_dirty) {
+      for (TkPatternEntry& e : r.pattern) {
+        e.carry = 0;
+        e.element = 0;
+        e.wide_pending = 0;
+      }
+      r.pattern_dirty = 0;
     }
     r.pline_3d = 0;
     r.piece_budget = TK_REGEN_MAX_PIECES;
@@ -464,10 +474,14 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
     }
     bool on_layer_zero = same(h.layer, r.state->default_layer);
     if (kind == TK_ATTRIB && on_layer_zero) h.layer = insert_layer;
-    if (!read_layer(drawing, h.layer, lv.layer)) {
-      // An entity on a layer the drawing does not hold draws on the defaults of layer "0".
-      tk_init_layer_record(drawing, lv.layer);
-      lv.layer->color = 7;
+    if (!lv.holds_layer || !same(lv.layer_held, h.layer)) {
+      lv.holds_layer = read_layer(drawing, h.layer, lv.layer);
+      lv.layer_held = h.layer;
+      if (!lv.holds_layer) {
+        // An entity on a layer the drawing does not hold draws on the defaults of layer "0".
+        tk_init_layer_record(drawing, lv.layer);
+        lv.layer->color = 7;
+      }
     }
     const TkLayerRecord& layer = *lv.layer;
     // The viewports this entity's layer is frozen in join those of the layers it is drawn
@@ -487,7 +501,15 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
       const TkHandle& handle = bylayer ? layer.linetype : h.linetype;
       // A reference drawing's layer may name a linetype of the host that lent it.
       TkDrawing* holder = bylayer ? regen_layer_linetype_drawing(drawing, layer.handle) : drawing;
-      if (read_ltype(holder, handle, lv.linetype)) lt = lv.linetype;
+      if (lv.linetype_drawing == holder && same(lv.linetype_held, handle)) {
+        lt = lv.linetype;
+      } else if (read_ltype(holder, handle, lv.linetype)) {
+        lt = lv.linetype;
+        lv.linetype_drawing = holder;
+        lv.linetype_held = handle;
+      } else {
+        lv.linetype_drawing = nullptr;
+      }
     }
     if (kind >= 32 && kind < 498 && kind != TK_BODY) {
       count_skip(kind);

@@ -489,6 +489,7 @@ void regen_line(TkDrawing* drawing, double p0[3], double p1[3], const double* ba
     r.last_run = run;
     return;
   }
+  r.pattern_dirty = 1;
   if (!continuous && run != r.last_run) {
     for (TkPatternEntry& e : r.pattern) reset_entry(e);
     r.recompute = 1;
