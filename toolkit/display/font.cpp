@@ -488,23 +488,6 @@ TkFont* font_find_text_glyph(TkDrawing* d, TkFont* main, TkFont* big, uint16_t c
   return find_glyph(d, main, big, code, codepage, true);
 }
 
-uint8_t font_next_byte(TkFont* font) {
-  if (!font || !font->pages) return 0;
-  uint32_t at;
-  if (font->kind == TK_FONT_BIG) {
-    at = font->big_position++;
-  } else {
-    at = uint32_t(font->current_page) * TK_FONT_PAGE_SIZE + font->page_offset;
-    if (++font->page_offset >= TK_FONT_PAGE_SIZE) {
-      font->page_offset = 0;
-      ++font->current_page;
-    }
-  }
-  uint32_t page = at / TK_FONT_PAGE_SIZE, offset = at % TK_FONT_PAGE_SIZE;
-  if (page >= uint32_t(font->page_count) || offset >= font->pages[page].valid) return 0;
-  return font->pages[page].buffer[offset];
-}
-
 TkFontPos font_tell(const TkFont* font) {
   return TkFontPos{font->current_page, font->page_offset, font->big_position};
 }

@@ -49,7 +49,23 @@ TkFont* font_find_glyph(TkDrawing* drawing, TkFont* main, TkFont* big, uint16_t 
 // of the drawing's code page). The interpreter scales a stand-in's glyph to the main font.
 TkFont* font_find_text_glyph(TkDrawing* drawing, TkFont* main, TkFont* big, uint16_t code,
                              uint8_t codepage);
-uint8_t font_next_byte(TkFont* font);
+// Inline: the interpreter reads every definition byte of every letter drawn through it.
+inline uint8_t font_next_byte(TkFont* font) {
+  if (!font || !font->pages) return 0;
+  uint32_t at;
+  if (font->kind == TK_FONT_BIG) {
+    at = font->big_position++;
+  } else {
+    at = uint32_t(font->current_page) * TK_FONT_PAGE_SIZE + font->page_offset;
+    if (++font->page_offset >= TK_FONT_PAGE_SIZE) {
+      font->page_offset = 0;
+      ++font->current_page;
+    }
+  }
+  const uint32_t page = at / TK_FONT_PAGE_SIZE, offset = at % TK_FONT_PAGE_SIZE;
+  if (page >= uint32_t(font->page_count) || offset >= font->pages[page].valid) return 0;
+  return font->pages[page].buffer[offset];
+}
 TkFontPos font_tell(const TkFont* font);
 int16_t font_seek(TkFont* font, const TkFontPos& pos);
 // Loads a shape font from bytes in memory (the file's whole contents); null when they are not
