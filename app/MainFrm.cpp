@@ -1,6 +1,8 @@
 // The main frame: bars, the status-bar progress, placement and toolbar state.
 #include "MainFrm.h"
 
+#include <cstdlib>
+
 #include "NeighbourServices.h"
 #include "SplashWnd.h"
 #include "VLRApp.h"
@@ -173,6 +175,19 @@ void CMainFrame::SetProgress(int percent) {
   m_wndStatusBar.SetPaneInfo(2, ID_INDICATOR_TEXT, 0, 0);
   RecalcLayout();
   m_wndProgress.SendMessage(PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+}
+
+// The loads call in here without pumping messages, and every new position repaints the bar at
+// once, at one to two milliseconds a time under Wine: a raster load that reported a hundred
+// steps in a fifth of a second spent a quarter of it on the bar.
+void CMainFrame::StepProgress(int percent) {
+  const DWORD now = ::GetTickCount();
+  if (percent != 0 && m_wndProgress.m_hWnd && m_wndProgress.IsWindowVisible() &&
+      now - m_dwProgressMoved < kProgressStepMs && abs(percent - m_nProgressMoved) < kProgressStepPercent)
+    return;
+  SetProgress(percent);
+  m_dwProgressMoved = now;
+  m_nProgressMoved = percent;
 }
 
 void CMainFrame::SetStatusText(LPCSTR text) {

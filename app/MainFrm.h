@@ -20,6 +20,9 @@ class CMainFrame : public COXMainFrame {
 
   // 0 hides the progress control and shows the text pane; 1 to 100 shows the control there.
   void SetProgress(int percent);
+  // A step of a long load: SetProgress, except that a step is left out while it comes sooner
+  // than kProgressStepMs after the bar last moved and is less than kProgressStepPercent from it.
+  void StepProgress(int percent);
   void SetStatusText(LPCSTR text);
   // The first pane: what a tool is measuring, or the size of the raster selection.
   void SetFirstPaneText(LPCSTR text);
@@ -41,6 +44,11 @@ class CMainFrame : public COXMainFrame {
   DECLARE_MESSAGE_MAP()
 
  private:
+  // Ten moves a second still read as motion, and the bar is never further behind than this.
+  static constexpr DWORD kProgressStepMs = 100;
+  static constexpr int kProgressStepPercent = 10;
+  DWORD m_dwProgressMoved = 0;  // tick of the bar's last step
+  int m_nProgressMoved = 0;     // and its position
   void RestorePlacement();
   void SavePlacement();
 };

@@ -256,7 +256,7 @@ int32_t WINAPI CRaster::ProgressCallback(void* record, int32_t total) {
   int percent = ProgressPercent(r->nCounter, total);
   ++r->nCounter;
   // Every fourth step is left out: the control is not worth a repaint that often.
-  if (percent % 4 != 0 && r->pFrame) r->pFrame->SetProgress(percent);
+  if (percent % 4 != 0 && r->pFrame) r->pFrame->StepProgress(percent);
   return 0;
 }
 

@@ -57,7 +57,7 @@ class CDocDwgHost : public DwgHost {
     return s;
   }
   void SetProgress(int percent) override {
-    if (CMainFrame* frame = MainFrame()) frame->SetProgress(percent);
+    if (CMainFrame* frame = MainFrame()) frame->StepProgress(percent);
   }
   void SetStatusText(const char* text) override {
     if (CMainFrame* frame = MainFrame()) frame->SetStatusText(text);
@@ -224,7 +224,7 @@ BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
     CWaitCursor wait;
     CMainFrame* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     HpglProgressFn progress;
-    if (frame) progress = [frame](int percent) { frame->SetProgress(percent); };
+    if (frame) progress = [frame](int percent) { frame->StepProgress(percent); };
     int status = 0;
     TkDrawing* converted = ConvertHpglFile(lpszPathName, progress, &status);
     if (frame) frame->SetProgress(0);

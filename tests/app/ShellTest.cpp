@@ -593,6 +593,37 @@ TEST_F(ShellTest, ProgressShowsOnlyAfterStartUpAndSwapsThePanes) {
   EXPECT_STREQ(text, "Loading");
 }
 
+// A load reports its steps faster than the bar is worth repainting: a step close to the last
+// one shown is left out, one far enough from it in position or time is shown, and 0 always hides.
+TEST_F(ShellTest, LoadStepsMoveTheBarOnlyByVisibleAmounts) {
+  ASSERT_TRUE(Start("/T"));
+  CMainFrame* frame = Frame();
+  frame->m_bProgressLive = TRUE;
+  struct Step {
+    int percent;
+    DWORD waitBefore;
+    bool visible;
+    int position;
+  };
+  const Step steps[] = {
+      {3, 0, true, 3},     // a hidden bar shows at once
+      {7, 0, true, 3},     // too close, too soon
+      {13, 0, true, 13},   // far enough
+      {14, 150, true, 14}, // close, but the bar has stood still long enough
+      {0, 0, false, 0},    // hiding is never left out
+      {2, 0, true, 2},     // nor is showing again
+  };
+  for (const Step& s : steps) {
+    if (s.waitBefore) Sleep(s.waitBefore);
+    frame->StepProgress(s.percent);
+    EXPECT_EQ(frame->m_wndProgress.IsWindowVisible() != FALSE, s.visible) << s.percent;
+    if (s.visible) {
+      EXPECT_EQ(frame->m_wndProgress.SendMessage(PBM_GETPOS), s.position) << s.percent;
+    }
+  }
+  frame->SetProgress(0);
+}
+
 TEST_F(ShellTest, TheSavedPlacementIsAppliedOnlyWhenWholeAndOnScreen) {
   struct Case {
     const char* name;
