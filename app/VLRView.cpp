@@ -189,10 +189,11 @@ void CVLRView::OnInitialUpdate() {
   LoadPrintSettingsOnce();
   ComputeExtent();
   ShowScrollBar(SB_BOTH, TRUE);
-  SetScrollRange(SB_HORZ, m_rcExtent.left / 1024, m_rcExtent.right / 1024, TRUE);
-  SetScrollRange(SB_VERT, m_rcExtent.top / 1024, m_rcExtent.bottom / 1024, TRUE);
-  SetScrollPos(SB_HORZ, Centre(m_rcExtent.left, m_rcExtent.right) / 1024);
-  SetScrollPos(SB_VERT, Centre(m_rcExtent.top, m_rcExtent.bottom) / 1024);
+  // Range and position in one call a bar: each call draws the bar again, at a few milliseconds
+  // a time under Wine once the window is maximised.
+  const CRect& e = m_rcExtent;
+  SetScrollBar(SB_HORZ, e.left / 1024, e.right / 1024, Centre(e.left, e.right) / 1024);
+  SetScrollBar(SB_VERT, e.top / 1024, e.bottom / 1024, Centre(e.top, e.bottom) / 1024);
   CView::OnInitialUpdate();
 }
 
