@@ -179,6 +179,11 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeVi
       return nullptr;
     }
   } else {
+    // The child takes the document's title before the open, which may maximise it: renaming a
+    // maximised child afterwards redraws the main window's caption and menu bar, about 40 ms
+    // under Wine, where naming it now costs a few.
+    if (frame->IsKindOf(RUNTIME_CLASS(CMDIChildWnd)))
+      static_cast<CMDIChildWnd*>(frame)->SetTitleText(CDocument::TitleOfPath(lpszPathName));
     CWaitCursor wait;
     if (!doc->OnOpenDocument(lpszPathName)) {
       // The reader told the user already; destroying the frame closes the document.

@@ -38,13 +38,26 @@ void CDocument::SetTitle(LPCSTR lpszTitle) {
   }
 }
 
-void CDocument::SetPathName(LPCSTR lpszPathName, BOOL bAddToMRU) {
+namespace {
+
+CString FullPathOf(LPCSTR lpszPathName) {
   char full[MAX_PATH];
   DWORD n = ::GetFullPathNameA(lpszPathName, sizeof full, full, nullptr);
-  m_strPathName = (n > 0 && n < sizeof full) ? CString(full) : CString(lpszPathName);
-  // The title is the file's name without its folder.
-  int slash = std::max(m_strPathName.ReverseFind('\\'), m_strPathName.ReverseFind('/'));
-  SetTitle(m_strPathName.Mid(slash + 1));
+  return (n > 0 && n < sizeof full) ? CString(full) : CString(lpszPathName);
+}
+
+CString NameOf(const CString& path) {
+  int slash = std::max(path.ReverseFind('\\'), path.ReverseFind('/'));
+  return path.Mid(slash + 1);
+}
+
+}  // namespace
+
+CString CDocument::TitleOfPath(LPCSTR lpszPathName) { return NameOf(FullPathOf(lpszPathName)); }
+
+void CDocument::SetPathName(LPCSTR lpszPathName, BOOL bAddToMRU) {
+  m_strPathName = FullPathOf(lpszPathName);
+  SetTitle(NameOf(m_strPathName));
   if (bAddToMRU) AfxGetApp()->AddToRecentFileList(m_strPathName);
 }
 

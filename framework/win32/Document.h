@@ -22,6 +22,8 @@ class CDocument : public CCmdTarget {
   virtual void SetTitle(LPCSTR lpszTitle);
   const CString& GetPathName() const { return m_strPathName; }
   virtual void SetPathName(LPCSTR lpszPathName, BOOL bAddToMRU = TRUE);
+  // The title SetPathName gives a document of this path: the file's name without its folder.
+  static CString TitleOfPath(LPCSTR lpszPathName);
   CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
   virtual BOOL IsModified() { return m_bModified; }
   virtual void SetModifiedFlag(BOOL bModified = TRUE) { m_bModified = bModified; }

@@ -884,17 +884,18 @@ void CMDIChildWnd::OnSize(UINT nType, int, int) {
 
 void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
   CDocument* pDoc = GetActiveDocument();
-  if (bAddToTitle && pDoc) {
-    char current[512];
-    ::GetWindowTextA(m_hWnd, current, sizeof current);
-    if (pDoc->GetTitle() != current) {
-      ::SetWindowTextA(m_hWnd, pDoc->GetTitle());
-      // The Window menu lists the children by title: let it show the new one.
-      HWND client = ::GetParent(m_hWnd);
-      ::SendMessageA(client, WM_MDIREFRESHMENU, 0, 0);
-      if (CMDIFrameWnd* frame = GetMDIFrame()) ::DrawMenuBar(frame->m_hWnd);
-    }
-  }
+  if (bAddToTitle && pDoc) SetTitleText(pDoc->GetTitle());
+}
+
+void CMDIChildWnd::SetTitleText(LPCSTR lpszTitle) {
+  char current[512];
+  ::GetWindowTextA(m_hWnd, current, sizeof current);
+  if (CString(lpszTitle) == current) return;
+  ::SetWindowTextA(m_hWnd, lpszTitle);
+  // The Window menu lists the children by title: let it show the new one.
+  HWND client = ::GetParent(m_hWnd);
+  ::SendMessageA(client, WM_MDIREFRESHMENU, 0, 0);
+  if (CMDIFrameWnd* frame = GetMDIFrame()) ::DrawMenuBar(frame->m_hWnd);
 }
 
 BOOL CMDIChildWnd::PreTranslateMessage(MSG* pMsg) {

@@ -174,6 +174,8 @@ class CMDIChildWnd : public CFrameWnd {
   void ActivateFrame(int nCmdShow = -1) override;
   BOOL DestroyWindow() override;
   void OnUpdateFrameTitle(BOOL bAddToTitle) override;
+  // Shows lpszTitle as the child's title and in the Window menu, when it is not shown already.
+  void SetTitleText(LPCSTR lpszTitle);
   BOOL PreTranslateMessage(MSG* pMsg) override;
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
