@@ -15,3 +15,9 @@ if(VV_BUILD_TESTS AND WIN32)
   add_custom_command(TARGET copy_vectors_bench POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:copy_vectors_bench>)
 endif()
+
+# What Wine's GDI alone takes for lines like those of the large drawing's first paint, run by hand.
+if(VV_BUILD_TESTS AND WIN32)
+  add_executable(gdi_lines_bench GdiLinesBench.cpp)
+  target_link_libraries(gdi_lines_bench PRIVATE gdi32)
+endif()
