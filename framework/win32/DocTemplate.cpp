@@ -162,6 +162,21 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeVi
     AfxMessageBox("Failed to create empty document.");
     return nullptr;
   }
+  // A new child takes the maximised state over from the active one. Should the new one go
+  // again, Wine leaves the one before restored where Windows maximises it again: it is put back
+  // as it stood.
+  HWND before = nullptr;
+  BOOL beforeMaximized = FALSE;
+  if (CMDIFrameWnd* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd())) {
+    CMDIChildWnd* active = main->MDIGetActive(&beforeMaximized);
+    before = active ? active->m_hWnd : nullptr;
+  }
+  auto dropFrame = [before, beforeMaximized](CFrameWnd* frame) {
+    HWND client = ::GetParent(frame->m_hWnd);
+    frame->DestroyWindow();
+    if (before && beforeMaximized && ::IsWindow(before) && !::IsZoomed(before) && client)
+      ::SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(before), 0);
+  };
   // The document stays while its frame is built, even if a view comes and goes.
   BOOL autoDelete = doc->m_bAutoDelete;
   doc->m_bAutoDelete = FALSE;
@@ -175,7 +190,7 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeVi
   if (!lpszPathName) {
     SetDefaultTitle(doc);
     if (!doc->OnNewDocument()) {
-      frame->DestroyWindow();
+      dropFrame(frame);
       return nullptr;
     }
   } else {
@@ -187,7 +202,7 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeVi
     CWaitCursor wait;
     if (!doc->OnOpenDocument(lpszPathName)) {
       // The reader told the user already; destroying the frame closes the document.
-      frame->DestroyWindow();
+      dropFrame(frame);
       return nullptr;
     }
     doc->SetPathName(lpszPathName);

@@ -513,6 +513,27 @@ TEST_F(DocViewTest, UpdateHints) {
   EXPECT_EQ(CRect(0, 0, 508000, 1016000), view->GetExtent());
 }
 
+// An open maximises its window, before its file is read where that cannot change how another
+// document's window stands should the file not open: a window the user restored stays restored
+// through a failed open, and a maximised one stays maximised.
+TEST_F(DocViewTest, AFailedOpenLeavesTheOtherWindowsAsTheyStood) {
+  const std::string good = WriteTestBmp("vv_stood.bmp", 40, 20, 100);
+  const std::string junk = WriteJunk("vv_stood_junk.txt");
+  for (bool restored : {true, false}) {
+    app_->CloseAllDocuments(FALSE);
+    Pump(10);
+    CVLRDoc* doc = Open(good);
+    ASSERT_NE(nullptr, doc);
+    CMDIChildWnd* child = static_cast<CMDIChildWnd*>(ViewOf(doc)->GetParentFrame());
+    EXPECT_TRUE(child->IsZoomed()) << restored;
+    if (restored) child->MDIRestore();
+    Pump(10);
+    EXPECT_EQ(nullptr, Open(junk)) << restored;
+    EXPECT_EQ(1, DocumentCount()) << restored;
+    EXPECT_EQ(!restored, (bool)child->IsZoomed()) << restored;
+  }
+}
+
 // A hint with a part of the document repaints that part of a raster, a pixel wider on each side,
 // and nothing else of the hint counts: not even a hint number that would drop the mapping.
 TEST_F(DocViewTest, RectangleHintRepaintsItsPartOfTheRaster) {
