@@ -90,6 +90,26 @@ class CDocDwgHost : public DwgHost {
 
 CDocDwgHost g_dwgHost;
 
+// The end of an open maximises the frames of the document's views (hint -2). Maximised before
+// the load, while they show nothing, they cost Wine 20 to 30 ms instead of 50 to 60 after it.
+// Only where that cannot change how another document's window stands should the open fail and
+// its frame go: when the frame is the only one, or the active one is maximised already.
+void MaximiseFramesBeforeLoad(CDocument* doc) {
+  for (POSITION pos = doc->GetFirstViewPosition(); pos;) {
+    CView* view = doc->GetNextView(pos);
+    CFrameWnd* frame = view ? view->GetParentFrame() : nullptr;
+    if (!frame || !frame->IsKindOf(RUNTIME_CLASS(CMDIChildWnd)) || ::IsZoomed(frame->m_hWnd)) continue;
+    CMDIChildWnd* child = static_cast<CMDIChildWnd*>(frame);
+    CMDIFrameWnd* main = child->GetMDIFrame();
+    if (!main) continue;
+    BOOL maximized = FALSE;
+    main->MDIGetActive(&maximized);
+    const HWND first = ::GetWindow(main->m_hWndMDIClient, GW_CHILD);
+    const bool alone = first == child->m_hWnd && !::GetWindow(first, GW_HWNDNEXT);
+    if (maximized || alone) child->MDIMaximize();
+  }
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CVLRDoc, COleServerDoc)
@@ -172,6 +192,7 @@ BOOL CVLRDoc::OnNewDocument() {
 }
 
 BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
+  MaximiseFramesBeforeLoad(this);
   // Repaint the frame before the load, which may take a while.
   if (CWnd* main = AfxGetMainWnd()) main->UpdateWindow();
   DeleteDrawing();
