@@ -62,6 +62,17 @@ class CDocDwgHost : public DwgHost {
   void SetStatusText(const char* text) override {
     if (CMainFrame* frame = MainFrame()) frame->SetStatusText(text);
   }
+  // Esc pressed since the open began, taken from the thread's queue. Only posted and input
+  // messages are looked at: a message another program sends waits, as every other one does,
+  // so nothing re-enters the toolkit while it reads. A key pressed before the Esc hides it.
+  bool StopRequested() override {
+    const UINT only = PM_QS_INPUT | PM_QS_POSTMESSAGE;
+    MSG msg;
+    if (!::PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | only)) return false;
+    if (msg.wParam != VK_ESCAPE) return false;
+    ::PeekMessageA(&msg, msg.hwnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE | only);
+    return true;
+  }
   CString ProgramFile(const char* name) override { return GetModuleRelativePath(name); }
   CStringArray* FontSubstitutions() override { return &m_substitutions; }
   CString FormatNumber(double value) override { return FormatValue(value, FALSE, -1); }
@@ -201,6 +212,8 @@ BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
   // The toolkit's error for a file it took for a DWG or DXF drawing but could not load (damaged,
   // cut short, a later release): 0 while no reader has recognised the file.
   int drawingError = 0;
+  // The user stopped the drawing's open (Esc): no other reader is tried and nothing is said.
+  bool stopped = false;
   if (!accepted) {
     // The imaging library refused it: a DWG or DXF file opens through the toolkit.
     SetDwgHost(&g_dwgHost);
@@ -208,6 +221,7 @@ BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
     accepted = m_pDwg->GetDrawing() != nullptr;
     if (!accepted) {
       if (m_pDwg->WasRecognised()) drawingError = m_pDwg->GetOpenError();
+      stopped = m_pDwg->WasStopped() != FALSE;
       delete m_pDwg;
       m_pDwg = nullptr;
     }
@@ -216,7 +230,7 @@ BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
   // drawing object deletes that file with itself, so one that does not load leaves nothing.
   bool refused = false;
   char temporary[MAX_PATH] = "";
-  if (!accepted) {
+  if (!accepted && !stopped) {
     char folder[MAX_PATH];
     const DWORD n = ::GetTempPathA(sizeof folder, folder);
     if (n > 0 && n < sizeof folder && ::GetTempFileNameA(folder, "VLR", 0, temporary)) {
@@ -232,6 +246,7 @@ BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
           m_pDwg->m_bFromCalcomp = 1;
           m_pDwg->m_bFromHpgl = 0;
         } else {
+          stopped = m_pDwg->WasStopped() != FALSE;
           delete m_pDwg;
           m_pDwg = nullptr;
           refused = true;
@@ -239,7 +254,7 @@ BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
       }
     }
   }
-  if (!accepted && !refused) {
+  if (!accepted && !refused && !stopped) {
     // No reader took it: an HP-GL plot file converts into a drawing, under the wait cursor and
     // with the conversion's progress in the status bar.
     CWaitCursor wait;
@@ -256,10 +271,17 @@ BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
       m_pDwg->m_bFromHpgl = 1;
       accepted = m_pDwg->GetDrawing() != nullptr;
       if (!accepted) {
+        stopped = m_pDwg->WasStopped() != FALSE;
         delete m_pDwg;
         m_pDwg = nullptr;
       }
     }
+  }
+  if (stopped) {
+    // The bar stood where the stop came.
+    if (CMainFrame* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) frame->SetProgress(0);
+    // The callers that pass a file no document took on to the quick viewer leave it alone.
+    if (CVLRApp* app = GetVLRApp()) app->m_strOpenFailureShown = lpszPathName;
   }
 
   // A drawing that did not load says why in the toolkit's words: the quick viewer could not

@@ -7,6 +7,7 @@
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/load.h"
 #include "toolkit/core/symtab.h"
+#include "toolkit/display/regen.h"
 #include "toolkit/display/vec_output.h"
 #include "vector/model/LayerList.h"
 #include "vector/model/TrueTypeText.h"
@@ -54,7 +55,21 @@ void ShowProgress(int percent) {
   if (g_host) g_host->SetProgress(percent);
 }
 
+// The drawing whose open the user may still stop: set while its first passes run. The load
+// before them reports no progress to the program, so a stop asked during it is seen as the
+// passes begin.
+CDwg* g_stoppable = nullptr;
+
 }  // namespace
+
+void CDwg::AskStopDuringOpen() {
+  CDwg* dwg = g_stoppable;
+  if (!dwg || dwg->m_bOpenStopped || !g_host || !g_host->StopRequested()) return;
+  dwg->m_bOpenStopped = true;
+  // The pass under way ends at its next check, its lists left invalid; the open lets the
+  // drawing go when the pass returns.
+  regen_continue = 0;
+}
 
 // --- construction --------------------------------------------------------------------------------
 
@@ -124,9 +139,17 @@ void CDwg::Finish() {
     m_pHeader = nullptr;
     return;
   }
-  ApplyDefaultLayerList();
-  ApplyLayerStates();
-  Fit();
+  struct Stoppable {
+    explicit Stoppable(CDwg* dwg) { g_stoppable = dwg; }
+    ~Stoppable() { g_stoppable = nullptr; }
+  } stoppable(this);
+  AskStopDuringOpen();
+  if (!m_bOpenStopped) {
+    ApplyDefaultLayerList();
+    ApplyLayerStates();
+    Fit();
+  }
+  if (m_bOpenStopped) CloseDrawing();
 }
 
 BOOL CDwg::OpenDisplay() {
@@ -157,7 +180,7 @@ void CDwg::Fit() {
   const DwgViewMode mode = InitialViewMode(tk_is_pre_ac1009(m_pDrawing, m_pHeader->tilemode));
   m_nViewMode = mode;
   SetViewMode(mode);
-  if (!m_pDrawing || !m_bDisplayOpen) return;
+  if (!m_pDrawing || !m_bDisplayOpen || m_bOpenStopped) return;
   tk_display_get_view(m_pDrawing, &m_view);
   double dw = 0, dh = 0;
   tk_display_get_extents_size(m_pDrawing, &dw, &dh);
@@ -218,6 +241,7 @@ void CDwg::SetViewMode(int mode) {
       start.height *= 3;
       take(start);
       ReinstallAndDraw();
+      if (m_bOpenStopped) return;
       const bool found = tk_display_full_view(m_pDrawing, &full) != 0;
       // Only lists that stand and miss the drawing call for the second pass: without them (a
       // pass cut short, lists unlike a paint's) the first paint reads the drawing either way.

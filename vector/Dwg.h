@@ -51,6 +51,9 @@ class DwgHost {
   virtual ~DwgHost() = default;
   virtual DwgSettings Settings() = 0;
   virtual void SetProgress(int percent) = 0;
+  // Whether the user asked for the open under way to stop (Esc). Asked at the steps of the open's
+  // passes; an answer of true is final for that open.
+  virtual bool StopRequested() { return false; }
   virtual void SetStatusText(const char* text) = 0;
   // Files that the program keeps beside itself (DWG_OEM.SHX, DWG_ANSI.SHX).
   virtual CString ProgramFile(const char* name) = 0;
@@ -102,6 +105,12 @@ class CDwg : public CObject {
   // toolkit took the file for a DWG or DXF file at all (else it is for the other readers).
   int GetOpenError() const { return m_nOpenError; }
   BOOL WasRecognised() const;
+  // The user stopped the open: the drawing was loaded and has been let go again, and nothing is
+  // to be said of it.
+  BOOL WasStopped() const { return m_bOpenStopped ? TRUE : FALSE; }
+  // Called at every progress step of a pass: while a drawing opens, a stop the user asks for
+  // ends the pass under way and the open.
+  static void AskStopDuringOpen();
   BOOL HasViewports() const;
   void CloseDrawing();
 
@@ -166,6 +175,7 @@ class CDwg : public CObject {
  private:
   DwgLoadReport m_loadReport;
   int m_nOpenError = 0;
+  bool m_bOpenStopped = false;
   friend struct DwgPass;
   void Open(const char* openPath);
   void Fit();

@@ -736,7 +736,10 @@ void DwgSetLineweightCallback(int16_t lineweight, TkUserData) {
   if (c.selected_slot >= 0) SelectSlotPen(uint16_t(c.selected_slot));
 }
 
-void DwgProgressCallback(int16_t percent, TkUserData) { ShowProgress(percent); }
+void DwgProgressCallback(int16_t percent, TkUserData) {
+  ShowProgress(percent);
+  CDwg::AskStopDuringOpen();
+}
 
 // --- raster images ------------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 
 #include "MainFrm.h"
 #include "VLRApp.h"
+#include "VLRDoc.h"
 #include "tests/app/win32/DocAppFixture.h"
 #include "vector/ToolkitSession.h"
 
@@ -88,6 +89,82 @@ TEST(OpenProgress, TheBarIsPaintedAsItMovesWhileADrawingOpensAndPaints) {
     if (p > 0 && p < 100) moving.insert(p);
   EXPECT_GE(moving.size(), 5u) << "the bar was painted at " << painted.size() << " positions in " << took
                                << " ms";
+  vvtest::DestroyTestDocApp(app);
+  DeleteFileA(path.c_str());
+}
+
+// Posts an Esc key press to the thread the first time the bar is painted inside the open,
+// while the drawing's passes run (the load before them reports no progress).
+HWND g_escTarget = nullptr;
+bool g_escPosted = false;
+
+LRESULT CALLBACK EscPostingProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT && g_escTarget && !g_escPosted) {
+    const int pos = int(CallWindowProcA(g_progressProc, hwnd, PBM_GETPOS, 0, 0));
+    if (pos > 0 && pos < 100) {
+      PostMessageA(g_escTarget, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+      g_escPosted = true;
+    }
+  }
+  return CallWindowProcA(g_progressProc, hwnd, msg, wParam, lParam);
+}
+
+int DocumentCount(CWinApp* app) {
+  int n = 0;
+  POSITION tp = app->GetFirstDocTemplatePosition();
+  while (tp) {
+    CDocTemplate* t = app->GetNextDocTemplate(tp);
+    for (POSITION dp = t->GetFirstDocPosition(); dp; t->GetNextDoc(dp)) ++n;
+  }
+  return n;
+}
+
+// Esc stops a drawing's open, pressed before it or while its passes run: no document and no
+// window stay, nothing is said (not by the quick viewer's road either), the bar is hidden and the
+// key is used up. The next open of the same drawing goes as usual.
+TEST(OpenProgress, EscStopsTheOpenOfADrawing) {
+  const std::string path = WriteBusyDrawing(vvtest::TempDir() + "vv_busy_stopped.dxf");
+  ASSERT_FALSE(path.empty());
+  vvtest::MessageBoxes::Install();
+  auto* app = new DrawingApp;
+  char cmdLine[1] = {0};
+  ASSERT_TRUE(AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL));
+  ASSERT_TRUE(app->InitInstance());
+  vvtest::Pump(30);
+  auto* frame = static_cast<CMainFrame*>(app->m_pMainWnd);
+  HWND bar = frame->m_wndProgress.m_hWnd;
+  ASSERT_NE(bar, nullptr);
+  const struct {
+    const char* when;
+    bool during_passes;
+  } cases[] = {{"Esc pressed before the open", false}, {"Esc pressed while the passes run", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    g_escPosted = false;
+    g_escTarget = c.during_passes ? frame->m_hWnd : nullptr;
+    g_progressProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EscPostingProgressProc)));
+    if (!c.during_passes) PostMessageA(frame->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    CDocument* doc = app->OpenDocumentFile(path.c_str());
+    // As the shell's and the command line's opens do with a file no document took.
+    if (!doc) GetVLRApp()->open_in_quick_view(path.c_str());
+    SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_progressProc));
+    g_escTarget = nullptr;
+    EXPECT_EQ(g_escPosted, c.during_passes);
+    EXPECT_EQ(doc, nullptr);
+    EXPECT_EQ(DocumentCount(app), 0);
+    EXPECT_EQ(GetWindow(frame->m_hWndMDIClient, GW_CHILD), nullptr);
+    EXPECT_FALSE(IsWindowVisible(bar));
+    MSG left;
+    EXPECT_FALSE(PeekMessageA(&left, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));
+    EXPECT_TRUE(vvtest::MessageBoxes::Get().texts.empty())
+        << vvtest::MessageBoxes::Get().texts.front();
+    vvtest::Pump(20);
+  }
+  CDocument* doc = app->OpenDocumentFile(path.c_str());
+  ASSERT_NE(doc, nullptr);
+  EXPECT_TRUE(static_cast<CVLRDoc*>(doc)->IsVector());
+  EXPECT_TRUE(vvtest::MessageBoxes::Get().texts.empty());
   vvtest::DestroyTestDocApp(app);
   DeleteFileA(path.c_str());
 }
