@@ -55,19 +55,45 @@ void ShowProgress(int percent) {
   if (g_host) g_host->SetProgress(percent);
 }
 
-// The drawing whose open the user may still stop: set while its first passes run. The load
-// before them reports no progress to the program, so a stop asked during it is seen as the
-// passes begin.
+// The drawing whose open the user may still stop: set while its file is read and its first
+// passes run.
 CDwg* g_stoppable = nullptr;
+
+// When the user's queue was last looked at for a stop, and whether it was during this open. It
+// is looked at some dozens of times a second at most: a load reports progress at every block
+// the drawing defines, and there may be thousands.
+DWORD g_lastAsked = 0;
+bool g_askedYet = false;
+
+struct Stoppable {
+  explicit Stoppable(CDwg* dwg) : before(g_stoppable) {
+    g_stoppable = dwg;
+    g_askedYet = false;
+  }
+  ~Stoppable() { g_stoppable = before; }
+  CDwg* before;
+};
+
+// The file's reading shows its progress as the passes do, and may be stopped the same way.
+void LoadProgress(int16_t percent, TkUserData) {
+  ShowProgress(percent);
+  CDwg::AskStopDuringOpen();
+}
 
 }  // namespace
 
 void CDwg::AskStopDuringOpen() {
   CDwg* dwg = g_stoppable;
-  if (!dwg || dwg->m_bOpenStopped || !g_host || !g_host->StopRequested()) return;
+  if (!dwg || dwg->m_bOpenStopped || !g_host) return;
+  const DWORD now = ::GetTickCount();
+  if (g_askedYet && now - g_lastAsked < 25) return;
+  g_askedYet = true;
+  g_lastAsked = now;
+  if (!g_host->StopRequested()) return;
   dwg->m_bOpenStopped = true;
-  // The pass under way ends at its next check, its lists left invalid; the open lets the
-  // drawing go when the pass returns.
+  // The load or the pass under way ends at its next check, a pass leaving its lists invalid;
+  // the open lets the drawing go when it returns.
+  tk_stop_load();
   regen_continue = 0;
 }
 
@@ -105,9 +131,13 @@ CDwg::CDwg(TkDrawing* drawing, const char* path) : CDwg() {
 }
 
 void CDwg::Open(const char* openPath) {
+  Stoppable stoppable(this);
   DwgLoadReportStart();
+  tk_set_load_progress_callback(&LoadProgress);
   m_pDrawing = tk_open_drawing(openPath, 1, 1);
-  m_nOpenError = m_pDrawing ? 0 : tk_get_last_error();
+  tk_set_load_progress_callback(nullptr);
+  // A stopped load's error is that of the step it stopped in: nothing the user is to be told.
+  m_nOpenError = m_pDrawing || m_bOpenStopped ? 0 : tk_get_last_error();
   m_loadReport = DwgLoadReportFinish(m_pDrawing);
   if (m_pDrawing) Finish();
 }
@@ -139,10 +169,7 @@ void CDwg::Finish() {
     m_pHeader = nullptr;
     return;
   }
-  struct Stoppable {
-    explicit Stoppable(CDwg* dwg) { g_stoppable = dwg; }
-    ~Stoppable() { g_stoppable = nullptr; }
-  } stoppable(this);
+  Stoppable stoppable(this);
   AskStopDuringOpen();
   if (!m_bOpenStopped) {
     ApplyDefaultLayerList();

@@ -744,6 +744,10 @@ TkDrawing* tk_open_drawing(const char* path, uint8_t load_mode, int16_t upgrade)
     if (step.progress >= 0) tk_report_load_progress(d, step.progress);
     if (!step.run(d)) return fail_open(d);
   }
+  // A load asked to stop has left its steps, or the last one, undone: what it read is no
+  // drawing, and handing it over as one would pass the stop off as a load that worked. The
+  // error stays that of the step it stopped in.
+  if (tk_state->load_continue != 1) return fail_open(d);
   if (upgrade && d->version < TK_VERSION_AC1015) tk_add_layout_objects(d, nullptr);
 
   file_close(d->file);

@@ -343,6 +343,14 @@ void tk_set_find_truetype_font_callback(TkFindTrueTypeFn fn) {
   if (tk_state) tk_state->find_truetype_font = fn;
 }
 
+void tk_set_load_progress_callback(TkProgressCallback fn) {
+  if (tk_state) tk_state->progress = fn;
+}
+
+void tk_stop_load() {
+  if (tk_state) tk_state->load_continue = 0;
+}
+
 void tk_find_file(const char* name, char* out, TkUserData) {
   char path[TK_PATH_MAX];
   std::snprintf(path, sizeof path, "%s", name);

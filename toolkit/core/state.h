@@ -189,6 +189,12 @@ void tk_shutdown_core();
 
 void tk_set_find_shape_font_callback(TkFindFileFn fn);
 void tk_set_find_truetype_font_callback(TkFindTrueTypeFn fn);
+// The progress of loads and saves, in percent; null (as at start-up) reports none. The display's
+// progress is set apart (tk_set_progress_callback).
+void tk_set_load_progress_callback(TkProgressCallback fn);
+// Asks the load under way to stop: it ends at its next step or record, and the open fails with
+// nothing left of it. The next open starts afresh.
+void tk_stop_load();
 
 // Locates a support file along "ACAD"; out holds TK_PATH_MAX chars.
 void tk_find_file(const char* name, char* out, TkUserData user);

@@ -13,6 +13,7 @@
 #include "VLRApp.h"
 #include "VLRDoc.h"
 #include "tests/app/win32/DocAppFixture.h"
+#include "toolkit/core/state.h"
 #include "vector/ToolkitSession.h"
 
 namespace {
@@ -93,15 +94,19 @@ TEST(OpenProgress, TheBarIsPaintedAsItMovesWhileADrawingOpensAndPaints) {
   DeleteFileA(path.c_str());
 }
 
-// Posts an Esc key press to the thread the first time the bar is painted inside the open,
-// while the drawing's passes run (the load before them reports no progress).
+// Posts an Esc key press to the thread the first time the bar is painted inside the open in the
+// phase asked for: while the file is read (the toolkit's load then reports its progress to the
+// program), or while the drawing's passes run.
+enum class EscPhase { kBeforeTheOpen, kWhileReading, kWhilePassesRun };
+EscPhase g_escPhase = EscPhase::kBeforeTheOpen;
 HWND g_escTarget = nullptr;
 bool g_escPosted = false;
 
 LRESULT CALLBACK EscPostingProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_PAINT && g_escTarget && !g_escPosted) {
+  if (msg == WM_PAINT && g_escTarget && !g_escPosted && g_escPhase != EscPhase::kBeforeTheOpen) {
     const int pos = int(CallWindowProcA(g_progressProc, hwnd, PBM_GETPOS, 0, 0));
-    if (pos > 0 && pos < 100) {
+    const bool reading = tk_state && tk_state->progress;
+    if (pos > 0 && pos < 100 && reading == (g_escPhase == EscPhase::kWhileReading)) {
       PostMessageA(g_escTarget, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
       g_escPosted = true;
     }
@@ -119,9 +124,9 @@ int DocumentCount(CWinApp* app) {
   return n;
 }
 
-// Esc stops a drawing's open, pressed before it or while its passes run: no document and no
-// window stay, nothing is said (not by the quick viewer's road either), the bar is hidden and the
-// key is used up. The next open of the same drawing goes as usual.
+// Esc stops a drawing's open, pressed before it, while its file is read or while its passes run:
+// no document and no window stay, nothing is said (not by the quick viewer's road either), the
+// bar is hidden and the key is used up. The next open of the same drawing goes as usual.
 TEST(OpenProgress, EscStopsTheOpenOfADrawing) {
   const std::string path = WriteBusyDrawing(vvtest::TempDir() + "vv_busy_stopped.dxf");
   ASSERT_FALSE(path.empty());
@@ -136,21 +141,25 @@ TEST(OpenProgress, EscStopsTheOpenOfADrawing) {
   ASSERT_NE(bar, nullptr);
   const struct {
     const char* when;
-    bool during_passes;
-  } cases[] = {{"Esc pressed before the open", false}, {"Esc pressed while the passes run", true}};
+    EscPhase phase;
+  } cases[] = {{"Esc pressed before the open", EscPhase::kBeforeTheOpen},
+               {"Esc pressed while the file is read", EscPhase::kWhileReading},
+               {"Esc pressed while the passes run", EscPhase::kWhilePassesRun}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.when);
     g_escPosted = false;
-    g_escTarget = c.during_passes ? frame->m_hWnd : nullptr;
+    g_escPhase = c.phase;
+    g_escTarget = frame->m_hWnd;
     g_progressProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EscPostingProgressProc)));
-    if (!c.during_passes) PostMessageA(frame->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    if (c.phase == EscPhase::kBeforeTheOpen)
+      PostMessageA(frame->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
     CDocument* doc = app->OpenDocumentFile(path.c_str());
     // As the shell's and the command line's opens do with a file no document took.
     if (!doc) GetVLRApp()->open_in_quick_view(path.c_str());
     SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_progressProc));
     g_escTarget = nullptr;
-    EXPECT_EQ(g_escPosted, c.during_passes);
+    EXPECT_EQ(g_escPosted, c.phase != EscPhase::kBeforeTheOpen);
     EXPECT_EQ(doc, nullptr);
     EXPECT_EQ(DocumentCount(app), 0);
     EXPECT_EQ(GetWindow(frame->m_hWndMDIClient, GW_CHILD), nullptr);

@@ -525,6 +525,47 @@ TEST_F(LoadTest, ProgressClimbsFrom0To100) {
   tk_close_drawing(d);
 }
 
+// The application stops a load from its progress callback. Stopped at any report but the last
+// (which comes once every step has run), the open fails: no drawing, nothing left allocated or
+// open. The next open reads the whole drawing.
+int stop_at_report = -1;
+void stop_at(int16_t percent, TkUserData) {
+  if (int(reported.size()) == stop_at_report) tk_stop_load();
+  reported.push_back(percent);
+}
+
+TEST_F(LoadTest, ALoadAskedToStopFailsWithNothingLeftOfIt) {
+  Script s;
+  s.version = TK_VERSION_AC1015;
+  for (int slot : {S_LTYPE, S_LAYER, S_STYLE, S_BLOCK_HEADER})
+    s.names[slot] = {"ONE", "TWO"};
+  FakeEntity line;
+  line.kind = TK_LINE;
+  s.entities.assign(40, line);
+  s.block_entities["ONE"] = {line};
+  tk_state->progress = stop_at;
+  stop_at_report = -1;
+  reported.clear();
+  TkDrawing* whole = open(padded("AC1015"), s);
+  ASSERT_NE(whole, nullptr);
+  tk_close_drawing(whole);
+  const int reports = int(reported.size());
+  ASSERT_GT(reports, 10);
+  const long live_before = counts.live;
+  for (stop_at_report = 0; stop_at_report + 1 < reports; ++stop_at_report) {
+    SCOPED_TRACE(stop_at_report);
+    reported.clear();
+    EXPECT_EQ(open(padded("AC1015"), s), nullptr);
+    EXPECT_TRUE(open_files.empty());
+    EXPECT_EQ(counts.live, live_before);
+  }
+  stop_at_report = -1;
+  TkDrawing* again = open(padded("AC1015"), s);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(list_count(&again->model_entities), 40);
+  tk_close_drawing(again);
+}
+
 TEST_F(LoadTest, ReadProgressNeverGoesBack) {
   mem_files["big"] = std::vector<uint8_t>(20000, 'x');
   TkDrawing* d = tk_new_drawing(nullptr, nullptr, 0, 0);

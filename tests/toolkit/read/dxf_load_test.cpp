@@ -1925,6 +1925,53 @@ TEST_F(DxfLoad, AnEntityWithABadCodeLineCostsOnlyItself) {
   EXPECT_EQ(tk_get_last_error(), TK_ERR_DXF_NOT_NUMERIC);
 }
 
+// A stop asked through the progress callback ends the load wherever it comes: in the scan of the
+// sections, the tables, the entity walk or the blocks. The open fails with nothing left of it,
+// and the next open reads the whole file.
+int g_stop_at = -1;
+int g_reports = 0;
+void stop_at_report(int16_t, TkUserData) {
+  if (g_reports++ == g_stop_at) tk_stop_load();
+}
+
+TEST_F(DxfLoad, AStopAskedAnywhereInTheLoadLeavesNothing) {
+  TextDxf f;
+  f.section("HEADER").g(9, "$ACADVER").g(1, "AC1009").endsec();
+  f.section("TABLES").g(0, "TABLE").g(2, "LAYER").g(70, "1");
+  f.g(0, "LAYER").g(2, "L1").g(70, "0").g(62, "1").g(6, "CONTINUOUS");
+  f.g(0, "ENDTAB").endsec();
+  f.section("BLOCKS").g(0, "BLOCK").g(8, "0").g(2, "B").g(70, "0").g(10, 0.0).g(20, 0.0).g(30, 0.0);
+  f.g(3, "B").g(1, "");
+  f.g(0, "CIRCLE").g(8, "0").g(10, 1.0).g(20, 1.0).g(30, 0.0).g(40, 1.0);
+  f.g(0, "ENDBLK").g(8, "0").endsec();
+  f.section("ENTITIES");
+  for (int i = 0; i < 3000; ++i)
+    f.g(0, "LINE").g(8, "L1").g(10, double(i)).g(20, 0.0).g(30, 0.0).g(11, double(i)).g(21, 5.0).g(31, 0.0);
+  f.g(0, "INSERT").g(8, "0").g(2, "B").g(10, 3.0).g(20, 3.0).g(30, 0.0);
+  f.endsec().eof();
+  tk_state->progress = stop_at_report;
+  g_stop_at = -1;
+  g_reports = 0;
+  ASSERT_NE(open(f), nullptr) << tk_get_last_error();
+  const int reports = g_reports;
+  ASSERT_GT(reports, 20);
+  tk_close_drawing(d_);
+  d_ = nullptr;
+  const long live = core_test::counts.live;
+  for (g_stop_at = 0; g_stop_at + 1 < reports; ++g_stop_at) {
+    SCOPED_TRACE(g_stop_at);
+    g_reports = 0;
+    EXPECT_EQ(open(f), nullptr);
+    EXPECT_TRUE(load_test::open_files.empty());
+    EXPECT_EQ(core_test::counts.live, live);
+  }
+  g_stop_at = -1;
+  ASSERT_NE(open(f), nullptr) << tk_get_last_error();
+  EXPECT_EQ(dxf_test::count_entities(d_, &d_->model_entities),
+            (dxf_test::Counts{{"INSERT", 1}, {"LINE", 3000}}));
+  tk_state->progress = nullptr;
+}
+
 TEST_F(DxfLoad, AnEmbeddedObjectEndsBeforeTheExtendedData) {
   TextDxf f;
   f.section("HEADER").g(9, "$ACADVER").g(1, "AC1018").endsec();
