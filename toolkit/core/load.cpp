@@ -120,7 +120,10 @@ int16_t load_table(TkDrawing* d, TkList* list, TkTableCount table, int16_t (*beg
       continue;
     }
     const TkHandle as_read = record.handle;
-    if (ok && is_pre_r13(d)) ok = tk_next_handle(d, nullptr, 0, &record.handle) != 0;
+    // Writers of small DXF files leave the handles out of later releases too: such a record
+    // gets one, as an entity without its handle does.
+    if (ok && (is_pre_r13(d) || (d->is_dxf && tk_handle_is_null(&record.handle))))
+      ok = tk_next_handle(d, nullptr, 0, &record.handle) != 0;
     if (ok && decide(&record) == Keep::skip) {
       free_owned(&record);
       continue;
@@ -605,7 +608,8 @@ int16_t tk_load_block_headers(TkDrawing* d) {
         continue;
       }
       const TkHandle as_read = record.handle;
-      if (is_pre_r13(d)) ok = tk_next_handle(d, nullptr, 0, &record.handle) != 0;
+      if (is_pre_r13(d) || (is_dxf(d) && tk_handle_is_null(&record.handle)))
+        ok = tk_next_handle(d, nullptr, 0, &record.handle) != 0;
       record.entities = nullptr;
       if (ok) record.entities = list_new();
       ok = ok && record.entities && tk_fresh_handle_if_taken(d, &record.handle) &&

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 
 #include "tests/toolkit/core/core_support.h"
@@ -325,6 +327,43 @@ TEST_F(DxfLoad, LayersInAnyGroupOrderWithTheirLinetypes) {
   EXPECT_STREQ(layers[2].name, "C");
   EXPECT_EQ(layers[2].color, 7);
   EXPECT_NE(std::memcmp(&layers[2].linetype, &dashed, 8), 0);  // the pending name was emptied
+}
+
+// Small writers put a later release in the header and leave the handles out: records without
+// one, in the tables and among the blocks, get handles of their own beside those that have one.
+TEST_F(DxfLoad, RecordsOfALaterReleaseWithoutHandlesGetTheirOwn) {
+  auto tables = [](TextDxf& f) {
+    table(f, "LTYPE", {[](TextDxf& t) { t.g(2, "DASHED").g(70, "0").g(73, "0").g(40, 0.0); }});
+    table(f, "LAYER",
+          {[](TextDxf& t) { t.g(2, "A").g(70, "0").g(62, "3").g(6, "DASHED"); },
+           [](TextDxf& t) { t.g(5, "2A").g(2, "B").g(70, "0").g(62, "5"); },
+           [](TextDxf& t) { t.g(2, "C").g(70, "0").g(62, "1"); }});
+    table(f, "STYLE", {[](TextDxf& t) { t.g(2, "NOTES").g(70, "0").g(40, 0.0).g(3, "txt"); }});
+  };
+  auto entities = [](TextDxf& f) {
+    f.g(0, "LINE").g(8, "A").g(10, 0.0).g(20, 0.0).g(30, 0.0).g(11, 1.0).g(21, 1.0).g(31, 0.0);
+  };
+  for (const char* release : {"AC1012", "AC1015"}) {
+    SCOPED_TRACE(release);
+    ASSERT_NE(open(drawing(release, tables, entities)), nullptr) << tk_get_last_error();
+    TkHandle dashed{}, style{};
+    EXPECT_TRUE(tk_ltype_find(d_, "DASHED", &dashed));
+    EXPECT_TRUE(tk_style_find(d_, "NOTES", &style));
+    TkLayerRecord layer;
+    tk_layer_list_rewind(d_);
+    std::map<std::string, TkLayerRecord> layers;
+    std::set<std::string> handles;
+    while (tk_layer_list_next(d_, &layer)) {
+      layers[layer.name] = layer;
+      handles.insert(std::string(reinterpret_cast<const char*>(layer.handle.bytes), 8));
+    }
+    ASSERT_EQ(layers.count("A") + layers.count("B") + layers.count("C"), 3u);
+    EXPECT_EQ(handles.size(), layers.size()) << "every layer has a handle of its own";
+    EXPECT_EQ(layers["A"].color, 3);
+    EXPECT_EQ(std::memcmp(&layers["A"].linetype, &dashed, 8), 0);
+    EXPECT_EQ(layers["C"].color, 1);
+    EXPECT_EQ(dxf_test::count_entities(d_, &d_->model_entities), (dxf_test::Counts{{"LINE", 1}}));
+  }
 }
 
 TEST_F(DxfLoad, LinetypeDashesStayWithinTheRecord) {
