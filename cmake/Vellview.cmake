@@ -38,6 +38,10 @@ if(VV_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()
 
+# The status a test program ends with when tests of it were skipped (tests/support/TestMain.cpp);
+# every test entry declares it as its SKIP_RETURN_CODE, so that ctest reports it as skipped.
+set(VV_SKIP_EXIT 77)
+
 # vv_add_test(NAME SOURCES src... [LIBS lib...] [WINDOWS_ONLY])
 # One executable, one ctest entry (under Wine for the Windows build: starting Wine per test case
 # would cost a second each). Tests find shared drawings through VV_TESTDATA.
@@ -47,9 +51,10 @@ function(vv_add_test name)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} vv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} vv_test_support GTest::gtest GTest::gmock vv_test_main)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "VV_TESTDATA=${VV_TESTDATA}" TIMEOUT 600)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "VV_TESTDATA=${VV_TESTDATA}" TIMEOUT 600
+                       SKIP_RETURN_CODE ${VV_SKIP_EXIT})
   if(T_GUI)
     # One at a time on the shared display: windows of another test program take the focus and
     # the foreground, which the window tests check.

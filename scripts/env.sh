@@ -2,6 +2,8 @@
 # builds are configured. Not for running on its own.
 VV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 VV_BUILD=${VV_BUILD:-$VV_ROOT/build}
+# The drawings other programs wrote, beside the checkout (never inside it).
+VV_TESTDATA=${VV_TESTDATA:-$(cd "$VV_ROOT/.." && pwd)/shared/testdata}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/vellview-ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 # Paths inside the checkout hash relative to it, so that a second checkout of the tree (another
@@ -15,7 +17,7 @@ VV_JOBS=${VV_JOBS:-$(nproc)}
 
 vv_configure() {  # vv_configure native|windows|fuzz|bench
   local kind=$1 dir=$VV_BUILD/$1 args=(-G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DVV_WERROR=${VV_WERROR:-ON})
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DVV_WERROR=${VV_WERROR:-ON} "-DVV_TESTDATA=$VV_TESTDATA")
   case $kind in
     native) args+=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1") ;;
     bench)  args+=(-DCMAKE_BUILD_TYPE=Release -DVV_SANITIZE=OFF) ;;

@@ -1,48 +1,81 @@
 #!/usr/bin/env bash
 # Runs every test: native (AddressSanitizer, UBSan), Windows under Wine on a private display, and a
-# short libFuzzer run of every file reader. Ends with one summary line per suite; non-zero exit on
-# any failure.
+# short libFuzzer run of every file reader. Ends with one summary line per suite ("P passed,
+# F failed, S skipped") and the skipped tests with their reasons; non-zero exit on any failure or
+# skip.
 set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 "$VV_ROOT/scripts/setup.sh" || exit 1
 mkdir -p "$VV_BUILD"
 
 summary=()
+skipped_list=()
 failed=0
 total_pass=0
 total_fail=0
+total_skip=0
 
-# ctest's closing line (or a plain "suite: P passed, F failed") "NN% tests passed, F tests failed out of T" becomes "suite: P passed, F failed".
+# The set-up installs everything a test may wait for, so in this run a skipped test is a failure
+# (tests/support/TestMain.cpp); a plain ctest run keeps its skips as skips.
+export VV_NO_SKIPS=1
+
+# The shared drawings are not part of the repository: the checkout must stand beside them.
+if [ ! -d "$VV_TESTDATA" ] || [ -z "$(ls -A "$VV_TESTDATA" 2>/dev/null)" ]; then
+  echo "test: the shared test drawings are missing or empty at $VV_TESTDATA." >&2
+  echo "test: clone the repository beside shared/testdata (or set VV_TESTDATA to that folder);" >&2
+  echo "test: without them the drawing tests would check nothing, so the run stops here." >&2
+  exit 1
+fi
+echo "test: shared test drawings at $VV_TESTDATA ($(find "$VV_TESTDATA" -type f | wc -l) files)"
+
+# One suite's line, "suite: P passed, F failed, S skipped", from ctest's closing lines (or a plain
+# "suite: P passed, F failed[, S skipped]" line of our own scripts). ctest counts a skipped entry
+# among those that passed, so it is taken out of them here. Each skipped test is listed with the
+# reason its program gave ("vv-skipped:" lines, in ctest's log of every test's output).
 record() {
-  local suite=$1 log=$2 rc=$3 line t f
+  local suite=$1 log=$2 rc=$3 ctestlog=${4:-} line plain t f s
   line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
-  plain=$(grep -E '^[a-z]+: [0-9]+ passed, [0-9]+ failed$' "$log" | tail -1)
+  plain=$(grep -E '^[a-z]+: [0-9]+ passed, [0-9]+ failed(, [0-9]+ skipped)?$' "$log" | tail -1)
+  s=0
   if [ -n "$line" ]; then
     f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
     t=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+    s=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$log")
   elif [ -n "$plain" ]; then
-    f=$(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$plain")
+    f=$(sed -E 's/^[a-z]+: [0-9]+ passed, ([0-9]+) failed.*/\1/' <<<"$plain")
     t=$(( $(sed -E 's/^[a-z]+: ([0-9]+) passed.*/\1/' <<<"$plain") + f ))
+    grep -qE ', [0-9]+ skipped$' <<<"$plain" && s=$(sed -E 's/.*, ([0-9]+) skipped$/\1/' <<<"$plain")
+    t=$((t + s))
   elif grep -q 'No tests were found' "$log"; then
     t=0; f=0
   else
     t=0; f=1
   fi
   [ "$rc" != 0 ] && [ "$f" = 0 ] && f=1
-  summary+=("$suite: $((t - f)) passed, $f failed")
-  total_pass=$((total_pass + t - f)); total_fail=$((total_fail + f))
+  summary+=("$suite: $((t - f - s)) passed, $f failed, $s skipped")
+  if [ -n "$ctestlog" ] && [ -f "$ctestlog" ]; then
+    local entry="" l
+    while IFS= read -r l; do
+      case $l in
+        *' Testing: '*) entry=${l##* Testing: } ;;
+        vv-skipped:*) skipped_list+=("$suite $entry: ${l#vv-skipped: }") ;;
+      esac
+    done < <(grep -E '^[0-9]+/[0-9]+ Testing: |^vv-skipped: ' "$ctestlog")
+  fi
+  total_pass=$((total_pass + t - f - s)); total_fail=$((total_fail + f)); total_skip=$((total_skip + s))
   [ "$f" != 0 ] && failed=1
 }
 
 build_failed() {
-  summary+=("$1: 0 passed, 1 failed (build)")
+  summary+=("$1: 0 passed, 1 failed, 0 skipped (build)")
   total_fail=$((total_fail + 1)); failed=1
 }
 
 echo "== native build"
 if vv_build native; then
   ctest --test-dir "$VV_BUILD/native" -j "$VV_JOBS" --output-on-failure 2>&1 | tee "$VV_BUILD/native-test.log"
-  record native "$VV_BUILD/native-test.log" "${PIPESTATUS[0]}"
+  record native "$VV_BUILD/native-test.log" "${PIPESTATUS[0]}" \
+    "$VV_BUILD/native/Testing/Temporary/LastTest.log"
 else
   build_failed native
 fi
@@ -53,7 +86,8 @@ if vv_build windows; then
   [ -n "${VV_PRINT_SKIP:-}" ] && echo "printing tests will be skipped: $VV_PRINT_SKIP"
   vv_start_display && vv_start_wine
   ctest --test-dir "$VV_BUILD/windows" -j "$VV_JOBS" --output-on-failure 2>&1 | tee "$VV_BUILD/windows-test.log"
-  record windows "$VV_BUILD/windows-test.log" "${PIPESTATUS[0]}"
+  record windows "$VV_BUILD/windows-test.log" "${PIPESTATUS[0]}" \
+    "$VV_BUILD/windows/Testing/Temporary/LastTest.log"
   vv_stop_wine
   vv_stop_print
   vv_stop_display
@@ -71,5 +105,9 @@ fi
 
 echo
 printf '%s\n' "${summary[@]}"
-echo "all: $total_pass passed, $total_fail failed"
+if [ ${#skipped_list[@]} -gt 0 ]; then
+  echo "skipped tests (each a failure here: the set-up provides what they wait for):"
+  printf '  %s\n' "${skipped_list[@]}"
+fi
+echo "all: $total_pass passed, $total_fail failed, $total_skip skipped; ${#skipped_list[@]} skipped tests inside them"
 exit $failed

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 #include <cstdio>
@@ -247,12 +250,18 @@ TEST_F(CalsHeaderFile, AFileThatCannotBeWrittenIsReported) {
   CloseHandle(holder);
 #else
   chmod(m_path.c_str(), 0444);
-  if (FILE* f = std::fopen(m_path.c_str(), "r+b")) {
-    std::fclose(f);
-    GTEST_SKIP() << "file permissions are not enforced for this user";
+  // Permissions do not hold root back: as root, the save runs as an ordinary user would.
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(seteuid(65534), 0);
   }
-  EXPECT_EQ(CalsSaveHeaderFile(m_path.c_str(), {Field(0, 1, 8)}, {"X"}, {""}),
-            kCalsSaveCannotWrite);
+  const bool writable = faccessat(AT_FDCWD, m_path.c_str(), W_OK, AT_EACCESS) == 0;
+  const int saved = CalsSaveHeaderFile(m_path.c_str(), {Field(0, 1, 8)}, {"X"}, {""});
+  if (root) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
+  ASSERT_FALSE(writable) << "a read-only file is writable here";
+  EXPECT_EQ(saved, kCalsSaveCannotWrite);
 #endif
   EXPECT_EQ(Read(), file);
 }

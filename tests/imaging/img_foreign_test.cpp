@@ -70,12 +70,20 @@ ImgImage Source(int32_t bpp) {
   return bpp == 1 ? imgtest::Drawing(61, 37) : imgtest::Pattern(23, 17, bpp);
 }
 
-class ImgForeign : public ::testing::TestWithParam<Foreign> {};
+// Each direction runs over the variants it applies to (convert reads, or writes, only some).
+class ImgForeignOurs : public ::testing::TestWithParam<Foreign> {};
+class ImgForeignTheirs : public ::testing::TestWithParam<Foreign> {};
 
-TEST_P(ImgForeign, ConvertReadsOurs) {
+std::vector<Foreign> Variants(bool Foreign::*applies) {
+  std::vector<Foreign> out;
+  for (const Foreign& f : kForeign)
+    if (f.*applies) out.push_back(f);
+  return out;
+}
+
+TEST_P(ImgForeignOurs, ConvertReadsOurs) {
   const Foreign& c = GetParam();
   if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
-  if (!c.we_write) GTEST_SKIP() << "convert cannot read this format";
   ImgImage src = Source(c.bpp);
   std::string ours = Temp(std::string("ours.") + c.name), png = Temp("ours_back.png");
   ASSERT_EQ(img_save_file(src, ours.c_str(), c.format), IMG_OK);
@@ -90,10 +98,9 @@ TEST_P(ImgForeign, ConvertReadsOurs) {
   std::remove(png.c_str());
 }
 
-TEST_P(ImgForeign, WeReadConverts) {
+TEST_P(ImgForeignTheirs, WeReadConverts) {
   const Foreign& c = GetParam();
   if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
-  if (!c.they_write) GTEST_SKIP() << "convert does not write this variant";
   ImgImage src = Source(c.bpp);
   std::string png = Temp("src.png"), theirs = Temp(std::string("theirs.") + c.name);
   ASSERT_EQ(img_save_file(src, png.c_str(), IMG_FMT_PNG), IMG_OK);
@@ -240,9 +247,12 @@ TEST(ImgPages, FailuresWriteNothing) {
   EXPECT_EQ(img_save_pages_file(list, 0, Temp("none").c_str(), IMG_FMT_TIFF), IMG_ERR_ARGUMENT);
 }
 
-INSTANTIATE_TEST_SUITE_P(Convert, ImgForeign, ::testing::ValuesIn(kForeign),
-                         [](const ::testing::TestParamInfo<Foreign>& i) {
-                           return std::string(i.param.name) + std::to_string(i.param.bpp);
-                         });
+std::string VariantName(const ::testing::TestParamInfo<Foreign>& i) {
+  return std::string(i.param.name) + std::to_string(i.param.bpp);
+}
+INSTANTIATE_TEST_SUITE_P(Convert, ImgForeignOurs, ::testing::ValuesIn(Variants(&Foreign::we_write)),
+                         VariantName);
+INSTANTIATE_TEST_SUITE_P(Convert, ImgForeignTheirs, ::testing::ValuesIn(Variants(&Foreign::they_write)),
+                         VariantName);
 
 }  // namespace

@@ -210,36 +210,16 @@ void CALLBACK OptionsTimer(HWND, UINT, UINT_PTR, DWORD) {
 // after it).
 class NoPrinterTest : public DocViewFixture {
  protected:
-  static constexpr const char* kWindowsKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
   void SetUp() override {
-    char name[256] = "";
-    DWORD size = sizeof name;
-    if (GetDefaultPrinterA(name, &size)) {
-      HKEY key;
-      ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kWindowsKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
-      char device[512] = "";
-      DWORD bytes = sizeof device;
-      if (RegQueryValueExA(key, "Device", nullptr, nullptr, reinterpret_cast<BYTE*>(device), &bytes) == ERROR_SUCCESS) {
-        m_device = device;
-        m_hadDevice = true;
-        RegDeleteValueA(key, "Device");
-      }
-      RegCloseKey(key);
-      size = sizeof name;
-      if (GetDefaultPrinterA(name, &size)) GTEST_SKIP() << "the default printer cannot be set aside (" << name << ")";
-    }
+    std::string still;
+    ASSERT_TRUE(m_noPrinter.Set(&still)) << "the default printer cannot be set aside (" << still << ")";
     OpenDrawing(new CTestDocApp(900, 700), WriteBlocksBmp("vvnoprinter", 300, 400, 100, {{0.4, 0.4, 0.6, 0.6}}));
   }
   void TearDown() override {
     DocViewFixture::TearDown();
-    if (!m_hadDevice) return;
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kWindowsKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-    RegSetValueExA(key, "Device", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_device.c_str()), DWORD(m_device.size() + 1));
-    RegCloseKey(key);
+    m_noPrinter.Restore();
   }
-  std::string m_device;
-  bool m_hadDevice = false;
+  vvtest::DefaultPrinterSetAside m_noPrinter;
 };
 
 int g_optionsButton = IDOK;

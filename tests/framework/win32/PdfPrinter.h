@@ -40,6 +40,55 @@ inline std::string PdfPrinterSkipReason() {
   return std::string();
 }
 
+// A machine without a printer, for the cases that need one, on a machine that has one: the
+// user's default printer ("Device" under the Windows key) is set aside while the object lives and
+// put back after it. Set() says whether the system now reports no default printer; when it still
+// names one the case cannot be made here and must fail, not pass unchecked.
+class DefaultPrinterSetAside {
+ public:
+  DefaultPrinterSetAside() = default;
+  DefaultPrinterSetAside(const DefaultPrinterSetAside&) = delete;
+  DefaultPrinterSetAside& operator=(const DefaultPrinterSetAside&) = delete;
+  ~DefaultPrinterSetAside() { Restore(); }
+
+  bool Set(std::string* still) {
+    char name[256] = "";
+    DWORD size = sizeof name;
+    if (!GetDefaultPrinterA(name, &size)) return true;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kWindowsKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+      char device[512] = "";
+      DWORD bytes = sizeof device;
+      if (RegQueryValueExA(key, "Device", nullptr, nullptr, reinterpret_cast<BYTE*>(device), &bytes) ==
+          ERROR_SUCCESS) {
+        m_device = device;
+        m_hadDevice = true;
+        RegDeleteValueA(key, "Device");
+      }
+      RegCloseKey(key);
+    }
+    size = sizeof name;
+    if (!GetDefaultPrinterA(name, &size)) return true;
+    if (still) *still = name;
+    return false;
+  }
+
+  void Restore() {
+    if (!m_hadDevice) return;
+    m_hadDevice = false;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kWindowsKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+    RegSetValueExA(key, "Device", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_device.c_str()),
+                   DWORD(m_device.size() + 1));
+    RegCloseKey(key);
+  }
+
+ private:
+  static constexpr const char* kWindowsKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
+  std::string m_device;
+  bool m_hadDevice = false;
+};
+
 // The folder cups-pdf writes into, as a Unix path and as Wine sees it.
 inline std::string PdfDirUnix() { return EnvText("VV_PDF_DIR"); }
 

@@ -227,7 +227,9 @@ TEST_F(ViewPrintTest, PreviewShowsEachPageGoesForwardAndBackAndEndsPrintingOnClo
 }
 
 TEST_F(ViewPrintTest, NoPrinterStartsNothing) {
-  if (skip_.empty()) GTEST_SKIP() << "a printer is installed; this case needs a machine without one";
+  vvtest::DefaultPrinterSetAside noPrinter;
+  std::string still;
+  ASSERT_TRUE(noPrinter.Set(&still)) << "the default printer cannot be set aside (" << still << ")";
   CRecordingView view(2);
   CPrintInfo info;
   EXPECT_FALSE(view.PrintJob(&info));
