@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # libFuzzer runs of the file readers (build/fuzz, made by scripts/test.sh or by this script).
-#   scripts/fuzz.sh --smoke            every target ~20 s, in parallel, from its seeds (the test run)
+#   scripts/fuzz.sh --smoke            every target ~20 s from its seeds, as many at once as there
+#                                      are cores (the test run)
 #   scripts/fuzz.sh TARGET [SECONDS]   one long run (default one hour); its corpus grows in
 #                                      build/fuzz/corpus/TARGET, never in the repository
-# Crashes are written to build/fuzz/artifacts/.
+#   scripts/fuzz.sh --campaign [SECONDS]  every target in turn, SECONDS each (default 1200), from its
+#                                      seeds and the seeds other programs write (below); a table of
+#                                      target, CPU-minutes, executions and findings at the end
+# Every run holds each input to what a user's machine gives a file under 1 MB: 2 s and 512 MB
+# (inputs are cut to 1 MB). Findings are written to build/fuzz/artifacts/.
+#
+# Besides the seeds each target names (its folders in the repository and the shared drawings),
+# the runs take seeds written by other programs into build/fuzz/seeds, made once here: drawings
+# of every entity kind and release by python3-ezdxf (for every target seeded with drawings),
+# rasters in the layouts libtiff's tools and ImageMagick write (for those seeded with rasters) and
+# hp2xx's own test plots (for those seeded with plots).
 set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 fuzz=$VV_BUILD/fuzz
@@ -11,47 +22,112 @@ if [ ! -d "$fuzz/fuzz-targets" ] || [ "${1:-}" != --smoke ]; then
   vv_build fuzz >/dev/null || exit 1
 fi
 mkdir -p "$fuzz/artifacts"
+extra=$fuzz/seeds
+
+make_seeds() {
+  [ -f "$extra/.made" ] && return 0
+  mkdir -p "$extra/drawings" "$extra/rasters" "$extra/plots"
+  /usr/bin/python3 "$VV_ROOT/scripts/fuzz_seed_drawings.py" "$extra/drawings" >/dev/null 2>&1 ||
+    echo "fuzz: no ezdxf seed drawings (python3-ezdxf)" >&2
+  "$VV_ROOT/scripts/fuzz_seed_rasters.sh" "$extra/rasters" >/dev/null 2>&1 ||
+    echo "fuzz: no seed rasters (imagemagick, libtiff-tools)" >&2
+  local f
+  for f in /usr/share/doc/hp2xx/hp-tests/*; do
+    case $f in
+      *.gz) gzip -dc "$f" >"$extra/plots/$(basename "${f%.gz}")" ;;
+      *) cp "$f" "$extra/plots/" ;;
+    esac
+  done 2>/dev/null
+  touch "$extra/.made"
+}
+
+# The seed folders of a target: its own, and the written ones of the same kind.
+seed_dirs() {
+  local seeds=$1 dirs=() d out=()
+  IFS=, read -r -a dirs <<<"$seeds"
+  for d in "${dirs[@]}"; do
+    [ -d "$d" ] && out+=("$d")
+    case $d in
+      "$VV_TESTDATA"/dxf) out+=("$extra/drawings") ;;
+      "$VV_TESTDATA"/raster) out+=("$extra/rasters") ;;
+      "$VV_TESTDATA"/hpgl) out+=("$extra/plots") ;;
+    esac
+  done
+  [ ${#out[@]} -gt 0 ] && printf '%s\n' "${out[@]}" | sort -u
+}
 
 # run NAME EXE SEEDS SECONDS CORPUS
 run_one() {
   local name=$1 exe=$2 seeds=$3 secs=$4 corpus=$5 dirs=()
   mkdir -p "$corpus"
-  IFS=, read -r -a dirs <<<"$seeds"
-  local existing=()
-  for d in "${dirs[@]}"; do [ -d "$d" ] && existing+=("$d"); done
-  "$exe" -seed=1 -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$fuzz/artifacts/$name-" "$corpus" "${existing[@]}" >"$fuzz/$name.log" 2>&1
+  mapfile -t dirs < <(seed_dirs "$seeds")
+  "$exe" -seed=1 -max_total_time="$secs" -timeout=2 -rss_limit_mb=512 -max_len=1048576 \
+    -print_final_stats=1 -artifact_prefix="$fuzz/artifacts/$name-" "$corpus" "${dirs[@]}" \
+    >"$fuzz/$name.log" 2>&1
+}
+
+stat_of() {
+  local n
+  n=$(grep -o "stat::$2: [0-9]*" "$fuzz/$1.log" | awk '{print $2}' | tail -1)
+  echo "${n:-0}"
 }
 
 targets=()
 [ -d "$fuzz/fuzz-targets" ] && mapfile -t targets < <(cat "$fuzz"/fuzz-targets/*.txt 2>/dev/null)
+make_seeds
 
 if [ "${1:-}" = --smoke ]; then
   tmp=$(mktemp -d)
   trap 'rm -rf "$tmp"' EXIT
-  pids=(); names=()
-  for t in "${targets[@]}"; do
-    read -r name exe seeds <<<"$t"
-    run_one "$name" "$exe" "${seeds:-}" 20 "$tmp/$name" &
-    pids+=($!); names+=("$name")
-  done
   pass=0; fail=0
-  for i in "${!pids[@]}"; do
-    if wait "${pids[$i]}"; then
-      pass=$((pass + 1))
-      echo "fuzz ${names[$i]}: ok ($(grep -o 'stat::number_of_executed_units: [0-9]*' "$fuzz/${names[$i]}.log" | awk '{print $2}') runs)"
-    else
-      fail=$((fail + 1))
-      echo "fuzz ${names[$i]}: FAILED"
-      tail -30 "$fuzz/${names[$i]}.log"
-    fi
+  # As many at once as there are cores: more would stretch each input's time past its bound.
+  batch=${VV_JOBS:-$(nproc)}
+  for ((i = 0; i < ${#targets[@]}; i += batch)); do
+    pids=(); names=()
+    for t in "${targets[@]:i:batch}"; do
+      read -r name exe seeds <<<"$t"
+      run_one "$name" "$exe" "${seeds:-}" 20 "$tmp/$name" &
+      pids+=($!); names+=("$name")
+    done
+    for j in "${!pids[@]}"; do
+      if wait "${pids[$j]}"; then
+        pass=$((pass + 1))
+        echo "fuzz ${names[$j]}: ok ($(stat_of "${names[$j]}" number_of_executed_units) runs)"
+      else
+        fail=$((fail + 1))
+        echo "fuzz ${names[$j]}: FAILED"
+        tail -30 "$fuzz/${names[$j]}.log"
+      fi
+    done
   done
   echo "fuzz: $pass passed, $fail failed"
   [ $fail = 0 ]
   exit
 fi
 
-want=${1:?usage: scripts/fuzz.sh --smoke | TARGET [SECONDS]}
+if [ "${1:-}" = --campaign ]; then
+  secs=${2:-1200}
+  table=$fuzz/campaign.txt
+  printf '%-28s %12s %14s %9s\n' target CPU-minutes executions findings >"$table"
+  for t in "${targets[@]}"; do
+    read -r name exe seeds <<<"$t"
+    before=$(ls "$fuzz/artifacts" | grep -c "^$name-")
+    # A finding ends libFuzzer's run; the rest of the target's time goes on from the corpus.
+    left=$secs runs=0 start=$SECONDS
+    while [ "$left" -gt 0 ]; do
+      run_one "$name" "$exe" "${seeds:-}" "$left" "$fuzz/corpus/$name"
+      runs=$((runs + $(stat_of "$name" number_of_executed_units)))
+      left=$((secs - (SECONDS - start)))
+      [ "$(ls "$fuzz/artifacts" | grep -c "^$name-")" -gt $((before + 20)) ] && break
+    done
+    found=$(( $(ls "$fuzz/artifacts" | grep -c "^$name-") - before ))
+    printf '%-28s %12s %14s %9s\n' "$name" "$(( (SECONDS - start + 30) / 60 ))" "$runs" "$found" | tee -a "$table"
+  done
+  echo "table: $table"
+  exit
+fi
+
+want=${1:?usage: scripts/fuzz.sh --smoke | --campaign [SECONDS] | TARGET [SECONDS]}
 secs=${2:-3600}
 for t in "${targets[@]}"; do
   read -r name exe seeds <<<"$t"
