@@ -14,6 +14,7 @@
 #include "toolkit/core/dim_lookup.h"
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/hdr.h"
+#include "toolkit/core/hidx.h"
 #include "toolkit/core/list.h"
 #include "toolkit/core/mem.h"
 #include "toolkit/core/state.h"
@@ -58,6 +59,32 @@ template <typename Record>
 void limit_prefixes_of(const TkList* list) {
   for (const TkLink* l = list_first(list); l; l = l->next)
     if (tk_link_data(l)) limit_prefix_by(static_cast<const Record*>(tk_link_data(l))->name);
+}
+
+bool kept_elsewhere(const TkDrawing* d, int slot, const TkHandle& h) {
+  for (int k = 0; k < TK_FIXED_HANDLES; ++k)
+    if (k != slot && tk_handle_compare(&d->fixed[k], &h) == 0) return true;
+  for (const TkHandle& further : d->further)
+    if (tk_handle_compare(&further, &h) == 0) return true;
+  return false;
+}
+
+// A table's control object is known to the drawing by its handle alone, outside the handle
+// index, so its reader could not see that a record of the file (or another control) had the
+// same one. The record keeps the handle: references to it by handle (a group's entities,
+// extended data, reactors) find it through the index as they did when the drawing was read.
+// The control takes a fresh handle, which the writers name wherever they write the control:
+// as the owner of its table's records, in the header and among the block-record entries.
+int16_t give_controls_their_own_handles(TkDrawing* d) {
+  for (int i = 0; i < 10; ++i) {
+    TkHandle& control = d->fixed[i];
+    if (tk_handle_is_null(&control)) continue;
+    if (!hidx_lookup(&d->index, &control) && !kept_elsewhere(d, i, control)) continue;
+    do {
+      if (!tk_next_handle(d, nullptr, 0, &control)) return 0;
+    } while (kept_elsewhere(d, i, control));
+  }
+  return 1;
 }
 
 }  // namespace
@@ -162,6 +189,8 @@ int16_t tk_save_drawing(TkDrawing* d, const char* path, uint8_t kind, TkVersion 
   // names depending on it alike.
   bool prefixes = version < TK_VERSION_AC1015;
   if (!tk_build_xref_prefix_table(prefixes ? d : nullptr)) return 0;
+  // Only the later layouts name the controls; a drawing saved in an older one keeps its seed.
+  if (version >= TK_VERSION_AC1012 && !give_controls_their_own_handles(d)) return 0;
   TkWriter* w = writer_open(path, version, kind);
   if (!w) return 0;
   std::memcpy(w->header, d->header, sizeof *w->header);
