@@ -172,8 +172,8 @@ int16_t tk_complete_shape(TkDrawing* d, TkEntityData* data, bool for_dxf) {
   auto found = g_shape_names.find(key);
   if (found == g_shape_names.end()) {
     char got[32] = {};
-    if (!tk_state || !tk_state->shape_name || tk_state->shape_name(d, &style, uint8_t(number), got) != 1)
-      got[0] = 0;
+    TkShapeNameFn lookup = tk_state ? tk_state->shape_name : nullptr;
+    if (!lookup || lookup(d, &style, uint8_t(number), got) != 1) got[0] = 0;
     got[31] = 0;
     found = g_shape_names.emplace(key, got).first;
   }

@@ -272,9 +272,10 @@ TEST_F(ShapeSave, SharedDrawingsKeepTheirShapesWhereAShapeFileIsAtHand) {
       }
       TkTextStyleRecord style{};
       tk_style_list_rewind(d);
-      while (tk_style_list_next(d, &style))
-        if (style.flags & 1)
-          for (const auto& [name, number] : numbers) files[style.font_file].push_back({number, name});
+      while (tk_style_list_next(d, &style)) {
+        if (!(style.flags & 1)) continue;
+        for (const auto& [name, number] : numbers) files[style.font_file].push_back({number, name});
+      }
     } else {
       std::set<std::pair<std::string, uint16_t>> seen;
       for (const TkEntityData& s : shapes)
