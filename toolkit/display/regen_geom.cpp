@@ -1,5 +1,5 @@
-// Mitre points and edge crossings of wide pieces, for the polyline code and the linetype walk
-// alike: both join wide pieces at corners and must find the same corner points.
+// Corner angles, mitre points and edge crossings of wide pieces, for the polyline code and the
+// linetype walk alike: both join wide pieces at corners and must find the same corner points.
 #include "toolkit/display/regen_geom.h"
 
 #include <cmath>
@@ -42,4 +42,12 @@ bool segment_intersect(const double p0[3], const double p1[3], const double q0[3
   double u = ((q0[1] - p0[1]) * d[0] - (q0[0] - p0[0]) * d[1]) / cross;
   const double lo = -1e-12, hi = 1.000000000001;
   return t >= lo && t <= hi && u >= lo && u <= hi;
+}
+
+double regen_angle_at(const double a[3], const double b[3], const double c[3]) {
+  double u[2] = {a[0] - b[0], a[1] - b[1]}, w[2] = {c[0] - b[0], c[1] - b[1]};
+  double lu = std::hypot(u[0], u[1]), lw = std::hypot(w[0], w[1]);
+  if (lu == 0 || lw == 0) return 3.14159265358979323846;
+  double cs = (u[0] * w[0] + u[1] * w[1]) / (lu * lw);
+  return std::acos(std::fmax(-1.0, std::fmin(1.0, cs)));
 }

@@ -78,15 +78,6 @@ void fill_dash(TkDrawing* drawing, WideDash& w, TkConstViewMatrices matrices) {
   regen_fill_quad(drawing, c, matrices);
 }
 
-// The angle at b between the directions to a and to c (0 to pi; pi straight on).
-double angle_at(const double a[3], const double b[3], const double c[3]) {
-  double u[2] = {a[0] - b[0], a[1] - b[1]}, w[2] = {c[0] - b[0], c[1] - b[1]};
-  double lu = std::hypot(u[0], u[1]), lw = std::hypot(w[0], w[1]);
-  if (lu == 0 || lw == 0) return kPi;
-  double cs = (u[0] * w[0] + u[1] * w[1]) / (lu * lw);
-  return std::acos(std::fmax(-1.0, std::fmin(1.0, cs)));
-}
-
 }  // namespace
 
 void regen_dash_corners(const TkWidthRecord* width, const double a[3], const double b[3],
@@ -156,7 +147,7 @@ void wide_piece(TkDrawing* drawing, const double a[3], const double b[3], double
   std::memcpy(dash.re, end[1], sizeof dash.re);
   WideDash& p = g_pending[v];
   if (e.wide_pending && g_has_pending[v]) {
-    double turn = angle_at(r.last_point, a, b);
+    double turn = regen_angle_at(r.last_point, a, b);
     bool join = e.join || run_length != 0 ||
                 ((r.last_wide_width[v] == 0 || w0 != 0) && turn >= 0.5 &&
                  (turn <= 3.014240230182893 || w0 == r.last_wide_width[v]));

@@ -60,13 +60,6 @@ void corners(Seg& s) {
   s.re[1] -= std::sin(d1) * h1;
 }
 
-double angle_at(const double p0[3], const double p1[3], const double p2[3]) {
-  double a[2] = {p0[0] - p1[0], p0[1] - p1[1]}, b[2] = {p2[0] - p1[0], p2[1] - p1[1]};
-  double la = std::hypot(a[0], a[1]), lb = std::hypot(b[0], b[1]);
-  if (la == 0 || lb == 0) return kPi;
-  double c = (a[0] * b[0] + a[1] * b[1]) / (la * lb);
-  return std::acos(std::fmax(-1.0, std::fmin(1.0, c)));
-}
 
 double join_min_angle(const Seg& s, const Seg& t) {
   double w = (std::fabs(s.w0 - s.w1) + std::fabs(t.w0 - t.w1)) / 2;
@@ -79,7 +72,7 @@ double join_min_angle(const Seg& s, const Seg& t) {
 
 // Whether the corner between s and t is mitred.
 bool mitred(const Seg& s, const Seg& t) {
-  double angle = angle_at(s.a, s.b, t.b);
+  double angle = regen_angle_at(s.a, s.b, t.b);
   if (angle < join_min_angle(s, t)) return false;
   if (s.w1 != 0 && t.w0 == 0) return false;
   if (s.arc != t.arc) return false;

@@ -1,6 +1,6 @@
-// The mitre geometry the wide pieces of polylines and of linetype dashes share: where two side
-// lines meet (in three coordinates) and whether two edges cross; and the height a wide
-// polyline's mitre takes when its segments climb.
+// The corner geometry the wide pieces of polylines and of linetype dashes share: the turn at a
+// corner, where two side lines meet (in three coordinates) and whether two edges cross; and the
+// height a wide polyline's mitre takes when its segments climb.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,6 +61,25 @@ TEST(RegenGeom, SegmentsCrossWithTheirEnds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(segment_intersect(c.p0, c.p1, c.q0, c.q1), c.cross);
+  }
+}
+
+// The turn at a corner decides whether wide pieces are mitred there.
+TEST(RegenGeom, AngleAtACorner) {
+  const double pi = 3.14159265358979323846;
+  struct Case {
+    const char* what;
+    double a[3], b[3], c[3];
+    double angle;
+  } cases[] = {
+      {"a quarter turn", {0, 0, 0}, {1, 0, 0}, {1, 1, 5}, pi / 2},
+      {"straight on", {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, pi},
+      {"back on itself", {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, 0},
+      {"no piece before the corner", {1, 0, 0}, {1, 0, 0}, {2, 3, 0}, pi},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NEAR(regen_angle_at(c.a, c.b, c.c), c.angle, 1e-12);
   }
 }
 
