@@ -7,6 +7,7 @@
 
 #include "toolkit/core/hdr.h"
 #include "toolkit/display/ltype_shape.h"
+#include "toolkit/display/regen_geom.h"
 #include "toolkit/display/regen.h"
 
 namespace {
@@ -61,48 +62,9 @@ struct WideDash {
 WideDash g_pending[TK_MAX_VIEWPORTS];
 uint8_t g_has_pending[TK_MAX_VIEWPORTS];
 
-bool segments_cross(const double p0[3], const double p1[3], const double q0[3],
-                    const double q1[3]) {
-  double d[2] = {p1[0] - p0[0], p1[1] - p0[1]}, e[2] = {q1[0] - q0[0], q1[1] - q0[1]};
-  double cross = d[1] * e[0] - d[0] * e[1];
-  if (cross == 0) return false;
-  double t = ((q0[1] - p0[1]) * e[0] - (q0[0] - p0[0]) * e[1]) / cross;
-  double u = ((q0[1] - p0[1]) * d[0] - (q0[0] - p0[0]) * d[1]) / cross;
-  const double lo = -1e-12, hi = 1.000000000001;
-  return t >= lo && t <= hi && u >= lo && u <= hi;
-}
-
-// Where the lines through p0-p1 and q0-q1 meet; false when they are parallel and share no end.
-bool lines_meet(const double p0[3], const double p1[3], const double q0[3], const double q1[3],
-                double out[3]) {
-  double d[2] = {p1[0] - p0[0], p1[1] - p0[1]}, e[2] = {q1[0] - q0[0], q1[1] - q0[1]};
-  double cross = d[1] * e[0] - d[0] * e[1];
-  double t;
-  if (std::fabs(cross) > 1e-6 * std::fabs(d[1] * e[1] + d[0] * e[0])) {
-    t = ((q0[1] - p0[1]) * e[0] - (q0[0] - p0[0]) * e[1]) / cross;
-  } else {
-    auto same = [](const double* a, const double* b) {
-      for (int i = 0; i < 2; ++i)
-        if (std::fabs(a[i] - b[i]) > (std::fabs(a[i]) + std::fabs(b[i])) * 1e-7 + 1e-8)
-          return false;
-      return true;
-    };
-    if (same(p0, q0) || same(p0, q1))
-      t = 0;
-    else if (same(p1, q0) || same(p1, q1))
-      t = 1;
-    else
-      return false;
-  }
-  out[0] = p0[0] + t * d[0];
-  out[1] = p0[1] + t * d[1];
-  out[2] = p0[2] + t * (p1[2] - p0[2]);
-  return std::isfinite(out[0]) && std::isfinite(out[1]);
-}
-
 void fill_dash(TkDrawing* drawing, WideDash& w, TkConstViewMatrices matrices) {
   // A dash whose long edges cross has its start corners the wrong way round.
-  if (segments_cross(w.ls, w.le, w.rs, w.re)) {
+  if (segment_intersect(w.ls, w.le, w.rs, w.re)) {
     double t[3];
     std::memcpy(t, w.ls, sizeof t);
     std::memcpy(w.ls, w.rs, sizeof t);
@@ -114,15 +76,6 @@ void fill_dash(TkDrawing* drawing, WideDash& w, TkConstViewMatrices matrices) {
   std::memcpy(c[2], w.re, sizeof c[2]);
   std::memcpy(c[3], w.le, sizeof c[3]);
   regen_fill_quad(drawing, c, matrices);
-}
-
-// The angle at b between the directions to a and to c (0 to pi; pi straight on).
-double angle_at(const double a[3], const double b[3], const double c[3]) {
-  double u[2] = {a[0] - b[0], a[1] - b[1]}, w[2] = {c[0] - b[0], c[1] - b[1]};
-  double lu = std::hypot(u[0], u[1]), lw = std::hypot(w[0], w[1]);
-  if (lu == 0 || lw == 0) return kPi;
-  double cs = (u[0] * w[0] + u[1] * w[1]) / (lu * lw);
-  return std::acos(std::fmax(-1.0, std::fmin(1.0, cs)));
 }
 
 }  // namespace
@@ -194,13 +147,13 @@ void wide_piece(TkDrawing* drawing, const double a[3], const double b[3], double
   std::memcpy(dash.re, end[1], sizeof dash.re);
   WideDash& p = g_pending[v];
   if (e.wide_pending && g_has_pending[v]) {
-    double turn = angle_at(r.last_point, a, b);
+    double turn = regen_angle_at(r.last_point, a, b);
     bool join = e.join || run_length != 0 ||
                 ((r.last_wide_width[v] == 0 || w0 != 0) && turn >= 0.5 &&
                  (turn <= 3.014240230182893 || w0 == r.last_wide_width[v]));
     double jl[3], jr[3];
-    if (join && lines_meet(p.ls, p.le, dash.ls, dash.le, jl) &&
-        lines_meet(p.rs, p.re, dash.rs, dash.re, jr)) {
+    if (join && line_intersect(p.ls, p.le, dash.ls, dash.le, jl) &&
+        line_intersect(p.rs, p.re, dash.rs, dash.re, jr)) {
       std::memcpy(p.le, jl, sizeof jl);
       std::memcpy(p.re, jr, sizeof jr);
       fill_dash(drawing, p, matrices);

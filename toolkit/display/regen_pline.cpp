@@ -10,6 +10,7 @@
 #include "toolkit/core/matrix.h"
 #include "toolkit/core/mem.h"
 #include "toolkit/display/regen.h"
+#include "toolkit/display/regen_geom.h"
 
 namespace {
 
@@ -59,40 +60,6 @@ void corners(Seg& s) {
   s.re[1] -= std::sin(d1) * h1;
 }
 
-bool line_intersect(const double p0[3], const double p1[3], const double q0[3],
-                    const double q1[3], double out[3]) {
-  double d[2] = {p1[0] - p0[0], p1[1] - p0[1]}, e[2] = {q1[0] - q0[0], q1[1] - q0[1]};
-  double cross = d[1] * e[0] - d[0] * e[1];
-  double t;
-  if (std::fabs(cross) > 1e-6 * std::fabs(d[1] * e[1] + d[0] * e[0])) {
-    t = ((q0[1] - p0[1]) * e[0] - (q0[0] - p0[0]) * e[1]) / cross;
-  } else {
-    auto same = [](const double* a, const double* b) {
-      for (int i = 0; i < 2; ++i)
-        if (std::fabs(a[i] - b[i]) > (std::fabs(a[i]) + std::fabs(b[i])) * 1e-7 + 1e-8)
-          return false;
-      return true;
-    };
-    if (same(p0, q0) || same(p0, q1))
-      t = 0;
-    else if (same(p1, q0) || same(p1, q1))
-      t = 1;
-    else
-      return false;
-  }
-  out[0] = p0[0] + t * d[0];
-  out[1] = p0[1] + t * d[1];
-  out[2] = p1[2];
-  return std::isfinite(out[0]) && std::isfinite(out[1]);
-}
-
-double angle_at(const double p0[3], const double p1[3], const double p2[3]) {
-  double a[2] = {p0[0] - p1[0], p0[1] - p1[1]}, b[2] = {p2[0] - p1[0], p2[1] - p1[1]};
-  double la = std::hypot(a[0], a[1]), lb = std::hypot(b[0], b[1]);
-  if (la == 0 || lb == 0) return kPi;
-  double c = (a[0] * b[0] + a[1] * b[1]) / (la * lb);
-  return std::acos(std::fmax(-1.0, std::fmin(1.0, c)));
-}
 
 double join_min_angle(const Seg& s, const Seg& t) {
   double w = (std::fabs(s.w0 - s.w1) + std::fabs(t.w0 - t.w1)) / 2;
@@ -105,7 +72,7 @@ double join_min_angle(const Seg& s, const Seg& t) {
 
 // Whether the corner between s and t is mitred.
 bool mitred(const Seg& s, const Seg& t) {
-  double angle = angle_at(s.a, s.b, t.b);
+  double angle = regen_angle_at(s.a, s.b, t.b);
   if (angle < join_min_angle(s, t)) return false;
   if (s.w1 != 0 && t.w0 == 0) return false;
   if (s.arc != t.arc) return false;
@@ -182,17 +149,6 @@ void expand(const TkPlineVertex& from, const TkPlineVertex& to, Seg* out, size_t
     out[(*n_out)++] = s;
     std::memcpy(prev, s.b, sizeof prev);
   }
-}
-
-// Whether the segments p0-p1 and q0-q1 cross (their ends included).
-bool crosses(const double p0[3], const double p1[3], const double q0[3], const double q1[3]) {
-  double d[2] = {p1[0] - p0[0], p1[1] - p0[1]}, e[2] = {q1[0] - q0[0], q1[1] - q0[1]};
-  double cross = d[1] * e[0] - d[0] * e[1];
-  if (cross == 0) return false;
-  double t = ((q0[1] - p0[1]) * e[0] - (q0[0] - p0[0]) * e[1]) / cross;
-  double u = ((q0[1] - p0[1]) * d[0] - (q0[0] - p0[0]) * d[1]) / cross;
-  const double lo = -1e-12, hi = 1.000000000001;
-  return t >= lo && t <= hi && u >= lo && u <= hi;
 }
 
 // The vertices and pieces of the polyline being drawn, in the toolkit's memory; freed on every
@@ -274,6 +230,9 @@ int16_t regen_polyline(TkDrawing* drawing, const TkPlineVertex* vertices, int32_
     if (!mitred(s, t)) return;
     double l[3], rr[3];
     if (line_intersect(s.ls, s.le, t.ls, t.le, l) && line_intersect(s.rs, s.re, t.rs, t.re, rr)) {
+      // The mitre stands at the corner vertex, at its height: a segment that climbs would put
+      // it above or below the vertex by the little it overshoots or falls short of it.
+      l[2] = rr[2] = s.b[2];
       std::memcpy(s.le, l, sizeof l);
       std::memcpy(t.ls, l, sizeof l);
       std::memcpy(s.re, rr, sizeof rr);
@@ -294,7 +253,7 @@ int16_t regen_polyline(TkDrawing* drawing, const TkPlineVertex* vertices, int32_
     }
     if (s.a[0] == s.b[0] && s.a[1] == s.b[1]) continue;
     // Twist: a mitre that crossed over gives end points on the wrong sides.
-    if (crosses(s.le, s.ls, s.re, s.rs)) {
+    if (segment_intersect(s.le, s.ls, s.re, s.rs)) {
       double t[3];
       std::memcpy(t, s.le, sizeof t);
       std::memcpy(s.le, s.re, sizeof t);

@@ -92,6 +92,7 @@ struct Dwg12Out {
   bool have_acad;
   bool add_acad;  // the drawing lacks "ACAD": its record is written after the others
   uint32_t written, dropped, unlinked;
+  uint32_t shapes_without_number;  // among the dropped: SHAPEs no shape file gave a number
   bool dropping_vertices;  // the polyline before was left out: its VERTEX and SEQEND records too
 
   TkXdataBuffer xdata;

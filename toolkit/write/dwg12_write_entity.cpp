@@ -536,8 +536,10 @@ int16_t dwg12_write_lwpline_as_polyline(Dwg12Out& o, TkEntityHeader* h, TkEntity
     return 1;
   }
   o.dropping_vertices = false;
+  bool shape_known = h->kind != TK_SHAPE || tk_complete_shape(o.d, d, false);
   if (!tk_entity_kind_writable(h, d, o.d, o.version)) {
     ++o.dropped;
+    if (!shape_known) ++o.shapes_without_number;
     o.dropping_vertices = h->kind == TK_POLYLINE;
     tk_warn(h->kind == TK_SHAPE ? TK_ERR_DROPPED_SHAPE : 0, &h->handle);
     return 1;

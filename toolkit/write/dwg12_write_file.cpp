@@ -80,6 +80,7 @@ bool writable(Dwg12Out& o, const TkLink* l) {
   const bool by_data = kind == TK_SHAPE || kind == TK_POLYLINE;
   if (by_data && !entity_unpack(l, o.scratch_header, o.scratch_data, nullptr, nullptr))
     return false;
+  if (kind == TK_SHAPE) tk_complete_shape(o.d, o.scratch_data, false);
   TkEntityHeader h{};
   h.kind = kind;
   return tk_entity_kind_writable(by_data ? o.scratch_header : &h, by_data ? o.scratch_data : nullptr,
@@ -492,6 +493,7 @@ int16_t drive(TkDrawing* d, TkWriter* w, std::vector<uint8_t>* memory) {
   mem_free(o.scratch_data);
   w->written_entities = o.written;
   w->dropped_entities = o.dropped;
+  w->shapes_without_number = o.shapes_without_number;
   w->unlinked_viewports = o.unlinked;
   if (ok) (void)tk_fail(TK_ERR_NONE);
   return ok;
@@ -542,6 +544,7 @@ int16_t dwg12_write_to_memory(TkDrawing* drawing, TkVersion version, std::vector
     return tk_fail(TK_ERR_GENERAL);
   bytes->clear();
   tk_build_xref_prefix_table(drawing);
+  tk_forget_shape_lookups();
   auto* w = static_cast<TkWriter*>(mem_alloc(sizeof(TkWriter)));
   auto* header = static_cast<TkHeader*>(mem_alloc(sizeof(TkHeader)));
   int16_t ok = 0;

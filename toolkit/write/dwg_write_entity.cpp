@@ -535,7 +535,7 @@ uint16_t dwg_object_type_of_entity(DwgOut& o, const TkEntityHeader& h, const TkE
 }
 
 bool dwg_entity_writable(DwgOut& o, const TkEntityHeader& h, const TkEntityData& data) {
-  if (h.kind == TK_SHAPE && tk_data_get<uint32_t>(&data, TK_SHAPE_NUMBER) == 255) return false;
+  if (h.kind == TK_SHAPE && tk_data_get<uint16_t>(&data, TK_SHAPE_NUMBER) == 255) return false;
   switch (h.kind) {
     case TK_LINE: case TK_3DLINE: case TK_POINT: case TK_CIRCLE: case TK_SHAPE: case TK_ELLIPSE:
     case TK_TEXT: case TK_ARC: case TK_TRACE: case TK_SOLID: case TK_BLOCK: case TK_ENDBLK:
@@ -570,6 +570,7 @@ bool dwg_link_writable(DwgOut& o, TkLink* l, uint16_t* kind) {
     return true;
   if (!entity_unpack(l, o.look_header, o.look_data, nullptr, nullptr)) return false;
   *kind = o.look_header->kind;
+  if (*kind == TK_SHAPE) tk_complete_shape(o.d, o.look_data, false);
   return dwg_entity_writable(o, *o.look_header, *o.look_data);
 }
 
@@ -743,8 +744,10 @@ int16_t dwg_write_entity_list(DwgOut& o, TkList* list, uint16_t mode, TkHandle* 
   for (TkLink* l = list ? list->first : nullptr; l; l = l->next) {
     if (!entity_unpack(l, &h, &data, nullptr, nullptr)) continue;
     if (h.kind == TK_BLOCK || h.kind == TK_ENDBLK) continue;
+    bool shape_known = h.kind != TK_SHAPE || tk_complete_shape(o.d, &data, false);
     if (!dwg_entity_writable(o, h, data)) {
       o.w->dropped_entities++;
+      if (!shape_known) o.w->shapes_without_number++;
       tk_warn(h.kind == TK_SHAPE ? TK_ERR_DROPPED_SHAPE : 0, &h.handle);
       continue;
     }

@@ -100,6 +100,7 @@ struct DxfOut {
   uint32_t written_entities, dropped_entities, written_objects, dropped_objects;
   bool dropping_vertices;  // the polyline before was left out: its VERTEX and SEQEND records too
   uint32_t dropped_xdata_items;
+  uint32_t shapes_without_name;  // among the dropped: SHAPEs no shape file gave a name
   // Progress through the ENTITIES section, in steps of 5 percent of its entities: the total,
   // those written, a countdown to the next look and the percentage reached.
   uint32_t section_total, section_written, progress_countdown;

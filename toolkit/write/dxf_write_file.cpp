@@ -180,20 +180,8 @@ void entity_progress(DxfOut& o) {
   tk_report_progress(o.d, int16_t(reached / 4 + (o.version >= 5 ? 75 : 70)));
 }
 
-// A SHAPE read from a DWG file has its number only; a DXF file names it, from its font.
-void name_the_shape(DxfOut& o, TkEntityData* data) {
-  char* name = tk_data_text(data, TK_SHAPE_NAME);
-  uint16_t number = tk_data_get<uint16_t>(data, TK_SHAPE_NUMBER);
-  if (name[0] || number == 0 || number >= 255 || !tk_state || !tk_state->shape_name) return;
-  TkHandle style = tk_data_get<TkHandle>(data, TK_SHAPE_STYLE);
-  char found[32] = {};
-  if (tk_state->shape_name(o.d, &style, uint8_t(number), found) != 1) return;
-  found[31] = 0;
-  std::memcpy(name, found, std::strlen(found) + 1);
-}
-
 bool write_one(DxfOut& o, TkEntityHeader* h, TkEntityData* data) {
-  if (h->kind == TK_SHAPE) name_the_shape(o, data);
+  bool shape_known = h->kind != TK_SHAPE || tk_complete_shape(o.d, data, true);
   // The vertices and SEQEND of a polyline left out go with it.
   if (o.dropping_vertices && (h->kind == TK_VERTEX || h->kind == TK_SEQEND)) {
     o.dropping_vertices = h->kind == TK_VERTEX;
@@ -202,6 +190,7 @@ bool write_one(DxfOut& o, TkEntityHeader* h, TkEntityData* data) {
   o.dropping_vertices = false;
   if (!dxf_entity_writable(o, *h, *data)) {
     ++o.dropped_entities;
+    if (!shape_known) ++o.shapes_without_name;
     o.dropping_vertices = h->kind == TK_POLYLINE;
     tk_warn(h->kind == TK_SHAPE ? TK_ERR_DROPPED_SHAPE : 0, &h->handle);
     return true;
@@ -386,6 +375,7 @@ int16_t drive(TkDrawing* src, TkWriter* out, bool r12_extension, int16_t negativ
   out->written_objects = o.written_objects;
   out->dropped_objects = o.dropped_objects;
   out->dropped_xdata_items = o.dropped_xdata_items;
+  out->shapes_without_name = o.shapes_without_name;
   return ok;
 }
 
@@ -438,6 +428,7 @@ int16_t dxf_write_to_memory(TkDrawing* src, uint8_t kind, int16_t version,
                             std::vector<uint8_t>* bytes, int16_t decimals) {
   if (!src || !src->header || !bytes || version < 0 || version > 7) return tk_fail(TK_ERR_GENERAL);
   tk_build_xref_prefix_table(version < 7 ? src : nullptr);  // as tk_save_drawing does
+  tk_forget_shape_lookups();
   auto* header = static_cast<TkHeader*>(::operator new(sizeof(TkHeader)));
   std::memcpy(header, src->header, sizeof *header);
   static const char* const kVersions[8] = {"AC1002", "AC1003", "AC1004", "AC1006",

@@ -14,6 +14,7 @@
 #include "toolkit/core/dim_lookup.h"
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/hdr.h"
+#include "toolkit/core/hidx.h"
 #include "toolkit/core/list.h"
 #include "toolkit/core/mem.h"
 #include "toolkit/core/state.h"
@@ -60,6 +61,43 @@ void limit_prefixes_of(const TkList* list) {
     if (tk_link_data(l)) limit_prefix_by(static_cast<const Record*>(tk_link_data(l))->name);
 }
 
+// What the shape files gave in this save: a shape's number and style by its name, and its name
+// by its style and number ("" when none had it). A drawing of many SHAPEs asks for few shapes,
+// and a shape file that is absent is not looked for again at every one.
+struct ShapeNumber {
+  bool found;
+  uint16_t number;
+  TkHandle style;
+};
+std::unordered_map<std::string, ShapeNumber> g_shape_numbers;
+std::unordered_map<std::string, std::string> g_shape_names;
+
+bool kept_elsewhere(const TkDrawing* d, int slot, const TkHandle& h) {
+  for (int k = 0; k < TK_FIXED_HANDLES; ++k)
+    if (k != slot && tk_handle_compare(&d->fixed[k], &h) == 0) return true;
+  for (const TkHandle& further : d->further)
+    if (tk_handle_compare(&further, &h) == 0) return true;
+  return false;
+}
+
+// A table's control object is known to the drawing by its handle alone, outside the handle
+// index, so its reader could not see that a record of the file (or another control) had the
+// same one. The record keeps the handle: references to it by handle (a group's entities,
+// extended data, reactors) find it through the index as they did when the drawing was read.
+// The control takes a fresh handle, which the writers name wherever they write the control:
+// as the owner of its table's records, in the header and among the block-record entries.
+int16_t give_controls_their_own_handles(TkDrawing* d) {
+  for (int i = 0; i < 10; ++i) {
+    TkHandle& control = d->fixed[i];
+    if (tk_handle_is_null(&control)) continue;
+    if (!hidx_lookup(&d->index, &control) && !kept_elsewhere(d, i, control)) continue;
+    do {
+      if (!tk_next_handle(d, nullptr, 0, &control)) return 0;
+    } while (kept_elsewhere(d, i, control));
+  }
+  return 1;
+}
+
 }  // namespace
 
 int16_t tk_build_xref_prefix_table(TkDrawing* d) {
@@ -99,6 +137,51 @@ int32_t tk_xref_block_number(TkDrawing* d, const char* name) {
 
 const TkSaveReport* tk_last_save_report() { return &g_report; }
 
+void tk_forget_shape_lookups() {
+  g_shape_numbers.clear();
+  g_shape_names.clear();
+}
+
+int16_t tk_complete_shape(TkDrawing* d, TkEntityData* data, bool for_dxf) {
+  if (!d || !data) return 0;
+  // A file's reader keeps the number in 16 bits of the 32 the place has.
+  uint16_t number = tk_data_get<uint16_t>(data, TK_SHAPE_NUMBER);
+  char* name = tk_data_text(data, TK_SHAPE_NAME);
+  if (!for_dxf) {
+    if (number != 255) return 1;
+    if (!name[0]) return 0;
+    std::string key(name, strnlen(name, 31));
+    auto found = g_shape_numbers.find(key);
+    if (found == g_shape_numbers.end()) {
+      ShapeNumber got{false, 0, TkHandle{}};
+      got.found = tk_state && tk_state->shape_lookup &&
+                  tk_state->shape_lookup(d, key.c_str(), &got.number, &got.style) == 1 &&
+                  got.number != 0 && got.number < 255;
+      found = g_shape_numbers.emplace(key, got).first;
+    }
+    if (!found->second.found) return 0;
+    tk_data_put<uint32_t>(data, TK_SHAPE_NUMBER, found->second.number);
+    tk_data_put(data, TK_SHAPE_STYLE, found->second.style);
+    return 1;
+  }
+  if (name[0]) return 1;
+  if (number == 0 || number >= 255) return 0;
+  TkHandle style = tk_data_get<TkHandle>(data, TK_SHAPE_STYLE);
+  std::string key(reinterpret_cast<const char*>(style.bytes), sizeof style.bytes);
+  key += char(number);
+  auto found = g_shape_names.find(key);
+  if (found == g_shape_names.end()) {
+    char got[32] = {};
+    TkShapeNameFn lookup = tk_state ? tk_state->shape_name : nullptr;
+    if (!lookup || lookup(d, &style, uint8_t(number), got) != 1) got[0] = 0;
+    got[31] = 0;
+    found = g_shape_names.emplace(key, got).first;
+  }
+  if (found->second.empty()) return 0;
+  std::memcpy(name, found->second.c_str(), found->second.size() + 1);
+  return 1;
+}
+
 void tk_report_progress(TkDrawing* drawing, int16_t percent) {
   if (!tk_state || !tk_state->progress) return;
   if (percent > 100) percent = 100;
@@ -127,7 +210,7 @@ bool tk_polyline_is_polyface(const TkEntityHeader* h, const TkEntityData* data) 
 
 int16_t tk_entity_kind_writable(const TkEntityHeader* h, const TkEntityData* data,
                                 TkDrawing* drawing, TkVersion version) {
-  if (h->kind == TK_SHAPE && tk_data_get<uint32_t>(data, TK_SHAPE_NUMBER) == 255) return 0;
+  if (h->kind == TK_SHAPE && tk_data_get<uint16_t>(data, TK_SHAPE_NUMBER) == 255) return 0;
   if (version >= TK_VERSION_AC1012) return 1;
   switch (h->kind) {
     case TK_ELLIPSE: case TK_SPLINE: case TK_REGION: case TK_3DSOLID: case TK_BODY: case TK_RAY:
@@ -148,6 +231,7 @@ int16_t tk_save_drawing(TkDrawing* d, const char* path, uint8_t kind, TkVersion 
                         int16_t negative_zero, int16_t decimals, int16_t z_values,
                         int16_t r12_extension) {
   g_report = TkSaveReport{};
+  tk_forget_shape_lookups();
   if (!d || !d->header || !path) return tk_fail(TK_ERR_OPEN_FILE);
   bool from_file = d->output_version == 0xFFFF;
   if (from_file && d->version >= 0 && d->version < TK_VERSION_AC1015 &&
@@ -162,6 +246,8 @@ int16_t tk_save_drawing(TkDrawing* d, const char* path, uint8_t kind, TkVersion 
   // names depending on it alike.
   bool prefixes = version < TK_VERSION_AC1015;
   if (!tk_build_xref_prefix_table(prefixes ? d : nullptr)) return 0;
+  // Only the later layouts name the controls; a drawing saved in an older one keeps its seed.
+  if (version >= TK_VERSION_AC1012 && !give_controls_their_own_handles(d)) return 0;
   TkWriter* w = writer_open(path, version, kind);
   if (!w) return 0;
   std::memcpy(w->header, d->header, sizeof *w->header);
@@ -185,6 +271,8 @@ int16_t tk_save_drawing(TkDrawing* d, const char* path, uint8_t kind, TkVersion 
   g_report.objects_dropped = w->dropped_objects;
   g_report.viewports_unlinked = w->unlinked_viewports;
   g_report.xdata_items_dropped = w->dropped_xdata_items;
+  g_report.shapes_without_number = w->shapes_without_number;
+  g_report.shapes_without_name = w->shapes_without_name;
   if (!ok) {
     TkError error = TkError(tk_get_last_error());
     writer_abandon(w);

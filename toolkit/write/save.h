@@ -22,6 +22,12 @@ struct TkSaveReport {
   uint32_t viewports_unlinked;
   // Extended-data items left out because their application has no APPID record to name it.
   uint32_t xdata_items_dropped;
+  // SHAPEs left out (among entities_dropped) because the file names a shape by what the drawing
+  // did not have and no shape file at hand could give: a DWG file by its number, which a DXF
+  // file does not give; a DXF file by its name, which a DWG file does not give. Their style's
+  // shape file was not found, or it holds no shape of that name or number.
+  uint32_t shapes_without_number;
+  uint32_t shapes_without_name;
 };
 
 // kind: TK_FILE_DWG, TK_FILE_TEXT_DXF or TK_FILE_BINARY_DXF; version: TkVersion 0-7. The four
@@ -50,6 +56,14 @@ void tk_set_save_scope(uint16_t scope);
 bool tk_polyline_is_polyface(const TkEntityHeader* header, const TkEntityData* data);
 int16_t tk_entity_kind_writable(const TkEntityHeader* header, const TkEntityData* data,
                                 TkDrawing* drawing, TkVersion version);
+// Gives a SHAPE's data what the file being written names the shape by, from the shape file of
+// its style: a DWG file its number and that style (a SHAPE read from DXF has its name only, and
+// the number 255 when its shape file was not at hand then), a DXF file its name (a SHAPE read
+// from DWG has its number only). 1 when the data holds it; 0 when no shape file at hand could
+// give it. Looked up once per shape and save.
+int16_t tk_complete_shape(TkDrawing* drawing, TkEntityData* data, bool for_dxf);
+// Forgets what the shape files gave: every write of a drawing begins with it.
+void tk_forget_shape_lookups();
 // Adds a 32-bit number to an 8-byte big-endian handle.
 void tk_handle_add_int(TkHandle* handle, uint32_t value);
 

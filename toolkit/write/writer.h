@@ -64,6 +64,10 @@ struct TkWriter {
   uint32_t written_objects;
   uint32_t dropped_objects;
   uint32_t dropped_xdata_items;  // extended-data items of applications the drawing has no APPID for
+  // SHAPEs among the dropped entities that lacked what the file names a shape by and that no
+  // shape file at hand could give: the number (DWG) or the name (DXF).
+  uint32_t shapes_without_number;
+  uint32_t shapes_without_name;
   // VIEWPORTs the older layouts' chain of viewport entity headers could not link.
   uint32_t unlinked_viewports;
 };

@@ -1,5 +1,7 @@
 // vv_save_drawing: opens any drawing the toolkit reads and saves it, printing what it wrote and
-// what it could not write. Test-only; what the tests and anyone checking the writer use.
+// what it could not write. Test-only; what the tests and anyone checking the writer use. It
+// installs the display's services as the program does, so that SHAPEs are looked up in the shape
+// files the drawing's styles name (found along the ACAD folders, as the program's default).
 //   vv_save_drawing [--version AC1002..AC1015] [--dxf|--binary-dxf] IN OUT
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/error.h"
 #include "toolkit/core/load.h"
+#include "toolkit/display/regen_kinds.h"
 #include "toolkit/read/readers.h"
 #include "toolkit/write/save.h"
 
@@ -47,6 +50,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the toolkit did not start (status %u)\n", status);
     return 1;
   }
+  regen_install_core_hooks();
   tk_set_warning_callback(count_warning);
   TkDrawing* d = tk_open_drawing(argv[first], 1, 0);
   if (!d) {
@@ -56,12 +60,17 @@ int main(int argc, char** argv) {
   }
   int16_t ok = tk_save_drawing(d, argv[first + 1], kind, version, 0, 16, 0, 1);
   const TkSaveReport* r = tk_last_save_report();
-  if (ok)
+  if (ok) {
     std::printf("%s -> %s: %u entities, %u objects written; %u entities, %u objects not written\n",
                 argv[first], argv[first + 1], r->entities_written, r->objects_written,
                 r->entities_dropped, r->objects_dropped);
-  else
-  {
+    if (r->shapes_without_number)
+      std::printf("%u SHAPEs not written: no shape file at hand gave their number\n",
+                  r->shapes_without_number);
+    if (r->shapes_without_name)
+      std::printf("%u SHAPEs not written: no shape file at hand gave their name\n",
+                  r->shapes_without_name);
+  } else {
     TkHandle failing;
     std::memcpy(failing.bytes, tk_state->failing_handle, 8);
     char hex[20];

@@ -13,6 +13,9 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/entity.h"
 #include "toolkit/core/entity_list.h"
+#include "toolkit/core/hidx.h"
 #include "toolkit/core/load.h"
 #include "toolkit/core/load_entities.h"
 #include "toolkit/core/object.h"
@@ -340,6 +344,118 @@ TEST_F(SaveValues, ADrawingWithRepairedHandlesSaves) {
     tk_close_drawing(back);
   }
   tk_close_drawing(d);
+}
+
+// The handles in a written text DXF (groups 5 and 105) and, per table, the handle of its control
+// and the owners its records name.
+struct DxfHandles {
+  std::map<std::string, int> uses;
+  std::map<std::string, std::string> control;             // table name -> its handle
+  std::map<std::string, std::set<std::string>> owners;    // record kind -> owners named
+};
+
+DxfHandles handles_of(const std::string& text) {
+  DxfHandles out;
+  std::istringstream in(text);
+  std::string code, value, entity, table;
+  while (std::getline(in, code) && std::getline(in, value)) {
+    int c = std::atoi(code.c_str());
+    if (c == 0) entity = value;
+    if (c == 2 && entity == "TABLE") table = value;
+    if (c == 5 || c == 105) {
+      ++out.uses[value];
+      if (entity == "TABLE") out.control[table] = value;
+    }
+    if (c == 330 && entity != "TABLE" && entity == table) out.owners[entity].insert(value);
+  }
+  return out;
+}
+
+// A file may repeat a handle between a table's control and a record (or two controls): the
+// reader knows the control by its handle alone and cannot renumber it. Every save gives the
+// control a fresh handle: the record keeps its own, so references to it still find it, and
+// the table's records are owned by their control under its new handle. Saved in every DWG
+// release and as DXF, the drawing reads back whole, with no handle twice in the file.
+TEST_F(SaveValues, AControlSharingItsHandleGetsAFreshOneOnSave) {
+  struct Case {
+    const char* what;
+    const char* line;         // the LINE's handle
+    const char* layer_a;      // layer A's handle
+    const char* ltype_table;  // the LTYPE control's handle; none: no LTYPE table
+  };
+  const Case cases[] = {
+      {"a LINE repeats the LAYER table's handle", "2", "11", nullptr},
+      {"a layer repeats its table's handle", "30", "2", nullptr},
+      {"two tables share one handle", "30", "11", "2"},
+  };
+  struct Target {
+    uint8_t kind;
+    TkVersion version;
+  };
+  std::vector<Target> targets;
+  for (int v = TK_VERSION_AC1002; v <= TK_VERSION_AC1015; ++v)
+    targets.push_back({uint8_t(TK_FILE_DWG), TkVersion(v)});
+  targets.push_back({uint8_t(TK_FILE_TEXT_DXF), TK_VERSION_AC1015});
+  for (const Case& c : cases) {
+    std::string dxf =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\n40\n0\nENDSEC\n"
+        "0\nSECTION\n2\nTABLES\n";
+    if (c.ltype_table)
+      dxf += std::string("0\nTABLE\n2\nLTYPE\n5\n") + c.ltype_table +
+             "\n330\n0\n100\nAcDbSymbolTable\n70\n1\n"
+             "0\nLTYPE\n5\n14\n330\n" + c.ltype_table +
+             "\n100\nAcDbSymbolTableRecord\n100\nAcDbLinetypeTableRecord\n2\nCONTINUOUS\n"
+             "70\n0\n3\nSolid line\n72\n65\n73\n0\n40\n0.0\n0\nENDTAB\n";
+    dxf += std::string(
+               "0\nTABLE\n2\nLAYER\n5\n2\n330\n0\n100\nAcDbSymbolTable\n70\n2\n"
+               "0\nLAYER\n5\n10\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n"
+               "2\n0\n70\n0\n62\n7\n6\nCONTINUOUS\n"
+               "0\nLAYER\n5\n") + c.layer_a +
+           "\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n"
+           "2\nA\n70\n0\n62\n1\n6\nCONTINUOUS\n0\nENDTAB\n0\nENDSEC\n"
+           "0\nSECTION\n2\nENTITIES\n0\nLINE\n5\n" + c.line +
+           "\n100\nAcDbEntity\n8\nA\n100\nAcDbLine\n10\n0.0\n20\n0.0\n30\n0.0\n"
+           "11\n1.0\n21\n1.0\n31\n0.0\n0\nENDSEC\n0\nEOF\n";
+    for (const Target& t : targets) {
+      SCOPED_TRACE(std::string(c.what) + ", " + write_test::layout_name(t.kind) + " " +
+                   std::to_string(int(t.version)));
+      std::string in = dir + "/repeats.dxf";
+      std::ofstream(in, std::ios::binary) << dxf;
+      TkDrawing* d = tk_open_drawing(in.c_str(), 1, 0);
+      ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
+      std::string out = dir + "/repeats.out";
+      ASSERT_EQ(tk_save_drawing(d, out.c_str(), t.kind, t.version, 0, 16, 0, 1), 1)
+          << tk_error_text(tk_get_last_error());
+      tk_close_drawing(d);
+      TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
+      ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
+      ASSERT_EQ(list_count(&back->model_entities), 1);
+      TkEntityHeader h{};
+      TkEntityData data;
+      ASSERT_EQ(entity_unpack(list_first(&back->model_entities), &h, &data, nullptr, nullptr), 1);
+      EXPECT_EQ(h.kind, TK_LINE);
+      TkLayerRecord layer{};
+      ASSERT_EQ(tk_layer_get(back, &h.layer, &layer), 1);
+      EXPECT_STREQ(layer.name, "A");
+      if (t.version >= TK_VERSION_AC1012) {
+        char hex[20];
+        handle_to_hex(&h.handle, hex);
+        EXPECT_STREQ(hex, c.line) << "the record keeps its handle";
+        for (int i = 0; i < 10; ++i) {
+          if (!tk_handle_is_null(&back->fixed[i])) {
+            EXPECT_EQ(hidx_lookup(&back->index, &back->fixed[i]), nullptr) << "control " << i;
+          }
+        }
+      }
+      tk_close_drawing(back);
+      if (t.kind != TK_FILE_TEXT_DXF) continue;
+      DxfHandles written = handles_of(text_of(out));
+      for (const auto& [handle, n] : written.uses) EXPECT_EQ(n, 1) << "handle " << handle;
+      for (const char* table : {"LAYER", "LTYPE"})
+        EXPECT_EQ(written.owners[table], std::set<std::string>{written.control[table]})
+            << table << " records are owned by their table";
+    }
+  }
 }
 
 // R13 has no light polyline: an R13 file holds a POLYLINE, its VERTEX records and a SEQEND in
