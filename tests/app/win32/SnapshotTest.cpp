@@ -283,6 +283,64 @@ TEST(SnapshotText, TrueTypeParagraphKeepsItsLines) {
   ::DeleteFileA(path.c_str());
 }
 
+// A paragraph text in the drawing's own style, and lines that give the drawing its extents.
+std::string WriteMtext(const char* name, const char* text, int attachment, const char* lines = "") {
+  const std::string path = vvtest::TempDir() + name;
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fprintf(f,
+               "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n%s"
+               "0\nMTEXT\n5\n100\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n40\n10.0\n41\n0.0\n71\n%d\n72\n1\n"
+               "1\n%s\n0\nENDSEC\n0\nEOF\n",
+               lines, attachment, text);
+  std::fclose(f);
+  return path;
+}
+
+// Blanks at the end of a line do not move a centred or right-aligned line: both lines of
+// "HH", with blanks after the first before its break or after the second before the closing
+// brace, cover the same columns.
+TEST(SnapshotText, BlanksAtTheEndOfALineDoNotMoveIt) {
+  const struct {
+    const char* text;
+    int attachment;
+  } cases[] = {{"HH  \\PHH", 2}, {"HH  \\PHH", 3}, {"HH\\PHH  }", 2}, {"HH\\PHH  }", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " attachment " + std::to_string(c.attachment));
+    const std::string path = WriteMtext("vv_snapshot_mtext_blanks.dxf", c.text, c.attachment);
+    SnapshotOptions options;
+    options.width = 400;
+    options.height = 400;
+    SnapshotPicture p;
+    ASSERT_EQ(TakeSnapshot(path.c_str(), options, &p), kSnapshotDrawn);
+    ::DeleteFileA(path.c_str());
+    const std::vector<std::pair<int, int>> bands = InkBands(p);
+    ASSERT_EQ(bands.size(), 2u) << "lines of text";
+    const auto first = InkColumns(p, bands[0]), second = InkColumns(p, bands[1]);
+    EXPECT_NEAR(first.first, second.first, 1);
+    EXPECT_NEAR(first.second, second.second, 1);
+  }
+}
+
+// A bottom-attached paragraph text that ends in a break before its closing brace stands three
+// lines high: its letters (10 units high) stand 30 units above the insertion point, where a
+// line runs, three times their own height (16.67 below the letters and 13.33 below the empty
+// line, which reached no height of its own).
+TEST(SnapshotText, BreakBeforeTheClosingBraceKeepsAnEmptyLine) {
+  const std::string path = WriteMtext("vv_snapshot_mtext_brace.dxf", "HH\\P}", 7,
+                                      "0\nLINE\n5\n90\n8\n0\n10\n-10.0\n20\n0.0\n30\n0.0\n11\n40.0\n21\n0.0\n31\n0.0\n");
+  SnapshotOptions options;
+  options.width = 400;
+  options.height = 400;
+  SnapshotPicture p;
+  ASSERT_EQ(TakeSnapshot(path.c_str(), options, &p), kSnapshotDrawn);
+  ::DeleteFileA(path.c_str());
+  const std::vector<std::pair<int, int>> bands = InkBands(p);
+  ASSERT_EQ(bands.size(), 2u) << "the letters and the line";
+  const double letters = bands[0].second - bands[0].first, gap = bands[1].first - bands[0].second;
+  ASSERT_GT(letters, 10);
+  EXPECT_NEAR(gap / letters, 3.0, 0.2);
+}
+
 // A text of one character in a style whose font is nowhere to be found (a shape font: the
 // program's substitute stands in; a TrueType face: the built-in font, and for what it lacks the
 // program's full font of that name), beside a diagonal line that gives the drawing its extents;
