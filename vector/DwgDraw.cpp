@@ -362,6 +362,9 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   if (c.culling) vec_set_cull_rect(m_pDrawing, nullptr);
   vec_set_dots_unseen(m_pDrawing, 0);
   m_pHeader->attmode = attmode;
+  // Such a pass recorded the attributes a view of this drawing does not show, or left out those
+  // it does: a paint must not replay its lists.
+  if (!pView && attmode != 1) c.lists_unlike_paint = true;
   DwgFlushLines();
 
   if (c.snap_reset && m_snapScale > 0 && c.scale > 0) {

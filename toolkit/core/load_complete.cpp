@@ -642,7 +642,9 @@ void put_viewport_state(TkDrawing* drawing, TkList* list, TkLink* stored, int16_
 }
 
 // The entry of the viewport the file was saved in is made afresh from its stored VIEWPORT and
-// put last, so that the display takes it after the others. The sheet's own viewport (number
+// put last, so that the display takes it after the others. Nothing is copied from its header
+// record: that record only marks the viewport as the current one, and the view and handle are
+// the VIEWPORT entity's own. The sheet's own viewport (number
 // 1) keeps the front: the display and the writers take the first entry for the sheet. A
 // current header that no VIEWPORT names changes nothing.
 void renew_current_viewport_entry(TkDrawing* drawing) {
@@ -756,6 +758,11 @@ int16_t tk_resolve_viewport_entities(TkDrawing* drawing) {
     static TkEntityData data;
     if (!entity_unpack(v->stored, &h, &data, nullptr, nullptr))
       return tk_fail(TK_ERR_VIEWPORT_HEADER);
+    // Only the number and the on state come from the header record. Its name is the header's
+    // own mark ("1" for the current viewport's, empty for the others) and its other bytes are
+    // the header table's chain and file positions, no view: the viewport's view and its handle
+    // are those its VIEWPORT entity was read with, and copying the record over them would lose
+    // them.
     tk_data_put(&data, TK_VIEWPORT_NUMBER, header.viewport_number);
     // The status the entity of a DXF file gives: 0 for a viewport that is off.
     tk_data_put<int16_t>(&data, TK_VIEWPORT_STATUS,

@@ -295,6 +295,22 @@ class Tokenizer {
       if (*p == '\t') return push_char(' ', 1, kSpace);
       return push_char(static_cast<uint8_t>(*p), 1, *p == ' ' ? kSpace : kChar);
     }
+    if (*p == ' ') {
+      // Blanks that end a paragraph or the text are no part of the line: counted, they would
+      // move a centred or right-aligned line off the place of its letters.
+      const char* q = p;
+      while (*q == ' ') ++q;
+      if (q[0] == '\\' && q[1] == 'P') {
+        p_ = q;
+        return;
+      }
+      const char* rest = q;
+      while (*rest && static_cast<uint8_t>(*rest) < 33) ++rest;
+      if (!*rest) {
+        p_ = rest;
+        return;
+      }
+    }
     if (*p == '\\' && p[1]) {
       char c = p[1];
       p_ = p + 2;
@@ -470,6 +486,7 @@ struct Line {
   size_t first, end;  // items
   double width;
   double height;      // largest character height
+  double trailing;    // of the width: the blanks after the line's last word
 };
 
 // Breaks the items into lines at paragraph codes and, with a reference width, between words.
@@ -477,7 +494,7 @@ void break_lines(const std::vector<Item>& items, const std::vector<Stack>& stack
                  double ref_width, std::vector<Line>& lines) {
   size_t i = 0, n = items.size();
   while (i <= n) {
-    Line line{i, i, 0, 0};
+    Line line{i, i, 0, 0, 0};
     size_t last_fit = i;
     double fit_width = 0;
     bool wrapped = false;
@@ -505,6 +522,8 @@ void break_lines(const std::vector<Item>& items, const std::vector<Stack>& stack
       line.height = std::fmax(line.height, items[k].kind == kStack
                                                ? stacks[items[k].stack].height
                                                : items[k].f.height);
+    for (size_t k = line.end; k > line.first && items[k - 1].kind == kSpace; --k)
+      line.trailing += items[k - 1].advance;
     lines.push_back(line);
     if (wrapped) {
       while (i < n && items[i].kind == kSpace) ++i;  // blanks at a wrap start no line
@@ -513,7 +532,7 @@ void break_lines(const std::vector<Item>& items, const std::vector<Stack>& stack
     if (i >= n) break;
     ++i;  // the paragraph code
     if (i == n) {
-      lines.push_back(Line{i, i, 0, 0});
+      lines.push_back(Line{i, i, 0, 0, 0});
       break;
     }
   }
@@ -524,6 +543,18 @@ void break_lines(const std::vector<Item>& items, const std::vector<Stack>& stack
 uint8_t mtext_largest_height = 0;
 
 namespace {
+
+// The text as it is laid out: without blanks at its end, also where they stand before the
+// brace that closes it; and a paragraph break right before that brace counts twice, so that
+// the text keeps the empty line its program shows after it.
+void prepare_text(std::string& s, bool formatting) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  if (!formatting || s.empty() || s.back() != '}') return;
+  size_t brace = s.size() - 1, from = brace;
+  while (from > 0 && s[from - 1] == ' ') --from;
+  s.erase(from, brace - from);
+  if (s.size() >= 3 && s.compare(s.size() - 3, 3, "\\P}") == 0) s.insert(s.size() - 1, "\\P");
+}
 
 // Draws one character at (x, y) of the line system `place`.
 void draw_char(TkDrawing* drawing, const Item& it, double x, double y, const double place[16],
@@ -562,9 +593,8 @@ int16_t mtext_draw(TkDrawing* drawing, const TkMtextParams* params, const char* 
                    const TkTextStyleRecord* style, const double transform[16], int16_t colour,
                    double measured[2]) {
   if (!text || text_is_blank(text)) return 1;
-  size_t len = strnlen(text, kMaxText);
-  std::string s(text, len);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
+  std::string s(text, strnlen(text, kMaxText));
+  prepare_text(s, params->formatting != 0);
   if (s.empty()) return 1;
   TkFont* first = tk_state ? tk_state->builtin_fonts[0] : nullptr;
   Format base{};
@@ -613,6 +643,11 @@ int16_t mtext_draw(TkDrawing* drawing, const TkMtextParams* params, const char* 
     baseline[k] = vertical ? y : -y;
     prev_largest = lines[k].height;
   }
+  uint8_t attach = params->attachment >= 1 && params->attachment <= 9 ? params->attachment : 1;
+  int column = (attach - 1) % 3;
+  // A line that is centred or right-aligned ends at its last word: blanks after it would move
+  // its letters.
+  auto width_of = [&](const Line& l) { return column == 0 ? l.width : l.width - l.trailing; };
   double block_height = y, max_width = 0;
   if (vertical) {
     // Columns from left to right; the block is as high as its longest column.
@@ -624,7 +659,7 @@ int16_t mtext_draw(TkDrawing* drawing, const TkMtextParams* params, const char* 
     }
     max_width = y + base.height;
   } else {
-    for (const Line& l : lines) max_width = std::fmax(max_width, l.width);
+    for (const Line& l : lines) max_width = std::fmax(max_width, width_of(l));
   }
   if (measured) {
     measured[0] = max_width;
@@ -632,9 +667,7 @@ int16_t mtext_draw(TkDrawing* drawing, const TkMtextParams* params, const char* 
   }
   TkRegenContext& r = tk_regen;
   if (!r.state) return 1;  // measured only: no display is set up
-  uint8_t attach = params->attachment >= 1 && params->attachment <= 9 ? params->attachment : 1;
   double dy = attach >= 7 ? block_height : attach >= 4 ? block_height / 2 : 0;
-  int column = (attach - 1) % 3;
 
   // Placement: rotation and insertion point, then the block's transform.
   double place[16];
@@ -708,7 +741,8 @@ int16_t mtext_draw(TkDrawing* drawing, const TkMtextParams* params, const char* 
       // by the attachment; each line stands in it by its paragraph's alignment.
       const double box = ref < 1e300 ? ref : max_width;
       const double box_left = column == 0 ? 0 : column == 1 ? -box / 2 : -box;
-      x = box_left + (along == 0 ? 0 : along == 1 ? (box - line.width) / 2 : box - line.width);
+      const double width = width_of(line);
+      x = box_left + (along == 0 ? 0 : along == 1 ? (box - width) / 2 : box - width);
     }
     double pen_y = 0;
     for (size_t i = line.first; i < line.end; ++i) {
@@ -817,6 +851,7 @@ int16_t mtext_measure(TkDrawing* drawing, const TkMtextParams* params, const cha
     base.big = font_resolve(drawing, style->bigfont_file, TK_FONT_MASK_BIG, nullptr, nullptr,
                             0xFFFFFFFF);
   std::string s(text, strnlen(text, kMaxText));
+  prepare_text(s, params->formatting != 0);
   bool skip_newlines = params->formatting &&
                        !(drawing->version == TK_VERSION_AC1012 && s.find('\n') != std::string::npos);
   std::vector<Item> items;

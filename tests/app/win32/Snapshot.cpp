@@ -57,7 +57,7 @@ bool WriteSnapshotPng(const char* path, const SnapshotPicture& picture) {
 
 SnapshotResult TakeSnapshot(const char* file, const SnapshotOptions& options, SnapshotPicture* out) {
   *out = SnapshotPicture();
-  const int width = options.width, height = options.height;
+  int width = options.width, height = options.height;
   vvtest::MessageBoxes::Install();
   char cmdLine[1] = {0};
   CSnapshotApp* app = new CSnapshotApp(options.dark);
@@ -84,6 +84,16 @@ SnapshotResult TakeSnapshot(const char* file, const SnapshotOptions& options, Sn
   const DWORD opened_at = ::GetTickCount();
   POSITION pos = doc->GetFirstViewPosition();
   CView* view = pos ? doc->GetNextView(pos) : nullptr;
+  if (options.first_paint) {
+    RECT client = {0, 0, 0, 0};
+    if (view) view->GetClientRect(&client);
+    if (!view || client.right < 1 || client.bottom < 1) {
+      vvtest::DestroyTestDocApp(app);
+      return kSnapshotNoBitmap;
+    }
+    width = client.right;
+    height = client.bottom;
+  }
 
   // The whole drawing, fitted into the picture with a margin of 2 pixels, centred.
   RECT extent;
@@ -114,11 +124,15 @@ SnapshotResult TakeSnapshot(const char* file, const SnapshotOptions& options, Sn
   }
   HGDIOBJ old = ::SelectObject(memory.m_hDC, bitmap);
   memory.FillSolidRect(0, 0, width, height, options.dark ? RGB(0, 0, 0) : RGB(255, 255, 255));
-  dwg->DiscardCachedBitmap(TRUE);
-  // The pass draws at (0, 0) of its target: the picture's margin goes through the origin.
-  ::SetViewportOrgEx(memory.m_hDC, (width - w) / 2, (height - h) / 2, nullptr);
-  dwg->Draw(&memory, CRect(0, 0, w, h), extent, view, TRUE);
-  ::SetViewportOrgEx(memory.m_hDC, 0, 0, nullptr);
+  if (options.first_paint) {
+    view->OnDraw(&memory);
+  } else {
+    dwg->DiscardCachedBitmap(TRUE);
+    // The pass draws at (0, 0) of its target: the picture's margin goes through the origin.
+    ::SetViewportOrgEx(memory.m_hDC, (width - w) / 2, (height - h) / 2, nullptr);
+    dwg->Draw(&memory, CRect(0, 0, w, h), extent, view, TRUE);
+    ::SetViewportOrgEx(memory.m_hDC, 0, 0, nullptr);
+  }
   ::GdiFlush();
   const DWORD drawn_at = ::GetTickCount();
 

@@ -18,6 +18,9 @@ struct SnapshotOptions {
   int height = 1200;
   bool paper = false;  // the drawing's paper space, when it has one
   bool dark = false;   // the setting "DarkDWG"
+  // The view's own first paint of the drawing as it opened (which may replay what the open
+  // recorded), of the view's whole window: width and height are the window's then.
+  bool first_paint = false;
 };
 
 struct SnapshotPicture {

@@ -1,6 +1,6 @@
 // vv_snapshot: a drawing as the program shows it, written as a PNG file, so that what the
 // program shows can be measured and compared (see Snapshot.h).
-//   vv_snapshot.exe FILE OUT.png [--paper] [--size WxH] [--dark]
+//   vv_snapshot.exe FILE OUT.png [--paper] [--size WxH] [--dark] [--first-paint]
 // Prints "vv_snapshot: FILE open MS draw MS ink N boxes N" (then each box's text) and returns 0;
 // 1 for wrong arguments or when the program does not start, 2 when the file is no drawing, 3
 // when the picture could not be made or written.
@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
       options.paper = true;
     } else if (!std::strcmp(argv[i], "--dark")) {
       options.dark = true;
+    } else if (!std::strcmp(argv[i], "--first-paint")) {
+      options.first_paint = true;
     } else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
       bad = bad || std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2;
     } else if (!file) {
@@ -31,7 +33,7 @@ int main(int argc, char** argv) {
   }
   if (bad || !file || !out || options.width < 16 || options.height < 16 || options.width > 10000 ||
       options.height > 10000) {
-    std::fprintf(stderr, "usage: vv_snapshot FILE OUT.png [--paper] [--size WxH] [--dark]\n");
+    std::fprintf(stderr, "usage: vv_snapshot FILE OUT.png [--paper] [--size WxH] [--dark] [--first-paint]\n");
     return 1;
   }
   SnapshotPicture picture;

@@ -75,6 +75,7 @@ struct ImageFile {
   const char* name;
   int width, height;  // pixels
   double x, y, w;     // lower-left corner and width in drawing units
+  std::vector<std::pair<double, double>> clip = {};  // boundary polygon in pixels; none: not clipped
 };
 
 // A release 2000 DXF with a frame (0, 0)-(620, 300), red squares (SOLIDs) at the given places,
@@ -108,8 +109,12 @@ std::string WriteImageDrawing(const char* name, const std::vector<ImageFile>& im
     std::fprintf(f,
                  "0\nIMAGE\n5\n%X\n100\nAcDbEntity\n8\n0\n100\nAcDbRasterImage\n90\n0\n"
                  "10\n%g\n20\n%g\n30\n0.0\n11\n%.12g\n21\n0.0\n31\n0.0\n12\n0.0\n22\n%.12g\n32\n0.0\n"
-                 "13\n%d\n23\n%d\n340\n%X\n70\n7\n280\n0\n281\n50\n282\n50\n283\n0\n",
-                 handle++, m.x, m.y, u, u, m.width, m.height, first_def + int(i));
+                 "13\n%d\n23\n%d\n340\n%X\n70\n7\n280\n%d\n281\n50\n282\n50\n283\n0\n",
+                 handle++, m.x, m.y, u, u, m.width, m.height, first_def + int(i), m.clip.empty() ? 0 : 1);
+    if (!m.clip.empty()) {
+      std::fprintf(f, "71\n2\n91\n%d\n", int(m.clip.size()));
+      for (const auto& c : m.clip) std::fprintf(f, "14\n%g\n24\n%g\n", c.first, c.second);
+    }
   }
   std::fprintf(f, "0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n");
   for (size_t i = 0; i < images.size(); ++i) {
@@ -184,6 +189,44 @@ TEST(SnapshotImages, FormatsOfTheImagingLibraryAreDrawn) {
   ::DeleteFileA(path.c_str());
 }
 
+// The photo clipped by a boundary polygon round its left half: its left half is drawn as
+// before, its right half not at all, so the red square under its dark blue top right shows.
+TEST(SnapshotImages, ImageIsClippedByItsBoundary) {
+  VV_REQUIRE_TESTDATA();
+  const double photo_h = 150;
+  const std::vector<std::pair<double, double>> squares = {{420 + 0.85 * 200, 0.95 * photo_h - 6}};
+  for (bool clipped : {false, true}) {
+    SCOPED_TRACE(clipped ? "clipped" : "whole");
+    ImageFile photo{"photo_640x480.jpg", 640, 480, 420, 0, 200};
+    if (clipped) photo.clip = {{-0.5, -0.5}, {319.5, -0.5}, {319.5, 479.5}, {-0.5, 479.5}};
+    const std::string path = WriteImageDrawing("vv_snapshot_clipped_image.dxf", {photo}, squares);
+    SnapshotOptions options;
+    options.width = 1250;
+    options.height = 610;
+    SnapshotPicture p;
+    ASSERT_EQ(TakeSnapshot(path.c_str(), options, &p), kSnapshotDrawn);
+    ::DeleteFileA(path.c_str());
+    Frame f = FindFrame(p, 255);
+    f.x1 = 620;
+    f.y1 = 300;
+    ASSERT_GT(f.right - f.left, 1000);
+    // The orange foot, in the left half, is drawn either way.
+    EXPECT_TRUE(Near(p, f.X(460), f.Y(0.05 * photo_h), 0, 233, 151, 10, 30)) << Rgb(p.At(f.X(460), f.Y(0.05 * photo_h)));
+    // The top right: the photo's dark blue over the square, or the square where it is clipped.
+    const int x = f.X(420 + 0.85 * 200), y = f.Y(0.95 * photo_h - 6);
+    if (clipped) {
+      EXPECT_TRUE(Near(p, x, y, 0, 255, 0, 0, 0)) << "drawn beyond its boundary: " << Rgb(p.At(x, y));
+      // Between the square and the boundary nothing of the photo: paper.
+      EXPECT_TRUE(Near(p, f.X(420 + 0.7 * 200), f.Y(0.95 * photo_h), 0, 255, 255, 255, 0))
+          << Rgb(p.At(f.X(420 + 0.7 * 200), f.Y(0.95 * photo_h)));
+    } else {
+      EXPECT_TRUE(Near(p, x, y, 2, 21, 14, 117, 30)) << Rgb(p.At(x, y));
+    }
+    if (::testing::Test::HasFailure())
+      WriteSnapshotPng((vvtest::TempDir() + "vv_snapshot_clipped_image.png").c_str(), p);
+  }
+}
+
 // --- paragraph text ---------------------------------------------------------------------------
 
 // The bands of rows with ink, top to bottom: the lines of text a picture shows.
@@ -240,10 +283,69 @@ TEST(SnapshotText, TrueTypeParagraphKeepsItsLines) {
   ::DeleteFileA(path.c_str());
 }
 
+// A paragraph text in the drawing's own style, and lines that give the drawing its extents.
+std::string WriteMtext(const char* name, const char* text, int attachment, const char* lines = "") {
+  const std::string path = vvtest::TempDir() + name;
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fprintf(f,
+               "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n%s"
+               "0\nMTEXT\n5\n100\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n40\n10.0\n41\n0.0\n71\n%d\n72\n1\n"
+               "1\n%s\n0\nENDSEC\n0\nEOF\n",
+               lines, attachment, text);
+  std::fclose(f);
+  return path;
+}
+
+// Blanks at the end of a line do not move a centred or right-aligned line: both lines of
+// "HH", with blanks after the first before its break or after the second before the closing
+// brace, cover the same columns.
+TEST(SnapshotText, BlanksAtTheEndOfALineDoNotMoveIt) {
+  const struct {
+    const char* text;
+    int attachment;
+  } cases[] = {{"HH  \\PHH", 2}, {"HH  \\PHH", 3}, {"HH\\PHH  }", 2}, {"HH\\PHH  }", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " attachment " + std::to_string(c.attachment));
+    const std::string path = WriteMtext("vv_snapshot_mtext_blanks.dxf", c.text, c.attachment);
+    SnapshotOptions options;
+    options.width = 400;
+    options.height = 400;
+    SnapshotPicture p;
+    ASSERT_EQ(TakeSnapshot(path.c_str(), options, &p), kSnapshotDrawn);
+    ::DeleteFileA(path.c_str());
+    const std::vector<std::pair<int, int>> bands = InkBands(p);
+    ASSERT_EQ(bands.size(), 2u) << "lines of text";
+    const auto first = InkColumns(p, bands[0]), second = InkColumns(p, bands[1]);
+    EXPECT_NEAR(first.first, second.first, 1);
+    EXPECT_NEAR(first.second, second.second, 1);
+  }
+}
+
+// A bottom-attached paragraph text that ends in a break before its closing brace stands three
+// lines high: its letters (10 units high) stand 30 units above the insertion point, where a
+// line runs, three times their own height (16.67 below the letters and 13.33 below the empty
+// line, which reached no height of its own).
+TEST(SnapshotText, BreakBeforeTheClosingBraceKeepsAnEmptyLine) {
+  const std::string path = WriteMtext("vv_snapshot_mtext_brace.dxf", "HH\\P}", 7,
+                                      "0\nLINE\n5\n90\n8\n0\n10\n-10.0\n20\n0.0\n30\n0.0\n11\n40.0\n21\n0.0\n31\n0.0\n");
+  SnapshotOptions options;
+  options.width = 400;
+  options.height = 400;
+  SnapshotPicture p;
+  ASSERT_EQ(TakeSnapshot(path.c_str(), options, &p), kSnapshotDrawn);
+  ::DeleteFileA(path.c_str());
+  const std::vector<std::pair<int, int>> bands = InkBands(p);
+  ASSERT_EQ(bands.size(), 2u) << "the letters and the line";
+  const double letters = bands[0].second - bands[0].first, gap = bands[1].first - bands[0].second;
+  ASSERT_GT(letters, 10);
+  EXPECT_NEAR(gap / letters, 3.0, 0.2);
+}
+
 // A text of one character in a style whose font is nowhere to be found (a shape font: the
 // program's substitute stands in; a TrueType face: the built-in font, and for what it lacks the
-// program's full font of that name) and the picture's ink.
-long InkOfCharacter(const char* character, const char* font = "nowhere.shx") {
+// program's full font of that name), beside a diagonal line that gives the drawing its extents;
+// the picture, or none (width 0) when it could not be drawn.
+SnapshotPicture PictureOfCharacter(const char* character, const char* font) {
   const std::string path = vvtest::TempDir() + "vv_snapshot_character.dxf";
   FILE* f = std::fopen(path.c_str(), "wb");
   std::fprintf(f,
@@ -262,25 +364,79 @@ long InkOfCharacter(const char* character, const char* font = "nowhere.shx") {
   SnapshotPicture p;
   const SnapshotResult result = TakeSnapshot(path.c_str(), options, &p);
   ::DeleteFileA(path.c_str());
-  return result == kSnapshotDrawn ? p.ink : -1;
+  return result == kSnapshotDrawn ? p : SnapshotPicture();
+}
+
+// What a character's picture shows of the character: its ink beside that of the line alone,
+// the box round it, and that ink seen through a coarse grid over the box.
+struct GlyphShape {
+  long ink = 0;
+  int left = 0, top = 0, right = -1, bottom = -1;
+  static constexpr int kGrid = 6;
+  int cells[kGrid][kGrid] = {};  // ink pixels per cell
+};
+
+GlyphShape ShapeOf(const SnapshotPicture& p, const SnapshotPicture& line) {
+  GlyphShape g;
+  auto ink = [&](int x, int y) {
+    const uint8_t* c = p.At(x, y);
+    const uint8_t* l = line.At(x, y);
+    return (c[0] != 255 || c[1] != 255 || c[2] != 255) && l[0] == 255 && l[1] == 255 && l[2] == 255;
+  };
+  g.left = p.width;
+  g.top = p.height;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if (ink(x, y)) {
+        ++g.ink;
+        g.left = std::min(g.left, x);
+        g.right = std::max(g.right, x);
+        g.top = std::min(g.top, y);
+        g.bottom = std::max(g.bottom, y);
+      }
+  if (!g.ink) return g;
+  const int w = g.right - g.left + 1, h = g.bottom - g.top + 1;
+  for (int y = g.top; y <= g.bottom; ++y)
+    for (int x = g.left; x <= g.right; ++x)
+      if (ink(x, y)) ++g.cells[(y - g.top) * GlyphShape::kGrid / h][(x - g.left) * GlyphShape::kGrid / w];
+  return g;
+}
+
+// The same glyph: the same box, give or take a pixel, and ink in the same cells of the grid.
+bool SameShape(const GlyphShape& a, const GlyphShape& b) {
+  if (std::abs(a.left - b.left) > 1 || std::abs(a.right - b.right) > 1 || std::abs(a.top - b.top) > 1 ||
+      std::abs(a.bottom - b.bottom) > 1)
+    return false;
+  for (int y = 0; y < GlyphShape::kGrid; ++y)
+    for (int x = 0; x < GlyphShape::kGrid; ++x)
+      if ((a.cells[y][x] > 0) != (b.cells[y][x] > 0)) return false;
+  return true;
 }
 
 // Letters beyond ASCII (accented Latin of the drawing's code page, the section sign, sharp s and
 // Greek written as \U+) are drawn as themselves, not as the question mark a font without them
-// gives.
+// gives: their glyph's box or the cells of it that hold ink differ from the question mark's
+// (however much ink they take).
 TEST(SnapshotText, LettersBeyondAsciiAreNotQuestionMarks) {
   const char* const letters[] = {"\xE9", "\xC5", "\xF6", "\xD8", "\xA7", "\xB0", "\xB1", "\xDF",
                                  "\\U+03B1", "\\U+03A9"};
   // A shape font that is missing, and a TrueType face that is.
   for (const char* font : {"nowhere.shx", "nosuchface.ttf"}) {
     SCOPED_TRACE(font);
-    const long question = InkOfCharacter("?", font);
-    ASSERT_GT(question, 0);
+    // A blank draws nothing: its picture is the line alone.
+    const SnapshotPicture line = PictureOfCharacter(" ", font);
+    ASSERT_GT(line.width, 0);
+    const GlyphShape question = ShapeOf(PictureOfCharacter("?", font), line);
+    ASSERT_GT(question.ink, 0);
+    // The question mark drawn again is the same shape: the comparison tells glyphs, not draws.
+    EXPECT_TRUE(SameShape(ShapeOf(PictureOfCharacter("?", font), line), question));
     for (const char* letter : letters) {
       SCOPED_TRACE(letter);
-      const long ink = InkOfCharacter(letter, font);
-      EXPECT_GT(ink, 0);
-      EXPECT_NE(ink, question) << "drawn as a question mark";
+      const SnapshotPicture p = PictureOfCharacter(letter, font);
+      ASSERT_GT(p.width, 0);
+      const GlyphShape shape = ShapeOf(p, line);
+      EXPECT_GT(shape.ink, 0);
+      EXPECT_FALSE(SameShape(shape, question)) << "drawn as a question mark";
     }
   }
 }
@@ -490,6 +646,92 @@ TEST(SnapshotPaper, ViewportClipsToItsBoundaryNotItsRectangle) {
     }
     if (::testing::Test::HasFailure())
       WriteSnapshotPng((vvtest::TempDir() + "vv_snapshot_clipped_viewport.png").c_str(), p);
+  }
+}
+
+// --- attributes --------------------------------------------------------------------------------
+
+// Ink pixels inside a rectangle of the picture (rows and columns from..to, both included).
+long InkIn(const SnapshotPicture& p, int left, int top, int right, int bottom) {
+  long n = 0;
+  for (int y = std::max(top, 0); y <= std::min(bottom, p.height - 1); ++y)
+    for (int x = std::max(left, 0); x <= std::min(right, p.width - 1); ++x) {
+      const uint8_t* c = p.At(x, y);
+      if (c[0] != 255 || c[1] != 255 || c[2] != 255) ++n;
+    }
+  return n;
+}
+
+// Where the black ink lies in the picture: the frame of a drawing drawn in black on whatever
+// the view shows about it.
+Frame FindBlackFrame(const SnapshotPicture& p) {
+  Frame f;
+  f.left = p.width;
+  f.top = p.height;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const uint8_t* c = p.At(x, y);
+      if (c[0] != 0 || c[1] != 0 || c[2] != 0) continue;
+      f.left = std::min(f.left, x);
+      f.right = std::max(f.right, x);
+      f.top = std::min(f.top, y);
+      f.bottom = std::max(f.bottom, y);
+    }
+  return f;
+}
+
+// An insertion with two attributes in a frame (0, 0)-(100, 50), one in each half: "SHOWN" on
+// the left, "HIDDEN" (invisible) on the right. The drawing's ATTMODE decides which the view
+// shows: none (0), the visible one (1), or both (2), in a drawing pass and in the view's first
+// paint. The program's own pass without a view (the extents, when the drawing opens) takes
+// attributes as if ATTMODE were 1: it must give the drawing its own value back, and the first
+// paint must not replay what it recorded.
+TEST(SnapshotDrawings, AttributesShowAsTheDrawingsAttmodeSays) {
+  const struct {
+    int attmode;
+    bool shown, hidden;
+  } cases[] = {{0, false, false}, {1, true, false}, {2, true, true}};
+  for (const auto& c : cases) {
+    for (bool first_paint : {false, true}) {
+      SCOPED_TRACE("ATTMODE " + std::to_string(c.attmode) + (first_paint ? ", first paint" : ""));
+      const std::string path = vvtest::TempDir() + "vv_snapshot_attributes.dxf";
+      FILE* f = std::fopen(path.c_str(), "w");
+      std::fprintf(f,
+                   "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n$ATTMODE\n70\n%d\n0\nENDSEC\n"
+                   "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nTAGS\n70\n2\n10\n0.0\n20\n0.0\n30\n0.0\n3\nTAGS\n"
+                   "0\nATTDEF\n8\n0\n10\n5.0\n20\n20.0\n30\n0.0\n40\n6.0\n1\nSHOWN\n3\nA\n2\nA\n70\n0\n"
+                   "0\nATTDEF\n8\n0\n10\n55.0\n20\n20.0\n30\n0.0\n40\n6.0\n1\nHIDDEN\n3\nB\n2\nB\n70\n1\n"
+                   "0\nENDBLK\n8\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n",
+                   c.attmode);
+      const double frame[5][2] = {{0, 0}, {100, 0}, {100, 50}, {0, 50}, {0, 0}};
+      for (int i = 0; i < 4; ++i)
+        std::fprintf(f, "0\nLINE\n8\n0\n10\n%g\n20\n%g\n30\n0.0\n11\n%g\n21\n%g\n31\n0.0\n", frame[i][0],
+                     frame[i][1], frame[i + 1][0], frame[i + 1][1]);
+      std::fputs("0\nINSERT\n8\n0\n66\n1\n2\nTAGS\n10\n0.0\n20\n0.0\n30\n0.0\n"
+                 "0\nATTRIB\n8\n0\n10\n5.0\n20\n20.0\n30\n0.0\n40\n6.0\n1\nSHOWN\n2\nA\n70\n0\n"
+                 "0\nATTRIB\n8\n0\n10\n55.0\n20\n20.0\n30\n0.0\n40\n6.0\n1\nHIDDEN\n2\nB\n70\n1\n"
+                 "0\nSEQEND\n8\n0\n0\nENDSEC\n0\nEOF\n",
+                 f);
+      std::fclose(f);
+      SnapshotOptions options;
+      options.width = 404;
+      options.height = 204;
+      options.first_paint = first_paint;
+      SnapshotPicture p;
+      ASSERT_EQ(TakeSnapshot(path.c_str(), options, &p), kSnapshotDrawn);
+      ::DeleteFileA(path.c_str());
+      Frame fr = FindBlackFrame(p);
+      ASSERT_GT(fr.right - fr.left, 100);
+      fr.x1 = 100;
+      fr.y1 = 50;
+      // Inside each half of the frame, clear of its border and of the other half.
+      const long left = InkIn(p, fr.X(2), fr.Y(48), fr.X(48), fr.Y(2));
+      const long right = InkIn(p, fr.X(52), fr.Y(48), fr.X(98), fr.Y(2));
+      EXPECT_EQ(left > 0, c.shown) << left << " ink pixels on the left";
+      EXPECT_EQ(right > 0, c.hidden) << right << " ink pixels on the right";
+      if (::testing::Test::HasFailure())
+        WriteSnapshotPng((vvtest::TempDir() + "vv_snapshot_attributes.png").c_str(), p);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // from the strokes a regeneration sends.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -91,7 +92,6 @@ TEST_F(MtextTest, WordWrapAtTheReferenceWidth) {
       {"HH HH HH", 0, 1},    // no reference width: no wrapping
       {"HH HH HH", 200, 1},  // everything fits
       {"HHHHHHHHHH", 5, 1},  // a single word wider than the width stays whole
-      {"HH  \\PHH", 0, 2},   // blanks before a paragraph break are dropped
   };
   for (const WrapCase& c : cases) {
     tk_delete_entity(d, model(), &h.handle, 1);
@@ -100,6 +100,61 @@ TEST_F(MtextTest, WordWrapAtTheReferenceWidth) {
     Box b = box();
     int lines = int(std::lround((900 - b.y0 - 100) / 166.7)) + 1;
     EXPECT_EQ(lines, c.lines) << c.text << " width " << c.width;
+  }
+}
+
+// Blanks that end a line are no part of it: dropped before a paragraph break and before the
+// brace that closes the text, and outside the line's box where they stand before a brace. A
+// centred or right-aligned line so stands where the same line without them would; each blank
+// counted would move it by half or all of its width (about 7.6 units at height 10).
+TEST_F(MtextTest, BlanksAtTheEndOfALineDoNotMoveIt) {
+  struct Case {
+    const char* text;
+    uint8_t attach;
+  } const cases[] = {
+      {"HH  \\PHH", 2},  {"HH  \\PHH", 3},  {"HH\\PHH  }", 2}, {"HH\\PHH  }", 3},
+      {"{HH  }\\PHH", 2}, {"{HH  }\\PHH", 3}, {"HH \\PHH \\PHH", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " attachment " + std::to_string(int(c.attach)));
+    tk_delete_entity(d, model(), &h.handle, 1);
+    mtext(50, c.attach >= 7 ? 40 : 90, c.text, 0, c.attach);
+    ASSERT_EQ(regen(), 1);
+    // Each line's strokes, told apart by their rows: the lines' tops stand 16.67 units apart.
+    const int32_t top = box().y1;
+    std::map<int, Box> lines;
+    for (auto& s : strokes())
+      for (auto& p : s) {
+        Box& b = lines[int(std::floor((top - p.second) / 166.7))];
+        b.x0 = std::min(b.x0, p.first);
+        b.x1 = std::max(b.x1, p.first);
+      }
+    ASSERT_GE(lines.size(), 2u);
+    const Box first = lines.begin()->second;
+    for (const auto& l : lines) {
+      EXPECT_NEAR(l.second.x0, first.x0, 1) << "line " << l.first;
+      EXPECT_NEAR(l.second.x1, first.x1, 1) << "line " << l.first;
+    }
+  }
+}
+
+// A text that ends in a paragraph break inside its last group keeps one empty line more than
+// its break gives: "HH\P}" stands three lines high, so bottom-attached at y 10 its letters stand
+// two line spacings higher than those of a text of one line: 16.67 units below the letters and
+// 13.33 below the empty line, which reached no height of its own (spacing style 1).
+TEST_F(MtextTest, ParagraphBreakBeforeTheClosingBraceAddsALine) {
+  struct Case {
+    const char* text;
+    int32_t bottom;  // device units
+  } const cases[] = {{"HH", 100}, {"{HH}", 100}, {"HH\\P}", 400}, {"{HH\\P}", 400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    tk_delete_entity(d, model(), &h.handle, 1);
+    mtext(50, 10, c.text, 0, 7);
+    ASSERT_EQ(regen(), 1);
+    Box b = box();
+    EXPECT_NEAR(b.y0, c.bottom, 3);
+    EXPECT_NEAR(b.y1, c.bottom + 100, 3);
   }
 }
 
