@@ -5,7 +5,8 @@
 // error number, or keeps what the damage did not touch:
 // - damage inside one entity loses or changes at most that entity (with the parts of a complex
 //   one), in its own place: every other place (model space, paper space, each block) keeps its
-//   entities, kind by kind, and the damaged place keeps all its others;
+//   entities, kind by kind, and the damaged place keeps all its others (a block's, read as a
+//   chain from its start, may lose those after the damaged one);
 // - damage inside a non-graphical object, or in a bit-stream file's object map, loses no entity;
 // - an entity lost, wherever the damage was, the drawing tells: it counts records passed over,
 //   or ends the open with an error number. Only an entity changed in place (still there, its
