@@ -628,13 +628,6 @@ std::vector<uint8_t> damaged(const std::vector<uint8_t>& bytes, const Damage& da
 // Faults of the DXF reader this test has found and that are not mended yet; for these cases only
 // the losses must still be told. Each names what goes wrong.
 const std::set<std::string> known_faults = {
-    // A code line whose digit became a byte beyond ASCII or a control byte reads as code 0: the
-    // value line after it starts a record of its own, an entity (kept as a proxy) that the file
-    // does not have, and the damaged entity ends there.
-    "dxf/r13_v.dxf: model entity 0xFF",
-    "dxf/r13_v.dxf: model entity 0x00",
-    "dxf/r13_v.dxf: model entity flipped",
-    "dxf/r14_Leader.dxf: block entity flipped",
     // An entity's name that no class has makes a class for it, and another class entity of the
     // space is read as the next class's kind.
     "dxf-binary/2000_entities-2d.bin.dxf: model entity's start flipped",
