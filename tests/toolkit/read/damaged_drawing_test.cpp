@@ -42,8 +42,14 @@ namespace {
 // alike) are told apart by their order: "block NAME #2".
 using Holdings = std::map<std::string, std::multiset<std::string>>;
 
-std::string signature(const TkEntityHeader& h, const TkEntityData& data) {
-  std::string s(reinterpret_cast<const char*>(&h.kind), sizeof h.kind);
+// The kind as the drawing names it: a fixed kind by its number, an entity of a class by the
+// class's name (the number a class gets depends on the classes made before it).
+std::string kind_label(TkDrawing* d, uint16_t kind) {
+  return kind <= TK_LAST_FIXED_KIND ? std::to_string(kind) : dxf_test::class_name_of(d, kind);
+}
+
+std::string signature(TkDrawing* d, const TkEntityHeader& h, const TkEntityData& data) {
+  std::string s = kind_label(d, h.kind) + '\n';
   s.append(reinterpret_cast<const char*>(&h.colour), sizeof h.colour);
   // Entities of classes keep their blobs' pointers first: they are known by their handles,
   // which the files that have them give.
@@ -57,24 +63,20 @@ std::string signature(const TkEntityHeader& h, const TkEntityData& data) {
   return s;
 }
 
-uint16_t kind_of(const std::string& signature) {
-  uint16_t kind = 0;
-  std::memcpy(&kind, signature.data(), sizeof kind);
-  return kind;
-}
+std::string kind_of(const std::string& signature) { return signature.substr(0, signature.find('\n')); }
 
 bool is_part(uint16_t kind) {
   return kind == TK_VERTEX || kind == TK_ATTRIB || kind == TK_SEQEND;
 }
 
-void hold(const TkList* list, const std::string& where, Holdings* out) {
+void hold(TkDrawing* d, const TkList* list, const std::string& where, Holdings* out) {
   std::multiset<std::string>& set = (*out)[where];
   for (const TkLink* l = list_first(list); l; l = l->next) {
     TkEntityHeader h{};
     static TkEntityData data;
     if (!entity_unpack(l, &h, &data, nullptr, nullptr)) continue;
     if (is_part(h.kind) || h.kind == TK_BLOCK || h.kind == TK_ENDBLK) continue;
-    set.insert(signature(h, data));
+    set.insert(signature(d, h, data));
   }
 }
 
@@ -98,9 +100,9 @@ std::vector<std::pair<const TkBlockRecord*, std::string>> blocks_of(TkDrawing* d
 
 Holdings holdings(TkDrawing* d) {
   Holdings out;
-  hold(&d->model_entities, "model", &out);
-  hold(&d->paper_entities, "paper", &out);
-  for (const auto& b : blocks_of(d)) hold(b.first->entities, b.second, &out);
+  hold(d, &d->model_entities, "model", &out);
+  hold(d, &d->paper_entities, "paper", &out);
+  for (const auto& b : blocks_of(d)) hold(d, b.first->entities, b.second, &out);
   return out;
 }
 
@@ -126,7 +128,7 @@ std::map<std::string, size_t> losses(const Holdings& clean, const Holdings& dama
 
 // How the entities of each kind went from the clean drawing to the damaged one, per place:
 // fewer (negative) or more; places and kinds that kept their count are left out.
-using Changes = std::map<std::string, std::map<uint16_t, int>>;
+using Changes = std::map<std::string, std::map<std::string, int>>;
 
 Changes count_changes(const Holdings& clean, const Holdings& damaged) {
   Changes out;
@@ -143,9 +145,9 @@ Changes count_changes(const Holdings& clean, const Holdings& damaged) {
   return out;
 }
 
-std::string describe(const std::map<uint16_t, int>& kinds) {
+std::string describe(const std::map<std::string, int>& kinds) {
   std::string out;
-  for (const auto& k : kinds) out += " kind " + std::to_string(k.first) + ": " + std::to_string(k.second);
+  for (const auto& k : kinds) out += " kind " + k.first + ": " + std::to_string(k.second);
   return out;
 }
 
@@ -278,7 +280,7 @@ Holdings whole_before(TkDrawing* d, const std::vector<uint8_t>& bytes,
         if (chained) reach = std::max(reach, end);
         continue;
       }
-      pending = signature(h, data);
+      pending = signature(d, h, data);
       pending_end = end;
     }
     settle();
@@ -625,14 +627,6 @@ std::vector<uint8_t> damaged(const std::vector<uint8_t>& bytes, const Damage& da
   return out;
 }
 
-// Faults of the DXF reader this test has found and that are not mended yet; for these cases only
-// the losses must still be told. Each names what goes wrong.
-const std::set<std::string> known_faults = {
-    // An entity's name that no class has makes a class for it, and another class entity of the
-    // space is read as the next class's kind.
-    "dxf-binary/2000_entities-2d.bin.dxf: model entity's start flipped",
-};
-
 TEST_F(DamagedDrawings, LoseOnlyWhatTheDamageTouchedAndSaySo) {
   VV_REQUIRE_TESTDATA();
   std::vector<std::string> files = vvtest::TestDataDrawings();
@@ -720,9 +714,7 @@ TEST_F(DamagedDrawings, LoseOnlyWhatTheDamageTouchedAndSaySo) {
       // place lacks at most that entity, or holds it changed (perhaps as another kind). A
       // block's entities are a chain from its start: one damaged may cost those after it.
       const bool chain = damage.where == Where::block_entity;
-      const bool known = known_faults.count(path + ": " + damage.name) != 0;
       for (const auto& l : lost) {
-        if (known) break;
         if (l.first != target.place) {
           ADD_FAILURE() << l.second << " entities lost in " << l.first << ", the damage was in "
                         << target.place;
@@ -731,7 +723,6 @@ TEST_F(DamagedDrawings, LoseOnlyWhatTheDamageTouchedAndSaySo) {
         }
       }
       for (const auto& c : changes) {
-        if (known) break;
         if (c.first != target.place) {
           ADD_FAILURE() << "counts changed in " << c.first << ", the damage was in " << target.place
                         << ":" << describe(c.second);
