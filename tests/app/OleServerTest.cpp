@@ -7,10 +7,12 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <tlhelp32.h>
+#include <winsvc.h>
 #include <ole2.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -26,9 +28,29 @@ const UINT kResizeBarId = 0xE803;
 const DWORD kLongWait = 60000;  // a loaded machine under Wine starts programs slowly
 
 // A program of an earlier test that registered the class and was killed leaves its registration
-// in Wine's COM service for the life of the wineserver: the class then cannot be reached at all.
-bool StaleRegistration(HRESULT hr) {
-  return hr == REGDB_E_CLASSNOTREG || hr == HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
+// in Wine's COM service (rpcss) for the life of that service: the class then answers with the
+// dead program's endpoint and cannot be reached. Stopping the service forgets every registration;
+// the next COM call starts it again. Run while no Vellview runs, so nothing live is forgotten.
+bool ForgetClassRegistrations() {
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (!manager) return false;
+  SC_HANDLE service = OpenServiceA(manager, "RpcSs", SERVICE_STOP | SERVICE_QUERY_STATUS);
+  bool stopped = false;
+  if (service) {
+    SERVICE_STATUS status = {};
+    if (QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_STOPPED) {
+      stopped = true;
+    } else if (ControlService(service, SERVICE_CONTROL_STOP, &status) ||
+               GetLastError() == ERROR_SERVICE_NOT_ACTIVE) {
+      for (int i = 0; i < 500 && !stopped; ++i) {
+        stopped = QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_STOPPED;
+        if (!stopped) Sleep(20);
+      }
+    }
+    CloseServiceHandle(service);
+  }
+  CloseServiceHandle(manager);
+  return stopped;
 }
 
 // Runs the container's messages (COM's incoming calls among them) until done() or the wait ends.
@@ -72,6 +94,17 @@ DWORD NewVellviewProcess(const std::vector<DWORD>& before) {
   for (DWORD pid : VellviewProcesses())
     if (std::find(before.begin(), before.end(), pid) == before.end()) return pid;
   return 0;
+}
+
+// Why the class could not be reached, for the failure's message: a server that was started and
+// still runs, or none (it failed to start or died, or a stale registration answered).
+std::string Unreached(HRESULT hr, const std::vector<DWORD>& before) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
+  return std::string("the class answered ") + code +
+         (NewVellviewProcess(before) ? ": a Vellview it started runs and did not answer"
+                                     : ": no Vellview it started runs (it failed to start or died, "
+                                       "or a registration of a killed program answered)");
 }
 
 struct FindWindowOf {
@@ -266,6 +299,7 @@ class OleServerTest : public ::testing::Test {
     // A start by hand writes the class's entries; then the program is closed again.
     RegDeleteTreeA(HKEY_CLASSES_ROOT, kClassKey);
     RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string(kShellType) + "\\CLSID").c_str());
+    ASSERT_TRUE(ForgetClassRegistrations()) << "Wine's COM service did not stop";
     StartByHand();
   }
 
@@ -350,17 +384,14 @@ TEST_F(OleServerTest, AContainerEmbedsDrawsActivatesInPlaceAndReleasesTheObject)
   bytes->Release();
 
   IOleObject* obj = nullptr;
+  const std::vector<DWORD> before = VellviewProcesses();
   // The container caches the picture by naming its format: Wine's cache made for an unnamed
   // drawing format is never filled from a program of its own (it stays blank whatever the
   // program sends).
   FORMATETC picture = {CF_METAFILEPICT, nullptr, DVASPECT_CONTENT, -1, TYMED_MFPICT};
   HRESULT created = OleCreate(kVellviewClsid, IID_IOleObject, OLERENDER_FORMAT, &picture, &site, stg,
                               reinterpret_cast<void**>(&obj));
-  if (StaleRegistration(created)) {
-    stg->Release();
-    GTEST_SKIP() << "a killed program's class registration is left in this wineserver";
-  }
-  ASSERT_EQ(created, S_OK);
+  ASSERT_EQ(created, S_OK) << Unreached(created, before);
   ASSERT_NE(obj, nullptr);
   ASSERT_EQ(OleRun(obj), S_OK);
   EXPECT_TRUE(OleIsRunning(obj));
@@ -483,11 +514,7 @@ TEST_F(OleServerTest, AnObjectOpenedInItsOwnWindowClosesWithIt) {
   IOleObject* obj = nullptr;
   HRESULT created = OleCreate(kVellviewClsid, IID_IOleObject, OLERENDER_FORMAT, &picture, &site, stg,
                               reinterpret_cast<void**>(&obj));
-  if (StaleRegistration(created)) {
-    stg->Release();
-    GTEST_SKIP() << "a killed program's class registration is left in this wineserver";
-  }
-  ASSERT_EQ(created, S_OK);
+  ASSERT_EQ(created, S_OK) << Unreached(created, before);
   ASSERT_EQ(OleRun(obj), S_OK);
   DWORD conn = 0;
   ASSERT_EQ(obj->Advise(&site, &conn), S_OK);
@@ -541,8 +568,7 @@ TEST_F(OleServerTest, AnAutomationClientFindsADocumentWithoutMembers) {
   IDispatch* disp = nullptr;
   HRESULT created = CoCreateInstance(kVellviewClsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
                                      reinterpret_cast<void**>(&disp));
-  if (StaleRegistration(created)) GTEST_SKIP() << "a killed program's class registration is left in this wineserver";
-  ASSERT_EQ(created, S_OK);
+  ASSERT_EQ(created, S_OK) << Unreached(created, before);
   HANDLE server = OpenProcess(SYNCHRONIZE, FALSE, NewVellviewProcess(before));
   ASSERT_NE(server, nullptr);
   UINT infos = 1;
@@ -619,8 +645,7 @@ TEST_F(OleServerTest, AnObjectLoadsADrawingFileAndItsProgramEndsWithIt) {
   IPersistFile* file = nullptr;
   HRESULT created = CoCreateInstance(kVellviewClsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IPersistFile,
                                      reinterpret_cast<void**>(&file));
-  if (StaleRegistration(created)) GTEST_SKIP() << "a killed program's class registration is left in this wineserver";
-  ASSERT_EQ(created, S_OK);
+  ASSERT_EQ(created, S_OK) << Unreached(created, before);
   WCHAR wide[MAX_PATH];
   MultiByteToWideChar(CP_ACP, 0, tif.c_str(), -1, wide, MAX_PATH);
   ASSERT_EQ(file->Load(wide, STGM_READ), S_OK);
@@ -711,11 +736,7 @@ TEST_F(OleServerTest, AContainerMakesAnObjectFromADrawingFile) {
 
   ASSERT_TRUE(extension.Point(kShellType));
   const HRESULT created = create(&stg, &obj);
-  if (StaleRegistration(created)) {
-    stg->Release();
-    GTEST_SKIP() << "a killed program's class registration is left in this wineserver";
-  }
-  ASSERT_EQ(created, S_OK);
+  ASSERT_EQ(created, S_OK) << Unreached(created, before);
   ASSERT_NE(obj, nullptr);
   CLSID clsid = {};
   EXPECT_EQ(obj->GetUserClassID(&clsid), S_OK);

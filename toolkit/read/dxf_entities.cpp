@@ -1350,7 +1350,11 @@ int16_t read_entity(DxfState* s, TkEntityHeader* h, TkEntityData* data, uint8_t*
       if (passed_over) continue;
       return 0;
     }
-    if (skip) continue;
+    if (skip) {
+      // A record of a kind the drawing has no place for is lost: the load tells of it.
+      tk_pass_over_record(d, TK_ERR_DXF_ENTITY, &h->handle);
+      continue;
+    }
     finish_entity(&e);
     blob_free(e.text);
     if (*has_xdata) h->xdata = dxf_xdata_blob(s);

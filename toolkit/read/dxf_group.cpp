@@ -216,6 +216,17 @@ int32_t plain_code(const char* t) {
 
 int16_t read_line(DxfState* s);
 
+// Whether a value line is a record's name: capitals (one at least), digits and underscores.
+bool is_record_name(const char* t) {
+  bool capital = false;
+  for (; *t; ++t) {
+    const bool upper = *t >= 'A' && *t <= 'Z';
+    if (!(upper || (*t >= '0' && *t <= '9') || *t == '_')) return false;
+    capital = capital || upper;
+  }
+  return capital;
+}
+
 int16_t read_text_group(DxfState* s) {
   if (!read_line(s)) return 0;
   const int32_t plain = plain_code(s->text);
@@ -232,8 +243,19 @@ int16_t read_text_group(DxfState* s) {
       return 0;
     }
   }
+  // A code line without a digit, or with a byte beyond ASCII, comes of damage, and reads as
+  // code 0. It stands for the group 0 of a record when the value line after it is a record's
+  // name; before any other value it would make a record of that value, which the file does not
+  // have: that pair goes as a comment.
+  bool digit = false, foreign = false;
+  for (const char* p = s->text; *p; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    digit = digit || (c >= '0' && c <= '9');
+    foreign = foreign || c >= 0x80;
+  }
   s->group.code = static_cast<uint16_t>(dxf_parse_long(s->text));
   if (!dxf_read_line(s)) return 0;
+  if ((!digit || foreign) && s->group.code == 0 && !is_record_name(s->text)) s->group.code = 999;
   if (!s->names_only) convert_text_value(s);
   return 1;
 }

@@ -1,21 +1,26 @@
-// Damaged drawings: every DWG and DXF of the shared test data, opened again after one
-// deterministic damage (a byte set to 0xFF or 0x00 or flipped in the middle of an entity or of
-// its first bytes, of an object, the object map or the header; the file cut at 50% and at 90%).
-// The open either refuses
-// with an error number, or keeps what the damage did not touch:
-// - damage inside one entity of model or paper space loses at most that entity (with the parts
-//   of a complex one): one entity of one space;
-// - damage inside an entity of a block definition loses at most entities of that one block;
-// - damage inside a non-graphical object loses no entity;
-// - whatever is lost beyond the one entity the damage may have changed in place, the drawing
-//   tells: it counts records passed over, or ends the open with an error number.
+// Damaged drawings: every DWG and DXF of the shared test data (text and binary), opened again
+// after one deterministic damage (a byte set to 0xFF or 0x00 or flipped in the middle of an
+// entity of model space, of paper space, of a block or in its first bytes, of an object, the
+// object map or the header; the file cut at 50% and at 90%). The open either refuses with an
+// error number, or keeps what the damage did not touch:
+// - damage inside one entity loses or changes at most that entity (with the parts of a complex
+//   one), in its own place: every other place (model space, paper space, each block) keeps its
+//   entities, kind by kind, and the damaged place keeps all its others (a block's, read as a
+//   chain from its start, may lose those after the damaged one);
+// - damage inside a non-graphical object, or in a bit-stream file's object map, loses no entity;
+// - an entity lost, wherever the damage was, the drawing tells: it counts records passed over,
+//   or ends the open with an error number. Only an entity changed in place (still there, its
+//   values not the clean file's) goes without a word.
 // Entities are compared by kind, colour and their first values (not by handle: older files get
 // their handles from the seed, and one entity fewer moves all the later ones); entities of
 // classes, whose records begin with pointers, by their handles.
+// Each kind of damage runs at least once on each layout (DWG, text DXF, binary DXF) it applies to.
 // Skipped where the test data is absent.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -32,12 +37,19 @@
 
 namespace {
 
-// What a drawing holds, by where the entity stands ("model", "paper", a block's name) and the
-// entity's signature.
+// What a drawing holds, by where the entity stands ("model", "paper", "block NAME") and the
+// entity's signature. Two blocks of one name (a file may have several layouts' blocks named
+// alike) are told apart by their order: "block NAME #2".
 using Holdings = std::map<std::string, std::multiset<std::string>>;
 
-std::string signature(const TkEntityHeader& h, const TkEntityData& data) {
-  std::string s(reinterpret_cast<const char*>(&h.kind), sizeof h.kind);
+// The kind as the drawing names it: a fixed kind by its number, an entity of a class by the
+// class's name (the number a class gets depends on the classes made before it).
+std::string kind_label(TkDrawing* d, uint16_t kind) {
+  return kind <= TK_LAST_FIXED_KIND ? std::to_string(kind) : dxf_test::class_name_of(d, kind);
+}
+
+std::string signature(TkDrawing* d, const TkEntityHeader& h, const TkEntityData& data) {
+  std::string s = kind_label(d, h.kind) + '\n';
   s.append(reinterpret_cast<const char*>(&h.colour), sizeof h.colour);
   // Entities of classes keep their blobs' pointers first: they are known by their handles,
   // which the files that have them give.
@@ -51,29 +63,46 @@ std::string signature(const TkEntityHeader& h, const TkEntityData& data) {
   return s;
 }
 
-void hold(const TkList* list, const std::string& where, Holdings* out) {
+std::string kind_of(const std::string& signature) { return signature.substr(0, signature.find('\n')); }
+
+bool is_part(uint16_t kind) {
+  return kind == TK_VERTEX || kind == TK_ATTRIB || kind == TK_SEQEND;
+}
+
+void hold(TkDrawing* d, const TkList* list, const std::string& where, Holdings* out) {
   std::multiset<std::string>& set = (*out)[where];
   for (const TkLink* l = list_first(list); l; l = l->next) {
     TkEntityHeader h{};
     static TkEntityData data;
     if (!entity_unpack(l, &h, &data, nullptr, nullptr)) continue;
-    if (h.kind == TK_VERTEX || h.kind == TK_SEQEND || h.kind == TK_ATTRIB || h.kind == TK_BLOCK ||
-        h.kind == TK_ENDBLK)
-      continue;
-    set.insert(signature(h, data));
+    if (is_part(h.kind) || h.kind == TK_BLOCK || h.kind == TK_ENDBLK) continue;
+    set.insert(signature(d, h, data));
   }
+}
+
+bool is_space(TkDrawing* d, const TkBlockRecord* b) {
+  return b->entities == &d->model_entities || b->entities == &d->paper_entities;
+}
+
+// The blocks of a drawing (the two spaces left out) with their places, in list order.
+std::vector<std::pair<const TkBlockRecord*, std::string>> blocks_of(TkDrawing* d) {
+  std::vector<std::pair<const TkBlockRecord*, std::string>> out;
+  std::map<std::string, int> seen;
+  for (const TkLink* l = list_first(&d->blocks); l; l = l->next) {
+    const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
+    if (is_space(d, b) || !b->entities) continue;
+    std::string place = std::string("block ") + b->name;
+    if (int n = seen[place]++) place += " #" + std::to_string(n + 1);
+    out.emplace_back(b, place);
+  }
+  return out;
 }
 
 Holdings holdings(TkDrawing* d) {
   Holdings out;
-  hold(&d->model_entities, "model", &out);
-  hold(&d->paper_entities, "paper", &out);
-  for (const TkLink* l = list_first(&d->blocks); l; l = l->next) {
-    const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
-    if (b->entities == &d->model_entities || b->entities == &d->paper_entities || !b->entities)
-      continue;
-    hold(b->entities, std::string("block ") + b->name, &out);
-  }
+  hold(d, &d->model_entities, "model", &out);
+  hold(d, &d->paper_entities, "paper", &out);
+  for (const auto& b : blocks_of(d)) hold(d, b.first->entities, b.second, &out);
   return out;
 }
 
@@ -97,26 +126,65 @@ std::map<std::string, size_t> losses(const Holdings& clean, const Holdings& dama
   return out;
 }
 
+// How the entities of each kind went from the clean drawing to the damaged one, per place:
+// fewer (negative) or more; places and kinds that kept their count are left out.
+using Changes = std::map<std::string, std::map<std::string, int>>;
+
+Changes count_changes(const Holdings& clean, const Holdings& damaged) {
+  Changes out;
+  auto count = [](const Holdings& h, int sign, Changes* c) {
+    for (const auto& place : h)
+      for (const std::string& s : place.second) (*c)[place.first][kind_of(s)] += sign;
+  };
+  Changes all;
+  count(clean, -1, &all);
+  count(damaged, 1, &all);
+  for (const auto& place : all)
+    for (const auto& kind : place.second)
+      if (kind.second) out[place.first][kind.first] = kind.second;
+  return out;
+}
+
+std::string describe(const std::map<std::string, int>& kinds) {
+  std::string out;
+  for (const auto& k : kinds) out += " kind " + k.first + ": " + std::to_string(k.second);
+  return out;
+}
+
 enum class Where { entity, entity_start, paper_entity, paper_entity_start, block_entity, object,
                    object_map, header, cut };
+
+// The layouts of the test data, by their folder.
+enum Layout : unsigned { kDwg = 1, kTextDxf = 2, kBinaryDxf = 4, kAll = 7 };
 
 struct Damage {
   Where where;
   const char* name;
   int how;          // 0: byte 0xFF, 1: byte 0x00, 2: bits flipped; for a cut the percentage
+  unsigned layouts;  // where the test data has what it damages
 };
 
+// Only DWG has an object map; the binary DXF files of the test data have no paper space.
 const Damage damages[] = {
-    {Where::entity, "model entity 0xFF", 0},  {Where::entity, "model entity 0x00", 1},
-    {Where::entity, "model entity flipped", 2}, {Where::entity_start, "model entity's start flipped", 2},
-    {Where::paper_entity, "paper entity 0xFF", 0},
-    {Where::paper_entity_start, "paper entity's start flipped", 2},
-    {Where::block_entity, "block entity flipped", 2},
-    {Where::object, "object 0xFF", 0},        {Where::object, "object flipped", 2},
-    {Where::object_map, "object map flipped", 2}, {Where::header, "header 0xFF", 0},
-    {Where::header, "header flipped", 2},     {Where::cut, "cut at 50%", 50},
-    {Where::cut, "cut at 90%", 90},
+    {Where::entity, "model entity 0xFF", 0, kAll},
+    {Where::entity, "model entity 0x00", 1, kAll},
+    {Where::entity, "model entity flipped", 2, kAll},
+    {Where::entity_start, "model entity's start flipped", 2, kAll},
+    {Where::paper_entity, "paper entity 0xFF", 0, kDwg | kTextDxf},
+    {Where::paper_entity_start, "paper entity's start flipped", 2, kDwg | kTextDxf},
+    {Where::block_entity, "block entity flipped", 2, kAll},
+    {Where::object, "object 0xFF", 0, kAll},
+    {Where::object, "object flipped", 2, kAll},
+    {Where::object_map, "object map flipped", 2, kDwg},
+    {Where::header, "header 0xFF", 0, kAll},
+    {Where::header, "header flipped", 2, kAll},
+    {Where::cut, "cut at 50%", 50, kAll},
+    {Where::cut, "cut at 90%", 90, kAll},
 };
+
+Layout layout_of(const std::string& folder) {
+  return folder == "dwg" ? kDwg : folder == "dxf" ? kTextDxf : kBinaryDxf;
+}
 
 // A byte range of the file: [begin, end); empty when the file has no such thing.
 struct Span {
@@ -179,10 +247,6 @@ size_t object_end(const std::vector<uint8_t>& bytes, const std::map<uint64_t, ui
   return span.empty() ? SIZE_MAX : span.end + 2;
 }
 
-bool is_part(uint16_t kind) {
-  return kind == TK_VERTEX || kind == TK_ATTRIB || kind == TK_SEQEND;
-}
-
 // What a file cut at `cut` bytes still holds whole, by place: an entity of a space whose object
 // (with the objects of the parts of a complex one) ends before the cut; an entity of a block
 // whose block record and every object of the block's chain up to it and its parts end before
@@ -216,19 +280,15 @@ Holdings whole_before(TkDrawing* d, const std::vector<uint8_t>& bytes,
         if (chained) reach = std::max(reach, end);
         continue;
       }
-      pending = signature(h, data);
+      pending = signature(d, h, data);
       pending_end = end;
     }
     settle();
   };
   take(&d->model_entities, "model", 0, false);
   take(&d->paper_entities, "paper", 0, false);
-  for (const TkLink* l = list_first(&d->blocks); l; l = l->next) {
-    const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
-    if (b->entities == &d->model_entities || b->entities == &d->paper_entities || !b->entities)
-      continue;
-    take(b->entities, std::string("block ") + b->name, object_end(bytes, map, b->handle), true);
-  }
+  for (const auto& b : blocks_of(d))
+    take(b.first->entities, b.second, object_end(bytes, map, b.first->handle), true);
   return out;
 }
 
@@ -239,7 +299,8 @@ Span middle_entity(const TkList* list, const std::vector<uint8_t>& bytes,
   for (const TkLink* l = list_first(list); l; l = l->next) {
     TkEntityHeader h{};
     static TkEntityData data;
-    if (entity_unpack(l, &h, &data, nullptr, nullptr)) handles.push_back(value_of(h.handle));
+    if (entity_unpack(l, &h, &data, nullptr, nullptr) && h.kind != TK_BLOCK && h.kind != TK_ENDBLK)
+      handles.push_back(value_of(h.handle));
   }
   if (handles.empty()) return {};
   auto it = map.find(handles[handles.size() / 2]);
@@ -248,7 +309,7 @@ Span middle_entity(const TkList* list, const std::vector<uint8_t>& bytes,
 
 // --- where things are in a file of the record releases --------------------------------------
 
-// The record in the middle of a section of entity records.
+// The record in the middle of a run of entity records.
 Span middle_record(const std::vector<uint8_t>& bytes, size_t begin, size_t end) {
   std::vector<Span> records;
   end = std::min(end, bytes.size());
@@ -258,39 +319,174 @@ Span middle_record(const std::vector<uint8_t>& bytes, size_t begin, size_t end) 
     records.push_back({at + 4, at + length});
     at += length;
   }
+  // A block's run begins with its BLOCK record and ends with its ENDBLK: the middle of the
+  // others.
   return records.empty() ? Span{} : records[records.size() / 2];
 }
 
-// --- where things are in a text DXF file ------------------------------------------------------
+// --- where things are in a DXF file, text or binary -------------------------------------------
 
-// The records (each from its group 0 to the next) of a section.
-std::vector<Span> dxf_records(const std::vector<uint8_t>& bytes, const char* section) {
+// One group: its code, its value as text (of a binary file's numbers only the 16-bit ones, for
+// the paper-space flag) and its bytes.
+struct Group {
+  int code;
+  std::string value;
+  Span span;
+};
+
+std::string trimmed(const std::string& line) {
+  size_t b = line.find_first_not_of(" \r\t");
+  size_t e = line.find_last_not_of(" \r\t");
+  return b == std::string::npos ? std::string() : line.substr(b, e - b + 1);
+}
+
+std::vector<Group> text_groups(const std::vector<uint8_t>& bytes) {
+  std::vector<Group> out;
   std::string text(bytes.begin(), bytes.end());
-  std::vector<Span> out;
-  size_t at = text.find(std::string("\n") + section);
-  if (at == std::string::npos) return out;
-  size_t end = text.find("ENDSEC", at);
-  if (end == std::string::npos) return out;
-  // Lines of a group 0: "  0" (or "0") alone on a line.
-  std::vector<size_t> starts;
-  size_t line = text.find('\n', at + 1) + 1;
-  while (line < end) {
-    size_t next = text.find('\n', line);
-    if (next == std::string::npos) break;
-    std::string code = text.substr(line, next - line);
-    code.erase(std::remove_if(code.begin(), code.end(), [](char c) { return c == ' ' || c == '\r'; }),
-               code.end());
-    if (code == "0") starts.push_back(line);
-    size_t value_end = text.find('\n', next + 1);
-    if (value_end == std::string::npos) break;
-    line = value_end + 1;
+  for (size_t at = 0; at < text.size();) {
+    size_t code_end = text.find('\n', at);
+    if (code_end == std::string::npos) break;
+    size_t value_end = text.find('\n', code_end + 1);
+    if (value_end == std::string::npos) value_end = text.size();
+    Group g;
+    g.code = std::atoi(trimmed(text.substr(at, code_end - at)).c_str());
+    g.value = trimmed(text.substr(code_end + 1, value_end - code_end - 1));
+    g.span = {at, std::min(value_end + 1, text.size())};
+    out.push_back(g);
+    at = value_end + 1;
   }
-  for (size_t i = 0; i + 1 < starts.size(); ++i) out.push_back({starts[i], starts[i + 1]});
   return out;
 }
 
-Span middle_of(const std::vector<Span>& spans) {
-  return spans.empty() ? Span{} : spans[spans.size() / 2];
+// A binary file's groups, with the value sizes of the reader's group table; codes are two bytes
+// from AC1012 on, one before (255 escapes a two-byte code).
+std::vector<Group> binary_groups(const std::vector<uint8_t>& bytes, bool wide) {
+  std::vector<Group> out;
+  const size_t sentinel = 22;
+  size_t at = sentinel;
+  auto text_value = [&](size_t& p) {
+    std::string v;
+    while (p < bytes.size() && bytes[p]) v += char(bytes[p++]);
+    ++p;
+    return v;
+  };
+  while (at < bytes.size()) {
+    Group g;
+    size_t p = at;
+    if (wide) {
+      if (p + 2 > bytes.size()) break;
+      g.code = bytes[p] | bytes[p + 1] << 8;
+      p += 2;
+    } else if (bytes[p] == 255) {
+      if (p + 3 > bytes.size()) break;
+      g.code = bytes[p + 1] | bytes[p + 2] << 8;
+      p += 3;
+    } else {
+      g.code = bytes[p++];
+    }
+    const int c = g.code;
+    if ((c >= 10 && c <= 59) || (c >= 110 && c <= 149) || (c >= 210 && c <= 239) ||
+        (c >= 460 && c <= 469) || (c >= 1010 && c <= 1059) || (c >= 160 && c <= 169)) {
+      p += 8;
+    } else if (c >= 290 && c <= 299) {
+      p += 1;
+    } else if ((c >= 60 && c <= 79) || (c >= 170 && c <= 179) || (c >= 270 && c <= 289) ||
+               (c >= 370 && c <= 389) || (c >= 400 && c <= 409) || (c >= 1060 && c <= 1070)) {
+      if (p + 2 <= bytes.size()) g.value = std::to_string(int16_t(bytes[p] | bytes[p + 1] << 8));
+      p += 2;
+    } else if ((c >= 90 && c <= 99) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459) ||
+               c == 1071) {
+      p += 4;
+    } else if ((c >= 310 && c <= 319) || c == 1004) {
+      p += p < bytes.size() ? 1 + size_t(bytes[p]) : 1;
+    } else {
+      g.value = text_value(p);
+    }
+    g.span = {at, std::min(p, bytes.size())};
+    out.push_back(g);
+    at = p;
+  }
+  return out;
+}
+
+// A DXF file as the test aims at it: the records (each from its group 0 to the next) of the
+// sections that hold them, and the header variables.
+struct DxfRecord {
+  std::string type;   // the value of its group 0
+  std::string name;   // its group 2 (a BLOCK's name)
+  bool paper = false;  // group 67 is 1
+  Span span;
+};
+
+struct DxfSections {
+  std::map<std::string, std::vector<DxfRecord>> records;  // by section name
+  Span header;  // the HEADER section's variables
+};
+
+DxfSections dxf_sections(const std::vector<Group>& groups) {
+  DxfSections out;
+  std::string section;
+  std::vector<DxfRecord>* records = nullptr;
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const Group& g = groups[i];
+    if (g.code == 0 && g.value == "SECTION" && i + 1 < groups.size() && groups[i + 1].code == 2) {
+      section = groups[i + 1].value;
+      records = &out.records[section];
+      ++i;
+      if (section == "HEADER" && i + 1 < groups.size()) out.header.begin = groups[i + 1].span.begin;
+      continue;
+    }
+    if (!records) continue;
+    if (g.code == 0 && g.value == "ENDSEC") {
+      if (section == "HEADER") out.header.end = g.span.begin;
+      records = nullptr;
+      continue;
+    }
+    if (g.code == 0) {
+      DxfRecord r;
+      r.type = g.value;
+      r.span = g.span;
+      records->push_back(r);
+      continue;
+    }
+    if (records->empty()) continue;
+    DxfRecord& r = records->back();
+    r.span.end = g.span.end;
+    if (g.code == 2 && r.name.empty()) r.name = g.value;
+    if (g.code == 67 && g.value == "1") r.paper = true;
+  }
+  return out;
+}
+
+Span middle_of(const std::vector<DxfRecord>& records) {
+  return records.empty() ? Span{} : records[records.size() / 2].span;
+}
+
+bool is_layout_block(const std::string& name) {
+  std::string upper;
+  for (char c : name) upper += char(std::toupper(static_cast<unsigned char>(c)));
+  return upper.rfind("*PAPER_SPACE", 0) == 0 || upper == "$PAPER_SPACE";
+}
+
+bool is_model_block(const std::string& name) {
+  std::string upper;
+  for (char c : name) upper += char(std::toupper(static_cast<unsigned char>(c)));
+  return upper == "*MODEL_SPACE" || upper == "$MODEL_SPACE";
+}
+
+// The entity records of each block of the BLOCKS section, between its BLOCK and its ENDBLK.
+std::vector<std::pair<std::string, std::vector<DxfRecord>>> dxf_blocks(const DxfSections& s) {
+  std::vector<std::pair<std::string, std::vector<DxfRecord>>> out;
+  auto it = s.records.find("BLOCKS");
+  if (it == s.records.end()) return out;
+  for (const DxfRecord& r : it->second) {
+    if (r.type == "BLOCK") {
+      out.emplace_back(r.name, std::vector<DxfRecord>{});
+    } else if (r.type != "ENDBLK" && !out.empty()) {
+      out.back().second.push_back(r);
+    }
+  }
+  return out;
 }
 
 // --- the test ---------------------------------------------------------------------------------
@@ -307,10 +503,16 @@ class DamagedDrawings : public ::testing::Test {
   }
 };
 
+// A span to damage and the place whose entities it belongs to.
+struct Target {
+  Span span;
+  std::string place;
+};
+
 // Where each kind of damage goes in the file; empty spans are cases the file does not have.
 struct Targets {
-  Span model_entity, paper_entity, block_entity, object, object_map, header;
-  std::string block;  // the place of the block entity ("block NAME")
+  Target model_entity, paper_entity, block_entity;
+  Span object, object_map, header;
   // Bit-stream releases: what each cut (by its percentage) leaves whole, and whether the header
   // variables, without which nothing of the drawing can be found, are still in the file.
   std::map<int, Holdings> whole_after_cut;
@@ -319,17 +521,24 @@ struct Targets {
 
 Targets find_targets(TkDrawing* d, const std::string& folder, const std::vector<uint8_t>& bytes) {
   Targets t;
+  const Holdings held = holdings(d);
+  auto entities_in = [&](const std::string& place) {
+    auto it = held.find(place);
+    return it == held.end() ? size_t(0) : it->second.size();
+  };
   if (folder == "dwg" && d->version >= TK_VERSION_AC1012) {
     std::map<uint64_t, uint32_t> map = object_locations(d);
-    t.model_entity = middle_entity(&d->model_entities, bytes, map);
-    t.paper_entity = middle_entity(&d->paper_entities, bytes, map);
-    for (const TkLink* l = list_first(&d->blocks); l; l = l->next) {
-      const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
-      if (b->entities == &d->model_entities || b->entities == &d->paper_entities ||
-          !b->entities || list_count(b->entities) < 3)
-        continue;
-      t.block_entity = middle_entity(b->entities, bytes, map);
-      t.block = std::string("block ") + b->name;
+    t.model_entity = {middle_entity(&d->model_entities, bytes, map), "model"};
+    // Paper space where the file has it: the active layout's, else another layout's block.
+    if (entities_in("paper")) t.paper_entity = {middle_entity(&d->paper_entities, bytes, map), "paper"};
+    for (const auto& b : blocks_of(d)) {
+      if (!t.paper_entity.span.empty()) break;
+      if (is_layout_block(b.first->name) && entities_in(b.second))
+        t.paper_entity = {middle_entity(b.first->entities, bytes, map), b.second};
+    }
+    for (const auto& b : blocks_of(d)) {
+      if (is_layout_block(b.first->name) || entities_in(b.second) < 3) continue;
+      t.block_entity = {middle_entity(b.first->entities, bytes, map), b.second};
       break;
     }
     std::vector<uint64_t> objects;
@@ -353,27 +562,54 @@ Targets find_targets(TkDrawing* d, const std::string& folder, const std::vector<
     }
   } else if (folder == "dwg" && bytes.size() > 36) {
     // The record releases' file header gives the sections: entities from and to, blocks from
-    // and their size (its top bits are flags).
+    // and their size (its top bits are flags). A block's records run from its offset in the
+    // blocks section to the next block's.
     auto u32 = [&](size_t at) {
       return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
              uint32_t(bytes[at + 3]) << 24;
     };
     const uint32_t entities_start = u32(20), entities_end = u32(24);
     const uint32_t blocks_start = u32(28), blocks_size = u32(32) & 0x3FFFFFFFu;
-    t.model_entity = middle_record(bytes, entities_start, entities_end);
-    t.block_entity = middle_record(bytes, blocks_start, size_t(blocks_start) + blocks_size);
+    t.model_entity = {middle_record(bytes, entities_start, entities_end), "model"};
+    std::set<uint32_t> offsets{blocks_size};
+    for (const auto& b : blocks_of(d)) offsets.insert(b.first->flag_word);
+    for (const auto& b : blocks_of(d)) {
+      if (entities_in(b.second) < 3) continue;
+      const uint32_t next = *offsets.upper_bound(b.first->flag_word);
+      t.block_entity = {middle_record(bytes, size_t(blocks_start) + b.first->flag_word,
+                                      size_t(blocks_start) + next),
+                        b.second};
+      break;
+    }
     t.header = {36, std::min<size_t>(entities_start, bytes.size())};
-  } else if (folder == "dxf") {
-    t.model_entity = middle_of(dxf_records(bytes, "ENTITIES"));
-    t.object = middle_of(dxf_records(bytes, "OBJECTS"));
-    std::vector<Span> header = dxf_records(bytes, "HEADER");
-    if (!header.empty()) t.header = {header.front().begin, header.back().end};
+  } else if (folder == "dxf" || folder == "dxf-binary") {
+    const bool binary = folder == "dxf-binary";
+    std::vector<Group> groups =
+        binary ? binary_groups(bytes, d->version >= TK_VERSION_AC1012) : text_groups(bytes);
+    DxfSections s = dxf_sections(groups);
+    std::vector<DxfRecord> model, paper;
+    for (const DxfRecord& r : s.records["ENTITIES"]) (r.paper ? paper : model).push_back(r);
+    t.model_entity = {middle_of(model), "model"};
+    if (!paper.empty()) t.paper_entity = {middle_of(paper), "paper"};
+    const std::vector<std::pair<std::string, std::vector<DxfRecord>>> blocks = dxf_blocks(s);
+    for (const auto& b : blocks) {
+      if (!t.paper_entity.span.empty()) break;
+      if (is_layout_block(b.first) && !b.second.empty())
+        t.paper_entity = {middle_of(b.second), "block " + b.first};
+    }
+    for (const auto& b : blocks) {
+      if (is_layout_block(b.first) || is_model_block(b.first) || b.second.size() < 3) continue;
+      t.block_entity = {middle_of(b.second), "block " + b.first};
+      break;
+    }
+    t.object = middle_of(s.records["OBJECTS"]);
+    t.header = s.header;
   }
   return t;
 }
 
-// The first bytes of a record (its kind, flags and length, or a bit-stream object's type and
-// handle): the damage lands in the middle of them.
+// The first bytes of a record (its kind, flags and length, a bit-stream object's type and
+// handle, a DXF record's group 0): the damage lands in the middle of them.
 Span start_of(const Span& record) {
   if (record.empty()) return {};
   return {record.begin, std::min(record.end, record.begin + 4)};
@@ -395,8 +631,10 @@ TEST_F(DamagedDrawings, LoseOnlyWhatTheDamageTouchedAndSaySo) {
   VV_REQUIRE_TESTDATA();
   std::vector<std::string> files = vvtest::TestDataDrawings();
   ASSERT_FALSE(files.empty());
+  std::map<Layout, std::set<std::string>> ran;  // damage names run per layout
   for (const std::string& path : files) {
     std::string folder = path.substr(0, path.find('/'));
+    const Layout layout = layout_of(folder);
     std::vector<unsigned char> raw;
     ASSERT_TRUE(vvtest::ReadWholeFile(vvtest::TestDataPath(path), raw));
     std::vector<uint8_t> bytes(raw.begin(), raw.end());
@@ -404,30 +642,34 @@ TEST_F(DamagedDrawings, LoseOnlyWhatTheDamageTouchedAndSaySo) {
     TkDrawing* clean = dxf_test::open_bytes(bytes, name);
     if (!clean) continue;  // the files test says why
     EXPECT_EQ(tk_passed_over_count(clean), 0u) << path << ": a sound drawing passes nothing over";
-    Holdings before = holdings(clean);
+    const Holdings before = holdings(clean);
     Targets targets = find_targets(clean, folder, bytes);
     tk_close_drawing(clean);
 
     for (const Damage& damage : damages) {
-      Span span;
+      Target target;
       switch (damage.where) {
-        case Where::entity: span = targets.model_entity; break;
-        case Where::paper_entity: span = targets.paper_entity; break;
-        case Where::entity_start: span = start_of(targets.model_entity); break;
-        case Where::paper_entity_start: span = start_of(targets.paper_entity); break;
-        case Where::block_entity: span = targets.block_entity; break;
-        case Where::object: span = targets.object; break;
-        case Where::object_map: span = targets.object_map; break;
-        case Where::header: span = targets.header; break;
-        case Where::cut: span = {0, bytes.size()}; break;
+        case Where::entity: target = targets.model_entity; break;
+        case Where::paper_entity: target = targets.paper_entity; break;
+        case Where::entity_start: target = {start_of(targets.model_entity.span), "model"}; break;
+        case Where::paper_entity_start:
+          target = {start_of(targets.paper_entity.span), targets.paper_entity.place};
+          break;
+        case Where::block_entity: target = targets.block_entity; break;
+        case Where::object: target.span = targets.object; break;
+        case Where::object_map: target.span = targets.object_map; break;
+        case Where::header: target.span = targets.header; break;
+        case Where::cut: target.span = {0, bytes.size()}; break;
       }
-      if (span.empty()) continue;
+      if (target.span.empty()) continue;
       SCOPED_TRACE(path + ": " + damage.name);
+      EXPECT_TRUE(damage.layouts & layout) << "damage the table says this layout does not have";
+      ran[layout].insert(damage.name);
 
       // A bit-stream file is read through its object map, which stands near the end: cut short
       // or damaged, the map is found again from the objects themselves.
       const bool mapped = !targets.whole_after_cut.empty();
-      TkDrawing* d = dxf_test::open_bytes(damaged(bytes, damage, span), name);
+      TkDrawing* d = dxf_test::open_bytes(damaged(bytes, damage, target.span), name);
       if (!d) {
         EXPECT_NE(tk_get_last_error(), 0) << "a refused drawing names its error";
         if (mapped && damage.where == Where::cut) {
@@ -442,44 +684,64 @@ TEST_F(DamagedDrawings, LoseOnlyWhatTheDamageTouchedAndSaySo) {
       const uint32_t passed = tk_passed_over_count(d);
       const int16_t error = tk_get_last_error();
       const Holdings after = holdings(d);
-      std::map<std::string, size_t> lost = losses(before, after);
       tk_close_drawing(d);
+      const bool told = passed > 0 || error != 0;
+      const std::map<std::string, size_t> lost = losses(before, after);
+      const Changes changes = count_changes(before, after);
+
+      // An entity lost anywhere is told (one read as another kind is changed, not lost).
+      for (const auto& place : changes) {
+        int fewer = 0;
+        for (const auto& kind : place.second) fewer -= kind.second;
+        if (fewer > 0) {
+          EXPECT_TRUE(told) << fewer << " entities lost without a word (" << place.first << ":"
+                            << describe(place.second) << ")";
+        }
+      }
       if (mapped && damage.where == Where::cut) {
         // Everything wholly before the cut is kept.
         for (const auto& l : losses(targets.whole_after_cut[damage.how], after))
           ADD_FAILURE() << l.second << " entities lost before the cut (" << l.first << ")";
       }
-      size_t total = 0;
-      for (const auto& l : lost) total += l.second;
-      // One entity may be changed in place by a byte of its own; more lost must be told.
-      if (total > 1) {
-        EXPECT_TRUE(passed > 0 || error != 0)
-            << total << " entities lost without a word (" << lost.begin()->first << ")";
-      }
-      if (mapped && damage.where == Where::object_map) {
-        // The objects are all there: the map found again from them loses none.
-        EXPECT_EQ(total, 0u) << "entities lost to a damaged object map";
+      if (damage.where == Where::cut || damage.where == Where::header) continue;
+      if ((mapped && damage.where == Where::object_map) || damage.where == Where::object) {
+        // The entities are all there: none lost, none changed, none added.
+        for (const auto& l : lost) ADD_FAILURE() << l.second << " entities lost (" << l.first << ")";
+        for (const auto& c : changes) ADD_FAILURE() << "counts changed in " << c.first << ":" << describe(c.second);
         continue;
       }
-      if (folder == "dxf-binary" || damage.where == Where::cut ||
-          damage.where == Where::object_map || damage.where == Where::header)
-        continue;  // what these touch is not one record: the drawing only has to say so
-      if (damage.where == Where::object) {
-        EXPECT_EQ(total, 0u) << "a damaged object costs entities";
-      } else if (damage.where != Where::block_entity) {
-        // One entity of one space.
-        EXPECT_LE(total, 1u) << (lost.empty() ? "" : lost.begin()->first);
-      } else {
-        // Entities of one block at most.
-        EXPECT_LE(lost.size(), 1u);
-        for (const auto& l : lost) {
-          if (l.first == "model" || l.first == "paper") {
-            EXPECT_LE(l.second, 1u) << l.first;
-          }
+      // Damage inside one entity: every other place as it was, kind by kind; the damaged
+      // place lacks at most that entity, or holds it changed (perhaps as another kind). A
+      // block's entities are a chain from its start: one damaged may cost those after it.
+      const bool chain = damage.where == Where::block_entity;
+      for (const auto& l : lost) {
+        if (l.first != target.place) {
+          ADD_FAILURE() << l.second << " entities lost in " << l.first << ", the damage was in "
+                        << target.place;
+        } else if (!chain) {
+          EXPECT_LE(l.second, 1u) << "entities lost in " << l.first;
         }
+      }
+      for (const auto& c : changes) {
+        if (c.first != target.place) {
+          ADD_FAILURE() << "counts changed in " << c.first << ", the damage was in " << target.place
+                        << ":" << describe(c.second);
+          continue;
+        }
+        int fewer = 0, more = 0;
+        for (const auto& kind : c.second) (kind.second < 0 ? fewer : more) += std::abs(kind.second);
+        EXPECT_TRUE((fewer <= 1 || chain) && more <= 1 && more <= fewer)
+            << "counts changed in " << c.first << ":" << describe(c.second);
       }
     }
   }
+  // Each kind of damage reached each layout it applies to.
+  for (Layout layout : {kDwg, kTextDxf, kBinaryDxf})
+    for (const Damage& damage : damages)
+      if (damage.layouts & layout) {
+        EXPECT_TRUE(ran[layout].count(damage.name))
+            << damage.name << " never ran on layout " << unsigned(layout);
+      }
 }
 
 }  // namespace

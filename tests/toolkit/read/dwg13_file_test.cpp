@@ -469,8 +469,12 @@ TEST_F(Dwg13Open, MapDamagedAnywhereIsFoundAgainWhole) {
         TkDrawing* d = open_bytes(bytes, &result);
         EXPECT_EQ(result, 1) << version << " at " << at;
         EXPECT_TRUE(map_of(d) == expected) << version << " at " << at;
-        // The closing section's CRC is not looked at: damage there is no damage.
-        EXPECT_LE(repairs_heard, 1) << version << " at " << at;
+        // Damage in a section, or in the closing section's size, makes the map be found again,
+        // and the repair is told once; the closing section's CRC (the file's last two bytes) is
+        // not looked at: damage there is no damage.
+        const bool repaired = at + 2 < whole.size();
+        EXPECT_EQ(dwg13_file(d)->map_rebuilt, repaired ? 1 : 0) << version << " at " << at;
+        EXPECT_EQ(repairs_heard, repaired ? 1 : 0) << version << " at " << at;
         close(d);
       }
     }

@@ -81,6 +81,12 @@ TEST_F(GroupReader, TextCodeAndValueLines) {
   const TextCase cases[] = {
       {"blanks before the code", "  8\nWALLS\n", 1, 8, "WALLS", 0},
       {"letter in the code line", "8A\nWALLS\n", 0, 0, "", TK_ERR_DXF_NOT_NUMERIC},
+      // Damage: a code line without its digit, or with a byte beyond ASCII, reads as code 0
+      // before a record's name; before another value the pair is a comment, passed over.
+      {"damaged code line before a name", std::string(" \0" "0\nLINE\n", 9), 1, 0, "LINE", 0},
+      {"byte beyond ASCII before a name", " \xCF\nLINE\n", 1, 0, "LINE", 0},
+      {"damaged code line before a number", std::string(" \0" "0\n0.0\n1\nX\n", 12), 1, 1, "X", 0},
+      {"byte beyond ASCII before a number", " \xCC" "0\n0.0\n1\nX\n", 1, 1, "X", 0},
       {"minus one is a string code", "-1\nX\n", 1, 65535, "X", 0},
       {"code of five digits kept to 16 bits", "65537\nX\n", 1, 1, "X", 0},
       {"code of 25 digits", "0000000000000000000000008\nX\n", 1, 8, "X", 0},
