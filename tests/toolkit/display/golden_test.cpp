@@ -1,7 +1,7 @@
 // Pictures where pixels show a fault better than a trace: small drawings rendered by the test
 // renderer and compared with the PNGs kept in golden/ within a small tolerance (a few pixels may
-// move with rounding). VV_UPDATE_GOLDEN=1 writes the pictures anew instead; look at them before
-// keeping them.
+// move with rounding). VV_UPDATE_GOLDEN=1 writes the pictures anew instead, and fails: look at
+// them before keeping them.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -53,8 +53,10 @@ class GoldenTest : public DisplayTest {
     std::string path = golden_path(name);
     const char* update = std::getenv("VV_UPDATE_GOLDEN");
     if (update && *update == '1') {
+      // A picture written anew is not a picture compared: the run fails until it is looked at
+      // and the test run again without the variable.
       ASSERT_EQ(display_test::render_drawing(d, 160, 160, path, false), 1);
-      return;
+      FAIL() << path << " written anew: look at it, then run again without VV_UPDATE_GOLDEN";
     }
     ASSERT_EQ(display_test::render_drawing(d, 160, 160, "", false), 1);
     const display_test::Canvas& got = display_test::render_canvas();

@@ -2,17 +2,23 @@
 // the generated drawing of the DXF load benchmark (every common kind, extended data, blocks),
 // each at a smaller size, saved through the save road as DWG and as text and binary DXF of
 // several releases. The writers' buffering and bit packing are tuned for speed; these sums pin
-// every byte they write to what the plain byte-by-byte writers wrote.
+// every byte they write to what the plain byte-by-byte writers wrote. The sums were taken from
+// the writers' own output, so each file is also read by a reader that shares no code with the
+// toolkit (golden_read.h), and what it finds must be what the toolkit reads back.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/toolkit/read/dxf_bench_drawing.h"
 #include "tests/toolkit/write/generated_drawing.h"
+#include "tests/toolkit/write/golden_read.h"
+#include "toolkit/core/drawing_life.h"
 #include "toolkit/write/save.h"
 
 namespace {
@@ -89,6 +95,34 @@ TEST(BenchGoldenTest, SavedBytesStayAsTheyWere) {
     ASSERT_EQ(tk_save_drawing(sources[c.source], path.c_str(), c.kind, c.version, 0, 16, 0, 0), 1)
         << "error " << tk_get_last_error();
     Output got = sum_of_file(path);
+    std::vector<uint8_t> bytes;
+    {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The toolkit reads files from memory in this test.
+    const std::string back_name = std::string("back.") + (c.kind == TK_FILE_DWG ? "dwg" : "dxf");
+    TkDrawing* back = dxf_test::open_bytes(bytes, back_name.c_str());
+    load_test::mem_files.erase(back_name);
+    EXPECT_NE(back, nullptr) << "the toolkit does not read it back";
+    golden_read::Counts found;
+    std::string error;
+    if (c.kind != TK_FILE_DWG) {
+      error = golden_read::ezdxf_entities(path, &found);
+      if (back) {
+        EXPECT_EQ(found, golden_read::toolkit_entities(back, true));
+      }
+    } else {
+      error = c.version < TK_VERSION_AC1012
+                  ? golden_read::dwg12_entities(bytes, &found)
+                  : golden_read::dwg13_entities(bytes, c.version, &found);
+      if (back) {
+        EXPECT_EQ(found, golden_read::toolkit_entities(back));
+      }
+    }
+    EXPECT_EQ(error, "") << "the independent reader";
+    EXPECT_FALSE(found.empty()) << "the independent reader found no entity";
+    if (back) tk_close_drawing(back);
     std::remove(path.c_str());
     EXPECT_EQ(got.size, c.expected.size);
     EXPECT_EQ(got.sum, c.expected.sum) << std::hex << "0x" << got.sum;

@@ -23,6 +23,7 @@
 #include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/blob.h"
 #include "tests/toolkit/write/save_fixture.h"
+#include "tests/toolkit/write/golden_read.h"
 #include "toolkit/core/class_list.h"
 #include "toolkit/core/defaults.h"
 #include "toolkit/core/list.h"
@@ -364,10 +365,20 @@ TEST_F(Dwg12WriteTest, FileFrameAndGoldenBytesOfEachRelease) {
       EXPECT_EQ(rl(f, 0x24), f.size());  // nothing follows the block entities
     }
     std::string golden = std::string(VV_GOLDEN_DIR) + "/small_" + kNames[v] + ".dwg";
-    if (std::getenv("VV_UPDATE_GOLDEN"))
+    if (std::getenv("VV_UPDATE_GOLDEN")) {
+      // Bytes written anew are not bytes compared: the run fails until the file is looked at
+      // and the test run again without the variable.
       std::ofstream(golden, std::ios::binary)
           .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+      ADD_FAILURE() << golden << " written anew: run again without VV_UPDATE_GOLDEN";
+      continue;
+    }
     EXPECT_TRUE(f == read_file(golden)) << "differs from " << golden;
+    // What the golden holds, read without the toolkit: the four entities of the drawing.
+    golden_read::Counts found;
+    EXPECT_EQ(golden_read::dwg12_entities(read_file(golden), &found), "") << golden;
+    EXPECT_EQ(found, (golden_read::Counts{{"ARC", 1}, {"CIRCLE", 1}, {"LINE", 1}, {"TEXT", 1}}))
+        << golden;
   }
 }
 

@@ -24,6 +24,7 @@
 
 #include "tests/support/TestData.h"
 #include "tests/toolkit/core/core_support.h"
+#include "tests/toolkit/write/golden_read.h"
 #include "tests/toolkit/write/save_fixture.h"
 #include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/blob.h"
@@ -808,10 +809,19 @@ TEST_F(DxfWriteTest, GoldenBytesOfASmallDrawingPerLayout) {
     std::vector<uint8_t> bytes = read_file(path);
     std::string golden = std::string(VV_GOLDEN_DIR) + "/" + c.golden;
     if (std::getenv("VV_UPDATE_GOLDEN")) {
+      // Bytes written anew are not bytes compared: the run fails until the file is looked at
+      // and the test run again without the variable.
       std::ofstream(golden, std::ios::binary)
           .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+      ADD_FAILURE() << golden << " written anew: run again without VV_UPDATE_GOLDEN";
+      continue;
     }
     EXPECT_TRUE(bytes == read_file(golden)) << "differs from " << golden;
+    // What the golden holds, read by the independent reader: the three entities, no error and
+    // nothing to repair.
+    golden_read::Counts found;
+    EXPECT_EQ(golden_read::ezdxf_entities(golden, &found), "") << golden;
+    EXPECT_EQ(found, (golden_read::Counts{{"ARC", 1}, {"CIRCLE", 1}, {"LINE", 1}})) << golden;
   }
 }
 

@@ -29,6 +29,7 @@
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/entity.h"
 #include "toolkit/core/load.h"
+#include "toolkit/core/object.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/display/regen.h"
 #include "toolkit/display/regen_kinds.h"
@@ -63,10 +64,18 @@ struct Primitive {
   }
 };
 
-// What one entity drew, its primitives sorted; the kind only names it in a failure.
+std::string handle_key(const TkHandle& h) { return std::string(h.bytes, h.bytes + 8); }
+
+// What one entity drew, its primitives sorted; the kind names it in a failure. What the table of
+// allowed differences asks of the entity: its handle, whether it is a polyface mesh, the handles
+// of the entities drawn within it (of its block), and an image's definition.
 struct Picture {
   uint16_t kind = 0;
   std::vector<Primitive> primitives;
+  std::string handle;
+  bool polyface = false;
+  std::vector<std::string> within;
+  TkHandle image_definition{};
   bool operator<(const Picture& o) const { return primitives < o.primitives; }
 };
 
@@ -77,6 +86,7 @@ struct Recorder {
   int16_t colour = 0, lineweight = 0;
   int32_t pen_x = 0, pen_y = 0;
   bool ignore_lineweight = false;
+  TkDrawing* drawing = nullptr;  // the one regenerated
   Picture& current() {
     if (pictures.empty()) pictures.emplace_back();
     return pictures.back();
@@ -85,11 +95,18 @@ struct Recorder {
 
 // An entity drawn inside an insertion or a dimension belongs to the picture of the one that
 // holds it: blocks may be renamed or rebuilt by a save, what they draw may not change.
-void on_begin(const TkEntityHeader* h, const TkEntityData*, int16_t, const TkLinetypeRecord*,
+void on_begin(const TkEntityHeader* h, const TkEntityData* data, int16_t, const TkLinetypeRecord*,
               const void*, TkUserData) {
-  if (tk_regen.active_count > 0 && !recorder.pictures.empty()) return;
+  if (tk_regen.active_count > 0 && !recorder.pictures.empty()) {
+    recorder.pictures.back().within.push_back(handle_key(h->handle));
+    return;
+  }
   Picture p;
   p.kind = h->kind;
+  p.handle = handle_key(h->handle);
+  p.polyface = data && tk_polyline_is_polyface(h, data);
+  if (data && recorder.drawing && h->kind == tk_class_image(recorder.drawing))
+    p.image_definition = tk_data_get<TkHandle>(data, TK_IMAGE_DEFINITION);
   recorder.pictures.push_back(std::move(p));
 }
 void on_moveto(int32_t x, int32_t y, TkUserData) {
@@ -203,7 +220,9 @@ bool regenerate(TkDrawing* d, const Shown& s, TkViewDesc* view, bool fit,
   if (ok) ok = tk_display_set_view(d, view, rect);
   recorder.pictures.clear();
   recorder.colour = recorder.lineweight = 0;
+  recorder.drawing = d;
   if (ok) ok = regen_drawing(d);
+  recorder.drawing = nullptr;
   tk_display_close(d);
   *out = sorted(std::move(recorder.pictures));
   recorder.pictures.clear();
@@ -274,41 +293,51 @@ std::string describe(TkDrawing* d, const Picture& p) {
 
 // Differences a release cannot avoid, each with its reason. A picture of the source that the
 // saved drawing lacks is allowed when its kind, the target release and the layout are in the
-// table and the save report counts what it left out; a picture that comes back drawn otherwise
-// (lost and gained alike) only where the entry says so. Two differences are no entity's and are
-// taken apart from the table: lineweights came with AC1015, so the pictures of an older release
-// are compared without them; and a drawing before AC1015 has one paper space, its current
-// layout, so the other layouts of an AC1015 source are not compared in those releases.
+// table and the entity is the one the reason names: the save reported leaving out that entity
+// (a polyface mesh, for the polyline's entry), or the file lacks what the reason says it lacks.
+// A picture that comes back drawn otherwise (lost and gained alike) only where the entry says so,
+// for an entity within which the save reported leaving one out, and each picture gained pairs
+// with one lost so allowed. Two differences are no entity's and are taken apart from the table:
+// lineweights came with AC1015, so the pictures of an older release are compared without them;
+// and a drawing before AC1015 has one paper space, its current layout, so the other layouts of
+// an AC1015 source are not compared in those releases.
 enum : unsigned { kDwg = 1, kTextDxf = 2, kBinaryDxf = 4, kAnyLayout = 7 };
+enum class Which {
+  kItself,            // the save reported leaving the entity out
+  kPolyfaceMesh,      // the same, and the entity is a polyface mesh
+  kOneWithin,         // the save reported leaving out an entity drawn within it (of its block)
+  kDefinitionNotSaved // an image whose definition object the saved file does not hold
+};
 struct Allowed {
   const char* kind;  // "(class)": an entity of a class kind other than LWPOLYLINE
   int first, end;    // the releases of kReleases from first up to end (not included)
   unsigned layouts;
   bool changed;      // the entity stays but draws otherwise
+  Which which;
   const char* reason;
 };
 const Allowed kAllowed[] = {
-    {"3DFACE", 0, 1, kAnyLayout, false, "AC1002 has no 3D face"},
-    {"DIMENSION", 0, 1, kAnyLayout, false, "AC1002 has no dimension"},
-    {"POLYLINE", 0, 4, kAnyLayout, false,
+    {"3DFACE", 0, 1, kAnyLayout, false, Which::kItself, "AC1002 has no 3D face"},
+    {"DIMENSION", 0, 1, kAnyLayout, false, Which::kItself, "AC1002 has no dimension"},
+    {"POLYLINE", 0, 4, kAnyLayout, false, Which::kPolyfaceMesh,
      "a polyface mesh came with AC1009: before it the mesh is left out"},
-    {"3DSOLID", 0, 5, kAnyLayout, false, "solids came with AC1012"},
-    {"REGION", 0, 5, kAnyLayout, false, "regions came with AC1012"},
-    {"BODY", 0, 5, kAnyLayout, false, "bodies came with AC1012"},
-    {"ELLIPSE", 0, 5, kAnyLayout, false, "ellipses came with AC1012"},
-    {"SPLINE", 0, 5, kAnyLayout, false, "splines came with AC1012"},
-    {"RAY", 0, 5, kAnyLayout, false, "rays came with AC1012"},
-    {"XLINE", 0, 5, kAnyLayout, false, "construction lines came with AC1012"},
-    {"MTEXT", 0, 5, kAnyLayout, false, "paragraph text came with AC1012"},
-    {"LEADER", 0, 5, kAnyLayout, false, "leaders came with AC1012"},
-    {"TOLERANCE", 0, 5, kAnyLayout, false, "tolerances came with AC1012"},
-    {"MLINE", 0, 5, kAnyLayout, false, "multilines came with AC1012"},
-    {"(class)", 0, 5, kAnyLayout, false,
+    {"3DSOLID", 0, 5, kAnyLayout, false, Which::kItself, "solids came with AC1012"},
+    {"REGION", 0, 5, kAnyLayout, false, Which::kItself, "regions came with AC1012"},
+    {"BODY", 0, 5, kAnyLayout, false, Which::kItself, "bodies came with AC1012"},
+    {"ELLIPSE", 0, 5, kAnyLayout, false, Which::kItself, "ellipses came with AC1012"},
+    {"SPLINE", 0, 5, kAnyLayout, false, Which::kItself, "splines came with AC1012"},
+    {"RAY", 0, 5, kAnyLayout, false, Which::kItself, "rays came with AC1012"},
+    {"XLINE", 0, 5, kAnyLayout, false, Which::kItself, "construction lines came with AC1012"},
+    {"MTEXT", 0, 5, kAnyLayout, false, Which::kItself, "paragraph text came with AC1012"},
+    {"LEADER", 0, 5, kAnyLayout, false, Which::kItself, "leaders came with AC1012"},
+    {"TOLERANCE", 0, 5, kAnyLayout, false, Which::kItself, "tolerances came with AC1012"},
+    {"MLINE", 0, 5, kAnyLayout, false, Which::kItself, "multilines came with AC1012"},
+    {"(class)", 0, 5, kAnyLayout, false, Which::kItself,
      "entities of classes (hatches, images, proxies, tables...) came with AC1012"},
-    {"DIMENSION", 1, 5, kAnyLayout, true,
+    {"DIMENSION", 1, 5, kAnyLayout, true, Which::kOneWithin,
      "a dimension of AC1012 on writes its text as an MTEXT of its block, which the release "
      "lacks: the dimension is drawn without its text"},
-    {"IMAGE", 5, 6, kTextDxf | kBinaryDxf, false,
+    {"IMAGE", 5, 6, kTextDxf | kBinaryDxf, false, Which::kDefinitionNotSaved,
      "an AC1012 DXF file has no IMAGEDEF objects (they came with AC1014): the image has no "
      "picture to frame"},
 };
@@ -317,16 +346,45 @@ unsigned layout_bit(uint8_t kind) {
   return kind == TK_FILE_DWG ? kDwg : kind == TK_FILE_TEXT_DXF ? kTextDxf : kBinaryDxf;
 }
 
-// The entry of the table that allows the picture to differ, or null.
-const Allowed* allowed(TkDrawing* d, const Picture& p, int release, uint8_t layout, bool changed,
-                       const TkSaveReport& report) {
-  if (report.entities_dropped == 0 && report.objects_dropped == 0) return nullptr;
+// What the save reported leaving out (warnings 0 and 95 name the entity or object).
+std::set<std::string> g_reported;
+void on_warning(int16_t number, const TkHandle* handle) {
+  if ((number == 0 || number == TK_ERR_DROPPED_SHAPE) && handle)
+    g_reported.insert(handle_key(*handle));
+}
+
+bool holds_object(TkDrawing* d, const TkHandle& handle) {
+  if (tk_handle_is_null(&handle)) return false;
+  TkObjectHeader h{};
+  auto* data = static_cast<TkObjectData*>(::operator new(sizeof(TkObjectData)));
+  bool found = tk_object_get(d, &handle, &h, data) == 1;
+  if (found) tk_object_free_data(d, &h, data);
+  ::operator delete(data);
+  return found;
+}
+
+bool entity_fits(const Picture& p, Which which, TkDrawing* saved) {
+  switch (which) {
+    case Which::kItself: return g_reported.count(p.handle) != 0;
+    case Which::kPolyfaceMesh: return p.polyface && g_reported.count(p.handle) != 0;
+    case Which::kOneWithin:
+      return std::any_of(p.within.begin(), p.within.end(),
+                         [](const std::string& h) { return g_reported.count(h) != 0; });
+    case Which::kDefinitionNotSaved: return !holds_object(saved, p.image_definition);
+  }
+  return false;
+}
+
+// The entry of the table that allows the source's picture to be lost (changed: to come back
+// drawn otherwise), or null.
+const Allowed* allowed(TkDrawing* d, TkDrawing* saved, const Picture& p, int release,
+                       uint8_t layout, bool changed) {
   const std::string name = kind_name(d, p.kind);
   const bool class_kind = p.kind > TK_LAST_FIXED_KIND && name != "LWPOLYLINE";
   for (const Allowed& a : kAllowed) {
     bool kind_fits = name == a.kind || (class_kind && std::strcmp(a.kind, "(class)") == 0);
     if (kind_fits && release >= a.first && release < a.end && (a.layouts & layout_bit(layout)) &&
-        (!changed || a.changed))
+        a.changed == changed && entity_fits(p, a.which, saved))
       return &a;
   }
   return nullptr;
@@ -393,9 +451,11 @@ TEST_P(SaveDrawn, EveryDrawingDrawsAlikeInEveryRelease) {
       if (v == TK_VERSION_AC1015 && source_version < TK_VERSION_AC1015) continue;
       SCOPED_TRACE(file + " as " + kReleases[v] + " " + layout_name(kind));
       std::string out = dir + "/" + base + "." + kReleases[v] + (dxf ? ".dxf" : ".dwg");
-      ASSERT_EQ(tk_save_drawing(src, out.c_str(), kind, TkVersion(v), 0, 16, 0, 1), 1)
-          << tk_error_text(tk_get_last_error());
-      const TkSaveReport report = *tk_last_save_report();
+      g_reported.clear();
+      tk_set_warning_callback(on_warning);
+      const int16_t saved = tk_save_drawing(src, out.c_str(), kind, TkVersion(v), 0, 16, 0, 1);
+      tk_set_warning_callback(nullptr);
+      ASSERT_EQ(saved, 1) << tk_error_text(tk_get_last_error());
       ++saves;
       TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
       std::remove(out.c_str());
@@ -422,23 +482,31 @@ TEST_P(SaveDrawn, EveryDrawingDrawsAlikeInEveryRelease) {
         }
         std::vector<Picture> lost, gained;
         unmatched(lineweights ? sp.pictures : sp.without_lineweights, after, &lost, &gained);
-        // A picture the save changed shows as lost and gained; both sides are judged.
+        // A picture the save changed shows as lost and gained: the lost one must be allowed to
+        // change, and each gained one pairs with such a lost one of its kind.
         std::vector<Picture> wrong_lost, wrong_gained;
-        std::set<uint16_t> changed_kinds;
-        for (const Picture& p : gained) changed_kinds.insert(p.kind);
-        auto judge = [&](TkDrawing* d, const std::vector<Picture>& side, bool gained_side,
-                         std::vector<Picture>* wrong) {
-          for (const Picture& p : side) {
-            bool changed = gained_side || changed_kinds.count(p.kind);
-            const Allowed* a = allowed(d, p, v, kind, changed, report);
-            if (a)
-              allowed_seen[std::string(kReleases[v]) + " " + a->kind + ": " + a->reason]++;
-            else
-              wrong->push_back(p);
+        std::map<std::string, std::vector<const Allowed*>> changed;  // by kind name
+        for (const Picture& p : lost) {
+          const Allowed* a = allowed(src, back, p, v, kind, false);
+          if (!a) {
+            a = allowed(src, back, p, v, kind, true);
+            if (a) changed[kind_name(src, p.kind)].push_back(a);
           }
-        };
-        judge(src, lost, false, &wrong_lost);
-        judge(back, gained, true, &wrong_gained);
+          if (a)
+            allowed_seen[std::string(kReleases[v]) + " " + a->kind + ": " + a->reason]++;
+          else
+            wrong_lost.push_back(p);
+        }
+        for (const Picture& p : gained) {
+          std::vector<const Allowed*>& pairs = changed[kind_name(back, p.kind)];
+          if (pairs.empty()) {
+            wrong_gained.push_back(p);
+            continue;
+          }
+          allowed_seen[std::string(kReleases[v]) + " " + pairs.back()->kind + " (drawn again): " +
+                       pairs.back()->reason]++;
+          pairs.pop_back();
+        }
         if (wrong_lost.empty() && wrong_gained.empty()) {
           allowed_only += !lost.empty() || !gained.empty();
           continue;

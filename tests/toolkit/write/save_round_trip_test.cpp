@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -75,63 +76,138 @@ bool is_space_or_layout(const TkBlockRecord* b, TkDrawing* d) {
          (b->name[0] == '*' && (b->name[1] == 'P' || b->name[1] == 'p'));
 }
 
+// The kind an entity counts as: its DXF name, as dxf_test::count_entities names it, made normal.
+// Empty for what that count leaves out (the members of a polyline or an insertion, a block's own
+// BLOCK and ENDBLK).
+std::string counted_kind(TkDrawing* d, const TkEntityHeader& h, const TkEntityData& data) {
+  if (h.kind == TK_VERTEX || h.kind == TK_SEQEND || h.kind == TK_ATTRIB || h.kind == TK_BLOCK ||
+      h.kind == TK_ENDBLK)
+    return "";
+  uint16_t kind = h.kind == 498 ? static_cast<uint16_t>(tk_data_get<uint32_t>(&data, 0)) : h.kind;
+  return normal_kind(kind <= TK_LAST_FIXED_KIND ? tk_entity_kind_name(kind)
+                                                : dxf_test::class_name_of(d, kind));
+}
+
+std::string handle_key(const TkHandle& h) { return std::string(h.bytes, h.bytes + 8); }
+
+// The handles the save reported leaving out (its warnings 0 and 95, which name the entity or
+// object), in the order it reported them.
+std::vector<std::string> g_reported;
+void on_warning(int16_t number, const TkHandle* handle) {
+  if ((number == 0 || number == TK_ERR_DROPPED_SHAPE) && handle)
+    g_reported.push_back(handle_key(*handle));
+}
+
+// The entities of the source a save reported leaving out, per kind of each space and block
+// definition: what may be missing from the file written, and nothing else.
+struct Dropped {
+  Counts model, paper;
+  Counts other_layouts;  // of the paper spaces of layouts the release has no place for
+  std::map<const TkBlockRecord*, Counts> blocks;
+  std::set<std::string> handles;
+  int entities = 0;  // reports that name an entity of the source
+};
+
+Dropped dropped_of(TkDrawing* d, const std::vector<std::string>& reported) {
+  // Where each entity of the source lies, by handle; a handle some entities share (a fault of
+  // the source) names them in order.
+  struct Place {
+    const TkBlockRecord* block;  // null for the two spaces
+    bool paper;                  // of paper space, or of the block of another layout
+    std::string kind;
+    bool taken;
+  };
+  std::map<std::string, std::vector<Place>> places;
+  auto index = [&](const TkList* list, const TkBlockRecord* block, bool paper) {
+    for (const TkLink* l = list_first(list); l; l = l->next) {
+      TkEntityHeader h{};
+      TkEntityData data;
+      if (!entity_unpack(l, &h, &data, nullptr, nullptr)) continue;
+      places[handle_key(h.handle)].push_back({block, paper, counted_kind(d, h, data), false});
+    }
+  };
+  index(&d->model_entities, nullptr, false);
+  index(&d->paper_entities, nullptr, true);
+  for (const TkLink* l = list_first(&d->blocks); l; l = l->next) {
+    const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
+    if (!b->entities || b->entities == &d->model_entities || b->entities == &d->paper_entities)
+      continue;
+    index(b->entities, b, is_space_or_layout(b, d));
+  }
+  Dropped out;
+  for (const std::string& key : reported) {
+    auto it = places.find(key);
+    if (it == places.end()) continue;  // an object
+    for (Place& p : it->second) {
+      if (p.taken) continue;
+      p.taken = true;
+      ++out.entities;
+      out.handles.insert(key);
+      if (p.kind.empty()) break;
+      if (p.block && p.paper) out.other_layouts[p.kind]++;
+      else if (p.block) out.blocks[p.block][p.kind]++;
+      else (p.paper ? out.paper : out.model)[p.kind]++;
+      break;
+    }
+  }
+  return out;
+}
+
+// Counts less those of another, kinds that come to nothing left out.
+Counts less(Counts c, const Counts& minus) {
+  for (const auto& [k, n] : minus)
+    if ((c[k] -= n) == 0) c.erase(k);
+  return c;
+}
+
 // What a drawing draws: its spaces' counts and the multiset of its block definitions' counts
-// (block names may change: anonymous ones are numbered anew).
+// (block names may change: anonymous ones are numbered anew); with less, what it draws without
+// the entities a save reported leaving out.
 struct Drawn {
   Counts model, paper;
   std::multiset<Counts> blocks;
-  int total = 0;
 };
 
-Drawn drawn(TkDrawing* d) {
+Drawn drawn(TkDrawing* d, const Dropped* without = nullptr) {
   Drawn r;
   r.model = normalised(dxf_test::count_entities(d, &d->model_entities));
   r.paper = normalised(dxf_test::count_entities(d, &d->paper_entities));
-  for (const auto& c : {r.model, r.paper})
-    for (const auto& kv : c) r.total += kv.second;
+  if (without) {
+    r.model = less(r.model, without->model);
+    r.paper = less(r.paper, without->paper);
+  }
   for (const TkLink* l = list_first(&d->blocks); l; l = l->next) {
     const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
     if (is_space_or_layout(b, d)) continue;
     Counts c = b->entities ? normalised(dxf_test::count_entities(d, b->entities)) : Counts{};
-    for (const auto& kv : c) r.total += kv.second;
+    if (without && without->blocks.count(b)) c = less(c, without->blocks.at(b));
     r.blocks.insert(c);
   }
   return r;
 }
 
-std::string describe(const Counts& c) {
-  std::string s;
-  for (const auto& [k, n] : c) s += k + " " + std::to_string(n) + ", ";
-  return s;
-}
-
-// The kinds whose count fell, and by how much.
-Counts lost(const Counts& before, const Counts& after) {
-  Counts out;
-  for (const auto& [k, n] : before) {
-    auto it = after.find(k);
-    int now = it == after.end() ? 0 : it->second;
-    if (now < n) out[k] = n - now;
-  }
-  return out;
-}
-
 // Extended data of every entity of a list, an entity per string, application and layer named
 // by their records' names, reals of a text file to 12 decimals unless exact, and binary chunks
 // joined (a DXF group holds at most 127 bytes, so a
-// longer chunk comes back as several).
-std::multiset<std::string> xdata_of(TkDrawing* d, const TkList* list, bool exact) {
+// longer chunk comes back as several). With left_out (the source's side) what a save writes of
+// it: the entities it reported leaving out are not there, nor the items of an application the
+// drawing has no APPID record for (the report counts those as left out).
+std::multiset<std::string> xdata_of(TkDrawing* d, const TkList* list, bool exact,
+                                    const std::set<std::string>* left_out = nullptr) {
   std::multiset<std::string> out;
   for (const TkLink* l = list_first(list); l; l = l->next) {
     TkEntityHeader h{};
     TkEntityData data;
     if (!entity_unpack(l, &h, &data, nullptr, nullptr) || !h.xdata) continue;
+    if (left_out && left_out->count(handle_key(h.handle))) continue;
     TkBlob* r = blob_open_read(h.xdata);
     if (!r) continue;
     std::string s;
     TkXdataItem item;
     int last = 0;
+    bool unnamed = false;
     while (xdata_read_item(r, &item)) {
+      if (item.code != 1001 && unnamed) continue;
       if (item.code == 1001) {
         TkHandle app;
         std::memcpy(app.bytes, item.value, 8);
@@ -140,6 +216,8 @@ std::multiset<std::string> xdata_of(TkDrawing* d, const TkList* list, bool exact
           const auto* rec = static_cast<const TkAppIdRecord*>(tk_link_data(a));
           if (!std::memcmp(rec->handle.bytes, app.bytes, 8)) name = rec->name;
         }
+        unnamed = left_out && name == "?";
+        if (unnamed) continue;
         // Releases before R2000 keep names in upper case.
         for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
         s += "|1001:" + name;
@@ -187,21 +265,102 @@ std::multiset<std::string> xdata_of(TkDrawing* d, const TkList* list, bool exact
       last = item.code;
     }
     blob_close(r);
-    out.insert(s);
+    if (!s.empty()) out.insert(s);
+  }
+  return out;
+}
+
+// The extended data of every entity of the spaces and of the block definitions.
+std::multiset<std::string> xdata_of_drawing(TkDrawing* d, bool exact,
+                                            const std::set<std::string>* left_out = nullptr) {
+  std::multiset<std::string> out = xdata_of(d, &d->model_entities, exact, left_out);
+  out.merge(xdata_of(d, &d->paper_entities, exact, left_out));
+  for (const TkLink* l = list_first(&d->blocks); l; l = l->next) {
+    const auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
+    if (is_space_or_layout(b, d) || !b->entities) continue;
+    out.merge(xdata_of(d, b->entities, exact, left_out));
+  }
+  return out;
+}
+
+// The groups of a written DXF file, text or binary, each value as text (a binary file's numbers
+// in decimal). The binary layout gives a group's code in two bytes from R13 on, in one before
+// (255 and two bytes for a larger code), and its value in the size its code's type has.
+struct DxfGroup {
+  int code;
+  std::string value;
+};
+
+std::vector<DxfGroup> dxf_groups(const std::string& path) {
+  std::vector<DxfGroup> out;
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  static const char sentinel[] = "AutoCAD Binary DXF\r\n\x1a";
+  if (bytes.compare(0, 22, std::string(sentinel, 22)) != 0) {
+    std::istringstream lines(bytes);
+    std::string code, value;
+    while (std::getline(lines, code) && std::getline(lines, value)) {
+      if (!value.empty() && value.back() == '\r') value.pop_back();
+      out.push_back({std::atoi(code.c_str()), value});
+    }
+    return out;
+  }
+  size_t at = 22;
+  // "0 SECTION" begins every file: a second zero byte says codes take two bytes.
+  const bool wide = bytes.size() > 23 && bytes[23] == 0;
+  auto le = [&](size_t n) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < n && at + i < bytes.size(); ++i)
+      v |= uint64_t(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    at += n;
+    return v;
+  };
+  auto within = [](int c, int a, int b) { return c >= a && c <= b; };
+  while (at < bytes.size()) {
+    int code = int(int16_t(le(wide ? 2 : 1)));
+    if (!wide && code == 255) code = int(int16_t(le(2)));
+    if (!wide) code &= 0xFFFF;
+    std::string value;
+    if (within(code, 10, 59) || within(code, 110, 149) || within(code, 210, 239) ||
+        within(code, 460, 469) || within(code, 1010, 1059)) {
+      uint64_t bits = le(8);
+      double x;
+      std::memcpy(&x, &bits, 8);
+      char text[40];
+      std::snprintf(text, sizeof text, "%.17g", x);
+      value = text;
+    } else if (within(code, 60, 79) || within(code, 170, 179) || within(code, 270, 289) ||
+               within(code, 370, 389) || within(code, 400, 409) || within(code, 1060, 1070)) {
+      value = std::to_string(int16_t(le(2)));
+    } else if (within(code, 90, 99) || within(code, 420, 429) || within(code, 440, 459) ||
+               code == 1071) {
+      value = std::to_string(int32_t(le(4)));
+    } else if (within(code, 160, 169)) {
+      value = std::to_string(int64_t(le(8)));
+    } else if (within(code, 290, 299)) {
+      value = std::to_string(int(le(1)));
+    } else if (within(code, 310, 319) || code == 1004) {
+      size_t n = size_t(le(1));
+      value = bytes.substr(std::min(at, bytes.size()), n);
+      at += n;
+    } else {
+      size_t end = bytes.find('\0', at);
+      if (end == std::string::npos) end = bytes.size();
+      value = bytes.substr(at, end - at);
+      at = end + 1;
+    }
+    out.push_back({code, value});
+    if (code == 0 && value == "EOF") break;
   }
   return out;
 }
 
 // Header variables a written DXF file holds: the names of its HEADER section.
 std::vector<std::string> dxf_header_names(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
   std::vector<std::string> names;
-  std::string line, previous;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line == "ENDSEC") break;
-    if (previous == "  9" && !line.empty() && line[0] == '$') names.push_back(line.substr(1));
-    previous = line;
+  for (const DxfGroup& g : dxf_groups(path)) {
+    if (g.code == 0 && g.value == "ENDSEC") break;
+    if (g.code == 9 && !g.value.empty() && g.value[0] == '$') names.push_back(g.value.substr(1));
   }
   return names;
 }
@@ -328,13 +487,72 @@ int ogr_features(const std::string& path) {
   return total;
 }
 
+// What the audit's tolerated repairs are checked against: a written DXF file's polylines in
+// block definitions, the handles it gives, and the groups (by name) whose members are all images.
+struct DxfFileFacts {
+  int block_polylines = 0;
+  std::set<std::string> handles;
+  std::set<std::string> image_groups;
+};
+
+// A handle's hex digits in upper case without leading zeros.
+std::string normal_handle(std::string h) {
+  for (char& c : h) c = char(std::toupper(static_cast<unsigned char>(c)));
+  size_t first = h.find_first_not_of('0');
+  return first == std::string::npos ? "0" : h.substr(first);
+}
+
+DxfFileFacts dxf_facts(const std::string& path) {
+  DxfFileFacts f;
+  std::map<std::string, std::string> type_of;                      // handle -> record name
+  std::map<std::string, std::vector<std::string>> group_members;  // GROUP handle -> members
+  std::vector<std::pair<std::string, std::string>> entries;        // dictionary name -> handle
+  std::string section, type, handle, entry;
+  bool next_is_section = false;
+  for (const DxfGroup& g : dxf_groups(path)) {
+    if (g.code == 0) {
+      type = g.value;
+      handle.clear();
+      entry.clear();
+      next_is_section = type == "SECTION";
+      if (type == "ENDSEC") section.clear();
+      if (section == "BLOCKS" && type == "POLYLINE") ++f.block_polylines;
+      continue;
+    }
+    if (next_is_section && g.code == 2) {
+      section = g.value;
+      next_is_section = false;
+    }
+    if ((g.code == 5 || (g.code == 105 && type == "DIMSTYLE")) && handle.empty()) {
+      handle = g.value;
+      f.handles.insert(normal_handle(handle));
+      type_of[handle] = type;
+    }
+    if (type == "GROUP" && g.code == 340) group_members[handle].push_back(g.value);
+    if (type == "DICTIONARY" && g.code == 3) entry = g.value;
+    if (type == "DICTIONARY" && (g.code == 350 || g.code == 360) && !entry.empty())
+      entries.push_back({entry, g.value});
+  }
+  for (const auto& [name, h] : entries) {
+    auto it = group_members.find(h);
+    if (it == group_members.end() || it->second.empty()) continue;
+    bool images = std::all_of(it->second.begin(), it->second.end(), [&](const std::string& m) {
+      return type_of.count(m) && type_of.at(m) == "IMAGE";
+    });
+    if (images) f.image_groups.insert(name);
+  }
+  return f;
+}
+
 // ezdxf's answer for a file: "errors TAB fixes TAB messages". Clean is 0 and 0, with two
-// exceptions that are the reader's own or the release's:
+// exceptions that are the reader's own or the release's, each taken only for the objects its
+// reason names:
 // - for a file of the older layout, ezdxf gives every POLYLINE of a block definition a SEQEND it
 //   then deletes as ownerless; it does so to the R12 DXF files AutoCAD wrote as well
-//   (dxf/r12_Leader.dxf of the test data);
+//   (dxf/r12_Leader.dxf of the test data). Such a SEQEND has a handle of ezdxf's own, not one
+//   the file gives, and there are no more of them than polylines in the file's blocks;
 // - an R13 DXF has no IMAGEDEF objects (they came with R14), so ezdxf keeps no IMAGE of it and
-//   empties a group of images.
+//   empties a group of images: the group the message names holds images only in the file.
 bool audit_is_clean(const std::string& file, const std::string& answer) {
   if (answer.rfind("0\t0\t", 0) == 0) return true;
   if (answer.rfind("0\t", 0) != 0) return false;
@@ -347,16 +565,29 @@ bool audit_is_clean(const std::string& file, const std::string& answer) {
                file.find(".AC1006.") != std::string::npos ||
                file.find(".AC1009.") != std::string::npos;
   bool r13 = file.find(".AC1012.") != std::string::npos;
+  const DxfFileFacts facts = dxf_facts(file);
+  int seqends = 0;
   size_t at = 0;
   while (at < messages.size()) {
     size_t end = messages.find("; ", at);
     if (end == std::string::npos) end = messages.size();
     std::string m = messages.substr(at, end - at);
-    bool seqend = m.rfind("Deleted SEQEND(", 0) == 0 &&
-                  m.find("with invalid owner handle #None") != std::string::npos;
-    bool images = m.rfind("Removed empty group", 0) == 0;
-    if (!(older && seqend) && !(r13 && images)) return false;
     at = end + 2;
+    const std::string deleted = "Deleted SEQEND(#";
+    if (older && m.rfind(deleted, 0) == 0 &&
+        m.find("with invalid owner handle #None") != std::string::npos) {
+      std::string h = m.substr(deleted.size(), m.find(')') - deleted.size());
+      if (!facts.handles.count(normal_handle(h)) && ++seqends <= facts.block_polylines) continue;
+      return false;
+    }
+    const std::string removed = "Removed empty group \"";
+    if (r13 && m.rfind(removed, 0) == 0) {
+      size_t close = m.find('"', removed.size());
+      if (close != std::string::npos &&
+          facts.image_groups.count(m.substr(removed.size(), close - removed.size())))
+        continue;
+    }
+    return false;
   }
   return true;
 }
@@ -373,7 +604,7 @@ TEST_P(SaveRoundTrip, EveryDrawingInEveryRelease) {
   std::vector<std::string> files = vvtest::TestDataDrawings();
   if (files.empty()) GTEST_SKIP() << "no shared test data";
   const bool dxf = kind != TK_FILE_DWG;
-  int saves = 0, left_out = 0, header_checked = 0;
+  int saves = 0, left_out = 0, header_checked = 0, xdata_compared = 0;
   std::set<int> header_release_done;
   std::vector<std::string> written_dxf, kept_for_audit;
   const bool ezdxf = dxf && have_ezdxf();
@@ -394,7 +625,10 @@ TEST_P(SaveRoundTrip, EveryDrawingInEveryRelease) {
       SCOPED_TRACE(file + " as " + kReleases[v] + " " + layout_name(kind));
       std::string base = file.substr(file.find('/') + 1);
       std::string out = dir + "/" + base + "." + kReleases[v] + (dxf ? ".dxf" : ".dwg");
+      g_reported.clear();
+      tk_set_warning_callback(on_warning);
       int16_t ok = tk_save_drawing(src, out.c_str(), kind, TkVersion(v), 0, 16, 0, 1);
+      tk_set_warning_callback(nullptr);
       if (v == TK_VERSION_AC1015 && source_version < TK_VERSION_AC1015) {
         EXPECT_EQ(ok, 0);
         EXPECT_EQ(tk_get_last_error(), TK_ERR_INCOMPATIBLE_SAVE);
@@ -403,32 +637,50 @@ TEST_P(SaveRoundTrip, EveryDrawingInEveryRelease) {
       ASSERT_EQ(ok, 1) << tk_error_text(tk_get_last_error());
       ++saves;
       const TkSaveReport report = *tk_last_save_report();
+      const Dropped dropped = dropped_of(src, g_reported);
       TkDrawing* back = tk_open_drawing(out.c_str(), 1, 0);
       ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
 
-      // Nothing is lost that the report does not count: every kind comes back as often as the
-      // source holds it, less the entities the save says it left out.
+      // Nothing is lost that the report does not name: every kind of each space and block
+      // definition comes back as often as the source holds it, less exactly the entities of that
+      // kind, space and block the save reported leaving out; and no kind comes back more often.
+      // Every entity the report counts is one it named.
+      EXPECT_EQ(dropped.entities, int(report.entities_dropped))
+          << "entities counted as left out and entities named";
       Drawn after = drawn(back);
-      Counts gone = lost(before.model, after.model);
-      for (const auto& [k, n] : lost(before.paper, after.paper)) gone[k] += n;
-      int missing = 0;
-      for (const auto& kv : gone) missing += kv.second;
-      EXPECT_LE(missing, int(report.entities_dropped))
-          << "model " << describe(before.model) << "-> " << describe(after.model) << "; paper "
-          << describe(before.paper) << "-> " << describe(after.paper);
-      for (const auto& [k, n] : after.model)
-        EXPECT_LE(n, before.model.count(k) ? before.model.at(k) : 0) << k << " more than read";
-      if (report.entities_dropped == 0) {
-        EXPECT_EQ(after.blocks, before.blocks) << "block definitions differ";
+      const Drawn want = drawn(src, &dropped);
+      for (const auto& [space, got, expected, read, left] :
+           {std::make_tuple("model", &after.model, &want.model, &before.model, &dropped.model),
+            std::make_tuple("paper", &after.paper, &want.paper, &before.paper, &dropped.paper)}) {
+        std::set<std::string> kinds;
+        for (const Counts* c : std::initializer_list<const Counts*>{got, expected, read})
+          for (const auto& kv : *c) kinds.insert(kv.first);
+        for (const std::string& k : kinds) {
+          auto n = [&](const Counts* c) { return c->count(k) ? c->at(k) : 0; };
+          EXPECT_LE(n(got), n(read)) << space << " space: " << k << " more than read";
+          EXPECT_EQ(n(got), n(expected))
+              << space << " space: " << k << " read " << n(read) << ", reported left out "
+              << n(left) << ", read again " << n(got);
+        }
       }
+      EXPECT_EQ(after.blocks, want.blocks) << "block definitions differ from the source's "
+                                              "less what the report names";
       left_out += int(report.entities_dropped);
-      for (const auto& [k, n] : gone) left_out_kinds[std::string(kReleases[v]) + " " + k] += n;
+      for (const Counts* c : {&dropped.model, &dropped.paper})
+        for (const auto& [k, n] : *c) left_out_kinds[std::string(kReleases[v]) + " " + k] += n;
+      for (const auto& [k, n] : dropped.other_layouts)
+        left_out_kinds[std::string(kReleases[v]) + " " + k + " (other layouts)"] += n;
+      for (const auto& [b, c] : dropped.blocks)
+        for (const auto& [k, n] : c)
+          left_out_kinds[std::string(kReleases[v]) + " " + k + " (blocks)"] += n;
 
-      // Extended data, byte for byte, where the release keeps it with the entity.
-      if (v >= TK_VERSION_AC1009 && report.xdata_items_dropped == 0 &&
-          report.entities_dropped == 0) {
-        EXPECT_EQ(xdata_of(back, &back->model_entities, kind != TK_FILE_TEXT_DXF),
-                  xdata_of(src, &src->model_entities, kind != TK_FILE_TEXT_DXF));
+      // Extended data, byte for byte, where the release keeps it with the entity: of every
+      // entity the save did not report leaving out, less the items of applications without a
+      // record (the report counts those).
+      if (v >= TK_VERSION_AC1009) {
+        EXPECT_EQ(xdata_of_drawing(back, kind != TK_FILE_TEXT_DXF),
+                  xdata_of_drawing(src, kind != TK_FILE_TEXT_DXF, &dropped.handles));
+        ++xdata_compared;
       }
 
       // The header variables the file holds, field by field, for the first drawing of each
@@ -436,9 +688,10 @@ TEST_P(SaveRoundTrip, EveryDrawingInEveryRelease) {
       if (v == source_version && !header_release_done.count(v)) {
         header_release_done.insert(v);
         std::vector<std::string> names;
-        if (dxf && kind == TK_FILE_TEXT_DXF) {
+        if (dxf) {
           names = dxf_header_names(out);
-        } else if (!dxf && v >= TK_VERSION_AC1012) {
+          EXPECT_FALSE(names.empty()) << "no header variable found in the file";
+        } else if (v >= TK_VERSION_AC1012) {
           const Dwg13HeaderItem* items = v >= 7 ? dwg13_header_r15 : dwg13_header_r13;
           size_t count = v >= 7 ? dwg13_header_r15_count : dwg13_header_r13_count;
           for (size_t i = 0; i < count; ++i)
@@ -447,7 +700,8 @@ TEST_P(SaveRoundTrip, EveryDrawingInEveryRelease) {
         for (const std::string& name : names) {
           const TkHeaderVarDesc* desc = hdr_find(name.c_str());
           if (!desc || set_by_the_save(name)) continue;
-          std::string why = compare_variable(src->header, back->header, desc, dxf,
+          std::string why = compare_variable(src->header, back->header, desc,
+                                             kind == TK_FILE_TEXT_DXF,
                                              !dxf || v >= TK_VERSION_AC1012);
           EXPECT_TRUE(why.empty()) << "$" << name << ": " << why;
           ++header_checked;
@@ -483,8 +737,12 @@ TEST_P(SaveRoundTrip, EveryDrawingInEveryRelease) {
     kept_for_audit.clear();
   }
   EXPECT_GT(saves, 0);
-  std::printf("%s: %d saves, %d entities left out and counted, %d header values compared\n",
-              layout_name(kind).c_str(), saves, left_out, header_checked);
+  // Every layout's files hold header variables, and every layout keeps extended data from R11.
+  EXPECT_GT(header_checked, 0);
+  EXPECT_GT(xdata_compared, 0);
+  std::printf("%s: %d saves, %d entities left out and counted, %d header values compared, "
+              "extended data compared in %d saves\n",
+              layout_name(kind).c_str(), saves, left_out, header_checked, xdata_compared);
   for (const auto& [k, n] : left_out_kinds) std::printf("  left out: %s %d\n", k.c_str(), n);
 
   if (dxf) {
@@ -608,7 +866,7 @@ TEST_F(SaveRoundTripProxies, ProxyEntitiesKeepTheirGraphicsInEveryDwgRelease) {
   };
   const Release releases[] = {{TK_VERSION_AC1012, "AC1012"}, {TK_VERSION_AC1014, "AC1014"},
                               {TK_VERSION_AC1015, "AC1015"}};
-  int drawings = 0, proxies = 0, features = 0;
+  int drawings = 0, proxies = 0, features = 0, proxies_drawn_by_ogr = 0;
   size_t primitives = 0;
   for (const std::string& file : files) {
     std::string source = vvtest::TestDataPath(file);
@@ -652,6 +910,7 @@ TEST_F(SaveRoundTripProxies, ProxyEntitiesKeepTheirGraphicsInEveryDwgRelease) {
           int got = ogr_written.count(handle) ? ogr_written.at(handle) : 0;
           EXPECT_EQ(got, want) << "features of proxy " << handle;
           features += got;
+          ++proxies_drawn_by_ogr;
         }
       }
       tk_close_drawing(back);
@@ -663,6 +922,11 @@ TEST_F(SaveRoundTripProxies, ProxyEntitiesKeepTheirGraphicsInEveryDwgRelease) {
               drawings, proxies, primitives, features);
   EXPECT_GT(drawings, 0);
   EXPECT_GT(primitives, 0u);
+  // Equal counts of nothing show nothing: where the independent reader was asked, it drew some.
+  if (ogr) {
+    EXPECT_GT(proxies_drawn_by_ogr, 0) << "no proxy was given to ogrinfo";
+    EXPECT_GT(features, 0) << "ogrinfo drew no feature of any proxy";
+  }
 }
 
 // The records of a text DXF file's OBJECTS section by handle: the record's name and its groups

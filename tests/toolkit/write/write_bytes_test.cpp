@@ -1,7 +1,8 @@
 // The bytes the writers give do not depend on the build: the small drawings of the golden files
 // are written again here and compared byte for byte. Built natively and for Windows, so the run
 // under Wine shows that the Windows build writes what the native one does (number formatting,
-// byte order, sizes of the stored layouts).
+// byte order, sizes of the stored layouts). The goldens were taken from the writers' own output:
+// each is also read by a reader that shares no code with the toolkit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "tests/support/TestData.h"
 #include "tests/toolkit/core/core_support.h"
+#include "tests/toolkit/write/golden_read.h"
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/entity.h"
 #include "toolkit/core/entity_list.h"
@@ -91,6 +93,12 @@ TEST_F(WriteBytesTest, TheSmallDrawingsGiveTheGoldenBytes) {
     tk_close_drawing(d);
     std::vector<unsigned char> expected = golden(std::string("small_") + names[v] + ".dwg");
     EXPECT_TRUE(std::vector<unsigned char>(bytes.begin(), bytes.end()) == expected);
+    // What the golden holds, read without the toolkit: the four entities of the drawing.
+    golden_read::Counts found;
+    EXPECT_EQ(golden_read::dwg12_entities(std::vector<uint8_t>(expected.begin(), expected.end()),
+                                          &found),
+              "");
+    EXPECT_EQ(found, (golden_read::Counts{{"ARC", 1}, {"CIRCLE", 1}, {"LINE", 1}, {"TEXT", 1}}));
   }
 
   struct Case {
@@ -118,6 +126,13 @@ TEST_F(WriteBytesTest, TheSmallDrawingsGiveTheGoldenBytes) {
     std::vector<unsigned char> bytes;
     ASSERT_TRUE(vvtest::ReadWholeFile(path, bytes));
     EXPECT_TRUE(bytes == golden(c.golden));
+#ifndef _WIN32
+    // What the golden holds, read by the independent reader (a program of this machine, so in
+    // the native build): the three entities, no error and nothing to repair.
+    golden_read::Counts found;
+    EXPECT_EQ(golden_read::ezdxf_entities(golden_path(c.golden), &found), "");
+    EXPECT_EQ(found, (golden_read::Counts{{"ARC", 1}, {"CIRCLE", 1}, {"LINE", 1}}));
+#endif
   }
   std::remove(path.c_str());
 }
