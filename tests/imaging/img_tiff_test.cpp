@@ -11,9 +11,6 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
 
 #include "img_core.h"
 #include "img_fixture.h"
@@ -327,17 +324,6 @@ TEST(ImgTestData, TheSameSheetInEveryBitonalCodecDecodesAlike) {
 
 namespace {
 
-// Peak resident memory of the test so far, in megabytes (0 where the system does not say).
-long PeakRssMb() {
-#ifdef _WIN32
-  return 0;
-#else
-  struct rusage ru;
-  getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_maxrss / 1024;
-#endif
-}
-
 // A little-endian TIFF of one page: the tags given (each value fits its entry), then its data,
 // whose offset the strip or tile offset tag (273 or 324) is given, padded to 437 bytes.
 std::vector<uint8_t> TinyTiff(std::vector<std::pair<uint16_t, uint32_t>> tags, size_t data_bytes) {
@@ -386,11 +372,11 @@ TEST(ImgTiff, StatedSizeBeyondTheDataIsRefusedBeforeAllocating) {
     SCOPED_TRACE(c.what);
     const std::vector<uint8_t> file = TinyTiff(c.tags, 64);
     ASSERT_EQ(437u, file.size());
-    const long before = PeakRssMb();
+    const long before = imgtest::PeakRssMb();
     ImgImage img;
     EXPECT_EQ(IMG_ERR_SIZE_BEYOND_DATA, img_load_memory(file.data(), file.size(), 0, img, nullptr));
     EXPECT_EQ(0, img.width);
-    EXPECT_LT(PeakRssMb() - before, 256) << "memory for the stated size was taken";
+    EXPECT_LT(imgtest::PeakRssMb() - before, 256) << "memory for the stated size was taken";
   }
   EXPECT_STRNE(img_error_text(IMG_ERR_SIZE_BEYOND_DATA), img_error_text(12345));
 
