@@ -36,3 +36,5 @@
 // The eight fill radios in style order, "&Frame" (style -2) first.
 #define IDC_ANN_FILL_FIRST 1430
 #define IDC_ANN_FILL_LAST 1437
+// Texts of the annotation messages (a string block of their own, 432 to 447).
+#define IDS_ANN_SIDE_FILE_KEPT 432

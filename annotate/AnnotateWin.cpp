@@ -4,6 +4,7 @@
 #include "AnnotateWin.h"
 
 #include "AnnObj.h"
+#include "AnnResource.h"
 #include "AnnTools.h"
 #include "Raster.h"
 #include "TGraph.h"
@@ -107,8 +108,24 @@ CVlr* AnnCreateSet(LPCSTR lpszDrawingPath) {
   return pSet;
 }
 
+// The side file that was not read whole has been copied aside by a save: where to find it.
+void TellKeptSideFile(CVlr& set) {
+  if (set.m_strKeptPath.IsEmpty()) return;
+  CString count;
+  count.Format("%d", set.m_nObjectsRead);
+  CString format;
+  format.LoadString(IDS_ANN_SIDE_FILE_KEPT);
+  LPCSTR args[3] = {set.m_strAnnotationPath, count, set.m_strKeptPath};
+  CString text;
+  AfxFormatStrings(text, format, args, 3);
+  set.m_strKeptPath.Empty();
+  AfxMessageBox(text, MB_ICONEXCLAMATION);
+}
+
 AnnSaveResult AnnSaveSet(CVlr& set, BOOL bForce, BOOL bClosing) {
-  if (set.Save(bForce)) return kAnnSaveDone;
+  const BOOL bSaved = set.Save(bForce);
+  TellKeptSideFile(set);
+  if (bSaved) return kAnnSaveDone;
   if (!set.SaveFailed()) return kAnnSaveSkipped;
   CString text;
   text.Format("The annotations of %s could not be saved in %s.\n\n%s",

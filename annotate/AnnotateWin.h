@@ -19,7 +19,8 @@ class CVlr;
 CVlr* AnnCreateSet(LPCSTR lpszDrawingPath);
 // Saves the set's side file, asking first unless bForce (the set's Save). A file that cannot be
 // written is shown in an error box with its path and the system's reason, and with bClosing a
-// word that the document stays open.
+// word that the document stays open. A side file that was not read whole and that the save
+// copied aside is told in a box of its own: its path, the objects read, where the copy is.
 enum AnnSaveResult { kAnnSaveDone, kAnnSaveSkipped, kAnnSaveFailed };
 AnnSaveResult AnnSaveSet(CVlr& set, BOOL bForce, BOOL bClosing);
 // Each object in drawing order, through the view's transform.

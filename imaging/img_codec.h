@@ -8,6 +8,44 @@
 #include <cstdio>
 #include <cstring>
 
+// The bound on what a file's stated image size may cost. A header can state any size; the data
+// behind it can decode to only so much: all of it when stored plainly, a generous but finite
+// multiple when coded (the ratios below, each well above what its coding can give). While a
+// bound is in force, img_create refuses (IMG_ERR_SIZE_BEYOND_DATA) an image of more pixel bytes,
+// before anything is allocated. The dispatcher puts one around every codec, from the file's size
+// and the format's codings; a codec that knows its data better (TIFF, and the fax data of CALS,
+// IOCA and PDF that goes through it) checks the exact data of its page and puts a bound of its
+// own for the image it then makes.
+enum ImgDataRatio : uint64_t {
+  IMG_RATIO_PLAIN = 1,             // the bytes must be there
+  IMG_RATIO_RUNS = 256,            // PackBits and the other byte-run codings (2 bytes, 128 out)
+  IMG_RATIO_LZW = 4096,            // LZW: one 12-bit code gives at most 4096 bytes
+  IMG_RATIO_DEFLATE = 1100,        // Deflate's own limit is 1032 to 1
+  IMG_RATIO_JPEG = 16384,          // a 64-pixel block takes a bit or two in Huffman coding
+  IMG_RATIO_ANY = 65536,           // codings that skip rows or repeat them, and formats of several
+};
+// The most pixel bytes data_bytes of data can give at that ratio, saturating.
+inline uint64_t img_data_limit(uint64_t data_bytes, uint64_t ratio) {
+  return data_bytes > UINT64_MAX / ratio ? UINT64_MAX : data_bytes * ratio;
+}
+// Pixel bytes of an image without row padding (what rotating it keeps).
+inline uint64_t img_pixel_bytes(int64_t width, int64_t height, int32_t bpp) {
+  return (uint64_t(width) * uint64_t(height) * uint64_t(bpp) + 7) / 8;
+}
+// A bound in force for as long as the object lives; the one before it comes back after.
+class ImgDataBound {
+ public:
+  explicit ImgDataBound(uint64_t max_pixel_bytes);
+  ~ImgDataBound();
+  ImgDataBound(const ImgDataBound&) = delete;
+  ImgDataBound& operator=(const ImgDataBound&) = delete;
+
+ private:
+  uint64_t outer_;
+};
+// The bound in force, 0 for none (an image made in memory, not from a file).
+uint64_t img_data_bound();
+
 // Reports load progress in at most 100 steps of a count of units (rows, usually).
 class ImgProgressSteps {
  public:

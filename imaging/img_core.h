@@ -34,6 +34,7 @@ enum ImgError : int32_t {
   IMG_ERR_SCANNER = -19,          // the scanner source failed or was cancelled
   IMG_ERR_DEVICE = -20,           // drawing to a device failed
   IMG_ERR_UNDOCUMENTED = -21,     // a format of the lists with no public description to follow
+  IMG_ERR_SIZE_BEYOND_DATA = -22, // the stated image size is more than the file's data can hold
 };
 
 // The text for an error number; unknown numbers give a generic text, never null.
@@ -127,14 +128,11 @@ struct ImgImage {
   const uint8_t* row(int32_t y) const { return pixels.data() + size_t(y) * stride; }
 };
 
-// Largest image the library accepts, so a hostile header cannot ask for gigabytes. Fuzzing runs
-// under a memory limit of its own, so there the cap is lower.
+// Largest image the library accepts at all. What keeps a small hostile file from asking for
+// gigabytes is the other bound: an image is made only as large as the file's data can fill
+// (IMG_ERR_SIZE_BEYOND_DATA). Fuzzing runs with these same caps, so it meets what a user meets.
 constexpr int64_t IMG_MAX_DIMENSION = 200000;
-#ifdef VV_FUZZING
-constexpr int64_t IMG_MAX_PIXEL_BYTES = int64_t(1) << 26;
-#else
 constexpr int64_t IMG_MAX_PIXEL_BYTES = int64_t(1) << 31;
-#endif
 
 // Sets up an image of the given size and depth, pixels zeroed, region the whole image; a 1-bit
 // image gets the white/black palette. IMG_OK, IMG_ERR_ARGUMENT or IMG_ERR_TOO_LARGE.

@@ -149,6 +149,34 @@ class FileBytes {
   std::unique_ptr<uint8_t[]> owned_;
 };
 
+// How much image a byte of a format's file can give at most (see ImgDataBound): its codings'
+// ratio, and the most generous one for formats whose codings skip or repeat rows (RLE bitmaps
+// ending early, GEM and WordPerfect row repeats, PCL's row moves), that hold other images (icons,
+// metafiles, PDF, EPS) or whose reader bounds its own data (TIFF and the fax data through it).
+uint64_t data_ratio_of(int32_t fmt) {
+  switch (fmt) {
+    case IMG_FMT_BMP:
+    case IMG_FMT_PCX:
+    case IMG_FMT_DCX:
+    case IMG_FMT_TGA:
+    case IMG_FMT_TGA16:
+    case IMG_FMT_XBM:
+    case IMG_FMT_XPM:
+    case IMG_FMT_XWD:
+    case IMG_FMT_SUN:
+    case IMG_FMT_PSD:
+    case IMG_FMT_MACPAINT:
+    case IMG_FMT_MSP:
+    case IMG_FMT_IFF:
+    case IMG_FMT_CUT: return IMG_RATIO_RUNS;
+    case IMG_FMT_GIF:
+    case IMG_FMT_GIF_INTERLACED: return IMG_RATIO_LZW;
+    case IMG_FMT_PNG:  // Deflate, and samples of fewer bits widened to bytes
+    case IMG_FMT_JPEG: return IMG_RATIO_JPEG;
+  }
+  return IMG_RATIO_ANY;
+}
+
 }  // namespace
 
 std::vector<uint32_t> img_grey_palette(int bits) {
@@ -258,6 +286,7 @@ int32_t img_load_memory(const uint8_t* d, size_t n, int32_t page, ImgImage& img,
   if (!paged && page != 0) return IMG_ERR_NO_PAGE;
   int32_t rc;
   int32_t pages = 1;
+  ImgDataBound bound(img_data_limit(n, data_ratio_of(fmt)));
   if (tiff) {
     pages = tiff_page_count(d, n);
     rc = pages < 0 ? pages : tiff_read(d, n, page, img, progress);

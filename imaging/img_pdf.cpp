@@ -107,6 +107,8 @@ long indirect_number(const uint8_t* d, size_t n, long obj) {
 
 int32_t inflate_all(const uint8_t* src, size_t n, size_t expected, std::vector<uint8_t>& out) {
   if (expected > size_t(IMG_MAX_PIXEL_BYTES)) return IMG_ERR_TOO_LARGE;
+  // The samples are allocated before they are inflated: no more than the stream can give.
+  if (expected > img_data_limit(n, IMG_RATIO_DEFLATE)) return IMG_ERR_SIZE_BEYOND_DATA;
   out.assign(expected, 0);
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return IMG_ERR_TOO_LARGE;

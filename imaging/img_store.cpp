@@ -1,9 +1,21 @@
 // The image store: allocation with size caps, regions and cropping. Codecs and operations build
 // on these so no path allocates an image without the caps.
-#include "img_core.h"
+#include "img_codec.h"
 
 #include <cstring>
 #include <new>
+
+namespace {
+// The single GUI thread loads one file at a time; thread_local keeps a second caller apart all
+// the same.
+thread_local uint64_t t_data_bound = 0;
+}  // namespace
+
+ImgDataBound::ImgDataBound(uint64_t max_pixel_bytes) : outer_(t_data_bound) {
+  t_data_bound = max_pixel_bytes > 0 ? max_pixel_bytes : 1;
+}
+ImgDataBound::~ImgDataBound() { t_data_bound = outer_; }
+uint64_t img_data_bound() { return t_data_bound; }
 
 int32_t img_create(ImgImage& img, int32_t width, int32_t height, int32_t bpp) {
   img = ImgImage();
@@ -12,6 +24,7 @@ int32_t img_create(ImgImage& img, int32_t width, int32_t height, int32_t bpp) {
   if (width > IMG_MAX_DIMENSION || height > IMG_MAX_DIMENSION) return IMG_ERR_TOO_LARGE;
   int64_t stride = ((int64_t(width) * bpp + 31) / 32) * 4;
   if (stride * height > IMG_MAX_PIXEL_BYTES) return IMG_ERR_TOO_LARGE;
+  if (t_data_bound != 0 && img_pixel_bytes(width, height, bpp) > t_data_bound) return IMG_ERR_SIZE_BEYOND_DATA;
   try {
     // Eight bytes of slack: the renderer reads whole 64-bit words at the end of the last row.
     img.pixels.assign(size_t(stride) * size_t(height) + 8, 0);

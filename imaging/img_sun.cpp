@@ -38,6 +38,8 @@ int32_t sun_read(const uint8_t* d, size_t n, ImgImage& img, const ImgProgress* p
   size_t need = row_bytes * h;
   if (type == kByteEncoded) {
     if (need > size_t(IMG_MAX_PIXEL_BYTES)) return IMG_ERR_TOO_LARGE;
+    // Three bytes give at most 256: the runs are unpacked only as far as the data can reach.
+    if (need > img_data_limit(n - pos, IMG_RATIO_RUNS)) return IMG_ERR_SIZE_BEYOND_DATA;
     plain.reserve(need);
     size_t i = pos;
     while (plain.size() < need && i < n) {

@@ -129,8 +129,19 @@ void quiet_libtiff() {
 TIFF* open_read(MemIn& m) {
   quiet_libtiff();
   t_tag_lost = t_fax_eof = t_fax_length = false;
-  return TIFFClientOpen("memory", "r", &m, in_read, in_write, in_seek, in_close, in_size, in_map,
-                        in_unmap);
+  // libtiff's own buffers (strips and tiles of the RGBA path, tag arrays) come from the same data
+  // as the image: no single one may be larger than the data can decode to, with a floor for the
+  // tables of small files.
+  uint64_t limit = img_data_limit(m.size(), IMG_RATIO_ANY);
+  if (limit > uint64_t(IMG_MAX_PIXEL_BYTES)) limit = uint64_t(IMG_MAX_PIXEL_BYTES);
+  if (limit < (uint64_t(1) << 24)) limit = uint64_t(1) << 24;
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (!options) return nullptr;
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(limit));
+  TIFF* tif = TIFFClientOpenExt("memory", "r", &m, in_read, in_write, in_seek, in_close, in_size, in_map,
+                                in_unmap, options);
+  TIFFOpenOptionsFree(options);
+  return tif;
 }
 
 struct TiffCloser {
@@ -274,7 +285,47 @@ int32_t apply_orientation(TIFF* tif, ImgImage& img) {
   return rc;
 }
 
-int32_t read_directory(TIFF* tif, ImgImage& img, const ImgProgress* progress) {
+// The bytes of the page's coded data that the file really holds: each strip's or tile's byte
+// count cut at the end of the file, and all of them together no more than the file (strips that
+// share their bytes give no more data).
+uint64_t page_data_bytes(TIFF* tif, uint64_t file_size) {
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  uint64_t* offsets = nullptr;
+  uint64_t* counts = nullptr;
+  if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
+      !TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) || !offsets ||
+      !counts)
+    return 0;
+  const uint32_t n = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  uint64_t total = 0;
+  for (uint32_t i = 0; i < n && total < file_size; ++i) {
+    if (offsets[i] >= file_size) continue;
+    const uint64_t left = file_size - offsets[i];
+    total += counts[i] < left ? counts[i] : left;
+  }
+  return total < file_size ? total : file_size;
+}
+
+// Whether data bytes coded so can decode to bytes of samples in rows rows. Fax codings take at
+// least a bit a row whatever its width (a white row of G4 is one code), so there the rows count.
+bool data_can_hold(uint16_t compression, uint64_t bytes, uint64_t rows, uint64_t data) {
+  switch (compression) {
+    case COMPRESSION_NONE: return bytes <= data;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: return rows <= img_data_limit(data, 8) + 8;
+    case COMPRESSION_PACKBITS: return bytes <= img_data_limit(data, IMG_RATIO_RUNS);
+    case COMPRESSION_LZW: return bytes <= img_data_limit(data, IMG_RATIO_LZW);
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE: return bytes <= img_data_limit(data, IMG_RATIO_DEFLATE);
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG: return bytes <= img_data_limit(data, IMG_RATIO_JPEG);
+  }
+  return bytes <= img_data_limit(data, IMG_RATIO_ANY);
+}
+
+int32_t read_directory(TIFF* tif, uint64_t file_size, ImgImage& img, const ImgProgress* progress) {
   uint32_t w = 0, h = 0;
   uint16_t bps = 1, spp = 1, photo = 0, planar = PLANARCONFIG_CONTIG, compression = 1;
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h))
@@ -287,6 +338,28 @@ int32_t read_directory(TIFF* tif, ImgImage& img, const ImgProgress* progress) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
   if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photo))
     photo = spp >= 3 ? PHOTOMETRIC_RGB : bps == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK;
+
+  // Nothing of the page's size is allocated, here or in libtiff, before its data is known to
+  // fill it: the samples of the whole page, and the buffer of one tile.
+  const uint64_t data = page_data_bytes(tif, file_size);
+  const uint64_t samples = (uint64_t(w) * spp * bps + 7) / 8 * h;
+  if (!data_can_hold(compression, samples, h, data)) return IMG_ERR_SIZE_BEYOND_DATA;
+  uint32_t tw = 0, th = 0;
+  tmsize_t tsize = 0, trow = 0;
+  if (TIFFIsTiled(tif)) {
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+    tsize = TIFFTileSize(tif);
+    trow = TIFFTileRowSize(tif);
+    if (tw == 0 || th == 0 || tsize <= 0 || trow <= 0 || tw % 16 != 0) return IMG_ERR_CORRUPT;
+    // A tile is never larger than the image it belongs to (allowing for edge tiles).
+    if (tsize > IMG_MAX_PIXEL_BYTES / 4 || uint64_t(tw) > uint64_t(w) + 16 * 1024 ||
+        uint64_t(th) > uint64_t(h) + 16 * 1024)
+      return IMG_ERR_CORRUPT;
+    if (!data_can_hold(compression, uint64_t(tsize), th, data)) return IMG_ERR_SIZE_BEYOND_DATA;
+  }
+  // The page's image then: at most 32 bits a pixel, and the same turned by its orientation.
+  ImgDataBound bound(img_pixel_bytes(w, h, 32));
   if (compression == COMPRESSION_JPEG && photo == PHOTOMETRIC_YCBCR) {
     // libjpeg converts to RGB itself, which also undoes the chroma subsampling.
     TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
@@ -349,15 +422,6 @@ int32_t read_directory(TIFF* tif, ImgImage& img, const ImgProgress* progress) {
     img.dpi_y = int32_t(yres * scale + 0.5);
 
   if (TIFFIsTiled(tif)) {
-    uint32_t tw = 0, th = 0;
-    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
-    TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
-    tmsize_t tsize = TIFFTileSize(tif), trow = TIFFTileRowSize(tif);
-    if (tw == 0 || th == 0 || tsize <= 0 || trow <= 0 || tw % 16 != 0) return IMG_ERR_CORRUPT;
-    // A tile is never larger than the image it belongs to (allowing for edge tiles).
-    if (tsize > IMG_MAX_PIXEL_BYTES / 4 || uint64_t(tw) > uint64_t(w) + 16 * 1024 ||
-        uint64_t(th) > uint64_t(h) + 16 * 1024)
-      return IMG_ERR_CORRUPT;
     std::vector<uint8_t> tile;
     try {
       tile.resize(size_t(tsize));
@@ -430,7 +494,7 @@ int32_t tiff_read(const uint8_t* d, size_t n, int32_t page, ImgImage& img, const
   TiffCloser tc{open_read(m)};
   if (!tc.t) return IMG_ERR_CORRUPT;
   if (page < 0 || !TIFFSetDirectory(tc.t, tdir_t(page))) return IMG_ERR_NO_PAGE;
-  int32_t rc = t_tag_lost ? IMG_ERR_CORRUPT : read_directory(tc.t, img, progress);
+  int32_t rc = t_tag_lost ? IMG_ERR_CORRUPT : read_directory(tc.t, m.size(), img, progress);
   if (rc == IMG_OK && t_fax_eof) rc = IMG_ERR_CORRUPT;
   if (rc != IMG_OK) img = ImgImage();
   return rc;
@@ -488,7 +552,7 @@ int32_t tiff_decode_fax(const uint8_t* data, size_t size, const ImgFaxLayout& la
   m.body_size = size;
   TiffCloser tc{open_read(m)};
   if (!tc.t) return IMG_ERR_CORRUPT;
-  int32_t rc = read_directory(tc.t, img, progress);
+  int32_t rc = read_directory(tc.t, m.size(), img, progress);
   if (rc == IMG_OK && (t_fax_eof || t_fax_length)) rc = IMG_ERR_CORRUPT;
   if (rc != IMG_OK) img = ImgImage();
   return rc;

@@ -125,7 +125,10 @@ void CVlr::DeleteLayerObjects(WORD nId) {
 
 BOOL CVlr::Load() {
   CFileStatus status;
+  m_bKeepSideFile = FALSE;
+  m_nObjectsRead = 0;
   if (!m_strAnnotationPath.IsEmpty() && CFile::GetStatus(m_strAnnotationPath, status)) {
+    m_bPresent = FALSE;
     try {
       CFile file(m_strAnnotationPath, CFile::modeRead | CFile::shareDenyWrite);
       CArchive ar(&file, CArchive::load);
@@ -133,9 +136,12 @@ BOOL CVlr::Load() {
       Serialize(ar);
       ar.Close();
     } catch (CException* e) {
-      // A damaged side file leaves the drawing without annotations; it still opens.
+      // A damaged side file leaves the drawing with what was read before the damage; it still
+      // opens.
       e->Delete();
     }
+    // Annotations that were not read would be lost with the next save; an empty file holds none.
+    m_bKeepSideFile = !m_bPresent && status.m_size > 0;
   }
   EnsureLayer();
   return m_bPresent;
@@ -150,6 +156,16 @@ BOOL CVlr::Save(BOOL bForce) {
   }
   const BOOL bModified = m_bModified;
   CString reason;
+  CFileStatus status;
+  if (m_bKeepSideFile && CFile::GetStatus(m_strAnnotationPath, status)) {
+    CString kept;
+    if (!VlrKeepFile(m_strAnnotationPath, *g_pHost, &kept, &reason)) {
+      m_strSaveError = reason.IsEmpty() ? CString("The side file could not be copied aside.") : reason;
+      return FALSE;
+    }
+    m_strKeptPath = kept;
+  }
+  m_bKeepSideFile = FALSE;
   if (!VlrWriteFile(m_strAnnotationPath, *g_pHost, [this](CArchive& ar) { Serialize(ar); }, &reason)) {
     m_bModified = bModified;
     // A failure always has a reason to show, even one the system gave no text for.
@@ -188,12 +204,8 @@ void CVlr::Serialize(CArchive& ar) {
   ar >> name;
   if (name.CompareNoCase(VlrDrawingName(m_strDrawingPath)) != 0) return;
   DeleteContents();
-  try {
-    LoadBody(ar);
-  } catch (...) {
-    DeleteContents();
-    throw;
-  }
+  m_nObjectsRead = 0;
+  LoadBody(ar);
   m_bPresent = TRUE;
   m_bModified = FALSE;
 }
@@ -226,5 +238,6 @@ void CVlr::LoadBody(CArchive& ar) {
     if (pObj == nullptr) continue;
     if (!seen.insert(pObj).second) AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
     m_objects.AddTail(pObj);
+    ++m_nObjectsRead;
   }
 }

@@ -49,16 +49,21 @@ class CVlr : public CObject {
   ~CVlr() override;
 
   // Reads the side file when it exists; then makes sure there is a layer. The present flag.
+  // A side file that is there but could not be read whole (damaged, foreign, made for another
+  // drawing, unreadable) keeps what was read before the fault and is marked to be kept.
   BOOL Load();
   // Without bForce nothing is saved unless modified and the user agrees. The side file is written
   // under a temporary name and then put in the place of the old one, so a failure part-way keeps
-  // what was saved before. FALSE when nothing was saved; SaveFailed then tells a write that
-  // failed from a save that was not wanted.
+  // what was saved before. A side file that Load could not read whole is first copied to a name
+  // of its own beside it (m_strKeptPath tells where), and is never written over when that copy
+  // cannot be made. FALSE when nothing was saved; SaveFailed then tells a write that failed from
+  // a save that was not wanted.
   BOOL Save(BOOL bForce);
   // Whether the last Save tried to write the side file and could not; m_strSaveError says why.
   BOOL SaveFailed() const { return !m_strSaveError.IsEmpty(); }
   // The side file layout. Loading stops after the magic or the drawing name when either differs;
-  // a damaged file throws the archive's exception and leaves the set without layers and objects.
+  // a damaged file throws the archive's exception and leaves the set with the layers and objects
+  // read whole before the damage (m_nObjectsRead counts the objects), never one half-read.
   void Serialize(CArchive& ar) override;
 
   CAnnLayer* GetLayer(WORD nId) const;
@@ -95,6 +100,12 @@ class CVlr : public CObject {
   CAnnObj* m_pSelected = nullptr;  // one of m_objects, or null
   double m_dStored[3] = {0.0, 0.0, 0.0};  // kept in the file and written back unchanged
   CString m_strSaveError;  // the system's reason the last Save could not write; empty otherwise
+  int m_nObjectsRead = 0;  // objects the last load read from the side file
+  // The side file as Load found it was not read whole: the next Save copies it aside first.
+  BOOL m_bKeepSideFile = FALSE;
+  // Where a Save put the copy of a side file that was not read whole; empty when no Save did.
+  // The caller tells the user and empties it.
+  CString m_strKeptPath;
 
  private:
   void DeleteContents();

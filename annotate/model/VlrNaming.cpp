@@ -35,6 +35,28 @@ void RemoveQuietly(LPCSTR lpszPath) {
   }
 }
 
+// The system's reason for a failed file call, as the user is shown it.
+CString ReasonOf(CException* e, CVlrHost& host) {
+  CFileException* fe = e->IsKindOf(RUNTIME_CLASS(CFileException)) ? static_cast<CFileException*>(e) : nullptr;
+  if (fe && fe->m_lOsError != -1) return host.SystemErrorText(fe->m_lOsError);
+  char text[512] = "";
+  e->GetErrorMessage(text, sizeof text);
+  return text;
+}
+
+// Copies lpszFrom into lpszTo, which is created (or emptied); the caller removes a failed copy.
+void CopyFileBytes(LPCSTR lpszFrom, LPCSTR lpszTo) {
+  CFile from(lpszFrom, CFile::modeRead | CFile::shareDenyWrite);
+  CFile to(lpszTo, CFile::modeCreate | CFile::modeWrite);
+  BYTE buffer[16384];
+  for (;;) {
+    const UINT n = from.Read(buffer, sizeof buffer);
+    if (n == 0) break;
+    to.Write(buffer, n);
+  }
+  to.Close();
+}
+
 }  // namespace
 
 CString VlrDrawingName(LPCSTR lpszPath) {
@@ -67,14 +89,7 @@ BOOL VlrWriteFile(LPCSTR lpszPath, CVlrHost& host, const std::function<void(CArc
     ar.Close();
     file.Close();
   } catch (CException* e) {
-    CFileException* fe = e->IsKindOf(RUNTIME_CLASS(CFileException)) ? static_cast<CFileException*>(e) : nullptr;
-    if (fe && fe->m_lOsError != -1) {
-      reason = host.SystemErrorText(fe->m_lOsError);
-    } else {
-      char text[512] = "";
-      e->GetErrorMessage(text, sizeof text);
-      reason = text;
-    }
+    reason = ReasonOf(e, host);
     e->Delete();
     RemoveQuietly(temp);
     return failed(reason);
@@ -85,6 +100,42 @@ BOOL VlrWriteFile(LPCSTR lpszPath, CVlrHost& host, const std::function<void(CArc
     return failed(reason);
   }
   return TRUE;
+}
+
+BOOL VlrKeepFile(LPCSTR lpszPath, CVlrHost& host, CString* pKept, CString* pReason) {
+  // The first free name of the series; the copy never replaces a file kept before.
+  CString kept;
+  CFileStatus status;
+  for (int n = 1; n < 100 && kept.IsEmpty(); ++n) {
+    CString name(lpszPath);
+    name += ".original";
+    if (n > 1) {
+      CString number;
+      number.Format("-%d", n);
+      name += number;
+    }
+    if (!CFile::GetStatus(name, status)) kept = name;
+  }
+  CString reason;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt == 1) {
+      // A volume of short names takes no such name: a unique one of the folder serves.
+      kept = host.GetUniqueFileName(FolderOf(lpszPath), "VLR");
+      if (kept.IsEmpty()) break;
+    }
+    if (kept.IsEmpty()) continue;
+    try {
+      CopyFileBytes(lpszPath, kept);
+      *pKept = kept;
+      return TRUE;
+    } catch (CException* e) {
+      reason = ReasonOf(e, host);
+      e->Delete();
+      RemoveQuietly(kept);
+    }
+  }
+  if (pReason) *pReason = reason;
+  return FALSE;
 }
 
 CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost& host) {

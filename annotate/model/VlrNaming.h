@@ -32,3 +32,8 @@ CString VlrSideFileName(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpsz
 // given) gets the system's text for why.
 BOOL VlrWriteFile(LPCSTR lpszPath, CVlrHost& host, const std::function<void(CArchive&)>& fnStore,
                   CString* pReason = nullptr);
+// Copies the file, as it is, to a new file beside it that the user can find by its name: the
+// path with ".original" appended, numbered on (".original-2", ...) when taken, or a unique name
+// of the folder where the volume takes no such name. *pKept gets the copy's path. FALSE, with
+// no copy left, when the file cannot be read or no copy written; *pReason then says why.
+BOOL VlrKeepFile(LPCSTR lpszPath, CVlrHost& host, CString* pKept, CString* pReason);

@@ -223,8 +223,12 @@ TEST(VlrTest, ForeignOrDamagedSideFileLoadsNothing) {
     EXPECT_EQ(0, set.m_layers.GetCount());
     EXPECT_EQ(1.0, set.m_dScaleSecond) << "nothing after the stop was read";
   }
-  // Cut anywhere after the name: an archive exception, and the set holds nothing half-read.
+  // Cut anywhere after the name: an archive exception, and the set holds the layers and objects
+  // that were whole before the cut, never one half-read.
   const Bytes whole = ExpectedSideFile();
+  const size_t kLayerEnds[] = {92, 104};
+  const size_t kObjectEnds[] = {146, 186, 228, 281, 335, 434};
+  ASSERT_EQ(kObjectEnds[5], whole.size());
   for (size_t n = 15; n < whole.size(); n += 7) {
     CVlr set;
     set.m_strDrawingPath = "plan.tif";
@@ -235,9 +239,13 @@ TEST(VlrTest, ForeignOrDamagedSideFileLoadsNothing) {
     } catch (CException* e) {
       e->Delete();
     }
+    int nLayers = 0, nObjects = 0;
+    for (size_t end : kLayerEnds) nLayers += end <= n ? 1 : 0;
+    for (size_t end : kObjectEnds) nObjects += end <= n ? 1 : 0;
     EXPECT_FALSE(set.m_bPresent);
-    EXPECT_EQ(0, set.m_layers.GetCount());
-    EXPECT_EQ(0, set.m_objects.GetCount());
+    EXPECT_EQ(nLayers, set.m_layers.GetCount()) << "cut at " << n;
+    EXPECT_EQ(nObjects, set.m_objects.GetCount()) << "cut at " << n;
+    EXPECT_EQ(nObjects, set.m_nObjectsRead) << "cut at " << n;
   }
 }
 
@@ -248,6 +256,7 @@ TEST(VlrTest, HostileReferencesAreRefused) {
   struct Case {
     const char* what;
     Bytes tail;
+    int nObjects;  // read whole before the hostile reference, so kept
   };
   // A layer named twice by back reference (index 2 is the first layer object).
   ByteString twice;
@@ -272,11 +281,11 @@ TEST(VlrTest, HostileReferencesAreRefused) {
   ByteString foreign;
   foreign.Le(0, 2).Le(1, 2);
   ClassTag(foreign, "CPolygon").Le(0, 2);
-  const Case cases[] = {{"layer twice", twice.bytes},
-                        {"same id", sameId.bytes},
-                        {"layer as object", layerAsObject.bytes},
-                        {"object twice", objectTwice.bytes},
-                        {"foreign class", foreign.bytes}};
+  const Case cases[] = {{"layer twice", twice.bytes, 0},
+                        {"same id", sameId.bytes, 0},
+                        {"layer as object", layerAsObject.bytes, 0},
+                        {"object twice", objectTwice.bytes, 1},
+                        {"foreign class", foreign.bytes, 0}};
   for (const Case& c : cases) {
     Bytes bytes = head.bytes;
     bytes.insert(bytes.end(), c.tail.begin(), c.tail.end());
@@ -291,7 +300,7 @@ TEST(VlrTest, HostileReferencesAreRefused) {
     }
     EXPECT_TRUE(bThrown) << c.what;
     EXPECT_FALSE(set.m_bPresent) << c.what;
-    EXPECT_EQ(0, set.m_objects.GetCount()) << c.what;
+    EXPECT_EQ(c.nObjects, set.m_objects.GetCount()) << c.what;
   }
 }
 
@@ -473,13 +482,83 @@ TEST_F(VlrFileTest, WriteFailureGivesTheFileLayersReason) {
 TEST_F(VlrFileTest, DamagedSideFileStillOpensWithLayerZero) {
   const std::string drawing = Path("plan.tif");
   Bytes bytes = ExpectedSideFile();
-  bytes.resize(bytes.size() - 30);
+  bytes.resize(90);  // inside the first layer
   WriteFile(drawing + ".VLR", bytes);
   CVlr set(drawing.c_str(), FALSE, "");
   EXPECT_FALSE(set.Load());
   EXPECT_EQ(0, set.m_objects.GetCount());
   ASSERT_NE(nullptr, set.GetLayer(0));
   EXPECT_STREQ("0", set.GetLayer(0)->m_strName);
+}
+
+// A side file that did not load whole is copied aside, byte for byte, before the first save
+// writes the annotations that were read (and the new ones) in its place; later saves make no
+// second copy. One that loaded whole, or an empty one, is simply written over.
+TEST_F(VlrFileTest, SideFileNotReadWholeIsKeptOnSave) {
+  const Bytes whole = ExpectedSideFile();
+  Bytes otherMagic = whole;
+  otherMagic[3] = '2';
+  Bytes otherName = whole;
+  otherName[6] = 'x';
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    int nRead;    // objects the load read
+    bool bKept;
+  };
+  const Case cases[] = {
+      {"one byte short", Bytes(whole.begin(), whole.end() - 1), 5, true},
+      {"cut inside the layers", Bytes(whole.begin(), whole.begin() + 100), 0, true},
+      {"another magic", otherMagic, 0, true},
+      {"made for another drawing", otherName, 0, true},
+      {"whole", whole, 6, false},
+      {"empty", Bytes(), 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+    const std::string drawing = Path("plan.tif"), side = drawing + ".VLR", kept = side + ".original";
+    WriteFile(side, c.bytes);
+    CVlr set(drawing.c_str(), FALSE, "");
+    set.Load();
+    EXPECT_EQ(c.nRead, set.m_nObjectsRead);
+    EXPECT_EQ(c.nRead, set.m_objects.GetCount()) << "what was read whole is shown";
+    EXPECT_FALSE(set.m_bModified) << "reading changes nothing";
+    set.Add(new CAnnLine(RECT{1, 2, 3, 4}, set.GetLayer(set.m_nCurrentLayer), set.m_nCurrentLayer));
+    ASSERT_TRUE(set.Save(FALSE)) << set.m_strSaveError;
+    EXPECT_EQ(c.bKept, fs::exists(kept));
+    EXPECT_STREQ(c.bKept ? kept.c_str() : "", set.m_strKeptPath);
+    if (c.bKept) {
+      EXPECT_EQ(c.bytes, ReadFile(kept)) << "the original's bytes survive";
+    }
+
+    CVlr again(drawing.c_str(), FALSE, "");
+    EXPECT_TRUE(again.Load()) << "the new side file reads whole";
+    EXPECT_EQ(c.nRead + 1, again.m_objects.GetCount());
+
+    set.m_strKeptPath.Empty();
+    set.Add(new CAnnLine(RECT{5, 6, 7, 8}, set.GetLayer(set.m_nCurrentLayer), set.m_nCurrentLayer));
+    ASSERT_TRUE(set.Save(FALSE));
+    EXPECT_STREQ("", set.m_strKeptPath) << "the second save keeps nothing more";
+    int nFiles = 0;
+    for (auto& entry : fs::directory_iterator(m_dir)) nFiles += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(c.bKept ? 2 : 1, nFiles);
+  }
+}
+
+// A copy kept before is never written over: the next one takes the next number.
+TEST_F(VlrFileTest, KeptCopiesAreNumberedOn) {
+  const std::string side = Path("plan.tif.VLR");
+  WriteFile(side, {'a'});
+  WriteFile(side + ".original", {'b'});
+  CString kept, reason;
+  ASSERT_TRUE(VlrKeepFile(side.c_str(), m_host, &kept, &reason)) << reason;
+  EXPECT_STREQ((side + ".original-2").c_str(), kept);
+  EXPECT_EQ(Bytes{'b'}, ReadFile(side + ".original"));
+  EXPECT_EQ(Bytes{'a'}, ReadFile(side + ".original-2"));
+  EXPECT_FALSE(VlrKeepFile(Path("missing.VLR").c_str(), m_host, &kept, &reason));
+  EXPECT_FALSE(reason.IsEmpty());
 }
 
 }  // namespace

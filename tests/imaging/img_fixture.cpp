@@ -5,6 +5,10 @@
 #include <cstring>
 #include <sstream>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 namespace imgtest {
 
 uint32_t Pixel(const ImgImage& img, int32_t x, int32_t y) {
@@ -135,6 +139,16 @@ ImgProgress ProgressLog::Callback() {
     return 0;
   };
   return p;
+}
+
+long PeakRssMb() {
+#ifdef _WIN32
+  return 0;
+#else
+  struct rusage ru;
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_maxrss / 1024;
+#endif
 }
 
 }  // namespace imgtest

@@ -30,4 +30,8 @@ struct ProgressLog {
   ImgProgress Callback();
 };
 
+// Peak resident memory of the test program so far, in megabytes; 0 where the system does not
+// tell (Windows), so that a growth checked against it passes there.
+long PeakRssMb();
+
 }  // namespace imgtest

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -677,6 +678,31 @@ TEST(ImgLoad, UnknownContentAndMissingPagesAreErrors) {
   EXPECT_EQ(img_load_memory(bytes.data(), bytes.size(), 1, img, nullptr), IMG_ERR_NO_PAGE);
   ASSERT_EQ(img_save_memory(imgtest::Drawing(9, 5), IMG_FMT_TIFF_G4, bytes), IMG_OK);
   EXPECT_EQ(img_load_memory(bytes.data(), bytes.size(), 1, img, nullptr), IMG_ERR_NO_PAGE);
+}
+
+// Readers other than TIFF: a 437-byte file that states an image of hundreds of megabytes or more
+// (within the caps) over a few bytes of run-coded data is refused for what the data can hold,
+// before the image or a buffer of its size is allocated.
+TEST(ImgReaders, StatedSizeBeyondTheDataIsRefusedBeforeAllocating) {
+  std::vector<uint8_t> pcx(437, 0);  // 65535 x 30000, 8 bits, run-coded: 1.9 GB
+  pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8;
+  pcx[8] = 0xFE, pcx[9] = 0xFF, pcx[10] = 0x2F, pcx[11] = 0x75;  // last column 65534, last row 29999
+  pcx[65] = 1, pcx[66] = 0xFF, pcx[67] = 0xFF;
+  std::vector<uint8_t> sun(437, 0);  // 20000 x 20000, 8 bits, byte-run coded: 400 MB of runs
+  const uint8_t sun_head[] = {0x59, 0xA6, 0x6A, 0x95, 0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 0, 0, 0, 8,
+                              0, 0, 0, 0, 0, 0, 0, 2};
+  std::copy(std::begin(sun_head), std::end(sun_head), sun.begin());
+  struct Case {
+    const char* what;
+    const std::vector<uint8_t>& file;
+  } const cases[] = {{"PCX", pcx}, {"Sun raster", sun}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const long before = imgtest::PeakRssMb();
+    ImgImage img;
+    EXPECT_EQ(IMG_ERR_SIZE_BEYOND_DATA, img_load_memory(c.file.data(), c.file.size(), 0, img, nullptr));
+    EXPECT_LT(imgtest::PeakRssMb() - before, 256) << "memory for the stated size was taken";
+  }
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
 
 #include "img_core.h"
 #include "img_fixture.h"
@@ -319,3 +321,88 @@ TEST(ImgTestData, TheSameSheetInEveryBitonalCodecDecodesAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+// A little-endian TIFF of one page: the tags given (each value fits its entry), then its data,
+// whose offset the strip or tile offset tag (273 or 324) is given, padded to 437 bytes.
+std::vector<uint8_t> TinyTiff(std::vector<std::pair<uint16_t, uint32_t>> tags, size_t data_bytes) {
+  std::vector<uint8_t> b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto put = [&b](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  const uint32_t data_at = uint32_t(8 + 2 + 12 * tags.size() + 4);
+  put(uint32_t(tags.size()), 2);
+  for (auto& [tag, value] : tags) {
+    const bool is_short = tag == 258 || tag == 259 || tag == 262 || tag == 277;
+    put(tag, 2);
+    put(is_short ? 3 : 4, 2);
+    put(1, 4);
+    put(tag == 273 || tag == 324 ? data_at : value, 4);
+  }
+  put(0, 4);
+  b.resize(b.size() + data_bytes, 0);
+  b.resize(437, 0);
+  return b;
+}
+
+}  // namespace
+
+// A 437-byte file that states a sheet of gigabytes (200000 x 200000 grey is 37 GB, 200000 x
+// 80000 bitonal 2 GB, within the library's caps) is refused for what its data can hold, before
+// anything of that size is allocated; the same for its tiles. Honest sheets whose coding packs
+// them far tighter (a blank A0 sheet in G4 is a bit a row) still load.
+TEST(ImgTiff, StatedSizeBeyondTheDataIsRefusedBeforeAllocating) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint16_t, uint32_t>> tags;
+  };
+  const uint32_t kHuge = 200000;
+  const Case cases[] = {
+      {"grey in one strip", {{256, kHuge}, {257, kHuge}, {258, 8}, {259, 1}, {262, 1}, {273, 0}, {278, kHuge}, {279, 64}}},
+      {"grey in one tile", {{256, kHuge}, {257, kHuge}, {258, 8}, {259, 1}, {262, 1}, {322, kHuge}, {323, kHuge}, {324, 0}, {325, 64}}},
+      {"bitonal in one strip", {{256, kHuge}, {257, 80000}, {258, 1}, {259, 1}, {262, 0}, {273, 0}, {278, 80000}, {279, 64}}},
+      {"bitonal Deflate", {{256, kHuge}, {257, 80000}, {258, 1}, {259, 8}, {262, 0}, {273, 0}, {278, 80000}, {279, 64}}},
+      {"bitonal G4", {{256, kHuge}, {257, 80000}, {258, 1}, {259, 4}, {262, 0}, {273, 0}, {278, 80000}, {279, 64}}},
+      {"bitonal PackBits", {{256, kHuge}, {257, 80000}, {258, 1}, {259, 32773}, {262, 0}, {273, 0}, {278, 80000}, {279, 64}}},
+      // A small image whose one tile would be 8000 x 8000 CMYK samples (256 MB).
+      {"a tile far larger than its image", {{256, 16}, {257, 16}, {258, 8}, {259, 1}, {262, 5}, {277, 4}, {322, 8000}, {323, 8000}, {324, 0}, {325, 64}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> file = TinyTiff(c.tags, 64);
+    ASSERT_EQ(437u, file.size());
+    const long before = imgtest::PeakRssMb();
+    ImgImage img;
+    EXPECT_EQ(IMG_ERR_SIZE_BEYOND_DATA, img_load_memory(file.data(), file.size(), 0, img, nullptr));
+    EXPECT_EQ(0, img.width);
+    EXPECT_LT(imgtest::PeakRssMb() - before, 256) << "memory for the stated size was taken";
+  }
+  EXPECT_STRNE(img_error_text(IMG_ERR_SIZE_BEYOND_DATA), img_error_text(12345));
+
+  // A blank bitonal A0 sheet at 400 dpi, and blank grey, in the tightest codings the library writes.
+  struct Honest {
+    int32_t format;
+    int32_t w, h, bpp;
+  };
+  const Honest honest[] = {
+      {IMG_FMT_TIFF_G4, 13250, 18700, 1}, {IMG_FMT_TIFF_2D, 13250, 18700, 1}, {IMG_FMT_TIFF_G3, 13250, 18700, 1},
+      {IMG_FMT_TIFF_HUFFMAN, 13250, 18700, 1}, {IMG_FMT_TIFF_PACKBITS, 13250, 18700, 1},
+      {IMG_FMT_TIFF_JPEG, 3000, 3000, 8},
+  };
+  for (const Honest& h : honest) {
+    SCOPED_TRACE(h.format);
+    ImgImage blank;
+    ASSERT_EQ(IMG_OK, img_create(blank, h.w, h.h, h.bpp));
+    if (h.bpp == 8) {
+      blank.palette.resize(256);
+      for (uint32_t i = 0; i < 256; ++i) blank.palette[i] = i * 0x010101u;
+      std::fill(blank.pixels.begin(), blank.pixels.end(), 255);
+    }
+    std::vector<uint8_t> file;
+    ASSERT_EQ(IMG_OK, img_save_memory(blank, h.format, file));
+    ImgImage back;
+    EXPECT_EQ(IMG_OK, img_load_memory(file.data(), file.size(), 0, back, nullptr)) << file.size() << " bytes";
+    EXPECT_EQ(h.w, back.width);
+  }
+}
