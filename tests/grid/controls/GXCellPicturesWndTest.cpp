@@ -217,15 +217,20 @@ TEST_F(CellPicturesTest, RadioButtonsAreRoundAndTheirTextsInTheTextColour) {
   const std::vector<bool> selected = EllipseMask(true), unselected = EllipseMask(false);
   for (const auto& c : kCells) {
     const CRect cell = CellRect(c.nRow, 3);
-    // Right of the buttons only the texts: red, nothing dark.
-    int nRed = 0, nDark = 0;
+    // Right of the buttons only the texts: red ink (smoothed towards the white paper at its edges),
+    // and no ink of another colour.
+    int nRed = 0, nOther = 0;
     for (int y = cell.top; y < cell.bottom - 1; ++y)
       for (int x = cell.left + 18; x < cell.right - 1; ++x) {
-        nRed += pic.At(x, y) == red;
-        nDark += IsDark(pic.At(x, y));
+        const COLORREF p = pic.At(x, y);
+        if (p == RGB(255, 255, 255))
+          continue;
+        const bool bReddish = GetRValue(p) >= GetGValue(p) + 10 && GetRValue(p) >= GetBValue(p) + 10;
+        nRed += bReddish;
+        nOther += !bReddish;
       }
     EXPECT_GT(nRed, 20) << c.nControl;
-    EXPECT_EQ(nDark, 0) << c.nControl;
+    EXPECT_EQ(nOther, 0) << c.nControl;
     if (c.nControl != GX_IDS_CTRL_RADIOBTN && c.nControl != GX_IDS_CTRL_RADIOBTNEX)
       continue;
     // The buttons, found by their first dark row and column, one under the other.

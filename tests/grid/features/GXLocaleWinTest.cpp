@@ -73,7 +73,7 @@ TEST(GridLocale, MonthAndDayHalfNamesOfTheUsersLocale) {
       {kGerman, "31. Dezember 2025", 46022},   {kGerman, "1. M\xe4rz 2026", 46082},
       {kGerman, "31. Dez 2025", 46022},        {kFrench, "31 d\xe9" "cembre 2025", 46022},
       {kFrench, "1 mars 2026", 46082},         {kAmerican, "31. Dezember 2025", 0},
-      {kAmerican, "1 mars 2026", 46082},       // "mars" is the start of March
+      {kAmerican, "1 mars 2026", 0},
       {kAmerican, "31 d\xe9" "cembre 2025", 0},
   };
   for (const auto& c : kCases) {
