@@ -194,12 +194,16 @@ void CGXCheckBox::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, 
   const CString sCaption = style.GetChoiceList();
   const CRect box = ComputeCheckBoxRect(surface, rect, sCaption, nAlign);
   DrawCheckBox(surface, box, nState);
-  const int nTextLeft = box.left + m_nBoxSize * 3 / 2;
+  // The caption lies in the cell right of where a left-aligned box ends, placed there by the cell's
+  // alignment: so an aligned box and caption stay together as the box's rectangle placed them.
+  const int nTextLeft = rect.left + m_nBoxSize * 3 / 2;
   if (!sCaption.IsEmpty() && nTextLeft < rect.right) {
-    const DWORD rgb = style.GetInclude(CGXStyle::gxTextColor) ? style.GetTextColor() & 0xFFFFFF : 0;
-    const int y = box.top + (box.Height() - surface.GetTextMetrics().nHeight) / 2;
-    surface.DrawTextLine(nTextLeft, y, sCaption, sCaption.GetLength(), rgb,
-                         CRect(nTextLeft, rect.top, rect.right, rect.bottom));
+    const DWORD rgb = style.GetInclude(CGXStyle::gxTextColor) ? style.GetTextColor() & 0xFFFFFF
+                                                              : GXGetSysColorState()->GetColor(8) & 0xFFFFFF;
+    const UINT nFormat = nAlign | GX_DT_NOPREFIX | (style.GetWrapText() ? GX_DT_WORDBREAK : GX_DT_SINGLELINE);
+    const CRect text(nTextLeft, rect.top, rect.right, rect.bottom);
+    for (const GXPLACEDLINE& line : GXPlaceTextLines(surface, sCaption, sCaption.GetLength(), text, nFormat, &text, 0))
+      surface.DrawTextLine(line.x, line.y, line.sText, line.sText.GetLength(), rgb, text);
   }
   CGXControl::Draw(surface, rect, nRow, nCol, style);
 }

@@ -28,8 +28,11 @@ CString IndexText(int n) {
   return s;
 }
 
+// The style's text colour (the engine hands a printout in black and white a black one), else the
+// window text colour.
 DWORD TextColor(const CGXStyle& style) {
-  return style.GetInclude(CGXStyle::gxTextColor) ? style.GetTextColor() & 0xFFFFFF : 0;
+  return style.GetInclude(CGXStyle::gxTextColor) ? style.GetTextColor() & 0xFFFFFF
+                                                 : GXGetSysColorState()->GetColor(8) & 0xFFFFFF;
 }
 
 }  // namespace
@@ -73,21 +76,25 @@ const std::vector<BYTE>& CGXRadioButton::LoadRadioBitmap() {
 void CGXRadioButton::DrawRadioButton(CGXGridSurface& surface, const CRect& r, BOOL bSelected, BOOL bDraw3d) {
   const int x = r.left + 3, y = r.top + (r.Height() - 12) / 2;
   if (bDraw3d) {
-    // The 3-D buttons are the second row of the shared frames: unselected, then selected.
+    // The 3-D buttons are the second row of the shared frames: unselected, then selected. Without
+    // them no button is drawn.
     const std::vector<BYTE>& bitmap = LoadRadioBitmap();
     const CRect source(bSelected ? 14 : 0, 13, bSelected ? 28 : 14, 26);
-    if (!bitmap.empty() &&
-        surface.DrawPackedDib(bitmap.data(), (DWORD)bitmap.size(), source, CRect(x, y, x + 14, y + 13)))
-      return;
+    if (!bitmap.empty())
+      surface.DrawPackedDib(bitmap.data(), (DWORD)bitmap.size(), source, CRect(x, y, x + 14, y + 13));
+    return;
   }
-  // A square-cornered ring stands in for the circle; the 3-D look adds a shadowed top and left edge.
-  GXDrawMarkFrame(surface, CRect(x, y, x + 12, y + 12), 0xFFFFFF, bDraw3d ? 0x808080 : 0, 0, 2);
+  // A white circle in a black outline, a black dot in it when selected.
+  surface.DrawEllipse(CRect(x, y, r.left + 15, y + 12), 0, 0xFFFFFF);
   if (bSelected)
-    surface.FillRect(CRect(r.left + 5 + 1, y + 3, r.left + 13 - 1, y + 9), 0);
+    surface.DrawEllipse(CRect(r.left + 5, y + 2, r.left + 13, y + 10), 0, 0);
 }
 
 int CGXRadioButton::DrawRadioButtons(CGXGridSurface& surface, const CRect& rect, const CString& sValue,
-                                     const CString& sChoices, BOOL bDraw3d) {
+                                     const CString& sChoices, BOOL bDraw3d, DWORD rgbText) {
+  // The 3-D look without its bitmap draws nothing, texts included, and reports no buttons.
+  if (bDraw3d && LoadRadioBitmap().empty())
+    return 0;
   const std::vector<CString> items = GXRadioItems(sChoices);
   const int h = LineHeight(surface), nSelected = GXRadioIndex(sValue);
   for (int i = 0; i < (int)items.size(); ++i) {
@@ -96,7 +103,7 @@ int CGXRadioButton::DrawRadioButtons(CGXGridSurface& surface, const CRect& rect,
       break;
     DrawRadioButton(surface, item, i == nSelected, bDraw3d);
     const int y = item.top + (h - surface.GetTextMetrics().nHeight) / 2;
-    surface.DrawTextLine(item.left + kButtonWidth, y, items[i], items[i].GetLength(), 0,
+    surface.DrawTextLine(item.left + kButtonWidth, y, items[i], items[i].GetLength(), rgbText,
                          CRect(item.left + kButtonWidth, item.top, rect.right, std::min(item.bottom, rect.bottom)));
   }
   return (int)items.size();
@@ -106,7 +113,7 @@ void CGXRadioButton::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRo
                           const CGXStyle& style) {
   if (style.GetInclude(CGXStyle::gxFont))
     surface.SelectFont(style.GetFont(), m_pGrid->GetZoom());
-  m_nCount = DrawRadioButtons(surface, rect, style.GetValue(), style.GetChoiceList(), m_bDraw3dFrame);
+  m_nCount = DrawRadioButtons(surface, rect, style.GetValue(), style.GetChoiceList(), m_bDraw3dFrame, TextColor(style));
   CGXControl::Draw(surface, rect, nRow, nCol, style);
 }
 
@@ -210,6 +217,11 @@ void CGXRadioButtonEx::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL n
   const CGXStyle& shown = m_bActive && IsInit(nRow, nCol) && CachedStyle() != nullptr ? *CachedStyle() : style;
   if (shown.GetInclude(CGXStyle::gxFont))
     surface.SelectFont(shown.GetFont(), m_pGrid->GetZoom());
+  if (m_bDraw3dFrame && CGXRadioButton::LoadRadioBitmap().empty()) {
+    m_nCount = 0;
+    CGXControl::Draw(surface, rect, nRow, nCol, style);
+    return;
+  }
   const std::vector<Item> items = Layout(surface, rect, shown);
   const std::vector<CString> texts = GXRadioItems(shown.GetChoiceList());
   const int nSelected = GXRadioIndex(shown.GetValue());

@@ -30,8 +30,10 @@ class CGXRadioButton : public CGXControl {
   BOOL LButtonUp(UINT nFlags, CPoint point) override;
   BOOL ProcessKeys(UINT nMessage, UINT nChar, UINT nRepCnt, UINT nFlags) override;
 
+  // Draws the buttons with their texts in the text colour; answers how many there are (0 for the 3-D
+  // look without its bitmap, which draws nothing).
   virtual int DrawRadioButtons(CGXGridSurface& surface, const CRect& rect, const CString& sValue,
-                               const CString& sChoices, BOOL bDraw3d);
+                               const CString& sChoices, BOOL bDraw3d, DWORD rgbText);
   virtual void DrawRadioButton(CGXGridSurface& surface, const CRect& rectItem, BOOL bSelected, BOOL bDraw3d);
   // The shared frames of the 3-D buttons (bitmap 20019 in the button colours), loaded once; empty when
   // the bitmap cannot be had.

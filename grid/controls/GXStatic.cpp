@@ -12,12 +12,12 @@ const GXCONTROLCLASS CGXStatic::classCGXStatic = {"CGXStatic", &CGXControl::clas
 const GXCONTROLCLASS CGXHeader::classCGXHeader = {"CGXHeader", &CGXStatic::classCGXStatic};
 
 CRect CGXStatic::GetCellRect(ROWCOL nRow, ROWCOL nCol, const CRect* pRect, const CGXStyle* pStyle) {
-  CRect rect = CGXControl::GetCellRect(nRow, nCol, pRect, pStyle);
   CGXStyle composed;
   if (pStyle == nullptr && nRow != (ROWCOL)-1 && nCol != (ROWCOL)-1) {
     m_pGrid->ComposeStyleRowCol(nRow, nCol, composed);
     pStyle = &composed;
   }
+  CRect rect = CGXControl::GetCellRect(nRow, nCol, pRect, pStyle);
   rect.left += kMargin;
   const BOOL bRight = pStyle != nullptr && pStyle->GetInclude(CGXStyle::gxHAlign) && pStyle->GetHAlignValue() == 2;
   rect.right -= bRight ? kMargin + 1 : kMargin / 2;
@@ -58,7 +58,7 @@ UINT PictureFlags(const CGXStyle& style) {
 }  // namespace
 
 BOOL CGXStatic::DrawPicture(CGXGridSurface& surface, const CRect& rect, const CString& s, const CGXStyle& style) {
-  if (s.IsEmpty() || s.GetLength() < 5 || s.Left(5) != "#BMP(")
+  if (!GXIsBitmapText(s) || GXEditsBitmapTextAsText(this))
     return FALSE;
   int nKind = 0;
   void* hDIB = GXGetLibraryDIBPool()->GetDIB(s, nKind);
@@ -85,13 +85,7 @@ void CGXStatic::Draw(CGXGridSurface& surface, const CRect& rect, ROWCOL nRow, RO
   CGXControl::Draw(surface, rect, nRow, nCol, style);
 }
 
-void CGXHeader::DrawCurrentCellFrame(CGXGridSurface& surface, const CRect& rect) {
-  // A dotted focus rectangle stands in as four one-pixel inverted strips.
-  surface.InvertRect(CRect(rect.left, rect.top, rect.right, rect.top + 1));
-  surface.InvertRect(CRect(rect.left, rect.bottom - 1, rect.right, rect.bottom));
-  surface.InvertRect(CRect(rect.left, rect.top + 1, rect.left + 1, rect.bottom - 1));
-  surface.InvertRect(CRect(rect.right - 1, rect.top + 1, rect.right, rect.bottom - 1));
-}
+void CGXHeader::DrawCurrentCellFrame(CGXGridSurface& surface, const CRect& rect) { surface.DrawFocusRect(rect); }
 
 BOOL CGXHeader::GetMarkEditHeader(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
   if (CGXControl::GetMarkEditHeader(nRow, nCol, style))

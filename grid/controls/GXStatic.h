@@ -52,11 +52,12 @@ class CGXStatic : public CGXControl {
   static const int kMargin = 2;
 
  protected:
-  // Draws a text as the static cell does: the picture of the DIB pool that a "#BMP(" text names, else
-  // the text (right to left when the style's "RTL Reading Value" is set).
+  // Draws a text as the static cell does: the picture of the DIB pool that a "#BMP(" text names (not
+  // in the cells that edit it as text), else the text (right to left when the style's "RTL Reading
+  // Value" is set).
   void DrawStaticText(CGXGridSurface& surface, const CRect& rect, const CString& s, const CGXStyle& style);
   // The picture a "#BMP(" text names, unscaled and placed by the style's alignment; FALSE when there is
-  // none (or the surface draws no pictures).
+  // none, the cell edits the text as text, or the surface draws no pictures.
   BOOL DrawPicture(CGXGridSurface& surface, const CRect& rect, const CString& s, const CGXStyle& style);
 };
 

@@ -37,9 +37,8 @@ CSize CGXCalcSizeImp::CalcSize(CGXControl* pControl, CGXTextMeasurer& m, ROWCOL 
                             ? pGrid->ReadStoredCellValue(nRow, nCol)
                             : pControl->GetControlText(nRow, nCol, style);
   // A text that names a picture of the DIB pool sizes the cell to the picture, unless the cell edits
-  // it as text.
-  static const GXCONTROLCLASS kEditClass = {"CGXEditControl", nullptr};
-  if (sText.Left(5) == "#BMP(" && !pControl->IsKindOf(&kEditClass)) {
+  // it as text (and so draws it as text).
+  if (GXIsBitmapText(sText) && !GXEditsBitmapTextAsText(pControl)) {
     int nKind = 0;
     void* hDIB = GXGetLibraryDIBPool()->GetDIB(sText, nKind);
     LONG nWidth = 0, nHeight = 0;

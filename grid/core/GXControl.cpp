@@ -131,6 +131,11 @@ BOOL CGXControl::IsKindOf(const GXCONTROLCLASS* pClass) const {
   return FALSE;
 }
 
+BOOL GXEditsBitmapTextAsText(const CGXControl* pControl) {
+  static const GXCONTROLCLASS kEditClass = {"CGXEditControl", nullptr};
+  return pControl != nullptr && pControl->IsKindOf(&kEditClass);
+}
+
 // --- binding ---------------------------------------------------------------------------------------
 
 // The engine clears the modified mark before it asks for the store, so the store does not ask it again.
@@ -253,25 +258,56 @@ BOOL CGXControl::QueryDeleteContents() { return m_pGrid->OnDeleteCell(m_nRow, m_
 
 // --- geometry --------------------------------------------------------------------------------------
 
-// The engine hands the controls the rectangle inside the cell's grid lines and borders already; the
-// rectangle of a cell given by row and column is taken from the engine the same way.
+// The engine hands the controls the rectangle inside the cell's grid lines; the rectangle of a cell
+// given by row and column is taken from the engine the same way. The content lies inside the style's
+// borders and 3-D frame besides, and off the line that ends the frozen rows and columns where that line
+// falls on the cell (without grid lines, which would have taken its pixel).
 CRect CGXControl::GetCellRect(ROWCOL nRow, ROWCOL nCol, const CRect* pRect, const CGXStyle* pStyle) {
-  (void)pStyle;
-  if (pRect != nullptr)
-    return *pRect;
-  if (nRow == (ROWCOL)-1 || nCol == (ROWCOL)-1)
-    return CRect();
-  CRect rect = m_pGrid->CalcRectFromRowCol(nRow, nCol);
-  if (!rect.IsRectEmpty()) {
-    rect.right -= 1;
-    rect.bottom -= 1;
+  CRect rect;
+  if (pRect != nullptr) {
+    rect = *pRect;
+  } else {
+    if (nRow == (ROWCOL)-1 || nCol == (ROWCOL)-1)
+      return CRect();
+    rect = m_pGrid->CalcRectFromRowCol(nRow, nCol);
+    if (!rect.IsRectEmpty()) {
+      rect.right -= 1;
+      rect.bottom -= 1;
+    }
   }
-  return rect;
+  CGXStyle composed;
+  if (pStyle == nullptr && nRow != (ROWCOL)-1 && nCol != (ROWCOL)-1) {
+    m_pGrid->ComposeStyleRowCol(nRow, nCol, composed);
+    pStyle = &composed;
+  }
+  if (pStyle == nullptr)
+    return rect;
+  CRect inner;
+  m_pGrid->SubtractBorders(inner, rect, *pStyle, FALSE);
+  if (pStyle->GetInclude(CGXStyle::gxDraw3dFrame) && pStyle->GetDraw3dFrame() != 0)
+    inner.DeflateRect(1, 1);
+  const CGXGridParam* pParam = m_pGrid->GetParam();
+  const CGXProperties* pProps = pParam != nullptr ? pParam->GetProperties() : nullptr;
+  if (!m_pGrid->IsPrinting() && nRow != (ROWCOL)-1 && nCol != (ROWCOL)-1) {
+    auto hasBorder = [pStyle](int nSide) {
+      return pStyle->GetInclude(CGXStyle::gxBorders) && pStyle->GetBorders(nSide).IsSet();
+    };
+    const BOOL bVertLines = pProps == nullptr || pProps->m_bVerticalLines;
+    const BOOL bHorzLines = pProps == nullptr || pProps->m_bHorizontalLines;
+    if (!bVertLines && nCol > m_pGrid->GetHeaderCols() && nCol == m_pGrid->GetFrozenCols() &&
+        !hasBorder(CGXStyle::sideRight))
+      inner.right -= 1;
+    if (!bHorzLines && nRow > m_pGrid->GetHeaderRows() && nRow == m_pGrid->GetFrozenRows() &&
+        !hasBorder(CGXStyle::sideBottom))
+      inner.bottom -= 1;
+  }
+  return inner;
 }
 
 CSize CGXControl::AddBorders(CSize size, const CGXStyle& style) {
-  (void)style;
-  return CSize(size.cx + 1, size.cy + 1);
+  CSize out;
+  m_pGrid->AddBorders(out, size.cx, size.cy, style);
+  return out;
 }
 
 CSize CGXControl::CalcSize(CGXTextMeasurer& m, ROWCOL nRow, ROWCOL nCol, const CGXStyle& style, BOOL bHeight) {

@@ -325,6 +325,11 @@ enum : WORD {
   GX_IDS_UA_RTLREADING = 52570
 };
 
+// Whether a cell of the control shows a "#BMP(" text as the text it edits rather than as a picture:
+// the cells edited in an edit window (the edit cell and the cells built on it), which draw and size it
+// as text alike.
+BOOL GXEditsBitmapTextAsText(const CGXControl* pControl);
+
 // Whether a byte begins a double-byte character in the current code page; the Windows build installs
 // the system's answer, without one no byte does.
 typedef BOOL (*GX_ISLEADBYTE_PROC)(BYTE c);

@@ -66,16 +66,22 @@ void CGXDIBPool::MakeNamedKey(LPCTSTR pszPrefix, TCHAR chOpen, UINT nNumber, TCH
 
 void CGXDIBPool::MakeIdKey(UINT nId, CString& sKey) { sKey.Format("%s%u)", kBitmapPrefix, nId); }
 
+BOOL GXIsBitmapText(LPCTSTR pszText) {
+  if (pszText == nullptr)
+    return FALSE;
+  const CString sText = pszText;
+  const int nPrefix = (int)sizeof(kBitmapPrefix) - 1;
+  return sText.GetLength() >= nPrefix && sText.Left(nPrefix).CompareNoCase(kBitmapPrefix) == 0;
+}
+
 int CGXDIBPool::ParseBitmapText(LPCTSTR pszText, CString& sKey, UINT& nId, CString& sName) {
   nId = 0;
   sName.Empty();
   sKey.Empty();
-  if (pszText == nullptr)
+  if (!GXIsBitmapText(pszText))
     return 0;
   const CString sText = pszText;
   const int nPrefix = (int)sizeof(kBitmapPrefix) - 1;
-  if (sText.GetLength() < nPrefix || sText.Left(nPrefix).CompareNoCase(kBitmapPrefix) != 0)
-    return 0;
   const int nQuote = sText.Find('"', nPrefix);
   if (nQuote < 0) {
     const unsigned long n = std::strtoul((LPCTSTR)sText + nPrefix, nullptr, 10);

@@ -83,6 +83,9 @@ class CGXDIBPool : public CObject {
   CMapStringToPtr m_map;  // key -> owned Entry
 };
 
+// Whether a text begins with "#BMP(" in any case, as the pool reads it: a text that may name a bitmap.
+BOOL GXIsBitmapText(LPCTSTR pszText);
+
 // The pool in the given slot, created on first use.
 CGXDIBPool* GetDIBPool(CGXDIBPool*& pSlot);
 // The library's pool, freed at exit.

@@ -60,6 +60,13 @@ class CGXGridSurface : public CGXTextMeasurer {
   }
   // Right-to-left reading order for the text drawn next, and back.
   virtual void SetRtlReading(BOOL bRtl) { (void)bRtl; }
+  // An ellipse inside a rectangle (right and bottom edges outside, as the window system draws it):
+  // a one-pixel outline in the pen colour filled with the fill colour. Without an ellipse of its own
+  // the surface fills it row by row.
+  virtual void DrawEllipse(const CRect& rect, DWORD rgbPen, DWORD rgbFill);
+  // A focus rectangle: every other pixel along the rectangle's edges inverted, so that drawing it
+  // twice takes it away.
+  virtual void DrawFocusRect(const CRect& rect);
 };
 
 // Window-system numbers the engine reads, so that the portable engine takes real messages.

@@ -8,6 +8,7 @@
 #include "GXGridState.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -33,7 +34,69 @@ ROWCOL LastClientCol(const CGXGridCore& g) {
   return n > f && n < g.GetLeftCol() ? f : g.ColToVisibleIndex(n);
 }
 
+// The columns [x0, x1) of row y that lie inside the ellipse of a rectangle: the pixels whose centres
+// it holds. FALSE when none do.
+BOOL EllipseSpan(const CRect& r, int y, int& x0, int& x1) {
+  const double a = r.Width() / 2.0, b = r.Height() / 2.0;
+  if (a <= 0 || b <= 0)
+    return FALSE;
+  const double cx = r.left + a, dy = (y + 0.5 - (r.top + b)) / b;
+  const double t = 1.0 - dy * dy;
+  if (t < 0)
+    return FALSE;
+  const double half = a * std::sqrt(t);
+  // Pixel x is inside when its centre x + 0.5 lies within half of the centre.
+  x0 = (int)std::ceil(cx - half - 0.5);
+  x1 = (int)std::floor(cx + half - 0.5) + 1;
+  return x1 > x0;
+}
+
 }  // namespace
+
+void CGXGridSurface::DrawEllipse(const CRect& rect, DWORD rgbPen, DWORD rgbFill) {
+  CRect inner = rect;
+  inner.DeflateRect(1, 1);
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    int x0 = 0, x1 = 0;
+    if (!EllipseSpan(rect, y, x0, x1))
+      continue;
+    int i0 = 0, i1 = 0;
+    if (y < inner.top || y >= inner.bottom || !EllipseSpan(inner, y, i0, i1)) {
+      FillRect(CRect(x0, y, x1, y + 1), rgbPen);
+      continue;
+    }
+    // The outline keeps at least a pixel on either side of the inside.
+    i0 = std::max(i0, x0 + 1);
+    i1 = std::min(i1, x1 - 1);
+    if (i1 <= i0) {
+      FillRect(CRect(x0, y, x1, y + 1), rgbPen);
+      continue;
+    }
+    FillRect(CRect(x0, y, i0, y + 1), rgbPen);
+    FillRect(CRect(i0, y, i1, y + 1), rgbFill);
+    FillRect(CRect(i1, y, x1, y + 1), rgbPen);
+  }
+}
+
+void CGXGridSurface::DrawFocusRect(const CRect& rect) {
+  if (rect.IsRectEmpty())
+    return;
+  // The pixels of one colour of a checkerboard laid over the surface from its origin.
+  auto dot = [this](int x, int y) {
+    if (((x + y) & 1) == 0)
+      InvertRect(CRect(x, y, x + 1, y + 1));
+  };
+  for (int x = rect.left; x < rect.right; ++x) {
+    dot(x, rect.top);
+    if (rect.bottom - 1 > rect.top)
+      dot(x, rect.bottom - 1);
+  }
+  for (int y = rect.top + 1; y < rect.bottom - 1; ++y) {
+    dot(rect.left, y);
+    if (rect.right - 1 > rect.left)
+      dot(rect.right - 1, y);
+  }
+}
 
 CString CGXGridCore::GetHeaderText(ROWCOL nRow, ROWCOL nCol) const {
   CGXStyle style;

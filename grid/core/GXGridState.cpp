@@ -140,6 +140,8 @@ void GXSetFindResourceProc(GX_FINDRESOURCE_PROC pfn) {
   g_pfnFindResource = pfn;
 }
 
+GX_FINDRESOURCE_PROC GXGetFindResourceProc() { return g_pfnFindResource; }
+
 const BYTE* GXFindResource(LPCTSTR pszName, LPCTSTR pszType, UINT* pnSize) {
   *pnSize = 0;
   return g_pfnFindResource != nullptr ? g_pfnFindResource(pszName, pszType, pnSize) : nullptr;

@@ -185,6 +185,7 @@ DWORD GXGetSysColorFromPlatform(int nIndex);
 // program's modules; natively (and in tests) another may be installed. Null when it is missing.
 typedef const BYTE* (*GX_FINDRESOURCE_PROC)(LPCTSTR pszName, LPCTSTR pszType, UINT* pnSize);
 void GXSetFindResourceProc(GX_FINDRESOURCE_PROC pfn);
+GX_FINDRESOURCE_PROC GXGetFindResourceProc();
 const BYTE* GXFindResource(LPCTSTR pszName, LPCTSTR pszType, UINT* pnSize);
 
 // The string-table text of an id; FALSE and an empty text when the table lacks it.

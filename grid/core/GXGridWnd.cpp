@@ -100,6 +100,32 @@ void CGXGdiSurface::InvertRect(const CRect& rect) {
     ::InvertRect(m_hDC, &rect);
 }
 
+void CGXGdiSurface::DrawEllipse(const CRect& rect, DWORD rgbPen, DWORD rgbFill) {
+  if (rect.IsRectEmpty())
+    return;
+  // The stock pen and brush when the colours are theirs, as the cells ask for black and white.
+  HPEN hPen = (rgbPen & 0xFFFFFF) == 0 ? nullptr : ::CreatePen(PS_SOLID, 1, rgbPen & 0xFFFFFF);
+  HBRUSH hBrush = (rgbFill & 0xFFFFFF) == 0xFFFFFF || (rgbFill & 0xFFFFFF) == 0
+                      ? nullptr
+                      : ::CreateSolidBrush(rgbFill & 0xFFFFFF);
+  HGDIOBJ hOldPen = ::SelectObject(m_hDC, hPen != nullptr ? (HGDIOBJ)hPen : ::GetStockObject(BLACK_PEN));
+  HGDIOBJ hOldBrush =
+      ::SelectObject(m_hDC, hBrush != nullptr ? (HGDIOBJ)hBrush
+                            : ::GetStockObject((rgbFill & 0xFFFFFF) == 0 ? BLACK_BRUSH : WHITE_BRUSH));
+  ::Ellipse(m_hDC, rect.left, rect.top, rect.right, rect.bottom);
+  ::SelectObject(m_hDC, hOldBrush);
+  ::SelectObject(m_hDC, hOldPen);
+  if (hBrush != nullptr)
+    ::DeleteObject(hBrush);
+  if (hPen != nullptr)
+    ::DeleteObject(hPen);
+}
+
+void CGXGdiSurface::DrawFocusRect(const CRect& rect) {
+  if (!rect.IsRectEmpty())
+    ::DrawFocusRect(m_hDC, &rect);
+}
+
 void CGXGdiSurface::DrawTextLine(int x, int y, LPCTSTR psz, int nLength, DWORD rgb, const CRect& clip) {
   if (nLength <= 0)
     return;

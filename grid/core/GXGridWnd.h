@@ -45,6 +45,8 @@ class CGXGdiSurface : public CGXGridSurface {
   BOOL DrawDib(void* hDIB, int nKind, const CRect& rect, int nMode, UINT nFlags) override;
   void SetRtlReading(BOOL bRtl) override;
   BOOL DrawPackedDib(const BYTE* pBytes, DWORD nSize, const CRect& source, const CRect& dest) override;
+  void DrawEllipse(const CRect& rect, DWORD rgbPen, DWORD rgbFill) override;
+  void DrawFocusRect(const CRect& rect) override;
   // Puts back the font the context had, so that the cached fonts can be deleted.
   void RestoreFont();
   // The device context drawn into (cells that render through the window system need it); not owned.

@@ -179,17 +179,99 @@ struct Token {
   enum Kind { number, month, ampm, sep } kind;
   long nValue;  // the number, the month 1-12, 0 AM / 1 PM, or the separator character
   int nDigits;
+  BOOL bAfterBlank;  // a blank or a comma stands before it
 };
 
-// Splits the text into numbers, month names, AM/PM markers and the separators / - . : ; blanks and
-// commas separate without a token. FALSE on any other character or word.
-BOOL Tokenize(const char* psz, std::vector<Token>& tokens) {
+// What the user's locale calls the months and the halves of the day, and the character between hours
+// and minutes; the English names and ':' are understood besides.
+struct LocaleWords {
+  CString months[12];
+  CString abbrevMonths[12];
+  CString am, pm;
+  char cTime = ':';
+};
+
+// A locale name without a trailing full stop (abbreviations carry one in some locales).
+CString BareName(CString s) {
+  s.TrimRight();
+  int n = s.GetLength();
+  while (n > 0 && s[n - 1] == '.')
+    --n;
+  return s.Left(n);
+}
+
+LocaleWords ReadLocaleWords() {
+  LocaleWords w;
+  for (int m = 0; m < 12; ++m) {
+    w.months[m] = BareName(GXLocaleText(GX_LOCALE_SMONTHNAME1 + (UINT)m));
+    w.abbrevMonths[m] = BareName(GXLocaleText(GX_LOCALE_SABBREVMONTHNAME1 + (UINT)m));
+  }
+  w.am = GXLocaleText(GX_LOCALE_S1159);
+  w.pm = GXLocaleText(GX_LOCALE_S2359);
+  w.am.TrimRight();
+  w.pm.TrimRight();
+  const CString sTime = GXLocaleText(GX_LOCALE_STIME);
+  // A separator that is a digit or a blank could not be told from the numbers around it.
+  if (!sTime.IsEmpty() && !std::isdigit((unsigned char)sTime[0]) && sTime[0] != ' ')
+    w.cTime = sTime[0];
+  return w;
+}
+
+// Letters of a word: those of the C locale and every byte of a multibyte or accented character.
+BOOL IsWordByte(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
+
+// Whether the text at psz begins with the name (ignoring case) and the name ends a word there.
+BOOL StartsWithName(const char* psz, const CString& sName) {
+  const int n = sName.GetLength();
+  if (n == 0 || (int)std::strlen(psz) < n || CString(psz, n).CompareNoCase(sName) != 0)
+    return FALSE;
+  return !IsWordByte((unsigned char)sName[n - 1]) || !IsWordByte((unsigned char)psz[n]);
+}
+
+// The month a word names: a month's full name or abbreviation in the locale, or three letters or more
+// of the start of its full name; the English names likewise. 0 for none.
+int MonthOfWord(const CString& word, const LocaleWords& w) {
+  for (int m = 0; m < 12; ++m) {
+    const CString& full = w.months[m];
+    if ((!full.IsEmpty() && word.CompareNoCase(full) == 0) ||
+        (!w.abbrevMonths[m].IsEmpty() && word.CompareNoCase(w.abbrevMonths[m]) == 0) ||
+        (word.GetLength() >= 3 && word.GetLength() <= full.GetLength() &&
+         full.Left(word.GetLength()).CompareNoCase(word) == 0))
+      return m + 1;
+  }
+  for (int m = 0; m < 12; ++m) {
+    const CString full(kMonthNames[m]);
+    // The full name or any start of it of three letters or more ("Sept" included).
+    if (word.GetLength() >= 3 && word.GetLength() <= full.GetLength() &&
+        full.Left(word.GetLength()).CompareNoCase(word) == 0)
+      return m + 1;
+  }
+  return 0;
+}
+
+// Splits the text into numbers, month names, day halves and the separators / - . and the time
+// separator (':' and the locale's); blanks and commas separate without a token. FALSE on any other
+// character or word.
+BOOL Tokenize(const char* psz, const LocaleWords& w, std::vector<Token>& tokens) {
   const char* q = psz;
+  BOOL bBlank = TRUE;
   while (*q != '\0') {
     unsigned char c = (unsigned char)*q;
     if (c == ' ' || c == '\t' || c == ',') {
       ++q;
-    } else if (std::isdigit(c)) {
+      bBlank = TRUE;
+      continue;
+    }
+    const BOOL bAfterBlank = bBlank;
+    bBlank = FALSE;
+    // The locale's names of the day's halves may hold full stops ("a.m.").
+    if (StartsWithName(q, w.am) || StartsWithName(q, w.pm)) {
+      const BOOL bPm = StartsWithName(q, w.pm) && !(StartsWithName(q, w.am) && w.am.GetLength() > w.pm.GetLength());
+      tokens.push_back({Token::ampm, bPm ? 1L : 0L, 0, bAfterBlank});
+      q += bPm ? w.pm.GetLength() : w.am.GetLength();
+      continue;
+    }
+    if (std::isdigit(c)) {
       long n = 0;
       int nDigits = 0;
       while (std::isdigit((unsigned char)*q)) {
@@ -200,30 +282,28 @@ BOOL Tokenize(const char* psz, std::vector<Token>& tokens) {
       }
       if (nDigits > 4)
         return FALSE;
-      tokens.push_back({Token::number, n, nDigits});
-    } else if (std::isalpha(c)) {
+      tokens.push_back({Token::number, n, nDigits, bAfterBlank});
+    } else if (IsWordByte(c)) {
       const char* start = q;
-      while (std::isalpha((unsigned char)*q))
+      while (IsWordByte((unsigned char)*q))
         ++q;
-      CString word(start, (int)(q - start));
-      word.MakeUpper();
-      if (word == "AM" || word == "A" || word == "PM" || word == "P") {
-        tokens.push_back({Token::ampm, word[0] == 'P' ? 1L : 0L, 0});
+      const CString word(start, (int)(q - start));
+      // A full stop that ends an abbreviated month ("janv.") belongs to the word.
+      const int nMonth = MonthOfWord(word, w);
+      if (nMonth != 0) {
+        tokens.push_back({Token::month, nMonth, 0, bAfterBlank});
         continue;
       }
-      int nMonth = 0;
-      for (int m = 0; m < 12 && nMonth == 0; ++m) {
-        CString full(kMonthNames[m]);
-        full.MakeUpper();
-        // The full name or any start of it of three letters or more ("Sept" included).
-        if (word.GetLength() >= 3 && word.GetLength() <= full.GetLength() && full.Left(word.GetLength()) == word)
-          nMonth = m + 1;
+      if (word.CompareNoCase("AM") == 0 || word.CompareNoCase("A") == 0 || word.CompareNoCase("PM") == 0 ||
+          word.CompareNoCase("P") == 0) {
+        tokens.push_back({Token::ampm, (word[0] == 'P' || word[0] == 'p') ? 1L : 0L, 0, bAfterBlank});
+        continue;
       }
-      if (nMonth == 0)
-        return FALSE;
-      tokens.push_back({Token::month, nMonth, 0});
-    } else if (c == '/' || c == '-' || c == '.' || c == ':') {
-      tokens.push_back({Token::sep, (long)c, 0});
+      return FALSE;
+    } else if (c == '/' || c == '-' || c == '.' || c == ':' || (char)c == w.cTime) {
+      // The locale's own time separator reads as ':' unless dates use it too.
+      const BOOL bDateSep = c == '/' || c == '-' || c == '.';
+      tokens.push_back({Token::sep, (long)(bDateSep ? c : ':'), 0, bAfterBlank});
       ++q;
     } else {
       return FALSE;
@@ -237,27 +317,40 @@ BOOL IsSep(const std::vector<Token>& t, size_t i, char c) {
 }
 BOOL IsNumber(const std::vector<Token>& t, size_t i) { return i < t.size() && t[i].kind == Token::number; }
 
-// Takes the time (h:mm, h:mm:ss, either with AM/PM) out of the tokens into the fields.
-BOOL TakeTime(std::vector<Token>& t, GXDateParts& p, BOOL& bFound) {
+// Takes the time (h:mm, h:mm:ss, either with a day half) out of the tokens into the fields. A locale
+// whose time separator is also a date separator ('.') has its times after a blank, or as the whole
+// text when that cannot be a date (hours and minutes, or seconds too with a day half): "13.01.26"
+// stays a date.
+BOOL TakeTime(std::vector<Token>& t, GXDateParts& p, BOOL& bFound, char cTime) {
   bFound = FALSE;
+  const BOOL bShared = cTime == '/' || cTime == '-' || cTime == '.';
   for (size_t i = 0; i + 2 < t.size(); ++i) {
-    if (!(IsNumber(t, i) && IsSep(t, i + 1, ':') && IsNumber(t, i + 2)))
+    const BOOL bColon = IsSep(t, i + 1, ':');
+    if (!(IsNumber(t, i) && (bColon || (bShared && IsSep(t, i + 1, cTime))) && IsNumber(t, i + 2)))
       continue;
+    const char cSep = bColon ? ':' : cTime;
     size_t end = i + 3;
     long h = t[i].nValue, m = t[i + 2].nValue, s = 0;
-    if (t[i + 2].nDigits != 2)
-      return FALSE;
-    if (IsSep(t, end, ':')) {
-      if (!IsNumber(t, end + 1) || t[end + 1].nDigits != 2)
-        return FALSE;
-      s = t[end + 1].nValue;
+    BOOL bSeconds = FALSE, bHalf = FALSE, bShape = t[i + 2].nDigits == 2;
+    if (IsSep(t, end, cSep)) {
+      bShape = bShape && IsNumber(t, end + 1) && t[end + 1].nDigits == 2;
+      s = bShape ? t[end + 1].nValue : 0;
+      bSeconds = TRUE;
       end += 2;
     }
     if (end < t.size() && t[end].kind == Token::ampm) {
+      bHalf = TRUE;
+      ++end;
+    }
+    // With the shared separator a run of numbers that is no time is a date's.
+    if (!bColon && !((i > 0 && t[i].bAfterBlank) || (i == 0 && end == t.size() && (!bSeconds || bHalf))))
+      continue;
+    if (!bShape)
+      return FALSE;
+    if (bHalf) {
       if (h < 1 || h > 12)
         return FALSE;
-      h = t[end].nValue == 1 ? (h == 12 ? 12 : h + 12) : (h == 12 ? 0 : h);
-      ++end;
+      h = t[end - 1].nValue == 1 ? (h == 12 ? 12 : h + 12) : (h == 12 ? 0 : h);
     }
     if (h > 23 || m > 59 || s > 59)
       return FALSE;
@@ -334,11 +427,12 @@ BOOL TakeDate(const std::vector<Token>& t, GXDateParts& p) {
 BOOL GXParseDateTimeText(LPCTSTR pszText, GXDateParts& parts) {
   parts = GXDateParts();
   std::vector<Token> tokens;
-  if (pszText == nullptr || !Tokenize(pszText, tokens) || tokens.empty())
+  const LocaleWords words = ReadLocaleWords();
+  if (pszText == nullptr || !Tokenize(pszText, words, tokens) || tokens.empty())
     return FALSE;
   GXDateParts p;
   BOOL bTime = FALSE;
-  if (!TakeTime(tokens, p, bTime))
+  if (!TakeTime(tokens, p, bTime, words.cTime))
     return FALSE;
   if (tokens.empty()) {
     if (!bTime)

@@ -22,9 +22,20 @@ CString GXLocaleText(UINT nType) {
       return ":";
     case GX_LOCALE_SDATE:
       return "/";
+    case GX_LOCALE_S1159:
+      return "AM";
+    case GX_LOCALE_S2359:
+      return "PM";
     default:
-      return CString();
+      break;
   }
+  static const char* const kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                          "July",    "August",   "September", "October", "November", "December"};
+  if (nType >= GX_LOCALE_SMONTHNAME1 && nType < GX_LOCALE_SMONTHNAME1 + 12)
+    return kMonths[nType - GX_LOCALE_SMONTHNAME1];
+  if (nType >= GX_LOCALE_SABBREVMONTHNAME1 && nType < GX_LOCALE_SABBREVMONTHNAME1 + 12)
+    return CString(kMonths[nType - GX_LOCALE_SABBREVMONTHNAME1]).Left(3);
+  return CString();
 }
 
 int GXLocaleDateOrder(TCHAR* pcSeparator) {

@@ -12,7 +12,15 @@
 struct GXDateParts;
 
 // The locale texts the grid asks for (the system's numbers of them).
-enum : UINT { GX_LOCALE_SSHORTDATE = 0x1F, GX_LOCALE_STIME = 0x1E, GX_LOCALE_SDATE = 0x1D };
+enum : UINT {
+  GX_LOCALE_SSHORTDATE = 0x1F,
+  GX_LOCALE_STIME = 0x1E,
+  GX_LOCALE_SDATE = 0x1D,
+  GX_LOCALE_S1159 = 0x28,  // the name of the morning ("AM")
+  GX_LOCALE_S2359 = 0x29,  // the name of the afternoon ("PM")
+  GX_LOCALE_SMONTHNAME1 = 0x38,       // twelve in a row, January first
+  GX_LOCALE_SABBREVMONTHNAME1 = 0x44  // likewise
+};
 
 class CGXLocalePlatform {
  public:
@@ -36,7 +44,7 @@ CGXLocalePlatform* GXGetLocalePlatform();
 enum { GX_DATE_DMY = 0, GX_DATE_MDY = 1, GX_DATE_YMD = 2, GX_DATE_UNKNOWN = 3 };
 int GXLocaleDateOrder(TCHAR* pcSeparator = nullptr);
 // A locale text, or the United States one without a platform: the short date "M/d/yyyy", the time
-// separator ":" and the date separator "/".
+// separator ":", the date separator "/", "AM" and "PM", and the English month names.
 CString GXLocaleText(UINT nType);
 
 #endif  // GRID_FEATURES_GXLOCALE_H

@@ -58,16 +58,31 @@ TEST_F(ControlTest, HeaderMarksFlatRaisedAndBold) {
       {TRUE, 3, 0, true},   {TRUE, 0, 2, true},   {TRUE, 4, 0, false},  {TRUE, 5, 0, true},
       {TRUE, 0, 3, true},   {TRUE, 7, 0, false},
   };
+  // The weight of the font the text is drawn in.
+  class FontSurface : public RecordingSurface {
+   public:
+    void SelectFont(const CGXFont& font, int) override { nWeight = font.GetWeight(); }
+    void DrawTextLine(int x, int y, LPCTSTR psz, int n, DWORD rgb, const CRect& clip) override {
+      RecordingSurface::DrawTextLine(x, y, psz, n, rgb, clip);
+      weights.push_back(nWeight);
+    }
+    LONG nWeight = 0;
+    std::vector<LONG> weights;
+  };
   for (const auto& c : kCases) {
     grid.GetParam()->m_bHeaderMarking = c.bOption;
     CGXStyle style;
     style.SetValue("H");
     EXPECT_EQ(header.GetMarkEditHeader(c.nRow, c.nCol, style) != FALSE, c.bMarked)
         << c.nRow << "," << c.nCol << " option " << c.bOption;
-    RecordingSurface surface;
+    FontSurface surface;
     header.Draw(surface, rect, c.nRow, c.nCol, style);
     EXPECT_EQ(raised(surface), c.bMarked == (c.bOption != FALSE)) << c.nRow << "," << c.nCol << " option " << c.bOption;
     EXPECT_EQ(surface.texts, std::vector<std::string>{"H"});
+    // With the option the marked headers are bold and the others of normal weight; without it the
+    // header keeps the weight of its style (none here).
+    const LONG nWeight = !c.bOption ? 0 : c.bMarked ? 700 : 400;
+    EXPECT_EQ(surface.weights, std::vector<LONG>{nWeight}) << c.nRow << "," << c.nCol << " option " << c.bOption;
   }
   grid.GetParam()->m_bHeaderMarking = FALSE;
 }
@@ -352,6 +367,72 @@ TEST_F(ControlTest, CheckBoxBoxPlacement) {
   }
 }
 
+// Where the caption stands: right of a left-aligned box's place, placed in the rest of the cell by the
+// cell's alignment (so that the block of box and caption stays together) and broken into lines only
+// with word wrap.
+TEST_F(ControlTest, CheckBoxCaptionFollowsTheAlignmentAndWraps) {
+  class PlacingSurface : public RecordingSurface {
+   public:
+    void DrawTextLine(int x, int y, LPCTSTR psz, int n, DWORD rgb, const CRect& clip) override {
+      RecordingSurface::DrawTextLine(x, y, psz, n, rgb, clip);
+      lines.push_back({CRect(x, y, x + 7 * n, y + 14), std::string(psz, (size_t)n)});
+    }
+    std::vector<std::pair<CRect, std::string>> lines;
+  };
+  CGXCheckBox box(&grid);
+  const CRect cell(0, 0, 120, 60);
+  const struct {
+    UINT nHAlign, nVAlign;
+    BOOL bWrap;
+    const char* pszCaption;
+    bool bSeveralLines;
+  } kCases[] = {
+      {0, 0, FALSE, "abc", false},
+      {2, 0, FALSE, "abc", false},
+      {1, 1, FALSE, "abc", false},
+      {0, 2, FALSE, "abc", false},
+      {0, 0, FALSE, "one two three four", false},
+      {0, 0, TRUE, "one two three four", true},
+      {2, 0, TRUE, "one two three four", true},
+  };
+  for (const auto& c : kCases) {
+    CGXStyle style;
+    style.SetValue("1").SetChoiceText(c.pszCaption).SetHAlign(c.nHAlign).SetVerticalAlignment(c.nVAlign == 1 ? 4 : c.nVAlign == 2 ? 8 : 0);
+    style.SetWrapText(c.bWrap);
+    PlacingSurface surface;
+    box.Draw(surface, cell, 5, 1, style);
+    const std::string what = std::string(c.pszCaption) + " align " + std::to_string(c.nHAlign) + "/" +
+                             std::to_string(c.nVAlign) + " wrap " + std::to_string(c.bWrap);
+    ASSERT_FALSE(surface.lines.empty()) << what;
+    EXPECT_EQ(surface.lines.size() > 1, c.bSeveralLines) << what;
+    if (c.bSeveralLines) {
+      std::string sAll;
+      for (const std::string& t : surface.texts)
+        sAll += t;
+      EXPECT_NE(sAll.find("four"), std::string::npos) << what;
+    }
+    const UINT nAlign = c.nHAlign | (c.nVAlign == 1 ? 4u : c.nVAlign == 2 ? 8u : 0u);
+    const CRect boxRect = box.ComputeCheckBoxRect(surface, cell, c.pszCaption, nAlign);
+    for (const auto& line : surface.lines)
+      EXPECT_GE(line.first.left, cell.left + 19) << what;
+    const CRect& first = surface.lines.front().first;
+    if (!c.bSeveralLines && std::strlen(c.pszCaption) < 5) {
+      // One line that fits: left of it the box's room when the block lies at the left, else the
+      // block the box was placed in.
+      EXPECT_EQ(first.left, c.nHAlign == 0 ? cell.left + 19 : boxRect.left + 19) << what;
+    } else if (c.nHAlign == 2) {
+      for (const auto& line : surface.lines)
+        EXPECT_GE(line.first.right, cell.right - 8) << what;  // each line ends at the right (a blank may trail)
+    }
+    if (c.nVAlign == 0)
+      EXPECT_LE(first.top, cell.top + 3) << what;
+    else if (c.nVAlign == 1)
+      EXPECT_NEAR((first.top + first.bottom) / 2, cell.CenterPoint().y, 2) << what;
+    else
+      EXPECT_GE(first.bottom, cell.bottom - 3) << what;
+  }
+}
+
 TEST_F(ControlTest, CheckBoxTogglesByClickAndSpaceAndIgnoresReadOnly) {
   SetCell(2, 1, GX_IDS_CTRL_CHECKBOX, "0");
   MakeCurrent(2, 1);
@@ -437,6 +518,124 @@ TEST_F(ControlTest, RadioButtonExKeepsTheChoiceUntilStored) {
   Key(GX_VK_DELETE);
   EXPECT_TRUE(grid.ChangeCurrentCell(3, 1));
   EXPECT_EQ(Value(2, 1), "");
+}
+
+// Without the bitmap of the 3-D buttons a 3-D radio cell draws nothing, neither buttons nor texts, and
+// counts no buttons; the flat look does not need it.
+TEST_F(ControlTest, ThreeDRadioButtonsWithoutTheirBitmapDrawNothing) {
+  struct Restore {
+    GX_FINDRESOURCE_PROC pfn = GXGetFindResourceProc();
+    ~Restore() {
+      GXSetFindResourceProc(pfn);
+      GXGetAppState()->m_radioBitmap.clear();
+    }
+  } restore;
+  GXSetFindResourceProc([](LPCTSTR, LPCTSTR, UINT* pnSize) -> const BYTE* {
+    *pnSize = 0;
+    return nullptr;
+  });
+  GXGetAppState()->m_radioBitmap.clear();
+  const struct {
+    WORD nControl;
+    bool bDrawn;
+  } kCases[] = {{GX_IDS_CTRL_RADIOBTN3D, false}, {GX_IDS_CTRL_RADIOBTN3DEX, false}, {GX_IDS_CTRL_RADIOBTN, true},
+                {GX_IDS_CTRL_RADIOBTNEX, true}};
+  for (const auto& c : kCases) {
+    CGXStyle style;
+    style.SetControl(c.nControl).SetValue("1").SetChoiceText("one\ntwo");
+    CGXControl* p = grid.GetRegisteredControl(style);
+    ASSERT_NE(p, nullptr);
+    RecordingSurface surface;
+    p->Draw(surface, CRect(0, 0, 100, 40), 5, 1, style);
+    EXPECT_EQ(surface.texts.size(), c.bDrawn ? 2u : 0u) << c.nControl;
+    EXPECT_EQ(surface.fills.empty(), !c.bDrawn) << c.nControl;
+    const int nCount = c.nControl == GX_IDS_CTRL_RADIOBTN3D || c.nControl == GX_IDS_CTRL_RADIOBTN
+                           ? static_cast<CGXRadioButton*>(p)->m_nCount
+                           : static_cast<CGXRadioButtonEx*>(p)->m_nCount;
+    EXPECT_EQ(nCount, c.bDrawn ? 2 : 0) << c.nControl;
+  }
+}
+
+// The character that Ctrl+Backspace brings (0x7F) is swallowed, by an edited cell of each kind that
+// takes typing and by the grid, and never lands in the text (the key itself is the grid's redo).
+TEST_F(ControlTest, CtrlBackspacesCharacterIsSwallowed) {
+  const struct {
+    WORD nControl;
+    const char* pszChoices;
+  } kCases[] = {{GX_IDS_CTRL_EDIT, nullptr},   {GX_IDS_CTRL_SPINEDIT, nullptr}, {GX_IDS_CTRL_COMBOBOX, "ab\nabx"},
+                {GX_IDS_CTRL_PASSWORD, nullptr}, {GX_IDS_CTRL_HOTSPOT, nullptr}, {GX_IDS_CTRL_SCROLLEDIT, nullptr}};
+  auto ctrlChar = [&]() {
+    grid.m_nHeadlessKeys = GX_MK_CONTROL;
+    const BOOL bTaken = grid.DispatchGridKeys(GX_WM_CHAR, 0x7F, 1, 0);
+    grid.m_nHeadlessKeys = 0;
+    return bTaken;
+  };
+  for (const auto& c : kCases) {
+    SetCell(2, 1, c.nControl, "", c.pszChoices);
+    CGXControl* p = MakeCurrent(2, 1);
+    ASSERT_NE(p, nullptr);
+    Type("ab");
+    ASSERT_TRUE(p->IsActive()) << c.nControl;
+    // The character while the cell is edited.
+    EXPECT_TRUE(ctrlChar()) << c.nControl;
+    EXPECT_EQ(EditText(p), "ab") << c.nControl;
+    // The whole key: down, its character; whatever the redo made of the editing, no 0x7F in it.
+    Key(GX_VK_BACK, GX_MK_CONTROL);
+    const std::string sAfterKey = EditText(p);
+    EXPECT_TRUE(ctrlChar()) << c.nControl;
+    EXPECT_EQ(EditText(p), sAfterKey) << c.nControl;
+    Key(GX_VK_ESCAPE);
+    MakeCurrent(3, 1);
+    EXPECT_EQ(Value(2, 1).find('\x7f'), std::string::npos) << c.nControl;
+  }
+  // With no cell edited the grid swallows it too.
+  MakeCurrent(3, 1);
+  EXPECT_TRUE(ctrlChar());
+  EXPECT_EQ(Value(3, 1), "");
+}
+
+// A control draws its content inside the cell's borders and 3-D frame, and off the line that ends the
+// frozen columns (rows) where that line falls on the cell itself (the grid draws no lines there);
+// a printout has no such line.
+TEST_F(ControlTest, TheContentRectangleLiesInsideBordersFrameAndTheFrozenLine) {
+  ASSERT_TRUE(grid.SetFrozenCols(2, 0));
+  ASSERT_TRUE(grid.SetFrozenRows(3, 0));
+  CGXCheckBox box(&grid);
+  CGXProperties* pProps = grid.GetParam()->GetProperties();
+  const CRect cell(100, 50, 200, 70);
+  CGXStyle plain, bordered, framed;
+  bordered.SetBorders(CGXStyle::sideLeft, CGXBorderLine().SetStyle(0).SetWidth(2))
+      .SetBorders(CGXStyle::sideRight, CGXBorderLine().SetStyle(0).SetWidth(1))
+      .SetBorders(CGXStyle::sideBottom, CGXBorderLine().SetStyle(0).SetWidth(1));
+  framed.SetDraw3dFrame(1);
+  const struct {
+    ROWCOL nRow, nCol;
+    const CGXStyle* pStyle;
+    BOOL bLines;
+    BOOL bPrinting;
+    CRect inner;
+  } kCases[] = {
+      {5, 4, &plain, TRUE, FALSE, CRect(100, 50, 200, 70)},
+      {5, 4, &bordered, TRUE, FALSE, CRect(102, 50, 199, 69)},
+      {5, 4, &framed, TRUE, FALSE, CRect(101, 51, 199, 69)},
+      {5, 2, &plain, TRUE, FALSE, CRect(100, 50, 200, 70)},   // the grid line took the frozen line's pixel
+      {5, 2, &plain, FALSE, FALSE, CRect(100, 50, 199, 70)},  // last frozen column
+      {3, 4, &plain, FALSE, FALSE, CRect(100, 50, 200, 69)},  // last frozen row
+      {3, 2, &plain, FALSE, FALSE, CRect(100, 50, 199, 69)},
+      {5, 1, &plain, FALSE, FALSE, CRect(100, 50, 200, 70)},  // a frozen column that is not the last
+      {5, 2, &bordered, FALSE, FALSE, CRect(102, 50, 199, 69)},  // its right border stands in
+      {5, 2, &plain, FALSE, TRUE, CRect(100, 50, 200, 70)},
+  };
+  for (const auto& c : kCases) {
+    pProps->m_bVerticalLines = pProps->m_bHorizontalLines = c.bLines;
+    grid.SetPrinting(c.bPrinting);
+    EXPECT_EQ(box.GetCellRect(c.nRow, c.nCol, &cell, c.pStyle), c.inner)
+        << c.nRow << "," << c.nCol << " lines " << c.bLines << " printing " << c.bPrinting;
+  }
+  grid.SetPrinting(FALSE);
+  pProps->m_bVerticalLines = pProps->m_bHorizontalLines = TRUE;
+  // The sizes grow by what the borders take.
+  EXPECT_EQ(box.AddBorders(CSize(10, 10), bordered), CSize(10 + 3, 10 + 1 + 1));
 }
 
 // --- spin, hot spot and arrows --------------------------------------------------------------------------

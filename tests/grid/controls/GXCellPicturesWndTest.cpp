@@ -7,6 +7,8 @@
 #include "GXCheckBox.h"
 #include "GXDateTimeCtrl.h"
 #include "GXGridState.h"
+#include "GXMeasure.h"
+#include "GXRadioButton.h"
 #include "GXStatic.h"
 
 #include "GridPicture.h"
@@ -158,6 +160,162 @@ TEST_F(CellPicturesTest, RadioButtonsAreTheFramesOfTheirBitmap) {
   ASSERT_NE(on.x, -1);
   EXPECT_EQ(on.x, off.x);
   EXPECT_GT(on.y, off.y);
+}
+
+// The dark pixels of a block of a picture, as rows of flags.
+std::vector<bool> DarkMask(const Picture& pic, int x0, int y0, int w, int h) {
+  std::vector<bool> mask;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x)
+      mask.push_back(IsDark(pic.At(x, y)));
+  return mask;
+}
+
+// What the window system draws for an ellipse in a 12 by 12 box, a smaller black one inside when
+// selected: the shape a flat radio button is to have, as a mask of its dark pixels.
+std::vector<bool> EllipseMask(bool bDot) {
+  HDC hScreen = ::GetDC(nullptr);
+  HDC hDC = ::CreateCompatibleDC(hScreen);
+  HBITMAP hBitmap = ::CreateCompatibleBitmap(hScreen, 12, 12);
+  ::ReleaseDC(nullptr, hScreen);
+  HGDIOBJ hOld = ::SelectObject(hDC, hBitmap);
+  RECT all = {0, 0, 12, 12};
+  ::FillRect(hDC, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+  ::SelectObject(hDC, ::GetStockObject(BLACK_PEN));
+  ::SelectObject(hDC, ::GetStockObject(WHITE_BRUSH));
+  ::Ellipse(hDC, 0, 0, 12, 12);
+  if (bDot) {
+    ::SelectObject(hDC, ::GetStockObject(BLACK_BRUSH));
+    ::Ellipse(hDC, 2, 2, 10, 10);
+  }
+  std::vector<bool> mask;
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x)
+      mask.push_back(IsDark(::GetPixel(hDC, x, y) & 0xFFFFFF));
+  ::SelectObject(hDC, hOld);
+  ::DeleteObject(hBitmap);
+  ::DeleteDC(hDC);
+  return mask;
+}
+
+// A flat radio cell's buttons are circles in a black outline, the selected one with a round black
+// dot; the texts of every radio cell are in the style's text colour.
+TEST_F(CellPicturesTest, RadioButtonsAreRoundAndTheirTextsInTheTextColour) {
+  const COLORREF red = RGB(255, 0, 0);
+  const struct {
+    ROWCOL nRow;
+    WORD nControl;
+  } kCells[] = {{2, GX_IDS_CTRL_RADIOBTN}, {3, GX_IDS_CTRL_RADIOBTNEX}, {4, GX_IDS_CTRL_RADIOBTN3D},
+                {5, GX_IDS_CTRL_RADIOBTN3DEX}};
+  for (const auto& c : kCells) {
+    SetCell(c.nRow, 3, c.nControl, "0", "WWW\nWWW", {{GX_IDS_UA_RADIOBUTTONTEXTALIGN, "1"}});
+    ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(c.nRow, 3, c.nRow, 3), CGXStyle().SetTextColor(red)));
+    grid->SetRowHeight(c.nRow, c.nRow, 60);
+  }
+  Park();
+  Picture pic(*grid, 640, 480);
+  const std::vector<bool> selected = EllipseMask(true), unselected = EllipseMask(false);
+  for (const auto& c : kCells) {
+    const CRect cell = CellRect(c.nRow, 3);
+    // Right of the buttons only the texts: red ink (smoothed towards the white paper at its edges),
+    // and no ink of another colour.
+    int nRed = 0, nOther = 0;
+    for (int y = cell.top; y < cell.bottom - 1; ++y)
+      for (int x = cell.left + 18; x < cell.right - 1; ++x) {
+        const COLORREF p = pic.At(x, y);
+        if (p == RGB(255, 255, 255))
+          continue;
+        const bool bReddish = GetRValue(p) >= GetGValue(p) + 10 && GetRValue(p) >= GetBValue(p) + 10;
+        nRed += bReddish;
+        nOther += !bReddish;
+      }
+    EXPECT_GT(nRed, 20) << c.nControl;
+    EXPECT_EQ(nOther, 0) << c.nControl;
+    if (c.nControl != GX_IDS_CTRL_RADIOBTN && c.nControl != GX_IDS_CTRL_RADIOBTNEX)
+      continue;
+    // The buttons, found by their first dark row and column, one under the other.
+    std::vector<CPoint> corners;
+    for (int y = cell.top; y < cell.bottom - 1 && corners.size() < 2; ++y) {
+      int x0 = -1;
+      for (int x = cell.left; x < cell.left + 18 && x0 < 0; ++x)
+        if (IsDark(pic.At(x, y)))
+          x0 = x;
+      if (x0 < 0)
+        continue;
+      // The top row of a circle is its middle part: the box starts left of it.
+      int nLeft = cell.right;
+      for (int yy = y; yy < y + 12; ++yy)
+        for (int x = cell.left; x < cell.left + 18; ++x)
+          if (IsDark(pic.At(x, yy)))
+            nLeft = std::min(nLeft, x);
+      corners.push_back(CPoint(nLeft, y));
+      y += 11;
+    }
+    ASSERT_EQ(corners.size(), 2u) << c.nControl;
+    EXPECT_EQ(DarkMask(pic, corners[0].x, corners[0].y, 12, 12), selected) << c.nControl;
+    EXPECT_EQ(DarkMask(pic, corners[1].x, corners[1].y, 12, 12), unselected) << c.nControl;
+  }
+}
+
+// "#BMP(n)" in a cell that edits its text (edit, spin and combo cells) is the text itself, drawn and
+// sized as such; in a static or header cell it names the bitmap in upper or lower case alike, and the
+// cell is sized to the bitmap.
+TEST_F(CellPicturesTest, BitmapTextsAreTextsInTheCellsThatEditThem) {
+  const Image arrow = ReadBitmap("arrow_20028.bmp", [](COLORREF c) { return c; });
+  ASSERT_EQ(arrow.w, 9);
+  int nArrowDark = 0;
+  for (COLORREF c : arrow.pixels)
+    nArrowDark += IsDark(c);
+  const struct {
+    ROWCOL nRow, nCol;
+    WORD nControl;
+    const char* pszValue;
+    bool bPicture;
+  } kCases[] = {
+      {2, 2, GX_IDS_CTRL_EDIT, "#BMP(20028)", false},   {3, 2, GX_IDS_CTRL_SPINEDIT, "#BMP(20028)", false},
+      {4, 2, GX_IDS_CTRL_COMBOBOX, "#BMP(20028)", false}, {5, 2, GX_IDS_CTRL_EDIT, "#bmp(20028)", false},
+      {6, 2, GX_IDS_CTRL_STATIC, "#bmp(20028)", true},  {7, 2, GX_IDS_CTRL_STATIC, "#Bmp(20028)", true},
+      {0, 4, 0, "#bmp(20028)", true},
+  };
+  for (const auto& c : kCases) {
+    CGXStyle style;
+    style.SetValue(c.pszValue);
+    if (c.nControl != 0)
+      style.SetControl(c.nControl);
+    if (c.nControl == GX_IDS_CTRL_COMBOBOX)
+      style.SetChoiceText("#BMP(20028)\nother");
+    ASSERT_TRUE(grid->SetStyleRange(CGXCellRange(c.nRow, c.nCol, c.nRow, c.nCol), style));
+  }
+  grid->SetColWidth(2, 2, 120);
+  Park();
+  Picture pic(*grid, 640, 480);
+  CGXDefaultMeasurer fallback;
+  CGXTextMeasurer& m = GXMeasurerFor(grid.get(), fallback);
+  for (const auto& c : kCases) {
+    const CRect cell = CellRect(c.nRow, c.nCol);
+    EXPECT_EQ(Find(pic, cell, arrow, CRect(0, 0, 9, 6)).x != -1, c.bPicture) << c.nRow << "," << c.nCol;
+    int nDark = 0;
+    for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
+      for (int x = cell.left + 1; x < cell.right - 1; ++x)
+        nDark += IsDark(pic.At(x, y));
+    if (c.bPicture)
+      EXPECT_LE(nDark, nArrowDark) << c.nRow << "," << c.nCol;
+    else
+      EXPECT_GT(nDark, 2 * nArrowDark) << c.nRow << "," << c.nCol;
+    if (c.nRow == 0)
+      continue;
+    // Sized as drawn: the text's width, or the picture's.
+    CGXStyle composed;
+    grid->ComposeStyleRowCol(c.nRow, c.nCol, composed);
+    CGXControl* pControl = grid->GetRegisteredControl(composed);
+    ASSERT_NE(pControl, nullptr);
+    const CSize size = pControl->CalcSize(m, c.nRow, c.nCol, composed, FALSE);
+    const int nText = (int)m.GetTextExtent(c.pszValue, (int)std::strlen(c.pszValue)).cx;
+    if (c.bPicture)
+      EXPECT_LT(size.cx, 9 + 10) << c.nRow;
+    else
+      EXPECT_GE(size.cx, nText) << c.nRow;
+  }
 }
 
 // A pattern interior paints its pattern in the fill's two colours: the checkerboard of pattern 1

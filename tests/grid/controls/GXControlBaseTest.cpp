@@ -8,6 +8,7 @@
 #include "GridTestSupport.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -279,22 +280,28 @@ TEST_F(ControlTest, TheCurrentCellFrameFollowsTheChoiceAndTheSwitches) {
   }
 }
 
-// A push button shows no frame; a header shows a focus rectangle of one pixel.
+// A push button shows no frame; a header shows a dotted focus rectangle: every other pixel of its
+// edges inverted, no two of them side by side.
 TEST_F(ControlTest, APushButtonHasNoFrameAndAHeaderAFocusRectangle) {
   grid.HandleSetFocus();
+  const CRect frame(0, 0, 30, 20);
   const struct {
     WORD nControl;
     size_t nInverts;
-  } kCases[] = {{GX_IDS_CTRL_PUSHBTN, 0}, {52520 /* header */, 4}};
+  } kCases[] = {{GX_IDS_CTRL_PUSHBTN, 0}, {52520 /* header */, (2 * 30 + 2 * 18) / 2}};
   for (const auto& c : kCases) {
     SetCell(3, 3, c.nControl, "x");
     CGXControl* pControl = MakeCurrent(3, 3);
     ASSERT_NE(pControl, nullptr);
     RecordingSurface surface;
-    pControl->DrawCurrentCellFrame(surface, CRect(0, 0, 30, 20));
+    pControl->DrawCurrentCellFrame(surface, frame);
     EXPECT_EQ(surface.inverts.size(), c.nInverts) << c.nControl;
-    for (const CRect& r : surface.inverts)
-      EXPECT_TRUE(r.Width() == 1 || r.Height() == 1) << c.nControl;
+    for (const CRect& r : surface.inverts) {
+      EXPECT_TRUE(r.Width() == 1 && r.Height() == 1) << c.nControl;
+      EXPECT_TRUE(r.left == 0 || r.top == 0 || r.right == 30 || r.bottom == 20) << r.left << "," << r.top;
+      for (const CRect& s : surface.inverts)
+        EXPECT_NE(std::abs(s.left - r.left) + std::abs(s.top - r.top), 1) << r.left << "," << r.top;
+    }
     ASSERT_TRUE(grid.ChangeCurrentCell(1, 1));
   }
 }

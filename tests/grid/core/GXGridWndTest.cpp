@@ -783,23 +783,49 @@ TEST_F(GridWindowTest, DragBelowTheWindowScrollsByTimer) {
   EXPECT_EQ(grid->GetTopRow(), nTop);
 }
 
+// The plug-in takes the engine's timer over and scrolls towards the pointer: a step of one row at
+// first, then, while the pointer stays far below, larger steps up to eight rows a tick; brought back
+// near the grid it starts slowly again. The ticks are given here one by one (the timer's own wait in
+// the queue, which is not pumped meanwhile), each once the plug-in's interval has passed.
 TEST_F(GridWindowTest, TheAutoScrollPluginTakesOverTheTimerAndSpeedsUp) {
   // Every grid window has it from its set-up, once.
   CGXPluginComponent* pPlugin = grid->GetAutoScrollPlugin();
   ASSERT_NE(pPlugin, nullptr);
   grid->AttachAutoScrollPlugin();
   EXPECT_EQ(grid->GetAutoScrollPlugin(), pPlugin);
-  CPoint below(150, 600);
-  grid->ClientToScreen(&below);
-  ::SetCursorPos(below.x, below.y);
+  const CGXAutoScrollStepper& stepper = static_cast<CGXAutoScrollPlugin*>(pPlugin)->GetStepper();
+  ASSERT_TRUE(grid->SetRowCount(3000));
+  auto pointAt = [&](CPoint pt) {
+    grid->ClientToScreen(&pt);
+    ::SetCursorPos(pt.x, pt.y);
+  };
+  const CPoint ptFar(150, 900);
+  pointAt(ptFar);
   grid->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(Inside(3, 2)));
-  grid->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(CPoint(150, 600)));
+  grid->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(ptFar));
   ASSERT_TRUE(grid->IsAutoScrolling());
-  for (int i = 0; i < 1000 && grid->GetTopRow() < 6; ++i) {
-    Pump();
-    ::Sleep(10);
-  }
-  EXPECT_GE(grid->GetTopRow(), 6u);
+  auto step = [&]() {
+    if (stepper.m_nInterval > 0)
+      ::Sleep((DWORD)stepper.m_nInterval + 20);
+    const ROWCOL nTop = grid->GetTopRow();
+    grid->SendMessage(WM_TIMER, 992, 0);
+    return grid->GetTopRow() - nTop;
+  };
+  grid->SendMessage(WM_TIMER, 992, 0);  // the first tick takes over
+  std::vector<ROWCOL> steps;
+  for (int i = 0; i < 60; ++i)
+    steps.push_back(step());
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.front(), 1u);
+  for (size_t i = 1; i < steps.size(); ++i)
+    EXPECT_GE(steps[i], steps[i - 1]) << "tick " << i;
+  EXPECT_EQ(steps.back(), 8u);
+  EXPECT_EQ(stepper.m_nAcceleration, (int)CGXAutoScrollStepper::kMaxAcceleration);
+  // Near the grid again: one more step at the speed reached, then from the start.
+  pointAt(CPoint(150, grid->GetGridRect().bottom + 2));
+  step();
+  EXPECT_EQ(stepper.m_nAcceleration, 1);
+  EXPECT_EQ(step(), 1u);
   grid->SendMessage(WM_LBUTTONUP, 0, At(CPoint(150, 600)));
   EXPECT_FALSE(grid->IsAutoScrolling());
   const ROWCOL nTop = grid->GetTopRow();

@@ -365,4 +365,85 @@ TEST(DateTime, TheUsersLocaleOrdersReadsAndWrites) {
   GXSetLocalePlatform(pOld);
 }
 
+// A locale that names its months and the halves of the day in Finnish and writes times with '.':
+// typed texts are read with its names and separator (the English names stay understood), and a text
+// in the names of another locale is no date.
+class NamedLocale : public CGXLocalePlatform {
+ public:
+  BOOL FormatDate(const GXDateParts&, CString&) override { return FALSE; }
+  BOOL FormatTime(const GXDateParts&, CString&) override { return FALSE; }
+  BOOL FormatNumber(LPCTSTR, CString&) override { return FALSE; }
+  BOOL GetInfo(UINT nType, CString& s) override {
+    static const char* const kMonths[12] = {"tammikuu", "helmikuu", "maaliskuu", "huhtikuu", "toukokuu", "kes\xe4kuu",
+                                            "hein\xe4kuu", "elokuu", "syyskuu", "lokakuu", "marraskuu", "joulukuu"};
+    if (nType == GX_LOCALE_SSHORTDATE)
+      s = "d.M.yyyy";
+    else if (nType == GX_LOCALE_STIME)
+      s = sTime;
+    else if (nType == GX_LOCALE_S1159)
+      s = "ap.";
+    else if (nType == GX_LOCALE_S2359)
+      s = "ip.";
+    else if (nType >= GX_LOCALE_SMONTHNAME1 && nType < GX_LOCALE_SMONTHNAME1 + 12)
+      s = kMonths[nType - GX_LOCALE_SMONTHNAME1];
+    else if (nType >= GX_LOCALE_SABBREVMONTHNAME1 && nType < GX_LOCALE_SABBREVMONTHNAME1 + 12)
+      s = CString(kMonths[nType - GX_LOCALE_SABBREVMONTHNAME1]).Left(4) + ".";
+    else
+      return FALSE;
+    return TRUE;
+  }
+  CString sTime = ".";
+};
+
+TEST(DateTime, TypedTextsUseTheLocalesMonthNamesDayHalvesAndTimeSeparator) {
+  FeatureState();
+  CGXLocalePlatform* pOld = GXGetLocalePlatform();
+  NamedLocale finnish;
+  const struct {
+    const char* pszTime;  // the locale's time separator
+    const char* pszText;
+    bool bDate;
+    int y, m, d, h, mi, s;
+  } kCases[] = {
+      {".", "31. joulukuuta 2025", false, 0, 0, 0, 0, 0, 0},  // an inflected name is no name
+      {".", "31. joulukuu 2025", true, 2025, 12, 31, 0, 0, 0},
+      {".", "1 maalis. 2026", true, 2026, 3, 1, 0, 0, 0},
+      {".", "1 kes\xe4kuu 2026", true, 2026, 6, 1, 0, 0, 0},
+      {".", "2 HEIN 2026", true, 2026, 7, 2, 0, 0, 0},
+      {".", "2 July 2026", true, 2026, 7, 2, 0, 0, 0},
+      {".", "14.30", true, 1899, 12, 30, 14, 30, 0},
+      {".", "2.30 ip.", true, 1899, 12, 30, 14, 30, 0},
+      {".", "12.05.07 ap.", true, 1899, 12, 30, 0, 5, 7},
+      {".", "13.1.2026 14.30.05", true, 2026, 1, 13, 14, 30, 5},
+      {".", "13.01.2026", true, 2026, 1, 13, 0, 0, 0},
+      {".", "13.01.26", true, 2026, 1, 13, 0, 0, 0},
+      {".", "13.1.2026 14:30", true, 2026, 1, 13, 14, 30, 0},
+      {".", "2.30 xp.", false, 0, 0, 0, 0, 0, 0},
+      {"h", "14h30", false, 0, 0, 0, 0, 0, 0},  // a letter is read as a word, never as the separator
+      {"'", "14'30", true, 1899, 12, 30, 14, 30, 0},
+      {"'", "13.1.2026 2'30 ip.", true, 2026, 1, 13, 14, 30, 0},
+  };
+  for (const auto& c : kCases) {
+    finnish.sTime = c.pszTime;
+    GXSetLocalePlatform(&finnish);
+    GXDateParts p;
+    const BOOL bDate = GXParseDateTimeText(c.pszText, p);
+    GXSetLocalePlatform(pOld);
+    EXPECT_EQ(bDate != FALSE, c.bDate) << c.pszText;
+    if (!c.bDate || !bDate)
+      continue;
+    EXPECT_EQ(p.nYear, c.y) << c.pszText;
+    EXPECT_EQ(p.nMonth, c.m) << c.pszText;
+    EXPECT_EQ(p.nDay, c.d) << c.pszText;
+    EXPECT_EQ(p.nHour, c.h) << c.pszText;
+    EXPECT_EQ(p.nMinute, c.mi) << c.pszText;
+    EXPECT_EQ(p.nSecond, c.s) << c.pszText;
+  }
+  // The Finnish names mean nothing to a user of the United States locale.
+  GXDateParts p;
+  EXPECT_FALSE(GXParseDateTimeText("31 joulukuu 2025", p));
+  EXPECT_FALSE(GXParseDateTimeText("2:30 ip.", p));
+  EXPECT_TRUE(GXParseDateTimeText("2:30 pm", p));
+}
+
 }  // namespace
