@@ -527,7 +527,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
       } else if (kind == TK_INSERT && get<int16_t>(0)) {
         tk_skip_to_seqend(drawing, list);
       }
-      count_kind(r.kind_passed, kind);
+      count_kind(r.kind_invisible, kind);
       continue;
     }
     if (frozen && kind != TK_BLOCK && kind != TK_ENDBLK && kind != TK_VIEWPORT) {

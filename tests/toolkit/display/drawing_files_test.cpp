@@ -184,6 +184,11 @@ TEST_F(DrawingFilesTest, InvisibleEntitiesAreNotDrawn) {
     EXPECT_EQ(has_horizontal(s, 200), c.line_y20);
     EXPECT_FALSE(has_horizontal(s, 300)) << "an invisible line or polyline";
     EXPECT_FALSE(has_horizontal(s, 400)) << "an invisible insertion";
+    // Counted as left out by the drawing's wish, not as passed over by the walk.
+    const auto count = [](const std::vector<uint32_t>& v, uint16_t kind) { return kind < v.size() ? v[kind] : 0u; };
+    EXPECT_GE(count(tk_regen.kind_invisible, TK_LINE), 1u);
+    EXPECT_EQ(count(tk_regen.kind_passed, TK_LINE), 0u);
+    EXPECT_EQ(count(tk_regen.kind_passed, TK_INSERT), 0u);
     EXPECT_TRUE(has_circle(s, 500, 600, 50)) << "the state shown";
     EXPECT_FALSE(has_circle(s, 500, 600, 80)) << "a hidden state";
     for (const auto& stroke : s)
