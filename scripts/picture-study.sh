@@ -53,6 +53,8 @@ for f in "$data"/dwg/*.dwg "$data"/dxf/*.dxf "$data"/dxf-binary/*.dxf "$data"/hp
   case $f in
     *.json) continue ;;
     *.dwg) stem=$(basename "$f" .dwg); ref=$data/dxf/$stem.dxf; [ -f "$ref" ] || ref="" ;;
+    *.bin.dxf)  # ezdxf's draw reads text DXF only: the text file it was written from stands in
+      ref=${f%.bin.dxf}.dxf; [ -f "$ref" ] || ref=$data/dxf/$(basename "$f" .bin.dxf).dxf; [ -f "$ref" ] || ref="" ;;
     *.dxf) ref=$f ;;
     *) ref=hpgl ;;
   esac
@@ -78,14 +80,24 @@ while IFS=$'\t' read -r f ref; do
       printf 'hp2xx -q -m png -f %q %q >/dev/null 2>&1\n' "$out/$n.model.ref.png" "$f" >>"$jobs"
     continue
   fi
-  [ "$out/$n.model.ref.png" -nt "$ref" ] ||
-    printf 'timeout 300 %s -m ezdxf draw --dpi 100 -o %q %q >/dev/null 2>&1\n' "$py" "$out/$n.model.ref.png" "$ref" >>"$jobs"
-  if [ -f "$out/$n.layout" ] && [ ! "$out/$n.paper.ref.png" -nt "$ref" ]; then
+  r=$(name_of "$ref")
+  [ "$out/$r.model.ref.png" -nt "$ref" ] ||
+    printf 'timeout 300 %s -m ezdxf draw --dpi 100 -o %q %q >/dev/null 2>&1\n' "$py" "$out/$r.model.ref.png" "$ref" >>"$jobs"
+  if [ -f "$out/$n.layout" ] && [ ! "$out/$r.paper.ref.png" -nt "$ref" ]; then
     printf 'timeout 300 %s -m ezdxf draw --dpi 100 -l %q -o %q %q >/dev/null 2>&1\n' "$py" "$(cat "$out/$n.layout")" \
-      "$out/$n.paper.ref.png" "$ref" >>"$jobs"
+      "$out/$r.paper.ref.png" "$ref" >>"$jobs"
   fi
 done <"$list"
-xargs -P 3 -I{} sh -c '{}' <"$jobs"
+# Each reference DXF is drawn once; the files that share it (a DWG or binary DXF and its text
+# DXF) share its pictures.
+sort -u "$jobs" | xargs -P 3 -I{} sh -c '{}'
+while IFS=$'\t' read -r f ref; do
+  case $ref in ""|hpgl|"$f") continue ;; esac
+  n=$(name_of "$f") r=$(name_of "$ref")
+  for v in model paper; do
+    [ -f "$out/$r.$v.ref.png" ] && [ "$r" != "$n" ] && cp "$out/$r.$v.ref.png" "$out/$n.$v.ref.png"
+  done
+done <"$list"
 
 [ "${STUDY_REFERENCES_ONLY:-0}" = 1 ] && { echo "picture-study: references only, as asked"; exit 0; }
 

@@ -13,7 +13,7 @@
                                     NAME.ref.png), writes NAME.side.png (ours | reference |
                                     overlay) and prints the table (also DIR/table.txt)
 
-How two pictures are compared: each picture's background is its most frequent border colour and
+How two pictures are compared: each picture's background is its most frequent colour and
 its ink every pixel more than 40 away from it in some channel; each picture is cut to the box of
 its ink and both are scaled, ink kept, to one size (the reference's box, its longer side 400
 pixels). Then "missed" is the share of the reference's ink with no ink of ours within 3 pixels,
@@ -289,8 +289,14 @@ def _read(path):
 
 
 def _paper(doc):
+    """The active layout, when it holds more than the paper's own viewport (number 1)."""
     layout = doc.layouts.active_layout()
-    return layout.name if layout is not None and len(layout) > 0 else ""
+    if layout is None:
+        return ""
+    for e in layout:
+        if e.dxftype() != "VIEWPORT" or e.dxf.get("id", 1) > 1:
+            return layout.name
+    return ""
 
 
 def _lacks(doc):
@@ -322,6 +328,17 @@ def _lacks(doc):
         said.append("XCLIP")
     if "ACAD_PROXY_ENTITY" in kinds:
         said.append("proxy graphics")
+    if "IMAGE" in kinds:
+        said.append("image pixels")
+    if "3DLINE" in kinds:
+        said.append("3DLINE")
+    try:
+        active = doc.viewports.get("*Active")
+        direction = active[0].dxf.get("direction", (0, 0, 1)) if active else (0, 0, 1)
+        if abs(direction[0]) > 1e-9 or abs(direction[1]) > 1e-9:
+            said.append("the saved 3D view (draws plan)")
+    except Exception:
+        pass
     return ", ".join(said)
 
 
@@ -350,8 +367,10 @@ def plan(folder):
                 f.write(layout + "\n")
         for view in views:
             said = []
+            if view == "paper":
+                said.append("reference draws viewport contents unscaled and unclipped")
             if ref != path:
-                said.append("reference: the DXF its CAD program wrote")
+                said.append("reference: drawn from the text DXF of the same drawing")
             if lacking:
                 said.append("reference lacks " + lacking)
             if said:
@@ -365,8 +384,8 @@ def _ink(path):
     import numpy as np
     from PIL import Image
     a = np.asarray(Image.open(path).convert("RGB")).astype(np.int16)
-    border = np.concatenate([a[0], a[-1], a[:, 0], a[:, -1]])
-    values, counts = np.unique(border, axis=0, return_counts=True)
+    sample = a[::3, ::3].reshape(-1, 3)
+    values, counts = np.unique(sample, axis=0, return_counts=True)
     bg = values[counts.argmax()]
     return (np.abs(a - bg).max(axis=2) > 40)
 
