@@ -76,6 +76,7 @@ while IFS=$'\t' read -r f ref; do
   n=$(name_of "$f")
   [ -n "$ref" ] || continue
   if [ "$ref" = hpgl ]; then
+    echo "reference: hp2xx, which plots pen widths at paper scale, labels in its own font and instructions the converter leaves out" >"$out/$n.model.note"
     [ "$out/$n.model.ref.png" -nt "$f" ] ||
       printf 'hp2xx -q -m png -f %q %q >/dev/null 2>&1\n' "$out/$n.model.ref.png" "$f" >>"$jobs"
     continue
