@@ -129,6 +129,7 @@ enum : size_t {
   TK_ATTR_STRING_MAX = 512,  // characters of one ATTDEF or ATTRIB string
   TK_VERTEX_Z = 16,
   TK_VERTEX_FLAGS = 24,
+  TK_DIMENSION_CLONE = 8,  // the clone insertion point, DXF group 12
   TK_DIMENSION_STRING = 272,
   TK_DIMENSION_BLOCK = 248,
   TK_DIMENSION_STYLE = 256,

@@ -143,9 +143,11 @@ struct TkRegenContext {
   // Extrusion transform of the current entity (entity coordinates to world).
   double ecs[16];
   uint8_t ecs_active;
-  // By entity kind (class kinds included), what the pass drew and what it passed over.
+  // By entity kind (class kinds included), what the pass drew, what it passed over, and what
+  // it left out because the drawing marks it invisible (DXF group 60): no fault of the walk.
   std::vector<uint32_t> kind_drawn;
   std::vector<uint32_t> kind_passed;
+  std::vector<uint32_t> kind_invisible;
   // Hatch boundaries whose line edges did not meet and were joined by a chord.
   uint32_t hatch_gaps_joined;
   // Device points (viewport 0) of the base points of the construction lines met, and a unit

@@ -125,6 +125,7 @@ int16_t regen_drawing(TkDrawing* drawing) {
   std::memset(r.skipped, 0, sizeof r.skipped);
   r.kind_drawn.clear();
   r.kind_passed.clear();
+  r.kind_invisible.clear();
   r.hatch_gaps_joined = 0;
   r.infinite_points.clear();
   r.cycles_refused = 0;

@@ -11,6 +11,7 @@
 #include "toolkit/core/dim_lookup.h"
 #include "toolkit/core/entity_list.h"
 #include "toolkit/core/hdr.h"
+#include "toolkit/core/load.h"
 #include "toolkit/core/load_entities.h"
 #include "toolkit/core/matrix.h"
 #include "toolkit/core/mem.h"
@@ -526,7 +527,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
       } else if (kind == TK_INSERT && get<int16_t>(0)) {
         tk_skip_to_seqend(drawing, list);
       }
-      count_kind(r.kind_passed, kind);
+      count_kind(r.kind_invisible, kind);
       continue;
     }
     if (frozen && kind != TK_BLOCK && kind != TK_ENDBLK && kind != TK_VIEWPORT) {
@@ -803,6 +804,17 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           if (cols < 1) cols = 1;
           if (rows < 1) rows = 1;
           if (int64_t(rows) * cols > TK_REGEN_MAX_CELLS) rows = int32_t(TK_REGEN_MAX_CELLS / cols);
+        } else if (drawing->version <= TK_VERSION_AC1009) {
+          // Up to R11/R12 a dimension that was moved or copied keeps its block as it was and
+          // records the move as its clone insertion point (DXF group 12): the block is shown
+          // there. Its Z is the text's plane, not a move, and stays out. Later releases rebuild
+          // the block where the dimension stands and leave the point to baseline and continued
+          // dimensions.
+          const double cx = get<double>(TK_DIMENSION_CLONE), cy = get<double>(TK_DIMENSION_CLONE + 8);
+          if (std::isfinite(cx) && std::isfinite(cy)) {
+            ins[0] = cx;
+            ins[1] = cy;
+          }
         }
         uint64_t saved_edge = r.edge_on_mask;
         uint8_t saved_inside = r.inside_paper;

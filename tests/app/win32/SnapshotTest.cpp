@@ -850,4 +850,42 @@ TEST(SnapshotTestData, EveryDrawingIsDrawn) {
   }
 }
 
+// --- dimensions of the older releases -----------------------------------------------------------
+
+// A release 12 DXF: a frame (0, 0)-(100, 100) and a dimension whose block holds a red square at
+// (10, 10)-(20, 20) and whose clone insertion point is (60, 60): a dimension moved in those
+// releases keeps its block and records the move there. The square shows at (70, 70)-(80, 80).
+TEST(SnapshotDimensions, OlderReleaseDimensionBlockStandsAtItsCloneInsertionPoint) {
+  const std::string path = vvtest::TempDir() + "vv_snapshot_moved_dimension.dxf";
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n"
+             "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\n*D1\n70\n1\n10\n0.0\n20\n0.0\n30\n0.0\n"
+             "0\nSOLID\n8\n0\n62\n1\n10\n10.0\n20\n10.0\n30\n0.0\n11\n20.0\n21\n10.0\n31\n0.0\n"
+             "12\n10.0\n22\n20.0\n32\n0.0\n13\n20.0\n23\n20.0\n33\n0.0\n"
+             "0\nENDBLK\n8\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n",
+             f);
+  const double frame[5][2] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};
+  for (int i = 0; i < 4; ++i)
+    std::fprintf(f, "0\nLINE\n8\n0\n10\n%g\n20\n%g\n30\n0.0\n11\n%g\n21\n%g\n31\n0.0\n", frame[i][0], frame[i][1],
+                 frame[i + 1][0], frame[i + 1][1]);
+  std::fputs("0\nDIMENSION\n8\n0\n2\n*D1\n10\n20.0\n20\n10.0\n30\n0.0\n11\n15.0\n21\n12.0\n31\n0.0\n"
+             "12\n60.0\n22\n60.0\n32\n0.0\n70\n0\n13\n10.0\n23\n10.0\n33\n0.0\n14\n20.0\n24\n10.0\n34\n0.0\n"
+             "0\nENDSEC\n0\nEOF\n",
+             f);
+  std::fclose(f);
+  SnapshotOptions options;
+  options.width = 204;
+  options.height = 204;
+  SnapshotPicture p;
+  ASSERT_EQ(TakeSnapshot(path.c_str(), options, &p), kSnapshotDrawn);
+  ::DeleteFileA(path.c_str());
+  Frame frame_at = FindFrame(p, 255);
+  frame_at.x1 = frame_at.y1 = 100;
+  EXPECT_TRUE(Near(p, frame_at.X(75), frame_at.Y(75), 0, 255, 0, 0, 0)) << Rgb(p.At(frame_at.X(75), frame_at.Y(75)));
+  EXPECT_TRUE(Near(p, frame_at.X(15), frame_at.Y(15), 0, 255, 255, 255, 0)) << "the square where it was drawn";
+  if (::testing::Test::HasFailure())
+    WriteSnapshotPng((vvtest::TempDir() + "vv_snapshot_moved_dimension.png").c_str(), p);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // What drawings read from files show: invisible entities (DXF group 60, the DWG invisibility
-// flag), the hidden states of a block with visibility states, and paper space whose viewports
+// flag), the hidden states of a block with visibility states, the dimension blocks of the older
+// releases at their clone insertion point, and paper space whose viewports
 // freeze layers of their own and clip to a non-rectangular outline. Each drawing is a DXF text
 // written here or a drawing built here and saved by the toolkit's own writers, then read back
 // through the readers and regenerated through the recording callback block.
@@ -62,10 +63,10 @@ class DrawingFilesTest : public display_test::DisplayTest {
     return path;
   }
   // Saves the fixture's drawing as the kind and returns the path.
-  std::string save(const char* name, uint8_t kind) {
+  std::string save(const char* name, uint8_t kind) { return save_as(name, kind, TK_VERSION_AC1015); }
+  std::string save_as(const char* name, uint8_t kind, int16_t version) {
     const std::string path = path_of(name);
-    EXPECT_EQ(tk_save_drawing(d, path.c_str(), kind, TK_VERSION_AC1015, 0, 16, 0, 0), 1)
-        << tk_get_last_error();
+    EXPECT_EQ(tk_save_drawing(d, path.c_str(), kind, version, 0, 16, 0, 0), 1) << tk_get_last_error();
     return path;
   }
   // Reads the file and regenerates it with (0, 0)-(100, 100) on the 1000 x 1000 device, in
@@ -183,12 +184,70 @@ TEST_F(DrawingFilesTest, InvisibleEntitiesAreNotDrawn) {
     EXPECT_EQ(has_horizontal(s, 200), c.line_y20);
     EXPECT_FALSE(has_horizontal(s, 300)) << "an invisible line or polyline";
     EXPECT_FALSE(has_horizontal(s, 400)) << "an invisible insertion";
+    // Counted as left out by the drawing's wish, not as passed over by the walk.
+    const auto count = [](const std::vector<uint32_t>& v, uint16_t kind) { return kind < v.size() ? v[kind] : 0u; };
+    EXPECT_GE(count(tk_regen.kind_invisible, TK_LINE), 1u);
+    EXPECT_EQ(count(tk_regen.kind_passed, TK_LINE), 0u);
+    EXPECT_EQ(count(tk_regen.kind_passed, TK_INSERT), 0u);
     EXPECT_TRUE(has_circle(s, 500, 600, 50)) << "the state shown";
     EXPECT_FALSE(has_circle(s, 500, 600, 80)) << "a hidden state";
     for (const auto& stroke : s)
       EXPECT_FALSE(stroke.size() == 2 && stroke.front().second == 600 &&
                    stroke.back().second == 600)
           << "the hidden line of the block";
+  }
+}
+
+// A dimension block with a line along y 10 and a dimension whose clone insertion point is
+// (0, 20): up to R11/R12 the block shows at that point (device y 300), later releases show it
+// where it stands (device y 100).
+const char kMovedDimensionR12Dxf[] =
+    "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n"
+    "0\nSECTION\n2\nBLOCKS\n"
+    "0\nBLOCK\n8\n0\n2\n*D1\n70\n1\n10\n0\n20\n0\n30\n0\n"
+    "0\nLINE\n8\n0\n10\n10\n20\n10\n30\n0\n11\n90\n21\n10\n31\n0\n"
+    "0\nENDBLK\n8\n0\n"
+    "0\nENDSEC\n"
+    "0\nSECTION\n2\nENTITIES\n"
+    "0\nDIMENSION\n8\n0\n2\n*D1\n10\n90\n20\n10\n30\n0\n11\n50\n21\n12\n31\n0\n"
+    "12\n0\n22\n20\n32\n0\n70\n0\n13\n10\n23\n10\n33\n0\n14\n90\n24\n10\n34\n0\n"
+    "0\nENDSEC\n0\nEOF\n";
+
+TEST_F(DrawingFilesTest, DimensionBlockOfOlderReleasesStandsAtItsCloneInsertionPoint) {
+  TkBlockRecord dim;
+  tk_init_block_record(&dim);
+  std::strcpy(dim.name, "*D1");
+  dim.flags = 1;
+  ASSERT_EQ(tk_next_handle(d, nullptr, 0, &dim.handle), 1);
+  ASSERT_EQ(tk_add_block(d, &dim), 1);
+  add_line(10, 10, 90, 10, tk_block_entity_list(d, &dim.handle));
+  start(TK_DIMENSION);
+  put3(192, 90, 10);
+  put3(168, 50, 12);
+  put3(TK_DIMENSION_CLONE, 0, 20);
+  put3(64, 10, 10);
+  put3(88, 90, 10);
+  put(TK_DIMENSION_BLOCK, dim.handle);
+  add();
+  const struct {
+    const char* name;
+    std::string path;
+    int32_t y;
+  } cases[] = {
+      {"R12 DXF text", write_text("moved.dxf", kMovedDimensionR12Dxf), 300},
+      {"R12 DWG written by the toolkit", save_as("moved12.dwg", TK_FILE_DWG, TK_VERSION_AC1009), 300},
+      {"R12 DXF written by the toolkit", save_as("moved12.dxf", TK_FILE_TEXT_DXF, TK_VERSION_AC1009), 300},
+      {"R10 DWG written by the toolkit", save_as("moved10.dwg", TK_FILE_DWG, TK_VERSION_AC1006), 300},
+      {"R2000 DWG", save_as("moved15.dwg", TK_FILE_DWG, TK_VERSION_AC1015), 100},
+      {"R2000 DXF", save_as("moved15.dxf", TK_FILE_TEXT_DXF, TK_VERSION_AC1015), 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Strokes s = draw_file(c.path);
+    ASSERT_EQ(s.size(), 1u);
+    ASSERT_EQ(s[0].size(), 2u);
+    EXPECT_EQ(s[0].front(), std::make_pair(int32_t(100), c.y));
+    EXPECT_EQ(s[0].back(), std::make_pair(int32_t(900), c.y));
   }
 }
 

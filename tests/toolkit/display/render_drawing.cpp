@@ -5,7 +5,8 @@
 // no drawing reader takes it), becomes DIR/FILE.png (DIR defaults to the current folder); the
 // drawing's own space is shown unless --model asks for model space or --paper for its current
 // paper-space layout. --stats prints, after each drawing's line, one line per entity kind the
-// shown space met: "stats KIND drawn N passed-over M".
+// shown space met: "stats KIND drawn N passed-over M invisible I" (invisible: marked so by the
+// drawing, DXF group 60, and rightly not drawn).
 // It draws as the program does where it can: the program's 256 colours (on white) and TrueType
 // text through the program's glyph outlines in the faces the program's test prefix has (DejaVu;
 // other faces in the built-in font, as there). What it does not draw as the program does: shape
@@ -51,12 +52,13 @@ std::string kind_name(TkDrawing* d, uint16_t kind) {
 
 void print_stats(TkDrawing* d) {
   const TkRegenContext& r = tk_regen;
-  const size_t n = std::max(r.kind_drawn.size(), r.kind_passed.size());
+  const size_t n = std::max({r.kind_drawn.size(), r.kind_passed.size(), r.kind_invisible.size()});
+  auto at = [](const std::vector<uint32_t>& v, size_t k) { return k < v.size() ? v[k] : 0u; };
   for (size_t k = 0; k < n; ++k) {
-    uint32_t drawn = k < r.kind_drawn.size() ? r.kind_drawn[k] : 0;
-    uint32_t passed = k < r.kind_passed.size() ? r.kind_passed[k] : 0;
-    if (drawn || passed)
-      std::printf("stats %s drawn %u passed-over %u\n", kind_name(d, uint16_t(k)).c_str(), drawn, passed);
+    const uint32_t drawn = at(r.kind_drawn, k), passed = at(r.kind_passed, k), invisible = at(r.kind_invisible, k);
+    if (drawn || passed || invisible)
+      std::printf("stats %s drawn %u passed-over %u invisible %u\n", kind_name(d, uint16_t(k)).c_str(), drawn,
+                  passed, invisible);
   }
 }
 
