@@ -53,6 +53,12 @@ int16_t class_find(TkDrawing* drawing, const char* dxf_name, TkClassRecord* reco
   return 1;
 }
 
+int16_t class_has_number(const TkDrawing* drawing, uint16_t number) {
+  for (const TkLink* l = list_first(&drawing->classes); l; l = l->next)
+    if (static_cast<const TkClassRecord*>(tk_link_data(l))->number == number) return 1;
+  return 0;
+}
+
 int16_t class_put(TkDrawing* drawing, const TkClassRecord* record) {
   for (TkLink* l = list_first(&drawing->classes); l; l = l->next) {
     if (stored_record(l)->number == record->number) {
@@ -70,10 +76,16 @@ int16_t class_add(TkDrawing* drawing, const TkClassRecord* record) {
 }
 
 uint16_t class_next_number(TkDrawing* drawing) {
-  uint16_t largest = 0;
+  uint16_t largest = drawing->highest_class_kind;
   for (TkLink* l = list_first(&drawing->classes); l; l = l->next)
     if (stored_record(l)->number > largest) largest = stored_record(l)->number;
-  return largest == 0 ? TK_FIRST_CLASS_NUMBER : uint16_t(largest + 1);
+  if (largest == 0xFFFF) return 0;
+  return largest < TK_FIRST_CLASS_NUMBER ? TK_FIRST_CLASS_NUMBER : uint16_t(largest + 1);
+}
+
+void class_note_kind(TkDrawing* drawing, uint16_t kind) {
+  if (kind >= TK_FIRST_CLASS_NUMBER && kind > drawing->highest_class_kind)
+    drawing->highest_class_kind = kind;
 }
 
 uint16_t class_ensure(TkDrawing* drawing, const char* dxf_name, const char* class_name,
@@ -82,6 +94,7 @@ uint16_t class_ensure(TkDrawing* drawing, const char* dxf_name, const char* clas
   if (find_link(drawing, dxf_name)) return 1;
   TkClassRecord record{};
   record.number = class_next_number(drawing);
+  if (record.number == 0) return 0;
   copy_text(record.dxf_name, dxf_name);
   copy_text(record.class_name, class_name);
   copy_text(record.application, application);
@@ -92,6 +105,9 @@ uint16_t class_ensure(TkDrawing* drawing, const char* dxf_name, const char* clas
 }
 
 void class_slot_by_name(TkDrawing* drawing, const char* name, uint16_t number) {
+  // A damaged file may number a class below the class kinds, where the fixed object and entity
+  // kinds and the proxy items stand: such a number must not give them the class's record.
+  if (number < TK_FIRST_CLASS_NUMBER) return;
   for (int i = 0; i < TK_CLASS_SLOT_COUNT; ++i) {
     if (tk_name_compare(kSlotNames[i], name) == 0) {
       drawing->class_numbers[i] = number;

@@ -30,18 +30,24 @@ int32_t class_list_count(const TkDrawing* drawing);
 // The class of that DXF name (without regard to case); 0 and a cleared record when absent. The
 // list position is kept.
 int16_t class_find(TkDrawing* drawing, const char* dxf_name, TkClassRecord* record);
+// 1 when a class of the drawing has that number.
+int16_t class_has_number(const TkDrawing* drawing, uint16_t number);
 // Writes the record over the stored one with its class number; 0 when none has it.
 int16_t class_put(TkDrawing* drawing, const TkClassRecord* record);
 // Appends the record and sets the slot of its DXF name; 0 when memory runs out.
 int16_t class_add(TkDrawing* drawing, const TkClassRecord* record);
-// 500 for an empty list, else the largest number plus 1.
+// 500 for an empty list, else the largest number plus 1, above every class kind that a stored
+// object or entity carries as well; 0 when no number is left.
 uint16_t class_next_number(TkDrawing* drawing);
+// Notes that a stored object or entity carries that kind (see highest_class_kind).
+void class_note_kind(TkDrawing* drawing, uint16_t kind);
 // 1 when a class of that DXF name exists; else the number of the class added for it (0 when
 // adding failed).
 uint16_t class_ensure(TkDrawing* drawing, const char* dxf_name, const char* class_name,
                       const char* application, int16_t proxy_flags, int16_t item_class,
                       int16_t was_proxy);
-// Stores the number in the slot of a known DXF name; other names are ignored.
+// Stores the number in the slot of a known DXF name; other names, and numbers below the class
+// kinds, are ignored.
 void class_slot_by_name(TkDrawing* drawing, const char* name, uint16_t number);
 // Clears the "not used yet" proxy bit of the class of that DXF name, once an entity uses it.
 int16_t class_mark_used(TkDrawing* drawing, const char* dxf_name);

@@ -174,6 +174,7 @@ uint16_t tk_ensure_default_class(TkDrawing* drawing, const char* dxf_name) {
     if (tk_name_compare(c.dxf_name, dxf_name) != 0) continue;
     TkClassRecord record{};
     record.number = class_next_number(drawing);
+    if (record.number == 0) return 0;
     set_name(record.dxf_name, c.dxf_name);
     set_name(record.class_name, c.class_name);
     set_name(record.application, c.application);

@@ -83,6 +83,10 @@ struct TkDrawing {
   TkUserData user_data;
   uint8_t loading;
   uint16_t class_numbers[TK_CLASS_SLOT_COUNT];  // 0 while the class is absent
+  // The largest class kind (500 and up) that a stored object or entity carries, whether or not a
+  // class has that number: a class added later is numbered above it, so that no stored record
+  // comes to be read as the data of another kind.
+  uint16_t highest_class_kind;
   TkHandleIndex index;
   // Where the entity records a load stores get their memory; freed at close, after the lists.
   TkRecordPool entity_pool;

@@ -331,6 +331,7 @@ TkLink* entity_pack(TkDrawing* drawing, TkList* list, const TkEntityHeader* head
     tk_fail_alloc(TK_ERR_ALLOC_BINDATA);
     return nullptr;
   }
+  class_note_kind(drawing, header->kind);
   return link;
 }
 

@@ -372,6 +372,7 @@ int16_t tk_object_add(TkDrawing* drawing, const TkObjectHeader* header, const Tk
   TkLink* link = record_store_indexed(&header->handle, &drawing->index, r, size,
                                       &drawing->objects, TK_POS_END, nullptr);
   mem_free(r);
+  if (link) class_note_kind(drawing, header->type);
   return link ? 1 : 0;
 }
 

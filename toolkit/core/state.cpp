@@ -82,6 +82,8 @@ void free_codepages(TkState* s) {
     s->codepage_double_codes[i] = nullptr;
     s->codepage_double_values[i] = nullptr;
     s->codepage_double_count[i] = 0;
+    mem_free(s->codepage_reverse[i]);
+    s->codepage_reverse[i] = nullptr;
   }
   s->codepages_loaded = 0;
 }
@@ -405,6 +407,46 @@ int16_t tk_codepage_map_char(int16_t page, uint16_t code, uint16_t* out) {
     }
   }
   return 0;
+}
+
+namespace {
+
+// The page's code of a value by its tables, as the reverse table holds it.
+uint16_t search_code(const TkState* s, int16_t page, uint16_t value) {
+  if (value == 0) return 0;
+  if (const uint16_t* single = s->codepage_single[page])
+    for (uint16_t b = 128; b < 256; ++b)
+      if (single[b] == value) return b;
+  for (uint32_t i = 0; i < s->codepage_double_count[page]; ++i)
+    if (s->codepage_double_values[page][i] == value) return s->codepage_double_codes[page][i];
+  return 0;
+}
+
+// Filled from the back, so that the first of several codes of a value is the one kept.
+uint16_t* build_reverse(const TkState* s, int16_t page) {
+  auto* reverse = static_cast<uint16_t*>(mem_alloc(65536 * sizeof(uint16_t)));
+  if (!reverse) return nullptr;
+  std::memset(reverse, 0, 65536 * sizeof(uint16_t));
+  for (uint32_t i = s->codepage_double_count[page]; i-- > 0;)
+    reverse[s->codepage_double_values[page][i]] = s->codepage_double_codes[page][i];
+  if (const uint16_t* single = s->codepage_single[page])
+    for (uint16_t b = 255; b >= 128; --b) reverse[single[b]] = b;
+  reverse[0] = 0;  // a byte the page leaves unmapped is no code of the value 0
+  return reverse;
+}
+
+}  // namespace
+
+int16_t tk_codepage_code_of(int16_t page, uint16_t value, uint16_t* code) {
+  *code = 0;
+  TkState* s = tk_state;
+  if (page < 2 || page >= static_cast<int16_t>(TK_CODEPAGE_COUNT) || !s || !s->codepages_loaded)
+    return 0;
+  if (!s->codepage_reverse[page]) s->codepage_reverse[page] = build_reverse(s, page);
+  // Without the memory for the table the page's lists give the same answer, only slower.
+  const uint16_t* reverse = s->codepage_reverse[page];
+  *code = reverse ? reverse[value] : search_code(s, page, value);
+  return *code != 0;
 }
 
 int tk_name_compare(const char* a, const char* b) {

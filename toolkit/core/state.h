@@ -102,6 +102,9 @@ struct TkState {
   uint16_t* codepage_double_codes[TK_CODEPAGE_COUNT];
   uint16_t* codepage_double_values[TK_CODEPAGE_COUNT];
   uint32_t codepage_double_count[TK_CODEPAGE_COUNT];
+  // Per code page, made at its first use: the page's code of each Unicode value below 65536
+  // (0: none). A file chooses its page and may give a character in every text.
+  uint16_t* codepage_reverse[TK_CODEPAGE_COUNT];
   uint8_t* small_buffer;
   uint8_t null_handle[8];
   uint8_t default_handle_seed[8];
@@ -201,6 +204,10 @@ void tk_find_file(const char* name, char* out, TkUserData user);
 
 int16_t tk_codepage_index(const char* name, int16_t* index);
 int16_t tk_codepage_map_char(int16_t page, uint16_t code, uint16_t* out);
+// The other way: the code of code page n (n of 2 or more) that maps to the Unicode value, a
+// single byte from 128 up before a double-byte code, the first of the page's list; 0 when the
+// page has none.
+int16_t tk_codepage_code_of(int16_t page, uint16_t value, uint16_t* code);
 
 int tk_name_compare(const char* a, const char* b);
 int tk_name_compare_n(const char* a, const char* b, size_t n);

@@ -462,6 +462,12 @@ int16_t read_one_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, uin
     if (code == DWG13_TYPE_LWPOLYLINE) code = tk_class_lwpolyline(d);
     if (code == DWG13_TYPE_HATCH) code = tk_class_hatch(d);
   }
+  // An R13 file keeps its proxy entities under a class of their own, the zombie entity class
+  // its writer adds: they are read back as the proxies they are.
+  TkClassRecord zombie;
+  if (code >= TK_FIRST_CLASS_NUMBER && class_find(d, "DxfZombieEntity", &zombie) &&
+      zombie.number == code)
+    code = DWG13_TYPE_PROXY_ENTITY;
   uint16_t kind = code > 497 ? code : dwg13_kind_of_code(code);
   std::memset(h, 0, sizeof *h);
   std::memset(data->bytes, 0, sizeof data->bytes);

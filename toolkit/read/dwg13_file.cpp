@@ -407,15 +407,17 @@ bool add_found(void* context, const TkHandle* handle, uint32_t at) {
 // stands when an object stands at its position, with the object's own handle (a damaged handle
 // delta shifts the handles of the entries after it, not their positions); every object found
 // between the sections is added. Of two objects of one handle the map's is kept, else the one
-// further on in the file (an object saved again is written after its old copy). Without the
-// memory to look, the entries stay as the map gave them.
-bool recover_map(TkDrawing* d, Dwg13File* f, MapEntries* e) {
+// further on in the file (an object saved again is written after its old copy). A map that
+// cannot be checked is no map to read by: without the memory to look, or with a file that cannot
+// be read or held, the open fails with the error given back.
+TkError recover_map(TkDrawing* d, Dwg13File* f, MapEntries* e) {
   const bool r15 = d->version >= TK_VERSION_AC1015;
-  Dwg13ObjectArea* area = dwg13_area_open(d->file, 0, f->file_length);
-  if (!area) {
-    for (size_t i = 0; i < e->count; ++i)
-      if (e->items[i].rank == kUnchecked) e->items[i].rank = kFound;
-    return true;
+  Dwg13ObjectArea* area = nullptr;
+  switch (dwg13_area_open(d->file, 0, f->file_length, &area)) {
+    case Dwg13AreaOpen::open: break;
+    case Dwg13AreaOpen::no_memory: return TK_ERR_ALLOC_BLOB_BUFFER;
+    case Dwg13AreaOpen::unreadable:
+    case Dwg13AreaOpen::too_large: return TK_ERR_BAD_DWG_INFO;
   }
   for (size_t i = 0; i < e->count; ++i) {
     MapEntry& m = e->items[i];
@@ -440,7 +442,8 @@ bool recover_map(TkDrawing* d, Dwg13File* f, MapEntries* e) {
     if (i < n && sections[i].end > from) from = sections[i].end;
   }
   dwg13_area_free(area);
-  return ok;
+  // An object found is kept only when memory for its entry was had.
+  return ok ? TkError(TK_ERR_NONE) : TkError(TK_ERR_ALLOC_BLOB_BUFFER);
 }
 
 bool entry_before(const MapEntry& a, const MapEntry& b) {
@@ -482,11 +485,15 @@ int16_t dwg_objmap_load(TkDrawing* d) {
   MapRead read = read_map_sections(d, f, &entries);
   bool ok = read != MapRead::no_memory;
   if (ok && read != MapRead::sound) {
-    ok = recover_map(d, f, &entries);
+    const TkError error = recover_map(d, f, &entries);
+    if (error != TK_ERR_NONE) {
+      mem_free(entries.items);
+      return tk_error_is_memory(error) ? tk_fail_alloc(error) : tk_fail(error);
+    }
     f->map_rebuilt = 1;
     // The drawing is read through a map rebuilt from its objects: the caller hears of the
     // repair; objects that could not be found are counted where they are missed.
-    if (ok && tk_state && tk_state->error_callback) tk_state->error_callback(6);
+    if (tk_state && tk_state->error_callback) tk_state->error_callback(6);
   }
   ok = ok && store_map(f, &entries);
   mem_free(entries.items);

@@ -1,5 +1,6 @@
-// The order of the header variables in the header section of DWG AC1012 to AC1015: one table per
-// layout, shared by the reader and the writer of that section so both keep the same order.
+// The order of the header variables in the header section of DWG AC1012 to AC1015: one table of
+// both layouts, whose list for each layout the reader and the writer of that section share, so
+// both keep the same order.
 #pragma once
 
 #include <cstddef>
@@ -28,13 +29,22 @@ enum Dwg13HeaderCode : uint8_t {
   DWG13_HV_DROP_TV,   // arg: capacity
 };
 
+// The layouts a row stands in.
+enum Dwg13HeaderLayout : uint8_t {
+  DWG13_LAYOUT_R13 = 1,  // AC1012 and AC1014
+  DWG13_LAYOUT_R15 = 2,  // AC1015
+  DWG13_LAYOUT_BOTH = 3,
+};
+
 struct Dwg13HeaderItem {
   uint8_t code;      // Dwg13HeaderCode
   const char* name;  // header variable (DXF name), or null
   uint16_t arg;
+  uint8_t layouts;   // Dwg13HeaderLayout
 };
 
-extern const Dwg13HeaderItem dwg13_header_r13[];  // AC1012 and AC1014
+// Each layout's rows in file order.
+extern const Dwg13HeaderItem* const dwg13_header_r13;  // AC1012 and AC1014
 extern const size_t dwg13_header_r13_count;
-extern const Dwg13HeaderItem dwg13_header_r15[];  // AC1015
+extern const Dwg13HeaderItem* const dwg13_header_r15;  // AC1015
 extern const size_t dwg13_header_r15_count;

@@ -5,8 +5,9 @@
 // and carrying a value over n zero bytes takes one 16 x 16 bit-matrix step per set bit of n
 // (the matrices for 1, 2, 4, ... zero bytes are built once from the CRC function itself, and each
 // is kept as two tables of its effect on the low and the high byte of a value, so a step is two
-// look-ups). So every position of a file can be tried as an object's start in constant time, and
-// a hostile file whose every byte claims a large object costs no more than a sound one.
+// look-ups). The prefix CRCs are kept at every 16th byte and completed from the bytes. So every
+// position of a file can be tried as an object's start in constant time, and a hostile file whose
+// every byte claims a large object costs no more than a sound one.
 #include "toolkit/read/dwg13_map_recover.h"
 
 #include <cstring>
@@ -18,8 +19,11 @@
 namespace {
 
 constexpr uint16_t kObjectCrcSeed = 0xC0C1;
-// An area is the file or most of it, held three times over (bytes and a 16-bit CRC per byte).
-// Beyond this the map is not rebuilt rather than the memory of the machine taken.
+// The CRC of the area's prefixes is kept at every 16th byte, an eighth of the area beside its
+// bytes; a prefix between two marks costs at most 15 bytes of CRC from the mark before it.
+constexpr uint32_t kMarkStep = 16;
+// An area is the file or most of it. Beyond this the map is not rebuilt rather than the memory
+// of the machine taken.
 constexpr uint32_t kLargestArea = 512u * 1024u * 1024u;
 // The type, (AC1015) the size in bits and the handle take at most 2 + 2 + 4 + 1 + 8 bytes.
 constexpr uint32_t kLeadingBytes = 18;
@@ -28,8 +32,8 @@ constexpr uint32_t kLeadingBytes = 18;
 
 struct Dwg13ObjectArea {
   uint32_t begin, end;
-  uint8_t* bytes;    // end - begin bytes of the file, owned
-  uint16_t* prefix;  // prefix[i]: CRC from seed 0 of the first i bytes, owned
+  uint8_t* bytes;   // end - begin bytes of the file, owned
+  uint16_t* marks;  // marks[k]: CRC from seed 0 of the first k * kMarkStep bytes, owned
   // carry[j][0][v] and carry[j][1][v]: what a CRC value whose low (high) byte is v and whose
   // other byte is 0 becomes after 2^j zero bytes.
   uint16_t carry[32][2][256];
@@ -66,44 +70,57 @@ void build_carry(Dwg13ObjectArea* a) {
   }
 }
 
+// The CRC from seed 0 of the area's first i bytes.
+uint16_t prefix_crc(const Dwg13ObjectArea* a, uint32_t i) {
+  const uint32_t mark = i / kMarkStep;
+  return crc16(a->marks[mark], a->bytes + mark * kMarkStep, i - mark * kMarkStep);
+}
+
 // The CRC from `seed` of the area's bytes at indexes [from, to).
 uint16_t run_crc(const Dwg13ObjectArea* a, uint16_t seed, uint32_t from, uint32_t to) {
-  uint16_t value = uint16_t(seed ^ a->prefix[from]);
+  uint16_t value = uint16_t(seed ^ prefix_crc(a, from));
   uint32_t n = to - from;
   for (int j = 0; n; ++j, n >>= 1)
     if (n & 1) value = carry_step(a->carry[j], value);
-  return uint16_t(value ^ a->prefix[to]);
+  return uint16_t(value ^ prefix_crc(a, to));
 }
 
 uint16_t u16_at(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 }  // namespace
 
-Dwg13ObjectArea* dwg13_area_open(TkFile* file, uint32_t begin, uint32_t end) {
-  if (end <= begin || end - begin > kLargestArea || end > file_length(file)) return nullptr;
+Dwg13AreaOpen dwg13_area_open(TkFile* file, uint32_t begin, uint32_t end, Dwg13ObjectArea** out) {
+  *out = nullptr;
+  if (end <= begin || end > file_length(file)) return Dwg13AreaOpen::unreadable;
+  if (end - begin > kLargestArea) return Dwg13AreaOpen::too_large;
   const uint32_t n = end - begin;
   auto* a = static_cast<Dwg13ObjectArea*>(mem_alloc(sizeof(Dwg13ObjectArea)));
-  if (!a) return nullptr;
+  if (!a) return Dwg13AreaOpen::no_memory;
   std::memset(a, 0, sizeof *a);
   a->begin = begin;
   a->end = end;
   a->bytes = static_cast<uint8_t*>(mem_alloc(n));
-  a->prefix = static_cast<uint16_t*>(mem_alloc(sizeof(uint16_t) * (size_t(n) + 1)));
-  if (!a->bytes || !a->prefix || file_seek(file, begin, 0) != 0 ||
-      file_read(a->bytes, 1, n, file) != n) {
+  a->marks = static_cast<uint16_t*>(mem_alloc(sizeof(uint16_t) * (size_t(n) / kMarkStep + 1)));
+  if (!a->bytes || !a->marks) {
     dwg13_area_free(a);
-    return nullptr;
+    return Dwg13AreaOpen::no_memory;
   }
-  a->prefix[0] = 0;
-  for (uint32_t i = 0; i < n; ++i) a->prefix[i + 1] = crc16(a->prefix[i], a->bytes + i, 1);
+  if (file_seek(file, begin, 0) != 0 || file_read(a->bytes, 1, n, file) != n) {
+    dwg13_area_free(a);
+    return Dwg13AreaOpen::unreadable;
+  }
+  a->marks[0] = 0;
+  for (uint32_t k = 1; k <= n / kMarkStep; ++k)
+    a->marks[k] = crc16(a->marks[k - 1], a->bytes + (k - 1) * kMarkStep, kMarkStep);
   build_carry(a);
-  return a;
+  *out = a;
+  return Dwg13AreaOpen::open;
 }
 
 void dwg13_area_free(Dwg13ObjectArea* a) {
   if (!a) return;
   mem_free(a->bytes);
-  mem_free(a->prefix);
+  mem_free(a->marks);
   mem_free(a);
 }
 

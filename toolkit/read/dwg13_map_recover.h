@@ -13,11 +13,13 @@ struct TkBitReader;
 struct TkFile;
 struct Dwg13ObjectArea;
 
-// The bytes [begin, end) of the file in memory, with the CRC of every prefix of them, so that the
-// CRC of any run is had in a constant number of steps: looking for objects at every position
-// costs a constant per byte, whatever sizes the bytes claim. Null when the bytes cannot be read
-// or memory runs out (a large file may not fit: its map is then not rebuilt).
-Dwg13ObjectArea* dwg13_area_open(TkFile* file, uint32_t begin, uint32_t end);
+enum class Dwg13AreaOpen { open, no_memory, unreadable, too_large };
+
+// The bytes [begin, end) of the file in memory, with the CRC of their prefixes at every 16th byte,
+// so that the CRC of any run is had in a constant number of steps: looking for objects at every
+// position costs a constant per byte, whatever sizes the bytes claim. The area takes about 1.13
+// times its bytes. `out` is null unless the result is `open`.
+Dwg13AreaOpen dwg13_area_open(TkFile* file, uint32_t begin, uint32_t end, Dwg13ObjectArea** out);
 void dwg13_area_free(Dwg13ObjectArea* area);
 
 // What an object found in the area gives: its type (0 included), its handle and the file position

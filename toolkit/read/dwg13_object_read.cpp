@@ -18,6 +18,7 @@
 #include "toolkit/core/state.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/read/bits_reader.h"
+#include "toolkit/read/blob_out.h"
 #include "toolkit/read/dwg13_file.h"
 #include "toolkit/read/dwg13_object.h"
 #include "toolkit/read/dwg13_table.h"
@@ -95,45 +96,6 @@ bool dwg13_is_entity_type(const TkDrawing* d, uint16_t type) {
 }
 
 namespace {
-
-// A blob written item by item, made at its first item; kept only when every write succeeded.
-struct BlobOut {
-  TkBlob* blob = nullptr;
-  TkBlob* writer = nullptr;
-  bool failed = false;
-  BlobOut() = default;
-  BlobOut(const BlobOut&) = delete;
-  BlobOut& operator=(const BlobOut&) = delete;
-  ~BlobOut() {
-    if (writer) blob_close_write(writer);
-    blob_free(blob);
-  }
-  bool open() {
-    if (writer || failed) return !failed;
-    blob = blob_alloc(TK_BLOB_CHUNK_SIZE);
-    writer = blob ? blob_create(blob) : nullptr;
-    if (!writer) failed = true;
-    return !failed;
-  }
-  bool write(const void* bytes, size_t n) {
-    if (!open()) return false;
-    if (!blob_write(writer, bytes, n)) failed = true;
-    return !failed;
-  }
-  bool close(TkBlob** out) {
-    if (writer && !blob_close_write(writer)) failed = true;
-    writer = nullptr;
-    if (failed) {
-      blob_free(blob);
-      blob = nullptr;
-      return false;
-    }
-    blob_free(*out);
-    *out = blob;
-    blob = nullptr;
-    return true;
-  }
-};
 
 // A class object whose stream lies (a count beyond what is left, a read past its end).
 int16_t bad_object() { return tk_fail(TK_ERR_BAD_OBJECT); }
@@ -922,12 +884,13 @@ int16_t dwg_read_class_object(TkDrawing* d, TkObjectHeader* h, TkObjectData* v, 
   bool proxy = d->version >= TK_VERSION_AC1015 && type == DWG13_TYPE_PROXY_OBJECT;
   uint32_t groups_format = 0;
   if (proxy) {
-    // The class the proxy stands for, when it is one whose objects keep raw data, and whether
-    // its data are in that class's DWG form.
+    // The class the proxy stands for, when the drawing has it and its objects keep raw data,
+    // and whether its data are in that class's DWG form.
     auto id = static_cast<uint32_t>(bits_read_long(r));
     bits_read_long(r);
     groups_format = bits_read_bit(r);
-    if (id > 0 && id < 65536 &&
+    if (id >= TK_FIRST_CLASS_NUMBER && id < 65536 &&
+        class_of_number(d, static_cast<uint16_t>(id)) &&
         tk_object_data_kind(d, static_cast<uint16_t>(id)) == TK_OBJDATA_GENERIC)
       type = static_cast<uint16_t>(id);
   }

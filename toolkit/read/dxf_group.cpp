@@ -737,26 +737,13 @@ namespace {
 
 // The code-page byte (or two bytes) of a character, by the page's table; 0 when it has none.
 int page_bytes(int16_t page, uint32_t code, uint8_t out[2]) {
-  const TkState* st = tk_state;
-  if (!st || !st->codepages_loaded || page < 2 || page >= static_cast<int16_t>(TK_CODEPAGE_COUNT))
-    return 0;
-  if (const uint16_t* single = st->codepage_single[page]) {
-    for (int b = 128; b < 256; ++b) {
-      if (single[b] == code) {
-        out[0] = static_cast<uint8_t>(b);
-        return 1;
-      }
-    }
-  }
-  for (uint32_t i = 0; i < st->codepage_double_count[page]; ++i) {
-    if (st->codepage_double_values[page][i] == code) {
-      uint16_t c = st->codepage_double_codes[page][i];
-      out[0] = static_cast<uint8_t>(c >> 8);
-      out[1] = static_cast<uint8_t>(c);
-      return out[0] ? 2 : 1;
-    }
-  }
-  return 0;
+  uint16_t c = 0;
+  if (code > 0xFFFF || !tk_codepage_code_of(page, static_cast<uint16_t>(code), &c)) return 0;
+  out[0] = static_cast<uint8_t>(c >> 8);
+  out[1] = static_cast<uint8_t>(c);
+  if (out[0]) return 2;
+  out[0] = out[1];
+  return 1;
 }
 
 // The length of a UTF-8 sequence at p and its character; 0 when p starts none.

@@ -14,6 +14,7 @@
 #include "toolkit/core/state.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/read/bits_reader.h"
+#include "toolkit/read/blob_out.h"
 #include "toolkit/read/dxf_readers.h"
 #include "toolkit/write/bits_writer.h"
 
@@ -235,48 +236,6 @@ int16_t linetype_index(TkDrawing* d, const char* name) {
   // A linetype the drawing does not have draws as its layer's.
   return kLinetypeByLayer;
 }
-
-// A blob written item by item, made at its first item; what was written is kept only when
-// every write succeeded.
-struct BlobOut {
-  TkBlob* blob = nullptr;
-  TkBlob* writer = nullptr;
-  bool failed = false;
-  BlobOut() = default;
-  BlobOut(const BlobOut&) = delete;
-  BlobOut& operator=(const BlobOut&) = delete;
-  ~BlobOut() {
-    if (writer) blob_close_write(writer);
-    blob_free(blob);
-  }
-  // Makes the blob without an item, for lists that exist even when empty.
-  bool open() {
-    if (writer || failed) return !failed;
-    blob = blob_alloc(TK_BLOB_CHUNK_SIZE);
-    writer = blob ? blob_create(blob) : nullptr;
-    if (!writer) failed = true;
-    return !failed;
-  }
-  bool write(const void* bytes, size_t n) {
-    if (!open()) return false;
-    if (!blob_write(writer, bytes, n)) failed = true;
-    return !failed;
-  }
-  // Hands the blob (null when nothing was opened) to `out`; false when a write failed.
-  bool close(TkBlob** out) {
-    if (writer && !blob_close_write(writer)) failed = true;
-    writer = nullptr;
-    if (failed) {
-      blob_free(blob);
-      blob = nullptr;
-      return false;
-    }
-    blob_free(*out);
-    *out = blob;
-    blob = nullptr;
-    return true;
-  }
-};
 
 // The groups of one object after its prefix: the current group is the object's, until the
 // next group 0 (before which the file is then put back) or the end of the file.
@@ -598,8 +557,9 @@ int16_t read_proxy_object(DxfState* s, uint32_t position, bool proxy, TkObjectHe
       refs.write(ref, sizeof ref);
       if (!proxy) ok = code();
     } else if (proxy) {
-      // The class the data stands for, when it is one whose objects keep raw data.
-      if (c == 91 && g.i32 > 0 && g.i32 < 65536 &&
+      // The class the data stands for, when the drawing has it and its objects keep raw data.
+      if (c == 91 && g.i32 >= TK_FIRST_CLASS_NUMBER && g.i32 < 65536 &&
+          class_has_number(s->drawing, static_cast<uint16_t>(g.i32)) &&
           tk_object_data_kind(s->drawing, static_cast<uint16_t>(g.i32)) == TK_OBJDATA_GENERIC)
         h->type = static_cast<uint16_t>(g.i32);
       if (c == 93) data_bits = static_cast<uint32_t>(g.i32);

@@ -9,6 +9,7 @@
 
 #include "drawing_fixture.h"
 #include "records_support.h"
+#include "toolkit/core/object.h"
 
 namespace {
 
@@ -46,6 +47,39 @@ TEST_F(ClassListTest, NumbersFollowTheLargestInTheList) {
             504);
   EXPECT_EQ(names(d.get()), (std::vector<std::string>{"500 LWPOLYLINE", "503 XRECORD", "504 HATCH"}));
   EXPECT_EQ(class_list_count(d.get()), 3);
+}
+
+// A stored record is read by what its kind means; a class added after it must not give that
+// kind another meaning. A file names kinds no class has (a proxy's class, a zombie's), and
+// numbers classes as it likes.
+TEST_F(ClassListTest, NoClassChangesWhatAStoredKindMeans) {
+  records_test::BareDrawing d;
+  TkClassRecord hatch = make_class(500, "HATCH");
+  ASSERT_EQ(class_add(d.get(), &hatch), 1);
+  TkObjectHeader h{};
+  h.type = 509;
+  h.handle.bytes[7] = 0x20;
+  TkObjectData data{};
+  ASSERT_EQ(tk_object_add(d.get(), &h, &data), 1);
+  EXPECT_EQ(class_next_number(d.get()), 510);
+  EXPECT_EQ(class_ensure(d.get(), "XRECORD", "AcDbXrecord", "", 0, TK_CLASS_ITEM_OBJECT, 0), 510);
+  EXPECT_EQ(tk_object_data_kind(d.get(), 509), TK_OBJDATA_GENERIC);
+
+  // Below the class kinds stand the fixed kinds and the proxy items.
+  for (uint16_t number : {uint16_t(0), uint16_t(32), uint16_t(498), uint16_t(499)}) {
+    TkClassRecord low = make_class(number, "IMAGEDEF");
+    ASSERT_EQ(class_add(d.get(), &low), 1);
+    EXPECT_EQ(tk_class_imagedef(d.get()), 0) << number;
+  }
+  EXPECT_EQ(tk_object_data_kind(d.get(), 499), TK_OBJDATA_GENERIC);
+  EXPECT_EQ(tk_object_data_kind(d.get(), 32), TK_OBJDATA_DICTIONARY);
+
+  // The last number taken leaves none to hand out.
+  TkClassRecord last = make_class(65535, "SOMETHING");
+  ASSERT_EQ(class_add(d.get(), &last), 1);
+  EXPECT_EQ(class_next_number(d.get()), 0);
+  EXPECT_EQ(class_ensure(d.get(), "LAYOUT", "AcDbLayout", "", 0, TK_CLASS_ITEM_OBJECT, 0), 0);
+  EXPECT_EQ(tk_class_layout(d.get()), 0);
 }
 
 TEST_F(ClassListTest, FindPutAndMarkUsedKeepTheListPosition) {

@@ -295,6 +295,46 @@ TEST_F(CodePageMap, KnownCodes) {
   EXPECT_EQ(tk_codepage_map_char(-3, 'A', &out), 0);
 }
 
+// The way back, from a Unicode value to the page's code, as text written in Unicode is kept in
+// the drawing's page: a single byte from 128 up before a double-byte code, the first of several,
+// none for a value the page lacks. Sampled on every page against a search of the lists.
+TEST_F(CodePageMap, CodeOfAValueIsTheFirstOfThePage) {
+  const TkState* s = tk_state;
+  auto searched = [s](int16_t page, uint16_t value) -> uint16_t {
+    for (uint16_t b = 128; b < 256; ++b)
+      if (s->codepage_single[page] && s->codepage_single[page][b] == value) return b;
+    for (uint32_t i = 0; i < s->codepage_double_count[page]; ++i)
+      if (s->codepage_double_values[page][i] == value) return s->codepage_double_codes[page][i];
+    return 0;
+  };
+  for (int16_t page = 2; page < 42; ++page) {
+    std::vector<uint16_t> values;
+    for (uint32_t v = 0x80; v <= 0xFFFF; v += 37) values.push_back(static_cast<uint16_t>(v));
+    for (uint32_t i = 0; i < s->codepage_double_count[page]; i += 13)
+      values.push_back(s->codepage_double_values[page][i]);
+    for (int b = 128; b < 256; ++b) values.push_back(s->codepage_single[page][b]);
+    int found = 0;
+    for (uint16_t v : values) {
+      if (v < 0x80) continue;
+      uint16_t code = 7;
+      int16_t ok = tk_codepage_code_of(page, v, &code);
+      EXPECT_EQ(code, searched(page, v)) << tk_codepage_names[page] << " " << std::hex << v;
+      EXPECT_EQ(ok, code != 0);
+      if (ok) ++found;
+    }
+    EXPECT_GT(found, 50) << tk_codepage_names[page];
+  }
+  uint16_t code = 7;
+  EXPECT_EQ(tk_codepage_code_of(30, 0x20AC, &code), 1);
+  EXPECT_EQ(code, 0x80);  // ansi_1252 euro
+  EXPECT_EQ(tk_codepage_code_of(39, 0x65E5, &code), 1);
+  EXPECT_EQ(code, 0xC8D5);  // ansi_936, the character for day
+  EXPECT_EQ(tk_codepage_code_of(30, 0x65E5, &code), 0);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(tk_codepage_code_of(1, 0xE9, &code), 0) << "page 1 is never mapped";
+  EXPECT_EQ(tk_codepage_code_of(42, 0xE9, &code), 0);
+}
+
 #ifndef _WIN32
 // The tables were made from iconv at build time; what start-up loaded must still say the same
 // for sampled codes of every page.

@@ -475,13 +475,19 @@ TEST_F(Tables, ExternalReferenceBlockRecordHasNoEntityRange) {
 }
 
 // A proxy takes the class its stream names, unless that class's objects keep a record of their
-// own, which raw data cannot stand for: it then stays a proxy object.
+// own, which raw data cannot stand for, or the drawing has no such class (a class added later
+// would be numbered so): it then stays a proxy object.
 TEST_F(Tables, Ac1015ProxyObjectTakesItsClassFromTheStream) {
   d->class_numbers[TK_CLASS_LAYOUT] = 512;
+  TkClassRecord mine{};
+  mine.number = 600;
+  std::strcpy(mine.dxf_name, "MYOBJECT");
+  mine.item_class = TK_CLASS_ITEM_OBJECT;
+  ASSERT_EQ(class_add(d, &mine), 1);
   const struct {
     int32_t class_id;
     uint16_t type;
-  } cases[] = {{600, 600}, {512, 499}};
+  } cases[] = {{600, 600}, {512, 499}, {601, 499}, {42, 499}};
   for (const auto& c : cases) {
     ObjectSpec s;
     s.type = 499;

@@ -1,5 +1,6 @@
 // Load throughput of the DXF reader: the largest shared test drawing, generated drawings of
-// about 50 MB, text and binary, with many entities of many kinds, and a drawing named by
+// about 50 MB, text and binary, with many entities of many kinds, a drawing of text in a
+// double-byte code page in both text encodings, and a drawing named by
 // VV_BENCH_DXF, opened from memory through the open road. Reports MB/s of the load, the peak of
 // the toolkit's allocations against the file's size, and the time of the close apart.
 #include <benchmark/benchmark.h>
@@ -96,6 +97,34 @@ void BM_GeneratedBinary(benchmark::State& state) {
   load(state, bytes);
 }
 
+// About 0.9 MB of TEXT entities whose strings are Chinese characters, in a drawing of the
+// ANSI_936 page: written in UTF-8 as AC1021 (argument 1), which the reader turns into the page's
+// codes character by character, and as AC1018 (argument 0), whose text is kept as it stands.
+std::vector<uint8_t> later_release_text(bool utf8) {
+  dxf_test::TextDxf f;
+  f.section("HEADER").g(9, "$ACADVER").g(1, utf8 ? "AC1021" : "AC1018");
+  f.g(9, "$DWGCODEPAGE").g(3, "ANSI_936").endsec();
+  f.section("ENTITIES");
+  std::string text;
+  for (uint32_t c = 0x4E00; text.size() < 90; c += 37) {
+    text += static_cast<char>(0xE0 | (c >> 12));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  for (int i = 0; f.out.size() < 900000; ++i) {
+    f.g(0, "TEXT").g(5, std::to_string(0x100 + i)).g(8, "0").g(10, double(i)).g(20, 0.0);
+    f.g(30, 0.0).g(40, 2.5).g(1, text);
+  }
+  f.endsec().eof();
+  return std::vector<uint8_t>(f.out.begin(), f.out.end());
+}
+
+void BM_CodePageText(benchmark::State& state) {
+  static const std::vector<uint8_t> utf8 = later_release_text(true);
+  static const std::vector<uint8_t> plain = later_release_text(false);
+  load(state, state.range(0) ? utf8 : plain);
+}
+
 // The largest DXF of the shared test data, when it is on this machine.
 void BM_LargestTestFile(benchmark::State& state) {
   const char* root = std::getenv("VV_TESTDATA");
@@ -126,6 +155,7 @@ void BM_NamedFile(benchmark::State& state) {
 
 BENCHMARK(BM_GeneratedText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GeneratedBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CodePageText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LargestTestFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NamedFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 

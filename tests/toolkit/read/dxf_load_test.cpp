@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -23,6 +26,7 @@
 #include "toolkit/read/dwg13_entity_class.h"
 #include "toolkit/read/dxf_reader.h"
 #include "toolkit/read/dxf_readers.h"
+#include "toolkit/write/save.h"
 
 namespace {
 
@@ -1907,9 +1911,11 @@ TEST_F(DxfLoad, TextOfLaterReleasesIsReadFromUtf8) {
     const char* version;
     std::string value;
     std::string stored;
+    const char* page = "ANSI_1252";
   } cases[] = {
       {"AC1021", "\xC3\x98" "25 \xC2\xB1" "0.1 \xC2\xB0" "C", "\xD8" "25 \xB1" "0.1 \xB0" "C"},
       {"AC1024", "\xE6\x97\xA5 day", "\\U+65E5 day"},
+      {"AC1024", "\xE6\x97\xA5 day \xC2\xB0", "\xC8\xD5 day \xA1\xE3", "ANSI_936"},
       {"AC1032", "a\xF0\x9F\x98\x80z", "a?z"},
       {"AC1021", "\xB0 alone", "\xB0 alone"},
       {"AC1021", "cut \xC3", "cut \xC3"},
@@ -1918,7 +1924,7 @@ TEST_F(DxfLoad, TextOfLaterReleasesIsReadFromUtf8) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     TextDxf f;
-    f.section("HEADER").g(9, "$ACADVER").g(1, c.version).g(9, "$DWGCODEPAGE").g(3, "ANSI_1252");
+    f.section("HEADER").g(9, "$ACADVER").g(1, c.version).g(9, "$DWGCODEPAGE").g(3, c.page);
     f.endsec();
     f.section("ENTITIES");
     f.g(0, "TEXT").g(5, "20").g(8, "L" + c.value).g(10, 1.0).g(20, 2.0).g(30, 0.0).g(40, 1.0);
@@ -2035,6 +2041,125 @@ TEST_F(DxfLoad, AnEmbeddedObjectEndsBeforeTheExtendedData) {
       kept = true;
   blob_close(r);
   EXPECT_TRUE(kept);
+}
+
+}  // namespace
+
+namespace {
+
+// An object is kept under its kind, and read and freed by what that kind means. A proxy object
+// names the class its data stand for; one that names a class the drawing lacks keeps the proxy
+// item, and a class the load adds later (a class object the file uses without defining it) takes
+// a number no stored object carries. The first file came from the fuzzer: eight empty classes, a
+// class object that adds its class as 508, then a proxy naming 509, the number the XRECORD after
+// it would have been given; the file ends inside its last group.
+TEST_F(DxfLoad, AnObjectIsFreedAsTheKindItWasReadAs) {
+  dxf_test::BinaryDxf fuzzed(true);
+  fuzzed.s(0, "SECTION").s(2, "CLASSES");
+  for (int i = 0; i < 8; ++i) fuzzed.s(0, "CLASS");
+  fuzzed.s(0, "SECTION").s(2, "OBJECTS").s(0, "RASTERVARIABLES").s(5, "9");
+  fuzzed.s(0, "ACAD_PROXY_OBJECT").s(5, "7").i32(91, 509).raw(310, {1, 0});
+  fuzzed.s(0, "XRECORD").s(0, "ENDSEC").s(0, "EOF");
+  fuzzed.out.pop_back();
+
+  TextDxf named;
+  named.section("HEADER").g(9, "$ACADVER").g(1, "AC1015").endsec();
+  named.section("CLASSES");
+  named.g(0, "CLASS").g(1, "MYOBJECT").g(2, "AcDbMine").g(3, "x").g(90, "0").g(281, "0");
+  named.endsec().section("ENTITIES").endsec().section("OBJECTS");
+  named.g(0, "ACAD_PROXY_OBJECT").g(5, "A0").g(330, "C").g(100, "AcDbProxyObject");
+  named.g(90, "499").g(91, "501").g(93, "8").g(310, "01");
+  named.g(0, "ACAD_PROXY_OBJECT").g(5, "A1").g(330, "C").g(91, "500").g(93, "8").g(310, "02");
+  named.g(0, "XRECORD").g(5, "A2").g(330, "C").g(100, "AcDbXrecord").g(1, "text");
+  named.endsec().eof();
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } const cases[] = {
+      {"fuzzed", fuzzed.out},
+      {"named", std::vector<uint8_t>(named.out.begin(), named.out.end())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (d_) tk_close_drawing(d_);
+    d_ = dxf_test::open_bytes(c.bytes);
+    if (!d_) {
+      EXPECT_NE(tk_get_last_error(), TK_ERR_NONE);
+      continue;
+    }
+    uint16_t xrecord = tk_class_xrecord(d_);
+    ASSERT_NE(xrecord, 0);
+    TkObjectHeader h;
+    TkObjectData data;
+    tk_object_rewind(d_);
+    while (tk_object_next(d_, &h, &data)) {
+      if (h.type < TK_CLASS_ITEM_OBJECT || h.type == xrecord) continue;
+      EXPECT_EQ(tk_object_data_kind(d_, h.type), TK_OBJDATA_GENERIC) << h.type;
+      EXPECT_TRUE(h.type == TK_CLASS_ITEM_OBJECT || class_has_number(d_, h.type)) << h.type;
+    }
+  }
+  // The proxy of a class the drawing has keeps that class; the one of a missing class does not.
+  TkHandle a0 = {{0, 0, 0, 0, 0, 0, 0, 0xA0}}, a1 = {{0, 0, 0, 0, 0, 0, 0, 0xA1}};
+  TkObjectHeader h;
+  TkObjectData data;
+  ASSERT_EQ(tk_object_get(d_, &a0, &h, &data), 1);
+  EXPECT_EQ(h.type, TK_CLASS_ITEM_OBJECT);
+  ASSERT_EQ(tk_object_get(d_, &a1, &h, &data), 1);
+  EXPECT_EQ(h.type, 500);
+}
+
+}  // namespace
+
+namespace {
+
+// The kind of an entity by name: a proxy entity (of whatever class) as the DXF type says it,
+// every other kind by its own name or its class's.
+std::string kind_name(TkDrawing* d, uint16_t kind) {
+  if (kind == TK_CLASS_ITEM_ENTITY) return "ACAD_PROXY_ENTITY";
+  return kind <= TK_LAST_FIXED_KIND ? tk_entity_kind_name(kind) : dxf_test::class_name_of(d, kind);
+}
+
+// An R13 file keeps a proxy entity under the zombie entity class its writer adds; read back, it
+// is the proxy entity it was, not an entity of that class.
+TEST_F(DxfLoad, AProxyWrittenAsR13ReadsBackAsAProxy) {
+  TextDxf f;
+  f.section("HEADER").g(9, "$ACADVER").g(1, "AC1015").endsec();
+  f.section("CLASSES");
+  f.g(0, "CLASS").g(1, "MYTHING").g(2, "MyThing").g(3, "x").g(90, "0").g(280, "0").g(281, "1");
+  f.endsec();
+  f.section("ENTITIES");
+  f.g(0, "ACAD_PROXY_ENTITY").g(5, "50").g(330, "1F").g(100, "AcDbEntity").g(8, "0");
+  f.g(100, "AcDbProxyEntity").g(90, "498").g(91, "500").g(92, "8").g(310, "0800000000000000");
+  f.g(93, "48").g(310, "010203040506").g(330, "2A").g(94, "0");
+  f.endsec().eof();
+  ASSERT_NE(open(f), nullptr) << tk_get_last_error();
+  TkEntityHeader h;
+  TkEntityData data;
+  ASSERT_TRUE(entity(0, &h, &data));
+  ASSERT_EQ(kind_name(d_, h.kind), "ACAD_PROXY_ENTITY");
+  const char* path = "proxy-r13-read-back.out";
+  for (uint8_t kind : {uint8_t(TK_FILE_DWG), uint8_t(TK_FILE_TEXT_DXF)}) {
+    SCOPED_TRACE(kind == TK_FILE_DWG ? "DWG" : "DXF");
+    ASSERT_EQ(tk_save_drawing(d_, path, kind, TK_VERSION_AC1012, 0, 16, 0, 1), 1)
+        << tk_get_last_error();
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    in.close();
+    std::remove(path);
+    TkDrawing* back = dxf_test::open_bytes(bytes, kind == TK_FILE_DWG ? "back.dwg" : "back.dxf");
+    ASSERT_NE(back, nullptr) << tk_get_last_error();
+    std::vector<std::string> names;
+    for (const TkLink* l = list_first(&back->model_entities); l; l = l->next) {
+      TkEntityHeader b{};
+      TkEntityData bd;
+      ASSERT_TRUE(entity_unpack(l, &b, &bd, nullptr, nullptr));
+      names.push_back(kind_name(back, b.kind));
+    }
+    tk_close_drawing(back);
+    EXPECT_EQ(names, std::vector<std::string>{"ACAD_PROXY_ENTITY"});
+  }
 }
 
 }  // namespace

@@ -712,7 +712,7 @@ TEST_F(SaveValues, AProxyEntityOfADxfFileGoesToEveryDwgRelease) {
       TkEntityData data;
       ASSERT_TRUE(first_entity(back, &h, &data, k));
       EXPECT_EQ(h.handle.bytes[7], 0x50 + k);
-      EXPECT_EQ(h.kind, r13 ? zombie.number : 498);
+      EXPECT_EQ(h.kind, 498);  // R13 too: its zombie entity class stands for a proxy
       if (r.version == TK_VERSION_AC1015) {
         EXPECT_EQ(tk_data_get<uint32_t>(&data, 0), k ? other.number : 500u);  // the class
         EXPECT_EQ(tk_data_get<uint32_t>(&data, 12), uint32_t(k));  // not in DWG form
