@@ -175,23 +175,24 @@ TEST_F(OldFiles, EveryFileLoadsAsTheIndependentReaderSawIt) {
   }
 }
 
-// An ATTDEF's three strings: tag, prompt and default value.
+// The strings of an ATTDEF (tag, prompt and default value) or of an ATTRIB (tag and value).
 struct AttdefStrings {
-  std::string tag, prompt, value;
+  std::string kind, tag, prompt, value;
   bool operator<(const AttdefStrings& o) const {
-    return std::tie(tag, prompt, value) < std::tie(o.tag, o.prompt, o.value);
+    return std::tie(kind, tag, prompt, value) < std::tie(o.kind, o.tag, o.prompt, o.value);
   }
   bool operator==(const AttdefStrings& o) const {
-    return tag == o.tag && prompt == o.prompt && value == o.value;
+    return kind == o.kind && tag == o.tag && prompt == o.prompt && value == o.value;
   }
 };
 
 std::ostream& operator<<(std::ostream& os, const AttdefStrings& a) {
-  return os << "{tag " << a.tag << ", prompt " << a.prompt << ", default " << a.value << "}";
+  return os << "{" << a.kind << " tag " << a.tag << ", prompt " << a.prompt << ", value "
+            << a.value << "}";
 }
 
-// The ATTDEFs of a DXF file, read here group by group (2 tag, 3 prompt, 1 default value), so
-// the comparison does not rest on this toolkit's own DXF reader.
+// The ATTDEFs and ATTRIBs of a DXF file, read here group by group (2 tag, 3 prompt, 1 value),
+// so the comparison does not rest on this toolkit's own DXF reader.
 std::multiset<AttdefStrings> dxf_attdefs(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -202,8 +203,9 @@ std::multiset<AttdefStrings> dxf_attdefs(const std::string& text) {
   }
   std::multiset<AttdefStrings> out;
   for (size_t i = 0; i + 1 < lines.size(); i += 2) {
-    if (lines[i] != "0" || lines[i + 1] != "ATTDEF") continue;
+    if (lines[i] != "0" || (lines[i + 1] != "ATTDEF" && lines[i + 1] != "ATTRIB")) continue;
     AttdefStrings a;
+    a.kind = lines[i + 1];
     for (size_t j = i + 2; j + 1 < lines.size() && lines[j] != "0"; j += 2) {
       if (lines[j] == "2") a.tag = lines[j + 1];
       if (lines[j] == "3") a.prompt = lines[j + 1];
@@ -215,13 +217,17 @@ std::multiset<AttdefStrings> dxf_attdefs(const std::string& text) {
 }
 
 void add_attdefs(const TkList* list, std::multiset<AttdefStrings>* out) {
-  for (const Unpacked& u : entities_of(list))
+  for (const Unpacked& u : entities_of(list)) {
     if (u.h.kind == TK_ATTDEF)
-      out->insert({tk_data_text(&u.data, TK_ATTDEF_SECOND), tk_data_text(&u.data, TK_ATTDEF_STRINGS),
-                   tk_data_text(&u.data, TK_ATTDEF_THIRD)});
+      out->insert({"ATTDEF", tk_data_text(&u.data, TK_ATTDEF_SECOND),
+                   tk_data_text(&u.data, TK_ATTDEF_STRINGS), tk_data_text(&u.data, TK_ATTDEF_THIRD)});
+    if (u.h.kind == TK_ATTRIB)
+      out->insert({"ATTRIB", tk_data_text(&u.data, TK_ATTDEF_STRINGS), "",
+                   tk_data_text(&u.data, TK_ATTDEF_SECOND)});
+  }
 }
 
-// The ATTDEFs of the drawing: in its entities and in its blocks.
+// The ATTDEFs and ATTRIBs of the drawing: in its entities and in its blocks.
 std::multiset<AttdefStrings> drawing_attdefs(const TkDrawing* d) {
   std::multiset<AttdefStrings> out;
   add_attdefs(&d->model_entities, &out);
@@ -234,8 +240,8 @@ std::multiset<AttdefStrings> drawing_attdefs(const TkDrawing* d) {
   return out;
 }
 
-// The files keep an ATTDEF's default value, prompt and tag in that order; the DXF the same CAD
-// program wrote of each drawing says which string is which.
+// The files keep an ATTDEF's default value, prompt and tag in that order, an ATTRIB's value and
+// tag; the DXF the same CAD program wrote of each drawing says which string is which.
 TEST_F(OldFiles, AttdefStringsMatchTheDxfOfTheSameDrawing) {
   VV_REQUIRE_TESTDATA();
   for (const char* base : {"r2.6_entities", "r9_entities", "r10_entities", "r11_entities-2d",
