@@ -266,8 +266,8 @@ class Converter {
       while (i < size_ && (data_[i] == ' ' || data_[i] == '\t' || data_[i] == '\r' ||
                            data_[i] == '\n'))
         ++i;
-      // A leading IN is passed over as before (by the scan below): every conversion starts
-      // in the state it sets, and it does not make a file a plot.
+      // A leading IN is left to the scan below, which passes over it: every conversion starts
+      // in the state it sets, and an IN alone does not make a file a plot.
       int h = i + 1 < size_ && IsLetter(data_[i + 1])
                   ? HpglLookupMnemonic(char(data_[i]), char(data_[i + 1]))
                   : -1;
