@@ -234,4 +234,93 @@ TEST(HpglOracle, InkLiesWhereHp2xxPutsIt) {
   EXPECT_GT(compared, 0);
 }
 
+// Width over height of what was drawn: hp2xx's ink, and the extents of the converter's strokes.
+double InkAspect(const Bitmap& b) {
+  int x0 = b.w, y0 = b.h, x1 = -1, y1 = -1;
+  for (int y = 0; y < b.h; ++y)
+    for (int x = 0; x < b.w; ++x)
+      if (b.At(x, y)) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  return x1 < 0 ? 0 : double(x1 - x0 + 1) / double(y1 - y0 + 1);
+}
+
+double StrokeAspect(const Sampler& s) {
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (auto& seg : s.segments)
+    for (auto& p : seg) {
+      x0 = std::min(x0, p.first);
+      x1 = std::max(x1, p.first);
+      y0 = std::min(y0, p.second);
+      y1 = std::max(y1, p.second);
+    }
+  return y1 > y0 ? (x1 - x0) / (y1 - y0) : 0;
+}
+
+// hp2xx's picture of a plot file, or false when hp2xx is not there or fails on it.
+bool RenderWithHp2xx(const fs::path& plot, const fs::path& tmp, Bitmap* out) {
+  fs::path pbm = tmp / (plot.filename().string() + ".pbm");
+  std::string cmd = "hp2xx -q -m pbm -d 75 -f '" + pbm.string() + "' '" + plot.string() +
+                    "' >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0 && ReadPbm(pbm.string(), out);
+}
+
+// However a plot starts, its first instruction is read: a plot whose first line is a move must
+// not draw from the origin. A preamble before the plot (a printer job's escapes, a line of some
+// program) is still passed over. The drawn L is twice as high as wide; a stray line from (0, 0)
+// makes the picture wider than high.
+TEST(HpglOracle, APlotIsReadFromItsFirstInstruction) {
+  if (std::system("command -v hp2xx >/dev/null 2>&1") != 0) GTEST_SKIP() << "hp2xx is missing";
+  fs::path tmp = fs::temp_directory_path() / ("vv_hpgl_start_" + std::to_string(::getpid()));
+  fs::create_directories(tmp);
+  const std::string plot = "PA4000,3000;PD4000,1000,5000,1000;PU;";
+  const struct {
+    const char* name;
+    std::string start;
+  } kStarts[] = {
+      {"first_instruction", ""},
+      {"leading_blanks", "  \r\n\t"},
+      {"in_first", "IN;"},
+      {"escape_preamble", "\x1b" "E\x1b%-1BIN;"},
+      {"leading_terminator", ";"},
+  };
+  for (const auto& c : kStarts) {
+    SCOPED_TRACE(c.name);
+    fs::path file = tmp / (std::string(c.name) + ".hp");
+    std::string bytes = c.start + plot;
+    std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    Bitmap oracle;
+    ASSERT_TRUE(RenderWithHp2xx(file, tmp, &oracle));
+    Sampler ours;
+    EXPECT_EQ(ConvertHpglPath(file.string().c_str(), ours), kHpglConverted);
+    EXPECT_EQ(ours.segments.size(), 2u);
+    EXPECT_NEAR(StrokeAspect(ours), InkAspect(oracle), 0.05);
+    EXPECT_NEAR(StrokeAspect(ours), 0.5, 1e-9);
+  }
+  fs::remove_all(tmp);
+}
+
+// hp2xx's own test plot of line joins opens with "PA4000,3000;": its picture has the shape of
+// hp2xx's, with no line from the origin.
+TEST(HpglOracle, MiterPlotHasHp2xxsShape) {
+  const char* data = std::getenv("VV_TESTDATA");
+  fs::path file = fs::path(data ? data : "/work/shared/testdata") / "hpgl" / "miter.hp";
+  if (!fs::exists(file)) GTEST_SKIP() << "no shared plot file " << file;
+  if (std::system("command -v hp2xx >/dev/null 2>&1") != 0) GTEST_SKIP() << "hp2xx is missing";
+  fs::path tmp = fs::temp_directory_path() / ("vv_hpgl_miter_" + std::to_string(::getpid()));
+  fs::create_directories(tmp);
+  Bitmap oracle;
+  ASSERT_TRUE(RenderWithHp2xx(file, tmp, &oracle));
+  Sampler ours;
+  EXPECT_EQ(ConvertHpglPath(file.string().c_str(), ours), kHpglConverted);
+  // hp2xx inks the pens' width around the strokes, which widens its picture a little.
+  EXPECT_NEAR(StrokeAspect(ours), InkAspect(oracle), 0.1 * InkAspect(oracle));
+  for (auto& seg : ours.segments)
+    for (auto& p : seg) EXPECT_FALSE(p.first == 0 && p.second == 0) << "a line from the origin";
+  fs::remove_all(tmp);
+}
+
 }  // namespace

@@ -163,6 +163,34 @@ TEST_P(HpglProgram, DrawsTheEntities) {
 INSTANTIATE_TEST_SUITE_P(Families, HpglProgram, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return i.param.name; });
 
+// A plot is read from its first instruction however it starts, so a first move is kept and no
+// line runs from the origin to it; what stands before a plot's "IN" or first ';' and is not an
+// instruction (a printer job's escapes, a line of another program) is passed over.
+TEST(Hpgl, APlotIsReadFromItsFirstInstruction) {
+  const struct {
+    const char* name;
+    std::string start;
+  } kStarts[] = {
+      {"first instruction", ""},
+      {"blanks", " \r\n\t"},
+      {"a terminator", ";"},
+      {"IN", "IN;"},
+      {"escapes and IN", "\x1b" "E\x1b%-1BIN;"},
+      {"a line of another program", "plotted 12/12;"},
+  };
+  for (const auto& c : kStarts) {
+    SCOPED_TRACE(c.name);
+    Recorder rec;
+    EXPECT_EQ(Convert(c.start + "PA4000,3000;PD4000,1000;", &rec), kHpglConverted);
+    ASSERT_EQ(rec.Kinds(), "L");
+    const Entity& l = rec.entities[0];
+    EXPECT_EQ(l.a.x, 100);
+    EXPECT_EQ(l.a.y, 75);
+    EXPECT_EQ(l.b.x, 100);
+    EXPECT_EQ(l.b.y, 25);
+  }
+}
+
 TEST(Hpgl, LineIsOnTheFirstPageInThePenColour) {
   Recorder rec;
   ASSERT_EQ(Convert("IN;SP1;PA0,0;PD;PA1000,0;PU;", &rec), kHpglConverted);

@@ -169,9 +169,10 @@ bool read_kind(Record& r, DwgOldState* s) {
       put_point_elevation(r, 0);
       put_double(r, attdef_attrs + attrs_height);
       if (def) {
-        if (!attribute_text(r, TK_ATTDEF_STRINGS, attribute_limit) ||  // prompt
-            !attribute_text(r, TK_ATTDEF_SECOND, attribute_limit) ||   // tag
-            !attribute_text(r, TK_ATTDEF_THIRD, attribute_limit))      // default value
+        // The files hold the default value first, then the prompt, then the tag.
+        if (!attribute_text(r, TK_ATTDEF_THIRD, attribute_limit) ||    // default value
+            !attribute_text(r, TK_ATTDEF_STRINGS, attribute_limit) ||  // prompt
+            !attribute_text(r, TK_ATTDEF_SECOND, attribute_limit))     // tag
           return false;
       } else if (!attribute_text(r, TK_ATTDEF_SECOND, attribute_value_limit) ||  // value
                  !attribute_text(r, TK_ATTDEF_STRINGS, attribute_limit)) {       // tag

@@ -301,9 +301,10 @@ void body(Dwg12Out& o, TkEntityHeader* h, const TkEntityData* d, int32_t block_n
       point2(o, d, 0);
       rec_put_rd(o, get_d(d, attdef_attrs + attrs_height));
       if (h->kind == TK_ATTDEF) {
+        // Default value, prompt, tag: the order the other programs read back.
+        text(o, d, TK_ATTDEF_THIRD, kAttributeLimit);    // default value
         text(o, d, TK_ATTDEF_STRINGS, kAttributeLimit);  // prompt
         text(o, d, TK_ATTDEF_SECOND, kAttributeLimit);   // tag
-        text(o, d, TK_ATTDEF_THIRD, kAttributeLimit);    // default value
         rec_put_byte(o, d->bytes[att_flags]);
       } else {
         text(o, d, TK_ATTDEF_SECOND, kAttributeLimit);   // value

@@ -94,6 +94,9 @@ struct HpglCommand {
   int handler;
 };
 
+// The handler of IN, which resets the plotter.
+constexpr int kResetHandler = 16;
+
 // The instructions by first letter, each list ended by a second letter of 0.
 const HpglCommand kCommandsA[] = {{'A', 2}, {'R', 3}, {0, 0}};
 const HpglCommand kCommandsB[] = {{'P', 0}, {0, 0}};
@@ -249,12 +252,30 @@ class Converter {
     return c;
   }
 
-  // Positions the input behind the first ';' or "IN" of the file (for a file that starts with
+  // Positions the input at the plot's first instruction. A file that opens (after blanks) with
+  // an instruction is read from there: "PA4000,3000;" as the first line is a move the plot
+  // needs. Otherwise whatever comes first is a preamble (a printer job's escapes, a header of
+  // some program) and the input goes behind the first ';' or "IN" (for a file that starts with
   // ESC, its first "IN"); at the start when there is none.
   void DetectHpglFile() {
     la_ = 0;
     pos_ = 0;
     if (size_ == 0) return;
+    if (data_[0] != 27 && data_[0] != ';') {
+      size_t i = 0;
+      while (i < size_ && (data_[i] == ' ' || data_[i] == '\t' || data_[i] == '\r' ||
+                           data_[i] == '\n'))
+        ++i;
+      // A leading IN is left to the scan below, which passes over it: every conversion starts
+      // in the state it sets, and an IN alone does not make a file a plot.
+      int h = i + 1 < size_ && IsLetter(data_[i + 1])
+                  ? HpglLookupMnemonic(char(data_[i]), char(data_[i + 1]))
+                  : -1;
+      if (h >= 0 && h != kResetHandler) {
+        pos_ = i;
+        return;
+      }
+    }
     int prev = 0;
     size_t start = 0;
     if (data_[0] == 27) {

@@ -242,6 +242,35 @@ TEST_F(TextGenTest, MirroredTextKeepsItsEndAtTheAlignmentPoint) {
   }
 }
 
+// An ATTDEF shows its tag: the strokes are those of a TEXT of the tag in the same place, not of
+// its prompt or default value.
+TEST_F(TextGenTest, AttdefDrawsItsTag) {
+  auto drawn = [&](uint16_t kind, const char* shown_text) {
+    clear();
+    start(kind);
+    put3(0, 10, 40);
+    if (kind == TK_ATTDEF) {
+      put(TK_ATTDEF_ATTRS, 10.0);
+      std::strcpy(tk_data_text(&data, TK_ATTDEF_SECOND), "ATTR1");
+      std::strcpy(tk_data_text(&data, TK_ATTDEF_STRINGS), "PROMPT");
+      std::strcpy(tk_data_text(&data, TK_ATTDEF_THIRD), "3");
+    } else {
+      put(TK_TEXT_ATTRS, 10.0);
+      std::strcpy(tk_data_text(&data, TK_TEXT_STRING), shown_text);
+    }
+    add();
+    shown.push_back(h.handle);
+    display_test::calls.clear();
+    EXPECT_EQ(regen(), 1);
+    return strokes();
+  };
+  auto attdef = drawn(TK_ATTDEF, nullptr);
+  ASSERT_FALSE(attdef.empty());
+  EXPECT_EQ(attdef, drawn(TK_TEXT, "ATTR1"));
+  EXPECT_NE(attdef, drawn(TK_TEXT, "PROMPT"));
+  EXPECT_NE(attdef, drawn(TK_TEXT, "3"));
+}
+
 // A backwards aligned text runs between its two points, not away from them.
 TEST_F(TextGenTest, BackwardsFitTextStaysBetweenItsPoints) {
   text(20, 50, "HHHH", 5, 0, 2, 80, 50);

@@ -164,9 +164,9 @@ std::vector<EntityCase> entity_cases() {
                  EXPECT_EQ(t.data.bytes[58], 3);
                  EXPECT_EQ(get_d(t, 64), 5.0);
                }});
-  c.push_back({"ATTDEF with its three texts, flags and field length", 3,
+  c.push_back({"ATTDEF with its three texts (default, prompt, tag), flags and field length", 3,
                {make(15,
-                     cat({xy(1, 2), Bytes().rd(1).text("Prompt").text("TAG").text("value"),
+                     cat({xy(1, 2), Bytes().rd(1).text("value").text("Prompt").text("TAG"),
                           Bytes().u8(2).u8(0xFE)}),
                      1)},
                [](TkDrawing*, const Lists& m, const Lists&) {
@@ -330,8 +330,8 @@ std::vector<EntityCase> entity_cases() {
                {make(7, cat({xy(0, 0), Bytes().rd(1).i16(-3)}))},
                [](TkDrawing*, const Lists& m, const Lists&) { EXPECT_TRUE(m.empty()); }});
   c.push_back({"texts at their limits are cut to the field and the section goes on", 4,
-               {make(15, cat({xy(0, 0), Bytes().rd(1).text(std::string(513, 'p')).text("T")
-                                            .text(std::string(513, 'v')).u8(0)})),
+               {make(15, cat({xy(0, 0), Bytes().rd(1).text(std::string(513, 'v'))
+                                            .text(std::string(513, 'p')).text("T").u8(0)})),
                 make(16, cat({xy(0, 0), Bytes().rd(1).text(std::string(2049, 'a'))
                                             .text(std::string(513, 't')).u8(0)})),
                 make(12, cat({xy(0, 0), Bytes().text(std::string(512, 'b'))}), 4),

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <sstream>
+#include <tuple>
 
 #include "tests/support/TestData.h"
 #include "tests/toolkit/read/dwg_old_fixture.h"
@@ -169,6 +171,90 @@ TEST_F(OldFiles, EveryFileLoadsAsTheIndependentReaderSawIt) {
     if (const Json* v = json.get("$TILEMODE")) {
       EXPECT_EQ(h->tilemode, v->number);
     }
+    tk_close_drawing(d);
+  }
+}
+
+// The strings of an ATTDEF (tag, prompt and default value) or of an ATTRIB (tag and value).
+struct AttdefStrings {
+  std::string kind, tag, prompt, value;
+  bool operator<(const AttdefStrings& o) const {
+    return std::tie(kind, tag, prompt, value) < std::tie(o.kind, o.tag, o.prompt, o.value);
+  }
+  bool operator==(const AttdefStrings& o) const {
+    return kind == o.kind && tag == o.tag && prompt == o.prompt && value == o.value;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const AttdefStrings& a) {
+  return os << "{" << a.kind << " tag " << a.tag << ", prompt " << a.prompt << ", value "
+            << a.value << "}";
+}
+
+// The ATTDEFs and ATTRIBs of a DXF file, read here group by group (2 tag, 3 prompt, 1 value),
+// so the comparison does not rest on this toolkit's own DXF reader.
+std::multiset<AttdefStrings> dxf_attdefs(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    size_t start = line.find_first_not_of(' ');
+    lines.push_back(start == std::string::npos ? "" : line.substr(start));
+  }
+  std::multiset<AttdefStrings> out;
+  for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+    if (lines[i] != "0" || (lines[i + 1] != "ATTDEF" && lines[i + 1] != "ATTRIB")) continue;
+    AttdefStrings a;
+    a.kind = lines[i + 1];
+    for (size_t j = i + 2; j + 1 < lines.size() && lines[j] != "0"; j += 2) {
+      if (lines[j] == "2") a.tag = lines[j + 1];
+      if (lines[j] == "3") a.prompt = lines[j + 1];
+      if (lines[j] == "1") a.value = lines[j + 1];
+    }
+    out.insert(a);
+  }
+  return out;
+}
+
+void add_attdefs(const TkList* list, std::multiset<AttdefStrings>* out) {
+  for (const Unpacked& u : entities_of(list)) {
+    if (u.h.kind == TK_ATTDEF)
+      out->insert({"ATTDEF", tk_data_text(&u.data, TK_ATTDEF_SECOND),
+                   tk_data_text(&u.data, TK_ATTDEF_STRINGS), tk_data_text(&u.data, TK_ATTDEF_THIRD)});
+    if (u.h.kind == TK_ATTRIB)
+      out->insert({"ATTRIB", tk_data_text(&u.data, TK_ATTDEF_STRINGS), "",
+                   tk_data_text(&u.data, TK_ATTDEF_SECOND)});
+  }
+}
+
+// The ATTDEFs and ATTRIBs of the drawing: in its entities and in its blocks.
+std::multiset<AttdefStrings> drawing_attdefs(const TkDrawing* d) {
+  std::multiset<AttdefStrings> out;
+  add_attdefs(&d->model_entities, &out);
+  add_attdefs(&d->paper_entities, &out);
+  for (const TkLink* l = list_first(&d->blocks); l; l = l->next) {
+    auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
+    if (b->entities && b->entities != &d->model_entities && b->entities != &d->paper_entities)
+      add_attdefs(b->entities, &out);
+  }
+  return out;
+}
+
+// The files keep an ATTDEF's default value, prompt and tag in that order, an ATTRIB's value and
+// tag; the DXF the same CAD program wrote of each drawing says which string is which.
+TEST_F(OldFiles, AttdefStringsMatchTheDxfOfTheSameDrawing) {
+  VV_REQUIRE_TESTDATA();
+  for (const char* base : {"r2.6_entities", "r9_entities", "r10_entities", "r11_entities-2d",
+                           "r11_entities-3d"}) {
+    SCOPED_TRACE(base);
+    std::vector<uint8_t> bytes, dxf;
+    ASSERT_TRUE(read_file(std::string("dwg/") + base + ".dwg", &bytes));
+    ASSERT_TRUE(read_file(std::string("dxf/") + base + ".dxf", &dxf));
+    std::multiset<AttdefStrings> theirs = dxf_attdefs(std::string(dxf.begin(), dxf.end()));
+    ASSERT_FALSE(theirs.empty());
+    TkDrawing* d = open_bytes(bytes);
+    ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
+    EXPECT_EQ(drawing_attdefs(d), theirs);
     tk_close_drawing(d);
   }
 }

@@ -135,6 +135,13 @@ void build_entities(Source& s) {
   s.begin(TK_3DFACE);
   s.reals(0, {0, 0, 1, 2, 0, 2, 2, 2, 3, 0, 2, 4});
   s.add();
+  s.begin(TK_ATTDEF);
+  s.reals(0, {5, 6, 0});
+  s.reals(TK_ATTDEF_ATTRS, {0.25});
+  std::snprintf(tk_data_text(&s.data, TK_ATTDEF_STRINGS), 16, "%s", "Room number?");
+  std::snprintf(tk_data_text(&s.data, TK_ATTDEF_SECOND), 16, "%s", "ROOM");
+  std::snprintf(tk_data_text(&s.data, TK_ATTDEF_THIRD), 16, "%s", "101");
+  s.add();
 }
 
 // What each kind keeps, checked against the entity it was written from.
@@ -206,6 +213,11 @@ void expect_same(const Unpacked& a, const Unpacked& b, TkVersion v, TkDrawing* s
     case TK_3DFACE:
       for (size_t i = 0; i < 12; ++i) EXPECT_EQ(get(y, 8 * i), get(x, 8 * i)) << i;
       break;
+    case TK_ATTDEF:
+      for (size_t at : {TK_ATTDEF_STRINGS, TK_ATTDEF_SECOND, TK_ATTDEF_THIRD})
+        EXPECT_STREQ(tk_data_text(&y, at), tk_data_text(&x, at)) << at;
+      EXPECT_EQ(get(y, TK_ATTDEF_ATTRS), get(x, TK_ATTDEF_ATTRS));
+      break;
     default:
       break;
   }
@@ -222,6 +234,10 @@ TEST_F(WrittenOldDwg, EachReleaseReadsBackWhatTheWriterWasGiven) {
     SCOPED_TRACE(kNames[v]);
     std::vector<uint8_t> bytes;
     ASSERT_EQ(dwg12_write_to_memory(s.d, v, &bytes), 1) << tk_error_text(tk_get_last_error());
+    // Other programs read an ATTDEF's default value, prompt and tag in that order, each a
+    // 16-bit length and its characters.
+    const std::string attdef("\x03\x00" "101" "\x0c\x00" "Room number?" "\x04\x00" "ROOM", 25);
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find(attdef), std::string::npos);
     TkDrawing* back = open_bytes(bytes, "written.dwg");
     ASSERT_NE(back, nullptr) << tk_error_text(tk_get_last_error());
     EXPECT_EQ(back->version, v);
