@@ -15,13 +15,7 @@
 
 namespace {
 
-bool HaveConvert() {
-#ifdef _WIN32
-  return false;
-#else
-  return std::system("convert -version >/dev/null 2>&1") == 0;
-#endif
-}
+bool HaveConvert() { return std::system("convert -version >/dev/null 2>&1") == 0; }
 
 bool Convert(const std::string& args) { return std::system(("convert " + args + " 2>/dev/null").c_str()) == 0; }
 

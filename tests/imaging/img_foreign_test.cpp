@@ -25,6 +25,17 @@ bool HaveConvert() {
   return have;
 }
 
+std::string Temp(const std::string& name) {
+  return ::testing::TempDir() + "img_foreign_" + std::to_string(getpid()) + "_" + name;
+}
+
+ImgImage Source(int32_t bpp) {
+  // Small and palette-poor enough for icons and pixmaps; the bitonal one a drawing.
+  return bpp == 1 ? imgtest::Drawing(61, 37) : imgtest::Pattern(23, 17, bpp);
+}
+
+// Each direction runs over the variants it applies to (convert reads, or writes, only some).
+#ifndef _WIN32  // host programs (ImageMagick, poppler, libtiff's tools): the native build runs these
 struct Foreign {
   const char* name;     // convert's name of the format
   int32_t format;       // our code
@@ -61,16 +72,6 @@ const Foreign kForeign[] = {
 };
 
 // Named after the process: other runs of the suite (another checkout's) may share the folder.
-std::string Temp(const std::string& name) {
-  return ::testing::TempDir() + "img_foreign_" + std::to_string(getpid()) + "_" + name;
-}
-
-ImgImage Source(int32_t bpp) {
-  // Small and palette-poor enough for icons and pixmaps; the bitonal one a drawing.
-  return bpp == 1 ? imgtest::Drawing(61, 37) : imgtest::Pattern(23, 17, bpp);
-}
-
-// Each direction runs over the variants it applies to (convert reads, or writes, only some).
 class ImgForeignOurs : public ::testing::TestWithParam<Foreign> {};
 class ImgForeignTheirs : public ::testing::TestWithParam<Foreign> {};
 
@@ -155,6 +156,8 @@ TEST(ImgForeignPdf, PdfimagesTakesOutTheSameImage) {
     std::remove(png.c_str());
   }
 }
+
+#endif
 
 // Several images saved as the pages of one file: this library and an independent reader (convert
 // for TIFF and DCX, pdfimages for PDF) find every page, in order, with its own size and colours.
@@ -247,6 +250,7 @@ TEST(ImgPages, FailuresWriteNothing) {
   EXPECT_EQ(img_save_pages_file(list, 0, Temp("none").c_str(), IMG_FMT_TIFF), IMG_ERR_ARGUMENT);
 }
 
+#ifndef _WIN32  // host programs (ImageMagick, poppler, libtiff's tools): the native build runs these
 std::string VariantName(const ::testing::TestParamInfo<Foreign>& i) {
   return std::string(i.param.name) + std::to_string(i.param.bpp);
 }
@@ -254,5 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Convert, ImgForeignOurs, ::testing::ValuesIn(Variants(&
                          VariantName);
 INSTANTIATE_TEST_SUITE_P(Convert, ImgForeignTheirs, ::testing::ValuesIn(Variants(&Foreign::they_write)),
                          VariantName);
+
+#endif
 
 }  // namespace

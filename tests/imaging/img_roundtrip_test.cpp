@@ -11,6 +11,7 @@
 
 #include "img_core.h"
 #include "img_fixture.h"
+#include "TestData.h"
 
 namespace {
 
@@ -562,25 +563,17 @@ TEST(ImgLoad, GemImageCodes) {
 // The document offers every file to the imaging library first: a drawing or plot file that a
 // loose probe took for a raster would never reach the vector readers.
 TEST(ImgLoad, DrawingsAndPlotFilesAreNoRasters) {
-  const char* root = std::getenv("VV_TESTDATA");
-  if (!root) GTEST_SKIP() << "shared test data not present";
+  VV_REQUIRE_TESTDATA();
   int seen = 0;
-  for (const char* folder : {"dwg", "dxf", "dxf-binary", "hpgl"}) {
-    std::string dir = std::string(root) + "/" + folder;
-    std::string list = "ls '" + dir + "' 2>/dev/null";
-    FILE* p = popen(list.c_str(), "r");
-    if (!p) continue;
-    char name[512];
-    while (std::fgets(name, sizeof name, p)) {
-      std::string file = dir + "/" + std::string(name, std::strcspn(name, "\n"));
-      if (file.size() > 5 && file.compare(file.size() - 5, 5, ".json") == 0) continue;
-      if (file.size() > 3 && file.compare(file.size() - 3, 3, ".md") == 0) continue;
+  for (const char* folder : {"dwg", "dxf", "dxf-binary", "hpgl"})
+    for (const std::string& name : vvtest::TestDataFiles(folder)) {
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) continue;
+      if (name.size() > 3 && name.compare(name.size() - 3, 3, ".md") == 0) continue;
       ++seen;
+      const std::string file = vvtest::TestDataPath(std::string(folder) + "/" + name);
       EXPECT_EQ(img_probe_file(file.c_str()), IMG_ERR_UNKNOWN_FORMAT) << file;
     }
-    pclose(p);
-  }
-  if (seen == 0) GTEST_SKIP() << "shared test data not present";
+  EXPECT_GT(seen, 0) << "no drawing or plot file in the shared test data";
 }
 
 TEST(ImgSave, PaletteImagesGoIntoJpegAsTheirColours) {

@@ -18,17 +18,13 @@
 
 namespace {
 
+std::string Temp(const std::string& name) { return ::testing::TempDir() + "img_tiff_test_" + name; }
+
+#ifndef _WIN32  // host programs (ImageMagick, poppler, libtiff's tools): the native build runs these
 bool HaveTool(const char* name) {
-#ifdef _WIN32
-  (void)name;
-  return false;
-#else
   std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
   return std::system(cmd.c_str()) == 0;
-#endif
 }
-
-std::string Temp(const std::string& name) { return ::testing::TempDir() + "img_tiff_test_" + name; }
 
 struct ToolCase {
   const char* name;
@@ -91,6 +87,7 @@ TEST(ImgTiff, EveryPageOfAMultiPageFile) {
   EXPECT_EQ(img_load_file(all.c_str(), 3, none, nullptr), IMG_ERR_NO_PAGE);
   for (const std::string& p : {a, b, all}) std::remove(p.c_str());
 }
+#endif
 
 // A TIFF written through libtiff's API with the given layout; pixel (x, y) of sample s is
 // value(x, y, s) scaled to the sample size.
