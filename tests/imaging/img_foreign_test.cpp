@@ -29,13 +29,12 @@ std::string Temp(const std::string& name) {
   return ::testing::TempDir() + "img_foreign_" + std::to_string(getpid()) + "_" + name;
 }
 
+#ifndef _WIN32  // host programs (ImageMagick, poppler, libtiff's tools): the native build runs these
 ImgImage Source(int32_t bpp) {
   // Small and palette-poor enough for icons and pixmaps; the bitonal one a drawing.
   return bpp == 1 ? imgtest::Drawing(61, 37) : imgtest::Pattern(23, 17, bpp);
 }
 
-// Each direction runs over the variants it applies to (convert reads, or writes, only some).
-#ifndef _WIN32  // host programs (ImageMagick, poppler, libtiff's tools): the native build runs these
 struct Foreign {
   const char* name;     // convert's name of the format
   int32_t format;       // our code
@@ -72,6 +71,7 @@ const Foreign kForeign[] = {
 };
 
 // Named after the process: other runs of the suite (another checkout's) may share the folder.
+// Each direction runs over the variants it applies to (convert reads, or writes, only some).
 class ImgForeignOurs : public ::testing::TestWithParam<Foreign> {};
 class ImgForeignTheirs : public ::testing::TestWithParam<Foreign> {};
 
