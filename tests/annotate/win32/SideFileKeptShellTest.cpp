@@ -140,8 +140,10 @@ TEST_F(SideFileKeptShellTest, OriginalIsKeptAndTheUserTold) {
   EXPECT_TRUE(saved.size() > 4 && std::string(saved.begin(), saved.begin() + 4) == "VVX3");
 
   // Saved: the close asks nothing more and keeps no second copy.
-  PostMessageA(program_.FirstChildFrame(), WM_CLOSE, 0, 0);
-  vvdrive::Settle(program_.Main());
+  // A message sent to the program is handled before one posted to it, so the close is waited for.
+  HWND frame = program_.FirstChildFrame();
+  PostMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(vvdrive::WaitGone(frame, 20000)) << "the close asked something or did not close";
   EXPECT_EQ(program_.ChildFrameCount(), 0);
   EXPECT_EQ(GetFileAttributesA((side + ".original-2").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(program_.Close()) << "Vellview.exe did not end";
