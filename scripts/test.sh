@@ -17,16 +17,22 @@ total_skip=0
 
 # The set-up installs everything a test may wait for, so in this run a skipped test is a failure
 # (tests/support/TestMain.cpp); a plain ctest run keeps its skips as skips.
-export VV_NO_SKIPS=1
-
-# The shared drawings are not part of the repository: the checkout must stand beside them.
+# The shared drawings of other programs are the one thing the set-up cannot give: they stand beside
+# the checkout (../shared/testdata) or where VV_TESTDATA says. On a machine without them (a fresh
+# clone placed elsewhere) the tests that read them report themselves skipped, so there a skip is
+# counted and listed with its reason instead of failing the run, and the run says at its start
+# that it checks none of those drawings.
+testdata_absent=
 if [ ! -d "$VV_TESTDATA" ] || [ -z "$(ls -A "$VV_TESTDATA" 2>/dev/null)" ]; then
-  echo "test: the shared test drawings are missing or empty at $VV_TESTDATA." >&2
-  echo "test: clone the repository beside shared/testdata (or set VV_TESTDATA to that folder);" >&2
-  echo "test: without them the drawing tests would check nothing, so the run stops here." >&2
-  exit 1
+  testdata_absent="the shared test drawings are missing or empty at $VV_TESTDATA"
+  echo "test: $testdata_absent." >&2
+  echo "test: clone the repository beside shared/testdata (or set VV_TESTDATA to that folder)." >&2
+  echo "test: without them the tests that read drawings of other programs report themselves" >&2
+  echo "test: skipped, and this run checks none of those drawings." >&2
+else
+  export VV_NO_SKIPS=1
+  echo "test: shared test drawings at $VV_TESTDATA ($(find "$VV_TESTDATA" -type f | wc -l) files)"
 fi
-echo "test: shared test drawings at $VV_TESTDATA ($(find "$VV_TESTDATA" -type f | wc -l) files)"
 
 # One suite's line, "suite: P passed, F failed, S skipped", from ctest's closing lines (or a plain
 # "suite: P passed, F failed[, S skipped]" line of our own scripts). ctest counts a skipped entry
@@ -106,7 +112,11 @@ fi
 echo
 printf '%s\n' "${summary[@]}"
 if [ ${#skipped_list[@]} -gt 0 ]; then
-  echo "skipped tests (each a failure here: the set-up provides what they wait for):"
+  if [ -n "$testdata_absent" ]; then
+    echo "skipped tests ($testdata_absent):"
+  else
+    echo "skipped tests (each a failure here: the set-up provides what they wait for):"
+  fi
   printf '  %s\n' "${skipped_list[@]}"
 fi
 echo "all: $total_pass passed, $total_fail failed, $total_skip skipped; ${#skipped_list[@]} skipped tests inside them"
