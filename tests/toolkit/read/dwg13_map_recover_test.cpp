@@ -73,6 +73,7 @@ std::vector<uint8_t> damaged_drawing() {
 }
 
 TEST_F(MapRecover, ARebuildHoldsTheFileAboutOnce) {
+  VV_REQUIRE_TESTDATA();
   const std::vector<uint8_t> bytes = damaged_drawing();
   ASSERT_FALSE(bytes.empty()) << "the test drawing dwg/2000_Line.dwg";
   TkDrawing* d = dxf_test::open_bytes(bytes, "damaged.dwg");
@@ -86,6 +87,7 @@ TEST_F(MapRecover, ARebuildHoldsTheFileAboutOnce) {
 }
 
 TEST_F(MapRecover, ARebuildWithoutItsMemoryIsAnErrorAndNoRepair) {
+  VV_REQUIRE_TESTDATA();
   const std::vector<uint8_t> bytes = damaged_drawing();
   ASSERT_FALSE(bytes.empty()) << "the test drawing dwg/2000_Line.dwg";
   // Every block the size of the file is refused; the load's own blocks are far smaller.
