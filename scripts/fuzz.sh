@@ -4,9 +4,10 @@
 #                                      are cores (the test run)
 #   scripts/fuzz.sh TARGET [SECONDS]   one long run (default one hour); its corpus grows in
 #                                      build/fuzz/corpus/TARGET, never in the repository
-#   scripts/fuzz.sh --campaign [SECONDS]  every target in turn, SECONDS each (default 1200), from its
-#                                      seeds and the seeds other programs write (below); a table of
-#                                      target, CPU-minutes, executions and findings at the end
+#   scripts/fuzz.sh --campaign [SECONDS [TARGET...]]  every target (or those named), SECONDS each
+#                                      (default 1200), VV_JOBS of them at once, from its seeds and
+#                                      the seeds other programs write (below); a table of target,
+#                                      CPU-minutes, executions and findings at the end
 # Every run holds each input to what a user's machine gives a file under 1 MB: 2 s and 512 MB
 # (inputs are cut to 1 MB). Findings are written to build/fuzz/artifacts/.
 #
@@ -107,22 +108,37 @@ fi
 
 if [ "${1:-}" = --campaign ]; then
   secs=${2:-1200}
+  shift $(( $# < 2 ? $# : 2 ))
+  only=" $* "
   table=$fuzz/campaign.txt
   printf '%-28s %12s %14s %9s\n' target CPU-minutes executions findings >"$table"
-  for t in "${targets[@]}"; do
-    read -r name exe seeds <<<"$t"
+  # One target's whole campaign: a finding ends libFuzzer's run and the rest of the target's time
+  # goes on from the corpus. Its CPU time is measured, not its wall time: targets run side by side.
+  campaign_one() {
+    local name=$1 exe=$2 seeds=$3 before left runs=0 cpu=0 c found
     before=$(ls "$fuzz/artifacts" | grep -c "^$name-")
-    # A finding ends libFuzzer's run; the rest of the target's time goes on from the corpus.
-    left=$secs runs=0 start=$SECONDS
+    left=$secs
     while [ "$left" -gt 0 ]; do
-      run_one "$name" "$exe" "${seeds:-}" "$left" "$fuzz/corpus/$name"
+      # The subshell's `times`: its second line is the CPU of the run it waited for.
+      c=$( (run_one "$name" "$exe" "$seeds" "$left" "$fuzz/corpus/$name"; times) | tail -1)
+      cpu=$(awk -v a="$cpu" -v b="$c" 'function s(x) { split(x, p, /[ms]/); return p[1] * 60 + p[2] }
+        BEGIN { split(b, t, " "); print a + s(t[1]) + s(t[2]) }')
       runs=$((runs + $(stat_of "$name" number_of_executed_units)))
-      left=$((secs - (SECONDS - start)))
+      # Until the target has had its CPU time: on a loaded machine wall time gives it less.
+      left=$(awk -v s="$secs" -v c="$cpu" 'BEGIN { l = int(s - c + 0.999); print (l < 10 && l > 0) ? 10 : l }')
       [ "$(ls "$fuzz/artifacts" | grep -c "^$name-")" -gt $((before + 20)) ] && break
     done
     found=$(( $(ls "$fuzz/artifacts" | grep -c "^$name-") - before ))
-    printf '%-28s %12s %14s %9s\n' "$name" "$(( (SECONDS - start + 30) / 60 ))" "$runs" "$found" | tee -a "$table"
+    printf '%-28s %12.1f %14s %9s\n' "$name" "$(awk -v c="$cpu" 'BEGIN { print c / 60 }')" "$runs" "$found" | tee -a "$table"
+  }
+  jobs_max=${VV_JOBS:-1}
+  for t in "${targets[@]}"; do
+    read -r name exe seeds <<<"$t"
+    [ "$only" != "  " ] && [[ $only != *" $name "* ]] && continue
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n; done
+    campaign_one "$name" "$exe" "${seeds:-}" &
   done
+  wait
   echo "table: $table"
   exit
 fi
