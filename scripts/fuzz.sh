@@ -128,8 +128,23 @@ if [ "${1:-}" = --campaign ]; then
       left=$(awk -v s="$secs" -v c="$cpu" 'BEGIN { l = int(s - c + 0.999); print (l < 10 && l > 0) ? 10 : l }')
       [ "$(ls "$fuzz/artifacts" | grep -c "^$name-")" -gt $((before + 20)) ] && break
     done
+    recheck_timeouts "$name" "$exe"
     found=$(( $(ls "$fuzz/artifacts" | grep -c "^$name-") - before ))
     printf '%-28s %12.1f %14s %9s\n' "$name" "$(awk -v c="$cpu" 'BEGIN { print c / 60 }')" "$runs" "$found" | tee -a "$table"
+  }
+  # libFuzzer's time-out is wall time: with targets side by side on a loaded machine an input can
+  # pass 2 s without costing it. Each time-out is run again alone and stays a finding only if its
+  # CPU time passes the bound; the others are kept apart in artifacts/loaded/ to be looked at.
+  recheck_timeouts() {
+    local name=$1 exe=$2 f c
+    mkdir -p "$fuzz/artifacts/loaded"
+    for f in "$fuzz/artifacts/$name"-timeout-*; do
+      [ -f "$f" ] || continue
+      c=$( { /usr/bin/time -f '%U %S' "$exe" -rss_limit_mb=512 "$f" >/dev/null 2>&1; } 2>&1 | tail -1)
+      if awk -v c="$c" 'BEGIN { split(c, t, " "); exit !(t[1] + t[2] < 2) }'; then
+        mv "$f" "$fuzz/artifacts/loaded/"
+      fi
+    done
   }
   jobs_max=${VV_JOBS:-1}
   for t in "${targets[@]}"; do
