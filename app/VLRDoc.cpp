@@ -122,6 +122,27 @@ void MaximiseFramesBeforeLoad(CDocument* doc) {
   }
 }
 
+// The status bar's one run of progress for one open (see CMainFrame::BeginProgressRun): it ends
+// at once when the open fails, else after the first paint, whose regeneration belongs to it.
+class COpenProgressRun {
+ public:
+  COpenProgressRun() : m_pFrame(dynamic_cast<CMainFrame*>(AfxGetMainWnd())) {
+    if (m_pFrame) m_pFrame->BeginProgressRun();
+  }
+  ~COpenProgressRun() { End(true); }
+  COpenProgressRun(const COpenProgressRun&) = delete;
+  COpenProgressRun& operator=(const COpenProgressRun&) = delete;
+  void End(bool afterPaint) {
+    if (!m_pFrame) return;
+    if (afterPaint) m_pFrame->EndProgressRunAfterPaint();
+    else m_pFrame->EndProgressRun();
+    m_pFrame = nullptr;
+  }
+
+ private:
+  CMainFrame* m_pFrame;  // borrowed; null once the run has ended
+};
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CVLRDoc, COleServerDoc)
@@ -207,6 +228,7 @@ BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
   MaximiseFramesBeforeLoad(this);
   // Repaint the frame before the load, which may take a while.
   if (CWnd* main = AfxGetMainWnd()) main->UpdateWindow();
+  COpenProgressRun progressRun;
   DeleteDrawing();
   m_pRaster = new CRaster(lpszPathName);
   BOOL accepted = m_pRaster->m_hImage >= 0;
@@ -278,6 +300,8 @@ BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
       }
     }
   }
+  // An open that failed leaves the bar before it says why.
+  if (!accepted) progressRun.End(false);
   if (stopped) {
     // The bar stood where the stop came.
     if (CMainFrame* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) frame->SetProgress(0);

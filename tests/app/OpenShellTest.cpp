@@ -10,6 +10,7 @@
 
 #include "AppTestSupport.h"
 #include "ProgramDriver.h"
+#include "TestData.h"
 #include "img_codec.h"
 #include "img_core.h"
 #include "img_fixture.h"
@@ -22,6 +23,7 @@ const UINT kNextPage = 32806;     // "&View/&Next page"
 const int kFormatList = 1011;     // the format dialog's list
 const int kStatusBar = 0xE801;
 const int kStatusText = 0x8051;   // the status bar's text pane
+const int kProgress = 0x800D;     // the status bar's progress control
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* f = fopen(path.c_str(), "wb");
@@ -347,6 +349,88 @@ TEST_F(OpenShellTest, FaxFilesSaveAsWritesOpenAgain) {
       EXPECT_EQ("", imgtest::SameColours(sheet, back));
     }
   }
+}
+
+// How far the progress bar is filled as the screen shows it, 0 to 1; -1 when it cannot be told
+// (hidden, or empty or full, where no edge between bar and background shows). The middle row of
+// the bar inside its border: the bar's colour is that of its left end, the background's that of
+// its right end, and the fill reaches the last pixel of the bar's colour.
+double ShownFill(HWND progress) {
+  if (!IsWindowVisible(progress)) return -1;
+  RECT rc;
+  GetWindowRect(progress, &rc);
+  const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+  if (w < 16 || h < 4) return -1;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = 1;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, 1, screen, rc.left, rc.top + h / 2, SRCCOPY);
+  GdiFlush();
+  std::vector<uint32_t> row(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + w);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  const int inner = 3;
+  const uint32_t bar = row[inner] & 0xFFFFFF, background = row[w - 1 - inner] & 0xFFFFFF;
+  if (bar == background) return -1;
+  int last = inner;
+  for (int x = inner; x < w - inner; ++x)
+    if ((row[x] & 0xFFFFFF) == bar) last = x;
+  return double(last - inner + 1) / double(w - 2 * inner);
+}
+
+// One open of a large drawing (the standard large drawing at a smaller size: its reading, a pass
+// for its extents and the first paint's regeneration) shows one run of the bar, which never goes
+// back, and the bar is gone when the drawing shows.
+TEST_F(OpenShellTest, OneOpenShowsOneRunOfProgress) {
+  VV_REQUIRE_TESTDATA();
+  const std::string drawing = vvapptest::ProgramDir() + "big_open.dxf";
+  ASSERT_TRUE(Exists(drawing)) << drawing << " was not made by the build";
+  ASSERT_TRUE(program_.Start("/T"));
+  HWND progress = GetDlgItem(GetDlgItem(program_.Main(), kStatusBar), kProgress);
+  ASSERT_NE(nullptr, progress);
+  ASSERT_FALSE(IsWindowVisible(progress));
+
+  ASSERT_NO_FATAL_FAILURE(Open(drawing));
+  std::vector<double> fills;
+  int runs = 0;
+  bool shown = false;
+  DWORD quietSince = 0;
+  const DWORD start = GetTickCount();
+  for (;;) {
+    const bool visible = IsWindowVisible(progress) != FALSE;
+    if (visible && !shown) ++runs;
+    shown = visible;
+    const double fill = ShownFill(progress);
+    if (fill >= 0) fills.push_back(fill);
+    // Done when the drawing's window is there and the bar has been away for a while.
+    const DWORD now = GetTickCount();
+    if (visible || program_.ChildFrameCount() == 0) {
+      quietSince = 0;
+    } else if (!quietSince) {
+      quietSince = now;
+    } else if (now - quietSince > 1500) {
+      break;
+    }
+    ASSERT_LT(now - start, 180000u) << "the open did not end";
+    Sleep(2);
+  }
+  vvdrive::Settle(program_.Main());
+  EXPECT_EQ(1, runs) << "the bar showed this many times";
+  ASSERT_GE(fills.size(), 3u) << "the bar was hardly seen";
+  for (size_t i = 1; i < fills.size(); ++i)
+    ASSERT_GE(fills[i], fills[i - 1] - 0.02) << "the bar went back at sample " << i << " of " << fills.size();
+  EXPECT_GT(fills.back(), 0.5) << "the bar ended at " << fills.back();
+  EXPECT_FALSE(IsWindowVisible(progress));
 }
 
 }  // namespace
