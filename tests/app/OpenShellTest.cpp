@@ -185,7 +185,8 @@ TEST_F(OpenShellTest, DamagedFilesSayWhyTheyDoNotOpen) {
 }
 
 // A file of five pages cut inside the directory of its last page opens with the four it has and
-// says the rest could not be read.
+// says the rest could not be read; one whose page's data runs past its end says how many pages
+// could not be read whole.
 TEST_F(OpenShellTest, CutFileOfPagesSaysWhatItLost) {
   const ImgImage pages[5] = {imgtest::Drawing(120, 80), imgtest::Drawing(100, 90), imgtest::Drawing(110, 70),
                              imgtest::Drawing(90, 100), imgtest::Drawing(130, 60)};
@@ -205,11 +206,34 @@ TEST_F(OpenShellTest, CutFileOfPagesSaysWhatItLost) {
   ASSERT_TRUE(WaitChildFrames(1)) << "the pages it has did not open";
   EXPECT_EQ("Page 1 of 4", StatusText());
 
+  // A file whose second page's strip is said to run past its end: all five pages are named, one
+  // cannot be read whole.
+  std::vector<uint8_t> longStrip = whole;
+  auto u16 = [&longStrip](size_t at) { return uint32_t(longStrip[at] | longStrip[at + 1] << 8); };
+  auto u32 = [&u16](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  uint32_t dir = u32(4);
+  dir = u32(dir + 2 + 12 * u16(dir));  // the second page's directory
+  bool found = false;
+  for (uint32_t i = 0; i < u16(dir) && !found; ++i) {
+    const size_t entry = dir + 2 + 12 * i;
+    if (u16(entry) == 279 && u16(entry + 2) == 4 && u32(entry + 4) == 1) {
+      longStrip[entry + 10] = 0x7F;
+      found = true;
+    }
+  }
+  ASSERT_TRUE(found) << "no single strip byte count in the second page";
+  const std::string damaged = folder_ + "damaged pages.tif";
+  ASSERT_TRUE(WriteFileBytes(damaged, longStrip));
+  ASSERT_NO_FATAL_FAILURE(Open(damaged));
+  EXPECT_EQ("'" + damaged + "' is damaged: 1 of its 5 pages could not be read whole.", NextMessage());
+  ASSERT_TRUE(WaitChildFrames(2));
+  EXPECT_EQ("Page 1 of 5", StatusText());
+
   // An intact file says nothing.
   const std::string intact = folder_ + "pages.tif";
   ASSERT_TRUE(WriteFileBytes(intact, whole));
   ASSERT_NO_FATAL_FAILURE(Open(intact));
-  ASSERT_TRUE(WaitChildFrames(2));
+  ASSERT_TRUE(WaitChildFrames(3));
   EXPECT_EQ("", NextMessage(1000));
   EXPECT_EQ("Page 1 of 5", StatusText());
 }
