@@ -286,7 +286,10 @@ TEST_F(OpenShellTest, SaveAsAddsTheFormatsExtension) {
       {"BMP, Windows Bitmap uncompressed", "plain", "plain.BMP"},
       {"PNG", "named.own", "named.own"},
   };
-  for (const Case& c : cases) DeleteFileA((folder_ + c.written).c_str());
+  for (const Case& c : cases) {
+    DeleteFileA((folder_ + c.written).c_str());
+    DeleteFileA((folder_ + c.typed).c_str());
+  }
 
   ASSERT_TRUE(program_.Start(tif + ";/T"));
   ASSERT_NE(program_.FirstChildFrame(), nullptr);
