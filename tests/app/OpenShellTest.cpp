@@ -460,4 +460,68 @@ TEST_F(OpenShellTest, OneOpenShowsOneRunOfProgress) {
   EXPECT_FALSE(IsWindowVisible(progress));
 }
 
+// Esc stops the open of a second large drawing twice, once while it is read and once while its
+// passes run, with the first one shown maximised: the first one's window comes back as it stood
+// and is painted from the picture it holds, not drawn anew (which shows the progress bar again,
+// for seconds with the largest drawings).
+TEST_F(OpenShellTest, StoppedOpenLeavesTheOtherDrawingAsItWas) {
+  VV_REQUIRE_TESTDATA();
+  const std::string first = vvapptest::ProgramDir() + "big_open.dxf";
+  ASSERT_TRUE(Exists(first)) << first << " was not made by the build";
+  const std::string second = folder_ + "second big.dxf";
+  ASSERT_TRUE(CopyFileA(first.c_str(), second.c_str(), FALSE));
+  ASSERT_TRUE(program_.Start("/T"));
+  ASSERT_NO_FATAL_FAILURE(Open(first));
+  ASSERT_TRUE(WaitChildFrames(1));
+  HWND progress = GetDlgItem(GetDlgItem(program_.Main(), kStatusBar), kProgress);
+  ASSERT_NE(nullptr, progress);
+  // The first drawing's open is over, its first paint too.
+  for (const DWORD start = GetTickCount(); IsWindowVisible(progress);) {
+    ASSERT_LT(GetTickCount() - start, 60000u);
+    Sleep(10);
+  }
+  vvdrive::Settle(program_.Main());
+  HWND frame = program_.FirstChildFrame();
+  ASSERT_TRUE(IsZoomed(frame)) << "the drawing's window is not maximised";
+  RECT before;
+  GetClientRect(program_.ViewOf(frame), &before);
+
+  // Esc once the bar shows (the file is read), or once it is past half (reading fills the first
+  // half of the bar, the passes the rest).
+  for (const double escAt : {0.0, 0.55}) {
+    SCOPED_TRACE(escAt == 0 ? "Esc while the file is read" : "Esc while the passes run");
+    ASSERT_NO_FATAL_FAILURE(Open(second));
+    const DWORD start = GetTickCount();
+    while (!IsWindowVisible(progress) || (escAt > 0 && ShownFill(progress) < escAt)) {
+      ASSERT_LT(GetTickCount() - start, 60000u) << "the second open showed no such progress";
+      Sleep(2);
+    }
+    PostMessageA(program_.Main(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    // The open ends with its bar hidden and no second window.
+    while (IsWindowVisible(progress) || program_.ChildFrameCount() != 1) {
+      ASSERT_LT(GetTickCount() - start, 60000u) << "the stopped open did not end";
+      Sleep(2);
+    }
+    // From here on the bar shows only if the first drawing is drawn anew.
+    int shows = 0;
+    bool shown = false;
+    const DWORD watch = GetTickCount();
+    while (GetTickCount() - watch < 4000) {
+      const bool visible = IsWindowVisible(progress) != FALSE;
+      if (visible && !shown) ++shows;
+      shown = visible;
+      Sleep(2);
+    }
+    vvdrive::Settle(program_.Main());
+    EXPECT_EQ(0, shows) << "the first drawing was drawn anew";
+    EXPECT_EQ(frame, program_.FirstChildFrame());
+    EXPECT_TRUE(IsZoomed(frame));
+    RECT after;
+    GetClientRect(program_.ViewOf(frame), &after);
+    EXPECT_EQ(before.right, after.right);
+    EXPECT_EQ(before.bottom, after.bottom);
+    EXPECT_EQ("", NextMessage(500));
+  }
+}
+
 }  // namespace
