@@ -25,6 +25,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, COXMainFrame)
   ON_WM_SHOWWINDOW()
   ON_WM_CLOSE()
   ON_WM_INITMENUPOPUP()
+  ON_WM_TIMER()
   ON_COMMAND(ID_VIEW_MAINTOOLBAR, OnViewMainToolbar)
   ON_UPDATE_COMMAND_UI(ID_VIEW_MAINTOOLBAR, OnUpdateViewMainToolbar)
   ON_COMMAND(ID_VIEW_ANNOTATIONTOOLBAR, OnViewAnnotationToolbar)
@@ -156,6 +157,70 @@ void CMainFrame::RecalcLayout(BOOL bNotify) {
 }
 
 void CMainFrame::SetProgress(int percent) {
+  if (m_nRunDepth > 0 || m_bRunEnding) {
+    percent = RunPosition(percent);
+    if (percent < 0) return;
+  }
+  ShowProgress(percent);
+}
+
+int CMainFrame::RunPosition(int percent) {
+  // A pass ends with 0, or the next one begins lower than the last stood.
+  if (percent <= 0 || percent < m_nRunPass) {
+    if (m_nRunPass > 0) m_nRunBase = m_nRunPosition;
+    m_nRunPass = 0;
+    if (percent <= 0) return -1;
+  }
+  m_nRunPass = percent > 100 ? 100 : percent;
+  int position = m_nRunBase + (100 - m_nRunBase) * m_nRunPass / 200;
+  if (position < 1) position = 1;
+  if (position < m_nRunPosition) position = m_nRunPosition;
+  m_nRunPosition = position;
+  return position;
+}
+
+void CMainFrame::BeginProgressRun() {
+  if (m_nRunDepth++ > 0) return;
+  if (m_bRunEnding) {
+    // The next open came before the last one's paints: its run starts afresh.
+    KillTimer(kProgressRunTimer);
+    m_bRunEnding = false;
+    ShowProgress(0);
+  }
+  m_nRunBase = m_nRunPass = m_nRunPosition = 0;
+}
+
+void CMainFrame::EndProgressRun() {
+  if (m_nRunDepth > 0 && --m_nRunDepth > 0) return;
+  if (m_bRunEnding) KillTimer(kProgressRunTimer);
+  m_bRunEnding = false;
+  m_nRunBase = m_nRunPass = m_nRunPosition = 0;
+  ShowProgress(0);
+}
+
+void CMainFrame::EndProgressRunAfterPaint() {
+  if (m_nRunDepth > 0 && --m_nRunDepth > 0) return;
+  if (!m_hWnd || !SetTimer(kProgressRunTimer, 1, nullptr)) {
+    EndProgressRun();
+    return;
+  }
+  m_bRunEnding = true;
+}
+
+void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent != kProgressRunTimer) {
+    COXMainFrame::OnTimer(nIDEvent);
+    return;
+  }
+  if (m_bRunEnding) {
+    // The bar ends full, as the open has.
+    if (m_wndProgress.m_hWnd && m_wndProgress.IsWindowVisible()) ShowProgress(100);
+    EndProgressRun();
+  }
+  KillTimer(kProgressRunTimer);
+}
+
+void CMainFrame::ShowProgress(int percent) {
   if (!m_bProgressLive || !m_wndProgress.m_hWnd) return;
   if (m_wndProgress.IsWindowVisible()) {
     if (percent == 0) {

@@ -23,6 +23,18 @@ class CMainFrame : public COXMainFrame {
   // A step of a long load: SetProgress, except that a step is left out while it comes sooner
   // than kProgressStepMs after the bar last moved and is less than kProgressStepPercent from it.
   void StepProgress(int percent);
+  // One open shows one run of the bar from 0 to 100, however many passes it makes (a drawing is
+  // read, then measured by a pass, then regenerated for its first paint; a raster is read): while
+  // a run lasts, each pass's 0 to 100 fills half of what is left of the bar, a pass's end does
+  // not hide it, and it never goes back. Runs nest (the shell's list of files opens inside the
+  // first open): the outermost one counts.
+  void BeginProgressRun();
+  // The run's end at once (an open that failed, before it says why).
+  void EndProgressRun();
+  // The run's end once the windows have painted what the open brought, whose regeneration is the
+  // open's last pass: at a timer, which the system delivers after every pending paint.
+  void EndProgressRunAfterPaint();
+  void OnTimer(UINT_PTR nIDEvent);
   void SetStatusText(LPCSTR text);
   // The first pane: what a tool is measuring, or the size of the raster selection.
   void SetFirstPaneText(LPCSTR text);
@@ -49,6 +61,15 @@ class CMainFrame : public COXMainFrame {
   static constexpr int kProgressStepPercent = 10;
   DWORD m_dwProgressMoved = 0;  // tick of the bar's last step
   int m_nProgressMoved = 0;     // and its position
+  static constexpr UINT_PTR kProgressRunTimer = 0x5652;
+  int m_nRunDepth = 0;        // opens under way that share the run
+  bool m_bRunEnding = false;  // the run waits for the paints after its open
+  int m_nRunBase = 0;         // where the bar stood when the current pass began
+  int m_nRunPass = 0;         // the current pass's last percentage, 0 before it reported
+  int m_nRunPosition = 0;     // where the bar stands
+  // The bar's position for a pass's percentage within the run; -1 to leave the bar as it is.
+  int RunPosition(int percent);
+  void ShowProgress(int percent);
   void RestorePlacement();
   void SavePlacement();
 };

@@ -28,6 +28,9 @@ bool RotateCalsOn() {
 // The library's errors for a file it could not open or read: another program may hold a new file
 // for a moment (virus scanners look at each one), so these are worth asking again.
 constexpr int32_t kImgErrOpen = -2, kImgErrRead = -3;
+// The library's answer for content that is no picture it knows: every other error of its probe
+// means it knew the format and found the file damaged.
+constexpr int32_t kImgErrUnknownFormat = -4;
 // The library's error for a file that cannot be opened, for a page file this object could not
 // open itself.
 constexpr int32_t kPageFileUnreadable = kImgErrOpen;
@@ -176,7 +179,10 @@ void CRaster::LoadFromPath(LPCSTR lpszPath) {
   // picture costs a tenth of a second and more: a file the library reads where it stands and
   // does not know is not copied. One it cannot read there goes through the copy as before.
   const int32_t known = ImgGetFileFormat(m_strPath);
-  if (known < 0 && known != kImgErrOpen && known != kImgErrRead) return;
+  if (known < 0 && known != kImgErrOpen && known != kImgErrRead) {
+    if (known != kImgErrUnknownFormat) m_hImage = m_nLoadError = known;
+    return;
+  }
   CTempCopy copy(m_strPath);
   if (!copy.IsOk()) return;
 
@@ -187,10 +193,17 @@ void CRaster::LoadFromPath(LPCSTR lpszPath) {
     format = ImgGetFileFormat(copy.Path());
     if (format != kImgErrOpen && format != kImgErrRead) break;
   }
-  if (format < 0) return;
+  if (format < 0) {
+    if (format != kImgErrUnknownFormat) m_hImage = m_nLoadError = format;
+    return;
+  }
 
   m_nPages = ImgGetPageCount(copy.Path());
   if (m_nPages < 1) m_nPages = 1;
+  int32_t cut = 0;
+  m_nPagesDamaged = ImgGetPageLoss(copy.Path(), &cut);
+  if (m_nPagesDamaged < 0) m_nPagesDamaged = 0;
+  m_bPagesCut = cut != 0;
   m_nCurPage = 0;
   ProgressRecord record;
   BeginProgress(&record);
@@ -202,7 +215,11 @@ void CRaster::LoadFromPath(LPCSTR lpszPath) {
   }
   EndProgress();
   m_hImage = handle;
-  if (m_hImage < 0) return;
+  if (m_hImage < 0) {
+    // The library knew the file's format: a load that fails is the file's fault, and says why.
+    m_nLoadError = m_hImage;
+    return;
+  }
   ImgSetDisplayMode(AliasMode());
   m_nResolution = 0;
   AfterLoad(copy.Path());

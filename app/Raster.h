@@ -29,6 +29,10 @@ class CRaster : public CObject {
   static int SelectSource(CWnd* pOwner);
 
   BOOL IsValid() const { return m_hImage >= 0; }
+  // The library's error for a file it took for a picture of a format it knows but could not
+  // read (damaged, cut short, a variant it cannot decode); 0 when the image loaded or when the
+  // library did not take the file for a picture at all.
+  int32_t GetLoadError() const { return m_nLoadError; }
 
   // Target in device units, source in image pixels; nothing for an empty rectangle.
   void Draw(CDC* pDC, const CRect& target, const CRect& source);
@@ -75,8 +79,15 @@ class CRaster : public CObject {
   int m_nResolution = 0;   // dpi: the CALS header's for CALS files, else the image's; 400 when unknown
   int m_nResolutionY = 0;  // the image's vertical dpi
   int m_nFormat = -1;      // the library's code of the file's format
+  // What a file of pages lost to damage, as the library found it when the file was opened: its
+  // pages whose data it does not hold whole, and whether its chain of pages breaks off after
+  // the last page it names.
+  int m_nPagesDamaged = 0;
+  BOOL m_bPagesCut = FALSE;
 
  private:
+  int32_t m_nLoadError = 0;  // see GetLoadError
+
   struct AcquiredTag {};
   CRaster(AcquiredTag, int32_t hImage);
 

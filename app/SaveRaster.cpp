@@ -106,9 +106,25 @@ BOOL CSaveRaster::SaveAs(CRaster* pRaster) {
     if (AfxMessageBox(text, MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) return FALSE;
   }
 
+  // Raw G4 keeps no image size: told before a name is asked for, with the size the reader of
+  // the file will need, since nothing in the file says it.
+  if (SaveFormatStatesNoSize(nCode)) {
+    CString text;
+    text.Format("\"%s\" holds the coded rows alone, without the size of the image: Vellora cannot open "
+                "the file again, and other programs read it only when told its size, %d x %d pixels.",
+                static_cast<LPCSTR>(format.m_strItem), pRaster->m_nWidth, pRaster->m_nHeight);
+    if (AfxMessageBox(text, MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) return FALSE;
+  }
+
   const CString filter = SaveFormatFilter(format.m_strItem);
+  // A name typed without an extension gets the chosen format's, before the dialog asks whether
+  // to replace a file: saved without one, the file would open nowhere by a double click.
+  CString extension, name;
+  SplitSaveFormatItem(format.m_strItem, &extension, &name);
+  extension.TrimRight();
   for (;;) {
-    CFileDialogEx dlg(FALSE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter);
+    CFileDialogEx dlg(FALSE, extension.IsEmpty() ? nullptr : static_cast<LPCSTR>(extension), nullptr,
+                      OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter);
     if (dlg.DoModal() != IDOK) return FALSE;
     const CString path = dlg.GetPathName();
     if (IsOpenFile(*pRaster, path)) {

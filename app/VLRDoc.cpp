@@ -18,6 +18,7 @@
 #include "Vlr.h"
 #include "VLRApp.h"
 #include "VLRSrvrItem.h"
+#include "zeri8v98.h"
 #include "vector/DWGLayers.h"
 #include "vector/DWGProperties.h"
 #include "vector/Calcomp2Dwg.h"
@@ -121,6 +122,27 @@ void MaximiseFramesBeforeLoad(CDocument* doc) {
   }
 }
 
+// The status bar's one run of progress for one open (see CMainFrame::BeginProgressRun): it ends
+// at once when the open fails, else after the first paint, whose regeneration belongs to it.
+class COpenProgressRun {
+ public:
+  COpenProgressRun() : m_pFrame(dynamic_cast<CMainFrame*>(AfxGetMainWnd())) {
+    if (m_pFrame) m_pFrame->BeginProgressRun();
+  }
+  ~COpenProgressRun() { End(true); }
+  COpenProgressRun(const COpenProgressRun&) = delete;
+  COpenProgressRun& operator=(const COpenProgressRun&) = delete;
+  void End(bool afterPaint) {
+    if (!m_pFrame) return;
+    if (afterPaint) m_pFrame->EndProgressRunAfterPaint();
+    else m_pFrame->EndProgressRun();
+    m_pFrame = nullptr;
+  }
+
+ private:
+  CMainFrame* m_pFrame;  // borrowed; null once the run has ended
+};
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CVLRDoc, COleServerDoc)
@@ -206,6 +228,7 @@ BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
   MaximiseFramesBeforeLoad(this);
   // Repaint the frame before the load, which may take a while.
   if (CWnd* main = AfxGetMainWnd()) main->UpdateWindow();
+  COpenProgressRun progressRun;
   DeleteDrawing();
   m_pRaster = new CRaster(lpszPathName);
   BOOL accepted = m_pRaster->m_hImage >= 0;
@@ -277,6 +300,8 @@ BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
       }
     }
   }
+  // An open that failed leaves the bar before it says why.
+  if (!accepted) progressRun.End(false);
   if (stopped) {
     // The bar stood where the stop came.
     if (CMainFrame* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) frame->SetProgress(0);
@@ -291,6 +316,34 @@ BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
     AfxFormatString2(text, IDS_DWG_NOT_LOADED, lpszPathName, tk_error_text(drawingError));
     AfxMessageBox(text, MB_ICONEXCLAMATION);
     if (CVLRApp* app = GetVLRApp()) app->m_strOpenFailureShown = lpszPathName;
+  }
+  // A picture of a format the imaging library knows but could not read: its reason, as a
+  // drawing's. Handing it to the quick viewer would only say that viewer is missing.
+  const int32_t rasterError = m_pRaster ? m_pRaster->GetLoadError() : 0;
+  if (!accepted && !stopped && drawingError == 0 && rasterError != 0) {
+    CString text;
+    AfxFormatString2(text, IDS_RASTER_NOT_LOADED, lpszPathName, ImgGetErrorText(rasterError));
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
+    if (CVLRApp* app = GetVLRApp()) app->m_strOpenFailureShown = lpszPathName;
+  }
+  // A file of pages that lost some of them opens with those it has, and says what is missing.
+  if (accepted && IsRaster() && (m_pRaster->m_nPagesDamaged > 0 || m_pRaster->m_bPagesCut)) {
+    CString text, line, number, total;
+    if (m_pRaster->m_nPagesDamaged > 0) {
+      number.Format("%d", m_pRaster->m_nPagesDamaged);
+      total.Format("%d", m_pRaster->m_nPages);
+      CString format;
+      format.LoadString(IDS_RASTER_PAGES_LOST);
+      LPCSTR args[] = {lpszPathName, number, total};
+      AfxFormatStrings(text, format, args, 3);
+    }
+    if (m_pRaster->m_bPagesCut) {
+      number.Format("%d", m_pRaster->m_nPages);
+      AfxFormatString2(line, IDS_RASTER_PAGES_CUT, lpszPathName, number);
+      if (!text.IsEmpty()) text += "\n";
+      text += line;
+    }
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
   }
   // Files the shell sent together open next, each inside this open, whether this file opened or
   // not: one file that no reader takes must not strand the ones after it.

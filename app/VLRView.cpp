@@ -375,7 +375,6 @@ void CVLRView::ShowRasterSelectionStatus() {
 }
 
 void CVLRView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) {
-  CVLRDoc* doc = GetDocument();
   ShowRasterSelectionStatus();
   if (pHint && pHint->IsKindOf(RUNTIME_CLASS(CDocRectHint))) {
     InvalidateDocRect(*static_cast<const CDocRectHint*>(pHint));
@@ -396,16 +395,25 @@ void CVLRView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) {
     CView::OnUpdate(pSender, lHint, pHint);
   }
 
+  ShowPageStatus();
+}
+
+void CVLRView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) {
+  CView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+  if (bActivate) ShowPageStatus();
+}
+
+void CVLRView::ShowPageStatus() {
+  CVLRDoc* doc = GetDocument();
   CVLRApp* app = GetVLRApp();
   CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
-  if (frame && frame->IsKindOf(RUNTIME_CLASS(CMainFrame))) {
-    if (doc && doc->IsRaster() && doc->m_pRaster->m_nPages > 1) {
-      CString text;
-      text.Format("Page %d of %d", doc->m_pRaster->m_nCurPage + 1, doc->m_pRaster->m_nPages);
-      frame->SetStatusText(text);
-    } else {
-      frame->SetStatusText("");
-    }
+  if (!frame || !frame->IsKindOf(RUNTIME_CLASS(CMainFrame))) return;
+  if (doc && doc->IsRaster() && doc->m_pRaster->m_nPages > 1) {
+    CString text;
+    text.Format("Page %d of %d", doc->m_pRaster->m_nCurPage + 1, doc->m_pRaster->m_nPages);
+    frame->SetStatusText(text);
+  } else {
+    frame->SetStatusText("");
   }
 }
 

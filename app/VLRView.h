@@ -58,6 +58,8 @@ class CVLRView : public CView {
   void OnDraw(CDC* pDC) override;
   void OnInitialUpdate() override;
   void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+  // The status bar follows the view the user turns to: its document's page, not the last one's.
+  void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
 
   // Recomputes the document extent from the document's drawing.
   void ComputeExtent();
@@ -210,6 +212,8 @@ class CVLRView : public CView {
   // The selection drawn straight into the window, and the first status pane: its area and
   // perimeter, or nothing.
   void ShowRasterSelectionStatus();
+  // The status text pane: "Page n of m" for a raster of several pages, else nothing.
+  void ShowPageStatus();
 
   CRect m_rcZoom;    // document units: the part of the document shown
   CRect m_rcExtent;  // document units

@@ -40,6 +40,9 @@
 #define IDS_QUICKVIEW_MISSING 173
 #define IDS_FILE_NOT_READ 343
 #define IDS_LAUNCH_FAILED 328
+#define IDS_RASTER_NOT_LOADED 360
+#define IDS_RASTER_PAGES_LOST 361
+#define IDS_RASTER_PAGES_CUT 362
 
 // The annotation toolbar's control id: the framework keeps the first 32 control-bar ids
 // (0xE800...) for its own bars, the status bar among them, and leaves the rest to programs.

@@ -188,6 +188,7 @@ int32_t bmp_read(const uint8_t* data, size_t size, bool packed_dib, ImgImage& im
 int32_t tiff_probe(const uint8_t* data, size_t size);  // format code of the first page
 int32_t tiff_page_count(const uint8_t* data, size_t size);
 int32_t tiff_probe_page(const uint8_t* data, size_t size, int32_t page);  // code of one page
+int32_t tiff_page_loss(const uint8_t* data, size_t size, ImgPageLoss& loss);
 int32_t tiff_read(const uint8_t* data, size_t size, int32_t page, ImgImage& img,
                   const ImgProgress* progress);
 int32_t cals_read(const uint8_t* data, size_t size, ImgImage& img, const ImgProgress* progress);

@@ -154,6 +154,18 @@ int32_t img_probe_file(const char* path);
 int32_t img_page_count_memory(const uint8_t* data, size_t size);
 int32_t img_page_count_file(const char* path);
 
+// What a file of pages lost to damage: a file cut short keeps the pages before the cut and
+// breaks off there, leaving no word of how many pages followed; a page whose directory is there
+// but whose data is not cannot be read whole.
+struct ImgPageLoss {
+  int32_t pages = 0;    // the pages the file still names (what img_page_count gives)
+  int32_t damaged = 0;  // of those, the pages whose data the file does not hold whole
+  bool cut = false;     // the chain of pages breaks off after the last page named
+};
+// IMG_OK with loss filled (nothing lost for formats without such a chain), or a negative error.
+int32_t img_page_loss_memory(const uint8_t* data, size_t size, ImgPageLoss& loss);
+int32_t img_page_loss_file(const char* path, ImgPageLoss& loss);
+
 // Loads one page (from 0) into img. IMG_OK or a negative error; on error img is left empty.
 // progress may be null.
 int32_t img_load_memory(const uint8_t* data, size_t size, int32_t page, ImgImage& img,

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -171,7 +172,10 @@ int32_t decode_mh_row(const Bits& bits, size_t i, size_t* end) {
 // Where the first end-of-line code ends: at most this many bytes of fill may come before it.
 constexpr size_t kMaxLeadingFill = 64;
 
-bool layout_in_order(const uint8_t* d, size_t n, bool reversed, ImgFaxLayout* layout) {
+// The rows a layout is first checked by; enough to tell a fax page from another format's header.
+constexpr int kRowsChecked = 8;
+
+bool layout_in_order(const uint8_t* d, size_t n, bool reversed, int rows_checked, ImgFaxLayout* layout) {
   const Bits bits{d, n, reversed};
   const size_t limit = std::min(bits.count(), kMaxLeadingFill * 8 + 12);
   size_t first = 0;
@@ -182,12 +186,11 @@ bool layout_in_order(const uint8_t* d, size_t n, bool reversed, ImgFaxLayout* la
   // each end-of-line code, 1 before a row coded in one dimension, as the first always is. The
   // first rows coded in one dimension must all have the first one's width and end at an
   // end-of-line code: a header of another format that happens to begin with zeros does not.
-  constexpr int kRowsChecked = 8;
   for (int two_d = 0; two_d < 2; ++two_d) {
     size_t at = start;
     int32_t width = -1;
     bool ok = true;
-    for (int row = 0; row < kRowsChecked && ok; ++row) {
+    for (int row = 0; row < rows_checked && ok; ++row) {
       if (two_d) {
         if (at >= bits.count()) break;
         if (!bits.at(at++)) {
@@ -275,7 +278,21 @@ bool looks_like_wbmp(const uint8_t* d, size_t n) {
 
 bool fax_g3_layout(const uint8_t* data, size_t size, ImgFaxLayout* layout) {
   if (!data || size < 3 || looks_like_wbmp(data, size)) return false;
-  return layout_in_order(data, size, false, layout) || layout_in_order(data, size, true, layout);
+  ImgFaxLayout ahead, reversed;
+  const bool as_sent = layout_in_order(data, size, false, kRowsChecked, &ahead);
+  const bool as_reversed = layout_in_order(data, size, true, kRowsChecked, &reversed);
+  if (as_sent && as_reversed) {
+    // Rows alike in both bit orders: blank rows, which a scanned sheet begins with, code the
+    // same run both ways round. The rows that follow, each decoded at the first one's width,
+    // tell the order the page was written in; a page that never tells is read as sent.
+    const int all = std::numeric_limits<int>::max();
+    if (!layout_in_order(data, size, false, all, &ahead) && layout_in_order(data, size, true, all, &reversed)) {
+      *layout = reversed;
+      return true;
+    }
+  }
+  if (as_sent || as_reversed) *layout = as_sent ? ahead : reversed;
+  return as_sent || as_reversed;
 }
 
 int32_t fax_read(const uint8_t* data, size_t size, ImgImage& img, const ImgProgress* progress) {

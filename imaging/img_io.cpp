@@ -275,6 +275,22 @@ int32_t img_page_count_file(const char* path) {
   return rc < 0 ? rc : img_page_count_memory(file.data(), file.size());
 }
 
+int32_t img_page_loss_memory(const uint8_t* d, size_t n, ImgPageLoss& loss) {
+  loss = ImgPageLoss();
+  const int32_t pages = img_page_count_memory(d, n);
+  if (pages < 0) return pages;
+  if (starts_with(d, n, "II*\0", 4) || starts_with(d, n, "MM\0*", 4)) return tiff_page_loss(d, n, loss);
+  loss.pages = pages;
+  return IMG_OK;
+}
+
+int32_t img_page_loss_file(const char* path, ImgPageLoss& loss) {
+  loss = ImgPageLoss();
+  FileBytes file;
+  int32_t rc = file.Open(path);
+  return rc < 0 ? rc : img_page_loss_memory(file.data(), file.size(), loss);
+}
+
 int32_t img_load_memory(const uint8_t* d, size_t n, int32_t page, ImgImage& img,
                         const ImgProgress* progress) {
   img = ImgImage();

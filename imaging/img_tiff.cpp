@@ -487,6 +487,63 @@ int32_t tiff_page_count(const uint8_t* d, size_t n) {
   return count == 0 ? IMG_ERR_CORRUPT : int32_t(count);
 }
 
+namespace {
+
+// Whether the chain of directories of a classic TIFF breaks off: a link that points past the end
+// of the file or into a directory the file holds only part of. libtiff counts the pages before
+// such a link and says nothing of it. A BigTIFF file is not walked (no break is reported).
+bool tiff_chain_cut(const uint8_t* d, size_t n) {
+  if (n < 8) return true;
+  const bool le = d[0] == 'I';
+  auto u16 = [&](size_t at) { return le ? uint32_t(d[at] | d[at + 1] << 8) : uint32_t(d[at] << 8 | d[at + 1]); };
+  auto u32 = [&](size_t at) { return le ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2); };
+  if (u16(2) != 42) return false;
+  uint64_t offset = u32(4);
+  // A chain that loops is libtiff's to refuse; it ends the walk as an end would.
+  for (uint32_t walked = 0; offset != 0 && walked < 65536; ++walked) {
+    if (offset + 2 > n) return true;
+    const uint64_t entries = u16(size_t(offset));
+    const uint64_t next_at = offset + 2 + entries * 12;
+    if (next_at + 4 > n) return true;
+    offset = u32(size_t(next_at));
+  }
+  return false;
+}
+
+// Whether every strip or tile of the current page lies wholly in the file.
+bool page_data_whole(TIFF* tif, uint64_t file_size) {
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  uint64_t* offsets = nullptr;
+  uint64_t* counts = nullptr;
+  if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
+      !TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) || !offsets ||
+      !counts)
+    return false;
+  const uint32_t k = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  for (uint32_t i = 0; i < k; ++i)
+    if (offsets[i] > file_size || counts[i] > file_size - offsets[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+int32_t tiff_page_loss(const uint8_t* d, size_t n, ImgPageLoss& loss) {
+  loss = ImgPageLoss();
+  MemIn m;
+  m.body = d;
+  m.body_size = n;
+  TiffCloser tc{open_read(m)};
+  if (!tc.t) return IMG_ERR_CORRUPT;
+  const tdir_t count = TIFFNumberOfDirectories(tc.t);
+  for (tdir_t i = 0; i < count; ++i) {
+    t_tag_lost = false;
+    if (!TIFFSetDirectory(tc.t, i) || t_tag_lost || !page_data_whole(tc.t, n)) ++loss.damaged;
+  }
+  loss.pages = int32_t(count);
+  loss.cut = tiff_chain_cut(d, n);
+  return IMG_OK;
+}
+
 int32_t tiff_read(const uint8_t* d, size_t n, int32_t page, ImgImage& img, const ImgProgress* progress) {
   MemIn m;
   m.body = d;

@@ -119,6 +119,8 @@ int32_t SaveFileFormatCode(int nRow) {
   return code == 45 ? 14 : code;
 }
 
+bool SaveFormatStatesNoSize(int32_t nCode) { return nCode == 34 || nCode == 52; }
+
 void SplitSaveFormatItem(const char* item, CString* pExtension, CString* pName) {
   const CString text = item ? item : "";
   const int comma = text.Find(',');

@@ -52,6 +52,12 @@ int PreselectedSaveFormat(const std::vector<int>& rows, int32_t nFormatCode);
 // PostScript (14).
 int32_t SaveFileFormatCode(int nRow);
 
+// Whether files of the format hold the coded rows alone, without the image's size: raw CCITT G4
+// (34) and its reversed fill order (52). G4 rows end at a width the data never states, so no
+// reader can size the image from the file, this program's neither; raw G3 begins each row with
+// an end-of-line code and its first row gives the width, so it reads back.
+bool SaveFormatStatesNoSize(int32_t nCode);
+
 // A list item split at its first ",": the extension before it and the name from two characters
 // after it. An item without a comma, or with nothing after it ("MSP,"), serves as both.
 void SplitSaveFormatItem(const char* item, CString* pExtension, CString* pName);

@@ -187,6 +187,13 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeVi
     delete doc;
     return nullptr;
   }
+  // Wine makes the new child restored, and the maximised one with it: the new one takes the
+  // maximised state over here, so that the one before stands hidden behind it, as under Windows,
+  // instead of being drawn at its restored size while the file loads, and drawn again when it is
+  // maximised once more (the open failed or was stopped, or the user turns back to it).
+  if (before && beforeMaximized && ::IsWindow(before) && !::IsZoomed(frame->m_hWnd) &&
+      frame->IsKindOf(RUNTIME_CLASS(CMDIChildWnd)))
+    ::SendMessageA(::GetParent(frame->m_hWnd), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(frame->m_hWnd), 0);
   if (!lpszPathName) {
     SetDefaultTitle(doc);
     if (!doc->OnNewDocument()) {

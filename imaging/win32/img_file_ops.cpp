@@ -130,6 +130,16 @@ int32_t WINAPI ImgSaveFile(int32_t image, const char* path, int32_t format) {
   return with_save_region(*slot, [&](ImgImage& img) { return img_save_file(img, path, format); });
 }
 
+int32_t WINAPI ImgGetPageLoss(const char* path, int32_t* cut) {
+  if (cut) *cut = 0;
+  if (!path) return IMG_ERR_ARGUMENT;
+  ImgPageLoss loss;
+  const int32_t rc = img_page_loss_file(path, loss);
+  if (rc < 0) return rc;
+  if (cut) *cut = loss.cut ? 1 : 0;
+  return loss.damaged;
+}
+
 int32_t WINAPI ImgFormatHoldsPages(int32_t format) { return img_format_holds_pages(format) ? 1 : 0; }
 
 int32_t WINAPI ImgSavePages(const int32_t* images, int32_t count, const char* path, int32_t format) {

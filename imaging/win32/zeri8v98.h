@@ -66,6 +66,10 @@ ZERI8V98_API int32_t WINAPI ImgLoadPage(const char* path, int32_t page);
 ZERI8V98_API int32_t WINAPI ImgGetFileFormat(const char* path);
 ZERI8V98_API int32_t WINAPI ImgGetPageCount(const char* path);
 ZERI8V98_API int32_t WINAPI ImgIsMultiPage(const char* path);
+// What a file of pages lost to damage: the pages whose data it does not hold whole (the result),
+// and in *cut 1 when its chain of pages breaks off after the last page it names (how many pages
+// followed is then unknown), else 0. A negative error when the file cannot be read.
+ZERI8V98_API int32_t WINAPI ImgGetPageLoss(const char* path, int32_t* cut);
 ZERI8V98_API int32_t WINAPI ImgBeginSave(int32_t image);
 ZERI8V98_API int32_t WINAPI ImgSaveFile(int32_t image, const char* path, int32_t format);
 ZERI8V98_API int32_t WINAPI ImgEndSave(int32_t image);

@@ -1,7 +1,7 @@
 // libFuzzer target of one reader of the imaging library: the input goes through the library's own
-// probing, page count and loading from memory, as a file the user opens would; a loaded image is
-// also drawn once reduced in every display mode. VV_FUZZ_FORMATS lists the format codes this
-// target accepts, so each reader's target spends its time in that reader.
+// probing, page count, page loss and loading from memory, as a file the user opens would; a
+// loaded image is also drawn once reduced in every display mode. VV_FUZZ_FORMATS lists the format
+// codes this target accepts, so each reader's target spends its time in that reader.
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t f : formats) mine = mine || f == fmt;
   if (!mine) return 0;
   int32_t pages = img_page_count_memory(data, size);
+  // What the file lost of its pages is asked of every file that opens.
+  ImgPageLoss loss;
+  img_page_loss_memory(data, size, loss);
   for (int32_t page = 0; page < 2 && page < pages; ++page) {
     ImgImage img;
     if (img_load_memory(data, size, page, img, nullptr) != IMG_OK) continue;

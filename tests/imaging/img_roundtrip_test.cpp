@@ -699,3 +699,25 @@ TEST(ImgReaders, StatedSizeBeyondTheDataIsRefusedBeforeAllocating) {
 }
 
 }  // namespace
+
+// A scanned sheet begins with blank rows, whose one-dimensional code reads as rows of one width
+// in either bit order: raw G3 in both orders, and two widths, is still read in the order it was
+// written, pixel for pixel.
+TEST(ImgRoundTrip, RawG3WithBlankRowsFirstKeepsItsBitOrder) {
+  for (const int32_t width : {2480, 1728, 301}) {
+    const ImgImage drawing = imgtest::Drawing(width, 60);
+    ImgImage sheet;
+    ASSERT_EQ(img_create(sheet, width, 100, 1), IMG_OK);
+    for (int32_t y = 0; y < drawing.height; ++y)
+      std::memcpy(sheet.row(40 + y), drawing.row(y), drawing.stride);
+    for (const int32_t format : {IMG_FMT_G3, IMG_FMT_G3_FO}) {
+      SCOPED_TRACE(std::to_string(width) + " pixels, format " + std::to_string(format));
+      std::vector<uint8_t> bytes;
+      ASSERT_EQ(img_save_memory(sheet, format, bytes), IMG_OK);
+      EXPECT_EQ(img_probe_memory(bytes.data(), bytes.size()), format);
+      ImgImage back;
+      ASSERT_EQ(img_load_memory(bytes.data(), bytes.size(), 0, back, nullptr), IMG_OK);
+      EXPECT_EQ(imgtest::SameColours(sheet, back), "");
+    }
+  }
+}

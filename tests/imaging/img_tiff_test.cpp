@@ -403,3 +403,88 @@ TEST(ImgTiff, StatedSizeBeyondTheDataIsRefusedBeforeAllocating) {
     EXPECT_EQ(h.w, back.width);
   }
 }
+
+namespace {
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
+}
+
+// The offsets of the directories of a little-endian TIFF, in chain order.
+std::vector<uint32_t> DirectoryOffsets(const std::vector<uint8_t>& b) {
+  std::vector<uint32_t> at;
+  for (uint32_t offset = Le32(b, 4); offset != 0 && at.size() < 100;) {
+    at.push_back(offset);
+    const uint32_t entries = uint32_t(b[offset] | b[offset + 1] << 8);
+    offset = Le32(b, offset + 2 + 12 * entries);
+  }
+  return at;
+}
+
+// The entry of a tag in the directory at the offset: the position of its value field.
+size_t TagValueAt(const std::vector<uint8_t>& b, uint32_t dir, uint16_t tag) {
+  const uint32_t entries = uint32_t(b[dir] | b[dir + 1] << 8);
+  for (uint32_t i = 0; i < entries; ++i) {
+    const size_t e = dir + 2 + 12 * i;
+    if (uint16_t(b[e] | b[e + 1] << 8) == tag) return e + 8;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// A file of pages cut short keeps the pages before the cut; what it lost is told: the chain of
+// pages breaking off (the number after the cut is gone with it), or a page whose directory is
+// there but whose data is not. An intact file and a one-page format lose nothing.
+TEST(ImgTiff, PageLossOfDamagedFiles) {
+  const ImgImage pages[3] = {imgtest::Drawing(40, 24), imgtest::Drawing(48, 20), imgtest::Drawing(32, 28)};
+  const ImgImage* list[] = {&pages[0], &pages[1], &pages[2]};
+  std::vector<uint8_t> whole;
+  ASSERT_EQ(IMG_OK, img_save_pages_memory(list, 3, IMG_FMT_TIFF_G4, whole));
+  const std::vector<uint32_t> dirs = DirectoryOffsets(whole);
+  ASSERT_EQ(3u, dirs.size());
+  const uint32_t last_dir = *std::max_element(dirs.begin(), dirs.end());
+
+  // The second page's one strip said to run far past the end of the file (libtiff mends such a
+  // count only for uncompressed strips).
+  std::vector<uint8_t> long_strip = whole;
+  const size_t count_at = TagValueAt(long_strip, dirs[1], 279);
+  ASSERT_NE(0u, count_at);
+  ASSERT_EQ(4, long_strip[count_at - 6]) << "the count is no LONG";
+  long_strip[count_at + 2] = 0x7F;
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    int32_t pages, damaged;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"intact", whole, 3, 0, false},
+      {"cut inside the last directory", std::vector<uint8_t>(whole.begin(), whole.begin() + last_dir + 6), 2, 0, true},
+      {"cut just before the last directory", std::vector<uint8_t>(whole.begin(), whole.begin() + last_dir), 2, 0, true},
+      {"a strip past the end", long_strip, 3, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImgPageLoss loss;
+    ASSERT_EQ(IMG_OK, img_page_loss_memory(c.file.data(), c.file.size(), loss));
+    EXPECT_EQ(c.pages, loss.pages);
+    EXPECT_EQ(c.damaged, loss.damaged);
+    EXPECT_EQ(c.cut, loss.cut);
+    EXPECT_EQ(c.pages, img_page_count_memory(c.file.data(), c.file.size()));
+    // The pages kept still read.
+    ImgImage first;
+    EXPECT_EQ(IMG_OK, img_load_memory(c.file.data(), c.file.size(), 0, first, nullptr));
+  }
+
+  std::vector<uint8_t> png;
+  ASSERT_EQ(IMG_OK, img_save_memory(imgtest::Pattern(8, 8, 24), IMG_FMT_PNG, png));
+  ImgPageLoss loss;
+  ASSERT_EQ(IMG_OK, img_page_loss_memory(png.data(), png.size(), loss));
+  EXPECT_EQ(1, loss.pages);
+  EXPECT_EQ(0, loss.damaged);
+  EXPECT_FALSE(loss.cut);
+  const uint8_t noise[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(IMG_ERR_UNKNOWN_FORMAT, img_page_loss_memory(noise, sizeof noise, loss));
+}
