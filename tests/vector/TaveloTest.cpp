@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -530,14 +531,18 @@ class TaveloMemory : public ::testing::Test {
   }
 };
 
-// A 0.7 MB plot that fills one polygon of 50,000 corners 100,000 times asks for about 2 MB of
-// drawing a fill, 200 GB in all. It opens as a drawing of what it drew before it passed what a
-// file of its size may ask for, says how much of the file that was, and the drawing never holds
-// more than that allowance.
+// A 0.7 MB plot that fills one round polygon of 35,000 corners 100,000 times asks for over a
+// megabyte of drawing a fill, more than 100 GB in all. It opens as a drawing of what it drew
+// before it passed what a file of its size may ask for, says how much of the file that was, and
+// the drawing never holds more than that allowance.
 TEST_F(TaveloMemory, APlotThatFillsOnePolygonOverAndOverStopsWithinItsAllowance) {
   std::string plot = "IN;SP1;PA0,0;PM0;PD";
-  for (int i = 0; i < 50000; ++i)
-    plot += std::to_string(i % 997) + "," + std::to_string((i * 7) % 1000) + (i < 49999 ? "," : ";");
+  const int corners = 35000;
+  for (int i = 0; i < corners; ++i) {
+    const double a = 6.283185307179586 * i / corners;
+    plot += std::to_string(int(20000 + 15000 * std::cos(a))) + "," +
+            std::to_string(int(20000 + 15000 * std::sin(a))) + (i + 1 < corners ? "," : ";");
+  }
   plot += "PM2;";
   const size_t polygon = plot.size();
   for (int i = 0; i < 100000; ++i) plot += "FP;";
