@@ -121,6 +121,14 @@ const Case kCases[] = {
     {"lb", "IN;SP1;PA400,400;LBHello\x03;", "T", 10, 10},
     {"lb_continues", "IN;SP1;PA0,0;LBAB\x03LBC\x03;", "TT", 4.19, 0},
     {"dt", "IN;SP1;DT#;PA0,0;LBAB#;LBC#;", "TT", 4.19, 0},
+    // Line breaks inside a label: a line feed goes two character heights down, a carriage
+    // return back to where labelling began; neither is drawn, nor are other control characters.
+    {"lb_line_feed", "IN;SP1;PA0,0;LBAB\r\nC\x03;", "TT", 0, -7},
+    {"lb_carriage_return", "IN;SP1;PA400,0;LBAB\rC\x03;", "TT", 10, 0},
+    {"lb_control_dropped", "IN;SP1;PA0,0;LB\x0e\x0f" "AB\x03LBC\x03;", "TT", 4.19, 0},
+    {"lb_lines_continue", "IN;SP1;PA0,0;LBA\r\n\x03SP2;LBB\r\nC\x03;", "TTT", 0, -14},
+    {"lb_moved_pen_starts_lines", "IN;SP1;PA0,0;LBA\x03PA400,400;LBB\r\nC\x03;", "TTT", 10, 3},
+    {"lb_backspace", "IN;SP1;PA0,0;LBAB\b_\x03;", "TT", 2.095, 0},
     {"si", "IN;SP1;SI1,2;PA0,0;LBAB\x03LBC\x03;", "TT", 20, 0},
     {"di", "IN;SP1;DI0,1;PA0,0;LBAB\x03LBC\x03;", "TT", 0, 4.19},
     {"dr_skipped", "IN;SP1;DR0,1;PA0,0;LBAB\x03LBC\x03;", "TT", 4.19, 0},

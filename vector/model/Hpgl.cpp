@@ -941,21 +941,53 @@ class Converter {
     HpglEndCommand();
   }
 
+  // A label is drawn as a plotter draws it: a carriage return goes back to the carriage-return
+  // point (where the pen stood when labelling began), a line feed moves that point and the pen
+  // one line (twice the character height) down, a backspace one character back; other control
+  // characters draw nothing. Each run of printable characters becomes one text.
   void Label() {
-    std::string text;
+    const double c = std::cos(labelDirection_), s = std::sin(labelDirection_);
+    // A label that follows a label, the pen not moved between, continues its lines.
+    if (drawPoint_.x != labelEnd_.x || drawPoint_.y != labelEnd_.y) carriage_ = drawPoint_;
+    const HpglPoint start = drawPoint_;
+    std::string run;
+    size_t consumed = 0;
+    auto flush = [&] {
+      if (run.empty()) return;
+      if (Spend(kTextCost + run.size())) {
+        out_.AddText(drawPoint_, run, charHeight_, "MS Gothic", labelDirection_, 400, 0,
+                     pageLayer_, Colour());
+        const double n = double(run.size());
+        drawPoint_.x += n * charWidth_ * c;
+        drawPoint_.y += n * charWidth_ * s;
+      }
+      run.clear();
+    };
     while (la_ != -1 && la_ != terminator_) {
-      int c = HpglReadChar();
-      if (text.size() < 255) text.push_back(char(c));
+      int ch = HpglReadChar();
+      if (consumed++ >= 255) continue;
+      if (ch == '\r') {
+        flush();
+        drawPoint_ = carriage_;
+      } else if (ch == '\n') {
+        flush();
+        const double dx = 2 * charHeight_ * s, dy = -2 * charHeight_ * c;
+        drawPoint_.x += dx;
+        drawPoint_.y += dy;
+        carriage_.x += dx;
+        carriage_.y += dy;
+      } else if (ch == '\b') {
+        flush();
+        drawPoint_.x -= charWidth_ * c;
+        drawPoint_.y -= charWidth_ * s;
+      } else if (ch >= 32) {
+        run.push_back(char(ch));
+      }
     }
+    flush();
     if (la_ == terminator_) HpglReadChar();
-    if (!text.empty() && Spend(kTextCost + text.size())) {
-      out_.AddText(drawPoint_, text, charHeight_, "MS Gothic", labelDirection_, 400, 0,
-                   pageLayer_, Colour());
-      double n = double(text.size());
-      drawPoint_.x += n * charWidth_ * std::cos(labelDirection_);
-      drawPoint_.y += n * charWidth_ * std::sin(labelDirection_);
-      position_ = ToUser(FromMm(drawPoint_));
-    }
+    labelEnd_ = drawPoint_;
+    if (drawPoint_.x != start.x || drawPoint_.y != start.y) position_ = ToUser(FromMm(drawPoint_));
     HpglEndCommand();
   }
 
@@ -1366,6 +1398,8 @@ class Converter {
   std::vector<HpglPoint> buffer_;
   size_t subStart_ = 0;
   HpglPoint drawPoint_{0, 0, 0};
+  HpglPoint carriage_{0, 0, 0};  // where a carriage return inside a label goes back to
+  HpglPoint labelEnd_{NAN, NAN, 0};  // where the last label left the pen
   int pageCounter_ = 1;
   uint64_t pageLayer_ = 0;
 };
