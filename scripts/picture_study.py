@@ -444,6 +444,33 @@ def measure(ours_path, ref_path, side_path):
     return diff, missed, extra, cls
 
 
+# Where a shared plot file's picture parts from hp2xx's by what the converter is meant to do (the
+# instruction is outside its set, or reaches the drawing otherwise), by the plot file's name.
+PLOT_CAUSES = {
+    "arcs.hp": "unequal user scales: hp2xx's plotter window has another aspect; arcs stay circular here",
+    "ascii.hp": "SR and ES (relative size, extra space) are skipped here; labels are TrueType text",
+    "at.hpg": "AT (three-point arc) is outside the converter's instructions",
+    "bz.hp": "BZ (Bezier) is outside the converter's instructions",
+    "char7.hp": "CS (character sets) and SR are skipped here; labels are TrueType text",
+    "charsets.hp": "CS (character sets) and SR are skipped here; labels are TrueType text",
+    "charsize.hp": "SR (relative size) is skipped here",
+    "ci.hp": "pen widths (PW) are not drawn; hp2xx inks them",
+    "cp.hp": "CP (character plot) is skipped and LO is outside the converter's instructions",
+    "di.hp": "labels are TrueType text: their spaces and widths are the font's, not SI's cell",
+    "dv.hpg": "DV (vertical labels) is outside the converter's instructions",
+    "fill.plt": "every fill is solid here (FT hatchings are not drawn); IW clipping is not applied",
+    "iw.hp": "IW is accepted and not applied: what lies outside the window is drawn",
+    "la.hp": "pen widths and line ends (PW, LA) are not drawn; hp2xx inks 5 mm pens",
+    "lo.hp": "LO (label origin) is outside the converter's instructions",
+    "miter.hp": "pen widths and line joins (PW, LA) are not drawn",
+    "mycolors.hp": "PC (pen colours) is outside the converter's instructions; pen widths are not drawn",
+    "pages.hp": "hp2xx draws the first page; here every page is a layer of the one drawing; SR skipped",
+    "spectrum.plt": "RO90 turns hp2xx's sheet; coordinates stay unturned here; SR and CP skipped",
+    "symbols.hp": "SM (symbol mode) draws no symbol here",
+    "ul.hp": "line types other than LT0 are drawn solid here; hp2xx dashes them",
+}
+
+
 def compare(folder):
     rows = []
     names = set()
@@ -456,6 +483,9 @@ def compare(folder):
         ref = os.path.join(folder, name + ".ref.png")
         note_path = os.path.join(folder, name + ".note")
         note = " ".join(open(note_path).read().split()) if os.path.exists(note_path) else ""
+        plot = name[len("hpgl_"):].rsplit(".", 1)[0] if name.startswith("hpgl_") else ""
+        if plot in PLOT_CAUSES:
+            note = (note + "; " if note else "") + "converter: " + PLOT_CAUSES[plot]
         if not os.path.exists(ours):
             rows.append((name, "-", "-", "-", "MAJOR" if os.path.exists(ref) else "NONE", note))
             continue

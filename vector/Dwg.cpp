@@ -125,6 +125,8 @@ CDwg::CDwg(TkDrawing* drawing, const char* path) : CDwg() {
   m_strPath = path;
   m_pDrawing = drawing;
   if (!m_pDrawing) return;
+  // What the conversion left out (a plot cut short) is told as a load's losses are.
+  m_loadReport = DwgLoadReportFinish(m_pDrawing);
   // The converter left a display state on its drawing: it is replaced by ours.
   m_bDisplayOpen = 1;
   Finish();
@@ -148,6 +150,12 @@ CString CDwg::GetLoadNote() const {
   CString s;
   if (s.LoadString(IDS_DWG_LEFT_OUT)) leftOut = s;
   if (s.LoadString(IDS_DWG_REPAIRED)) repaired = s;
+  CString cutShort =
+      "Only the first %1% of the plot file was converted: the rest draws far more than a file of "
+      "its size can hold";
+  if (s.LoadString(IDS_PLOT_CUT_SHORT)) cutShort = s;
+  const CString plot = DwgPlotCutShortText(m_loadReport, cutShort);
+  if (!plot.IsEmpty()) return plot;
   return DwgLoadReportText(m_loadReport, leftOut, repaired);
 }
 

@@ -1,11 +1,20 @@
-// Any bytes as a plot file: converted without a crash, a hang or a read past the end, and every
-// entity handed out with finite coordinates.
+// Any bytes as a plot file, converted as the program converts one: into a new drawing of the
+// started toolkit, which is then handed out and closed. Without a crash, a hang or a read past
+// the end, every entity with finite coordinates, and within what a user's machine gives a file
+// (the fuzz runs' time and memory limits): a short plot that asks for an enormous drawing is
+// stopped, not built.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
+#include "toolkit/core/drawing_life.h"
+#include "toolkit/core/initdata.h"
+#include "toolkit/core/state.h"
 #include "vector/model/Hpgl.h"
+#include "vector/model/Tavelo.h"
 
 namespace {
 
@@ -13,31 +22,78 @@ void Check(const HpglPoint& p) {
   if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) std::abort();
 }
 
-class Sink : public HpglOutput {
+// The program's output over the drawing wrapper, each call checked first.
+class CheckedOutput : public TaveloHpglOutput {
  public:
-  uint64_t AddLayer(const char*, uint32_t) override { return 1; }
-  void AddLine(const HpglPoint& s, const HpglPoint& e, uint64_t, uint32_t) override {
+  using TaveloHpglOutput::TaveloHpglOutput;
+  void AddLine(const HpglPoint& s, const HpglPoint& e, uint64_t layer, uint32_t rgb) override {
     Check(s);
     Check(e);
+    TaveloHpglOutput::AddLine(s, e, layer, rgb);
   }
-  void AddArc(const HpglPoint& c, double, double, double, uint64_t, uint32_t) override {
+  void AddArc(const HpglPoint& c, double s, double e, double r, uint64_t layer,
+              uint32_t rgb) override {
     Check(c);
+    TaveloHpglOutput::AddArc(c, s, e, r, layer, rgb);
   }
-  void AddCircle(const HpglPoint& c, double, uint64_t, uint32_t) override { Check(c); }
-  void AddText(const HpglPoint& at, const std::string&, double, const char*, double, int, int,
-               uint64_t, uint32_t) override {
+  void AddCircle(const HpglPoint& c, double r, uint64_t layer, uint32_t rgb) override {
+    Check(c);
+    TaveloHpglOutput::AddCircle(c, r, layer, rgb);
+  }
+  void AddText(const HpglPoint& at, const std::string& text, double height, const char* font,
+               double rotation, int weight, int italic, uint64_t layer, uint32_t rgb) override {
     Check(at);
+    TaveloHpglOutput::AddText(at, text, height, font, rotation, weight, italic, layer, rgb);
   }
-  void AddHatch(const std::vector<HpglPoint>& buffer, uint64_t, uint32_t) override {
+  void AddHatch(const std::vector<HpglPoint>& buffer, uint64_t layer, uint32_t rgb) override {
     for (const HpglPoint& p : buffer) Check(p);
+    TaveloHpglOutput::AddHatch(buffer, layer, rgb);
   }
   void Error(const char*) override {}
 };
 
+size_t g_init = 0;
+int16_t InitOpen() {
+  g_init = 0;
+  return 1;
+}
+int InitGetc() { return g_init < tk_initdata_builtin_size ? tk_initdata_builtin[g_init++] : -1; }
+size_t InitRead(void* buffer, size_t n) {
+  n = std::min(n, tk_initdata_builtin_size - g_init);
+  std::memcpy(buffer, tk_initdata_builtin + g_init, n);
+  g_init += n;
+  return n;
+}
+void InitClose() {}
+
+void StartToolkit() {
+  static const bool started = [] {
+    tk_set_initdata_open_callback(InitOpen);
+    tk_set_initdata_getc_callback(InitGetc);
+    tk_set_initdata_read_callback(InitRead);
+    tk_set_initdata_close_callback(InitClose);
+    uint16_t status = 0;
+    return tk_init_core(nullptr, 1, &status) != 0;
+  }();
+  if (!started) std::abort();
+}
+
 }  // namespace
 
+// The memory limit of the runs stands for what the conversion holds; ASan's default quarantine
+// would add up to 256 MB of blocks the conversion has already freed.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=64"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Sink sink;
-  ConvertHpglBytes(data, size, sink);
+  StartToolkit();
+  TkDrawing* drawing = nullptr;
+  {
+    CTavelo tavelo;
+    if (!tavelo.Drawing()) std::abort();
+    CheckedOutput out(&tavelo);
+    ConvertHpglBytes(data, size, out);
+    drawing = tavelo.DetachDrawing();
+  }
+  tk_close_drawing(drawing);
   return 0;
 }

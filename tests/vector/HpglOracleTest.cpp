@@ -323,4 +323,54 @@ TEST(HpglOracle, MiterPlotHasHp2xxsShape) {
   fs::remove_all(tmp);
 }
 
+// The runs of rows that hold ink, top down: (first row, last row).
+std::vector<std::pair<int, int>> InkRows(const Bitmap& b) {
+  std::vector<std::pair<int, int>> runs;
+  for (int y = 0; y < b.h; ++y) {
+    bool inked = false;
+    for (int x = 0; x < b.w && !inked; ++x) inked = b.At(x, y);
+    if (!inked) continue;
+    if (!runs.empty() && runs.back().second == y - 1) runs.back().second = y;
+    else runs.push_back({y, y});
+  }
+  return runs;
+}
+
+// A label of three lines broken by carriage returns and line feeds: hp2xx puts each line under
+// the last, one line pitch (twice the character height) apart; the converter makes one text a
+// line, each where hp2xx begins it.
+TEST(HpglOracle, LabelLinesStandWhereHp2xxPutsThem) {
+  if (std::system("command -v hp2xx >/dev/null 2>&1") != 0) GTEST_SKIP() << "hp2xx is missing";
+  fs::path tmp = fs::temp_directory_path() / ("vv_hpgl_lines_" + std::to_string(::getpid()));
+  fs::create_directories(tmp);
+  fs::path file = tmp / "lines.hp";
+  const std::string bytes = "IN;SP1;PA1000,5000;SI0.5,1;LBHH\r\nHH\r\nHH\x03;";
+  std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  Bitmap oracle;
+  ASSERT_TRUE(RenderWithHp2xx(file, tmp, &oracle));
+  const std::vector<std::pair<int, int>> rows = InkRows(oracle);
+  ASSERT_EQ(rows.size(), 3u);
+  const double theirHeight = rows[0].second - rows[0].first + 1;
+  const double theirPitch = rows[1].first - rows[0].first;
+
+  struct Texts : Sampler {
+    std::vector<HpglPoint> at;
+    std::vector<std::string> text;
+    double height = 0;
+    void AddText(const HpglPoint& p, const std::string& t, double h, const char*, double, int,
+                 int, uint64_t, uint32_t) override {
+      at.push_back(p);
+      text.push_back(t);
+      height = h;
+    }
+  } ours;
+  EXPECT_EQ(ConvertHpglPath(file.string().c_str(), ours), kHpglConverted);
+  ASSERT_EQ(ours.text, (std::vector<std::string>{"HH", "HH", "HH"}));
+  for (size_t i = 1; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ(ours.at[i].x, ours.at[0].x) << "a carriage return goes back";
+    EXPECT_NEAR((ours.at[i - 1].y - ours.at[i].y) / ours.height, theirPitch / theirHeight, 0.1);
+  }
+  fs::remove_all(tmp);
+}
+
 }  // namespace

@@ -121,6 +121,14 @@ const Case kCases[] = {
     {"lb", "IN;SP1;PA400,400;LBHello\x03;", "T", 10, 10},
     {"lb_continues", "IN;SP1;PA0,0;LBAB\x03LBC\x03;", "TT", 4.19, 0},
     {"dt", "IN;SP1;DT#;PA0,0;LBAB#;LBC#;", "TT", 4.19, 0},
+    // Line breaks inside a label: a line feed goes two character heights down, a carriage
+    // return back to where labelling began; neither is drawn, nor are other control characters.
+    {"lb_line_feed", "IN;SP1;PA0,0;LBAB\r\nC\x03;", "TT", 0, -7},
+    {"lb_carriage_return", "IN;SP1;PA400,0;LBAB\rC\x03;", "TT", 10, 0},
+    {"lb_control_dropped", "IN;SP1;PA0,0;LB\x0e\x0f" "AB\x03LBC\x03;", "TT", 4.19, 0},
+    {"lb_lines_continue", "IN;SP1;PA0,0;LBA\r\n\x03SP2;LBB\r\nC\x03;", "TTT", 0, -14},
+    {"lb_moved_pen_starts_lines", "IN;SP1;PA0,0;LBA\x03PA400,400;LBB\r\nC\x03;", "TTT", 10, 3},
+    {"lb_backspace", "IN;SP1;PA0,0;LBAB\b_\x03;", "TT", 2.095, 0},
     {"si", "IN;SP1;SI1,2;PA0,0;LBAB\x03LBC\x03;", "TT", 20, 0},
     {"di", "IN;SP1;DI0,1;PA0,0;LBAB\x03LBC\x03;", "TT", 0, 4.19},
     {"dr_skipped", "IN;SP1;DR0,1;PA0,0;LBAB\x03LBC\x03;", "TT", 4.19, 0},
@@ -526,5 +534,88 @@ TEST(Hpgl, TickSizesFollowTheirLengthsAndP1P2) {
     EXPECT_EQ(stats.ticks, 1);
     EXPECT_EQ(stats.lastTick, t.at) << t.tick;
     EXPECT_TRUE(rec.entities.empty());
+  }
+}
+
+// Counts what a conversion hands out: the entities, and the polygon-buffer entries of the fills.
+class Tally : public HpglOutput {
+ public:
+  long entities = 0;
+  size_t fillEntries = 0;
+  std::vector<std::string> errors;
+  uint64_t AddLayer(const char*, uint32_t) override { return 1; }
+  void AddLine(const HpglPoint&, const HpglPoint&, uint64_t, uint32_t) override { ++entities; }
+  void AddArc(const HpglPoint&, double, double, double, uint64_t, uint32_t) override { ++entities; }
+  void AddCircle(const HpglPoint&, double, uint64_t, uint32_t) override { ++entities; }
+  void AddText(const HpglPoint&, const std::string&, double, const char*, double, int, int,
+               uint64_t, uint32_t) override {
+    ++entities;
+  }
+  void AddHatch(const std::vector<HpglPoint>& buffer, uint64_t, uint32_t) override {
+    ++entities;
+    fillEntries += buffer.size();
+  }
+  void Error(const char* text) override { errors.push_back(text); }
+};
+
+// A polygon of n corners in polygon mode, ended and not yet filled.
+std::string Polygon(int n) {
+  std::string s = "IN;SP1;PA0,0;PM0;PD";
+  for (int i = 0; i < n; ++i)
+    s += std::to_string(i % 997) + "," + std::to_string((i * 7) % 1000) + (i + 1 < n ? "," : ";");
+  return s + "PM2;";
+}
+
+std::string Repeat(const std::string& s, size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// What a plot may ask for grows with its size: one that fills or outlines the same polygon over
+// and over asks for hundreds of gigabytes from under a megabyte, and is stopped where it passes
+// the allowance, keeping what it drew before; dense plots that pay for every entity with their
+// own bytes (short encoded polylines, fine wedges, many small fills, labels) are converted whole.
+TEST(Hpgl, TheDrawingIsBoundedByThePlotsSize) {
+  const std::string polygon = Polygon(10000);
+  const struct {
+    const char* name;
+    std::string plot;
+    long entities;  // of a whole conversion; -1 for one cut short
+  } plots[] = {
+      {"fill_again", polygon + Repeat("FP;", 100000), -1},
+      {"outline_again", polygon + Repeat("EP;", 100000), -1},
+      {"fill_again_other_pens", polygon + Repeat("SP2;FP;SP3;FP;", 20000), -1},
+      // Two bytes a segment: the densest a plot draws lines.
+      {"encoded_polyline", "IN;SP1;PE" + Repeat("\xc1\xc3", 250000) + ";", 250000},
+      {"wedges", "IN;SP1;PA4000,4000;" + Repeat("WG500,0,360,4;EW500,0,360,4;", 500), 500 * 93},
+      {"rectangles", "IN;SP1;" + Repeat("PA1000,1000;RR2000,1500;", 20000), 20000},
+      {"labels", "IN;SP1;" + Repeat("LBA label of some length\x03;", 20000), 20000},
+      // Two fills and an outline of 10,000 edges and the one that closes it.
+      {"fill_twice", polygon + "FP;SP2;FP;EP;", 2 + 10001},
+  };
+  for (const auto& p : plots) {
+    SCOPED_TRACE(p.name);
+    Tally out;
+    HpglStats stats;
+    const HpglResult r = ConvertHpglBytes(reinterpret_cast<const uint8_t*>(p.plot.data()),
+                                          p.plot.size(), out, nullptr, &stats);
+    if (p.entities >= 0) {
+      EXPECT_EQ(r, kHpglConverted);
+      EXPECT_EQ(stats.cutAt, 0u);
+      EXPECT_EQ(out.entities, p.entities);
+      continue;
+    }
+    EXPECT_EQ(r, kHpglCutShort);
+    EXPECT_GT(stats.cutAt, polygon.size()) << "the first fills were drawn";
+    EXPECT_LT(stats.cutAt, p.plot.size());
+    EXPECT_GT(out.entities, 1);
+    // A fill's edges take 34 bytes of the drawing, two buffer entries each.
+    EXPECT_LE(out.fillEntries / 2 * 34, HpglDrawingAllowance(p.plot.size()));
+    ASSERT_FALSE(out.errors.empty());
+    EXPECT_NE(out.errors.back().find("stops at byte " + std::to_string(stats.cutAt)),
+              std::string::npos)
+        << out.errors.back();
   }
 }

@@ -4,7 +4,10 @@
 // what the adding wrappers put in, each finding only its own kind where it must.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "toolkit/core/symtab.h"
 #include "toolkit/read/readers.h"
 #include "toolkit/write/save.h"
+#include "vector/model/LoadReport.h"
 #include "vector/model/Tavelo.h"
 #include "vector/model/TaveloModel.h"
 
@@ -483,6 +487,118 @@ TEST_F(Tavelo, ExternalReferencesAreLookedForBesideTheDrawingThenInTheMap) {
       EXPECT_EQ(found, c.found);
     }
   }
+}
+
+// The toolkit over an allocator that counts bytes and keeps their peak; beyond a gigabyte it
+// refuses, so that a conversion that runs away fails here instead of taking the machine.
+struct ByteCount {
+  size_t live = 0, peak = 0;
+};
+ByteCount g_bytes;
+
+void* ByteAlloc(size_t n) {
+  if (g_bytes.live + n > (size_t(1) << 30)) return nullptr;
+  auto* p = static_cast<size_t*>(std::malloc(n + 16));
+  if (!p) return nullptr;
+  *p = n;
+  g_bytes.live += n;
+  g_bytes.peak = std::max(g_bytes.peak, g_bytes.live);
+  return p + 2;
+}
+void ByteFree(void* q) {
+  if (!q) return;
+  size_t* p = static_cast<size_t*>(q) - 2;
+  g_bytes.live -= *p;
+  std::free(p);
+}
+
+class TaveloMemory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_bytes = ByteCount();
+    TkHostLayer layer{};
+    layer.alloc = ByteAlloc;
+    layer.free = ByteFree;
+    tk_set_host_layer(&layer);
+    core_test::serve_init_data(core_test::builtin_init_data());
+    uint16_t status = 0;
+    ASSERT_EQ(tk_init_core(nullptr, 1, &status), 1) << "status " << status;
+  }
+  void TearDown() override {
+    tk_shutdown_core();
+    EXPECT_EQ(g_bytes.live, 0u) << "bytes left allocated";
+    tk_set_host_layer(nullptr);
+  }
+};
+
+// A 0.7 MB plot that fills one round polygon of 35,000 corners 100,000 times asks for over a
+// megabyte of drawing a fill, more than 100 GB in all. It opens as a drawing of what it drew
+// before it passed what a file of its size may ask for, says how much of the file that was, and
+// the drawing never holds more than that allowance.
+TEST_F(TaveloMemory, APlotThatFillsOnePolygonOverAndOverStopsWithinItsAllowance) {
+  std::string plot = "IN;SP1;PA0,0;PM0;PD";
+  const int corners = 35000;
+  for (int i = 0; i < corners; ++i) {
+    const double a = 6.283185307179586 * i / corners;
+    plot += std::to_string(int(20000 + 15000 * std::cos(a))) + "," +
+            std::to_string(int(20000 + 15000 * std::sin(a))) + (i + 1 < corners ? "," : ";");
+  }
+  plot += "PM2;";
+  const size_t polygon = plot.size();
+  for (int i = 0; i < 100000; ++i) plot += "FP;";
+  const std::string path = ::testing::TempDir() + "tavelo_fill_again.plt";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(plot.data(), 1, plot.size(), f);
+  std::fclose(f);
+
+  const size_t before = g_bytes.live;
+  g_bytes.peak = before;
+  int status = 0;
+  TkDrawing* d = ConvertHpglFile(path.c_str(), nullptr, &status);
+  std::remove(path.c_str());
+  ASSERT_NE(d, nullptr) << "what was drawn before the stop is kept";
+  EXPECT_EQ(status, kHpglCutShort);
+  const size_t peak = g_bytes.peak - before;
+  EXPECT_LE(peak, HpglDrawingAllowance(plot.size()) + (4u << 20))
+      << "peak " << peak << " bytes for a plot of " << plot.size();
+
+  // The fills drawn before the stop are in the drawing, each a whole polygon.
+  TkHandle block{};
+  ASSERT_TRUE(tk_find_record_by_name(d, "*MODEL_SPACE", &block));
+  TkList* list = tk_block_entity_list(d, &block);
+  static TkEntityHeader header;
+  static TkEntityData data;
+  int hatches = 0;
+  ASSERT_TRUE(entity_list_rewind(list));
+  while (entity_list_next(list, &header, &data)) {
+    ASSERT_EQ(header.kind, tk_class_hatch(d));
+    ++hatches;
+  }
+  EXPECT_GT(hatches, 1);
+  EXPECT_LT(hatches, 100000);
+
+  // The report the program's drawing object takes tells the share of the file that was read:
+  // past the polygon, short of the end.
+  const DwgLoadReport report = DwgLoadReportFinish(d);
+  EXPECT_GE(report.plot_percent_read, int(polygon * 100 / plot.size()));
+  EXPECT_LT(report.plot_percent_read, 100);
+  EXPECT_FALSE(report.Whole());
+  EXPECT_EQ(DwgPlotCutShortText(report, "read %1%"),
+            CString(("read " + std::to_string(report.plot_percent_read) + "%").c_str()));
+  tk_close_drawing(d);
+
+  // The next plot converts whole and its report says nothing of the last one.
+  const std::string small = ::testing::TempDir() + "tavelo_small.plt";
+  f = std::fopen(small.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("IN;SP1;PA0,0;PD1000,0;", f);
+  std::fclose(f);
+  d = ConvertHpglFile(small.c_str(), nullptr, &status);
+  std::remove(small.c_str());
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(DwgLoadReportFinish(d).Whole());
+  tk_close_drawing(d);
 }
 
 }  // namespace

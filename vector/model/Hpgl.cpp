@@ -134,6 +134,7 @@ class Converter {
  public:
   Converter(const uint8_t* data, size_t size, HpglOutput& out, const HpglProgressFn& progress)
       : data_(data), size_(size), out_(out), progress_(progress) {
+    allowance_ = HpglDrawingAllowance(size);
     if (progress_ && size_ >= 101) {
       progressStep_ = size_ / 100;
       progressDue_ = progressStep_;
@@ -161,6 +162,58 @@ class Converter {
   bool probing_ = true;
   std::vector<std::string> held_;
   int written_ = 0;
+
+  // ---- what the drawing may hold ----------------------------------------------------------
+  // Bytes of the drawing each output costs (the toolkit's records as measured: a line about 150,
+  // a solid fill 1,300 and 34 an edge, a layer 700), and the converter's own 24 for each entry
+  // of the polygon buffer, which is paid for when it grows beyond its largest size before.
+  static constexpr size_t kEntityCost = 160;
+  static constexpr size_t kTextCost = 256;
+  static constexpr size_t kHatchCost = 1300;
+  static constexpr size_t kHatchEdgeCost = 34;
+  static constexpr size_t kLayerCost = 700;
+  static constexpr size_t kBufferPairCost = 2 * sizeof(HpglPoint);
+
+  // False, and the conversion ends here, when the output would pass what the plot's size
+  // allows; what was drawn before stays.
+  bool Spend(size_t cost) {
+    if (cutShort_) return false;
+    if (cost > allowance_ - spent_) {
+      CutShort();
+      return false;
+    }
+    spent_ += cost;
+    return true;
+  }
+  // Room for one more pair of polygon-buffer entries.
+  bool SpendBufferPair() {
+    if (buffer_.size() + 2 <= bufferPaid_) return true;
+    if (!Spend(kBufferPairCost)) return false;
+    bufferPaid_ = buffer_.size() + 2;
+    return true;
+  }
+  void CutShort() {
+    cutShort_ = true;
+    stats.cutAt = pos_;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The plot draws more than a file of %zu bytes can hold; it stops at byte %zu.",
+                  size_, pos_);
+    out_.Error(text);
+    // Nothing more is read: every reader sees the end of the file from here.
+    pos_ = size_;
+    pushback_ = -1;
+    la_ = -1;
+  }
+
+ public:
+  bool WasCutShort() const { return cutShort_; }
+
+ private:
+  size_t allowance_ = 0;
+  size_t spent_ = 0;
+  size_t bufferPaid_ = 0;  // the polygon buffer's entries paid for
+  bool cutShort_ = false;
 
   // ---- raw input -------------------------------------------------------------------------
   int Byte() {
@@ -551,6 +604,7 @@ class Converter {
     }
   }
   void DrawLine(const HpglPoint& end) {
+    if (polygonMode_ ? !SpendBufferPair() : !Spend(kEntityCost)) return;
     if (polygonMode_) {
       buffer_.push_back(drawPoint_);
       buffer_.push_back(end);
@@ -645,6 +699,7 @@ class Converter {
     if (reset) pageCounter_ = 1;
     char name[32];
     std::snprintf(name, sizeof name, "Page%d", pageCounter_);
+    if (!Spend(kLayerCost)) return;
     pageLayer_ = out_.AddLayer(name, AciRgbPalette[7]);
     if (pageCounter_ < 1000000) ++pageCounter_;
   }
@@ -886,21 +941,53 @@ class Converter {
     HpglEndCommand();
   }
 
+  // A label is drawn as a plotter draws it: a carriage return goes back to the carriage-return
+  // point (where the pen stood when labelling began), a line feed moves that point and the pen
+  // one line (twice the character height) down, a backspace one character back; other control
+  // characters draw nothing. Each run of printable characters becomes one text.
   void Label() {
-    std::string text;
+    const double c = std::cos(labelDirection_), s = std::sin(labelDirection_);
+    // A label that follows a label, the pen not moved between, continues its lines.
+    if (drawPoint_.x != labelEnd_.x || drawPoint_.y != labelEnd_.y) carriage_ = drawPoint_;
+    const HpglPoint start = drawPoint_;
+    std::string run;
+    size_t consumed = 0;
+    auto flush = [&] {
+      if (run.empty()) return;
+      if (Spend(kTextCost + run.size())) {
+        out_.AddText(drawPoint_, run, charHeight_, "MS Gothic", labelDirection_, 400, 0,
+                     pageLayer_, Colour());
+        const double n = double(run.size());
+        drawPoint_.x += n * charWidth_ * c;
+        drawPoint_.y += n * charWidth_ * s;
+      }
+      run.clear();
+    };
     while (la_ != -1 && la_ != terminator_) {
-      int c = HpglReadChar();
-      if (text.size() < 255) text.push_back(char(c));
+      int ch = HpglReadChar();
+      if (consumed++ >= 255) continue;
+      if (ch == '\r') {
+        flush();
+        drawPoint_ = carriage_;
+      } else if (ch == '\n') {
+        flush();
+        const double dx = 2 * charHeight_ * s, dy = -2 * charHeight_ * c;
+        drawPoint_.x += dx;
+        drawPoint_.y += dy;
+        carriage_.x += dx;
+        carriage_.y += dy;
+      } else if (ch == '\b') {
+        flush();
+        drawPoint_.x -= charWidth_ * c;
+        drawPoint_.y -= charWidth_ * s;
+      } else if (ch >= 32) {
+        run.push_back(char(ch));
+      }
     }
+    flush();
     if (la_ == terminator_) HpglReadChar();
-    if (!text.empty()) {
-      out_.AddText(drawPoint_, text, charHeight_, "MS Gothic", labelDirection_, 400, 0,
-                   pageLayer_, Colour());
-      double n = double(text.size());
-      drawPoint_.x += n * charWidth_ * std::cos(labelDirection_);
-      drawPoint_.y += n * charWidth_ * std::sin(labelDirection_);
-      position_ = ToUser(FromMm(drawPoint_));
-    }
+    labelEnd_ = drawPoint_;
+    if (drawPoint_.x != start.x || drawPoint_.y != start.y) position_ = ToUser(FromMm(drawPoint_));
     HpglEndCommand();
   }
 
@@ -921,7 +1008,8 @@ class Converter {
   void CloseSubPolygon() {
     if (buffer_.size() > subStart_) {
       HpglPoint f = SubPolygonFirst();
-      if (std::fabs(drawPoint_.x - f.x) >= 0.0001 || std::fabs(drawPoint_.y - f.y) >= 0.0001) {
+      if ((std::fabs(drawPoint_.x - f.x) >= 0.0001 || std::fabs(drawPoint_.y - f.y) >= 0.0001) &&
+          SpendBufferPair()) {
         buffer_.push_back(drawPoint_);
         buffer_.push_back(f);
       }
@@ -930,6 +1018,7 @@ class Converter {
     }
   }
   void AppendMarker() {
+    if (!SpendBufferPair()) return;
     buffer_.push_back({0, 0, 0});
     buffer_.push_back({0, 0, kHpglMarkerZ});
     subStart_ = buffer_.size();
@@ -940,7 +1029,9 @@ class Converter {
     polygonMode_ = false;
   }
   void Fill() {
-    if (!buffer_.empty()) out_.AddHatch(buffer_, pageLayer_, Colour());
+    // Every fill of the buffer costs again: FP repeated draws it again each time.
+    if (!buffer_.empty() && Spend(kHatchCost + kHatchEdgeCost * (buffer_.size() / 2)))
+      out_.AddHatch(buffer_, pageLayer_, Colour());
   }
 
   void PolygonModeCmd() {
@@ -971,6 +1062,7 @@ class Converter {
         const HpglPoint& a = buffer_[i];
         const HpglPoint& b = buffer_[i + 1];
         if (HpglIsMarker(b)) continue;
+        if (!Spend(kEntityCost)) break;
         if (HpglIsArcCentre(a))
           out_.AddArc({a.x, a.y, 0}, b.x, b.y, a.z, pageLayer_, Colour());
         else
@@ -1094,6 +1186,7 @@ class Converter {
     double r = std::hypot(drawPoint_.x - cm.x, drawPoint_.y - cm.y);
     drawPoint_ = {cm.x + r * std::cos(e), cm.y + r * std::sin(e), 0};
     if (sw < 0) std::swap(s, e);
+    if (polygonMode_ ? !SpendBufferPair() : !Spend(kEntityCost)) return;
     if (polygonMode_) {
       buffer_.push_back({cm.x, cm.y, r});
       buffer_.push_back({s, e, 0});
@@ -1116,7 +1209,7 @@ class Converter {
                  scaling_ ? (double(centre.y) * scaleY_ + double(offsetY_)) * kMmPerUnit
                           : double(centre.y) * kMmPerUnit,
                  0};
-    if (r > 0) out_.AddCircle(cm, r, pageLayer_, Colour());
+    if (r > 0 && Spend(kEntityCost)) out_.AddCircle(cm, r, pageLayer_, Colour());
     position_ = keep;
     if (wasDown) PenDown();
   }
@@ -1305,11 +1398,18 @@ class Converter {
   std::vector<HpglPoint> buffer_;
   size_t subStart_ = 0;
   HpglPoint drawPoint_{0, 0, 0};
+  HpglPoint carriage_{0, 0, 0};  // where a carriage return inside a label goes back to
+  HpglPoint labelEnd_{NAN, NAN, 0};  // where the last label left the pen
   int pageCounter_ = 1;
   uint64_t pageLayer_ = 0;
 };
 
 }  // namespace
+
+size_t HpglDrawingAllowance(size_t size) {
+  constexpr size_t kPerByte = 64, kBesides = size_t(16) << 20;
+  return size > (SIZE_MAX - kBesides) / kPerByte ? SIZE_MAX : size * kPerByte + kBesides;
+}
 
 int HpglLookupMnemonic(char first, char second) {
   if (first < 'A' || first > 'Z') return -1;
@@ -1428,6 +1528,7 @@ HpglResult ConvertHpglBytes(const uint8_t* data, size_t size, HpglOutput& out,
   converter.Run();
   if (stats) *stats = converter.stats;
   if (converter.givenUp) return kHpglNotRecognised;
+  if (converter.WasCutShort()) return kHpglCutShort;
   if (converter.languageNamed) return kHpglConverted;
   // Binary files of other kinds hold the odd letter pair that names an instruction; in a plot
   // file instructions are the rule and words the reader does not know the exception.

@@ -54,6 +54,10 @@ enum HpglResult : int {
   // exits) is judged by the language it enters instead: HP-GL/2 is converted whatever its words,
   // any other language refused.
   kHpglNotRecognised = 1,
+  // The plot asked for a drawing far larger than a file of its size can mean (one short
+  // instruction fills or outlines again everything drawn before it): the conversion stopped there
+  // and the output holds what was drawn up to that point; the rest of the file is not read.
+  kHpglCutShort = 2,
   kHpglCannotOpen = 12,
 };
 
@@ -65,7 +69,16 @@ struct HpglStats {
   int64_t tickPlusX = 0, tickMinusX = 0, tickPlusY = 0, tickMinusY = 0;
   long ticks = 0;
   std::array<int64_t, 4> lastTick{};
+  // Where a conversion cut short stopped, in bytes from the start of the plot; 0 when whole.
+  size_t cutAt = 0;
 };
+
+// What a conversion may hand the output for a plot of `size` bytes, in bytes of the drawing it
+// builds (the toolkit's records, as measured): 64 for every byte of the plot and 16 MB besides.
+// A plot pays for what it draws with its own bytes (a line with a pair of numbers, a wedge of
+// ninety chords with a dozen characters) and stays far inside it; a file of under a megabyte
+// that fills one polygon a hundred thousand times does not.
+size_t HpglDrawingAllowance(size_t size);
 
 // Progress in percent of the bytes read, about a hundred times for a file of 101 bytes or more.
 using HpglProgressFn = std::function<void(int)>;

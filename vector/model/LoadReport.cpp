@@ -13,6 +13,21 @@ constexpr int16_t kRepaired = 6;
 constexpr int16_t kBadLength = 5;
 
 int g_repairs = 0;
+int g_plotPercentRead = -1;
+
+// The pattern with its %1 replaced by the number.
+CString WithNumber(const CString& pattern, const char* number) {
+  CString out;
+  for (int i = 0; i < pattern.GetLength(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.GetLength() && pattern[i + 1] == '1') {
+      out += number;
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -20,13 +35,20 @@ void DwgLoadReportOnToolkitError(int16_t code) {
   if (code == kRepaired || code == kBadLength) ++g_repairs;
 }
 
-void DwgLoadReportStart() { g_repairs = 0; }
+void DwgLoadReportStart() {
+  g_repairs = 0;
+  g_plotPercentRead = -1;
+}
+
+void DwgLoadReportPlotCutShort(int percentRead) { g_plotPercentRead = percentRead; }
 
 DwgLoadReport DwgLoadReportFinish(const TkDrawing* drawing) {
   DwgLoadReport report;
   report.repairs = g_repairs;
   report.passed_over = tk_passed_over_count(drawing);
+  report.plot_percent_read = g_plotPercentRead;
   g_repairs = 0;
+  g_plotPercentRead = -1;
   return report;
 }
 
@@ -35,18 +57,15 @@ CString DwgLoadReportText(const DwgLoadReport& report, const CString& leftOutPat
   if (report.passed_over > 0) {
     char number[16];
     std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(report.passed_over));
-    CString out;
-    for (int i = 0; i < leftOutPattern.GetLength(); ++i) {
-      if (leftOutPattern[i] == '%' && i + 1 < leftOutPattern.GetLength() &&
-          leftOutPattern[i + 1] == '1') {
-        out += number;
-        ++i;
-      } else {
-        out += leftOutPattern[i];
-      }
-    }
-    return out;
+    return WithNumber(leftOutPattern, number);
   }
   if (report.repairs > 0) return repairedText;
   return CString();
+}
+
+CString DwgPlotCutShortText(const DwgLoadReport& report, const CString& pattern) {
+  if (report.plot_percent_read < 0) return CString();
+  char number[16];
+  std::snprintf(number, sizeof number, "%d", report.plot_percent_read);
+  return WithNumber(pattern, number);
 }

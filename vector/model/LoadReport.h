@@ -14,13 +14,18 @@ struct TkDrawing;
 struct DwgLoadReport {
   uint32_t passed_over = 0;  // records that could not be read and were left out
   int repairs = 0;           // things the toolkit mended so the drawing could load
-  bool Whole() const { return passed_over == 0 && repairs == 0; }
+  // A plot file converted only in part (it asked for more than its size allows): the share of
+  // the file that was read, in percent; -1 when the drawing holds all of it.
+  int plot_percent_read = -1;
+  bool Whole() const { return passed_over == 0 && repairs == 0 && plot_percent_read < 0; }
 };
 
 // The toolkit's error callback: counts what a load reports.
 void DwgLoadReportOnToolkitError(int16_t code);
 // Forgets what the previous load reported.
 void DwgLoadReportStart();
+// The plot being converted stopped after that share of its file (percent).
+void DwgLoadReportPlotCutShort(int percentRead);
 // What was reported since the start, with the drawing's count of records passed over (none
 // without a drawing).
 DwgLoadReport DwgLoadReportFinish(const TkDrawing* drawing);
@@ -29,3 +34,6 @@ DwgLoadReport DwgLoadReportFinish(const TkDrawing* drawing);
 // out, else the repaired text when something was mended, else empty.
 CString DwgLoadReportText(const DwgLoadReport& report, const CString& leftOutPattern,
                           const CString& repairedText);
+// The sentence for a plot converted only in part (the pattern's %1 the percentage read), else
+// empty; it goes before any other, since the drawing lacks what the rest of the file held.
+CString DwgPlotCutShortText(const DwgLoadReport& report, const CString& pattern);

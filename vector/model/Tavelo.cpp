@@ -16,6 +16,7 @@
 #include "toolkit/core/symtab.h"
 #include "toolkit/core/object.h"
 #include "vector/model/AciPalette.h"
+#include "vector/model/LoadReport.h"
 #include "vector/model/TaveloModel.h"
 
 namespace {
@@ -613,12 +614,22 @@ TkDrawing* ConvertHpglFile(const char* path, const HpglProgressFn& progress, int
     if (status) *status = 12;
     return nullptr;
   }
+  long length = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : 0;
   std::fclose(f);
+  DwgLoadReportStart();
   CTavelo drawing;
   if (!drawing.Drawing()) return nullptr;
   TaveloHpglOutput out(&drawing);
-  HpglResult r = ConvertHpglPath(path, out, progress);
+  HpglStats stats;
+  HpglResult r = ConvertHpglPath(path, out, progress, &stats);
   if (r == kHpglCannotOpen && status) *status = 12;
-  if (r != kHpglConverted) return nullptr;
+  if (r == kHpglCutShort) {
+    // The drawing keeps what the plot drew up to there; the vector drawing object made from it
+    // tells the user how much of the file that was.
+    if (status) *status = kHpglCutShort;
+    DwgLoadReportPlotCutShort(length > 0 ? int(double(stats.cutAt) * 100.0 / double(length)) : 0);
+  } else if (r != kHpglConverted) {
+    return nullptr;
+  }
   return drawing.DetachDrawing();
 }
