@@ -16,7 +16,6 @@
 
 #include "AppTestSupport.h"
 #include "ProgramDriver.h"
-#include "TestData.h"
 #include "img_core.h"
 #include "PdfPrinter.h"
 
@@ -92,6 +91,32 @@ std::vector<std::pair<int, int>> DarkRuns(const vvtest::GreyPage& page, int y, i
 
 std::string Stem(const char* name) { return name + std::to_string(GetCurrentProcessId()); }
 
+// A drawing of print_drawings.py, written by ezdxf into the host's /tmp: its path as Wine sees
+// it, or empty when none was written.
+std::string WriteEzdxfDrawing(const char* kind, const std::string& stem) {
+  const std::string unixPath = "/tmp/" + stem + ".dxf";
+  const std::string path = vvtest::UnixToWine(unixPath);
+  const std::string cmd = "start.exe /wait /unix /usr/bin/python3 " + std::string(VV_APP_TEST_DIR) +
+                          "/print_drawings.py " + kind + " " + unixPath;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  std::vector<char> line(cmd.begin(), cmd.end());
+  line.push_back('\0');
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return {};
+  WaitForSingleObject(pi.hProcess, 60000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  // start.exe may come back before the Unix program has finished writing.
+  long long last = -1;
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(200)) {
+    const long long size = vvtest::FileSize(path);
+    if (size > 0 && size == last) return path;
+    last = size;
+  }
+  return {};
+}
+
 bool Checked(HWND dialog, int id) { return SendMessageA(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void Click(HWND dialog, int id) {
@@ -166,19 +191,23 @@ class PrintShellTest : public ::testing::Test {
 };
 
 // A drawing that opens in model space, shown in paper space and then in model space again,
-// prints what it prints opened fresh: the same ink at the same place, its right and bottom
-// edges included.
+// prints what it prints opened fresh: the same ink at the same place, the sheet frame's right
+// and bottom sides included.
 TEST_F(PrintShellTest, PaperAndBackPrintsAsOpenedFresh) {
-  VV_REQUIRE_TESTDATA();
   const std::string stem = Stem("vvpsw");
-  const std::string path = Keep(folder_ + stem + ".dwg");
-  ASSERT_TRUE(CopyFileA(vvtest::TestDataPath("dwg/example_2000.dwg").c_str(), path.c_str(), FALSE));
+  const std::string path = Keep(WriteEzdxfDrawing("layout", stem));
+  ASSERT_FALSE(path.empty()) << "ezdxf (python3-ezdxf) wrote no drawing";
   ASSERT_TRUE(program_.Start(path + ";/T"));
   ASSERT_EQ(program_.ChildFrameCount(), 1);
   const std::vector<vvtest::GreyPage> fresh = Print(stem, 100);
   ASSERT_EQ(fresh.size(), 1u);
   const InkBox a = InkBounds(fresh[0]);
   ASSERT_FALSE(a.Empty());
+  // The frame, whole: ink along all four of its sides.
+  const vvtest::GreyPage& page = fresh[0];
+  const int midX = (a.left + a.right) / 2, midY = (a.top + a.bottom) / 2;
+  for (const POINT p : {POINT{a.left, midY}, POINT{a.right, midY}, POINT{midX, a.top}, POINT{midX, a.bottom}})
+    EXPECT_TRUE(Dark(page, p.x, p.y, 200)) << "no frame side at " << p.x << ", " << p.y;
 
   vvdrive::SendCommand(program_.Main(), kPaperSpace);
   vvdrive::Settle(program_.Main());
@@ -192,6 +221,9 @@ TEST_F(PrintShellTest, PaperAndBackPrintsAsOpenedFresh) {
   EXPECT_NEAR(b.top, a.top, 2);
   EXPECT_NEAR(b.right, a.right, 2);
   EXPECT_NEAR(b.bottom, a.bottom, 2);
+  const int midX2 = (b.left + b.right) / 2, midY2 = (b.top + b.bottom) / 2;
+  for (const POINT p : {POINT{b.right, midY2}, POINT{midX2, b.bottom}})
+    EXPECT_TRUE(Dark(switched[0], p.x, p.y, 200)) << "no frame side at " << p.x << ", " << p.y;
 }
 
 // A scan of five pages: the options count five pages, the preview shows "Page 1 of 5", and OK
@@ -252,22 +284,8 @@ TEST_F(PrintShellTest, MultiPageScanIsOneJobOfAllItsPages) {
 // no lineweight as a hair line; the preview shows the same difference.
 TEST_F(PrintShellTest, LineweightsPrintAndPreviewAsWide) {
   const std::string stem = Stem("vvlw");
-  const std::string unixPath = "/tmp/" + stem + ".dxf";
-  const std::string path = Keep(vvtest::UnixToWine(unixPath));
-  const std::string cmd =
-      "start.exe /wait /unix /usr/bin/python3 " + std::string(VV_APP_TEST_DIR) + "/print_lineweights.py " + unixPath;
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  std::vector<char> line(cmd.begin(), cmd.end());
-  line.push_back('\0');
-  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  WaitForSingleObject(pi.hProcess, 60000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  for (const DWORD start = GetTickCount(); vvtest::FileSize(path) <= 0 && GetTickCount() - start < 30000;) Sleep(100);
-  ASSERT_GT(vvtest::FileSize(path), 0) << "ezdxf (python3-ezdxf) wrote no drawing";
-
+  const std::string path = Keep(WriteEzdxfDrawing("lineweights", stem));
+  ASSERT_FALSE(path.empty()) << "ezdxf (python3-ezdxf) wrote no drawing";
   ASSERT_TRUE(program_.Start(path + ";/T"));
   ASSERT_EQ(program_.ChildFrameCount(), 1);
   const int dpi = 150;
