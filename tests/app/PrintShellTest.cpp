@@ -89,6 +89,43 @@ std::vector<std::pair<int, int>> DarkRuns(const vvtest::GreyPage& page, int y, i
   return runs;
 }
 
+// The dark runs along the middle row of the preview's page as the screen shows it, left of the
+// page's shadow: (start, length) in screen pixels; the page's width in pageWidth.
+std::vector<std::pair<int, int>> PreviewRuns(HWND preview, int* pageWidth) {
+  RECT rc;
+  GetClientRect(preview, &rc);
+  POINT origin = {0, 0};
+  ClientToScreen(preview, &origin);
+  const int w = rc.right, y = rc.bottom / 2 + 20;
+  HDC screen = GetDC(nullptr);
+  std::vector<COLORREF> row(size_t(w > 0 ? w : 0));
+  for (int x = 0; x < w; ++x) row[size_t(x)] = GetPixel(screen, origin.x + x, origin.y + y) & 0xFFFFFF;
+  ReleaseDC(nullptr, screen);
+  const COLORREF grey = GetSysColor(COLOR_APPWORKSPACE) & 0xFFFFFF;
+  int first = -1, last = -1;
+  for (int x = 0; x < w; ++x)
+    if (row[size_t(x)] != grey) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  std::vector<std::pair<int, int>> runs;
+  *pageWidth = last - first;
+  if (first < 0) return runs;
+  auto dark = [&](int x) {
+    const COLORREF c = row[size_t(x)];
+    return (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3 < 160;
+  };
+  // The shadow along the page's right edge is a few pixels of black.
+  for (int x = first + 1; x < last - 8; ++x) {
+    if (!dark(x)) continue;
+    int end = x;
+    while (end < last - 8 && dark(end)) ++end;
+    runs.push_back({x, end - x});
+    x = end;
+  }
+  return runs;
+}
+
 std::string Stem(const char* name) { return name + std::to_string(GetCurrentProcessId()); }
 
 // A drawing of print_drawings.py, written by ezdxf into the host's /tmp: its path as Wine sees
@@ -300,6 +337,28 @@ TEST_F(PrintShellTest, LineweightsPrintAndPreviewAsWide) {
   const double heavy = 2.00 * dpi / 25.4;
   EXPECT_NEAR(runs[0].second, heavy, 0.3 * heavy) << "the 2.00 mm line";
   EXPECT_LE(runs[1].second, 3) << "the hair line";
+
+  // The preview of the same: the heavy line some screen pixels wide, the hair line one or two.
+  vvdrive::Command(program_.Main(), kFilePrint);
+  HWND options = program_.Dialog("Print");
+  ASSERT_NE(options, nullptr);
+  vvdrive::Press(options, kPreviewButton);
+  HWND preview = nullptr;
+  for (const DWORD start = GetTickCount(); !preview && GetTickCount() - start < 30000; Sleep(100))
+    preview = FindWindowA(nullptr, "Print preview");
+  ASSERT_NE(preview, nullptr) << "no preview window";
+  MoveWindow(preview, 0, 0, 1200, 1000, TRUE);
+  vvdrive::Settle(preview);
+  Sleep(500);
+  int pageWidth = 0;
+  const auto shown = PreviewRuns(preview, &pageWidth);
+  PostMessageA(preview, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(vvdrive::WaitGone(preview));
+  ASSERT_EQ(shown.size(), 2u);
+  // 2 mm of the page's width (at most 216 mm, a Letter sheet).
+  const double heavyShown = 2.0 * pageWidth / 216;
+  EXPECT_GE(shown[0].second, 0.7 * heavyShown) << "the 2.00 mm line in the preview";
+  EXPECT_LE(shown[1].second, 2) << "the hair line in the preview";
 }
 
 // The paper head at the top left of a sheet that fills the page's height: the drawing starts
