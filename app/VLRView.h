@@ -26,7 +26,8 @@ class CDocRectHint : public CObject {
 };
 
 // The print settings of a view: copied from the settings record's "PaperHead" group when the
-// view is made and written back after each print options dialog.
+// view is made; after each print options dialog the head's parts and the pens go back to it,
+// while the area and the scale stay with the view's document.
 struct CViewPrintSettings {
   int nUse = 1, nFileName = 1, nTime = 1, nScale = 1, nText = 1;
   CString strUserText;
@@ -187,8 +188,6 @@ class CVLRView : public CView {
   // The pages a print with these choices takes on the current printer: every page of a
   // multi-page raster, each fitted or cut into true-scale tiles below the paper head.
   int CountPrintPages(const CViewPrintSettings& choices);
-  // The sheets of the print under way: one per page of a multi-page raster, else one.
-  int GetPrintSheetCount() const { return (int)m_sheetTilings.size(); }
 
   DECLARE_MESSAGE_MAP()
 
@@ -199,8 +198,9 @@ class CVLRView : public CView {
   // The band at the page's top that the paper head of these choices takes, in the context's
   // pixels; 0 without a head.
   int PaperHeadBandOf(CDC* pDC, const CViewPrintSettings& choices);
-  // The tilings of the sheets a print with these choices makes on the given printer page (its
-  // pixels and millimetres below the head's band).
+  // The tilings of the sheets a print with these choices makes on a page of the printer that
+  // shows so many millimetres across and down (below the head's band): one sheet per page of a
+  // multi-page raster, else one.
   std::vector<PrintTiling> PlanPrintSheets(const CViewPrintSettings& choices, double dPageWidthMm,
                                            double dPageHeightMm);
   // Brings raster page nSheet into the document for the print under way, with the mapping's

@@ -1,7 +1,8 @@
 // The view's printing: File/Print with the print options, print all, the direct
 // print of the shell's command, and the framework's printing steps (prepare,
-// begin, page, end): fit or true scale, tiles over several sheets, raster,
-// drawing, annotations and the paper head. Not for: the page loop and the
+// begin, page, end): fit or true scale, tiles over several sheets, every page of
+// a multi-page raster in one job, raster, drawing, annotations and the paper
+// head in a band of its own above the drawing. Not for: the page loop and the
 // printer's device context (the framework), the arithmetic of tiles and the
 // head's layout (model/PrintModel).
 #include <cmath>
@@ -332,8 +333,6 @@ void CVLRView::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
   CVLRDoc* doc = GetDocument();
   m_bPrinting = TRUE;
   m_nShownRasterPage = -1;
-  // The print copy's device space is the one the view shows (the mode it was switched to):
-  // the mapping made before it is thrown away and made again over the copy's.
   if (doc->IsVector()) doc->m_pDwg->ReloadForPrinting();
   EnsureGraph(pDC);
   if (!m_pGraph) return;

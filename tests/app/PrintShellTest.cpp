@@ -22,7 +22,7 @@
 namespace {
 
 const UINT kFilePrint = 0xE107, kFileOpen = 0xE101;
-const UINT kModelExtents = 21211, kPaperSpace = 21213;
+const UINT kModelExtents = 21211, kPaperSpace = 21213, kNextPage = 32806;
 const int kPreviewButton = 1132, kPagesText = 1155;
 const int kFitRadio = 1133, kRelationRadio = 1134, kEntireRadio = 1130, kSelectedRadio = 1131;
 const int kFirstScale = 1008, kSecondScale = 1006, kTimeCheck = 1019;
@@ -124,6 +124,47 @@ std::vector<std::pair<int, int>> PreviewRuns(HWND preview, int* pageWidth) {
     x = end;
   }
   return runs;
+}
+
+// Which fifth, from the top, of the sheet the view shows holds the ink: the sheet is what is not
+// the view's grey background; -1 when no fifth is mostly dark.
+int ShownBand(HWND view, int bands) {
+  RECT rc;
+  GetClientRect(view, &rc);
+  POINT origin = {0, 0};
+  ClientToScreen(view, &origin);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, rc.right, rc.bottom);
+  HGDIOBJ old = SelectObject(mem, bitmap);
+  BitBlt(mem, 0, 0, rc.right, rc.bottom, screen, origin.x, origin.y, SRCCOPY);
+  std::vector<COLORREF> px(size_t(rc.right) * rc.bottom);
+  for (int y = 0; y < rc.bottom; ++y)
+    for (int x = 0; x < rc.right; ++x) px[size_t(y) * rc.right + x] = GetPixel(mem, x, y) & 0xFFFFFF;
+  SelectObject(mem, old);
+  DeleteObject(bitmap);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  const COLORREF grey = RGB(192, 192, 192);
+  int top = -1, bottom = -1, left = rc.right, right = -1;
+  for (int y = 0; y < rc.bottom; ++y)
+    for (int x = 0; x < rc.right; ++x)
+      if (px[size_t(y) * rc.right + x] != grey) {
+        if (top < 0) top = y;
+        bottom = y;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  if (top < 0) return -1;
+  for (int j = 0; j < bands; ++j) {
+    const int y0 = top + (bottom - top) * j / bands, y1 = top + (bottom - top) * (j + 1) / bands;
+    int dark = 0, all = 0;
+    for (int y = y0 + (y1 - y0) / 4; y < y1 - (y1 - y0) / 4; ++y)
+      for (int x = (left + right) / 2 - 5; x < (left + right) / 2 + 5; ++x, ++all)
+        dark += GetRValue(px[size_t(y) * rc.right + x]) + GetGValue(px[size_t(y) * rc.right + x]) < 160;
+    if (all > 0 && dark * 2 > all) return j;
+  }
+  return -1;
 }
 
 std::string Stem(const char* name) { return name + std::to_string(GetCurrentProcessId()); }
@@ -263,8 +304,9 @@ TEST_F(PrintShellTest, PaperAndBackPrintsAsOpenedFresh) {
     EXPECT_TRUE(Dark(switched[0], p.x, p.y, 200)) << "no frame side at " << p.x << ", " << p.y;
 }
 
-// A scan of five pages: the options count five pages, the preview shows "Page 1 of 5", and OK
-// sends one job of five pages in the file's order.
+// A scan of five pages shown at its second: the options count five pages, the preview shows
+// "Page 1 of 5", OK sends one job of five pages in the file's order, and the view shows the
+// second page again.
 TEST_F(PrintShellTest, MultiPageScanIsOneJobOfAllItsPages) {
   const int kPages = 5, w = 800, h = 1100;
   std::vector<ImgImage> pages(kPages);
@@ -282,6 +324,13 @@ TEST_F(PrintShellTest, MultiPageScanIsOneJobOfAllItsPages) {
   ASSERT_EQ(img_save_pages_file(list.data(), kPages, path.c_str(), IMG_FMT_TIFF_G4), IMG_OK);
   ASSERT_TRUE(program_.Start(path + ";/T"));
   ASSERT_EQ(program_.ChildFrameCount(), 1);
+  // Shown at its second page.
+  const HWND view = program_.ViewOf(program_.FirstChildFrame());
+  vvdrive::SendCommand(program_.Main(), kNextPage);
+  vvdrive::Settle(program_.Main());
+  RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  vvdrive::Settle(view);
+  EXPECT_EQ(ShownBand(view, kPages), 1);
 
   // The options and the preview say what will print.
   vvdrive::Command(program_.Main(), kFilePrint);
@@ -301,6 +350,11 @@ TEST_F(PrintShellTest, MultiPageScanIsOneJobOfAllItsPages) {
   EXPECT_TRUE(vvdrive::WaitGone(preview));
 
   const std::vector<vvtest::GreyPage> printed = Print(stem, 20);
+  // The page shown before comes back.
+  vvdrive::Settle(program_.Main());
+  RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  vvdrive::Settle(view);
+  EXPECT_EQ(ShownBand(view, kPages), 1);
   ASSERT_EQ(printed.size(), size_t(kPages));
   for (int i = 0; i < kPages; ++i) {
     // Fitted down the portrait page: the band of page i, and no other, holds its ink.
