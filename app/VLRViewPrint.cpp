@@ -372,7 +372,8 @@ void CVLRView::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
   if (!LocatePrintSheetPage(counts.data(), (int)counts.size(), (int)pInfo->m_nCurPage, &at)) return;
   if (at.nSheet != m_nPrintSheet) TakePrintSheet(at.nSheet);
   // A raster page that could not be read prints as a blank sheet, never as another page.
-  const BOOL sheetMissing = doc->IsRaster() && m_sheetTilings.size() > 1 && doc->m_pRaster->m_nCurPage != at.nSheet;
+  const BOOL sheetMissing =
+      doc->IsRaster() && m_sheetTilings.size() > 1 && doc->m_pRaster->m_nCurPage != at.nSheet;
 
   // The drawing's page lies below the paper head's band.
   const CRect page(0, 0, pDC->GetDeviceCaps(HORZRES), pDC->GetDeviceCaps(VERTRES) - m_nHeadBand);

@@ -49,7 +49,8 @@ std::string WaitForOurPdf(const std::set<std::string>& before, const std::string
 
 int CountOurPdfs(const std::set<std::string>& before, const std::string& title) {
   int n = 0;
-  for (const std::string& name : vvtest::ListPdfs()) n += !before.count(name) && name.compare(0, title.size(), title) == 0;
+  for (const std::string& name : vvtest::ListPdfs())
+    n += !before.count(name) && name.compare(0, title.size(), title) == 0;
   return n;
 }
 
@@ -195,7 +196,9 @@ std::string WriteEzdxfDrawing(const char* kind, const std::string& stem) {
   return {};
 }
 
-bool Checked(HWND dialog, int id) { return SendMessageA(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool Checked(HWND dialog, int id) {
+  return SendMessageA(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
 
 void Click(HWND dialog, int id) {
   DWORD_PTR result;
