@@ -90,9 +90,44 @@ void CDoPrint::EnableControls() {
   UpdateData(FALSE);
 }
 
+void CDoPrint::SetChoices(const CViewPrintSettings& p) {
+  m_nArea = p.nAll == 1 ? 0 : 1;
+  m_nFit = p.nFit == 1 ? 0 : 1;
+  m_nColor = p.nPenType == 1 ? 0 : 1;
+  m_bPenWidths = p.nPenWidth;
+  m_bUseHead = p.nUse;
+  m_bFileName = p.nFileName;
+  m_bScaleInfo = p.nScale;
+  m_bTime = p.nTime;
+  m_bText = p.nText;
+  m_strText = p.strUserText;
+  m_dFirst = p.dScale1;
+  m_dSecond = p.dScale2;
+}
+
+void CDoPrint::GetChoices(CViewPrintSettings* p) const {
+  p->nAll = m_nArea == 0 ? 1 : 0;
+  p->nFit = m_nFit == 0 ? 1 : 0;
+  p->nPenType = m_nColor == 0 ? 1 : 0;
+  p->nPenWidth = m_bPenWidths;
+  p->nUse = m_bUseHead;
+  p->nFileName = m_bFileName;
+  p->nScale = m_bScaleInfo;
+  p->nTime = m_bTime;
+  p->nText = m_bText;
+  p->strUserText = m_strText;
+  p->dScale1 = m_dFirst;
+  p->dScale2 = m_dSecond;
+}
+
 void CDoPrint::UpdatePageCount() {
   int pages = 1;
-  if (m_nFit == 1 && m_pView) pages = m_pView->CountPrintPages(m_nArea == 0, m_dFirst, m_dSecond);
+  // Every page of a multi-page raster, and at true scale the tiles of each, below the head.
+  if (m_pView) {
+    CViewPrintSettings choices = m_pView->m_print;
+    GetChoices(&choices);
+    pages = m_pView->CountPrintPages(choices);
+  }
   m_strPages.Format("%d", pages);
   SetDlgItemText(IDC_DOPRINT_PAGES, m_strPages);
 }

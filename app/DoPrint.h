@@ -8,6 +8,7 @@
 #include "FrameworkWin.h"
 
 class CVLRView;
+struct CViewPrintSettings;
 
 class CDoPrint : public CDialog {
   DECLARE_DYNAMIC(CDoPrint)
@@ -22,6 +23,11 @@ class CDoPrint : public CDialog {
   void OnProperties();
   void OnPreview();
   void OnPenWidths();
+
+  // The dialog's choices from a view's print settings, and back into them (the settings it does
+  // not show stay as they are).
+  void SetChoices(const CViewPrintSettings& settings);
+  void GetChoices(CViewPrintSettings* pSettings) const;
 
   // Enables the controls that apply to the choices made so far (after reading
   // the controls).

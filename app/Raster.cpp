@@ -402,6 +402,29 @@ int32_t CRaster::ReadPage(int nPage) {
   return handle;
 }
 
+BOOL CRaster::GetPageSize(int nPage, int* pnWidth, int* pnHeight, int* pnResolution) {
+  if (nPage < 0 || nPage >= m_nPages) return FALSE;
+  if (nPage == m_nCurPage && IsValid()) {
+    *pnWidth = m_nWidth;
+    *pnHeight = m_nHeight;
+    *pnResolution = m_nResolution;
+    return TRUE;
+  }
+  const int32_t handle = ReadPage(nPage);
+  if (handle < 0) return FALSE;
+  ImgInfoBlock info;
+  memset(&info, 0, sizeof info);
+  ImgGetInfo(handle, &info);
+  ImgFree(handle);
+  *pnWidth = info.width;
+  *pnHeight = info.height;
+  // A CALS file's pages share the resolution its header gave the first.
+  int dpi = m_nFormat == kFormatCals ? m_nResolution : info.dpiX;
+  if (dpi < 1 || dpi > 9999) dpi = 400;
+  *pnResolution = dpi;
+  return TRUE;
+}
+
 BOOL CRaster::LoadPage(int nPage) {
   if (nPage < 0 || nPage >= m_nPages) return FALSE;
   const int32_t handle = ReadPage(nPage);

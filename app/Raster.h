@@ -58,6 +58,9 @@ class CRaster : public CObject {
   BOOL SavesAllPages(int nFormat) const;
   // FALSE, keeping the current image, when the page does not exist or can't be read.
   BOOL LoadPage(int nPage);
+  // The size in pixels and the resolution of a page of the file, read without changing the
+  // image shown (the shown page as it is now); FALSE when the page can't be read.
+  BOOL GetPageSize(int nPage, int* pnWidth, int* pnHeight, int* pnResolution);
   // Saves the pixel rectangle as CALS (or TIFF G4, as the settings say), fitted to paper format
   // nSize of the raster printer's table, and sends it to port nPort (0: LPT1) nCopies times;
   // TRUE when every copy was sent. Every failure is shown in an error box.

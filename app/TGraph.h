@@ -35,6 +35,14 @@ class CTGraph {
   CPoint DocToImage(int x, int y) const;
   CPoint ImageToDoc(int x, int y) const;
 
+  // Another image under the same mapping (a print of every page of a multi-page raster takes
+  // them in turn); Pop brings back the image that was pushed.
+  void SetImage(int nImageWidth, int nImageHeight, double dImageScale) {
+    m_nImageWidth = nImageWidth;
+    m_nImageHeight = nImageHeight;
+    m_dImageScale = dImageScale;
+  }
+
   // A stack of saved states: the view pushes before printing and pops afterwards.
   void Push();
   void Pop();

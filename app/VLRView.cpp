@@ -139,7 +139,7 @@ void CVLRView::ComputeExtent() {
   m_rcExtent.SetRectEmpty();
   if (doc && doc->IsRaster()) {
     const CRaster* r = doc->m_pRaster;
-    m_rcExtent.SetRect(0, 0, ToUnits(r->m_nWidth, r->m_nResolution), ToUnits(r->m_nHeight, r->m_nResolution));
+    m_rcExtent = RasterExtent(r->m_nWidth, r->m_nHeight, r->m_nResolution);
   }
   if (doc && doc->IsVector()) {
     CRect drawing;
@@ -150,6 +150,12 @@ void CVLRView::ComputeExtent() {
       m_rcExtent.UnionRect(&m_rcExtent, &drawing);
   }
 }
+
+CRect CVLRView::RasterExtent(int nWidth, int nHeight, int nResolution) {
+  return CRect(0, 0, ToUnits(nWidth, nResolution), ToUnits(nHeight, nResolution));
+}
+
+double CVLRView::RasterUnitsPerPixel(int nResolution) { return UnitsPerPixel(nResolution); }
 
 void CVLRView::UpdateMapping(BOOL bReset, CDC* pDC) {
   if (!m_pGraph) return;

@@ -10,6 +10,8 @@
 #include "TGraph.h"
 #include "model/PrintModel.h"
 
+#include <vector>
+
 class CVLRDoc;
 class CTool;
 
@@ -24,7 +26,8 @@ class CDocRectHint : public CObject {
 };
 
 // The print settings of a view: copied from the settings record's "PaperHead" group when the
-// view is made and written back after each print options dialog.
+// view is made; after each print options dialog the head's parts and the pens go back to it,
+// while the area and the scale stay with the view's document.
 struct CViewPrintSettings {
   int nUse = 1, nFileName = 1, nTime = 1, nScale = 1, nText = 1;
   CString strUserText;
@@ -174,13 +177,19 @@ class CVLRView : public CView {
   double DocUnitsPerTrueMm() const;
   // The area to print: the extent, or the selection's bounds, or the zoom rectangle.
   CRect GetPrintArea() const;
+  // The same within a given extent (a page of a multi-page raster other than the one shown).
+  CRect GetPrintAreaIn(const CRect& rcExtent, BOOL bAll) const;
+  // A raster of so many pixels at a resolution, in document units from (0, 0).
+  static CRect RasterExtent(int nWidth, int nHeight, int nResolution);
+  static double RasterUnitsPerPixel(int nResolution);
   BOOL OnPreparePrinting(CPrintInfo* pInfo) override;
   void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
   void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
   void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
   const PrintTiling& GetPrintTiling() const { return m_tiling; }
-  // The pages a true-scale print of the extent (or the print area) takes on the current printer.
-  int CountPrintPages(BOOL bAll, double dScale1, double dScale2);
+  // The pages a print with these choices takes on the current printer: every page of a
+  // multi-page raster, each fitted or cut into true-scale tiles below the paper head.
+  int CountPrintPages(const CViewPrintSettings& choices);
 
   DECLARE_MESSAGE_MAP()
 
@@ -188,12 +197,27 @@ class CVLRView : public CView {
   // Makes the mapping of a drawing that was never painted (first paint or first print).
   void EnsureGraph(CDC* pDC);
   void DrawPaperHead(CDC* pDC);
+  // The band at the page's top that the paper head of these choices takes, in the context's
+  // pixels; 0 without a head.
+  int PaperHeadBandOf(CDC* pDC, const CViewPrintSettings& choices);
+  // The tilings of the sheets a print with these choices makes on a page of the printer that
+  // shows so many millimetres across and down (below the head's band): one sheet per page of a
+  // multi-page raster, else one.
+  std::vector<PrintTiling> PlanPrintSheets(const CViewPrintSettings& choices, double dPageWidthMm,
+                                           double dPageHeightMm);
+  // Brings raster page nSheet into the document for the print under way, with the mapping's
+  // image, the extent, the print area and the tiling it gives.
+  void TakePrintSheet(int nSheet);
   BOOL m_bPreview = FALSE;
   double m_dPrintAspect = 1.0;
   BOOL m_bPrintSettingsLoaded = FALSE;
   CRect m_rcSavedZoom;
   CRect m_rcPrintArea;
   PrintTiling m_tiling;
+  std::vector<PrintTiling> m_sheetTilings;
+  int m_nPrintSheet = 0;         // the sheet in the document now
+  int m_nShownRasterPage = -1;   // the raster page shown before printing changed it; -1: unchanged
+  int m_nHeadBand = 0;           // printer pixels at the top of the page for the paper head
 
   struct ZoomRecord {
     CRect rc;

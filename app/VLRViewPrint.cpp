@@ -1,7 +1,8 @@
 // The view's printing: File/Print with the print options, print all, the direct
 // print of the shell's command, and the framework's printing steps (prepare,
-// begin, page, end): fit or true scale, tiles over several sheets, raster,
-// drawing, annotations and the paper head. Not for: the page loop and the
+// begin, page, end): fit or true scale, tiles over several sheets, every page of
+// a multi-page raster in one job, raster, drawing, annotations and the paper
+// head in a band of its own above the drawing. Not for: the page loop and the
 // printer's device context (the framework), the arithmetic of tiles and the
 // head's layout (model/PrintModel).
 #include <cmath>
@@ -76,6 +77,10 @@ void CVLRView::LoadPrintSettings() {
 void CVLRView::StorePrintSettings() const {
   CConfig* c = Settings();
   if (!c) return;
+  // Only what describes the user's sheet goes on to later documents: the head and its parts,
+  // the pens. What to print and at which scale belong to this document (an area of it, a ratio
+  // of its drawing) and stay with its view; a document opened later starts from the stored
+  // choice again instead of quietly printing another drawing's area or scale.
   const CViewPrintSettings& p = m_print;
   c->m_nHeadUse = p.nUse;
   c->m_nHeadFileName = p.nFileName;
@@ -83,10 +88,6 @@ void CVLRView::StorePrintSettings() const {
   c->m_nHeadScale = p.nScale;
   c->m_nHeadText = p.nText;
   c->m_strHeadUserText = p.strUserText;
-  c->m_nPrintAll = p.nAll;
-  c->m_nPrintFit = p.nFit;
-  c->m_dScale1 = p.dScale1;
-  c->m_dScale2 = p.dScale2;
   c->m_nCopies = p.nCopies;
   c->m_nPrintWhat = p.nWhat;
   c->m_nPaperSize = p.nSize;
@@ -105,32 +106,10 @@ INT_PTR RunPrintOptions(CVLRView* view, BOOL bPreview) {
   CViewPrintSettings& p = view->m_print;
   CDoPrint dlg(bPreview, view, view);
   dlg.m_bVector = view->GetDocument()->IsVector();
-  dlg.m_nArea = p.nAll == 1 ? 0 : 1;
-  dlg.m_nFit = p.nFit == 1 ? 0 : 1;
-  dlg.m_nColor = p.nPenType == 1 ? 0 : 1;
-  dlg.m_bPenWidths = p.nPenWidth;
-  dlg.m_bUseHead = p.nUse;
-  dlg.m_bFileName = p.nFileName;
-  dlg.m_bScaleInfo = p.nScale;
-  dlg.m_bTime = p.nTime;
-  dlg.m_bText = p.nText;
-  dlg.m_strText = p.strUserText;
-  dlg.m_dFirst = p.dScale1;
-  dlg.m_dSecond = p.dScale2;
+  dlg.SetChoices(p);
   const INT_PTR result = dlg.DoModal();
   if (result == IDCANCEL) return result;
-  p.nAll = dlg.m_nArea == 0 ? 1 : 0;
-  p.nFit = dlg.m_nFit == 0 ? 1 : 0;
-  p.nPenType = dlg.m_nColor == 0 ? 1 : 0;
-  p.nPenWidth = dlg.m_bPenWidths;
-  p.nUse = dlg.m_bUseHead;
-  p.nFileName = dlg.m_bFileName;
-  p.nScale = dlg.m_bScaleInfo;
-  p.nTime = dlg.m_bTime;
-  p.nText = dlg.m_bText;
-  p.strUserText = dlg.m_strText;
-  p.dScale1 = dlg.m_dFirst;
-  p.dScale2 = dlg.m_dSecond;
+  dlg.GetChoices(&p);
   // A head with nothing in it is no head.
   if (p.nUse && !p.nFileName && !p.nTime && !p.nScale && !p.nText) p.nUse = 0;
   view->StorePrintSettings();
@@ -147,20 +126,8 @@ void CVLRView::OnFilePrintCommand() {
     return;
   }
   if (result != IDOK) return;
-  CVLRDoc* doc = GetDocument();
-  if (doc->IsRaster() && doc->m_pRaster->m_nPages > 1) {
-    CRaster* raster = doc->m_pRaster;
-    const int shown = raster->m_nCurPage;
-    for (int i = 0; i < raster->m_nPages; ++i) {
-      if (!raster->LoadPage(i)) continue;
-      doc->UpdateAllViews(nullptr, -3, nullptr);
-      UpdateWindow();
-      OnFilePrintDirect();
-    }
-    raster->LoadPage(shown);
-    doc->UpdateAllViews(nullptr, -3, nullptr);
-    return;
-  }
+  // Every page of a multi-page raster goes in this one job: the begin step takes them as
+  // sheets, as the options' page count and the preview said.
   OnFilePrintDirect();
 }
 
@@ -275,8 +242,10 @@ BOOL CVLRView::OnPreparePrinting(CPrintInfo* pInfo) {
   return FALSE;
 }
 
-CRect CVLRView::GetPrintArea() const {
-  if (m_print.nAll) return m_rcExtent;
+CRect CVLRView::GetPrintArea() const { return GetPrintAreaIn(m_rcExtent, m_print.nAll); }
+
+CRect CVLRView::GetPrintAreaIn(const CRect& rcExtent, BOOL bAll) const {
+  if (bAll) return rcExtent;
   const CPolyPolygon* selection = GetDocument()->GetRasterSelection();
   if (selection && selection->GetSize() > 0) return selection->GetBounds();
   return m_rcZoom;
@@ -294,7 +263,29 @@ double CVLRView::DocUnitsPerTrueMm() const {
   return m_pGraph->GetImageScale() / mmPerBase;
 }
 
-int CVLRView::CountPrintPages(BOOL bAll, double dScale1, double dScale2) {
+std::vector<PrintTiling> CVLRView::PlanPrintSheets(const CViewPrintSettings& p, double dPageWidthMm,
+                                                   double dPageHeightMm) {
+  std::vector<PrintTiling> sheets;
+  CVLRDoc* doc = GetDocument();
+  const double perMm = DocUnitsPerTrueMm();
+  const double w = TrueScalePageExtent(dPageWidthMm, p.dScale1, p.dScale2, perMm);
+  const double h = TrueScalePageExtent(dPageHeightMm, p.dScale1, p.dScale2, perMm);
+  CRaster* raster = doc && doc->IsRaster() ? doc->m_pRaster : nullptr;
+  const int count = raster && raster->m_nPages > 1 ? raster->m_nPages : 1;
+  for (int i = 0; i < count; ++i) {
+    CRect extent = m_rcExtent;
+    // Fitted, every sheet is one page whatever its size: only true scale reads the others' sizes.
+    int width = 0, height = 0, dpi = 0;
+    if (count > 1 && !p.nFit && i != raster->m_nCurPage && raster->GetPageSize(i, &width, &height, &dpi))
+      extent = RasterExtent(width, height, dpi);
+    CRect area = GetPrintAreaIn(extent, p.nAll);
+    area.NormalizeRect();
+    sheets.push_back(p.nFit ? FitTiling(area) : TrueScaleTiling(area, w, h));
+  }
+  return sheets;
+}
+
+int CVLRView::CountPrintPages(const CViewPrintSettings& choices) {
   CWinApp* app = AfxGetApp();
   PRINTDLGA pd = {};
   pd.lStructSize = sizeof pd;
@@ -305,19 +296,43 @@ int CVLRView::CountPrintPages(BOOL bAll, double dScale1, double dScale2) {
   HDC ic = printer.CreatePrinterDC();
   printer.m_pd.hDevNames = printer.m_pd.hDevMode = nullptr;
   if (!ic) return 1;
-  const double perMm = DocUnitsPerTrueMm();
-  const double w = TrueScalePageExtent(::GetDeviceCaps(ic, HORZSIZE), dScale1, dScale2, perMm);
-  const double h = TrueScalePageExtent(::GetDeviceCaps(ic, VERTSIZE), dScale1, dScale2, perMm);
-  const BOOL kept = m_print.nAll;
-  m_print.nAll = bAll;
-  const CRect area = GetPrintArea();
-  m_print.nAll = kept;
-  return TrueScaleTiling(area, w, h).PageCount();
+  CDC dc;
+  dc.Attach(ic);
+  dc.m_bPrinting = TRUE;
+  const int vertRes = dc.GetDeviceCaps(VERTRES), vertMm = dc.GetDeviceCaps(VERTSIZE);
+  const int band = PaperHeadBandOf(&dc, choices);
+  const double heightMm = vertRes > 0 ? (double)vertMm * (vertRes - band) / vertRes : vertMm;
+  const std::vector<PrintTiling> sheets = PlanPrintSheets(choices, dc.GetDeviceCaps(HORZSIZE), heightMm);
+  dc.Detach();
+  ::DeleteDC(ic);
+  int pages = 0;
+  for (const PrintTiling& t : sheets) pages += t.PageCount();
+  return pages > 0 ? pages : 1;
+}
+
+void CVLRView::TakePrintSheet(int nSheet) {
+  CVLRDoc* doc = GetDocument();
+  CRaster* raster = doc->IsRaster() ? doc->m_pRaster : nullptr;
+  if (nSheet < 0 || nSheet >= (int)m_sheetTilings.size()) return;
+  m_nPrintSheet = nSheet;
+  if (!raster || raster->m_nPages <= 1 || raster->m_nCurPage == nSheet) return;
+  const int shown = raster->m_nCurPage;
+  if (!raster->LoadPage(nSheet)) return;
+  if (m_nShownRasterPage < 0) m_nShownRasterPage = shown;
+  m_pGraph->SetImage(raster->m_nWidth, raster->m_nHeight, RasterUnitsPerPixel(raster->m_nResolution));
+  ComputeExtent();
+  m_rcPrintArea = GetPrintArea();
+  m_rcPrintArea.NormalizeRect();
+  // A fitted sheet takes its own size; one at true scale was cut from this size when the print
+  // began.
+  if (m_print.nFit) m_sheetTilings[nSheet] = FitTiling(m_rcPrintArea);
+  m_tiling = m_sheetTilings[nSheet];
 }
 
 void CVLRView::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
   CVLRDoc* doc = GetDocument();
   m_bPrinting = TRUE;
+  m_nShownRasterPage = -1;
   if (doc->IsVector()) doc->m_pDwg->ReloadForPrinting();
   EnsureGraph(pDC);
   if (!m_pGraph) return;
@@ -326,20 +341,22 @@ void CVLRView::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
   pDC->SetWindowOrg(0, 0);
   const int aspectX = pDC->GetDeviceCaps(ASPECTX);
   const double aspect = aspectX == 0 ? 1.0 : (double)pDC->GetDeviceCaps(ASPECTY) / aspectX;
-  const CRect page(0, 0, pDC->GetDeviceCaps(HORZRES), pDC->GetDeviceCaps(VERTRES));
+  const int vertRes = pDC->GetDeviceCaps(VERTRES), vertMm = pDC->GetDeviceCaps(VERTSIZE);
+  m_nHeadBand = PaperHeadBandOf(pDC, m_print);
+  // The drawing goes below the head's band: a page that much shorter.
+  const CRect page(0, 0, pDC->GetDeviceCaps(HORZRES), vertRes - m_nHeadBand);
+  const double heightMm = vertRes > 0 ? (double)vertMm * page.Height() / vertRes : vertMm;
 
   ComputeExtent();
+  m_sheetTilings = PlanPrintSheets(m_print, pDC->GetDeviceCaps(HORZSIZE), heightMm);
+  int pages = 0;
+  for (const PrintTiling& t : m_sheetTilings) pages += t.PageCount();
+  pInfo->SetMaxPage(pages > 0 ? pages : 1);
+  const CRaster* raster = doc->IsRaster() ? doc->m_pRaster : nullptr;
+  m_nPrintSheet = raster && m_sheetTilings.size() > 1 ? raster->m_nCurPage : 0;
   m_rcPrintArea = GetPrintArea();
   m_rcPrintArea.NormalizeRect();
-  if (m_print.nFit) {
-    m_tiling = FitTiling(m_rcPrintArea);
-  } else {
-    const double perMm = DocUnitsPerTrueMm();
-    m_tiling = TrueScaleTiling(
-        m_rcPrintArea, TrueScalePageExtent(pDC->GetDeviceCaps(HORZSIZE), m_print.dScale1, m_print.dScale2, perMm),
-        TrueScalePageExtent(pDC->GetDeviceCaps(VERTSIZE), m_print.dScale1, m_print.dScale2, perMm));
-  }
-  pInfo->SetMaxPage(m_tiling.PageCount());
+  m_tiling = m_sheetTilings[(size_t)m_nPrintSheet];
   m_rcSavedZoom = m_rcZoom;
   m_rcZoom = PrintTileRect(m_tiling, 1);
   m_pGraph->Fit(page, m_rcZoom, aspect);
@@ -349,8 +366,19 @@ void CVLRView::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
 void CVLRView::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
   CVLRDoc* doc = GetDocument();
   if (!m_pGraph) return;
-  const CRect page(0, 0, pDC->GetDeviceCaps(HORZRES), pDC->GetDeviceCaps(VERTRES));
-  m_rcZoom = PrintTileRect(m_tiling, (int)pInfo->m_nCurPage);
+  std::vector<int> counts;
+  for (const PrintTiling& t : m_sheetTilings) counts.push_back(t.PageCount());
+  PrintSheetPage at;
+  if (!LocatePrintSheetPage(counts.data(), (int)counts.size(), (int)pInfo->m_nCurPage, &at)) return;
+  if (at.nSheet != m_nPrintSheet) TakePrintSheet(at.nSheet);
+  // A raster page that could not be read prints as a blank sheet, never as another page.
+  const BOOL sheetMissing =
+      doc->IsRaster() && m_sheetTilings.size() > 1 && doc->m_pRaster->m_nCurPage != at.nSheet;
+
+  // The drawing's page lies below the paper head's band.
+  const CRect page(0, 0, pDC->GetDeviceCaps(HORZRES), pDC->GetDeviceCaps(VERTRES) - m_nHeadBand);
+  pDC->OffsetViewportOrg(0, m_nHeadBand);
+  m_rcZoom = PrintTileRect(m_tiling, at.nTile);
   m_pGraph->Fit(page, m_rcZoom, m_dPrintAspect);
   m_pGraph->SetDC(pDC);
 
@@ -361,8 +389,9 @@ void CVLRView::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
   CRect clip;
   pDC->GetClipBox(&clip);
   if (clip.IsRectEmpty()) clip = page;
+  clip.IntersectRect(&clip, &page);
   printable.IntersectRect(&printable, &clip);
-  if (!printable.IsRectEmpty()) {
+  if (!printable.IsRectEmpty() && !sheetMissing) {
     const CPoint docA = m_pGraph->ClientToDoc(printable.left, printable.top);
     const CPoint docB = m_pGraph->ClientToDoc(printable.right, printable.bottom);
     if (doc->IsRaster()) {
@@ -397,17 +426,16 @@ void CVLRView::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
     if (doc->m_pVlr && doc->m_pVlr->m_objects.GetCount() > 0 && (!c || c->m_nShowRedline)) {
       CRgn region;
       CRect rgnRect = printable;
-      if (m_bPreview) {
-        // The preview's context maps through its viewport: the region is in
-        // device pixels.
-        pDC->LPtoDP(&rgnRect);
-      }
+      // A clip region is in device pixels: the page's origin lies below the head (and, in the
+      // preview, where the preview's context puts the page).
+      pDC->LPtoDP(&rgnRect);
       region.CreateRectRgnIndirect(&rgnRect);
       pDC->SelectClipRgn(&region);
       AnnDrawSet(*doc->m_pVlr, this, pDC);
       pDC->SelectClipRgn(nullptr);
     }
   }
+  pDC->OffsetViewportOrg(0, -m_nHeadBand);
   if (m_print.nUse) DrawPaperHead(pDC);
 }
 
@@ -421,66 +449,112 @@ void CVLRView::OnEndPrinting(CDC*, CPrintInfo*) {
   }
   if (m_hWnd) ::LockWindowUpdate(nullptr);
   if (doc->IsVector()) doc->m_pDwg->RestoreAfterPrinting();
+  // The sheets of a multi-page raster took turns in the document: the page shown before comes
+  // back.
+  const int shown = m_nShownRasterPage;
+  m_nShownRasterPage = -1;
+  m_sheetTilings.clear();
+  if (shown >= 0 && doc->IsRaster() && doc->m_pRaster->LoadPage(shown)) {
+    doc->UpdateAllViews(nullptr, -3, nullptr);
+    return;
+  }
+  ComputeExtent();
   doc->UpdateAllViews(nullptr);
 }
 
 // --- paper head
 // -------------------------------------------------------------------------------------
 
-void CVLRView::DrawPaperHead(CDC* pDC) {
-  CVLRDoc* doc = GetDocument();
+namespace {
+
+// The head's text, box and scale bar for the choices, measured in the context's pixels.
+struct PaperHeadLayout {
+  CString text;
+  PaperHeadBox box = {0, 0, 0, 0, 0};
+  double barValue = 0;
+  double pxX = 1, pxY = 1;  // pixels per millimetre
+};
+
+void CreateHeadFont(CDC* pDC, CFont* font) {
+  LOGFONTA lf = {};
+  lf.lfHeight = -::MulDiv(8, pDC->GetDeviceCaps(LOGPIXELSY), 72);
+  lf.lfWeight = FW_NORMAL;
+  lf.lfPitchAndFamily = FF_SWISS;
+  lstrcpyA(lf.lfFaceName, "Arial");
+  font->CreateFontIndirect(&lf);
+}
+
+PaperHeadLayout LayOutPaperHead(CDC* pDC, CVLRDoc* doc, const CViewPrintSettings& p) {
+  PaperHeadLayout layout;
   const CConfig* c = Settings();
   const CVlr* set = doc->m_pVlr;
   const double first = set ? set->m_dScaleFirst : 1.0, second = set ? set->m_dScaleSecond : 1.0;
   const int setUnit = set ? set->m_nScaleUnit : 0;
 
   PaperHeadParts parts;
-  parts.bFileName = m_print.nFileName;
-  parts.bScale = m_print.nScale;
-  parts.bText = m_print.nText;
-  parts.bTime = m_print.nTime;
+  parts.bFileName = p.nFileName;
+  parts.bScale = p.nScale;
+  parts.bText = p.nText;
+  parts.bTime = p.nTime;
   parts.strPath = doc->GetPathName();
-  parts.strScale = PaperHeadScaleText(
-      m_print.nFit, FormatScalePair(first * m_print.dScale1, second * m_print.dScale2, doc->IsVector(), setUnit));
-  parts.strUserText = m_print.strUserText;
+  parts.strScale =
+      PaperHeadScaleText(p.nFit, FormatScalePair(first * p.dScale1, second * p.dScale2, doc->IsVector(), setUnit));
+  parts.strUserText = p.strUserText;
   char date[128] = "", time[64] = "";
   ::GetDateFormatA(LOCALE_USER_DEFAULT, DATE_LONGDATE, nullptr, nullptr, date, sizeof date);
   ::GetTimeFormatA(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, time, sizeof time);
   parts.strDate = date;
   parts.strTime = time;
-  const CString text = PaperHeadText(parts);
+  layout.text = PaperHeadText(parts);
 
   const int horzRes = pDC->GetDeviceCaps(HORZRES), vertRes = pDC->GetDeviceCaps(VERTRES);
   const int horzMm = pDC->GetDeviceCaps(HORZSIZE), vertMm = pDC->GetDeviceCaps(VERTSIZE);
-  const double pxX = horzMm > 0 ? (double)horzRes / horzMm : 1.0, pxY = vertMm > 0 ? (double)vertRes / vertMm : 1.0;
+  layout.pxX = horzMm > 0 ? (double)horzRes / horzMm : 1.0;
+  layout.pxY = vertMm > 0 ? (double)vertRes / vertMm : 1.0;
 
   CFont font;
-  LOGFONTA lf = {};
-  lf.lfHeight = -::MulDiv(8, pDC->GetDeviceCaps(LOGPIXELSY), 72);
-  lf.lfWeight = FW_NORMAL;
-  lf.lfPitchAndFamily = FF_SWISS;
-  lstrcpyA(lf.lfFaceName, "Arial");
-  font.CreateFontIndirect(&lf);
+  CreateHeadFont(pDC, &font);
   CFont* oldFont = pDC->SelectObject(&font);
-
   CRect measure(0, 0, horzRes, 0);
-  ::DrawTextA(pDC->m_hDC, text, text.GetLength(), &measure, DT_CALCRECT | DT_NOPREFIX);
+  ::DrawTextA(pDC->m_hDC, layout.text, layout.text.GetLength(), &measure, DT_CALCRECT | DT_NOPREFIX);
+  pDC->SelectObject(oldFont);
   int lines = 1;
-  for (const char* p = text; *p; ++p)
-    if (*p == '\n') ++lines;
+  for (const char* t = layout.text; *t; ++t)
+    if (*t == '\n') ++lines;
 
-  // The scale bar: 50 mm of paper in the drawn object's unit, taken down to a
-  // round value.
-  double barValue = 0, barShare = 0;
-  const BOOL bar = m_print.nScale && !m_print.nFit && m_print.dScale1 > 0;
-  if (bar) {
-    const double nominalMm = second / first * m_print.dScale2 / m_print.dScale1 * 50.0;
+  // The scale bar: 50 mm of paper in the drawn object's unit, taken down to a round value.
+  double barShare = 0;
+  if (p.nScale && !p.nFit && p.dScale1 > 0) {
+    const double nominalMm = second / first * p.dScale2 / p.dScale1 * 50.0;
     const double nominal = MmToUnit(nominalMm, -1);
-    barValue = ScaleBarValue(nominal);
-    barShare = nominal > 0 ? barValue / nominal : 0;
+    layout.barValue = ScaleBarValue(nominal);
+    barShare = nominal > 0 ? layout.barValue / nominal : 0;
   }
-  const PaperHeadBox box = LayoutPaperHead(c ? c->m_nPaperLeft : 1, c ? c->m_nPaperTop : 1, measure.Width(), lines,
-                                           horzRes, barShare, pxX, pxY);
+  layout.box = LayoutPaperHead(c ? c->m_nPaperLeft : 1, c ? c->m_nPaperTop : 1, measure.Width(), lines, horzRes,
+                               barShare, layout.pxX, layout.pxY);
+  return layout;
+}
+
+}  // namespace
+
+int CVLRView::PaperHeadBandOf(CDC* pDC, const CViewPrintSettings& choices) {
+  if (!choices.nUse) return 0;
+  const PaperHeadLayout layout = LayOutPaperHead(pDC, GetDocument(), choices);
+  return PaperHeadBand(layout.box, pDC->GetDeviceCaps(VERTRES), layout.pxY);
+}
+
+void CVLRView::DrawPaperHead(CDC* pDC) {
+  const PaperHeadLayout layout = LayOutPaperHead(pDC, GetDocument(), m_print);
+  const PaperHeadBox& box = layout.box;
+  const CString& text = layout.text;
+  const double pxX = layout.pxX, pxY = layout.pxY;
+  int lines = 1;
+  for (const char* t = text; *t; ++t)
+    if (*t == '\n') ++lines;
+
+  CFont font;
+  CreateHeadFont(pDC, &font);
+  CFont* oldFont = pDC->SelectObject(&font);
   const CRect frame(box.nLeft, box.nTop, box.nLeft + box.nWidth, box.nTop + box.nHeight);
   CBrush white, black;
   white.CreateSolidBrush(RGB(255, 255, 255));
@@ -509,7 +583,7 @@ void CVLRView::DrawPaperHead(CDC* pDC) {
     }
     pDC->SetTextAlign(TA_LEFT | TA_TOP);
     pDC->TextOut(x0, y + tick / 2, "0");
-    const CString label = FormatValue(barValue, TRUE, -1);
+    const CString label = FormatValue(layout.barValue, TRUE, -1);
     pDC->TextOut(x0 + box.nBarLength + tick, y - tick, label);
     pDC->SelectObject(oldPen);
   }

@@ -216,20 +216,14 @@ void CDwg::Fit() {
   m_nViewMode = mode;
   SetViewMode(mode);
   if (!m_pDrawing || !m_bDisplayOpen || m_bOpenStopped) return;
+  // The window the mode took, which the properties dialog shows as the drawing's size.
   tk_display_get_view(m_pDrawing, &m_view);
   double dw = 0, dh = 0;
   tk_display_get_extents_size(m_pDrawing, &dw, &dh);
   const DwgViewBox box = {{m_view.target[0], m_view.target[1]}, {m_view.width, m_view.height}};
-  DwgWindow w = OpeningWindow(box, dw, dh, mode, HeaderBoxes());
-  m_dWindowX = w.x;
-  m_dWindowY = w.y;
+  const DwgWindow w = OpeningWindow(box, dw, dh, mode, HeaderBoxes());
   m_dWindowWidth = w.width;
   m_dWindowHeight = w.height;
-  const DwgFit fit = FitScale(w.width, w.height);
-  m_dScale = fit.scale;
-  m_nDeviceWidth = fit.device_width;
-  m_nDeviceHeight = fit.device_height;
-  m_rcDevice = {0, 0, m_nDeviceWidth, m_nDeviceHeight};
 }
 
 // --- view modes ------------------------------------------------------------------------------------
@@ -302,7 +296,10 @@ void CDwg::SetViewMode(int mode) {
     double dw = 0, dh = 0;
     tk_display_get_extents_size(m_pDrawing, &dw, &dh);
     const DwgViewBox box = {{m_view.target[0], m_view.target[1]}, {m_view.width, m_view.height}};
-    take(WindowOrHeaderExtents(WindowOfView(box, dw, dh, false), DwgViewMode(mode), header));
+    // The window the drawing opened in, margin and all, whichever mode it comes back to: what
+    // lies on the high edges (the right and bottom sides of a sheet's frame) is kept only by
+    // the margin, and a print after a switch is the print of the drawing opened fresh.
+    take(OpeningWindow(box, dw, dh, DwgViewMode(mode), header));
   }
   // The flag says what is so: set by OpenDisplay only when the display state exists, so that it
   // is never closed twice.
@@ -371,6 +368,13 @@ void CDwg::ReloadForPrinting() {
   if (copy && copyHeader &&
       tk_display_open(copy, nullptr, 10000, 10000, nullptr)) {
     // The copy becomes the drawing; the shown one is kept, display state and all, untouched.
+    m_keptFit.scale = m_dScale;
+    m_keptFit.window_x = m_dWindowX;
+    m_keptFit.window_y = m_dWindowY;
+    m_keptFit.device_width = m_nDeviceWidth;
+    m_keptFit.device_height = m_nDeviceHeight;
+    m_keptFit.device = m_rcDevice;
+    m_keptFit.view = m_view;
     m_pKeptDrawing = shown;
     m_pDrawing = copy;
     m_pHeader = copyHeader;
@@ -405,6 +409,13 @@ void CDwg::RestoreAfterPrinting() {
   m_pDrawing = m_pKeptDrawing;
   m_pKeptDrawing = nullptr;
   m_pHeader = tk_get_header(m_pDrawing);
+  m_dScale = m_keptFit.scale;
+  m_dWindowX = m_keptFit.window_x;
+  m_dWindowY = m_keptFit.window_y;
+  m_nDeviceWidth = m_keptFit.device_width;
+  m_nDeviceHeight = m_keptFit.device_height;
+  m_rcDevice = m_keptFit.device;
+  m_view = m_keptFit.view;
   m_rcDisplay = {0, 0, 10000, 10000};
   if (tk_display_callbacks) tk_display_callbacks->detail = kScreenDetail;
   tk_set_draw_enabled(Settings().dlp != 0);

@@ -191,6 +191,15 @@ class CDwg : public CObject {
   RECT m_rcDevice = {0, 0, 0, 0};
   TkDrawing* m_pDrawing = nullptr;       // owned
   TkDrawing* m_pKeptDrawing = nullptr;   // owned while a print copy is open
+  // The shown drawing's window and device space while its print copy stands in: a copy that
+  // takes the view's mode again must not leave its own numbers to the drawing shown after.
+  struct KeptFit {
+    double scale = 0, window_x = 0, window_y = 0;
+    int32_t device_width = 0, device_height = 0;
+    RECT device = {0, 0, 0, 0};
+    TkViewDesc view = {};
+  };
+  KeptFit m_keptFit;
   CBitmap* m_pCachedBitmap = nullptr;    // owned
   RECT m_rcCachedDrawing = {0, 0, 0, 0};
   RECT m_rcCachedClient = {0, 0, 0, 0};

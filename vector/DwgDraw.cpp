@@ -674,9 +674,10 @@ void SelectSlotPen(uint16_t slot) {
   DwgDrawContext& c = g_dwgContext;
   if (!c.target || !c.pens || !c.pens[slot]) return;
   CPen* pen = c.pens[slot];
-  if (c.lineweight_width > 0) {
-    LOGPEN log{};
-    ::GetObject(pen->m_hObject, sizeof log, &log);
+  LOGPEN log{};
+  // A printer's pen table gives each colour its least width; a heavier lineweight wins over it.
+  if (c.lineweight_width > 0 && ::GetObject(pen->m_hObject, sizeof log, &log) &&
+      c.lineweight_width > log.lopnWidth.x) {
     if (!c.weight_pen || c.weight_colour != log.lopnColor || c.weight_width != c.lineweight_width) {
       ::SelectObject(c.target->m_hDC, ::GetStockObject(BLACK_PEN));
       delete c.weight_pen;
@@ -729,8 +730,9 @@ void DwgSetLineweightCallback(int16_t lineweight, TkUserData) {
   DwgDrawContext& c = g_dwgContext;
   if (pstyle_state.table) c.plot_styles_seen = true;
   int width = 0;
-  // A pen table of the printer gives the widths by colour instead.
-  if ((c.lineweights_shown || pstyle_state.table) && !c.pen_widths && lineweight > 0 && c.dots_per_mm > 0)
+  // Printed as shown: the printer's pen table does not take the lineweights away (the pen
+  // chosen is the wider of the two).
+  if ((c.lineweights_shown || pstyle_state.table) && lineweight > 0 && c.dots_per_mm > 0)
     width = int(lineweight * c.dots_per_mm / 100.0 + 0.5);
   if (width <= 1) width = 0;
   if (width == c.lineweight_width) return;

@@ -62,6 +62,21 @@ double TrueScalePageExtent(double dPaperMm, double dScale1, double dScale2, doub
   return std::isfinite(v) && v > 0 ? v : 0;
 }
 
+BOOL LocatePrintSheetPage(const int* nPages, int nSheets, int nPage, PrintSheetPage* pOut) {
+  if (!nPages || nPage < 1) return FALSE;
+  int first = 1;
+  for (int i = 0; i < nSheets; ++i) {
+    const int count = nPages[i] < 1 ? 1 : nPages[i];
+    if (nPage < first + count) {
+      pOut->nSheet = i;
+      pOut->nTile = nPage - first + 1;
+      return TRUE;
+    }
+    first += count;
+  }
+  return FALSE;
+}
+
 // --- paper head
 // -----------------------------------------------------------------------------------
 
@@ -121,6 +136,12 @@ PaperHeadBox LayoutPaperHead(int nLeftMm, int nTopMm, int nTextWidth, int nLines
   const double lines = (nLines < 1 ? 1 : nLines) + (b.nBarLength > 0 ? 1.2 : 0.0);
   b.nHeight = RoundToInt(4 * dPixelsPerMmY * lines);
   return b;
+}
+
+int PaperHeadBand(const PaperHeadBox& box, int nPageHeight, double dPixelsPerMmY) {
+  const long long bottom = (long long)box.nTop + box.nHeight + RoundToInt(dPixelsPerMmY);
+  const long long most = (long long)nPageHeight * 3 / 4;
+  return bottom < 0 ? 0 : bottom > most ? (int)most : (int)bottom;
 }
 
 // --- pen widths

@@ -42,6 +42,15 @@ CRect PrintTileRect(const PrintTiling& tiling, int nPage);
 // object. 0 for a scale that is not a positive number.
 double TrueScalePageExtent(double dPaperMm, double dScale1, double dScale2, double dDocUnitsPerMm);
 
+// A print of several sheets (the pages of a multi-page raster) in one job: sheet i takes
+// nPages[i] printed pages, one after the other. Page nPage (from 1) is page nTile (from 1) of
+// sheet nSheet (from 0); FALSE for a page beyond the last.
+struct PrintSheetPage {
+  int nSheet = 0;
+  int nTile = 1;
+};
+BOOL LocatePrintSheetPage(const int* nPages, int nSheets, int nPage, PrintSheetPage* pOut);
+
 // --- paper head
 // ---------------------------------------------------------------------------------
 
@@ -72,6 +81,10 @@ struct PaperHeadBox {
 // millimetre across and down.
 PaperHeadBox LayoutPaperHead(int nLeftMm, int nTopMm, int nTextWidth, int nLines, int nPageWidth, double dBarShare,
                              double dPixelsPerMmX, double dPixelsPerMmY);
+// The band across the top of the page that the head's box takes, with a millimetre of white
+// under it: the drawing goes below it, never under the head. Held to the page's height less a
+// quarter, so that a head placed far down still leaves room to print.
+int PaperHeadBand(const PaperHeadBox& box, int nPageHeight, double dPixelsPerMmY);
 
 // --- pen widths
 // ---------------------------------------------------------------------------------

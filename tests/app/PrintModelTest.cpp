@@ -160,6 +160,42 @@ TEST(PaperHead, BoxLayout) {
   EXPECT_EQ(4960 + 71, LayoutPaperHead(1, 1, 99999, 1, 4960, 0, px, px).nWidth);
 }
 
+TEST(PaperHead, BandKeepsTheDrawingBelowTheBox) {
+  const double px = 600 / 25.4;
+  // The box of two lines 1 mm down ends 9 mm down; the band adds a millimetre of white.
+  const PaperHeadBox box = LayoutPaperHead(1, 1, 800, 2, 4960, 0, px, px);
+  EXPECT_EQ(box.nTop + box.nHeight + 24, PaperHeadBand(box, 7016, px));
+  // A head placed far down the page leaves a quarter of the page to print on.
+  const PaperHeadBox low = LayoutPaperHead(1, 280, 800, 2, 4960, 0, px, px);
+  EXPECT_EQ(7016 * 3 / 4, PaperHeadBand(low, 7016, px));
+}
+
+TEST(PrintTiling, PagesOfSeveralSheetsInOneJob) {
+  // Five pages of a scan: three fitted ones, one of four tiles, one of two.
+  const int pages[] = {1, 1, 1, 4, 2};
+  struct Case {
+    int page;
+    BOOL found;
+    int sheet, tile;
+  };
+  static const Case cases[] = {
+      {1, TRUE, 0, 1}, {3, TRUE, 2, 1}, {4, TRUE, 3, 1}, {7, TRUE, 3, 4},
+      {8, TRUE, 4, 1}, {9, TRUE, 4, 2}, {10, FALSE, 0, 0}, {0, FALSE, 0, 0},
+  };
+  for (const Case& c : cases) {
+    PrintSheetPage at;
+    EXPECT_EQ(c.found, LocatePrintSheetPage(pages, 5, c.page, &at)) << "page " << c.page;
+    if (!c.found) continue;
+    EXPECT_EQ(c.sheet, at.nSheet) << "page " << c.page;
+    EXPECT_EQ(c.tile, at.nTile) << "page " << c.page;
+  }
+  // A sheet that claims no page still takes one.
+  const int none[] = {0, 1};
+  PrintSheetPage at;
+  ASSERT_TRUE(LocatePrintSheetPage(none, 2, 2, &at));
+  EXPECT_EQ(1, at.nSheet);
+}
+
 TEST(PenTable, FreshTableAndPenlistRoundTrip) {
   CPenWidthList fresh;
   static const int32_t kFirst[] = {13, 20, 35, 50, 70, 18, 120, 20};

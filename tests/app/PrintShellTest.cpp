@@ -1,0 +1,526 @@
+// Printing in the real Vellview.exe to the cups-pdf printer, as a user prints from File/Print:
+// a drawing switched to paper space and back prints as it prints opened fresh; every page of a
+// multi-page scan goes in one job, as the options and the preview say; lineweights print as
+// wide as they are; the paper head keeps off the drawing; and what one document's print chose
+// to print and at which scale does not carry over to a document opened after it. The PDF that
+// CUPS writes is rendered by pdftoppm and its pixels read.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "ProgramDriver.h"
+#include "img_core.h"
+#include "PdfPrinter.h"
+
+namespace {
+
+const UINT kFilePrint = 0xE107, kFileOpen = 0xE101;
+const UINT kModelExtents = 21211, kPaperSpace = 21213, kNextPage = 32806;
+const int kPreviewButton = 1132, kPagesText = 1155;
+const int kFitRadio = 1133, kRelationRadio = 1134, kEntireRadio = 1130, kSelectedRadio = 1131;
+const int kFirstScale = 1008, kSecondScale = 1006, kTimeCheck = 1019;
+
+// The new PDF of the document whose title starts so (cups-pdf names a job's file after its
+// title), once it has stopped growing; other jobs on the machine's printer are not ours.
+std::string WaitForOurPdf(const std::set<std::string>& before, const std::string& title, DWORD ms = 120000) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < ms) {
+    for (const std::string& n : vvtest::ListPdfs()) {
+      if (before.count(n) || n.compare(0, title.size(), title) != 0) continue;
+      long long last = -2;
+      for (int stable = 0; stable < 3 && GetTickCount() - start < ms; Sleep(300)) {
+        const long long size = vvtest::FileSize(vvtest::UnixToWine(vvtest::PdfDirUnix() + "/" + n));
+        stable = size > 0 && size == last ? stable + 1 : 0;
+        last = size;
+      }
+      return n;
+    }
+    Sleep(200);
+  }
+  return std::string();
+}
+
+int CountOurPdfs(const std::set<std::string>& before, const std::string& title) {
+  int n = 0;
+  for (const std::string& name : vvtest::ListPdfs())
+    n += !before.count(name) && name.compare(0, title.size(), title) == 0;
+  return n;
+}
+
+// The dark pixels' bounding box on a page (threshold near white: thin lines render light).
+struct InkBox {
+  int left = -1, top = -1, right = -1, bottom = -1;
+  bool Empty() const { return left < 0; }
+};
+
+InkBox InkBounds(const vvtest::GreyPage& page, int threshold = 200) {
+  InkBox b;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x) {
+      if (page.pixels[size_t(y) * page.width + x] >= threshold) continue;
+      if (b.left < 0 || x < b.left) b.left = x;
+      if (b.top < 0) b.top = y;
+      if (x > b.right) b.right = x;
+      b.bottom = y;
+    }
+  return b;
+}
+
+bool Dark(const vvtest::GreyPage& page, int x, int y, int threshold = 128) {
+  return page.pixels[size_t(y) * page.width + x] < threshold;
+}
+
+// The runs of dark pixels along a row: (start, length).
+std::vector<std::pair<int, int>> DarkRuns(const vvtest::GreyPage& page, int y, int threshold = 160) {
+  std::vector<std::pair<int, int>> runs;
+  for (int x = 0; x < page.width; ++x) {
+    if (!Dark(page, x, y, threshold)) continue;
+    int end = x;
+    while (end < page.width && Dark(page, end, y, threshold)) ++end;
+    runs.push_back({x, end - x});
+    x = end;
+  }
+  return runs;
+}
+
+// The dark runs along the middle row of the preview's page as the screen shows it, left of the
+// page's shadow: (start, length) in screen pixels; the page's width in pageWidth.
+std::vector<std::pair<int, int>> PreviewRuns(HWND preview, int* pageWidth) {
+  RECT rc;
+  GetClientRect(preview, &rc);
+  POINT origin = {0, 0};
+  ClientToScreen(preview, &origin);
+  const int w = rc.right, y = rc.bottom / 2 + 20;
+  HDC screen = GetDC(nullptr);
+  std::vector<COLORREF> row(size_t(w > 0 ? w : 0));
+  for (int x = 0; x < w; ++x) row[size_t(x)] = GetPixel(screen, origin.x + x, origin.y + y) & 0xFFFFFF;
+  ReleaseDC(nullptr, screen);
+  const COLORREF grey = GetSysColor(COLOR_APPWORKSPACE) & 0xFFFFFF;
+  int first = -1, last = -1;
+  for (int x = 0; x < w; ++x)
+    if (row[size_t(x)] != grey) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  std::vector<std::pair<int, int>> runs;
+  *pageWidth = last - first;
+  if (first < 0) return runs;
+  auto dark = [&](int x) {
+    const COLORREF c = row[size_t(x)];
+    return (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3 < 160;
+  };
+  // The shadow along the page's right edge is a few pixels of black.
+  for (int x = first + 1; x < last - 8; ++x) {
+    if (!dark(x)) continue;
+    int end = x;
+    while (end < last - 8 && dark(end)) ++end;
+    runs.push_back({x, end - x});
+    x = end;
+  }
+  return runs;
+}
+
+// Which fifth, from the top, of the sheet the view shows holds the ink: the sheet is what is not
+// the view's grey background; -1 when no fifth is mostly dark.
+int ShownBand(HWND view, int bands) {
+  RECT rc;
+  GetClientRect(view, &rc);
+  POINT origin = {0, 0};
+  ClientToScreen(view, &origin);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, rc.right, rc.bottom);
+  HGDIOBJ old = SelectObject(mem, bitmap);
+  BitBlt(mem, 0, 0, rc.right, rc.bottom, screen, origin.x, origin.y, SRCCOPY);
+  std::vector<COLORREF> px(size_t(rc.right) * rc.bottom);
+  for (int y = 0; y < rc.bottom; ++y)
+    for (int x = 0; x < rc.right; ++x) px[size_t(y) * rc.right + x] = GetPixel(mem, x, y) & 0xFFFFFF;
+  SelectObject(mem, old);
+  DeleteObject(bitmap);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  const COLORREF grey = RGB(192, 192, 192);
+  int top = -1, bottom = -1, left = rc.right, right = -1;
+  for (int y = 0; y < rc.bottom; ++y)
+    for (int x = 0; x < rc.right; ++x)
+      if (px[size_t(y) * rc.right + x] != grey) {
+        if (top < 0) top = y;
+        bottom = y;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  if (top < 0) return -1;
+  for (int j = 0; j < bands; ++j) {
+    const int y0 = top + (bottom - top) * j / bands, y1 = top + (bottom - top) * (j + 1) / bands;
+    int dark = 0, all = 0;
+    for (int y = y0 + (y1 - y0) / 4; y < y1 - (y1 - y0) / 4; ++y)
+      for (int x = (left + right) / 2 - 5; x < (left + right) / 2 + 5; ++x, ++all)
+        dark += GetRValue(px[size_t(y) * rc.right + x]) + GetGValue(px[size_t(y) * rc.right + x]) < 160;
+    if (all > 0 && dark * 2 > all) return j;
+  }
+  return -1;
+}
+
+std::string Stem(const char* name) { return name + std::to_string(GetCurrentProcessId()); }
+
+// A drawing of print_drawings.py, written by ezdxf into the host's /tmp: its path as Wine sees
+// it, or empty when none was written.
+std::string WriteEzdxfDrawing(const char* kind, const std::string& stem) {
+  const std::string unixPath = "/tmp/" + stem + ".dxf";
+  const std::string path = vvtest::UnixToWine(unixPath);
+  const std::string cmd = "start.exe /wait /unix /usr/bin/python3 " + std::string(VV_APP_TEST_DIR) +
+                          "/print_drawings.py " + kind + " " + unixPath;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  std::vector<char> line(cmd.begin(), cmd.end());
+  line.push_back('\0');
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return {};
+  WaitForSingleObject(pi.hProcess, 60000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  // start.exe may come back before the Unix program has finished writing.
+  long long last = -1;
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(200)) {
+    const long long size = vvtest::FileSize(path);
+    if (size > 0 && size == last) return path;
+    last = size;
+  }
+  return {};
+}
+
+bool Checked(HWND dialog, int id) {
+  return SendMessageA(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Click(HWND dialog, int id) {
+  DWORD_PTR result;
+  SendMessageTimeoutA(GetDlgItem(dialog, id), BM_CLICK, 0, 0, SMTO_NORMAL, 30000, &result);
+}
+
+void SetText(HWND dialog, int id, const char* text) {
+  DWORD_PTR result;
+  SendMessageTimeoutA(GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 30000,
+                      &result);
+}
+
+class PrintShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string reason = vvtest::PdfPrinterSkipReason();
+    if (!reason.empty()) GTEST_SKIP() << reason;
+    profile_ = vvapptest::ProfilePath("Vellview");
+    DeleteFileA(profile_.c_str());
+    Set("Config", "UseQuickView", "0");
+    Set("PaperHead", "Fit", "1");
+    Set("PaperHead", "All", "1");
+    Set("PaperHead", "Use", "0");
+    folder_ = vvapptest::MakeTempFolder("vv_print_shell_test");
+  }
+  void TearDown() override {
+    if (program_.Running()) {
+      EXPECT_TRUE(program_.Close()) << "Vellview.exe did not end";
+    }
+    program_.Kill();
+    DeleteFileA(profile_.c_str());
+    for (const std::string& f : files_) DeleteFileA(f.c_str());
+  }
+  void Set(const char* section, const char* key, const char* value) {
+    WritePrivateProfileStringA(section, key, value, profile_.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, profile_.c_str());
+  }
+  std::string Keep(const std::string& path) {
+    files_.push_back(path);
+    return path;
+  }
+
+  // File/Print; adjust works the options (and may read them); OK; the job's pages.
+  std::vector<vvtest::GreyPage> Print(const std::string& title, int dpi,
+                                      const std::function<void(HWND)>& adjust = nullptr) {
+    const std::set<std::string> before = vvtest::ListPdfs();
+    vvdrive::Command(program_.Main(), kFilePrint);
+    HWND options = program_.Dialog("Print");
+    EXPECT_NE(options, nullptr) << "no print options";
+    if (!options) return {};
+    if (adjust) adjust(options);
+    vvdrive::Press(options, IDOK);
+    EXPECT_TRUE(vvdrive::WaitGone(options));
+    const std::string pdf = WaitForOurPdf(before, title);
+    EXPECT_FALSE(pdf.empty()) << "no PDF of " << title << " appeared in " << vvtest::PdfDirUnix();
+    if (pdf.empty()) return {};
+    // A job of its own for each page would show as more files.
+    vvdrive::Settle(program_.Main());
+    Sleep(1500);
+    EXPECT_EQ(CountOurPdfs(before, title), 1) << "the print made more than one job";
+    std::vector<vvtest::GreyPage> pages = vvtest::RenderPdf(pdf, dpi);
+    for (const std::string& n : vvtest::ListPdfs())
+      if (!before.count(n) && n.compare(0, title.size(), title) == 0)
+        DeleteFileA(vvtest::UnixToWine(vvtest::PdfDirUnix() + "/" + n).c_str());
+    return pages;
+  }
+
+  std::string profile_, folder_;
+  std::vector<std::string> files_;
+  vvdrive::Program program_;
+};
+
+// A drawing that opens in model space, shown in paper space and then in model space again,
+// prints what it prints opened fresh: the same ink at the same place, the sheet frame's right
+// and bottom sides included.
+TEST_F(PrintShellTest, PaperAndBackPrintsAsOpenedFresh) {
+  const std::string stem = Stem("vvpsw");
+  const std::string path = Keep(WriteEzdxfDrawing("layout", stem));
+  ASSERT_FALSE(path.empty()) << "ezdxf (python3-ezdxf) wrote no drawing";
+  ASSERT_TRUE(program_.Start(path + ";/T"));
+  ASSERT_EQ(program_.ChildFrameCount(), 1);
+  const std::vector<vvtest::GreyPage> fresh = Print(stem, 100);
+  ASSERT_EQ(fresh.size(), 1u);
+  const InkBox a = InkBounds(fresh[0]);
+  ASSERT_FALSE(a.Empty());
+  // The frame, whole: ink along all four of its sides.
+  const vvtest::GreyPage& page = fresh[0];
+  const int midX = (a.left + a.right) / 2, midY = (a.top + a.bottom) / 2;
+  for (const POINT p : {POINT{a.left, midY}, POINT{a.right, midY}, POINT{midX, a.top}, POINT{midX, a.bottom}})
+    EXPECT_TRUE(Dark(page, p.x, p.y, 200)) << "no frame side at " << p.x << ", " << p.y;
+
+  vvdrive::SendCommand(program_.Main(), kPaperSpace);
+  vvdrive::Settle(program_.Main());
+  vvdrive::SendCommand(program_.Main(), kModelExtents);
+  vvdrive::Settle(program_.Main());
+  const std::vector<vvtest::GreyPage> switched = Print(stem, 100);
+  ASSERT_EQ(switched.size(), 1u);
+  const InkBox b = InkBounds(switched[0]);
+  ASSERT_FALSE(b.Empty());
+  EXPECT_NEAR(b.left, a.left, 2);
+  EXPECT_NEAR(b.top, a.top, 2);
+  EXPECT_NEAR(b.right, a.right, 2);
+  EXPECT_NEAR(b.bottom, a.bottom, 2);
+  const int midX2 = (b.left + b.right) / 2, midY2 = (b.top + b.bottom) / 2;
+  for (const POINT p : {POINT{b.right, midY2}, POINT{midX2, b.bottom}})
+    EXPECT_TRUE(Dark(switched[0], p.x, p.y, 200)) << "no frame side at " << p.x << ", " << p.y;
+}
+
+// A scan of five pages shown at its second: the options count five pages, the preview shows
+// "Page 1 of 5", OK sends one job of five pages in the file's order, and the view shows the
+// second page again.
+TEST_F(PrintShellTest, MultiPageScanIsOneJobOfAllItsPages) {
+  const int kPages = 5, w = 800, h = 1100;
+  std::vector<ImgImage> pages(kPages);
+  std::vector<const ImgImage*> list;
+  for (int i = 0; i < kPages; ++i) {
+    // Page i is black in band i of five down the sheet.
+    ASSERT_EQ(img_create(pages[i], w, h, 1), IMG_OK);
+    pages[i].dpi_x = pages[i].dpi_y = 100;
+    for (int y = h * i / kPages; y < h * (i + 1) / kPages; ++y)
+      for (int x = w / 10; x < w * 9 / 10; ++x) pages[i].row(y)[x / 8] |= uint8_t(0x80 >> (x % 8));
+    list.push_back(&pages[i]);
+  }
+  const std::string stem = Stem("vvpages");
+  const std::string path = Keep(folder_ + stem + ".tif");
+  ASSERT_EQ(img_save_pages_file(list.data(), kPages, path.c_str(), IMG_FMT_TIFF_G4), IMG_OK);
+  ASSERT_TRUE(program_.Start(path + ";/T"));
+  ASSERT_EQ(program_.ChildFrameCount(), 1);
+  // Shown at its second page.
+  const HWND view = program_.ViewOf(program_.FirstChildFrame());
+  vvdrive::SendCommand(program_.Main(), kNextPage);
+  vvdrive::Settle(program_.Main());
+  RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  vvdrive::Settle(view);
+  EXPECT_EQ(ShownBand(view, kPages), 1);
+
+  // The options and the preview say what will print.
+  vvdrive::Command(program_.Main(), kFilePrint);
+  HWND options = program_.Dialog("Print");
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(vvdrive::Text(GetDlgItem(options, kPagesText)), "5");
+  vvdrive::Press(options, kPreviewButton);
+  HWND preview = nullptr;
+  for (const DWORD start = GetTickCount(); !preview && GetTickCount() - start < 30000; Sleep(100))
+    preview = FindWindowA(nullptr, "Print preview");
+  ASSERT_NE(preview, nullptr) << "no preview window";
+  vvdrive::Settle(preview);
+  std::set<std::string> texts;
+  for (HWND c = GetWindow(preview, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) texts.insert(vvdrive::Text(c));
+  EXPECT_EQ(texts.count("Page 1 of 5"), 1u);
+  PostMessageA(preview, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(vvdrive::WaitGone(preview));
+
+  const std::vector<vvtest::GreyPage> printed = Print(stem, 20);
+  // The page shown before comes back.
+  vvdrive::Settle(program_.Main());
+  RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  vvdrive::Settle(view);
+  EXPECT_EQ(ShownBand(view, kPages), 1);
+  ASSERT_EQ(printed.size(), size_t(kPages));
+  for (int i = 0; i < kPages; ++i) {
+    // Fitted down the portrait page: the band of page i, and no other, holds its ink.
+    const vvtest::GreyPage& p = printed[size_t(i)];
+    const double top = 0.5 - 0.5 * (double)h / w * p.width / p.height;  // the sheet's top on the page
+    const double band = (1 - 2 * top) / kPages;
+    for (int j = 0; j < kPages; ++j) {
+      const double ink = p.InkShare(0.3, top + band * (j + 0.25), 0.7, top + band * (j + 0.75));
+      if (j == i)
+        EXPECT_GT(ink, 0.8) << "printed page " << i + 1 << ", band " << j;
+      else
+        EXPECT_LT(ink, 0.05) << "printed page " << i + 1 << ", band " << j;
+    }
+  }
+}
+
+// A drawing with LWDISPLAY on prints its 2.00 mm line 2 mm wide on the paper, and its line of
+// no lineweight as a hair line; the preview shows the same difference.
+TEST_F(PrintShellTest, LineweightsPrintAndPreviewAsWide) {
+  const std::string stem = Stem("vvlw");
+  const std::string path = Keep(WriteEzdxfDrawing("lineweights", stem));
+  ASSERT_FALSE(path.empty()) << "ezdxf (python3-ezdxf) wrote no drawing";
+  ASSERT_TRUE(program_.Start(path + ";/T"));
+  ASSERT_EQ(program_.ChildFrameCount(), 1);
+  const int dpi = 150;
+  const std::vector<vvtest::GreyPage> printed = Print(stem, dpi);
+  ASSERT_EQ(printed.size(), 1u);
+  const vvtest::GreyPage& page = printed[0];
+  // Across the middle of the square the page's width holds: the two vertical lines.
+  const InkBox box = InkBounds(page);
+  ASSERT_FALSE(box.Empty());
+  const auto runs = DarkRuns(page, (box.top + box.bottom) / 2);
+  ASSERT_EQ(runs.size(), 2u);
+  const double heavy = 2.00 * dpi / 25.4;
+  EXPECT_NEAR(runs[0].second, heavy, 0.3 * heavy) << "the 2.00 mm line";
+  EXPECT_LE(runs[1].second, 3) << "the hair line";
+
+  // The preview of the same: the heavy line some screen pixels wide, the hair line one or two.
+  vvdrive::Command(program_.Main(), kFilePrint);
+  HWND options = program_.Dialog("Print");
+  ASSERT_NE(options, nullptr);
+  vvdrive::Press(options, kPreviewButton);
+  HWND preview = nullptr;
+  for (const DWORD start = GetTickCount(); !preview && GetTickCount() - start < 30000; Sleep(100))
+    preview = FindWindowA(nullptr, "Print preview");
+  ASSERT_NE(preview, nullptr) << "no preview window";
+  MoveWindow(preview, 0, 0, 1200, 1000, TRUE);
+  vvdrive::Settle(preview);
+  Sleep(500);
+  int pageWidth = 0;
+  const auto shown = PreviewRuns(preview, &pageWidth);
+  PostMessageA(preview, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(vvdrive::WaitGone(preview));
+  ASSERT_EQ(shown.size(), 2u);
+  // 2 mm of the page's width (at most 216 mm, a Letter sheet).
+  const double heavyShown = 2.0 * pageWidth / 216;
+  EXPECT_GE(shown[0].second, 0.7 * heavyShown) << "the 2.00 mm line in the preview";
+  EXPECT_LE(shown[1].second, 2) << "the hair line in the preview";
+}
+
+// The paper head at the top left of a sheet that fills the page's height: the drawing starts
+// below the head's box, and fills the rest of the height.
+TEST_F(PrintShellTest, PaperHeadKeepsOffTheDrawing) {
+  Set("PaperHead", "Use", "1");
+  Set("PaperHead", "FileName", "0");
+  Set("PaperHead", "Scale", "0");
+  Set("PaperHead", "Text", "0");
+  Set("PaperHead", "Time", "1");
+  // Black all over, taller than the page's shape: fitted, it takes the page's height.
+  ImgImage sheet;
+  ASSERT_EQ(img_create(sheet, 500, 800, 1), IMG_OK);
+  sheet.dpi_x = sheet.dpi_y = 100;
+  for (int y = 0; y < 800; ++y)
+    for (int x = 0; x < 500; ++x) sheet.row(y)[x / 8] |= uint8_t(0x80 >> (x % 8));
+  const std::string stem = Stem("vvhead");
+  const std::string path = Keep(folder_ + stem + ".tif");
+  ASSERT_EQ(img_save_file(sheet, path.c_str(), IMG_FMT_TIFF_G4), IMG_OK);
+  ASSERT_TRUE(program_.Start(path + ";/T"));
+  const std::vector<vvtest::GreyPage> printed = Print(stem, 100);
+  ASSERT_EQ(printed.size(), 1u);
+  const vvtest::GreyPage& page = printed[0];
+  // The head's box: left of the drawing, in the top fifth; its lowest ink is its frame's bottom.
+  const int headX = page.width / 50;
+  int headBottom = -1;
+  for (int y = 0; y < page.height / 5; ++y)
+    if (Dark(page, headX, y)) headBottom = y;
+  ASSERT_GE(headBottom, 0) << "no paper head";
+  // The drawing's top at the middle of the page, where the head's text does not reach.
+  int drawingTop = -1;
+  for (int y = 0; y < page.height && drawingTop < 0; ++y)
+    if (Dark(page, page.width / 2, y)) drawingTop = y;
+  ASSERT_GE(drawingTop, 0) << "no drawing";
+  EXPECT_GT(drawingTop, headBottom) << "the drawing starts under the head";
+  // Below the head the sheet is printed whole, down to the page's printable bottom.
+  EXPECT_GT(page.InkShare(0.45, (drawingTop + 5.0) / page.height, 0.55, 0.9), 0.98);
+  // Nothing of the drawing is left out at the head's level: the head's box is white inside.
+  int white = 0;
+  for (int y = 0; y < headBottom; ++y) white += !Dark(page, headX + 3, y);
+  EXPECT_GT(white, headBottom / 3);
+}
+
+// One document's area and scale stay with it: a document opened after a print of a selected
+// area at 1 : 2 offers the whole document fitted again, while the head's parts chosen (no time)
+// are the user's and carry over.
+TEST_F(PrintShellTest, AreaAndScaleStayWithTheirDocument) {
+  Set("PaperHead", "Use", "1");
+  Set("PaperHead", "Time", "1");
+  const std::string first = Keep(folder_ + Stem("vvfirst") + ".tif");
+  const std::string second = Keep(folder_ + Stem("vvsecond") + ".tif");
+  ASSERT_TRUE(vvapptest::WriteTiff(first, 300, 400, 0));
+  ASSERT_TRUE(vvapptest::WriteTiff(second, 300, 400, 0));
+  ASSERT_TRUE(program_.Start(first + ";/T"));
+
+  // The first document: selected area, 1 : 2, no time; the preview takes the choices.
+  vvdrive::Command(program_.Main(), kFilePrint);
+  HWND options = program_.Dialog("Print");
+  ASSERT_NE(options, nullptr);
+  Click(options, kSelectedRadio);
+  Click(options, kRelationRadio);
+  SetText(options, kFirstScale, "1");
+  SetText(options, kSecondScale, "2");
+  Click(options, kTimeCheck);
+  EXPECT_FALSE(Checked(options, kTimeCheck));
+  vvdrive::Press(options, kPreviewButton);
+  HWND preview = nullptr;
+  for (const DWORD start = GetTickCount(); !preview && GetTickCount() - start < 30000; Sleep(100))
+    preview = FindWindowA(nullptr, "Print preview");
+  ASSERT_NE(preview, nullptr);
+  PostMessageA(preview, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(vvdrive::WaitGone(preview));
+
+  // The same document keeps what it chose.
+  vvdrive::Command(program_.Main(), kFilePrint);
+  options = program_.Dialog("Print");
+  ASSERT_NE(options, nullptr);
+  EXPECT_TRUE(Checked(options, kSelectedRadio));
+  EXPECT_TRUE(Checked(options, kRelationRadio));
+  vvdrive::Press(options, IDCANCEL);
+  EXPECT_TRUE(vvdrive::WaitGone(options));
+
+  // A document opened after it starts from the stored choices.
+  vvdrive::Command(program_.Main(), kFileOpen);
+  HWND open = program_.Dialog("Open");
+  ASSERT_NE(open, nullptr);
+  ASSERT_TRUE(vvdrive::ChooseFile(open, second));
+  for (const DWORD start = GetTickCount(); program_.ChildFrameCount() < 2 && GetTickCount() - start < 30000;)
+    Sleep(100);
+  ASSERT_EQ(program_.ChildFrameCount(), 2);
+  vvdrive::Settle(program_.Main());
+  vvdrive::Command(program_.Main(), kFilePrint);
+  options = program_.Dialog("Print");
+  ASSERT_NE(options, nullptr);
+  EXPECT_TRUE(Checked(options, kEntireRadio)) << "the other document's area";
+  EXPECT_TRUE(Checked(options, kFitRadio)) << "the other document's scale";
+  EXPECT_FALSE(Checked(options, kTimeCheck)) << "the head's parts are the user's";
+  vvdrive::Press(options, IDCANCEL);
+  EXPECT_TRUE(vvdrive::WaitGone(options));
+
+  // Stored at exit: the head's parts as chosen, the area and the fit as they were.
+  ASSERT_TRUE(program_.Close());
+  EXPECT_EQ(vvapptest::ReadIni(profile_, "PaperHead", "Time"), "0");
+  EXPECT_EQ(vvapptest::ReadIni(profile_, "PaperHead", "All"), "1");
+  EXPECT_EQ(vvapptest::ReadIni(profile_, "PaperHead", "Fit"), "1");
+}
+
+}  // namespace
