@@ -137,7 +137,10 @@ CRaster::CRaster() {
 
 CRaster::CRaster(LPCSTR lpszPath) { LoadFromPath(lpszPath); }
 
-CRaster::~CRaster() { FreeImage(); }
+CRaster::~CRaster() {
+  TakeBackShownPage();
+  FreeImage();
+}
 
 CRaster* CRaster::FromScanner(CWnd* pOwner, int* pnResult) {
   int32_t handle = ImgAcquire(pOwner ? pOwner->m_hWnd : nullptr, 1);
@@ -422,6 +425,37 @@ BOOL CRaster::GetPageSize(int nPage, int* pnWidth, int* pnHeight, int* pnResolut
   int dpi = m_nFormat == kFormatCals ? m_nResolution : info.dpiX;
   if (dpi < 1 || dpi > 9999) dpi = 400;
   *pnResolution = dpi;
+  return TRUE;
+}
+
+BOOL CRaster::LoadPageKeepingShown(int nPage) {
+  if (m_hShownAside >= 0 && nPage == m_nShownAsidePage) return TakeBackShownPage();
+  if (m_hShownAside >= 0 || m_hImage < 0) return LoadPage(nPage);
+  if (nPage < 0 || nPage >= m_nPages) return FALSE;
+  const int32_t handle = ReadPage(nPage);
+  if (handle < 0) return FALSE;
+  m_hShownAside = m_hImage;
+  m_nShownAsidePage = m_nCurPage;
+  m_nShownAsideResolution = m_nResolution;
+  m_hImage = handle;
+  m_nCurPage = nPage;
+  ImgSetDisplayMode(AliasMode());
+  m_nResolution = 0;
+  AfterLoad(m_strPath);
+  return TRUE;
+}
+
+BOOL CRaster::TakeBackShownPage() {
+  if (m_hShownAside < 0) return FALSE;
+  FreeImage();
+  m_hImage = m_hShownAside;
+  m_nCurPage = m_nShownAsidePage;
+  m_nResolution = m_nShownAsideResolution;
+  m_hShownAside = -1;
+  m_nShownAsidePage = -1;
+  ImgSetDisplayMode(AliasMode());
+  // Without a path nothing is read again: the image keeps its turn, and its sizes are its own.
+  AfterLoad(nullptr);
   return TRUE;
 }
 

@@ -58,6 +58,13 @@ class CRaster : public CObject {
   BOOL SavesAllPages(int nFormat) const;
   // FALSE, keeping the current image, when the page does not exist or can't be read.
   BOOL LoadPage(int nPage);
+  // For printing the other pages of the file: the shown page's image, with what was done to it
+  // (a turn, a mirror, an inversion), is set aside instead of freed while another page is loaded,
+  // and is taken back as it is when its own page comes or the print ends. FALSE, keeping the
+  // current image, when the page can't be read.
+  BOOL LoadPageKeepingShown(int nPage);
+  // Puts the image set aside back; FALSE when none was.
+  BOOL TakeBackShownPage();
   // The size in pixels and the resolution of a page of the file, read without changing the
   // image shown (the shown page as it is now); FALSE when the page can't be read.
   BOOL GetPageSize(int nPage, int* pnWidth, int* pnHeight, int* pnResolution);
@@ -76,6 +83,9 @@ class CRaster : public CObject {
   int m_nCurPage = 0;
   CString m_strPath;  // the file opened, not its temporary copy
   int m_hImage = -1;
+  int m_hShownAside = -1;  // the shown page's image while other pages print
+  int m_nShownAsidePage = -1;
+  int m_nShownAsideResolution = 0;
   int m_nWidth = 0;
   int m_nHeight = 0;
   int m_nBitsPerPixel = 0;

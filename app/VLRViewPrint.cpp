@@ -317,7 +317,7 @@ void CVLRView::TakePrintSheet(int nSheet) {
   m_nPrintSheet = nSheet;
   if (!raster || raster->m_nPages <= 1 || raster->m_nCurPage == nSheet) return;
   const int shown = raster->m_nCurPage;
-  if (!raster->LoadPage(nSheet)) return;
+  if (!raster->LoadPageKeepingShown(nSheet)) return;
   if (m_nShownRasterPage < 0) m_nShownRasterPage = shown;
   m_pGraph->SetImage(raster->m_nWidth, raster->m_nHeight, RasterUnitsPerPixel(raster->m_nResolution));
   ComputeExtent();
@@ -450,11 +450,12 @@ void CVLRView::OnEndPrinting(CDC*, CPrintInfo*) {
   if (m_hWnd) ::LockWindowUpdate(nullptr);
   if (doc->IsVector()) doc->m_pDwg->RestoreAfterPrinting();
   // The sheets of a multi-page raster took turns in the document: the page shown before comes
-  // back.
+  // back as it was, with what the user did to it.
   const int shown = m_nShownRasterPage;
   m_nShownRasterPage = -1;
   m_sheetTilings.clear();
-  if (shown >= 0 && doc->IsRaster() && doc->m_pRaster->LoadPage(shown)) {
+  if (shown >= 0 && doc->IsRaster() &&
+      (doc->m_pRaster->TakeBackShownPage() || doc->m_pRaster->m_nCurPage == shown)) {
     doc->UpdateAllViews(nullptr, -3, nullptr);
     return;
   }

@@ -22,7 +22,7 @@
 namespace {
 
 const UINT kFilePrint = 0xE107, kFileOpen = 0xE101;
-const UINT kModelExtents = 21211, kPaperSpace = 21213, kNextPage = 32806;
+const UINT kModelExtents = 21211, kPaperSpace = 21213, kNextPage = 32806, kMirrorY = 32805;
 const int kPreviewButton = 1132, kPagesText = 1155;
 const int kFitRadio = 1133, kRelationRadio = 1134, kEntireRadio = 1130, kSelectedRadio = 1131;
 const int kFirstScale = 1008, kSecondScale = 1006, kTimeCheck = 1019;
@@ -334,6 +334,13 @@ TEST_F(PrintShellTest, MultiPageScanIsOneJobOfAllItsPages) {
   RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   vvdrive::Settle(view);
   EXPECT_EQ(ShownBand(view, kPages), 1);
+  // Mirrored top to bottom by the user, unsaved: what is shown is what prints, and it stays so.
+  vvdrive::SendCommand(program_.Main(), kMirrorY);
+  vvdrive::Settle(program_.Main());
+  RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  vvdrive::Settle(view);
+  const int mirrored = kPages - 1 - 1;
+  EXPECT_EQ(ShownBand(view, kPages), mirrored);
 
   // The options and the preview say what will print.
   vvdrive::Command(program_.Main(), kFilePrint);
@@ -353,20 +360,22 @@ TEST_F(PrintShellTest, MultiPageScanIsOneJobOfAllItsPages) {
   EXPECT_TRUE(vvdrive::WaitGone(preview));
 
   const std::vector<vvtest::GreyPage> printed = Print(stem, 20);
-  // The page shown before comes back.
+  // The page shown before comes back as the user left it.
   vvdrive::Settle(program_.Main());
   RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   vvdrive::Settle(view);
-  EXPECT_EQ(ShownBand(view, kPages), 1);
+  EXPECT_EQ(ShownBand(view, kPages), mirrored);
   ASSERT_EQ(printed.size(), size_t(kPages));
   for (int i = 0; i < kPages; ++i) {
-    // Fitted down the portrait page: the band of page i, and no other, holds its ink.
+    // Fitted down the portrait page: the band of page i (mirrored on the shown one), and no
+    // other, holds its ink.
     const vvtest::GreyPage& p = printed[size_t(i)];
     const double top = 0.5 - 0.5 * (double)h / w * p.width / p.height;  // the sheet's top on the page
     const double band = (1 - 2 * top) / kPages;
+    const int inked = i == 1 ? mirrored : i;
     for (int j = 0; j < kPages; ++j) {
       const double ink = p.InkShare(0.3, top + band * (j + 0.25), 0.7, top + band * (j + 0.75));
-      if (j == i)
+      if (j == inked)
         EXPECT_GT(ink, 0.8) << "printed page " << i + 1 << ", band " << j;
       else
         EXPECT_LT(ink, 0.05) << "printed page " << i + 1 << ", band " << j;
