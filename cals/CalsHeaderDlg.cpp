@@ -396,6 +396,8 @@ void CCalsHeaderDlg::GoToFile(int nIndex) {
   // own unsaved work.
   if (!SaveHeader() || !CanLeaveDocument()) {
     SendDlgItemMessage(IDC_CALS_SLIDER, TBM_SETPOS, TRUE, app->m_nCalsIndex + 1);
+    // A new start shows what it found even so.
+    UpdateData(FALSE);
     return;
   }
   app->m_nCalsIndex = nIndex;

@@ -603,6 +603,7 @@ TEST_F(CalsEditorTest, StartAsksBeforeItClosesADocumentWithUnsavedWork) {
     const std::string shown = Text(GetWindow(mdi, GW_CHILD));
     EXPECT_EQ(shown.find("vv_cals_unsaved.tif") == std::string::npos, c.closed) << c.name << ": " << shown;
     EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_CURRENT)), c.closed ? "1" : "") << c.name;
+    EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_COUNT)), "5") << c.name;
     EXPECT_EQ(GetFileAttributesA(sideFile.c_str()) != INVALID_FILE_ATTRIBUTES, c.saved) << c.name;
     Press(dlg, IDOK);
     if (!c.closed) {
