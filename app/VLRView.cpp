@@ -494,11 +494,13 @@ void CVLRView::ScrollTo(int nBar, int nPos) {
   UpdateMapping(FALSE);
   const CPoint after = m_pGraph->DocToClient(oldCentre.x, oldCentre.y);
   if (before == after) return;
-  // What the window keeps is moved on the drawing's cached picture as well, and the paint
-  // draws only the strip the scroll uncovered.
-  CVLRDoc* doc = GetDocument();
-  if (doc && doc->IsVector() && doc->m_pDwg) doc->m_pDwg->KeepPictureOnScroll();
   ScrollWindow(after.x - before.x, after.y - before.y);
+  // A drawing's lines are placed from where the window stands, with the window's corners rounded
+  // to the units the drawing was recorded in: pixels kept from the last place may lie one off
+  // from the same lines drawn at the new one, a jog where they meet the uncovered strip. The
+  // moved pixels show the pan at once, and the whole window is drawn again.
+  CVLRDoc* doc = GetDocument();
+  if (doc && doc->IsVector()) Invalidate(FALSE);
 }
 
 void CVLRView::HandleScroll(int nBar, UINT nSBCode, UINT nPos) {

@@ -11,11 +11,13 @@
 #include "CalsFieldSets.h"
 #include "CalsFieldSetDlg.h"
 #include "EnterText.h"
+#include "AnnotateWin.h"
 #include "CalsGrid.h"
 #include "GXControl.h"
 #include "Raster.h"
 #include "VLRApp.h"
 #include "VLRDoc.h"
+#include "Vlr.h"
 
 IMPLEMENT_DYNAMIC(CCalsHeaderDlg, CDialog)
 
@@ -73,7 +75,9 @@ CCalsHeaderDlg::CCalsHeaderDlg(CWnd* pParentWnd) : CDialog(IDD_CALSHEADER, pPare
 
 CCalsHeaderDlg::~CCalsHeaderDlg() = default;
 
-BOOL CCalsHeaderDlg::Create() { return CDialog::Create(IDD_CALSHEADER, nullptr); }
+// Owned by the main window: a tool window over the drawings it opens stays above that window
+// whatever activates it, a virtual desktop's stacking included.
+BOOL CCalsHeaderDlg::Create() { return CDialog::Create(IDD_CALSHEADER, AfxGetMainWnd()); }
 
 BOOL CCalsHeaderDlg::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -388,9 +392,12 @@ void CCalsHeaderDlg::GoToFile(int nIndex) {
   const int nCount = (int)app->m_calsFiles.GetSize();
   if (nIndex < 0 || nIndex >= nCount) return;
   // A header that could not be written keeps the user on its file with the edits in the grid
-  // (and the slider where that file is).
-  if (!SaveHeader()) {
+  // (and the slider where that file is); so does a Cancel to the question about the document's
+  // own unsaved work.
+  if (!SaveHeader() || !CanLeaveDocument()) {
     SendDlgItemMessage(IDC_CALS_SLIDER, TBM_SETPOS, TRUE, app->m_nCalsIndex + 1);
+    // A new start shows what it found even so.
+    UpdateData(FALSE);
     return;
   }
   app->m_nCalsIndex = nIndex;
@@ -408,6 +415,30 @@ void CCalsHeaderDlg::GoToFile(int nIndex) {
   if (m_pDocument) m_pDocument->UpdateAllViews(nullptr, -2, nullptr);
   if (pMain) pMain->UnlockWindowUpdate();
   ShowHeader();
+  // The document just opened took the activation: the walk goes on in the editor.
+  ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  ::SetForegroundWindow(m_hWnd);
+}
+
+BOOL CCalsHeaderDlg::CanLeaveDocument() {
+  CVLRDoc* pDoc = CurrentDocument();
+  if (!pDoc) return TRUE;
+  if (!pDoc->SaveModified()) return FALSE;
+  if (!pDoc->m_pVlr || !pDoc->m_pVlr->m_bModified) return TRUE;
+  CString text;
+  text.Format("The image information and/or the annotation information for %s has been changed, save changes?",
+              static_cast<LPCSTR>(pDoc->m_pVlr->m_strDrawingPath));
+  switch (AfxMessageBox(text, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDCANCEL:
+      return FALSE;
+    case IDYES:
+      // A side file that cannot be written was reported; the document stays with its work.
+      return AnnSaveSet(*pDoc->m_pVlr, TRUE, TRUE) != kAnnSaveFailed;
+    default:
+      // Not wanted: the close that follows does not ask again.
+      pDoc->m_pVlr->m_bModified = FALSE;
+      return TRUE;
+  }
 }
 
 void CCalsHeaderDlg::OnPrevious() { GoToFile(GetVLRApp()->m_nCalsIndex - 1); }

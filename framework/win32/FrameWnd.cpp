@@ -11,6 +11,7 @@
 #include "ControlBar.h"
 #include "DocTemplate.h"
 #include "Document.h"
+#include "DropList.h"
 #include "Gdi.h"
 #include "Menu.h"
 #include "View.h"
@@ -32,6 +33,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_WM_DROPFILES()
   ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)
   ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+  ON_MESSAGE(WM_OPENDROPPEDFILES, OnOpenDroppedFiles)
   ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
   ON_MESSAGE(WM_DDE_INITIATE, OnDDEInitiate)
   ON_MESSAGE(WM_DDE_EXECUTE, OnDDEExecute)
@@ -403,15 +405,75 @@ void CFrameWnd::OnDestroy() {
   Default();
 }
 
-void CFrameWnd::OnDropFiles(HDROP hDropInfo) {
-  ::SetActiveWindow(m_hWnd);
-  UINT n = ::DragQueryFileA(hDropInfo, 0xFFFFFFFF, nullptr, 0);
-  for (UINT i = 0; i < n; ++i) {
-    char path[MAX_PATH];
-    ::DragQueryFileA(hDropInfo, i, path, sizeof path);
-    AfxGetApp()->OpenDocumentFile(path);
+namespace {
+
+// A name a drop may carry: a full path of a drive or a share. Anything else comes from a block
+// that is not a list of dropped files.
+bool IsFullPath(const CString& name) {
+  const char* p = name;
+  if (name.GetLength() >= 3 && ((p[0] | 0x20) >= 'a' && (p[0] | 0x20) <= 'z') && p[1] == ':' &&
+      (p[2] == '\\' || p[2] == '/'))
+    return true;
+  return name.GetLength() >= 3 && p[0] == '\\' && p[1] == '\\';
+}
+
+}  // namespace
+
+std::vector<CString> AfxDroppedFileNames(HDROP hDropInfo, BOOL* pReadable) {
+  *pReadable = FALSE;
+  std::vector<CString> names;
+  HGLOBAL hGlobal = reinterpret_cast<HGLOBAL>(hDropInfo);
+  // The system's DragQueryFile trusts the block's offset and reads to its ending empty name,
+  // wherever that lies: the list is read here within the block's size instead.
+  const SIZE_T size = hGlobal ? ::GlobalSize(hGlobal) : 0;
+  if (size == 0) return names;
+  const uint8_t* data = static_cast<const uint8_t*>(::GlobalLock(hGlobal));
+  if (!data) return names;
+  DropList list;
+  const bool read = DropListRead(data, size, &list);
+  ::GlobalUnlock(hGlobal);
+  if (!read) return names;
+  for (const std::string& name : list.names) names.push_back(CString(name.c_str()));
+  for (const std::u16string& wide : list.wideNames) {
+    const std::wstring w(wide.begin(), wide.end());
+    const int n = ::WideCharToMultiByte(CP_ACP, 0, w.c_str(), (int)w.size(), nullptr, 0, nullptr, nullptr);
+    std::string narrow(n > 0 ? n : 0, '\0');
+    if (n > 0) ::WideCharToMultiByte(CP_ACP, 0, w.c_str(), (int)w.size(), &narrow[0], n, nullptr, nullptr);
+    names.push_back(CString(narrow.c_str()));
   }
-  ::DragFinish(hDropInfo);
+  for (const CString& name : names) {
+    if (!IsFullPath(name)) {
+      names.clear();
+      return names;
+    }
+  }
+  *pReadable = !names.empty();
+  return names;
+}
+
+void CFrameWnd::OnDropFiles(HDROP hDropInfo) {
+  BOOL bReadable = FALSE;
+  const std::vector<CString> names = AfxDroppedFileNames(hDropInfo, &bReadable);
+  // A block that is not a readable list may belong to someone else, or name one of this
+  // process's own blocks: it is left alone rather than freed.
+  if (bReadable) ::DragFinish(hDropInfo);
+  else m_bUnreadableDrop = TRUE;
+  m_droppedFiles.insert(m_droppedFiles.end(), names.begin(), names.end());
+  PostMessage(WM_OPENDROPPEDFILES);
+}
+
+LRESULT CFrameWnd::OnOpenDroppedFiles(WPARAM, LPARAM) {
+  // Drops that come while these open (under a message box of one of them) wait for their own
+  // message.
+  std::vector<CString> names;
+  names.swap(m_droppedFiles);
+  const BOOL bUnreadable = m_bUnreadableDrop;
+  m_bUnreadableDrop = FALSE;
+  if (names.empty() && !bUnreadable) return 0;
+  ::SetActiveWindow(m_hWnd);
+  if (bUnreadable) AfxMessageBox("The dropped files could not be read.", MB_ICONEXCLAMATION);
+  for (const CString& name : names) AfxGetApp()->OpenDocumentFile(name);
+  return 0;
 }
 
 void CFrameWnd::OnHelpFinder() { AfxGetApp()->WinHelp(0, HELP_FINDER); }

@@ -31,6 +31,13 @@ const DWORD FWS_SNAPTOBARS = 0x00002000L;
 
 // The framework-private messages a frame understands.
 const UINT WM_SETMESSAGESTRING = 0x0362;  // wParam: string id, or lParam: text
+const UINT WM_OPENDROPPEDFILES = 0x037E;  // posted to itself: open the files of the last drops
+
+// The names a dropped-files handle carries, read without trusting it: an empty list when the
+// handle holds no readable list of full paths (a handle of another process, which Wine posts
+// as it stands, may name nothing here or any block of this process). *pReadable says whether
+// the block was a list the caller may free with DragFinish.
+std::vector<CString> AfxDroppedFileNames(HDROP hDropInfo, BOOL* pReadable);
 
 class CFrameWnd : public CWnd {
   DECLARE_DYNCREATE(CFrameWnd)
@@ -89,6 +96,7 @@ class CFrameWnd : public CWnd {
   void OnSetFocus(CWnd* pOldWnd);
   void OnInitMenuPopup(CMenu* pMenu, UINT nIndex, BOOL bSysMenu);
   void OnDropFiles(HDROP hDropInfo);
+  LRESULT OnOpenDroppedFiles(WPARAM wParam, LPARAM lParam);
   LRESULT OnMenuSelect(WPARAM wParam, LPARAM lParam);
   LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
   LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
@@ -114,6 +122,10 @@ class CFrameWnd : public CWnd {
   DWORD m_dwDockStyle = 0;
   std::vector<CControlBar*> m_listControlBars;  // borrowed: bars are members of the derived frame
   DWORD m_dwFrameStyle = 0;  // the style LoadFrame was given: FWS_ADDTOTITLE and the like
+  // Files of drops not opened yet: a drop is only read and finished, and its files opened from
+  // a message posted to the frame, so no message box of an open runs while the drop is held.
+  std::vector<CString> m_droppedFiles;
+  BOOL m_bUnreadableDrop = FALSE;
 };
 
 class CMDIFrameWnd : public CFrameWnd {

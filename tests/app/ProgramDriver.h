@@ -108,7 +108,7 @@ class Program {
   ~Program() { Kill(); }
 
   bool Start(const std::string& arguments) {
-    const std::string exe = vvapptest::ProgramDir() + "..\\..\\app\\Vellview.exe";
+    const std::string exe = ExePath();
     std::string cmd = "\"" + exe + "\" " + arguments;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
@@ -118,6 +118,43 @@ class Program {
     if (main_) Settle(main_);
     return main_ != nullptr;
   }
+  // Started on a virtual desktop of Wine's, as "wine explorer /desktop=name,1280x1024" starts it:
+  // Wine stacks and activates its windows itself there, and hands drops over from the desktop's
+  // process. The calling thread moves to that desktop, so that it sees the program's windows;
+  // it must not have made a window of its own before.
+  bool StartOnDesktop(const char* desktop, const std::string& arguments) {
+    std::string cmd = std::string("explorer.exe /desktop=") + desktop + ",1280x1024 \"" + ExePath() + "\" " +
+                      arguments;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &desktop_))
+      return false;
+    HDESK hDesk = nullptr;
+    for (int i = 0; i < 300 && !hDesk; ++i) {
+      hDesk = OpenDesktopA(desktop, 0, FALSE, GENERIC_ALL);
+      if (!hDesk) Sleep(100);
+    }
+    if (!hDesk) return false;
+    previous_ = GetThreadDesktop(GetCurrentThreadId());
+    if (!SetThreadDesktop(hDesk)) return false;
+    desk_ = hDesk;
+    // The program is the one with a main window there.
+    const DWORD start = GetTickCount();
+    HWND found = nullptr;
+    while (!found && GetTickCount() - start < 60000) {
+      for (HWND w = GetTopWindow(nullptr); w && !found; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsProgramMain(w)) found = w;
+      if (!found) Sleep(100);
+    }
+    if (!found) return false;
+    DWORD pid = 0;
+    process_.dwThreadId = GetWindowThreadProcessId(found, &pid);
+    process_.dwProcessId = pid;
+    process_.hProcess = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+    main_ = found;
+    Settle(main_);
+    return process_.hProcess != nullptr;
+  }
   // Closes the main window; true when the program ended in time.
   bool Close(DWORD ms = 60000) {
     if (!process_.hProcess) return true;
@@ -126,13 +163,24 @@ class Program {
   }
   bool Running() const { return process_.hProcess && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
   void Kill() {
-    if (!process_.hProcess) return;
-    if (Running()) TerminateProcess(process_.hProcess, 1);
-    WaitForSingleObject(process_.hProcess, 10000);
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
+    if (process_.hProcess) {
+      if (Running()) TerminateProcess(process_.hProcess, 1);
+      WaitForSingleObject(process_.hProcess, 10000);
+      if (process_.hThread) CloseHandle(process_.hThread);
+      CloseHandle(process_.hProcess);
+    }
     process_ = {};
     main_ = nullptr;
+    // The thread goes back to where it was, for the tests after this one.
+    if (previous_) SetThreadDesktop(previous_);
+    if (desk_) CloseDesktop(desk_);
+    previous_ = desk_ = nullptr;
+    // The desktop's process ends once its last program has; one that stays is ended here.
+    if (!desktop_.hProcess) return;
+    if (WaitForSingleObject(desktop_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(desktop_.hProcess, 1);
+    CloseHandle(desktop_.hThread);
+    CloseHandle(desktop_.hProcess);
+    desktop_ = {};
   }
 
   DWORD Pid() const { return process_.dwProcessId; }
@@ -153,7 +201,19 @@ class Program {
   }
 
  private:
+  static std::string ExePath() { return vvapptest::ProgramDir() + "..\\..\\app\\Vellview.exe"; }
+  // A visible window of another process with a menu: the program's main window on a desktop of
+  // its own.
+  static bool IsProgramMain(HWND w) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    return pid != GetCurrentProcessId() && IsWindowVisible(w) && GetMenu(w) && !GetParent(w);
+  }
+
   PROCESS_INFORMATION process_ = {};
+  PROCESS_INFORMATION desktop_ = {};  // the virtual desktop's process, when started on one
+  HDESK desk_ = nullptr;
+  HDESK previous_ = nullptr;  // the calling thread's desktop before it moved
   HWND main_ = nullptr;
 };
 

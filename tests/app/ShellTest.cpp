@@ -293,23 +293,88 @@ TEST_F(ShellTest, TheCommandLineOpensEachExistingFileOfItsList) {
   }
 }
 
-// Files dropped on the main window open as documents, as the shell's drag and drop hands them over.
+// A dropped-files block as a sender builds it: the head, then the names, each ended by a zero,
+// and the list by an empty name (unless the case leaves the ending out).
+HGLOBAL DropBlock(const std::vector<std::string>& names, bool wide, DWORD offset = sizeof(DROPFILES),
+                  bool ended = true) {
+  std::string bytes;
+  for (const std::string& name : names) {
+    for (char c : name) {
+      bytes.push_back(c);
+      if (wide) bytes.push_back('\0');
+    }
+    bytes.append(wide ? 2 : 1, '\0');
+  }
+  if (ended) bytes.append(wide ? 2 : 1, '\0');
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + bytes.size());
+  DROPFILES* drop = static_cast<DROPFILES*>(GlobalLock(h));
+  drop->pFiles = offset;
+  drop->fWide = wide;
+  memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), bytes.data(), bytes.size());
+  GlobalUnlock(h);
+  return h;
+}
+
+// Files dropped on the main window open as documents, as the shell's drag and drop hands them
+// over: the drop is read and finished at once and its files opened afterwards, from the frame's
+// own message, so that no message box of an open runs while the drop is held. A block that holds
+// no readable list is said to be unreadable and left to whoever made it: the frame neither reads
+// past it nor frees what may be another's.
 TEST_F(ShellTest, DroppedFilesOpen) {
   const std::string a = MakeTiff("drop a.tif");
   const std::string b = MakeTiff("drop-b.tif");
+  // A name as long as the system's file functions take.
+  std::string longName = folder_ + std::string(MAX_PATH - 1 - folder_.size() - 4, 'n') + ".tif";
+  ASSERT_TRUE(vvapptest::WriteTiff(longName, 16, 8, 200));
+  const char kUnreadable[] = "The dropped files could not be read.";
+  struct Case {
+    const char* name;
+    std::vector<std::string> names;
+    bool wide;
+    DWORD offset;
+    bool ended;
+    std::vector<std::string> opened;  // empty: the block is unreadable
+  } cases[] = {
+      {"two files", {a, b}, false, sizeof(DROPFILES), true, {a, b}},
+      {"wide names", {b, a}, true, sizeof(DROPFILES), true, {b, a}},
+      {"a long name", {longName}, false, sizeof(DROPFILES), true, {longName}},
+      {"names past the block", {a}, false, 4096, true, {}},
+      {"names inside the head", {a}, false, 8, true, {}},
+      {"no ending empty name", {a, b}, false, sizeof(DROPFILES), false, {}},
+      {"a name cut by the block's end", {a}, true, sizeof(DROPFILES), false, {}},
+      {"a name that is no full path", {"drop a.tif"}, false, sizeof(DROPFILES), true, {}},
+  };
   ASSERT_TRUE(Start("/T"));
   EXPECT_TRUE(GetWindowLongA(Frame()->m_hWnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
-  std::string names = a + '\0' + b + '\0' + '\0';
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size());
-  DROPFILES* drop = static_cast<DROPFILES*>(GlobalLock(h));
-  drop->pFiles = sizeof(DROPFILES);
-  memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size());
-  GlobalUnlock(h);
-  Frame()->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(h));  // the frame frees the drop
-  std::vector<std::string> paths = OpenDocumentPaths();
-  ASSERT_EQ(paths.size(), 2u);
-  EXPECT_EQ(_stricmp(paths[0].c_str(), a.c_str()), 0);
-  EXPECT_EQ(_stricmp(paths[1].c_str(), b.c_str()), 0);
+  for (const Case& c : cases) {
+    vvtest::MessageBoxes::Install();
+    HGLOBAL h = DropBlock(c.names, c.wide, c.offset, c.ended);
+    Frame()->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(h));
+    EXPECT_TRUE(OpenDocumentPaths().empty()) << c.name << ": opened while the drop was held";
+    const bool freed = GlobalFlags(h) == GMEM_INVALID_HANDLE;
+    EXPECT_EQ(freed, !c.opened.empty()) << c.name;
+    if (!freed) GlobalFree(h);
+    vvtest::Pump(30);
+    const std::vector<std::string> paths = OpenDocumentPaths();
+    ASSERT_EQ(paths.size(), c.opened.size()) << c.name;
+    for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(_stricmp(paths[i].c_str(), c.opened[i].c_str()), 0) << c.name;
+    const std::vector<std::string> said = vvtest::MessageBoxes::Get().texts;
+    if (c.opened.empty()) {
+      ASSERT_EQ(said.size(), 1u) << c.name;
+      EXPECT_EQ(said[0], kUnreadable) << c.name;
+    } else {
+      EXPECT_TRUE(said.empty()) << c.name;
+    }
+    app_->CloseAllDocuments(TRUE);
+    vvtest::Pump(10);
+  }
+  // What Wine hands over when another process made the drop: a handle that names nothing here.
+  vvtest::MessageBoxes::Install();
+  Frame()->SendMessage(WM_DROPFILES, 0x12345678);
+  vvtest::Pump(30);
+  EXPECT_TRUE(OpenDocumentPaths().empty());
+  EXPECT_EQ(vvtest::MessageBoxes::Get().texts, std::vector<std::string>{kUnreadable});
+  DeleteFileA(longName.c_str());
 }
 
 TEST_F(ShellTest, PaperFormatsComeFromVLFormatIni) {

@@ -14,6 +14,7 @@
 
 #include "AppTestSupport.h"
 #include "CalsResource.h"
+#include "ProgramDriver.h"
 #include "img_core.h"
 #include "img_fixture.h"
 
@@ -189,9 +190,9 @@ class CalsEditorTest : public ::testing::Test {
   }
   void TearDown() override { Stop(); }
 
-  void Start() {
+  void Start(const std::string& arguments = "") {
     std::string exe = vvapptest::ProgramDir() + "..\\..\\app\\Vellview.exe";
-    std::string cmd = "\"" + exe + "\"";
+    std::string cmd = "\"" + exe + "\" " + arguments;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -523,6 +524,99 @@ TEST_F(CalsEditorTest, ALengthOutsideItsBoundsIsRefusedAndCancelStoresNothing) {
   for (const char* key : {"Header0", "Header1", "Header2"})
     EXPECT_NE(vvapptest::ReadIni(ini_, "CALSHeaders", key), "Bounds") << key;
   Press(dlg, IDOK);
+}
+
+// Whether the first window is above the second in the desktop's stacking.
+bool Above(HWND upper, HWND lower) {
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == upper) return true;
+    if (w == lower) return false;
+  }
+  return false;
+}
+
+// On a virtual desktop Wine stacks the windows itself: the document each step opens activates
+// the main window, and the editor, a tool window of that window, must stay above it and keep the
+// activation so that the user goes on pressing its buttons.
+TEST_F(CalsEditorTest, TheEditorStaysInFrontOnAVirtualDesktop) {
+  // The walk's documents are not restored to their previous window.
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini_.c_str());
+  vvdrive::Program program;
+  ASSERT_TRUE(program.StartOnDesktop("vvcals", "/T"));
+  PostMessageA(program.Main(), WM_COMMAND, kCalsHeaderCommand, 0);
+  HWND dlg = program.Dialog("CALS Header");
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(GetWindow(dlg, GW_OWNER), program.Main());
+  struct Step {
+    const char* name;
+    int button;
+    const char* current;
+  } steps[] = {{"Start", IDC_CALS_START, "1"}, {"Next", IDC_CALS_NEXT, "2"}, {"Next", IDC_CALS_NEXT, "3"},
+               {"Previous", IDC_CALS_PREVIOUS, "2"}};
+  for (const Step& step : steps) {
+    Press(dlg, step.button);
+    Settle(dlg);
+    EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_CURRENT)), step.current) << step.name;
+    EXPECT_EQ(program.ChildFrameCount(), 1) << step.name;
+    EXPECT_TRUE(Above(dlg, program.Main())) << "after " << step.name << " the editor is behind the main window";
+    EXPECT_EQ(GetForegroundWindow(), dlg) << "after " << step.name;
+  }
+  Press(dlg, IDOK);
+  EXPECT_TRUE(program.Close());
+}
+
+// Start closes the document the editor was opened from; work the user has not saved in it is
+// asked about, as closing its window asks: Cancel keeps it and the walk does not start on it,
+// No lets it go unsaved, Yes saves it first.
+TEST_F(CalsEditorTest, StartAsksBeforeItClosesADocumentWithUnsavedWork) {
+  const std::string drawing = folder_ + "vv_cals_unsaved.tif";
+  const std::string sideFile = drawing + ".VLR";
+  struct Case {
+    const char* name;
+    int answer;
+    bool closed;
+    bool saved;
+  } cases[] = {{"Cancel", IDCANCEL, false, false}, {"No", IDNO, true, false}, {"Yes", IDYES, true, true}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(vvapptest::WriteTiff(drawing, 16, 8, 100));
+    DeleteFileA(sideFile.c_str());
+    ASSERT_NO_FATAL_FAILURE(Start(drawing));
+    // Any change of the annotation set: the drawing's scale, confirmed as it stands.
+    PostMessageA(main_, WM_COMMAND, 32808, 0);
+    HWND scale = WaitDialog("Original scale");
+    ASSERT_NE(scale, nullptr) << c.name;
+    Press(scale, IDOK, true);
+    ASSERT_TRUE(WaitGone(scale)) << c.name;
+    HWND dlg = OpenEditor();
+    ASSERT_NE(dlg, nullptr) << c.name;
+    Press(dlg, IDC_CALS_START, true);
+    HWND ask = WaitWindow(process_.dwProcessId, "", false, 30000, dlg);
+    ASSERT_NE(ask, nullptr) << c.name << ": closed without asking";
+    EXPECT_NE(Text(GetDlgItem(ask, 0xFFFF)).find("vv_cals_unsaved.tif"), std::string::npos) << c.name;
+    EXPECT_NE(GetDlgItem(ask, IDCANCEL), nullptr) << c.name << ": no Cancel";
+    PostMessageA(ask, WM_COMMAND, c.answer, 0);
+    ASSERT_TRUE(WaitGone(ask)) << c.name;
+    Settle(dlg);
+    // Nothing more is asked.
+    EXPECT_EQ(WaitWindow(process_.dwProcessId, "", false, 1000, dlg), nullptr) << c.name;
+    HWND mdi = FindWindowExA(main_, nullptr, "MDICLIENT", nullptr);
+    const std::string shown = Text(GetWindow(mdi, GW_CHILD));
+    EXPECT_EQ(shown.find("vv_cals_unsaved.tif") == std::string::npos, c.closed) << c.name << ": " << shown;
+    EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_CURRENT)), c.closed ? "1" : "") << c.name;
+    EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_COUNT)), "5") << c.name;
+    EXPECT_EQ(GetFileAttributesA(sideFile.c_str()) != INVALID_FILE_ATTRIBUTES, c.saved) << c.name;
+    Press(dlg, IDOK);
+    if (!c.closed) {
+      // The kept document asks again when the program ends: its work is let go then.
+      PostMessageA(main_, WM_CLOSE, 0, 0);
+      HWND atEnd = WaitWindow(process_.dwProcessId, "", false, 30000);
+      ASSERT_NE(atEnd, nullptr) << c.name;
+      PostMessageA(atEnd, WM_COMMAND, IDNO, 0);
+    }
+    Stop();
+  }
+  DeleteFileA(drawing.c_str());
+  DeleteFileA(sideFile.c_str());
 }
 
 }  // namespace

@@ -98,6 +98,55 @@ std::string WriteCircles(const std::string& path) {
   return path;
 }
 
+// A drawing of boxes, frames and crossing lines on whole and half units, whose straight edges
+// show any pixel the picture is moved by against what is drawn beside it.
+std::string WriteBoxes(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (!f) return "";
+  auto g = [f](int code, const std::string& value) { fprintf(f, "%3d\n%s\n", code, value.c_str()); };
+  auto n = [](double v) { return std::to_string(v); };
+  auto line = [&](double x0, double y0, double x1, double y1) {
+    g(0, "LINE");
+    g(8, "0");
+    g(10, n(x0));
+    g(20, n(y0));
+    g(30, "0.0");
+    g(11, n(x1));
+    g(21, n(y1));
+    g(31, "0.0");
+  };
+  g(0, "SECTION");
+  g(2, "HEADER");
+  g(9, "$ACADVER");
+  g(1, "AC1009");
+  g(9, "$EXTMIN");
+  g(10, "0.0");
+  g(20, "0.0");
+  g(30, "0.0");
+  g(9, "$EXTMAX");
+  g(10, "420.0");
+  g(20, "297.0");
+  g(30, "0.0");
+  g(0, "ENDSEC");
+  g(0, "SECTION");
+  g(2, "ENTITIES");
+  for (int i = 0; i < 12; ++i)
+    for (int j = 0; j < 8; ++j) {
+      const double x = 5 + i * 34.5, y = 5 + j * 36, w = 20 + (i % 3) * 3.5, h = 15 + (j % 4) * 4;
+      line(x, y, x + w, y);
+      line(x + w, y, x + w, y + h);
+      line(x + w, y + h, x, y + h);
+      line(x, y + h, x, y);
+    }
+  for (int k = 0; k <= 42; ++k) line(k * 10.0, 0, k * 10.0, 297);
+  for (int k = 0; k <= 29; ++k) line(0, k * 10.25, 420, k * 10.25);
+  line(0, 0, 420, 297);
+  g(0, "ENDSEC");
+  g(0, "EOF");
+  fclose(f);
+  return path;
+}
+
 struct Pixels {
   int w = 0, h = 0;
   std::vector<uint32_t> px;  // 0x00RRGGBB, top-down
@@ -114,24 +163,6 @@ class DrawingApp : public CTestDocApp {
     return CTestDocApp::InitInstance();
   }
 };
-
-// Pixels of one picture whose colour the other shows neither there nor at any of the eight
-// pixels about it: a curve or line missing or moved by more than a pixel, a seam, a stray line.
-int Unmatched(const Pixels& a, const Pixels& b) {
-  int count = 0;
-  for (int y = 0; y < a.h; ++y)
-    for (int x = 0; x < a.w; ++x) {
-      const uint32_t c = a.At(x, y);
-      bool found = false;
-      for (int dy = -1; dy <= 1 && !found; ++dy)
-        for (int dx = -1; dx <= 1 && !found; ++dx) {
-          const int u = x + dx, v = y + dy;
-          found = u >= 0 && v >= 0 && u < b.w && v < b.h && b.At(u, v) == c;
-        }
-      count += !found;
-    }
-  return count;
-}
 
 class ViewPixelsTest : public DocViewFixture {
  protected:
@@ -207,9 +238,10 @@ std::string Differences(const Pixels& a, const Pixels& b) {
 
 // Down and right by the scroll-bar arrows, then back up by one, as a user reads along a sheet:
 // after every step the window shows what a full redraw at that place shows.
+enum Sheet { kScan, kCircles, kBoxes };
 struct ScrollCase {
   const char* name;
-  bool scan;
+  Sheet sheet;
   int zoom[4];  // the band the zoom glass is dragged over
 };
 
@@ -217,8 +249,10 @@ class ViewScrollTest : public ViewPixelsTest, public ::testing::WithParamInterfa
 
 TEST_P(ViewScrollTest, ArrowScrollsShowWhatAFullRedrawShows) {
   const ScrollCase& c = GetParam();
-  Open(c.scan ? WriteScan(vvtest::TempDir() + "vv_scroll_scan.bmp", 2400, 1700)
-              : WriteCircles(vvtest::TempDir() + "vv_scroll_circles.dxf"));
+  const bool scan = c.sheet == kScan;
+  Open(scan                  ? WriteScan(vvtest::TempDir() + "vv_scroll_scan.bmp", 2400, 1700)
+       : c.sheet == kCircles ? WriteCircles(vvtest::TempDir() + "vv_scroll_circles.dxf")
+                             : WriteBoxes(vvtest::TempDir() + "vv_scroll_boxes.dxf"));
   Drag(c.zoom[0], c.zoom[1], c.zoom[2], c.zoom[3]);
   struct Scroll {
     UINT msg;
@@ -235,16 +269,11 @@ TEST_P(ViewScrollTest, ArrowScrollsShowWhatAFullRedrawShows) {
       if (m_doc->m_pDwg) m_doc->m_pDwg->DiscardCachedBitmap(FALSE);
       Redraw();
       const Pixels redrawn = Capture();
-      if (c.scan) {
-        ASSERT_EQ(Differences(scrolled, redrawn), "") << c.name << ", scroll " << s.msg << "/" << s.code << " #" << i;
-      } else {
-        // A drawing's lines are placed in floating point from where the window stands, so one
-        // pixel may round the other way than in the picture the scroll moved.
-        ASSERT_EQ(Unmatched(scrolled, redrawn), 0) << c.name << ", scroll " << s.msg << "/" << s.code << " #" << i;
-        ASSERT_EQ(Unmatched(redrawn, scrolled), 0) << c.name << ", scroll " << s.msg << "/" << s.code << " #" << i;
-      }
+      // Not a pixel off: a line kept by the scroll meets its part drawn in the uncovered strip
+      // without a jog.
+      ASSERT_EQ(Differences(scrolled, redrawn), "") << c.name << ", scroll " << s.msg << "/" << s.code << " #" << i;
     }
-  if (c.scan) return;
+  if (scan) return;
   // Scrolls one after another, by arrows and pages, with a part of the window asked to be
   // painted on the way: each paint moves the last one's picture on and draws what it lacks.
   struct Step {
@@ -266,14 +295,15 @@ TEST_P(ViewScrollTest, ArrowScrollsShowWhatAFullRedrawShows) {
   m_doc->m_pDwg->DiscardCachedBitmap(FALSE);
   Redraw();
   const Pixels redrawn = Capture();
-  EXPECT_EQ(Unmatched(scrolled, redrawn), 0) << c.name << ", after scrolls one after another";
-  EXPECT_EQ(Unmatched(redrawn, scrolled), 0) << c.name << ", after scrolls one after another";
+  EXPECT_EQ(Differences(scrolled, redrawn), "") << c.name << ", after scrolls one after another";
 }
 
 INSTANTIATE_TEST_SUITE_P(View, ViewScrollTest,
-                         ::testing::Values(ScrollCase{"zoomed_scan", true, {200, 150, 517, 391}},
-                                           ScrollCase{"reduced_scan", true, {100, 80, 700, 530}},
-                                           ScrollCase{"zoomed_drawing", false, {250, 180, 431, 333}}),
+                         ::testing::Values(ScrollCase{"zoomed_scan", kScan, {200, 150, 517, 391}},
+                                           ScrollCase{"reduced_scan", kScan, {100, 80, 700, 530}},
+                                           ScrollCase{"zoomed_drawing", kCircles, {250, 180, 431, 333}},
+                                           ScrollCase{"zoomed_boxes", kBoxes, {250, 180, 431, 333}},
+                                           ScrollCase{"boxes_close_up", kBoxes, {300, 200, 347, 239}}),
                          [](const ::testing::TestParamInfo<ScrollCase>& i) { return std::string(i.param.name); });
 
 TEST_F(ViewPixelsTest, AnInvertedScanKeepsItsThinLinesFittedToTheWindow) {
