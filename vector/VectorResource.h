@@ -37,6 +37,8 @@
 #define IDS_DWG_LEFT_OUT 340
 #define IDS_DWG_REPAIRED 341
 #define IDS_DWG_NOT_LOADED 342
+// A drawing that reached the bound of one regeneration at the view painted.
+#define IDS_DWG_TOO_COMPLEX 346
 
 // Drawing: the status text while an image entity's raster file is read.
 #define IDS_READING_RASTER 232

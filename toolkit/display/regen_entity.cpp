@@ -460,6 +460,9 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
     }
     if (depth == 0) ++r.entities_done;
     if (!emit_next(list)) break;
+    // Each record read is work, drawn or not: a block of records that draw nothing, inserted
+    // in a block inserted many times, must still reach the poll and the bound.
+    regen_poll(drawing);
     TkEntityHeader& h = H();
     uint16_t kind = h.kind;
     cb->bounded = (kind == TK_RAY || kind == TK_XLINE) ? 0 : 1;

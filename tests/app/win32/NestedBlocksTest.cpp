@@ -1,0 +1,136 @@
+// A drawing of a few kilobytes whose blocks nest twelve deep, ten insertions a level: 4 x 10^12
+// lines once expanded. Opened and painted in the program it must end each pass at the bound of
+// one regeneration, say once that it is too complex at that view, keep its memory bounded and
+// leave the program able to open and draw another drawing; Esc pressed while it redraws stops
+// the redraw.
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "VLRApp.h"
+#include "VLRDoc.h"
+#include "VLRView.h"
+#include "tests/app/win32/DocAppFixture.h"
+#include "toolkit/display/regen.h"
+#include "vector/Dwg.h"
+#include "vector/ToolkitSession.h"
+
+namespace {
+
+class DrawingApp : public CTestDocApp {
+ public:
+  DrawingApp() : CTestDocApp(900, 700) {}
+  BOOL InitInstance() override {
+    if (!InitDwgToolkitOnce(GetModuleHandleA(nullptr))) return FALSE;
+    return CTestDocApp::InitInstance();
+  }
+};
+
+// An R12 DXF text: block N0 a unit square of four lines, block Nk fan insertions of N(k-1) side
+// by side at 1/fan of its size, model space one insertion of the outermost, 100 units wide.
+std::string WriteNest(const std::string& path, int levels, int fan) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (!f) return "";
+  fprintf(f, "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n$EXTMIN\n10\n0.0\n20\n0.0\n"
+             "9\n$EXTMAX\n10\n100.0\n20\n100.0\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n");
+  fprintf(f, "0\nBLOCK\n8\n0\n2\nN0\n70\n0\n10\n0.0\n20\n0.0\n");
+  const double square[4][4] = {{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 0, 0}};
+  for (const auto& s : square)
+    fprintf(f, "0\nLINE\n8\n0\n10\n%g\n20\n%g\n11\n%g\n21\n%g\n", s[0], s[1], s[2], s[3]);
+  fprintf(f, "0\nENDBLK\n8\n0\n");
+  for (int level = 1; level <= levels; ++level) {
+    fprintf(f, "0\nBLOCK\n8\n0\n2\nN%d\n70\n0\n10\n0.0\n20\n0.0\n", level);
+    for (int i = 0; i < fan; ++i)
+      fprintf(f, "0\nINSERT\n8\n0\n2\nN%d\n10\n%g\n20\n0.0\n41\n%g\n42\n%g\n", level - 1, double(i) / fan,
+              1.0 / fan, 1.0 / fan);
+    fprintf(f, "0\nENDBLK\n8\n0\n");
+  }
+  fprintf(f, "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nN%d\n10\n0.0\n20\n0.0\n41\n100.0\n"
+             "42\n100.0\n0\nENDSEC\n0\nEOF\n",
+          levels);
+  const bool ok = ferror(f) == 0;
+  fclose(f);
+  return ok ? path : "";
+}
+
+CVLRView* ViewOf(CDocument* doc) {
+  POSITION pos = doc ? doc->GetFirstViewPosition() : nullptr;
+  return pos ? static_cast<CVLRView*>(doc->GetNextView(pos)) : nullptr;
+}
+
+int TooComplexBoxes() {
+  int n = 0;
+  for (const std::string& text : vvtest::MessageBoxes::Get().texts)
+    if (text.find("too complex") != std::string::npos) ++n;
+  return n;
+}
+
+size_t PeakWorkingSet() {
+  PROCESS_MEMORY_COUNTERS counters = {};
+  counters.cb = sizeof counters;
+  return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.PeakWorkingSetSize : 0;
+}
+
+TEST(NestedBlocks, ADrawingTooComplexToDrawSaysSoOnceAndTheProgramGoesOn) {
+  const std::string nest = WriteNest(vvtest::TempDir() + "vv_nested_blocks.dxf", 12, 10);
+  const std::string small = WriteNest(vvtest::TempDir() + "vv_nested_small.dxf", 2, 10);
+  ASSERT_FALSE(nest.empty());
+  ASSERT_FALSE(small.empty());
+  vvtest::MessageBoxes::Install();
+  auto* app = new DrawingApp;
+  char cmdLine[1] = {0};
+  ASSERT_TRUE(AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL));
+  ASSERT_TRUE(app->InitInstance());
+  vvtest::Pump(30);
+  const size_t before = PeakWorkingSet();
+
+  // The open and its first paint reach the bound; the user is told once, after the paint.
+  CVLRView* view = vvtest::OpenPainted(app, nest);
+  ASSERT_NE(view, nullptr);
+  CVLRDoc* doc = view->GetDocument();
+  ASSERT_TRUE(doc->IsVector());
+  vvtest::Pump(50);
+  EXPECT_TRUE(doc->m_pDwg->WasTooComplex());
+  EXPECT_EQ(TooComplexBoxes(), 1);
+  // Painted again (the window uncovered) and redrawn at another view: no further box.
+  view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  view->SendMessage(WM_COMMAND, ID_VIEW_ENTIRE);
+  vvtest::Pump(50);
+  EXPECT_EQ(TooComplexBoxes(), 1);
+  // What the passes held stays far below what 10^12 lines would take.
+  const size_t peak = PeakWorkingSet();
+  EXPECT_LT(peak - before, size_t(400) << 20) << "peak working set grew by " << ((peak - before) >> 20) << " MB";
+
+  // Another drawing opens and draws whole beside it.
+  CVLRView* other = vvtest::OpenPainted(app, small);
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(other->GetDocument()->IsVector());
+  EXPECT_FALSE(other->GetDocument()->m_pDwg->WasTooComplex());
+  EXPECT_FALSE(regen_too_complex());
+  EXPECT_EQ(regen_work_done() > 0, true);
+  EXPECT_EQ(TooComplexBoxes(), 1);
+
+  // Esc pressed while the nested drawing redraws stops the redraw at once, long before the
+  // bound, and the key is used up.
+  doc->m_pDwg->DiscardCachedBitmap(TRUE);
+  view->Invalidate();
+  PostMessageA(app->m_pMainWnd->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  view->UpdateWindow();
+  EXPECT_FALSE(regen_too_complex());
+  EXPECT_LT(regen_work_done(), tk_display_callbacks->regen_work_limit / 100);
+  MSG left;
+  EXPECT_FALSE(PeekMessageA(&left, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));
+  vvtest::Pump(30);
+  EXPECT_EQ(TooComplexBoxes(), 1);
+
+  vvtest::DestroyTestDocApp(app);
+  DeleteFileA(nest.c_str());
+  DeleteFileA(small.c_str());
+}
+
+}  // namespace
