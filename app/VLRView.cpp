@@ -20,6 +20,7 @@
 #include "Vlr.h"
 #include "resource.h"
 #include "vector/Dwg.h"
+#include "vector/VectorResource.h"
 
 IMPLEMENT_DYNAMIC(CDocRectHint, CObject)
 IMPLEMENT_DYNCREATE(CVLRView, CView)

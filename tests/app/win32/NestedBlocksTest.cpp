@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "VLRApp.h"
 #include "VLRDoc.h"
 #include "VLRView.h"
+#include "tests/app/NestedBlocksDrawing.h"
 #include "tests/app/win32/DocAppFixture.h"
 #include "toolkit/display/regen.h"
 #include "vector/Dwg.h"
@@ -31,38 +31,6 @@ class DrawingApp : public CTestDocApp {
   }
 };
 
-// An R12 DXF text: block N0 a unit square of four lines, block Nk fan insertions of N(k-1) side
-// by side at 1/fan of its size, model space one insertion of the outermost, 100 units wide.
-std::string WriteNest(const std::string& path, int levels, int fan) {
-  FILE* f = fopen(path.c_str(), "w");
-  if (!f) return "";
-  fprintf(f, "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n$EXTMIN\n10\n0.0\n20\n0.0\n"
-             "9\n$EXTMAX\n10\n100.0\n20\n100.0\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n");
-  fprintf(f, "0\nBLOCK\n8\n0\n2\nN0\n70\n0\n10\n0.0\n20\n0.0\n");
-  const double square[4][4] = {{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 0, 0}};
-  for (const auto& s : square)
-    fprintf(f, "0\nLINE\n8\n0\n10\n%g\n20\n%g\n11\n%g\n21\n%g\n", s[0], s[1], s[2], s[3]);
-  fprintf(f, "0\nENDBLK\n8\n0\n");
-  for (int level = 1; level <= levels; ++level) {
-    fprintf(f, "0\nBLOCK\n8\n0\n2\nN%d\n70\n0\n10\n0.0\n20\n0.0\n", level);
-    for (int i = 0; i < fan; ++i)
-      fprintf(f, "0\nINSERT\n8\n0\n2\nN%d\n10\n%g\n20\n0.0\n41\n%g\n42\n%g\n", level - 1, double(i) / fan,
-              1.0 / fan, 1.0 / fan);
-    fprintf(f, "0\nENDBLK\n8\n0\n");
-  }
-  fprintf(f, "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nN%d\n10\n0.0\n20\n0.0\n41\n100.0\n"
-             "42\n100.0\n0\nENDSEC\n0\nEOF\n",
-          levels);
-  const bool ok = ferror(f) == 0;
-  fclose(f);
-  return ok ? path : "";
-}
-
-CVLRView* ViewOf(CDocument* doc) {
-  POSITION pos = doc ? doc->GetFirstViewPosition() : nullptr;
-  return pos ? static_cast<CVLRView*>(doc->GetNextView(pos)) : nullptr;
-}
-
 int TooComplexBoxes() {
   int n = 0;
   for (const std::string& text : vvtest::MessageBoxes::Get().texts)
@@ -77,10 +45,10 @@ size_t PeakWorkingSet() {
 }
 
 TEST(NestedBlocks, ADrawingTooComplexToDrawSaysSoOnceAndTheProgramGoesOn) {
-  const std::string nest = WriteNest(vvtest::TempDir() + "vv_nested_blocks.dxf", 12, 10);
-  const std::string small = WriteNest(vvtest::TempDir() + "vv_nested_small.dxf", 2, 10);
-  ASSERT_FALSE(nest.empty());
-  ASSERT_FALSE(small.empty());
+  const std::string nest = vvtest::TempDir() + "vv_nested_blocks.dxf";
+  const std::string small = vvtest::TempDir() + "vv_nested_small.dxf";
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(nest, 12, 10));
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(small, 2, 10));
   vvtest::MessageBoxes::Install();
   auto* app = new DrawingApp;
   char cmdLine[1] = {0};

@@ -185,7 +185,7 @@ TEST_F(RegenBoundTest, DisplayListsEndThePassAtTheirBound) {
   build_nest(Nest::kInserts, 12, 10);
   tk_display_set_recording(d, 1);
   const uint64_t lists = 64 * 1024;
-  ASSERT_NO_THROW(regen_bounded(uint64_t(1) << 40, lists, 4000000));
+  ASSERT_NO_THROW(regen_bounded(uint64_t(1) << 40, lists, 400000));
   EXPECT_EQ(regen_too_complex(), 1);
   ASSERT_NE(d->display->vec, nullptr);
   EXPECT_LE(d->display->vec->list_bytes, lists);
