@@ -71,6 +71,9 @@ constexpr int TK_REGEN_MAX_DEPTH = 64;
 // Cells of one array insertion that are drawn (rows beyond them are left out): a damaged count
 // pair must not make one insertion take unbounded time.
 constexpr int64_t TK_REGEN_MAX_CELLS = 1000000;
+// Units of work one entity list's walk costs to set up (a block's expansion): its transforms,
+// records and list, about as much as this many segments.
+constexpr uint64_t TK_REGEN_LIST_WORK = 32;
 // Pattern pieces one entity may lay.
 constexpr int64_t TK_REGEN_MAX_PIECES = 250000;
 

@@ -35,10 +35,10 @@ bool start() {
   tk_set_fill_polygon_callback(count_fill);
   tk_set_color_callback(count_colour);
   // The bounds of one regeneration on the machine the fuzzer stands for: it gives an input 2 s
-  // and 512 MB, and a unit of work costs about half a microsecond in this build, so each of the
-  // two passes may do 1,500,000 units beside the reading; its display lists (none are recorded
+  // and 512 MB, and a unit of work costs up to 5 microseconds in this build, so each of the
+  // two passes may do 100,000 units beside the reading; its display lists (none are recorded
   // here) 128 MB.
-  tk_set_regen_limits(1500000, uint64_t(128) << 20);
+  tk_set_regen_limits(100000, uint64_t(128) << 20);
   return true;
 }
 

@@ -139,13 +139,13 @@ TEST_F(RegenBoundTest, NestedBlocksEndAtTheBoundAsTooComplex) {
     build_nest(c.form, 12, 10);
     ASSERT_NO_THROW(EXPECT_EQ(regen_bounded(kWork, 0, 4 * kWork), 1));
     EXPECT_EQ(regen_too_complex(), 1);
-    EXPECT_GT(g_lines, kWork / 4);
+    EXPECT_GT(g_lines, kWork / 20);
     EXPECT_LE(g_lines, kWork);
     EXPECT_LE(regen_work_done(), kWork + 1000);
     // The next pass starts afresh: a stop or a bound reached is not carried over.
     ASSERT_NO_THROW(regen_bounded(kWork, 0, 4 * kWork));
     EXPECT_EQ(regen_too_complex(), 1);
-    EXPECT_GT(g_lines, kWork / 4);
+    EXPECT_GT(g_lines, kWork / 20);
     tk_display_close(d);
     tk_close_drawing(d);
     d = tk_new_drawing(nullptr, nullptr, 0, TK_VERSION_AC1015);
@@ -176,7 +176,8 @@ TEST_F(RegenBoundTest, AStopAskedAtAPollEndsThePassInsideTheBlocks) {
   EXPECT_EQ(polls, 20);
   EXPECT_EQ(regen_too_complex(), 0);
   EXPECT_LE(g_lines, 20u * 100u);
-  EXPECT_LE(regen_work_done(), 20u * 100u + 100u);
+  // A walk stops at its next check: at most the set-up of the lists it was entering beyond.
+  EXPECT_LE(regen_work_done(), 20u * 100u + 13 * TK_REGEN_LIST_WORK);
 }
 
 // Recording display lists, the lists' bytes reach their bound before the work does: the pass
@@ -231,7 +232,7 @@ TEST_F(RegenBoundTest, NestedBlocksReadFromFilesEndAtTheBound) {
     g_runaway = 4 * kWork;
     ASSERT_NO_THROW(EXPECT_EQ(regen_drawing(f), 1));
     EXPECT_EQ(regen_too_complex(), 1);
-    EXPECT_GT(g_lines, kWork / 4);
+    EXPECT_GT(g_lines, kWork / 20);
     EXPECT_LE(g_lines, kWork);
     tk_display_close(f);
     tk_close_drawing(f);
