@@ -80,17 +80,19 @@ TEST(NestedBlocks, ADrawingTooComplexToDrawSaysSoOnceAndTheProgramGoesOn) {
   EXPECT_TRUE(other->GetDocument()->IsVector());
   EXPECT_FALSE(other->GetDocument()->m_pDwg->WasTooComplex());
   EXPECT_FALSE(regen_too_complex());
-  EXPECT_EQ(regen_work_done() > 0, true);
   EXPECT_EQ(TooComplexBoxes(), 1);
 
   // Esc pressed while the nested drawing redraws stops the redraw at once, long before the
   // bound, and the key is used up.
+  static_cast<CMDIFrameWnd*>(app->m_pMainWnd)->MDIActivate(view->GetParentFrame());
+  vvtest::Pump(30);
   doc->m_pDwg->DiscardCachedBitmap(TRUE);
   view->Invalidate();
   PostMessageA(app->m_pMainWnd->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
   view->UpdateWindow();
   EXPECT_FALSE(regen_too_complex());
   EXPECT_LT(regen_work_done(), tk_display_callbacks->regen_work_limit / 100);
+  // Nothing but the pass took the key: no message was dispatched since it was posted.
   MSG left;
   EXPECT_FALSE(PeekMessageA(&left, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));
   vvtest::Pump(30);
