@@ -1,7 +1,8 @@
 // The real Vellview.exe on a drawing of a few kilobytes whose blocks nest twelve deep (4 x 10^12
 // lines once expanded), as users met it: it opens, says once that the drawing is too complex at
-// that view, keeps its working set bounded, stays alive and opens and draws a second drawing; a
-// redraw with Esc waiting stops after a small part of the work a redraw to the bound takes.
+// that view, keeps its working set bounded, stays alive and opens and draws a second drawing,
+// also after a redraw that Esc stopped. (That Esc stops the pass inside the blocks is shown in
+// process, where the pass's work can be read: tests/app/win32/NestedBlocksTest.cpp.)
 #include <windows.h>
 
 #include <psapi.h>
@@ -18,30 +19,31 @@ namespace {
 
 const UINT kFileOpen = 0xE101;
 
-// CPU time the process has had, in 100 ns units.
-uint64_t CpuTime(HANDLE process) {
-  FILETIME created, exited, kernel, user;
-  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
-  return (uint64_t(user.dwHighDateTime) << 32 | user.dwLowDateTime) +
-         (uint64_t(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime);
-}
-
 size_t PeakWorkingSet(HANDLE process) {
   PROCESS_MEMORY_COUNTERS counters = {};
   counters.cb = sizeof counters;
   return GetProcessMemoryInfo(process, &counters, sizeof counters) ? counters.PeakWorkingSetSize : 0;
 }
 
-// Redraws the view at a new size of its frame, so that nothing cached serves it, with an Esc
-// waiting in the program's queue or not; the CPU time the redraw took. The resize and the paint
-// are sent and taken before anything posted: the Esc waits while the pass runs.
-uint64_t Redraw(HANDLE process, HWND frame, HWND view, int width, bool esc) {
-  const uint64_t before = CpuTime(process);
-  if (esc) PostMessageA(view, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+// Redraws the view at a new size of its frame, so that nothing cached serves it, with Esc
+// pressed while the pass runs, as a user presses it: from another thread, a moment after the
+// redraw began (a pass to the bound takes seconds).
+void RedrawStoppedByEsc(HWND frame, HWND view, int width) {
+  HANDLE presser = CreateThread(
+      nullptr, 0,
+      [](LPVOID target) -> DWORD {
+        Sleep(300);
+        PostMessageA(static_cast<HWND>(target), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        return 0;
+      },
+      view, 0, nullptr);
   SetWindowPos(frame, nullptr, 0, 0, width, 500, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
   RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   vvdrive::Settle(view);
-  return CpuTime(process) - before;
+  if (presser) {
+    WaitForSingleObject(presser, INFINITE);
+    CloseHandle(presser);
+  }
 }
 
 TEST(NestedBlocksShell, ATooComplexDrawingSaysSoOnceAndTheProgramGoesOnAndStopsOnEsc) {
@@ -63,12 +65,14 @@ TEST(NestedBlocksShell, ATooComplexDrawingSaysSoOnceAndTheProgramGoesOnAndStopsO
   HWND frame = program.FirstChildFrame();
   ASSERT_NE(frame, nullptr) << "the drawing's window went";
   HWND view = program.ViewOf(frame);
+  // The frame comes up maximised, where a new size would not take: restored first.
+  DWORD_PTR result;
+  SendMessageTimeoutA(program.MdiClient(), WM_MDIRESTORE, WPARAM(frame), 0, SMTO_NORMAL, 120000, &result);
+  vvdrive::Settle(view);
 
-  // A redraw at another size runs to the bound again; one with Esc waiting stops at once.
-  const uint64_t whole = Redraw(process, frame, view, 700, false);
-  const uint64_t stopped = Redraw(process, frame, view, 600, true);
-  EXPECT_LT(stopped * 5, whole) << "a redraw to the bound took " << whole / 10000 << " ms of CPU, one stopped by Esc "
-                                << stopped / 10000 << " ms";
+  // A redraw stopped by Esc leaves the program as it was, and says nothing.
+  RedrawStoppedByEsc(frame, view, 600);
+  ASSERT_TRUE(program.Running());
   // No further box for the same drawing.
   EXPECT_EQ(program.Dialog("", 1000), nullptr);
 

@@ -82,16 +82,28 @@ TEST(NestedBlocks, ADrawingTooComplexToDrawSaysSoOnceAndTheProgramGoesOn) {
   EXPECT_FALSE(regen_too_complex());
   EXPECT_EQ(TooComplexBoxes(), 1);
 
-  // Esc pressed while the nested drawing redraws stops the redraw at once, long before the
-  // bound, and the key is used up.
+  // Esc pressed while the nested drawing redraws stops the redraw long before the bound, and the
+  // key is used up.
   static_cast<CMDIFrameWnd*>(app->m_pMainWnd)->MDIActivate(view->GetParentFrame());
   vvtest::Pump(30);
   doc->m_pDwg->DiscardCachedBitmap(TRUE);
   view->Invalidate();
-  PostMessageA(app->m_pMainWnd->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  // The key comes while the pass runs, as a user presses it: from another thread, a moment after
+  // the redraw began (a pass to the bound takes seconds here).
+  HANDLE presser = CreateThread(
+      nullptr, 0,
+      [](LPVOID target) -> DWORD {
+        Sleep(300);
+        PostMessageA(static_cast<HWND>(target), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        return 0;
+      },
+      app->m_pMainWnd->m_hWnd, 0, nullptr);
+  ASSERT_NE(presser, nullptr);
   view->UpdateWindow();
+  WaitForSingleObject(presser, INFINITE);
+  CloseHandle(presser);
   EXPECT_FALSE(regen_too_complex());
-  EXPECT_LT(regen_work_done(), tk_display_callbacks->regen_work_limit / 100);
+  EXPECT_LT(regen_work_done(), tk_display_callbacks->regen_work_limit / 2);
   // Nothing but the pass took the key: no message was dispatched since it was posted.
   MSG left;
   EXPECT_FALSE(PeekMessageA(&left, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));
