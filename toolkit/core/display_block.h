@@ -104,8 +104,9 @@ struct TkModelerRecord {
 // Draws the modeler entity; the reply byte is the callback's to set. 1 when it went well.
 using TkModelerFn = int16_t (*)(TkModelerRecord* record, uint8_t* reply);
 
-// Default bounds of one regeneration. A unit of work costs about a tenth of a microsecond to a
-// microsecond; a display list about 2 to 6 bytes per segment.
+// Default bounds of one regeneration. A drawing of 461,000 entities takes about 4 million units
+// at a view of the whole, a few times that zoomed in; a unit costs about a tenth of a
+// microsecond, and a display list 2 to 6 bytes per segment.
 constexpr uint64_t TK_REGEN_DEFAULT_WORK_LIMIT = 60000000;
 constexpr uint64_t TK_REGEN_DEFAULT_LIST_LIMIT = uint64_t(256) << 20;
 
