@@ -20,11 +20,18 @@
 #include "Vlr.h"
 #include "resource.h"
 #include "vector/Dwg.h"
+#include "vector/VectorResource.h"
 
 IMPLEMENT_DYNAMIC(CDocRectHint, CObject)
 IMPLEMENT_DYNCREATE(CVLRView, CView)
 
 CRect CVLRView::s_rcLockedZoom;
+
+namespace {
+// Posted by a paint whose drawing proved too complex at its view: the user is told after the
+// paint, never from inside one (a box there would let further paints in under it).
+const UINT WM_VV_TOO_COMPLEX = 0x46A;
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CVLRView, CView)
   ON_WM_LBUTTONDOWN()
@@ -70,6 +77,7 @@ BEGIN_MESSAGE_MAP(CVLRView, CView)
   ON_COMMAND(ID_WINDOW_NEXT, OnWindowNext)
   ON_COMMAND(ID_WINDOW_PREVIOUS, OnWindowPrevious)
   ON_MESSAGE(WM_VV_REALIZEPAL, OnRealizePalette)
+  ON_MESSAGE(WM_VV_TOO_COMPLEX, OnTooComplex)
   ON_COMMAND(ID_FILE_PRINT, OnFilePrintCommand)
   ON_COMMAND(ID_FILE_PRINT_ALL, OnFilePrintAll)
   ON_COMMAND(ID_FILE_PRINT_RASTER, OnFilePrintRaster)
@@ -307,6 +315,7 @@ void CVLRView::OnDraw(CDC* pDC) {
         const CRect visible(m_pGraph->ClientToDoc(device.left, device.top),
                             m_pGraph->ClientToDoc(device.right, device.bottom));
         doc->m_pDwg->Draw(pDC, device, visible, this, FALSE);
+        if (doc->m_pDwg->TakeTooComplexNotice()) PostMessage(WM_VV_TOO_COMPLEX);
       }
     }
     DrawRasterSelection(pDC);
@@ -959,6 +968,17 @@ LRESULT CVLRView::OnRealizePalette(WPARAM, LPARAM) {
   if (!doc || !doc->IsRaster() || !m_hWnd) return 0;
   CClientDC dc(this);
   if (doc->m_pRaster->RealizePalette(&dc) != 0) Invalidate();
+  return 0;
+}
+
+LRESULT CVLRView::OnTooComplex(WPARAM, LPARAM) {
+  CVLRDoc* doc = GetDocument();
+  CString format;
+  if (!format.LoadString(IDS_DWG_TOO_COMPLEX))
+    format = "'%1' is too complex to draw whole at this view: only part of it is shown. Zoom in to see its detail.";
+  CString text = format;
+  text.Replace("%1", doc ? (const char*)doc->GetTitle() : "");
+  AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
   return 0;
 }
 

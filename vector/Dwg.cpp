@@ -42,6 +42,17 @@ CString LocalCopyOf(const char* path) {
   return CString();
 }
 
+// The display lists of one pass may take an eighth of the machine's memory, within the
+// toolkit's default and a floor that every drawing a user opens stays below.
+uint64_t RegenListLimit() {
+  MEMORYSTATUSEX status = {};
+  status.dwLength = sizeof status;
+  if (!::GlobalMemoryStatusEx(&status)) return TK_REGEN_DEFAULT_LIST_LIMIT;
+  const uint64_t floor = uint64_t(64) << 20;
+  const uint64_t share = status.ullTotalPhys / 8;
+  return share < floor ? floor : share > TK_REGEN_DEFAULT_LIST_LIMIT ? TK_REGEN_DEFAULT_LIST_LIMIT : share;
+}
+
 }  // namespace
 
 void SetDwgHost(DwgHost* host) { g_host = host; }
@@ -97,6 +108,28 @@ void CDwg::AskStopDuringOpen() {
   regen_continue = 0;
 }
 
+void CDwg::AskStopDuringPass() {
+  if (g_stoppable) {
+    AskStopDuringOpen();
+    return;
+  }
+  if (!g_host) return;
+  // As during an open: the queue is looked at some dozens of times a second at most, however
+  // often the toolkit polls.
+  static DWORD lastAsked = 0;
+  const DWORD now = ::GetTickCount();
+  if (now - lastAsked < 25) return;
+  lastAsked = now;
+  // The pass ends at its next check, its display lists left invalid: the next paint draws again.
+  if (g_host->StopRequested()) regen_continue = 0;
+}
+
+BOOL CDwg::TakeTooComplexNotice() {
+  if (!m_bTooComplex || m_bTooComplexTold) return FALSE;
+  m_bTooComplexTold = true;
+  return TRUE;
+}
+
 // --- construction --------------------------------------------------------------------------------
 
 CDwg::CDwg() {
@@ -109,6 +142,7 @@ CDwg::CDwg() {
   InstallDisplayCallbacks();
   ShowProgress(0);
   if (tk_display_callbacks) tk_display_callbacks->detail = kScreenDetail;
+  tk_set_regen_limits(0, RegenListLimit());
 }
 
 CDwg::CDwg(const char* path, const char* localPath) : CDwg() {

@@ -111,6 +111,14 @@ class CDwg : public CObject {
   // Called at every progress step of a pass: while a drawing opens, a stop the user asks for
   // ends the pass under way and the open.
   static void AskStopDuringOpen();
+  // Called at the toolkit's polls and progress steps of every pass: a stop the user asks for
+  // (Esc) ends the pass under way, and, while the drawing opens, the open.
+  static void AskStopDuringPass();
+  // True once per drawing, after the first pass that reached the bound of one regeneration: the
+  // drawing is too complex at that view and was drawn in part. Whoever shows the drawing tells
+  // the user, once.
+  BOOL TakeTooComplexNotice();
+  BOOL WasTooComplex() const { return m_bTooComplex ? TRUE : FALSE; }
   BOOL HasViewports() const;
   void CloseDrawing();
 
@@ -176,6 +184,9 @@ class CDwg : public CObject {
   DwgLoadReport m_loadReport;
   int m_nOpenError = 0;
   bool m_bOpenStopped = false;
+  // A pass reached the bound of one regeneration; the user has been told so.
+  bool m_bTooComplex = false;
+  bool m_bTooComplexTold = false;
   friend struct DwgPass;
   void Open(const char* openPath);
   void Fit();

@@ -129,6 +129,7 @@ void CDwg::InstallDisplayCallbacks() {
   tk_set_color_callback(&DwgSetColorCallback);
   tk_set_lineweight_callback(&DwgSetLineweightCallback);
   tk_set_progress_callback(&DwgProgressCallback);
+  tk_set_poll_callback(&DwgPollCallback);
   tk_set_find_xref_callback(&DwgFindXrefCallback);
   tk_set_find_shape_font_callback(&DwgFindShapeFontCallback);
   tk_set_text_hook(&DwgTextEntityHook);
@@ -359,6 +360,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   } catch (CException* e) {
     e->Delete();
   }
+  if (regen_too_complex()) m_bTooComplex = true;
   if (c.culling) vec_set_cull_rect(m_pDrawing, nullptr);
   vec_set_dots_unseen(m_pDrawing, 0);
   m_pHeader->attmode = attmode;
@@ -743,8 +745,10 @@ void DwgSetLineweightCallback(int16_t lineweight, TkUserData) {
 
 void DwgProgressCallback(int16_t percent, TkUserData) {
   ShowProgress(percent);
-  CDwg::AskStopDuringOpen();
+  CDwg::AskStopDuringPass();
 }
+
+void DwgPollCallback(TkUserData) { CDwg::AskStopDuringPass(); }
 
 // --- raster images ------------------------------------------------------------------------------
 

@@ -62,6 +62,9 @@ struct DwgDrawContext {
   bool snap_reset = false;
   DwgSnapGeometry* snap = nullptr;
   std::vector<CPoint> chain;
+  // Snap points gathered by this pass (lines' ends and chains' vertices): they stop at a bound,
+  // since a few nested blocks read their lines millions of times over.
+  size_t snap_points = 0;
   std::set<std::string> visible_layers;  // on and not frozen
   // The layers the hook looked up in one drawing, by handle, and whether each is among them:
   // drawings often put entity after entity on another of a few dozen layers.
@@ -139,6 +142,9 @@ void DwgLineToCallback(int32_t x, int32_t y, TkUserData user);
 void DwgFillPolygonCallback(const int16_t range[2], const int32_t* points, TkUserData user);
 void DwgSetColorCallback(int16_t index, TkUserData user);
 void DwgProgressCallback(int16_t percent, TkUserData user);
+// The toolkit's poll (every hundred units of work, in blocks nested however deep): a stop the
+// user asks for ends the pass.
+void DwgPollCallback(TkUserData user);
 // Lineweight in hundredths of a millimetre, sent on change.
 void DwgSetLineweightCallback(int16_t lineweight, TkUserData user);
 // Clips the segment to the coordinates GDI carries (16 bits): false when nothing is left.

@@ -212,6 +212,10 @@ void DwgBeginXrefCallback(TkDrawing* xref, TkUserData) {
   c.current_xref.Empty();
 }
 
+// Far more snap points than the largest real drawing has (600,000 lines give 1,200,000), and
+// 32 MB at most.
+constexpr size_t kSnapPointsMax = 4000000;
+
 void DwgTextEntityHook(TkEntityHeader* header, TkEntityData* data, TkUserData) {
   DwgDrawContext& c = g_dwgContext;
   if (!c.snap) return;
@@ -219,21 +223,26 @@ void DwgTextEntityHook(TkEntityHeader* header, TkEntityData* data, TkUserData) {
     c.snap->Clear();
     c.chain.clear();
     c.snap_reset = false;
+    c.snap_points = 0;
   }
+  const bool room = c.snap_points < kSnapPointsMax;
   if (header->kind != TK_VERTEX) {
     if (c.chain.size() > 1) c.snap->polygons.push_back(c.chain);
     c.chain.clear();
   }
   switch (header->kind) {
     case TK_LINE:
-      if (LayerVisible(c.drawing, header->layer)) {
+      if (room && LayerVisible(c.drawing, header->layer)) {
+        c.snap_points += 2;
         c.snap->points.push_back(DevicePoint(tk_data_get<double>(data, 0), tk_data_get<double>(data, 8)));
         c.snap->points.push_back(DevicePoint(tk_data_get<double>(data, 24), tk_data_get<double>(data, 32)));
       }
       break;
     case TK_VERTEX:
-      if (LayerVisible(c.drawing, header->layer))
+      if (room && LayerVisible(c.drawing, header->layer)) {
+        ++c.snap_points;
         c.chain.push_back(DevicePoint(tk_data_get<double>(data, 0), tk_data_get<double>(data, 8)));
+      }
       break;
     case TK_TEXT:
       if (c.watch_only) {

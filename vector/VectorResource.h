@@ -38,6 +38,8 @@
 #define IDS_DWG_REPAIRED 341
 #define IDS_DWG_NOT_LOADED 342
 #define IDS_PLOT_CUT_SHORT 346
+// A drawing that reached the bound of one regeneration at the view painted.
+#define IDS_DWG_TOO_COMPLEX 347
 
 // Drawing: the status text while an image entity's raster file is read.
 #define IDS_READING_RASTER 232

@@ -104,6 +104,12 @@ struct TkModelerRecord {
 // Draws the modeler entity; the reply byte is the callback's to set. 1 when it went well.
 using TkModelerFn = int16_t (*)(TkModelerRecord* record, uint8_t* reply);
 
+// Default bounds of one regeneration. A drawing of 461,000 entities takes about 4 million units
+// at a view of the whole, a few times that zoomed in; a unit costs about a tenth of a
+// microsecond, and a display list 2 to 6 bytes per segment.
+constexpr uint64_t TK_REGEN_DEFAULT_WORK_LIMIT = 60000000;
+constexpr uint64_t TK_REGEN_DEFAULT_LIST_LIMIT = uint64_t(256) << 20;
+
 enum : size_t {
   TK_DISPLAY_SLOTS = 34,
   TK_CODE_TABLE_SIZE = 4096,
@@ -175,6 +181,11 @@ struct TkDisplayCallbacks {
   double pixel_aspect;
   double detail;  // 20 for the screen, 1 for printing
   uint16_t poll_interval;
+  // What one regeneration may take before it ends as too complex at its view: units of work
+  // (segments, fill points, records read, array cells) and bytes of display lists. Far above
+  // any real drawing; a few blocks nested in each other can ask for millions of times more.
+  uint64_t regen_work_limit;
+  uint64_t regen_list_limit;
   uint8_t switches[2];
   uint16_t max_circle_segments;  // 0 means 64
 
@@ -207,6 +218,8 @@ void tk_set_text_hook(TkEntityHookFn fn);
 void tk_set_draw_truetype_text_callback(TkTrueTypeTextFn fn);
 void tk_set_lineweight_callback(TkLineweightFn fn);
 void tk_set_poll_callback(TkPollFn fn);
+// The bounds of one regeneration (see regen_work_limit); 0 keeps the default of that bound.
+void tk_set_regen_limits(uint64_t work_units, uint64_t list_bytes);
 void tk_set_xref_not_opened_callback(TkPathFn fn);
 void tk_set_modeler_display_callback(TkModelerFn fn);
 void tk_set_draw_image_callback(TkLoadPictureFn fn);

@@ -71,6 +71,9 @@ constexpr int TK_REGEN_MAX_DEPTH = 64;
 // Cells of one array insertion that are drawn (rows beyond them are left out): a damaged count
 // pair must not make one insertion take unbounded time.
 constexpr int64_t TK_REGEN_MAX_CELLS = 1000000;
+// Units of work one entity list's walk costs to set up (a block's expansion): its transforms,
+// records and list, about as much as this many segments.
+constexpr uint64_t TK_REGEN_LIST_WORK = 32;
 // Pattern pieces one entity may lay.
 constexpr int64_t TK_REGEN_MAX_PIECES = 250000;
 
@@ -85,7 +88,12 @@ struct TkRegenContext {
   double vp_scale[TK_MAX_VIEWPORTS];  // per viewport, of the current entity transform
   int32_t run_counter;
   int32_t last_run;
-  uint16_t poll_counter;
+  uint32_t poll_counter;
+  // Work done by the pass so far and what it may do; past that the pass ends as too complex at
+  // its view (a few blocks nested in each other can ask for 10^12 lines), and says so.
+  uint64_t work_done;
+  uint64_t work_limit;
+  uint8_t too_complex;
   double thin_width;
   double arc_resolution_scale;
   double curve_factor;
@@ -188,9 +196,18 @@ void regen_output_segment(TkDrawing* drawing, double x0, double y0, double x1, d
 // boundary pushed on the clip stack (clipped insertions, a polygonal viewport, a proxy's clip),
 // in order from p0, as x0, y0, x1, y1 quadruples into out. Their number.
 int32_t regen_clip_segment(const double p0[2], const double p1[2], int v, std::vector<double>* out);
-// Counts one unit of work (a segment, an array cell); every poll interval calls the poll slot,
-// which may clear regen_continue.
+// Counts units of work (a segment, a fill point, a record read, an array cell); every poll
+// interval calls the poll slot, which may clear regen_continue, and past the pass's bound the
+// pass ends as too complex.
+void regen_count_work(TkDrawing* drawing, uint64_t units);
+// One unit.
 void regen_poll(TkDrawing* drawing);
+// Ends the pass under way as too complex at its view.
+void regen_stop_too_complex();
+// Whether the last regeneration ended because its view asked more than its bounds allow; the
+// work it did.
+uint8_t regen_too_complex();
+uint64_t regen_work_done();
 int16_t regen_point_near_segment(const double p[2], const double a[2], const double b[2],
                                  double tolerance);
 int32_t clip_segment_intersect(const double a[2], const double b[2], const double c[2],

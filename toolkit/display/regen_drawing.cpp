@@ -114,6 +114,10 @@ int16_t regen_drawing(TkDrawing* drawing) {
   cb->regen_busy = 1;
   regen_continue = 1;
   cb->pen_x = cb->pen_y = -2000000000;
+  TkRegenContext& r = tk_regen;
+  r.work_done = 0;
+  r.work_limit = cb->regen_work_limit ? cb->regen_work_limit : TK_REGEN_DEFAULT_WORK_LIMIT;
+  r.too_complex = 0;
   TkDisplayState* state = drawing->display;
   if (state->recording && state->lists_valid && state->vec) {
     // The view lies inside what was recorded: redrawn from the display lists alone.
@@ -121,7 +125,6 @@ int16_t regen_drawing(TkDrawing* drawing) {
     cb->regen_busy = 0;
     return replayed;
   }
-  TkRegenContext& r = tk_regen;
   std::memset(r.skipped, 0, sizeof r.skipped);
   r.kind_drawn.clear();
   r.kind_passed.clear();

@@ -417,6 +417,9 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
   TkRegenContext& r = tk_regen;
   TkDisplayCallbacks* cb = tk_display_callbacks;
   if (!cb || !r.state || !list) return 0;
+  // A block of few records inserted many times costs mostly its set-up: it counts toward the
+  // bound as what it costs.
+  regen_count_work(drawing, TK_REGEN_LIST_WORK);
   Level lv;
   int count = r.viewport_count ? r.viewport_count : 1;
   lv.vpm = static_cast<double(*)[16]>(mem_alloc(sizeof(double) * 16 * size_t(count)));
@@ -460,6 +463,9 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
     }
     if (depth == 0) ++r.entities_done;
     if (!emit_next(list)) break;
+    // Each record read is work, drawn or not: a block of records that draw nothing, inserted
+    // in a block inserted many times, must still reach the poll and the bound.
+    regen_poll(drawing);
     TkEntityHeader& h = H();
     uint16_t kind = h.kind;
     cb->bounded = (kind == TK_RAY || kind == TK_XLINE) ? 0 : 1;

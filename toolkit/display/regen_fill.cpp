@@ -239,6 +239,7 @@ void emit_fill_polygon(int32_t count, const int32_t* points, TkDrawing* drawing,
     same_y = same_y && points[2 * i + 1] == points[1];
   }
   if (same_x || same_y) return;
+  regen_count_work(drawing, uint64_t(count));
   TkDisplayCallbacks* cb = tk_display_callbacks;
   int16_t range[2] = {0, static_cast<int16_t>(count - 1)};
   if (cb->fill_polygon) cb->fill_polygon(range, points, drawing->user_data);
@@ -316,9 +317,11 @@ int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const i
         ints.insert(ints.end(), one.begin(), one.end());
         loop_sizes.push_back(n);
       }
-      if (ok && !loop_sizes.empty())
+      if (ok && !loop_sizes.empty()) {
+        regen_count_work(drawing, ints.size() / 2);
         cb->fill_loops(ints.data(), loop_sizes.data(), int32_t(loop_sizes.size()),
                        drawing->user_data);
+      }
       loop_set_free(cut);
     } else if (ok) {
       // Without the fill-loops slot every loop (holes cut out by their parity) goes as triangles.

@@ -185,13 +185,29 @@ void regen_draw_segment(TkDrawing* drawing, const double p0[3], const double p1[
   regen_output_segment(drawing, ea[0], ea[1], da[0], da[1], v);
 }
 
-void regen_poll(TkDrawing* drawing) {
+void regen_count_work(TkDrawing* drawing, uint64_t units) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
-  if (++tk_regen.poll_counter >= cb->poll_interval) {
-    tk_regen.poll_counter = 0;
+  TkRegenContext& r = tk_regen;
+  r.work_done += units;
+  // Only a whole pass has a bound; a routine called on its own (a test) has none.
+  if (cb->regen_busy && r.work_done > r.work_limit) regen_stop_too_complex();
+  r.poll_counter += uint32_t(units < cb->poll_interval ? units : cb->poll_interval);
+  if (r.poll_counter >= cb->poll_interval) {
+    r.poll_counter = 0;
     if (cb->poll) cb->poll(drawing->user_data);
   }
 }
+
+void regen_poll(TkDrawing* drawing) { regen_count_work(drawing, 1); }
+
+void regen_stop_too_complex() {
+  tk_regen.too_complex = 1;
+  regen_continue = 0;
+}
+
+uint8_t regen_too_complex() { return tk_regen.too_complex; }
+
+uint64_t regen_work_done() { return tk_regen.work_done; }
 
 namespace {
 

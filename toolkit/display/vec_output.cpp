@@ -112,7 +112,17 @@ int32_t map_y(const TkVecOutput* o, int64_t y) {
 // ------------------------------------------------------------------------
 
 TkVecChunk* fresh_chunk(TkVecNode& n) {
+  // Lists past the bound end the pass as too complex at this view: they are left incomplete,
+  // so that the next pass reads the drawing again, and nothing more is allocated for them.
+  const TkDisplayCallbacks* cb = tk_display_callbacks;
+  const uint64_t limit = cb && cb->regen_list_limit ? cb->regen_list_limit : TK_REGEN_DEFAULT_LIST_LIMIT;
+  if (g_active && g_active->list_bytes + sizeof(TkVecChunk) > limit) {
+    g_active->failed = 1;
+    regen_stop_too_complex();
+    return nullptr;
+  }
   auto* fresh = static_cast<TkVecChunk*>(mem_alloc(sizeof(TkVecChunk)));
+  if (fresh && g_active) g_active->list_bytes += sizeof(TkVecChunk);
   if (!fresh) {
     if (g_active && !g_active->failed) {
       g_active->failed = 1;
@@ -442,6 +452,7 @@ void give_recording_up(TkVecOutput* o) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   o->watching = 0;
   o->overran = 1;
+  o->list_bytes = 0;
   for (TkVecNode& n : o->nodes)
     while (TkVecChunk* c = n.first) {
       n.first = c->next;
@@ -1444,6 +1455,7 @@ void vec_begin_recording(TkDrawing* drawing) {
   const TkDisplayState* host = tk_regen.host ? tk_regen.host : drawing->display;
   o->watching = uint8_t(o->extents_pass && host && !host->extents_drawn);
   o->segments = 0;
+  o->list_bytes = 0;
   o->colour = 7;
   o->lineweight = 0;
   o->pen[0] = o->pen[1] = 0;

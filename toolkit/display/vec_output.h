@@ -87,6 +87,7 @@ struct TkVecOutput {
   uint8_t dots_unseen;
   int64_t bytes_to_replay;
   uint64_t segments;  // line segments and fill edges recorded since the recording began
+  uint64_t list_bytes;  // held by the lists' chunks since the recording began
   TkVecNode nodes[TK_VEC_NODES];
   // The pictures of the drawing's raster images, as the application gave them (owned).
   TkPictureCache* pictures;

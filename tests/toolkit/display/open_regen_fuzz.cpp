@@ -2,7 +2,9 @@
 // opened from memory through the same open road as a file on disk (as a DWG when they start like
 // one, else as a DXF, text or binary as the bytes say), and the drawing that loads is regenerated
 // in its own space and in model space into a counting callback block. Every load and
-// regeneration must end, without a crash or an over-read, and leave nothing open.
+// regeneration must end, without a crash or an over-read, within what a user's machine gives
+// one pass (the fuzzer's time and memory limits: the regeneration's own bound ends a drawing
+// that asks for too much), and leave nothing open.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +19,6 @@
 namespace {
 
 uint64_t primitives = 0;
-uint32_t polls = 0;
 void count_xy(int32_t, int32_t, TkUserData) { ++primitives; }
 void count_fill(const int16_t* range, const int32_t* points, TkUserData) {
   // Read every point handed over, so an over-read shows.
@@ -26,10 +27,6 @@ void count_fill(const int16_t* range, const int32_t* points, TkUserData) {
   ++primitives;
 }
 void count_colour(int16_t, TkUserData) {}
-// Ends runs that draw too much: a damaged drawing may be big, not wrong.
-void poll(TkUserData) {
-  if (++polls > 500) regen_continue = 0;
-}
 
 bool start() {
   if (!dxf_test::start_toolkit() || tk_init() != 1) return false;
@@ -37,7 +34,11 @@ bool start() {
   tk_set_lineto_callback(count_xy);
   tk_set_fill_polygon_callback(count_fill);
   tk_set_color_callback(count_colour);
-  tk_set_poll_callback(poll);
+  // The bounds of one regeneration on the machine the fuzzer stands for: it gives an input 2 s
+  // and 512 MB, and a unit of work costs up to 5 microseconds in this build, so each of the
+  // two passes may do 100,000 units beside the reading; its display lists (none are recorded
+  // here) 128 MB.
+  tk_set_regen_limits(100000, uint64_t(128) << 20);
   return true;
 }
 
@@ -59,7 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (d->header) d->header->tilemode = tilemode;
     if (!opened) continue;
     primitives = 0;
-    polls = 0;
     regen_drawing(d);
     tk_display_close(d);
   }

@@ -2,7 +2,8 @@
 // coordinates, radii, angles, widths, bulges, counts and strings straight from the input, so
 // NaNs, infinities and huge values reach every routine), with a dashed linetype, two blocks that
 // insert each other and a counting callback block, and regenerated. It must end, without a
-// crash or an over-read, whatever the values; the poll slot ends runs that draw too much.
+// crash or an over-read, whatever the values, within what a user's machine gives one pass (the
+// fuzzer's time and memory limits): the regeneration's own bound ends runs that draw too much.
 //   byte 0   header switches: FILLMODE, PDMODE bits, SPLFRAME, QTEXTMODE, ATTMODE
 //   byte 1   PDSIZE and LTSCALE choice
 //   bytes 2-9  the dashed linetype's four elements (signed tenths)
@@ -44,7 +45,6 @@ size_t init_read(void* buffer, size_t n) {
 void init_close() {}
 
 uint64_t primitives = 0;
-uint32_t polls = 0;
 void count_xy(int32_t, int32_t, TkUserData) { ++primitives; }
 void count_fill(const int16_t* range, const int32_t* points, TkUserData) {
   // Read every point handed over, so an over-read shows.
@@ -53,9 +53,6 @@ void count_fill(const int16_t* range, const int32_t* points, TkUserData) {
   ++primitives;
 }
 void count_colour(int16_t, TkUserData) {}
-void poll(TkUserData) {
-  if (++polls > 2000) regen_continue = 0;
-}
 
 bool start() {
   tk_set_initdata_open_callback(init_open);
@@ -68,7 +65,10 @@ bool start() {
   tk_set_lineto_callback(count_xy);
   tk_set_fill_polygon_callback(count_fill);
   tk_set_color_callback(count_colour);
-  tk_set_poll_callback(poll);
+  // The bounds of one regeneration on the machine the fuzzer stands for: it gives an input 2 s
+  // and 512 MB, and a unit of work costs up to 5 microseconds in this build, so its pass may
+  // do 100,000 units beside the reading; its display lists (none are recorded here) 128 MB.
+  tk_set_regen_limits(100000, uint64_t(128) << 20);
   return true;
 }
 
@@ -167,7 +167,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (tk_display_open(d, nullptr, 1000, 800, nullptr)) {
     primitives = 0;
-    polls = 0;
     regen_drawing(d);
   }
   tk_close_drawing(d);

@@ -6,7 +6,8 @@
 // drawing's own space is shown unless --model asks for model space or --paper for its current
 // paper-space layout. --stats prints, after each drawing's line, one line per entity kind the
 // shown space met: "stats KIND drawn N passed-over M invisible I" (invisible: marked so by the
-// drawing, DXF group 60, and rightly not drawn).
+// drawing, DXF group 60, and rightly not drawn), and a last line "stats work N" with the units of
+// work the pass took (" too-complex" after it when it reached its bound).
 // It draws as the program does where it can: the program's 256 colours (on white) and TrueType
 // text through the program's glyph outlines in the faces the program's test prefix has (DejaVu;
 // other faces in the built-in font, as there). What it does not draw as the program does: shape
@@ -60,6 +61,8 @@ void print_stats(TkDrawing* d) {
       std::printf("stats %s drawn %u passed-over %u invisible %u\n", kind_name(d, uint16_t(k)).c_str(), drawn,
                   passed, invisible);
   }
+  std::printf("stats work %llu%s\n", static_cast<unsigned long long>(regen_work_done()),
+              regen_too_complex() ? " too-complex" : "");
 }
 
 bool exists(const std::string& path) {

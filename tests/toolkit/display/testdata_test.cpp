@@ -64,6 +64,8 @@ TEST_P(TestDataRegen, EveryDrawingRegenerates) {
     for (bool model : {true, false}) {
       EXPECT_EQ(display_test::render_drawing(d, 400, 300, "", model), 1)
           << name << (model ? " (model space)" : " (its own space)");
+      // Drawn whole: the bound of one regeneration lies far above any drawing users made.
+      EXPECT_FALSE(regen_too_complex()) << name << " took " << regen_work_done() << " units";
       EXPECT_EQ(d->display, nullptr);
     }
     // Every paper layout: the blocks "*Paper_Space", "*Paper_Space0", ...
@@ -75,6 +77,7 @@ TEST_P(TestDataRegen, EveryDrawingRegenerates) {
     for (const auto& [layout, handle] : layouts) {
       EXPECT_EQ(display_test::render_drawing(d, 400, 300, "", false, &handle), 1)
           << name << " (layout " << layout << ")";
+      EXPECT_FALSE(regen_too_complex()) << name << " (layout " << layout << ")";
       EXPECT_EQ(d->display, nullptr);
       ++layouts_drawn;
     }

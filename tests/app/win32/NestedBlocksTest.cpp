@@ -1,0 +1,118 @@
+// A drawing of a few kilobytes whose blocks nest twelve deep, ten insertions a level: 4 x 10^12
+// lines once expanded. Opened and painted in the program it must end each pass at the bound of
+// one regeneration, say once that it is too complex at that view, keep its memory bounded and
+// leave the program able to open and draw another drawing; Esc pressed while it redraws stops
+// the redraw.
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "VLRApp.h"
+#include "VLRDoc.h"
+#include "VLRView.h"
+#include "tests/app/NestedBlocksDrawing.h"
+#include "tests/app/win32/DocAppFixture.h"
+#include "toolkit/display/regen.h"
+#include "vector/Dwg.h"
+#include "vector/ToolkitSession.h"
+
+namespace {
+
+class DrawingApp : public CTestDocApp {
+ public:
+  DrawingApp() : CTestDocApp(900, 700) {}
+  BOOL InitInstance() override {
+    if (!InitDwgToolkitOnce(GetModuleHandleA(nullptr))) return FALSE;
+    return CTestDocApp::InitInstance();
+  }
+};
+
+int TooComplexBoxes() {
+  int n = 0;
+  for (const std::string& text : vvtest::MessageBoxes::Get().texts)
+    if (text.find("too complex") != std::string::npos) ++n;
+  return n;
+}
+
+size_t PeakWorkingSet() {
+  PROCESS_MEMORY_COUNTERS counters = {};
+  counters.cb = sizeof counters;
+  return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.PeakWorkingSetSize : 0;
+}
+
+TEST(NestedBlocks, ADrawingTooComplexToDrawSaysSoOnceAndTheProgramGoesOn) {
+  const std::string nest = vvtest::TempDir() + "vv_nested_blocks.dxf";
+  const std::string small = vvtest::TempDir() + "vv_nested_small.dxf";
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(nest, 12, 10));
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(small, 2, 10));
+  vvtest::MessageBoxes::Install();
+  auto* app = new DrawingApp;
+  char cmdLine[1] = {0};
+  ASSERT_TRUE(AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL));
+  ASSERT_TRUE(app->InitInstance());
+  vvtest::Pump(30);
+  const size_t before = PeakWorkingSet();
+
+  // The open and its first paint reach the bound; the user is told once, after the paint.
+  CVLRView* view = vvtest::OpenPainted(app, nest);
+  ASSERT_NE(view, nullptr);
+  CVLRDoc* doc = view->GetDocument();
+  ASSERT_TRUE(doc->IsVector());
+  vvtest::Pump(50);
+  EXPECT_TRUE(doc->m_pDwg->WasTooComplex());
+  EXPECT_EQ(TooComplexBoxes(), 1);
+  // Painted again (the window uncovered) and redrawn at another view: no further box.
+  view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  view->SendMessage(WM_COMMAND, ID_VIEW_ENTIRE);
+  vvtest::Pump(50);
+  EXPECT_EQ(TooComplexBoxes(), 1);
+  // What the passes held stays far below what 10^12 lines would take.
+  const size_t peak = PeakWorkingSet();
+  EXPECT_LT(peak - before, size_t(400) << 20) << "peak working set grew by " << ((peak - before) >> 20) << " MB";
+
+  // Another drawing opens and draws whole beside it.
+  CVLRView* other = vvtest::OpenPainted(app, small);
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(other->GetDocument()->IsVector());
+  EXPECT_FALSE(other->GetDocument()->m_pDwg->WasTooComplex());
+  EXPECT_FALSE(regen_too_complex());
+  EXPECT_EQ(TooComplexBoxes(), 1);
+
+  // Esc pressed while the nested drawing redraws stops the redraw long before the bound, and the
+  // key is used up.
+  static_cast<CMDIFrameWnd*>(app->m_pMainWnd)->MDIActivate(view->GetParentFrame());
+  vvtest::Pump(30);
+  doc->m_pDwg->DiscardCachedBitmap(TRUE);
+  view->Invalidate();
+  // The key comes while the pass runs, as a user presses it: from another thread, a moment after
+  // the redraw began (a pass to the bound takes seconds here).
+  HANDLE presser = CreateThread(
+      nullptr, 0,
+      [](LPVOID target) -> DWORD {
+        Sleep(300);
+        PostMessageA(static_cast<HWND>(target), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        return 0;
+      },
+      app->m_pMainWnd->m_hWnd, 0, nullptr);
+  ASSERT_NE(presser, nullptr);
+  view->UpdateWindow();
+  WaitForSingleObject(presser, INFINITE);
+  CloseHandle(presser);
+  EXPECT_FALSE(regen_too_complex());
+  EXPECT_LT(regen_work_done(), tk_display_callbacks->regen_work_limit / 2);
+  // Nothing but the pass took the key: no message was dispatched since it was posted.
+  MSG left;
+  EXPECT_FALSE(PeekMessageA(&left, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));
+  vvtest::Pump(30);
+  EXPECT_EQ(TooComplexBoxes(), 1);
+
+  vvtest::DestroyTestDocApp(app);
+  DeleteFileA(nest.c_str());
+  DeleteFileA(small.c_str());
+}
+
+}  // namespace

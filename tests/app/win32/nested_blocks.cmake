@@ -1,0 +1,10 @@
+# A drawing of blocks nested in blocks, too complex to draw whole, opened and painted in the
+# program: it says so once, stays responsive, and Esc stops a long redraw.
+vv_add_test(app_nested_blocks_test
+  SOURCES NestedBlocksTest.cpp $<TARGET_OBJECTS:app_rc> $<TARGET_OBJECTS:app_toolkit_rc>
+  LIBS app_win psapi
+  WINDOWS_ONLY GUI)
+if(TARGET app_nested_blocks_test)
+  add_custom_command(TARGET app_nested_blocks_test POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:app_nested_blocks_test>)
+endif()

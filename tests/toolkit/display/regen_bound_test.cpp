@@ -1,0 +1,242 @@
+// The bound of one regeneration and the stop inside block expansion: a tiny drawing of blocks
+// nested in blocks asks for 10^12 lines and more once expanded; its pass must end at the bound,
+// say it was too complex, and stay within the bound's work and memory, in memory and when the
+// drawing is read from the files the toolkit writes. A poll that asks for a stop ends the pass
+// wherever it is, however deep in the blocks.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "display_support.h"
+#include "toolkit/core/load.h"
+#include "toolkit/display/vec_output.h"
+#include "toolkit/read/readers.h"
+#include "toolkit/write/save.h"
+
+namespace {
+
+// The lines a pass handed over, and the bound they may not run far beyond: a pass that does
+// not stop is ended by an exception at four times its bound, so the test fails at once instead
+// of drawing for days.
+uint64_t g_lines = 0;
+uint64_t g_runaway = 0;
+struct Runaway : std::runtime_error {
+  Runaway() : std::runtime_error("the pass went on past its bound") {}
+};
+void count_line(int32_t, int32_t, TkUserData) {
+  if (++g_lines > g_runaway) throw Runaway();
+}
+void count_fill(const int16_t*, const int32_t*, TkUserData) {
+  if (++g_lines > g_runaway) throw Runaway();
+}
+
+enum class Nest { kInserts, kArrays, kDimension };
+
+class RegenBoundTest : public display_test::DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    tk_set_lineto_callback(count_line);
+    tk_set_fill_polygon_callback(count_fill);
+  }
+  void TearDown() override {
+    for (const std::string& path : written) std::remove(path.c_str());
+    if (!folder.empty()) rmdir(folder.c_str());
+    tk_set_poll_callback(nullptr);
+    DisplayTest::TearDown();
+  }
+  TkHandle add_block(const char* name) {
+    TkBlockRecord b;
+    tk_init_block_record(&b);
+    std::strcpy(b.name, name);
+    EXPECT_EQ(tk_next_handle(d, nullptr, 0, &b.handle), 1);
+    EXPECT_EQ(tk_add_block(d, &b), 1);
+    return b.handle;
+  }
+  void add_insert(const TkHandle& block, TkList* list, double x, double y, double scale,
+                  int16_t cols = 1, double col_space = 0) {
+    start(TK_INSERT);
+    put3(8, x, y);
+    put(32, scale);
+    put(40, scale);
+    put(48, scale);
+    put<int16_t>(82, cols);
+    put<int16_t>(80, 1);
+    put(72, col_space);
+    put(TK_INSERT_BLOCK, block);
+    add(list);
+  }
+  // Blocks nested `levels` deep: the innermost holds a square of four lines, each further one
+  // `fan` insertions of the one inside it side by side (as single insertions, or as one array
+  // insertion), and model space one insertion of the outermost, or a dimension showing it:
+  // fan^levels x 4 lines once expanded, all inside the view.
+  void build_nest(Nest form, int levels, int fan) {
+    TkHandle inner = add_block("N0");
+    TkList* list = tk_block_entity_list(d, &inner);
+    add_line(0, 0, 1, 0, list);
+    add_line(1, 0, 1, 1, list);
+    add_line(1, 1, 0, 1, list);
+    add_line(0, 1, 0, 0, list);
+    const double scale = 1.0 / fan;
+    for (int level = 1; level <= levels; ++level) {
+      const std::string name = "N" + std::to_string(level);
+      TkHandle outer = add_block(name.c_str());
+      list = tk_block_entity_list(d, &outer);
+      if (form == Nest::kArrays) {
+        add_insert(inner, list, 0, 0, scale, int16_t(fan), scale);
+      } else {
+        for (int i = 0; i < fan; ++i) add_insert(inner, list, i * scale, 0, scale);
+      }
+      inner = outer;
+    }
+    if (form == Nest::kDimension) {
+      start(TK_DIMENSION);
+      put(TK_DIMENSION_BLOCK, inner);
+      add();
+    } else {
+      add_insert(inner, model(), 5, 5, 90);
+    }
+  }
+  // Regenerates d with the bounds given; runaway: the lines past which the pass is taken to
+  // have run away.
+  int16_t regen_bounded(uint64_t work, uint64_t list_bytes, uint64_t runaway) {
+    tk_set_regen_limits(work, list_bytes);
+    g_lines = 0;
+    g_runaway = runaway;
+    return regen();
+  }
+  std::string save_as(const char* name, uint8_t kind, int16_t version) {
+    if (folder.empty()) {
+      char dir[] = "/tmp/vv-bound-XXXXXX";
+      EXPECT_NE(mkdtemp(dir), nullptr);
+      folder = dir;
+    }
+    written.push_back(folder + "/" + name);
+    EXPECT_EQ(tk_save_drawing(d, written.back().c_str(), kind, TkVersion(version), 0, 16, 0, 0), 1)
+        << tk_get_last_error();
+    return written.back();
+  }
+  std::string folder;
+  std::vector<std::string> written;
+};
+
+constexpr uint64_t kWork = 50000;
+
+// 12 levels of 10: 4 x 10^12 lines, in single insertions, in arrays, and behind a dimension.
+TEST_F(RegenBoundTest, NestedBlocksEndAtTheBoundAsTooComplex) {
+  const struct {
+    const char* name;
+    Nest form;
+  } cases[] = {{"insertions", Nest::kInserts}, {"arrays", Nest::kArrays}, {"dimension", Nest::kDimension}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    build_nest(c.form, 12, 10);
+    ASSERT_NO_THROW(EXPECT_EQ(regen_bounded(kWork, 0, 4 * kWork), 1));
+    EXPECT_EQ(regen_too_complex(), 1);
+    EXPECT_GT(g_lines, kWork / 20);
+    EXPECT_LE(g_lines, kWork);
+    EXPECT_LE(regen_work_done(), kWork + 1000);
+    // The next pass starts afresh: a stop or a bound reached is not carried over.
+    ASSERT_NO_THROW(regen_bounded(kWork, 0, 4 * kWork));
+    EXPECT_EQ(regen_too_complex(), 1);
+    EXPECT_GT(g_lines, kWork / 20);
+    tk_display_close(d);
+    tk_close_drawing(d);
+    d = tk_new_drawing(nullptr, nullptr, 0, TK_VERSION_AC1015);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(tk_display_open(d, nullptr, 1000, 1000, nullptr), 1);
+    set_view(50, 50, 100);
+  }
+}
+
+// A nest that expands to less than the bound draws whole, and is not too complex.
+TEST_F(RegenBoundTest, ADrawingBelowTheBoundDrawsWhole) {
+  build_nest(Nest::kInserts, 3, 10);
+  ASSERT_NO_THROW(EXPECT_EQ(regen_bounded(kWork, 0, 4 * kWork), 1));
+  EXPECT_EQ(regen_too_complex(), 0);
+  EXPECT_EQ(g_lines, 4000u);
+}
+
+// A poll that asks for a stop (the user's Esc) ends the pass deep inside the blocks, after the
+// work of the polls it took, and the pass is not said to be too complex.
+TEST_F(RegenBoundTest, AStopAskedAtAPollEndsThePassInsideTheBlocks) {
+  build_nest(Nest::kInserts, 12, 10);
+  static int polls;
+  polls = 0;
+  tk_set_poll_callback([](TkUserData) {
+    if (++polls == 20) regen_continue = 0;
+  });
+  ASSERT_NO_THROW(EXPECT_EQ(regen_bounded(uint64_t(1) << 40, 0, 4 * kWork), 1));
+  EXPECT_EQ(polls, 20);
+  EXPECT_EQ(regen_too_complex(), 0);
+  EXPECT_LE(g_lines, 20u * 100u);
+  // A walk stops at its next check: at most the set-up of the lists it was entering beyond.
+  EXPECT_LE(regen_work_done(), 20u * 100u + 13 * TK_REGEN_LIST_WORK);
+}
+
+// Recording display lists, the lists' bytes reach their bound before the work does: the pass
+// ends there as too complex, its lists held within the bound and left invalid.
+TEST_F(RegenBoundTest, DisplayListsEndThePassAtTheirBound) {
+  build_nest(Nest::kInserts, 12, 10);
+  tk_display_set_recording(d, 1);
+  const uint64_t lists = 64 * 1024;
+  ASSERT_NO_THROW(regen_bounded(uint64_t(1) << 40, lists, 400000));
+  EXPECT_EQ(regen_too_complex(), 1);
+  ASSERT_NE(d->display->vec, nullptr);
+  EXPECT_LE(d->display->vec->list_bytes, lists);
+  EXPECT_GT(d->display->vec->list_bytes, lists / 2);
+  EXPECT_EQ(d->display->lists_valid, 0);
+  tk_display_set_recording(d, 0);
+}
+
+// The same nest written by the toolkit's writers, as small as the files users met, and read
+// back: each ends at the bound.
+TEST_F(RegenBoundTest, NestedBlocksReadFromFilesEndAtTheBound) {
+  ASSERT_EQ(tk_install_file_readers(), 1);
+  build_nest(Nest::kInserts, 12, 10);
+  const struct {
+    const char* name;
+    uint8_t kind;
+    int16_t version;
+  } cases[] = {{"nest.dxf", TK_FILE_TEXT_DXF, TK_VERSION_AC1015},
+               {"nest12.dxf", TK_FILE_TEXT_DXF, TK_VERSION_AC1009},
+               {"nest12.dwg", TK_FILE_DWG, TK_VERSION_AC1009},
+               {"nest13.dwg", TK_FILE_DWG, TK_VERSION_AC1012},
+               {"nest14.dwg", TK_FILE_DWG, TK_VERSION_AC1014}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = save_as(c.name, c.kind, c.version);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_LT(st.st_size, 64 * 1024);
+    TkDrawing* f = tk_open_drawing(path.c_str(), 1, 0);
+    ASSERT_NE(f, nullptr) << tk_get_last_error();
+    f->header->tilemode = 1;
+    ASSERT_EQ(tk_display_open(f, nullptr, 1000, 1000, nullptr), 1);
+    TkViewDesc v{};
+    v.direction[2] = 1;
+    v.target[0] = v.target[1] = 50;
+    v.target[3] = 1;
+    v.up[1] = 1;
+    v.width = v.height = 100;
+    const int32_t rect[4] = {0, 0, 1000, 1000};
+    EXPECT_EQ(tk_display_set_view(f, &v, rect), 1);
+    tk_set_regen_limits(kWork, 0);
+    g_lines = 0;
+    g_runaway = 4 * kWork;
+    ASSERT_NO_THROW(EXPECT_EQ(regen_drawing(f), 1));
+    EXPECT_EQ(regen_too_complex(), 1);
+    EXPECT_GT(g_lines, kWork / 20);
+    EXPECT_LE(g_lines, kWork);
+    tk_display_close(f);
+    tk_close_drawing(f);
+  }
+}
+
+}  // namespace
