@@ -132,10 +132,6 @@ class CDwg : public CObject {
 
   // Drawing (the view, printing, copying).
   void Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* view, BOOL direct);
-  // The view scrolled its window's pixels by whole pixels: the next paint may move its cached
-  // picture the same way and draw again only what the move uncovered and what the window asks
-  // for. Holds for that paint only.
-  void KeepPictureOnScroll() { m_bScrollKeeps = true; }
   void DiscardCachedBitmap(BOOL clearPending);
   void InstallDisplayCallbacks();
   void ReinstallAndDraw();
@@ -214,7 +210,6 @@ class CDwg : public CObject {
   CBitmap* m_pCachedBitmap = nullptr;    // owned
   RECT m_rcCachedDrawing = {0, 0, 0, 0};
   RECT m_rcCachedClient = {0, 0, 0, 0};
-  bool m_bScrollKeeps = false;
   CPen* m_pens[DwgPenSlots::kSlots] = {};      // owned
   CBrush* m_brushes[DwgPenSlots::kSlots] = {};  // owned
   DwgPenSlots m_slots = {};

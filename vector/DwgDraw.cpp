@@ -44,59 +44,6 @@ bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// The widest lineweight a drawing can give, in hundredths of a millimetre.
-constexpr int kWidestLineweight = 211;
-
-// How far, in whole pixels of the drawing rectangle, a view of the same size moved from the
-// cached one; false when it did not move, changed size or moved by no whole number of pixels
-// (the picture could then not be moved onto the new view exactly).
-bool PictureMove(const RECT& cached, const RECT& client, const RECT& drawing, POINT* moved) {
-  const int64_t cw = int64_t(client.right) - client.left, ch = int64_t(client.bottom) - client.top;
-  const int64_t dw = int64_t(drawing.right) - drawing.left, dh = int64_t(drawing.bottom) - drawing.top;
-  if (cw <= 0 || ch <= 0 || dw <= 0 || dh <= 0) return false;
-  if (int64_t(cached.right) - cached.left != cw || int64_t(cached.bottom) - cached.top != ch) return false;
-  // The client rectangle is in the drawing's device units; a unit further right or down in it
-  // shows the picture that much further left or up.
-  const int64_t ux = (int64_t(cached.left) - client.left) * dw, uy = (int64_t(cached.top) - client.top) * dh;
-  if (ux % cw != 0 || uy % ch != 0) return false;
-  moved->x = LONG(ux / cw);
-  moved->y = LONG(uy / ch);
-  return (moved->x != 0 || moved->y != 0) && std::abs(int64_t(moved->x)) < dw && std::abs(int64_t(moved->y)) < dh;
-}
-
-// Moves the cached picture held by the memory context by the scroll, and makes the rest ready
-// to be drawn: what the move uncovered, with what the window asks to be painted, is cleared to
-// paper and becomes the context's clip, and its bounds go to *redraw. False when no part of the
-// picture stays in view.
-bool KeepMovedPicture(CDC* memory, CDC* dc, const RECT& drawing, POINT moved, COLORREF paper, RECT* redraw) {
-  // The bitmap holds the drawing rectangle from the origin on: the margin left of or above the
-  // window is not stored, so nothing is moved out of it.
-  const RECT stored = {std::max<LONG>(drawing.left, 0), std::max<LONG>(drawing.top, 0), drawing.right,
-                       drawing.bottom};
-  RECT shifted = stored, kept;
-  ::OffsetRect(&shifted, moved.x, moved.y);
-  if (!::IntersectRect(&kept, &stored, &shifted)) return false;
-  const HDC m = memory->m_hDC;
-  if (!::BitBlt(m, kept.left, kept.top, kept.right - kept.left, kept.bottom - kept.top, m, kept.left - moved.x,
-                kept.top - moved.y, SRCCOPY))
-    return false;
-  HRGN region = ::CreateRectRgnIndirect(&stored);
-  HRGN keptRegion = ::CreateRectRgnIndirect(&kept);
-  ::CombineRgn(region, region, keptRegion, RGN_DIFF);
-  ::DeleteObject(keptRegion);
-  RECT asked, wanted;
-  if (::GetClipBox(dc->m_hDC, &asked) != ERROR && ::IntersectRect(&wanted, &asked, &stored)) {
-    HRGN more = ::CreateRectRgnIndirect(&wanted);
-    ::CombineRgn(region, region, more, RGN_OR);
-    ::DeleteObject(more);
-  }
-  ::GetRgnBox(region, redraw);
-  ::SelectClipRgn(m, region);
-  ::DeleteObject(region);
-  memory->FillSolidRect(redraw, paper);
-  return true;
-}
-
 }  // namespace
 
 // --- pens --------------------------------------------------------------------------------------------
@@ -207,10 +154,6 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   const DwgSettings settings = Settings();
 
   CBitmap* spare = nullptr;
-  const bool scrolled = m_bScrollKeeps;
-  m_bScrollKeeps = false;
-  POINT moved = {0, 0};
-  bool keep = false;
   if (dc && m_pCachedBitmap && !printer && !direct) {
     if (SameRect(drawingRect, m_rcCachedDrawing) && SameRect(clientRect, m_rcCachedClient)) {
       CDC memory;
@@ -225,7 +168,6 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
     // A pan or a zoom keeps the drawing rectangle: its bitmap, of the same size, is drawn
     // into again instead of a new one (whose memory the system would first have to supply).
     const bool sameDrawing = SameRect(drawingRect, m_rcCachedDrawing);
-    keep = scrolled && sameDrawing && PictureMove(m_rcCachedClient, clientRect, drawingRect, &moved);
     if (sameDrawing) std::swap(spare, m_pCachedBitmap);
     DiscardCachedBitmap(!sameDrawing);
   }
@@ -269,12 +211,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
                                           drawingRect.bottom > 0 ? drawingRect.bottom : 1))) {
         oldBitmap = memory.SelectObject(bitmap);
         const COLORREF paper = settings.dark ? RGB(0, 0, 0) : RGB(255, 255, 255);
-        if (keep && KeepMovedPicture(&memory, dc, drawingRect, moved, paper, &c.cull)) {
-          c.culling = true;
-        } else {
-          keep = false;
-          memory.FillSolidRect(&drawingRect, paper);
-        }
+        memory.FillSolidRect(&drawingRect, paper);
         c.target = &memory;
         c.dots_unseen = true;
         c.own_bitmap = true;
@@ -347,21 +284,12 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   // A line of no length that goes on from the last is no ink here: the replay need not hand
   // it over (at a view of a whole drawing most strokes of small text are such lines).
   vec_set_dots_unseen(m_pDrawing, c.dots_unseen ? 1 : 0);
-  if (c.culling) {
-    // The display lists' segments wholly outside the strip, widened by the widest pen a
-    // lineweight gives, are not even handed over; the toolkit's y runs up.
-    const LONG reach = 2 + LONG(kWidestLineweight * c.dots_per_mm / 100.0 + 1);
-    const int32_t cull[4] = {c.cull.left - reach, c.device_height - (c.cull.bottom + reach),
-                             c.cull.right + reach, c.device_height - (c.cull.top - reach)};
-    vec_set_cull_rect(m_pDrawing, cull);
-  }
   try {
     regen_drawing(m_pDrawing);
   } catch (CException* e) {
     e->Delete();
   }
   if (regen_too_complex()) m_bTooComplex = true;
-  if (c.culling) vec_set_cull_rect(m_pDrawing, nullptr);
   vec_set_dots_unseen(m_pDrawing, 0);
   m_pHeader->attmode = attmode;
   // Such a pass recorded the attributes a view of this drawing does not show, or left out those
@@ -509,53 +437,10 @@ void DwgMoveToCallback(int32_t x, int32_t y, TkUserData) {
   c.pen[1] = int64_t(c.device_height) - y;
 }
 
-namespace {
-
-// Whether points (n of them) reach the rectangle a partial paint draws again, widened by what a
-// pen of that width draws beyond a point.
-bool MeetsCull(const DwgDrawContext& c, const POINT* points, size_t n) {
-  const LONG reach = 2 + c.lineweight_width;
-  LONG l = points[0].x, r = l, t = points[0].y, b = t;
-  for (size_t i = 1; i < n; ++i) {
-    l = std::min(l, points[i].x);
-    r = std::max(r, points[i].x);
-    t = std::min(t, points[i].y);
-    b = std::max(b, points[i].y);
-  }
-  return l < c.cull.right + reach && r >= c.cull.left - reach && t < c.cull.bottom + reach &&
-         b >= c.cull.top - reach;
-}
-
-// Only runs that reach the part drawn again stay; their order is kept.
-void CullRuns(DwgDrawContext& c) {
-  size_t from = 0, to = 0, kept = 0;
-  for (size_t i = 0; i < c.line_counts.size(); ++i) {
-    const DWORD n = c.line_counts[i];
-    if (MeetsCull(c, c.line_points.data() + from, n)) {
-      if (to != from) std::copy(c.line_points.begin() + from, c.line_points.begin() + from + n, c.line_points.begin() + to);
-      c.line_counts[kept++] = n;
-      to += n;
-    }
-    from += n;
-  }
-  c.line_points.resize(to);
-  c.line_counts.resize(kept);
-}
-
-void SelectPendingPen(DwgDrawContext& c) {
-  if (!c.pending_pen || !c.target) return;
-  ::SelectObject(c.target->m_hDC, c.pending_pen);
-  c.pending_pen = nullptr;
-}
-
-}  // namespace
-
 void DwgFlushLines() {
   DwgDrawContext& c = g_dwgContext;
   PutPendingDot();
-  if (c.culling) CullRuns(c);
   if (c.line_counts.empty()) return;
-  SelectPendingPen(c);
   if (c.target) {
     HDC dc = c.target->m_hDC;
     if (c.postscript && DwgStrokePostScript(dc, c.line_points.data(), c.line_counts.data(), c.line_counts.size(),
@@ -648,8 +533,6 @@ void DwgFillPolygonCallback(const int16_t range[2], const int32_t* points, TkUse
   std::vector<POINT> device;
   device.reserve(size_t(n));
   for (int32_t i = 0; i < n; ++i) device.push_back({clipped[2 * size_t(i)], clipped[2 * size_t(i) + 1]});
-  const bool drawn = !c.culling || MeetsCull(c, device.data(), device.size());
-  if (drawn) SelectPendingPen(c);
   HGDIOBJ brush = c.fill == 1 && c.brushes && c.slots && c.brushes[c.slots->current]
                       ? c.brushes[c.slots->current]->m_hObject
                       : ::GetStockObject(NULL_BRUSH);
@@ -658,7 +541,7 @@ void DwgFillPolygonCallback(const int16_t range[2], const int32_t* points, TkUse
   HGDIOBJ widePen = c.lineweight_width > 0 && c.pens && c.slots && c.pens[c.slots->current]
                         ? ::SelectObject(c.target->m_hDC, c.pens[c.slots->current]->m_hObject)
                         : nullptr;
-  if (drawn) c.target->Polygon(device.data(), int(device.size()));
+  c.target->Polygon(device.data(), int(device.size()));
   if (widePen) ::SelectObject(c.target->m_hDC, widePen);
   ::SelectObject(c.target->m_hDC, old);
   if (c.dlp == 0) {
@@ -690,10 +573,6 @@ void SelectSlotPen(uint16_t slot) {
     pen = c.weight_pen;
   }
   c.selected_slot = slot;
-  if (c.culling) {
-    c.pending_pen = pen->m_hObject;
-    return;
-  }
   // Straight to GDI: the pen it gives back is not wanted, and wrapping it costs a lookup.
   ::SelectObject(c.target->m_hDC, pen->m_hObject);
 }

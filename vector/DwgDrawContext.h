@@ -118,14 +118,6 @@ struct DwgDrawContext {
   CPen* weight_pen = nullptr;  // owned by the pass: the current colour at that width
   COLORREF weight_colour = 0;
   int weight_width = 0;
-  // A paint that draws again only part of its picture (what a scroll uncovered, under a clip of
-  // that part): runs and shapes wholly outside this rectangle of the target are not handed to
-  // GDI, and the pen of a new colour is selected only once something is drawn in it. Most
-  // entities of a large drawing lie outside such a strip, and each call into GDI costs more
-  // than deciding so.
-  bool culling = false;
-  RECT cull = {0, 0, 0, 0};
-  HGDIOBJ pending_pen = nullptr;
   int32_t pixel_kind = 0;
   double last_row_y = 0;
   double row_height = 0;
