@@ -39,6 +39,8 @@
 #define IDS_UNITS 140
 #define IDS_QUICKVIEW_MISSING 173
 #define IDS_FILE_NOT_READ 343
+#define IDS_PATH_TOO_LONG 350
+#define IDS_PATH_NOT_IN_CODE_PAGE 351
 #define IDS_LAUNCH_FAILED 328
 
 // The annotation toolbar's control id: the framework keeps the first 32 control-bar ids
