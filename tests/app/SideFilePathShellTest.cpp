@@ -2,12 +2,15 @@
 // Vellview.exe: a drawing deeper than MAX_PATH, one whose side file alone is, and names outside
 // the system's code page (Cyrillic, CJK). Each either opens with its annotations or is refused
 // with a message, and no save ever replaces a side file that was not read. Also the temporary
-// files a cut-off save left beside a side file, which the next open removes, and only those.
+// files a cut-off save left beside a side file, which the next open removes, and only those; and
+// two drawings opened together with the annotation folder in use, which get side files of their own.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "ProgramDriver.h"
@@ -200,6 +203,47 @@ TEST_F(SideFilePathShellTest, StrayFileOfACutOffSaveIsRemovedAtTheNextOpen) {
   for (const Stray& s : strays) DeleteFileA((folder + s.name).c_str());
   DeleteFileA(side.c_str());
   DeleteFileA(drawing.c_str());
+}
+
+// Two drawings opened together with the annotation folder in use: the names of their side files
+// are asked for within a moment, when the system gives a unique name back again once its file is
+// gone. Each drawing saves into a side file of its own.
+TEST_F(SideFilePathShellTest, DrawingsOpenedTogetherGetSideFilesOfTheirOwn) {
+  const std::string folder = vvapptest::MakeTempFolder("vv_side_path_index");
+  const std::string annotations = folder + "annotations\\";
+  CreateDirectoryA(annotations.c_str(), nullptr);
+  const std::string ini = vvapptest::ProfilePath("Vellview");
+  WritePrivateProfileStringA("Config", "UseRedlineDir", "1", ini.c_str());
+  WritePrivateProfileStringA("Config", "RedlineDir", annotations.c_str(), ini.c_str());
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+  for (const char* name : {"first.tif", "second.tif"}) ASSERT_TRUE(vvapptest::WriteTiff(folder + name, 64, 48, 255));
+
+  ASSERT_TRUE(program_.Start(folder + "first.tif;" + folder + "second.tif;/T"));
+  ASSERT_EQ(program_.ChildFrameCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NO_FATAL_FAILURE(DrawLine());
+    vvdrive::SendCommand(program_.Main(), kSaveAnnotations);
+    DWORD_PTR r;
+    SendMessageTimeoutA(program_.MdiClient(), WM_MDINEXT, 0, 0, SMTO_NORMAL, 30000, &r);
+    vvdrive::Settle(program_.Main());
+  }
+  EXPECT_TRUE(program_.Close()) << "Vellview.exe did not end";
+
+  // Two side files, each holding its own drawing's name.
+  std::vector<std::string> stored;
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((annotations + "*.VLR").c_str(), &found);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << "no side file was saved";
+  do {
+    const Bytes b = vvdrive::ReadBytes(annotations + found.cFileName);
+    if (b.size() > 6) stored.push_back(std::string(b.begin() + 6, b.begin() + 6 + std::min<size_t>(b[5], b.size() - 6)));
+    DeleteFileA((annotations + found.cFileName).c_str());
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  std::sort(stored.begin(), stored.end());
+  EXPECT_EQ(stored, (std::vector<std::string>{"first.tif", "second.tif"}));
+  DeleteFileA((annotations + "VLRFile.idx").c_str());
+  RemoveDirectoryA(annotations.c_str());
 }
 
 }  // namespace
