@@ -3,7 +3,7 @@
 // the system's code page (Cyrillic, CJK). Each either opens with its annotations or is refused
 // with a message, and no save ever replaces a side file that was not read. Also the temporary
 // files a cut-off save left beside a side file, which the next open removes, and only those; and
-// two drawings opened together with the annotation folder in use, which get side files of their own.
+// two drawings that an old index of the annotation folder gave one side file.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -205,18 +205,29 @@ TEST_F(SideFilePathShellTest, StrayFileOfACutOffSaveIsRemovedAtTheNextOpen) {
   DeleteFileA(drawing.c_str());
 }
 
-// Two drawings opened together with the annotation folder in use: the names of their side files
-// are asked for within a moment, when the system gives a unique name back again once its file is
-// gone. Each drawing saves into a side file of its own.
-TEST_F(SideFilePathShellTest, DrawingsOpenedTogetherGetSideFilesOfTheirOwn) {
+// Two drawings of the annotation folder whose index, written before side-file names were kept
+// apart, gives both the same side file (holding two lines of the first). Both open together and
+// each saves a line: the second no longer saves over the first's file, nor the first over the
+// second's annotations; the first keeps its two lines.
+TEST_F(SideFilePathShellTest, DrawingsSharingAnIndexEntryKeepTheirOwnAnnotations) {
   const std::string folder = vvapptest::MakeTempFolder("vv_side_path_index");
-  const std::string annotations = folder + "annotations\\";
+  const std::string annotations = folder + "annotations\\", shared = annotations + "VLR0042.VLR";
   CreateDirectoryA(annotations.c_str(), nullptr);
   const std::string ini = vvapptest::ProfilePath("Vellview");
   WritePrivateProfileStringA("Config", "UseRedlineDir", "1", ini.c_str());
   WritePrivateProfileStringA("Config", "RedlineDir", annotations.c_str(), ini.c_str());
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
   for (const char* name : {"first.tif", "second.tif"}) ASSERT_TRUE(vvapptest::WriteTiff(folder + name, 64, 48, 255));
+  // The index: a count, then each drawing's path and its side file's, as the framework writes strings.
+  Bytes index = {2, 0};
+  for (const char* name : {"first.tif", "second.tif"}) {
+    for (const std::string& text : {folder + name, shared}) {
+      index.push_back(uint8_t(text.size()));
+      index.insert(index.end(), text.begin(), text.end());
+    }
+  }
+  ASSERT_TRUE(vvdrive::WriteBytes(annotations + "VLRFile.idx", index));
+  ASSERT_TRUE(vvdrive::WriteBytes(shared, SideFile("first.tif", 2)));
 
   ASSERT_TRUE(program_.Start(folder + "first.tif;" + folder + "second.tif;/T"));
   ASSERT_EQ(program_.ChildFrameCount(), 2);
@@ -229,7 +240,9 @@ TEST_F(SideFilePathShellTest, DrawingsOpenedTogetherGetSideFilesOfTheirOwn) {
   }
   EXPECT_TRUE(program_.Close()) << "Vellview.exe did not end";
 
-  // Two side files, each holding its own drawing's name.
+  // The first's two lines and its new one stay where they were; the second's line is in a side
+  // file of its own.
+  EXPECT_EQ(vvdrive::ReadBytes(shared).size(), SideFile("first.tif", 3).size());
   std::vector<std::string> stored;
   WIN32_FIND_DATAA found;
   HANDLE h = FindFirstFileA((annotations + "*.VLR").c_str(), &found);
@@ -243,6 +256,7 @@ TEST_F(SideFilePathShellTest, DrawingsOpenedTogetherGetSideFilesOfTheirOwn) {
   std::sort(stored.begin(), stored.end());
   EXPECT_EQ(stored, (std::vector<std::string>{"first.tif", "second.tif"}));
   DeleteFileA((annotations + "VLRFile.idx").c_str());
+  DeleteFileA((shared + ".original").c_str());
   RemoveDirectoryA(annotations.c_str());
 }
 
