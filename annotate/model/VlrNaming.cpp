@@ -21,13 +21,15 @@ CString FolderOf(LPCSTR lpszPath) {
   return nSep < 0 ? CString() : path.Left(nSep + 1);
 }
 
-// The path with the extension of its file name (not of a folder) replaced by "VLR".
-CString WithVlrExtension(LPCSTR lpszPath) {
+// The path with the extension of its file name (not of a folder) replaced.
+CString WithExtension(LPCSTR lpszPath, LPCSTR lpszExtension) {
   CString path(lpszPath);
   const int nDot = path.ReverseFind('.');
-  if (nDot >= FolderOf(path).GetLength() && nDot >= 0) return path.Left(nDot + 1) + "VLR";
-  return path + ".VLR";
+  if (nDot >= FolderOf(path).GetLength() && nDot >= 0) return path.Left(nDot + 1) + lpszExtension;
+  return path + "." + lpszExtension;
 }
+
+CString WithVlrExtension(LPCSTR lpszPath) { return WithExtension(lpszPath, "VLR"); }
 
 void RemoveQuietly(LPCSTR lpszPath) {
   try {
@@ -120,20 +122,30 @@ BOOL VlrKeepFile(LPCSTR lpszPath, CVlrHost& host, CString* pKept, CString* pReas
   }
   CString reason;
   for (int attempt = 0; attempt < 2; ++attempt) {
+    CString held;
     if (attempt == 1) {
-      // A volume of short names takes no such name: a unique one of the folder serves.
-      kept = host.GetUniqueFileName(FolderOf(lpszPath), "VLR");
-      if (kept.IsEmpty()) break;
+      // A volume of short names takes no such name: a unique one of the folder serves, with an
+      // extension of its own; under the unique name itself the next open would take the copy
+      // for what a cut-off save left behind and remove it.
+      held = host.GetUniqueFileName(FolderOf(lpszPath), "VLR");
+      if (held.IsEmpty()) break;
+      kept = WithExtension(held, "ORG");
+      if (CFile::GetStatus(kept, status)) {
+        RemoveQuietly(held);
+        break;
+      }
     }
     if (kept.IsEmpty()) continue;
     try {
       CopyFileBytes(lpszPath, kept);
+      if (!held.IsEmpty()) RemoveQuietly(held);
       *pKept = kept;
       return TRUE;
     } catch (CException* e) {
       reason = ReasonOf(e, host);
       e->Delete();
       RemoveQuietly(kept);
+      if (!held.IsEmpty()) RemoveQuietly(held);
     }
   }
   if (pReason) *pReason = reason;

@@ -584,6 +584,29 @@ TEST_F(VlrFileTest, KeptCopiesAreNumberedOn) {
   EXPECT_FALSE(reason.IsEmpty());
 }
 
+// Where the series takes no more names, the copy gets a unique name of the folder, but not one
+// the next open would remove as a cut-off save's stray file.
+TEST_F(VlrFileTest, KeptCopyBeyondTheSeriesIsNoStrayName) {
+  const std::string side = Path("plan.tif.VLR");
+  Bytes ours = ExpectedSideFile();
+  ours.resize(60);
+  WriteFile(side, ours);
+  WriteFile(side + ".original", {'b'});
+  for (int n = 2; n < 100; ++n) WriteFile(side + ".original-" + std::to_string(n), {'b'});
+  CString kept, reason;
+  ASSERT_TRUE(VlrKeepFile(side.c_str(), m_host, &kept, &reason)) << reason;
+  EXPECT_EQ(ours, ReadFile(std::string(kept)));
+  int nTemporary = 0;
+  for (auto& entry : fs::directory_iterator(m_dir)) nTemporary += entry.path().extension() == ".tmp";
+  EXPECT_EQ(0, nTemporary);
+
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  fs::last_write_time(std::string(kept), old);
+  CVlr set(Path("plan.tif").c_str(), FALSE, "");
+  set.Load();
+  EXPECT_TRUE(fs::exists(std::string(kept))) << "the next open keeps the copy";
+}
+
 }  // namespace
 
 namespace {
