@@ -226,6 +226,18 @@ bool LongPathExists(LPCSTR lpszPath) {
   return ::GetFileAttributesW(extended.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Sets a flag for its own lifetime and gives it back its value on every way out, an exception's
+// too: a flag left set would keep every later list from opening.
+class CFlagHolder {
+ public:
+  explicit CFlagHolder(BOOL& flag) : m_flag(flag), m_old(flag) { m_flag = TRUE; }
+  ~CFlagHolder() { m_flag = m_old; }
+
+ private:
+  BOOL& m_flag;  // not owned
+  BOOL m_old;
+};
+
 }  // namespace
 
 void CVLRApp::OpenCommandLineFiles() {
@@ -308,13 +320,12 @@ void CVLRApp::OpenNextPendingFile() {
   // calls back here, and a call that opened the next file from inside the previous one would
   // nest one open per name, so that a list of a few thousand names ran the thread out of stack.
   if (m_bOpeningPending) return;
-  m_bOpeningPending = TRUE;
+  CFlagHolder opening(m_bOpeningPending);
   while (!m_strPendingOpen.IsEmpty()) {
     CString name = TakeFirstPendingName(m_strPendingOpen);
     if (name.IsEmpty()) continue;
     if (!OpenDocumentFile(name)) open_in_quick_view(name);
   }
-  m_bOpeningPending = FALSE;
 }
 
 void CVLRApp::OnFileOpen() {
@@ -420,11 +431,12 @@ BOOL CVLRApp::OnDDECommand(LPSTR lpszCommand) {
       if (frame) frame->SetFocus();
       if (cmd.hasPending) m_strPendingOpen = cmd.pending;
       if (!cmd.path.IsEmpty()) {
-        // The rest of the list opens after this first file, not inside its open.
-        const BOOL bOpeningPending = m_bOpeningPending;
-        m_bOpeningPending = TRUE;
-        CDocument* doc = OpenDocumentFile(cmd.path);
-        m_bOpeningPending = bOpeningPending;
+        CDocument* doc = nullptr;
+        {
+          // The rest of the list opens after this first file, not inside its open.
+          CFlagHolder opening(m_bOpeningPending);
+          doc = OpenDocumentFile(cmd.path);
+        }
         if (doc) {
           doc->UpdateAllViews(nullptr, -2, nullptr);
         } else {
