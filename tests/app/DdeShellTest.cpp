@@ -164,21 +164,6 @@ TEST_F(DdeShellTest, OpenFileGoesOnPastFilesAlreadyOpen) {
   EXPECT_TRUE(Execute("#CLOSEFILE#"));
 }
 
-// One command naming thousands of files: each open used to start the next one inside itself, and
-// a list this long ran the program out of stack. Names of no file go through the whole open road
-// and say nothing (the quick viewer is off), so the list is long without thousands of windows.
-TEST_F(DdeShellTest, OpenFileWithThousandsOfNamesOpensThemAll) {
-  std::string command = "#OPENFILE#|";
-  for (int i = 0; i < 2000; ++i) command += folder_ + "missing-" + std::to_string(i) + ".tif;";
-  command += folder_ + "a.tif;" + folder_ + "b.tif";
-  EXPECT_TRUE(Execute(command, 600000));
-  DWORD code = 0;
-  ASSERT_TRUE(GetExitCodeProcess(process_.hProcess, &code));
-  ASSERT_EQ(code, STILL_ACTIVE) << "the program ended";
-  EXPECT_EQ(Documents(), (Titles{"a.tif", "b.tif"}));
-  EXPECT_TRUE(Execute("#CLOSEFILE#"));
-}
-
 TEST_F(DdeShellTest, CommandsTooShortForTheirFieldsAreRefused) {
   for (const char* command : {"#THUMB#", "#OPENFILE#", "#PRINT#", "#SLEEP#"}) {
     EXPECT_FALSE(Execute(command)) << command;
@@ -229,6 +214,21 @@ TEST_F(DdeShellTest, ThumbOfAFileNoDocumentTakesIsItsShellIcon) {
   // A file a document takes is opened and closed again.
   EXPECT_TRUE(Execute("#THUMB#|" + folder_ + "a.tif"));
   EXPECT_EQ(Documents(), Titles{});
+}
+
+// One command naming thousands of files: each open used to start the next one inside itself, and
+// a list this long ran the program out of stack. Names of no file go through the whole open road
+// and say nothing (the quick viewer is off), so the list is long without thousands of windows.
+TEST_F(DdeShellTest, OpenFileWithThousandsOfNamesOpensThemAll) {
+  std::string command = "#OPENFILE#|";
+  for (int i = 0; i < 2000; ++i) command += folder_ + "missing-" + std::to_string(i) + ".tif;";
+  command += folder_ + "a.tif;" + folder_ + "b.tif";
+  EXPECT_TRUE(Execute(command, 600000));
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeProcess(process_.hProcess, &code));
+  ASSERT_EQ(code, STILL_ACTIVE) << "the program ended";
+  EXPECT_EQ(Documents(), (Titles{"a.tif", "b.tif"}));
+  EXPECT_TRUE(Execute("#CLOSEFILE#"));
 }
 
 // Last: the program ends.
