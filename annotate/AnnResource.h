@@ -38,3 +38,4 @@
 #define IDC_ANN_FILL_LAST 1437
 // Texts of the annotation messages (a string block of their own, 432 to 447).
 #define IDS_ANN_SIDE_FILE_KEPT 432
+#define IDS_ANN_SIDE_FILE_OUT_OF_REACH 433

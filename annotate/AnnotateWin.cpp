@@ -3,6 +3,9 @@
 // creating a document's set, and redrawing it on the document's views.
 #include "AnnotateWin.h"
 
+#include <cctype>
+#include <cstring>
+
 #include "AnnObj.h"
 #include "AnnResource.h"
 #include "AnnTools.h"
@@ -51,6 +54,40 @@ class CVlrWinHost : public CVlrHost {
 
   BOOL ReplaceFile(LPCSTR lpszNew, LPCSTR lpszTarget) override {
     return ::MoveFileExA(lpszNew, lpszTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  }
+
+  BOOL CanReachPath(LPCSTR lpszPath) override {
+    // The ANSI file calls take fewer than MAX_PATH characters; "?" is no character of a file
+    // name, only what the code page made of one it could not hold.
+    return strlen(lpszPath) < MAX_PATH && strchr(lpszPath, '?') == nullptr;
+  }
+
+  void FindStaleUniqueFiles(LPCSTR lpszFolder, LPCSTR lpszPrefix, CStringArray& paths) override {
+    // A save writes its file within moments; one untouched for a minute was cut off.
+    const ULONGLONG kStale = 60ULL * 10000000ULL;
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    const ULONGLONG nowTicks = (ULONGLONG(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    const CString folder = *lpszFolder ? CString(lpszFolder) : CString(".\\");
+    WIN32_FIND_DATAA found;
+    HANDLE hFind = ::FindFirstFileA(folder + lpszPrefix + "*.tmp", &found);
+    if (hFind == INVALID_HANDLE_VALUE) return;
+    const size_t nPrefix = strlen(lpszPrefix);
+    do {
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      // The prefix, one to four hexadecimal digits, ".tmp": nothing else is a name of ours.
+      const char* name = found.cFileName;
+      if (_strnicmp(name, lpszPrefix, nPrefix) != 0) continue;
+      const char* digits = name + nPrefix;
+      size_t nDigits = 0;
+      while (nDigits < 5 && isxdigit(static_cast<unsigned char>(digits[nDigits]))) ++nDigits;
+      if (nDigits < 1 || nDigits > 4 || _stricmp(digits + nDigits, ".tmp") != 0) continue;
+      const ULONGLONG written =
+          (ULONGLONG(found.ftLastWriteTime.dwHighDateTime) << 32) | found.ftLastWriteTime.dwLowDateTime;
+      if (written + kStale > nowTicks) continue;
+      paths.Add(folder + name);
+    } while (::FindNextFileA(hFind, &found));
+    ::FindClose(hFind);
   }
 
   CString SystemErrorText(long nOsError) override {
@@ -105,6 +142,11 @@ CVlr* AnnCreateSet(LPCSTR lpszDrawingPath) {
   CVlr* pSet = new CVlr(lpszDrawingPath, config && config->m_nUseRedlineDir,
                         config ? (LPCSTR)config->m_strRedlineDir : "");
   pSet->Load();
+  if (pSet->m_bOutOfReach) {
+    CString text;
+    AfxFormatString2(text, IDS_ANN_SIDE_FILE_OUT_OF_REACH, lpszDrawingPath, pSet->m_strAnnotationPath);
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
+  }
   return pSet;
 }
 

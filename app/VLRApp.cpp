@@ -4,6 +4,9 @@
 
 #include <shellapi.h>
 
+#include <cstring>
+#include <string>
+
 #include "AboutDlg.h"
 #include "AnnTools.h"
 #include "DPensize.h"
@@ -206,14 +209,75 @@ BOOL CVLRApp::InitInstance() {
   return TRUE;
 }
 
+namespace {
+
+// Whether a file stands at a path too long for the ANSI file calls, asked through the wide ones.
+bool LongPathExists(LPCSTR lpszPath) {
+  const int n = ::MultiByteToWideChar(CP_ACP, 0, lpszPath, -1, nullptr, 0);
+  if (n <= 0) return false;
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, lpszPath, -1, &wide[0], n);
+  const DWORD nFull = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (nFull == 0) return false;
+  std::wstring full(nFull, L'\0');
+  if (::GetFullPathNameW(wide.c_str(), nFull, &full[0], nullptr) == 0) return false;
+  full.resize(wcslen(full.c_str()));
+  const std::wstring extended = full.compare(0, 2, L"\\\\") == 0 ? L"\\\\?\\UNC\\" + full.substr(2) : L"\\\\?\\" + full;
+  return ::GetFileAttributesW(extended.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Sets a flag for its own lifetime and gives it back its value on every way out, an exception's
+// too: a flag left set would keep every later list from opening.
+class CFlagHolder {
+ public:
+  explicit CFlagHolder(BOOL& flag) : m_flag(flag), m_old(flag) { m_flag = TRUE; }
+  ~CFlagHolder() { m_flag = m_old; }
+
+ private:
+  BOOL& m_flag;  // not owned
+  BOOL m_old;
+};
+
+}  // namespace
+
 void CVLRApp::OpenCommandLineFiles() {
   // The raw text after the program name, split at ";"; a piece that names no existing file
-  // (an empty one, or one in quotes or with switches around it) is skipped without a word.
+  // (an empty one, or one in quotes or with switches around it) is skipped without a word. A
+  // file at a path too long for the program is not skipped so: its open says why it cannot be.
   for (const CString& piece : SplitFileList(m_lpCmdLine)) {
     CFileStatus status;
-    if (piece.IsEmpty() || !CFile::GetStatus(piece, status)) continue;
+    if (piece.IsEmpty()) continue;
+    if (!CFile::GetStatus(piece, status)) {
+      if (piece.GetLength() >= MAX_PATH && LongPathExists(piece)) OpenDocumentFile(piece);
+      continue;
+    }
     if (!OpenDocumentFile(status.m_szFullName)) open_in_quick_view(status.m_szFullName);
   }
+}
+
+CDocument* CVLRApp::OpenDocumentFile(LPCSTR lpszFileName) {
+  // The program's file calls, and those of its readers, take paths of the system's code page
+  // shorter than MAX_PATH. A longer path would be cut short on the way or not opened at all, and
+  // a name the code page could not hold arrives with "?" in its place, which no file name holds:
+  // either opened nothing without a word. The user is told instead.
+  if (lpszFileName != nullptr) {
+    char full[MAX_PATH];
+    const DWORD n = ::GetFullPathNameA(lpszFileName, sizeof full, full, nullptr);
+    UINT nReason = 0;
+    if (std::strchr(lpszFileName, '?') != nullptr)
+      nReason = IDS_PATH_NOT_IN_CODE_PAGE;
+    else if (std::strlen(lpszFileName) >= MAX_PATH || n >= sizeof full)
+      nReason = IDS_PATH_TOO_LONG;
+    if (nReason != 0) {
+      CString text;
+      AfxFormatString1(text, nReason, lpszFileName);
+      AfxMessageBox(text, MB_ICONEXCLAMATION);
+      // Said: the quick viewer leaves it alone.
+      m_strOpenFailureShown = lpszFileName;
+      return nullptr;
+    }
+  }
+  return CWinApp::OpenDocumentFile(lpszFileName);
 }
 
 BOOL CVLRApp::PreTranslateMessage(MSG* pMsg) {
@@ -252,9 +316,11 @@ void CVLRApp::open_in_quick_view(LPCSTR path) {
 }
 
 void CVLRApp::OpenNextPendingFile() {
-  // The whole list, here: a file already open is only brought forward, without the open of its
-  // own that would take the next name, and a new file's open (which calls back here) finds the
-  // list already shorter.
+  // The whole list, here, one file after the other at this one level: every open of the list
+  // calls back here, and a call that opened the next file from inside the previous one would
+  // nest one open per name, so that a list of a few thousand names ran the thread out of stack.
+  if (m_bOpeningPending) return;
+  CFlagHolder opening(m_bOpeningPending);
   while (!m_strPendingOpen.IsEmpty()) {
     CString name = TakeFirstPendingName(m_strPendingOpen);
     if (name.IsEmpty()) continue;
@@ -365,7 +431,13 @@ BOOL CVLRApp::OnDDECommand(LPSTR lpszCommand) {
       if (frame) frame->SetFocus();
       if (cmd.hasPending) m_strPendingOpen = cmd.pending;
       if (!cmd.path.IsEmpty()) {
-        if (CDocument* doc = OpenDocumentFile(cmd.path)) {
+        CDocument* doc = nullptr;
+        {
+          // The rest of the list opens after this first file, not inside its open.
+          CFlagHolder opening(m_bOpeningPending);
+          doc = OpenDocumentFile(cmd.path);
+        }
+        if (doc) {
           doc->UpdateAllViews(nullptr, -2, nullptr);
         } else {
           open_in_quick_view(cmd.path);

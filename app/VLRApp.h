@@ -35,6 +35,9 @@ class CVLRApp : public CWinApp {
   int ExitInstance() override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
   BOOL OnDDECommand(LPSTR lpszCommand) override;
+  // Refuses, with a message, a name that the program's file calls cannot reach (see the .cpp);
+  // otherwise the framework's open.
+  CDocument* OpenDocumentFile(LPCSTR lpszFileName) override;
   void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT) override;
 
   // Fills the paper-format arrays from VLFormat.ini beside the program.
@@ -62,6 +65,7 @@ class CVLRApp : public CWinApp {
   int m_nThumbnail;                  // 1 only while "#THUMB#" opens a file
   UINT m_cfAnnotation;               // clipboard format "VELLVIEW_ANNOTATION"
   CString m_strPendingOpen;          // files still to open after "#OPENFILE#", ";"-separated
+  BOOL m_bOpeningPending = FALSE;    // the pending list is being worked off: opens leave it alone
   COleTemplateServer m_server;
   CFileDialogEx* m_pFileOpenDlg;     // owned, kept for the life of the process
   CConfig* m_pConfig;                // owned

@@ -127,7 +127,10 @@ BOOL CVlr::Load() {
   CFileStatus status;
   m_bKeepSideFile = FALSE;
   m_nObjectsRead = 0;
-  if (!m_strAnnotationPath.IsEmpty() && CFile::GetStatus(m_strAnnotationPath, status)) {
+  m_bOutOfReach = !m_strAnnotationPath.IsEmpty() && g_pHost != nullptr && !g_pHost->CanReachPath(m_strAnnotationPath);
+  if (!m_bOutOfReach && !m_strAnnotationPath.IsEmpty() && g_pHost != nullptr)
+    VlrRemoveStrayFiles(m_strAnnotationPath, VlrDrawingName(m_strDrawingPath), *g_pHost);
+  if (!m_bOutOfReach && !m_strAnnotationPath.IsEmpty() && CFile::GetStatus(m_strAnnotationPath, status)) {
     m_bPresent = FALSE;
     try {
       CFile file(m_strAnnotationPath, CFile::modeRead | CFile::shareDenyWrite);
@@ -153,6 +156,11 @@ BOOL CVlr::Save(BOOL bForce) {
   if (!bForce) {
     if (!m_bModified) return FALSE;
     if (!g_pHost->AskSaveChanges(m_strDrawingPath)) return FALSE;
+  }
+  if (m_bOutOfReach) {
+    m_strSaveError = "The path of the annotation file is longer than this program can use, or holds characters "
+                     "outside the system's code page, so the file was neither read nor written.";
+    return FALSE;
   }
   const BOOL bModified = m_bModified;
   CString reason;

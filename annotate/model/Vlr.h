@@ -10,6 +10,7 @@
 #include "List.h"
 #include "Map.h"
 #include "Object.h"
+#include "Array.h"
 #include "Str.h"
 
 class CAnnLayer;
@@ -33,6 +34,15 @@ class CVlrHost {
   // exception), or for the last error of the calling thread when nOsError is -1: what the user
   // is shown as the reason a side file could not be written.
   virtual CString SystemErrorText(long nOsError) = 0;
+  // Whether the file roads of the program reach the path. The program's file calls take paths of
+  // the system's code page and shorter than MAX_PATH: a longer path is out of reach, and so is
+  // one holding a character of a name the code page could not hold, which reached the program
+  // as "?". A path out of reach cannot be told apart from a file that is not there.
+  virtual BOOL CanReachPath(LPCSTR lpszPath) = 0;
+  // The files of the folder named as GetUniqueFileName names them with the prefix (the prefix,
+  // up to four hexadecimal digits, ".tmp") that were last written long enough ago that no save
+  // still writes them: what a save that was cut off left behind.
+  virtual void FindStaleUniqueFiles(LPCSTR lpszFolder, LPCSTR lpszPrefix, CStringArray& paths) = 0;
 };
 
 // Borrowed; must be set before a set is named, loaded or saved.
@@ -50,7 +60,10 @@ class CVlr : public CObject {
 
   // Reads the side file when it exists; then makes sure there is a layer. The present flag.
   // A side file that is there but could not be read whole (damaged, foreign, made for another
-  // drawing, unreadable) keeps what was read before the fault and is marked to be kept.
+  // drawing, unreadable) keeps what was read before the fault and is marked to be kept. A side
+  // file whose path the file roads do not reach is neither read nor, later, written over
+  // (m_bOutOfReach). Temporary files that a cut-off save of this drawing's side file left in its
+  // folder are removed first.
   BOOL Load();
   // Without bForce nothing is saved unless modified and the user agrees. The side file is written
   // under a temporary name and then put in the place of the old one, so a failure part-way keeps
@@ -106,6 +119,9 @@ class CVlr : public CObject {
   // Where a Save put the copy of a side file that was not read whole; empty when no Save did.
   // The caller tells the user and empties it.
   CString m_strKeptPath;
+  // The side file's path is out of the file roads' reach: nothing was read, and Save refuses
+  // rather than write a file whose old content it never saw.
+  BOOL m_bOutOfReach = FALSE;
 
  private:
   void DeleteContents();

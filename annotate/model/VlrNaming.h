@@ -21,8 +21,12 @@ CString VlrDrawingName(LPCSTR lpszPath);
 CString VlrSideFileBeside(LPCSTR lpszDrawingPath, BOOL bLongFileNames);
 // The side file through the index of the annotation folder (ending in a separator): the stored
 // name when the index maps the drawing's path (compared without regard to case), else a new
-// unique name, which the index then keeps. An index that exists but cannot be read is left as it
-// is, so that one damaged read never throws away the names of every other drawing.
+// unique name, which the index then keeps. A new name is one that no file of the folder and no
+// other drawing of the index has. An index written before names were made so may map two
+// drawings to one side file: the one whose name the side file holds (the first path of those,
+// when several or none do) keeps it, and the other gets a new name, so that neither save
+// replaces the other's annotations. An index that exists but cannot be read is left as it is,
+// so that one damaged read never throws away the names of every other drawing.
 CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost& host);
 // The naming rule as a whole.
 CString VlrSideFileName(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, CVlrHost& host);
@@ -37,3 +41,10 @@ BOOL VlrWriteFile(LPCSTR lpszPath, CVlrHost& host, const std::function<void(CArc
 // of the folder where the volume takes no such name. *pKept gets the copy's path. FALSE, with
 // no copy left, when the file cannot be read or no copy written; *pReason then says why.
 BOOL VlrKeepFile(LPCSTR lpszPath, CVlrHost& host, CString* pKept, CString* pReason);
+
+// The drawing name a side file holds; empty when it is no side file or cannot be read.
+CString VlrStoredDrawingName(LPCSTR lpszSidePath);
+// Removes from the side file's folder the unique-named files that a save of this drawing's side
+// file left when it was cut off: old enough that no save writes them any more, and either empty
+// or a side file of the drawing named lpszDrawingName. Other files, the user's among them, stay.
+void VlrRemoveStrayFiles(LPCSTR lpszSidePath, LPCSTR lpszDrawingName, CVlrHost& host);

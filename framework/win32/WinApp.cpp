@@ -496,7 +496,11 @@ CDocTemplate* CWinApp::GetNextDocTemplate(POSITION& pos) const {
 CDocument* CWinApp::OpenDocumentFile(LPCSTR lpszFileName) {
   // The template most sure of the file opens it; a document already open is brought forward.
   char full[MAX_PATH];
-  if (!::GetFullPathNameA(lpszFileName, sizeof full, full, nullptr)) lstrcpynA(full, lpszFileName, MAX_PATH);
+  const DWORD n = ::GetFullPathNameA(lpszFileName, sizeof full, full, nullptr);
+  // A full path that does not fit is not written into the buffer at all; cut short it would name
+  // another file. No file call of the program could open it either.
+  if (n >= sizeof full || (n == 0 && lstrlenA(lpszFileName) >= MAX_PATH)) return nullptr;
+  if (n == 0) lstrcpynA(full, lpszFileName, MAX_PATH);
   CDocTemplate* best = nullptr;
   CDocument* open = nullptr;
   CDocTemplate::Confidence bestMatch = CDocTemplate::noAttempt;

@@ -2,6 +2,7 @@
 // drawing and through the index of the annotation folder, and damaged files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,12 +20,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The platform as a test sees it: unique names counted up, files replaced by rename.
+// The platform as a test sees it: unique names counted up (or, as the system makes them, the
+// first number whose file is not there), files replaced by rename.
 class CTestHost : public CVlrHost {
  public:
   BOOL m_bAnswerYes = TRUE;
   BOOL m_bLongNames = TRUE;
   BOOL m_bCanReplace = TRUE;
+  BOOL m_bCanReach = TRUE;
+  BOOL m_bFirstFree = FALSE;
   int m_nAsked = 0;
   int m_nNext = 1;
 
@@ -35,7 +39,9 @@ class CTestHost : public CVlrHost {
   BOOL HasLongFileNames(LPCSTR) override { return m_bLongNames; }
   CString GetUniqueFileName(LPCSTR lpszFolder, LPCSTR lpszPrefix) override {
     CString name;
-    name.Format("%s%s%04X.tmp", lpszFolder, lpszPrefix, m_nNext++);
+    int nNumber = m_bFirstFree ? m_nNext : m_nNext++;
+    do name.Format("%s%s%04X.tmp", lpszFolder, lpszPrefix, nNumber++);
+    while (m_bFirstFree && fs::exists(std::string(name)));
     std::ofstream created(std::string(name), std::ios::binary);
     if (!created) return CString();
     return name;
@@ -50,6 +56,23 @@ class CTestHost : public CVlrHost {
     CString text;
     text.Format("system error %ld", nOsError);
     return text;
+  }
+  BOOL CanReachPath(LPCSTR) override { return m_bCanReach; }
+  // Names of the prefix, one to four hexadecimal digits and ".tmp", untouched for a minute.
+  void FindStaleUniqueFiles(LPCSTR lpszFolder, LPCSTR lpszPrefix, CStringArray& paths) override {
+    const std::string prefix(lpszPrefix);
+    auto ours = [&prefix](const std::string& name) {
+      if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < prefix.size() + 5) return false;
+      const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+      return name.compare(name.size() - 4, 4, ".tmp") == 0 && digits.size() <= 4 &&
+             digits.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
+    };
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(lpszFolder, error)) {
+      if (!entry.is_regular_file() || !ours(entry.path().filename().string())) continue;
+      if (entry.last_write_time() > fs::file_time_type::clock::now() - std::chrono::minutes(1)) continue;
+      paths.Add(entry.path().string().c_str());
+    }
   }
 };
 
@@ -561,4 +584,177 @@ TEST_F(VlrFileTest, KeptCopiesAreNumberedOn) {
   EXPECT_FALSE(reason.IsEmpty());
 }
 
+// Where the series takes no more names, the copy gets a unique name of the folder, but not one
+// the next open would remove as a cut-off save's stray file.
+TEST_F(VlrFileTest, KeptCopyBeyondTheSeriesIsNoStrayName) {
+  const std::string side = Path("plan.tif.VLR");
+  Bytes ours = ExpectedSideFile();
+  ours.resize(60);
+  WriteFile(side, ours);
+  WriteFile(side + ".original", {'b'});
+  for (int n = 2; n < 100; ++n) WriteFile(side + ".original-" + std::to_string(n), {'b'});
+  CString kept, reason;
+  ASSERT_TRUE(VlrKeepFile(side.c_str(), m_host, &kept, &reason)) << reason;
+  EXPECT_EQ(ours, ReadFile(std::string(kept)));
+  int nTemporary = 0;
+  for (auto& entry : fs::directory_iterator(m_dir)) nTemporary += entry.path().extension() == ".tmp";
+  EXPECT_EQ(0, nTemporary);
+
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  fs::last_write_time(std::string(kept), old);
+  CVlr set(Path("plan.tif").c_str(), FALSE, "");
+  set.Load();
+  EXPECT_TRUE(fs::exists(std::string(kept))) << "the next open keeps the copy";
+}
+
 }  // namespace
+
+namespace {
+
+// The number of entries of the annotation folder's index, read from its file.
+int IndexCount(const Bytes& bytes) {
+  CMapStringToString index;
+  Load(bytes, [&](CArchive& ar) { index.Serialize(ar); });
+  return index.GetCount();
+}
+
+// A set of the drawing with count lines, saved through the naming rules of the folder.
+void SaveLines(const std::string& drawing, const std::string& folder, int count) {
+  CVlr set(drawing.c_str(), TRUE, folder.c_str());
+  set.Load();
+  for (int i = 0; i < count; ++i) set.Add(new CAnnLine(RECT{i, i, i + 1, i + 1}, set.GetLayer(0), 0));
+  ASSERT_TRUE(set.Save(TRUE)) << set.m_strSaveError;
+}
+
+int LinesOf(const std::string& drawing, const std::string& folder) {
+  CVlr set(drawing.c_str(), TRUE, folder.c_str());
+  return set.Load() ? set.m_objects.GetCount() : -1;
+}
+
+}  // namespace
+
+// The system gives a unique name back again once its empty file is gone, and the folder may hold
+// side files the index no longer names: a new name is neither of those.
+TEST_F(VlrFileTest, IndexNamesNoSideFileTwice) {
+  m_host.m_bFirstFree = TRUE;
+  WriteFile(Folder() + "VLR0001.VLR", {'x'});  // a side file the index does not name
+  const CString first = VlrSideFileName("C:\\plans\\a.tif", TRUE, Folder().c_str(), m_host);
+  const CString second = VlrSideFileName("C:\\plans\\b.tif", TRUE, Folder().c_str(), m_host);
+  EXPECT_STRNE((Folder() + "VLR0001.VLR").c_str(), first);
+  EXPECT_STRNE(first, second);
+  EXPECT_EQ(2, IndexCount(ReadFile(Folder() + kVlrIndexName)));
+  int nTemporary = 0;
+  for (auto& entry : fs::directory_iterator(m_dir)) nTemporary += entry.path().extension() == ".tmp";
+  EXPECT_EQ(0, nTemporary) << "the names held while choosing are given back";
+
+  // Each drawing keeps its own annotations across saves.
+  m_host.m_bFirstFree = TRUE;
+  ASSERT_NO_FATAL_FAILURE(SaveLines(Path("a.tif"), Folder(), 1));
+  ASSERT_NO_FATAL_FAILURE(SaveLines(Path("b.tif"), Folder(), 2));
+  EXPECT_EQ(1, LinesOf(Path("a.tif"), Folder()));
+  EXPECT_EQ(2, LinesOf(Path("b.tif"), Folder()));
+}
+
+// An index written before names were unique may map two drawings to one side file. The drawing
+// whose name the side file holds keeps it (the first path, when the name does not decide); the
+// other gets a side file of its own, and neither save replaces the other's annotations.
+TEST_F(VlrFileTest, DrawingsSharingAnIndexEntryEachKeepTheirOwn) {
+  struct Case {
+    const char* what;
+    std::string first, second;  // the drawings; the shared side file holds the first's name
+    bool bFirstOwns;             // else the second keeps the shared file
+  };
+  const Case cases[] = {
+      {"names differ", Path("x/plan.tif"), Path("y/other.tif"), true},
+      {"the same name in two folders: the first path keeps it", Path("y/plan.tif"), Path("x/plan.tif"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+    const std::string shared = Folder() + "VLR0042.VLR";
+    {
+      CMapStringToString index;
+      index.SetAt(c.first.c_str(), shared.c_str());
+      index.SetAt(c.second.c_str(), shared.c_str());
+      WriteFile(Folder() + kVlrIndexName, Store([&](CArchive& ar) { index.Serialize(ar); }));
+    }
+    // The shared side file holds three lines of the first drawing.
+    {
+      CVlr set(c.first.c_str(), FALSE, "");
+      set.m_strAnnotationPath = shared.c_str();
+      set.Load();
+      for (int i = 0; i < 3; ++i) set.Add(new CAnnLine(RECT{i, i, i + 1, i + 1}, set.GetLayer(0), 0));
+      ASSERT_TRUE(set.Save(TRUE));
+    }
+    const std::string owner = c.bFirstOwns ? c.first : c.second, other = c.bFirstOwns ? c.second : c.first;
+    EXPECT_STREQ(shared.c_str(), VlrSideFileName(owner.c_str(), TRUE, Folder().c_str(), m_host));
+    const CString moved = VlrSideFileName(other.c_str(), TRUE, Folder().c_str(), m_host);
+    EXPECT_STRNE(shared.c_str(), moved);
+    EXPECT_STREQ(moved, VlrSideFileName(other.c_str(), TRUE, Folder().c_str(), m_host)) << "kept in the index";
+
+    ASSERT_NO_FATAL_FAILURE(SaveLines(other, Folder(), 1));
+    ASSERT_NO_FATAL_FAILURE(SaveLines(owner, Folder(), 0));
+    // A side file names the drawing without its folder, so either drawing of the same name reads it.
+    EXPECT_EQ(3, LinesOf(owner, Folder()));
+    EXPECT_EQ(1, LinesOf(other, Folder()));
+    EXPECT_EQ(2, IndexCount(ReadFile(Folder() + kVlrIndexName)));
+  }
+}
+
+// A side file whose path the program's file calls do not reach is neither read nor written: a
+// save refuses with a reason, and whatever lies there stays as it was.
+TEST_F(VlrFileTest, SideFileOutOfReachIsNeitherReadNorWritten) {
+  const std::string drawing = Path("plan.tif"), side = drawing + ".VLR";
+  const Bytes whole = ExpectedSideFile();
+  WriteFile(side, whole);
+  m_host.m_bCanReach = FALSE;
+  CVlr set(drawing.c_str(), FALSE, "");
+  EXPECT_FALSE(set.Load());
+  EXPECT_TRUE(set.m_bOutOfReach);
+  ASSERT_NE(nullptr, set.GetLayer(0));
+  set.Add(new CAnnLine(RECT{1, 2, 3, 4}, set.GetLayer(0), 0));
+  EXPECT_FALSE(set.Save(TRUE));
+  EXPECT_TRUE(set.SaveFailed());
+  EXPECT_TRUE(set.m_bModified) << "still to be saved";
+  EXPECT_EQ(whole, ReadFile(side));
+  m_host.m_bCanReach = TRUE;
+  CVlr reached(drawing.c_str(), FALSE, "");
+  EXPECT_TRUE(reached.Load());
+  EXPECT_FALSE(reached.m_bOutOfReach);
+}
+
+// The temporary files a cut-off save left beside the side file go at the next open: only names
+// the program makes, only when no save can still be writing them, and only when empty or a side
+// file of this drawing. The user's files, and other drawings' side files, stay.
+TEST_F(VlrFileTest, StrayFilesOfACutOffSaveAreRemovedAtOpen) {
+  const std::string drawing = Path("plan.tif");
+  Bytes ours = ExpectedSideFile();
+  ours.resize(60);  // cut off part-way
+  Bytes theirs = ExpectedSideFile();
+  theirs[6] = 'x';  // another drawing's name
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool bOld;
+    bool bRemoved;
+  };
+  const Case cases[] = {
+      {"VLR1A2B.tmp", ours, true, true},
+      {"VLR7.tmp", Bytes(), true, true},
+      {"VLR0003.tmp", ours, false, false},          // a save may be writing it now
+      {"VLR0004.tmp", theirs, true, false},         // another drawing's
+      {"VLR0005.tmp", Bytes{'n', 'o', 't', 'e'}, true, false},  // not a side file
+      {"VLRnotes.tmp", Bytes(), true, false},       // not a name the program makes
+      {"VLR00001.tmp", Bytes(), true, false},
+      {"ABC0001.tmp", Bytes(), true, false},
+  };
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  for (const Case& c : cases) {
+    WriteFile(Path(c.name), c.bytes);
+    if (c.bOld) fs::last_write_time(Path(c.name), old);
+  }
+  CVlr set(drawing.c_str(), FALSE, "");
+  set.Load();
+  for (const Case& c : cases) EXPECT_EQ(c.bRemoved, !fs::exists(Path(c.name))) << c.name;
+}

@@ -99,7 +99,7 @@ class DdeShellTest : public ::testing::Test {
   void SetUp() override { ASSERT_NE(g_log.server, nullptr) << "Vellview.exe did not answer on the System topic"; }
 
   // Posts the command and waits for its answer; true when the program handled it.
-  static bool Execute(const std::string& command) {
+  static bool Execute(const std::string& command, DWORD ms = 30000) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, command.size() + 1);
     memcpy(GlobalLock(h), command.c_str(), command.size() + 1);
     GlobalUnlock(h);
@@ -107,7 +107,7 @@ class DdeShellTest : public ::testing::Test {
     before = g_log.executeAcks;
     EXPECT_TRUE(PostMessageA(g_log.server, WM_DDE_EXECUTE, reinterpret_cast<WPARAM>(client_),
                              PackDDElParam(WM_DDE_EXECUTE, 0, reinterpret_cast<UINT_PTR>(h))));
-    EXPECT_TRUE(PumpUntil([] { return g_log.executeAcks > before; }, 30000)) << command;
+    EXPECT_TRUE(PumpUntil([] { return g_log.executeAcks > before; }, ms)) << command.substr(0, 200);
     return (g_log.lastStatus & 0x8000) != 0;
   }
 
@@ -214,6 +214,21 @@ TEST_F(DdeShellTest, ThumbOfAFileNoDocumentTakesIsItsShellIcon) {
   // A file a document takes is opened and closed again.
   EXPECT_TRUE(Execute("#THUMB#|" + folder_ + "a.tif"));
   EXPECT_EQ(Documents(), Titles{});
+}
+
+// One command naming thousands of files: each open used to start the next one inside itself, and
+// a list this long ran the program out of stack. Names of no file go through the whole open road
+// and say nothing (the quick viewer is off), so the list is long without thousands of windows.
+TEST_F(DdeShellTest, OpenFileWithThousandsOfNamesOpensThemAll) {
+  std::string command = "#OPENFILE#|";
+  for (int i = 0; i < 2000; ++i) command += folder_ + "missing-" + std::to_string(i) + ".tif;";
+  command += folder_ + "a.tif;" + folder_ + "b.tif";
+  EXPECT_TRUE(Execute(command, 600000));
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeProcess(process_.hProcess, &code));
+  ASSERT_EQ(code, STILL_ACTIVE) << "the program ended";
+  EXPECT_EQ(Documents(), (Titles{"a.tif", "b.tif"}));
+  EXPECT_TRUE(Execute("#CLOSEFILE#"));
 }
 
 // Last: the program ends.

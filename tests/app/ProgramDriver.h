@@ -6,8 +6,13 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AppTestSupport.h"
 
@@ -107,13 +112,31 @@ class Program {
  public:
   ~Program() { Kill(); }
 
-  bool Start(const std::string& arguments) {
+  // Without waitForMain it returns once the program runs: the files of the command line open
+  // before the main window shows, so a message of theirs is answered before WaitMain.
+  bool Start(const std::string& arguments, bool waitForMain = true) {
     const std::string exe = ExePath();
     std::string cmd = "\"" + exe + "\" " + arguments;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &process_))
       return false;
+    return !waitForMain || WaitMain();
+  }
+  // The same with a command line of any characters, as the shell passes names outside the code
+  // page.
+  bool Start(const std::wstring& arguments, bool waitForMain = true) {
+    const std::string exe = ExePath();
+    std::wstring wexe(exe.begin(), exe.end());
+    std::wstring cmd = L"\"" + wexe + L"\" " + arguments;
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    if (!CreateProcessW(wexe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &process_))
+      return false;
+    return !waitForMain || WaitMain();
+  }
+  // Waits for the main window to show and take messages.
+  bool WaitMain() {
     main_ = WaitWindow(process_.dwProcessId, "", true);
     if (main_) Settle(main_);
     return main_ != nullptr;
@@ -216,5 +239,109 @@ class Program {
   HDESK previous_ = nullptr;  // the calling thread's desktop before it moved
   HWND main_ = nullptr;
 };
+
+// Annotating in the real program: a fresh profile with the quick viewer off (a file that opens
+// nothing waits on no message box of its own), the annotation bar's line tool and save, and the
+// program's message boxes answered. Base is ::testing::Test or a ::testing::TestWithParam.
+template <class Base = ::testing::Test>
+class AnnotatingTest : public Base {
+ protected:
+  static const UINT kLineTool = 10213;         // the annotation bar's line
+  static const UINT kSaveAnnotations = 32815;  // the annotation bar's save
+
+  void SetUp() override {
+    const std::string ini = vvapptest::ProfilePath("Vellview");
+    DeleteFileA(ini.c_str());
+    WritePrivateProfileStringA("Config", "UseQuickView", "0", ini.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+  }
+  void TearDown() override {
+    program_.Kill();
+    DeleteFileA(vvapptest::ProfilePath("Vellview").c_str());
+  }
+
+  // The message box the program shows next; its text, after it was answered.
+  std::string Answer(int button, DWORD ms = 30000) {
+    HWND box = program_.Dialog("", ms);
+    if (!box) return "<no message>";
+    const std::string text = MessageText(box);
+    Press(box, button);
+    EXPECT_TRUE(WaitGone(box));
+    Settle(program_.Main());
+    return text;
+  }
+
+  // A line drawn with the annotation bar's line tool across the view of the first document.
+  void DrawLine() {
+    HWND view = program_.ViewOf(program_.FirstChildFrame());
+    ASSERT_NE(view, nullptr);
+    SendCommand(program_.Main(), kLineTool);
+    Settle(view);
+    RECT rc;
+    GetClientRect(view, &rc);
+    DWORD_PTR r;
+    const int y = rc.bottom / 2;
+    SendMessageTimeoutA(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rc.right / 4, y), SMTO_NORMAL, 30000, &r);
+    SendMessageTimeoutA(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(rc.right / 2, y + 10), SMTO_NORMAL, 30000, &r);
+    SendMessageTimeoutA(view, WM_LBUTTONUP, 0, MAKELPARAM(rc.right * 3 / 4, y + 20), SMTO_NORMAL, 30000, &r);
+    Settle(view);
+  }
+
+  Program program_;
+};
+
+using Bytes = std::vector<uint8_t>;
+
+inline void PutLe(Bytes& b, uint64_t v, int n) {
+  for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+inline void PutText(Bytes& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
+
+// The side file of drawing name with one layer "0" and count lines, written as the program
+// writes it: the line class in full once, then referred to by its index (3, after the layer's
+// class and the layer).
+inline Bytes SideFile(const std::string& name, int count) {
+  Bytes b = {'V', 'V', 'X', '3', 0};
+  PutLe(b, name.size(), 1);
+  PutText(b, name);
+  PutLe(b, 0, 4);
+  PutLe(b, 0x3FF0000000000000ull, 8);  // scale 1.0 : 1.0
+  PutLe(b, 0x3FF0000000000000ull, 8);
+  PutLe(b, 0, 1);
+  PutLe(b, 0, 2);
+  for (int i = 0; i < 3; ++i) PutLe(b, 0, 8);
+  PutLe(b, 1, 2);  // one layer
+  PutLe(b, 0, 2);
+  PutLe(b, 0xFFFF, 2), PutLe(b, 1, 2), PutLe(b, 9, 2), PutText(b, "CAnnLayer");
+  PutLe(b, 1, 1), PutText(b, "0"), PutLe(b, 0x000000FF, 4), PutLe(b, 1, 2);
+  PutLe(b, uint64_t(count), 2);
+  for (int i = 0; i < count; ++i) {
+    if (i == 0) {
+      PutLe(b, 0xFFFF, 2), PutLe(b, 1, 2), PutLe(b, 8, 2), PutText(b, "CAnnLine");
+    } else {
+      PutLe(b, 0x8003, 2);
+    }
+    PutLe(b, 0x000000FF, 4), PutLe(b, uint64_t(100 * i), 4), PutLe(b, 50, 4), PutLe(b, 0, 2);
+    PutLe(b, uint32_t(-2), 4), PutLe(b, 1000, 4), PutLe(b, 500, 4);
+  }
+  return b;
+}
+
+inline bool WriteBytes(const std::string& path, const Bytes& b) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = fwrite(b.data(), 1, b.size(), f) == b.size();
+  return fclose(f) == 0 && ok;
+}
+
+inline Bytes ReadBytes(const std::string& path) {
+  Bytes b;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return b;
+  int c;
+  while ((c = fgetc(f)) != EOF) b.push_back(uint8_t(c));
+  fclose(f);
+  return b;
+}
 
 }  // namespace vvdrive

@@ -16,9 +16,6 @@
 
 namespace {
 
-const UINT kLineTool = 10213;         // the annotation bar's line
-const UINT kSaveAnnotations = 32815;  // the annotation bar's save
-
 enum class Obstacle { FolderInPlace, ReadOnlyFolder, FullDisk };
 
 struct Case {
@@ -35,48 +32,7 @@ const Case kCases[] = {
     {"the disk is full", Obstacle::FullDisk, "VV_FULL_DIR", "crowded.bmp", "full"},
 };
 
-class SideFileShellTest : public ::testing::TestWithParam<Case> {
- protected:
-  void SetUp() override {
-    const std::string ini = vvapptest::ProfilePath("Vellview");
-    DeleteFileA(ini.c_str());
-    WritePrivateProfileStringA("Config", "UseQuickView", "0", ini.c_str());
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
-  }
-  void TearDown() override {
-    program_.Kill();
-    DeleteFileA(vvapptest::ProfilePath("Vellview").c_str());
-  }
-
-  // The message box the program shows next; its text, after it was answered.
-  std::string Answer(int button) {
-    HWND box = program_.Dialog("");
-    if (!box) return "<no message>";
-    const std::string text = vvdrive::MessageText(box);
-    vvdrive::Press(box, button);
-    EXPECT_TRUE(vvdrive::WaitGone(box));
-    vvdrive::Settle(program_.Main());
-    return text;
-  }
-
-  // A line drawn with the annotation bar's line tool across the view.
-  void DrawLine() {
-    HWND view = program_.ViewOf(program_.FirstChildFrame());
-    ASSERT_NE(view, nullptr);
-    vvdrive::SendCommand(program_.Main(), kLineTool);
-    vvdrive::Settle(view);
-    RECT rc;
-    GetClientRect(view, &rc);
-    DWORD_PTR r;
-    const int y = rc.bottom / 2;
-    SendMessageTimeoutA(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rc.right / 4, y), SMTO_NORMAL, 30000, &r);
-    SendMessageTimeoutA(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(rc.right / 2, y + 10), SMTO_NORMAL, 30000, &r);
-    SendMessageTimeoutA(view, WM_LBUTTONUP, 0, MAKELPARAM(rc.right * 3 / 4, y + 20), SMTO_NORMAL, 30000, &r);
-    vvdrive::Settle(view);
-  }
-
-  vvdrive::Program program_;
-};
+class SideFileShellTest : public vvdrive::AnnotatingTest<::testing::TestWithParam<Case>> {};
 
 TEST_P(SideFileShellTest, FailureIsToldAndTheDocumentStaysOpen) {
   const Case& c = GetParam();
