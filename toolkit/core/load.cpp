@@ -272,6 +272,19 @@ uint32_t tk_passed_over_count(const TkDrawing* drawing) {
   return drawing ? drawing->passed_over : 0;
 }
 
+void tk_note_damage(TkDrawing* drawing, TkError error, uint32_t position) {
+  if (drawing->damaged && drawing->damaged_at <= position) return;
+  drawing->damaged = 1;
+  drawing->damaged_at = position;
+  drawing->damage_error = error ? error : TK_ERR_UNEXPECTED_EOF;
+}
+
+int16_t tk_damage_position(const TkDrawing* drawing, uint32_t* position) {
+  if (!drawing || !drawing->damaged) return 0;
+  if (position) *position = drawing->damaged_at;
+  return 1;
+}
+
 int16_t tk_read_progress(TkDrawing* drawing) {
   uint32_t start = drawing->progress_start;
   uint32_t end = drawing->progress_end;
@@ -763,9 +776,12 @@ TkDrawing* tk_open_drawing(const char* path, uint8_t load_mode, int16_t upgrade)
   }
   if (d->xref_blocks) tk_resolve_xref_block_pairs(d);
   if (tk_state->arrow_blocks_resolve) tk_state->arrow_blocks_resolve(d);
-  // A drawing read whole ends with no error; one whose load passed records over keeps what the
-  // last of them failed with, so the caller can tell and name it.
-  if (d->passed_over) {
+  // A drawing read whole ends with no error; one whose load stopped short at damage keeps that
+  // error, one that passed records over what the last of them failed with, so the caller can
+  // tell and name it.
+  if (d->damaged) {
+    tk_fail(d->damage_error);
+  } else if (d->passed_over) {
     tk_fail_handle(d->passed_over_error, d->passed_over_handle.bytes);
   } else {
     tk_fail(TK_ERR_NONE);

@@ -300,7 +300,15 @@ int16_t dwg_old_read_header(TkDrawing* d, DwgOldState* s) {
     ix.celtype = 32766;
   }
 
-  if (s->doubtful_viewports && s->tables[DWG_OLD_VPENT].count > 0)
+  // A block section that runs past the file's end is a file cut short, not damage to these
+  // headers, as long as their own records are all in the file: the open keeps what the file
+  // holds and says it was cut.
+  const DwgOldTableDesc& vpents = s->tables[DWG_OLD_VPENT];
+  if (s->doubtful_viewports && vpents.count > 0 &&
+      (vpents.position < 0 ||
+       static_cast<uint64_t>(vpents.position) +
+               static_cast<uint64_t>(vpents.record_size) * static_cast<uint64_t>(vpents.count) >
+           s->file_length))
     return tk_fail(TK_ERR_BAD_VIEWPORT_HEADERS);
 
   int16_t first = static_cast<int16_t>(ix.first_vpent_header);

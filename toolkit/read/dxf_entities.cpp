@@ -1312,6 +1312,13 @@ int16_t read_entity(DxfState* s, TkEntityHeader* h, TkEntityData* data, uint8_t*
       position = dxf_tell(s);
       if (!dxf_read_group(s)) {
         failed = !dxf_at_end(s);
+        // The file ends inside the record (it was cut short): what it held is not all there,
+        // and the drawing ends before it.
+        if (!failed) {
+          tk_note_damage(d, TK_ERR_DXF_HEADER_EOF, start);
+          failed = true;
+          break;
+        }
         // A line that is no group code (letters in it, or longer than any line) loses this
         // entity only: the next one begins at the next group 0 that names a record.
         const TkError error = tk_state->last_error;
@@ -1340,7 +1347,11 @@ int16_t read_entity(DxfState* s, TkEntityHeader* h, TkEntityData* data, uint8_t*
       }
       if (kind_group(&e)) continue;
       store_layout_group(&e);
-      if (dxf_at_end(s)) break;
+      if (dxf_at_end(s)) {
+        tk_note_damage(d, TK_ERR_DXF_HEADER_EOF, start);
+        failed = true;
+        break;
+      }
     }
     if (!failed && e.proxy && !finish_proxy(&e)) failed = true;
     if (failed || passed_over || e.a.failed || e.b.failed || e.c.failed) {

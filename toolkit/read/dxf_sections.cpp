@@ -288,6 +288,28 @@ int16_t scan_objects(DxfState* s) {
   }
 }
 
+// A scan that cannot go on after the header met damage: the file cut short, or groups it cannot
+// read past. What was found before it stays, and the file is taken as ending there; the load
+// keeps what stands before and says where the damage began. Only running out of memory ends
+// the open. The section's error number names the damage, unless the file simply ended or the
+// group reader named it.
+bool note_section_damage(DxfState* s, TkError section_error) {
+  const TkError last = tk_state->last_error;
+  if (tk_error_is_memory(last)) return false;
+  TkError error = section_error;
+  if (dxf_at_end(s)) {
+    error = TK_ERR_DXF_HEADER_EOF;
+  } else if (last == TK_ERR_DXF_LINE_TOO_LONG || last == TK_ERR_DXF_NOT_NUMERIC) {
+    error = last;
+  }
+  const uint32_t position = dxf_tell(s);
+  tk_note_damage(s->drawing, error, position);
+  // The entity walk ends there too.
+  if (s->entities_end > position) s->entities_end = position;
+  tk_fail(TK_ERR_NONE);
+  return true;
+}
+
 void fail_sections(DxfState* s) {
   dxf_positions_free(&s->blocks);
   dxf_positions_free(&s->viewports);
@@ -315,16 +337,13 @@ Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
   for (;;) {
     if (tk_state->load_continue != 1 || dxf_text_is(s, "EOF")) return Scan::Done;
     // A file that ends after a section without its end marker was cut short.
-    if (dxf_at_end(s)) {
-      tk_fail(TK_ERR_UNEXPECTED_EOF);
-      return Scan::Failed;
-    }
+    if (dxf_at_end(s)) return note_section_damage(s, TK_ERR_UNEXPECTED_EOF) ? Scan::Done : Scan::Failed;
     count_progress(s);
     bool found = false;
     for (;;) {
       if (!dxf_read_group(s)) {
         if (dxf_at_end(s)) break;
-        return Scan::Failed;
+        return note_section_damage(s, TK_ERR_UNEXPECTED_EOF) ? Scan::Done : Scan::Failed;
       }
       if (tk_state->load_continue != 1) return Scan::Failed;
       if (dxf_text_is(s, "SECTION")) {
@@ -335,16 +354,15 @@ Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
     }
     if (!found) {
       if (dxf_text_is(s, "EOF")) return Scan::Done;
-      tk_fail(TK_ERR_UNEXPECTED_EOF);
-      return Scan::Failed;
+      return note_section_damage(s, TK_ERR_UNEXPECTED_EOF) ? Scan::Done : Scan::Failed;
     }
-    if (!dxf_read_group(s)) {
-      tk_fail(TK_ERR_UNEXPECTED_EOF);
-      return Scan::Failed;
-    }
+    if (!dxf_read_group(s))
+      return note_section_damage(s, TK_ERR_UNEXPECTED_EOF) ? Scan::Done : Scan::Failed;
     int16_t ok = 1;
     TkError error = TK_ERR_NONE;
+    bool header = false;
     if (dxf_text_is(s, "HEADER")) {
+      header = true;
       if (!resumed) {
         s->tables_present |= 1;
         ok = read_header(s, s->drawing->header);
@@ -385,6 +403,9 @@ Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
       if (s->classes_position == 0) s->classes_position = dxf_tell(s);
     }
     if (!ok) {
+      // Without its header variables nothing of the file can be read as it says; damage after
+      // them costs what stands behind it.
+      if (!header) return note_section_damage(s, error) ? Scan::Done : Scan::Failed;
       // A fault of the group reader keeps its own number.
       TkError last = tk_state->last_error;
       if (last != TK_ERR_DXF_LINE_TOO_LONG && last != TK_ERR_DXF_NOT_NUMERIC) tk_fail(error);
@@ -450,12 +471,20 @@ int16_t dxf_finish_scan(DxfState* s) {
     s->viewports.count = 0;
     dxf_seek(s, s->entities_start);
     s->names_only = 1;
-    ok = scan_entities(s) != 0;
+    const bool scanned = scan_entities(s) != 0;
     s->names_only = 0;
-    if (!ok) {
-      TkError last = tk_state->last_error;
-      if (last != TK_ERR_DXF_LINE_TOO_LONG && last != TK_ERR_DXF_NOT_NUMERIC)
-        tk_fail(TK_ERR_DXF_ENTITY);
+    // Damage in the section ends the drawing there: the scan goes no further.
+    if (!scanned) {
+      ok = note_section_damage(s, TK_ERR_DXF_ENTITY);
+      if (!ok) tk_fail(TK_ERR_DXF_ENTITY);
+      s->progress_quiet = 0;
+      d->progress_end = s->entities_end;
+      if (!ok) {
+        d->reader_fault = tk_state->last_error;
+        return 0;
+      }
+      tk_fail(before);
+      return tk_state->load_continue == 1 ? 1 : 0;
     }
   }
   if (ok) {
