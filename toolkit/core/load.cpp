@@ -96,6 +96,16 @@ void free_table(TkList* list) {
 
 enum class Keep { store, skip };
 
+// A record of a DXF or older DWG file that cannot be read is damage (the file cut short in its
+// tables, or a record no reader can make sense of): the table keeps the records before it and
+// the load goes on, saying where it met the damage. Running out of memory still fails.
+bool damage_ends_table(TkDrawing* d) {
+  if (!(d->is_dxf || d->version < TK_VERSION_AC1012) || tk_error_is_memory(tk_state->last_error))
+    return false;
+  tk_note_damage(d, tk_state->last_error, d->file ? static_cast<uint32_t>(file_tell(d->file)) : 0);
+  return true;
+}
+
 // Starts the table, then reads and stores one record per declared record. `decide` may look at
 // or change a record before it is stored, or have it dropped. A read or store failure gives up
 // the whole table.
@@ -115,6 +125,10 @@ int16_t load_table(TkDrawing* d, TkList* list, TkTableCount table, int16_t (*beg
     uint8_t has_xdata = 0;
     tk_state->record_skipped = 0;
     bool ok = read(d, &record, &has_xdata) != 0;
+    if (!ok && damage_ends_table(d)) {
+      free_owned(&record);
+      return 1;
+    }
     if (ok && tk_state->record_skipped) {
       free_owned(&record);
       continue;
@@ -595,6 +609,12 @@ int16_t tk_load_block_headers(TkDrawing* d) {
     uint8_t has_xdata = 0;
     tk_state->record_skipped = 0;
     bool ok = reader_call_read_block_header(d, &record, &has_xdata) != 0;
+    if (!ok && damage_ends_table(d)) {
+      blob_free(record.first_blob);
+      blob_free(record.second_blob);
+      blob_free(record.references);
+      break;
+    }
     if (ok && tk_state->record_skipped) {
       blob_free(record.first_blob);
       blob_free(record.second_blob);

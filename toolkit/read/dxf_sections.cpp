@@ -265,12 +265,21 @@ int16_t scan_entities(DxfState* s) {
 
 int16_t scan_blocks(DxfState* s) {
   s->blocks_start = dxf_tell(s);
+  bool between = true;  // after an ENDBLK, where only a BLOCK may follow
   for (;;) {
     uint32_t position;
     if (!next_scanned_group(s, &position)) return 0;
     if (s->group.code != 0) continue;
     if (dxf_text_is(s, "ENDSEC")) return 1;
-    if (dxf_text_is(s, "BLOCK") && !dxf_positions_add(&s->blocks, position)) return 0;
+    if (dxf_text_is(s, "BLOCK")) {
+      if (!dxf_positions_add(&s->blocks, position)) return 0;
+      between = false;
+    } else if (dxf_text_is(s, "ENDBLK")) {
+      between = true;
+    } else if (between) {
+      // A record outside any block: the BLOCK that began it is damaged, and with it the block.
+      tk_note_damage(s->drawing, TK_ERR_DXF_BLOCK, position);
+    }
   }
 }
 

@@ -671,13 +671,17 @@ TEST_F(DamagedDrawings, LoseOnlyWhatTheDamageTouchedAndSaySo) {
       const bool mapped = !targets.whole_after_cut.empty();
       TkDrawing* d = dxf_test::open_bytes(damaged(bytes, damage, target.span), name);
       if (!d) {
+        // Only a damaged header, without which nothing else of the file can be found, may
+        // refuse the drawing: a DXF's HEADER section, an older DWG's file header up to its
+        // entity section, a bit-stream file's header variables.
         EXPECT_NE(tk_get_last_error(), 0) << "a refused drawing names its error";
-        if (mapped && damage.where == Where::cut) {
-          EXPECT_FALSE(targets.header_after_cut[damage.how])
-              << "refused with " << tk_get_last_error() << " though its header variables are whole";
-        }
-        if (mapped && damage.where == Where::object_map) {
-          ADD_FAILURE() << "refused with " << tk_get_last_error() << " for a damaged object map";
+        if (damage.where == Where::cut) {
+          const bool header_whole = mapped ? targets.header_after_cut[damage.how]
+                                           : targets.header.end <= target.span.end * size_t(damage.how) / 100;
+          EXPECT_FALSE(header_whole)
+              << "refused with " << tk_get_last_error() << " though its header is whole";
+        } else if (damage.where != Where::header) {
+          ADD_FAILURE() << "refused with " << tk_get_last_error() << " though its header is whole";
         }
         continue;
       }
@@ -961,7 +965,8 @@ TEST_F(DamagedDrawings, KeepEverythingBeforeACutOrAFlippedBitAndSaySo) {
       const OldSections s = old_sections(bytes);
       header = {0, s.entities.begin};
       read_end = s.end;
-      flip_spans = {s.entities, s.blocks};
+      // The table records stand between the entity and the block sections.
+      flip_spans = {s.entities, {s.entities.end, s.blocks.begin}, s.blocks};
     } else {
       std::vector<Group> groups = folder == "dxf-binary"
                                       ? binary_groups(bytes, clean->version >= TK_VERSION_AC1012)
@@ -969,6 +974,8 @@ TEST_F(DamagedDrawings, KeepEverythingBeforeACutOrAFlippedBitAndSaySo) {
       reaches = dxf_reaches(groups);
       DxfSections s = dxf_sections(groups);
       header = {0, s.header.end};
+      const std::vector<DxfRecord>& tables = s.records["TABLES"];
+      if (!tables.empty()) flip_spans.push_back({tables.front().span.begin, tables.back().span.end});
       const std::vector<DxfRecord>& blocks = s.records["BLOCKS"];
       const std::vector<DxfRecord>& ents = s.records["ENTITIES"];
       if (!blocks.empty()) flip_spans.push_back({blocks.front().span.begin, blocks.back().span.end});
@@ -985,9 +992,9 @@ TEST_F(DamagedDrawings, KeepEverythingBeforeACutOrAFlippedBitAndSaySo) {
 
     std::vector<PrecedingDamage> cases{{"cut by 1%", bytes.size() * 99 / 100, true}};
     for (const Span& span : flip_spans)
-      for (int third = 1; third <= 2; ++third)
+      for (int quarter = 1; quarter <= 3; ++quarter)
         if (!span.empty()) {
-          const size_t at = span.begin + (span.end - span.begin) * size_t(third) / 3;
+          const size_t at = span.begin + (span.end - span.begin) * size_t(quarter) / 4;
           cases.push_back({"bit flipped at " + std::to_string(at), at, false});
         }
     for (const PrecedingDamage& c : cases) {
@@ -1024,14 +1031,16 @@ TEST_F(DamagedDrawings, KeepEverythingBeforeACutOrAFlippedBitAndSaySo) {
       if (c.cut && c.at < read_end) {
         EXPECT_TRUE(told) << "a drawing cut short says so";
       }
-      // An entity lost anywhere, before the damage or after it, is told.
+      // An entity lost anywhere, before the damage or after it, is told. A block whose name
+      // the damage changed keeps its entities under the new name: they are not lost.
+      int fewer = 0;
+      std::string where;
       for (const auto& place : count_changes(whole, after)) {
-        int fewer = 0;
         for (const auto& kind : place.second) fewer -= kind.second;
-        if (fewer > 0) {
-          EXPECT_TRUE(told) << fewer << " entities lost without a word (" << place.first << ":"
-                            << describe(place.second) << ")";
-        }
+        where += " " + place.first + ":" + describe(place.second);
+      }
+      if (fewer > 0) {
+        EXPECT_TRUE(told) << fewer << " entities lost without a word (" << where << ")";
       }
     }
   }
