@@ -66,18 +66,21 @@ namespace {
 
 void free_state(void* state) { mem_free(state); }
 
-// The sections and tables the header places: a position before the file's start or an entity
-// section that ends before it begins is a damaged header, and the file is refused. What runs
+// The sections and tables the header places: a position before the file's start, an entity
+// section that ends before it begins or a file that ends inside its header is a damaged
+// header, and the file is refused. What runs
 // past the file's end was cut off: the entity section and each table are taken as far as the
 // file holds them (whole records only), and the load is told where the file ended.
 bool fit_sections(TkDrawing* d, DwgOldState* s) {
-  if (s->entities_start > s->entities_end) return false;
+  // The header itself runs up to the entity section: cut inside it, the file is no drawing.
+  if (s->entities_start > s->entities_end || s->entities_start > s->file_length) return false;
   bool cut = false;
   if (s->entities_end > s->file_length) {
     s->entities_end = s->file_length > s->entities_start ? s->file_length : s->entities_start;
     cut = true;
   }
-  for (DwgOldTableDesc& t : s->tables) {
+  for (int table = 0; table < DWG_OLD_TABLE_COUNT; ++table) {
+    DwgOldTableDesc& t = s->tables[table];
     if (t.count <= 0) continue;
     if (t.position < 0 || t.record_size == 0) return false;
     uint64_t end = static_cast<uint64_t>(t.position) +
@@ -87,6 +90,7 @@ bool fit_sections(TkDrawing* d, DwgOldState* s) {
     t.count = position < s->file_length
                   ? static_cast<int32_t>((s->file_length - position) / t.record_size)
                   : 0;
+    d->record_counts[dwg_old_count_slot(table)] = t.count;
     cut = true;
   }
   const uint64_t blocks_end = static_cast<uint64_t>(s->blocks_start) + s->blocks_size;

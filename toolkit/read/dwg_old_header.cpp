@@ -152,6 +152,17 @@ void take_field(TkHeader* header, const Image& image, const Field& f) {
   }
 }
 
+}  // namespace
+
+TkTableCount dwg_old_count_slot(int table) {
+  static const TkTableCount slots[DWG_OLD_TABLE_COUNT] = {
+      TK_COUNT_BLOCK, TK_COUNT_LAYER, TK_COUNT_STYLE,    TK_COUNT_LTYPE, TK_COUNT_VIEW,
+      TK_COUNT_UCS,   TK_COUNT_VPORT, TK_COUNT_APPID, TK_COUNT_DIMSTYLE, TK_COUNT_VPENT_HEADER};
+  return slots[table];
+}
+
+namespace {
+
 void take_table(DwgOldState* s, TkDrawing* d, const Image& image, size_t position, int table,
                 bool low_16_bits) {
   if (!image.has(position, 10)) return;
@@ -161,10 +172,7 @@ void take_table(DwgOldState* s, TkDrawing* d, const Image& image, size_t positio
   t.count = c.i32();
   t.position = c.i32();
   if (low_16_bits) t.count = static_cast<uint16_t>(t.count);
-  static const TkTableCount slots[DWG_OLD_TABLE_COUNT] = {
-      TK_COUNT_BLOCK, TK_COUNT_LAYER, TK_COUNT_STYLE,    TK_COUNT_LTYPE, TK_COUNT_VIEW,
-      TK_COUNT_UCS,   TK_COUNT_VPORT, TK_COUNT_APPID, TK_COUNT_DIMSTYLE, TK_COUNT_VPENT_HEADER};
-  d->record_counts[slots[table]] = t.count;
+  d->record_counts[dwg_old_count_slot(table)] = t.count;
 }
 
 uint16_t index_word(const Image& image, size_t position, uint16_t fallback) {

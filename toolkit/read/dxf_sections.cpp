@@ -343,16 +343,26 @@ enum class Scan { Done, Failed, Waits };
 // after the entities while the load uses the header and the block list: a further HEADER or
 // BLOCKS section there is passed over. A failure leaves its error number.
 Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
+  // A file damaged before its header variables are read, or before it names its first section
+  // of records when it has no header, is refused: nothing of it can be read as it says.
+  bool sections_seen = resumed;
+  auto damaged = [&](TkError error) {
+    if (!sections_seen) {
+      tk_fail(TK_ERR_UNEXPECTED_EOF);
+      return Scan::Failed;
+    }
+    return note_section_damage(s, error) ? Scan::Done : Scan::Failed;
+  };
   for (;;) {
     if (tk_state->load_continue != 1 || dxf_text_is(s, "EOF")) return Scan::Done;
     // A file that ends after a section without its end marker was cut short.
-    if (dxf_at_end(s)) return note_section_damage(s, TK_ERR_UNEXPECTED_EOF) ? Scan::Done : Scan::Failed;
+    if (dxf_at_end(s)) return damaged(TK_ERR_UNEXPECTED_EOF);
     count_progress(s);
     bool found = false;
     for (;;) {
       if (!dxf_read_group(s)) {
         if (dxf_at_end(s)) break;
-        return note_section_damage(s, TK_ERR_UNEXPECTED_EOF) ? Scan::Done : Scan::Failed;
+        return damaged(TK_ERR_UNEXPECTED_EOF);
       }
       if (tk_state->load_continue != 1) return Scan::Failed;
       if (dxf_text_is(s, "SECTION")) {
@@ -363,13 +373,17 @@ Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
     }
     if (!found) {
       if (dxf_text_is(s, "EOF")) return Scan::Done;
-      return note_section_damage(s, TK_ERR_UNEXPECTED_EOF) ? Scan::Done : Scan::Failed;
+      return damaged(TK_ERR_UNEXPECTED_EOF);
     }
-    if (!dxf_read_group(s))
-      return note_section_damage(s, TK_ERR_UNEXPECTED_EOF) ? Scan::Done : Scan::Failed;
+    if (!dxf_read_group(s)) return damaged(TK_ERR_UNEXPECTED_EOF);
     int16_t ok = 1;
     TkError error = TK_ERR_NONE;
     bool header = false;
+    const bool known = dxf_text_is(s, "HEADER") || dxf_text_is(s, "ENTITIES") ||
+                       dxf_text_is(s, "TABLES") || dxf_text_is(s, "BLOCKS") ||
+                       dxf_text_is(s, "OBJECTS") || dxf_text_is(s, "CLASSES");
+    // A file without a HEADER section is read from its first section of records on.
+    if (known && !dxf_text_is(s, "HEADER")) sections_seen = true;
     if (dxf_text_is(s, "HEADER")) {
       header = true;
       if (!resumed) {
@@ -377,6 +391,7 @@ Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
         ok = read_header(s, s->drawing->header);
         error = TK_ERR_DXF_HEADER;
       }
+      if (ok) sections_seen = true;
     } else if (dxf_text_is(s, "ENTITIES")) {
       if (may_wait && (s->tables_present & 1) && s->seen_tables && s->seen_blocks) {
         s->entities_start = dxf_tell(s);
@@ -414,7 +429,7 @@ Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
     if (!ok) {
       // Without its header variables nothing of the file can be read as it says; damage after
       // them costs what stands behind it.
-      if (!header) return note_section_damage(s, error) ? Scan::Done : Scan::Failed;
+      if (!header) return damaged(error);
       // A fault of the group reader keeps its own number.
       TkError last = tk_state->last_error;
       if (last != TK_ERR_DXF_LINE_TOO_LONG && last != TK_ERR_DXF_NOT_NUMERIC) tk_fail(error);
