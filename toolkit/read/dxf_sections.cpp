@@ -252,7 +252,11 @@ int16_t scan_entities(DxfState* s) {
   bool viewports = s->drawing->version >= TK_VERSION_AC1009;
   for (;;) {
     uint32_t position;
-    if (!next_scanned_group(s, &position)) return 0;
+    if (!next_scanned_group(s, &position)) {
+      // Damage ends the section where it could no longer be read.
+      s->entities_end = dxf_tell(s);
+      return 0;
+    }
     if (s->group.code != 0) continue;
     if (dxf_text_is(s, "ENDSEC")) {
       s->entities_end = position;

@@ -118,6 +118,27 @@ TEST_F(DxfLoad, SectionsAndTheirEnds) {
   }
 }
 
+// A file of a header and entities only, cut in its last entity: the others are kept, the cut one
+// is not, and the drawing says where the damage began.
+TEST_F(DxfLoad, ACutFileKeepsTheEntitiesBeforeTheCut) {
+  std::string text = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n"
+                     "0\nSECTION\n2\nENTITIES\n";
+  size_t last = 0;
+  for (int i = 0; i < 20; ++i) {
+    last = text.size();
+    text += "0\nLINE\n8\n0\n10\n" + std::to_string(i) + "\n20\n0\n30\n0\n11\n" +
+            std::to_string(i) + "\n21\n5\n31\n0\n";
+  }
+  text.resize(text.find("\n21\n", last));
+  d_ = dxf_test::open_text(text);
+  ASSERT_NE(d_, nullptr) << tk_get_last_error();
+  EXPECT_EQ(tk_get_last_error(), TK_ERR_DXF_HEADER_EOF);
+  EXPECT_EQ(list_count(&d_->model_entities), 19);
+  uint32_t at = 0;
+  EXPECT_EQ(tk_damage_position(d_, &at), 1);
+  EXPECT_EQ(at, last);
+}
+
 // With its header, tables and blocks ahead of the entities, a file's entities are read once:
 // the open leaves the sections after them to the entity walk, which finds where they end. What
 // the load finds, and how a file damaged after the entities fails, stays as when the open
