@@ -145,10 +145,14 @@ void CDwg::Open(const char* openPath) {
 CString CDwg::GetLoadNote() const {
   CString leftOut = "%1 objects could not be read and were left out";
   CString repaired = "The drawing had faults that were mended when it was read";
+  CString damaged =
+      "The file is damaged at byte %1: the drawing shows what was read before it and may lack "
+      "what stands after it";
   CString s;
   if (s.LoadString(IDS_DWG_LEFT_OUT)) leftOut = s;
   if (s.LoadString(IDS_DWG_REPAIRED)) repaired = s;
-  return DwgLoadReportText(m_loadReport, leftOut, repaired);
+  if (s.LoadString(IDS_DWG_DAMAGED)) damaged = s;
+  return DwgLoadReportText(m_loadReport, leftOut, repaired, damaged);
 }
 
 BOOL CDwg::WasRecognised() const {

@@ -37,6 +37,7 @@
 #define IDS_DWG_LEFT_OUT 340
 #define IDS_DWG_REPAIRED 341
 #define IDS_DWG_NOT_LOADED 342
+#define IDS_DWG_DAMAGED 344
 
 // Drawing: the status text while an image entity's raster file is read.
 #define IDS_READING_RASTER 232

@@ -26,27 +26,38 @@ DwgLoadReport DwgLoadReportFinish(const TkDrawing* drawing) {
   DwgLoadReport report;
   report.repairs = g_repairs;
   report.passed_over = tk_passed_over_count(drawing);
+  uint32_t at = 0;
+  report.damaged = tk_damage_position(drawing, &at) != 0;
+  report.damaged_at = report.damaged ? at : 0;
   g_repairs = 0;
   return report;
 }
 
-CString DwgLoadReportText(const DwgLoadReport& report, const CString& leftOutPattern,
-                          const CString& repairedText) {
-  if (report.passed_over > 0) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(report.passed_over));
-    CString out;
-    for (int i = 0; i < leftOutPattern.GetLength(); ++i) {
-      if (leftOutPattern[i] == '%' && i + 1 < leftOutPattern.GetLength() &&
-          leftOutPattern[i + 1] == '1') {
-        out += number;
-        ++i;
-      } else {
-        out += leftOutPattern[i];
-      }
+namespace {
+
+// The pattern with each "%1" replaced by the number.
+CString WithNumber(const CString& pattern, uint32_t value) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(value));
+  CString out;
+  for (int i = 0; i < pattern.GetLength(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.GetLength() && pattern[i + 1] == '1') {
+      out += number;
+      ++i;
+    } else {
+      out += pattern[i];
     }
-    return out;
   }
+  return out;
+}
+
+}  // namespace
+
+CString DwgLoadReportText(const DwgLoadReport& report, const CString& leftOutPattern,
+                          const CString& repairedText, const CString& damagedPattern) {
+  if (report.damaged && !damagedPattern.IsEmpty())
+    return WithNumber(damagedPattern, report.damaged_at);
+  if (report.passed_over > 0) return WithNumber(leftOutPattern, report.passed_over);
   if (report.repairs > 0) return repairedText;
   return CString();
 }

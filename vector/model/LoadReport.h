@@ -14,7 +14,9 @@ struct TkDrawing;
 struct DwgLoadReport {
   uint32_t passed_over = 0;  // records that could not be read and were left out
   int repairs = 0;           // things the toolkit mended so the drawing could load
-  bool Whole() const { return passed_over == 0 && repairs == 0; }
+  bool damaged = false;      // the load stopped short at damage (a file cut short)
+  uint32_t damaged_at = 0;   // the file position of that damage
+  bool Whole() const { return passed_over == 0 && repairs == 0 && !damaged; }
 };
 
 // The toolkit's error callback: counts what a load reports.
@@ -25,7 +27,8 @@ void DwgLoadReportStart();
 // without a drawing).
 DwgLoadReport DwgLoadReportFinish(const TkDrawing* drawing);
 
-// The sentence for a report: the left-out pattern (its %1 the number) when records were left
-// out, else the repaired text when something was mended, else empty.
+// The sentence for a report: the damaged pattern (its %1 the file position) when the load met
+// damage it could not read past, which says most, else the left-out pattern (its %1 the number)
+// when records were left out, else the repaired text when something was mended, else empty.
 CString DwgLoadReportText(const DwgLoadReport& report, const CString& leftOutPattern,
-                          const CString& repairedText);
+                          const CString& repairedText, const CString& damagedPattern = CString());
