@@ -181,16 +181,20 @@ void CDwg::Open(const char* openPath) {
 CString CDwg::GetLoadNote() const {
   CString leftOut = "%1 objects could not be read and were left out";
   CString repaired = "The drawing had faults that were mended when it was read";
+  CString damaged =
+      "The file is damaged at byte %1: the drawing shows what was read before it and may lack "
+      "what stands after it";
   CString s;
   if (s.LoadString(IDS_DWG_LEFT_OUT)) leftOut = s;
   if (s.LoadString(IDS_DWG_REPAIRED)) repaired = s;
+  if (s.LoadString(IDS_DWG_DAMAGED)) damaged = s;
   CString cutShort =
       "Only the first %1% of the plot file was converted: the rest draws far more than a file of "
       "its size can hold";
   if (s.LoadString(IDS_PLOT_CUT_SHORT)) cutShort = s;
   const CString plot = DwgPlotCutShortText(m_loadReport, cutShort);
   if (!plot.IsEmpty()) return plot;
-  return DwgLoadReportText(m_loadReport, leftOut, repaired);
+  return DwgLoadReportText(m_loadReport, leftOut, repaired, damaged);
 }
 
 BOOL CDwg::WasRecognised() const {

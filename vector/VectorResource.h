@@ -37,6 +37,7 @@
 #define IDS_DWG_LEFT_OUT 340
 #define IDS_DWG_REPAIRED 341
 #define IDS_DWG_NOT_LOADED 342
+#define IDS_DWG_DAMAGED 344
 #define IDS_PLOT_CUT_SHORT 346
 // A drawing that reached the bound of one regeneration at the view painted.
 #define IDS_DWG_TOO_COMPLEX 347

@@ -233,6 +233,21 @@ TEST(DwgLoadReport, TheSentenceAndItsLineInTheProperties) {
   }
 }
 
+// A load that stopped short at damage names the byte, whatever else it left out or mended.
+TEST(DwgLoadReport, ADamagedFileNamesTheByteItsDamageBeganAt) {
+  DwgLoadReport report;
+  report.passed_over = 2;
+  report.repairs = 1;
+  report.damaged = true;
+  report.damaged_at = 5120;
+  EXPECT_FALSE(report.Whole());
+  EXPECT_EQ(std::string(DwgLoadReportText(report, "%1 left out", "mended", "damaged at byte %1")),
+            "damaged at byte 5120");
+  report.damaged = false;
+  EXPECT_EQ(std::string(DwgLoadReportText(report, "%1 left out", "mended", "damaged at byte %1")),
+            "2 left out");
+}
+
 // The toolkit's error callback counts repairs and bad lengths between a start and a finish,
 // and nothing else (running out of memory is no repair).
 TEST(DwgLoadReport, CountsWhatTheToolkitReportsDuringOneLoad) {

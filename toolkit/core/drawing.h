@@ -191,4 +191,10 @@ struct TkDrawing {
   uint32_t passed_over;
   TkError passed_over_error;
   TkHandle passed_over_handle;
+  // Where the load met damage it could not read past (a file cut short, a section whose records
+  // cannot be told apart any more): what stands before it is kept, nothing after it. The first
+  // place met counts, with its error.
+  uint8_t damaged;
+  uint32_t damaged_at;
+  TkError damage_error;
 };

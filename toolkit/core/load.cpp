@@ -96,6 +96,16 @@ void free_table(TkList* list) {
 
 enum class Keep { store, skip };
 
+// A record of a DXF or older DWG file that cannot be read is damage (the file cut short in its
+// tables, or a record no reader can make sense of): the table keeps the records before it and
+// the load goes on, saying where it met the damage. Running out of memory still fails.
+bool damage_ends_table(TkDrawing* d) {
+  if (!(d->is_dxf || d->version < TK_VERSION_AC1012) || tk_error_is_memory(tk_state->last_error))
+    return false;
+  tk_note_damage(d, tk_state->last_error, d->file ? static_cast<uint32_t>(file_tell(d->file)) : 0);
+  return true;
+}
+
 // Starts the table, then reads and stores one record per declared record. `decide` may look at
 // or change a record before it is stored, or have it dropped. A read or store failure gives up
 // the whole table.
@@ -115,6 +125,10 @@ int16_t load_table(TkDrawing* d, TkList* list, TkTableCount table, int16_t (*beg
     uint8_t has_xdata = 0;
     tk_state->record_skipped = 0;
     bool ok = read(d, &record, &has_xdata) != 0;
+    if (!ok && damage_ends_table(d)) {
+      free_owned(&record);
+      return 1;
+    }
     if (ok && tk_state->record_skipped) {
       free_owned(&record);
       continue;
@@ -270,6 +284,19 @@ void tk_pass_over_record(TkDrawing* drawing, TkError error, const TkHandle* hand
 
 uint32_t tk_passed_over_count(const TkDrawing* drawing) {
   return drawing ? drawing->passed_over : 0;
+}
+
+void tk_note_damage(TkDrawing* drawing, TkError error, uint32_t position) {
+  if (drawing->damaged && drawing->damaged_at <= position) return;
+  drawing->damaged = 1;
+  drawing->damaged_at = position;
+  drawing->damage_error = error ? error : TK_ERR_UNEXPECTED_EOF;
+}
+
+int16_t tk_damage_position(const TkDrawing* drawing, uint32_t* position) {
+  if (!drawing || !drawing->damaged) return 0;
+  if (position) *position = drawing->damaged_at;
+  return 1;
 }
 
 int16_t tk_read_progress(TkDrawing* drawing) {
@@ -582,6 +609,12 @@ int16_t tk_load_block_headers(TkDrawing* d) {
     uint8_t has_xdata = 0;
     tk_state->record_skipped = 0;
     bool ok = reader_call_read_block_header(d, &record, &has_xdata) != 0;
+    if (!ok && damage_ends_table(d)) {
+      blob_free(record.first_blob);
+      blob_free(record.second_blob);
+      blob_free(record.references);
+      break;
+    }
     if (ok && tk_state->record_skipped) {
       blob_free(record.first_blob);
       blob_free(record.second_blob);
@@ -763,9 +796,12 @@ TkDrawing* tk_open_drawing(const char* path, uint8_t load_mode, int16_t upgrade)
   }
   if (d->xref_blocks) tk_resolve_xref_block_pairs(d);
   if (tk_state->arrow_blocks_resolve) tk_state->arrow_blocks_resolve(d);
-  // A drawing read whole ends with no error; one whose load passed records over keeps what the
-  // last of them failed with, so the caller can tell and name it.
-  if (d->passed_over) {
+  // A drawing read whole ends with no error; one whose load stopped short at damage keeps that
+  // error, one that passed records over what the last of them failed with, so the caller can
+  // tell and name it.
+  if (d->damaged) {
+    tk_fail(d->damage_error);
+  } else if (d->passed_over) {
     tk_fail_handle(d->passed_over_error, d->passed_over_handle.bytes);
   } else {
     tk_fail(TK_ERR_NONE);

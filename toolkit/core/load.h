@@ -65,6 +65,12 @@ TkDrawing* tk_open_drawing(const char* path, uint8_t load_mode, int16_t upgrade)
 void tk_pass_over_record(TkDrawing* drawing, TkError error, const TkHandle* handle);
 // How many records the load of the drawing passed over (0 for a drawing read whole).
 uint32_t tk_passed_over_count(const TkDrawing* drawing);
+// Notes that the load met damage at the file position that it cannot read past: the drawing
+// keeps what it read before, and an open that met damage ends with its error as the last error.
+// The earliest position noted stands.
+void tk_note_damage(TkDrawing* drawing, TkError error, uint32_t position);
+// 1 with the file position when the load of the drawing stopped short at damage, else 0.
+int16_t tk_damage_position(const TkDrawing* drawing, uint32_t* position);
 
 // The index of the first version text (in table order) found anywhere in the buffer; an "AC1013"
 // file is read as AC1014 with the state's beta flag set; -1 when none is found.

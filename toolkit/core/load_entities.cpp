@@ -747,6 +747,16 @@ int16_t tk_load_objects(TkDrawing* drawing) {
       tk_fail(TK_ERR_LOAD_OBJECTS);
       continue;
     }
+    // A DXF object that cannot be read leaves the file at no record: the objects end there,
+    // those read before it kept, and the drawing says where it was damaged.
+    if (!ok && drawing->is_dxf && !tk_error_is_memory(tk_state->last_error)) {
+      const TkError error = tk_state->last_error;
+      tk_object_free_data(drawing, &header, &data);
+      tk_note_damage(drawing, error ? error : TK_ERR_LOAD_OBJECTS,
+                     drawing->file ? static_cast<uint32_t>(file_tell(drawing->file)) : 0);
+      tk_fail(TK_ERR_LOAD_OBJECTS);
+      return 1;
+    }
     if (ok) ok = tk_fresh_handle_if_taken(drawing, &header.handle);
     if (!ok || !tk_object_add(drawing, &header, &data)) {
       tk_object_free_data(drawing, &header, &data);

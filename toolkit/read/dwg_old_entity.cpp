@@ -378,7 +378,12 @@ int16_t dwg_old_begin_block_entities(TkDrawing* d) {
   uint64_t end = static_cast<uint64_t>(s->blocks_start) + s->blocks_size;
   if (end > s->file_length) end = s->file_length;
   uint64_t start = static_cast<uint64_t>(s->blocks_start) + b->flag_word;
-  if (start >= end) return tk_fail(TK_ERR_BAD_DWG_INFO);
+  // A block that begins in the part of its section that the file lost (it was cut short, which
+  // the open noted) has no entities left; one that begins past its section is damage.
+  const bool cut_off = start < static_cast<uint64_t>(s->blocks_start) + s->blocks_size &&
+                       start >= s->file_length;
+  if (cut_off) start = end;
+  if (start >= end && !cut_off) return tk_fail(TK_ERR_BAD_DWG_INFO);
   s->entity_next = static_cast<uint32_t>(start);
   s->walk_end = static_cast<uint32_t>(end);
   s->in_block = 1;

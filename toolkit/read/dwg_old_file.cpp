@@ -66,16 +66,37 @@ namespace {
 
 void free_state(void* state) { mem_free(state); }
 
-// Sound layout: the entity section inside the file, each table's records inside the file.
-bool sections_fit(const DwgOldState* s) {
-  if (s->entities_start > s->entities_end || s->entities_end > s->file_length) return false;
-  for (const DwgOldTableDesc& t : s->tables) {
+// The sections and tables the header places: a position before the file's start, an entity
+// section that ends before it begins or a file that ends inside its header is a damaged
+// header, and the file is refused. What runs
+// past the file's end was cut off: the entity section and each table are taken as far as the
+// file holds them (whole records only), and the load is told where the file ended.
+bool fit_sections(TkDrawing* d, DwgOldState* s) {
+  // The header itself runs up to the entity section: cut inside it, the file is no drawing.
+  if (s->entities_start > s->entities_end || s->entities_start > s->file_length) return false;
+  bool cut = false;
+  if (s->entities_end > s->file_length) {
+    s->entities_end = s->file_length > s->entities_start ? s->file_length : s->entities_start;
+    cut = true;
+  }
+  for (int table = 0; table < DWG_OLD_TABLE_COUNT; ++table) {
+    DwgOldTableDesc& t = s->tables[table];
     if (t.count <= 0) continue;
     if (t.position < 0 || t.record_size == 0) return false;
     uint64_t end = static_cast<uint64_t>(t.position) +
                    static_cast<uint64_t>(t.record_size) * static_cast<uint64_t>(t.count);
-    if (end > s->file_length) return false;
+    if (end <= s->file_length) continue;
+    const uint32_t position = static_cast<uint32_t>(t.position);
+    t.count = position < s->file_length
+                  ? static_cast<int32_t>((s->file_length - position) / t.record_size)
+                  : 0;
+    d->record_counts[dwg_old_count_slot(table)] = t.count;
+    cut = true;
   }
+  const uint64_t blocks_end = static_cast<uint64_t>(s->blocks_start) + s->blocks_size;
+  const uint64_t extras_end = static_cast<uint64_t>(s->extras_start) + s->extras_size;
+  if (blocks_end > s->file_length || extras_end > s->file_length) cut = true;
+  if (cut) tk_note_damage(d, TK_ERR_UNEXPECTED_EOF, s->file_length);
   return true;
 }
 
@@ -83,7 +104,9 @@ bool sections_fit(const DwgOldState* s) {
 
 int16_t dwg_old_open(TkDrawing* d) {
   if (!d->file) return tk_fail(TK_ERR_READ_HEADER);
-  if (dwg_file_check(d->file, 2) == 1) return 0;
+  // A header whose check value holds but that places sections past the file's end belongs to a
+  // file cut short: the open reads what is left (the places are held against the file below).
+  if (dwg_file_check(d->file, 2) == 1 && tk_state->last_error != TK_ERR_BAD_DWG_INFO) return 0;
 
   header_set_defaults(d->header);
   TkHeaderIndexes& ix = tk_state->header_indexes;
@@ -114,7 +137,7 @@ int16_t dwg_old_open(TkDrawing* d) {
   for (int32_t& c : d->record_counts) c = 0;
 
   if (!dwg_old_read_header(d, s)) return 0;
-  if (!sections_fit(s)) return tk_fail(TK_ERR_BAD_DWG_INFO);
+  if (!fit_sections(d, s)) return tk_fail(TK_ERR_BAD_DWG_INFO);
   d->progress_start = s->entities_start;
   d->progress_end = s->entities_end;
   return 1;

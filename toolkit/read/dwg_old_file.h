@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "toolkit/core/drawing.h"
 #include "toolkit/core/error.h"
 
 struct TkDrawing;
@@ -175,3 +176,6 @@ size_t dwg_old_header_field_size(const DwgOldHeaderField& field);
 // What the reader set is built from.
 int16_t dwg_old_read_header(TkDrawing* drawing, DwgOldState* state);
 int16_t dwg_old_open(TkDrawing* drawing);
+
+// Where the drawing keeps the record count of a table of the file's descriptors.
+TkTableCount dwg_old_count_slot(int table);

@@ -152,6 +152,17 @@ void take_field(TkHeader* header, const Image& image, const Field& f) {
   }
 }
 
+}  // namespace
+
+TkTableCount dwg_old_count_slot(int table) {
+  static const TkTableCount slots[DWG_OLD_TABLE_COUNT] = {
+      TK_COUNT_BLOCK, TK_COUNT_LAYER, TK_COUNT_STYLE,    TK_COUNT_LTYPE, TK_COUNT_VIEW,
+      TK_COUNT_UCS,   TK_COUNT_VPORT, TK_COUNT_APPID, TK_COUNT_DIMSTYLE, TK_COUNT_VPENT_HEADER};
+  return slots[table];
+}
+
+namespace {
+
 void take_table(DwgOldState* s, TkDrawing* d, const Image& image, size_t position, int table,
                 bool low_16_bits) {
   if (!image.has(position, 10)) return;
@@ -161,10 +172,7 @@ void take_table(DwgOldState* s, TkDrawing* d, const Image& image, size_t positio
   t.count = c.i32();
   t.position = c.i32();
   if (low_16_bits) t.count = static_cast<uint16_t>(t.count);
-  static const TkTableCount slots[DWG_OLD_TABLE_COUNT] = {
-      TK_COUNT_BLOCK, TK_COUNT_LAYER, TK_COUNT_STYLE,    TK_COUNT_LTYPE, TK_COUNT_VIEW,
-      TK_COUNT_UCS,   TK_COUNT_VPORT, TK_COUNT_APPID, TK_COUNT_DIMSTYLE, TK_COUNT_VPENT_HEADER};
-  d->record_counts[slots[table]] = t.count;
+  d->record_counts[dwg_old_count_slot(table)] = t.count;
 }
 
 uint16_t index_word(const Image& image, size_t position, uint16_t fallback) {
@@ -300,7 +308,15 @@ int16_t dwg_old_read_header(TkDrawing* d, DwgOldState* s) {
     ix.celtype = 32766;
   }
 
-  if (s->doubtful_viewports && s->tables[DWG_OLD_VPENT].count > 0)
+  // A block section that runs past the file's end is a file cut short, not damage to these
+  // headers, as long as their own records are all in the file: the open keeps what the file
+  // holds and says it was cut.
+  const DwgOldTableDesc& vpents = s->tables[DWG_OLD_VPENT];
+  if (s->doubtful_viewports && vpents.count > 0 &&
+      (vpents.position < 0 ||
+       static_cast<uint64_t>(vpents.position) +
+               static_cast<uint64_t>(vpents.record_size) * static_cast<uint64_t>(vpents.count) >
+           s->file_length))
     return tk_fail(TK_ERR_BAD_VIEWPORT_HEADERS);
 
   int16_t first = static_cast<int16_t>(ix.first_vpent_header);

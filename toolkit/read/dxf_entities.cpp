@@ -1249,6 +1249,9 @@ int16_t read_entity(DxfState* s, TkEntityHeader* h, TkEntityData* data, uint8_t*
     const bool read = dxf_read_group(s) != 0;
     const bool record_name = read && !dxf_at_end(s) && s->group.code == 0;
     if (!read || dxf_at_end(s) || dxf_text_is(s, "ENDSEC")) {
+      // A block ends at its ENDBLK: one that runs into the section's end or the file's was
+      // damaged there.
+      if (s->in_block) tk_note_damage(d, TK_ERR_DXF_BLOCK, start);
       if (record_name && scan_waits_for(s) && dxf_text_is(s, "ENDSEC")) {
         s->walk_reached_endsec = 1;
         s->entities_end = start;
@@ -1276,7 +1279,10 @@ int16_t read_entity(DxfState* s, TkEntityHeader* h, TkEntityData* data, uint8_t*
     // A second BLOCK is the next block's: this one lost its ENDBLK. Reading on would give every
     // block all the entities of the blocks after it, and a damaged file quadratic time.
     if (s->in_block && kind == TK_BLOCK) {
-      if (s->block_begun) return 0;
+      if (s->block_begun) {
+        tk_note_damage(d, TK_ERR_DXF_BLOCK, start);
+        return 0;
+      }
       s->block_begun = 1;
     }
     h->kind = kind;
@@ -1312,6 +1318,13 @@ int16_t read_entity(DxfState* s, TkEntityHeader* h, TkEntityData* data, uint8_t*
       position = dxf_tell(s);
       if (!dxf_read_group(s)) {
         failed = !dxf_at_end(s);
+        // The file ends inside the record (it was cut short): what it held is not all there,
+        // and the drawing ends before it.
+        if (!failed) {
+          tk_note_damage(d, TK_ERR_DXF_HEADER_EOF, start);
+          failed = true;
+          break;
+        }
         // A line that is no group code (letters in it, or longer than any line) loses this
         // entity only: the next one begins at the next group 0 that names a record.
         const TkError error = tk_state->last_error;
@@ -1340,7 +1353,11 @@ int16_t read_entity(DxfState* s, TkEntityHeader* h, TkEntityData* data, uint8_t*
       }
       if (kind_group(&e)) continue;
       store_layout_group(&e);
-      if (dxf_at_end(s)) break;
+      if (dxf_at_end(s)) {
+        tk_note_damage(d, TK_ERR_DXF_HEADER_EOF, start);
+        failed = true;
+        break;
+      }
     }
     if (!failed && e.proxy && !finish_proxy(&e)) failed = true;
     if (failed || passed_over || e.a.failed || e.b.failed || e.c.failed) {

@@ -252,7 +252,11 @@ int16_t scan_entities(DxfState* s) {
   bool viewports = s->drawing->version >= TK_VERSION_AC1009;
   for (;;) {
     uint32_t position;
-    if (!next_scanned_group(s, &position)) return 0;
+    if (!next_scanned_group(s, &position)) {
+      // Damage ends the section where it could no longer be read.
+      s->entities_end = dxf_tell(s);
+      return 0;
+    }
     if (s->group.code != 0) continue;
     if (dxf_text_is(s, "ENDSEC")) {
       s->entities_end = position;
@@ -265,12 +269,21 @@ int16_t scan_entities(DxfState* s) {
 
 int16_t scan_blocks(DxfState* s) {
   s->blocks_start = dxf_tell(s);
+  bool between = true;  // after an ENDBLK, where only a BLOCK may follow
   for (;;) {
     uint32_t position;
     if (!next_scanned_group(s, &position)) return 0;
     if (s->group.code != 0) continue;
     if (dxf_text_is(s, "ENDSEC")) return 1;
-    if (dxf_text_is(s, "BLOCK") && !dxf_positions_add(&s->blocks, position)) return 0;
+    if (dxf_text_is(s, "BLOCK")) {
+      if (!dxf_positions_add(&s->blocks, position)) return 0;
+      between = false;
+    } else if (dxf_text_is(s, "ENDBLK")) {
+      between = true;
+    } else if (between) {
+      // A record outside any block: the BLOCK that began it is damaged, and with it the block.
+      tk_note_damage(s->drawing, TK_ERR_DXF_BLOCK, position);
+    }
   }
 }
 
@@ -286,6 +299,28 @@ int16_t scan_objects(DxfState* s) {
       ++s->mlinestyle_count;
     }
   }
+}
+
+// A scan that cannot go on after the header met damage: the file cut short, or groups it cannot
+// read past. What was found before it stays, and the file is taken as ending there; the load
+// keeps what stands before and says where the damage began. Only running out of memory ends
+// the open. The section's error number names the damage, unless the file simply ended or the
+// group reader named it.
+bool note_section_damage(DxfState* s, TkError section_error) {
+  const TkError last = tk_state->last_error;
+  if (tk_error_is_memory(last)) return false;
+  TkError error = section_error;
+  if (dxf_at_end(s)) {
+    error = TK_ERR_DXF_HEADER_EOF;
+  } else if (last == TK_ERR_DXF_LINE_TOO_LONG || last == TK_ERR_DXF_NOT_NUMERIC) {
+    error = last;
+  }
+  const uint32_t position = dxf_tell(s);
+  tk_note_damage(s->drawing, error, position);
+  // The entity walk ends there too.
+  if (s->entities_end > position) s->entities_end = position;
+  tk_fail(TK_ERR_NONE);
+  return true;
 }
 
 void fail_sections(DxfState* s) {
@@ -312,19 +347,26 @@ enum class Scan { Done, Failed, Waits };
 // after the entities while the load uses the header and the block list: a further HEADER or
 // BLOCKS section there is passed over. A failure leaves its error number.
 Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
-  for (;;) {
-    if (tk_state->load_continue != 1 || dxf_text_is(s, "EOF")) return Scan::Done;
-    // A file that ends after a section without its end marker was cut short.
-    if (dxf_at_end(s)) {
+  // A file damaged before its header variables are read, or before it names its first section
+  // of records when it has no header, is refused: nothing of it can be read as it says.
+  bool sections_seen = resumed;
+  auto damaged = [&](TkError error) {
+    if (!sections_seen) {
       tk_fail(TK_ERR_UNEXPECTED_EOF);
       return Scan::Failed;
     }
+    return note_section_damage(s, error) ? Scan::Done : Scan::Failed;
+  };
+  for (;;) {
+    if (tk_state->load_continue != 1 || dxf_text_is(s, "EOF")) return Scan::Done;
+    // A file that ends after a section without its end marker was cut short.
+    if (dxf_at_end(s)) return damaged(TK_ERR_UNEXPECTED_EOF);
     count_progress(s);
     bool found = false;
     for (;;) {
       if (!dxf_read_group(s)) {
         if (dxf_at_end(s)) break;
-        return Scan::Failed;
+        return damaged(TK_ERR_UNEXPECTED_EOF);
       }
       if (tk_state->load_continue != 1) return Scan::Failed;
       if (dxf_text_is(s, "SECTION")) {
@@ -335,21 +377,25 @@ Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
     }
     if (!found) {
       if (dxf_text_is(s, "EOF")) return Scan::Done;
-      tk_fail(TK_ERR_UNEXPECTED_EOF);
-      return Scan::Failed;
+      return damaged(TK_ERR_UNEXPECTED_EOF);
     }
-    if (!dxf_read_group(s)) {
-      tk_fail(TK_ERR_UNEXPECTED_EOF);
-      return Scan::Failed;
-    }
+    if (!dxf_read_group(s)) return damaged(TK_ERR_UNEXPECTED_EOF);
     int16_t ok = 1;
     TkError error = TK_ERR_NONE;
+    bool header = false;
+    const bool known = dxf_text_is(s, "HEADER") || dxf_text_is(s, "ENTITIES") ||
+                       dxf_text_is(s, "TABLES") || dxf_text_is(s, "BLOCKS") ||
+                       dxf_text_is(s, "OBJECTS") || dxf_text_is(s, "CLASSES");
+    // A file without a HEADER section is read from its first section of records on.
+    if (known && !dxf_text_is(s, "HEADER")) sections_seen = true;
     if (dxf_text_is(s, "HEADER")) {
+      header = true;
       if (!resumed) {
         s->tables_present |= 1;
         ok = read_header(s, s->drawing->header);
         error = TK_ERR_DXF_HEADER;
       }
+      if (ok) sections_seen = true;
     } else if (dxf_text_is(s, "ENTITIES")) {
       if (may_wait && (s->tables_present & 1) && s->seen_tables && s->seen_blocks) {
         s->entities_start = dxf_tell(s);
@@ -385,6 +431,9 @@ Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
       if (s->classes_position == 0) s->classes_position = dxf_tell(s);
     }
     if (!ok) {
+      // Without its header variables nothing of the file can be read as it says; damage after
+      // them costs what stands behind it.
+      if (!header) return damaged(error);
       // A fault of the group reader keeps its own number.
       TkError last = tk_state->last_error;
       if (last != TK_ERR_DXF_LINE_TOO_LONG && last != TK_ERR_DXF_NOT_NUMERIC) tk_fail(error);
@@ -450,12 +499,20 @@ int16_t dxf_finish_scan(DxfState* s) {
     s->viewports.count = 0;
     dxf_seek(s, s->entities_start);
     s->names_only = 1;
-    ok = scan_entities(s) != 0;
+    const bool scanned = scan_entities(s) != 0;
     s->names_only = 0;
-    if (!ok) {
-      TkError last = tk_state->last_error;
-      if (last != TK_ERR_DXF_LINE_TOO_LONG && last != TK_ERR_DXF_NOT_NUMERIC)
-        tk_fail(TK_ERR_DXF_ENTITY);
+    // Damage in the section ends the drawing there: the scan goes no further.
+    if (!scanned) {
+      ok = note_section_damage(s, TK_ERR_DXF_ENTITY);
+      if (!ok) tk_fail(TK_ERR_DXF_ENTITY);
+      s->progress_quiet = 0;
+      d->progress_end = s->entities_end;
+      if (!ok) {
+        d->reader_fault = tk_state->last_error;
+        return 0;
+      }
+      tk_fail(before);
+      return tk_state->load_continue == 1 ? 1 : 0;
     }
   }
   if (ok) {

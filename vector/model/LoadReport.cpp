@@ -29,6 +29,12 @@ CString WithNumber(const CString& pattern, const char* number) {
   return out;
 }
 
+CString WithNumber(const CString& pattern, uint32_t value) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(value));
+  return WithNumber(pattern, number);
+}
+
 }  // namespace
 
 void DwgLoadReportOnToolkitError(int16_t code) {
@@ -47,18 +53,18 @@ DwgLoadReport DwgLoadReportFinish(const TkDrawing* drawing) {
   report.repairs = g_repairs;
   report.passed_over = tk_passed_over_count(drawing);
   report.plot_percent_read = g_plotPercentRead;
+  uint32_t at = 0;
+  report.damaged = tk_damage_position(drawing, &at) != 0;
+  report.damaged_at = report.damaged ? at : 0;
   g_repairs = 0;
   g_plotPercentRead = -1;
   return report;
 }
 
 CString DwgLoadReportText(const DwgLoadReport& report, const CString& leftOutPattern,
-                          const CString& repairedText) {
-  if (report.passed_over > 0) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(report.passed_over));
-    return WithNumber(leftOutPattern, number);
-  }
+                          const CString& repairedText, const CString& damagedPattern) {
+  if (report.damaged && !damagedPattern.IsEmpty()) return WithNumber(damagedPattern, report.damaged_at);
+  if (report.passed_over > 0) return WithNumber(leftOutPattern, report.passed_over);
   if (report.repairs > 0) return repairedText;
   return CString();
 }

@@ -14,10 +14,12 @@ struct TkDrawing;
 struct DwgLoadReport {
   uint32_t passed_over = 0;  // records that could not be read and were left out
   int repairs = 0;           // things the toolkit mended so the drawing could load
+  bool damaged = false;      // the load stopped short at damage (a file cut short)
+  uint32_t damaged_at = 0;   // the file position of that damage
   // A plot file converted only in part (it asked for more than its size allows): the share of
   // the file that was read, in percent; -1 when the drawing holds all of it.
   int plot_percent_read = -1;
-  bool Whole() const { return passed_over == 0 && repairs == 0 && plot_percent_read < 0; }
+  bool Whole() const { return passed_over == 0 && repairs == 0 && !damaged && plot_percent_read < 0; }
 };
 
 // The toolkit's error callback: counts what a load reports.
@@ -30,10 +32,11 @@ void DwgLoadReportPlotCutShort(int percentRead);
 // without a drawing).
 DwgLoadReport DwgLoadReportFinish(const TkDrawing* drawing);
 
-// The sentence for a report: the left-out pattern (its %1 the number) when records were left
-// out, else the repaired text when something was mended, else empty.
+// The sentence for a report: the damaged pattern (its %1 the file position) when the load met
+// damage it could not read past, which says most, else the left-out pattern (its %1 the number)
+// when records were left out, else the repaired text when something was mended, else empty.
 CString DwgLoadReportText(const DwgLoadReport& report, const CString& leftOutPattern,
-                          const CString& repairedText);
+                          const CString& repairedText, const CString& damagedPattern = CString());
 // The sentence for a plot converted only in part (the pattern's %1 the percentage read), else
 // empty; it goes before any other, since the drawing lacks what the rest of the file held.
 CString DwgPlotCutShortText(const DwgLoadReport& report, const CString& pattern);

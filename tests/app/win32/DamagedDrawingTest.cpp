@@ -4,7 +4,7 @@
 // drawing but cannot load (a later release, one cut short) ends with the toolkit's error and the
 // path, whether the quick viewer is on or not; a file that no reader takes ends with the open
 // road's own message; and none of them floods the error output. A drawing cut short opens with
-// what it holds and says so.
+// what it holds and says so: a DXF or an older DWG names the byte where the damage began.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 
 #include "tests/app/win32/DocAppFixture.h"
 #include "tests/toolkit/read/dwg13_drawing.h"
+#include "tests/toolkit/read/dwg_old_support.h"
 #include "toolkit/core/load.h"
 #include "vector/Dwg.h"
 #include "vector/ToolkitSession.h"
@@ -184,6 +185,68 @@ TEST_F(DamagedDrawingTest, ADrawingCutShortOpensWithWhatItHolds) {
   const std::string note = std::to_string(passed) + " objects could not be read and were left out";
   EXPECT_EQ(std::string(static_cast<CVLRDoc*>(shorter)->m_strLoadNote), note);
   EXPECT_EQ(std::string(StatusText()), note);
+}
+
+int ModelEntities(CDocument* doc) {
+  int kept = 0;
+  const TkList* model = &static_cast<CVLRDoc*>(doc)->m_pDwg->GetDrawing()->model_entities;
+  for (const TkLink* l = list_first(model); l; l = l->next) ++kept;
+  return kept;
+}
+
+std::string DamagedAt(size_t at) {
+  return "The file is damaged at byte " + std::to_string(at) +
+         ": the drawing shows what was read before it and may lack what stands after it";
+}
+
+// A DXF cut in its last entity, and an older DWG cut in its blocks, open with every entity
+// before the cut; the status bar says from which byte the file is damaged, and no box asks the
+// user anything.
+TEST_F(DamagedDrawingTest, ACutDxfOrOlderDwgShowsWhatStandsBeforeTheCutAndSaysWhere) {
+  Start(1);
+  std::string dxf = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n"
+                    "0\nSECTION\n2\nENTITIES\n";
+  size_t last_line = 0;
+  for (int i = 0; i < 20; ++i) {
+    last_line = dxf.size();
+    dxf += "0\nLINE\n8\n0\n10\n" + std::to_string(i) + "\n20\n0\n30\n0\n11\n" +
+           std::to_string(i) + "\n21\n5\n31\n0\n";
+  }
+  // The cut falls in the last LINE's end point.
+  dxf.resize(dxf.find("\n21\n", last_line));
+  CDocument* doc = Open(WriteFile("vvcut.dxf", std::vector<uint8_t>(dxf.begin(), dxf.end())));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_TRUE(Boxes().empty()) << (Boxes().empty() ? "" : Boxes().front());
+  ASSERT_TRUE(static_cast<CVLRDoc*>(doc)->IsVector());
+  EXPECT_EQ(ModelEntities(doc), 19);
+  EXPECT_EQ(std::string(static_cast<CVLRDoc*>(doc)->m_strLoadNote), DamagedAt(last_line));
+  EXPECT_EQ(std::string(StatusText()), DamagedAt(last_line));
+
+  using dwg_old_test::Bytes;
+  auto line = [](double x) {
+    dwg_old_test::Entity e;
+    e.kind = 1;
+    e.body = Bytes().rd(x).rd(0).rd(0).rd(x).rd(5).rd(0).b;
+    return e;
+  };
+  dwg_old_test::Entity block, endblk;
+  block.kind = 12;
+  block.body = Bytes().rd(0).rd(0).b;
+  endblk.kind = 13;
+  dwg_old_test::File file(4);
+  file.entities = {line(0), line(1), line(2)};
+  file.blocks = {{"PART", 0, {block, line(3), line(4), endblk}}};
+  std::vector<uint8_t> dwg = file.build();
+  // Cut in the block's second LINE: the 16 bytes after the sections, the ENDBLK and half the LINE
+  // are gone.
+  dwg.resize(dwg.size() - 16 - dwg_old_test::entity_record(endblk, 4).size() - 20);
+  CDocument* old = Open(WriteFile("vvcut.dwg", dwg));
+  ASSERT_NE(old, nullptr);
+  EXPECT_TRUE(Boxes().empty()) << (Boxes().empty() ? "" : Boxes().front());
+  ASSERT_TRUE(static_cast<CVLRDoc*>(old)->IsVector());
+  EXPECT_EQ(ModelEntities(old), 3);
+  EXPECT_EQ(std::string(static_cast<CVLRDoc*>(old)->m_strLoadNote), DamagedAt(dwg.size()));
+  EXPECT_EQ(std::string(StatusText()), DamagedAt(dwg.size()));
 }
 
 // A file the toolkit takes for a drawing and cannot load is named with the toolkit's error, and

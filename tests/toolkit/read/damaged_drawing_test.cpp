@@ -671,13 +671,17 @@ TEST_F(DamagedDrawings, LoseOnlyWhatTheDamageTouchedAndSaySo) {
       const bool mapped = !targets.whole_after_cut.empty();
       TkDrawing* d = dxf_test::open_bytes(damaged(bytes, damage, target.span), name);
       if (!d) {
+        // Only a damaged header, without which nothing else of the file can be found, may
+        // refuse the drawing: a DXF's HEADER section, an older DWG's file header up to its
+        // entity section, a bit-stream file's header variables.
         EXPECT_NE(tk_get_last_error(), 0) << "a refused drawing names its error";
-        if (mapped && damage.where == Where::cut) {
-          EXPECT_FALSE(targets.header_after_cut[damage.how])
-              << "refused with " << tk_get_last_error() << " though its header variables are whole";
-        }
-        if (mapped && damage.where == Where::object_map) {
-          ADD_FAILURE() << "refused with " << tk_get_last_error() << " for a damaged object map";
+        if (damage.where == Where::cut) {
+          const bool header_whole = mapped ? targets.header_after_cut[damage.how]
+                                           : targets.header.end <= target.span.end * size_t(damage.how) / 100;
+          EXPECT_FALSE(header_whole)
+              << "refused with " << tk_get_last_error() << " though its header is whole";
+        } else if (damage.where != Where::header) {
+          ADD_FAILURE() << "refused with " << tk_get_last_error() << " though its header is whole";
         }
         continue;
       }
@@ -742,6 +746,305 @@ TEST_F(DamagedDrawings, LoseOnlyWhatTheDamageTouchedAndSaySo) {
         EXPECT_TRUE(ran[layout].count(damage.name))
             << damage.name << " never ran on layout " << unsigned(layout);
       }
+}
+
+
+// --- what precedes a damage point -------------------------------------------------------------
+//
+// Every text DXF, binary DXF and DWG of the record releases, cut by its last 1% or with one bit
+// flipped at a few places spread through its entity data: the open keeps every entity that
+// stands whole before the damage, kind by kind in its place, with the tables and blocks read
+// before it, and tells that it met damage. Only damage to what the reader needs to find
+// anything else (a DXF's HEADER section, a DWG's file header up to its entity section) may
+// refuse the file.
+
+// The top-level entities of each place of a file, in file order, each as the file position the
+// reader must have passed to have it whole: its parts, and for DXF the group 0 that ends it.
+using Reaches = std::map<std::string, std::vector<size_t>>;
+
+bool is_part_name(const std::string& type) {
+  return type == "VERTEX" || type == "ATTRIB" || type == "SEQEND";
+}
+
+// The place names of the toolkit's blocks (blocks_of), given to a run of block names in file
+// order: "block NAME", "#2" for a second block of the name.
+struct BlockPlaces {
+  std::map<std::string, int> seen;
+  std::string next(const std::string& name) {
+    std::string place = "block " + name;
+    if (int n = seen[place]++) place += " #" + std::to_string(n + 1);
+    return place;
+  }
+};
+
+Reaches dxf_reaches(const std::vector<Group>& groups) {
+  Reaches out;
+  std::string section;
+  std::string block;  // the place of the block being read in BLOCKS
+  BlockPlaces places;
+  size_t* open = nullptr;  // the reach of the top-level entity whose record or parts are open
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const Group& g = groups[i];
+    if (g.code != 0) continue;
+    // The group 0 ends the record before it.
+    if (open) *open = g.span.end;
+    if (!is_part_name(g.value)) open = nullptr;
+    // The groups of this record, up to the next group 0.
+    size_t end = i + 1;
+    while (end < groups.size() && groups[end].code != 0) ++end;
+    auto value_of_code = [&](int code) {
+      for (size_t k = i + 1; k < end; ++k)
+        if (groups[k].code == code) return groups[k].value;
+      return std::string();
+    };
+    if (g.value == "SECTION") {
+      section = value_of_code(2);
+    } else if (g.value == "ENDSEC") {
+      section.clear();
+    } else if (section == "BLOCKS" && g.value == "BLOCK") {
+      block = places.next(value_of_code(2));
+    } else if (section == "BLOCKS" && g.value == "ENDBLK") {
+      block.clear();
+    } else if (!is_part_name(g.value) && (section == "ENTITIES" || !block.empty())) {
+      std::string place = section == "ENTITIES" ? (value_of_code(67) == "1" ? "paper" : "model")
+                                                : block;
+      out[place].push_back(SIZE_MAX);  // until a group 0 ends it
+      open = &out[place].back();
+    }
+  }
+  return out;
+}
+
+// A record of the record releases: its bytes, kind, erased flag and, for an entity of the
+// entity section, whether it lies in paper space.
+struct OldRecord {
+  size_t begin, end;
+  uint8_t kind;
+  bool erased;
+  bool paper;
+};
+
+std::vector<OldRecord> old_records(const std::vector<uint8_t>& bytes, size_t begin, size_t end,
+                                   int16_t version, bool until_endblk) {
+  std::vector<OldRecord> out;
+  end = std::min(end, bytes.size());
+  for (size_t at = begin; at + 4 <= end;) {
+    const size_t length = bytes[at + 2] | bytes[at + 3] << 8;
+    if (length < 8 || at + length > end) break;
+    OldRecord r{at, at + length, uint8_t(bytes[at] & 0x7F), (bytes[at] & 0x80) != 0, false};
+    // The common fields up to the paper-space flags (AC1009).
+    const uint8_t flags = bytes[at + 1];
+    size_t p = at + 8;
+    auto u16 = [&](size_t q) { return q + 2 <= r.end ? size_t(bytes[q] | bytes[q + 1] << 8) : 0; };
+    uint8_t extra = 0;
+    if (flags & 64) extra = p < r.end ? bytes[p++] : 0;
+    if (extra & 2) p += 2 + u16(p);
+    if (flags & 1) p += 1;
+    if (flags & 2) p += version >= TK_VERSION_AC1009 ? 2 : 1;
+    const bool own_z = version >= TK_VERSION_AC1006 &&
+                       (r.kind == 1 || r.kind == 2 || r.kind == 21 || r.kind == 22);
+    if ((flags & 4) && !own_z) p += 8;
+    if (flags & 8) p += 8;
+    if ((flags & 32) && version >= TK_VERSION_AC1006) p += 1 + (p < r.end ? bytes[p] : 0);
+    if (version >= TK_VERSION_AC1009 && (extra & 4)) r.paper = (u16(p) & 1) != 0;
+    out.push_back(r);
+    at += length;
+    if (until_endblk && r.kind == TK_ENDBLK && !r.erased) break;
+  }
+  return out;
+}
+
+uint32_t le32(const std::vector<uint8_t>& bytes, size_t at) {
+  return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+         uint32_t(bytes[at + 3]) << 24;
+}
+
+// The entity and block sections of a record-release file, from its header.
+struct OldSections {
+  Span entities, blocks;
+  size_t end;  // where the last section or table the header places ends
+};
+
+OldSections old_sections(const std::vector<uint8_t>& bytes) {
+  OldSections s{{le32(bytes, 20), le32(bytes, 24)},
+                {le32(bytes, 28), size_t(le32(bytes, 28)) + (le32(bytes, 32) & 0x3FFFFFFFu)},
+                0};
+  s.end = std::max(s.entities.end, s.blocks.end);
+  if (const uint32_t extras = le32(bytes, 36))
+    s.end = std::max(s.end, size_t(extras) + (le32(bytes, 40) & 0x3FFFFFFFu));
+  // The table descriptors: record size, count, first record.
+  for (size_t at : {44, 54, 64, 74, 84, 1007, 1280, 1298, 1314, 1695}) {
+    if (at + 10 > bytes.size() || at + 10 > s.entities.begin) continue;
+    const int32_t count = int32_t(le32(bytes, at + 2));
+    if (count > 0) s.end = std::max(s.end, le32(bytes, at + 6) + size_t(bytes[at] | bytes[at + 1] << 8) * size_t(count));
+  }
+  return s;
+}
+
+// Adds the top-level entities of a run of records to their places: an entity of the entity
+// section to model or paper space, one of a block to the block's place.
+void add_old_reaches(const std::vector<OldRecord>& records, const std::string& block, Reaches* out) {
+  size_t* open = nullptr;
+  for (const OldRecord& r : records) {
+    if (r.erased) continue;
+    if (r.kind == TK_ATTRIB || r.kind == TK_VERTEX || r.kind == TK_SEQEND) {
+      if (open) *open = r.end;
+      continue;
+    }
+    open = nullptr;
+    if (r.kind == TK_BLOCK || r.kind == TK_ENDBLK) continue;
+    std::vector<size_t>& list = (*out)[!block.empty() ? block : r.paper ? "paper" : "model"];
+    list.push_back(r.end);
+    open = &list.back();
+  }
+}
+
+Reaches old_reaches(TkDrawing* clean, const std::vector<uint8_t>& bytes) {
+  Reaches out;
+  const OldSections s = old_sections(bytes);
+  add_old_reaches(old_records(bytes, s.entities.begin, s.entities.end, clean->version, false), "",
+                  &out);
+  for (const auto& b : blocks_of(clean))
+    add_old_reaches(old_records(bytes, s.blocks.begin + b.first->flag_word, s.blocks.end,
+                                clean->version, true),
+                    b.second, &out);
+  return out;
+}
+
+// The top-level entities of each place of a drawing, in list order.
+std::map<std::string, std::vector<std::string>> ordered_holdings(TkDrawing* d) {
+  std::map<std::string, std::vector<std::string>> out;
+  auto take = [&](const TkList* list, const std::string& where) {
+    std::vector<std::string>& v = out[where];
+    for (const TkLink* l = list_first(list); l; l = l->next) {
+      TkEntityHeader h{};
+      static TkEntityData data;
+      if (!entity_unpack(l, &h, &data, nullptr, nullptr)) continue;
+      if (is_part(h.kind) || h.kind == TK_BLOCK || h.kind == TK_ENDBLK) continue;
+      v.push_back(signature(d, h, data));
+    }
+  };
+  take(&d->model_entities, "model");
+  take(&d->paper_entities, "paper");
+  for (const auto& b : blocks_of(d)) take(b.first->entities, b.second);
+  return out;
+}
+
+struct PrecedingDamage {
+  std::string name;
+  size_t at;  // the first damaged byte; for a cut, the new length
+  bool cut;
+};
+
+TEST_F(DamagedDrawings, KeepEverythingBeforeACutOrAFlippedBitAndSaySo) {
+  VV_REQUIRE_TESTDATA();
+  std::vector<std::string> files = vvtest::TestDataDrawings();
+  ASSERT_FALSE(files.empty());
+  int loads = 0, kept_all = 0;
+  for (const std::string& path : files) {
+    const std::string folder = path.substr(0, path.find('/'));
+    std::vector<unsigned char> raw;
+    ASSERT_TRUE(vvtest::ReadWholeFile(vvtest::TestDataPath(path), raw));
+    std::vector<uint8_t> bytes(raw.begin(), raw.end());
+    const char* name = folder == "dwg" ? "file.dwg" : "file.dxf";
+    TkDrawing* clean = dxf_test::open_bytes(bytes, name);
+    if (!clean) continue;  // the files test says why
+    if (folder == "dwg" && clean->version >= TK_VERSION_AC1012) {
+      tk_close_drawing(clean);  // the bit-stream releases have their own cases above
+      continue;
+    }
+    SCOPED_TRACE(path);
+    const auto entities = ordered_holdings(clean);
+    const Holdings whole = holdings(clean);
+    Reaches reaches;
+    Span header;  // damage here may refuse the file
+    size_t read_end = bytes.size();  // a cut before this loses something the reader reads
+    std::vector<Span> flip_spans;
+    if (folder == "dwg") {
+      reaches = old_reaches(clean, bytes);
+      const OldSections s = old_sections(bytes);
+      header = {0, s.entities.begin};
+      read_end = s.end;
+      // The table records stand between the entity and the block sections.
+      flip_spans = {s.entities, {s.entities.end, s.blocks.begin}, s.blocks};
+    } else {
+      std::vector<Group> groups = folder == "dxf-binary"
+                                      ? binary_groups(bytes, clean->version >= TK_VERSION_AC1012)
+                                      : text_groups(bytes);
+      reaches = dxf_reaches(groups);
+      DxfSections s = dxf_sections(groups);
+      header = {0, s.header.end};
+      const std::vector<DxfRecord>& tables = s.records["TABLES"];
+      if (!tables.empty()) flip_spans.push_back({tables.front().span.begin, tables.back().span.end});
+      const std::vector<DxfRecord>& blocks = s.records["BLOCKS"];
+      const std::vector<DxfRecord>& ents = s.records["ENTITIES"];
+      if (!blocks.empty()) flip_spans.push_back({blocks.front().span.begin, blocks.back().span.end});
+      if (!ents.empty()) flip_spans.push_back({ents.front().span.begin, ents.back().span.end});
+    }
+    tk_close_drawing(clean);
+    // The file's entities and the drawing's must be the same ones, place by place, for the one
+    // to say which of the other precede a damage.
+    for (const auto& place : reaches) {
+      auto it = entities.find(place.first);
+      const size_t held = it == entities.end() ? 0 : it->second.size();
+      EXPECT_EQ(held, place.second.size()) << "entities of " << place.first << " in the file and the drawing";
+    }
+
+    std::vector<PrecedingDamage> cases{{"cut by 1%", bytes.size() * 99 / 100, true}};
+    for (const Span& span : flip_spans)
+      for (int quarter = 1; quarter <= 3; ++quarter)
+        if (!span.empty()) {
+          const size_t at = span.begin + (span.end - span.begin) * size_t(quarter) / 4;
+          cases.push_back({"bit flipped at " + std::to_string(at), at, false});
+        }
+    for (const PrecedingDamage& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::vector<uint8_t> damaged_bytes = bytes;
+      if (c.cut) {
+        damaged_bytes.resize(c.at);
+      } else {
+        damaged_bytes[c.at] ^= uint8_t(1u << (c.at % 8));
+      }
+      ++loads;
+      TkDrawing* d = dxf_test::open_bytes(damaged_bytes, name);
+      if (!d) {
+        EXPECT_NE(tk_get_last_error(), 0) << "a refused drawing names its error";
+        EXPECT_LT(c.at, header.end) << "refused with " << tk_get_last_error()
+                                    << " though the damage lies after the header";
+        continue;
+      }
+      const bool told = tk_passed_over_count(d) > 0 || tk_get_last_error() != 0;
+      const Holdings after = holdings(d);
+      tk_close_drawing(d);
+      Holdings before_damage;
+      for (const auto& place : reaches) {
+        auto it = entities.find(place.first);
+        if (it == entities.end() || it->second.size() != place.second.size()) continue;
+        for (size_t k = 0; k < place.second.size(); ++k)
+          if (place.second[k] <= c.at)
+            before_damage[place.first].insert(it->second[k]);
+      }
+      const auto lost = losses(before_damage, after);
+      for (const auto& l : lost)
+        ADD_FAILURE() << l.second << " entities of " << l.first << " lost before the damage";
+      if (lost.empty()) ++kept_all;
+      if (c.cut && c.at < read_end) {
+        EXPECT_TRUE(told) << "a drawing cut short says so";
+      }
+      // An entity lost anywhere, before the damage or after it, is told. A block whose name
+      // the damage changed keeps its entities under the new name: they are not lost.
+      int fewer = 0;
+      std::string where;
+      for (const auto& place : count_changes(whole, after)) {
+        for (const auto& kind : place.second) fewer -= kind.second;
+        where += " " + place.first + ":" + describe(place.second);
+      }
+      if (fewer > 0) {
+        EXPECT_TRUE(told) << fewer << " entities lost without a word (" << where << ")";
+      }
+    }
+  }
+  std::printf("damaged loads keeping every entity before the damage: %d of %d\n", kept_all, loads);
 }
 
 }  // namespace

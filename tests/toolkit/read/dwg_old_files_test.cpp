@@ -286,15 +286,20 @@ TEST_F(OldFiles, EarlyReleaseTextsAreUnsupportedVersions) {
 }
 
 // Every prefix of a file either loads or fails with an error number; a prefix that cuts into
-// the header, the entities or the tables always fails.
-void every_truncation(const std::vector<uint8_t>& bytes, size_t must_fail_below) {
+// the header always fails, one that cuts into what follows it loads and says where it ends.
+void every_truncation(const std::vector<uint8_t>& bytes, size_t must_fail_below, size_t read_end) {
   for (size_t n = 0; n < bytes.size(); ++n) {
     std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<long>(n));
     TkDrawing* d = open_bytes(prefix);
     if (d) {
       EXPECT_GE(n, must_fail_below) << "a file cut at " << n << " loaded";
+      uint32_t at = 0;
+      // Bytes after the sections that the reader does not read may go unnoticed.
+      EXPECT_EQ(tk_damage_position(d, &at), n < read_end ? 1 : 0) << "cut at " << n;
+      EXPECT_LE(at, n);
       tk_close_drawing(d);
     } else {
+      EXPECT_LT(n, must_fail_below) << "a file cut at " << n << " after its header was refused";
       EXPECT_NE(tk_get_last_error(), 0) << "cut at " << n;
     }
     ASSERT_TRUE(load_test::open_files.empty()) << "cut at " << n;
@@ -336,9 +341,10 @@ TEST_F(OldFiles, EveryTruncationOfASmallFileFailsCleanly) {
     ASSERT_NE(whole, nullptr) << tk_get_last_error();
     EXPECT_EQ(count_entities(&whole->model_entities).size(), 2u);
     tk_close_drawing(whole);
-    // The tables end where the block entities begin.
-    size_t blocks_start = bytes[28] | bytes[29] << 8 | bytes[30] << 16;
-    every_truncation(bytes, blocks_start);
+    // The header ends where the entities begin.
+    size_t entities_start = bytes[20] | bytes[21] << 8 | bytes[22] << 16;
+    // AC1009 files end with 16 bytes after their sections.
+    every_truncation(bytes, entities_start, bytes.size() - (v == 4 ? 16 : 0));
   }
 }
 
@@ -346,8 +352,8 @@ TEST_F(OldFiles, EveryTruncationOfARealFileFailsCleanly) {
   VV_REQUIRE_TESTDATA();
   std::vector<uint8_t> bytes;
   if (!read_file("dwg/r10_tmp_line.dwg", &bytes)) GTEST_SKIP() << "no small AC1006 file";
-  size_t blocks_start = bytes[28] | bytes[29] << 8 | bytes[30] << 16;
-  every_truncation(bytes, blocks_start);
+  size_t entities_start = bytes[20] | bytes[21] << 8 | bytes[22] << 16;
+  every_truncation(bytes, entities_start, bytes.size());
 }
 
 }  // namespace

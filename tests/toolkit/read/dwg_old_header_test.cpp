@@ -297,7 +297,8 @@ TEST_F(OldHeader, SectionWords) {
 }
 
 // The viewport-entity headers: a first index past the table becomes 1; a block-entity section
-// that overruns the file makes declared headers doubtful.
+// that overruns the file makes declared headers doubtful, and refused where their own records
+// do not lie in the file; where they do, the file was cut short and opens with what it holds.
 TEST_F(OldHeader, ViewportEntityHeaderIndexAndDoubtfulSections) {
   File f(4);
   for (int i = 0; i < 3; ++i) f.tables[VPENT].push_back(record_head(0, "", 4).u32(0).u16(0).b);
@@ -312,6 +313,15 @@ TEST_F(OldHeader, ViewportEntityHeaderIndexAndDoubtfulSections) {
   bytes[32] = 0xFF;  // the block-entity section now runs past the file
   bytes[33] = 0xFF;
   bytes[17] = 204;   // no file check over the changed header
+  d = open_bytes(bytes);
+  ASSERT_NE(d, nullptr) << tk_get_last_error();
+  EXPECT_EQ(tk_get_last_error(), TK_ERR_UNEXPECTED_EOF);
+  uint32_t at = 0;
+  EXPECT_EQ(tk_damage_position(d, &at), 1);
+  EXPECT_EQ(at, bytes.size());
+  tk_close_drawing(d);
+  const size_t vpents = descriptor_position(VPENT) + 6;
+  for (int i = 0; i < 4; ++i) bytes[vpents + i] = uint8_t(uint32_t(bytes.size()) >> (8 * i));
   EXPECT_EQ(open_bytes(bytes), nullptr);
   EXPECT_EQ(tk_get_last_error(), 301);
 
@@ -327,17 +337,19 @@ TEST_F(OldHeader, ViewportEntityHeaderIndexAndDoubtfulSections) {
   tk_close_drawing(d);
 }
 
-// Positions outside the file are refused before any record is read there.
-TEST_F(OldHeader, SectionsOutsideTheFileAreRefused) {
+// Positions that no file can have are refused before any record is read there; positions past
+// the file's end are those of a file cut short, which opens with what it holds and says so.
+TEST_F(OldHeader, SectionsOutsideTheFileAreRefusedOrCut) {
   struct Case {
     const char* what;
     size_t at;
     int32_t value;
+    bool cut;
   } const cases[] = {
-      {"entity section end past the file", 24, 1 << 20},
-      {"entity section ending before it starts", 24, 100},
-      {"table records past the file", 54 + 6, 1 << 20},
-      {"table position negative", 54 + 6, -5},
+      {"entity section end past the file", 24, 1 << 20, true},
+      {"entity section ending before it starts", 24, 100, false},
+      {"table records past the file", 54 + 6, 1 << 20, true},
+      {"table position negative", 54 + 6, -5, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -346,8 +358,15 @@ TEST_F(OldHeader, SectionsOutsideTheFileAreRefused) {
     f.set_i32(c.at, c.value);
     std::vector<uint8_t> bytes = f.build();
     for (int i = 0; i < 4; ++i) bytes[c.at + i] = uint8_t(uint32_t(c.value) >> (8 * i));
-    EXPECT_EQ(open_bytes(bytes), nullptr);
-    EXPECT_EQ(tk_get_last_error(), 186);
+    TkDrawing* d = open_bytes(bytes);
+    EXPECT_EQ(d != nullptr, c.cut);
+    EXPECT_EQ(tk_get_last_error(), c.cut ? TK_ERR_UNEXPECTED_EOF : 186);
+    if (d) {
+      uint32_t at = 0;
+      EXPECT_EQ(tk_damage_position(d, &at), 1);
+      EXPECT_EQ(at, bytes.size());
+      tk_close_drawing(d);
+    }
   }
 }
 

@@ -90,17 +90,19 @@ TEST_F(DxfLoad, SectionsAndTheirEnds) {
     int32_t error;
   } const cases[] = {
       {"ends with EOF", drawing("AC1009", nullptr, nullptr).out, true, 0},
-      {"no EOF", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n", false, TK_ERR_UNEXPECTED_EOF},
+      // A file cut short after its header keeps what it holds and ends with the error of the
+      // cut; only a cut header refuses it.
+      {"no EOF", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n", true, TK_ERR_DXF_HEADER_EOF},
       {"unknown section passed over",
        "0\nSECTION\n2\nTHUMBNAILIMAGE\n90\n3\n310\nABCDEF\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
        "0\nLINE\n8\n0\n0\nENDSEC\n0\nEOF\n",
        true, 0},
       {"header without its end", "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n", false,
        TK_ERR_DXF_HEADER},
-      {"entities without their end", "0\nSECTION\n2\nENTITIES\n0\nLINE\n", false,
-       TK_ERR_DXF_ENTITY},
-      {"tables without their end", "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n", false,
-       TK_ERR_DXF_TABLE},
+      {"entities without their end", "0\nSECTION\n2\nENTITIES\n0\nLINE\n", true,
+       TK_ERR_DXF_HEADER_EOF},
+      {"tables without their end", "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n", true,
+       TK_ERR_DXF_HEADER_EOF},
       // The entity is lost, the drawing opens with the error of the line that lost it.
       {"letter in a code line", "0\nSECTION\n2\nENTITIES\n0\nLINE\n1O\n5\n0\nENDSEC\n0\nEOF\n",
        true, TK_ERR_DXF_NOT_NUMERIC},
@@ -114,6 +116,27 @@ TEST_F(DxfLoad, SectionsAndTheirEnds) {
     EXPECT_EQ(d_ != nullptr, c.loads) << tk_get_last_error();
     EXPECT_EQ(tk_get_last_error(), c.error);
   }
+}
+
+// A file of a header and entities only, cut in its last entity: the others are kept, the cut one
+// is not, and the drawing says where the damage began.
+TEST_F(DxfLoad, ACutFileKeepsTheEntitiesBeforeTheCut) {
+  std::string text = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n"
+                     "0\nSECTION\n2\nENTITIES\n";
+  size_t last = 0;
+  for (int i = 0; i < 20; ++i) {
+    last = text.size();
+    text += "0\nLINE\n8\n0\n10\n" + std::to_string(i) + "\n20\n0\n30\n0\n11\n" +
+            std::to_string(i) + "\n21\n5\n31\n0\n";
+  }
+  text.resize(text.find("\n21\n", last));
+  d_ = dxf_test::open_text(text);
+  ASSERT_NE(d_, nullptr) << tk_get_last_error();
+  EXPECT_EQ(tk_get_last_error(), TK_ERR_DXF_HEADER_EOF);
+  EXPECT_EQ(list_count(&d_->model_entities), 19);
+  uint32_t at = 0;
+  EXPECT_EQ(tk_damage_position(d_, &at), 1);
+  EXPECT_EQ(at, last);
 }
 
 // With its header, tables and blocks ahead of the entities, a file's entities are read once:
@@ -168,10 +191,11 @@ TEST_F(DxfLoad, SectionsAfterTheEntitiesAreFoundByTheEntityWalk) {
          f.section("HEADER").g(9, "$ACADVER").g(1, "AC1009").endsec().eof();
        },
        true, 0},
+      // Cut short, the file keeps what it holds and ends with the error of the cut.
       {"no EOF", [&](TextDxf& f) { head(f, "AC1015"), entities(f), f.endsec(), objects(f); },
-       false, TK_ERR_UNEXPECTED_EOF},
-      {"cut inside the entities", [&](TextDxf& f) { head(f, "AC1015"), entities(f); }, false,
-       TK_ERR_DXF_ENTITY},
+       true, TK_ERR_DXF_HEADER_EOF},
+      {"cut inside the entities", [&](TextDxf& f) { head(f, "AC1015"), entities(f); }, true,
+       TK_ERR_DXF_HEADER_EOF},
       {"entities without their end before the objects",
        [&](TextDxf& f) { head(f, "AC1015"), entities(f), objects(f), f.eof(); }, true, 0},
       {"objects without their end",
@@ -179,7 +203,7 @@ TEST_F(DxfLoad, SectionsAfterTheEntitiesAreFoundByTheEntityWalk) {
          head(f, "AC1015"), entities(f), f.endsec();
          f.section("OBJECTS").g(0, "DICTIONARY").g(5, "C").g(330, "0").eof();
        },
-       false, TK_ERR_DXF_OBJECT},
+       true, TK_ERR_DXF_HEADER_EOF},
       {"a letter in a code line of an entity",
        [&](TextDxf& f) {
          head(f, "AC1015"), entities(f);
@@ -203,9 +227,11 @@ TEST_F(DxfLoad, SectionsAfterTheEntitiesAreFoundByTheEntityWalk) {
     // LINE, INSERT and TEXT in model space, the VIEWPORT in paper space. Entities without
     // their end run on to the next ENDSEC, the objects' (whose records become class entities).
     const bool unended = std::string(c.name) == "entities without their end before the objects";
-    EXPECT_EQ(list_count(&d_->model_entities), unended ? 6 : 3);
+    // The last entity of a file cut after it has no end: it is not whole, and not kept.
+    const bool cut = std::string(c.name) == "cut inside the entities";
+    EXPECT_EQ(list_count(&d_->model_entities), unended ? 6 : cut ? 2 : 3);
     EXPECT_EQ(list_count(&d_->paper_entities), 1);
-    if (d_->version >= TK_VERSION_AC1012 && !unended) {
+    if (d_->version >= TK_VERSION_AC1012 && !unended && !cut) {
       EXPECT_GE(list_count(&d_->objects), 2);
     }
     if (std::string(c.name) == "classes after the entities") {
@@ -1306,8 +1332,9 @@ TEST_F(DxfLoad, ALaterRecordWithATakenHandleGetsAFreshOne) {
   EXPECT_EQ(xrecords, 1);
 }
 
-// Every prefix of a small drawing is opened: each fails with an error number and leaves nothing
-// allocated, unless it already holds the whole of the end marker.
+// Every prefix of a small drawing is opened and leaves nothing allocated: one cut inside the
+// header fails with an error number, one cut after it opens with what it holds and says where
+// it was cut, and one that holds the whole end marker opens as the drawing.
 TEST_F(DxfLoad, EveryPrefixFailsCleanly) {
   std::string text = drawing(
       "AC1015",
@@ -1322,12 +1349,18 @@ TEST_F(DxfLoad, EveryPrefixFailsCleanly) {
       [](TextDxf& f) { f.g(0, "DICTIONARY").g(5, "C").g(3, "A").g(350, "D"); })
       .out;
   const size_t eof_end = text.rfind("EOF") + 3;
+  const size_t header_end = text.find("ENDSEC") + 6;
   for (size_t n = 1; n < text.size(); ++n) {
     SCOPED_TRACE(n);
     long live_before = core_test::counts.live;
     TkDrawing* d = dxf_test::open_text(text.substr(0, n));
     if (n >= eof_end) {
       EXPECT_NE(d, nullptr);
+    } else if (n >= header_end) {
+      EXPECT_NE(d, nullptr) << tk_get_last_error();
+      uint32_t at = 0;
+      EXPECT_EQ(tk_damage_position(d, &at), 1);
+      EXPECT_LE(at, n);
     } else {
       EXPECT_EQ(d, nullptr);
       EXPECT_NE(tk_get_last_error(), 0);
@@ -1342,6 +1375,7 @@ TEST_F(DxfLoad, EveryPrefixFailsCleanly) {
 TEST_F(DxfLoad, EveryPrefixOfABinaryFileFailsCleanly) {
   dxf_test::BinaryDxf b(true);
   b.s(0, "SECTION").s(2, "HEADER").s(9, "$ACADVER").s(1, "AC1015").s(0, "ENDSEC");
+  const size_t header_end = b.out.size();
   b.s(0, "SECTION").s(2, "TABLES").s(0, "TABLE").s(2, "LAYER").s(0, "LAYER").s(5, "10");
   b.s(2, "0").i16(62, 7).s(0, "ENDTAB").s(0, "ENDSEC");
   b.s(0, "SECTION").s(2, "ENTITIES");
@@ -1357,10 +1391,15 @@ TEST_F(DxfLoad, EveryPrefixOfABinaryFileFailsCleanly) {
     long live_before = core_test::counts.live;
     std::vector<uint8_t> prefix(b.out.begin(), b.out.begin() + long(n));
     TkDrawing* d = dxf_test::open_bytes(prefix);
-    // Only the marker's closing zero may be missing.
-    if (n + 1 < whole) {
+    // Cut inside the header it fails; after it, it opens with what it holds and says so
+    // (only the end marker's closing zero may be missing unnoticed, and the header's ENDSEC
+    // is whole without its closing zero).
+    if (n + 1 < header_end) {
       EXPECT_EQ(d, nullptr);
       EXPECT_NE(tk_get_last_error(), 0);
+    } else if (n + 1 < whole) {
+      EXPECT_NE(d, nullptr) << tk_get_last_error();
+      EXPECT_EQ(tk_damage_position(d, nullptr), 1);
     }
     if (d) tk_close_drawing(d);
     EXPECT_EQ(core_test::counts.live, live_before);
