@@ -130,9 +130,15 @@ struct ImgImage {
 
 // Largest image the library accepts at all. What keeps a small hostile file from asking for
 // gigabytes is the other bound: an image is made only as large as the file's data can fill
-// (IMG_ERR_SIZE_BEYOND_DATA). Fuzzing runs with these same caps, so it meets what a user meets.
+// (IMG_ERR_SIZE_BEYOND_DATA). Fuzzing runs with these caps and the memory bound of the machine
+// it stands for (img_set_memory_bound), so it meets what a user meets.
 constexpr int64_t IMG_MAX_DIMENSION = 200000;
 constexpr int64_t IMG_MAX_PIXEL_BYTES = int64_t(1) << 31;
+// The memory one image may take at most, below IMG_MAX_PIXEL_BYTES, for a machine that has less
+// to give (0 puts back IMG_MAX_PIXEL_BYTES). Codings that skip rows (RLE bitmaps' end-of-line and
+// delta codes) let a file of a few bytes state an image of any size its data cannot bound; such
+// an image beyond this is refused with IMG_ERR_TOO_LARGE before anything is allocated.
+void img_set_memory_bound(int64_t max_pixel_bytes);
 
 // Sets up an image of the given size and depth, pixels zeroed, region the whole image; a 1-bit
 // image gets the white/black palette. IMG_OK, IMG_ERR_ARGUMENT or IMG_ERR_TOO_LARGE.

@@ -9,7 +9,12 @@ namespace {
 // The single GUI thread loads one file at a time; thread_local keeps a second caller apart all
 // the same.
 thread_local uint64_t t_data_bound = 0;
+int64_t g_memory_bound = IMG_MAX_PIXEL_BYTES;
 }  // namespace
+
+void img_set_memory_bound(int64_t max_pixel_bytes) {
+  g_memory_bound = max_pixel_bytes > 0 && max_pixel_bytes < IMG_MAX_PIXEL_BYTES ? max_pixel_bytes : IMG_MAX_PIXEL_BYTES;
+}
 
 ImgDataBound::ImgDataBound(uint64_t max_pixel_bytes) : outer_(t_data_bound) {
   t_data_bound = max_pixel_bytes > 0 ? max_pixel_bytes : 1;
@@ -23,7 +28,7 @@ int32_t img_create(ImgImage& img, int32_t width, int32_t height, int32_t bpp) {
     return IMG_ERR_ARGUMENT;
   if (width > IMG_MAX_DIMENSION || height > IMG_MAX_DIMENSION) return IMG_ERR_TOO_LARGE;
   int64_t stride = ((int64_t(width) * bpp + 31) / 32) * 4;
-  if (stride * height > IMG_MAX_PIXEL_BYTES) return IMG_ERR_TOO_LARGE;
+  if (stride * height > g_memory_bound) return IMG_ERR_TOO_LARGE;
   if (t_data_bound != 0 && img_pixel_bytes(width, height, bpp) > t_data_bound) return IMG_ERR_SIZE_BEYOND_DATA;
   try {
     // Eight bytes of slack: the renderer reads whole 64-bit words at the end of the last row.

@@ -9,6 +9,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int32_t formats[] = {VV_FUZZ_FORMATS};
+  // The machine a run stands for gives 512 MB (the runs' -rss_limit_mb): an image may take half,
+  // the rest is the reader's own and the sanitizer's.
+  static const bool bounded = (img_set_memory_bound(int64_t(256) << 20), true);
+  (void)bounded;
   int32_t fmt = img_probe_memory(data, size);
   bool mine = false;
   for (int32_t f : formats) mine = mine || f == fmt;

@@ -154,4 +154,40 @@ TEST(ImgBmpForeign, RleDeltasReadAsConvertReadsThem) {
   std::remove(png.c_str());
 }
 
+// An RLE bitmap can state any size in a few bytes (its end-of-bitmap code leaves every row
+// blank), so what its data holds cannot bound it: the machine's memory bound does, before any
+// allocation.
+TEST(ImgBmpSizes, RleBitmapOfFewBytesIsHeldToTheMemoryBound) {
+  struct Case {
+    int32_t w, h;
+    int32_t want;
+  } const cases[] = {
+      {2000, 2000, IMG_OK},               // 4 MB, blank
+      {20000, 20000, IMG_ERR_TOO_LARGE},  // 400 MB from 60 bytes
+      {36364, 65549, IMG_ERR_TOO_LARGE},  // the size a fuzzed file stated (over 2 GB at 8 bits)
+  };
+  img_set_memory_bound(int64_t(64) << 20);
+  for (const Case& c : cases) {
+    std::vector<uint8_t> file(54 + 8, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    PutLe32(file, 10, uint32_t(file.size()));
+    PutLe32(file, 14, 40);
+    PutLe32(file, 18, uint32_t(c.w));
+    PutLe32(file, 22, uint32_t(c.h));
+    file[26] = 1;
+    file[28] = 8;
+    PutLe32(file, 30, 1);  // BI_RLE8
+    PutLe32(file, 46, 2);
+    PutLe32(file, 58, 0x00FFFFFF);
+    const uint8_t stream[] = {0, 1};  // end of bitmap
+    file.insert(file.end(), stream, stream + sizeof stream);
+    PutLe32(file, 2, uint32_t(file.size()));
+    PutLe32(file, 34, sizeof stream);
+    ImgImage img;
+    EXPECT_EQ(img_load_memory(file.data(), file.size(), 0, img, nullptr), c.want) << c.w << " x " << c.h;
+  }
+  img_set_memory_bound(0);
+}
+
 }  // namespace
