@@ -437,25 +437,18 @@ BOOL CRaster::LoadPageKeepingShown(int nPage) {
   m_hShownAside = m_hImage;
   m_nShownAsidePage = m_nCurPage;
   m_nShownAsideResolution = m_nResolution;
-  m_hImage = handle;
-  m_nCurPage = nPage;
-  ImgSetDisplayMode(AliasMode());
-  m_nResolution = 0;
-  AfterLoad(m_strPath);
+  Show(handle, nPage, 0, m_strPath);
   return TRUE;
 }
 
 BOOL CRaster::TakeBackShownPage() {
   if (m_hShownAside < 0) return FALSE;
   FreeImage();
-  m_hImage = m_hShownAside;
-  m_nCurPage = m_nShownAsidePage;
-  m_nResolution = m_nShownAsideResolution;
+  const int32_t handle = m_hShownAside;
   m_hShownAside = -1;
-  m_nShownAsidePage = -1;
-  ImgSetDisplayMode(AliasMode());
   // Without a path nothing is read again: the image keeps its turn, and its sizes are its own.
-  AfterLoad(nullptr);
+  Show(handle, m_nShownAsidePage, m_nShownAsideResolution, nullptr);
+  m_nShownAsidePage = -1;
   return TRUE;
 }
 
@@ -464,10 +457,14 @@ BOOL CRaster::LoadPage(int nPage) {
   const int32_t handle = ReadPage(nPage);
   if (handle < 0) return FALSE;
   FreeImage();
+  Show(handle, nPage, 0, m_strPath);
+  return TRUE;
+}
+
+void CRaster::Show(int32_t handle, int nPage, int nResolution, LPCSTR lpszPath) {
   m_hImage = handle;
   m_nCurPage = nPage;
   ImgSetDisplayMode(AliasMode());
-  m_nResolution = 0;
-  AfterLoad(m_strPath);
-  return TRUE;
+  m_nResolution = nResolution;
+  AfterLoad(lpszPath);
 }

@@ -113,6 +113,9 @@ class CRaster : public CObject {
   void LoadFromPath(LPCSTR lpszPath);
   // Reads the image's information; with a path, the file's format and its CALS header.
   void AfterLoad(LPCSTR lpszPath);
+  // The image becomes the shown one, page nPage; a resolution of 0 is taken from the file at the
+  // path again (no path: from the image).
+  void Show(int32_t handle, int nPage, int nResolution, LPCSTR lpszPath);
   void FreeImage();
   void BeginProgress(ProgressRecord* record);
   void EndProgress();

@@ -1,6 +1,7 @@
 // Naming side files, the index of the annotation folder, and writing a file safely.
 #include "VlrNaming.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Archive.h"
@@ -13,11 +14,14 @@ const char kVlrIndexName[] = "VLRFile.idx";
 
 namespace {
 
+// Where the file name begins, less one: Windows takes either separator, and a path can hold
+// both ("C:\dir\sub/plan.tif"); -1 when there is none.
+int LastSeparator(const CString& path) { return std::max(path.ReverseFind('\\'), path.ReverseFind('/')); }
+
 // The folder part of a path, with its separator; empty when there is none.
 CString FolderOf(LPCSTR lpszPath) {
   CString path(lpszPath);
-  int nSep = path.ReverseFind('\\');
-  if (nSep < 0) nSep = path.ReverseFind('/');
+  const int nSep = LastSeparator(path);
   return nSep < 0 ? CString() : path.Left(nSep + 1);
 }
 
@@ -65,8 +69,7 @@ void CopyFileBytes(LPCSTR lpszFrom, LPCSTR lpszTo) {
 
 CString VlrDrawingName(LPCSTR lpszPath) {
   CString path(lpszPath);
-  int nSep = path.ReverseFind('\\');
-  if (nSep < 0) nSep = path.ReverseFind('/');
+  const int nSep = LastSeparator(path);
   return nSep < 0 ? path : path.Mid(nSep + 1);
 }
 

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,30 @@ inline std::string ProfilePath(const char* programName) {
   char dir[MAX_PATH];
   GetWindowsDirectoryA(dir, sizeof dir);
   return std::string(dir) + "\\" + programName + ".INI";
+}
+
+// A dropped-files block as a sender builds it: the head, then the names, each ended by a zero,
+// and the list by an empty name (unless a case leaves the ending out, or puts the names at
+// another offset).
+inline HGLOBAL DropBlock(const std::vector<std::string>& names, bool wide, DWORD offset = sizeof(DROPFILES),
+                         bool ended = true, POINT at = {0, 0}) {
+  std::string bytes;
+  for (const std::string& name : names) {
+    for (char c : name) {
+      bytes.push_back(c);
+      if (wide) bytes.push_back('\0');
+    }
+    bytes.append(wide ? 2 : 1, '\0');
+  }
+  if (ended) bytes.append(wide ? 2 : 1, '\0');
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + bytes.size());
+  DROPFILES* drop = static_cast<DROPFILES*>(GlobalLock(h));
+  drop->pFiles = offset;
+  drop->pt = at;
+  drop->fWide = wide;
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), bytes.data(), bytes.size());
+  GlobalUnlock(h);
+  return h;
 }
 
 }  // namespace vvapptest

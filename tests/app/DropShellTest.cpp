@@ -18,27 +18,6 @@
 
 namespace {
 
-HGLOBAL DropBlock(const std::vector<std::string>& names, bool wide) {
-  std::string bytes;
-  for (const std::string& name : names) {
-    for (char c : name) {
-      bytes.push_back(c);
-      if (wide) bytes.push_back('\0');
-    }
-    bytes.append(wide ? 2 : 1, '\0');
-  }
-  bytes.append(wide ? 2 : 1, '\0');
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + bytes.size());
-  DROPFILES* drop = static_cast<DROPFILES*>(GlobalLock(h));
-  drop->pFiles = sizeof(DROPFILES);
-  drop->pt.x = 200;
-  drop->pt.y = 200;
-  drop->fWide = wide;
-  memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), bytes.data(), bytes.size());
-  GlobalUnlock(h);
-  return h;
-}
-
 TEST(DropShellTest, DropsFromAnotherProcessOnAVirtualDesktopLeaveTheProgramAndItsWork) {
   const std::string folder = vvapptest::MakeTempFolder("vv_drop_shell");
   const std::string open = folder + "open.tif", a = folder + "drop a.tif", b = folder + "drop-b.tif";
@@ -65,7 +44,7 @@ TEST(DropShellTest, DropsFromAnotherProcessOnAVirtualDesktopLeaveTheProgramAndIt
   // Each round posts blocks that the program finds at different handles of its own.
   for (int round = 0; round < 3; ++round) {
     for (const Case& c : cases) {
-      HGLOBAL h = DropBlock(c.names, c.wide);
+      HGLOBAL h = vvapptest::DropBlock(c.names, c.wide, sizeof(DROPFILES), true, POINT{200, 200});
       ASSERT_TRUE(PostMessageA(program.Main(), WM_DROPFILES, reinterpret_cast<WPARAM>(h), 0)) << c.name;
       HWND box = program.Dialog("", 30000);
       ASSERT_NE(box, nullptr) << c.name << ", round " << round << ": nothing said";

@@ -150,10 +150,7 @@ TEST_F(PrintPreviewShellTest, OneAndTwoPagesZoomAndTheToolbar) {
   vvdrive::Command(program_.Main(), kFilePrint);
   HWND options = program_.Dialog("Print");
   ASSERT_NE(options, nullptr);
-  vvdrive::Press(options, kPreviewButton);
-  HWND preview = nullptr;
-  for (const DWORD start = GetTickCount(); !preview && GetTickCount() - start < 30000; Sleep(100))
-    preview = FindWindowA(nullptr, "Print preview");
+  HWND preview = vvdrive::PreviewFrom(options, kPreviewButton);
   ASSERT_NE(preview, nullptr) << "no preview window";
   MoveWindow(preview, 0, 0, 1000, 700, TRUE);
   vvdrive::Settle(preview);

@@ -347,10 +347,7 @@ TEST_F(PrintShellTest, MultiPageScanIsOneJobOfAllItsPages) {
   HWND options = program_.Dialog("Print");
   ASSERT_NE(options, nullptr);
   EXPECT_EQ(vvdrive::Text(GetDlgItem(options, kPagesText)), "5");
-  vvdrive::Press(options, kPreviewButton);
-  HWND preview = nullptr;
-  for (const DWORD start = GetTickCount(); !preview && GetTickCount() - start < 30000; Sleep(100))
-    preview = FindWindowA(nullptr, "Print preview");
+  HWND preview = vvdrive::PreviewFrom(options, kPreviewButton);
   ASSERT_NE(preview, nullptr) << "no preview window";
   vvdrive::Settle(preview);
   std::set<std::string> texts;
@@ -408,10 +405,7 @@ TEST_F(PrintShellTest, LineweightsPrintAndPreviewAsWide) {
   vvdrive::Command(program_.Main(), kFilePrint);
   HWND options = program_.Dialog("Print");
   ASSERT_NE(options, nullptr);
-  vvdrive::Press(options, kPreviewButton);
-  HWND preview = nullptr;
-  for (const DWORD start = GetTickCount(); !preview && GetTickCount() - start < 30000; Sleep(100))
-    preview = FindWindowA(nullptr, "Print preview");
+  HWND preview = vvdrive::PreviewFrom(options, kPreviewButton);
   ASSERT_NE(preview, nullptr) << "no preview window";
   MoveWindow(preview, 0, 0, 1200, 1000, TRUE);
   vvdrive::Settle(preview);
@@ -490,10 +484,7 @@ TEST_F(PrintShellTest, AreaAndScaleStayWithTheirDocument) {
   SetText(options, kSecondScale, "2");
   Click(options, kTimeCheck);
   EXPECT_FALSE(Checked(options, kTimeCheck));
-  vvdrive::Press(options, kPreviewButton);
-  HWND preview = nullptr;
-  for (const DWORD start = GetTickCount(); !preview && GetTickCount() - start < 30000; Sleep(100))
-    preview = FindWindowA(nullptr, "Print preview");
+  HWND preview = vvdrive::PreviewFrom(options, kPreviewButton);
   ASSERT_NE(preview, nullptr);
   PostMessageA(preview, WM_CLOSE, 0, 0);
   EXPECT_TRUE(vvdrive::WaitGone(preview));

@@ -243,6 +243,16 @@ class Program {
 // Annotating in the real program: a fresh profile with the quick viewer off (a file that opens
 // nothing waits on no message box of its own), the annotation bar's line tool and save, and the
 // program's message boxes answered. Base is ::testing::Test or a ::testing::TestWithParam.
+// Presses the print options' Preview button and waits for the preview window; null when none
+// shows.
+inline HWND PreviewFrom(HWND options, int previewButton) {
+  Press(options, previewButton);
+  HWND preview = nullptr;
+  for (const DWORD start = GetTickCount(); !preview && GetTickCount() - start < 30000; Sleep(100))
+    preview = FindWindowA(nullptr, "Print preview");
+  return preview;
+}
+
 template <class Base = ::testing::Test>
 class AnnotatingTest : public Base {
  protected:

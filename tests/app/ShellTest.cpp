@@ -293,28 +293,6 @@ TEST_F(ShellTest, TheCommandLineOpensEachExistingFileOfItsList) {
   }
 }
 
-// A dropped-files block as a sender builds it: the head, then the names, each ended by a zero,
-// and the list by an empty name (unless the case leaves the ending out).
-HGLOBAL DropBlock(const std::vector<std::string>& names, bool wide, DWORD offset = sizeof(DROPFILES),
-                  bool ended = true) {
-  std::string bytes;
-  for (const std::string& name : names) {
-    for (char c : name) {
-      bytes.push_back(c);
-      if (wide) bytes.push_back('\0');
-    }
-    bytes.append(wide ? 2 : 1, '\0');
-  }
-  if (ended) bytes.append(wide ? 2 : 1, '\0');
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + bytes.size());
-  DROPFILES* drop = static_cast<DROPFILES*>(GlobalLock(h));
-  drop->pFiles = offset;
-  drop->fWide = wide;
-  memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), bytes.data(), bytes.size());
-  GlobalUnlock(h);
-  return h;
-}
-
 // Files dropped on the main window open as documents, as the shell's drag and drop hands them
 // over: the drop is read and finished at once and its files opened afterwards, from the frame's
 // own message, so that no message box of an open runs while the drop is held. A block that holds
@@ -324,7 +302,8 @@ TEST_F(ShellTest, DroppedFilesOpen) {
   const std::string a = MakeTiff("drop a.tif");
   const std::string b = MakeTiff("drop-b.tif");
   // A name as long as the system's file functions take.
-  std::string longName = folder_ + std::string(MAX_PATH - 1 - folder_.size() - 4, 'n') + ".tif";
+  // The longest name whose annotation file (the name and ".VLR") the program's file calls reach.
+  std::string longName = folder_ + std::string(MAX_PATH - 1 - 4 - folder_.size() - 4, 'n') + ".tif";
   ASSERT_TRUE(vvapptest::WriteTiff(longName, 16, 8, 200));
   const char kUnreadable[] = "The dropped files could not be read.";
   struct Case {
@@ -348,7 +327,7 @@ TEST_F(ShellTest, DroppedFilesOpen) {
   EXPECT_TRUE(GetWindowLongA(Frame()->m_hWnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
   for (const Case& c : cases) {
     vvtest::MessageBoxes::Install();
-    HGLOBAL h = DropBlock(c.names, c.wide, c.offset, c.ended);
+    HGLOBAL h = vvapptest::DropBlock(c.names, c.wide, c.offset, c.ended);
     Frame()->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(h));
     EXPECT_TRUE(OpenDocumentPaths().empty()) << c.name << ": opened while the drop was held";
     const bool freed = GlobalFlags(h) == GMEM_INVALID_HANDLE;
@@ -363,7 +342,7 @@ TEST_F(ShellTest, DroppedFilesOpen) {
       ASSERT_EQ(said.size(), 1u) << c.name;
       EXPECT_EQ(said[0], kUnreadable) << c.name;
     } else {
-      EXPECT_TRUE(said.empty()) << c.name;
+      EXPECT_TRUE(said.empty()) << c.name << ": " << (said.empty() ? std::string() : said[0]);
     }
     app_->CloseAllDocuments(TRUE);
     vvtest::Pump(10);
