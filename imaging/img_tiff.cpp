@@ -138,7 +138,11 @@ TIFF* open_read(MemIn& m) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (!options) return nullptr;
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(limit));
-  TIFF* tif = TIFFClientOpenExt("memory", "r", &m, in_read, in_write, in_seek, in_close, in_size, in_map,
+  // "c": libtiff would cut a page stored as one uncompressed strip into strips of a few rows,
+  // two tables of as many entries as the page states rows, built and filled at every open: a
+  // file of 138 bytes stating a million rows cost half a second each time and its tables, though
+  // its data turns it away at once. The rows are read one by one from the mapped file anyway.
+  TIFF* tif = TIFFClientOpenExt("memory", "rc", &m, in_read, in_write, in_seek, in_close, in_size, in_map,
                                 in_unmap, options);
   TIFFOpenOptionsFree(options);
   return tif;
