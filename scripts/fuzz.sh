@@ -148,7 +148,9 @@ if [ "${1:-}" = --campaign ]; then
       [ -f "$f" ] || continue
       worst=0
       for i in 1 2 3; do
-        c=$( { /usr/bin/time -f '%U %S' "$exe" -rss_limit_mb=512 "$f" >/dev/null 2>&1; } 2>&1 | tail -1)
+        # time's own report goes to a file: the run's output, its stderr too, is not wanted.
+        /usr/bin/time -f '%U %S' -o "$fuzz/artifacts/loaded/.cpu" "$exe" -rss_limit_mb=512 "$f" >/dev/null 2>&1
+        c=$(tail -1 "$fuzz/artifacts/loaded/.cpu")
         worst=$(awk -v c="$c" -v w="$worst" 'BEGIN { split(c, t, " "); s = t[1] + t[2]; print (s > w) ? s : w }')
       done
       awk -v w="$worst" 'BEGIN { exit !(w < 2) }' && mv "$f" "$fuzz/artifacts/loaded/"
