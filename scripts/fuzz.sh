@@ -7,8 +7,9 @@
 #   scripts/fuzz.sh --campaign [SECONDS [TARGET...]]  every target (or those named), SECONDS each
 #                                      (default 1200), VV_JOBS of them at once, from its seeds and
 #                                      the seeds other programs write (below); a table of target,
-#                                      CPU-minutes, executions, findings and time-outs set aside as the
-#                                      machine's load at the end
+#                                      CPU-minutes, executions, findings, and time-outs and
+#                                      out-of-memory stops set aside as the machine's and the
+#                                      fuzzer's own at the end
 # Every run holds each input to what a user's machine gives a file under 1 MB: 2 s and 512 MB
 # (inputs are cut to 1 MB). Findings are written to build/fuzz/artifacts/.
 #
@@ -59,6 +60,12 @@ seed_dirs() {
 }
 
 # run NAME EXE SEEDS SECONDS CORPUS
+# The sanitizer keeps freed memory back to catch its later use, 256 MB of it by default, and hands
+# little back to the system: a run over hundreds of drawings then passes 512 MB with no input
+# taking more than 70 MB. A smaller quarantine, given back each second, leaves the bound to the
+# readers.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32:allocator_release_to_os_interval_ms=1000}
+
 run_one() {
   local name=$1 exe=$2 seeds=$3 secs=$4 corpus=$5 dirs=()
   mkdir -p "$corpus"
@@ -132,6 +139,7 @@ if [ "${1:-}" = --campaign ]; then
     done
     aside=$(ls "$fuzz/artifacts/loaded" | grep -c "^$name-")
     recheck_timeouts "$name" "$exe"
+    recheck_memory "$name" "$exe"
     found=$(( $(ls "$fuzz/artifacts" | grep -c "^$name-") - before ))
     aside=$(( $(ls "$fuzz/artifacts/loaded" | grep -c "^$name-") - aside ))
     printf '%-28s %12.1f %14s %9s %9s\n' "$name" "$(awk -v c="$cpu" 'BEGIN { print c / 60 }')" "$runs" "$found" \
@@ -154,6 +162,15 @@ if [ "${1:-}" = --campaign ]; then
         worst=$(awk -v c="$c" -v w="$worst" 'BEGIN { split(c, t, " "); s = t[1] + t[2]; print (s > w) ? s : w }')
       done
       awk -v w="$worst" 'BEGIN { exit !(w < 2) }' && mv "$f" "$fuzz/artifacts/loaded/"
+    done
+  }
+  # libFuzzer's memory bound is the whole process's, the inputs it holds included: an input that
+  # ran the process out of it is run again alone and stays a finding only if it fails there too.
+  recheck_memory() {
+    local name=$1 exe=$2 f
+    for f in "$fuzz/artifacts/$name"-oom-*; do
+      [ -f "$f" ] || continue
+      "$exe" -rss_limit_mb=512 "$f" >/dev/null 2>&1 && mv "$f" "$fuzz/artifacts/loaded/"
     done
   }
   jobs_max=${VV_JOBS:-1}
