@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <new>
 
 namespace {
@@ -169,9 +170,10 @@ bool libtiff_knows(uint32_t tag) {
 }
 
 // Whether a directory in the chain of a classic TIFF holds more tags libtiff does not know than
-// that (the library reads no BigTIFF). The walk stops at the first link that leaves the file
-// (libtiff's to judge), at a directory larger than libtiff reads, and after as many directories
-// as libtiff would follow.
+// that (the library reads no BigTIFF). The walk stops at the first link that leaves the file or
+// leads back into the chain (libtiff's to judge), at a directory larger than libtiff reads, and
+// once it has looked at twice as many entries as the file could hold apart (directories that
+// overlap each other would otherwise be looked through again and again).
 bool too_many_unknown_tags(const uint8_t* d, size_t n) {
   if (n < 8 || (d[0] != 'I' && d[0] != 'M')) return false;
   const bool le = d[0] == 'I';
@@ -179,11 +181,14 @@ bool too_many_unknown_tags(const uint8_t* d, size_t n) {
   auto u32 = [&](uint64_t at) { return le ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2); };
   if (u16(2) != 42) return false;
   uint64_t offset = u32(4);
-  for (uint32_t walked = 0; offset != 0 && walked < 65536; ++walked) {
+  std::set<uint64_t> walked_at;
+  uint64_t budget = 2 * (n / 12) + 4096;
+  while (offset != 0 && walked_at.insert(offset).second) {
     if (offset + 2 > n) return false;
     const uint64_t entries = u16(offset);
     const uint64_t next_at = offset + 2 + entries * 12;
-    if (entries > 4096 || next_at + 4 > n) return false;
+    if (entries > 4096 || next_at + 4 > n || entries > budget) return false;
+    budget -= entries;
     uint32_t unknown = 0;
     for (uint64_t i = 0; i < entries; ++i)
       if (!libtiff_knows(u16(offset + 2 + i * 12)) && ++unknown > kMostUnknownTags) return true;
