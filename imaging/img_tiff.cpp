@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <new>
 
 namespace {
@@ -126,8 +127,79 @@ void quiet_libtiff() {
   (void)installed;
 }
 
+// The most tags one directory of a page may hold that libtiff does not know. libtiff takes each
+// of those into its table of fields and sorts the table again for each one, so a directory of
+// thousands (a file of some 40 KB) costs a noticeable time at every one of the opens a file
+// goes through, and under the fuzzing build's checks 256 of them already take 2 s. Private tags
+// of scanners, cameras and geographic tools, and the Exif tags some writers put in the page's
+// own directory, come by the dozen.
+const uint32_t kMostUnknownTags = 128;
+
+// Whether libtiff knows the tag: looked up in the field table of a small page of our own, opened
+// once a thread and kept, whose table no directory of a file has added to.
+class KnownFields {
+ public:
+  KnownFields() {
+    const uint16_t tags[6][3] = {{256, 3, 1}, {257, 3, 1}, {258, 3, 8}, {262, 3, 1}, {273, 4, kDataAt}, {279, 4, 1}};
+    for (int i = 0; i < 6; ++i) {
+      uint8_t* e = page_ + 10 + 12 * i;
+      e[0] = uint8_t(tags[i][0]), e[1] = uint8_t(tags[i][0] >> 8), e[2] = uint8_t(tags[i][1]);
+      e[4] = 1, e[8] = uint8_t(tags[i][2]);
+    }
+    source_.body = page_;
+    source_.body_size = sizeof page_;
+    tif_ = TIFFClientOpen("fields", "rc", &source_, in_read, in_write, in_seek, in_close, in_size, in_map, in_unmap);
+  }
+  ~KnownFields() {
+    if (tif_) TIFFClose(tif_);
+  }
+  KnownFields(const KnownFields&) = delete;
+  KnownFields& operator=(const KnownFields&) = delete;
+  bool Knows(uint32_t tag) const { return tif_ != nullptr && TIFFFindField(tif_, tag, TIFF_ANY) != nullptr; }
+
+ private:
+  static const uint16_t kDataAt = 8 + 2 + 12 * 6 + 4;
+  uint8_t page_[kDataAt + 1] = {'I', 'I', 42, 0, 8, 0, 0, 0, 6, 0};
+  MemIn source_;
+  TIFF* tif_ = nullptr;
+};
+
+bool libtiff_knows(uint32_t tag) {
+  static thread_local const KnownFields fields;
+  return fields.Knows(tag);
+}
+
+// Whether a directory in the chain of a classic TIFF holds more tags libtiff does not know than
+// that (the library reads no BigTIFF). The walk stops at the first link that leaves the file or
+// leads back into the chain (libtiff's to judge), at a directory larger than libtiff reads, and
+// once it has looked at twice as many entries as the file could hold apart (directories that
+// overlap each other would otherwise be looked through again and again).
+bool too_many_unknown_tags(const uint8_t* d, size_t n) {
+  if (n < 8 || (d[0] != 'I' && d[0] != 'M')) return false;
+  const bool le = d[0] == 'I';
+  auto u16 = [&](uint64_t at) { return le ? uint32_t(d[at] | d[at + 1] << 8) : uint32_t(d[at] << 8 | d[at + 1]); };
+  auto u32 = [&](uint64_t at) { return le ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2); };
+  if (u16(2) != 42) return false;
+  uint64_t offset = u32(4);
+  std::set<uint64_t> walked_at;
+  uint64_t budget = 2 * (n / 12) + 4096;
+  while (offset != 0 && walked_at.insert(offset).second) {
+    if (offset + 2 > n) return false;
+    const uint64_t entries = u16(offset);
+    const uint64_t next_at = offset + 2 + entries * 12;
+    if (entries > 4096 || next_at + 4 > n || entries > budget) return false;
+    budget -= entries;
+    uint32_t unknown = 0;
+    for (uint64_t i = 0; i < entries; ++i)
+      if (!libtiff_knows(u16(offset + 2 + i * 12)) && ++unknown > kMostUnknownTags) return true;
+    offset = u32(next_at);
+  }
+  return false;
+}
+
 TIFF* open_read(MemIn& m) {
   quiet_libtiff();
+  if (m.prefix_size == 0 && too_many_unknown_tags(m.body, m.body_size)) return nullptr;
   t_tag_lost = t_fax_eof = t_fax_length = false;
   // libtiff's own buffers (strips and tiles of the RGBA path, tag arrays) come from the same data
   // as the image: no single one may be larger than the data can decode to, with a floor for the
@@ -138,7 +210,11 @@ TIFF* open_read(MemIn& m) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (!options) return nullptr;
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(limit));
-  TIFF* tif = TIFFClientOpenExt("memory", "r", &m, in_read, in_write, in_seek, in_close, in_size, in_map,
+  // "c": libtiff would cut a page stored as one uncompressed strip into strips of a few rows,
+  // two tables of as many entries as the page states rows, built and filled at every open: a
+  // file of 138 bytes stating a million rows cost half a second each time and its tables, though
+  // its data turns it away at once. The rows are read one by one from the mapped file anyway.
+  TIFF* tif = TIFFClientOpenExt("memory", "rc", &m, in_read, in_write, in_seek, in_close, in_size, in_map,
                                 in_unmap, options);
   TIFFOpenOptionsFree(options);
   return tif;

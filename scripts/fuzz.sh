@@ -7,7 +7,9 @@
 #   scripts/fuzz.sh --campaign [SECONDS [TARGET...]]  every target (or those named), SECONDS each
 #                                      (default 1200), VV_JOBS of them at once, from its seeds and
 #                                      the seeds other programs write (below); a table of target,
-#                                      CPU-minutes, executions and findings at the end
+#                                      CPU-minutes, executions, findings, and time-outs and
+#                                      out-of-memory stops set aside as the machine's and the
+#                                      fuzzer's own at the end
 # Every run holds each input to what a user's machine gives a file under 1 MB: 2 s and 512 MB
 # (inputs are cut to 1 MB). Findings are written to build/fuzz/artifacts/.
 #
@@ -58,6 +60,12 @@ seed_dirs() {
 }
 
 # run NAME EXE SEEDS SECONDS CORPUS
+# The sanitizer keeps freed memory back to catch its later use, 256 MB of it by default, and hands
+# little back to the system: a run over hundreds of drawings then passes 512 MB with no input
+# taking more than 70 MB. A smaller quarantine, given back each second, leaves the bound to the
+# readers.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32:allocator_release_to_os_interval_ms=1000}
+
 run_one() {
   local name=$1 exe=$2 seeds=$3 secs=$4 corpus=$5 dirs=()
   mkdir -p "$corpus"
@@ -111,11 +119,12 @@ if [ "${1:-}" = --campaign ]; then
   shift $(( $# < 2 ? $# : 2 ))
   only=" $* "
   table=$fuzz/campaign.txt
-  printf '%-28s %12s %14s %9s\n' target CPU-minutes executions findings >"$table"
+  mkdir -p "$fuzz/artifacts/loaded"
+  printf '%-28s %12s %14s %9s %9s\n' target CPU-minutes executions findings "set aside" >"$table"
   # One target's whole campaign: a finding ends libFuzzer's run and the rest of the target's time
   # goes on from the corpus. Its CPU time is measured, not its wall time: targets run side by side.
   campaign_one() {
-    local name=$1 exe=$2 seeds=$3 before left runs=0 cpu=0 c found
+    local name=$1 exe=$2 seeds=$3 before left runs=0 cpu=0 c found aside
     before=$(ls "$fuzz/artifacts" | grep -c "^$name-")
     left=$secs
     while [ "$left" -gt 0 ]; do
@@ -128,22 +137,40 @@ if [ "${1:-}" = --campaign ]; then
       left=$(awk -v s="$secs" -v c="$cpu" 'BEGIN { l = int(s - c + 0.999); print (l < 10 && l > 0) ? 10 : l }')
       [ "$(ls "$fuzz/artifacts" | grep -c "^$name-")" -gt $((before + 20)) ] && break
     done
+    aside=$(ls "$fuzz/artifacts/loaded" | grep -c "^$name-")
     recheck_timeouts "$name" "$exe"
+    recheck_memory "$name" "$exe"
     found=$(( $(ls "$fuzz/artifacts" | grep -c "^$name-") - before ))
-    printf '%-28s %12.1f %14s %9s\n' "$name" "$(awk -v c="$cpu" 'BEGIN { print c / 60 }')" "$runs" "$found" | tee -a "$table"
+    aside=$(( $(ls "$fuzz/artifacts/loaded" | grep -c "^$name-") - aside ))
+    printf '%-28s %12.1f %14s %9s %9s\n' "$name" "$(awk -v c="$cpu" 'BEGIN { print c / 60 }')" "$runs" "$found" \
+      "$aside" | tee -a "$table"
   }
   # libFuzzer's time-out is wall time: with targets side by side on a loaded machine an input can
-  # pass 2 s without costing it. Each time-out is run again alone and stays a finding only if its
-  # CPU time passes the bound; the others are kept apart in artifacts/loaded/ to be looked at.
+  # pass 2 s without costing it. Each time-out is run again three times and stays a finding if
+  # any run's CPU time passes the bound: one run near the bound measures too unevenly to clear
+  # it. The others are kept apart in artifacts/loaded/ and counted in the table.
   recheck_timeouts() {
-    local name=$1 exe=$2 f c
+    local name=$1 exe=$2 f c i worst
     mkdir -p "$fuzz/artifacts/loaded"
     for f in "$fuzz/artifacts/$name"-timeout-*; do
       [ -f "$f" ] || continue
-      c=$( { /usr/bin/time -f '%U %S' "$exe" -rss_limit_mb=512 "$f" >/dev/null 2>&1; } 2>&1 | tail -1)
-      if awk -v c="$c" 'BEGIN { split(c, t, " "); exit !(t[1] + t[2] < 2) }'; then
-        mv "$f" "$fuzz/artifacts/loaded/"
-      fi
+      worst=0
+      for i in 1 2 3; do
+        # time's own report goes to a file: the run's output, its stderr too, is not wanted.
+        /usr/bin/time -f '%U %S' -o "$fuzz/artifacts/loaded/.cpu" "$exe" -rss_limit_mb=512 "$f" >/dev/null 2>&1
+        c=$(tail -1 "$fuzz/artifacts/loaded/.cpu")
+        worst=$(awk -v c="$c" -v w="$worst" 'BEGIN { split(c, t, " "); s = t[1] + t[2]; print (s > w) ? s : w }')
+      done
+      awk -v w="$worst" 'BEGIN { exit !(w < 2) }' && mv "$f" "$fuzz/artifacts/loaded/"
+    done
+  }
+  # libFuzzer's memory bound is the whole process's, the inputs it holds included: an input that
+  # ran the process out of it is run again alone and stays a finding only if it fails there too.
+  recheck_memory() {
+    local name=$1 exe=$2 f
+    for f in "$fuzz/artifacts/$name"-oom-*; do
+      [ -f "$f" ] || continue
+      "$exe" -rss_limit_mb=512 "$f" >/dev/null 2>&1 && mv "$f" "$fuzz/artifacts/loaded/"
     done
   }
   jobs_max=${VV_JOBS:-1}

@@ -17,7 +17,6 @@
 
 namespace {
 
-const UINT kFileOpen = 0xE101;
 
 size_t PeakWorkingSet(HANDLE process) {
   PROCESS_MEMORY_COUNTERS counters = {};
@@ -77,7 +76,7 @@ TEST(NestedBlocksShell, ATooComplexDrawingSaysSoOnceAndTheProgramGoesOnAndStopsO
   EXPECT_EQ(program.Dialog("", 1000), nullptr);
 
   // A second drawing opens and draws.
-  vvdrive::Command(program.Main(), kFileOpen);
+  vvdrive::Command(program.Main(), vvdrive::kFileOpen);
   HWND open = program.Dialog("Open");
   ASSERT_NE(open, nullptr);
   ASSERT_TRUE(vvdrive::ChooseFile(open, small));

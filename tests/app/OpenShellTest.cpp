@@ -17,31 +17,9 @@
 
 namespace {
 
-const UINT kFileOpen = 0xE101;    // "&File/&Open..."
-const UINT kFileSaveAs = 0xE104;  // "&File/Save &As..."
 const UINT kNextPage = 32806;     // "&View/&Next page"
-const int kFormatList = 1011;     // the format dialog's list
-const int kStatusBar = 0xE801;
 const int kStatusText = 0x8051;   // the status bar's text pane
 const int kProgress = 0x800D;     // the status bar's progress control
-
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return fclose(f) == 0 && ok;
-}
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool WaitFile(const std::string& path, DWORD ms = 60000) {
-  const DWORD start = GetTickCount();
-  while (!Exists(path)) {
-    if (GetTickCount() - start > ms) return false;
-    Sleep(100);
-  }
-  return true;
-}
 
 std::vector<uint8_t> Saved(const ImgImage& img, int32_t format) {
   std::vector<uint8_t> bytes;
@@ -59,24 +37,16 @@ std::vector<uint8_t> Flipped(std::vector<uint8_t> bytes, size_t from, size_t cou
   return bytes;
 }
 
-class OpenShellTest : public ::testing::Test {
+class OpenShellTest : public vvdrive::ProgramTest {
  protected:
   void SetUp() override {
+    ProgramTest::SetUp();
     folder_ = vvapptest::MakeTempFolder("vv_open_shell");
-    const std::string ini = vvapptest::ProfilePath("Vellview");
-    DeleteFileA(ini.c_str());
-  }
-  void TearDown() override {
-    if (program_.Running()) {
-      EXPECT_TRUE(program_.Close()) << "Vellview.exe did not end";
-    }
-    program_.Kill();
-    DeleteFileA(vvapptest::ProfilePath("Vellview").c_str());
   }
 
   // File Open, the path typed into the system's dialog.
   void Open(const std::string& path) {
-    vvdrive::Command(program_.Main(), kFileOpen);
+    vvdrive::Command(program_.Main(), vvdrive::kFileOpen);
     HWND dlg = program_.Dialog("Open");
     ASSERT_NE(dlg, nullptr) << "File Open showed no dialog";
     ASSERT_TRUE(vvdrive::ChooseFile(dlg, path));
@@ -104,31 +74,15 @@ class OpenShellTest : public ::testing::Test {
     return true;
   }
   std::string StatusText() const {
-    return vvdrive::Text(GetDlgItem(GetDlgItem(program_.Main(), kStatusBar), kStatusText));
-  }
-  void ChooseFormat(const char* item) {
-    vvdrive::Command(program_.Main(), kFileSaveAs);
-    HWND format = program_.Dialog("Save raster");
-    ASSERT_NE(format, nullptr) << "Save As showed no format dialog";
-    DWORD_PTR index = (DWORD_PTR)LB_ERR;
-    SendMessageTimeoutA(GetDlgItem(format, kFormatList), LB_SELECTSTRING, (WPARAM)-1, (LPARAM)item, SMTO_NORMAL,
-                        30000, &index);
-    ASSERT_NE(index, (DWORD_PTR)LB_ERR) << item << " is not offered";
-    vvdrive::Press(format, IDOK);
-    ASSERT_TRUE(vvdrive::WaitGone(format));
+    return vvdrive::Text(GetDlgItem(GetDlgItem(program_.Main(), vvdrive::kStatusBar), kStatusText));
   }
   // Save As in the format, the name typed as given; waits for the file the program should write.
   void SaveAs(const char* item, const std::string& typed, const std::string& written) {
     ASSERT_NO_FATAL_FAILURE(ChooseFormat(item));
-    HWND dlg = program_.Dialog("Save");
-    ASSERT_NE(dlg, nullptr) << "no save dialog";
-    ASSERT_TRUE(vvdrive::ChooseFile(dlg, typed));
-    ASSERT_TRUE(WaitFile(written)) << written << " was not written";
-    vvdrive::Settle(program_.Main());
+    ASSERT_NO_FATAL_FAILURE(SaveTo(typed, written));
   }
 
   std::string folder_;
-  vvdrive::Program program_;
 };
 
 // Damaged pictures of the formats the imaging library knows say the library's reason; a file no
@@ -165,7 +119,7 @@ TEST_F(OpenShellTest, DamagedFilesSayWhyTheyDoNotOpen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = folder_ + c.name;
-    ASSERT_TRUE(WriteFileBytes(path, c.bytes));
+    ASSERT_TRUE(vvdrive::WriteBytes(path, c.bytes));
     std::string expected;
     if (c.quickView) {
       expected = "QuickView need to be installed to be able to view '" + path + "'!";
@@ -198,7 +152,7 @@ TEST_F(OpenShellTest, CutFileOfPagesSaysWhatItLost) {
   const std::vector<uint8_t> cut = Cut(whole, keep);
   ASSERT_EQ(4, img_page_count_memory(cut.data(), cut.size()));
   const std::string path = folder_ + "cut pages.tif";
-  ASSERT_TRUE(WriteFileBytes(path, cut));
+  ASSERT_TRUE(vvdrive::WriteBytes(path, cut));
 
   ASSERT_TRUE(program_.Start("/T"));
   ASSERT_NO_FATAL_FAILURE(Open(path));
@@ -223,7 +177,7 @@ TEST_F(OpenShellTest, CutFileOfPagesSaysWhatItLost) {
   }
   ASSERT_TRUE(found) << "no single strip byte count in the second page";
   const std::string damaged = folder_ + "damaged pages.tif";
-  ASSERT_TRUE(WriteFileBytes(damaged, longStrip));
+  ASSERT_TRUE(vvdrive::WriteBytes(damaged, longStrip));
   ASSERT_NO_FATAL_FAILURE(Open(damaged));
   EXPECT_EQ("'" + damaged + "' is damaged: 1 of its 5 pages could not be read whole.", NextMessage());
   ASSERT_TRUE(WaitChildFrames(2));
@@ -231,7 +185,7 @@ TEST_F(OpenShellTest, CutFileOfPagesSaysWhatItLost) {
 
   // An intact file says nothing.
   const std::string intact = folder_ + "pages.tif";
-  ASSERT_TRUE(WriteFileBytes(intact, whole));
+  ASSERT_TRUE(vvdrive::WriteBytes(intact, whole));
   ASSERT_NO_FATAL_FAILURE(Open(intact));
   ASSERT_TRUE(WaitChildFrames(3));
   EXPECT_EQ("", NextMessage(1000));
@@ -298,7 +252,7 @@ TEST_F(OpenShellTest, SaveAsAddsTheFormatsExtension) {
     ASSERT_NO_FATAL_FAILURE(SaveAs(c.item, folder_ + c.typed, folder_ + c.written));
     ImgImage back;
     EXPECT_EQ(IMG_OK, img_load_file((folder_ + c.written).c_str(), 0, back, nullptr));
-    EXPECT_FALSE(Exists(folder_ + c.typed) && std::string(c.typed) != c.written) << "saved without the extension";
+    EXPECT_FALSE(vvdrive::Exists(folder_ + c.typed) && std::string(c.typed) != c.written) << "saved without the extension";
   }
 }
 
@@ -347,7 +301,7 @@ TEST_F(OpenShellTest, FaxFilesSaveAsWritesOpenAgain) {
     HWND dlg = program_.Dialog("Save");
     ASSERT_NE(dlg, nullptr) << "no save dialog";
     ASSERT_TRUE(vvdrive::ChooseFile(dlg, path));
-    ASSERT_TRUE(WaitFile(path)) << path << " was not written";
+    ASSERT_TRUE(vvdrive::WaitFile(path)) << path << " was not written";
     vvdrive::Settle(program_.Main());
 
     if (c.statesSize) {
@@ -421,9 +375,9 @@ double ShownFill(HWND progress) {
 TEST_F(OpenShellTest, OneOpenShowsOneRunOfProgress) {
   VV_REQUIRE_TESTDATA();
   const std::string drawing = vvapptest::ProgramDir() + "big_open.dxf";
-  ASSERT_TRUE(Exists(drawing)) << drawing << " was not made by the build";
+  ASSERT_TRUE(vvdrive::Exists(drawing)) << drawing << " was not made by the build";
   ASSERT_TRUE(program_.Start("/T"));
-  HWND progress = GetDlgItem(GetDlgItem(program_.Main(), kStatusBar), kProgress);
+  HWND progress = GetDlgItem(GetDlgItem(program_.Main(), vvdrive::kStatusBar), kProgress);
   ASSERT_NE(nullptr, progress);
   ASSERT_FALSE(IsWindowVisible(progress));
 
@@ -467,13 +421,13 @@ TEST_F(OpenShellTest, OneOpenShowsOneRunOfProgress) {
 TEST_F(OpenShellTest, StoppedOpenLeavesTheOtherDrawingAsItWas) {
   VV_REQUIRE_TESTDATA();
   const std::string first = vvapptest::ProgramDir() + "big_open.dxf";
-  ASSERT_TRUE(Exists(first)) << first << " was not made by the build";
+  ASSERT_TRUE(vvdrive::Exists(first)) << first << " was not made by the build";
   const std::string second = folder_ + "second big.dxf";
   ASSERT_TRUE(CopyFileA(first.c_str(), second.c_str(), FALSE));
   ASSERT_TRUE(program_.Start("/T"));
   ASSERT_NO_FATAL_FAILURE(Open(first));
   ASSERT_TRUE(WaitChildFrames(1));
-  HWND progress = GetDlgItem(GetDlgItem(program_.Main(), kStatusBar), kProgress);
+  HWND progress = GetDlgItem(GetDlgItem(program_.Main(), vvdrive::kStatusBar), kProgress);
   ASSERT_NE(nullptr, progress);
   // The first drawing's open is over, its first paint too.
   for (const DWORD start = GetTickCount(); IsWindowVisible(progress);) {

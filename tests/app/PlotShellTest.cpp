@@ -17,7 +17,6 @@
 
 namespace {
 
-const int kStatusBar = 0xE801;  // the frame's status bar
 
 bool WriteText(const std::string& path, const std::string& text) {
   FILE* f = fopen(path.c_str(), "wb");
@@ -50,25 +49,15 @@ SIZE_T PeakWorkingSet(DWORD pid) {
   return ok ? counters.PeakWorkingSetSize : 0;
 }
 
-class PlotShellTest : public ::testing::Test {
+class PlotShellTest : public vvdrive::ProgramTest {
  protected:
   void SetUp() override {
+    ProgramTest::SetUp();
     folder_ = vvapptest::MakeTempFolder("vv_plot_shell");
-    const std::string ini = vvapptest::ProfilePath("Vellview");
-    DeleteFileA(ini.c_str());
-    WritePrivateProfileStringA("Config", "UseQuickView", "0", ini.c_str());
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
-  }
-  void TearDown() override {
-    if (program_.Running()) {
-      EXPECT_TRUE(program_.Close()) << "Vellview.exe did not end";
-    }
-    program_.Kill();
-    DeleteFileA(vvapptest::ProfilePath("Vellview").c_str());
+    QuickViewOff();
   }
 
   std::string folder_;
-  vvdrive::Program program_;
 };
 
 TEST_F(PlotShellTest, APlotAskingForFarMoreThanItsSizeOpensAsFarAsItMayAndSaysSo) {
@@ -80,7 +69,7 @@ TEST_F(PlotShellTest, APlotAskingForFarMoreThanItsSizeOpensAsFarAsItMayAndSaysSo
   vvdrive::Settle(program_.Main());
   ASSERT_TRUE(program_.Running()) << "the program ended on the plot";
   ASSERT_EQ(program_.ChildFrameCount(), 1) << "the plot did not open";
-  const std::string status = vvdrive::Text(GetDlgItem(program_.Main(), kStatusBar));
+  const std::string status = vvdrive::Text(GetDlgItem(program_.Main(), vvdrive::kStatusBar));
   EXPECT_NE(status.find("of the plot file was converted"), std::string::npos) << status;
   EXPECT_EQ(status.find("Only the first 100%"), std::string::npos) << status;
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-const UINT kFilePrint = 0xE107;
 const int kPreviewButton = 1132;  // the print options' "Previe&w..."
 const UINT kNumPage = 0xE301, kNext = 0xE302, kPrint = 0xE304, kZoomIn = 0xE305, kZoomOut = 0xE306;
 
@@ -101,24 +100,15 @@ std::set<std::string> ChildTexts(HWND window) {
   return texts;
 }
 
-class PrintPreviewShellTest : public ::testing::Test {
+class PrintPreviewShellTest : public vvdrive::ProgramTest {
  protected:
   void SetUp() override {
-    const std::string ini = vvapptest::ProfilePath("Vellview");
-    DeleteFileA(ini.c_str());
-    WritePrivateProfileStringA("Config", "UseQuickView", "0", ini.c_str());
+    ProgramTest::SetUp();
+    QuickViewOff();
     // True scale over the whole sheet, without a paper head.
-    WritePrivateProfileStringA("PaperHead", "Fit", "0", ini.c_str());
-    WritePrivateProfileStringA("PaperHead", "All", "1", ini.c_str());
-    WritePrivateProfileStringA("PaperHead", "Use", "0", ini.c_str());
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
-  }
-  void TearDown() override {
-    if (program_.Running()) {
-      EXPECT_TRUE(program_.Close()) << "Vellview.exe did not end";
-    }
-    program_.Kill();
-    DeleteFileA(vvapptest::ProfilePath("Vellview").c_str());
+    Set("PaperHead", "Fit", "0");
+    Set("PaperHead", "All", "1");
+    Set("PaperHead", "Use", "0");
   }
   // A toolbar command of the preview, sent (none of them opens anything modal); then the repaint.
   void Do(HWND preview, UINT id) {
@@ -128,8 +118,6 @@ class PrintPreviewShellTest : public ::testing::Test {
     vvdrive::Settle(preview);
     Sleep(300);
   }
-
-  vvdrive::Program program_;
 };
 
 TEST_F(PrintPreviewShellTest, OneAndTwoPagesZoomAndTheToolbar) {
@@ -147,7 +135,7 @@ TEST_F(PrintPreviewShellTest, OneAndTwoPagesZoomAndTheToolbar) {
 
   ASSERT_TRUE(program_.Start(path + ";/T"));
   ASSERT_EQ(program_.ChildFrameCount(), 1);
-  vvdrive::Command(program_.Main(), kFilePrint);
+  vvdrive::Command(program_.Main(), vvdrive::kFilePrint);
   HWND options = program_.Dialog("Print");
   ASSERT_NE(options, nullptr);
   HWND preview = vvdrive::PreviewFrom(options, kPreviewButton);

@@ -21,7 +21,6 @@
 
 namespace {
 
-const UINT kFilePrint = 0xE107, kFileOpen = 0xE101;
 const UINT kModelExtents = 21211, kPaperSpace = 21213, kNextPage = 32806, kMirrorY = 32805;
 const int kPreviewButton = 1132, kPagesText = 1155;
 const int kFitRadio = 1133, kRelationRadio = 1134, kEntireRadio = 1130, kSelectedRadio = 1131;
@@ -211,30 +210,21 @@ void SetText(HWND dialog, int id, const char* text) {
                       &result);
 }
 
-class PrintShellTest : public ::testing::Test {
+class PrintShellTest : public vvdrive::ProgramTest {
  protected:
   void SetUp() override {
     const std::string reason = vvtest::PdfPrinterSkipReason();
     if (!reason.empty()) GTEST_SKIP() << reason;
-    profile_ = vvapptest::ProfilePath("Vellview");
-    DeleteFileA(profile_.c_str());
-    Set("Config", "UseQuickView", "0");
+    ProgramTest::SetUp();
+    QuickViewOff();
     Set("PaperHead", "Fit", "1");
     Set("PaperHead", "All", "1");
     Set("PaperHead", "Use", "0");
     folder_ = vvapptest::MakeTempFolder("vv_print_shell_test");
   }
   void TearDown() override {
-    if (program_.Running()) {
-      EXPECT_TRUE(program_.Close()) << "Vellview.exe did not end";
-    }
-    program_.Kill();
-    DeleteFileA(profile_.c_str());
+    ProgramTest::TearDown();
     for (const std::string& f : files_) DeleteFileA(f.c_str());
-  }
-  void Set(const char* section, const char* key, const char* value) {
-    WritePrivateProfileStringA(section, key, value, profile_.c_str());
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, profile_.c_str());
   }
   std::string Keep(const std::string& path) {
     files_.push_back(path);
@@ -245,7 +235,7 @@ class PrintShellTest : public ::testing::Test {
   std::vector<vvtest::GreyPage> Print(const std::string& title, int dpi,
                                       const std::function<void(HWND)>& adjust = nullptr) {
     const std::set<std::string> before = vvtest::ListPdfs();
-    vvdrive::Command(program_.Main(), kFilePrint);
+    vvdrive::Command(program_.Main(), vvdrive::kFilePrint);
     HWND options = program_.Dialog("Print");
     EXPECT_NE(options, nullptr) << "no print options";
     if (!options) return {};
@@ -266,9 +256,8 @@ class PrintShellTest : public ::testing::Test {
     return pages;
   }
 
-  std::string profile_, folder_;
+  std::string folder_;
   std::vector<std::string> files_;
-  vvdrive::Program program_;
 };
 
 // A drawing that opens in model space, shown in paper space and then in model space again,
@@ -343,7 +332,7 @@ TEST_F(PrintShellTest, MultiPageScanIsOneJobOfAllItsPages) {
   EXPECT_EQ(ShownBand(view, kPages), mirrored);
 
   // The options and the preview say what will print.
-  vvdrive::Command(program_.Main(), kFilePrint);
+  vvdrive::Command(program_.Main(), vvdrive::kFilePrint);
   HWND options = program_.Dialog("Print");
   ASSERT_NE(options, nullptr);
   EXPECT_EQ(vvdrive::Text(GetDlgItem(options, kPagesText)), "5");
@@ -402,7 +391,7 @@ TEST_F(PrintShellTest, LineweightsPrintAndPreviewAsWide) {
   EXPECT_LE(runs[1].second, 3) << "the hair line";
 
   // The preview of the same: the heavy line some screen pixels wide, the hair line one or two.
-  vvdrive::Command(program_.Main(), kFilePrint);
+  vvdrive::Command(program_.Main(), vvdrive::kFilePrint);
   HWND options = program_.Dialog("Print");
   ASSERT_NE(options, nullptr);
   HWND preview = vvdrive::PreviewFrom(options, kPreviewButton);
@@ -475,7 +464,7 @@ TEST_F(PrintShellTest, AreaAndScaleStayWithTheirDocument) {
   ASSERT_TRUE(program_.Start(first + ";/T"));
 
   // The first document: selected area, 1 : 2, no time; the preview takes the choices.
-  vvdrive::Command(program_.Main(), kFilePrint);
+  vvdrive::Command(program_.Main(), vvdrive::kFilePrint);
   HWND options = program_.Dialog("Print");
   ASSERT_NE(options, nullptr);
   Click(options, kSelectedRadio);
@@ -490,7 +479,7 @@ TEST_F(PrintShellTest, AreaAndScaleStayWithTheirDocument) {
   EXPECT_TRUE(vvdrive::WaitGone(preview));
 
   // The same document keeps what it chose.
-  vvdrive::Command(program_.Main(), kFilePrint);
+  vvdrive::Command(program_.Main(), vvdrive::kFilePrint);
   options = program_.Dialog("Print");
   ASSERT_NE(options, nullptr);
   EXPECT_TRUE(Checked(options, kSelectedRadio));
@@ -499,7 +488,7 @@ TEST_F(PrintShellTest, AreaAndScaleStayWithTheirDocument) {
   EXPECT_TRUE(vvdrive::WaitGone(options));
 
   // A document opened after it starts from the stored choices.
-  vvdrive::Command(program_.Main(), kFileOpen);
+  vvdrive::Command(program_.Main(), vvdrive::kFileOpen);
   HWND open = program_.Dialog("Open");
   ASSERT_NE(open, nullptr);
   ASSERT_TRUE(vvdrive::ChooseFile(open, second));
@@ -507,7 +496,7 @@ TEST_F(PrintShellTest, AreaAndScaleStayWithTheirDocument) {
     Sleep(100);
   ASSERT_EQ(program_.ChildFrameCount(), 2);
   vvdrive::Settle(program_.Main());
-  vvdrive::Command(program_.Main(), kFilePrint);
+  vvdrive::Command(program_.Main(), vvdrive::kFilePrint);
   options = program_.Dialog("Print");
   ASSERT_NE(options, nullptr);
   EXPECT_TRUE(Checked(options, kEntireRadio)) << "the other document's area";
@@ -518,9 +507,9 @@ TEST_F(PrintShellTest, AreaAndScaleStayWithTheirDocument) {
 
   // Stored at exit: the head's parts as chosen, the area and the fit as they were.
   ASSERT_TRUE(program_.Close());
-  EXPECT_EQ(vvapptest::ReadIni(profile_, "PaperHead", "Time"), "0");
-  EXPECT_EQ(vvapptest::ReadIni(profile_, "PaperHead", "All"), "1");
-  EXPECT_EQ(vvapptest::ReadIni(profile_, "PaperHead", "Fit"), "1");
+  EXPECT_EQ(vvapptest::ReadIni(Profile(), "PaperHead", "Time"), "0");
+  EXPECT_EQ(vvapptest::ReadIni(Profile(), "PaperHead", "All"), "1");
+  EXPECT_EQ(vvapptest::ReadIni(Profile(), "PaperHead", "Fit"), "1");
 }
 
 }  // namespace

@@ -240,9 +240,6 @@ class Program {
   HWND main_ = nullptr;
 };
 
-// Annotating in the real program: a fresh profile with the quick viewer off (a file that opens
-// nothing waits on no message box of its own), the annotation bar's line tool and save, and the
-// program's message boxes answered. Base is ::testing::Test or a ::testing::TestWithParam.
 // Presses the print options' Preview button and waits for the preview window; null when none
 // shows.
 inline HWND PreviewFrom(HWND options, int previewButton) {
@@ -253,6 +250,77 @@ inline HWND PreviewFrom(HWND options, int previewButton) {
   return preview;
 }
 
+const UINT kFileOpen = 0xE101;    // "&File/&Open..."
+const UINT kFileSaveAs = 0xE104;  // "&File/Save &As..."
+const UINT kFilePrint = 0xE107;   // "&File/&Print..."
+const int kFormatList = 1011;     // the list of Save As's format dialog
+const int kStatusBar = 0xE801;    // the main frame's status bar
+
+inline bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Waits until the file is there; the program writes it under another name and renames it, so it
+// appears whole.
+inline bool WaitFile(const std::string& path, DWORD ms = 60000) {
+  const DWORD start = GetTickCount();
+  while (!Exists(path)) {
+    if (GetTickCount() - start > ms) return false;
+    Sleep(100);
+  }
+  return true;
+}
+
+// The tests that drive the program: each starts on a profile of its own, gone after it, and the
+// program a test leaves running is closed as a user closes it (a close that hangs fails the
+// test), then ended for sure.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override { DeleteFileA(Profile().c_str()); }
+  void TearDown() override {
+    if (program_.Running()) {
+      EXPECT_TRUE(program_.Close()) << "Vellview.exe did not end";
+    }
+    program_.Kill();
+    DeleteFileA(Profile().c_str());
+  }
+
+  static std::string Profile() { return vvapptest::ProfilePath("Vellview"); }
+  // A setting of the profile, on the disk at once.
+  static void Set(const char* section, const char* key, const char* value) {
+    const std::string ini = Profile();
+    WritePrivateProfileStringA(section, key, value, ini.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+  }
+  // A file no reader takes then waits on no message box of the quick viewer.
+  static void QuickViewOff() { Set("Config", "UseQuickView", "0"); }
+
+  // Save As as far as the system's file dialog: the format chosen by the start of its list item.
+  void ChooseFormat(const char* item) {
+    Command(program_.Main(), kFileSaveAs);
+    HWND format = program_.Dialog("Save raster");
+    ASSERT_NE(format, nullptr) << "Save As showed no format dialog";
+    DWORD_PTR index = (DWORD_PTR)LB_ERR;
+    SendMessageTimeoutA(GetDlgItem(format, kFormatList), LB_SELECTSTRING, (WPARAM)-1, (LPARAM)item, SMTO_NORMAL,
+                        30000, &index);
+    ASSERT_NE(index, (DWORD_PTR)LB_ERR) << item << " is not offered";
+    Press(format, IDOK);
+    ASSERT_TRUE(WaitGone(format));
+  }
+  // The system's save dialog, the name typed as given; waits for the file the program should
+  // write.
+  void SaveTo(const std::string& typed, const std::string& written) {
+    HWND dlg = program_.Dialog("Save");
+    ASSERT_NE(dlg, nullptr) << "no save dialog";
+    ASSERT_TRUE(ChooseFile(dlg, typed));
+    ASSERT_TRUE(WaitFile(written)) << written << " was not written";
+    Settle(program_.Main());
+  }
+
+  Program program_;
+};
+
+// Annotating in the real program: a fresh profile with the quick viewer off (a file that opens
+// nothing waits on no message box of its own), the annotation bar's line tool and save, and the
+// program's message boxes answered. Base is ::testing::Test or a ::testing::TestWithParam.
 template <class Base = ::testing::Test>
 class AnnotatingTest : public Base {
  protected:

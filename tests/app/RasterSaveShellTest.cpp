@@ -19,9 +19,6 @@ namespace {
 
 const UINT kZoomIn = 10100;          // the zoom glass
 const UINT kNextPage = 32806;        // "&View/&Next page"
-const UINT kFilePrint = 0xE107;      // "&File/&Print..."
-const UINT kFileSaveAs = 0xE104;     // "&File/Save &As..."
-const int kFormatList = 1011;        // the format dialog's list
 
 bool HavePrinter() {
   char name[256];
@@ -29,70 +26,20 @@ bool HavePrinter() {
   return GetDefaultPrinterA(name, &size) != 0;
 }
 
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return fclose(f) == 0 && ok;
-}
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// Waits until the file is there and no longer growing (the program writes it under another name
-// and renames it, so it appears whole).
-bool WaitFile(const std::string& path, DWORD ms = 60000) {
-  const DWORD start = GetTickCount();
-  while (!Exists(path)) {
-    if (GetTickCount() - start > ms) return false;
-    Sleep(100);
-  }
-  return true;
-}
-
-class RasterSaveShellTest : public ::testing::Test {
+class RasterSaveShellTest : public vvdrive::ProgramTest {
  protected:
   void SetUp() override {
+    ProgramTest::SetUp();
     folder_ = vvapptest::MakeTempFolder("vv_raster_save");
-    const std::string ini = vvapptest::ProfilePath("Vellview");
-    DeleteFileA(ini.c_str());
-    WritePrivateProfileStringA("Config", "UseQuickView", "0", ini.c_str());
+    QuickViewOff();
     // A print of the part on the screen, without a paper head: the print leaves the library's
     // region at that part, as the zoom did.
-    WritePrivateProfileStringA("PaperHead", "All", "0", ini.c_str());
-    WritePrivateProfileStringA("PaperHead", "Use", "0", ini.c_str());
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+    Set("PaperHead", "All", "0");
+    Set("PaperHead", "Use", "0");
   }
-  void TearDown() override {
-    if (program_.Running()) {
-      EXPECT_TRUE(program_.Close()) << "Vellview.exe did not end";
-    }
-    program_.Kill();
-    DeleteFileA(vvapptest::ProfilePath("Vellview").c_str());
-  }
-
-  // The format dialog of Save As, the format chosen by the start of its list item.
-  void ChooseFormat(const char* item) {
-    vvdrive::Command(program_.Main(), kFileSaveAs);
-    HWND format = program_.Dialog("Save raster");
-    ASSERT_NE(format, nullptr) << "Save As showed no format dialog";
-    DWORD_PTR index = (DWORD_PTR)LB_ERR;
-    SendMessageTimeoutA(GetDlgItem(format, kFormatList), LB_SELECTSTRING, (WPARAM)-1, (LPARAM)item, SMTO_NORMAL,
-                        30000, &index);
-    ASSERT_NE(index, (DWORD_PTR)LB_ERR) << item << " is not offered";
-    vvdrive::Press(format, IDOK);
-    ASSERT_TRUE(vvdrive::WaitGone(format));
-  }
-  // The system's save dialog, the path typed into it; waits for the file.
-  void SaveTo(const std::string& path) {
-    HWND dlg = program_.Dialog("Save");
-    ASSERT_NE(dlg, nullptr) << "no save dialog";
-    ASSERT_TRUE(vvdrive::ChooseFile(dlg, path));
-    ASSERT_TRUE(WaitFile(path)) << path << " was not written";
-    vvdrive::Settle(program_.Main());
-  }
+  void SaveTo(const std::string& path) { ProgramTest::SaveTo(path, path); }
 
   std::string folder_;
-  vvdrive::Program program_;
 };
 
 // After a zoom, two scrolls and a print the library's region is a corner of the sheet; the saved
@@ -103,7 +50,7 @@ TEST_F(RasterSaveShellTest, SaveAfterZoomScrollAndPrintWritesTheWholeSheet) {
   DeleteFileA(png.c_str());
   std::vector<uint8_t> bytes;
   ASSERT_EQ(img_save_memory(source, IMG_FMT_TIFF, bytes), IMG_OK);
-  ASSERT_TRUE(WriteFileBytes(tif, bytes));
+  ASSERT_TRUE(vvdrive::WriteBytes(tif, bytes));
 
   ASSERT_TRUE(program_.Start(tif + ";/T"));
   HWND child = program_.FirstChildFrame();
@@ -131,7 +78,7 @@ TEST_F(RasterSaveShellTest, SaveAfterZoomScrollAndPrintWritesTheWholeSheet) {
 
   // Printed on the default printer through the print options, where the machine has one.
   if (HavePrinter()) {
-    vvdrive::Command(program_.Main(), kFilePrint);
+    vvdrive::Command(program_.Main(), vvdrive::kFilePrint);
     HWND options = program_.Dialog("Print");
     ASSERT_NE(options, nullptr) << "File/Print showed no print options";
     vvdrive::Press(options, IDOK);
@@ -178,15 +125,7 @@ TEST_F(RasterSaveShellTest, SaveOfSeveralPagesWritesEveryPageOrSaysSoFirst) {
     EXPECT_EQ(imgtest::SameColours(pages[i], back), "") << "page " << i;
   }
 
-  vvdrive::Command(program_.Main(), kFileSaveAs);
-  HWND format = program_.Dialog("Save raster");
-  ASSERT_NE(format, nullptr);
-  DWORD_PTR index = (DWORD_PTR)LB_ERR;
-  SendMessageTimeoutA(GetDlgItem(format, kFormatList), LB_SELECTSTRING, (WPARAM)-1, (LPARAM) "PNG", SMTO_NORMAL,
-                      30000, &index);
-  ASSERT_NE(index, (DWORD_PTR)LB_ERR);
-  vvdrive::Press(format, IDOK);
-  ASSERT_TRUE(vvdrive::WaitGone(format));
+  ASSERT_NO_FATAL_FAILURE(ChooseFormat("PNG"));
   // Before any file name is asked for: the word that one page is saved, which.
   HWND notice = program_.Dialog("");
   ASSERT_NE(notice, nullptr) << "no word before saving one page of three";
@@ -217,8 +156,8 @@ TEST_F(RasterSaveShellTest, HaloPictureKeepsThePaletteBesideIt) {
     for (uint8_t v : c) pal.insert(pal.end(), {v, 0});
   const std::string picture = folder_ + "halo.cut", bmp = folder_ + "halo.bmp";
   DeleteFileA(bmp.c_str());
-  ASSERT_TRUE(WriteFileBytes(picture, cut));
-  ASSERT_TRUE(WriteFileBytes(folder_ + "halo.PAL", pal));
+  ASSERT_TRUE(vvdrive::WriteBytes(picture, cut));
+  ASSERT_TRUE(vvdrive::WriteBytes(folder_ + "halo.PAL", pal));
 
   ASSERT_TRUE(program_.Start(picture + ";/T"));
   ASSERT_NE(program_.FirstChildFrame(), nullptr) << "the picture did not open";

@@ -9,9 +9,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int32_t formats[] = {VV_FUZZ_FORMATS};
-  // The machine a run stands for gives 512 MB (the runs' -rss_limit_mb): an image may take half,
-  // the rest is the reader's own and the sanitizer's.
-  static const bool bounded = (img_set_memory_bound(int64_t(256) << 20), true);
+  // A run may take 512 MB and 2 s (the runs' -rss_limit_mb and -timeout). Codings that skip rows
+  // (RLE bitmaps, GEM's replicated rows) let a few hundred bytes state an image as large as the
+  // memory bound allows, and in this build merely making and clearing 250 MB takes about 3 s and
+  // 90 MB up to 1.7 s on a busy machine. An image may take 64 MB (a 24-bit A3 page at 300 dpi),
+  // which a run makes, decodes and draws well within its time, so that a time-out points at work
+  // the data does not pay for rather than at the size of the bound.
+  static const bool bounded = (img_set_memory_bound(int64_t(64) << 20), true);
   (void)bounded;
   int32_t fmt = img_probe_memory(data, size);
   bool mine = false;

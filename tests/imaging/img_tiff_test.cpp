@@ -406,6 +406,52 @@ TEST(ImgTiff, StatedSizeBeyondTheDataIsRefusedBeforeAllocating) {
 
 namespace {
 
+// A little-endian TIFF of one 8 x 8 grey page whose directory also holds `extra` private tags
+// (numbers from 40000 up, a SHORT each), as a tool that stores its own settings in tags would
+// write it.
+std::vector<uint8_t> PageWithPrivateTags(int extra) {
+  std::vector<uint8_t> b;
+  auto put = [&b](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  const uint32_t entries = 8 + uint32_t(extra);
+  const uint32_t data_at = 8 + 2 + entries * 12 + 4;
+  put('I', 1), put('I', 1), put(42, 2), put(8, 4), put(entries, 2);
+  auto entry = [&](uint32_t tag, uint32_t type, uint32_t value) { put(tag, 2), put(type, 2), put(1, 4), put(value, 4); };
+  entry(256, 3, 8), entry(257, 3, 8), entry(258, 3, 8), entry(259, 3, 1), entry(262, 3, 1);
+  entry(273, 4, data_at), entry(278, 3, 8), entry(279, 4, 64);
+  for (int i = 0; i < extra; ++i) entry(40000 + uint32_t(i), 3, uint32_t(i));
+  put(0, 4);
+  for (int i = 0; i < 64; ++i) put(uint32_t(i * 4), 1);
+  return b;
+}
+
+}  // namespace
+
+// libtiff takes each tag it does not know into a table it sorts again for each one: a directory
+// of more than 128 of them is refused before libtiff reads it, where thousands cost seconds at
+// every open under the fuzzing build. Pages with as many private tags as other programs write
+// open.
+TEST(ImgTiff, DirectoryOfThousandsOfUnknownTagsIsRefusedAtOnce) {
+  for (const int extra : {0, 60, 128}) {
+    SCOPED_TRACE(extra);
+    const std::vector<uint8_t> file = PageWithPrivateTags(extra);
+    EXPECT_EQ(1, img_page_count_memory(file.data(), file.size()));
+    ImgImage img;
+    ASSERT_EQ(IMG_OK, img_load_memory(file.data(), file.size(), 0, img, nullptr));
+    EXPECT_EQ(8, img.width);
+  }
+  for (const int extra : {129, 3400}) {
+    SCOPED_TRACE(extra);
+    const std::vector<uint8_t> file = PageWithPrivateTags(extra);
+    ImgImage img;
+    EXPECT_EQ(IMG_ERR_CORRUPT, img_load_memory(file.data(), file.size(), 0, img, nullptr));
+    EXPECT_GT(0, img_page_count_memory(file.data(), file.size()));
+  }
+}
+
+namespace {
+
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
   return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
 }

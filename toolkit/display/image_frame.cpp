@@ -424,6 +424,16 @@ bool image_decode(const std::vector<uint8_t>& b, const TkBmpInfo& info,
   const bool palette = bits <= 8;
   if (palette && info.palette_size == 0) return false;
   if (!palette && bits != 24) return false;
+  // Nothing of the picture's size is allocated before its data is known to cover it. Stored rows
+  // are rounded up to whole 4-byte groups, at every depth. Run-length rows may leave any part
+  // out (end-of-line, delta and end codes), so there the data only bounds the picture loosely: a
+  // byte of runs paints at most 127 pixels, and 256 times that covers every drawing's picture
+  // while keeping a few hundred bytes from stating 64 million pixels, whose mere clearing took
+  // seconds.
+  const int64_t stride = (w * bits + 31) / 32 * 4;
+  if (info.compression == 0 && stride * h > int64_t(avail)) return false;
+  if ((info.compression == 1 || info.compression == 2) && w * h > int64_t(avail) * 127 * 256) return false;
+  if (info.compression > 2) return false;
   pixels->assign(size_t(w * h) * (palette ? 1 : 3), 0);
   auto row_of = [&](int64_t stored) { return bottom_up ? h - 1 - stored : stored; };
   if (info.compression == 1 || info.compression == 2) {
@@ -464,9 +474,6 @@ bool image_decode(const std::vector<uint8_t>& b, const TkBmpInfo& info,
     return true;
   }
   if (info.compression != 0) return false;
-  // Stored rows are rounded up to whole 4-byte groups, at every depth.
-  const int64_t stride = (w * bits + 31) / 32 * 4;
-  if (stride * h > int64_t(avail)) return false;
   for (int64_t y = 0; y < h; ++y) {
     const uint8_t* row = data + size_t(y * stride);
     uint8_t* out = pixels->data() + size_t(row_of(y) * w) * (palette ? 1 : 3);

@@ -377,6 +377,10 @@ void walk(TkDrawing* drawing, double p0[3], double p1[3], TkConstViewMatrices ma
         if (regen_viewport_served(v)) regen_draw_segment(drawing, start, p1, matrices, v);
       break;
     }
+    // Every piece is work, a gap or a piece no viewport shows as much as a drawn one: lines of
+    // a pattern of tiny elements walked their quarter million pieces each with nothing drawn,
+    // beyond the pass's bound and out of reach of its poll.
+    regen_count_work(drawing, 1);
     int noted = e.element < lt->element_count ? e.element : 0;
     double piece = next_piece(e, lt, start, stop);
     r.remaining -= std::fabs(piece);

@@ -226,26 +226,47 @@ uint8_t bits_read_char(TkBitReader* r) {
   return uint8_t(v);
 }
 
-void bits_read_bytes(TkBitReader* r, void* out, size_t n) {
-  uint8_t* o = static_cast<uint8_t*>(out);
-  if (n >= 3 && r->bytes_left >= n + 1) {
-    int m = r->mask;
-    if (m == TK_BITS_FRESH_BYTE) {
-      std::memcpy(o, r->current, n);
-    } else if (m <= 1) {
-      std::memcpy(o, r->current + 1, n);
-      r->mask = 1;
-    } else {
-      int s = mask_shift(m);
-      const uint8_t* c = r->current;
-      for (size_t i = 0; i < n; ++i) o[i] = uint8_t(((unsigned(c[i]) << 8) | c[i + 1]) >> s);
+namespace {
+
+// n whole bytes from the bit position on, into out (or passed over where out is null). Past the
+// end every bit is zero: the bit road gave the same a bit at a time, and a stated size of
+// kilobytes beyond the data, met again for each object a scan looks at, cost seconds. The bytes
+// the window holds after the current one are taken at once; a run crossing the window's end
+// takes the rest of it so, and the next window's after a byte by the bit road.
+void take_bytes(TkBitReader* r, uint8_t* o, size_t n) {
+  while (n > 0) {
+    if (r->current == &r->zero) {
+      if (o) std::memset(o, 0, n);
+      return;
     }
-    r->current += n;
-    r->bytes_left -= uint32_t(n);
-    return;
+    const size_t k = r->bytes_left > 1 && r->bytes_left - 1 < n ? r->bytes_left - 1 : n;
+    if (k >= 3 && r->bytes_left >= k + 1) {
+      int m = r->mask;
+      if (m == TK_BITS_FRESH_BYTE) {
+        if (o) std::memcpy(o, r->current, k);
+      } else if (m <= 1) {
+        if (o) std::memcpy(o, r->current + 1, k);
+        r->mask = 1;
+      } else if (o) {
+        int s = mask_shift(m);
+        const uint8_t* c = r->current;
+        for (size_t i = 0; i < k; ++i) o[i] = uint8_t(((unsigned(c[i]) << 8) | c[i + 1]) >> s);
+      }
+      r->current += k;
+      r->bytes_left -= uint32_t(k);
+      if (o) o += k;
+      n -= k;
+      continue;
+    }
+    const uint8_t v = bits_read_char(r);
+    if (o) *o++ = v;
+    --n;
   }
-  for (size_t i = 0; i < n; ++i) o[i] = bits_read_char(r);
 }
+
+}  // namespace
+
+void bits_read_bytes(TkBitReader* r, void* out, size_t n) { take_bytes(r, static_cast<uint8_t*>(out), n); }
 
 int16_t bits_read_short(TkBitReader* r) {
   int code = bits_read_bit(r) << 1;
@@ -406,11 +427,12 @@ int16_t bits_read_handle_rel(TkBitReader* r, const TkHandle* base, TkHandle* out
 }
 
 void bits_skip(TkBitReader* r, uint32_t n) {
+  // Past the end nothing moves: only zeros are left to read.
+  if (r->current == &r->zero) return;
   if (n > 2048) {
-    uint8_t scratch[256];
-    uint32_t blocks = (n - 1) / 2048;
-    for (uint32_t i = 0; i < blocks && !r->past_end; ++i) bits_read_bytes(r, scratch, 256);
-    n -= 2048 * blocks;
+    const uint32_t bytes = (n - 1) / 2048 * 256;
+    take_bytes(r, nullptr, bytes);
+    n -= 8 * bytes;
   }
   for (uint32_t i = 0; i < n; ++i) bits_read_bit(r);
 }

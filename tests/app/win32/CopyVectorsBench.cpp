@@ -14,6 +14,7 @@
 #include "VLRDoc.h"
 #include "VLRView.h"
 #include "tests/app/win32/DocAppFixture.h"
+#include "tests/support/DxfFile.h"
 #include "vector/ToolkitSession.h"
 
 namespace {
@@ -39,57 +40,22 @@ double Now() {
 }
 
 bool WriteDrawing(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return false;
-  auto g = [f](int code, const char* v) { std::fprintf(f, "%3d\n%s\n", code, v); };
-  auto d = [f](int code, double v) { std::fprintf(f, "%3d\n%.4f\n", code, v); };
-  g(0, "SECTION");
-  g(2, "HEADER");
-  g(9, "$ACADVER");
-  g(1, "AC1009");
-  g(9, "$EXTMIN");
-  d(10, 0);
-  d(20, 0);
-  d(30, 0);
-  g(9, "$EXTMAX");
-  d(10, 1000);
-  d(20, 1000);
-  d(30, 0);
-  g(0, "ENDSEC");
-  g(0, "SECTION");
-  g(2, "ENTITIES");
+  vvtest::DxfFile f(path);
+  if (!f.IsOpen()) return false;
+  f.HeaderR12(1000, 1000).EndSection();
+  f.Section("ENTITIES");
   for (long i = 0; i < 300000; ++i) {
     const double x = std::fmod(i * 0.618, 1000.0), y = std::fmod(i * 0.377, 1000.0);
     if (i % 10 == 8) {
-      g(0, "ARC");
-      g(8, "0");
-      d(10, x);
-      d(20, y);
-      d(30, 0);
-      d(40, 2.0);
-      d(50, 0);
-      d(51, 140);
+      f.g(0, "ARC").g(8, "0").Point(10, x, y).g(40, 2.0).g(50, 0.0).g(51, 140.0);
     } else if (i % 10 == 9) {
-      g(0, "CIRCLE");
-      g(8, "0");
-      d(10, x);
-      d(20, y);
-      d(30, 0);
-      d(40, 1.5);
+      f.g(0, "CIRCLE").g(8, "0").Point(10, x, y).g(40, 1.5);
     } else {
-      g(0, "LINE");
-      g(8, "0");
-      d(10, x);
-      d(20, y);
-      d(30, 0);
-      d(11, x + 3);
-      d(21, y + 2);
-      d(31, 0);
+      f.Line(x, y, x + 3, y + 2);
     }
   }
-  g(0, "ENDSEC");
-  g(0, "EOF");
-  return std::fclose(f) == 0;
+  f.EndSection();
+  return f.Close();
 }
 
 }  // namespace

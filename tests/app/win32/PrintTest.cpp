@@ -15,6 +15,7 @@
 
 #include "tests/app/win32/DocViewFixture.h"
 #include "tests/framework/win32/PdfPrinter.h"
+#include "tests/support/DxfFile.h"
 #include "vector/DwgPostScript.h"
 #include "vector/ToolkitSession.h"
 
@@ -393,41 +394,13 @@ TEST_F(PrintTest, OptionsPreviewButtonShowsThePageAndPrintsNothing) {
   EXPECT_EQ(before, vvtest::ListPdfs());
 }
 
-// A drawing: two diagonals and a frame of 100 x 100 units, fitted.
+// A drawing: the two diagonals of its 100 x 100 units of extents.
 std::string WriteCrossDxf() {
   const std::string path = vvtest::TempDir() + "vvprdxf" + std::to_string(GetCurrentProcessId()) + ".dxf";
-  FILE* f = fopen(path.c_str(), "w");
-  auto g = [f](int code, const char* value) { fprintf(f, "%3d\n%s\n", code, value); };
-  auto line = [&](const char* x1, const char* y1, const char* x2, const char* y2) {
-    g(0, "LINE");
-    g(8, "0");
-    g(10, x1);
-    g(20, y1);
-    g(30, "0.0");
-    g(11, x2);
-    g(21, y2);
-    g(31, "0.0");
-  };
-  g(0, "SECTION");
-  g(2, "HEADER");
-  g(9, "$ACADVER");
-  g(1, "AC1009");
-  g(9, "$EXTMIN");
-  g(10, "0.0");
-  g(20, "0.0");
-  g(30, "0.0");
-  g(9, "$EXTMAX");
-  g(10, "100.0");
-  g(20, "100.0");
-  g(30, "0.0");
-  g(0, "ENDSEC");
-  g(0, "SECTION");
-  g(2, "ENTITIES");
-  line("0.0", "0.0", "100.0", "100.0");
-  line("0.0", "100.0", "100.0", "0.0");
-  g(0, "ENDSEC");
-  g(0, "EOF");
-  fclose(f);
+  vvtest::DxfFile f(path);
+  f.HeaderR12(100.0, 100.0).EndSection();
+  f.Section("ENTITIES").Line(0.0, 0.0, 100.0, 100.0).Line(0.0, 100.0, 100.0, 0.0).EndSection();
+  f.Close();
   return path;
 }
 

@@ -17,6 +17,7 @@
 #include "PointArray.h"
 #include "TestData.h"
 #include "tests/app/win32/DocViewFixture.h"
+#include "tests/support/DxfFile.h"
 #include "vector/Dwg.h"
 #include "vector/ToolkitSession.h"
 #include "vector/VectorResource.h"
@@ -26,60 +27,22 @@ namespace {
 // A release 12 drawing: a red line on layer RED, a blue one on layer BLUE, a frame on layer 0.
 std::string WriteTwoLayerDxf(const char* name) {
   const std::string path = vvtest::TempDir() + name + std::to_string(GetCurrentProcessId()) + ".dxf";
-  FILE* f = fopen(path.c_str(), "w");
-  auto g = [f](int code, const char* value) { fprintf(f, "%3d\n%s\n", code, value); };
-  auto line = [&](const char* layer, const char* x1, const char* y1, const char* x2, const char* y2) {
-    g(0, "LINE");
-    g(8, layer);
-    g(10, x1);
-    g(20, y1);
-    g(30, "0.0");
-    g(11, x2);
-    g(21, y2);
-    g(31, "0.0");
-  };
-  g(0, "SECTION");
-  g(2, "HEADER");
-  g(9, "$ACADVER");
-  g(1, "AC1009");
-  g(9, "$EXTMIN");
-  g(10, "0.0");
-  g(20, "0.0");
-  g(30, "0.0");
-  g(9, "$EXTMAX");
-  g(10, "100.0");
-  g(20, "100.0");
-  g(30, "0.0");
-  g(9, "$LIMMIN");
-  g(10, "0.0");
-  g(20, "0.0");
-  g(9, "$LIMMAX");
-  g(10, "200.0");
-  g(20, "200.0");
-  g(0, "ENDSEC");
-  g(0, "SECTION");
-  g(2, "TABLES");
-  g(0, "TABLE");
-  g(2, "LAYER");
-  g(70, "3");
+  vvtest::DxfFile f(path);
+  f.HeaderR12(100.0, 100.0);
+  f.g(9, "$LIMMIN").g(10, 0.0).g(20, 0.0);
+  f.g(9, "$LIMMAX").g(10, 200.0).g(20, 200.0);
+  f.EndSection();
+  f.Section("TABLES").g(0, "TABLE").g(2, "LAYER").g(70, 3);
   for (const char* layer : {"0", "RED", "BLUE"}) {
-    g(0, "LAYER");
-    g(2, layer);
-    g(70, "0");
-    g(62, layer[0] == 'R' ? "1" : layer[0] == 'B' ? "5" : "7");
-    g(6, "CONTINUOUS");
+    f.g(0, "LAYER").g(2, layer).g(70, 0);
+    f.g(62, layer[0] == 'R' ? 1 : layer[0] == 'B' ? 5 : 7).g(6, "CONTINUOUS");
   }
-  g(0, "ENDTAB");
-  g(0, "ENDSEC");
-  g(0, "SECTION");
-  g(2, "ENTITIES");
-  line("RED", "10.0", "10.0", "90.0", "90.0");
-  line("BLUE", "10.0", "90.0", "90.0", "10.0");
-  line("0", "0.0", "0.0", "100.0", "0.0");
-  line("0", "100.0", "0.0", "100.0", "100.0");
-  g(0, "ENDSEC");
-  g(0, "EOF");
-  fclose(f);
+  f.g(0, "ENDTAB").EndSection();
+  f.Section("ENTITIES");
+  f.Line(10.0, 10.0, 90.0, 90.0, "RED").Line(10.0, 90.0, 90.0, 10.0, "BLUE");
+  f.Line(0.0, 0.0, 100.0, 0.0).Line(100.0, 0.0, 100.0, 100.0);
+  f.EndSection();
+  f.Close();
   return path;
 }
 
@@ -414,6 +377,28 @@ int CALLBACK GatherBounds(HDC, HANDLETABLE*, METARECORD* record, int, LPARAM dat
   return 1;
 }
 
+// Copies the view as vectors and checks every point of the copy against its picture: a stroke's
+// own width beyond the border is all that may stick out.
+void ExpectCopyInsideItsPicture(CWnd* view, int morePointsThan, const std::string& what) {
+  view->SendMessage(WM_COMMAND, ID_EDIT_COPYVECTORS);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HGLOBAL data = GetClipboardData(CF_METAFILEPICT);
+  ASSERT_NE(data, nullptr);
+  METAFILEPICT* picture = static_cast<METAFILEPICT*>(GlobalLock(data));
+  MetafileBounds bounds;
+  HDC screen = GetDC(nullptr);
+  EnumMetaFile(screen, picture->hMF, &GatherBounds, reinterpret_cast<LPARAM>(&bounds));
+  ReleaseDC(nullptr, screen);
+  const int width = picture->xExt, height = picture->yExt;
+  GlobalUnlock(data);
+  CloseClipboard();
+  ASSERT_GT(bounds.points, morePointsThan) << what;
+  EXPECT_GE(bounds.left, -4) << what;
+  EXPECT_GE(bounds.top, -4) << what;
+  EXPECT_LE(bounds.right, width + 4) << what;
+  EXPECT_LE(bounds.bottom, height + 4) << what;
+}
+
 // Rays and construction lines run to the ends of the coordinate range; copied as vectors they
 // stay inside the view's picture, as on the screen, instead of stretching the metafile's bounds
 // so that the drawing shrinks into a corner of the pasted picture. Drawings written by another
@@ -430,24 +415,7 @@ class CopyRaysTest : public DocViewFixture {
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     ASSERT_NO_FATAL_FAILURE(OpenDrawing(new VectorApp, path));
     m_view->ZoomEntire();
-    m_view->SendMessage(WM_COMMAND, ID_EDIT_COPYVECTORS);
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    HGLOBAL data = GetClipboardData(CF_METAFILEPICT);
-    ASSERT_NE(data, nullptr);
-    METAFILEPICT* picture = static_cast<METAFILEPICT*>(GlobalLock(data));
-    MetafileBounds bounds;
-    HDC screen = GetDC(nullptr);
-    EnumMetaFile(screen, picture->hMF, &GatherBounds, reinterpret_cast<LPARAM>(&bounds));
-    ReleaseDC(nullptr, screen);
-    const int width = picture->xExt, height = picture->yExt;
-    GlobalUnlock(data);
-    CloseClipboard();
-    ASSERT_GT(bounds.points, 1) << drawing;
-    // A stroke's own width beyond the border is all that may stick out.
-    EXPECT_GE(bounds.left, -4) << drawing;
-    EXPECT_GE(bounds.top, -4) << drawing;
-    EXPECT_LE(bounds.right, width + 4) << drawing;
-    EXPECT_LE(bounds.bottom, height + 4) << drawing;
+    ExpectCopyInsideItsPicture(m_view, 1, drawing);
   }
 };
 
@@ -458,24 +426,8 @@ TEST_F(VectorCommandsTest, CopyVectorsOfAZoomedViewStaysInsideThePicture) {
   const CRect all = m_view->GetZoomRect();
   m_view->ZoomTo(CRect(all.left + all.Width() / 4, all.top + all.Height() / 4, all.right - all.Width() / 4,
                        all.bottom - all.Height() / 4));
-  m_view->SendMessage(WM_COMMAND, ID_EDIT_COPYVECTORS);
-  ASSERT_TRUE(OpenClipboard(nullptr));
-  HGLOBAL data = GetClipboardData(CF_METAFILEPICT);
-  ASSERT_NE(data, nullptr);
-  METAFILEPICT* picture = static_cast<METAFILEPICT*>(GlobalLock(data));
-  MetafileBounds bounds;
-  HDC screen = GetDC(nullptr);
-  EnumMetaFile(screen, picture->hMF, &GatherBounds, reinterpret_cast<LPARAM>(&bounds));
-  ReleaseDC(nullptr, screen);
-  const int width = picture->xExt, height = picture->yExt;
-  GlobalUnlock(data);
-  CloseClipboard();
   // The two diagonals cross the view.
-  ASSERT_GT(bounds.points, 3);
-  EXPECT_GE(bounds.left, -4);
-  EXPECT_GE(bounds.top, -4);
-  EXPECT_LE(bounds.right, width + 4);
-  EXPECT_LE(bounds.bottom, height + 4);
+  ExpectCopyInsideItsPicture(m_view, 3, "zoomed view");
 }
 
 TEST_F(CopyRaysTest, RayStaysInsideTheCopiedPicture) { CopyStaysInThePicture("dwg/2000_RAY.dwg"); }

@@ -15,6 +15,7 @@
 #include "Raster.h"
 #include "Tool.h"
 #include "tests/app/win32/DocViewFixture.h"
+#include "tests/support/DxfFile.h"
 #include "vector/Dwg.h"
 #include "vector/ToolkitSession.h"
 
@@ -53,98 +54,35 @@ std::string WriteScan(const std::string& path, int w, int h) {
 
 // A drawing of circles and arcs of many sizes, which a zoomed view cuts at its edges.
 std::string WriteCircles(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "w");
-  if (!f) return "";
-  auto g = [f](int code, const std::string& value) { fprintf(f, "%3d\n%s\n", code, value.c_str()); };
-  auto n = [](double v) { return std::to_string(v); };
-  g(0, "SECTION");
-  g(2, "HEADER");
-  g(9, "$ACADVER");
-  g(1, "AC1009");
-  g(9, "$EXTMIN");
-  g(10, "0.0");
-  g(20, "0.0");
-  g(30, "0.0");
-  g(9, "$EXTMAX");
-  g(10, "100.0");
-  g(20, "80.0");
-  g(30, "0.0");
-  g(0, "ENDSEC");
-  g(0, "SECTION");
-  g(2, "ENTITIES");
+  vvtest::DxfFile f(path);
+  if (!f.IsOpen()) return "";
+  f.HeaderR12(100.0, 80.0).EndSection();
+  f.Section("ENTITIES");
   for (int i = 0; i < 24; ++i) {
-    g(0, i % 3 ? "CIRCLE" : "ARC");
-    g(8, "0");
-    g(10, n(8 + (i % 6) * 17));
-    g(20, n(8 + (i / 6) * 19));
-    g(30, "0.0");
-    g(40, n(3 + (i % 5) * 2.7));
-    if (i % 3 == 0) {
-      g(50, n(i * 11.0));
-      g(51, n(i * 11.0 + 250));
-    }
+    f.g(0, i % 3 ? "CIRCLE" : "ARC").g(8, "0");
+    f.Point(10, 8 + (i % 6) * 17, 8 + (i / 6) * 19).g(40, 3 + (i % 5) * 2.7);
+    if (i % 3 == 0) f.g(50, i * 11.0).g(51, i * 11.0 + 250);
   }
-  g(0, "LINE");
-  g(8, "0");
-  g(10, "0.0");
-  g(20, "0.0");
-  g(30, "0.0");
-  g(11, "100.0");
-  g(21, "80.0");
-  g(31, "0.0");
-  g(0, "ENDSEC");
-  g(0, "EOF");
-  fclose(f);
-  return path;
+  f.Line(0.0, 0.0, 100.0, 80.0).EndSection();
+  return f.Close() ? path : "";
 }
 
 // A drawing of boxes, frames and crossing lines on whole and half units, whose straight edges
 // show any pixel the picture is moved by against what is drawn beside it.
 std::string WriteBoxes(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "w");
-  if (!f) return "";
-  auto g = [f](int code, const std::string& value) { fprintf(f, "%3d\n%s\n", code, value.c_str()); };
-  auto n = [](double v) { return std::to_string(v); };
-  auto line = [&](double x0, double y0, double x1, double y1) {
-    g(0, "LINE");
-    g(8, "0");
-    g(10, n(x0));
-    g(20, n(y0));
-    g(30, "0.0");
-    g(11, n(x1));
-    g(21, n(y1));
-    g(31, "0.0");
-  };
-  g(0, "SECTION");
-  g(2, "HEADER");
-  g(9, "$ACADVER");
-  g(1, "AC1009");
-  g(9, "$EXTMIN");
-  g(10, "0.0");
-  g(20, "0.0");
-  g(30, "0.0");
-  g(9, "$EXTMAX");
-  g(10, "420.0");
-  g(20, "297.0");
-  g(30, "0.0");
-  g(0, "ENDSEC");
-  g(0, "SECTION");
-  g(2, "ENTITIES");
+  vvtest::DxfFile f(path);
+  if (!f.IsOpen()) return "";
+  f.HeaderR12(420.0, 297.0).EndSection();
+  f.Section("ENTITIES");
   for (int i = 0; i < 12; ++i)
     for (int j = 0; j < 8; ++j) {
       const double x = 5 + i * 34.5, y = 5 + j * 36, w = 20 + (i % 3) * 3.5, h = 15 + (j % 4) * 4;
-      line(x, y, x + w, y);
-      line(x + w, y, x + w, y + h);
-      line(x + w, y + h, x, y + h);
-      line(x, y + h, x, y);
+      f.Line(x, y, x + w, y).Line(x + w, y, x + w, y + h).Line(x + w, y + h, x, y + h).Line(x, y + h, x, y);
     }
-  for (int k = 0; k <= 42; ++k) line(k * 10.0, 0, k * 10.0, 297);
-  for (int k = 0; k <= 29; ++k) line(0, k * 10.25, 420, k * 10.25);
-  line(0, 0, 420, 297);
-  g(0, "ENDSEC");
-  g(0, "EOF");
-  fclose(f);
-  return path;
+  for (int k = 0; k <= 42; ++k) f.Line(k * 10.0, 0, k * 10.0, 297);
+  for (int k = 0; k <= 29; ++k) f.Line(0, k * 10.25, 420, k * 10.25);
+  f.Line(0, 0, 420, 297).EndSection();
+  return f.Close() ? path : "";
 }
 
 struct Pixels {

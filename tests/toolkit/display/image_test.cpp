@@ -607,4 +607,43 @@ TEST(ImageHeader, ShortAndForeignHeadersGiveTheirStatus) {
   EXPECT_FALSE(image_decode(good, info, &pixels));
 }
 
+// A picture of a few hundred bytes may state millions of rows: stored rows must all be in the
+// data, and run-length rows at least roughly, before the picture's pixels are allocated (the
+// mere clearing of 64 million took seconds). Run-length pictures of a size their data can carry
+// still decode.
+TEST(ImageDecode, StatedSizesBeyondTheDataAreRefusedBeforeAllocating) {
+  const std::vector<uint8_t> small = bmp(8, 8, 8, grey_palette(4), [](int, int) { return 1u; });
+  auto put32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  struct Case {
+    const char* what;
+    uint32_t width, height, compression;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"stored rows, 22 million of them", 3, 22216449, 0, false},
+      {"run-length rows, 22 million of them", 3, 22216449, 1, false},
+      {"run-length rows, 64 million pixels", 4096, 16384, 1, false},
+      {"run-length rows the data can carry", 256, 256, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> b = small;
+    put32(b, 18, c.width);
+    put32(b, 22, c.height);
+    put32(b, 30, c.compression);
+    TkBmpInfo info;
+    image_read_bmp_header(b, &info);
+    ASSERT_EQ(info.status, 0);
+    std::vector<uint8_t> pixels;
+    EXPECT_EQ(image_decode(b, info, &pixels), c.decodes);
+    if (c.decodes) {
+      EXPECT_EQ(pixels.size(), size_t(c.width) * c.height);
+    } else {
+      EXPECT_EQ(pixels.capacity(), 0u) << "the stated size was allocated";
+    }
+  }
+}
+
 }  // namespace

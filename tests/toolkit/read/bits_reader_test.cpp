@@ -437,4 +437,40 @@ TEST_F(BitReader, BlobRefillsInStepsAndEndsWithZeros) {
   blob_free(stored);
 }
 
+// Long skips move through the window and across its refills at every bit phase, landing where
+// reading bit after bit would; a skip beyond the end leaves zeros and says so.
+TEST_F(BitReader, SkipsAcrossRefillsLandWhereTheBitRoadWould) {
+  std::vector<uint8_t> data(140001);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 29 + (i >> 11));
+  auto bit_at = [&](size_t bit) { return bit / 8 < data.size() ? (data[bit / 8] >> (7 - bit % 8)) & 1 : 0; };
+  TkBlob* stored = blob_alloc(TK_BLOB_CHUNK_SIZE);
+  TkBlob* w = blob_create(stored);
+  ASSERT_EQ(blob_write(w, data.data(), data.size()), 1);
+  ASSERT_EQ(blob_close_write(w), 1);
+  const uint32_t skips[] = {2049, 8 * 65503 + 3, 8 * 70000 + 5, 8 * 139990};
+  for (uint32_t skip : skips) {
+    for (uint32_t phase = 0; phase < 8; ++phase) {
+      ASSERT_EQ(bits_open_blob(r_, stored), 1);
+      for (uint32_t i = 0; i < phase; ++i) bits_read_bit(r_);
+      bits_skip(r_, skip);
+      uint8_t got[8];
+      bits_read_bytes(r_, got, sizeof got);
+      for (size_t k = 0; k < sizeof got; ++k) {
+        unsigned want = 0;
+        for (size_t b = 0; b < 8; ++b) want = (want << 1) | unsigned(bit_at(phase + skip + 8 * k + b));
+        ASSERT_EQ(got[k], want) << "skip " << skip << " phase " << phase << " byte " << k;
+      }
+      EXPECT_EQ(r_->past_end, 0);
+    }
+  }
+  ASSERT_EQ(bits_open_blob(r_, stored), 1);
+  bits_skip(r_, 8 * 140001 + 9);
+  uint8_t after[4] = {1, 1, 1, 1};
+  bits_read_bytes(r_, after, sizeof after);
+  for (uint8_t b : after) EXPECT_EQ(b, 0);
+  EXPECT_EQ(r_->past_end, 1);
+  open({1, 2, 3});
+  blob_free(stored);
+}
+
 }  // namespace
