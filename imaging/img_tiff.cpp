@@ -361,18 +361,25 @@ int32_t apply_orientation(TIFF* tif, ImgImage& img) {
   return rc;
 }
 
+// The offsets and byte counts of the current page's strips or tiles, and how many there are;
+// false when the page lacks either table.
+bool page_pieces(TIFF* tif, uint64_t** offsets, uint64_t** counts, uint32_t* n) {
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, offsets) ||
+      !TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, counts) || !*offsets || !*counts)
+    return false;
+  *n = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  return true;
+}
+
 // The bytes of the page's coded data that the file really holds: each strip's or tile's byte
 // count cut at the end of the file, and all of them together no more than the file (strips that
 // share their bytes give no more data).
 uint64_t page_data_bytes(TIFF* tif, uint64_t file_size) {
-  const bool tiled = TIFFIsTiled(tif) != 0;
   uint64_t* offsets = nullptr;
   uint64_t* counts = nullptr;
-  if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
-      !TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) || !offsets ||
-      !counts)
-    return 0;
-  const uint32_t n = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  uint32_t n = 0;
+  if (!page_pieces(tif, &offsets, &counts, &n)) return 0;
   uint64_t total = 0;
   for (uint32_t i = 0; i < n && total < file_size; ++i) {
     if (offsets[i] >= file_size) continue;
@@ -588,14 +595,10 @@ bool tiff_chain_cut(const uint8_t* d, size_t n) {
 
 // Whether every strip or tile of the current page lies wholly in the file.
 bool page_data_whole(TIFF* tif, uint64_t file_size) {
-  const bool tiled = TIFFIsTiled(tif) != 0;
   uint64_t* offsets = nullptr;
   uint64_t* counts = nullptr;
-  if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
-      !TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) || !offsets ||
-      !counts)
-    return false;
-  const uint32_t k = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  uint32_t k = 0;
+  if (!page_pieces(tif, &offsets, &counts, &k)) return false;
   for (uint32_t i = 0; i < k; ++i)
     if (offsets[i] > file_size || counts[i] > file_size - offsets[i]) return false;
   return true;
