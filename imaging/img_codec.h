@@ -45,6 +45,33 @@ class ImgDataBound {
 };
 // The bound in force, 0 for none (an image made in memory, not from a file).
 uint64_t img_data_bound();
+// The bound in force narrowed to what data_bytes of the bytes that can carry pixels give at the
+// ratio: a codec that can tell its pixel data from the rest of its file (comments, text chunks,
+// printer commands) puts it around the image it makes, so that filler bytes buy no image.
+inline uint64_t img_narrowed_bound(uint64_t data_bytes, uint64_t ratio) {
+  const uint64_t limit = img_data_limit(data_bytes, ratio), outer = img_data_bound();
+  return outer != 0 && outer < limit ? outer : limit;
+}
+
+// A small file is held to what a machine of modest memory gives it whatever its codings allow:
+// under IMG_SMALL_FILE_BYTES, no image of more than IMG_SMALL_FILE_IMAGE_BYTES (rows as stored),
+// which leaves the rest of 512 MB to the program that shows it. Unlike ImgDataBound, a codec's
+// own bound does not lift it.
+constexpr uint64_t IMG_SMALL_FILE_BYTES = uint64_t(1) << 20;
+constexpr uint64_t IMG_SMALL_FILE_IMAGE_BYTES = uint64_t(256) << 20;
+class ImgSmallFileCap {
+ public:
+  explicit ImgSmallFileCap(uint64_t file_bytes);
+  ~ImgSmallFileCap();
+  ImgSmallFileCap(const ImgSmallFileCap&) = delete;
+  ImgSmallFileCap& operator=(const ImgSmallFileCap&) = delete;
+
+ private:
+  uint64_t outer_;
+};
+// Whether a codec may keep bytes of decoded rows of its own before it makes the image: at most
+// what the image itself may take.
+bool img_may_hold(uint64_t bytes);
 
 // Reports load progress in at most 100 steps of a count of units (rows, usually).
 class ImgProgressSteps {

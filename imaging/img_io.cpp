@@ -303,6 +303,7 @@ int32_t img_load_memory(const uint8_t* d, size_t n, int32_t page, ImgImage& img,
   int32_t rc;
   int32_t pages = 1;
   ImgDataBound bound(img_data_limit(n, data_ratio_of(fmt)));
+  ImgSmallFileCap cap(n);
   if (tiff) {
     pages = tiff_page_count(d, n);
     rc = pages < 0 ? pages : tiff_read(d, n, page, img, progress);

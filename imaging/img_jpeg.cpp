@@ -79,9 +79,31 @@ int32_t decode(jpeg_decompress_struct& c, ImgImage& img, std::vector<uint8_t>& l
   return IMG_OK;
 }
 
+// The bytes from the first start of scan on, where the coded pixels are; application segments
+// and comments ahead of it can make up the rest of a file of any size.
+uint64_t pixel_data_bytes(const uint8_t* d, size_t n) {
+  size_t pos = 2;
+  while (pos + 4 <= n) {
+    if (d[pos] != 0xFF) return 0;
+    const uint8_t marker = d[pos + 1];
+    if (marker == 0xFF) {  // fill bytes before a marker
+      ++pos;
+      continue;
+    }
+    if (marker == 0xDA) return n - pos;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      pos += 2;
+      continue;
+    }
+    pos += 2 + (size_t(d[pos + 2]) << 8 | d[pos + 3]);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int32_t jpeg_read(const uint8_t* d, size_t n, ImgImage& img, const ImgProgress* progress) {
+  ImgDataBound bound(img_narrowed_bound(pixel_data_bytes(d, n), IMG_RATIO_JPEG));
   jpeg_decompress_struct c;
   ErrorJump err;
   std::vector<uint8_t> line;

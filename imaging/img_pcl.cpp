@@ -43,6 +43,7 @@ int32_t pcl_read(const uint8_t* d, size_t n, ImgImage& img, const ImgProgress* p
   std::vector<uint8_t> seed;  // the previous row, for delta-row compression
   bool ended = false;         // "end raster graphics" after the last row: the page is whole
   size_t total = 0;
+  uint64_t data_bytes = 0;  // bytes of raster data sent, the only ones that carry pixels
   size_t pos = 0;
   while (pos < n) {
     if (d[pos] != kEsc) {
@@ -97,6 +98,7 @@ int32_t pcl_read(const uint8_t* d, size_t n, ImgImage& img, const ImgProgress* p
         // indexed pixels of one bit are the bitonal raster this reader draws.
         if (parameter == '*' && group == 'v' && (len < 3 || p[1] > 1 || p[2] != 1)) return IMG_ERR_UNSUPPORTED;
         if (parameter == '*' && group == 'b') {
+          data_bytes += len;
           // Rows of a page are mostly of one length: room for the last one's saves regrowing.
           std::vector<uint8_t> row;
           if (mode == 1 || mode == 2) row.reserve(std::min(seed.size(), kMaxRow + 1));
@@ -140,6 +142,8 @@ int32_t pcl_read(const uint8_t* d, size_t n, ImgImage& img, const ImgProgress* p
           if (row.size() > kMaxRow) return IMG_ERR_TOO_LARGE;
           total += row.size();
           if (int64_t(total) > IMG_MAX_PIXEL_BYTES || rows.size() >= size_t(IMG_MAX_DIMENSION)) return IMG_ERR_TOO_LARGE;
+          // Empty transfers repeat a row in delta-row mode: a few bytes each can keep gigabytes.
+          if (!img_may_hold(total)) return IMG_ERR_SIZE_BEYOND_DATA;
           seed.assign(row.begin(), row.end());
           rows.push_back(std::move(row));
           ended = false;
@@ -156,6 +160,9 @@ int32_t pcl_read(const uint8_t* d, size_t n, ImgImage& img, const ImgProgress* p
   if (width <= 0) width = long(widest * 8);
   if (height <= 0 || size_t(height) < rows.size()) height = long(rows.size());
   if (width <= 0) return IMG_ERR_CORRUPT;
+  // Row moves and empty transfers cost a few bytes each whatever the width: only the raster data
+  // sent buys image.
+  ImgDataBound bound(img_narrowed_bound(data_bytes, IMG_RATIO_ANY));
   int32_t rc = img_create(img, int32_t(std::min<long>(width, IMG_MAX_DIMENSION + 1)),
                           int32_t(std::min<long>(height, IMG_MAX_DIMENSION + 1)), 1);
   if (rc != IMG_OK) return rc;

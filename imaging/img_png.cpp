@@ -93,9 +93,27 @@ int32_t decode(png_structp p, png_infop info, ImgImage& img, std::vector<uint32_
   return IMG_OK;
 }
 
+// The bytes of the IDAT chunks, the only ones that carry pixels; text, profiles and the other
+// ancillary chunks can make up the rest of a file of any size.
+uint64_t pixel_data_bytes(const uint8_t* d, size_t n) {
+  uint64_t bytes = 0;
+  size_t pos = 8;
+  while (pos <= n && n - pos >= 12) {
+    const uint32_t len = uint32_t(d[pos]) << 24 | uint32_t(d[pos + 1]) << 16 | uint32_t(d[pos + 2]) << 8 | d[pos + 3];
+    const size_t room = n - pos - 12;
+    const size_t take = len < room ? len : room;
+    if (std::memcmp(d + pos + 4, "IDAT", 4) == 0) bytes += take;
+    if (len > room) break;
+    pos += 12 + size_t(len);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 int32_t png_read(const uint8_t* d, size_t n, ImgImage& img, const ImgProgress* progress) {
+  if (n < 8) return IMG_ERR_CORRUPT;
+  ImgDataBound bound(img_narrowed_bound(pixel_data_bytes(d, n), IMG_RATIO_JPEG));
   MemReader m{d, n, 0};
   std::vector<uint32_t> pal;
   png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, quiet);

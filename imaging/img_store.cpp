@@ -9,6 +9,7 @@ namespace {
 // The single GUI thread loads one file at a time; thread_local keeps a second caller apart all
 // the same.
 thread_local uint64_t t_data_bound = 0;
+thread_local uint64_t t_small_file_cap = 0;
 int64_t g_memory_bound = IMG_MAX_PIXEL_BYTES;
 }  // namespace
 
@@ -22,6 +23,16 @@ ImgDataBound::ImgDataBound(uint64_t max_pixel_bytes) : outer_(t_data_bound) {
 ImgDataBound::~ImgDataBound() { t_data_bound = outer_; }
 uint64_t img_data_bound() { return t_data_bound; }
 
+ImgSmallFileCap::ImgSmallFileCap(uint64_t file_bytes) : outer_(t_small_file_cap) {
+  if (file_bytes < IMG_SMALL_FILE_BYTES) t_small_file_cap = IMG_SMALL_FILE_IMAGE_BYTES;
+}
+ImgSmallFileCap::~ImgSmallFileCap() { t_small_file_cap = outer_; }
+
+bool img_may_hold(uint64_t bytes) {
+  if (bytes > uint64_t(g_memory_bound)) return false;
+  return t_small_file_cap == 0 || bytes <= t_small_file_cap;
+}
+
 int32_t img_create(ImgImage& img, int32_t width, int32_t height, int32_t bpp) {
   img = ImgImage();
   if (width <= 0 || height <= 0 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32))
@@ -29,6 +40,7 @@ int32_t img_create(ImgImage& img, int32_t width, int32_t height, int32_t bpp) {
   if (width > IMG_MAX_DIMENSION || height > IMG_MAX_DIMENSION) return IMG_ERR_TOO_LARGE;
   int64_t stride = ((int64_t(width) * bpp + 31) / 32) * 4;
   if (stride * height > g_memory_bound) return IMG_ERR_TOO_LARGE;
+  if (t_small_file_cap != 0 && uint64_t(stride * height) > t_small_file_cap) return IMG_ERR_SIZE_BEYOND_DATA;
   if (t_data_bound != 0 && img_pixel_bytes(width, height, bpp) > t_data_bound) return IMG_ERR_SIZE_BEYOND_DATA;
   try {
     // Eight bytes of slack: the renderer reads whole 64-bit words at the end of the last row.

@@ -15,8 +15,8 @@
 int GXCellTipKind(BOOL bHasControl, BOOL bEditControl, LPCTSTR pszText) {
   if (!bHasControl || bEditControl || pszText == nullptr)
     return GX_TIP_TEXT;
-  const BOOL bBitmap = pszText[0] == '#' && pszText[1] == 'B' && pszText[2] == 'M' && pszText[3] == 'P';
-  return bBitmap ? GX_TIP_BITMAP : GX_TIP_TEXT;
+  // The pool and the cells read a bitmap text in any case: the tip takes it as they do.
+  return GXIsBitmapText(pszText) ? GX_TIP_BITMAP : GX_TIP_TEXT;
 }
 
 UINT GXCellTipVisibility(const CRect& rect, const CRect& rectClient, CSize sizeScreen) {

@@ -31,6 +31,9 @@ TEST(CellTip, Kinds) {
       {FALSE, FALSE, "#BMP(7)", GX_TIP_TEXT},
       {TRUE, TRUE, "#BMP(7)", GX_TIP_TEXT},  // an edit cell shows the text
       {TRUE, FALSE, "#BMP(7)", GX_TIP_BITMAP},
+      {TRUE, FALSE, "#bmp(7)", GX_TIP_BITMAP},  // read in any case, as the static cell reads it
+      {TRUE, TRUE, "#bmp(7)", GX_TIP_TEXT},
+      {TRUE, FALSE, "#B", GX_TIP_TEXT},  // shorter than the prefix: nothing read past the text
       {TRUE, FALSE, "plain", GX_TIP_TEXT},
   };
   for (const Case& c : cases)

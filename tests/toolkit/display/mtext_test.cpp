@@ -114,6 +114,8 @@ TEST_F(MtextTest, BlanksAtTheEndOfALineDoNotMoveIt) {
   } const cases[] = {
       {"HH  \\PHH", 2},  {"HH  \\PHH", 3},  {"HH\\PHH  }", 2}, {"HH\\PHH  }", 3},
       {"{HH  }\\PHH", 2}, {"{HH  }\\PHH", 3}, {"HH \\PHH \\PHH", 8},
+      // Blanks with only control characters after them end the text as well.
+      {"HH\\PHH  \r\n", 2}, {"HH\\PHH \t", 3}, {"HH\\PHH \x01 ", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " attachment " + std::to_string(int(c.attach)));
