@@ -604,6 +604,11 @@ TEST_F(CalsEditorTest, MovingOnAsksAboutUnsavedAnnotationsBeforeTheHeaderIsWritt
     SCOPED_TRACE(c.name);
     const std::string& file = files_[c.file];
     const Bytes before = ReadFileBytes(file);
+    // Typed while the editor has the keyboard, as the walk left it.
+    Click(grid, cell.x, cell.y);
+    SelectCellText(grid);
+    const std::string typed = std::string("ROW-") + c.name;
+    Type(grid, typed.c_str());
     // A change of the annotations: the drawing's scale, confirmed as it stands.
     PostMessageA(main_, WM_COMMAND, 32808, 0);
     HWND scale = WaitDialog("Original scale");
@@ -611,11 +616,6 @@ TEST_F(CalsEditorTest, MovingOnAsksAboutUnsavedAnnotationsBeforeTheHeaderIsWritt
     Press(scale, IDOK, true);
     ASSERT_TRUE(WaitGone(scale));
     Settle(main_);
-    SetForegroundWindow(dlg);
-    Click(grid, cell.x, cell.y);
-    SelectCellText(grid);
-    const std::string typed = std::string("ROW-") + c.name;
-    Type(grid, typed.c_str());
     Press(dlg, IDC_CALS_NEXT, true);
     HWND ask = WaitWindow(process_.dwProcessId, "", false, 30000, dlg);
     ASSERT_NE(ask, nullptr) << "moved on without asking";
