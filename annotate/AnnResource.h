@@ -39,3 +39,8 @@
 // Texts of the annotation messages (a string block of their own, 432 to 447).
 #define IDS_ANN_SIDE_FILE_KEPT 432
 #define IDS_ANN_SIDE_FILE_OUT_OF_REACH 433
+#define IDS_ANN_SIDE_FILE_NOT_WHOLE 434
+#define IDS_ANN_SIDE_FILE_READ_ONLY 435
+#define IDS_ANN_INDEX_DAMAGED 436
+#define IDS_ANN_INDEX_DAMAGED_LEFT 437
+#define IDS_ANN_SIDE_FILE_FOUND_AGAIN 438

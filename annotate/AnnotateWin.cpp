@@ -17,17 +17,20 @@
 #include "VLRDoc.h"
 #include "VLRView.h"
 #include "Vlr.h"
+#include "VlrNaming.h"
+#include "resource.h"
+
+int AnnAskSaveChanges(LPCSTR lpszDrawingPath, BOOL bOfferCancel) {
+  CString text;
+  AfxFormatString1(text, IDS_SAVE_CHANGES, lpszDrawingPath);
+  return AfxMessageBox(text, (bOfferCancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION);
+}
 
 namespace {
 
 class CVlrWinHost : public CVlrHost {
  public:
-  BOOL AskSaveChanges(LPCSTR lpszDrawingPath) override {
-    CString text;
-    text.Format("The image information and/or the annotation information for %s has been changed, save changes?",
-                lpszDrawingPath);
-    return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
-  }
+  BOOL AskSaveChanges(LPCSTR lpszDrawingPath) override { return AnnAskSaveChanges(lpszDrawingPath, FALSE) == IDYES; }
 
   BOOL HasLongFileNames(LPCSTR lpszPath) override {
     char root[MAX_PATH] = {};
@@ -90,6 +93,20 @@ class CVlrWinHost : public CVlrHost {
     ::FindClose(hFind);
   }
 
+  void FindSideFiles(LPCSTR lpszFolder, CStringArray& paths) override {
+    const CString folder = *lpszFolder ? CString(lpszFolder) : CString(".\\");
+    WIN32_FIND_DATAA found;
+    HANDLE hFind = ::FindFirstFileA(folder + "*.VLR", &found);
+    if (hFind == INVALID_HANDLE_VALUE) return;
+    do {
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      // The pattern also matches a longer extension through the name's short form.
+      const size_t n = strlen(found.cFileName);
+      if (n > 4 && _stricmp(found.cFileName + n - 4, ".VLR") == 0) paths.Add(folder + found.cFileName);
+    } while (::FindNextFileA(hFind, &found));
+    ::FindClose(hFind);
+  }
+
   CString SystemErrorText(long nOsError) override {
     const DWORD code = nOsError == -1 ? ::GetLastError() : (DWORD)nOsError;
     char* text = nullptr;
@@ -134,6 +151,31 @@ CUnitWinSettings g_units;
 
 }  // namespace
 
+namespace {
+
+// A text of the string table with up to three arguments put in.
+CString FormattedText(UINT nID, LPCSTR lpsz1, LPCSTR lpsz2, LPCSTR lpsz3 = "") {
+  CString format;
+  format.LoadString(nID);
+  LPCSTR args[3] = {lpsz1, lpsz2, lpsz3};
+  CString text;
+  AfxFormatStrings(text, format, args, 3);
+  return text;
+}
+
+CString Number(int n) {
+  CString text;
+  text.Format("%d", n);
+  return text;
+}
+
+void AddParagraph(CString& text, const CString& paragraph) {
+  if (!text.IsEmpty()) text += "\n\n";
+  text += paragraph;
+}
+
+}  // namespace
+
 CVlr* AnnCreateSet(LPCSTR lpszDrawingPath) {
   SetVlrHost(&g_host);
   SetUnitSettings(&g_units);
@@ -142,24 +184,31 @@ CVlr* AnnCreateSet(LPCSTR lpszDrawingPath) {
   CVlr* pSet = new CVlr(lpszDrawingPath, config && config->m_nUseRedlineDir,
                         config ? (LPCSTR)config->m_strRedlineDir : "");
   pSet->Load();
-  if (pSet->m_bOutOfReach) {
-    CString text;
-    AfxFormatString2(text, IDS_ANN_SIDE_FILE_OUT_OF_REACH, lpszDrawingPath, pSet->m_strAnnotationPath);
-    AfxMessageBox(text, MB_ICONEXCLAMATION);
+  // What went amiss is told now, while the user can still decide what to do about it.
+  CString text;
+  const VlrIndexReport& index = pSet->m_index;
+  if (index.bDamaged) {
+    const CString indexPath = (config ? config->m_strRedlineDir : CString()) + kVlrIndexName;
+    AddParagraph(text, FormattedText(index.strKeptPath.IsEmpty() ? IDS_ANN_INDEX_DAMAGED_LEFT : IDS_ANN_INDEX_DAMAGED,
+                                     indexPath, Number(index.nEntriesRead), index.strKeptPath));
   }
+  if (index.bFoundAgain)
+    AddParagraph(text, FormattedText(IDS_ANN_SIDE_FILE_FOUND_AGAIN, lpszDrawingPath, pSet->m_strAnnotationPath));
+  if (pSet->m_bOutOfReach) {
+    AddParagraph(text, FormattedText(IDS_ANN_SIDE_FILE_OUT_OF_REACH, lpszDrawingPath, pSet->m_strAnnotationPath));
+  } else if (pSet->m_bKeepSideFile) {
+    AddParagraph(text, FormattedText(IDS_ANN_SIDE_FILE_NOT_WHOLE, lpszDrawingPath, pSet->m_strAnnotationPath,
+                                     Number(pSet->m_nObjectsRead)));
+  }
+  if (!text.IsEmpty()) AfxMessageBox(text, MB_ICONEXCLAMATION);
   return pSet;
 }
 
 // The side file that was not read whole has been copied aside by a save: where to find it.
 void TellKeptSideFile(CVlr& set) {
   if (set.m_strKeptPath.IsEmpty()) return;
-  CString count;
-  count.Format("%d", set.m_nObjectsRead);
-  CString format;
-  format.LoadString(IDS_ANN_SIDE_FILE_KEPT);
-  LPCSTR args[3] = {set.m_strAnnotationPath, count, set.m_strKeptPath};
-  CString text;
-  AfxFormatStrings(text, format, args, 3);
+  const CString text =
+      FormattedText(IDS_ANN_SIDE_FILE_KEPT, set.m_strAnnotationPath, Number(set.m_nObjectsRead), set.m_strKeptPath);
   set.m_strKeptPath.Empty();
   AfxMessageBox(text, MB_ICONEXCLAMATION);
 }
@@ -170,9 +219,13 @@ AnnSaveResult AnnSaveSet(CVlr& set, BOOL bForce, BOOL bClosing) {
   if (bSaved) return kAnnSaveDone;
   if (!set.SaveFailed()) return kAnnSaveSkipped;
   CString text;
-  text.Format("The annotations of %s could not be saved in %s.\n\n%s",
-              static_cast<LPCSTR>(set.m_strDrawingPath), static_cast<LPCSTR>(set.m_strAnnotationPath),
-              static_cast<LPCSTR>(set.m_strSaveError));
+  if (set.m_bReadOnly) {
+    text = FormattedText(IDS_ANN_SIDE_FILE_READ_ONLY, set.m_strDrawingPath, set.m_strAnnotationPath);
+  } else {
+    text.Format("The annotations of %s could not be saved in %s.\n\n%s",
+                static_cast<LPCSTR>(set.m_strDrawingPath), static_cast<LPCSTR>(set.m_strAnnotationPath),
+                static_cast<LPCSTR>(set.m_strSaveError));
+  }
   if (bClosing) text += "\n\nThe document stays open, so that the annotations are not lost.";
   AfxMessageBox(text, MB_ICONSTOP);
   return kAnnSaveFailed;

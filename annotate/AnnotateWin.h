@@ -15,12 +15,18 @@ class CVLRView;
 class CVlr;
 
 // A new set for the drawing, named by the settings "UseRedlineDir" and "RedlineDir" and loaded
-// from its side file (owned by the caller).
+// from its side file (owned by the caller). What went amiss on the way is told in one box: a
+// damaged index of the annotation folder, a side file found again, a side file out of reach or
+// not read whole.
 CVlr* AnnCreateSet(LPCSTR lpszDrawingPath);
+// Asks whether the changed annotations of the drawing are to be saved (IDS_SAVE_CHANGES), with a
+// Cancel button when bOfferCancel: IDYES, IDNO or IDCANCEL. The one place the question is asked.
+int AnnAskSaveChanges(LPCSTR lpszDrawingPath, BOOL bOfferCancel);
 // Saves the set's side file, asking first unless bForce (the set's Save). A file that cannot be
 // written is shown in an error box with its path and the system's reason, and with bClosing a
 // word that the document stays open. A side file that was not read whole and that the save
-// copied aside is told in a box of its own: its path, the objects read, where the copy is.
+// copied aside is told in a box of its own: its path, the objects read, where the copy is. A side
+// file marked read-only is not replaced, and the box says so.
 enum AnnSaveResult { kAnnSaveDone, kAnnSaveSkipped, kAnnSaveFailed };
 AnnSaveResult AnnSaveSet(CVlr& set, BOOL bForce, BOOL bClosing);
 // Each object in drawing order, through the view's transform.

@@ -391,8 +391,23 @@ void CVLRDoc::OnToolsScale() {
 
 void CVLRDoc::OnUpdateToolsScale(CCmdUI* pCmdUI) { pCmdUI->Enable(IsRaster() || IsVector()); }
 
+BOOL CVLRDoc::HasUnsavedWork() const { return m_pVlr && m_pVlr->m_bModified; }
+
+BOOL CVLRDoc::SaveUnsavedWork(BOOL bOfferCancel) {
+  if (!HasUnsavedWork()) return TRUE;
+  switch (AnnAskSaveChanges(m_pVlr->m_strDrawingPath, bOfferCancel)) {
+    case IDCANCEL:
+      return FALSE;
+    case IDYES:
+      return AnnSaveSet(*m_pVlr, TRUE, TRUE) != kAnnSaveFailed;
+    default:
+      m_pVlr->m_bModified = FALSE;
+      return TRUE;
+  }
+}
+
 void CVLRDoc::OnCloseDocument() {
-  if (m_pVlr && AnnSaveSet(*m_pVlr, FALSE, TRUE) == kAnnSaveFailed) return;
+  if (!SaveUnsavedWork(FALSE)) return;
   COleServerDoc::OnCloseDocument();
 }
 

@@ -24,11 +24,19 @@ class CVLRDoc : public COleServerDoc {
 
   BOOL OnNewDocument() override;
   BOOL OnOpenDocument(LPCSTR lpszPathName) override;
-  // Offers to save changed annotations, then closes. Every road that closes a document (the
-  // menu, its frame, the shell's DDE commands, a thumbnail, the program's end) comes here, so
-  // the question is asked once and only here. When the side file cannot be written the user is
-  // told why and the document stays open, with its annotations.
+  // Offers to save changed annotations (SaveUnsavedWork without Cancel), then closes. Every road
+  // that closes a document (the menu, its frame, the shell's DDE commands, a thumbnail, the
+  // program's end) comes here, so the question is asked once and only here. When the side file
+  // cannot be written the user is told why and the document stays open, with its annotations.
   void OnCloseDocument() override;
+  // Whether the document holds work that is not saved: annotations changed since they were read
+  // or saved.
+  BOOL HasUnsavedWork() const;
+  // Before the document is left: when it holds unsaved work, asks once whether to save it (with
+  // Cancel when bOfferCancel). Yes saves it; No lets it go, so that no later close asks again.
+  // FALSE when the user cancelled or the work could not be saved (told, and kept): the document
+  // is then not to be left.
+  BOOL SaveUnsavedWork(BOOL bOfferCancel);
   // A new embedded item for a container (the document keeps it).
   COleServerItem* OnGetEmbeddedItem() override;
 

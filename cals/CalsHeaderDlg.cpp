@@ -11,13 +11,11 @@
 #include "CalsFieldSets.h"
 #include "CalsFieldSetDlg.h"
 #include "EnterText.h"
-#include "AnnotateWin.h"
 #include "CalsGrid.h"
 #include "GXControl.h"
 #include "Raster.h"
 #include "VLRApp.h"
 #include "VLRDoc.h"
-#include "Vlr.h"
 
 IMPLEMENT_DYNAMIC(CCalsHeaderDlg, CDialog)
 
@@ -391,10 +389,10 @@ void CCalsHeaderDlg::GoToFile(int nIndex) {
   CVLRApp* app = GetVLRApp();
   const int nCount = (int)app->m_calsFiles.GetSize();
   if (nIndex < 0 || nIndex >= nCount) return;
-  // A header that could not be written keeps the user on its file with the edits in the grid
-  // (and the slider where that file is); so does a Cancel to the question about the document's
-  // own unsaved work.
-  if (!SaveHeader() || !CanLeaveDocument()) {
+  // The question about the document's unsaved work comes before the header is written, so that
+  // its Cancel leaves everything as it was: the user stays on the file with the edits in the
+  // grid (and the slider where that file is). So does a header that could not be written.
+  if (!CanLeaveDocument() || !SaveHeader()) {
     SendDlgItemMessage(IDC_CALS_SLIDER, TBM_SETPOS, TRUE, app->m_nCalsIndex + 1);
     // A new start shows what it found even so.
     UpdateData(FALSE);
@@ -422,31 +420,13 @@ void CCalsHeaderDlg::GoToFile(int nIndex) {
 
 BOOL CCalsHeaderDlg::CanLeaveDocument() {
   CVLRDoc* pDoc = CurrentDocument();
-  if (!pDoc) return TRUE;
-  if (!pDoc->SaveModified()) return FALSE;
-  if (!pDoc->m_pVlr || !pDoc->m_pVlr->m_bModified) return TRUE;
-  CString text;
-  text.Format("The image information and/or the annotation information for %s has been changed, save changes?",
-              static_cast<LPCSTR>(pDoc->m_pVlr->m_strDrawingPath));
-  switch (AfxMessageBox(text, MB_YESNOCANCEL | MB_ICONQUESTION)) {
-    case IDCANCEL:
-      return FALSE;
-    case IDYES:
-      // A side file that cannot be written was reported; the document stays with its work.
-      return AnnSaveSet(*pDoc->m_pVlr, TRUE, TRUE) != kAnnSaveFailed;
-    default:
-      // Not wanted: the close that follows does not ask again.
-      pDoc->m_pVlr->m_bModified = FALSE;
-      return TRUE;
-  }
+  return !pDoc || pDoc->SaveUnsavedWork(TRUE);
 }
 
 void CCalsHeaderDlg::OnPrevious() { GoToFile(GetVLRApp()->m_nCalsIndex - 1); }
 
-void CCalsHeaderDlg::OnNext() {
-  if (!SaveHeader()) return;
-  GoToFile(GetVLRApp()->m_nCalsIndex + 1);
-}
+// The move writes the header, after the question about the document's unsaved work.
+void CCalsHeaderDlg::OnNext() { GoToFile(GetVLRApp()->m_nCalsIndex + 1); }
 
 void CCalsHeaderDlg::OnSliderReleased(NMHDR*, LRESULT* pResult) {
   const int nIndex = (int)SendDlgItemMessage(IDC_CALS_SLIDER, TBM_GETPOS, 0, 0) - 1;

@@ -66,9 +66,9 @@ class CCalsHeaderDlg : public CDialog {
   void LoadSpecificationNames();
   BOOL LoadSpecification(const CString& name);
   void ShowFileInTitle(const CString& path);
-  // The walk closes the document it leaves: the user's unsaved work in it (the document's own
-  // changes, its annotations) is asked about first, Yes/No/Cancel as closing its window asks.
-  // FALSE on Cancel, or when the work could not be saved: the walk stays on that document.
+  // The walk closes the document it leaves: the document's unsaved work (its annotations) is
+  // asked about first, through the document, with Cancel. FALSE on Cancel, or when the work could
+  // not be saved: the walk stays on that document.
   BOOL CanLeaveDocument();
   // The walk's document while it is still open in the application, else null.
   CVLRDoc* CurrentDocument();

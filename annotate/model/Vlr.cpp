@@ -26,7 +26,7 @@ CVlr::CVlr() = default;
 
 CVlr::CVlr(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir) : m_strDrawingPath(lpszDrawingPath) {
   if (g_pHost != nullptr)
-    m_strAnnotationPath = VlrSideFileName(lpszDrawingPath, bUseRedlineDir, lpszRedlineDir, *g_pHost);
+    m_strAnnotationPath = VlrSideFileName(lpszDrawingPath, bUseRedlineDir, lpszRedlineDir, *g_pHost, &m_index);
 }
 
 CVlr::~CVlr() { DeleteContents(); }
@@ -152,6 +152,7 @@ BOOL CVlr::Load() {
 
 BOOL CVlr::Save(BOOL bForce) {
   m_strSaveError.Empty();
+  m_bReadOnly = FALSE;
   if (g_pHost == nullptr) return FALSE;
   if (!bForce) {
     if (!m_bModified) return FALSE;
@@ -165,6 +166,13 @@ BOOL CVlr::Save(BOOL bForce) {
   const BOOL bModified = m_bModified;
   CString reason;
   CFileStatus status;
+  // The system lets an administrator replace a read-only file as any other: the mark is the
+  // user's word that the file stays as it is.
+  if (VlrIsReadOnly(m_strAnnotationPath)) {
+    m_bReadOnly = TRUE;
+    m_strSaveError = "The annotation file is read-only.";
+    return FALSE;
+  }
   if (m_bKeepSideFile && CFile::GetStatus(m_strAnnotationPath, status)) {
     CString kept;
     if (!VlrKeepFile(m_strAnnotationPath, *g_pHost, &kept, &reason)) {

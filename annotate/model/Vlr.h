@@ -43,6 +43,21 @@ class CVlrHost {
   // up to four hexadecimal digits, ".tmp") that were last written long enough ago that no save
   // still writes them: what a save that was cut off left behind.
   virtual void FindStaleUniqueFiles(LPCSTR lpszFolder, LPCSTR lpszPrefix, CStringArray& paths) = 0;
+  // The files of the folder whose names end in ".VLR": the side files an annotation folder holds.
+  virtual void FindSideFiles(LPCSTR lpszFolder, CStringArray& paths) = 0;
+};
+
+// What naming a side file through the annotation folder's index found amiss, for the user.
+struct VlrIndexReport {
+  // The index could not be read whole, or held entries that are no drawing and side file.
+  BOOL bDamaged = FALSE;
+  // Where the damaged index was copied before a new one replaced it; empty when it could not be
+  // copied, and then it was left as it is.
+  CString strKeptPath;
+  int nEntriesRead = 0;  // the entries of a damaged index that were read whole and are used
+  // The drawing's side file was found again by the drawing name it holds, the index having lost
+  // it (or never having kept it); the index names it again.
+  BOOL bFoundAgain = FALSE;
 };
 
 // Borrowed; must be set before a set is named, loaded or saved.
@@ -69,8 +84,8 @@ class CVlr : public CObject {
   // under a temporary name and then put in the place of the old one, so a failure part-way keeps
   // what was saved before. A side file that Load could not read whole is first copied to a name
   // of its own beside it (m_strKeptPath tells where), and is never written over when that copy
-  // cannot be made. FALSE when nothing was saved; SaveFailed then tells a write that failed from
-  // a save that was not wanted.
+  // cannot be made. A side file marked read-only is never replaced (m_bReadOnly). FALSE when
+  // nothing was saved; SaveFailed then tells a write that failed from a save that was not wanted.
   BOOL Save(BOOL bForce);
   // Whether the last Save tried to write the side file and could not; m_strSaveError says why.
   BOOL SaveFailed() const { return !m_strSaveError.IsEmpty(); }
@@ -122,6 +137,11 @@ class CVlr : public CObject {
   // The side file's path is out of the file roads' reach: nothing was read, and Save refuses
   // rather than write a file whose old content it never saw.
   BOOL m_bOutOfReach = FALSE;
+  // The last Save refused to replace a side file that is marked read-only; nothing was written.
+  BOOL m_bReadOnly = FALSE;
+  // What naming the side file through the annotation folder's index found amiss; the caller
+  // tells the user.
+  VlrIndexReport m_index;
 
  private:
   void DeleteContents();

@@ -86,6 +86,7 @@ BOOL VlrWriteFile(LPCSTR lpszPath, CVlrHost& host, const std::function<void(CArc
     if (pReason) *pReason = why;
     return FALSE;
   };
+  if (VlrIsReadOnly(lpszPath)) return failed("The file is read-only.");
   const CString temp = host.GetUniqueFileName(FolderOf(lpszPath), "VLR");
   if (temp.IsEmpty()) return failed(host.SystemErrorText(-1));
   try {
@@ -153,6 +154,11 @@ BOOL VlrKeepFile(LPCSTR lpszPath, CVlrHost& host, CString* pKept, CString* pReas
   }
   if (pReason) *pReason = reason;
   return FALSE;
+}
+
+BOOL VlrIsReadOnly(LPCSTR lpszPath) {
+  CFileStatus status;
+  return CFile::GetStatus(lpszPath, status) && (status.m_attribute & CFile::readOnly) != 0;
 }
 
 CString VlrStoredDrawingName(LPCSTR lpszSidePath) {
@@ -237,21 +243,131 @@ bool OwnsSharedSideFile(LPCSTR lpszDrawingPath, const CString& side, const CMapS
 
 }  // namespace
 
-CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost& host) {
+namespace {
+
+// A name a file can have: not empty, no control character.
+bool IsFileName(const CString& text) {
+  if (text.IsEmpty()) return false;
+  for (int i = 0; i < text.GetLength(); ++i) {
+    if (static_cast<unsigned char>(text[i]) < 0x20) return false;
+  }
+  return true;
+}
+
+bool IsIndexEntry(const CString& drawing, const CString& side) {
+  if (!IsFileName(drawing) || !IsFileName(side)) return false;
+  const CString name = VlrDrawingName(side);
+  return name.GetLength() > 4 && name.Right(4).CompareNoCase(".VLR") == 0;
+}
+
+// A string of the archive whose first byte (its length, or the escape to a longer one) was read.
+CString ReadStringAfter(CArchive& ar, BYTE first) {
+  DWORD nLength = first;
+  if (first == 0xFF) {
+    WORD wLength = 0;
+    ar >> wLength;
+    if (wLength == 0xFFFE) AfxThrowArchiveException(CArchiveException::generic, ar.m_strFileName);
+    nLength = wLength;
+    if (wLength == 0xFFFF) ar >> nLength;
+  }
+  // In pieces, so that a damaged length asks for no more memory than the file holds.
+  CString text;
+  char piece[4096];
+  while (nLength > 0) {
+    const UINT n = nLength < sizeof piece ? (UINT)nLength : (UINT)sizeof piece;
+    if (ar.Read(piece, n) != n) AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+    text += CString(piece, (int)n);
+    nLength -= n;
+  }
+  return text;
+}
+
+// The side file of the annotation folder that is the drawing's though the index does not lead to
+// it: the one file that holds the drawing's name, when no other drawing of that name in the index
+// names it. Empty when there is none, or more than one and so no telling which.
+CString FindLostSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, const CMapStringToString& index,
+                         CVlrHost& host) {
+  const CString name = VlrDrawingName(lpszDrawingPath);
+  CStringArray files;
+  host.FindSideFiles(lpszFolder, files);
+  CString lost;
+  int nFound = 0;
+  for (int i = 0; i < files.GetSize(); ++i) {
+    if (VlrStoredDrawingName(files[i]).CompareNoCase(name) != 0) continue;
+    bool claimed = false;
+    POSITION pos = index.GetStartPosition();
+    while (pos != nullptr && !claimed) {
+      CString key, value;
+      index.GetNextAssoc(pos, key, value);
+      claimed = value.CompareNoCase(files[i]) == 0 && key.CompareNoCase(lpszDrawingPath) != 0 &&
+                VlrDrawingName(key).CompareNoCase(name) == 0;
+    }
+    if (claimed) continue;
+    lost = files[i];
+    ++nFound;
+  }
+  return nFound == 1 ? lost : CString();
+}
+
+}  // namespace
+
+BOOL VlrReadIndex(CArchive& ar, CMapStringToString& index) {
+  BOOL bWhole = TRUE;
+  try {
+    const DWORD nCount = ar.ReadCount();
+    for (DWORD n = 0;; ++n) {
+      BYTE first = 0;
+      if (ar.Read(&first, 1) == 0) {
+        if (n < nCount) bWhole = FALSE;
+        break;
+      }
+      // Entries past the count: the count is damaged, the entries need not be.
+      if (n >= nCount) bWhole = FALSE;
+      const CString key = ReadStringAfter(ar, first);
+      CString value;
+      ar >> value;
+      if (!IsIndexEntry(key, value)) {
+        bWhole = FALSE;
+        continue;
+      }
+      index.SetAt(key, value);
+    }
+  } catch (CException* e) {
+    e->Delete();
+    bWhole = FALSE;
+  }
+  return bWhole;
+}
+
+CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost& host, VlrIndexReport* pReport) {
+  VlrIndexReport report;
   const CString indexPath = CString(lpszFolder) + kVlrIndexName;
   CMapStringToString index;
-  BOOL bIndexReadable = TRUE;
+  // Whether the index may be written: not when it is there but could not be opened, or was damaged
+  // and could not be copied aside.
+  BOOL bWritable = TRUE;
+  BOOL bChanged = FALSE;
   CFileStatus status;
   if (CFile::GetStatus(indexPath, status)) {
+    BOOL bWhole = FALSE;
     try {
       CFile file(indexPath, CFile::modeRead | CFile::shareDenyWrite);
       CArchive ar(&file, CArchive::load);
       ar.m_strFileName = indexPath;
-      index.Serialize(ar);
+      bWhole = VlrReadIndex(ar, index);
       ar.Close();
     } catch (CException* e) {
       e->Delete();
-      bIndexReadable = FALSE;
+      bWritable = FALSE;
+      bWhole = TRUE;  // not read, so not known to be damaged
+    }
+    if (!bWhole) {
+      report.bDamaged = TRUE;
+      report.nEntriesRead = (int)index.GetCount();
+      CString reason;
+      bWritable = VlrKeepFile(indexPath, host, &report.strKeptPath, &reason);
+      // The index is written anew with what was read, so that the next open finds it whole.
+      bChanged = bWritable;
     }
   }
   // Paths name the same file whatever their case, as side-file names match.
@@ -265,21 +381,32 @@ CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost
     keys.Add(key);
     found = value;
   }
-  if (keys.GetSize() > 0 && OwnsSharedSideFile(lpszDrawingPath, found, index)) return found;
-
-  const CString name = NewIndexName(lpszFolder, index, host);
-  if (name.IsEmpty()) return name;
-  if (bIndexReadable) {
+  CString name;
+  if (keys.GetSize() > 0 && OwnsSharedSideFile(lpszDrawingPath, found, index)) name = found;
+  // An index that leads nowhere, or to a file that is not there, may have lost the drawing's side
+  // file: a file that holds its name and that no other drawing of that name claims is it.
+  if (name.IsEmpty() || !CFile::GetStatus(name, status)) {
+    const CString lost = FindLostSideFile(lpszDrawingPath, lpszFolder, index, host);
+    if (!lost.IsEmpty()) {
+      name = lost;
+      report.bFoundAgain = TRUE;
+    }
+  }
+  if (name.IsEmpty()) name = NewIndexName(lpszFolder, index, host);
+  if (!name.IsEmpty() && (keys.GetSize() != 1 || found != name)) {
     for (int i = 0; i < keys.GetSize(); ++i) index.RemoveKey(keys[i]);
     index.SetAt(lpszDrawingPath, name);
-    // When the index cannot be written, the name serves this time all the same.
-    VlrWriteFile(indexPath, host, [&index](CArchive& ar) { index.Serialize(ar); });
+    bChanged = TRUE;
   }
+  // When the index cannot be written, the name serves this time all the same.
+  if (bWritable && bChanged) VlrWriteFile(indexPath, host, [&index](CArchive& ar) { index.Serialize(ar); });
+  if (pReport) *pReport = report;
   return name;
 }
 
-CString VlrSideFileName(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, CVlrHost& host) {
+CString VlrSideFileName(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, CVlrHost& host,
+                        VlrIndexReport* pReport) {
   if (bUseRedlineDir && lpszRedlineDir != nullptr && *lpszRedlineDir != '\0')
-    return VlrSideFileFromIndex(lpszDrawingPath, lpszRedlineDir, host);
+    return VlrSideFileFromIndex(lpszDrawingPath, lpszRedlineDir, host, pReport);
   return VlrSideFileBeside(lpszDrawingPath, host.HasLongFileNames(lpszDrawingPath));
 }

@@ -10,7 +10,9 @@
 #include "Str.h"
 
 class CArchive;
+class CMapStringToString;
 class CVlrHost;
+struct VlrIndexReport;
 
 // The index file's name in the annotation folder.
 extern const char kVlrIndexName[];
@@ -25,15 +27,27 @@ CString VlrSideFileBeside(LPCSTR lpszDrawingPath, BOOL bLongFileNames);
 // other drawing of the index has. An index written before names were made so may map two
 // drawings to one side file: the one whose name the side file holds (the first path of those,
 // when several or none do) keeps it, and the other gets a new name, so that neither save
-// replaces the other's annotations. An index that exists but cannot be read is left as it is,
-// so that one damaged read never throws away the names of every other drawing.
-CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost& host);
+// replaces the other's annotations.
+// A damaged index is copied aside first (as VlrKeepFile copies) and then written anew with the
+// entries that could be read; when it cannot be copied it is left as it is. A drawing the index
+// does not lead to a side file of its own finds its side file again among the folder's files by
+// the drawing name the file holds, when exactly one file holds it and no other drawing of that
+// name claims it. An index that cannot be opened at all is left as it is. *pReport (when given)
+// says what was found amiss.
+CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost& host,
+                             VlrIndexReport* pReport = nullptr);
 // The naming rule as a whole.
-CString VlrSideFileName(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, CVlrHost& host);
+CString VlrSideFileName(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, CVlrHost& host,
+                        VlrIndexReport* pReport = nullptr);
+// Reads an index entry by entry into the map, past a count that is wrong: every entry read whole
+// whose drawing path and side-file path are names of files (no control characters; the side file
+// ending in ".VLR"). FALSE, with the map holding those entries, when anything else was met: a
+// cut, a damaged entry, bytes past the last entry.
+BOOL VlrReadIndex(CArchive& ar, CMapStringToString& index);
 
 // Writes the file through fnStore into a new file of the same folder and then puts it in the
-// place of lpszPath. FALSE, with lpszPath untouched, when any step fails; then *pReason (when
-// given) gets the system's text for why.
+// place of lpszPath. FALSE, with lpszPath untouched, when any step fails or lpszPath is marked
+// read-only; then *pReason (when given) gets the system's text for why.
 BOOL VlrWriteFile(LPCSTR lpszPath, CVlrHost& host, const std::function<void(CArchive&)>& fnStore,
                   CString* pReason = nullptr);
 // Copies the file, as it is, to a new file beside it that the user can find by its name: the
@@ -42,6 +56,8 @@ BOOL VlrWriteFile(LPCSTR lpszPath, CVlrHost& host, const std::function<void(CArc
 // no copy left, when the file cannot be read or no copy written; *pReason then says why.
 BOOL VlrKeepFile(LPCSTR lpszPath, CVlrHost& host, CString* pKept, CString* pReason);
 
+// Whether the file is there and marked read-only.
+BOOL VlrIsReadOnly(LPCSTR lpszPath);
 // The drawing name a side file holds; empty when it is no side file or cannot be read.
 CString VlrStoredDrawingName(LPCSTR lpszSidePath);
 // Removes from the side file's folder the unique-named files that a save of this drawing's side

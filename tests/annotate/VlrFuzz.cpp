@@ -1,7 +1,8 @@
 // libFuzzer target: arbitrary bytes read as an annotation side file, as the clipboard's
-// annotation object and as the annotation folder's index file. A damaged input ends in an
-// archive exception with nothing half-read left in the set; whatever loads is hit-tested and
-// stored again, so the geometry and the writer run over hostile coordinates, texts and fonts too.
+// annotation object and as the annotation folder's index file (entry by entry, as the naming
+// reads it). A damaged input ends in an archive exception with nothing half-read left in the set;
+// whatever loads is hit-tested and stored again, so the geometry and the writer run over hostile
+// coordinates, texts and fonts too.
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "MemFile.h"
 #include "TGraph.h"
 #include "Vlr.h"
+#include "VlrNaming.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<BYTE> bytes(data, data + size);
@@ -51,11 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CMapStringToString index;
     CMemFile file(bytes.data(), (UINT)bytes.size());
     CArchive ar(&file, CArchive::load);
-    try {
-      index.Serialize(ar);
-    } catch (CException* e) {
-      e->Delete();
-    }
+    (void)VlrReadIndex(ar, index);
     ar.Abort();
   }
   return 0;

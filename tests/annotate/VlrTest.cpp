@@ -74,7 +74,17 @@ class CTestHost : public CVlrHost {
       paths.Add(entry.path().string().c_str());
     }
   }
+  void FindSideFiles(LPCSTR lpszFolder, CStringArray& paths) override {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(lpszFolder, error)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_regular_file() && name.size() > 4 && name.compare(name.size() - 4, 4, ".VLR") == 0)
+        paths.Add(entry.path().string().c_str());
+    }
+  }
 };
+
+int IndexCount(const Bytes& bytes);
 
 class VlrFileTest : public ::testing::Test {
  protected:
@@ -397,12 +407,22 @@ TEST_F(VlrFileTest, IndexMapsEachDrawingToItsOwnSideFile) {
   EXPECT_STREQ(second, value);
 }
 
-TEST_F(VlrFileTest, DamagedIndexIsNotOverwritten) {
+// A damaged index is copied aside before it is written anew, so that no name it held is thrown
+// away; the report says so, once.
+TEST_F(VlrFileTest, DamagedIndexIsKeptAsideAndWrittenAnew) {
   const Bytes damaged = {0x05, 0x00, 0x03, 'a'};
   WriteFile(Folder() + kVlrIndexName, damaged);
-  const CString name = VlrSideFileName("C:\\plans\\plan.tif", TRUE, Folder().c_str(), m_host);
+  VlrIndexReport report;
+  const CString name = VlrSideFileName("C:\\plans\\plan.tif", TRUE, Folder().c_str(), m_host, &report);
   EXPECT_FALSE(name.IsEmpty()) << "the drawing still gets a side file";
-  EXPECT_EQ(damaged, ReadFile(Folder() + kVlrIndexName));
+  EXPECT_TRUE(report.bDamaged);
+  EXPECT_EQ(0, report.nEntriesRead);
+  EXPECT_STREQ((Folder() + kVlrIndexName + ".original").c_str(), report.strKeptPath);
+  EXPECT_EQ(damaged, ReadFile(Folder() + kVlrIndexName + ".original"));
+  EXPECT_EQ(1, IndexCount(ReadFile(Folder() + kVlrIndexName)));
+  EXPECT_STREQ(name, VlrSideFileName("C:\\plans\\plan.tif", TRUE, Folder().c_str(), m_host, &report));
+  EXPECT_FALSE(report.bDamaged) << "told once";
+  EXPECT_FALSE(report.bFoundAgain);
 }
 
 TEST_F(VlrFileTest, SavedAnnotationsReappear) {
@@ -724,6 +744,27 @@ TEST_F(VlrFileTest, SideFileOutOfReachIsNeitherReadNorWritten) {
   EXPECT_FALSE(reached.m_bOutOfReach);
 }
 
+// A side file marked read-only is the user's word that it stays as it is, and an administrator's
+// save would replace it all the same: the save refuses, says why, and keeps the work to be saved.
+TEST_F(VlrFileTest, ReadOnlySideFileIsNotReplaced) {
+  const std::string drawing = Path("plan.tif"), side = drawing + ".VLR";
+  const Bytes whole = ExpectedSideFile();
+  WriteFile(side, whole);
+  fs::permissions(side, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  CVlr set(drawing.c_str(), FALSE, "");
+  EXPECT_TRUE(set.Load());
+  set.Add(new CAnnLine(RECT{1, 2, 3, 4}, set.GetLayer(0), 0));
+  EXPECT_FALSE(set.Save(TRUE));
+  EXPECT_TRUE(set.SaveFailed());
+  EXPECT_TRUE(set.m_bReadOnly);
+  EXPECT_TRUE(set.m_bModified) << "still to be saved";
+  EXPECT_EQ(whole, ReadFile(side));
+  fs::permissions(side, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_TRUE(set.Save(TRUE));
+  EXPECT_FALSE(set.m_bReadOnly);
+  EXPECT_NE(whole, ReadFile(side));
+}
+
 // The temporary files a cut-off save left beside the side file go at the next open: only names
 // the program makes, only when no save can still be writing them, and only when empty or a side
 // file of this drawing. The user's files, and other drawings' side files, stay.
@@ -757,4 +798,130 @@ TEST_F(VlrFileTest, StrayFilesOfACutOffSaveAreRemovedAtOpen) {
   CVlr set(drawing.c_str(), FALSE, "");
   set.Load();
   for (const Case& c : cases) EXPECT_EQ(c.bRemoved, !fs::exists(Path(c.name))) << c.name;
+}
+
+namespace {
+
+// Where each string of an index begins: the count's two bytes, then the key and the value of each
+// entry, each a length byte and its characters (the paths of these tests are short).
+std::vector<size_t> IndexStrings(const Bytes& bytes) {
+  std::vector<size_t> starts;
+  for (size_t at = 2; at < bytes.size(); at += 1 + bytes[at]) starts.push_back(at);
+  return starts;
+}
+
+std::vector<std::string> SideFilesOf(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".VLR") names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// Cut and changed copies of an index of three drawings with saved annotations: each drawing still
+// opens with its own annotations, no side file goes, a damage the reader can see is reported with
+// the index kept aside as it was, a side file found again by its drawing's name is reported, and
+// the index written anew reads whole at the next open.
+TEST_F(VlrFileTest, DamagedIndexLosesNoSideFile) {
+  const std::string drawings[] = {Path("a.tif"), Path("b.tif"), Path("c.tif")};
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(SaveLines(drawings[i], Folder(), i + 1));
+  const std::string indexPath = Folder() + kVlrIndexName, keptPath = indexPath + ".original";
+  const Bytes whole = ReadFile(indexPath);
+  const std::vector<size_t> strings = IndexStrings(whole);
+  ASSERT_EQ(6u, strings.size());
+  const std::vector<std::string> sideFiles = SideFilesOf(m_dir);
+  ASSERT_EQ(3u, sideFiles.size());
+
+  auto cut = [&](size_t n) { return Bytes(whole.begin(), whole.end() - n); };
+  // Three bytes of a string changed, from its fourth character on, or from nFromEnd characters
+  // before its end (in a side file's name, its number; in a drawing's path, its file name).
+  auto changed = [&](int nString, BYTE value, int nFromEnd = -1) {
+    Bytes bytes = whole;
+    const size_t at = nFromEnd < 0 ? strings[nString] + 4 : strings[nString] + 1 + bytes[strings[nString]] - nFromEnd;
+    for (size_t i = at; i < at + 3; ++i) bytes[i] = value;
+    return bytes;
+  };
+  Bytes longerKey = whole;
+  ++longerKey[strings[2]];
+  Bytes trailing = whole;
+  trailing.push_back('x');
+  Bytes lowCount = whole, highCount = whole;
+  lowCount[0] = 1;
+  highCount[0] = 9;
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    bool bDamaged;
+  };
+  const Case cases[] = {
+      {"cut by one byte", cut(1), true},
+      {"cut by five bytes", cut(5), true},
+      {"cut in half", cut(whole.size() / 2), true},
+      {"only the count", Bytes(whole.begin(), whole.begin() + 2), true},
+      {"one byte", Bytes(whole.begin(), whole.begin() + 1), true},
+      {"empty", Bytes(), true},
+      {"count too low", lowCount, true},
+      {"count too high", highCount, true},
+      {"a side file's name with control characters", changed(3, 0x01, 8), true},
+      {"a side file's name changed", changed(1, 'Z', 8), false},
+      {"a drawing's file name changed", changed(2, 'z', 5), false},
+      {"a drawing's path with NUL characters", changed(0, 0x00), true},
+      {"a length one longer", longerKey, true},
+      {"a byte past the end", trailing, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(indexPath, c.bytes);
+    fs::remove(keptPath);
+    bool bDamaged = false, bFoundAgain = false;
+    for (int i = 0; i < 3; ++i) {
+      VlrIndexReport report;
+      const CString name = VlrSideFileName(drawings[i].c_str(), TRUE, Folder().c_str(), m_host, &report);
+      bDamaged |= report.bDamaged != FALSE;
+      bFoundAgain |= report.bFoundAgain != FALSE;
+      if (report.bDamaged) {
+        EXPECT_STREQ(keptPath.c_str(), report.strKeptPath);
+        EXPECT_EQ(c.bytes, ReadFile(keptPath)) << "the index as it was is kept";
+      }
+      CVlr set(drawings[i].c_str(), TRUE, Folder().c_str());
+      EXPECT_TRUE(set.Load()) << drawings[i] << " lost its side file " << set.m_strAnnotationPath;
+      EXPECT_EQ(i + 1, set.m_objects.GetCount()) << drawings[i];
+      EXPECT_STREQ(name, set.m_strAnnotationPath);
+    }
+    EXPECT_EQ(c.bDamaged, bDamaged);
+    EXPECT_TRUE(bDamaged || bFoundAgain) << "the damage was not told";
+    EXPECT_EQ(sideFiles, SideFilesOf(m_dir));
+    // Written anew: whole, and leading each drawing to its side file without a word.
+    for (int i = 0; i < 3; ++i) {
+      VlrIndexReport report;
+      VlrSideFileName(drawings[i].c_str(), TRUE, Folder().c_str(), m_host, &report);
+      EXPECT_FALSE(report.bDamaged || report.bFoundAgain) << drawings[i];
+      EXPECT_EQ(i + 1, LinesOf(drawings[i], Folder())) << drawings[i];
+    }
+  }
+}
+
+// Of two side files that hold the same drawing name and that the index no longer names, neither
+// is taken: there is no telling which drawing's it is. One that another drawing of that name still
+// names is that drawing's.
+TEST_F(VlrFileTest, ASideFileIsFoundAgainOnlyWhenItCanBeNoOtherDrawingsOwn) {
+  const std::string x = Path("x/plan.tif"), y = Path("y/plan.tif"), z = Path("z/plan.tif");
+  ASSERT_NO_FATAL_FAILURE(SaveLines(x, Folder(), 1));
+  ASSERT_NO_FATAL_FAILURE(SaveLines(y, Folder(), 2));
+  const std::string indexPath = Folder() + kVlrIndexName;
+  const Bytes both = ReadFile(indexPath);
+  // x still in the index: z, new, gets a side file of its own.
+  {
+    CMapStringToString index;
+    Load(both, [&](CArchive& ar) { index.Serialize(ar); });
+    index.RemoveKey(y.c_str());
+    WriteFile(indexPath, Store([&](CArchive& ar) { index.Serialize(ar); }));
+  }
+  EXPECT_EQ(2, LinesOf(y, Folder())) << "y's side file is the one no drawing of its name claims";
+  EXPECT_EQ(-1, LinesOf(z, Folder())) << "no side file of its own yet";
+  // Neither in the index: neither is taken.
+  fs::remove(indexPath);
+  EXPECT_EQ(-1, LinesOf(x, Folder()));
 }

@@ -396,6 +396,89 @@ TEST_F(CalsEditorTest, WalkTypeIntoAFieldAndMoveOn) {
   EXPECT_EQ(vvapptest::ReadIni(ini_, "Config", "CALSExt"), "CAL");
 }
 
+// The program's own text of a string of its string table.
+std::string ProgramString(UINT id) {
+  const std::string exe = vvapptest::ProgramDir() + "..\\..\\app\\Vellview.exe";
+  HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  char text[1024] = "";
+  if (module) {
+    LoadStringA(module, id, text, sizeof text);
+    FreeLibrary(module);
+  }
+  return text;
+}
+
+// (Before the test on Wine's virtual desktop, whose windows take the keyboard from the grid's
+// typing.)
+// Moving on from a CALS file whose annotations were changed asks the program's question about
+// them once, before the edited header is written: Cancel leaves both as they were and the walk
+// on the file; No moves on with the header written and the annotations let go; Yes moves on with
+// both saved.
+TEST_F(CalsEditorTest, MovingOnAsksAboutUnsavedAnnotationsBeforeTheHeaderIsWritten) {
+  const UINT kSaveChanges = 133;  // "The image information and/or the annotation information ..."
+  const std::string question = ProgramString(kSaveChanges);
+  ASSERT_NE(question.find("%1"), std::string::npos) << question;
+  for (const std::string& f : files_) DeleteFileA((f + ".VLR").c_str());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  HWND dlg = OpenEditor();
+  ASSERT_NE(dlg, nullptr);
+  Press(dlg, IDC_CALS_START);
+  ASSERT_EQ(Text(GetDlgItem(dlg, IDC_CALS_CURRENT)), "1");
+  HWND grid = GetDlgItem(dlg, IDC_CALS_GRID);
+  const POINT cell = CellPoint(grid, 1, 1);
+  struct Case {
+    const char* name;
+    int answer;
+    int file;         // the file the walk is on
+    bool moved;
+    bool sideFileSaved;
+  } cases[] = {{"Cancel", IDCANCEL, 0, false, false}, {"No", IDNO, 0, true, false}, {"Yes", IDYES, 1, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string& file = files_[c.file];
+    const Bytes before = ReadFileBytes(file);
+    // Typed while the editor has the keyboard, as the walk left it.
+    Click(grid, cell.x, cell.y);
+    SelectCellText(grid);
+    const std::string typed = std::string("ROW-") + c.name;
+    Type(grid, typed.c_str());
+    // A change of the annotations: the drawing's scale, confirmed as it stands.
+    PostMessageA(main_, WM_COMMAND, 32808, 0);
+    HWND scale = WaitDialog("Original scale");
+    ASSERT_NE(scale, nullptr);
+    Press(scale, IDOK, true);
+    ASSERT_TRUE(WaitGone(scale));
+    Settle(main_);
+    Press(dlg, IDC_CALS_NEXT, true);
+    HWND ask = WaitWindow(process_.dwProcessId, "", false, 30000, dlg);
+    ASSERT_NE(ask, nullptr) << "moved on without asking";
+    std::string expected = question;
+    expected.replace(expected.find("%1"), 2, file);
+    EXPECT_EQ(_stricmp(Text(GetDlgItem(ask, 0xFFFF)).c_str(), expected.c_str()), 0)
+        << Text(GetDlgItem(ask, 0xFFFF));
+    EXPECT_NE(GetDlgItem(ask, IDCANCEL), nullptr) << "no Cancel";
+    // Asked before the header is written.
+    EXPECT_EQ(ReadFileBytes(file), before);
+    PostMessageA(ask, WM_COMMAND, c.answer, 0);
+    ASSERT_TRUE(WaitGone(ask));
+    Settle(dlg);
+    EXPECT_EQ(WaitWindow(process_.dwProcessId, "", false, 1000, dlg), nullptr) << "asked again";
+    EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_CURRENT)), std::to_string(c.file + (c.moved ? 2 : 1)));
+    const Bytes after = ReadFileBytes(file);
+    ASSERT_EQ(after.size(), before.size());
+    const std::string field(after.begin() + 10, after.begin() + 10 + typed.size());
+    if (c.moved) {
+      EXPECT_EQ(field, typed) << "the header was not written on the move";
+    } else {
+      EXPECT_EQ(after, before) << "Cancel left the header written";
+    }
+    EXPECT_EQ(GetFileAttributesA((file + ".VLR").c_str()) != INVALID_FILE_ATTRIBUTES, c.sideFileSaved);
+  }
+  Press(dlg, IDOK);
+  Stop();
+  for (const std::string& f : files_) DeleteFileA((f + ".VLR").c_str());
+}
+
 TEST_F(CalsEditorTest, SpecificationsAreCreatedEditedAndDeletedAndKept) {
   ASSERT_NO_FATAL_FAILURE(Start());
   HWND dlg = OpenEditor();
