@@ -64,6 +64,15 @@ void TieShellDocumentType(const CLSID& clsid) {
                  static_cast<DWORD>(clsidText.GetLength()));
 }
 
+// The File Open filter: the formats the program reads, by name and extension.
+CString ProgramFileFilter() {
+  CString filter, part;
+  for (UINT id = IDS_FILTER_1; id <= IDS_FILTER_3; ++id) {
+    part.LoadString(id);
+    filter += part;
+  }
+  return filter;
+}
 }  // namespace
 
 // --- the profile as the settings record sees it --------------------------------------------------
@@ -207,16 +216,6 @@ BOOL CVLRApp::InitInstance() {
 }
 
 namespace {
-
-// The File Open filter: the formats the program reads, by name and extension.
-CString ProgramFileFilter() {
-  CString filter, part;
-  for (UINT id = IDS_FILTER_1; id <= IDS_FILTER_3; ++id) {
-    part.LoadString(id);
-    filter += part;
-  }
-  return filter;
-}
 
 // Whether a file stands at a path too long for the ANSI file calls, asked through the wide ones.
 bool LongPathExists(LPCSTR lpszPath) {
