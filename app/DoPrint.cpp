@@ -2,6 +2,9 @@
 // the page count.
 #include "DoPrint.h"
 
+#include <cmath>
+#include <cstdlib>
+
 #include "DPensize.h"
 #include "VLRView.h"
 #include "resource.h"
@@ -18,6 +21,8 @@ ON_COMMAND(IDC_DOPRINT_PENWIDTHS, OnClickedOption)
 ON_COMMAND(IDC_DOPRINT_PROPERTIES, OnProperties)
 ON_COMMAND(IDC_DOPRINT_PREVIEW, OnPreview)
 ON_COMMAND(IDC_DOPRINT_PENBUTTON, OnPenWidths)
+ON_EN_CHANGE(IDC_DOPRINT_FIRST, OnScaleChanged)
+ON_EN_CHANGE(IDC_DOPRINT_SECOND, OnScaleChanged)
 END_MESSAGE_MAP()
 
 CDoPrint::CDoPrint(BOOL bPreview, CVLRView* pView, CWnd* pParentWnd)
@@ -50,6 +55,7 @@ BOOL CDoPrint::OnInitDialog() {
   }
   EnableControls();
   if (m_bShowPreview) UpdatePageCount();
+  m_bOpen = TRUE;
   return TRUE;
 }
 
@@ -137,6 +143,27 @@ void CDoPrint::OnClickedOptionRange(UINT) { OnClickedOption(); }
 void CDoPrint::OnClickedOption() {
   EnableControls();
   if (m_bShowPreview) UpdatePageCount();
+}
+
+void CDoPrint::OnScaleChanged() {
+  // The fields' own filling while the dialog opens is no change of the user's.
+  if (!m_bOpen || !m_bShowPreview) return;
+  // Read as typed, not through the data exchange, which would complain of a number half typed
+  // at every keystroke; a field that holds no number above 0 yet leaves the count as it was.
+  const double first = TypedNumber(IDC_DOPRINT_FIRST), second = TypedNumber(IDC_DOPRINT_SECOND);
+  if (first <= 0 || second <= 0) return;
+  m_dFirst = first;
+  m_dSecond = second;
+  UpdatePageCount();
+}
+
+double CDoPrint::TypedNumber(int nId) const {
+  CString text;
+  GetDlgItemText(nId, text);
+  const char* start = text;
+  char* end = nullptr;
+  const double value = strtod(start, &end);
+  return end != start && std::isfinite(value) ? value : 0;
 }
 
 void CDoPrint::OnProperties() {

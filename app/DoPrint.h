@@ -23,6 +23,8 @@ class CDoPrint : public CDialog {
   void OnProperties();
   void OnPreview();
   void OnPenWidths();
+  // A scale field changed: the page count follows what it holds.
+  void OnScaleChanged();
 
   // The dialog's choices from a view's print settings, and back into them (the settings it does
   // not show stay as they are).
@@ -56,5 +58,8 @@ class CDoPrint : public CDialog {
 
  private:
   BOOL m_bShowPreview;
+  BOOL m_bOpen = FALSE;  // set once the dialog has filled its controls
+  // The number a field starts with as typed so far; 0 when it holds none.
+  double TypedNumber(int nId) const;
   CVLRView* m_pView;  // borrowed: the view that prints
 };

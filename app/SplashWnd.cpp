@@ -87,6 +87,10 @@ void CSplashWnd::OnPaint() {
 
 void CSplashWnd::OnTimer(UINT_PTR) { HideSplashScreen(); }
 
+void CSplashWnd::HideShown() {
+  if (c_pSplashWnd && c_pSplashWnd->m_hWnd) c_pSplashWnd->HideSplashScreen();
+}
+
 void CSplashWnd::HideSplashScreen() {
   CWnd* main = AfxGetMainWnd();
   DestroyWindow();  // deletes this

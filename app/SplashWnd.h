@@ -12,6 +12,8 @@ class CSplashWnd : public CWnd {
   // Hides the splash on a key or mouse press; FALSE always (the message goes on).
   static BOOL PreTranslateAppMessage(MSG* pMsg);
   static CSplashWnd* GetShown() { return c_pSplashWnd; }
+  // Closes the splash now, when one is shown.
+  static void HideShown();
 
   ~CSplashWnd() override;
   void PostNcDestroy() override { delete this; }

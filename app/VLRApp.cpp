@@ -4,8 +4,10 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AboutDlg.h"
 #include "AnnTools.h"
@@ -62,6 +64,15 @@ void TieShellDocumentType(const CLSID& clsid) {
                  static_cast<DWORD>(clsidText.GetLength()));
 }
 
+// The File Open filter: the formats the program reads, by name and extension.
+CString ProgramFileFilter() {
+  CString filter, part;
+  for (UINT id = IDS_FILTER_1; id <= IDS_FILTER_3; ++id) {
+    part.LoadString(id);
+    filter += part;
+  }
+  return filter;
+}
 }  // namespace
 
 // --- the profile as the settings record sees it --------------------------------------------------
@@ -193,13 +204,8 @@ BOOL CVLRApp::InitInstance() {
   m_pMainWnd->ShowWindow(m_nCmdShow);
   m_pMainWnd->UpdateWindow();
 
-  CString filter, part;
-  for (UINT id = IDS_FILTER_1; id <= IDS_FILTER_3; ++id) {
-    part.LoadString(id);
-    filter += part;
-  }
   m_pFileOpenDlg = new CFileDialogEx(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT,
-                                     filter, m_pMainWnd);
+                                     ProgramFileFilter(), m_pMainWnd);
 
   m_cfAnnotation = ::RegisterClipboardFormatA("VELLVIEW_ANNOTATION");
 
@@ -224,6 +230,17 @@ bool LongPathExists(LPCSTR lpszPath) {
   full.resize(wcslen(full.c_str()));
   const std::wstring extended = full.compare(0, 2, L"\\\\") == 0 ? L"\\\\?\\UNC\\" + full.substr(2) : L"\\\\?\\" + full;
   return ::GetFileAttributesW(extended.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The documents open now, of every template.
+std::vector<CDocument*> OpenDocuments() {
+  std::vector<CDocument*> documents;
+  CWinApp* app = AfxGetApp();
+  for (POSITION tpos = app->GetFirstDocTemplatePosition(); tpos;) {
+    CDocTemplate* pTemplate = app->GetNextDocTemplate(tpos);
+    for (POSITION dpos = pTemplate->GetFirstDocPosition(); dpos;) documents.push_back(pTemplate->GetNextDoc(dpos));
+  }
+  return documents;
 }
 
 // Sets a flag for its own lifetime and gives it back its value on every way out, an exception's
@@ -287,6 +304,14 @@ BOOL CVLRApp::PreTranslateMessage(MSG* pMsg) {
 
 void CVLRApp::WinHelp(DWORD_PTR, UINT) { CWinApp::WinHelp(0, HELP_FINDER); }
 
+int CVLRApp::DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt) {
+  // A box is modal to the window last active, which at start-up is the splash while the main
+  // window is still hidden: the splash's timer then took the box with it, and a file of the
+  // command line that could not be opened said nothing. The message is what the user must read.
+  CSplashWnd::HideShown();
+  return CWinApp::DoMessageBox(lpszPrompt, nType, nIDPrompt);
+}
+
 // --- files ---------------------------------------------------------------------------------------
 
 void CVLRApp::open_in_quick_view(LPCSTR path) {
@@ -295,7 +320,10 @@ void CVLRApp::open_in_quick_view(LPCSTR path) {
     m_strOpenFailureShown.Empty();
     return;
   }
-  if (!m_pConfig || !m_pConfig->m_nUseQuickView) {
+  // The quick viewer is for files of other programs. A file named as one of the formats this
+  // program reads is a damaged or a foreign one under that name, and blaming a missing viewer
+  // for it would say nothing of what is wrong.
+  if (!m_pConfig || !m_pConfig->m_nUseQuickView || FilterNamesExtension(ProgramFileFilter(), path)) {
     // No reader took the file and the quick viewer is not to show it: the user hears why. A
     // name that is no file (a list's empty or stale piece) is passed over as before.
     const DWORD attributes = ::GetFileAttributesA(path);
@@ -503,11 +531,18 @@ void CVLRApp::MakeThumbnail(const CString& path) {
     ::CloseClipboard();
   }
   m_nThumbnail = 1;
-  if (CDocument* doc = OpenDocumentFile(path)) {
+  // A document the user has open is drawn as it is and stays open: closing it would ask about
+  // its changed annotations unasked for, and lose them on No. Only a document opened for the
+  // thumbnail is closed again. The shell names the file by its full path, as the document keeps
+  // it; a name of another form finds the open document through the open.
+  const std::vector<CDocument*> before = OpenDocuments();
+  CDocument* doc = FindOpenDocument(path);
+  if (!doc) doc = OpenDocumentFile(path);
+  if (doc) {
     POSITION pos = doc->GetFirstViewPosition();
     CView* view = pos ? doc->GetNextView(pos) : nullptr;
     if (view && view->IsKindOf(RUNTIME_CLASS(CVLRView))) static_cast<CVLRView*>(view)->PutThumbnailOnClipboard();
-    doc->OnCloseDocument();
+    if (std::find(before.begin(), before.end(), doc) == before.end()) doc->OnCloseDocument();
   } else {
     SHFILEINFOA info = {};
     if (::SHGetFileInfoA(path, 0, &info, sizeof info, SHGFI_ICON) && main && main->OpenClipboard()) {
@@ -547,10 +582,5 @@ void CVLRApp::OnToolsSettings() {
   sheet.Load(*m_pConfig);
   if (sheet.DoModal() != IDOK) return;
   sheet.Store(*m_pConfig);
-  POSITION tpos = GetFirstDocTemplatePosition();
-  while (tpos) {
-    CDocTemplate* pTemplate = GetNextDocTemplate(tpos);
-    POSITION dpos = pTemplate->GetFirstDocPosition();
-    while (dpos) pTemplate->GetNextDoc(dpos)->UpdateAllViews(nullptr, 0, nullptr);
-  }
+  for (CDocument* doc : OpenDocuments()) doc->UpdateAllViews(nullptr, 0, nullptr);
 }

@@ -39,6 +39,8 @@ class CVLRApp : public CWinApp {
   // otherwise the framework's open.
   CDocument* OpenDocumentFile(LPCSTR lpszFileName) override;
   void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT) override;
+  // Every message box of the program: the splash goes first (see the .cpp).
+  int DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt) override;
 
   // Fills the paper-format arrays from VLFormat.ini beside the program.
   void load_paper_formats();

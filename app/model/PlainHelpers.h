@@ -37,3 +37,8 @@ int CountLines(const char* text);
 // The pieces of the raw command line between ";" from left to right, untrimmed; empty pieces
 // are kept (they name no file and are skipped by the caller like any other missing file).
 std::vector<CString> SplitFileList(const char* commandLine);
+
+// Whether a file dialog filter ("text|patterns|text|patterns|...|", patterns ";"-separated) names
+// the extension of the path's file by a pattern "*.ext", without regard to case. "*.*" names no
+// extension; a name without a dot in its last part has none.
+bool FilterNamesExtension(const char* filter, const char* path);

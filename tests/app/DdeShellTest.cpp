@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "ProgramDriver.h"
 
 namespace {
 
@@ -214,6 +215,92 @@ TEST_F(DdeShellTest, ThumbOfAFileNoDocumentTakesIsItsShellIcon) {
   // A file a document takes is opened and closed again.
   EXPECT_TRUE(Execute("#THUMB#|" + folder_ + "a.tif"));
   EXPECT_EQ(Documents(), Titles{});
+}
+
+// The clipboard's thumbnail: the bitmap's pixels, top row first, and the text beside it.
+struct Thumb {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  std::string text;
+};
+
+Thumb TakeThumb(HWND client) {
+  Thumb t;
+  if (!OpenClipboard(client)) return t;
+  if (HBITMAP bmp = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP))) {
+    BITMAP bm = {};
+    GetObjectA(bmp, sizeof bm, &bm);
+    t.width = bm.bmWidth;
+    t.height = bm.bmHeight;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = t.width;
+    info.bmiHeader.biHeight = -t.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    t.pixels.resize(size_t(t.width) * size_t(t.height));
+    HDC screen = GetDC(nullptr);
+    GetDIBits(screen, bmp, 0, UINT(t.height), t.pixels.data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+  }
+  if (HGLOBAL text = GetClipboardData(CF_TEXT)) {
+    t.text = static_cast<const char*>(GlobalLock(text));
+    GlobalUnlock(text);
+  }
+  EmptyClipboard();
+  CloseClipboard();
+  return t;
+}
+
+// The thumbnail of a document the user has open leaves it open and as it was: no question about
+// its unsaved annotations comes, they are still there to be saved, and the thumbnail is the one
+// the file gets while it is not open.
+TEST_F(DdeShellTest, ThumbOfAnOpenDocumentLeavesItOpenWithItsAnnotations) {
+  const std::string path = folder_ + "a.tif", side = path + ".VLR";
+  DeleteFileA(side.c_str());
+  EXPECT_TRUE(Execute("#THUMB#|" + path));
+  const Thumb closed = TakeThumb(client_);
+  ASSERT_EQ(closed.width, 128);
+  ASSERT_EQ(closed.height, 128);
+  EXPECT_EQ(closed.text, path);
+  EXPECT_EQ(Documents(), Titles{});
+
+  EXPECT_TRUE(Execute("#OPENFILE#|" + path));
+  ASSERT_EQ(Documents(), Titles{"a.tif"});
+  HWND mdi = FindWindowExA(g_log.server, nullptr, "MDICLIENT", nullptr);
+  HWND view = GetWindow(GetWindow(mdi, GW_CHILD), GW_CHILD);
+  ASSERT_NE(view, nullptr);
+  vvdrive::DrawAnnotationLine(g_log.server, view);
+
+  const bool answered = Execute("#THUMB#|" + path, 15000);
+  // A question about the annotations would hold the answer back: it is answered No here, as a
+  // user who did not ask for it would, so that the program serves the tests after this one.
+  if (HWND question = vvdrive::WaitWindow(process_.dwProcessId, "", false, 1000)) {
+    ADD_FAILURE() << "a question came: " << vvdrive::MessageText(question);
+    vvdrive::Press(question, IDNO);
+    vvdrive::WaitGone(question);
+    PumpUntil([] { return false; }, 2000);
+  }
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(Documents(), Titles{"a.tif"});
+  const Thumb open = TakeThumb(client_);
+  EXPECT_EQ(open.width, 128);
+  EXPECT_EQ(open.height, 128);
+  EXPECT_EQ(open.text, path);
+  EXPECT_TRUE(open.pixels == closed.pixels) << "the open document's thumbnail differs";
+
+  // The line drawn is still the document's: saved, the side file holds it.
+  DWORD_PTR result;
+  SendMessageTimeoutA(g_log.server, WM_COMMAND, MAKEWPARAM(vvdrive::kSaveAnnotations, 0), 0, SMTO_NORMAL, 30000,
+                      &result);
+  const vvdrive::Bytes saved = vvdrive::ReadBytes(side);
+  const std::string line = "CAnnLine";
+  EXPECT_NE(std::search(saved.begin(), saved.end(), line.begin(), line.end()), saved.end())
+      << "the line drawn was lost";
+  EXPECT_TRUE(Execute("#CLOSEFILE#"));
+  EXPECT_EQ(Documents(), Titles{});
+  DeleteFileA(side.c_str());
 }
 
 // One command naming thousands of files: each open used to start the next one inside itself, and

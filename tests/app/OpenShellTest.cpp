@@ -1,5 +1,6 @@
-// Opening files in the real Vellview.exe as a user does, through File Open: damaged pictures say
-// why they could not be read, files of pages cut short say what they lost, the files Save As
+// Opening files in the real Vellview.exe as a user does, through File Open and the command line
+// (with the splash and without): damaged pictures and files that are no drawing say why they
+// could not be read, files of pages cut short say what they lost, the files Save As
 // writes open again, and the status bar's page text follows the window the user turns to.
 #include <windows.h>
 
@@ -55,7 +56,7 @@ class OpenShellTest : public vvdrive::ProgramTest {
   // The text of the message box the program shows next, answered with OK; "" when none shows in
   // the time given.
   std::string NextMessage(DWORD ms = 30000) {
-    HWND box = program_.Dialog("", ms);
+    HWND box = program_.Message(ms);
     if (!box) return "";
     const std::string text = vvdrive::MessageText(box);
     vvdrive::Press(box, IDOK);
@@ -85,9 +86,10 @@ class OpenShellTest : public vvdrive::ProgramTest {
   std::string folder_;
 };
 
-// Damaged pictures of the formats the imaging library knows say the library's reason; a file no
-// reader takes goes to the quick viewer ("UseQuickView" is on by default), which Wine lacks, as
-// the program has always said. Nothing opens.
+// Damaged pictures of the formats the imaging library knows say the library's reason; a file of
+// a drawing's name that no reader takes says it is no drawing; a file of another program's
+// format goes to the quick viewer ("UseQuickView" is on by default), which Wine lacks, as the
+// program has always said. Nothing opens.
 TEST_F(OpenShellTest, DamagedFilesSayWhyTheyDoNotOpen) {
   const ImgImage sheet = imgtest::Drawing(300, 200);
   const ImgImage photo = imgtest::Pattern(120, 90, 24);
@@ -102,18 +104,19 @@ TEST_F(OpenShellTest, DamagedFilesSayWhyTheyDoNotOpen) {
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
-    bool quickView;  // no reader takes it: the quick viewer's message
+    enum { kReason, kNoDrawing, kQuickView } says;
   };
   const Case cases[] = {
-      {"cut.tif", Cut(tiff, tiff.size() / 2), false},
-      {"header.tif", Cut(tiff, 8), false},
-      {"cut.jpg", Cut(jpeg, 300), false},
-      {"flipped.jpg", Flipped(jpeg, 20, 40), false},
-      {"cut.png", Cut(png, png.size() / 2), false},
-      {"flipped.png", Flipped(png, png.size() / 2, 16), false},
-      {"cut.cal", Cut(cals, 2048 + (cals.size() - 2048) / 2), false},
-      {"noise.dwg", noise, true},
-      {"empty.dxf", {}, true},
+      {"cut.tif", Cut(tiff, tiff.size() / 2), Case::kReason},
+      {"header.tif", Cut(tiff, 8), Case::kReason},
+      {"cut.jpg", Cut(jpeg, 300), Case::kReason},
+      {"flipped.jpg", Flipped(jpeg, 20, 40), Case::kReason},
+      {"cut.png", Cut(png, png.size() / 2), Case::kReason},
+      {"flipped.png", Flipped(png, png.size() / 2, 16), Case::kReason},
+      {"cut.cal", Cut(cals, 2048 + (cals.size() - 2048) / 2), Case::kReason},
+      {"noise.dwg", noise, Case::kNoDrawing},
+      {"empty.dxf", {}, Case::kNoDrawing},
+      {"noise.doc", noise, Case::kQuickView},
   };
   ASSERT_TRUE(program_.Start("/T"));
   for (const Case& c : cases) {
@@ -121,7 +124,9 @@ TEST_F(OpenShellTest, DamagedFilesSayWhyTheyDoNotOpen) {
     const std::string path = folder_ + c.name;
     ASSERT_TRUE(vvdrive::WriteBytes(path, c.bytes));
     std::string expected;
-    if (c.quickView) {
+    if (c.says == Case::kNoDrawing) {
+      expected = "'" + path + "' could not be opened: it is no drawing, plot file or image that Vellora reads.";
+    } else if (c.says == Case::kQuickView) {
       expected = "QuickView need to be installed to be able to view '" + path + "'!";
     } else {
       // The library's own reason for these very bytes.
@@ -135,6 +140,45 @@ TEST_F(OpenShellTest, DamagedFilesSayWhyTheyDoNotOpen) {
     EXPECT_EQ(expected, NextMessage());
     EXPECT_EQ("", NextMessage(1500)) << "a second message";
     EXPECT_EQ(0, program_.ChildFrameCount());
+  }
+}
+
+// Files of the command line that do not open say why, on a start as the shell makes it for a
+// file (the splash shows) as well as on one without the splash: the message stays until it is
+// answered, and then the main window comes up without a document.
+TEST_F(OpenShellTest, CommandLineFilesSayWhyOnEveryStart) {
+  std::vector<uint8_t> noise(5000);
+  uint32_t seed = 4711;
+  for (uint8_t& b : noise) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+  const std::string header = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n$INSBASE\n10\n0.0\n20\n";
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* says;  // after the path's "'... could not be opened: "
+  } cases[] = {
+      {"garbage.dxf", {'n', 'o', ' ', 'd', 'r', 'a', 'w', 'i', 'n', 'g', '.', '\n'}, "it is no drawing"},
+      {"noise.dwg", noise, "it is no drawing"},
+      {"empty.dxf", {}, "it is no drawing"},
+      {"cut header.dxf", std::vector<uint8_t>(header.begin(), header.end()), "Error in DXF header"},
+  };
+  for (const bool splash : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (splash ? ", with the splash" : ", with /T"));
+      const std::string path = folder_ + c.name;
+      ASSERT_TRUE(vvdrive::WriteBytes(path, c.bytes));
+      ASSERT_TRUE(program_.Start(splash ? path : path + ";/T", false));
+      HWND box = program_.Message();
+      ASSERT_NE(box, nullptr) << "no message that stayed to be read";
+      const std::string text = vvdrive::MessageText(box);
+      EXPECT_EQ(text.find("'" + path + "' could not be opened: " + c.says), 0u) << text;
+      vvdrive::Press(box, IDOK);
+      EXPECT_TRUE(vvdrive::WaitGone(box));
+      ASSERT_TRUE(program_.WaitMain()) << "no main window after the message";
+      EXPECT_EQ(0, program_.ChildFrameCount());
+      EXPECT_EQ("", NextMessage(1000)) << "a second message";
+      EXPECT_TRUE(program_.Close());
+      program_.Kill();
+    }
   }
 }
 

@@ -210,6 +210,16 @@ void SetText(HWND dialog, int id, const char* text) {
                       &result);
 }
 
+// A field's text replaced as a user types it: all of it selected and deleted, then key by key.
+void Type(HWND dialog, int id, const char* text) {
+  HWND edit = GetDlgItem(dialog, id);
+  DWORD_PTR result;
+  SendMessageTimeoutA(edit, EM_SETSEL, 0, -1, SMTO_NORMAL, 30000, &result);
+  SendMessageTimeoutA(edit, WM_CHAR, VK_BACK, 1, SMTO_NORMAL, 30000, &result);
+  for (const char* c = text; *c; ++c) SendMessageTimeoutA(edit, WM_CHAR, WPARAM(*c), 1, SMTO_NORMAL, 30000, &result);
+  vvdrive::Settle(dialog);
+}
+
 class PrintShellTest : public vvdrive::ProgramTest {
  protected:
   void SetUp() override {
@@ -449,6 +459,34 @@ TEST_F(PrintShellTest, PaperHeadKeepsOffTheDrawing) {
   int white = 0;
   for (int y = 0; y < headBottom; ++y) white += !Dark(page, headX + 3, y);
   EXPECT_GT(white, headBottom / 3);
+}
+
+// At true scale the page count follows the scale as it is typed, and OK prints as many pages as
+// it says: a sheet half a metre wide takes several pages at 1 : 1 and one at 1 : 10.
+TEST_F(PrintShellTest, PageCountFollowsATypedScale) {
+  const std::string stem = Stem("vvtyped");
+  const std::string path = Keep(folder_ + stem + ".tif");
+  ASSERT_TRUE(vvapptest::WriteTiff(path, 2000, 1500, 128));  // 508 x 381 mm at 100 dpi
+  ASSERT_TRUE(program_.Start(path + ";/T"));
+  ASSERT_EQ(program_.ChildFrameCount(), 1);
+  const std::vector<vvtest::GreyPage> printed = Print(stem, 10, [](HWND options) {
+    EXPECT_EQ(vvdrive::Text(GetDlgItem(options, kPagesText)), "1") << "fitted";
+    Click(options, kRelationRadio);
+    Type(options, kFirstScale, "1");
+    Type(options, kSecondScale, "1");
+    const std::string life = vvdrive::Text(GetDlgItem(options, kPagesText));
+    EXPECT_GT(atoi(life.c_str()), 1) << "at 1 : 1";
+    Type(options, kSecondScale, "10");
+    EXPECT_EQ(vvdrive::Text(GetDlgItem(options, kPagesText)), "1") << "at 1 : 10";
+    // Half typed, the field leaves the count as it was.
+    Type(options, kSecondScale, "");
+    EXPECT_EQ(vvdrive::Text(GetDlgItem(options, kPagesText)), "1") << "with the field empty";
+    Type(options, kSecondScale, "1");
+    EXPECT_EQ(vvdrive::Text(GetDlgItem(options, kPagesText)), life) << "at 1 : 1 again";
+    Type(options, kSecondScale, "10");
+    EXPECT_EQ(vvdrive::Text(GetDlgItem(options, kPagesText)), "1") << "at 1 : 10 again";
+  });
+  EXPECT_EQ(printed.size(), 1u);
 }
 
 // One document's area and scale stay with it: a document opened after a print of a selected

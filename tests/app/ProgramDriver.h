@@ -43,6 +43,33 @@ inline BOOL CALLBACK FindTopLevel(HWND hWnd, LPARAM lParam) {
   return FALSE;
 }
 
+struct SplashArgs {
+  DWORD pid;
+  HWND found;
+};
+
+inline BOOL CALLBACK FindSplashWindow(HWND hWnd, LPARAM lParam) {
+  SplashArgs* args = reinterpret_cast<SplashArgs*>(lParam);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hWnd, &pid);
+  if (pid != args->pid || !IsWindowVisible(hWnd) || GetMenu(hWnd)) return TRUE;
+  const LONG style = GetWindowLongA(hWnd, GWL_STYLE);
+  if (!(style & WS_POPUP) || (style & WS_CAPTION) == WS_CAPTION) return TRUE;
+  char klass[64] = "";
+  GetClassNameA(hWnd, klass, sizeof klass);
+  if (std::strncmp(klass, "Afx:", 4) != 0) return TRUE;
+  args->found = hWnd;
+  return FALSE;
+}
+
+// The splash window of the process: a visible top-level popup of the framework's own classes
+// with neither caption nor menu; null when none shows.
+inline HWND FindSplash(DWORD pid) {
+  SplashArgs args = {pid, nullptr};
+  EnumWindows(&FindSplashWindow, reinterpret_cast<LPARAM>(&args));
+  return args.found;
+}
+
 // A visible top-level window of the process whose title starts so (a dialog unless needMenu);
 // null when none shows in time.
 inline HWND WaitWindow(DWORD pid, const char* prefix, bool needMenu = false, DWORD ms = 60000,
@@ -113,7 +140,8 @@ class Program {
   ~Program() { Kill(); }
 
   // Without waitForMain it returns once the program runs: the files of the command line open
-  // before the main window shows, so a message of theirs is answered before WaitMain.
+  // before the main window shows, so a message of theirs is answered before WaitMain. Without
+  // "/T" in the arguments the program starts as the shell starts it for a file, splash and all.
   bool Start(const std::string& arguments, bool waitForMain = true) {
     const std::string exe = ExePath();
     std::string cmd = "\"" + exe + "\" " + arguments;
@@ -222,6 +250,16 @@ class Program {
   HWND Dialog(const char* prefix, DWORD ms = 30000, HWND except = nullptr) const {
     return WaitWindow(process_.dwProcessId, prefix, false, ms, except);
   }
+  // The splash window while it shows (a start without "/T"); null when none does.
+  HWND Splash() const { return FindSplash(process_.dwProcessId); }
+  // A message box of the program that stays to be read: one that shows in time and is still
+  // there once no splash shows (a box that went with the splash was never read); null else.
+  HWND Message(DWORD ms = 30000) const {
+    HWND box = Dialog("", ms);
+    if (!box) return nullptr;
+    for (const DWORD start = GetTickCount(); Splash() && GetTickCount() - start < 30000;) Sleep(100);
+    return IsWindow(box) && IsWindowVisible(box) ? box : nullptr;
+  }
 
  private:
   static std::string ExePath() { return vvapptest::ProgramDir() + "..\\..\\app\\Vellview.exe"; }
@@ -318,14 +356,31 @@ class ProgramTest : public ::testing::Test {
   Program program_;
 };
 
+const UINT kLineTool = 10213;         // the annotation bar's line
+const UINT kSaveAnnotations = 32815;  // the annotation bar's save
+
+// A line drawn with the annotation bar's line tool across the view (of the active document).
+inline void DrawAnnotationLine(HWND main, HWND view) {
+  SendCommand(main, kLineTool);
+  Settle(view);
+  RECT rc;
+  GetClientRect(view, &rc);
+  DWORD_PTR r;
+  const int y = rc.bottom / 2;
+  SendMessageTimeoutA(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rc.right / 4, y), SMTO_NORMAL, 30000, &r);
+  SendMessageTimeoutA(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(rc.right / 2, y + 10), SMTO_NORMAL, 30000, &r);
+  SendMessageTimeoutA(view, WM_LBUTTONUP, 0, MAKELPARAM(rc.right * 3 / 4, y + 20), SMTO_NORMAL, 30000, &r);
+  Settle(view);
+}
+
 // Annotating in the real program: a fresh profile with the quick viewer off (a file that opens
 // nothing waits on no message box of its own), the annotation bar's line tool and save, and the
 // program's message boxes answered. Base is ::testing::Test or a ::testing::TestWithParam.
 template <class Base = ::testing::Test>
 class AnnotatingTest : public Base {
  protected:
-  static const UINT kLineTool = 10213;         // the annotation bar's line
-  static const UINT kSaveAnnotations = 32815;  // the annotation bar's save
+  static const UINT kLineTool = vvdrive::kLineTool;
+  static const UINT kSaveAnnotations = vvdrive::kSaveAnnotations;
 
   void SetUp() override {
     const std::string ini = vvapptest::ProfilePath("Vellview");
@@ -340,7 +395,7 @@ class AnnotatingTest : public Base {
 
   // The message box the program shows next; its text, after it was answered.
   std::string Answer(int button, DWORD ms = 30000) {
-    HWND box = program_.Dialog("", ms);
+    HWND box = program_.Message(ms);
     if (!box) return "<no message>";
     const std::string text = MessageText(box);
     Press(box, button);
@@ -353,16 +408,7 @@ class AnnotatingTest : public Base {
   void DrawLine() {
     HWND view = program_.ViewOf(program_.FirstChildFrame());
     ASSERT_NE(view, nullptr);
-    SendCommand(program_.Main(), kLineTool);
-    Settle(view);
-    RECT rc;
-    GetClientRect(view, &rc);
-    DWORD_PTR r;
-    const int y = rc.bottom / 2;
-    SendMessageTimeoutA(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rc.right / 4, y), SMTO_NORMAL, 30000, &r);
-    SendMessageTimeoutA(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(rc.right / 2, y + 10), SMTO_NORMAL, 30000, &r);
-    SendMessageTimeoutA(view, WM_LBUTTONUP, 0, MAKELPARAM(rc.right * 3 / 4, y + 20), SMTO_NORMAL, 30000, &r);
-    Settle(view);
+    DrawAnnotationLine(program_.Main(), view);
   }
 
   Program program_;

@@ -178,6 +178,33 @@ TEST(PlainHelpers, FileListOfTheCommandLine) {
   EXPECT_EQ(SplitFileList(";").size(), 2u);
 }
 
+// The program's File Open filter names the formats it reads: a file of one of them that no reader
+// takes is the program's to explain, not the quick viewer's.
+TEST(PlainHelpers, FilterNamesTheExtensionsOfItsPatterns) {
+  const char filter[] =
+      "All files (*.*)|*.*|DWG - AutoCAD (*.dwg)|*.dwg|DXF - CAD (*.dxf)|*.dxf|Pictures (*.tif;*.JPG)|*.tif;*.JPG|"
+      "SUN Raster (*.*)|*.*||";
+  const struct {
+    const char* path;
+    bool named;
+  } cases[] = {
+      {"C:\\drawings\\noise.dwg", true},
+      {"C:\\drawings\\EMPTY.DXF", true},     // without regard to case
+      {"scan.jpg", true},                      // a pattern after a ";"
+      {"scan.tif", true},
+      {"C:\\drawings\\letter.doc", false},   // "*.*" names no extension
+      {"C:\\drawings\\noise.dwg.bak", false},
+      {"C:\\draw.dwg\\README", false},       // the folder's dot is not the file's
+      {"C:\\drawings\\dwg", false},
+      {"C:\\drawings\\trailing.", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FilterNamesExtension(filter, c.path), c.named) << c.path;
+  EXPECT_FALSE(FilterNamesExtension("", "a.dwg"));
+  EXPECT_FALSE(FilterNamesExtension(nullptr, "a.dwg"));
+  EXPECT_FALSE(FilterNamesExtension(filter, nullptr));
+}
+
 struct PointCase {
   int x1, y1, x2, y2, x3, y3;
   int expected;

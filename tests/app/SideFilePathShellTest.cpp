@@ -117,6 +117,25 @@ TEST_F(SideFilePathShellTest, SideFileBeyondMaxPathIsNeitherReadNorReplaced) {
   EXPECT_EQ(ReadWide(side), annotations);
 }
 
+// The same drawing on a start as the shell makes it, the splash shown: the message about its
+// side file stays until it is read, and the drawing opens.
+TEST_F(SideFilePathShellTest, SideFileBeyondMaxPathIsToldOnAStartWithTheSplash) {
+  std::wstring folder = DeepFolder("vv_side_path_splash", 200);
+  const std::wstring name = std::wstring(257 - folder.size() - 4, L's') + L".tif";
+  const std::wstring drawing = folder + name, side = drawing + L".VLR";
+  ASSERT_TRUE(WriteSheet(drawing));
+  const Bytes annotations = SideFile(std::string(name.begin(), name.end()), 2);
+  ASSERT_TRUE(WriteWide(side, annotations));
+
+  ASSERT_TRUE(program_.Start(drawing, false));
+  const std::string text = Answer(IDOK);
+  EXPECT_NE(text.find("cannot be read or saved"), std::string::npos) << text;
+  ASSERT_TRUE(program_.WaitMain());
+  EXPECT_EQ(program_.ChildFrameCount(), 1) << "the drawing did not open";
+  EXPECT_TRUE(program_.Close()) << "Vellview.exe did not end";
+  EXPECT_EQ(ReadWide(side), annotations);
+}
+
 // Names outside the code page reach the program as "?". Where the code page holds them the
 // drawing opens with its annotations and a save keeps them; where it does not, the user is told
 // and the side file stays as it was.

@@ -606,7 +606,8 @@ TEST_F(DocViewTest, PendingShellFilesGoOnPastFilesAlreadyOpen) {
 }
 
 // Changed annotations are offered for saving, once, whichever road closes their document; Yes
-// writes the side file, No leaves none.
+// writes the side file, No leaves none. A thumbnail request is no such road: it leaves the
+// document open, its changes unasked about.
 TEST_F(DocViewTest, EveryRoadThatClosesADocumentAsksOnceAboutChangedAnnotations) {
   const std::string path = WriteTestBmp("vv_close_ask.bmp", 40, 20, 100);
   const std::string side = path + ".VLR";
@@ -620,7 +621,6 @@ TEST_F(DocViewTest, EveryRoadThatClosesADocumentAsksOnceAboutChangedAnnotations)
       {"DDE close one",
        [&path](CVLRApp* a, CVLRDoc*) { a->OnDDECommand(const_cast<LPSTR>(("#CLOSEFILE#|" + path).c_str())); }},
       {"DDE close all", [](CVLRApp* a, CVLRDoc*) { a->OnDDECommand(const_cast<LPSTR>("#CLOSEFILE#")); }},
-      {"thumbnail", [&path](CVLRApp* a, CVLRDoc*) { a->OnDDECommand(const_cast<LPSTR>(("#THUMB#|" + path).c_str())); }},
       {"program end", [](CVLRApp* a, CVLRDoc*) { a->ExitInstance(); }},
   };
   for (const auto& r : roads) {
@@ -640,6 +640,19 @@ TEST_F(DocViewTest, EveryRoadThatClosesADocumentAsksOnceAboutChangedAnnotations)
       EXPECT_EQ(answer == IDYES, GetFileAttributesA(side.c_str()) != INVALID_FILE_ATTRIBUTES) << r.road;
     }
   }
+  CVLRDoc* thumbed = Open(path);
+  ASSERT_NE(nullptr, thumbed);
+  ASSERT_NE(nullptr, thumbed->m_pVlr);
+  thumbed->m_pVlr->SetModified();
+  g_messages.clear();
+  app_->OnDDECommand(const_cast<LPSTR>(("#THUMB#|" + path).c_str()));
+  Pump(20);
+  EXPECT_TRUE(g_messages.empty()) << g_messages.front();
+  EXPECT_EQ(1, DocumentCount());
+  EXPECT_TRUE(thumbed->m_pVlr->m_bModified) << "the changes went";
+  g_answers = {IDNO};
+  app_->OnDDECommand(const_cast<LPSTR>("#CLOSEFILE#"));
+  Pump(20);
   // Unchanged annotations close without a word.
   Open(path);
   g_messages.clear();
