@@ -214,6 +214,7 @@ void hidx_reset(TkHandleIndex* index) {
   index->chunks = nullptr;
   index->spare_nodes = nullptr;
   index->chunk_unused = 0;
+  index->top = 0;
 }
 
 int16_t hidx_node_search(const TkHandle* key, const HidxEntry* entries, int16_t count) {
@@ -264,6 +265,7 @@ void hidx_free_node(TkHandleIndex* index, HidxNode* node) {
 }
 
 void* hidx_lookup(TkHandleIndex* index, const TkHandle* handle) {
+  if (key_value(handle) > index->top) return nullptr;
   HidxNode* node = index->root;
   for (int depth = 0; node && depth <= kMaxDepth; ++depth) {
     const HidxNode* n = peek_node(index, node);
@@ -299,6 +301,9 @@ int16_t hidx_insert(TkHandleIndex* index, const TkHandle* handle, void* value) {
 
   int needed = full_run + (full_run == depth ? 1 : 0);  // a new root when every level splits
   if (!reserve_nodes(index, needed)) return tk_fail_alloc(TK_ERR_ALLOC_BTNODE);
+  // From here the insertion cannot fail.
+  const uint64_t key = key_value(handle);
+  if (key > index->top) index->top = key;
 
   HidxEntry carry{*handle, value};
   HidxNode* carry_right = nullptr;

@@ -50,6 +50,9 @@ struct TkHandleIndex {
   HidxChunk* chunks;       // the newest first
   HidxNode* spare_nodes;   // freed nodes, linked through children[0]
   int32_t chunk_unused;    // nodes of the newest chunk not handed out yet
+  // No key above this one was ever inserted: a look-up of a handle above it needs no descent.
+  // Loads add handles in ascending order, and each asks first whether its handle is taken.
+  uint64_t top;
 };
 
 void hidx_reset(TkHandleIndex* index);

@@ -12,6 +12,7 @@
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/mem.h"
 #include "toolkit/core/state.h"
+#include "toolkit/display/shx.h"
 
 namespace {
 
@@ -109,6 +110,7 @@ bool ends_with_any(const char* s, const char* const* items) {
 
 void font_free(TkFont* font) {
   if (!font) return;
+  shx_forget_font(font);
   if (font->pages) mem_free(font->pages[0].buffer);
   mem_free(font->pages);
   mem_free(font->shape_index);

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "toolkit/core/blob.h"
@@ -73,7 +75,28 @@ void arc_stroke(TkShapeContext* ctx, const double c[3], double a0, double a1, do
             ctx->drawing, nullptr, nullptr);
 }
 
-int8_t sbyte(TkFont* f) { return static_cast<int8_t>(font_next_byte(f)); }
+// Where the interpreter takes a definition's bytes from: the font itself (noting them on the way
+// when a glyph's bytes are being kept), or the bytes of a glyph kept before.
+struct FontBytes {
+  TkFont* font;
+  std::vector<uint8_t>* kept;  // null: nothing is being kept
+  uint8_t next() {
+    const uint8_t b = font_next_byte(font);
+    if (kept) kept->push_back(b);
+    return b;
+  }
+};
+
+struct KeptBytes {
+  const uint8_t* at;
+  const uint8_t* end;
+  uint8_t next() { return at < end ? *at++ : 0; }
+};
+
+template <typename Bytes>
+int8_t sbyte(Bytes& b) {
+  return static_cast<int8_t>(b.next());
+}
 
 bool in_escape_range(const TkFont* big, uint16_t value) {
   for (uint16_t i = 0; big && i < big->escape_range_count && i < TK_FONT_ESCAPE_RANGES; ++i)
@@ -83,44 +106,44 @@ bool in_escape_range(const TkFont* big, uint16_t value) {
 
 // Consumes one command's operands without executing it (the vertical-only command in
 // horizontal text).
-void skip_command(TkShapeContext* ctx, TkFont* f, uint8_t code) {
+template <typename Bytes>
+void skip_command(TkShapeContext* ctx, const TkFont* f, Bytes& b, uint8_t code) {
   switch (code) {
-    case 3: case 4: font_next_byte(f); break;
+    case 3: case 4: b.next(); break;
     case 7:
       if (f->kind == TK_FONT_UNIFONT) {
-        font_next_byte(f);
-        font_next_byte(f);
-      } else if (f->kind == TK_FONT_BIG && font_next_byte(f) == 0) {
-        uint8_t n = font_next_byte(f);
-        if (in_escape_range(f, n)) font_next_byte(f);
-        font_next_byte(f);
-        font_next_byte(f);
-        if (f->big_width) font_next_byte(f);
-        if (f->big_height) font_next_byte(f);
+        b.next();
+        b.next();
+      } else if (f->kind == TK_FONT_BIG && b.next() == 0) {
+        uint8_t n = b.next();
+        if (in_escape_range(f, n)) b.next();
+        b.next();
+        b.next();
+        if (f->big_width) b.next();
+        if (f->big_height) b.next();
       } else if (f->kind != TK_FONT_BIG) {
-        font_next_byte(f);
+        b.next();
       }
       break;
-    case 8: font_next_byte(f); font_next_byte(f); break;
+    case 8: b.next(); b.next(); break;
     case 9:
       for (int i = 0; i < kMaxCommands && --ctx->steps_left >= 0; ++i) {
-        int8_t dx = sbyte(f), dy = sbyte(f);
+        int8_t dx = sbyte(b), dy = sbyte(b);
         if (!dx && !dy) break;
       }
       break;
-    case 10: font_next_byte(f); font_next_byte(f); break;
-    case 11: for (int i = 0; i < 5; ++i) font_next_byte(f); break;
-    case 12: font_next_byte(f); font_next_byte(f); font_next_byte(f); break;
+    case 10: b.next(); b.next(); break;
+    case 11: for (int i = 0; i < 5; ++i) b.next(); break;
+    case 12: b.next(); b.next(); b.next(); break;
     case 13:
       for (int i = 0; i < kMaxCommands && --ctx->steps_left >= 0; ++i) {
-        int8_t dx = sbyte(f), dy = sbyte(f);
+        int8_t dx = sbyte(b), dy = sbyte(b);
         if (!dx && !dy) break;
-        font_next_byte(f);
+        b.next();
       }
       break;
     default: break;
   }
-  (void)ctx;
 }
 
 void bulge_arc(TkShapeContext* ctx, double cur[3], double dx, double dy, int8_t b,
@@ -148,7 +171,7 @@ void bulge_arc(TkShapeContext* ctx, double cur[3], double dx, double dy, int8_t 
   std::memcpy(cur, end, 3 * sizeof(double));
 }
 
-void interpret(TkShapeContext* ctx, TkFont* f, uint8_t toggles);
+void interpret(TkShapeContext* ctx, TkFont* f);
 
 // A glyph segment of the application goes the way of a shape stroke: into the box when
 // measuring, else through the linetype walk to the device.
@@ -224,7 +247,7 @@ void truetype_char(TkShapeContext* ctx, uint16_t code) {
   const double saved[2] = {ctx->xscale, ctx->yscale};
   ctx->xscale *= 1000.0 / glyph->above;
   ctx->yscale *= 1000.0 / glyph->above;
-  interpret(ctx, glyph, 0);
+  interpret(ctx, glyph);
   ctx->xscale = saved[0];
   ctx->yscale = saved[1];
 }
@@ -249,7 +272,7 @@ void shx_interpret(TkShapeContext* ctx, uint16_t code, TkFont* glyph_font, uint8
       ctx->xscale *= double(ctx->font->above) / glyph_font->above;
       ctx->yscale *= double(ctx->font->above) / glyph_font->above;
     }
-    interpret(ctx, glyph_font, toggles);
+    interpret(ctx, glyph_font);
     if (standin) {
       ctx->xscale = saved[0];
       ctx->yscale = saved[1];
@@ -278,18 +301,24 @@ void shx_interpret(TkShapeContext* ctx, uint16_t code, TkFont* glyph_font, uint8
 
 namespace {
 
-void interpret(TkShapeContext* ctx, TkFont* f, uint8_t /*toggles*/) {
+// Runs a definition's commands, its name passed over already; true when it ran to its end code,
+// false when its steps ran out first. A bulge the scale made of no length ends its command
+// before its bulge byte: that, and running out of steps, make how far the bytes were read hang
+// on more than the bytes themselves, which `exact` then hears of.
+template <typename Bytes>
+bool run_commands(TkShapeContext* ctx, TkFont* f, Bytes& b, bool* exact) {
   bool pen_down = ctx->draw != 0, visible = true, skip = false;
   double cur[3] = {ctx->pen[0], ctx->pen[1], 0}, prev[3];
-  // The definition's name.
-  for (int i = 0; i < 256 && font_next_byte(f); ++i) {
-  }
+  bool ended = false;
   for (;;) {
     if (--ctx->steps_left < 0) break;
-    uint8_t code = font_next_byte(f);
-    if (code == 0) break;
+    uint8_t code = b.next();
+    if (code == 0) {
+      ended = true;
+      break;
+    }
     if (skip) {
-      skip_command(ctx, f, code);
+      skip_command(ctx, f, b, code);
       // A further vertical-only marker right after keeps the skip for the next command.
       skip = false;
       continue;
@@ -298,7 +327,7 @@ void interpret(TkShapeContext* ctx, TkFont* f, uint8_t /*toggles*/) {
       case 1: pen_down = ctx->draw != 0; visible = true; break;
       case 2: pen_down = false; visible = false; break;
       case 3: {
-        uint8_t n = font_next_byte(f);
+        uint8_t n = b.next();
         if (n) {  // a zero divisor is ignored
           ctx->xscale /= n;
           ctx->yscale /= n;
@@ -306,7 +335,7 @@ void interpret(TkShapeContext* ctx, TkFont* f, uint8_t /*toggles*/) {
         break;
       }
       case 4: {
-        uint8_t n = font_next_byte(f);
+        uint8_t n = b.next();
         ctx->xscale *= n;
         ctx->yscale *= n;
         break;
@@ -332,24 +361,24 @@ void interpret(TkShapeContext* ctx, TkFont* f, uint8_t /*toggles*/) {
         double saved_scale[2] = {ctx->xscale, ctx->yscale};
         double origin[2] = {cur[0], cur[1]};
         if (f->kind == TK_FONT_UNIFONT) {
-          uint8_t hi = font_next_byte(f);
-          number = uint16_t(hi << 8 | font_next_byte(f));
+          uint8_t hi = b.next();
+          number = uint16_t(hi << 8 | b.next());
         } else if (f->kind == TK_FONT_BIG) {
-          number = font_next_byte(f);
+          number = b.next();
           if (number == 0) {
             extended = true;
-            number = font_next_byte(f);
-            if (in_escape_range(f, number)) number = uint16_t(number << 8 | font_next_byte(f));
-            double x = sbyte(f), y = sbyte(f);
-            uint8_t w = f->big_width ? font_next_byte(f) : 0;
-            uint8_t h = f->big_height ? font_next_byte(f) : 0;
+            number = b.next();
+            if (in_escape_range(f, number)) number = uint16_t(number << 8 | b.next());
+            double x = sbyte(b), y = sbyte(b);
+            uint8_t w = f->big_width ? b.next() : 0;
+            uint8_t h = f->big_height ? b.next() : 0;
             ctx->xscale = f->big_width ? double(w) / f->big_width : 1.0;
             ctx->yscale = f->big_height ? double(h) / f->big_height : 1.0;
             origin[0] = cur[0] + x;
             origin[1] = cur[1] + y;
           }
         } else {
-          number = font_next_byte(f);
+          number = b.next();
         }
         ctx->pen[0] = origin[0];
         ctx->pen[1] = origin[1];
@@ -358,7 +387,7 @@ void interpret(TkShapeContext* ctx, TkFont* f, uint8_t /*toggles*/) {
           TkFont* sub = font_find_glyph(ctx->drawing, ctx->font, ctx->big, number, 0);
           if (sub && sub->kind != TK_FONT_TRUETYPE) {
             ++ctx->nesting;
-            interpret(ctx, sub, 0);
+            interpret(ctx, sub);
             --ctx->nesting;
           }
           font_seek(f, pos);
@@ -374,7 +403,7 @@ void interpret(TkShapeContext* ctx, TkFont* f, uint8_t /*toggles*/) {
       }
       case 8: {
         std::memcpy(prev, cur, sizeof prev);
-        double dx = sbyte(f), dy = sbyte(f);
+        double dx = sbyte(b), dy = sbyte(b);
         cur[0] += dx * ctx->xscale;
         cur[1] += dy * ctx->yscale;
         line_stroke(ctx, prev, cur, pen_down, visible);
@@ -382,7 +411,7 @@ void interpret(TkShapeContext* ctx, TkFont* f, uint8_t /*toggles*/) {
       }
       case 9:
         for (int i = 0; i < kMaxCommands && --ctx->steps_left >= 0; ++i) {
-          double dx = sbyte(f), dy = sbyte(f);
+          double dx = sbyte(b), dy = sbyte(b);
           if (dx == 0 && dy == 0) break;
           std::memcpy(prev, cur, sizeof prev);
           cur[0] += dx * ctx->xscale;
@@ -394,14 +423,14 @@ void interpret(TkShapeContext* ctx, TkFont* f, uint8_t /*toggles*/) {
       case 11: {
         double so = 0, eo = 0, r;
         if (code == 11) {
-          so = font_next_byte(f);
-          eo = font_next_byte(f);
-          uint8_t hi = font_next_byte(f);
-          r = hi * 256 + font_next_byte(f);
+          so = b.next();
+          eo = b.next();
+          uint8_t hi = b.next();
+          r = hi * 256 + b.next();
         } else {
-          r = font_next_byte(f);
+          r = b.next();
         }
-        uint8_t oct = font_next_byte(f);
+        uint8_t oct = b.next();
         bool cw = (oct & 0x80) != 0;
         oct &= 0x7F;
         int s = (oct >> 4) & 7, c = oct & 15;
@@ -431,9 +460,13 @@ void interpret(TkShapeContext* ctx, TkFont* f, uint8_t /*toggles*/) {
       case 12:
       case 13:
         for (int i = 0; i < kMaxCommands && --ctx->steps_left >= 0; ++i) {
-          double dx = sbyte(f) * ctx->xscale, dy = sbyte(f) * ctx->yscale;
-          if (dx == 0 && dy == 0) break;
-          bulge_arc(ctx, cur, dx, dy, sbyte(f), pen_down, visible);
+          const int8_t bx = sbyte(b), by = sbyte(b);
+          double dx = bx * ctx->xscale, dy = by * ctx->yscale;
+          if (dx == 0 && dy == 0) {
+            if (bx || by) *exact = false;
+            break;
+          }
+          bulge_arc(ctx, cur, dx, dy, sbyte(b), pen_down, visible);
           if (code == 12) break;
         }
         break;
@@ -455,6 +488,94 @@ void interpret(TkShapeContext* ctx, TkFont* f, uint8_t /*toggles*/) {
   }
   ctx->pen[0] = cur[0];
   ctx->pen[1] = cur[1];
+  if (!ended) *exact = false;
+  return ended;
+}
+
+// The bytes each glyph's commands were read from, kept per font the first time the glyph is
+// drawn: text draws the same few letters over and over, and taking each byte from the font's
+// pages again cost more than the drawing of the strokes. A glyph's commands are read from its
+// kept bytes exactly as from the font, so the strokes are the same; a glyph whose reading hung
+// on more than its bytes (see run_commands) is always read from the font. Vertical text passes
+// over other commands than horizontal text, so each glyph has a kept form for each.
+struct KeptGlyph {
+  std::vector<uint8_t> bytes;
+  bool usable;
+};
+
+struct KeptFont {
+  const TkFont* font;
+  // What else marks the font: a font freed where this file does not hear of it (with its
+  // drawing) and another loaded at its address would hardly also get its pages at theirs.
+  const void* pages;
+  const void* first_page;
+  int32_t page_count;
+  std::unordered_map<uint64_t, KeptGlyph> glyphs;
+};
+
+// Emptied at the start of each pass and when font_free frees a font. Each font stays where it
+// is while glyphs run (a subshape of another font adds that font).
+std::vector<std::unique_ptr<KeptFont>> g_kept_fonts;
+
+KeptFont& kept_font(const TkFont* f) {
+  static size_t last = 0;
+  const void* first_page = f->pages ? f->pages[0].buffer : nullptr;
+  auto same = [&](const KeptFont& k) {
+    return k.font == f && k.pages == f->pages && k.first_page == first_page &&
+           k.page_count == f->page_count;
+  };
+  if (last < g_kept_fonts.size() && same(*g_kept_fonts[last])) return *g_kept_fonts[last];
+  for (size_t i = 0; i < g_kept_fonts.size(); ++i) {
+    if (g_kept_fonts[i]->font != f) continue;
+    if (!same(*g_kept_fonts[i])) {
+      g_kept_fonts[i]->glyphs.clear();
+      g_kept_fonts[i]->pages = f->pages;
+      g_kept_fonts[i]->first_page = first_page;
+      g_kept_fonts[i]->page_count = f->page_count;
+    }
+    last = i;
+    return *g_kept_fonts[i];
+  }
+  g_kept_fonts.push_back(std::make_unique<KeptFont>());
+  KeptFont& k = *g_kept_fonts.back();
+  k.font = f;
+  k.pages = f->pages;
+  k.first_page = first_page;
+  k.page_count = f->page_count;
+  last = g_kept_fonts.size() - 1;
+  return k;
+}
+
+void interpret(TkShapeContext* ctx, TkFont* f) {
+  if (!f) return;
+  const TkFontPos at = font_tell(f);
+  const uint64_t key = uint64_t(at.big) << 32 | uint64_t(at.page) << 16 | uint64_t(at.offset) << 1 |
+                       (ctx->vertical ? 1u : 0u);
+  KeptFont& kept = kept_font(f);
+  auto found = kept.glyphs.find(key);
+  bool exact = true;
+  if (found != kept.glyphs.end()) {
+    if (found->second.usable) {
+      const std::vector<uint8_t>& bytes = found->second.bytes;
+      KeptBytes b{bytes.data(), bytes.data() + bytes.size()};
+      run_commands(ctx, f, b, &exact);
+      return;
+    }
+    // The definition's name.
+    for (int i = 0; i < 256 && font_next_byte(f); ++i) {
+    }
+    FontBytes b{f, nullptr};
+    run_commands(ctx, f, b, &exact);
+    return;
+  }
+  for (int i = 0; i < 256 && font_next_byte(f); ++i) {
+  }
+  KeptGlyph glyph{{}, false};
+  FontBytes b{f, &glyph.bytes};
+  run_commands(ctx, f, b, &exact);
+  glyph.usable = exact;
+  if (!exact) glyph.bytes.clear();
+  kept.glyphs.emplace(key, std::move(glyph));
 }
 
 int hex(char c) {
@@ -805,7 +926,18 @@ bool plain_text_bound(TkDrawing* drawing, TkFont* main, const char* text, double
 
 }  // namespace
 
-void shx_forget_text_bounds() { g_font_bounds.clear(); }
+void shx_forget_text_bounds() {
+  g_font_bounds.clear();
+  g_kept_fonts.clear();
+}
+
+void shx_forget_font(const TkFont* font) {
+  for (size_t i = 0; i < g_kept_fonts.size(); ++i) {
+    if (g_kept_fonts[i]->font != font) continue;
+    g_kept_fonts.erase(g_kept_fonts.begin() + std::ptrdiff_t(i));
+    return;
+  }
+}
 
 int16_t regen_text_extents(TkDrawing* drawing, const char* text, const TkTextParams* params,
                            const TkTextStyleRecord* style, double box[4], double* descent,

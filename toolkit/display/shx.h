@@ -75,8 +75,11 @@ struct TkTextParams {
   uint8_t valign;
 };
 
-// Forgets what the letters of the fonts were measured to cover; each pass measures afresh.
+// Forgets what the letters of the fonts were measured to cover, and the glyph bytes kept for
+// drawing them; each pass measures and keeps afresh.
 void shx_forget_text_bounds();
+// Forgets what was kept of the font's glyphs (font_free calls it before the font goes).
+void shx_forget_font(const TkFont* font);
 // A single-line text at the insertion point (alignment already applied) in block coordinates.
 int16_t regen_text_entity(TkDrawing* drawing, const double insertion[3], const char* text,
                           const TkTextStyleRecord* style, const TkTextParams* params,

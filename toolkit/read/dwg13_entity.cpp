@@ -64,9 +64,10 @@ void first_layer(TkDrawing* d, TkHandle* out) {
   if (l) std::memcpy(out, &static_cast<const TkLayerRecord*>(tk_link_data(l))->handle, 8);
 }
 
-// The map's handles, sorted, with none marked read; without memory for them the walk goes on
-// without the search a broken chain would need.
-void list_map_handles(TkDrawing* d, Dwg13Objects* o) {
+// None of the map's entries marked read; without memory for the marks the walk goes on without
+// the search a broken chain would need. The marks go by the entries' numbers in the map, which
+// the map gives as it finds a handle: the walk pays nothing for them but the marking.
+void start_marks(TkDrawing* d, Dwg13Objects* o) {
   mem_free(o->map_handles);
   mem_free(o->map_seen);
   o->map_handles = nullptr;
@@ -74,69 +75,42 @@ void list_map_handles(TkDrawing* d, Dwg13Objects* o) {
   o->map_count = 0;
   int32_t count = dwg13_object_count(d);
   if (count <= 0) return;
-  auto* handles = static_cast<TkHandle*>(mem_alloc(sizeof(TkHandle) * size_t(count)));
   auto* seen = static_cast<uint8_t*>(mem_alloc(size_t(count)));
-  if (!handles || !seen) {
-    mem_free(handles);
-    mem_free(seen);
-    return;
-  }
-  int32_t listed = dwg13_map_handles(d, handles, count);
-  std::sort(handles, handles + listed, [](const TkHandle& a, const TkHandle& b) {
-    return tk_handle_compare(&a, &b) < 0;
-  });
+  if (!seen) return;
   std::memset(seen, 0, size_t(count));
-  o->map_handles = handles;
   o->map_seen = seen;
-  o->map_count = listed;
-  o->map_hint = 0;
+  o->map_count = count;
 }
 
-// The place of a handle among the map's handles; -1 when it is not there. The place found last
-// and the one after it are tried first, and taken only where the handle stands there alone: a
-// damaged map may list a handle twice, and the search then decides which place counts.
-int32_t map_place(Dwg13Objects* o, const TkHandle& h) {
-  const TkHandle* m = o->map_handles;
-  const int32_t n = o->map_count;
-  for (int32_t at : {o->map_hint, o->map_hint + 1}) {
-    if (at < 0 || at >= n || tk_handle_compare(&m[at], &h) != 0) continue;
-    if ((at > 0 && tk_handle_compare(&m[at - 1], &h) == 0) ||
-        (at + 1 < n && tk_handle_compare(&m[at + 1], &h) == 0))
-      break;
-    o->map_hint = at;
-    return at;
-  }
-  int32_t lo = 0, hi = n - 1;
-  while (lo <= hi) {
-    int32_t mid = lo + (hi - lo) / 2;
-    int c = tk_handle_compare(&m[mid], &h);
-    if (c == 0) {
-      o->map_hint = mid;
-      return mid;
-    }
-    if (c < 0) {
-      lo = mid + 1;
-    } else {
-      hi = mid - 1;
-    }
-  }
-  return -1;
+// The map's handles in map order, which the search of a broken chain goes through: listed only
+// when a search first needs them. False without memory for them (the search then finds
+// nothing).
+bool list_map_handles(TkDrawing* d, Dwg13Objects* o) {
+  if (o->map_handles) return true;
+  if (o->map_count <= 0) return false;
+  auto* handles = static_cast<TkHandle*>(mem_alloc(sizeof(TkHandle) * size_t(o->map_count)));
+  if (!handles) return false;
+  int32_t listed = dwg13_map_handles(d, handles, o->map_count);
+  // Entries past those listed have no handle to look at: they are not searched.
+  for (int32_t i = listed; i < o->map_count; ++i) o->map_seen[i] = 1;
+  o->map_handles = handles;
+  return true;
 }
 
 // Marks a handle read by the space walk; false when it was read already.
-bool mark_seen(Dwg13Objects* o, const TkHandle& h) {
+bool mark_seen(TkDrawing* d, Dwg13Objects* o, const TkHandle& h) {
   if (!o->map_seen) return true;
-  int32_t at = map_place(o, h);
-  if (at < 0) return true;
+  int32_t at = dwg13_map_entry(d, &h);
+  if (at < 0 || at >= o->map_count) return true;
   if (o->map_seen[at]) return false;
   o->map_seen[at] = 1;
   return true;
 }
 
-bool is_seen(Dwg13Objects* o, const TkHandle& h) {
+bool is_seen(TkDrawing* d, Dwg13Objects* o, const TkHandle& h) {
   if (!o->map_seen) return false;
-  int32_t at = map_place(o, h);
-  return at >= 0 && o->map_seen[at];
+  int32_t at = dwg13_map_entry(d, &h);
+  return at >= 0 && at < o->map_count && o->map_seen[at];
 }
 
 // The walk's end: no error when the chain simply ran out.
@@ -245,7 +219,7 @@ int16_t dwg_rewind(TkDrawing* d) {
   ++o->walks;
   w.pass = 0;
   w.next = o->paper.first;
-  list_map_handles(d, o);
+  start_marks(d, o);
   if (!is_null(w.next)) dwg_objmap_seek(d, &w.next);
   return 1;
 }
@@ -322,7 +296,8 @@ void read_entity_prefix(TkDrawing* d, TkEntityHeader* h) {
 bool scan_next(TkDrawing* d, Dwg13Objects* o) {
   Dwg13Walk& w = o->walk;
   TkBitReader* r = dwg13_bits(d);
-  while (o->map_seen && w.scan_at < o->map_count) {
+  if (!o->map_seen || !list_map_handles(d, o)) return false;
+  while (w.scan_at < o->map_count) {
     int32_t at = w.scan_at++;
     if (o->map_seen[at]) continue;
     const TkHandle h = o->map_handles[at];
@@ -347,14 +322,14 @@ bool scan_next(TkDrawing* d, Dwg13Objects* o) {
 int16_t chain_broken(TkDrawing* d, Dwg13Objects* o, const TkHandle& at, TkError error) {
   Dwg13Walk& w = o->walk;
   tk_pass_over_record(d, error, &at);
-  if (!w.in_block) mark_seen(o, at);
+  if (!w.in_block) mark_seen(d, o, at);
   if (w.in_subs && !is_null(w.seqend) && !same(at, w.seqend) &&
-      (w.in_block || !is_seen(o, w.seqend))) {
+      (w.in_block || !is_seen(d, o, w.seqend))) {
     w.next = w.seqend;
     return kPassedOver;
   }
   if (w.in_subs && same(at, w.seqend) && !is_null(w.resume) && w.end_flag == 0 &&
-      (w.in_block || !is_seen(o, w.resume))) {
+      (w.in_block || !is_seen(d, o, w.resume))) {
     w.in_subs = 0;
     w.next = w.resume;
     return kPassedOver;
@@ -426,7 +401,7 @@ int16_t read_one_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, uin
   }
   // A space's chain that comes back to an entity read already is damaged; while the search
   // runs, a chain it follows simply ends there.
-  if (!w.in_block && is_seen(o, w.next)) {
+  if (!w.in_block && is_seen(d, o, w.next)) {
     if (w.scanning) {
       w.next = TkHandle{};
       w.in_subs = 0;
@@ -456,7 +431,7 @@ int16_t read_one_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, uin
   TkHandle handle;
   uint16_t code = dwg_read_object_start(d, &handle, &has_xdata, 1, &e.graphics);
   if (code == 0 || !same(handle, expected)) return chain_broken(d, o, expected, TK_ERR_BAD_ENTITY);
-  if (!w.in_block) mark_seen(o, expected);
+  if (!w.in_block) mark_seen(d, o, expected);
   if (d->version >= TK_VERSION_AC1014) {
     if (code == DWG13_TYPE_OLE2FRAME) code = tk_class_ole2frame(d);
     if (code == DWG13_TYPE_LWPOLYLINE) code = tk_class_lwpolyline(d);

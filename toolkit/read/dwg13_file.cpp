@@ -93,6 +93,7 @@ bool read_entry(Dwg13File* f, TkHandle* handle, uint32_t* location) {
   *location = uint32_t(loc[0]) | uint32_t(loc[1]) << 8 | uint32_t(loc[2]) << 16 |
               uint32_t(loc[3]) << 24;
   f->scan_handle = *handle;
+  ++f->scan_entry;
   return true;
 }
 
@@ -110,6 +111,7 @@ bool build_pages(Dwg13File* f) {
   for (int i = 0; i < DWG13_MAP_PAGES; ++i) {
     std::memset(f->page_keys[i].bytes, 0xFF, 8);
     f->page_offsets[i] = 2000000000;
+    f->page_entries[i] = 0;
   }
   int32_t step = f->map_count / DWG13_MAP_PAGES + 1;
   if (!blob_rewind(f->map_reader)) return false;
@@ -121,14 +123,17 @@ bool build_pages(Dwg13File* f) {
     if (index % step == 0) {
       f->page_keys[page] = h;
       f->page_offsets[page] = offset;
+      f->page_entries[page] = index;
       ++page;
     }
   }
   return true;
 }
 
-bool seek_map(Dwg13File* f, int32_t offset) {
+// Sets the map reader at the entry of that number, which starts at that offset of the index.
+bool seek_map(Dwg13File* f, int32_t offset, int32_t entry) {
   std::memset(f->scan_handle.bytes, 0, 8);
+  f->scan_entry = entry;
   return offset == 0 ? blob_rewind(f->map_reader) != 0 : blob_seek(f->map_reader, offset) != 0;
 }
 
@@ -500,17 +505,19 @@ int16_t dwg_objmap_load(TkDrawing* d) {
   if (!ok) return tk_fail_alloc(TK_ERR_ALLOC_BLOB_BUFFER);
   f->map_reader = blob_open_read(f->map);
   if (!f->map_reader) return tk_fail_alloc(TK_ERR_ALLOC_BLOB_BUFFER);
-  if (!build_pages(f) || !seek_map(f, 0)) return 0;
+  if (!build_pages(f) || !seek_map(f, 0, 0)) return 0;
   std::memset(f->cache_handle.bytes, 0, 8);
   f->cache_location = kNoLocation;
+  f->cache_entry = -1;
   if (f->map_count > 0) {
     TkHandle h;
     uint32_t location;
     if (read_entry(f, &h, &location)) {
       f->cache_handle = h;
       f->cache_location = location;
+      f->cache_entry = 0;
     }
-    seek_map(f, 0);
+    seek_map(f, 0, 0);
   }
   return 1;
 }
@@ -522,56 +529,67 @@ int32_t dwg13_object_count(TkDrawing* d) {
 
 int32_t dwg13_map_handles(TkDrawing* d, TkHandle* out, int32_t max) {
   Dwg13File* f = dwg13_file(d);
-  if (!f || !f->map_reader || !seek_map(f, 0)) return 0;
+  if (!f || !f->map_reader || !seek_map(f, 0, 0)) return 0;
   int32_t n = 0;
   TkHandle h;
   uint32_t location;
   while (n < max && read_entry(f, &h, &location)) out[n++] = h;
-  seek_map(f, 0);
+  seek_map(f, 0, 0);
   return n;
+}
+
+namespace {
+
+// The handle's entry in the index, which then becomes the entry found last; false when the index
+// has none.
+bool find_entry(Dwg13File* f, const TkHandle* handle) {
+  if (tk_handle_compare(handle, &f->cache_handle) == 0) return f->cache_entry >= 0;
+  // The last page whose first key is not above the handle.
+  int lo = 0, hi = DWG13_MAP_PAGES - 1, page = -1;
+  while (lo <= hi) {
+    int mid = (lo + hi) / 2;
+    if (tk_handle_compare(&f->page_keys[mid], handle) <= 0) {
+      page = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  if (page < 0) return false;
+  // Reading on from where the reader stands is only right while it stands below the handle.
+  int32_t here = blob_read_pos(f->map_reader);
+  bool read_on = !tk_handle_is_null(&f->scan_handle) &&
+                 tk_handle_compare(handle, &f->scan_handle) > 0 && f->page_offsets[page] <= here;
+  if (!read_on && !seek_map(f, f->page_offsets[page], f->page_entries[page])) return false;
+  TkHandle h;
+  uint32_t at;
+  while (read_entry(f, &h, &at)) {
+    int c = tk_handle_compare(&h, handle);
+    if (c == 0) {
+      f->cache_handle = h;
+      f->cache_location = at;
+      f->cache_entry = f->scan_entry - 1;
+      return true;
+    }
+    if (c > 0) break;
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t dwg13_map_entry(TkDrawing* d, const TkHandle* handle) {
+  Dwg13File* f = dwg13_file(d);
+  if (!f || !f->map_reader || !handle || tk_handle_is_null(handle)) return -1;
+  return find_entry(f, handle) ? f->cache_entry : -1;
 }
 
 int16_t dwg_objmap_seek(TkDrawing* d, const TkHandle* handle) {
   Dwg13File* f = dwg13_file(d);
   if (!f || !f->map_reader || !handle || tk_handle_is_null(handle)) return 0;
-  uint32_t location = kNoLocation;
-  bool found = false;
-  if (tk_handle_compare(handle, &f->cache_handle) == 0) {
-    location = f->cache_location;
-    found = true;
-  } else {
-    // The last page whose first key is not above the handle.
-    int lo = 0, hi = DWG13_MAP_PAGES - 1, page = -1;
-    while (lo <= hi) {
-      int mid = (lo + hi) / 2;
-      if (tk_handle_compare(&f->page_keys[mid], handle) <= 0) {
-        page = mid;
-        lo = mid + 1;
-      } else {
-        hi = mid - 1;
-      }
-    }
-    if (page < 0) return 0;
-    // Reading on from where the reader stands is only right while it stands below the handle.
-    int32_t here = blob_read_pos(f->map_reader);
-    bool read_on = !tk_handle_is_null(&f->scan_handle) &&
-                   tk_handle_compare(handle, &f->scan_handle) > 0 && f->page_offsets[page] <= here;
-    if (!read_on && !seek_map(f, f->page_offsets[page])) return 0;
-    TkHandle h;
-    uint32_t at;
-    while (read_entry(f, &h, &at)) {
-      int c = tk_handle_compare(&h, handle);
-      if (c == 0) {
-        location = at;
-        found = true;
-        break;
-      }
-      if (c > 0) break;
-    }
-  }
-  if (!found || location == kNoLocation || location >= f->file_length) return 0;
-  f->cache_handle = *handle;
-  f->cache_location = location;
+  if (!find_entry(f, handle)) return 0;
+  const uint32_t location = f->cache_location;
+  if (location == kNoLocation || location >= f->file_length) return 0;
   return file_seek(d->file, location, 0) == 0 ? 1 : 0;
 }
 

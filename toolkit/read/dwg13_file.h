@@ -112,16 +112,20 @@ struct Dwg13File {
   uint8_t locator_count;
   Dwg13Preview preview;
 
-  // The object index: entries (length byte, handle bytes, u32 location) in map order, a key and
-  // blob offset per page, and the entry found last.
+  // The object index: entries (length byte, handle bytes, u32 location) in ascending handle
+  // order, one per handle; a key, blob offset and entry number per page, and the entry found
+  // last. An entry's number is its place in the index.
   TkBlob* map;          // owned, stored
   TkBlob* map_reader;   // owned working copy, open for reading
   int32_t map_count;
   TkHandle page_keys[DWG13_MAP_PAGES];
   int32_t page_offsets[DWG13_MAP_PAGES];
+  int32_t page_entries[DWG13_MAP_PAGES];
   TkHandle cache_handle;
   uint32_t cache_location;
+  int32_t cache_entry;
   TkHandle scan_handle;  // the entry the map reader stands right after
+  int32_t scan_entry;    // the number of the entry the map reader reads next
   // The map was damaged or missing and was found again from the objects: what is still missing
   // was lost with the damage, and the readers count it when they miss it.
   uint8_t map_rebuilt;
@@ -158,6 +162,10 @@ int16_t dwg_objmap_load(TkDrawing* drawing);
 // Seeks the drawing's file to the object with that handle: 1 found, 0 not found or null.
 int16_t dwg_objmap_seek(TkDrawing* drawing, const TkHandle* handle);
 int32_t dwg13_object_count(TkDrawing* drawing);
+// The number of the handle's entry in the map (its place in ascending handle order), found as
+// dwg_objmap_seek finds it but without moving the file; -1 when the map has no such entry. An
+// entry whose object lies outside the file has its number all the same.
+int32_t dwg13_map_entry(TkDrawing* drawing, const TkHandle* handle);
 // The handles of the map in map order, at most `max` of them into `out`; the count given. The
 // map's one reader is used (two readers of one blob would move each other's place), so
 // lookups start afresh afterwards.

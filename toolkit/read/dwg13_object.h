@@ -123,13 +123,12 @@ struct Dwg13Objects {
   // Extended data of the object read last: the raw list and whether it holds any.
   uint16_t xdata_length;
   uint8_t has_xdata;
-  // The map's handles in ascending order and, for each, whether the space walk has read it
-  // (mem_alloc'd at the walk's start; null when memory ran short, and then a broken chain ends
-  // its space).
+  // For each entry of the map, by its number, whether the space walk has read it (mem_alloc'd
+  // at the walk's start; null when memory ran short, and then a broken chain ends its space);
+  // and the map's handles in map order, listed when a broken chain's search first needs them.
   TkHandle* map_handles;
   uint8_t* map_seen;
   int32_t map_count;
-  int32_t map_hint;  // the place found last: the walk mostly goes on to the next handle
 };
 
 // The classes whose objects AC1014 and AC1015 files store under fixed types (OLE2FRAME,

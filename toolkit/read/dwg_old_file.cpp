@@ -57,7 +57,11 @@ int16_t dwg_old_kept_block_index(const DwgOldState* s, int16_t index) {
 
 bool dwg_old_read_at(TkDrawing* d, uint32_t position, size_t n) {
   if (!d->file || !tk_state->read_buffer || n > TK_READ_BUFFER_SIZE) return false;
-  if (static_cast<uint64_t>(position) + n > file_length(d->file)) return false;
+  // The length the open found: asking the system for it on every record cost more than the
+  // records' reading. A file that shrank since then still fails the read itself.
+  const DwgOldState* s = dwg_old_state(d);
+  const uint64_t length = s ? s->file_length : file_length(d->file);
+  if (static_cast<uint64_t>(position) + n > length) return false;
   file_seek(d->file, position, 0);
   return file_read(tk_state->read_buffer, 1, n, d->file) == n;
 }

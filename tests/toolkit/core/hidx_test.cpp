@@ -154,6 +154,42 @@ TEST_F(HidxTest, AppendedHandlesFillTheirNodes) {
   }
 }
 
+// A load asks of each handle whether it is taken before it adds it, in ascending order: a handle
+// above every handle the index was given is answered without reading a node. Removing the
+// highest handle, or any other, keeps every answer right.
+TEST_F(HidxTest, HandleAboveEveryOtherIsAnsweredWithoutReadingANode) {
+  for (uint64_t k = 1; k <= 1000; ++k) {
+    TkHandle h = H(k);
+    ASSERT_EQ(hidx_lookup(&index_, &h), nullptr);
+    ASSERT_EQ(hidx_insert(&index_, &h, value_for(k)), 1);
+  }
+  auto reads = [&] {
+    int64_t n = 0;
+    for (const HidxCacheSlot& slot : index_.cache) n += slot.uses > 0 ? slot.uses : 0;
+    return n;
+  };
+  const int64_t before = reads();
+  TkHandle above = H(1001);
+  EXPECT_EQ(hidx_lookup(&index_, &above), nullptr);
+  EXPECT_EQ(reads(), before);
+  TkHandle inside = H(500);
+  EXPECT_EQ(hidx_lookup(&index_, &inside), value_for(500));
+  EXPECT_GT(reads(), before);
+
+  TkHandle top = H(1000);
+  ASSERT_EQ(hidx_remove(&index_, &top), 1);
+  EXPECT_EQ(hidx_lookup(&index_, &top), nullptr);
+  TkHandle h999 = H(999);
+  EXPECT_EQ(hidx_lookup(&index_, &h999), value_for(999));
+  ASSERT_EQ(hidx_insert(&index_, &top, value_for(1000)), 1);
+  EXPECT_EQ(hidx_lookup(&index_, &top), value_for(1000));
+  hidx_free_all(&index_);
+  TkHandle one = H(1);
+  EXPECT_EQ(hidx_lookup(&index_, &one), nullptr);
+  ASSERT_EQ(hidx_insert(&index_, &one, value_for(1)), 1);
+  EXPECT_EQ(hidx_lookup(&index_, &one), value_for(1));
+}
+
 TEST_F(HidxTest, DuplicateHandleIsRefusedAndNamed) {
   for (uint64_t k = 10; k < 60; k += 2) {
     TkHandle h = H(k);

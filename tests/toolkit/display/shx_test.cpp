@@ -145,6 +145,83 @@ TEST_F(ShapeTest, HostileProgramsAreBounded) {
   EXPECT_DOUBLE_EQ(ctx.pen[1], 5);
 }
 
+// A glyph's bytes are taken from the font the first time it is drawn in a pass and kept: the
+// next drawing of it reads the kept bytes (here the font's page is changed behind its back to
+// show it), until a new pass or a new font takes them afresh.
+TEST_F(ShapeTest, GlyphBytesAreTakenOncePerPass) {
+  load(shapes_file({{65, {0x20, 0}}}));
+  run(65);
+  EXPECT_DOUBLE_EQ(ctx.pen[0], 2);
+  ASSERT_EQ(font_find_glyph(d, font, nullptr, 65, 0), font);
+  const TkFontPos at = font_tell(font);
+  uint8_t* vector = font->pages[at.page].buffer + at.offset + 2;  // past the name "x"
+  ASSERT_EQ(*vector, 0x20);
+  *vector = 0x24;  // two units up instead of right
+  run(65);
+  EXPECT_DOUBLE_EQ(ctx.pen[0], 2);
+  EXPECT_DOUBLE_EQ(ctx.pen[1], 0);
+  shx_forget_text_bounds();
+  run(65);
+  EXPECT_DOUBLE_EQ(ctx.pen[0], 0);
+  EXPECT_DOUBLE_EQ(ctx.pen[1], 2);
+}
+
+// Kept bytes draw what the font's own bytes draw, whatever the glyph holds and whatever state a
+// glyph is drawn in after it was kept: each program is drawn first in one state and then, from
+// its kept bytes, in another, and must give what a fresh font gives in that other state. A bulge
+// that a zero scale makes of no length ends before its bulge byte; drawn so first, the glyph's
+// end came early, and its kept bytes would end the later drawing there too.
+TEST_F(ShapeTest, KeptGlyphsDrawAsTheFontDoes) {
+  struct State {
+    double xscale, yscale;
+    bool vertical;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> shapes;
+    State first, then;
+  } cases[] = {
+      {"vectors, scales and the stack", {{65, {0x20, 3, 2, 5, 0x44, 6, 4, 3, 0x2C, 0}}}, {1, 1, false}, {2, 3, false}},
+      {"lists of vectors", {{65, {9, 3, 4, 0xFE, 1, 0, 0, 0x12, 0}}}, {1, 1, false}, {0.5, 2, false}},
+      {"arcs", {{65, {10, 10, 0x10, 11, 0, 0, 0, 5, 0x23, 0}}}, {1, 1, false}, {3, 3, false}},
+      {"bulges", {{65, {12, 10, 0, 127, 13, 4, 4, 20, 0xF0, 2, 0x81, 0, 0, 0}}}, {1, 1, false}, {2, 1, false}},
+      {"subshapes", {{65, {7, 66, 0x20, 0}}, {66, {0x24, 7, 67, 0}}, {67, {0x2A, 0}}}, {1, 1, false}, {4, 2, false}},
+      {"vertical-only commands", {{65, {14, 8, 5, 5, 14, 9, 1, 1, 0, 0, 0x20, 0}}}, {1, 1, false}, {1, 1, true}},
+      {"vertical-only commands, vertical first", {{65, {14, 8, 5, 5, 0x20, 0}}}, {1, 1, true}, {1, 1, false}},
+      {"a bulge of no length", {{65, {12, 10, 0, 0, 0x24, 0}}}, {0, 1, false}, {1, 1, false}},
+  };
+  auto draw = [&](const State& st) {
+    ctx = TkShapeContext{};
+    ctx.drawing = d;
+    ctx.font = font;
+    ctx.xscale = st.xscale;
+    ctx.yscale = st.yscale;
+    ctx.stack_top = -1;
+    ctx.vertical = st.vertical;
+    tk_matrix_identity(identity);
+    box[0] = box[1] = 1e300;
+    box[4] = box[5] = -1e300;
+    ctx.box = box;
+    ctx.box_matrix = identity;
+    TkFont* g = font_find_glyph(d, font, nullptr, 65, 0);
+    ASSERT_NE(g, nullptr);
+    shx_interpret(&ctx, 65, g, 0);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    load(shapes_file(c.shapes));
+    draw(c.then);
+    const double fresh[6] = {ctx.pen[0], ctx.pen[1], box[0], box[1], box[4], box[5]};
+    const int32_t fresh_steps = ctx.steps_left;
+    load(shapes_file(c.shapes));
+    draw(c.first);
+    draw(c.then);
+    const double kept[6] = {ctx.pen[0], ctx.pen[1], box[0], box[1], box[4], box[5]};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(kept[i], fresh[i]) << i;
+    EXPECT_EQ(ctx.steps_left, fresh_steps);
+  }
+}
+
 TEST_F(ShapeTest, SubshapeReturnsToTheCallersBytes) {
   // 65 calls 66, which calls 67; each draws one vector after its call.
   load(shapes_file({{65, {7, 66, 0x20, 0}}, {66, {7, 67, 0x24, 0}}, {67, {0x20, 0}}}));

@@ -393,6 +393,51 @@ TEST_F(Dwg13Open, LargeMapFindsEveryEntryInAnyOrder) {
   close(d);
 }
 
+// An entry's number is its place in ascending handle order, whatever was looked up before it
+// and wherever that left the map's reader; a handle the map lacks has none.
+TEST_F(Dwg13Open, EntryNumbersInAnyOrder) {
+  Layout s;
+  s.extra_map_entries = 1500;
+  TkDrawing* d = open_layout(s);
+  auto number_of = [](uint64_t v) { return v <= 10 ? int32_t(v) - 1 : int32_t(v - 0x1000) + 10; };
+  std::vector<uint64_t> handles;
+  for (int i = 0; i < 1500; ++i) handles.push_back(0x1000 + uint64_t(i));
+  for (int c = 1; c <= 10; ++c) handles.push_back(uint64_t(c));
+  std::mt19937 random(11);
+  std::shuffle(handles.begin(), handles.end(), random);
+  int step = 0;
+  for (uint64_t v : handles) {
+    TkHandle h = handle_of(v);
+    ASSERT_EQ(dwg13_map_entry(d, &h), number_of(v)) << std::hex << v;
+    // Seeks, misses and the listing move the reader between look-ups.
+    TkHandle other = handle_of(handles[size_t(step * 7) % handles.size()]);
+    if (step % 3 == 0) {
+      EXPECT_EQ(dwg_objmap_seek(d, &other), 1);
+    }
+    TkHandle missing = handle_of(0x0B + uint64_t(step % 2) * 0x2000);
+    if (step % 5 == 0) {
+      EXPECT_EQ(dwg13_map_entry(d, &missing), -1);
+    }
+    TkHandle some[4];
+    if (step % 11 == 0) {
+      EXPECT_EQ(dwg13_map_handles(d, some, 4), 4);
+    }
+    ++step;
+  }
+  // In ascending order, as the walk mostly asks, from the first entry to the last.
+  for (uint64_t v : {1, 2, 3, 10}) {
+    TkHandle h = handle_of(v);
+    EXPECT_EQ(dwg13_map_entry(d, &h), number_of(v));
+  }
+  for (uint64_t v = 0x1000; v < 0x1000 + 1500; ++v) {
+    TkHandle h = handle_of(v);
+    ASSERT_EQ(dwg13_map_entry(d, &h), number_of(v)) << std::hex << v;
+  }
+  TkHandle none{};
+  EXPECT_EQ(dwg13_map_entry(d, &none), -1);
+  close(d);
+}
+
 TEST_F(Dwg13Open, EmptyMapFindsNothing) {
   Layout s;
   s.empty_map = true;

@@ -1,0 +1,92 @@
+// Benchmark of what opening a drawing costs in the program: the drawing named by VV_BENCH_DRAWING
+// (any release the readers take: the standard large drawing and its DWG twins, kept outside the
+// repository) opened from its file on disk, as the program opens it; and opened and then
+// regenerated the way the program's first paint does it, an extents pass that records the
+// display lists and then a drawing pass of the view. One iteration each: pair whole runs of two
+// builds (--benchmark_filter picks one row) and compare their processor time.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "tests/toolkit/core/core_support.h"
+#include "toolkit/core/display_block.h"
+#include "toolkit/core/display_state.h"
+#include "toolkit/core/drawing_life.h"
+#include "toolkit/core/load.h"
+#include "toolkit/display/font.h"
+#include "toolkit/display/regen.h"
+#include "toolkit/display/regen_kinds.h"
+#include "toolkit/display/vec_output.h"
+#include "toolkit/read/readers.h"
+
+namespace {
+
+uint64_t g_segments = 0;
+void count_move(int32_t, int32_t, TkUserData) {}
+void count_line(int32_t, int32_t, TkUserData) { ++g_segments; }
+void count_fill(const int16_t*, const int32_t*, TkUserData) { ++g_segments; }
+void count_colour(int16_t, TkUserData) {}
+
+bool start_once() {
+  static bool started = [] {
+    core_test::serve_init_data(core_test::builtin_init_data());
+    uint16_t status = 0;
+    if (!tk_init_core(nullptr, 1, &status) || !tk_install_file_readers() || !tk_init()) return false;
+    regen_install_core_hooks();
+    font_install_hooks();
+    tk_set_moveto_callback(count_move);
+    tk_set_lineto_callback(count_line);
+    tk_set_fill_polygon_callback(count_fill);
+    tk_set_color_callback(count_colour);
+    return true;
+  }();
+  return started;
+}
+
+const char* named_drawing(benchmark::State& state) {
+  const char* path = std::getenv("VV_BENCH_DRAWING");
+  if (!path || !*path) state.SkipWithError("VV_BENCH_DRAWING names no drawing");
+  if (!start_once()) state.SkipWithError("the toolkit did not start");
+  return path && *path ? path : nullptr;
+}
+
+void BM_Load(benchmark::State& state) {
+  const char* path = named_drawing(state);
+  if (!path) return;
+  for (auto _ : state) {
+    TkDrawing* d = tk_open_drawing(path, 1, 0);
+    if (!d) {
+      state.SkipWithError("the drawing did not open");
+      break;
+    }
+    tk_close_drawing(d);
+  }
+}
+
+void BM_LoadRegen(benchmark::State& state) {
+  const char* path = named_drawing(state);
+  if (!path) return;
+  for (auto _ : state) {
+    g_segments = 0;
+    TkDrawing* d = tk_open_drawing(path, 1, 0);
+    if (!d || !tk_display_open(d, nullptr, 1600, 1200, nullptr)) {
+      state.SkipWithError("the drawing did not open");
+      if (d) tk_close_drawing(d);
+      break;
+    }
+    tk_display_set_recording(d, 1);
+    vec_set_extents_pass(d, 1);
+    const int16_t extents = regen_drawing(d);
+    vec_set_extents_pass(d, 0);
+    tk_display_invalidate(d);
+    if (!extents || !regen_drawing(d)) state.SkipWithError("regeneration failed");
+    tk_close_drawing(d);
+  }
+  state.counters["segments"] = double(g_segments);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadRegen)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_MAIN();
