@@ -409,7 +409,7 @@ TEST_F(OpenShellTest, OneOpenShowsOneRunOfProgress) {
   EXPECT_EQ(1, runs) << "the bar showed this many times";
   ASSERT_GE(fills.size(), 3u) << "the bar was hardly seen";
   for (size_t i = 1; i < fills.size(); ++i)
-    ASSERT_GE(fills[i], fills[i - 1] - 0.02) << "the bar went back at sample " << i << " of " << fills.size();
+    ASSERT_GE(fills[i], fills[i - 1]) << "the bar went back at sample " << i << " of " << fills.size();
   EXPECT_GT(fills.back(), 0.5) << "the bar ended at " << fills.back();
   EXPECT_FALSE(IsWindowVisible(progress));
 }
