@@ -15,8 +15,10 @@ set -uo pipefail
 helper=$VV_ROOT/scripts/picture_study.py
 py=/usr/bin/python3
 exe=$VV_BUILD/windows/tests/app/win32/vv_snapshot.exe
-data=${VV_TESTDATA:-$VV_ROOT/../shared/testdata}
-[ -d "$data" ] || data=/work/shared/testdata
+# The shared drawings stand where env.sh finds them: ../shared/testdata beside the checkout, or
+# the folder VV_TESTDATA names.
+data=$VV_TESTDATA
+[ -d "$data" ] || { echo "${0##*/}: no shared test drawings at $data (clone beside shared/testdata, or set VV_TESTDATA)" >&2; exit 1; }
 out=${1:-$VV_BUILD/picture-study}
 
 missing=""

@@ -15,38 +15,49 @@ total_pass=0
 total_fail=0
 total_skip=0
 
-# The set-up installs everything a test may wait for, so in this run a skipped test is a failure
-# (tests/support/TestMain.cpp); a plain ctest run keeps its skips as skips.
-# The shared drawings of other programs are the one thing the set-up cannot give: they stand beside
-# the checkout (../shared/testdata) or where VV_TESTDATA says. On a machine without them (a fresh
-# clone placed elsewhere) the tests that read them report themselves skipped, so there a skip is
-# counted and listed with its reason instead of failing the run, and the run says at its start
-# that it checks none of those drawings.
-testdata_absent=
+# The set-up installs everything a test may wait for (the oracles, the fonts, the print system,
+# Wine), and the shared drawings of other programs stand beside the checkout (../shared/testdata)
+# or where VV_TESTDATA says, as in CI. So in this run every skipped test is a failure, whatever
+# its reason (tests/support/TestMain.cpp): a tool missing from PATH, a printer that would not
+# start or drawings that are not there fail the run, each named with its reason below the
+# summary. A plain ctest run keeps its skips as skips.
+export VV_NO_SKIPS=1
 if [ ! -d "$VV_TESTDATA" ] || [ -z "$(ls -A "$VV_TESTDATA" 2>/dev/null)" ]; then
-  testdata_absent="the shared test drawings are missing or empty at $VV_TESTDATA"
-  echo "test: $testdata_absent." >&2
-  echo "test: clone the repository beside shared/testdata (or set VV_TESTDATA to that folder)." >&2
-  echo "test: without them the tests that read drawings of other programs report themselves" >&2
-  echo "test: skipped, and this run checks none of those drawings." >&2
+  echo "test: the shared test drawings are missing or empty at $VV_TESTDATA:" >&2
+  echo "test: every test that reads them fails. Clone the repository beside shared/testdata" >&2
+  echo "test: (or set VV_TESTDATA to that folder)." >&2
 else
-  export VV_NO_SKIPS=1
   echo "test: shared test drawings at $VV_TESTDATA ($(find "$VV_TESTDATA" -type f | wc -l) files)"
 fi
 
 # One suite's line, "suite: P passed, F failed, S skipped", from ctest's closing lines (or a plain
-# "suite: P passed, F failed[, S skipped]" line of our own scripts). ctest counts a skipped entry
-# among those that passed, so it is taken out of them here. Each skipped test is listed with the
-# reason its program gave ("vv-skipped:" lines, in ctest's log of every test's output).
+# "suite: P passed, F failed[, S skipped]" line of our own scripts). S counts the entries that
+# skipped: those ctest reports skipped (it counts them among the passed, so they are taken out of
+# those) and those whose program failed for its skips alone ("vv-skips-fail:", taken out of the
+# failed). Any skip fails the run. Each skipped test is listed with the reason its program gave
+# ("vv-skipped:" lines, in ctest's log of every test's output).
 record() {
-  local suite=$1 log=$2 rc=$3 ctestlog=${4:-} line plain t f s
+  local suite=$1 log=$2 rc=$3 ctestlog=${4:-} line plain t f s skip_failed=0
   line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
   plain=$(grep -E '^[a-z]+: [0-9]+ passed, [0-9]+ failed(, [0-9]+ skipped)?$' "$log" | tail -1)
   s=0
+  if [ -n "$ctestlog" ] && [ -f "$ctestlog" ]; then
+    local entry="" counted="" l
+    while IFS= read -r l; do
+      case $l in
+        *' Testing: '*) entry=${l##* Testing: } ;;
+        vv-skipped:*) skipped_list+=("$suite $entry: ${l#vv-skipped: }") ;;
+        vv-skips-fail:*)
+          [ "$counted" = "$entry" ] || skip_failed=$((skip_failed + 1))
+          counted=$entry ;;
+      esac
+    done < <(grep -E '^[0-9]+/[0-9]+ Testing: |^vv-skipped: |^vv-skips-fail: ' "$ctestlog")
+  fi
   if [ -n "$line" ]; then
     f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
     t=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
     s=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$log")
+    f=$((f - skip_failed)); s=$((s + skip_failed))
   elif [ -n "$plain" ]; then
     f=$(sed -E 's/^[a-z]+: [0-9]+ passed, ([0-9]+) failed.*/\1/' <<<"$plain")
     t=$(( $(sed -E 's/^[a-z]+: ([0-9]+) passed.*/\1/' <<<"$plain") + f ))
@@ -57,19 +68,11 @@ record() {
   else
     t=0; f=1
   fi
-  [ "$rc" != 0 ] && [ "$f" = 0 ] && f=1
+  [ "$rc" != 0 ] && [ "$f" = 0 ] && [ "$s" = 0 ] && f=1
   summary+=("$suite: $((t - f - s)) passed, $f failed, $s skipped")
-  if [ -n "$ctestlog" ] && [ -f "$ctestlog" ]; then
-    local entry="" l
-    while IFS= read -r l; do
-      case $l in
-        *' Testing: '*) entry=${l##* Testing: } ;;
-        vv-skipped:*) skipped_list+=("$suite $entry: ${l#vv-skipped: }") ;;
-      esac
-    done < <(grep -E '^[0-9]+/[0-9]+ Testing: |^vv-skipped: ' "$ctestlog")
-  fi
   total_pass=$((total_pass + t - f - s)); total_fail=$((total_fail + f)); total_skip=$((total_skip + s))
   [ "$f" != 0 ] && failed=1
+  [ "$s" != 0 ] && failed=1
 }
 
 build_failed() {
@@ -89,7 +92,7 @@ fi
 echo "== windows build"
 if vv_build windows; then
   vv_start_print
-  [ -n "${VV_PRINT_SKIP:-}" ] && echo "printing tests will be skipped: $VV_PRINT_SKIP"
+  [ -n "${VV_PRINT_SKIP:-}" ] && echo "test: the printing tests will fail (they skip, and a skip fails this run): $VV_PRINT_SKIP" >&2
   vv_start_display && vv_start_wine
   ctest --test-dir "$VV_BUILD/windows" -j "$VV_JOBS" --output-on-failure 2>&1 | tee "$VV_BUILD/windows-test.log"
   record windows "$VV_BUILD/windows-test.log" "${PIPESTATUS[0]}" \
@@ -112,12 +115,8 @@ fi
 echo
 printf '%s\n' "${summary[@]}"
 if [ ${#skipped_list[@]} -gt 0 ]; then
-  if [ -n "$testdata_absent" ]; then
-    echo "skipped tests ($testdata_absent):"
-  else
-    echo "skipped tests (each a failure here: the set-up provides what they wait for):"
-  fi
+  echo "skipped tests (each fails this run: it has every drawing and tool a test waits for):"
   printf '  %s\n' "${skipped_list[@]}"
 fi
-echo "all: $total_pass passed, $total_fail failed, $total_skip skipped; ${#skipped_list[@]} skipped tests inside them"
+echo "all: $total_pass passed, $total_fail failed, $total_skip skipped"
 exit $failed

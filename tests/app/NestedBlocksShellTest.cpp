@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "AppTestSupport.h"
@@ -86,10 +87,17 @@ TEST(NestedBlocksShell, ATooComplexDrawingSaysSoOnceAndTheProgramGoesOnAndStopsO
   EXPECT_EQ(program.Dialog("", 1000), nullptr);
   EXPECT_TRUE(program.Running());
 
-  // All the while the working set stayed far below what 10^12 lines would take.
+  // All the while the working set stayed within what the bounds allow: a pass that proves too
+  // complex ends at its work bound with some 15 MB of display lists, far below their own bound
+  // (256 MB), so the process holds no more than its base and one such pass: 90 MB at its peak
+  // under Wine as measured (the program, the toolkit, the two drawings, the window's pictures).
+  // The ceiling stands just above that: a pass that held on past its bound, lists that take more
+  // than the bound counts, or what an ended pass drew kept, show here long before memory runs
+  // short.
   const size_t peak = PeakWorkingSet(process);
   EXPECT_GT(peak, 0u);
-  EXPECT_LT(peak, size_t(600) << 20) << "peak working set " << (peak >> 20) << " MB";
+  std::printf("peak working set %zu MB\n", peak >> 20);
+  EXPECT_LT(peak, size_t(112) << 20) << "peak working set " << (peak >> 20) << " MB";
   CloseHandle(process);
   EXPECT_TRUE(program.Close());
   DeleteFileA(nest.c_str());

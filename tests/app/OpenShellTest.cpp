@@ -427,6 +427,7 @@ TEST_F(OpenShellTest, OneOpenShowsOneRunOfProgress) {
 
   ASSERT_NO_FATAL_FAILURE(Open(drawing));
   std::vector<double> fills;
+  std::vector<int> positions;
   int runs = 0;
   bool shown = false;
   DWORD quietSince = 0;
@@ -437,6 +438,10 @@ TEST_F(OpenShellTest, OneOpenShowsOneRunOfProgress) {
     shown = visible;
     const double fill = ShownFill(progress);
     if (fill >= 0) fills.push_back(fill);
+    // The control's own position too: the picture draws the bar in blocks, wider than a step.
+    DWORD_PTR pos = 0;
+    if (visible && SendMessageTimeoutA(progress, PBM_GETPOS, 0, 0, SMTO_NORMAL, 1000, &pos))
+      positions.push_back(int(pos));
     // Done when the drawing's window is there and the bar has been away for a while.
     const DWORD now = GetTickCount();
     if (visible || program_.ChildFrameCount() == 0) {
@@ -453,7 +458,9 @@ TEST_F(OpenShellTest, OneOpenShowsOneRunOfProgress) {
   EXPECT_EQ(1, runs) << "the bar showed this many times";
   ASSERT_GE(fills.size(), 3u) << "the bar was hardly seen";
   for (size_t i = 1; i < fills.size(); ++i)
-    ASSERT_GE(fills[i], fills[i - 1] - 0.02) << "the bar went back at sample " << i << " of " << fills.size();
+    ASSERT_GE(fills[i], fills[i - 1]) << "the bar went back at sample " << i << " of " << fills.size();
+  for (size_t i = 1; i < positions.size(); ++i)
+    ASSERT_GE(positions[i], positions[i - 1]) << "the bar's position went back at sample " << i << " of " << positions.size();
   EXPECT_GT(fills.back(), 0.5) << "the bar ended at " << fills.back();
   EXPECT_FALSE(IsWindowVisible(progress));
 }

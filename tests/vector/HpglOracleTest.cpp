@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/TestData.h"
 #include "vector/model/Hpgl.h"
 
 namespace fs = std::filesystem;
@@ -24,8 +25,10 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 constexpr int kCells = 24;
-// Share of the inked cells (of either) that both must ink.
-constexpr double kMinAgreement = 0.55;
+// Share of the inked cells (of either) that both must ink: the lowest that a plot outside the
+// known ones below reaches (fill.plt, 279 of 464 cells: its hatch fills and the input window
+// that it draws them in), so that any plot that loses a cell more shows.
+constexpr double kMinAgreement = 0.6012;
 
 struct Bitmap {
   int w = 0, h = 0;
@@ -33,22 +36,30 @@ struct Bitmap {
   bool At(int x, int y) const { return ink[size_t(y) * w + x] != 0; }
 };
 
-bool ReadPbm(const std::string& path, Bitmap* bmp) {
+// hp2xx's picture: a bitmap (P4) of a plot in one colour, a colour picture (P6) of one that
+// selects pen colours; ink is every pixel that is not the white of the paper.
+bool ReadPicture(const std::string& path, Bitmap* bmp) {
   std::ifstream in(path, std::ios::binary);
   std::string magic;
   in >> magic;
-  if (magic != "P4") return false;
+  if (magic != "P4" && magic != "P6") return false;
+  int maxval = 1;
   in >> bmp->w >> bmp->h;
+  if (magic == "P6") in >> maxval;
   in.get();
-  if (bmp->w <= 0 || bmp->h <= 0) return false;
-  int row = (bmp->w + 7) / 8;
-  std::vector<uint8_t> bytes(size_t(row) * bmp->h);
+  if (!in || bmp->w <= 0 || bmp->h <= 0 || maxval <= 0 || maxval > 255) return false;
+  const size_t row = magic == "P4" ? size_t(bmp->w + 7) / 8 : size_t(bmp->w) * 3;
+  std::vector<uint8_t> bytes(row * size_t(bmp->h));
   in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
   if (!in) return false;
   bmp->ink.assign(size_t(bmp->w) * bmp->h, 0);
   for (int y = 0; y < bmp->h; ++y)
-    for (int x = 0; x < bmp->w; ++x)
-      bmp->ink[size_t(y) * bmp->w + x] = (bytes[size_t(y) * row + x / 8] >> (7 - x % 8)) & 1;
+    for (int x = 0; x < bmp->w; ++x) {
+      const uint8_t* r = bytes.data() + size_t(y) * row;
+      bmp->ink[size_t(y) * bmp->w + x] =
+          magic == "P4" ? (r[x / 8] >> (7 - x % 8)) & 1
+                        : r[3 * x] != maxval || r[3 * x + 1] != maxval || r[3 * x + 2] != maxval;
+    }
   return true;
 }
 
@@ -167,71 +178,126 @@ class Sampler : public HpglOutput {
   }
 };
 
-// Files on which the two renderers legitimately part.
+// hp2xx's picture of a plot file, or false when hp2xx fails on it.
+bool RenderWithHp2xx(const fs::path& plot, const fs::path& tmp, Bitmap* out) {
+  fs::path pbm = tmp / (plot.filename().string() + ".pbm");
+  std::string cmd = "hp2xx -q -m pbm -d 75 -f '" + pbm.string() + "' '" + plot.string() +
+                    "' >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0 && ReadPicture(pbm.string(), out);
+}
+
+bool HaveHp2xx() { return std::system("command -v hp2xx >/dev/null 2>&1") == 0; }
+
+// Plot files on which the two renderers part, each for the instruction named: the converter
+// does what it is built to do with it, hp2xx does more. Each stays below the floor; one that
+// reaches it needs its place here no more.
 struct Known {
   const char* file;
+  const char* instruction;
   const char* reason;
 };
 const Known kKnown[] = {
-    {"pages.hp", "hp2xx draws only the first page; every page stays in the drawing here"},
-    {"miter.hp", "line joins and ends of thick pens (LA, PW): hp2xx inks the pen width, the drawing keeps hairlines"},
-    {"la.hp", "line joins and ends of thick pens (LA, PW), as miter.hp"},
-    {"ci.hp", "thick pens (PW) ink many more cells in hp2xx"},
-    {"di.hp", "labels: hp2xx strokes its own font, here a label is a text entity"},
-    {"charsets.hp", "labels in other character sets and slants (SR is skipped here)"},
-    {"dv.hpg", "labels stacked vertically by DV, which is not an instruction of this converter"},
-    {"cp.hp", "labels moved by character plots (CP is skipped here)"},
-    {"lo.hp", "labels placed by their origin (LO is not an instruction of this converter)"},
-    {"charsize.hp", "relative character sizes (SR is skipped here)"},
-    {"spectrum.plt", "labels sized relatively and moved by CP, both skipped here"},
-    {"iw.hp", "hp2xx clips to the window IW; the window is accepted and not applied here"},
-    {"symbols.hp", "hp2xx draws the SM symbol at every point; the symbol draws nothing here"},
-    {"arcs.hp", "unequal user scales: hp2xx's default plotter window has another aspect, and an "
-                "arc here stays circular"},
+    {"pages.hp", "PG", "hp2xx draws only the first page; every page stays in the drawing here"},
+    {"miter.hp", "LA, PW", "hp2xx inks the pen width with its joins and ends; the drawing keeps hairlines"},
+    {"la.hp", "LA, PW", "hp2xx inks the pen width with its joins and ends; the drawing keeps hairlines"},
+    {"ci.hp", "PW", "hp2xx inks the thick pens' width, twice the cells of the hairlines here"},
+    {"di.hp", "LB, DI", "labels turned by DI: hp2xx strokes its own font, here a label is a text entity"},
+    {"charsets.hp", "SR", "relative character sizes and slants (SR is skipped here)"},
+    {"dv.hpg", "DV", "labels stacked vertically: DV is not an instruction of this converter"},
+    {"cp.hp", "CP", "labels moved by character plots (CP is skipped here)"},
+    {"lo.hp", "LO", "labels placed by their origin: LO is not an instruction of this converter"},
+    {"charsize.hp", "SR", "relative character sizes (SR is skipped here)"},
+    {"spectrum.plt", "SR, CP", "labels sized relatively and moved by character plots, both skipped here"},
+    {"iw.hp", "IW", "hp2xx clips to the input window; the window is accepted and not applied here"},
+    {"symbols.hp", "SM", "hp2xx draws the symbol at every point; the symbol draws nothing here"},
+    {"arcs.hp", "SC", "unequal user scales: hp2xx's default plotter window has another aspect, and "
+                      "an arc here stays circular"},
+    {"at.hpg", "AT", "arcs through three points: AT is not an instruction of this converter, "
+                     "the plot's lines stand without them"},
+    {"bz.hp", "BZ", "Bezier curves, the plot's only strokes: BZ is not an instruction of this "
+                    "converter, which says so and draws nothing"},
 };
 
-const char* KnownReason(const std::string& name) {
+const Known* KnownPart(const std::string& name) {
   for (const Known& k : kKnown)
-    if (name == k.file) return k.reason;
+    if (name == k.file) return &k;
   return nullptr;
 }
 
+// Records the converter's error messages besides the strokes.
+struct SamplerWithErrors : Sampler {
+  std::vector<std::string> errors;
+  void Error(const char* text) override { errors.push_back(text); }
+};
+
 TEST(HpglOracle, InkLiesWhereHp2xxPutsIt) {
-  const char* data = std::getenv("VV_TESTDATA");
-  fs::path dir = fs::path(data ? data : "/work/shared/testdata") / "hpgl";
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no shared plot files at " << dir;
-  if (std::system("command -v hp2xx >/dev/null 2>&1") != 0) GTEST_SKIP() << "hp2xx is missing";
+  VV_REQUIRE_TESTDATA();
+  const fs::path dir = vvtest::TestDataPath("hpgl");
+  ASSERT_TRUE(fs::is_directory(dir)) << "no shared plot files at " << dir;
+  if (!HaveHp2xx()) GTEST_SKIP() << "hp2xx is missing";
   fs::path tmp = fs::temp_directory_path() / ("vv_hpgl_oracle_" + std::to_string(::getpid()));
   fs::create_directories(tmp);
-  int compared = 0;
+  int plots = 0, compared = 0;
+  double lowest = 1;
+  std::string lowest_name;
+  std::set<std::string> seen;
   for (const auto& entry : fs::directory_iterator(dir)) {
     std::string name = entry.path().filename().string();
     std::string ext = entry.path().extension().string();
     if (ext != ".hp" && ext != ".hpg" && ext != ".plt") continue;
     SCOPED_TRACE(name);
-    fs::path pbm = tmp / (name + ".pbm");
-    std::string cmd = "hp2xx -q -m pbm -d 75 -f '" + pbm.string() + "' '" +
-                      entry.path().string() + "' >/dev/null 2>&1";
+    ++plots;
+    seen.insert(name);
+    const Known* known = KnownPart(name);
     Bitmap oracle;
-    if (std::system(cmd.c_str()) != 0 || !ReadPbm(pbm.string(), &oracle)) continue;
+    // hp2xx converts every shared plot file: they come from its own test set.
+    if (!RenderWithHp2xx(entry.path(), tmp, &oracle)) {
+      ADD_FAILURE() << "hp2xx did not convert it";
+      continue;
+    }
     std::set<int> theirs = CellsOfBitmap(oracle);
-    Sampler ours;
+    SamplerWithErrors ours;
     // Every shared plot file is taken for one.
     EXPECT_EQ(ConvertHpglPath(entry.path().string().c_str(), ours), kHpglConverted);
     std::set<int> mine = ours.Cells();
-    if (theirs.empty() || mine.empty()) continue;
+    if (theirs.empty()) {
+      ADD_FAILURE() << "hp2xx drew nothing: nothing to compare";
+      continue;
+    }
+    if (mine.empty()) {
+      if (known && std::string(known->instruction) == "BZ") {
+        // The plot's strokes are all of the one instruction the converter does not know.
+        EXPECT_NE(std::find(ours.errors.begin(), ours.errors.end(), "Illegal HPGL command."),
+                  ours.errors.end())
+            << "the converter drew nothing and did not say why";
+        continue;
+      }
+      ADD_FAILURE() << "hp2xx inks " << theirs.size() << " cells, the converter draws nothing";
+      continue;
+    }
     size_t both = 0;
     for (int c : mine) both += theirs.count(c);
     size_t either = mine.size() + theirs.size() - both;
     double agreement = double(both) / double(either);
-    std::printf("%-22s agreement %.2f (%zu and %zu cells)\n", name.c_str(), agreement,
-                mine.size(), theirs.size());
+    std::printf("%-22s agreement %.4f (%zu and %zu cells)%s%s\n", name.c_str(), agreement,
+                mine.size(), theirs.size(), known ? "  known: " : "",
+                known ? known->instruction : "");
     ++compared;
-    if (KnownReason(name)) continue;
+    if (known) {
+      EXPECT_LT(agreement, kMinAgreement)
+          << "reaches the floor: " << known->instruction << " (" << known->reason
+          << ") parts the two renderers no more";
+      continue;
+    }
     EXPECT_GE(agreement, kMinAgreement);
+    if (agreement < lowest) lowest = agreement, lowest_name = name;
   }
   fs::remove_all(tmp);
-  EXPECT_GT(compared, 0);
+  for (const Known& k : kKnown) EXPECT_TRUE(seen.count(k.file)) << k.file << " is not a shared plot file";
+  std::printf("%d plot files, %d compared; the lowest agreement outside the known ones %.4f (%s), "
+              "the floor %.4f\n",
+              plots, compared, lowest, lowest_name.c_str(), kMinAgreement);
+  EXPECT_GT(plots, 0);
 }
 
 // Width over height of what was drawn: hp2xx's ink, and the extents of the converter's strokes.
@@ -260,20 +326,12 @@ double StrokeAspect(const Sampler& s) {
   return y1 > y0 ? (x1 - x0) / (y1 - y0) : 0;
 }
 
-// hp2xx's picture of a plot file, or false when hp2xx is not there or fails on it.
-bool RenderWithHp2xx(const fs::path& plot, const fs::path& tmp, Bitmap* out) {
-  fs::path pbm = tmp / (plot.filename().string() + ".pbm");
-  std::string cmd = "hp2xx -q -m pbm -d 75 -f '" + pbm.string() + "' '" + plot.string() +
-                    "' >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0 && ReadPbm(pbm.string(), out);
-}
-
 // However a plot starts, its first instruction is read: a plot whose first line is a move must
 // not draw from the origin. A preamble before the plot (a printer job's escapes, a line of some
 // program) is still passed over. The drawn L is twice as high as wide; a stray line from (0, 0)
 // makes the picture wider than high.
 TEST(HpglOracle, APlotIsReadFromItsFirstInstruction) {
-  if (std::system("command -v hp2xx >/dev/null 2>&1") != 0) GTEST_SKIP() << "hp2xx is missing";
+  if (!HaveHp2xx()) GTEST_SKIP() << "hp2xx is missing";
   fs::path tmp = fs::temp_directory_path() / ("vv_hpgl_start_" + std::to_string(::getpid()));
   fs::create_directories(tmp);
   const std::string plot = "PA4000,3000;PD4000,1000,5000,1000;PU;";
@@ -306,10 +364,10 @@ TEST(HpglOracle, APlotIsReadFromItsFirstInstruction) {
 // hp2xx's own test plot of line joins opens with "PA4000,3000;": its picture has the shape of
 // hp2xx's, with no line from the origin.
 TEST(HpglOracle, MiterPlotHasHp2xxsShape) {
-  const char* data = std::getenv("VV_TESTDATA");
-  fs::path file = fs::path(data ? data : "/work/shared/testdata") / "hpgl" / "miter.hp";
-  if (!fs::exists(file)) GTEST_SKIP() << "no shared plot file " << file;
-  if (std::system("command -v hp2xx >/dev/null 2>&1") != 0) GTEST_SKIP() << "hp2xx is missing";
+  VV_REQUIRE_TESTDATA();
+  const fs::path file = vvtest::TestDataPath("hpgl/miter.hp");
+  ASSERT_TRUE(fs::exists(file)) << "no shared plot file " << file;
+  if (!HaveHp2xx()) GTEST_SKIP() << "hp2xx is missing";
   fs::path tmp = fs::temp_directory_path() / ("vv_hpgl_miter_" + std::to_string(::getpid()));
   fs::create_directories(tmp);
   Bitmap oracle;
@@ -340,7 +398,7 @@ std::vector<std::pair<int, int>> InkRows(const Bitmap& b) {
 // the last, one line pitch (twice the character height) apart; the converter makes one text a
 // line, each where hp2xx begins it.
 TEST(HpglOracle, LabelLinesStandWhereHp2xxPutsThem) {
-  if (std::system("command -v hp2xx >/dev/null 2>&1") != 0) GTEST_SKIP() << "hp2xx is missing";
+  if (!HaveHp2xx()) GTEST_SKIP() << "hp2xx is missing";
   fs::path tmp = fs::temp_directory_path() / ("vv_hpgl_lines_" + std::to_string(::getpid()));
   fs::create_directories(tmp);
   fs::path file = tmp / "lines.hp";

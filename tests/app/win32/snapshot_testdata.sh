@@ -8,8 +8,10 @@ set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/env.sh"
 exe=$VV_BUILD/windows/tests/app/win32/vv_snapshot.exe
 [ -x "$exe" ] || [ -f "$exe" ] || { echo "no $exe: build windows first" >&2; exit 1; }
-data=${VV_TESTDATA:-$VV_ROOT/../shared/testdata}
-[ -d "$data" ] || data=/work/shared/testdata
+# The shared drawings stand where env.sh finds them: ../shared/testdata beside the checkout, or
+# the folder VV_TESTDATA names.
+data=$VV_TESTDATA
+[ -d "$data" ] || { echo "${0##*/}: no shared test drawings at $data (clone beside shared/testdata, or set VV_TESTDATA)" >&2; exit 1; }
 out=${1:-$(mktemp -d)}
 mkdir -p "$out"
 started=0

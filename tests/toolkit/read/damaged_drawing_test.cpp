@@ -640,7 +640,11 @@ TEST_F(DamagedDrawings, LoseOnlyWhatTheDamageTouchedAndSaySo) {
     std::vector<uint8_t> bytes(raw.begin(), raw.end());
     const char* name = folder == "dwg" ? "file.dwg" : "file.dxf";
     TkDrawing* clean = dxf_test::open_bytes(bytes, name);
-    if (!clean) continue;  // the files test says why
+    // Every shared drawing loads whole: one that does not would leave its cases out.
+    if (!clean) {
+      ADD_FAILURE() << path << " does not load: " << tk_error_text(tk_get_last_error());
+      continue;
+    }
     EXPECT_EQ(tk_passed_over_count(clean), 0u) << path << ": a sound drawing passes nothing over";
     const Holdings before = holdings(clean);
     Targets targets = find_targets(clean, folder, bytes);
@@ -948,7 +952,11 @@ TEST_F(DamagedDrawings, KeepEverythingBeforeACutOrAFlippedBitAndSaySo) {
     std::vector<uint8_t> bytes(raw.begin(), raw.end());
     const char* name = folder == "dwg" ? "file.dwg" : "file.dxf";
     TkDrawing* clean = dxf_test::open_bytes(bytes, name);
-    if (!clean) continue;  // the files test says why
+    // Every shared drawing loads whole: one that does not would leave its cases out.
+    if (!clean) {
+      ADD_FAILURE() << path << " does not load: " << tk_error_text(tk_get_last_error());
+      continue;
+    }
     if (folder == "dwg" && clean->version >= TK_VERSION_AC1012) {
       tk_close_drawing(clean);  // the bit-stream releases have their own cases above
       continue;

@@ -4,8 +4,8 @@
 // values; extended data keeps its bytes; the independent readers (Debian's python3-ezdxf and
 // gdal-bin, run as programs) read what was written without a complaint or a repair, and count
 // the features of the source. One layout per test, so that the three run side by side.
-// Skipped where the test data is absent; the independent readers' checks where they are not
-// installed.
+// Skipped where the test data is absent or an independent reader is not installed (after the
+// checks that need none).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <map>
 #include <set>
@@ -44,6 +45,8 @@
 namespace {
 
 using dxf_test::Counts;
+
+constexpr double kPi = 3.14159265358979323846;
 
 const char* const kReleases[8] = {"AC1002", "AC1003", "AC1004", "AC1006",
                                   "AC1009", "AC1012", "AC1014", "AC1015"};
@@ -106,6 +109,11 @@ struct Dropped {
   std::map<const TkBlockRecord*, Counts> blocks;
   std::set<std::string> handles;
   int entities = 0;  // reports that name an entity of the source
+  // Each entity left out by the name of its kind (a class entity's by its class, a polyface
+  // mesh as "POLYLINE (polyface)"); a member of a polyline or an insertion as its kind after
+  // the name of the entity it belongs to ("POLYLINE (polyface) / VERTEX"), which must have been
+  // left out with it.
+  std::vector<std::string> names;
 };
 
 Dropped dropped_of(TkDrawing* d, const std::vector<std::string>& reported) {
@@ -115,15 +123,28 @@ Dropped dropped_of(TkDrawing* d, const std::vector<std::string>& reported) {
     const TkBlockRecord* block;  // null for the two spaces
     bool paper;                  // of paper space, or of the block of another layout
     std::string kind;
+    std::string name;   // as Dropped::names gives it
+    const bool* owner_taken;  // of the entity a member belongs to
     bool taken;
   };
   std::map<std::string, std::vector<Place>> places;
+  std::vector<std::pair<std::string, size_t>> order;  // handle and place, in list order
   auto index = [&](const TkList* list, const TkBlockRecord* block, bool paper) {
+    std::string owner;
     for (const TkLink* l = list_first(list); l; l = l->next) {
       TkEntityHeader h{};
       TkEntityData data;
       if (!entity_unpack(l, &h, &data, nullptr, nullptr)) continue;
-      places[handle_key(h.handle)].push_back({block, paper, counted_kind(d, h, data), false});
+      const bool member = h.kind == TK_VERTEX || h.kind == TK_SEQEND || h.kind == TK_ATTRIB;
+      std::string name = h.kind <= TK_LAST_FIXED_KIND ? tk_entity_kind_name(h.kind)
+                                                      : dxf_test::class_name_of(d, h.kind);
+      if (h.kind == TK_POLYLINE && tk_polyline_is_polyface(&h, &data)) name += " (polyface)";
+      if (block && paper && !member) name += " (another layout)";
+      if (member) name = owner + " / " + name;
+      else owner = name;
+      places[handle_key(h.handle)].push_back(
+          {block, paper, counted_kind(d, h, data), name, nullptr, false});
+      order.push_back({handle_key(h.handle), places[handle_key(h.handle)].size() - 1});
     }
   };
   index(&d->model_entities, nullptr, false);
@@ -133,6 +154,13 @@ Dropped dropped_of(TkDrawing* d, const std::vector<std::string>& reported) {
     if (!b->entities || b->entities == &d->model_entities || b->entities == &d->paper_entities)
       continue;
     index(b->entities, b, is_space_or_layout(b, d));
+  }
+  // A member's owner is the entity before it that is no member (the places stand still now).
+  const bool* owner_taken = nullptr;
+  for (const auto& [key, i] : order) {
+    Place& p = places[key][i];
+    if (p.name.find(" / ") == std::string::npos) owner_taken = &p.taken;
+    else p.owner_taken = owner_taken;
   }
   Dropped out;
   for (const std::string& key : reported) {
@@ -149,6 +177,11 @@ Dropped dropped_of(TkDrawing* d, const std::vector<std::string>& reported) {
       else (p.paper ? out.paper : out.model)[p.kind]++;
       break;
     }
+  }
+  for (const auto& [key, i] : order) {
+    const Place& p = places[key][i];
+    if (p.taken)
+      out.names.push_back(p.owner_taken && !*p.owner_taken ? p.name + " (its owner kept)" : p.name);
   }
   return out;
 }
@@ -365,15 +398,36 @@ std::vector<std::string> dxf_header_names(const std::string& path) {
   return names;
 }
 
-// Values of one variable in two drawings, equal to the precision the file kept (a DXF file of
-// the older layout leaves out a Z of 0, which its reader takes as the empty extents' value);
-// the text of the difference, empty when they agree.
+// Variables a DXF file gives in degrees and the drawing holds in radians: the one conversion
+// on the way, each way, may move the last bit or two.
+bool in_degrees(const std::string& name) { return name == "ANGBASE" || name == "SNAPANG"; }
+
+// The distance between two doubles in units in the last place of the larger (for messages).
+double ulps_apart(double x, double y) {
+  const double m = std::max(std::fabs(x), std::fabs(y));
+  const double ulp = std::nextafter(m, INFINITY) - m;
+  return std::fabs(x - y) / ulp;
+}
+
+// Values of one variable in two drawings, equal to the last place the file stores (a DXF file
+// of the older layout leaves out a Z of 0, which its reader takes as the empty extents' value):
+// a text file writes a real with 16 decimals, so that it comes back within half the 16th
+// decimal and the rounding of reading it; DWG and binary DXF files store the double itself.
+// The text of the difference, empty when they agree.
 std::string compare_variable(const TkHeader* a, const TkHeader* b, const TkHeaderVarDesc* desc,
-                             bool six_decimals, bool three_d) {
+                             bool sixteen_decimals, bool three_d) {
   const void* va = hdr_value(const_cast<TkHeader*>(a), desc);
   const void* vb = hdr_value(const_cast<TkHeader*>(b), desc);
+  const bool degrees = in_degrees(desc->name);
   auto close = [&](double x, double y) {
-    double tolerance = six_decimals ? 1e-6 * (1 + std::fabs(x)) : 1e-12 * (1 + std::fabs(x));
+    if (x == y) return true;
+    // Half the 16th decimal of what the text holds (degrees for an angle), then the rounding
+    // of reading it and of the conversion of an angle, two units in the last place at most.
+    const double m = std::max(std::fabs(x), std::fabs(y));
+    const double ulp = std::nextafter(m, INFINITY) - m;
+    double tolerance = 0;
+    if (sixteen_decimals) tolerance += 0.5e-16 * (degrees ? kPi / 180 : 1);
+    if (sixteen_decimals || degrees) tolerance += 2 * ulp;
     return std::fabs(x - y) <= tolerance;
   };
   std::ostringstream why;
@@ -382,7 +436,9 @@ std::string compare_variable(const TkHeader* a, const TkHeader* b, const TkHeade
       double x, y;
       std::memcpy(&x, static_cast<const char*>(va) + 8 * i, 8);
       std::memcpy(&y, static_cast<const char*>(vb) + 8 * i, 8);
-      if (!close(x, y)) why << "[" << i << "] " << x << " / " << y << " ";
+      if (!close(x, y))
+        why << "[" << i << "] " << std::setprecision(17) << x << " / " << y << " ("
+            << ulps_apart(x, y) << " ulp) ";
     }
   };
   auto integer = [&](size_t size) {
@@ -592,6 +648,40 @@ bool audit_is_clean(const std::string& file, const std::string& answer) {
   return true;
 }
 
+// What a save may leave out of a drawing, by the name Dropped::names gives it: the kinds a
+// release has no record for, with their members; nothing else.
+// - Before R13: the entities that came with it, and every class entity but the light polyline
+//   (which goes out as a POLYLINE with its vertices); a viewport of a layout other than the
+//   one paper space the release has ("VIEWPORT (another layout)").
+// - Before R11: the viewport and the polyface mesh.
+// - Before R2.5 (the oldest release): the 3D line, the 3D face and the dimension.
+// A SHAPE whose file names it by what no shape file at hand gives is left out in any release;
+// the report counts those apart, and they are checked against its count.
+bool release_cannot_hold(int v, const std::string& name) {
+  static const std::set<std::string> since_r13 = {"ELLIPSE", "SPLINE", "REGION", "3DSOLID",
+                                                  "BODY", "RAY", "XLINE", "MTEXT", "LEADER",
+                                                  "TOLERANCE", "MLINE"};
+  static const std::set<std::string> fixed_kinds = [] {
+    std::set<std::string> names;
+    for (uint16_t k = 1; k <= TK_LAST_FIXED_KIND; ++k)
+      if (*tk_entity_kind_name(k)) names.insert(tk_entity_kind_name(k));
+    names.insert("POLYLINE (polyface)");
+    return names;
+  }();
+  if (name.find("(its owner kept)") != std::string::npos) return false;
+  std::string kind = name.substr(0, name.find(" / "));  // a member goes with its owner
+  const std::string elsewhere = " (another layout)";
+  const bool other_layout = kind.size() > elsewhere.size() &&
+                            kind.compare(kind.size() - elsewhere.size(), elsewhere.size(), elsewhere) == 0;
+  if (other_layout) kind.resize(kind.size() - elsewhere.size());
+  if (v >= TK_VERSION_AC1012) return false;
+  if (since_r13.count(kind)) return true;
+  if (!fixed_kinds.count(kind)) return kind != "LWPOLYLINE";  // a class entity
+  if (kind == "VIEWPORT" && other_layout) return true;
+  if (v < TK_VERSION_AC1009 && (kind == "VIEWPORT" || kind == "POLYLINE (polyface)")) return true;
+  return v == TK_VERSION_AC1002 && (kind == "3DLINE" || kind == "3DFACE" || kind == "DIMENSION");
+}
+
 class SaveRoundTrip : public write_test::SaveFixtureOf<::testing::TestWithParam<uint8_t>> {
  protected:
   void SetUp() override { write_test::start_toolkit_in_folder("vv-roundtrip", &dir); }
@@ -665,6 +755,18 @@ TEST_P(SaveRoundTrip, EveryDrawingInEveryRelease) {
       }
       EXPECT_EQ(after.blocks, want.blocks) << "block definitions differ from the source's "
                                               "less what the report names";
+      // Every entity left out is of a kind the release cannot hold, by name; the SHAPEs left out
+      // are those the report counts as named by nothing a shape file at hand gives.
+      int shapes = 0;
+      for (const std::string& name : dropped.names) {
+        if (name == "SHAPE" || name == "SHAPE (another layout)") {
+          ++shapes;
+          continue;
+        }
+        EXPECT_TRUE(release_cannot_hold(v, name)) << name << " left out, which " << kReleases[v] << " holds";
+      }
+      EXPECT_EQ(shapes, int(report.shapes_without_number + report.shapes_without_name))
+          << "SHAPEs left out, and SHAPEs no shape file at hand could name";
       left_out += int(report.entities_dropped);
       for (const Counts* c : {&dropped.model, &dropped.paper})
         for (const auto& [k, n] : *c) left_out_kinds[std::string(kReleases[v]) + " " + k] += n;
@@ -745,18 +847,21 @@ TEST_P(SaveRoundTrip, EveryDrawingInEveryRelease) {
               layout_name(kind).c_str(), saves, left_out, header_checked, xdata_compared);
   for (const auto& [k, n] : left_out_kinds) std::printf("  left out: %s %d\n", k.c_str(), n);
 
+  // The independent readers are part of the check: where one is missing the test says so
+  // and skips, which the full test run counts as a failure.
+  std::string missing;
   if (dxf) {
     if (ezdxf)
       std::printf("ezdxf: %d of %d files read with 0 errors and 0 fixes; %d with the repairs "
                   "the reader makes of its own accord\n",
                   clean, audited, tolerated);
     else
-      std::printf("python3-ezdxf is not installed: its audit is not run\n");
+      missing += "python3-ezdxf is not installed: its audit is not run; ";
   }
   // ogrinfo counts the features of the source in what was written.
   if (!ogr_cases.empty()) {
     if (!have_ogrinfo()) {
-      std::printf("gdal-bin is not installed: ogrinfo is not run\n");
+      missing += "gdal-bin is not installed: ogrinfo is not run; ";
     } else {
       int same = 0, compared = 0;
       for (const OgrCase& c : ogr_cases) {
@@ -780,6 +885,7 @@ TEST_P(SaveRoundTrip, EveryDrawingInEveryRelease) {
                   ogr_cases.size(), same, compared);
     }
   }
+  if (!missing.empty()) GTEST_SKIP() << missing;
 }
 
 // The proxies of a drawing (entities of the classes this toolkit does not read) by handle: the
@@ -923,10 +1029,9 @@ TEST_F(SaveRoundTripProxies, ProxyEntitiesKeepTheirGraphicsInEveryDwgRelease) {
   EXPECT_GT(drawings, 0);
   EXPECT_GT(primitives, 0u);
   // Equal counts of nothing show nothing: where the independent reader was asked, it drew some.
-  if (ogr) {
-    EXPECT_GT(proxies_drawn_by_ogr, 0) << "no proxy was given to ogrinfo";
-    EXPECT_GT(features, 0) << "ogrinfo drew no feature of any proxy";
-  }
+  if (!ogr) GTEST_SKIP() << "gdal-bin is not installed: ogrinfo is not run";
+  EXPECT_GT(proxies_drawn_by_ogr, 0) << "no proxy was given to ogrinfo";
+  EXPECT_GT(features, 0) << "ogrinfo drew no feature of any proxy";
 }
 
 // The records of a text DXF file's OBJECTS section by handle: the record's name and its groups
