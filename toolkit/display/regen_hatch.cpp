@@ -284,6 +284,7 @@ void segment(const Out& o, double x0, double y0, double x1, double y1) {
 struct Family {
   double angle, bx, by, ox, oy;
   std::vector<double> dashes;
+  bool inked = false;  // a dash or a dot among the dashes: not only gaps
 };
 
 struct Hit {
@@ -321,9 +322,10 @@ void draw_span(const Out& o, const Family& f, double px, double py, double c, do
     double d = f.dashes[k];
     double e = std::min(t + std::max(left, 0.0), t1);
     // A dash shorter than the spacing of numbers as far out as t moves nothing: the span is so
-    // long against its dashes that they cannot be told apart, and it is drawn whole.
+    // long against its dashes that they cannot be told apart, and it is drawn whole (when the
+    // pattern draws anything at all).
     if (left > 0 && !(e > t)) {
-      segment(o, px + c * t, py + s * t, px + c * t1, py + s * t1);
+      if (f.inked) segment(o, px + c * t, py + s * t, px + c * t1, py + s * t1);
       tk_regen.piece_budget--;
       return;
     }
@@ -542,6 +544,7 @@ int16_t hatch_fill_display(TkDrawing* drawing, const TkEntityData* data,
       int16_t n = in.get<int16_t>();
       for (int16_t k = 0; in.ok && k < n; ++k) f.dashes.push_back(in.real());
       if (!in.ok) break;
+      for (double d : f.dashes) f.inked = f.inked || d >= 0;
       families.push_back(std::move(f));
     }
   }
