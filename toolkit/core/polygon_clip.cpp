@@ -3,7 +3,8 @@
 // polygon lies to either side of them and where, and output contours are grown, started and
 // joined at the edges and at the crossings found inside the beam. Triangle strips are cut from
 // the finished contours beam by beam. Every working record of one call lives in one arena freed
-// before the call returns.
+// before the call returns. A caller may bound a call's work; at the bound the call ends with
+// nothing made, and the caller draws the area some cheaper way.
 #include "toolkit/core/polygon_clip.h"
 
 #include <algorithm>
@@ -918,36 +919,36 @@ int16_t polygons_to_strips(const TkClipPolygon* p, TkTriStrip* out, TkClipWork* 
   // Each beam is cut across every edge over it: beams times edges strips for a boundary that
   // crosses itself everywhere, which is what the bound is for.
   try {
-  for (size_t b = 0; ok && b + 1 < ys.size(); ++b) {
-    double yb = ys[b], yt = ys[b + 1], ym = (yb + yt) / 2;
-    active.erase(std::remove_if(active.begin(), active.end(),
-                                [&](const Seg* s) { return s->y1 <= yb; }),
-                 active.end());
-    while (next < segs.size() && segs[next].y0 <= yb) {
-      if (segs[next].y1 > yb) active.push_back(&segs[next]);
-      ++next;
-    }
-    budget.spend(1 + active.size() + active.size() / 2 * kStripWork);
-    order.clear();
-    for (const Seg* s : active) order.emplace_back(x_at(*s, ym), s);
-    std::sort(order.begin(), order.end(),
-              [](const auto& a, const auto& c) { return a.first < c.first; });
-    for (size_t i = 0; i + 1 < order.size(); i += 2) {
-      const Seg& l = *order[i].second;
-      const Seg& r = *order[i + 1].second;
-      auto* v = static_cast<TkClipVertex*>(mem_alloc(sizeof(TkClipVertex) * 4));
-      if (!v) {
-        ok = false;
-        break;
+    for (size_t b = 0; ok && b + 1 < ys.size(); ++b) {
+      double yb = ys[b], yt = ys[b + 1], ym = (yb + yt) / 2;
+      active.erase(std::remove_if(active.begin(), active.end(),
+                                  [&](const Seg* s) { return s->y1 <= yb; }),
+                   active.end());
+      while (next < segs.size() && segs[next].y0 <= yb) {
+        if (segs[next].y1 > yb) active.push_back(&segs[next]);
+        ++next;
       }
-      v[0] = TkClipVertex{x_at(l, yb), yb};
-      v[1] = TkClipVertex{x_at(r, yb), yb};
-      v[2] = TkClipVertex{x_at(l, yt), yt};
-      v[3] = TkClipVertex{x_at(r, yt), yt};
-      strips.push_back(TkClipContour{4, v});
+      budget.spend(1 + active.size() + active.size() / 2 * kStripWork);
+      order.clear();
+      for (const Seg* s : active) order.emplace_back(x_at(*s, ym), s);
+      std::sort(order.begin(), order.end(),
+                [](const auto& a, const auto& c) { return a.first < c.first; });
+      for (size_t i = 0; i + 1 < order.size(); i += 2) {
+        const Seg& l = *order[i].second;
+        const Seg& r = *order[i + 1].second;
+        auto* v = static_cast<TkClipVertex*>(mem_alloc(sizeof(TkClipVertex) * 4));
+        if (!v) {
+          ok = false;
+          break;
+        }
+        v[0] = TkClipVertex{x_at(l, yb), yb};
+        v[1] = TkClipVertex{x_at(r, yb), yb};
+        v[2] = TkClipVertex{x_at(l, yt), yt};
+        v[3] = TkClipVertex{x_at(r, yt), yt};
+        strips.push_back(TkClipContour{4, v});
+      }
     }
-  }
-  budget.finish();
+    budget.finish();
   } catch (const BoundReached&) {
     ok = false;
     bound = true;
