@@ -24,6 +24,7 @@
 #include "toolkit/core/entity_list.h"
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/initdata.h"
+#include "toolkit/core/load.h"
 #include "toolkit/core/load_entities.h"
 #include "toolkit/display/regen.h"
 
