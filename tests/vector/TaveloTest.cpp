@@ -9,18 +9,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "tests/toolkit/core/core_support.h"
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
+#include "toolkit/core/display_block.h"
+#include "toolkit/core/display_state.h"
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/entity.h"
 #include "toolkit/core/entity_list.h"
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/object.h"
 #include "toolkit/core/symtab.h"
+#include "toolkit/display/regen.h"
 #include "toolkit/read/readers.h"
 #include "toolkit/write/save.h"
 #include "vector/model/LoadReport.h"
@@ -154,6 +158,41 @@ TEST_F(Tavelo, FillsBecomeSolidHatches) {
   EXPECT_DOUBLE_EQ(h->extmax[0], 30.0);
   EXPECT_DOUBLE_EQ(h->extmax[1], 10.0);
   tk_close_drawing(d);
+}
+
+// A plot whose one polygon runs through 1,000 points crosses itself everywhere. Its fill (a
+// solid hatch) is drawn on the road the program draws it, through the fill-polygon slot: the
+// clip ends at the fill's bound and the area is filled row by row, within the pass's bound.
+TEST_F(Tavelo, ATangledPlotFillIsDrawnWithinItsBound) {
+  std::string plot = "IN;SP1;PA0,0;PM0;PD";
+  std::mt19937 rng(3);
+  for (int i = 0; i < 1000; ++i)
+    plot += (i ? "," : "") + std::to_string(rng() % 10000) + "," + std::to_string(rng() % 10000);
+  plot += ";PM2;FP;";
+  int status = 0;
+  TkDrawing* d = ConvertHpglFile(Write(plot).c_str(), nullptr, &status);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(tk_init(), 1);
+  static uint64_t fills;
+  fills = 0;
+  tk_set_fill_polygon_callback([](const int16_t*, const int32_t*, TkUserData) { ++fills; });
+  ASSERT_EQ(tk_display_open(d, nullptr, 1000, 1000, nullptr), 1);
+  // The page's 250 mm square, whole in the view.
+  TkViewDesc view{};
+  view.direction[2] = 1;
+  view.target[0] = view.target[1] = 125;
+  view.target[3] = 1;
+  view.up[1] = 1;
+  view.width = view.height = 260;
+  const int32_t rect[4] = {0, 0, 1000, 1000};
+  ASSERT_EQ(tk_display_set_view(d, &view, rect), 1);
+  ASSERT_EQ(regen_drawing(d), 1);
+  EXPECT_EQ(tk_regen.fills_by_rows, 1u);
+  EXPECT_EQ(regen_too_complex(), 0);
+  EXPECT_GT(fills, 1000u);
+  tk_display_close(d);
+  tk_close_drawing(d);
+  tk_shutdown();
 }
 
 std::string Word(const TkHandle& h) {

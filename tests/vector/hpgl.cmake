@@ -20,9 +20,10 @@ vv_add_test(vector_tavelo_model_test
   SOURCES TaveloModelTest.cpp
   LIBS vector_models)
 
+# Converted fills are also drawn, on the program's road through display generation.
 vv_add_test(vector_tavelo_test
   SOURCES TaveloTest.cpp
-  LIBS vector_models)
+  LIBS vector_models toolkit_display)
 
 vv_add_benchmark(vector_plot_bench
   SOURCES PlotBench.cpp

@@ -128,25 +128,39 @@ const TkClipVertex* loop_set_points(const TkLoopSet* set, int32_t loop) {
   return set->contours[loop].vertices;
 }
 
-int32_t loop_set_intersect(const TkLoopSet* a, const TkLoopSet* b, TkLoopSet** out) {
+namespace {
+
+// What a clip's result says to a loop-set caller.
+int32_t clip_outcome(int16_t result, int32_t count) {
+  if (result == CLIP_BOUND_REACHED) return LOOP_SET_BOUND_REACHED;
+  return result == 1 ? count : -1;
+}
+
+}  // namespace
+
+int32_t loop_set_intersect(const TkLoopSet* a, const TkLoopSet* b, TkLoopSet** out,
+                           TkClipWork* work) {
   *out = new_empty_set();
   if (!*out) return -1;
-  if (!polygon_clip(CLIP_INTERSECTION, a, b, *out)) {
+  int16_t result = polygon_clip(CLIP_INTERSECTION, a, b, *out, work);
+  if (result != 1) {
     loop_set_free(*out);
     *out = nullptr;
-    return -1;
   }
-  return (*out)->count;
+  return clip_outcome(result, *out ? (*out)->count : 0);
 }
 
-int32_t loop_set_clip_to_strips(const TkLoopSet* a, const TkLoopSet* b, TkTriStrip* out) {
+int32_t loop_set_clip_to_strips(const TkLoopSet* a, const TkLoopSet* b, TkTriStrip* out,
+                                TkClipWork* work) {
   *out = TkTriStrip{0, nullptr};
-  return tristrip_clip(CLIP_INTERSECTION, a, b, out) ? out->count : -1;
+  int16_t result = tristrip_clip(CLIP_INTERSECTION, a, b, out, work);
+  return clip_outcome(result, out->count);
 }
 
-int32_t loop_set_to_strips(const TkLoopSet* set, TkTriStrip* out) {
+int32_t loop_set_to_strips(const TkLoopSet* set, TkTriStrip* out, TkClipWork* work) {
   *out = TkTriStrip{0, nullptr};
-  return clip_polygon_to_tristrip(set, out) ? out->count : -1;
+  int16_t result = clip_polygon_to_tristrip(set, out, work);
+  return clip_outcome(result, out->count);
 }
 
 void strips_free(TkTriStrip* strips) { clip_free_tristrip(strips); }

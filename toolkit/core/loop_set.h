@@ -21,12 +21,17 @@ void loop_set_free(TkLoopSet* set);
 int32_t loop_set_count(const TkLoopSet* set);
 int32_t loop_set_vertex_count(const TkLoopSet* set, int32_t loop);
 const TkClipVertex* loop_set_points(const TkLoopSet* set, int32_t loop);
+// Given a bound (see TkClipWork), the operations below end with LOOP_SET_BOUND_REACHED, and
+// nothing made, when their work reaches it.
+constexpr int32_t LOOP_SET_BOUND_REACHED = -2;
 // The intersection of a and b as a new set in *out; the loop count of it, or -1 (and *out null)
 // when memory ran out.
-int32_t loop_set_intersect(const TkLoopSet* a, const TkLoopSet* b, TkLoopSet** out);
+int32_t loop_set_intersect(const TkLoopSet* a, const TkLoopSet* b, TkLoopSet** out,
+                           TkClipWork* work = nullptr);
 // The intersection of a and b as triangle strips; the strip count, or -1 when memory ran out.
-int32_t loop_set_clip_to_strips(const TkLoopSet* a, const TkLoopSet* b, TkTriStrip* out);
-int32_t loop_set_to_strips(const TkLoopSet* set, TkTriStrip* out);
+int32_t loop_set_clip_to_strips(const TkLoopSet* a, const TkLoopSet* b, TkTriStrip* out,
+                                TkClipWork* work = nullptr);
+int32_t loop_set_to_strips(const TkLoopSet* set, TkTriStrip* out, TkClipWork* work = nullptr);
 void strips_free(TkTriStrip* strips);
 int32_t strips_vertex_count(const TkTriStrip* strips, int32_t strip);
 const TkClipVertex* strips_points(const TkTriStrip* strips, int32_t strip);

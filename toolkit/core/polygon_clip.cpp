@@ -3,7 +3,8 @@
 // polygon lies to either side of them and where, and output contours are grown, started and
 // joined at the edges and at the crossings found inside the beam. Triangle strips are cut from
 // the finished contours beam by beam. Every working record of one call lives in one arena freed
-// before the call returns.
+// before the call returns. A caller may bound a call's work; at the bound the call ends with
+// nothing made, and the caller draws the area some cheaper way.
 #include "toolkit/core/polygon_clip.h"
 
 #include <algorithm>
@@ -34,9 +35,41 @@ const int kNextHorizontal[3][6] = {
     {NH, NH, NH, NH, BH, BH},
 };
 
-// Thrown by the arena when the allocator gives up; caught at the public entry points only, so
-// the sweep needs no failure path of its own.
+// Thrown by the arena when the allocator gives up, and by the budget when the call's work is
+// spent; caught at the public entry points only, so the sweep needs no failure path of its own.
 struct OutOfMemory {};
+struct BoundReached {};
+
+// The work of one call against the caller's bound (none without a TkClipWork). Units are handed
+// to the caller's charge in steps, so that it can poll without slowing every edge down.
+class Budget {
+ public:
+  explicit Budget(TkClipWork* work) : work_(work) {}
+  Budget(const Budget&) = delete;
+  Budget& operator=(const Budget&) = delete;
+  void spend(uint64_t units) {
+    if (!work_) return;
+    work_->done += units;
+    pending_ += units;
+    if (pending_ >= kStep || (work_->limit && work_->done > work_->limit)) settle();
+  }
+  // Hands on what is pending; a call that ends well charges its last units too.
+  void finish() {
+    if (work_ && pending_ && work_->charge) work_->charge(pending_, work_->user);
+    pending_ = 0;
+  }
+
+ private:
+  static constexpr uint64_t kStep = 4096;
+  void settle() {
+    bool go_on = true;
+    if (work_->charge) go_on = work_->charge(pending_, work_->user) != 0;
+    pending_ = 0;
+    if (!go_on || (work_->limit && work_->done > work_->limit)) throw BoundReached{};
+  }
+  TkClipWork* work_;
+  uint64_t pending_ = 0;
+};
 
 class Arena {
  public:
@@ -97,6 +130,9 @@ class Arena {
   Block* head_ = nullptr;
 };
 
+// What one strip costs, in units of the sweep's work: its two triangles go to the display.
+constexpr uint64_t kStripWork = 8;
+
 struct VertexNode {
   double x, y;
   VertexNode* next;
@@ -144,13 +180,16 @@ struct SortedEdge {
 };
 
 struct Sweep {
+  explicit Sweep(TkClipWork* work) : budget(work) {}
   Arena arena;
+  Budget budget;
   ClipOp op;
   LocalMin* lmt = nullptr;
   std::vector<double> beams;
   OutPolygon* out = nullptr;
   Edge* aet = nullptr;
   size_t vertex_total = 0;
+  std::vector<Intersection*> crossings;  // of the beam being swept
 };
 
 void box_of(const TkClipContour& c, double box[4]) {
@@ -186,7 +225,10 @@ void preselect(const TkClipPolygon* subject, const TkClipPolygon* clip, ClipOp o
 void insert_bound(Sweep& s, Edge* bound) {
   double y = bound->bot.y;
   LocalMin** at = &s.lmt;
-  while (*at && (*at)->y < y) at = &(*at)->next;
+  while (*at && (*at)->y < y) {
+    s.budget.spend(1);
+    at = &(*at)->next;
+  }
   if (!*at || (*at)->y != y) {
     LocalMin* node = s.arena.make<LocalMin>();
     node->y = y;
@@ -195,8 +237,10 @@ void insert_bound(Sweep& s, Edge* bound) {
   }
   Edge** b = &(*at)->first_bound;
   while (*b && (bound->bot.x > (*b)->bot.x ||
-                (bound->bot.x == (*b)->bot.x && bound->dx >= (*b)->dx)))
+                (bound->bot.x == (*b)->bot.x && bound->dx >= (*b)->dx))) {
+    s.budget.spend(1);
     b = &(*b)->next_bound;
+  }
   bound->next_bound = *b;
   *b = bound;
 }
@@ -252,10 +296,11 @@ void build_edges(Sweep& s, const TkClipPolygon* p, const std::vector<char>& skip
   }
 }
 
-void add_to_aet(Edge*& aet, Edge* e) {
+void add_to_aet(Sweep& s, Edge*& aet, Edge* e) {
   Edge* prev = nullptr;
   Edge* at = aet;
   while (at && (e->xb > at->xb || (e->xb == at->xb && e->dx >= at->dx))) {
+    s.budget.spend(1);
     prev = at;
     at = at->next;
   }
@@ -266,54 +311,70 @@ void add_to_aet(Edge*& aet, Edge* e) {
   else aet = e;
 }
 
+// The polygon a merged one now continues in. A merge only links the merged polygon to the one
+// it joined; the links are followed (and shortened) when met, so that a boundary crossing itself
+// many times, whose pieces merge again and again, costs no walk over every polygon per merge.
+OutPolygon* proxy_of(OutPolygon* p) {
+  OutPolygon* root = p->proxy;
+  while (root->proxy != root) root = root->proxy;
+  while (p->proxy != root) {
+    OutPolygon* next = p->proxy;
+    p->proxy = root;
+    p = next;
+  }
+  return root;
+}
+
 void add_left(Sweep& s, OutPolygon* p, double x, double y) {
   if (!p) return;
+  OutPolygon* into = proxy_of(p);
   VertexNode* nv = s.arena.make<VertexNode>();
   nv->x = x;
   nv->y = y;
-  nv->next = p->proxy->v[LEFT];
-  p->proxy->v[LEFT] = nv;
+  nv->next = into->v[LEFT];
+  into->v[LEFT] = nv;
   ++s.vertex_total;
 }
 
 void add_right(Sweep& s, OutPolygon* p, double x, double y) {
   if (!p) return;
+  OutPolygon* into = proxy_of(p);
   VertexNode* nv = s.arena.make<VertexNode>();
   nv->x = x;
   nv->y = y;
-  p->proxy->v[RIGHT]->next = nv;
-  p->proxy->v[RIGHT] = nv;
+  into->v[RIGHT]->next = nv;
+  into->v[RIGHT] = nv;
   ++s.vertex_total;
 }
 
-void redirect(Sweep& s, OutPolygon* from, OutPolygon* to) {
-  for (OutPolygon* t = s.out; t; t = t->next) {
-    if (t->proxy == from) {
-      t->active = 0;
-      t->proxy = to;
-    }
+// Every polygon that continued in `from` continues in `to` from now on, and is no longer a
+// contour of its own.
+void redirect(OutPolygon* from, OutPolygon* to) {
+  from->active = 0;
+  from->proxy = to;
+}
+
+void merge_left(OutPolygon* p, OutPolygon* q) {
+  if (!p || !q) return;
+  OutPolygon* target = proxy_of(p);
+  OutPolygon* into = proxy_of(q);
+  into->hole = 1;
+  if (target != into) {
+    target->v[RIGHT]->next = into->v[LEFT];
+    into->v[LEFT] = target->v[LEFT];
+    redirect(target, into);
   }
 }
 
-void merge_left(Sweep& s, OutPolygon* p, OutPolygon* q) {
+void merge_right(OutPolygon* p, OutPolygon* q) {
   if (!p || !q) return;
-  q->proxy->hole = 1;
-  if (p->proxy != q->proxy) {
-    OutPolygon* target = p->proxy;
-    target->v[RIGHT]->next = q->proxy->v[LEFT];
-    q->proxy->v[LEFT] = target->v[LEFT];
-    redirect(s, target, q->proxy);
-  }
-}
-
-void merge_right(Sweep& s, OutPolygon* p, OutPolygon* q) {
-  if (!p || !q) return;
-  q->proxy->hole = 0;
-  if (p->proxy != q->proxy) {
-    OutPolygon* target = p->proxy;
-    q->proxy->v[RIGHT]->next = target->v[LEFT];
-    q->proxy->v[RIGHT] = target->v[RIGHT];
-    redirect(s, target, q->proxy);
+  OutPolygon* target = proxy_of(p);
+  OutPolygon* into = proxy_of(q);
+  into->hole = 0;
+  if (target != into) {
+    into->v[RIGHT]->next = target->v[LEFT];
+    into->v[RIGHT] = target->v[RIGHT];
+    redirect(target, into);
   }
 }
 
@@ -411,7 +472,7 @@ void edge_action(Sweep& s, Edge* e, int vclass, double yb, OutPolygon*& cf, doub
         add_left(s, cf, xb, yb);
         px = xb;
       }
-      merge_right(s, cf, e->outp[BELOW]);
+      merge_right(cf, e->outp[BELOW]);
       cf = nullptr;
       break;
     case ELI:
@@ -442,7 +503,7 @@ void edge_action(Sweep& s, Edge* e, int vclass, double yb, OutPolygon*& cf, doub
         add_right(s, cf, xb, yb);
         px = xb;
       }
-      merge_left(s, cf, e->outp[BELOW]);
+      merge_left(cf, e->outp[BELOW]);
       e->outp[BELOW] = nullptr;
       add_local_min(s, e, xb, yb);
       cf = e->outp[ABOVE];
@@ -452,7 +513,7 @@ void edge_action(Sweep& s, Edge* e, int vclass, double yb, OutPolygon*& cf, doub
         add_left(s, cf, xb, yb);
         px = xb;
       }
-      merge_right(s, cf, e->outp[BELOW]);
+      merge_right(cf, e->outp[BELOW]);
       e->outp[BELOW] = nullptr;
       add_local_min(s, e, xb, yb);
       cf = e->outp[ABOVE];
@@ -482,7 +543,7 @@ void edge_action(Sweep& s, Edge* e, int vclass, double yb, OutPolygon*& cf, doub
         add_right(s, cf, xb, yb);
         px = xb;
       }
-      merge_left(s, cf, e->outp[BELOW]);
+      merge_left(cf, e->outp[BELOW]);
       cf = nullptr;
       e->outp[BELOW] = nullptr;
       break;
@@ -517,7 +578,7 @@ void crossing_action(Sweep& s, Edge* e0, Edge* e1, int vclass, double ix, double
     case EMX:
       if (p && q) {
         add_left(s, p, ix, iy);
-        merge_right(s, p, q);
+        merge_right(p, q);
         e0->outp[ABOVE] = e1->outp[ABOVE] = nullptr;
       }
       break;
@@ -538,14 +599,14 @@ void crossing_action(Sweep& s, Edge* e0, Edge* e1, int vclass, double ix, double
     case IMX:
       if (p && q) {
         add_right(s, p, ix, iy);
-        merge_left(s, p, q);
+        merge_left(p, q);
         e0->outp[ABOVE] = e1->outp[ABOVE] = nullptr;
       }
       break;
     case IMM:
       if (p && q) {
         add_right(s, p, ix, iy);
-        merge_left(s, p, q);
+        merge_left(p, q);
         add_local_min(s, e0, ix, iy);
         e1->outp[ABOVE] = e0->outp[ABOVE];
       }
@@ -553,7 +614,7 @@ void crossing_action(Sweep& s, Edge* e0, Edge* e1, int vclass, double ix, double
     case EMM:
       if (p && q) {
         add_left(s, p, ix, iy);
-        merge_right(s, p, q);
+        merge_right(p, q);
         add_local_min(s, e0, ix, iy);
         e1->outp[ABOVE] = e0->outp[ABOVE];
       }
@@ -563,11 +624,15 @@ void crossing_action(Sweep& s, Edge* e0, Edge* e1, int vclass, double ix, double
   }
 }
 
-// The crossings inside one beam: each edge is slid in from the right past the edges it crosses.
+// The crossings inside one beam, by ascending height (crossings at one height in the order they
+// were found): each edge is slid in from the right past the edges it crosses.
 Intersection* find_crossings(Sweep& s, double dy) {
   SortedEdge* st = nullptr;
-  Intersection* list = nullptr;
+  std::vector<Intersection*>& found = s.crossings;
+  found.clear();
+  bool ordered = true;  // no height is NaN (which only hostile input can give)
   for (Edge* e = s.aet; e; e = e->next) {
+    s.budget.spend(1);
     if (!(e->bstate[ABOVE] == BUNDLE_HEAD || e->bundle[ABOVE][CLIP] || e->bundle[ABOVE][SUBJ]))
       continue;
     SortedEdge** at = &st;
@@ -575,16 +640,15 @@ Intersection* find_crossings(Sweep& s, double dy) {
       SortedEdge* o = *at;
       double den = (o->xt - o->xb) - (e->xt - e->xb);
       if (e->xt >= o->xt || e->dx == o->dx || std::fabs(den) <= CLIP_EPSILON) break;
+      s.budget.spend(1);
       double r = (e->xb - o->xb) / den;
       Intersection* x = s.arena.make<Intersection>();
       x->ie[0] = o->edge;
       x->ie[1] = e;
       x->x = o->xb + r * (o->xt - o->xb);
       x->y = r * dy;
-      Intersection** it = &list;
-      while (*it && (*it)->y <= x->y) it = &(*it)->next;
-      x->next = *it;
-      *it = x;
+      ordered = ordered && !std::isnan(x->y);
+      found.push_back(x);
       at = &o->prev;
     }
     SortedEdge* node = s.arena.make<SortedEdge>();
@@ -595,6 +659,28 @@ Intersection* find_crossings(Sweep& s, double dy) {
     node->prev = *at;
     *at = node;
   }
+  Intersection* list = nullptr;
+  if (ordered) {
+    // Sorted at once: a beam that many edges cross holds a quarter of their count squared.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Intersection* a, const Intersection* b) { return a->y < b->y; });
+    for (size_t i = found.size(); i-- > 0;) {
+      found[i]->next = list;
+      list = found[i];
+    }
+    return list;
+  }
+  // A NaN height has no place among the others: each crossing goes in behind every one that
+  // is not higher, as it comes, at the cost of its walk.
+  for (Intersection* x : found) {
+    Intersection** it = &list;
+    while (*it && (*it)->y <= x->y) {
+      s.budget.spend(1);
+      it = &(*it)->next;
+    }
+    x->next = *it;
+    *it = x;
+  }
   return list;
 }
 
@@ -604,10 +690,16 @@ Intersection* find_crossings(Sweep& s, double dy) {
 void swap_in_aet(Sweep& s, Edge* e0, Edge* e1) {
   Edge* a_first = e0;
   if (e0->bstate[ABOVE] == BUNDLE_HEAD)
-    while (a_first->prev && a_first->prev->bstate[ABOVE] == BUNDLE_TAIL) a_first = a_first->prev;
+    while (a_first->prev && a_first->prev->bstate[ABOVE] == BUNDLE_TAIL) {
+      s.budget.spend(1);
+      a_first = a_first->prev;
+    }
   Edge* b_first = e0->next;
   Edge* walk = b_first;
-  while (walk && walk != e1 && walk->bstate[ABOVE] == BUNDLE_TAIL) walk = walk->next;
+  while (walk && walk != e1 && walk->bstate[ABOVE] == BUNDLE_TAIL) {
+    s.budget.spend(1);
+    walk = walk->next;
+  }
   if (walk != e1 || !b_first) return;
   Edge* before = a_first->prev;
   Edge* after = e1->next;
@@ -633,11 +725,12 @@ void sweep(Sweep& s) {
     double dy = yt - yb;
 
     if (local_min && local_min->y == yb) {
-      for (Edge* b = local_min->first_bound; b; b = b->next_bound) add_to_aet(s.aet, b);
+      for (Edge* b = local_min->first_bound; b; b = b->next_bound) add_to_aet(s, s.aet, b);
       local_min = local_min->next;
     }
 
     for (Edge* e = s.aet; e; e = e->next) {
+      s.budget.spend(1);
       e->bundle[ABOVE][e->type] = e->top.y != yb;
       e->bundle[ABOVE][!e->type] = 0;
       e->bstate[ABOVE] = UNBUNDLED;
@@ -793,7 +886,7 @@ int16_t collect_polygons(Sweep& s, TkClipPolygon* out) {
 
 // Cuts the area of finished contours into one four-vertex strip (two triangles) per band of
 // each beam between a left and a right edge.
-int16_t polygons_to_strips(const TkClipPolygon* p, TkTriStrip* out) {
+int16_t polygons_to_strips(const TkClipPolygon* p, TkTriStrip* out, TkClipWork* work) {
   struct Seg {
     double x0, y0, x1, y1;  // y0 < y1
   };
@@ -821,33 +914,46 @@ int16_t polygons_to_strips(const TkClipPolygon* p, TkTriStrip* out) {
   std::vector<std::pair<double, const Seg*>> order;
   size_t next = 0;
   bool ok = true;
-  for (size_t b = 0; ok && b + 1 < ys.size(); ++b) {
-    double yb = ys[b], yt = ys[b + 1], ym = (yb + yt) / 2;
-    active.erase(std::remove_if(active.begin(), active.end(),
-                                [&](const Seg* s) { return s->y1 <= yb; }),
-                 active.end());
-    while (next < segs.size() && segs[next].y0 <= yb) {
-      if (segs[next].y1 > yb) active.push_back(&segs[next]);
-      ++next;
-    }
-    order.clear();
-    for (const Seg* s : active) order.emplace_back(x_at(*s, ym), s);
-    std::sort(order.begin(), order.end(),
-              [](const auto& a, const auto& c) { return a.first < c.first; });
-    for (size_t i = 0; i + 1 < order.size(); i += 2) {
-      const Seg& l = *order[i].second;
-      const Seg& r = *order[i + 1].second;
-      auto* v = static_cast<TkClipVertex*>(mem_alloc(sizeof(TkClipVertex) * 4));
-      if (!v) {
-        ok = false;
-        break;
+  bool bound = false;
+  Budget budget(work);
+  // Each beam is cut across every edge over it: beams times edges strips for a boundary that
+  // crosses itself everywhere, which is what the bound is for.
+  try {
+    for (size_t b = 0; ok && b + 1 < ys.size(); ++b) {
+      double yb = ys[b], yt = ys[b + 1], ym = (yb + yt) / 2;
+      active.erase(std::remove_if(active.begin(), active.end(),
+                                  [&](const Seg* s) { return s->y1 <= yb; }),
+                   active.end());
+      while (next < segs.size() && segs[next].y0 <= yb) {
+        if (segs[next].y1 > yb) active.push_back(&segs[next]);
+        ++next;
       }
-      v[0] = TkClipVertex{x_at(l, yb), yb};
-      v[1] = TkClipVertex{x_at(r, yb), yb};
-      v[2] = TkClipVertex{x_at(l, yt), yt};
-      v[3] = TkClipVertex{x_at(r, yt), yt};
-      strips.push_back(TkClipContour{4, v});
+      budget.spend(1 + active.size() + active.size() / 2 * kStripWork);
+      order.clear();
+      for (const Seg* s : active) order.emplace_back(x_at(*s, ym), s);
+      std::sort(order.begin(), order.end(),
+                [](const auto& a, const auto& c) { return a.first < c.first; });
+      for (size_t i = 0; i + 1 < order.size(); i += 2) {
+        const Seg& l = *order[i].second;
+        const Seg& r = *order[i + 1].second;
+        auto* v = static_cast<TkClipVertex*>(mem_alloc(sizeof(TkClipVertex) * 4));
+        if (!v) {
+          ok = false;
+          break;
+        }
+        v[0] = TkClipVertex{x_at(l, yb), yb};
+        v[1] = TkClipVertex{x_at(r, yb), yb};
+        v[2] = TkClipVertex{x_at(l, yt), yt};
+        v[3] = TkClipVertex{x_at(r, yt), yt};
+        strips.push_back(TkClipContour{4, v});
+      }
     }
+    budget.finish();
+  } catch (const BoundReached&) {
+    ok = false;
+    bound = true;
+  } catch (const std::bad_alloc&) {
+    ok = false;
   }
   if (ok && !strips.empty()) {
     out->strips = static_cast<TkClipContour*>(mem_alloc(sizeof(TkClipContour) * strips.size()));
@@ -855,7 +961,7 @@ int16_t polygons_to_strips(const TkClipPolygon* p, TkTriStrip* out) {
   }
   if (!ok) {
     for (TkClipContour& k : strips) mem_free(k.vertices);
-    return 0;
+    return bound ? CLIP_BOUND_REACHED : 0;
   }
   if (!strips.empty()) std::memcpy(out->strips, strips.data(), sizeof(TkClipContour) * strips.size());
   out->count = int32_t(strips.size());
@@ -865,17 +971,22 @@ int16_t polygons_to_strips(const TkClipPolygon* p, TkTriStrip* out) {
 }  // namespace
 
 int16_t polygon_clip(ClipOp op, const TkClipPolygon* subject, const TkClipPolygon* clip,
-                     TkClipPolygon* result) {
+                     TkClipPolygon* result, TkClipWork* work) {
   if (!result) return 0;
+  if (work) work->exceeded = 0;
   TkClipPolygon out{0, nullptr, nullptr};
   if (!trivially_empty(op, subject, clip)) {
     try {
-      Sweep s;
+      Sweep s(work);
       s.op = op;
       run_sweep(s, subject, clip);
       if (!collect_polygons(s, &out)) return 0;
+      s.budget.finish();
     } catch (const OutOfMemory&) {
       return 0;
+    } catch (const BoundReached&) {
+      work->exceeded = 1;
+      return CLIP_BOUND_REACHED;
     } catch (const std::bad_alloc&) {
       return 0;
     }
@@ -886,26 +997,24 @@ int16_t polygon_clip(ClipOp op, const TkClipPolygon* subject, const TkClipPolygo
 }
 
 int16_t tristrip_clip(ClipOp op, const TkClipPolygon* subject, const TkClipPolygon* clip,
-                      TkTriStrip* result) {
+                      TkTriStrip* result, TkClipWork* work) {
   if (!result) return 0;
   TkClipPolygon area{0, nullptr, nullptr};
-  if (!polygon_clip(op, subject, clip, &area)) return 0;
+  int16_t ok = polygon_clip(op, subject, clip, &area, work);
+  if (ok != 1) return ok;
   TkTriStrip out{0, nullptr};
-  int16_t ok = 0;
-  try {
-    ok = polygons_to_strips(&area, &out);
-  } catch (const std::bad_alloc&) {
-    ok = 0;
-  }
+  ok = polygons_to_strips(&area, &out, work);
+  if (ok == CLIP_BOUND_REACHED) work->exceeded = 1;
   clip_free_polygon(&area);
-  if (!ok) return 0;
+  if (ok != 1) return ok;
   *result = out;
   return 1;
 }
 
-int16_t clip_polygon_to_tristrip(const TkClipPolygon* polygon, TkTriStrip* result) {
+int16_t clip_polygon_to_tristrip(const TkClipPolygon* polygon, TkTriStrip* result,
+                                 TkClipWork* work) {
   TkClipPolygon empty{0, nullptr, nullptr};
-  return tristrip_clip(CLIP_DIFFERENCE, polygon, &empty, result);
+  return tristrip_clip(CLIP_DIFFERENCE, polygon, &empty, result, work);
 }
 
 void clip_free_polygon(TkClipPolygon* polygon) {

@@ -41,14 +41,34 @@ enum ClipOp : int32_t {
 // whose spans differ by no more than this are not sought.
 constexpr double CLIP_EPSILON = 2.220446049250313e-16;
 
+// What one clip may cost. A boundary that crosses itself a thousand times has some hundred
+// thousand crossings and, cut into strips beam by beam, tens of millions of strips: a caller
+// that must stay responsive gives the clip a bound. Units of work are active edges visited in a
+// beam, crossings found, and segments and strips met while cutting strips. They are handed on
+// to charge (when set) in steps of a few thousand; charge returns 0 to end the call early (a
+// stop asked by the user). Past limit, or at such a stop, the call ends with nothing made and
+// `exceeded` set.
+struct TkClipWork {
+  uint64_t limit;  // 0: no bound
+  uint64_t done;
+  int (*charge)(uint64_t units, void* user);
+  void* user;
+  uint8_t exceeded;
+};
+
+// Returned by the clips when their work reached its bound (or its charge asked for a stop).
+constexpr int16_t CLIP_BOUND_REACHED = -1;
+
 // The result receives new arrays (free them with clip_free_polygon / clip_free_tristrip); when it
 // is the subject or the clip itself, that input is freed first. 1 on success; 0 when memory ran
-// out, with the result left empty (and a result that was an input left as it was).
+// out, with the result left empty (and a result that was an input left as it was);
+// CLIP_BOUND_REACHED, likewise, when the work given (null: no bound) ran out.
 int16_t polygon_clip(ClipOp op, const TkClipPolygon* subject, const TkClipPolygon* clip,
-                     TkClipPolygon* result);
+                     TkClipPolygon* result, TkClipWork* work = nullptr);
 int16_t tristrip_clip(ClipOp op, const TkClipPolygon* subject, const TkClipPolygon* clip,
-                      TkTriStrip* result);
+                      TkTriStrip* result, TkClipWork* work = nullptr);
 // The strips of one set of contours (difference with an empty clip set).
-int16_t clip_polygon_to_tristrip(const TkClipPolygon* polygon, TkTriStrip* result);
+int16_t clip_polygon_to_tristrip(const TkClipPolygon* polygon, TkTriStrip* result,
+                                 TkClipWork* work = nullptr);
 void clip_free_polygon(TkClipPolygon* polygon);
 void clip_free_tristrip(TkTriStrip* strips);

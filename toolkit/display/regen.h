@@ -76,6 +76,10 @@ constexpr int64_t TK_REGEN_MAX_CELLS = 1000000;
 constexpr uint64_t TK_REGEN_LIST_WORK = 32;
 // Pattern pieces one entity may lay.
 constexpr int64_t TK_REGEN_MAX_PIECES = 250000;
+// Units of work (see TkClipWork) one fill's clip may take. A boundary that crosses itself
+// everywhere asks for millions of pieces; past this its area is filled row by row of the device
+// instead, which costs rows times the edges over them, however often they cross.
+constexpr uint64_t TK_REGEN_MAX_FILL_WORK = 250000;
 
 struct TkRegenContext {
   TkDrawing* drawing;      // the drawing being walked (borrowed)
@@ -158,6 +162,8 @@ struct TkRegenContext {
   std::vector<uint32_t> kind_invisible;
   // Hatch boundaries whose line edges did not meet and were joined by a chord.
   uint32_t hatch_gaps_joined;
+  // Fills whose clip reached its bound and that were filled row by row instead.
+  uint32_t fills_by_rows;
   // Device points (viewport 0) of the base points of the construction lines met, and a unit
   // along each: the extents of a drawing that draws nothing else.
   std::vector<double> infinite_points;

@@ -2,7 +2,9 @@
 // taken to the device, cleaned, clipped to the viewport window or, while boundaries are pushed
 // (clipped insertions, viewports with outlines), to the clip stack's loops, truncated to integers
 // and sent to the fill-polygon slot (as triangles where loops are long or have holes) or to the
-// fill-loops slot; and the growable buffers the vector output works in.
+// fill-loops slot; a region whose clip reaches the fill's bound (a boundary crossing itself
+// everywhere) is filled row by row of the device instead; and the growable buffers the vector
+// output works in.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "toolkit/core/matrix.h"
 #include "toolkit/core/mem.h"
 #include "toolkit/display/regen.h"
+#include "toolkit/display/vec_output.h"
 
 namespace {
 
@@ -79,6 +82,85 @@ const TkLoopSet* pushed_boundary(int v) {
   return tk_clip_has_loops(s, v) ? s->clip->sets[v] : nullptr;
 }
 
+// Hands a fill's clip work on to the pass: counted against the pass's bound and polled, so a
+// stop asked for (or the pass's bound reached) ends the clip too.
+int charge_clip(uint64_t units, void* user) {
+  regen_count_work(static_cast<TkDrawing*>(user), units);
+  return regen_continue != 0;
+}
+
+TkClipWork fill_work(TkDrawing* drawing) {
+  return TkClipWork{TK_REGEN_MAX_FILL_WORK, 0, charge_clip, drawing, 0};
+}
+
+// Rows one fill by rows may take: a print of a sheet at 600 dots an inch is some 30,000 high.
+constexpr int64_t kMaxFillRows = 32768;
+
+// The area of `set` inside `boundary` (null: everywhere), each by its parity, filled row by row:
+// what a fill whose clip reached its bound is drawn as. A row is one device unit high (one of the
+// recorded space's device units while display lists are recorded) and is taken where its middle
+// crosses the edges; each span inside both goes out as a rectangle. Its cost is rows times the
+// edges over them, and what it sends is counted and polled as any fill.
+void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* boundary,
+                  TkDisplayState* state) {
+  struct RowEdge {
+    double y0, y1, x0, slope;  // y0 < y1; x at y is x0 + (y - y0) slope
+    int type;                  // 0 the fill, 1 the boundary
+  };
+  std::vector<RowEdge> edges;
+  double lo[2] = {1e300, boundary ? 1e300 : -1e300}, hi[2] = {-1e300, boundary ? -1e300 : 1e300};
+  auto take = [&](const TkLoopSet* loops, int type) {
+    for (int32_t k = 0; k < loop_set_count(loops); ++k) {
+      const int32_t n = loop_set_vertex_count(loops, k);
+      const TkClipVertex* p = loop_set_points(loops, k);
+      for (int32_t i = 0; i < n; ++i) {
+        TkClipVertex a = p[i], b = p[(i + 1) % n];
+        if (!(a.y != b.y) || !std::isfinite(a.x) || !std::isfinite(b.x)) continue;
+        if (a.y > b.y) std::swap(a, b);
+        edges.push_back({a.y, b.y, a.x, (b.x - a.x) / (b.y - a.y), type});
+        lo[type] = std::fmin(lo[type], a.y);
+        hi[type] = std::fmax(hi[type], b.y);
+      }
+    }
+  };
+  take(set, 0);
+  if (boundary) take(boundary, 1);
+  const double from = std::fmax(lo[0], lo[1]), to = std::fmin(hi[0], hi[1]);
+  if (!(from < to) || !std::isfinite(from) || !std::isfinite(to)) return;
+  double h = vec_unit_size > 0 ? 1.0 / vec_unit_size : 1.0;
+  const double start = std::floor(from / h) * h;
+  if (!((to - start) / h <= double(kMaxFillRows))) h = (to - start) / double(kMaxFillRows);
+  std::sort(edges.begin(), edges.end(), [](const RowEdge& a, const RowEdge& b) { return a.y0 < b.y0; });
+  std::vector<const RowEdge*> active;
+  std::vector<std::pair<double, int>> xs;
+  const double lim = 2147483520.0;
+  size_t next = 0;
+  ++tk_regen.fills_by_rows;
+  for (int64_t row = 0; row <= kMaxFillRows && regen_continue; ++row) {
+    const double y = start + double(row) * h, mid = y + h / 2;
+    if (!(y < to)) break;
+    active.erase(std::remove_if(active.begin(), active.end(), [&](const RowEdge* e) { return e->y1 <= mid; }),
+                 active.end());
+    for (; next < edges.size() && edges[next].y0 <= mid; ++next)
+      if (edges[next].y1 > mid) active.push_back(&edges[next]);
+    regen_count_work(drawing, 1 + active.size() / 4);
+    xs.clear();
+    for (const RowEdge* e : active) xs.emplace_back(e->x0 + (mid - e->y0) * e->slope, e->type);
+    std::sort(xs.begin(), xs.end());
+    int parity[2] = {0, boundary ? 0 : 1};
+    for (size_t i = 0; i + 1 < xs.size() && regen_continue; ++i) {
+      parity[xs[i].second] ^= 1;
+      const double x0 = xs[i].first, x1 = xs[i + 1].first;
+      if (!parity[0] || !parity[1] || !(x0 < x1)) continue;
+      if (!(std::fabs(x0) <= lim && std::fabs(x1) <= lim && std::fabs(y) <= lim && std::fabs(y + h) <= lim))
+        continue;
+      const int32_t rect[8] = {int32_t(x0), int32_t(y), int32_t(x1), int32_t(y),
+                               int32_t(x1), int32_t(y + h), int32_t(x0), int32_t(y + h)};
+      emit_fill_polygon(4, rect, drawing, state);
+    }
+  }
+}
+
 // Sends the triangles of strips through the fill-polygon slot.
 void emit_strips(TkDrawing* drawing, const TkTriStrip& strips, TkDisplayState* state) {
   std::vector<int32_t> ints;
@@ -115,13 +197,16 @@ void fill_view(TkDrawing* drawing, const double corners[][3], int32_t count,
   if (const TkLoopSet* boundary = pushed_boundary(v)) {
     TkLoopSet* mine = loop_set_from_points(pts.data(), n);
     TkLoopSet* cut = nullptr;
-    if (!mine || loop_set_intersect(mine, boundary, &cut) < 0) {
-      loop_set_free(mine);
+    TkClipWork work = fill_work(drawing);
+    const int32_t got = mine ? loop_set_intersect(mine, boundary, &cut, &work) : -1;
+    if (got == LOOP_SET_BOUND_REACHED && regen_continue)
+      fill_by_rows(drawing, mine, boundary, v != 0 ? tk_regen.host : nullptr);
+    loop_set_free(mine);
+    if (got == -1) {
       tk_fail_alloc(TK_ERR_REGEN_FILL);
       return;
     }
-    loop_set_free(mine);
-    emit_fill_loops(drawing, cut, v != 0 ? tk_regen.host : nullptr);
+    if (cut) emit_fill_loops(drawing, cut, v != 0 ? tk_regen.host : nullptr);
     loop_set_free(cut);
     return;
   }
@@ -251,10 +336,16 @@ void emit_fill_loops(TkDrawing* drawing, const TkLoopSet* set, TkDisplayState* s
   for (int32_t i = 0; i < loops; ++i)
     strips = strips || loop_set_vertex_count(set, i) > 9 || (set->holes && set->holes[i]);
   // Long loops, and loops with holes (sent one by one, a hole would be filled over), go as
-  // triangles.
+  // triangles, or row by row when there would be too many.
   if (strips) {
     TkTriStrip t{0, nullptr};
-    if (loop_set_to_strips(set, &t) < 0) {
+    TkClipWork work = fill_work(drawing);
+    const int32_t got = loop_set_to_strips(set, &t, &work);
+    if (got == LOOP_SET_BOUND_REACHED) {
+      if (regen_continue) fill_by_rows(drawing, set, nullptr, state);
+      return;
+    }
+    if (got < 0) {
       tk_fail_alloc(TK_ERR_REGEN_FILL);
       return;
     }
@@ -307,9 +398,13 @@ int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const i
       boundary = rect = loop_set_from_points(corners, 4);
     }
     int16_t ok = finite && boundary ? 1 : 0;
+    // A clip that reaches its bound leaves the region to be filled row by row.
+    TkClipWork work = fill_work(drawing);
+    int32_t got = 0;
     if (ok && cb->fill_loops) {
       TkLoopSet* cut = nullptr;
-      ok = loop_set_intersect(set, boundary, &cut) >= 0;
+      got = loop_set_intersect(set, boundary, &cut, &work);
+      ok = got >= 0 || got == LOOP_SET_BOUND_REACHED;
       std::vector<int32_t> ints, loop_sizes, one;
       for (int32_t k = 0; ok && k < loop_set_count(cut); ++k) {
         int32_t n = loop_set_vertex_count(cut, k);
@@ -326,10 +421,13 @@ int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const i
     } else if (ok) {
       // Without the fill-loops slot every loop (holes cut out by their parity) goes as triangles.
       TkTriStrip t{0, nullptr};
-      ok = loop_set_clip_to_strips(set, boundary, &t) >= 0;
-      if (ok) emit_strips(drawing, t, v != 0 ? r.host : nullptr);
+      got = loop_set_clip_to_strips(set, boundary, &t, &work);
+      ok = got >= 0 || got == LOOP_SET_BOUND_REACHED;
+      if (got >= 0) emit_strips(drawing, t, v != 0 ? r.host : nullptr);
       strips_free(&t);
     }
+    if (got == LOOP_SET_BOUND_REACHED && regen_continue)
+      fill_by_rows(drawing, set, boundary, v != 0 ? r.host : nullptr);
     loop_set_free(rect);
     loop_set_free(set);
     if (!ok && finite) return tk_fail_alloc(TK_ERR_REGEN_FILL);

@@ -22,6 +22,11 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr int64_t kMaxFamilyLines = 200000;
 // Points one boundary may have; the blob data bound them too, this bounds their cost.
 constexpr size_t kMaxLoopPoints = 4000000;
+// Boundary points a pattern line looks at for one unit of work (about the cost of a segment).
+constexpr size_t kPointsPerUnit = 32;
+// The farthest line of a family from its base line, in offsets: 2^53, below which every whole
+// number of offsets is a double of its own.
+constexpr double kMaxLineNumber = 9007199254740992.0;
 
 struct Pt {
   double x, y;
@@ -279,6 +284,7 @@ void segment(const Out& o, double x0, double y0, double x1, double y1) {
 struct Family {
   double angle, bx, by, ox, oy;
   std::vector<double> dashes;
+  bool inked = false;  // a dash or a dot among the dashes: not only gaps
 };
 
 struct Hit {
@@ -309,18 +315,28 @@ void draw_span(const Out& o, const Family& f, double px, double py, double c, do
   if (k == f.dashes.size()) k = 0, walked = phase;
   left = std::fabs(f.dashes[k]) - (phase - walked);
   double t = t0;
-  while (t < t1 && tk_regen.piece_budget > 0) {
+  // Every piece is paid for, a gap as much as a dash: a span of gaps draws nothing, yet a tiny
+  // gap over a long span is a walk of millions of pieces. Past the entity's pieces, or when the
+  // walk is stopped, the rest of the span is left.
+  while (t < t1 && tk_regen.piece_budget > 0 && regen_continue) {
     double d = f.dashes[k];
     double e = std::min(t + std::max(left, 0.0), t1);
-    if (d >= 0) {
-      segment(o, px + c * t, py + s * t, px + c * e, py + s * e);
+    // A dash shorter than the spacing of numbers as far out as t moves nothing: the span is so
+    // long against its dashes that they cannot be told apart, and it is drawn whole (when the
+    // pattern draws anything at all).
+    if (left > 0 && !(e > t)) {
+      if (f.inked) segment(o, px + c * t, py + s * t, px + c * t1, py + s * t1);
       tk_regen.piece_budget--;
+      return;
     }
+    if (d >= 0)
+      segment(o, px + c * t, py + s * t, px + c * e, py + s * e);
+    else
+      regen_poll(o.drawing);
+    tk_regen.piece_budget--;
     t = e;
     k = (k + 1) % f.dashes.size();
     left = std::fabs(f.dashes[k]);
-    // A pattern of dots only moves on by nothing: one dot per span is enough.
-    if (left == 0 && pattern <= 0) break;
   }
 }
 
@@ -357,6 +373,9 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
     }
     double first = std::ceil(lo), last = std::floor(hi);
     if (!(last - first < double(kMaxFamilyLines))) continue;
+    // Lines so many offsets from the base point (a damaged base or offset) have no place that
+    // a double can tell from their neighbours', nor a line number that fits one.
+    if (!(std::fabs(first) < kMaxLineNumber && std::fabs(last) < kMaxLineNumber)) continue;
     double pattern = 0;
     for (double d : f.dashes) pattern += std::fabs(d);
     for (size_t li = 0; li < loops.size(); ++li) {
@@ -369,6 +388,9 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
       double px = f.bx + f.ox * double(j), py = f.by + f.oy * double(j);
       const double along = c * px + s * py;
       hits.clear();
+      // A line costs its look at the loops it meets, drawn or not: many lines over a long
+      // boundary are work of their own, for the pass's bound and its poll.
+      size_t looked_at = 0;
       for (size_t li = 0; li < loops.size(); ++li) {
         const std::vector<Pt>& p = loops[li].pts;
         const std::vector<double>& w = along_of[li];
@@ -379,6 +401,7 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
         double c0 = -s * (lb[0] - px), c1 = -s * (lb[2] - px), d0 = c * (lb[1] - py), d1 = c * (lb[3] - py);
         double smin = std::min(c0, c1) + std::min(d0, d1), smax = std::max(c0, c1) + std::max(d0, d1);
         if (smin > 0 || smax < 0) continue;
+        looked_at += n;
         double sa = -s * (p[n - 1].x - px) + c * (p[n - 1].y - py), ta = w[n - 1];
         for (size_t i = 0; i < n; ++i) {
           double sb = -s * (p[i].x - px) + c * (p[i].y - py), tb = w[i];
@@ -392,6 +415,7 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
           ta = tb;
         }
       }
+      regen_count_work(o.drawing, 1 + looked_at / kPointsPerUnit);
       if (hits.size() < 2) continue;
       // Most lines cross a boundary twice: the pair needs no sort.
       if (hits.size() == 2) {
@@ -520,6 +544,7 @@ int16_t hatch_fill_display(TkDrawing* drawing, const TkEntityData* data,
       int16_t n = in.get<int16_t>();
       for (int16_t k = 0; in.ok && k < n; ++k) f.dashes.push_back(in.real());
       if (!in.ok) break;
+      for (double d : f.dashes) f.inked = f.inked || d >= 0;
       families.push_back(std::move(f));
     }
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -229,6 +230,72 @@ TEST_F(PolygonClip, RunningOutOfMemoryIsReported) {
       break;
     }
     ASSERT_LT(fail, 1000);
+  }
+}
+
+// A polygon of random points crosses itself some hundred thousand times; cut into strips
+// beam by beam it made tens of millions of them. Given a bound, each clip ends at it (within
+// one step of the hand-on), made nothing and kept nothing, and said so; a charge that asks for
+// a stop ends it at its first step. A small self-crossing polygon within the bound is clipped
+// exactly as without one, its work counted.
+TEST_F(PolygonClip, WorkEndsAtTheCallersBound) {
+  auto random_polygon = [](int n) {
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> at(0.0, 1000.0);
+    std::vector<TkClipVertex> loop;
+    for (int i = 0; i < n; ++i) loop.push_back({at(rng), at(rng)});
+    return loop;
+  };
+  Shape tangle, window, small;
+  tangle.add(random_polygon(1000));
+  window.add(rect(0, 0, 1000, 1000));
+  small.add(random_polygon(12));
+  static uint64_t charged;
+  static int charges;
+  auto charge_all = [](uint64_t units, void*) {
+    charged += units;
+    ++charges;
+    return 1;
+  };
+  const uint64_t limit = 250000;
+  for (int form = 0; form < 2; ++form) {
+    SCOPED_TRACE(form == 0 ? "contours" : "strips");
+    charged = 0;
+    charges = 0;
+    TkClipWork work{limit, 0, charge_all, nullptr, 0};
+    Clipped r;
+    TkTriStrip strips{0, nullptr};
+    const int16_t got = form == 0 ? polygon_clip(CLIP_INTERSECTION, tangle.get(), window.get(), &r.p, &work)
+                                  : tristrip_clip(CLIP_INTERSECTION, tangle.get(), window.get(), &strips, &work);
+    EXPECT_EQ(got, CLIP_BOUND_REACHED);
+    EXPECT_EQ(work.exceeded, 1);
+    EXPECT_GT(work.done, limit);
+    EXPECT_LE(work.done, limit + 6000) << "one step of the strips at most beyond";
+    EXPECT_EQ(charged, work.done) << "every unit is handed on";
+    EXPECT_GT(charges, 10) << "in steps";
+    EXPECT_EQ(r.p.count, 0);
+    EXPECT_EQ(strips.count, 0);
+  }
+
+  TkClipWork stop{0, 0, [](uint64_t, void*) { return 0; }, nullptr, 0};
+  TkTriStrip strips{0, nullptr};
+  EXPECT_EQ(tristrip_clip(CLIP_INTERSECTION, tangle.get(), window.get(), &strips, &stop), CLIP_BOUND_REACHED);
+  EXPECT_EQ(stop.exceeded, 1);
+  EXPECT_LE(stop.done, 4096u + 6000u);
+
+  for (int op = 0; op < 4; ++op) {
+    Clipped free_run, bounded;
+    TkClipWork work{limit, 0, nullptr, nullptr, 0};
+    ASSERT_EQ(polygon_clip(ClipOp(op), small.get(), window.get(), &free_run.p), 1);
+    ASSERT_EQ(polygon_clip(ClipOp(op), small.get(), window.get(), &bounded.p, &work), 1);
+    EXPECT_EQ(work.exceeded, 0);
+    EXPECT_GT(work.done, 0u);
+    ASSERT_EQ(bounded.p.count, free_run.p.count) << "op " << op;
+    for (int32_t i = 0; i < free_run.p.count; ++i) {
+      ASSERT_EQ(bounded.p.contours[i].count, free_run.p.contours[i].count);
+      EXPECT_EQ(std::memcmp(bounded.p.contours[i].vertices, free_run.p.contours[i].vertices,
+                            sizeof(TkClipVertex) * size_t(free_run.p.contours[i].count)), 0);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 // of zero spacing, line edges that do not meet, a style above 2, angles too large to turn.
 #include <array>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,125 @@ TEST_F(HatchTest, DamagedRecordsDrawWhatTheyCan) {
   add_hatch(cut, 0, {}, true);
   ASSERT_EQ(regen(), 1);
   EXPECT_NEAR(filled_area(), 6400, 100);
+}
+
+// Patterns whose walk could not end: gaps far finer than the span (a walk of 10^11 pieces that
+// drew nothing and paid nothing), dashes finer than the spacing of numbers as far out as the
+// line's base point (a step that moved nothing), and a family whose lines lie 10^92 offsets
+// from the box (no line number fits a whole number). Each ends, within the entity's pieces,
+// drawing what can be told apart.
+TEST_F(HatchTest, PatternWalksEndHoweverFineOrFarTheirDashes) {
+  const struct {
+    const char* name;
+    Family f;
+    double length, tolerance;
+  } cases[] = {
+      {"fine gaps only", {0, 0, 5, 0, 10, {-1e-9}}, 0, 0},
+      {"fine dashes and gaps", {0, 0, 5, 0, 10, {1e-9, -1e-9}}, -1, 0},
+      // Along the lines 10^16 from the base point numbers lie 2 apart: dashes of 0.5 vanish and
+      // the spans are drawn whole.
+      {"dashes finer than far numbers", {0, 1e16, 5, 0, 10, {0.5, -0.5}}, 8 * 80, 8 * 4},
+      {"gaps finer than far numbers", {0, 1e16, 5, 0, 10, {-0.5}}, 0, 0},
+      {"lines beyond any line number", {0, 0, 1e92, 0, 1, {}}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    Paths p;
+    p.square(10, 10, 90, 90);
+    add_hatch(p, 0, {c.f});
+    ASSERT_EQ(regen(), 1);
+    if (c.length >= 0) {
+      EXPECT_NEAR(drawn_length(), c.length, c.tolerance);
+    }
+    EXPECT_GE(tk_regen.piece_budget, -1) << "no piece beyond the entity's";
+    EXPECT_LE(regen_work_done(), uint64_t(TK_REGEN_MAX_PIECES) + 1000);
+  }
+}
+
+// A solid hatch of one path through 1,000 random points crosses itself some hundred thousand
+// times: its exact fill is tens of millions of triangles. Its clip stops at the fill's bound and
+// the area is filled row by row of the device, each row's spans by their parity, covering what
+// the exact clip covers; the pass is not said to be too complex. The pass's own bound, and a
+// stop asked at a poll, end the clip before that, and nothing is filled.
+TEST_F(HatchTest, ASelfCrossingBoundaryIsFilledRowByRowPastItsBound) {
+  std::mt19937 rng(2024);
+  std::uniform_real_distribution<double> at(10.0, 90.0);
+  std::vector<std::array<double, 3>> points;
+  for (int i = 0; i < 1000; ++i) points.push_back({at(rng), at(rng), 0});
+  // The exact even-odd area (drawing units), from the clipper with no bound.
+  std::vector<TkClipVertex> loop;
+  for (const auto& q : points) loop.push_back({q[0], q[1]});
+  int32_t none = 0;
+  TkClipContour contour{int32_t(loop.size()), loop.data()};
+  const TkClipPolygon whole{1, &none, &contour}, empty{0, nullptr, nullptr};
+  TkClipPolygon exact{0, nullptr, nullptr};
+  ASSERT_EQ(polygon_clip(CLIP_DIFFERENCE, &whole, &empty, &exact), 1);
+  double exact_area = 0;
+  for (int32_t i = 0; i < exact.count; ++i) {
+    const TkClipContour& k = exact.contours[i];
+    double a = 0;
+    for (int32_t j = 0, m = k.count - 1; j < k.count; m = j++)
+      a += k.vertices[m].x * k.vertices[j].y - k.vertices[j].x * k.vertices[m].y;
+    exact_area += (exact.holes[i] ? -1 : 1) * std::fabs(a) / 2;
+  }
+  clip_free_polygon(&exact);
+
+  enum class End { kRows, kPassBound, kStop };
+  const struct {
+    const char* name;
+    End end;
+  } cases[] = {{"rows", End::kRows}, {"the pass's bound", End::kPassBound}, {"a stop", End::kStop}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    tk_set_regen_limits(c.end == End::kPassBound ? 100000 : 0, 0);
+    const TkPollFn stop = [](TkUserData) { regen_continue = 0; };
+    tk_set_poll_callback(c.end == End::kStop ? stop : nullptr);
+    add_hatch(Paths{}.polyline(points), 0, {}, true);
+    ASSERT_EQ(regen(), 1);
+    tk_set_poll_callback(nullptr);
+    tk_set_regen_limits(0, 0);
+    const std::vector<Call> fills = of(2);
+    if (c.end == End::kRows) {
+      EXPECT_EQ(tk_regen.fills_by_rows, 1u);
+      EXPECT_EQ(regen_too_complex(), 0);
+      ASSERT_GT(fills.size(), 1000u);
+      for (const Call& f : fills) {
+        ASSERT_EQ(f.pts.size(), 8u) << "rectangles";
+        EXPECT_EQ(f.pts[1], f.pts[3]);
+        EXPECT_EQ(f.pts[5], f.pts[7]);
+        EXPECT_EQ(f.pts[5] - f.pts[1], 1) << "one row high";
+      }
+      EXPECT_NEAR(filled_area(), exact_area, exact_area * 0.01);
+      // The clip's bound, then some rows of a few hundred edges and the rectangles sent.
+      EXPECT_LE(regen_work_done(), TK_REGEN_MAX_FILL_WORK + 6000 + 800 * 300 + 4 * fills.size());
+    } else {
+      EXPECT_EQ(tk_regen.fills_by_rows, 0u);
+      EXPECT_EQ(regen_too_complex(), c.end == End::kPassBound ? 1 : 0);
+      EXPECT_TRUE(fills.empty());
+      EXPECT_LE(regen_work_done(), c.end == End::kPassBound ? 100000u + 6000 : 6000u);
+    }
+  }
+}
+
+// A self-crossing boundary of a few points (a pentagram, whose middle is outside by parity) is
+// clipped exactly, as triangles, far within the fill's bound.
+TEST_F(HatchTest, AModestSelfCrossingBoundaryIsClippedExactly) {
+  std::vector<std::array<double, 3>> star;
+  for (int i = 0; i < 5; ++i) {
+    const double a = kPi / 2 + i * 4 * kPi / 5;
+    star.push_back({50 + 40 * std::cos(a), 50 + 40 * std::sin(a), 0});
+  }
+  add_hatch(Paths{}.polyline(star), 0, {}, true);
+  ASSERT_EQ(regen(), 1);
+  EXPECT_EQ(tk_regen.fills_by_rows, 0u);
+  for (const Call& f : of(2)) EXPECT_EQ(f.pts.size(), 6u) << "triangles";
+  // Five tips: the star's area less its inner pentagon's, r = 40 cos(72) / cos(36) inside.
+  const double r = 40 * std::cos(2 * kPi / 5) / std::cos(kPi / 5);
+  const double pentagon = 2.5 * r * r * std::sin(2 * kPi / 5);
+  const double tips = 5 * 40 * r * std::sin(kPi / 5) - pentagon;
+  EXPECT_NEAR(filled_area(), tips, tips * 0.02);
 }
 
 // Dashes keep their phase along a line across the island: the pieces lie on the line's own

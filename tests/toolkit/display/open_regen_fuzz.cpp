@@ -1,7 +1,8 @@
 // Fuzzing display generation over whatever the readers make of arbitrary bytes: the bytes are
 // opened from memory through the same open road as a file on disk (as a DWG when they start like
 // one, else as a DXF, text or binary as the bytes say), and the drawing that loads is regenerated
-// in its own space and in model space into a counting callback block. Every load and
+// in its own space and in model space into a counting callback block, in the view the file keeps
+// and, as the program draws it, in the view that shows the whole drawing. Every load and
 // regeneration must end, without a crash or an over-read, within what a user's machine gives
 // one pass (the fuzzer's time and memory limits: the regeneration's own bound ends a drawing
 // that asks for too much), and leave nothing open.
@@ -61,6 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!opened) continue;
     primitives = 0;
     regen_drawing(d);
+    // As the program does: the drawing is drawn again in the view that shows it whole, where
+    // its fills cover the view instead of lying outside the one the file kept.
+    TkViewDesc full{};
+    if (regen_continue && tk_display_full_view(d, &full)) {
+      const int32_t rect[4] = {0, 0, 1000, 800};
+      tk_display_set_view(d, &full, rect);
+      regen_drawing(d);
+    }
     tk_display_close(d);
   }
   tk_close_drawing(d);

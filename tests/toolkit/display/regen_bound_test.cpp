@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -237,6 +238,54 @@ TEST_F(RegenBoundTest, NestedBlocksReadFromFilesEndAtTheBound) {
     tk_display_close(f);
     tk_close_drawing(f);
   }
+}
+
+// A binary DXF of 399 bytes holding one pattern HATCH, found by fuzzing: its walk of dashes
+// did not move along lines far from their base, and its pattern family lies some 10^92 offsets
+// away. Opened as the program opens it and drawn in the view it first draws and in the view that
+// shows it whole, each pass ends within the pass's bound.
+TEST_F(RegenBoundTest, APatternHatchFarFromItsLinesEnds) {
+  static const char kBase64[] =
+      "QXV0b0NBRCBCaW5hcnkgRFhGDQoxNQAJACQAAABTRUNUSU9OAAIARU5USVRJRVMAAABQT2QAQWNEYgArAAAAAAAAAAAACgAA"
+      "1C6v2dg4QBQAwMCBgNFjaMAKAFi1Mm/yYTxAFADAwIGA0WNowAoAWLUyb/JhPEAUAJVEgWiu8mfAAABIQVRDSAAFQzQASgEx"
+      "RgEAWwABAAAAXAAHAAAASAAAAEkAAAA+AAAAXAD+////VAExNABdAAAAAAAoAAAAAAAAANQur9nYPUAUAJVEgWiu8mfACgAA"
+      "1C6v2dg9QJkAwMCBgNFjaMBhAAEAAABKAUJDNQBLAAEATAACADQAAAAAAAAAAAApAJpBQzEwMTI/TQAAAE4A6AA1AAwrJoCs"
+      "t09AKwAz25CR5uQuQCwAWlobGmtNaMAtAAAAAICM5lM+LgAPhNoIAAAIQE8AAgAxACjkMACQCtejAAEARwAAAAAZwDUAAAAA"
+      "AACARkArAGYOxMQZGC9ALADz87SzBEdowC0AkArXowABAEcAAAAA";
+  std::string bytes;
+  uint32_t bits = 0;
+  int have = 0;
+  for (const char* c = kBase64; *c; ++c) {
+    const char* at = std::strchr("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", *c);
+    bits = (bits << 6) | uint32_t(at - "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    if ((have += 6) >= 8) bytes += char((bits >> (have -= 8)) & 0xff);
+  }
+  ASSERT_EQ(bytes.size(), 399u);
+  ASSERT_EQ(tk_install_file_readers(), 1);
+  char dir[] = "/tmp/vv-bound-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  folder = dir;
+  written.push_back(folder + "/far-lines.dxf");
+  FILE* out = std::fopen(written.back().c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+  TkDrawing* f = tk_open_drawing(written.back().c_str(), 1, 0);
+  ASSERT_NE(f, nullptr) << tk_get_last_error();
+  ASSERT_EQ(tk_display_open(f, nullptr, 1000, 1000, nullptr), 1);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "the first view" : "the whole drawing");
+    TkViewDesc full{};
+    const int32_t rect[4] = {0, 0, 1000, 1000};
+    if (pass == 1 && tk_display_full_view(f, &full)) tk_display_set_view(f, &full, rect);
+    tk_set_regen_limits(kWork, 0);
+    g_lines = 0;
+    g_runaway = 4 * kWork;
+    ASSERT_NO_THROW(EXPECT_EQ(regen_drawing(f), 1));
+    EXPECT_LE(regen_work_done(), kWork + 4096);
+  }
+  tk_display_close(f);
+  tk_close_drawing(f);
 }
 
 }  // namespace
