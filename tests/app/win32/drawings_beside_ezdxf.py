@@ -64,11 +64,17 @@ def _with_proxy_entity(path, count_code):
 
 # ---------------------------------------------------------------- hatches
 
+def _frame(msp, x0, y0, x1, y1):
+    """A frame about the drawing: the paper, not a fill, is then the picture's background."""
+    msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
+
+
 def _hatch_spline_side(path, spline_last):
     """A 10 x 10 square filled solid whose right side is a 4-point spline edge without fit
     points (ezdxf writes "97 0" for them), the other sides line edges; the spline edge comes
     second of the four, or last."""
     doc, msp = _new()
+    _frame(msp, -10, -10, 25, 20)
     hatch = msp.add_hatch(color=1)
     edges = hatch.paths.add_edge_path()
 
@@ -93,6 +99,7 @@ def _hatch_ellipse_edge(path):
     300 to 60 degrees and the chord that closes it between the ends those angles give."""
     import math
     doc, msp = _new()
+    _frame(msp, -5, -8, 15, 8)
     hatch = msp.add_hatch(color=5)
     edges = hatch.paths.add_edge_path()
     edge = edges.add_ellipse((0, 0), major_axis=(10, 0), ratio=0.3, start_angle=300, end_angle=60,
@@ -138,15 +145,15 @@ def _vertical_truetype_text(path):
 
 def _vertical_texts(path):
     """Frame (-50, -10)-(50, 110); in a vertical shape-font style: an aligned TEXT "ABCD" from
-    (-20, 100) down to (-20, 0), a fit TEXT "ABCD" of height 4 from (20, 100) down to (20, 0),
-    and an MTEXT "ABCD" in the vertical TrueType style at (0, 100), height 5."""
+    (-30, 100) down to (-30, 0), a fit TEXT "ABCD" of height 4 from (5, 100) down to (5, 0),
+    and an MTEXT "ABCD" in the vertical TrueType style at (30, 100), height 5."""
     doc, msp = _new()
     _vertical_styles(doc)
-    msp.add_lwpolyline([(-50, -10), (50, -10), (50, 110), (-50, 110)], close=True)
-    for x, align in ((-20, 3), (20, 5)):
+    _frame(msp, -50, -10, 50, 110)
+    for x, align in ((-30, 3), (5, 5)):
         msp.add_text("ABCD", dxfattribs={"style": "VSHX", "height": 4, "insert": (x, 100),
                                          "align_point": (x, 0), "halign": align})
-    msp.add_mtext("ABCD", dxfattribs={"style": "VTTF", "char_height": 5, "insert": (0, 100),
+    msp.add_mtext("ABCD", dxfattribs={"style": "VTTF", "char_height": 5, "insert": (30, 100),
                                       "attachment_point": 1})
     doc.saveas(path)
 

@@ -1985,6 +1985,29 @@ TEST_F(DxfLoad, HatchEllipseEdgeAnglesBecomeParameters) {
     EXPECT_EQ(reals[4], c.ratio);
     EXPECT_NEAR(reals[5], c.t_start, 1e-12);
     EXPECT_NEAR(reals[6], c.t_end, 1e-12);
+    // Written back as the angles the file gave, so a saved drawing reads back the same.
+    const char* path = "ellipse-edge-read-back.out";
+    ASSERT_EQ(tk_save_drawing(d_, path, TK_FILE_TEXT_DXF, TK_VERSION_AC1015, 0, 16, 0, 1), 1)
+        << tk_get_last_error();
+    std::ifstream in(path, std::ios::binary);
+    std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::remove(path);
+    TkDrawing* back = dxf_test::open_bytes(std::vector<uint8_t>(written.begin(), written.end()),
+                                           "ellipse-back.dxf");
+    ASSERT_NE(back, nullptr) << tk_get_last_error();
+    const TkLink* l = list_first(&back->model_entities);
+    TkEntityData back_data;
+    ASSERT_TRUE(l && entity_unpack(l, &h, &back_data, nullptr, nullptr));
+    rd = blob_open_read(tk_data_blob(&back_data, 544));
+    ASSERT_NE(rd, nullptr);
+    double back_reals[7];
+    ASSERT_TRUE(blob_read(rd, head, sizeof head));
+    ASSERT_TRUE(blob_read(rd, back_reals, sizeof back_reals));
+    blob_close(rd);
+    tk_close_drawing(back);
+    EXPECT_NEAR(back_reals[5], c.t_start, 1e-6);
+    EXPECT_NEAR(back_reals[6], c.t_end, 1e-6);
   }
 }
 
