@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -108,9 +109,8 @@ struct Map {
 // Drawings that ezdxf's add-on draws as their data say: the program's picture differs from it
 // by less than the study's SAME class (8 % of either picture's ink farther than 3 pixels from
 // the other's). Before: the proxy graphics after a 160 count were lost, the hatch whose spline
-// side was followed by "97 0" and a line edge filled a sliver, the elliptic edge's ends missed
-// the chord, TrueType text in a vertical style stood in a column, and the empty dimension
-// widened the drawing to the origin.
+// side was followed by "97 0" and a line edge filled a sliver, and TrueType text in a vertical
+// style stood in a column.
 TEST_F(BesideEzdxf, DrawingsDrawAsEzdxfDrawsThem) {
   const char* names[] = {"proxy_92",           "proxy_160",
                          "hatch_spline_second", "hatch_spline_last",
@@ -131,6 +131,29 @@ TEST_F(BesideEzdxf, DrawingsDrawAsEzdxfDrawsThem) {
     EXPECT_LT(rows[name][0], 8.0) << name << ": missed " << rows[name][1] << " %, extra " << rows[name][2]
                                   << " % (" << g_unix << "/" << name << ".side.png)";
   }
+}
+
+// The arch of a flat ellipse over a rectangle (frame (-12, -8)-(12, 6)): the elliptic edge's
+// angles of 30 and 150 degrees put its ends at x 4.6 on either side, where the rectangle's
+// sides stand. Taken for ellipse parameters, they put them at x 8.7, and the fill grew wings
+// (a few percent of its ink, below what the comparison above tells apart).
+TEST_F(BesideEzdxf, EllipticHatchEdgeEndsWhereItsAnglesSay) {
+  const SnapshotPicture p = Draw("hatch_ellipse_edge");
+  const Map m{BoxOf(p, 0, 0, p.width - 1, p.height - 1), -12, -8, 12, 6};
+  ASSERT_FALSE(m.at.empty());
+  int left = p.width, right = -1;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const uint8_t* c = p.At(x, y);
+      if (c[2] > 150 && c[0] < 100 && c[1] < 100) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  ASSERT_GE(right, 0) << "no fill";
+  const double end = 10 * 0.3 / std::hypot(0.3, std::tan(30 * 3.14159265358979 / 180));  // 4.6
+  EXPECT_NEAR(left, m.X(-end), 3);
+  EXPECT_NEAR(right, m.X(end), 3);
 }
 
 // Inside an inserted block a constant attribute definition shows its value ("CONSTANT", across

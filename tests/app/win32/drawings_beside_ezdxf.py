@@ -95,20 +95,21 @@ def _hatch_spline_side(path, spline_last):
 
 
 def _hatch_ellipse_edge(path):
-    """The right part of a flat ellipse (axis 10, ratio 0.3), filled solid: an elliptic edge from
-    300 to 60 degrees and the chord that closes it between the ends those angles give."""
-    import math
+    """A rectangle under an arch of a flat ellipse (axis 10, ratio 0.3), filled solid: an
+    elliptic edge from 30 to 150 degrees, and line edges from its ends down to y -5 and across,
+    between the points those angles give (x about 4.6 on either side; the ellipse parameters of
+    the same numbers would put the ends at x 8.7)."""
     doc, msp = _new()
-    _frame(msp, -5, -8, 15, 8)
+    _frame(msp, -12, -8, 12, 6)
     hatch = msp.add_hatch(color=5)
     edges = hatch.paths.add_edge_path()
-    edge = edges.add_ellipse((0, 0), major_axis=(10, 0), ratio=0.3, start_angle=300, end_angle=60,
+    edge = edges.add_ellipse((0, 0), major_axis=(10, 0), ratio=0.3, start_angle=30, end_angle=150,
                              ccw=True)
     t = edge.construction_tool()
-    end, start = t.end_point, t.start_point
-    edges.add_line((end.x, end.y), (start.x, start.y))
-    # Where the chord stands, for the eye: a line through both ends, a little longer.
-    msp.add_line((start.x, start.y - 1), (end.x, end.y + 1), dxfattribs={"color": 7})
+    start, end = t.start_point, t.end_point
+    edges.add_line((end.x, end.y), (end.x, -5))
+    edges.add_line((end.x, -5), (start.x, -5))
+    edges.add_line((start.x, -5), (start.x, start.y))
     doc.saveas(path)
 
 
