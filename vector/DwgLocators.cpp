@@ -51,7 +51,7 @@ CPoint DevicePoint(double x, double y) {
 
 // A fit TEXT gets the width factor that spans its two points, measured as the right-justified
 // text it would be with its own width factor; a ratio outside 0.1 to 10 is taken for a damaged
-// record and left alone.
+// record and left alone, and so is a text that stands in a column.
 void FitTextWidth(TkDrawing* drawing, TkEntityData* data) {
   const size_t attrs = TK_TEXT_ATTRS;
   if (tk_data_get<uint8_t>(data, attrs + 33) != 5) return;
@@ -70,8 +70,10 @@ void FitTextWidth(TkDrawing* drawing, TkEntityData* data) {
   params.valign = tk_data_get<uint8_t>(data, attrs + 34);
   const double first[2] = {tk_data_get<double>(data, 0), tk_data_get<double>(data, 8)};
   const double second[2] = {tk_data_get<double>(data, 64), tk_data_get<double>(data, 72)};
-  TkTextBox box;
+  TkTextBox box{};
   if (!tk_text_box(drawing, text, &style, &params, first, second, &box)) return;
+  // A text in a column is fitted along it when it is drawn: its width across is not the span.
+  if (box.column) return;
   const double spanned = std::hypot(first[0] - second[0], first[1] - second[1]);
   const double natural = std::hypot(box.insertion[0] - second[0], box.insertion[1] - second[1]);
   if (natural <= 0) return;

@@ -167,6 +167,15 @@ struct TkRegenContext {
   // Device points (viewport 0) of the base points of the construction lines met, and a unit
   // along each: the extents of a drawing that draws nothing else.
   std::vector<double> infinite_points;
+  // What the segments being drawn are for (TK_SEGMENT_*): drawn and counted in the extents,
+  // drawn only (marks sized by the view), or counted only.
+  uint8_t segment_use;
+};
+
+enum : uint8_t {
+  TK_SEGMENT_DRAWN = 0,
+  TK_SEGMENT_OUTPUT_ONLY = 1,
+  TK_SEGMENT_EXTENTS_ONLY = 2,
 };
 
 extern TkRegenContext tk_regen;

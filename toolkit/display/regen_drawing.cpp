@@ -55,6 +55,7 @@ void regen_begin_pass(TkDrawing* drawing) {
   for (int v = 0; v < r.viewport_count; ++v)
     if (v == 0 || !s || s->viewports[v].status != 0) r.visible_mask |= uint64_t(1) << v;
   r.freeze_mask = 0;
+  r.segment_use = TK_SEGMENT_DRAWN;
   // Layer "0" (else the first layer) is the one whose entities in a block take the inserting
   // layer; outside any block they keep it.
   if (s) {

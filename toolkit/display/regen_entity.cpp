@@ -23,6 +23,7 @@
 #include "toolkit/display/vec_output.h"
 #include "toolkit/display/regen_solid.h"
 #include "toolkit/display/shx.h"
+#include "toolkit/display/text_box.h"
 #include "toolkit/display/xclip.h"
 #include "toolkit/display/xref.h"
 
@@ -101,12 +102,15 @@ void build_matrices(const double transform[16], double (*vpm)[16]) {
   r.arc_resolution_scale = r.curve_factor * vec_unit_size * largest * 0.2;
 }
 
-// TEXT, ATTDEF and ATTRIB: the attribute block, the alignment and the string by kind.
-void draw_text(TkDrawing* drawing, uint16_t kind, const double* transform) {
+// TEXT, ATTDEF and ATTRIB: the attribute block, the alignment and the string by kind. An
+// ATTDEF shows its tag, or with `definition_value` its default value.
+void draw_text(TkDrawing* drawing, uint16_t kind, const double* transform,
+               bool definition_value = false) {
   size_t attrs = kind == TK_TEXT ? TK_TEXT_ATTRS : TK_ATTDEF_ATTRS;
   size_t align_at = kind == TK_TEXT ? 64 : 72;
-  const char* text = kind == TK_TEXT ? tk_data_text(&D(), TK_TEXT_STRING)
-                                     : tk_data_text(&D(), TK_ATTDEF_SECOND);
+  const char* text = kind == TK_TEXT       ? tk_data_text(&D(), TK_TEXT_STRING)
+                     : definition_value ? tk_data_text(&D(), TK_ATTDEF_THIRD)
+                                        : tk_data_text(&D(), TK_ATTDEF_SECOND);
   // The record's strings end within it; a damaged one is cut at the record's end.
   size_t room = TK_ENTITY_DATA_SIZE - size_t(text - tk_data_text(&D(), 0));
   if (strnlen(text, room) == room) return;
@@ -140,13 +144,17 @@ void draw_text(TkDrawing* drawing, uint16_t kind, const double* transform) {
     TkTextParams unit = p;
     unit.height = 1.0;
     unit.rotation = 0;
-    if (regen_text_extents(drawing, text, &unit, style, box, &descent) && box[2] >= box[0]) {
+    uint8_t column = 0;
+    if (regen_text_extents(drawing, text, &unit, style, box, &descent, 1, &column) &&
+        box[2] >= box[0]) {
       double h = p.height, w = (box[2] - box[0]) * h;
       double dx = 0, dy = 0;
       // Mirrored text keeps each end of the text at its own alignment point: a backwards
       // text runs from its insertion point towards -x, an upside-down one hangs below it.
       bool backwards = p.generation & 2, upside = p.generation & 4;
-      if (p.halign == 3 || p.halign == 5) {
+      if (column && (p.halign == 3 || p.halign == 5)) {
+        tk_text_fit_column(box, ins, align, &p, ins);
+      } else if (p.halign == 3 || p.halign == 5) {
         double len = std::hypot(align[0] - ins[0], align[1] - ins[1]);
         p.rotation = std::atan2(align[1] - ins[1], align[0] - ins[0]);
         if (w > 0 && p.halign == 5) p.width_factor *= len / w;
@@ -264,6 +272,7 @@ void draw_point(TkDrawing* drawing, const TkLayerRecord& layer, const double* tr
   }
   if (defpoints) return;
   double size = hdr ? hdr->pdsize : 0.0;
+  const bool relative = size < 0;
   if (size < 0) {
     TkDisplayState* s = tk_regen.state;
     if (!s->paper_space)
@@ -274,6 +283,20 @@ void draw_point(TkDrawing* drawing, const TkLayerRecord& layer, const double* tr
       size = 0;
   }
   if (size == 0) return;
+  // A mark sized by the view is left out of the extents, which are what the view is found
+  // from: its point alone stands for it there (drawn already when the point shows a dot).
+  struct SegmentUse {
+    uint8_t saved = tk_regen.segment_use;
+    ~SegmentUse() { tk_regen.segment_use = saved; }
+  } restore;
+  if (relative) {
+    if (mode & 1) {
+      double a[3] = {p[0], p[1], p[2]}, b[3] = {p[0], p[1], p[2]};
+      tk_regen.segment_use = TK_SEGMENT_EXTENTS_ONLY;
+      regen_line(drawing, a, b, transform, m, nullptr, drawing, nullptr, ++tk_regen.run_counter, 0);
+    }
+    tk_regen.segment_use = TK_SEGMENT_OUTPUT_ONLY;
+  }
   double h = size / 2, x = p[0], y = p[1], z = p[2];
   auto stroke = [&](double x0, double y0, double x1, double y1) {
     double a[3] = {x + ca * (x0 - x) - sa * (y0 - y), y + ca * (y0 - y) + sa * (x0 - x), z};
@@ -950,10 +973,13 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         break;
       }
       case TK_ATTDEF:
-        // Inside a block only constant, visible definitions show.
-        if (depth == 0 || ((get<uint8_t>(24) & 2) && !(get<uint8_t>(24) & 1) && hdr &&
-                           (hdr->attmode == 1 || hdr->attmode == 2)))
+        // Outside any block a definition shows its tag. Inside an inserted block only constant,
+        // visible definitions show, with their value, as the insertion prints them.
+        if (depth == 0)
           draw_text(drawing, kind, lv.transform);
+        else if ((get<uint8_t>(24) & 2) && !(get<uint8_t>(24) & 1) && hdr &&
+                 (hdr->attmode == 1 || hdr->attmode == 2))
+          draw_text(drawing, kind, lv.transform, true);
         break;
       case TK_ATTRIB:
         if (hdr && (hdr->attmode == 2 || (hdr->attmode == 1 && !(get<uint8_t>(24) & 1))))

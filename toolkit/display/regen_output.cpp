@@ -237,12 +237,14 @@ void regen_output_segment(TkDrawing* drawing, double x0, double y0, double x1, d
     return;
   TkUserData user = drawing->user_data;
   regen_poll(drawing);
-  bool collect = host_collects();
+  const uint8_t use = tk_regen.segment_use;
+  bool collect = host_collects() && use != TK_SEGMENT_OUTPUT_ONLY;
   bool clipped_extents = v != 0 || (cb->scratch_header->flags & 8);
   if (collect && !clipped_extents) {
     regen_widen_extents(x0, y0);
     regen_widen_extents(x1, y1);
   }
+  if (use == TK_SEGMENT_EXTENTS_ONLY && !(collect && clipped_extents)) return;
   // The rectangle's values are finite: min and max need no care for NaN here.
   const double* r = s->viewports[v].rect;
   double rect[4] = {std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]),
@@ -258,7 +260,7 @@ void regen_output_segment(TkDrawing* drawing, double x0, double y0, double x1, d
       regen_widen_extents(piece.x0, piece.y0);
       regen_widen_extents(piece.x1, piece.y1);
     }
-    send_piece(cb, user, piece);
+    if (use != TK_SEGMENT_EXTENTS_ONLY) send_piece(cb, user, piece);
     return;
   }
   double e = (rect[2] - rect[0]) * 1e-6;
@@ -269,6 +271,7 @@ void regen_output_segment(TkDrawing* drawing, double x0, double y0, double x1, d
     regen_widen_extents(g_pieces.front().x0, g_pieces.front().y0);
     regen_widen_extents(g_pieces.back().x1, g_pieces.back().y1);
   }
+  if (use == TK_SEGMENT_EXTENTS_ONLY) return;
   for (const Piece& p : g_pieces) send_piece(cb, user, p);
 }
 

@@ -712,9 +712,9 @@ int16_t shx_draw_string(TkShapeContext* ctx, const char* text, double big_ratio)
     shx_interpret(ctx, code, glyph, toggles);
     ctx->string_steps_left -= TK_SHAPE_MAX_STEPS - std::max(ctx->steps_left, 0);
     if (ctx->vertical && !(ctx->pen[1] < before[1])) {
-      // A font without vertical commands (or a TrueType face) leaves the pen on the line: in
-      // a vertical style the next character still stands below this one, a character height
-      // and a gap lower, in the same column.
+      // A shape font without vertical commands leaves the pen on the line: in a vertical
+      // style the next character still stands below this one, a character height and a gap
+      // lower, in the same column.
       const double above = ctx->font && ctx->font->kind == TK_FONT_TRUETYPE ? 1000.0
                            : ctx->above                                     ? double(ctx->above)
                                                                             : 1.0;
@@ -750,6 +750,9 @@ struct StyleFonts {
   TkFont* big;
   double big_ratio;
   double unit;  // font units of one text height
+  // A vertical style stacks the characters of a shape font in a column. A TrueType face has no
+  // vertical form: the font bridge moves its pen along the line, as in any other style.
+  uint8_t vertical;
 };
 
 StyleFonts style_fonts(TkDrawing* drawing, const TkTextStyleRecord* style, bool fallback) {
@@ -768,6 +771,7 @@ StyleFonts style_fonts(TkDrawing* drawing, const TkTextStyleRecord* style, bool 
   if (s.main && s.big && s.main->above) s.big_ratio = double(s.big->big_height) / s.main->above;
   double u = s.big && s.big->big_height ? s.big->big_height : s.main ? s.main->above : 0;
   s.unit = u > 0 ? u : 1.0;
+  s.vertical = style && (style->flags & 4) && s.main && s.main->kind != TK_FONT_TRUETYPE ? 1 : 0;
   return s;
 }
 
@@ -941,9 +945,10 @@ void shx_forget_font(const TkFont* font) {
 
 int16_t regen_text_extents(TkDrawing* drawing, const char* text, const TkTextParams* params,
                            const TkTextStyleRecord* style, double box[4], double* descent,
-                           uint16_t fallback) {
+                           uint16_t fallback, uint8_t* column) {
   StyleFonts f = style_fonts(drawing, style, fallback != 0);
   if (!f.main) return tk_fail(TK_ERR_FONT_OPEN);
+  if (column) *column = f.vertical;
   // Without the fallback a big font that will not load fails the measurement; with it the
   // text is measured as it is drawn, without the big font.
   if (!fallback && style && style->bigfont_file[0] && !f.big) return tk_fail(TK_ERR_BIGFONT_OPEN);
@@ -952,7 +957,7 @@ int16_t regen_text_extents(TkDrawing* drawing, const char* text, const TkTextPar
   ctx.font = f.main;
   ctx.big = f.big;
   ctx.above = f.main->above;
-  ctx.vertical = style && (style->flags & 4) ? 1 : 0;
+  ctx.vertical = f.vertical;
   tk_matrix_identity(ctx.transform);
   TkTextParams unit_params = *params;
   text_scale(&unit_params, f.unit, 1.0, ctx.transform);
@@ -1033,7 +1038,7 @@ int16_t regen_text_entity(TkDrawing* drawing, const double insertion[3], const c
   ctx.font = f.main;
   ctx.big = f.big;
   ctx.above = f.main->above;
-  ctx.vertical = style && (style->flags & 4) ? 1 : 0;
+  ctx.vertical = f.vertical;
   ctx.draw = 1;
   std::memcpy(ctx.transform, t, sizeof t);
   ctx.matrices = m;

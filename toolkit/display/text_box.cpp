@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr double kQuarterTurn = 1.5707963267948966;
+
 double distance2(const double a[2], const double b[2]) {
   return std::hypot(b[0] - a[0], b[1] - a[1]);
 }
@@ -21,6 +23,27 @@ void rotate_about(const double centre[2], double angle, double p[2]) {
 
 }  // namespace
 
+void tk_text_fit_column(const double box[4], const double first[2], const double second[2],
+                        TkTextParams* params, double insertion[2]) {
+  const double length = distance2(first, second), column = box[3] - box[1];
+  if (!(length > 0) || !(column > 0) || !std::isfinite(length) || !std::isfinite(column) ||
+      !(params->height != 0))
+    return;
+  // The column runs down the text's y axis: that axis points from the second point back to
+  // the first.
+  const double ux = (second[0] - first[0]) / length, uy = (second[1] - first[1]) / length;
+  params->rotation = std::atan2(uy, ux) + kQuarterTurn;
+  const double stretch = length / (column * params->height);
+  params->height *= stretch;
+  if (params->halign == 5) {
+    const double wf = params->width_factor != 0 ? params->width_factor : 1.0;
+    params->width_factor = wf / stretch;
+  }
+  const double top = box[3] * params->height, x = first[0], y = first[1];
+  insertion[0] = x + top * ux;
+  insertion[1] = y + top * uy;
+}
+
 int16_t tk_text_box(TkDrawing* drawing, const char* text, const TkTextStyleRecord* style,
                     TkTextParams* params, const double first[2], const double second[2],
                     TkTextBox* out) {
@@ -29,10 +52,18 @@ int16_t tk_text_box(TkDrawing* drawing, const char* text, const TkTextStyleRecor
   unit.height = 1.0;
   unit.rotation = 0;
   double box[4], descent = 0;
-  if (!regen_text_extents(drawing, text, &unit, style, box, &descent)) return 0;
+  uint8_t column = 0;
+  if (!regen_text_extents(drawing, text, &unit, style, box, &descent, 1, &column)) return 0;
+  out->column = column;
   double h = params->height;
   double width = (box[2] - box[0]) * h;
-  if (params->halign == 3 || params->halign == 5) {
+  if (column && (params->halign == 3 || params->halign == 5)) {
+    out->insertion[0] = first[0];
+    out->insertion[1] = first[1];
+    tk_text_fit_column(box, first, second, params, out->insertion);
+    h = params->height;
+    width = (box[2] - box[0]) * h;
+  } else if (params->halign == 3 || params->halign == 5) {
     if (width > 0) {
       double ratio = distance2(first, second) / width;
       if (params->halign == 3)

@@ -16,7 +16,17 @@ struct TkDrawing;
 struct TkTextBox {
   double insertion[2];
   double box[4];
+  uint8_t column;  // 1: the text stands in a column (a vertical style in a shape font)
 };
+
+// An aligned (3) or fit (5) text that stands in a column (box: its extents at unit height,
+// without rotation) fitted along the column from the first point to the second: the column
+// turns to run from one to the other, its top at the first point; an aligned text's height
+// scales, a fit text's characters stretch along the column and keep their width across it.
+// Sets the rotation, the height or width factor, and the insertion point; a column of no
+// length or two points together leave the text as it stands.
+void tk_text_fit_column(const double box[4], const double first[2], const double second[2],
+                        TkTextParams* params, double insertion[2]);
 
 // params: the TEXT's height, rotation, width factor, oblique angle, generation and the two
 // justifications; for aligned (3) and fit (5) texts the height or the width factor is scaled by

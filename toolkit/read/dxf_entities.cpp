@@ -2,6 +2,7 @@
 // header's common groups, the kind's fields through the entity group-code layout, the names the
 // loader resolves, and the kinds whose data are lists (polylines, splines, leaders, hatches,
 // modeler text). Storing the entity and resolving its names is the loader's.
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
@@ -24,6 +25,7 @@ constexpr uint8_t kPaperSpace = 1;   // header flag: the entity is in paper spac
 constexpr uint8_t kInvisible = 4;    // header flag: group 60 not 0
 constexpr uint16_t kProxyKind = 498;
 constexpr double kDegree = 0.017453292519943295;
+constexpr double kTwoPi = 6.283185307179586;
 constexpr size_t kRtextContents = 1016;  // the text's field, its zero included
 
 // Data places of an entity of a class the toolkit does not read (the other-class layout).
@@ -402,9 +404,13 @@ void append_text_chunk(EntityRead* e) {
   e->text_size += static_cast<uint32_t>(e->s->group.length);
 }
 
+// The byte count that comes before an entity's proxy graphics (the run of 310 groups): group 92,
+// or group 160 (a 64-bit count) in files of later releases.
+bool is_graphics_count(uint16_t code) { return code == 92 || code == 160; }
+
 // A group of a proxy entity into its bit stream: the code, then the value in the form its code
-// gives. Group 92's proxy graphics go to a blob of their own, handles after the entity's own
-// groups to the handle list.
+// gives. The proxy graphics after their count go to a blob of their own, handles after the
+// entity's own groups to the handle list.
 void proxy_group(EntityRead* e) {
   DxfState* s = e->s;
   TkBitWriter* w = e->proxy;
@@ -419,7 +425,7 @@ void proxy_group(EntityRead* e) {
     e->proxy_in_subclass = true;
   // The graphics' byte count stands with the entity's common groups (or a proxy's own); a 92
   // of the class's own groups further on is data like any other.
-  if (c == 92 && !e->proxy_in_subclass) {
+  if (is_graphics_count(c) && !e->proxy_in_subclass) {
     blob_free(e->proxy_graphics);
     e->proxy_graphics = nullptr;
     if (!dxf_read_preview(s, &e->proxy_graphics, nullptr)) e->proxy_failed = true;
@@ -554,9 +560,11 @@ bool next_is(DxfState* s, uint16_t code) {
 // A spline edge: degree (94), rational and periodic flags (73, 74), knot and control-point
 // counts (95, 96), the knots, and the control points, each with its weight (42) when the
 // spline is rational. Newer files may add fit data: a count (97), fit points (11/21) and the
-// two tangents (12/22, 13/23). Its 97 is told from the path's source-object count by the group
-// that follows; the fit data has no place in the stored edge and is passed over.
-bool read_hatch_spline(DxfState* s, BlobOut* paths) {
+// two tangents (12/22, 13/23). The path's own source-object count (also 97) comes only after
+// its last edge: a 97 after an edge that other edges follow is the fit count, even "97 0" with
+// the next edge's 72 after it. After the last edge the group that follows tells them apart. The
+// fit data has no place in the stored edge and is passed over.
+bool read_hatch_spline(DxfState* s, BlobOut* paths, bool last_edge) {
   int32_t head[5];
   for (int32_t& v : head) {
     if (!next_value(s)) return false;
@@ -589,7 +597,7 @@ bool read_hatch_spline(DxfState* s, BlobOut* paths) {
   if (!dxf_read_group(s)) return false;
   uint16_t c = s->group.code;
   dxf_seek(s, after);
-  if (c != 11 && c != 12 && c != 13 && c != 97) {
+  if (last_edge && c != 11 && c != 12 && c != 13 && c != 97) {
     dxf_seek(s, at);  // the path's own count
     return true;
   }
@@ -598,6 +606,23 @@ bool read_hatch_spline(DxfState* s, BlobOut* paths) {
   for (uint16_t tangent = 12; tangent <= 13; ++tangent)
     if (next_is(s, tangent) && !next_value(s)) return false;
   return true;
+}
+
+// An elliptic edge's file gives the angles of its ends as seen from the centre; the edge is
+// kept with the ellipse parameters of those ends (the point at parameter t lies at the angle
+// whose tangent is ratio x tan t). Each keeps its turn, so a whole ellipse stays whole, and
+// both are raised by a turn when either is negative.
+void ellipse_angles_to_parameters(double ratio, double a[2]) {
+  if (!(ratio > 0) || !std::isfinite(ratio)) return;
+  for (int i = 0; i < 2; ++i) {
+    if (!std::isfinite(a[i])) return;
+    const double t = std::atan2(std::sin(a[i]), ratio * std::cos(a[i]));
+    a[i] = t + kTwoPi * std::nearbyint((a[i] - t) / kTwoPi);
+  }
+  if (a[0] < 0 || a[1] < 0) {
+    a[0] += kTwoPi;
+    a[1] += kTwoPi;
+  }
 }
 
 // The boundary paths that follow group 91, each read group by group in the order the format
@@ -652,15 +677,17 @@ bool read_hatch_paths(EntityRead* e, BlobOut* paths, BlobOut* sources) {
           if (!reals(4)) return false;
         } else if (type == 2 || type == 3) {
           if (!reals(type == 2 ? 3 : 5)) return false;  // centre, radius; or centre, axis, ratio
+          const double ratio = s->group.real;
           double a[2];
           if (!angles(a)) return false;
+          if (type == 3) ellipse_angles_to_parameters(ratio, a);
           if (!next_value(s)) return false;
           int16_t ccw = s->group.i16;
           paths->put(a[0]);
           paths->put(a[1]);
           paths->put(ccw);
         } else if (type == 4) {
-          if (!read_hatch_spline(s, paths)) return false;
+          if (!read_hatch_spline(s, paths, k + 1 == edges)) return false;
         } else {
           return false;  // an edge type the format does not have: the rest cannot be placed
         }
@@ -759,7 +786,7 @@ int16_t image_group(EntityRead* e) {
       ++kept;
     }
     tk_data_put(e->data, DWG13_IMAGE_CLIP_COUNT, kept);
-  } else if (c == 92) {
+  } else if (is_graphics_count(c)) {
     TkBlob* graphics = nullptr;
     if (dxf_read_preview(s, &graphics, nullptr)) {
       blob_free(tk_data_blob(e->data, DWG13_IMAGE_GRAPHICS));
@@ -899,7 +926,8 @@ int16_t rtext_group(EntityRead* e) {
     case 40: put_double(e->data, DWG13_RTEXT_HEIGHT, g.real); break;
     case 50: put_double(e->data, DWG13_RTEXT_ROTATION, g.real * kDegree); break;
     case 70: tk_data_put(e->data, DWG13_RTEXT_FLAGS, g.i16); break;
-    case 92: {
+    case 92:
+    case 160: {
       TkBlob* graphics = nullptr;
       if (dxf_read_preview(s, &graphics, nullptr)) {
         blob_free(tk_data_blob(e->data, DWG13_RTEXT_GRAPHICS));
@@ -995,7 +1023,8 @@ int16_t kind_group(EntityRead* e) {
       case 90: tk_data_put(e->data, TK_ARCTEXT_COLOUR, g.i32); return 1;
       case 280: tk_data_put(e->data, TK_ARCTEXT_WIZARD, g.i16); return 1;
       case 330: tk_data_put(e->data, TK_ARCTEXT_ARC, g.handle); return 1;
-      case 92: {
+      case 92:
+      case 160: {
         TkBlob* graphics = nullptr;
         if (dxf_read_preview(s, &graphics, nullptr)) {
           blob_free(tk_data_blob(e->data, TK_ARCTEXT_GRAPHICS));

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "toolkit/core/blob.h"
@@ -26,6 +27,7 @@ namespace {
 
 constexpr double kLinear = 5e-7;
 constexpr double kAngular = 8.726646259971647e-9;
+constexpr double kTurn = 6.283185307179586;
 
 double get_d(const TkEntityData* d, size_t at) { return tk_data_get<double>(d, at); }
 void get_pt(const TkEntityData* d, size_t at, double p[3]) {
@@ -610,8 +612,15 @@ void write_hatch(DxfOut& o, const TkEntityHeader* h, const TkEntityData* d) {
           dxf_write_point2_16(o, code, q);
         };
         // A circular or elliptic arc's size (radius or axis ratio), its angles and direction.
-        auto arc_tail = [&]() {
+        // An elliptic edge is kept with the ellipse parameters of its ends; the file gives the
+        // angles of those ends as seen from the centre, each in its own turn.
+        auto arc_tail = [&](bool elliptic) {
           double size = real(), start = real(), end = real();
+          if (elliptic && size > 0 && std::isfinite(size))
+            for (double* t : {&start, &end}) {
+              const double a = std::atan2(size * std::sin(*t), std::cos(*t));
+              if (std::isfinite(a)) *t = a + kTurn * std::nearbyint((*t - a) / kTurn);
+            }
           dxf_write_real16_group(o, 40, size);
           dxf_write_angle_group(o, 50, start);
           dxf_write_angle_group(o, 51, end);
@@ -624,12 +633,12 @@ void write_hatch(DxfOut& o, const TkEntityHeader* h, const TkEntityData* d) {
             break;
           case 2:
             point(10);
-            arc_tail();
+            arc_tail(false);
             break;
           case 3:
             point(10);
             point(11);
-            arc_tail();
+            arc_tail(true);
             break;
           case 4: {
             int32_t degree = i32();

@@ -19,3 +19,14 @@ if(TARGET app_snapshot_test)
   add_custom_command(TARGET app_snapshot_test POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:app_snapshot_test>)
 endif()
+# Small drawings written by ezdxf (a Unix program the test starts through Wine) beside the
+# pictures of ezdxf's drawing add-on.
+vv_add_test(app_beside_ezdxf_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/BesideEzdxfTest.cpp $<TARGET_OBJECTS:app_rc> $<TARGET_OBJECTS:app_toolkit_rc>
+  LIBS app_snapshot
+  WINDOWS_ONLY GUI)
+if(TARGET app_beside_ezdxf_test)
+  target_compile_definitions(app_beside_ezdxf_test PRIVATE VV_APP_WIN_TEST_DIR="${CMAKE_CURRENT_LIST_DIR}")
+  add_custom_command(TARGET app_beside_ezdxf_test POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:app_beside_ezdxf_test>)
+endif()

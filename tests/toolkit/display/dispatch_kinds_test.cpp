@@ -151,6 +151,43 @@ TEST_F(DispatchKindsTest, PointFigureTurnsWithItsAngle) {
   }
 }
 
+// Marks sized relative to the view (PDSIZE < 0) are drawn but left out of the extents a pass
+// finds: the view they are sized by is the one found from those extents. Each point still
+// counts, with or without the dot; marks of a fixed size count whole.
+TEST_F(DispatchKindsTest, MarksSizedByTheViewStayOutOfTheExtents) {
+  struct Case {
+    int16_t pdmode;
+    double pdsize;
+    double reach;  // how far right of the lines' end the extents reach, in drawing units
+  };
+  const Case cases[] = {{3, -10, 0}, {35, -10, 0}, {0, -10, 0}, {3, 10, 7.0711}, {66, 10, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("PDMODE " + std::to_string(c.pdmode) + ", PDSIZE " + std::to_string(c.pdsize));
+    tk_display_close(d);
+    ASSERT_EQ(tk_display_open(d, nullptr, 1000, 1000, nullptr), 1);
+    set_view(50, 50, 100);
+    d->header->pdmode = c.pdmode;
+    d->header->pdsize = c.pdsize;
+    if (!list_first(model())) {
+      add_line(20, 40, 60, 40);
+      add_line(20, 60, 60, 60);
+      for (double x : {30.0, 60.0}) {
+        start(TK_POINT);
+        put3(0, x, 50);
+        add();
+      }
+    }
+    ASSERT_EQ(regen(), 1);
+    EXPECT_FALSE(strokes().empty());
+    const TkDisplayState* s = d->display;
+    ASSERT_EQ(s->extents_drawn, 1);
+    EXPECT_NEAR(s->drawn[0], 200, 1);
+    EXPECT_NEAR(s->drawn[2], 600 + 10 * c.reach, 1);
+    EXPECT_NEAR(s->drawn[1], 400, 1);
+    EXPECT_NEAR(s->drawn[3], 600, 1);
+  }
+}
+
 // An extruded point draws its figure in the plane of its extrusion: with the extrusion along +x
 // the cross of PDMODE 3 stands in the YZ plane and is seen edge-on from above, along y.
 TEST_F(DispatchKindsTest, ExtrudedPoint) {

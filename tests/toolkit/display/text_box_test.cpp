@@ -29,7 +29,7 @@ class TextBoxTest : public DisplayTest {
     p.halign = halign;
     p.valign = valign;
     p.rotation = rotation;
-    TkTextBox out{{-1, -1}, {}};
+    TkTextBox out{{-1, -1}, {}, 0};
     EXPECT_EQ(tk_text_box(d, text, &style, &p, first, second, &out), 1);
     return out;
   }
@@ -108,6 +108,56 @@ TEST_F(TextBoxTest, AlignedAndFitSpanTheirTwoPoints) {
   p.halign = 3;
   ASSERT_EQ(tk_text_box(d, "", &style, &p, first, second, &out), 1);
   EXPECT_EQ(p.height, 10);
+}
+
+// A vertical style stacks the characters in a column: aligned and fit texts are fitted along
+// the column, from the first point down to the second, not from the width of one character
+// (which made an aligned text some eight times its height).
+TEST_F(TextBoxTest, AlignedAndFitTextInAColumnSpanTheirPointsAlongIt) {
+  style.flags |= 4;
+  TkTextParams unit = params;
+  unit.height = 1;
+  double box[4], descent = 0;
+  uint8_t column = 0;
+  ASSERT_EQ(regen_text_extents(d, "HHHH", &unit, &style, box, &descent, 1, &column), 1);
+  ASSERT_EQ(column, 1);
+  const double length = box[3] - box[1];  // the column at unit height
+  ASSERT_GT(length, 3 * (box[2] - box[0]));
+  first[0] = 20;
+  first[1] = 100;
+  second[0] = 20;
+  second[1] = 0;
+  struct Case {
+    uint8_t halign;
+    double height, width_factor;
+  };
+  const Case cases[] = {{3, 100 / length, 1.0}, {5, 100 / length, 10 * length / 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.halign == 3 ? "aligned" : "fit");
+    TkTextParams p = params;
+    p.halign = c.halign;
+    TkTextBox out{};
+    ASSERT_EQ(tk_text_box(d, "HHHH", &style, &p, first, second, &out), 1);
+    EXPECT_EQ(out.column, 1);
+    EXPECT_NEAR(p.height, c.height, 1e-9);
+    EXPECT_NEAR(p.width_factor, c.width_factor, 1e-9);
+    // A fit text keeps its characters' width across the column.
+    if (c.halign == 5) {
+      EXPECT_NEAR(p.height * p.width_factor, 10, 1e-9);
+    }
+    // Running down from the first point: no turn, the column's top at that point.
+    EXPECT_NEAR(p.rotation, 0, 1e-12);
+    EXPECT_NEAR(out.insertion[0], 20, 1e-9);
+    EXPECT_NEAR(out.insertion[1] + box[3] * p.height, 100, 1e-9);
+    EXPECT_NEAR(out.insertion[1] + box[1] * p.height, 0, 1e-9);
+  }
+  // A horizontal text of the same style without the flag is fitted along its line as before.
+  style.flags &= ~4;
+  TkTextParams p = params;
+  p.halign = 3;
+  TkTextBox out{};
+  ASSERT_EQ(tk_text_box(d, "HHHH", &style, &p, first, second, &out), 1);
+  EXPECT_EQ(out.column, 0);
 }
 
 }  // namespace

@@ -271,6 +271,45 @@ TEST_F(TextGenTest, AttdefDrawsItsTag) {
   EXPECT_NE(attdef, drawn(TK_TEXT, "3"));
 }
 
+// Inside an inserted block a constant definition shows its value, as the insertion prints it;
+// a definition that is not constant shows nothing there (its insertion's attribute does).
+TEST_F(TextGenTest, ConstantAttdefInABlockDrawsItsValue) {
+  d->header->attmode = 1;
+  int blocks = 0;
+  auto drawn = [&](uint16_t kind, uint8_t flags) {
+    clear();
+    TkBlockRecord b;
+    tk_init_block_record(&b);
+    std::snprintf(b.name, sizeof b.name, "TAGGED%d", ++blocks);
+    EXPECT_EQ(tk_next_handle(d, nullptr, 0, &b.handle), 1);
+    EXPECT_EQ(tk_add_block(d, &b), 1);
+    TkList* block = tk_block_entity_list(d, &b.handle);
+    start(kind);
+    put3(0, 10, 40);
+    if (kind == TK_ATTDEF) {
+      put(TK_ATTDEF_ATTRS, 10.0);
+      put<uint8_t>(24, flags);
+      std::strcpy(tk_data_text(&data, TK_ATTDEF_SECOND), "ATTR1");
+      std::strcpy(tk_data_text(&data, TK_ATTDEF_STRINGS), "PROMPT");
+      std::strcpy(tk_data_text(&data, TK_ATTDEF_THIRD), "3");
+    } else {
+      put(TK_TEXT_ATTRS, 10.0);
+      std::strcpy(tk_data_text(&data, TK_TEXT_STRING), "3");
+    }
+    add(block);
+    start(TK_INSERT);
+    put(TK_INSERT_BLOCK, b.handle);
+    add();
+    shown.push_back(h.handle);
+    EXPECT_EQ(regen(), 1);
+    return strokes();
+  };
+  auto constant = drawn(TK_ATTDEF, 2);
+  ASSERT_FALSE(constant.empty());
+  EXPECT_EQ(constant, drawn(TK_TEXT, 0));
+  EXPECT_TRUE(drawn(TK_ATTDEF, 0).empty());
+}
+
 // A backwards aligned text runs between its two points, not away from them.
 TEST_F(TextGenTest, BackwardsFitTextStaysBetweenItsPoints) {
   text(20, 50, "HHHH", 5, 0, 2, 80, 50);

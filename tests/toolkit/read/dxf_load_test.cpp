@@ -775,6 +775,72 @@ TEST_F(DxfLoad, ClassEntityKeepsItsGraphicsPastItsOwnGroup92) {
   EXPECT_EQ(blob_length(graphics), 8);
 }
 
+// Later releases give the byte count of an entity's proxy graphics in group 160 (64 bits) where
+// older ones give 92: the 310 groups after either are the graphics, for a class entity read as
+// a proxy and for the class entities read natively that keep graphics; in a binary file the
+// 160 value takes eight bytes.
+TEST_F(DxfLoad, ProxyGraphicsAfterEitherCountAreKept) {
+  struct Kind {
+    const char* type;
+    const char* marker;
+    size_t at;  // the graphics blob in the data record
+  };
+  const Kind kinds[] = {{"MYENT", "AcDbMyEnt", 24},
+                        {"WIPEOUT", "AcDbWipeout", DWG13_IMAGE_GRAPHICS},
+                        {"RTEXT", "RText", DWG13_RTEXT_GRAPHICS},
+                        {"ARCALIGNEDTEXT", "AcDbArcAlignedText", TK_ARCTEXT_GRAPHICS}};
+  const std::string graphics = "0C000000010000000400000000000000";  // 16 bytes
+  for (const Kind& k : kinds)
+    for (int code : {92, 160})
+      for (bool binary : {false, true}) {
+        SCOPED_TRACE(std::string(k.type) + " with " + std::to_string(code) +
+                     (binary ? ", binary" : ", text"));
+        if (d_) tk_close_drawing(d_);
+        d_ = nullptr;
+        std::vector<uint8_t> bytes;
+        if (binary) {
+          dxf_test::BinaryDxf b(true);
+          b.s(0, "SECTION").s(2, "HEADER").s(9, "$ACADVER").s(1, "AC1015").s(0, "ENDSEC");
+          b.s(0, "SECTION").s(2, "CLASSES").s(0, "CLASS").s(1, k.type).s(2, k.marker).s(3, "x");
+          b.i32(90, 0).i16(280, 0).i16(281, 1).s(0, "ENDSEC");
+          b.s(0, "SECTION").s(2, "ENTITIES").s(0, k.type).s(5, "20").s(100, "AcDbEntity");
+          b.s(8, "0");
+          if (code == 92)
+            b.i32(92, 16);
+          else
+            b.i64(160, 16);
+          std::vector<uint8_t> raw(1, 16);
+          for (size_t i = 0; i < graphics.size(); i += 2)
+            raw.push_back(uint8_t(std::stoi(graphics.substr(i, 2), nullptr, 16)));
+          b.raw(310, raw).s(100, k.marker).s(0, "LINE").s(8, "0").d(10, 0.0).d(20, 0.0);
+          b.d(11, 1.0).d(21, 1.0).s(0, "ENDSEC").s(0, "EOF");
+          bytes = b.out;
+        } else {
+          TextDxf f;
+          f.section("HEADER").g(9, "$ACADVER").g(1, "AC1015").endsec();
+          f.section("CLASSES");
+          f.g(0, "CLASS").g(1, k.type).g(2, k.marker).g(3, "x").g(90, "0").g(280, "0").g(281, "1");
+          f.endsec();
+          f.section("ENTITIES");
+          f.g(0, k.type).g(5, "20").g(100, "AcDbEntity").g(8, "0").g(code, "16");
+          f.g(310, graphics).g(100, k.marker);
+          f.g(0, "LINE").g(8, "0").g(10, 0.0).g(20, 0.0).g(11, 1.0).g(21, 1.0);
+          f.endsec().eof();
+          bytes.assign(f.out.begin(), f.out.end());
+        }
+        d_ = dxf_test::open_bytes(bytes, binary ? "graphics.bin.dxf" : "graphics.dxf");
+        ASSERT_NE(d_, nullptr) << tk_get_last_error();
+        TkEntityHeader h;
+        TkEntityData data;
+        ASSERT_TRUE(entity(0, &h, &data));
+        TkBlob* blob = tk_data_blob(&data, k.at);
+        ASSERT_NE(blob, nullptr);
+        EXPECT_EQ(blob_length(blob), 16);
+        ASSERT_TRUE(entity(1, &h, &data));  // the record after them is read as itself
+        EXPECT_EQ(h.kind, TK_LINE);
+      }
+}
+
 TEST_F(DxfLoad, EntityReactorsAndExtensionDictionary) {
   auto entities = [](TextDxf& f) {
     f.g(0, "LINE").g(5, "2F").g(102, "{ACAD_REACTORS").g(330, "A1").g(330, "A2").g(102, "}");
@@ -1798,6 +1864,151 @@ TEST_F(DxfLoad, HatchSplineEdges) {
   EXPECT_EQ(controls[6], 2.0);
   ASSERT_TRUE(entity(1, &h, &data));
   EXPECT_EQ(h.kind, TK_LINE);
+}
+
+// A spline edge of a later release counts its fit points (97) even when it has none; the path's
+// own source-object count (also 97) comes only after its last edge. "97 0" after a spline that
+// another edge follows is the fit count (the 72 after it begins the next edge); after the last
+// edge the group that follows tells the two apart.
+TEST_F(DxfLoad, HatchSplineFitCountIsToldFromThePathCount) {
+  auto spline = [](TextDxf& f) {
+    f.g(72, "4").g(94, "3").g(73, "0").g(74, "0").g(95, "8").g(96, "4");
+    for (double k : {0.0, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 1.0}) f.g(40, k);
+    f.g(10, 10.0).g(20, 0.0).g(10, 12.0).g(20, 3.0).g(10, 12.0).g(20, 7.0).g(10, 10.0).g(20, 10.0);
+  };
+  auto line = [](TextDxf& f, double x0, double y0, double x1, double y1) {
+    f.g(72, "1").g(10, x0).g(20, y0).g(11, x1).g(21, y1);
+  };
+  struct Case {
+    const char* name;
+    bool spline_last;
+    const char* fit;  // the spline's fit data, "" for none
+  };
+  const Case cases[] = {
+      {"no fit points, an edge after it", false, "0"},
+      {"two fit points, an edge after it", false, "2"},
+      {"no fit points, the last edge", true, "0"},
+      {"no fit data, the last edge", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextDxf f;
+    f.section("HEADER").g(9, "$ACADVER").g(1, "AC1032").endsec();
+    f.section("CLASSES");
+    f.g(0, "CLASS").g(1, "HATCH").g(2, "AcDbHatch").g(3, "x").g(90, "0").g(280, "0").g(281, "1");
+    f.endsec();
+    f.section("ENTITIES");
+    f.g(0, "HATCH").g(5, "60").g(8, "0").g(2, "SOLID").g(70, "1").g(71, "0").g(91, "1");
+    f.g(92, "1").g(93, "4");
+    line(f, 0, 0, 10, 0);
+    auto fit = [&] {
+      if (!*c.fit) return;
+      f.g(97, c.fit);
+      if (std::string(c.fit) == "2") f.g(11, 10.0).g(21, 0.0).g(11, 10.0).g(21, 10.0);
+    };
+    if (!c.spline_last) {
+      spline(f);
+      fit();
+    }
+    line(f, 10, 10, 0, 10);
+    line(f, 0, 10, 0, 0);
+    if (c.spline_last) {
+      spline(f);
+      fit();
+    }
+    f.g(97, "1").g(330, "2A");
+    f.g(75, "1").g(76, "1").g(98, "1").g(10, 5.0).g(20, 5.0);
+    f.g(0, "LINE").g(5, "62").g(8, "0").g(10, 0.0).g(20, 0.0).g(11, 1.0).g(21, 1.0);
+    f.endsec().eof();
+    ASSERT_NE(open(f), nullptr) << tk_get_last_error();
+    TkEntityHeader h;
+    TkEntityData data;
+    ASSERT_TRUE(entity(0, &h, &data));
+    ASSERT_EQ(h.kind, tk_class_hatch(d_));
+    EXPECT_EQ(tk_data_get<uint32_t>(&data, TK_HATCH_SOURCE_COUNT), 1u);
+    EXPECT_EQ(tk_data_get<int16_t>(&data, 284), 1);  // the style after the paths
+    EXPECT_EQ(tk_data_get<uint32_t>(&data, 296), 1u);  // and the seed point
+    // Flags, edge count, three line edges, the spline edge (type, head, 8 knots, 4 points), the
+    // source count.
+    const int32_t spline_size = 2 + (4 + 2 + 2 + 4 + 4) + 8 * 8 + 4 * 16;
+    EXPECT_EQ(blob_stored_size(tk_data_blob(&data, 544)), 4 + 4 + 3 * (2 + 32) + spline_size + 4);
+    ASSERT_TRUE(entity(1, &h, &data));
+    EXPECT_EQ(h.kind, TK_LINE);
+  }
+}
+
+// An elliptic edge's file gives the angles of its ends seen from the centre; the edge keeps
+// the ellipse parameters of those ends (as the ELLIPSE entity keeps its own), each in its turn,
+// both a turn higher when either would be negative.
+TEST_F(DxfLoad, HatchEllipseEdgeAnglesBecomeParameters) {
+  struct Case {
+    double ratio, start, end;   // degrees as the file gives them
+    double t_start, t_end;      // radians as kept
+  };
+  const double r = 0.25;
+  auto param = [&](double degrees) {
+    const double a = degrees * kPi / 180;
+    return std::atan2(std::sin(a), r * std::cos(a));
+  };
+  const Case cases[] = {
+      {r, 45, 135, param(45), param(135)},
+      {r, 0, 360, 0, 2 * kPi},              // a whole ellipse stays whole
+      {r, -30, 30, param(-30) + 2 * kPi, param(30) + 2 * kPi},
+      {r, 200, 340, param(200) + 2 * kPi, param(340) + 2 * kPi},
+      {1.0, 10, 80, 10 * kPi / 180, 80 * kPi / 180},  // a circle's parameters are its angles
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("ratio " + std::to_string(c.ratio) + ", " + std::to_string(c.start) + " to " +
+                 std::to_string(c.end));
+    TextDxf f;
+    f.section("HEADER").g(9, "$ACADVER").g(1, "AC1015").endsec();
+    f.section("CLASSES");
+    f.g(0, "CLASS").g(1, "HATCH").g(2, "AcDbHatch").g(3, "x").g(90, "0").g(280, "0").g(281, "1");
+    f.endsec();
+    f.section("ENTITIES");
+    f.g(0, "HATCH").g(5, "60").g(8, "0").g(2, "SOLID").g(70, "1").g(71, "0").g(91, "1");
+    f.g(92, "1").g(93, "1").g(72, "3").g(10, 1.0).g(20, 2.0).g(11, 8.0).g(21, 0.0);
+    f.g(40, c.ratio).g(50, c.start).g(51, c.end).g(73, "1").g(97, "0");
+    f.g(75, "1").g(76, "1").g(98, "0");
+    f.endsec().eof();
+    ASSERT_NE(open(f), nullptr) << tk_get_last_error();
+    TkEntityHeader h;
+    TkEntityData data;
+    ASSERT_TRUE(entity(0, &h, &data));
+    TkBlob* rd = blob_open_read(tk_data_blob(&data, 544));
+    ASSERT_NE(rd, nullptr);
+    uint8_t head[4 + 4 + 2];
+    double reals[7];
+    ASSERT_TRUE(blob_read(rd, head, sizeof head));
+    ASSERT_TRUE(blob_read(rd, reals, sizeof reals));
+    blob_close(rd);
+    EXPECT_EQ(reals[4], c.ratio);
+    EXPECT_NEAR(reals[5], c.t_start, 1e-12);
+    EXPECT_NEAR(reals[6], c.t_end, 1e-12);
+    // Written back as the angles the file gave, so a saved drawing reads back the same.
+    const char* path = "ellipse-edge-read-back.out";
+    ASSERT_EQ(tk_save_drawing(d_, path, TK_FILE_TEXT_DXF, TK_VERSION_AC1015, 0, 16, 0, 1), 1)
+        << tk_get_last_error();
+    std::ifstream in(path, std::ios::binary);
+    std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::remove(path);
+    TkDrawing* back = dxf_test::open_bytes(std::vector<uint8_t>(written.begin(), written.end()),
+                                           "ellipse-back.dxf");
+    ASSERT_NE(back, nullptr) << tk_get_last_error();
+    const TkLink* l = list_first(&back->model_entities);
+    TkEntityData back_data;
+    ASSERT_TRUE(l && entity_unpack(l, &h, &back_data, nullptr, nullptr));
+    rd = blob_open_read(tk_data_blob(&back_data, 544));
+    ASSERT_NE(rd, nullptr);
+    double back_reals[7];
+    ASSERT_TRUE(blob_read(rd, head, sizeof head));
+    ASSERT_TRUE(blob_read(rd, back_reals, sizeof back_reals));
+    blob_close(rd);
+    tk_close_drawing(back);
+    EXPECT_NEAR(back_reals[5], c.t_start, 1e-6);
+    EXPECT_NEAR(back_reals[6], c.t_end, 1e-6);
+  }
 }
 
 TEST_F(DxfLoad, ImagesAndEmbeddedObjects) {
