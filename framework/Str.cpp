@@ -295,3 +295,17 @@ LPTSTR CString::GetBufferSetLength(int nNewLength) {
   m_str.resize((size_t)(nNewLength < 0 ? 0 : nNewLength));
   return &m_str[0];
 }
+
+void AfxFormatStrings(CString& rString, LPCSTR lpszFormat, LPCSTR const* rglpsz, int nString) {
+  CString out;
+  for (const char* p = lpszFormat; *p; ++p) {
+    if (p[0] == '%' && p[1] >= '1' && p[1] <= '9') {
+      int i = p[1] - '1';
+      if (i < nString && rglpsz[i]) out += rglpsz[i];
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  rString = out;
+}

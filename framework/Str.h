@@ -124,6 +124,10 @@ inline bool operator>=(const CString& s1, const CString& s2) { return s1.Compare
 inline bool operator>=(const CString& s1, LPCTSTR s2) { return s1.Compare(s2) >= 0; }
 inline bool operator>=(LPCTSTR s1, const CString& s2) { return s2.Compare(s1) <= 0; }
 
+// Replaces "%1".."%9" in lpszFormat by the strings given (a number beyond them by nothing); the
+// string-table forms (AfxFormatString1, AfxFormatString2) are the Win32 half's.
+void AfxFormatStrings(CString& rString, LPCSTR lpszFormat, LPCSTR const* rglpsz, int nString);
+
 // The string-table reader the Win32 half installs: copies string nID into lpszBuf (at most nMaxBuf
 // chars with the zero) and returns its length, 0 when there is no such string.
 typedef int (*AFX_LOADSTRING_PROC)(UINT nID, LPTSTR lpszBuf, UINT nMaxBuf);

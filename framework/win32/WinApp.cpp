@@ -80,20 +80,6 @@ BOOL AfxExtractSubString(CString& rString, LPCSTR lpszFullString, int iSubString
   return TRUE;
 }
 
-void AfxFormatStrings(CString& rString, LPCSTR lpszFormat, LPCSTR const* rglpsz, int nString) {
-  CString out;
-  for (const char* p = lpszFormat; *p; ++p) {
-    if (p[0] == '%' && p[1] >= '1' && p[1] <= '9') {
-      int i = p[1] - '1';
-      if (i < nString && rglpsz[i]) out += rglpsz[i];
-      ++p;
-    } else {
-      out += *p;
-    }
-  }
-  rString = out;
-}
-
 void AfxFormatString1(CString& rString, UINT nIDS, LPCSTR lpsz1) {
   CString format;
   format.LoadString(nIDS);

@@ -208,8 +208,6 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = (UINT)-1);
 // Replaces each "%1" of the string-table entry nIDS with lpsz1.
 void AfxFormatString1(CString& rString, UINT nIDS, LPCSTR lpsz1);
 void AfxFormatString2(CString& rString, UINT nIDS, LPCSTR lpsz1, LPCSTR lpsz2);
-// Replaces "%1".."%9" in lpszFormat by the strings given.
-void AfxFormatStrings(CString& rString, LPCSTR lpszFormat, LPCSTR const* rglpsz, int nString);
 BOOL AfxOleInit();
 // A library by name along the system's search path; null when it cannot be loaded.
 HINSTANCE AfxLoadLibrary(LPCSTR lpszModuleName);

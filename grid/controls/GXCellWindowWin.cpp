@@ -153,6 +153,15 @@ BOOL GXFocusLeavesGrid(CGXGridCore* pGrid, void* hCellWnd, void* hNewFocus) {
          !::IsChild(static_cast<HWND>(hCellWnd), static_cast<HWND>(hNewFocus));
 }
 
+BOOL GXIsFunctionKey(UINT nKey) { return nKey >= VK_F1 && nKey <= VK_F24; }
+
+BOOL GXKeyDownToGrid(CGXGridCore* pGrid, BOOL bToGrid, UINT nKey, UINT nRepCnt, UINT nFlags) {
+  if (!bToGrid)
+    return FALSE;
+  pGrid->DispatchGridKeys(GX_WM_KEYDOWN, nKey, nRepCnt, nFlags);
+  return TRUE;
+}
+
 CGXCellWindowControl::~CGXCellWindowControl() { GXDestroyCellWindow(m_hWnd); }
 
 void CGXCellWindowControl::SetActive(BOOL bActive) {

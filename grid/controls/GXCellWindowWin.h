@@ -33,6 +33,12 @@ class CGXCellWindowHandler {
   }
 };
 
+// The function keys, which every windowed cell leaves to the grid.
+BOOL GXIsFunctionKey(UINT nKey);
+// A key pressed in a cell's window that the cell leaves to the grid (bToGrid) goes to the grid's key
+// handling as a key of its own; TRUE when it went.
+BOOL GXKeyDownToGrid(CGXGridCore* pGrid, BOOL bToGrid, UINT nKey, UINT nRepCnt, UINT nFlags);
+
 // The window handles are HWNDs.
 void GXSubclassCellWindow(void* hWnd, CGXCellWindowHandler* pHandler);
 void GXUnsubclassCellWindow(void* hWnd);

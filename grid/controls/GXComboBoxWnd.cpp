@@ -289,14 +289,11 @@ BOOL CGXComboBoxWnd::ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) {
         bToGrid = TRUE;
         break;
       default:
-        bToGrid = nKey >= VK_F1 && nKey <= VK_F24;
+        bToGrid = GXIsFunctionKey(nKey);
         break;
     }
   }
-  if (!bToGrid)
-    return FALSE;
-  m_pGrid->DispatchGridKeys(GX_WM_KEYDOWN, nKey, nRepCnt, nFlags);
-  return TRUE;
+  return GXKeyDownToGrid(m_pGrid, bToGrid, nKey, nRepCnt, nFlags);
 }
 
 BOOL CGXComboBoxWnd::KeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {

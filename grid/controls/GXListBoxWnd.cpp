@@ -161,13 +161,10 @@ BOOL CGXListBoxWnd::ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) {
       bToGrid = TRUE;
       break;
     default:
-      bToGrid = bToGrid || (nKey >= VK_F1 && nKey <= VK_F24);
+      bToGrid = bToGrid || GXIsFunctionKey(nKey);
       break;
   }
-  if (!bToGrid)
-    return FALSE;
-  m_pGrid->DispatchGridKeys(GX_WM_KEYDOWN, nKey, nRepCnt, nFlags);
-  return TRUE;
+  return GXKeyDownToGrid(m_pGrid, bToGrid, nKey, nRepCnt, nFlags);
 }
 
 void CGXListBoxWnd::OnWindowKillFocus(void* hNewFocus) {

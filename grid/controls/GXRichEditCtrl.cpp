@@ -646,13 +646,10 @@ BOOL CGXRichEditCtrl::ProcessKeyDown(UINT nKey, UINT nRepCnt, UINT nFlags) {
       }
       break;
     default:
-      bToGrid = nKey >= VK_F1 && nKey <= VK_F24;
+      bToGrid = GXIsFunctionKey(nKey);
       break;
   }
-  if (!bToGrid)
-    return FALSE;
-  m_pGrid->DispatchGridKeys(GX_WM_KEYDOWN, nKey, nRepCnt, nFlags);
-  return TRUE;
+  return GXKeyDownToGrid(m_pGrid, bToGrid, nKey, nRepCnt, nFlags);
 }
 
 BOOL CGXRichEditCtrl::OnWindowMessage(void* hWnd, UINT message, uintptr_t wParam, intptr_t lParam, intptr_t& result) {

@@ -187,8 +187,7 @@ CString GetCellControlText(CGXControl* pControl, ROWCOL nRow, ROWCOL nCol, const
 
 BOOL CGXCellTipStatic::IsBitmapCell(ROWCOL nRow, ROWCOL nCol, const CGXStyle& style) {
   // Only the edit family shows its text as typed.
-  static const GXCONTROLCLASS kEditClass = {"CGXEditControl", nullptr};
-  if (m_pControl == nullptr || m_pControl->IsKindOf(&kEditClass))
+  if (m_pControl == nullptr || GXEditsBitmapTextAsText(m_pControl))
     return FALSE;
   return GXCellTipKind(TRUE, FALSE, GetCellControlText(m_pControl, nRow, nCol, style)) == GX_TIP_BITMAP;
 }

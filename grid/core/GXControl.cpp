@@ -85,31 +85,43 @@ void CGXChild::Refresh() {
     m_pParent->Grid()->WndInvalidateRect(&m_rect, TRUE);
 }
 
-BOOL CGXChild::ProcessKeys(UINT nMessage, UINT nChar, UINT nRepCnt, UINT nFlags) {
+namespace {
+
+// One key message to the handler of its kind, for a cell and for a child of a cell alike; WM_CHAR
+// bytes go through the double-byte accumulation first, so a lead byte waits for its trail byte.
+template <class T>
+BOOL DispatchKeyMessage(T& target, UINT nMessage, UINT nChar, UINT nRepCnt, UINT nFlags, BOOL& bLeadPending,
+                        BYTE& nLeadByte) {
   switch (nMessage) {
     case kWmKeyDown:
-      return KeyDown(nChar, nRepCnt, nFlags);
+      return target.KeyDown(nChar, nRepCnt, nFlags);
     case kWmKeyUp:
-      return KeyUp(nChar, nRepCnt, nFlags);
+      return target.KeyUp(nChar, nRepCnt, nFlags);
     case kWmChar: {
       CString s;
-      if (CGXControl::AccumulateDoubleByteChar(nChar, s, m_bLeadPending, m_nLeadByte))
-        return s.IsEmpty() ? TRUE : CharString(s, nRepCnt, nFlags);
-      return Char(nChar, nRepCnt, nFlags);
+      if (CGXControl::AccumulateDoubleByteChar(nChar, s, bLeadPending, nLeadByte))
+        return s.IsEmpty() ? TRUE : target.CharString(s, nRepCnt, nFlags);
+      return target.Char(nChar, nRepCnt, nFlags);
     }
     case kWmDeadChar:
-      return DeadChar(nChar, nRepCnt, nFlags);
+      return target.DeadChar(nChar, nRepCnt, nFlags);
     case kWmSysKeyDown:
-      return SysKeyDown(nChar, nRepCnt, nFlags);
+      return target.SysKeyDown(nChar, nRepCnt, nFlags);
     case kWmSysKeyUp:
-      return SysKeyUp(nChar, nRepCnt, nFlags);
+      return target.SysKeyUp(nChar, nRepCnt, nFlags);
     case kWmSysChar:
-      return SysChar(nChar, nRepCnt, nFlags);
+      return target.SysChar(nChar, nRepCnt, nFlags);
     case kWmSysDeadChar:
-      return SysDeadChar(nChar, nRepCnt, nFlags);
+      return target.SysDeadChar(nChar, nRepCnt, nFlags);
     default:
       return FALSE;
   }
+}
+
+}  // namespace
+
+BOOL CGXChild::ProcessKeys(UINT nMessage, UINT nChar, UINT nRepCnt, UINT nFlags) {
+  return DispatchKeyMessage(*this, nMessage, nChar, nRepCnt, nFlags, m_bLeadPending, m_nLeadByte);
 }
 
 // --- construction, class records --------------------------------------------------------------------
@@ -689,30 +701,7 @@ BOOL CGXControl::ProcessKeys(UINT nMessage, UINT nChar, UINT nRepCnt, UINT nFlag
   if (CGXChild* pChild = GetFocusChild())
     if (pChild->ProcessKeys(nMessage, nChar, nRepCnt, nFlags))
       return TRUE;
-  switch (nMessage) {
-    case kWmKeyDown:
-      return KeyDown(nChar, nRepCnt, nFlags);
-    case kWmKeyUp:
-      return KeyUp(nChar, nRepCnt, nFlags);
-    case kWmChar: {
-      CString s;
-      if (AccumulateDoubleByteChar(nChar, s, m_bLeadPending, m_nLeadByte))
-        return s.IsEmpty() ? TRUE : CharString(s, nRepCnt, nFlags);
-      return Char(nChar, nRepCnt, nFlags);
-    }
-    case kWmDeadChar:
-      return DeadChar(nChar, nRepCnt, nFlags);
-    case kWmSysKeyDown:
-      return SysKeyDown(nChar, nRepCnt, nFlags);
-    case kWmSysKeyUp:
-      return SysKeyUp(nChar, nRepCnt, nFlags);
-    case kWmSysChar:
-      return SysChar(nChar, nRepCnt, nFlags);
-    case kWmSysDeadChar:
-      return SysDeadChar(nChar, nRepCnt, nFlags);
-    default:
-      return FALSE;
-  }
+  return DispatchKeyMessage(*this, nMessage, nChar, nRepCnt, nFlags, m_bLeadPending, m_nLeadByte);
 }
 
 // --- clipboard, find and replace -------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // engine first and answers 0, or does nothing, without its feature.
 // Not for: what the features do (GXOptimizedUpdateImp.h, GXHeaderMarks.h, grid/features).
 #include "GXGridCore.h"
+#include "GXOwnedImp.h"
 
 #include "GXCalcSizeImp.h"
 #include "GXDrawSpannedCellsImp.h"
@@ -11,18 +12,6 @@
 #include "GXGridMoveRowsColsImp.h"
 #include "GXHeaderMarks.h"
 #include "GXOptimizedUpdateImp.h"
-
-namespace {
-
-template <class T>
-void ReplaceOwned(T*& pField, T* pImp) {
-  if (pImp == pField)
-    return;
-  delete pField;
-  pField = pImp;
-}
-
-}  // namespace
 
 void CGXGridCore::AttachOptimizedUpdateImp() {
   if (m_pOptimizedUpdateImp == nullptr)

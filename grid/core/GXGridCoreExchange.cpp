@@ -3,18 +3,7 @@
 // empty text, or does nothing, without the feature.
 // Not for: what the features do (grid/features).
 #include "GXGridCore.h"
-
-namespace {
-
-template <class T>
-void ReplaceOwned(T*& pField, T* pImp) {
-  if (pImp == pField)
-    return;
-  delete pField;
-  pField = pImp;
-}
-
-}  // namespace
+#include "GXOwnedImp.h"
 
 void CGXGridCore::SetCutPasteImp(CGXAbstractGridCutPasteImp* pImp) { ReplaceOwned(m_pCutPasteImp, pImp); }
 void CGXGridCore::SetTextDataExchangeImp(CGXAbstractGridTextDataExchangeImp* pImp) {

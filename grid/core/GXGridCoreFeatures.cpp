@@ -2,18 +2,7 @@
 // hands its call on with this engine first, and answers FALSE, or does nothing, without the feature.
 // Not for: what the features do (grid/features).
 #include "GXGridCore.h"
-
-namespace {
-
-template <class T>
-void ReplaceOwned(T*& pField, T* pImp) {
-  if (pImp == pField)
-    return;
-  delete pField;
-  pField = pImp;
-}
-
-}  // namespace
+#include "GXOwnedImp.h"
 
 void CGXGridCore::SetSortImp(CGXAbstractGridSortImp* pImp) { ReplaceOwned(m_pSortImp, pImp); }
 void CGXGridCore::SetFindReplaceImp(CGXAbstractGridFindReplaceImp* pImp) { ReplaceOwned(m_pFindReplaceImp, pImp); }

@@ -3,32 +3,21 @@
 // other features share.
 // Not for: what the features do (grid/features).
 #include "GXGridCore.h"
+#include "GXOwnedImp.h"
 
 #include <algorithm>
 
-namespace {
-
-template <class T>
-void ReplaceOwnedImp(T*& pField, T* pImp) {
-  if (pImp == pField)
-    return;
-  delete pField;
-  pField = pImp;
-}
-
-}  // namespace
-
 void CGXGridCore::SetUserSelectRangeImp(CGXAbstractGridUserSelectRangeImp* pImp) {
-  ReplaceOwnedImp(m_pUserSelectRangeImp, pImp);
+  ReplaceOwned(m_pUserSelectRangeImp, pImp);
 }
 void CGXGridCore::SetUserDragSelectRangeImp(CGXAbstractGridUserDragSelectRangeImp* pImp) {
-  ReplaceOwnedImp(m_pUserDragSelectRangeImp, pImp);
+  ReplaceOwned(m_pUserDragSelectRangeImp, pImp);
 }
 void CGXGridCore::SetUserResizeCellsImp(CGXAbstractGridUserResizeCellsImp* pImp) {
-  ReplaceOwnedImp(m_pUserResizeCellsImp, pImp);
+  ReplaceOwned(m_pUserResizeCellsImp, pImp);
 }
 void CGXGridCore::SetExcelLikeFrameImp(CGXAbstractGridExcelLikeFrameImp* pImp) {
-  ReplaceOwnedImp(m_pExcelLikeFrameImp, pImp);
+  ReplaceOwned(m_pExcelLikeFrameImp, pImp);
 }
 void CGXGridCore::HideExcelLikeFrame() {
   if (m_pExcelLikeFrameImp != nullptr)
@@ -82,11 +71,11 @@ ExcelLikeFrameGuard::ExcelLikeFrameGuard(CGXGridCore* pGrid)
 ExcelLikeFrameGuard::~ExcelLikeFrameGuard() { m_pGrid->ShowExcelLikeFrame(m_bSaved, TRUE); }
 
 void CGXGridCore::SetCoveredCellsImp(CGXAbstractGridCoveredCellsImp* pImp) {
-  ReplaceOwnedImp(m_pCoveredCellsImp, pImp);
+  ReplaceOwned(m_pCoveredCellsImp, pImp);
 }
-void CGXGridCore::SetMergeCellsImp(CGXAbstractGridMergeCellsImp* pImp) { ReplaceOwnedImp(m_pMergeCellsImp, pImp); }
-void CGXGridCore::SetFloatCellsImp(CGXAbstractGridFloatCellsImp* pImp) { ReplaceOwnedImp(m_pFloatCellsImp, pImp); }
-void CGXGridCore::SetOldDrawingImp(CGXAbstractGridOldDrawingImp* pImp) { ReplaceOwnedImp(m_pOldDrawingImp, pImp); }
+void CGXGridCore::SetMergeCellsImp(CGXAbstractGridMergeCellsImp* pImp) { ReplaceOwned(m_pMergeCellsImp, pImp); }
+void CGXGridCore::SetFloatCellsImp(CGXAbstractGridFloatCellsImp* pImp) { ReplaceOwned(m_pFloatCellsImp, pImp); }
+void CGXGridCore::SetOldDrawingImp(CGXAbstractGridOldDrawingImp* pImp) { ReplaceOwned(m_pOldDrawingImp, pImp); }
 
 void CGXGridCore::FreeUserFeatureImps() {
   SetUserSelectRangeImp(nullptr);

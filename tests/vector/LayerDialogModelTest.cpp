@@ -240,7 +240,6 @@ TEST(DwgLoadReport, ADamagedFileNamesTheByteItsDamageBeganAt) {
   report.repairs = 1;
   report.damaged = true;
   report.damaged_at = 5120;
-  EXPECT_FALSE(report.Whole());
   EXPECT_EQ(std::string(DwgLoadReportText(report, "%1 left out", "mended", "damaged at byte %1")),
             "damaged at byte 5120");
   report.damaged = false;

@@ -622,7 +622,6 @@ TEST_F(TaveloMemory, APlotThatFillsOnePolygonOverAndOverStopsWithinItsAllowance)
   const DwgLoadReport report = DwgLoadReportFinish(d);
   EXPECT_GE(report.plot_percent_read, int(polygon * 100 / plot.size()));
   EXPECT_LT(report.plot_percent_read, 100);
-  EXPECT_FALSE(report.Whole());
   EXPECT_EQ(DwgPlotCutShortText(report, "read %1%"),
             CString(("read " + std::to_string(report.plot_percent_read) + "%").c_str()));
   tk_close_drawing(d);
@@ -636,7 +635,10 @@ TEST_F(TaveloMemory, APlotThatFillsOnePolygonOverAndOverStopsWithinItsAllowance)
   d = ConvertHpglFile(small.c_str(), nullptr, &status);
   std::remove(small.c_str());
   ASSERT_NE(d, nullptr);
-  EXPECT_TRUE(DwgLoadReportFinish(d).Whole());
+  const DwgLoadReport whole = DwgLoadReportFinish(d);
+  EXPECT_EQ(whole.plot_percent_read, -1);
+  EXPECT_TRUE(DwgPlotCutShortText(whole, "read %1%").IsEmpty());
+  EXPECT_TRUE(DwgLoadReportText(whole, "%1 left out", "mended", "damaged at byte %1").IsEmpty());
   tk_close_drawing(d);
 }
 

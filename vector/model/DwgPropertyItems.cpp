@@ -3,16 +3,11 @@
 
 namespace {
 
-CString WithNumber(const CString& pattern, const CString& number) {
+// The units pattern with its %1 replaced by the size.
+CString WithSize(const CString& units, const CString& size) {
+  LPCSTR arg = size;
   CString out;
-  for (int i = 0; i < pattern.GetLength(); ++i) {
-    if (pattern[i] == '%' && i + 1 < pattern.GetLength() && pattern[i + 1] == '1') {
-      out += number;
-      ++i;
-    } else {
-      out += pattern[i];
-    }
-  }
+  AfxFormatStrings(out, units, &arg, 1);
   return out;
 }
 
@@ -28,8 +23,8 @@ std::vector<DwgPropertyItem> DwgPropertyItems(const DwgPropertyLabels& labels, c
       {1, 2, labels.annotations + ": " + annotations},
       {1, 2, labels.file_type + ": " + fileType},
       {1, 3, labels.size},
-      {2, 2, labels.width + ": " + WithNumber(labels.units, widthText)},
-      {2, 2, labels.height + ": " + WithNumber(labels.units, heightText)},
+      {2, 2, labels.width + ": " + WithSize(labels.units, widthText)},
+      {2, 2, labels.height + ": " + WithSize(labels.units, heightText)},
   };
   if (!loadNote.IsEmpty()) items.push_back({1, 2, loadNote});
   return items;

@@ -1,7 +1,7 @@
 // Snapping over the gathered points and chains.
 #include "vector/model/DwgSnap.h"
 
-#include "app/model/PlainHelpers.h"
+#include "vector/model/PlaneGeometry.h"
 
 #include <cmath>
 #include <cstdint>

@@ -16,23 +16,13 @@ int g_repairs = 0;
 int g_plotPercentRead = -1;
 
 // The pattern with its %1 replaced by the number.
-CString WithNumber(const CString& pattern, const char* number) {
+CString WithNumber(const CString& pattern, long long value) {
+  char number[24];
+  std::snprintf(number, sizeof number, "%lld", value);
+  LPCSTR arg = number;
   CString out;
-  for (int i = 0; i < pattern.GetLength(); ++i) {
-    if (pattern[i] == '%' && i + 1 < pattern.GetLength() && pattern[i + 1] == '1') {
-      out += number;
-      ++i;
-    } else {
-      out += pattern[i];
-    }
-  }
+  AfxFormatStrings(out, pattern, &arg, 1);
   return out;
-}
-
-CString WithNumber(const CString& pattern, uint32_t value) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(value));
-  return WithNumber(pattern, number);
 }
 
 }  // namespace
@@ -71,7 +61,5 @@ CString DwgLoadReportText(const DwgLoadReport& report, const CString& leftOutPat
 
 CString DwgPlotCutShortText(const DwgLoadReport& report, const CString& pattern) {
   if (report.plot_percent_read < 0) return CString();
-  char number[16];
-  std::snprintf(number, sizeof number, "%d", report.plot_percent_read);
-  return WithNumber(pattern, number);
+  return WithNumber(pattern, report.plot_percent_read);
 }

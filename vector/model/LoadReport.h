@@ -19,7 +19,6 @@ struct DwgLoadReport {
   // A plot file converted only in part (it asked for more than its size allows): the share of
   // the file that was read, in percent; -1 when the drawing holds all of it.
   int plot_percent_read = -1;
-  bool Whole() const { return passed_over == 0 && repairs == 0 && !damaged && plot_percent_read < 0; }
 };
 
 // The toolkit's error callback: counts what a load reports.
