@@ -117,6 +117,22 @@ inline const char* tk_data_text(const TkEntityData* data, size_t offset) {
   return reinterpret_cast<const char*>(data->bytes + offset);
 }
 
+// Places within a text-attribute block (TEXT's at TK_TEXT_ATTRS, ATTDEF's and ATTRIB's at
+// TK_ATTDEF_ATTRS): the readers fill it, the writers write it and the display draws it.
+namespace tk_attrs {
+enum : size_t {
+  height = 0,
+  rotation = 8,
+  width = 16,
+  oblique = 24,
+  generation = 32,
+  halign = 33,
+  valign = 34,
+  alignment = 40,  // 2D point
+  style = 56,
+};
+}  // namespace tk_attrs
+
 // Byte places in the data record that the toolkit itself reads.
 enum : size_t {
   TK_TEXT_STRING = 88,

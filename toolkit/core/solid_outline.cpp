@@ -21,15 +21,15 @@ struct Contour {
   std::vector<OutlinePoint> points;
 };
 
-struct OutlineState {
+// The SAT reader's one context: the blob's text for its reads, the caller's output for the rest.
+struct SatRelay {
   TkBlob* reader;
-  int32_t left;
-  std::list<Contour> contours;
-  bool open = false;
+  int32_t left;  // bytes of the text not yet handed out
+  const RenderOutput* caller;
 };
 
-int32_t read_sat(char* buffer, int32_t size, void* ctx) {
-  auto* s = static_cast<OutlineState*>(ctx);
+int32_t relay_read(char* buffer, int32_t size, void* ctx) {
+  auto* s = static_cast<SatRelay*>(ctx);
   if (!s->reader || size <= 0 || s->left <= 0) return 0;
   int32_t n = size < s->left ? size : s->left;
   if (!blob_read(s->reader, buffer, static_cast<size_t>(n))) {
@@ -39,6 +39,23 @@ int32_t read_sat(char* buffer, int32_t size, void* ctx) {
   s->left -= n;
   return n;
 }
+void relay_begin(int32_t mode, void* ctx) {
+  const RenderOutput* c = static_cast<SatRelay*>(ctx)->caller;
+  c->begin(mode, c->ctx);
+}
+void relay_vertex(double x, double y, double z, void* ctx) {
+  const RenderOutput* c = static_cast<SatRelay*>(ctx)->caller;
+  c->vertex(x, y, z, c->ctx);
+}
+void relay_end(void* ctx) {
+  const RenderOutput* c = static_cast<SatRelay*>(ctx)->caller;
+  c->end(c->ctx);
+}
+
+struct OutlineState {
+  std::list<Contour> contours;
+  bool open = false;
+};
 
 void begin_contour(int32_t mode, void* ctx) {
   auto* s = static_cast<OutlineState*>(ctx);
@@ -90,21 +107,32 @@ bool join_one(std::list<Contour>& contours) {
 
 }  // namespace
 
-int16_t tk_solid_outline(const TkEntityData* data, TkBlob* out, int32_t points_per_span) {
-  TkBlob* sat = data ? tk_data_blob(data, TK_MODELER_BLOB_1) : nullptr;
-  if (!sat || !out) return 0;
-  OutlineState state{blob_open_read(sat), blob_stored_size(sat), {}, false};
-  if (!state.reader) return 0;
+int16_t tk_sat_draw(TkBlob* sat, int32_t points_per_span, const RenderOutput& polylines) {
+  SatRelay relay{sat ? blob_open_read(sat) : nullptr, sat ? blob_stored_size(sat) : 0, &polylines};
+  if (!relay.reader) return 0;
   RenderOutput output{};
-  output.read = read_sat;
-  output.begin = begin_contour;
-  output.end = end_contour;
-  output.vertex = add_point;
-  output.ctx = &state;
+  output.read = relay_read;
+  output.begin = relay_begin;
+  output.end = relay_end;
+  output.vertex = relay_vertex;
+  output.ctx = &relay;
   output.pointsPerSpan = points_per_span;
   output.extraSilhouetteCount = 4;
   sat_parse_entity(&output);
-  blob_close(state.reader);
+  blob_close(relay.reader);
+  return 1;
+}
+
+int16_t tk_solid_outline(const TkEntityData* data, TkBlob* out, int32_t points_per_span) {
+  TkBlob* sat = data ? tk_data_blob(data, TK_MODELER_BLOB_1) : nullptr;
+  if (!sat || !out) return 0;
+  OutlineState state;
+  RenderOutput polylines{};
+  polylines.begin = begin_contour;
+  polylines.end = end_contour;
+  polylines.vertex = add_point;
+  polylines.ctx = &state;
+  if (!tk_sat_draw(sat, points_per_span, polylines)) return 0;
   while (join_one(state.contours)) {
   }
   for (const Contour& c : state.contours)

@@ -1,36 +1,21 @@
 // Solids, regions and bodies: the bridge from display generation to the SAT reader. The SAT text
-// streams out of the entity's blob through a read callback; each polyline the renderer draws is
+// streams out of the entity's blob (tk_sat_draw); each polyline the renderer draws is
 // collected and drawn as lines (mode 1: separate segments, mode 3: a connected strip).
 #include "toolkit/display/regen_solid.h"
 
 #include <vector>
 
-#include "sat/SatEntry.h"
-#include "toolkit/core/blob.h"
 #include "toolkit/core/entity.h"
+#include "toolkit/core/solid_outline.h"
 #include "toolkit/display/regen.h"
 
 namespace {
 
 struct WireState {
   TkModelerRecord* record;
-  TkBlob* reader;   // open for reading over the SAT text
-  int32_t left;     // bytes of it not yet handed out
   int32_t mode = 0;
   std::vector<double> points;  // x, y, z of the wire being collected
 };
-
-int32_t read_sat(char* buffer, int32_t size, void* ctx) {
-  auto* s = static_cast<WireState*>(ctx);
-  if (!s->reader || size <= 0 || s->left <= 0) return 0;
-  int32_t n = size < s->left ? size : s->left;
-  if (!blob_read(s->reader, buffer, static_cast<size_t>(n))) {
-    s->left = 0;
-    return 0;
-  }
-  s->left -= n;
-  return n;
-}
 
 void begin_wire(int32_t mode, void* ctx) {
   auto* s = static_cast<WireState*>(ctx);
@@ -66,19 +51,14 @@ void end_wire(void* ctx) {
 
 int16_t regen_solid_wires(TkModelerRecord* record, uint8_t*) {
   if (!record || !record->sat) return 1;
-  WireState state{record, blob_open_read(record->sat), blob_stored_size(record->sat), 0, {}};
-  if (!state.reader) return 1;
-  RenderOutput output{};
-  output.read = read_sat;
-  output.begin = begin_wire;
-  output.end = end_wire;
-  output.vertex = add_point;
-  output.ctx = &state;
-  output.pointsPerSpan = record->points_per_span;
-  output.extraSilhouetteCount = 4;
-  int16_t result = static_cast<int16_t>(sat_parse_entity(&output));
-  blob_close(state.reader);
-  (void)result;  // the entry answers 0 whatever became of the text
+  WireState state{record, 0, {}};
+  RenderOutput wires{};
+  wires.begin = begin_wire;
+  wires.end = end_wire;
+  wires.vertex = add_point;
+  wires.ctx = &state;
+  // The reader answers nothing of what became of the text: a solid that draws nothing is done.
+  tk_sat_draw(record->sat, record->points_per_span, wires);
   return 1;
 }
 

@@ -66,19 +66,6 @@ bool count_fits(TkBitReader* r, uint32_t count, uint32_t bits_each) {
   return count <= dwg13_object_bits_left(r) / bits_each;
 }
 
-// Text-attribute block places (TEXT at 24, ATTDEF and ATTRIB at 32).
-enum : size_t {
-  attr_height = 0,
-  attr_rotation = 8,
-  attr_width = 16,
-  attr_oblique = 24,
-  attr_generation = 32,
-  attr_halign = 33,
-  attr_valign = 34,
-  attr_alignment = 40,  // 2D point
-  attr_style = 56,
-};
-
 // TEXT and the text part of ATTRIB and ATTDEF; the value goes to `value` (capacity bytes).
 void read_text_part(Body& b, size_t attrs, char* value, uint16_t capacity) {
   TkBitReader* r = b.r;
@@ -90,38 +77,38 @@ void read_text_part(Body& b, size_t attrs, char* value, uint16_t capacity) {
     bits_read_2rd(r, ins);
     double align[2];
     bits_read_2rd(r, align);
-    put_2(data, attrs + attr_alignment, align);
+    put_2(data, attrs + tk_attrs::alignment, align);
     dwg_read_extrusion13(r, b.h->extrusion);
     b.h->thickness = bits_read_double(r);
-    put_d(data, attrs + attr_oblique, bits_read_double(r));
-    put_d(data, attrs + attr_rotation, bits_read_double(r));
-    put_d(data, attrs + attr_height, bits_read_double(r));
-    put_d(data, attrs + attr_width, bits_read_double(r));
+    put_d(data, attrs + tk_attrs::oblique, bits_read_double(r));
+    put_d(data, attrs + tk_attrs::rotation, bits_read_double(r));
+    put_d(data, attrs + tk_attrs::height, bits_read_double(r));
+    put_d(data, attrs + tk_attrs::width, bits_read_double(r));
     bits_read_text(r, value, capacity);
-    tk_data_put(data, attrs + attr_generation, static_cast<uint8_t>(bits_read_short(r)));
-    tk_data_put(data, attrs + attr_halign, static_cast<uint8_t>(bits_read_short(r)));
-    tk_data_put(data, attrs + attr_valign, static_cast<uint8_t>(bits_read_short(r)));
+    tk_data_put(data, attrs + tk_attrs::generation, static_cast<uint8_t>(bits_read_short(r)));
+    tk_data_put(data, attrs + tk_attrs::halign, static_cast<uint8_t>(bits_read_short(r)));
+    tk_data_put(data, attrs + tk_attrs::valign, static_cast<uint8_t>(bits_read_short(r)));
   } else {
     uint8_t flags = bits_read_char(r);
     if (!(flags & 1)) elevation = bits_read_raw_double(r);
     bits_read_2rd(r, ins);
     if (!(flags & 2)) {
       double align[2] = {bits_read_default_double(r, ins[0]), bits_read_default_double(r, ins[1])};
-      put_2(data, attrs + attr_alignment, align);
+      put_2(data, attrs + tk_attrs::alignment, align);
     }
     dwg_read_extrusion(r, b.h->extrusion);
     b.h->thickness = dwg_read_thickness(r);
-    if (!(flags & 4)) put_d(data, attrs + attr_oblique, bits_read_raw_double(r));
-    if (!(flags & 8)) put_d(data, attrs + attr_rotation, bits_read_raw_double(r));
-    put_d(data, attrs + attr_height, bits_read_raw_double(r));
-    if (!(flags & 16)) put_d(data, attrs + attr_width, bits_read_raw_double(r));
+    if (!(flags & 4)) put_d(data, attrs + tk_attrs::oblique, bits_read_raw_double(r));
+    if (!(flags & 8)) put_d(data, attrs + tk_attrs::rotation, bits_read_raw_double(r));
+    put_d(data, attrs + tk_attrs::height, bits_read_raw_double(r));
+    if (!(flags & 16)) put_d(data, attrs + tk_attrs::width, bits_read_raw_double(r));
     bits_read_text(r, value, capacity);
     if (!(flags & 32))
-      tk_data_put(data, attrs + attr_generation, static_cast<uint8_t>(bits_read_short(r)));
+      tk_data_put(data, attrs + tk_attrs::generation, static_cast<uint8_t>(bits_read_short(r)));
     if (!(flags & 64))
-      tk_data_put(data, attrs + attr_halign, static_cast<uint8_t>(bits_read_short(r)));
+      tk_data_put(data, attrs + tk_attrs::halign, static_cast<uint8_t>(bits_read_short(r)));
     if (!(flags & 128))
-      tk_data_put(data, attrs + attr_valign, static_cast<uint8_t>(bits_read_short(r)));
+      tk_data_put(data, attrs + tk_attrs::valign, static_cast<uint8_t>(bits_read_short(r)));
   }
   double p[3] = {ins[0], ins[1], elevation};
   put_pt(data, 0, p);
@@ -139,7 +126,7 @@ int16_t read_text(Body& b) {
   TkBitReader* r = b.r;
   read_text_part(b, TK_TEXT_ATTRS, tk_data_text(b.data, TK_TEXT_STRING), 2048);
   if (!dwg_read_entity_common(b.d, b.h)) return 0;
-  put_h(r, b.data, TK_TEXT_ATTRS + attr_style);
+  put_h(r, b.data, TK_TEXT_ATTRS + tk_attrs::style);
   return 1;
 }
 
@@ -155,7 +142,7 @@ int16_t read_attribute(Body& b, bool definition) {
   tk_data_put(b.data, 24, bits_read_char(r));                                // flags
   if (definition) read_attr_string(r, b.data, TK_ATTDEF_STRINGS);             // prompt
   if (!dwg_read_entity_common(b.d, b.h)) return 0;
-  put_h(r, b.data, TK_ATTDEF_ATTRS + attr_style);
+  put_h(r, b.data, TK_ATTDEF_ATTRS + tk_attrs::style);
   return 1;
 }
 

@@ -106,15 +106,15 @@ bool attribute_text(Record& r, size_t place, int16_t limit) {
 }
 
 void text_options(Record& r, size_t attrs, uint16_t b) {
-  if (has(r, b)) put_double(r, attrs + attrs_rotation);
-  if (has(r, b * 2)) put_double(r, attrs + attrs_width);
-  if (has(r, b * 4)) put_double(r, attrs + attrs_oblique);
+  if (has(r, b)) put_double(r, attrs + tk_attrs::rotation);
+  if (has(r, b * 2)) put_double(r, attrs + tk_attrs::width);
+  if (has(r, b * 4)) put_double(r, attrs + tk_attrs::oblique);
   if (has(r, b * 8)) tk_state->pending.style_index = r.c.u8();
-  if (has(r, b * 16)) tk_data_put(r.data, attrs + attrs_generation, r.c.u8());
-  if (has(r, b * 32)) tk_data_put(r.data, attrs + attrs_horizontal, r.c.u8());
-  if (has(r, b * 64)) put_point2(r, attrs + attrs_align);
+  if (has(r, b * 16)) tk_data_put(r.data, attrs + tk_attrs::generation, r.c.u8());
+  if (has(r, b * 32)) tk_data_put(r.data, attrs + tk_attrs::halign, r.c.u8());
+  if (has(r, b * 64)) put_point2(r, attrs + tk_attrs::alignment);
   if (r10(r) && has(r, b * 128)) extrusion(r);
-  if (r11(r) && has(r, b * 256)) tk_data_put(r.data, attrs + attrs_vertical, r.c.u8());
+  if (r11(r) && has(r, b * 256)) tk_data_put(r.data, attrs + tk_attrs::valign, r.c.u8());
 }
 
 bool read_kind(Record& r, DwgOldState* s) {
@@ -159,7 +159,7 @@ bool read_kind(Record& r, DwgOldState* s) {
       break;
     case TK_TEXT:
       put_point_elevation(r, 0);
-      put_double(r, text_attrs + attrs_height);
+      put_double(r, text_attrs + tk_attrs::height);
       if (!text(r, TK_TEXT_STRING, text_limit)) return false;
       text_options(r, text_attrs, 1);
       break;
@@ -167,7 +167,7 @@ bool read_kind(Record& r, DwgOldState* s) {
     case TK_ATTRIB: {
       bool def = r.h->kind == TK_ATTDEF;
       put_point_elevation(r, 0);
-      put_double(r, attdef_attrs + attrs_height);
+      put_double(r, attdef_attrs + tk_attrs::height);
       if (def) {
         // The files hold the default value first, then the prompt, then the tag.
         if (!attribute_text(r, TK_ATTDEF_THIRD, attribute_limit) ||    // default value

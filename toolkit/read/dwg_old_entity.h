@@ -12,8 +12,6 @@ namespace dwg_old_place {
 enum : size_t {
   shape_size = 24, shape_number = 32, shape_rotation = 40, shape_width = 48, shape_oblique = 56,
   text_attrs = 24, attdef_attrs = 32,
-  attrs_height = 0, attrs_rotation = 8, attrs_width = 16, attrs_oblique = 24,
-  attrs_generation = 32, attrs_horizontal = 33, attrs_vertical = 34, attrs_align = 40,
   att_flags = 24, att_field_length = 26,
   block_name = 24, block_path = 536,
   insert_attribs = 0, insert_point = 8, insert_scale = 32, insert_rotation = 56,

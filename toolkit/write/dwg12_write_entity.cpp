@@ -84,21 +84,21 @@ void text(Dwg12Out& o, const TkEntityData* d, size_t at, size_t limit) {
 // The optional fields that TEXT, ATTDEF and ATTRIB share; b is the kind's first option bit.
 void text_tail(Dwg12Out& o, const TkEntityHeader* h, const TkEntityData* d, size_t attrs,
                uint16_t b) {
-  opt_rd(o, get_d(d, attrs + attrs_rotation), b);
-  double width = get_d(d, attrs + attrs_width);
+  opt_rd(o, get_d(d, attrs + tk_attrs::rotation), b);
+  double width = get_d(d, attrs + tk_attrs::width);
   if (width != 1.0) {
     rec_put_rd(o, width);
     o.options |= uint16_t(b * 2);
   }
-  opt_rd(o, get_d(d, attrs + attrs_oblique), uint16_t(b * 4));
+  opt_rd(o, get_d(d, attrs + tk_attrs::oblique), uint16_t(b * 4));
   opt_byte(o, style_index(o, d, attrs + kStyleInTextAttrs), uint16_t(b * 8));
-  opt_byte(o, d->bytes[attrs + attrs_generation], uint16_t(b * 16));
-  uint8_t horizontal = d->bytes[attrs + attrs_horizontal];
-  uint8_t vertical = d->bytes[attrs + attrs_vertical];
+  opt_byte(o, d->bytes[attrs + tk_attrs::generation], uint16_t(b * 16));
+  uint8_t horizontal = d->bytes[attrs + tk_attrs::halign];
+  uint8_t vertical = d->bytes[attrs + tk_attrs::valign];
   opt_byte(o, horizontal, uint16_t(b * 32));
-  double ax = get_d(d, attrs + attrs_align), ay = get_d(d, attrs + attrs_align + 8);
+  double ax = get_d(d, attrs + tk_attrs::alignment), ay = get_d(d, attrs + tk_attrs::alignment + 8);
   if (ax != 0.0 || ay != 0.0 || horizontal != 0 || (r11(o) && vertical != 0)) {
-    point2(o, d, attrs + attrs_align);
+    point2(o, d, attrs + tk_attrs::alignment);
     o.options |= uint16_t(b * 64);
   }
   extrusion(o, h, uint16_t(b * 128));
@@ -246,7 +246,7 @@ void body(Dwg12Out& o, TkEntityHeader* h, const TkEntityData* d, int32_t block_n
     }
     case TK_TEXT:
       point2(o, d, 0);
-      rec_put_rd(o, get_d(d, text_attrs + attrs_height));
+      rec_put_rd(o, get_d(d, text_attrs + tk_attrs::height));
       text(o, d, TK_TEXT_STRING, kTextLimit);
       text_tail(o, h, d, text_attrs, 0x01);
       break;
@@ -299,7 +299,7 @@ void body(Dwg12Out& o, TkEntityHeader* h, const TkEntityData* d, int32_t block_n
     case TK_ATTDEF:
     case TK_ATTRIB: {
       point2(o, d, 0);
-      rec_put_rd(o, get_d(d, attdef_attrs + attrs_height));
+      rec_put_rd(o, get_d(d, attdef_attrs + tk_attrs::height));
       if (h->kind == TK_ATTDEF) {
         // Default value, prompt, tag: the order the other programs read back.
         text(o, d, TK_ATTDEF_THIRD, kAttributeLimit);    // default value

@@ -33,19 +33,6 @@ void get_2(const TkEntityData* d, size_t at, double p[2]) {
   p[1] = get_d(d, at + 8);
 }
 
-// Text-attribute block places, as the reader keeps them.
-enum : size_t {
-  attr_height = 0,
-  attr_rotation = 8,
-  attr_width = 16,
-  attr_oblique = 24,
-  attr_generation = 32,
-  attr_halign = 33,
-  attr_valign = 34,
-  attr_alignment = 40,
-  attr_style = 56,
-};
-
 using Bits = DwgBits;
 using Body = DwgBody;
 
@@ -54,12 +41,12 @@ void write_text_part(Body& b, size_t attrs, const char* value) {
   double ins[3];
   get_pt(d, 0, ins);
   double align[2];
-  get_2(d, attrs + attr_alignment, align);
-  double oblique = get_d(d, attrs + attr_oblique), rotation = get_d(d, attrs + attr_rotation);
-  double height = get_d(d, attrs + attr_height), width = get_d(d, attrs + attr_width);
-  int generation = tk_data_get<int8_t>(d, attrs + attr_generation);
-  int halign = tk_data_get<int8_t>(d, attrs + attr_halign);
-  int valign = tk_data_get<int8_t>(d, attrs + attr_valign);
+  get_2(d, attrs + tk_attrs::alignment, align);
+  double oblique = get_d(d, attrs + tk_attrs::oblique), rotation = get_d(d, attrs + tk_attrs::rotation);
+  double height = get_d(d, attrs + tk_attrs::height), width = get_d(d, attrs + tk_attrs::width);
+  int generation = tk_data_get<int8_t>(d, attrs + tk_attrs::generation);
+  int halign = tk_data_get<int8_t>(d, attrs + tk_attrs::halign);
+  int valign = tk_data_get<int8_t>(d, attrs + tk_attrs::valign);
   Bits& o = b.out;
   if (!b.r15) {
     o.bd(ins[2]).p2(ins).p2(align).p3(b.h->extrusion).bd(b.h->thickness);
@@ -454,9 +441,9 @@ void write_own_handles(Body& b, uint16_t type) {
   TkEntityData* d = b.data;
   Bits& o = b.out;
   switch (type) {
-    case 1: o.h(tk_data_get<TkHandle>(d, TK_TEXT_ATTRS + attr_style), 0x50); break;
+    case 1: o.h(tk_data_get<TkHandle>(d, TK_TEXT_ATTRS + tk_attrs::style), 0x50); break;
     case 2:
-    case 3: o.h(tk_data_get<TkHandle>(d, TK_ATTDEF_ATTRS + attr_style), 0x50); break;
+    case 3: o.h(tk_data_get<TkHandle>(d, TK_ATTDEF_ATTRS + tk_attrs::style), 0x50); break;
     case 7:
     case 8:
       o.h(tk_data_get<TkHandle>(d, TK_INSERT_BLOCK), 0x50);

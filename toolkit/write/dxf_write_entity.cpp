@@ -37,19 +37,6 @@ int16_t get_s(const TkEntityData* d, size_t at) { return tk_data_get<int16_t>(d,
 int8_t get_b(const TkEntityData* d, size_t at) { return tk_data_get<int8_t>(d, at); }
 bool big(double v, double tolerance) { return std::fabs(v) >= tolerance; }
 
-// Text-attribute block places (TEXT, ATTDEF, ATTRIB).
-enum : size_t {
-  attr_height = 0,
-  attr_rotation = 8,
-  attr_width = 16,
-  attr_oblique = 24,
-  attr_generation = 32,
-  attr_halign = 33,
-  attr_valign = 34,
-  attr_alignment = 40,
-  attr_style = 56,
-};
-
 bool is_new(const DxfOut& o) { return o.version >= 5; }
 
 void marker(DxfOut& o, const char* name) {
@@ -91,9 +78,9 @@ bool style_group(DxfOut& o, const TkHandle& handle, bool skip_empty) {
 }
 
 void alignment(DxfOut& o, const TkEntityData* d, size_t attrs) {
-  int halign = get_b(d, attrs + attr_halign), valign = get_b(d, attrs + attr_valign);
+  int halign = get_b(d, attrs + tk_attrs::halign), valign = get_b(d, attrs + tk_attrs::valign);
   if (halign == 0 && valign == 0) return;
-  double a[2] = {get_d(d, attrs + attr_alignment), get_d(d, attrs + attr_alignment + 8)};
+  double a[2] = {get_d(d, attrs + tk_attrs::alignment), get_d(d, attrs + tk_attrs::alignment + 8)};
   dxf_write_point2(o, 11, a);
   double z = get_d(d, 16);
   if (o.version >= 3 && (o.numbers.z_flag || z != 0.0)) dxf_write_real_group(o, 31, z);
@@ -101,14 +88,14 @@ void alignment(DxfOut& o, const TkEntityData* d, size_t attrs) {
 
 // The alignment part of ATTDEF and ATTRIB.
 void text_tail(DxfOut& o, const TkEntityHeader* h, const TkEntityData* d, size_t attrs) {
-  double rotation = get_d(d, attrs + attr_rotation), width = get_d(d, attrs + attr_width);
-  double oblique = get_d(d, attrs + attr_oblique);
+  double rotation = get_d(d, attrs + tk_attrs::rotation), width = get_d(d, attrs + tk_attrs::width);
+  double oblique = get_d(d, attrs + tk_attrs::oblique);
   if (big(rotation, kAngular)) dxf_write_angle_group(o, 50, rotation);
   if (width != 1.0) dxf_write_real_group(o, 41, width);
   if (big(oblique, kAngular)) dxf_write_angle_group(o, 51, oblique);
-  style_group(o, tk_data_get<TkHandle>(d, attrs + attr_style), false);
-  int generation = get_b(d, attrs + attr_generation);
-  int halign = get_b(d, attrs + attr_halign), valign = get_b(d, attrs + attr_valign);
+  style_group(o, tk_data_get<TkHandle>(d, attrs + tk_attrs::style), false);
+  int generation = get_b(d, attrs + tk_attrs::generation);
+  int halign = get_b(d, attrs + tk_attrs::halign), valign = get_b(d, attrs + tk_attrs::valign);
   if (generation) dxf_write_short_group(o, 71, int16_t(generation));
   if (halign) dxf_write_short_group(o, 72, int16_t(halign));
   alignment(o, d, attrs);
@@ -123,16 +110,16 @@ void write_text(DxfOut& o, const TkEntityHeader* h, const TkEntityData* d) {
   marker(o, "AcDbText");
   thickness_new(o, h);
   dxf_write_point(o, 10, p);
-  dxf_write_real_group(o, 40, get_d(d, a + attr_height));
+  dxf_write_real_group(o, 40, get_d(d, a + tk_attrs::height));
   dxf_write_caret_string_group(o, 1, tk_data_text(d, TK_TEXT_STRING));
-  double rotation = get_d(d, a + attr_rotation), width = get_d(d, a + attr_width);
-  double oblique = get_d(d, a + attr_oblique);
+  double rotation = get_d(d, a + tk_attrs::rotation), width = get_d(d, a + tk_attrs::width);
+  double oblique = get_d(d, a + tk_attrs::oblique);
   if (big(rotation, kAngular)) dxf_write_angle_group(o, 50, rotation);
   if (width != 1.0) dxf_write_real_group(o, 41, width);
   if (big(oblique, kAngular)) dxf_write_angle_group(o, 51, oblique);
-  style_group(o, tk_data_get<TkHandle>(d, a + attr_style), false);
-  int generation = get_b(d, a + attr_generation), halign = get_b(d, a + attr_halign);
-  int valign = get_b(d, a + attr_valign);
+  style_group(o, tk_data_get<TkHandle>(d, a + tk_attrs::style), false);
+  int generation = get_b(d, a + tk_attrs::generation), halign = get_b(d, a + tk_attrs::halign);
+  int valign = get_b(d, a + tk_attrs::valign);
   if (generation) dxf_write_short_group(o, 71, int16_t(generation));
   if (halign) dxf_write_short_group(o, 72, int16_t(halign));
   alignment(o, d, a);
@@ -147,8 +134,8 @@ void write_attribute(DxfOut& o, const TkEntityHeader* h, const TkEntityData* d, 
   get_pt(d, 0, p);
   marker(o, "AcDbText");
   dxf_write_point(o, 10, p);
-  dxf_write_real_group(o, 40, get_d(d, a + attr_height));
-  int valign = get_b(d, a + attr_valign);
+  dxf_write_real_group(o, 40, get_d(d, a + tk_attrs::height));
+  int valign = get_b(d, a + tk_attrs::valign);
   int8_t flags = get_b(d, 24);
   if (def) {
     dxf_write_caret_string_group(o, 1, tk_data_text(d, TK_ATTDEF_THIRD));
