@@ -86,16 +86,8 @@ int16_t ltype_draw_shape_or_text(TkDrawing* drawing, int viewport, const double 
   r.visible_mask &= uint64_t(1) << viewport;
   scratch->kind = TK_TEXT;
   if (k != 0) scratch->thickness /= k;
-  TkShapeContext ctx{};
-  ctx.drawing = drawing;
-  ctx.font = font;
-  ctx.above = font->above;
-  ctx.draw = 1;
-  ctx.xscale = ctx.yscale = 1.0;
-  ctx.stack_top = -1;
-  ctx.string_steps_left = TK_STRING_MAX_STEPS;
-  std::memcpy(ctx.transform, t, sizeof t);
-  ctx.matrices = m;
+  TkShapeContext ctx;
+  shx_begin_shapes(&ctx, drawing, font, t, m);
   // A shape is the one character whose code is the low byte of its number.
   char shape_text[2] = {char(element->shape & 0xFF), 0};
   const char* s = text ? text : shape_text;

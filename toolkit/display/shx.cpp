@@ -254,6 +254,23 @@ void truetype_char(TkShapeContext* ctx, uint16_t code) {
 
 }  // namespace
 
+void shx_begin_shapes(TkShapeContext* ctx, TkDrawing* drawing, TkFont* font, const double* transform,
+                      TkConstViewMatrices matrices) {
+  *ctx = TkShapeContext{};
+  ctx->drawing = drawing;
+  ctx->font = font;
+  ctx->above = font->above;
+  ctx->draw = matrices ? 1 : 0;
+  ctx->xscale = ctx->yscale = 1.0;
+  ctx->stack_top = -1;
+  ctx->string_steps_left = TK_STRING_MAX_STEPS;
+  if (transform)
+    std::memcpy(ctx->transform, transform, sizeof ctx->transform);
+  else
+    tk_matrix_identity(ctx->transform);
+  ctx->matrices = matrices;
+}
+
 void shx_interpret(TkShapeContext* ctx, uint16_t code, TkFont* glyph_font, uint8_t toggles) {
   (void)code;
   double start[2] = {ctx->pen[0], ctx->pen[1]};
@@ -853,14 +870,8 @@ const GlyphBound& glyph_bound(TkDrawing* drawing, TkFont* main, FontBounds& fb, 
   // The letter as the string would find it: one the font lacks comes from elsewhere.
   TkFont* glyph = font_find_text_glyph(drawing, main, nullptr, code, 1);
   if (glyph != main) return g;
-  TkShapeContext ctx{};
-  ctx.drawing = drawing;
-  ctx.font = main;
-  ctx.above = main->above;
-  ctx.xscale = ctx.yscale = 1.0;
-  ctx.stack_top = -1;
-  ctx.string_steps_left = TK_STRING_MAX_STEPS;
-  tk_matrix_identity(ctx.transform);
+  TkShapeContext ctx;
+  shx_begin_shapes(&ctx, drawing, main, nullptr, nullptr);
   double b[8] = {1e300, 1e300, 0, 1, -1e300, -1e300, 0, 1};
   ctx.box = b;
   ctx.box_matrix = ctx.transform;
@@ -1081,16 +1092,8 @@ int16_t regen_shape_entity(TkDrawing* drawing, const double insertion[3], uint16
   if (params->rotation != 0) rotate_after(params->rotation, t);
   auto* m = place_in_viewports(t, insertion, scratch, transform);
   if (!m) return tk_fail_alloc(TK_ERR_REGEN_SHAPE_MATRICES);
-  TkShapeContext ctx{};
-  ctx.drawing = drawing;
-  ctx.font = font;
-  ctx.above = font->above;
-  ctx.draw = 1;
-  ctx.xscale = ctx.yscale = 1.0;
-  ctx.stack_top = -1;
-  ctx.string_steps_left = TK_STRING_MAX_STEPS;
-  std::memcpy(ctx.transform, t, sizeof t);
-  ctx.matrices = m;
+  TkShapeContext ctx;
+  shx_begin_shapes(&ctx, drawing, font, t, m);
   uint8_t codepage = 0;
   TkFont* glyph = font_find_glyph(drawing, font, nullptr, number, codepage);
   double saved_scale = r.arc_resolution_scale;

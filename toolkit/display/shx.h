@@ -52,6 +52,11 @@ struct TkShapeContext {
 // Toggle bits of a string.
 enum : uint8_t { TK_TEXT_OVERLINE = 1, TK_TEXT_UNDERLINE = 2 };
 
+// A context over one font's shapes, ready for its first character: pen at the start, unit scales,
+// an empty stack and a whole string's steps. With matrices, strokes are drawn through the transform
+// and the viewports; without, they are only measured (a null transform is the identity).
+void shx_begin_shapes(TkShapeContext* ctx, TkDrawing* drawing, TkFont* font, const double* transform,
+                      TkConstViewMatrices matrices);
 void shx_interpret(TkShapeContext* ctx, uint16_t code, TkFont* glyph_font, uint8_t toggles);
 // One character or control sequence of the string; 0 at the end.
 uint16_t text_next_char(const char** cursor, TkShapeContext* ctx, int16_t codepage,
