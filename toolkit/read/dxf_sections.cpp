@@ -26,6 +26,12 @@ const char* const kPendingDefaults[DXF_PENDING_HEADER_NAMES] = {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// The group reader's own numbers for a line it could not take; they name a failure better than
+// the section it happened in.
+bool is_line_error(TkError error) {
+  return error == TK_ERR_DXF_LINE_TOO_LONG || error == TK_ERR_DXF_NOT_NUMERIC;
+}
+
 void count_progress(DxfState* s) {
   if (++s->groups_since_check < 100) return;
   s->groups_since_check = 0;
@@ -55,8 +61,7 @@ int16_t next_scanned_group(DxfState* s, uint32_t* position) {
     // A line that is no group code costs the record it stands in, which its own read passes
     // over: the scan goes on at the next record.
     const TkError error = tk_state->last_error;
-    if (dxf_at_end(s) || (error != TK_ERR_DXF_NOT_NUMERIC && error != TK_ERR_DXF_LINE_TOO_LONG) ||
-        !dxf_find_next_record(s))
+    if (dxf_at_end(s) || !is_line_error(error) || !dxf_find_next_record(s))
       return 0;
     tk_fail(before);
   }
@@ -65,6 +70,15 @@ int16_t next_scanned_group(DxfState* s, uint32_t* position) {
 }
 
 bool at_endsec(const DxfState* s) { return s->group.code == 0 && dxf_text_is(s, "ENDSEC"); }
+
+// The names of the sections the reader reads.
+bool is_section_name(const DxfState* s) {
+  return dxf_text_is(s, "HEADER") || dxf_text_is(s, "ENTITIES") || dxf_text_is(s, "TABLES") ||
+         dxf_text_is(s, "BLOCKS") || dxf_text_is(s, "OBJECTS") || dxf_text_is(s, "CLASSES");
+}
+
+// The application's error callback code for a fault the reader mended.
+constexpr int16_t kRepairCallback = 6;
 
 int16_t store_header_value(DxfState* s, TkHeader* header, const TkHeaderVarDesc* v) {
   void* place = hdr_value(header, v);
@@ -267,6 +281,19 @@ int16_t scan_entities(DxfState* s) {
   }
 }
 
+// An ENTITIES section after the first, which the entity walk does not read: its records are
+// counted as passed over, so the drawing tells what it lacks. 0 when the section cannot be
+// read to its end.
+int16_t pass_over_entities(DxfState* s) {
+  for (;;) {
+    uint32_t position;
+    if (!next_scanned_group(s, &position)) return 0;
+    if (s->group.code != 0) continue;
+    if (dxf_text_is(s, "ENDSEC")) return 1;
+    tk_pass_over_record(s->drawing, TK_ERR_DXF_ENTITY, nullptr);
+  }
+}
+
 int16_t scan_blocks(DxfState* s) {
   s->blocks_start = dxf_tell(s);
   bool between = true;  // after an ENDBLK, where only a BLOCK may follow
@@ -304,17 +331,13 @@ int16_t scan_objects(DxfState* s) {
 // A scan that cannot go on after the header met damage: the file cut short, or groups it cannot
 // read past. What was found before it stays, and the file is taken as ending there; the load
 // keeps what stands before and says where the damage began. Only running out of memory ends
-// the open. The section's error number names the damage, unless the file simply ended or the
-// group reader named it.
+// the open. The damage keeps the number a refusal would have had: the failing section's (the
+// unexpected end of the file between sections), or the group reader's for a line it could not
+// take.
 bool note_section_damage(DxfState* s, TkError section_error) {
   const TkError last = tk_state->last_error;
   if (tk_error_is_memory(last)) return false;
-  TkError error = section_error;
-  if (dxf_at_end(s)) {
-    error = TK_ERR_DXF_HEADER_EOF;
-  } else if (last == TK_ERR_DXF_LINE_TOO_LONG || last == TK_ERR_DXF_NOT_NUMERIC) {
-    error = last;
-  }
+  const TkError error = is_line_error(last) ? last : section_error;
   const uint32_t position = dxf_tell(s);
   tk_note_damage(s->drawing, error, position);
   // The entity walk ends there too.
@@ -350,9 +373,12 @@ Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
   // A file damaged before its header variables are read, or before it names its first section
   // of records when it has no header, is refused: nothing of it can be read as it says.
   bool sections_seen = resumed;
+  // After a section read to its ENDSEC, rather than one passed over.
+  bool between = true;
   auto damaged = [&](TkError error) {
     if (!sections_seen) {
-      tk_fail(TK_ERR_UNEXPECTED_EOF);
+      // A line the group reader could not take keeps the reader's number.
+      if (!is_line_error(tk_state->last_error)) tk_fail(TK_ERR_UNEXPECTED_EOF);
       return Scan::Failed;
     }
     return note_section_damage(s, error) ? Scan::Done : Scan::Failed;
@@ -362,7 +388,13 @@ Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
     // A file that ends after a section without its end marker was cut short.
     if (dxf_at_end(s)) return damaged(TK_ERR_UNEXPECTED_EOF);
     count_progress(s);
-    bool found = false;
+    bool found = false, named = false;
+    // Between sections a file holds nothing but comments: groups there are out of place. A
+    // record name followed by a section's name is a SECTION line damage changed, and the
+    // section is read; any other run of groups is passed over, as the search passes over them,
+    // and counted, so the drawing tells that it lacks something. The groups of a section the
+    // reader does not read are passed over up to its ENDSEC as they stand.
+    bool out_of_place = false;
     for (;;) {
       if (!dxf_read_group(s)) {
         if (dxf_at_end(s)) break;
@@ -374,29 +406,55 @@ Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
         break;
       }
       if (dxf_at_end(s) || dxf_text_is(s, "EOF")) break;
+      if (!between) {
+        between = at_endsec(s);
+        continue;
+      }
+      const TkError passed = s->group.code == 9 ? TK_ERR_DXF_HEADER : TK_ERR_DXF_ENTITY;
+      if (s->group.code == 0) {
+        const uint32_t after = dxf_tell(s);
+        if (!dxf_read_group(s)) {
+          if (dxf_at_end(s)) break;
+          return damaged(TK_ERR_UNEXPECTED_EOF);
+        }
+        if (s->group.code == 2 && is_section_name(s)) {
+          if (tk_state->error_callback) tk_state->error_callback(kRepairCallback);
+          found = named = true;
+          break;
+        }
+        dxf_seek(s, after);
+      }
+      if (!out_of_place) tk_pass_over_record(s->drawing, passed, nullptr);
+      out_of_place = true;
     }
     if (!found) {
       if (dxf_text_is(s, "EOF")) return Scan::Done;
       return damaged(TK_ERR_UNEXPECTED_EOF);
     }
-    if (!dxf_read_group(s)) return damaged(TK_ERR_UNEXPECTED_EOF);
+    if (!named && !dxf_read_group(s)) return damaged(TK_ERR_UNEXPECTED_EOF);
     int16_t ok = 1;
     TkError error = TK_ERR_NONE;
     bool header = false;
-    const bool known = dxf_text_is(s, "HEADER") || dxf_text_is(s, "ENTITIES") ||
-                       dxf_text_is(s, "TABLES") || dxf_text_is(s, "BLOCKS") ||
-                       dxf_text_is(s, "OBJECTS") || dxf_text_is(s, "CLASSES");
     // A file without a HEADER section is read from its first section of records on.
-    if (known && !dxf_text_is(s, "HEADER")) sections_seen = true;
+    if (is_section_name(s) && !dxf_text_is(s, "HEADER")) sections_seen = true;
     if (dxf_text_is(s, "HEADER")) {
       header = true;
       if (!resumed) {
         s->tables_present |= 1;
         ok = read_header(s, s->drawing->header);
         error = TK_ERR_DXF_HEADER;
+      } else {
+        between = false;  // passed over up to its ENDSEC
       }
       if (ok) sections_seen = true;
+    } else if (dxf_text_is(s, "ENTITIES") && s->seen_entities) {
+      // The walk reads one section of entities: a further one is passed over, and told.
+      s->names_only = 1;
+      ok = pass_over_entities(s);
+      s->names_only = 0;
+      error = TK_ERR_DXF_ENTITY;
     } else if (dxf_text_is(s, "ENTITIES")) {
+      s->seen_entities = 1;
       if (may_wait && (s->tables_present & 1) && s->seen_tables && s->seen_blocks) {
         s->entities_start = dxf_tell(s);
         s->entities_end = 0xFFFFFFFFu;
@@ -421,6 +479,8 @@ Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
         ok = scan_blocks(s);
         s->names_only = 0;
         error = TK_ERR_DXF_BLOCK;
+      } else {
+        between = false;
       }
     } else if (dxf_text_is(s, "OBJECTS")) {
       s->names_only = 1;
@@ -429,14 +489,16 @@ Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
       error = TK_ERR_DXF_OBJECT;
     } else if (dxf_text_is(s, "CLASSES")) {
       if (s->classes_position == 0) s->classes_position = dxf_tell(s);
+      between = false;
+    } else {
+      between = false;  // a section of another name, or a second TABLES
     }
     if (!ok) {
       // Without its header variables nothing of the file can be read as it says; damage after
       // them costs what stands behind it.
       if (!header) return damaged(error);
       // A fault of the group reader keeps its own number.
-      TkError last = tk_state->last_error;
-      if (last != TK_ERR_DXF_LINE_TOO_LONG && last != TK_ERR_DXF_NOT_NUMERIC) tk_fail(error);
+      if (!is_line_error(tk_state->last_error)) tk_fail(error);
       return Scan::Failed;
     }
   }
