@@ -71,14 +71,45 @@ int16_t next_scanned_group(DxfState* s, uint32_t* position) {
 
 bool at_endsec(const DxfState* s) { return s->group.code == 0 && dxf_text_is(s, "ENDSEC"); }
 
-// The names of the sections the reader reads.
-bool is_section_name(const DxfState* s) {
-  return dxf_text_is(s, "HEADER") || dxf_text_is(s, "ENTITIES") || dxf_text_is(s, "TABLES") ||
-         dxf_text_is(s, "BLOCKS") || dxf_text_is(s, "OBJECTS") || dxf_text_is(s, "CLASSES");
-}
-
 // The application's error callback code for a fault the reader mended.
 constexpr int16_t kRepairCallback = 6;
+
+void report_repair() {
+  if (tk_state->error_callback) tk_state->error_callback(kRepairCallback);
+}
+
+// The names of the sections the reader reads.
+const char* const kSectionNames[] = {"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS"};
+
+bool is_section_name(const DxfState* s) {
+  for (const char* name : kSectionNames)
+    if (dxf_text_is(s, name)) return true;
+  return false;
+}
+
+// A section name one byte away from a name the reader reads, of its length, is that name
+// damaged: read as it, the section is not lost.
+void mend_section_name(DxfState* s) {
+  const size_t n = std::strlen(s->text);
+  for (const char* name : kSectionNames) {
+    if (std::strlen(name) != n) continue;
+    size_t differ = 0;
+    for (size_t i = 0; i < n; ++i) differ += s->text[i] != name[i] ? 1 : 0;
+    if (differ != 1) continue;
+    std::memcpy(s->text, name, n + 1);
+    report_repair();
+    return;
+  }
+}
+
+// A section whose ENDSEC damage took runs into the next one: the SECTION group that begins it
+// ends the section read so far, and the section loop goes on with it.
+bool at_next_section(DxfState* s) {
+  if (s->group.code != 0 || !dxf_text_is(s, "SECTION")) return false;
+  s->section_pending = 1;
+  report_repair();
+  return true;
+}
 
 int16_t store_header_value(DxfState* s, TkHeader* header, const TkHeaderVarDesc* v) {
   void* place = hdr_value(header, v);
@@ -144,6 +175,7 @@ int16_t read_header(DxfState* s, TkHeader* header) {
   bool seed_read = false;
   if (!dxf_read_group(s)) return 0;
   while (!dxf_at_end(s) && !dxf_text_is(s, "ENDSEC")) {
+    if (at_next_section(s)) break;
     char name[DXF_HEADER_NAME_AREA];
     const char* text = s->text[0] ? s->text + 1 : s->text;
     // A name longer than its area is no variable the reader knows.
@@ -221,7 +253,7 @@ int16_t scan_table_body(DxfState* s, int kind) {
     if (!dxf_read_group(s) || dxf_at_end(s)) return 0;
     count_progress(s);
     if (s->group.code != 0) continue;
-    if (dxf_text_is(s, "ENDTAB")) return 1;
+    if (dxf_text_is(s, "ENDTAB") || at_next_section(s)) return 1;
     if (dxf_text_is(s, "ENDSEC")) {
       // A table without its end: the section ends here all the same.
       dxf_seek(s, position);
@@ -238,7 +270,7 @@ int16_t scan_table_body(DxfState* s, int kind) {
 int16_t scan_tables(DxfState* s) {
   for (;;) {
     if (!dxf_read_group(s) || dxf_at_end(s)) return 0;
-    if (at_endsec(s)) return 1;
+    if (at_endsec(s) || at_next_section(s)) return 1;
     if (s->group.code != 0 || !dxf_text_is(s, "TABLE")) continue;
     if (!dxf_read_group(s) || dxf_at_end(s)) return 0;
     int kind = -1;
@@ -258,6 +290,7 @@ int16_t scan_tables(DxfState* s) {
       }
     }
     if (!scan_table_body(s, kind)) return 0;
+    if (s->section_pending) return 1;
   }
 }
 
@@ -388,14 +421,15 @@ Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
     // A file that ends after a section without its end marker was cut short.
     if (dxf_at_end(s)) return damaged(TK_ERR_UNEXPECTED_EOF);
     count_progress(s);
-    bool found = false, named = false;
+    bool found = s->section_pending != 0, named = false;
+    s->section_pending = 0;
     // Between sections a file holds nothing but comments: groups there are out of place. A
     // record name followed by a section's name is a SECTION line damage changed, and the
     // section is read; any other run of groups is passed over, as the search passes over them,
     // and counted, so the drawing tells that it lacks something. The groups of a section the
     // reader does not read are passed over up to its ENDSEC as they stand.
     bool out_of_place = false;
-    for (;;) {
+    while (!found) {
       if (!dxf_read_group(s)) {
         if (dxf_at_end(s)) break;
         return damaged(TK_ERR_UNEXPECTED_EOF);
@@ -418,7 +452,7 @@ Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
           return damaged(TK_ERR_UNEXPECTED_EOF);
         }
         if (s->group.code == 2 && is_section_name(s)) {
-          if (tk_state->error_callback) tk_state->error_callback(kRepairCallback);
+          report_repair();
           found = named = true;
           break;
         }
@@ -432,6 +466,7 @@ Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
       return damaged(TK_ERR_UNEXPECTED_EOF);
     }
     if (!named && !dxf_read_group(s)) return damaged(TK_ERR_UNEXPECTED_EOF);
+    if (!is_section_name(s)) mend_section_name(s);
     int16_t ok = 1;
     TkError error = TK_ERR_NONE;
     bool header = false;

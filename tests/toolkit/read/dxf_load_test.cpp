@@ -194,6 +194,57 @@ TEST_F(DxfLoad, WhatStandsOutsideTheSectionsItReadsIsTold) {
   }
 }
 
+// A section whose ENDSEC or name one changed byte damaged is still read, and the application
+// hears of the mend: before, the header or the tables ran on through the next section to its
+// ENDSEC (losing the tables or the blocks), and a section of a damaged name was passed over.
+TEST_F(DxfLoad, ASectionWhoseEndOrNameIsDamagedIsStillRead) {
+  const std::string sound =
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n"
+      "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n1\n0\nLAYER\n2\nL1\n70\n0\n62\n1\n"
+      "6\nCONTINUOUS\n0\nENDTAB\n0\nENDSEC\n"
+      "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n"
+      "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDBLK\n8\n0\n0\nENDSEC\n"
+      "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nL1\n10\n0\n20\n0\n11\n1\n21\n1\n"
+      "0\nINSERT\n8\n0\n2\nB\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n";
+  // The n-th occurrence of the text changed at the byte given.
+  auto changed = [&](const std::string& text, int nth, size_t byte) {
+    std::string out = sound;
+    size_t at = 0;
+    for (int i = 0; i <= nth; ++i) at = out.find(text, i ? at + 1 : 0);
+    out[at + byte] = char(out[at + byte] ^ 0x80);
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    int repairs;
+  } const cases[] = {
+      {"sound", sound, 0},
+      {"the header's ENDSEC", changed("ENDSEC", 0, 3), 1},
+      {"the tables' ENDSEC", changed("ENDSEC", 1, 3), 1},
+      {"the name TABLES", changed("TABLES", 0, 1), 1},
+      {"the name BLOCKS", changed("BLOCKS", 0, 5), 1},
+      {"the name ENTITIES", changed("ENTITIES", 0, 4), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (d_) tk_close_drawing(d_);
+    g_repairs = 0;
+    tk_state->error_callback = count_repairs;
+    d_ = dxf_test::open_text(c.text);
+    tk_state->error_callback = nullptr;
+    ASSERT_NE(d_, nullptr) << tk_get_last_error();
+    EXPECT_EQ(tk_get_last_error(), 0);
+    EXPECT_EQ(list_count(&d_->model_entities), 2);
+    const TkBlockRecord* b = dxf_test::find_block(d_, "B");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(dxf_test::count_entities(d_, b->entities)["LINE"], 1);
+    const std::vector<std::string> layers = dxf_test::table_names<TkLayerRecord>(&d_->layers);
+    EXPECT_NE(std::find(layers.begin(), layers.end(), "L1"), layers.end());
+    EXPECT_EQ(g_repairs, c.repairs);
+  }
+}
+
 // A file of a header and entities only, cut in its last entity: the others are kept, the cut one
 // is not, and the drawing says where the damage began.
 TEST_F(DxfLoad, ACutFileKeepsTheEntitiesBeforeTheCut) {
