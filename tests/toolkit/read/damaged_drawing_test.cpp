@@ -1119,6 +1119,17 @@ TEST_F(DamagedDrawings, EachDamageCostsWhatItTouchedAndCarriesItsNumber) {
        [](std::vector<uint8_t>* b) { (*b)[100] ^= 0x10; }, 185, false, 0, false},
       {"dwg/r11_entities-2d.dwg", "cut inside the header",
        [](std::vector<uint8_t>* b) { b->resize(1000); }, 184, false, 0, false},
+      // A record's length changed: the walk finds where the records are in step again and
+      // counts the damage as a record passed over, where it read on out of step (18 of 35
+      // records kept, and nothing said). One with no record in step after it ends the walk,
+      // said so.
+      {"dwg/r11_entities-2d.dwg", "the length of the second entity record changed",
+       [](std::vector<uint8_t>* b) { (*b)[1777 + 2] ^= 0x01; }, 187, true, 23, false},
+      {"dwg/r11_entities-2d.dwg", "the length of the second entity record made 4",
+       [](std::vector<uint8_t>* b) { (*b)[1777 + 2] = 4, (*b)[1777 + 3] = 0; }, 187, true, 22,
+       false},
+      {"dwg/r11_entities-2d.dwg", "the length of the last entity record made too long",
+       [](std::vector<uint8_t>* b) { (*b)[2756 + 3] = 0x40; }, 30, true, 22, true},
       {"dwg/r11_entities-2d.dwg", "cut in the entity section",
        cut_at([](const std::vector<uint8_t>&) { return size_t(2300); }), 30, true, 8, true},
       {"dwg/r11_entities-2d.dwg", "cut in the block section",
