@@ -447,14 +447,26 @@ bool dict_put(TkDrawing* drawing, const TkHandle& dictionary, const char* name,
   return tk_dict_put_entries(drawing, &dictionary, &e, 1) != 0;
 }
 
+// Whether the handle names a dictionary the drawing holds: a damaged file (cut in its objects,
+// or repeating handles, whose later holders get fresh ones) may name a dictionary it lost.
+bool is_dictionary(TkDrawing* drawing, const TkHandle& handle) {
+  if (tk_handle_is_null(&handle)) return false;
+  const TkError before = tk_state->last_error;
+  TkObjectHeader h{};
+  TkObjectData data;
+  const bool found = tk_object_get(drawing, &handle, &h, &data) != 0;
+  tk_fail(before);
+  return found && h.type == TK_OBJ_DICTIONARY;
+}
+
 // The ACAD_MLINESTYLE dictionary, made under the named-object dictionary when the file had none,
 // so that a style made at load has an owner that other programs find it through.
 bool mlinestyle_dictionary(TkDrawing* drawing, TkHandle* out) {
   TkHandle named = drawing->named_objects;
-  if (tk_handle_is_null(&named) &&
+  if (!is_dictionary(drawing, named) &&
       !tk_object_first_of_type(drawing, TK_OBJ_DICTIONARY, &named))
     return false;
-  if (tk_dict_lookup(drawing, &named, "ACAD_MLINESTYLE", out) && !tk_handle_is_null(out))
+  if (tk_dict_lookup(drawing, &named, "ACAD_MLINESTYLE", out) && is_dictionary(drawing, *out))
     return true;
   TkObjectHeader h{};
   TkObjectData data;
@@ -499,8 +511,14 @@ int16_t tk_find_current_mlstyle(TkDrawing* drawing, TkHandle* field) {
     }
   }
   TkHandle owner = drawing->mlinestyle_dictionary;
-  if (tk_handle_is_null(&owner) && mlinestyle_dictionary(drawing, &owner))
-    drawing->mlinestyle_dictionary = owner;
+  if (!is_dictionary(drawing, owner)) {
+    owner = TkHandle{};
+    if (mlinestyle_dictionary(drawing, &owner)) {
+      drawing->mlinestyle_dictionary = owner;
+    } else {
+      owner = TkHandle{};  // a style no dictionary holds, rather than none
+    }
+  }
   TkObjectHeader h{};
   TkObjectData data;
   h.type = TK_OBJ_MLINESTYLE;

@@ -29,24 +29,45 @@ int16_t i16_at(const uint8_t* b, size_t p) {
   return static_cast<int16_t>(b[p] | b[p + 1] << 8);
 }
 
-bool outside(int32_t position, uint32_t file_length) {
-  return position < 0 || static_cast<uint32_t>(position) >= file_length;
-}
-
-TkError locators(const uint8_t* b, uint32_t file_length) {
-  for (size_t p : {20u, 24u, 28u, 36u})
-    if (outside(i32_at(b, p), file_length)) return TK_ERR_DWG_INFO;
+// The section and table places of the header. A negative value no file can have. A place at or
+// past the end is what a file cut short after its header shows, when something the header
+// places inside the file runs on to its end (the part the cut went through); in a file that
+// holds all it places, such a place is a header that lies. `past_end` tells the cut file.
+TkError locators(const uint8_t* b, uint32_t file_length, bool* past_end) {
+  bool negative = false, beyond = false, cut_through = false;
+  const int64_t length = file_length;
+  // A place from `start` to `end`; `start_may_be_length` for a table, which may stand at the end.
+  auto place = [&](int64_t start, int64_t end, bool start_may_be_length) {
+    if (start < 0 || end < start) {
+      negative = true;
+    } else if (start > length || (start == length && !start_may_be_length)) {
+      beyond = true;
+    }
+    if (start >= 0 && start < length && end >= length) cut_through = true;
+  };
+  const int32_t entities = i32_at(b, 20), entities_end = i32_at(b, 24);
+  place(entities, entities, false);
+  place(entities_end, entities_end, false);
+  // The entity section runs to the end, or the file ends with its header.
+  if (entities >= 0 && entities <= length && entities_end >= length) cut_through = true;
+  for (size_t p : {28u, 36u}) {
+    const int32_t start = i32_at(b, p);
+    const uint32_t size = static_cast<uint32_t>(i32_at(b, p + 4)) & 0x3FFFFFFFu;
+    place(start, static_cast<int64_t>(start) + size, false);
+  }
   static const size_t descriptors[] = {44, 54, 64, 74, 84, 1007, 1280, 1298, 1314, 1695};
   for (size_t p : descriptors) {
-    int32_t position = i32_at(b, p + 6);
-    if (i16_at(b, p) < 0 || i32_at(b, p + 2) < 0 || position < 0 ||
-        static_cast<uint32_t>(position) > file_length)
-      return TK_ERR_DWG_INFO;
+    const int16_t size = i16_at(b, p);
+    const int32_t count = i32_at(b, p + 2), position = i32_at(b, p + 6);
+    if (size < 0 || count < 0) negative = true;
+    place(position, static_cast<int64_t>(position) + int64_t{size} * count, true);
   }
+  *past_end = beyond && !negative && cut_through;
+  if (negative || beyond) return TK_ERR_DWG_INFO;
   return TK_ERR_NONE;
 }
 
-TkError check_ac1009(TkFile* file, const uint8_t* head, uint8_t* buffer) {
+TkError check_ac1009(TkFile* file, const uint8_t* head, uint8_t* buffer, bool* past_end) {
   if (static_cast<uint16_t>(i16_at(head, 17)) != checked_subversion) return TK_ERR_NONE;
   int32_t length = static_cast<int16_t>(i32_at(head, 20));
   uint32_t file_length = ::file_length(file);
@@ -59,13 +80,19 @@ TkError check_ac1009(TkFile* file, const uint8_t* head, uint8_t* buffer) {
   size_t at = static_cast<size_t>(length) - 18;
   uint16_t stored = static_cast<uint16_t>(buffer[at] | buffer[at + 1] << 8);
   if (stored != (crc16(0, buffer, at) ^ DWG_HEADER_CHECK_XOR)) return TK_ERR_HEADER_CHECK;
-  return locators(buffer, file_length);
+  return locators(buffer, file_length, past_end);
 }
 
 }  // namespace
 
 int16_t dwg_file_check(TkFile* file, int16_t mode) {
+  return dwg_file_check_places(file, mode, nullptr);
+}
+
+int16_t dwg_file_check_places(TkFile* file, int16_t mode, bool* past_end) {
   (void)mode;
+  bool only_past_end = false;
+  if (past_end) *past_end = false;
   if (!tk_state) return 1;
   uint8_t head[sniff_bytes] = {};
   file_seek(file, 0, 0);
@@ -86,9 +113,10 @@ int16_t dwg_file_check(TkFile* file, int16_t mode) {
     if (!tk_state->read_buffer) {
       error = TK_ERR_READ_BUFFER;
     } else {
-      error = check_ac1009(file, head, tk_state->read_buffer);
+      error = check_ac1009(file, head, tk_state->read_buffer, &only_past_end);
     }
   }
+  if (past_end) *past_end = error == TK_ERR_DWG_INFO && only_past_end;
   tk_fail(error);
   return error ? 1 : 0;
 }

@@ -22,3 +22,6 @@ constexpr uint16_t DWG_HEADER_CHECK_XOR = 0x6718;
 // 1 when it fails. The last error is set in every case: the failure's number, else 0. The mode
 // is 2 (the light check the open runs). The file is left at an arbitrary position.
 int16_t dwg_file_check(TkFile* file, int16_t mode);
+// The same check; `past_end` is set when it failed with 186 only because places lie at or past
+// the end of the file (none negative): what a file cut short after its header shows.
+int16_t dwg_file_check_places(TkFile* file, int16_t mode, bool* past_end);

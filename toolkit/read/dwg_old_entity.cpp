@@ -349,6 +349,56 @@ bool accepted(uint8_t kind, int16_t version) {
   }
 }
 
+// The records of a walk, damaged, may fall out of step: a length that cannot be right, or one
+// that leads into the middle of a record. Where they are in step again is the first position
+// after `from` from which records of kinds the release writes, each of a length that fits, run
+// exactly to the end of the walk, as a sound section's do. Found by one pass from the end over
+// the bytes between; 0 when there is none, or the span is beyond what is looked through.
+constexpr uint32_t resync_span = 8u << 20;
+
+uint32_t next_in_step(TkDrawing* d, const DwgOldState* s, uint32_t from) {
+  const uint32_t end = s->walk_end;
+  if (from >= end || end - from > resync_span || !d->file) return 0;
+  const size_t n = end - from;
+  auto* bytes = static_cast<uint8_t*>(mem_alloc(n));
+  auto* reach = static_cast<uint8_t*>(mem_alloc(n + 1));
+  uint32_t found = 0;
+  if (bytes && reach) {
+    file_seek(d->file, from, 0);
+    if (file_read(bytes, 1, n, d->file) == n) {
+      std::memset(reach, 0, n + 1);
+      reach[n] = 1;
+      for (size_t i = n; i-- > 0;) {
+        if (n - i < 4) continue;
+        uint8_t kind = bytes[i] & 0x7F;
+        if (kind == kind_closed_polyline) kind = TK_POLYLINE;
+        const size_t length = bytes[i + 2] | bytes[i + 3] << 8;
+        reach[i] = length >= min_record && length <= n - i && accepted(kind, d->version) &&
+                   reach[i + length];
+      }
+      for (size_t i = 1; i < n && !found; ++i)
+        if (reach[i]) found = from + static_cast<uint32_t>(i);
+    }
+  }
+  mem_free(bytes);
+  mem_free(reach);
+  return found;
+}
+
+// Whether the bytes from `at` to the end of the walk are all zeros: a section filled out, not
+// records lost.
+bool zeros_to_end(TkDrawing* d, const DwgOldState* s, uint32_t at) {
+  while (at < s->walk_end) {
+    const uint32_t n = s->walk_end - at < TK_READ_BUFFER_SIZE ? s->walk_end - at
+                                                               : uint32_t{TK_READ_BUFFER_SIZE};
+    if (!dwg_old_read_at(d, at, n)) return false;
+    for (uint32_t i = 0; i < n; ++i)
+      if (tk_state->read_buffer[i]) return false;
+    at += n;
+  }
+  return true;
+}
+
 // Gives the loader a record to pass over in place of one whose content could not be read, and
 // counts it against the drawing.
 void pass_over(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, TkError error) {
@@ -364,7 +414,7 @@ void pass_over(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, TkError erro
 int16_t dwg_old_begin_entities(TkDrawing* d) {
   DwgOldState* s = dwg_old_state(d);
   if (!s) return 0;
-  s->entity_next = s->entities_start;
+  s->entity_next = s->last_record_at = s->entities_start;
   s->walk_end = s->entities_end;
   s->in_block = 0;
   s->attributes_follow = 0;
@@ -384,7 +434,7 @@ int16_t dwg_old_begin_block_entities(TkDrawing* d) {
                        start >= s->file_length;
   if (cut_off) start = end;
   if (start >= end && !cut_off) return tk_fail(TK_ERR_BAD_DWG_INFO);
-  s->entity_next = static_cast<uint32_t>(start);
+  s->entity_next = s->last_record_at = static_cast<uint32_t>(start);
   s->walk_end = static_cast<uint32_t>(end);
   s->in_block = 1;
   ++s->block_walks;
@@ -402,7 +452,14 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
   // long, so the walk ends at the section's end.
   for (;;) {
     uint32_t at = s->entity_next;
-    if (at >= s->walk_end || s->walk_end - at < 4) return 0;
+    if (at >= s->walk_end) return 0;
+    if (s->walk_end - at < 4) {
+      // A few bytes too few for a record: the walk fell out of step, unless they fill it out
+      // or the file was cut there.
+      if (s->walk_end < s->file_length && !zeros_to_end(d, s, at))
+        tk_note_damage(d, TK_ERR_ENTITY_INVALID, at);
+      return 0;
+    }
     if (!dwg_old_read_at(d, at, 4)) return 0;
     if (s->in_block && ++s->block_records_read > s->blocks_size / min_record + s->block_walks)
       return tk_fail(TK_ERR_BAD_DWG_INFO);
@@ -415,14 +472,31 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
     if (closed_polyline) kind = TK_POLYLINE;
     bool erased = (b[0] & erased_bit) != 0;
     uint16_t length = static_cast<uint16_t>(b[2] | b[3] << 8);
-    if (length < min_record || length > s->walk_end - at) {
-      // A kind no release writes, with a length that cannot be right, is where the records end
-      // (or where the section is damaged beyond telling where the next one begins).
+    // A walk that runs to the end of the file is one of a file cut short (the open noted where
+    // it ended): what came before the record the cut went through is kept.
+    if ((length < min_record || length > s->walk_end - at) && s->walk_end >= s->file_length) {
       if (!accepted(kind, d->version)) return 0;
       return tk_fail(TK_ERR_UNEXPECTED_EOF);
     }
+    if (length < min_record || length > s->walk_end - at) {
+      // Damage: this record, or the length of the one before, which led here. The walk goes on
+      // where the records are in step again, the record passed over counted; where they never
+      // are, the walk ends here and the drawing says where. Zeros that fill the section out
+      // are no damage.
+      const uint32_t from = s->last_record_at < at ? s->last_record_at : at;
+      const uint32_t next = next_in_step(d, s, from);
+      if (next) {
+        tk_pass_over_record(d, TK_ERR_ENTITY_INVALID, nullptr);
+        s->entity_next = s->last_record_at = next;
+        continue;
+      }
+      if (!zeros_to_end(d, s, at))
+        tk_note_damage(d, length < min_record ? TkError{TK_ERR_ENTITY_INVALID} : TkError{TK_ERR_UNEXPECTED_EOF}, at);
+      return 0;
+    }
     if (!dwg_old_read_at(d, at, length)) return tk_fail(TK_ERR_UNEXPECTED_EOF);
     s->entity_next = at + length;
+    s->last_record_at = at;
     if (erased) continue;
     // A record of a kind this release does not have, whose length fits the section, is passed
     // over on its own: the records after it are still in step.

@@ -108,9 +108,11 @@ bool fit_sections(TkDrawing* d, DwgOldState* s) {
 
 int16_t dwg_old_open(TkDrawing* d) {
   if (!d->file) return tk_fail(TK_ERR_READ_HEADER);
-  // A header whose check value holds but that places sections past the file's end belongs to a
-  // file cut short: the open reads what is left (the places are held against the file below).
-  if (dwg_file_check(d->file, 2) == 1 && tk_state->last_error != TK_ERR_BAD_DWG_INFO) return 0;
+  // A header whose check value holds but that places sections or tables past the file's end
+  // belongs to a file cut short: the open reads what is left (the places are held against the
+  // file below). A negative place or count is no cut but a header no file can have: refused.
+  bool cut_short = false;
+  if (dwg_file_check_places(d->file, 2, &cut_short) == 1 && !cut_short) return 0;
 
   header_set_defaults(d->header);
   TkHeaderIndexes& ix = tk_state->header_indexes;

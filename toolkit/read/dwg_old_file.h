@@ -70,6 +70,7 @@ struct DwgOldState {
   // last announced attributes (its SEQEND then carries 4 more bytes).
   uint32_t entity_next;
   uint32_t walk_end;
+  uint32_t last_record_at;  // where the record read last began (the walk's start before one)
   uint8_t in_block;
   uint8_t block_started;  // the block's BLOCK entity was read
   uint8_t attributes_follow;

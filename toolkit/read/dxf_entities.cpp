@@ -1348,9 +1348,9 @@ int16_t read_entity(DxfState* s, TkEntityHeader* h, TkEntityData* data, uint8_t*
       if (!dxf_read_group(s)) {
         failed = !dxf_at_end(s);
         // The file ends inside the record (it was cut short): what it held is not all there,
-        // and the drawing ends before it.
+        // and the drawing ends before it, with the number of the section it was cut in.
         if (!failed) {
-          tk_note_damage(d, TK_ERR_DXF_HEADER_EOF, start);
+          tk_note_damage(d, s->in_block ? TK_ERR_DXF_BLOCK : TK_ERR_DXF_ENTITY, start);
           failed = true;
           break;
         }
@@ -1383,7 +1383,7 @@ int16_t read_entity(DxfState* s, TkEntityHeader* h, TkEntityData* data, uint8_t*
       if (kind_group(&e)) continue;
       store_layout_group(&e);
       if (dxf_at_end(s)) {
-        tk_note_damage(d, TK_ERR_DXF_HEADER_EOF, start);
+        tk_note_damage(d, s->in_block ? TK_ERR_DXF_BLOCK : TK_ERR_DXF_ENTITY, start);
         failed = true;
         break;
       }

@@ -115,6 +115,9 @@ struct DxfState {
   uint8_t walk_stopped;    // at the next section's name, its ENDSEC missing
   uint8_t progress_quiet;  // the load reports its own progress while the scan finishes
   uint8_t seen_blocks;
+  uint8_t seen_entities;   // the first ENTITIES section is the drawing's; later ones are not read
+  // The group just read is the SECTION of the next section: the one read before lost its ENDSEC.
+  uint8_t section_pending;
   uint32_t walk_resume;    // the position after the ENDSEC group the walk read
 
   // Progress of the scan.

@@ -26,6 +26,12 @@ const char* const kPendingDefaults[DXF_PENDING_HEADER_NAMES] = {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// The group reader's own numbers for a line it could not take; they name a failure better than
+// the section it happened in.
+bool is_line_error(TkError error) {
+  return error == TK_ERR_DXF_LINE_TOO_LONG || error == TK_ERR_DXF_NOT_NUMERIC;
+}
+
 void count_progress(DxfState* s) {
   if (++s->groups_since_check < 100) return;
   s->groups_since_check = 0;
@@ -55,8 +61,7 @@ int16_t next_scanned_group(DxfState* s, uint32_t* position) {
     // A line that is no group code costs the record it stands in, which its own read passes
     // over: the scan goes on at the next record.
     const TkError error = tk_state->last_error;
-    if (dxf_at_end(s) || (error != TK_ERR_DXF_NOT_NUMERIC && error != TK_ERR_DXF_LINE_TOO_LONG) ||
-        !dxf_find_next_record(s))
+    if (dxf_at_end(s) || !is_line_error(error) || !dxf_find_next_record(s))
       return 0;
     tk_fail(before);
   }
@@ -65,6 +70,46 @@ int16_t next_scanned_group(DxfState* s, uint32_t* position) {
 }
 
 bool at_endsec(const DxfState* s) { return s->group.code == 0 && dxf_text_is(s, "ENDSEC"); }
+
+// The application's error callback code for a fault the reader mended.
+constexpr int16_t kRepairCallback = 6;
+
+void report_repair() {
+  if (tk_state->error_callback) tk_state->error_callback(kRepairCallback);
+}
+
+// The names of the sections the reader reads.
+const char* const kSectionNames[] = {"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS"};
+
+bool is_section_name(const DxfState* s) {
+  for (const char* name : kSectionNames)
+    if (dxf_text_is(s, name)) return true;
+  return false;
+}
+
+// A section name one byte away from a name the reader reads, of its length, is that name
+// damaged: read as it, the section is not lost.
+void mend_section_name(DxfState* s) {
+  const size_t n = std::strlen(s->text);
+  for (const char* name : kSectionNames) {
+    if (std::strlen(name) != n) continue;
+    size_t differ = 0;
+    for (size_t i = 0; i < n; ++i) differ += s->text[i] != name[i] ? 1 : 0;
+    if (differ != 1) continue;
+    std::memcpy(s->text, name, n + 1);
+    report_repair();
+    return;
+  }
+}
+
+// A section whose ENDSEC damage took runs into the next one: the SECTION group that begins it
+// ends the section read so far, and the section loop goes on with it.
+bool at_next_section(DxfState* s) {
+  if (s->group.code != 0 || !dxf_text_is(s, "SECTION")) return false;
+  s->section_pending = 1;
+  report_repair();
+  return true;
+}
 
 int16_t store_header_value(DxfState* s, TkHeader* header, const TkHeaderVarDesc* v) {
   void* place = hdr_value(header, v);
@@ -130,6 +175,7 @@ int16_t read_header(DxfState* s, TkHeader* header) {
   bool seed_read = false;
   if (!dxf_read_group(s)) return 0;
   while (!dxf_at_end(s) && !dxf_text_is(s, "ENDSEC")) {
+    if (at_next_section(s)) break;
     char name[DXF_HEADER_NAME_AREA];
     const char* text = s->text[0] ? s->text + 1 : s->text;
     // A name longer than its area is no variable the reader knows.
@@ -207,7 +253,7 @@ int16_t scan_table_body(DxfState* s, int kind) {
     if (!dxf_read_group(s) || dxf_at_end(s)) return 0;
     count_progress(s);
     if (s->group.code != 0) continue;
-    if (dxf_text_is(s, "ENDTAB")) return 1;
+    if (dxf_text_is(s, "ENDTAB") || at_next_section(s)) return 1;
     if (dxf_text_is(s, "ENDSEC")) {
       // A table without its end: the section ends here all the same.
       dxf_seek(s, position);
@@ -224,7 +270,7 @@ int16_t scan_table_body(DxfState* s, int kind) {
 int16_t scan_tables(DxfState* s) {
   for (;;) {
     if (!dxf_read_group(s) || dxf_at_end(s)) return 0;
-    if (at_endsec(s)) return 1;
+    if (at_endsec(s) || at_next_section(s)) return 1;
     if (s->group.code != 0 || !dxf_text_is(s, "TABLE")) continue;
     if (!dxf_read_group(s) || dxf_at_end(s)) return 0;
     int kind = -1;
@@ -244,6 +290,7 @@ int16_t scan_tables(DxfState* s) {
       }
     }
     if (!scan_table_body(s, kind)) return 0;
+    if (s->section_pending) return 1;
   }
 }
 
@@ -264,6 +311,19 @@ int16_t scan_entities(DxfState* s) {
     }
     if (viewports && dxf_text_is(s, "VIEWPORT") && !dxf_positions_add(&s->viewports, position))
       return 0;
+  }
+}
+
+// An ENTITIES section after the first, which the entity walk does not read: its records are
+// counted as passed over, so the drawing tells what it lacks. 0 when the section cannot be
+// read to its end.
+int16_t pass_over_entities(DxfState* s) {
+  for (;;) {
+    uint32_t position;
+    if (!next_scanned_group(s, &position)) return 0;
+    if (s->group.code != 0) continue;
+    if (dxf_text_is(s, "ENDSEC")) return 1;
+    tk_pass_over_record(s->drawing, TK_ERR_DXF_ENTITY, nullptr);
   }
 }
 
@@ -304,17 +364,13 @@ int16_t scan_objects(DxfState* s) {
 // A scan that cannot go on after the header met damage: the file cut short, or groups it cannot
 // read past. What was found before it stays, and the file is taken as ending there; the load
 // keeps what stands before and says where the damage began. Only running out of memory ends
-// the open. The section's error number names the damage, unless the file simply ended or the
-// group reader named it.
+// the open. The damage keeps the number a refusal would have had: the failing section's (the
+// unexpected end of the file between sections), or the group reader's for a line it could not
+// take.
 bool note_section_damage(DxfState* s, TkError section_error) {
   const TkError last = tk_state->last_error;
   if (tk_error_is_memory(last)) return false;
-  TkError error = section_error;
-  if (dxf_at_end(s)) {
-    error = TK_ERR_DXF_HEADER_EOF;
-  } else if (last == TK_ERR_DXF_LINE_TOO_LONG || last == TK_ERR_DXF_NOT_NUMERIC) {
-    error = last;
-  }
+  const TkError error = is_line_error(last) ? last : section_error;
   const uint32_t position = dxf_tell(s);
   tk_note_damage(s->drawing, error, position);
   // The entity walk ends there too.
@@ -350,9 +406,12 @@ Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
   // A file damaged before its header variables are read, or before it names its first section
   // of records when it has no header, is refused: nothing of it can be read as it says.
   bool sections_seen = resumed;
+  // After a section read to its ENDSEC, rather than one passed over.
+  bool between = true;
   auto damaged = [&](TkError error) {
     if (!sections_seen) {
-      tk_fail(TK_ERR_UNEXPECTED_EOF);
+      // A line the group reader could not take keeps the reader's number.
+      if (!is_line_error(tk_state->last_error)) tk_fail(TK_ERR_UNEXPECTED_EOF);
       return Scan::Failed;
     }
     return note_section_damage(s, error) ? Scan::Done : Scan::Failed;
@@ -362,8 +421,15 @@ Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
     // A file that ends after a section without its end marker was cut short.
     if (dxf_at_end(s)) return damaged(TK_ERR_UNEXPECTED_EOF);
     count_progress(s);
-    bool found = false;
-    for (;;) {
+    bool found = s->section_pending != 0, named = false;
+    s->section_pending = 0;
+    // Between sections a file holds nothing but comments: groups there are out of place. A
+    // record name followed by a section's name is a SECTION line damage changed, and the
+    // section is read; any other run of groups is passed over, as the search passes over them,
+    // and counted, so the drawing tells that it lacks something. The groups of a section the
+    // reader does not read are passed over up to its ENDSEC as they stand.
+    bool out_of_place = false;
+    while (!found) {
       if (!dxf_read_group(s)) {
         if (dxf_at_end(s)) break;
         return damaged(TK_ERR_UNEXPECTED_EOF);
@@ -374,29 +440,56 @@ Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
         break;
       }
       if (dxf_at_end(s) || dxf_text_is(s, "EOF")) break;
+      if (!between) {
+        between = at_endsec(s);
+        continue;
+      }
+      const TkError passed = s->group.code == 9 ? TK_ERR_DXF_HEADER : TK_ERR_DXF_ENTITY;
+      if (s->group.code == 0) {
+        const uint32_t after = dxf_tell(s);
+        if (!dxf_read_group(s)) {
+          if (dxf_at_end(s)) break;
+          return damaged(TK_ERR_UNEXPECTED_EOF);
+        }
+        if (s->group.code == 2 && is_section_name(s)) {
+          report_repair();
+          found = named = true;
+          break;
+        }
+        dxf_seek(s, after);
+      }
+      if (!out_of_place) tk_pass_over_record(s->drawing, passed, nullptr);
+      out_of_place = true;
     }
     if (!found) {
       if (dxf_text_is(s, "EOF")) return Scan::Done;
       return damaged(TK_ERR_UNEXPECTED_EOF);
     }
-    if (!dxf_read_group(s)) return damaged(TK_ERR_UNEXPECTED_EOF);
+    if (!named && !dxf_read_group(s)) return damaged(TK_ERR_UNEXPECTED_EOF);
+    if (!is_section_name(s)) mend_section_name(s);
     int16_t ok = 1;
     TkError error = TK_ERR_NONE;
     bool header = false;
-    const bool known = dxf_text_is(s, "HEADER") || dxf_text_is(s, "ENTITIES") ||
-                       dxf_text_is(s, "TABLES") || dxf_text_is(s, "BLOCKS") ||
-                       dxf_text_is(s, "OBJECTS") || dxf_text_is(s, "CLASSES");
     // A file without a HEADER section is read from its first section of records on.
-    if (known && !dxf_text_is(s, "HEADER")) sections_seen = true;
+    if (is_section_name(s) && !dxf_text_is(s, "HEADER")) sections_seen = true;
     if (dxf_text_is(s, "HEADER")) {
       header = true;
       if (!resumed) {
         s->tables_present |= 1;
         ok = read_header(s, s->drawing->header);
         error = TK_ERR_DXF_HEADER;
+      } else {
+        between = false;  // passed over up to its ENDSEC
       }
       if (ok) sections_seen = true;
+    } else if (dxf_text_is(s, "ENTITIES") && s->seen_entities) {
+      // The walk reads one section of entities: a further one is passed over, and told.
+      s->names_only = 1;
+      ok = pass_over_entities(s);
+      s->names_only = 0;
+      error = TK_ERR_DXF_ENTITY;
     } else if (dxf_text_is(s, "ENTITIES")) {
+      s->seen_entities = 1;
       if (may_wait && (s->tables_present & 1) && s->seen_tables && s->seen_blocks) {
         s->entities_start = dxf_tell(s);
         s->entities_end = 0xFFFFFFFFu;
@@ -421,6 +514,8 @@ Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
         ok = scan_blocks(s);
         s->names_only = 0;
         error = TK_ERR_DXF_BLOCK;
+      } else {
+        between = false;
       }
     } else if (dxf_text_is(s, "OBJECTS")) {
       s->names_only = 1;
@@ -429,14 +524,16 @@ Scan scan_sections(DxfState* s, bool may_wait, bool resumed) {
       error = TK_ERR_DXF_OBJECT;
     } else if (dxf_text_is(s, "CLASSES")) {
       if (s->classes_position == 0) s->classes_position = dxf_tell(s);
+      between = false;
+    } else {
+      between = false;  // a section of another name, or a second TABLES
     }
     if (!ok) {
       // Without its header variables nothing of the file can be read as it says; damage after
       // them costs what stands behind it.
       if (!header) return damaged(error);
       // A fault of the group reader keeps its own number.
-      TkError last = tk_state->last_error;
-      if (last != TK_ERR_DXF_LINE_TOO_LONG && last != TK_ERR_DXF_NOT_NUMERIC) tk_fail(error);
+      if (!is_line_error(tk_state->last_error)) tk_fail(error);
       return Scan::Failed;
     }
   }

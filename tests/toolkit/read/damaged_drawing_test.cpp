@@ -22,6 +22,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -34,6 +35,8 @@
 #include "toolkit/core/error.h"
 #include "toolkit/core/object.h"
 #include "toolkit/read/dwg13_file.h"
+#include "toolkit/read/dwg_check.h"
+#include "toolkit/write/crc16.h"
 
 namespace {
 
@@ -1053,6 +1056,150 @@ TEST_F(DamagedDrawings, KeepEverythingBeforeACutOrAFlippedBitAndSaySo) {
     }
   }
   std::printf("damaged loads keeping every entity before the damage: %d of %d\n", kept_all, loads);
+}
+
+// --- what each damage costs, and the number that tells it ------------------------------------
+//
+// Cut, changed and impossible-header copies of a few drawings of the test data, each with what
+// the open must give: refused with its error number, or opened keeping so many entities, with
+// the error number it ends with and whether it notes where it met damage it could not read past.
+
+size_t top_level_entities(TkDrawing* d) {
+  size_t n = 0;
+  for (const auto& place : holdings(d)) n += place.second.size();
+  return n;
+}
+
+// The text's first occurrence from `from` on; the test data must have it.
+size_t find_in(const std::vector<uint8_t>& bytes, const std::string& text, size_t from = 0) {
+  const std::string all(bytes.begin(), bytes.end());
+  const size_t at = all.find(text, from);
+  EXPECT_NE(at, std::string::npos) << text;
+  return at == std::string::npos ? 0 : at;
+}
+
+void put_i32(std::vector<uint8_t>* bytes, size_t at, int32_t value) {
+  for (int i = 0; i < 4; ++i) (*bytes)[at + i] = uint8_t(uint32_t(value) >> (8 * i));
+}
+
+// An AC1009 header's check value made to hold again after a change, as a writer would stamp it.
+void restamp(std::vector<uint8_t>* bytes) {
+  const size_t length = size_t(int16_t((*bytes)[20] | (*bytes)[21] << 8));
+  const uint16_t v = uint16_t(crc16(0, bytes->data(), length - 18) ^ DWG_HEADER_CHECK_XOR);
+  (*bytes)[length - 18] = uint8_t(v);
+  (*bytes)[length - 17] = uint8_t(v >> 8);
+}
+
+// The middle of the named section of a text DXF.
+size_t middle_of_section(const std::vector<uint8_t>& bytes, const std::string& name) {
+  const size_t start = find_in(bytes, "\n" + name);
+  const size_t end = find_in(bytes, "ENDSEC", start);
+  return start + (end - start) / 2;
+}
+
+struct CostCase {
+  const char* file;
+  const char* damage;
+  std::function<void(std::vector<uint8_t>*)> apply;
+  int16_t error;    // the open's last error
+  bool opens;
+  size_t entities;  // kept, when it opens
+  bool noted;       // the drawing says where it met damage
+};
+
+TEST_F(DamagedDrawings, EachDamageCostsWhatItTouchedAndCarriesItsNumber) {
+  VV_REQUIRE_TESTDATA();
+  auto cut_at = [](size_t (*where)(const std::vector<uint8_t>&)) {
+    return [where](std::vector<uint8_t>* b) { b->resize(where(*b)); };
+  };
+  const CostCase cases[] = {
+      // An old DWG: values no header can have are refused with 186 though the check value
+      // holds; a place past the end of a file cut short opens what the file holds.
+      {"dwg/r11_entities-2d.dwg", "whole", [](std::vector<uint8_t>*) {}, 0, true, 23, false},
+      {"dwg/r11_entities-2d.dwg", "LAYER table count -1",
+       [](std::vector<uint8_t>* b) { put_i32(b, 54 + 2, -1), restamp(b); }, 186, false, 0, false},
+      {"dwg/r11_entities-2d.dwg", "block section start -100",
+       [](std::vector<uint8_t>* b) { put_i32(b, 28, -100), restamp(b); }, 186, false, 0, false},
+      {"dwg/r11_entities-2d.dwg", "VPORT table past the end of the whole file",
+       [](std::vector<uint8_t>* b) { put_i32(b, 1280 + 6, int32_t(b->size()) + 100), restamp(b); },
+       186, false, 0, false},
+      {"dwg/r11_entities-2d.dwg", "a header byte changed",
+       [](std::vector<uint8_t>* b) { (*b)[100] ^= 0x10; }, 185, false, 0, false},
+      {"dwg/r11_entities-2d.dwg", "cut inside the header",
+       [](std::vector<uint8_t>* b) { b->resize(1000); }, 184, false, 0, false},
+      // A record's length changed: the walk finds where the records are in step again and
+      // counts the damage as a record passed over, where it read on out of step (18 of 35
+      // records kept, and nothing said). One with no record in step after it ends the walk,
+      // said so.
+      {"dwg/r11_entities-2d.dwg", "the length of the second entity record changed",
+       [](std::vector<uint8_t>* b) { (*b)[1777 + 2] ^= 0x01; }, 187, true, 23, false},
+      {"dwg/r11_entities-2d.dwg", "the length of the second entity record made 4",
+       [](std::vector<uint8_t>* b) { (*b)[1777 + 2] = 4, (*b)[1777 + 3] = 0; }, 187, true, 22,
+       false},
+      {"dwg/r11_entities-2d.dwg", "the length of the last entity record made too long",
+       [](std::vector<uint8_t>* b) { (*b)[2756 + 3] = 0x40; }, 30, true, 22, true},
+      {"dwg/r11_entities-2d.dwg", "cut in the entity section",
+       cut_at([](const std::vector<uint8_t>&) { return size_t(2300); }), 30, true, 8, true},
+      {"dwg/r11_entities-2d.dwg", "cut in the block section",
+       cut_at([](const std::vector<uint8_t>&) { return size_t(4900); }), 30, true, 17, true},
+      // A text DXF: cut in a section, it keeps what came before with the section's number.
+      {"dxf/r11_entities-2d.dxf", "whole", [](std::vector<uint8_t>*) {}, 0, true, 23, false},
+      {"dxf/r11_entities-2d.dxf", "cut in the header",
+       cut_at([](const std::vector<uint8_t>& b) { return middle_of_section(b, "HEADER"); }), 31,
+       false, 0, false},
+      {"dxf/r11_entities-2d.dxf", "cut in the tables",
+       cut_at([](const std::vector<uint8_t>& b) { return middle_of_section(b, "TABLES"); }), 33,
+       true, 0, true},
+      {"dxf/r11_entities-2d.dxf", "cut in the blocks",
+       cut_at([](const std::vector<uint8_t>& b) { return middle_of_section(b, "BLOCKS"); }), 34,
+       true, 4, true},
+      {"dxf/r11_entities-2d.dxf", "cut in the entities",
+       cut_at([](const std::vector<uint8_t>& b) { return middle_of_section(b, "ENTITIES"); }), 32,
+       true, 18, true},
+      {"dxf/r11_entities-2d.dxf", "without its EOF",
+       cut_at([](const std::vector<uint8_t>& b) { return find_in(b, "EOF") - 5; }), 30, true, 23,
+       true},
+      {"dxf/r11_entities-2d.dxf", "the SECTION before the entities changed",
+       [](std::vector<uint8_t>* b) { (*b)[find_in(*b, "SECTION", find_in(*b, "ENDSEC\r\n  0\r\nSECTION\r\n  2\r\nENTITIES"))] = 0xD0; },
+       0, true, 23, false},
+      {"dxf/r11_entities-2d.dxf", "a letter in the code line of an entity",
+       [](std::vector<uint8_t>* b) { (*b)[find_in(*b, "  8\r\n", find_in(*b, "ENTITIES")) + 2] = 'x'; },
+       299, true, 22, false},
+      {"dxf-binary/r11_entities-2d.bin.dxf", "cut in the middle", cut_at([](const std::vector<uint8_t>& b) { return b.size() / 2; }), 33, true, 0, true},
+      {"dxf/2000_entities-2d.dxf", "cut in the objects",
+       cut_at([](const std::vector<uint8_t>& b) { return middle_of_section(b, "OBJECTS"); }), 35,
+       true, 23, true},
+      // Its objects all given the root dictionary's handle (the later ones get fresh handles),
+      // and cut before the multiline style's dictionary: every entity came before the cut.
+      {"dxf/2000_entities-2d.dxf", "objects repeating one handle, cut in the objects",
+       [](std::vector<uint8_t>* b) {
+         const size_t objects = find_in(*b, "\nOBJECTS");
+         std::string text(b->begin(), b->end());
+         for (size_t at = text.find("\n  5\r\n", objects); at != std::string::npos;
+              at = text.find("\n  5\r\n", at + 1)) {
+           const size_t value = at + 6;
+           text.replace(value, text.find('\r', value) - value, "C");
+         }
+         const size_t end = text.find("ENDSEC", objects);
+         text.resize(objects + (end - objects) / 4);
+         b->assign(text.begin(), text.end());
+       },
+       35, true, 23, true},
+  };
+  for (const CostCase& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.damage);
+    std::vector<unsigned char> raw;
+    ASSERT_TRUE(vvtest::ReadWholeFile(vvtest::TestDataPath(c.file), raw));
+    std::vector<uint8_t> bytes(raw.begin(), raw.end());
+    c.apply(&bytes);
+    TkDrawing* d = dxf_test::open_bytes(bytes, std::string(c.file).rfind("dwg", 0) == 0 ? "f.dwg" : "f.dxf");
+    EXPECT_EQ(tk_get_last_error(), c.error);
+    EXPECT_EQ(d != nullptr, c.opens);
+    if (!d) continue;
+    EXPECT_EQ(top_level_entities(d), c.entities);
+    EXPECT_EQ(tk_damage_position(d, nullptr) == 1, c.noted);
+    tk_close_drawing(d);
+  }
 }
 
 }  // namespace

@@ -323,7 +323,9 @@ std::vector<EntityCase> entity_cases() {
                 }()},
                [](TkDrawing* d, const Lists& m, const Lists&) {
                  EXPECT_EQ(m.size(), 1u);
-                 EXPECT_EQ(tk_passed_over_count(d), 1u);
+                 // No record after it is in step: the walk ends at it, noted as damage.
+                 EXPECT_EQ(tk_passed_over_count(d), 0u);
+                 EXPECT_EQ(tk_damage_position(d, nullptr), 1);
                  EXPECT_EQ(tk_get_last_error(), 30) << "Unexpected end of file";
                }});
   c.push_back({"a negative text length fails the record", 4,

@@ -90,9 +90,10 @@ TEST_F(DxfLoad, SectionsAndTheirEnds) {
     int32_t error;
   } const cases[] = {
       {"ends with EOF", drawing("AC1009", nullptr, nullptr).out, true, 0},
-      // A file cut short after its header keeps what it holds and ends with the error of the
-      // cut; only a cut header refuses it.
-      {"no EOF", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n", true, TK_ERR_DXF_HEADER_EOF},
+      // A file cut short after its header keeps what it holds and ends with the number a
+      // refusal would have had (the end of the file between sections, the section it was cut
+      // in); only a cut header refuses it.
+      {"no EOF", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n", true, TK_ERR_UNEXPECTED_EOF},
       {"unknown section passed over",
        "0\nSECTION\n2\nTHUMBNAILIMAGE\n90\n3\n310\nABCDEF\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
        "0\nLINE\n8\n0\n0\nENDSEC\n0\nEOF\n",
@@ -100,9 +101,23 @@ TEST_F(DxfLoad, SectionsAndTheirEnds) {
       {"header without its end", "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n", false,
        TK_ERR_DXF_HEADER},
       {"entities without their end", "0\nSECTION\n2\nENTITIES\n0\nLINE\n", true,
-       TK_ERR_DXF_HEADER_EOF},
+       TK_ERR_DXF_ENTITY},
       {"tables without their end", "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n", true,
-       TK_ERR_DXF_HEADER_EOF},
+       TK_ERR_DXF_TABLE},
+      {"blocks without their end", "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n0\nENDBLK\n",
+       true, TK_ERR_DXF_BLOCK},
+      {"objects without their end", "0\nSECTION\n2\nOBJECTS\n0\nDICTIONARY\n5\nC\n", true,
+       TK_ERR_DXF_OBJECT},
+      // Before the first section nothing can be kept: the group reader's number for a line it
+      // could not take stands.
+      {"letter in a code line before the first section",
+       "99X\nmade by hand\n0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n", false,
+       TK_ERR_DXF_NOT_NUMERIC},
+      {"line too long before the first section",
+       "999\n" + std::string(4096, 'x') + "\n0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n",
+       false, TK_ERR_DXF_LINE_TOO_LONG},
+      {"letter in the code line of the first section name",
+       "0\nSECTION\n2X\nENTITIES\n0\nENDSEC\n0\nEOF\n", false, TK_ERR_DXF_NOT_NUMERIC},
       // The entity is lost, the drawing opens with the error of the line that lost it.
       {"letter in a code line", "0\nSECTION\n2\nENTITIES\n0\nLINE\n1O\n5\n0\nENDSEC\n0\nEOF\n",
        true, TK_ERR_DXF_NOT_NUMERIC},
@@ -115,6 +130,118 @@ TEST_F(DxfLoad, SectionsAndTheirEnds) {
     d_ = dxf_test::open_text(c.text);
     EXPECT_EQ(d_ != nullptr, c.loads) << tk_get_last_error();
     EXPECT_EQ(tk_get_last_error(), c.error);
+  }
+}
+
+// Between its sections a file holds only comments. A SECTION line that damage changed, with a
+// section's name after it, still opens the section (a mend the application hears of); other
+// groups there, and an ENTITIES section after the first (the entity walk reads one), are passed
+// over and counted, so the drawing tells what it lacks.
+int g_repairs = 0;
+void count_repairs(int16_t code) {
+  if (code == 6) ++g_repairs;
+}
+
+TEST_F(DxfLoad, WhatStandsOutsideTheSectionsItReadsIsTold) {
+  const std::string head = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n";
+  auto lines = [](int n) {
+    std::string out = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < n; ++i) out += "0\nLINE\n8\n0\n10\n" + std::to_string(i) + "\n20\n0\n11\n1\n21\n1\n";
+    return out + "0\nENDSEC\n";
+  };
+  std::string many_sections = "9\n$ACADVER\n1\nAC1009\n9\n$INSUNITS\n70\n4\n";
+  for (int i = 0; i < 300; ++i) many_sections += lines(5);
+  many_sections += "0\nEOF\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t entities;
+    uint32_t passed_over;
+    int repairs;
+  } const cases[] = {
+      {"sound", head + lines(3) + "0\nEOF\n", 3, 0, 0},
+      {"a comment between sections", head + "999\nnote\n" + lines(3) + "0\nEOF\n", 3, 0, 0},
+      {"an unknown section passed over",
+       head + "0\nSECTION\n2\nTHUMBNAILIMAGE\n90\n3\n310\nABCDEF\n0\nENDSEC\n" + lines(3) +
+           "0\nEOF\n",
+       3, 0, 0},
+      {"SECTION damaged before the entities",
+       head + "0\n\xD0" "ECTION\n2\nENTITIES\n" + lines(3).substr(21) + "0\nEOF\n", 3, 0, 1},
+      {"SECTION damaged before the header",
+       "0\nSECTXON\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n" + lines(3) + "0\nEOF\n", 3,
+       0, 1},
+      {"a record between sections", head + "0\nLINE\n8\n0\n" + lines(3) + "0\nEOF\n", 3, 1, 0},
+      {"a second ENTITIES section", head + lines(3) + lines(4) + "0\nEOF\n", 3, 4, 0},
+      // The header variables outside a section are one run passed over; the first of the 300
+      // sections of entities is read, the 299 after it counted.
+      {"variables outside a section, then many ENTITIES sections", many_sections, 5, 1 + 299 * 5,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (d_) tk_close_drawing(d_);
+    g_repairs = 0;
+    tk_state->error_callback = count_repairs;
+    d_ = dxf_test::open_text(c.text);
+    tk_state->error_callback = nullptr;
+    ASSERT_NE(d_, nullptr) << tk_get_last_error();
+    EXPECT_EQ(list_count(&d_->model_entities), c.entities);
+    EXPECT_EQ(tk_passed_over_count(d_), c.passed_over);
+    // An open that passed records over ends with the number of the last.
+    EXPECT_EQ(tk_get_last_error(), c.passed_over ? TK_ERR_DXF_ENTITY : 0);
+    EXPECT_EQ(g_repairs, c.repairs);
+    EXPECT_EQ(tk_damage_position(d_, nullptr), 0);
+  }
+}
+
+// A section whose ENDSEC or name one changed byte damaged is still read, and the application
+// hears of the mend: before, the header or the tables ran on through the next section to its
+// ENDSEC (losing the tables or the blocks), and a section of a damaged name was passed over.
+TEST_F(DxfLoad, ASectionWhoseEndOrNameIsDamagedIsStillRead) {
+  const std::string sound =
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n"
+      "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n1\n0\nLAYER\n2\nL1\n70\n0\n62\n1\n"
+      "6\nCONTINUOUS\n0\nENDTAB\n0\nENDSEC\n"
+      "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n"
+      "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDBLK\n8\n0\n0\nENDSEC\n"
+      "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nL1\n10\n0\n20\n0\n11\n1\n21\n1\n"
+      "0\nINSERT\n8\n0\n2\nB\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n";
+  // The n-th occurrence of the text changed at the byte given.
+  auto changed = [&](const std::string& text, int nth, size_t byte) {
+    std::string out = sound;
+    size_t at = 0;
+    for (int i = 0; i <= nth; ++i) at = out.find(text, i ? at + 1 : 0);
+    out[at + byte] = char(out[at + byte] ^ 0x80);
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    int repairs;
+  } const cases[] = {
+      {"sound", sound, 0},
+      {"the header's ENDSEC", changed("ENDSEC", 0, 3), 1},
+      {"the tables' ENDSEC", changed("ENDSEC", 1, 3), 1},
+      {"the name TABLES", changed("TABLES", 0, 1), 1},
+      {"the name BLOCKS", changed("BLOCKS", 0, 5), 1},
+      {"the name ENTITIES", changed("ENTITIES", 0, 4), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (d_) tk_close_drawing(d_);
+    g_repairs = 0;
+    tk_state->error_callback = count_repairs;
+    d_ = dxf_test::open_text(c.text);
+    tk_state->error_callback = nullptr;
+    ASSERT_NE(d_, nullptr) << tk_get_last_error();
+    EXPECT_EQ(tk_get_last_error(), 0);
+    EXPECT_EQ(list_count(&d_->model_entities), 2);
+    const TkBlockRecord* b = dxf_test::find_block(d_, "B");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(dxf_test::count_entities(d_, b->entities)["LINE"], 1);
+    const std::vector<std::string> layers = dxf_test::table_names<TkLayerRecord>(&d_->layers);
+    EXPECT_NE(std::find(layers.begin(), layers.end(), "L1"), layers.end());
+    EXPECT_EQ(g_repairs, c.repairs);
   }
 }
 
@@ -132,7 +259,7 @@ TEST_F(DxfLoad, ACutFileKeepsTheEntitiesBeforeTheCut) {
   text.resize(text.find("\n21\n", last));
   d_ = dxf_test::open_text(text);
   ASSERT_NE(d_, nullptr) << tk_get_last_error();
-  EXPECT_EQ(tk_get_last_error(), TK_ERR_DXF_HEADER_EOF);
+  EXPECT_EQ(tk_get_last_error(), TK_ERR_DXF_ENTITY);
   EXPECT_EQ(list_count(&d_->model_entities), 19);
   uint32_t at = 0;
   EXPECT_EQ(tk_damage_position(d_, &at), 1);
@@ -191,11 +318,12 @@ TEST_F(DxfLoad, SectionsAfterTheEntitiesAreFoundByTheEntityWalk) {
          f.section("HEADER").g(9, "$ACADVER").g(1, "AC1009").endsec().eof();
        },
        true, 0},
-      // Cut short, the file keeps what it holds and ends with the error of the cut.
+      // Cut short, the file keeps what it holds and ends with the number of the cut: the end
+      // of the file between sections, or the section it was cut in.
       {"no EOF", [&](TextDxf& f) { head(f, "AC1015"), entities(f), f.endsec(), objects(f); },
-       true, TK_ERR_DXF_HEADER_EOF},
+       true, TK_ERR_UNEXPECTED_EOF},
       {"cut inside the entities", [&](TextDxf& f) { head(f, "AC1015"), entities(f); }, true,
-       TK_ERR_DXF_HEADER_EOF},
+       TK_ERR_DXF_ENTITY},
       {"entities without their end before the objects",
        [&](TextDxf& f) { head(f, "AC1015"), entities(f), objects(f), f.eof(); }, true, 0},
       {"objects without their end",
@@ -203,7 +331,7 @@ TEST_F(DxfLoad, SectionsAfterTheEntitiesAreFoundByTheEntityWalk) {
          head(f, "AC1015"), entities(f), f.endsec();
          f.section("OBJECTS").g(0, "DICTIONARY").g(5, "C").g(330, "0").eof();
        },
-       true, TK_ERR_DXF_HEADER_EOF},
+       true, TK_ERR_DXF_OBJECT},
       {"a letter in a code line of an entity",
        [&](TextDxf& f) {
          head(f, "AC1015"), entities(f);
