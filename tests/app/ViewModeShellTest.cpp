@@ -20,7 +20,7 @@
 namespace {
 
 const UINT kModelExtents = 21211, kModelLimits = 21212, kPaperSpace = 21213;
-const UINT kCircleTool = 10214, kLengthTool = 10151, kRotate90 = 32803;
+const UINT kCircleTool = 10214, kLengthTool = 10151, kAreaTool = 10152, kZoomGlass = 10100, kRotate90 = 32803;
 const UINT kModes[3] = {kModelExtents, kModelLimits, kPaperSpace};
 const char* const kModeNames[3] = {"model extents", "model limits", "paper space"};
 
@@ -277,11 +277,13 @@ struct Switch {
   const char* name;
   int tilemode;
   UINT first, second;  // the modes measured in
+  UINT tool;           // length or area
+  bool glass;          // the zoom glass taken in between, which keeps a measurement for its return
 };
 
 class MeasureAcrossModes : public ViewModeShellTest, public ::testing::WithParamInterface<Switch> {};
 
-TEST_P(MeasureAcrossModes, LengthAfterASwitchStartsAtZero) {
+TEST_P(MeasureAcrossModes, MeasurementAfterASwitchStartsAtZero) {
   const Switch s = GetParam();
   const std::string path = NewDrawing((std::string(s.name) + ".dxf").c_str(), s.tilemode);
   HWND view = Open(path);
@@ -290,24 +292,28 @@ TEST_P(MeasureAcrossModes, LengthAfterASwitchStartsAtZero) {
   Settled(view);
   RECT rc;
   GetClientRect(view, &rc);
-  vvdrive::SendCommand(program_.Main(), kLengthTool);
+  vvdrive::SendCommand(program_.Main(), s.tool);
   Click(view, rc.right / 4, rc.bottom / 2);
   Click(view, rc.right / 2, rc.bottom / 2);
   Move(view, rc.right / 2, rc.bottom / 3);
   ASSERT_GT(TotalOf(Status()), 0) << Status();
+  if (s.glass) vvdrive::SendCommand(program_.Main(), kZoomGlass);
 
   vvdrive::SendCommand(program_.Main(), s.second);
   Settled(view);
-  vvdrive::SendCommand(program_.Main(), kLengthTool);
+  vvdrive::SendCommand(program_.Main(), s.tool);
   Click(view, rc.right / 3, rc.bottom / 2);
   Move(view, rc.right / 2, rc.bottom / 2);
   EXPECT_EQ(TotalOf(Status()), 0) << Status();
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, MeasureAcrossModes,
-                         ::testing::Values(Switch{"model_to_paper", 1, kModelExtents, kPaperSpace},
-                                           Switch{"paper_to_model", 0, kPaperSpace, kModelExtents},
-                                           Switch{"extents_to_limits", 1, kModelExtents, kModelLimits}),
+                         ::testing::Values(
+                             Switch{"model_to_paper", 1, kModelExtents, kPaperSpace, kLengthTool, false},
+                             Switch{"paper_to_model", 0, kPaperSpace, kModelExtents, kLengthTool, false},
+                             Switch{"extents_to_limits", 1, kModelExtents, kModelLimits, kLengthTool, false},
+                             Switch{"area_model_to_paper", 1, kModelExtents, kPaperSpace, kAreaTool, false},
+                             Switch{"glass_then_paper", 1, kModelExtents, kPaperSpace, kLengthTool, true}),
                          [](const ::testing::TestParamInfo<Switch>& i) { return std::string(i.param.name); });
 
 TEST_F(ViewModeShellTest, LengthAfterATurnOfAScanStartsAtZero) {
@@ -346,8 +352,8 @@ TEST_P(OpeningView, SettingAndTilemodeChooseTheOpeningView) {
   const Opening o = GetParam();
   WritePrivateProfileStringA("Config", "ViewDwg", o.setting, vvapptest::ProfilePath("Vellview").c_str());
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, vvapptest::ProfilePath("Vellview").c_str());
-  const std::string path = NewDrawing((std::string("opening") + o.setting + "_" + std::to_string(o.tilemode) + ".dxf").c_str(),
-                                      o.tilemode);
+  const std::string name = std::string("opening") + o.setting + "_" + std::to_string(o.tilemode) + ".dxf";
+  const std::string path = NewDrawing(name.c_str(), o.tilemode);
   HWND view = Open(path);
   ASSERT_NE(view, nullptr) << "the drawing did not open";
   HMENU menu = GetMenu(program_.Main());
