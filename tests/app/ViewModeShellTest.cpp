@@ -38,6 +38,10 @@ struct Shot {
   int w = 0, h = 0;
   std::vector<uint32_t> px;
   uint32_t At(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF; }
+  bool Red(int x, int y) const {  // the colour of the annotation layer "0"
+    const uint32_t c = At(x, y);
+    return ((c >> 16) & 0xFF) > 160 && ((c >> 8) & 0xFF) < 90 && (c & 0xFF) < 90;
+  }
   bool Blue(int x, int y) const {
     const uint32_t c = At(x, y);  // 0x00RRGGBB
     return (c & 0xFF) > 160 && ((c >> 8) & 0xFF) < 90 && ((c >> 16) & 0xFF) < 90;
@@ -119,7 +123,8 @@ Diagonal FindDiagonal(const Shot& s) {
   return d;
 }
 
-// Where the red-line shows: the box of the pixels that differ from the view without it.
+// Where the red-line shows: the box of its red pixels that the view without it lacks (the
+// drawing holds no red).
 struct Box {
   int left = -1, top = -1, right = -1, bottom = -1;
   bool Empty() const { return left < 0; }
@@ -130,7 +135,7 @@ Box Changed(const Shot& before, const Shot& after) {
   if (before.w != after.w || before.h != after.h) return b;
   for (int y = 0; y < after.h; ++y)
     for (int x = 0; x < after.w; ++x) {
-      if (before.At(x, y) == after.At(x, y)) continue;
+      if (!after.Red(x, y) || before.At(x, y) == after.At(x, y)) continue;
       if (b.Empty()) {
         b = {x, y, x, y};
         continue;
@@ -189,7 +194,7 @@ class ViewModeShellTest : public vvdrive::AnnotatingTest<> {
   }
 
   HWND Open(const std::string& path) {
-    if (!program_.Start("/T " + path)) return nullptr;
+    if (!program_.Start(path + ";/T")) return nullptr;
     if (program_.ChildFrameCount() != 1) return nullptr;
     HWND view = program_.ViewOf(program_.FirstChildFrame());
     Settled(view);
