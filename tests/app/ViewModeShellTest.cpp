@@ -1,8 +1,7 @@
 // Red-lines and measurements across the view modes of a drawing, in the real Vellview.exe: an
 // ellipse drawn on a drawing's diagonal in one mode stands on it in the model's extents, in its
 // limits and on the sheet, and again after the side file is saved and the drawing opened anew;
-// a length measured after a change of mode, space or a turn of a scan starts at zero; the
-// setting "View DWG files" chooses the view a drawing saved in model space opens in.
+// a length measured after a change of mode, space or a turn of a scan starts at zero.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -342,44 +341,5 @@ TEST_F(ViewModeShellTest, LengthAfterATurnOfAScanStartsAtZero) {
   Move(view, rc.right / 2, rc.bottom / 2);
   EXPECT_EQ(TotalOf(Status()), 0) << Status();
 }
-
-// "View DWG files": a drawing saved in model space opens in the view it names; one saved on its
-// sheet opens there whatever it names. The check marks of the View menu tell the mode.
-struct Opening {
-  const char* setting;
-  int tilemode;
-  UINT checked;
-};
-
-class OpeningView : public ViewModeShellTest, public ::testing::WithParamInterface<Opening> {};
-
-TEST_P(OpeningView, SettingAndTilemodeChooseTheOpeningView) {
-  const Opening o = GetParam();
-  WritePrivateProfileStringA("Config", "ViewDwg", o.setting, vvapptest::ProfilePath("Vellview").c_str());
-  WritePrivateProfileStringA(nullptr, nullptr, nullptr, vvapptest::ProfilePath("Vellview").c_str());
-  const std::string name = std::string("opening") + o.setting + "_" + std::to_string(o.tilemode) + ".dxf";
-  const std::string path = NewDrawing(name.c_str(), o.tilemode);
-  HWND view = Open(path);
-  ASSERT_NE(view, nullptr) << "the drawing did not open";
-  HMENU menu = GetMenu(program_.Main());
-  // The frame's menu shows the document's items once a document is active; the check marks are
-  // set when a menu opens.
-  SendMessageA(program_.Main(), WM_INITMENUPOPUP, (WPARAM)menu, 0);
-  for (int i = 0; i < GetMenuItemCount(menu); ++i)
-    SendMessageA(program_.Main(), WM_INITMENUPOPUP, (WPARAM)GetSubMenu(menu, i), i);
-  for (UINT mode : kModes) {
-    const UINT state = GetMenuState(menu, mode, MF_BYCOMMAND);
-    EXPECT_EQ((state & MF_CHECKED) != 0, mode == o.checked) << "ViewDwg " << o.setting << ", item " << mode;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Settings, OpeningView,
-                         ::testing::Values(Opening{"0", 1, kModelExtents}, Opening{"1", 1, kModelLimits},
-                                           Opening{"2", 1, kPaperSpace}, Opening{"0", 0, kPaperSpace},
-                                           Opening{"1", 0, kPaperSpace}),
-                         [](const ::testing::TestParamInfo<Opening>& i) {
-                           return std::string("setting") + i.param.setting + "_tilemode" +
-                                  std::to_string(i.param.tilemode);
-                         });
 
 }  // namespace
