@@ -55,6 +55,7 @@ class CDocDwgHost : public DwgHost {
     s.pen_type = c->m_nPenType;
     s.pen_width = c->m_nPenWidth;
     s.thumbnail = app->m_nThumbnail;
+    s.view_dwg = c->m_nViewDwg;
     return s;
   }
   void SetProgress(int percent) override {

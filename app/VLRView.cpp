@@ -398,6 +398,8 @@ void CVLRView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) {
     CClientDC dc(this);
     DrawRasterSelection(&dc);
   } else if (lHint == -1 || lHint == -3) {
+    // A turned raster or another page: what was measured is no longer where it was.
+    EndMeasurement();
     delete m_pGraph;
     m_pGraph = nullptr;
     CView::OnUpdate(pSender, lHint, pHint);
@@ -945,7 +947,17 @@ void CVLRView::OnUpdateViewMode(CCmdUI* pCmdUI) {
   pCmdUI->SetCheck(vector && doc->m_pDwg->m_nViewMode == mode ? 1 : 0);
 }
 
+void CVLRView::EndMeasurement() {
+  delete m_pSuspendedTool;
+  m_pSuspendedTool = nullptr;
+  const int id = m_pTool ? m_pTool->GetToolId() : CTool::idNone;
+  // Switched to the plain tool, not to the zoom glass the next paint selects: a measuring tool
+  // hands its points to the zoom glass's return.
+  if (id == CTool::idLength || id == CTool::idArea || id == CTool::idScaleCheck) SwitchTool(CTool::idNone);
+}
+
 void CVLRView::ResetMapping() {
+  EndMeasurement();
   delete m_pGraph;
   m_pGraph = nullptr;
   ClearZoomStack();

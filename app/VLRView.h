@@ -84,8 +84,12 @@ class CVLRView : public CView {
     return pTool;
   }
   void SuspendTool(CTool* pTool);
-  // Forgets the mapping and the zoom stack: the next paint maps the document anew.
+  // Forgets the mapping and the zoom stack: the next paint maps the document anew. The drawing
+  // is shown in another space or mode: a measurement under way ends.
   void ResetMapping();
+  // Ends a measurement under way, kept across a zoom or current: its points and its total count
+  // in the units of what the view showed before.
+  void EndMeasurement();
   // The document point of a client point for a tool that measures or snaps: a raster takes the
   // plain mapping.
   CPoint ClientToDocSnapped(int x, int y) const;

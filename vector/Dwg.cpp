@@ -2,10 +2,13 @@
 // copy and layer states. Drawing passes are DwgDraw.cpp's.
 #include "vector/Dwg.h"
 
+#include <cmath>
+
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/load.h"
+#include "toolkit/core/matrix.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/display/regen.h"
 #include "toolkit/display/vec_output.h"
@@ -252,6 +255,10 @@ DwgHeaderBoxes CDwg::HeaderBoxes() const {
 void CDwg::Fit() {
   const DwgViewMode mode = InitialViewMode(tk_is_pre_ac1009(m_pDrawing, m_pHeader->tilemode));
   m_nViewMode = mode;
+  // The document units are those of the view the drawing's own TILEMODE opens: side files
+  // written before the setting below had any effect were drawn in them.
+  m_frame = DwgFrame();
+  m_modelToPaper = DwgSpaceLink();
   SetViewMode(mode);
   if (!m_pDrawing || !m_bDisplayOpen || m_bOpenStopped) return;
   // The window the mode took, which the properties dialog shows as the drawing's size.
@@ -262,6 +269,8 @@ void CDwg::Fit() {
   const DwgWindow w = OpeningWindow(box, dw, dh, mode, HeaderBoxes());
   m_dWindowWidth = w.width;
   m_dWindowHeight = w.height;
+  const DwgViewMode opening = OpeningViewMode(mode, Settings().view_dwg, HasViewports() != FALSE);
+  if (opening != mode) SetViewMode(opening);
 }
 
 // --- view modes ------------------------------------------------------------------------------------
@@ -276,7 +285,9 @@ void CDwg::SetViewMode(int mode) {
   if (m_bDisplayOpen) tk_display_close(m_pDrawing);
   m_bDisplayOpen = 0;
   const DwgHeaderBoxes header = HeaderBoxes();
-  auto take = [this](const DwgWindow& w) {
+  DwgWindow taken;
+  auto take = [this, &taken](const DwgWindow& w) {
+    taken = w;
     m_dWindowX = w.x;
     m_dWindowY = w.y;
     const DwgFit fit = FitScale(w.width, w.height);
@@ -338,11 +349,65 @@ void CDwg::SetViewMode(int mode) {
     // lies on the high edges (the right and bottom sides of a sheet's frame) is kept only by
     // the margin, and a print after a switch is the print of the drawing opened fresh.
     take(OpeningWindow(box, dw, dh, DwgViewMode(mode), header));
+    if (mode == kDwgPaperSpace) NoteViewportLink();
   }
   // The flag says what is so: set by OpenDisplay only when the display state exists, so that it
   // is never closed twice.
-  // The view's extent follows the mode's device space (construction refines it with its margin).
-  m_rcDevice = {0, 0, m_nDeviceWidth, m_nDeviceHeight};
+  KeepInFrame(mode, taken);
+}
+
+// The mode's window is shown in the drawing's document units, not in units of its own: a
+// red-line marks one place of the drawing in every mode, and the view's extent becomes where
+// the mode's window lies in those units.
+void CDwg::KeepInFrame(int mode, const DwgWindow& shown) {
+  const bool paper = mode == kDwgPaperSpace;
+  if (!m_frame.set) {
+    m_frame = FrameOf(paper, m_dScale, m_dWindowX, m_dWindowY, m_nDeviceWidth, m_nDeviceHeight);
+    m_rcDevice = {0, 0, m_nDeviceWidth, m_nDeviceHeight};
+    return;
+  }
+  DwgSpaceLink link;
+  if (paper && !m_frame.paper) link = InverseLink(m_modelToPaper);
+  if (!paper && m_frame.paper) link = m_modelToPaper;
+  const DwgPlacement p = PlaceInFrame(m_frame, shown, link);
+  m_dScale = p.scale;
+  m_dWindowX = p.window_x;
+  m_dWindowY = p.window_y;
+  m_nDeviceWidth = p.device_width;
+  m_nDeviceHeight = p.device_height;
+  m_rcDevice = {p.rect[0], p.rect[1], p.rect[2], p.rect[3]};
+}
+
+// A place of the model is a place of the sheet where the sheet's main viewport (the largest
+// that is on) shows it. Read from the display's viewports after a paper-space pass.
+void CDwg::NoteViewportLink() {
+  m_modelToPaper = DwgSpaceLink();
+  const TkDisplayState* s = m_pDrawing ? m_pDrawing->display : nullptr;
+  if (!s || !s->paper_space) return;
+  auto onDevice = [](const double m[16], double out[6]) {
+    const double at[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    for (int i = 0; i < 3; ++i) {
+      double q[4] = {at[i][0], at[i][1], 0, 1};
+      tk_matrix_transform_point4(q, m, q);
+      const double w = q[3] != 0 ? q[3] : 1;
+      out[2 * i] = q[0] / w;
+      out[2 * i + 1] = q[1] / w;
+    }
+  };
+  double paper[6];
+  onDevice(s->viewports[0].matrix, paper);
+  double largest = 0;
+  for (int v = 1; v < s->viewport_count && v < TK_MAX_VIEWPORTS; ++v) {
+    const TkViewportEntry& e = s->viewports[v];
+    const double area = std::fabs(e.paper_width * e.paper_height);
+    if (e.status == 0 || !(area > largest)) continue;
+    double model[6];
+    onDevice(e.matrix, model);
+    DwgSpaceLink link;
+    if (!LinkOfViewport(model, paper, &link)) continue;
+    largest = area;
+    m_modelToPaper = link;
+  }
 }
 
 CString CDwg::GetVersionText() const {

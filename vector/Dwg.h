@@ -42,6 +42,7 @@ struct DwgSettings {
   int pen_type = 0;        // "PenType" of "PaperHead"
   int pen_width = 1;       // "PenWidth" of "PaperHead"
   int thumbnail = 0;       // set while the shell's thumbnail command runs
+  int view_dwg = 0;        // "ViewDwg": the view mode a drawing saved in model space opens in
 };
 
 // What a drawing needs of the program around it: its settings, the status bar's progress control
@@ -192,10 +193,17 @@ class CDwg : public CObject {
   void DeletePens();
   void RefillSlot(int slot, COLORREF colour, int width);
   DwgHeaderBoxes HeaderBoxes() const;
+  void KeepInFrame(int mode, const DwgWindow& shown);
+  void NoteViewportLink();
   void SetLayerOn(const TkHandle& handle, bool on);
 
   CLayerList* m_pLayerLists = nullptr;  // owned
   RECT m_rcDevice = {0, 0, 0, 0};
+  // The document units every view mode of the drawing is shown in (set by the first mode), and
+  // how model and paper space meet through the drawing's main viewport, once paper space was
+  // shown (the same units in both where no viewport links them).
+  DwgFrame m_frame;
+  DwgSpaceLink m_modelToPaper;
   TkDrawing* m_pDrawing = nullptr;       // owned
   TkDrawing* m_pKeptDrawing = nullptr;   // owned while a print copy is open
   // The shown drawing's window and device space while its print copy stands in: a copy that

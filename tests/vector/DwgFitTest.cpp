@@ -143,6 +143,138 @@ TEST(DwgFit, ViewModeByReleaseAndTilemode) {
   EXPECT_EQ(InitialViewMode(0), kDwgPaperSpace);
 }
 
+TEST(DwgFit, SettingChoosesTheViewOfADrawingSavedInModelSpace) {
+  struct Case {
+    DwgViewMode own;
+    int setting;
+    bool viewports;
+    DwgViewMode opens;
+  } cases[] = {
+      {kDwgModelExtents, 0, true, kDwgModelExtents},
+      {kDwgModelExtents, 1, false, kDwgModelLimits},
+      {kDwgModelExtents, 2, true, kDwgPaperSpace},
+      {kDwgModelExtents, 2, false, kDwgModelExtents},  // no sheet to show
+      {kDwgModelExtents, 7, true, kDwgModelExtents},   // a value the sheet never stores
+      {kDwgPaperSpace, 0, true, kDwgPaperSpace},       // saved on its sheet: opens there
+      {kDwgPaperSpace, 1, true, kDwgPaperSpace},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(OpeningViewMode(c.own, c.setting, c.viewports), c.opens) << c.own << " " << c.setting;
+}
+
+// Model (x, y) through a device matrix of a display: device = origin + x * ex + y * ey.
+void OnDevice(double ox, double oy, double exx, double exy, double eyx, double eyy, double out[6]) {
+  const double p[6] = {ox, oy, ox + exx, oy + exy, ox + eyx, oy + eyy};
+  for (int i = 0; i < 6; ++i) out[i] = p[i];
+}
+
+TEST(DwgFit, ViewportLinksModelToPaperOnlyByScaleAndShift) {
+  // Paper: one unit is 20 device units, y downwards, paper (0, 0) at device (100, 5000).
+  double paper[6];
+  OnDevice(100, 5000, 20, 0, 0, -20, paper);
+  // The viewport shows model (500, 250) at paper (210, 148.5) at 0.4 paper units a model unit.
+  auto modelOrigin = [](double k, double cx, double cy, double px, double py, double out[2]) {
+    out[0] = 100 + 20 * (px - k * cx);
+    out[1] = 5000 - 20 * (py - k * cy);
+  };
+  double o[2];
+  modelOrigin(0.4, 500, 250, 210, 148.5, o);
+  double model[6];
+  OnDevice(o[0], o[1], 8, 0, 0, -8, model);
+  DwgSpaceLink link;
+  ASSERT_TRUE(LinkOfViewport(model, paper, &link));
+  EXPECT_NEAR(link.k, 0.4, 1e-12);
+  EXPECT_NEAR(link.bx + 0.4 * 500, 210, 1e-9);
+  EXPECT_NEAR(link.by + 0.4 * 250, 148.5, 1e-9);
+  const DwgSpaceLink back = InverseLink(link);
+  EXPECT_NEAR(back.k * 210 + back.bx, 500, 1e-9);
+  EXPECT_NEAR(back.k * 148.5 + back.by, 250, 1e-9);
+
+  double turned[6];
+  OnDevice(o[0], o[1], 0, -8, -8, 0, turned);  // a quarter turn
+  EXPECT_FALSE(LinkOfViewport(turned, paper, &link));
+  double mirrored[6];
+  OnDevice(o[0], o[1], -8, 0, 0, -8, mirrored);
+  EXPECT_FALSE(LinkOfViewport(mirrored, paper, &link));
+  double stretched[6];
+  OnDevice(o[0], o[1], 8, 0, 0, -4, stretched);
+  EXPECT_FALSE(LinkOfViewport(stretched, paper, &link));
+  double flat[6];
+  OnDevice(100, 5000, 20, 0, 40, 0, flat);  // a paper of no height
+  EXPECT_FALSE(LinkOfViewport(model, flat, &link));
+}
+
+// Document units of a drawing point under a placement, as the drawing pass maps them.
+void ToDocument(const DwgPlacement& p, double x, double y, double out[2]) {
+  out[0] = (x - p.window_x) * p.scale;
+  out[1] = (p.window_y + p.device_height / p.scale - y) * p.scale;
+}
+
+TEST(DwgFit, ModesKeepTheFramesDocumentUnitsForEveryPlace) {
+  // The drawing opened to its extents: 1010 x 505 from (-5, -2.5).
+  const DwgWindow extents = {-5, -2.5, 1010, 505};
+  const DwgFit fit = FitScale(extents.width, extents.height);
+  const DwgFrame frame = FrameOf(false, fit.scale, extents.x, extents.y, fit.device_width, fit.device_height);
+  ASSERT_TRUE(frame.set);
+  const DwgSpaceLink same;
+  // The frame's own mode covers its device rectangle exactly, as before.
+  const DwgPlacement own = PlaceInFrame(frame, extents, same);
+  EXPECT_EQ(own.rect[0], 0);
+  EXPECT_EQ(own.rect[1], 0);
+  EXPECT_EQ(own.rect[2], fit.device_width);
+  EXPECT_EQ(own.rect[3], fit.device_height);
+  EXPECT_EQ(own.scale, fit.scale);
+
+  // Limits of another size and place: the diagonal's middle (500, 250) keeps its document point.
+  const DwgPlacement limits = PlaceInFrame(frame, {-1000, -1000, 4000, 2500}, same);
+  double a[2], b[2];
+  ToDocument(own, 500, 250, a);
+  ToDocument(limits, 500, 250, b);
+  EXPECT_NEAR(a[0], b[0], 1e-6);
+  EXPECT_NEAR(a[1], b[1], 1e-6);
+  // The limits window lies around the extents in the same units.
+  EXPECT_LT(limits.rect[0], 0);
+  EXPECT_LT(limits.rect[1], 0);
+  EXPECT_GT(limits.rect[2], fit.device_width);
+  EXPECT_GT(limits.rect[3], fit.device_height);
+  EXPECT_NEAR(limits.rect[2] - limits.rect[0], 4000 * fit.scale, 1);
+
+  // Paper space through a viewport that shows the model at 0.4 with (500, 250) at (210, 148.5):
+  // the paper point there has the model point's document units, and paper lengths count 0.4.
+  DwgSpaceLink modelToPaper;
+  modelToPaper.k = 0.4;
+  modelToPaper.bx = 210 - 0.4 * 500;
+  modelToPaper.by = 148.5 - 0.4 * 250;
+  const DwgPlacement sheet = PlaceInFrame(frame, {0, 0, 420, 297}, InverseLink(modelToPaper));
+  ToDocument(sheet, 210, 148.5, b);
+  EXPECT_NEAR(a[0], b[0], 1e-6);
+  EXPECT_NEAR(a[1], b[1], 1e-6);
+  EXPECT_NEAR(sheet.scale, fit.scale / 0.4, 1e-9 * fit.scale);
+
+  // A drawing that opened on its sheet keeps paper units; its model extents come through the
+  // same viewport the other way.
+  const DwgFit paperFit = FitScale(420, 297);
+  const DwgFrame paperFrame = FrameOf(true, paperFit.scale, 0, 0, paperFit.device_width, paperFit.device_height);
+  const DwgPlacement onSheet = PlaceInFrame(paperFrame, {0, 0, 420, 297}, same);
+  const DwgPlacement inModel = PlaceInFrame(paperFrame, extents, modelToPaper);
+  ToDocument(onSheet, 210, 148.5, a);
+  ToDocument(inModel, 500, 250, b);
+  EXPECT_NEAR(a[0], b[0], 1e-6);
+  EXPECT_NEAR(a[1], b[1], 1e-6);
+}
+
+TEST(DwgFit, FrameNeedsAScaleAndFarWindowsAreCut) {
+  EXPECT_FALSE(FrameOf(false, 0, 0, 0, 0, 0).set);
+  const DwgFit fit = FitScale(1, 1);
+  const DwgFrame frame = FrameOf(false, fit.scale, 0, 0, fit.device_width, fit.device_height);
+  // Limits a million times the extents: the rectangle stops at a billion units either way.
+  const DwgPlacement far = PlaceInFrame(frame, {-1e6, -1e6, 2e6, 2e6}, DwgSpaceLink());
+  EXPECT_EQ(far.rect[0], -1000000000);
+  EXPECT_EQ(far.rect[1], -1000000000);
+  EXPECT_EQ(far.rect[2], 1000000000);
+  EXPECT_EQ(far.rect[3], 1000000000);
+}
+
 TEST(DwgFit, VersionTexts) {
   struct Case {
     const char* version;

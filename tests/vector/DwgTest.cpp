@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -23,6 +24,7 @@
 #include "vector/Dwg.h"
 #include "vector/DwgDrawContext.h"
 #include "vector/model/LocatorPaths.h"
+#include "DiagonalDrawing.h"
 #include "toolkit/display/regen.h"
 #include "vector/Dwg.h"
 #include "vector/DwgDrawContext.h"
@@ -197,6 +199,75 @@ TEST_F(DwgTest, ViewModesKeepTheDisplayFlagTrue) {
   Canvas canvas(200, 200);
   Paint(dwg, canvas, 200);
   EXPECT_GT(canvas.Colours().size(), 1u);
+}
+
+// The document points of the diagonal's ends, (0, 0) and (1000, 500) of the model, as the
+// drawing object maps the shown space's units: on the sheet, where its viewport shows them.
+void DiagonalEnds(const CDwg& dwg, double a[2], double b[2]) {
+  double p[2] = {0, 0}, q[2] = {1000, 500};
+  if (dwg.m_nViewMode == 2) {
+    vvdiagonal::ModelOnSheet(0, 0, p);
+    vvdiagonal::ModelOnSheet(1000, 500, q);
+  }
+  auto doc = [&](const double in[2], double out[2]) {
+    out[0] = (in[0] - dwg.m_dWindowX) * dwg.m_dScale;
+    out[1] = (dwg.m_dWindowY + dwg.m_nDeviceHeight / dwg.m_dScale - in[1]) * dwg.m_dScale;
+  };
+  doc(p, a);
+  doc(q, b);
+}
+
+// Every view mode shows the places of the drawing at the document points the drawing opened
+// with, so that red-lines kept in them stay on what they mark: the model's in its extents and
+// limits, and where the sheet's viewport shows them on the sheet. Whatever the setting "View DWG
+// files" opens, the document units are those of the view the drawing's TILEMODE names.
+TEST_F(DwgTest, ViewModesKeepTheDocumentPointOfEveryPlace) {
+  char dir[MAX_PATH];
+  ::GetTempPathA(sizeof dir, dir);
+  const std::string path = std::string(dir) + "vv_dwg_modes.dxf";
+  for (int tilemode : {1, 0})
+    for (int setting : {0, 1, 2}) {
+      SCOPED_TRACE("TILEMODE " + std::to_string(tilemode) + ", ViewDwg " + std::to_string(setting));
+      FILE* f = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      const std::string text = vvdiagonal::Drawing(tilemode);
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+      host_.settings.view_dwg = setting;
+      CDwg dwg(path.c_str(), nullptr);
+      ASSERT_NE(dwg.GetDrawing(), nullptr);
+      const int own = tilemode == 0 ? 2 : 0;
+      EXPECT_EQ(dwg.m_nViewMode, tilemode == 0 ? 2 : setting);
+      // The frame: the own mode's window at ten million units its larger side, from (0, 0).
+      dwg.SetViewMode(own);
+      RECT r;
+      dwg.GetExtentsRect(&r);
+      EXPECT_EQ(r.left, 0);
+      EXPECT_EQ(r.top, 0);
+      EXPECT_EQ(std::max(r.right, r.bottom), 10000000);
+      double start[2], end[2];
+      DiagonalEnds(dwg, start, end);
+      for (int m : {0, 1, 2, 1, 0, 2}) {
+        SCOPED_TRACE("mode " + std::to_string(m));
+        dwg.SetViewMode(m);
+        double a[2], b[2];
+        DiagonalEnds(dwg, a, b);
+        // A thousandth of the frame: the viewport is drawn one device unit inside its edges.
+        const double slack = 1e4;
+        EXPECT_NEAR(a[0], start[0], slack);
+        EXPECT_NEAR(a[1], start[1], slack);
+        EXPECT_NEAR(b[0], end[0], slack);
+        EXPECT_NEAR(b[1], end[1], slack);
+        // The mode's window lies about the diagonal in the same units.
+        dwg.GetExtentsRect(&r);
+        EXPECT_LE(r.left, std::min(a[0], b[0]) + slack);
+        EXPECT_GE(r.right, std::max(a[0], b[0]) - slack);
+        EXPECT_LE(r.top, std::min(a[1], b[1]) + slack);
+        EXPECT_GE(r.bottom, std::max(a[1], b[1]) - slack);
+      }
+    }
+  ::DeleteFileA(path.c_str());
+  host_.settings.view_dwg = 0;
 }
 
 TEST_F(DwgTest, PrintCopyThatCannotOpenLeavesTheShownDrawingWhole) {

@@ -112,6 +112,88 @@ DwgFit FitScale(double width, double height) {
   return f;
 }
 
+DwgViewMode OpeningViewMode(DwgViewMode own, int view_dwg_setting, bool has_viewports) {
+  if (own == kDwgPaperSpace) return own;
+  if (view_dwg_setting == kDwgModelLimits) return kDwgModelLimits;
+  if (view_dwg_setting == kDwgPaperSpace && has_viewports) return kDwgPaperSpace;
+  return kDwgModelExtents;
+}
+
+DwgFrame FrameOf(bool paper, double scale, double window_x, double window_y, int32_t device_width,
+                 int32_t device_height) {
+  DwgFrame f;
+  // A window that gave no scale gives no frame: each mode then keeps its own units.
+  if (!(scale > 0) || !std::isfinite(scale) || !std::isfinite(window_x) || !std::isfinite(window_y)) return f;
+  f.set = true;
+  f.paper = paper;
+  f.scale = scale;
+  f.left = window_x;
+  f.top = window_y + device_height / scale;
+  f.device_width = device_width;
+  f.device_height = device_height;
+  return f;
+}
+
+DwgSpaceLink InverseLink(const DwgSpaceLink& link) {
+  DwgSpaceLink inverse;
+  inverse.k = 1 / link.k;
+  inverse.bx = -link.bx / link.k;
+  inverse.by = -link.by / link.k;
+  return inverse;
+}
+
+bool LinkOfViewport(const double model_on_device[6], const double paper_on_device[6], DwgSpaceLink* link) {
+  // Device = origin + x · ex + y · ey for each space; the paper's is solved for the model's points.
+  const double* m = model_on_device;
+  const double* p = paper_on_device;
+  const double pex[2] = {p[2] - p[0], p[3] - p[1]}, pey[2] = {p[4] - p[0], p[5] - p[1]};
+  const double det = pex[0] * pey[1] - pex[1] * pey[0];
+  if (!(std::fabs(det) > 0) || !std::isfinite(det)) return false;
+  auto toPaper = [&](double dx, double dy, double out[2]) {
+    const double rx = dx - p[0], ry = dy - p[1];
+    out[0] = (rx * pey[1] - ry * pey[0]) / det;
+    out[1] = (pex[0] * ry - pex[1] * rx) / det;
+  };
+  double o[2], x[2], y[2];
+  toPaper(m[0], m[1], o);
+  toPaper(m[2], m[3], x);
+  toPaper(m[4], m[5], y);
+  const double a = x[0] - o[0], b = x[1] - o[1], c = y[0] - o[0], d = y[1] - o[1];
+  const double k = (a + d) / 2;
+  // Only a viewport that scales and moves the model keeps a red-line's shape in both spaces.
+  const double slack = 1e-6 * std::fabs(k);
+  if (!(k > 0) || !std::isfinite(k) || std::fabs(a - d) > slack || std::fabs(b) > slack || std::fabs(c) > slack)
+    return false;
+  link->k = k;
+  link->bx = o[0];
+  link->by = o[1];
+  return true;
+}
+
+DwgPlacement PlaceInFrame(const DwgFrame& frame, const DwgWindow& shown, const DwgSpaceLink& link) {
+  constexpr double kFarUnits = 1e9;
+  DwgPlacement p;
+  p.scale = frame.scale * link.k;
+  p.window_x = (frame.left - link.bx) / link.k;
+  const double top = (frame.top - link.by) / link.k;
+  p.device_width = frame.device_width;
+  p.device_height = frame.device_height;
+  p.window_y = top - frame.device_height / p.scale;
+  auto units = [&](double v) {
+    if (!(v > -kFarUnits)) return int32_t(-kFarUnits);
+    if (!(v < kFarUnits)) return int32_t(kFarUnits);
+    return int32_t(std::llround(v));
+  };
+  // The sides as the mode's own fit gives them (truncated), so that the mode the frame came
+  // from covers the frame's device rectangle exactly: its lower-left corner is where the
+  // frame's sides start from.
+  p.rect[0] = units((shown.x - p.window_x) * p.scale);
+  p.rect[3] = units((top - shown.y) * p.scale);
+  p.rect[2] = units(double(p.rect[0]) + std::trunc(shown.width * p.scale));
+  p.rect[1] = units(double(p.rect[3]) - std::trunc(shown.height * p.scale));
+  return p;
+}
+
 DwgVersionText VersionTextOf(bool has_drawing, bool from_hpgl, bool from_calcomp,
                              const char* acadver) {
   static const struct {

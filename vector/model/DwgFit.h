@@ -72,6 +72,52 @@ bool StartWindowIsGuess(const DwgHeaderBoxes& header);
 // scale := 1e7 / the larger side; device sizes truncated.
 DwgFit FitScale(double width, double height);
 
+// The view mode a drawing opens in: the one its own TILEMODE names (`own`), or, for a drawing
+// last shown in model space, the one the setting "View DWG files" names (0 model space to the
+// extents, 1 to the limits, 2 paper space, the last only when the drawing has viewports). A
+// drawing saved in paper space opens on its sheet whatever the setting.
+DwgViewMode OpeningViewMode(DwgViewMode own, int view_dwg_setting, bool has_viewports);
+
+// Where the document units lie in the drawing: red-lines, measurements and the zoom are kept
+// in them, so they stay fixed for the life of the drawing, whatever view mode shows it. They
+// are those of the window the drawing opened in by its own TILEMODE, in the units of that
+// mode's space (model or paper).
+struct DwgFrame {
+  bool set = false;
+  bool paper = false;      // the frame's units are paper space's
+  double scale = 0;        // document units per drawing unit of the frame's space
+  double left = 0, top = 0;  // the drawing point at document (0, 0)
+  int32_t device_width = 0, device_height = 0;
+};
+DwgFrame FrameOf(bool paper, double scale, double window_x, double window_y, int32_t device_width,
+                 int32_t device_height);
+
+// How the drawing units of one space sit in those of the other: other = k · shown + (bx, by).
+// Paper and model space meet through a viewport, which shows the model scaled and moved (a
+// turned viewport gives no such link).
+struct DwgSpaceLink {
+  double k = 1, bx = 0, by = 0;
+};
+DwgSpaceLink InverseLink(const DwgSpaceLink& link);
+// The link from model to paper units of a viewport, from where three model points and three
+// paper points land on the device: (0, 0), (1, 0) and (0, 1) of each space, as (x, y) pairs.
+// False when the viewport turns, mirrors, stretches or is of no size.
+bool LinkOfViewport(const double model_on_device[6], const double paper_on_device[6], DwgSpaceLink* link);
+
+// What the drawing object keeps for a view mode: the window of the shown space that the document
+// units map onto (its lower-left at the device height's end), their scale, and the rectangle of
+// document units the mode's window covers.
+struct DwgPlacement {
+  double scale = 0;
+  double window_x = 0, window_y = 0;
+  int32_t device_width = 0, device_height = 0;
+  int32_t rect[4] = {0, 0, 0, 0};  // left, top, right, bottom
+};
+// The mode's window `shown` (in the shown space's units) placed in the frame; `link` takes the
+// shown space's units to the frame's (identity within one space). A rectangle beyond a billion
+// document units either way is cut there.
+DwgPlacement PlaceInFrame(const DwgFrame& frame, const DwgWindow& shown, const DwgSpaceLink& link);
+
 // The resource number and text of the file-type line of the properties dialog: empty (number 0)
 // without a drawing; the converters' names before the header's version text.
 struct DwgVersionText {
