@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/toolkit/core/core_support.h"
+#include "tests/toolkit/core/init_data_support.h"
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/drawing_life.h"
 #include "vector/model/DrawingBuild.h"
