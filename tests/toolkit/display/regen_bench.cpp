@@ -25,6 +25,7 @@
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/entity_list.h"
 #include "toolkit/core/hdr.h"
+#include "toolkit/core/mem.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/display/regen.h"
 

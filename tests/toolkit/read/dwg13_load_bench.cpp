@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/TestData.h"
+#include "tests/toolkit/core/counting_alloc.h"
 #include "tests/toolkit/core/init_data_support.h"
 #include "tests/toolkit/read/dwg13_drawing.h"
 #include "tests/toolkit/core/load_support.h"
@@ -20,25 +21,12 @@
 
 namespace {
 
-size_t live = 0, peak = 0;
-void* peak_alloc(size_t size) {
-  auto* p = static_cast<size_t*>(std::malloc(size + sizeof(size_t)));
-  if (!p) return nullptr;
-  *p = size;
-  live += size;
-  if (live > peak) peak = live;
-  return p + 1;
-}
-void peak_free(void* block) {
-  if (!block) return;
-  size_t* p = static_cast<size_t*>(block) - 1;
-  live -= *p;
-  std::free(p);
-}
+using counting_alloc::live_bytes;
+using counting_alloc::peak_bytes;
 
 bool start() {
   core_test::serve_init_data(core_test::builtin_init_data());
-  load_test::use_memory_files(peak_alloc, peak_free);
+  load_test::use_memory_files(counting_alloc::sized_alloc, counting_alloc::sized_free);
   uint16_t status = 0;
   return tk_init_core(nullptr, 1, &status) == 1 && tk_install_file_readers() == 1;
 }
@@ -52,14 +40,14 @@ void LoadBytes(benchmark::State& state, const std::vector<uint8_t>& bytes) {
   load_test::mem_files["bench.dwg"] = bytes;
   size_t worst = 0;
   for (auto _ : state) {
-    size_t before = live;
-    peak = live;
+    size_t before = live_bytes;
+    peak_bytes = live_bytes;
     TkDrawing* d = tk_open_drawing("bench.dwg", 1, 0);
     if (!d) {
       state.SkipWithError("the drawing did not load");
       return;
     }
-    if (peak - before > worst) worst = peak - before;
+    if (peak_bytes - before > worst) worst = peak_bytes - before;
     tk_close_drawing(d);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
