@@ -8,25 +8,20 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/toolkit/core/init_data_support.h"
-#include "tests/toolkit/core/load_support.h"
+#include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/hdr.h"
 #include "toolkit/read/bits_reader.h"
 #include "toolkit/read/dwg13_file.h"
-#include "toolkit/read/readers.h"
 
 namespace {
 
 void quiet(int16_t) {}
 
 bool start() {
-  core_test::serve_init_data(core_test::builtin_init_data());
-  load_test::use_memory_files();
-  uint16_t status = 0;
-  if (tk_init_core(nullptr, 1, &status) != 1) return false;
+  if (!dxf_test::start_toolkit()) return false;
   tk_set_error_callback(quiet);
-  return tk_install_file_readers() == 1;
+  return true;
 }
 
 // Reads the start of an object the way the object readers do.

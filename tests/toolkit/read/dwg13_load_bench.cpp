@@ -12,27 +12,19 @@
 
 #include "tests/support/TestData.h"
 #include "tests/toolkit/core/counting_alloc.h"
-#include "tests/toolkit/core/init_data_support.h"
 #include "tests/toolkit/read/dwg13_drawing.h"
-#include "tests/toolkit/core/load_support.h"
+#include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/load.h"
-#include "toolkit/read/readers.h"
 
 namespace {
 
 using counting_alloc::live_bytes;
 using counting_alloc::peak_bytes;
 
-bool start() {
-  core_test::serve_init_data(core_test::builtin_init_data());
-  load_test::use_memory_files(counting_alloc::sized_alloc, counting_alloc::sized_free);
-  uint16_t status = 0;
-  return tk_init_core(nullptr, 1, &status) == 1 && tk_install_file_readers() == 1;
-}
-
 void LoadBytes(benchmark::State& state, const std::vector<uint8_t>& bytes) {
-  static bool started = start();
+  static bool started =
+      dxf_test::start_toolkit(counting_alloc::sized_alloc, counting_alloc::sized_free);
   if (!started) {
     state.SkipWithError("toolkit did not start");
     return;

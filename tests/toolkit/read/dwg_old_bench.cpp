@@ -7,10 +7,9 @@
 #include <cstdlib>
 
 #include "tests/toolkit/core/counting_alloc.h"
-#include "tests/toolkit/core/init_data_support.h"
 #include "tests/toolkit/read/dwg_old_support.h"
+#include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/drawing_life.h"
-#include "toolkit/read/readers.h"
 
 namespace {
 
@@ -22,12 +21,7 @@ using counting_alloc::sized_alloc;
 using counting_alloc::sized_free;
 
 void start_once() {
-  static bool started = [] {
-    core_test::serve_init_data(core_test::builtin_init_data());
-    load_test::use_memory_files(sized_alloc, sized_free);
-    uint16_t status = 0;
-    return tk_init_core(nullptr, 1, &status) == 1 && tk_install_file_readers() == 1;
-  }();
+  static bool started = dxf_test::start_toolkit(sized_alloc, sized_free);
   if (!started) std::abort();
 }
 

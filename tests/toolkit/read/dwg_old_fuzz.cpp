@@ -7,25 +7,21 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "tests/toolkit/core/init_data_support.h"
 #include "tests/toolkit/read/dwg_old_support.h"
+#include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/read/dwg_old_file.h"
 #include "toolkit/read/dwg_old_tables.h"
-#include "toolkit/read/readers.h"
 
 namespace {
 
 void quiet(int16_t) {}
 
 bool start() {
-  core_test::serve_init_data(core_test::builtin_init_data());
-  load_test::use_memory_files();
-  uint16_t status = 0;
-  if (tk_init_core(nullptr, 1, &status) != 1) return false;
+  if (!dxf_test::start_toolkit()) return false;
   tk_set_error_callback(quiet);
-  return tk_install_file_readers() == 1;
+  return true;
 }
 
 void walk_viewport_headers(TkDrawing* d) {

@@ -1,7 +1,7 @@
 // Test support for the DXF reader: a started toolkit with the reader sets installed and files
 // served from memory over the counting allocator, builders of small text and binary DXF files,
 // and a walk that counts a loaded drawing's entities by DXF type name. Free of gtest, so the
-// fuzz target and the benchmark share it.
+// fuzz targets and benchmarks of every reader start the toolkit through it.
 #pragma once
 
 #include <cstdint>
