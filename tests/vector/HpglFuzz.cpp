@@ -3,15 +3,13 @@
 // the end, every entity with finite coordinates, and within what a user's machine gives a file
 // (the fuzz runs' time and memory limits): a short plot that asks for an enormous drawing is
 // stopped, not built.
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
+#include "tests/toolkit/core/init_data_support.h"
 #include "toolkit/core/drawing_life.h"
-#include "toolkit/core/initdata.h"
 #include "toolkit/core/state.h"
 #include "vector/model/Hpgl.h"
 #include "vector/model/Tavelo.h"
@@ -52,26 +50,9 @@ class CheckedOutput : public TaveloHpglOutput {
   void Error(const char*) override {}
 };
 
-size_t g_init = 0;
-int16_t InitOpen() {
-  g_init = 0;
-  return 1;
-}
-int InitGetc() { return g_init < tk_initdata_builtin_size ? tk_initdata_builtin[g_init++] : -1; }
-size_t InitRead(void* buffer, size_t n) {
-  n = std::min(n, tk_initdata_builtin_size - g_init);
-  std::memcpy(buffer, tk_initdata_builtin + g_init, n);
-  g_init += n;
-  return n;
-}
-void InitClose() {}
-
 void StartToolkit() {
   static const bool started = [] {
-    tk_set_initdata_open_callback(InitOpen);
-    tk_set_initdata_getc_callback(InitGetc);
-    tk_set_initdata_read_callback(InitRead);
-    tk_set_initdata_close_callback(InitClose);
+    core_test::serve_init_data(core_test::builtin_init_data());
     uint16_t status = 0;
     return tk_init_core(nullptr, 1, &status) != 0;
   }();

@@ -12,36 +12,25 @@
 #include <string>
 #include <vector>
 
-#include "tests/toolkit/core/core_support.h"
+#include "tests/toolkit/core/counting_alloc.h"
+#include "tests/toolkit/core/init_data_support.h"
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/drawing_life.h"
+#include "toolkit/core/mem.h"
 #include "vector/model/DrawingBuild.h"
 #include "vector/model/Hpgl.h"
 #include "vector/model/Tavelo.h"
 
 namespace {
 
-size_t g_live = 0, g_peak = 0;
-void* counted_alloc(size_t n) {
-  auto* p = static_cast<size_t*>(std::malloc(n + sizeof(size_t)));
-  if (!p) return nullptr;
-  *p = n;
-  g_live += n;
-  if (g_live > g_peak) g_peak = g_live;
-  return p + 1;
-}
-void counted_free(void* q) {
-  if (!q) return;
-  size_t* p = static_cast<size_t*>(q) - 1;
-  g_live -= *p;
-  std::free(p);
-}
+using counting_alloc::live_bytes;
+using counting_alloc::peak_bytes;
 
 void StartToolkit() {
   static bool started = [] {
     TkHostLayer layer{};
-    layer.alloc = counted_alloc;
-    layer.free = counted_free;
+    layer.alloc = counting_alloc::sized_alloc;
+    layer.free = counting_alloc::sized_free;
     tk_set_host_layer(&layer);
     core_test::serve_init_data(core_test::builtin_init_data());
     uint16_t status = 0;
@@ -124,12 +113,12 @@ void BM_HpglToDrawing(benchmark::State& state) {
   StartToolkit();
   const std::string& f = HpglFile();
   for (auto _ : state) {
-    g_peak = g_live;
-    size_t base = g_live;
+    peak_bytes = live_bytes;
+    size_t base = live_bytes;
     CTavelo drawing;
     TaveloHpglOutput out(&drawing);
     ConvertHpglBytes(reinterpret_cast<const uint8_t*>(f.data()), f.size(), out);
-    state.counters["peak_MB"] = double(g_peak - base) / 1e6;
+    state.counters["peak_MB"] = double(peak_bytes - base) / 1e6;
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.size()));
 }
@@ -139,8 +128,8 @@ void BM_CalcompToDrawing(benchmark::State& state) {
   StartToolkit();
   const std::string& f = CalcompFile();
   for (auto _ : state) {
-    g_peak = g_live;
-    size_t base = g_live;
+    peak_bytes = live_bytes;
+    size_t base = live_bytes;
     TkDrawing* d = tk_new_drawing(nullptr, nullptr, 0, 6);
     CalcompStats stats;
     {
@@ -150,7 +139,7 @@ void BM_CalcompToDrawing(benchmark::State& state) {
           kCalcompConverted)
         state.SkipWithError("the generated stream did not decode");
     }
-    state.counters["peak_MB"] = double(g_peak - base) / 1e6;
+    state.counters["peak_MB"] = double(peak_bytes - base) / 1e6;
     state.counters["lines"] = double(stats.lines);
     tk_close_drawing(d);
   }
@@ -164,8 +153,8 @@ void BM_CalcompToDwgFile(benchmark::State& state) {
   const std::string& f = CalcompFile();
   const std::string out = "/tmp/vv_plot_bench_" + std::to_string(getpid()) + ".dwg";
   for (auto _ : state) {
-    g_peak = g_live;
-    size_t base = g_live;
+    peak_bytes = live_bytes;
+    size_t base = live_bytes;
     TkDrawing* d = tk_new_drawing(nullptr, nullptr, 0, 6);
     bool decoded;
     {
@@ -176,7 +165,7 @@ void BM_CalcompToDwgFile(benchmark::State& state) {
     }
     if (!decoded || !DrawingSaveAs(d, out.c_str(), 6, 1))
       state.SkipWithError("the generated stream did not convert and save");
-    state.counters["peak_MB"] = double(g_peak - base) / 1e6;
+    state.counters["peak_MB"] = double(peak_bytes - base) / 1e6;
     tk_close_drawing(d);
   }
   std::remove(out.c_str());

@@ -1,15 +1,13 @@
 // Test support for the toolkit's foundation: a counting allocator that can fail a chosen call,
-// installed as the host layer, and init-data hooks that serve a byte vector (by default the
-// generated init data), so start-up can be driven through every failure it can meet.
+// installed as the host layer, and a started toolkit over it (the init-data hooks come from
+// init_data_support.h).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
-#include "toolkit/core/initdata.h"
+#include "tests/toolkit/core/init_data_support.h"
 #include "toolkit/core/mem.h"
 #include "toolkit/core/state.h"
 
@@ -44,41 +42,6 @@ inline void use_counting_allocator(long fail_at = -1) {
   layer.alloc = counting_alloc;
   layer.free = counting_free;
   tk_set_host_layer(&layer);
-}
-
-// The stream the init-data hooks serve.
-inline std::vector<uint8_t> init_bytes;
-inline size_t init_pos = 0;
-inline bool init_opens = true;
-inline size_t init_piece = 0;  // when not 0, the read hook hands out at most this many bytes
-
-inline int16_t init_open() {
-  init_pos = 0;
-  return init_opens ? 1 : 0;
-}
-inline int init_getc() { return init_pos < init_bytes.size() ? init_bytes[init_pos++] : -1; }
-inline size_t init_read(void* buffer, size_t n) {
-  size_t left = init_bytes.size() - init_pos;
-  if (n > left) n = left;
-  if (init_piece && n > init_piece) n = init_piece;
-  if (n) std::memcpy(buffer, init_bytes.data() + init_pos, n);
-  init_pos += n;
-  return n;
-}
-inline void init_close() {}
-
-inline void serve_init_data(std::vector<uint8_t> bytes) {
-  init_bytes = std::move(bytes);
-  init_opens = true;
-  init_piece = 0;
-  tk_set_initdata_open_callback(init_open);
-  tk_set_initdata_getc_callback(init_getc);
-  tk_set_initdata_read_callback(init_read);
-  tk_set_initdata_close_callback(init_close);
-}
-
-inline std::vector<uint8_t> builtin_init_data() {
-  return std::vector<uint8_t>(tk_initdata_builtin, tk_initdata_builtin + tk_initdata_builtin_size);
 }
 
 // A started toolkit over the counting allocator; checks at the end that shutdown freed all.

@@ -7,38 +7,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
-#include "toolkit/core/initdata.h"
+#include "tests/toolkit/core/init_data_support.h"
 #include "toolkit/core/state.h"
-
-namespace {
-
-std::vector<uint8_t> stream;
-size_t pos = 0;
-
-int16_t open_hook() {
-  pos = 0;
-  return 1;
-}
-int getc_hook() { return pos < stream.size() ? stream[pos++] : -1; }
-size_t read_hook(void* buffer, size_t n) {
-  size_t left = stream.size() - pos;
-  if (n > left) n = left;
-  if (n) std::memcpy(buffer, stream.data() + pos, n);
-  pos += n;
-  return n;
-}
-void close_hook() {}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
+  std::vector<uint8_t> stream;
   if (data[0] == 0) {
     stream.assign(data + 1, data + size);
   } else {
-    stream.assign(tk_initdata_builtin, tk_initdata_builtin + tk_initdata_builtin_size);
+    stream = core_test::builtin_init_data();
     size_t cut = stream.size();
     for (size_t i = 1; i + 5 <= size; i += 5) {
       uint32_t at;
@@ -49,10 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (data[0] & 1) stream.resize(cut);
   }
-  tk_set_initdata_open_callback(open_hook);
-  tk_set_initdata_getc_callback(getc_hook);
-  tk_set_initdata_read_callback(read_hook);
-  tk_set_initdata_close_callback(close_hook);
+  core_test::serve_init_data(std::move(stream));
   uint16_t status = 0;
   if (tk_init_core(nullptr, 1, &status)) tk_shutdown_core();
   return 0;

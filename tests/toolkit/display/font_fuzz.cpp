@@ -5,38 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include "toolkit/core/initdata.h"
+#include "tests/toolkit/core/init_data_support.h"
 #include "toolkit/core/matrix.h"
 #include "toolkit/core/state.h"
 #include "toolkit/display/shx.h"
 
 namespace {
 
-size_t init_pos = 0;
-int16_t init_open() {
-  init_pos = 0;
-  return 1;
-}
-int init_getc() {
-  return init_pos < tk_initdata_builtin_size ? tk_initdata_builtin[init_pos++] : -1;
-}
-size_t init_read(void* buffer, size_t n) {
-  size_t left = tk_initdata_builtin_size - init_pos;
-  if (n > left) n = left;
-  std::memcpy(buffer, tk_initdata_builtin + init_pos, n);
-  init_pos += n;
-  return n;
-}
-void init_close() {}
-
 bool start() {
-  tk_set_initdata_open_callback(init_open);
-  tk_set_initdata_getc_callback(init_getc);
-  tk_set_initdata_read_callback(init_read);
-  tk_set_initdata_close_callback(init_close);
+  core_test::serve_init_data(core_test::builtin_init_data());
   uint16_t status = 0;
   return tk_init_core(nullptr, 1, &status) == 1;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/toolkit/core/core_support.h"
+#include "tests/toolkit/core/init_data_support.h"
 #include "toolkit/display/image_frame.h"
 #include "toolkit/display/plot_style.h"
 

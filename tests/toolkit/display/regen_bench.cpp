@@ -19,12 +19,13 @@
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
 
-#include "tests/toolkit/core/core_support.h"
+#include "tests/toolkit/core/init_data_support.h"
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/display_state.h"
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/entity_list.h"
 #include "toolkit/core/hdr.h"
+#include "toolkit/core/mem.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/display/regen.h"
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/toolkit/core/init_data_support.h"
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
 #include "toolkit/core/display_block.h"
@@ -20,29 +21,11 @@
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/entity_list.h"
 #include "toolkit/core/hdr.h"
-#include "toolkit/core/initdata.h"
 #include "toolkit/core/load_entities.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/display/regen.h"
 
 namespace {
-
-size_t init_pos = 0;
-int16_t init_open() {
-  init_pos = 0;
-  return 1;
-}
-int init_getc() {
-  return init_pos < tk_initdata_builtin_size ? tk_initdata_builtin[init_pos++] : -1;
-}
-size_t init_read(void* buffer, size_t n) {
-  size_t left = tk_initdata_builtin_size - init_pos;
-  if (n > left) n = left;
-  std::memcpy(buffer, tk_initdata_builtin + init_pos, n);
-  init_pos += n;
-  return n;
-}
-void init_close() {}
 
 uint64_t primitives = 0;
 void count_xy(int32_t, int32_t, TkUserData) { ++primitives; }
@@ -55,10 +38,7 @@ void count_fill(const int16_t* range, const int32_t* points, TkUserData) {
 void count_colour(int16_t, TkUserData) {}
 
 bool start() {
-  tk_set_initdata_open_callback(init_open);
-  tk_set_initdata_getc_callback(init_getc);
-  tk_set_initdata_read_callback(init_read);
-  tk_set_initdata_close_callback(init_close);
+  core_test::serve_init_data(core_test::builtin_init_data());
   uint16_t status = 0;
   if (tk_init_core(nullptr, 1, &status) != 1 || tk_init() != 1) return false;
   tk_set_moveto_callback(count_xy);

@@ -23,7 +23,7 @@
 #include <sys/stat.h>
 
 #include "png_render.h"
-#include "tests/toolkit/core/core_support.h"
+#include "tests/toolkit/core/init_data_support.h"
 #include "toolkit/core/class_list.h"
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/drawing_life.h"

@@ -12,50 +12,23 @@
 
 #include "dwg13_fixture.h"
 #include "tests/support/TestData.h"
+#include "tests/toolkit/core/counting_alloc.h"
+#include "tests/toolkit/core/init_data_support.h"
 #include "tests/toolkit/core/load_support.h"
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/hdr.h"
-#include "toolkit/core/initdata.h"
 #include "toolkit/read/bits_reader.h"
 #include "toolkit/read/dwg13_file.h"
 
 namespace {
 
-size_t live = 0, peak = 0;
+using counting_alloc::live_bytes;
+using counting_alloc::peak_bytes;
 int64_t objects_read = 0;
-void* peak_alloc(size_t size) {
-  auto* p = static_cast<size_t*>(std::malloc(size + sizeof(size_t)));
-  if (!p) return nullptr;
-  *p = size;
-  live += size;
-  if (live > peak) peak = live;
-  return p + 1;
-}
-void peak_free(void* block) {
-  if (!block) return;
-  size_t* p = static_cast<size_t*>(block) - 1;
-  live -= *p;
-  std::free(p);
-}
-
-size_t init_pos = 0;
-int16_t init_open() { init_pos = 0; return 1; }
-int init_getc() { return init_pos < tk_initdata_builtin_size ? tk_initdata_builtin[init_pos++] : -1; }
-size_t init_read(void* buffer, size_t n) {
-  size_t left = tk_initdata_builtin_size - init_pos;
-  if (n > left) n = left;
-  std::memcpy(buffer, tk_initdata_builtin + init_pos, n);
-  init_pos += n;
-  return n;
-}
-void init_close() {}
 
 bool start() {
-  tk_set_initdata_open_callback(init_open);
-  tk_set_initdata_getc_callback(init_getc);
-  tk_set_initdata_read_callback(init_read);
-  tk_set_initdata_close_callback(init_close);
-  load_test::use_memory_files(peak_alloc, peak_free);
+  core_test::serve_init_data(core_test::builtin_init_data());
+  load_test::use_memory_files(counting_alloc::sized_alloc, counting_alloc::sized_free);
   uint16_t status = 0;
   return tk_init_core(nullptr, 1, &status) == 1;
 }
@@ -101,13 +74,13 @@ void run(benchmark::State& state, const char* name) {
   size_t size = load_test::mem_files[name].size();
   for (auto _ : state) {
     objects_read = 0;
-    peak = live;
-    size_t base = live;
+    peak_bytes = live_bytes;
+    size_t base = live_bytes;
     if (!open_and_walk(name)) {
       state.SkipWithError("file did not open");
       return;
     }
-    state.counters["peak_bytes"] = double(peak - base);
+    state.counters["peak_bytes"] = double(peak_bytes - base);
     state.counters["objects"] = double(objects_read);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));

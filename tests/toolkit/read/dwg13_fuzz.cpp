@@ -8,44 +8,20 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/toolkit/core/load_support.h"
+#include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/hdr.h"
-#include "toolkit/core/initdata.h"
 #include "toolkit/read/bits_reader.h"
 #include "toolkit/read/dwg13_file.h"
-#include "toolkit/read/readers.h"
 
 namespace {
 
-size_t init_pos = 0;
-int16_t init_open() {
-  init_pos = 0;
-  return 1;
-}
-int init_getc() {
-  return init_pos < tk_initdata_builtin_size ? tk_initdata_builtin[init_pos++] : -1;
-}
-size_t init_read(void* buffer, size_t n) {
-  size_t left = tk_initdata_builtin_size - init_pos;
-  if (n > left) n = left;
-  std::memcpy(buffer, tk_initdata_builtin + init_pos, n);
-  init_pos += n;
-  return n;
-}
-void init_close() {}
 void quiet(int16_t) {}
 
 bool start() {
-  tk_set_initdata_open_callback(init_open);
-  tk_set_initdata_getc_callback(init_getc);
-  tk_set_initdata_read_callback(init_read);
-  tk_set_initdata_close_callback(init_close);
-  load_test::use_memory_files();
-  uint16_t status = 0;
-  if (tk_init_core(nullptr, 1, &status) != 1) return false;
+  if (!dxf_test::start_toolkit()) return false;
   tk_set_error_callback(quiet);
-  return tk_install_file_readers() == 1;
+  return true;
 }
 
 // Reads the start of an object the way the object readers do.

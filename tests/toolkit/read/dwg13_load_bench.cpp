@@ -7,65 +7,24 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/support/TestData.h"
+#include "tests/toolkit/core/counting_alloc.h"
 #include "tests/toolkit/read/dwg13_drawing.h"
-#include "tests/toolkit/core/load_support.h"
+#include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/drawing_life.h"
-#include "toolkit/core/initdata.h"
 #include "toolkit/core/load.h"
-#include "toolkit/read/readers.h"
 
 namespace {
 
-size_t live = 0, peak = 0;
-void* peak_alloc(size_t size) {
-  auto* p = static_cast<size_t*>(std::malloc(size + sizeof(size_t)));
-  if (!p) return nullptr;
-  *p = size;
-  live += size;
-  if (live > peak) peak = live;
-  return p + 1;
-}
-void peak_free(void* block) {
-  if (!block) return;
-  size_t* p = static_cast<size_t*>(block) - 1;
-  live -= *p;
-  std::free(p);
-}
-
-size_t init_pos = 0;
-int16_t init_open() {
-  init_pos = 0;
-  return 1;
-}
-int init_getc() {
-  return init_pos < tk_initdata_builtin_size ? tk_initdata_builtin[init_pos++] : -1;
-}
-size_t init_read(void* buffer, size_t n) {
-  size_t left = tk_initdata_builtin_size - init_pos;
-  if (n > left) n = left;
-  std::memcpy(buffer, tk_initdata_builtin + init_pos, n);
-  init_pos += n;
-  return n;
-}
-void init_close() {}
-
-bool start() {
-  tk_set_initdata_open_callback(init_open);
-  tk_set_initdata_getc_callback(init_getc);
-  tk_set_initdata_read_callback(init_read);
-  tk_set_initdata_close_callback(init_close);
-  load_test::use_memory_files(peak_alloc, peak_free);
-  uint16_t status = 0;
-  return tk_init_core(nullptr, 1, &status) == 1 && tk_install_file_readers() == 1;
-}
+using counting_alloc::live_bytes;
+using counting_alloc::peak_bytes;
 
 void LoadBytes(benchmark::State& state, const std::vector<uint8_t>& bytes) {
-  static bool started = start();
+  static bool started =
+      dxf_test::start_toolkit(counting_alloc::sized_alloc, counting_alloc::sized_free);
   if (!started) {
     state.SkipWithError("toolkit did not start");
     return;
@@ -73,14 +32,14 @@ void LoadBytes(benchmark::State& state, const std::vector<uint8_t>& bytes) {
   load_test::mem_files["bench.dwg"] = bytes;
   size_t worst = 0;
   for (auto _ : state) {
-    size_t before = live;
-    peak = live;
+    size_t before = live_bytes;
+    peak_bytes = live_bytes;
     TkDrawing* d = tk_open_drawing("bench.dwg", 1, 0);
     if (!d) {
       state.SkipWithError("the drawing did not load");
       return;
     }
-    if (peak - before > worst) worst = peak - before;
+    if (peak_bytes - before > worst) worst = peak_bytes - before;
     tk_close_drawing(d);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));

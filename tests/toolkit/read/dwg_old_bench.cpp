@@ -8,9 +8,8 @@
 
 #include "tests/toolkit/core/counting_alloc.h"
 #include "tests/toolkit/read/dwg_old_support.h"
+#include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/drawing_life.h"
-#include "toolkit/core/initdata.h"
-#include "toolkit/read/readers.h"
 
 namespace {
 
@@ -21,33 +20,8 @@ using counting_alloc::peak_bytes;
 using counting_alloc::sized_alloc;
 using counting_alloc::sized_free;
 
-size_t init_pos = 0;
-int16_t init_open() {
-  init_pos = 0;
-  return 1;
-}
-int init_getc() {
-  return init_pos < tk_initdata_builtin_size ? tk_initdata_builtin[init_pos++] : -1;
-}
-size_t init_read(void* buffer, size_t n) {
-  size_t left = tk_initdata_builtin_size - init_pos;
-  if (n > left) n = left;
-  std::memcpy(buffer, tk_initdata_builtin + init_pos, n);
-  init_pos += n;
-  return n;
-}
-void init_close() {}
-
 void start_once() {
-  static bool started = [] {
-    tk_set_initdata_open_callback(init_open);
-    tk_set_initdata_getc_callback(init_getc);
-    tk_set_initdata_read_callback(init_read);
-    tk_set_initdata_close_callback(init_close);
-    load_test::use_memory_files(sized_alloc, sized_free);
-    uint16_t status = 0;
-    return tk_init_core(nullptr, 1, &status) == 1 && tk_install_file_readers() == 1;
-  }();
+  static bool started = dxf_test::start_toolkit(sized_alloc, sized_free);
   if (!started) std::abort();
 }
 

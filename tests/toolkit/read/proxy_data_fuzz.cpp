@@ -3,36 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tests/toolkit/core/init_data_support.h"
 #include "toolkit/core/blob.h"
-#include "toolkit/core/initdata.h"
 #include "toolkit/core/state.h"
 #include "toolkit/read/bits_reader.h"
 #include "toolkit/read/proxy_data.h"
 
-namespace {
-
-size_t served = 0;
-int16_t init_open() {
-  served = 0;
-  return 1;
-}
-int init_getc() { return served < tk_initdata_builtin_size ? tk_initdata_builtin[served++] : -1; }
-size_t init_read(void* buffer, size_t n) {
-  size_t left = tk_initdata_builtin_size - served;
-  if (n > left) n = left;
-  for (size_t i = 0; i < n; ++i) static_cast<uint8_t*>(buffer)[i] = tk_initdata_builtin[served++];
-  return n;
-}
-void init_close() {}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!tk_state) {
-    tk_set_initdata_open_callback(init_open);
-    tk_set_initdata_getc_callback(init_getc);
-    tk_set_initdata_read_callback(init_read);
-    tk_set_initdata_close_callback(init_close);
+    core_test::serve_init_data(core_test::builtin_init_data());
     uint16_t status = 0;
     if (!tk_init_core(nullptr, 1, &status)) return 0;
   }

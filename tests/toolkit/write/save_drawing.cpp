@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tests/toolkit/core/core_support.h"
+#include "tests/toolkit/core/init_data_support.h"
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/error.h"
 #include "toolkit/core/load.h"
