@@ -158,22 +158,31 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
     }
     emit_fill_polygon(4, corners, drawing, state);
   };
-  std::vector<RowEdge*> active;
+  // The edges over the row by their x at its middle (one that has none last): the order of the
+  // row below, put right by moving each edge down past those it crossed since, which costs the
+  // crossings between two rows; rows whose order changes more than that are sorted anew.
   std::vector<std::pair<double, RowEdge*>> xs;
+  auto before = [](const std::pair<double, RowEdge*>& a, const std::pair<double, RowEdge*>& b) {
+    return a.first < b.first || (b.first != b.first && a.first == a.first);
+  };
   std::vector<Piece> pieces, next_pieces;  // open up to the row below, and up to this row
   size_t next = 0;
   ++tk_regen.fills_by_rows;
   for (int64_t row = 0; row <= kMaxFillRows && regen_continue; ++row) {
     const double y = start + double(row) * h, mid = y + h / 2;
     if (!(y < to)) break;
-    active.erase(std::remove_if(active.begin(), active.end(), [&](const RowEdge* e) { return e->y1 <= mid; }),
-                 active.end());
+    xs.erase(std::remove_if(xs.begin(), xs.end(), [&](const auto& x) { return x.second->y1 <= mid; }),
+             xs.end());
     for (; next < edges.size() && edges[next].y0 <= mid; ++next)
-      if (edges[next].y1 > mid) active.push_back(&edges[next]);
-    regen_count_work(drawing, 1 + active.size() / 4);
-    xs.clear();
-    for (RowEdge* e : active) xs.emplace_back(e->x0 + (mid - e->y0) * e->slope, e);
-    std::sort(xs.begin(), xs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      if (edges[next].y1 > mid) xs.emplace_back(0.0, &edges[next]);
+    regen_count_work(drawing, 1 + xs.size() / 4);
+    for (auto& x : xs) x.first = x.second->x0 + (mid - x.second->y0) * x.second->slope;
+    size_t moves = 0;
+    const size_t most = 8 * xs.size() + 64;
+    for (size_t i = 1; i < xs.size() && moves <= most; ++i)
+      for (size_t j = i; j > 0 && before(xs[j], xs[j - 1]) && moves <= most; --j, ++moves)
+        std::swap(xs[j], xs[j - 1]);
+    if (moves > most) std::sort(xs.begin(), xs.end(), before);
     int parity[2] = {0, boundary ? 0 : 1};
     next_pieces.clear();
     for (size_t i = 0; i + 1 < xs.size(); ++i) {
