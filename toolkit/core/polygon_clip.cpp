@@ -47,11 +47,19 @@ class Budget {
   explicit Budget(TkClipWork* work) : work_(work) {}
   Budget(const Budget&) = delete;
   Budget& operator=(const Budget&) = delete;
+  bool bounded() const { return work_ && work_->limit; }
   void spend(uint64_t units) {
     if (!work_) return;
     work_->done += units;
     pending_ += units;
     if (pending_ >= kStep || (work_->limit && work_->done > work_->limit)) settle();
+  }
+  // Ends the call at once when work it cannot avoid would carry it past the bound. What is left
+  // of the bound is charged as if spent, in the same steps, so that the caller counts and polls
+  // the call as it would have had it run to the bound.
+  void must_spend(uint64_t units) {
+    if (!bounded() || work_->done + units <= work_->limit) return;
+    for (;;) spend(std::min(kStep - pending_, work_->limit + 1 - work_->done));
   }
   // Hands on what is pending; a call that ends well charges its last units too.
   void finish() {
@@ -712,9 +720,22 @@ void swap_in_aet(Sweep& s, Edge* e0, Edge* e1) {
   if (after) after->prev = e0;
 }
 
+// What the sweep must spend at the least: every beam visits each edge over it twice (to bundle
+// it and to find its crossings). A boundary that crosses itself everywhere has edges over a
+// third of the beams each, so that the bound is known to be reached before a beam is swept.
+uint64_t least_sweep_work(const Sweep& s) {
+  uint64_t units = 0;
+  auto beam_index = [&](double y) {
+    return uint64_t(std::lower_bound(s.beams.begin(), s.beams.end(), y) - s.beams.begin());
+  };
+  for (const LocalMin* m = s.lmt; m; m = m->next)
+    for (const Edge* bound = m->first_bound; bound; bound = bound->next_bound)
+      for (const Edge* e = bound; e; e = e->succ) units += 2 * (beam_index(e->top.y) - beam_index(e->bot.y));
+  return units;
+}
+
+// The beams are sorted and unique.
 void sweep(Sweep& s) {
-  std::sort(s.beams.begin(), s.beams.end());
-  s.beams.erase(std::unique(s.beams.begin(), s.beams.end()), s.beams.end());
   int parity[2] = {s.op == CLIP_DIFFERENCE ? RIGHT : LEFT, LEFT};
   LocalMin* local_min = s.lmt;
   size_t beam = 0;
@@ -843,6 +864,9 @@ void run_sweep(Sweep& s, const TkClipPolygon* subject, const TkClipPolygon* clip
     preselect(subject, clip, s.op, skip_subject, skip_clip);
   build_edges(s, subject, skip_subject, SUBJ);
   build_edges(s, clip, skip_clip, CLIP);
+  std::sort(s.beams.begin(), s.beams.end());
+  s.beams.erase(std::unique(s.beams.begin(), s.beams.end()), s.beams.end());
+  if (s.budget.bounded()) s.budget.must_spend(least_sweep_work(s));
   sweep(s);
 }
 

@@ -47,7 +47,8 @@ constexpr double CLIP_EPSILON = 2.220446049250313e-16;
 // beam, crossings found, and segments and strips met while cutting strips. They are handed on
 // to charge (when set) in steps of a few thousand; charge returns 0 to end the call early (a
 // stop asked by the user). Past limit, or at such a stop, the call ends with nothing made and
-// `exceeded` set.
+// `exceeded` set; a call whose edges show before it sweeps that the sweep cannot fit the limit
+// ends then, charging what was left of the limit as if spent.
 struct TkClipWork {
   uint64_t limit;  // 0: no bound
   uint64_t done;

@@ -99,13 +99,27 @@ constexpr int64_t kMaxFillRows = 32768;
 // The area of `set` inside `boundary` (null: everywhere), each by its parity, filled row by row:
 // what a fill whose clip reached its bound is drawn as. A row is one device unit high (one of the
 // recorded space's device units while display lists are recorded) and is taken where its middle
-// crosses the edges; each span inside both goes out as a rectangle. Its cost is rows times the
-// edges over them, and what it sends is counted and polled as any fill.
+// crosses the edges. A span inside both that lies between the same two edges as a span of the
+// row below continues that one's piece; a piece goes out, as one quadrilateral along its two
+// edges, when its edges no longer bound a span together: a boundary crossing itself everywhere
+// has hundreds of spans a row, most of which go on for some rows, and the display is handed
+// fewer polygons than there are spans. Between the middles of its first and last rows a piece's
+// sides are its edges; beyond them, to the foot and head of those rows, they go on along the
+// edges to no further than their ends. The cost is rows times the edges over them, and what is
+// sent is counted and polled as any fill.
 void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* boundary,
                   TkDisplayState* state) {
   struct RowEdge {
     double y0, y1, x0, slope;  // y0 < y1; x at y is x0 + (y - y0) slope
     int type;                  // 0 the fill, 1 the boundary
+    int64_t piece_row;         // the last row whose span this edge bounded on the left, if any
+    size_t piece;              // that span's piece
+    // x at y, held to the edge's own heights, where a piece's first and last rows end
+    double x_at(double y) const { return x0 + (std::fmin(std::fmax(y, y0), y1) - y0) * slope; }
+  };
+  struct Piece {
+    const RowEdge *left, *right;
+    double bottom, top;  // device heights of its first row's foot and its last row's head
   };
   std::vector<RowEdge> edges;
   double lo[2] = {1e300, boundary ? 1e300 : -1e300}, hi[2] = {-1e300, boundary ? -1e300 : 1e300};
@@ -117,7 +131,7 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
         TkClipVertex a = p[i], b = p[(i + 1) % n];
         if (!(a.y != b.y) || !std::isfinite(a.x) || !std::isfinite(b.x)) continue;
         if (a.y > b.y) std::swap(a, b);
-        edges.push_back({a.y, b.y, a.x, (b.x - a.x) / (b.y - a.y), type});
+        edges.push_back({a.y, b.y, a.x, (b.x - a.x) / (b.y - a.y), type, INT64_MIN, 0});
         lo[type] = std::fmin(lo[type], a.y);
         hi[type] = std::fmax(hi[type], b.y);
       }
@@ -131,34 +145,68 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
   const double start = std::floor(from / h) * h;
   if (!((to - start) / h <= double(kMaxFillRows))) h = (to - start) / double(kMaxFillRows);
   std::sort(edges.begin(), edges.end(), [](const RowEdge& a, const RowEdge& b) { return a.y0 < b.y0; });
-  std::vector<const RowEdge*> active;
-  std::vector<std::pair<double, int>> xs;
   const double lim = 2147483520.0;
+  auto send = [&](const Piece& p) {
+    const double x[4] = {p.left->x_at(p.bottom), p.right->x_at(p.bottom), p.right->x_at(p.top),
+                         p.left->x_at(p.top)};
+    const double y[4] = {p.bottom, p.bottom, p.top, p.top};
+    int32_t corners[8];
+    for (int i = 0; i < 4; ++i) {
+      if (!(std::fabs(x[i]) <= lim && std::fabs(y[i]) <= lim)) return;
+      corners[2 * i] = int32_t(x[i]);
+      corners[2 * i + 1] = int32_t(y[i]);
+    }
+    emit_fill_polygon(4, corners, drawing, state);
+  };
+  // The edges over the row by their x at its middle (one that has none last): the order of the
+  // row below, put right by moving each edge down past those it crossed since, which costs the
+  // crossings between two rows; rows whose order changes more than that are sorted anew.
+  std::vector<std::pair<double, RowEdge*>> xs;
+  auto before = [](const std::pair<double, RowEdge*>& a, const std::pair<double, RowEdge*>& b) {
+    return a.first < b.first || (b.first != b.first && a.first == a.first);
+  };
+  std::vector<Piece> pieces, next_pieces;  // open up to the row below, and up to this row
   size_t next = 0;
   ++tk_regen.fills_by_rows;
   for (int64_t row = 0; row <= kMaxFillRows && regen_continue; ++row) {
     const double y = start + double(row) * h, mid = y + h / 2;
     if (!(y < to)) break;
-    active.erase(std::remove_if(active.begin(), active.end(), [&](const RowEdge* e) { return e->y1 <= mid; }),
-                 active.end());
+    xs.erase(std::remove_if(xs.begin(), xs.end(), [&](const auto& x) { return x.second->y1 <= mid; }),
+             xs.end());
     for (; next < edges.size() && edges[next].y0 <= mid; ++next)
-      if (edges[next].y1 > mid) active.push_back(&edges[next]);
-    regen_count_work(drawing, 1 + active.size() / 4);
-    xs.clear();
-    for (const RowEdge* e : active) xs.emplace_back(e->x0 + (mid - e->y0) * e->slope, e->type);
-    std::sort(xs.begin(), xs.end());
+      if (edges[next].y1 > mid) xs.emplace_back(0.0, &edges[next]);
+    regen_count_work(drawing, 1 + xs.size() / 4);
+    for (auto& x : xs) x.first = x.second->x0 + (mid - x.second->y0) * x.second->slope;
+    size_t moves = 0;
+    const size_t most = 8 * xs.size() + 64;
+    for (size_t i = 1; i < xs.size() && moves <= most; ++i)
+      for (size_t j = i; j > 0 && before(xs[j], xs[j - 1]) && moves <= most; --j, ++moves)
+        std::swap(xs[j], xs[j - 1]);
+    if (moves > most) std::sort(xs.begin(), xs.end(), before);
     int parity[2] = {0, boundary ? 0 : 1};
-    for (size_t i = 0; i + 1 < xs.size() && regen_continue; ++i) {
-      parity[xs[i].second] ^= 1;
-      const double x0 = xs[i].first, x1 = xs[i + 1].first;
-      if (!parity[0] || !parity[1] || !(x0 < x1)) continue;
-      if (!(std::fabs(x0) <= lim && std::fabs(x1) <= lim && std::fabs(y) <= lim && std::fabs(y + h) <= lim))
-        continue;
-      const int32_t rect[8] = {int32_t(x0), int32_t(y), int32_t(x1), int32_t(y),
-                               int32_t(x1), int32_t(y + h), int32_t(x0), int32_t(y + h)};
-      emit_fill_polygon(4, rect, drawing, state);
+    next_pieces.clear();
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+      RowEdge* left = xs[i].second;
+      const RowEdge* right = xs[i + 1].second;
+      parity[left->type] ^= 1;
+      if (!parity[0] || !parity[1] || !(xs[i].first < xs[i + 1].first)) continue;
+      if (left->piece_row == row - 1 && pieces[left->piece].right == right) {
+        Piece p = pieces[left->piece];
+        pieces[left->piece].left = nullptr;  // taken on
+        p.top = y + h;
+        next_pieces.push_back(p);
+      } else {
+        next_pieces.push_back({left, right, y, y + h});
+      }
+      left->piece_row = row;
+      left->piece = next_pieces.size() - 1;
     }
+    for (const Piece& p : pieces)
+      if (p.left && regen_continue) send(p);
+    pieces.swap(next_pieces);
   }
+  for (const Piece& p : pieces)
+    if (regen_continue) send(p);
 }
 
 // Sends the triangles of strips through the fill-polygon slot.

@@ -235,8 +235,9 @@ TEST_F(PolygonClip, RunningOutOfMemoryIsReported) {
 
 // A polygon of random points crosses itself some hundred thousand times; cut into strips
 // beam by beam it made tens of millions of them. Given a bound, each clip ends at it (within
-// one step of the hand-on), made nothing and kept nothing, and said so; a charge that asks for
-// a stop ends it at its first step. A small self-crossing polygon within the bound is clipped
+// one step of the hand-on), made nothing and kept nothing, and said so: as soon as the edges
+// over the beams show that the sweep cannot fit the bound, charging what was left of it; a
+// charge that asks for a stop ends it at its first step. A small self-crossing polygon within the bound is clipped
 // exactly as without one, its work counted.
 TEST_F(PolygonClip, WorkEndsAtTheCallersBound) {
   auto random_polygon = [](int n) {
@@ -265,6 +266,7 @@ TEST_F(PolygonClip, WorkEndsAtTheCallersBound) {
     TkClipWork work{limit, 0, charge_all, nullptr, 0};
     Clipped r;
     TkTriStrip strips{0, nullptr};
+    const long allocations = core_test::counts.calls;
     const int16_t got = form == 0 ? polygon_clip(CLIP_INTERSECTION, tangle.get(), window.get(), &r.p, &work)
                                   : tristrip_clip(CLIP_INTERSECTION, tangle.get(), window.get(), &strips, &work);
     EXPECT_EQ(got, CLIP_BOUND_REACHED);
@@ -273,6 +275,8 @@ TEST_F(PolygonClip, WorkEndsAtTheCallersBound) {
     EXPECT_LE(work.done, limit + 6000) << "one step of the strips at most beyond";
     EXPECT_EQ(charged, work.done) << "every unit is handed on";
     EXPECT_GT(charges, 10) << "in steps";
+    EXPECT_LE(core_test::counts.calls - allocations, 4)
+        << "the bound is known to be out of reach before the sweep: only the edges were made";
     EXPECT_EQ(r.p.count, 0);
     EXPECT_EQ(strips.count, 0);
   }

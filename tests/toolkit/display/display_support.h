@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -80,6 +81,58 @@ inline std::vector<std::vector<std::pair<int32_t, int32_t>>> strokes() {
   return out;
 }
 
+// Hatches: the path and pattern blobs of a HATCH in the record's layout, and the families of
+// pattern lines.
+struct Paths {
+  std::vector<uint8_t> bytes;
+  uint32_t count = 0;
+  template <typename T>
+  Paths& put(T v) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
+    bytes.insert(bytes.end(), p, p + sizeof v);
+    return *this;
+  }
+  // A closed polyline path of the points (x, y, bulge).
+  Paths& polyline(const std::vector<std::array<double, 3>>& pts, int32_t flags = 2) {
+    ++count;
+    put(flags).put(int16_t(1)).put(int16_t(1)).put(int32_t(pts.size()));
+    for (const auto& p : pts) put(p[0]).put(p[1]).put(p[2]);
+    return put(int32_t(0));
+  }
+  Paths& square(double x0, double y0, double x1, double y1, int32_t flags = 2) {
+    return polyline({{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}, flags);
+  }
+  // An edge path; each edge adds itself through the callers below.
+  Paths& edges(int32_t n, int32_t flags = 1) {
+    ++count;
+    return put(flags).put(n);
+  }
+  Paths& line(double x0, double y0, double x1, double y1) {
+    return put(int16_t(1)).put(x0).put(y0).put(x1).put(y1);
+  }
+  Paths& arc(double cx, double cy, double r, double a0, double a1, bool ccw) {
+    return put(int16_t(2)).put(cx).put(cy).put(r).put(a0).put(a1).put(int16_t(ccw));
+  }
+  Paths& ellipse(double cx, double cy, double ax, double ay, double ratio, double t0, double t1) {
+    return put(int16_t(3)).put(cx).put(cy).put(ax).put(ay).put(ratio).put(t0).put(t1).put(int16_t(1));
+  }
+  Paths& end() { return put(int32_t(0)); }
+};
+
+inline TkBlob* blob_of(const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return nullptr;
+  TkBlob* b = blob_alloc(TK_BLOB_CHUNK_SIZE);
+  TkBlob* w = blob_create(b);
+  blob_write(w, bytes.data(), bytes.size());
+  blob_close_write(w);
+  return b;
+}
+
+struct Family {
+  double angle, bx, by, ox, oy;
+  std::vector<double> dashes;
+};
+
 class DisplayTest : public entity_test::DrawingTest {
  protected:
   void SetUp() override {
@@ -95,8 +148,9 @@ class DisplayTest : public entity_test::DrawingTest {
     tk_shutdown();
     entity_test::DrawingTest::TearDown();
   }
-  // Shows a square of the given side around (cx, cy) on the 1000 x 1000 device, y up.
-  void set_view(double cx, double cy, double side) {
+  // Shows a square of the given side around (cx, cy) on the 1000 x 1000 device (or a square
+  // device of the given size), y up.
+  void set_view(double cx, double cy, double side, int32_t device = 1000) {
     TkViewDesc v{};
     v.direction[2] = 1;
     v.target[0] = cx;
@@ -105,7 +159,7 @@ class DisplayTest : public entity_test::DrawingTest {
     v.up[1] = 1;
     v.width = side;
     v.height = side;
-    const int32_t rect[4] = {0, 0, 1000, 1000};
+    const int32_t rect[4] = {0, 0, device, device};
     ASSERT_EQ(tk_display_set_view(d, &v, rect), 1);
   }
   TkList* model() { return &d->model_entities; }
@@ -136,6 +190,23 @@ class DisplayTest : public entity_test::DrawingTest {
     start(TK_CIRCLE);
     put3(0, x, y);
     put(24, r);
+    add();
+  }
+  // A HATCH of the paths, island style and pattern families (none with solid: a solid fill).
+  void add_hatch(const Paths& p, int16_t style, const std::vector<Family>& families = {},
+                 bool solid = false) {
+    start(tk_class_hatch(d));
+    put<int16_t>(TK_HATCH_SOLID, solid ? 1 : 0);
+    put<int16_t>(TK_HATCH_STYLE, style);
+    put<uint32_t>(TK_HATCH_PATH_COUNT, p.count);
+    put<TkBlob*>(TK_HATCH_PATHS, blob_of(p.bytes));
+    Paths lines;
+    for (const Family& f : families) {
+      lines.put(f.angle).put(f.bx).put(f.by).put(f.ox).put(f.oy).put(int16_t(f.dashes.size()));
+      for (double x : f.dashes) lines.put(x);
+    }
+    put<int16_t>(TK_HATCH_LINE_COUNT, int16_t(families.size()));
+    put<TkBlob*>(TK_HATCH_LINES, blob_of(lines.bytes));
     add();
   }
   // A linetype of the given elements (positive dash, negative gap, 0 dot).

@@ -1,8 +1,10 @@
 // Benchmark of what opening a drawing costs in the program: the drawing named by VV_BENCH_DRAWING
 // (any release the readers take: the standard large drawing and its DWG twins, kept outside the
-// repository) opened from its file on disk, as the program opens it; and opened and then
-// regenerated the way the program's first paint does it, an extents pass that records the
-// display lists and then a drawing pass of the view. One iteration each: pair whole runs of two
+// repository; or an HP-GL plot, converted as the program converts it) opened from its file on
+// disk, as the program opens it; opened and then regenerated the way the program's first paint
+// does it, an extents pass that records the display lists and then a drawing pass of the view;
+// and the same with the drawing pass at the view of what the extents pass found drawn, as a
+// drawing opened to its extents is first shown. One iteration each: pair whole runs of two
 // builds (--benchmark_filter picks one row) and compare their processor time.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,7 @@
 #include "toolkit/display/regen_kinds.h"
 #include "toolkit/display/vec_output.h"
 #include "toolkit/read/readers.h"
+#include "vector/model/Tavelo.h"
 
 namespace {
 
@@ -50,11 +53,18 @@ const char* named_drawing(benchmark::State& state) {
   return path && *path ? path : nullptr;
 }
 
+// The drawing of the file, or of the plot the file holds.
+TkDrawing* open_named(const char* path) {
+  if (TkDrawing* d = tk_open_drawing(path, 1, 0)) return d;
+  int status = 0;
+  return ConvertHpglFile(path, nullptr, &status);
+}
+
 void BM_Load(benchmark::State& state) {
   const char* path = named_drawing(state);
   if (!path) return;
   for (auto _ : state) {
-    TkDrawing* d = tk_open_drawing(path, 1, 0);
+    TkDrawing* d = open_named(path);
     if (!d) {
       state.SkipWithError("the drawing did not open");
       break;
@@ -64,11 +74,12 @@ void BM_Load(benchmark::State& state) {
 }
 
 void BM_LoadRegen(benchmark::State& state) {
+  const bool at_extents = state.range(0) != 0;
   const char* path = named_drawing(state);
   if (!path) return;
   for (auto _ : state) {
     g_segments = 0;
-    TkDrawing* d = tk_open_drawing(path, 1, 0);
+    TkDrawing* d = open_named(path);
     if (!d || !tk_display_open(d, nullptr, 1600, 1200, nullptr)) {
       state.SkipWithError("the drawing did not open");
       if (d) tk_close_drawing(d);
@@ -78,6 +89,11 @@ void BM_LoadRegen(benchmark::State& state) {
     vec_set_extents_pass(d, 1);
     const int16_t extents = regen_drawing(d);
     vec_set_extents_pass(d, 0);
+    TkViewDesc full;
+    if (at_extents && extents && tk_display_full_view(d, &full)) {
+      const int32_t rect[4] = {0, 0, 1600, 1200};
+      tk_display_set_view(d, &full, rect);
+    }
     tk_display_invalidate(d);
     if (!extents || !regen_drawing(d)) state.SkipWithError("regeneration failed");
     tk_close_drawing(d);
@@ -88,5 +104,5 @@ void BM_LoadRegen(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_LoadRegen)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadRegen)->ArgName("at_extents")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -6,6 +6,8 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
+#include <random>
 
 #include <cstdlib>
 #include <string>
@@ -161,4 +163,57 @@ TEST_F(GoldenTest, EverySideOfTheExtentsFrameIsInThePicture) {
   }
 }
 
+// A solid hatch of one path through 700 random points crosses itself everywhere: its clip
+// reaches the fill's bound and it is filled row by row. What that draws is the even-odd picture of
+// its boundary, as the renderer fills the boundary itself in one call: away from the boundary's
+// edges (a pixel or more from the lines the renderer draws along them) every pixel is the same.
+TEST_F(GoldenTest, AFillPastItsBoundIsTheEvenOddPictureOfItsBoundary) {
+  d->header->fillmode = 1;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> at(10.0, 90.0);
+  std::vector<std::array<double, 3>> points;
+  for (int i = 0; i < 700; ++i) points.push_back({at(rng), at(rng), 0});
+  add_hatch(display_test::Paths{}.polyline(points), 0, {}, true);
+  // Twenty device units a drawing unit: the boundary's cells are some pixels across.
+  const int side = 2000;
+  set_view(50, 50, 100, side);
+  display_test::render_begin(side, side);
+  ASSERT_EQ(regen_drawing(d), 1);
+  ASSERT_EQ(tk_regen.fills_by_rows, 1u);
+  const std::vector<uint8_t> by_rows = display_test::render_canvas().rgb;
+
+  const double* m = d->display->viewports[0].matrix;
+  std::vector<int32_t> device;
+  for (const auto& q : points) {
+    device.push_back(int32_t(q[0] * m[0] + q[1] * m[4] + m[12]));
+    device.push_back(int32_t(q[0] * m[1] + q[1] * m[5] + m[13]));
+  }
+  display_test::render_begin(side, side);
+  const int16_t range[2] = {0, int16_t(points.size() - 1)};
+  tk_display_callbacks->app_fill_polygon(range, device.data(), 0);
+  const std::vector<uint8_t> whole = display_test::render_canvas().rgb;
+  display_test::render_begin(side, side);
+  tk_display_callbacks->app_moveto(device[device.size() - 2], device.back(), 0);
+  for (size_t i = 0; i < device.size(); i += 2) tk_display_callbacks->app_lineto(device[i], device[i + 1], 0);
+  const std::vector<uint8_t> edges = display_test::render_canvas().rgb;
+
+  auto ink = [&](const std::vector<uint8_t>& rgb, int x, int y) {
+    return rgb[(size_t(y) * side + x) * 3] < 128;
+  };
+  // Over the points' square (10 to 90 drawing units), so that what is outside lies between edges.
+  int inside = 0, outside = 0, differing = 0;
+  for (int y = side / 10; y < side * 9 / 10; ++y)
+    for (int x = side / 10; x < side * 9 / 10; ++x) {
+      bool near_edge = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) near_edge = near_edge || ink(edges, x + dx, y + dy);
+      if (near_edge) continue;
+      const bool want = ink(whole, x, y);
+      (want ? inside : outside) += 1;
+      differing += want != ink(by_rows, x, y);
+    }
+  EXPECT_GT(inside, side * side / 10) << "cells wide enough to look into";
+  EXPECT_GT(outside, side * side / 10);
+  EXPECT_EQ(differing, 0);
+}
 }  // namespace

@@ -16,78 +16,11 @@ using namespace display_test;
 
 constexpr double kPi = 3.141592653589793;
 
-// Builds the path and pattern blobs of a HATCH in the record's layout.
-struct Paths {
-  std::vector<uint8_t> bytes;
-  uint32_t count = 0;
-  template <typename T>
-  Paths& put(T v) {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
-    bytes.insert(bytes.end(), p, p + sizeof v);
-    return *this;
-  }
-  // A closed polyline path of the points (x, y, bulge).
-  Paths& polyline(const std::vector<std::array<double, 3>>& pts, int32_t flags = 2) {
-    ++count;
-    put(flags).put(int16_t(1)).put(int16_t(1)).put(int32_t(pts.size()));
-    for (const auto& p : pts) put(p[0]).put(p[1]).put(p[2]);
-    return put(int32_t(0));
-  }
-  Paths& square(double x0, double y0, double x1, double y1, int32_t flags = 2) {
-    return polyline({{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}, flags);
-  }
-  // An edge path; each edge adds itself through the callers below.
-  Paths& edges(int32_t n, int32_t flags = 1) {
-    ++count;
-    return put(flags).put(n);
-  }
-  Paths& line(double x0, double y0, double x1, double y1) {
-    return put(int16_t(1)).put(x0).put(y0).put(x1).put(y1);
-  }
-  Paths& arc(double cx, double cy, double r, double a0, double a1, bool ccw) {
-    return put(int16_t(2)).put(cx).put(cy).put(r).put(a0).put(a1).put(int16_t(ccw));
-  }
-  Paths& ellipse(double cx, double cy, double ax, double ay, double ratio, double t0, double t1) {
-    return put(int16_t(3)).put(cx).put(cy).put(ax).put(ay).put(ratio).put(t0).put(t1).put(int16_t(1));
-  }
-  Paths& end() { return put(int32_t(0)); }
-};
-
-TkBlob* blob_of(const std::vector<uint8_t>& bytes) {
-  if (bytes.empty()) return nullptr;
-  TkBlob* b = blob_alloc(TK_BLOB_CHUNK_SIZE);
-  TkBlob* w = blob_create(b);
-  blob_write(w, bytes.data(), bytes.size());
-  blob_close_write(w);
-  return b;
-}
-
-struct Family {
-  double angle, bx, by, ox, oy;
-  std::vector<double> dashes;
-};
-
 class HatchTest : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
     d->header->fillmode = 1;
-  }
-  void add_hatch(const Paths& p, int16_t style, const std::vector<Family>& families = {},
-                 bool solid = false) {
-    start(tk_class_hatch(d));
-    put<int16_t>(TK_HATCH_SOLID, solid ? 1 : 0);
-    put<int16_t>(TK_HATCH_STYLE, style);
-    put<uint32_t>(TK_HATCH_PATH_COUNT, p.count);
-    put<TkBlob*>(TK_HATCH_PATHS, blob_of(p.bytes));
-    Paths lines;
-    for (const Family& f : families) {
-      lines.put(f.angle).put(f.bx).put(f.by).put(f.ox).put(f.oy).put(int16_t(f.dashes.size()));
-      for (double x : f.dashes) lines.put(x);
-    }
-    put<int16_t>(TK_HATCH_LINE_COUNT, int16_t(families.size()));
-    put<TkBlob*>(TK_HATCH_LINES, blob_of(lines.bytes));
-    add();
   }
   // A new drawing for the next case of a table.
   void fresh() {
@@ -337,7 +270,7 @@ TEST_F(HatchTest, PatternWalksEndHoweverFineOrFarTheirDashes) {
 // A solid hatch of one path through 1,000 random points crosses itself some hundred thousand
 // times: its exact fill is tens of millions of triangles. Its clip stops at the fill's bound and
 // the area is filled row by row of the device, each row's spans by their parity, covering what
-// the exact clip covers; the pass is not said to be too complex. The pass's own bound, and a
+// the exact clip covers, in pieces that go on over rows; the pass is not said to be too complex. The pass's own bound, and a
 // stop asked at a poll, end the clip before that, and nothing is filled.
 TEST_F(HatchTest, ASelfCrossingBoundaryIsFilledRowByRowPastItsBound) {
   std::mt19937 rng(2024);
@@ -382,14 +315,19 @@ TEST_F(HatchTest, ASelfCrossingBoundaryIsFilledRowByRowPastItsBound) {
       EXPECT_EQ(tk_regen.fills_by_rows, 1u);
       EXPECT_EQ(regen_too_complex(), 0);
       ASSERT_GT(fills.size(), 1000u);
+      // Pieces with a foot and a head across the rows: a span that goes on between the same two
+      // edges in the next row goes on in the same piece.
+      size_t rows = 0;
       for (const Call& f : fills) {
-        ASSERT_EQ(f.pts.size(), 8u) << "rectangles";
+        ASSERT_EQ(f.pts.size(), 8u) << "quadrilaterals";
         EXPECT_EQ(f.pts[1], f.pts[3]);
         EXPECT_EQ(f.pts[5], f.pts[7]);
-        EXPECT_EQ(f.pts[5] - f.pts[1], 1) << "one row high";
+        ASSERT_GE(f.pts[5] - f.pts[1], 1) << "whole rows";
+        rows += size_t(f.pts[5] - f.pts[1]);
       }
+      EXPECT_GT(rows, fills.size() * 3 / 2) << "spans of rows go on in one piece";
       EXPECT_NEAR(filled_area(), exact_area, exact_area * 0.01);
-      // The clip's bound, then some rows of a few hundred edges and the rectangles sent.
+      // The clip's bound, then some rows of a few hundred edges and the pieces sent.
       EXPECT_LE(regen_work_done(), TK_REGEN_MAX_FILL_WORK + 6000 + 800 * 300 + 4 * fills.size());
     } else {
       EXPECT_EQ(tk_regen.fills_by_rows, 0u);
