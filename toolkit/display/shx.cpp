@@ -46,9 +46,9 @@ void line_stroke(TkShapeContext* ctx, const double a[3], const double b[3], bool
     return;
   }
   if (!pen_down || !ctx->draw || !ctx->matrices) return;
-  double p[3] = {a[0], a[1], 0}, q[3] = {b[0], b[1], 0};
-  regen_line(ctx->drawing, p, q, ctx->transform, ctx->matrices, nullptr, ctx->drawing, nullptr,
-             ++tk_regen.run_counter, 0.0);
+  const double p[3] = {a[0], a[1], 0}, q[3] = {b[0], b[1], 0};
+  // A stroke has no linetype: the plain segment that regen_line would draw.
+  regen_plain_segment(ctx->drawing, p, q, ctx->matrices, ++tk_regen.run_counter);
 }
 
 void arc_stroke(TkShapeContext* ctx, const double c[3], double a0, double a1, double r,
