@@ -250,11 +250,12 @@ void regen_extents_add_segment(const double p0[3], const double p1[3], double bo
                                const double m[16]);
 void regen_widen_extents(double x, double y);
 // True when the points about to be drawn, all inside the rectangle (x0, y0)-(x1, y1) of the plane
-// z of the matrices' space, would change nothing: the pass has given its output up and only
-// widens the extents, and the rectangle's image in every viewport drawn lies inside the extents
-// found so far. The caller may then leave its strokes out. Strokes of an entity with thickness
-// or drawn through its own system go elsewhere, and are never left out.
-bool regen_quiet_and_inside(TkConstViewMatrices matrices, double x0, double y0, double x1,
+// z of the matrices' space, would change nothing: in every viewport drawn, the rectangle's image
+// lies inside the extents found so far (or the pass widens none), and the pass has given its
+// output up or the image lies wholly outside the viewport's rectangle. The caller may then leave
+// its strokes out. Strokes of an entity with thickness or drawn through its own system go
+// elsewhere, and are never left out.
+bool regen_leaves_no_trace(TkConstViewMatrices matrices, double x0, double y0, double x1,
                             double y1, double z);
 
 // Linetype walk (regen_ltype.cpp).

@@ -106,12 +106,16 @@ void regen_widen_extents(double x, double y) {
   if (y > host->drawn[3]) host->drawn[3] = y;
 }
 
-bool regen_quiet_and_inside(TkConstViewMatrices matrices, double x0, double y0, double x1,
-                            double y1, double z) {
-  if (!vec_output_quiet() || !host_collects()) return false;
+bool regen_leaves_no_trace(TkConstViewMatrices matrices, double x0, double y0, double x1,
+                           double y1, double z) {
+  const TkDisplayState* s = tk_regen.state;
+  if (!s) return false;
   const TkEntityHeader* h = tk_display_callbacks->scratch_header;
   if (h->thickness != 0.0 || ecs_applies(h)) return false;
-  const double* drawn = tk_regen.host->drawn;
+  const uint8_t use = tk_regen.segment_use;
+  const bool collect = host_collects() && use != TK_SEGMENT_OUTPUT_ONLY;
+  const bool quiet = vec_output_quiet() || use == TK_SEGMENT_EXTENTS_ONLY;
+  const double* drawn = collect ? tk_regen.host->drawn : nullptr;
   int first, end;
   regen_viewport_range(&first, &end);
   for (int v = first; v < end; ++v) {
@@ -130,8 +134,18 @@ bool regen_quiet_and_inside(TkConstViewMatrices matrices, double x0, double y0, 
     // arithmetic.
     const double pad = 1.0 + 1e-9 * std::fmax(std::fmax(std::fabs(lo[0]), std::fabs(lo[1])),
                                               std::fmax(std::fabs(hi[0]), std::fabs(hi[1])));
-    if (!(lo[0] - pad > drawn[0] && lo[1] - pad > drawn[1] && hi[0] + pad < drawn[2] &&
-          hi[1] + pad < drawn[3]))
+    // The extents are widened by the segments' ends before any clipping.
+    if (drawn && !(lo[0] - pad > drawn[0] && lo[1] - pad > drawn[1] && hi[0] + pad < drawn[2] &&
+                   hi[1] + pad < drawn[3]))
+      return false;
+    if (quiet) continue;
+    // Wholly beyond one edge of the viewport's rectangle, every segment is cut away there before
+    // any boundary of the clip stack is looked at.
+    const double* r = s->viewports[v].rect;
+    const double rect[4] = {std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]),
+                            std::max(r[1], r[3])};
+    if (!(hi[0] + pad < rect[0] || lo[0] - pad > rect[2] || hi[1] + pad < rect[1] ||
+          lo[1] - pad > rect[3]))
       return false;
   }
   return true;

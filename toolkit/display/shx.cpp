@@ -971,9 +971,9 @@ double (*place_in_viewports(double t[16], const double insertion[3], const TkEnt
 }
 
 // What each printable ASCII letter of a shapes font covers, measured once per pass: its box
-// relative to where the pen starts it, and where it leaves the pen. A pass that only widens the
-// extents leaves out a plain text whose letters all lie inside them, without interpreting its
-// glyphs, which is most of what such a pass would otherwise do.
+// relative to where the pen starts it, and where it leaves the pen. A plain text whose letters
+// would leave no trace (inside the extents of a pass that only widens them, or outside the view)
+// is left out without interpreting its glyphs, which is most of what its drawing would cost.
 struct GlyphBound {
   uint8_t state;  // 0 not measured, 1 measured, 2 not bounded here
   double box[4];  // empty (min above max) for a blank
@@ -1181,9 +1181,8 @@ int16_t regen_text_entity(TkDrawing* drawing, const double insertion[3], const c
   uint16_t kind = scratch->kind;
   scratch->kind = TK_TEXT;
   double bound[4];
-  if (!f.big && !ctx.vertical && vec_output_quiet() &&
-      plain_text_bound(drawing, f.main, text, bound) &&
-      regen_quiet_and_inside(m, bound[0], bound[1], bound[2], bound[3], 0.0)) {
+  if (!f.big && !ctx.vertical && plain_text_bound(drawing, f.main, text, bound) &&
+      regen_leaves_no_trace(m, bound[0], bound[1], bound[2], bound[3], 0.0)) {
     scratch->kind = kind;
     mem_free(m);
     return 1;
