@@ -179,6 +179,9 @@ enum : uint8_t {
 };
 
 extern TkRegenContext tk_regen;
+
+// The bit of an entity header's flags the walk sets on an entity of paper space.
+constexpr uint8_t TK_REGEN_PAPER_ENTITY = 1;
 // Cleared by whoever drives a regeneration (a display callback) to end it early; every walk
 // sets it back to 1 when it starts.
 extern int16_t regen_continue;
@@ -199,9 +202,25 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
 void regen_forget_cached_records();
 // Cohen-Sutherland clipping of a 2D segment to (xmin, ymin, xmax, ymax); 1 kept, 0 rejected.
 int16_t clip_segment_to_rect(double p1[2], double p2[2], const double rect[4]);
-// The viewports an entity is drawn in: first and one past the last.
-void regen_viewport_range(int* first, int* end);
-bool regen_viewport_served(int v);
+// The viewports an entity is drawn in: first and one past the last. Inline, with the next: every
+// segment of every entity asks.
+inline void regen_viewport_range(int* first, int* end) {
+  const TkRegenContext& r = tk_regen;
+  const bool paper_entity = (tk_display_callbacks->scratch_header->flags & TK_REGEN_PAPER_ENTITY) ||
+                            r.inside_paper;
+  if (r.state && r.state->paper_space && !paper_entity && r.viewport_count > 1) {
+    *first = 1;
+    *end = r.viewport_count;
+  } else {
+    *first = 0;
+    *end = 1;
+  }
+}
+inline bool regen_viewport_served(int v) {
+  if (v < 0 || v >= TK_MAX_VIEWPORTS) return false;
+  const uint64_t bit = uint64_t(1) << v;
+  return !(tk_regen.freeze_mask & bit) && (tk_regen.visible_mask & bit);
+}
 
 // Segment output (regen_output.cpp).
 void regen_draw_segment(TkDrawing* drawing, const double p0[3], const double p1[3],
@@ -231,17 +250,22 @@ void regen_extents_add_segment(const double p0[3], const double p1[3], double bo
                                const double m[16]);
 void regen_widen_extents(double x, double y);
 // True when the points about to be drawn, all inside the rectangle (x0, y0)-(x1, y1) of the plane
-// z of the matrices' space, would change nothing: the pass has given its output up and only
-// widens the extents, and the rectangle's image in every viewport drawn lies inside the extents
-// found so far. The caller may then leave its strokes out. Strokes of an entity with thickness
-// or drawn through its own system go elsewhere, and are never left out.
-bool regen_quiet_and_inside(TkConstViewMatrices matrices, double x0, double y0, double x1,
+// z of the matrices' space, would change nothing: in every viewport drawn, the rectangle's image
+// lies inside the extents found so far (or the pass widens none), and the pass has given its
+// output up or the image lies wholly outside the viewport's rectangle. The caller may then leave
+// its strokes out. Strokes of an entity with thickness or drawn through its own system go
+// elsewhere, and are never left out.
+bool regen_leaves_no_trace(TkConstViewMatrices matrices, double x0, double y0, double x1,
                             double y1, double z);
 
 // Linetype walk (regen_ltype.cpp).
 void regen_line(TkDrawing* drawing, double p0[3], double p1[3], const double base[16],
                 TkConstViewMatrices matrices, const TkLinetypeRecord* linetype,
                 TkDrawing* style_drawing, TkWidthRecord* width, int32_t run, double run_length);
+// What regen_line does for a segment without linetype or width: p0-p1 to each viewport served,
+// the run noted as the last.
+void regen_plain_segment(TkDrawing* drawing, const double p0[3], const double p1[3],
+                         TkConstViewMatrices matrices, int32_t run);
 void regen_reset_patterns();
 void ltype_flush_wide(TkDrawing* drawing, TkConstViewMatrices matrices);
 // Forgets the wide dashes held back (a new polyline never joins an earlier one's).

@@ -46,12 +46,13 @@ void regen_arc(TkDrawing* drawing, const double centre[3], double start, double 
   TkEntityHeader* h = tk_display_callbacks->scratch_header;
   double sweep = end - start;
   if (!std::isfinite(sweep) || !std::isfinite(radius)) return;
-  // Every chord end lies on the circle: a pass that only widens the extents needs none of a
-  // curve whose circle lies inside them. A linetype of its own could put shapes off it.
+  // Every chord end lies on the circle: a curve whose circle leaves no trace (inside the extents
+  // of a pass that only widens them, or outside the view) needs no chord. A linetype of its own
+  // could put shapes off it.
   const double r = std::fabs(radius);
   if (draw && !box && (!linetype || linetype->element_count <= 0) &&
-      regen_quiet_and_inside(matrices, centre[0] - r, centre[1] - r, centre[0] + r, centre[1] + r,
-                             centre[2]))
+      regen_leaves_no_trace(matrices, centre[0] - r, centre[1] - r, centre[0] + r, centre[1] + r,
+                            centre[2]))
     return;
   int32_t n = regen_arc_segments(sweep, radius, regen_curve_resolution(h));
   double a = sweep / n;

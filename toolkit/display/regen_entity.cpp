@@ -30,7 +30,7 @@
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-constexpr uint8_t kPaperEntity = 1;
+constexpr uint8_t kPaperEntity = TK_REGEN_PAPER_ENTITY;
 
 TkEntityHeader& H() { return *tk_display_callbacks->scratch_header; }
 TkEntityData& D() { return *tk_display_callbacks->scratch_data; }
@@ -374,24 +374,6 @@ bool read_vertices(TkList* list, std::vector<TkPlineVertex>& out, std::vector<in
 }  // namespace
 
 void regen_forget_cached_records() { g_cache = Cache{}; }
-
-void regen_viewport_range(int* first, int* end) {
-  TkRegenContext& r = tk_regen;
-  bool paper_entity = (H().flags & kPaperEntity) || r.inside_paper;
-  if (r.state && r.state->paper_space && !paper_entity && r.viewport_count > 1) {
-    *first = 1;
-    *end = r.viewport_count;
-  } else {
-    *first = 0;
-    *end = 1;
-  }
-}
-
-bool regen_viewport_served(int v) {
-  if (v < 0 || v >= TK_MAX_VIEWPORTS) return false;
-  uint64_t bit = uint64_t(1) << v;
-  return !(tk_regen.freeze_mask & bit) && (tk_regen.visible_mask & bit);
-}
 
 void regen_infinite_line(TkDrawing* drawing, uint16_t kind, const double base[3],
                          const double dir[3], const double transform[16], TkConstViewMatrices m,

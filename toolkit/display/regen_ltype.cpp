@@ -433,12 +433,16 @@ void regen_line(TkDrawing* drawing, double p0[3], double p1[3], const double* ba
                 TkDrawing* style_drawing, TkWidthRecord* width, int32_t run,
                 double run_length) {
   TkRegenContext& r = tk_regen;
+  if (!lt && !width) {
+    regen_plain_segment(drawing, p0, p1, matrices, run);
+    return;
+  }
+  int first, end;
   bool continuous = is_continuous(lt);
   if (lt && !continuous && lt->pattern_length <= 1e-12) {
     lt = &r.continuous;
     continuous = true;
   }
-  int first, end;
   regen_viewport_range(&first, &end);
   if (!width && (!lt || lt->element_count <= 0)) {
     for (int v = first; v < end; ++v)

@@ -106,12 +106,16 @@ void regen_widen_extents(double x, double y) {
   if (y > host->drawn[3]) host->drawn[3] = y;
 }
 
-bool regen_quiet_and_inside(TkConstViewMatrices matrices, double x0, double y0, double x1,
-                            double y1, double z) {
-  if (!vec_output_quiet() || !host_collects()) return false;
+bool regen_leaves_no_trace(TkConstViewMatrices matrices, double x0, double y0, double x1,
+                           double y1, double z) {
+  const TkDisplayState* s = tk_regen.state;
+  if (!s) return false;
   const TkEntityHeader* h = tk_display_callbacks->scratch_header;
   if (h->thickness != 0.0 || ecs_applies(h)) return false;
-  const double* drawn = tk_regen.host->drawn;
+  const uint8_t use = tk_regen.segment_use;
+  const bool collect = host_collects() && use != TK_SEGMENT_OUTPUT_ONLY;
+  const bool quiet = vec_output_quiet() || use == TK_SEGMENT_EXTENTS_ONLY;
+  const double* drawn = collect ? tk_regen.host->drawn : nullptr;
   int first, end;
   regen_viewport_range(&first, &end);
   for (int v = first; v < end; ++v) {
@@ -130,8 +134,18 @@ bool regen_quiet_and_inside(TkConstViewMatrices matrices, double x0, double y0, 
     // arithmetic.
     const double pad = 1.0 + 1e-9 * std::fmax(std::fmax(std::fabs(lo[0]), std::fabs(lo[1])),
                                               std::fmax(std::fabs(hi[0]), std::fabs(hi[1])));
-    if (!(lo[0] - pad > drawn[0] && lo[1] - pad > drawn[1] && hi[0] + pad < drawn[2] &&
-          hi[1] + pad < drawn[3]))
+    // The extents are widened by the segments' ends before any clipping.
+    if (drawn && !(lo[0] - pad > drawn[0] && lo[1] - pad > drawn[1] && hi[0] + pad < drawn[2] &&
+                   hi[1] + pad < drawn[3]))
+      return false;
+    if (quiet) continue;
+    // Wholly beyond one edge of the viewport's rectangle, every segment is cut away there before
+    // any boundary of the clip stack is looked at.
+    const double* r = s->viewports[v].rect;
+    const double rect[4] = {std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]),
+                            std::max(r[1], r[3])};
+    if (!(hi[0] + pad < rect[0] || lo[0] - pad > rect[2] || hi[1] + pad < rect[1] ||
+          lo[1] - pad > rect[3]))
       return false;
   }
   return true;
@@ -141,9 +155,17 @@ void regen_draw_segment(TkDrawing* drawing, const double p0[3], const double p1[
                         TkConstViewMatrices matrices, int v) {
   const TkEntityHeader* h = tk_display_callbacks->scratch_header;
   const double* m = matrices[v];
-  double a[3] = {p0[0], p0[1], p0[2]}, b[3] = {p1[0], p1[1], p1[2]};
   double t = h->thickness;
   bool ecs = ecs_applies(h);
+  if (t == 0.0 && !ecs) {
+    // The usual segment: flat, in world coordinates already.
+    double da[2], db[2];
+    to_device(p0, m, da);
+    to_device(p1, m, db);
+    regen_output_segment(drawing, da[0], da[1], db[0], db[1], v);
+    return;
+  }
+  double a[3] = {p0[0], p0[1], p0[2]}, b[3] = {p1[0], p1[1], p1[2]};
   double a2[3] = {a[0], a[1], a[2]}, b2[3] = {b[0], b[1], b[2]};
   if (ecs) {
     ecs_point(a, a);
@@ -185,6 +207,15 @@ void regen_draw_segment(TkDrawing* drawing, const double p0[3], const double p1[
   regen_output_segment(drawing, ea[0], ea[1], da[0], da[1], v);
 }
 
+void regen_plain_segment(TkDrawing* drawing, const double p0[3], const double p1[3],
+                         TkConstViewMatrices matrices, int32_t run) {
+  int first, end;
+  regen_viewport_range(&first, &end);
+  for (int v = first; v < end; ++v)
+    if (regen_viewport_served(v)) regen_draw_segment(drawing, p0, p1, matrices, v);
+  tk_regen.last_run = run;
+}
+
 void regen_count_work(TkDrawing* drawing, uint64_t units) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   TkRegenContext& r = tk_regen;
@@ -210,6 +241,17 @@ uint8_t regen_too_complex() { return tk_regen.too_complex; }
 uint64_t regen_work_done() { return tk_regen.work_done; }
 
 namespace {
+
+// Where a point lies against the rectangle (min x, min y, max x, max y), as clip_segment_to_rect
+// codes it.
+int outcode(double x, double y, const double rect[4]) {
+  int c = 0;
+  if (x < rect[0]) c |= 1;
+  if (x > rect[2]) c |= 2;
+  if (y < rect[1]) c |= 4;
+  if (y > rect[3]) c |= 8;
+  return c;
+}
 
 // Sends one clipped piece as a move-to (when the pen is elsewhere) and a line-to.
 void send_piece(TkDisplayCallbacks* cb, TkUserData user, const Piece& p) {
@@ -250,7 +292,11 @@ void regen_output_segment(TkDrawing* drawing, double x0, double y0, double x1, d
   double rect[4] = {std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]),
                     std::max(r[1], r[3])};
   double a[2] = {x0, y0}, b[2] = {x1, y1};
-  if (!clip_segment_to_rect(a, b, rect)) return;
+  // Wholly inside or wholly beyond one edge, as the clipper would find first: most segments of
+  // a view are one or the other.
+  const int code0 = outcode(x0, y0, rect), code1 = outcode(x1, y1, rect);
+  if (code0 & code1) return;
+  if ((code0 | code1) && !clip_segment_to_rect(a, b, rect)) return;
   const Piece piece{a[0], a[1], b[0], b[1]};
   // The top node of the clip stack holds what every boundary pushed so far leaves of the
   // viewport; the base node alone is the rectangle just clipped to, and the piece goes out as

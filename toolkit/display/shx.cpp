@@ -46,9 +46,9 @@ void line_stroke(TkShapeContext* ctx, const double a[3], const double b[3], bool
     return;
   }
   if (!pen_down || !ctx->draw || !ctx->matrices) return;
-  double p[3] = {a[0], a[1], 0}, q[3] = {b[0], b[1], 0};
-  regen_line(ctx->drawing, p, q, ctx->transform, ctx->matrices, nullptr, ctx->drawing, nullptr,
-             ++tk_regen.run_counter, 0.0);
+  const double p[3] = {a[0], a[1], 0}, q[3] = {b[0], b[1], 0};
+  // A stroke has no linetype: the plain segment that regen_line would draw.
+  regen_plain_segment(ctx->drawing, p, q, ctx->matrices, ++tk_regen.run_counter);
 }
 
 void arc_stroke(TkShapeContext* ctx, const double c[3], double a0, double a1, double r,
@@ -318,14 +318,103 @@ void shx_interpret(TkShapeContext* ctx, uint16_t code, TkFont* glyph_font, uint8
 
 namespace {
 
+// One drawing step of a glyph, its numbers worked out from the definition bytes and the scale
+// the glyph started with. The interpreter takes each step through apply_step as it reads it,
+// and a glyph drawn again replays its steps through the same function, so that the pen lands
+// on the same values and the strokes go out the same, in the same order.
+struct StrokeStep {
+  enum Kind : uint8_t { kLine, kArc, kBulge, kPush, kPop };
+  Kind kind;
+  bool pen_down;
+  bool visible;
+  int8_t bulge;
+  // kLine: the pen's move. kArc: the radius scaled in x and in y, the cosine and sine of the
+  // start and end octant angles, the angles swept from and to. kBulge: the chord.
+  double v[8];
+};
+
+// The steps of one glyph from one starting state (scales, measuring or drawing), and the state
+// it leaves behind apart from the pen. Of the commands the glyph is charged, those of reading
+// its bytes are the same each time; an arc is charged by its pieces while measuring, and how
+// many those are hangs on where the pen is, so arcs charge their own again on replay.
+struct StrokeForm {
+  double xscale, yscale;
+  uint8_t measuring, draw;
+  double end_xscale, end_yscale;
+  int32_t read_steps;
+  std::vector<StrokeStep> steps;
+};
+
+// Where run_commands notes the steps of a glyph being read; `usable` falls when a command has
+// no replayable step (a subshape, which reads another glyph).
+struct StepRecorder {
+  StrokeForm* form;
+  bool usable;
+  int32_t arcs;         // steps that may draw an arc
+  int32_t stroke_cost;  // what they were charged
+};
+
+void apply_step(TkShapeContext* ctx, double cur[3], const StrokeStep& s) {
+  switch (s.kind) {
+    case StrokeStep::kLine: {
+      double prev[3];
+      std::memcpy(prev, cur, sizeof prev);
+      cur[0] += s.v[0];
+      cur[1] += s.v[1];
+      line_stroke(ctx, prev, cur, s.pen_down, s.visible);
+      break;
+    }
+    case StrokeStep::kArc: {
+      double centre[3] = {cur[0] - s.v[0] * s.v[2], cur[1] - s.v[1] * s.v[3], 0};
+      arc_stroke(ctx, centre, s.v[6], s.v[7], s.v[0], s.pen_down, s.visible);
+      cur[0] = centre[0] + s.v[0] * s.v[4];
+      cur[1] = centre[1] + s.v[0] * s.v[5];
+      break;
+    }
+    case StrokeStep::kBulge:
+      bulge_arc(ctx, cur, s.v[0], s.v[1], s.bulge, s.pen_down, s.visible);
+      break;
+    case StrokeStep::kPush:
+      // A push onto the full stack is refused.
+      if (ctx->stack_top + 1 < TK_SHAPE_STACK) {
+        ++ctx->stack_top;
+        ctx->stack[ctx->stack_top][0] = cur[0];
+        ctx->stack[ctx->stack_top][1] = cur[1];
+      }
+      break;
+    case StrokeStep::kPop:
+      if (ctx->stack_top >= 0) {
+        cur[0] = ctx->stack[ctx->stack_top][0];
+        cur[1] = ctx->stack[ctx->stack_top][1];
+        --ctx->stack_top;
+      }
+      break;
+  }
+}
+
+void take_step(TkShapeContext* ctx, double cur[3], StepRecorder* rec, const StrokeStep& s) {
+  const int32_t before = ctx->steps_left;
+  apply_step(ctx, cur, s);
+  if (!rec || !rec->usable) return;
+  rec->form->steps.push_back(s);
+  if (s.kind == StrokeStep::kArc || s.kind == StrokeStep::kBulge) {
+    ++rec->arcs;
+    rec->stroke_cost += before - ctx->steps_left;
+  }
+}
+
+StrokeStep line_step(double dx, double dy, bool pen_down, bool visible) {
+  return StrokeStep{StrokeStep::kLine, pen_down, visible, 0, {dx, dy}};
+}
+
 // Runs a definition's commands, its name passed over already; true when it ran to its end code,
 // false when its steps ran out first. A bulge the scale made of no length ends its command
 // before its bulge byte: that, and running out of steps, make how far the bytes were read hang
 // on more than the bytes themselves, which `exact` then hears of.
 template <typename Bytes>
-bool run_commands(TkShapeContext* ctx, TkFont* f, Bytes& b, bool* exact) {
+bool run_commands(TkShapeContext* ctx, TkFont* f, Bytes& b, bool* exact, StepRecorder* rec) {
   bool pen_down = ctx->draw != 0, visible = true, skip = false;
-  double cur[3] = {ctx->pen[0], ctx->pen[1], 0}, prev[3];
+  double cur[3] = {ctx->pen[0], ctx->pen[1], 0};
   bool ended = false;
   for (;;) {
     if (--ctx->steps_left < 0) break;
@@ -357,22 +446,10 @@ bool run_commands(TkShapeContext* ctx, TkFont* f, Bytes& b, bool* exact) {
         ctx->yscale *= n;
         break;
       }
-      case 5:
-        // A push onto the full stack is refused.
-        if (ctx->stack_top + 1 < TK_SHAPE_STACK) {
-          ++ctx->stack_top;
-          ctx->stack[ctx->stack_top][0] = cur[0];
-          ctx->stack[ctx->stack_top][1] = cur[1];
-        }
-        break;
-      case 6:
-        if (ctx->stack_top >= 0) {
-          cur[0] = ctx->stack[ctx->stack_top][0];
-          cur[1] = ctx->stack[ctx->stack_top][1];
-          --ctx->stack_top;
-        }
-        break;
+      case 5: take_step(ctx, cur, rec, StrokeStep{StrokeStep::kPush, false, false, 0, {}}); break;
+      case 6: take_step(ctx, cur, rec, StrokeStep{StrokeStep::kPop, false, false, 0, {}}); break;
       case 7: {
+        if (rec) rec->usable = false;
         uint16_t number;
         bool extended = false;
         double saved_scale[2] = {ctx->xscale, ctx->yscale};
@@ -419,21 +496,16 @@ bool run_commands(TkShapeContext* ctx, TkFont* f, Bytes& b, bool* exact) {
         break;
       }
       case 8: {
-        std::memcpy(prev, cur, sizeof prev);
         double dx = sbyte(b), dy = sbyte(b);
-        cur[0] += dx * ctx->xscale;
-        cur[1] += dy * ctx->yscale;
-        line_stroke(ctx, prev, cur, pen_down, visible);
+        take_step(ctx, cur, rec, line_step(dx * ctx->xscale, dy * ctx->yscale, pen_down, visible));
         break;
       }
       case 9:
         for (int i = 0; i < kMaxCommands && --ctx->steps_left >= 0; ++i) {
           double dx = sbyte(b), dy = sbyte(b);
           if (dx == 0 && dy == 0) break;
-          std::memcpy(prev, cur, sizeof prev);
-          cur[0] += dx * ctx->xscale;
-          cur[1] += dy * ctx->yscale;
-          line_stroke(ctx, prev, cur, pen_down, visible);
+          take_step(ctx, cur, rec,
+                    line_step(dx * ctx->xscale, dy * ctx->yscale, pen_down, visible));
         }
         break;
       case 10:
@@ -465,13 +537,12 @@ bool run_commands(TkShapeContext* ctx, TkFont* f, Bytes& b, bool* exact) {
           a0 = (s - so / 256) * kPi / 4;
           a1 = (e - eo / 256) * kPi / 4;
         }
-        double centre[3] = {cur[0] - r * ctx->xscale * std::cos(a0),
-                            cur[1] - r * ctx->yscale * std::sin(a0), 0};
         double from = cw ? a1 : a0, to = cw ? a0 : a1;
         if (to <= from) to += kTwoPi;
-        arc_stroke(ctx, centre, from, to, r * ctx->xscale, pen_down, visible);
-        cur[0] = centre[0] + r * ctx->xscale * std::cos(a1);
-        cur[1] = centre[1] + r * ctx->xscale * std::sin(a1);
+        take_step(ctx, cur, rec,
+                  StrokeStep{StrokeStep::kArc, pen_down, visible, 0,
+                             {r * ctx->xscale, r * ctx->yscale, std::cos(a0), std::sin(a0),
+                              std::cos(a1), std::sin(a1), from, to}});
         break;
       }
       case 12:
@@ -483,7 +554,8 @@ bool run_commands(TkShapeContext* ctx, TkFont* f, Bytes& b, bool* exact) {
             if (bx || by) *exact = false;
             break;
           }
-          bulge_arc(ctx, cur, dx, dy, sbyte(b), pen_down, visible);
+          take_step(ctx, cur, rec,
+                    StrokeStep{StrokeStep::kBulge, pen_down, visible, sbyte(b), {dx, dy}});
           if (code == 12) break;
         }
         break;
@@ -493,12 +565,10 @@ bool run_commands(TkShapeContext* ctx, TkFont* f, Bytes& b, bool* exact) {
       case 15:
         break;
       default: {
-        std::memcpy(prev, cur, sizeof prev);
         double len = code >> 4;
         const double* d = kDirections[code & 15];
-        cur[0] += len * d[0] * ctx->xscale;
-        cur[1] += len * d[1] * ctx->yscale;
-        line_stroke(ctx, prev, cur, pen_down, visible);
+        take_step(ctx, cur, rec,
+                  line_step(len * d[0] * ctx->xscale, len * d[1] * ctx->yscale, pen_down, visible));
         break;
       }
     }
@@ -515,10 +585,18 @@ bool run_commands(TkShapeContext* ctx, TkFont* f, Bytes& b, bool* exact) {
 // kept bytes exactly as from the font, so the strokes are the same; a glyph whose reading hung
 // on more than its bytes (see run_commands) is always read from the font. Vertical text passes
 // over other commands than horizontal text, so each glyph has a kept form for each.
+//
+// A glyph begun with a whole character's steps (not a subshape) that ran to its end code without
+// a subshape of its own also keeps the steps it took, one form for each starting state met:
+// drawn again from such a state, it replays them and reads no byte at all.
 struct KeptGlyph {
   std::vector<uint8_t> bytes;
   bool usable;
+  std::vector<StrokeForm> forms;
 };
+
+// A text meets a glyph from one or two states in a pass; more are read from the bytes.
+constexpr size_t kMaxForms = 4;
 
 struct KeptFont {
   const TkFont* font;
@@ -563,33 +641,80 @@ KeptFont& kept_font(const TkFont* f) {
   return k;
 }
 
+const StrokeForm* find_form(const KeptGlyph& glyph, const TkShapeContext* ctx) {
+  for (const StrokeForm& form : glyph.forms)
+    if (form.xscale == ctx->xscale && form.yscale == ctx->yscale &&
+        form.measuring == (ctx->box ? 1 : 0) && form.draw == ctx->draw)
+      return &form;
+  return nullptr;
+}
+
+void replay(TkShapeContext* ctx, const StrokeForm& form) {
+  double cur[3] = {ctx->pen[0], ctx->pen[1], 0};
+  for (const StrokeStep& s : form.steps) apply_step(ctx, cur, s);
+  ctx->pen[0] = cur[0];
+  ctx->pen[1] = cur[1];
+  ctx->xscale = form.end_xscale;
+  ctx->yscale = form.end_yscale;
+  ctx->steps_left -= form.read_steps;
+}
+
+// Runs the commands from `b`, noting their steps in a new form of `glyph` when `noting`; gives
+// run_commands' answer about the bytes read.
+template <typename Bytes>
+bool run_noting(TkShapeContext* ctx, TkFont* f, Bytes& b, KeptGlyph& glyph, bool noting) {
+  bool exact = true;
+  StrokeForm form{ctx->xscale, ctx->yscale, uint8_t(ctx->box ? 1 : 0), ctx->draw, 0, 0, 0, {}};
+  StepRecorder rec{&form, true, 0, 0};
+  const int32_t start_steps = ctx->steps_left;
+  const bool ended = run_commands(ctx, f, b, &exact, noting ? &rec : nullptr);
+  form.read_steps = start_steps - ctx->steps_left - rec.stroke_cost;
+  // Kept only when no pen could make its arcs cost enough to cut the glyph short (an arc is
+  // charged at most 256).
+  const int64_t most = int64_t(form.read_steps) + int64_t(rec.arcs) * 256;
+  if (noting && rec.usable && ended && most < start_steps) {
+    form.end_xscale = ctx->xscale;
+    form.end_yscale = ctx->yscale;
+    glyph.forms.push_back(std::move(form));
+  }
+  return exact;
+}
+
 void interpret(TkShapeContext* ctx, TkFont* f) {
   if (!f) return;
   const TkFontPos at = font_tell(f);
   const uint64_t key = uint64_t(at.big) << 32 | uint64_t(at.page) << 16 | uint64_t(at.offset) << 1 |
                        (ctx->vertical ? 1u : 0u);
   KeptFont& kept = kept_font(f);
+  // Only a glyph begun with all of a character's steps takes the same steps each time.
+  const bool whole = ctx->nesting == 0 && ctx->steps_left == TK_SHAPE_MAX_STEPS;
   auto found = kept.glyphs.find(key);
-  bool exact = true;
   if (found != kept.glyphs.end()) {
-    if (found->second.usable) {
-      const std::vector<uint8_t>& bytes = found->second.bytes;
-      KeptBytes b{bytes.data(), bytes.data() + bytes.size()};
-      run_commands(ctx, f, b, &exact);
+    // A reference, not the iterator: a subshape adds glyphs to the map as it runs.
+    KeptGlyph& glyph = found->second;
+    if (whole)
+      if (const StrokeForm* form = find_form(glyph, ctx)) {
+        replay(ctx, *form);
+        return;
+      }
+    const bool noting = whole && glyph.forms.size() < kMaxForms;
+    if (glyph.usable) {
+      KeptBytes b{glyph.bytes.data(), glyph.bytes.data() + glyph.bytes.size()};
+      run_noting(ctx, f, b, glyph, noting);
       return;
     }
     // The definition's name.
     for (int i = 0; i < 256 && font_next_byte(f); ++i) {
     }
     FontBytes b{f, nullptr};
-    run_commands(ctx, f, b, &exact);
+    run_noting(ctx, f, b, glyph, noting);
     return;
   }
   for (int i = 0; i < 256 && font_next_byte(f); ++i) {
   }
-  KeptGlyph glyph{{}, false};
+  KeptGlyph glyph{{}, false, {}};
   FontBytes b{f, &glyph.bytes};
-  run_commands(ctx, f, b, &exact);
+  const bool exact = run_noting(ctx, f, b, glyph, whole);
   glyph.usable = exact;
   if (!exact) glyph.bytes.clear();
   kept.glyphs.emplace(key, std::move(glyph));
@@ -846,9 +971,9 @@ double (*place_in_viewports(double t[16], const double insertion[3], const TkEnt
 }
 
 // What each printable ASCII letter of a shapes font covers, measured once per pass: its box
-// relative to where the pen starts it, and where it leaves the pen. A pass that only widens the
-// extents leaves out a plain text whose letters all lie inside them, without interpreting its
-// glyphs, which is most of what such a pass would otherwise do.
+// relative to where the pen starts it, and where it leaves the pen. A plain text whose letters
+// would leave no trace (inside the extents of a pass that only widens them, or outside the view)
+// is left out without interpreting its glyphs, which is most of what its drawing would cost.
 struct GlyphBound {
   uint8_t state;  // 0 not measured, 1 measured, 2 not bounded here
   double box[4];  // empty (min above max) for a blank
@@ -1056,9 +1181,8 @@ int16_t regen_text_entity(TkDrawing* drawing, const double insertion[3], const c
   uint16_t kind = scratch->kind;
   scratch->kind = TK_TEXT;
   double bound[4];
-  if (!f.big && !ctx.vertical && vec_output_quiet() &&
-      plain_text_bound(drawing, f.main, text, bound) &&
-      regen_quiet_and_inside(m, bound[0], bound[1], bound[2], bound[3], 0.0)) {
+  if (!f.big && !ctx.vertical && plain_text_bound(drawing, f.main, text, bound) &&
+      regen_leaves_no_trace(m, bound[0], bound[1], bound[2], bound[3], 0.0)) {
     scratch->kind = kind;
     mem_free(m);
     return 1;

@@ -94,6 +94,71 @@ TEST_F(DisplayTest, SegmentsOutsideTheViewportSendNothing) {
   EXPECT_TRUE(strokes().empty());
 }
 
+// A view of part of the drawing leaves out the texts and curves that lie wholly outside it
+// without stroking them (the pass polls once per segment, so it does far less work) and draws
+// exactly what it draws when they are not there at all: those that cross its edges or come
+// within a device unit of one are drawn as ever.
+TEST_F(DisplayTest, TextsAndCurvesOutsideTheViewAreLeftOut) {
+  auto text = [&](double x, double y, double height, double rotation, const char* s) {
+    start(TK_TEXT);
+    put3(0, x, y);
+    put(TK_TEXT_ATTRS, height);
+    put(TK_TEXT_ATTRS + 8, rotation);
+    std::strcpy(tk_data_text(&data, TK_TEXT_STRING), s);
+    add();
+    return h.handle;
+  };
+  auto arc = [&](double x, double y, double r, double from, double to) {
+    start(TK_ARC);
+    put3(0, x, y);
+    put(24, r);
+    put(32, from);
+    put(40, to);
+    add();
+    return h.handle;
+  };
+  // The view shows x and y from 0 to 100. Crossing or touching its edges: drawn.
+  text(40, 50, 5, 0, "Inside the view");
+  text(95, 20, 5, 0, "Past the right edge");
+  text(30, -3.5, 5, 0, "gjpqy");  // descenders below the bottom edge, capitals above it
+  text(-40, 60, 5, 0, "Reaching in from the left");
+  add_circle(100.05, 50, 3);  // a hair past the right edge still reaches in
+  arc(50, 104, 6, 3.5, 6);    // its circle crosses the top; the arc itself stays above
+  // Wholly outside: left out.
+  std::vector<TkHandle> outside;
+  for (int i = 0; i < 20; ++i) {
+    outside.push_back(text(120 + 10 * i, 30 + 7 * i, 4, 0.05 * i, "Far beyond the right"));
+    outside.push_back(text(-200 + 5 * i, -50 - 9 * i, 3, 0, "Below and left"));
+    add_circle(-30 - i, 130 + 2 * i, 5 + i);
+    outside.push_back(h.handle);
+    outside.push_back(arc(180, 40 - 3 * i, 20, 0.1 * i, 4));
+  }
+  // The first pass finds the extents, which every segment widens: it leaves nothing out.
+  ASSERT_EQ(regen(), 1);
+  static int polls = 0;
+  tk_set_poll_callback([](TkUserData) { ++polls; });
+  tk_display_callbacks->poll_interval = 1;
+  polls = 0;
+  ASSERT_EQ(regen(), 1);
+  const int work = polls;
+  const auto drawn = calls;
+  set_view(50, 50, 400);  // everything in view
+  polls = 0;
+  ASSERT_EQ(regen(), 1);
+  const int work_all = polls;
+  EXPECT_LT(work * 4, work_all);
+  set_view(50, 50, 100);
+  for (TkHandle& gone : outside) ASSERT_EQ(tk_delete_entity(d, model(), &gone, 1), 1);
+  tk_set_poll_callback(nullptr);
+  ASSERT_EQ(regen(), 1);
+  ASSERT_EQ(calls.size(), drawn.size());
+  for (size_t i = 0; i < calls.size(); ++i)
+    EXPECT_TRUE(calls[i].slot == drawn[i].slot && calls[i].a == drawn[i].a &&
+                calls[i].b == drawn[i].b)
+        << i;
+  EXPECT_FALSE(strokes().empty());
+}
+
 TEST_F(DisplayTest, JoinedChordsShareOneMove) {
   add_circle(50, 50, 20);
   ASSERT_EQ(regen(), 1);

@@ -222,6 +222,68 @@ TEST_F(ShapeTest, KeptGlyphsDrawAsTheFontDoes) {
   }
 }
 
+// A glyph drawn again in a pass replays the steps it took the first time from the same state:
+// each glyph of a sequence is drawn once with nothing kept (the font read afresh) and once with
+// whatever the glyphs before it kept, and must leave the same pen, box, scales, position stack
+// and steps. The glyphs hand state on to each other (a scale of a third, pushes and pops across
+// glyphs), so a letter meets itself in more than one state.
+TEST_F(ShapeTest, ReplayedGlyphsDrawAsRead) {
+  load(shapes_file({{65, {0x21, 3, 3, 5, 0x47, 0x2D, 0}},
+                    {66, {6, 0x24, 4, 3, 10, 10, 0x12, 2, 0x1C, 1, 0x13, 0}},
+                    {67, {12, 10, 3, 127, 9, 3, 4, 0xFE, 1, 0, 0, 5, 13, 4, 4, 20, 0xF0, 2, 0x81, 0, 0, 0}},
+                    {68, {11, 20, 40, 0, 9, 0x93, 8, 5, 0xFD, 0}}}));
+  const char* sequence = "ABCDAABBCCDDACBDBADCAAB";
+  struct After {
+    double pen[2], box[4], xscale, yscale;
+    int16_t stack_top;
+    double stack[TK_SHAPE_STACK][2];
+    int32_t steps_left;
+  };
+  auto draw_all = [&](bool afresh) {
+    std::vector<After> out;
+    shx_forget_text_bounds();
+    ctx = TkShapeContext{};
+    ctx.drawing = d;
+    ctx.font = font;
+    ctx.xscale = ctx.yscale = 1;
+    ctx.stack_top = -1;
+    ctx.pen[0] = 0.1;  // a pen off the integers, so that its sums round
+    tk_matrix_identity(identity);
+    ctx.box = box;
+    ctx.box_matrix = identity;
+    for (const char* c = sequence; *c; ++c) {
+      if (afresh) shx_forget_text_bounds();
+      box[0] = box[1] = 1e300;
+      box[4] = box[5] = -1e300;
+      ctx.nesting = 0;
+      TkFont* g = font_find_glyph(d, font, nullptr, uint16_t(*c), 0);
+      EXPECT_NE(g, nullptr);
+      if (!g) return out;
+      shx_interpret(&ctx, uint16_t(*c), g, 0);
+      After a{{ctx.pen[0], ctx.pen[1]}, {box[0], box[1], box[4], box[5]}, ctx.xscale, ctx.yscale,
+              ctx.stack_top, {}, ctx.steps_left};
+      std::memcpy(a.stack, ctx.stack, sizeof a.stack);
+      out.push_back(a);
+    }
+    return out;
+  };
+  const std::vector<After> read = draw_all(true), kept = draw_all(false);
+  ASSERT_EQ(read.size(), std::strlen(sequence));
+  ASSERT_EQ(kept.size(), read.size());
+  for (size_t i = 0; i < read.size(); ++i) {
+    SCOPED_TRACE(std::string("glyph ") + std::to_string(i) + " " + sequence[i]);
+    const After &k = kept[i], &r = read[i];
+    for (int j = 0; j < 2; ++j) EXPECT_EQ(k.pen[j], r.pen[j]) << j;
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(k.box[j], r.box[j]) << j;
+    EXPECT_EQ(k.xscale, r.xscale);
+    EXPECT_EQ(k.yscale, r.yscale);
+    EXPECT_EQ(k.stack_top, r.stack_top);
+    for (int j = 0; j <= r.stack_top && j < TK_SHAPE_STACK; ++j)
+      EXPECT_TRUE(k.stack[j][0] == r.stack[j][0] && k.stack[j][1] == r.stack[j][1]) << j;
+    EXPECT_EQ(k.steps_left, r.steps_left);
+  }
+}
+
 TEST_F(ShapeTest, SubshapeReturnsToTheCallersBytes) {
   // 65 calls 66, which calls 67; each draws one vector after its call.
   load(shapes_file({{65, {7, 66, 0x20, 0}}, {66, {7, 67, 0x24, 0}}, {67, {0x20, 0}}}));

@@ -479,9 +479,10 @@ TEST_F(VecTest, AnExtentsPassGivesItsRecordingUpOnceTheDrawingLeavesTheSpace) {
 }
 
 // Once such a pass has given its recording up it only widens the extents, and leaves out the
-// texts and curves that lie inside what it has found so far: it does less work, and finds what
-// a pass that draws everything finds. Each case adds one text or curve that reaches just past an
-// edge of the grid (or nearly), to texts and circles well inside.
+// texts and curves that lie inside what it has found so far: it does less work than a pass that
+// draws everything (one whose view shows the whole grid), and finds what a pass at its own view
+// that draws finds. Each case adds one text or curve that reaches just past an edge of the grid
+// (or nearly), to texts and circles well inside.
 TEST_F(VecTest, AnExtentsPassThatGaveItsRecordingUpLeavesOutOnlyWhatCannotWidenTheExtents) {
   constexpr double kPi = 3.14159265358979323846;
   auto text = [&](double x, double y, double height, double rotation, double oblique,
@@ -532,6 +533,12 @@ TEST_F(VecTest, AnExtentsPassThatGaveItsRecordingUpLeavesOutOnlyWhatCannotWidenT
     const TkHandle added = h.handle;
     double found[2][4];
     int work[2];
+    // A pass that leaves nothing out, every text and curve lying in its view.
+    set_view(50, 50, 100);
+    polls = 0;
+    EXPECT_GT(draw(), 0) << c.name;
+    const int work_all = polls;
+    set_view(1, 1, 1);
     for (int extents_pass = 0; extents_pass < 2; ++extents_pass) {
       tk_display_set_recording(d, 1);
       vec_set_extents_pass(d, uint8_t(extents_pass));
@@ -547,7 +554,7 @@ TEST_F(VecTest, AnExtentsPassThatGaveItsRecordingUpLeavesOutOnlyWhatCannotWidenT
     }
     for (int i = 0; i < 4; ++i) EXPECT_EQ(found[0][i], found[1][i]) << c.name << " " << i;
     // The texts and curves inside are most of the strokes.
-    EXPECT_LT(work[1] * 2, work[0]) << c.name;
+    EXPECT_LT(work[1] * 2, work_all) << c.name;
     TkHandle gone = added;
     ASSERT_EQ(tk_delete_entity(d, model(), &gone, 1), 1) << c.name;
   }
