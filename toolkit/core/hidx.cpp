@@ -15,7 +15,7 @@
 namespace {
 
 // Deep enough for any index that fits in memory: every level multiplies the keys by at least 12.
-constexpr int kMaxDepth = 32;
+constexpr int kMaxDepth = HIDX_MAX_DEPTH;
 
 // Chunks grow from a few nodes (most drawings are small, and a test makes thousands) to about
 // 64 KB, which the C library still serves from its heap rather than mapping afresh each time.
@@ -272,6 +272,54 @@ void* hidx_lookup(TkHandleIndex* index, const TkHandle* handle) {
     int16_t pos = hidx_node_search(handle, n->entries, n->count);
     if (pos < n->count && same_key(&n->entries[pos].key, handle)) return n->entries[pos].value;
     node = n->children[pos];
+  }
+  return nullptr;
+}
+
+namespace {
+
+// Goes down the leftmost children from the node, each level's walk starting at its first entry.
+void cursor_descend(HidxCursor* c, HidxNode* node) {
+  while (node && c->depth < kMaxDepth) {
+    const HidxNode* n = peek_node(c->index, node);
+    c->nodes[c->depth] = n;
+    c->next[c->depth] = 0;
+    ++c->depth;
+    node = n->children[0];
+  }
+}
+
+// Leaves the levels whose entries are all walked: the level above then stands at its next entry.
+void cursor_settle(HidxCursor* c) {
+  while (c->depth > 0 && c->next[c->depth - 1] >= c->nodes[c->depth - 1]->count) --c->depth;
+}
+
+}  // namespace
+
+void hidx_cursor_start(HidxCursor* cursor, TkHandleIndex* index) {
+  cursor->index = index;
+  cursor->depth = 0;
+  cursor->asked = 0;
+  cursor_descend(cursor, index->root);
+  cursor_settle(cursor);
+}
+
+void* hidx_cursor_find(HidxCursor* cursor, const TkHandle* handle) {
+  const uint64_t key = key_value(handle);
+  if (key < cursor->asked) return hidx_lookup(cursor->index, handle);
+  cursor->asked = key;
+  HidxCursor* c = cursor;
+  while (c->depth > 0) {
+    const int level = c->depth - 1;
+    const HidxNode* n = c->nodes[level];
+    const int16_t at = c->next[level];
+    const uint64_t here = key_value(&n->entries[at].key);
+    if (here == key) return n->entries[at].value;
+    if (here > key) return nullptr;
+    // Past this entry: on to the subtree right of it, or to the next entry up.
+    c->next[level] = int16_t(at + 1);
+    cursor_descend(c, n->children[at + 1]);
+    cursor_settle(c);
   }
   return nullptr;
 }

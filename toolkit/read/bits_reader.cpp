@@ -16,14 +16,19 @@ void report_bad_length() {
   if (tk_state && tk_state->error_callback) tk_state->error_callback(5);
 }
 
+// The eight bytes as a number whose first byte is the most significant (and back: it is its own
+// inverse).
+uint64_t load_big_endian(uint64_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return __builtin_bswap64(v);
+#else
+  return v;
+#endif
+}
+
 // log2 of a single-bit mask 1..128.
 int mask_shift(int mask) {
-  int s = 0;
-  while (mask > 1) {
-    mask >>= 1;
-    ++s;
-  }
-  return s;
+  return mask > 1 ? __builtin_ctz(unsigned(mask)) : 0;
 }
 
 // Bits of the current byte already read.
@@ -250,7 +255,19 @@ void take_bytes(TkBitReader* r, uint8_t* o, size_t n) {
       } else if (o) {
         int s = mask_shift(m);
         const uint8_t* c = r->current;
-        for (size_t i = 0; i < k; ++i) o[i] = uint8_t(((unsigned(c[i]) << 8) | c[i + 1]) >> s);
+        // Eight bytes at a time: doubles, longs and handles are most of a drawing's bytes, and
+        // all of them but the first field of an object start between two bytes. The window
+        // holds c[0] to c[bytes_left - 1], and c[k] among them.
+        size_t i = 0;
+        while (i < k && (i + 8 <= k || i + 9 <= r->bytes_left)) {
+          uint64_t v;
+          std::memcpy(&v, c + i, 8);
+          v = load_big_endian(load_big_endian(v) << (8 - s) | uint64_t(c[i + 8] >> s));
+          const size_t take = k - i < 8 ? k - i : 8;
+          std::memcpy(o + i, &v, take);
+          i += take;
+        }
+        for (; i < k; ++i) o[i] = uint8_t(((unsigned(c[i]) << 8) | c[i + 1]) >> s);
       }
       r->current += k;
       r->bytes_left -= uint32_t(k);

@@ -287,6 +287,46 @@ TEST_F(HidxTest, AppendingMixedWithRemovalsAgreesWithStdMap) {
   EXPECT_EQ(index_.root, nullptr);
 }
 
+// The in-order cursor answers as a look-up does, over a tree of many levels with thin and full
+// nodes, for handles asked in ascending order (present, absent, asked twice, below the first and
+// above the last) and for a handle asked below the one before.
+TEST_F(HidxTest, CursorAnswersAsTheLookUpDoes) {
+  std::mt19937_64 rng(23);
+  std::map<uint64_t, void*> model;
+  for (int step = 0; step < 20000; ++step) {
+    uint64_t k = step < 12000 ? 2 + rng() % 9000 : 9000 + uint64_t(step);
+    TkHandle h = H(k);
+    if (rng() % 5 == 0) {
+      hidx_remove(&index_, &h);
+      model.erase(k);
+    } else if (hidx_insert(&index_, &h, value_for(k)) == 1) {
+      model.emplace(k, value_for(k));
+    }
+  }
+  ASSERT_EQ(contents(&index_), entries_of(model));
+  HidxCursor cursor;
+  hidx_cursor_start(&cursor, &index_);
+  for (uint64_t k = 0; k < 9000 + 20002; k += 1 + rng() % 2) {
+    TkHandle h = H(k);
+    auto it = model.find(k);
+    ASSERT_EQ(hidx_cursor_find(&cursor, &h), it == model.end() ? nullptr : it->second) << k;
+    if (k % 7 == 3) {
+      ASSERT_EQ(hidx_cursor_find(&cursor, &h), it == model.end() ? nullptr : it->second) << k;
+    }
+    if (k % 1000 == 0 && k > 10) {
+      TkHandle lower = H(k - 7);
+      auto below = model.find(k - 7);
+      ASSERT_EQ(hidx_cursor_find(&cursor, &lower), below == model.end() ? nullptr : below->second);
+    }
+  }
+  HidxCursor empty;
+  TkHandleIndex none;
+  hidx_reset(&none);
+  hidx_cursor_start(&empty, &none);
+  TkHandle one = H(1);
+  EXPECT_EQ(hidx_cursor_find(&empty, &one), nullptr);
+}
+
 TEST_F(HidxTest, FreedNodesAreUsedAgainWithoutAllocating) {
   for (uint64_t k = 1; k <= 5000; ++k) {
     TkHandle h = H(k);
