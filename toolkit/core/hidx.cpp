@@ -215,6 +215,7 @@ void hidx_reset(TkHandleIndex* index) {
   index->spare_nodes = nullptr;
   index->chunk_unused = 0;
   index->top = 0;
+  index->gap_low = index->gap_high = 0;
 }
 
 int16_t hidx_node_search(const TkHandle* key, const HidxEntry* entries, int16_t count) {
@@ -265,7 +266,8 @@ void hidx_free_node(TkHandleIndex* index, HidxNode* node) {
 }
 
 void* hidx_lookup(TkHandleIndex* index, const TkHandle* handle) {
-  if (key_value(handle) > index->top) return nullptr;
+  const uint64_t key = key_value(handle);
+  if (key > index->top || (key > index->gap_low && key < index->gap_high)) return nullptr;
   HidxNode* node = index->root;
   for (int depth = 0; node && depth <= kMaxDepth; ++depth) {
     const HidxNode* n = peek_node(index, node);
@@ -331,6 +333,7 @@ int16_t hidx_insert(TkHandleIndex* index, const TkHandle* handle, void* value) {
   int depth = 0;
   int full_run = 0;  // full nodes at the bottom of the path: each splits
   bool appended = true;  // the handle is above every handle in the index
+  const HidxEntry* after = nullptr;  // the entry next above the handle
   for (HidxNode* node = index->root; node;) {
     if (depth == kMaxDepth) return tk_fail(TK_ERR_BTREE);
     const HidxNode* n = peek_node(index, node);
@@ -341,6 +344,7 @@ int16_t hidx_insert(TkHandleIndex* index, const TkHandle* handle, void* value) {
     }
     full_run = n->count == HIDX_MAX_ENTRIES ? full_run + 1 : 0;
     appended = appended && pos == n->count;
+    if (pos < n->count) after = &n->entries[pos];
     path[depth] = node;
     path_pos[depth] = pos;
     ++depth;
@@ -352,6 +356,9 @@ int16_t hidx_insert(TkHandleIndex* index, const TkHandle* handle, void* value) {
   // From here the insertion cannot fail.
   const uint64_t key = key_value(handle);
   if (key > index->top) index->top = key;
+  // Read before the nodes change: the deepest entry above the handle on its path is the next.
+  index->gap_low = key;
+  index->gap_high = after ? key_value(&after->key) : key;
 
   HidxEntry carry{*handle, value};
   HidxNode* carry_right = nullptr;

@@ -54,6 +54,11 @@ struct TkHandleIndex {
   // No key above this one was ever inserted: a look-up of a handle above it needs no descent.
   // Loads add handles in ascending order, and each asks first whether its handle is taken.
   uint64_t top;
+  // No key lies strictly between these two: the last key inserted and the one after it. A
+  // drawing whose tables hold a handle above its entities' (an application id added last)
+  // loads its entities into that gap, and their look-ups need no descent either.
+  uint64_t gap_low;
+  uint64_t gap_high;
 };
 
 void hidx_reset(TkHandleIndex* index);
