@@ -15,7 +15,7 @@
 namespace {
 
 // Deep enough for any index that fits in memory: every level multiplies the keys by at least 12.
-constexpr int kMaxDepth = 32;
+constexpr int kMaxDepth = HIDX_MAX_DEPTH;
 
 // Chunks grow from a few nodes (most drawings are small, and a test makes thousands) to about
 // 64 KB, which the C library still serves from its heap rather than mapping afresh each time.
@@ -215,6 +215,7 @@ void hidx_reset(TkHandleIndex* index) {
   index->spare_nodes = nullptr;
   index->chunk_unused = 0;
   index->top = 0;
+  index->gap_low = index->gap_high = 0;
 }
 
 int16_t hidx_node_search(const TkHandle* key, const HidxEntry* entries, int16_t count) {
@@ -265,13 +266,62 @@ void hidx_free_node(TkHandleIndex* index, HidxNode* node) {
 }
 
 void* hidx_lookup(TkHandleIndex* index, const TkHandle* handle) {
-  if (key_value(handle) > index->top) return nullptr;
+  const uint64_t key = key_value(handle);
+  if (key > index->top || (key > index->gap_low && key < index->gap_high)) return nullptr;
   HidxNode* node = index->root;
   for (int depth = 0; node && depth <= kMaxDepth; ++depth) {
     const HidxNode* n = peek_node(index, node);
     int16_t pos = hidx_node_search(handle, n->entries, n->count);
     if (pos < n->count && same_key(&n->entries[pos].key, handle)) return n->entries[pos].value;
     node = n->children[pos];
+  }
+  return nullptr;
+}
+
+namespace {
+
+// Goes down the leftmost children from the node, each level's walk starting at its first entry.
+void cursor_descend(HidxCursor* c, HidxNode* node) {
+  while (node && c->depth < kMaxDepth) {
+    const HidxNode* n = peek_node(c->index, node);
+    c->nodes[c->depth] = n;
+    c->next[c->depth] = 0;
+    ++c->depth;
+    node = n->children[0];
+  }
+}
+
+// Leaves the levels whose entries are all walked: the level above then stands at its next entry.
+void cursor_settle(HidxCursor* c) {
+  while (c->depth > 0 && c->next[c->depth - 1] >= c->nodes[c->depth - 1]->count) --c->depth;
+}
+
+}  // namespace
+
+void hidx_cursor_start(HidxCursor* cursor, TkHandleIndex* index) {
+  cursor->index = index;
+  cursor->depth = 0;
+  cursor->asked = 0;
+  cursor_descend(cursor, index->root);
+  cursor_settle(cursor);
+}
+
+void* hidx_cursor_find(HidxCursor* cursor, const TkHandle* handle) {
+  const uint64_t key = key_value(handle);
+  if (key < cursor->asked) return hidx_lookup(cursor->index, handle);
+  cursor->asked = key;
+  HidxCursor* c = cursor;
+  while (c->depth > 0) {
+    const int level = c->depth - 1;
+    const HidxNode* n = c->nodes[level];
+    const int16_t at = c->next[level];
+    const uint64_t here = key_value(&n->entries[at].key);
+    if (here == key) return n->entries[at].value;
+    if (here > key) return nullptr;
+    // Past this entry: on to the subtree right of it, or to the next entry up.
+    c->next[level] = int16_t(at + 1);
+    cursor_descend(c, n->children[at + 1]);
+    cursor_settle(c);
   }
   return nullptr;
 }
@@ -283,6 +333,7 @@ int16_t hidx_insert(TkHandleIndex* index, const TkHandle* handle, void* value) {
   int depth = 0;
   int full_run = 0;  // full nodes at the bottom of the path: each splits
   bool appended = true;  // the handle is above every handle in the index
+  const HidxEntry* after = nullptr;  // the entry next above the handle
   for (HidxNode* node = index->root; node;) {
     if (depth == kMaxDepth) return tk_fail(TK_ERR_BTREE);
     const HidxNode* n = peek_node(index, node);
@@ -293,6 +344,7 @@ int16_t hidx_insert(TkHandleIndex* index, const TkHandle* handle, void* value) {
     }
     full_run = n->count == HIDX_MAX_ENTRIES ? full_run + 1 : 0;
     appended = appended && pos == n->count;
+    if (pos < n->count) after = &n->entries[pos];
     path[depth] = node;
     path_pos[depth] = pos;
     ++depth;
@@ -304,6 +356,9 @@ int16_t hidx_insert(TkHandleIndex* index, const TkHandle* handle, void* value) {
   // From here the insertion cannot fail.
   const uint64_t key = key_value(handle);
   if (key > index->top) index->top = key;
+  // Read before the nodes change: the deepest entry above the handle on its path is the next.
+  index->gap_low = key;
+  index->gap_high = after ? key_value(&after->key) : key;
 
   HidxEntry carry{*handle, value};
   HidxNode* carry_right = nullptr;

@@ -16,6 +16,7 @@ enum : int16_t {
   HIDX_MAX_ENTRIES = 22,
   HIDX_MIN_ENTRIES = 11,  // of a node off the tree's right edge, once a removal is rebalanced
   HIDX_CACHE_SLOTS = 16,
+  HIDX_MAX_DEPTH = 32,  // deep enough for any index that fits in memory
 };
 
 struct HidxEntry {
@@ -53,6 +54,11 @@ struct TkHandleIndex {
   // No key above this one was ever inserted: a look-up of a handle above it needs no descent.
   // Loads add handles in ascending order, and each asks first whether its handle is taken.
   uint64_t top;
+  // No key lies strictly between these two: the last key inserted and the one after it. A
+  // drawing whose tables hold a handle above its entities' (an application id added last)
+  // loads its entities into that gap, and their look-ups need no descent either.
+  uint64_t gap_low;
+  uint64_t gap_high;
 };
 
 void hidx_reset(TkHandleIndex* index);
@@ -68,6 +74,20 @@ int16_t hidx_insert(TkHandleIndex* index, const TkHandle* handle, void* value);
 int16_t hidx_remove(TkHandleIndex* index, const TkHandle* handle);
 // Frees every node and chunk and leaves the index empty.
 void hidx_free_all(TkHandleIndex* index);
+
+// Answers whether handles are in the index, as hidx_lookup does, for a caller that asks of many
+// handles in ascending order (every handle of a file's object map): it walks the index once in
+// order instead of descending it for each. A handle below the one asked before is looked up
+// from the root. The index must not change while the cursor is in use.
+struct HidxCursor {
+  TkHandleIndex* index;
+  const HidxNode* nodes[HIDX_MAX_DEPTH];
+  int16_t next[HIDX_MAX_DEPTH];  // per level, the entry of the node that comes next in order
+  int depth;
+  uint64_t asked;  // the handle asked last
+};
+void hidx_cursor_start(HidxCursor* cursor, TkHandleIndex* index);
+void* hidx_cursor_find(HidxCursor* cursor, const TkHandle* handle);
 
 // The number of entries whose key is smaller than the key.
 int16_t hidx_node_search(const TkHandle* key, const HidxEntry* entries, int16_t count);

@@ -16,14 +16,27 @@ void report_bad_length() {
   if (tk_state && tk_state->error_callback) tk_state->error_callback(5);
 }
 
+// The eight bytes as a number whose first byte is the most significant (and back: it is its own
+// inverse).
+uint64_t load_big_endian(uint64_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return __builtin_bswap64(v);
+#else
+  return v;
+#endif
+}
+
+// The eight bytes that start s bits before the end of c[0] (s of 1 to 7), the first the most
+// significant; c[0] to c[8] are read.
+uint64_t shifted_eight(const uint8_t* c, int s) {
+  uint64_t v;
+  std::memcpy(&v, c, 8);
+  return load_big_endian(v) << (8 - s) | uint64_t(c[8] >> s);
+}
+
 // log2 of a single-bit mask 1..128.
 int mask_shift(int mask) {
-  int s = 0;
-  while (mask > 1) {
-    mask >>= 1;
-    ++s;
-  }
-  return s;
+  return mask > 1 ? __builtin_ctz(unsigned(mask)) : 0;
 }
 
 // Bits of the current byte already read.
@@ -234,6 +247,16 @@ namespace {
 // the window holds after the current one are taken at once; a run crossing the window's end
 // takes the rest of it so, and the next window's after a byte by the bit road.
 void take_bytes(TkBitReader* r, uint8_t* o, size_t n) {
+  // Doubles, longs and handles are most of a drawing's bytes, and all of them but the first
+  // field of an object start between two bytes: such a field, well inside the window (which
+  // holds c[0] to c[bytes_left - 1]), is taken from one wide read.
+  if (o && n <= 8 && r->bytes_left >= 10 && r->mask > 1 && r->mask != TK_BITS_FRESH_BYTE) {
+    const uint64_t v = shifted_eight(r->current, mask_shift(r->mask));
+    for (size_t i = 0; i < n; ++i) o[i] = uint8_t(v >> (56 - 8 * i));
+    r->current += n;
+    r->bytes_left -= uint32_t(n);
+    return;
+  }
   while (n > 0) {
     if (r->current == &r->zero) {
       if (o) std::memset(o, 0, n);
@@ -250,7 +273,13 @@ void take_bytes(TkBitReader* r, uint8_t* o, size_t n) {
       } else if (o) {
         int s = mask_shift(m);
         const uint8_t* c = r->current;
-        for (size_t i = 0; i < k; ++i) o[i] = uint8_t(((unsigned(c[i]) << 8) | c[i + 1]) >> s);
+        // Eight bytes at a time; c[k] is in the window.
+        size_t i = 0;
+        for (; i + 8 <= k; i += 8) {
+          const uint64_t v = load_big_endian(shifted_eight(c + i, s));
+          std::memcpy(o + i, &v, 8);
+        }
+        for (; i < k; ++i) o[i] = uint8_t(((unsigned(c[i]) << 8) | c[i + 1]) >> s);
       }
       r->current += k;
       r->bytes_left -= uint32_t(k);

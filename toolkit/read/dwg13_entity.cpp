@@ -9,6 +9,7 @@
 #include "toolkit/read/dwg13_entity.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -185,9 +186,15 @@ void choose_next(Dwg13Objects* o, uint16_t kind, const TkHandle& own) {
 }  // namespace
 
 uint16_t dwg13_kind_of_code(uint16_t code) {
-  for (const CodeKind& c : code_kinds)
-    if (code >= c.first && code <= c.last) return c.kind;
-  return 0;
+  // Asked of every object a load reads: the ranges spread once into a table by code.
+  constexpr size_t kCodes = 48;
+  static const auto kinds = [] {
+    std::array<uint16_t, kCodes> t{};
+    for (const CodeKind& c : code_kinds)
+      for (uint16_t k = c.first; k <= c.last && k < kCodes; ++k) t[k] = c.kind;
+    return t;
+  }();
+  return code < kCodes ? kinds[code] : 0;
 }
 
 void dwg_read_extrusion13(TkBitReader* r, double out[3]) {
@@ -444,8 +451,7 @@ int16_t read_one_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, uin
       zombie.number == code)
     code = DWG13_TYPE_PROXY_ENTITY;
   uint16_t kind = code > 497 ? code : dwg13_kind_of_code(code);
-  std::memset(h, 0, sizeof *h);
-  std::memset(data->bytes, 0, sizeof data->bytes);
+  // The start of every entity (the header cleared, the data zeroed) is the toolkit's own.
   h->kind = kind;
   tk_init_entity(d, h, data);
   h->handle = handle;

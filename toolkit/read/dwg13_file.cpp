@@ -540,10 +540,35 @@ int32_t dwg13_map_handles(TkDrawing* d, TkHandle* out, int32_t max) {
 
 namespace {
 
+// Reads the entries after the reader up to the handle's, which becomes the entry found last;
+// false at an entry above it or at the end.
+bool read_on_to(Dwg13File* f, const TkHandle* handle) {
+  TkHandle h;
+  uint32_t at;
+  while (read_entry(f, &h, &at)) {
+    int c = tk_handle_compare(&h, handle);
+    if (c == 0) {
+      f->cache_handle = h;
+      f->cache_location = at;
+      f->cache_entry = f->scan_entry - 1;
+      return true;
+    }
+    if (c > 0) break;
+  }
+  return false;
+}
+
 // The handle's entry in the index, which then becomes the entry found last; false when the index
 // has none.
 bool find_entry(Dwg13File* f, const TkHandle* handle) {
   if (tk_handle_compare(handle, &f->cache_handle) == 0) return f->cache_entry >= 0;
+  // A walk asks mostly for the entry just after the one found last: when the handle lies
+  // between the reader and the next page's first key, reading on finds it without a search.
+  if (!tk_handle_is_null(&f->scan_handle) && tk_handle_compare(handle, &f->scan_handle) > 0) {
+    const int32_t next_page = f->scan_entry / (f->map_count / DWG13_MAP_PAGES + 1) + 1;
+    if (next_page >= DWG13_MAP_PAGES || tk_handle_compare(handle, &f->page_keys[next_page]) < 0)
+      return read_on_to(f, handle);
+  }
   // The last page whose first key is not above the handle.
   int lo = 0, hi = DWG13_MAP_PAGES - 1, page = -1;
   while (lo <= hi) {
@@ -561,19 +586,7 @@ bool find_entry(Dwg13File* f, const TkHandle* handle) {
   bool read_on = !tk_handle_is_null(&f->scan_handle) &&
                  tk_handle_compare(handle, &f->scan_handle) > 0 && f->page_offsets[page] <= here;
   if (!read_on && !seek_map(f, f->page_offsets[page], f->page_entries[page])) return false;
-  TkHandle h;
-  uint32_t at;
-  while (read_entry(f, &h, &at)) {
-    int c = tk_handle_compare(&h, handle);
-    if (c == 0) {
-      f->cache_handle = h;
-      f->cache_location = at;
-      f->cache_entry = f->scan_entry - 1;
-      return true;
-    }
-    if (c > 0) break;
-  }
-  return false;
+  return read_on_to(f, handle);
 }
 
 }  // namespace

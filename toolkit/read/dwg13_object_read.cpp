@@ -718,9 +718,12 @@ int16_t dwg13_begin_objects(TkDrawing* d) {
       count > 0 ? static_cast<TkHandle*>(mem_alloc(sizeof(TkHandle) * size_t(count))) : nullptr;
   if (count > 0 && !handles) ok = false;
   int32_t listed = handles ? dwg13_map_handles(d, handles, count) : 0;
+  // The map ascends, so what is stored already is found by one walk of the index in order.
+  HidxCursor stored;
+  hidx_cursor_start(&stored, &d->index);
   for (int32_t i = 0; ok && i < listed; ++i) {
     const TkHandle& h = handles[i];
-    if (tk_handle_is_null(&h) || hidx_lookup(&d->index, &h)) continue;
+    if (tk_handle_is_null(&h) || hidx_cursor_find(&stored, &h)) continue;
     if (has_root && tk_handle_compare(&h, &root) == 0) continue;
     add(h);
   }

@@ -190,6 +190,51 @@ TEST_F(HidxTest, HandleAboveEveryOtherIsAnsweredWithoutReadingANode) {
   EXPECT_EQ(hidx_lookup(&index_, &one), value_for(1));
 }
 
+// A drawing whose tables hold one handle far above its entities' loads the entities into the gap
+// below it: the look-up of each entity's handle before it is added reads no node either, while
+// handles on both sides of the gap, the gap's ends and removals keep every answer right.
+TEST_F(HidxTest, HandleInTheGapAfterTheLastInsertedIsAnsweredWithoutReadingANode) {
+  auto reads = [&] {
+    int64_t n = 0;
+    for (const HidxCacheSlot& slot : index_.cache) n += slot.uses > 0 ? slot.uses : 0;
+    return n;
+  };
+  for (uint64_t k : {3u, 5u, 8u, 0x70D29u}) {
+    TkHandle h = H(k);
+    ASSERT_EQ(hidx_insert(&index_, &h, value_for(k)), 1);
+  }
+  int64_t gap_reads = 0;
+  for (uint64_t k = 0x78; k < 0x78 + 3000; ++k) {
+    TkHandle h = H(k);
+    const int64_t before = reads();
+    ASSERT_EQ(hidx_lookup(&index_, &h), nullptr) << k;
+    // The gap is known once the first entity's handle went in.
+    if (k > 0x78) gap_reads += reads() - before;
+    ASSERT_EQ(hidx_insert(&index_, &h, value_for(k)), 1) << k;
+  }
+  EXPECT_EQ(gap_reads, 0);
+  // Inside and at the ends of what was loaded, and above and below it.
+  for (uint64_t k : {3u, 4u, 8u, 0x77u, 0x78u, 0x100u, 0x78u + 2999, 0x78u + 3000, 0x70D28u,
+                     0x70D29u, 0x70D2Au}) {
+    TkHandle h = H(k);
+    const bool present = k == 3 || k == 8 || (k >= 0x78 && k < 0x78 + 3000) || k == 0x70D29;
+    EXPECT_EQ(hidx_lookup(&index_, &h), present ? value_for(k) : nullptr) << std::hex << k;
+  }
+  // The last handle inserted goes and comes back; one inserted below the gap moves it.
+  TkHandle last = H(0x78 + 2999);
+  ASSERT_EQ(hidx_remove(&index_, &last), 1);
+  EXPECT_EQ(hidx_lookup(&index_, &last), nullptr);
+  TkHandle four = H(4);
+  ASSERT_EQ(hidx_insert(&index_, &four, value_for(4)), 1);
+  EXPECT_EQ(hidx_lookup(&index_, &four), value_for(4));
+  TkHandle five = H(5);
+  EXPECT_EQ(hidx_lookup(&index_, &five), value_for(5));
+  ASSERT_EQ(hidx_insert(&index_, &last, value_for(0x78 + 2999)), 1);
+  EXPECT_EQ(hidx_lookup(&index_, &last), value_for(0x78 + 2999));
+  TkHandle beyond = H(0x78 + 3000);
+  EXPECT_EQ(hidx_lookup(&index_, &beyond), nullptr);
+}
+
 TEST_F(HidxTest, DuplicateHandleIsRefusedAndNamed) {
   for (uint64_t k = 10; k < 60; k += 2) {
     TkHandle h = H(k);
@@ -285,6 +330,46 @@ TEST_F(HidxTest, AppendingMixedWithRemovalsAgreesWithStdMap) {
     }
   }
   EXPECT_EQ(index_.root, nullptr);
+}
+
+// The in-order cursor answers as a look-up does, over a tree of many levels with thin and full
+// nodes, for handles asked in ascending order (present, absent, asked twice, below the first and
+// above the last) and for a handle asked below the one before.
+TEST_F(HidxTest, CursorAnswersAsTheLookUpDoes) {
+  std::mt19937_64 rng(23);
+  std::map<uint64_t, void*> model;
+  for (int step = 0; step < 20000; ++step) {
+    uint64_t k = step < 12000 ? 2 + rng() % 9000 : 9000 + uint64_t(step);
+    TkHandle h = H(k);
+    if (rng() % 5 == 0) {
+      hidx_remove(&index_, &h);
+      model.erase(k);
+    } else if (hidx_insert(&index_, &h, value_for(k)) == 1) {
+      model.emplace(k, value_for(k));
+    }
+  }
+  ASSERT_EQ(contents(&index_), entries_of(model));
+  HidxCursor cursor;
+  hidx_cursor_start(&cursor, &index_);
+  for (uint64_t k = 0; k < 9000 + 20002; k += 1 + rng() % 2) {
+    TkHandle h = H(k);
+    auto it = model.find(k);
+    ASSERT_EQ(hidx_cursor_find(&cursor, &h), it == model.end() ? nullptr : it->second) << k;
+    if (k % 7 == 3) {
+      ASSERT_EQ(hidx_cursor_find(&cursor, &h), it == model.end() ? nullptr : it->second) << k;
+    }
+    if (k % 1000 == 0 && k > 10) {
+      TkHandle lower = H(k - 7);
+      auto below = model.find(k - 7);
+      ASSERT_EQ(hidx_cursor_find(&cursor, &lower), below == model.end() ? nullptr : below->second);
+    }
+  }
+  HidxCursor empty;
+  TkHandleIndex none;
+  hidx_reset(&none);
+  hidx_cursor_start(&empty, &none);
+  TkHandle one = H(1);
+  EXPECT_EQ(hidx_cursor_find(&empty, &one), nullptr);
 }
 
 TEST_F(HidxTest, FreedNodesAreUsedAgainWithoutAllocating) {

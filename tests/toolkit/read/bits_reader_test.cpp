@@ -298,7 +298,7 @@ TEST_F(BitReader, ByteRunsAtEveryPhaseMatchTheBitByBitReference) {
     }
     return out;
   };
-  const size_t runs[] = {1, 2, 3, 4, 17, 256, 590};
+  const size_t runs[] = {1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 24, 256, 590};
   for (size_t n : runs) {
     for (int phase = 0; phase < 8; ++phase) {
       open(data);
@@ -313,6 +313,21 @@ TEST_F(BitReader, ByteRunsAtEveryPhaseMatchTheBitByBitReference) {
       bits_skip(r_, uint32_t(skip * 8));
       for (size_t k = 0; k < 5; ++k)
         EXPECT_EQ(bits_read_char(r_), reference(size_t(phase) + skip * 8 + k * 8, 1)[0]) << phase;
+      // A short run that ends a byte or a few before the source does: the wide path must not
+      // look past the window for it.
+      if (n < 16) {
+        for (size_t before_end : {n + 1, n + 2, n + 8, n + 9}) {
+          if (before_end > data.size()) continue;
+          open(data);
+          for (int i = 0; i < phase; ++i) bits_read_bit(r_);
+          const size_t at = data.size() - before_end;
+          bits_skip(r_, uint32_t(at * 8));
+          std::vector<uint8_t> tail(n);
+          bits_read_bytes(r_, tail.data(), n);
+          EXPECT_EQ(tail, reference(size_t(phase) + at * 8, n))
+              << n << " bytes " << before_end << " before the end at phase " << phase;
+        }
+      }
     }
   }
 }
