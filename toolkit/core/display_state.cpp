@@ -619,6 +619,16 @@ void tk_compute_view(TkDrawing* drawing, const TkViewDesc* view, const int32_t r
   compute_matrices(s, r);
 }
 
+namespace {
+
+int64_t edges_of(const TkLoopSet* set) {
+  int64_t n = 0;
+  for (int32_t k = 0; k < loop_set_count(set); ++k) n += loop_set_vertex_count(set, k);
+  return n;
+}
+
+}  // namespace
+
 TkLoopSet* tk_clip_combine(TkLoopSet* loop, const TkLoopSet* below, TkClipWork* work) {
   if (!loop || !below) return loop;
   TkClipWork mine = work ? *work : TkClipWork{};
@@ -626,6 +636,14 @@ TkLoopSet* tk_clip_combine(TkLoopSet* loop, const TkLoopSet* below, TkClipWork* 
   mine.exceeded = 0;
   TkLoopSet* both = nullptr;
   int32_t got = loop_set_intersect(loop, below, &both, work ? &mine : nullptr);
+  // Every segment drawn inside the node is cut against all the edges it keeps: a cut that
+  // leaves many times the edges the two had (a boundary crossing itself at every turn leaves a
+  // vertex at each crossing) is a bound reached too.
+  if (work && got >= 0 && edges_of(both) > 4 * (edges_of(loop) + edges_of(below)) + 256) {
+    loop_set_free(both);
+    both = nullptr;
+    got = LOOP_SET_BOUND_REACHED;
+  }
   if (got != LOOP_SET_BOUND_REACHED) {
     loop_set_free(loop);
     return both;

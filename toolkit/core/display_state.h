@@ -148,10 +148,12 @@ int16_t tk_clip_push_polygon(TkDisplayState* state, const double* points, int32_
                              const double (*matrices)[16], TkClipWork* work = nullptr);
 // What a clip stack node keeps: the new boundary `loop` (taken over) cut with the set beneath
 // it; null when memory ran out. A boundary that crosses itself everywhere can ask the clipper
-// for more than any view can wait for: past the work given (each call given its limit afresh),
-// its bounding box is cut with the set beneath instead, which shows all the boundary would and
-// more; and should even that reach the bound, the set beneath alone is kept. Either way
-// work->exceeded is set, for the caller to tell that the view is not drawn as it should be.
+// for more than any view can wait for, or leave a cut of so many edges that every segment
+// drawn inside it costs thousands: past the work given (each call given its limit afresh), or
+// with more than four times the edges the two had, its bounding box is cut with the set
+// beneath instead, which shows all the boundary would and more; and should even that reach
+// the bound, the set beneath alone is kept. Either way work->exceeded is set, for the caller
+// to tell that the view is not drawn as it should be.
 TkLoopSet* tk_clip_combine(TkLoopSet* loop, const TkLoopSet* below, TkClipWork* work);
 void tk_clip_pop_polygon(TkDisplayState* state);
 // 1 when viewport v's boundary is more than its rectangle: pushed boundaries or its own

@@ -76,11 +76,15 @@ constexpr int64_t TK_REGEN_MAX_CELLS = 1000000;
 constexpr uint64_t TK_REGEN_LIST_WORK = 32;
 // Pattern pieces one entity may lay.
 constexpr int64_t TK_REGEN_MAX_PIECES = 250000;
-// Units of work (see TkClipWork) one clip may take: a fill's, or a clip boundary's cut with the
-// boundaries beneath it. A boundary that crosses itself everywhere asks for millions of pieces;
-// past this a fill's area is filled row by row of the device instead, which costs rows times the
-// edges over them, however often they cross, and a clip boundary clips by its bounding box.
-constexpr uint64_t TK_REGEN_MAX_CLIP_WORK = 250000;
+// Units of work (see TkClipWork) one fill's clip may take. A boundary that crosses itself
+// everywhere asks for millions of pieces; past this its area is filled row by row of the device
+// instead, which costs rows times the edges over them, however often they cross.
+constexpr uint64_t TK_REGEN_MAX_FILL_WORK = 250000;
+// What a clip boundary's cut with the boundaries beneath it may take (a fraction of a second).
+// Past it the boundary clips by its bounding box, which shows more than it should: a fill's
+// fallback loses nothing and may come sooner, this one is left for boundaries no drawing
+// program would keep (some hundred vertices crossing each other everywhere).
+constexpr uint64_t TK_REGEN_MAX_CLIP_WORK = 1000000;
 
 struct TkRegenContext {
   TkDrawing* drawing;      // the drawing being walked (borrowed)
@@ -221,9 +225,9 @@ int32_t regen_clip_segment(const double p0[2], const double p1[2], int v, std::v
 void regen_count_work(TkDrawing* drawing, uint64_t units);
 // One unit.
 void regen_poll(TkDrawing* drawing);
-// The work one clip may do (TK_REGEN_MAX_CLIP_WORK), charged to the pass and polled as it goes,
-// so that a stop asked for or the pass's bound reached ends the clip too.
-TkClipWork regen_clip_work(TkDrawing* drawing);
+// The work one clip may do (limit units), charged to the pass and polled as it goes, so that a
+// stop asked for or the pass's bound reached ends the clip too.
+TkClipWork regen_clip_work(TkDrawing* drawing, uint64_t limit);
 // After clip boundaries were pushed with `work`: when one reached the bound (and not because
 // the pass is ending), counts it and marks the pass too complex, without ending it.
 void regen_note_clip_work(const TkClipWork& work);

@@ -186,7 +186,7 @@ void fill_view(TkDrawing* drawing, const double corners[][3], int32_t count,
   if (const TkLoopSet* boundary = pushed_boundary(v)) {
     TkLoopSet* mine = loop_set_from_points(pts.data(), n);
     TkLoopSet* cut = nullptr;
-    TkClipWork work = regen_clip_work(drawing);
+    TkClipWork work = regen_clip_work(drawing, TK_REGEN_MAX_FILL_WORK);
     const int32_t got = mine ? loop_set_intersect(mine, boundary, &cut, &work) : -1;
     if (got == LOOP_SET_BOUND_REACHED && regen_continue)
       fill_by_rows(drawing, mine, boundary, v != 0 ? tk_regen.host : nullptr);
@@ -220,8 +220,8 @@ int charge_clip(uint64_t units, void* user) {
 
 }  // namespace
 
-TkClipWork regen_clip_work(TkDrawing* drawing) {
-  return TkClipWork{TK_REGEN_MAX_CLIP_WORK, 0, charge_clip, drawing, 0};
+TkClipWork regen_clip_work(TkDrawing* drawing, uint64_t limit) {
+  return TkClipWork{limit, 0, charge_clip, drawing, 0};
 }
 
 void regen_note_clip_work(const TkClipWork& work) {
@@ -348,7 +348,7 @@ void emit_fill_loops(TkDrawing* drawing, const TkLoopSet* set, TkDisplayState* s
   // triangles, or row by row when there would be too many.
   if (strips) {
     TkTriStrip t{0, nullptr};
-    TkClipWork work = regen_clip_work(drawing);
+    TkClipWork work = regen_clip_work(drawing, TK_REGEN_MAX_FILL_WORK);
     const int32_t got = loop_set_to_strips(set, &t, &work);
     if (got == LOOP_SET_BOUND_REACHED) {
       if (regen_continue) fill_by_rows(drawing, set, nullptr, state);
@@ -408,7 +408,7 @@ int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const i
     }
     int16_t ok = finite && boundary ? 1 : 0;
     // A clip that reaches its bound leaves the region to be filled row by row.
-    TkClipWork work = regen_clip_work(drawing);
+    TkClipWork work = regen_clip_work(drawing, TK_REGEN_MAX_FILL_WORK);
     int32_t got = 0;
     if (ok && cb->fill_loops) {
       TkLoopSet* cut = nullptr;

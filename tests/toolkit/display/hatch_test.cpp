@@ -390,7 +390,7 @@ TEST_F(HatchTest, ASelfCrossingBoundaryIsFilledRowByRowPastItsBound) {
       }
       EXPECT_NEAR(filled_area(), exact_area, exact_area * 0.01);
       // The clip's bound, then some rows of a few hundred edges and the rectangles sent.
-      EXPECT_LE(regen_work_done(), TK_REGEN_MAX_CLIP_WORK + 6000 + 800 * 300 + 4 * fills.size());
+      EXPECT_LE(regen_work_done(), TK_REGEN_MAX_FILL_WORK + 6000 + 800 * 300 + 4 * fills.size());
     } else {
       EXPECT_EQ(tk_regen.fills_by_rows, 0u);
       EXPECT_EQ(regen_too_complex(), c.end == End::kPassBound ? 1 : 0);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -368,6 +369,64 @@ TEST_F(RegenBoundTest, TangledClipBoundariesEndAtTheirBound) {
     if (f != d) {
       tk_display_close(f);
       tk_close_drawing(f);
+    }
+  }
+}
+
+// A clip boundary need not cross itself to be dear: a comb of 100 teeth is cut with the viewport
+// at once, but each line across it is cut 200 times, and each of its pieces was looked up in all
+// of the comb's 400 edges: 80,000 edges a line, none of them work for the pass (a comb of
+// thousands of teeth asks millions a line). Lines across the comb are now its work: within the
+// bound they draw their 100 pieces inside the teeth; past it the pass ends as too complex, not
+// a line later.
+TEST_F(RegenBoundTest, LinesAcrossAFineBoundaryAreWork) {
+  const double up[3] = {0, 0, 1};
+  const int teeth = 100;
+  const double w = 10.0 / teeth;
+  std::vector<double> comb = {0, 0, 10, 0, 10, 1};
+  for (int i = teeth - 1; i >= 0; --i)
+    comb.insert(comb.end(), {i * w + w / 2, 1, i * w + w / 2, 10, i * w, 10, i * w, 1});
+  TkHandle block = add_block("COMBED");
+  TkList* list = tk_block_entity_list(d, &block);
+  for (int i = 2; i <= 9; ++i) add_line(-5, i, 15, i, list);
+  start(TK_INSERT);
+  put3(8, 20, 20);
+  put(TK_INSERT_BLOCK, block);
+  h.xdictionary = display_test::add_filter(
+      d, display_test::filter_record(comb, int16_t(comb.size() / 2), 1, up));
+  add();
+  // The block's square fills the device: a tooth is 5 device units wide, a period 10.
+  set_view(25, 25, 10);
+  static std::vector<std::pair<int32_t, int32_t>> ends;
+  auto record = [](int32_t x, int32_t y, TkUserData) {
+    ends.emplace_back(x, y);
+    if (++g_lines > g_runaway) throw Runaway();
+  };
+  tk_set_moveto_callback(record);
+  tk_set_lineto_callback(record);
+  const uint64_t per_line = 200 * 400 / 4;  // units: pieces looked up in all edges
+  const struct {
+    const char* name;
+    uint64_t bound;
+    bool whole;
+  } cases[] = {{"within the bound", uint64_t(1) << 40, true}, {"past the bound", 3 * per_line, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ends.clear();
+    ASSERT_NO_THROW(EXPECT_EQ(regen_bounded(c.bound, 0, 400000), 1));
+    EXPECT_EQ(tk_regen.clips_by_box, 0u);
+    EXPECT_EQ(regen_too_complex(), c.whole ? 0 : 1);
+    if (c.whole) {
+      EXPECT_GE(regen_work_done(), 8 * per_line);
+      EXPECT_EQ(ends.size(), 8u * teeth * 2u);
+    } else {
+      // The clip's own work is handed on in steps of a few thousand units.
+      EXPECT_LE(regen_work_done(), c.bound + 8192);
+      EXPECT_LE(ends.size(), 5u * teeth * 2u);
+    }
+    // Every piece lies inside a tooth: 10 i to 10 i + 5 across the device, once rounded.
+    for (const auto& [x, y] : ends) {
+      EXPECT_LE(x % 10, 5) << x << "," << y;
     }
   }
 }

@@ -172,9 +172,10 @@ TEST_F(XclipTest, FillsAreCutToTheFilter) {
 
 // A clip stack node keeps its boundary cut with the set beneath it. A boundary crossing itself
 // everywhere (1,000 vertices at random over (0, 0)-(10, 10)) cut with a square: within the
-// work given the exact cut; past it, or at a stop asked for, the boundary's box cut with the
-// square instead (a cut too small to be charged); and when even that is past the bound, the
-// square alone. Only those say the work ran out.
+// work given the exact cut; past it, at a stop asked for, or when the cut would keep more than
+// four times the edges the two had, the boundary's box cut with the square instead (a cut too
+// small to be charged); and when even that is past the bound, the square alone. Only those say
+// the work ran out.
 TEST(ClipCombine, PastItsBoundABoundaryClipsByItsBox) {
   std::vector<double> tangle;
   uint32_t seed = 3;
@@ -197,6 +198,8 @@ TEST(ClipCombine, PastItsBoundABoundaryClipsByItsBox) {
       {"a square within the bound", &square, {250000, 0, nullptr, nullptr, 0}, true, 4, {5, 5, 10, 10}, 0},
       {"a tangle with no bound", &tangle, {0, 0, nullptr, nullptr, 0}, true, -1, {5, 5, 10, 10}, 0},
       {"a tangle past its bound", &tangle, {20000, 0, nullptr, nullptr, 0}, false, 4, {5, 5, 10, 10}, 1},
+      {"a tangle whose cut has too many edges", &tangle, {uint64_t(1) << 40, 0, nullptr, nullptr, 0}, false, 4,
+       {5, 5, 10, 10}, 1},
       {"a tangle at a stop", &tangle, {20000, 0, refuse, nullptr, 0}, false, 4, {5, 5, 10, 10}, 1},
       {"a bound too small for the box", &tangle, {2, 0, nullptr, nullptr, 0}, false, 4, {5, 5, 20, 20}, 1},
   };
