@@ -358,6 +358,9 @@ void proxy_ltype_by_index(TkDrawing* drawing, uint32_t index, TkLinetypeRecord* 
     return;
   }
   if (index < 1 || int64_t(index) > tk_ltype_count(drawing)) return;
+  // The table is walked to the index: each record read is work, so that many primitives naming
+  // the last of thousands of records end at the pass's bound.
+  regen_count_work(drawing, index);
   tk_ltype_rewind(drawing);
   for (uint32_t i = 0; i < index; ++i)
     if (!tk_ltype_next(drawing, record)) return;
@@ -368,6 +371,7 @@ void proxy_layer_by_index(TkDrawing* drawing, uint32_t index, int16_t* colour,
   // An index of -1 counts as the first layer.
   if (index == 0xFFFFFFFFu) index = 0;
   if (int64_t(index) >= tk_layer_list_count(drawing)) return;
+  regen_count_work(drawing, uint64_t(index) + 1);
   TkLayerRecord* layer = static_cast<TkLayerRecord*>(mem_alloc(sizeof(TkLayerRecord)));
   if (!layer) return;
   tk_layer_list_rewind(drawing);
