@@ -619,8 +619,62 @@ void tk_compute_view(TkDrawing* drawing, const TkViewDesc* view, const int32_t r
   compute_matrices(s, r);
 }
 
+namespace {
+
+int64_t edges_of(const TkLoopSet* set) {
+  int64_t n = 0;
+  for (int32_t k = 0; k < loop_set_count(set); ++k) n += loop_set_vertex_count(set, k);
+  return n;
+}
+
+}  // namespace
+
+TkLoopSet* tk_clip_combine(TkLoopSet* loop, const TkLoopSet* below, TkClipWork* work) {
+  if (!loop || !below) return loop;
+  TkClipWork mine = work ? *work : TkClipWork{};
+  mine.done = 0;
+  mine.exceeded = 0;
+  TkLoopSet* both = nullptr;
+  int32_t got = loop_set_intersect(loop, below, &both, work ? &mine : nullptr);
+  // Every segment drawn inside the node is cut against all the edges it keeps: a cut that
+  // leaves many times the edges the two had (a boundary crossing itself at every turn leaves a
+  // vertex at each crossing) is a bound reached too.
+  if (work && got >= 0 && edges_of(both) > 4 * (edges_of(loop) + edges_of(below)) + 256) {
+    loop_set_free(both);
+    both = nullptr;
+    got = LOOP_SET_BOUND_REACHED;
+  }
+  if (got != LOOP_SET_BOUND_REACHED) {
+    loop_set_free(loop);
+    return both;
+  }
+  work->exceeded = 1;
+  double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+  for (int32_t k = 0; k < loop_set_count(loop); ++k) {
+    const TkClipVertex* p = loop_set_points(loop, k);
+    for (int32_t i = 0; i < loop_set_vertex_count(loop, k); ++i) {
+      lo[0] = std::fmin(lo[0], p[i].x);
+      lo[1] = std::fmin(lo[1], p[i].y);
+      hi[0] = std::fmax(hi[0], p[i].x);
+      hi[1] = std::fmax(hi[1], p[i].y);
+    }
+  }
+  loop_set_free(loop);
+  got = LOOP_SET_BOUND_REACHED;
+  if (std::isfinite(lo[0]) && std::isfinite(lo[1]) && std::isfinite(hi[0]) && std::isfinite(hi[1])) {
+    const double corners[8] = {lo[0], lo[1], hi[0], lo[1], hi[0], hi[1], lo[0], hi[1]};
+    TkLoopSet* box = loop_set_from_points(corners, 4);
+    if (!box) return nullptr;
+    mine.done = 0;
+    mine.exceeded = 0;
+    got = loop_set_intersect(box, below, &both, &mine);
+    loop_set_free(box);
+  }
+  return got == LOOP_SET_BOUND_REACHED ? loop_set_copy(below) : both;
+}
+
 int16_t tk_clip_push_polygon(TkDisplayState* s, const double* points, int32_t count,
-                             const double (*matrices)[16]) {
+                             const double (*matrices)[16], TkClipWork* work) {
   if (!s) return 0;
   auto* node = static_cast<TkClipNode*>(mem_alloc(sizeof(TkClipNode)));
   if (!node) return fail_alloc();
@@ -648,16 +702,9 @@ int16_t tk_clip_push_polygon(TkDisplayState* s, const double* points, int32_t co
         buffer[2 * i] = p[0];
         buffer[2 * i + 1] = p[1];
       }
-      TkLoopSet* loop = loop_set_from_points(buffer, count);
+      // The node keeps what this boundary and every one beneath it leave together.
       const TkLoopSet* below = node->next ? node->next->sets[v] : nullptr;
-      if (loop && below) {
-        // The node keeps what this boundary and every one beneath it leave together.
-        TkLoopSet* both = nullptr;
-        loop_set_intersect(loop, below, &both);
-        loop_set_free(loop);
-        loop = both;
-      }
-      node->sets[v] = loop;
+      node->sets[v] = tk_clip_combine(loop_set_from_points(buffer, count), below, work);
     } else {
       // An empty boundary cuts nothing more away: the node keeps the set beneath it.
       const TkLoopSet* below = node->next ? node->next->sets[v] : nullptr;

@@ -142,9 +142,19 @@ uint8_t tk_display_full_view(TkDrawing* drawing, TkViewDesc* out);
 void tk_compute_view(TkDrawing* drawing, const TkViewDesc* view, const int32_t rect[4]);
 
 // Pushes a boundary: with no points, each viewport's own rectangle; with points (x, y, z
-// triples), each viewport's loop is the points through that viewport's matrix. 1 when pushed.
+// triples), each viewport's loop is the points through that viewport's matrix, cut with the set
+// beneath it (see tk_clip_combine, which work bounds). 1 when pushed.
 int16_t tk_clip_push_polygon(TkDisplayState* state, const double* points, int32_t count,
-                             const double (*matrices)[16]);
+                             const double (*matrices)[16], TkClipWork* work = nullptr);
+// What a clip stack node keeps: the new boundary `loop` (taken over) cut with the set beneath
+// it; null when memory ran out. A boundary that crosses itself everywhere can ask the clipper
+// for more than any view can wait for, or leave a cut of so many edges that every segment
+// drawn inside it costs thousands: past the work given (each call given its limit afresh), or
+// with more than four times the edges the two had, its bounding box is cut with the set
+// beneath instead, which shows all the boundary would and more; and should even that reach
+// the bound, the set beneath alone is kept. Either way work->exceeded is set, for the caller
+// to tell that the view is not drawn as it should be.
+TkLoopSet* tk_clip_combine(TkLoopSet* loop, const TkLoopSet* below, TkClipWork* work);
 void tk_clip_pop_polygon(TkDisplayState* state);
 // 1 when viewport v's boundary is more than its rectangle: pushed boundaries or its own
 // clipping outline; then segments and fills are cut to the clip stack's loops of v.

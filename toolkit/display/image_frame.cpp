@@ -42,6 +42,8 @@ struct ImageLayout {
 constexpr ImageLayout kLayout{8, 80, 96, 98, 102, 104, 112};
 constexpr size_t kClipBlob = 144;
 constexpr uint32_t kMaxClipPoints = 100000;
+// Pixels sent for one unit of work (about the cost of a segment).
+constexpr uint64_t kPixelsPerUnit = 16;
 
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
@@ -140,10 +142,13 @@ void draw_piece(TkDrawing* drawing, const Picture& pic, const TkImageInfo& image
   int32_t first = int32_t(std::ceil(x0)), last = int32_t(std::floor(x1));
   first = std::max(first, 0);
   last = std::min(last, w - 1);
-  // Long rows go out in pieces, so that no span alone outgrows the buffer.
-  for (int32_t start = first; start <= last; start += 4096) {
+  // Long rows go out in pieces, so that no span alone outgrows the buffer. Every pixel sent is
+  // work for the pass: a picture of a hundred million pixels, seen through many viewports, is
+  // ended by the pass's bound and its poll like any other drawing.
+  for (int32_t start = first; start <= last && regen_continue; start += 4096) {
     const int32_t end = std::min(last, start + 4095);
     const int32_t count = end - start + 1;
+    regen_count_work(drawing, 1 + uint64_t(count) / kPixelsPerUnit);
     double e0[2] = {start - 0.5, double(row)}, e1[2] = {end + 0.5, double(row)};
     double we0[3], we1[3], de0[2], de1[2];
     image_pixel_to_world(e0, image, we0);
@@ -636,7 +641,8 @@ int16_t image_display(TkDrawing* drawing, const TkEntityData* data, TkConstViewM
           put(pic.info.width);
           put(pic.info.height);
           put(int32_t(pic.mono ? 2 : 0));
-          for (int32_t row = 0; row < pic.info.height; ++row) {
+          for (int32_t row = 0; row < pic.info.height && regen_continue; ++row) {
+            regen_poll(drawing);
             put(TK_PIXELS_BEGIN_ROW);
             draw_row(drawing, pic, image, row, outline, matrices[v], v);
             if (int32_t(g_commands.size()) > TK_PIXELS_FLUSH) flush(drawing);

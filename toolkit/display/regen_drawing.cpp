@@ -132,6 +132,7 @@ int16_t regen_drawing(TkDrawing* drawing) {
   r.kind_invisible.clear();
   r.hatch_gaps_joined = 0;
   r.fills_by_rows = 0;
+  r.clips_by_box = 0;
   r.infinite_points.clear();
   r.cycles_refused = 0;
   r.last_colour = -1;

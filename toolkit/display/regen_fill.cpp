@@ -82,17 +82,6 @@ const TkLoopSet* pushed_boundary(int v) {
   return tk_clip_has_loops(s, v) ? s->clip->sets[v] : nullptr;
 }
 
-// Hands a fill's clip work on to the pass: counted against the pass's bound and polled, so a
-// stop asked for (or the pass's bound reached) ends the clip too.
-int charge_clip(uint64_t units, void* user) {
-  regen_count_work(static_cast<TkDrawing*>(user), units);
-  return regen_continue != 0;
-}
-
-TkClipWork fill_work(TkDrawing* drawing) {
-  return TkClipWork{TK_REGEN_MAX_FILL_WORK, 0, charge_clip, drawing, 0};
-}
-
 // Rows one fill by rows may take: a print of a sheet at 600 dots an inch is some 30,000 high.
 constexpr int64_t kMaxFillRows = 32768;
 
@@ -245,7 +234,7 @@ void fill_view(TkDrawing* drawing, const double corners[][3], int32_t count,
   if (const TkLoopSet* boundary = pushed_boundary(v)) {
     TkLoopSet* mine = loop_set_from_points(pts.data(), n);
     TkLoopSet* cut = nullptr;
-    TkClipWork work = fill_work(drawing);
+    TkClipWork work = regen_clip_work(drawing, TK_REGEN_MAX_FILL_WORK);
     const int32_t got = mine ? loop_set_intersect(mine, boundary, &cut, &work) : -1;
     if (got == LOOP_SET_BOUND_REACHED && regen_continue)
       fill_by_rows(drawing, mine, boundary, v != 0 ? tk_regen.host : nullptr);
@@ -268,6 +257,26 @@ void fill_view(TkDrawing* drawing, const double corners[][3], int32_t count,
 }
 
 }  // namespace
+
+namespace {
+
+// Hands a clip's work on to the pass: counted against the pass's bound and polled.
+int charge_clip(uint64_t units, void* user) {
+  regen_count_work(static_cast<TkDrawing*>(user), units);
+  return regen_continue != 0;
+}
+
+}  // namespace
+
+TkClipWork regen_clip_work(TkDrawing* drawing, uint64_t limit) {
+  return TkClipWork{limit, 0, charge_clip, drawing, 0};
+}
+
+void regen_note_clip_work(const TkClipWork& work) {
+  if (!work.exceeded || !regen_continue) return;
+  ++tk_regen.clips_by_box;
+  tk_regen.too_complex = 1;
+}
 
 uint8_t* grow_buffer(TkGrowBuffer* buffer, uint32_t size) {
   if (buffer->data && buffer->capacity >= size) return buffer->data;
@@ -387,7 +396,7 @@ void emit_fill_loops(TkDrawing* drawing, const TkLoopSet* set, TkDisplayState* s
   // triangles, or row by row when there would be too many.
   if (strips) {
     TkTriStrip t{0, nullptr};
-    TkClipWork work = fill_work(drawing);
+    TkClipWork work = regen_clip_work(drawing, TK_REGEN_MAX_FILL_WORK);
     const int32_t got = loop_set_to_strips(set, &t, &work);
     if (got == LOOP_SET_BOUND_REACHED) {
       if (regen_continue) fill_by_rows(drawing, set, nullptr, state);
@@ -447,7 +456,7 @@ int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const i
     }
     int16_t ok = finite && boundary ? 1 : 0;
     // A clip that reaches its bound leaves the region to be filled row by row.
-    TkClipWork work = fill_work(drawing);
+    TkClipWork work = regen_clip_work(drawing, TK_REGEN_MAX_FILL_WORK);
     int32_t got = 0;
     if (ok && cb->fill_loops) {
       TkLoopSet* cut = nullptr;

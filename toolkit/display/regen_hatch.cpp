@@ -242,20 +242,27 @@ bool boxes_overlap(const double a[4], const double b[4]) {
 }
 
 // How many other loops hold each loop; with style 1 loops deeper than 1 and with style 2 loops
-// deeper than 0 are dropped.
-void select_loops(std::vector<Loop>& loops, int16_t style) {
+// deeper than 0 are dropped. Every loop is looked at for every other whose box meets its own:
+// some thousands of circles about one centre, a few hundred kilobytes of file, ask billions of
+// points, which are work for the pass's bound and its poll.
+void select_loops(TkDrawing* drawing, std::vector<Loop>& loops, int16_t style) {
   if (style == 0 || loops.size() < 2) return;
   std::vector<int> depth(loops.size(), 0);
-  for (size_t i = 0; i < loops.size(); ++i) {
+  for (size_t i = 0; i < loops.size() && regen_continue; ++i) {
     if (loops[i].pts.empty()) continue;
+    size_t looked_at = loops.size();
     for (size_t j = 0; j < loops.size(); ++j) {
       if (i == j || loops[j].pts.size() < 3 || !boxes_overlap(loops[i].box, loops[j].box)) continue;
       // A loop lies in another when its points do (a few suffice; loops do not cross).
       bool all = true;
       size_t step = std::max<size_t>(1, loops[i].pts.size() / 8);
-      for (size_t k = 0; all && k < loops[i].pts.size(); k += step) all = inside(loops[j], loops[i].pts[k]);
+      for (size_t k = 0; all && k < loops[i].pts.size(); k += step) {
+        all = inside(loops[j], loops[i].pts[k]);
+        looked_at += loops[j].pts.size();
+      }
       if (all) ++depth[i];
     }
+    regen_count_work(drawing, 1 + looked_at / kPointsPerUnit);
   }
   const int deepest = style == 1 ? 1 : 0;
   for (size_t i = 0; i < loops.size(); ++i)
@@ -372,12 +379,20 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
       hi = std::max(hi, d);
     }
     double first = std::ceil(lo), last = std::floor(hi);
+    // No line of the family crosses the boundary's box: nothing of it to set up.
+    if (!(first <= last)) continue;
     if (!(last - first < double(kMaxFamilyLines))) continue;
     // Lines so many offsets from the base point (a damaged base or offset) have no place that
     // a double can tell from their neighbours', nor a line number that fits one.
     if (!(std::fabs(first) < kMaxLineNumber && std::fabs(last) < kMaxLineNumber)) continue;
     double pattern = 0;
     for (double d : f.dashes) pattern += std::fabs(d);
+    // Each family takes every boundary point once along its direction: many families over a long
+    // boundary are work of their own, whatever their lines meet.
+    size_t points = 0;
+    for (const Loop& l : loops) points += l.pts.size();
+    regen_count_work(o.drawing, 1 + points / kPointsPerUnit);
+    if (!regen_continue) break;
     for (size_t li = 0; li < loops.size(); ++li) {
       const std::vector<Pt>& p = loops[li].pts;
       std::vector<double>& w = along_of[li];
@@ -520,7 +535,7 @@ int16_t hatch_fill_display(TkDrawing* drawing, const TkEntityData* data,
   int16_t style = tk_data_get<int16_t>(data, TK_HATCH_STYLE);
   // Styles are 0 to 2; any other value hatches as the normal style.
   if (style < 0 || style > 2) style = 0;
-  select_loops(loops, style);
+  select_loops(drawing, loops, style);
 
   Out o{drawing, matrices, nullptr, tk_data_get<double>(data, TK_HATCH_ELEVATION + 16), 0, 1};
   if (!std::isfinite(o.z)) o.z = 0;

@@ -49,10 +49,63 @@ struct Piece {
   double x0, y0, x1, y1;
 };
 
-std::vector<double> g_cuts;
+std::vector<double> g_cuts, g_boxes;
 
-// The pieces of a-b inside one loop set, with tolerance e.
-void clip_to_loops(const TkLoopSet* set, const Piece& seg, double e, std::vector<Piece>& out) {
+// Loop set edges a segment's clip looks at for one unit of work (about the cost of a segment).
+constexpr uint64_t kEdgesPerUnit = 4;
+
+// The pieces of a-b inside one loop set, with tolerance e. A segment costs a look at every edge
+// of the set, and each piece between two crossings a look at the loops around its middle: a
+// boundary of thousands of edges that a segment crosses thousands of times costs millions,
+// which are work for the pass's bound and its poll (charged to `drawing`, when given); a stop
+// leaves the rest of the segment out.
+void clip_to_loops(const TkLoopSet* set, const Piece& seg, double e, std::vector<Piece>& out,
+                   TkDrawing* drawing) {
+  // Each loop's box, widened by twice the tolerance: a point outside it is neither near the
+  // loop nor inside it, and the loop is not looked at for it (a cut of many small loops, as a
+  // boundary crossing itself leaves, would otherwise cost all their edges a piece).
+  std::vector<double>& boxes = g_boxes;
+  boxes.resize(4 * size_t(std::max(set->count, 0)));
+  uint64_t edges = 0;
+  for (int32_t l = 0; l < set->count; ++l) {
+    const int32_t n = set->contours[l].count;
+    const TkClipVertex* p = set->contours[l].vertices;
+    double* box = &boxes[4 * size_t(l)];
+    box[0] = box[1] = HUGE_VAL;
+    box[2] = box[3] = -HUGE_VAL;
+    for (int32_t i = 0; i < n; ++i) {
+      box[0] = std::fmin(box[0], p[i].x);
+      box[1] = std::fmin(box[1], p[i].y);
+      box[2] = std::fmax(box[2], p[i].x);
+      box[3] = std::fmax(box[3], p[i].y);
+    }
+    const double margin = 2 * e + 1e-9 * std::fmax(std::fmax(std::fabs(box[0]), std::fabs(box[2])),
+                                                   std::fmax(std::fabs(box[1]), std::fabs(box[3])));
+    box[0] -= margin;
+    box[1] -= margin;
+    box[2] += margin;
+    box[3] += margin;
+    edges += uint64_t(std::max(n, 0));
+  }
+  auto charge = [&](uint64_t looked) {
+    if (drawing && looked >= kEdgesPerUnit) regen_count_work(drawing, looked / kEdgesPerUnit);
+  };
+  charge(edges);
+  // As loop_set_contains_point, past the loops whose box leaves the point out.
+  auto contains = [&](double x, double y) {
+    const double p[2] = {x, y};
+    int32_t sum = 0;
+    uint64_t looked = uint64_t(set->count);
+    for (int32_t l = 0; l < set->count; ++l) {
+      const double* box = &boxes[4 * size_t(l)];
+      if (x < box[0] || x > box[2] || y < box[1] || y > box[3]) continue;
+      looked += uint64_t(std::max(set->contours[l].count, 0));
+      if (polygon_contains_point(p, set->contours[l].count, set->contours[l].vertices, e))
+        sum += set->holes && set->holes[l] ? -1 : 1;
+    }
+    charge(looked);
+    return sum > 0;
+  };
   double a[2] = {seg.x0, seg.y0}, b[2] = {seg.x1, seg.y1};
   std::vector<double>& cuts = g_cuts;
   cuts.clear();
@@ -79,7 +132,8 @@ void clip_to_loops(const TkLoopSet* set, const Piece& seg, double e, std::vector
     double len = std::max(std::fabs(dx), std::fabs(dy)) * (t1 - t0);
     if (len <= e) continue;
     double tm = (t0 + t1) / 2;
-    if (loop_set_contains_point(a[0] + dx * tm, a[1] + dy * tm, set, e)) {
+    if (!regen_continue) break;
+    if (contains(a[0] + dx * tm, a[1] + dy * tm)) {
       Piece piece{a[0] + dx * t0, a[1] + dy * t0, a[0] + dx * t1, a[1] + dy * t1};
       if (!out.empty() && out.back().x1 == piece.x0 && out.back().y1 == piece.y0) {
         out.back().x1 = piece.x1;
@@ -311,7 +365,7 @@ void regen_output_segment(TkDrawing* drawing, double x0, double y0, double x1, d
   }
   double e = (rect[2] - rect[0]) * 1e-6;
   g_pieces.clear();
-  clip_to_loops(s->clip->sets[v], piece, e, g_pieces);
+  clip_to_loops(s->clip->sets[v], piece, e, g_pieces, drawing);
   if (g_pieces.empty()) return;
   if (collect && clipped_extents) {
     regen_widen_extents(g_pieces.front().x0, g_pieces.front().y0);
@@ -338,7 +392,7 @@ int32_t regen_clip_segment(const double p0[2], const double p1[2], int v, std::v
   }
   std::vector<Piece> pieces;
   clip_to_loops(s->clip->sets[v], Piece{a[0], a[1], b[0], b[1]}, (rect[2] - rect[0]) * 1e-6,
-                pieces);
+                pieces, tk_regen.drawing);
   for (const Piece& p : pieces) out->insert(out->end(), {p.x0, p.y0, p.x1, p.y1});
   return int32_t(pieces.size());
 }

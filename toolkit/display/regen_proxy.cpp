@@ -290,7 +290,9 @@ void push_clip(Proxy& p, const ProxyPrimitive& pr) {
   if (!two) return;
   if (p.clip_pushed) tk_clip_pop_polygon(tk_regen.state);
   const double corners[12] = {xy[0], xy[1], 0, xy[2], xy[1], 0, xy[2], xy[3], 0, xy[0], xy[3], 0};
-  p.clip_pushed = tk_clip_push_polygon(tk_regen.state, corners, 4, p.matrices) != 0;
+  TkClipWork work = regen_clip_work(tk_regen.drawing, TK_REGEN_MAX_CLIP_WORK);
+  p.clip_pushed = tk_clip_push_polygon(tk_regen.state, corners, 4, p.matrices, &work) != 0;
+  regen_note_clip_work(work);
 }
 
 // The primitives' own model transforms: what a push puts in force until its pop. Each level
@@ -356,6 +358,9 @@ void proxy_ltype_by_index(TkDrawing* drawing, uint32_t index, TkLinetypeRecord* 
     return;
   }
   if (index < 1 || int64_t(index) > tk_ltype_count(drawing)) return;
+  // The table is walked to the index: each record read is work, so that many primitives naming
+  // the last of thousands of records end at the pass's bound.
+  regen_count_work(drawing, index);
   tk_ltype_rewind(drawing);
   for (uint32_t i = 0; i < index; ++i)
     if (!tk_ltype_next(drawing, record)) return;
@@ -366,6 +371,7 @@ void proxy_layer_by_index(TkDrawing* drawing, uint32_t index, int16_t* colour,
   // An index of -1 counts as the first layer.
   if (index == 0xFFFFFFFFu) index = 0;
   if (int64_t(index) >= tk_layer_list_count(drawing)) return;
+  regen_count_work(drawing, uint64_t(index) + 1);
   TkLayerRecord* layer = static_cast<TkLayerRecord*>(mem_alloc(sizeof(TkLayerRecord)));
   if (!layer) return;
   tk_layer_list_rewind(drawing);

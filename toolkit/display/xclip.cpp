@@ -176,6 +176,7 @@ int16_t tk_clip_push_xclip(TkDrawing* drawing, TkDisplayState* state, TkDrawing*
   std::memset(poly, 0, sizeof *poly);
   poly->next = state->clip;
   bool ok = true;
+  TkClipWork work = regen_clip_work(drawing, TK_REGEN_MAX_CLIP_WORK);
   size_t count = boundary.size() / 3;
   std::vector<double> device(2 * count);
   for (int v = 0; ok && v < n; ++v) {
@@ -194,16 +195,10 @@ int16_t tk_clip_push_xclip(TkDrawing* drawing, TkDisplayState* state, TkDrawing*
       device[2 * i] = p[0];
       device[2 * i + 1] = p[1];
     }
-    TkLoopSet* loop = loop_set_from_points(device.data(), int32_t(count));
-    if (loop && below) {
-      TkLoopSet* both = nullptr;
-      loop_set_intersect(loop, below, &both);
-      loop_set_free(loop);
-      loop = both;
-    }
-    poly->sets[v] = loop;
-    ok = loop != nullptr;
+    poly->sets[v] = tk_clip_combine(loop_set_from_points(device.data(), int32_t(count)), below, &work);
+    ok = poly->sets[v] != nullptr;
   }
+  regen_note_clip_work(work);
   if (!ok) {
     for (TkLoopSet*& set : poly->sets) loop_set_free(set);
     mem_free(poly);

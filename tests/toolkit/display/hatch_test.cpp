@@ -338,6 +338,45 @@ TEST_F(HatchTest, ASelfCrossingBoundaryIsFilledRowByRowPastItsBound) {
   }
 }
 
+// Work a hatch did that no pattern line paid for, and that the pass's bound therefore never
+// ended: the search for islands (styles 1 and 2) looks at every loop for every other loop whose
+// box meets its own, and each pattern family takes every boundary point once, whatever its
+// lines meet. 400 circles about one centre are 24 million points of search; 2,000 families of
+// one line each, passing between two loops, 20 million points of setting up. Under a pass's
+// bound of 100,000 units each now ends as too complex; the normal style looks for no islands.
+TEST_F(HatchTest, IslandSearchAndFamilySetUpAreWork) {
+  Paths circles;
+  for (int i = 1; i <= 400; ++i) circles.edges(1).arc(50, 50, 0.1 * i, 0, 2 * kPi, true).end();
+  std::vector<std::array<double, 3>> round;
+  for (int i = 0; i < 10000; ++i)
+    round.push_back({5 + 4 * std::cos(2 * kPi * i / 10000), 5 + 4 * std::sin(2 * kPi * i / 10000), 0});
+  Paths apart;
+  apart.polyline(round).square(90, 90, 95, 95);
+  // Horizontal lines 10^6 apart from y = 50: one line a family, between the two loops.
+  const std::vector<Family> passing(2000, Family{0, 0, 50, 0, 1e6, {}});
+  const struct {
+    const char* name;
+    const Paths* paths;
+    int16_t style;
+    const std::vector<Family>* families;
+    uint8_t too_complex;
+  } cases[] = {{"islands, outermost style", &circles, 1, nullptr, 1},
+               {"islands, ignoring style", &circles, 2, nullptr, 1},
+               {"islands, normal style", &circles, 0, nullptr, 0},
+               {"families passing between loops", &apart, 0, &passing, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    tk_set_regen_limits(100000, 0);
+    add_hatch(*c.paths, c.style, c.families ? *c.families : std::vector<Family>{});
+    ASSERT_EQ(regen(), 1);
+    tk_set_regen_limits(0, 0);
+    EXPECT_EQ(regen_too_complex(), c.too_complex);
+    // The bound is looked at after each loop's search (some 4,600 units for a circle here).
+    EXPECT_LE(regen_work_done(), 100000u + 5000);
+  }
+}
+
 // A self-crossing boundary of a few points (a pentagram, whose middle is outside by parity) is
 // clipped exactly, as triangles, far within the fill's bound.
 TEST_F(HatchTest, AModestSelfCrossingBoundaryIsClippedExactly) {

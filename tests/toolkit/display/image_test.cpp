@@ -247,6 +247,34 @@ TEST_F(ImageTest, PicturesOfEveryDepthReachThePixelSlotPixelForPixel) {
   }
 }
 
+// Every pixel sent is work for the pass: a picture of 400 x 400 pixels is 10,000 units and more,
+// so under a bound of 2,000 its rows stop part of the way and the pass says it was too complex;
+// under no bound every pixel goes out.
+TEST_F(ImageTest, PixelsAreWorkForThePass) {
+  g_files["big.bmp"] = bmp(400, 400, 8, grey_palette(16), [](int x, int y) { return uint32_t((x + y) % 16); });
+  add_image(add_definition("big.bmp", 400, 400), 400, 400, 0, 0);
+  set_view(400, 400, 800);
+  const struct {
+    uint64_t bound;
+    uint8_t too_complex;
+  } cases[] = {{0, 0}, {2000, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bound);
+    g_pixels.clear();
+    tk_set_regen_limits(c.bound, 0);
+    ASSERT_EQ(regen(), 1);
+    tk_set_regen_limits(0, 0);
+    EXPECT_EQ(regen_too_complex(), c.too_complex);
+    if (c.too_complex) {
+      EXPECT_LT(g_pixels.size(), 400u * 400u / 2);
+      EXPECT_LE(regen_work_done(), c.bound + 400 / 16 + 2);
+    } else {
+      EXPECT_EQ(g_pixels.size(), 400u * 400u);
+      EXPECT_GE(regen_work_done(), 400u * 400u / 16);
+    }
+  }
+}
+
 TEST_F(ImageTest, RunLengthPicturesStayInsideTheirPixels) {
   // RLE8 of 5 x 3: a run of 3, a literal of 3 (with its pad byte), end of line; a run far longer
   // than the line, a move past the picture, and no end-of-picture mark.

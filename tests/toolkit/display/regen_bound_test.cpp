@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -286,6 +287,148 @@ TEST_F(RegenBoundTest, APatternHatchFarFromItsLinesEnds) {
   }
   tk_display_close(f);
   tk_close_drawing(f);
+}
+
+// A clip boundary of an insertion that crosses itself everywhere: 1,000 vertices thrown at
+// random over the block's square, as a spatial filter (the XCLIP of a block reference), alone
+// and inside a second such insertion. Cut with what lies beneath on the clip stack (the
+// viewport, the outer boundary), it asked the clipper for some hundred thousand crossings and
+// froze the pass. Drawn in memory and read back from the files the toolkit writes, each pass
+// ends; a boundary that reached the clip's bound clips by its box instead (nothing is drawn
+// outside the box), and the pass says it could not draw the view whole.
+TEST_F(RegenBoundTest, TangledClipBoundariesEndAtTheirBound) {
+  const double up[3] = {0, 0, 1};
+  auto tangle = [&](uint32_t seed) {
+    std::vector<double> xy;
+    for (int i = 0; i < 2000; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      xy.push_back(10.0 * double(seed >> 8) / double(1u << 24));
+    }
+    return display_test::filter_record(xy, 1000, 1, up);
+  };
+  auto clipped_insert = [&](const TkHandle& block, TkList* list, double x, double y, uint32_t seed) {
+    start(TK_INSERT);
+    put3(8, x, y);
+    put(TK_INSERT_BLOCK, block);
+    h.xdictionary = display_test::add_filter(d, tangle(seed));
+    add(list);
+  };
+  // Horizontal lines reaching past the block's square on both sides; the square lands on device
+  // (200, 200)-(300, 300) alone and on (600, 600)-(700, 700) inside the outer insertion.
+  TkHandle inner = add_block("INNER");
+  TkList* list = tk_block_entity_list(d, &inner);
+  for (int i = 0; i <= 10; ++i) add_line(-5, i, 15, i, list);
+  TkHandle outer = add_block("OUTER");
+  clipped_insert(inner, tk_block_entity_list(d, &outer), 0, 0, 7);
+  clipped_insert(inner, model(), 20, 20, 1);
+  clipped_insert(outer, model(), 60, 60, 2);
+  ASSERT_EQ(tk_install_file_readers(), 1);
+  const struct {
+    const char* name;  // null: the drawing in memory
+    uint8_t kind;
+    int16_t version;
+  } cases[] = {{nullptr, 0, 0},
+               {"tangle.dxf", TK_FILE_TEXT_DXF, TK_VERSION_AC1015},
+               {"tangle.dwg", TK_FILE_DWG, TK_VERSION_AC1015}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name ? c.name : "in memory");
+    TkDrawing* f = d;
+    if (c.name) {
+      const std::string path = save_as(c.name, c.kind, c.version);
+      struct stat st {};
+      ASSERT_EQ(stat(path.c_str(), &st), 0);
+      EXPECT_LT(st.st_size, 200 * 1024);
+      f = tk_open_drawing(path.c_str(), 1, 0);
+      ASSERT_NE(f, nullptr) << tk_get_last_error();
+      ASSERT_EQ(tk_display_open(f, nullptr, 1000, 1000, nullptr), 1);
+      TkViewDesc v = d->display->view;
+      const int32_t rect[4] = {0, 0, 1000, 1000};
+      ASSERT_EQ(tk_display_set_view(f, &v, rect), 1);
+    }
+    static std::vector<std::pair<int32_t, int32_t>> ends;
+    ends.clear();
+    auto record = [](int32_t x, int32_t y, TkUserData) {
+      ends.emplace_back(x, y);
+      if (++g_lines > g_runaway) throw Runaway();
+    };
+    tk_set_moveto_callback(record);
+    tk_set_lineto_callback(record);
+    tk_set_regen_limits(uint64_t(1) << 40, 0);
+    g_lines = 0;
+    g_runaway = 400000;
+    ASSERT_NO_THROW(EXPECT_EQ(regen_drawing(f), 1));
+    EXPECT_EQ(regen_too_complex(), 1);
+    EXPECT_GE(tk_regen.clips_by_box, 2u);
+    EXPECT_LE(regen_work_done(), 8 * TK_REGEN_MAX_CLIP_WORK);
+    EXPECT_GT(ends.size(), 10u) << "the insertions are drawn";
+    for (const auto& [x, y] : ends) {
+      const bool first = x >= 199 && x <= 301 && y >= 199 && y <= 301;
+      const bool second = x >= 599 && x <= 701 && y >= 599 && y <= 701;
+      EXPECT_TRUE(first || second) << x << "," << y;
+    }
+    if (f != d) {
+      tk_display_close(f);
+      tk_close_drawing(f);
+    }
+  }
+}
+
+// A clip boundary need not cross itself to be dear: a comb of 100 teeth is cut with the viewport
+// at once, but each line across it is cut 200 times, and each of its pieces was looked up in all
+// of the comb's 400 edges: 80,000 edges a line, none of them work for the pass (a comb of
+// thousands of teeth asks millions a line). Lines across the comb are now its work: within the
+// bound they draw their 100 pieces inside the teeth; past it the pass ends as too complex, not
+// a line later.
+TEST_F(RegenBoundTest, LinesAcrossAFineBoundaryAreWork) {
+  const double up[3] = {0, 0, 1};
+  const int teeth = 100;
+  const double w = 10.0 / teeth;
+  std::vector<double> comb = {0, 0, 10, 0, 10, 1};
+  for (int i = teeth - 1; i >= 0; --i)
+    comb.insert(comb.end(), {i * w + w / 2, 1, i * w + w / 2, 10, i * w, 10, i * w, 1});
+  TkHandle block = add_block("COMBED");
+  TkList* list = tk_block_entity_list(d, &block);
+  for (int i = 2; i <= 9; ++i) add_line(-5, i, 15, i, list);
+  start(TK_INSERT);
+  put3(8, 20, 20);
+  put(TK_INSERT_BLOCK, block);
+  h.xdictionary = display_test::add_filter(
+      d, display_test::filter_record(comb, int16_t(comb.size() / 2), 1, up));
+  add();
+  // The block's square fills the device: a tooth is 5 device units wide, a period 10.
+  set_view(25, 25, 10);
+  static std::vector<std::pair<int32_t, int32_t>> ends;
+  auto record = [](int32_t x, int32_t y, TkUserData) {
+    ends.emplace_back(x, y);
+    if (++g_lines > g_runaway) throw Runaway();
+  };
+  tk_set_moveto_callback(record);
+  tk_set_lineto_callback(record);
+  const uint64_t per_line = 200 * 400 / 4;  // units: pieces looked up in all edges
+  const struct {
+    const char* name;
+    uint64_t bound;
+    bool whole;
+  } cases[] = {{"within the bound", uint64_t(1) << 40, true}, {"past the bound", 3 * per_line, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ends.clear();
+    ASSERT_NO_THROW(EXPECT_EQ(regen_bounded(c.bound, 0, 400000), 1));
+    EXPECT_EQ(tk_regen.clips_by_box, 0u);
+    EXPECT_EQ(regen_too_complex(), c.whole ? 0 : 1);
+    if (c.whole) {
+      EXPECT_GE(regen_work_done(), 8 * per_line);
+      EXPECT_EQ(ends.size(), 8u * teeth * 2u);
+    } else {
+      // The clip's own work is handed on in steps of a few thousand units.
+      EXPECT_LE(regen_work_done(), c.bound + 8192);
+      EXPECT_LE(ends.size(), 5u * teeth * 2u);
+    }
+    // Every piece lies inside a tooth: 10 i to 10 i + 5 across the device, once rounded.
+    for (const auto& [x, y] : ends) {
+      EXPECT_LE(x % 10, 5) << x << "," << y;
+    }
+  }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // proxy entity drawn as lines, arcs and fills, sub-entity colours, the fill
 // flag, and clip boundaries that the entity pushes and pops.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "display_support.h"
@@ -145,6 +147,38 @@ TEST_F(ProxyTest, SubEntityColours) {
   // the layer's.
   const std::vector<int32_t> want = {5, 3, 7, 1};
   EXPECT_EQ(colours, want);
+}
+
+// A layer or linetype primitive names a record by its place in the table, which is walked to
+// it: 12 bytes that name the last of 2,000 layers cost 2,000 record reads. Such primitives are
+// work for the pass: 400 of them end at a bound of 100,000 units as too complex, where before
+// the pass ended whole after some 800,000 uncounted reads.
+TEST_F(ProxyTest, RecordsNamedByPlaceAreWork) {
+  for (int i = 0; i < 2000; ++i) {
+    TkLayerRecord layer;
+    tk_init_layer_record(d, &layer);
+    std::snprintf(layer.name, sizeof layer.name, "L%d", i);
+    ASSERT_EQ(tk_next_handle(d, nullptr, 0, &layer.handle), 1);
+    ASSERT_EQ(tk_layer_add(d, &layer), 1);
+    add_linetype(("T" + std::to_string(i)).c_str(), {1, -1});
+  }
+  const struct {
+    const char* name;
+    uint32_t type;
+    uint32_t index;
+  } cases[] = {{"layers", 16, 1999}, {"linetypes", 18, 1999}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Graphics g;
+    for (int i = 0; i < 400; ++i) g.value(c.type, c.index);
+    g.polyline(6, {{10, 10}, {20, 10}});
+    add_proxy(g);
+    tk_set_regen_limits(100000, 0);
+    ASSERT_EQ(regen(), 1);
+    tk_set_regen_limits(0, 0);
+    EXPECT_EQ(regen_too_complex(), 1);
+    EXPECT_LE(regen_work_done(), 100000u + 2000 + 64);
+  }
 }
 
 // A fill-on primitive of 0 turns mesh faces into outlines for the rest of the

@@ -82,6 +82,8 @@ TEST_F(XclipTest, InsertionIsCutToItsFilter) {
     EXPECT_EQ(s.back().front(), std::make_pair(0, 900));
     EXPECT_EQ(s.back().back(), std::make_pair(1000, 900));
     EXPECT_EQ(d->display->filters, nullptr);
+    EXPECT_EQ(tk_regen.clips_by_box, 0u);
+    EXPECT_EQ(regen_too_complex(), 0);
   }
 }
 
@@ -166,6 +168,73 @@ TEST_F(XclipTest, FillsAreCutToTheFilter) {
   EXPECT_GE(lo_x, 219);
   EXPECT_LE(hi_x, 281);
   EXPECT_EQ(fills.back().pts, (std::vector<int32_t>{600, 600, 700, 600, 700, 700, 600, 700}));
+}
+
+// A clip stack node keeps its boundary cut with the set beneath it. A boundary crossing itself
+// everywhere (1,000 vertices at random over (0, 0)-(10, 10)) cut with a square: within the
+// work given the exact cut; past it, at a stop asked for, or when the cut would keep more than
+// four times the edges the two had, the boundary's box cut with the square instead (a cut too
+// small to be charged); and when even that is past the bound, the square alone. Only those say
+// the work ran out.
+TEST(ClipCombine, PastItsBoundABoundaryClipsByItsBox) {
+  std::vector<double> tangle;
+  uint32_t seed = 3;
+  for (int i = 0; i < 2000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    tangle.push_back(10.0 * double(seed >> 8) / double(1u << 24));
+  }
+  const std::vector<double> square = {0, 0, 10, 0, 10, 10, 0, 10};
+  const double below_xy[8] = {5, 5, 20, 5, 20, 20, 5, 20};
+  auto refuse = [](uint64_t, void*) { return 0; };
+  struct Case {
+    const char* name;
+    const std::vector<double>* boundary;
+    TkClipWork work;
+    bool whole;  // the exact cut is kept
+    int32_t vertices;  // of the result: -1, the exact cut's (not a box)
+    double box[4];
+    uint8_t exceeded;
+  } cases[] = {
+      {"a square within the bound", &square, {250000, 0, nullptr, nullptr, 0}, true, 4, {5, 5, 10, 10}, 0},
+      {"a tangle with no bound", &tangle, {0, 0, nullptr, nullptr, 0}, true, -1, {5, 5, 10, 10}, 0},
+      {"a tangle past its bound", &tangle, {20000, 0, nullptr, nullptr, 0}, false, 4, {5, 5, 10, 10}, 1},
+      {"a tangle whose cut has too many edges", &tangle, {uint64_t(1) << 40, 0, nullptr, nullptr, 0}, false, 4,
+       {5, 5, 10, 10}, 1},
+      {"a tangle at a stop", &tangle, {20000, 0, refuse, nullptr, 0}, false, 4, {5, 5, 10, 10}, 1},
+      {"a bound too small for the box", &tangle, {2, 0, nullptr, nullptr, 0}, false, 4, {5, 5, 20, 20}, 1},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TkLoopSet* below = loop_set_from_points(below_xy, 4);
+    ASSERT_NE(below, nullptr);
+    TkLoopSet* loop = loop_set_from_points(c.boundary->data(), int32_t(c.boundary->size() / 2));
+    TkLoopSet* got = tk_clip_combine(loop, below, c.work.limit || c.work.charge ? &c.work : nullptr);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(c.work.exceeded, c.exceeded);
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    int32_t vertices = 0;
+    for (int32_t k = 0; k < loop_set_count(got); ++k) {
+      for (int32_t i = 0; i < loop_set_vertex_count(got, k); ++i, ++vertices) {
+        const TkClipVertex& p = loop_set_points(got, k)[i];
+        lo[0] = std::min(lo[0], p.x);
+        lo[1] = std::min(lo[1], p.y);
+        hi[0] = std::max(hi[0], p.x);
+        hi[1] = std::max(hi[1], p.y);
+      }
+    }
+    if (c.vertices >= 0) {
+      EXPECT_EQ(loop_set_count(got), 1);
+      EXPECT_EQ(vertices, c.vertices);
+    } else {
+      EXPECT_GT(vertices, 100) << "the tangle's own edges cut";
+    }
+    EXPECT_NEAR(lo[0], c.box[0], 0.01);
+    EXPECT_NEAR(lo[1], c.box[1], 0.01);
+    EXPECT_NEAR(hi[0], c.box[2], 0.01);
+    EXPECT_NEAR(hi[1], c.box[3], 0.01);
+    loop_set_free(got);
+    loop_set_free(below);
+  }
 }
 
 TEST(XclipBoundary, DamagedRecordsGiveNoBoundary) {
