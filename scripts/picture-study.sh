@@ -141,3 +141,11 @@ done <"$list"
 echo "picture-study: comparing"
 $py "$helper" compare "$out"
 echo "picture-study: pictures (NAME.VIEW.side.png: ours | reference | overlay) and table.txt in $out"
+
+# What changes moved, study against study (the same references; only rows whose difference moved):
+#   from 694561bb to 182c63d5 (proxy graphics after 160, hatch spline and elliptic edges, constant
+#   attribute definitions, vertical styles, view-sized point marks, fill work bound, load speed,
+#   one road per behaviour, red-lines in every view): every shared drawing pixel-identical;
+#   generated_gen_R2000_viewports{,.bin}.dxf.paper 59.8 (extra 50.1 -> 50.2): a few dashes of
+#   the patterned lines in the viewports one pixel lower. Classes at 182c63d5: MAJOR 37 (causes
+#   in the notes), MINOR 23, NO-REF 21, SAME 98.
