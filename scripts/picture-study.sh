@@ -8,13 +8,15 @@
 # how the pictures are measured and where SAME, MINOR and MAJOR begin).
 #   scripts/picture-study.sh [OUTDIR]    (default build/picture-study; never inside the sources)
 # STUDY_REFERENCES_ONLY=1 draws only the references (while the Windows build is still under way).
+# STUDY_PROGRAM=PATH draws with another vv_snapshot.exe (one built from an earlier commit, to see
+# what a change moved: run the study twice into two folders and set the tables side by side).
 # A developer tool, not part of the test run. Needs the Windows build (vv_build windows), Debian's
 # python3-ezdxf and python3-matplotlib (with numpy and PIL, which it brings), and hp2xx.
 set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 helper=$VV_ROOT/scripts/picture_study.py
 py=/usr/bin/python3
-exe=$VV_BUILD/windows/tests/app/win32/vv_snapshot.exe
+exe=${STUDY_PROGRAM:-$VV_BUILD/windows/tests/app/win32/vv_snapshot.exe}
 # The shared drawings stand where env.sh finds them: ../shared/testdata beside the checkout, or
 # the folder VV_TESTDATA names.
 data=$VV_TESTDATA
@@ -139,3 +141,11 @@ done <"$list"
 echo "picture-study: comparing"
 $py "$helper" compare "$out"
 echo "picture-study: pictures (NAME.VIEW.side.png: ours | reference | overlay) and table.txt in $out"
+
+# What changes moved, study against study (the same references; only rows whose difference moved):
+#   from 694561bb to 182c63d5 (proxy graphics after 160, hatch spline and elliptic edges, constant
+#   attribute definitions, vertical styles, view-sized point marks, fill work bound, load speed,
+#   one road per behaviour, red-lines in every view): every shared drawing pixel-identical;
+#   generated_gen_R2000_viewports{,.bin}.dxf.paper 59.8 (extra 50.1 -> 50.2): a few dashes of
+#   the patterned lines in the viewports one pixel lower. Classes at 182c63d5: MAJOR 37 (causes
+#   in the notes), MINOR 23, NO-REF 21, SAME 98.

@@ -220,4 +220,28 @@ TEST_F(BesideEzdxf, MarksSizedByTheViewLeaveTheDrawingItsSize) {
   }
 }
 
+// A frame (1000, 1000)-(1200, 1100) far from the origin and a dimension inside it whose
+// definition point is the origin and whose block draws nothing (empty, only its definition points
+// on DEFPOINTS, not named, named but missing), in a release 12 and a release 2000 file: the
+// frame is all the drawing covers and spans the picture less its margin, and nothing is drawn
+// outside it.
+TEST_F(BesideEzdxf, DimensionWithoutGraphicsAddsNothing) {
+  const char* forms[] = {"empty", "points", "unnamed", "missing"};
+  for (const char* version : {"R12", "R2000"})
+    for (const char* form : forms) {
+      const std::string name = std::string("empty_dimension_") + version + "_" + form;
+      SCOPED_TRACE(name);
+      const SnapshotPicture p = Draw(name);
+      const InkBox all = BoxOf(p, 0, 0, p.width - 1, p.height - 1);
+      ASSERT_FALSE(all.empty());
+      EXPECT_GT(all.right - all.left, p.width * 9 / 10);
+      // The frame's sides are the ink's outermost rows and columns.
+      int top = 0, left = 0;
+      for (int x = all.left; x <= all.right; ++x) top += Ink(p, x, all.top) || Ink(p, x, all.top + 1);
+      for (int y = all.top; y <= all.bottom; ++y) left += Ink(p, all.left, y) || Ink(p, all.left + 1, y);
+      EXPECT_GT(top, (all.right - all.left) * 9 / 10);
+      EXPECT_GT(left, (all.bottom - all.top) * 9 / 10);
+    }
+}
+
 }  // namespace

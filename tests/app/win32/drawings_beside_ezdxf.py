@@ -185,6 +185,46 @@ def _dimension_without_graphics(path):
     doc.saveas(path)
 
 
+def _empty_dimension(path, version, form):
+    """A frame (1000, 1000)-(1200, 1100), far from the origin, and a linear dimension inside it
+    whose definition point is the origin and whose block draws nothing: the block is empty
+    ("empty"), holds only the definition points on layer DEFPOINTS ("points"), is not named by
+    the dimension ("unnamed") or is named but missing from the BLOCKS section ("missing")."""
+    import re
+    doc, msp = _new(version)
+    corners = [(1000, 1000), (1200, 1000), (1200, 1100), (1000, 1100)]
+    if version == "R12":
+        msp.add_polyline2d(corners, close=True)
+    else:
+        msp.add_lwpolyline(corners, close=True)
+    dim = msp.add_linear_dim(base=(1100, 1080), p1=(1020, 1050), p2=(1180, 1050))
+    dim.render()
+    name = dim.dimension.dxf.geometry
+    block = doc.blocks.get(name)
+    for e in list(block):
+        block.delete_entity(e)
+    if form == "points":
+        for p in ((1020, 1050), (1180, 1050), (1100, 1080)):
+            block.add_point(p, dxfattribs={"layer": "DEFPOINTS"})
+    dim.dimension.dxf.defpoint = (0, 0)
+    doc.saveas(path)
+    if form in ("unnamed", "missing"):
+        text = open(path).read()
+        if form == "unnamed":
+            at = text.index("\nDIMENSION\n")
+            cut = text.index("\n  2\n%s\n" % name, at)
+            text = text[:cut] + text[cut + len("\n  2\n" + name):]
+        else:
+            found = re.search(r"\n  0\nBLOCK\n(?:(?!\n  0\n).)*?\n  2\n%s\n.*?\n  0\nENDBLK\n(?:(?!\n  0\n).)*"
+                              % re.escape(name), text, re.S)
+            text = text[:found.start()] + text[found.end():]
+        open(path, "w").write(text)
+
+
+EMPTY_DIMENSIONS = ["empty_dimension_%s_%s" % (v, f) for v in ("R12", "R2000")
+                    for f in ("empty", "points", "unnamed", "missing")]
+
+
 # The drawings: name, writer, whether ezdxf's add-on draws them as their data say.
 DRAWINGS = [
     ("proxy_92", lambda p: _with_proxy_entity(p, 92), True),
@@ -197,7 +237,8 @@ DRAWINGS = [
     ("vertical_texts", _vertical_texts, False),
     ("relative_points", _relative_points, False),
     ("dimension_without_graphics", _dimension_without_graphics, True),
-]
+] + [(n, (lambda v, f: lambda p: _empty_dimension(p, v, f))(*n.split("_")[2:]), False)
+     for n in EMPTY_DIMENSIONS]
 
 
 def draw_reference(dxf, png):
