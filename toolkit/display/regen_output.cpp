@@ -398,14 +398,7 @@ int32_t regen_clip_segment(const double p0[2], const double p1[2], int v, std::v
 }
 
 int16_t clip_segment_to_rect(double p1[2], double p2[2], const double rect[4]) {
-  auto code = [&](const double* p) {
-    int c = 0;
-    if (p[0] < rect[0]) c |= 1;
-    if (p[0] > rect[2]) c |= 2;
-    if (p[1] < rect[1]) c |= 4;
-    if (p[1] > rect[3]) c |= 8;
-    return c;
-  };
+  auto code = [&](const double* p) { return outcode(p[0], p[1], rect); };
   for (int guard = 0; guard < 8; ++guard) {
     int c1 = code(p1), c2 = code(p2);
     if (c1 & c2) return 0;
