@@ -297,6 +297,23 @@ bool push_entry(MapEntries* e, const TkHandle& handle, uint32_t location, uint32
 
 enum class MapRead { sound, damaged, missing, no_memory };
 
+// Room at once for as many entries as the map's place can hold (each takes two bytes at the
+// least), but no more memory than the file's own size: a damaged map is rebuilt holding the
+// file about once. Memory is only touched as entries are pushed, so the room costs a large map
+// nothing, where doubling wrote the list anew at every step. Without the memory, or for a place
+// beyond any map of a sound file, the list grows as it needs.
+void reserve_entries(const Dwg13File* f, MapEntries* e) {
+  constexpr size_t kMostReserved = size_t(1) << 22;
+  const size_t place =
+      f->file_length > f->objmap_seeker ? (f->file_length - f->objmap_seeker) / 2 : 0;
+  const size_t room = std::min(place, size_t(f->file_length) / sizeof(MapEntry));
+  if (room <= 256 || room > kMostReserved) return;
+  if (auto* items = static_cast<MapEntry*>(mem_alloc(sizeof(MapEntry) * room))) {
+    e->items = items;
+    e->capacity = room;
+  }
+}
+
 // The map's sections into entries. Each section's CRC is checked: the entries of one whose CRC
 // holds are vouched for; those of a damaged one are kept to be looked at. A map that begins
 // beyond the file is missing (the file was cut before it).
@@ -487,6 +504,7 @@ int16_t dwg_objmap_load(TkDrawing* d) {
   f->map_reader = nullptr;
   f->map_count = 0;
   MapEntries entries{};
+  reserve_entries(f, &entries);
   MapRead read = read_map_sections(d, f, &entries);
   bool ok = read != MapRead::no_memory;
   if (ok && read != MapRead::sound) {
