@@ -12,6 +12,10 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$VV_ROOT}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 export WINEPREFIX=$VV_BUILD/wineprefix
 export WINEDEBUG=-all,err+module
+# Wine takes its code page for file names from the locale: with none set (a bare root or a CI
+# runner started with an empty environment) it falls back to ASCII and file names outside it
+# cannot be made. A UTF-8 locale is in every glibc.
+if [ -z "${LC_ALL:-}${LC_CTYPE:-}${LANG:-}" ]; then export LANG=C.UTF-8; fi
 export WINEDLLOVERRIDES="mscoree,mshtml="
 VV_JOBS=${VV_JOBS:-$(nproc)}
 
