@@ -723,11 +723,6 @@ int16_t tk_clip_push_polygon(TkDisplayState* s, const double* points, int32_t co
   return 1;
 }
 
-bool tk_clip_has_loops(const TkDisplayState* s, int v) {
-  if (!s || !s->clip || v < 0 || v >= TK_MAX_VIEWPORTS || !s->clip->sets[v]) return false;
-  return s->clip->next || (v != 0 && s->viewports[v].outline);
-}
-
 void tk_clip_pop_polygon(TkDisplayState* s) {
   if (!s || !s->clip) return;
   TkClipNode* node = s->clip;

@@ -158,7 +158,11 @@ TkLoopSet* tk_clip_combine(TkLoopSet* loop, const TkLoopSet* below, TkClipWork* 
 void tk_clip_pop_polygon(TkDisplayState* state);
 // 1 when viewport v's boundary is more than its rectangle: pushed boundaries or its own
 // clipping outline; then segments and fills are cut to the clip stack's loops of v.
-bool tk_clip_has_loops(const TkDisplayState* state, int v);
+// Asked for every segment drawn: inline.
+inline bool tk_clip_has_loops(const TkDisplayState* s, int v) {
+  if (!s || !s->clip || v < 0 || v >= TK_MAX_VIEWPORTS || !s->clip->sets[v]) return false;
+  return s->clip->next || (v != 0 && s->viewports[v].outline);
+}
 
 // Reads the next entity of the list into the display block's scratch records and hands it to the
 // text hook; with take_layer, an entity on the display's default layer (an attribute aside)

@@ -224,6 +224,8 @@ void put_record(TkVecNode& n, const uint8_t (&rec)[8], uint32_t len) {
 }
 
 void put_attributes(TkVecOutput* o, TkVecNode& n) {
+  // Most segments come in the colour and lineweight of the one before.
+  if (n.last_colour == o->colour && n.last_lineweight == o->lineweight) return;
   uint8_t rec[8] = {};
   uint32_t len = 2;
   rec[0] = TK_VEC_ATTR;
@@ -499,7 +501,9 @@ void rec_line_to(int32_t x, int32_t y, TkUserData user) {
   const uint8_t* table = tk_display_callbacks->code_table;
   TkVecNode& n = o->nodes[table ? table[a * 64 + b] : vec_node_of(a, b)];
   put_attributes(o, n);
-  put_point(n, TK_VEC_MOVE, o->pen[0], o->pen[1]);
+  // A stroke that goes on from where the node's last one ended needs no move (put_point would
+  // find none to write).
+  if (n.last_x != o->pen[0] || n.last_y != o->pen[1]) put_point(n, TK_VEC_MOVE, o->pen[0], o->pen[1]);
   put_point(n, TK_VEC_LINE, ex, ey);
   ++o->segments;
   if (o->extents_pass) {

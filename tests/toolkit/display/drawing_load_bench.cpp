@@ -101,8 +101,38 @@ void BM_LoadRegen(benchmark::State& state) {
   state.counters["segments"] = double(g_segments);
 }
 
+// The program's open of a drawing whose header states no extents: an extents pass over its start
+// view, then a pass that records the lists over the view of what it found, drawing nothing
+// (the first paint replays them), on the program's 10,000-unit display square.
+void BM_OpenRecord(benchmark::State& state) {
+  const char* path = named_drawing(state);
+  if (!path) return;
+  for (auto _ : state) {
+    TkDrawing* d = open_named(path);
+    if (!d || !tk_display_open(d, nullptr, 10000, 10000, nullptr)) {
+      state.SkipWithError("the drawing did not open");
+      if (d) tk_close_drawing(d);
+      break;
+    }
+    tk_display_set_recording(d, 1);
+    vec_set_extents_pass(d, 1);
+    int16_t done = regen_drawing(d);
+    TkViewDesc full;
+    if (done && tk_display_full_view(d, &full)) {
+      const int32_t rect[4] = {0, 0, 10000, 10000};
+      tk_display_set_view(d, &full, rect);
+      done = regen_drawing(d);
+    }
+    vec_set_extents_pass(d, 0);
+    if (!done) state.SkipWithError("regeneration failed");
+    state.counters["list_segments"] = double(vec_list_segments(d));
+    tk_close_drawing(d);
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_OpenRecord)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LoadRegen)->ArgName("at_extents")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();
