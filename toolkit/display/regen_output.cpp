@@ -326,6 +326,26 @@ void send_piece(TkDisplayCallbacks* cb, TkUserData user, const Piece& p) {
 
 }  // namespace
 
+namespace {
+
+// The piece cut to the clip stack's loops of viewport v. Kept out of regen_output_segment, which
+// every segment passes through and few of them on to here.
+[[gnu::noinline]] void output_through_loops(TkDrawing* drawing, const Piece& piece,
+                                            const double rect[4], int v, bool widen, uint8_t use) {
+  double e = (rect[2] - rect[0]) * 1e-6;
+  g_pieces.clear();
+  clip_to_loops(tk_regen.state->clip->sets[v], piece, e, g_pieces, drawing);
+  if (g_pieces.empty()) return;
+  if (widen) {
+    regen_widen_extents(g_pieces.front().x0, g_pieces.front().y0);
+    regen_widen_extents(g_pieces.back().x1, g_pieces.back().y1);
+  }
+  if (use == TK_SEGMENT_EXTENTS_ONLY) return;
+  for (const Piece& p : g_pieces) send_piece(tk_display_callbacks, drawing->user_data, p);
+}
+
+}  // namespace
+
 void regen_output_segment(TkDrawing* drawing, double x0, double y0, double x1, double y1, int v) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   TkDisplayState* s = tk_regen.state;
@@ -363,16 +383,7 @@ void regen_output_segment(TkDrawing* drawing, double x0, double y0, double x1, d
     if (use != TK_SEGMENT_EXTENTS_ONLY) send_piece(cb, user, piece);
     return;
   }
-  double e = (rect[2] - rect[0]) * 1e-6;
-  g_pieces.clear();
-  clip_to_loops(s->clip->sets[v], piece, e, g_pieces, drawing);
-  if (g_pieces.empty()) return;
-  if (collect && clipped_extents) {
-    regen_widen_extents(g_pieces.front().x0, g_pieces.front().y0);
-    regen_widen_extents(g_pieces.back().x1, g_pieces.back().y1);
-  }
-  if (use == TK_SEGMENT_EXTENTS_ONLY) return;
-  for (const Piece& p : g_pieces) send_piece(cb, user, p);
+  output_through_loops(drawing, piece, rect, v, collect && clipped_extents, use);
 }
 
 int32_t regen_clip_segment(const double p0[2], const double p1[2], int v, std::vector<double>* out) {
