@@ -182,27 +182,33 @@ void draw_text(TkDrawing* drawing, uint16_t kind, const double* transform,
   mem_free(style);
 }
 
-// The one-entry caches of the last layer and linetype read, per drawing walked.
+// The layers and the linetype read last, per drawing walked. Entities of a drawing come on a
+// handful of layers taken by turns: the layers are kept by a slot of their handle, so that each
+// is looked up in the table once a pass.
+constexpr int kLayerSlots = 16;
 struct Cache {
   TkDrawing* drawing = nullptr;
-  bool has_layer = false;
-  TkHandle layer_handle{};
+  bool has_layer[kLayerSlots] = {};
+  TkHandle layer_handle[kLayerSlots] = {};
   bool has_ltype = false;
   TkHandle ltype_handle{};
 };
 Cache g_cache;
-TkLayerRecord g_cached_layer;
+TkLayerRecord g_cached_layer[kLayerSlots];
 TkLinetypeRecord g_cached_ltype;
 
 bool read_layer(TkDrawing* drawing, const TkHandle& handle, TkLayerRecord* out) {
   if (g_cache.drawing != drawing) g_cache = Cache{drawing};
-  if (!g_cache.has_layer || !same(g_cache.layer_handle, handle)) {
-    // A failed read may have written part of the record: it no longer holds the last layer.
-    if (!tk_layer_get(drawing, &handle, &g_cached_layer)) return g_cache.has_layer = false;
-    g_cache.has_layer = true;
-    g_cache.layer_handle = handle;
+  unsigned slot = 0;
+  for (uint8_t b : handle.bytes) slot = slot * 31 + b;
+  slot %= kLayerSlots;
+  if (!g_cache.has_layer[slot] || !same(g_cache.layer_handle[slot], handle)) {
+    // A failed read may have written part of the record: the slot no longer holds a layer.
+    if (!tk_layer_get(drawing, &handle, &g_cached_layer[slot])) return g_cache.has_layer[slot] = false;
+    g_cache.has_layer[slot] = true;
+    g_cache.layer_handle[slot] = handle;
   }
-  std::memcpy(out, &g_cached_layer, sizeof *out);
+  std::memcpy(out, &g_cached_layer[slot], sizeof *out);
   return true;
 }
 
