@@ -280,6 +280,10 @@ void regen_line(TkDrawing* drawing, double p0[3], double p1[3], const double bas
 // the run noted as the last.
 void regen_plain_segment(TkDrawing* drawing, const double p0[3], const double p1[3],
                          TkConstViewMatrices matrices, int32_t run);
+// The count - 1 joined segments of the flat path (x, y pairs), each sent as regen_plain_segment
+// sends it in a run of its own: the strokes of a glyph drawn with the pen down.
+void regen_plain_path(TkDrawing* drawing, const double* points, int32_t count,
+                      TkConstViewMatrices matrices);
 void regen_reset_patterns();
 void ltype_flush_wide(TkDrawing* drawing, TkConstViewMatrices matrices);
 // Forgets the wide dashes held back (a new polyline never joins an earlier one's).

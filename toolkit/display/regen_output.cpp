@@ -270,6 +270,37 @@ void regen_plain_segment(TkDrawing* drawing, const double p0[3], const double p1
   tk_regen.last_run = run;
 }
 
+void regen_plain_path(TkDrawing* drawing, const double* points, int32_t count,
+                      TkConstViewMatrices matrices) {
+  if (count < 2) return;
+  int first, end;
+  regen_viewport_range(&first, &end);
+  const TkEntityHeader* h = tk_display_callbacks->scratch_header;
+  if (end - first != 1 || !regen_viewport_served(first) || h->thickness != 0.0 || ecs_applies(h)) {
+    for (int32_t i = 1; i < count; ++i) {
+      const double p0[3] = {points[2 * i - 2], points[2 * i - 1], 0}, p1[3] = {points[2 * i], points[2 * i + 1], 0};
+      regen_plain_segment(drawing, p0, p1, matrices, ++tk_regen.run_counter);
+    }
+    return;
+  }
+  // One viewport and flat segments, as regen_draw_segment sends them: each segment starts at the
+  // device point its predecessor ended at, worked out once.
+  const double* m = matrices[first];
+  const double start[3] = {points[0], points[1], 0};
+  double from[2];
+  to_device(start, m, from);
+  for (int32_t i = 1; i < count; ++i) {
+    const int32_t run = ++tk_regen.run_counter;
+    const double p[3] = {points[2 * i], points[2 * i + 1], 0};
+    double to[2];
+    to_device(p, m, to);
+    regen_output_segment(drawing, from[0], from[1], to[0], to[1], first);
+    tk_regen.last_run = run;
+    from[0] = to[0];
+    from[1] = to[1];
+  }
+}
+
 void regen_count_work(TkDrawing* drawing, uint64_t units) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   TkRegenContext& r = tk_regen;

@@ -651,7 +651,34 @@ const StrokeForm* find_form(const KeptGlyph& glyph, const TkShapeContext* ctx) {
 
 void replay(TkShapeContext* ctx, const StrokeForm& form) {
   double cur[3] = {ctx->pen[0], ctx->pen[1], 0};
-  for (const StrokeStep& s : form.steps) apply_step(ctx, cur, s);
+  // Lines drawn one after another go out as paths, as line_stroke would send each line.
+  const bool drawing = !ctx->box && ctx->draw && ctx->matrices;
+  constexpr int32_t kPathPoints = 64;
+  double path[2 * kPathPoints];
+  const std::vector<StrokeStep>& steps = form.steps;
+  for (size_t i = 0; i < steps.size();) {
+    if (!drawing || steps[i].kind != StrokeStep::kLine || !steps[i].pen_down) {
+      apply_step(ctx, cur, steps[i++]);
+      continue;
+    }
+    int32_t points = 1;
+    path[0] = cur[0];
+    path[1] = cur[1];
+    for (; i < steps.size() && steps[i].kind == StrokeStep::kLine && steps[i].pen_down; ++i) {
+      cur[0] += steps[i].v[0];
+      cur[1] += steps[i].v[1];
+      if (points == kPathPoints) {
+        regen_plain_path(ctx->drawing, path, points, ctx->matrices);
+        path[0] = path[2 * points - 2];
+        path[1] = path[2 * points - 1];
+        points = 1;
+      }
+      path[2 * points] = cur[0];
+      path[2 * points + 1] = cur[1];
+      ++points;
+    }
+    regen_plain_path(ctx->drawing, path, points, ctx->matrices);
+  }
   ctx->pen[0] = cur[0];
   ctx->pen[1] = cur[1];
   ctx->xscale = form.end_xscale;

@@ -24,11 +24,18 @@
 
 namespace {
 
+// What the application is handed, counted and folded into a hash: two builds that hand over
+// the same moves, lines and colours in the same order give the same hash.
 uint64_t g_segments = 0;
-void count_move(int32_t, int32_t, TkUserData) {}
-void count_line(int32_t, int32_t, TkUserData) { ++g_segments; }
+uint64_t g_hash = 0;
+void fold(uint64_t v) { g_hash = (g_hash ^ v) * 0x100000001b3u; }
+void count_move(int32_t x, int32_t y, TkUserData) { fold(1 ^ uint64_t(uint32_t(x)) << 8 ^ uint64_t(uint32_t(y)) << 36); }
+void count_line(int32_t x, int32_t y, TkUserData) {
+  ++g_segments;
+  fold(2 ^ uint64_t(uint32_t(x)) << 8 ^ uint64_t(uint32_t(y)) << 36);
+}
 void count_fill(const int16_t*, const int32_t*, TkUserData) { ++g_segments; }
-void count_colour(int16_t, TkUserData) {}
+void count_colour(int16_t c, TkUserData) { fold(3 ^ uint64_t(uint16_t(c)) << 8); }
 
 bool start_once() {
   static bool started = [] {
@@ -126,6 +133,13 @@ void BM_OpenRecord(benchmark::State& state) {
     vec_set_extents_pass(d, 0);
     if (!done) state.SkipWithError("regeneration failed");
     state.counters["list_segments"] = double(vec_list_segments(d));
+    // The lists' replay at the view they were recorded for, hashed (the low 48 bits: a counter
+    // holds a double).
+    state.PauseTiming();
+    g_hash = 0xcbf29ce484222325u;
+    vec_replay(d);
+    state.counters["replay_hash"] = double(g_hash & 0xFFFFFFFFFFFFu);
+    state.ResumeTiming();
     tk_close_drawing(d);
   }
 }
