@@ -150,7 +150,9 @@ std::vector<Piece> g_pieces;
 
 }  // namespace
 
-void regen_widen_extents(double x, double y) {
+namespace {
+
+[[gnu::always_inline]] inline void widen_extents(double x, double y) {
   TkDisplayState* host = tk_regen.host;
   if (!host) return;
   // Comparisons rather than fmin and fmax: as with them, a NaN leaves the box as it is.
@@ -159,6 +161,10 @@ void regen_widen_extents(double x, double y) {
   if (x > host->drawn[2]) host->drawn[2] = x;
   if (y > host->drawn[3]) host->drawn[3] = y;
 }
+
+}  // namespace
+
+void regen_widen_extents(double x, double y) { widen_extents(x, y); }
 
 bool regen_leaves_no_trace(TkConstViewMatrices matrices, double x0, double y0, double x1,
                            double y1, double z) {
@@ -270,37 +276,6 @@ void regen_plain_segment(TkDrawing* drawing, const double p0[3], const double p1
   tk_regen.last_run = run;
 }
 
-void regen_plain_path(TkDrawing* drawing, const double* points, int32_t count,
-                      TkConstViewMatrices matrices) {
-  if (count < 2) return;
-  int first, end;
-  regen_viewport_range(&first, &end);
-  const TkEntityHeader* h = tk_display_callbacks->scratch_header;
-  if (end - first != 1 || !regen_viewport_served(first) || h->thickness != 0.0 || ecs_applies(h)) {
-    for (int32_t i = 1; i < count; ++i) {
-      const double p0[3] = {points[2 * i - 2], points[2 * i - 1], 0}, p1[3] = {points[2 * i], points[2 * i + 1], 0};
-      regen_plain_segment(drawing, p0, p1, matrices, ++tk_regen.run_counter);
-    }
-    return;
-  }
-  // One viewport and flat segments, as regen_draw_segment sends them: each segment starts at the
-  // device point its predecessor ended at, worked out once.
-  const double* m = matrices[first];
-  const double start[3] = {points[0], points[1], 0};
-  double from[2];
-  to_device(start, m, from);
-  for (int32_t i = 1; i < count; ++i) {
-    const int32_t run = ++tk_regen.run_counter;
-    const double p[3] = {points[2 * i], points[2 * i + 1], 0};
-    double to[2];
-    to_device(p, m, to);
-    regen_output_segment(drawing, from[0], from[1], to[0], to[1], first);
-    tk_regen.last_run = run;
-    from[0] = to[0];
-    from[1] = to[1];
-  }
-}
-
 void regen_count_work(TkDrawing* drawing, uint64_t units) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   TkRegenContext& r = tk_regen;
@@ -339,7 +314,7 @@ int outcode(double x, double y, const double rect[4]) {
 }
 
 // Sends one clipped piece as a move-to (when the pen is elsewhere) and a line-to.
-void send_piece(TkDisplayCallbacks* cb, TkUserData user, const Piece& p) {
+[[gnu::always_inline]] inline void send_piece(TkDisplayCallbacks* cb, TkUserData user, const Piece& p) {
   // Clipping far-away coordinates can overflow; such a piece is not drawn.
   const double lim = 2147483520.0;
   if (!(std::fabs(p.x0) <= lim && std::fabs(p.y0) <= lim && std::fabs(p.x1) <= lim &&
@@ -377,44 +352,107 @@ namespace {
 
 }  // namespace
 
-void regen_output_segment(TkDrawing* drawing, double x0, double y0, double x1, double y1, int v) {
-  TkDisplayCallbacks* cb = tk_display_callbacks;
+namespace {
+
+// What a segment's output to viewport v hangs on apart from the segment: the same for every
+// segment of an entity, so a path works it out once.
+struct SegmentTarget {
+  TkDisplayCallbacks* cb;
+  TkUserData user;
+  int v;
+  uint8_t use;
+  bool collect, clipped_extents, loops;
+  // The viewport's rectangle as (min x, min y, max x, max y); its values are finite, so min and
+  // max need no care for NaN.
+  double rect[4];
+};
+
+// False when there is no display state to draw in: nothing goes out.
+bool segment_target(TkDrawing* drawing, int v, SegmentTarget* t) {
   TkDisplayState* s = tk_regen.state;
-  if (!s || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
-    return;
-  TkUserData user = drawing->user_data;
-  regen_poll(drawing);
-  const uint8_t use = tk_regen.segment_use;
-  bool collect = host_collects() && use != TK_SEGMENT_OUTPUT_ONLY;
-  bool clipped_extents = v != 0 || (cb->scratch_header->flags & 8);
-  if (collect && !clipped_extents) {
-    regen_widen_extents(x0, y0);
-    regen_widen_extents(x1, y1);
-  }
-  if (use == TK_SEGMENT_EXTENTS_ONLY && !(collect && clipped_extents)) return;
-  // The rectangle's values are finite: min and max need no care for NaN here.
+  if (!s) return false;
+  t->cb = tk_display_callbacks;
+  t->user = drawing->user_data;
+  t->v = v;
+  t->use = tk_regen.segment_use;
+  t->collect = host_collects() && t->use != TK_SEGMENT_OUTPUT_ONLY;
+  t->clipped_extents = v != 0 || (t->cb->scratch_header->flags & 8);
   const double* r = s->viewports[v].rect;
-  double rect[4] = {std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]),
-                    std::max(r[1], r[3])};
+  t->rect[0] = std::min(r[0], r[2]);
+  t->rect[1] = std::min(r[1], r[3]);
+  t->rect[2] = std::max(r[0], r[2]);
+  t->rect[3] = std::max(r[1], r[3]);
+  // The top node of the clip stack holds what every boundary pushed so far leaves of the
+  // viewport; the base node alone is the rectangle, and pieces cut to it go out as they are.
+  t->loops = tk_clip_has_loops(s, v);
+  return true;
+}
+
+inline void output_segment(TkDrawing* drawing, const SegmentTarget& t, double x0, double y0,
+                           double x1, double y1) {
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+  regen_poll(drawing);
+  if (t.collect && !t.clipped_extents) {
+    widen_extents(x0, y0);
+    widen_extents(x1, y1);
+  }
+  if (t.use == TK_SEGMENT_EXTENTS_ONLY && !(t.collect && t.clipped_extents)) return;
   double a[2] = {x0, y0}, b[2] = {x1, y1};
   // Wholly inside or wholly beyond one edge, as the clipper would find first: most segments of
   // a view are one or the other.
-  const int code0 = outcode(x0, y0, rect), code1 = outcode(x1, y1, rect);
+  const int code0 = outcode(x0, y0, t.rect), code1 = outcode(x1, y1, t.rect);
   if (code0 & code1) return;
-  if ((code0 | code1) && !clip_segment_to_rect(a, b, rect)) return;
+  if ((code0 | code1) && !clip_segment_to_rect(a, b, t.rect)) return;
   const Piece piece{a[0], a[1], b[0], b[1]};
-  // The top node of the clip stack holds what every boundary pushed so far leaves of the
-  // viewport; the base node alone is the rectangle just clipped to, and the piece goes out as
-  // it is.
-  if (!tk_clip_has_loops(s, v)) {
-    if (collect && clipped_extents) {
-      regen_widen_extents(piece.x0, piece.y0);
-      regen_widen_extents(piece.x1, piece.y1);
+  if (!t.loops) {
+    if (t.collect && t.clipped_extents) {
+      widen_extents(piece.x0, piece.y0);
+      widen_extents(piece.x1, piece.y1);
     }
-    if (use != TK_SEGMENT_EXTENTS_ONLY) send_piece(cb, user, piece);
+    if (t.use != TK_SEGMENT_EXTENTS_ONLY) send_piece(t.cb, t.user, piece);
     return;
   }
-  output_through_loops(drawing, piece, rect, v, collect && clipped_extents, use);
+  output_through_loops(drawing, piece, t.rect, t.v, t.collect && t.clipped_extents, t.use);
+}
+
+}  // namespace
+
+void regen_output_segment(TkDrawing* drawing, double x0, double y0, double x1, double y1, int v) {
+  SegmentTarget t;
+  if (segment_target(drawing, v, &t)) output_segment(drawing, t, x0, y0, x1, y1);
+}
+
+void regen_plain_path(TkDrawing* drawing, const double* points, int32_t count,
+                      TkConstViewMatrices matrices) {
+  if (count < 2) return;
+  int first, end;
+  regen_viewport_range(&first, &end);
+  const TkEntityHeader* h = tk_display_callbacks->scratch_header;
+  if (end - first != 1 || !regen_viewport_served(first) || h->thickness != 0.0 || ecs_applies(h)) {
+    for (int32_t i = 1; i < count; ++i) {
+      const double p0[3] = {points[2 * i - 2], points[2 * i - 1], 0}, p1[3] = {points[2 * i], points[2 * i + 1], 0};
+      regen_plain_segment(drawing, p0, p1, matrices, ++tk_regen.run_counter);
+    }
+    return;
+  }
+  // One viewport and flat segments, as regen_draw_segment sends them: each segment starts at the
+  // device point its predecessor ended at, worked out once.
+  const double* m = matrices[first];
+  const double start[3] = {points[0], points[1], 0};
+  double from[2];
+  to_device(start, m, from);
+  SegmentTarget target;
+  const bool drawn = segment_target(drawing, first, &target);
+  for (int32_t i = 1; i < count; ++i) {
+    const int32_t run = ++tk_regen.run_counter;
+    const double p[3] = {points[2 * i], points[2 * i + 1], 0};
+    double to[2];
+    to_device(p, m, to);
+    if (drawn) output_segment(drawing, target, from[0], from[1], to[0], to[1]);
+    tk_regen.last_run = run;
+    from[0] = to[0];
+    from[1] = to[1];
+  }
 }
 
 int32_t regen_clip_segment(const double p0[2], const double p1[2], int v, std::vector<double>* out) {
