@@ -257,7 +257,7 @@ void put_attributes(TkVecOutput* o, TkVecNode& n) {
 }
 
 // A move (op 1) or line (op 2) to (x, y) relative to the node's last point.
-void put_point(TkVecNode& n, uint8_t op, int16_t x, int16_t y) {
+[[gnu::always_inline]] inline void put_point(TkVecNode& n, uint8_t op, int16_t x, int16_t y) {
   const int32_t dx = int32_t(x) - n.last_x, dy = int32_t(y) - n.last_y;
   uint8_t rec[8] = {};
   uint32_t len = 1;
