@@ -185,7 +185,7 @@ void draw_text(TkDrawing* drawing, uint16_t kind, const double* transform,
 // The layers and the linetype read last, per drawing walked. Entities of a drawing come on a
 // handful of layers taken by turns: the layers are kept by a slot of their handle, so that each
 // is looked up in the table once a pass.
-constexpr int kLayerSlots = 16;
+constexpr int kLayerSlots = 64;
 struct Cache {
   TkDrawing* drawing = nullptr;
   bool has_layer[kLayerSlots] = {};
