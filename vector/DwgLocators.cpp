@@ -15,6 +15,7 @@
 #include "toolkit/core/load.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/display/text_box.h"
+#include "toolkit/display/vec_output.h"
 #include "toolkit/write/save.h"
 #include "vector/Dwg.h"
 #include "vector/DwgDrawContext.h"
@@ -227,7 +228,11 @@ void DwgTextEntityHook(TkEntityHeader* header, TkEntityData* data, TkUserData) {
     c.snap_reset = false;
     c.snap_points = 0;
   }
-  const bool room = c.snap_points < kSnapPointsMax;
+  // An opening pass that gave its lists up (the drawing reached beyond them) is followed by a
+  // pass that reads the drawing again and gathers the snap geometry afresh: what this one would
+  // gather is never used.
+  const bool room =
+      c.snap_points < kSnapPointsMax && !(c.watch_only && vec_recording_overran(c.drawing));
   if (header->kind != TK_VERTEX) {
     if (c.chain.size() > 1) c.snap->polygons.push_back(c.chain);
     c.chain.clear();

@@ -314,11 +314,16 @@ int outcode(double x, double y, const double rect[4]) {
 }
 
 // Sends one clipped piece as a move-to (when the pen is elsewhere) and a line-to.
-[[gnu::always_inline]] inline void send_piece(TkDisplayCallbacks* cb, TkUserData user, const Piece& p) {
+// The largest coordinate a piece may have: it goes out as a 32-bit integer.
+constexpr double kPieceLimit = 2147483520.0;
+
+// `inside`: the piece is known to lie within a rectangle inside the limit.
+[[gnu::always_inline]] inline void send_piece(TkDisplayCallbacks* cb, TkUserData user, const Piece& p,
+                                              bool inside = false) {
   // Clipping far-away coordinates can overflow; such a piece is not drawn.
-  const double lim = 2147483520.0;
-  if (!(std::fabs(p.x0) <= lim && std::fabs(p.y0) <= lim && std::fabs(p.x1) <= lim &&
-        std::fabs(p.y1) <= lim))
+  const double lim = kPieceLimit;
+  if (!inside && !(std::fabs(p.x0) <= lim && std::fabs(p.y0) <= lim && std::fabs(p.x1) <= lim &&
+                   std::fabs(p.y1) <= lim))
     return;
   int32_t sx = static_cast<int32_t>(p.x0), sy = static_cast<int32_t>(p.y0);
   if (sx != cb->pen_x || sy != cb->pen_y) {
@@ -365,6 +370,8 @@ struct SegmentTarget {
   // The viewport's rectangle as (min x, min y, max x, max y); its values are finite, so min and
   // max need no care for NaN.
   double rect[4];
+  // The rectangle lies within what a piece may hold: a segment inside it needs no test.
+  bool narrow;
 };
 
 // False when there is no display state to draw in: nothing goes out.
@@ -382,6 +389,8 @@ bool segment_target(TkDrawing* drawing, int v, SegmentTarget* t) {
   t->rect[1] = std::min(r[1], r[3]);
   t->rect[2] = std::max(r[0], r[2]);
   t->rect[3] = std::max(r[1], r[3]);
+  t->narrow = t->rect[0] >= -kPieceLimit && t->rect[1] >= -kPieceLimit && t->rect[2] <= kPieceLimit &&
+              t->rect[3] <= kPieceLimit;
   // The top node of the clip stack holds what every boundary pushed so far leaves of the
   // viewport; the base node alone is the rectangle, and pieces cut to it go out as they are.
   t->loops = tk_clip_has_loops(s, v);
@@ -409,7 +418,7 @@ inline void output_segment(TkDrawing* drawing, const SegmentTarget& t, double x0
       widen_extents(piece.x0, piece.y0);
       widen_extents(piece.x1, piece.y1);
     }
-    if (t.use != TK_SEGMENT_EXTENTS_ONLY) send_piece(t.cb, t.user, piece);
+    if (t.use != TK_SEGMENT_EXTENTS_ONLY) send_piece(t.cb, t.user, piece, t.narrow && !(code0 | code1));
     return;
   }
   output_through_loops(drawing, piece, t.rect, t.v, t.collect && t.clipped_extents, t.use);
