@@ -204,7 +204,8 @@ bool read_layer(TkDrawing* drawing, const TkHandle& handle, TkLayerRecord* out) 
   slot %= kLayerSlots;
   if (!g_cache.has_layer[slot] || !same(g_cache.layer_handle[slot], handle)) {
     // A failed read may have written part of the record: the slot no longer holds a layer.
-    if (!tk_layer_get(drawing, &handle, &g_cached_layer[slot])) return g_cache.has_layer[slot] = false;
+    if (!tk_layer_get(drawing, &handle, &g_cached_layer[slot]))
+      return g_cache.has_layer[slot] = false;
     g_cache.has_layer[slot] = true;
     g_cache.layer_handle[slot] = handle;
   }

@@ -313,13 +313,13 @@ int outcode(double x, double y, const double rect[4]) {
   return c;
 }
 
-// Sends one clipped piece as a move-to (when the pen is elsewhere) and a line-to.
 // The largest coordinate a piece may have: it goes out as a 32-bit integer.
 constexpr double kPieceLimit = 2147483520.0;
 
-// `inside`: the piece is known to lie within a rectangle inside the limit.
-[[gnu::always_inline]] inline void send_piece(TkDisplayCallbacks* cb, TkUserData user, const Piece& p,
-                                              bool inside = false) {
+// Sends one clipped piece as a move-to (when the pen is elsewhere) and a line-to; `inside`: the
+// piece is known to lie within a rectangle inside the limit.
+[[gnu::always_inline]] inline void send_piece(TkDisplayCallbacks* cb, TkUserData user,
+                                              const Piece& p, bool inside = false) {
   // Clipping far-away coordinates can overflow; such a piece is not drawn.
   const double lim = kPieceLimit;
   if (!inside && !(std::fabs(p.x0) <= lim && std::fabs(p.y0) <= lim && std::fabs(p.x1) <= lim &&
@@ -389,8 +389,8 @@ bool segment_target(TkDrawing* drawing, int v, SegmentTarget* t) {
   t->rect[1] = std::min(r[1], r[3]);
   t->rect[2] = std::max(r[0], r[2]);
   t->rect[3] = std::max(r[1], r[3]);
-  t->narrow = t->rect[0] >= -kPieceLimit && t->rect[1] >= -kPieceLimit && t->rect[2] <= kPieceLimit &&
-              t->rect[3] <= kPieceLimit;
+  t->narrow = t->rect[0] >= -kPieceLimit && t->rect[1] >= -kPieceLimit &&
+              t->rect[2] <= kPieceLimit && t->rect[3] <= kPieceLimit;
   // The top node of the clip stack holds what every boundary pushed so far leaves of the
   // viewport; the base node alone is the rectangle, and pieces cut to it go out as they are.
   t->loops = tk_clip_has_loops(s, v);
@@ -399,7 +399,8 @@ bool segment_target(TkDrawing* drawing, int v, SegmentTarget* t) {
 
 inline void output_segment(TkDrawing* drawing, const SegmentTarget& t, double x0, double y0,
                            double x1, double y1) {
-  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+    return;
   regen_poll(drawing);
   if (t.collect && !t.clipped_extents) {
     widen_extents(x0, y0);
@@ -418,7 +419,8 @@ inline void output_segment(TkDrawing* drawing, const SegmentTarget& t, double x0
       widen_extents(piece.x0, piece.y0);
       widen_extents(piece.x1, piece.y1);
     }
-    if (t.use != TK_SEGMENT_EXTENTS_ONLY) send_piece(t.cb, t.user, piece, t.narrow && !(code0 | code1));
+    if (t.use != TK_SEGMENT_EXTENTS_ONLY)
+      send_piece(t.cb, t.user, piece, t.narrow && !(code0 | code1));
     return;
   }
   output_through_loops(drawing, piece, t.rect, t.v, t.collect && t.clipped_extents, t.use);
@@ -439,7 +441,8 @@ void regen_plain_path(TkDrawing* drawing, const double* points, int32_t count,
   const TkEntityHeader* h = tk_display_callbacks->scratch_header;
   if (end - first != 1 || !regen_viewport_served(first) || h->thickness != 0.0 || ecs_applies(h)) {
     for (int32_t i = 1; i < count; ++i) {
-      const double p0[3] = {points[2 * i - 2], points[2 * i - 1], 0}, p1[3] = {points[2 * i], points[2 * i + 1], 0};
+      const double p0[3] = {points[2 * i - 2], points[2 * i - 1], 0};
+      const double p1[3] = {points[2 * i], points[2 * i + 1], 0};
       regen_plain_segment(drawing, p0, p1, matrices, ++tk_regen.run_counter);
     }
     return;

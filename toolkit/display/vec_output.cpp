@@ -523,7 +523,8 @@ void rec_line_to(int32_t x, int32_t y, TkUserData user) {
   put_attributes(o, n);
   // A stroke that goes on from where the node's last one ended needs no move (put_point would
   // find none to write).
-  if (n.last_x != o->pen[0] || n.last_y != o->pen[1]) put_point(n, TK_VEC_MOVE, o->pen[0], o->pen[1]);
+  if (n.last_x != o->pen[0] || n.last_y != o->pen[1])
+    put_point(n, TK_VEC_MOVE, o->pen[0], o->pen[1]);
   put_point(n, TK_VEC_LINE, ex, ey);
   ++o->segments;
   if (o->extents_pass) {

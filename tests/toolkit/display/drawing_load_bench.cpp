@@ -29,7 +29,9 @@ namespace {
 uint64_t g_segments = 0;
 uint64_t g_hash = 0;
 void fold(uint64_t v) { g_hash = (g_hash ^ v) * 0x100000001b3u; }
-void count_move(int32_t x, int32_t y, TkUserData) { fold(1 ^ uint64_t(uint32_t(x)) << 8 ^ uint64_t(uint32_t(y)) << 36); }
+void count_move(int32_t x, int32_t y, TkUserData) {
+  fold(1 ^ uint64_t(uint32_t(x)) << 8 ^ uint64_t(uint32_t(y)) << 36);
+}
 void count_line(int32_t x, int32_t y, TkUserData) {
   ++g_segments;
   fold(2 ^ uint64_t(uint32_t(x)) << 8 ^ uint64_t(uint32_t(y)) << 36);
