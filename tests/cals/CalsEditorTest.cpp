@@ -347,6 +347,11 @@ TEST_F(CalsEditorTest, WalkTypeIntoAFieldAndMoveOn) {
   EXPECT_TRUE(IsWindow(dlg) && IsWindowVisible(dlg));
   EXPECT_EQ(WaitWindow(process_.dwProcessId, "CALS Header"), dlg);
   EXPECT_EQ(Text(GetDlgItem(dlg, IDC_CALS_CURRENT)), "4");
+  // Coming forward ends when the window manager has made the editor active: a click into the
+  // grid before that loses its edit when the activation lands and gives the focus back.
+  for (int i = 0; i < 100 && GetForegroundWindow() != dlg; ++i) Sleep(50);
+  EXPECT_EQ(GetForegroundWindow(), dlg);
+  Settle(dlg);
 
   // Close with a file another program holds: the user is told and the editor stays, with the
   // typed text, which reaches the file once it is free.
@@ -356,6 +361,7 @@ TEST_F(CalsEditorTest, WalkTypeIntoAFieldAndMoveOn) {
   Click(grid, cell.x, cell.y);
   SelectCellText(grid);
   Type(grid, "KEPT");
+  EXPECT_EQ(Text(FocusOf(grid)), "KEPT") << "the typed text did not reach the cell";
   Press(dlg, IDOK, true);
   report = WaitWindow(process_.dwProcessId, "", false, 30000, dlg);
   ASSERT_NE(report, nullptr) << "the failed write on Close was not reported";
