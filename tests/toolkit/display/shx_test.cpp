@@ -456,6 +456,29 @@ TEST_F(DisplayTest, TextWithTheBuiltInFont) {
   EXPECT_LT(max_x, 100 + 2 * 100);
 }
 
+// The glyphs of a text drawn again at the same place go out from the strokes kept the first
+// time, joined into paths: they must reach the device as the glyphs read from the font did,
+// point for point, whether the text lies inside the view or runs over its edge (x).
+class TextDrawnAgainTest : public DisplayTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(TextDrawnAgainTest, ReachesTheDeviceAsRead) {
+  for (int copy = 0; copy < 2; ++copy) {
+    start(TK_TEXT);
+    put3(0, GetParam(), 40.21);
+    put(TK_TEXT_ATTRS, 7.3);  // height
+    std::strcpy(tk_data_text(&data, TK_TEXT_STRING), "Sample text 12345 AWW");
+    add();
+  }
+  ASSERT_EQ(regen(), 1);
+  const auto s = strokes();
+  ASSERT_GE(s.size(), 2u);
+  ASSERT_EQ(s.size() % 2, 0u);
+  const size_t half = s.size() / 2;
+  for (size_t i = 0; i < half; ++i) EXPECT_EQ(s[i], s[half + i]) << "stroke " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, TextDrawnAgainTest, ::testing::Values(10.37, 83.61));
+
 TEST_F(DisplayTest, BlankTextDrawsNothing) {
   start(TK_TEXT);
   put3(0, 10, 40);
