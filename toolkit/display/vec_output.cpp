@@ -299,17 +299,8 @@ void put_attributes(TkVecOutput* o, TkVecNode& n) {
   if (c && c->summary.known && kChunkBytes - c->used >= sizeof rec) {
     // What begin_record, note_point and put_record do for a record that goes whole into a
     // chunk already begun, which is nearly every record: one test instead of three calls.
-    TkVecChunkSummary& s = c->summary;
-    ++s.records;
-    s.box[0] = std::min<int32_t>(s.box[0], x);
-    s.box[1] = std::min<int32_t>(s.box[1], y);
-    s.box[2] = std::max<int32_t>(s.box[2], x);
-    s.box[3] = std::max<int32_t>(s.box[3], y);
-    if (!n.in_fill) {
-      n.pen_x = x;
-      n.pen_y = y;
-      n.pen_set = 1;
-    }
+    ++c->summary.records;
+    note_point(n, &c->summary, x, y);
     std::memcpy(c->bytes + c->used, rec, sizeof rec);
     c->used += len;
     n.size += len;
