@@ -4,6 +4,7 @@
 // toolkit's fixed buffers through the bounded helpers of model/LocatorPaths.
 #include <io.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -227,6 +228,14 @@ void DwgTextEntityHook(TkEntityHeader* header, TkEntityData* data, TkUserData) {
     c.chain.clear();
     c.snap_reset = false;
     c.snap_points = 0;
+    // Room for the end points of as many lines as the drawing has entities, set aside at once:
+    // grown by doubling, the points of a large drawing would be copied into ever larger blocks
+    // whose every page the system must first supply. Room not written costs no memory.
+    if (c.drawing) {
+      const size_t entities = size_t(std::max(0, c.drawing->model_entities.count)) +
+                              size_t(std::max(0, c.drawing->paper_entities.count));
+      c.snap->points.reserve(std::min(kSnapPointsMax, 2 * entities));
+    }
   }
   // An opening pass that gave its lists up (the drawing reached beyond them) is followed by a
   // pass that reads the drawing again and gathers the snap geometry afresh: what this one would

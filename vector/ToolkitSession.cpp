@@ -49,6 +49,14 @@ BOOL WriteResourceToFile(HINSTANCE module, WORD id, const CString& path) {
   return ok;
 }
 
+// A block about to be filled through is made present in one call: each page the system supplies
+// on first touch is a fault of its own, and in a virtual machine a fault costs as much as
+// filling several pages. The lock is let go at once; a lock refused (a working set too small)
+// leaves the pages to come as they are touched.
+void BringPagesIn(void* block, size_t size) {
+  if (::VirtualLock(block, size)) ::VirtualUnlock(block, size);
+}
+
 }  // namespace
 
 // Made during static initialisation, so the toolkit is up before the application starts; the
@@ -89,6 +97,7 @@ void CToolkitSession::Init(HINSTANCE module) {
     // The C library's memory and files, and hard failures reported to the user.
     TkHostLayer layer{};
     layer.critical_error = &OnDwgCriticalError;
+    layer.fill_ahead = &BringPagesIn;
     tk_set_host_layer(&layer);
     if (!tk_init_core(nullptr, 1, &m_nStatus)) return;
     m_bCoreStarted = TRUE;

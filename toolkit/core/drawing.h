@@ -91,6 +91,10 @@ struct TkDrawing {
   // Where the entity records a load stores get their memory; freed at close, after the lists.
   TkRecordPool entity_pool;
   uint8_t load_mode;
+  // Set once an entity record of a viewport is stored: until then no list holds one, and the
+  // question whether the drawing has viewports (asked at each open and each update of the view
+  // commands) needs no walk over every entity.
+  uint8_t viewport_stored;
   TkList model_entities;
   TkList paper_entities;
   int32_t record_counts[TK_TABLE_COUNT_SLOTS];

@@ -158,7 +158,7 @@ int16_t tk_is_pre_ac1009(const TkDrawing* drawing, int16_t flag) {
 }
 
 int16_t tk_has_viewport_entities(const TkDrawing* drawing) {
-  if (!drawing || drawing->version < TK_VERSION_AC1009) return 0;
+  if (!drawing || drawing->version < TK_VERSION_AC1009 || !drawing->viewport_stored) return 0;
   for (const TkList* list : {&drawing->model_entities, &drawing->paper_entities})
     for (const TkLink* l = list_first(list); l; l = l->next) {
       uint16_t kind;

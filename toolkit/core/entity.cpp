@@ -332,6 +332,7 @@ TkLink* entity_pack(TkDrawing* drawing, TkList* list, const TkEntityHeader* head
     return nullptr;
   }
   class_note_kind(drawing, header->kind);
+  if (header->kind == TK_VIEWPORT) drawing->viewport_stored = 1;
   return link;
 }
 

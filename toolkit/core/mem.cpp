@@ -67,7 +67,8 @@ int64_t default_size(int descriptor) {
 }
 
 const TkHostLayer default_layer = {std::malloc,   std::free,     default_open_read, default_read,
-                                   default_seek, default_close, default_size,      nullptr};
+                                   default_seek, default_close, default_size,      nullptr,
+                                   nullptr};
 TkHostLayer host = default_layer;
 
 void report_critical(int16_t kind) {
@@ -161,9 +162,14 @@ void tk_set_host_layer(const TkHostLayer* layer) {
   // The default size call only knows the default descriptors.
   if (layer->size || layer->open_read) host.size = layer->size;
   host.critical_error = layer->critical_error;
+  host.fill_ahead = layer->fill_ahead;
 }
 
 void* mem_alloc(size_t size) { return host.alloc(size); }
+
+void mem_fill_ahead(void* block, size_t size) {
+  if (host.fill_ahead && block && size) host.fill_ahead(block, size);
+}
 
 void mem_free(void* block) {
   if (block) host.free(block);

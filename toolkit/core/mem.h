@@ -21,6 +21,9 @@ struct TkHostLayer {
   int (*close)(int descriptor);
   int64_t (*size)(int descriptor);                            // bytes in the file, or -1
   void (*critical_error)(int16_t kind);
+  // Optional: a block the toolkit is about to fill from start to end. The host may make all its
+  // pages present at once, where the system would otherwise supply them one fault at a time.
+  void (*fill_ahead)(void* block, size_t size);
 };
 
 // Installs the host layer (null restores the defaults). Only between toolkit sessions: blocks
@@ -29,6 +32,8 @@ void tk_set_host_layer(const TkHostLayer* layer);
 
 void* mem_alloc(size_t size);
 void mem_free(void* block);
+// Tells the host that the block is about to be written through (see fill_ahead).
+void mem_fill_ahead(void* block, size_t size);
 int16_t mem_free_ok(void* block);
 int16_t mem_copy(void* destination, const void* source, size_t count);
 int16_t mem_start();

@@ -81,6 +81,8 @@ bool add_block(TkRecordPool* pool, size_t need) {
     forget_block(nullptr);  // an array made for the first block goes again
     return false;
   }
+  // Records fill the block from its start to its end.
+  mem_fill_ahead(start, size);
   insert_ordered(pool->blocks, &pool->count, TkPoolBlock{start, size});
   insert_ordered(all_blocks, &all_count, TkPoolBlock{start, size});
   pool->next = start;

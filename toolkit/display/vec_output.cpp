@@ -66,6 +66,8 @@ const uint8_t kReplayOrder[TK_VEC_NODES] = {
     75, 46, 38, 39, 47, 79, 55, 63, 62, 54, 78, 53, 61, 60, 52, 74, 44, 36, 37, 45, 82, 73,
     42, 34, 35, 43, 77, 51, 59, 58, 50, 76, 49, 57, 56, 48, 72, 40, 32, 33, 41};
 
+void free_chunks(TkVecOutput* o);
+
 // Registers the display lists with the display state when this module is linked
 // in.
 struct HookInstaller {
@@ -75,12 +77,7 @@ struct HookInstaller {
     tk_display_output_hooks.release = [](TkDisplayState* s) {
       if (!s || !s->vec) return;
       if (g_active == s->vec) g_active = nullptr;
-      for (TkVecNode& n : s->vec->nodes) {
-        while (TkVecChunk* c = n.first) {
-          n.first = c->next;
-          mem_free(c);
-        }
-      }
+      free_chunks(s->vec);
       image_free_pictures(s->vec->pictures);
       mem_free(s->vec);
       s->vec = nullptr;
@@ -111,6 +108,53 @@ int32_t map_y(const TkVecOutput* o, int64_t y) {
 // --- writing the lists
 // ------------------------------------------------------------------------
 
+// Chunks are carved in order out of slabs that double from 4 chunks to 256 (1 MB): a small
+// drawing keeps small lists, and a large one's lists are a few hundred allocations instead of
+// one per 4 KB, each slab filled through as the recording goes on.
+constexpr uint32_t kFirstSlabChunks = 4;
+constexpr uint32_t kSlabDoublings = 6;
+
+}  // namespace
+
+// The chunks follow the link, aligned as a chunk.
+struct TkVecSlab {
+  TkVecSlab* next;
+};
+
+namespace {
+
+constexpr size_t kSlabHead =
+    (sizeof(TkVecSlab) + alignof(TkVecChunk) - 1) / alignof(TkVecChunk) * alignof(TkVecChunk);
+
+TkVecChunk* take_chunk(TkVecOutput* o) {
+  if (!o->slab_left) {
+    const uint32_t chunks = kFirstSlabChunks << std::min(o->slab_count, kSlabDoublings);
+    const size_t bytes = kSlabHead + size_t(chunks) * sizeof(TkVecChunk);
+    auto* slab = static_cast<TkVecSlab*>(mem_alloc(bytes));
+    if (!slab) return nullptr;
+    mem_fill_ahead(slab, bytes);
+    slab->next = o->slabs;
+    o->slabs = slab;
+    ++o->slab_count;
+    o->slab_next = reinterpret_cast<TkVecChunk*>(reinterpret_cast<uint8_t*>(slab) + kSlabHead);
+    o->slab_left = chunks;
+  }
+  --o->slab_left;
+  return o->slab_next++;
+}
+
+// Every node's chunks go, with the slabs they were carved from.
+void free_chunks(TkVecOutput* o) {
+  while (TkVecSlab* slab = o->slabs) {
+    o->slabs = slab->next;
+    mem_free(slab);
+  }
+  o->slab_next = nullptr;
+  o->slab_left = 0;
+  o->slab_count = 0;
+  for (TkVecNode& n : o->nodes) n.first = nullptr;
+}
+
 TkVecChunk* fresh_chunk(TkVecNode& n) {
   // Lists past the bound end the pass as too complex at this view: they are left incomplete,
   // so that the next pass reads the drawing again, and nothing more is allocated for them.
@@ -121,7 +165,8 @@ TkVecChunk* fresh_chunk(TkVecNode& n) {
     regen_stop_too_complex();
     return nullptr;
   }
-  auto* fresh = static_cast<TkVecChunk*>(mem_alloc(sizeof(TkVecChunk)));
+  // The node being written is one of the active recording's.
+  TkVecChunk* fresh = g_active ? take_chunk(g_active) : nullptr;
   if (fresh && g_active) g_active->list_bytes += sizeof(TkVecChunk);
   if (!fresh) {
     if (g_active && !g_active->failed) {
@@ -466,11 +511,7 @@ void give_recording_up(TkVecOutput* o) {
   o->watching = 0;
   o->overran = 1;
   o->list_bytes = 0;
-  for (TkVecNode& n : o->nodes)
-    while (TkVecChunk* c = n.first) {
-      n.first = c->next;
-      mem_free(c);
-    }
+  free_chunks(o);
   for (TkVecNode& n : o->nodes) {
     n.last = nullptr;
     n.size = 0;
@@ -1496,11 +1537,7 @@ void vec_reset_segments(TkDrawing* drawing) {
 void vec_free_display_lists(TkDrawing* drawing) {
   TkVecOutput* o = drawing && drawing->display ? drawing->display->vec : nullptr;
   if (!o) return;
-  for (TkVecNode& n : o->nodes)
-    while (TkVecChunk* c = n.first) {
-      n.first = c->next;
-      mem_free(c);
-    }
+  free_chunks(o);
 }
 
 void vec_discard_display_lists(TkDrawing* drawing) {

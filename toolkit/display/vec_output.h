@@ -41,6 +41,7 @@ enum : uint8_t {
 };
 
 struct TkVecChunk;
+struct TkVecSlab;
 struct TkPictureCache;
 
 struct TkVecNode {
@@ -89,6 +90,12 @@ struct TkVecOutput {
   uint64_t segments;  // line segments and fill edges recorded since the recording began
   uint64_t list_bytes;  // held by the lists' chunks since the recording began
   TkVecNode nodes[TK_VEC_NODES];
+  // Where the nodes' chunks come from: slabs of growing size (owned), freed all together with
+  // the lists, and the chunks of the newest not handed out yet.
+  TkVecSlab* slabs;
+  TkVecChunk* slab_next;
+  uint32_t slab_left;
+  uint32_t slab_count;
   // The pictures of the drawing's raster images, as the application gave them (owned).
   TkPictureCache* pictures;
 };
