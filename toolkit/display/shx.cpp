@@ -975,8 +975,12 @@ void rotate_after(double angle, double m[16]) {
 // Moves the scaled and turned system t to the insertion point, through the entity's own system
 // and the block transform; gives t in every viewport of the pass (owned by the caller), or null
 // when memory runs out.
+// Room for the matrices of a view of a few viewports, which nearly every view is: a text then
+// needs no allocation of its own.
+constexpr int kRoomViewports = 4;
+
 double (*place_in_viewports(double t[16], const double insertion[3], const TkEntityHeader* entity,
-                            const double transform[16]))[16] {
+                            const double transform[16], double (*room)[16]))[16] {
   double move[16];
   tk_matrix_identity(move);
   move[12] = insertion[0];
@@ -991,10 +995,17 @@ double (*place_in_viewports(double t[16], const double insertion[3], const TkEnt
   tk_matrix_multiply(t, transform, t);
   const TkRegenContext& r = tk_regen;
   int count = r.viewport_count ? r.viewport_count : 1;
-  auto* m = static_cast<double(*)[16]>(mem_alloc(sizeof(double) * 16 * size_t(count)));
+  auto* m = count <= kRoomViewports
+                ? room
+                : static_cast<double(*)[16]>(mem_alloc(sizeof(double) * 16 * size_t(count)));
   if (m)
     for (int v = 0; v < count; ++v) tk_matrix_multiply(t, r.state->viewports[v].matrix, m[v]);
   return m;
+}
+
+// Lets go of what place_in_viewports gave.
+void release_placement(double (*m)[16], double (*room)[16]) {
+  if (m != room) mem_free(m);
 }
 
 // What each printable ASCII letter of a shapes font covers, measured once per pass: its box
@@ -1194,7 +1205,8 @@ int16_t regen_text_entity(TkDrawing* drawing, const double insertion[3], const c
   TkTextParams p = *params;
   text_scale(&p, f.unit, height, t);
   if (params->rotation != 0) rotate_after(params->rotation, t);
-  auto* m = place_in_viewports(t, insertion, scratch, transform);
+  double room[kRoomViewports][16];
+  auto* m = place_in_viewports(t, insertion, scratch, transform, room);
   if (!m) return tk_fail_alloc(TK_ERR_TEXT_MATRICES);
   TkShapeContext ctx{};
   ctx.drawing = drawing;
@@ -1211,7 +1223,7 @@ int16_t regen_text_entity(TkDrawing* drawing, const double insertion[3], const c
   if (!f.big && !ctx.vertical && plain_text_bound(drawing, f.main, text, bound) &&
       regen_leaves_no_trace(m, bound[0], bound[1], bound[2], bound[3], 0.0)) {
     scratch->kind = kind;
-    mem_free(m);
+    release_placement(m, room);
     return 1;
   }
   double saved_scale = r.arc_resolution_scale;
@@ -1219,7 +1231,7 @@ int16_t regen_text_entity(TkDrawing* drawing, const double insertion[3], const c
   shx_draw_string(&ctx, text, f.big_ratio);
   r.arc_resolution_scale = saved_scale;
   scratch->kind = kind;
-  mem_free(m);
+  release_placement(m, room);
   return 1;
 }
 
@@ -1241,7 +1253,8 @@ int16_t regen_shape_entity(TkDrawing* drawing, const double insertion[3], uint16
   tk_matrix_identity(t);
   text_scale(params, 1.0, params->height, t);
   if (params->rotation != 0) rotate_after(params->rotation, t);
-  auto* m = place_in_viewports(t, insertion, scratch, transform);
+  double room[kRoomViewports][16];
+  auto* m = place_in_viewports(t, insertion, scratch, transform, room);
   if (!m) return tk_fail_alloc(TK_ERR_REGEN_SHAPE_MATRICES);
   TkShapeContext ctx;
   shx_begin_shapes(&ctx, drawing, font, t, m);
@@ -1251,6 +1264,6 @@ int16_t regen_shape_entity(TkDrawing* drawing, const double insertion[3], uint16
   r.arc_resolution_scale *= std::fabs(params->height);
   if (glyph) shx_interpret(&ctx, number, glyph, 0);
   r.arc_resolution_scale = saved_scale;
-  mem_free(m);
+  release_placement(m, room);
   return 1;
 }

@@ -268,9 +268,7 @@ void put_record(TkVecNode& n, const uint8_t (&rec)[8], uint32_t len) {
   put_bytes(n, rec, len);
 }
 
-void put_attributes(TkVecOutput* o, TkVecNode& n) {
-  // Most segments come in the colour and lineweight of the one before.
-  if (n.last_colour == o->colour && n.last_lineweight == o->lineweight) return;
+[[gnu::noinline]] void put_changed_attributes(TkVecOutput* o, TkVecNode& n) {
   uint8_t rec[8] = {};
   uint32_t len = 2;
   rec[0] = TK_VEC_ATTR;
@@ -299,6 +297,12 @@ void put_attributes(TkVecOutput* o, TkVecNode& n) {
     }
   }
   put_record(n, rec, len);
+}
+
+inline void put_attributes(TkVecOutput* o, TkVecNode& n) {
+  // Most segments come in the colour and lineweight of the one before: a test where the segment
+  // is written, no call.
+  if (n.last_colour != o->colour || n.last_lineweight != o->lineweight) put_changed_attributes(o, n);
 }
 
 // A move (op 1) or line (op 2) to (x, y) relative to the node's last point.

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "records_support.h"
@@ -60,6 +62,45 @@ TEST_F(PoolTest, BlocksStayAlignedApartAndOwnedAcrossManyPoolBlocks) {
   pool_free_all(&pool);
   EXPECT_EQ(pool.count, 0u);
   EXPECT_FALSE(pool_owns(&pool, taken[0].p));
+}
+
+// A pool block is offered to the host ahead of being filled, whole and before any record is
+// written into it: a host that writes over all it is offered (as a system making its pages
+// present may leave anything there) spoils no record, and a range reaching past the block would
+// be written out of bounds.
+std::vector<std::pair<uint8_t*, size_t>> g_offered;
+void scribble_ahead(void* block, size_t size) {
+  std::memset(block, 0xA5, size);
+  g_offered.push_back({static_cast<uint8_t*>(block), size});
+}
+
+TEST_F(PoolTest, BlocksOfferedAheadAreWholeAndHoldNoRecordYet) {
+  TkHostLayer layer{};
+  layer.alloc = core_test::counting_alloc;
+  layer.free = core_test::counting_free;
+  layer.fill_ahead = scribble_ahead;
+  tk_set_host_layer(&layer);
+  g_offered.clear();
+  const size_t sizes[] = {24, 3000, 64 << 10, 9, (1 << 20) + 5, 200};
+  std::vector<Taken> taken;
+  for (int round = 0; round < 30; ++round)
+    for (size_t n : sizes) {
+      auto* p = static_cast<uint8_t*>(pool_alloc(&pool, n));
+      ASSERT_NE(p, nullptr);
+      std::memset(p, int(taken.size() & 0x7F), n);
+      taken.push_back({p, n});
+    }
+  EXPECT_EQ(g_offered.size(), size_t(pool.count));
+  for (uint32_t i = 0; i < pool.count; ++i) {
+    const TkPoolBlock& b = pool.blocks[i];
+    EXPECT_EQ(std::count(g_offered.begin(), g_offered.end(), std::make_pair(b.start, b.size)), 1)
+        << i;
+  }
+  for (size_t i = 0; i < taken.size(); ++i)
+    for (size_t k = 0; k < taken[i].n; ++k) ASSERT_EQ(taken[i].p[k], uint8_t(i & 0x7F)) << i;
+  pool_free_all(&pool);
+  layer.fill_ahead = nullptr;
+  tk_set_host_layer(&layer);
 }
 
 TEST_F(PoolTest, AFailedAllocationLeavesThePoolAsItWas) {

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <tuple>
 
 #include "display_support.h"
+#include "toolkit/core/mem.h"
 
 using namespace display_test;
 
@@ -151,6 +153,46 @@ TEST_F(VecTest, ALargeReplayDrawsWhatTheRecordingDrew) {
   const std::set<Segment> recorded = segments();
   EXPECT_EQ(draw(), 0);
   EXPECT_EQ(segments(), recorded);
+}
+
+// Memory the lists offer the host ahead of filling it is theirs and not written yet: a host that
+// writes over all of it (as a system making its pages present may leave anything there) changes
+// nothing the replay draws, and a range reaching past the memory would be written out of bounds.
+size_t g_offered = 0;
+void scribble_ahead(void* block, size_t size) {
+  std::memset(block, 0xA5, size);
+  g_offered += size;
+}
+
+TEST_F(VecTest, MemoryOfferedAheadOfTheListsIsWholeAndUnwritten) {
+  for (int i = 0; i < 40000; ++i) {
+    const double x = std::fmod(i * 0.618, 96.0), y = std::fmod(i * 0.377, 96.0);
+    add_line(x, y, x + 3, y + 2);
+  }
+  tk_display_set_recording(d, 1);
+  ASSERT_GT(draw(), 0);
+  const std::set<Segment> plain = segments();
+  const uint64_t bytes = vec_list_bytes(d);
+  vec_discard_display_lists(d);
+
+  TkHostLayer layer{};
+  layer.alloc = core_test::counting_alloc;
+  layer.free = core_test::counting_free;
+  layer.fill_ahead = scribble_ahead;
+  tk_set_host_layer(&layer);
+  g_offered = 0;
+  const int read = draw();
+  const std::set<Segment> recorded = segments();
+  const int replayed = draw();
+  const std::set<Segment> replay = segments();
+  layer.fill_ahead = nullptr;
+  tk_set_host_layer(&layer);
+  EXPECT_GT(read, 0);
+  EXPECT_EQ(vec_list_bytes(d), bytes);
+  EXPECT_GE(g_offered, bytes);
+  EXPECT_EQ(recorded, plain);
+  EXPECT_EQ(replayed, 0);
+  EXPECT_EQ(replay, plain);
 }
 
 TEST_F(VecTest, RecordingDrawsWhatDirectOutputDrawsWithinAUnit) {
