@@ -104,6 +104,13 @@ class VecTest : public DisplayTest {
     add();
     d->header->fillmode = 1;
   }
+  // Enough short lines spread over the space for lists of more than 256 KB.
+  void add_many_short_lines() {
+    for (int i = 0; i < 40000; ++i) {
+      const double x = std::fmod(i * 0.618, 96.0), y = std::fmod(i * 0.377, 96.0);
+      add_line(x, y, x + 3, y + 2);
+    }
+  }
   // A line of the given length from (x, y) to the upper right.
   void add_line_short(double x, double y, double length) { add_line(x, y, x + length, y + length); }
   // Regenerates and tells how many entities were read from the drawing.
@@ -143,10 +150,7 @@ TEST_F(VecTest, ReplayOfTheRecordedViewDrawsWhatTheRecordingDrew) {
 // Lists large enough that a replay maps its points through tables made once: the replay still
 // draws exactly what the recording drew.
 TEST_F(VecTest, ALargeReplayDrawsWhatTheRecordingDrew) {
-  for (int i = 0; i < 40000; ++i) {
-    const double x = std::fmod(i * 0.618, 96.0), y = std::fmod(i * 0.377, 96.0);
-    add_line(x, y, x + 3, y + 2);
-  }
+  add_many_short_lines();
   tk_display_set_recording(d, 1);
   ASSERT_GT(draw(), 0);
   ASSERT_GE(vec_list_bytes(d), 256u * 1024u);
@@ -165,10 +169,7 @@ void scribble_ahead(void* block, size_t size) {
 }
 
 TEST_F(VecTest, MemoryOfferedAheadOfTheListsIsWholeAndUnwritten) {
-  for (int i = 0; i < 40000; ++i) {
-    const double x = std::fmod(i * 0.618, 96.0), y = std::fmod(i * 0.377, 96.0);
-    add_line(x, y, x + 3, y + 2);
-  }
+  add_many_short_lines();
   tk_display_set_recording(d, 1);
   ASSERT_GT(draw(), 0);
   const std::set<Segment> plain = segments();
