@@ -972,13 +972,14 @@ void rotate_after(double angle, double m[16]) {
   tk_matrix_multiply(m, r, m);
 }
 
-// Moves the scaled and turned system t to the insertion point, through the entity's own system
-// and the block transform; gives t in every viewport of the pass (owned by the caller), or null
-// when memory runs out.
 // Room for the matrices of a view of a few viewports, which nearly every view is: a text then
 // needs no allocation of its own.
 constexpr int kRoomViewports = 4;
 
+// Moves the scaled and turned system t to the insertion point, through the entity's own system
+// and the block transform; gives t in every viewport of the pass, in room when it holds them
+// (kRoomViewports) and else in memory of its own, or null when memory runs out. What it gives
+// goes back through release_placement.
 double (*place_in_viewports(double t[16], const double insertion[3], const TkEntityHeader* entity,
                             const double transform[16], double (*room)[16]))[16] {
   double move[16];

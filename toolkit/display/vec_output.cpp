@@ -167,7 +167,7 @@ TkVecChunk* fresh_chunk(TkVecNode& n) {
   }
   // The node being written is one of the active recording's.
   TkVecChunk* fresh = g_active ? take_chunk(g_active) : nullptr;
-  if (fresh && g_active) g_active->list_bytes += sizeof(TkVecChunk);
+  if (fresh) g_active->list_bytes += sizeof(TkVecChunk);
   if (!fresh) {
     if (g_active && !g_active->failed) {
       g_active->failed = 1;
