@@ -1,6 +1,8 @@
 // The main frame: bars, the status-bar progress, placement and toolbar state.
 #include "MainFrm.h"
 
+#include <dde.h>
+
 #include <cstdlib>
 
 #include "NeighbourServices.h"
@@ -8,6 +10,7 @@
 #include "VLRApp.h"
 
 #include "resource.h"
+#include "vector/Dwg.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, COXMainFrame)
 
@@ -207,7 +210,47 @@ void CMainFrame::EndProgressRunAfterPaint() {
   m_bRunEnding = true;
 }
 
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if ((message == WM_COMMAND || message == WM_CLOSE || message == WM_DDE_EXECUTE) && CDwg::IsBusy()) {
+    WaitForTheDrawing(message, wParam, lParam);
+    return 0;
+  }
+  return COXMainFrame::WindowProc(message, wParam, lParam);
+}
+
+// A read or a pass looks for Esc in the queue, and the system hands over, in that look, what
+// another thread or program sent (a view switch, a close); a dialog a pass shows (a missing
+// reference) runs its own loop. Carried out there, the message would switch, close or open a
+// drawing under the pass that is drawing it, which then ends with nothing found. A sent message
+// goes back into the queue at once, so that it keeps its place before whatever its sender posts
+// after it returns; the queue is not read again until the pass is over, apart from a dialog's
+// loop, which would hand it over again and again: what comes from there waits aside.
+void CMainFrame::WaitForTheDrawing(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (::InSendMessage()) {
+    PostMessage(message, wParam, lParam);
+    return;
+  }
+  MSG msg = {};
+  msg.message = message;
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  m_waiting.push_back(msg);
+  SetTimer(kWaitingTimer, 50, nullptr);
+}
+
+void CMainFrame::PostWaiting() {
+  if (CDwg::IsBusy()) return;
+  KillTimer(kWaitingTimer);
+  std::vector<MSG> waiting;
+  waiting.swap(m_waiting);
+  for (const MSG& msg : waiting) PostMessage(msg.message, msg.wParam, msg.lParam);
+}
+
 void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent == kWaitingTimer) {
+    PostWaiting();
+    return;
+  }
   if (nIDEvent != kProgressRunTimer) {
     COXMainFrame::OnTimer(nIDEvent);
     return;

@@ -3,6 +3,8 @@
 // profile, and the splash window at creation. Every long operation reports its progress here.
 #pragma once
 
+#include <vector>
+
 #include "OXMainFrame.h"
 
 class CMainFrame : public COXMainFrame {
@@ -41,6 +43,9 @@ class CMainFrame : public COXMainFrame {
   // The same on the application's main frame, when it has one.
   static void ShowFirstPaneText(LPCSTR text);
   void RecalcLayout(BOOL bNotify = TRUE) override;
+  // Commands, closes and shell requests that reach the frame while a drawing is read or drawn
+  // wait until that is over (see WaitForTheDrawing).
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // Gives the annotation bar its section back in bar state stored while it shared the status
   // bar's id (see MainFrm.cpp).
   static void MendSharedBarIds(CWinApp* app, LPCSTR profileName, UINT annotationBarId);
@@ -62,6 +67,12 @@ class CMainFrame : public COXMainFrame {
   DWORD m_dwProgressMoved = 0;  // tick of the bar's last step
   int m_nProgressMoved = 0;     // and its position
   static constexpr UINT_PTR kProgressRunTimer = 0x5652;
+  static constexpr UINT_PTR kWaitingTimer = 0x5653;
+  // Messages handed in by a loop inside a read or a pass, in the order they came; they are
+  // posted again once no drawing is busy.
+  std::vector<MSG> m_waiting;
+  void WaitForTheDrawing(UINT message, WPARAM wParam, LPARAM lParam);
+  void PostWaiting();
   int m_nRunDepth = 0;        // opens under way that share the run
   bool m_bRunEnding = false;  // the run waits for the paints after its open
   int m_nRunBase = 0;         // where the bar stood when the current pass began

@@ -65,8 +65,9 @@ class CDocDwgHost : public DwgHost {
     if (CMainFrame* frame = MainFrame()) frame->SetStatusText(text);
   }
   // Esc pressed since the open began, taken from the thread's queue. Only posted and input
-  // messages are looked at: a message another program sends waits, as every other one does,
-  // so nothing re-enters the toolkit while it reads. A key pressed before the Esc hides it.
+  // messages are asked for, yet the look still hands over what another thread or program sent
+  // meanwhile: the main frame makes commands that come so wait until the read or pass is over
+  // (CMainFrame::WindowProc). A key pressed before the Esc hides it.
   bool StopRequested() override {
     const UINT only = PM_QS_INPUT | PM_QS_POSTMESSAGE;
     MSG msg;

@@ -58,6 +58,8 @@ uint64_t RegenListLimit() {
 
 }  // namespace
 
+int CDwg::s_nBusy = 0;
+
 void SetDwgHost(DwgHost* host) { g_host = host; }
 DwgHost* GetDwgHost() { return g_host; }
 
@@ -170,6 +172,7 @@ CDwg::CDwg(TkDrawing* drawing, const char* path) : CDwg() {
 }
 
 void CDwg::Open(const char* openPath) {
+  BusyScope busy;
   Stoppable stoppable(this);
   DwgLoadReportStart();
   tk_set_load_progress_callback(&LoadProgress);
@@ -208,6 +211,7 @@ BOOL CDwg::WasRecognised() const {
 }
 
 void CDwg::Finish() {
+  BusyScope busy;
   m_pHeader = tk_get_header(m_pDrawing);
   tk_set_draw_enabled(Settings().dlp != 0);
   if (m_bDisplayOpen) tk_display_close(m_pDrawing);
@@ -279,6 +283,7 @@ void CDwg::SetViewMode(int mode) {
   // A mode that is none of the three changes nothing: closing the display for it would leave a
   // drawing whose flag says its display is open when it is not.
   if (!m_pDrawing || mode < kDwgModelExtents || mode > kDwgPaperSpace) return;
+  BusyScope busy;
   m_nViewMode = mode;
   DiscardCachedBitmap(TRUE);
   m_pHeader->tilemode = 1;
@@ -457,6 +462,7 @@ CPoint CDwg::SnapToNearestSegment(int x, int y, RECT search) const {
 // --- print copy ------------------------------------------------------------------------------------
 
 void CDwg::ReloadForPrinting() {
+  BusyScope busy;
   if (!m_pDrawing || m_pKeptDrawing) return;
   DiscardCachedBitmap(TRUE);
   ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));

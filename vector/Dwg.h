@@ -122,6 +122,10 @@ class CDwg : public CObject {
   BOOL WasTooComplex() const { return m_bTooComplex ? TRUE : FALSE; }
   BOOL HasViewports() const;
   void CloseDrawing();
+  // Whether a drawing is being read or a pass runs. Messages can be handed in while it does
+  // (the check for Esc lets through what another program sends; a dialog a pass shows runs a
+  // loop of its own): a command that changes a drawing must wait until it has returned.
+  static BOOL IsBusy() { return s_nBusy > 0 ? TRUE : FALSE; }
 
   // Building a drawing for a plot-file converter (DwgBuild.cpp): an empty drawing, then lines
   // in model space (colour < 0 keeps the default, BYLAYER); each widens the header's extents.
@@ -185,6 +189,13 @@ class CDwg : public CObject {
   bool m_bTooComplex = false;
   bool m_bTooComplexTold = false;
   friend struct DwgPass;
+  static int s_nBusy;  // reads and passes under way, nested ones included
+  struct BusyScope {
+    BusyScope() { ++s_nBusy; }
+    ~BusyScope() { --s_nBusy; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+  };
   void Open(const char* openPath);
   void Fit();
   void Finish();

@@ -134,6 +134,7 @@ void CDwg::DiscardCachedBitmap(BOOL clearPending) {
 
 void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL direct) {
   if (!m_pDrawing || !m_pHeader || m_dScale <= 0) return;
+  BusyScope busy;
   const bool printer = dc && dc->IsPrinting();
   if (printer) DiscardCachedBitmap(TRUE);
 

@@ -288,6 +288,92 @@ TEST_F(VectorCommandsTest, ModelSpaceToTheLimitsAndBack) {
   EXPECT_GT(CountPixels(kRed), 20);
 }
 
+// The program's host, but a dialog's loop inside the pass (a missing reference's) hands the
+// main window a view switch the first time the pass looks for Esc.
+class SwitchInsidePassHost : public DwgHost {
+ public:
+  explicit SwitchInsidePassHost(DwgHost* inner) : inner_(inner) {}
+  bool armed = false;
+  DwgSettings Settings() override { return inner_->Settings(); }
+  void SetProgress(int percent) override { inner_->SetProgress(percent); }
+  void SetStatusText(const char* text) override { inner_->SetStatusText(text); }
+  CString ProgramFile(const char* name) override { return inner_->ProgramFile(name); }
+  CStringArray* FontSubstitutions() override { return inner_->FontSubstitutions(); }
+  CString FormatNumber(double value) override { return inner_->FormatNumber(value); }
+  bool StopRequested() override {
+    if (armed) {
+      armed = false;
+      ::SendMessageA(AfxGetMainWnd()->m_hWnd, WM_COMMAND, ID_VIEW_MODEL_EXTENTS, 0);
+    }
+    return inner_->StopRequested();
+  }
+
+ private:
+  DwgHost* inner_;
+};
+
+DWORD WINAPI SendModelExtents(LPVOID frame) {
+  DWORD_PTR result;
+  SendMessageTimeoutA(static_cast<HWND>(frame), WM_COMMAND, ID_VIEW_MODEL_EXTENTS, 0, SMTO_NORMAL, 30000, &result);
+  return 0;
+}
+
+// A view switch that reaches the main window while the drawing is being drawn, sent by another
+// program (the system hands it over when the pass looks for Esc) or handed in by a loop inside
+// the pass, waits until the pass is over, and then ends with the window a switch of its own
+// gives. Carried out inside the pass, its own pass found nothing and the view showed a corner.
+TEST_F(VectorCommandsTest, ViewSwitchThatComesDuringAPassWaitsForIt) {
+  CDwg* dwg = m_doc->m_pDwg;
+  HWND frame = AfxGetMainWnd()->m_hWnd;
+  ::SendMessageA(frame, WM_COMMAND, ID_VIEW_MODEL_LIMITS, 0);
+  ::SendMessageA(frame, WM_COMMAND, ID_VIEW_MODEL_EXTENTS, 0);
+  ASSERT_EQ(dwg->m_nViewMode, 0);
+  const double scale = dwg->m_dScale, x = dwg->m_dWindowX, y = dwg->m_dWindowY;
+  const struct {
+    const char* from;
+    bool otherThread;
+  } cases[] = {{"sent by another thread", true}, {"handed in by a loop inside the pass", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    ::SendMessageA(frame, WM_COMMAND, ID_VIEW_MODEL_LIMITS, 0);
+    ASSERT_EQ(dwg->m_nViewMode, 1);
+    CountPixels(kRed);
+    DwgHost* programs = GetDwgHost();
+    SwitchInsidePassHost host(programs);
+    HANDLE sender = nullptr;
+    if (c.otherThread) {
+      sender = CreateThread(nullptr, 0, &SendModelExtents, frame, 0, nullptr);
+      ASSERT_NE(sender, nullptr);
+      // The switch waits for this thread's next look into its queue, which the pass makes.
+      const DWORD start = GetTickCount();
+      while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) && GetTickCount() - start < 10000) Sleep(1);
+      ASSERT_TRUE(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE);
+      ASSERT_EQ(dwg->m_nViewMode, 1);
+    } else {
+      host.armed = true;
+      SetDwgHost(&host);
+    }
+    // Past the interval between two looks for Esc: the pass's first look is due.
+    Sleep(60);
+    dwg->DiscardCachedBitmap(TRUE);
+    m_view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    SetDwgHost(programs);
+    EXPECT_FALSE(host.armed) << "the pass never looked for Esc";
+    EXPECT_EQ(dwg->m_nViewMode, 1) << "the switch was carried out inside the pass";
+    EXPECT_TRUE(vvtest::PumpUntil([dwg] { return dwg->m_nViewMode == 0; }, 10000)) << "the switch never came";
+    if (sender) {
+      EXPECT_EQ(WaitForSingleObject(sender, 10000), WAIT_OBJECT_0);
+      CloseHandle(sender);
+    }
+    vvtest::Pump(100);
+    EXPECT_EQ(dwg->m_nViewMode, 0);
+    EXPECT_DOUBLE_EQ(dwg->m_dScale, scale);
+    EXPECT_DOUBLE_EQ(dwg->m_dWindowX, x);
+    EXPECT_DOUBLE_EQ(dwg->m_dWindowY, y);
+    EXPECT_GT(CountPixels(kRed), 20);
+  }
+}
+
 TEST_F(VectorCommandsTest, SnappingTakesTheNearestLineEndWithinTheSnapSize) {
   CountPixels(kRed);  // a pass gathers the snap geometry
   const auto& points = m_doc->m_pDwg->GetSnapGeometry().points;
