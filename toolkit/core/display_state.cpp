@@ -649,20 +649,12 @@ TkLoopSet* tk_clip_combine(TkLoopSet* loop, const TkLoopSet* below, TkClipWork* 
     return both;
   }
   work->exceeded = 1;
-  double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
-  for (int32_t k = 0; k < loop_set_count(loop); ++k) {
-    const TkClipVertex* p = loop_set_points(loop, k);
-    for (int32_t i = 0; i < loop_set_vertex_count(loop, k); ++i) {
-      lo[0] = std::fmin(lo[0], p[i].x);
-      lo[1] = std::fmin(lo[1], p[i].y);
-      hi[0] = std::fmax(hi[0], p[i].x);
-      hi[1] = std::fmax(hi[1], p[i].y);
-    }
-  }
+  double b[4];
+  loop_set_box(loop, -1, b);
   loop_set_free(loop);
   got = LOOP_SET_BOUND_REACHED;
-  if (std::isfinite(lo[0]) && std::isfinite(lo[1]) && std::isfinite(hi[0]) && std::isfinite(hi[1])) {
-    const double corners[8] = {lo[0], lo[1], hi[0], lo[1], hi[0], hi[1], lo[0], hi[1]};
+  if (std::isfinite(b[0]) && std::isfinite(b[1]) && std::isfinite(b[2]) && std::isfinite(b[3])) {
+    const double corners[8] = {b[0], b[1], b[2], b[1], b[2], b[3], b[0], b[3]};
     TkLoopSet* box = loop_set_from_points(corners, 4);
     if (!box) return nullptr;
     mine.done = 0;

@@ -128,6 +128,22 @@ const TkClipVertex* loop_set_points(const TkLoopSet* set, int32_t loop) {
   return set->contours[loop].vertices;
 }
 
+void loop_set_box(const TkLoopSet* set, int32_t loop, double box[4]) {
+  box[0] = box[1] = HUGE_VAL;
+  box[2] = box[3] = -HUGE_VAL;
+  const int32_t first = loop < 0 ? 0 : loop, end = loop < 0 ? loop_set_count(set) : loop + 1;
+  for (int32_t l = first; l < end; ++l) {
+    const TkClipVertex* p = loop_set_points(set, l);
+    const int32_t n = loop_set_vertex_count(set, l);
+    for (int32_t i = 0; i < n; ++i) {
+      box[0] = std::fmin(box[0], p[i].x);
+      box[1] = std::fmin(box[1], p[i].y);
+      box[2] = std::fmax(box[2], p[i].x);
+      box[3] = std::fmax(box[3], p[i].y);
+    }
+  }
+}
+
 namespace {
 
 // What a clip's result says to a loop-set caller.

@@ -21,6 +21,9 @@ void loop_set_free(TkLoopSet* set);
 int32_t loop_set_count(const TkLoopSet* set);
 int32_t loop_set_vertex_count(const TkLoopSet* set, int32_t loop);
 const TkClipVertex* loop_set_points(const TkLoopSet* set, int32_t loop);
+// The box of one loop's points, or of the whole set's when loop is -1, as low x, low y, high x,
+// high y; a loop without points leaves the lows at HUGE_VAL and the highs at -HUGE_VAL.
+void loop_set_box(const TkLoopSet* set, int32_t loop, double box[4]);
 // Given a bound (see TkClipWork), the operations below end with LOOP_SET_BOUND_REACHED, and
 // nothing made, when their work reaches it.
 constexpr int32_t LOOP_SET_BOUND_REACHED = -2;

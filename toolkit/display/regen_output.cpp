@@ -69,16 +69,8 @@ void clip_to_loops(const TkLoopSet* set, const Piece& seg, double e, std::vector
   uint64_t edges = 0;
   for (int32_t l = 0; l < set->count; ++l) {
     const int32_t n = set->contours[l].count;
-    const TkClipVertex* p = set->contours[l].vertices;
     double* box = &boxes[4 * size_t(l)];
-    box[0] = box[1] = HUGE_VAL;
-    box[2] = box[3] = -HUGE_VAL;
-    for (int32_t i = 0; i < n; ++i) {
-      box[0] = std::fmin(box[0], p[i].x);
-      box[1] = std::fmin(box[1], p[i].y);
-      box[2] = std::fmax(box[2], p[i].x);
-      box[3] = std::fmax(box[3], p[i].y);
-    }
+    loop_set_box(set, l, box);
     const double margin = 2 * e + 1e-9 * std::fmax(std::fmax(std::fabs(box[0]), std::fabs(box[2])),
                                                    std::fmax(std::fabs(box[1]), std::fabs(box[3])));
     box[0] -= margin;

@@ -19,6 +19,7 @@
 #include "tests/toolkit/core/init_data_support.h"
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
+#include "tests/toolkit/display/fuzz_device.h"
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/display_state.h"
 #include "toolkit/core/drawing_life.h"
@@ -30,13 +31,6 @@
 
 namespace {
 
-void count_xy(int32_t, int32_t, TkUserData) {}
-void count_fill(const int16_t* range, const int32_t* points, TkUserData) {
-  // Read every point handed over, so an over-read shows.
-  volatile int32_t sum = 0;
-  for (int i = range[0]; i <= range[1]; ++i) sum = sum + points[2 * i] + points[2 * i + 1];
-}
-void count_colour(int16_t, TkUserData) {}
 uint64_t polls = 0;
 void poll(TkUserData) { ++polls; }
 
@@ -44,10 +38,7 @@ bool start() {
   core_test::serve_init_data(core_test::builtin_init_data());
   uint16_t status = 0;
   if (tk_init_core(nullptr, 1, &status) != 1 || tk_init() != 1) return false;
-  tk_set_moveto_callback(count_xy);
-  tk_set_lineto_callback(count_xy);
-  tk_set_fill_polygon_callback(count_fill);
-  tk_set_color_callback(count_colour);
+  fuzz_device::install();
   tk_set_poll_callback(poll);
   // A pass may take the fill's whole bound and then rows of the view: the clipper's units are
   // far cheaper than a segment's, so a pass here may do 400,000 units in the fuzzer's 2 s.

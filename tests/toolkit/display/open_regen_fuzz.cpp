@@ -1,17 +1,18 @@
 // Fuzzing display generation over whatever the readers make of arbitrary bytes: the bytes are
 // opened from memory through the same open road as a file on disk (as a DWG when they start like
 // one, else as a DXF, text or binary as the bytes say), and the drawing that loads is regenerated
-// in its own space and in model space into a counting callback block, in the view the file keeps
-// and, as the program draws it, in the view that shows the whole drawing. Every load and
-// regeneration must end, without a crash or an over-read, within what a user's machine gives
-// one pass (the fuzzer's time and memory limits: the regeneration's own bound ends a drawing
-// that asks for too much), and leave nothing open.
+// in its own space and in model space into a callback block that reads every fill point, in the
+// view the file keeps and, as the program draws it, in the view that shows the whole drawing.
+// Every load and regeneration must end, without a crash or an over-read, within what a user's
+// machine gives one pass (the fuzzer's time and memory limits: the regeneration's own bound ends
+// a drawing that asks for too much), and leave nothing open.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "tests/toolkit/read/dxf_support.h"
+#include "tests/toolkit/display/fuzz_device.h"
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/display_state.h"
 #include "toolkit/core/hdr.h"
@@ -19,22 +20,9 @@
 
 namespace {
 
-uint64_t primitives = 0;
-void count_xy(int32_t, int32_t, TkUserData) { ++primitives; }
-void count_fill(const int16_t* range, const int32_t* points, TkUserData) {
-  // Read every point handed over, so an over-read shows.
-  volatile int32_t sum = 0;
-  for (int i = range[0]; i <= range[1]; ++i) sum = sum + points[2 * i] + points[2 * i + 1];
-  ++primitives;
-}
-void count_colour(int16_t, TkUserData) {}
-
 bool start() {
   if (!dxf_test::start_toolkit() || tk_init() != 1) return false;
-  tk_set_moveto_callback(count_xy);
-  tk_set_lineto_callback(count_xy);
-  tk_set_fill_polygon_callback(count_fill);
-  tk_set_color_callback(count_colour);
+  fuzz_device::install();
   // The bounds of one regeneration on the machine the fuzzer stands for: it gives an input 2 s
   // and 512 MB, and a unit of work costs up to 5 microseconds in this build, so each of the
   // two passes may do 100,000 units beside the reading; its display lists (none are recorded
@@ -60,7 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int16_t opened = tk_display_open(d, nullptr, 1000, 800, nullptr);
     if (d->header) d->header->tilemode = tilemode;
     if (!opened) continue;
-    primitives = 0;
     regen_drawing(d);
     // As the program does: the drawing is drawn again in the view that shows it whole, where
     // its fills cover the view instead of lying outside the one the file kept.

@@ -1,9 +1,10 @@
 // Fuzzing regeneration: a drawing is built from the bytes through the core's entity API (raw
 // coordinates, radii, angles, widths, bulges, counts and strings straight from the input, so
-// NaNs, infinities and huge values reach every routine), with a dashed linetype, two blocks that
-// insert each other and a counting callback block, and regenerated. It must end, without a
-// crash or an over-read, whatever the values, within what a user's machine gives one pass (the
-// fuzzer's time and memory limits): the regeneration's own bound ends runs that draw too much.
+// NaNs, infinities and huge values reach every routine), with a dashed linetype and two blocks
+// that insert each other, and regenerated into a callback block that reads every fill point. It
+// must end, without a crash or an over-read, whatever the values, within what a user's machine
+// gives one pass (the fuzzer's time and memory limits): the regeneration's own bound ends runs
+// that draw too much.
 //   byte 0   header switches: FILLMODE, PDMODE bits, SPLFRAME, QTEXTMODE, ATTMODE
 //   byte 1   PDSIZE and LTSCALE choice
 //   bytes 2-9  the dashed linetype's four elements (signed tenths)
@@ -16,6 +17,7 @@
 #include "tests/toolkit/core/init_data_support.h"
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
+#include "tests/toolkit/display/fuzz_device.h"
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/display_state.h"
 #include "toolkit/core/drawing_life.h"
@@ -27,24 +29,11 @@
 
 namespace {
 
-uint64_t primitives = 0;
-void count_xy(int32_t, int32_t, TkUserData) { ++primitives; }
-void count_fill(const int16_t* range, const int32_t* points, TkUserData) {
-  // Read every point handed over, so an over-read shows.
-  volatile int32_t sum = 0;
-  for (int i = range[0]; i <= range[1]; ++i) sum = sum + points[2 * i] + points[2 * i + 1];
-  ++primitives;
-}
-void count_colour(int16_t, TkUserData) {}
-
 bool start() {
   core_test::serve_init_data(core_test::builtin_init_data());
   uint16_t status = 0;
   if (tk_init_core(nullptr, 1, &status) != 1 || tk_init() != 1) return false;
-  tk_set_moveto_callback(count_xy);
-  tk_set_lineto_callback(count_xy);
-  tk_set_fill_polygon_callback(count_fill);
-  tk_set_color_callback(count_colour);
+  fuzz_device::install();
   // The bounds of one regeneration on the machine the fuzzer stands for: it gives an input 2 s
   // and 512 MB, and a unit of work costs up to 5 microseconds in this build, so its pass may
   // do 100,000 units beside the reading; its display lists (none are recorded here) 128 MB.
@@ -146,7 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   if (tk_display_open(d, nullptr, 1000, 800, nullptr)) {
-    primitives = 0;
     regen_drawing(d);
   }
   tk_close_drawing(d);
