@@ -439,8 +439,11 @@ TEST_F(OpenShellTest, OneOpenShowsOneRunOfProgress) {
     const double fill = ShownFill(progress);
     if (fill >= 0) fills.push_back(fill);
     // The control's own position too: the picture draws the bar in blocks, wider than a step.
+    // The program hides the bar before it sets it back to 0, and answers only once it has done
+    // both: a position counts when the bar is still shown after it was read.
     DWORD_PTR pos = 0;
-    if (visible && SendMessageTimeoutA(progress, PBM_GETPOS, 0, 0, SMTO_NORMAL, 1000, &pos))
+    if (visible && SendMessageTimeoutA(progress, PBM_GETPOS, 0, 0, SMTO_NORMAL, 1000, &pos) &&
+        IsWindowVisible(progress))
       positions.push_back(int(pos));
     // Done when the drawing's window is there and the bar has been away for a while.
     const DWORD now = GetTickCount();
