@@ -283,7 +283,6 @@ void CDwg::SetViewMode(int mode) {
   // A mode that is none of the three changes nothing: closing the display for it would leave a
   // drawing whose flag says its display is open when it is not.
   if (!m_pDrawing || mode < kDwgModelExtents || mode > kDwgPaperSpace) return;
-  BusyScope busy;
   m_nViewMode = mode;
   DiscardCachedBitmap(TRUE);
   m_pHeader->tilemode = 1;

@@ -358,7 +358,11 @@ TEST_F(VectorCommandsTest, ViewSwitchThatComesDuringAPassWaitsForIt) {
     dwg->DiscardCachedBitmap(TRUE);
     m_view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     SetDwgHost(programs);
-    EXPECT_FALSE(host.armed) << "the pass never looked for Esc";
+    // The switch reached the window inside the pass: the pass took it from the queue, or the
+    // loop inside it handed it in.
+    const bool handedIn =
+        c.otherThread ? !(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) : !host.armed;
+    EXPECT_TRUE(handedIn) << "the pass never looked for Esc";
     EXPECT_EQ(dwg->m_nViewMode, 1) << "the switch was carried out inside the pass";
     EXPECT_TRUE(vvtest::PumpUntil([dwg] { return dwg->m_nViewMode == 0; }, 10000)) << "the switch never came";
     if (sender) {
