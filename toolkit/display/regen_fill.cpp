@@ -84,6 +84,14 @@ const TkLoopSet* pushed_boundary(int v) {
 
 // Rows one fill by rows may take: a print of a sheet at 600 dots an inch is some 30,000 high.
 constexpr int64_t kMaxFillRows = 32768;
+// Edges over a row that a fill by rows looks at for one unit of work: each is placed at the
+// row, kept in order and weighed in the row's parity, about a segment's cost.
+constexpr uint64_t kRowEdgesPerUnit = 1;
+// Units one piece of a fill by rows costs beyond its four points: on the program's road it is
+// recorded, replayed and filled by the device one by one. A boundary crossing itself everywhere
+// makes millions of pieces, and each must count for the time it takes there, so that such a
+// fill ends at the pass's bound (and is told) instead of holding the program.
+constexpr uint64_t kRowPieceWork = 12;
 
 // The area of `set` inside `boundary` (null: everywhere), each by its parity, filled row by row:
 // what a fill whose clip reached its bound is drawn as. A row is one device unit high (one of the
@@ -145,7 +153,8 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
       corners[2 * i] = int32_t(x[i]);
       corners[2 * i + 1] = int32_t(y[i]);
     }
-    emit_fill_polygon(4, corners, drawing, state);
+    regen_count_work(drawing, kRowPieceWork);
+    if (regen_continue) emit_fill_polygon(4, corners, drawing, state);
   };
   // The edges over the row by their x at its middle (one that has none last): the order of the
   // row below, put right by moving each edge down past those it crossed since, which costs the
@@ -160,18 +169,30 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
   for (int64_t row = 0; row <= kMaxFillRows && regen_continue; ++row) {
     const double y = start + double(row) * h, mid = y + h / 2;
     if (!(y < to)) break;
-    xs.erase(std::remove_if(xs.begin(), xs.end(), [&](const auto& x) { return x.second->y1 <= mid; }),
-             xs.end());
-    for (; next < edges.size() && edges[next].y0 <= mid; ++next)
-      if (edges[next].y1 > mid) xs.emplace_back(0.0, &edges[next]);
-    regen_count_work(drawing, 1 + xs.size() / 4);
-    for (auto& x : xs) x.first = x.second->x0 + (mid - x.second->y0) * x.second->slope;
+    // The edges that end below the middle leave; the others are placed at it.
+    size_t left_in = 0;
+    for (const auto& x : xs)
+      if (x.second->y1 > mid) xs[left_in++] = {x.second->x0 + (mid - x.second->y0) * x.second->slope, x.second};
+    xs.resize(left_in);
     size_t moves = 0;
     const size_t most = 8 * xs.size() + 64;
     for (size_t i = 1; i < xs.size() && moves <= most; ++i)
       for (size_t j = i; j > 0 && before(xs[j], xs[j - 1]) && moves <= most; --j, ++moves)
         std::swap(xs[j], xs[j - 1]);
     if (moves > most) std::sort(xs.begin(), xs.end(), before);
+    // The edges that start below the middle join in order: sorted among themselves and merged,
+    // not moved one by one past all the others (thousands of loops about one centre bring
+    // thousands of edges into every row).
+    const size_t kept = xs.size();
+    for (; next < edges.size() && edges[next].y0 <= mid; ++next)
+      if (edges[next].y1 > mid)
+        xs.emplace_back(edges[next].x0 + (mid - edges[next].y0) * edges[next].slope, &edges[next]);
+    const size_t fresh = xs.size() - kept;
+    if (fresh) {
+      std::sort(xs.begin() + std::ptrdiff_t(kept), xs.end(), before);
+      std::inplace_merge(xs.begin(), xs.begin() + std::ptrdiff_t(kept), xs.end(), before);
+    }
+    regen_count_work(drawing, 1 + (xs.size() + moves) / kRowEdgesPerUnit + fresh);
     int parity[2] = {0, boundary ? 0 : 1};
     next_pieces.clear();
     for (size_t i = 0; i + 1 < xs.size(); ++i) {

@@ -24,6 +24,10 @@ constexpr int64_t kMaxFamilyLines = 200000;
 constexpr size_t kMaxLoopPoints = 4000000;
 // Boundary points a pattern line looks at for one unit of work (about the cost of a segment).
 constexpr size_t kPointsPerUnit = 32;
+// Boundary points a containment test between loops looks at for one unit of work: each is a
+// division and a comparison, a third of a pattern line's look at a point, and some thousands
+// of circles about one centre ask billions of them.
+constexpr size_t kContainmentPointsPerUnit = 10;
 // The farthest line of a family from its base line, in offsets: 2^53, below which every whole
 // number of offsets is a double of its own.
 constexpr double kMaxLineNumber = 9007199254740992.0;
@@ -262,7 +266,7 @@ void select_loops(TkDrawing* drawing, std::vector<Loop>& loops, int16_t style) {
       }
       if (all) ++depth[i];
     }
-    regen_count_work(drawing, 1 + looked_at / kPointsPerUnit);
+    regen_count_work(drawing, 1 + looked_at / kContainmentPointsPerUnit);
   }
   const int deepest = style == 1 ? 1 : 0;
   for (size_t i = 0; i < loops.size(); ++i)

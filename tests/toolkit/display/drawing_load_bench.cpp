@@ -36,7 +36,16 @@ void count_line(int32_t x, int32_t y, TkUserData) {
   ++g_segments;
   fold(2 ^ uint64_t(uint32_t(x)) << 8 ^ uint64_t(uint32_t(y)) << 36);
 }
-void count_fill(const int16_t*, const int32_t*, TkUserData) { ++g_segments; }
+// Fills are folded into a hash of their own, so that the hash of moves, lines and colours stays
+// comparable with the figures of earlier builds.
+uint64_t g_fill_hash = 0;
+void count_fill(const int16_t* range, const int32_t* p, TkUserData) {
+  ++g_segments;
+  for (int i = range[0]; i <= range[1]; ++i)
+    g_fill_hash = (g_fill_hash ^ (uint64_t(uint32_t(p[2 * i])) | uint64_t(uint32_t(p[2 * i + 1])) << 32)) *
+                  0x100000001b3u;
+  g_fill_hash = (g_fill_hash ^ 4) * 0x100000001b3u;
+}
 void count_colour(int16_t c, TkUserData) { fold(3 ^ uint64_t(uint16_t(c)) << 8); }
 
 bool start_once() {
@@ -138,9 +147,10 @@ void BM_OpenRecord(benchmark::State& state) {
     // The lists' replay at the view they were recorded for, hashed (the low 48 bits: a counter
     // holds a double).
     state.PauseTiming();
-    g_hash = 0xcbf29ce484222325u;
+    g_hash = g_fill_hash = 0xcbf29ce484222325u;
     vec_replay(d);
     state.counters["replay_hash"] = double(g_hash & 0xFFFFFFFFFFFFu);
+    state.counters["fill_hash"] = double(g_fill_hash & 0xFFFFFFFFFFFFu);
     state.ResumeTiming();
     tk_close_drawing(d);
   }

@@ -91,6 +91,7 @@ int run_one(const std::string& path) {
   }
   vec_set_extents_pass(d, 0);
   const double t3 = cpu_ms();
+  g_segments = g_fills = 0;  // the recorder hands over what it records as well
   vec_replay(d);
   const double t4 = cpu_ms();
   rusage u{};
