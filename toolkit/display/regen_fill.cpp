@@ -91,7 +91,12 @@ constexpr uint64_t kRowEdgesPerUnit = 1;
 // recorded, replayed and filled by the device one by one. A boundary crossing itself everywhere
 // makes millions of pieces, and each must count for the time it takes there, so that such a
 // fill ends at the pass's bound (and is told) instead of holding the program.
-constexpr uint64_t kRowPieceWork = 12;
+constexpr uint64_t kRowPieceWork = 60;
+// What one fill by rows may take. The program may walk a drawing two or three times before its
+// first paint (its extents, then the view), and a fill that takes the pass's whole bound each
+// time holds it for seconds; past this (a fraction of a second there) the fill is left as far
+// as its rows went, the rest of the drawing is drawn, and the pass says it was too complex.
+constexpr uint64_t kMaxRowFillWork = 8000000;
 
 // The area of `set` inside `boundary` (null: everywhere), each by its parity, filled row by row:
 // what a fill whose clip reached its bound is drawn as. A row is one device unit high (one of the
@@ -143,6 +148,7 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
   if (!((to - start) / h <= double(kMaxFillRows))) h = (to - start) / double(kMaxFillRows);
   std::sort(edges.begin(), edges.end(), [](const RowEdge& a, const RowEdge& b) { return a.y0 < b.y0; });
   const double lim = 2147483520.0;
+  uint64_t spent = 0;  // the work of this fill's rows and pieces
   auto send = [&](const Piece& p) {
     const double x[4] = {p.left->x_at(p.bottom), p.right->x_at(p.bottom), p.right->x_at(p.top),
                          p.left->x_at(p.top)};
@@ -155,6 +161,7 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
     }
     regen_count_work(drawing, kRowPieceWork);
     if (regen_continue) emit_fill_polygon(4, corners, drawing, state);
+    spent += kRowPieceWork + 4;
   };
   // The edges over the row by their x at its middle (one that has none last): the order of the
   // row below, put right by moving each edge down past those it crossed since, which costs the
@@ -167,6 +174,10 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
   size_t next = 0;
   ++tk_regen.fills_by_rows;
   for (int64_t row = 0; row <= kMaxFillRows && regen_continue; ++row) {
+    if (spent > kMaxRowFillWork) {
+      tk_regen.too_complex = 1;
+      break;
+    }
     const double y = start + double(row) * h, mid = y + h / 2;
     if (!(y < to)) break;
     // The edges that end below the middle leave; the others are placed at it.
@@ -192,7 +203,9 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
       std::sort(xs.begin() + std::ptrdiff_t(kept), xs.end(), before);
       std::inplace_merge(xs.begin(), xs.begin() + std::ptrdiff_t(kept), xs.end(), before);
     }
-    regen_count_work(drawing, 1 + (xs.size() + moves) / kRowEdgesPerUnit + fresh);
+    const uint64_t row_work = 1 + (xs.size() + moves) / kRowEdgesPerUnit + fresh;
+    regen_count_work(drawing, row_work);
+    spent += row_work;
     int parity[2] = {0, boundary ? 0 : 1};
     next_pieces.clear();
     for (size_t i = 0; i + 1 < xs.size(); ++i) {

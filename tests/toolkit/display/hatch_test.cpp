@@ -333,12 +333,12 @@ TEST_F(HatchTest, ASelfCrossingBoundaryIsFilledRowByRowPastItsBound) {
       }
       EXPECT_GT(rows, fills.size() * 3 / 2) << "spans of rows go on in one piece";
       EXPECT_NEAR(filled_area(), exact_area, exact_area * 0.01);
-      // The clip's bound, then some rows of a few hundred edges, each a unit, and the pieces
-      // sent. A piece counts for what it costs the program, which records it, replays it and
-      // has the device fill it one by one: its four points and twelve units more, so that a
-      // boundary of millions of pieces ends at the pass's bound instead of holding the program.
-      EXPECT_LE(regen_work_done(), TK_REGEN_MAX_FILL_WORK + 6000 + 800 * 300 * 4 + 16 * fills.size());
-      EXPECT_GE(regen_work_done(), 16 * fills.size());
+      // The clip's bound, then some rows of a few hundred edges (a unit each, and some moved
+      // among them), and the pieces sent. A piece counts for what it costs the program, which records it, replays it and
+      // has the device fill it one by one: its four points and sixty units more, so that a
+      // boundary of millions of pieces ends at a bound instead of holding the program.
+      EXPECT_LE(regen_work_done(), TK_REGEN_MAX_FILL_WORK + 6000 + 800 * 300 * 4 + 64 * fills.size());
+      EXPECT_GE(regen_work_done(), 64 * fills.size());
     } else if (c.end == End::kBoundInRows) {
       EXPECT_EQ(tk_regen.fills_by_rows, 1u);
       EXPECT_EQ(regen_too_complex(), 1);
@@ -390,6 +390,39 @@ TEST_F(HatchTest, IslandSearchAndFamilySetUpAreWork) {
     EXPECT_EQ(regen_too_complex(), c.too_complex);
     // The bound is looked at after each loop's search (some 4,600 units for a circle here).
     EXPECT_LE(regen_work_done(), 100000u + 5000);
+  }
+}
+
+// One fill the program would walk over for seconds at each of its passes before the first
+// paint: a boundary through 3,000 random points (some millions of rows' pieces), or 2,000
+// circles about one centre whose islands are searched for. Each has a bound of its own, far
+// below the pass's: past it the fill is left (the rows it went through stay filled), the pass
+// says it was too complex, and goes on to draw the line after it.
+TEST_F(HatchTest, AFillPastItsOwnBoundIsToldAndThePassGoesOn) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> at(10.0, 90.0);
+  std::vector<std::array<double, 3>> random;
+  for (int i = 0; i < 3000; ++i) random.push_back({at(rng), at(rng), 0});
+  Paths circles;
+  for (int i = 1; i <= 2000; ++i) circles.edges(1).arc(50, 50, 0.02 * i, 0, 2 * kPi, true).end();
+  const struct {
+    const char* name;
+    Paths paths;
+    int16_t style;
+    bool rows;
+  } cases[] = {{"rows of a self-crossing boundary", Paths{}.polyline(random), 0, true},
+               {"islands of circles about one centre", circles, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    add_hatch(c.paths, c.style, {}, true);
+    add_line(0, 0, 100, 100);
+    ASSERT_EQ(regen(), 1);
+    EXPECT_EQ(regen_too_complex(), 1);
+    EXPECT_EQ(tk_regen.fills_by_rows, c.rows ? 1u : 0u);
+    EXPECT_EQ(of(2).empty(), !c.rows) << "the rows gone through are filled";
+    EXPECT_FALSE(strokes().empty()) << "the line after the fill is drawn";
+    EXPECT_LE(regen_work_done(), TK_REGEN_MAX_FILL_WORK + 8000000 + 100000);
   }
 }
 
