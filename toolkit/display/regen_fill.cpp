@@ -139,6 +139,11 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
       }
     }
   };
+  size_t points = 0;
+  for (const TkLoopSet* loops : {set, boundary})
+    for (int32_t k = 0; loops && k < loop_set_count(loops); ++k)
+      points += size_t(std::max(loop_set_vertex_count(loops, k), 0));
+  edges.reserve(points);
   take(set, 0);
   if (boundary) take(boundary, 1);
   const double from = std::fmax(lo[0], lo[1]), to = std::fmin(hi[0], hi[1]);
@@ -147,8 +152,10 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
   const double start = std::floor(from / h) * h;
   if (!((to - start) / h <= double(kMaxFillRows))) h = (to - start) / double(kMaxFillRows);
   std::sort(edges.begin(), edges.end(), [](const RowEdge& a, const RowEdge& b) { return a.y0 < b.y0; });
+  // Taking the edges in and sorting them is work too: a few units an edge.
+  uint64_t spent = 4 * uint64_t(edges.size());
+  regen_count_work(drawing, spent);
   const double lim = 2147483520.0;
-  uint64_t spent = 0;  // the work of this fill's rows and pieces
   auto send = [&](const Piece& p) {
     const double x[4] = {p.left->x_at(p.bottom), p.right->x_at(p.bottom), p.right->x_at(p.top),
                          p.left->x_at(p.top)};
@@ -166,7 +173,7 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
   // The edges over the row by their x at its middle (one that has none last): the order of the
   // row below, put right by moving each edge down past those it crossed since, which costs the
   // crossings between two rows; rows whose order changes more than that are sorted anew.
-  std::vector<std::pair<double, RowEdge*>> xs;
+  std::vector<std::pair<double, RowEdge*>> xs, merged;
   auto before = [](const std::pair<double, RowEdge*>& a, const std::pair<double, RowEdge*>& b) {
     return a.first < b.first || (b.first != b.first && a.first == a.first);
   };
@@ -201,7 +208,10 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
     const size_t fresh = xs.size() - kept;
     if (fresh) {
       std::sort(xs.begin() + std::ptrdiff_t(kept), xs.end(), before);
-      std::inplace_merge(xs.begin(), xs.begin() + std::ptrdiff_t(kept), xs.end(), before);
+      merged.resize(xs.size());
+      std::merge(xs.begin(), xs.begin() + std::ptrdiff_t(kept), xs.begin() + std::ptrdiff_t(kept),
+                 xs.end(), merged.begin(), before);
+      xs.swap(merged);
     }
     const uint64_t row_work = 1 + (xs.size() + moves) / kRowEdgesPerUnit + fresh;
     regen_count_work(drawing, row_work);
@@ -230,6 +240,29 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
   }
   for (const Piece& p : pieces)
     if (regen_continue) send(p);
+}
+
+// Whether the clip of `set` to `boundary` would surely reach the fill's bound before it made
+// anything: its sweep costs at least two units for every edge that is not level, and loops
+// whose box meets that of one of the boundary's loops are never passed over. Such a fill goes
+// to its rows at once,
+// charged as the clip would have charged it, without building the sweep of millions of edges
+// first (thousands of loops about one centre).
+bool clip_surely_bounded(const TkLoopSet* set, const TkLoopSet* boundary) {
+  if (loop_set_count(boundary) < 1) return false;
+  double outer[4], box[4];
+  loop_set_box(boundary, 0, outer);
+  uint64_t least = 0;
+  for (int32_t k = 0; k < loop_set_count(set); ++k) {
+    loop_set_box(set, k, box);
+    if (!(box[0] <= outer[2] && outer[0] <= box[2] && box[1] <= outer[3] && outer[1] <= box[3]))
+      continue;
+    const int32_t n = loop_set_vertex_count(set, k);
+    const TkClipVertex* p = loop_set_points(set, k);
+    for (int32_t i = 0; i < n; ++i)
+      if (p[i].y != p[(i + 1) % n].y) least += 2;
+  }
+  return least > TK_REGEN_MAX_FILL_WORK;
 }
 
 // Sends the triangles of strips through the fill-polygon slot.
@@ -492,7 +525,10 @@ int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const i
     // A clip that reaches its bound leaves the region to be filled row by row.
     TkClipWork work = regen_clip_work(drawing, TK_REGEN_MAX_FILL_WORK);
     int32_t got = 0;
-    if (ok && cb->fill_loops) {
+    if (ok && clip_surely_bounded(set, boundary)) {
+      regen_count_work(drawing, TK_REGEN_MAX_FILL_WORK + 1);
+      got = LOOP_SET_BOUND_REACHED;
+    } else if (ok && cb->fill_loops) {
       TkLoopSet* cut = nullptr;
       got = loop_set_intersect(set, boundary, &cut, &work);
       ok = got >= 0 || got == LOOP_SET_BOUND_REACHED;

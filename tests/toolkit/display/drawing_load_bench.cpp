@@ -143,6 +143,7 @@ void BM_OpenRecord(benchmark::State& state) {
     }
     vec_set_extents_pass(d, 0);
     if (!done) state.SkipWithError("regeneration failed");
+    state.counters["work_units"] = double(regen_work_done());  // of the recording pass
     state.counters["list_segments"] = double(vec_list_segments(d));
     // The lists' replay at the view they were recorded for, hashed (the low 48 bits: a counter
     // holds a double).
