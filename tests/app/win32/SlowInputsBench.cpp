@@ -15,43 +15,18 @@
 #include <string>
 
 #include "SlowInputs.h"
-#include "tests/app/win32/DocAppFixture.h"
-#include "vector/ToolkitSession.h"
+#include "tests/app/win32/BenchApp.h"
 
 namespace {
 
+using vvtest::CBenchApp;
+using vvtest::CpuNow;
 using vvtest::Pump;
-
-class CBenchApp : public CTestDocApp {
- public:
-  CBenchApp() : CTestDocApp(1024, 768) {}
-  BOOL InitInstance() override {
-    if (!InitDwgToolkitOnce(::GetModuleHandleA(nullptr))) return FALSE;
-    if (!CTestDocApp::InitInstance()) return FALSE;
-    static_cast<CMainFrame*>(m_pMainWnd)->m_bProgressLive = TRUE;
-    return TRUE;
-  }
-};
-
-int PrintMessageBox(LPCSTR text, UINT, UINT) {
-  std::printf("  message: %s\n", text ? text : "");
-  std::fflush(stdout);
-  return IDOK;
-}
-
-double CpuNow() {
-  FILETIME created, exited, kernel, user;
-  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
-  auto ms = [](const FILETIME& t) {
-    return double((unsigned long long)t.dwHighDateTime << 32 | t.dwLowDateTime) / 10000.0;
-  };
-  return ms(kernel) + ms(user);
-}
 
 // In the child: the program opens and paints the file, and is given the time to show what it
 // posted after the paint.
 int RunOne(const char* path) {
-  AfxSetMessageBoxHook(&PrintMessageBox);
+  AfxSetMessageBoxHook(&vvtest::PrintMessageBox);
   CBenchApp* app = new CBenchApp;
   char cmdLine[1] = {0};
   if (!AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL) || !app->InitInstance()) {
