@@ -10,7 +10,7 @@
 
 #include <cstdlib>
 
-#include "tests/toolkit/core/init_data_support.h"
+#include "tests/toolkit/display/bench_start.h"
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/display_state.h"
 #include "toolkit/core/drawing_life.h"
@@ -49,18 +49,8 @@ void count_fill(const int16_t* range, const int32_t* p, TkUserData) {
 void count_colour(int16_t c, TkUserData) { fold(3 ^ uint64_t(uint16_t(c)) << 8); }
 
 bool start_once() {
-  static bool started = [] {
-    core_test::serve_init_data(core_test::builtin_init_data());
-    uint16_t status = 0;
-    if (!tk_init_core(nullptr, 1, &status) || !tk_install_file_readers() || !tk_init()) return false;
-    regen_install_core_hooks();
-    font_install_hooks();
-    tk_set_moveto_callback(count_move);
-    tk_set_lineto_callback(count_line);
-    tk_set_fill_polygon_callback(count_fill);
-    tk_set_color_callback(count_colour);
-    return true;
-  }();
+  static bool started =
+      display_bench::start_toolkit(count_move, count_line, count_fill, count_colour);
   return started;
 }
 

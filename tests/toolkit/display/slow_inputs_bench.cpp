@@ -16,7 +16,7 @@
 #include <string>
 
 #include "SlowInputs.h"
-#include "tests/toolkit/core/init_data_support.h"
+#include "tests/toolkit/display/bench_start.h"
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/display_state.h"
 #include "toolkit/core/drawing_life.h"
@@ -36,19 +36,6 @@ void count_line(int32_t, int32_t, TkUserData) { ++g_segments; }
 void count_fill(const int16_t*, const int32_t*, TkUserData) { ++g_fills; }
 void count_colour(int16_t, TkUserData) {}
 
-bool start_toolkit() {
-  core_test::serve_init_data(core_test::builtin_init_data());
-  uint16_t status = 0;
-  if (!tk_init_core(nullptr, 1, &status) || !tk_install_file_readers() || !tk_init()) return false;
-  regen_install_core_hooks();
-  font_install_hooks();
-  tk_set_moveto_callback(count_move);
-  tk_set_lineto_callback(count_line);
-  tk_set_fill_polygon_callback(count_fill);
-  tk_set_color_callback(count_colour);
-  return true;
-}
-
 double cpu_ms() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -58,7 +45,7 @@ double cpu_ms() {
 
 // The file taken along the program's road in this process; prints one line.
 int run_one(const std::string& path) {
-  if (!start_toolkit()) {
+  if (!display_bench::start_toolkit(count_move, count_line, count_fill, count_colour)) {
     std::printf("  the toolkit did not start\n");
     return 1;
   }
