@@ -518,8 +518,10 @@ void DwgFillPolygonCallback(const int16_t range[2], const int32_t* points, TkUse
   DwgDrawContext& c = g_dwgContext;
   DwgFlushLines();
   if (!c.target || range[1] < range[0] || range[0] < 0) return;
-  std::vector<int32_t> flipped;
-  flipped.reserve(size_t(range[1] - range[0] + 1) * 2);
+  // The working points are kept from call to call: a fill by rows hands over millions of
+  // quadrilaterals, each of which would otherwise take two allocations of the heap.
+  static std::vector<int32_t> flipped;
+  flipped.clear();
   for (int i = range[0]; i <= range[1]; ++i) {
     flipped.push_back(points[2 * i]);
     const int64_t y = int64_t(c.device_height) - points[2 * i + 1];
@@ -531,8 +533,8 @@ void DwgFillPolygonCallback(const int16_t range[2], const int32_t* points, TkUse
                             int32_t(kDeviceLimit)};
   const int32_t n = vec_clip_fill_polygon(int32_t(flipped.size() / 2), flipped.data(), limit, &clipped);
   if (n < 3) return;
-  std::vector<POINT> device;
-  device.reserve(size_t(n));
+  static std::vector<POINT> device;
+  device.clear();
   for (int32_t i = 0; i < n; ++i) device.push_back({clipped[2 * size_t(i)], clipped[2 * size_t(i) + 1]});
   HGDIOBJ brush = c.fill == 1 && c.brushes && c.slots && c.brushes[c.slots->current]
                       ? c.brushes[c.slots->current]->m_hObject

@@ -84,6 +84,19 @@ const TkLoopSet* pushed_boundary(int v) {
 
 // Rows one fill by rows may take: a print of a sheet at 600 dots an inch is some 30,000 high.
 constexpr int64_t kMaxFillRows = 32768;
+// Edges over a row that a fill by rows looks at for one unit of work: each is placed at the
+// row, kept in order and weighed in the row's parity, about a segment's cost.
+constexpr uint64_t kRowEdgesPerUnit = 1;
+// Units one piece of a fill by rows costs beyond its four points: on the program's road it is
+// recorded, replayed and filled by the device one by one. A boundary crossing itself everywhere
+// makes millions of pieces, and each must count for the time it takes there, so that such a
+// fill ends at the pass's bound (and is told) instead of holding the program.
+constexpr uint64_t kRowPieceWork = 60;
+// What one fill by rows may take. The program may walk a drawing two or three times before its
+// first paint (its extents, then the view), and a fill that takes the pass's whole bound each
+// time holds it for seconds; past this (a fraction of a second there) the fill is left as far
+// as its rows went, the rest of the drawing is drawn, and the pass says it was too complex.
+constexpr uint64_t kMaxRowFillWork = 8000000;
 
 // The area of `set` inside `boundary` (null: everywhere), each by its parity, filled row by row:
 // what a fill whose clip reached its bound is drawn as. A row is one device unit high (one of the
@@ -126,6 +139,11 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
       }
     }
   };
+  size_t points = 0;
+  for (const TkLoopSet* loops : {set, boundary})
+    for (int32_t k = 0; loops && k < loop_set_count(loops); ++k)
+      points += size_t(std::max(loop_set_vertex_count(loops, k), 0));
+  edges.reserve(points);
   take(set, 0);
   if (boundary) take(boundary, 1);
   const double from = std::fmax(lo[0], lo[1]), to = std::fmin(hi[0], hi[1]);
@@ -134,6 +152,9 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
   const double start = std::floor(from / h) * h;
   if (!((to - start) / h <= double(kMaxFillRows))) h = (to - start) / double(kMaxFillRows);
   std::sort(edges.begin(), edges.end(), [](const RowEdge& a, const RowEdge& b) { return a.y0 < b.y0; });
+  // Taking the edges in and sorting them is work too: a few units an edge.
+  uint64_t spent = 4 * uint64_t(edges.size());
+  regen_count_work(drawing, spent);
   const double lim = 2147483520.0;
   auto send = [&](const Piece& p) {
     const double x[4] = {p.left->x_at(p.bottom), p.right->x_at(p.bottom), p.right->x_at(p.top),
@@ -145,12 +166,14 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
       corners[2 * i] = int32_t(x[i]);
       corners[2 * i + 1] = int32_t(y[i]);
     }
-    emit_fill_polygon(4, corners, drawing, state);
+    regen_count_work(drawing, kRowPieceWork);
+    if (regen_continue) emit_fill_polygon(4, corners, drawing, state);
+    spent += kRowPieceWork + 4;
   };
   // The edges over the row by their x at its middle (one that has none last): the order of the
   // row below, put right by moving each edge down past those it crossed since, which costs the
   // crossings between two rows; rows whose order changes more than that are sorted anew.
-  std::vector<std::pair<double, RowEdge*>> xs;
+  std::vector<std::pair<double, RowEdge*>> xs, merged;
   auto before = [](const std::pair<double, RowEdge*>& a, const std::pair<double, RowEdge*>& b) {
     return a.first < b.first || (b.first != b.first && a.first == a.first);
   };
@@ -158,20 +181,41 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
   size_t next = 0;
   ++tk_regen.fills_by_rows;
   for (int64_t row = 0; row <= kMaxFillRows && regen_continue; ++row) {
+    if (spent > kMaxRowFillWork) {
+      tk_regen.too_complex = 1;
+      break;
+    }
     const double y = start + double(row) * h, mid = y + h / 2;
     if (!(y < to)) break;
-    xs.erase(std::remove_if(xs.begin(), xs.end(), [&](const auto& x) { return x.second->y1 <= mid; }),
-             xs.end());
-    for (; next < edges.size() && edges[next].y0 <= mid; ++next)
-      if (edges[next].y1 > mid) xs.emplace_back(0.0, &edges[next]);
-    regen_count_work(drawing, 1 + xs.size() / 4);
-    for (auto& x : xs) x.first = x.second->x0 + (mid - x.second->y0) * x.second->slope;
+    // The edges that end below the middle leave; the others are placed at it.
+    size_t left_in = 0;
+    for (const auto& x : xs)
+      if (x.second->y1 > mid) xs[left_in++] = {x.second->x0 + (mid - x.second->y0) * x.second->slope, x.second};
+    xs.resize(left_in);
     size_t moves = 0;
     const size_t most = 8 * xs.size() + 64;
     for (size_t i = 1; i < xs.size() && moves <= most; ++i)
       for (size_t j = i; j > 0 && before(xs[j], xs[j - 1]) && moves <= most; --j, ++moves)
         std::swap(xs[j], xs[j - 1]);
     if (moves > most) std::sort(xs.begin(), xs.end(), before);
+    // The edges that start below the middle join in order: sorted among themselves and merged,
+    // not moved one by one past all the others (thousands of loops about one centre bring
+    // thousands of edges into every row).
+    const size_t kept = xs.size();
+    for (; next < edges.size() && edges[next].y0 <= mid; ++next)
+      if (edges[next].y1 > mid)
+        xs.emplace_back(edges[next].x0 + (mid - edges[next].y0) * edges[next].slope, &edges[next]);
+    const size_t fresh = xs.size() - kept;
+    if (fresh) {
+      std::sort(xs.begin() + std::ptrdiff_t(kept), xs.end(), before);
+      merged.resize(xs.size());
+      std::merge(xs.begin(), xs.begin() + std::ptrdiff_t(kept), xs.begin() + std::ptrdiff_t(kept),
+                 xs.end(), merged.begin(), before);
+      xs.swap(merged);
+    }
+    const uint64_t row_work = 1 + (xs.size() + moves) / kRowEdgesPerUnit + fresh;
+    regen_count_work(drawing, row_work);
+    spent += row_work;
     int parity[2] = {0, boundary ? 0 : 1};
     next_pieces.clear();
     for (size_t i = 0; i + 1 < xs.size(); ++i) {
@@ -196,6 +240,29 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
   }
   for (const Piece& p : pieces)
     if (regen_continue) send(p);
+}
+
+// Whether the clip of `set` to `boundary` would surely reach the fill's bound before it made
+// anything: its sweep costs at least two units for every edge that is not level, and loops
+// whose box meets that of one of the boundary's loops are never passed over. Such a fill goes
+// to its rows at once,
+// charged as the clip would have charged it, without building the sweep of millions of edges
+// first (thousands of loops about one centre).
+bool clip_surely_bounded(const TkLoopSet* set, const TkLoopSet* boundary) {
+  if (loop_set_count(boundary) < 1) return false;
+  double outer[4], box[4];
+  loop_set_box(boundary, 0, outer);
+  uint64_t least = 0;
+  for (int32_t k = 0; k < loop_set_count(set); ++k) {
+    loop_set_box(set, k, box);
+    if (!(box[0] <= outer[2] && outer[0] <= box[2] && box[1] <= outer[3] && outer[1] <= box[3]))
+      continue;
+    const int32_t n = loop_set_vertex_count(set, k);
+    const TkClipVertex* p = loop_set_points(set, k);
+    for (int32_t i = 0; i < n; ++i)
+      if (p[i].y != p[(i + 1) % n].y) least += 2;
+  }
+  return least > TK_REGEN_MAX_FILL_WORK;
 }
 
 // Sends the triangles of strips through the fill-polygon slot.
@@ -458,7 +525,10 @@ int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const i
     // A clip that reaches its bound leaves the region to be filled row by row.
     TkClipWork work = regen_clip_work(drawing, TK_REGEN_MAX_FILL_WORK);
     int32_t got = 0;
-    if (ok && cb->fill_loops) {
+    if (ok && clip_surely_bounded(set, boundary)) {
+      regen_count_work(drawing, TK_REGEN_MAX_FILL_WORK + 1);
+      got = LOOP_SET_BOUND_REACHED;
+    } else if (ok && cb->fill_loops) {
       TkLoopSet* cut = nullptr;
       got = loop_set_intersect(set, boundary, &cut, &work);
       ok = got >= 0 || got == LOOP_SET_BOUND_REACHED;

@@ -24,6 +24,14 @@ constexpr int64_t kMaxFamilyLines = 200000;
 constexpr size_t kMaxLoopPoints = 4000000;
 // Boundary points a pattern line looks at for one unit of work (about the cost of a segment).
 constexpr size_t kPointsPerUnit = 32;
+// Boundary points a containment test between loops looks at for one unit of work: each is a
+// division and a comparison, a third of a pattern line's look at a point, and some thousands
+// of circles about one centre ask billions of them.
+constexpr size_t kContainmentPointsPerUnit = 10;
+// What one hatch's search for islands may take: the program may walk a drawing two or three
+// times before its first paint, and a search that takes the pass's whole bound each time holds
+// it for seconds. Past this the hatch is left out and the pass says it was too complex.
+constexpr uint64_t kMaxIslandSearchWork = 8000000;
 // The farthest line of a family from its base line, in offsets: 2^53, below which every whole
 // number of offsets is a double of its own.
 constexpr double kMaxLineNumber = 9007199254740992.0;
@@ -248,7 +256,13 @@ bool boxes_overlap(const double a[4], const double b[4]) {
 void select_loops(TkDrawing* drawing, std::vector<Loop>& loops, int16_t style) {
   if (style == 0 || loops.size() < 2) return;
   std::vector<int> depth(loops.size(), 0);
+  uint64_t spent = 0;
   for (size_t i = 0; i < loops.size() && regen_continue; ++i) {
+    if (spent > kMaxIslandSearchWork) {
+      tk_regen.too_complex = 1;
+      for (Loop& l : loops) l.pts.clear();
+      return;
+    }
     if (loops[i].pts.empty()) continue;
     size_t looked_at = loops.size();
     for (size_t j = 0; j < loops.size(); ++j) {
@@ -262,7 +276,8 @@ void select_loops(TkDrawing* drawing, std::vector<Loop>& loops, int16_t style) {
       }
       if (all) ++depth[i];
     }
-    regen_count_work(drawing, 1 + looked_at / kPointsPerUnit);
+    regen_count_work(drawing, 1 + looked_at / kContainmentPointsPerUnit);
+    spent += 1 + looked_at / kContainmentPointsPerUnit;
   }
   const int deepest = style == 1 ? 1 : 0;
   for (size_t i = 0; i < loops.size(); ++i)

@@ -19,7 +19,7 @@
 #include "MainFrm.h"
 #include "TestData.h"
 #include "VLRApp.h"
-#include "tests/app/win32/DocAppFixture.h"
+#include "tests/app/win32/BenchApp.h"
 #include "VLRDoc.h"
 #include "VLRView.h"
 #include "resource.h"
@@ -30,44 +30,15 @@
 
 namespace {
 
+using vvtest::CBenchApp;
+using vvtest::CpuNow;
 using vvtest::Pump;
-
-// The application as the program builds it for documents, with the toolkit started beforehand
-// as the program does at its start, so its cost stays out of the open.
-class CBenchApp : public CTestDocApp {
- public:
-  CBenchApp() : CTestDocApp(1024, 768) {}
-  BOOL InitInstance() override {
-    if (!InitDwgToolkitOnce(::GetModuleHandleA(nullptr))) return FALSE;
-    if (!CTestDocApp::InitInstance()) return FALSE;
-    // As the program's start-up leaves it: the status bar shows the progress of an open.
-    static_cast<CMainFrame*>(m_pMainWnd)->m_bProgressLive = TRUE;
-    return TRUE;
-  }
-};
-
-// A message box during the open would wait for a person: it is printed and answered instead.
-int PrintMessageBox(LPCSTR text, UINT, UINT) {
-  std::printf("  message: %s\n", text ? text : "");
-  return IDOK;
-}
 
 double Now() {
   LARGE_INTEGER t, f;
   QueryPerformanceCounter(&t);
   QueryPerformanceFrequency(&f);
   return 1000.0 * double(t.QuadPart) / double(f.QuadPart);
-}
-
-// The process's processor time in milliseconds (user and system): on a loaded machine the
-// times above wait for the processor as well, this does not.
-double CpuNow() {
-  FILETIME created, exited, kernel, user;
-  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
-  auto ms = [](const FILETIME& t) {
-    return double((unsigned long long)t.dwHighDateTime << 32 | t.dwLowDateTime) / 10000.0;
-  };
-  return ms(kernel) + ms(user);
 }
 
 long long FileSize(const std::string& path) {
@@ -203,7 +174,7 @@ void Measure(CVLRApp* app, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  AfxSetMessageBoxHook(&PrintMessageBox);
+  AfxSetMessageBoxHook(&vvtest::PrintMessageBox);
   CBenchApp* app = new CBenchApp;
   char cmdLine[1] = {0};
   if (!AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL) || !app->InitInstance()) {

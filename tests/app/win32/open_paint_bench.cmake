@@ -21,3 +21,12 @@ if(VV_BUILD_TESTS AND WIN32)
   add_executable(gdi_lines_bench GdiLinesBench.cpp)
   target_link_libraries(gdi_lines_bench PRIVATE gdi32)
 endif()
+
+# The small files that once held the program for seconds, each opened and drawn in a process of
+# its own (processor time, peak memory, the program's messages), run by hand under Wine.
+if(VV_BUILD_TESTS AND WIN32)
+  add_executable(slow_inputs_bench SlowInputsBench.cpp $<TARGET_OBJECTS:app_rc> $<TARGET_OBJECTS:app_toolkit_rc>)
+  target_link_libraries(slow_inputs_bench PRIVATE app_win vv_test_support vv_slow_inputs psapi)
+  add_custom_command(TARGET slow_inputs_bench POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:slow_inputs_bench>)
+endif()

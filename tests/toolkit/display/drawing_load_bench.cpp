@@ -10,7 +10,7 @@
 
 #include <cstdlib>
 
-#include "tests/toolkit/core/init_data_support.h"
+#include "tests/toolkit/display/bench_start.h"
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/display_state.h"
 #include "toolkit/core/drawing_life.h"
@@ -36,22 +36,21 @@ void count_line(int32_t x, int32_t y, TkUserData) {
   ++g_segments;
   fold(2 ^ uint64_t(uint32_t(x)) << 8 ^ uint64_t(uint32_t(y)) << 36);
 }
-void count_fill(const int16_t*, const int32_t*, TkUserData) { ++g_segments; }
+// Fills are folded into a hash of their own, so that the hash of moves, lines and colours stays
+// comparable with the figures of earlier builds.
+uint64_t g_fill_hash = 0;
+void count_fill(const int16_t* range, const int32_t* p, TkUserData) {
+  ++g_segments;
+  for (int i = range[0]; i <= range[1]; ++i)
+    g_fill_hash = (g_fill_hash ^ (uint64_t(uint32_t(p[2 * i])) | uint64_t(uint32_t(p[2 * i + 1])) << 32)) *
+                  0x100000001b3u;
+  g_fill_hash = (g_fill_hash ^ 4) * 0x100000001b3u;
+}
 void count_colour(int16_t c, TkUserData) { fold(3 ^ uint64_t(uint16_t(c)) << 8); }
 
 bool start_once() {
-  static bool started = [] {
-    core_test::serve_init_data(core_test::builtin_init_data());
-    uint16_t status = 0;
-    if (!tk_init_core(nullptr, 1, &status) || !tk_install_file_readers() || !tk_init()) return false;
-    regen_install_core_hooks();
-    font_install_hooks();
-    tk_set_moveto_callback(count_move);
-    tk_set_lineto_callback(count_line);
-    tk_set_fill_polygon_callback(count_fill);
-    tk_set_color_callback(count_colour);
-    return true;
-  }();
+  static bool started =
+      display_bench::start_toolkit(count_move, count_line, count_fill, count_colour);
   return started;
 }
 
@@ -134,13 +133,15 @@ void BM_OpenRecord(benchmark::State& state) {
     }
     vec_set_extents_pass(d, 0);
     if (!done) state.SkipWithError("regeneration failed");
+    state.counters["work_units"] = double(regen_work_done());  // of the recording pass
     state.counters["list_segments"] = double(vec_list_segments(d));
     // The lists' replay at the view they were recorded for, hashed (the low 48 bits: a counter
     // holds a double).
     state.PauseTiming();
-    g_hash = 0xcbf29ce484222325u;
+    g_hash = g_fill_hash = 0xcbf29ce484222325u;
     vec_replay(d);
     state.counters["replay_hash"] = double(g_hash & 0xFFFFFFFFFFFFu);
+    state.counters["fill_hash"] = double(g_fill_hash & 0xFFFFFFFFFFFFu);
     state.ResumeTiming();
     tk_close_drawing(d);
   }

@@ -271,7 +271,9 @@ TEST_F(HatchTest, PatternWalksEndHoweverFineOrFarTheirDashes) {
 // times: its exact fill is tens of millions of triangles. Its clip stops at the fill's bound and
 // the area is filled row by row of the device, each row's spans by their parity, covering what
 // the exact clip covers, in pieces that go on over rows; the pass is not said to be too complex. The pass's own bound, and a
-// stop asked at a poll, end the clip before that, and nothing is filled.
+// stop asked at a poll, end the clip before that, and nothing is filled. The rows' pieces are
+// work as they cost the program: under a bound of a million units (which the fill's pieces
+// and rows once passed under, counted as points) the pass ends among them and says so.
 TEST_F(HatchTest, ASelfCrossingBoundaryIsFilledRowByRowPastItsBound) {
   std::mt19937 rng(2024);
   std::uniform_real_distribution<double> at(10.0, 90.0);
@@ -295,15 +297,19 @@ TEST_F(HatchTest, ASelfCrossingBoundaryIsFilledRowByRowPastItsBound) {
   }
   clip_free_polygon(&exact);
 
-  enum class End { kRows, kPassBound, kStop };
+  enum class End { kRows, kPassBound, kBoundInRows, kStop };
   const struct {
     const char* name;
     End end;
-  } cases[] = {{"rows", End::kRows}, {"the pass's bound", End::kPassBound}, {"a stop", End::kStop}};
+    uint64_t bound;
+  } cases[] = {{"rows", End::kRows, 0},
+               {"the pass's bound", End::kPassBound, 100000},
+               {"the pass's bound among the rows", End::kBoundInRows, 1000000},
+               {"a stop", End::kStop, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fresh();
-    tk_set_regen_limits(c.end == End::kPassBound ? 100000 : 0, 0);
+    tk_set_regen_limits(c.bound, 0);
     const TkPollFn stop = [](TkUserData) { regen_continue = 0; };
     tk_set_poll_callback(c.end == End::kStop ? stop : nullptr);
     add_hatch(Paths{}.polyline(points), 0, {}, true);
@@ -327,8 +333,18 @@ TEST_F(HatchTest, ASelfCrossingBoundaryIsFilledRowByRowPastItsBound) {
       }
       EXPECT_GT(rows, fills.size() * 3 / 2) << "spans of rows go on in one piece";
       EXPECT_NEAR(filled_area(), exact_area, exact_area * 0.01);
-      // The clip's bound, then some rows of a few hundred edges and the pieces sent.
-      EXPECT_LE(regen_work_done(), TK_REGEN_MAX_FILL_WORK + 6000 + 800 * 300 + 4 * fills.size());
+      // The clip's bound, then some rows of a few hundred edges (a unit each, and some moved
+      // among them), and the pieces sent. A piece counts for what it costs the program, which records it, replays it and
+      // has the device fill it one by one: its four points and sixty units more, so that a
+      // boundary of millions of pieces ends at a bound instead of holding the program.
+      EXPECT_LE(regen_work_done(), TK_REGEN_MAX_FILL_WORK + 6000 + 800 * 300 * 4 + 64 * fills.size());
+      EXPECT_GE(regen_work_done(), 64 * fills.size());
+    } else if (c.end == End::kBoundInRows) {
+      EXPECT_EQ(tk_regen.fills_by_rows, 1u);
+      EXPECT_EQ(regen_too_complex(), 1);
+      EXPECT_FALSE(fills.empty()) << "the rows below the bound are drawn";
+      // Looked at after each row and each piece: a row of a few hundred edges past it at most.
+      EXPECT_LE(regen_work_done(), c.bound + 2000);
     } else {
       EXPECT_EQ(tk_regen.fills_by_rows, 0u);
       EXPECT_EQ(regen_too_complex(), c.end == End::kPassBound ? 1 : 0);
@@ -374,6 +390,39 @@ TEST_F(HatchTest, IslandSearchAndFamilySetUpAreWork) {
     EXPECT_EQ(regen_too_complex(), c.too_complex);
     // The bound is looked at after each loop's search (some 4,600 units for a circle here).
     EXPECT_LE(regen_work_done(), 100000u + 5000);
+  }
+}
+
+// One fill the program would walk over for seconds at each of its passes before the first
+// paint: a boundary through 3,000 random points (some millions of rows' pieces), or 2,000
+// circles about one centre whose islands are searched for. Each has a bound of its own, far
+// below the pass's: past it the fill is left (the rows it went through stay filled), the pass
+// says it was too complex, and goes on to draw the line after it.
+TEST_F(HatchTest, AFillPastItsOwnBoundIsToldAndThePassGoesOn) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> at(10.0, 90.0);
+  std::vector<std::array<double, 3>> random;
+  for (int i = 0; i < 3000; ++i) random.push_back({at(rng), at(rng), 0});
+  Paths circles;
+  for (int i = 1; i <= 2000; ++i) circles.edges(1).arc(50, 50, 0.02 * i, 0, 2 * kPi, true).end();
+  const struct {
+    const char* name;
+    Paths paths;
+    int16_t style;
+    bool rows;
+  } cases[] = {{"rows of a self-crossing boundary", Paths{}.polyline(random), 0, true},
+               {"islands of circles about one centre", circles, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    add_hatch(c.paths, c.style, {}, true);
+    add_line(0, 0, 100, 100);
+    ASSERT_EQ(regen(), 1);
+    EXPECT_EQ(regen_too_complex(), 1);
+    EXPECT_EQ(tk_regen.fills_by_rows, c.rows ? 1u : 0u);
+    EXPECT_EQ(of(2).empty(), !c.rows) << "the rows gone through are filled";
+    EXPECT_FALSE(strokes().empty()) << "the line after the fill is drawn";
+    EXPECT_LE(regen_work_done(), TK_REGEN_MAX_FILL_WORK + 8000000 + 100000);
   }
 }
 

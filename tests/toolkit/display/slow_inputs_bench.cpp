@@ -1,0 +1,130 @@
+// Benchmark of the small files that once held the program for seconds (tests/support/SlowInputs.h):
+// each is written into a temporary folder and taken, in a process of its own so that its peak
+// memory is its own, along the renderer's part of the program's open: the file read (an HP-GL
+// plot converted as the program converts it), an extents pass, the pass that records the display
+// lists over the view of what that found, and the lists' replay. Prints per file the processor
+// time of each step and in all, the process's peak resident size, and whether the pass ended at
+// its bound ("too complex"), with the work it counted and the fills it drew row by row.
+// The figures the program is held to: 2 s of processor time and 512 MB a file.
+//   slow_inputs_bench [NAME...]   (no NAME: every input; a NAME picks the inputs it is part of)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "SlowInputs.h"
+#include "tests/toolkit/display/bench_start.h"
+#include "toolkit/core/display_block.h"
+#include "toolkit/core/display_state.h"
+#include "toolkit/core/drawing_life.h"
+#include "toolkit/core/load.h"
+#include "toolkit/display/font.h"
+#include "toolkit/display/regen.h"
+#include "toolkit/display/regen_kinds.h"
+#include "toolkit/display/vec_output.h"
+#include "toolkit/read/readers.h"
+#include "vector/model/Tavelo.h"
+
+namespace {
+
+uint64_t g_segments = 0, g_fills = 0;
+void count_move(int32_t, int32_t, TkUserData) {}
+void count_line(int32_t, int32_t, TkUserData) { ++g_segments; }
+void count_fill(const int16_t*, const int32_t*, TkUserData) { ++g_fills; }
+void count_colour(int16_t, TkUserData) {}
+
+double cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+// The file taken along the program's road in this process; prints one line.
+int run_one(const std::string& path) {
+  if (!display_bench::start_toolkit(count_move, count_line, count_fill, count_colour)) {
+    std::printf("  the toolkit did not start\n");
+    return 1;
+  }
+  const double t0 = cpu_ms();
+  TkDrawing* d = tk_open_drawing(path.c_str(), 1, 0);
+  if (!d) {
+    int status = 0;
+    d = ConvertHpglFile(path.c_str(), nullptr, &status);
+  }
+  if (!d || !tk_display_open(d, nullptr, 10000, 10000, nullptr)) {
+    std::printf("  did not open\n");
+    return 1;
+  }
+  const double t1 = cpu_ms();
+  tk_display_set_recording(d, 1);
+  vec_set_extents_pass(d, 1);
+  int16_t done = regen_drawing(d);
+  bool too_complex = regen_too_complex() != 0;
+  uint64_t work = regen_work_done();
+  uint32_t by_rows = tk_regen.fills_by_rows;
+  const double t2 = cpu_ms();
+  TkViewDesc full;
+  if (done && tk_display_full_view(d, &full)) {
+    const int32_t rect[4] = {0, 0, 10000, 10000};
+    tk_display_set_view(d, &full, rect);
+    done = regen_drawing(d);
+    too_complex = too_complex || regen_too_complex();
+    work += regen_work_done();
+    by_rows += tk_regen.fills_by_rows;
+  }
+  vec_set_extents_pass(d, 0);
+  const double t3 = cpu_ms();
+  g_segments = g_fills = 0;  // the recorder hands over what it records as well
+  vec_replay(d);
+  const double t4 = cpu_ms();
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  std::printf("  open %.0f ms, extents pass %.0f ms, recording pass %.0f ms, replay %.0f ms: "
+              "%.0f ms of processor time, peak %.0f MB%s\n"
+              "  work %.1f million units, %u fills by rows, %llu segments and %llu fills replayed%s\n",
+              t1 - t0, t2 - t1, t3 - t2, t4 - t3, t4 - t0, u.ru_maxrss / 1024.0,
+              too_complex ? "; too complex (told)" : "", work / 1e6, by_rows,
+              (unsigned long long)g_segments, (unsigned long long)g_fills,
+              done ? "" : "; the pass failed");
+  tk_close_drawing(d);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/";
+  for (const vvtest::SlowInput& input : vvtest::SlowInputs()) {
+    bool wanted = argc < 2;
+    for (int i = 1; i < argc; ++i) wanted = wanted || input.name.find(argv[i]) != std::string::npos;
+    if (!wanted) continue;
+    const std::string path = vvtest::WriteSlowInput(input, folder);
+    if (path.empty()) {
+      std::printf("%s: could not be written\n", input.name.c_str());
+      continue;
+    }
+    std::printf("%s\n", input.name.c_str());
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+      std::fflush(stdout);
+      alarm(300);  // a file that takes this long is reported as killed
+      const int rc = run_one(path);
+      std::fflush(stdout);
+      _exit(rc);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+      std::printf("  could not be run\n");
+    else if (WIFSIGNALED(status))
+      std::printf("  ended by signal %d\n", WTERMSIG(status));
+    std::fflush(stdout);
+    std::remove(path.c_str());
+  }
+  return 0;
+}
