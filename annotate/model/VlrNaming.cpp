@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -415,9 +416,8 @@ CString UnwritableIndexReason(const VlrIndexReport& report) {
 }
 
 // Writes the map as the index; FALSE with the reason when it could not be written.
-BOOL WriteIndex(const CString& indexPath, CVlrHost& host, const CMapStringToString& index, CString& reason) {
-  if (VlrWriteFile(indexPath, host, [&index](CArchive& ar) { const_cast<CMapStringToString&>(index).Serialize(ar); },
-                   &reason))
+BOOL WriteIndex(const CString& indexPath, CVlrHost& host, CMapStringToString& index, CString& reason) {
+  if (VlrWriteFile(indexPath, host, [&index](CArchive& ar) { index.Serialize(ar); }, &reason))
     return TRUE;
   if (reason.IsEmpty()) reason = "The index could not be written.";
   return FALSE;
@@ -434,13 +434,6 @@ void EntriesOf(LPCSTR lpszDrawingPath, const CMapStringToString& index, CStringA
     keys.Add(key);
     found = value;
   }
-}
-
-bool HasEntry(LPCSTR lpszDrawingPath, const CMapStringToString& index) {
-  CStringArray keys;
-  CString found;
-  EntriesOf(lpszDrawingPath, index, keys, found);
-  return keys.GetSize() > 0;
 }
 
 // A side file whose drawing the index may have lost.
@@ -481,7 +474,19 @@ CString FindLostSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CMapStringTo
   }
   if (suspects.empty()) return CString();
 
-  for (Suspect& suspect : suspects) suspect.recorded = VlrRecordedDrawingPath(suspect.file);
+  // By PathKey: the drawings the index leads somewhere, and how many unnamed files record each.
+  std::unordered_set<std::string> entered;
+  std::unordered_map<std::string, int> recordedBy;
+  pos = index.GetStartPosition();
+  while (pos != nullptr) {
+    CString key, value;
+    index.GetNextAssoc(pos, key, value);
+    entered.insert(PathKey(key));
+  }
+  for (Suspect& suspect : suspects) {
+    suspect.recorded = VlrRecordedDrawingPath(suspect.file);
+    if (!suspect.bNamed && !suspect.recorded.IsEmpty()) ++recordedBy[PathKey(suspect.recorded)];
+  }
   std::vector<const Suspect*> exact, offered;
   const CString name = VlrDrawingName(lpszDrawingPath);
   for (const Suspect& suspect : suspects) {
@@ -495,10 +500,8 @@ CString FindLostSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CMapStringTo
     }
     // Another drawing's side file that nothing names: its own again, unless the index already
     // leads that drawing elsewhere or another such file records the same drawing.
-    if (suspect.bNamed || HasEntry(suspect.recorded, index)) continue;
-    int nSame = 0;
-    for (const Suspect& other : suspects) nSame += !other.bNamed && VlrSamePath(other.recorded, suspect.recorded);
-    if (nSame != 1) continue;
+    const std::string recorded = PathKey(suspect.recorded);
+    if (suspect.bNamed || entered.count(recorded) != 0 || recordedBy[recorded] != 1) continue;
     index.SetAt(suspect.recorded, suspect.file);
     bChanged = TRUE;
   }
