@@ -381,46 +381,59 @@ CString VlrRecordedDrawingPath(LPCSTR lpszSidePath) {
 
 namespace {
 
-// Reads the annotation folder's index into the map. bWritable: whether it may be written (not
-// when it is there but could not be opened, or was damaged and could not be copied aside);
-// bChanged is set when a damaged index is to be written anew with what was read.
-void LoadIndex(const CString& indexPath, CVlrHost& host, CMapStringToString& index, VlrIndexReport& report,
-               BOOL& bWritable, BOOL& bChanged) {
+// The annotation folder's index as it was read: its entries; whether it may be written (not when
+// it is there but could not be opened, or was damaged and could not be copied aside); whether it
+// is to be written (a damaged one is written anew with what was read).
+struct IndexFile {
+  CString path;
+  CMapStringToString entries;
+  BOOL bWritable = TRUE;
+  BOOL bChanged = FALSE;
+};
+
+void LoadIndex(LPCSTR lpszFolder, CVlrHost& host, IndexFile& index, VlrIndexReport& report) {
+  index.path = CString(lpszFolder) + kVlrIndexName;
   CFileStatus status;
-  if (!CFile::GetStatus(indexPath, status)) return;
+  if (!CFile::GetStatus(index.path, status)) return;
   BOOL bWhole = FALSE;
   try {
-    CFile file(indexPath, CFile::modeRead | CFile::shareDenyWrite);
+    CFile file(index.path, CFile::modeRead | CFile::shareDenyWrite);
     CArchive ar(&file, CArchive::load);
-    ar.m_strFileName = indexPath;
-    bWhole = VlrReadIndex(ar, index);
+    ar.m_strFileName = index.path;
+    bWhole = VlrReadIndex(ar, index.entries);
     ar.Close();
   } catch (CException* e) {
     e->Delete();
-    bWritable = FALSE;
+    index.bWritable = FALSE;
     bWhole = TRUE;  // not read, so not known to be damaged
   }
   if (bWhole) return;
   report.bDamaged = TRUE;
-  report.nEntriesRead = (int)index.GetCount();
+  report.nEntriesRead = (int)index.entries.GetCount();
   CString reason;
-  bWritable = VlrKeepFile(indexPath, host, &report.strKeptPath, &reason);
+  index.bWritable = VlrKeepFile(index.path, host, &report.strKeptPath, &reason);
   // The index is written anew with what was read, so that the next open finds it whole.
-  bChanged = bWritable;
+  index.bChanged = index.bWritable;
 }
 
-// Why an index that LoadIndex found not writable was left as it is.
-CString UnwritableIndexReason(const VlrIndexReport& report) {
-  return report.bDamaged ? "The index is damaged and could not be copied aside, so it is left as it is."
-                         : "The index could not be opened, so it is left as it is.";
-}
-
-// Writes the map as the index; FALSE with the reason when it could not be written.
-BOOL WriteIndex(const CString& indexPath, CVlrHost& host, CMapStringToString& index, CString& reason) {
-  if (VlrWriteFile(indexPath, host, [&index](CArchive& ar) { index.Serialize(ar); }, &reason))
+// Writes the index's entries; FALSE with the reason when it could not be written, or may not be.
+BOOL WriteIndex(IndexFile& index, CVlrHost& host, const VlrIndexReport& report, CString& reason) {
+  if (!index.bWritable) {
+    reason = report.bDamaged ? "The index is damaged and could not be copied aside, so it is left as it is."
+                             : "The index could not be opened, so it is left as it is.";
+    return FALSE;
+  }
+  if (VlrWriteFile(index.path, host, [&index](CArchive& ar) { index.entries.Serialize(ar); }, &reason))
     return TRUE;
   if (reason.IsEmpty()) reason = "The index could not be written.";
   return FALSE;
+}
+
+// Makes the drawing's one entry name the side file, whatever spellings of its path there were.
+void SetEntry(IndexFile& index, LPCSTR lpszDrawingPath, LPCSTR lpszSidePath, const CStringArray& keys) {
+  for (int i = 0; i < keys.GetSize(); ++i) index.entries.RemoveKey(keys[i]);
+  index.entries.SetAt(lpszDrawingPath, lpszSidePath);
+  index.bChanged = TRUE;
 }
 
 // The index's keys that name the drawing (an index written by hand or by an older program may
@@ -539,33 +552,25 @@ CString FindLostSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CMapStringTo
 
 CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost& host, VlrIndexReport* pReport) {
   VlrIndexReport report;
-  const CString indexPath = CString(lpszFolder) + kVlrIndexName;
-  CMapStringToString index;
-  BOOL bWritable = TRUE;
-  BOOL bChanged = FALSE;
-  LoadIndex(indexPath, host, index, report, bWritable, bChanged);
+  IndexFile index;
+  LoadIndex(lpszFolder, host, index, report);
   CStringArray keys;  // this drawing's entries
   CString found;
-  EntriesOf(lpszDrawingPath, index, keys, found);
+  EntriesOf(lpszDrawingPath, index.entries, keys, found);
   CString name;
-  if (keys.GetSize() > 0 && OwnsSharedSideFile(lpszDrawingPath, found, index)) name = found;
+  if (keys.GetSize() > 0 && OwnsSharedSideFile(lpszDrawingPath, found, index.entries)) name = found;
   CFileStatus status;
   // A drawing with an entry whose side file is not there (most often one never saved) was offered
   // what its name alone matched when it got the entry: it is not asked again at every open.
   if (name.IsEmpty() || !CFile::GetStatus(name, status)) {
-    const CString lost =
-        FindLostSideFile(lpszDrawingPath, lpszFolder, index, host, keys.GetSize() == 0, report, bChanged);
+    const CString lost = FindLostSideFile(lpszDrawingPath, lpszFolder, index.entries, host, keys.GetSize() == 0,
+                                          report, index.bChanged);
     if (!lost.IsEmpty()) name = lost;
   }
-  if (name.IsEmpty()) name = NewIndexName(lpszFolder, index, host);
-  if (!name.IsEmpty() && (keys.GetSize() != 1 || found != name)) {
-    for (int i = 0; i < keys.GetSize(); ++i) index.RemoveKey(keys[i]);
-    index.SetAt(lpszDrawingPath, name);
-    bChanged = TRUE;
-  }
+  if (name.IsEmpty()) name = NewIndexName(lpszFolder, index.entries, host);
+  if (!name.IsEmpty() && (keys.GetSize() != 1 || found != name)) SetEntry(index, lpszDrawingPath, name, keys);
   // An index that does not keep the drawing's side file is told, and the set's save tries again.
-  if (bChanged && !bWritable) report.strIndexError = UnwritableIndexReason(report);
-  if (bChanged && bWritable) WriteIndex(indexPath, host, index, report.strIndexError);
+  if (index.bChanged) WriteIndex(index, host, report, report.strIndexError);
   if (pReport) *pReport = report;
   return name;
 }
@@ -573,22 +578,14 @@ CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost
 BOOL VlrRecordIndexEntry(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, LPCSTR lpszSidePath, CVlrHost& host,
                          CString* pReason) {
   VlrIndexReport report;
-  const CString indexPath = CString(lpszFolder) + kVlrIndexName;
-  CMapStringToString index;
-  BOOL bWritable = TRUE;
-  BOOL bChanged = FALSE;
-  LoadIndex(indexPath, host, index, report, bWritable, bChanged);
+  IndexFile index;
+  LoadIndex(lpszFolder, host, index, report);
+  CStringArray keys;
+  CString found;
+  EntriesOf(lpszDrawingPath, index.entries, keys, found);
+  SetEntry(index, lpszDrawingPath, lpszSidePath, keys);
   CString reason;
-  if (bWritable) {
-    CStringArray keys;
-    CString found;
-    EntriesOf(lpszDrawingPath, index, keys, found);
-    for (int i = 0; i < keys.GetSize(); ++i) index.RemoveKey(keys[i]);
-    index.SetAt(lpszDrawingPath, lpszSidePath);
-    if (WriteIndex(indexPath, host, index, reason)) return TRUE;
-  } else {
-    reason = UnwritableIndexReason(report);
-  }
+  if (WriteIndex(index, host, report, reason)) return TRUE;
   if (pReason) *pReason = reason;
   return FALSE;
 }

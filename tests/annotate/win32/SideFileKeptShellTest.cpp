@@ -4,7 +4,10 @@
 // beside it byte for byte, the message names the side file, the number of objects read and where
 // the original now is, and the new side file holds the seven lines and the new one. A side file
 // marked read-only is not replaced by a save, and the user is told. A damaged index of the
-// annotation folder is kept aside and told, and the drawing finds its annotations again.
+// annotation folder is kept aside and told, and the drawing finds its annotations again. Sheets
+// of one file name in two folders never show each other's annotations when the index is lost; a
+// side file that matches by the file name alone is asked about, naming both paths; an index that
+// cannot be written is told at the open and at the save, and written once it can be.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -34,7 +37,24 @@ using vvdrive::ReadBytes;
 using vvdrive::SideFile;
 using vvdrive::WriteBytes;
 
-class SideFileKeptShellTest : public vvdrive::AnnotatingTest<> {};
+// The annotation folder in use, through the program's profile.
+void UseAnnotationFolder(const std::string& redlines) {
+  const std::string ini = vvapptest::ProfilePath("Vellview");
+  WritePrivateProfileStringA("Config", "UseRedlineDir", "1", ini.c_str());
+  WritePrivateProfileStringA("Config", "RedlineDir", redlines.c_str(), ini.c_str());
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+}
+
+class SideFileKeptShellTest : public vvdrive::AnnotatingTest<> {
+ protected:
+  // The program started on the drawing, a line drawn and saved, the program closed.
+  void SaveOneLine(const std::string& drawing) {
+    ASSERT_TRUE(program_.Start(drawing + ";/T"));
+    ASSERT_NO_FATAL_FAILURE(DrawLine());
+    vvdrive::SendCommand(program_.Main(), kSaveAnnotations);
+    ASSERT_TRUE(program_.Close());
+  }
+};
 
 TEST_F(SideFileKeptShellTest, OriginalIsKeptAndTheUserTold) {
   const std::string folder = vvapptest::MakeTempFolder("vv_side_file_kept_test");
@@ -140,15 +160,8 @@ TEST_F(SideFileKeptShellTest, DamagedIndexIsToldAndLosesNoSideFile) {
   DeleteFileA(index.c_str());
   DeleteFileA(kept.c_str());
   ASSERT_TRUE(vvapptest::WriteTiff(drawing, 64, 48, 255));
-  const std::string ini = vvapptest::ProfilePath("Vellview");
-  WritePrivateProfileStringA("Config", "UseRedlineDir", "1", ini.c_str());
-  WritePrivateProfileStringA("Config", "RedlineDir", redlines.c_str(), ini.c_str());
-  WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
-
-  ASSERT_TRUE(program_.Start(drawing + ";/T"));
-  ASSERT_NO_FATAL_FAILURE(DrawLine());
-  vvdrive::SendCommand(program_.Main(), kSaveAnnotations);
-  ASSERT_TRUE(program_.Close());
+  UseAnnotationFolder(redlines);
+  ASSERT_NO_FATAL_FAILURE(SaveOneLine(drawing));
   const std::vector<std::string> sides = SideFilesIn(redlines);
   ASSERT_EQ(sides.size(), 1u);
   const Bytes line = ReadBytes(sides[0]);
@@ -180,14 +193,6 @@ TEST_F(SideFileKeptShellTest, DamagedIndexIsToldAndLosesNoSideFile) {
   RemoveDirectoryA(folder.c_str());
 }
 
-// The annotation folder in use, through the program's profile.
-void UseAnnotationFolder(const std::string& redlines) {
-  const std::string ini = vvapptest::ProfilePath("Vellview");
-  WritePrivateProfileStringA("Config", "UseRedlineDir", "1", ini.c_str());
-  WritePrivateProfileStringA("Config", "RedlineDir", redlines.c_str(), ini.c_str());
-  WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
-}
-
 // The size of a side file of the annotation folder: the layout, then the record of its
 // drawing's path (a tag, the path with its length byte, the record's length).
 size_t RecordedSize(const std::string& drawing, int nLines) {
@@ -207,11 +212,7 @@ TEST_F(SideFileKeptShellTest, SameNamedSheetNeverShowsAnothersAnnotations) {
   ASSERT_TRUE(vvapptest::WriteTiff(first, 64, 48, 255));
   ASSERT_TRUE(vvapptest::WriteTiff(second, 64, 48, 255));
   UseAnnotationFolder(redlines);
-
-  ASSERT_TRUE(program_.Start(first + ";/T"));
-  ASSERT_NO_FATAL_FAILURE(DrawLine());
-  vvdrive::SendCommand(program_.Main(), kSaveAnnotations);
-  ASSERT_TRUE(program_.Close());
+  ASSERT_NO_FATAL_FAILURE(SaveOneLine(first));
   const std::vector<std::string> firsts = SideFilesIn(redlines);
   ASSERT_EQ(firsts.size(), 1u);
   const Bytes firstLine = ReadBytes(firsts[0]);
