@@ -1102,3 +1102,24 @@ TEST_F(VlrFileTest, SideFileOfTheAnnotationFolderRecordsTheDrawingsPath) {
   EXPECT_TRUE(VlrSamePath("C:\\Plans/PLAN.tif", "c:/plans\\plan.TIF"));
   EXPECT_FALSE(VlrSamePath("C:\\plans\\plan.tif", "C:\\plans2\\plan.tif"));
 }
+
+// An index whose entries of two same-named drawings were swapped: neither drawing shows the
+// other's annotations; each finds its own once the wrong entries are gone.
+TEST_F(VlrFileTest, AnEntryLeadingToAnotherDrawingsSideFileIsNotFollowed) {
+  const std::vector<std::string> drawings = SameNamedDrawings(m_dir, 2);
+  const std::string notes = Folder() + "notes/", indexPath = notes + kVlrIndexName;
+  for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(SaveLines(drawings[i], notes, i + 1));
+  CMapStringToString index;
+  Load(ReadFile(indexPath), [&](CArchive& ar) { index.Serialize(ar); });
+  CString first, second;
+  ASSERT_TRUE(index.Lookup(drawings[0].c_str(), first));
+  ASSERT_TRUE(index.Lookup(drawings[1].c_str(), second));
+  index.SetAt(drawings[0].c_str(), second);
+  index.SetAt(drawings[1].c_str(), first);
+  WriteFile(indexPath, Store([&](CArchive& ar) { index.Serialize(ar); }));
+
+  EXPECT_EQ(-1, LinesOf(drawings[0], notes)) << "the other drawing's annotations were shown";
+  EXPECT_EQ(2, LinesOf(drawings[1], notes));
+  EXPECT_EQ(1, LinesOf(drawings[0], notes));
+  EXPECT_EQ(2, LinesOf(drawings[1], notes));
+}
