@@ -559,6 +559,12 @@ CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost
   EntriesOf(lpszDrawingPath, index.entries, keys, found);
   CString name;
   if (keys.GetSize() > 0 && OwnsSharedSideFile(lpszDrawingPath, found, index.entries)) name = found;
+  // An entry leading to a side file that records another drawing's path was damaged: the file is
+  // that drawing's, which finds it again by its path once no entry names it.
+  if (!name.IsEmpty()) {
+    const CString recorded = VlrRecordedDrawingPath(name);
+    if (!recorded.IsEmpty() && !VlrSamePath(recorded, lpszDrawingPath)) name.Empty();
+  }
   CFileStatus status;
   // A drawing with an entry whose side file is not there (most often one never saved) was offered
   // what its name alone matched when it got the entry: it is not asked again at every open.
