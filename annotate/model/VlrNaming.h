@@ -31,6 +31,7 @@ CString VlrSideFileBeside(LPCSTR lpszDrawingPath, BOOL bLongFileNames);
 // A damaged index is copied aside first (as VlrKeepFile copies) and then written anew with the
 // entries that could be read; when it cannot be copied it is left as it is. An index that cannot
 // be opened at all is left as it is.
+// An entry that leads to a side file recording another drawing's path is not followed.
 // A drawing the index does not lead to a side file of its own looks for one only where the index
 // shows that it lost entries: side files of the folder that no entry names (known from the
 // folder's listing, no file read), and entries of the drawing's own folder whose drawing is not
