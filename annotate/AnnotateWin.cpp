@@ -107,6 +107,9 @@ class CVlrWinHost : public CVlrHost {
     ::FindClose(hFind);
   }
 
+  BOOL AskTakeSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszSidePath, LPCSTR lpszRecordedPath, int nCandidate,
+                       int nCandidates) override;
+
   CString SystemErrorText(long nOsError) override {
     const DWORD code = nOsError == -1 ? ::GetLastError() : (DWORD)nOsError;
     char* text = nullptr;
@@ -153,13 +156,13 @@ CUnitWinSettings g_units;
 
 namespace {
 
-// A text of the string table with up to three arguments put in.
-CString FormattedText(UINT nID, LPCSTR lpsz1, LPCSTR lpsz2, LPCSTR lpsz3 = "") {
+// A text of the string table with up to four arguments put in.
+CString FormattedText(UINT nID, LPCSTR lpsz1, LPCSTR lpsz2, LPCSTR lpsz3 = "", LPCSTR lpsz4 = "") {
   CString format;
   format.LoadString(nID);
-  LPCSTR args[3] = {lpsz1, lpsz2, lpsz3};
+  LPCSTR args[4] = {lpsz1, lpsz2, lpsz3, lpsz4};
   CString text;
-  AfxFormatStrings(text, format, args, 3);
+  AfxFormatStrings(text, format, args, 4);
   return text;
 }
 
@@ -176,6 +179,16 @@ void AddParagraph(CString& text, const CString& paragraph) {
 
 }  // namespace
 
+// Asked while the document opens, before any window of it shows: the question names the drawing
+// and the annotation file, so that the user can tell whose annotations they are.
+BOOL CVlrWinHost::AskTakeSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszSidePath, LPCSTR lpszRecordedPath,
+                                  int nCandidate, int nCandidates) {
+  const BOOL bRecorded = lpszRecordedPath != nullptr && *lpszRecordedPath != '\0';
+  const CString text = FormattedText(bRecorded ? IDS_ANN_SIDE_FILE_ASK_RECORDED : IDS_ANN_SIDE_FILE_ASK_NAME_ONLY,
+                                     lpszDrawingPath, lpszSidePath, Number(nCandidate), Number(nCandidates));
+  return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 CVlr* AnnCreateSet(LPCSTR lpszDrawingPath) {
   SetVlrHost(&g_host);
   SetUnitSettings(&g_units);
@@ -187,11 +200,15 @@ CVlr* AnnCreateSet(LPCSTR lpszDrawingPath) {
   // What went amiss is told now, while the user can still decide what to do about it.
   CString text;
   const VlrIndexReport& index = pSet->m_index;
+  const CString indexPath = pSet->m_strIndexFolder + kVlrIndexName;
   if (index.bDamaged) {
-    const CString indexPath = (config ? config->m_strRedlineDir : CString()) + kVlrIndexName;
     AddParagraph(text, FormattedText(index.strKeptPath.IsEmpty() ? IDS_ANN_INDEX_DAMAGED_LEFT : IDS_ANN_INDEX_DAMAGED,
                                      indexPath, Number(index.nEntriesRead), index.strKeptPath));
   }
+  // A damaged index that could not be copied aside is told above with what that means.
+  if (!index.strIndexError.IsEmpty() && !index.bDamaged)
+    AddParagraph(text, FormattedText(IDS_ANN_INDEX_NOT_WRITTEN, indexPath, index.strIndexError, lpszDrawingPath,
+                                     pSet->m_strAnnotationPath));
   if (index.bFoundAgain)
     AddParagraph(text, FormattedText(IDS_ANN_SIDE_FILE_FOUND_AGAIN, lpszDrawingPath, pSet->m_strAnnotationPath));
   if (pSet->m_bOutOfReach) {
@@ -216,6 +233,12 @@ void TellKeptSideFile(CVlr& set) {
 AnnSaveResult AnnSaveSet(CVlr& set, BOOL bForce, BOOL bClosing) {
   const BOOL bSaved = set.Save(bForce);
   TellKeptSideFile(set);
+  if (bSaved && !set.m_strIndexError.IsEmpty()) {
+    const CString text = FormattedText(IDS_ANN_INDEX_NOT_WRITTEN_ON_SAVE, set.m_strDrawingPath, set.m_strAnnotationPath,
+                                       set.m_strIndexFolder + kVlrIndexName, set.m_strIndexError);
+    set.m_strIndexError.Empty();
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
+  }
   if (bSaved) return kAnnSaveDone;
   if (!set.SaveFailed()) return kAnnSaveSkipped;
   CString text;

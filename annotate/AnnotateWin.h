@@ -15,9 +15,10 @@ class CVLRView;
 class CVlr;
 
 // A new set for the drawing, named by the settings "UseRedlineDir" and "RedlineDir" and loaded
-// from its side file (owned by the caller). What went amiss on the way is told in one box: a
-// damaged index of the annotation folder, a side file found again, a side file out of reach or
-// not read whole.
+// from its side file (owned by the caller). A side file that the annotation folder's index lost
+// and that may be the drawing's is offered with a question naming both paths. What went amiss on
+// the way is told in one box: a damaged index of the annotation folder, an index that could not
+// be written, a side file found again, a side file out of reach or not read whole.
 CVlr* AnnCreateSet(LPCSTR lpszDrawingPath);
 // Asks whether the changed annotations of the drawing are to be saved (IDS_SAVE_CHANGES), with a
 // Cancel button when bOfferCancel: IDYES, IDNO or IDCANCEL. The one place the question is asked.
@@ -26,7 +27,8 @@ int AnnAskSaveChanges(LPCSTR lpszDrawingPath, BOOL bOfferCancel);
 // written is shown in an error box with its path and the system's reason, and with bClosing a
 // word that the document stays open. A side file that was not read whole and that the save
 // copied aside is told in a box of its own: its path, the objects read, where the copy is. A side
-// file marked read-only is not replaced, and the box says so.
+// file marked read-only is not replaced, and the box says so. A save that wrote the side file but
+// could not write the annotation folder's index tells that too.
 enum AnnSaveResult { kAnnSaveDone, kAnnSaveSkipped, kAnnSaveFailed };
 AnnSaveResult AnnSaveSet(CVlr& set, BOOL bForce, BOOL bClosing);
 // Each object in drawing order, through the view's transform.

@@ -25,8 +25,12 @@ CVlrHost* GetVlrHost() { return g_pHost; }
 CVlr::CVlr() = default;
 
 CVlr::CVlr(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir) : m_strDrawingPath(lpszDrawingPath) {
-  if (g_pHost != nullptr)
-    m_strAnnotationPath = VlrSideFileName(lpszDrawingPath, bUseRedlineDir, lpszRedlineDir, *g_pHost, &m_index);
+  if (g_pHost == nullptr) return;
+  m_strAnnotationPath = VlrSideFileName(lpszDrawingPath, bUseRedlineDir, lpszRedlineDir, *g_pHost, &m_index);
+  if (bUseRedlineDir && lpszRedlineDir != nullptr && *lpszRedlineDir != '\0') {
+    m_strIndexFolder = lpszRedlineDir;
+    m_bIndexPending = !m_index.strIndexError.IsEmpty();
+  }
 }
 
 CVlr::~CVlr() { DeleteContents(); }
@@ -152,6 +156,7 @@ BOOL CVlr::Load() {
 
 BOOL CVlr::Save(BOOL bForce) {
   m_strSaveError.Empty();
+  m_strIndexError.Empty();
   m_bReadOnly = FALSE;
   if (g_pHost == nullptr) return FALSE;
   if (!bForce) {
@@ -188,6 +193,15 @@ BOOL CVlr::Save(BOOL bForce) {
     m_strSaveError = reason.IsEmpty() ? CString("The file could not be written.") : reason;
     return FALSE;
   }
+  // The side file records the drawing's path, so it is found again without the entry; written
+  // now, the entry spares the next open that search.
+  if (m_bIndexPending) {
+    reason.Empty();
+    if (VlrRecordIndexEntry(m_strDrawingPath, m_strIndexFolder, m_strAnnotationPath, *g_pHost, &reason))
+      m_bIndexPending = FALSE;
+    else
+      m_strIndexError = reason.IsEmpty() ? CString("The index could not be written.") : reason;
+  }
   return TRUE;
 }
 
@@ -209,6 +223,7 @@ void CVlr::Serialize(CArchive& ar) {
     ar.WriteCount((DWORD)m_objects.GetCount());
     pos = m_objects.GetHeadPosition();
     while (pos != nullptr) ar.WriteObject(m_objects.GetNext(pos));
+    if (!m_strIndexFolder.IsEmpty()) VlrStoreDrawingPath(ar, m_strDrawingPath);
     m_bModified = FALSE;
     return;
   }

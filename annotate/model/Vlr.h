@@ -45,6 +45,15 @@ class CVlrHost {
   virtual void FindStaleUniqueFiles(LPCSTR lpszFolder, LPCSTR lpszPrefix, CStringArray& paths) = 0;
   // The files of the folder whose names end in ".VLR": the side files an annotation folder holds.
   virtual void FindSideFiles(LPCSTR lpszFolder, CStringArray& paths) = 0;
+  // The user's answer whether the side file lpszSidePath, which the annotation folder's index
+  // does not name, holds the annotations of lpszDrawingPath: it was made for the drawing at
+  // lpszRecordedPath, or for a drawing of the same file name whose folder it does not record
+  // (lpszRecordedPath empty). It is candidate nCandidate of nCandidates. A host that cannot ask
+  // answers no, so a side file is never taken on its drawing's file name alone.
+  virtual BOOL AskTakeSideFile(LPCSTR /*lpszDrawingPath*/, LPCSTR /*lpszSidePath*/, LPCSTR /*lpszRecordedPath*/,
+                               int /*nCandidate*/, int /*nCandidates*/) {
+    return FALSE;
+  }
 };
 
 // What naming a side file through the annotation folder's index found amiss, for the user.
@@ -58,6 +67,13 @@ struct VlrIndexReport {
   // The drawing's side file was found again by the drawing name it holds, the index having lost
   // it (or never having kept it); the index names it again.
   BOOL bFoundAgain = FALSE;
+  // Side files that may hold the drawing's annotations and were not taken (the user said no, or
+  // could not be asked), one path a line; the drawing got a side file of its own.
+  CString strCandidates;
+  int nCandidates = 0;
+  // The index could not be written, so it does not keep the drawing's side file: the system's
+  // reason. The set's Save writes the entry again.
+  CString strIndexError;
 };
 
 // Borrowed; must be set before a set is named, loaded or saved.
@@ -142,6 +158,15 @@ class CVlr : public CObject {
   // What naming the side file through the annotation folder's index found amiss; the caller
   // tells the user.
   VlrIndexReport m_index;
+  // The annotation folder whose index names the side file; empty when the side file lies beside
+  // the drawing. Its side files record the drawing's whole path.
+  CString m_strIndexFolder;
+  // The index does not yet keep this drawing's side file (it could not be written): each Save
+  // writes the entry again until it is kept.
+  BOOL m_bIndexPending = FALSE;
+  // Why the last Save, which wrote the side file, could not write the index entry; empty when it
+  // could or had none to write. The caller tells the user.
+  CString m_strIndexError;
 
  private:
   void DeleteContents();

@@ -2,7 +2,12 @@
 #include "VlrNaming.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "Archive.h"
 #include "Exception.h"
@@ -17,6 +22,17 @@ namespace {
 // Where the file name begins, less one: Windows takes either separator, and a path can hold
 // both ("C:\dir\sub/plan.tif"); -1 when there is none.
 int LastSeparator(const CString& path) { return std::max(path.ReverseFind('\\'), path.ReverseFind('/')); }
+
+// A path as Windows tells files apart: the case of its letters and the kind of its separators
+// make no difference.
+std::string PathKey(LPCSTR lpszPath) {
+  std::string key(lpszPath != nullptr ? lpszPath : "");
+  for (char& c : key) c = c == '/' ? '\\' : (char)std::toupper(static_cast<unsigned char>(c));
+  return key;
+}
+
+// Ends a side file of the annotation folder: the record of its drawing's whole path follows.
+const char kPathTag[4] = {'V', 'V', 'X', 'P'};
 
 // The folder part of a path, with its separator; empty when there is none.
 CString FolderOf(LPCSTR lpszPath) {
@@ -225,7 +241,7 @@ bool OwnsSharedSideFile(LPCSTR lpszDrawingPath, const CString& side, const CMapS
   while (pos != nullptr) {
     CString key, value;
     index.GetNextAssoc(pos, key, value);
-    if (value.CompareNoCase(side) == 0 && key.CompareNoCase(lpszDrawingPath) != 0) sharers.Add(key);
+    if (value.CompareNoCase(side) == 0 && !VlrSamePath(key, lpszDrawingPath)) sharers.Add(key);
   }
   if (sharers.GetSize() == 1) return true;
   // The side file says whose it is, by the drawing's name; the first path of those it may be
@@ -238,7 +254,7 @@ bool OwnsSharedSideFile(LPCSTR lpszDrawingPath, const CString& side, const CMapS
     if (anyNamed && VlrDrawingName(sharers[i]).CompareNoCase(stored) != 0) continue;
     if (owner.IsEmpty() || sharers[i].CompareNoCase(owner) < 0) owner = sharers[i];
   }
-  return owner.CompareNoCase(lpszDrawingPath) == 0;
+  return VlrSamePath(owner, lpszDrawingPath);
 }
 
 }  // namespace
@@ -282,33 +298,6 @@ CString ReadStringAfter(CArchive& ar, BYTE first) {
   return text;
 }
 
-// The side file of the annotation folder that is the drawing's though the index does not lead to
-// it: the one file that holds the drawing's name, when no other drawing of that name in the index
-// names it. Empty when there is none, or more than one and so no telling which.
-CString FindLostSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, const CMapStringToString& index,
-                         CVlrHost& host) {
-  const CString name = VlrDrawingName(lpszDrawingPath);
-  CStringArray files;
-  host.FindSideFiles(lpszFolder, files);
-  CString lost;
-  int nFound = 0;
-  for (int i = 0; i < files.GetSize(); ++i) {
-    if (VlrStoredDrawingName(files[i]).CompareNoCase(name) != 0) continue;
-    bool claimed = false;
-    POSITION pos = index.GetStartPosition();
-    while (pos != nullptr && !claimed) {
-      CString key, value;
-      index.GetNextAssoc(pos, key, value);
-      claimed = value.CompareNoCase(files[i]) == 0 && key.CompareNoCase(lpszDrawingPath) != 0 &&
-                VlrDrawingName(key).CompareNoCase(name) == 0;
-    }
-    if (claimed) continue;
-    lost = files[i];
-    ++nFound;
-  }
-  return nFound == 1 ? lost : CString();
-}
-
 }  // namespace
 
 BOOL VlrReadIndex(CArchive& ar, CMapStringToString& index) {
@@ -339,69 +328,272 @@ BOOL VlrReadIndex(CArchive& ar, CMapStringToString& index) {
   return bWhole;
 }
 
-CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost& host, VlrIndexReport* pReport) {
-  VlrIndexReport report;
-  const CString indexPath = CString(lpszFolder) + kVlrIndexName;
-  CMapStringToString index;
-  // Whether the index may be written: not when it is there but could not be opened, or was damaged
-  // and could not be copied aside.
+BOOL VlrSamePath(LPCSTR lpszA, LPCSTR lpszB) { return PathKey(lpszA) == PathKey(lpszB); }
+
+void VlrStoreDrawingPath(CArchive& ar, LPCSTR lpszDrawingPath) {
+  const CString path(lpszDrawingPath);
+  const DWORD nLength = (DWORD)path.GetLength();
+  // The string's length field takes as many bytes as the framework gives it.
+  const DWORD nField = nLength < 255 ? 1 : nLength < 0xFFFE ? 3 : 7;
+  ar.Write(kPathTag, sizeof kPathTag);
+  ar << path;
+  ar << (DWORD)(sizeof kPathTag + nField + nLength);
+}
+
+CString VlrRecordedDrawingPath(LPCSTR lpszSidePath) {
+  // No path the system takes is longer; a longer record is no record of ours.
+  const DWORD kMaxRecord = sizeof kPathTag + 3 + 32767;
+  CString path;
+  try {
+    CFile file(lpszSidePath, CFile::modeRead | CFile::shareDenyWrite);
+    const DWORD nFile = file.GetLength();
+    BYTE tail[4];
+    if (nFile < sizeof kVlrMagic + 1 + sizeof kPathTag + 1 + sizeof tail) return CString();
+    file.Seek((LONG)(nFile - sizeof tail), CFile::begin);
+    if (file.Read(tail, sizeof tail) != sizeof tail) return CString();
+    const DWORD nRecord = tail[0] | (DWORD)tail[1] << 8 | (DWORD)tail[2] << 16 | (DWORD)tail[3] << 24;
+    // The record follows at least the magic and the drawing name's length.
+    if (nRecord < sizeof kPathTag + 1 || nRecord > kMaxRecord || nRecord > nFile - sizeof tail - sizeof kVlrMagic - 1)
+      return CString();
+    std::vector<BYTE> record(nRecord);
+    file.Seek((LONG)(nFile - sizeof tail - nRecord), CFile::begin);
+    if (file.Read(record.data(), nRecord) != nRecord) return CString();
+    if (std::memcmp(record.data(), kPathTag, sizeof kPathTag) != 0) return CString();
+    DWORD at = sizeof kPathTag;
+    DWORD nLength = record[at++];
+    if (nLength == 0xFF) {
+      if (at + 2 > nRecord) return CString();
+      nLength = record[at] | (DWORD)record[at + 1] << 8;
+      at += 2;
+      if (nLength >= 0xFFFE) return CString();
+    }
+    if (at + nLength != nRecord) return CString();
+    path = CString(reinterpret_cast<const char*>(record.data() + at), (int)nLength);
+  } catch (CException* e) {
+    e->Delete();
+    return CString();
+  }
+  // The record is the file's own only when it names the drawing that the file's head names.
+  if (!IsFileName(path) || VlrDrawingName(path).CompareNoCase(VlrStoredDrawingName(lpszSidePath)) != 0)
+    return CString();
+  return path;
+}
+
+namespace {
+
+// The annotation folder's index as it was read: its entries; whether it may be written (not when
+// it is there but could not be opened, or was damaged and could not be copied aside); whether it
+// is to be written (a damaged one is written anew with what was read).
+struct IndexFile {
+  CString path;
+  CMapStringToString entries;
   BOOL bWritable = TRUE;
   BOOL bChanged = FALSE;
+};
+
+void LoadIndex(LPCSTR lpszFolder, CVlrHost& host, IndexFile& index, VlrIndexReport& report) {
+  index.path = CString(lpszFolder) + kVlrIndexName;
   CFileStatus status;
-  if (CFile::GetStatus(indexPath, status)) {
-    BOOL bWhole = FALSE;
-    try {
-      CFile file(indexPath, CFile::modeRead | CFile::shareDenyWrite);
-      CArchive ar(&file, CArchive::load);
-      ar.m_strFileName = indexPath;
-      bWhole = VlrReadIndex(ar, index);
-      ar.Close();
-    } catch (CException* e) {
-      e->Delete();
-      bWritable = FALSE;
-      bWhole = TRUE;  // not read, so not known to be damaged
-    }
-    if (!bWhole) {
-      report.bDamaged = TRUE;
-      report.nEntriesRead = (int)index.GetCount();
-      CString reason;
-      bWritable = VlrKeepFile(indexPath, host, &report.strKeptPath, &reason);
-      // The index is written anew with what was read, so that the next open finds it whole.
-      bChanged = bWritable;
-    }
+  if (!CFile::GetStatus(index.path, status)) return;
+  BOOL bWhole = FALSE;
+  try {
+    CFile file(index.path, CFile::modeRead | CFile::shareDenyWrite);
+    CArchive ar(&file, CArchive::load);
+    ar.m_strFileName = index.path;
+    bWhole = VlrReadIndex(ar, index.entries);
+    ar.Close();
+  } catch (CException* e) {
+    e->Delete();
+    index.bWritable = FALSE;
+    bWhole = TRUE;  // not read, so not known to be damaged
   }
-  // Paths name the same file whatever their case, as side-file names match.
-  CStringArray keys;  // this drawing's entries
-  CString found;
+  if (bWhole) return;
+  report.bDamaged = TRUE;
+  report.nEntriesRead = (int)index.entries.GetCount();
+  CString reason;
+  index.bWritable = VlrKeepFile(index.path, host, &report.strKeptPath, &reason);
+  // The index is written anew with what was read, so that the next open finds it whole.
+  index.bChanged = index.bWritable;
+}
+
+// Writes the index's entries; FALSE with the reason when it could not be written, or may not be.
+BOOL WriteIndex(IndexFile& index, CVlrHost& host, const VlrIndexReport& report, CString& reason) {
+  if (!index.bWritable) {
+    reason = report.bDamaged ? "The index is damaged and could not be copied aside, so it is left as it is."
+                             : "The index could not be opened, so it is left as it is.";
+    return FALSE;
+  }
+  if (VlrWriteFile(index.path, host, [&index](CArchive& ar) { index.entries.Serialize(ar); }, &reason))
+    return TRUE;
+  if (reason.IsEmpty()) reason = "The index could not be written.";
+  return FALSE;
+}
+
+// Makes the drawing's one entry name the side file, whatever spellings of its path there were.
+void SetEntry(IndexFile& index, LPCSTR lpszDrawingPath, LPCSTR lpszSidePath, const CStringArray& keys) {
+  for (int i = 0; i < keys.GetSize(); ++i) index.entries.RemoveKey(keys[i]);
+  index.entries.SetAt(lpszDrawingPath, lpszSidePath);
+  index.bChanged = TRUE;
+}
+
+// The index's keys that name the drawing (an index written by hand or by an older program may
+// hold it in more than one spelling); found gets the side file of the last.
+void EntriesOf(LPCSTR lpszDrawingPath, const CMapStringToString& index, CStringArray& keys, CString& found) {
   POSITION pos = index.GetStartPosition();
   while (pos != nullptr) {
     CString key, value;
     index.GetNextAssoc(pos, key, value);
-    if (key.CompareNoCase(lpszDrawingPath) != 0) continue;
+    if (!VlrSamePath(key, lpszDrawingPath)) continue;
     keys.Add(key);
     found = value;
   }
-  CString name;
-  if (keys.GetSize() > 0 && OwnsSharedSideFile(lpszDrawingPath, found, index)) name = found;
-  // An index that leads nowhere, or to a file that is not there, may have lost the drawing's side
-  // file: a file that holds its name and that no other drawing of that name claims is it.
-  if (name.IsEmpty() || !CFile::GetStatus(name, status)) {
-    const CString lost = FindLostSideFile(lpszDrawingPath, lpszFolder, index, host);
-    if (!lost.IsEmpty()) {
-      name = lost;
-      report.bFoundAgain = TRUE;
-    }
+}
+
+// A side file whose drawing the index may have lost.
+struct Suspect {
+  CString file;
+  CString recorded;   // the drawing path the file records; empty when it records none
+  bool bNamed;        // an index entry names the file: one whose drawing is not there
+  CString key;        // that entry
+};
+
+// The side file of the annotation folder that is the drawing's though the index does not lead to
+// it. Looked for only where the index shows a loss, so that a sound index costs the folder's
+// listing and no file read: side files that no entry names, and the side files of entries of the
+// drawing's own folder whose drawing is not there (a path damaged in the index). The side files
+// among them that record another drawing's path go back to that drawing in the index (bChanged).
+// One that records this drawing's path is taken; with bOffer, one that holds only its file name,
+// or several that record its path, are offered to the user one by one. Empty when none is taken.
+CString FindLostSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CMapStringToString& index, CVlrHost& host,
+                         BOOL bOffer, VlrIndexReport& report, BOOL& bChanged) {
+  const CString drawingFolder = FolderOf(lpszDrawingPath);
+  std::unordered_set<std::string> claimed;
+  std::vector<Suspect> suspects;
+  CFileStatus status;
+  POSITION pos = index.GetStartPosition();
+  while (pos != nullptr) {
+    CString key, value;
+    index.GetNextAssoc(pos, key, value);
+    if (VlrSamePath(key, lpszDrawingPath)) continue;
+    claimed.insert(PathKey(value));
+    if (!drawingFolder.IsEmpty() && VlrSamePath(FolderOf(key), drawingFolder) && !CFile::GetStatus(key, status) &&
+        CFile::GetStatus(value, status))
+      suspects.push_back(Suspect{value, CString(), true, key});
   }
-  if (name.IsEmpty()) name = NewIndexName(lpszFolder, index, host);
-  if (!name.IsEmpty() && (keys.GetSize() != 1 || found != name)) {
-    for (int i = 0; i < keys.GetSize(); ++i) index.RemoveKey(keys[i]);
-    index.SetAt(lpszDrawingPath, name);
+  CStringArray files;
+  host.FindSideFiles(lpszFolder, files);
+  for (int i = 0; i < files.GetSize(); ++i) {
+    if (claimed.count(PathKey(files[i])) == 0) suspects.push_back(Suspect{files[i], CString(), false, CString()});
+  }
+  if (suspects.empty()) return CString();
+
+  // By PathKey: the drawings the index leads somewhere, and how many unnamed files record each.
+  std::unordered_set<std::string> entered;
+  std::unordered_map<std::string, int> recordedBy;
+  pos = index.GetStartPosition();
+  while (pos != nullptr) {
+    CString key, value;
+    index.GetNextAssoc(pos, key, value);
+    entered.insert(PathKey(key));
+  }
+  for (Suspect& suspect : suspects) {
+    suspect.recorded = VlrRecordedDrawingPath(suspect.file);
+    if (!suspect.bNamed && !suspect.recorded.IsEmpty()) ++recordedBy[PathKey(suspect.recorded)];
+  }
+  std::vector<const Suspect*> exact, offered;
+  const CString name = VlrDrawingName(lpszDrawingPath);
+  for (const Suspect& suspect : suspects) {
+    if (suspect.recorded.IsEmpty()) {
+      if (VlrStoredDrawingName(suspect.file).CompareNoCase(name) == 0) offered.push_back(&suspect);
+      continue;
+    }
+    if (VlrSamePath(suspect.recorded, lpszDrawingPath)) {
+      exact.push_back(&suspect);
+      continue;
+    }
+    // Another drawing's side file that nothing names: its own again, unless the index already
+    // leads that drawing elsewhere or another such file records the same drawing.
+    const std::string recorded = PathKey(suspect.recorded);
+    if (suspect.bNamed || entered.count(recorded) != 0 || recordedBy[recorded] != 1) continue;
+    index.SetAt(suspect.recorded, suspect.file);
     bChanged = TRUE;
   }
-  // When the index cannot be written, the name serves this time all the same.
-  if (bWritable && bChanged) VlrWriteFile(indexPath, host, [&index](CArchive& ar) { index.Serialize(ar); });
+
+  const Suspect* taken = nullptr;
+  if (exact.size() == 1) {
+    taken = exact[0];
+    report.bFoundAgain = TRUE;
+  } else if (bOffer) {
+    std::vector<const Suspect*> asked = exact;  // none, or several that record this drawing
+    asked.insert(asked.end(), offered.begin(), offered.end());
+    const int nAsked = (int)asked.size();
+    for (int i = 0; i < nAsked && taken == nullptr; ++i) {
+      if (host.AskTakeSideFile(lpszDrawingPath, asked[i]->file, asked[i]->recorded, i + 1, nAsked)) taken = asked[i];
+    }
+    if (taken == nullptr) {
+      report.nCandidates = nAsked;
+      for (const Suspect* suspect : asked) {
+        if (!report.strCandidates.IsEmpty()) report.strCandidates += "\n";
+        report.strCandidates += suspect->file;
+      }
+      return CString();
+    }
+  }
+  if (taken == nullptr) return CString();
+  // An entry whose drawing is not there named the file: its path was damaged.
+  if (taken->bNamed) {
+    index.RemoveKey(taken->key);
+    bChanged = TRUE;
+  }
+  return taken->file;
+}
+
+}  // namespace
+
+CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost& host, VlrIndexReport* pReport) {
+  VlrIndexReport report;
+  IndexFile index;
+  LoadIndex(lpszFolder, host, index, report);
+  CStringArray keys;  // this drawing's entries
+  CString found;
+  EntriesOf(lpszDrawingPath, index.entries, keys, found);
+  CString name;
+  if (keys.GetSize() > 0 && OwnsSharedSideFile(lpszDrawingPath, found, index.entries)) name = found;
+  // An entry leading to a side file that records another drawing's path was damaged: the file is
+  // that drawing's, which finds it again by its path once no entry names it.
+  if (!name.IsEmpty()) {
+    const CString recorded = VlrRecordedDrawingPath(name);
+    if (!recorded.IsEmpty() && !VlrSamePath(recorded, lpszDrawingPath)) name.Empty();
+  }
+  CFileStatus status;
+  // A drawing with an entry whose side file is not there (most often one never saved) was offered
+  // what its name alone matched when it got the entry: it is not asked again at every open.
+  if (name.IsEmpty() || !CFile::GetStatus(name, status)) {
+    const CString lost = FindLostSideFile(lpszDrawingPath, lpszFolder, index.entries, host, keys.GetSize() == 0,
+                                          report, index.bChanged);
+    if (!lost.IsEmpty()) name = lost;
+  }
+  if (name.IsEmpty()) name = NewIndexName(lpszFolder, index.entries, host);
+  if (!name.IsEmpty() && (keys.GetSize() != 1 || found != name)) SetEntry(index, lpszDrawingPath, name, keys);
+  // An index that does not keep the drawing's side file is told, and the set's save tries again.
+  if (index.bChanged) WriteIndex(index, host, report, report.strIndexError);
   if (pReport) *pReport = report;
   return name;
+}
+
+BOOL VlrRecordIndexEntry(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, LPCSTR lpszSidePath, CVlrHost& host,
+                         CString* pReason) {
+  VlrIndexReport report;
+  IndexFile index;
+  LoadIndex(lpszFolder, host, index, report);
+  CStringArray keys;
+  CString found;
+  EntriesOf(lpszDrawingPath, index.entries, keys, found);
+  SetEntry(index, lpszDrawingPath, lpszSidePath, keys);
+  CString reason;
+  if (WriteIndex(index, host, report, reason)) return TRUE;
+  if (pReason) *pReason = reason;
+  return FALSE;
 }
 
 CString VlrSideFileName(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, CVlrHost& host,

@@ -22,23 +22,47 @@ CString VlrDrawingName(LPCSTR lpszPath);
 // The side file beside the drawing.
 CString VlrSideFileBeside(LPCSTR lpszDrawingPath, BOOL bLongFileNames);
 // The side file through the index of the annotation folder (ending in a separator): the stored
-// name when the index maps the drawing's path (compared without regard to case), else a new
+// name when the index maps the drawing's path (compared as VlrSamePath compares), else a new
 // unique name, which the index then keeps. A new name is one that no file of the folder and no
 // other drawing of the index has. An index written before names were made so may map two
 // drawings to one side file: the one whose name the side file holds (the first path of those,
 // when several or none do) keeps it, and the other gets a new name, so that neither save
 // replaces the other's annotations.
 // A damaged index is copied aside first (as VlrKeepFile copies) and then written anew with the
-// entries that could be read; when it cannot be copied it is left as it is. A drawing the index
-// does not lead to a side file of its own finds its side file again among the folder's files by
-// the drawing name the file holds, when exactly one file holds it and no other drawing of that
-// name claims it. An index that cannot be opened at all is left as it is. *pReport (when given)
-// says what was found amiss.
+// entries that could be read; when it cannot be copied it is left as it is. An index that cannot
+// be opened at all is left as it is.
+// An entry that leads to a side file recording another drawing's path is not followed.
+// A drawing the index does not lead to a side file of its own looks for one only where the index
+// shows that it lost entries: side files of the folder that no entry names (known from the
+// folder's listing, no file read), and entries of the drawing's own folder whose drawing is not
+// there (a damaged path). Of those files, one that records the drawing's whole path is its own;
+// the others that record a path are given back to their drawings in the index. A file that
+// records only the drawing's file name, or several that record its path, are offered one by one
+// through the host's question (CVlrHost::AskTakeSideFile) and are never taken without a yes.
+// *pReport (when given) says what was found amiss.
 CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost& host,
                              VlrIndexReport* pReport = nullptr);
 // The naming rule as a whole.
 CString VlrSideFileName(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, CVlrHost& host,
                         VlrIndexReport* pReport = nullptr);
+// Records drawing path -> side file in the index of the annotation folder, reading the index
+// again first (another program may have added entries since). FALSE when it could not be
+// written; *pReason then says why.
+BOOL VlrRecordIndexEntry(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, LPCSTR lpszSidePath, CVlrHost& host,
+                         CString* pReason = nullptr);
+// Whether two paths name one file as Windows names files: without regard to case, and either
+// separator for the other.
+BOOL VlrSamePath(LPCSTR lpszA, LPCSTR lpszB);
+// A side file of the annotation folder records the whole path of its drawing after the object
+// list, where a reader of the layout stops before it: the index can lose the drawing's entry, but
+// the side file still says whose it is. The record is the tag "VVXP", the path as the framework
+// writes a string, and the record's length so far as a u32, so that it is read from the file's
+// end without reading the annotations.
+void VlrStoreDrawingPath(CArchive& ar, LPCSTR lpszDrawingPath);
+// The drawing path a side file records; empty when it records none (beside its drawing, or
+// written by an older program), when it is no side file or cannot be read, or when the path does
+// not end in the drawing name the file holds.
+CString VlrRecordedDrawingPath(LPCSTR lpszSidePath);
 // Reads an index entry by entry into the map, past a count that is wrong: every entry read whole
 // whose drawing path and side-file path are names of files (no control characters; the side file
 // ending in ".VLR"). FALSE, with the map holding those entries, when anything else was met: a

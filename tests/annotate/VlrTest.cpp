@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "AnnLayer.h"
 #include "AnnObj.h"
@@ -15,74 +16,11 @@
 #include "Exception.h"
 #include "Vlr.h"
 #include "VlrNaming.h"
+#include "VlrTestHost.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The platform as a test sees it: unique names counted up (or, as the system makes them, the
-// first number whose file is not there), files replaced by rename.
-class CTestHost : public CVlrHost {
- public:
-  BOOL m_bAnswerYes = TRUE;
-  BOOL m_bLongNames = TRUE;
-  BOOL m_bCanReplace = TRUE;
-  BOOL m_bCanReach = TRUE;
-  BOOL m_bFirstFree = FALSE;
-  int m_nAsked = 0;
-  int m_nNext = 1;
-
-  BOOL AskSaveChanges(LPCSTR) override {
-    ++m_nAsked;
-    return m_bAnswerYes;
-  }
-  BOOL HasLongFileNames(LPCSTR) override { return m_bLongNames; }
-  CString GetUniqueFileName(LPCSTR lpszFolder, LPCSTR lpszPrefix) override {
-    CString name;
-    int nNumber = m_bFirstFree ? m_nNext : m_nNext++;
-    do name.Format("%s%s%04X.tmp", lpszFolder, lpszPrefix, nNumber++);
-    while (m_bFirstFree && fs::exists(std::string(name)));
-    std::ofstream created(std::string(name), std::ios::binary);
-    if (!created) return CString();
-    return name;
-  }
-  BOOL ReplaceFile(LPCSTR lpszNew, LPCSTR lpszTarget) override {
-    // Replaces an existing target on every system, as the program's own host does.
-    std::error_code error;
-    if (m_bCanReplace) fs::rename(lpszNew, lpszTarget, error);
-    return m_bCanReplace && !error;
-  }
-  CString SystemErrorText(long nOsError) override {
-    CString text;
-    text.Format("system error %ld", nOsError);
-    return text;
-  }
-  BOOL CanReachPath(LPCSTR) override { return m_bCanReach; }
-  // Names of the prefix, one to four hexadecimal digits and ".tmp", untouched for a minute.
-  void FindStaleUniqueFiles(LPCSTR lpszFolder, LPCSTR lpszPrefix, CStringArray& paths) override {
-    const std::string prefix(lpszPrefix);
-    auto ours = [&prefix](const std::string& name) {
-      if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < prefix.size() + 5) return false;
-      const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-      return name.compare(name.size() - 4, 4, ".tmp") == 0 && digits.size() <= 4 &&
-             digits.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
-    };
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(lpszFolder, error)) {
-      if (!entry.is_regular_file() || !ours(entry.path().filename().string())) continue;
-      if (entry.last_write_time() > fs::file_time_type::clock::now() - std::chrono::minutes(1)) continue;
-      paths.Add(entry.path().string().c_str());
-    }
-  }
-  void FindSideFiles(LPCSTR lpszFolder, CStringArray& paths) override {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(lpszFolder, error)) {
-      const std::string name = entry.path().filename().string();
-      if (entry.is_regular_file() && name.size() > 4 && name.compare(name.size() - 4, 4, ".VLR") == 0)
-        paths.Add(entry.path().string().c_str());
-    }
-  }
-};
 
 int IndexCount(const Bytes& bytes);
 
@@ -903,9 +841,9 @@ TEST_F(VlrFileTest, DamagedIndexLosesNoSideFile) {
   }
 }
 
-// Of two side files that hold the same drawing name and that the index no longer names, neither
-// is taken: there is no telling which drawing's it is. One that another drawing of that name still
-// names is that drawing's.
+// Two side files that hold the same drawing name and that the index no longer names: each records
+// its drawing's whole path, and each drawing takes back its own and never the other's. One that
+// another drawing of that name still names is that drawing's.
 TEST_F(VlrFileTest, ASideFileIsFoundAgainOnlyWhenItCanBeNoOtherDrawingsOwn) {
   const std::string x = Path("x/plan.tif"), y = Path("y/plan.tif"), z = Path("z/plan.tif");
   ASSERT_NO_FATAL_FAILURE(SaveLines(x, Folder(), 1));
@@ -921,7 +859,267 @@ TEST_F(VlrFileTest, ASideFileIsFoundAgainOnlyWhenItCanBeNoOtherDrawingsOwn) {
   }
   EXPECT_EQ(2, LinesOf(y, Folder())) << "y's side file is the one no drawing of its name claims";
   EXPECT_EQ(-1, LinesOf(z, Folder())) << "no side file of its own yet";
-  // Neither in the index: neither is taken.
+  // Neither in the index: each takes back its own.
   fs::remove(indexPath);
-  EXPECT_EQ(-1, LinesOf(x, Folder()));
+  EXPECT_EQ(1, LinesOf(x, Folder()));
+  EXPECT_EQ(2, LinesOf(y, Folder()));
+  EXPECT_EQ(-1, LinesOf(z, Folder()));
+}
+
+namespace {
+
+// Drawings named plan.tif in count folders of the test's folder (the files are there), and the
+// annotation folder "notes/" beside them.
+std::vector<std::string> SameNamedDrawings(const fs::path& dir, int count) {
+  std::vector<std::string> drawings;
+  for (int i = 0; i < count; ++i) {
+    const fs::path folder = dir / ("sheets" + std::to_string(i));
+    fs::create_directories(folder);
+    std::ofstream((folder / "plan.tif").string()) << "tif";
+    drawings.push_back((folder / "plan.tif").string());
+  }
+  fs::create_directories(dir / "notes");
+  return drawings;
+}
+
+}  // namespace
+
+// Scanned sheets of one file name in two and three folders share the annotation folder, whose
+// index is then lost, cut, or cannot be written at all. Opened in either order, each drawing shows
+// its own annotations (drawing i holds i + 1 lines) and never another's, nothing is asked, and once
+// the index can be written it leads every drawing to its own side file without a word.
+TEST_F(VlrFileTest, SameNamedDrawingsFindOnlyTheirOwnAnnotations) {
+  enum Damage { kLost, kCutInHalf, kCutToCount, kWriteFails };
+  struct Case {
+    const char* what;
+    int nFolders;
+    bool bAllAnnotated;  // else only the first drawing was annotated, the others never opened
+    Damage damage;
+  };
+  const Case cases[] = {
+      {"two folders, both annotated, index lost", 2, true, kLost},
+      {"two folders, the first annotated, index lost", 2, false, kLost},
+      {"three folders, all annotated, index lost", 3, true, kLost},
+      {"three folders, the first annotated, index lost", 3, false, kLost},
+      {"two folders, index cut in half", 2, true, kCutInHalf},
+      {"three folders, index cut in half", 3, true, kCutInHalf},
+      {"three folders, index cut to its count", 3, true, kCutToCount},
+      {"three folders, the first annotated, index cut to its count", 3, false, kCutToCount},
+      {"two folders, index write failing", 2, true, kWriteFails},
+      {"three folders, index write failing", 3, true, kWriteFails},
+      {"three folders, the first annotated, index write failing", 3, false, kWriteFails},
+  };
+  for (const Case& c : cases) {
+    for (const bool bReverse : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (bReverse ? ", opened last first" : ", opened first first"));
+      fs::remove_all(m_dir);
+      fs::create_directories(m_dir);
+      m_host.m_bIndexWritable = c.damage != kWriteFails;
+      m_host.m_bCanAsk = TRUE;
+      m_host.m_questions.clear();
+      const std::vector<std::string> drawings = SameNamedDrawings(m_dir, c.nFolders);
+      const std::string notes = Folder() + "notes/", indexPath = notes + kVlrIndexName;
+      const int nAnnotated = c.bAllAnnotated ? c.nFolders : 1;
+      for (int i = 0; i < nAnnotated; ++i) ASSERT_NO_FATAL_FAILURE(SaveLines(drawings[i], notes, i + 1));
+      Bytes index = ReadFile(indexPath);
+      if (c.damage == kLost) fs::remove(indexPath);
+      if (c.damage == kCutInHalf) WriteFile(indexPath, Bytes(index.begin(), index.begin() + index.size() / 2));
+      if (c.damage == kCutToCount) WriteFile(indexPath, Bytes(index.begin(), index.begin() + 2));
+      const size_t nSideFiles = SideFilesOf(m_dir / "notes").size();
+
+      for (int n = 0; n < c.nFolders; ++n) {
+        const int i = bReverse ? c.nFolders - 1 - n : n;
+        EXPECT_EQ(i < nAnnotated ? i + 1 : -1, LinesOf(drawings[i], notes)) << drawings[i];
+      }
+      m_host.m_bIndexWritable = TRUE;
+      for (int i = 0; i < c.nFolders; ++i) EXPECT_EQ(i < nAnnotated ? i + 1 : -1, LinesOf(drawings[i], notes));
+      EXPECT_TRUE(m_host.m_questions.empty()) << "asked: " << m_host.m_questions.front();
+      EXPECT_EQ(nSideFiles, SideFilesOf(m_dir / "notes").size()) << "a side file came or went";
+      for (int i = 0; i < c.nFolders; ++i) {
+        VlrIndexReport report;
+        const CString side = VlrSideFileName(drawings[i].c_str(), TRUE, notes.c_str(), m_host, &report);
+        EXPECT_FALSE(report.bDamaged || report.bFoundAgain || report.nCandidates > 0) << drawings[i];
+        EXPECT_TRUE(report.strIndexError.IsEmpty()) << report.strIndexError;
+        if (i < nAnnotated) {
+          EXPECT_STREQ(drawings[i].c_str(), VlrRecordedDrawingPath(side)) << side;
+        }
+      }
+      index = ReadFile(indexPath);
+      EXPECT_EQ(c.nFolders, IndexCount(index));
+    }
+  }
+}
+
+// A side file the index lost that records no folder (saved by an older program) may be any
+// same-named drawing's: it is offered, with both paths, and taken only on a yes. With two of them
+// each is offered in turn; those not taken stay where they are and are told.
+TEST_F(VlrFileTest, ASideFileMatchingOnlyByFileNameIsTakenOnlyOnTheUsersWord) {
+  const std::vector<std::string> drawings = SameNamedDrawings(m_dir, 2);
+  const std::string notes = Folder() + "notes/";
+  const std::string older[] = {notes + "VLR00A0.VLR", notes + "VLR00B0.VLR"};
+  // Drawing i's side file as an older program left it: its name without a folder, i + 1 lines.
+  for (int i = 0; i < 2; ++i) {
+    CVlr set(drawings[i].c_str(), FALSE, "");
+    set.m_strAnnotationPath = older[i].c_str();
+    set.Load();
+    for (int n = 0; n <= i; ++n) set.Add(new CAnnLine(RECT{n, n, n + 1, n + 1}, set.GetLayer(0), 0));
+    ASSERT_TRUE(set.Save(TRUE));
+    ASSERT_TRUE(VlrRecordedDrawingPath(older[i].c_str()).IsEmpty());
+  }
+  struct Case {
+    const char* what;
+    int nOlder;             // the older side files in the annotation folder: the first drawing's, or both
+    BOOL bCanAsk;
+    int nYesTo;             // the older side file the user takes; -1 for none
+    int nLines;             // what the second drawing shows
+    int nQuestions;
+  };
+  const Case cases[] = {
+      {"one, no question can be asked", 1, FALSE, -1, -1, 0},
+      {"one, the user says no", 1, TRUE, -1, -1, 1},
+      {"one, the user says yes", 1, TRUE, 0, 1, 1},
+      {"two, no question can be asked", 2, FALSE, -1, -1, 0},
+      {"two, the user says no to both", 2, TRUE, -1, -1, 2},
+      {"two, the user takes its own", 2, TRUE, 1, 2, 2},
+  };
+  const Bytes olderBytes[] = {ReadFile(older[0]), ReadFile(older[1])};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(m_dir / "notes");
+    fs::create_directories(m_dir / "notes");
+    for (int i = 0; i < c.nOlder; ++i) WriteFile(older[i], olderBytes[i]);
+    m_host.m_bCanAsk = c.bCanAsk;
+    m_host.m_strYesTo = c.nYesTo < 0 ? "" : older[c.nYesTo];
+    m_host.m_questions.clear();
+    VlrIndexReport report;
+    const CString side = VlrSideFileName(drawings[1].c_str(), TRUE, notes.c_str(), m_host, &report);
+    EXPECT_EQ(c.nLines, LinesOf(drawings[1], notes));
+    ASSERT_EQ((size_t)c.nQuestions, m_host.m_questions.size());
+    for (int q = 0; q < c.nQuestions; ++q) {
+      // The drawing, one of the older side files, no recorded path, and which of how many.
+      const std::string& question = m_host.m_questions[q];
+      EXPECT_EQ(0u, question.find(drawings[1] + "|" + notes + "VLR00")) << question;
+      EXPECT_NE(std::string::npos, question.find(".VLR||" + std::to_string(q + 1) + " of " + std::to_string(c.nOlder)))
+          << question;
+    }
+    if (c.nYesTo >= 0) {
+      EXPECT_STREQ(older[c.nYesTo].c_str(), side);
+      EXPECT_EQ(0, report.nCandidates);
+      continue;
+    }
+    // Not taken: told, and left as they were; the drawing got a side file of its own.
+    EXPECT_EQ(c.nOlder, report.nCandidates);
+    for (int i = 0; i < c.nOlder; ++i) {
+      EXPECT_NE(-1, report.strCandidates.Find(older[i].c_str())) << report.strCandidates;
+      EXPECT_EQ(olderBytes[i], ReadFile(older[i]));
+    }
+    EXPECT_STRNE(older[0].c_str(), side);
+    EXPECT_STRNE(older[1].c_str(), side);
+  }
+}
+
+// An index that cannot be written does not keep the drawing's side file: told at the open, tried
+// again by each save until it is kept; meanwhile the side file is found by the path it records.
+TEST_F(VlrFileTest, IndexThatCannotBeWrittenIsToldAndWrittenAgainOnSave) {
+  const std::string drawing = SameNamedDrawings(m_dir, 1)[0];
+  const std::string notes = Folder() + "notes/", indexPath = notes + kVlrIndexName;
+  m_host.m_bIndexWritable = FALSE;
+  CVlr set(drawing.c_str(), TRUE, notes.c_str());
+  EXPECT_FALSE(set.m_index.strIndexError.IsEmpty()) << "not told at the open";
+  EXPECT_TRUE(set.m_bIndexPending);
+  set.Load();
+  set.Add(new CAnnLine(RECT{1, 2, 3, 4}, set.GetLayer(0), 0));
+  ASSERT_TRUE(set.Save(TRUE)) << "the side file is saved all the same";
+  EXPECT_FALSE(set.m_strIndexError.IsEmpty()) << "not told at the save";
+  EXPECT_FALSE(fs::exists(indexPath));
+  EXPECT_EQ(1, LinesOf(drawing, notes)) << "found by the path it records";
+
+  m_host.m_bIndexWritable = TRUE;
+  set.Add(new CAnnLine(RECT{5, 6, 7, 8}, set.GetLayer(0), 0));
+  ASSERT_TRUE(set.Save(TRUE));
+  EXPECT_TRUE(set.m_strIndexError.IsEmpty()) << set.m_strIndexError;
+  EXPECT_FALSE(set.m_bIndexPending);
+  VlrIndexReport report;
+  EXPECT_STREQ(set.m_strAnnotationPath, VlrSideFileName(drawing.c_str(), TRUE, notes.c_str(), m_host, &report));
+  EXPECT_FALSE(report.bFoundAgain) << "the index itself leads to it";
+  EXPECT_EQ(2, LinesOf(drawing, notes));
+}
+
+// A side file of the annotation folder ends in the record of its drawing's whole path; one beside
+// the drawing does not. The record is read from the file's end, and a damaged one is no record.
+TEST_F(VlrFileTest, SideFileOfTheAnnotationFolderRecordsTheDrawingsPath) {
+  CVlr set;
+  set.m_strDrawingPath = "C:\\plans\\plan.tif";
+  set.m_strIndexFolder = "C:\\notes\\";
+  Fill(set);
+  ByteString record;
+  record.bytes = ExpectedSideFile();
+  record.Text("VVXP").Le(17, 1).Text("C:\\plans\\plan.tif").Le(4 + 1 + 17, 4);
+  const Bytes whole = Store([&](CArchive& ar) { set.Serialize(ar); });
+  EXPECT_BYTES(record.bytes, whole);
+  CVlr back;
+  back.m_strDrawingPath = "D:\\elsewhere\\PLAN.TIF";
+  Load(whole, [&](CArchive& ar) { back.Serialize(ar); });
+  EXPECT_TRUE(back.m_bPresent) << "a reader of the layout stops before the record";
+  EXPECT_EQ(6, back.m_objects.GetCount());
+
+  // A path long enough for the framework's longer length field.
+  CVlr deep;
+  deep.m_strDrawingPath = ("C:\\" + std::string(300, 'd') + "\\plan.tif").c_str();
+  deep.m_strIndexFolder = "C:\\notes\\";
+  deep.EnsureLayer();
+  const Bytes deepBytes = Store([&](CArchive& ar) { deep.Serialize(ar); });
+
+  auto changed = [&whole](size_t nFromEnd, BYTE value) {
+    Bytes bytes = whole;
+    bytes[bytes.size() - nFromEnd] = value;
+    return bytes;
+  };
+  Bytes otherName = whole;
+  otherName[6] = 'x';  // the head names xlan.tif
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* recorded;
+  };
+  const Case cases[] = {
+      {"whole", whole, "C:\\plans\\plan.tif"},
+      {"a long path", deepBytes, deep.m_strDrawingPath},
+      {"beside the drawing: none", ExpectedSideFile(), ""},
+      {"cut by a byte", Bytes(whole.begin(), whole.end() - 1), ""},
+      {"the record's length too long", changed(1, 0x40), ""},
+      {"the record's length one short", changed(4, 4 + 1 + 16), ""},
+      {"the tag changed", changed(4 + 22, 'W'), ""},
+      {"the path's length changed", changed(4 + 18, 16), ""},
+      {"the head names another drawing", otherName, ""},
+      {"no side file", Bytes{'x', 'V', 'V', 'X', 'P'}, ""},
+      {"empty", Bytes(), ""},
+  };
+  for (const Case& c : cases) {
+    WriteFile(Path("side.VLR"), c.bytes);
+    EXPECT_STREQ(c.recorded, VlrRecordedDrawingPath(Path("side.VLR").c_str())) << c.what;
+  }
+  EXPECT_TRUE(VlrSamePath("C:\\Plans/PLAN.tif", "c:/plans\\plan.TIF"));
+  EXPECT_FALSE(VlrSamePath("C:\\plans\\plan.tif", "C:\\plans2\\plan.tif"));
+}
+
+// An index whose entries of two same-named drawings were swapped: neither drawing shows the
+// other's annotations; each finds its own once the wrong entries are gone.
+TEST_F(VlrFileTest, AnEntryLeadingToAnotherDrawingsSideFileIsNotFollowed) {
+  const std::vector<std::string> drawings = SameNamedDrawings(m_dir, 2);
+  const std::string notes = Folder() + "notes/", indexPath = notes + kVlrIndexName;
+  for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(SaveLines(drawings[i], notes, i + 1));
+  CMapStringToString index;
+  Load(ReadFile(indexPath), [&](CArchive& ar) { index.Serialize(ar); });
+  CString first, second;
+  ASSERT_TRUE(index.Lookup(drawings[0].c_str(), first));
+  ASSERT_TRUE(index.Lookup(drawings[1].c_str(), second));
+  index.SetAt(drawings[0].c_str(), second);
+  index.SetAt(drawings[1].c_str(), first);
+  WriteFile(indexPath, Store([&](CArchive& ar) { index.Serialize(ar); }));
+
+  EXPECT_EQ(-1, LinesOf(drawings[0], notes)) << "the other drawing's annotations were shown";
+  EXPECT_EQ(2, LinesOf(drawings[1], notes));
+  EXPECT_EQ(1, LinesOf(drawings[0], notes));
+  EXPECT_EQ(2, LinesOf(drawings[1], notes));
 }

@@ -13,3 +13,9 @@ vv_add_fuzz_target(annotate_vlr_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/VlrFuzz.cpp
   LIBS annotate_models
   SEEDS repo:tests/annotate/fuzz-seeds/vlr)
+
+# By hand: naming a side file in an annotation folder of thousands.
+vv_add_benchmark(annotate_side_file_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/side_file_bench.cpp LIBS annotate_models)
+if(TARGET annotate_side_file_bench)
+  target_include_directories(annotate_side_file_bench PRIVATE "${CMAKE_SOURCE_DIR}/tests/framework")
+endif()

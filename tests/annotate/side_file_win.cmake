@@ -1,4 +1,5 @@
-# A side file that did not load whole, in the real program: kept beside the new one on save.
+# Side files in the real program: one that did not load whole kept beside the new one on save, a
+# read-only one left alone, and the annotation folder's index damaged, lost or not writable.
 if(WIN32 AND VV_BUILD_TESTS)
   vv_add_test(annotate_win_side_file_kept_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/win32/SideFileKeptShellTest.cpp

@@ -259,9 +259,11 @@ TEST_F(SideFilePathShellTest, DrawingsSharingAnIndexEntryKeepTheirOwnAnnotations
   }
   EXPECT_TRUE(program_.Close()) << "Vellview.exe did not end";
 
-  // The first's two lines and its new one stay where they were; the second's line is in a side
-  // file of its own.
-  EXPECT_EQ(vvdrive::ReadBytes(shared).size(), SideFile("first.tif", 3).size());
+  // The first's two lines and its new one stay where they were, now followed by the record of the
+  // first's path (a tag, the path with its length byte, the record's length); the second's line is
+  // in a side file of its own.
+  const size_t nRecord = 4 + 1 + (folder + "first.tif").size() + 4;
+  EXPECT_EQ(vvdrive::ReadBytes(shared).size(), SideFile("first.tif", 3).size() + nRecord);
   std::vector<std::string> stored;
   WIN32_FIND_DATAA found;
   HANDLE h = FindFirstFileA((annotations + "*.VLR").c_str(), &found);

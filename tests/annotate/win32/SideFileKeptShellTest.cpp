@@ -4,7 +4,10 @@
 // beside it byte for byte, the message names the side file, the number of objects read and where
 // the original now is, and the new side file holds the seven lines and the new one. A side file
 // marked read-only is not replaced by a save, and the user is told. A damaged index of the
-// annotation folder is kept aside and told, and the drawing finds its annotations again.
+// annotation folder is kept aside and told, and the drawing finds its annotations again. Sheets
+// of one file name in two folders never show each other's annotations when the index is lost; a
+// side file that matches by the file name alone is asked about, naming both paths; an index that
+// cannot be written is told at the open and at the save, and written once it can be.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -34,7 +37,24 @@ using vvdrive::ReadBytes;
 using vvdrive::SideFile;
 using vvdrive::WriteBytes;
 
-class SideFileKeptShellTest : public vvdrive::AnnotatingTest<> {};
+// The annotation folder in use, through the program's profile.
+void UseAnnotationFolder(const std::string& redlines) {
+  const std::string ini = vvapptest::ProfilePath("Vellview");
+  WritePrivateProfileStringA("Config", "UseRedlineDir", "1", ini.c_str());
+  WritePrivateProfileStringA("Config", "RedlineDir", redlines.c_str(), ini.c_str());
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+}
+
+class SideFileKeptShellTest : public vvdrive::AnnotatingTest<> {
+ protected:
+  // The program started on the drawing, a line drawn and saved, the program closed.
+  void SaveOneLine(const std::string& drawing) {
+    ASSERT_TRUE(program_.Start(drawing + ";/T"));
+    ASSERT_NO_FATAL_FAILURE(DrawLine());
+    vvdrive::SendCommand(program_.Main(), kSaveAnnotations);
+    ASSERT_TRUE(program_.Close());
+  }
+};
 
 TEST_F(SideFileKeptShellTest, OriginalIsKeptAndTheUserTold) {
   const std::string folder = vvapptest::MakeTempFolder("vv_side_file_kept_test");
@@ -140,15 +160,8 @@ TEST_F(SideFileKeptShellTest, DamagedIndexIsToldAndLosesNoSideFile) {
   DeleteFileA(index.c_str());
   DeleteFileA(kept.c_str());
   ASSERT_TRUE(vvapptest::WriteTiff(drawing, 64, 48, 255));
-  const std::string ini = vvapptest::ProfilePath("Vellview");
-  WritePrivateProfileStringA("Config", "UseRedlineDir", "1", ini.c_str());
-  WritePrivateProfileStringA("Config", "RedlineDir", redlines.c_str(), ini.c_str());
-  WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
-
-  ASSERT_TRUE(program_.Start(drawing + ";/T"));
-  ASSERT_NO_FATAL_FAILURE(DrawLine());
-  vvdrive::SendCommand(program_.Main(), kSaveAnnotations);
-  ASSERT_TRUE(program_.Close());
+  UseAnnotationFolder(redlines);
+  ASSERT_NO_FATAL_FAILURE(SaveOneLine(drawing));
   const std::vector<std::string> sides = SideFilesIn(redlines);
   ASSERT_EQ(sides.size(), 1u);
   const Bytes line = ReadBytes(sides[0]);
@@ -176,6 +189,146 @@ TEST_F(SideFileKeptShellTest, DamagedIndexIsToldAndLosesNoSideFile) {
   ASSERT_TRUE(program_.Close());
   for (const std::string& name : {index, kept, drawing}) DeleteFileA(name.c_str());
   for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
+  RemoveDirectoryA(redlines.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
+// The size of a side file of the annotation folder: the layout, then the record of its
+// drawing's path (a tag, the path with its length byte, the record's length).
+size_t RecordedSize(const std::string& drawing, int nLines) {
+  return SideFile("sheet.tif", nLines).size() + 4 + 1 + drawing.size() + 4;
+}
+
+// Two sheets named sheet.tif in two folders share the annotation folder, whose index is lost.
+// The second sheet opens without a word and without the first one's line; its own line goes to
+// a side file of its own, and the first sheet's side file is left as it was. The first sheet
+// then opens, without a word, with its own line.
+TEST_F(SideFileKeptShellTest, SameNamedSheetNeverShowsAnothersAnnotations) {
+  const std::string a = vvapptest::MakeTempFolder("vv_same_name_a"), b = vvapptest::MakeTempFolder("vv_same_name_b");
+  const std::string redlines = vvapptest::MakeTempFolder("vv_same_name_redlines");
+  const std::string first = a + "sheet.tif", second = b + "sheet.tif", index = redlines + "VLRFile.idx";
+  for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
+  DeleteFileA(index.c_str());
+  ASSERT_TRUE(vvapptest::WriteTiff(first, 64, 48, 255));
+  ASSERT_TRUE(vvapptest::WriteTiff(second, 64, 48, 255));
+  UseAnnotationFolder(redlines);
+  ASSERT_NO_FATAL_FAILURE(SaveOneLine(first));
+  const std::vector<std::string> firsts = SideFilesIn(redlines);
+  ASSERT_EQ(firsts.size(), 1u);
+  const Bytes firstLine = ReadBytes(firsts[0]);
+  EXPECT_EQ(firstLine.size(), RecordedSize(first, 1));
+  ASSERT_TRUE(DeleteFileA(index.c_str()));
+
+  ASSERT_TRUE(program_.Start(second + ";/T", false));
+  EXPECT_EQ(program_.Dialog("", 3000), nullptr) << "the other sheet's side file was offered or taken";
+  ASSERT_TRUE(program_.WaitMain());
+  ASSERT_NO_FATAL_FAILURE(DrawLine());
+  vvdrive::SendCommand(program_.Main(), kSaveAnnotations);
+  ASSERT_TRUE(program_.Close());
+  std::vector<std::string> sides = SideFilesIn(redlines);
+  ASSERT_EQ(sides.size(), 2u) << "the second sheet's line went into the first one's side file";
+  EXPECT_EQ(ReadBytes(firsts[0]), firstLine);
+  const std::string secondSide = sides[0] == firsts[0] ? sides[1] : sides[0];
+  EXPECT_EQ(ReadBytes(secondSide).size(), RecordedSize(second, 1)) << "one line, its own";
+
+  ASSERT_TRUE(program_.Start(first + ";/T", false));
+  EXPECT_EQ(program_.Dialog("", 3000), nullptr) << "told or asked";
+  ASSERT_TRUE(program_.WaitMain());
+  ASSERT_NO_FATAL_FAILURE(DrawLine());
+  vvdrive::SendCommand(program_.Main(), kSaveAnnotations);
+  ASSERT_TRUE(program_.Close());
+  EXPECT_EQ(ReadBytes(firsts[0]).size(), RecordedSize(first, 2)) << "its own line and the new one";
+  for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
+  for (const std::string& name : {index, first, second}) DeleteFileA(name.c_str());
+  for (const std::string& folder : {a, b, redlines}) RemoveDirectoryA(folder.c_str());
+}
+
+// A side file the index lost that an older program wrote records no folder: the sheet of that
+// file name is asked, with both paths, and the answer decides. No leaves the file as it is and
+// is not asked again; Yes shows its annotations.
+TEST_F(SideFileKeptShellTest, SideFileMatchingOnlyByNameIsAskedAbout) {
+  const std::string a = vvapptest::MakeTempFolder("vv_name_only_a"), b = vvapptest::MakeTempFolder("vv_name_only_b");
+  const std::string redlines = vvapptest::MakeTempFolder("vv_name_only_redlines");
+  const std::string first = a + "sheet.tif", second = b + "sheet.tif", index = redlines + "VLRFile.idx";
+  const std::string older = redlines + "VLR00A0.VLR";
+  for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
+  DeleteFileA(index.c_str());
+  ASSERT_TRUE(vvapptest::WriteTiff(first, 64, 48, 255));
+  ASSERT_TRUE(vvapptest::WriteTiff(second, 64, 48, 255));
+  const Bytes three = SideFile("sheet.tif", 3);
+  ASSERT_TRUE(WriteBytes(older, three));
+  UseAnnotationFolder(redlines);
+
+  ASSERT_TRUE(program_.Start(first + ";/T", false));
+  std::string question = Answer(IDNO);
+  EXPECT_NE(question.find(first), std::string::npos) << question;
+  EXPECT_NE(question.find(older), std::string::npos) << question;
+  ASSERT_TRUE(program_.WaitMain());
+  ASSERT_TRUE(program_.Close());
+  EXPECT_EQ(ReadBytes(older), three);
+  ASSERT_TRUE(program_.Start(first + ";/T", false));
+  EXPECT_EQ(program_.Dialog("", 3000), nullptr) << "asked again";
+  ASSERT_TRUE(program_.WaitMain());
+  ASSERT_TRUE(program_.Close());
+
+  ASSERT_TRUE(program_.Start(second + ";/T", false));
+  question = Answer(IDYES);
+  EXPECT_NE(question.find(second), std::string::npos) << question;
+  EXPECT_NE(question.find(older), std::string::npos) << question;
+  ASSERT_TRUE(program_.WaitMain());
+  ASSERT_NO_FATAL_FAILURE(DrawLine());
+  vvdrive::SendCommand(program_.Main(), kSaveAnnotations);
+  ASSERT_TRUE(program_.Close());
+  EXPECT_EQ(ReadBytes(older).size(), RecordedSize(second, 4)) << "its three lines and the new one";
+  for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
+  for (const std::string& name : {index, first, second}) DeleteFileA(name.c_str());
+  for (const std::string& folder : {a, b, redlines}) RemoveDirectoryA(folder.c_str());
+}
+
+// An index marked read-only cannot be written: the open of a new sheet says so, naming the index
+// and the side file; the save that writes the side file says so again; once the mark is gone the
+// next save writes the entry, and the sheet opens with its lines without a word.
+TEST_F(SideFileKeptShellTest, IndexThatCannotBeWrittenIsTold) {
+  const std::string folder = vvapptest::MakeTempFolder("vv_index_unwritable");
+  const std::string redlines = vvapptest::MakeTempFolder("vv_index_unwritable_redlines");
+  const std::string drawing = folder + "sheet.tif", index = redlines + "VLRFile.idx";
+  for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
+  SetFileAttributesA(index.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(index.c_str());
+  ASSERT_TRUE(vvapptest::WriteTiff(drawing, 64, 48, 255));
+  // An index of no entry, marked read-only.
+  ASSERT_TRUE(WriteBytes(index, Bytes{0, 0}));
+  ASSERT_TRUE(SetFileAttributesA(index.c_str(), FILE_ATTRIBUTE_READONLY));
+  UseAnnotationFolder(redlines);
+
+  ASSERT_TRUE(program_.Start(drawing + ";/T", false));
+  std::string text = Answer(IDOK);
+  EXPECT_NE(text.find(index), std::string::npos) << text;
+  EXPECT_NE(text.find("could not be written"), std::string::npos) << text;
+  EXPECT_NE(text.find(redlines + "VLR"), std::string::npos) << "the side file is named: " << text;
+  ASSERT_TRUE(program_.WaitMain());
+  ASSERT_NO_FATAL_FAILURE(DrawLine());
+  vvdrive::Command(program_.Main(), kSaveAnnotations);
+  text = Answer(IDOK);
+  EXPECT_NE(text.find(index), std::string::npos) << text;
+  EXPECT_NE(text.find("were saved"), std::string::npos) << text;
+  ASSERT_EQ(SideFilesIn(redlines).size(), 1u);
+
+  ASSERT_TRUE(SetFileAttributesA(index.c_str(), FILE_ATTRIBUTE_NORMAL));
+  ASSERT_NO_FATAL_FAILURE(DrawLine());
+  vvdrive::SendCommand(program_.Main(), kSaveAnnotations);
+  EXPECT_EQ(program_.Dialog("", 2000), nullptr) << "told again";
+  ASSERT_TRUE(program_.Close());
+  EXPECT_GT(ReadBytes(index).size(), 2u) << "the entry was not written";
+  ASSERT_TRUE(program_.Start(drawing + ";/T", false));
+  EXPECT_EQ(program_.Dialog("", 3000), nullptr) << "told at the open";
+  ASSERT_TRUE(program_.WaitMain());
+  ASSERT_TRUE(program_.Close());
+  const std::vector<std::string> sides = SideFilesIn(redlines);
+  ASSERT_EQ(sides.size(), 1u);
+  EXPECT_EQ(ReadBytes(sides[0]).size(), RecordedSize(drawing, 2));
+  for (const std::string& name : sides) DeleteFileA(name.c_str());
+  for (const std::string& name : {index, drawing}) DeleteFileA(name.c_str());
   RemoveDirectoryA(redlines.c_str());
   RemoveDirectoryA(folder.c_str());
 }
