@@ -142,10 +142,11 @@ BOOL CDwg::TakeLeftOutNotice() {
 }
 
 CString CDwg::GetLeftOutNote(const char* title) const {
-  CString tooDeep = "'%1' nests blocks more than %2 deep: %3 insertions below that depth were left out.";
+  CString tooDeep =
+      "'%1' nests blocks more than %2 deep; what lies deeper was left out (insertions: %3).";
   CString unplaced =
-      "'%1' places %2 block insertions or array cells at no real position (a point, spacing, scale "
-      "or rotation beyond any number): they were left out.";
+      "'%1' places block insertions or array cells at no real position (a point, spacing, scale "
+      "or rotation beyond any number); they were left out (count: %2).";
   CString s;
   if (s.LoadString(IDS_DWG_TOO_DEEP)) tooDeep = s;
   if (s.LoadString(IDS_DWG_CELLS_UNPLACED)) unplaced = s;

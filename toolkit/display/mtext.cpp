@@ -24,6 +24,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kGroupDepth = 8;
 // A paragraph text longer than this is cut: nothing legitimate comes near it.
 constexpr size_t kMaxText = 1u << 20;
+// Units of work (regen_count_work) the layout of one character, blank or code costs, drawn or
+// not: a long text that draws little, inserted in a block many times, still reaches the bound.
+constexpr uint64_t kItemWork = 4;
 
 struct Format {
   double height;
@@ -689,6 +692,7 @@ int16_t mtext_draw(TkDrawing* drawing, const TkMtextParams* params, const char* 
   Tokenizer(drawing, s.c_str(), base, *params, vertical, skip_newlines, parsed).run();
   const std::vector<Item>& items = parsed.items;
   const std::vector<Stack>& stacks = parsed.stacks;
+  regen_count_work(drawing, kItemWork * items.size());
   double ref = params->ref_width;
   if (!(ref > 0) || 0.1 * base.height >= ref || !skip_newlines || vertical) ref = 1e300;
   std::vector<Line> lines;
