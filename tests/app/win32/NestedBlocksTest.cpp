@@ -32,6 +32,18 @@ class DrawingApp : public CTestDocApp {
   }
 };
 
+// The application started as the program starts it, its message boxes recorded; null when it
+// did not start.
+DrawingApp* StartApp() {
+  vvtest::MessageBoxes::Install();
+  auto* app = new DrawingApp;
+  char cmdLine[1] = {0};
+  if (!AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL) || !app->InitInstance())
+    return nullptr;
+  vvtest::Pump(30);
+  return app;
+}
+
 int BoxesSaying(const char* words) {
   int n = 0;
   for (const std::string& text : vvtest::MessageBoxes::Get().texts)
@@ -52,12 +64,8 @@ TEST(NestedBlocks, ADrawingTooComplexToDrawSaysSoOnceAndTheProgramGoesOn) {
   const std::string small = vvtest::TempDir() + "vv_nested_small.dxf";
   ASSERT_TRUE(vvapptest::WriteNestedBlocks(nest, 12, 10));
   ASSERT_TRUE(vvapptest::WriteNestedBlocks(small, 2, 10));
-  vvtest::MessageBoxes::Install();
-  auto* app = new DrawingApp;
-  char cmdLine[1] = {0};
-  ASSERT_TRUE(AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL));
-  ASSERT_TRUE(app->InitInstance());
-  vvtest::Pump(30);
+  DrawingApp* app = StartApp();
+  ASSERT_NE(app, nullptr);
   const size_t before = PeakWorkingSet();
 
   // The open and its first paint reach the bound; the user is told once, after the paint.
@@ -136,12 +144,8 @@ TEST(NestedBlocks, WhatADrawingHoldsButCannotDrawIsToldOnce) {
   };
   for (const Array& a : arrays)
     ASSERT_TRUE(vvapptest::WriteCellArray(vvtest::TempDir() + a.file, 1000, 1000, a.spacing));
-  vvtest::MessageBoxes::Install();
-  auto* app = new DrawingApp;
-  char cmdLine[1] = {0};
-  ASSERT_TRUE(AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL));
-  ASSERT_TRUE(app->InitInstance());
-  vvtest::Pump(30);
+  DrawingApp* app = StartApp();
+  ASSERT_NE(app, nullptr);
 
   CVLRView* view = vvtest::OpenPainted(app, deep);
   ASSERT_NE(view, nullptr);
