@@ -31,6 +31,8 @@ namespace {
 // Posted by a paint whose drawing proved too complex at its view: the user is told after the
 // paint, never from inside one (a box there would let further paints in under it).
 const UINT WM_VV_TOO_COMPLEX = 0x46A;
+// Posted, as the one above, by a paint whose pass left out parts the drawing holds.
+const UINT WM_VV_LEFT_OUT = 0x46B;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CVLRView, CView)
@@ -78,6 +80,7 @@ BEGIN_MESSAGE_MAP(CVLRView, CView)
   ON_COMMAND(ID_WINDOW_PREVIOUS, OnWindowPrevious)
   ON_MESSAGE(WM_VV_REALIZEPAL, OnRealizePalette)
   ON_MESSAGE(WM_VV_TOO_COMPLEX, OnTooComplex)
+  ON_MESSAGE(WM_VV_LEFT_OUT, OnLeftOut)
   ON_COMMAND(ID_FILE_PRINT, OnFilePrintCommand)
   ON_COMMAND(ID_FILE_PRINT_ALL, OnFilePrintAll)
   ON_COMMAND(ID_FILE_PRINT_RASTER, OnFilePrintRaster)
@@ -316,6 +319,7 @@ void CVLRView::OnDraw(CDC* pDC) {
                             m_pGraph->ClientToDoc(device.right, device.bottom));
         doc->m_pDwg->Draw(pDC, device, visible, this, FALSE);
         if (doc->m_pDwg->TakeTooComplexNotice()) PostMessage(WM_VV_TOO_COMPLEX);
+        if (doc->m_pDwg->TakeLeftOutNotice()) PostMessage(WM_VV_LEFT_OUT);
       }
     }
     DrawRasterSelection(pDC);
@@ -991,6 +995,14 @@ LRESULT CVLRView::OnTooComplex(WPARAM, LPARAM) {
   CString text = format;
   text.Replace("%1", doc ? (const char*)doc->GetTitle() : "");
   AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+  return 0;
+}
+
+LRESULT CVLRView::OnLeftOut(WPARAM, LPARAM) {
+  CVLRDoc* doc = GetDocument();
+  if (!doc || !doc->IsVector()) return 0;
+  const CString text = doc->m_pDwg->GetLeftOutNote(doc->GetTitle());
+  if (!text.IsEmpty()) AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
   return 0;
 }
 

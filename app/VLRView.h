@@ -146,6 +146,8 @@ class CVLRView : public CView {
   LRESULT OnRealizePalette(WPARAM wParam, LPARAM lParam);
   // Tells the user, once per drawing, that it proved too complex at the view painted.
   LRESULT OnTooComplex(WPARAM wParam, LPARAM lParam);
+  // Tells the user, once per drawing, what its passes left out of what it holds.
+  LRESULT OnLeftOut(WPARAM wParam, LPARAM lParam);
 
   // The thumbnail the shell's DDE command asks for: the document in a 128 x 128 white bitmap on
   // the clipboard with the document's path as text.

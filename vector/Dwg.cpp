@@ -135,6 +135,42 @@ BOOL CDwg::TakeTooComplexNotice() {
   return TRUE;
 }
 
+BOOL CDwg::TakeLeftOutNotice() {
+  if ((!m_nTooDeep && !m_nCellsUnplaced) || m_bLeftOutTold) return FALSE;
+  m_bLeftOutTold = true;
+  return TRUE;
+}
+
+CString CDwg::GetLeftOutNote(const char* title) const {
+  CString tooDeep =
+      "'%1' nests blocks more than %2 deep; what lies deeper was left out (insertions: %3).";
+  CString unplaced =
+      "'%1' places block insertions or array cells at no real position (a point, spacing, scale "
+      "or rotation beyond any number); they were left out (count: %2).";
+  CString s;
+  if (s.LoadString(IDS_DWG_TOO_DEEP)) tooDeep = s;
+  if (s.LoadString(IDS_DWG_CELLS_UNPLACED)) unplaced = s;
+  CString note, number;
+  if (m_nTooDeep) {
+    s = tooDeep;
+    s.Replace("%1", title);
+    number.Format("%d", TK_REGEN_MAX_DEPTH);
+    s.Replace("%2", number);
+    number.Format("%lu", static_cast<unsigned long>(m_nTooDeep));
+    s.Replace("%3", number);
+    note += s;
+  }
+  if (m_nCellsUnplaced) {
+    s = unplaced;
+    s.Replace("%1", title);
+    number.Format("%llu", static_cast<unsigned long long>(m_nCellsUnplaced));
+    s.Replace("%2", number);
+    if (!note.IsEmpty()) note += "\n";
+    note += s;
+  }
+  return note;
+}
+
 // --- construction --------------------------------------------------------------------------------
 
 CDwg::CDwg() {

@@ -120,6 +120,15 @@ class CDwg : public CObject {
   // the user, once.
   BOOL TakeTooComplexNotice();
   BOOL WasTooComplex() const { return m_bTooComplex ? TRUE : FALSE; }
+  // What the passes left out of what the drawing holds, the most one pass counted: insertions
+  // nested deeper than the toolkit's walk goes, and insertions or array cells that stand at no
+  // place. True once per drawing, after the first pass that left something out; whoever shows
+  // the drawing tells the user, once.
+  BOOL TakeLeftOutNotice();
+  uint32_t GetInsertionsTooDeep() const { return m_nTooDeep; }
+  uint64_t GetCellsUnplaced() const { return m_nCellsUnplaced; }
+  // The words for it, a sentence a line, the drawing named by title; empty when nothing was.
+  CString GetLeftOutNote(const char* title) const;
   BOOL HasViewports() const;
   void CloseDrawing();
   // Whether a drawing is being read or a pass runs. Messages can be handed in while it does
@@ -188,6 +197,9 @@ class CDwg : public CObject {
   // A pass reached the bound of one regeneration; the user has been told so.
   bool m_bTooComplex = false;
   bool m_bTooComplexTold = false;
+  uint32_t m_nTooDeep = 0;
+  uint64_t m_nCellsUnplaced = 0;
+  bool m_bLeftOutTold = false;
   friend struct DwgPass;
   static int s_nBusy;  // reads and passes under way, nested ones included
   struct BusyScope {

@@ -41,6 +41,9 @@
 #define IDS_PLOT_CUT_SHORT 346
 // A drawing that reached the bound of one regeneration at the view painted.
 #define IDS_DWG_TOO_COMPLEX 347
+// What a pass left out of what the drawing holds: insertions nested too deep, cells at no place.
+#define IDS_DWG_TOO_DEEP 352
+#define IDS_DWG_CELLS_UNPLACED 353
 
 // Drawing: the status text while an image entity's raster file is read.
 #define IDS_READING_RASTER 232

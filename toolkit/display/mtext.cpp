@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <unordered_map>
 #include <vector>
 
 #include "toolkit/core/blob.h"
@@ -22,6 +24,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kGroupDepth = 8;
 // A paragraph text longer than this is cut: nothing legitimate comes near it.
 constexpr size_t kMaxText = 1u << 20;
+// Units of work (regen_count_work) the layout of one character, blank or code costs, drawn or
+// not: a long text that draws little, inserted in a block many times, still reaches the bound.
+constexpr uint64_t kItemWork = 4;
 
 struct Format {
   double height;
@@ -38,15 +43,17 @@ struct Format {
 
 enum ItemKind : uint8_t { kChar, kSpace, kHardSpace, kParagraph, kStack };
 
+// One character, blank, paragraph break or stacked fraction of a text. A long text makes
+// hundreds of thousands: an item is kept small, its format held once for a run of items.
 struct Item {
   ItemKind kind;
-  uint16_t code;
   uint8_t plain;
-  Format f;
+  uint16_t code;
+  uint32_t stack;    // kStack: its entry in the stack table
+  const Format* f;   // in the text's table of formats
   double advance;    // drawing units along the line
   double advance_y;  // drawing units, vertical text: the pen's move down the column
   double x, y;       // inside a stacked fraction: the place of the character
-  size_t stack;      // kStack: its entry in the stack table
 };
 
 // A stacked fraction: its characters placed about the line's base line, the bar (none for
@@ -57,6 +64,20 @@ struct Stack {
   double bar_from[2], bar_to[2];
   double height;
 };
+
+// What the tokenizer makes of a text: its items, the stacked fractions they refer to and the
+// formats they are drawn in (a deque: the items point into it as it grows).
+struct Parsed {
+  std::vector<Item> items;
+  std::vector<Stack> stacks;
+  std::deque<Format> formats;
+};
+
+bool same_format(const Format& a, const Format& b) {
+  return a.height == b.height && a.width == b.width && a.oblique == b.oblique &&
+         a.tracking == b.tracking && a.lines == b.lines && a.colour == b.colour &&
+         a.valign == b.valign && a.align == b.align && a.font == b.font && a.big == b.big;
+}
 
 double unit_of(const Format& f) {
   if (f.big && f.big->big_height && f.font && f.font->kind != TK_FONT_TRUETYPE)
@@ -137,10 +158,13 @@ double glyph_advance(TkDrawing* d, const Format& f, uint16_t code, uint8_t plain
 class Tokenizer {
  public:
   Tokenizer(TkDrawing* d, const char* text, const Format& base, const TkMtextParams& p,
-            bool vertical, bool skip_newlines, std::vector<Item>& out, std::vector<Stack>& stacks)
-      : d_(d), p_(text), out_(out), stacks_(stacks), params_(p), vertical_(vertical),
-        skip_newlines_(skip_newlines) {
+            bool vertical, bool skip_newlines, Parsed& out)
+      : d_(d), p_(text), out_(out.items), stacks_(out.stacks), formats_(out.formats), params_(p),
+        vertical_(vertical), skip_newlines_(skip_newlines), blanks_end_(text),
+        controls_end_(text) {
     stack_[0] = base;
+    // No more items than bytes: the list is not copied as it grows.
+    out_.reserve(std::strlen(text) + 1);
   }
 
   void run() {
@@ -150,12 +174,31 @@ class Tokenizer {
  private:
   Format& f() { return stack_[depth_]; }
 
-  Item make_char(uint16_t code, uint8_t plain, ItemKind kind, const Format& format) const {
-    Item it{kind, code, plain, format, 0, 0, 0, 0, 0};
+  // The format as a table entry: the last one when it is the same.
+  const Format* held(const Format& format) {
+    if (formats_.empty() || !same_format(formats_.back(), format)) formats_.push_back(format);
+    return &formats_.back();
+  }
+
+  // The advance of the character in font units, and its move down: measured once for each
+  // character of each pair of fonts (a text repeats few characters many times).
+  double advance_of(const Format& format, uint16_t code, uint8_t plain, double* down) {
+    const Advance key{format.font, format.big, code, plain};
+    auto found = advances_.find(key);
+    if (found == advances_.end()) {
+      double measured_down = 0;
+      const double along = glyph_advance(d_, format, code, plain, vertical_, &measured_down);
+      found = advances_.emplace(key, std::make_pair(along, measured_down)).first;
+    }
+    *down = found->second.second;
+    return found->second.first;
+  }
+
+  Item make_char(uint16_t code, uint8_t plain, ItemKind kind, const Format& format) {
+    Item it{kind, plain, code, 0, held(format), 0, 0, 0, 0};
     double scale = format.height / unit_of(format);
     double down = 0;
-    it.advance = glyph_advance(d_, format, code, plain, vertical_, &down) * scale *
-                 format.width * format.tracking;
+    it.advance = advance_of(format, code, plain, &down) * scale * format.width * format.tracking;
     // A font without vertical commands leaves the pen on the line: the next character then
     // stands one character height and a gap below.
     if (vertical_ && !(down > 0)) down = unit_of(format) * 4 / 3;
@@ -167,7 +210,7 @@ class Tokenizer {
     out_.push_back(make_char(code, plain, kind, f()));
   }
 
-  void paragraph() { out_.push_back(Item{kParagraph, 0, 1, f(), 0, 0, 0, 0, 0}); }
+  void paragraph() { out_.push_back(Item{kParagraph, 1, 0, 0, held(f()), 0, 0, 0, 0}); }
 
   // One part of a stacked fraction, up to one of `ends` (a character after a backslash never
   // ends it); the cursor stands on the end character. Characters as the simple decoder gives
@@ -266,7 +309,7 @@ class Tokenizer {
     }
     st.parts = std::move(upper);
     st.parts.insert(st.parts.end(), lower.begin(), lower.end());
-    Item it{kStack, 0, 1, f(), width, 0, 0, 0, stacks_.size()};
+    Item it{kStack, 1, 0, uint32_t(stacks_.size()), held(f()), width, 0, 0, 0};
     stacks_.push_back(std::move(st));
     out_.push_back(it);
   }
@@ -297,17 +340,24 @@ class Tokenizer {
     }
     if (*p == ' ') {
       // Blanks that end a paragraph or the text are no part of the line: counted, they would
-      // move a centred or right-aligned line off the place of its letters.
-      const char* q = p;
-      while (*q == ' ') ++q;
+      // move a centred or right-aligned line off the place of its letters. Where the run of
+      // blanks ends, and the run of blanks and control characters after it, is found once for
+      // each run, not again for each of its blanks.
+      if (blanks_end_ <= p) {
+        blanks_end_ = p;
+        while (*blanks_end_ == ' ') ++blanks_end_;
+      }
+      const char* q = blanks_end_;
       if (q[0] == '\\' && q[1] == 'P') {
         p_ = q;
         return;
       }
-      const char* rest = q;
-      while (*rest && static_cast<uint8_t>(*rest) < 33) ++rest;
-      if (!*rest) {
-        p_ = rest;
+      if (controls_end_ <= q) {
+        controls_end_ = q;
+        while (*controls_end_ && static_cast<uint8_t>(*controls_end_) < 33) ++controls_end_;
+      }
+      if (!*controls_end_) {
+        p_ = controls_end_;
         return;
       }
     }
@@ -471,15 +521,35 @@ class Tokenizer {
     push_char(code, 1, code == ' ' || code == '\t' ? kSpace : kChar);
   }
 
+  struct Advance {
+    const TkFont* font;
+    const TkFont* big;
+    uint16_t code;
+    uint8_t plain;
+    bool operator==(const Advance& o) const {
+      return font == o.font && big == o.big && code == o.code && plain == o.plain;
+    }
+  };
+  struct AdvanceHash {
+    size_t operator()(const Advance& a) const {
+      return std::hash<const void*>()(a.font) ^ std::hash<const void*>()(a.big) * 31 ^
+             (size_t(a.code) << 1 | a.plain);
+    }
+  };
+
   TkDrawing* d_;
   const char* p_;
   std::vector<Item>& out_;
   std::vector<Stack>& stacks_;
+  std::deque<Format>& formats_;
   const TkMtextParams& params_;
   bool vertical_;
   bool skip_newlines_;
   Format stack_[kGroupDepth];
   int depth_ = 0;
+  const char* blanks_end_;    // the end of the last run of blanks looked at
+  const char* controls_end_;  // the end of the run of blanks and control characters after it
+  std::unordered_map<Advance, std::pair<double, double>, AdvanceHash> advances_;
 };
 
 struct Line {
@@ -521,7 +591,7 @@ void break_lines(const std::vector<Item>& items, const std::vector<Stack>& stack
     for (size_t k = line.first; k < line.end; ++k)
       line.height = std::fmax(line.height, items[k].kind == kStack
                                                ? stacks[items[k].stack].height
-                                               : items[k].f.height);
+                                               : items[k].f->height);
     for (size_t k = line.end; k > line.first && items[k - 1].kind == kSpace; --k)
       line.trailing += items[k - 1].advance;
     lines.push_back(line);
@@ -559,12 +629,12 @@ void prepare_text(std::string& s, bool formatting) {
 // Draws one character at (x, y) of the line system `place`.
 void draw_char(TkDrawing* drawing, const Item& it, double x, double y, const double place[16],
                double (*m)[16], int count) {
-  double unit = unit_of(it.f);
-  double scale = it.f.height / unit;
+  double unit = unit_of(*it.f);
+  double scale = it.f->height / unit;
   double ch[16];
   tk_matrix_identity(ch);
-  ch[0] = scale * it.f.width;
-  ch[4] = std::tan(it.f.oblique) * scale * it.f.width;
+  ch[0] = scale * it.f->width;
+  ch[4] = std::tan(it.f->oblique) * scale * it.f->width;
   ch[5] = scale;
   ch[12] = x;
   ch[13] = y;
@@ -573,18 +643,18 @@ void draw_char(TkDrawing* drawing, const Item& it, double x, double y, const dou
   for (int v = 0; v < count; ++v) tk_matrix_multiply(ch, r.state->viewports[v].matrix, m[v]);
   TkShapeContext ctx{};
   ctx.drawing = drawing;
-  ctx.font = it.f.font;
-  ctx.big = it.f.big;
-  ctx.above = it.f.font->above;
+  ctx.font = it.f->font;
+  ctx.big = it.f->big;
+  ctx.above = it.f->font->above;
   ctx.draw = 1;
   ctx.xscale = ctx.yscale = 1;
   ctx.stack_top = -1;
   std::memcpy(ctx.transform, ch, sizeof ch);
   ctx.matrices = m;
-  TkFont* g = it.f.font->kind == TK_FONT_TRUETYPE
-                  ? it.f.font
-                  : font_find_text_glyph(drawing, it.f.font, it.f.big, it.code, it.plain);
-  if (g) shx_interpret(&ctx, it.code, g, it.f.lines);
+  TkFont* g = it.f->font->kind == TK_FONT_TRUETYPE
+                  ? it.f->font
+                  : font_find_text_glyph(drawing, it.f->font, it.f->big, it.code, it.plain);
+  if (g) shx_interpret(&ctx, it.code, g, it.f->lines);
 }
 
 }  // namespace
@@ -618,9 +688,11 @@ int16_t mtext_draw(TkDrawing* drawing, const TkMtextParams* params, const char* 
   // AC1012 drawing whose text holds line feeds: there they break the lines, and nothing wraps.
   bool skip_newlines = params->formatting &&
                        !(drawing->version == TK_VERSION_AC1012 && s.find('\n') != std::string::npos);
-  std::vector<Item> items;
-  std::vector<Stack> stacks;
-  Tokenizer(drawing, s.c_str(), base, *params, vertical, skip_newlines, items, stacks).run();
+  Parsed parsed;
+  Tokenizer(drawing, s.c_str(), base, *params, vertical, skip_newlines, parsed).run();
+  const std::vector<Item>& items = parsed.items;
+  const std::vector<Stack>& stacks = parsed.stacks;
+  regen_count_work(drawing, kItemWork * items.size());
   double ref = params->ref_width;
   if (!(ref > 0) || 0.1 * base.height >= ref || !skip_newlines || vertical) ref = 1e300;
   std::vector<Line> lines;
@@ -734,7 +806,7 @@ int16_t mtext_draw(TkDrawing* drawing, const TkMtextParams* params, const char* 
       int along = column;
       for (size_t i = line.first; i < line.end; ++i)
         if (items[i].kind != kParagraph) {
-          if (items[i].f.align >= 0) along = items[i].f.align;
+          if (items[i].f->align >= 0) along = items[i].f->align;
           break;
         }
       // The block is as wide as the reference width (its widest line without one) and stands
@@ -749,24 +821,24 @@ int16_t mtext_draw(TkDrawing* drawing, const TkMtextParams* params, const char* 
       const Item& it = items[i];
       if (it.kind == kParagraph) continue;
       if (vertical) {
-        if (it.kind == kChar && it.f.font) {
-          set_colour(it.f);
+        if (it.kind == kChar && it.f->font) {
+          set_colour(*it.f);
           draw_char(drawing, it, x, top + pen_y, place, m, count);
         }
         pen_y -= it.advance_y;
         continue;
       }
       // \A: the character sits at the bottom, the middle or the top of its line.
-      double shift = it.f.valign * (line.height - it.f.height) / 2;
+      double shift = it.f->valign * (line.height - it.f->height) / 2;
       double y0 = baseline[k] + dy + (shift > 0 ? shift : 0);
-      if (it.kind == kChar && it.f.font) {
-        set_colour(it.f);
+      if (it.kind == kChar && it.f->font) {
+        set_colour(*it.f);
         draw_char(drawing, it, x, y0, place, m, count);
       } else if (it.kind == kStack && it.stack < stacks.size()) {
         const Stack& st = stacks[it.stack];
-        set_colour(it.f);
+        set_colour(*it.f);
         for (const Item& part : st.parts)
-          if (part.f.font) draw_char(drawing, part, x + part.x, y0 + part.y, place, m, count);
+          if (part.f->font) draw_char(drawing, part, x + part.x, y0 + part.y, place, m, count);
         if (st.bar) {
           double a[3] = {x + st.bar_from[0], y0 + st.bar_from[1], 0};
           double b[3] = {x + st.bar_to[0], y0 + st.bar_to[1], 0};
@@ -854,9 +926,10 @@ int16_t mtext_measure(TkDrawing* drawing, const TkMtextParams* params, const cha
   prepare_text(s, params->formatting != 0);
   bool skip_newlines = params->formatting &&
                        !(drawing->version == TK_VERSION_AC1012 && s.find('\n') != std::string::npos);
-  std::vector<Item> items;
-  std::vector<Stack> stacks;
-  Tokenizer(drawing, s.c_str(), base, *params, false, skip_newlines, items, stacks).run();
+  Parsed parsed;
+  Tokenizer(drawing, s.c_str(), base, *params, false, skip_newlines, parsed).run();
+  const std::vector<Item>& items = parsed.items;
+  const std::vector<Stack>& stacks = parsed.stacks;
   std::vector<Line> lines;
   break_lines(items, stacks, 1e300, lines);
   for (const Line& l : lines) *width = std::fmax(*width, l.width);

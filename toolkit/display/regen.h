@@ -66,11 +66,12 @@ constexpr double TK_NO_DIRECTION = -10000.0;
 // Entity kinds the dispatcher meets but draws nothing for in this program, by kind.
 enum : int { TK_REGEN_SKIP_SLOTS = 40 };
 
-// Deepest block nesting expanded; deeper insertions are skipped.
+// Deepest block nesting expanded; deeper insertions are left out, counted and told.
 constexpr int TK_REGEN_MAX_DEPTH = 64;
-// Cells of one array insertion that are drawn (rows beyond them are left out): a damaged count
-// pair must not make one insertion take unbounded time.
-constexpr int64_t TK_REGEN_MAX_CELLS = 1000000;
+// Units of work one cell of a reference insertion costs when it is queued: its record, some
+// kilobytes, is held until the pass ends, so the pass's bound also keeps the queue to some tens
+// of megabytes. (A block's cell costs what its walk costs.)
+constexpr uint64_t TK_REGEN_XREF_CELL_WORK = 2048;
 // Units of work one entity list's walk costs to set up (a block's expansion): its transforms,
 // records and list, about as much as this many segments.
 constexpr uint64_t TK_REGEN_LIST_WORK = 32;
@@ -143,6 +144,11 @@ struct TkRegenContext {
   int16_t active_count;
   uint32_t skipped[TK_REGEN_SKIP_SLOTS];  // by kind; the last slot counts class kinds
   uint32_t cycles_refused;
+  // What the pass left out of what the drawing holds, to be told: insertions nested deeper than
+  // TK_REGEN_MAX_DEPTH, and cells of insertions that stand at no place (a spacing, point, scale
+  // or rotation of inf or nan, or offsets so large they overflow).
+  uint32_t too_deep;
+  uint64_t cells_unplaced;
   // The drawings on the way from the host to the one being drawn (paths), and how deep.
   std::vector<std::string> chain;
   int16_t xref_depth;
@@ -256,6 +262,9 @@ void regen_stop_too_complex();
 // work it did.
 uint8_t regen_too_complex();
 uint64_t regen_work_done();
+// What the last regeneration left out and counted: insertions too deep, cells at no place.
+uint32_t regen_too_deep();
+uint64_t regen_cells_unplaced();
 int16_t regen_point_near_segment(const double p[2], const double a[2], const double b[2],
                                  double tolerance);
 int32_t clip_segment_intersect(const double a[2], const double b[2], const double c[2],

@@ -46,6 +46,21 @@ void point3(size_t at, double out[3]) {
 
 bool same(const TkHandle& a, const TkHandle& b) { return tk_handle_compare(&a, &b) == 0; }
 
+// Of count columns (or rows) spacing apart, how many have an offset that is a number: the
+// first always (its offset is 0), then those up to where the multiples overflow.
+int32_t offsets_placed(int32_t count, double spacing) {
+  if (!std::isfinite(spacing)) return count > 0 ? 1 : 0;
+  int32_t n = count > 0 ? 1 : 0;
+  while (n < count && std::isfinite(n * spacing)) ++n;
+  return n;
+}
+
+bool matrix_finite(const double m[16]) {
+  for (int i = 0; i < 16; ++i)
+    if (!std::isfinite(m[i])) return false;
+  return true;
+}
+
 // Reads the next entity. Inside a block, an entity on layer "0" (other than an attribute, which
 // follows its own insertion) is drawn on the layer of the insertion that shows the block, so it
 // takes that layer's colour, linetype and on, off and frozen state.
@@ -751,12 +766,17 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         TkList* blist = tk_block_entity_list(drawing, &block);
         if (!blist || blist == list) break;
         // A block whose expansion is already in progress (it inserts itself, directly or
-        // through other blocks) is not expanded again; neither is nesting deeper than the bound.
-        bool cycle = r.active_count >= TK_REGEN_MAX_DEPTH;
+        // through other blocks) is not expanded again: there is nothing more to show. Nesting
+        // deeper than the bound is left out too, but that is a loss, and it is counted.
+        bool cycle = false;
         for (int16_t i = 0; !cycle && i < r.active_count; ++i)
           cycle = same(r.active_blocks[i], block);
         if (cycle) {
           ++r.cycles_refused;
+          break;
+        }
+        if (r.active_count >= TK_REGEN_MAX_DEPTH) {
+          ++r.too_deep;
           break;
         }
         TkBlockRecord* brec = static_cast<TkBlockRecord*>(mem_alloc(sizeof(TkBlockRecord)));
@@ -821,7 +841,6 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           rows = get<int16_t>(80);
           if (cols < 1) cols = 1;
           if (rows < 1) rows = 1;
-          if (int64_t(rows) * cols > TK_REGEN_MAX_CELLS) rows = int32_t(TK_REGEN_MAX_CELLS / cols);
         } else if (drawing->version <= TK_VERSION_AC1009) {
           // Up to R11/R12 a dimension that was moved or copied keeps its block as it was and
           // records the move as its clone insertion point (DXF group 12): the block is shown
@@ -854,26 +873,46 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           r.outer_drawing = drawing;
           r.outer_handle = insert_handle;
         }
-        for (int32_t row = 0; row < rows && regen_continue && result; ++row) {
-          for (int32_t col = 0; col < cols && regen_continue && result; ++col) {
+        // Row vectors: scale, then rotate, then move to the cell's place, then the entity's own
+        // system. False when the cell stands at no place.
+        auto place_cell = [&](int32_t row, int32_t col, double cell[16]) {
+          // The first column and row stand at the insertion point whatever the spacing.
+          const double ox = col ? col * col_space : 0.0, oy = row ? row * row_space : 0.0;
+          double step[16];
+          tk_matrix_identity(cell);
+          cell[0] = scale[0];
+          cell[5] = scale[1];
+          cell[10] = scale[2];
+          tk_matrix_identity(step);
+          step[0] = step[5] = cr;
+          step[1] = sr;
+          step[4] = -sr;
+          tk_matrix_multiply(cell, step, cell);
+          cell[12] = ins[0] + ox * cr - oy * sr;
+          cell[13] = ins[1] + ox * sr + oy * cr;
+          cell[14] = ins[2];
+          tk_matrix_multiply(cell, et, cell);
+          return matrix_finite(cell);
+        };
+        // Every cell is work, charged as it is drawn: a grid of millions of cells ends at the
+        // pass's bound, and says so. A cell at no place is not drawn but counted. The offsets
+        // grow with the column and the row, so those that are numbers run from the first: the
+        // cells past either run are counted without being visited, and those inside are
+        // checked one by one (their sums may still overflow). When the first cell has no place
+        // (its point, scale or rotation is none), no cell has.
+        int32_t placed_cols = offsets_placed(cols, col_space);
+        int32_t placed_rows = offsets_placed(rows, row_space);
+        double cell[16];
+        if (!place_cell(0, 0, cell)) placed_cols = placed_rows = 0;
+        uint64_t unplaced =
+            uint64_t(rows) * uint64_t(cols) - uint64_t(placed_rows) * uint64_t(placed_cols);
+        for (int32_t row = 0; row < placed_rows && regen_continue && result; ++row) {
+          for (int32_t col = 0; col < placed_cols && regen_continue && result; ++col) {
             regen_poll(drawing);
-            double ox = col * col_space, oy = row * row_space;
-            double at[3] = {ins[0] + ox * cr - oy * sr, ins[1] + ox * sr + oy * cr, ins[2]};
-            // Row vectors: scale, then rotate, then move, then the entity's own system.
-            double cell[16], step[16];
-            tk_matrix_identity(cell);
-            cell[0] = scale[0];
-            cell[5] = scale[1];
-            cell[10] = scale[2];
-            tk_matrix_identity(step);
-            step[0] = step[5] = cr;
-            step[1] = sr;
-            step[4] = -sr;
-            tk_matrix_multiply(cell, step, cell);
-            cell[12] = at[0];
-            cell[13] = at[1];
-            cell[14] = at[2];
-            tk_matrix_multiply(cell, et, cell);
+            if (!place_cell(row, col, cell)) {
+              ++unplaced;
+              continue;
+            }
             if (filtered && row == 0 && col == 0) {
               const TkHandle none{};
               // A reference's boundary is placed against its drawing's base point there;
@@ -888,6 +927,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
                                           xref ? &insert_handle : &none, placed) != 0;
             }
             if (xref) {
+              regen_count_work(drawing, TK_REGEN_XREF_CELL_WORK);
               regen_queue_xref(drawing, xref_path, block_name, layer, cell, colour, inherited,
                                lineweight, xref_depth, r.freeze_mask, r.chain);
               continue;
@@ -898,6 +938,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
               result = 0;
           }
         }
+        r.cells_unplaced += unplaced;
         if (pushed) tk_clip_pop_xclip(r.state);
         r.state->inserting_layer = saved_inserting;
         r.outer_drawing = saved_outer;

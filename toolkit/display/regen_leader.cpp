@@ -255,9 +255,14 @@ void regen_leader_arrow(TkDrawing* drawing, const TkEntityData* /*data*/, double
     cell[13] = tip.y;
     cell[14] = tip.z;
     tk_matrix_multiply(cell, base, cell);
-    bool active = tk_regen.active_count >= TK_REGEN_MAX_DEPTH;
+    bool active = false;
     for (int16_t i = 0; !active && i < tk_regen.active_count; ++i)
       active = tk_handle_compare(&tk_regen.active_blocks[i], &set.arrow_block) == 0;
+    // An arrow deeper than the walk goes is left out, and counted as any such insertion is.
+    if (!active && tk_regen.active_count >= TK_REGEN_MAX_DEPTH) {
+      ++tk_regen.too_deep;
+      active = true;
+    }
     if (!active) {
       tk_regen.active_blocks[tk_regen.active_count++] = set.arrow_block;
       TkEntityHeader saved = eh;

@@ -292,6 +292,10 @@ uint8_t regen_too_complex() { return tk_regen.too_complex; }
 
 uint64_t regen_work_done() { return tk_regen.work_done; }
 
+uint32_t regen_too_deep() { return tk_regen.too_deep; }
+
+uint64_t regen_cells_unplaced() { return tk_regen.cells_unplaced; }
+
 namespace {
 
 // Where a point lies against the rectangle (min x, min y, max x, max y), as clip_segment_to_rect

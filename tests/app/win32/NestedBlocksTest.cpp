@@ -2,7 +2,8 @@
 // lines once expanded. Opened and painted in the program it must end each pass at the bound of
 // one regeneration, say once that it is too complex at that view, keep its memory bounded and
 // leave the program able to open and draw another drawing; Esc pressed while it redraws stops
-// the redraw.
+// the redraw. Drawings whose blocks the program cannot draw (nested past its depth, or cells at
+// no place) say what was left out.
 #include <windows.h>
 
 #include <psapi.h>
@@ -31,12 +32,26 @@ class DrawingApp : public CTestDocApp {
   }
 };
 
-int TooComplexBoxes() {
+// The application started as the program starts it, its message boxes recorded; null when it
+// did not start.
+DrawingApp* StartApp() {
+  vvtest::MessageBoxes::Install();
+  auto* app = new DrawingApp;
+  char cmdLine[1] = {0};
+  if (!AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL) || !app->InitInstance())
+    return nullptr;
+  vvtest::Pump(30);
+  return app;
+}
+
+int BoxesSaying(const char* words) {
   int n = 0;
   for (const std::string& text : vvtest::MessageBoxes::Get().texts)
-    if (text.find("too complex") != std::string::npos) ++n;
+    if (text.find(words) != std::string::npos) ++n;
   return n;
 }
+
+int TooComplexBoxes() { return BoxesSaying("too complex"); }
 
 size_t PeakWorkingSet() {
   PROCESS_MEMORY_COUNTERS counters = {};
@@ -49,12 +64,8 @@ TEST(NestedBlocks, ADrawingTooComplexToDrawSaysSoOnceAndTheProgramGoesOn) {
   const std::string small = vvtest::TempDir() + "vv_nested_small.dxf";
   ASSERT_TRUE(vvapptest::WriteNestedBlocks(nest, 12, 10));
   ASSERT_TRUE(vvapptest::WriteNestedBlocks(small, 2, 10));
-  vvtest::MessageBoxes::Install();
-  auto* app = new DrawingApp;
-  char cmdLine[1] = {0};
-  ASSERT_TRUE(AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL));
-  ASSERT_TRUE(app->InitInstance());
-  vvtest::Pump(30);
+  DrawingApp* app = StartApp();
+  ASSERT_NE(app, nullptr);
   const size_t before = PeakWorkingSet();
 
   // The open and its first paint reach the bound; the user is told once, after the paint.
@@ -113,6 +124,63 @@ TEST(NestedBlocks, ADrawingTooComplexToDrawSaysSoOnceAndTheProgramGoesOn) {
   vvtest::DestroyTestDocApp(app);
   DeleteFileA(nest.c_str());
   DeleteFileA(small.c_str());
+}
+
+// Drawings that hold what cannot be drawn: a line a thousand insertions deep, and arrays of a
+// million cells at a spacing beyond any number. Each draws what it can and says once, after its
+// first paint, what it left out and how much; none of it is "too complex".
+TEST(NestedBlocks, WhatADrawingHoldsButCannotDrawIsToldOnce) {
+  const std::string deep = vvtest::TempDir() + "vv_block_chain.dxf";
+  ASSERT_TRUE(vvapptest::WriteBlockChain(deep, 1000));
+  struct Array {
+    const char* spacing;
+    const char* file;
+    const char* count;
+  } arrays[] = {
+      {"inf", "vv_cells_inf.dxf", "(count: 999999)"},
+      {"nan", "vv_cells_nan.dxf", "(count: 999999)"},
+      // Two columns and two rows stand at numbers; every further offset overflows.
+      {"1e308", "vv_cells_1e308.dxf", "(count: 999996)"},
+  };
+  for (const Array& a : arrays)
+    ASSERT_TRUE(vvapptest::WriteCellArray(vvtest::TempDir() + a.file, 1000, 1000, a.spacing));
+  DrawingApp* app = StartApp();
+  ASSERT_NE(app, nullptr);
+
+  CVLRView* view = vvtest::OpenPainted(app, deep);
+  ASSERT_NE(view, nullptr);
+  CVLRDoc* doc = view->GetDocument();
+  ASSERT_TRUE(doc->IsVector());
+  vvtest::Pump(50);
+  EXPECT_EQ(doc->m_pDwg->GetInsertionsTooDeep(), 1u);
+  ASSERT_EQ(BoxesSaying("left out"), 1);
+  const std::string& told = vvtest::MessageBoxes::Get().texts.back();
+  EXPECT_NE(told.find("vv_block_chain"), std::string::npos) << told;
+  EXPECT_NE(told.find("more than 64 deep"), std::string::npos) << told;
+  EXPECT_NE(told.find("(insertions: 1)"), std::string::npos) << told;
+  // Painted again and redrawn at another view: no further box.
+  view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  view->SendMessage(WM_COMMAND, ID_VIEW_ENTIRE);
+  vvtest::Pump(50);
+  EXPECT_EQ(BoxesSaying("left out"), 1);
+
+  int boxes = 1;
+  for (const Array& a : arrays) {
+    SCOPED_TRACE(a.spacing);
+    CVLRView* cells = vvtest::OpenPainted(app, vvtest::TempDir() + a.file);
+    ASSERT_NE(cells, nullptr);
+    vvtest::Pump(50);
+    ASSERT_EQ(BoxesSaying("left out"), ++boxes);
+    const std::string& text = vvtest::MessageBoxes::Get().texts.back();
+    EXPECT_NE(text.find("at no real position"), std::string::npos) << text;
+    EXPECT_NE(text.find(a.count), std::string::npos) << text;
+    EXPECT_FALSE(cells->GetDocument()->m_pDwg->WasTooComplex());
+  }
+  EXPECT_EQ(TooComplexBoxes(), 0);
+
+  vvtest::DestroyTestDocApp(app);
+  DeleteFileA(deep.c_str());
+  for (const Array& a : arrays) DeleteFileA((vvtest::TempDir() + a.file).c_str());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 # A drawing of blocks nested in blocks, too complex to draw whole, opened and painted in the
-# program: it says so once, stays responsive, and Esc stops a long redraw.
+# program: it says so once, stays responsive, and Esc stops a long redraw; drawings holding blocks
+# it cannot draw (nested too deep, cells at no place) say what was left out.
 vv_add_test(app_nested_blocks_test
   SOURCES NestedBlocksTest.cpp $<TARGET_OBJECTS:app_rc> $<TARGET_OBJECTS:app_toolkit_rc>
   LIBS app_win psapi

@@ -165,6 +165,26 @@ TEST_F(RegenBoundTest, ADrawingBelowTheBoundDrawsWhole) {
   EXPECT_EQ(g_lines, 4000u);
 }
 
+// A long paragraph text that draws nothing (20,000 empty paragraphs) in a block shown in an
+// array of a thousand cells: its layout is work though nothing is drawn, and the pass ends at the
+// bound after a few cells instead of laying the text out a thousand times.
+TEST_F(RegenBoundTest, ALongTextLaidOutInManyCellsEndsAtTheBound) {
+  TkHandle block = add_block("TEXT");
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "\\P";
+  start(TK_MTEXT);
+  put(48, 1.0);
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  bytes.push_back(0);
+  put<TkBlob*>(TK_MTEXT_BLOB, display_test::blob_of(bytes));
+  add(tk_block_entity_list(d, &block));
+  add_insert(block, model(), 5, 5, 1, 1000, 1);
+  const uint64_t work = 1000000;
+  ASSERT_NO_THROW(EXPECT_EQ(regen_bounded(work, 0, 4 * kWork), 1));
+  EXPECT_EQ(regen_too_complex(), 1);
+  EXPECT_LE(regen_work_done(), work + 4 * text.size());
+}
+
 // A poll that asks for a stop (the user's Esc) ends the pass deep inside the blocks, after the
 // work of the polls it took, and the pass is not said to be too complex.
 TEST_F(RegenBoundTest, AStopAskedAtAPollEndsThePassInsideTheBlocks) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -608,6 +609,77 @@ TEST_F(BlockTest, ArrayInsertRepeatsTheBlock) {
   auto s = strokes();
   ASSERT_EQ(s.size(), 6u);
   EXPECT_EQ(s.back().front(), std::make_pair(200, 170));
+}
+
+// Insertions nested deeper than the walk goes are left out, and each is counted so that the
+// user can be told. Blocks B0 (a line) to B199, each inserting the one before: B63 shown from
+// model space lies 64 insertions deep and is drawn whole; B64 and B199 lose their line.
+TEST_F(BlockTest, InsertionsNestedTooDeepAreLeftOutAndCounted) {
+  std::vector<TkHandle> chain{add_block("B0")};
+  add_line(0, 0, 1, 0, tk_block_entity_list(d, &chain[0]));
+  for (int k = 1; k < 200; ++k) {
+    chain.push_back(add_block(("B" + std::to_string(k)).c_str()));
+    add_insert(chain[k - 1], tk_block_entity_list(d, &chain[k]), 0, 0);
+  }
+  static_assert(TK_REGEN_MAX_DEPTH == 64, "the chain's cases stand at the bound");
+  add_insert(chain[63], model(), 10, 10);
+  add_insert(chain[64], model(), 30, 30);
+  add_insert(chain[199], model(), 60, 60);
+  ASSERT_EQ(regen(), 1);
+  auto s = strokes();
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].front(), std::make_pair(100, 100));
+  EXPECT_EQ(regen_too_deep(), 2u);
+  EXPECT_EQ(tk_regen.cycles_refused, 0u);
+}
+
+// The cells of an insertion that stand at no place (a spacing, point, scale or rotation of inf
+// or nan, or offsets so large that they overflow) are not drawn but counted, quickly however
+// many they are; the first cell stands at the insertion point whatever the spacing.
+TEST_F(BlockTest, CellsAtNoPlaceAreLeftOutAndCounted) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    double x, scale, rotation, spacing;
+    int16_t cols, rows;
+    uint32_t drawn;
+    uint64_t unplaced;
+  } cases[] = {
+      {"spacing 1e308: two columns and two rows", 0, 1, 0, 1e308, 1000, 1000, 4, 999996},
+      {"spacing inf: the first cell", 0, 1, 0, inf, 1000, 1000, 1, 999999},
+      {"spacing -inf", 0, 1, 0, -inf, 1000, 1000, 1, 999999},
+      {"spacing nan", 0, 1, 0, nan, 1000, 1000, 1, 999999},
+      {"the second column overflows", 1e308, 1, 0, 1e308, 3, 2, 2, 4},
+      {"point nan", nan, 1, 0, 5, 3, 2, 0, 6},
+      {"scale inf", 0, inf, 0, 5, 3, 2, 0, 6},
+      {"rotation nan", 0, 1, nan, 5, 3, 2, 0, 6},
+      {"all in place", 0, 1, 0.5, 5, 3, 2, 6, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    TkHandle b = add_block("CELL");
+    add_line(0, 0, 1, 0, tk_block_entity_list(d, &b));
+    start(TK_INSERT);
+    put3(8, c.x, 10);
+    put(32, c.scale);
+    put(40, c.scale);
+    put(48, c.scale);
+    put(56, c.rotation);
+    put(TK_INSERT_BLOCK, b);
+    put<int16_t>(82, c.cols);
+    put<int16_t>(80, c.rows);
+    put<double>(72, c.spacing);
+    put<double>(64, c.spacing);
+    add();
+    ASSERT_EQ(regen(), 1);
+    const auto& drawn = tk_regen.kind_drawn;
+    EXPECT_EQ(drawn.size() > TK_LINE ? drawn[TK_LINE] : 0u, c.drawn);
+    EXPECT_EQ(regen_cells_unplaced(), c.unplaced);
+    EXPECT_EQ(regen_too_complex(), 0);
+  }
 }
 
 // What an entity of a block on layer "0" shows is the inserting layer's: its colour, and its

@@ -7,7 +7,8 @@
 // paper-space layout. --stats prints, after each drawing's line, one line per entity kind the
 // shown space met: "stats KIND drawn N passed-over M invisible I" (invisible: marked so by the
 // drawing, DXF group 60, and rightly not drawn), and a last line "stats work N" with the units of
-// work the pass took (" too-complex" after it when it reached its bound).
+// work the pass took (" too-complex" after it when it reached its bound), and when the pass left
+// out insertions nested too deep or cells at no place, "stats left-out too-deep N cells-unplaced M".
 // It draws as the program does where it can: the program's 256 colours (on white) and TrueType
 // text through the program's glyph outlines in the faces the program's test prefix has (DejaVu;
 // other faces in the built-in font, as there). What it does not draw as the program does: shape
@@ -63,6 +64,9 @@ void print_stats(TkDrawing* d) {
   }
   std::printf("stats work %llu%s\n", static_cast<unsigned long long>(regen_work_done()),
               regen_too_complex() ? " too-complex" : "");
+  if (regen_too_deep() || regen_cells_unplaced())
+    std::printf("stats left-out too-deep %u cells-unplaced %llu\n", regen_too_deep(),
+                static_cast<unsigned long long>(regen_cells_unplaced()));
 }
 
 bool exists(const std::string& path) {

@@ -736,11 +736,12 @@ TEST_F(TextGenTest, TrueTypeTextWithoutItsGlyphsStillDraws) {
     int asked;
     bool strokes_drawn;
   } cases[] = {
-      // A paragraph measures each character by its glyph before it draws it: twice the asking.
+      // A paragraph measures each character of its font once by its glyph before it draws
+      // them: once more than the characters drawn.
       {"text_without_glyphs", false, failed_glyph, "HH", 2, true},
-      {"paragraph_without_glyphs", true, failed_glyph, "HH", 4, true},
+      {"paragraph_without_glyphs", true, failed_glyph, "HH", 3, true},
       {"long_text", false, no_glyph, "HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH", 40, false},
-      {"long_paragraph", true, no_glyph, "HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH", 80, false},
+      {"long_paragraph", true, no_glyph, "HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH", 41, false},
   };
   tk_set_find_truetype_font_callback(record_truetype);
   TkHandle style = add_truetype_style(d, "Face Sans", 0x22);
