@@ -15,7 +15,6 @@ struct TkDrawing;
 struct TkFile;
 
 enum : TkError {
-  TK_ERR_BAD_DWG_INFO = 186,
   TK_ERR_ENTITY_INVALID = 187,
   TK_ERR_BAD_VIEWPORT_HEADERS = 301,
 };
