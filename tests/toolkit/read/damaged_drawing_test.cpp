@@ -1142,6 +1142,37 @@ TEST_F(DamagedDrawings, EachDamageCostsWhatItTouchedAndCarriesItsNumber) {
        cut_at([](const std::vector<uint8_t>&) { return size_t(2300); }), 30, true, 8, true},
       {"dwg/r11_entities-2d.dwg", "cut in the block section",
        cut_at([](const std::vector<uint8_t>&) { return size_t(4900); }), 30, true, 17, true},
+      // One byte changed in an old DWG where it costs entities: each loss the reader can see is
+      // told, by records counted as passed over or by the place it was damaged at.
+      // A kind byte with the erased bit set and no kind the release has: the record is counted.
+      {"dwg/r11_entities-2d.dwg", "the kind of the second entity record made 0xFF",
+       [](std::vector<uint8_t>* b) { (*b)[1777] = 0xFF; }, 187, true, 22, false},
+      // A BLOCK table record marked deleted: its INSERT keeps no block (the next block stood in),
+      // and the block counts as left out.
+      {"dwg/r11_entities-2d.dwg", "the first block record's flags made 0xFF",
+       [](std::vector<uint8_t>* b) { (*b)[2892] = 0xFF; }, 188, true, 22, false},
+      {"dwg/r10_tmp_line.dwg", "its block record's flags made 0xFF",
+       [](std::vector<uint8_t>* b) { (*b)[1396] = 0xFF; }, 188, true, 1, false},
+      // The BLOCK table's count or place damaged: no block begins where the section does.
+      {"dwg/r10_entities.dwg", "the BLOCK table's count made 0",
+       [](std::vector<uint8_t>* b) { (*b)[46] = 0x00; }, 188, true, 16, true},
+      {"dwg/r10_entities.dwg", "the BLOCK table's place moved past the file",
+       [](std::vector<uint8_t>* b) { (*b)[49] = 0xFF; }, 188, true, 16, true},
+      // A block's start in its table record moved into the middle of its records: its walk
+      // does not begin at its BLOCK, keeps what it reads from there and says where.
+      {"dwg/r2.6_dim.dwg", "the start of the second block moved",
+       [](std::vector<uint8_t>* b) { (*b)[1589] = 0xFF; }, 198, true, 50, true},
+      // A record length in a block made longer: the block's walk, which ends at the next block's
+      // start, reaches it without its ENDBLK and says where. Or the walk finds where its records
+      // are in step again and counts the damaged one, in the last block too, whose section ends
+      // where the file does (taken before for a file cut short, and the block lost) and in the
+      // first (which read on into the blocks after it).
+      {"dwg/r2.6_dim.dwg", "a record length in the second block made 0xFF",
+       [](std::vector<uint8_t>* b) { (*b)[2645] = 0xFF; }, 198, true, 49, true},
+      {"dwg/r2.6_dim.dwg", "a record length in the last block made 0xFF",
+       [](std::vector<uint8_t>* b) { (*b)[3811] = 0xFF; }, 187, true, 53, false},
+      {"dwg/r2.6_dim.dwg", "the length of the first block's BLOCK record made 0xFF",
+       [](std::vector<uint8_t>* b) { (*b)[2168] = 0xFF; }, 187, true, 53, false},
       // A text DXF: cut in a section, it keeps what came before with the section's number.
       {"dxf/r11_entities-2d.dxf", "whole", [](std::vector<uint8_t>*) {}, 0, true, 23, false},
       {"dxf/r11_entities-2d.dxf", "cut in the header",
