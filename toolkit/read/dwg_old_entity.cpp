@@ -25,6 +25,11 @@ constexpr uint8_t erased_bit = 0x80;
 constexpr uint8_t paper_space = 1;  // entity header flag
 constexpr uint8_t kind_closed_polyline = 18;
 constexpr uint16_t min_record = 8;  // kind, flags, length and four more bytes
+// Bytes a sound record keeps after its fields: a check value, an attribute sequence's back
+// pointer. A record with more after its fields has its length looked at, a bounded number of
+// times a drawing, each look reading the rest of the walk.
+constexpr size_t record_slack = 8;
+constexpr uint16_t max_length_checks = 16;
 
 using namespace dwg_old_place;
 
@@ -644,6 +649,17 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
       // The record's length held, so the next one is in step: only this one is lost.
       pass_over(d, h, data, TK_ERR_UNEXPECTED_EOF);
       return 1;
+    } else if (length - c.pos > record_slack && s->length_checks < max_length_checks) {
+      // Fields that end well before the record's length: the length may have been damaged
+      // into one that reaches over the records after it. Where records are in step again
+      // from the end of the fields on, before that length ends, the walk goes on there: the
+      // length is mended, and the application hears of it.
+      ++s->length_checks;
+      const uint32_t next = next_in_step(d, s, at + static_cast<uint32_t>(c.pos) - 1);
+      if (next && next < at + length) {
+        s->entity_next = next;
+        if (tk_state->error_callback) tk_state->error_callback(5);
+      }
     }
     if (xdata_size) {
       bool failed = false;

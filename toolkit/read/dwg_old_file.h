@@ -82,6 +82,7 @@ struct DwgOldState {
   // records cannot make the load cost blocks times records.
   uint32_t block_records_read;
   uint32_t block_walks;
+  uint16_t length_checks;  // records whose length was looked at for reaching past their fields
 
   // Positions of the BLOCK table records the file marks deleted. The loader drops them, but
   // INSERTs and dimensions name their block by its position in the table as the file holds it.
