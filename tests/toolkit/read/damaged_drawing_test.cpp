@@ -1182,6 +1182,10 @@ TEST_F(DamagedDrawings, EachDamageCostsWhatItTouchedAndCarriesItsNumber) {
        [](std::vector<uint8_t>* b) { (*b)[3811] = 0xFF; }, 0, true, 53, false, 1},
       {"dwg/r2.6_dim.dwg", "the length of the first block's BLOCK record made 0xFF",
        [](std::vector<uint8_t>* b) { (*b)[2168] = 0xFF; }, 0, true, 53, false, 1},
+      // The same in an entity of model space, where the records after it happened to be in
+      // step again at the damaged length's end, so that the two entities between were lost.
+      {"dwg/r10_entities.dwg", "an ATTDEF's length made 0xFF",
+       [](std::vector<uint8_t>* b) { (*b)[1782] = 0xFF; }, 0, true, 27, false, 1},
       // A text DXF: cut in a section, it keeps what came before with the section's number.
       {"dxf/r11_entities-2d.dxf", "whole", [](std::vector<uint8_t>*) {}, 0, true, 23, false},
       {"dxf/r11_entities-2d.dxf", "cut in the header",
