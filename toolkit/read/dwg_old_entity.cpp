@@ -585,8 +585,10 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
       s->block_started = 1;
       // Records between the ENDBLK and the next block's start belong to no block: they are lost
       // unless erased.
-      if (kind == TK_ENDBLK && !only_erased_to_end(d, s, s->entity_next)) {
-        tk_note_damage(d, TK_ERR_BLOCK_ENTITY_INVALID, s->entity_next);
+      if (kind == TK_ENDBLK && s->entity_next < s->walk_end) {
+        if (!only_erased_to_end(d, s, s->entity_next))
+          tk_note_damage(d, TK_ERR_BLOCK_ENTITY_INVALID, s->entity_next);
+        // The look read over the record's own bytes.
         if (!dwg_old_read_at(d, at, length)) return tk_fail(TK_ERR_UNEXPECTED_EOF);
       }
     }
