@@ -190,32 +190,36 @@ bool HaveHp2xx() { return std::system("command -v hp2xx >/dev/null 2>&1") == 0; 
 
 // Plot files on which the two renderers part, each for the instruction named: the converter
 // does what it is built to do with it, hp2xx does more. Each stays below the floor; one that
-// reaches it needs its place here no more.
+// reaches it needs its place here no more. Each keeps a floor of its own, the agreement it
+// reached when it was put here less a hundredth, so that the part the two still share cannot go
+// wrong unseen behind the instruction that parts them.
 struct Known {
   const char* file;
   const char* instruction;
   const char* reason;
+  double floor;
 };
 const Known kKnown[] = {
-    {"pages.hp", "PG", "hp2xx draws only the first page; every page stays in the drawing here"},
-    {"miter.hp", "LA, PW", "hp2xx inks the pen width with its joins and ends; the drawing keeps hairlines"},
-    {"la.hp", "LA, PW", "hp2xx inks the pen width with its joins and ends; the drawing keeps hairlines"},
-    {"ci.hp", "PW", "hp2xx inks the thick pens' width, twice the cells of the hairlines here"},
-    {"di.hp", "LB, DI", "labels turned by DI: hp2xx strokes its own font, here a label is a text entity"},
-    {"charsets.hp", "SR", "relative character sizes and slants (SR is skipped here)"},
-    {"dv.hpg", "DV", "labels stacked vertically: DV is not an instruction of this converter"},
-    {"cp.hp", "CP", "labels moved by character plots (CP is skipped here)"},
-    {"lo.hp", "LO", "labels placed by their origin: LO is not an instruction of this converter"},
-    {"charsize.hp", "SR", "relative character sizes (SR is skipped here)"},
-    {"spectrum.plt", "SR, CP", "labels sized relatively and moved by character plots, both skipped here"},
-    {"iw.hp", "IW", "hp2xx clips to the input window; the window is accepted and not applied here"},
-    {"symbols.hp", "SM", "hp2xx draws the symbol at every point; the symbol draws nothing here"},
+    {"pages.hp", "PG", "hp2xx draws only the first page; every page stays in the drawing here", 0.2486},
+    {"miter.hp", "LA, PW", "hp2xx inks the pen width with its joins and ends; the drawing keeps hairlines", 0.4567},
+    {"la.hp", "LA, PW", "hp2xx inks the pen width with its joins and ends; the drawing keeps hairlines", 0.3646},
+    {"ci.hp", "PW", "hp2xx inks the thick pens' width, twice the cells of the hairlines here", 0.4963},
+    {"di.hp", "LB, DI", "labels turned by DI: hp2xx strokes its own font, here a label is a text entity", 0.5749},
+    {"charsets.hp", "SR", "relative character sizes and slants (SR is skipped here)", 0.5805},
+    {"dv.hpg", "DV", "labels stacked vertically: DV is not an instruction of this converter", 0.1415},
+    {"cp.hp", "CP", "labels moved by character plots (CP is skipped here)", 0.2547},
+    {"lo.hp", "LO", "labels placed by their origin: LO is not an instruction of this converter", 0.2939},
+    {"charsize.hp", "SR", "relative character sizes (SR is skipped here)", 0.4329},
+    {"spectrum.plt", "SR, CP", "labels sized relatively and moved by character plots, both skipped here", 0.3674},
+    {"iw.hp", "IW", "hp2xx clips to the input window; the window is accepted and not applied here", 0.1582},
+    {"symbols.hp", "SM", "hp2xx draws the symbol at every point; the symbol draws nothing here", 0.1829},
     {"arcs.hp", "SC", "unequal user scales: hp2xx's default plotter window has another aspect, and "
-                      "an arc here stays circular"},
+                      "an arc here stays circular", 0.3506},
     {"at.hpg", "AT", "arcs through three points: AT is not an instruction of this converter, "
-                     "the plot's lines stand without them"},
+                     "the plot's lines stand without them", 0.5770},
     {"bz.hp", "BZ", "Bezier curves, the plot's only strokes: BZ is not an instruction of this "
-                    "converter, which says so and draws nothing"},
+                    "converter, which says so and draws nothing",
+     0.0},  // nothing to compare: its message is checked instead
 };
 
 const Known* KnownPart(const std::string& name) {
@@ -287,6 +291,7 @@ TEST(HpglOracle, InkLiesWhereHp2xxPutsIt) {
       EXPECT_LT(agreement, kMinAgreement)
           << "reaches the floor: " << known->instruction << " (" << known->reason
           << ") parts the two renderers no more";
+      EXPECT_GE(agreement, known->floor) << "below what it reached beside " << known->instruction;
       continue;
     }
     EXPECT_GE(agreement, kMinAgreement);

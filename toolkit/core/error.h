@@ -31,6 +31,9 @@ enum : TkError {
   TK_ERR_TEMP_HEADER = 181,
   TK_ERR_OPEN_INIT_FILE = 182,
   TK_ERR_INIT_FILE_VERSION = 183,
+  // A DWG file whose header or object map places things where they cannot be, whichever reader
+  // or check finds it.
+  TK_ERR_BAD_DWG_INFO = 186,
   TK_ERR_CODEPAGE_BUFFER = 207,
   TK_ERR_VM_TEMP_MEMORY = 216,
   TK_ERR_STATE_ALLOC = 284,

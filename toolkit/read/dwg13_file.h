@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "toolkit/core/error.h"
 #include "toolkit/core/handle.h"
 
 struct TkBlob;
@@ -19,7 +20,6 @@ struct TkBitReader;
 struct Dwg13Objects;  // the object reader's own state
 
 enum : int32_t {
-  TK_ERR_BAD_DWG_INFO = 186,
   TK_ERR_BAD_HEADER_HANDLE = 300,
 };
 

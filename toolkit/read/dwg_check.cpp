@@ -63,7 +63,7 @@ TkError locators(const uint8_t* b, uint32_t file_length, bool* past_end) {
     place(position, static_cast<int64_t>(position) + int64_t{size} * count, true);
   }
   *past_end = beyond && !negative && cut_through;
-  if (negative || beyond) return TK_ERR_DWG_INFO;
+  if (negative || beyond) return TK_ERR_BAD_DWG_INFO;
   return TK_ERR_NONE;
 }
 
@@ -116,7 +116,7 @@ int16_t dwg_file_check_places(TkFile* file, int16_t mode, bool* past_end) {
       error = check_ac1009(file, head, tk_state->read_buffer, &only_past_end);
     }
   }
-  if (past_end) *past_end = error == TK_ERR_DWG_INFO && only_past_end;
+  if (past_end) *past_end = error == TK_ERR_BAD_DWG_INFO && only_past_end;
   tk_fail(error);
   return error ? 1 : 0;
 }

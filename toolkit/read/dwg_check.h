@@ -12,7 +12,6 @@ struct TkFile;
 enum : TkError {
   TK_ERR_HEADER_SIZE = 184,
   TK_ERR_HEADER_CHECK = 185,
-  TK_ERR_DWG_INFO = 186,
 };
 
 // The value the writers XOR into the header's check value.

@@ -5,6 +5,7 @@
 // over; the table references are left as indexes for the load to resolve.
 #include "toolkit/read/dwg_old_entity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -24,6 +25,11 @@ constexpr uint8_t erased_bit = 0x80;
 constexpr uint8_t paper_space = 1;  // entity header flag
 constexpr uint8_t kind_closed_polyline = 18;
 constexpr uint16_t min_record = 8;  // kind, flags, length and four more bytes
+// Bytes a sound record keeps after its fields: a check value, an attribute sequence's back
+// pointer. A record with more after its fields has its length looked at, a bounded number of
+// times a drawing, each look reading the rest of the walk.
+constexpr size_t record_slack = 8;
+constexpr uint16_t max_length_checks = 16;
 
 using namespace dwg_old_place;
 
@@ -103,6 +109,18 @@ bool text(Record& r, size_t place, int16_t limit) {
 }
 bool attribute_text(Record& r, size_t place, int16_t limit) {
   return text(r, place, limit, TK_ATTR_STRING_MAX);
+}
+
+// The block an INSERT or a dimension names, as its position among the blocks the loader keeps.
+// One the table marks deleted was not read: the entity keeps no block (another must not stand
+// in for it), and the drawing counts the block as left out.
+int16_t block_reference(Record& r, int16_t index) {
+  const DwgOldState* s = dwg_old_state(r.d);
+  if (s && index >= 0 && (s->deleted_blocks[index >> 3] & (1u << (index & 7)))) {
+    tk_pass_over_record(r.d, TK_ERR_BLOCK_HEADER_INVALID, nullptr);
+    return -1;
+  }
+  return dwg_old_kept_block_index(s, index);
 }
 
 void text_options(Record& r, size_t attrs, uint16_t b) {
@@ -200,8 +218,7 @@ bool read_kind(Record& r, DwgOldState* s) {
       break;
     }
     case TK_INSERT: {
-      tk_state->pending.block_index =
-          dwg_old_kept_block_index(dwg_old_state(r.d), static_cast<int16_t>(c.u16()));
+      tk_state->pending.block_index = block_reference(r, static_cast<int16_t>(c.u16()));
       put_point_elevation(r, insert_point);
       double scale[3] = {1.0, 1.0, 1.0};
       if (has(r, 1)) scale[0] = c.rd();
@@ -301,8 +318,7 @@ bool read_kind(Record& r, DwgOldState* s) {
       break;
     case TK_DIMENSION: {
       std::memset(r.data->bytes, 0, sizeof r.data->bytes);
-      tk_state->pending.block_index =
-          dwg_old_kept_block_index(dwg_old_state(r.d), static_cast<int16_t>(c.u16()));
+      tk_state->pending.block_index = block_reference(r, static_cast<int16_t>(c.u16()));
       put_point(r, dim_definition);
       double z = tk_data_get<double>(r.data, dim_definition + 16);
       if (!r10(r)) tk_data_put(r.data, dim_definition + 16, r.elevation);
@@ -385,18 +401,58 @@ uint32_t next_in_step(TkDrawing* d, const DwgOldState* s, uint32_t from) {
   return found;
 }
 
-// Whether the bytes from `at` to the end of the walk are all zeros: a section filled out, not
-// records lost.
-bool zeros_to_end(TkDrawing* d, const DwgOldState* s, uint32_t at) {
-  while (at < s->walk_end) {
-    const uint32_t n = s->walk_end - at < TK_READ_BUFFER_SIZE ? s->walk_end - at
-                                                               : uint32_t{TK_READ_BUFFER_SIZE};
+// Whether the bytes from `at` to `end` are all zeros: a section filled out, not records lost.
+bool zeros_between(TkDrawing* d, uint32_t at, uint32_t end) {
+  while (at < end) {
+    const uint32_t n = end - at < TK_READ_BUFFER_SIZE ? end - at : uint32_t{TK_READ_BUFFER_SIZE};
     if (!dwg_old_read_at(d, at, n)) return false;
     for (uint32_t i = 0; i < n; ++i)
       if (tk_state->read_buffer[i]) return false;
     at += n;
   }
   return true;
+}
+
+// Whether nothing but erased records (or zeros) stands from `at` to the end of the walk: what a
+// block holds after its ENDBLK, where records the block lost would stand.
+bool only_erased_to_end(TkDrawing* d, const DwgOldState* s, uint32_t at) {
+  while (at < s->walk_end) {
+    if (zeros_between(d, at, s->walk_end)) return true;
+    if (s->walk_end - at < 4 || !dwg_old_read_at(d, at, 4)) return false;
+    const uint8_t* b = tk_state->read_buffer;
+    const uint32_t length = static_cast<uint32_t>(b[2] | b[3] << 8);
+    if (!(b[0] & erased_bit) || length < min_record || length > s->walk_end - at) return false;
+    at += length;
+  }
+  return true;
+}
+
+// The end of the walk of the block that begins at `offset` in the block-entity section: the
+// next block's start, or the section's end.
+uint32_t block_walk_end(DwgOldState* s, uint32_t offset, uint64_t section_end) {
+  if (!s->block_starts || s->block_start_count <= 0) return static_cast<uint32_t>(section_end);
+  uint32_t* first = s->block_starts;
+  uint32_t* last = s->block_starts + s->block_start_count;
+  if (!s->block_starts_sorted) {
+    std::sort(first, last);
+    s->block_starts_sorted = 1;
+  }
+  const uint32_t* next = std::upper_bound(first, last, offset);
+  if (next == last) return static_cast<uint32_t>(section_end);
+  const uint64_t end = static_cast<uint64_t>(s->blocks_start) + *next;
+  return static_cast<uint32_t>(end < section_end ? end : section_end);
+}
+
+// Whether the block table begins a block where the block-entity section begins, as every
+// table that describes its section does; records there that no block begins at were lost with
+// the table (its place or count damaged).
+bool blocks_described(TkDrawing* d, DwgOldState* s) {
+  uint64_t end = static_cast<uint64_t>(s->blocks_start) + s->blocks_size;
+  if (end > s->file_length) end = s->file_length;
+  if (s->blocks_start >= end) return true;
+  for (int32_t i = 0; i < s->block_start_count; ++i)
+    if (s->block_starts[i] == 0) return true;
+  return zeros_between(d, s->blocks_start, static_cast<uint32_t>(end));
 }
 
 // Gives the loader a record to pass over in place of one whose content could not be read, and
@@ -414,8 +470,10 @@ void pass_over(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, TkError erro
 int16_t dwg_old_begin_entities(TkDrawing* d) {
   DwgOldState* s = dwg_old_state(d);
   if (!s) return 0;
+  if (!blocks_described(d, s)) tk_note_damage(d, TK_ERR_BLOCK_HEADER_INVALID, s->blocks_start);
   s->entity_next = s->last_record_at = s->entities_start;
   s->walk_end = s->entities_end;
+  s->walk_cut = s->entities_cut;
   s->in_block = 0;
   s->attributes_follow = 0;
   return 1;
@@ -435,7 +493,9 @@ int16_t dwg_old_begin_block_entities(TkDrawing* d) {
   if (cut_off) start = end;
   if (start >= end && !cut_off) return tk_fail(TK_ERR_BAD_DWG_INFO);
   s->entity_next = s->last_record_at = static_cast<uint32_t>(start);
-  s->walk_end = static_cast<uint32_t>(end);
+  s->walk_end = cut_off ? static_cast<uint32_t>(end) : block_walk_end(s, b->flag_word, end);
+  s->walk_cut = static_cast<uint64_t>(s->blocks_start) + s->blocks_size > s->file_length &&
+                s->walk_end >= s->file_length;
   s->in_block = 1;
   ++s->block_walks;
   s->block_started = 0;
@@ -452,11 +512,18 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
   // long, so the walk ends at the section's end.
   for (;;) {
     uint32_t at = s->entity_next;
-    if (at >= s->walk_end) return 0;
+    if (at >= s->walk_end) {
+      // A block's walk ends at its ENDBLK, which the loader stops at: one that reaches the next
+      // block's start lost its ENDBLK, or a damaged length carried it past records it did not
+      // read.
+      if (s->in_block && s->block_started && !s->walk_cut)
+        tk_note_damage(d, TK_ERR_BLOCK_ENTITY_INVALID, s->last_record_at);
+      return 0;
+    }
     if (s->walk_end - at < 4) {
       // A few bytes too few for a record: the walk fell out of step, unless they fill it out
       // or the file was cut there.
-      if (s->walk_end < s->file_length && !zeros_to_end(d, s, at))
+      if (!s->walk_cut && !zeros_between(d, at, s->walk_end))
         tk_note_damage(d, TK_ERR_ENTITY_INVALID, at);
       return 0;
     }
@@ -472,9 +539,9 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
     if (closed_polyline) kind = TK_POLYLINE;
     bool erased = (b[0] & erased_bit) != 0;
     uint16_t length = static_cast<uint16_t>(b[2] | b[3] << 8);
-    // A walk that runs to the end of the file is one of a file cut short (the open noted where
-    // it ended): what came before the record the cut went through is kept.
-    if ((length < min_record || length > s->walk_end - at) && s->walk_end >= s->file_length) {
+    // A walk that the end of the file cut short (the open noted where): what came before the
+    // record the cut went through is kept. A section that ends where the file does was not cut.
+    if ((length < min_record || length > s->walk_end - at) && s->walk_cut) {
       if (!accepted(kind, d->version)) return 0;
       return tk_fail(TK_ERR_UNEXPECTED_EOF);
     }
@@ -490,24 +557,41 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
         s->entity_next = s->last_record_at = next;
         continue;
       }
-      if (!zeros_to_end(d, s, at))
+      if (!zeros_between(d, at, s->walk_end))
         tk_note_damage(d, length < min_record ? TkError{TK_ERR_ENTITY_INVALID} : TkError{TK_ERR_UNEXPECTED_EOF}, at);
       return 0;
     }
     if (!dwg_old_read_at(d, at, length)) return tk_fail(TK_ERR_UNEXPECTED_EOF);
     s->entity_next = at + length;
     s->last_record_at = at;
-    if (erased) continue;
     // A record of a kind this release does not have, whose length fits the section, is passed
-    // over on its own: the records after it are still in step.
+    // over on its own: the records after it are still in step. Marked erased or not, it was an
+    // entity before its kind was damaged.
     if (!accepted(kind, d->version)) {
       pass_over(d, h, data, TK_ERR_ENTITY_INVALID);
       return 1;
     }
-    // A block that lacks its ENDBLK ends where the next block begins, rather than taking that
-    // block's entities as its own.
-    if (s->in_block && kind == TK_BLOCK && s->block_started) return 0;
-    if (s->in_block && kind == TK_BLOCK) s->block_started = 1;
+    if (erased) continue;
+    if (s->in_block) {
+      // A block's walk ends where the next block begins: a second BLOCK before then is one the
+      // table lost, and its entities are not this block's.
+      if (kind == TK_BLOCK && s->block_started) {
+        tk_note_damage(d, TK_ERR_BLOCK_ENTITY_INVALID, at);
+        return 0;
+      }
+      // A walk that does not begin at its BLOCK began where the table's damaged start put it;
+      // what it reads there is kept, and the drawing says so.
+      if (kind != TK_BLOCK && !s->block_started) tk_note_damage(d, TK_ERR_BLOCK_ENTITY_INVALID, at);
+      s->block_started = 1;
+      // Records between the ENDBLK and the next block's start belong to no block: they are lost
+      // unless erased.
+      if (kind == TK_ENDBLK && s->entity_next < s->walk_end) {
+        if (!only_erased_to_end(d, s, s->entity_next))
+          tk_note_damage(d, TK_ERR_BLOCK_ENTITY_INVALID, s->entity_next);
+        // The look read over the record's own bytes.
+        if (!dwg_old_read_at(d, at, length)) return tk_fail(TK_ERR_UNEXPECTED_EOF);
+      }
+    }
 
     Record r{d, dwg_old_cursor(tk_state->read_buffer, length), d->version, 0, 0, 0.0, h, data, at};
     DwgOldCursor& c = r.c;
@@ -567,6 +651,17 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
       // The record's length held, so the next one is in step: only this one is lost.
       pass_over(d, h, data, TK_ERR_UNEXPECTED_EOF);
       return 1;
+    } else if (length - c.pos > record_slack && s->length_checks < max_length_checks) {
+      // Fields that end well before the record's length: the length may have been damaged
+      // into one that reaches over the records after it. Where records are in step again
+      // from the end of the fields on, before that length ends, the walk goes on there: the
+      // length is mended, and the application hears of it.
+      ++s->length_checks;
+      const uint32_t next = next_in_step(d, s, at + static_cast<uint32_t>(c.pos) - 1);
+      if (next && next < at + length) {
+        s->entity_next = next;
+        if (tk_state->error_callback) tk_state->error_callback(5);
+      }
     }
     if (xdata_size) {
       bool failed = false;

@@ -68,7 +68,10 @@ bool dwg_old_read_at(TkDrawing* d, uint32_t position, size_t n) {
 
 namespace {
 
-void free_state(void* state) { mem_free(state); }
+void free_state(void* state) {
+  if (state) mem_free(static_cast<DwgOldState*>(state)->block_starts);
+  mem_free(state);
+}
 
 // The sections and tables the header places: a position before the file's start, an entity
 // section that ends before it begins or a file that ends inside its header is a damaged
@@ -81,6 +84,7 @@ bool fit_sections(TkDrawing* d, DwgOldState* s) {
   bool cut = false;
   if (s->entities_end > s->file_length) {
     s->entities_end = s->file_length > s->entities_start ? s->file_length : s->entities_start;
+    s->entities_cut = 1;
     cut = true;
   }
   for (int table = 0; table < DWG_OLD_TABLE_COUNT; ++table) {

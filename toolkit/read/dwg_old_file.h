@@ -15,8 +15,9 @@ struct TkDrawing;
 struct TkFile;
 
 enum : TkError {
-  TK_ERR_BAD_DWG_INFO = 186,
   TK_ERR_ENTITY_INVALID = 187,
+  TK_ERR_BLOCK_HEADER_INVALID = 188,
+  TK_ERR_BLOCK_ENTITY_INVALID = 198,
   TK_ERR_BAD_VIEWPORT_HEADERS = 301,
 };
 
@@ -71,6 +72,8 @@ struct DwgOldState {
   uint32_t entity_next;
   uint32_t walk_end;
   uint32_t last_record_at;  // where the record read last began (the walk's start before one)
+  uint8_t walk_cut;         // the walk's end is where the file was cut short, not its own
+  uint8_t entities_cut;     // the entity section runs past the end of the file
   uint8_t in_block;
   uint8_t block_started;  // the block's BLOCK entity was read
   uint8_t attributes_follow;
@@ -79,11 +82,18 @@ struct DwgOldState {
   // records cannot make the load cost blocks times records.
   uint32_t block_records_read;
   uint32_t block_walks;
+  uint16_t length_checks;  // records whose length was looked at for reaching past their fields
 
   // Positions of the BLOCK table records the file marks deleted. The loader drops them, but
   // INSERTs and dimensions name their block by its position in the table as the file holds it.
   uint8_t deleted_blocks[4096];  // one bit per position 0 to 32767
   int32_t deleted_block_count;
+  // Where each record of the BLOCK table, deleted ones too, begins its block within the
+  // block-entity section: a block's records run up to the next block's start, which bounds its
+  // walk. Sorted when the first block is walked. Owned by the state.
+  uint32_t* block_starts;
+  int32_t block_start_count;
+  uint8_t block_starts_sorted;
 
   // Viewport-entity headers.
   uint32_t vpent_positions[DWG_OLD_MAX_VPENTS];

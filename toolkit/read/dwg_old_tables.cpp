@@ -9,6 +9,7 @@
 
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/load.h"
+#include "toolkit/core/mem.h"
 #include "toolkit/core/state.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/read/dwg_old_file.h"
@@ -59,6 +60,19 @@ void copy_name(char* out, size_t room, const char* name) {
   std::snprintf(out, room, "%s", name);
 }
 
+// Keeps where a record of the BLOCK table begins its block; the list has room for every record
+// the table declares.
+bool keep_block_start(DwgOldState* s, uint32_t offset) {
+  const int32_t room = s->tables[DWG_OLD_BLOCK].count;
+  if (!s->block_starts && room > 0) {
+    s->block_starts = static_cast<uint32_t*>(mem_alloc(sizeof(uint32_t) * static_cast<size_t>(room)));
+    if (!s->block_starts) return false;
+  }
+  if (s->block_start_count < room) s->block_starts[s->block_start_count++] = offset;
+  s->block_starts_sorted = 0;
+  return true;
+}
+
 }  // namespace
 
 int16_t dwg_old_begin_table(TkDrawing* d, int table) {
@@ -69,6 +83,7 @@ int16_t dwg_old_begin_table(TkDrawing* d, int table) {
   s->record_next = static_cast<uint32_t>(t.position > 0 ? t.position : 0);
   s->records_left = t.count > 0 ? t.count : 0;
   s->record_number = 0;
+  if (table == DWG_OLD_BLOCK) s->block_start_count = 0;
   return 1;
 }
 
@@ -288,6 +303,7 @@ int16_t dwg_old_read_block_header(TkDrawing* d, TkBlockRecord* r, uint8_t* has_x
   if (d->version >= TK_VERSION_AC1009) index = static_cast<int16_t>(c.u16());
   uint32_t offset = c.u32() & block_offset_mask;
   if (c.bad) return 0;
+  if (!keep_block_start(dwg_old_state(d), offset)) return tk_fail_alloc(TK_ERR_READ_BUFFER);
   if (d->version < TK_VERSION_AC1009) flags &= static_cast<uint8_t>(~4u);
   r->flags = flags;
   r->index = index;

@@ -34,6 +34,7 @@
 #include "toolkit/core/blob.h"
 #include "toolkit/core/error.h"
 #include "toolkit/core/object.h"
+#include "toolkit/core/state.h"
 #include "toolkit/read/dwg13_file.h"
 #include "toolkit/read/dwg_check.h"
 #include "toolkit/write/crc16.h"
@@ -1105,7 +1106,15 @@ struct CostCase {
   bool opens;
   size_t entities;  // kept, when it opens
   bool noted;       // the drawing says where it met damage
+  int mends = -1;   // lengths or references mended, as the application hears of them; -1: any
 };
+
+// Mends the toolkit tells the application of through its error callback: a length that could
+// not be right (5), a reference or record put right (6).
+int g_mends = 0;
+void count_mends(int16_t code) {
+  if (code == 5 || code == 6) ++g_mends;
+}
 
 TEST_F(DamagedDrawings, EachDamageCostsWhatItTouchedAndCarriesItsNumber) {
   VV_REQUIRE_TESTDATA();
@@ -1142,6 +1151,41 @@ TEST_F(DamagedDrawings, EachDamageCostsWhatItTouchedAndCarriesItsNumber) {
        cut_at([](const std::vector<uint8_t>&) { return size_t(2300); }), 30, true, 8, true},
       {"dwg/r11_entities-2d.dwg", "cut in the block section",
        cut_at([](const std::vector<uint8_t>&) { return size_t(4900); }), 30, true, 17, true},
+      // One byte changed in an old DWG where it costs entities: each loss the reader can see is
+      // told, by records counted as passed over or by the place it was damaged at.
+      // A kind byte with the erased bit set and no kind the release has: the record is counted.
+      {"dwg/r11_entities-2d.dwg", "the kind of the second entity record made 0xFF",
+       [](std::vector<uint8_t>* b) { (*b)[1777] = 0xFF; }, 187, true, 22, false},
+      // A BLOCK table record marked deleted: its INSERT keeps no block (the next block stood in),
+      // and the block counts as left out.
+      {"dwg/r11_entities-2d.dwg", "the first block record's flags made 0xFF",
+       [](std::vector<uint8_t>* b) { (*b)[2892] = 0xFF; }, 188, true, 22, false},
+      {"dwg/r10_tmp_line.dwg", "its block record's flags made 0xFF",
+       [](std::vector<uint8_t>* b) { (*b)[1396] = 0xFF; }, 188, true, 1, false},
+      // The BLOCK table's count or place damaged: no block begins where the section does.
+      {"dwg/r10_entities.dwg", "the BLOCK table's count made 0",
+       [](std::vector<uint8_t>* b) { (*b)[46] = 0x00; }, 188, true, 16, true},
+      {"dwg/r10_entities.dwg", "the BLOCK table's place moved past the file",
+       [](std::vector<uint8_t>* b) { (*b)[49] = 0xFF; }, 188, true, 16, true},
+      // A block's start in its table record moved into the middle of its records: its walk
+      // does not begin at its BLOCK, keeps what it reads from there and says where.
+      {"dwg/r2.6_dim.dwg", "the start of the second block moved",
+       [](std::vector<uint8_t>* b) { (*b)[1589] = 0xFF; }, 198, true, 50, true},
+      // A record length in a block made longer, over the records after it: the record's fields
+      // end long before it, and the walk goes on where its records are in step again, the
+      // length mended and said so. Before, the walk read on out of step and lost the rest of
+      // the block: in the last block, whose section ends where the file does, taken for a file
+      // cut short.
+      {"dwg/r2.6_dim.dwg", "a record length in the second block made 0xFF",
+       [](std::vector<uint8_t>* b) { (*b)[2645] = 0xFF; }, 0, true, 53, false, 1},
+      {"dwg/r2.6_dim.dwg", "a record length in the last block made 0xFF",
+       [](std::vector<uint8_t>* b) { (*b)[3811] = 0xFF; }, 0, true, 53, false, 1},
+      {"dwg/r2.6_dim.dwg", "the length of the first block's BLOCK record made 0xFF",
+       [](std::vector<uint8_t>* b) { (*b)[2168] = 0xFF; }, 0, true, 53, false, 1},
+      // The same in an entity of model space, where the records after it happened to be in
+      // step again at the damaged length's end, so that the two entities between were lost.
+      {"dwg/r10_entities.dwg", "an ATTDEF's length made 0xFF",
+       [](std::vector<uint8_t>* b) { (*b)[1782] = 0xFF; }, 0, true, 27, false, 1},
       // A text DXF: cut in a section, it keeps what came before with the section's number.
       {"dxf/r11_entities-2d.dxf", "whole", [](std::vector<uint8_t>*) {}, 0, true, 23, false},
       {"dxf/r11_entities-2d.dxf", "cut in the header",
@@ -1192,7 +1236,13 @@ TEST_F(DamagedDrawings, EachDamageCostsWhatItTouchedAndCarriesItsNumber) {
     ASSERT_TRUE(vvtest::ReadWholeFile(vvtest::TestDataPath(c.file), raw));
     std::vector<uint8_t> bytes(raw.begin(), raw.end());
     c.apply(&bytes);
+    g_mends = 0;
+    tk_state->error_callback = count_mends;
     TkDrawing* d = dxf_test::open_bytes(bytes, std::string(c.file).rfind("dwg", 0) == 0 ? "f.dwg" : "f.dxf");
+    tk_state->error_callback = nullptr;
+    if (c.mends >= 0) {
+      EXPECT_EQ(g_mends, c.mends);
+    }
     EXPECT_EQ(tk_get_last_error(), c.error);
     EXPECT_EQ(d != nullptr, c.opens);
     if (!d) continue;

@@ -106,6 +106,14 @@ TEST_F(DxfLoad, SectionsAndTheirEnds) {
        TK_ERR_DXF_TABLE},
       {"blocks without their end", "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n0\nENDBLK\n",
        true, TK_ERR_DXF_BLOCK},
+      // Cut before a block of its own begins, the section's scan alone can say so: no block
+      // read after it runs into the cut first.
+      {"blocks cut before their first block", "0\nSECTION\n2\nBLOCKS\n999\nnone yet\n", true,
+       TK_ERR_DXF_BLOCK},
+      // A record between an ENDBLK and the next BLOCK belongs to a block whose BLOCK was damaged.
+      {"a record outside any block",
+       "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n0\nENDBLK\n0\nLINE\n8\n0\n0\nENDSEC\n0\nEOF\n",
+       true, TK_ERR_DXF_BLOCK},
       {"objects without their end", "0\nSECTION\n2\nOBJECTS\n0\nDICTIONARY\n5\nC\n", true,
        TK_ERR_DXF_OBJECT},
       // Before the first section nothing can be kept: the group reader's number for a line it
@@ -118,6 +126,16 @@ TEST_F(DxfLoad, SectionsAndTheirEnds) {
        false, TK_ERR_DXF_LINE_TOO_LONG},
       {"letter in the code line of the first section name",
        "0\nSECTION\n2X\nENTITIES\n0\nENDSEC\n0\nEOF\n", false, TK_ERR_DXF_NOT_NUMERIC},
+      // After the first section a line the group reader could not take still names the damage,
+      // not the section it stands in.
+      {"letter in a code line of a section passed over",
+       "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nSECTION\n2\nTHUMBNAILIMAGE\n90\n3\n3X0\nABCDEF\n"
+       "0\nENDSEC\n0\nEOF\n",
+       true, TK_ERR_DXF_NOT_NUMERIC},
+      {"line too long in a section passed over",
+       "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nSECTION\n2\nTHUMBNAILIMAGE\n90\n3\n310\n" +
+           std::string(4096, 'A') + "\n0\nENDSEC\n0\nEOF\n",
+       true, TK_ERR_DXF_LINE_TOO_LONG},
       // The entity is lost, the drawing opens with the error of the line that lost it.
       {"letter in a code line", "0\nSECTION\n2\nENTITIES\n0\nLINE\n1O\n5\n0\nENDSEC\n0\nEOF\n",
        true, TK_ERR_DXF_NOT_NUMERIC},
