@@ -207,9 +207,22 @@ void VlrRemoveStrayFiles(LPCSTR lpszSidePath, LPCSTR lpszDrawingName, CVlrHost& 
 
 namespace {
 
-// A side-file name of the annotation folder that no file has and no drawing of the index uses.
-// The unique names the system makes are held until one is chosen: a name given back at once may
-// be given again by the next request.
+// The side files this program has named, by PathKey, for as long as it runs. A new drawing's side
+// file has no file until its first save, and its name is kept only by the index; when the index
+// cannot be written, nothing but this set keeps the system (which gives a unique name back once
+// its empty file is gone) from naming the same side file for the next new drawing, whose save
+// would then replace the first one's annotations. Kept for the process's life, not until the
+// save: the save may fail, and a name is no longer wanted only when no drawing holds it, which
+// this file cannot know. A name the index keeps is never offered again anyway, so with a sound
+// index the names are the ones the system gives.
+std::unordered_set<std::string>& NamesHandedOut() {
+  static std::unordered_set<std::string> names;
+  return names;
+}
+
+// A side-file name of the annotation folder that no file has, no drawing of the index uses and
+// this program has not named before. The unique names the system makes are held until one is
+// chosen: a name given back at once may be given again by the next request.
 CString NewIndexName(LPCSTR lpszFolder, const CMapStringToString& index, CVlrHost& host) {
   CStringArray held;
   CString chosen;
@@ -219,7 +232,7 @@ CString NewIndexName(LPCSTR lpszFolder, const CMapStringToString& index, CVlrHos
     held.Add(unique);
     const CString name = WithVlrExtension(unique);
     CFileStatus status;
-    bool taken = CFile::GetStatus(name, status) != FALSE;
+    bool taken = CFile::GetStatus(name, status) != FALSE || NamesHandedOut().count(PathKey(name)) != 0;
     POSITION pos = index.GetStartPosition();
     while (pos != nullptr && !taken) {
       CString key, value;
@@ -229,6 +242,7 @@ CString NewIndexName(LPCSTR lpszFolder, const CMapStringToString& index, CVlrHos
     if (!taken) chosen = name;
   }
   for (int i = 0; i < held.GetSize(); ++i) RemoveQuietly(held[i]);
+  if (!chosen.IsEmpty()) NamesHandedOut().insert(PathKey(chosen));
   return chosen;
 }
 

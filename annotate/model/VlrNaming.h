@@ -23,11 +23,11 @@ CString VlrDrawingName(LPCSTR lpszPath);
 CString VlrSideFileBeside(LPCSTR lpszDrawingPath, BOOL bLongFileNames);
 // The side file through the index of the annotation folder (ending in a separator): the stored
 // name when the index maps the drawing's path (compared as VlrSamePath compares), else a new
-// unique name, which the index then keeps. A new name is one that no file of the folder and no
-// other drawing of the index has. An index written before names were made so may map two
-// drawings to one side file: the one whose name the side file holds (the first path of those,
-// when several or none do) keeps it, and the other gets a new name, so that neither save
-// replaces the other's annotations.
+// unique name, which the index then keeps. A new name is one that no file of the folder, no
+// other drawing of the index and no earlier new name of this program's run has. An index written
+// before names were made so may map two drawings to one side file: the one whose name the side
+// file holds (the first path of those, when several or none do) keeps it, and the other gets a
+// new name, so that neither save replaces the other's annotations.
 // A damaged index is copied aside first (as VlrKeepFile copies) and then written anew with the
 // entries that could be read; when it cannot be copied it is left as it is. An index that cannot
 // be opened at all is left as it is.

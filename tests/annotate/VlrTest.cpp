@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -895,6 +896,8 @@ TEST_F(VlrFileTest, SameNamedDrawingsFindOnlyTheirOwnAnnotations) {
     int nFolders;
     bool bAllAnnotated;  // else only the first drawing was annotated, the others never opened
     Damage damage;
+    // All opened before any is saved, the system handing back a unique name once its file is gone.
+    bool bOpenedTogether = false;
   };
   const Case cases[] = {
       {"two folders, both annotated, index lost", 2, true, kLost},
@@ -908,6 +911,8 @@ TEST_F(VlrFileTest, SameNamedDrawingsFindOnlyTheirOwnAnnotations) {
       {"two folders, index write failing", 2, true, kWriteFails},
       {"three folders, index write failing", 3, true, kWriteFails},
       {"three folders, the first annotated, index write failing", 3, false, kWriteFails},
+      {"two folders opened together, index write failing", 2, true, kWriteFails, true},
+      {"three folders opened together, index write failing", 3, true, kWriteFails, true},
   };
   for (const Case& c : cases) {
     for (const bool bReverse : {false, true}) {
@@ -915,12 +920,25 @@ TEST_F(VlrFileTest, SameNamedDrawingsFindOnlyTheirOwnAnnotations) {
       fs::remove_all(m_dir);
       fs::create_directories(m_dir);
       m_host.m_bIndexWritable = c.damage != kWriteFails;
+      m_host.m_bFirstFree = c.bOpenedTogether;
       m_host.m_bCanAsk = TRUE;
       m_host.m_questions.clear();
       const std::vector<std::string> drawings = SameNamedDrawings(m_dir, c.nFolders);
       const std::string notes = Folder() + "notes/", indexPath = notes + kVlrIndexName;
       const int nAnnotated = c.bAllAnnotated ? c.nFolders : 1;
-      for (int i = 0; i < nAnnotated; ++i) ASSERT_NO_FATAL_FAILURE(SaveLines(drawings[i], notes, i + 1));
+      if (c.bOpenedTogether) {
+        std::vector<std::unique_ptr<CVlr>> sets;
+        for (const std::string& drawing : drawings) {
+          sets.push_back(std::make_unique<CVlr>(drawing.c_str(), TRUE, notes.c_str()));
+          sets.back()->Load();
+        }
+        for (int i = 0; i < nAnnotated; ++i) {
+          for (int n = 0; n <= i; ++n) sets[i]->Add(new CAnnLine(RECT{n, n, n + 1, n + 1}, sets[i]->GetLayer(0), 0));
+          ASSERT_TRUE(sets[i]->Save(TRUE)) << sets[i]->m_strSaveError;
+        }
+      } else {
+        for (int i = 0; i < nAnnotated; ++i) ASSERT_NO_FATAL_FAILURE(SaveLines(drawings[i], notes, i + 1));
+      }
       Bytes index = ReadFile(indexPath);
       if (c.damage == kLost) fs::remove(indexPath);
       if (c.damage == kCutInHalf) WriteFile(indexPath, Bytes(index.begin(), index.begin() + index.size() / 2));
