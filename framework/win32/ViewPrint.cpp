@@ -144,7 +144,14 @@ void CView::OnFilePrintDirect() {
   PrintJob(&info);
 }
 
+int CView::s_nPrintJobs = 0;
+
 BOOL CView::PrintJob(CPrintInfo* pInfo) {
+  // From the print dialog on: its loop hands in messages as the page loop does.
+  struct JobScope {
+    JobScope() { ++s_nPrintJobs; }
+    ~JobScope() { --s_nPrintJobs; }
+  } job;
   if (!OnPreparePrinting(pInfo)) return FALSE;
   HDC hdc = pInfo->m_pPD->GetPrinterDC();
   if (!hdc) return FALSE;
