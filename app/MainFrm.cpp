@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 
+#include "DdeExecute.h"
 #include "NeighbourServices.h"
+#include "PrintJob.h"
 #include "SplashWnd.h"
 #include "VLRApp.h"
 
@@ -210,7 +212,7 @@ void CMainFrame::EndProgressRunAfterPaint() {
   m_bRunEnding = true;
 }
 
-bool CMainFrame::MustWait() { return CDwg::IsBusy() || CView::IsPrintJobUnderWay(); }
+bool CMainFrame::MustWait() { return CDwg::IsBusy() || AfxPrintJobUnderWay(); }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   const bool waits = message == WM_COMMAND || message == WM_CLOSE || message == WM_DDE_EXECUTE ||
@@ -256,8 +258,8 @@ void CMainFrame::WaitForTheDrawing(UINT message, WPARAM wParam, LPARAM lParam) {
 // runs once the frame is free), and the client gets its memory back with the answer.
 void CMainFrame::KeepShellRequest(WPARAM wParam, LPARAM lParam) {
   CString command;
-  const BOOL read = ReadDDECommand(lParam, &command);
-  AckDDEExecute(reinterpret_cast<HWND>(wParam), lParam, read);
+  const BOOL read = AfxReadDdeCommand(lParam, &command);
+  AfxAckDdeExecute(m_hWnd, reinterpret_cast<HWND>(wParam), lParam, read);
   if (!read) return;
   m_keptCommands.push_back(command);
   WaitForTheDrawing(kRunKeptCommand, 0, 0);

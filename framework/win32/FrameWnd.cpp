@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "ControlBar.h"
+#include "DdeExecute.h"
 #include "DocTemplate.h"
 #include "Document.h"
 #include "DropList.h"
@@ -650,7 +651,7 @@ LRESULT CFrameWnd::OnDDEInitiate(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-BOOL CFrameWnd::ReadDDECommand(LPARAM lParam, CString* command) {
+BOOL AfxReadDdeCommand(LPARAM lParam, CString* command) {
   UINT_PTR unused = 0, hData = 0;
   ::UnpackDDElParam(WM_DDE_EXECUTE, lParam, &unused, &hData);
   HGLOBAL hCommands = reinterpret_cast<HGLOBAL>(hData);
@@ -663,19 +664,19 @@ BOOL CFrameWnd::ReadDDECommand(LPARAM lParam, CString* command) {
   return TRUE;
 }
 
-void CFrameWnd::AckDDEExecute(HWND hClient, LPARAM lParam, BOOL accepted) {
+void AfxAckDdeExecute(HWND hServer, HWND hClient, LPARAM lParam, BOOL accepted) {
   UINT_PTR unused = 0, hData = 0;
   ::UnpackDDElParam(WM_DDE_EXECUTE, lParam, &unused, &hData);
   const UINT_PTR status = accepted ? 0x8000 : 0;  // the fAck bit of DDEACK
-  ::PostMessageA(hClient, WM_DDE_ACK, reinterpret_cast<WPARAM>(m_hWnd),
+  ::PostMessageA(hClient, WM_DDE_ACK, reinterpret_cast<WPARAM>(hServer),
                  ::ReuseDDElParam(lParam, WM_DDE_EXECUTE, WM_DDE_ACK, status, hData));
 }
 
 LRESULT CFrameWnd::OnDDEExecute(WPARAM wParam, LPARAM lParam) {
   CString command;
   BOOL handled = FALSE;
-  if (ReadDDECommand(lParam, &command)) handled = AfxGetApp()->OnDDECommand(command.GetBuffer(command.GetLength()));
-  AckDDEExecute(reinterpret_cast<HWND>(wParam), lParam, handled);
+  if (AfxReadDdeCommand(lParam, &command)) handled = AfxGetApp()->OnDDECommand(command.GetBuffer(command.GetLength()));
+  AfxAckDdeExecute(m_hWnd, reinterpret_cast<HWND>(wParam), lParam, handled);
   return 0;
 }
 

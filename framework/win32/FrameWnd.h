@@ -102,11 +102,6 @@ class CFrameWnd : public CWnd {
   LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
   LRESULT OnDDEInitiate(WPARAM wParam, LPARAM lParam);
   LRESULT OnDDEExecute(WPARAM wParam, LPARAM lParam);
-  // An execute's command text, copied out of the client's memory block (empty when the block
-  // cannot be read), and the acknowledgement that hands the block back to the client, which
-  // frees it: accepted or not.
-  static BOOL ReadDDECommand(LPARAM lParam, CString* command);
-  void AckDDEExecute(HWND hClient, LPARAM lParam, BOOL accepted);
   LRESULT OnDDETerminate(WPARAM wParam, LPARAM lParam);
   BOOL OnBarCheck(UINT nID);
   void OnUpdateControlBarMenu(CCmdUI* pCmdUI);

@@ -48,10 +48,6 @@ class CView : public CWnd {
   void OnFilePrintDirect();
   // The job of pInfo (already set up by the caller: direct or not); FALSE when nothing printed.
   BOOL PrintJob(CPrintInfo* pInfo);
-  // Whether a job's pages are being printed. The page loop hands in what other programs post
-  // and send (a close, a shell request) between pages: whoever would close a document or start
-  // another job must wait until it is over.
-  static BOOL IsPrintJobUnderWay() { return s_nPrintJobs > 0 ? TRUE : FALSE; }
   // File Print Preview: the pages on the default printer in the preview window over the main
   // window; the preview window, or null when there is no printer or the view refuses.
   class CPreviewView* OnFilePrintPreview();
@@ -60,10 +56,6 @@ class CView : public CWnd {
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   void PostNcDestroy() override { delete this; }
 
- private:
-  static int s_nPrintJobs;
-
- public:
   int OnCreate(LPCREATESTRUCT lpcs);
   void OnDestroy();
   void OnPaint();

@@ -7,6 +7,7 @@
 #include "Document.h"
 #include "Gdi.h"
 #include "Preview.h"
+#include "PrintJob.h"
 
 #include <cderr.h>
 #include "View.h"
@@ -144,13 +145,17 @@ void CView::OnFilePrintDirect() {
   PrintJob(&info);
 }
 
-int CView::s_nPrintJobs = 0;
+namespace {
+int g_nPrintJobs = 0;  // jobs under way: from the print dialog to the last page
+}  // namespace
+
+BOOL AfxPrintJobUnderWay() { return g_nPrintJobs > 0 ? TRUE : FALSE; }
 
 BOOL CView::PrintJob(CPrintInfo* pInfo) {
   // From the print dialog on: its loop hands in messages as the page loop does.
   struct JobScope {
-    JobScope() { ++s_nPrintJobs; }
-    ~JobScope() { --s_nPrintJobs; }
+    JobScope() { ++g_nPrintJobs; }
+    ~JobScope() { --g_nPrintJobs; }
   } job;
   if (!OnPreparePrinting(pInfo)) return FALSE;
   HDC hdc = pInfo->m_pPD->GetPrinterDC();
