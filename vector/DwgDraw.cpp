@@ -365,12 +365,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   if (!c.snap_reset || c.plot_styles_seen) m_bPlotStylesShown = c.plot_styles_seen;
   if (bitmap) {
     memory.SelectObject(oldBitmap);
-    CDC paint;
-    paint.CreateCompatibleDC(dc);
-    CBitmap* old = paint.SelectObject(bitmap);
-    dc->BitBlt(drawingRect.left, drawingRect.top, drawingRect.right - drawingRect.left,
-               drawingRect.bottom - drawingRect.top, &paint, drawingRect.left, drawingRect.top, SRCCOPY);
-    paint.SelectObject(old);
+    PaintCachedBitmap(dc, bitmap, drawingRect);
     m_pCachedBitmap = bitmap;
     m_rcCachedDrawing = drawingRect;
     m_rcCachedClient = clientRect;

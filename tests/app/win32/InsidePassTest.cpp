@@ -23,7 +23,6 @@
 #include "tests/app/win32/DocAppFixture.h"
 #include "tests/support/DxfFile.h"
 #include "vector/Dwg.h"
-#include "vector/ToolkitSession.h"
 
 namespace {
 
@@ -49,15 +48,6 @@ std::string WriteDrawingWithMissingReference(const char* name) {
   f.Close();
   return path;
 }
-
-class DrawingApp : public CTestDocApp {
- public:
-  DrawingApp() : CTestDocApp(900, 700) {}
-  BOOL InitInstance() override {
-    if (!InitDwgToolkitOnce(GetModuleHandleA(nullptr))) return FALSE;
-    return CTestDocApp::InitInstance();
-  }
-};
 
 // Every message box, recorded; while the question about a missing reference stands, the test's
 // own turn (as the box's loop would hand in what comes meanwhile) runs once.
@@ -94,7 +84,7 @@ class InsidePassTest : public ::testing::Test {
     g_whileAsked = nullptr;
     AfxSetMessageBoxHook(&BoxHook);
     m_drawing = WriteDrawingWithMissingReference("vvinpass");
-    m_app = new DrawingApp;
+    m_app = new CTestDrawingApp;
     ASSERT_TRUE(AfxWinInit(GetModuleHandleA(nullptr), nullptr, m_cmdLine, SW_SHOWNORMAL));
     ASSERT_TRUE(m_app->InitInstance());
     m_timer = SetTimer(nullptr, 0, 40, &CancelFileDialog);

@@ -78,6 +78,20 @@ class PrintTest : public DocViewFixture {
     m_view->LoadPrintSettingsOnce();
     m_view->m_print.nUse = 0;
   }
+  // A raster one and a half sheets wide and half a sheet high at 50 dpi, with black stripes at
+  // both ends, to be printed whole at true scale without a head: two sheets.
+  void OpenRasterOverTwoSheets(const char* name) {
+    int wMm = 0, hMm = 0;
+    ASSERT_TRUE(PrinterSizeMm(&wMm, &hMm));
+    const int w = (int)(1.5 * wMm / 25.4 * 50), h = (int)(0.5 * hMm / 25.4 * 50);
+    OpenDrawing(new CTestDocApp(900, 700),
+                WriteBlocksBmp(name, w, h, 50, {{0.0, 0.0, 0.1, 1.0}, {0.9, 0.0, 1.0, 1.0}}));
+    HeadOff();
+    CViewPrintSettings& p = m_view->m_print;
+    p.nFit = 0;
+    p.nAll = 1;
+    p.dScale1 = p.dScale2 = 1.0;
+  }
   // Prints with the view's settings and renders the job's pages.
   std::vector<vvtest::GreyPage> PrintAndRender(const std::function<void()>& print) {
     const std::set<std::string> before = vvtest::ListPdfs();
@@ -121,18 +135,8 @@ TEST_F(PrintTest, RasterFittedWithPaperHead) {
 }
 
 TEST_F(PrintTest, RasterAtTrueScaleOverTwoSheets) {
-  int wMm = 0, hMm = 0;
-  ASSERT_TRUE(PrinterSizeMm(&wMm, &hMm));
-  // One and a half sheets wide, half a sheet high at 50 dpi; black stripes at
-  // both ends.
-  const int w = (int)(1.5 * wMm / 25.4 * 50), h = (int)(0.5 * hMm / 25.4 * 50);
-  OpenDrawing(new CTestDocApp(900, 700),
-              WriteBlocksBmp("vvprtrue", w, h, 50, {{0.0, 0.0, 0.1, 1.0}, {0.9, 0.0, 1.0, 1.0}}));
-  HeadOff();
-  CViewPrintSettings& p = m_view->m_print;
-  p.nFit = 0;
-  p.nAll = 1;
-  p.dScale1 = p.dScale2 = 1.0;
+  OpenRasterOverTwoSheets("vvprtrue");
+  ASSERT_FALSE(HasFatalFailure());
   const auto pages = PrintAndRender([&] { m_view->DirectPrint(FALSE); });
   EXPECT_EQ(2, m_view->GetPrintTiling().nColumns);
   EXPECT_EQ(1, m_view->GetPrintTiling().nRows);
@@ -168,16 +172,8 @@ LRESULT CALLBACK CloseWatchingFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
 // between two pages) waits until the job is over and then closes the document: the job prints
 // both pages whole. Carried out there, it took the document and its view from under the job.
 TEST_F(PrintTest, CloseThatComesBetweenPagesWaitsForTheJob) {
-  int wMm = 0, hMm = 0;
-  ASSERT_TRUE(PrinterSizeMm(&wMm, &hMm));
-  const int w = (int)(1.5 * wMm / 25.4 * 50), h = (int)(0.5 * hMm / 25.4 * 50);
-  OpenDrawing(new CTestDocApp(900, 700),
-              WriteBlocksBmp("vvprclose", w, h, 50, {{0.0, 0.0, 0.1, 1.0}, {0.9, 0.0, 1.0, 1.0}}));
-  HeadOff();
-  CViewPrintSettings& p = m_view->m_print;
-  p.nFit = 0;
-  p.nAll = 1;
-  p.dScale1 = p.dScale2 = 1.0;
+  OpenRasterOverTwoSheets("vvprclose");
+  ASSERT_FALSE(HasFatalFailure());
   HWND frame = AfxGetMainWnd()->m_hWnd;
   g_closeCame = g_closeCameWhilePrinting = false;
   g_frameProc = reinterpret_cast<WNDPROC>(
