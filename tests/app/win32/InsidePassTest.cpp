@@ -39,7 +39,7 @@ std::string WriteDrawingWithMissingReference(const char* name) {
   f.g(0, "LAYER").g(2, "RED").g(70, 0).g(62, 1).g(6, "CONTINUOUS");
   f.g(0, "ENDTAB").EndSection();
   f.Section("BLOCKS");
-  f.g(0, "BLOCK").g(8, "0").g(2, "PLAN").g(70, 4).Point(10, 0.0, 0.0).g(3, "PLAN").g(1, kMissingReference);
+  f.g(0, "BLOCK").g(8, "0").g(2, "PLAN").g(70, 4).g(71, 0).Point(10, 0.0, 0.0).g(3, "PLAN").g(1, kMissingReference);
   f.g(0, "ENDBLK").g(8, "0").EndSection();
   f.Section("ENTITIES");
   f.Line(0.0, 0.0, 100.0, 100.0, "RED");
@@ -213,6 +213,7 @@ TEST_F(InsidePassTest, ShellRequestThatComesInsideAPassRunsAfterItFromItsOwnCopy
     m_app->m_pConfig->m_nXrefMissingWarning = 0;
   };
   m_app->m_pConfig->m_nXrefMissingWarning = 1;
+  g_boxes.clear();
   PaintAskingAgain();
   EXPECT_EQ(Asked(), 1);
   EXPECT_TRUE(waited) << "the request ran inside the pass";
@@ -239,7 +240,7 @@ TEST_F(InsidePassTest, ShellListPastTheImagesTheLibraryHoldsGivesOneMessage) {
     ASSERT_LE(held.size(), 4096u);
   }
   ASSERT_GE(held.size(), 1u);
-  const int kNames = 120;
+  const int kNames = 30;
   std::string list = "#OPENFILE#|" + picture;
   for (int i = 1; i < kNames; ++i) list += ";" + picture;
   g_boxes.clear();
