@@ -127,22 +127,51 @@ class InsidePassTest : public ::testing::Test {
   UINT_PTR m_timer = 0;
 };
 
+// The program's host, counting the passes: each reads the settings first.
+class PassCountingHost : public DwgHost {
+ public:
+  explicit PassCountingHost(DwgHost* inner) : inner_(inner) {}
+  int passes = 0;
+  DwgSettings Settings() override {
+    ++passes;
+    return inner_->Settings();
+  }
+  void SetProgress(int percent) override { inner_->SetProgress(percent); }
+  void SetStatusText(const char* text) override { inner_->SetStatusText(text); }
+  CString ProgramFile(const char* name) override { return inner_->ProgramFile(name); }
+  CStringArray* FontSubstitutions() override { return inner_->FontSubstitutions(); }
+  CString FormatNumber(double value) override { return inner_->FormatNumber(value); }
+  bool StopRequested() override { return inner_->StopRequested(); }
+
+ private:
+  DwgHost* inner_;
+};
+
 // While the question about a missing reference stands, the view is uncovered and its paint is
 // handed in by the question's loop. A second pass under the one that asks would ask the same
 // question again (and reset the one drawing context under the pass that uses it); the paint shows
 // what it can without one, and the view shows the drawing once the pass is over.
 TEST_F(InsidePassTest, PaintWhileAMissingReferenceIsAskedForStartsNoSecondPass) {
+  DwgHost* programs = GetDwgHost();
+  ASSERT_NE(programs, nullptr);
+  PassCountingHost host(programs);
+  SetDwgHost(&host);
   bool painted = false;
+  int passesWhileAsked = 0;
   g_whileAsked = [&] {
     ASSERT_TRUE(CDwg::IsBusy());
+    const int before = host.passes;
     m_view->InvalidateRect(nullptr, TRUE);
     vvtest::Pump(150);
     RECT update;
     painted = !GetUpdateRect(m_view->m_hWnd, &update, FALSE);
+    passesWhileAsked = host.passes - before;
   };
   g_boxes.clear();
   PaintAskingAgain();
+  SetDwgHost(programs);
   EXPECT_TRUE(painted) << "the paint never reached the view while the question stood";
+  EXPECT_EQ(passesWhileAsked, 0) << "the paint ran a second pass under the one that asked";
   EXPECT_EQ(Asked(), 1) << "a second pass asked again";
   EXPECT_TRUE(vvtest::PumpUntil([&] { return RedPixels() > 20; }, 5000)) << "the view lacks the drawing after the pass";
   EXPECT_FALSE(CDwg::IsBusy());
