@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 
+#include "DdeExecute.h"
 #include "NeighbourServices.h"
+#include "PrintJob.h"
 #include "SplashWnd.h"
 #include "VLRApp.h"
 
@@ -210,9 +212,20 @@ void CMainFrame::EndProgressRunAfterPaint() {
   m_bRunEnding = true;
 }
 
+bool CMainFrame::MustWait() { return CDwg::IsBusy() || AfxPrintJobUnderWay(); }
+
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if ((message == WM_COMMAND || message == WM_CLOSE || message == WM_DDE_EXECUTE) && CDwg::IsBusy()) {
-    WaitForTheDrawing(message, wParam, lParam);
+  const bool waits = message == WM_COMMAND || message == WM_CLOSE || message == WM_DDE_EXECUTE ||
+                     message == kRunKeptCommand;
+  if (waits && MustWait()) {
+    if (message == WM_DDE_EXECUTE)
+      KeepShellRequest(wParam, lParam);
+    else
+      WaitForTheDrawing(message, wParam, lParam);
+    return 0;
+  }
+  if (message == kRunKeptCommand) {
+    RunKeptCommand();
     return 0;
   }
   return COXMainFrame::WindowProc(message, wParam, lParam);
@@ -221,10 +234,12 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // A read or a pass looks for Esc in the queue, and the system hands over, in that look, what
 // another thread or program sent (a view switch, a close); a dialog a pass shows (a missing
 // reference) runs its own loop. Carried out there, the message would switch, close or open a
-// drawing under the pass that is drawing it, which then ends with nothing found. A sent message
-// goes back into the queue at once, so that it keeps its place before whatever its sender posts
-// after it returns; the queue is not read again until the pass is over, apart from a dialog's
-// loop, which would hand it over again and again: what comes from there waits aside.
+// drawing under the pass that is drawing it, which then ends with nothing found. A print job's
+// page loop hands in the same between pages, where a close would take the document from under
+// the job. A sent message goes back into the queue at once, so that it keeps its place before
+// whatever its sender posts after it returns; the queue is not read again until the pass is
+// over, apart from a dialog's loop or the page loop, which would hand it over again and again:
+// what comes from there waits aside.
 void CMainFrame::WaitForTheDrawing(UINT message, WPARAM wParam, LPARAM lParam) {
   if (::InSendMessage()) {
     PostMessage(message, wParam, lParam);
@@ -238,8 +253,27 @@ void CMainFrame::WaitForTheDrawing(UINT message, WPARAM wParam, LPARAM lParam) {
   SetTimer(kWaitingTimer, 50, nullptr);
 }
 
+// The client of a shell request waits for its answer a while only, and then frees the memory
+// that holds the command: a request that must wait is copied and answered at once (taken; it
+// runs once the frame is free), and the client gets its memory back with the answer.
+void CMainFrame::KeepShellRequest(WPARAM wParam, LPARAM lParam) {
+  CString command;
+  const BOOL read = AfxReadDdeCommand(lParam, &command);
+  AfxAckDdeExecute(m_hWnd, reinterpret_cast<HWND>(wParam), lParam, read);
+  if (!read) return;
+  m_keptCommands.push_back(command);
+  WaitForTheDrawing(kRunKeptCommand, 0, 0);
+}
+
+void CMainFrame::RunKeptCommand() {
+  if (m_keptCommands.empty()) return;
+  CString command = m_keptCommands.front();
+  m_keptCommands.pop_front();
+  if (CWinApp* app = AfxGetApp()) app->OnDDECommand(command.GetBuffer(command.GetLength()));
+}
+
 void CMainFrame::PostWaiting() {
-  if (CDwg::IsBusy()) return;
+  if (MustWait()) return;
   KillTimer(kWaitingTimer);
   std::vector<MSG> waiting;
   waiting.swap(m_waiting);

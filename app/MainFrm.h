@@ -3,6 +3,7 @@
 // profile, and the splash window at creation. Every long operation reports its progress here.
 #pragma once
 
+#include <deque>
 #include <vector>
 
 #include "OXMainFrame.h"
@@ -71,7 +72,15 @@ class CMainFrame : public COXMainFrame {
   // Messages handed in by a loop inside a read or a pass, in the order they came; they are
   // posted again once no drawing is busy.
   std::vector<MSG> m_waiting;
+  // Shell requests taken while they had to wait: their own copies of the command texts, in the
+  // order they came, each run by one kRunKeptCommand message among those waiting.
+  std::deque<CString> m_keptCommands;
+  static constexpr UINT kRunKeptCommand = 0x46B;
+  // A read or a pass is under way, or a print job: nothing may close or change a document.
+  static bool MustWait();
   void WaitForTheDrawing(UINT message, WPARAM wParam, LPARAM lParam);
+  void KeepShellRequest(WPARAM wParam, LPARAM lParam);
+  void RunKeptCommand();
   void PostWaiting();
   int m_nRunDepth = 0;        // opens under way that share the run
   bool m_bRunEnding = false;  // the run waits for the paints after its open

@@ -26,6 +26,7 @@
 #include "model/DdeCommand.h"
 #include "model/PaperFormats.h"
 #include "model/PlainHelpers.h"
+#include "vector/Dwg.h"
 #include "vector/ToolkitSession.h"
 
 #include "resource.h"
@@ -36,6 +37,8 @@ namespace {
 const CLSID kDocumentClsid = {0x5B1C7A42, 0x93D0, 0x4E6F, {0xA2, 0xB8, 0x0C, 0x4D, 0x6E, 0x8F, 0x1A, 0x37}};
 
 const int kFileOpenBufferSize = 8192;
+// The notices of a list's opens that its one box quotes.
+const int kGatheredBoxesShown = 5;
 
 // The shell's document type VLReg points the drawing extensions at. It names no OLE class of its
 // own, so a container's "insert from file" of a drawing found no class through the extension.
@@ -309,6 +312,12 @@ int CVLRApp::DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt) {
   // window is still hidden: the splash's timer then took the box with it, and a file of the
   // command line that could not be opened said nothing. The message is what the user must read.
   CSplashWnd::HideShown();
+  // A pass's box leads to its question (where a missing reference is): it is shown at once.
+  if (m_bGatheringBoxes && (nType & MB_TYPEMASK) == MB_OK && !CDwg::IsPassRunning()) {
+    if (m_nGatheredBoxes++ == 0) m_nGatheredIcon = nType & MB_ICONMASK;
+    if (m_gatheredBoxes.GetSize() < kGatheredBoxesShown) m_gatheredBoxes.Add(lpszPrompt ? lpszPrompt : "");
+    return IDOK;
+  }
   return CWinApp::DoMessageBox(lpszPrompt, nType, nIDPrompt);
 }
 
@@ -457,6 +466,12 @@ BOOL CVLRApp::OnDDECommand(LPSTR lpszCommand) {
     }
     case DdeKind::OpenFile: {
       if (frame) frame->SetFocus();
+      const bool gather = cmd.hasPending && !m_bGatheringBoxes;
+      if (gather) {
+        m_bGatheringBoxes = true;
+        m_nGatheredBoxes = 0;
+        m_gatheredBoxes.RemoveAll();
+      }
       if (cmd.hasPending) m_strPendingOpen = cmd.pending;
       if (!cmd.path.IsEmpty()) {
         CDocument* doc = nullptr;
@@ -473,6 +488,7 @@ BOOL CVLRApp::OnDDECommand(LPSTR lpszCommand) {
       }
       // A first file that opens nothing does not strand the rest of the list.
       OpenNextPendingFile();
+      if (gather) TellGatheredBoxes();
       return TRUE;
     }
     case DdeKind::CloseAll:
@@ -489,6 +505,28 @@ BOOL CVLRApp::OnDDECommand(LPSTR lpszCommand) {
       break;
   }
   return CWinApp::OnDDECommand(lpszCommand);
+}
+
+void CVLRApp::TellGatheredBoxes() {
+  m_bGatheringBoxes = false;
+  const int count = m_nGatheredBoxes;
+  m_nGatheredBoxes = 0;
+  if (count == 0) return;
+  CString first;
+  for (int i = 0; i < m_gatheredBoxes.GetSize(); ++i) {
+    if (i > 0) first += "\n";
+    first += m_gatheredBoxes[i];
+  }
+  if (count > m_gatheredBoxes.GetSize()) first += "\n...";
+  m_gatheredBoxes.RemoveAll();
+  if (count == 1) {
+    AfxMessageBox(first, MB_OK | m_nGatheredIcon);
+    return;
+  }
+  CString number, text;
+  number.Format("%d", count);
+  AfxFormatString2(text, IDS_OPEN_LIST_MESSAGES, number, first);
+  AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CVLRApp::OnPenWidths() {

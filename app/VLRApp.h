@@ -68,6 +68,14 @@ class CVLRApp : public CWinApp {
   UINT m_cfAnnotation;               // clipboard format "VELLVIEW_ANNOTATION"
   CString m_strPendingOpen;          // files still to open after "#OPENFILE#", ";"-separated
   BOOL m_bOpeningPending = FALSE;    // the pending list is being worked off: opens leave it alone
+  // While the shell's list of files opens, the notices of its opens (boxes with OK alone) are
+  // gathered and told in one box at the end: a list of thousands of files that cannot open
+  // (past the images the imaging library can hold) must not stop the user at thousands of boxes.
+  bool m_bGatheringBoxes = false;
+  int m_nGatheredBoxes = 0;          // notices gathered
+  CStringArray m_gatheredBoxes;      // the first few of them
+  UINT m_nGatheredIcon = 0;          // the first one's icon
+  void TellGatheredBoxes();
   COleTemplateServer m_server;
   CFileDialogEx* m_pFileOpenDlg;     // owned, kept for the life of the process
   CConfig* m_pConfig;                // owned

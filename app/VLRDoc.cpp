@@ -67,14 +67,24 @@ class CDocDwgHost : public DwgHost {
   // Esc pressed since the open began, taken from the thread's queue. Only posted and input
   // messages are asked for, yet the look still hands over what another thread or program sent
   // meanwhile: the main frame makes commands that come so wait until the read or pass is over
-  // (CMainFrame::WindowProc). A key pressed before the Esc hides it.
+  // (CMainFrame::WindowProc). The queue shows only its first key message to a look, and a key
+  // pressed before the Esc (Shift, an arrow) would hide it for the whole open: the key messages
+  // are taken out in turn, and all but the Esc go back in the order they came, to be handled
+  // once the open is over.
   bool StopRequested() override {
     const UINT only = PM_QS_INPUT | PM_QS_POSTMESSAGE;
+    std::vector<MSG> keys;
+    bool escape = false;
     MSG msg;
-    if (!::PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | only)) return false;
-    if (msg.wParam != VK_ESCAPE) return false;
-    ::PeekMessageA(&msg, msg.hwnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE | only);
-    return true;
+    while (::PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE | only)) {
+      if (!escape && msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+        escape = true;
+        continue;
+      }
+      keys.push_back(msg);
+    }
+    for (const MSG& key : keys) ::PostMessageA(key.hwnd, key.message, key.wParam, key.lParam);
+    return escape;
   }
   CString ProgramFile(const char* name) override { return GetModuleRelativePath(name); }
   CStringArray* FontSubstitutions() override { return &m_substitutions; }

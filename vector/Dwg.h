@@ -135,6 +135,8 @@ class CDwg : public CObject {
   // (the check for Esc lets through what another program sends; a dialog a pass shows runs a
   // loop of its own): a command that changes a drawing must wait until it has returned.
   static BOOL IsBusy() { return s_nBusy > 0 ? TRUE : FALSE; }
+  // Whether a pass runs (a read alone does not count).
+  static BOOL IsPassRunning() { return s_nPasses > 0 ? TRUE : FALSE; }
 
   // Building a drawing for a plot-file converter (DwgBuild.cpp): an empty drawing, then lines
   // in model space (colour < 0 keeps the default, BYLAYER); each widens the header's extents.
@@ -202,6 +204,16 @@ class CDwg : public CObject {
   bool m_bLeftOutTold = false;
   friend struct DwgPass;
   static int s_nBusy;  // reads and passes under way, nested ones included
+  static int s_nPasses;  // passes under way: 0 or 1, since a pass never starts inside another
+  // Windows that asked for paint while a pass ran, to be painted again once it is over.
+  static std::vector<HWND> s_repaintAfterPass;
+  struct PassScope {
+    PassScope() { ++s_nPasses; }
+    ~PassScope();
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
+  };
+  void PaintDuringPass(CDC* dc, const RECT& drawingRect, const RECT& clientRect, CWnd* pView);
   struct BusyScope {
     BusyScope() { ++s_nBusy; }
     ~BusyScope() { --s_nBusy; }

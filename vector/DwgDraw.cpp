@@ -132,8 +132,52 @@ void CDwg::DiscardCachedBitmap(BOOL clearPending) {
 
 // --- the pass ------------------------------------------------------------------------------------------
 
+int CDwg::s_nPasses = 0;
+std::vector<HWND> CDwg::s_repaintAfterPass;
+
+CDwg::PassScope::~PassScope() {
+  if (--s_nPasses > 0) return;
+  std::vector<HWND> windows;
+  windows.swap(s_repaintAfterPass);
+  for (HWND window : windows)
+    if (::IsWindow(window)) ::InvalidateRect(window, nullptr, FALSE);
+}
+
+namespace {
+
+void PaintCachedBitmap(CDC* dc, CBitmap* bitmap, const RECT& drawingRect) {
+  CDC memory;
+  memory.CreateCompatibleDC(dc);
+  CBitmap* old = memory.SelectObject(bitmap);
+  dc->BitBlt(drawingRect.left, drawingRect.top, drawingRect.right - drawingRect.left,
+             drawingRect.bottom - drawingRect.top, &memory, drawingRect.left, drawingRect.top, SRCCOPY);
+  memory.SelectObject(old);
+}
+
+}  // namespace
+
+// A paint handed in while a pass runs, by the loop of a box or dialog that the pass shows (a
+// missing reference): a second pass would reset the one drawing context under the pass that
+// uses it, in a toolkit that is not re-entrant. The window shows what it showed last, when the
+// cache still holds just that, and is painted again once the pass is over.
+void CDwg::PaintDuringPass(CDC* dc, const RECT& drawingRect, const RECT& clientRect, CWnd* pView) {
+  if (dc && !dc->IsPrinting() && m_pCachedBitmap && SameRect(drawingRect, m_rcCachedDrawing) &&
+      SameRect(clientRect, m_rcCachedClient)) {
+    PaintCachedBitmap(dc, m_pCachedBitmap, drawingRect);
+    return;
+  }
+  if (!pView || !pView->m_hWnd) return;
+  if (std::find(s_repaintAfterPass.begin(), s_repaintAfterPass.end(), pView->m_hWnd) == s_repaintAfterPass.end())
+    s_repaintAfterPass.push_back(pView->m_hWnd);
+}
+
 void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL direct) {
   if (!m_pDrawing || !m_pHeader || m_dScale <= 0) return;
+  if (s_nPasses > 0) {
+    PaintDuringPass(dc, drawingRect, clientRect, pView);
+    return;
+  }
+  PassScope pass;
   BusyScope busy;
   const bool printer = dc && dc->IsPrinting();
   if (printer) DiscardCachedBitmap(TRUE);
@@ -157,12 +201,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   CBitmap* spare = nullptr;
   if (dc && m_pCachedBitmap && !printer && !direct) {
     if (SameRect(drawingRect, m_rcCachedDrawing) && SameRect(clientRect, m_rcCachedClient)) {
-      CDC memory;
-      memory.CreateCompatibleDC(dc);
-      CBitmap* old = memory.SelectObject(m_pCachedBitmap);
-      dc->BitBlt(drawingRect.left, drawingRect.top, drawingRect.right - drawingRect.left,
-                 drawingRect.bottom - drawingRect.top, &memory, drawingRect.left, drawingRect.top, SRCCOPY);
-      memory.SelectObject(old);
+      PaintCachedBitmap(dc, m_pCachedBitmap, drawingRect);
       ::SetCursor(before);
       return;
     }
@@ -329,12 +368,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   if (!c.snap_reset || c.plot_styles_seen) m_bPlotStylesShown = c.plot_styles_seen;
   if (bitmap) {
     memory.SelectObject(oldBitmap);
-    CDC paint;
-    paint.CreateCompatibleDC(dc);
-    CBitmap* old = paint.SelectObject(bitmap);
-    dc->BitBlt(drawingRect.left, drawingRect.top, drawingRect.right - drawingRect.left,
-               drawingRect.bottom - drawingRect.top, &paint, drawingRect.left, drawingRect.top, SRCCOPY);
-    paint.SelectObject(old);
+    PaintCachedBitmap(dc, bitmap, drawingRect);
     m_pCachedBitmap = bitmap;
     m_rcCachedDrawing = drawingRect;
     m_rcCachedClient = clientRect;

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "ControlBar.h"
+#include "DdeExecute.h"
 #include "DocTemplate.h"
 #include "Document.h"
 #include "DropList.h"
@@ -650,21 +651,32 @@ LRESULT CFrameWnd::OnDDEInitiate(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-LRESULT CFrameWnd::OnDDEExecute(WPARAM wParam, LPARAM lParam) {
+BOOL AfxReadDdeCommand(LPARAM lParam, CString* command) {
   UINT_PTR unused = 0, hData = 0;
   ::UnpackDDElParam(WM_DDE_EXECUTE, lParam, &unused, &hData);
   HGLOBAL hCommands = reinterpret_cast<HGLOBAL>(hData);
-  BOOL handled = FALSE;
-  if (const char* text = static_cast<const char*>(::GlobalLock(hCommands))) {
-    // A private copy: the handler may change it, and it must end within the block.
-    SIZE_T size = ::GlobalSize(hCommands);
-    CString command(text, static_cast<int>(strnlen(text, size)));
-    ::GlobalUnlock(hCommands);
-    handled = AfxGetApp()->OnDDECommand(command.GetBuffer(command.GetLength()));
-  }
-  const UINT_PTR status = handled ? 0x8000 : 0;  // the fAck bit of DDEACK
-  ::PostMessageA(reinterpret_cast<HWND>(wParam), WM_DDE_ACK, reinterpret_cast<WPARAM>(m_hWnd),
+  const char* text = static_cast<const char*>(::GlobalLock(hCommands));
+  if (!text) return FALSE;
+  // A private copy: the handler may change it, and it must end within the block.
+  const SIZE_T size = ::GlobalSize(hCommands);
+  *command = CString(text, static_cast<int>(strnlen(text, size)));
+  ::GlobalUnlock(hCommands);
+  return TRUE;
+}
+
+void AfxAckDdeExecute(HWND hServer, HWND hClient, LPARAM lParam, BOOL accepted) {
+  UINT_PTR unused = 0, hData = 0;
+  ::UnpackDDElParam(WM_DDE_EXECUTE, lParam, &unused, &hData);
+  const UINT_PTR status = accepted ? 0x8000 : 0;  // the fAck bit of DDEACK
+  ::PostMessageA(hClient, WM_DDE_ACK, reinterpret_cast<WPARAM>(hServer),
                  ::ReuseDDElParam(lParam, WM_DDE_EXECUTE, WM_DDE_ACK, status, hData));
+}
+
+LRESULT CFrameWnd::OnDDEExecute(WPARAM wParam, LPARAM lParam) {
+  CString command;
+  BOOL handled = FALSE;
+  if (AfxReadDdeCommand(lParam, &command)) handled = AfxGetApp()->OnDDECommand(command.GetBuffer(command.GetLength()));
+  AfxAckDdeExecute(m_hWnd, reinterpret_cast<HWND>(wParam), lParam, handled);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "Document.h"
 #include "Gdi.h"
 #include "Preview.h"
+#include "PrintJob.h"
 
 #include <cderr.h>
 #include "View.h"
@@ -144,7 +145,18 @@ void CView::OnFilePrintDirect() {
   PrintJob(&info);
 }
 
+namespace {
+int g_nPrintJobs = 0;  // jobs under way: from the print dialog to the last page
+}  // namespace
+
+BOOL AfxPrintJobUnderWay() { return g_nPrintJobs > 0 ? TRUE : FALSE; }
+
 BOOL CView::PrintJob(CPrintInfo* pInfo) {
+  // From the print dialog on: its loop hands in messages as the page loop does.
+  struct JobScope {
+    JobScope() { ++g_nPrintJobs; }
+    ~JobScope() { --g_nPrintJobs; }
+  } job;
   if (!OnPreparePrinting(pInfo)) return FALSE;
   HDC hdc = pInfo->m_pPD->GetPrinterDC();
   if (!hdc) return FALSE;

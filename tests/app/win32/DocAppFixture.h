@@ -14,6 +14,7 @@
 #include "VLRView.h"
 #include "resource.h"
 #include "tests/framework/win32/WinTestSupport.h"
+#include "vector/ToolkitSession.h"
 
 // Settings in memory: every key reads its default; nothing reaches a file.
 class CMemoryProfile : public CConfigProfile {
@@ -50,6 +51,16 @@ class CTestDocApp : public CVLRApp {
 
  private:
   int m_nWidth, m_nHeight;
+};
+
+// The same with the drawing toolkit started, for the tests that open DWG and DXF drawings.
+class CTestDrawingApp : public CTestDocApp {
+ public:
+  CTestDrawingApp() : CTestDocApp(900, 700) {}
+  BOOL InitInstance() override {
+    if (!InitDwgToolkitOnce(GetModuleHandleA(nullptr))) return FALSE;
+    return CTestDocApp::InitInstance();
+  }
 };
 
 namespace vvtest {

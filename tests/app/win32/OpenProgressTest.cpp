@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "MainFrm.h"
 #include "VLRApp.h"
@@ -101,13 +103,20 @@ enum class EscPhase { kBeforeTheOpen, kWhileReading, kWhilePassesRun };
 EscPhase g_escPhase = EscPhase::kBeforeTheOpen;
 HWND g_escTarget = nullptr;
 bool g_escPosted = false;
+// Key messages pressed just before the Esc (message, key).
+std::vector<std::pair<UINT, WPARAM>> g_keysBefore;
+
+void PostEscAfterTheKeysBefore(HWND target) {
+  for (const auto& key : g_keysBefore) PostMessageA(target, key.first, key.second, 0x00010001);
+  PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+}
 
 LRESULT CALLBACK EscPostingProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_PAINT && g_escTarget && !g_escPosted && g_escPhase != EscPhase::kBeforeTheOpen) {
     const int pos = int(CallWindowProcA(g_progressProc, hwnd, PBM_GETPOS, 0, 0));
     const bool reading = tk_state && tk_state->progress;
     if (pos > 0 && pos < 100 && reading == (g_escPhase == EscPhase::kWhileReading)) {
-      PostMessageA(g_escTarget, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+      PostEscAfterTheKeysBefore(g_escTarget);
       g_escPosted = true;
     }
   }
@@ -124,9 +133,11 @@ int DocumentCount(CWinApp* app) {
   return n;
 }
 
-// Esc stops a drawing's open, pressed before it, while its file is read or while its passes run:
-// no document and no window stay, nothing is said (not by the quick viewer's road either), the
-// bar is hidden and the key is used up. The next open of the same drawing goes as usual.
+// Esc stops a drawing's open, pressed before it, while its file is read or while its passes run,
+// and whatever keys were pressed before it (Shift, an arrow): no document and no window stay,
+// nothing is said (not by the quick viewer's road either), the bar is hidden and the Esc is used
+// up, while the keys before it are still there, in their order. The next open of the same
+// drawing goes as usual.
 TEST(OpenProgress, EscStopsTheOpenOfADrawing) {
   const std::string path = WriteBusyDrawing(vvtest::TempDir() + "vv_busy_stopped.dxf");
   ASSERT_FALSE(path.empty());
@@ -139,21 +150,27 @@ TEST(OpenProgress, EscStopsTheOpenOfADrawing) {
   auto* frame = static_cast<CMainFrame*>(app->m_pMainWnd);
   HWND bar = frame->m_wndProgress.m_hWnd;
   ASSERT_NE(bar, nullptr);
+  const std::vector<std::pair<UINT, WPARAM>> none, shiftAndArrow = {
+      {WM_KEYDOWN, VK_SHIFT}, {WM_KEYDOWN, VK_RIGHT}, {WM_KEYUP, VK_RIGHT}};
   const struct {
     const char* when;
     EscPhase phase;
-  } cases[] = {{"Esc pressed before the open", EscPhase::kBeforeTheOpen},
-               {"Esc pressed while the file is read", EscPhase::kWhileReading},
-               {"Esc pressed while the passes run", EscPhase::kWhilePassesRun}};
+    const std::vector<std::pair<UINT, WPARAM>>& before;
+  } cases[] = {{"Esc pressed before the open", EscPhase::kBeforeTheOpen, none},
+               {"Esc pressed while the file is read", EscPhase::kWhileReading, none},
+               {"Esc pressed while the passes run", EscPhase::kWhilePassesRun, none},
+               {"Shift and an arrow, then Esc, before the open", EscPhase::kBeforeTheOpen, shiftAndArrow},
+               {"Shift and an arrow, then Esc, while the file is read", EscPhase::kWhileReading, shiftAndArrow},
+               {"Shift and an arrow, then Esc, while the passes run", EscPhase::kWhilePassesRun, shiftAndArrow}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.when);
     g_escPosted = false;
     g_escPhase = c.phase;
     g_escTarget = frame->m_hWnd;
+    g_keysBefore = c.before;
     g_progressProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EscPostingProgressProc)));
-    if (c.phase == EscPhase::kBeforeTheOpen)
-      PostMessageA(frame->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    if (c.phase == EscPhase::kBeforeTheOpen) PostEscAfterTheKeysBefore(frame->m_hWnd);
     CDocument* doc = app->OpenDocumentFile(path.c_str());
     // As the shell's and the command line's opens do with a file no document took.
     if (!doc) GetVLRApp()->open_in_quick_view(path.c_str());
@@ -164,8 +181,10 @@ TEST(OpenProgress, EscStopsTheOpenOfADrawing) {
     EXPECT_EQ(DocumentCount(app), 0);
     EXPECT_EQ(GetWindow(frame->m_hWndMDIClient, GW_CHILD), nullptr);
     EXPECT_FALSE(IsWindowVisible(bar));
-    MSG left;
-    EXPECT_FALSE(PeekMessageA(&left, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));
+    std::vector<std::pair<UINT, WPARAM>> left;
+    MSG key;
+    while (PeekMessageA(&key, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) left.emplace_back(key.message, key.wParam);
+    EXPECT_EQ(left, c.before) << "keys were eaten, reordered or left behind";
     EXPECT_TRUE(vvtest::MessageBoxes::Get().texts.empty())
         << vvtest::MessageBoxes::Get().texts.front();
     vvtest::Pump(20);

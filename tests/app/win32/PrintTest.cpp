@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Helpers.h"
 #include "tests/app/win32/DocViewFixture.h"
 #include "tests/framework/win32/PdfPrinter.h"
 #include "tests/support/DxfFile.h"
@@ -77,6 +78,20 @@ class PrintTest : public DocViewFixture {
     m_view->LoadPrintSettingsOnce();
     m_view->m_print.nUse = 0;
   }
+  // A raster one and a half sheets wide and half a sheet high at 50 dpi, with black stripes at
+  // both ends, to be printed whole at true scale without a head: two sheets.
+  void OpenRasterOverTwoSheets(const char* name) {
+    int wMm = 0, hMm = 0;
+    ASSERT_TRUE(PrinterSizeMm(&wMm, &hMm));
+    const int w = (int)(1.5 * wMm / 25.4 * 50), h = (int)(0.5 * hMm / 25.4 * 50);
+    OpenDrawing(new CTestDocApp(900, 700),
+                WriteBlocksBmp(name, w, h, 50, {{0.0, 0.0, 0.1, 1.0}, {0.9, 0.0, 1.0, 1.0}}));
+    HeadOff();
+    CViewPrintSettings& p = m_view->m_print;
+    p.nFit = 0;
+    p.nAll = 1;
+    p.dScale1 = p.dScale2 = 1.0;
+  }
   // Prints with the view's settings and renders the job's pages.
   std::vector<vvtest::GreyPage> PrintAndRender(const std::function<void()>& print) {
     const std::set<std::string> before = vvtest::ListPdfs();
@@ -120,18 +135,8 @@ TEST_F(PrintTest, RasterFittedWithPaperHead) {
 }
 
 TEST_F(PrintTest, RasterAtTrueScaleOverTwoSheets) {
-  int wMm = 0, hMm = 0;
-  ASSERT_TRUE(PrinterSizeMm(&wMm, &hMm));
-  // One and a half sheets wide, half a sheet high at 50 dpi; black stripes at
-  // both ends.
-  const int w = (int)(1.5 * wMm / 25.4 * 50), h = (int)(0.5 * hMm / 25.4 * 50);
-  OpenDrawing(new CTestDocApp(900, 700),
-              WriteBlocksBmp("vvprtrue", w, h, 50, {{0.0, 0.0, 0.1, 1.0}, {0.9, 0.0, 1.0, 1.0}}));
-  HeadOff();
-  CViewPrintSettings& p = m_view->m_print;
-  p.nFit = 0;
-  p.nAll = 1;
-  p.dScale1 = p.dScale2 = 1.0;
+  OpenRasterOverTwoSheets("vvprtrue");
+  ASSERT_FALSE(HasFatalFailure());
   const auto pages = PrintAndRender([&] { m_view->DirectPrint(FALSE); });
   EXPECT_EQ(2, m_view->GetPrintTiling().nColumns);
   EXPECT_EQ(1, m_view->GetPrintTiling().nRows);
@@ -146,6 +151,44 @@ TEST_F(PrintTest, RasterAtTrueScaleOverTwoSheets) {
   EXPECT_LT(pages[1].InkShare(0.55, 0.1, 0.95, 0.9), 0.02);
   // Nothing below the image's half sheet.
   EXPECT_LT(pages[0].InkShare(0.02, 0.55, 0.95, 0.95), 0.02);
+}
+
+// The main frame's messages, watched for the close of a document: whether a job's abort dialog
+// stood when it came.
+WNDPROC g_frameProc = nullptr;
+bool g_closeCame = false, g_closeCameWhilePrinting = false;
+LRESULT CALLBACK CloseWatchingFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && LOWORD(wParam) == ID_FILE_CLOSE && !g_closeCame) {
+    g_closeCame = true;
+    HWND abortDialog = FindWindowA(nullptr, "Printing");
+    DWORD process = 0;
+    if (abortDialog) GetWindowThreadProcessId(abortDialog, &process);
+    g_closeCameWhilePrinting = abortDialog && process == GetCurrentProcessId();
+  }
+  return CallWindowProcA(g_frameProc, hwnd, msg, wParam, lParam);
+}
+
+// A close that another program asks for while a document prints (the job's loop hands it in
+// between two pages) waits until the job is over and then closes the document: the job prints
+// both pages whole. Carried out there, it took the document and its view from under the job.
+TEST_F(PrintTest, CloseThatComesBetweenPagesWaitsForTheJob) {
+  OpenRasterOverTwoSheets("vvprclose");
+  ASSERT_FALSE(HasFatalFailure());
+  HWND frame = AfxGetMainWnd()->m_hWnd;
+  g_closeCame = g_closeCameWhilePrinting = false;
+  g_frameProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CloseWatchingFrameProc)));
+  // Nothing reads the queue before the job's loop after its first page.
+  PostMessageA(frame, WM_COMMAND, ID_FILE_CLOSE, 0);
+  const std::string path = m_drawing;
+  const auto pages = PrintAndRender([&] { m_view->DirectPrint(FALSE); });
+  EXPECT_TRUE(g_closeCameWhilePrinting) << "the close did not come inside the job";
+  EXPECT_EQ(2u, pages.size());
+  EXPECT_TRUE(vvtest::PumpUntil([&] { return FindOpenDocument(path.c_str()) == nullptr; }, 5000))
+      << "the close never ran";
+  SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_frameProc));
+  m_doc = nullptr;
+  m_view = nullptr;
 }
 
 TEST_F(PrintTest, ShellPrintCommandPrintsWithTheHeadItAsks) {
