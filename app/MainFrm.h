@@ -75,7 +75,8 @@ class CMainFrame : public COXMainFrame {
   // Shell requests taken while they had to wait: their own copies of the command texts, in the
   // order they came, each run by one kRunKeptCommand message among those waiting.
   std::deque<CString> m_keptCommands;
-  static constexpr UINT kRunKeptCommand = 0x46C;  // private messages of the program each have their own number
+  // Each private message of the program has a number of its own (the view's run up to 0x46B).
+  static constexpr UINT kRunKeptCommand = 0x46C;
   // A read or a pass is under way, or a print job: nothing may close or change a document.
   static bool MustWait();
   void WaitForTheDrawing(UINT message, WPARAM wParam, LPARAM lParam);
