@@ -221,6 +221,9 @@ int16_t dxf_read_block_header(TkDrawing* d, TkBlockRecord* r, uint8_t* has_xdata
   DxfState* s = begin_record(d, has_xdata);
   if (!s) return 0;
   tk_init_block_record(r);
+  // Group 71 fills the low byte of the record's state; a file that leaves it out (R12 never
+  // writes it) has an external reference loaded, as a cleared field says.
+  r->index = 0;
   if (s->blocks.next >= s->blocks.count) return 0;
   uint32_t position = s->blocks.items[s->blocks.next++];
   dxf_seek(s, position);

@@ -710,6 +710,31 @@ TEST_F(DxfLoad, BlockWithoutItsEndStopsAtTheNextBlock) {
   EXPECT_EQ(kinds("SECOND"), (std::vector<uint16_t>{TK_BLOCK, TK_CIRCLE, TK_ENDBLK}));
 }
 
+// An external reference's group 71 says whether it is loaded (bit 1 clear) or not; one that
+// leaves the group out (R12 files never write it) is loaded and drawn, not taken as unloaded.
+TEST_F(DxfLoad, AnExternalReferenceIsLoadedUnlessItsGroup71SaysOtherwise) {
+  struct Case {
+    const char* group71;  // null: the group is left out
+    int16_t index;
+  } const cases[] = {{nullptr, 0}, {"0", 0}, {"1", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.group71 ? c.group71 : "no group 71");
+    TextDxf f;
+    f.section("HEADER").g(9, "$ACADVER").g(1, "AC1009").endsec();
+    f.section("BLOCKS");
+    f.g(0, "BLOCK").g(8, "0").g(2, "PART").g(70, "4");
+    if (c.group71) f.g(71, c.group71);
+    f.g(10, 0.0).g(20, 0.0).g(30, 0.0).g(1, "part.dwg");
+    f.g(0, "ENDBLK").endsec();
+    f.section("ENTITIES").endsec().eof();
+    ASSERT_NE(open(f), nullptr) << tk_get_last_error();
+    const TkBlockRecord* b = dxf_test::find_block(d_, "PART");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->flags & 4, 4);
+    EXPECT_EQ(b->index, c.index);
+  }
+}
+
 struct ColourCase {
   const char* value;
   uint16_t colour;
