@@ -111,18 +111,7 @@ class CVlrWinHost : public CVlrHost {
                        int nCandidates) override;
 
   CString SystemErrorText(long nOsError) override {
-    const DWORD code = nOsError == -1 ? ::GetLastError() : (DWORD)nOsError;
-    char* text = nullptr;
-    const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                         FORMAT_MESSAGE_IGNORE_INSERTS,
-                                     nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    CString reason = n && text ? CString(text) : CString();
-    if (text) ::LocalFree(text);
-    reason.TrimRight();
-    // A number the system has no text for is still worth giving: it can be looked up.
-    CString number;
-    number.Format("System error %lu.", (unsigned long)code);
-    return reason.IsEmpty() ? number : reason;
+    return AfxSystemErrorText(nOsError == -1 ? ::GetLastError() : (DWORD)nOsError);
   }
 };
 

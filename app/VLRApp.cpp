@@ -152,7 +152,9 @@ BOOL CVLRApp::InitInstance() {
   CSplashWnd::EnableSplashScreen(cmdInfo.m_bShowSplash);
 
   if (!AfxOleInit()) {
-    AfxMessageBox(IDS_OLE_INIT_FAILED);
+    CString what;
+    what.LoadString(IDS_OLE_INIT_FAILED);
+    ReportStartFailure(what, CString());
     return FALSE;
   }
 
@@ -179,7 +181,8 @@ BOOL CVLRApp::InitInstance() {
   CMainFrame* pMainFrame = new CMainFrame;
   if (!pMainFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
     // Not deleted here: a frame whose creation failed in WM_CREATE deleted itself with its window.
-    AfxMessageBox("Can not load mainframe");
+    const DWORD error = ::GetLastError();
+    ReportStartFailure("Can not load mainframe", error ? AfxSystemErrorText(error) : CString());
     return FALSE;
   }
   m_pMainWnd = pMainFrame;
@@ -189,7 +192,7 @@ BOOL CVLRApp::InitInstance() {
   RegisterShellFileTypes(FALSE);
 
   if (!InitDwgToolkitOnce(nullptr)) {
-    AfxMessageBox("Can not init DWG/DXF reader");
+    ReportStartFailure("Can not init DWG/DXF reader", GetToolkitSession().GetFailureText());
     return FALSE;
   }
 
@@ -273,6 +276,26 @@ void CVLRApp::OpenCommandLineFiles() {
     }
     if (!OpenDocumentFile(status.m_szFullName)) open_in_quick_view(status.m_szFullName);
   }
+}
+
+void CVLRApp::ReportStartFailure(const CString& strWhat, const CString& strWhy) {
+  CString text = strWhat;
+  if (!strWhy.IsEmpty()) text += "\n\n" + strWhy;
+  // The files the user handed over are named, so that none is taken for opened; a piece that
+  // names no file would not have been opened anyway.
+  CString files;
+  for (const CString& piece : SplitFileList(m_lpCmdLine)) {
+    CFileStatus status;
+    if (piece.IsEmpty()) continue;
+    if (CFile::GetStatus(piece, status))
+      files += CString("\n") + status.m_szFullName;
+    else if (piece.GetLength() >= MAX_PATH && LongPathExists(piece))
+      files += "\n" + piece;
+  }
+  // Written here rather than in the string table, like the failures above: a start can fail
+  // because the program's resources cannot be read.
+  if (!files.IsEmpty()) text += "\n\nThese files were not opened:" + files;
+  AfxMessageBox(text, MB_ICONSTOP);
 }
 
 CDocument* CVLRApp::OpenDocumentFile(LPCSTR lpszFileName) {

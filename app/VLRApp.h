@@ -98,6 +98,9 @@ class CVLRApp : public CWinApp {
 
  private:
   void OpenCommandLineFiles();
+  // Ends a start that failed with one message: what failed, why (when known), and the files of
+  // the command line that were therefore not opened.
+  void ReportStartFailure(const CString& strWhat, const CString& strWhy);
   void MakeThumbnail(const CString& path);
   void PrintFromShell(const DdePrintArgs& args);
   CAppProfile m_profile;

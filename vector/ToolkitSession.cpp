@@ -1,7 +1,10 @@
 // Toolkit start-up from the program's resources, and its shutdown at exit.
 #include "ToolkitSession.h"
 
+#include "WinApp.h"
+
 #include "toolkit/core/display_block.h"
+#include "toolkit/core/error.h"
 #include "toolkit/core/mem.h"
 #include "toolkit/core/reader_ops.h"
 #include "toolkit/core/state.h"
@@ -24,28 +27,82 @@ struct InitDataStream {
   size_t pos = 0;
 } g_stream;
 
-CString TempFontPath() {
-  char dir[MAX_PATH];
-  char name[MAX_PATH];
-  if (!::GetTempPathA(sizeof dir, dir) || !::GetTempFileNameA(dir, "TT", 0, name)) return CString();
-  // GetTempFileName made an empty file of that name; the font goes beside it under ".SHX".
-  ::DeleteFileA(name);
-  CString path(name);
-  if (path.GetLength() >= 3) path = path.Left(path.GetLength() - 3) + "SHX";
-  return path;
-}
+// The most names tried for one font file before the start gives up: far more than instances of
+// the program that start together in one temporary folder.
+const int kFontNameTries = 256;
 
-BOOL WriteResourceToFile(HINSTANCE module, WORD id, const CString& path) {
+// The reason a font file could not be made: the system's error and the file or folder it was for.
+struct FontFileFailure {
+  DWORD error = 0;
+  CString where;        // empty: the resource could not be read
+  bool folder = false;  // where is the temporary folder, in which no file could be made
+};
+
+// Writes the resource to a new file "TTxxxx.SHX" in the temporary folder and gives its path.
+// GetTempFileName hands out "TTxxxx.tmp" by making it, and the font goes beside it under ".SHX".
+// Every instance of the program in one temporary folder draws its numbers from the same clock, so
+// two that start together are handed the same number once the first has let go of its ".tmp": the
+// font file is therefore made only where none stands (another instance's, which it may hold open,
+// or one a stopped instance left), and each name found taken keeps its ".tmp" until the search
+// ends, so that the next name asked for is another one.
+BOOL MakeFontFile(HINSTANCE module, WORD id, CString& path, FontFileFailure& failure) {
   HRSRC res = ::FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(10));  // RT_RCDATA
-  if (!res) return FALSE;
-  DWORD size = ::SizeofResource(module, res);
-  const void* bytes = ::LockResource(::LoadResource(module, res));
-  if (!bytes) return FALSE;
-  HANDLE f = ::CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const void* bytes = res ? ::LockResource(::LoadResource(module, res)) : nullptr;
+  if (!bytes) {
+    failure.error = ::GetLastError();
+    failure.where.Empty();
+    return FALSE;
+  }
+  const DWORD size = ::SizeofResource(module, res);
+  char dir[MAX_PATH];
+  if (!::GetTempPathA(sizeof dir, dir)) {
+    failure.error = ::GetLastError();
+    failure.where.Empty();
+    return FALSE;
+  }
+  CStringArray reserved;
+  HANDLE f = INVALID_HANDLE_VALUE;
+  for (int i = 0; i < kFontNameTries && f == INVALID_HANDLE_VALUE; ++i) {
+    char name[MAX_PATH];
+    if (!::GetTempFileNameA(dir, "TT", 0, name)) {
+      failure.error = ::GetLastError();
+      failure.where = dir;
+      failure.folder = true;
+      break;
+    }
+    reserved.Add(name);
+    CString candidate(name);
+    candidate = candidate.Left(candidate.GetLength() - 3) + "SHX";
+    f = ::CreateFileA(candidate, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f != INVALID_HANDLE_VALUE) {
+      path = candidate;
+      break;
+    }
+    failure.error = ::GetLastError();
+    failure.where = candidate;
+    failure.folder = false;
+    // Taken, or being let go of by the instance that had it: another name. Any other refusal
+    // (a folder that cannot be written, a full disk) is the same for every name.
+    if (failure.error != ERROR_FILE_EXISTS && failure.error != ERROR_ALREADY_EXISTS &&
+        failure.error != ERROR_SHARING_VIOLATION && failure.error != ERROR_ACCESS_DENIED)
+      break;
+  }
+  for (int i = 0; i < reserved.GetSize(); ++i) ::DeleteFileA(reserved[i]);
   if (f == INVALID_HANDLE_VALUE) return FALSE;
   DWORD written = 0;
-  BOOL ok = ::WriteFile(f, bytes, size, &written, nullptr) && written == size;
+  BOOL ok = ::WriteFile(f, bytes, size, &written, nullptr);
+  if (!ok) failure.error = ::GetLastError();
+  if (ok && written != size) {
+    ok = FALSE;
+    failure.error = ERROR_DISK_FULL;
+  }
   ::CloseHandle(f);
+  if (!ok) {
+    // Half a font would draw wrong text: none at all is told instead.
+    ::DeleteFileA(path);
+    failure.where = path;
+    path.Empty();
+  }
   return ok;
 }
 
@@ -82,11 +139,28 @@ void CToolkitSession::Init(HINSTANCE module) {
   m_hModule = module;
   g_stream.module = module;
   if (m_bInitialised) return;
+  m_nFailure = kToolkitStarted;
+  m_dwError = 0;
+  m_strFailurePath.Empty();
   if (!m_bCoreStarted) {
-    if (m_strOemFont.IsEmpty()) m_strOemFont = TempFontPath();
-    if (m_strAnsiFont.IsEmpty()) m_strAnsiFont = TempFontPath();
-    if (!WriteResourceToFile(module, kOemFontResource, m_strOemFont)) return;
-    if (!WriteResourceToFile(module, kAnsiFontResource, m_strAnsiFont)) return;
+    // A font file already made is kept; one that could not be made is tried again under a new
+    // name when the application asks once more.
+    const struct {
+      WORD id;
+      CString* path;
+    } fonts[] = {{kOemFontResource, &m_strOemFont}, {kAnsiFontResource, &m_strAnsiFont}};
+    for (const auto& font : fonts) {
+      if (!font.path->IsEmpty()) continue;
+      FontFileFailure failure;
+      if (!MakeFontFile(module, font.id, *font.path, failure)) {
+        m_nFailure = kToolkitFontNotWritten;
+        m_dwError = failure.error;
+        m_strFailurePath = failure.where;
+        m_bFailureInFolder = failure.folder;
+        m_nFontResource = font.id;
+        return;
+      }
+    }
     tk_set_initdata_open_callback(&OpenInitData);
     tk_set_initdata_getc_callback(&ReadInitDataByte);
     tk_set_initdata_read_callback(&ReadInitDataBlock);
@@ -99,7 +173,10 @@ void CToolkitSession::Init(HINSTANCE module) {
     layer.critical_error = &OnDwgCriticalError;
     layer.fill_ahead = &BringPagesIn;
     tk_set_host_layer(&layer);
-    if (!tk_init_core(nullptr, 1, &m_nStatus)) return;
+    if (!tk_init_core(nullptr, 1, &m_nStatus)) {
+      m_nFailure = kToolkitCoreNotStarted;
+      return;
+    }
     m_bCoreStarted = TRUE;
     // What loads and outlines ask of the display: standard arrowhead blocks, spline points.
     regen_install_core_hooks();
@@ -110,8 +187,36 @@ void CToolkitSession::Init(HINSTANCE module) {
     m_bInitialised = TRUE;
   } else {
     m_nStatus = 65534;
+    m_nFailure = kToolkitDisplayNotStarted;
   }
   tk_set_draw_enabled(1);
+}
+
+CString CToolkitSession::GetFailureText() const {
+  CString text;
+  switch (m_nFailure) {
+    case kToolkitStarted:
+      break;
+    case kToolkitFontNotWritten:
+      if (m_strFailurePath.IsEmpty())
+        text.Format("The shape font %u carried by the program could not be read: %s", unsigned(m_nFontResource),
+                    (LPCSTR)AfxSystemErrorText(m_dwError));
+      else if (m_bFailureInFolder)
+        text.Format("The shape font %u could not be written: no temporary file can be made in the folder %s: %s",
+                    unsigned(m_nFontResource), (LPCSTR)m_strFailurePath, (LPCSTR)AfxSystemErrorText(m_dwError));
+      else
+        text.Format("The shape font %u could not be written to the temporary file %s: %s", unsigned(m_nFontResource),
+                    (LPCSTR)m_strFailurePath, (LPCSTR)AfxSystemErrorText(m_dwError));
+      break;
+    case kToolkitCoreNotStarted:
+      text.Format("The toolkit's data could not be set up: %s (%u).", tk_error_text(TkError(m_nStatus)),
+                  unsigned(m_nStatus));
+      break;
+    case kToolkitDisplayNotStarted:
+      text = "The toolkit's display could not be set up: the memory it needs is not free.";
+      break;
+  }
+  return text;
 }
 
 int16_t CToolkitSession::OpenInitData() {

@@ -11,6 +11,14 @@
 
 #include "Str.h"
 
+// Where a start of the toolkit stopped.
+enum ToolkitFailure {
+  kToolkitStarted = 0,        // not failed (started, or not tried yet)
+  kToolkitFontNotWritten,     // a shape font could not be read or written to its temporary file
+  kToolkitCoreNotStarted,     // the core refused (the status holds its reason)
+  kToolkitDisplayNotStarted,  // the display block could not be made
+};
+
 class CToolkitSession {
  public:
   CToolkitSession();
@@ -24,6 +32,10 @@ class CToolkitSession {
   BOOL IsInitialised() const { return m_bInitialised; }
   BOOL IsCoreStarted() const { return m_bCoreStarted; }
   uint16_t GetStatus() const { return m_nStatus; }
+  ToolkitFailure GetFailure() const { return m_nFailure; }
+  // Why the last start failed, in a sentence for the user (the file, the system's reason);
+  // empty when it did not fail.
+  CString GetFailureText() const;
   const CString& GetOemFontPath() const { return m_strOemFont; }
   const CString& GetAnsiFontPath() const { return m_strAnsiFont; }
 
@@ -40,6 +52,11 @@ class CToolkitSession {
   BOOL m_bCoreStarted = FALSE;
   BOOL m_bInitialised = FALSE;
   uint16_t m_nStatus = 0;  // the core's start-up status; 65534 when the display block failed
+  ToolkitFailure m_nFailure = kToolkitStarted;
+  DWORD m_dwError = 0;       // the system's error of a font file that could not be made
+  CString m_strFailurePath;  // the file or folder it was for (empty: the resource was missing)
+  bool m_bFailureInFolder = false;  // the path is the temporary folder, where no file could be made
+  WORD m_nFontResource = 0;  // the font's resource
 };
 
 // The process's one session.

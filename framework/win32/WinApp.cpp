@@ -62,6 +62,19 @@ BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow) {
 
 BOOL AfxOleInit() { return SUCCEEDED(::OleInitialize(nullptr)); }
 
+CString AfxSystemErrorText(DWORD dwError) {
+  char* text = nullptr;
+  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, dwError, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  CString reason = n && text ? CString(text) : CString();
+  if (text) ::LocalFree(text);
+  reason.TrimRight();
+  // A number the system has no text for is still worth giving: it can be looked up.
+  if (reason.IsEmpty()) reason.Format("System error %lu.", static_cast<unsigned long>(dwError));
+  return reason;
+}
+
 HINSTANCE AfxLoadLibrary(LPCSTR lpszModuleName) { return ::LoadLibraryA(lpszModuleName); }
 
 BOOL AfxFreeLibrary(HINSTANCE hInstLib) { return hInstLib && ::FreeLibrary(hInstLib); }

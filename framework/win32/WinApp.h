@@ -209,6 +209,9 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = (UINT)-1);
 void AfxFormatString1(CString& rString, UINT nIDS, LPCSTR lpsz1);
 void AfxFormatString2(CString& rString, UINT nIDS, LPCSTR lpsz1, LPCSTR lpsz2);
 BOOL AfxOleInit();
+// The system's text for an error number (GetLastError), without its line end; "System error N."
+// when the system has none.
+CString AfxSystemErrorText(DWORD dwError);
 // A library by name along the system's search path; null when it cannot be loaded.
 HINSTANCE AfxLoadLibrary(LPCSTR lpszModuleName);
 BOOL AfxFreeLibrary(HINSTANCE hInstLib);

@@ -62,6 +62,12 @@ SnapshotResult TakeSnapshot(const char* file, const SnapshotOptions& options, Sn
   char cmdLine[1] = {0};
   CSnapshotApp* app = new CSnapshotApp(options.dark);
   if (!AfxWinInit(::GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL) || !app->InitInstance()) {
+    // Which step failed and why, for the caller to print: a start that fails is never silent.
+    const DWORD error = ::GetLastError();
+    if (!GetToolkitSession().IsInitialised())
+      out->note = "the toolkit did not start: " + std::string(GetToolkitSession().GetFailureText());
+    else if (!app->m_pMainWnd)
+      out->note = "the main frame could not be created: " + std::string(AfxSystemErrorText(error));
     vvtest::DestroyTestDocApp(app);
     return kSnapshotNoProgram;
   }

@@ -29,7 +29,7 @@ struct SnapshotPicture {
   long ink = 0;              // pixels not of the paper's colour
   unsigned long open_ms = 0, draw_ms = 0;
   std::vector<std::string> boxes;  // texts of the message boxes answered
-  std::string note;                // what was not as asked (no paper space)
+  std::string note;                // what was not as asked (no paper space), or why the program did not start
   const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
 };
 

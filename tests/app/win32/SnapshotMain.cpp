@@ -2,7 +2,7 @@
 // program shows can be measured and compared (see Snapshot.h).
 //   vv_snapshot.exe FILE OUT.png [--paper] [--size WxH] [--dark] [--first-paint]
 // Prints "vv_snapshot: FILE open MS draw MS ink N boxes N" (then each box's text) and returns 0;
-// 1 for wrong arguments or when the program does not start, 2 when the file is no drawing, 3
+// 1 for wrong arguments or when the program does not start (with the reason), 2 when the file is no drawing, 3
 // when the picture could not be made or written.
 #include <cstdio>
 #include <cstring>
@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   const SnapshotResult result = TakeSnapshot(file, options, &picture);
   for (const std::string& text : picture.boxes) std::printf("box: %s\n", text.c_str());
   if (result == kSnapshotNoProgram) {
-    std::fprintf(stderr, "vv_snapshot: the program did not start\n");
+    std::fprintf(stderr, "vv_snapshot: the program did not start: %s\n",
+                 picture.note.empty() ? "the application could not be set up" : picture.note.c_str());
     return 1;
   }
   if (result == kSnapshotNoDrawing) {
