@@ -52,6 +52,7 @@ struct Record {
   TkEntityHeader* h;
   TkEntityData* data;
   uint32_t position;  // of the record in the file
+  bool erased = false;  // read only to find where its fields end: it costs and tells nothing
 };
 
 bool has(const Record& r, uint16_t bit) { return (r.options & bit) != 0; }
@@ -93,7 +94,7 @@ bool text(Record& r, size_t place, int16_t limit, size_t room) {
   int16_t n = r.c.i16();
   if (r.c.bad) return false;
   if (n < 0 || n > limit) {
-    if (tk_state->error_callback) tk_state->error_callback(5);
+    if (tk_state->error_callback && !r.erased) tk_state->error_callback(5);
     r.c.bad = true;
     return false;
   }
@@ -117,6 +118,7 @@ bool attribute_text(Record& r, size_t place, int16_t limit) {
 int16_t block_reference(Record& r, int16_t index) {
   const DwgOldState* s = dwg_old_state(r.d);
   if (s && index >= 0 && (s->deleted_blocks[index >> 3] & (1u << (index & 7)))) {
+    if (r.erased) return -1;
     tk_pass_over_record(r.d, TK_ERR_BLOCK_HEADER_INVALID, nullptr);
     return -1;
   }
@@ -455,6 +457,78 @@ bool blocks_described(TkDrawing* d, DwgOldState* s) {
   return zeros_between(d, s->blocks_start, static_cast<uint32_t>(end));
 }
 
+// Reads the record's common fields and those of its kind into its header and data; false where
+// they do not fit within the record. A closed polyline's options word carries no fields.
+bool read_fields(Record& r, DwgOldState* s, uint8_t kind, bool closed_polyline,
+                 size_t* xdata_size) {
+  TkDrawing* d = r.d;
+  TkEntityHeader* h = r.h;
+  TkEntityData* data = r.data;
+  DwgOldCursor& c = r.c;
+  c.pos = 1;
+  r.flags = c.u8();
+  c.u16();
+  int16_t layer = static_cast<int16_t>(c.u16());
+  r.options = c.u16();
+  uint8_t extra = (r.flags & 64) ? c.u8() : 0;
+  if (extra & 2) {
+    *xdata_size = c.u16();
+    if (*xdata_size > TK_XDATA_READ_BUFFER_SIZE || !c.take(*xdata_size)) return false;
+    std::memcpy(tk_state->xdata_read_buffer, c.data + c.pos, *xdata_size);
+    c.pos += *xdata_size;
+  }
+
+  std::memset(h, 0, sizeof *h);
+  h->kind = kind;
+  tk_init_entity(d, h, data);
+  h->transient[0] = h->transient[1] = 0;
+  TkPendingRefs& p = tk_state->pending;
+  p.layer_index = kind == TK_BLOCK && layer < 0 ? int16_t{0} : layer;
+  p.linetype_index = 32767;
+  p.dimstyle_index = 0;
+
+  if (r.flags & 1) h->colour = c.u8();
+  if (r.flags & 2) {
+    if (d->version >= TK_VERSION_AC1009) {
+      p.linetype_index = static_cast<int16_t>(c.u16());
+    } else {
+      uint8_t n = c.u8();
+      p.linetype_index = n == 255 ? int16_t{32766} : int16_t{n};
+    }
+  }
+  bool own_z = d->version >= TK_VERSION_AC1006 &&
+               (kind == TK_LINE || kind == TK_POINT || kind == TK_3DLINE || kind == TK_3DFACE);
+  if ((r.flags & 4) && !own_z) r.elevation = c.rd();
+  if (r.flags & 8) h->thickness = c.rd();
+  if ((r.flags & 32) && d->version >= TK_VERSION_AC1006) {
+    uint8_t n = c.u8();
+    if (n > 8) return false;
+    c.bytes(h->handle.bytes + (8 - n), n);
+  }
+  if (d->version >= TK_VERSION_AC1009 && (extra & 4) && (c.u16() & 1)) h->flags |= paper_space;
+  if (closed_polyline && !c.bad) {
+    r.options = 0;
+    tk_data_put(data, polyline_elevation, r.elevation);
+    tk_data_put(data, polyline_flags, int16_t{1});
+    return true;
+  }
+  return !c.bad && read_kind(r, s);
+}
+
+// Fields that end well before the record's length: the length may have been damaged into one
+// that reaches over the records after it. Where records are in step again from the end of the
+// fields on, before that length ends, the walk goes on there: the length is mended, and the
+// application hears of it. The place the walk goes on at, or 0.
+uint32_t mended_end(TkDrawing* d, DwgOldState* s, uint32_t at, uint16_t length,
+                    size_t fields_end) {
+  if (length - fields_end <= record_slack || s->length_checks >= max_length_checks) return 0;
+  ++s->length_checks;
+  const uint32_t next = next_in_step(d, s, at + static_cast<uint32_t>(fields_end) - 1);
+  if (!next || next >= at + length) return 0;
+  if (tk_state->error_callback) tk_state->error_callback(5);
+  return next;
+}
+
 // Gives the loader a record to pass over in place of one whose content could not be read, and
 // counts it against the drawing.
 void pass_over(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, TkError error) {
@@ -571,8 +645,7 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
       pass_over(d, h, data, TK_ERR_ENTITY_INVALID);
       return 1;
     }
-    if (erased) continue;
-    if (s->in_block) {
+    if (s->in_block && !erased) {
       // A block's walk ends where the next block begins: a second BLOCK before then is one the
       // table lost, and its entities are not this block's.
       if (kind == TK_BLOCK && s->block_started) {
@@ -593,75 +666,35 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
       }
     }
 
-    Record r{d, dwg_old_cursor(tk_state->read_buffer, length), d->version, 0, 0, 0.0, h, data, at};
-    DwgOldCursor& c = r.c;
-    c.pos = 1;
-    r.flags = c.u8();
-    c.u16();
-    int16_t layer = static_cast<int16_t>(c.u16());
-    r.options = c.u16();
-    uint8_t extra = (r.flags & 64) ? c.u8() : 0;
+    Record r{d, dwg_old_cursor(tk_state->read_buffer, length), d->version, 0, 0, 0.0, h, data, at,
+             erased};
     size_t xdata_size = 0;
-    if (extra & 2) {
-      xdata_size = c.u16();
-      if (xdata_size > TK_XDATA_READ_BUFFER_SIZE || !c.take(xdata_size)) {
-        pass_over(d, h, data, TK_ERR_UNEXPECTED_EOF);
-        return 1;
+    if (erased) {
+      // Passed over, but its length looked at as a live record's is: one damaged into a length
+      // that reaches over the records after it, in step again where it ends, lost them without
+      // a word. What reading it sets for the records after it is put back.
+      const TkPendingRefs pending = tk_state->pending;
+      const uint8_t attributes_follow = s->attributes_follow;
+      std::memset(h, 0, sizeof *h);  // what the record leaves behind is freed below
+      if (read_fields(r, s, kind, closed_polyline, &xdata_size) && !closed_polyline) {
+        const uint32_t next = mended_end(d, s, at, length, r.c.pos);
+        if (next) s->entity_next = next;
       }
-      std::memcpy(tk_state->xdata_read_buffer, c.data + c.pos, xdata_size);
-      c.pos += xdata_size;
+      tk_free_entity_blobs(d, h, data);
+      std::memset(h, 0, sizeof *h);
+      std::memset(data->bytes, 0, sizeof data->bytes);
+      tk_state->pending = pending;
+      s->attributes_follow = attributes_follow;
+      continue;
     }
-
-    std::memset(h, 0, sizeof *h);
-    h->kind = kind;
-    tk_init_entity(d, h, data);
-    h->transient[0] = h->transient[1] = 0;
-    TkPendingRefs& p = tk_state->pending;
-    p.layer_index = kind == TK_BLOCK && layer < 0 ? int16_t{0} : layer;
-    p.linetype_index = 32767;
-    p.dimstyle_index = 0;
-
-    if (r.flags & 1) h->colour = c.u8();
-    if (r.flags & 2) {
-      if (d->version >= TK_VERSION_AC1009) {
-        p.linetype_index = static_cast<int16_t>(c.u16());
-      } else {
-        uint8_t n = c.u8();
-        p.linetype_index = n == 255 ? int16_t{32766} : int16_t{n};
-      }
-    }
-    bool own_z = d->version >= TK_VERSION_AC1006 &&
-                 (kind == TK_LINE || kind == TK_POINT || kind == TK_3DLINE || kind == TK_3DFACE);
-    if ((r.flags & 4) && !own_z) r.elevation = c.rd();
-    if (r.flags & 8) h->thickness = c.rd();
-    if ((r.flags & 32) && d->version >= TK_VERSION_AC1006) {
-      uint8_t n = c.u8();
-      if (n > 8) {
-        pass_over(d, h, data, TK_ERR_UNEXPECTED_EOF);
-        return 1;
-      }
-      c.bytes(h->handle.bytes + (8 - n), n);
-    }
-    if (d->version >= TK_VERSION_AC1009 && (extra & 4) && (c.u16() & 1)) h->flags |= paper_space;
-    if (closed_polyline && !c.bad) {
-      r.options = 0;  // its options word carries no fields
-      tk_data_put(data, polyline_elevation, r.elevation);
-      tk_data_put(data, polyline_flags, int16_t{1});
-    } else if (c.bad || !read_kind(r, s)) {
+    if (!read_fields(r, s, kind, closed_polyline, &xdata_size)) {
       // The record's length held, so the next one is in step: only this one is lost.
       pass_over(d, h, data, TK_ERR_UNEXPECTED_EOF);
       return 1;
-    } else if (length - c.pos > record_slack && s->length_checks < max_length_checks) {
-      // Fields that end well before the record's length: the length may have been damaged
-      // into one that reaches over the records after it. Where records are in step again
-      // from the end of the fields on, before that length ends, the walk goes on there: the
-      // length is mended, and the application hears of it.
-      ++s->length_checks;
-      const uint32_t next = next_in_step(d, s, at + static_cast<uint32_t>(c.pos) - 1);
-      if (next && next < at + length) {
-        s->entity_next = next;
-        if (tk_state->error_callback) tk_state->error_callback(5);
-      }
+    }
+    if (!closed_polyline) {
+      const uint32_t next = mended_end(d, s, at, length, r.c.pos);
+      if (next) s->entity_next = next;
     }
     if (xdata_size) {
       bool failed = false;

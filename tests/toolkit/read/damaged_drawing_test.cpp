@@ -1186,6 +1186,10 @@ TEST_F(DamagedDrawings, EachDamageCostsWhatItTouchedAndCarriesItsNumber) {
       // step again at the damaged length's end, so that the two entities between were lost.
       {"dwg/r10_entities.dwg", "an ATTDEF's length made 0xFF",
        [](std::vector<uint8_t>* b) { (*b)[1782] = 0xFF; }, 0, true, 27, false, 1},
+      // The same in an erased ATTDEF, whose fields were never read: its length reached over an
+      // INSERT with its attribute and a POLYLINE, to the POLYLINE's first vertex.
+      {"dwg/r10_entities.dwg", "an erased ATTDEF's length made 196",
+       [](std::vector<uint8_t>* b) { (*b)[1841] = 0xC4; }, 0, true, 27, false, 1},
       // A text DXF: cut in a section, it keeps what came before with the section's number.
       {"dxf/r11_entities-2d.dxf", "whole", [](std::vector<uint8_t>*) {}, 0, true, 23, false},
       {"dxf/r11_entities-2d.dxf", "cut in the header",
