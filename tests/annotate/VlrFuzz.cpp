@@ -1,9 +1,14 @@
 // libFuzzer target: arbitrary bytes read as an annotation side file, as the clipboard's
-// annotation object and as the annotation folder's index file (entry by entry, as the naming
-// reads it). A damaged input ends in an archive exception with nothing half-read left in the set;
+// annotation object, as the annotation folder's index file (entry by entry, as the naming
+// reads it) and as a side file whose drawing path is looked for at its end (from a file, as the
+// search of a folder whose index lost entries reads it). A damaged input ends in an archive exception with nothing half-read left in the set;
 // whatever loads is hit-tested and stored again, so the geometry and the writer run over hostile
 // coordinates, texts and fonts too.
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "AnnClip.h"
@@ -55,6 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CArchive ar(&file, CArchive::load);
     (void)VlrReadIndex(ar, index);
     ar.Abort();
+  }
+  {
+    static const std::string path = "/tmp/vlr-fuzz-" + std::to_string(getpid()) + ".VLR";
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+      const bool whole = std::fwrite(data, 1, size, f) == size;
+      if (std::fclose(f) == 0 && whole) (void)VlrRecordedDrawingPath(path.c_str());
+      std::remove(path.c_str());
+    }
   }
   return 0;
 }
