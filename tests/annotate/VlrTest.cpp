@@ -1141,3 +1141,52 @@ TEST_F(VlrFileTest, AnEntryLeadingToAnotherDrawingsSideFileIsNotFollowed) {
   EXPECT_EQ(1, LinesOf(drawings[0], notes));
   EXPECT_EQ(2, LinesOf(drawings[1], notes));
 }
+
+// A shell thumbnail only looks: a side file matching the drawing by its file name alone is not
+// asked about and not taken, the index and the folder stay as they were, and a drawing the folder
+// has no side file for gets none. The first real open then asks. What the index or the drawing's
+// recorded path leads to is shown.
+TEST_F(VlrFileTest, AThumbnailAsksNothingAndLeavesTheQuestionToTheFirstOpen) {
+  const std::vector<std::string> drawings = SameNamedDrawings(m_dir, 3);
+  const std::string notes = Folder() + "notes/", indexPath = notes + kVlrIndexName;
+  // Drawing 0 through the index; drawing 1 by the path its side file records, the index having
+  // lost it; drawing 2 only by a side file of its name saved by an older program.
+  ASSERT_NO_FATAL_FAILURE(SaveLines(drawings[0], notes, 1));
+  ASSERT_NO_FATAL_FAILURE(SaveLines(drawings[1], notes, 2));
+  {
+    CMapStringToString index;
+    Load(ReadFile(indexPath), [&](CArchive& ar) { index.Serialize(ar); });
+    index.RemoveKey(drawings[1].c_str());
+    WriteFile(indexPath, Store([&](CArchive& ar) { index.Serialize(ar); }));
+  }
+  const std::string older = notes + "VLR00A0.VLR";
+  {
+    CVlr set(drawings[2].c_str(), FALSE, "");
+    set.m_strAnnotationPath = older.c_str();
+    set.Load();
+    for (int n = 0; n < 3; ++n) set.Add(new CAnnLine(RECT{n, n, n + 1, n + 1}, set.GetLayer(0), 0));
+    ASSERT_TRUE(set.Save(TRUE));
+  }
+  const Bytes indexBefore = ReadFile(indexPath);
+  const std::vector<std::string> filesBefore = SideFilesOf(m_dir / "notes");
+  m_host.m_bCanAsk = TRUE;
+  m_host.m_strYesTo = older;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(drawings[i]);
+    CVlr set(drawings[i].c_str(), TRUE, notes.c_str(), TRUE);
+    EXPECT_EQ(i < 2 ? i + 1 : -1, set.Load() ? set.m_objects.GetCount() : -1);
+    EXPECT_TRUE(m_host.m_questions.empty()) << "asked: " << m_host.m_questions.front();
+    EXPECT_EQ(indexBefore, ReadFile(indexPath)) << "the index changed";
+    EXPECT_EQ(filesBefore, SideFilesOf(m_dir / "notes")) << "a side file came or went";
+    EXPECT_FALSE(set.m_index.bFoundAgain || set.m_index.nCandidates > 0 || set.m_index.bNameReserved);
+    if (i == 2) {
+      EXPECT_FALSE(set.Save(TRUE)) << "a set of no side file saved";
+    }
+  }
+  EXPECT_EQ(indexBefore, ReadFile(indexPath));
+  EXPECT_EQ(filesBefore, SideFilesOf(m_dir / "notes"));
+  // The first real open asks, and on a yes shows the older annotations.
+  EXPECT_EQ(3, LinesOf(drawings[2], notes));
+  ASSERT_EQ(1u, m_host.m_questions.size());
+  EXPECT_EQ(0u, m_host.m_questions[0].find(drawings[2] + "|" + older + "||1 of 1")) << m_host.m_questions[0];
+}
