@@ -649,7 +649,14 @@ CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost
   // A first look, which needs no lock: most drawings find their entry and change nothing.
   VlrIndexReport report;
   IndexFile index;
-  const BOOL bWhole = ReadIndexFile(lpszFolder, index);
+  BOOL bWhole = TRUE;
+  {
+    // Read under the lock all the same, only for the read: on Windows an index that is open for
+    // reading cannot be replaced, and another copy's write would fail. Not had, it is read anyway.
+    CVlrIndexLock reading;
+    reading.Take(lpszFolder, nullptr);
+    bWhole = ReadIndexFile(lpszFolder, index);
+  }
   Offer offer{bLookOnly ? Offer::kNone : Offer::kAsk, CString()};
   BOOL bReserved = FALSE;
   CString name = NameThroughIndex(lpszDrawingPath, lpszFolder, index, host, offer, FALSE, report, &bReserved);

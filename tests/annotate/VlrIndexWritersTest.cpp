@@ -45,7 +45,8 @@ class Writer {
   bool Start(const std::vector<std::string>& args) {
 #ifdef _WIN32
     std::string command = "\"" + WriterPath().string() + "\"";
-    for (const std::string& arg : args) command += " \"" + arg + "\"";
+    // In quotes; a backslash before the closing quote is doubled, or it would escape the quote.
+    for (const std::string& arg : args) command += " \"" + arg + (arg.back() == '\\' ? "\\\"" : "\"");
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
