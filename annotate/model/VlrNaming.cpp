@@ -481,9 +481,12 @@ void EntriesOf(LPCSTR lpszDrawingPath, const CMapStringToString& index, CStringA
 // How side files that may be the drawing's by its file name alone are offered: not at all (a
 // shell thumbnail's look, an open of a drawing the index leads elsewhere), to the user, or with
 // the answer the user gave before (taken: the file taken on a yes; empty for no to all).
+// kDefer asks nothing and says (bNeeded) that a question is to be asked, before anything is
+// taken or named.
 struct Offer {
-  enum Kind { kNone, kAsk, kReplay } kind;
+  enum Kind { kNone, kDefer, kAsk, kReplay } kind;
   CString taken;
+  bool bNeeded;
 };
 
 // A side file whose drawing the index may have lost.
@@ -564,6 +567,10 @@ CString FindLostSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CMapStringTo
     std::vector<const Suspect*> asked = exact;  // none, or several that record this drawing
     asked.insert(asked.end(), offered.begin(), offered.end());
     const int nAsked = (int)asked.size();
+    if (offer.kind == Offer::kDefer && nAsked > 0) {
+      offer.bNeeded = true;
+      return CString();
+    }
     for (int i = 0; i < nAsked && taken == nullptr; ++i) {
       const BOOL bYes = offer.kind == Offer::kAsk
                             ? host.AskTakeSideFile(lpszDrawingPath, asked[i]->file, asked[i]->recorded, i + 1, nAsked)
@@ -596,7 +603,7 @@ namespace {
 // The drawing's side file by the index as read, which this changes as the drawing needs
 // (index.bChanged). A drawing the index does not lead to a side file of its own gets a new name
 // only with bNewName (*pbReserved says whether its empty file was made); without, the name is
-// empty and the index marked changed.
+// empty and the index marked changed. Empty, with nothing named, when a question is deferred.
 CString NameThroughIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, IndexFile& index, CVlrHost& host, Offer& offer,
                          BOOL bNewName, VlrIndexReport& report, BOOL* pbReserved) {
   *pbReserved = FALSE;
@@ -615,9 +622,10 @@ CString NameThroughIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, IndexFile& i
   // A drawing with an entry whose side file is not there (most often one never saved) was offered
   // what its name alone matched when it got the entry: it is not asked again at every open.
   if (name.IsEmpty() || !CFile::GetStatus(name, status)) {
-    Offer none{Offer::kNone, CString()};
+    Offer none{Offer::kNone, CString(), false};
     const CString lost = FindLostSideFile(lpszDrawingPath, lpszFolder, index.entries, host,
                                           keys.GetSize() == 0 ? offer : none, report, index.bChanged);
+    if (offer.bNeeded) return CString();
     if (!lost.IsEmpty()) name = lost;
   }
   if (name.IsEmpty()) {
@@ -646,52 +654,68 @@ CString LockFailure(long nOsError, CVlrHost& host) {
 
 CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost& host, VlrIndexReport* pReport,
                              BOOL bLookOnly) {
-  // A first look, which needs no lock: most drawings find their entry and change nothing.
   VlrIndexReport report;
-  IndexFile index;
-  BOOL bWhole = TRUE;
-  {
-    // Read under the lock all the same, only for the read: on Windows an index that is open for
-    // reading cannot be replaced, and another copy's write would fail. Not had, it is read anyway.
-    CVlrIndexLock reading;
-    reading.Take(lpszFolder, nullptr);
-    bWhole = ReadIndexFile(lpszFolder, index);
-  }
-  Offer offer{bLookOnly ? Offer::kNone : Offer::kAsk, CString()};
-  BOOL bReserved = FALSE;
-  CString name = NameThroughIndex(lpszDrawingPath, lpszFolder, index, host, offer, FALSE, report, &bReserved);
-  if (bLookOnly) {
-    // A shell thumbnail: nothing asked, taken, named or told; the first real open does that.
-    if (pReport) *pReport = VlrIndexReport();
-    return name;
-  }
-  if (bWhole && !index.bChanged) {
-    if (pReport) *pReport = report;
-    return name;
-  }
-  // The index changes: read again and changed under the folder's lock, so that the entries other
-  // copies of the program wrote since are kept and no two copies choose one new name. What the
-  // user answered stands; the question is not asked again.
-  if (offer.kind == Offer::kAsk) offer.kind = Offer::kReplay;
-  report = VlrIndexReport();
-  IndexFile now;
+  IndexFile first, again;  // the index as read first, and after a question
   CVlrIndexLock lock;
   long nOsError = 0;
-  if (lock.Take(lpszFolder, &nOsError)) {
-    LoadIndex(lpszFolder, host, now, report);
-  } else {
-    // Not written without the lock; the new name is still held by its file, and the set's save
-    // tries the index again.
-    report.bDamaged = !ReadIndexFile(lpszFolder, now);
-    now.bWritable = FALSE;
+  // Even a look reads under the lock: on Windows an index that is open for reading cannot be
+  // replaced, and another copy's write would fail. A lock not had does not stop the read.
+  lock.Take(lpszFolder, &nOsError);
+  Offer offer{bLookOnly ? Offer::kNone : Offer::kDefer, CString(), false};
+  BOOL bReserved = FALSE;
+  if (bLookOnly) {
+    ReadIndexFile(lpszFolder, first);
+    lock.Release();
+    // A shell thumbnail: nothing asked, taken, named or told; the first real open does that.
+    if (pReport) *pReport = VlrIndexReport();
+    return NameThroughIndex(lpszDrawingPath, lpszFolder, first, host, offer, FALSE, report, &bReserved);
   }
-  name = NameThroughIndex(lpszDrawingPath, lpszFolder, now, host, offer, TRUE, report, &bReserved);
+  // Read, changed and written back while the lock is held, so that the entries other copies of
+  // the program wrote are kept and no two copies choose one new name.
+  auto readToChange = [&](IndexFile& fresh, VlrIndexReport& told) {
+    if (lock.IsHeld()) {
+      LoadIndex(lpszFolder, host, fresh, told);
+    } else {
+      // Not written without the lock; a new name is still held by its file, and the set's save
+      // tries the index again.
+      told.bDamaged = !ReadIndexFile(lpszFolder, fresh);
+      told.nEntriesRead = told.bDamaged ? (int)fresh.entries.GetCount() : 0;
+      fresh.bWritable = FALSE;
+    }
+  };
+  readToChange(first, report);
+  IndexFile* index = &first;
+  CString name = NameThroughIndex(lpszDrawingPath, lpszFolder, *index, host, offer, TRUE, report, &bReserved);
+  if (offer.bNeeded) {
+    // A question for the user, who may take long: it is asked with the lock let go. What was
+    // mended meanwhile (a damaged index written anew, side files given back) is kept first.
+    if (lock.IsHeld() && index->bChanged) WriteIndex(*index, host, report, report.strIndexError);
+    const VlrIndexReport before = report;
+    lock.Release();
+    IndexFile asked;
+    ReadIndexFile(lpszFolder, asked);
+    offer = Offer{Offer::kAsk, CString(), false};
+    VlrIndexReport unused;
+    NameThroughIndex(lpszDrawingPath, lpszFolder, asked, host, offer, FALSE, unused, &bReserved);
+    // Then as before from the index as it is now, with the user's answer.
+    offer.kind = Offer::kReplay;
+    lock.Take(lpszFolder, &nOsError);
+    index = &again;
+    report = VlrIndexReport();
+    readToChange(*index, report);
+    name = NameThroughIndex(lpszDrawingPath, lpszFolder, *index, host, offer, TRUE, report, &bReserved);
+    if (before.bDamaged && !report.bDamaged) {
+      report.bDamaged = TRUE;
+      report.strKeptPath = before.strKeptPath;
+      report.nEntriesRead = before.nEntriesRead;
+    }
+  }
   // An index that does not keep the drawing's side file is told, and the set's save tries again.
   BOOL bWritten = FALSE;
   if (!lock.IsHeld())
     report.strIndexError = LockFailure(nOsError, host);
-  else if (now.bChanged)
-    bWritten = WriteIndex(now, host, report, report.strIndexError);
+  else if (index->bChanged)
+    bWritten = WriteIndex(*index, host, report, report.strIndexError);
   // Once the index holds the new name, it holds it for every copy that reads the index under the
   // lock: its empty file goes, and a drawing that is only viewed leaves none behind.
   if (bReserved && bWritten) {

@@ -16,6 +16,7 @@
 #include "ArchiveTestSupport.h"
 #include "Exception.h"
 #include "Vlr.h"
+#include "VlrIndexLock.h"
 #include "VlrNaming.h"
 #include "VlrTestHost.h"
 
@@ -1189,4 +1190,42 @@ TEST_F(VlrFileTest, AThumbnailAsksNothingAndLeavesTheQuestionToTheFirstOpen) {
   EXPECT_EQ(3, LinesOf(drawings[2], notes));
   ASSERT_EQ(1u, m_host.m_questions.size());
   EXPECT_EQ(0u, m_host.m_questions[0].find(drawings[2] + "|" + older + "||1 of 1")) << m_host.m_questions[0];
+}
+
+// The question about a side file matched by its file name alone waits for the user, who may take
+// long: other copies of the program can take the index meanwhile, and what the user answered
+// stands when the index is then changed.
+TEST_F(VlrFileTest, TheQuestionIsAskedWithTheIndexFree) {
+  class CAskingHost : public CTestHost {
+   public:
+    std::string m_strFolder;
+    int m_nFree = 0;  // questions asked while another copy could take the index's lock
+    BOOL AskTakeSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszSidePath, LPCSTR lpszRecordedPath, int nCandidate,
+                         int nCandidates) override {
+      CVlrIndexLock other;
+      m_nFree += other.Take(m_strFolder.c_str(), nullptr, 0) != FALSE;
+      return CTestHost::AskTakeSideFile(lpszDrawingPath, lpszSidePath, lpszRecordedPath, nCandidate, nCandidates);
+    }
+  } host;
+  const std::string drawing = SameNamedDrawings(m_dir, 1)[0];
+  const std::string notes = Folder() + "notes/", older = notes + "VLR00A0.VLR";
+  {
+    CVlr set(drawing.c_str(), FALSE, "");
+    set.m_strAnnotationPath = older.c_str();
+    set.Load();
+    set.Add(new CAnnLine(RECT{1, 2, 3, 4}, set.GetLayer(0), 0));
+    ASSERT_TRUE(set.Save(TRUE));
+  }
+  host.m_strFolder = notes;
+  host.m_bCanAsk = TRUE;
+  host.m_strYesTo = older;
+  SetVlrHost(&host);
+  VlrIndexReport report;
+  EXPECT_STREQ(older.c_str(), VlrSideFileName(drawing.c_str(), TRUE, notes.c_str(), host, &report));
+  EXPECT_EQ(1u, host.m_questions.size());
+  EXPECT_EQ(1, host.m_nFree) << "the question was asked with the index locked";
+  EXPECT_TRUE(report.strIndexError.IsEmpty()) << report.strIndexError;
+  EXPECT_STREQ(older.c_str(), VlrSideFileName(drawing.c_str(), TRUE, notes.c_str(), host)) << "the yes was not kept";
+  EXPECT_EQ(1u, host.m_questions.size()) << "asked again";
+  SetVlrHost(&m_host);
 }
