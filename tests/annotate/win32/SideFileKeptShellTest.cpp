@@ -189,7 +189,7 @@ TEST_F(SideFileKeptShellTest, DamagedIndexIsToldAndLosesNoSideFile) {
   EXPECT_EQ(program_.Dialog("", 3000), nullptr) << "told again";
   ASSERT_TRUE(program_.WaitMain());
   ASSERT_TRUE(program_.Close());
-  for (const std::string& name : {index, kept, drawing}) DeleteFileA(name.c_str());
+  for (const std::string& name : {index, redlines + "VLRFile.lck", kept, drawing}) DeleteFileA(name.c_str());
   for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
   RemoveDirectoryA(redlines.c_str());
   RemoveDirectoryA(folder.c_str());
@@ -241,7 +241,7 @@ TEST_F(SideFileKeptShellTest, SameNamedSheetNeverShowsAnothersAnnotations) {
   ASSERT_TRUE(program_.Close());
   EXPECT_EQ(ReadBytes(firsts[0]).size(), RecordedSize(first, 2)) << "its own line and the new one";
   for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
-  for (const std::string& name : {index, first, second}) DeleteFileA(name.c_str());
+  for (const std::string& name : {index, redlines + "VLRFile.lck", first, second}) DeleteFileA(name.c_str());
   for (const std::string& folder : {a, b, redlines}) RemoveDirectoryA(folder.c_str());
 }
 
@@ -283,7 +283,7 @@ TEST_F(SideFileKeptShellTest, SideFileMatchingOnlyByNameIsAskedAbout) {
   ASSERT_TRUE(program_.Close());
   EXPECT_EQ(ReadBytes(older).size(), RecordedSize(second, 4)) << "its three lines and the new one";
   for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
-  for (const std::string& name : {index, first, second}) DeleteFileA(name.c_str());
+  for (const std::string& name : {index, redlines + "VLRFile.lck", first, second}) DeleteFileA(name.c_str());
   for (const std::string& folder : {a, b, redlines}) RemoveDirectoryA(folder.c_str());
 }
 
@@ -330,7 +330,7 @@ TEST_F(SideFileKeptShellTest, IndexThatCannotBeWrittenIsTold) {
   ASSERT_EQ(sides.size(), 1u);
   EXPECT_EQ(ReadBytes(sides[0]).size(), RecordedSize(drawing, 2));
   for (const std::string& name : sides) DeleteFileA(name.c_str());
-  for (const std::string& name : {index, drawing}) DeleteFileA(name.c_str());
+  for (const std::string& name : {index, redlines + "VLRFile.lck", drawing}) DeleteFileA(name.c_str());
   RemoveDirectoryA(redlines.c_str());
   RemoveDirectoryA(folder.c_str());
 }
@@ -443,7 +443,7 @@ TEST_F(SideFileKeptShellTest, ThumbnailAsksNothingAndTheFirstOpenAsks) {
   ASSERT_TRUE(program_.Close());
   EXPECT_EQ(ReadBytes(older).size(), RecordedSize(drawing, 4)) << "its three lines and the new one";
   for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
-  for (const std::string& name : {index, drawing}) DeleteFileA(name.c_str());
+  for (const std::string& name : {index, redlines + "VLRFile.lck", drawing}) DeleteFileA(name.c_str());
   RemoveDirectoryA(redlines.c_str());
   RemoveDirectoryA(folder.c_str());
 }
