@@ -40,13 +40,13 @@ CString VlrSideFileBeside(LPCSTR lpszDrawingPath, BOOL bLongFileNames);
 // records only the drawing's file name, or several that record its path, are offered one by one
 // through the host's question (CVlrHost::AskTakeSideFile) and are never taken without a yes.
 // *pReport (when given) says what was found amiss.
-// Copies of the program running at once each change the index in turn, under the folder's lock
-// (VlrIndexLock.h): the index is read again, changed and written back while the lock is held, so
-// no copy's entry is lost, and a new name is chosen then, against the index as it is. The first
-// look needs no lock, and the question is asked before the lock is taken. A new name is held by
-// its empty file until the index holds it; when the index is not written (the lock not had, the
-// write failing: *pReport says why) the file stays (pReport->bNameReserved), so that no other copy
-// is given the name.
+// Copies of the program running at once take the index in turn, under the folder's lock
+// (VlrIndexLock.h): it is read, changed and written back while the lock is held, so no copy's
+// entry is lost, and a new name is chosen then, against the index as it is. A question for the
+// user is asked with the lock let go; the index is then read again under the lock and changed
+// with the user's answer. A new name is held by its empty file until the index holds it; when the
+// index is not written (the lock not had within its time, the write failing: *pReport says why)
+// the file stays (pReport->bNameReserved), so that no other copy is given the name.
 // With bLookOnly (a shell thumbnail) nothing is asked, taken, named, written or reported: the name
 // is the one the index or the drawing's recorded path leads to, else empty.
 CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost& host,
