@@ -711,8 +711,9 @@ CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost
     }
   }
   // An index that does not keep the drawing's side file is told, and the set's save tries again.
+  // An index that needs no change needs no lock either: a folder the user may only read serves.
   BOOL bWritten = FALSE;
-  if (!lock.IsHeld())
+  if (index->bChanged && !lock.IsHeld())
     report.strIndexError = LockFailure(nOsError, host);
   else if (index->bChanged)
     bWritten = WriteIndex(*index, host, report, report.strIndexError);

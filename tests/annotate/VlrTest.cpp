@@ -1229,3 +1229,39 @@ TEST_F(VlrFileTest, TheQuestionIsAskedWithTheIndexFree) {
   EXPECT_EQ(1u, host.m_questions.size()) << "asked again";
   SetVlrHost(&m_host);
 }
+
+// The folder's lock cannot be had (its lock file cannot be opened, as in a folder the user may only
+// read): a drawing the index knows opens without a word; a new one is told that the index could
+// not be written, naming the lock file, and its name is held by its file until a save writes the
+// entry. Every open and save meanwhile finds the side file.
+TEST_F(VlrFileTest, AnIndexThatCannotBeLockedIsToldOnlyWhenItMustChange) {
+  const std::vector<std::string> drawings = SameNamedDrawings(m_dir, 2);
+  const std::string notes = Folder() + "notes/";
+  ASSERT_NO_FATAL_FAILURE(SaveLines(drawings[0], notes, 1));
+  const Bytes index = ReadFile(notes + kVlrIndexName);
+  fs::remove(notes + kVlrLockName);
+  fs::create_directories(notes + kVlrLockName);  // no file can be opened by that name
+  {
+    CVlr known(drawings[0].c_str(), TRUE, notes.c_str());
+    EXPECT_TRUE(known.m_index.strIndexError.IsEmpty()) << known.m_index.strIndexError;
+    EXPECT_EQ(1, known.Load() ? known.m_objects.GetCount() : -1);
+  }
+  {
+    CVlr fresh(drawings[1].c_str(), TRUE, notes.c_str());
+    EXPECT_NE(-1, fresh.m_index.strIndexError.Find(kVlrLockName)) << fresh.m_index.strIndexError;
+    EXPECT_TRUE(fresh.m_bIndexPending);
+    EXPECT_TRUE(fresh.m_index.bNameReserved);
+    EXPECT_TRUE(fs::exists(std::string(fresh.m_strAnnotationPath))) << "the new name is not held";
+    EXPECT_EQ(index, ReadFile(notes + kVlrIndexName));
+    fresh.Load();
+    fresh.Add(new CAnnLine(RECT{1, 2, 3, 4}, fresh.GetLayer(0), 0));
+    ASSERT_TRUE(fresh.Save(TRUE));
+    EXPECT_NE(-1, fresh.m_strIndexError.Find(kVlrLockName)) << "not told at the save";
+    fs::remove(notes + kVlrLockName);
+    ASSERT_TRUE(fresh.Save(TRUE));
+    EXPECT_TRUE(fresh.m_strIndexError.IsEmpty()) << fresh.m_strIndexError;
+  }
+  EXPECT_EQ(2, IndexCount(ReadFile(notes + kVlrIndexName)));
+  EXPECT_EQ(1, LinesOf(drawings[0], notes));
+  EXPECT_EQ(1, LinesOf(drawings[1], notes));
+}
