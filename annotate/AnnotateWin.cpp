@@ -178,14 +178,34 @@ BOOL CVlrWinHost::AskTakeSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszSidePath, L
   return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
+namespace {
+
+// The full path of the drawing a shell thumbnail is being made of; empty at other times.
+CString g_strThumbnailPath;
+
+CString FullPathOf(LPCSTR lpszPath) {
+  char full[MAX_PATH];
+  const DWORD n = ::GetFullPathNameA(lpszPath, sizeof full, full, nullptr);
+  return n > 0 && n < sizeof full ? CString(full) : CString(lpszPath);
+}
+
+}  // namespace
+
+CAnnThumbnailOpen::CAnnThumbnailOpen(LPCSTR lpszPath) { g_strThumbnailPath = FullPathOf(lpszPath); }
+
+CAnnThumbnailOpen::~CAnnThumbnailOpen() { g_strThumbnailPath.Empty(); }
+
 CVlr* AnnCreateSet(LPCSTR lpszDrawingPath) {
   SetVlrHost(&g_host);
   SetUnitSettings(&g_units);
   CVLRApp* app = GetVLRApp();
   const CConfig* config = app ? app->m_pConfig : nullptr;
+  const BOOL bLookOnly = !g_strThumbnailPath.IsEmpty() && VlrSamePath(FullPathOf(lpszDrawingPath), g_strThumbnailPath);
   CVlr* pSet = new CVlr(lpszDrawingPath, config && config->m_nUseRedlineDir,
-                        config ? (LPCSTR)config->m_strRedlineDir : "");
+                        config ? (LPCSTR)config->m_strRedlineDir : "", bLookOnly);
   pSet->Load();
+  // A thumbnail is made for another program, with no user to answer.
+  if (bLookOnly) return pSet;
   // What went amiss is told now, while the user can still decide what to do about it.
   CString text;
   const VlrIndexReport& index = pSet->m_index;

@@ -19,7 +19,19 @@ class CVlr;
 // and that may be the drawing's is offered with a question naming both paths. What went amiss on
 // the way is told in one box: a damaged index of the annotation folder, an index that could not
 // be written, a side file found again, a side file out of reach or not read whole.
+// The set of a shell thumbnail's drawing asks and tells nothing (CAnnThumbnailOpen).
 CVlr* AnnCreateSet(LPCSTR lpszDrawingPath);
+// While one lives, the set of the drawing at the path (a shell thumbnail's, opened only to be
+// drawn and closed) only looks at the annotation folder: nothing is asked, taken, named, written
+// or told, so that the drawing's first real open still asks about a side file that matches by its
+// file name alone. Other drawings opened meanwhile are opened as usual.
+class CAnnThumbnailOpen {
+ public:
+  explicit CAnnThumbnailOpen(LPCSTR lpszPath);
+  ~CAnnThumbnailOpen();
+  CAnnThumbnailOpen(const CAnnThumbnailOpen&) = delete;
+  CAnnThumbnailOpen& operator=(const CAnnThumbnailOpen&) = delete;
+};
 // Asks whether the changed annotations of the drawing are to be saved (IDS_SAVE_CHANGES), with a
 // Cancel button when bOfferCancel: IDYES, IDNO or IDCANCEL. The one place the question is asked.
 int AnnAskSaveChanges(LPCSTR lpszDrawingPath, BOOL bOfferCancel);

@@ -11,6 +11,7 @@
 
 #include "AboutDlg.h"
 #include "AnnTools.h"
+#include "AnnotateWin.h"
 #include "DPensize.h"
 #include "FileDialogEx.h"
 #include "GXControls.h"
@@ -598,7 +599,11 @@ void CVLRApp::MakeThumbnail(const CString& path) {
   // it; a name of another form finds the open document through the open.
   const std::vector<CDocument*> before = OpenDocuments();
   CDocument* doc = FindOpenDocument(path);
-  if (!doc) doc = OpenDocumentFile(path);
+  // The drawing's annotations are shown as they are; a question about them waits for a real open.
+  if (!doc) {
+    CAnnThumbnailOpen thumbnail(path);
+    doc = OpenDocumentFile(path);
+  }
   if (doc) {
     POSITION pos = doc->GetFirstViewPosition();
     CView* view = pos ? doc->GetNextView(pos) : nullptr;

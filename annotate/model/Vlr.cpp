@@ -24,16 +24,30 @@ CVlrHost* GetVlrHost() { return g_pHost; }
 
 CVlr::CVlr() = default;
 
-CVlr::CVlr(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir) : m_strDrawingPath(lpszDrawingPath) {
+CVlr::CVlr(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, BOOL bLookOnly)
+    : m_strDrawingPath(lpszDrawingPath) {
   if (g_pHost == nullptr) return;
-  m_strAnnotationPath = VlrSideFileName(lpszDrawingPath, bUseRedlineDir, lpszRedlineDir, *g_pHost, &m_index);
+  m_strAnnotationPath =
+      VlrSideFileName(lpszDrawingPath, bUseRedlineDir, lpszRedlineDir, *g_pHost, &m_index, bLookOnly);
   if (bUseRedlineDir && lpszRedlineDir != nullptr && *lpszRedlineDir != '\0') {
     m_strIndexFolder = lpszRedlineDir;
     m_bIndexPending = !m_index.strIndexError.IsEmpty();
   }
 }
 
-CVlr::~CVlr() { DeleteContents(); }
+CVlr::~CVlr() {
+  DeleteContents();
+  // No other copy of the program is given a name its file holds and the index does not name, so
+  // the empty file is this set's alone to give back.
+  CFileStatus status;
+  if (m_index.bNameReserved && CFile::GetStatus(m_strAnnotationPath, status) && status.m_size == 0) {
+    try {
+      CFile::Remove(m_strAnnotationPath);
+    } catch (CException* e) {
+      e->Delete();
+    }
+  }
+}
 
 void CVlr::DeleteContents() {
   POSITION pos = m_layers.GetStartPosition();
@@ -158,7 +172,8 @@ BOOL CVlr::Save(BOOL bForce) {
   m_strSaveError.Empty();
   m_strIndexError.Empty();
   m_bReadOnly = FALSE;
-  if (g_pHost == nullptr) return FALSE;
+  // A thumbnail's set of a drawing that has no side file yet: nothing to save to.
+  if (g_pHost == nullptr || m_strAnnotationPath.IsEmpty()) return FALSE;
   if (!bForce) {
     if (!m_bModified) return FALSE;
     if (!g_pHost->AskSaveChanges(m_strDrawingPath)) return FALSE;
@@ -197,10 +212,12 @@ BOOL CVlr::Save(BOOL bForce) {
   // now, the entry spares the next open that search.
   if (m_bIndexPending) {
     reason.Empty();
-    if (VlrRecordIndexEntry(m_strDrawingPath, m_strIndexFolder, m_strAnnotationPath, *g_pHost, &reason))
+    if (VlrRecordIndexEntry(m_strDrawingPath, m_strIndexFolder, m_strAnnotationPath, *g_pHost, &reason)) {
       m_bIndexPending = FALSE;
-    else
+      m_index.bNameReserved = FALSE;  // the index holds the name now
+    } else {
       m_strIndexError = reason.IsEmpty() ? CString("The index could not be written.") : reason;
+    }
   }
   return TRUE;
 }

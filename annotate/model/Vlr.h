@@ -74,6 +74,9 @@ struct VlrIndexReport {
   // The index could not be written, so it does not keep the drawing's side file: the system's
   // reason. The set's Save writes the entry again.
   CString strIndexError;
+  // The drawing's new side-file name is held by its empty file, the index not holding it: the set
+  // removes the file at its end when nothing was saved in it.
+  BOOL bNameReserved = FALSE;
 };
 
 // Borrowed; must be set before a set is named, loaded or saved.
@@ -85,8 +88,12 @@ class CVlr : public CObject {
  public:
   CVlr();
   // Names the side file of the drawing by the naming rules, with the annotation folder when
-  // bUseRedlineDir is on and lpszRedlineDir (ending in a separator) is not empty.
-  CVlr(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir);
+  // bUseRedlineDir is on and lpszRedlineDir (ending in a separator) is not empty. With bLookOnly
+  // (a shell thumbnail) the annotation folder is only looked at (VlrSideFileFromIndex): a drawing
+  // it has no side file for gets none, and such a set saves nothing.
+  CVlr(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, BOOL bLookOnly = FALSE);
+  // Gives back a side-file name held by its empty file (m_index.bNameReserved) when nothing was
+  // saved in it.
   ~CVlr() override;
 
   // Reads the side file when it exists; then makes sure there is a layer. The present flag.

@@ -14,6 +14,7 @@
 #include "File.h"
 #include "Map.h"
 #include "Vlr.h"
+#include "VlrIndexLock.h"
 
 const char kVlrIndexName[] = "VLRFile.idx";
 
@@ -222,10 +223,15 @@ std::unordered_set<std::string>& NamesHandedOut() {
 
 // A side-file name of the annotation folder that no file has, no drawing of the index uses and
 // this program has not named before. The unique names the system makes are held until one is
-// chosen: a name given back at once may be given again by the next request.
-CString NewIndexName(LPCSTR lpszFolder, const CMapStringToString& index, CVlrHost& host) {
+// chosen: a name given back at once may be given again by the next request. The name is held on
+// the disk by its empty file, made only when no file of that name is there (*pbReserved), so
+// that no other copy of the program can be given it, whatever index that copy read; a name
+// whose file cannot be made for another reason is given all the same, unheld, as the save will
+// tell.
+CString NewIndexName(LPCSTR lpszFolder, const CMapStringToString& index, CVlrHost& host, BOOL* pbReserved) {
   CStringArray held;
   CString chosen;
+  *pbReserved = FALSE;
   for (int attempt = 0; attempt < 64 && chosen.IsEmpty(); ++attempt) {
     const CString unique = host.GetUniqueFileName(lpszFolder, "VLR");
     if (unique.IsEmpty()) break;
@@ -239,7 +245,10 @@ CString NewIndexName(LPCSTR lpszFolder, const CMapStringToString& index, CVlrHos
       index.GetNextAssoc(pos, key, value);
       taken = value.CompareNoCase(name) == 0;
     }
-    if (!taken) chosen = name;
+    if (taken) continue;
+    BOOL bExists = FALSE;
+    *pbReserved = VlrCreateNewFile(name, &bExists, nullptr);
+    if (!bExists) chosen = name;  // made just now by another copy, else ours
   }
   for (int i = 0; i < held.GetSize(); ++i) RemoveQuietly(held[i]);
   if (!chosen.IsEmpty()) NamesHandedOut().insert(PathKey(chosen));
@@ -405,10 +414,11 @@ struct IndexFile {
   BOOL bChanged = FALSE;
 };
 
-void LoadIndex(LPCSTR lpszFolder, CVlrHost& host, IndexFile& index, VlrIndexReport& report) {
+// Reads the index as it is; FALSE when it is there and was not read whole (damaged).
+BOOL ReadIndexFile(LPCSTR lpszFolder, IndexFile& index) {
   index.path = CString(lpszFolder) + kVlrIndexName;
   CFileStatus status;
-  if (!CFile::GetStatus(index.path, status)) return;
+  if (!CFile::GetStatus(index.path, status)) return TRUE;
   BOOL bWhole = FALSE;
   try {
     CFile file(index.path, CFile::modeRead | CFile::shareDenyWrite);
@@ -421,7 +431,12 @@ void LoadIndex(LPCSTR lpszFolder, CVlrHost& host, IndexFile& index, VlrIndexRepo
     index.bWritable = FALSE;
     bWhole = TRUE;  // not read, so not known to be damaged
   }
-  if (bWhole) return;
+  return bWhole;
+}
+
+// Reads the index to change it, under the folder's lock: a damaged one is copied aside first.
+void LoadIndex(LPCSTR lpszFolder, CVlrHost& host, IndexFile& index, VlrIndexReport& report) {
+  if (ReadIndexFile(lpszFolder, index)) return;
   report.bDamaged = TRUE;
   report.nEntriesRead = (int)index.entries.GetCount();
   CString reason;
@@ -463,6 +478,17 @@ void EntriesOf(LPCSTR lpszDrawingPath, const CMapStringToString& index, CStringA
   }
 }
 
+// How side files that may be the drawing's by its file name alone are offered: not at all (a
+// shell thumbnail's look, an open of a drawing the index leads elsewhere), to the user, or with
+// the answer the user gave before (taken: the file taken on a yes; empty for no to all).
+// kDefer asks nothing and says (bNeeded) that a question is to be asked, before anything is
+// taken or named.
+struct Offer {
+  enum Kind { kNone, kDefer, kAsk, kReplay } kind;
+  CString taken;
+  bool bNeeded;
+};
+
 // A side file whose drawing the index may have lost.
 struct Suspect {
   CString file;
@@ -476,10 +502,10 @@ struct Suspect {
 // listing and no file read: side files that no entry names, and the side files of entries of the
 // drawing's own folder whose drawing is not there (a path damaged in the index). The side files
 // among them that record another drawing's path go back to that drawing in the index (bChanged).
-// One that records this drawing's path is taken; with bOffer, one that holds only its file name,
-// or several that record its path, are offered to the user one by one. Empty when none is taken.
+// One that records this drawing's path is taken; one that holds only its file name, or several
+// that record its path, are offered one by one as offer says. Empty when none is taken.
 CString FindLostSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CMapStringToString& index, CVlrHost& host,
-                         BOOL bOffer, VlrIndexReport& report, BOOL& bChanged) {
+                         Offer& offer, VlrIndexReport& report, BOOL& bChanged) {
   const CString drawingFolder = FolderOf(lpszDrawingPath);
   std::unordered_set<std::string> claimed;
   std::vector<Suspect> suspects;
@@ -537,13 +563,21 @@ CString FindLostSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CMapStringTo
   if (exact.size() == 1) {
     taken = exact[0];
     report.bFoundAgain = TRUE;
-  } else if (bOffer) {
+  } else if (offer.kind != Offer::kNone) {
     std::vector<const Suspect*> asked = exact;  // none, or several that record this drawing
     asked.insert(asked.end(), offered.begin(), offered.end());
     const int nAsked = (int)asked.size();
-    for (int i = 0; i < nAsked && taken == nullptr; ++i) {
-      if (host.AskTakeSideFile(lpszDrawingPath, asked[i]->file, asked[i]->recorded, i + 1, nAsked)) taken = asked[i];
+    if (offer.kind == Offer::kDefer && nAsked > 0) {
+      offer.bNeeded = true;
+      return CString();
     }
+    for (int i = 0; i < nAsked && taken == nullptr; ++i) {
+      const BOOL bYes = offer.kind == Offer::kAsk
+                            ? host.AskTakeSideFile(lpszDrawingPath, asked[i]->file, asked[i]->recorded, i + 1, nAsked)
+                            : VlrSamePath(asked[i]->file, offer.taken);
+      if (bYes) taken = asked[i];
+    }
+    if (taken != nullptr && offer.kind == Offer::kAsk) offer.taken = taken->file;
     if (taken == nullptr) {
       report.nCandidates = nAsked;
       for (const Suspect* suspect : asked) {
@@ -564,10 +598,15 @@ CString FindLostSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CMapStringTo
 
 }  // namespace
 
-CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost& host, VlrIndexReport* pReport) {
-  VlrIndexReport report;
-  IndexFile index;
-  LoadIndex(lpszFolder, host, index, report);
+namespace {
+
+// The drawing's side file by the index as read, which this changes as the drawing needs
+// (index.bChanged). A drawing the index does not lead to a side file of its own gets a new name
+// only with bNewName (*pbReserved says whether its empty file was made); without, the name is
+// empty and the index marked changed. Empty, with nothing named, when a question is deferred.
+CString NameThroughIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, IndexFile& index, CVlrHost& host, Offer& offer,
+                         BOOL bNewName, VlrIndexReport& report, BOOL* pbReserved) {
+  *pbReserved = FALSE;
   CStringArray keys;  // this drawing's entries
   CString found;
   EntriesOf(lpszDrawingPath, index.entries, keys, found);
@@ -583,20 +622,120 @@ CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost
   // A drawing with an entry whose side file is not there (most often one never saved) was offered
   // what its name alone matched when it got the entry: it is not asked again at every open.
   if (name.IsEmpty() || !CFile::GetStatus(name, status)) {
-    const CString lost = FindLostSideFile(lpszDrawingPath, lpszFolder, index.entries, host, keys.GetSize() == 0,
-                                          report, index.bChanged);
+    Offer none{Offer::kNone, CString(), false};
+    const CString lost = FindLostSideFile(lpszDrawingPath, lpszFolder, index.entries, host,
+                                          keys.GetSize() == 0 ? offer : none, report, index.bChanged);
+    if (offer.bNeeded) return CString();
     if (!lost.IsEmpty()) name = lost;
   }
-  if (name.IsEmpty()) name = NewIndexName(lpszFolder, index.entries, host);
+  if (name.IsEmpty()) {
+    if (!bNewName) {
+      index.bChanged = TRUE;
+      return CString();
+    }
+    name = NewIndexName(lpszFolder, index.entries, host, pbReserved);
+  }
   if (!name.IsEmpty() && (keys.GetSize() != 1 || found != name)) SetEntry(index, lpszDrawingPath, name, keys);
+  return name;
+}
+
+// Why the folder's lock was not had, as the user is shown it.
+CString LockFailure(long nOsError, CVlrHost& host) {
+  CString text;
+  if (nOsError == 0) {
+    text.Format("another copy of the program kept it in use for %d seconds.", CVlrIndexLock::kWaitMs / 1000);
+  } else {
+    text = "its lock file " + CString(kVlrLockName) + " could not be opened: " + host.SystemErrorText(nOsError);
+  }
+  return text;
+}
+
+}  // namespace
+
+CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost& host, VlrIndexReport* pReport,
+                             BOOL bLookOnly) {
+  VlrIndexReport report;
+  IndexFile first, again;  // the index as read first, and after a question
+  CVlrIndexLock lock;
+  long nOsError = 0;
+  // Even a look reads under the lock: on Windows an index that is open for reading cannot be
+  // replaced, and another copy's write would fail. A lock not had does not stop the read.
+  lock.Take(lpszFolder, &nOsError);
+  Offer offer{bLookOnly ? Offer::kNone : Offer::kDefer, CString(), false};
+  BOOL bReserved = FALSE;
+  if (bLookOnly) {
+    ReadIndexFile(lpszFolder, first);
+    lock.Release();
+    // A shell thumbnail: nothing asked, taken, named or told; the first real open does that.
+    if (pReport) *pReport = VlrIndexReport();
+    return NameThroughIndex(lpszDrawingPath, lpszFolder, first, host, offer, FALSE, report, &bReserved);
+  }
+  // Read, changed and written back while the lock is held, so that the entries other copies of
+  // the program wrote are kept and no two copies choose one new name.
+  auto readToChange = [&](IndexFile& fresh, VlrIndexReport& told) {
+    if (lock.IsHeld()) {
+      LoadIndex(lpszFolder, host, fresh, told);
+    } else {
+      // Not written without the lock; a new name is still held by its file, and the set's save
+      // tries the index again.
+      told.bDamaged = !ReadIndexFile(lpszFolder, fresh);
+      told.nEntriesRead = told.bDamaged ? (int)fresh.entries.GetCount() : 0;
+      fresh.bWritable = FALSE;
+    }
+  };
+  readToChange(first, report);
+  IndexFile* index = &first;
+  CString name = NameThroughIndex(lpszDrawingPath, lpszFolder, *index, host, offer, TRUE, report, &bReserved);
+  if (offer.bNeeded) {
+    // A question for the user, who may take long: it is asked with the lock let go. What was
+    // mended meanwhile (a damaged index written anew, side files given back) is kept first.
+    if (lock.IsHeld() && index->bChanged) WriteIndex(*index, host, report, report.strIndexError);
+    const VlrIndexReport before = report;
+    lock.Release();
+    IndexFile asked;
+    ReadIndexFile(lpszFolder, asked);
+    offer = Offer{Offer::kAsk, CString(), false};
+    VlrIndexReport unused;
+    NameThroughIndex(lpszDrawingPath, lpszFolder, asked, host, offer, FALSE, unused, &bReserved);
+    // Then as before from the index as it is now, with the user's answer.
+    offer.kind = Offer::kReplay;
+    lock.Take(lpszFolder, &nOsError);
+    index = &again;
+    report = VlrIndexReport();
+    readToChange(*index, report);
+    name = NameThroughIndex(lpszDrawingPath, lpszFolder, *index, host, offer, TRUE, report, &bReserved);
+    if (before.bDamaged && !report.bDamaged) {
+      report.bDamaged = TRUE;
+      report.strKeptPath = before.strKeptPath;
+      report.nEntriesRead = before.nEntriesRead;
+    }
+  }
   // An index that does not keep the drawing's side file is told, and the set's save tries again.
-  if (index.bChanged) WriteIndex(index, host, report, report.strIndexError);
+  // An index that needs no change needs no lock either: a folder the user may only read serves.
+  BOOL bWritten = FALSE;
+  if (index->bChanged && !lock.IsHeld())
+    report.strIndexError = LockFailure(nOsError, host);
+  else if (index->bChanged)
+    bWritten = WriteIndex(*index, host, report, report.strIndexError);
+  // Once the index holds the new name, it holds it for every copy that reads the index under the
+  // lock: its empty file goes, and a drawing that is only viewed leaves none behind.
+  if (bReserved && bWritten) {
+    RemoveQuietly(name);
+    bReserved = FALSE;
+  }
+  report.bNameReserved = bReserved;
   if (pReport) *pReport = report;
   return name;
 }
 
 BOOL VlrRecordIndexEntry(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, LPCSTR lpszSidePath, CVlrHost& host,
                          CString* pReason) {
+  CVlrIndexLock lock;
+  long nOsError = 0;
+  if (!lock.Take(lpszFolder, &nOsError)) {
+    if (pReason) *pReason = LockFailure(nOsError, host);
+    return FALSE;
+  }
   VlrIndexReport report;
   IndexFile index;
   LoadIndex(lpszFolder, host, index, report);
@@ -611,8 +750,8 @@ BOOL VlrRecordIndexEntry(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, LPCSTR lpszS
 }
 
 CString VlrSideFileName(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, CVlrHost& host,
-                        VlrIndexReport* pReport) {
+                        VlrIndexReport* pReport, BOOL bLookOnly) {
   if (bUseRedlineDir && lpszRedlineDir != nullptr && *lpszRedlineDir != '\0')
-    return VlrSideFileFromIndex(lpszDrawingPath, lpszRedlineDir, host, pReport);
+    return VlrSideFileFromIndex(lpszDrawingPath, lpszRedlineDir, host, pReport, bLookOnly);
   return VlrSideFileBeside(lpszDrawingPath, host.HasLongFileNames(lpszDrawingPath));
 }

@@ -40,14 +40,23 @@ CString VlrSideFileBeside(LPCSTR lpszDrawingPath, BOOL bLongFileNames);
 // records only the drawing's file name, or several that record its path, are offered one by one
 // through the host's question (CVlrHost::AskTakeSideFile) and are never taken without a yes.
 // *pReport (when given) says what was found amiss.
+// Copies of the program running at once take the index in turn, under the folder's lock
+// (VlrIndexLock.h): it is read, changed and written back while the lock is held, so no copy's
+// entry is lost, and a new name is chosen then, against the index as it is. A question for the
+// user is asked with the lock let go; the index is then read again under the lock and changed
+// with the user's answer. A new name is held by its empty file until the index holds it; when the
+// index is not written (the lock not had within its time, the write failing: *pReport says why)
+// the file stays (pReport->bNameReserved), so that no other copy is given the name.
+// With bLookOnly (a shell thumbnail) nothing is asked, taken, named, written or reported: the name
+// is the one the index or the drawing's recorded path leads to, else empty.
 CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost& host,
-                             VlrIndexReport* pReport = nullptr);
+                             VlrIndexReport* pReport = nullptr, BOOL bLookOnly = FALSE);
 // The naming rule as a whole.
 CString VlrSideFileName(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, CVlrHost& host,
-                        VlrIndexReport* pReport = nullptr);
-// Records drawing path -> side file in the index of the annotation folder, reading the index
-// again first (another program may have added entries since). FALSE when it could not be
-// written; *pReason then says why.
+                        VlrIndexReport* pReport = nullptr, BOOL bLookOnly = FALSE);
+// Records drawing path -> side file in the index of the annotation folder, under the folder's
+// lock, reading the index again first (another program may have added entries since). FALSE when
+// it could not be written or the lock not had; *pReason then says why.
 BOOL VlrRecordIndexEntry(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, LPCSTR lpszSidePath, CVlrHost& host,
                          CString* pReason = nullptr);
 // Whether two paths name one file as Windows names files: without regard to case, and either

@@ -16,6 +16,7 @@
 #include "ArchiveTestSupport.h"
 #include "Exception.h"
 #include "Vlr.h"
+#include "VlrIndexLock.h"
 #include "VlrNaming.h"
 #include "VlrTestHost.h"
 
@@ -1140,4 +1141,127 @@ TEST_F(VlrFileTest, AnEntryLeadingToAnotherDrawingsSideFileIsNotFollowed) {
   EXPECT_EQ(2, LinesOf(drawings[1], notes));
   EXPECT_EQ(1, LinesOf(drawings[0], notes));
   EXPECT_EQ(2, LinesOf(drawings[1], notes));
+}
+
+// A shell thumbnail only looks: a side file matching the drawing by its file name alone is not
+// asked about and not taken, the index and the folder stay as they were, and a drawing the folder
+// has no side file for gets none. The first real open then asks. What the index or the drawing's
+// recorded path leads to is shown.
+TEST_F(VlrFileTest, AThumbnailAsksNothingAndLeavesTheQuestionToTheFirstOpen) {
+  const std::vector<std::string> drawings = SameNamedDrawings(m_dir, 3);
+  const std::string notes = Folder() + "notes/", indexPath = notes + kVlrIndexName;
+  // Drawing 0 through the index; drawing 1 by the path its side file records, the index having
+  // lost it; drawing 2 only by a side file of its name saved by an older program.
+  ASSERT_NO_FATAL_FAILURE(SaveLines(drawings[0], notes, 1));
+  ASSERT_NO_FATAL_FAILURE(SaveLines(drawings[1], notes, 2));
+  {
+    CMapStringToString index;
+    Load(ReadFile(indexPath), [&](CArchive& ar) { index.Serialize(ar); });
+    index.RemoveKey(drawings[1].c_str());
+    WriteFile(indexPath, Store([&](CArchive& ar) { index.Serialize(ar); }));
+  }
+  const std::string older = notes + "VLR00A0.VLR";
+  {
+    CVlr set(drawings[2].c_str(), FALSE, "");
+    set.m_strAnnotationPath = older.c_str();
+    set.Load();
+    for (int n = 0; n < 3; ++n) set.Add(new CAnnLine(RECT{n, n, n + 1, n + 1}, set.GetLayer(0), 0));
+    ASSERT_TRUE(set.Save(TRUE));
+  }
+  const Bytes indexBefore = ReadFile(indexPath);
+  const std::vector<std::string> filesBefore = SideFilesOf(m_dir / "notes");
+  m_host.m_bCanAsk = TRUE;
+  m_host.m_strYesTo = older;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(drawings[i]);
+    CVlr set(drawings[i].c_str(), TRUE, notes.c_str(), TRUE);
+    EXPECT_EQ(i < 2 ? i + 1 : -1, set.Load() ? set.m_objects.GetCount() : -1);
+    EXPECT_TRUE(m_host.m_questions.empty()) << "asked: " << m_host.m_questions.front();
+    EXPECT_EQ(indexBefore, ReadFile(indexPath)) << "the index changed";
+    EXPECT_EQ(filesBefore, SideFilesOf(m_dir / "notes")) << "a side file came or went";
+    EXPECT_FALSE(set.m_index.bFoundAgain || set.m_index.nCandidates > 0 || set.m_index.bNameReserved);
+    if (i == 2) {
+      EXPECT_FALSE(set.Save(TRUE)) << "a set of no side file saved";
+    }
+  }
+  EXPECT_EQ(indexBefore, ReadFile(indexPath));
+  EXPECT_EQ(filesBefore, SideFilesOf(m_dir / "notes"));
+  // The first real open asks, and on a yes shows the older annotations.
+  EXPECT_EQ(3, LinesOf(drawings[2], notes));
+  ASSERT_EQ(1u, m_host.m_questions.size());
+  EXPECT_EQ(0u, m_host.m_questions[0].find(drawings[2] + "|" + older + "||1 of 1")) << m_host.m_questions[0];
+}
+
+// The question about a side file matched by its file name alone waits for the user, who may take
+// long: other copies of the program can take the index meanwhile, and what the user answered
+// stands when the index is then changed.
+TEST_F(VlrFileTest, TheQuestionIsAskedWithTheIndexFree) {
+  class CAskingHost : public CTestHost {
+   public:
+    std::string m_strFolder;
+    int m_nFree = 0;  // questions asked while another copy could take the index's lock
+    BOOL AskTakeSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszSidePath, LPCSTR lpszRecordedPath, int nCandidate,
+                         int nCandidates) override {
+      CVlrIndexLock other;
+      m_nFree += other.Take(m_strFolder.c_str(), nullptr, 0) != FALSE;
+      return CTestHost::AskTakeSideFile(lpszDrawingPath, lpszSidePath, lpszRecordedPath, nCandidate, nCandidates);
+    }
+  } host;
+  const std::string drawing = SameNamedDrawings(m_dir, 1)[0];
+  const std::string notes = Folder() + "notes/", older = notes + "VLR00A0.VLR";
+  {
+    CVlr set(drawing.c_str(), FALSE, "");
+    set.m_strAnnotationPath = older.c_str();
+    set.Load();
+    set.Add(new CAnnLine(RECT{1, 2, 3, 4}, set.GetLayer(0), 0));
+    ASSERT_TRUE(set.Save(TRUE));
+  }
+  host.m_strFolder = notes;
+  host.m_bCanAsk = TRUE;
+  host.m_strYesTo = older;
+  SetVlrHost(&host);
+  VlrIndexReport report;
+  EXPECT_STREQ(older.c_str(), VlrSideFileName(drawing.c_str(), TRUE, notes.c_str(), host, &report));
+  EXPECT_EQ(1u, host.m_questions.size());
+  EXPECT_EQ(1, host.m_nFree) << "the question was asked with the index locked";
+  EXPECT_TRUE(report.strIndexError.IsEmpty()) << report.strIndexError;
+  EXPECT_STREQ(older.c_str(), VlrSideFileName(drawing.c_str(), TRUE, notes.c_str(), host)) << "the yes was not kept";
+  EXPECT_EQ(1u, host.m_questions.size()) << "asked again";
+  SetVlrHost(&m_host);
+}
+
+// The folder's lock cannot be had (its lock file cannot be opened, as in a folder the user may only
+// read): a drawing the index knows opens without a word; a new one is told that the index could
+// not be written, naming the lock file, and its name is held by its file until a save writes the
+// entry. Every open and save meanwhile finds the side file.
+TEST_F(VlrFileTest, AnIndexThatCannotBeLockedIsToldOnlyWhenItMustChange) {
+  const std::vector<std::string> drawings = SameNamedDrawings(m_dir, 2);
+  const std::string notes = Folder() + "notes/";
+  ASSERT_NO_FATAL_FAILURE(SaveLines(drawings[0], notes, 1));
+  const Bytes index = ReadFile(notes + kVlrIndexName);
+  fs::remove(notes + kVlrLockName);
+  fs::create_directories(notes + kVlrLockName);  // no file can be opened by that name
+  {
+    CVlr known(drawings[0].c_str(), TRUE, notes.c_str());
+    EXPECT_TRUE(known.m_index.strIndexError.IsEmpty()) << known.m_index.strIndexError;
+    EXPECT_EQ(1, known.Load() ? known.m_objects.GetCount() : -1);
+  }
+  {
+    CVlr fresh(drawings[1].c_str(), TRUE, notes.c_str());
+    EXPECT_NE(-1, fresh.m_index.strIndexError.Find(kVlrLockName)) << fresh.m_index.strIndexError;
+    EXPECT_TRUE(fresh.m_bIndexPending);
+    EXPECT_TRUE(fresh.m_index.bNameReserved);
+    EXPECT_TRUE(fs::exists(std::string(fresh.m_strAnnotationPath))) << "the new name is not held";
+    EXPECT_EQ(index, ReadFile(notes + kVlrIndexName));
+    fresh.Load();
+    fresh.Add(new CAnnLine(RECT{1, 2, 3, 4}, fresh.GetLayer(0), 0));
+    ASSERT_TRUE(fresh.Save(TRUE));
+    EXPECT_NE(-1, fresh.m_strIndexError.Find(kVlrLockName)) << "not told at the save";
+    fs::remove(notes + kVlrLockName);
+    ASSERT_TRUE(fresh.Save(TRUE));
+    EXPECT_TRUE(fresh.m_strIndexError.IsEmpty()) << fresh.m_strIndexError;
+  }
+  EXPECT_EQ(2, IndexCount(ReadFile(notes + kVlrIndexName)));
+  EXPECT_EQ(1, LinesOf(drawings[0], notes));
+  EXPECT_EQ(1, LinesOf(drawings[1], notes));
 }

@@ -4,10 +4,18 @@
 #pragma once
 
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "Vlr.h"
 #include "VlrNaming.h"
@@ -24,6 +32,8 @@ class CTestHost : public CVlrHost {
   BOOL m_bCanReach = TRUE;
   BOOL m_bFirstFree = FALSE;
   BOOL m_bIndexWritable = TRUE;  // FALSE: the index cannot be put in place, as on a full volume
+  // How long putting the index in place takes, as on a slow network share.
+  int m_nIndexWriteDelayMs = 0;
   int m_nAsked = 0;
   int m_nNext = 1;
   // The question whether a side file is a drawing's: asked only when m_bCanAsk (else the host's
@@ -40,14 +50,31 @@ class CTestHost : public CVlrHost {
   CString GetUniqueFileName(LPCSTR lpszFolder, LPCSTR lpszPrefix) override {
     CString name;
     int nNumber = m_bFirstFree ? m_nNext : m_nNext++;
-    do name.Format("%s%s%04X.tmp", lpszFolder, lpszPrefix, nNumber++);
-    while (m_bFirstFree && fs::exists(std::string(name)));
+    if (m_bFirstFree) {
+      // As the system makes them: the first number whose file this call can create anew, so that
+      // programs running at once are never given one name together.
+      do name.Format("%s%s%04X.tmp", lpszFolder, lpszPrefix, nNumber++);
+      while (!CreateNew(name) && nNumber < 0x10000);
+      return nNumber < 0x10000 ? name : CString();
+    }
+    name.Format("%s%s%04X.tmp", lpszFolder, lpszPrefix, nNumber);
     std::ofstream created(std::string(name), std::ios::binary);
     if (!created) return CString();
     return name;
   }
+  static bool CreateNew(LPCSTR lpszPath) {
+#ifdef _WIN32
+    const int nFile = _open(lpszPath, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    return nFile >= 0 && _close(nFile) == 0;
+#else
+    const int nFile = open(lpszPath, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    return nFile >= 0 && close(nFile) == 0;
+#endif
+  }
   BOOL ReplaceFile(LPCSTR lpszNew, LPCSTR lpszTarget) override {
-    if (!m_bIndexWritable && fs::path(lpszTarget).filename() == kVlrIndexName) return FALSE;
+    const bool bIndex = fs::path(lpszTarget).filename() == kVlrIndexName;
+    if (!m_bIndexWritable && bIndex) return FALSE;
+    if (bIndex && m_nIndexWriteDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_nIndexWriteDelayMs));
     // Replaces an existing target on every system, as the program's own host does.
     std::error_code error;
     if (m_bCanReplace) fs::rename(lpszNew, lpszTarget, error);

@@ -3,9 +3,15 @@ vv_add_test(annotate_models_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/AnnObjTest.cpp ${CMAKE_CURRENT_LIST_DIR}/VlrTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AnnLayerListTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnnClipTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AnnDlgFieldsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/TextHeightTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/VlrIndexWritersTest.cpp
   LIBS annotate_models)
 if(TARGET annotate_models_test)
   target_include_directories(annotate_models_test PRIVATE "${CMAKE_SOURCE_DIR}/tests/framework")
+  # One copy of the program naming a side file, which the test starts many times at once; it
+  # lies beside the test program.
+  add_executable(annotate_index_writer ${CMAKE_CURRENT_LIST_DIR}/VlrIndexWriter.cpp)
+  target_link_libraries(annotate_index_writer PRIVATE annotate_models)
+  add_dependencies(annotate_models_test annotate_index_writer)
 endif()
 
 # Arbitrary bytes read as a side file and as an index file.

@@ -7,8 +7,10 @@
 // annotation folder is kept aside and told, and the drawing finds its annotations again. Sheets
 // of one file name in two folders never show each other's annotations when the index is lost; a
 // side file that matches by the file name alone is asked about, naming both paths; an index that
-// cannot be written is told at the open and at the save, and written once it can be.
+// cannot be written is told at the open and at the save, and written once it can be. A shell
+// thumbnail asks nothing and leaves the question to the sheet's first real open.
 #include <windows.h>
+#include <dde.h>
 
 #include <gtest/gtest.h>
 
@@ -187,7 +189,7 @@ TEST_F(SideFileKeptShellTest, DamagedIndexIsToldAndLosesNoSideFile) {
   EXPECT_EQ(program_.Dialog("", 3000), nullptr) << "told again";
   ASSERT_TRUE(program_.WaitMain());
   ASSERT_TRUE(program_.Close());
-  for (const std::string& name : {index, kept, drawing}) DeleteFileA(name.c_str());
+  for (const std::string& name : {index, redlines + "VLRFile.lck", kept, drawing}) DeleteFileA(name.c_str());
   for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
   RemoveDirectoryA(redlines.c_str());
   RemoveDirectoryA(folder.c_str());
@@ -239,7 +241,7 @@ TEST_F(SideFileKeptShellTest, SameNamedSheetNeverShowsAnothersAnnotations) {
   ASSERT_TRUE(program_.Close());
   EXPECT_EQ(ReadBytes(firsts[0]).size(), RecordedSize(first, 2)) << "its own line and the new one";
   for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
-  for (const std::string& name : {index, first, second}) DeleteFileA(name.c_str());
+  for (const std::string& name : {index, redlines + "VLRFile.lck", first, second}) DeleteFileA(name.c_str());
   for (const std::string& folder : {a, b, redlines}) RemoveDirectoryA(folder.c_str());
 }
 
@@ -281,7 +283,7 @@ TEST_F(SideFileKeptShellTest, SideFileMatchingOnlyByNameIsAskedAbout) {
   ASSERT_TRUE(program_.Close());
   EXPECT_EQ(ReadBytes(older).size(), RecordedSize(second, 4)) << "its three lines and the new one";
   for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
-  for (const std::string& name : {index, first, second}) DeleteFileA(name.c_str());
+  for (const std::string& name : {index, redlines + "VLRFile.lck", first, second}) DeleteFileA(name.c_str());
   for (const std::string& folder : {a, b, redlines}) RemoveDirectoryA(folder.c_str());
 }
 
@@ -328,7 +330,120 @@ TEST_F(SideFileKeptShellTest, IndexThatCannotBeWrittenIsTold) {
   ASSERT_EQ(sides.size(), 1u);
   EXPECT_EQ(ReadBytes(sides[0]).size(), RecordedSize(drawing, 2));
   for (const std::string& name : sides) DeleteFileA(name.c_str());
-  for (const std::string& name : {index, drawing}) DeleteFileA(name.c_str());
+  for (const std::string& name : {index, redlines + "VLRFile.lck", drawing}) DeleteFileA(name.c_str());
+  RemoveDirectoryA(redlines.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
+// The shell's DDE conversation on the "System" topic with the program's main window, as the shell
+// holds it for a thumbnail or an open.
+class ShellConversation {
+ public:
+  explicit ShellConversation(HWND main) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = &Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "VVSideFileDdeClient";
+    RegisterClassA(&wc);
+    client_ = CreateWindowA(wc.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
+    server_ = nullptr;
+    const ATOM app = GlobalAddAtomA("Vellview"), topic = GlobalAddAtomA("System");
+    DWORD_PTR result;
+    SendMessageTimeoutA(main, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(client_), MAKELPARAM(app, topic), SMTO_NORMAL,
+                        10000, &result);
+    GlobalDeleteAtom(app);
+    GlobalDeleteAtom(topic);
+  }
+  ~ShellConversation() {
+    if (server_) PostMessageA(server_, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(client_), 0);
+    DestroyWindow(client_);
+  }
+  bool Connected() const { return server_ != nullptr; }
+  // Sends the command; its answer comes later (Answered).
+  void Post(const std::string& command) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, command.size() + 1);
+    memcpy(GlobalLock(h), command.c_str(), command.size() + 1);
+    GlobalUnlock(h);
+    answered_ = false;
+    PostMessageA(server_, WM_DDE_EXECUTE, reinterpret_cast<WPARAM>(client_),
+                 PackDDElParam(WM_DDE_EXECUTE, 0, reinterpret_cast<UINT_PTR>(h)));
+  }
+  // Whether the program answered the command within the time, taking this thread's messages.
+  bool Answered(DWORD ms) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      if (answered_ || GetTickCount() - start > ms) return answered_;
+      Sleep(5);
+    }
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_DDE_ACK) return DefWindowProcA(hWnd, msg, wParam, lParam);
+    if (!server_) {
+      server_ = reinterpret_cast<HWND>(wParam);
+      GlobalDeleteAtom(LOWORD(lParam));
+      GlobalDeleteAtom(HIWORD(lParam));
+    } else {
+      UINT_PTR status = 0, data = 0;
+      UnpackDDElParam(WM_DDE_ACK, lParam, &status, &data);
+      FreeDDElParam(WM_DDE_ACK, lParam);
+      GlobalFree(reinterpret_cast<HGLOBAL>(data));
+      answered_ = true;
+    }
+    return 0;
+  }
+  static HWND server_;
+  static bool answered_;
+  HWND client_ = nullptr;
+};
+HWND ShellConversation::server_ = nullptr;
+bool ShellConversation::answered_ = false;
+
+// The shell asks for a thumbnail of a sheet whose only side file in the annotation folder matches
+// it by its file name alone: the thumbnail is made without a question, the side file is neither
+// taken nor changed, and the index is not written. The sheet's first real open then asks, and a
+// Yes shows those annotations.
+TEST_F(SideFileKeptShellTest, ThumbnailAsksNothingAndTheFirstOpenAsks) {
+  const std::string folder = vvapptest::MakeTempFolder("vv_thumb_name_only");
+  const std::string redlines = vvapptest::MakeTempFolder("vv_thumb_name_only_redlines");
+  const std::string drawing = folder + "sheet.tif", index = redlines + "VLRFile.idx";
+  const std::string older = redlines + "VLR00A0.VLR";
+  for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
+  DeleteFileA(index.c_str());
+  ASSERT_TRUE(vvapptest::WriteTiff(drawing, 64, 48, 255));
+  const Bytes three = SideFile("sheet.tif", 3);
+  ASSERT_TRUE(WriteBytes(older, three));
+  UseAnnotationFolder(redlines);
+  ASSERT_TRUE(program_.Start("/T"));
+  ShellConversation shell(program_.Main());
+  ASSERT_TRUE(shell.Connected()) << "Vellview.exe did not answer on the System topic";
+
+  shell.Post("#THUMB#|" + drawing);
+  // A question would hold the answer back: answered No, as a user who did not ask for it would.
+  if (HWND question = program_.Dialog("", 3000)) {
+    ADD_FAILURE() << "a question came for the thumbnail: " << vvdrive::MessageText(question);
+    vvdrive::Press(question, IDNO);
+    vvdrive::WaitGone(question);
+  }
+  EXPECT_TRUE(shell.Answered(30000)) << "the thumbnail was not answered";
+  EXPECT_FALSE(vvdrive::Exists(index)) << "the thumbnail wrote the index";
+  EXPECT_EQ(SideFilesIn(redlines), std::vector<std::string>{older});
+  EXPECT_EQ(ReadBytes(older), three);
+
+  shell.Post("#OPENFILE#|" + drawing);
+  const std::string question = Answer(IDYES);
+  EXPECT_NE(question.find(drawing), std::string::npos) << question;
+  EXPECT_NE(question.find(older), std::string::npos) << question;
+  EXPECT_TRUE(shell.Answered(30000)) << "the open was not answered";
+  ASSERT_NO_FATAL_FAILURE(DrawLine());
+  vvdrive::SendCommand(program_.Main(), kSaveAnnotations);
+  ASSERT_TRUE(program_.Close());
+  EXPECT_EQ(ReadBytes(older).size(), RecordedSize(drawing, 4)) << "its three lines and the new one";
+  for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
+  for (const std::string& name : {index, redlines + "VLRFile.lck", drawing}) DeleteFileA(name.c_str());
   RemoveDirectoryA(redlines.c_str());
   RemoveDirectoryA(folder.c_str());
 }

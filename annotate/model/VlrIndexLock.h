@@ -1,0 +1,41 @@
+// The lock by which copies of the program running at once take turns at the annotation folder's
+// index, and the exclusive creation that holds a new side-file name for one drawing. Both go
+// straight to the C library's file calls: the framework's file keeps no share modes natively and
+// cannot create a file only when it is not there. The lock is the file "VLRFile.lck" of the
+// folder held open with no sharing (Windows) or under an exclusive flock (POSIX): the system lets
+// it go when the holder ends, however it ends, so no lock is ever left behind.
+// Not for: reading or writing the index (VlrNaming.h).
+#pragma once
+
+#include "Str.h"
+
+// The lock file's name in the annotation folder.
+extern const char kVlrLockName[];
+
+class CVlrIndexLock {
+ public:
+  CVlrIndexLock() = default;
+  CVlrIndexLock(const CVlrIndexLock&) = delete;
+  CVlrIndexLock& operator=(const CVlrIndexLock&) = delete;
+  ~CVlrIndexLock() { Release(); }
+
+  // Takes the lock of the folder (ending in a separator), trying again in short steps while
+  // another holds it, for at most nWaitMs. FALSE when it was not had: another held it for all
+  // that time, or the lock file cannot be made at all; *pnOsError then gets the system's error
+  // number (0 for the wait running out).
+  BOOL Take(LPCSTR lpszFolder, long* pnOsError, int nWaitMs = kWaitMs);
+  void Release();
+  BOOL IsHeld() const { return m_nFile >= 0; }
+
+  // How long a copy waits for the others: each holds the lock only while it reads and writes the
+  // index, a matter of milliseconds.
+  static const int kWaitMs = 10000;
+
+ private:
+  int m_nFile = -1;
+};
+
+// Creates the file, empty, only when there is none of that name: TRUE when this call made it.
+// *pbExists says whether it failed because the name is taken; *pnOsError gets the system's error
+// number otherwise.
+BOOL VlrCreateNewFile(LPCSTR lpszPath, BOOL* pbExists, long* pnOsError);
