@@ -77,6 +77,11 @@ class OpenShellTest : public vvdrive::ProgramTest {
   std::string StatusText() const {
     return vvdrive::Text(GetDlgItem(GetDlgItem(program_.Main(), vvdrive::kStatusBar), kStatusText));
   }
+  // The status text once it reads so (it is set after the document's frame shows), or the last
+  // text read when it never did.
+  std::string WaitStatusText(const std::string& expected) const {
+    return vvdrive::WaitValue([this] { return StatusText(); }, expected);
+  }
   // Save As in the format, the name typed as given; waits for the file the program should write.
   void SaveAs(const char* item, const std::string& typed, const std::string& written) {
     ASSERT_NO_FATAL_FAILURE(ChooseFormat(item));
@@ -202,7 +207,7 @@ TEST_F(OpenShellTest, CutFileOfPagesSaysWhatItLost) {
   ASSERT_NO_FATAL_FAILURE(Open(path));
   EXPECT_EQ("'" + path + "' is cut short: the pages after page 4 could not be read.", NextMessage());
   ASSERT_TRUE(WaitChildFrames(1)) << "the pages it has did not open";
-  EXPECT_EQ("Page 1 of 4", StatusText());
+  EXPECT_EQ("Page 1 of 4", WaitStatusText("Page 1 of 4"));
 
   // A file whose second page's strip is said to run past its end: all five pages are named, one
   // cannot be read whole.
@@ -225,7 +230,7 @@ TEST_F(OpenShellTest, CutFileOfPagesSaysWhatItLost) {
   ASSERT_NO_FATAL_FAILURE(Open(damaged));
   EXPECT_EQ("'" + damaged + "' is damaged: 1 of its 5 pages could not be read whole.", NextMessage());
   ASSERT_TRUE(WaitChildFrames(2));
-  EXPECT_EQ("Page 1 of 5", StatusText());
+  EXPECT_EQ("Page 1 of 5", WaitStatusText("Page 1 of 5"));
 
   // An intact file says nothing.
   const std::string intact = folder_ + "pages.tif";
