@@ -208,6 +208,11 @@ BOOL CVLRApp::InitInstance() {
   load_paper_formats();
 
   m_pMainWnd->ShowWindow(m_nCmdShow);
+  // The drawings of the command line were maximised while the main window was hidden, which its
+  // first showing undoes: the active one is maximised again, as a drawing opened later is.
+  if (CMDIChildWnd* active = GetMainFrame()->MDIGetActive()) {
+    if (!::IsZoomed(active->m_hWnd)) active->MDIMaximize();
+  }
   m_pMainWnd->UpdateWindow();
 
   m_pFileOpenDlg = new CFileDialogEx(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT,

@@ -243,6 +243,29 @@ TEST_F(OpenShellTest, CutFileOfPagesSaysWhatItLost) {
 
 // Two documents, a sheet of five pages shown at its second page and a one-page scan: the status
 // bar's page text is the active document's, whichever the user turns to.
+// A drawing given on the command line opens maximised, as one opened from File/Open does, on a
+// start as the shell makes it (the splash shows) and on one without the splash.
+TEST_F(OpenShellTest, CommandLineDrawingOpensMaximisedAsFromTheMenu) {
+  const std::string first = folder_ + "first.tif", second = folder_ + "second.tif";
+  ASSERT_TRUE(vvapptest::WriteTiff(first, 64, 48, 255));
+  ASSERT_TRUE(vvapptest::WriteTiff(second, 64, 48, 200));
+  for (const char* options : {";/T", ""}) {
+    SCOPED_TRACE(*options ? "without the splash" : "with the splash");
+    ASSERT_TRUE(program_.Start(first + options));
+    ASSERT_TRUE(WaitChildFrames(1)) << "the drawing did not open";
+    HWND frame = program_.FirstChildFrame();
+    EXPECT_TRUE(vvdrive::WaitUntil([frame] { return IsZoomed(frame) != FALSE; }))
+        << "the drawing of the command line is not maximised";
+    ASSERT_NO_FATAL_FAILURE(Open(second));
+    ASSERT_TRUE(WaitChildFrames(2)) << "the second drawing did not open";
+    HWND opened = program_.FirstChildFrame();
+    EXPECT_TRUE(vvdrive::WaitUntil([opened] { return IsZoomed(opened) != FALSE; }))
+        << "the drawing of File/Open is not maximised";
+    ASSERT_TRUE(program_.Close());
+    program_.Kill();
+  }
+}
+
 TEST_F(OpenShellTest, PageTextFollowsTheActiveDocument) {
   const ImgImage pages[5] = {imgtest::Drawing(120, 80), imgtest::Drawing(100, 90), imgtest::Drawing(110, 70),
                              imgtest::Drawing(90, 100), imgtest::Drawing(130, 60)};
