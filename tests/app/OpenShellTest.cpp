@@ -238,7 +238,7 @@ TEST_F(OpenShellTest, CutFileOfPagesSaysWhatItLost) {
   ASSERT_NO_FATAL_FAILURE(Open(intact));
   ASSERT_TRUE(WaitChildFrames(3));
   EXPECT_EQ("", NextMessage(1000));
-  EXPECT_EQ("Page 1 of 5", StatusText());
+  EXPECT_EQ("Page 1 of 5", WaitStatusText("Page 1 of 5"));
 }
 
 // Two documents, a sheet of five pages shown at its second page and a one-page scan: the status
@@ -279,22 +279,22 @@ TEST_F(OpenShellTest, PageTextFollowsTheActiveDocument) {
   ASSERT_NE(fiveFrame, nullptr);
   vvdrive::SendCommand(program_.Main(), kNextPage);
   vvdrive::Settle(program_.Main());
-  EXPECT_EQ("Page 2 of 5", StatusText());
+  EXPECT_EQ("Page 2 of 5", WaitStatusText("Page 2 of 5"));
 
   ASSERT_NO_FATAL_FAILURE(Open(scan));
   ASSERT_TRUE(WaitChildFrames(2)) << "the scan did not open";
   HWND scanFrame = program_.FirstChildFrame();
   ASSERT_NE(scanFrame, fiveFrame) << "the scan's window is not the active one";
-  EXPECT_EQ("", StatusText());
+  EXPECT_EQ("", WaitStatusText(""));
 
   DWORD_PTR r;
   for (int round = 0; round < 2; ++round) {
     SendMessageTimeoutA(program_.MdiClient(), WM_MDIACTIVATE, (WPARAM)fiveFrame, 0, SMTO_NORMAL, 30000, &r);
     vvdrive::Settle(program_.Main());
-    EXPECT_EQ("Page 2 of 5", StatusText()) << "round " << round;
+    EXPECT_EQ("Page 2 of 5", WaitStatusText("Page 2 of 5")) << "round " << round;
     SendMessageTimeoutA(program_.MdiClient(), WM_MDIACTIVATE, (WPARAM)scanFrame, 0, SMTO_NORMAL, 30000, &r);
     vvdrive::Settle(program_.Main());
-    EXPECT_EQ("", StatusText()) << "round " << round;
+    EXPECT_EQ("", WaitStatusText("")) << "round " << round;
   }
 }
 

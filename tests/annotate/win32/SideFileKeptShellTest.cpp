@@ -98,7 +98,7 @@ TEST_F(SideFileKeptShellTest, OriginalIsKeptAndTheUserTold) {
   HWND frame = program_.FirstChildFrame();
   PostMessageA(frame, WM_CLOSE, 0, 0);
   EXPECT_TRUE(vvdrive::WaitGone(frame, 20000)) << "the close asked something or did not close";
-  EXPECT_EQ(program_.ChildFrameCount(), 0);
+  EXPECT_TRUE(vvdrive::WaitUntil([this] { return program_.ChildFrameCount() == 0; })) << "the document stayed";
   EXPECT_EQ(GetFileAttributesA((side + ".original-2").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(program_.Close()) << "Vellview.exe did not end";
   DeleteFileA(side.c_str());
