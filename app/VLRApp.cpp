@@ -208,8 +208,8 @@ BOOL CVLRApp::InitInstance() {
   load_paper_formats();
 
   m_pMainWnd->ShowWindow(m_nCmdShow);
-  // The drawings of the command line were maximised while the main window was hidden, which its
-  // first showing undoes: the active one is maximised again, as a drawing opened later is.
+  // Maximising the drawings of the command line while the main window was still hidden does not
+  // hold: the active one is maximised once the window shows, as a drawing opened later is.
   if (CMDIChildWnd* active = GetMainFrame()->MDIGetActive()) {
     if (!::IsZoomed(active->m_hWnd)) active->MDIMaximize();
   }
