@@ -136,9 +136,11 @@ TEST_F(ViewPrintTest, CancelInTheAbortDialogEndsTheJobAfterThePageInProgress) {
   EXPECT_EQ(texts, seen.texts);
   EXPECT_TRUE(IsWindowEnabled(main));
   EXPECT_EQ(nullptr, FindWindowA(nullptr, "Printing"));
-  // An aborted job reaches no paper.
+  // An aborted job reaches no paper. The printer is shared with other test runs: only a PDF of
+  // this document's name counts.
   vvtest::Pump(3000);
-  EXPECT_EQ(before, vvtest::ListPdfs());
+  for (const std::string& pdf : vvtest::ListPdfs())
+    EXPECT_TRUE(before.count(pdf) || pdf.rfind("Pump_house", 0) != 0) << pdf << " was printed";
   view.SetDocument(nullptr);
   app_.m_pMainWnd = nullptr;
   mainWnd.Detach();
