@@ -209,6 +209,11 @@ BOOL CVLRApp::InitInstance() {
   load_paper_formats();
 
   m_pMainWnd->ShowWindow(m_nCmdShow);
+  // Maximising the drawings of the command line while the main window was still hidden does not
+  // hold: the active one is maximised once the window shows, as a drawing opened later is.
+  if (CMDIChildWnd* active = GetMainFrame()->MDIGetActive()) {
+    if (!::IsZoomed(active->m_hWnd)) active->MDIMaximize();
+  }
   m_pMainWnd->UpdateWindow();
 
   m_pFileOpenDlg = new CFileDialogEx(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT,

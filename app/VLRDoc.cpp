@@ -418,6 +418,8 @@ BOOL CVLRDoc::SaveUnsavedWork(BOOL bOfferCancel) {
   }
 }
 
+BOOL CVLRDoc::SaveModified() { return SaveUnsavedWork(TRUE) && COleServerDoc::SaveModified(); }
+
 void CVLRDoc::OnCloseDocument() {
   if (!SaveUnsavedWork(FALSE)) return;
   COleServerDoc::OnCloseDocument();

@@ -26,9 +26,13 @@ class CVLRDoc : public COleServerDoc {
   BOOL OnOpenDocument(LPCSTR lpszPathName) override;
   // Offers to save changed annotations (SaveUnsavedWork without Cancel), then closes. Every road
   // that closes a document (the menu, its frame, the shell's DDE commands, a thumbnail, the
-  // program's end) comes here, so the question is asked once and only here. When the side file
-  // cannot be written the user is told why and the document stays open, with its annotations.
+  // program's end) comes here; one whose question was answered already (SaveModified) is not
+  // asked again. When the side file cannot be written the user is told why and the document
+  // stays open, with its annotations.
   void OnCloseDocument() override;
+  // The question a user's close asks first (the document's frame, File/Close, the program's
+  // exit): Yes, No or Cancel, Cancel keeping the document open and stopping the exit.
+  BOOL SaveModified() override;
   // Whether the document holds work that is not saved: annotations changed since they were read
   // or saved.
   BOOL HasUnsavedWork() const;

@@ -268,14 +268,22 @@ void CString::Format(UINT nFormatID, ...) {
 }
 
 BOOL CString::LoadString(UINT nID) {
-  // The framework's limit for one string-table entry.
-  char buf[256];
-  int n = g_pfnLoadString != nullptr ? g_pfnLoadString(nID, buf, sizeof buf) : 0;
+  // The loader copies what fits and cuts the rest: a full buffer may mean a
+  // longer entry, so read again with a larger one. A string-table entry counts
+  // its length in one 16-bit word, which bounds the growth.
+  std::string buf(256, '\0');
+  int n = 0;
+  for (;;) {
+    n = g_pfnLoadString != nullptr ? g_pfnLoadString(nID, &buf[0], (UINT)buf.size()) : 0;
+    if (n <= 0 || (size_t)n < buf.size() - 1 || buf.size() > 0x10000)
+      break;
+    buf.assign(buf.size() * 2, '\0');
+  }
   if (n <= 0) {
     m_str.clear();
     return FALSE;
   }
-  m_str.assign(buf, (size_t)std::min<int>(n, (int)sizeof buf - 1));
+  m_str.assign(buf.data(), std::min<size_t>((size_t)n, buf.size() - 1));
   return TRUE;
 }
 

@@ -10,7 +10,7 @@ const char* img_error_text(int32_t code) {
     case IMG_ERR_UNKNOWN_FORMAT: return "The file is not a raster format the imaging library knows";
     case IMG_ERR_CORRUPT: return "The raster file is truncated or damaged";
     case IMG_ERR_UNSUPPORTED: return "The raster file uses a variant the imaging library cannot decode";
-    case IMG_ERR_TOO_LARGE: return "The image is too large";
+    case IMG_ERR_TOO_LARGE: return "The image is larger than the program opens";
     case IMG_ERR_NO_PAGE: return "The page does not exist in the file";
     case IMG_ERR_WRITE: return "The file cannot be written";
     case IMG_ERR_CANNOT_WRITE: return "The imaging library cannot write this file format";

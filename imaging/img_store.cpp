@@ -40,8 +40,11 @@ int32_t img_create(ImgImage& img, int32_t width, int32_t height, int32_t bpp) {
   if (width > IMG_MAX_DIMENSION || height > IMG_MAX_DIMENSION) return IMG_ERR_TOO_LARGE;
   int64_t stride = ((int64_t(width) * bpp + 31) / 32) * 4;
   if (stride * height > g_memory_bound) return IMG_ERR_TOO_LARGE;
-  if (t_small_file_cap != 0 && uint64_t(stride * height) > t_small_file_cap) return IMG_ERR_SIZE_BEYOND_DATA;
   if (t_data_bound != 0 && img_pixel_bytes(width, height, bpp) > t_data_bound) return IMG_ERR_SIZE_BEYOND_DATA;
+  // The small file's share is the program's own limit, not a shortfall of the file's data (a
+  // blank sheet in G4 honestly states far more pixels than it has bytes): said as such, once the
+  // data is known to be able to fill the image.
+  if (t_small_file_cap != 0 && uint64_t(stride * height) > t_small_file_cap) return IMG_ERR_TOO_LARGE;
   try {
     // Eight bytes of slack: the renderer reads whole 64-bit words at the end of the last row.
     img.pixels.assign(size_t(stride) * size_t(height) + 8, 0);

@@ -77,7 +77,7 @@ class CDlgTemplateBuilder {
     Word(wClass);
     String(text);
     Word(0);
-    ++m_words[8];
+    ++m_words[4];  // DLGTEMPLATE.cdit, after style and extended style
   }
   const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(m_words.data()); }
 

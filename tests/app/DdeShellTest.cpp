@@ -125,6 +125,17 @@ class DdeShellTest : public ::testing::Test {
     return titles;
   }
 
+  // The titles once they are the ones expected, the messages of the test's own window handled
+  // meanwhile: the files after the first of a shell list open after the command's answer. The
+  // last titles read when they never are.
+  static std::vector<std::string> DocumentsOnce(const std::vector<std::string>& expected, DWORD ms = 30000) {
+    static const std::vector<std::string>* want;
+    static std::vector<std::string> seen;
+    want = &expected;
+    PumpUntil([] { return (seen = Documents()) == *want; }, ms);
+    return seen;
+  }
+
   static std::string folder_;
   static PROCESS_INFORMATION process_;
   static HWND client_;
@@ -138,30 +149,30 @@ using Titles = std::vector<std::string>;
 
 TEST_F(DdeShellTest, OpenFileWorksOffItsListAndCloseFileClosesOneOrAll) {
   EXPECT_TRUE(Execute("#OPENFILE#|" + folder_ + "a.tif;" + folder_ + "b.tif;" + folder_ + "c.tif"));
-  EXPECT_EQ(Documents(), (Titles{"a.tif", "b.tif", "c.tif"}));
+  EXPECT_EQ(DocumentsOnce((Titles{"a.tif", "b.tif", "c.tif"})), (Titles{"a.tif", "b.tif", "c.tif"}));
 
   // The path compares without regard to case.
   std::string upper = folder_ + "B.TIF";
   EXPECT_TRUE(Execute("#CLOSEFILE#|" + upper));
-  EXPECT_EQ(Documents(), (Titles{"a.tif", "c.tif"}));
+  EXPECT_EQ(DocumentsOnce((Titles{"a.tif", "c.tif"})), (Titles{"a.tif", "c.tif"}));
   EXPECT_TRUE(Execute("#CLOSEFILE#|" + folder_ + "not-open.tif"));
-  EXPECT_EQ(Documents(), (Titles{"a.tif", "c.tif"}));
+  EXPECT_EQ(DocumentsOnce((Titles{"a.tif", "c.tif"})), (Titles{"a.tif", "c.tif"}));
   EXPECT_TRUE(Execute("#CLOSEFILE#"));
-  EXPECT_EQ(Documents(), Titles{});
+  EXPECT_EQ(DocumentsOnce(Titles{}), Titles{});
 
   // A first file that opens nothing does not strand the rest of the list.
   EXPECT_TRUE(Execute("#OPENFILE#|" + folder_ + "missing.tif;" + folder_ + "b.tif;;" + folder_ + "d.tif"));
-  EXPECT_EQ(Documents(), (Titles{"b.tif", "d.tif"}));
+  EXPECT_EQ(DocumentsOnce((Titles{"b.tif", "d.tif"})), (Titles{"b.tif", "d.tif"}));
   EXPECT_TRUE(Execute("#CLOSEFILE#"));
 }
 
 // Files of the list that are open already are brought forward and the list goes on past them.
 TEST_F(DdeShellTest, OpenFileGoesOnPastFilesAlreadyOpen) {
   EXPECT_TRUE(Execute("#OPENFILE#|" + folder_ + "a.tif;" + folder_ + "b.tif"));
-  EXPECT_EQ(Documents(), (Titles{"a.tif", "b.tif"}));
+  EXPECT_EQ(DocumentsOnce((Titles{"a.tif", "b.tif"})), (Titles{"a.tif", "b.tif"}));
   EXPECT_TRUE(Execute("#OPENFILE#|" + folder_ + "c.tif;" + folder_ + "a.tif;" + folder_ + "b.tif;" + folder_ +
                       "d.tif"));
-  EXPECT_EQ(Documents(), (Titles{"a.tif", "b.tif", "c.tif", "d.tif"}));
+  EXPECT_EQ(DocumentsOnce((Titles{"a.tif", "b.tif", "c.tif", "d.tif"})), (Titles{"a.tif", "b.tif", "c.tif", "d.tif"}));
   EXPECT_TRUE(Execute("#CLOSEFILE#"));
 }
 
@@ -172,7 +183,7 @@ TEST_F(DdeShellTest, CommandsTooShortForTheirFieldsAreRefused) {
   EXPECT_FALSE(Execute("#NOSUCHCOMMAND#|x"));
   // Still serving.
   EXPECT_TRUE(Execute("#OPENFILE#|" + folder_ + "a.tif"));
-  EXPECT_EQ(Documents(), Titles{"a.tif"});
+  EXPECT_EQ(DocumentsOnce(Titles{"a.tif"}), Titles{"a.tif"});
   EXPECT_TRUE(Execute("#PRINT#|" + folder_ + "a.tif;0"));
   EXPECT_TRUE(Execute("#PRINT#|" + folder_ + "nothing-open.tif;2;1;1;1;1;text"));
   EXPECT_TRUE(Execute("#CLOSEFILE#"));
@@ -214,7 +225,7 @@ TEST_F(DdeShellTest, ThumbOfAFileNoDocumentTakesIsItsShellIcon) {
   CloseClipboard();
   // A file a document takes is opened and closed again.
   EXPECT_TRUE(Execute("#THUMB#|" + folder_ + "a.tif"));
-  EXPECT_EQ(Documents(), Titles{});
+  EXPECT_EQ(DocumentsOnce(Titles{}), Titles{});
 }
 
 // The clipboard's thumbnail: the bitmap's pixels, top row first, and the text beside it.
@@ -264,10 +275,10 @@ TEST_F(DdeShellTest, ThumbOfAnOpenDocumentLeavesItOpenWithItsAnnotations) {
   ASSERT_EQ(closed.width, 128);
   ASSERT_EQ(closed.height, 128);
   EXPECT_EQ(closed.text, path);
-  EXPECT_EQ(Documents(), Titles{});
+  EXPECT_EQ(DocumentsOnce(Titles{}), Titles{});
 
   EXPECT_TRUE(Execute("#OPENFILE#|" + path));
-  ASSERT_EQ(Documents(), Titles{"a.tif"});
+  ASSERT_EQ(DocumentsOnce(Titles{"a.tif"}), Titles{"a.tif"});
   HWND mdi = FindWindowExA(g_log.server, nullptr, "MDICLIENT", nullptr);
   HWND view = GetWindow(GetWindow(mdi, GW_CHILD), GW_CHILD);
   ASSERT_NE(view, nullptr);
@@ -283,7 +294,7 @@ TEST_F(DdeShellTest, ThumbOfAnOpenDocumentLeavesItOpenWithItsAnnotations) {
     PumpUntil([] { return false; }, 2000);
   }
   EXPECT_TRUE(answered);
-  EXPECT_EQ(Documents(), Titles{"a.tif"});
+  EXPECT_EQ(DocumentsOnce(Titles{"a.tif"}), Titles{"a.tif"});
   const Thumb open = TakeThumb(client_);
   EXPECT_EQ(open.width, 128);
   EXPECT_EQ(open.height, 128);
@@ -299,7 +310,7 @@ TEST_F(DdeShellTest, ThumbOfAnOpenDocumentLeavesItOpenWithItsAnnotations) {
   EXPECT_NE(std::search(saved.begin(), saved.end(), line.begin(), line.end()), saved.end())
       << "the line drawn was lost";
   EXPECT_TRUE(Execute("#CLOSEFILE#"));
-  EXPECT_EQ(Documents(), Titles{});
+  EXPECT_EQ(DocumentsOnce(Titles{}), Titles{});
   DeleteFileA(side.c_str());
 }
 
@@ -314,7 +325,7 @@ TEST_F(DdeShellTest, OpenFileWithThousandsOfNamesOpensThemAll) {
   DWORD code = 0;
   ASSERT_TRUE(GetExitCodeProcess(process_.hProcess, &code));
   ASSERT_EQ(code, STILL_ACTIVE) << "the program ended";
-  EXPECT_EQ(Documents(), (Titles{"a.tif", "b.tif"}));
+  EXPECT_EQ(DocumentsOnce((Titles{"a.tif", "b.tif"})), (Titles{"a.tif", "b.tif"}));
   EXPECT_TRUE(Execute("#CLOSEFILE#"));
 }
 

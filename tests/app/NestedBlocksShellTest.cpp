@@ -82,8 +82,8 @@ TEST(NestedBlocksShell, ATooComplexDrawingSaysSoOnceAndTheProgramGoesOnAndStopsO
   ASSERT_NE(open, nullptr);
   ASSERT_TRUE(vvdrive::ChooseFile(open, small));
   ASSERT_TRUE(vvdrive::WaitGone(open));
-  vvdrive::Settle(program.Main());
-  EXPECT_EQ(program.ChildFrameCount(), 2);
+  EXPECT_TRUE(vvdrive::WaitUntil([&program] { return program.ChildFrameCount() == 2; }, 60000))
+      << program.ChildFrameCount() << " documents";
   EXPECT_EQ(program.Dialog("", 1000), nullptr);
   EXPECT_TRUE(program.Running());
 

@@ -77,6 +77,11 @@ class OpenShellTest : public vvdrive::ProgramTest {
   std::string StatusText() const {
     return vvdrive::Text(GetDlgItem(GetDlgItem(program_.Main(), vvdrive::kStatusBar), kStatusText));
   }
+  // The status text once it reads so (it is set after the document's frame shows), or the last
+  // text read when it never did.
+  std::string WaitStatusText(const std::string& expected) const {
+    return vvdrive::WaitValue([this] { return StatusText(); }, expected);
+  }
   // Save As in the format, the name typed as given; waits for the file the program should write.
   void SaveAs(const char* item, const std::string& typed, const std::string& written) {
     ASSERT_NO_FATAL_FAILURE(ChooseFormat(item));
@@ -202,7 +207,7 @@ TEST_F(OpenShellTest, CutFileOfPagesSaysWhatItLost) {
   ASSERT_NO_FATAL_FAILURE(Open(path));
   EXPECT_EQ("'" + path + "' is cut short: the pages after page 4 could not be read.", NextMessage());
   ASSERT_TRUE(WaitChildFrames(1)) << "the pages it has did not open";
-  EXPECT_EQ("Page 1 of 4", StatusText());
+  EXPECT_EQ("Page 1 of 4", WaitStatusText("Page 1 of 4"));
 
   // A file whose second page's strip is said to run past its end: all five pages are named, one
   // cannot be read whole.
@@ -225,7 +230,7 @@ TEST_F(OpenShellTest, CutFileOfPagesSaysWhatItLost) {
   ASSERT_NO_FATAL_FAILURE(Open(damaged));
   EXPECT_EQ("'" + damaged + "' is damaged: 1 of its 5 pages could not be read whole.", NextMessage());
   ASSERT_TRUE(WaitChildFrames(2));
-  EXPECT_EQ("Page 1 of 5", StatusText());
+  EXPECT_EQ("Page 1 of 5", WaitStatusText("Page 1 of 5"));
 
   // An intact file says nothing.
   const std::string intact = folder_ + "pages.tif";
@@ -233,11 +238,34 @@ TEST_F(OpenShellTest, CutFileOfPagesSaysWhatItLost) {
   ASSERT_NO_FATAL_FAILURE(Open(intact));
   ASSERT_TRUE(WaitChildFrames(3));
   EXPECT_EQ("", NextMessage(1000));
-  EXPECT_EQ("Page 1 of 5", StatusText());
+  EXPECT_EQ("Page 1 of 5", WaitStatusText("Page 1 of 5"));
 }
 
 // Two documents, a sheet of five pages shown at its second page and a one-page scan: the status
 // bar's page text is the active document's, whichever the user turns to.
+// A drawing given on the command line opens maximised, as one opened from File/Open does, on a
+// start as the shell makes it (the splash shows) and on one without the splash.
+TEST_F(OpenShellTest, CommandLineDrawingOpensMaximisedAsFromTheMenu) {
+  const std::string first = folder_ + "first.tif", second = folder_ + "second.tif";
+  ASSERT_TRUE(vvapptest::WriteTiff(first, 64, 48, 255));
+  ASSERT_TRUE(vvapptest::WriteTiff(second, 64, 48, 200));
+  for (const char* options : {";/T", ""}) {
+    SCOPED_TRACE(*options ? "without the splash" : "with the splash");
+    ASSERT_TRUE(program_.Start(first + options));
+    ASSERT_TRUE(WaitChildFrames(1)) << "the drawing did not open";
+    HWND frame = program_.FirstChildFrame();
+    EXPECT_TRUE(vvdrive::WaitUntil([frame] { return IsZoomed(frame) != FALSE; }))
+        << "the drawing of the command line is not maximised";
+    ASSERT_NO_FATAL_FAILURE(Open(second));
+    ASSERT_TRUE(WaitChildFrames(2)) << "the second drawing did not open";
+    HWND opened = program_.FirstChildFrame();
+    EXPECT_TRUE(vvdrive::WaitUntil([opened] { return IsZoomed(opened) != FALSE; }))
+        << "the drawing of File/Open is not maximised";
+    ASSERT_TRUE(program_.Close());
+    program_.Kill();
+  }
+}
+
 TEST_F(OpenShellTest, PageTextFollowsTheActiveDocument) {
   const ImgImage pages[5] = {imgtest::Drawing(120, 80), imgtest::Drawing(100, 90), imgtest::Drawing(110, 70),
                              imgtest::Drawing(90, 100), imgtest::Drawing(130, 60)};
@@ -251,22 +279,22 @@ TEST_F(OpenShellTest, PageTextFollowsTheActiveDocument) {
   ASSERT_NE(fiveFrame, nullptr);
   vvdrive::SendCommand(program_.Main(), kNextPage);
   vvdrive::Settle(program_.Main());
-  EXPECT_EQ("Page 2 of 5", StatusText());
+  EXPECT_EQ("Page 2 of 5", WaitStatusText("Page 2 of 5"));
 
   ASSERT_NO_FATAL_FAILURE(Open(scan));
   ASSERT_TRUE(WaitChildFrames(2)) << "the scan did not open";
   HWND scanFrame = program_.FirstChildFrame();
   ASSERT_NE(scanFrame, fiveFrame) << "the scan's window is not the active one";
-  EXPECT_EQ("", StatusText());
+  EXPECT_EQ("", WaitStatusText(""));
 
   DWORD_PTR r;
   for (int round = 0; round < 2; ++round) {
     SendMessageTimeoutA(program_.MdiClient(), WM_MDIACTIVATE, (WPARAM)fiveFrame, 0, SMTO_NORMAL, 30000, &r);
     vvdrive::Settle(program_.Main());
-    EXPECT_EQ("Page 2 of 5", StatusText()) << "round " << round;
+    EXPECT_EQ("Page 2 of 5", WaitStatusText("Page 2 of 5")) << "round " << round;
     SendMessageTimeoutA(program_.MdiClient(), WM_MDIACTIVATE, (WPARAM)scanFrame, 0, SMTO_NORMAL, 30000, &r);
     vvdrive::Settle(program_.Main());
-    EXPECT_EQ("", StatusText()) << "round " << round;
+    EXPECT_EQ("", WaitStatusText("")) << "round " << round;
   }
 }
 

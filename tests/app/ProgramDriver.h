@@ -92,6 +92,29 @@ inline bool WaitGone(HWND hWnd, DWORD ms = 30000) {
   return true;
 }
 
+// Waits until the condition holds: for a state the program reaches after a posted message, a
+// box answer or a file event, which a loaded machine may reach late. True when it held in time.
+template <class Condition>
+bool WaitUntil(Condition holds, DWORD ms = 30000) {
+  for (const DWORD start = GetTickCount(); !holds(); Sleep(50))
+    if (GetTickCount() - start > ms) return holds();
+  return true;
+}
+
+// Reads the value until it is the one expected or the time is up; returns the last value read,
+// so that a test's check of it shows what the program had instead.
+template <class Read, class T>
+T WaitValue(Read read, const T& expected, DWORD ms = 30000) {
+  T value = read();
+  for (const DWORD start = GetTickCount(); !(value == expected) && GetTickCount() - start <= ms; value = read())
+    Sleep(50);
+  return value;
+}
+
+inline bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 // Returns once the window's thread has done what it was doing and reads its messages again.
 inline void Settle(HWND hWnd) {
   DWORD_PTR result;

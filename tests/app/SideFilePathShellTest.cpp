@@ -101,6 +101,8 @@ TEST_F(SideFilePathShellTest, SideFileBeyondMaxPathIsNeitherReadNorReplaced) {
   ASSERT_TRUE(program_.Start(drawing + L";/T", false));
   std::string text = Answer(IDOK);
   EXPECT_NE(text.find("cannot be read or saved"), std::string::npos) << text;
+  EXPECT_TRUE(vvdrive::EndsWith(text, "Move the drawing to a folder with a shorter path to work with its annotations."))
+      << "the message is cut: " << text;
   ASSERT_TRUE(program_.WaitMain());
   ASSERT_EQ(program_.ChildFrameCount(), 1) << "the drawing did not open";
   ASSERT_NO_FATAL_FAILURE(DrawLine());
@@ -112,7 +114,8 @@ TEST_F(SideFilePathShellTest, SideFileBeyondMaxPathIsNeitherReadNorReplaced) {
 
   PostMessageA(program_.FirstChildFrame(), WM_CLOSE, 0, 0);
   EXPECT_NE(Answer(IDNO).find("save changes?"), std::string::npos);
-  EXPECT_EQ(program_.ChildFrameCount(), 0);
+  EXPECT_TRUE(vvdrive::WaitUntil([this] { return program_.ChildFrameCount() == 0; }))
+      << program_.ChildFrameCount() << " documents left open";
   EXPECT_TRUE(program_.Close()) << "Vellview.exe did not end";
   EXPECT_EQ(ReadWide(side), annotations);
 }

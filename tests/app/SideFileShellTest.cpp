@@ -92,8 +92,8 @@ TEST_P(SideFileShellTest, FailureIsToldAndTheDocumentStaysOpen) {
   else freed = false;
   PostMessageA(program_.FirstChildFrame(), WM_CLOSE, 0, 0);
   EXPECT_NE(Answer(freed ? IDYES : IDNO).find("save changes?"), std::string::npos);
-  vvdrive::Settle(program_.Main());
-  EXPECT_EQ(program_.ChildFrameCount(), 0);
+  EXPECT_TRUE(vvdrive::WaitUntil([this] { return program_.ChildFrameCount() == 0; }))
+      << program_.ChildFrameCount() << " documents left open";
   if (freed) {
     FILE* f = fopen(side.c_str(), "rb");
     ASSERT_NE(f, nullptr) << side << " was not written";

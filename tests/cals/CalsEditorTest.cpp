@@ -104,6 +104,12 @@ std::string Text(HWND hWnd) {
   return text;
 }
 
+// A value of the profile once it is the one expected, or the last value read: the editor writes
+// it after its dialog is gone, which a loaded machine may reach late.
+std::string IniOnce(const std::string& ini, const char* section, const char* key, const std::string& expected) {
+  return vvdrive::WaitValue([&] { return vvapptest::ReadIni(ini, section, key); }, expected);
+}
+
 // A button of a dialog pressed: sent when it opens nothing modal, posted when it does.
 void Press(HWND dlg, int id, bool opensModal = false) {
   HWND button = GetDlgItem(dlg, id);
@@ -512,9 +518,9 @@ TEST_F(CalsEditorTest, SpecificationsAreCreatedEditedAndDeletedAndKept) {
   Press(fieldsDlg, IDOK, true);
   ASSERT_TRUE(WaitGone(fieldsDlg));
   Settle(dlg);
-  EXPECT_EQ(vvapptest::ReadIni(ini_, "CALSHeaders", "Header0"), "Drawing");
-  EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Drawing", "Field1"), "0,1,12,Field1|1|");
-  EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Drawing", "Field2"), "0,1,1,Field20|1|");
+  EXPECT_EQ(IniOnce(ini_, "CALSHeaders", "Header0", "Drawing"), "Drawing");
+  EXPECT_EQ(IniOnce(ini_, "CALS_Drawing", "Field1", "0,1,12,Field1|1|"), "0,1,12,Field1|1|");
+  EXPECT_EQ(IniOnce(ini_, "CALS_Drawing", "Field2", "0,1,1,Field20|1|"), "0,1,1,Field20|1|");
   EXPECT_EQ(SendMessageA(GetDlgItem(dlg, IDC_CALS_SPEC), CB_GETCOUNT, 0, 0), 2);
 
   // Kept across a restart: the program lists it and selects it again.
@@ -552,9 +558,9 @@ TEST_F(CalsEditorTest, SpecificationsAreCreatedEditedAndDeletedAndKept) {
   PostMessageA(question, WM_COMMAND, IDYES, 0);
   ASSERT_TRUE(WaitGone(question));
   Settle(dlg);
-  EXPECT_EQ(vvapptest::ReadIni(ini_, "CALSHeaders", "Header0"), "");
-  EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Drawing", "Field1"), "");
-  EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Drawing", "Field2"), "");
+  EXPECT_EQ(IniOnce(ini_, "CALSHeaders", "Header0", ""), "");
+  EXPECT_EQ(IniOnce(ini_, "CALS_Drawing", "Field1", ""), "");
+  EXPECT_EQ(IniOnce(ini_, "CALS_Drawing", "Field2", ""), "");
   EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 1);
 }
 
@@ -576,8 +582,8 @@ TEST_F(CalsEditorTest, ASpecificationWithMoreFieldsThanRowsKeepsThemAll) {
   Press(fieldsDlg, IDOK, true);
   ASSERT_TRUE(WaitGone(fieldsDlg));
   Settle(dlg);
-  EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Many", "Field21"), "0,21,1,F21|1|");
-  EXPECT_EQ(vvapptest::ReadIni(ini_, "CALS_Many", "Field22"), "0,22,1,F22|1|");
+  EXPECT_EQ(IniOnce(ini_, "CALS_Many", "Field21", "0,21,1,F21|1|"), "0,21,1,F21|1|");
+  EXPECT_EQ(IniOnce(ini_, "CALS_Many", "Field22", "0,22,1,F22|1|"), "0,22,1,F22|1|");
   Press(dlg, IDOK);
 }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -212,6 +214,30 @@ TEST(StringTest, LoadStringUsesTheInstalledHook) {
   EXPECT_FALSE(s.LoadString(8));
   s.Format(9u, "x");
   EXPECT_STREQ(s, "Open x");
+  AfxSetLoadStringProc(nullptr);
+}
+
+// The platform's loader copies what fits into the buffer it is given and cuts the rest; an entry
+// of any length a string table holds still loads whole, those near the first buffer's size too.
+TEST(StringTest, LoadStringTakesEntriesOfAnyLength) {
+  static std::string entry;
+  AfxSetLoadStringProc([](UINT, LPTSTR lpszBuf, UINT nMaxBuf) -> int {
+    if (nMaxBuf == 0)
+      return 0;
+    const size_t n = std::min<size_t>(entry.size(), nMaxBuf - 1);
+    std::memcpy(lpszBuf, entry.data(), n);
+    lpszBuf[n] = '\0';
+    return (int)n;
+  });
+  for (size_t length : {1u, 254u, 255u, 256u, 257u, 325u, 511u, 512u, 4097u}) {
+    entry.clear();
+    for (size_t i = 0; i < length; ++i)
+      entry += (char)('a' + i % 26);
+    CString s;
+    EXPECT_TRUE(s.LoadString(1)) << length;
+    EXPECT_EQ((int)length, s.GetLength());
+    EXPECT_TRUE(entry == (LPCTSTR)s) << length;
+  }
   AfxSetLoadStringProc(nullptr);
 }
 

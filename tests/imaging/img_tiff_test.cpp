@@ -323,7 +323,8 @@ namespace {
 
 // A little-endian TIFF of one page: the tags given (each value fits its entry), then its data,
 // whose offset the strip or tile offset tag (273 or 324) is given, padded to 437 bytes.
-std::vector<uint8_t> TinyTiff(std::vector<std::pair<uint16_t, uint32_t>> tags, size_t data_bytes) {
+std::vector<uint8_t> TinyTiff(std::vector<std::pair<uint16_t, uint32_t>> tags, size_t data_bytes,
+                              size_t file_bytes = 437) {
   std::vector<uint8_t> b = {'I', 'I', 42, 0, 8, 0, 0, 0};
   auto put = [&b](uint32_t v, int n) {
     for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
@@ -339,11 +340,30 @@ std::vector<uint8_t> TinyTiff(std::vector<std::pair<uint16_t, uint32_t>> tags, s
   }
   put(0, 4);
   b.resize(b.size() + data_bytes, 0);
-  b.resize(437, 0);
+  b.resize(file_bytes, 0);
   return b;
 }
 
 }  // namespace
+
+// A blank sheet of 60000 x 60000 pixels in G4 is a bit a row: 7.5 KB of data can hold it, but its
+// 450 MB of pixels are more than the program opens from a file that small. The refusal says that,
+// not that the data falls short.
+TEST(ImgTiff, SheetLargerThanTheProgramOpensIsRefusedAsSuch) {
+  const uint32_t kSide = 60000, kData = kSide / 8 + 3;
+  std::vector<uint8_t> file = TinyTiff(
+      {{256, kSide}, {257, kSide}, {258, 1}, {259, 4}, {262, 0}, {273, 0}, {278, kSide}, {279, kData}}, kData,
+      8 + 2 + 12 * 8 + 4 + kData);
+  // Each row is V0 against the white row above it (the bit 1); then the end of the block.
+  const size_t at = file.size() - kData;
+  std::fill(file.begin() + at, file.begin() + at + kSide / 8, 0xFF);
+  file[at + kSide / 8] = 0x00, file[at + kSide / 8 + 1] = 0x10, file[at + kSide / 8 + 2] = 0x01;
+  ASSERT_LT(file.size(), 8000u);
+  ImgImage img;
+  EXPECT_EQ(IMG_ERR_TOO_LARGE, img_load_memory(file.data(), file.size(), 0, img, nullptr));
+  EXPECT_EQ(0, img.width);
+  EXPECT_STREQ("The image is larger than the program opens", img_error_text(IMG_ERR_TOO_LARGE));
+}
 
 // A 437-byte file that states a sheet of gigabytes (200000 x 200000 grey is 37 GB, 200000 x
 // 80000 bitonal 2 GB, within the library's caps) is refused for what its data can hold, before

@@ -100,7 +100,7 @@ TEST_F(SideFileKeptShellTest, OriginalIsKeptAndTheUserTold) {
   HWND frame = program_.FirstChildFrame();
   PostMessageA(frame, WM_CLOSE, 0, 0);
   EXPECT_TRUE(vvdrive::WaitGone(frame, 20000)) << "the close asked something or did not close";
-  EXPECT_EQ(program_.ChildFrameCount(), 0);
+  EXPECT_TRUE(vvdrive::WaitUntil([this] { return program_.ChildFrameCount() == 0; })) << "the document stayed";
   EXPECT_EQ(GetFileAttributesA((side + ".original-2").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(program_.Close()) << "Vellview.exe did not end";
   DeleteFileA(side.c_str());
@@ -176,7 +176,8 @@ TEST_F(SideFileKeptShellTest, DamagedIndexIsToldAndLosesNoSideFile) {
   const std::string text = Answer(IDOK);
   EXPECT_NE(text.find(index), std::string::npos) << text;
   EXPECT_NE(text.find(kept), std::string::npos) << text;
-  EXPECT_NE(text.find("found again"), std::string::npos) << text;
+  EXPECT_NE(text.find("is found again by the drawing's path it holds."), std::string::npos)
+      << "the message is cut: " << text;
   ASSERT_TRUE(program_.WaitMain());
   EXPECT_EQ(ReadBytes(kept), bytes) << "the damaged index as it was";
   // The line was read back: a save writes it again into the same side file, and no other.
@@ -265,6 +266,9 @@ TEST_F(SideFileKeptShellTest, SideFileMatchingOnlyByNameIsAskedAbout) {
   std::string question = Answer(IDNO);
   EXPECT_NE(question.find(first), std::string::npos) << question;
   EXPECT_NE(question.find(older), std::string::npos) << question;
+  // The question itself, whole, over its Yes and No.
+  EXPECT_TRUE(vvdrive::EndsWith(question, "in another folder.\n\nShow these annotations with " + first + "?"))
+      << "the question is cut: " << question;
   ASSERT_TRUE(program_.WaitMain());
   ASSERT_TRUE(program_.Close());
   EXPECT_EQ(ReadBytes(older), three);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Document.h"
 #include "Gdi.h"
 #include "PdfPrinter.h"
 #include "Preview.h"
@@ -48,6 +49,8 @@ class CRecordingView : public CView {
   void OnEndPrinting(CDC*, CPrintInfo*) override { m_steps.push_back("end"); }
   void OnDraw(CDC*) override {}
   void PostNcDestroy() override {}
+
+  void SetDocument(CDocument* pDoc) { m_pDocument = pDoc; }
 
   std::vector<std::string> m_steps;
   std::function<void(UINT)> onPage;
@@ -87,29 +90,58 @@ TEST_F(ViewPrintTest, EveryPageOfTheRangeInOrderIntoOnePdf) {
   DeleteFileA(vvtest::UnixToWine(vvtest::PdfDirUnix() + "/" + pdf).c_str());
 }
 
+// The windows of the abort dialog a user sees: its button and its texts.
+struct AbortDialogWindows {
+  HWND cancel = nullptr;
+  std::vector<std::string> texts;  // of its static controls, in order
+};
+
+BOOL CALLBACK CollectAbortChild(HWND hWnd, LPARAM lParam) {
+  AbortDialogWindows* found = reinterpret_cast<AbortDialogWindows*>(lParam);
+  char klass[32] = "", text[256] = "";
+  GetClassNameA(hWnd, klass, sizeof klass);
+  GetWindowTextA(hWnd, text, sizeof text);
+  if (!IsWindowVisible(hWnd)) return TRUE;
+  if (lstrcmpiA(klass, "Button") == 0 && std::string(text) == "Cancel") found->cancel = hWnd;
+  if (lstrcmpiA(klass, "Static") == 0) found->texts.push_back(text);
+  return TRUE;
+}
+
 TEST_F(ViewPrintTest, CancelInTheAbortDialogEndsTheJobAfterThePageInProgress) {
   if (!skip_.empty()) GTEST_SKIP() << skip_;
   HWND main = CreateWindowA("STATIC", "main", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
   CWnd mainWnd;
   mainWnd.Attach(main);
   app_.m_pMainWnd = &mainWnd;
+  CDocument doc;
+  doc.SetTitle("Pump house.dwg");
   CRecordingView view(5);
-  view.onPage = [](UINT page) {
+  view.SetDocument(&doc);
+  AbortDialogWindows seen;
+  view.onPage = [&seen](UINT page) {
     if (page != 2) return;
     HWND abort = FindWindowA(nullptr, "Printing");
     ASSERT_NE(nullptr, abort);
-    SendMessageA(abort, WM_COMMAND, IDCANCEL, 0);
+    EnumChildWindows(abort, &CollectAbortChild, reinterpret_cast<LPARAM>(&seen));
+    // The user's way out: the button, clicked, not a command sent to the dialog.
+    ASSERT_NE(nullptr, seen.cancel) << "the printing box has no Cancel button";
+    SendMessageA(seen.cancel, BM_CLICK, 0, 0);
   };
   const std::set<std::string> before = vvtest::ListPdfs();
   CPrintInfo info;
   EXPECT_FALSE(view.PrintJob(&info));
   const std::vector<std::string> expected = {"prepare", "begin", "page 1", "page 2", "end"};
   EXPECT_EQ(expected, view.m_steps);
+  const std::vector<std::string> texts = {"Pump house.dwg", "Page 2"};
+  EXPECT_EQ(texts, seen.texts);
   EXPECT_TRUE(IsWindowEnabled(main));
   EXPECT_EQ(nullptr, FindWindowA(nullptr, "Printing"));
-  // An aborted job reaches no paper.
+  // An aborted job reaches no paper. The printer is shared with other test runs: only a PDF of
+  // this document's name counts.
   vvtest::Pump(3000);
-  EXPECT_EQ(before, vvtest::ListPdfs());
+  for (const std::string& pdf : vvtest::ListPdfs())
+    EXPECT_TRUE(before.count(pdf) || pdf.rfind("Pump_house", 0) != 0) << pdf << " was printed";
+  view.SetDocument(nullptr);
   app_.m_pMainWnd = nullptr;
   mainWnd.Detach();
   DestroyWindow(main);
