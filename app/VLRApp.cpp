@@ -301,7 +301,14 @@ void CVLRApp::ReportStartFailure(const CString& strWhat, const CString& strWhy) 
   // Written here rather than in the string table, like the failures above: a start can fail
   // because the program's resources cannot be read.
   if (!files.IsEmpty()) text += "\n\nThese files were not opened:" + files;
-  AfxMessageBox(text, MB_ICONSTOP);
+  if (AfxMessageBox(text, MB_ICONSTOP) != 0) return;
+  // The box could not be made either (under Wine a desktop that failed to start takes every
+  // window with it): the standard error is the one place left where the reason can still be read.
+  HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
+  CString line = "Vellview: " + text + "\n";
+  DWORD written = 0;
+  ::WriteFile(err, static_cast<LPCSTR>(line), static_cast<DWORD>(line.GetLength()), &written, nullptr);
 }
 
 CDocument* CVLRApp::OpenDocumentFile(LPCSTR lpszFileName) {

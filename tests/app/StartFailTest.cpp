@@ -101,3 +101,31 @@ TEST_F(StartFailTest, TheToolkitWithoutItsFonts) {
 }
 
 }  // namespace
+
+TEST_F(StartFailTest, AFailureNoBoxCanShowGoesToStandardError) {
+  // A message box that cannot be made answers 0; the reason and the files must still be told.
+  char tmp[MAX_PATH];
+  GetTempPathA(sizeof tmp, tmp);
+  const std::string errPath = std::string(tmp) + "vv_startfail_stderr.txt";
+  HANDLE file = CreateFileA(errPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  HANDLE own = GetStdHandle(STD_ERROR_HANDLE);
+  SetStdHandle(STD_ERROR_HANDLE, file);
+  vvtest::MessageBoxes::Get().answers.push_back(0);
+  HINSTANCE res = AfxGetResourceHandle();
+  AfxSetResourceHandle(GetModuleHandleA("kernel32.dll"));
+  EXPECT_FALSE(Start());
+  AfxSetResourceHandle(res);
+  SetStdHandle(STD_ERROR_HANDLE, own);
+  std::string written(4096, '\0');
+  DWORD n = 0;
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  ReadFile(file, &written[0], static_cast<DWORD>(written.size()), &n, nullptr);
+  CloseHandle(file);
+  DeleteFileA(errPath.c_str());
+  written.resize(n);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(written.rfind("Vellview: Can not load mainframe", 0), 0u) << written;
+  EXPECT_NE(written.find(NotOpened()), std::string::npos) << written;
+}
