@@ -265,6 +265,60 @@ bool clip_surely_bounded(const TkLoopSet* set, const TkLoopSet* boundary) {
   return least > TK_REGEN_MAX_FILL_WORK;
 }
 
+// Sends `set`, each loop cut to the rectangle `window` (one loop of four corners), to the
+// fill-loops slot in one call, charged by the edges it takes in and hands over.
+void send_loops_in_window(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* window,
+                          TkDisplayState* state) {
+  double w[4];
+  loop_set_box(window, 0, w);
+  const double edges[4][3] = {{1, 0, -w[0]}, {0, 1, -w[1]}, {-1, 0, w[2]}, {0, -1, w[3]}};
+  std::vector<double>& a = g_work_a;
+  std::vector<double>& b = g_work_b;
+  std::vector<int32_t> ints, sizes;
+  for (int32_t k = 0; k < loop_set_count(set) && regen_continue; ++k) {
+    const int32_t n = loop_set_vertex_count(set, k);
+    const TkClipVertex* p = loop_set_points(set, k);
+    if (n < 3) continue;
+    double box[4];
+    loop_set_box(set, k, box);
+    if (box[0] > w[2] || box[2] < w[0] || box[1] > w[3] || box[3] < w[1]) {
+      regen_count_work(drawing, 1);
+      continue;
+    }
+    a.resize(2 * size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+      a[2 * size_t(i)] = p[i].x;
+      a[2 * size_t(i) + 1] = p[i].y;
+    }
+    // A loop wholly inside keeps its points as they are.
+    const bool within = box[0] >= w[0] && box[2] <= w[2] && box[1] >= w[1] && box[3] <= w[3];
+    size_t kept = size_t(n);
+    for (int e = 0; e < 4 && !within && kept >= 3; ++e) {
+      kept = clip_edge(a, b, edges[e][0], edges[e][1], edges[e][2]);
+      a.swap(b);
+    }
+    if (kept < 3) continue;
+    const size_t at = ints.size();
+    ints.resize(at + 2 * kept);
+    for (size_t i = 0; i < 2 * kept; ++i) ints[at + i] = static_cast<int32_t>(a[i]);
+    sizes.push_back(int32_t(kept));
+    regen_count_work(drawing, uint64_t(n) + kept);
+  }
+  if (state && !state->extents_drawn)
+    for (size_t i = 0; i + 1 < ints.size(); i += 2) {
+      state->drawn[0] = std::fmin(state->drawn[0], ints[i]);
+      state->drawn[1] = std::fmin(state->drawn[1], ints[i + 1]);
+      state->drawn[2] = std::fmax(state->drawn[2], ints[i]);
+      state->drawn[3] = std::fmax(state->drawn[3], ints[i + 1]);
+    }
+  if (sizes.empty() || !regen_continue) return;
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  cb->fill_loops(ints.data(), sizes.data(), int32_t(sizes.size()), drawing->user_data);
+  // Where the device's pen stands after a set of loops is its own affair: the next line moves
+  // to its start.
+  cb->pen_x = cb->pen_y = -2000000000;
+}
+
 // Sends the triangles of strips through the fill-polygon slot.
 void emit_strips(TkDrawing* drawing, const TkTriStrip& strips, TkDisplayState* state) {
   std::vector<int32_t> ints;
@@ -525,7 +579,12 @@ int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const i
     // A clip that reaches its bound leaves the region to be filled row by row.
     TkClipWork work = regen_clip_work(drawing, TK_REGEN_MAX_FILL_WORK);
     int32_t got = 0;
-    if (ok && clip_surely_bounded(set, boundary)) {
+    if (ok && rect && cb->fill_loops) {
+      // A device that fills loops by their parity takes the region whole: each loop cut to the
+      // viewport's rectangle alone keeps which points inside it are covered, however the loops
+      // cross or nest, so the cost is the edges and nothing is ever left out.
+      send_loops_in_window(drawing, set, rect, v != 0 ? r.host : nullptr);
+    } else if (ok && clip_surely_bounded(set, boundary)) {
       regen_count_work(drawing, TK_REGEN_MAX_FILL_WORK + 1);
       got = LOOP_SET_BOUND_REACHED;
     } else if (ok && cb->fill_loops) {
