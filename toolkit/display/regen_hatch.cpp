@@ -225,9 +225,24 @@ bool read_edges(BlobIn& in, Loop& l, Reading& rd) {
         }
         if (!in.ok) return false;
         std::vector<double> out;
-        regen_spline_points(degree, rational, U, P, spline_steps(rd, degree, P), out);
-        for (size_t j = 0; j + 2 < out.size(); j += 3)
-          if (std::isfinite(out[j]) && std::isfinite(out[j + 1])) add_point(l, out[j], out[j + 1]);
+        const int32_t steps = spline_steps(rd, degree, P);
+        regen_spline_points(degree, rational, U, P, steps, out);
+        // Fewer chords than the resolution asks for: the view cannot tell the points apart
+        // within a device unit, and a boundary of spans shorter than one keeps one point a unit.
+        const bool thin = steps < (rd.resolution < 1 ? 10 : rd.resolution);
+        bool any = false;
+        double last_x = 0, last_y = 0;
+        for (size_t j = 0; j + 2 < out.size(); j += 3) {
+          if (!std::isfinite(out[j]) || !std::isfinite(out[j + 1])) continue;
+          const bool end = j + 5 >= out.size();
+          if (thin && any && !end && std::fabs(out[j] - last_x) < rd.unit &&
+              std::fabs(out[j + 1] - last_y) < rd.unit)
+            continue;
+          add_point(l, out[j], out[j + 1]);
+          last_x = out[j];
+          last_y = out[j + 1];
+          any = true;
+        }
         break;
       }
       default:
