@@ -288,10 +288,12 @@ bool inside(const Loop& l, Pt p) {
 // How many other loops hold each loop; with style 1 loops deeper than 1 and with style 2 loops
 // deeper than 0 are dropped. A loop lies in another when the points it is tested by do (a few
 // suffice; loops do not cross), and it can only lie in one whose box holds those points: the
-// loops are swept by the left side of their boxes, and each is tested against those still open
-// there whose box holds it. A plate of thousands of holes costs its holes, not their square;
-// thousands of circles about one centre, which do hold each other, ask billions of points, and
-// that is work for the pass's bound and its poll.
+// loops are swept along one axis by the near side of their boxes, and each is tested against
+// those still open there whose box holds it. The axis is the one along which fewer boxes are
+// open where the loops start (thin strips across a plate are swept up it, not along them). A
+// plate of thousands of holes costs its holes, not their square; thousands of circles about one
+// centre, which do hold each other, ask billions of points, and that is work for the pass's
+// bound and its poll.
 void select_loops(TkDrawing* drawing, std::vector<Loop>& loops, int16_t style) {
   if (style == 0 || loops.size() < 2) return;
   const size_t count = loops.size();
@@ -299,11 +301,13 @@ void select_loops(TkDrawing* drawing, std::vector<Loop>& loops, int16_t style) {
   // The box of the points each loop is tested by.
   std::vector<double> tested(4 * count);
   std::vector<size_t> queries, holders;
+  auto finite = [](const double* b) {
+    return std::isfinite(b[0]) && std::isfinite(b[1]) && std::isfinite(b[2]) && std::isfinite(b[3]);
+  };
   for (size_t i = 0; i < count; ++i) {
     const Loop& l = loops[i];
-    if (l.pts.size() >= 3) holders.push_back(i);
+    if (l.pts.size() >= 3 && finite(l.box)) holders.push_back(i);
     if (l.pts.empty()) continue;
-    queries.push_back(i);
     double* b = &tested[4 * i];
     b[0] = b[1] = 1e300;
     b[2] = b[3] = -1e300;
@@ -314,13 +318,35 @@ void select_loops(TkDrawing* drawing, std::vector<Loop>& loops, int16_t style) {
       b[2] = std::max(b[2], l.pts[k].x);
       b[3] = std::max(b[3], l.pts[k].y);
     }
+    // A point beyond the numbers lies in no loop.
+    if (finite(b)) queries.push_back(i);
   }
+  // Along each axis, how many holders are open where the queries start: those that start at or
+  // before that place less those that end before it.
+  uint64_t open_along[2] = {0, 0};
+  std::vector<double> starts, ends;
+  for (int a = 0; a < 2; ++a) {
+    starts.clear();
+    ends.clear();
+    for (size_t j : holders) {
+      starts.push_back(loops[j].box[a]);
+      ends.push_back(loops[j].box[a + 2]);
+    }
+    std::sort(starts.begin(), starts.end());
+    std::sort(ends.begin(), ends.end());
+    for (size_t i : queries) {
+      const double at = tested[4 * i + size_t(a)];
+      open_along[a] += uint64_t(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) -
+                       uint64_t(std::lower_bound(ends.begin(), ends.end(), at) - ends.begin());
+    }
+  }
+  const size_t a = open_along[1] < open_along[0] ? 1 : 0;  // the axis swept along
+  regen_count_work(drawing, 1 + count / 2);
   std::sort(queries.begin(), queries.end(),
-            [&](size_t a, size_t b) { return tested[4 * a] < tested[4 * b]; });
+            [&](size_t x, size_t y) { return tested[4 * x + a] < tested[4 * y + a]; });
   std::sort(holders.begin(), holders.end(),
-            [&](size_t a, size_t b) { return loops[a].box[0] < loops[b].box[0]; });
-  regen_count_work(drawing, 1 + count / 8);
-  std::vector<size_t> open;  // holders whose box starts left of the sweep and ends right of it
+            [&](size_t x, size_t y) { return loops[x].box[a] < loops[y].box[a]; });
+  std::vector<size_t> open;  // holders whose box starts before the sweep and ends after it
   size_t next = 0;
   uint64_t spent = 0;
   for (size_t i : queries) {
@@ -331,14 +357,14 @@ void select_loops(TkDrawing* drawing, std::vector<Loop>& loops, int16_t style) {
       return;
     }
     const double* t = &tested[4 * i];
-    while (next < holders.size() && loops[holders[next]].box[0] <= t[0]) open.push_back(holders[next++]);
-    // A box that ends left of this loop's points ends left of every later loop's too.
+    while (next < holders.size() && loops[holders[next]].box[a] <= t[a]) open.push_back(holders[next++]);
+    // A box that ends before this loop's points ends before every later loop's too.
     size_t kept = 0, looked_at = 0;
     for (size_t j : open) {
       const double* b = loops[j].box;
-      if (!(b[2] >= t[0])) continue;
+      if (!(b[a + 2] >= t[a])) continue;
       open[kept++] = j;
-      if (j == i || !(b[2] >= t[2] && b[1] <= t[1] && b[3] >= t[3])) continue;
+      if (j == i || !(b[0] <= t[0] && b[1] <= t[1] && b[2] >= t[2] && b[3] >= t[3])) continue;
       bool all = true;
       const size_t step = std::max<size_t>(1, loops[i].pts.size() / 8);
       for (size_t k = 0; all && k < loops[i].pts.size(); k += step) {
