@@ -486,7 +486,8 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
   // along its line is then a difference, not products. The side of the line stays measured from
   // the line's own point, so that a vertex on the line is exactly on it.
   std::vector<std::vector<double>> along_of(loops.size());
-  std::vector<LineEdge> edges, open;
+  std::vector<LineEdge> edges, sorted, open;
+  std::vector<size_t> starts;
   // The last line each loop's box was tried against, and whether that line met it.
   std::vector<int64_t> loop_line(loops.size());
   std::vector<uint8_t> loop_met(loops.size());
@@ -519,9 +520,15 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
     for (const Loop& l : loops) points += l.pts.size();
     regen_count_work(o.drawing, 1 + points / kPointsPerUnit);
     if (!regen_continue) break;
-    // Every edge with the lines it can cross (one more each way, for the rounding of the
-    // division), taken in by the sweep over the lines at its first and let go after its last:
-    // a line looks at the edges about it, not at every loop of the boundary.
+    // Every edge with the lines it can cross, taken in by the sweep over the lines at its first
+    // and let go after its last: a line looks at the edges it crosses, not at every loop of the
+    // boundary. Each end of that run is widened by far more than the rounding of the numbers
+    // involved (the boundary's and the line's places, over the lines' spacing), so that the
+    // test at each line, made as it always was, decides.
+    const double reach = std::max({std::fabs(box[0]), std::fabs(box[1]), std::fabs(box[2]),
+                                   std::fabs(box[3]), std::fabs(f.bx), std::fabs(f.by)}) +
+                         std::max(std::fabs(first), std::fabs(last)) * (std::fabs(f.ox) + std::fabs(f.oy));
+    const double slack = 1e-8 * (1 + reach / std::fabs(h));
     edges.clear();
     for (size_t li = 0; li < loops.size(); ++li) {
       const std::vector<Pt>& p = loops[li].pts;
@@ -533,15 +540,23 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
       double ua = (-s * (p[n - 1].x - f.bx) + c * (p[n - 1].y - f.by)) / h;
       for (size_t i = 0; i < n; ++i) {
         const double ub = (-s * (p[i].x - f.bx) + c * (p[i].y - f.by)) / h;
-        double from = std::floor(std::min(ua, ub)) - 1, to = std::ceil(std::max(ua, ub)) + 1;
+        double from = std::ceil(std::min(ua, ub) - slack), to = std::floor(std::max(ua, ub) + slack);
         if (!(from >= first)) from = first;
         if (!(to <= last)) to = last;
         ua = ub;
         if (from <= to) edges.push_back({int64_t(from), int64_t(to), uint32_t(li), uint32_t(i)});
       }
     }
-    std::sort(edges.begin(), edges.end(),
-              [](const LineEdge& a, const LineEdge& b) { return a.first < b.first; });
+    // In order of their first lines, by counting: there are no more lines than kMaxFamilyLines.
+    {
+      const size_t lines = size_t(last - first) + 2;
+      starts.assign(lines, 0);
+      for (const LineEdge& e : edges) ++starts[size_t(e.first - int64_t(first)) + 1];
+      for (size_t k = 1; k < lines; ++k) starts[k] += starts[k - 1];
+      sorted.resize(edges.size());
+      for (const LineEdge& e : edges) sorted[starts[size_t(e.first - int64_t(first))]++] = e;
+      edges.swap(sorted);
+    }
     regen_count_work(o.drawing, 1 + edges.size() / kPointsPerUnit);
     std::fill(loop_line.begin(), loop_line.end(), INT64_MIN);
     open.clear();
