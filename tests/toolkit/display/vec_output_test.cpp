@@ -4,6 +4,7 @@
 #include "toolkit/display/vec_output.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -145,6 +146,36 @@ TEST_F(VecTest, ReplayOfTheRecordedViewDrawsWhatTheRecordingDrew) {
   std::sort(pa.begin(), pa.end());
   std::sort(pb.begin(), pb.end());
   EXPECT_EQ(pa, pb);
+}
+
+// A device that fills sets of loops: the points of each loop it was handed.
+std::vector<size_t> g_loop_sizes;
+void on_fill_loops(const int32_t*, const int32_t* counts, int32_t loops, TkUserData) {
+  for (int32_t k = 0; k < loops; ++k) g_loop_sizes.push_back(size_t(counts[k]));
+}
+
+// A solid hatch whose one boundary has 40,000 points (more than the fill-polygon slot's range
+// holds) is recorded and replayed whole to a device that fills sets of loops.
+TEST_F(VecTest, ALongLoopIsReplayedToTheLoopsSlot) {
+  tk_set_fill_loops_callback(on_fill_loops);
+  g_loop_sizes.clear();
+  Paths p;
+  std::vector<std::array<double, 3>> round;
+  for (int i = 0; i < 40000; ++i) {
+    const double a = 2 * 3.141592653589793 * i / 40000;
+    // A fine saw-tooth round a circle, so that no two points fall on one recorded unit.
+    const double r = 40 + (i % 2 ? 0.3 : 0);
+    round.push_back({50 + r * std::cos(a), 50 + r * std::sin(a), 0});
+  }
+  add_hatch(p.polyline(round), 0, {}, true);
+  tk_display_set_recording(d, 1);
+  ASSERT_GT(draw(), 0);
+  ASSERT_EQ(g_loop_sizes.size(), 1u);
+  EXPECT_EQ(g_loop_sizes[0], 40000u);
+  g_loop_sizes.clear();
+  EXPECT_EQ(draw(), 0) << "a replay";
+  ASSERT_EQ(g_loop_sizes.size(), 1u);
+  EXPECT_GT(g_loop_sizes[0], 32767u);
 }
 
 // Lists large enough that a replay maps its points through tables made once: the replay still
