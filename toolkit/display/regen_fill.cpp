@@ -2,7 +2,9 @@
 // taken to the device, cleaned, clipped to the viewport window or, while boundaries are pushed
 // (clipped insertions, viewports with outlines), to the clip stack's loops, truncated to integers
 // and sent to the fill-polygon slot (as triangles where loops are long or have holes) or to the
-// fill-loops slot; a region whose clip reaches the fill's bound (a boundary crossing itself
+// fill-loops slot. A device with that slot fills a region by its parity itself: the region goes
+// to it whole in one call, each loop cut to the viewport alone, at the cost of its edges. For a
+// device without it, a region whose clip reaches the fill's bound (a boundary crossing itself
 // everywhere) is filled row by row of the device instead; and the growable buffers the vector
 // output works in.
 #include <algorithm>
