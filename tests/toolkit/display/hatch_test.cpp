@@ -566,24 +566,52 @@ TEST_F(HatchToSetsTest, APlateOfRoundHolesIsDrawnWhole) {
 }
 
 // Eight hatches of 1,000 random points each, every path crossing itself some hundred thousand
-// times: each reaches the device whole, as one set of loops it fills by parity, with no word of
-// "too complex".
+// times: each reaches the device whole, as sets of loops it fills by parity (in bands of rows),
+// covering what the path covers by parity, with no word of "too complex".
 TEST_F(HatchToSetsTest, SelfCrossingHatchesReachTheDeviceWhole) {
   std::mt19937 rng(95);
   std::uniform_real_distribution<double> at(0.0, 22.0);
+  std::vector<std::vector<std::array<double, 3>>> paths;
   for (int k = 0; k < 8; ++k) {
     std::vector<std::array<double, 3>> points;
     for (int i = 0; i < 1000; ++i) points.push_back({(k % 4) * 25 + at(rng), (k / 4) * 50 + at(rng), 0});
     add_hatch(Paths{}.polyline(points), 0, {}, true);
+    paths.push_back(points);
   }
   ASSERT_EQ(regen(), 1);
   EXPECT_EQ(regen_too_complex(), 0);
   EXPECT_EQ(tk_regen.fills_by_rows, 0u);
-  ASSERT_EQ(g_sets.size(), 8u);
-  for (const auto& set : g_sets) {
-    ASSERT_EQ(set.size(), 1u);
-    EXPECT_EQ(set[0].size(), 1000u);
+  EXPECT_TRUE(of(2).empty());
+  ASSERT_GE(g_sets.size(), 8u);
+  // Points off the device's grid (drawing point p at 10 p), each filled as its path's parity says.
+  std::uniform_real_distribution<double> within(0.0, 22.0);
+  int filled = 0, tried = 0;
+  for (int i = 0; i < 8000; ++i) {
+    const int k = i % 8;
+    const double x = std::floor(((k % 4) * 25 + within(rng)) * 10) + 0.5;
+    const double y = std::floor(((k / 4) * 50 + within(rng)) * 10) + 0.5;
+    bool in = false;
+    for (const auto& path : paths)
+      for (size_t a = 0, b = path.size() - 1; a < path.size(); b = a++) {
+        const double ax = path[a][0] * 10, ay = path[a][1] * 10, bx = path[b][0] * 10, by = path[b][1] * 10;
+        if ((ay > y) != (by > y) && x < (bx - ax) * (y - ay) / (by - ay) + ax) in = !in;
+      }
+    // A point within a device unit of an edge may fall either way once the points are whole units.
+    bool near = false;
+    for (const auto& path : paths)
+      for (size_t a = 0, b = path.size() - 1; a < path.size() && !near; b = a++) {
+        const double ax = path[a][0] * 10, ay = path[a][1] * 10, bx = path[b][0] * 10, by = path[b][1] * 10;
+        const double len = std::hypot(bx - ax, by - ay);
+        const double t = std::clamp(((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / (len * len), 0.0, 1.0);
+        near = std::hypot(ax + t * (bx - ax) - x, ay + t * (by - ay) - y) < 1.0;
+      }
+    if (near) continue;
+    EXPECT_EQ(covered(x, y), in) << x << ", " << y;
+    filled += in;
+    ++tried;
   }
+  EXPECT_GT(filled, 50);
+  EXPECT_GT(tried - filled, 50);
 }
 
 // A spline edge of 40,000 control points of degree 15 running round a circle of radius 40 is
@@ -604,16 +632,22 @@ TEST_F(HatchToSetsTest, ASplineEdgeOfManyControlPointsIsAsFineAsTheView) {
   add_hatch(p, 0, {}, true);
   ASSERT_EQ(regen(), 1);
   EXPECT_EQ(regen_too_complex(), 0);
-  ASSERT_EQ(g_sets.size(), 1u);
-  ASSERT_EQ(g_sets[0].size(), 1u);
-  // The circle is some 2,500 device units round.
-  EXPECT_LE(g_sets[0][0].size(), 12000u);
-  EXPECT_GE(g_sets[0][0].size(), 2500u);
+  ASSERT_FALSE(g_sets.empty());
+  // The circle is some 2,500 device units round (cut in bands of rows, each band's piece adds
+  // its two cuts).
+  size_t points = 0;
   double area = 0;
-  const auto& l = g_sets[0][0];
-  for (size_t i = 0, j = l.size() - 1; i < l.size(); j = i++)
-    area += l[j].first * l[i].second - l[i].first * l[j].second;
-  EXPECT_NEAR(std::fabs(area) / 2 / 100, kPi * 1600, kPi * 1600 * 0.02);
+  for (const auto& set : g_sets)
+    for (const auto& l : set) {
+      points += l.size();
+      double a = 0;
+      for (size_t i = 0, j = l.size() - 1; i < l.size(); j = i++)
+        a += l[j].first * l[i].second - l[i].first * l[j].second;
+      area += std::fabs(a);
+    }
+  EXPECT_LE(points, 12000u);
+  EXPECT_GE(points, 2500u);
+  EXPECT_NEAR(area / 2 / 100, kPi * 1600, kPi * 1600 * 0.02);
 }
 
 }  // namespace

@@ -155,19 +155,16 @@ void on_fill_loops(const int32_t*, const int32_t* counts, int32_t loops, TkUserD
 }
 
 // A solid hatch whose one boundary has 40,000 points (more than the fill-polygon slot's range
-// holds) is recorded and replayed whole to a device that fills sets of loops.
+// holds), a thin saw-toothed strip a few device rows high, is recorded and replayed whole to a
+// device that fills sets of loops.
 TEST_F(VecTest, ALongLoopIsReplayedToTheLoopsSlot) {
   tk_set_fill_loops_callback(on_fill_loops);
   g_loop_sizes.clear();
   Paths p;
-  std::vector<std::array<double, 3>> round;
-  for (int i = 0; i < 40000; ++i) {
-    const double a = 2 * 3.141592653589793 * i / 40000;
-    // A fine saw-tooth round a circle, so that no two points fall on one recorded unit.
-    const double r = 40 + (i % 2 ? 0.3 : 0);
-    round.push_back({50 + r * std::cos(a), 50 + r * std::sin(a), 0});
-  }
-  add_hatch(p.polyline(round), 0, {}, true);
+  std::vector<std::array<double, 3>> strip;
+  for (int i = 0; i < 20000; ++i) strip.push_back({10 + 0.004 * i, 50.1 + (i % 2 ? 0.05 : 0), 0});
+  for (int i = 19999; i >= 0; --i) strip.push_back({10 + 0.004 * i, 50.4 + (i % 2 ? 0.05 : 0), 0});
+  add_hatch(p.polyline(strip), 0, {}, true);
   tk_display_set_recording(d, 1);
   ASSERT_GT(draw(), 0);
   ASSERT_EQ(g_loop_sizes.size(), 1u);
