@@ -4,6 +4,7 @@
 #include "vector/Dwg.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -600,10 +601,17 @@ void DwgFillLoopsCallback(const int32_t* points, const int32_t* counts, int32_t 
   // Each loop is cut to what GDI coordinates hold on its own: inside that square every point
   // keeps its parity, so the set fills as it would whole.
   static std::vector<int32_t> flipped, clipped;
-  static std::vector<POINT> device;
-  static std::vector<INT> sizes;
+  static std::vector<POINT> device, ordered;
+  static std::vector<INT> sizes, ordered_sizes;
+  struct Placed {
+    size_t first;
+    INT count;
+    LONG top, left;
+  };
+  static std::vector<Placed> placed;
   device.clear();
   sizes.clear();
+  placed.clear();
   const int32_t limit[4] = {-int32_t(kDeviceLimit), -int32_t(kDeviceLimit), int32_t(kDeviceLimit),
                             int32_t(kDeviceLimit)};
   size_t at = 0;
@@ -617,11 +625,29 @@ void DwgFillLoopsCallback(const int32_t* points, const int32_t* counts, int32_t 
     }
     const int32_t kept = n >= 3 ? vec_clip_fill_polygon(n, flipped.data(), limit, &clipped) : 0;
     if (kept < 3) continue;
-    for (int32_t i = 0; i < kept; ++i)
+    Placed p{device.size(), INT(kept), LONG_MAX, LONG_MAX};
+    for (int32_t i = 0; i < kept; ++i) {
       device.push_back({clipped[2 * size_t(i)], clipped[2 * size_t(i) + 1]});
-    sizes.push_back(INT(kept));
+      p.top = std::min(p.top, LONG(clipped[2 * size_t(i) + 1]));
+      p.left = std::min(p.left, LONG(clipped[2 * size_t(i)]));
+    }
+    placed.push_back(p);
   }
-  if (sizes.empty()) return;
+  if (placed.empty()) return;
+  // GDI files each edge under the row it starts in by a walk from the first row down, and among
+  // that row's edges by a walk from the left: loops handed from the bottom up and from the
+  // right keep both walks short (a plate of thousands of holes would otherwise cost its edges
+  // times its rows).
+  std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+    return a.top != b.top ? a.top > b.top : a.left > b.left;
+  });
+  ordered.clear();
+  for (const Placed& p : placed) {
+    ordered.insert(ordered.end(), device.begin() + std::ptrdiff_t(p.first),
+                   device.begin() + std::ptrdiff_t(p.first + size_t(p.count)));
+    sizes.push_back(p.count);
+  }
+  device.swap(ordered);
   HGDIOBJ brush = c.fill == 1 && c.brushes && c.slots && c.brushes[c.slots->current]
                       ? c.brushes[c.slots->current]->m_hObject
                       : ::GetStockObject(NULL_BRUSH);

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 #include "toolkit/core/hdr.h"
@@ -268,43 +267,19 @@ bool clip_surely_bounded(const TkLoopSet* set, const TkLoopSet* boundary) {
   return least > TK_REGEN_MAX_FILL_WORK;
 }
 
-// What a device that fills loops by parity (GDI's scan conversion) spends on a set handed to it
-// in bands of `band` rows, in steps of its rows: it files each edge under the row it starts in,
-// walking the rows that start edges before it in its band (the edges that come into a band from
-// above all start in its top row), then goes row by row over the edges across each row, at a
-// cost that grows with their square (measured under the program's road: a row across ten
-// thousand strips or rings costs as much as ten thousand rows across a hundred holes).
-// `starts` holds per row the edges that start there, `crossing` per band the edges entering it,
-// `across` the sum over rows of the square of the edges across them.
-constexpr uint64_t kRowWalkWeight = 4;  // a step of the walk among the rows against one of a row
-uint64_t device_fill_cost(const std::vector<uint32_t>& starts, const std::vector<uint32_t>& crossing,
-                          int64_t band, uint64_t across) {
-  uint64_t cost = across, rows_before = 0;
-  for (size_t r = 0; r < starts.size(); ++r) {
-    uint64_t here = starts[r];
-    if (r % size_t(band) == 0) {
-      rows_before = 0;
-      here += crossing[r / size_t(band)];
-    }
-    cost += kRowWalkWeight * here * rows_before;
-    if (here) ++rows_before;
-  }
-  return cost;
-}
-
-// Steps of a device's scan conversion (about two thousand million a second under the program's
-// road) one set of loops may take: past this, with bands of every height tried, the set goes by
-// the road of a device without the loops slot.
+// Steps of a device's scan conversion (some two thousand million a second under the program's
+// road) one set of loops may take: it goes row by row over the edges across each row, at a cost
+// that grows with their square (measured there: a row across ten thousand strips or rings costs
+// as much as ten thousand rows across a hundred holes). Past this the set goes by the road of a
+// device without the loops slot.
 constexpr uint64_t kMaxDeviceFillCost = 600000000;
 
 // Sends `set`, each loop cut to the rectangle `window` (one loop of four corners), to the
-// fill-loops slot, charged by the edges it takes in and hands over. A device files the edges of
-// one call row by row, at a cost that grows with the rows that start edges times the edges (a
-// print of a plate of thousands of holes, some thousands of rows high): the set goes in bands
-// of rows as high as keeps that cost least, each loop cut to each band it meets (within a band
-// every point keeps its parity). False, with nothing sent, when even that costs more than
-// kMaxDeviceFillCost (thousands of rings about one centre, whose edges start in every row by
-// the thousand).
+// fill-loops slot in one call, charged by the edges it takes in and hands over. False, with
+// nothing sent, when the device's filling would cost more than kMaxDeviceFillCost (thousands of
+// rings about one centre, thousands of strips side by side, a boundary crossing itself
+// everywhere), reckoned over the device's rows (a recorded unit is a fraction of one while
+// display lists are recorded).
 bool send_loops_in_window(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* window,
                           TkDisplayState* state) {
   double w[4];
@@ -343,50 +318,34 @@ bool send_loops_in_window(TkDrawing* drawing, const TkLoopSet* set, const TkLoop
     regen_count_work(drawing, uint64_t(n) + kept);
   }
   if (sizes.empty() || !regen_continue) return true;
-  // The device's rows over the window (a recorded unit is a fraction of one while display lists
-  // are recorded), the edges that start in each, per band height tried the edges entering each
-  // band, and the edges across each row.
+  // The edges across each of the device's rows over the window.
   const double unit = vec_unit_size > 0 ? vec_unit_size : 1.0;
-  const double top = w[1];
   const double span = (w[3] - w[1]) * unit;
   if (!(span >= 0 && span < 1000000)) return false;
   const int64_t rows = int64_t(std::ceil(span)) + 1;
-  auto row_of = [&](int32_t y) { return std::clamp<int64_t>(int64_t(std::floor((y - top) * unit)), 0, rows - 1); };
-  std::vector<uint32_t> starts(size_t(rows), 0);
   std::vector<int64_t> change(size_t(rows) + 1, 0);
-  const int64_t bands[] = {rows, 2048, 1024, 512, 256, 128, 64, 32};
-  std::vector<std::vector<uint32_t>> crossing(std::size(bands));
-  for (size_t h = 0; h < std::size(bands); ++h) crossing[h].assign(size_t(rows / bands[h] + 2), 0);
   size_t at = 0;
   for (int32_t n : sizes) {
     for (int32_t i = 0; i < n; ++i) {
       const int32_t j = (i + 1) % n;
-      int64_t y0 = row_of(ints[2 * (at + size_t(i)) + 1]), y1 = row_of(ints[2 * (at + size_t(j)) + 1]);
+      int64_t y0 = int64_t(std::floor((ints[2 * (at + size_t(i)) + 1] - w[1]) * unit));
+      int64_t y1 = int64_t(std::floor((ints[2 * (at + size_t(j)) + 1] - w[1]) * unit));
+      y0 = std::clamp<int64_t>(y0, 0, rows - 1);
+      y1 = std::clamp<int64_t>(y1, 0, rows - 1);
       if (y0 == y1) continue;  // level at the device: not an edge there
-      if (y0 > y1) std::swap(y0, y1);
-      ++starts[size_t(y0)];
-      ++change[size_t(y0)];
-      --change[size_t(y1)];
-      for (size_t h = 1; h < std::size(bands); ++h)
-        for (int64_t k = y0 / bands[h] + 1; k * bands[h] < y1; ++k) ++crossing[h][size_t(k)];
+      ++change[size_t(std::min(y0, y1))];
+      --change[size_t(std::max(y0, y1))];
     }
     at += size_t(n);
   }
-  uint64_t across = 0;
-  int64_t now = 0;
+  uint64_t cost = ints.size() / 2;
+  int64_t across = 0;
   for (int64_t r = 0; r < rows; ++r) {
-    now += change[size_t(r)];
-    across += uint64_t(now) * uint64_t(now);
-  }
-  size_t best = 0;
-  uint64_t least = UINT64_MAX;
-  for (size_t h = 0; h < std::size(bands); ++h) {
-    if (h > 0 && bands[h] >= rows) continue;
-    const uint64_t cost = device_fill_cost(starts, crossing[h], bands[h], across);
-    if (cost < least) least = cost, best = h;
+    across += change[size_t(r)];
+    cost += uint64_t(across) * uint64_t(across);
   }
   regen_count_work(drawing, ints.size() / 2 + uint64_t(rows));
-  if (least > kMaxDeviceFillCost) return false;
+  if (cost > kMaxDeviceFillCost) return false;
   if (state && !state->extents_drawn)
     for (size_t i = 0; i + 1 < ints.size(); i += 2) {
       state->drawn[0] = std::fmin(state->drawn[0], ints[i]);
@@ -395,53 +354,7 @@ bool send_loops_in_window(TkDrawing* drawing, const TkLoopSet* set, const TkLoop
       state->drawn[3] = std::fmax(state->drawn[3], ints[i + 1]);
     }
   TkDisplayCallbacks* cb = tk_display_callbacks;
-  if (best == 0) {
-    cb->fill_loops(ints.data(), sizes.data(), int32_t(sizes.size()), drawing->user_data);
-  } else {
-    // Each band from its top row to the next band's, each loop that meets it cut to it.
-    const double band = double(bands[best]) / unit;
-    std::vector<int32_t> piece, piece_sizes;
-    std::vector<int32_t> low(sizes.size()), high(sizes.size());
-    at = 0;
-    for (size_t k = 0; k < sizes.size(); ++k) {
-      low[k] = INT32_MAX;
-      high[k] = INT32_MIN;
-      for (int32_t i = 0; i < sizes[k]; ++i) {
-        low[k] = std::min(low[k], ints[2 * (at + size_t(i)) + 1]);
-        high[k] = std::max(high[k], ints[2 * (at + size_t(i)) + 1]);
-      }
-      at += size_t(sizes[k]);
-    }
-    for (int64_t bk = 0; double(bk) * band <= w[3] - top && regen_continue; ++bk) {
-      const double y0 = top + double(bk) * band, y1 = top + double(bk + 1) * band;
-      piece.clear();
-      piece_sizes.clear();
-      at = 0;
-      for (size_t k = 0; k < sizes.size(); at += size_t(sizes[k]), ++k) {
-        if (high[k] <= y0 || low[k] >= y1) continue;
-        const int32_t n = sizes[k];
-        a.resize(2 * size_t(n));
-        for (size_t i = 0; i < 2 * size_t(n); ++i) a[i] = ints[2 * at + i];
-        size_t kept = size_t(n);
-        if (low[k] < y0) {
-          kept = clip_edge(a, b, 0, 1, -y0);
-          a.swap(b);
-        }
-        if (kept >= 3 && high[k] > y1) {
-          kept = clip_edge(a, b, 0, -1, y1);
-          a.swap(b);
-        }
-        if (kept < 3) continue;
-        const size_t put = piece.size();
-        piece.resize(put + 2 * kept);
-        for (size_t i = 0; i < 2 * kept; ++i) piece[put + i] = static_cast<int32_t>(std::lround(a[i]));
-        piece_sizes.push_back(int32_t(kept));
-      }
-      regen_count_work(drawing, 1 + piece.size() / 2);
-      if (!piece_sizes.empty())
-        cb->fill_loops(piece.data(), piece_sizes.data(), int32_t(piece_sizes.size()), drawing->user_data);
-    }
-  }
+  cb->fill_loops(ints.data(), sizes.data(), int32_t(sizes.size()), drawing->user_data);
   // Where the device's pen stands after a set of loops is its own affair: the next line moves
   // to its start.
   cb->pen_x = cb->pen_y = -2000000000;
