@@ -356,7 +356,7 @@ TEST_F(HatchTest, ASelfCrossingBoundaryIsFilledRowByRowPastItsBound) {
 
 // Work a hatch did that no pattern line paid for, and that the pass's bound therefore never
 // ended: the search for islands (styles 1 and 2) looks at every loop for every other loop whose
-// box meets its own, and each pattern family takes every boundary point once, whatever its
+// box holds it, and each pattern family takes every boundary point once, whatever its
 // lines meet. 400 circles about one centre are 24 million points of search; 2,000 families of
 // one line each, passing between two loops, 20 million points of setting up. Under a pass's
 // bound of 100,000 units each now ends as too complex; the normal style looks for no islands.
@@ -566,8 +566,8 @@ TEST_F(HatchToSetsTest, APlateOfRoundHolesIsDrawnWhole) {
 }
 
 // Eight hatches of 1,000 random points each, every path crossing itself some hundred thousand
-// times: each reaches the device whole, as sets of loops it fills by parity (in bands of rows),
-// covering what the path covers by parity, with no word of "too complex".
+// times: each reaches the device whole, as a set of loops it fills by parity, covering what the
+// path covers by parity, with no word of "too complex".
 TEST_F(HatchToSetsTest, SelfCrossingHatchesReachTheDeviceWhole) {
   std::mt19937 rng(95);
   std::uniform_real_distribution<double> at(0.0, 22.0);
@@ -633,8 +633,7 @@ TEST_F(HatchToSetsTest, ASplineEdgeOfManyControlPointsIsAsFineAsTheView) {
   ASSERT_EQ(regen(), 1);
   EXPECT_EQ(regen_too_complex(), 0);
   ASSERT_FALSE(g_sets.empty());
-  // The circle is some 2,500 device units round (cut in bands of rows, each band's piece adds
-  // its two cuts).
+  // The circle is some 2,500 device units round.
   size_t points = 0;
   double area = 0;
   for (const auto& set : g_sets)
