@@ -4,6 +4,7 @@
 #include "vector/Dwg.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +74,7 @@ void CDwg::InstallDisplayCallbacks() {
   tk_set_moveto_callback(&DwgMoveToCallback);
   tk_set_lineto_callback(&DwgLineToCallback);
   tk_set_fill_polygon_callback(&DwgFillPolygonCallback);
+  tk_set_fill_loops_callback(&DwgFillLoopsCallback);
   tk_set_color_callback(&DwgSetColorCallback);
   tk_set_lineweight_callback(&DwgSetLineweightCallback);
   tk_set_progress_callback(&DwgProgressCallback);
@@ -590,6 +592,76 @@ void DwgFillPolygonCallback(const int16_t range[2], const int32_t* points, TkUse
     c.pen[1] = last.y;
     if (std::abs(last.x) <= kDeviceLimit && std::abs(last.y) <= kDeviceLimit) c.target->MoveTo(last);
   }
+}
+
+void DwgFillLoopsCallback(const int32_t* points, const int32_t* counts, int32_t loops, TkUserData) {
+  DwgDrawContext& c = g_dwgContext;
+  DwgFlushLines();
+  if (!c.target || loops <= 0) return;
+  // Each loop is cut to what GDI coordinates hold on its own: inside that square every point
+  // keeps its parity, so the set fills as it would whole.
+  static std::vector<int32_t> flipped, clipped;
+  static std::vector<POINT> device, ordered;
+  static std::vector<INT> sizes, ordered_sizes;
+  struct Placed {
+    size_t first;
+    INT count;
+    LONG top, left;
+  };
+  static std::vector<Placed> placed;
+  device.clear();
+  sizes.clear();
+  placed.clear();
+  const int32_t limit[4] = {-int32_t(kDeviceLimit), -int32_t(kDeviceLimit), int32_t(kDeviceLimit),
+                            int32_t(kDeviceLimit)};
+  size_t at = 0;
+  for (int32_t k = 0; k < loops; ++k) {
+    const int32_t n = counts[k] > 0 ? counts[k] : 0;
+    flipped.clear();
+    for (int32_t i = 0; i < n; ++i, ++at) {
+      flipped.push_back(points[2 * at]);
+      const int64_t y = int64_t(c.device_height) - points[2 * at + 1];
+      flipped.push_back(int32_t(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, y))));
+    }
+    const int32_t kept = n >= 3 ? vec_clip_fill_polygon(n, flipped.data(), limit, &clipped) : 0;
+    if (kept < 3) continue;
+    Placed p{device.size(), INT(kept), LONG_MAX, LONG_MAX};
+    for (int32_t i = 0; i < kept; ++i) {
+      device.push_back({clipped[2 * size_t(i)], clipped[2 * size_t(i) + 1]});
+      p.top = std::min(p.top, LONG(clipped[2 * size_t(i) + 1]));
+      p.left = std::min(p.left, LONG(clipped[2 * size_t(i)]));
+    }
+    placed.push_back(p);
+  }
+  if (placed.empty()) return;
+  // GDI files each edge under the row it starts in by a walk from the first row down, and among
+  // that row's edges by a walk from the left: loops handed from the bottom up and from the
+  // right keep both walks short (a plate of thousands of holes would otherwise cost its edges
+  // times its rows).
+  std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+    return a.top != b.top ? a.top > b.top : a.left > b.left;
+  });
+  ordered.clear();
+  for (const Placed& p : placed) {
+    ordered.insert(ordered.end(), device.begin() + std::ptrdiff_t(p.first),
+                   device.begin() + std::ptrdiff_t(p.first + size_t(p.count)));
+    sizes.push_back(p.count);
+  }
+  device.swap(ordered);
+  HGDIOBJ brush = c.fill == 1 && c.brushes && c.slots && c.brushes[c.slots->current]
+                      ? c.brushes[c.slots->current]->m_hObject
+                      : ::GetStockObject(NULL_BRUSH);
+  HDC dc = c.target->m_hDC;
+  HGDIOBJ old = ::SelectObject(dc, brush);
+  HGDIOBJ widePen = c.lineweight_width > 0 && c.pens && c.slots && c.pens[c.slots->current]
+                        ? ::SelectObject(dc, c.pens[c.slots->current]->m_hObject)
+                        : nullptr;
+  // Holes and crossings are the device's to fill, by parity, in one call.
+  const int oldMode = ::SetPolyFillMode(dc, ALTERNATE);
+  ::PolyPolygon(dc, device.data(), sizes.data(), int(sizes.size()));
+  if (oldMode) ::SetPolyFillMode(dc, oldMode);
+  if (widePen) ::SelectObject(dc, widePen);
+  ::SelectObject(dc, old);
 }
 
 namespace {

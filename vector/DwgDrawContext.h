@@ -132,6 +132,8 @@ void DwgMoveToCallback(int32_t x, int32_t y, TkUserData user);
 void DwgFlushLines();
 void DwgLineToCallback(int32_t x, int32_t y, TkUserData user);
 void DwgFillPolygonCallback(const int16_t range[2], const int32_t* points, TkUserData user);
+// A set of loops filled by their parity (holes and crossings) in one call.
+void DwgFillLoopsCallback(const int32_t* points, const int32_t* counts, int32_t loops, TkUserData user);
 void DwgSetColorCallback(int16_t index, TkUserData user);
 void DwgProgressCallback(int16_t percent, TkUserData user);
 // The toolkit's poll (every hundred units of work, in blocks nested however deep): a stop the

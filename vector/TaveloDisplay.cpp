@@ -119,6 +119,7 @@ void CTaveloDisplay::InstallCallbacks() {
   tk_set_moveto_callback(&MoveTo);
   tk_set_lineto_callback(&LineTo);
   tk_set_fill_polygon_callback(&FillPolygon);
+  tk_set_fill_loops_callback(&FillLoops);
   tk_set_color_callback(&SetColour);
   tk_set_progress_callback(&Progress);
   // Esc stops this pass as it stops the vector drawing object's.
@@ -236,6 +237,32 @@ void CTaveloDisplay::FillPolygon(const int16_t range[2], const int32_t* points, 
   ::Polygon(d->m_dc, device.data(), int(device.size()));
   ::SelectObject(d->m_dc, old);
   ::MoveToEx(d->m_dc, device.back().x, device.back().y, nullptr);
+}
+
+void CTaveloDisplay::FillLoops(const int32_t* points, const int32_t* counts, int32_t loops,
+                               TkUserData user) {
+  CTaveloDisplay* d = From(user);
+  if (!d || !d->Live() || loops <= 0) return;
+  std::vector<POINT> device;
+  std::vector<INT> sizes;
+  for (int32_t k = 0; k < loops; ++k) {
+    const int32_t n = counts[k] > 0 ? counts[k] : 0;
+    for (int32_t i = 0; i < n; ++i, points += 2)
+      device.push_back({d->m_deviceOrigin.x + points[0], d->m_deviceOrigin.y - points[1]});
+    if (n >= 3)
+      sizes.push_back(INT(n));
+    else
+      device.resize(device.size() - size_t(n));
+  }
+  if (sizes.empty()) return;
+  const TkHeader* h = tk_get_header(d->m_drawing);
+  HGDIOBJ brush = h && h->fillmode == 1 ? d->m_brushes[d->m_currentSlot]
+                                         : ::GetStockObject(NULL_BRUSH);
+  HGDIOBJ old = ::SelectObject(d->m_dc, brush);
+  const int mode = ::SetPolyFillMode(d->m_dc, ALTERNATE);
+  ::PolyPolygon(d->m_dc, device.data(), sizes.data(), int(sizes.size()));
+  if (mode) ::SetPolyFillMode(d->m_dc, mode);
+  ::SelectObject(d->m_dc, old);
 }
 
 void CTaveloDisplay::SetColour(int16_t colour, TkUserData user) {

@@ -55,6 +55,8 @@ class CTaveloDisplay {
   static void MoveTo(int32_t x, int32_t y, TkUserData user);
   static void LineTo(int32_t x, int32_t y, TkUserData user);
   static void FillPolygon(const int16_t range[2], const int32_t* points, TkUserData user);
+  // A set of loops filled by their parity (holes and crossings) in one call.
+  static void FillLoops(const int32_t* points, const int32_t* counts, int32_t loops, TkUserData user);
   static void SetColour(int16_t colour, TkUserData user);
   static void Progress(int16_t percent, TkUserData user);
   static void FindShapeFont(const char* name, char* out, TkUserData user);

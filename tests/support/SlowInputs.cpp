@@ -2,8 +2,11 @@
 // text.
 #include "SlowInputs.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "DxfFile.h"
 
@@ -37,9 +40,17 @@ void Start(DxfFile& f, const char* block) {
 
 bool Finish(DxfFile& f) { return f.EndSection().Close(); }
 
-void HatchStart(DxfFile& f, int paths) {
-  f.g(0, "HATCH").g(5, "100").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbHatch").Point(10, 0, 0)
-      .Point(210, 0, 0, 1).g(2, "SOLID").g(70, 1).g(71, 0).g(91, paths);
+void HatchStart(DxfFile& f, int paths, const char* handle = "100", bool solid = true) {
+  f.g(0, "HATCH").g(5, handle).g(100, "AcDbEntity").g(8, "0").g(100, "AcDbHatch").Point(10, 0, 0)
+      .Point(210, 0, 0, 1).g(2, solid ? "SOLID" : "ANSI31").g(70, solid ? 1 : 0).g(71, 0).g(91, paths);
+}
+
+// The end of a hatch of the predefined ANSI31 pattern (lines at 45 degrees 3.175 apart) at
+// scale 1.
+void PatternHatchEnd(DxfFile& f, int style) {
+  f.g(75, style).g(76, 1).g(52, 0.0).g(41, 1.0).g(77, 0).g(78, 1);
+  f.g(53, 45.0).g(43, 0.0).g(44, 0.0).g(45, -2.245064).g(46, 2.245064).g(79, 0);
+  f.g(98, 0);
 }
 
 void HatchEnd(DxfFile& f, int style) { f.g(75, style).g(76, 1).g(98, 0); }
@@ -72,6 +83,102 @@ bool WriteCircleHatch(const std::string& path, int count, int style) {
         .g(50, 0.0).g(51, 360.0).g(73, 1).g(97, 0);
   }
   HatchEnd(f, style);
+  return Finish(f);
+}
+
+// A plate: a square of 10 `count` with `count` x `count` round holes of radius 3 on a 10-unit
+// grid, none meeting another; variant: the island style, plus 10 for the ANSI31 pattern instead
+// of a solid fill.
+bool WritePlate(const std::string& path, int count, int variant) {
+  DxfFile f(path);
+  Start(f, nullptr);
+  const bool solid = variant < 10;
+  HatchStart(f, 1 + count * count, "100", solid);
+  const double side = 10.0 * count;
+  f.g(92, 2 | 1).g(72, 0).g(73, 1).g(93, 4);
+  f.g(10, 0.0).g(20, 0.0).g(10, side).g(20, 0.0).g(10, side).g(20, side).g(10, 0.0).g(20, side);
+  f.g(97, 0);
+  for (int i = 0; i < count; ++i)
+    for (int j = 0; j < count; ++j)
+      f.g(92, 16).g(93, 1).g(72, 2).g(10, 10.0 * i + 5).g(20, 10.0 * j + 5).g(40, 3.0).g(50, 0.0)
+          .g(51, 360.0).g(73, 1).g(97, 0);
+  if (solid)
+    HatchEnd(f, variant % 10);
+  else
+    PatternHatchEnd(f, variant % 10);
+  return Finish(f);
+}
+
+// `variant` solid hatches, each of one closed polyline path through `count` random points of
+// its own 1,000-unit square: each crosses itself everywhere.
+bool WriteRandomHatches(const std::string& path, int count, int variant) {
+  DxfFile f(path);
+  Start(f, nullptr);
+  Random r;
+  for (int k = 0; k < variant; ++k) {
+    HatchStart(f, 1, std::to_string(0x100 + k).c_str());
+    f.g(92, 2).g(72, 0).g(73, 1).g(93, count);
+    for (int i = 0; i < count; ++i) {
+      const double x = 1100 * (k % 4) + 1000 * r.Next(), y = 1100 * (k / 4) + 1000 * r.Next();
+      f.g(10, x).g(20, y);
+    }
+    f.g(97, 0);
+    HatchEnd(f, 0);
+  }
+  return Finish(f);
+}
+
+// One solid hatch whose one path is a spline edge of `count` control points of degree
+// `variant` round a circle of radius 1,000.
+bool WriteSplineHatch(const std::string& path, int count, int variant) {
+  DxfFile f(path);
+  Start(f, nullptr);
+  HatchStart(f, 1);
+  const int degree = variant;
+  f.g(92, 1).g(93, 1).g(72, 4).g(94, degree).g(73, 0).g(74, 0).g(95, count + degree + 1).g(96, count);
+  for (int i = 0; i < count + degree + 1; ++i)
+    f.g(40, double(std::min(std::max(i - degree, 0), count - degree)));
+  for (int i = 0; i < count; ++i) {
+    const double a = 6.283185307179586 * i / (count - 1);
+    f.g(10, 1000 * std::cos(a)).g(20, 1000 * std::sin(a));
+  }
+  f.g(97, 0);
+  HatchEnd(f, 0);
+  return Finish(f);
+}
+
+// Made to beat the sweep for islands: `count` thin strips, each an island of a square of 1,000,
+// at the island style `variant` % 10. Strips across the whole width, stacked up the square, are
+// open wherever a sweep along them stands; with 10 added, half of them lie across the lower
+// half and half stand up in the upper half, so that a sweep along either axis finds half of
+// them open.
+bool WriteStripHatch(const std::string& path, int count, int variant) {
+  DxfFile f(path);
+  Start(f, nullptr);
+  HatchStart(f, 1 + count);
+  const double side = 1000;
+  f.g(92, 2 | 1).g(72, 0).g(73, 1).g(93, 4);
+  f.g(10, -1.0).g(20, -1.0).g(10, side + 1).g(20, -1.0).g(10, side + 1).g(20, side + 1).g(10, -1.0)
+      .g(20, side + 1);
+  f.g(97, 0);
+  const bool crossed = variant >= 10;
+  const int across = crossed ? count / 2 : count;
+  for (int i = 0; i < count; ++i) {
+    // Each a little shorter than the one before, so that no two boxes are the same.
+    double x0, x1, y0, y1;
+    if (i < across) {
+      const double pitch = (crossed ? side / 2 : side) / across;
+      x0 = i * 1e-3, x1 = side - i * 1e-3, y0 = i * pitch, y1 = y0 + pitch / 2;
+    } else {
+      const double pitch = side / (count - across);
+      const int k = i - across;
+      y0 = side / 2 + 1 + k * 1e-3, y1 = side - k * 1e-3, x0 = k * pitch, x1 = x0 + pitch / 2;
+    }
+    f.g(92, 2 | 16).g(72, 0).g(73, 1).g(93, 4);
+    f.g(10, x0).g(20, y0).g(10, x1).g(20, y0).g(10, x1).g(20, y1).g(10, x0).g(20, y1);
+    f.g(97, 0);
+  }
+  HatchEnd(f, variant % 10);
   return Finish(f);
 }
 
@@ -127,6 +234,15 @@ std::vector<SlowInput> SlowInputs() {
       {"minsert_1000_inf.dxf", &WriteMinsert, 1000, 1},
       {"minsert_1000_nan.dxf", &WriteMinsert, 1000, 2},
       {"mtext_100000.dxf", &WriteMtext, 100000, 0},
+      {"plate_95_style1.dxf", &WritePlate, 95, 1},
+      {"plate_100_style2.dxf", &WritePlate, 100, 2},
+      {"plate_100_style0.dxf", &WritePlate, 100, 0},
+      {"plate_95_style1_ansi31.dxf", &WritePlate, 95, 11},
+      {"plate_100_style0_ansi31.dxf", &WritePlate, 100, 10},
+      {"hatches_8_random_1000.dxf", &WriteRandomHatches, 1000, 8},
+      {"hatch_spline_40000_degree25.dxf", &WriteSplineHatch, 40000, 25},
+      {"hatch_strips_20000_style1.dxf", &WriteStripHatch, 20000, 1},
+      {"hatch_crossed_strips_20000_style1.dxf", &WriteStripHatch, 20000, 11},
   };
 }
 

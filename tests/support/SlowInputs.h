@@ -1,7 +1,9 @@
 // The small files that once held the program for seconds: fills of self-crossing outlines (a
 // hatch of one random polyline path, an HP-GL/2 polygon of random points), hatches of thousands
 // of concentric circle loops, a MINSERT whose cell spacing is out of range, and an MTEXT of a
-// hundred thousand paragraphs. Written by the benchmarks of both builds, so that the figures of
+// hundred thousand paragraphs; plates of thousands of round holes (solid and patterned), eight
+// self-crossing hatches, a hatch whose one edge is a spline of tens of thousands of control
+// points, and thousands of strips across a square, each an island of it. Written by the benchmarks of both builds, so that the figures of
 // the renderer and of the program under Wine are of the same bytes; the random points come from
 // a fixed generator.
 #pragma once
@@ -15,7 +17,7 @@ struct SlowInput {
   std::string name;  // the file name, which tells what it holds
   bool (*write)(const std::string& path, int count, int variant);
   int count;    // vertices, points, loops, cells a side or paragraphs
-  int variant;  // the island style, or which spacing
+  int variant;  // the island style (plus 10: patterned), which spacing, hatches or degree
 };
 
 // Every input, in the order of the table they were reported in.

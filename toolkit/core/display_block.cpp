@@ -114,6 +114,7 @@ TK_SETTER(tk_set_moveto_callback, TkMoveToFn, b->moveto = fn; b->app_moveto = fn
 TK_SETTER(tk_set_lineto_callback, TkLineToFn, b->lineto = fn; b->app_lineto = fn)
 TK_SETTER(tk_set_fill_polygon_callback, TkFillPolygonFn, b->app_fill_polygon = fn;
           b->fill_polygon = tk_fill_wrapper)
+TK_SETTER(tk_set_fill_loops_callback, TkFillLoopsFn, b->app_fill_loops = fn; b->fill_loops = fn)
 TK_SETTER(tk_set_color_callback, TkColorFn, b->color = fn; b->app_color = fn)
 TK_SETTER(tk_set_progress_callback, TkProgressCallback, b->progress = fn)
 TK_SETTER(tk_set_find_xref_callback, TkFindFileFn, b->find_xref = fn)

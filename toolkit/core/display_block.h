@@ -208,6 +208,9 @@ void tk_shutdown();
 void tk_set_moveto_callback(TkMoveToFn fn);
 void tk_set_lineto_callback(TkLineToFn fn);
 void tk_set_fill_polygon_callback(TkFillPolygonFn fn);
+// A device that fills a set of loops itself, in one call, by their parity (holes and
+// self-crossings included): fills then reach it whole, at the cost of their edges.
+void tk_set_fill_loops_callback(TkFillLoopsFn fn);
 void tk_set_color_callback(TkColorFn fn);
 void tk_set_progress_callback(TkProgressCallback fn);
 void tk_set_find_xref_callback(TkFindFileFn fn);

@@ -2,7 +2,9 @@
 // taken to the device, cleaned, clipped to the viewport window or, while boundaries are pushed
 // (clipped insertions, viewports with outlines), to the clip stack's loops, truncated to integers
 // and sent to the fill-polygon slot (as triangles where loops are long or have holes) or to the
-// fill-loops slot; a region whose clip reaches the fill's bound (a boundary crossing itself
+// fill-loops slot. A device with that slot fills a region by its parity itself: the region goes
+// to it whole in one call, each loop cut to the viewport alone, at the cost of its edges. For a
+// device without it, a region whose clip reaches the fill's bound (a boundary crossing itself
 // everywhere) is filled row by row of the device instead; and the growable buffers the vector
 // output works in.
 #include <algorithm>
@@ -265,6 +267,100 @@ bool clip_surely_bounded(const TkLoopSet* set, const TkLoopSet* boundary) {
   return least > TK_REGEN_MAX_FILL_WORK;
 }
 
+// Steps of a device's scan conversion (some two thousand million a second under the program's
+// road) one set of loops may take: it goes row by row over the edges across each row, at a cost
+// that grows with their square (measured there: a row across ten thousand strips or rings costs
+// as much as ten thousand rows across a hundred holes). Past this the set goes by the road of a
+// device without the loops slot.
+constexpr uint64_t kMaxDeviceFillCost = 600000000;
+
+// Sends `set`, each loop cut to the rectangle `window` (one loop of four corners), to the
+// fill-loops slot in one call, charged by the edges it takes in and hands over. False, with
+// nothing sent, when the device's filling would cost more than kMaxDeviceFillCost (thousands of
+// rings about one centre, thousands of strips side by side, a boundary crossing itself
+// everywhere), reckoned over the device's rows (a recorded unit is a fraction of one while
+// display lists are recorded).
+bool send_loops_in_window(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* window,
+                          TkDisplayState* state) {
+  double w[4];
+  loop_set_box(window, 0, w);
+  const double edges[4][3] = {{1, 0, -w[0]}, {0, 1, -w[1]}, {-1, 0, w[2]}, {0, -1, w[3]}};
+  std::vector<double>& a = g_work_a;
+  std::vector<double>& b = g_work_b;
+  std::vector<int32_t> ints, sizes;
+  for (int32_t k = 0; k < loop_set_count(set) && regen_continue; ++k) {
+    const int32_t n = loop_set_vertex_count(set, k);
+    const TkClipVertex* p = loop_set_points(set, k);
+    if (n < 3) continue;
+    double box[4];
+    loop_set_box(set, k, box);
+    if (box[0] > w[2] || box[2] < w[0] || box[1] > w[3] || box[3] < w[1]) {
+      regen_count_work(drawing, 1);
+      continue;
+    }
+    a.resize(2 * size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+      a[2 * size_t(i)] = p[i].x;
+      a[2 * size_t(i) + 1] = p[i].y;
+    }
+    // A loop wholly inside keeps its points as they are.
+    const bool within = box[0] >= w[0] && box[2] <= w[2] && box[1] >= w[1] && box[3] <= w[3];
+    size_t kept = size_t(n);
+    for (int e = 0; e < 4 && !within && kept >= 3; ++e) {
+      kept = clip_edge(a, b, edges[e][0], edges[e][1], edges[e][2]);
+      a.swap(b);
+    }
+    if (kept < 3) continue;
+    const size_t at = ints.size();
+    ints.resize(at + 2 * kept);
+    for (size_t i = 0; i < 2 * kept; ++i) ints[at + i] = static_cast<int32_t>(a[i]);
+    sizes.push_back(int32_t(kept));
+    regen_count_work(drawing, uint64_t(n) + kept);
+  }
+  if (sizes.empty() || !regen_continue) return true;
+  // The edges across each of the device's rows over the window.
+  const double unit = vec_unit_size > 0 ? vec_unit_size : 1.0;
+  const double span = (w[3] - w[1]) * unit;
+  if (!(span >= 0 && span < 1000000)) return false;
+  const int64_t rows = int64_t(std::ceil(span)) + 1;
+  std::vector<int64_t> change(size_t(rows) + 1, 0);
+  size_t at = 0;
+  for (int32_t n : sizes) {
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t j = (i + 1) % n;
+      int64_t y0 = int64_t(std::floor((ints[2 * (at + size_t(i)) + 1] - w[1]) * unit));
+      int64_t y1 = int64_t(std::floor((ints[2 * (at + size_t(j)) + 1] - w[1]) * unit));
+      y0 = std::clamp<int64_t>(y0, 0, rows - 1);
+      y1 = std::clamp<int64_t>(y1, 0, rows - 1);
+      if (y0 == y1) continue;  // level at the device: not an edge there
+      ++change[size_t(std::min(y0, y1))];
+      --change[size_t(std::max(y0, y1))];
+    }
+    at += size_t(n);
+  }
+  uint64_t cost = ints.size() / 2;
+  int64_t across = 0;
+  for (int64_t r = 0; r < rows; ++r) {
+    across += change[size_t(r)];
+    cost += uint64_t(across) * uint64_t(across);
+  }
+  regen_count_work(drawing, ints.size() / 2 + uint64_t(rows));
+  if (cost > kMaxDeviceFillCost) return false;
+  if (state && !state->extents_drawn)
+    for (size_t i = 0; i + 1 < ints.size(); i += 2) {
+      state->drawn[0] = std::fmin(state->drawn[0], ints[i]);
+      state->drawn[1] = std::fmin(state->drawn[1], ints[i + 1]);
+      state->drawn[2] = std::fmax(state->drawn[2], ints[i]);
+      state->drawn[3] = std::fmax(state->drawn[3], ints[i + 1]);
+    }
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  cb->fill_loops(ints.data(), sizes.data(), int32_t(sizes.size()), drawing->user_data);
+  // Where the device's pen stands after a set of loops is its own affair: the next line moves
+  // to its start.
+  cb->pen_x = cb->pen_y = -2000000000;
+  return true;
+}
+
 // Sends the triangles of strips through the fill-polygon slot.
 void emit_strips(TkDrawing* drawing, const TkTriStrip& strips, TkDisplayState* state) {
   std::vector<int32_t> ints;
@@ -525,10 +621,16 @@ int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const i
     // A clip that reaches its bound leaves the region to be filled row by row.
     TkClipWork work = regen_clip_work(drawing, TK_REGEN_MAX_FILL_WORK);
     int32_t got = 0;
-    if (ok && clip_surely_bounded(set, boundary)) {
+    // A device that fills loops by their parity takes the region whole: each loop cut to the
+    // viewport's rectangle alone keeps which points inside it are covered, however the loops
+    // cross or nest, so the cost is the edges and nothing is left out; unless its filling
+    // would cost more than the region's triangles or rows.
+    const bool sent = ok && rect && cb->fill_loops && send_loops_in_window(drawing, set, rect, v != 0 ? r.host : nullptr);
+    if (sent) {
+    } else if (ok && clip_surely_bounded(set, boundary)) {
       regen_count_work(drawing, TK_REGEN_MAX_FILL_WORK + 1);
       got = LOOP_SET_BOUND_REACHED;
-    } else if (ok && cb->fill_loops) {
+    } else if (ok && cb->fill_loops && !rect) {
       TkLoopSet* cut = nullptr;
       got = loop_set_intersect(set, boundary, &cut, &work);
       ok = got >= 0 || got == LOOP_SET_BOUND_REACHED;

@@ -13,6 +13,7 @@
 #include "toolkit/core/blob.h"
 #include "toolkit/core/matrix.h"
 #include "toolkit/display/regen.h"
+#include "toolkit/display/vec_output.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ struct Loop {
   double box[4] = {1e300, 1e300, -1e300, -1e300};
   // The box around a text inside the hatch: the text is left unfilled whatever the style.
   bool text_box = false;
+  bool cut = false;  // more points than a loop may hold: the rest was left out
 };
 
 // A bounded reader over one blob.
@@ -74,7 +76,10 @@ struct BlobIn {
 
 void add_point(Loop& l, double x, double y) {
   if (!l.pts.empty() && l.pts.back().x == x && l.pts.back().y == y) return;
-  if (l.pts.size() >= kMaxLoopPoints) return;
+  if (l.pts.size() >= kMaxLoopPoints) {
+    l.cut = true;
+    return;
+  }
   l.pts.push_back({x, y});
 }
 
@@ -133,8 +138,28 @@ void edge_sweep(bool ccw, double& start, double& end) {
 
 struct Reading {
   int32_t resolution;
+  // The hatch's own length of the finest device unit it is drawn at (0: not known).
+  double unit = 0;
   uint32_t gaps_joined = 0;
 };
+
+// Chords a spline edge gets for each of its knot spans: the curve's resolution, fewer when that
+// would put its chords below a device unit (a spline of tens of thousands of control points
+// seen whole): the curve is no longer than its control polygon, and twice as many chords as
+// that polygon has device units over the spans keeps every chord to a unit or less on average.
+// Splines of a few thousand chords keep their resolution whatever the view.
+int32_t spline_steps(const Reading& rd, int32_t degree, const std::vector<double>& xyzw) {
+  const size_t controls = xyzw.size() / 4;
+  const uint64_t spans = controls > size_t(std::max(degree, 1)) ? controls - size_t(std::max(degree, 1)) : 1;
+  const int32_t res = rd.resolution < 1 ? 10 : rd.resolution;
+  if (spans * uint64_t(res) <= 4096 || !(rd.unit > 0)) return res;
+  double length = 0;
+  for (size_t j = 1; j < controls; ++j)
+    length += std::hypot(xyzw[4 * j] - xyzw[4 * j - 4], xyzw[4 * j + 1] - xyzw[4 * j - 3]);
+  const double wanted = std::ceil(2 * length / rd.unit / double(spans));
+  if (!(wanted < double(res))) return res;
+  return wanted < 1 ? 1 : int32_t(wanted);
+}
 
 // One edge path; false when the blob ends early (what was read stays).
 bool read_edges(BlobIn& in, Loop& l, Reading& rd) {
@@ -200,9 +225,24 @@ bool read_edges(BlobIn& in, Loop& l, Reading& rd) {
         }
         if (!in.ok) return false;
         std::vector<double> out;
-        regen_spline_points(degree, rational, U, P, rd.resolution, out);
-        for (size_t j = 0; j + 2 < out.size(); j += 3)
-          if (std::isfinite(out[j]) && std::isfinite(out[j + 1])) add_point(l, out[j], out[j + 1]);
+        const int32_t steps = spline_steps(rd, degree, P);
+        regen_spline_points(degree, rational, U, P, steps, out);
+        // Fewer chords than the resolution asks for: the view cannot tell the points apart
+        // within a device unit, and a boundary of spans shorter than one keeps one point a unit.
+        const bool thin = steps < (rd.resolution < 1 ? 10 : rd.resolution);
+        bool any = false;
+        double last_x = 0, last_y = 0;
+        for (size_t j = 0; j + 2 < out.size(); j += 3) {
+          if (!std::isfinite(out[j]) || !std::isfinite(out[j + 1])) continue;
+          const bool end = j + 5 >= out.size();
+          if (thin && any && !end && std::fabs(out[j] - last_x) < rd.unit &&
+              std::fabs(out[j + 1] - last_y) < rd.unit)
+            continue;
+          add_point(l, out[j], out[j + 1]);
+          last_x = out[j];
+          last_y = out[j + 1];
+          any = true;
+        }
         break;
       }
       default:
@@ -245,39 +285,99 @@ bool inside(const Loop& l, Pt p) {
   return in;
 }
 
-bool boxes_overlap(const double a[4], const double b[4]) {
-  return a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3];
-}
-
 // How many other loops hold each loop; with style 1 loops deeper than 1 and with style 2 loops
-// deeper than 0 are dropped. Every loop is looked at for every other whose box meets its own:
-// some thousands of circles about one centre, a few hundred kilobytes of file, ask billions of
-// points, which are work for the pass's bound and its poll.
+// deeper than 0 are dropped. A loop lies in another when the points it is tested by do (a few
+// suffice; loops do not cross), and it can only lie in one whose box holds those points: the
+// loops are swept along one axis by the near side of their boxes, and each is tested against
+// those still open there whose box holds it. The axis is the one along which fewer boxes are
+// open where the loops start (thin strips across a plate are swept up it, not along them). A
+// plate of thousands of holes costs its holes, not their square; thousands of circles about one
+// centre, which do hold each other, ask billions of points, and that is work for the pass's
+// bound and its poll.
 void select_loops(TkDrawing* drawing, std::vector<Loop>& loops, int16_t style) {
   if (style == 0 || loops.size() < 2) return;
-  std::vector<int> depth(loops.size(), 0);
+  const size_t count = loops.size();
+  std::vector<int> depth(count, 0);
+  // The box of the points each loop is tested by.
+  std::vector<double> tested(4 * count);
+  std::vector<size_t> queries, holders;
+  auto finite = [](const double* b) {
+    return std::isfinite(b[0]) && std::isfinite(b[1]) && std::isfinite(b[2]) && std::isfinite(b[3]);
+  };
+  for (size_t i = 0; i < count; ++i) {
+    const Loop& l = loops[i];
+    if (l.pts.size() >= 3 && finite(l.box)) holders.push_back(i);
+    if (l.pts.empty()) continue;
+    double* b = &tested[4 * i];
+    b[0] = b[1] = 1e300;
+    b[2] = b[3] = -1e300;
+    const size_t step = std::max<size_t>(1, l.pts.size() / 8);
+    for (size_t k = 0; k < l.pts.size(); k += step) {
+      b[0] = std::min(b[0], l.pts[k].x);
+      b[1] = std::min(b[1], l.pts[k].y);
+      b[2] = std::max(b[2], l.pts[k].x);
+      b[3] = std::max(b[3], l.pts[k].y);
+    }
+    // A point beyond the numbers lies in no loop.
+    if (finite(b)) queries.push_back(i);
+  }
+  // Along each axis, how many holders are open where the queries start: those that start at or
+  // before that place less those that end before it.
+  uint64_t open_along[2] = {0, 0};
+  std::vector<double> starts, ends;
+  for (int a = 0; a < 2; ++a) {
+    starts.clear();
+    ends.clear();
+    for (size_t j : holders) {
+      starts.push_back(loops[j].box[a]);
+      ends.push_back(loops[j].box[a + 2]);
+    }
+    std::sort(starts.begin(), starts.end());
+    std::sort(ends.begin(), ends.end());
+    for (size_t i : queries) {
+      const double at = tested[4 * i + size_t(a)];
+      open_along[a] += uint64_t(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) -
+                       uint64_t(std::lower_bound(ends.begin(), ends.end(), at) - ends.begin());
+    }
+  }
+  const size_t a = open_along[1] < open_along[0] ? 1 : 0;  // the axis swept along
+  regen_count_work(drawing, 1 + count / 2);
+  std::sort(queries.begin(), queries.end(),
+            [&](size_t x, size_t y) { return tested[4 * x + a] < tested[4 * y + a]; });
+  std::sort(holders.begin(), holders.end(),
+            [&](size_t x, size_t y) { return loops[x].box[a] < loops[y].box[a]; });
+  std::vector<size_t> open;  // holders whose box starts before the sweep and ends after it
+  size_t next = 0;
   uint64_t spent = 0;
-  for (size_t i = 0; i < loops.size() && regen_continue; ++i) {
+  for (size_t i : queries) {
+    if (!regen_continue) return;
     if (spent > kMaxIslandSearchWork) {
       tk_regen.too_complex = 1;
       for (Loop& l : loops) l.pts.clear();
       return;
     }
-    if (loops[i].pts.empty()) continue;
-    size_t looked_at = loops.size();
-    for (size_t j = 0; j < loops.size(); ++j) {
-      if (i == j || loops[j].pts.size() < 3 || !boxes_overlap(loops[i].box, loops[j].box)) continue;
-      // A loop lies in another when its points do (a few suffice; loops do not cross).
+    const double* t = &tested[4 * i];
+    while (next < holders.size() && loops[holders[next]].box[a] <= t[a]) open.push_back(holders[next++]);
+    // A box that ends before this loop's points ends before every later loop's too.
+    size_t kept = 0, looked_at = 0;
+    for (size_t j : open) {
+      const double* b = loops[j].box;
+      if (!(b[a + 2] >= t[a])) continue;
+      open[kept++] = j;
+      if (j == i || !(b[0] <= t[0] && b[1] <= t[1] && b[2] >= t[2] && b[3] >= t[3])) continue;
       bool all = true;
-      size_t step = std::max<size_t>(1, loops[i].pts.size() / 8);
+      const size_t step = std::max<size_t>(1, loops[i].pts.size() / 8);
       for (size_t k = 0; all && k < loops[i].pts.size(); k += step) {
         all = inside(loops[j], loops[i].pts[k]);
         looked_at += loops[j].pts.size();
       }
       if (all) ++depth[i];
     }
-    regen_count_work(drawing, 1 + looked_at / kContainmentPointsPerUnit);
-    spent += 1 + looked_at / kContainmentPointsPerUnit;
+    const size_t scanned = open.size();
+    open.resize(kept);
+    const uint64_t units = 1 + scanned / 64 + looked_at / kContainmentPointsPerUnit;
+    regen_count_work(drawing, units);
+    spent += units;
   }
   const int deepest = style == 1 ? 1 : 0;
   for (size_t i = 0; i < loops.size(); ++i)
@@ -312,6 +412,13 @@ struct Family {
 struct Hit {
   double t;  // along the line's direction from its reference point
   int32_t loop;
+  uint32_t vertex;  // the end of the edge crossed
+};
+
+// A boundary edge (from the point before `vertex` to it) and the lines of a family it may cross.
+struct LineEdge {
+  int64_t first, last;
+  uint32_t loop, vertex;
 };
 
 // Draws the span [t0, t1] of the line through (px, py) along (c, s) with the family's dashes,
@@ -379,6 +486,11 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
   // along its line is then a difference, not products. The side of the line stays measured from
   // the line's own point, so that a vertex on the line is exactly on it.
   std::vector<std::vector<double>> along_of(loops.size());
+  std::vector<LineEdge> edges, sorted, open;
+  std::vector<size_t> starts;
+  // The last line each loop's box was tried against, and whether that line met it.
+  std::vector<int64_t> loop_line(loops.size());
+  std::vector<uint8_t> loop_met(loops.size());
   for (const Family& f : families) {
     double c = std::cos(f.angle), s = std::sin(f.angle);
     // The family's lines are its base line moved by whole offsets; their distance apart across
@@ -408,43 +520,86 @@ void pattern_lines(const Out& o, const std::vector<Loop>& loops, const std::vect
     for (const Loop& l : loops) points += l.pts.size();
     regen_count_work(o.drawing, 1 + points / kPointsPerUnit);
     if (!regen_continue) break;
+    // Every edge with the lines it can cross, taken in by the sweep over the lines at its first
+    // and let go after its last: a line looks at the edges it crosses, not at every loop of the
+    // boundary. Each end of that run is widened by far more than the rounding of the numbers
+    // involved (the boundary's and the line's places, over the lines' spacing), so that the
+    // test at each line, made as it always was, decides.
+    const double reach = std::max({std::fabs(box[0]), std::fabs(box[1]), std::fabs(box[2]),
+                                   std::fabs(box[3]), std::fabs(f.bx), std::fabs(f.by)}) +
+                         std::max(std::fabs(first), std::fabs(last)) * (std::fabs(f.ox) + std::fabs(f.oy));
+    const double slack = 1e-8 * (1 + reach / std::fabs(h));
+    edges.clear();
     for (size_t li = 0; li < loops.size(); ++li) {
       const std::vector<Pt>& p = loops[li].pts;
       std::vector<double>& w = along_of[li];
       w.resize(p.size());
       for (size_t i = 0; i < p.size(); ++i) w[i] = c * p[i].x + s * p[i].y;
+      const size_t n = p.size();
+      if (n < 2) continue;
+      double ua = (-s * (p[n - 1].x - f.bx) + c * (p[n - 1].y - f.by)) / h;
+      for (size_t i = 0; i < n; ++i) {
+        const double ub = (-s * (p[i].x - f.bx) + c * (p[i].y - f.by)) / h;
+        double from = std::ceil(std::min(ua, ub) - slack), to = std::floor(std::max(ua, ub) + slack);
+        if (!(from >= first)) from = first;
+        if (!(to <= last)) to = last;
+        ua = ub;
+        if (from <= to) edges.push_back({int64_t(from), int64_t(to), uint32_t(li), uint32_t(i)});
+      }
     }
+    // In order of their first lines, by counting: there are no more lines than kMaxFamilyLines.
+    {
+      const size_t lines = size_t(last - first) + 2;
+      starts.assign(lines, 0);
+      for (const LineEdge& e : edges) ++starts[size_t(e.first - int64_t(first)) + 1];
+      for (size_t k = 1; k < lines; ++k) starts[k] += starts[k - 1];
+      sorted.resize(edges.size());
+      for (const LineEdge& e : edges) sorted[starts[size_t(e.first - int64_t(first))]++] = e;
+      edges.swap(sorted);
+    }
+    regen_count_work(o.drawing, 1 + edges.size() / kPointsPerUnit);
+    std::fill(loop_line.begin(), loop_line.end(), INT64_MIN);
+    open.clear();
+    size_t next = 0;
     for (int64_t j = int64_t(first); j <= int64_t(last) && regen_continue && tk_regen.piece_budget > 0; ++j) {
       double px = f.bx + f.ox * double(j), py = f.by + f.oy * double(j);
       const double along = c * px + s * py;
       hits.clear();
-      // A line costs its look at the loops it meets, drawn or not: many lines over a long
+      while (next < edges.size() && edges[next].first <= j) open.push_back(edges[next++]);
+      // A line costs its look at the edges about it, drawn or not: many lines over a long
       // boundary are work of their own, for the pass's bound and its poll.
-      size_t looked_at = 0;
-      for (size_t li = 0; li < loops.size(); ++li) {
-        const std::vector<Pt>& p = loops[li].pts;
-        const std::vector<double>& w = along_of[li];
-        const size_t n = p.size();
-        if (n < 2) continue;
-        // The box across the line first: a loop the line misses costs four products.
-        const double* lb = loops[li].box;
-        double c0 = -s * (lb[0] - px), c1 = -s * (lb[2] - px), d0 = c * (lb[1] - py), d1 = c * (lb[3] - py);
-        double smin = std::min(c0, c1) + std::min(d0, d1), smax = std::max(c0, c1) + std::max(d0, d1);
-        if (smin > 0 || smax < 0) continue;
-        looked_at += n;
-        double sa = -s * (p[n - 1].x - px) + c * (p[n - 1].y - py), ta = w[n - 1];
-        for (size_t i = 0; i < n; ++i) {
-          double sb = -s * (p[i].x - px) + c * (p[i].y - py), tb = w[i];
-          // Half-open: a line through a vertex counts it once where it crosses, not where it
-          // only touches.
-          if ((sa > 0) != (sb > 0)) {
-            double u = sa / (sa - sb);
-            hits.push_back({ta + (tb - ta) * u - along, int32_t(li)});
-          }
-          sa = sb;
-          ta = tb;
+      const size_t looked_at = open.size();
+      size_t kept = 0;
+      for (const LineEdge& e : open) {
+        if (e.last < j) continue;
+        open[kept++] = e;
+        // The box across the line first: a loop the line misses is not crossed.
+        if (loop_line[e.loop] != j) {
+          loop_line[e.loop] = j;
+          const double* lb = loops[e.loop].box;
+          double c0 = -s * (lb[0] - px), c1 = -s * (lb[2] - px), d0 = c * (lb[1] - py), d1 = c * (lb[3] - py);
+          double smin = std::min(c0, c1) + std::min(d0, d1), smax = std::max(c0, c1) + std::max(d0, d1);
+          loop_met[e.loop] = !(smin > 0 || smax < 0);
+        }
+        if (!loop_met[e.loop]) continue;
+        const std::vector<Pt>& p = loops[e.loop].pts;
+        const std::vector<double>& w = along_of[e.loop];
+        const size_t i = e.vertex, prev = (i == 0 ? p.size() : i) - 1;
+        const double sa = -s * (p[prev].x - px) + c * (p[prev].y - py), ta = w[prev];
+        const double sb = -s * (p[i].x - px) + c * (p[i].y - py), tb = w[i];
+        // Half-open: a line through a vertex counts it once where it crosses, not where it
+        // only touches.
+        if ((sa > 0) != (sb > 0)) {
+          double u = sa / (sa - sb);
+          hits.push_back({ta + (tb - ta) * u - along, int32_t(e.loop), e.vertex});
         }
       }
+      open.resize(kept);
+      // The crossings in the order of their loops and points, as a walk of every loop finds
+      // them, so that crossings at one place keep their order.
+      std::sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) {
+        return x.loop < y.loop || (x.loop == y.loop && x.vertex < y.vertex);
+      });
       regen_count_work(o.drawing, 1 + looked_at / kPointsPerUnit);
       if (hits.size() < 2) continue;
       // Most lines cross a boundary twice: the pair needs no sort.
@@ -518,6 +673,20 @@ int16_t hatch_fill_display(TkDrawing* drawing, const TkEntityData* data,
                            TkConstViewMatrices matrices, const TkLinetypeRecord* linetype) {
   const TkEntityHeader& h = *tk_display_callbacks->scratch_header;
   Reading rd{regen_curve_resolution(&h)};
+  {
+    // The largest stretch of the hatch's axes at any viewport it is drawn in (the sum of the
+    // three, whatever the extrusion turns them to).
+    int first, end;
+    regen_viewport_range(&first, &end);
+    double stretch = 0;
+    for (int v = first; v < end; ++v) {
+      if (!regen_viewport_served(v)) continue;
+      const double* m = matrices[v];
+      stretch = std::max(stretch, std::hypot(m[0], m[1]) + std::hypot(m[4], m[5]) + std::hypot(m[8], m[9]));
+    }
+    const double device_unit = vec_unit_size > 0 ? 1 / vec_unit_size : 1;
+    if (stretch > 0 && std::isfinite(stretch)) rd.unit = device_unit / stretch;
+  }
   std::vector<Loop> loops;
   const uint32_t paths = tk_data_get<uint32_t>(data, TK_HATCH_PATH_COUNT);
   {
@@ -533,6 +702,7 @@ int16_t hatch_fill_display(TkDrawing* drawing, const TkEntityData* data,
       if (!whole || !in.ok) break;
       // A text box (flag 8) is a boundary like the others: the text inside it stays clear.
       l.text_box = (flags & 8) != 0;
+      if (l.cut) tk_regen.too_complex = 1;
       if (l.pts.size() >= 2) {
         if (l.pts.size() > 2 && l.pts.front().x == l.pts.back().x && l.pts.front().y == l.pts.back().y)
           l.pts.pop_back();

@@ -950,9 +950,11 @@ void drop_closing_point(Replay& r) {
 void send_fill(Replay& r) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   if (r.counts.empty()) return;
-  if (r.counts.size() == 1) {
+  // One loop goes to the polygon slot, whose range holds up to 32,767 points; a longer one goes
+  // to the loops slot where there is one.
+  if (r.counts.size() == 1 && (r.counts[0] <= 32767 || !cb->app_fill_loops)) {
     const int32_t kept = vec_clip_fill_polygon(r.counts[0], r.fill.data(), r.bounds, &g_clip_a);
-    if (kept >= 3 && cb->app_fill_polygon) {
+    if (kept >= 3 && kept <= 32767 && cb->app_fill_polygon) {
       const int16_t range[2] = {0, int16_t(kept - 1)};
       cb->app_fill_polygon(range, g_clip_a.data(), r.user);
     }

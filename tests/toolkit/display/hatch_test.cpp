@@ -356,7 +356,7 @@ TEST_F(HatchTest, ASelfCrossingBoundaryIsFilledRowByRowPastItsBound) {
 
 // Work a hatch did that no pattern line paid for, and that the pass's bound therefore never
 // ended: the search for islands (styles 1 and 2) looks at every loop for every other loop whose
-// box meets its own, and each pattern family takes every boundary point once, whatever its
+// box holds it, and each pattern family takes every boundary point once, whatever its
 // lines meet. 400 circles about one centre are 24 million points of search; 2,000 families of
 // one line each, passing between two loops, 20 million points of setting up. Under a pass's
 // bound of 100,000 units each now ends as too complex; the normal style looks for no islands.
@@ -457,6 +457,196 @@ TEST_F(HatchTest, DashesKeepTheirPhaseAcrossSpans) {
   for (const auto& s : strokes()) pieces.push_back({s.front().first, s.back().first});
   const std::vector<std::pair<int32_t, int32_t>> want = {{200, 300}, {650, 700}, {800, 900}};
   EXPECT_EQ(pieces, want);
+}
+
+// A device that fills a set of loops itself, by parity, in one call (the Windows device does):
+// each call's loops as device points.
+std::vector<std::vector<std::vector<std::pair<double, double>>>> g_sets;
+void on_fill_loops(const int32_t* p, const int32_t* counts, int32_t loops, TkUserData) {
+  g_sets.emplace_back();
+  for (int32_t k = 0; k < loops; ++k) {
+    g_sets.back().emplace_back();
+    for (int32_t i = 0; i < counts[k]; ++i, p += 2) g_sets.back().back().push_back({p[0], p[1]});
+  }
+}
+
+class HatchToSetsTest : public HatchTest {
+ protected:
+  void SetUp() override {
+    HatchTest::SetUp();
+    g_sets.clear();
+    tk_set_fill_loops_callback(on_fill_loops);
+  }
+  // Whether device point (x, y) is filled: inside one set by its loops' parity, or inside a
+  // polygon of the fill-polygon slot.
+  static bool covered(double x, double y) {
+    auto parity = [&](const std::vector<std::pair<double, double>>& l, bool in) {
+      for (size_t i = 0, j = l.size() - 1; i < l.size(); j = i++)
+        if ((l[i].second > y) != (l[j].second > y) &&
+            x < (l[j].first - l[i].first) * (y - l[i].second) / (l[j].second - l[i].second) + l[i].first)
+          in = !in;
+      return in;
+    };
+    for (const auto& set : g_sets) {
+      bool in = false;
+      for (const auto& l : set) in = parity(l, in);
+      if (in) return true;
+    }
+    for (const Call& c : of(2)) {
+      std::vector<std::pair<double, double>> l;
+      for (size_t i = 0; i + 1 < c.pts.size(); i += 2) l.push_back({c.pts[i], c.pts[i + 1]});
+      if (parity(l, false)) return true;
+    }
+    return false;
+  }
+};
+
+// A plate of n x n round holes (radius 3, 10 apart) in a square of 10 n: every loop is an island
+// of the outer one and no hole meets another. Whatever the style, solid or hatched at 45
+// degrees 3 apart, it is drawn whole, at the view and at a print's size (9,900 device units a
+// side), with no word of "too complex": the holes are clear (but for the style that ignores
+// islands) and the plate between them, to its top, is filled; the hatch's lines cover the plate
+// less its holes.
+TEST_F(HatchToSetsTest, APlateOfRoundHolesIsDrawnWhole) {
+  const double s = std::sqrt(0.5);
+  const Family ansi31{kPi / 4, 0, 0, -3 * s, 3 * s, {}};
+  const struct {
+    int n;
+    int16_t style;
+    bool solid;
+    int32_t device;
+  } cases[] = {{95, 1, true, 1000},  {95, 2, true, 9900},  {100, 0, true, 1000},
+               {100, 0, true, 9900}, {100, 1, true, 9900}, {100, 2, true, 1000},
+               {80, 0, true, 9900},  {95, 1, false, 1000}, {100, 2, false, 9900},
+               {100, 0, false, 9900}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("holes " + std::to_string(c.n) + ", style " + std::to_string(c.style) +
+                 (c.solid ? ", solid" : ", hatched") + ", device " + std::to_string(c.device));
+    fresh();
+    g_sets.clear();
+    tk_set_fill_loops_callback(on_fill_loops);
+    const double side = 10.0 * c.n;
+    Paths p;
+    p.square(0, 0, side, side, 2 | 1);
+    for (int i = 0; i < c.n; ++i)
+      for (int j = 0; j < c.n; ++j) p.edges(1).arc(10 * i + 5, 10 * j + 5, 3, 0, 2 * kPi, true).end();
+    add_hatch(p, c.style, c.solid ? std::vector<Family>{} : std::vector<Family>{ansi31}, c.solid);
+    // The plate with a margin of 10 fills the device.
+    set_view(side / 2, side / 2, side + 20, c.device);
+    ASSERT_EQ(regen(), 1);
+    EXPECT_EQ(regen_too_complex(), 0);
+    const double scale = c.device / (side + 20);
+    auto dev = [&](double v) { return (v + 10) * scale; };
+    if (c.solid) {
+      EXPECT_EQ(tk_regen.fills_by_rows, 0u);
+      // Every tenth row and column of holes, and the top row: their middles are clear (the
+      // ignoring style fills through them), the points between them filled.
+      for (int i = 0; i < c.n; i += (i + 11 < c.n ? 10 : 1)) {
+        for (int j : {0, c.n / 3, c.n / 2, c.n - 2, c.n - 1}) {
+          EXPECT_EQ(covered(dev(10 * i + 5), dev(10 * j + 5)), c.style == 2) << "hole " << i << ", " << j;
+          EXPECT_TRUE(covered(dev(10 * i + 9.5), dev(10 * j + 9.5))) << "plate " << i << ", " << j;
+        }
+      }
+    } else {
+      double length = 0, inside_holes = 0;
+      for (const auto& st : strokes())
+        for (size_t i = 1; i < st.size(); ++i) {
+          const double x0 = st[i - 1].first, y0 = st[i - 1].second, x1 = st[i].first, y1 = st[i].second;
+          length += std::hypot(x1 - x0, y1 - y0) / scale;
+          // A span's middle never lies in a hole.
+          const double mx = (x0 + x1) / 2 / scale - 10, my = (y0 + y1) / 2 / scale - 10;
+          const double hx = mx - (std::floor(mx / 10) * 10 + 5), hy = my - (std::floor(my / 10) * 10 + 5);
+          if (hx * hx + hy * hy < 2.5 * 2.5) ++inside_holes;
+        }
+      const double area = side * side - (c.style == 2 ? 0 : c.n * c.n * kPi * 9);
+      EXPECT_NEAR(length, area / 3, area / 3 * 0.02);
+      EXPECT_EQ(inside_holes > 0, c.style == 2);
+    }
+  }
+}
+
+// Eight hatches of 1,000 random points each, every path crossing itself some hundred thousand
+// times: each reaches the device whole, as a set of loops it fills by parity, covering what the
+// path covers by parity, with no word of "too complex".
+TEST_F(HatchToSetsTest, SelfCrossingHatchesReachTheDeviceWhole) {
+  std::mt19937 rng(95);
+  std::uniform_real_distribution<double> at(0.0, 22.0);
+  std::vector<std::vector<std::array<double, 3>>> paths;
+  for (int k = 0; k < 8; ++k) {
+    std::vector<std::array<double, 3>> points;
+    for (int i = 0; i < 1000; ++i) points.push_back({(k % 4) * 25 + at(rng), (k / 4) * 50 + at(rng), 0});
+    add_hatch(Paths{}.polyline(points), 0, {}, true);
+    paths.push_back(points);
+  }
+  ASSERT_EQ(regen(), 1);
+  EXPECT_EQ(regen_too_complex(), 0);
+  EXPECT_EQ(tk_regen.fills_by_rows, 0u);
+  EXPECT_TRUE(of(2).empty());
+  ASSERT_GE(g_sets.size(), 8u);
+  // Points off the device's grid (drawing point p at 10 p), each filled as its path's parity says.
+  std::uniform_real_distribution<double> within(0.0, 22.0);
+  int filled = 0, tried = 0;
+  for (int i = 0; i < 8000; ++i) {
+    const int k = i % 8;
+    const double x = std::floor(((k % 4) * 25 + within(rng)) * 10) + 0.5;
+    const double y = std::floor(((k / 4) * 50 + within(rng)) * 10) + 0.5;
+    bool in = false;
+    for (const auto& path : paths)
+      for (size_t a = 0, b = path.size() - 1; a < path.size(); b = a++) {
+        const double ax = path[a][0] * 10, ay = path[a][1] * 10, bx = path[b][0] * 10, by = path[b][1] * 10;
+        if ((ay > y) != (by > y) && x < (bx - ax) * (y - ay) / (by - ay) + ax) in = !in;
+      }
+    // A point within a device unit of an edge may fall either way once the points are whole units.
+    bool near = false;
+    for (const auto& path : paths)
+      for (size_t a = 0, b = path.size() - 1; a < path.size() && !near; b = a++) {
+        const double ax = path[a][0] * 10, ay = path[a][1] * 10, bx = path[b][0] * 10, by = path[b][1] * 10;
+        const double len = std::hypot(bx - ax, by - ay);
+        const double t = std::clamp(((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / (len * len), 0.0, 1.0);
+        near = std::hypot(ax + t * (bx - ax) - x, ay + t * (by - ay) - y) < 1.0;
+      }
+    if (near) continue;
+    EXPECT_EQ(covered(x, y), in) << x << ", " << y;
+    filled += in;
+    ++tried;
+  }
+  EXPECT_GT(filled, 50);
+  EXPECT_GT(tried - filled, 50);
+}
+
+// A spline edge of 40,000 control points of degree 15 running round a circle of radius 40 is
+// some thousands of device units long at the view: it reaches the device in about as many
+// points (a few a unit), not in its spans times the curve resolution, and fills the disc.
+TEST_F(HatchToSetsTest, ASplineEdgeOfManyControlPointsIsAsFineAsTheView) {
+  const int controls = 40000, degree = 15;
+  Paths p;
+  p.edges(1).put(int16_t(4)).put(int32_t(degree)).put(int16_t(0)).put(int16_t(0))
+      .put(int32_t(controls + degree + 1)).put(int32_t(controls));
+  for (int i = 0; i < controls + degree + 1; ++i)
+    p.put(double(std::min(std::max(i - degree, 0), controls - degree)));
+  for (int i = 0; i < controls; ++i) {
+    const double a = 2 * kPi * i / (controls - 1);
+    p.put(50 + 40 * std::cos(a)).put(50 + 40 * std::sin(a));
+  }
+  p.end();
+  add_hatch(p, 0, {}, true);
+  ASSERT_EQ(regen(), 1);
+  EXPECT_EQ(regen_too_complex(), 0);
+  ASSERT_FALSE(g_sets.empty());
+  // The circle is some 2,500 device units round.
+  size_t points = 0;
+  double area = 0;
+  for (const auto& set : g_sets)
+    for (const auto& l : set) {
+      points += l.size();
+      double a = 0;
+      for (size_t i = 0, j = l.size() - 1; i < l.size(); j = i++)
+        a += l[j].first * l[i].second - l[i].first * l[j].second;
+      area += std::fabs(a);
+    }
+  EXPECT_LE(points, 12000u);
+  EXPECT_GE(points, 2500u);
+  EXPECT_NEAR(area / 2 / 100, kPi * 1600, kPi * 1600 * 0.02);
 }
 
 }  // namespace

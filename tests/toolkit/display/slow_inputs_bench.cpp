@@ -34,6 +34,8 @@ uint64_t g_segments = 0, g_fills = 0;
 void count_move(int32_t, int32_t, TkUserData) {}
 void count_line(int32_t, int32_t, TkUserData) { ++g_segments; }
 void count_fill(const int16_t*, const int32_t*, TkUserData) { ++g_fills; }
+// The program's device fills a set of loops by parity in one call.
+void count_loops(const int32_t*, const int32_t*, int32_t, TkUserData) { ++g_fills; }
 void count_colour(int16_t, TkUserData) {}
 
 double cpu_ms() {
@@ -49,6 +51,7 @@ int run_one(const std::string& path) {
     std::printf("  the toolkit did not start\n");
     return 1;
   }
+  tk_set_fill_loops_callback(count_loops);
   const double t0 = cpu_ms();
   TkDrawing* d = tk_open_drawing(path.c_str(), 1, 0);
   if (!d) {

@@ -4,6 +4,7 @@
 #include "toolkit/display/vec_output.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -145,6 +146,33 @@ TEST_F(VecTest, ReplayOfTheRecordedViewDrawsWhatTheRecordingDrew) {
   std::sort(pa.begin(), pa.end());
   std::sort(pb.begin(), pb.end());
   EXPECT_EQ(pa, pb);
+}
+
+// A device that fills sets of loops: the points of each loop it was handed.
+std::vector<size_t> g_loop_sizes;
+void on_fill_loops(const int32_t*, const int32_t* counts, int32_t loops, TkUserData) {
+  for (int32_t k = 0; k < loops; ++k) g_loop_sizes.push_back(size_t(counts[k]));
+}
+
+// A solid hatch whose one boundary has 40,000 points (more than the fill-polygon slot's range
+// holds), a thin saw-toothed strip a few device rows high, is recorded and replayed whole to a
+// device that fills sets of loops.
+TEST_F(VecTest, ALongLoopIsReplayedToTheLoopsSlot) {
+  tk_set_fill_loops_callback(on_fill_loops);
+  g_loop_sizes.clear();
+  Paths p;
+  std::vector<std::array<double, 3>> strip;
+  for (int i = 0; i < 20000; ++i) strip.push_back({10 + 0.004 * i, 50.1 + (i % 2 ? 0.05 : 0), 0});
+  for (int i = 19999; i >= 0; --i) strip.push_back({10 + 0.004 * i, 50.4 + (i % 2 ? 0.05 : 0), 0});
+  add_hatch(p.polyline(strip), 0, {}, true);
+  tk_display_set_recording(d, 1);
+  ASSERT_GT(draw(), 0);
+  ASSERT_EQ(g_loop_sizes.size(), 1u);
+  EXPECT_EQ(g_loop_sizes[0], 40000u);
+  g_loop_sizes.clear();
+  EXPECT_EQ(draw(), 0) << "a replay";
+  ASSERT_EQ(g_loop_sizes.size(), 1u);
+  EXPECT_GT(g_loop_sizes[0], 32767u);
 }
 
 // Lists large enough that a replay maps its points through tables made once: the replay still
