@@ -236,7 +236,7 @@ TEST_F(WorkShellTest, CloseToTheChildFrameBetweenPrintedPagesWaitsForTheJob) {
   Set("PaperHead", "Scale2", "1");
   for (const CloseRequest& close : kCloses) {
     SCOPED_TRACE(close.name);
-    ASSERT_TRUE(program_.Start("\"" + strip + "\";/T"));
+    ASSERT_TRUE(program_.Start(strip + ";/T"));
     ASSERT_TRUE(WaitChildFrames(1));
     HWND frame = program_.FirstChildFrame();
     const std::set<std::string> before = vvtest::ListPdfs();
@@ -301,7 +301,7 @@ TEST_F(WorkShellTest, ShortcutPressedDuringAnOpenRunsAfterIt) {
                {"Ctrl+O, then Esc", 'O', true, "Open", 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(program_.Start("\"" + small + "\";/T"));
+    ASSERT_TRUE(program_.Start(small + ";/T"));
     ASSERT_TRUE(WaitChildFrames(1));
     HWND progress = GetDlgItem(GetDlgItem(program_.Main(), vvdrive::kStatusBar), kStatusBarProgress);
     ASSERT_NE(progress, nullptr);
