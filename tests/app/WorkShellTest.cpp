@@ -317,11 +317,13 @@ TEST_F(WorkShellTest, ShortcutPressedDuringAnOpenRunsAfterIt) {
     ASSERT_TRUE(IsWindowVisible(progress)) << "the open was over before the keys came: no test";
     HWND dialog = program_.Dialog(c.dialog, 120000);
     ASSERT_NE(dialog, nullptr) << "the shortcut did nothing";
-    EXPECT_EQ(program_.ChildFrameCount(), c.frames) << "the shortcut ran before the open was over";
+    // The shell's open is answered when it is over; a dialog shown inside it would hold that.
+    EXPECT_TRUE(client.WaitAnswers(1, 10000)) << "the shortcut ran inside the open";
+    EXPECT_TRUE(WaitChildFrames(c.frames)) << "the open did not end as it should";
     vvdrive::Press(dialog, IDCANCEL);
     ASSERT_TRUE(vvdrive::WaitGone(dialog));
     ASSERT_TRUE(client.WaitAnswers(1, 120000));
-    EXPECT_TRUE(WaitChildFrames(c.frames));
+    EXPECT_EQ(program_.ChildFrameCount(), c.frames);
     EXPECT_EQ(program_.Dialog("", 1000), nullptr) << "the shortcut ran twice";
     ASSERT_TRUE(program_.Close());
     program_.Kill();
