@@ -166,10 +166,11 @@ TEST_F(WorkShellTest, ShellCloseAllDuringTheSideFileQuestionWaitsForTheOpen) {
   RemoveDirectoryA(redlines.c_str());
 }
 
-// A close sent to the drawing's own window while a pass asks for a missing external reference
-// waits until the pass is over (the question answered, the file dialog after it cancelled), and
-// then closes the document; carried out inside, it deleted the document under the pass.
-TEST_F(WorkShellTest, CloseToTheChildFrameDuringTheMissingReferenceQuestionWaitsForThePass) {
+// A close sent to the drawing's own window, and one to its view, while a pass asks for a missing
+// external reference waits until the pass is over (the question answered, the file dialog after
+// it cancelled), and then closes the document; carried out inside, it deleted the document or
+// the view under the pass.
+TEST_F(WorkShellTest, CloseToTheDrawingWindowOrItsViewDuringTheMissingReferenceQuestionWaitsForThePass) {
   // A red diagonal, then an insertion of an external reference whose file is nowhere.
   const std::string drawing = Keep(folder_ + "plan with reference.dxf");
   {
@@ -190,7 +191,16 @@ TEST_F(WorkShellTest, CloseToTheChildFrameDuringTheMissingReferenceQuestionWaits
     f.EndSection();
     f.Close();
   }
-  for (const CloseRequest& close : kCloses) {
+  // The drawing's window closed both ways, and its view closed: a view that goes takes its
+  // document with it.
+  const struct {
+    const char* name;
+    const CloseRequest& request;
+    bool toView;
+  } closes[] = {{"WM_CLOSE to the frame", kCloses[0], false},
+                {"SC_CLOSE to the frame", kCloses[1], false},
+                {"WM_CLOSE to the view", kCloses[0], true}};
+  for (const auto& close : closes) {
     SCOPED_TRACE(close.name);
     ASSERT_TRUE(program_.Start("/T"));
     ShellClient client;
@@ -201,9 +211,13 @@ TEST_F(WorkShellTest, CloseToTheChildFrameDuringTheMissingReferenceQuestionWaits
     ASSERT_NE(vvdrive::MessageText(question).find("X-Ref"), std::string::npos) << vvdrive::MessageText(question);
     HWND frame = program_.FirstChildFrame();
     ASSERT_NE(frame, nullptr);
-    SendClose(frame, close);
+    HWND view = program_.ViewOf(frame);
+    ASSERT_NE(view, nullptr);
+    HWND target = close.toView ? view : frame;
+    SendClose(target, close.request);
     ASSERT_TRUE(program_.Running()) << "the close ran inside the pass";
     EXPECT_TRUE(IsWindow(frame)) << "the close ran inside the pass";
+    EXPECT_TRUE(IsWindow(view)) << "the close ran inside the pass";
     EXPECT_TRUE(IsWindowVisible(question)) << "the close ended the question";
     vvdrive::Press(question, IDOK);
     ASSERT_TRUE(vvdrive::WaitGone(question));
@@ -212,7 +226,11 @@ TEST_F(WorkShellTest, CloseToTheChildFrameDuringTheMissingReferenceQuestionWaits
     ASSERT_NE(locate, nullptr) << "no file dialog after the question";
     vvdrive::Press(locate, IDCANCEL);
     ASSERT_TRUE(vvdrive::WaitGone(locate));
-    EXPECT_TRUE(WaitChildFrames(0)) << "the close did not run after the pass";
+    for (const DWORD start = GetTickCount(); IsWindow(target) && GetTickCount() - start < 60000;) Sleep(20);
+    EXPECT_FALSE(IsWindow(target)) << "the close did not run after the pass";
+    if (!close.toView) {
+      EXPECT_TRUE(WaitChildFrames(0)) << "the document stayed";
+    }
     ASSERT_TRUE(program_.Running());
     EXPECT_EQ(program_.Dialog("", 1000), nullptr) << "asked again after the close";
     ASSERT_TRUE(program_.Close());
