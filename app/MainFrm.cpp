@@ -234,7 +234,8 @@ BOOL CMainFrame::WaitHook(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) AfxSetWaitHook(&CMainFrame::WaitHook);
-  if ((message == WM_DDE_EXECUTE || message == kRunKeptCommand) && MustWait()) {
+  const bool kept = message == kRunKeptCommand || message == kRunWindowKey;
+  if ((message == WM_DDE_EXECUTE || kept) && MustWait()) {
     if (message == WM_DDE_EXECUTE)
       KeepShellRequest(wParam, lParam);
     else
@@ -243,6 +244,11 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (message == kRunKeptCommand) {
     RunKeptCommand();
+    return 0;
+  }
+  if (message == kRunWindowKey) {
+    // The document window active now, as the key would have found it had it come now.
+    if (CMDIChildWnd* child = MDIGetActive()) child->SendMessage(WM_SYSCOMMAND, wParam, 0);
     return 0;
   }
   // The loop is idle: its queue is empty, and no key that went back to it is left there.
@@ -337,8 +343,7 @@ void CMainFrame::KeepKey(const MSG& key) {
     }
   }
   UINT command = 0;
-  CMDIChildWnd* child = MDIGetActive();
-  if (child) command = AcceleratorIn(child->GetDefaultAccelerator(), key);
+  if (CMDIChildWnd* child = MDIGetActive()) command = AcceleratorIn(child->GetDefaultAccelerator(), key);
   if (!command) command = AcceleratorIn(GetDefaultAccelerator(), key);
   if (command) {
     WaitForTheDrawing(m_hWnd, WM_COMMAND, MAKEWPARAM(command, 1), 0);
@@ -346,12 +351,12 @@ void CMainFrame::KeepKey(const MSG& key) {
   }
   // The keys the MDI client takes for its windows, as the system's translation of them does:
   // Ctrl+F4 closes the active one, Ctrl+F6 and Ctrl+Tab go to the next (with Shift, the last).
+  // The window is the one active when the key runs: the drawing being opened, as a rule.
   const bool ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0, alt = (::GetKeyState(VK_MENU) & 0x8000) != 0;
-  if (child && key.message == WM_KEYDOWN && ctrl && !alt &&
-      (key.wParam == VK_F4 || key.wParam == VK_F6 || key.wParam == VK_TAB)) {
+  if (key.message == WM_KEYDOWN && ctrl && !alt && (key.wParam == VK_F4 || key.wParam == VK_F6 || key.wParam == VK_TAB)) {
     const bool back = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
     const WPARAM system = key.wParam == VK_F4 ? SC_CLOSE : back ? SC_PREVWINDOW : SC_NEXTWINDOW;
-    WaitForTheDrawing(child->m_hWnd, WM_SYSCOMMAND, system, 0);
+    WaitForTheDrawing(m_hWnd, kRunWindowKey, system, 0);
     return;
   }
   WaitForTheDrawing(key.hwnd, key.message, key.wParam, key.lParam);

@@ -89,6 +89,8 @@ class CMainFrame : public COXMainFrame {
   std::deque<CString> m_keptCommands;
   // Each private message of the program has a number of its own (the view's run up to 0x46B).
   static constexpr UINT kRunKeptCommand = 0x46C;
+  // A document window's key (Ctrl+F4, Ctrl+F6) that waited: wParam is its system command.
+  static constexpr UINT kRunWindowKey = 0x46D;
   static BOOL WaitHook(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
   void WaitForTheDrawing(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
   void KeepShellRequest(WPARAM wParam, LPARAM lParam);

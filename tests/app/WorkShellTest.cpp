@@ -299,8 +299,9 @@ void Keys(const std::vector<std::pair<WORD, bool>>& keys) {
 
 // A shortcut pressed while a large drawing is read, Ctrl let go before the open is over, does
 // what it does after the open: Ctrl+P shows the print options of the drawing, Ctrl+O the File
-// Open dialog; Esc pressed after the shortcut stops the open, and the shortcut still does what
-// it does then (Ctrl+O opens the dialog; Ctrl+P prints the drawing that was open before).
+// Open dialog, Ctrl+F4 closes the drawing's window; Esc pressed after the shortcut stops the
+// open, and the shortcut still does what it does then (Ctrl+O opens the dialog; Ctrl+P prints
+// the drawing that was open before).
 TEST_F(WorkShellTest, ShortcutPressedDuringAnOpenRunsAfterIt) {
   VV_REQUIRE_TESTDATA();
   const std::string big = vvapptest::ProgramDir() + "work_big.dxf";
@@ -309,14 +310,16 @@ TEST_F(WorkShellTest, ShortcutPressedDuringAnOpenRunsAfterIt) {
   ASSERT_TRUE(vvapptest::WriteTiff(small, 64, 48, 255));
   const struct {
     const char* name;
-    char key;
+    WORD key;
     bool esc;
+    // The dialog the shortcut shows; none: it closes the window active after the open.
     const char* dialog;
     int frames;  // the document windows once the open is over
   } cases[] = {{"Ctrl+P", 'P', false, "Print", 2},
                {"Ctrl+O", 'O', false, "Open", 2},
                {"Ctrl+P, then Esc", 'P', true, "Print", 1},
-               {"Ctrl+O, then Esc", 'O', true, "Open", 1}};
+               {"Ctrl+O, then Esc", 'O', true, "Open", 1},
+               {"Ctrl+F4", VK_F4, false, nullptr, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(program_.Start(small + ";/T"));
@@ -330,9 +333,19 @@ TEST_F(WorkShellTest, ShortcutPressedDuringAnOpenRunsAfterIt) {
     client.Post("#OPENFILE#|" + big);
     for (const DWORD start = GetTickCount(); !IsWindowVisible(progress); Sleep(2))
       ASSERT_LT(GetTickCount() - start, 60000u) << "the open showed no progress";
-    Keys({{VK_CONTROL, true}, {WORD(c.key), true}, {WORD(c.key), false}, {VK_CONTROL, false}});
+    Keys({{VK_CONTROL, true}, {c.key, true}, {c.key, false}, {VK_CONTROL, false}});
     if (c.esc) Keys({{VK_ESCAPE, true}, {VK_ESCAPE, false}});
     ASSERT_TRUE(IsWindowVisible(progress)) << "the open was over before the keys came: no test";
+    if (!c.dialog) {
+      ASSERT_TRUE(client.WaitAnswers(1, 120000));
+      EXPECT_TRUE(WaitChildFrames(c.frames)) << "the shortcut did nothing";
+      char title[MAX_PATH] = "";
+      GetWindowTextA(program_.FirstChildFrame(), title, sizeof title);
+      EXPECT_EQ(std::string(title), "small.tif") << "the shortcut closed the other drawing";
+      ASSERT_TRUE(program_.Close());
+      program_.Kill();
+      continue;
+    }
     HWND dialog = program_.Dialog(c.dialog, 120000);
     ASSERT_NE(dialog, nullptr) << "the shortcut did nothing";
     // The shell's open is answered when it is over; a dialog shown inside it would hold that.
