@@ -212,40 +212,70 @@ void CMainFrame::EndProgressRunAfterPaint() {
   m_bRunEnding = true;
 }
 
-bool CMainFrame::MustWait() { return CDwg::IsBusy() || AfxPrintJobUnderWay(); }
+bool CMainFrame::MustWait() {
+  return CDocument::AnyAtWork() || CDwg::IsBusy() || AfxPrintJobUnderWay();
+}
+
+CMainFrame* CMainFrame::TheMainFrame() {
+  CWinApp* app = AfxGetApp();
+  CWnd* frame = app ? app->m_pMainWnd : nullptr;
+  return frame && frame->m_hWnd && frame->IsKindOf(RUNTIME_CLASS(CMainFrame)) ? static_cast<CMainFrame*>(frame)
+                                                                                : nullptr;
+}
+
+// The one check for every window: a close or a command that comes to a frame (this one, a
+// document's child frame) or a view while a document is at work waits in this frame's list.
+BOOL CMainFrame::WaitHook(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  CMainFrame* frame = TheMainFrame();
+  if (!frame || !MustWait()) return FALSE;
+  frame->WaitForTheDrawing(hWnd, message, wParam, lParam);
+  return TRUE;
+}
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  const bool waits = message == WM_COMMAND || message == WM_CLOSE || message == WM_DDE_EXECUTE ||
-                     message == kRunKeptCommand;
-  if (waits && MustWait()) {
+  if (message == WM_CREATE) AfxSetWaitHook(&CMainFrame::WaitHook);
+  const bool kept = message == kRunKeptCommand || message == kRunWindowKey;
+  if ((message == WM_DDE_EXECUTE || kept) && MustWait()) {
     if (message == WM_DDE_EXECUTE)
       KeepShellRequest(wParam, lParam);
     else
-      WaitForTheDrawing(message, wParam, lParam);
+      WaitForTheDrawing(m_hWnd, message, wParam, lParam);
     return 0;
   }
   if (message == kRunKeptCommand) {
     RunKeptCommand();
     return 0;
   }
+  if (message == kRunWindowKey) {
+    // The document window active now, as the key would have found it had it come now.
+    if (CMDIChildWnd* child = MDIGetActive()) child->SendMessage(WM_SYSCOMMAND, wParam, 0);
+    return 0;
+  }
+  // The loop is idle: its queue is empty, and no key that went back to it is left there.
+  if (message == WM_IDLEUPDATECMDUI) m_releasedKeys.clear();
+  if (message == WM_NCDESTROY) {
+    KillTimer(kWaitingTimer);
+    AfxSetWaitHook(nullptr);
+  }
   return COXMainFrame::WindowProc(message, wParam, lParam);
 }
 
 // A read or a pass looks for Esc in the queue, and the system hands over, in that look, what
 // another thread or program sent (a view switch, a close); a dialog a pass shows (a missing
-// reference) runs its own loop. Carried out there, the message would switch, close or open a
-// drawing under the pass that is drawing it, which then ends with nothing found. A print job's
-// page loop hands in the same between pages, where a close would take the document from under
-// the job. A sent message goes back into the queue at once, so that it keeps its place before
-// whatever its sender posts after it returns; the queue is not read again until the pass is
-// over, apart from a dialog's loop or the page loop, which would hand it over again and again:
-// what comes from there waits aside.
-void CMainFrame::WaitForTheDrawing(UINT message, WPARAM wParam, LPARAM lParam) {
+// reference) or an open asks (a side file found by its name alone, a damaged index) runs its own
+// loop. Carried out there, the message would switch, close or open a drawing under the work on
+// it, which then ends with nothing found. A print job's page loop hands in the same between
+// pages, where a close would take the document from under the job. A sent message goes back
+// into the queue at once, so that it keeps its place before whatever its sender posts after it
+// returns; the queue is not read again until the pass is over, apart from a dialog's loop or the
+// page loop, which would hand it over again and again: what comes from there waits aside.
+void CMainFrame::WaitForTheDrawing(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (::InSendMessage()) {
-    PostMessage(message, wParam, lParam);
+    ::PostMessageA(hWnd, message, wParam, lParam);
     return;
   }
   MSG msg = {};
+  msg.hwnd = hWnd;
   msg.message = message;
   msg.wParam = wParam;
   msg.lParam = lParam;
@@ -262,7 +292,7 @@ void CMainFrame::KeepShellRequest(WPARAM wParam, LPARAM lParam) {
   AfxAckDdeExecute(m_hWnd, reinterpret_cast<HWND>(wParam), lParam, read);
   if (!read) return;
   m_keptCommands.push_back(command);
-  WaitForTheDrawing(kRunKeptCommand, 0, 0);
+  WaitForTheDrawing(m_hWnd, kRunKeptCommand, 0, 0);
 }
 
 void CMainFrame::RunKeptCommand() {
@@ -272,12 +302,80 @@ void CMainFrame::RunKeptCommand() {
   if (CWinApp* app = AfxGetApp()) app->OnDDECommand(command.GetBuffer(command.GetLength()));
 }
 
+namespace {
+
+bool SameMessage(const MSG& a, const MSG& b) {
+  return a.hwnd == b.hwnd && a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam;
+}
+
+// The command of the accelerator that the key message is in the table, with the Shift, Ctrl and
+// Alt keys as the thread's key state has them; 0 when it is none.
+UINT AcceleratorIn(HACCEL table, const MSG& key) {
+  if (!table || (key.message != WM_KEYDOWN && key.message != WM_SYSKEYDOWN)) return 0;
+  const int n = ::CopyAcceleratorTableA(table, nullptr, 0);
+  if (n <= 0) return 0;
+  std::vector<ACCEL> entries(static_cast<size_t>(n));
+  ::CopyAcceleratorTableA(table, entries.data(), n);
+  BYTE mask = 0;
+  if (::GetKeyState(VK_SHIFT) & 0x8000) mask |= FSHIFT;
+  if (::GetKeyState(VK_CONTROL) & 0x8000) mask |= FCONTROL;
+  if (::GetKeyState(VK_MENU) & 0x8000) mask |= FALT;
+  for (const ACCEL& a : entries) {
+    if ((a.fVirt & FVIRTKEY) && a.key == key.wParam && (a.fVirt & (FSHIFT | FCONTROL | FALT)) == mask) return a.cmd;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// A key that a read's or a pass's look for Esc took out of the queue. Posted back once the work
+// is over it would meet a key state of that later time: Ctrl+P, with Ctrl let go meanwhile, would
+// be a plain P. A shortcut is therefore taken as its command at once, while the thread's key
+// state is the one the key was pressed with, and the command waits in its place among the rest;
+// other keys wait as they are. A key that waited before, went back to the queue and was taken
+// again (the next work began before the loop read it) was seen already: it is not taken anew.
+void CMainFrame::KeepKey(const MSG& key) {
+  for (auto it = m_releasedKeys.begin(); it != m_releasedKeys.end(); ++it) {
+    if (SameMessage(*it, key)) {
+      m_releasedKeys.erase(m_releasedKeys.begin(), it + 1);
+      WaitForTheDrawing(key.hwnd, key.message, key.wParam, key.lParam);
+      return;
+    }
+  }
+  UINT command = 0;
+  if (CMDIChildWnd* child = MDIGetActive()) command = AcceleratorIn(child->GetDefaultAccelerator(), key);
+  if (!command) command = AcceleratorIn(GetDefaultAccelerator(), key);
+  if (command) {
+    WaitForTheDrawing(m_hWnd, WM_COMMAND, MAKEWPARAM(command, 1), 0);
+    return;
+  }
+  // The keys the MDI client takes for its windows, as the system's translation of them does:
+  // Ctrl+F4 closes the active one, Ctrl+F6 and Ctrl+Tab go to the next (with Shift, the last).
+  // The window is the one active when the key runs: the drawing being opened, as a rule.
+  const bool ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0, alt = (::GetKeyState(VK_MENU) & 0x8000) != 0;
+  if (key.message == WM_KEYDOWN && ctrl && !alt && (key.wParam == VK_F4 || key.wParam == VK_F6 || key.wParam == VK_TAB)) {
+    const bool back = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    const WPARAM system = key.wParam == VK_F4 ? SC_CLOSE : back ? SC_PREVWINDOW : SC_NEXTWINDOW;
+    WaitForTheDrawing(m_hWnd, kRunWindowKey, system, 0);
+    return;
+  }
+  WaitForTheDrawing(key.hwnd, key.message, key.wParam, key.lParam);
+}
+
+void CMainFrame::ReleaseWaiting() { PostWaiting(); }
+
 void CMainFrame::PostWaiting() {
   if (MustWait()) return;
   KillTimer(kWaitingTimer);
   std::vector<MSG> waiting;
   waiting.swap(m_waiting);
-  for (const MSG& msg : waiting) PostMessage(msg.message, msg.wParam, msg.lParam);
+  for (const MSG& msg : waiting) {
+    if (!::PostMessageA(msg.hwnd, msg.message, msg.wParam, msg.lParam)) continue;
+    if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
+      m_releasedKeys.push_back(msg);
+      if (m_releasedKeys.size() > kReleasedKeysKept) m_releasedKeys.pop_front();
+    }
+  }
 }
 
 void CMainFrame::OnTimer(UINT_PTR nIDEvent) {

@@ -44,9 +44,17 @@ class CMainFrame : public COXMainFrame {
   // The same on the application's main frame, when it has one.
   static void ShowFirstPaneText(LPCSTR text);
   void RecalcLayout(BOOL bNotify = TRUE) override;
-  // Commands, closes and shell requests that reach the frame while a drawing is read or drawn
-  // wait until that is over (see WaitForTheDrawing).
+  // Shell requests that reach the frame while a document is at work wait until that is over
+  // (see WaitForTheDrawing); closes and commands to any frame or view wait through WaitHook.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // A document is opened, drawn or printed: nothing may close or change a document meanwhile.
+  static bool MustWait();
+  // A key that a look for Esc took out of the queue during such work (see MainFrm.cpp).
+  void KeepKey(const MSG& key);
+  // What waited goes back to the queue now, when no work is left (at the end of an open).
+  void ReleaseWaiting();
+  // The application's main frame, when it is one of these and has its window.
+  static CMainFrame* TheMainFrame();
   // Gives the annotation bar its section back in bar state stored while it shared the status
   // bar's id (see MainFrm.cpp).
   static void MendSharedBarIds(CWinApp* app, LPCSTR profileName, UINT annotationBarId);
@@ -69,17 +77,22 @@ class CMainFrame : public COXMainFrame {
   int m_nProgressMoved = 0;     // and its position
   static constexpr UINT_PTR kProgressRunTimer = 0x5652;
   static constexpr UINT_PTR kWaitingTimer = 0x5653;
-  // Messages handed in by a loop inside a read or a pass, in the order they came; they are
-  // posted again once no drawing is busy.
+  // Messages handed in by a loop inside work on a document, in the order they came; they are
+  // posted again, each to its window, once no document is at work.
   std::vector<MSG> m_waiting;
+  // Keys that waited and went back to the queue, oldest first, until the loop is idle again
+  // (see KeepKey).
+  std::deque<MSG> m_releasedKeys;
+  static constexpr size_t kReleasedKeysKept = 256;
   // Shell requests taken while they had to wait: their own copies of the command texts, in the
   // order they came, each run by one kRunKeptCommand message among those waiting.
   std::deque<CString> m_keptCommands;
   // Each private message of the program has a number of its own (the view's run up to 0x46B).
   static constexpr UINT kRunKeptCommand = 0x46C;
-  // A read or a pass is under way, or a print job: nothing may close or change a document.
-  static bool MustWait();
-  void WaitForTheDrawing(UINT message, WPARAM wParam, LPARAM lParam);
+  // A document window's key (Ctrl+F4, Ctrl+F6) that waited: wParam is its system command.
+  static constexpr UINT kRunWindowKey = 0x46D;
+  static BOOL WaitHook(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+  void WaitForTheDrawing(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
   void KeepShellRequest(WPARAM wParam, LPARAM lParam);
   void RunKeptCommand();
   void PostWaiting();

@@ -66,13 +66,14 @@ class CDocDwgHost : public DwgHost {
   }
   // Esc pressed since the open began, taken from the thread's queue. Only posted and input
   // messages are asked for, yet the look still hands over what another thread or program sent
-  // meanwhile: the main frame makes commands that come so wait until the read or pass is over
-  // (CMainFrame::WindowProc). The queue shows only its first key message to a look, and a key
-  // pressed before the Esc (Shift, an arrow) would hide it for the whole open: the key messages
-  // are taken out in turn, and all but the Esc go back in the order they came, to be handled
-  // once the open is over.
+  // meanwhile: closes and commands that come so wait until the work is over (CMainFrame). The
+  // queue shows only its first key message to a look, and a key pressed before the Esc (Shift, an
+  // arrow) would hide it for the whole open: the key messages are taken out in turn, and all but
+  // the Esc wait with the main frame, in the order they came, to be handled once the work is
+  // over; a shortcut among them waits as its command (CMainFrame::KeepKey).
   bool StopRequested() override {
     const UINT only = PM_QS_INPUT | PM_QS_POSTMESSAGE;
+    CMainFrame* frame = CMainFrame::TheMainFrame();
     std::vector<MSG> keys;
     bool escape = false;
     MSG msg;
@@ -81,7 +82,11 @@ class CDocDwgHost : public DwgHost {
         escape = true;
         continue;
       }
-      keys.push_back(msg);
+      // Taken as the key comes, while the thread's key state is the one it was pressed with.
+      if (frame)
+        frame->KeepKey(msg);
+      else
+        keys.push_back(msg);
     }
     for (const MSG& key : keys) ::PostMessageA(key.hwnd, key.message, key.wParam, key.lParam);
     return escape;
@@ -133,6 +138,23 @@ void MaximiseFramesBeforeLoad(CDocument* doc) {
     if (maximized || alone) child->MDIMaximize();
   }
 }
+
+// The document is at work from the start of its open to its end, the questions the open asks
+// after the read included (a side file found by its name alone, a damaged index): nothing may
+// close it or run a command meanwhile. At the end, what waited runs, unless other work goes on.
+class COpenWork {
+ public:
+  explicit COpenWork(CDocument* doc) : m_pDoc(doc) { m_pDoc->BeginWork(); }
+  ~COpenWork() {
+    m_pDoc->EndWork();
+    if (CMainFrame* frame = CMainFrame::TheMainFrame()) frame->ReleaseWaiting();
+  }
+  COpenWork(const COpenWork&) = delete;
+  COpenWork& operator=(const COpenWork&) = delete;
+
+ private:
+  CDocument* m_pDoc;  // borrowed: the document whose open this is
+};
 
 // The status bar's one run of progress for one open (see CMainFrame::BeginProgressRun): it ends
 // at once when the open fails, else after the first paint, whose regeneration belongs to it.
@@ -237,6 +259,7 @@ BOOL CVLRDoc::OnNewDocument() {
 }
 
 BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
+  COpenWork work(this);
   MaximiseFramesBeforeLoad(this);
   // Repaint the frame before the load, which may take a while.
   if (CWnd* main = AfxGetMainWnd()) main->UpdateWindow();

@@ -13,6 +13,8 @@
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 
+int CDocument::s_nWork = 0;
+
 namespace {
 // File/Send, as the resource scripts number it.
 const UINT kFileSendMailCommand = 0xE108;
@@ -26,6 +28,8 @@ BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
 END_MESSAGE_MAP()
 
 CDocument::~CDocument() {
+  // Work that a failure ended without its end (a document deleted inside its open).
+  s_nWork -= m_nWork;
   // Views that outlive the document must not point at it.
   for (CView* v : m_viewList) v->m_pDocument = nullptr;
   if (m_pDocTemplate) m_pDocTemplate->RemoveDocument(this);

@@ -55,6 +55,21 @@ class CDocument : public CCmdTarget {
   void OnFileSave();
   void OnFileSaveAs();
 
+  // Work on the document (its open, with the questions the open asks): while any document is
+  // at work, closes and commands wait (see AfxSetWaitHook). Counted, so that work may nest.
+  void BeginWork() {
+    ++m_nWork;
+    ++s_nWork;
+  }
+  void EndWork() {
+    if (m_nWork > 0) {
+      --m_nWork;
+      --s_nWork;
+    }
+  }
+  BOOL IsAtWork() const { return m_nWork > 0 ? TRUE : FALSE; }
+  static BOOL AnyAtWork() { return s_nWork > 0 ? TRUE : FALSE; }
+
   BOOL m_bAutoDelete = TRUE;
   BOOL m_bEmbedded = FALSE;
 
@@ -67,4 +82,8 @@ class CDocument : public CCmdTarget {
   CDocTemplate* m_pDocTemplate = nullptr;  // borrowed: the template owns the document list
   std::vector<CView*> m_viewList;         // borrowed: views delete themselves with their windows
   BOOL m_bModified = FALSE;
+
+ private:
+  int m_nWork = 0;
+  static int s_nWork;  // of every document
 };

@@ -361,6 +361,23 @@ BOOL CFrameWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
 
 // --- closing ------------------------------------------------------------------------------------------
 
+namespace {
+AFX_WAIT_HOOK g_pfnWaitHook = nullptr;
+}  // namespace
+
+void AfxSetWaitHook(AFX_WAIT_HOOK hook) { g_pfnWaitHook = hook; }
+
+BOOL AfxKeepUntilWorkIsOver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool waits = message == WM_CLOSE || message == WM_COMMAND ||
+                     (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE);
+  return waits && g_pfnWaitHook && g_pfnWaitHook(hWnd, message, wParam, lParam);
+}
+
+LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (AfxKeepUntilWorkIsOver(m_hWnd, message, wParam, lParam)) return 0;
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
 void CFrameWnd::OnClose() {
   CWinApp* app = AfxGetApp();
   if (app && app->m_pMainWnd == this) {

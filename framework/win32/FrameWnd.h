@@ -39,6 +39,16 @@ const UINT WM_OPENDROPPEDFILES = 0x037E;  // posted to itself: open the files of
 // the block was a list the caller may free with DragFinish.
 std::vector<CString> AfxDroppedFileNames(HDROP hDropInfo, BOOL* pReadable);
 
+// A close or a command must not run inside work on a document (its open with the questions the
+// open asks, a pass that draws it, a print job), whatever window it came to: the frame it would
+// close, a view, the main frame. Every frame and view asks the application's hook first, which
+// keeps such a message to run once the work is over and then returns TRUE. Without a hook
+// everything runs at once.
+typedef BOOL (*AFX_WAIT_HOOK)(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+void AfxSetWaitHook(AFX_WAIT_HOOK hook);
+// TRUE when the message is a close, a system close or a command and the hook kept it.
+BOOL AfxKeepUntilWorkIsOver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
 class CFrameWnd : public CWnd {
   DECLARE_DYNCREATE(CFrameWnd)
  public:
@@ -56,6 +66,9 @@ class CFrameWnd : public CWnd {
   virtual BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                          CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr);
   CWnd* CreateView(CCreateContext* pContext, UINT nID = AFX_IDW_PANE_FIRST);
+  // The accelerators the frame translates keys with (an MDI child: those of its document type).
+  virtual HACCEL GetDefaultAccelerator() { return m_hAccelTable; }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   virtual void RecalcLayout(BOOL bNotify = TRUE);
   virtual CFrameWnd* GetActiveFrame() { return this; }
@@ -191,6 +204,7 @@ class CMDIChildWnd : public CFrameWnd {
   BOOL PreTranslateMessage(MSG* pMsg) override;
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
+  HACCEL GetDefaultAccelerator() override { return m_hAccelShared; }
 
   void OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd);
   void OnSize(UINT nType, int cx, int cy);

@@ -54,6 +54,8 @@ class CView : public CWnd {
 
   BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  // A close or a command sent to the view waits as one sent to its frame does.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void PostNcDestroy() override { delete this; }
 
   int OnCreate(LPCREATESTRUCT lpcs);

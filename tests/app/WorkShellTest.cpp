@@ -1,0 +1,364 @@
+// What other programs and the user send the real Vellview.exe while a document is at work: a
+// close, through the shell or straight to the drawing's own window (WM_CLOSE or the system close,
+// as automation tools send them), that comes while an open asks its question about a side file,
+// while a pass asks for a missing external reference or between printed pages waits until the
+// work is over and then closes the document; the program goes on. A shortcut pressed while a
+// large drawing opens does what it would have done after the open, Esc pressed after it or not.
+#include <windows.h>
+#include <dde.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "PdfPrinter.h"
+#include "ProgramDriver.h"
+#include "TestData.h"
+#include "tests/support/DxfFile.h"
+
+namespace {
+
+const int kStatusBarProgress = 0x800D;  // the status bar's progress control
+
+// A client of the shell's requests: it posts an execute and does not wait for its answer, as a
+// second program may talk to Vellview while the first one's request is still under way.
+class ShellClient {
+ public:
+  ShellClient() {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = &Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "VvWorkShellClient";
+    RegisterClassA(&wc);
+    window_ = CreateWindowA("VvWorkShellClient", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~ShellClient() { DestroyWindow(window_); }
+
+  bool Connect(HWND main) {
+    ATOM app = GlobalAddAtomA("Vellview"), topic = GlobalAddAtomA("System");
+    DWORD_PTR result;
+    SendMessageTimeoutA(main, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(window_), MAKELPARAM(app, topic),
+                        SMTO_NORMAL, 30000, &result);
+    GlobalDeleteAtom(app);
+    GlobalDeleteAtom(topic);
+    return server_ != nullptr;
+  }
+  void Post(const std::string& command) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, command.size() + 1);
+    memcpy(GlobalLock(h), command.c_str(), command.size() + 1);
+    GlobalUnlock(h);
+    PostMessageA(server_, WM_DDE_EXECUTE, reinterpret_cast<WPARAM>(window_),
+                 PackDDElParam(WM_DDE_EXECUTE, 0, reinterpret_cast<UINT_PTR>(h)));
+  }
+  // Reads the answers until there are that many; false when they do not come in time.
+  bool WaitAnswers(size_t count, DWORD ms = 30000) {
+    const DWORD start = GetTickCount();
+    MSG m;
+    while (answers_.size() < count) {
+      if (GetTickCount() - start > ms) return false;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      Sleep(5);
+    }
+    return true;
+  }
+  const std::vector<bool>& Answers() const { return answers_; }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<ShellClient*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+    if (msg != WM_DDE_ACK || !self) return DefWindowProcA(hWnd, msg, wParam, lParam);
+    if (!self->server_) {
+      self->server_ = reinterpret_cast<HWND>(wParam);
+      GlobalDeleteAtom(LOWORD(lParam));
+      GlobalDeleteAtom(HIWORD(lParam));
+      return 0;
+    }
+    UINT_PTR status = 0, data = 0;
+    UnpackDDElParam(WM_DDE_ACK, lParam, &status, &data);
+    FreeDDElParam(WM_DDE_ACK, lParam);
+    GlobalFree(reinterpret_cast<HGLOBAL>(data));
+    self->answers_.push_back((status & 0x8000) != 0);
+    return 0;
+  }
+
+  HWND window_ = nullptr;
+  HWND server_ = nullptr;
+  std::vector<bool> answers_;
+};
+
+// The two ways another program closes a document's own window.
+struct CloseRequest {
+  const char* name;
+  UINT message;
+  WPARAM wParam;
+};
+const CloseRequest kCloses[] = {{"WM_CLOSE", WM_CLOSE, 0}, {"SC_CLOSE", WM_SYSCOMMAND, SC_CLOSE}};
+
+class WorkShellTest : public vvdrive::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    QuickViewOff();
+    folder_ = vvapptest::MakeTempFolder("vv_work_shell_test");
+  }
+  void TearDown() override {
+    ProgramTest::TearDown();
+    for (const std::string& f : files_) DeleteFileA(f.c_str());
+  }
+  std::string Keep(const std::string& path) {
+    files_.push_back(path);
+    return path;
+  }
+  bool WaitChildFrames(int count, DWORD ms = 60000) {
+    for (const DWORD start = GetTickCount(); program_.ChildFrameCount() != count; Sleep(20)) {
+      if (GetTickCount() - start > ms || !program_.Running()) return false;
+    }
+    return true;
+  }
+  // The close sent to the drawing's window as another program sends it: done when the program
+  // has read it, which it does only in a loop that reads its queue (a box's, the page loop).
+  void SendClose(HWND frame, const CloseRequest& close) {
+    DWORD_PTR result;
+    SendMessageTimeoutA(frame, close.message, close.wParam, 0, SMTO_NORMAL, 30000, &result);
+  }
+
+  std::string folder_;
+  std::vector<std::string> files_;
+};
+
+// The shell's "close all" that comes while the open of a drawing asks whether a side file found
+// by its file name alone is the drawing's: it is answered at once and waits; the open ends as
+// the answer says, and then every document closes. Carried out inside the question, it took the
+// document being opened from under its open.
+TEST_F(WorkShellTest, ShellCloseAllDuringTheSideFileQuestionWaitsForTheOpen) {
+  const std::string redlines = vvapptest::MakeTempFolder("vv_work_shell_redlines");
+  const std::string sheet = Keep(folder_ + "sheet.tif"), index = Keep(redlines + "VLRFile.idx");
+  const std::string older = Keep(redlines + "VLR00A0.VLR");
+  DeleteFileA(index.c_str());
+  ASSERT_TRUE(vvapptest::WriteTiff(sheet, 64, 48, 255));
+  ASSERT_TRUE(vvdrive::WriteBytes(older, vvdrive::SideFile("sheet.tif", 3)));
+  Set("Config", "UseRedlineDir", "1");
+  Set("Config", "RedlineDir", redlines.c_str());
+
+  ASSERT_TRUE(program_.Start("/T"));
+  ShellClient client;
+  ASSERT_TRUE(client.Connect(program_.Main()));
+  client.Post("#OPENFILE#|" + sheet);
+  HWND question = program_.Message();
+  ASSERT_NE(question, nullptr) << "the open asked nothing";
+  ASSERT_NE(vvdrive::MessageText(question).find(older), std::string::npos) << vvdrive::MessageText(question);
+  client.Post("#CLOSEFILE#");
+  ASSERT_TRUE(client.WaitAnswers(1)) << "the close was not answered while the question stood";
+  EXPECT_TRUE(client.Answers()[0]) << "the close was not taken";
+  ASSERT_TRUE(program_.Running()) << "the close ran inside the open";
+  EXPECT_TRUE(IsWindowVisible(question)) << "the close ended the question";
+  vvdrive::Press(question, IDNO);
+  ASSERT_TRUE(client.WaitAnswers(2)) << "the open did not end";
+  EXPECT_TRUE(client.Answers()[1]) << "the open was not handled";
+  EXPECT_TRUE(WaitChildFrames(0)) << "the close did not run after the open";
+  EXPECT_TRUE(program_.Running());
+  EXPECT_EQ(program_.Dialog("", 500), nullptr) << "a message after the close";
+  RemoveDirectoryA(redlines.c_str());
+}
+
+// A close sent to the drawing's own window, and one to its view, while a pass asks for a missing
+// external reference waits until the pass is over (the question answered, the file dialog after
+// it cancelled), and then closes the document; carried out inside, it deleted the document or
+// the view under the pass.
+TEST_F(WorkShellTest, CloseToTheDrawingWindowOrItsViewDuringTheMissingReferenceQuestionWaitsForThePass) {
+  // A red diagonal, then an insertion of an external reference whose file is nowhere.
+  const std::string drawing = Keep(folder_ + "plan with reference.dxf");
+  {
+    vvtest::DxfFile f(drawing);
+    ASSERT_TRUE(f.IsOpen());
+    f.HeaderR12(100.0, 100.0).EndSection();
+    f.Section("TABLES").g(0, "TABLE").g(2, "LAYER").g(70, 2);
+    f.g(0, "LAYER").g(2, "0").g(70, 0).g(62, 7).g(6, "CONTINUOUS");
+    f.g(0, "LAYER").g(2, "RED").g(70, 0).g(62, 1).g(6, "CONTINUOUS");
+    f.g(0, "ENDTAB").EndSection();
+    f.Section("BLOCKS");
+    f.g(0, "BLOCK").g(8, "0").g(2, "PLAN").g(70, 4).g(71, 0).Point(10, 0.0, 0.0).g(3, "PLAN");
+    f.g(1, "C:\\nowhere\\vv_work_shell_reference.dwg");
+    f.g(0, "ENDBLK").g(8, "0").EndSection();
+    f.Section("ENTITIES");
+    f.Line(0.0, 0.0, 100.0, 100.0, "RED");
+    f.g(0, "INSERT").g(8, "0").g(2, "PLAN").Point(10, 50.0, 50.0);
+    f.EndSection();
+    f.Close();
+  }
+  // The drawing's window closed both ways, and its view closed: a view that goes takes its
+  // document with it.
+  const struct {
+    const char* name;
+    const CloseRequest& request;
+    bool toView;
+  } closes[] = {{"WM_CLOSE to the frame", kCloses[0], false},
+                {"SC_CLOSE to the frame", kCloses[1], false},
+                {"WM_CLOSE to the view", kCloses[0], true}};
+  for (const auto& close : closes) {
+    SCOPED_TRACE(close.name);
+    ASSERT_TRUE(program_.Start("/T"));
+    ShellClient client;
+    ASSERT_TRUE(client.Connect(program_.Main()));
+    client.Post("#OPENFILE#|" + drawing);
+    HWND question = program_.Message(60000);
+    ASSERT_NE(question, nullptr) << "the missing reference was not asked for";
+    ASSERT_NE(vvdrive::MessageText(question).find("X-Ref"), std::string::npos) << vvdrive::MessageText(question);
+    HWND frame = program_.FirstChildFrame();
+    ASSERT_NE(frame, nullptr);
+    HWND view = program_.ViewOf(frame);
+    ASSERT_NE(view, nullptr);
+    HWND target = close.toView ? view : frame;
+    SendClose(target, close.request);
+    ASSERT_TRUE(program_.Running()) << "the close ran inside the pass";
+    EXPECT_TRUE(IsWindow(frame)) << "the close ran inside the pass";
+    EXPECT_TRUE(IsWindow(view)) << "the close ran inside the pass";
+    EXPECT_TRUE(IsWindowVisible(question)) << "the close ended the question";
+    vvdrive::Press(question, IDOK);
+    ASSERT_TRUE(vvdrive::WaitGone(question));
+    // The file dialog that follows: cancelled, as by a user who has no such file.
+    HWND locate = program_.Dialog("", 30000);
+    ASSERT_NE(locate, nullptr) << "no file dialog after the question";
+    vvdrive::Press(locate, IDCANCEL);
+    ASSERT_TRUE(vvdrive::WaitGone(locate));
+    for (const DWORD start = GetTickCount(); IsWindow(target) && GetTickCount() - start < 60000;) Sleep(20);
+    EXPECT_FALSE(IsWindow(target)) << "the close did not run after the pass";
+    if (!close.toView) {
+      EXPECT_TRUE(WaitChildFrames(0)) << "the document stayed";
+    }
+    ASSERT_TRUE(program_.Running());
+    EXPECT_EQ(program_.Dialog("", 1000), nullptr) << "asked again after the close";
+    ASSERT_TRUE(program_.Close());
+    program_.Kill();
+  }
+}
+
+// A close sent to the drawing's own window while it prints (the job's loop reads the queue
+// between pages) waits until the job is over: the job prints all its pages and the document then
+// closes. Carried out between pages, it took the view from under the job.
+TEST_F(WorkShellTest, CloseToTheChildFrameBetweenPrintedPagesWaitsForTheJob) {
+  const std::string reason = vvtest::PdfPrinterSkipReason();
+  if (!reason.empty()) GTEST_SKIP() << reason;
+  // A strip of 76 by 760 millimetres, black, at true scale: several sheets side by side.
+  const std::string strip = Keep(folder_ + "strip.tif");
+  ASSERT_TRUE(vvapptest::WriteTiff(strip, 3000, 300, 0));
+  Set("PaperHead", "Use", "0");
+  Set("PaperHead", "All", "1");
+  Set("PaperHead", "Fit", "0");
+  Set("PaperHead", "Scale1", "1");
+  Set("PaperHead", "Scale2", "1");
+  for (const CloseRequest& close : kCloses) {
+    SCOPED_TRACE(close.name);
+    ASSERT_TRUE(program_.Start(strip + ";/T"));
+    ASSERT_TRUE(WaitChildFrames(1));
+    HWND frame = program_.FirstChildFrame();
+    const std::set<std::string> before = vvtest::ListPdfs();
+    vvdrive::Command(program_.Main(), vvdrive::kFilePrint);
+    HWND options = program_.Dialog("Print");
+    ASSERT_NE(options, nullptr) << "no print options";
+    vvdrive::Press(options, IDOK);
+    // The job's box shows from its first page to its last.
+    HWND printing = nullptr;
+    for (const DWORD start = GetTickCount(); !printing; Sleep(2)) {
+      ASSERT_LT(GetTickCount() - start, 60000u) << "the job showed no box";
+      printing = FindWindowA(nullptr, "Printing");
+      if (printing && !IsWindowVisible(printing)) printing = nullptr;
+    }
+    SendClose(frame, close);
+    ASSERT_TRUE(program_.Running()) << "the close ran inside the job";
+    EXPECT_TRUE(IsWindow(printing)) << "the job was over before the close came: no test";
+    const std::string pdf = vvtest::WaitForNewPdf(before);
+    EXPECT_FALSE(pdf.empty()) << "the job printed nothing";
+    if (!pdf.empty()) {
+      EXPECT_GE(vvtest::RenderPdf(pdf, 10).size(), 2u) << "the job lost pages";
+      DeleteFileA(vvtest::UnixToWine(vvtest::PdfDirUnix() + "/" + pdf).c_str());
+    }
+    EXPECT_TRUE(WaitChildFrames(0)) << "the close did not run after the job";
+    ASSERT_TRUE(program_.Running());
+    ASSERT_TRUE(program_.Close());
+    program_.Kill();
+  }
+}
+
+// Keys as the keyboard gives them, to the window in front.
+void Keys(const std::vector<std::pair<WORD, bool>>& keys) {
+  for (const auto& key : keys) {
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = key.first;
+    in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key.first, 0));
+    in.ki.dwFlags = key.second ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &in, sizeof in);
+  }
+}
+
+// A shortcut pressed while a large drawing is read, Ctrl let go before the open is over, does
+// what it does after the open: Ctrl+P shows the print options of the drawing, Ctrl+O the File
+// Open dialog, Ctrl+F4 closes the drawing's window; Esc pressed after the shortcut stops the
+// open, and the shortcut still does what it does then (Ctrl+O opens the dialog; Ctrl+P prints
+// the drawing that was open before).
+TEST_F(WorkShellTest, ShortcutPressedDuringAnOpenRunsAfterIt) {
+  VV_REQUIRE_TESTDATA();
+  const std::string big = vvapptest::ProgramDir() + "work_big.dxf";
+  ASSERT_TRUE(vvdrive::Exists(big)) << big << " was not made by the build";
+  const std::string small = Keep(folder_ + "small.tif");
+  ASSERT_TRUE(vvapptest::WriteTiff(small, 64, 48, 255));
+  const struct {
+    const char* name;
+    WORD key;
+    bool esc;
+    // The dialog the shortcut shows; none: it closes the window active after the open.
+    const char* dialog;
+    int frames;  // the document windows once the open is over
+  } cases[] = {{"Ctrl+P", 'P', false, "Print", 2},
+               {"Ctrl+O", 'O', false, "Open", 2},
+               {"Ctrl+P, then Esc", 'P', true, "Print", 1},
+               {"Ctrl+O, then Esc", 'O', true, "Open", 1},
+               {"Ctrl+F4", VK_F4, false, nullptr, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(program_.Start(small + ";/T"));
+    ASSERT_TRUE(WaitChildFrames(1));
+    HWND progress = GetDlgItem(GetDlgItem(program_.Main(), vvdrive::kStatusBar), kStatusBarProgress);
+    ASSERT_NE(progress, nullptr);
+    ShellClient client;
+    ASSERT_TRUE(client.Connect(program_.Main()));
+    SetForegroundWindow(program_.Main());
+    vvdrive::Settle(program_.Main());
+    client.Post("#OPENFILE#|" + big);
+    for (const DWORD start = GetTickCount(); !IsWindowVisible(progress); Sleep(2))
+      ASSERT_LT(GetTickCount() - start, 60000u) << "the open showed no progress";
+    Keys({{VK_CONTROL, true}, {c.key, true}, {c.key, false}, {VK_CONTROL, false}});
+    if (c.esc) Keys({{VK_ESCAPE, true}, {VK_ESCAPE, false}});
+    ASSERT_TRUE(IsWindowVisible(progress)) << "the open was over before the keys came: no test";
+    if (!c.dialog) {
+      ASSERT_TRUE(client.WaitAnswers(1, 120000));
+      EXPECT_TRUE(WaitChildFrames(c.frames)) << "the shortcut did nothing";
+      char title[MAX_PATH] = "";
+      GetWindowTextA(program_.FirstChildFrame(), title, sizeof title);
+      EXPECT_EQ(std::string(title), "small.tif") << "the shortcut closed the other drawing";
+      ASSERT_TRUE(program_.Close());
+      program_.Kill();
+      continue;
+    }
+    HWND dialog = program_.Dialog(c.dialog, 120000);
+    ASSERT_NE(dialog, nullptr) << "the shortcut did nothing";
+    // The shell's open is answered when it is over; a dialog shown inside it would hold that.
+    EXPECT_TRUE(client.WaitAnswers(1, 10000)) << "the shortcut ran inside the open";
+    EXPECT_TRUE(WaitChildFrames(c.frames)) << "the open did not end as it should";
+    vvdrive::Press(dialog, IDCANCEL);
+    ASSERT_TRUE(vvdrive::WaitGone(dialog));
+    ASSERT_TRUE(client.WaitAnswers(1, 120000));
+    EXPECT_EQ(program_.ChildFrameCount(), c.frames);
+    EXPECT_EQ(program_.Dialog("", 1000), nullptr) << "the shortcut ran twice";
+    ASSERT_TRUE(program_.Close());
+    program_.Kill();
+  }
+}
+
+}  // namespace
