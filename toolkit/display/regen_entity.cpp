@@ -1198,6 +1198,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         regen_viewport_range(&vfirst, &vend);
         const int v = vfirst;
         double bbox[6], cell0[6] = {0, 0, 0, 0, 0, 0}, du[2] = {0, 0}, dv[2] = {0, 0};
+        bool steps_cut = false;
         bool shaped = kind == TK_INSERT && !xref && !filtered && vend - vfirst == 1 &&
                       regen_viewport_served(v) && placed_rows > 0 && placed_cols > 0 &&
                       block_box(drawing, blist, bbox, 0);
@@ -1221,8 +1222,16 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             dv[0] = c[0] * lin[0] + c[1] * lin[4];
             dv[1] = c[0] * lin[1] + c[1] * lin[5];
           }
-          shaped = box_finite(cell0) && std::isfinite(du[0]) && std::isfinite(du[1]) &&
-                   std::isfinite(dv[0]) && std::isfinite(dv[1]);
+          // A step past what a number holds on the device (spacings near the largest number)
+          // is taken as the largest: the cells it leaves in the view are then too many, never
+          // too few, and they are walked; nothing is drawn for them as dots.
+          for (double* step : {&du[0], &du[1], &dv[0], &dv[1]}) {
+            if (std::isfinite(*step)) continue;
+            steps_cut = true;
+            if (*step == *step) *step = std::copysign(1e300, *step);
+          }
+          shaped = box_finite(cell0) && du[0] == du[0] && du[1] == du[1] && dv[0] == dv[0] &&
+                   dv[1] == dv[1];
         }
         // The device place of the cell (row, col): false when it has none.
         auto device_place = [&](int32_t row, int32_t col, double out[2]) {
@@ -1236,7 +1245,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         // A pixel of the device in the units of the viewport's transform.
         const double px = regen_summary_pixel / (vec_unit_size > 0 ? vec_unit_size : 1.0);
         const double cw = cell0[3] - cell0[0], ch = cell0[4] - cell0[1];
-        const bool tiny = shaped && !empty && cw < px && ch < px;
+        const bool tiny = shaped && !empty && !steps_cut && cw < px && ch < px;
         const double pitch_u = std::hypot(du[0], du[1]), pitch_v = std::hypot(dv[0], dv[1]);
         const bool collects = r.host && !r.host->extents_drawn && cb->bounded;
         // Cells wholly outside the view are not visited, except while the drawing's extents are
@@ -1279,16 +1288,19 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         auto note = [&](double extent) {
           vec_note_summary(extent * vec_unit_size, 1.0);
         };
-        // Widens the extents by the boxes of the cells lo and hi of a row, nothing drawn.
-        auto widen_by_cells = [&](const double at[2], int32_t anchor, int32_t lo, int32_t hi) {
+        // Widens the extents by the boxes of the cells lo and hi of a row (where they have a
+        // place on the device), nothing drawn.
+        auto widen_by_cells = [&](int32_t row, int32_t lo, int32_t hi) {
           struct Use {
             uint8_t saved = tk_regen.segment_use;
             ~Use() { tk_regen.segment_use = saved; }
           } restore;
           tk_regen.segment_use = TK_SEGMENT_EXTENTS_ONLY;
           for (int32_t col : {lo, hi}) {
-            const double x = at[0] + (col - anchor) * du[0], y = at[1] + (col - anchor) * du[1];
-            regen_output_segment(drawing, cell0[0] + x, cell0[1] + y, cell0[3] + x, cell0[4] + y, v);
+            double p[2];
+            if (device_place(row, col, p))
+              regen_output_segment(drawing, cell0[0] + p[0], cell0[1] + p[1], cell0[3] + p[0],
+                                   cell0[4] + p[1], v);
           }
         };
         const bool dense = tiny && pitch_u < px && pitch_v < px && placed_rows * int64_t(placed_cols) > 1;
@@ -1329,7 +1341,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             if (!device_place(row, hi, at)) continue;
           }
           if (skip_unseen) {
-            if (collects) widen_by_cells(at, anchor, lo, hi);
+            if (collects) widen_by_cells(row, lo, hi);
             if (!seen_span(at, anchor, &lo, &hi)) continue;
           }
           if (tiny) {
