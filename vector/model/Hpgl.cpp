@@ -1110,27 +1110,51 @@ class Converter {
       return side(p.a, p.b, q.a) * side(p.a, p.b, q.b) < 0 &&
              side(q.a, q.b, p.a) * side(q.a, q.b, p.b) < 0;
     };
+    // The ring's edges by their lowest y: an edge or a point is weighed against the few edges
+    // beside it in y only.
+    auto low = [](const Edge& e) { return std::min(e.a.y, e.b.y); };
+    auto high = [](const Edge& e) { return std::max(e.a.y, e.b.y); };
+    std::sort(ring.begin(), ring.end(), [&](const Edge& p, const Edge& q) { return low(p) < low(q); });
+    double tallest = 0;
+    for (const Edge& e : ring) tallest = std::max(tallest, high(e) - low(e));
+    // Calls fn(index) for each edge of the ring whose y range meets [y0, y1]; stops at true.
+    auto near = [&](double y0, double y1, auto&& fn) {
+      size_t i = size_t(std::lower_bound(ring.begin(), ring.end(), y0 - tallest,
+                                         [&](const Edge& e, double y) { return low(e) < y; }) -
+                        ring.begin());
+      for (; i < ring.size() && low(ring[i]) <= y1; ++i)
+        if (high(ring[i]) >= y0 && fn(i)) return true;
+      return false;
+    };
     // A ring that crosses itself may enclose holes the test below would not see.
     for (size_t i = 0; i < ring.size(); ++i)
-      for (size_t j = i + 2; j < ring.size(); ++j)
-        if (cross(ring[i], ring[j])) return false;
+      if (near(low(ring[i]), high(ring[i]), [&](size_t j) { return j > i && cross(ring[i], ring[j]); }))
+        return false;
     auto inside = [&](const HpglPoint& q) {
-      bool in = false;
-      for (const Edge& e : ring) {
+      bool in = false, on = false;
+      near(q.y, q.y, [&](size_t j) {
+        const Edge& e = ring[j];
         if (side(e.a, e.b, q) == 0 && q.x >= std::min(e.a.x, e.b.x) &&
-            q.x <= std::max(e.a.x, e.b.x) && q.y >= std::min(e.a.y, e.b.y) &&
-            q.y <= std::max(e.a.y, e.b.y))
+            q.x <= std::max(e.a.x, e.b.x)) {
+          on = true;
           return true;
+        }
         if ((e.a.y > q.y) != (e.b.y > q.y) &&
             q.x < e.a.x + (q.y - e.a.y) * (e.b.x - e.a.x) / (e.b.y - e.a.y))
           in = !in;
-      }
-      return in;
+        return false;
+      });
+      return on || in;
     };
-    for (const Edge& e : edges) {
-      if (!inside(e.a) || !inside(e.b)) return false;
-      for (const Edge& r : ring)
-        if (cross(e, r)) return false;
+    for (size_t k = 0; k < edges.size(); ++k) {
+      const Edge& e = edges[k];
+      // Each vertex once: an edge's end is the next edge's start.
+      if ((k == 0 || edges[k - 1].b.x != e.a.x || edges[k - 1].b.y != e.a.y) && !inside(e.a))
+        return false;
+      if (!inside(e.b)) return false;
+      if (near(std::min(e.a.y, e.b.y), std::max(e.a.y, e.b.y),
+               [&](size_t j) { return cross(e, ring[j]); }))
+        return false;
     }
     return true;
   }
