@@ -104,6 +104,8 @@ struct TkRegenContext {
   uint64_t work_done;
   uint64_t work_limit;
   uint8_t too_complex;
+  // Passes that read the drawing (not replays of its display lists), since the toolkit started.
+  uint32_t passes;
   double thin_width;
   double arc_resolution_scale;
   double curve_factor;

@@ -246,6 +246,31 @@ TEST_F(RegenBoundTest, DisplayListsEndThePassAtTheirBound) {
   tk_display_set_recording(d, 0);
 }
 
+// A pass ended by the work bound keeps what it recorded for its view: the next paint of that
+// view, or of one that shows the drawing smaller, replays it instead of running to the bound
+// again; a view that magnifies draws anew (and shows more of the detail).
+TEST_F(RegenBoundTest, APassEndedByTheBoundServesItsViewFromItsLists) {
+  build_nest(Nest::kInserts, 12, 10);
+  tk_display_set_recording(d, 1);
+  const uint32_t before = tk_regen.passes;
+  ASSERT_NO_THROW(regen_bounded(kWork, 0, 4 * kWork));
+  EXPECT_EQ(regen_too_complex(), 1);
+  EXPECT_EQ(tk_regen.passes - before, 1u);
+  const uint64_t drawn = g_lines;
+  EXPECT_GT(drawn, kWork / 20);
+  ASSERT_NO_THROW(regen_bounded(kWork, 0, 4 * kWork));
+  EXPECT_EQ(tk_regen.passes - before, 1u) << "the same view is replayed";
+  EXPECT_EQ(g_lines, drawn);
+  set_view(50, 50, 100, 500);
+  ASSERT_NO_THROW(regen_bounded(kWork, 0, 4 * kWork));
+  EXPECT_EQ(tk_regen.passes - before, 1u) << "a smaller device is replayed";
+  set_view(50, 50, 50);
+  ASSERT_NO_THROW(regen_bounded(kWork, 0, 4 * kWork));
+  EXPECT_EQ(tk_regen.passes - before, 2u) << "a view that magnifies draws anew";
+  EXPECT_EQ(regen_too_complex(), 1);
+  tk_display_set_recording(d, 0);
+}
+
 // The same nest written by the toolkit's writers, as small as the files users met, and read
 // back: each ends at the bound.
 TEST_F(RegenBoundTest, NestedBlocksReadFromFilesEndAtTheBound) {
