@@ -1,7 +1,9 @@
 // The small files that once held the program for seconds: fills of self-crossing outlines (a
 // hatch of one random polyline path, an HP-GL/2 polygon of random points), hatches of thousands
-// of concentric circle loops, a MINSERT whose cell spacing is out of range, and an MTEXT of a
-// hundred thousand paragraphs. Written by the benchmarks of both builds, so that the figures of
+// of concentric circle loops, a MINSERT whose cell spacing is out of range, an MTEXT of a
+// hundred thousand paragraphs, HP-GL files of thousands of concentric filled wedges, MINSERTs of
+// up to a million cells at ordinary spacing or at places that overflow, four MINSERTs nested,
+// and a MINSERT of a million cells of a text (whose cells are drawn one by one). Written by the benchmarks of both builds, so that the figures of
 // the renderer and of the program under Wine are of the same bytes; the random points come from
 // a fixed generator.
 #pragma once
@@ -14,7 +16,7 @@ namespace vvtest {
 struct SlowInput {
   std::string name;  // the file name, which tells what it holds
   bool (*write)(const std::string& path, int count, int variant);
-  int count;    // vertices, points, loops, cells a side or paragraphs
+  int count;    // vertices, points, loops, cells a side, paragraphs or wedges
   int variant;  // the island style, or which spacing
 };
 
