@@ -248,7 +248,7 @@ TEST_F(RegenBoundTest, DisplayListsEndThePassAtTheirBound) {
 
 // A pass ended by the work bound keeps what it recorded for its view: the next paint of that
 // view, or of one that shows the drawing smaller, replays it instead of running to the bound
-// again; a view that magnifies draws anew (and shows more of the detail).
+// again; a view that magnifies past what the lists hold draws anew (and shows more detail).
 TEST_F(RegenBoundTest, APassEndedByTheBoundServesItsViewFromItsLists) {
   build_nest(Nest::kInserts, 12, 10);
   tk_display_set_recording(d, 1);
@@ -264,9 +264,9 @@ TEST_F(RegenBoundTest, APassEndedByTheBoundServesItsViewFromItsLists) {
   set_view(50, 50, 100, 500);
   ASSERT_NO_THROW(regen_bounded(kWork, 0, 4 * kWork));
   EXPECT_EQ(tk_regen.passes - before, 1u) << "a smaller device is replayed";
-  set_view(50, 50, 50);
+  set_view(50, 50, 2);
   ASSERT_NO_THROW(regen_bounded(kWork, 0, 4 * kWork));
-  EXPECT_EQ(tk_regen.passes - before, 2u) << "a view that magnifies draws anew";
+  EXPECT_EQ(tk_regen.passes - before, 2u) << "a view that magnifies past the lists draws anew";
   EXPECT_EQ(regen_too_complex(), 1);
   tk_display_set_recording(d, 0);
 }
