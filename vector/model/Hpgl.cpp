@@ -1096,6 +1096,12 @@ class Converter {
       edges.push_back({a, b});
     }
     if (ring.size() < 3 || edges.empty()) return false;
+    // Only points that are numbers are weighed (the sort below needs an order).
+    for (const std::vector<Edge>* list : {&ring, &edges})
+      for (const Edge& e : *list)
+        if (!std::isfinite(e.a.x) || !std::isfinite(e.a.y) || !std::isfinite(e.b.x) ||
+            !std::isfinite(e.b.y))
+          return false;
     auto side = [](const HpglPoint& o, const HpglPoint& a, const HpglPoint& b) {
       const double c = (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
       return c > 0 ? 1 : c < 0 ? -1 : 0;
