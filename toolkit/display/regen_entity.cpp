@@ -1170,9 +1170,16 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         };
         auto row_span = [&](int32_t row, int32_t* lo, int32_t* hi) {
           const int32_t last = placed_cols - 1;
+          const bool first = placed_at(row, 0), end = last == 0 ? first : placed_at(row, last);
+          if (first && end) {
+            // The usual row: every cell at a place.
+            *lo = 0;
+            *hi = last;
+            return true;
+          }
           int32_t seed = -1;
-          if (placed_at(row, 0)) seed = 0;
-          else if (placed_at(row, last)) seed = last;
+          if (first) seed = 0;
+          else if (end) seed = last;
           else if (placed_at(row, last / 2)) seed = last / 2;
           if (seed < 0) return false;
           int32_t good = seed, bad = -1;
