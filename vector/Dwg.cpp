@@ -369,7 +369,11 @@ void CDwg::SetViewMode(int mode) {
       const bool lists = state && state->recording &&
                          (state->lists_valid ||
                           (vec_recording_overran(m_pDrawing) && !m_bExtentsListsUnlike));
-      if (!guessed || !found || !lists || !vec_view_needs_regen(m_pDrawing, &full)) break;
+      // A pass that ended at its bound is not run again over the extents it found: the next
+      // would end there too.
+      if (!guessed || !found || !lists || regen_too_complex() ||
+          !vec_view_needs_regen(m_pDrawing, &full))
+        break;
       guessed = false;
       double fw = 0, fh = 0;
       tk_display_get_extents_size(m_pDrawing, &fw, &fh);

@@ -113,7 +113,14 @@ void CDwg::ReinstallAndDraw() {
   // Nothing of the pass is drawn: once the drawing proves larger than its window, it stops
   // recording what the window could not show and goes on for the extents alone.
   if (m_pDrawing) vec_set_extents_pass(m_pDrawing, screen ? 1 : 0);
+  // The pass's device is finer than any window that will show what it records (a third of its
+  // view, on a screen of at most this many pixels): what is smaller than a pixel of the screen
+  // there is drawn as the screen would show it. A paint that shows it larger draws it again.
+  const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+  if (screen && screenWidth > 0)
+    regen_summary_pixel = std::max(1.0, drawingRect.right / (3.0 * screenWidth));
   Draw(nullptr, drawingRect, clientRect, nullptr, FALSE);
+  regen_summary_pixel = 1.0;
   if (m_pDrawing) vec_set_extents_pass(m_pDrawing, 0);
   m_bExtentsPass = false;
   if (m_pDrawing && (!screen || m_bExtentsListsUnlike)) tk_display_invalidate(m_pDrawing);

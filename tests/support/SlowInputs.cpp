@@ -220,6 +220,92 @@ bool WriteHpglFill(const std::string& path, int count, int) {
   return std::fclose(f) == 0 && written;
 }
 
+// A MINSERT of count x count cells of the one-line block, at the spacing the variant names:
+// 0 twice the block's size (an ordinary array, whose cells are about a pixel at its view), 1
+// places that overflow past some cells though every offset is a number (the point and the
+// spacings near the largest number).
+bool WriteSpacedMinsert(const std::string& path, int count, int variant) {
+  DxfFile f(path);
+  Start(f, "CELL");
+  f.g(0, "INSERT").g(5, "100").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbMInsertBlock").g(2, "CELL");
+  if (variant == 1)
+    f.g(10, "1e308").g(20, "1e308").g(30, 0.0);
+  else
+    f.Point(10, 0, 0);
+  f.g(70, count).g(71, count);
+  if (variant == 1)
+    f.g(44, "1e305").g(45, "1e305");
+  else
+    f.g(44, 2.0).g(45, 2.0);
+  return Finish(f);
+}
+
+// Four MINSERTs nested, each of count x count cells of the one before, spaced so that each
+// array fits one cell of the next: count^4 lines once expanded.
+bool WriteNestedMinserts(const std::string& path, int count, int) {
+  DxfFile f(path);
+  f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1015").g(9, "$HANDSEED").g(5, "FFFFF").EndSection();
+  f.Section("BLOCKS");
+  int handle = 0x20;
+  auto block = [&](const char* name) {
+    f.g(0, "BLOCK").g(5, std::to_string(handle++)).g(100, "AcDbEntity").g(8, "0")
+        .g(100, "AcDbBlockBegin").g(2, name).g(70, 0).Point(10, 0, 0).g(3, name);
+  };
+  auto end_block = [&]() {
+    f.g(0, "ENDBLK").g(5, std::to_string(handle++)).g(100, "AcDbEntity").g(8, "0")
+        .g(100, "AcDbBlockEnd");
+  };
+  auto minsert = [&](const char* name, double spacing) {
+    f.g(0, "INSERT").g(5, std::to_string(handle++)).g(100, "AcDbEntity").g(8, "0")
+        .g(100, "AcDbMInsertBlock").g(2, name).Point(10, 0, 0).g(70, count).g(71, count)
+        .g(44, spacing).g(45, spacing);
+  };
+  block("L0");
+  f.g(0, "LINE").g(5, std::to_string(handle++)).g(100, "AcDbEntity").g(8, "0").g(100, "AcDbLine")
+      .Point(10, 0, 0).Point(11, 1, 1);
+  end_block();
+  const char* names[] = {"L0", "L1", "L2", "L3"};
+  double size = 1;
+  for (int level = 1; level < 4; ++level) {
+    block(names[level]);
+    minsert(names[level - 1], 2 * size);
+    end_block();
+    size *= 2 * count;
+  }
+  f.EndSection().Section("ENTITIES");
+  minsert("L3", 2 * size);
+  return Finish(f);
+}
+
+// A MINSERT of count x count cells of a block of one short text: a block whose extent is not
+// worked out from its points, so that its cells are drawn one by one however small.
+bool WriteTextMinsert(const std::string& path, int count, int) {
+  DxfFile f(path);
+  f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1015").g(9, "$HANDSEED").g(5, "FFFFF").EndSection();
+  f.Section("BLOCKS");
+  f.g(0, "BLOCK").g(5, "20").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbBlockBegin").g(2, "CELL")
+      .g(70, 0).Point(10, 0, 0).g(3, "CELL");
+  f.g(0, "TEXT").g(5, "21").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbText").Point(10, 0, 0)
+      .g(40, 1.0).g(1, "A").g(100, "AcDbText");
+  f.g(0, "ENDBLK").g(5, "22").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbBlockEnd");
+  f.EndSection().Section("ENTITIES");
+  f.g(0, "INSERT").g(5, "100").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbMInsertBlock").g(2, "CELL")
+      .Point(10, 0, 0).g(70, count).g(71, count).g(44, 2.0).g(45, 2.0);
+  return Finish(f);
+}
+
+// An HP-GL file of `count` filled wedges of a whole turn about one centre, each a little larger
+// than the one before.
+bool WriteWedges(const std::string& path, int count, int) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  std::fputs("IN;SP1;PA200000,200000;", f);
+  for (int i = 0; i < count; ++i) std::fprintf(f, "WG%d,0,360;", 10 + i);
+  std::fputs("\n", f);
+  const bool written = !std::ferror(f);
+  return std::fclose(f) == 0 && written;
+}
+
 }  // namespace
 
 std::vector<SlowInput> SlowInputs() {
@@ -243,6 +329,13 @@ std::vector<SlowInput> SlowInputs() {
       {"hatch_spline_40000_degree25.dxf", &WriteSplineHatch, 40000, 25},
       {"hatch_strips_20000_style1.dxf", &WriteStripHatch, 20000, 1},
       {"hatch_crossed_strips_20000_style1.dxf", &WriteStripHatch, 20000, 11},
+      {"wedges_10000.plt", &WriteWedges, 10000, 0},
+      {"wedges_100000.plt", &WriteWedges, 100000, 0},
+      {"minsert_700_spaced.dxf", &WriteSpacedMinsert, 700, 0},
+      {"minsert_1000_spaced.dxf", &WriteSpacedMinsert, 1000, 0},
+      {"minsert_1000_overflowing.dxf", &WriteSpacedMinsert, 1000, 1},
+      {"minsert_nested_4x100.dxf", &WriteNestedMinserts, 100, 0},
+      {"minsert_1000_text_cells.dxf", &WriteTextMinsert, 1000, 0},
   };
 }
 

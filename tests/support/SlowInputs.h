@@ -3,7 +3,10 @@
 // of concentric circle loops, a MINSERT whose cell spacing is out of range, and an MTEXT of a
 // hundred thousand paragraphs; plates of thousands of round holes (solid and patterned), eight
 // self-crossing hatches, a hatch whose one edge is a spline of tens of thousands of control
-// points, and thousands of strips across a square, each an island of it. Written by the benchmarks of both builds, so that the figures of
+// points, thousands of strips across a square, each an island of it; HP-GL files of thousands of
+// concentric filled wedges, MINSERTs of up to a million cells at ordinary spacing or at places
+// that overflow, four MINSERTs nested, and a MINSERT of a million cells of a text (whose cells
+// are drawn one by one). Written by the benchmarks of both builds, so that the figures of
 // the renderer and of the program under Wine are of the same bytes; the random points come from
 // a fixed generator.
 #pragma once
@@ -16,7 +19,7 @@ namespace vvtest {
 struct SlowInput {
   std::string name;  // the file name, which tells what it holds
   bool (*write)(const std::string& path, int count, int variant);
-  int count;    // vertices, points, loops, cells a side or paragraphs
+  int count;    // vertices, points, loops, cells a side, paragraphs or wedges
   int variant;  // the island style (plus 10: patterned), which spacing, hatches or degree
 };
 

@@ -573,6 +573,37 @@ std::string Repeat(const std::string& s, size_t n) {
   return out;
 }
 
+// A solid fill that a later fill of the same pen covers whole is painted over wherever it
+// shows: it is left out of the drawing and costs nothing, so a plot of thousands of concentric
+// filled wedges converts whole into its outermost wedge. A fill in another pen, one that does
+// not cover it, or anything drawn between them keeps it.
+TEST(Hpgl, AFillCoveredByTheNextOfItsPenIsLeftOut) {
+  std::string growing = "IN;SP1;PA400000,400000;";
+  for (int r = 100; r < 20100; ++r) growing += "WG" + std::to_string(r) + ",0,360;";
+  const struct {
+    const char* name;
+    std::string plot;
+    const char* kinds;
+    int largest;  // the radius of the last fill, in plotter units
+  } plots[] = {
+      {"growing wedges", growing, "H", 20099},
+      {"shrinking wedges", "IN;SP1;PA4000,4000;WG600,0,360;WG500,0,360;WG400,0,360;", "HHH", 400},
+      {"another pen", "IN;SP1;PA4000,4000;WG500,0,360;SP2;WG600,0,360;", "HH", 600},
+      {"a line between", "IN;SP1;PA4000,4000;WG500,0,360;PD4100,4000;PU4000,4000;WG600,0,360;",
+       "HLH", 600},
+      {"a quarter inside a whole", "IN;SP1;PA4000,4000;WG500,0,90;WG600,0,360;", "H", 600},
+      {"a whole beside a quarter", "IN;SP1;PA4000,4000;WG500,0,360;WG600,0,90;", "HH", 600},
+  };
+  for (const auto& p : plots) {
+    SCOPED_TRACE(p.name);
+    Recorder rec;
+    HpglStats stats;
+    EXPECT_EQ(Convert(p.plot, &rec, &stats), kHpglConverted);
+    EXPECT_EQ(stats.cutAt, 0u);
+    EXPECT_EQ(rec.Kinds(), p.kinds);
+  }
+}
+
 // What a plot may ask for grows with its size: one that fills or outlines the same polygon over
 // and over asks for hundreds of gigabytes from under a megabyte, and is stopped where it passes
 // the allowance, keeping what it drew before; dense plots that pay for every entity with their
@@ -590,7 +621,8 @@ TEST(Hpgl, TheDrawingIsBoundedByThePlotsSize) {
       // Two bytes a segment: the densest a plot draws lines.
       {"encoded_polyline", "IN;SP1;PE" + Repeat("\xc1\xc3", 250000) + ";", 250000},
       {"wedges", "IN;SP1;PA4000,4000;" + Repeat("WG500,0,360,4;EW500,0,360,4;", 500), 500 * 93},
-      {"rectangles", "IN;SP1;" + Repeat("PA1000,1000;RR2000,1500;", 20000), 20000},
+      // Side by side: a fill that the next covers whole is left out.
+      {"rectangles", "IN;SP1;PA1000,1000;PR;" + Repeat("PU2500,0;RR2000,1500;", 20000), 20000},
       {"labels", "IN;SP1;" + Repeat("LBA label of some length\x03;", 20000), 20000},
       // Two fills and an outline of 10,000 edges and the one that closes it.
       {"fill_twice", polygon + "FP;SP2;FP;EP;", 2 + 10001},

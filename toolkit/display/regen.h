@@ -104,6 +104,8 @@ struct TkRegenContext {
   uint64_t work_done;
   uint64_t work_limit;
   uint8_t too_complex;
+  // Passes that read the drawing (not replays of its display lists), since the toolkit started.
+  uint32_t passes;
   double thin_width;
   double arc_resolution_scale;
   double curve_factor;
@@ -214,6 +216,14 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
                      int16_t depth, int16_t xref_depth, uint64_t mask);
 // Forgets the layer and linetype last read, after records were written behind the walk's back.
 void regen_forget_cached_records();
+// Device units to a pixel of what is shown (1 unless the application draws a pass on a device
+// finer than the window it will show): an insertion whose block covers less than a pixel at the
+// view is drawn as a dot at its middle, and an array whose cells are so small as dots, rows of
+// cells closer than a pixel as lines and an array closer than a pixel both ways as its filled
+// area, whatever the number of its cells.
+extern double regen_summary_pixel;
+// Fills the quadrilateral of device points (x, y; z unused) in viewport v.
+void regen_summary_fill(TkDrawing* drawing, const double corners[4][3], int v);
 // Cohen-Sutherland clipping of a 2D segment to (xmin, ymin, xmax, ymax); 1 kept, 0 rejected.
 int16_t clip_segment_to_rect(double p1[2], double p2[2], const double rect[4]);
 // The viewports an entity is drawn in: first and one past the last. Inline, with the next: every

@@ -129,6 +129,7 @@ int16_t regen_drawing(TkDrawing* drawing) {
     cb->regen_busy = 0;
     return replayed;
   }
+  ++r.passes;
   std::memset(r.skipped, 0, sizeof r.skipped);
   r.kind_drawn.clear();
   r.kind_passed.clear();
@@ -203,6 +204,10 @@ int16_t regen_drawing(TkDrawing* drawing) {
     TkVecOutput* o = state->vec;
     const bool complete = ok && regen_continue && o && !o->failed;
     if (complete && !o->overran) state->lists_valid = 1;
+    // A pass ended by its bound recorded what a pass at this view draws: its lists serve the
+    // views they can, as a complete pass's do, so that the next paint does not run to the bound
+    // again; a view that magnifies past what they hold draws anew and shows more detail.
+    if (!complete && ok && r.too_complex && o && !o->failed && !o->overran) state->lists_valid = 1;
     if (o && !complete) o->overran = 0;
     if (o) o->watching = 0;
     vec_install_direct_output(drawing);

@@ -3,8 +3,10 @@
 // routine of its kind; expands block insertions (arrays included) by calling itself, never
 // into a block whose expansion is already in progress. Kinds without a routine in this program
 // are counted and skipped.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "toolkit/core/blob.h"
@@ -393,9 +395,263 @@ bool read_vertices(TkList* list, std::vector<TkPlineVertex>& out, std::vector<in
   return false;
 }
 
+
+// ---- what a block covers --------------------------------------------------------------------
+
+// The box (min x, y, z, max x, y, z) a block's entities lie in, in the coordinates its
+// insertions place (its base point at the origin), worked out once a pass from the entities'
+// own points: only for blocks of the kinds whose strokes stay within their points (lines, arcs,
+// flat polylines, points, solids, insertions of such blocks); any other kind (text, fills,
+// dimensions, anything with thickness) leaves the block without a box, and its insertions are
+// always expanded.
+struct BlockBox {
+  uint8_t state;  // 0 being worked out, 1 known, 2 none
+  double box[6];
+};
+std::unordered_map<const TkList*, BlockBox> g_block_boxes;
+constexpr int kBoxDepth = 16;
+
+void box_add(double box[6], double x, double y, double z, double pad = 0) {
+  box[0] = std::fmin(box[0], x - pad);
+  box[1] = std::fmin(box[1], y - pad);
+  box[2] = std::fmin(box[2], z);
+  box[3] = std::fmax(box[3], x + pad);
+  box[4] = std::fmax(box[4], y + pad);
+  box[5] = std::fmax(box[5], z);
+}
+
+bool box_finite(const double box[6]) {
+  for (int i = 0; i < 6; ++i)
+    if (!std::isfinite(box[i])) return false;
+  return box[0] <= box[3] && box[1] <= box[4] && box[2] <= box[5];
+}
+
+// The matrix that places the cell (col, row) of an array insertion (row vectors: scale, turn,
+// move), before the entity's own system.
+void array_cell(const double ins[3], const double scale[3], double rotation, double col_space,
+                double row_space, int32_t row, int32_t col, double cell[16]) {
+  const double ox = col ? col * col_space : 0.0, oy = row ? row * row_space : 0.0;
+  const double cr = std::cos(rotation), sr = std::sin(rotation);
+  double step[16];
+  tk_matrix_identity(cell);
+  cell[0] = scale[0];
+  cell[5] = scale[1];
+  cell[10] = scale[2];
+  tk_matrix_identity(step);
+  step[0] = step[5] = cr;
+  step[1] = sr;
+  step[4] = -sr;
+  tk_matrix_multiply(cell, step, cell);
+  cell[12] = ins[0] + ox * cr - oy * sr;
+  cell[13] = ins[1] + ox * sr + oy * cr;
+  cell[14] = ins[2];
+}
+
+// The box of `box` (6 values) through m into out (6 values), from its eight corners.
+void box_through(const double box[6], const double m[16], double out[6]) {
+  out[0] = out[1] = out[2] = 1e300;
+  out[3] = out[4] = out[5] = -1e300;
+  for (int k = 0; k < 8; ++k) {
+    double p[4] = {box[k & 1 ? 3 : 0], box[k & 2 ? 4 : 1], box[k & 4 ? 5 : 2], 1};
+    tk_matrix_transform_point4(p, m, p);
+    box_add(out, p[0], p[1], p[2]);
+  }
+}
+
+bool block_box(TkDrawing* drawing, TkList* blist, double out[6], int depth);
+
+// Adds the entity's points to box; false when its kind or its data leave no box to be had.
+bool entity_box(TkDrawing* drawing, const TkEntityHeader& h, const TkEntityData& d,
+                double box[6], int depth, double* base) {
+  auto at = [&](size_t offset) { return tk_data_get<double>(&d, offset); };
+  if (h.thickness != 0.0) return false;
+  const bool extruded = (h.flags & TK_ENTITY_EXTRUDED) != 0;
+  const uint16_t lw_class = drawing->class_numbers[TK_CLASS_LWPOLYLINE];
+  switch (h.kind) {
+    case TK_BLOCK:
+      for (int i = 0; i < 3; ++i) base[i] = at(8 * size_t(i));
+      return true;
+    case TK_ENDBLK:
+    case TK_SEQEND:
+      return true;
+    case TK_LINE:
+    case TK_3DLINE:
+      box_add(box, at(0), at(8), at(16));
+      box_add(box, at(24), at(32), at(40));
+      return true;
+    case TK_POINT: {
+      const TkHeader* hdr = drawing->header;
+      if (hdr && hdr->pdmode != 0 && hdr->pdmode != 1) return false;
+      if (extruded) return false;
+      box_add(box, at(0), at(8), at(16));
+      return true;
+    }
+    case TK_CIRCLE:
+    case TK_ARC: {
+      if (extruded) return false;
+      const double r = std::fabs(at(24));
+      box_add(box, at(0), at(8), at(16), r);
+      return true;
+    }
+    case TK_SOLID:
+    case TK_TRACE:
+    case TK_3DFACE:
+      if (extruded && h.kind != TK_3DFACE) return false;
+      for (int i = 0; i < 4; ++i) box_add(box, at(24 * size_t(i)), at(24 * size_t(i) + 8), at(24 * size_t(i) + 16));
+      return true;
+    case TK_INSERT: {
+      if (extruded || tk_data_get<int16_t>(&d, 0)) return false;  // attributes follow: text
+      TkHandle inner = tk_data_get<TkHandle>(&d, TK_INSERT_BLOCK);
+      for (int16_t i = 0; i < tk_regen.active_count; ++i)
+        if (same(tk_regen.active_blocks[i], inner)) return false;
+      TkList* list = tk_block_entity_list(drawing, &inner);
+      double inner_box[6];
+      if (!list || !block_box(drawing, list, inner_box, depth + 1)) return false;
+      if (inner_box[0] > inner_box[3]) return true;
+      const double ins[3] = {at(8), at(16), at(24)};
+      double scale[3] = {at(32), at(40), at(48)};
+      if (scale[2] == 0) scale[2] = 1.0;
+      int32_t cols = std::max<int32_t>(tk_data_get<int16_t>(&d, 82), 1);
+      int32_t rows = std::max<int32_t>(tk_data_get<int16_t>(&d, 80), 1);
+      for (int32_t row : {int32_t(0), rows - 1})
+        for (int32_t col : {int32_t(0), cols - 1}) {
+          double cell[16], placed[6];
+          array_cell(ins, scale, at(56), at(72), at(64), row, col, cell);
+          box_through(inner_box, cell, placed);
+          if (!box_finite(placed)) return false;
+          box_add(box, placed[0], placed[1], placed[2]);
+          box_add(box, placed[3], placed[4], placed[5]);
+        }
+      return true;
+    }
+    default:
+      break;
+  }
+  if (lw_class && h.kind == lw_class) {
+    const uint16_t flags = tk_data_get<uint16_t>(&d, TK_LWPOLYLINE_FLAGS);
+    if (flags & (TK_LWPL_EXTRUDED | TK_LWPL_THICKNESS)) return false;
+    const uint32_t n = tk_data_get<uint32_t>(&d, TK_LWPOLYLINE_COUNT);
+    const double z = (flags & TK_LWPL_ELEVATION) ? at(TK_LWPOLYLINE_ELEVATION) : 0;
+    double width = (flags & TK_LWPL_CONSTANT_WIDTH) ? std::fabs(at(TK_LWPOLYLINE_WIDTH)) : 0;
+    TkBlob* blob = tk_data_blob(const_cast<TkEntityData*>(&d), TK_LWPOLYLINE_VERTICES);
+    TkBlob* reader = blob ? blob_open_read(blob) : nullptr;
+    if (!reader) return n == 0;
+    std::vector<double> xy;
+    std::vector<double> bulges;
+    bool ok = true;
+    for (uint32_t i = 0; i < n && ok; ++i) {
+      double p[2], bulge = 0, w[2] = {0, 0};
+      ok = blob_read(reader, p, sizeof p) != 0;
+      if (ok && (flags & TK_LWPL_BULGES)) ok = blob_read(reader, &bulge, sizeof bulge) != 0;
+      if (ok && (flags & TK_LWPL_WIDTHS)) ok = blob_read(reader, w, sizeof w) != 0;
+      width = std::fmax(width, std::fmax(std::fabs(w[0]), std::fabs(w[1])));
+      xy.insert(xy.end(), {p[0], p[1]});
+      bulges.push_back(std::isfinite(bulge) ? bulge : 0);
+    }
+    blob_close(reader);
+    if (!ok) return false;
+    const size_t count = bulges.size();
+    for (size_t i = 0; i < count; ++i) {
+      double pad = width / 2;
+      const double b = std::fabs(bulges[i]);
+      if (b >= 5e-05) {
+        const size_t j = (i + 1) % count;
+        const double chord = std::hypot(xy[2 * j] - xy[2 * i], xy[2 * j + 1] - xy[2 * i + 1]);
+        // An arc of bulge up to 1 stands at most its height off its chord; a larger one within
+        // the diameter of its circle.
+        pad += b <= 1 ? b * chord / 2 : chord * (1 + b * b) / (2 * b);
+      }
+      box_add(box, xy[2 * i], xy[2 * i + 1], z, pad);
+    }
+    return true;
+  }
+  return false;
+}
+
+bool block_box(TkDrawing* drawing, TkList* blist, double out[6], int depth) {
+  auto found = g_block_boxes.find(blist);
+  if (found != g_block_boxes.end()) {
+    if (found->second.state != 1) return false;
+    std::memcpy(out, found->second.box, sizeof found->second.box);
+    return true;
+  }
+  if (depth > kBoxDepth) return false;
+  g_block_boxes[blist].state = 0;
+  auto* h = static_cast<TkEntityHeader*>(mem_alloc(sizeof(TkEntityHeader)));
+  auto* d = static_cast<TkEntityData*>(mem_alloc(sizeof(TkEntityData)));
+  double box[6] = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+  double base[3] = {0, 0, 0};
+  bool ok = h && d && entity_list_rewind(blist);
+  // A block of many entities costs its walk once; past some thousands it is left to be drawn.
+  int32_t left = 4096;
+  bool in_polyline = false;
+  double poly_width = 0;
+  while (ok && entity_list_next(blist, h, d)) {
+    if (--left < 0) {
+      ok = false;
+      break;
+    }
+    if (h->kind == TK_POLYLINE) {
+      const uint16_t flags = tk_data_get<uint16_t>(d, 34);
+      if (h->thickness != 0.0 || (h->flags & TK_ENTITY_EXTRUDED) || (flags & (16 | 64))) ok = false;
+      poly_width = std::fmax(std::fabs(tk_data_get<double>(d, 8)), std::fabs(tk_data_get<double>(d, 16)));
+      in_polyline = true;
+      continue;
+    }
+    if (h->kind == TK_VERTEX) {
+      if (!in_polyline) continue;
+      const double bulge = tk_data_get<double>(d, 56);
+      if (std::isfinite(bulge) && std::fabs(bulge) >= 5e-05) ok = false;
+      const double w = std::fmax(poly_width, std::fmax(std::fabs(tk_data_get<double>(d, 32)),
+                                                       std::fabs(tk_data_get<double>(d, 40))));
+      box_add(box, tk_data_get<double>(d, 0), tk_data_get<double>(d, 8), tk_data_get<double>(d, 16), w / 2);
+      continue;
+    }
+    if (h->kind == TK_SEQEND) in_polyline = false;
+    if (!entity_box(drawing, *h, *d, box, depth, base)) ok = false;
+    if (h->kind == TK_ENDBLK) break;
+  }
+  mem_free(h);
+  mem_free(d);
+  if (ok && box[0] <= box[3]) {
+    for (int i = 0; i < 3; ++i) {
+      box[i] -= base[i];
+      box[i + 3] -= base[i];
+    }
+  }
+  // A block that draws nothing has a box of nothing (its minimum above its maximum).
+  const bool empty = ok && box[0] > box[3];
+  ok = ok && (empty || box_finite(box));
+  BlockBox& b = g_block_boxes[blist];
+  b.state = ok ? 1 : 2;
+  if (ok) std::memcpy(b.box, box, sizeof box);
+  if (ok) std::memcpy(out, box, sizeof box);
+  return ok;
+}
+
 }  // namespace
 
-void regen_forget_cached_records() { g_cache = Cache{}; }
+double regen_summary_pixel = 1.0;
+
+void regen_summary_fill(TkDrawing* drawing, const double corners[4][3], int v) {
+  if (v < 0 || v >= TK_MAX_VIEWPORTS) return;
+  std::vector<double> matrices(16 * size_t(v + 1), 0.0);
+  tk_matrix_identity(&matrices[16 * size_t(v)]);
+  // The points are the device's already: no thickness or entity system of the insertion.
+  TkEntityHeader& h = H();
+  const double thickness = h.thickness;
+  const uint8_t flags = h.flags;
+  h.thickness = 0;
+  h.flags = uint8_t(h.flags & ~TK_ENTITY_EXTRUDED);
+  regen_fill_polygon(drawing, corners, 4, reinterpret_cast<TkConstViewMatrices>(matrices.data()));
+  h.thickness = thickness;
+  h.flags = flags;
+}
+
+void regen_forget_cached_records() {
+  g_cache = Cache{};
+  g_block_boxes.clear();
+}
 
 void regen_infinite_line(TkDrawing* drawing, uint16_t kind, const double base[3],
                          const double dir[3], const double transform[16], TkConstViewMatrices m,
@@ -906,9 +1162,214 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         if (!place_cell(0, 0, cell)) placed_cols = placed_rows = 0;
         uint64_t unplaced =
             uint64_t(rows) * uint64_t(cols) - uint64_t(placed_rows) * uint64_t(placed_cols);
-        for (int32_t row = 0; row < placed_rows && regen_continue && result; ++row) {
-          for (int32_t col = 0; col < placed_cols && regen_continue && result; ++col) {
-            regen_poll(drawing);
+        // Along a row the cells' places are a straight progression: those that are numbers
+        // form one run, found by halving, and the cells beyond it are counted in one step.
+        auto placed_at = [&](int32_t row, int32_t col) {
+          double m[16];
+          return place_cell(row, col, m);
+        };
+        auto row_span = [&](int32_t row, int32_t* lo, int32_t* hi) {
+          const int32_t last = placed_cols - 1;
+          const bool first = placed_at(row, 0), end = last == 0 ? first : placed_at(row, last);
+          if (first && end) {
+            // The usual row: every cell at a place.
+            *lo = 0;
+            *hi = last;
+            return true;
+          }
+          int32_t seed = -1;
+          if (first) seed = 0;
+          else if (end) seed = last;
+          else if (placed_at(row, last / 2)) seed = last / 2;
+          if (seed < 0) return false;
+          int32_t good = seed, bad = -1;
+          while (good - bad > 1) {
+            const int32_t mid = bad + (good - bad) / 2;
+            (placed_at(row, mid) ? good : bad) = mid;
+          }
+          *lo = good;
+          good = seed;
+          bad = last + 1;
+          while (bad - good > 1) {
+            const int32_t mid = good + (bad - good) / 2;
+            (placed_at(row, mid) ? good : bad) = mid;
+          }
+          *hi = good;
+          return true;
+        };
+        // What the cells look like at the view, when the block's box is known and one viewport
+        // shows it: the device box of a cell about its own place, and the steps from a cell to
+        // the next. A cell's place on the device is worked out from its own matrix, so that an
+        // array far away (whose places overflow there) is still measured where it can be.
+        int vfirst = 0, vend = 1;
+        regen_viewport_range(&vfirst, &vend);
+        const int v = vfirst;
+        double bbox[6], cell0[6] = {0, 0, 0, 0, 0, 0}, du[2] = {0, 0}, dv[2] = {0, 0};
+        bool steps_cut = false;
+        bool shaped = kind == TK_INSERT && !xref && !filtered && vend - vfirst == 1 &&
+                      regen_viewport_served(v) && placed_rows > 0 && placed_cols > 0 &&
+                      block_box(drawing, blist, bbox, 0);
+        const bool empty = shaped && bbox[0] > bbox[3];
+        const double* vm = r.state->viewports[v].matrix;
+        if (shaped && !empty) {
+          double shape[16], dev[16], lin[16];
+          std::memcpy(shape, cell, sizeof shape);
+          shape[12] = shape[13] = shape[14] = 0;
+          tk_matrix_multiply(shape, vm, dev);
+          dev[12] = dev[13] = dev[14] = 0;
+          box_through(bbox, dev, cell0);
+          tk_matrix_multiply(et, vm, lin);
+          if (placed_cols > 1) {
+            const double c[2] = {col_space * cr, col_space * sr};
+            du[0] = c[0] * lin[0] + c[1] * lin[4];
+            du[1] = c[0] * lin[1] + c[1] * lin[5];
+          }
+          if (placed_rows > 1) {
+            const double c[2] = {-row_space * sr, row_space * cr};
+            dv[0] = c[0] * lin[0] + c[1] * lin[4];
+            dv[1] = c[0] * lin[1] + c[1] * lin[5];
+          }
+          // A step past what a number holds on the device (spacings near the largest number)
+          // is taken as the largest: the cells it leaves in the view are then too many, never
+          // too few, and they are walked; nothing is drawn for them as dots.
+          for (double* step : {&du[0], &du[1], &dv[0], &dv[1]}) {
+            if (std::isfinite(*step)) continue;
+            steps_cut = true;
+            if (*step == *step) *step = std::copysign(1e300, *step);
+          }
+          shaped = box_finite(cell0) && du[0] == du[0] && du[1] == du[1] && dv[0] == dv[0] &&
+                   dv[1] == dv[1];
+        }
+        // The device place of the cell (row, col): false when it has none.
+        auto device_place = [&](int32_t row, int32_t col, double out[2]) {
+          double m[16], dev[16];
+          if (!place_cell(row, col, m)) return false;
+          tk_matrix_multiply(m, vm, dev);
+          out[0] = dev[12];
+          out[1] = dev[13];
+          return std::isfinite(out[0]) && std::isfinite(out[1]);
+        };
+        // A pixel of the device in the units of the viewport's transform.
+        const double px = regen_summary_pixel / (vec_unit_size > 0 ? vec_unit_size : 1.0);
+        const double cw = cell0[3] - cell0[0], ch = cell0[4] - cell0[1];
+        const bool tiny = shaped && !empty && !steps_cut && cw < px && ch < px;
+        const double pitch_u = std::hypot(du[0], du[1]), pitch_v = std::hypot(dv[0], dv[1]);
+        const bool collects = r.host && !r.host->extents_drawn && cb->bounded;
+        // Cells wholly outside the view are not visited, except while the drawing's extents are
+        // being found: there an array's cells are skipped only when there are many, and the
+        // extents take the boxes of each row's end cells instead.
+        const bool skip_unseen =
+            shaped && !empty && (!collects || uint64_t(placed_rows) * uint64_t(placed_cols) >= 64);
+        const double* vr = r.state->viewports[v].rect;
+        const double margin = 2 * px;
+        const double view[4] = {std::fmin(vr[0], vr[2]) - margin, std::fmin(vr[1], vr[3]) - margin,
+                                std::fmax(vr[0], vr[2]) + margin, std::fmax(vr[1], vr[3]) + margin};
+        // The columns of [lo, hi] whose box meets the view, the cell `anchor` standing at `at`.
+        auto seen_span = [&](const double at[2], int32_t anchor, int32_t* lo, int32_t* hi) {
+          double a = *lo, b = *hi;
+          for (int axis = 0; axis < 2; ++axis) {
+            const double base0 = at[axis] + cell0[axis] - anchor * du[axis];
+            const double base1 = at[axis] + cell0[axis + 3] - anchor * du[axis];
+            const double step = du[axis];
+            const double low = view[axis], high = view[axis + 2];
+            if (step == 0) {
+              if (base1 < low || base0 > high) return false;
+              continue;
+            }
+            double c0 = (low - base1) / step, c1 = (high - base0) / step;
+            if (step < 0) std::swap(c0, c1);
+            if (!(c0 == c0) || !(c1 == c1)) continue;
+            a = std::fmax(a, std::ceil(c0));
+            b = std::fmin(b, std::floor(c1));
+          }
+          if (a > b) return false;
+          *lo = int32_t(a);
+          *hi = int32_t(b);
+          return true;
+        };
+        // The middle of the cell `col` of a row whose cell `anchor` stands at `at`.
+        auto centre = [&](const double at[2], int32_t anchor, int32_t col, double out[2]) {
+          out[0] = at[0] + (cell0[0] + cell0[3]) / 2 + (col - anchor) * du[0];
+          out[1] = at[1] + (cell0[1] + cell0[4]) / 2 + (col - anchor) * du[1];
+        };
+        auto note = [&](double extent) {
+          vec_note_summary(extent * vec_unit_size, 1.0);
+        };
+        // Widens the extents by the boxes of the cells lo and hi of a row (where they have a
+        // place on the device), nothing drawn.
+        auto widen_by_cells = [&](int32_t row, int32_t lo, int32_t hi) {
+          struct Use {
+            uint8_t saved = tk_regen.segment_use;
+            ~Use() { tk_regen.segment_use = saved; }
+          } restore;
+          tk_regen.segment_use = TK_SEGMENT_EXTENTS_ONLY;
+          for (int32_t col : {lo, hi}) {
+            double p[2];
+            if (device_place(row, col, p))
+              regen_output_segment(drawing, cell0[0] + p[0], cell0[1] + p[1], cell0[3] + p[0],
+                                   cell0[4] + p[1], v);
+          }
+        };
+        const bool dense = tiny && pitch_u < px && pitch_v < px && placed_rows * int64_t(placed_cols) > 1;
+        bool dense_drawn = false;
+        if (dense && unplaced == 0) {
+          // Cells closer than a pixel both ways: the array is an area, filled and outlined.
+          double corners[4][3] = {}, at[4][2];
+          const int32_t last_row = placed_rows - 1, last_col = placed_cols - 1;
+          if (device_place(0, 0, at[0]) && device_place(0, last_col, at[1]) &&
+              device_place(last_row, last_col, at[2]) && device_place(last_row, 0, at[3])) {
+            for (int k = 0; k < 4; ++k) {
+              corners[k][0] = at[k][0] + (cell0[0] + cell0[3]) / 2;
+              corners[k][1] = at[k][1] + (cell0[1] + cell0[4]) / 2;
+            }
+            // The cells' progression is straight: these hold every cell between them.
+            for (int k = 0; k < 4; ++k)
+              regen_output_segment(drawing, corners[k][0], corners[k][1], corners[(k + 1) % 4][0],
+                                   corners[(k + 1) % 4][1], v);
+            regen_summary_fill(drawing, corners, v);
+            note(std::fmax(std::fmax(cw, ch), std::fmax(pitch_u, pitch_v)));
+            dense_drawn = true;
+          }
+        }
+        for (int32_t row = 0; row < placed_rows && regen_continue && result && !dense_drawn; ++row) {
+          regen_poll(drawing);
+          int32_t lo = 0, hi = 0;
+          if (!row_span(row, &lo, &hi)) {
+            unplaced += uint64_t(placed_cols);
+            continue;
+          }
+          unplaced += uint64_t(placed_cols) - uint64_t(hi - lo + 1);
+          if (empty) continue;
+          double at[2] = {0, 0};
+          int32_t anchor = lo;
+          // A row whose ends have no place on the device has nothing that shows there.
+          if ((skip_unseen || tiny) && !device_place(row, lo, at)) {
+            anchor = hi;
+            if (!device_place(row, hi, at)) continue;
+          }
+          if (skip_unseen) {
+            if (collects) widen_by_cells(row, lo, hi);
+            if (!seen_span(at, anchor, &lo, &hi)) continue;
+          }
+          if (tiny) {
+            // Cells under a pixel: each a dot at its middle, a row of them closer than a pixel
+            // one line.
+            double a[2], b[2];
+            centre(at, anchor, lo, a);
+            if (pitch_u < px) {
+              centre(at, anchor, hi, b);
+              regen_output_segment(drawing, a[0], a[1], b[0], b[1], v);
+              note(std::fmax(std::fmax(cw, ch), pitch_u));
+              continue;
+            }
+            for (int32_t col = lo; col <= hi && regen_continue; ++col) {
+              centre(at, anchor, col, a);
+              regen_output_segment(drawing, a[0], a[1], a[0], a[1], v);
+            }
+            note(std::fmax(cw, ch));
+            continue;
+          }
+          for (int32_t col = lo; col <= hi && regen_continue && result; ++col) {
             if (!place_cell(row, col, cell)) {
               ++unplaced;
               continue;

@@ -1319,6 +1319,7 @@ TkVecOutput* vec_output_of(TkDrawing* drawing) {
     }
     std::memset(s->vec, 0, sizeof *s->vec);
     s->vec->unit_size = 1.0;
+    s->vec->summary_scale = 1e300;
     vec_reset_segments(drawing);
   }
   return s->vec;
@@ -1391,6 +1392,7 @@ bool lists_serve(const TkVecOutput* o, const TkViewDesc* view, int64_t dw, int64
   if (!(view->width > 0 && view->height > 0 && rv.width > 0 && rv.height > 0)) return false;
   if (view->width / rv.width < double(dw) * 3.125e-5) return false;
   if (view->height / rv.height < double(dh) * 3.125e-5) return false;
+  if (double(dw) / view->width > o->summary_scale) return false;
   double a[2], b[2];
   view_corners(o, view, a, b);
   const double x0 = std::min(a[0], b[0]), x1 = std::max(a[0], b[0]);
@@ -1438,6 +1440,13 @@ int16_t vec_display_set_view(TkDrawing* drawing, const TkViewDesc* view, const i
   vec_set_view(drawing, view);
   vec_set_device_extents(drawing, view);
   return 1;
+}
+
+void vec_note_summary(double extent, double limit) {
+  TkVecOutput* o = g_active;
+  if (!o || !(extent > 0) || !(o->recorded_view.width > 0) || o->device_width <= 0) return;
+  const double scale = double(o->device_width) / o->recorded_view.width * (limit / extent);
+  if (scale < o->summary_scale) o->summary_scale = scale;
 }
 
 void vec_set_extents_pass(TkDrawing* drawing, uint8_t on) {
@@ -1514,6 +1523,7 @@ void vec_begin_recording(TkDrawing* drawing) {
   o->inside_fill = 0;
   o->failed = 0;
   o->overran = 0;
+  o->summary_scale = 1e300;
   // Only a pass that finds the extents (they are not known yet) sees where they lead.
   const TkDisplayState* host = tk_regen.host ? tk_regen.host : drawing->display;
   o->watching = uint8_t(o->extents_pass && host && !host->extents_drawn);

@@ -77,6 +77,10 @@ struct TkVecOutput {
   uint8_t extents_pass;  // the application's passes draw nothing until it says otherwise
   uint8_t watching;      // this pass gives its recording up once it reaches beyond the space
   uint8_t overran;       // the last complete pass gave its recording up so
+  // What was drawn as a dot or an outline for being under a pixel or two at the recording's
+  // device stays so only up to this many device units per world unit: a view that magnifies
+  // more is drawn again. (The largest value when nothing was so drawn.)
+  double summary_scale;
   // A paint that draws again only part of the device (what a scroll uncovered): segments and
   // chunks of the lists wholly outside this rectangle (xmin, ymin, xmax, ymax) are not handed to
   // the application, which keeps its pixels there. Clipping stays against the whole device, so
@@ -129,6 +133,10 @@ int16_t vec_display_set_view(TkDrawing* drawing, const TkViewDesc* view, const i
 // recorded space: its lists could then not serve the view of those extents, and the rest of
 // the pass only widens the extents. The extents come out as a recording pass finds them.
 void vec_set_extents_pass(TkDrawing* drawing, uint8_t on);
+// While a pass records: something of `extent` device units was drawn as its summary (a dot, an
+// outline), which holds while it stays under `limit` device units; the lists then serve no view
+// that would show it larger.
+void vec_note_summary(double extent, double limit);
 // True while the pass under way has given its recording up: nothing it draws is kept or handed
 // over, and what it draws counts only where it widens the extents.
 bool vec_output_quiet();

@@ -77,14 +77,23 @@ class RegenBoundTest : public display_test::DisplayTest {
   // Blocks nested `levels` deep: the innermost holds a square of four lines, each further one
   // `fan` insertions of the one inside it side by side (as single insertions, or as one array
   // insertion), and model space one insertion of the outermost, or a dimension showing it:
-  // fan^levels x 4 lines once expanded, all inside the view.
-  void build_nest(Nest form, int levels, int fan) {
+  // fan^levels x 4 lines once expanded, all inside the view. The innermost block also holds a
+  // text of no characters, which draws nothing but whose extent is not taken from points: the
+  // walk cannot draw its insertions as dots, however small, and expands them one by one (as it
+  // does for blocks of texts or fills).
+  // (`lines_only`: without the text.)
+  void build_nest(Nest form, int levels, int fan, bool lines_only = false) {
     TkHandle inner = add_block("N0");
     TkList* list = tk_block_entity_list(d, &inner);
     add_line(0, 0, 1, 0, list);
     add_line(1, 0, 1, 1, list);
     add_line(1, 1, 0, 1, list);
     add_line(0, 1, 0, 0, list);
+    if (!lines_only) {
+      start(TK_TEXT);
+      put(TK_TEXT_ATTRS, 1.0);
+      add(list);
+    }
     const double scale = 1.0 / fan;
     for (int level = 1; level <= levels; ++level) {
       const std::string name = "N" + std::to_string(level);
@@ -157,6 +166,26 @@ TEST_F(RegenBoundTest, NestedBlocksEndAtTheBoundAsTooComplex) {
   }
 }
 
+// The same nests of lines alone: the blocks' boxes are known, the insertions that cover less
+// than a pixel are dots, and 4 x 10^12 lines are drawn as the pixels they cover, well within
+// the bound: nothing is left out and nothing is said.
+TEST_F(RegenBoundTest, NestedBlocksUnderAPixelDrawWithinTheBound) {
+  for (Nest form : {Nest::kInserts, Nest::kArrays}) {
+    SCOPED_TRACE(form == Nest::kInserts ? "insertions" : "arrays");
+    build_nest(form, 12, 10, true);
+    ASSERT_NO_THROW(EXPECT_EQ(regen_bounded(kWork, 0, 4 * kWork), 1));
+    EXPECT_EQ(regen_too_complex(), 0);
+    EXPECT_GT(g_lines, 0u);
+    EXPECT_LE(regen_work_done(), kWork / 2);
+    tk_display_close(d);
+    tk_close_drawing(d);
+    d = tk_new_drawing(nullptr, nullptr, 0, TK_VERSION_AC1015);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(tk_display_open(d, nullptr, 1000, 1000, nullptr), 1);
+    set_view(50, 50, 100);
+  }
+}
+
 // A nest that expands to less than the bound draws whole, and is not too complex.
 TEST_F(RegenBoundTest, ADrawingBelowTheBoundDrawsWhole) {
   build_nest(Nest::kInserts, 3, 10);
@@ -214,6 +243,31 @@ TEST_F(RegenBoundTest, DisplayListsEndThePassAtTheirBound) {
   EXPECT_LE(d->display->vec->list_bytes, lists);
   EXPECT_GT(d->display->vec->list_bytes, lists / 2);
   EXPECT_EQ(d->display->lists_valid, 0);
+  tk_display_set_recording(d, 0);
+}
+
+// A pass ended by the work bound keeps what it recorded for its view: the next paint of that
+// view, or of one that shows the drawing smaller, replays it instead of running to the bound
+// again; a view that magnifies past what the lists hold draws anew (and shows more detail).
+TEST_F(RegenBoundTest, APassEndedByTheBoundServesItsViewFromItsLists) {
+  build_nest(Nest::kInserts, 12, 10);
+  tk_display_set_recording(d, 1);
+  const uint32_t before = tk_regen.passes;
+  ASSERT_NO_THROW(regen_bounded(kWork, 0, 4 * kWork));
+  EXPECT_EQ(regen_too_complex(), 1);
+  EXPECT_EQ(tk_regen.passes - before, 1u);
+  const uint64_t drawn = g_lines;
+  EXPECT_GT(drawn, kWork / 20);
+  ASSERT_NO_THROW(regen_bounded(kWork, 0, 4 * kWork));
+  EXPECT_EQ(tk_regen.passes - before, 1u) << "the same view is replayed";
+  EXPECT_EQ(g_lines, drawn);
+  set_view(50, 50, 100, 500);
+  ASSERT_NO_THROW(regen_bounded(kWork, 0, 4 * kWork));
+  EXPECT_EQ(tk_regen.passes - before, 1u) << "a smaller device is replayed";
+  set_view(50, 50, 2);
+  ASSERT_NO_THROW(regen_bounded(kWork, 0, 4 * kWork));
+  EXPECT_EQ(tk_regen.passes - before, 2u) << "a view that magnifies past the lists draws anew";
+  EXPECT_EQ(regen_too_complex(), 1);
   tk_display_set_recording(d, 0);
 }
 

@@ -682,6 +682,102 @@ TEST_F(BlockTest, CellsAtNoPlaceAreLeftOutAndCounted) {
   }
 }
 
+// An array whose offsets are all numbers but whose places overflow past some column and some
+// row: the cells beyond are counted a row at a time, not visited one by one, and those at a
+// place (far outside the view) are not walked either.
+TEST_F(BlockTest, CellsPastAnOverflowAreCountedWithoutBeingVisited) {
+  TkHandle b = add_block("CELL");
+  add_line(0, 0, 1, 0, tk_block_entity_list(d, &b));
+  start(TK_INSERT);
+  put3(8, 1e308, 1e308);
+  put(TK_INSERT_BLOCK, b);
+  put<int16_t>(82, 1000);
+  put<int16_t>(80, 1000);
+  put<double>(72, 1e305);
+  put<double>(64, 1e305);
+  add();
+  add_line(0, 0, 10, 0);
+  ASSERT_EQ(regen(), 1);
+  // 1e308 + k * 1e305 is a number up to k = 797, in either direction.
+  EXPECT_EQ(regen_cells_unplaced(), 1000000u - 798u * 798u);
+  EXPECT_LT(regen_work_done(), 200000u);
+  EXPECT_EQ(regen_too_complex(), 0);
+  EXPECT_EQ(strokes().size(), 1u);
+}
+
+// Insertions whose block covers less than a pixel at the view are drawn as what the view can
+// show of them: a dot each, a row of cells closer than a pixel as one line, an array closer
+// than a pixel both ways as its filled area, a million cells of it within a small share of the
+// pass's bound. Cells outside the view are not walked.
+TEST_F(BlockTest, CellsUnderAPixelAreDrawnAsTheViewShowsThem) {
+  struct Case {
+    const char* what;
+    double view_side;       // of the square shown around (cx, cy); 1000 pixels
+    double cx, cy;
+    int16_t cols, rows;
+    double col_space, row_space;
+    size_t dots, lines;     // strokes of one point, and of two points
+    size_t fills;
+    bool block_drawn;       // the block's own line reached the device
+  } cases[] = {
+      {"cells of 10 pixels: the block", 100, 50, 50, 3, 2, 5, 7, 0, 6, 0, true},
+      {"one insertion of half a pixel: a dot", 20000, 0, 0, 1, 1, 0, 0, 1, 0, 0, false},
+      {"cells of half a pixel, 40 apart: dots", 20000, 0, 0, 10, 10, 800, 800, 100, 0, 0, false},
+      {"rows closer than a pixel: a line a row", 20000, 0, 0, 1000, 10, 10, 800, 0, 10, 0, false},
+      {"a million cells closer than a pixel: the area, outlined", 2500, 1000, 1000, 1000, 1000, 2, 2,
+       0, 1, 1, false},
+      // (Two cells at the view's corners are cut to a point.)
+      {"a million cells of 10 pixels, a corner shown", 100, 50.5, 50.5, 1000, 1000, 2, 2, 2, 2599,
+       0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    // A bound far below what walking a million cells takes.
+    tk_set_regen_limits(2000000, 0);
+    TkHandle b = add_block("CELL");
+    add_line(0, 0, 1, 1, tk_block_entity_list(d, &b));
+    start(TK_INSERT);
+    put3(8, 0, 0);
+    put(TK_INSERT_BLOCK, b);
+    put<int16_t>(82, c.cols);
+    put<int16_t>(80, c.rows);
+    put<double>(72, c.col_space);
+    put<double>(64, c.row_space);
+    add();
+    set_view(c.cx, c.cy, c.view_side);
+    ASSERT_EQ(regen(), 1);
+    EXPECT_EQ(regen_too_complex(), 0);
+    size_t dots = 0, lines = 0;
+    for (const auto& stroke : strokes()) {
+      if (stroke.size() == 2 && stroke[0] == stroke[1]) ++dots;
+      else ++lines;
+    }
+    EXPECT_EQ(dots, c.dots);
+    EXPECT_EQ(lines, c.lines);
+    const auto fills = of(2);
+    EXPECT_EQ(fills.size(), c.fills);
+    const auto& drawn = tk_regen.kind_drawn;
+    EXPECT_EQ(drawn.size() > TK_LINE && drawn[TK_LINE] > 0, c.block_drawn);
+    if (!fills.empty()) {
+      // The fill covers the cells' area: the middles of the corner cells, (0.5, 0.5) and
+      // (1998.5, 1998.5), at 0.4 pixels a unit about the view's lower left corner (-250, -250).
+      int32_t lo[2] = {INT32_MAX, INT32_MAX}, hi[2] = {INT32_MIN, INT32_MIN};
+      for (size_t i = 0; i + 1 < fills[0].pts.size(); i += 2)
+        for (int k = 0; k < 2; ++k) {
+          lo[k] = std::min(lo[k], fills[0].pts[i + k]);
+          hi[k] = std::max(hi[k], fills[0].pts[i + k]);
+        }
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_NEAR(lo[k], 100, 1);
+        EXPECT_NEAR(hi[k], 899, 1);
+      }
+    }
+  }
+  tk_set_regen_limits(0, 0);
+}
+
 // What an entity of a block on layer "0" shows is the inserting layer's: its colour, and its
 // off and frozen state; an attribute on "0" follows its insertion's layer and colour.
 class LayerZeroTest : public BlockTest {
