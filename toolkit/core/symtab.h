@@ -309,6 +309,12 @@ struct TkViewportEntityHeader {
   char name[TK_NAME_SIZE];
 };
 
+// The first record of a symbol-table list of the drawing (layers, linetypes, styles, views,
+// viewports, UCSs, application ids, dimension styles, blocks) whose name equals the name without
+// regard to case, found through the table's name index; null when none has it, or when the list
+// is none of the drawing's tables. The list's position does not move.
+TkLink* tk_table_find_name(TkDrawing* drawing, TkList* list, const char* name);
+
 // Layers.
 int16_t tk_layer_list_rewind(TkDrawing* drawing);
 int16_t tk_layer_list_next(TkDrawing* drawing, TkLayerRecord* record);
