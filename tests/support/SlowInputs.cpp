@@ -155,8 +155,9 @@ bool WriteTable(const std::string& path, int count, int variant) {
   return Finish(f);
 }
 
-// A release 10 DWG file whose one block, a line, is followed by erased line records up to about
-// `count` KB: what an editor leaves behind a block it shortened. Its one entity inserts it.
+// A release 10 DWG file whose one block, a line, is followed by erased records of the least
+// length (8 bytes, their fields gone) up to about `count` KB: what an editor leaves behind a
+// block it shortened. Its one entity inserts it.
 bool WriteErasedAfterBlock(const std::string& path, int count, int) {
   std::vector<uint8_t> out(1310, 0);  // the release's header, its variables left at zero
   auto put16 = [&](size_t at, uint32_t v) {
@@ -190,7 +191,7 @@ bool WriteErasedAfterBlock(const std::string& path, int count, int) {
   record(blocks, 12, {0, 0});  // BLOCK
   record(blocks, 1, {0, 0, 0, 1, 1, 0});
   record(blocks, 13, {});  // ENDBLK
-  while (blocks.size() < size_t(count) * 1024) record(blocks, 1 | 0x80, {0, 0, 0, 1, 1, 0});
+  while (blocks.size() < size_t(count) * 1024) record(blocks, 1 | 0x80, {});
   // The tables of the release: the block table's one record, the others empty.
   static const size_t descriptors[] = {44, 54, 64, 74, 84, 1007, 1280};
   static const uint16_t sizes[] = {37, 37, 194, 187, 149, 105, 249};
