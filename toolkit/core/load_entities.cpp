@@ -132,6 +132,14 @@ bool is_space_block_name(const char* name) {
 bool find_by_index(const TableShape& t, int16_t index, TkHandle* out, bool skip_by_linetypes,
                    bool skip_space_blocks = false) {
   if (index < 0) return false;
+  // Each table is numbered one way: through its index when the asked way is the table's.
+  const bool linetypes = t.list == &t.d->linetypes, blocks = t.list == &t.d->blocks;
+  if (skip_by_linetypes == linetypes && skip_space_blocks == blocks) {
+    const TkLink* l = tk_table_record_at(t.d, t.list, index);
+    if (!l) return false;
+    record_handle(l, t, out);
+    return true;
+  }
   int16_t n = 0;
   for (const TkLink* l = list_first(t.list); l; l = l->next) {
     if (skip_by_linetypes && is_by_linetype(record_name(l, t))) continue;

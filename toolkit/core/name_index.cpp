@@ -22,6 +22,7 @@ bool holds_name(const TkLink* link, size_t name_offset) { return link->size > na
 void clear(TkNameIndex* index) {
   if (index->slots) std::memset(index->slots, 0, sizeof *index->slots * index->capacity);
   index->used = 0;
+  index->position_count = 0;
   index->covered = 0;
   index->last = nullptr;
 }
@@ -63,6 +64,26 @@ bool grow(TkNameIndex* index, size_t name_offset) {
   return true;
 }
 
+bool counts(const TkNameIndex* index, const TkLink* link, size_t name_offset) {
+  return !index->counted || index->counted(name_of(link, name_offset));
+}
+
+// Makes room for one more position (the positions are kept once a look-up by position asked
+// for them).
+bool grow_positions(TkNameIndex* index) {
+  if (index->position_count < index->position_capacity) return true;
+  const int32_t capacity = index->position_capacity ? index->position_capacity * 2 : 64;
+  if (capacity <= index->position_capacity) return false;
+  auto* positions = static_cast<TkLink**>(mem_alloc(sizeof(TkLink*) * size_t(capacity)));
+  if (!positions) return false;
+  if (index->position_count)
+    std::memcpy(positions, index->positions, sizeof(TkLink*) * size_t(index->position_count));
+  mem_free(index->positions);
+  index->positions = positions;
+  index->position_capacity = capacity;
+  return true;
+}
+
 // Brings the index up to the list: built again after a change it cannot follow, then every link
 // appended since it last looked. False when memory for the slots runs out.
 bool follow(TkNameIndex* index, TkList* list, size_t name_offset) {
@@ -73,11 +94,13 @@ bool follow(TkNameIndex* index, TkList* list, size_t name_offset) {
   }
   for (TkLink* l = index->last ? index->last->next : list_first(list); l; l = l->next) {
     if (holds_name(l, name_offset)) {
-      if (!grow(index, name_offset)) {
+      const bool positioned = index->positions && counts(index, l, name_offset);
+      if (!grow(index, name_offset) || (positioned && !grow_positions(index))) {
         index->built = 0;
         return false;
       }
       place(index, tk_name_key(name_of(l, name_offset)), l, name_offset);
+      if (positioned) index->positions[index->position_count++] = l;
     }
     index->last = l;
     ++index->covered;
@@ -127,7 +150,32 @@ TkLink* name_index_find(TkNameIndex* index, TkList* list, size_t name_offset, co
   }
 }
 
+TkLink* name_index_at(TkNameIndex* index, TkList* list, size_t name_offset, int32_t position,
+                      bool (*counted)(const char* name), uint64_t* steps) {
+  if (!list || position < 0) return nullptr;
+  // The positions start with the first look-up by position, or again for another way of
+  // counting.
+  if (!index->positions || index->counted != counted) {
+    index->counted = counted;
+    index->built = 0;
+    if (!index->positions && !grow_positions(index)) index->built = 0;
+  }
+  if (index->positions && follow(index, list, name_offset)) {
+    ++*steps;
+    return position < index->position_count ? index->positions[position] : nullptr;
+  }
+  int32_t n = 0;
+  for (TkLink* l = list_first(list); l; l = l->next) {
+    if (!holds_name(l, name_offset)) continue;
+    ++*steps;
+    if (counted && !counted(name_of(l, name_offset))) continue;
+    if (n++ == position) return l;
+  }
+  return nullptr;
+}
+
 void name_index_free(TkNameIndex* index) {
+  mem_free(index->positions);
   mem_free(index->slots);
   std::memset(index, 0, sizeof *index);
 }

@@ -25,6 +25,12 @@ struct TkNameIndex {
   int32_t covered;    // the list's links from its first on that the index has seen
   TkLink* last;       // the last of them (borrowed)
   uint8_t built;
+  // The records in list order as older files number them (those `counted` takes), for look-ups
+  // by position; built beside the slots, null until the first such look-up.
+  bool (*counted)(const char* name);
+  TkLink** positions;  // owned (mem_alloc)
+  int32_t position_count;
+  int32_t position_capacity;
 };
 
 // A hash of a name with its letters folded as tk_name_compare folds them: names it calls equal
@@ -36,6 +42,12 @@ uint32_t tk_name_key(const char* name);
 // *steps. Without the memory for the index the list is walked, with the same answer.
 TkLink* name_index_find(TkNameIndex* index, TkList* list, size_t name_offset, const char* name,
                         uint64_t* steps);
+
+// The record at the position among the list's records whose name `counted` takes (all of them
+// for null), in list order; null past the last. Adds the links it stepped over to *steps.
+// Without the memory for the positions the list is walked, with the same answer.
+TkLink* name_index_at(TkNameIndex* index, TkList* list, size_t name_offset, int32_t position,
+                      bool (*counted)(const char* name), uint64_t* steps);
 
 // Frees the slots and leaves the index empty.
 void name_index_free(TkNameIndex* index);

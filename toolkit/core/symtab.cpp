@@ -113,6 +113,29 @@ TkLink* tk_table_find_name(TkDrawing* drawing, TkList* list, const char* name) {
                          &drawing->name_steps);
 }
 
+namespace {
+
+// Older files number their linetypes without the by-linetypes, and their blocks without the
+// two space blocks that lead the list.
+bool counted_linetype(const char* name) {
+  return tk_name_compare(name, "BYBLOCK") != 0 && tk_name_compare(name, "BYLAYER") != 0;
+}
+bool counted_block(const char* name) {
+  return tk_name_compare(name, "*MODEL_SPACE") != 0 && tk_name_compare(name, "*PAPER_SPACE") != 0;
+}
+
+}  // namespace
+
+TkLink* tk_table_record_at(TkDrawing* drawing, TkList* list, int32_t position) {
+  const int t = table_of(drawing, list);
+  if (t < 0) return nullptr;
+  bool (*counted)(const char*) = t == TK_NAMES_LTYPE   ? counted_linetype
+                                 : t == TK_NAMES_BLOCK ? counted_block
+                                                       : nullptr;
+  return name_index_at(&drawing->name_indexes[t], list, kNameTables[t].name, position, counted,
+                       &drawing->name_steps);
+}
+
 // Layers.
 int16_t tk_layer_list_rewind(TkDrawing* drawing) {
   list_rewind(&drawing->layers);

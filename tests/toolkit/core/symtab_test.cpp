@@ -156,6 +156,26 @@ TEST_F(SymtabTest, LookUpsByNameTakeFewStepsAndFollowTheList) {
   EXPECT_EQ(h.bytes[7], 0x12);
   ASSERT_EQ(tk_ltype_find(d.get(), "ByLayer", &h), 1);
   EXPECT_EQ(h.bytes[7], 0x11);
+
+  // By position, as older files number their tables: every layer, the linetypes without the
+  // by-linetypes.
+  const uint64_t before_positions = d->name_steps;
+  for (int i = 0; i < n; ++i) {
+    const TkLink* l = tk_table_record_at(d.get(), &d->layers, i);
+    ASSERT_NE(l, nullptr) << i;
+    const auto* layer = static_cast<const TkLayerRecord*>(tk_link_data(l));
+    EXPECT_EQ(layer->name, i == 3 ? std::string("Moved") : "Layer" + std::to_string(i));
+  }
+  EXPECT_LE(d->name_steps - before_positions, uint64_t(2 * n));
+  EXPECT_EQ(tk_table_record_at(d.get(), &d->layers, n + 3), nullptr);
+  ASSERT_EQ(add_ltype(d.get(), "Dots", 0x13), 1);
+  const TkLink* first = tk_table_record_at(d.get(), &d->linetypes, 0);
+  const TkLink* second = tk_table_record_at(d.get(), &d->linetypes, 1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_STREQ(static_cast<const TkLinetypeRecord*>(tk_link_data(first))->name, "DASH");
+  EXPECT_STREQ(static_cast<const TkLinetypeRecord*>(tk_link_data(second))->name, "Dots");
+  EXPECT_EQ(tk_table_record_at(d.get(), &d->linetypes, 2), nullptr) << "BYLAYER is not counted";
 }
 
 TEST_F(SymtabTest, GetAndPutByHandle) {
