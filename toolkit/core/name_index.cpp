@@ -158,7 +158,7 @@ TkLink* name_index_at(TkNameIndex* index, TkList* list, size_t name_offset, int3
   if (!index->positions || index->counted != counted) {
     index->counted = counted;
     index->built = 0;
-    if (!index->positions && !grow_positions(index)) index->built = 0;
+    if (!index->positions) grow_positions(index);  // without it the list is walked below
   }
   if (index->positions && follow(index, list, name_offset)) {
     ++*steps;
