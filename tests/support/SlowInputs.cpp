@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "DxfFile.h"
@@ -306,6 +307,110 @@ bool WriteWedges(const std::string& path, int count, int) {
   return std::fclose(f) == 0 && written;
 }
 
+// A release 12 file of `count` layers (variant 0), linetypes (1) or block definitions (2), each
+// used by one entity: the tables that drawings of mapping and plant programs export. Layers get
+// names of a length that makes `count` of them the size of the files once reported.
+bool WriteTable(const std::string& path, int count, int variant) {
+  DxfFile f(path);
+  f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1009").EndSection();
+  const char* const kinds[] = {"LAYER", "LTYPE"};
+  auto name = [&](int i) {
+    char b[32];
+    std::snprintf(b, sizeof b, variant == 0 && count < 50000 ? "LAYER_%06d_PLANT" : "L%d", i);
+    return std::string(b);
+  };
+  if (variant < 2) {
+    f.Section("TABLES").g(0, "TABLE").g(2, kinds[variant]).g(70, count);
+    for (int i = 0; i < count; ++i) {
+      if (variant == 0)
+        f.g(0, "LAYER").g(2, name(i)).g(70, 0).g(62, 1 + i % 255).g(6, "CONTINUOUS");
+      else
+        f.g(0, "LTYPE").g(2, name(i)).g(70, 0).g(3, "").g(72, 65).g(73, 0).g(40, 0.0);
+    }
+    f.g(0, "ENDTAB").EndSection();
+  } else {
+    f.Section("BLOCKS");
+    for (int i = 0; i < count; ++i) {
+      f.g(0, "BLOCK").g(8, "0").g(2, name(i)).g(70, 0).Point(10, 0, 0);
+      f.g(0, "LINE").g(8, "0").Point(10, 0, 0).Point(11, 1, 1);
+      f.g(0, "ENDBLK").g(8, "0");
+    }
+    f.EndSection();
+  }
+  f.Section("ENTITIES");
+  for (int i = 0; i < count; ++i) {
+    const double x = i % 256, y = i / 256;
+    if (variant == 0) f.g(0, "LINE").g(8, name(i)).Point(10, x, y).Point(11, x + 0.5, y + 0.5);
+    if (variant == 1)
+      f.g(0, "LINE").g(8, "0").g(6, name(i)).Point(10, x, y).Point(11, x + 0.5, y + 0.5);
+    if (variant == 2) f.g(0, "INSERT").g(8, "0").g(2, name(i)).Point(10, x, y);
+  }
+  return Finish(f);
+}
+
+// A release 10 DWG file whose one block, a line, is followed by erased records of the least
+// length (8 bytes, their fields gone) up to about `count` KB: what an editor leaves behind a
+// block it shortened. Its one entity inserts it.
+bool WriteErasedAfterBlock(const std::string& path, int count, int) {
+  std::vector<uint8_t> out(1310, 0);  // the release's header, its variables left at zero
+  auto put16 = [&](size_t at, uint32_t v) {
+    out[at] = uint8_t(v);
+    out[at + 1] = uint8_t(v >> 8);
+  };
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
+  };
+  std::memcpy(out.data(), "AC1006", 6);
+  put16(17, 0x81);
+  // A record: kind, flags, length, layer, options, then its fields (doubles).
+  auto record = [](std::vector<uint8_t>& to, uint8_t kind, const std::vector<double>& fields,
+                   const std::vector<uint8_t>& more = {}) {
+    const size_t at = to.size();
+    to.insert(to.end(), {kind, 0, 0, 0, 0, 0, 0, 0});
+    to.insert(to.end(), more.begin(), more.end());
+    for (double v : fields) {
+      uint8_t raw[8];
+      std::memcpy(raw, &v, 8);
+      to.insert(to.end(), raw, raw + 8);
+    }
+    const size_t length = to.size() - at;
+    to[at + 2] = uint8_t(length);
+    to[at + 3] = uint8_t(length >> 8);
+  };
+  const uint32_t entities_start = uint32_t(out.size());
+  record(out, 14, {0, 0}, {0, 0});  // INSERT of block 0 at the origin
+  const uint32_t entities_end = uint32_t(out.size());
+  std::vector<uint8_t> blocks;
+  record(blocks, 12, {0, 0});  // BLOCK
+  record(blocks, 1, {0, 0, 0, 1, 1, 0});
+  record(blocks, 13, {});  // ENDBLK
+  while (blocks.size() < size_t(count) * 1024) record(blocks, 1 | 0x80, {});
+  // The tables of the release: the block table's one record, the others empty.
+  static const size_t descriptors[] = {44, 54, 64, 74, 84, 1007, 1280};
+  static const uint16_t sizes[] = {37, 37, 194, 187, 149, 105, 249};
+  const uint32_t block_table = uint32_t(out.size());
+  out.push_back(0);
+  const char name[32] = "PART";
+  out.insert(out.end(), name, name + 32);
+  out.insert(out.end(), {0, 0, 0, 0x40});  // the block's offset in its section: 0
+  for (int t = 0; t < 7; ++t) {
+    put16(descriptors[t], sizes[t]);
+    put32(descriptors[t] + 2, t == 0 ? 1 : 0);
+    put32(descriptors[t] + 6, t == 0 ? block_table : uint32_t(out.size()));
+  }
+  const uint32_t blocks_start = uint32_t(out.size());
+  out.insert(out.end(), blocks.begin(), blocks.end());
+  put32(20, entities_start);
+  put32(24, entities_end);
+  put32(28, blocks_start);
+  put32(32, uint32_t(blocks.size()) | 0x40000000u);
+  put32(36, uint32_t(out.size()));
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  return std::fclose(f) == 0 && written;
+}
+
 }  // namespace
 
 std::vector<SlowInput> SlowInputs() {
@@ -336,6 +441,12 @@ std::vector<SlowInput> SlowInputs() {
       {"minsert_1000_overflowing.dxf", &WriteSpacedMinsert, 1000, 1},
       {"minsert_nested_4x100.dxf", &WriteNestedMinserts, 100, 0},
       {"minsert_1000_text_cells.dxf", &WriteTextMinsert, 1000, 0},
+      {"layers_40000.dxf", &WriteTable, 40000, 0},
+      {"layers_65000.dxf", &WriteTable, 65000, 0},
+      {"linetypes_50000.dxf", &WriteTable, 50000, 1},
+      {"blocks_67000.dxf", &WriteTable, 67000, 2},
+      {"dwg_r10_erased_after_block_1mb.dwg", &WriteErasedAfterBlock, 1024, 0},
+      {"dwg_r10_erased_after_block_4mb.dwg", &WriteErasedAfterBlock, 4300, 0},
   };
 }
 

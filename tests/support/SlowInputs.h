@@ -5,8 +5,9 @@
 // self-crossing hatches, a hatch whose one edge is a spline of tens of thousands of control
 // points, thousands of strips across a square, each an island of it; HP-GL files of thousands of
 // concentric filled wedges, MINSERTs of up to a million cells at ordinary spacing or at places
-// that overflow, four MINSERTs nested, and a MINSERT of a million cells of a text (whose cells
-// are drawn one by one). Written by the benchmarks of both builds, so that the figures of
+// that overflow, four MINSERTs nested, and a MINSERT of a million cells of a text; tables of tens
+// of thousands of layers, linetypes or blocks, and an old DWG with megabytes of erased records
+// behind a block's end. Written by the benchmarks of both builds, so that the figures of
 // the renderer and of the program under Wine are of the same bytes; the random points come from
 // a fixed generator.
 #pragma once
@@ -19,8 +20,8 @@ namespace vvtest {
 struct SlowInput {
   std::string name;  // the file name, which tells what it holds
   bool (*write)(const std::string& path, int count, int variant);
-  int count;    // vertices, points, loops, cells a side, paragraphs or wedges
-  int variant;  // the island style (plus 10: patterned), which spacing, hatches or degree
+  int count;    // vertices, points, loops, cells a side, paragraphs, wedges, records or KB
+  int variant;  // the island style (plus 10: patterned), which spacing, hatches, degree or table
 };
 
 // Every input, in the order of the table they were reported in.

@@ -8,6 +8,7 @@
 #include "toolkit/core/handle.h"
 #include "toolkit/core/hidx.h"
 #include "toolkit/core/list.h"
+#include "toolkit/core/name_index.h"
 #include "toolkit/core/pool.h"
 #include "toolkit/core/state.h"
 
@@ -68,6 +69,20 @@ enum TkTableCount : int {
   TK_COUNT_BLOCK,
   TK_COUNT_VPENT_HEADER,  // the viewport-entity headers of older DWG files
   TK_TABLE_COUNT_SLOTS
+};
+
+// The symbol tables found by name, each through its index beside the list.
+enum TkNameTable : int {
+  TK_NAMES_LAYER,
+  TK_NAMES_LTYPE,
+  TK_NAMES_STYLE,
+  TK_NAMES_VIEW,
+  TK_NAMES_VPORT,
+  TK_NAMES_UCS,
+  TK_NAMES_APPID,
+  TK_NAMES_DIMSTYLE,
+  TK_NAMES_BLOCK,
+  TK_NAME_TABLE_COUNT
 };
 
 struct TkDrawing {
@@ -201,4 +216,9 @@ struct TkDrawing {
   uint8_t damaged;
   uint32_t damaged_at;
   TkError damage_error;
+  // The name index of each symbol table (TkNameTable order); owned, freed at close.
+  TkNameIndex name_indexes[TK_NAME_TABLE_COUNT];
+  // The stored names that look-ups by name compared with the name asked for, over the
+  // drawing's life: what the tables' look-ups cost, whatever the machine.
+  uint64_t name_steps;
 };

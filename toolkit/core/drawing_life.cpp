@@ -54,6 +54,7 @@ void free_drawing(TkDrawing* d) {
   tk_free_ltype_list(d);
   pool_free_all(&d->entity_pool);
   hidx_free_all(&d->index);
+  for (TkNameIndex& names : d->name_indexes) name_index_free(&names);
   mem_free(d->header);
   mem_free(d);
 }

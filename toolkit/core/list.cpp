@@ -48,6 +48,7 @@ int32_t list_insert_chain(TkList* list, TkLink* after, TkLink* chain) {
     tail = l;
     ++n;
   }
+  if (list->first && after != list->last) ++list->changes;
   if (!list->first) {
     chain->prev = nullptr;
     list->first = list->current = chain;
@@ -95,6 +96,10 @@ int32_t list_append(TkList* list, TkLink* link) {
   return list_insert_end(list, link) > 0 ? 1 : 0;
 }
 
+void list_note_change(TkList* list) {
+  if (list) ++list->changes;
+}
+
 TkLink* list_remove_range(TkList* list, TkLink* from, TkLink* to) {
   if (!list || list->count == 0 || !from || !to) return nullptr;
   if (from->owner != list || to->owner != list) return nullptr;
@@ -110,6 +115,7 @@ TkLink* list_remove_range(TkList* list, TkLink* from, TkLink* to) {
     ++n;
   }
 
+  ++list->changes;
   TkLink* before = from->prev;
   TkLink* after = to->next;
   if (before)
@@ -145,6 +151,7 @@ void list_free_links(TkList* list) {
     mem_free(l);
     l = next;
   }
+  ++list->changes;
   list->count = 0;
   list->first = list->current = list->last = nullptr;
 }

@@ -23,7 +23,10 @@ struct TkLink {
 };
 
 struct TkList {
-  uint32_t reserved[3];
+  // Counts the changes other than appending at the end (an insertion elsewhere, a removal): an
+  // index kept beside the list follows appends itself and starts again when this moves.
+  uint32_t changes;
+  uint32_t reserved[2];
   int32_t count;
   TkLink* first;
   TkLink* current;
@@ -61,6 +64,9 @@ int32_t list_insert_end(TkList* list, TkLink* chain);
 int32_t list_insert_after_current(TkList* list, TkLink* chain);
 int32_t list_insert_before(TkList* list, TkLink* before, TkLink* chain);
 int32_t list_append(TkList* list, TkLink* link);
+
+// Tells the list's indexes that a record changed in a way they cannot see (its name).
+void list_note_change(TkList* list);
 
 TkLink* list_remove_range(TkList* list, TkLink* from, TkLink* to);
 TkLink* list_remove(TkList* list, TkLink* link);

@@ -569,9 +569,8 @@ void rekey_blocks_to_records(TkDrawing* d) {
       blob_free(preview);
       continue;
     }
-    for (TkLink* l = list_first(&d->blocks); l; l = l->next) {
+    if (TkLink* l = tk_table_find_name(d, &d->blocks, record.name)) {
       auto* b = static_cast<TkBlockRecord*>(tk_link_data(l));
-      if (tk_name_compare(b->name, record.name) != 0) continue;
       if (!b->first_blob) std::swap(b->first_blob, preview);
       // The record names the block's layout (a DXF's BLOCK does not): the plot settings of a
       // space are found through it.
@@ -584,7 +583,6 @@ void rekey_blocks_to_records(TkDrawing* d) {
           if (tk_handle_compare(&d->fixed[i], &b->handle) == 0) d->fixed[i] = record.handle;
         b->handle = record.handle;
       }
-      break;
     }
     blob_free(preview);
   }

@@ -91,14 +91,15 @@ struct EntityLoad {
 
 // Where a table's records keep their name and handle.
 struct TableShape {
+  TkDrawing* d;
   TkList* list;
   size_t name;
   size_t handle;
 };
 
 template <typename Record>
-TableShape shape_of(TkList* list) {
-  return TableShape{list, offsetof(Record, name), offsetof(Record, handle)};
+TableShape shape_of(TkDrawing* d, TkList* list) {
+  return TableShape{d, list, offsetof(Record, name), offsetof(Record, handle)};
 }
 
 const char* record_name(const TkLink* l, const TableShape& t) {
@@ -110,14 +111,10 @@ void record_handle(const TkLink* l, const TableShape& t, TkHandle* out) {
 }
 
 bool find_by_name(const TableShape& t, const char* name, TkHandle* out) {
-  for (const TkLink* l = list_first(t.list); l; l = l->next) {
-    if (l->size < t.name + 1) continue;
-    if (tk_name_compare(record_name(l, t), name) == 0) {
-      record_handle(l, t, out);
-      return true;
-    }
-  }
-  return false;
+  const TkLink* l = tk_table_find_name(t.d, t.list, name);
+  if (!l) return false;
+  record_handle(l, t, out);
+  return true;
 }
 
 bool is_by_linetype(const char* name) {
@@ -135,6 +132,14 @@ bool is_space_block_name(const char* name) {
 bool find_by_index(const TableShape& t, int16_t index, TkHandle* out, bool skip_by_linetypes,
                    bool skip_space_blocks = false) {
   if (index < 0) return false;
+  // Each table is numbered one way: through its index when the asked way is the table's.
+  const bool linetypes = t.list == &t.d->linetypes, blocks = t.list == &t.d->blocks;
+  if (skip_by_linetypes == linetypes && skip_space_blocks == blocks) {
+    const TkLink* l = tk_table_record_at(t.d, t.list, index);
+    if (!l) return false;
+    record_handle(l, t, out);
+    return true;
+  }
   int16_t n = 0;
   for (const TkLink* l = list_first(t.list); l; l = l->next) {
     if (skip_by_linetypes && is_by_linetype(record_name(l, t))) continue;
@@ -147,24 +152,12 @@ bool find_by_index(const TableShape& t, int16_t index, TkHandle* out, bool skip_
   return false;
 }
 
-// A hash of a name with its letters folded as tk_name_compare folds them: names it calls equal
-// have the same key.
-uint32_t name_key(const char* name) {
-  uint32_t key = 2166136261u;
-  for (; *name; ++name) {
-    auto c = static_cast<unsigned char>(*name);
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-    key = (key ^ c) * 16777619u;
-  }
-  return key;
-}
-
 // Looks a reference up by name or by index through its cache; found reports whether the record
 // exists. The caller's table must not grow while misses are kept.
 bool lookup(RefCache* cache, const TableShape& t, const char* name, int16_t index, bool by_name,
             TkHandle* out, bool skip_by_linetypes = false, bool skip_space_blocks = false,
             bool keep_misses = true) {
-  const uint32_t key = by_name ? name_key(name) : 0;
+  const uint32_t key = by_name ? tk_name_key(name) : 0;
   for (const RefCache::Entry& e : cache->entries) {
     if (!e.valid) break;
     if (by_name ? e.key == key && tk_name_compare(e.name, name) == 0 : e.index == index) {
@@ -217,7 +210,7 @@ int16_t resolve_references(EntityLoad* load, TkEntityHeader* h, TkEntityData* da
   p.text_style[sizeof p.text_style - 1] = 0;
 
   const char* layer_name = p.layer[0] ? p.layer : "0";
-  if (!lookup(&load->layer, shape_of<TkLayerRecord>(&d->layers), layer_name, p.layer_index, by_name,
+  if (!lookup(&load->layer, shape_of<TkLayerRecord>(d, &d->layers), layer_name, p.layer_index, by_name,
               &h->layer, false, false, false)) {
     if (by_name) {
       if (!create_layer(d, layer_name, &h->layer)) return 0;
@@ -230,7 +223,7 @@ int16_t resolve_references(EntityLoad* load, TkEntityHeader* h, TkEntityData* da
     h->linetype = d->bylayer_linetype;
   } else if (!by_name && p.linetype_index == linetype_byblock_index) {
     h->linetype = d->byblock_linetype;
-  } else if (!lookup(&load->linetype, shape_of<TkLinetypeRecord>(&d->linetypes), p.linetype,
+  } else if (!lookup(&load->linetype, shape_of<TkLinetypeRecord>(d, &d->linetypes), p.linetype,
                      p.linetype_index, by_name, &h->linetype, true)) {
     h->linetype = d->bylayer_linetype;
   }
@@ -242,7 +235,7 @@ int16_t resolve_references(EntityLoad* load, TkEntityHeader* h, TkEntityData* da
     style_place = TK_ATTDEF_ATTRS + text_attrs_style;
   if (style_place) {
     TkHandle style{};
-    TableShape styles = shape_of<TkTextStyleRecord>(&d->styles);
+    TableShape styles = shape_of<TkTextStyleRecord>(d, &d->styles);
     if (!lookup(&load->style, styles, p.text_style, p.style_index, by_name, &style) &&
         list_first(&d->styles))
       record_handle(list_first(&d->styles), styles, &style);
@@ -254,7 +247,7 @@ int16_t resolve_references(EntityLoad* load, TkEntityHeader* h, TkEntityData* da
   if (h->kind == TK_DIMENSION) block_place = TK_DIMENSION_BLOCK;
   if (block_place) {
     TkHandle block{};
-    if (!lookup(&load->block, shape_of<TkBlockRecord>(&d->blocks), p.block, p.block_index, by_name,
+    if (!lookup(&load->block, shape_of<TkBlockRecord>(d, &d->blocks), p.block, p.block_index, by_name,
                 &block, false, true)) {
       report_unresolved();
       block = TkHandle{};
@@ -268,13 +261,13 @@ int16_t resolve_references(EntityLoad* load, TkEntityHeader* h, TkEntityData* da
   if (arc_text != 0 && h->kind == arc_text) {
     TkHandle style{};
     const char* name = p.text_style[0] ? p.text_style : "Standard";
-    if (!lookup(&load->style, shape_of<TkTextStyleRecord>(&d->styles), name, -1, true, &style))
+    if (!lookup(&load->style, shape_of<TkTextStyleRecord>(d, &d->styles), name, -1, true, &style))
       style = TkHandle{};
     tk_data_put(data, TK_ARCTEXT_STYLE, style);
   }
   if (h->kind == TK_MTEXT) {
     TkHandle style{};
-    TableShape styles = shape_of<TkTextStyleRecord>(&d->styles);
+    TableShape styles = shape_of<TkTextStyleRecord>(d, &d->styles);
     if (!lookup(&load->style, styles, p.text_style, p.style_index, by_name, &style) &&
         list_first(&d->styles))
       record_handle(list_first(&d->styles), styles, &style);
@@ -283,7 +276,7 @@ int16_t resolve_references(EntityLoad* load, TkEntityHeader* h, TkEntityData* da
   // An older DWG file names a SHAPE's font by its STYLE table position.
   if (h->kind == TK_SHAPE && !by_name) {
     TkHandle style{};
-    if (!lookup(&load->style, shape_of<TkTextStyleRecord>(&d->styles), "", p.style_index, false,
+    if (!lookup(&load->style, shape_of<TkTextStyleRecord>(d, &d->styles), "", p.style_index, false,
                 &style))
       style = TkHandle{};
     tk_data_put(data, TK_SHAPE_STYLE, style);
@@ -307,7 +300,7 @@ int16_t resolve_references(EntityLoad* load, TkEntityHeader* h, TkEntityData* da
   bool newer_dxf = by_name && d->version >= TK_VERSION_AC1012;
   if (newer_dxf && (h->kind == TK_LEADER || h->kind == TK_TOLERANCE)) {
     TkHandle style{};
-    if (!lookup(&load->dimstyle, shape_of<TkDimStyleRecord>(&d->dimstyles), p.dimstyle, -1, true,
+    if (!lookup(&load->dimstyle, shape_of<TkDimStyleRecord>(d, &d->dimstyles), p.dimstyle, -1, true,
                 &style)) {
       report_unresolved();
       style = TkHandle{};
@@ -318,7 +311,7 @@ int16_t resolve_references(EntityLoad* load, TkEntityHeader* h, TkEntityData* da
     TkHandle style{};
     const char* name = p.dimstyle[0] ? p.dimstyle : "*UNNAMED";
     bool unnamed = by_name && tk_name_compare(name, "*UNNAMED") == 0;
-    if (!unnamed && !lookup(&load->dimstyle, shape_of<TkDimStyleRecord>(&d->dimstyles), name,
+    if (!unnamed && !lookup(&load->dimstyle, shape_of<TkDimStyleRecord>(d, &d->dimstyles), name,
                             p.dimstyle_index, by_name, &style)) {
       report_unresolved();
       style = TkHandle{};
@@ -642,7 +635,7 @@ int16_t tk_resolve_linetype_ref(TkDrawing* drawing, const TkPendingRefs* refs, T
     *out = drawing->byblock_linetype;
     return 1;
   }
-  TableShape t = shape_of<TkLinetypeRecord>(&drawing->linetypes);
+  TableShape t = shape_of<TkLinetypeRecord>(drawing, &drawing->linetypes);
   bool found = drawing->is_dxf ? find_by_name(t, refs->linetype, out)
                                : find_by_index(t, refs->linetype_index, out, true);
   return found ? 1 : 0;

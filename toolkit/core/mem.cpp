@@ -18,6 +18,7 @@
 #include "toolkit/core/error.h"
 
 uint32_t tk_file_use_counter = 0;
+uint64_t tk_file_bytes_read = 0;
 
 namespace {
 
@@ -357,6 +358,7 @@ size_t file_read(void* buffer, size_t size, size_t count, TkFile* file) {
     file->left -= static_cast<int32_t>(n);
     done += n;
   }
+  tk_file_bytes_read += done;
   return done / size;
 }
 

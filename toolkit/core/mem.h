@@ -103,3 +103,6 @@ char* file_gets(char* buffer, size_t capacity, TkFile* file);
 
 // Descriptor-level reads use this process-wide counter to stamp cache slots.
 extern uint32_t tk_file_use_counter;
+// The bytes file_read has handed to the readers, process-wide: how often a reader reads its
+// file over, whatever the machine.
+extern uint64_t tk_file_bytes_read;

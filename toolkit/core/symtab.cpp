@@ -15,6 +15,29 @@ namespace {
 
 int16_t table_next(TkList* list, void* record, size_t size) { return record_read(list, record, size); }
 
+struct NameTable {
+  TkList TkDrawing::*list;
+  size_t name;
+  size_t handle;
+};
+
+#define NAME_TABLE(Record, list) {&TkDrawing::list, offsetof(Record, name), offsetof(Record, handle)}
+// In TkNameTable order.
+const NameTable kNameTables[TK_NAME_TABLE_COUNT] = {
+    NAME_TABLE(TkLayerRecord, layers),    NAME_TABLE(TkLinetypeRecord, linetypes),
+    NAME_TABLE(TkTextStyleRecord, styles), NAME_TABLE(TkViewRecord, views),
+    NAME_TABLE(TkVportRecord, vports),    NAME_TABLE(TkUcsRecord, ucss),
+    NAME_TABLE(TkAppIdRecord, appids),    NAME_TABLE(TkDimStyleRecord, dimstyles),
+    NAME_TABLE(TkBlockRecord, blocks),
+};
+#undef NAME_TABLE
+
+int table_of(const TkDrawing* drawing, const TkList* list) {
+  for (int t = 0; t < TK_NAME_TABLE_COUNT; ++t)
+    if (&(drawing->*kNameTables[t].list) == list) return t;
+  return -1;
+}
+
 // The stored record of a handle in the given table, or null with error 303 or 304.
 TkLink* table_link(TkDrawing* drawing, TkList* list, const TkHandle* handle) {
   TkLink* link = static_cast<TkLink*>(hidx_lookup(&drawing->index, handle));
@@ -44,27 +67,28 @@ int16_t table_put(TkDrawing* drawing, TkList* list, const TkHandle* handle, cons
   TkLink* link = table_link(drawing, list, handle);
   if (!link) return 0;
   if (link->size < size) return tk_fail(TK_ERR_GET_ITEM);
+  // A record put back under another name moves in its table's name index.
+  const int t = table_of(drawing, list);
+  if (t >= 0) {
+    const size_t at = kNameTables[t].name;
+    if (size <= at || link->size <= at ||
+        tk_name_compare(static_cast<const char*>(tk_link_data(link)) + at,
+                        static_cast<const char*>(record) + at) != 0)
+      list_note_change(list);
+  }
   memcpy(tk_link_data(link), record, size);
   return 1;
 }
 
-// Scans from the first record without moving the list's position.
-TkLink* table_find_link(TkList* list, size_t name_offset, const char* name) {
-  for (TkLink* l = list_first(list); l; l = l->next) {
-    const char* stored = static_cast<const char*>(tk_link_data(l)) + name_offset;
-    if (tk_name_compare(stored, name) == 0) return l;
-  }
-  return nullptr;
-}
-
-int16_t table_find(TkList* list, size_t name_offset, size_t handle_offset, const char* name,
-                   TkHandle* handle) {
-  TkLink* l = table_find_link(list, name_offset, name);
+// Finds without moving the list's position.
+int16_t table_find(TkDrawing* drawing, TkList* list, const char* name, TkHandle* handle) {
+  TkLink* l = tk_table_find_name(drawing, list, name);
   if (!l) {
     memset(handle, 0, sizeof *handle);
     return 0;
   }
-  memcpy(handle, static_cast<const uint8_t*>(tk_link_data(l)) + handle_offset, sizeof *handle);
+  const size_t at = kNameTables[table_of(drawing, list)].handle;
+  memcpy(handle, static_cast<const uint8_t*>(tk_link_data(l)) + at, sizeof *handle);
   return 1;
 }
 
@@ -82,8 +106,35 @@ bool is_by_linetype(const TkLink* link) {
 
 }  // namespace
 
-#define TABLE_FIND(Record, list)                                                              \
-  table_find(&drawing->list, offsetof(Record, name), offsetof(Record, handle), name, handle)
+TkLink* tk_table_find_name(TkDrawing* drawing, TkList* list, const char* name) {
+  const int t = table_of(drawing, list);
+  if (t < 0) return nullptr;
+  return name_index_find(&drawing->name_indexes[t], list, kNameTables[t].name, name,
+                         &drawing->name_steps);
+}
+
+namespace {
+
+// Older files number their linetypes without the by-linetypes, and their blocks without the
+// two space blocks that lead the list.
+bool counted_linetype(const char* name) {
+  return tk_name_compare(name, "BYBLOCK") != 0 && tk_name_compare(name, "BYLAYER") != 0;
+}
+bool counted_block(const char* name) {
+  return tk_name_compare(name, "*MODEL_SPACE") != 0 && tk_name_compare(name, "*PAPER_SPACE") != 0;
+}
+
+}  // namespace
+
+TkLink* tk_table_record_at(TkDrawing* drawing, TkList* list, int32_t position) {
+  const int t = table_of(drawing, list);
+  if (t < 0) return nullptr;
+  bool (*counted)(const char*) = t == TK_NAMES_LTYPE   ? counted_linetype
+                                 : t == TK_NAMES_BLOCK ? counted_block
+                                                       : nullptr;
+  return name_index_at(&drawing->name_indexes[t], list, kNameTables[t].name, position, counted,
+                       &drawing->name_steps);
+}
 
 // Layers.
 int16_t tk_layer_list_rewind(TkDrawing* drawing) {
@@ -101,7 +152,7 @@ int16_t tk_layer_put(TkDrawing* drawing, const TkLayerRecord* record) {
   return table_put(drawing, &drawing->layers, &record->handle, record, sizeof *record);
 }
 int16_t tk_layer_find(TkDrawing* drawing, const char* name, TkHandle* handle) {
-  return TABLE_FIND(TkLayerRecord, layers);
+  return table_find(drawing, &drawing->layers, name, handle);
 }
 int16_t tk_layer_add(TkDrawing* drawing, const TkLayerRecord* record) {
   return table_add(drawing, &drawing->layers, &record->handle, record, sizeof *record);
@@ -151,7 +202,7 @@ int16_t tk_style_get(TkDrawing* drawing, const TkHandle* handle, TkTextStyleReco
   return table_get(drawing, &drawing->styles, handle, record, sizeof *record);
 }
 int16_t tk_style_find(TkDrawing* drawing, const char* name, TkHandle* handle) {
-  return TABLE_FIND(TkTextStyleRecord, styles);
+  return table_find(drawing, &drawing->styles, name, handle);
 }
 int16_t tk_style_add(TkDrawing* drawing, const TkTextStyleRecord* record) {
   return table_add(drawing, &drawing->styles, &record->handle, record, sizeof *record);
@@ -170,7 +221,7 @@ int16_t tk_ltype_get(TkDrawing* drawing, const TkHandle* handle, TkLinetypeRecor
   return table_get(drawing, &drawing->linetypes, handle, record, sizeof *record);
 }
 int16_t tk_ltype_find(TkDrawing* drawing, const char* name, TkHandle* handle) {
-  return TABLE_FIND(TkLinetypeRecord, linetypes);
+  return table_find(drawing, &drawing->linetypes, name, handle);
 }
 
 int16_t tk_ltype_add(TkDrawing* drawing, const TkLinetypeRecord* record) {
@@ -233,7 +284,7 @@ int16_t tk_appid_next(TkDrawing* drawing, TkAppIdRecord* record) {
 }
 int32_t tk_appid_count(const TkDrawing* drawing) { return list_count(&drawing->appids); }
 int16_t tk_appid_find(TkDrawing* drawing, const char* name, TkHandle* handle) {
-  return TABLE_FIND(TkAppIdRecord, appids);
+  return table_find(drawing, &drawing->appids, name, handle);
 }
 int16_t tk_vport_rewind(TkDrawing* drawing) {
   list_rewind(&drawing->vports);
@@ -270,7 +321,7 @@ int16_t block_list_next(TkDrawing* drawing, TkBlockRecord* record) {
 }
 int32_t block_list_count(const TkDrawing* drawing) { return list_count(&drawing->blocks); }
 int16_t tk_find_record_by_name(TkDrawing* drawing, const char* name, TkHandle* handle) {
-  return TABLE_FIND(TkBlockRecord, blocks);
+  return table_find(drawing, &drawing->blocks, name, handle);
 }
 int16_t tk_block_get(TkDrawing* drawing, const TkHandle* handle, TkBlockRecord* record) {
   return table_get(drawing, &drawing->blocks, handle, record, sizeof *record);
@@ -278,8 +329,6 @@ int16_t tk_block_get(TkDrawing* drawing, const TkHandle* handle, TkBlockRecord* 
 int16_t tk_block_put(TkDrawing* drawing, const TkBlockRecord* record) {
   return table_put(drawing, &drawing->blocks, &record->handle, record, sizeof *record);
 }
-
-#undef TABLE_FIND
 
 // Record defaults.
 void tk_init_layer_record(TkDrawing* drawing, TkLayerRecord* record) {

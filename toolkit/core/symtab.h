@@ -309,6 +309,16 @@ struct TkViewportEntityHeader {
   char name[TK_NAME_SIZE];
 };
 
+// The first record of a symbol-table list of the drawing (layers, linetypes, styles, views,
+// viewports, UCSs, application ids, dimension styles, blocks) whose name equals the name without
+// regard to case, found through the table's name index; null when none has it, or when the list
+// is none of the drawing's tables. The list's position does not move.
+TkLink* tk_table_find_name(TkDrawing* drawing, TkList* list, const char* name);
+// The record at a position of a symbol-table list as older files number their tables (without
+// the by-linetypes in the linetypes, without the space blocks in the blocks), through the
+// table's index; null past the last record or for a list that is none of the drawing's tables.
+TkLink* tk_table_record_at(TkDrawing* drawing, TkList* list, int32_t position);
+
 // Layers.
 int16_t tk_layer_list_rewind(TkDrawing* drawing);
 int16_t tk_layer_list_next(TkDrawing* drawing, TkLayerRecord* record);

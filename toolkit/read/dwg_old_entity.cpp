@@ -416,17 +416,19 @@ bool zeros_between(TkDrawing* d, uint32_t at, uint32_t end) {
 }
 
 // Whether nothing but erased records (or zeros) stands from `at` to the end of the walk: what a
-// block holds after its ENDBLK, where records the block lost would stand.
+// block holds after its ENDBLK, where records the block lost would stand. Erased records are
+// stepped over by their heads alone and the zeros looked for once, behind the last of them, so
+// each byte is read a bounded number of times however many erased records there are.
 bool only_erased_to_end(TkDrawing* d, const DwgOldState* s, uint32_t at) {
   while (at < s->walk_end) {
-    if (zeros_between(d, at, s->walk_end)) return true;
-    if (s->walk_end - at < 4 || !dwg_old_read_at(d, at, 4)) return false;
+    if (s->walk_end - at < 4 || !dwg_old_read_at(d, at, 4)) break;
     const uint8_t* b = tk_state->read_buffer;
     const uint32_t length = static_cast<uint32_t>(b[2] | b[3] << 8);
-    if (!(b[0] & erased_bit) || length < min_record || length > s->walk_end - at) return false;
+    if (!(b[0] & erased_bit) || length < min_record || length > s->walk_end - at) break;
     at += length;
   }
-  return true;
+  // A record head with the erased bit is no zero: what stands from here on is zeros or lost.
+  return zeros_between(d, at, s->walk_end);
 }
 
 // The end of the walk of the block that begins at `offset` in the block-entity section: the

@@ -14,6 +14,7 @@ struct BareDrawing {
     for (TkList* l : {&d->layers, &d->linetypes, &d->ucss, &d->views, &d->vports, &d->dimstyles,
                       &d->appids, &d->blocks, &d->styles, &d->classes, &d->objects})
       list_free_links(l);
+    for (TkNameIndex& names : d->name_indexes) name_index_free(&names);
     hidx_free_all(&d->index);
   }
   TkDrawing* operator->() { return d.get(); }

@@ -91,6 +91,93 @@ TEST_F(SymtabTest, FindIgnoresCaseAndKeepsTheListPosition) {
   EXPECT_EQ(tk_style_list_next(d.get(), &s), 0);
 }
 
+// Look-ups by name go through an index beside each list: a few compares each however long the
+// table, and the answers a walk of the list gives, as the list changes under them: the first of
+// two names that differ only in case wins, a renamed record is found by its new name only, and
+// a deleted one is no longer found.
+TEST_F(SymtabTest, LookUpsByNameTakeFewStepsAndFollowTheList) {
+  records_test::BareDrawing d;
+  const int n = 3000;
+  auto handle_of = [](int i) {
+    TkHandle h{};
+    h.bytes[6] = uint8_t((0x100 + i) >> 8);
+    h.bytes[7] = uint8_t(0x100 + i);
+    return h;
+  };
+  auto add = [&](const std::string& name, int i) {
+    TkLayerRecord r;
+    tk_init_layer_record(d.get(), &r);
+    strcpy(r.name, name.c_str());
+    r.handle = handle_of(i);
+    return tk_layer_add(d.get(), &r);
+  };
+  auto found = [&](const char* name) {
+    TkHandle h{};
+    if (!tk_layer_find(d.get(), name, &h)) return -1;
+    return (h.bytes[6] << 8 | h.bytes[7]) - 0x100;
+  };
+  // Each layer is looked for before it is added, as the readers do.
+  for (int i = 0; i < n; ++i) {
+    const std::string name = "Layer" + std::to_string(i);
+    ASSERT_EQ(found(name.c_str()), -1);
+    ASSERT_EQ(add(name, i), 1);
+  }
+  const uint64_t before = d->name_steps;
+  for (int i = 0; i < n; ++i)
+    ASSERT_EQ(found(("LAYER" + std::to_string(i)).c_str()), i);
+  EXPECT_LE(d->name_steps - before, uint64_t(2 * n));
+  EXPECT_LE(d->name_steps, uint64_t(4 * n)) << "the finds before each add";
+
+  ASSERT_EQ(add("Wall", n), 1);
+  ASSERT_EQ(add("WALL", n + 1), 1);
+  TkLayerRecord r;
+  const TkHandle third = handle_of(3);
+  ASSERT_EQ(tk_layer_get(d.get(), &third, &r), 1);
+  strcpy(r.name, "Moved");
+  ASSERT_EQ(tk_layer_put(d.get(), &r), 1);
+  ASSERT_EQ(add("Layer3", n + 2), 1);  // the name is free again
+
+  struct Case {
+    const char* name;
+    int found;
+  } const cases[] = {
+      {"wall", n}, {"moved", 3}, {"layer3", n + 2}, {"Layer2", 2}, {"Layer", -1}, {"", -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(found(c.name), c.found) << c.name;
+
+  ASSERT_EQ(add_ltype(d.get(), "Dash", 0x10), 1);
+  ASSERT_EQ(add_ltype(d.get(), "BYLAYER", 0x11), 1);
+  ASSERT_EQ(add_ltype(d.get(), "DASH", 0x12), 1);  // goes in front of the BYLAYER record
+  TkHandle h{};
+  ASSERT_EQ(tk_ltype_find(d.get(), "dash", &h), 1);
+  EXPECT_EQ(h.bytes[7], 0x10);
+  ASSERT_EQ(tk_ltype_delete(d.get(), &h), 1);
+  ASSERT_EQ(tk_ltype_find(d.get(), "dash", &h), 1);
+  EXPECT_EQ(h.bytes[7], 0x12);
+  ASSERT_EQ(tk_ltype_find(d.get(), "ByLayer", &h), 1);
+  EXPECT_EQ(h.bytes[7], 0x11);
+
+  // By position, as older files number their tables: every layer, the linetypes without the
+  // by-linetypes.
+  const uint64_t before_positions = d->name_steps;
+  for (int i = 0; i < n; ++i) {
+    const TkLink* l = tk_table_record_at(d.get(), &d->layers, i);
+    ASSERT_NE(l, nullptr) << i;
+    const auto* layer = static_cast<const TkLayerRecord*>(tk_link_data(l));
+    EXPECT_EQ(layer->name, i == 3 ? std::string("Moved") : "Layer" + std::to_string(i));
+  }
+  EXPECT_LE(d->name_steps - before_positions, uint64_t(2 * n));
+  EXPECT_EQ(tk_table_record_at(d.get(), &d->layers, n + 3), nullptr);
+  ASSERT_EQ(add_ltype(d.get(), "Dots", 0x13), 1);
+  const TkLink* first = tk_table_record_at(d.get(), &d->linetypes, 0);
+  const TkLink* second = tk_table_record_at(d.get(), &d->linetypes, 1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_STREQ(static_cast<const TkLinetypeRecord*>(tk_link_data(first))->name, "DASH");
+  EXPECT_STREQ(static_cast<const TkLinetypeRecord*>(tk_link_data(second))->name, "Dots");
+  EXPECT_EQ(tk_table_record_at(d.get(), &d->linetypes, 2), nullptr) << "BYLAYER is not counted";
+}
+
 TEST_F(SymtabTest, GetAndPutByHandle) {
   records_test::BareDrawing d;
   add_layer(d.get(), "0", 0x20);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/toolkit/read/dwg_old_fixture.h"
+#include "toolkit/core/load.h"
 #include "toolkit/core/load_entities.h"
 #include "toolkit/core/mem.h"
 #include "toolkit/core/symtab.h"
@@ -218,6 +219,40 @@ TEST_F(OldTables, BlocksWithTheirEntitiesAndAnonymousNames) {
   }
   EXPECT_EQ(names, (std::set<std::string>{"*Model_Space", "*Paper_Space", "DOOR", "*D1"}));
   tk_close_drawing(d);
+}
+
+// The look past a block's ENDBLK (for records the block lost) reads each byte after it a bounded
+// number of times, however many erased records stand there: a walk that read on to the end of
+// the block from every erased record read the file over and over.
+TEST_F(OldTables, LookPastABlocksEndReadsEachByteABoundedNumberOfTimes) {
+  for (int erased : {200, 2000}) {
+    SCOPED_TRACE(erased);
+    File f(4);
+    Block door;
+    door.name = "DOOR";
+    door.entities = {simple(12, Bytes().rd(0).rd(0).b), simple(1, line_body()), simple(13)};
+    for (int i = 0; i < erased; ++i) door.entities.push_back(simple(1 | 0x80, line_body()));
+    Block next;
+    next.name = "NEXT";
+    next.entities = {simple(12, Bytes().rd(0).rd(0).b), simple(1, line_body()), simple(13)};
+    f.blocks = {door, next};
+    const std::vector<uint8_t> bytes = f.build();
+    const uint64_t before = tk_file_bytes_read;
+    TkDrawing* d = open_bytes(bytes);
+    ASSERT_NE(d, nullptr) << "error " << tk_get_last_error();
+    const uint64_t read = tk_file_bytes_read - before;
+    uint32_t damaged_at = 0;
+    EXPECT_EQ(tk_damage_position(d, &damaged_at), 0) << "erased records are no damage";
+    std::map<std::string, size_t> sizes;
+    for (const TkLink* l = list_first(&d->blocks); l; l = l->next) {
+      auto* b = static_cast<const TkBlockRecord*>(tk_link_data(l));
+      sizes[b->name] = entities_of(b->entities).size();
+    }
+    EXPECT_EQ(sizes["DOOR"], 3u);
+    EXPECT_EQ(sizes["NEXT"], 3u);
+    EXPECT_LE(read, 4 * bytes.size()) << read << " bytes read of a file of " << bytes.size();
+    tk_close_drawing(d);
+  }
 }
 
 // A block without its ENDBLK ends where the next block begins.

@@ -1,0 +1,163 @@
+// Loads of DXF files with large symbol tables cost in proportion to their records: the look-ups
+// by name that the load makes for each record and each entity (is the name taken? which layer,
+// linetype or block does the entity name?) are counted through the drawing's count of compared
+// names, so the test measures growth and not seconds. Drawings exported from mapping and plant
+// programs hold tens of thousands of layers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/toolkit/core/core_support.h"
+#include "tests/toolkit/read/dxf_support.h"
+#include "toolkit/core/drawing.h"
+#include "toolkit/core/symtab.h"
+
+namespace {
+
+using dxf_test::TextDxf;
+
+std::string hex(unsigned value) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%X", value);
+  return b;
+}
+
+std::string numbered(const char* lead, int i) { return lead + std::to_string(i); }
+
+void line(TextDxf& f, const std::string& layer, const std::string& linetype) {
+  f.g(0, "LINE").g(8, layer);
+  if (!linetype.empty()) f.g(6, linetype);
+  f.g(10, 0.0).g(20, 0.0).g(30, 0.0).g(11, 1.0).g(21, 1.0).g(31, 0.0);
+}
+
+// n layers, each with the linetype of its own number when there are n linetypes too, and one
+// line on each layer (the entity loader looks each one up by name).
+TextDxf layers_and_linetypes(int layers, int linetypes) {
+  TextDxf f;
+  f.section("HEADER").g(9, "$ACADVER").g(1, "AC1009").endsec();
+  f.section("TABLES");
+  f.g(0, "TABLE").g(2, "LTYPE").g(70, std::to_string(linetypes));
+  for (int i = 0; i < linetypes; ++i)
+    f.g(0, "LTYPE").g(2, numbered("Dash", i)).g(70, "0").g(3, "").g(72, "65").g(73, "0").g(40, 0.0);
+  f.g(0, "ENDTAB");
+  f.g(0, "TABLE").g(2, "LAYER").g(70, std::to_string(layers));
+  for (int i = 0; i < layers; ++i) {
+    f.g(0, "LAYER").g(2, numbered("Layer", i)).g(70, "0").g(62, "7");
+    f.g(6, i < linetypes ? numbered("DASH", i) : std::string("CONTINUOUS"));
+  }
+  f.g(0, "ENDTAB").endsec();
+  f.section("ENTITIES");
+  for (int i = 0; i < layers; ++i) line(f, numbered("LAYER", i), "");
+  for (int i = 0; i < linetypes; ++i) line(f, "0", numbered("dash", i));
+  f.endsec().eof();
+  return f;
+}
+
+// A release 2000 file of n blocks of one line each, with their BLOCK_RECORD table, and one
+// INSERT of each block.
+TextDxf blocks(int n) {
+  TextDxf f;
+  f.section("HEADER").g(9, "$ACADVER").g(1, "AC1015").g(9, "$HANDSEED").g(5, "FFFFFF").endsec();
+  f.section("TABLES").g(0, "TABLE").g(2, "BLOCK_RECORD").g(5, "1").g(70, std::to_string(n + 2));
+  auto record = [&](unsigned handle, const std::string& name) {
+    f.g(0, "BLOCK_RECORD").g(5, hex(handle)).g(330, "1").g(100, "AcDbSymbolTableRecord")
+        .g(100, "AcDbBlockTableRecord").g(2, name);
+  };
+  record(0x10, "*Model_Space");
+  record(0x11, "*Paper_Space");
+  for (int i = 0; i < n; ++i) record(0x100 + 4 * i, numbered("Part", i));
+  f.g(0, "ENDTAB").endsec();
+  f.section("BLOCKS");
+  for (int i = 0; i < n; ++i) {
+    const unsigned h = 0x100 + 4 * i;
+    const std::string name = numbered("Part", i);
+    f.g(0, "BLOCK").g(5, hex(h + 1)).g(330, hex(h)).g(100, "AcDbEntity").g(8, "0")
+        .g(100, "AcDbBlockBegin").g(2, name).g(70, "0").g(10, 0.0).g(20, 0.0).g(30, 0.0).g(3, name);
+    f.g(0, "LINE").g(5, hex(h + 2)).g(330, hex(h)).g(100, "AcDbEntity").g(8, "0").g(100, "AcDbLine")
+        .g(10, 0.0).g(20, 0.0).g(30, 0.0).g(11, 1.0).g(21, 1.0).g(31, 0.0);
+    f.g(0, "ENDBLK").g(5, hex(h + 3)).g(330, hex(h)).g(100, "AcDbEntity").g(8, "0")
+        .g(100, "AcDbBlockEnd");
+  }
+  f.endsec().section("ENTITIES");
+  for (int i = 0; i < n; ++i)
+    f.g(0, "INSERT").g(5, hex(0x800000 + i)).g(330, "10").g(100, "AcDbEntity").g(8, "0")
+        .g(100, "AcDbBlockReference").g(2, numbered("PART", i)).g(10, 0.0).g(20, 0.0).g(30, 0.0);
+  f.endsec().eof();
+  return f;
+}
+
+class TableGrowth : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core_test::counts = core_test::Counts{};
+    ASSERT_TRUE(dxf_test::start_toolkit(core_test::counting_alloc, core_test::counting_free));
+  }
+  void TearDown() override {
+    dxf_test::stop_toolkit();
+    EXPECT_EQ(core_test::counts.live, 0) << "blocks left allocated";
+  }
+};
+
+struct Size {
+  int32_t records;  // of the table that grows
+  uint64_t steps;   // names compared over the load
+};
+
+// Every name of the large table resolved: a layer's linetype, an entity's layer, linetype or
+// block.
+void expect_resolved(TkDrawing* d, const char* table, int n) {
+  if (std::string(table) == "blocks") {
+    TkHandle h{};
+    EXPECT_TRUE(tk_find_record_by_name(d, numbered("part", n - 1).c_str(), &h));
+    return;
+  }
+  TkHandle layer{}, linetype{};
+  ASSERT_TRUE(tk_layer_find(d, numbered("layer", n - 1).c_str(), &layer));
+  if (std::string(table) == "linetypes") {
+    ASSERT_TRUE(tk_ltype_find(d, numbered("DASH", n - 1).c_str(), &linetype));
+    TkLayerRecord r;
+    ASSERT_TRUE(tk_layer_get(d, &layer, &r));
+    EXPECT_EQ(std::memcmp(&r.linetype, &linetype, sizeof linetype), 0);
+  }
+}
+
+// Each table at a small and a large size: the names compared per record stay few, and ten
+// times the records cost about ten times the compares (a walk of the list per record costs a
+// hundred times).
+TEST_F(TableGrowth, LargeTablesLoadInTimeLinearInTheirRecords) {
+  struct Case {
+    const char* table;
+    int small;
+    int large;
+    TextDxf (*make)(int);
+  } const cases[] = {
+      {"layers", 5000, 50000, [](int n) { return layers_and_linetypes(n, 0); }},
+      {"linetypes", 5000, 50000, [](int n) { return layers_and_linetypes(n, n); }},
+      {"blocks", 6700, 67000, &blocks},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    Size sizes[2];
+    for (int k = 0; k < 2; ++k) {
+      const int n = k == 0 ? c.small : c.large;
+      TkDrawing* d = dxf_test::open_text(c.make(n).out);
+      ASSERT_NE(d, nullptr) << tk_get_last_error();
+      sizes[k].records = std::string(c.table) == "blocks" ? block_list_count(d)
+                         : std::string(c.table) == "layers" ? tk_layer_list_count(d)
+                                                            : tk_ltype_count(d);
+      EXPECT_GE(sizes[k].records, n);
+      expect_resolved(d, c.table, n);
+      sizes[k].steps = d->name_steps;
+      tk_close_drawing(d);
+      load_test::mem_files.clear();
+    }
+    EXPECT_LE(sizes[1].steps, 8u * uint64_t(sizes[1].records))
+        << "names compared per record: " << double(sizes[1].steps) / sizes[1].records;
+    EXPECT_LE(sizes[1].steps, 15 * sizes[0].steps + 1000)
+        << sizes[0].steps << " compares for " << sizes[0].records << " records, "
+        << sizes[1].steps << " for " << sizes[1].records;
+  }
+}
+
+}  // namespace
