@@ -485,10 +485,12 @@ namespace {
     f->read_pointer += used;
     f->left -= static_cast<int32_t>(used);
     s->text[end] = 0;
+    s->group.line_length = end;
     n = cut;
     s->text[n] = 0;
   } else {
     if (!read_raw_line(s, &n)) return 0;
+    s->group.line_length = n;
     // Anything from the first control character on (tabs excepted) is not part of the value.
     char* t = s->text;
     for (size_t i = 0; i < n; ++i) {
@@ -528,7 +530,7 @@ namespace {
       size_t used = cut + 1;
       if (p[used] == (p[cut] == '\r' ? '\n' : '\r')) ++used;
       advance(f, used);
-      s->group.length = cut;
+      s->group.length = s->group.line_length = cut;
       return 1;
     }
   }
@@ -800,7 +802,7 @@ void dxf_text_from_utf8(DxfState* s) {
   }
   out[n] = 0;
   std::memcpy(s->text, out, n + 1);
-  s->group.length = n;
+  s->group.length = s->group.line_length = n;
 }
 
 bool dxf_find_next_record(DxfState* s) {

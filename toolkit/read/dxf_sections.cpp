@@ -88,16 +88,19 @@ bool is_section_name(const DxfState* s) {
 }
 
 // A section name one byte away from a name the reader reads, of its length, is that name
-// damaged: read as it, the section is not lost.
+// damaged: read as it, the section is not lost. The value's whole line counts, whatever the
+// byte: a zero or another control byte cuts the text short, but the name is still one byte off.
 void mend_section_name(DxfState* s) {
-  const size_t n = std::strlen(s->text);
+  const size_t n = dxf_value_bytes(s);
   for (const char* name : kSectionNames) {
     if (std::strlen(name) != n) continue;
     size_t differ = 0;
     for (size_t i = 0; i < n; ++i) differ += s->text[i] != name[i] ? 1 : 0;
     if (differ != 1) continue;
     std::memcpy(s->text, name, n + 1);
+    s->group.length = s->group.line_length = n;
     report_repair();
+    tk_note(s->drawing, TK_NOTE_SECTION_NAME);
     return;
   }
 }
