@@ -119,10 +119,11 @@ int16_t dwg_old_kept_block_index(const DwgOldState* s, int16_t index);
 // layers the loader keeps, or -1 for a record the file marks deleted, with the record's name
 // into name (room bytes; a name made from the position when the record's is not kept).
 int16_t dwg_old_kept_layer_index(const DwgOldState* s, int16_t index, char* name, size_t room);
-// Checks each table's place and count against the file: a table whose records would reach
-// outside the file or into another section or table, and that does not line up with the
-// tables beside it, was damaged in the header; it is read where the records of the tables
-// before and after it leave room for it (told as mended), or not at all (told as lost).
+// Checks each table's place and count against the file: a table whose records lie in the file
+// but reach into another section or table, and that does not line up with the tables beside
+// it, was damaged in the header; it is read where the records of the tables before and after
+// it leave room for it (told as mended), or not at all (told as lost). Records past the file's
+// end are left to the reading, which takes them for a file cut short and says so.
 void dwg_old_check_tables(TkDrawing* d, DwgOldState* s);
 
 // A window over bytes read from the file. Every read checks what is left: a read past the end

@@ -240,9 +240,12 @@ void dwg_old_check_tables(TkDrawing* d, DwgOldState* s) {
   for (int i = 0; i < n; ++i) {
     const DwgOldTableDesc& t = s->tables[i];
     if (placed(i, t, nullptr)) continue;
-    // Of two tables that overlap, the one that lines up with its neighbours is sound.
+    // Records past the file's end are those of a file cut short, and a place before its start
+    // none a file can have: the open says so as it reads them.
     const Extent x = extent_of(t);
-    if (in_file(x) && !in_sections(x) && lines_up(i, t)) continue;
+    if (!in_file(x)) continue;
+    // Of two tables that overlap, the one that lines up with its neighbours is sound.
+    if (!in_sections(x) && lines_up(i, t)) continue;
     bad[i] = true;
     ++damaged;
   }

@@ -2,8 +2,8 @@
 //   vv_damage_sweep [--random N] [--seed S] [--list N] FILE...
 // Each FILE is opened and drawn sound, then again in every damaged copy: for a DWG of the record
 // releases (AC1002 to AC1009) every byte set to 0xFF, to 0x00 and inverted (a copy equal to the
-// sound file left out); for any other file N random one-byte changes (default 2000; position
-// and value drawn from the seed, default 1). A copy is opened from memory as the program opens
+// sound file or to one made already left out); for any other file the same three at N random
+// places (default 2000, drawn from the seed, default 1). A copy is opened from memory as the program opens
 // a file and drawn as the program first draws it (the whole of its own space, then the whole of
 // model space), and its entities are counted as loaded (model space, paper space and blocks) and
 // as drawn (what the passes drew, block contents each time they are inserted).
@@ -12,7 +12,7 @@
 // mended something (the error callback's 5 and 6) or noted anything (the load note), or when a
 // pass left something out and counted it or ended as too complex. The copies that lost entities
 // without any of these are listed (up to --list per file, default 20) and counted:
-//   FILE: copies C, lost L (told T), silent S
+//   FILE: loaded N drawn M; copies C, lost L (told T), silent S
 //   silent FILE byte P 0xOLD->0xNEW loaded a/b drawn c/d
 // and a last line "total: copies C, lost L, silent S". It exits 0 whatever it finds.
 #include <cstdio>
@@ -169,15 +169,19 @@ void sweep(const char* path, int random_changes, unsigned seed, int list_max, To
     for (size_t at = 0; at < sound.size(); ++at) {
       try_copy(at, 0xFF);
       try_copy(at, 0x00);
-      try_copy(at, static_cast<uint8_t>(~sound[at]));
+      // The inverse of 0x00 or 0xFF is a copy made already.
+      const auto inverse = static_cast<uint8_t>(~sound[at]);
+      if (inverse != 0xFF && inverse != 0x00) try_copy(at, inverse);
     }
   } else {
     std::mt19937 random(seed);
     std::uniform_int_distribution<size_t> place(0, sound.size() - 1);
-    std::uniform_int_distribution<int> byte(0, 255);
     for (int i = 0; i < random_changes; ++i) {
       const size_t at = place(random);
-      try_copy(at, static_cast<uint8_t>(byte(random)));
+      try_copy(at, 0xFF);
+      try_copy(at, 0x00);
+      const auto inverse = static_cast<uint8_t>(~sound[at]);
+      if (inverse != 0xFF && inverse != 0x00) try_copy(at, inverse);
     }
   }
   std::printf("%s: loaded %llu drawn %llu; copies %llu, lost %llu (told %llu), silent %llu\n", path,
