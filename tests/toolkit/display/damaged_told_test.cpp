@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,13 +72,15 @@ size_t find(const std::vector<uint8_t>& bytes, const std::string& text, size_t f
 // A one-byte change of a shared drawing: the byte at the place `where` finds is set.
 struct Row {
   const char* what;
-  const char* file;  // relative to the test data; null for a drawing written by `make`
+  const char* file;  // relative to the test data
   size_t (*where)(const std::vector<uint8_t>& bytes);
   uint8_t value;
-  std::vector<uint8_t> (*make)();
   const char* note;    // what the load note must say (empty: nothing asked of it)
   bool draws_all;      // the damaged drawing draws every entity the sound one draws
 };
+
+// A row is named by what it damages in the test's output.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.what << " of " << row.file; }
 
 // The LAYER table's place in the header: its low bytes (60 and 61) damaged.
 size_t layer_place_low(const std::vector<uint8_t>&) { return 60; }
@@ -142,29 +145,29 @@ std::vector<uint8_t> dimension_without_block() {
 
 const Row kRows[] = {
     {"the LAYER table's place damaged (byte 60 to 0xFF)", "dwg/r10_tmp_line.dwg", layer_place_low,
-     0xFF, nullptr, "tables whose place in the file was damaged were read", true},
+     0xFF, "tables whose place in the file was damaged were read", true},
     {"the LAYER table's place damaged (byte 60 to 0x66)", "dwg/r10_tmp_line.dwg", layer_place_low,
-     0x66, nullptr, "tables whose place in the file was damaged were read", true},
+     0x66, "tables whose place in the file was damaged were read", true},
     {"the LAYER table's place damaged (byte 61 to 0x00)", "dwg/r10_entities.dwg", layer_place_next,
-     0x00, nullptr, "tables whose place in the file was damaged were read", true},
+     0x00, "tables whose place in the file was damaged were read", true},
     {"the LAYER table's place damaged (R2.6)", "dwg/r2.6_entities.dwg", layer_place_next, 0x00,
-     nullptr, "tables whose place in the file was damaged were read", true},
-    {"layer 0 marked deleted (R2.6)", "dwg/r2.6_entities.dwg", layer_zero_flags, 0xFF, nullptr,
+     "tables whose place in the file was damaged were read", true},
+    {"layer 0 marked deleted (R2.6)", "dwg/r2.6_entities.dwg", layer_zero_flags, 0xFF,
      "name a layer that is missing or marked deleted", true},
-    {"layer 0 marked deleted (R10)", "dwg/r10_entities.dwg", layer_zero_flags, 0xFF, nullptr,
+    {"layer 0 marked deleted (R10)", "dwg/r10_entities.dwg", layer_zero_flags, 0xFF,
      "name a layer that is missing or marked deleted", true},
-    {"layer 0 marked deleted (R9)", "dwg/r9_entities.dwg", layer_zero_flags, 0xFF, nullptr,
+    {"layer 0 marked deleted (R9)", "dwg/r9_entities.dwg", layer_zero_flags, 0xFF,
      "name a layer that is missing or marked deleted", true},
     {"a NUL in the ENTITIES section's name (R11)", "dxf/r11_entities-2d.dxf", entities_name, 0x00,
-     nullptr, "section names were read as the names", true},
+     "section names were read as the names", true},
     {"a NUL in the ENTITIES section's name (2000)", "dxf/2000_entities-2d.dxf", entities_name,
-     0x00, nullptr, "section names were read as the names", true},
-    {"a kind name one byte off (LI\\xFFE)", "dxf/2000_entities-2d.dxf", line_name, 0xFF, nullptr,
+     0x00, "section names were read as the names", true},
+    {"a kind name one byte off (LI\\xFFE)", "dxf/2000_entities-2d.dxf", line_name, 0xFF,
      "1 records of unknown kinds passed over: LI\\xFFE x 1 (a damaged name).", false},
-    {"a kind name cut by a NUL (PO\\x00NT)", "dxf/2000_entities-2d.dxf", point_name, 0x00, nullptr,
+    {"a kind name cut by a NUL (PO\\x00NT)", "dxf/2000_entities-2d.dxf", point_name, 0x00,
      "records of unknown kinds passed over: PO\\x00NT x 1 (a damaged name)", false},
     {"a proxy's graphics with a hex digit set to 0x00", "dxf/r14_Leader.dxf", proxy_hex, 0x00,
-     nullptr, "1 proxy pictures could not be read", false},
+     "1 proxy pictures could not be read", false},
 };
 
 class DamagedToldTest : public ::testing::TestWithParam<Row> {
