@@ -75,7 +75,7 @@ enum TkNoteKind : int {
   TK_NOTE_SECTION_NAME = 0,   // a section name one byte off a known one, read as that one
   TK_NOTE_TABLE_PLACE,        // a table whose place or count in the header was damaged, mended
   TK_NOTE_TABLE_LOST,         // a table whose place could not be found again: its records lost
-  TK_NOTE_LAYER_MADE,         // entities on a layer missing or marked deleted, given a made one
+  TK_NOTE_LAYER_MADE,         // layers entities name that were missing or marked deleted, made
   TK_NOTE_PROXY_PICTURE,      // proxy pictures (their graphics) that could not be read
   TK_NOTE_KINDS
 };

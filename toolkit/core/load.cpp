@@ -373,8 +373,8 @@ size_t tk_load_note_text(const TkDrawing* drawing, char* out, size_t size) {
   }
   if (count(TK_NOTE_LAYER_MADE)) {
     t.sentence_start();
-    t.add("%lu entities name a layer that is missing or marked deleted: they are drawn on "
-          "layers made for them.", count(TK_NOTE_LAYER_MADE));
+    t.add("%lu layers that entities name are missing or marked deleted in the table: they were "
+          "made with default settings.", count(TK_NOTE_LAYER_MADE));
   }
   if (count(TK_NOTE_SECTION_NAME)) {
     t.sentence_start();

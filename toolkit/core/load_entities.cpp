@@ -209,7 +209,7 @@ int16_t create_layer(TkDrawing* d, const char* name, TkHandle* out) {
 
 // An older file's entity whose layer is not in the table (its position lies past the table's
 // records, or names one the file marks deleted, whose name the reader gives) is drawn on a
-// layer made for it, as a DXF file's is, and the load tells of it. One made layer per name.
+// layer made for it, as a DXF file's is, and the load tells of each layer it made.
 int16_t made_layer(TkDrawing* d, const TkPendingRefs& p, TkHandle* out) {
   char name[TK_PENDING_NAME_SIZE];
   // The first record of a table is layer "0" in every file of those releases.
@@ -219,8 +219,8 @@ int16_t made_layer(TkDrawing* d, const TkPendingRefs& p, TkHandle* out) {
     std::snprintf(name, sizeof name, "0");
   else
     std::snprintf(name, sizeof name, "LAYER%d", static_cast<int>(p.layer_index));
-  tk_note(d, TK_NOTE_LAYER_MADE);
   if (tk_layer_find(d, name, out)) return 1;
+  tk_note(d, TK_NOTE_LAYER_MADE);
   return create_layer(d, name, out);
 }
 

@@ -255,6 +255,7 @@ TEST_F(DamagedDrawingTest, ACutDxfOrOlderDwgShowsWhatStandsBeforeTheCutAndSaysWh
   block.body = Bytes().rd(0).rd(0).b;
   endblk.kind = 13;
   dwg_old_test::File file(4);
+  file.tables[dwg_old_test::LAYER].push_back(dwg_old_test::record_head(0, "0", 4).u16(7).u16(0).b);
   file.entities = {line(0), line(1), line(2)};
   file.blocks = {{"PART", 0, {block, line(3), line(4), endblk}}};
   std::vector<uint8_t> dwg = file.build();
