@@ -396,6 +396,10 @@ size_t tk_load_note_text(const TkDrawing* drawing, char* out, size_t size) {
       t.add(", others x %lu", static_cast<unsigned long>(notes.unknown_total - named));
     t.add(".");
   }
+  if (count(TK_NOTE_VALUE_DAMAGED)) {
+    t.sentence_start();
+    t.add("%lu values held a damaged byte and were read up to it.", count(TK_NOTE_VALUE_DAMAGED));
+  }
   if (count(TK_NOTE_PROXY_PICTURE)) {
     t.sentence_start();
     t.add("%lu proxy pictures could not be read and are not drawn.", count(TK_NOTE_PROXY_PICTURE));

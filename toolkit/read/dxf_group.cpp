@@ -191,9 +191,29 @@ void set_handle(DxfState* s) {
   tk_handle_from_hex(s->text, &s->group.handle);
 }
 
+// A value line with a damaged byte (one no text file holds in a number, or a control byte that
+// cut the line short) is read up to it, and counted once for the load's note.
+void note_damaged_value(DxfState* s) {
+  const uint32_t here = dxf_tell(s);
+  if (here <= s->damaged_value_at) return;
+  s->damaged_value_at = here;
+  tk_note(s->drawing, TK_NOTE_VALUE_DAMAGED);
+}
+
+bool has_high_byte(const char* text, size_t length) {
+  unsigned char any = 0;
+  for (size_t i = 0; i < length; ++i) any |= static_cast<unsigned char>(text[i]);
+  return any >= 0x80;
+}
+
 void convert_text_value(DxfState* s) {
   TkDxfGroup& g = s->group;
-  switch (value_type(g.code)) {
+  const Value type = value_type(g.code);
+  if ((type == Value::Real || type == Value::Short || type == Value::Bool || type == Value::Long ||
+       type == Value::Long64) &&
+      (g.line_length > g.length || has_high_byte(s->text, g.length)))
+    note_damaged_value(s);
+  switch (type) {
     case Value::Real: g.real = dxf_parse_value_double(s->text); break;
     case Value::Short:
     case Value::Bool: g.i16 = static_cast<int16_t>(dxf_parse_long(s->text)); break;

@@ -147,6 +147,9 @@ struct DxfState {
   // The arrow names (groups 5, 6, 7) of the DIMSTYLE record being read that named no block.
   char pending_arrows[3][DXF_NAME_SIZE];
 
+  // The furthest file position at which a value line with a damaged byte was counted: the
+  // loaders read again what the scans read, and a line is counted once.
+  uint32_t damaged_value_at;
   // The run of 310 groups read last (dxf_read_preview) had a damaged line.
   uint8_t preview_damaged;
 

@@ -1,5 +1,5 @@
 // vv_damage_sweep: finds one-byte damage that loses what a drawing draws without a word.
-//   vv_damage_sweep [--random N] [--seed S] [--list N] FILE...
+//   vv_damage_sweep [--random N] [--seed S] [--list N] [--at P --value V] FILE...
 // Each FILE is opened and drawn sound, then again in every damaged copy: for a DWG of the record
 // releases (AC1002 to AC1009) every byte set to 0xFF, to 0x00 and inverted (a copy equal to the
 // sound file or to one made already left out); for any other file the same three at N random
@@ -14,7 +14,8 @@
 // without any of these are listed (up to --list per file, default 20) and counted:
 //   FILE: loaded N drawn M; copies C, lost L (told T), silent S
 //   silent FILE byte P 0xOLD->0xNEW loaded a/b drawn c/d
-// and a last line "total: copies C, lost L, silent S". It exits 0 whatever it finds.
+// and a last line "total: copies C, lost L, silent S". It exits 0 whatever it finds. --at and
+// --value make the one copy with byte P set to V and say all the load told of it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,7 @@
 namespace {
 
 int g_mends = 0;
+int g_at = -1, g_value = 0;  // --at P --value V: one copy only
 void count_mends(int16_t code) {
   if (code == 5 || code == 6) ++g_mends;
 }
@@ -147,6 +149,26 @@ void sweep(const char* path, int random_changes, unsigned seed, int list_max, To
   }
   Totals here;
   int listed = 0;
+  if (g_at >= 0) {
+    // One copy, told in full.
+    if (static_cast<size_t>(g_at) >= sound.size()) return;
+    std::vector<uint8_t> copy = sound;
+    copy[static_cast<size_t>(g_at)] = static_cast<uint8_t>(g_value);
+    g_mends = 0;
+    TkDrawing* d = dxf_test::open_bytes(copy, name);
+    char note[2048] = "";
+    if (d) tk_load_note_text(d, note, sizeof note);
+    std::printf("%s byte %d 0x%02X->0x%02X: %s, error %d, passed over %u, mends %d, note \"%s\"\n",
+                path, g_at, sound[static_cast<size_t>(g_at)], g_value, d ? "opened" : "refused",
+                tk_get_last_error(), tk_passed_over_count(d), g_mends, note);
+    if (d) tk_close_drawing(d);
+    const Outcome o = open_and_draw(copy, name);
+    std::printf("loaded %llu/%llu drawn %llu/%llu told %d\n",
+                static_cast<unsigned long long>(o.loaded), static_cast<unsigned long long>(base.loaded),
+                static_cast<unsigned long long>(o.drawn), static_cast<unsigned long long>(base.drawn),
+                o.told ? 1 : 0);
+    return;
+  }
   auto try_copy = [&](size_t at, uint8_t value) {
     if (sound[at] == value) return;
     std::vector<uint8_t> copy = sound;
@@ -208,6 +230,10 @@ int main(int argc, char** argv) {
       random_changes = std::atoi(argv[++i]);
     } else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) {
       seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (!std::strcmp(argv[i], "--at") && i + 1 < argc) {
+      g_at = std::atoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--value") && i + 1 < argc) {
+      g_value = static_cast<int>(std::strtol(argv[++i], nullptr, 0));
     } else if (!std::strcmp(argv[i], "--list") && i + 1 < argc) {
       list_max = std::atoi(argv[++i]);
     } else {
@@ -215,7 +241,7 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) {
-    std::fprintf(stderr, "usage: vv_damage_sweep [--random N] [--seed S] [--list N] FILE...\n");
+    std::fprintf(stderr, "usage: vv_damage_sweep [--random N] [--seed S] [--list N] [--at P --value V] FILE...\n");
     return 2;
   }
   if (!dxf_test::start_toolkit() || tk_init() != 1) {

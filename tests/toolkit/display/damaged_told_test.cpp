@@ -94,6 +94,19 @@ size_t entities_name(const std::vector<uint8_t>& b) {
   const size_t at = find(b, "ENTITIES");
   return at == std::string::npos ? at : at + 3;
 }
+// The line end before the ENTITIES section's name (its LF).
+size_t entities_line_end(const std::vector<uint8_t>& b) {
+  const size_t at = find(b, "ENTITIES");
+  return at == std::string::npos ? at : at - 1;
+}
+// A digit of the flags (group 70) of the second BLOCK of the BLOCKS section.
+size_t block_flags(const std::vector<uint8_t>& b) {
+  size_t at = find(b, "\nBLOCK\r\n");
+  at = at == std::string::npos ? at : find(b, "\nBLOCK\r\n", at + 1);
+  at = at == std::string::npos ? at : find(b, "\n 70\r\n", at);
+  at = at == std::string::npos ? at : find(b, "\r\n", at + 7);
+  return at == std::string::npos ? at : at - 1;
+}
 // The third letter of the first LINE record's kind name.
 size_t line_name(const std::vector<uint8_t>& b) {
   const size_t at = find(b, "\nLINE\r\n");
@@ -162,6 +175,13 @@ const Row kRows[] = {
      "section names were read as the names", true},
     {"a NUL in the ENTITIES section's name (2000)", "dxf/2000_entities-2d.dxf", entities_name,
      0x00, "section names were read as the names", true},
+    {"the line end before the ENTITIES section's name set to 0x00", "dxf/r10_entities.dxf",
+     entities_line_end, 0x00, "section names were read as the names", true},
+    {"the line end after the ENTITIES section's name set to 0xFF", "dxf/2000_entities-2d.dxf",
+     [](const std::vector<uint8_t>& b) { return entities_name(b) + 5; }, 0xFF,
+     "section names were read as the names", true},
+    {"a block's flags with a digit set to 0x00", "dxf/r11_entities-2d.dxf", block_flags, 0x00,
+     "1 values held a damaged byte and were read up to it.", false},
     {"a kind name one byte off (LI\\xFFE)", "dxf/2000_entities-2d.dxf", line_name, 0xFF,
      "1 records of unknown kinds passed over: LI\\xFFE x 1 (a damaged name).", false},
     {"a kind name cut by a NUL (PO\\x00NT)", "dxf/2000_entities-2d.dxf", point_name, 0x00,
