@@ -77,7 +77,7 @@ enum TkNoteKind : int {
   TK_NOTE_TABLE_LOST,         // a table whose place could not be found again: its records lost
   TK_NOTE_LAYER_MADE,         // layers entities name that were missing or marked deleted, made
   TK_NOTE_PROXY_PICTURE,      // proxy pictures (their graphics) that could not be read
-  TK_NOTE_VALUE_DAMAGED,      // value lines with a damaged byte, read up to it
+  TK_NOTE_VALUE_DAMAGED,      // group lines (a code or a number) with a damaged byte, read up to it
   TK_NOTE_KINDS
 };
 

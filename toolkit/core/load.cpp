@@ -398,7 +398,7 @@ size_t tk_load_note_text(const TkDrawing* drawing, char* out, size_t size) {
   }
   if (count(TK_NOTE_VALUE_DAMAGED)) {
     t.sentence_start();
-    t.add("%lu values held a damaged byte and were read up to it.", count(TK_NOTE_VALUE_DAMAGED));
+    t.add("%lu group lines held a damaged byte and were read up to it.", count(TK_NOTE_VALUE_DAMAGED));
   }
   if (count(TK_NOTE_PROXY_PICTURE)) {
     t.sentence_start();

@@ -191,8 +191,8 @@ void set_handle(DxfState* s) {
   tk_handle_from_hex(s->text, &s->group.handle);
 }
 
-// A value line with a damaged byte (one no text file holds in a number, or a control byte that
-// cut the line short) is read up to it, and counted once for the load's note.
+// A group line with a damaged byte (one no text file holds in a code or a number, or a control
+// byte that cut the line short) is read up to it, and counted once for the load's note.
 void note_damaged_value(DxfState* s) {
   const uint32_t here = dxf_tell(s);
   if (here <= s->damaged_value_at) return;
@@ -249,9 +249,13 @@ bool is_record_name(const char* t) {
 
 int16_t read_text_group(DxfState* s) {
   if (!read_line(s)) return 0;
+  // A code line that a control byte cut short was damaged: its group is read as the digits
+  // before the byte say, and counted.
+  const bool code_cut = s->group.line_length > s->group.length;
   const int32_t plain = plain_code(s->text);
   if (plain >= 0) {
     s->group.code = static_cast<uint16_t>(plain);
+    if (code_cut) note_damaged_value(s);
     if (!read_line(s)) return 0;
     if (!s->names_only) convert_text_value(s);
     return 1;
@@ -274,6 +278,7 @@ int16_t read_text_group(DxfState* s) {
     foreign = foreign || c >= 0x80;
   }
   s->group.code = static_cast<uint16_t>(dxf_parse_long(s->text));
+  if (code_cut || foreign) note_damaged_value(s);
   if (!dxf_read_line(s)) return 0;
   if ((!digit || foreign) && s->group.code == 0 && !is_record_name(s->text)) s->group.code = 999;
   if (!s->names_only) convert_text_value(s);

@@ -3,9 +3,9 @@
 // Each FILE is opened and drawn sound, then again in every damaged copy: for a DWG of the record
 // releases (AC1002 to AC1009) every byte set to 0xFF, to 0x00 and inverted (a copy equal to the
 // sound file or to one made already left out); for any other file the same three at N random
-// places (default 2000, drawn from the seed, default 1). A copy is opened from memory as the program opens
-// a file and drawn as the program first draws it (the whole of its own space, then the whole of
-// model space), and its entities are counted as loaded (model space, paper space and blocks) and
+// places (default 2000, drawn from the seed, default 1). A copy is opened from memory as the
+// program opens a file and drawn as the program first draws it (the whole of its own space, then
+// the whole of model space), and its entities are counted as loaded (model space, paper space and blocks) and
 // as drawn (what the passes drew, block contents each time they are inserted).
 // A copy that loads or draws fewer entities than the sound file has lost them; it was told when
 // the open failed (an error number), when the load counted records passed over, met damage,

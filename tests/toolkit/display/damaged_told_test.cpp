@@ -181,7 +181,7 @@ const Row kRows[] = {
      [](const std::vector<uint8_t>& b) { return entities_name(b) + 5; }, 0xFF,
      "section names were read as the names", true},
     {"a block's flags with a digit set to 0x00", "dxf/r11_entities-2d.dxf", block_flags, 0x00,
-     "1 values held a damaged byte and were read up to it.", false},
+     "1 group lines held a damaged byte and were read up to it.", false},
     {"a kind name one byte off (LI\\xFFE)", "dxf/2000_entities-2d.dxf", line_name, 0xFF,
      "1 records of unknown kinds passed over: LI\\xFFE x 1 (a damaged name).", false},
     {"a kind name cut by a NUL (PO\\x00NT)", "dxf/2000_entities-2d.dxf", point_name, 0x00,
