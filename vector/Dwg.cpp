@@ -136,7 +136,7 @@ BOOL CDwg::TakeTooComplexNotice() {
 }
 
 BOOL CDwg::TakeLeftOutNotice() {
-  if ((!m_nTooDeep && !m_nCellsUnplaced) || m_bLeftOutTold) return FALSE;
+  if ((!m_nTooDeep && !m_nCellsUnplaced && !m_nDimsUnblocked) || m_bLeftOutTold) return FALSE;
   m_bLeftOutTold = true;
   return TRUE;
 }
@@ -147,9 +147,13 @@ CString CDwg::GetLeftOutNote(const char* title) const {
   CString unplaced =
       "'%1' places block insertions or array cells at no real position (a point, spacing, scale "
       "or rotation beyond any number); they were left out (count: %2).";
+  CString unblocked =
+      "'%1' has dimensions whose block, which draws them, is missing; they were left out "
+      "(count: %2).";
   CString s;
   if (s.LoadString(IDS_DWG_TOO_DEEP)) tooDeep = s;
   if (s.LoadString(IDS_DWG_CELLS_UNPLACED)) unplaced = s;
+  if (s.LoadString(IDS_DWG_DIMS_UNBLOCKED)) unblocked = s;
   CString note, number;
   if (m_nTooDeep) {
     s = tooDeep;
@@ -164,6 +168,14 @@ CString CDwg::GetLeftOutNote(const char* title) const {
     s = unplaced;
     s.Replace("%1", title);
     number.Format("%llu", static_cast<unsigned long long>(m_nCellsUnplaced));
+    s.Replace("%2", number);
+    if (!note.IsEmpty()) note += "\n";
+    note += s;
+  }
+  if (m_nDimsUnblocked) {
+    s = unblocked;
+    s.Replace("%1", title);
+    number.Format("%lu", static_cast<unsigned long>(m_nDimsUnblocked));
     s.Replace("%2", number);
     if (!note.IsEmpty()) note += "\n";
     note += s;

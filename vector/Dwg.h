@@ -127,6 +127,7 @@ class CDwg : public CObject {
   BOOL TakeLeftOutNotice();
   uint32_t GetInsertionsTooDeep() const { return m_nTooDeep; }
   uint64_t GetCellsUnplaced() const { return m_nCellsUnplaced; }
+  uint32_t GetDimensionsUnblocked() const { return m_nDimsUnblocked; }
   // The words for it, a sentence a line, the drawing named by title; empty when nothing was.
   CString GetLeftOutNote(const char* title) const;
   BOOL HasViewports() const;
@@ -201,6 +202,7 @@ class CDwg : public CObject {
   bool m_bTooComplexTold = false;
   uint32_t m_nTooDeep = 0;
   uint64_t m_nCellsUnplaced = 0;
+  uint32_t m_nDimsUnblocked = 0;
   bool m_bLeftOutTold = false;
   friend struct DwgPass;
   static int s_nBusy;  // reads and passes under way, nested ones included

@@ -342,6 +342,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   // A pass that stopped short counted less; a replay counts nothing.
   if (regen_too_deep() > m_nTooDeep) m_nTooDeep = regen_too_deep();
   if (regen_cells_unplaced() > m_nCellsUnplaced) m_nCellsUnplaced = regen_cells_unplaced();
+  if (regen_dimensions_unblocked() > m_nDimsUnblocked) m_nDimsUnblocked = regen_dimensions_unblocked();
   vec_set_dots_unseen(m_pDrawing, 0);
   m_pHeader->attmode = attmode;
   // Such a pass recorded the attributes a view of this drawing does not show, or left out those

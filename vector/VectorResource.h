@@ -44,6 +44,8 @@
 // What a pass left out of what the drawing holds: insertions nested too deep, cells at no place.
 #define IDS_DWG_TOO_DEEP 352
 #define IDS_DWG_CELLS_UNPLACED 353
+// Dimensions left out because the block that draws them is missing.
+#define IDS_DWG_DIMS_UNBLOCKED 354
 
 // Drawing: the status text while an image entity's raster file is read.
 #define IDS_READING_RASTER 232

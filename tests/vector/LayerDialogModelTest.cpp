@@ -247,6 +247,21 @@ TEST(DwgLoadReport, ADamagedFileNamesTheByteItsDamageBeganAt) {
             "2 left out");
 }
 
+// What the toolkit noted of the load in its own words (kinds it passed over, names it mended)
+// follows the program's sentence, or stands alone.
+TEST(DwgLoadReport, TheToolkitsNoteFollowsTheSentence) {
+  DwgLoadReport report;
+  report.toolkit_note = "2 records of unknown kinds passed over: LI\\xFFE x 2 (a damaged name).";
+  EXPECT_EQ(std::string(DwgLoadReportText(report, "%1 left out", "mended")),
+            "2 records of unknown kinds passed over: LI\\xFFE x 2 (a damaged name).");
+  report.repairs = 1;
+  EXPECT_EQ(std::string(DwgLoadReportText(report, "%1 left out", "mended")),
+            "mended. 2 records of unknown kinds passed over: LI\\xFFE x 2 (a damaged name).");
+  report.passed_over = 3;
+  EXPECT_EQ(std::string(DwgLoadReportText(report, "%1 left out.", "mended")),
+            "3 left out. 2 records of unknown kinds passed over: LI\\xFFE x 2 (a damaged name).");
+}
+
 // The toolkit's error callback counts repairs and bad lengths between a start and a finish,
 // and nothing else (running out of memory is no repair).
 TEST(DwgLoadReport, CountsWhatTheToolkitReportsDuringOneLoad) {

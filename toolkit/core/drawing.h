@@ -85,6 +85,32 @@ enum TkNameTable : int {
   TK_NAME_TABLE_COUNT
 };
 
+// Kinds of things a load tells the user of besides the records it passed over.
+enum TkNoteKind : int {
+  TK_NOTE_SECTION_NAME = 0,   // a section name one byte off a known one, read as that one
+  TK_NOTE_TABLE_PLACE,        // a table whose place or count in the header was damaged, mended
+  TK_NOTE_TABLE_LOST,         // a table whose place could not be found again: its records lost
+  TK_NOTE_LAYER_MADE,         // layers entities name that were missing or marked deleted, made
+  TK_NOTE_PROXY_PICTURE,      // proxy pictures (their graphics) that could not be read
+  TK_NOTE_VALUE_DAMAGED,      // group lines (a code or a number) with a damaged byte, read up to it
+  TK_NOTE_KINDS
+};
+
+// Names of unknown kinds kept with their counts; further names are counted under the total.
+constexpr int TK_NOTE_NAMES = 12;
+constexpr int TK_NOTE_NAME_SIZE = 40;
+
+struct TkLoadNotes {
+  uint32_t counts[TK_NOTE_KINDS];
+  uint32_t unknown_total;  // records of unknown kinds passed over
+  int16_t unknown_names;
+  struct {
+    char name[TK_NOTE_NAME_SIZE];  // printable: damaged bytes shown as \xNN
+    uint8_t damaged;               // the name held a control byte or one above 0x7E
+    uint32_t count;
+  } unknown[TK_NOTE_NAMES];
+};
+
 struct TkDrawing {
   TkDrawing* children[TK_MAX_CHILD_DRAWINGS];  // external-reference drawings, owned
   char path[TK_PATH_MAX];
@@ -221,4 +247,7 @@ struct TkDrawing {
   // The stored names that look-ups by name compared with the name asked for, over the
   // drawing's life: what the tables' look-ups cost, whatever the machine.
   uint64_t name_steps;
+  // What the load met that the picture cannot show by itself and the user is told of: records
+  // of kinds the reader does not know (by name), and counts of mends and losses (TK_NOTE_*).
+  TkLoadNotes notes;
 };

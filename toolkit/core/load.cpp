@@ -5,6 +5,8 @@
 // the reader's business.
 #include "toolkit/core/load.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
@@ -284,6 +286,125 @@ void tk_pass_over_record(TkDrawing* drawing, TkError error, const TkHandle* hand
 
 uint32_t tk_passed_over_count(const TkDrawing* drawing) {
   return drawing ? drawing->passed_over : 0;
+}
+
+void tk_note(TkDrawing* drawing, TkNoteKind kind, uint32_t n) {
+  if (drawing && kind >= 0 && kind < TK_NOTE_KINDS) drawing->notes.counts[kind] += n;
+}
+
+void tk_note_unknown_kind(TkDrawing* drawing, const char* name, size_t length) {
+  if (!drawing) return;
+  TkLoadNotes& notes = drawing->notes;
+  ++notes.unknown_total;
+  // The name as it can be shown: bytes that are no printable ASCII as \xNN.
+  char shown[TK_NOTE_NAME_SIZE];
+  size_t n = 0;
+  bool damaged = false;
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    const bool odd = c < 0x20 || c > 0x7E;
+    damaged = damaged || odd;
+    if (n + (odd ? 4 : 1) >= sizeof shown) break;
+    if (odd) {
+      std::snprintf(shown + n, sizeof shown - n, "\\x%02X", c);
+      n += 4;
+    } else {
+      shown[n++] = static_cast<char>(c);
+    }
+  }
+  shown[n] = 0;
+  for (int16_t i = 0; i < notes.unknown_names; ++i) {
+    if (std::strcmp(notes.unknown[i].name, shown) == 0) {
+      ++notes.unknown[i].count;
+      return;
+    }
+  }
+  if (notes.unknown_names >= TK_NOTE_NAMES) return;
+  auto& entry = notes.unknown[notes.unknown_names++];
+  std::memcpy(entry.name, shown, n + 1);
+  entry.damaged = damaged ? 1 : 0;
+  entry.count = 1;
+}
+
+namespace {
+
+// Appends printf-style text to the note, cut at its room; the whole length is counted.
+struct NoteText {
+  char* out;
+  size_t size;
+  size_t length = 0;
+  void add(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    char piece[256];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(piece, sizeof piece, format, args);
+    va_end(args);
+    if (n <= 0) return;
+    const size_t taken = std::strlen(piece);
+    if (out && size && length + 1 < size) {
+      const size_t room = size - 1 - length;
+      std::memcpy(out + length, piece, taken < room ? taken : room);
+      out[length + (taken < room ? taken : room)] = 0;
+    }
+    length += taken;
+  }
+  void sentence_start() {
+    if (length) add(" ");
+  }
+};
+
+}  // namespace
+
+size_t tk_load_note_text(const TkDrawing* drawing, char* out, size_t size) {
+  if (out && size) out[0] = 0;
+  if (!drawing) return 0;
+  const TkLoadNotes& notes = drawing->notes;
+  NoteText t{out, size};
+  auto count = [&](TkNoteKind kind) { return static_cast<unsigned long>(notes.counts[kind]); };
+  if (count(TK_NOTE_TABLE_PLACE)) {
+    t.sentence_start();
+    t.add("%lu tables whose place in the file was damaged were read where their records lie.",
+          count(TK_NOTE_TABLE_PLACE));
+  }
+  if (count(TK_NOTE_TABLE_LOST)) {
+    t.sentence_start();
+    t.add("%lu tables whose place in the file was damaged could not be found: their records "
+          "were left out.", count(TK_NOTE_TABLE_LOST));
+  }
+  if (count(TK_NOTE_LAYER_MADE)) {
+    t.sentence_start();
+    t.add("%lu layers that entities name are missing or marked deleted in the table: they were "
+          "made with default settings.", count(TK_NOTE_LAYER_MADE));
+  }
+  if (count(TK_NOTE_SECTION_NAME)) {
+    t.sentence_start();
+    t.add("%lu damaged section names were read as the names they are one byte off.",
+          count(TK_NOTE_SECTION_NAME));
+  }
+  if (notes.unknown_total) {
+    t.sentence_start();
+    t.add("%lu records of unknown kinds passed over:",
+          static_cast<unsigned long>(notes.unknown_total));
+    uint32_t named = 0;
+    for (int16_t i = 0; i < notes.unknown_names; ++i) {
+      const auto& u = notes.unknown[i];
+      t.add("%s %s x %lu%s", i ? "," : "", u.name, static_cast<unsigned long>(u.count),
+            u.damaged ? " (a damaged name)" : "");
+      named += u.count;
+    }
+    if (named < notes.unknown_total)
+      t.add(", others x %lu", static_cast<unsigned long>(notes.unknown_total - named));
+    t.add(".");
+  }
+  if (count(TK_NOTE_VALUE_DAMAGED)) {
+    t.sentence_start();
+    t.add("%lu group lines held a damaged byte and were read up to it.", count(TK_NOTE_VALUE_DAMAGED));
+  }
+  if (count(TK_NOTE_PROXY_PICTURE)) {
+    t.sentence_start();
+    t.add("%lu proxy pictures could not be read and are not drawn.", count(TK_NOTE_PROXY_PICTURE));
+  }
+  return t.length;
 }
 
 void tk_note_damage(TkDrawing* drawing, TkError error, uint32_t position) {

@@ -72,6 +72,17 @@ void tk_note_damage(TkDrawing* drawing, TkError error, uint32_t position);
 // 1 with the file position when the load of the drawing stopped short at damage, else 0.
 int16_t tk_damage_position(const TkDrawing* drawing, uint32_t* position);
 
+// Counts one (or n) of a kind of thing the load tells the user of (TK_NOTE_*).
+void tk_note(TkDrawing* drawing, TkNoteKind kind, uint32_t n = 1);
+// Counts a record of a kind the reader does not know, by its name as the file holds it (length
+// bytes, which may hold any byte, a NUL too): a name with a control byte or a byte above 0x7E
+// is said to be damaged.
+void tk_note_unknown_kind(TkDrawing* drawing, const char* name, size_t length);
+// The load's notes as sentences, each ending with a full stop and parted by a space, into out
+// (cut to size, always terminated); the length the whole text takes. 0 when there is nothing
+// to tell.
+size_t tk_load_note_text(const TkDrawing* drawing, char* out, size_t size);
+
 // The index of the first version text (in table order) found anywhere in the buffer; an "AC1013"
 // file is read as AC1014 with the state's beta flag set; -1 when none is found.
 int16_t tk_detect_version(const uint8_t* buffer, size_t length);

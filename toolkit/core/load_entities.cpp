@@ -200,6 +200,23 @@ int16_t create_layer(TkDrawing* d, const char* name, TkHandle* out) {
   return 1;
 }
 
+// An older file's entity whose layer is not in the table (its position lies past the table's
+// records, or names one the file marks deleted, whose name the reader gives) is drawn on a
+// layer made for it, as a DXF file's is, and the load tells of each layer it made.
+int16_t made_layer(TkDrawing* d, const TkPendingRefs& p, TkHandle* out) {
+  char name[TK_PENDING_NAME_SIZE];
+  // The first record of a table is layer "0" in every file of those releases.
+  if (p.layer[0])
+    std::snprintf(name, sizeof name, "%s", p.layer);
+  else if (p.layer_index == 0)
+    std::snprintf(name, sizeof name, "0");
+  else
+    std::snprintf(name, sizeof name, "LAYER%d", static_cast<int>(p.layer_index));
+  if (tk_layer_find(d, name, out)) return 1;
+  tk_note(d, TK_NOTE_LAYER_MADE);
+  return create_layer(d, name, out);
+}
+
 int16_t resolve_references(EntityLoad* load, TkEntityHeader* h, TkEntityData* data) {
   TkDrawing* d = load->d;
   bool by_name = d->is_dxf != 0;
@@ -214,8 +231,8 @@ int16_t resolve_references(EntityLoad* load, TkEntityHeader* h, TkEntityData* da
               &h->layer, false, false, false)) {
     if (by_name) {
       if (!create_layer(d, layer_name, &h->layer)) return 0;
-    } else {
-      h->layer = TkHandle{};
+    } else if (!made_layer(d, p, &h->layer)) {
+      return 0;
     }
   }
 

@@ -151,6 +151,9 @@ struct TkRegenContext {
   // or rotation of inf or nan, or offsets so large they overflow).
   uint32_t too_deep;
   uint64_t cells_unplaced;
+  // Dimensions whose block (the picture the file keeps of them) is missing: nothing of them is
+  // drawn.
+  uint32_t dimensions_unblocked;
   // The drawings on the way from the host to the one being drawn (paths), and how deep.
   std::vector<std::string> chain;
   int16_t xref_depth;
@@ -275,6 +278,8 @@ uint64_t regen_work_done();
 // What the last regeneration left out and counted: insertions too deep, cells at no place.
 uint32_t regen_too_deep();
 uint64_t regen_cells_unplaced();
+// Dimensions the last pass left out because their block is missing.
+uint32_t regen_dimensions_unblocked();
 int16_t regen_point_near_segment(const double p[2], const double a[2], const double b[2],
                                  double tolerance);
 int32_t clip_segment_intersect(const double a[2], const double b[2], const double c[2],

@@ -122,6 +122,7 @@ int16_t regen_drawing(TkDrawing* drawing) {
   // A replay reads no entity and leaves nothing out: what earlier passes left out was told then.
   r.too_deep = 0;
   r.cells_unplaced = 0;
+  r.dimensions_unblocked = 0;
   TkDisplayState* state = drawing->display;
   if (state->recording && state->lists_valid && state->vec) {
     // The view lies inside what was recorded: redrawn from the display lists alone.

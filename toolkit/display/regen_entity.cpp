@@ -1020,6 +1020,13 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         insert_layer = h.layer;
         insert_colour = colour;
         TkList* blist = tk_block_entity_list(drawing, &block);
+        // A dimension is drawn from its block alone: without it nothing of the dimension shows,
+        // which the pass counts and the program tells.
+        if (!blist && kind == TK_DIMENSION) {
+          ++r.dimensions_unblocked;
+          drawn = false;
+          break;
+        }
         if (!blist || blist == list) break;
         // A block whose expansion is already in progress (it inserts itself, directly or
         // through other blocks) is not expanded again: there is nothing more to show. Nesting

@@ -296,6 +296,8 @@ uint32_t regen_too_deep() { return tk_regen.too_deep; }
 
 uint64_t regen_cells_unplaced() { return tk_regen.cells_unplaced; }
 
+uint32_t regen_dimensions_unblocked() { return tk_regen.dimensions_unblocked; }
+
 namespace {
 
 // Where a point lies against the rectangle (min x, min y, max x, max y), as clip_segment_to_rect

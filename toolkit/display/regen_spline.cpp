@@ -201,19 +201,51 @@ void regen_fit_points(const std::vector<double>& fit, int32_t resolution, std::v
   evaluate(3, FU, FP, false, resolution < 1 ? 10 : resolution, out);
 }
 
+namespace {
+
+// The record keeps the three counts in 16 bits each, as the files of the record releases do;
+// files of later releases hold larger ones, and the points are all in the blob. The counts are
+// the stored ones, unsigned, plus the multiples of 65536 that make them describe the blob's
+// values exactly: knots = controls + degree + 1 for a curve of control points, the rest fit
+// points. Where nothing fits, the stored counts stand (the reads below then find too few
+// values, or leave some over).
+void spline_counts(const TkEntityData* data, int degree, bool rational, const TkBlob* blob,
+                   int64_t* knots, int64_t* controls, int64_t* fits) {
+  const int64_t k16 = tk_data_get<uint16_t>(data, 4);
+  const int64_t c16 = tk_data_get<uint16_t>(data, 6);
+  const int64_t f16 = tk_data_get<uint16_t>(data, 8);
+  *knots = k16;
+  *controls = c16;
+  *fits = f16;
+  const int64_t values = blob ? blob_stored_size(blob) / int64_t(sizeof(double)) : 0;
+  const int64_t per_control = rational ? 4 : 3;
+  if (k16 + c16 * per_control + f16 * 3 == values) return;
+  constexpr int64_t wrap = 65536;
+  for (int64_t c = c16; c * per_control <= values; c += wrap) {
+    const int64_t k = c > 0 ? c + degree + 1 : k16;
+    if (k < 0 || k % wrap != k16) continue;
+    const int64_t rest = values - k - c * per_control;
+    if (rest < 0 || rest % 3 != 0 || (rest / 3) % wrap != f16) continue;
+    *knots = k;
+    *controls = c;
+    *fits = rest / 3;
+    return;
+  }
+}
+
+}  // namespace
+
 int16_t spline_tessellate(TkDrawing* /*drawing*/, const TkEntityData* data, double (**points)[3],
                           int32_t* count, int32_t resolution) {
   *points = nullptr;
   *count = 0;
   int p = tk_data_get<int16_t>(data, 0);
   uint16_t flags = tk_data_get<uint16_t>(data, 2);
-  int knots = tk_data_get<int16_t>(data, 4);
-  int controls = tk_data_get<int16_t>(data, 6);
-  int fits = tk_data_get<uint16_t>(data, 8);
   bool rational = (flags & 4) != 0;
   int32_t s = resolution < 1 ? 10 : resolution;
   TkBlob* blob = tk_data_blob(data, TK_SPLINE_BLOB);
-  if (knots < 0 || controls < 0) return 1;
+  int64_t knots = 0, controls = 0, fits = 0;
+  spline_counts(data, p, rational, blob, &knots, &controls, &fits);
   std::vector<double> U(static_cast<size_t>(knots));
   std::vector<Ctl> P(static_cast<size_t>(controls)), F(static_cast<size_t>(fits));
   TkBlob* reader = blob ? blob_open_read(blob) : nullptr;

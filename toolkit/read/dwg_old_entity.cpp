@@ -486,6 +486,10 @@ bool read_fields(Record& r, DwgOldState* s, uint8_t kind, bool closed_polyline,
   h->transient[0] = h->transient[1] = 0;
   TkPendingRefs& p = tk_state->pending;
   p.layer_index = kind == TK_BLOCK && layer < 0 ? int16_t{0} : layer;
+  // A layer the file marks deleted is no layer the loader keeps: the entity names it by name,
+  // and the load makes it.
+  p.layer[0] = 0;
+  p.layer_index = dwg_old_kept_layer_index(s, p.layer_index, p.layer, sizeof p.layer);
   p.linetype_index = 32767;
   p.dimstyle_index = 0;
 

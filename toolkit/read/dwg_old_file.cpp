@@ -3,6 +3,7 @@
 // against the file, so the later reads never start outside it. Also the byte cursor's helpers.
 #include "toolkit/read/dwg_old_file.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "toolkit/core/drawing.h"
@@ -52,6 +53,23 @@ int16_t dwg_old_kept_block_index(const DwgOldState* s, int16_t index) {
   int32_t below = 0;
   for (int32_t i = 0; i < index; ++i)
     if (s->deleted_blocks[i >> 3] & (1u << (i & 7))) ++below;
+  return static_cast<int16_t>(index - below);
+}
+
+int16_t dwg_old_kept_layer_index(const DwgOldState* s, int16_t index, char* name, size_t room) {
+  if (!s || s->deleted_layer_count == 0 || index < 0) return index;
+  if (s->deleted_layers[index >> 3] & (1u << (index & 7))) {
+    std::snprintf(name, room, "LAYER%d", static_cast<int>(index));
+    for (int i = 0; i < DwgOldState::kDeletedLayerNames && i < s->deleted_layer_count; ++i) {
+      if (s->deleted_layer_at[i] != index || !s->deleted_layer_name[i][0]) continue;
+      std::snprintf(name, room, "%s", s->deleted_layer_name[i]);
+      break;
+    }
+    return -1;
+  }
+  int32_t below = 0;
+  for (int32_t i = 0; i < index; ++i)
+    if (s->deleted_layers[i >> 3] & (1u << (i & 7))) ++below;
   return static_cast<int16_t>(index - below);
 }
 

@@ -88,6 +88,15 @@ struct DwgOldState {
   // INSERTs and dimensions name their block by its position in the table as the file holds it.
   uint8_t deleted_blocks[4096];  // one bit per position 0 to 32767
   int32_t deleted_block_count;
+  // Positions of the LAYER table records the file marks deleted, as for blocks: entities name
+  // their layer by its position in the table as the file holds it. The names of the first
+  // few, for the layers made for entities that still name them.
+  uint8_t deleted_layers[4096];
+  int32_t deleted_layer_count;
+  static constexpr int kDeletedLayerNames = 16;
+  int32_t deleted_layer_at[kDeletedLayerNames];
+  char deleted_layer_name[kDeletedLayerNames][32];
+
   // Where each record of the BLOCK table, deleted ones too, begins its block within the
   // block-entity section: a block's records run up to the next block's start, which bounds its
   // walk. Sorted when the first block is walked. Owned by the state.
@@ -106,6 +115,16 @@ DwgOldState* dwg_old_state(TkDrawing* drawing);
 // A block's position in the file's table less the deleted records before it: its position among
 // the blocks the loader keeps.
 int16_t dwg_old_kept_block_index(const DwgOldState* s, int16_t index);
+// The layer an entity names by its position in the file's LAYER table: its position among the
+// layers the loader keeps, or -1 for a record the file marks deleted, with the record's name
+// into name (room bytes; a name made from the position when the record's is not kept).
+int16_t dwg_old_kept_layer_index(const DwgOldState* s, int16_t index, char* name, size_t room);
+// Checks each table's place and count against the file: a table whose records lie in the file
+// but reach into another section or table, and that does not line up with the tables beside
+// it, was damaged in the header; it is read where the records of the tables before and after
+// it leave room for it (told as mended), or not at all (told as lost). Records past the file's
+// end are left to the reading, which takes them for a file cut short and says so.
+void dwg_old_check_tables(TkDrawing* d, DwgOldState* s);
 
 // A window over bytes read from the file. Every read checks what is left: a read past the end
 // gives zeros and marks the cursor bad, so a parser checks `bad` once after a group of fields.

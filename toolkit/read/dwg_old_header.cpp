@@ -181,6 +181,108 @@ uint16_t index_word(const Image& image, size_t position, uint16_t fallback) {
 
 }  // namespace
 
+namespace {
+
+// A table's bytes in the file: [begin, end).
+struct Extent {
+  int64_t begin, end;
+  bool overlaps(int64_t b, int64_t e) const { return begin < e && b < end && begin < end && b < e; }
+};
+
+Extent extent_of(const DwgOldTableDesc& t) {
+  const int64_t begin = t.position;
+  return {begin, begin + static_cast<int64_t>(t.record_size) * static_cast<int64_t>(t.count)};
+}
+
+// The releases write the tables one after another between the entity section and the block
+// section, in the order of their descriptors; AC1009 leaves a 32-byte sentinel between them.
+constexpr int64_t kGaps[] = {0, 32};
+
+}  // namespace
+
+void dwg_old_check_tables(TkDrawing* d, DwgOldState* s) {
+  const int n = d->version >= TK_VERSION_AC1009 ? DWG_OLD_TABLE_COUNT
+                : d->version >= TK_VERSION_AC1006 ? DWG_OLD_VPORT + 1
+                                                  : DWG_OLD_VIEW + 1;
+  const int64_t length = s->file_length;
+  const int64_t blocks_end = static_cast<int64_t>(s->blocks_start) + s->blocks_size;
+  auto holds = [](const DwgOldTableDesc& t) { return t.count > 0 && t.record_size > 0; };
+  auto in_file = [&](const Extent& x) { return x.begin >= 0 && x.end <= length; };
+  auto in_sections = [&](const Extent& x) {
+    return x.overlaps(0, s->entities_start) || x.overlaps(s->entities_start, s->entities_end) ||
+           x.overlaps(s->blocks_start, blocks_end);
+  };
+  // Whether the table's records lie in the file and in no section or other table (tables
+  // marked in `bad` left out).
+  auto placed = [&](int i, const DwgOldTableDesc& t, const bool* bad) {
+    if (!holds(t)) return true;
+    const Extent x = extent_of(t);
+    if (!in_file(x) || in_sections(x)) return false;
+    for (int j = 0; j < n; ++j) {
+      if (j == i || (bad && bad[j]) || !holds(s->tables[j])) continue;
+      const Extent y = extent_of(s->tables[j]);
+      if (x.overlaps(y.begin, y.end)) return false;
+    }
+    return true;
+  };
+  // Whether the table begins where the one before it ends, or ends where the one after it
+  // begins (a sentinel between).
+  auto lines_up = [&](int i, const DwgOldTableDesc& t) {
+    const Extent x = extent_of(t);
+    const int64_t before = i == 0 ? int64_t{s->entities_end} : extent_of(s->tables[i - 1]).end;
+    const int64_t after = i + 1 == n ? int64_t{s->blocks_start} : s->tables[i + 1].position;
+    for (int64_t gap : kGaps)
+      if (x.begin == before + gap || x.end + gap == after) return true;
+    return false;
+  };
+  bool bad[DWG_OLD_TABLE_COUNT] = {};
+  int damaged = 0;
+  for (int i = 0; i < n; ++i) {
+    const DwgOldTableDesc& t = s->tables[i];
+    if (placed(i, t, nullptr)) continue;
+    // Records past the file's end are those of a file cut short, and a place before its start
+    // none a file can have: the open says so as it reads them.
+    const Extent x = extent_of(t);
+    if (!in_file(x)) continue;
+    // Of two tables that overlap, the one that lines up with its neighbours is sound.
+    if (!in_sections(x) && lines_up(i, t)) continue;
+    bad[i] = true;
+    ++damaged;
+  }
+  if (!damaged) return;
+  for (int i = 0; i < n; ++i) {
+    if (!bad[i]) continue;
+    DwgOldTableDesc& t = s->tables[i];
+    const int64_t before = i == 0 ? int64_t{s->entities_end} : extent_of(s->tables[i - 1]).end;
+    bool mended = false;
+    for (int64_t gap : kGaps) {
+      DwgOldTableDesc moved = t;
+      if (before + gap > INT32_MAX) break;
+      moved.position = static_cast<int32_t>(before + gap);
+      if (!placed(i, moved, bad)) continue;
+      // The next table (or the block section) must begin where the moved one ends.
+      const int64_t end = extent_of(moved).end;
+      const int64_t after = i + 1 == n ? int64_t{s->blocks_start} : s->tables[i + 1].position;
+      bool next = false;
+      for (int64_t g : kGaps) next = next || end + g == after;
+      if (i + 1 < n && bad[i + 1]) next = true;  // that one is mended from this one's end
+      if (!next) continue;
+      t = moved;
+      mended = true;
+      break;
+    }
+    bad[i] = false;
+    if (mended) {
+      tk_note(d, TK_NOTE_TABLE_PLACE);
+    } else {
+      t.count = 0;
+      tk_note(d, TK_NOTE_TABLE_LOST);
+    }
+    d->record_counts[dwg_old_count_slot(i)] = t.count;
+    if (tk_state->error_callback) tk_state->error_callback(6);
+  }
+}
+
 int16_t dwg_old_read_header(TkDrawing* d, DwgOldState* s) {
   TkHeader* h = d->header;
   const int16_t v = d->version;
@@ -307,6 +409,8 @@ int16_t dwg_old_read_header(TkDrawing* d, DwgOldState* s) {
   } else if (ix.celtype == static_cast<uint16_t>(s->byblock_ltype)) {
     ix.celtype = 32766;
   }
+
+  dwg_old_check_tables(d, s);
 
   // A block section that runs past the file's end is a file cut short, not damage to these
   // headers, as long as their own records are all in the file: the open keeps what the file

@@ -73,6 +73,24 @@ bool keep_block_start(DwgOldState* s, uint32_t offset) {
   return true;
 }
 
+// Keeps the position (and the name, when it is plain text) of a layer record the file marks
+// deleted: entities that still name it are drawn on a layer made for them.
+void note_deleted_layer(DwgOldState* s, int32_t number, const char* name) {
+  if (number < 0 || number >= 32768 || (s->deleted_layers[number >> 3] & (1u << (number & 7))))
+    return;
+  s->deleted_layers[number >> 3] |= uint8_t(1u << (number & 7));
+  const int32_t slot = s->deleted_layer_count++;
+  if (slot >= DwgOldState::kDeletedLayerNames) return;
+  s->deleted_layer_at[slot] = number;
+  bool plain = name[0] != 0;
+  for (const char* p = name; plain && *p; ++p)
+    plain = static_cast<unsigned char>(*p) > 0x20 && static_cast<unsigned char>(*p) < 0x7F;
+  char* out = s->deleted_layer_name[slot];
+  size_t n = 0;
+  for (; plain && name[n] && n + 1 < sizeof s->deleted_layer_name[slot]; ++n) out[n] = name[n];
+  out[n] = 0;
+}
+
 }  // namespace
 
 int16_t dwg_old_begin_table(TkDrawing* d, int table) {
@@ -91,8 +109,12 @@ int16_t dwg_old_read_layer(TkDrawing* d, TkLayerRecord* r, uint8_t* has_xdata) {
   *has_xdata = 0;
   DwgOldCursor c;
   if (!next_record(d, DWG_OLD_LAYER, &c)) return 0;
+  const int32_t number = dwg_old_state(d)->record_number - 1;
   Head h = read_head(d, &c);
-  if (skipped(h)) return 1;
+  if (skipped(h)) {
+    note_deleted_layer(dwg_old_state(d), number, h.name);
+    return 1;
+  }
   tk_init_layer_record(d, r);
   r->owner = TkHandle{};
   r->plot_style = TkHandle{};

@@ -236,6 +236,13 @@ uint16_t kind_of(DxfState* s, bool* native, bool* skip) {
   // do a record without a name, which is no class's, and the records of a damaged file past a
   // few hundred made classes: each costs a class record and lengthens every later search of
   // the class list, which made such a file's load quadratic.
+  // Either way the reader does not know the kind and draws nothing of it: the load counts it
+  // by name (the name as the file holds it: a damaged byte may have cut the text short), so
+  // the user hears of it. A class of the file's own CLASSES section is known; one made here
+  // for an earlier record of the name (no application, taken as a proxy's) is not.
+  if ((!found || (record.application[0] == 0 && record.was_proxy == 1)) &&
+      std::strcmp(name, "ACAD_PROXY_ENTITY") != 0 && std::strcmp(name, "ACAD_ZOMBIE_ENTITY") != 0)
+    tk_note_unknown_kind(s->drawing, name, dxf_value_bytes(s));
   if (!found && s->drawing->version >= TK_VERSION_AC1012 && name[0] != 0 &&
       s->classes_made < DXF_MADE_CLASSES_MAX) {
     uint16_t n = class_ensure(s->drawing, name, name, "", 0, TK_CLASS_ITEM_ENTITY, 1);
@@ -429,6 +436,8 @@ void proxy_group(EntityRead* e) {
     blob_free(e->proxy_graphics);
     e->proxy_graphics = nullptr;
     if (!dxf_read_preview(s, &e->proxy_graphics, nullptr)) e->proxy_failed = true;
+    // Damaged graphics lose the proxy's picture, or part of it: the user is told.
+    if (s->preview_damaged) tk_note(s->drawing, TK_NOTE_PROXY_PICTURE);
     return;
   }
   bool ok = true;

@@ -191,9 +191,29 @@ void set_handle(DxfState* s) {
   tk_handle_from_hex(s->text, &s->group.handle);
 }
 
+// A group line with a damaged byte (one no text file holds in a code or a number, or a control
+// byte that cut the line short) is read up to it, and counted once for the load's note.
+void note_damaged_value(DxfState* s) {
+  const uint32_t here = dxf_tell(s);
+  if (here <= s->damaged_value_at) return;
+  s->damaged_value_at = here;
+  tk_note(s->drawing, TK_NOTE_VALUE_DAMAGED);
+}
+
+bool has_high_byte(const char* text, size_t length) {
+  unsigned char any = 0;
+  for (size_t i = 0; i < length; ++i) any |= static_cast<unsigned char>(text[i]);
+  return any >= 0x80;
+}
+
 void convert_text_value(DxfState* s) {
   TkDxfGroup& g = s->group;
-  switch (value_type(g.code)) {
+  const Value type = value_type(g.code);
+  if ((type == Value::Real || type == Value::Short || type == Value::Bool || type == Value::Long ||
+       type == Value::Long64) &&
+      (g.line_length > g.length || has_high_byte(s->text, g.length)))
+    note_damaged_value(s);
+  switch (type) {
     case Value::Real: g.real = dxf_parse_value_double(s->text); break;
     case Value::Short:
     case Value::Bool: g.i16 = static_cast<int16_t>(dxf_parse_long(s->text)); break;
@@ -229,9 +249,13 @@ bool is_record_name(const char* t) {
 
 int16_t read_text_group(DxfState* s) {
   if (!read_line(s)) return 0;
+  // A code line that a control byte cut short was damaged: its group is read as the digits
+  // before the byte say, and counted.
+  const bool code_cut = s->group.line_length > s->group.length;
   const int32_t plain = plain_code(s->text);
   if (plain >= 0) {
     s->group.code = static_cast<uint16_t>(plain);
+    if (code_cut) note_damaged_value(s);
     if (!read_line(s)) return 0;
     if (!s->names_only) convert_text_value(s);
     return 1;
@@ -254,6 +278,7 @@ int16_t read_text_group(DxfState* s) {
     foreign = foreign || c >= 0x80;
   }
   s->group.code = static_cast<uint16_t>(dxf_parse_long(s->text));
+  if (code_cut || foreign) note_damaged_value(s);
   if (!dxf_read_line(s)) return 0;
   if ((!digit || foreign) && s->group.code == 0 && !is_record_name(s->text)) s->group.code = 999;
   if (!s->names_only) convert_text_value(s);
@@ -485,10 +510,12 @@ namespace {
     f->read_pointer += used;
     f->left -= static_cast<int32_t>(used);
     s->text[end] = 0;
+    s->group.line_length = end;
     n = cut;
     s->text[n] = 0;
   } else {
     if (!read_raw_line(s, &n)) return 0;
+    s->group.line_length = n;
     // Anything from the first control character on (tabs excepted) is not part of the value.
     char* t = s->text;
     for (size_t i = 0; i < n; ++i) {
@@ -528,7 +555,7 @@ namespace {
       size_t used = cut + 1;
       if (p[used] == (p[cut] == '\r' ? '\n' : '\r')) ++used;
       advance(f, used);
-      s->group.length = cut;
+      s->group.length = s->group.line_length = cut;
       return 1;
     }
   }
@@ -800,7 +827,7 @@ void dxf_text_from_utf8(DxfState* s) {
   }
   out[n] = 0;
   std::memcpy(s->text, out, n + 1);
-  s->group.length = n;
+  s->group.length = s->group.line_length = n;
 }
 
 bool dxf_find_next_record(DxfState* s) {

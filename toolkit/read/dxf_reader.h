@@ -49,6 +49,10 @@ struct TkDxfGroup {
   TkHandle handle;
   int16_t chunk_length;  // binary group 1004
   size_t length;         // bytes in text (binary 1004: the chunk length)
+  // Text files: the bytes of the value line before its end, a control byte that cut the value
+  // short and those after it included (the text buffer holds them, the cut byte as a zero).
+  // Equal to length for a value no control byte cut, and in binary files.
+  size_t line_length;
   char* text;            // DXF_TEXT_CAPACITY bytes, owned by the state
 };
 
@@ -143,6 +147,12 @@ struct DxfState {
   // The arrow names (groups 5, 6, 7) of the DIMSTYLE record being read that named no block.
   char pending_arrows[3][DXF_NAME_SIZE];
 
+  // The furthest file position at which a value line with a damaged byte was counted: the
+  // loaders read again what the scans read, and a line is counted once.
+  uint32_t damaged_value_at;
+  // The run of 310 groups read last (dxf_read_preview) had a damaged line.
+  uint8_t preview_damaged;
+
   // The bit writer of proxy entities' data, made at the first one.
   TkBitWriter* proxy_writer;
 
@@ -183,6 +193,16 @@ int16_t dxf_read_short(DxfState* s);
 // compared before the library is called.
 inline bool dxf_text_is(const DxfState* s, const char* literal) {
   return s->text[0] == literal[0] && std::strcmp(s->text, literal) == 0;
+}
+// How many bytes of the text buffer the current value takes as the file holds it: in a text
+// file the whole value line, bytes after a control byte that cut the value short included (the
+// cut byte reads as a zero); else the value's length.
+inline size_t dxf_value_bytes(const DxfState* s) {
+  const TkDxfGroup& g = s->group;
+  if (s->drawing->file_kind == TK_FILE_BINARY_DXF || g.line_length <= g.length ||
+      g.line_length > DXF_MAX_LINE)
+    return g.length;
+  return g.line_length;
 }
 // The file's position and seeking, for the readers that put a group back.
 inline uint32_t dxf_tell(const DxfState* s) { return file_tell(s->drawing->file); }

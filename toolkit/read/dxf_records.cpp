@@ -342,6 +342,7 @@ int16_t dxf_read_preview(DxfState* s, TkBlob** out, uint32_t* bytes) {
   TkBlob* w = blob ? blob_create(blob) : nullptr;
   bool ok = w != nullptr;
   uint32_t total = 0;
+  s->preview_damaged = 0;
   for (;;) {
     uint32_t position = dxf_tell(s);
     if (!ok || !dxf_read_group(s)) {
@@ -352,6 +353,15 @@ int16_t dxf_read_preview(DxfState* s, TkBlob** out, uint32_t* bytes) {
       dxf_seek(s, position);
       break;
     }
+    // A line cut short by a control byte, of an odd length or with a byte that is no hex digit
+    // was damaged: its bytes are kept as they read, and the caller may tell.
+    const size_t digits = s->group.length;
+    bool hex = digits % 2 == 0 && dxf_value_bytes(s) == digits;
+    for (size_t i = 0; hex && i < digits; ++i) {
+      const char c = s->text[i];
+      hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    }
+    if (!hex) s->preview_damaged = 1;
     uint8_t chunk[1100];
     size_t n = dxf_hex_to_bytes(s->text, chunk, sizeof chunk);
     ok = blob_write(w, chunk, n) != 0;

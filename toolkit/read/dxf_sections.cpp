@@ -87,17 +87,38 @@ bool is_section_name(const DxfState* s) {
   return false;
 }
 
-// A section name one byte away from a name the reader reads, of its length, is that name
-// damaged: read as it, the section is not lost.
+// A byte no name holds: a control byte (one that cut the text short reads as a zero), one above
+// 0x7E, or a space.
+bool foreign_byte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b <= 0x20 || b > 0x7E;
+}
+
+// A section name one byte away from a name the reader reads is that name damaged: read as it,
+// the section is not lost. The value's whole line counts, whatever the byte: a zero or another
+// control byte cuts the text short, but the name is still one byte off. One byte off is one
+// byte changed, or a foreign byte before or after the name: the end of the line before it, or
+// its own, damaged into a byte that is no line end.
 void mend_section_name(DxfState* s) {
-  const size_t n = std::strlen(s->text);
+  const size_t n = dxf_value_bytes(s);
   for (const char* name : kSectionNames) {
-    if (std::strlen(name) != n) continue;
-    size_t differ = 0;
-    for (size_t i = 0; i < n; ++i) differ += s->text[i] != name[i] ? 1 : 0;
+    const size_t length = std::strlen(name);
+    size_t differ = 2;
+    if (length == n) {
+      differ = 0;
+      for (size_t i = 0; i < n; ++i) differ += s->text[i] != name[i] ? 1 : 0;
+    } else if (n == length + 1 && foreign_byte(s->text[0]) &&
+               std::memcmp(s->text + 1, name, length) == 0) {
+      differ = 1;
+    } else if (n == length + 1 && foreign_byte(s->text[length]) &&
+               std::memcmp(s->text, name, length) == 0) {
+      differ = 1;
+    }
     if (differ != 1) continue;
-    std::memcpy(s->text, name, n + 1);
+    std::memcpy(s->text, name, length + 1);
+    s->group.length = s->group.line_length = length;
     report_repair();
+    tk_note(s->drawing, TK_NOTE_SECTION_NAME);
     return;
   }
 }

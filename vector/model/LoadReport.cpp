@@ -46,17 +46,35 @@ DwgLoadReport DwgLoadReportFinish(const TkDrawing* drawing) {
   uint32_t at = 0;
   report.damaged = tk_damage_position(drawing, &at) != 0;
   report.damaged_at = report.damaged ? at : 0;
+  char note[1024];
+  tk_load_note_text(drawing, note, sizeof note);
+  report.toolkit_note = note;
   g_repairs = 0;
   g_plotPercentRead = -1;
   return report;
 }
 
-CString DwgLoadReportText(const DwgLoadReport& report, const CString& leftOutPattern,
-                          const CString& repairedText, const CString& damagedPattern) {
+namespace {
+
+CString MainSentence(const DwgLoadReport& report, const CString& leftOutPattern,
+                     const CString& repairedText, const CString& damagedPattern) {
   if (report.damaged && !damagedPattern.IsEmpty()) return WithNumber(damagedPattern, report.damaged_at);
   if (report.passed_over > 0) return WithNumber(leftOutPattern, report.passed_over);
   if (report.repairs > 0) return repairedText;
   return CString();
+}
+
+}  // namespace
+
+CString DwgLoadReportText(const DwgLoadReport& report, const CString& leftOutPattern,
+                          const CString& repairedText, const CString& damagedPattern) {
+  CString text = MainSentence(report, leftOutPattern, repairedText, damagedPattern);
+  if (report.toolkit_note.IsEmpty()) return text;
+  if (text.IsEmpty()) return report.toolkit_note;
+  const int length = text.GetLength();
+  text += length > 0 && text[length - 1] == '.' ? " " : ". ";
+  text += report.toolkit_note;
+  return text;
 }
 
 CString DwgPlotCutShortText(const DwgLoadReport& report, const CString& pattern) {

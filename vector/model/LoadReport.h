@@ -19,6 +19,9 @@ struct DwgLoadReport {
   // A plot file converted only in part (it asked for more than its size allows): the share of
   // the file that was read, in percent; -1 when the drawing holds all of it.
   int plot_percent_read = -1;
+  // What else the toolkit told of the load, in its own sentences: records of unknown kinds
+  // passed over, damaged names and table places it mended, entities given made layers.
+  CString toolkit_note;
 };
 
 // The toolkit's error callback: counts what a load reports.
@@ -33,7 +36,8 @@ DwgLoadReport DwgLoadReportFinish(const TkDrawing* drawing);
 
 // The sentence for a report: the damaged pattern (its %1 the file position) when the load met
 // damage it could not read past, which says most, else the left-out pattern (its %1 the number)
-// when records were left out, else the repaired text when something was mended, else empty.
+// when records were left out, else the repaired text when something was mended, else empty;
+// the toolkit's own note follows it (after ". " when the sentence has no full stop).
 CString DwgLoadReportText(const DwgLoadReport& report, const CString& leftOutPattern,
                           const CString& repairedText, const CString& damagedPattern = CString());
 // The sentence for a plot converted only in part (the pattern's %1 the percentage read), else

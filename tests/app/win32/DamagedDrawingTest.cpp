@@ -149,6 +149,27 @@ TEST_F(DamagedDrawingTest, ADrawingThatLostAnEntitySaysSoOnceAndKeepsTheRest) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// A DXF whose entity record's kind name was damaged (a byte of "LINE" set to 0xFF) opens with
+// its other entities, and the status bar counts what was passed over, by name, said to be
+// damaged.
+TEST_F(DamagedDrawingTest, ADxfRecordOfAnUnknownKindIsCountedInTheNote) {
+  Start(1);
+  const std::string text =
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n"
+      "0\nSECTION\n2\nENTITIES\n"
+      "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n100\n21\n0\n31\n0\n"
+      "0\nLI\xFF" "E\n8\n0\n10\n0\n20\n50\n30\n0\n11\n100\n21\n50\n31\n0\n"
+      "0\nENDSEC\n0\nEOF\n";
+  CDocument* doc =
+      Open(WriteFile("vvkind.dxf", std::vector<uint8_t>(text.begin(), text.end())));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_TRUE(Boxes().empty()) << (Boxes().empty() ? "" : Boxes().front());
+  const std::string note = "1 records of unknown kinds passed over: LI\\xFFE x 1 (a damaged name).";
+  EXPECT_NE(std::string(static_cast<CVLRDoc*>(doc)->m_pDwg->GetLoadNote()).find(note),
+            std::string::npos);
+  EXPECT_NE(std::string(StatusText()).find(note), std::string::npos) << StatusText();
+}
+
 // A drawing cut short (as a mail gateway cuts it) loses its object map, which stands near the
 // end: it opens with what it holds. Cut right before the map it keeps every entity and says it
 // was mended; cut further into its objects it says how many objects were left out.
@@ -234,6 +255,7 @@ TEST_F(DamagedDrawingTest, ACutDxfOrOlderDwgShowsWhatStandsBeforeTheCutAndSaysWh
   block.body = Bytes().rd(0).rd(0).b;
   endblk.kind = 13;
   dwg_old_test::File file(4);
+  file.tables[dwg_old_test::LAYER].push_back(dwg_old_test::record_head(0, "0", 4).u16(7).u16(0).b);
   file.entities = {line(0), line(1), line(2)};
   file.blocks = {{"PART", 0, {block, line(3), line(4), endblk}}};
   std::vector<uint8_t> dwg = file.build();

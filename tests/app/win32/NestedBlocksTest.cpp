@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "VLRApp.h"
@@ -181,6 +182,37 @@ TEST(NestedBlocks, WhatADrawingHoldsButCannotDrawIsToldOnce) {
   vvtest::DestroyTestDocApp(app);
   DeleteFileA(deep.c_str());
   for (const Array& a : arrays) DeleteFileA((vvtest::TempDir() + a.file).c_str());
+}
+
+// A dimension whose block the file lacks draws nothing: after the first paint the program says
+// once that it left the dimension out, and how many.
+TEST(NestedBlocks, ADimensionWithoutItsBlockIsToldAsLeftOut) {
+  const std::string path = vvtest::TempDir() + "vv_dimension_unblocked.dxf";
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n"
+        "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n100\n21\n0\n31\n0\n"
+        "0\nDIMENSION\n8\n0\n2\n*D1\n10\n90\n20\n10\n30\n0\n11\n50\n21\n12\n31\n0\n"
+        "70\n0\n13\n10\n23\n10\n33\n0\n14\n90\n24\n10\n34\n0\n"
+        "0\nENDSEC\n0\nEOF\n",
+        f);
+  fclose(f);
+  DrawingApp* app = StartApp();
+  ASSERT_NE(app, nullptr);
+  CVLRView* view = vvtest::OpenPainted(app, path);
+  ASSERT_NE(view, nullptr);
+  vvtest::Pump(50);
+  EXPECT_EQ(view->GetDocument()->m_pDwg->GetDimensionsUnblocked(), 1u);
+  ASSERT_EQ(BoxesSaying("left out"), 1);
+  const std::string& told = vvtest::MessageBoxes::Get().texts.back();
+  EXPECT_NE(told.find("dimensions whose block"), std::string::npos) << told;
+  EXPECT_NE(told.find("(count: 1)"), std::string::npos) << told;
+  view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  vvtest::Pump(50);
+  EXPECT_EQ(BoxesSaying("left out"), 1) << "told once";
+  vvtest::DestroyTestDocApp(app);
+  DeleteFileA(path.c_str());
 }
 
 }  // namespace

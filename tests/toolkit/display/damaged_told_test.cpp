@@ -1,0 +1,254 @@
+// Damaged and unusual drawings that used to lose what they draw without a word: each row is a
+// drawing of the shared test data altered in memory by one byte (or a small DXF written here),
+// opened from memory and drawn whole in its own space. Each row must say what it met in the
+// load note (or, for what a pass leaves out, in the pass's count), and where the data are
+// still there, draw all that the sound drawing draws.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestData.h"
+#include "tests/toolkit/read/dxf_support.h"
+#include "toolkit/core/display_block.h"
+#include "toolkit/core/display_state.h"
+#include "toolkit/core/entity.h"
+#include "toolkit/core/hdr.h"
+#include "toolkit/core/load.h"
+#include "toolkit/display/regen.h"
+
+namespace {
+
+uint64_t g_lines = 0;
+void take_move(int32_t, int32_t, TkUserData) {}
+void take_line(int32_t, int32_t, TkUserData) { ++g_lines; }
+void take_fill(const int16_t*, const int32_t*, TkUserData) {}
+void take_colour(int16_t, TkUserData) {}
+
+struct Drawn {
+  bool opened = false;
+  std::string note;
+  uint64_t entities = 0;  // entities the pass drew
+  uint64_t lines = 0;     // segments the device got
+  uint32_t dimensions_unblocked = 0;
+  uint32_t drawn_of_kind(uint16_t kind) const { return kind < by_kind.size() ? by_kind[kind] : 0; }
+  std::vector<uint32_t> by_kind;
+};
+
+Drawn open_and_draw(const std::vector<uint8_t>& bytes, const char* name) {
+  Drawn out;
+  TkDrawing* d = dxf_test::open_bytes(bytes, name);
+  if (!d) return out;
+  out.opened = true;
+  char note[2048];
+  tk_load_note_text(d, note, sizeof note);
+  out.note = note;
+  if (tk_display_open(d, nullptr, 1000, 800, nullptr)) {
+    TkViewDesc full{};
+    if (tk_display_full_view(d, &full)) {
+      const int32_t rect[4] = {0, 0, 1000, 800};
+      tk_display_set_view(d, &full, rect);
+    }
+    g_lines = 0;
+    regen_drawing(d);
+    out.lines = g_lines;
+    out.by_kind = tk_regen.kind_drawn;
+    for (uint32_t n : tk_regen.kind_drawn) out.entities += n;
+    out.dimensions_unblocked = regen_dimensions_unblocked();
+    tk_display_close(d);
+  }
+  tk_close_drawing(d);
+  return out;
+}
+
+// Where the n-th occurrence (from 0) of the text begins in the bytes, or npos.
+size_t find(const std::vector<uint8_t>& bytes, const std::string& text, size_t from = 0) {
+  const std::string all(bytes.begin(), bytes.end());
+  return all.find(text, from);
+}
+
+// A one-byte change of a shared drawing: the byte at the place `where` finds is set.
+struct Row {
+  const char* what;
+  const char* file;  // relative to the test data
+  size_t (*where)(const std::vector<uint8_t>& bytes);
+  uint8_t value;
+  const char* note;    // what the load note must say (empty: nothing asked of it)
+  bool draws_all;      // the damaged drawing draws every entity the sound one draws
+};
+
+// A row is named by what it damages in the test's output.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.what << " of " << row.file; }
+
+// The LAYER table's place in the header: its low bytes (60 and 61) damaged.
+size_t layer_place_low(const std::vector<uint8_t>&) { return 60; }
+size_t layer_place_next(const std::vector<uint8_t>&) { return 61; }
+// The first record of the LAYER table, layer "0": its flags byte.
+size_t layer_zero_flags(const std::vector<uint8_t>& b) {
+  return size_t(b[60] | b[61] << 8 | b[62] << 16 | b[63] << 24);
+}
+// A byte in the middle of the ENTITIES section's name.
+size_t entities_name(const std::vector<uint8_t>& b) {
+  const size_t at = find(b, "ENTITIES");
+  return at == std::string::npos ? at : at + 3;
+}
+// The line end before the ENTITIES section's name (its LF).
+size_t entities_line_end(const std::vector<uint8_t>& b) {
+  const size_t at = find(b, "ENTITIES");
+  return at == std::string::npos ? at : at - 1;
+}
+// A digit of the flags (group 70) of the second BLOCK of the BLOCKS section.
+size_t block_flags(const std::vector<uint8_t>& b) {
+  size_t at = find(b, "\nBLOCK\r\n");
+  at = at == std::string::npos ? at : find(b, "\nBLOCK\r\n", at + 1);
+  at = at == std::string::npos ? at : find(b, "\n 70\r\n", at);
+  at = at == std::string::npos ? at : find(b, "\r\n", at + 7);
+  return at == std::string::npos ? at : at - 1;
+}
+// The third letter of the first LINE record's kind name.
+size_t line_name(const std::vector<uint8_t>& b) {
+  const size_t at = find(b, "\nLINE\r\n");
+  return at == std::string::npos ? at : at + 3;
+}
+// The fourth letter of the first POINT record's kind name.
+size_t point_name(const std::vector<uint8_t>& b) {
+  const size_t at = find(b, "\nPOINT\r\n");
+  return at == std::string::npos ? at : at + 3;
+}
+// A hex digit of the first line of a proxy entity's graphics.
+size_t proxy_hex(const std::vector<uint8_t>& b) {
+  const size_t proxy = find(b, "ACAD_PROXY_ENTITY");
+  const size_t at = proxy == std::string::npos ? proxy : find(b, "\n310\r\n", proxy);
+  return at == std::string::npos ? at : at + 6 + 10;
+}
+
+std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
+
+// A SPLINE of 40,000 control points (degree 3, clamped knots) along a zigzag as high as it is
+// wide, so that every leg spans many device pixels.
+std::vector<uint8_t> long_spline() {
+  constexpr int kControls = 40000;
+  std::string s =
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n"
+      "9\n$EXTMIN\n10\n0\n20\n0\n30\n0\n9\n$EXTMAX\n10\n40000\n20\n40000\n30\n0\n0\nENDSEC\n"
+      "0\nSECTION\n2\nENTITIES\n0\nSPLINE\n8\n0\n70\n8\n71\n3\n";
+  s += "72\n" + std::to_string(kControls + 4) + "\n73\n" + std::to_string(kControls) + "\n74\n0\n";
+  for (int i = 0; i < kControls + 4; ++i) {
+    const int k = i < 4 ? 0 : i >= kControls ? kControls - 3 : i - 3;
+    s += "40\n" + std::to_string(k) + "\n";
+  }
+  for (int i = 0; i < kControls; ++i)
+    s += "10\n" + std::to_string(i) + "\n20\n" + std::to_string(i % 2 * kControls) + "\n30\n0\n";
+  s += "0\nENDSEC\n0\nEOF\n";
+  return bytes_of(s);
+}
+
+// A DIMENSION whose block "*D1" the file does not have, beside a LINE.
+std::vector<uint8_t> dimension_without_block() {
+  return bytes_of(
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n"
+      "0\nSECTION\n2\nENTITIES\n"
+      "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n100\n21\n0\n31\n0\n"
+      "0\nDIMENSION\n8\n0\n2\n*D1\n10\n90\n20\n10\n30\n0\n11\n50\n21\n12\n31\n0\n"
+      "70\n0\n13\n10\n23\n10\n33\n0\n14\n90\n24\n10\n34\n0\n"
+      "0\nENDSEC\n0\nEOF\n");
+}
+
+const Row kRows[] = {
+    {"the LAYER table's place damaged (byte 60 to 0xFF)", "dwg/r10_tmp_line.dwg", layer_place_low,
+     0xFF, "tables whose place in the file was damaged were read", true},
+    {"the LAYER table's place damaged (byte 60 to 0x66)", "dwg/r10_tmp_line.dwg", layer_place_low,
+     0x66, "tables whose place in the file was damaged were read", true},
+    {"the LAYER table's place damaged (byte 61 to 0x00)", "dwg/r10_entities.dwg", layer_place_next,
+     0x00, "tables whose place in the file was damaged were read", true},
+    {"the LAYER table's place damaged (R2.6)", "dwg/r2.6_entities.dwg", layer_place_next, 0x00,
+     "tables whose place in the file was damaged were read", true},
+    {"layer 0 marked deleted (R2.6)", "dwg/r2.6_entities.dwg", layer_zero_flags, 0xFF,
+     "layers that entities name are missing or marked deleted", true},
+    {"layer 0 marked deleted (R10)", "dwg/r10_entities.dwg", layer_zero_flags, 0xFF,
+     "layers that entities name are missing or marked deleted", true},
+    {"layer 0 marked deleted (R9)", "dwg/r9_entities.dwg", layer_zero_flags, 0xFF,
+     "layers that entities name are missing or marked deleted", true},
+    {"a NUL in the ENTITIES section's name (R11)", "dxf/r11_entities-2d.dxf", entities_name, 0x00,
+     "section names were read as the names", true},
+    {"a NUL in the ENTITIES section's name (2000)", "dxf/2000_entities-2d.dxf", entities_name,
+     0x00, "section names were read as the names", true},
+    {"the line end before the ENTITIES section's name set to 0x00", "dxf/r10_entities.dxf",
+     entities_line_end, 0x00, "section names were read as the names", true},
+    {"the line end after the ENTITIES section's name set to 0xFF", "dxf/2000_entities-2d.dxf",
+     [](const std::vector<uint8_t>& b) { return entities_name(b) + 5; }, 0xFF,
+     "section names were read as the names", true},
+    {"a block's flags with a digit set to 0x00", "dxf/r11_entities-2d.dxf", block_flags, 0x00,
+     "1 group lines held a damaged byte and were read up to it.", false},
+    {"a kind name one byte off (LI\\xFFE)", "dxf/2000_entities-2d.dxf", line_name, 0xFF,
+     "1 records of unknown kinds passed over: LI\\xFFE x 1 (a damaged name).", false},
+    {"a kind name cut by a NUL (PO\\x00NT)", "dxf/2000_entities-2d.dxf", point_name, 0x00,
+     "records of unknown kinds passed over: PO\\x00NT x 1 (a damaged name)", false},
+    {"a proxy's graphics with a hex digit set to 0x00", "dxf/r14_Leader.dxf", proxy_hex, 0x00,
+     "1 proxy pictures could not be read", false},
+};
+
+class DamagedToldTest : public ::testing::TestWithParam<Row> {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(dxf_test::start_toolkit());
+    ASSERT_EQ(tk_init(), 1);
+    tk_set_moveto_callback(take_move);
+    tk_set_lineto_callback(take_line);
+    tk_set_fill_polygon_callback(take_fill);
+    tk_set_color_callback(take_colour);
+  }
+  static void TearDownTestSuite() {
+    tk_shutdown();
+    dxf_test::stop_toolkit();
+  }
+};
+
+TEST_P(DamagedToldTest, TellsWhatItMetAndDrawsWhatIsThere) {
+  const Row& row = GetParam();
+  VV_REQUIRE_TESTDATA();
+  std::vector<uint8_t> sound;
+  ASSERT_TRUE(vvtest::ReadWholeFile(vvtest::TestDataPath(row.file), sound)) << row.file;
+  const char* name = std::strstr(row.file, ".dwg") ? "row.dwg" : "row.dxf";
+  const Drawn before = open_and_draw(sound, name);
+  ASSERT_TRUE(before.opened) << row.file;
+  EXPECT_EQ(before.note, "") << "the sound drawing has nothing to tell";
+  const size_t at = row.where(sound);
+  ASSERT_LT(at, sound.size()) << "the byte to damage is not where the row expects it";
+  std::vector<uint8_t> damaged = sound;
+  ASSERT_NE(damaged[at], row.value) << "the row changes nothing";
+  damaged[at] = row.value;
+  const Drawn after = open_and_draw(damaged, name);
+  ASSERT_TRUE(after.opened) << "error " << tk_get_last_error();
+  EXPECT_NE(after.note.find(row.note), std::string::npos)
+      << "the note: \"" << after.note << "\", expected in it: \"" << row.note << "\"";
+  if (row.draws_all) {
+    EXPECT_EQ(after.entities, before.entities) << "entities drawn";
+    EXPECT_EQ(after.lines, before.lines) << "segments drawn";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DamagedToldTest, ::testing::ValuesIn(kRows));
+
+class WrittenHereTest : public DamagedToldTest {};
+
+TEST_F(WrittenHereTest, ASplineOfFortyThousandControlPointsIsDrawn) {
+  const Drawn d = open_and_draw(long_spline(), "spline.dxf");
+  ASSERT_TRUE(d.opened) << "error " << tk_get_last_error();
+  EXPECT_EQ(d.drawn_of_kind(TK_SPLINE), 1u);
+  // A zigzag of 40,000 points: each of its 39,999 legs turns the curve, so the pen goes to and
+  // fro tens of thousands of times.
+  EXPECT_GT(d.lines, 39999u);
+}
+
+TEST_F(WrittenHereTest, ADimensionWithoutItsBlockIsCountedAsLeftOutNotAsDrawn) {
+  const Drawn d = open_and_draw(dimension_without_block(), "dimension.dxf");
+  ASSERT_TRUE(d.opened) << "error " << tk_get_last_error();
+  EXPECT_EQ(d.drawn_of_kind(TK_LINE), 1u);
+  EXPECT_EQ(d.drawn_of_kind(TK_DIMENSION), 0u);
+  EXPECT_EQ(d.dimensions_unblocked, 1u);
+}
+
+}  // namespace
