@@ -218,10 +218,21 @@ double summary_pixel_units() {
 // Whether a text of this record is surely smaller than a pixel at the view, whatever its font
 // draws, from its height, width factor, slant and number of bytes alone: fitted and aligned
 // texts, whose size follows their two points, are not.
-bool text_under_a_pixel(const TextRecord& t) {
+bool text_under_a_pixel(const TextRecord& t, const double* transform) {
   const TkTextParams& p = t.p;
   if (p.halign == 3 || p.halign == 5) return false;
-  const double largest = 3.0 / tk_regen.thin_width;
+  // The most the entity's system and the view stretch a length: no more than the root of the
+  // sum of the squares of their linear part, whatever its direction.
+  TkRegenContext& r = tk_regen;
+  double largest = 0;
+  for (int v = 0; v < std::max<int>(r.viewport_count, 1); ++v) {
+    double m[16], sum = 0;
+    tk_matrix_multiply(transform, r.state->viewports[v].matrix, m);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) sum += m[4 * i + j] * m[4 * i + j];
+    if (!std::isfinite(sum)) return false;
+    largest = std::fmax(largest, std::sqrt(sum));
+  }
   const double slant = std::fabs(std::tan(std::fmod(p.oblique, kTwoPi)));
   const double n = double(std::strlen(t.text));
   // Every character, of any font, stays within three heights (widened by the width factor and
@@ -252,7 +263,7 @@ void draw_text(TkDrawing* drawing, uint16_t kind, const double* transform,
   TextRecord t = read_text(D(), kind, definition_value);
   if (!t.text) return;
   // A text under a pixel at the view is a dot where it stands: its font is not read.
-  if (!text_is_blank(t.text) && text_under_a_pixel(t)) {
+  if (!text_is_blank(t.text) && text_under_a_pixel(t, transform)) {
     text_dot(drawing, (t.p.halign || t.p.valign) ? t.align : t.ins, transform);
     return;
   }
