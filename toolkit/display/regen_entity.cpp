@@ -549,6 +549,8 @@ bool text_box(TkDrawing* drawing, const TkEntityData& d, uint16_t kind, double b
   TextRecord t = read_text(d, kind, kind == TK_ATTDEF);
   if (!t.text) return true;
   if (text_is_blank(t.text)) return true;
+  // A text fitted between its points may be refitted by the application's hook as it is drawn.
+  if (t.p.halign == 5) return false;
   auto* style = static_cast<TkTextStyleRecord*>(mem_alloc(sizeof(TkTextStyleRecord)));
   if (!style) return false;
   text_style(drawing, t.style, style);
@@ -599,7 +601,8 @@ bool mtext_box(TkDrawing* drawing, const TkEntityData& d, double box[6]) {
   if (text_is_blank(s)) return true;
   double lines = 1;
   for (size_t i = 0; i < n; ++i) {
-    if (s[i] == '\n') ++lines;
+    // A caret code may break a line too.
+    if (s[i] == '\n' || s[i] == '^') ++lines;
     if (s[i] != '\\') continue;
     if (i + 1 >= n || s[++i] != 'P') return false;
     ++lines;
