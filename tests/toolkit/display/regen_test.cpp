@@ -733,6 +733,7 @@ TEST_F(BlockTest, CellsUnderAPixelAreDrawnAsTheViewShowsThem) {
       // (Two cells at the view's corners are cut to a point.)
       {"a million cells of 10 pixels, a corner shown", 100, 50.5, 50.5, 1000, 1000, 2, 2, 2, 2599,
        0, true},
+      {"text cells of two pixels: the texts", 500, 200, 200, 10, 10, 40, 40, 0, 300, 0, true, TK_TEXT},
       {"text cells of half a pixel, 40 apart: dots", 20000, 0, 0, 10, 10, 800, 800, 100, 0, 0, false,
        TK_TEXT},
       {"a million text cells closer than a pixel: the area", 2500, 1000, 1000, 1000, 1000, 2, 2, 0, 1,
