@@ -540,6 +540,15 @@ void box_through(const double box[6], const double m[16], double out[6]) {
 
 bool block_box(TkDrawing* drawing, TkList* blist, double out[6], int depth);
 
+// Keeps the last error as it was across a measurement: a font the measure cannot read leaves
+// the block unmeasured and says nothing, as drawing the text says nothing of it.
+struct KeepLastError {
+  TkError saved = tk_state ? tk_state->last_error : TkError{};
+  ~KeepLastError() {
+    if (tk_state) tk_state->last_error = saved;
+  }
+};
+
 // Adds what a TEXT, ATTDEF or ATTRIB of a block draws to box: the box its font measures the
 // string to, laid as the drawing lays it, joined with the bar a quick or tiny text is drawn as,
 // widened by a fifth of the height for the strokes' curves; false when it cannot be had.
@@ -551,6 +560,7 @@ bool text_box(TkDrawing* drawing, const TkEntityData& d, uint16_t kind, double b
   if (text_is_blank(t.text)) return true;
   // A text fitted between its points may be refitted by the application's hook as it is drawn.
   if (t.p.halign == 5) return false;
+  KeepLastError keep;
   auto* style = static_cast<TkTextStyleRecord*>(mem_alloc(sizeof(TkTextStyleRecord)));
   if (!style) return false;
   text_style(drawing, t.style, style);
@@ -608,6 +618,7 @@ bool mtext_box(TkDrawing* drawing, const TkEntityData& d, double box[6]) {
     ++lines;
   }
   if (tk_data_get<uint8_t>(&d, 65) == 3) return false;
+  KeepLastError keep;
   TkMtextParams p{};
   for (int i = 0; i < 3; ++i) p.insertion[i] = tk_data_get<double>(&d, 8 * size_t(i));
   const double dir[2] = {tk_data_get<double>(&d, 24), tk_data_get<double>(&d, 32)};
