@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -119,83 +120,162 @@ void build_matrices(const double transform[16], double (*vpm)[16]) {
   r.arc_resolution_scale = r.curve_factor * vec_unit_size * largest * 0.2;
 }
 
-// TEXT, ATTDEF and ATTRIB: the attribute block, the alignment and the string by kind. An
-// ATTDEF shows its tag, or with `definition_value` its default value.
-void draw_text(TkDrawing* drawing, uint16_t kind, const double* transform,
-               bool definition_value = false) {
+// TEXT, ATTDEF and ATTRIB as read from their record: the string (null when the record is
+// damaged), its parameters, insertion and alignment points and style. An ATTDEF shows its tag,
+// or with `definition_value` its default value.
+struct TextRecord {
+  const char* text;
+  TkTextParams p;
+  double ins[3], align[3];
+  TkHandle style;
+};
+
+TextRecord read_text(const TkEntityData& d, uint16_t kind, bool definition_value) {
+  TextRecord t{};
   size_t attrs = kind == TK_TEXT ? TK_TEXT_ATTRS : TK_ATTDEF_ATTRS;
   size_t align_at = kind == TK_TEXT ? 64 : 72;
-  const char* text = kind == TK_TEXT       ? tk_data_text(&D(), TK_TEXT_STRING)
-                     : definition_value ? tk_data_text(&D(), TK_ATTDEF_THIRD)
-                                        : tk_data_text(&D(), TK_ATTDEF_SECOND);
+  const char* text = kind == TK_TEXT       ? tk_data_text(&d, TK_TEXT_STRING)
+                     : definition_value ? tk_data_text(&d, TK_ATTDEF_THIRD)
+                                        : tk_data_text(&d, TK_ATTDEF_SECOND);
   // The record's strings end within it; a damaged one is cut at the record's end.
-  size_t room = TK_ENTITY_DATA_SIZE - size_t(text - tk_data_text(&D(), 0));
-  if (strnlen(text, room) == room) return;
-  TkTextParams p{};
-  p.height = get<double>(attrs);
-  p.rotation = get<double>(attrs + 8);
-  p.width_factor = get<double>(attrs + 16);
-  p.oblique = get<double>(attrs + 24);
-  p.generation = get<uint8_t>(attrs + 32);
-  p.halign = get<uint8_t>(attrs + 33);
-  p.valign = get<uint8_t>(attrs + 34);
-  TkHandle style_handle = get<TkHandle>(attrs + 56);
-  TkTextStyleRecord* style = static_cast<TkTextStyleRecord*>(mem_alloc(sizeof(TkTextStyleRecord)));
-  if (!style) {
-    tk_fail_alloc(TK_ERR_REGEN_STYLE);
-    return;
-  }
-  bool have = tk_style_get(drawing, &style_handle, style) != 0;
+  size_t room = TK_ENTITY_DATA_SIZE - size_t(text - tk_data_text(&d, 0));
+  if (strnlen(text, room) == room) return t;
+  t.text = text;
+  auto at = [&](size_t offset) { return tk_data_get<double>(&d, offset); };
+  t.p.height = at(attrs);
+  t.p.rotation = at(attrs + 8);
+  t.p.width_factor = at(attrs + 16);
+  t.p.oblique = at(attrs + 24);
+  t.p.generation = tk_data_get<uint8_t>(&d, attrs + 32);
+  t.p.halign = tk_data_get<uint8_t>(&d, attrs + 33);
+  t.p.valign = tk_data_get<uint8_t>(&d, attrs + 34);
+  t.style = tk_data_get<TkHandle>(&d, attrs + 56);
+  for (int i = 0; i < 3; ++i) t.ins[i] = at(8 * size_t(i));
+  t.align[0] = at(align_at);
+  t.align[1] = at(align_at + 8);
+  t.align[2] = t.ins[2];
+  return t;
+}
+
+// The text's style, or Standard, or the default style.
+void text_style(TkDrawing* drawing, TkHandle handle, TkTextStyleRecord* style) {
+  bool have = tk_style_get(drawing, &handle, style) != 0;
   if (!have) {
     TkHandle standard{};
     have = tk_style_find(drawing, "Standard", &standard) && tk_style_get(drawing, &standard, style);
   }
   if (!have) tk_init_style_record(style);
-  double ins[3], align[3];
-  point3(0, ins);
-  align[0] = get<double>(align_at);
-  align[1] = get<double>(align_at + 8);
-  align[2] = ins[2];
-  if (p.halign || p.valign) {
-    double box[4], descent = 0;
-    TkTextParams unit = p;
-    unit.height = 1.0;
-    unit.rotation = 0;
-    uint8_t column = 0;
-    if (regen_text_extents(drawing, text, &unit, style, box, &descent, 1, &column) &&
-        box[2] >= box[0]) {
-      double h = p.height, w = (box[2] - box[0]) * h;
-      double dx = 0, dy = 0;
-      // Mirrored text keeps each end of the text at its own alignment point: a backwards
-      // text runs from its insertion point towards -x, an upside-down one hangs below it.
-      bool backwards = p.generation & 2, upside = p.generation & 4;
-      if (column && (p.halign == 3 || p.halign == 5)) {
-        tk_text_fit_column(box, ins, align, &p, ins);
-      } else if (p.halign == 3 || p.halign == 5) {
-        double len = std::hypot(align[0] - ins[0], align[1] - ins[1]);
-        p.rotation = std::atan2(align[1] - ins[1], align[0] - ins[0]);
-        if (w > 0 && p.halign == 5) p.width_factor *= len / w;
-        if (w > 0 && p.halign == 3) {
-          p.height *= len / w;
-        }
-        if (backwards) std::memcpy(ins, align, sizeof ins);
-      } else {
-        if (p.halign == 1 || p.halign == 4) dx = -w / 2;
-        if (p.halign == 2) dx = -w;
-        if (p.halign == 4) dy = -h / 2;
-        if (p.valign == 1) dy = -descent * h;
-        if (p.valign == 2) dy = -h / 2;
-        if (p.valign == 3) dy = -h;
-        if (backwards) dx = -dx;
-        if (upside) dy = -dy;
-        double c = std::cos(p.rotation), s = std::sin(p.rotation);
-        ins[0] = align[0] + dx * c - dy * s;
-        ins[1] = align[1] + dx * s + dy * c;
+}
+
+// Moves the insertion point (and for fitted and aligned texts turns and scales the text) as
+// the alignment asks.
+void align_text(TkDrawing* drawing, const char* text, const TkTextStyleRecord* style,
+                TkTextParams& p, double ins[3], const double align[3]) {
+  if (!p.halign && !p.valign) return;
+  double box[4], descent = 0;
+  TkTextParams unit = p;
+  unit.height = 1.0;
+  unit.rotation = 0;
+  uint8_t column = 0;
+  if (regen_text_extents(drawing, text, &unit, style, box, &descent, 1, &column) &&
+      box[2] >= box[0]) {
+    double h = p.height, w = (box[2] - box[0]) * h;
+    double dx = 0, dy = 0;
+    // Mirrored text keeps each end of the text at its own alignment point: a backwards
+    // text runs from its insertion point towards -x, an upside-down one hangs below it.
+    bool backwards = p.generation & 2, upside = p.generation & 4;
+    if (column && (p.halign == 3 || p.halign == 5)) {
+      tk_text_fit_column(box, ins, align, &p, ins);
+    } else if (p.halign == 3 || p.halign == 5) {
+      double len = std::hypot(align[0] - ins[0], align[1] - ins[1]);
+      p.rotation = std::atan2(align[1] - ins[1], align[0] - ins[0]);
+      if (w > 0 && p.halign == 5) p.width_factor *= len / w;
+      if (w > 0 && p.halign == 3) {
+        p.height *= len / w;
       }
+      if (backwards) std::memcpy(ins, align, 3 * sizeof(double));
+    } else {
+      if (p.halign == 1 || p.halign == 4) dx = -w / 2;
+      if (p.halign == 2) dx = -w;
+      if (p.halign == 4) dy = -h / 2;
+      if (p.valign == 1) dy = -descent * h;
+      if (p.valign == 2) dy = -h / 2;
+      if (p.valign == 3) dy = -h;
+      if (backwards) dx = -dx;
+      if (upside) dy = -dy;
+      double c = std::cos(p.rotation), s = std::sin(p.rotation);
+      ins[0] = align[0] + dx * c - dy * s;
+      ins[1] = align[1] + dx * s + dy * c;
     }
   }
+}
+
+// A pixel of the device in the units of the viewport's transform (the insertions' measure).
+double summary_pixel_units() {
+  return regen_summary_pixel / (vec_unit_size > 0 ? vec_unit_size : 1.0);
+}
+
+// Whether a text of this record is surely smaller than a pixel at the view, whatever its font
+// draws, from its height, width factor, slant and number of bytes alone: fitted and aligned
+// texts, whose size follows their two points, are not.
+bool text_under_a_pixel(const TextRecord& t, const double* transform) {
+  const TkTextParams& p = t.p;
+  if (p.halign == 3 || p.halign == 5) return false;
+  // The most the entity's system and the view stretch a length: no more than the root of the
+  // sum of the squares of their linear part, whatever its direction.
+  TkRegenContext& r = tk_regen;
+  double largest = 0;
+  for (int v = 0; v < std::max<int>(r.viewport_count, 1); ++v) {
+    double m[16], sum = 0;
+    tk_matrix_multiply(transform, r.state->viewports[v].matrix, m);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) sum += m[4 * i + j] * m[4 * i + j];
+    if (!std::isfinite(sum)) return false;
+    largest = std::fmax(largest, std::sqrt(sum));
+  }
+  const double slant = std::fabs(std::tan(std::fmod(p.oblique, kTwoPi)));
+  const double n = double(std::strlen(t.text));
+  // Every character, of any font, stays within three heights (widened by the width factor and
+  // the slant) of the pen, and the alignment moves the text by no more than its own extent.
+  const double reach = (n + 1) * 3 * std::fabs(p.height) *
+                       std::fmax(1.0, std::fabs(p.width_factor)) * (1 + slant);
+  return std::isfinite(reach) && std::isfinite(largest) && 2 * reach * largest < summary_pixel_units();
+}
+
+// A dot at the point of the entity's own system, as a text too small to show anything else.
+void text_dot(TkDrawing* drawing, const double at[3], const double* transform) {
+  TkRegenContext& r = tk_regen;
+  const int count = r.viewport_count ? r.viewport_count : 1;
+  std::vector<double> m(16 * size_t(count));
+  for (int v = 0; v < count; ++v)
+    tk_matrix_multiply(transform, r.state->viewports[v].matrix, &m[16 * size_t(v)]);
+  TkEntityHeader& h = H();
+  const uint16_t kind = h.kind;
+  h.kind = TK_CIRCLE;
+  double p[3] = {at[0], at[1], at[2]}, q[3] = {at[0], at[1], at[2]};
+  regen_line(drawing, p, q, transform, reinterpret_cast<TkConstViewMatrices>(m.data()), nullptr,
+             drawing, nullptr, ++r.run_counter, 0);
+  h.kind = kind;
+}
+
+void draw_text(TkDrawing* drawing, uint16_t kind, const double* transform,
+               bool definition_value = false) {
+  TextRecord t = read_text(D(), kind, definition_value);
+  if (!t.text) return;
+  // A text under a pixel at the view is a dot where it stands: its font is not read.
+  if (!text_is_blank(t.text) && text_under_a_pixel(t, transform)) {
+    text_dot(drawing, (t.p.halign || t.p.valign) ? t.align : t.ins, transform);
+    return;
+  }
+  TkTextStyleRecord* style = static_cast<TkTextStyleRecord*>(mem_alloc(sizeof(TkTextStyleRecord)));
+  if (!style) {
+    tk_fail_alloc(TK_ERR_REGEN_STYLE);
+    return;
+  }
+  text_style(drawing, t.style, style);
+  align_text(drawing, t.text, style, t.p, t.ins, t.align);
   double min_height = tk_regen.thin_width / 3;
-  regen_text_entity(drawing, ins, text, style, &p, transform, min_height);
+  regen_text_entity(drawing, t.ins, t.text, style, &t.p, transform, min_height);
   mem_free(style);
 }
 
@@ -460,6 +540,124 @@ void box_through(const double box[6], const double m[16], double out[6]) {
 
 bool block_box(TkDrawing* drawing, TkList* blist, double out[6], int depth);
 
+// Keeps the last error as it was across a measurement: a font the measure cannot read leaves
+// the block unmeasured and says nothing, as drawing the text says nothing of it.
+struct KeepLastError {
+  TkError saved = tk_state ? tk_state->last_error : TkError{};
+  ~KeepLastError() {
+    if (tk_state) tk_state->last_error = saved;
+  }
+};
+
+// Adds what a TEXT, ATTDEF or ATTRIB of a block draws to box: the box its font measures the
+// string to, laid as the drawing lays it, joined with the bar a quick or tiny text is drawn as,
+// widened by a fifth of the height for the strokes' curves; false when it cannot be had.
+bool text_box(TkDrawing* drawing, const TkEntityData& d, uint16_t kind, double box[6]) {
+  // Inside an inserted block a definition shows its default value, and only when constant.
+  if (kind == TK_ATTDEF && !(tk_data_get<uint8_t>(&d, 24) & 2)) return true;
+  TextRecord t = read_text(d, kind, kind == TK_ATTDEF);
+  if (!t.text) return true;
+  if (text_is_blank(t.text)) return true;
+  // A text fitted between its points may be refitted by the application's hook as it is drawn.
+  if (t.p.halign == 5) return false;
+  KeepLastError keep;
+  auto* style = static_cast<TkTextStyleRecord*>(mem_alloc(sizeof(TkTextStyleRecord)));
+  if (!style) return false;
+  text_style(drawing, t.style, style);
+  align_text(drawing, t.text, style, t.p, t.ins, t.align);
+  TkTextParams unit = t.p;
+  unit.height = 1.0;
+  unit.rotation = 0;
+  double ub[4], descent = 0;
+  const bool measured = regen_text_extents(drawing, t.text, &unit, style, ub, &descent, 1, nullptr) != 0;
+  const bool vertical = (style->flags & 4) != 0;
+  mem_free(style);
+  if (!measured) return false;
+  // The bar: along the string's length in bytes, or down it in a vertical style.
+  const TkTextParams& p = t.p;
+  const double wf = p.width_factor != 0 ? p.width_factor : 1.0;
+  const double length = double(std::strlen(t.text)) * std::fabs(wf);
+  double u[4] = {0, 0, 0, 0};
+  if (ub[1] <= ub[3]) std::memcpy(u, ub, sizeof u);
+  u[0] = std::fmin(u[0], (p.generation & 2) ? -length : 0.0);
+  u[2] = std::fmax(u[2], (p.generation & 2) ? 0.0 : length);
+  u[1] = std::fmin(u[1], (p.generation & 4) ? -1.0 : 0.0);
+  u[3] = std::fmax(u[3], (p.generation & 4) ? 0.0 : 1.0);
+  if (vertical) {
+    u[0] = std::fmin(u[0], -length);
+    u[1] = std::fmin(u[1], -length);
+    u[2] = std::fmax(u[2], length);
+    u[3] = std::fmax(u[3], length);
+  }
+  const double h = std::fabs(p.height), pad = 0.2;
+  const double c = std::cos(p.rotation), s = std::sin(p.rotation);
+  for (int k = 0; k < 4; ++k) {
+    const double x = (k & 1 ? u[2] + pad : u[0] - pad) * h, y = (k & 2 ? u[3] + pad : u[1] - pad) * h;
+    box_add(box, t.ins[0] + x * c - y * s, t.ins[1] + x * s + y * c, t.ins[2]);
+  }
+  return true;
+}
+
+// Adds what an MTEXT of a block draws to box, for a paragraph of plain characters (line breaks
+// its only codes) in the drawing's plane: its reference width or widest line across, its lines
+// (as many as its characters when it wraps) down, placed by its attachment, widened by a height
+// all round for the capitals above a top line and the descenders below a bottom one.
+bool mtext_box(TkDrawing* drawing, const TkEntityData& d, double box[6]) {
+  if (tk_data_blob(const_cast<TkEntityData*>(&d), TK_MTEXT_BLOB)) return false;
+  const char* s = tk_data_text(&d, TK_MTEXT_STRING);
+  const size_t room = TK_ENTITY_DATA_SIZE - TK_MTEXT_STRING;
+  const size_t n = strnlen(s, room);
+  if (n == room) return true;
+  if (text_is_blank(s)) return true;
+  double lines = 1;
+  for (size_t i = 0; i < n; ++i) {
+    // A caret code may break a line too.
+    if (s[i] == '\n' || s[i] == '^') ++lines;
+    if (s[i] != '\\') continue;
+    if (i + 1 >= n || s[++i] != 'P') return false;
+    ++lines;
+  }
+  if (tk_data_get<uint8_t>(&d, 65) == 3) return false;
+  KeepLastError keep;
+  TkMtextParams p{};
+  for (int i = 0; i < 3; ++i) p.insertion[i] = tk_data_get<double>(&d, 8 * size_t(i));
+  const double dir[2] = {tk_data_get<double>(&d, 24), tk_data_get<double>(&d, 32)};
+  p.rotation = (dir[0] == 0 && dir[1] == 0) ? 0.0 : std::atan2(dir[1], dir[0]);
+  p.height = tk_data_get<double>(&d, 48);
+  p.ref_width = tk_data_get<double>(&d, 56);
+  p.attachment = tk_data_get<uint8_t>(&d, 64);
+  p.spacing_style = tk_data_get<int16_t>(&d, 88);
+  p.spacing_factor = tk_data_get<double>(&d, 96);
+  p.formatting = 1;
+  TkHandle style_handle = tk_data_get<TkHandle>(&d, TK_MTEXT_STYLE);
+  auto* style = static_cast<TkTextStyleRecord*>(mem_alloc(sizeof(TkTextStyleRecord)));
+  if (!style) return false;
+  if (!tk_style_get(drawing, &style_handle, style)) tk_init_style_record(style);
+  double widest = 0, top = 0;
+  const std::string text(s, n);
+  const bool measured = mtext_measure(drawing, &p, text.c_str(), style, &widest, &top) != 0;
+  mem_free(style);
+  if (!measured) return false;
+  if (p.ref_width > 0) lines = double(n) + 1;
+  const double h = std::fmax(std::fabs(p.height), std::fabs(top));
+  const double pitch = h * 5.0 / 3.0 * std::fmax(1.0, std::fabs(p.spacing_factor));
+  const double across = std::fmax(std::fabs(widest), std::fabs(p.ref_width)), down = lines * pitch;
+  double x0 = -across, x1 = across, y0 = -down, y1 = down;
+  if (p.attachment >= 1 && p.attachment <= 9) {
+    const int col = (p.attachment - 1) % 3, row = (p.attachment - 1) / 3;
+    x0 = -col * across / 2;
+    x1 = x0 + across;
+    y1 = row * down / 2;
+    y0 = y1 - down;
+  }
+  const double c = std::cos(p.rotation), sn = std::sin(p.rotation);
+  for (int k = 0; k < 4; ++k) {
+    const double x = k & 1 ? x1 + h : x0 - h, y = k & 2 ? y1 + h : y0 - h;
+    box_add(box, p.insertion[0] + x * c - y * sn, p.insertion[1] + x * sn + y * c, p.insertion[2]);
+  }
+  return std::isfinite(across + down + h);
+}
+
 // Adds the entity's points to box; false when its kind or its data leave no box to be had.
 bool entity_box(TkDrawing* drawing, const TkEntityHeader& h, const TkEntityData& d,
                 double box[6], int depth, double* base) {
@@ -474,6 +672,14 @@ bool entity_box(TkDrawing* drawing, const TkEntityHeader& h, const TkEntityData&
     case TK_ENDBLK:
     case TK_SEQEND:
       return true;
+    case TK_TEXT:
+    case TK_ATTDEF:
+    case TK_ATTRIB:
+      if (extruded) return false;
+      return text_box(drawing, d, h.kind, box);
+    case TK_MTEXT:
+      if (extruded) return false;
+      return mtext_box(drawing, d, box);
     case TK_LINE:
     case TK_3DLINE:
       box_add(box, at(0), at(8), at(16));

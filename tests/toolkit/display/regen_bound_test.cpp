@@ -78,9 +78,9 @@ class RegenBoundTest : public display_test::DisplayTest {
   // `fan` insertions of the one inside it side by side (as single insertions, or as one array
   // insertion), and model space one insertion of the outermost, or a dimension showing it:
   // fan^levels x 4 lines once expanded, all inside the view. The innermost block also holds a
-  // text of no characters, which draws nothing but whose extent is not taken from points: the
-  // walk cannot draw its insertions as dots, however small, and expands them one by one (as it
-  // does for blocks of texts or fills).
+  // text of no characters with a thickness, which draws nothing but whose extruded extent the
+  // walk does not measure: it cannot draw the block's insertions as dots, however small, and
+  // expands them one by one (as it does for blocks of fills or of anything with thickness).
   // (`lines_only`: without the text.)
   void build_nest(Nest form, int levels, int fan, bool lines_only = false) {
     TkHandle inner = add_block("N0");
@@ -91,6 +91,7 @@ class RegenBoundTest : public display_test::DisplayTest {
     add_line(0, 1, 0, 0, list);
     if (!lines_only) {
       start(TK_TEXT);
+      h.thickness = 1.0;
       put(TK_TEXT_ATTRS, 1.0);
       add(list);
     }

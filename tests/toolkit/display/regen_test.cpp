@@ -708,7 +708,8 @@ TEST_F(BlockTest, CellsPastAnOverflowAreCountedWithoutBeingVisited) {
 // Insertions whose block covers less than a pixel at the view are drawn as what the view can
 // show of them: a dot each, a row of cells closer than a pixel as one line, an array closer
 // than a pixel both ways as its filled area, a million cells of it within a small share of the
-// pass's bound. Cells outside the view are not walked.
+// pass's bound. Cells outside the view are not walked. Blocks of texts (one line, a definition
+// of constant value, a paragraph) are measured too, by what their font draws, and are so drawn.
 TEST_F(BlockTest, CellsUnderAPixelAreDrawnAsTheViewShowsThem) {
   struct Case {
     const char* what;
@@ -718,7 +719,10 @@ TEST_F(BlockTest, CellsUnderAPixelAreDrawnAsTheViewShowsThem) {
     double col_space, row_space;
     size_t dots, lines;     // strokes of one point, and of two points
     size_t fills;
-    bool block_drawn;       // the block's own line reached the device
+    bool block_drawn;       // the block's own entity reached the device
+    uint16_t kind = TK_LINE;  // of the block's one entity: a line from (0, 0) to (1, 1), a text
+                              // "A" of height 1 at (0, 0), a definition of that constant value,
+                              // or a paragraph "A" of height 1 with its top left at (0, 1)
   } cases[] = {
       {"cells of 10 pixels: the block", 100, 50, 50, 3, 2, 5, 7, 0, 6, 0, true},
       {"one insertion of half a pixel: a dot", 20000, 0, 0, 1, 1, 0, 0, 1, 0, 0, false},
@@ -729,6 +733,15 @@ TEST_F(BlockTest, CellsUnderAPixelAreDrawnAsTheViewShowsThem) {
       // (Two cells at the view's corners are cut to a point.)
       {"a million cells of 10 pixels, a corner shown", 100, 50.5, 50.5, 1000, 1000, 2, 2, 2, 2599,
        0, true},
+      {"text cells of two pixels: the texts", 500, 200, 200, 10, 10, 40, 40, 0, 300, 0, true, TK_TEXT},
+      {"text cells of half a pixel, 40 apart: dots", 20000, 0, 0, 10, 10, 800, 800, 100, 0, 0, false,
+       TK_TEXT},
+      {"a million text cells closer than a pixel: the area", 2500, 1000, 1000, 1000, 1000, 2, 2, 0, 1,
+       1, false, TK_TEXT},
+      {"a million constant definitions closer than a pixel: the area", 2500, 1000, 1000, 1000, 1000,
+       2, 2, 0, 1, 1, false, TK_ATTDEF},
+      {"a million paragraph cells closer than a pixel: the area", 5000, 1000, 1000, 1000, 1000, 2, 2,
+       0, 1, 1, false, TK_MTEXT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -736,8 +749,26 @@ TEST_F(BlockTest, CellsUnderAPixelAreDrawnAsTheViewShowsThem) {
     SetUp();
     // A bound far below what walking a million cells takes.
     tk_set_regen_limits(2000000, 0);
+    d->header->attmode = 1;
     TkHandle b = add_block("CELL");
-    add_line(0, 0, 1, 1, tk_block_entity_list(d, &b));
+    TkList* cell = tk_block_entity_list(d, &b);
+    if (c.kind == TK_LINE) add_line(0, 0, 1, 1, cell);
+    if (c.kind == TK_TEXT || c.kind == TK_ATTDEF) {
+      start(c.kind);
+      const bool text = c.kind == TK_TEXT;
+      put(text ? TK_TEXT_ATTRS : TK_ATTDEF_ATTRS, 1.0);
+      if (!text) put<uint8_t>(24, 2);
+      std::strcpy(tk_data_text(&data, text ? TK_TEXT_STRING : TK_ATTDEF_THIRD), "A");
+      add(cell);
+    }
+    if (c.kind == TK_MTEXT) {
+      start(TK_MTEXT);
+      put3(0, 0, 1);
+      put(48, 1.0);
+      put<uint8_t>(64, 1);
+      std::strcpy(tk_data_text(&data, TK_MTEXT_STRING), "A");
+      add(cell);
+    }
     start(TK_INSERT);
     put3(8, 0, 0);
     put(TK_INSERT_BLOCK, b);
@@ -759,19 +790,20 @@ TEST_F(BlockTest, CellsUnderAPixelAreDrawnAsTheViewShowsThem) {
     const auto fills = of(2);
     EXPECT_EQ(fills.size(), c.fills);
     const auto& drawn = tk_regen.kind_drawn;
-    EXPECT_EQ(drawn.size() > TK_LINE && drawn[TK_LINE] > 0, c.block_drawn);
+    EXPECT_EQ(drawn.size() > c.kind && drawn[c.kind] > 0, c.block_drawn);
     if (!fills.empty()) {
-      // The fill covers the cells' area: the middles of the corner cells, (0.5, 0.5) and
-      // (1998.5, 1998.5), at 0.4 pixels a unit about the view's lower left corner (-250, -250).
+      // The fill covers the cells' area: the middles of the corner cells, near (0, 0) and
+      // (1998, 1998), about the view's lower left corner (-250, -250 at 0.4 pixels a unit).
       int32_t lo[2] = {INT32_MAX, INT32_MAX}, hi[2] = {INT32_MIN, INT32_MIN};
       for (size_t i = 0; i + 1 < fills[0].pts.size(); i += 2)
         for (int k = 0; k < 2; ++k) {
           lo[k] = std::min(lo[k], fills[0].pts[i + k]);
           hi[k] = std::max(hi[k], fills[0].pts[i + k]);
         }
+      const double scale = 1000 / c.view_side, corner = c.cx - c.view_side / 2;
       for (int k = 0; k < 2; ++k) {
-        EXPECT_NEAR(lo[k], 100, 1);
-        EXPECT_NEAR(hi[k], 899, 1);
+        EXPECT_NEAR(lo[k], (0 - corner) * scale, 2);
+        EXPECT_NEAR(hi[k], (1998 - corner) * scale, 2);
       }
     }
   }
