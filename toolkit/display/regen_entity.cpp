@@ -1331,7 +1331,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         r.active_blocks[r.active_count++] = block;
         TkHandle saved_inserting = r.state->inserting_layer;
         r.state->inserting_layer = insert_layer;
-        double cr = std::cos(rotation), sr = std::sin(rotation);
+        const double cr = std::cos(rotation), sr = std::sin(rotation);
         TkLinetypeRecord* inherited = static_cast<TkLinetypeRecord*>(
             lt ? mem_alloc(sizeof(TkLinetypeRecord)) : nullptr);
         if (lt && inherited) std::memcpy(inherited, lt, sizeof *inherited);
@@ -1345,21 +1345,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         // Row vectors: scale, then rotate, then move to the cell's place, then the entity's own
         // system. False when the cell stands at no place.
         auto place_cell = [&](int32_t row, int32_t col, double cell[16]) {
-          // The first column and row stand at the insertion point whatever the spacing.
-          const double ox = col ? col * col_space : 0.0, oy = row ? row * row_space : 0.0;
-          double step[16];
-          tk_matrix_identity(cell);
-          cell[0] = scale[0];
-          cell[5] = scale[1];
-          cell[10] = scale[2];
-          tk_matrix_identity(step);
-          step[0] = step[5] = cr;
-          step[1] = sr;
-          step[4] = -sr;
-          tk_matrix_multiply(cell, step, cell);
-          cell[12] = ins[0] + ox * cr - oy * sr;
-          cell[13] = ins[1] + ox * sr + oy * cr;
-          cell[14] = ins[2];
+          array_cell(ins, scale, rotation, col_space, row_space, row, col, cell);
           tk_matrix_multiply(cell, et, cell);
           return matrix_finite(cell);
         };
