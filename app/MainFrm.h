@@ -38,6 +38,11 @@ class CMainFrame : public COXMainFrame {
   // open's last pass: at a timer, which the system delivers after every pending paint.
   void EndProgressRunAfterPaint();
   void OnTimer(UINT_PTR nIDEvent);
+  // The shell's list of files: the bar shows how far the list is (done of total, and the text
+  // of the first pane says so), and the opens of its files leave the bar to it. (0, 0) ends it.
+  void SetListProgress(int done, int total);
+  // The next step of the list (CVLRApp::RunShellListStep), once what came meanwhile is answered.
+  void ScheduleListStep();
   void SetStatusText(LPCSTR text);
   // The first pane: what a tool is measuring, or the size of the raster selection.
   void SetFirstPaneText(LPCSTR text);
@@ -77,6 +82,10 @@ class CMainFrame : public COXMainFrame {
   std::deque<CString> m_keptCommands;
   // Each private message of the program has a number of its own (the view's run up to 0x46B).
   static constexpr UINT kRunKeptCommand = 0x46C;
+  static constexpr UINT kOpenListStep = 0x46D;
+  static constexpr UINT_PTR kOpenListTimer = 0x5654;
+  bool m_bListProgress = false;  // the bar shows the list, not the open of one of its files
+  void RunListStep();
   // A read or a pass is under way, or a print job: nothing may close or change a document.
   static bool MustWait();
   void WaitForTheDrawing(UINT message, WPARAM wParam, LPARAM lParam);
