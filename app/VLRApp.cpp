@@ -452,6 +452,8 @@ void CVLRApp::RunShellListStep() {
   }
   // A box of that open may have let Esc stop the list meanwhile.
   if (!IsShellListRunning()) return;
+  // The document's view wrote its own status into the pane the list's progress shares.
+  ShowListProgress();
   if (m_strPendingOpen.IsEmpty())
     EndShellList(0);
   else

@@ -125,6 +125,27 @@ class DdeShellTest : public ::testing::Test {
     return titles;
   }
 
+  // A list opens in steps after its request was answered: waits until the documents are these.
+  static bool WaitDocuments(const std::vector<std::string>& expected, DWORD ms = 60000) {
+    static const std::vector<std::string>* wanted;
+    wanted = &expected;
+    return PumpUntil([] { return Documents() == *wanted; }, ms);
+  }
+  // The documents shown: the window of a document still opening is hidden until it is ready.
+  static int DocumentCount() {
+    int n = 0;
+    HWND mdi = FindWindowExA(g_log.server, nullptr, "MDICLIENT", nullptr);
+    for (HWND w = GetWindow(mdi, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) n += IsWindowVisible(w) != FALSE;
+    return n;
+  }
+  // A message box of the program, or null when none shows in time.
+  static HWND Box(DWORD ms) { return vvdrive::WaitWindow(process_.dwProcessId, "", false, ms); }
+  // Closes every document and waits until the program has.
+  static void CloseAll() {
+    EXPECT_TRUE(Execute("#CLOSEFILE#", 120000));
+    EXPECT_TRUE(WaitDocuments({}));
+  }
+
   static std::string folder_;
   static PROCESS_INFORMATION process_;
   static HWND client_;
@@ -138,7 +159,7 @@ using Titles = std::vector<std::string>;
 
 TEST_F(DdeShellTest, OpenFileWorksOffItsListAndCloseFileClosesOneOrAll) {
   EXPECT_TRUE(Execute("#OPENFILE#|" + folder_ + "a.tif;" + folder_ + "b.tif;" + folder_ + "c.tif"));
-  EXPECT_EQ(Documents(), (Titles{"a.tif", "b.tif", "c.tif"}));
+  EXPECT_TRUE(WaitDocuments({"a.tif", "b.tif", "c.tif"})) << Documents().size();
 
   // The path compares without regard to case.
   std::string upper = folder_ + "B.TIF";
@@ -151,17 +172,17 @@ TEST_F(DdeShellTest, OpenFileWorksOffItsListAndCloseFileClosesOneOrAll) {
 
   // A first file that opens nothing does not strand the rest of the list.
   EXPECT_TRUE(Execute("#OPENFILE#|" + folder_ + "missing.tif;" + folder_ + "b.tif;;" + folder_ + "d.tif"));
-  EXPECT_EQ(Documents(), (Titles{"b.tif", "d.tif"}));
+  EXPECT_TRUE(WaitDocuments({"b.tif", "d.tif"})) << Documents().size();
   EXPECT_TRUE(Execute("#CLOSEFILE#"));
 }
 
 // Files of the list that are open already are brought forward and the list goes on past them.
 TEST_F(DdeShellTest, OpenFileGoesOnPastFilesAlreadyOpen) {
   EXPECT_TRUE(Execute("#OPENFILE#|" + folder_ + "a.tif;" + folder_ + "b.tif"));
-  EXPECT_EQ(Documents(), (Titles{"a.tif", "b.tif"}));
+  EXPECT_TRUE(WaitDocuments({"a.tif", "b.tif"})) << Documents().size();
   EXPECT_TRUE(Execute("#OPENFILE#|" + folder_ + "c.tif;" + folder_ + "a.tif;" + folder_ + "b.tif;" + folder_ +
                       "d.tif"));
-  EXPECT_EQ(Documents(), (Titles{"a.tif", "b.tif", "c.tif", "d.tif"}));
+  EXPECT_TRUE(WaitDocuments({"a.tif", "b.tif", "c.tif", "d.tif"})) << Documents().size();
   EXPECT_TRUE(Execute("#CLOSEFILE#"));
 }
 
@@ -311,11 +332,103 @@ TEST_F(DdeShellTest, OpenFileWithThousandsOfNamesOpensThemAll) {
   for (int i = 0; i < 2000; ++i) command += folder_ + "missing-" + std::to_string(i) + ".tif;";
   command += folder_ + "a.tif;" + folder_ + "b.tif";
   EXPECT_TRUE(Execute(command, 600000));
+  EXPECT_TRUE(WaitDocuments({"a.tif", "b.tif"}, 600000)) << Documents().size();
   DWORD code = 0;
   ASSERT_TRUE(GetExitCodeProcess(process_.hProcess, &code));
   ASSERT_EQ(code, STILL_ACTIVE) << "the program ended";
   EXPECT_EQ(Documents(), (Titles{"a.tif", "b.tif"}));
   EXPECT_TRUE(Execute("#CLOSEFILE#"));
+}
+
+// A list of many pictures, as the shell hands over a selection of files in one request.
+std::string PictureList(const std::string& folder, const char* stem, int count) {
+  std::string list = "#OPENFILE#|";
+  for (int i = 0; i < count; ++i) {
+    const std::string path = folder + stem + std::to_string(i) + ".tif";
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) vvapptest::WriteTiff(path, 16, 8, 100);
+    list += (i ? ";" : "") + path;
+  }
+  return list;
+}
+
+// A long list is answered at once and opens file after file in the background: meanwhile the
+// program answers another program's messages at once and the status bar says how far the list
+// is. The list held the program, and its client, until its last file had opened.
+TEST_F(DdeShellTest, LongListIsAnsweredAtOnceAndTheProgramAnswersWhileItOpens) {
+  const int kFiles = 60;
+  EXPECT_TRUE(Execute(PictureList(folder_, "answer", kFiles), 120000));
+  const int atAnswer = DocumentCount();
+  EXPECT_LT(atAnswer, kFiles) << "the request was answered once the whole list had opened";
+  HWND status = GetDlgItem(g_log.server, vvdrive::kStatusBar);
+  int answered = 0, whileOpening = 0;
+  std::string said;
+  for (const DWORD start = GetTickCount(); DocumentCount() < kFiles && GetTickCount() - start < 120000;) {
+    DWORD_PTR result;
+    const bool ok = SendMessageTimeoutA(g_log.server, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result) != 0;
+    const int n = DocumentCount();
+    if (n >= kFiles) break;
+    ++whileOpening;
+    answered += ok;
+    const std::string text = vvdrive::Text(status);
+    if (text.find(" of " + std::to_string(kFiles)) != std::string::npos) said = text;
+    PumpUntil([] { return false; }, 20);
+  }
+  EXPECT_EQ(DocumentCount(), kFiles);
+  EXPECT_GT(whileOpening, 0) << "the list was over before it could be asked";
+  EXPECT_EQ(answered, whileOpening) << "the program did not answer while the list opened";
+  EXPECT_NE(said, "") << "the status bar did not say how far the list was";
+  CloseAll();
+}
+
+// Esc while a long list opens stops the rest of it: what opened before stays open, nothing opens
+// after it, and the program says how far the list got.
+TEST_F(DdeShellTest, EscStopsTheRestOfALongList) {
+  const int kFiles = 150;
+  EXPECT_TRUE(Execute(PictureList(folder_, "esc", kFiles), 120000));
+  ASSERT_TRUE(PumpUntil([] { return DocumentCount() >= 5; }, 120000)) << DocumentCount();
+  const int beforeEsc = DocumentCount();
+  PostMessageA(g_log.server, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  HWND box = Box(60000);
+  ASSERT_NE(box, nullptr) << "the program did not say that the list stopped; documents: " << DocumentCount();
+  const std::string text = vvdrive::MessageText(box);
+  const int atStop = DocumentCount();
+  vvdrive::Press(box, IDOK);
+  vvdrive::WaitGone(box);
+  EXPECT_EQ(Box(1000), nullptr) << "a second message: " << vvdrive::MessageText(Box(0));
+  EXPECT_NE(text.find("stopped"), std::string::npos) << text;
+  EXPECT_NE(text.find(std::to_string(atStop) + " of its " + std::to_string(kFiles)), std::string::npos)
+      << text << " (documents: " << atStop << ")";
+  EXPECT_GE(atStop, beforeEsc);
+  EXPECT_LT(atStop, kFiles);
+  PumpUntil([] { return false; }, 1500);
+  EXPECT_EQ(DocumentCount(), atStop) << "files opened after Esc";
+  CloseAll();
+}
+
+// A list of more pictures than the program can hold at once says so before the first of them
+// opens, in one message that names the first one left out; the rest then open.
+TEST_F(DdeShellTest, TooManyPicturesAreToldBeforeAnyOpens) {
+  const int kFiles = 260;  // the program holds 256 images at once
+  EXPECT_TRUE(Execute(PictureList(folder_, "many", kFiles), 120000));
+  HWND box = Box(60000);
+  ASSERT_NE(box, nullptr) << "no message; documents: " << DocumentCount();
+  const int atMessage = DocumentCount();
+  const std::string text = vvdrive::MessageText(box);
+  vvdrive::Press(box, IDOK);
+  vvdrive::WaitGone(box);
+  EXPECT_EQ(atMessage, 0) << "the message came after documents had opened: " << text;
+  EXPECT_NE(text.find("Too many images"), std::string::npos) << text;
+  EXPECT_NE(text.find(folder_ + "many256.tif"), std::string::npos) << text;
+  EXPECT_NE(text.find(" 4 "), std::string::npos) << text;
+  // The pictures that fit open; the list is stopped once some have, to keep the test short.
+  ASSERT_TRUE(PumpUntil([] { return DocumentCount() >= 3; }, 120000)) << DocumentCount();
+  PostMessageA(g_log.server, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  if (HWND stopped = Box(60000)) {
+    vvdrive::Press(stopped, IDOK);
+    vvdrive::WaitGone(stopped);
+  }
+  EXPECT_EQ(Box(500), nullptr) << "a second message";
+  CloseAll();
 }
 
 // Last: the program ends.
