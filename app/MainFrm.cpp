@@ -369,7 +369,11 @@ void CMainFrame::SetListProgress(int done, int total) {
     m_bListProgress = false;
     m_nRunDepth = m_nRunBase = m_nRunPass = m_nRunPosition = 0;
     ShowProgress(0);
-    SetMessageText(AFX_IDS_IDLEMESSAGE);
+    // The pane shows what the view of the last document opened put there (what its drawing
+    // lost when it was read, if anything).
+    SetFirstPaneText(m_strListPaneKept);
+    m_strListPaneShown.Empty();
+    m_strListPaneKept.Empty();
     return;
   }
   if (!m_bListProgress) {
@@ -384,6 +388,11 @@ void CMainFrame::SetListProgress(int done, int total) {
   n.Format("%d", done);
   all.Format("%d", total);
   AfxFormatString2(text, IDS_OPEN_LIST_PROGRESS, n, all);
+  if (m_wndStatusBar.m_hWnd) {
+    const CString current = m_wndStatusBar.GetPaneText(0);
+    if (current != m_strListPaneShown) m_strListPaneKept = current;
+  }
+  m_strListPaneShown = text;
   SetFirstPaneText(text);
 }
 

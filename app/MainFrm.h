@@ -85,6 +85,8 @@ class CMainFrame : public COXMainFrame {
   static constexpr UINT kOpenListStep = 0x46D;
   static constexpr UINT_PTR kOpenListTimer = 0x5654;
   bool m_bListProgress = false;  // the bar shows the list, not the open of one of its files
+  CString m_strListPaneShown;    // the list's text in the first pane
+  CString m_strListPaneKept;     // what the last opened document's view wrote there, for the end
   void RunListStep();
   // A read or a pass is under way, or a print job: nothing may close or change a document.
   static bool MustWait();

@@ -181,6 +181,7 @@ int main(int argc, char** argv) {
   const double sent = Now();
   PostCommand(client, list);
   double answered = -1, lastChange = sent, nextBoxLook = sent;
+  double boxGone = -1;  // when a message that came before the first document was answered
   Probe probe;
   HANDLE prober = CreateThread(nullptr, 0, &ProbeThread, &probe, 0, nullptr);
   std::vector<double> at;  // when the document of each count first showed
@@ -207,6 +208,7 @@ int main(int argc, char** argv) {
         vvdrive::Press(box, IDOK);
         vvdrive::WaitGone(box, 5000);
         lastChange = Now();
+        if (seen == 0) boxGone = lastChange - sent;
       }
       nextBoxLook = Now() + 200;
     }
@@ -227,7 +229,11 @@ int main(int argc, char** argv) {
   std::printf("answer to the command: %s\n",
               answered < 0 ? "none" : (std::to_string(int(answered)) + " ms").c_str());
   std::printf("documents opened: %d, the last at %.1f s\n", seen, at.empty() ? 0 : at.back() / 1000);
-  if (!at.empty()) std::printf("1st document: %.0f ms after the command\n", at[0]);
+  if (!at.empty()) {
+    std::printf("1st document: %.0f ms after the command", at[0]);
+    if (boxGone >= 0) std::printf(", %.0f ms after the message before it was answered", at[0] - boxGone);
+    std::printf("\n");
+  }
   for (int n : {100, 250}) {
     if (int(at.size()) >= n)
       std::printf("per document around the %dth: %.0f ms\n", n, PerDocument(at, n));
