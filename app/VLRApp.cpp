@@ -429,7 +429,10 @@ void CVLRApp::ScheduleListStep() {
     frame->ScheduleListStep();
     return;
   }
-  // No main frame to carry the steps (an embedded start): the list opens here, to its end.
+  // No main frame to carry the steps (an embedded start): the list opens here, to its end, at
+  // this one level (each step asks for the next, which the loop takes).
+  if (m_bListLooping) return;
+  CFlagHolder looping(m_bListLooping);
   while (IsShellListRunning()) RunShellListStep();
 }
 

@@ -80,6 +80,7 @@ class CVLRApp : public CWinApp {
   int m_nListTaken = 0;              // of them, taken to open so far
   bool m_bListChecked = false;       // its pictures counted against the images the program holds
   bool m_bListStepDue = false;       // the next step is on its way
+  BOOL m_bListLooping = FALSE;       // without a main frame: the steps run in one loop
   // While the shell's list of files opens, the notices of its opens (boxes with OK alone) are
   // gathered and told in one box at the end: a list of thousands of files that cannot open
   // (past the images the imaging library can hold) must not stop the user at thousands of boxes.

@@ -355,7 +355,7 @@ std::string PictureList(const std::string& folder, const char* stem, int count) 
 // program answers another program's messages at once and the status bar says how far the list
 // is. The list held the program, and its client, until its last file had opened.
 TEST_F(DdeShellTest, LongListIsAnsweredAtOnceAndTheProgramAnswersWhileItOpens) {
-  const int kFiles = 60;
+  static const int kFiles = 60;
   EXPECT_TRUE(Execute(PictureList(folder_, "answer", kFiles), 120000));
   const int atAnswer = DocumentCount();
   EXPECT_LT(atAnswer, kFiles) << "the request was answered once the whole list had opened";
@@ -373,7 +373,8 @@ TEST_F(DdeShellTest, LongListIsAnsweredAtOnceAndTheProgramAnswersWhileItOpens) {
     if (text.find(" of " + std::to_string(kFiles)) != std::string::npos) said = text;
     PumpUntil([] { return false; }, 20);
   }
-  EXPECT_EQ(DocumentCount(), kFiles);
+  // A window the system hides for a moment while the next one is maximised counts once shown.
+  EXPECT_TRUE(PumpUntil([] { return DocumentCount() == kFiles; }, 60000)) << DocumentCount();
   EXPECT_GT(whileOpening, 0) << "the list was over before it could be asked";
   EXPECT_EQ(answered, whileOpening) << "the program did not answer while the list opened";
   EXPECT_NE(said, "") << "the status bar did not say how far the list was";
