@@ -3,6 +3,7 @@
 
 #include <dde.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "DdeExecute.h"
@@ -162,6 +163,7 @@ void CMainFrame::RecalcLayout(BOOL bNotify) {
 }
 
 void CMainFrame::SetProgress(int percent) {
+  if (m_bListProgress) return;
   if (m_nRunDepth > 0 || m_bRunEnding) {
     percent = RunPosition(percent);
     if (percent < 0) return;
@@ -185,6 +187,7 @@ int CMainFrame::RunPosition(int percent) {
 }
 
 void CMainFrame::BeginProgressRun() {
+  if (m_bListProgress) return;
   if (m_nRunDepth++ > 0) return;
   if (m_bRunEnding) {
     // The next open came before the last one's paints: its run starts afresh.
@@ -196,6 +199,7 @@ void CMainFrame::BeginProgressRun() {
 }
 
 void CMainFrame::EndProgressRun() {
+  if (m_bListProgress) return;
   if (m_nRunDepth > 0 && --m_nRunDepth > 0) return;
   if (m_bRunEnding) KillTimer(kProgressRunTimer);
   m_bRunEnding = false;
@@ -204,6 +208,7 @@ void CMainFrame::EndProgressRun() {
 }
 
 void CMainFrame::EndProgressRunAfterPaint() {
+  if (m_bListProgress) return;
   if (m_nRunDepth > 0 && --m_nRunDepth > 0) return;
   if (!m_hWnd || !SetTimer(kProgressRunTimer, 1, nullptr)) {
     EndProgressRun();
@@ -256,6 +261,10 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCDESTROY) {
     KillTimer(kWaitingTimer);
     AfxSetWaitHook(nullptr);
+  }
+  if (message == kOpenListStep) {
+    RunListStep();
+    return 0;
   }
   return COXMainFrame::WindowProc(message, wParam, lParam);
 }
@@ -383,6 +392,10 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
     PostWaiting();
     return;
   }
+  if (nIDEvent == kOpenListTimer) {
+    RunListStep();
+    return;
+  }
   if (nIDEvent != kProgressRunTimer) {
     COXMainFrame::OnTimer(nIDEvent);
     return;
@@ -428,6 +441,57 @@ void CMainFrame::StepProgress(int percent) {
   SetProgress(percent);
   m_dwProgressMoved = now;
   m_nProgressMoved = percent;
+}
+
+// A posted message comes before input and paints, a timer after them: the step is posted only
+// while neither waits, so that a key (Esc) or a paint is never held up by more than one file.
+void CMainFrame::ScheduleListStep() {
+  if (HIWORD(::GetQueueStatus(QS_INPUT | QS_PAINT)) != 0 || !PostMessage(kOpenListStep))
+    SetTimer(kOpenListTimer, 1, nullptr);
+}
+
+void CMainFrame::RunListStep() {
+  KillTimer(kOpenListTimer);
+  // Not while a drawing is read, drawn or printed, nor while a modal box or dialog stands (its
+  // own loop hands the step in): the step comes back later.
+  if (MustWait() || !IsWindowEnabled()) {
+    SetTimer(kOpenListTimer, 50, nullptr);
+    return;
+  }
+  if (CVLRApp* app = GetVLRApp()) app->RunShellListStep();
+}
+
+void CMainFrame::SetListProgress(int done, int total) {
+  if (total <= 0) {
+    if (!m_bListProgress) return;
+    m_bListProgress = false;
+    m_nRunDepth = m_nRunBase = m_nRunPass = m_nRunPosition = 0;
+    ShowProgress(0);
+    // The pane shows what the view of the last document opened put there (what its drawing
+    // lost when it was read, if anything).
+    SetFirstPaneText(m_strListPaneKept);
+    m_strListPaneShown.Empty();
+    m_strListPaneKept.Empty();
+    return;
+  }
+  if (!m_bListProgress) {
+    // An open's run before the list is over: the bar is the list's from here on.
+    if (m_bRunEnding) KillTimer(kProgressRunTimer);
+    m_bRunEnding = false;
+    m_nRunDepth = m_nRunBase = m_nRunPass = m_nRunPosition = 0;
+    m_bListProgress = true;
+  }
+  ShowProgress(std::max(1, std::min(100, done * 100 / total)));
+  CString n, all, text;
+  n.Format("%d", done);
+  all.Format("%d", total);
+  AfxFormatString2(text, IDS_OPEN_LIST_PROGRESS, n, all);
+  if (m_wndStatusBar.m_hWnd) {
+    const CString current = m_wndStatusBar.GetPaneText(0);
+    if (current != m_strListPaneShown) m_strListPaneKept = current;
+  }
+  m_strListPaneShown = text;
+  SetFirstPaneText(text);
 }
 
 void CMainFrame::SetStatusText(LPCSTR text) {

@@ -38,6 +38,11 @@ class CMainFrame : public COXMainFrame {
   // open's last pass: at a timer, which the system delivers after every pending paint.
   void EndProgressRunAfterPaint();
   void OnTimer(UINT_PTR nIDEvent);
+  // The shell's list of files: the bar shows how far the list is (done of total, and the text
+  // of the first pane says so), and the opens of its files leave the bar to it. (0, 0) ends it.
+  void SetListProgress(int done, int total);
+  // The next step of the list (CVLRApp::RunShellListStep), once what came meanwhile is answered.
+  void ScheduleListStep();
   void SetStatusText(LPCSTR text);
   // The first pane: what a tool is measuring, or the size of the raster selection.
   void SetFirstPaneText(LPCSTR text);
@@ -93,6 +98,12 @@ class CMainFrame : public COXMainFrame {
   static constexpr UINT kRunWindowKey = 0x46D;
   static BOOL WaitHook(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
   void WaitForTheDrawing(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static constexpr UINT kOpenListStep = 0x46E;
+  static constexpr UINT_PTR kOpenListTimer = 0x5654;
+  bool m_bListProgress = false;  // the bar shows the list, not the open of one of its files
+  CString m_strListPaneShown;    // the list's text in the first pane
+  CString m_strListPaneKept;     // what the last opened document's view wrote there, for the end
+  void RunListStep();
   void KeepShellRequest(WPARAM wParam, LPARAM lParam);
   void RunKeptCommand();
   void PostWaiting();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "model/PlainHelpers.h"
 #include "vector/Dwg.h"
 #include "vector/ToolkitSession.h"
+#include "zeri8v98.h"
 
 #include "resource.h"
 
@@ -40,6 +42,8 @@ const CLSID kDocumentClsid = {0x5B1C7A42, 0x93D0, 0x4E6F, {0xA2, 0xB8, 0x0C, 0x4
 const int kFileOpenBufferSize = 8192;
 // The notices of a list's opens that its one box quotes.
 const int kGatheredBoxesShown = 5;
+// The images the imaging library holds at once; an open past them fails.
+const int kImagesAtOnce = 256;
 
 // The shell's document type VLReg points the drawing extensions at. It names no OLE class of its
 // own, so a container's "insert from file" of a drawing found no class through the extension.
@@ -338,6 +342,12 @@ CDocument* CVLRApp::OpenDocumentFile(LPCSTR lpszFileName) {
 
 BOOL CVLRApp::PreTranslateMessage(MSG* pMsg) {
   if (CSplashWnd::PreTranslateAppMessage(pMsg)) return TRUE;
+  // Esc to the program's windows while a list of files opens stops the rest of the list.
+  if (IsShellListRunning() && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE && m_pMainWnd &&
+      (pMsg->hwnd == m_pMainWnd->m_hWnd || ::IsChild(m_pMainWnd->m_hWnd, pMsg->hwnd))) {
+    StopShellList();
+    return TRUE;
+  }
   return CWinApp::PreTranslateMessage(pMsg);
 }
 
@@ -388,17 +398,168 @@ void CVLRApp::open_in_quick_view(LPCSTR path) {
   }
 }
 
-void CVLRApp::OpenNextPendingFile() {
-  // The whole list, here, one file after the other at this one level: every open of the list
-  // calls back here, and a call that opened the next file from inside the previous one would
-  // nest one open per name, so that a list of a few thousand names ran the thread out of stack.
-  if (m_bOpeningPending) return;
-  CFlagHolder opening(m_bOpeningPending);
-  while (!m_strPendingOpen.IsEmpty()) {
-    CString name = TakeFirstPendingName(m_strPendingOpen);
-    if (name.IsEmpty()) continue;
-    if (!OpenDocumentFile(name)) open_in_quick_view(name);
+// A list of files the shell sent in one request (a selection of a few hundred pictures) opens
+// one file a step, and each step is a message of its own: the request is answered at once, and
+// between two files the program answers what came meanwhile (another program's messages, a
+// paint, the user's Esc). Opened one after another in one loop inside the request, the list
+// held the program, and its client, until the last file had opened.
+void CVLRApp::StartShellList(const CString& names) {
+  m_strPendingOpen = names;
+  m_nListTotal = 0;
+  for (const CString& name : SplitFileList(names))
+    if (!name.IsEmpty()) ++m_nListTotal;
+  m_nListTaken = 0;
+  m_bListChecked = false;
+  if (m_nListTotal == 0) {
+    m_strPendingOpen.Empty();
+    return;
   }
+  if (!m_bGatheringBoxes) {
+    m_bGatheringBoxes = true;
+    m_nGatheredBoxes = 0;
+    m_gatheredBoxes.RemoveAll();
+  }
+  ScheduleListStep();
+}
+
+void CVLRApp::OpenNextPendingFile() {
+  // The step that opens a file schedules the next itself, after the open.
+  if (m_bOpeningPending || m_strPendingOpen.IsEmpty()) return;
+  if (!IsShellListRunning()) {
+    // A list set without the shell's request (the document's open started it): counted here.
+    const CString names = m_strPendingOpen;
+    StartShellList(names);
+    return;
+  }
+  ScheduleListStep();
+}
+
+void CVLRApp::ScheduleListStep() {
+  if (m_bListStepDue) return;
+  CMainFrame* frame = GetMainFrame();
+  if (frame && frame->m_hWnd && frame->IsKindOf(RUNTIME_CLASS(CMainFrame))) {
+    m_bListStepDue = true;
+    frame->ScheduleListStep();
+    return;
+  }
+  // No main frame to carry the steps (an embedded start): the list opens here, to its end, at
+  // this one level (each step asks for the next, which the loop takes).
+  if (m_bListLooping) return;
+  CFlagHolder looping(m_bListLooping);
+  while (IsShellListRunning()) RunShellListStep();
+}
+
+void CVLRApp::RunShellListStep() {
+  m_bListStepDue = false;
+  if (!IsShellListRunning()) return;
+  if (!m_bListChecked) {
+    m_bListChecked = true;
+    CheckListImages();
+    if (!IsShellListRunning()) return;  // stopped while the message stood
+  }
+  while (!m_strPendingOpen.IsEmpty()) {
+    const CString name = TakeFirstPendingName(m_strPendingOpen);
+    if (name.IsEmpty()) continue;
+    ++m_nListTaken;
+    ShowListProgress();
+    CFlagHolder opening(m_bOpeningPending);
+    if (!OpenDocumentFile(name)) open_in_quick_view(name);
+    break;
+  }
+  // A box of that open may have let Esc stop the list meanwhile.
+  if (!IsShellListRunning()) return;
+  // The document's view wrote its own status into the pane the list's progress shares.
+  ShowListProgress();
+  if (m_strPendingOpen.IsEmpty())
+    EndShellList(0);
+  else
+    ScheduleListStep();
+}
+
+void CVLRApp::StopShellList() {
+  if (!IsShellListRunning()) return;
+  int left = 0;
+  for (const CString& name : SplitFileList(m_strPendingOpen))
+    if (!name.IsEmpty()) ++left;
+  m_strPendingOpen.Empty();
+  EndShellList(left);
+}
+
+void CVLRApp::EndShellList(int notOpened) {
+  const int total = m_nListTotal, taken = m_nListTaken;
+  m_nListTotal = m_nListTaken = 0;
+  m_bListChecked = false;
+  if (CMainFrame* frame = GetMainFrame()) {
+    if (frame->IsKindOf(RUNTIME_CLASS(CMainFrame))) frame->SetListProgress(0, 0);
+  }
+  // The stop is told in a box of its own, before the notices the opens gathered.
+  const bool gathering = m_bGatheringBoxes;
+  m_bGatheringBoxes = false;
+  if (notOpened > 0) {
+    CString opened, all, left, text;
+    opened.Format("%d", taken);
+    all.Format("%d", total);
+    left.Format("%d", notOpened);
+    CString format;
+    format.LoadString(IDS_OPEN_LIST_STOPPED);
+    LPCSTR args[] = {opened, all, left};
+    AfxFormatStrings(text, format, args, 3);
+    AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+  }
+  m_bGatheringBoxes = gathering;
+  if (gathering) TellGatheredBoxes();
+}
+
+void CVLRApp::ShowListProgress() {
+  CMainFrame* frame = GetMainFrame();
+  if (frame && frame->IsKindOf(RUNTIME_CLASS(CMainFrame))) frame->SetListProgress(m_nListTaken, m_nListTotal);
+}
+
+// The imaging library holds a fixed number of images; a list that holds more pictures than
+// there is room for is told so first, once, and only the pictures that fit are opened. Its other
+// files (drawings) open as they come. Files open already and names given twice take no room.
+void CVLRApp::CheckListImages() {
+  int held = 0;
+  for (CDocument* doc : OpenDocuments()) {
+    CVLRDoc* vlr = dynamic_cast<CVLRDoc*>(doc);
+    if (vlr && vlr->IsRaster()) ++held;
+  }
+  const int room = std::max(0, kImagesAtOnce - held);
+  std::set<CString> seen;
+  CString kept, firstLeft;
+  int pictures = 0, left = 0;
+  for (const CString& name : SplitFileList(m_strPendingOpen)) {
+    if (name.IsEmpty()) continue;
+    char full[MAX_PATH];
+    const DWORD n = ::GetFullPathNameA(name, sizeof full, full, nullptr);
+    CString key = n > 0 && n < sizeof full ? CString(full) : name;
+    key.MakeUpper();
+    const bool fresh = seen.insert(key).second;
+    if (fresh && !FindOpenDocument(name) && ImgGetFileFormat(name) >= 0 && ++pictures > room) {
+      if (left++ == 0) firstLeft = name;
+      continue;
+    }
+    if (!kept.IsEmpty()) kept += ";";
+    kept += name;
+  }
+  if (left == 0) return;
+  m_strPendingOpen = kept;
+  m_nListTotal -= left;
+  CString listed, fit, most, rest, text;
+  listed.Format("%d", pictures);
+  fit.Format("%d", room);
+  most.Format("%d", kImagesAtOnce);
+  rest.Format("%d", left);
+  CString format;
+  format.LoadString(IDS_OPEN_LIST_TOO_MANY_IMAGES);
+  LPCSTR args[] = {listed, fit, most, rest, firstLeft};
+  AfxFormatStrings(text, format, args, 5);
+  // Said now, not gathered with the notices of the opens.
+  const bool gathering = m_bGatheringBoxes;
+  m_bGatheringBoxes = false;
+  AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+  m_bGatheringBoxes = gathering;
+  if (m_strPendingOpen.IsEmpty() && IsShellListRunning()) EndShellList(0);
 }
 
 void CVLRApp::OnFileOpen() {
@@ -502,17 +663,15 @@ BOOL CVLRApp::OnDDECommand(LPSTR lpszCommand) {
     }
     case DdeKind::OpenFile: {
       if (frame) frame->SetFocus();
-      const bool gather = cmd.hasPending && !m_bGatheringBoxes;
-      if (gather) {
-        m_bGatheringBoxes = true;
-        m_nGatheredBoxes = 0;
-        m_gatheredBoxes.RemoveAll();
+      if (cmd.hasPending) {
+        // A list: answered at once, opened in steps (the first checks its pictures first).
+        StartShellList(cmd.path + ";" + cmd.pending);
+        return TRUE;
       }
-      if (cmd.hasPending) m_strPendingOpen = cmd.pending;
       if (!cmd.path.IsEmpty()) {
         CDocument* doc = nullptr;
         {
-          // The rest of the list opens after this first file, not inside its open.
+          // A list that runs goes on in its own steps, not inside this open.
           CFlagHolder opening(m_bOpeningPending);
           doc = OpenDocumentFile(cmd.path);
         }
@@ -522,9 +681,6 @@ BOOL CVLRApp::OnDDECommand(LPSTR lpszCommand) {
           open_in_quick_view(cmd.path);
         }
       }
-      // A first file that opens nothing does not strand the rest of the list.
-      OpenNextPendingFile();
-      if (gather) TellGatheredBoxes();
       return TRUE;
     }
     case DdeKind::CloseAll:

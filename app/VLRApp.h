@@ -49,10 +49,18 @@ class CVLRApp : public CWinApp {
   // The file whose failed open the document has told the user about already; the quick viewer
   // then leaves it alone.
   CString m_strOpenFailureShown;
-  // Opens the files of the pending DDE list, to its end. The document calls it at the end of its
-  // open; a file that opens no document goes to the quick viewer and the list goes on with the
-  // next, so neither a bad file nor one already open strands the rest.
+  // The next file of the pending DDE list opens in a step of its own, once the program has
+  // answered what came meanwhile (see the .cpp). The document calls it at the end of its open; a
+  // file that opens no document goes to the quick viewer and the list goes on with the next, so
+  // neither a bad file nor one already open strands the rest.
   void OpenNextPendingFile();
+  // One step of the list: the first checks that its pictures fit among the images the program
+  // can hold, each opens one file. The main frame runs it (CMainFrame::ScheduleListStep).
+  void RunShellListStep();
+  // Esc while the list opens: the rest of it is dropped, and the user is told how far it got.
+  void StopShellList();
+  // A list is being worked off: its files, its progress in the status bar, Esc.
+  bool IsShellListRunning() const { return m_nListTotal > 0; }
 
   CMainFrame* GetMainFrame() const;
 
@@ -67,7 +75,12 @@ class CVLRApp : public CWinApp {
   int m_nThumbnail;                  // 1 only while "#THUMB#" opens a file
   UINT m_cfAnnotation;               // clipboard format "VELLVIEW_ANNOTATION"
   CString m_strPendingOpen;          // files still to open after "#OPENFILE#", ";"-separated
-  BOOL m_bOpeningPending = FALSE;    // the pending list is being worked off: opens leave it alone
+  BOOL m_bOpeningPending = FALSE;    // a step of the list opens a file: that open leaves the list alone
+  int m_nListTotal = 0;              // files of the running list (0: none runs)
+  int m_nListTaken = 0;              // of them, taken to open so far
+  bool m_bListChecked = false;       // its pictures counted against the images the program holds
+  bool m_bListStepDue = false;       // the next step is on its way
+  BOOL m_bListLooping = FALSE;       // without a main frame: the steps run in one loop
   // While the shell's list of files opens, the notices of its opens (boxes with OK alone) are
   // gathered and told in one box at the end: a list of thousands of files that cannot open
   // (past the images the imaging library can hold) must not stop the user at thousands of boxes.
@@ -102,6 +115,13 @@ class CVLRApp : public CWinApp {
   // the command line that were therefore not opened.
   void ReportStartFailure(const CString& strWhat, const CString& strWhy);
   void MakeThumbnail(const CString& path);
+  // A list of files from the shell: worked off in steps, after the request has been answered.
+  void StartShellList(const CString& names);
+  void ScheduleListStep();
+  // Drops the pictures the program could not hold from the list, with one message first.
+  void CheckListImages();
+  void EndShellList(int notOpened);
+  void ShowListProgress();
   void PrintFromShell(const DdePrintArgs& args);
   CAppProfile m_profile;
 };

@@ -46,6 +46,9 @@
 #define IDS_RASTER_PAGES_LOST 361
 #define IDS_RASTER_PAGES_CUT 362
 #define IDS_OPEN_LIST_MESSAGES 363
+#define IDS_OPEN_LIST_PROGRESS 370
+#define IDS_OPEN_LIST_TOO_MANY_IMAGES 371
+#define IDS_OPEN_LIST_STOPPED 372
 
 // The annotation toolbar's control id: the framework keeps the first 32 control-bar ids
 // (0xE800...) for its own bars, the status bar among them, and leaves the rest to programs.

@@ -738,10 +738,14 @@ BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext*) {
 
 BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT, CMenu* pWindowMenu) {
   CLIENTCREATESTRUCT ccs = {};
+  // MDIS_ALLCHILDSTYLES: a child is made with the styles it asks for, invisible among them.
+  // Without it the system makes every child visible at once, and restores the maximised one to
+  // make room: each window it uncovered then painted itself again, behind the new one, at every
+  // open, so that one more document cost as many paints as there were documents open.
   ccs.hWindowMenu = pWindowMenu ? pWindowMenu->m_hMenu : nullptr;
   ccs.idFirstChild = AFX_IDM_FIRST_MDICHILD;
   m_hWndMDIClient = ::CreateWindowExA(WS_EX_CLIENTEDGE, "MDICLIENT", nullptr,
-                                      WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_HSCROLL | WS_VSCROLL,
+                                      WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_HSCROLL | WS_VSCROLL | MDIS_ALLCHILDSTYLES,
                                       0, 0, 0, 0, m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_IDW_PANE_FIRST)),
                                       AfxGetInstanceHandle(), &ccs);
   return m_hWndMDIClient != nullptr;
@@ -884,7 +888,9 @@ BOOL CMDIChildWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwS
   mcs.y = cs.y;
   mcs.cx = cs.cx;
   mcs.cy = cs.cy;
-  mcs.style = static_cast<DWORD>(cs.style) & ~(WS_MAXIMIZE | WS_VISIBLE);
+  // Hidden until its view is ready (InitialUpdateFrame shows it); clipped by its siblings, as
+  // the system would have made it.
+  mcs.style = (static_cast<DWORD>(cs.style) & ~(WS_MAXIMIZE | WS_VISIBLE)) | WS_CLIPSIBLINGS;
   mcs.lParam = reinterpret_cast<LPARAM>(pContext);
   AfxHookWindowCreate(this);
   HWND h = reinterpret_cast<HWND>(::SendMessageA(pParentWnd->m_hWndMDIClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));

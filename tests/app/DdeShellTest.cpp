@@ -125,15 +125,25 @@ class DdeShellTest : public ::testing::Test {
     return titles;
   }
 
-  // The titles once they are the ones expected, the messages of the test's own window handled
-  // meanwhile: the files after the first of a shell list open after the command's answer. The
-  // last titles read when they never are.
-  static std::vector<std::string> DocumentsOnce(const std::vector<std::string>& expected, DWORD ms = 30000) {
-    static const std::vector<std::string>* want;
-    static std::vector<std::string> seen;
-    want = &expected;
-    PumpUntil([] { return (seen = Documents()) == *want; }, ms);
-    return seen;
+  // A list opens in steps after its request was answered: waits until the documents are these.
+  static bool WaitDocuments(const std::vector<std::string>& expected, DWORD ms = 60000) {
+    static const std::vector<std::string>* wanted;
+    wanted = &expected;
+    return PumpUntil([] { return Documents() == *wanted; }, ms);
+  }
+  // The documents shown: the window of a document still opening is hidden until it is ready.
+  static int DocumentCount() {
+    int n = 0;
+    HWND mdi = FindWindowExA(g_log.server, nullptr, "MDICLIENT", nullptr);
+    for (HWND w = GetWindow(mdi, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) n += IsWindowVisible(w) != FALSE;
+    return n;
+  }
+  // A message box of the program, or null when none shows in time.
+  static HWND Box(DWORD ms) { return vvdrive::WaitWindow(process_.dwProcessId, "", false, ms); }
+  // Closes every document and waits until the program has.
+  static void CloseAll() {
+    EXPECT_TRUE(Execute("#CLOSEFILE#", 120000));
+    EXPECT_TRUE(WaitDocuments({}));
   }
 
   static std::string folder_;
@@ -149,30 +159,30 @@ using Titles = std::vector<std::string>;
 
 TEST_F(DdeShellTest, OpenFileWorksOffItsListAndCloseFileClosesOneOrAll) {
   EXPECT_TRUE(Execute("#OPENFILE#|" + folder_ + "a.tif;" + folder_ + "b.tif;" + folder_ + "c.tif"));
-  EXPECT_EQ(DocumentsOnce((Titles{"a.tif", "b.tif", "c.tif"})), (Titles{"a.tif", "b.tif", "c.tif"}));
+  EXPECT_TRUE(WaitDocuments({"a.tif", "b.tif", "c.tif"})) << Documents().size();
 
   // The path compares without regard to case.
   std::string upper = folder_ + "B.TIF";
   EXPECT_TRUE(Execute("#CLOSEFILE#|" + upper));
-  EXPECT_EQ(DocumentsOnce((Titles{"a.tif", "c.tif"})), (Titles{"a.tif", "c.tif"}));
+  EXPECT_TRUE(WaitDocuments(Titles{"a.tif", "c.tif"})) << Documents().size();
   EXPECT_TRUE(Execute("#CLOSEFILE#|" + folder_ + "not-open.tif"));
-  EXPECT_EQ(DocumentsOnce((Titles{"a.tif", "c.tif"})), (Titles{"a.tif", "c.tif"}));
+  EXPECT_TRUE(WaitDocuments(Titles{"a.tif", "c.tif"})) << Documents().size();
   EXPECT_TRUE(Execute("#CLOSEFILE#"));
-  EXPECT_EQ(DocumentsOnce(Titles{}), Titles{});
+  EXPECT_TRUE(WaitDocuments(Titles{})) << Documents().size();
 
   // A first file that opens nothing does not strand the rest of the list.
   EXPECT_TRUE(Execute("#OPENFILE#|" + folder_ + "missing.tif;" + folder_ + "b.tif;;" + folder_ + "d.tif"));
-  EXPECT_EQ(DocumentsOnce((Titles{"b.tif", "d.tif"})), (Titles{"b.tif", "d.tif"}));
+  EXPECT_TRUE(WaitDocuments({"b.tif", "d.tif"})) << Documents().size();
   EXPECT_TRUE(Execute("#CLOSEFILE#"));
 }
 
 // Files of the list that are open already are brought forward and the list goes on past them.
 TEST_F(DdeShellTest, OpenFileGoesOnPastFilesAlreadyOpen) {
   EXPECT_TRUE(Execute("#OPENFILE#|" + folder_ + "a.tif;" + folder_ + "b.tif"));
-  EXPECT_EQ(DocumentsOnce((Titles{"a.tif", "b.tif"})), (Titles{"a.tif", "b.tif"}));
+  EXPECT_TRUE(WaitDocuments({"a.tif", "b.tif"})) << Documents().size();
   EXPECT_TRUE(Execute("#OPENFILE#|" + folder_ + "c.tif;" + folder_ + "a.tif;" + folder_ + "b.tif;" + folder_ +
                       "d.tif"));
-  EXPECT_EQ(DocumentsOnce((Titles{"a.tif", "b.tif", "c.tif", "d.tif"})), (Titles{"a.tif", "b.tif", "c.tif", "d.tif"}));
+  EXPECT_TRUE(WaitDocuments({"a.tif", "b.tif", "c.tif", "d.tif"})) << Documents().size();
   EXPECT_TRUE(Execute("#CLOSEFILE#"));
 }
 
@@ -183,7 +193,7 @@ TEST_F(DdeShellTest, CommandsTooShortForTheirFieldsAreRefused) {
   EXPECT_FALSE(Execute("#NOSUCHCOMMAND#|x"));
   // Still serving.
   EXPECT_TRUE(Execute("#OPENFILE#|" + folder_ + "a.tif"));
-  EXPECT_EQ(DocumentsOnce(Titles{"a.tif"}), Titles{"a.tif"});
+  EXPECT_TRUE(WaitDocuments(Titles{"a.tif"})) << Documents().size();
   EXPECT_TRUE(Execute("#PRINT#|" + folder_ + "a.tif;0"));
   EXPECT_TRUE(Execute("#PRINT#|" + folder_ + "nothing-open.tif;2;1;1;1;1;text"));
   EXPECT_TRUE(Execute("#CLOSEFILE#"));
@@ -225,7 +235,7 @@ TEST_F(DdeShellTest, ThumbOfAFileNoDocumentTakesIsItsShellIcon) {
   CloseClipboard();
   // A file a document takes is opened and closed again.
   EXPECT_TRUE(Execute("#THUMB#|" + folder_ + "a.tif"));
-  EXPECT_EQ(DocumentsOnce(Titles{}), Titles{});
+  EXPECT_TRUE(WaitDocuments(Titles{})) << Documents().size();
 }
 
 // The clipboard's thumbnail: the bitmap's pixels, top row first, and the text beside it.
@@ -275,10 +285,10 @@ TEST_F(DdeShellTest, ThumbOfAnOpenDocumentLeavesItOpenWithItsAnnotations) {
   ASSERT_EQ(closed.width, 128);
   ASSERT_EQ(closed.height, 128);
   EXPECT_EQ(closed.text, path);
-  EXPECT_EQ(DocumentsOnce(Titles{}), Titles{});
+  EXPECT_TRUE(WaitDocuments(Titles{})) << Documents().size();
 
   EXPECT_TRUE(Execute("#OPENFILE#|" + path));
-  ASSERT_EQ(DocumentsOnce(Titles{"a.tif"}), Titles{"a.tif"});
+  ASSERT_TRUE(WaitDocuments(Titles{"a.tif"})) << Documents().size();
   HWND mdi = FindWindowExA(g_log.server, nullptr, "MDICLIENT", nullptr);
   HWND view = GetWindow(GetWindow(mdi, GW_CHILD), GW_CHILD);
   ASSERT_NE(view, nullptr);
@@ -294,7 +304,7 @@ TEST_F(DdeShellTest, ThumbOfAnOpenDocumentLeavesItOpenWithItsAnnotations) {
     PumpUntil([] { return false; }, 2000);
   }
   EXPECT_TRUE(answered);
-  EXPECT_EQ(DocumentsOnce(Titles{"a.tif"}), Titles{"a.tif"});
+  EXPECT_TRUE(WaitDocuments(Titles{"a.tif"})) << Documents().size();
   const Thumb open = TakeThumb(client_);
   EXPECT_EQ(open.width, 128);
   EXPECT_EQ(open.height, 128);
@@ -310,7 +320,7 @@ TEST_F(DdeShellTest, ThumbOfAnOpenDocumentLeavesItOpenWithItsAnnotations) {
   EXPECT_NE(std::search(saved.begin(), saved.end(), line.begin(), line.end()), saved.end())
       << "the line drawn was lost";
   EXPECT_TRUE(Execute("#CLOSEFILE#"));
-  EXPECT_EQ(DocumentsOnce(Titles{}), Titles{});
+  EXPECT_TRUE(WaitDocuments(Titles{})) << Documents().size();
   DeleteFileA(side.c_str());
 }
 
@@ -322,11 +332,104 @@ TEST_F(DdeShellTest, OpenFileWithThousandsOfNamesOpensThemAll) {
   for (int i = 0; i < 2000; ++i) command += folder_ + "missing-" + std::to_string(i) + ".tif;";
   command += folder_ + "a.tif;" + folder_ + "b.tif";
   EXPECT_TRUE(Execute(command, 600000));
+  EXPECT_TRUE(WaitDocuments({"a.tif", "b.tif"}, 600000)) << Documents().size();
   DWORD code = 0;
   ASSERT_TRUE(GetExitCodeProcess(process_.hProcess, &code));
   ASSERT_EQ(code, STILL_ACTIVE) << "the program ended";
-  EXPECT_EQ(DocumentsOnce((Titles{"a.tif", "b.tif"})), (Titles{"a.tif", "b.tif"}));
+  EXPECT_TRUE(WaitDocuments(Titles{"a.tif", "b.tif"})) << Documents().size();
   EXPECT_TRUE(Execute("#CLOSEFILE#"));
+}
+
+// A list of many pictures, as the shell hands over a selection of files in one request.
+std::string PictureList(const std::string& folder, const char* stem, int count) {
+  std::string list = "#OPENFILE#|";
+  for (int i = 0; i < count; ++i) {
+    const std::string path = folder + stem + std::to_string(i) + ".tif";
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) vvapptest::WriteTiff(path, 16, 8, 100);
+    list += (i ? ";" : "") + path;
+  }
+  return list;
+}
+
+// A long list is answered at once and opens file after file in the background: meanwhile the
+// program answers another program's messages at once and the status bar says how far the list
+// is. The list held the program, and its client, until its last file had opened.
+TEST_F(DdeShellTest, LongListIsAnsweredAtOnceAndTheProgramAnswersWhileItOpens) {
+  static const int kFiles = 60;
+  EXPECT_TRUE(Execute(PictureList(folder_, "answer", kFiles), 120000));
+  const int atAnswer = DocumentCount();
+  EXPECT_LT(atAnswer, kFiles) << "the request was answered once the whole list had opened";
+  HWND status = GetDlgItem(g_log.server, vvdrive::kStatusBar);
+  int answered = 0, whileOpening = 0;
+  std::string said;
+  for (const DWORD start = GetTickCount(); DocumentCount() < kFiles && GetTickCount() - start < 120000;) {
+    DWORD_PTR result;
+    const bool ok = SendMessageTimeoutA(g_log.server, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result) != 0;
+    const int n = DocumentCount();
+    if (n >= kFiles) break;
+    ++whileOpening;
+    answered += ok;
+    const std::string text = vvdrive::Text(status);
+    if (text.find(" of " + std::to_string(kFiles)) != std::string::npos) said = text;
+    PumpUntil([] { return false; }, 20);
+  }
+  // A window the system hides for a moment while the next one is maximised counts once shown.
+  EXPECT_TRUE(PumpUntil([] { return DocumentCount() == kFiles; }, 60000)) << DocumentCount();
+  EXPECT_GT(whileOpening, 0) << "the list was over before it could be asked";
+  EXPECT_EQ(answered, whileOpening) << "the program did not answer while the list opened";
+  EXPECT_NE(said, "") << "the status bar did not say how far the list was";
+  CloseAll();
+}
+
+// Esc while a long list opens stops the rest of it: what opened before stays open, nothing opens
+// after it, and the program says how far the list got.
+TEST_F(DdeShellTest, EscStopsTheRestOfALongList) {
+  const int kFiles = 150;
+  EXPECT_TRUE(Execute(PictureList(folder_, "esc", kFiles), 120000));
+  ASSERT_TRUE(PumpUntil([] { return DocumentCount() >= 5; }, 120000)) << DocumentCount();
+  const int beforeEsc = DocumentCount();
+  PostMessageA(g_log.server, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  HWND box = Box(60000);
+  ASSERT_NE(box, nullptr) << "the program did not say that the list stopped; documents: " << DocumentCount();
+  const std::string text = vvdrive::MessageText(box);
+  const int atStop = DocumentCount();
+  vvdrive::Press(box, IDOK);
+  vvdrive::WaitGone(box);
+  EXPECT_EQ(Box(1000), nullptr) << "a second message: " << vvdrive::MessageText(Box(0));
+  EXPECT_NE(text.find("stopped"), std::string::npos) << text;
+  EXPECT_NE(text.find(std::to_string(atStop) + " of its " + std::to_string(kFiles)), std::string::npos)
+      << text << " (documents: " << atStop << ")";
+  EXPECT_GE(atStop, beforeEsc);
+  EXPECT_LT(atStop, kFiles);
+  PumpUntil([] { return false; }, 1500);
+  EXPECT_EQ(DocumentCount(), atStop) << "files opened after Esc";
+  CloseAll();
+}
+
+// A list of more pictures than the program can hold at once says so before the first of them
+// opens, in one message that names the first one left out; the rest then open.
+TEST_F(DdeShellTest, TooManyPicturesAreToldBeforeAnyOpens) {
+  const int kFiles = 260;  // the program holds 256 images at once
+  EXPECT_TRUE(Execute(PictureList(folder_, "many", kFiles), 120000));
+  HWND box = Box(60000);
+  ASSERT_NE(box, nullptr) << "no message; documents: " << DocumentCount();
+  const int atMessage = DocumentCount();
+  const std::string text = vvdrive::MessageText(box);
+  vvdrive::Press(box, IDOK);
+  vvdrive::WaitGone(box);
+  EXPECT_EQ(atMessage, 0) << "the message came after documents had opened: " << text;
+  EXPECT_NE(text.find("Too many images"), std::string::npos) << text;
+  EXPECT_NE(text.find(folder_ + "many256.tif"), std::string::npos) << text;
+  EXPECT_NE(text.find(" 4 "), std::string::npos) << text;
+  // The pictures that fit open; the list is stopped once some have, to keep the test short.
+  ASSERT_TRUE(PumpUntil([] { return DocumentCount() >= 3; }, 120000)) << DocumentCount();
+  PostMessageA(g_log.server, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  if (HWND stopped = Box(60000)) {
+    vvdrive::Press(stopped, IDOK);
+    vvdrive::WaitGone(stopped);
+  }
+  EXPECT_EQ(Box(500), nullptr) << "a second message";
+  CloseAll();
 }
 
 // Last: the program ends.

@@ -33,6 +33,7 @@
 namespace {
 
 using vvtest::Pump;
+using vvtest::PumpUntil;
 using vvtest::TempDir;
 
 // The application as the program builds it for documents: settings, main frame, one template.
@@ -583,6 +584,8 @@ TEST_F(DocViewTest, PendingShellFilesAreWorkedOffWhateverEachOpenGives) {
     ASSERT_EQ(0, DocumentCount());
     app_->m_strPendingOpen = c.pending.c_str();
     app_->OpenDocumentFile(c.first.c_str());
+    // The rest of the list opens in steps of its own, after this open.
+    EXPECT_TRUE(PumpUntil([this] { return !app_->IsShellListRunning(); }, 30000)) << c.name;
     Pump(30);
     EXPECT_EQ(c.documents, DocumentCount()) << c.name;
     EXPECT_TRUE(app_->m_strPendingOpen.IsEmpty()) << c.name;
@@ -600,6 +603,7 @@ TEST_F(DocViewTest, PendingShellFilesGoOnPastFilesAlreadyOpen) {
   ASSERT_NE(nullptr, Open(b));
   app_->m_strPendingOpen = (a + ";" + b + ";" + d).c_str();
   app_->OpenDocumentFile(c.c_str());
+  EXPECT_TRUE(PumpUntil([this] { return !app_->IsShellListRunning(); }, 30000));
   Pump(30);
   EXPECT_EQ(4, DocumentCount());
   EXPECT_TRUE(app_->m_strPendingOpen.IsEmpty());

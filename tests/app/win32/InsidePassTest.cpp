@@ -274,6 +274,8 @@ TEST_F(InsidePassTest, ShellListPastTheImagesTheLibraryHoldsGivesOneMessage) {
   for (int i = 1; i < kNames; ++i) list += ";" + picture;
   g_boxes.clear();
   GetVLRApp()->OnDDECommand(const_cast<LPSTR>(list.c_str()));
+  // The list opens in steps after the request.
+  EXPECT_TRUE(vvtest::PumpUntil([] { return !GetVLRApp()->IsShellListRunning(); }, 60000));
   vvtest::Pump(50);
   ASSERT_EQ(g_boxes.size(), 1u) << "the first: " << (g_boxes.empty() ? "" : g_boxes.front());
   EXPECT_NE(g_boxes[0].find(std::to_string(kNames)), std::string::npos) << g_boxes[0];

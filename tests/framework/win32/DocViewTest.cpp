@@ -77,7 +77,8 @@ class CTestView : public CView {
   DECLARE_DYNCREATE(CTestView)
  public:
   std::vector<LPARAM> hints;
-  void OnDraw(CDC*) override {}
+  int paints = 0;
+  void OnDraw(CDC*) override { ++paints; }
   void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override {
     hints.push_back(lHint);
     CView::OnUpdate(pSender, lHint, pHint);
@@ -721,6 +722,30 @@ TEST_F(DocViewTest, FrameTitlesAndTheWindowMenuFollowTheDocuments) {
   EXPECT_TRUE(maximized);
 }
 
+// With the active child maximised, a new document's window takes its place: the windows of the
+// documents open behind it are left alone. The system made each new child visible at once and
+// restored the maximised one to make room, which uncovered every window behind it: each of them
+// painted itself again at every open, so that the cost of one more document grew with the
+// number open (a shell list of a few hundred pictures took a quarter of an hour).
+TEST_F(DocViewTest, OneMoreDocumentRepaintsNoneOfTheDocumentsBehindIt) {
+  std::vector<CDocument*> docs;
+  for (int i = 0; i < 6; ++i) {
+    docs.push_back(Open(("behind" + std::to_string(i) + ".tst").c_str()));
+    ASSERT_NE(docs.back(), nullptr);
+    if (i == 0) frame_->MDIGetActive()->MDIMaximize();
+  }
+  vvtest::Pump(50);
+  for (CDocument* doc : docs) ViewOf(doc)->paints = 0;
+  CDocument* added = app_->OpenDocumentFile(TempPath("added.tst").c_str());
+  ASSERT_NE(added, nullptr);
+  vvtest::Pump(50);
+  BOOL maximized = FALSE;
+  EXPECT_EQ(frame_->MDIGetActive(&maximized), ViewOf(added)->GetParentFrame());
+  EXPECT_TRUE(maximized);
+  EXPECT_GE(ViewOf(added)->paints, 1);
+  // The one that was maximised goes back behind the new one; those behind it stay as they were.
+  for (size_t i = 0; i + 1 < docs.size(); ++i) EXPECT_EQ(ViewOf(docs[i])->paints, 0) << "document " << i;
+}
 
 TEST_F(DocViewTest, NewDocumentsAreNumberedAfterTheDocumentName) {
   frame_->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);

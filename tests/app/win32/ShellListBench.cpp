@@ -1,0 +1,268 @@
+// Benchmark under Wine, run by hand: a shell list of many small pictures handed to the running
+// Vellview.exe in one DDE "#OPENFILE#", as the shell hands over a selection of files. It makes
+// the pictures (200 x 150 G4 TIFFs) in a folder of its own, starts the program, sends the one
+// command and watches the program's document windows appear, printing
+//   - how long the client waited for the answer to its command;
+//   - the time of the 1st document and the time per document around the 100th and the 250th
+//     (the mean over the ten documents around it), so that a cost that grows with the number of
+//     documents open shows;
+//   - how long the program took at most to answer a message sent to its main window while the
+//     list ran (and how often it did not answer within a second);
+//   - every message box the program showed, and after which document it came (it is answered).
+// The list of more pictures than the program holds (256 images) gives one message; where it
+// comes says whether the count was checked first.
+//   shell_list_bench [COUNT [PROGRAM]]   (COUNT pictures, 300 when not given; PROGRAM the
+//   Vellview.exe to run, the one of this build when not given)
+#include <windows.h>
+
+#include <dde.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "img_core.h"
+#include "img_fixture.h"
+#include "AppTestSupport.h"
+#include "ProgramDriver.h"
+
+namespace {
+
+HWND g_server = nullptr;
+int g_acks = 0;
+
+LRESULT CALLBACK ClientProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_DDE_ACK) {
+    if (!g_server) {
+      g_server = reinterpret_cast<HWND>(wParam);
+      GlobalDeleteAtom(LOWORD(lParam));
+      GlobalDeleteAtom(HIWORD(lParam));
+    } else {
+      UINT_PTR status = 0, data = 0;
+      UnpackDDElParam(WM_DDE_ACK, lParam, &status, &data);
+      FreeDDElParam(WM_DDE_ACK, lParam);
+      GlobalFree(reinterpret_cast<HGLOBAL>(data));
+      ++g_acks;
+    }
+    return 0;
+  }
+  return DefWindowProcA(hWnd, msg, wParam, lParam);
+}
+
+void PumpOnce() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+
+double Now() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+int CountChildren(HWND mdi) {
+  int n = 0;
+  for (HWND w = GetWindow(mdi, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) ++n;
+  return n;
+}
+
+void PostCommand(HWND client, const std::string& command) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, command.size() + 1);
+  memcpy(GlobalLock(h), command.c_str(), command.size() + 1);
+  GlobalUnlock(h);
+  PostMessageA(g_server, WM_DDE_EXECUTE, reinterpret_cast<WPARAM>(client),
+               PackDDElParam(WM_DDE_EXECUTE, 0, reinterpret_cast<UINT_PTR>(h)));
+}
+
+// Another program's messages to the main window while the list runs, from a thread of their own
+// so that a program that does not answer holds up nothing else of the benchmark.
+struct Probe {
+  volatile bool stop = false;
+  int probes = 0, unanswered = 0;
+  double worst = 0;
+};
+
+DWORD WINAPI ProbeThread(void* param) {
+  Probe& p = *static_cast<Probe*>(param);
+  while (!p.stop) {
+    const double before = Now();
+    DWORD_PTR result;
+    const bool ok = SendMessageTimeoutA(g_server, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result) != 0;
+    p.worst = std::max(p.worst, Now() - before);
+    ++p.probes;
+    if (!ok) ++p.unanswered;
+    Sleep(100);
+  }
+  return 0;
+}
+
+// A dialog of the program that shows now, or null.
+HWND FindBox(DWORD pid) {
+  vvdrive::FindArgs args = {pid, "", false, nullptr, nullptr};
+  EnumWindows(&vvdrive::FindTopLevel, reinterpret_cast<LPARAM>(&args));
+  return args.found;
+}
+
+// Mean time per document around document n (1-based), over the documents n-5 .. n+5.
+double PerDocument(const std::vector<double>& at, int n) {
+  const int lo = std::max(1, n - 5), hi = std::min(int(at.size()), n + 5);
+  if (hi <= lo) return -1;
+  return (at[size_t(hi - 1)] - at[size_t(lo - 1)]) / double(hi - lo);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+  const std::string folder = vvapptest::MakeTempFolder("vv_shell_list_bench");
+  std::string list = "#OPENFILE#|";
+  const ImgImage sheet = imgtest::Drawing(200, 150);
+  for (int i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "sheet%03d.tif", i + 1);
+    const std::string path = folder + name;
+    if (img_save_file(sheet, path.c_str(), IMG_FMT_TIFF_G4) != IMG_OK) {
+      std::printf("%s could not be written\n", path.c_str());
+      return 1;
+    }
+    list += (i ? ";" : "") + path;
+  }
+
+  // The program's profile for the run: a file no reader takes waits on no quick viewer. The
+  // user's own profile comes back afterwards.
+  const std::string ini = vvapptest::ProfilePath("Vellview"), kept = ini + ".bench";
+  const bool hadProfile = CopyFileA(ini.c_str(), kept.c_str(), FALSE) != 0;
+  DeleteFileA(ini.c_str());
+  WritePrivateProfileStringA("Config", "UseQuickView", "0", ini.c_str());
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+
+  const std::string exe = argc > 2 ? argv[2] : vvapptest::ProgramDir() + "..\\..\\..\\app\\Vellview.exe";
+  std::string cmd = "\"" + exe + "\" /T";
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    std::printf("%s did not start\n", exe.c_str());
+    return 1;
+  }
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = &ClientProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "VVShellListBenchClient";
+  RegisterClassA(&wc);
+  HWND client = CreateWindowA(wc.lpszClassName, "client", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              wc.hInstance, nullptr);
+  for (const DWORD start = GetTickCount(); !g_server && GetTickCount() - start < 60000;) {
+    ATOM app = GlobalAddAtomA("Vellview"), topic = GlobalAddAtomA("System");
+    DWORD_PTR result;
+    SendMessageTimeoutA(HWND_BROADCAST, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(client),
+                        MAKELPARAM(app, topic), SMTO_ABORTIFHUNG, 2000, &result);
+    GlobalDeleteAtom(app);
+    GlobalDeleteAtom(topic);
+    if (!g_server) Sleep(200);
+  }
+  if (!g_server) {
+    std::printf("the program did not answer on the System topic\n");
+    TerminateProcess(pi.hProcess, 1);
+    return 1;
+  }
+  vvdrive::Settle(g_server);
+  HWND mdi = FindWindowExA(g_server, nullptr, "MDICLIENT", nullptr);
+
+  std::printf("%d pictures of 200 x 150 (G4 TIFF) in one #OPENFILE#\n", count);
+  std::fflush(stdout);
+  const double sent = Now();
+  PostCommand(client, list);
+  double answered = -1, lastChange = sent, nextBoxLook = sent;
+  double boxGone = -1;  // when a message that came before the first document was answered
+  Probe probe;
+  HANDLE prober = CreateThread(nullptr, 0, &ProbeThread, &probe, 0, nullptr);
+  std::vector<double> at;  // when the document of each count first showed
+  HWND top = nullptr;
+  int seen = 0, reported = 0;
+  for (;;) {
+    PumpOnce();
+    const double now = Now();
+    if (answered < 0 && g_acks > 0) answered = now - sent;
+    // A new document's frame goes to the top of its siblings: a new top window is one more
+    // document. The full count (a few hundred cross-process calls) only when the top changed.
+    HWND first = GetWindow(mdi, GW_CHILD);
+    if (first != top) {
+      top = first;
+      const int n = CountChildren(mdi);
+      for (; seen < n; ++seen) at.push_back(now - sent);
+      lastChange = now;
+    }
+    if (now >= nextBoxLook) {
+      if (HWND box = FindBox(pi.dwProcessId)) {
+        std::printf("  message after %d documents, at %.1f s: %s\n", seen, (now - sent) / 1000,
+                    vvdrive::MessageText(box).c_str());
+        std::fflush(stdout);
+        vvdrive::Press(box, IDOK);
+        vvdrive::WaitGone(box, 5000);
+        lastChange = Now();
+        if (seen == 0) boxGone = lastChange - sent;
+      }
+      nextBoxLook = Now() + 200;
+    }
+    if (seen >= count || now - lastChange > 60000) break;
+    for (; reported + 50 <= seen; reported += 50) {
+      std::printf("  %d documents at %.1f s\n", reported + 50, at[size_t(reported + 49)] / 1000);
+      std::fflush(stdout);
+    }
+    Sleep(1);
+  }
+  probe.stop = true;
+  WaitForSingleObject(prober, INFINITE);
+  CloseHandle(prober);
+  for (const double start = Now(); answered < 0 && Now() - start < 60000; Sleep(1)) {
+    PumpOnce();
+    if (g_acks > 0) answered = Now() - sent;
+  }
+  std::printf("answer to the command: %s\n",
+              answered < 0 ? "none" : (std::to_string(int(answered)) + " ms").c_str());
+  std::printf("documents opened: %d, the last at %.1f s\n", seen, at.empty() ? 0 : at.back() / 1000);
+  if (!at.empty()) {
+    std::printf("1st document: %.0f ms after the command", at[0]);
+    if (boxGone >= 0) std::printf(", %.0f ms after the message before it was answered", at[0] - boxGone);
+    std::printf("\n");
+  }
+  for (int n : {100, 250}) {
+    if (int(at.size()) >= n)
+      std::printf("per document around the %dth: %.0f ms\n", n, PerDocument(at, n));
+    else
+      std::printf("per document around the %dth: not reached\n", n);
+  }
+  std::printf("messages sent to the main window while the list ran: %d, the slowest answer %.0f ms, "
+              "%d not answered within 1 s\n",
+              probe.probes, probe.worst, probe.unanswered);
+  std::fflush(stdout);
+
+  PostCommand(client, "#EXIT#");
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < 120000;) {
+    PumpOnce();
+    if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
+    if (HWND box = FindBox(pi.dwProcessId)) vvdrive::Press(box, IDNO);
+  }
+  if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  DestroyWindow(client);
+  DeleteFileA(ini.c_str());
+  if (hadProfile) MoveFileA(kept.c_str(), ini.c_str());
+  for (int i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "sheet%03d.tif", i + 1);
+    DeleteFileA((folder + name).c_str());
+    DeleteFileA((folder + name + ".VLR").c_str());
+  }
+  RemoveDirectoryA(folder.c_str());
+  return 0;
+}
