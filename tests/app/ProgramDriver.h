@@ -170,8 +170,15 @@ class Program {
     std::string cmd = "\"" + exe + "\" " + arguments;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
-    if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &process_))
-      return false;
+    // Under heavy load Wine now and then fails a process creation that succeeds a moment later;
+    // the program never ran then, so another try tests the same thing.
+    for (int attempt = 0; !CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                                          &process_);
+         ++attempt) {
+      std::fprintf(stderr, "program start failed (error %lu)%s\n", GetLastError(), attempt < 4 ? ", again" : "");
+      if (attempt == 4) return false;
+      Sleep(500);
+    }
     return !waitForMain || WaitMain();
   }
   // The same with a command line of any characters, as the shell passes names outside the code
@@ -429,8 +436,15 @@ class AnnotatingTest : public Base {
 
   // A line drawn with the annotation bar's line tool across the view of the first document.
   void DrawLine() {
-    HWND view = program_.ViewOf(program_.FirstChildFrame());
+    HWND frame = program_.FirstChildFrame();
+    HWND view = program_.ViewOf(frame);
     ASSERT_NE(view, nullptr);
+    // A new document's window shows once its view is ready, and a loaded machine sizes it late:
+    // a line is drawn where a user could draw it, in a shown view of some size.
+    EXPECT_TRUE(WaitUntil([&] {
+      RECT rc = {};
+      return IsWindowVisible(frame) && GetClientRect(view, &rc) && rc.right > 16 && rc.bottom > 16;
+    })) << "the document's view never showed";
     DrawAnnotationLine(program_.Main(), view);
   }
 
