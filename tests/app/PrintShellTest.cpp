@@ -328,18 +328,21 @@ TEST_F(PrintShellTest, MultiPageScanIsOneJobOfAllItsPages) {
   ASSERT_EQ(program_.ChildFrameCount(), 1);
   // Shown at its second page.
   const HWND view = program_.ViewOf(program_.FirstChildFrame());
+  // What the screen shows, once the document's window has shown and painted: a loaded machine
+  // shows a new window late.
+  const auto shown = [&] {
+    RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    vvdrive::Settle(view);
+    return ShownBand(view, kPages);
+  };
   vvdrive::SendCommand(program_.Main(), kNextPage);
   vvdrive::Settle(program_.Main());
-  RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  vvdrive::Settle(view);
-  EXPECT_EQ(ShownBand(view, kPages), 1);
+  EXPECT_EQ(vvdrive::WaitValue(shown, 1), 1);
   // Mirrored top to bottom by the user, unsaved: what is shown is what prints, and it stays so.
   vvdrive::SendCommand(program_.Main(), kMirrorY);
   vvdrive::Settle(program_.Main());
-  RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  vvdrive::Settle(view);
   const int mirrored = kPages - 1 - 1;
-  EXPECT_EQ(ShownBand(view, kPages), mirrored);
+  EXPECT_EQ(vvdrive::WaitValue(shown, mirrored), mirrored);
 
   // The options and the preview say what will print.
   vvdrive::Command(program_.Main(), vvdrive::kFilePrint);
@@ -358,9 +361,7 @@ TEST_F(PrintShellTest, MultiPageScanIsOneJobOfAllItsPages) {
   const std::vector<vvtest::GreyPage> printed = Print(stem, 20);
   // The page shown before comes back as the user left it.
   vvdrive::Settle(program_.Main());
-  RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  vvdrive::Settle(view);
-  EXPECT_EQ(ShownBand(view, kPages), mirrored);
+  EXPECT_EQ(vvdrive::WaitValue(shown, mirrored), mirrored);
   ASSERT_EQ(printed.size(), size_t(kPages));
   for (int i = 0; i < kPages; ++i) {
     // Fitted down the portrait page: the band of page i (mirrored on the shown one), and no
