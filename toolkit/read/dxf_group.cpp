@@ -247,8 +247,21 @@ bool is_record_name(const char* t) {
   return capital;
 }
 
+// A UTF-8 byte-order mark that a text editor put before the file's first line is no part of
+// its code: it is taken off, and is no damage. The same bytes before a later line are.
+void drop_byte_order_mark(DxfState* s) {
+  TkDxfGroup& g = s->group;
+  if (g.length < 3 || std::memcmp(s->text, "\xEF\xBB\xBF", 3) != 0 ||
+      dxf_tell(s) > g.line_length + 2)
+    return;
+  std::memmove(s->text, s->text + 3, g.line_length - 3 + 1);
+  g.length -= 3;
+  g.line_length -= 3;
+}
+
 int16_t read_text_group(DxfState* s) {
   if (!read_line(s)) return 0;
+  if (static_cast<unsigned char>(s->text[0]) == 0xEF) drop_byte_order_mark(s);
   // A code line that a control byte cut short was damaged: its group is read as the digits
   // before the byte say, and counted.
   const bool code_cut = s->group.line_length > s->group.length;

@@ -1,6 +1,7 @@
 // Every drawing of the shared test data regenerates, in model space and in its paper space,
 // without error and under the sanitizers. Drawings the readers do not open yet are reported
-// and passed over; the test skips itself when the test data is absent.
+// and passed over; the test skips itself when the test data is absent. None of them, all sound,
+// is told to be damaged when it loads.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -85,6 +86,31 @@ TEST_P(TestDataRegen, EveryDrawingRegenerates) {
   }
   std::printf("  %d drawings of %s regenerated, %d paper layouts\n", opened, GetParam(),
               layouts_drawn);
+}
+
+// Drawings other programs wrote are sound: opened as the program opens them, none is said to be
+// damaged, nor to have had anything mended or lost (a damaged byte, a section name, a table's
+// place, a made layer, an unreadable proxy picture, a damaged kind name). Kinds the reader does
+// not know may be counted: that is no damage.
+TEST_P(TestDataRegen, NoSoundDrawingIsToldDamaged) {
+  int opened = 0;
+  for (const std::string& name : vvtest::TestDataFiles(GetParam())) {
+    if (name.find(".expected.json") != std::string::npos) continue;
+    std::string path = vvtest::TestDataPath(std::string(GetParam()) + "/" + name);
+    TkDrawing* d = tk_open_drawing(path.c_str(), 1, 1);
+    if (!d) continue;  // the regeneration test above lists those not opened
+    ++opened;
+    char note[1024];
+    tk_load_note_text(d, note, sizeof note);
+    uint32_t at = 0;
+    EXPECT_EQ(tk_damage_position(d, &at), 0) << name << " at " << at;
+    for (int k = 0; k < TK_NOTE_KINDS; ++k)
+      EXPECT_EQ(d->notes.counts[k], 0u) << name << " note kind " << k << ": " << note;
+    for (int16_t i = 0; i < d->notes.unknown_names; ++i)
+      EXPECT_EQ(d->notes.unknown[i].damaged, 0) << name << ": " << note;
+    tk_close_drawing(d);
+  }
+  EXPECT_GT(opened, 0);
 }
 
 // What the display of a drawing starts from, in a space: per viewport its number of the table,

@@ -138,6 +138,39 @@ TEST_F(GroupReader, TextCodeAndValueLines) {
   }
 }
 
+// Text editors put a UTF-8 byte-order mark before a file's first line; other readers take such
+// a file as sound. Before the first line the mark is read as no part of the group and counted
+// as no damage; the same bytes before a later line are damage and counted.
+TEST_F(GroupReader, ByteOrderMarkBeforeTheFirstLineIsNoDamage) {
+  const std::string mark = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string file;
+    int groups;  // read up to the one checked (a comment is passed over)
+    uint16_t code;
+    std::string text;
+    uint32_t noted;
+  };
+  const Case cases[] = {
+      {"mark before code 0", mark + "  0\r\nSECTION\r\n", 1, 0, "SECTION", 0},
+      // The comment is read and passed over, as without the mark.
+      {"mark before a comment", mark + "999\nmade by hand\n0\nSECTION\n", 1, 0, "SECTION", 0},
+      {"mark before a code of eight bytes",
+       mark + "       9\n$ACADVER\n" + std::string(60, ' ') + "\n", 1, 9, "$ACADVER", 0},
+      {"mark before the second line", "999\nx\n" + mark + "0\nSECTION\n", 1, 0, "SECTION", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DxfState* s = open_text(c.file);
+    ASSERT_NE(s, nullptr);
+    drawing_->notes = TkLoadNotes{};
+    for (int i = 0; i < c.groups; ++i) ASSERT_EQ(dxf_read_group(s), 1);
+    EXPECT_EQ(s->group.code, c.code);
+    EXPECT_EQ(std::string(s->text), c.text);
+    EXPECT_EQ(drawing_->notes.counts[TK_NOTE_VALUE_DAMAGED], c.noted);
+  }
+}
+
 TEST_F(GroupReader, TextValuesByCodeType) {
   DxfState* s = open_text("10\n-12.5\n70\n70000\n90\n-70000\n1005\n1F\n40\n1e3\n62\n256\n");
   ASSERT_EQ(dxf_read_group(s), 1);
