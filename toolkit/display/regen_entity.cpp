@@ -18,6 +18,7 @@
 #include "toolkit/core/load_entities.h"
 #include "toolkit/core/matrix.h"
 #include "toolkit/core/mem.h"
+#include "toolkit/display/fast_roads.h"
 #include "toolkit/display/mtext.h"
 #include "toolkit/display/image_frame.h"
 #include "toolkit/display/plot_style.h"
@@ -212,6 +213,7 @@ void align_text(TkDrawing* drawing, const char* text, const TkTextStyleRecord* s
 
 // A pixel of the device in the units of the viewport's transform (the insertions' measure).
 double summary_pixel_units() {
+  if (!tk_fast_roads.subpixel_cull) return 0;
   return regen_summary_pixel / (vec_unit_size > 0 ? vec_unit_size : 1.0);
 }
 
@@ -1405,7 +1407,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         const int v = vfirst;
         double bbox[6], cell0[6] = {0, 0, 0, 0, 0, 0}, du[2] = {0, 0}, dv[2] = {0, 0};
         bool steps_cut = false;
-        bool shaped = kind == TK_INSERT && !xref && !filtered && vend - vfirst == 1 &&
+        bool shaped = tk_fast_roads.subpixel_cull && kind == TK_INSERT && !xref && !filtered && vend - vfirst == 1 &&
                       regen_viewport_served(v) && placed_rows > 0 && placed_cols > 0 &&
                       block_box(drawing, blist, bbox, 0);
         const bool empty = shaped && bbox[0] > bbox[3];
@@ -1449,7 +1451,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           return std::isfinite(out[0]) && std::isfinite(out[1]);
         };
         // A pixel of the device in the units of the viewport's transform.
-        const double px = regen_summary_pixel / (vec_unit_size > 0 ? vec_unit_size : 1.0);
+        const double px = summary_pixel_units();
         const double cw = cell0[3] - cell0[0], ch = cell0[4] - cell0[1];
         const bool tiny = shaped && !empty && !steps_cut && cw < px && ch < px;
         const double pitch_u = std::hypot(du[0], du[1]), pitch_v = std::hypot(dv[0], dv[1]);

@@ -16,6 +16,7 @@
 #include "toolkit/core/loop_set.h"
 #include "toolkit/core/matrix.h"
 #include "toolkit/core/mem.h"
+#include "toolkit/display/fast_roads.h"
 #include "toolkit/display/regen.h"
 #include "toolkit/display/vec_output.h"
 
@@ -345,7 +346,7 @@ bool send_loops_in_window(TkDrawing* drawing, const TkLoopSet* set, const TkLoop
     cost += uint64_t(across) * uint64_t(across);
   }
   regen_count_work(drawing, ints.size() / 2 + uint64_t(rows));
-  if (cost > kMaxDeviceFillCost) return false;
+  if (tk_fast_roads.device_estimate && cost > kMaxDeviceFillCost) return false;
   if (state && !state->extents_drawn)
     for (size_t i = 0; i + 1 < ints.size(); i += 2) {
       state->drawn[0] = std::fmin(state->drawn[0], ints[i]);

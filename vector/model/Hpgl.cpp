@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/display/fast_roads.h"
 #include "vector/model/AciPalette.h"
 
 void HpglOutput::Error(const char* text) { std::fprintf(stderr, "HPDW ERROR: %s\n", text); }
@@ -1037,7 +1038,7 @@ class Converter {
     // A fill held back that this one covers whole, in the same colour on the same page, would
     // be painted over where it shows: it is not drawn, and costs nothing (a plot of thousands of
     // concentric filled wedges draws the outermost alone, at the cost of its edges).
-    if (pendingFill_.held && pendingFill_.layer == pageLayer_ && pendingFill_.rgb == rgb &&
+    if (tk_fast_roads.covered_fills && pendingFill_.held && pendingFill_.layer == pageLayer_ && pendingFill_.rgb == rgb &&
         Covers(buffer_, pendingFill_.buffer)) {
       spent_ -= pendingFill_.cost;
       pendingFill_.held = false;

@@ -1,0 +1,27 @@
+// The approximations display generation takes so that large drawings draw fast, each behind one
+// switch. With every switch off a pass takes the exact road: every entity, insertion and fill is
+// drawn as it is, and no pass ends early. Tests draw ordinary drawings both ways and hold that
+// the fast roads draw what the exact road draws. Which approximations exist and what each may
+// change is said at its field; the routines that take them read the switches, nothing else does.
+#pragma once
+
+#include <cstdint>
+
+struct TkFastRoads {
+  // Insertions, arrays and texts smaller than a pixel at the view drawn as dots, lines or their
+  // filled area, from a measure of what their block covers.
+  uint8_t subpixel_cull;
+  // A fill handed to the device whole only when its filling is reckoned cheap enough; off, every
+  // fill goes to the device whole, whatever it costs.
+  uint8_t device_estimate;
+  // A pass ends as too complex once its work passes the bound of one redraw.
+  uint8_t pass_bound;
+  // HP-GL: a solid fill that the next fill of its pen covers whole is left out.
+  uint8_t covered_fills;
+};
+
+// Every switch on: what the program draws with.
+extern TkFastRoads tk_fast_roads;
+
+// All switches off (true) or all on (false).
+void tk_set_exact_road(bool exact);
