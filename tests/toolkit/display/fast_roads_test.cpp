@@ -716,7 +716,8 @@ class FastRoadsTest : public ::testing::TestWithParam<CorpusCase> {
 // diagonals included).
 uint64_t unmatched(const Picture& a, const Picture& b) {
   uint64_t n = 0;
-  for (int y = 0; y < a.height; ++y)
+  for (int y = 0; y < a.height; ++y) {
+    if (std::memcmp(&a.ink[size_t(y) * a.width], &b.ink[size_t(y) * b.width], size_t(a.width)) == 0) continue;
     for (int x = 0; x < a.width; ++x) {
       const uint8_t c = a.ink[size_t(y) * a.width + x];
       if (!c || b.ink[size_t(y) * b.width + x] == c) continue;
@@ -726,6 +727,7 @@ uint64_t unmatched(const Picture& a, const Picture& b) {
           near = b.ink[size_t(v) * b.width + u] == c;
       if (!near) ++n;
     }
+  }
   return n;
 }
 
