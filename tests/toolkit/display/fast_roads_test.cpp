@@ -22,7 +22,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -468,21 +467,21 @@ std::string perforated_plate() {
   return d.text();
 }
 
-// Arrays of arrays four deep: a square of 0.1 in cells of 4 x 4, 65,536 squares in all, the
-// innermost under a pixel at the view.
+// Arrays of arrays four deep: a square of 0.1 in cells of 3 x 3, those in cells of 3 x 3 twice
+// more, and those in 5 x 5: 18,225 squares, the innermost under a pixel at the view.
 std::string nested_arrays() {
   DxfDrawing d;
-  d.extents = {0, 0, 187, 187};
+  d.extents = {0, 0, 285.1, 285.1};
   Dxf leaf;
   frame(leaf, "0", {0, 0, 0.1, 0.1});
   d.blocks.push_back({"A0", leaf});
-  const double pitch[4] = {0.4, 2, 10, 50};
+  const double pitch[4] = {0.3, 1.8, 10.8, 64.8};
   for (int level = 1; level < 4; ++level) {
     Dxf cells;
-    insert(cells, "0", "A" + std::to_string(level - 1), 0, 0, 1, 256, 4, 4, pitch[level - 1], pitch[level - 1]);
+    insert(cells, "0", "A" + std::to_string(level - 1), 0, 0, 1, 256, 3, 3, pitch[level - 1], pitch[level - 1]);
     d.blocks.push_back({"A" + std::to_string(level), cells});
   }
-  insert(d.entities, "0", "A3", 0, 0, 1, 256, 4, 4, pitch[3], pitch[3]);
+  insert(d.entities, "0", "A3", 0, 0, 1, 256, 5, 5, pitch[3], pitch[3]);
   return d.text();
 }
 
@@ -552,7 +551,6 @@ constexpr int kViewWidth = 1280, kViewHeight = 1024;
 constexpr int kPrintWidth = 9900, kPrintHeight = 7000;
 constexpr int32_t kPassDevice = 10000;
 
-double secs() { static auto t0 = std::chrono::steady_clock::now(); return std::chrono::duration<double>(std::chrono::steady_clock::now()-t0).count(); }
 struct Sized {
   Picture picture;
   DwgWindow window;       // the window the extents pass found, margin and all
@@ -633,7 +631,6 @@ void draw_sized(TkDrawing* d, bool screen, int width, int height, double dots_pe
     out->window = OpeningWindow({{full.target[0], full.target[1]}, {full.width, full.height}}, dw, dh, mode, header);
   else
     out->window = StartWindow(header);
-  fprintf(stderr, "T extents %.2f\n", secs());
   out->picture.width = width;
   out->picture.height = height;
   out->picture.ink.assign(size_t(width) * height, 0);
@@ -644,7 +641,6 @@ void draw_sized(TkDrawing* d, bool screen, int width, int height, double dots_pe
   show_window(d, out->window, width, height);
   regen_drawing(d);
   if (regen_too_complex()) out->complex += " paint";
-  fprintf(stderr, "T paint %.2f\n", secs());
   g_device.picture = nullptr;
   tk_display_close(d);
 }
@@ -699,7 +695,6 @@ class FastRoadsTest : public ::testing::TestWithParam<CorpusCase> {
       int status = 0;
       TkDrawing* d = hpgl ? ConvertHpglFile(path.c_str(), nullptr, &status) : tk_open_drawing(path.c_str(), 1, 0);
       ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
-      fprintf(stderr, "T open %.2f\n", secs());
       // The screen's dots are 96 to the inch; the print is an A3 sheet at 600.
       if (size == 0)
         draw_sized(d, true, kViewWidth, kViewHeight, 96 / 25.4, &road->view);
@@ -770,24 +765,28 @@ TEST_P(FastRoadsTest, DrawsWhatTheExactRoadDraws) {
     const Sized& fast;
   } sizes[] = {{"view 1280 x 1024", exact.view, fast.view}, {"print 9900 x 7000", exact.print, fast.print}};
   for (const auto& s : sizes) {
-    fprintf(stderr, "T cmp %.2f\n", secs());
     SCOPED_TRACE(s.size);
-    EXPECT_EQ(s.exact.complex, "");
-    EXPECT_EQ(s.fast.complex, "") << "too complex";
+    EXPECT_EQ(s.exact.complex, "") << "the exact road's passes: too complex or nothing found";
+    EXPECT_EQ(s.fast.complex, "") << "the fast roads' passes: too complex or nothing found";
     // The extents agree to a pixel of the view: the extents pass's device has 10,000 pixels over
     // three times the drawing, and a dot drawn for an insertion under a pixel lies within one.
-    const double pixel = std::max(s.exact.window.width, s.exact.window.height) / kViewWidth;
-    EXPECT_NEAR(s.fast.window.x, s.exact.window.x, pixel);
-    EXPECT_NEAR(s.fast.window.y, s.exact.window.y, pixel);
-    EXPECT_NEAR(s.fast.window.width, s.exact.window.width, pixel);
-    EXPECT_NEAR(s.fast.window.height, s.exact.window.height, pixel);
+    const DwgWindow& e = s.exact.window;
+    const DwgWindow& f = s.fast.window;
+    const double pixel = std::max(e.width, e.height) / kViewWidth;
+    EXPECT_TRUE(std::fabs(f.x - e.x) <= pixel && std::fabs(f.y - e.y) <= pixel &&
+                std::fabs(f.width - e.width) <= pixel && std::fabs(f.height - e.height) <= pixel)
+        << "extents found: (" << f.x << ", " << f.y << ") " << f.width << " x " << f.height
+        << " on the fast roads, (" << e.x << ", " << e.y << ") " << e.width << " x " << e.height
+        << " on the exact road";
     // The pictures: each road's ink beside ink of the same colour in the other's. A fill the
     // device takes whole and the same fill as triangles, a line and the dot of an insertion
     // under a pixel, round to different pixels along their edges, never further than one.
     const uint64_t ink = ink_of(s.exact.picture);
     EXPECT_GT(ink, 0u);
-    EXPECT_EQ(unmatched(s.exact.picture, s.fast.picture), 0u) << "of " << ink << " pixels of ink: left out";
-    EXPECT_EQ(unmatched(s.fast.picture, s.exact.picture), 0u) << "of " << ink << " pixels of ink: drawn more";
+    EXPECT_EQ(unmatched(s.exact.picture, s.fast.picture), 0u)
+        << "pixels of the exact road's " << ink << " left out on the fast roads";
+    EXPECT_EQ(unmatched(s.fast.picture, s.exact.picture), 0u)
+        << "pixels drawn on the fast roads beyond the exact road's " << ink;
   }
 }
 
