@@ -691,6 +691,8 @@ class FastRoadsTest : public ::testing::TestWithParam<CorpusCase> {
   void draw(const std::string& path, bool hpgl, bool exact, Road* road) {
     tk_set_exact_road(exact);
     g_not_opened.clear();
+    road->view.complex.clear();
+    road->print.complex.clear();
     for (int size = 0; size < 2; ++size) {
       int status = 0;
       TkDrawing* d = hpgl ? ConvertHpglFile(path.c_str(), nullptr, &status) : tk_open_drawing(path.c_str(), 1, 0);
@@ -726,12 +728,19 @@ uint64_t unmatched(const Picture& a, const Picture& b) {
   return n;
 }
 
-uint64_t ink_of(const Picture& p, int colour) {
-  return uint64_t(std::count(p.ink.begin(), p.ink.end(), uint8_t(colour)));
-}
-
-uint64_t ink_of(const Picture& p) {
-  return p.ink.size() - uint64_t(std::count(p.ink.begin(), p.ink.end(), uint8_t(0)));
+// Pixels of ink of the colour (any colour: 0), a word of eight at a time where there is none.
+uint64_t ink_of(const Picture& p, int colour = 0) {
+  uint64_t n = 0;
+  const size_t size = p.ink.size();
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, &p.ink[i], 8);
+    if (!word) continue;
+    for (size_t k = i; k < i + 8; ++k) n += colour ? p.ink[k] == colour : p.ink[k] != 0;
+  }
+  for (; i < size; ++i) n += colour ? p.ink[i] == colour : p.ink[i] != 0;
+  return n;
 }
 
 TEST_P(FastRoadsTest, DrawsWhatTheExactRoadDraws) {
@@ -745,7 +754,8 @@ TEST_P(FastRoadsTest, DrawsWhatTheExactRoadDraws) {
     std::fputs(text.c_str(), f);
     ASSERT_EQ(std::fclose(f), 0);
   }
-  Road exact, fast;
+  // Kept from case to case: a print's picture is 69 MB, cleared faster than made anew.
+  static Road exact, fast;
   ASSERT_NO_FATAL_FAILURE(draw(path, c.hpgl, true, &exact));
   ASSERT_NO_FATAL_FAILURE(draw(path, c.hpgl, false, &fast));
 
