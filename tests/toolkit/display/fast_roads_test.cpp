@@ -10,8 +10,13 @@
 // header's window on a device of 10,000 x 10,000 (recording display lists, as the screen does),
 // the paint of the extents found on a window of 1280 x 1024, then, as a print copy does, an
 // extents pass of its own and the print of what it found on 9,900 x 7,000. Per size: neither
-// road is too complex, both find the same extents, and both pictures hold the same ink, colour
-// by colour, but for single pixels where one road's ink lies next to the other's.
+// road is too complex, both find the same extents (to a pixel of the view), and both pictures
+// hold the same ink, colour by colour. The tolerance is one pixel: a pixel of ink is matched when
+// ink of its colour lies on it or on one of its eight neighbours in the other picture, and no
+// pixel of either may go unmatched. That is what the fast roads may move: a fill the device takes
+// whole and the same fill sent as triangles round their edges to neighbouring pixels, and an
+// insertion under a pixel drawn as a dot or a bar at its box lands on a pixel its lines touch or
+// the next one.
 //
 // The device is the program's as far as the pictures go: lines of pens as wide as the lineweight
 // at the device's dots per millimetre, polygons and sets of loops filled by parity and outlined
@@ -379,7 +384,8 @@ std::string truetype_sheet() {
   static const char* const words[] = {"ABCDEFGHIJ", "Kilometres", "WELD-08 X4", "bolt M12x4"};
   for (int i = 0; i < 25; ++i)
     for (int j = 0; j < 40; ++j)
-      d.entities.g(0, "TEXT").g(8, "TEXT").g(7, "TT").at(10, 16.0 * i, 4.0 * j).r(40, 2.0).g(1, words[(i + j) % 4]);
+      d.entities.g(0, "TEXT").g(8, "TEXT").g(7, "TT").at(10, 16.0 * i, 4.0 * j).r(40, 2.0)
+          .g(1, words[(i + j) % 4]);
   return d.text();
 }
 
@@ -478,7 +484,8 @@ std::string nested_arrays() {
   const double pitch[4] = {0.3, 1.8, 10.8, 64.8};
   for (int level = 1; level < 4; ++level) {
     Dxf cells;
-    insert(cells, "0", "A" + std::to_string(level - 1), 0, 0, 1, 256, 3, 3, pitch[level - 1], pitch[level - 1]);
+    const double p = pitch[level - 1];
+    insert(cells, "0", "A" + std::to_string(level - 1), 0, 0, 1, 256, 3, 3, p, p);
     d.blocks.push_back({"A" + std::to_string(level), cells});
   }
   insert(d.entities, "0", "A3", 0, 0, 1, 256, 5, 5, pitch[3], pitch[3]);
@@ -554,7 +561,7 @@ constexpr int32_t kPassDevice = 10000;
 struct Sized {
   Picture picture;
   DwgWindow window;       // the window the extents pass found, margin and all
-  std::string complex;    // the passes that ended as too complex
+  std::string stopped;    // the passes that ended at their bound ("too complex") or found nothing
 };
 
 struct Road {
@@ -615,9 +622,9 @@ void draw_sized(TkDrawing* d, bool screen, int width, int height, double dots_pe
     regen_drawing(d);
     regen_summary_pixel = 1.0;
     vec_set_extents_pass(d, 0);
-    if (regen_too_complex()) out->complex += " extents-pass";
+    if (regen_too_complex()) out->stopped += " extents-pass";
     found = tk_display_full_view(d, &full) != 0;
-    if (!found) out->complex += " nothing-found";
+    if (!found) out->stopped += " nothing-found";
     if (!guessed || !found || regen_too_complex()) break;
     guessed = false;
     double fw = 0, fh = 0;
@@ -627,10 +634,8 @@ void draw_sized(TkDrawing* d, bool screen, int width, int height, double dots_pe
   double dw = 0, dh = 0;
   tk_display_get_extents_size(d, &dw, &dh);
   // Where the pass found nothing, the paint shows the start window.
-  if (found)
-    out->window = OpeningWindow({{full.target[0], full.target[1]}, {full.width, full.height}}, dw, dh, mode, header);
-  else
-    out->window = StartWindow(header);
+  const DwgViewBox box = {{full.target[0], full.target[1]}, {full.width, full.height}};
+  out->window = found ? OpeningWindow(box, dw, dh, mode, header) : StartWindow(header);
   out->picture.width = width;
   out->picture.height = height;
   out->picture.ink.assign(size_t(width) * height, 0);
@@ -640,7 +645,7 @@ void draw_sized(TkDrawing* d, bool screen, int width, int height, double dots_pe
   g_device.lineweights_shown = d->header->lwdisplay != 0;
   show_window(d, out->window, width, height);
   regen_drawing(d);
-  if (regen_too_complex()) out->complex += " paint";
+  if (regen_too_complex()) out->stopped += " paint";
   g_device.picture = nullptr;
   tk_display_close(d);
 }
@@ -684,18 +689,20 @@ class FastRoadsTest : public ::testing::TestWithParam<CorpusCase> {
   }
   void TearDown() override {
     tk_set_exact_road(false);
-    for (const char* name : {"drawing.dxf", "drawing.plt", "sheet.dxf"}) std::remove((folder + "/" + name).c_str());
+    for (const char* name : {"drawing.dxf", "drawing.plt", "sheet.dxf"})
+      std::remove((folder + "/" + name).c_str());
     rmdir(folder.c_str());
   }
   // The drawing opened (converted, for a plot) and drawn on one road at both sizes.
   void draw(const std::string& path, bool hpgl, bool exact, Road* road) {
     tk_set_exact_road(exact);
     g_not_opened.clear();
-    road->view.complex.clear();
-    road->print.complex.clear();
+    road->view.stopped.clear();
+    road->print.stopped.clear();
     for (int size = 0; size < 2; ++size) {
       int status = 0;
-      TkDrawing* d = hpgl ? ConvertHpglFile(path.c_str(), nullptr, &status) : tk_open_drawing(path.c_str(), 1, 0);
+      TkDrawing* d =
+          hpgl ? ConvertHpglFile(path.c_str(), nullptr, &status) : tk_open_drawing(path.c_str(), 1, 0);
       ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
       // The screen's dots are 96 to the inch; the print is an A3 sheet at 600.
       if (size == 0)
@@ -714,7 +721,8 @@ class FastRoadsTest : public ::testing::TestWithParam<CorpusCase> {
 uint64_t unmatched(const Picture& a, const Picture& b) {
   uint64_t n = 0;
   for (int y = 0; y < a.height; ++y) {
-    if (std::memcmp(&a.ink[size_t(y) * a.width], &b.ink[size_t(y) * b.width], size_t(a.width)) == 0) continue;
+    if (std::memcmp(&a.ink[size_t(y) * a.width], &b.ink[size_t(y) * b.width], size_t(a.width)) == 0)
+      continue;
     for (int x = 0; x < a.width; ++x) {
       const uint8_t c = a.ink[size_t(y) * a.width + x];
       if (!c || b.ink[size_t(y) * b.width + x] == c) continue;
@@ -776,8 +784,8 @@ TEST_P(FastRoadsTest, DrawsWhatTheExactRoadDraws) {
   } sizes[] = {{"view 1280 x 1024", exact.view, fast.view}, {"print 9900 x 7000", exact.print, fast.print}};
   for (const auto& s : sizes) {
     SCOPED_TRACE(s.size);
-    EXPECT_EQ(s.exact.complex, "") << "the exact road's passes: too complex or nothing found";
-    EXPECT_EQ(s.fast.complex, "") << "the fast roads' passes: too complex or nothing found";
+    EXPECT_EQ(s.exact.stopped, "") << "the exact road's passes: too complex or nothing found";
+    EXPECT_EQ(s.fast.stopped, "") << "the fast roads' passes: too complex or nothing found";
     // The extents agree to a pixel of the view: the extents pass's device has 10,000 pixels over
     // three times the drawing, and a dot drawn for an insertion under a pixel lies within one.
     const DwgWindow& e = s.exact.window;
@@ -817,6 +825,8 @@ const CorpusCase kCorpus[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, FastRoadsTest, ::testing::ValuesIn(kCorpus),
-                         [](const ::testing::TestParamInfo<CorpusCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<CorpusCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
