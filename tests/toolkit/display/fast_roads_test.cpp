@@ -23,13 +23,14 @@
 // with the pen. Every drawing here is within what one redraw may cost on the exact road.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -151,9 +152,6 @@ void fill_loops(const int32_t* points, const int32_t* counts, int32_t loops) {
   std::vector<double> xs;
   size_t next = 0;
   const int64_t first = std::max<int64_t>(0, ymin), last = std::min<int64_t>(p.height - 1, ymax);
-  while (next < edges.size() && edges[next].ylo <= double(first) + 0.5 - 1e-9 &&
-         edges[next].yhi <= double(first) + 0.5)
-    ++next;
   for (int64_t row = first; row <= last; ++row) {
     const double sy = double(row) + 0.5;
     while (next < edges.size() && edges[next].ylo <= sy) active.push_back(&edges[next++]);
