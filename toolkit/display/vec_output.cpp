@@ -1470,6 +1470,13 @@ bool vec_output_quiet() {
          cb->moveto == quiet_point;
 }
 
+bool vec_measure_rest() {
+  TkVecOutput* o = g_active;
+  if (!o || !o->extents_pass || o->failed) return false;
+  if (!o->overran) give_recording_up(o);
+  return true;
+}
+
 uint8_t vec_recording_overran(const TkDrawing* drawing) {
   const TkVecOutput* o = drawing && drawing->display ? drawing->display->vec : nullptr;
   return o ? o->overran : 0;
