@@ -171,8 +171,10 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
       corners[2 * i + 1] = int32_t(y[i]);
     }
     regen_count_work(drawing, kRowPieceWork);
+    // What the piece costs the device (its points, rows and pixels) is the fill's too.
+    const uint64_t before = tk_regen.work_done;
     if (regen_continue) emit_fill_polygon(4, corners, drawing, state);
-    spent += kRowPieceWork + 4;
+    spent += kRowPieceWork + (tk_regen.work_done - before);
   };
   // The edges over the row by their x at its middle (one that has none last): the order of the
   // row below, put right by moving each edge down past those it crossed since, which costs the
