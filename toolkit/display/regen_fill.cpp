@@ -279,14 +279,23 @@ bool clip_surely_bounded(const TkLoopSet* set, const TkLoopSet* boundary) {
 constexpr uint64_t kMaxDeviceFillCost = 600000000;
 // Steps of the device one pixel it paints costs: a fill's rows are painted from the first edge
 // across them to the last, and a plot of thousands of discs one inside the other paints each
-// pixel thousands of times over.
-constexpr uint64_t kDeviceStepsPerPixel = 4;
-// Steps of the device that count as one unit of the pass's work (about a segment's time there),
-// so that what fills hand the device adds up to the pass's bound of one redraw.
-constexpr uint64_t kDeviceStepsPerUnit = 32;
+// pixel thousands of times over (measured under the program's road: some 800 million pixels a
+// second, a thousand million steps).
+constexpr uint64_t kDeviceStepsPerPixel = 2;
+// Steps of the device that count as one unit of the pass's work, so that what fills hand the
+// device adds up to the pass's bound in about one redraw's time there (a second or so).
+constexpr uint64_t kDeviceStepsPerUnit = 20;
 // Rows of the device one fill may span (a print of a sheet at 600 dots an inch is some 30,000
 // high); beyond them the coordinates are no device's.
 constexpr int64_t kMaxDeviceRows = 1000000;
+
+// Pixels of the device that will show what is drawn, per unit of the output: while display
+// lists are recorded, a recorded unit is a fraction of the recording's pixel, and the screen's
+// pixel is some of those (regen_summary_pixel).
+double device_pixels_per_unit() {
+  const double unit = vec_unit_size > 0 ? vec_unit_size : 1.0;
+  return regen_summary_pixel > 1 ? unit / regen_summary_pixel : unit;
+}
 
 // What the device takes to fill loops of integer points (`sizes` points each, in the output's
 // units; `unit` device units each): the rows of its own that they span, the steps of its scan
@@ -394,7 +403,7 @@ bool send_loops_in_window(TkDrawing* drawing, const TkLoopSet* set, const TkLoop
     regen_count_work(drawing, uint64_t(n) + kept);
   }
   if (sizes.empty() || !regen_continue) return true;
-  const DeviceFillCost cost = device_fill_cost(ints, sizes, vec_unit_size > 0 ? vec_unit_size : 1.0);
+  const DeviceFillCost cost = device_fill_cost(ints, sizes, device_pixels_per_unit());
   if (!cost.fits) return false;
   regen_count_work(drawing, ints.size() / 2 + uint64_t(cost.rows));
   if (tk_fast_roads.device_estimate && cost.scan > kMaxDeviceFillCost) return false;
@@ -445,8 +454,9 @@ void fill_view(TkDrawing* drawing, const double corners[][3], int32_t count,
   int32_t n = polygon_drop_duplicates(pts.data(), count);
   if (v == 0 && tk_regen.host && !tk_regen.host->extents_drawn)
     for (int32_t i = 0; i < n; ++i) regen_widen_extents(pts[2 * i], pts[2 * i + 1]);
-  // A pass that only finds the extents has what it needs of a fill: its points.
-  if (n < 2 || tk_regen.measuring) return;
+  // A pass that only finds the extents (its bound reached, or its recording given up) has what
+  // it needs of a fill: its points.
+  if (n < 2 || (v == 0 && (tk_regen.measuring || vec_output_quiet()))) return;
   if (n == 2) {
     regen_output_segment(drawing, pts[0], pts[1], pts[2], pts[3], v);
     return;
@@ -604,7 +614,7 @@ void emit_fill_polygon(int32_t count, const int32_t* points, TkDrawing* drawing,
   // Its points, its own rows of the device and what painting them costs there (the area it
   // covers: a polygon sent this way is a triangle, a quadrilateral or an outline of a few
   // points).
-  const double unit = vec_unit_size > 0 ? vec_unit_size : 1.0;
+  const double unit = device_pixels_per_unit();
   double low = points[1], high = points[1], twice_area = 0;
   for (int32_t i = 0, j = count - 1; i < count; j = i++) {
     low = std::fmin(low, points[2 * i + 1]);
@@ -676,7 +686,7 @@ int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const i
         if (v == 0 && r.host && !r.host->extents_drawn) regen_widen_extents(dev[0], dev[1]);
       }
     }
-    if (r.measuring) {
+    if (v == 0 && (r.measuring || vec_output_quiet())) {
       loop_set_free(set);
       continue;
     }
