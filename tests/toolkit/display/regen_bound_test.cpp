@@ -675,8 +675,8 @@ TEST_F(FillChargeTest, FillsThatEachPassTheEstimateAddUpToTheBound) {
 // The pass that finds a drawing's extents (it records the lists of the first paint) ends its
 // drawing at the bound, among fills that cost the device too much, yet goes on to find what
 // the rest of the drawing covers: the drawing opens on all of it, a line far beyond the fills
-// included, and the pass says it was too complex. Its recording is given up (the lists of a
-// pass cut short at the extents' view would serve the first paint with a part of it).
+// included, and the pass says it was too complex. What it recorded before the bound stands, as
+// a pass ended by its bound leaves its lists, and nothing after it is recorded.
 TEST_F(FillChargeTest, APassCutByTheBoundStillFindsTheWholeExtents) {
   add_tangles(20, 1000);
   add_line(900, 900, 1000, 1000);
@@ -692,7 +692,9 @@ TEST_F(FillChargeTest, APassCutByTheBoundStillFindsTheWholeExtents) {
   EXPECT_GE(full.width, 999);
   EXPECT_GE(full.height, 999);
   EXPECT_LE(full.width, 1010);
-  EXPECT_EQ(d->display->lists_valid, 0);
+  ASSERT_NE(d->display->vec, nullptr);
+  EXPECT_EQ(d->display->vec->overran, 0);
+  EXPECT_EQ(d->display->lists_valid, 1);
   tk_display_set_recording(d, 0);
 }
 
