@@ -41,6 +41,12 @@ void Start(DxfFile& f, const char* block) {
 
 bool Finish(DxfFile& f) { return f.EndSection().Close(); }
 
+std::string Hex(int value) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%X", value);
+  return b;
+}
+
 void HatchStart(DxfFile& f, int paths, const char* handle = "100", bool solid = true) {
   f.g(0, "HATCH").g(5, handle).g(100, "AcDbEntity").g(8, "0").g(100, "AcDbHatch").Point(10, 0, 0)
       .Point(210, 0, 0, 1).g(2, solid ? "SOLID" : "ANSI31").g(70, solid ? 1 : 0).g(71, 0).g(91, paths);
@@ -296,15 +302,89 @@ bool WriteTextMinsert(const std::string& path, int count, int) {
 }
 
 // An HP-GL file of `count` filled wedges of a whole turn about one centre, each a little larger
-// than the one before.
-bool WriteWedges(const std::string& path, int count, int) {
+// than the one before; variant 1: in two pens taken in turn; 2: each about a point a little off
+// the centre.
+bool WriteWedges(const std::string& path, int count, int variant) {
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;
   std::fputs("IN;SP1;PA200000,200000;", f);
-  for (int i = 0; i < count; ++i) std::fprintf(f, "WG%d,0,360;", 10 + i);
+  Random r;
+  for (int i = 0; i < count; ++i) {
+    if (variant == 1) std::fprintf(f, "SP%d;", 1 + i % 2);
+    if (variant == 2)
+      std::fprintf(f, "PA%d,%d;", 200000 + int(40 * r.Next()) - 20, 200000 + int(40 * r.Next()) - 20);
+    std::fprintf(f, "WG%d,0,360;", 10 + i);
+  }
   std::fputs("\n", f);
   const bool written = !std::ferror(f);
   return std::fclose(f) == 0 && written;
+}
+
+// An HP-GL/2 plot of `variant` filled polygons of `count` random points each over the plot.
+bool WriteHpglFills(const std::string& path, int count, int variant) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  std::fputs("IN;SP1;", f);
+  Random r;
+  for (int k = 0; k < variant; ++k) {
+    std::fprintf(f, "PU%d,%d;PM0;PD", int(10000 * r.Next()), int(10000 * r.Next()));
+    for (int i = 0; i < count; ++i)
+      std::fprintf(f, "%s%d,%d", i ? "," : "", int(10000 * r.Next()), int(10000 * r.Next()));
+    std::fputs(";PM2;FP;PU;\n", f);
+  }
+  const bool written = !std::ferror(f);
+  return std::fclose(f) == 0 && written;
+}
+
+// `count` small solid triangles, 3 units wide at a pitch of 5 in a square grid (as survey marks,
+// bolt holes or weld symbols are drawn): as hatches (variant 0), or as insertions of one block
+// holding such a hatch (1).
+bool WriteSmallFills(const std::string& path, int count, int variant) {
+  DxfFile f(path);
+  f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1015").g(9, "$HANDSEED").g(5, "FFFFF").EndSection();
+  f.Section("BLOCKS");
+  int handle = 0x100;
+  auto triangle = [&](double x, double y) {
+    f.g(0, "HATCH").g(5, Hex(handle++)).g(100, "AcDbEntity").g(8, "0").g(100, "AcDbHatch")
+        .Point(10, 0, 0).Point(210, 0, 0, 1).g(2, "SOLID").g(70, 1).g(71, 0).g(91, 1);
+    f.g(92, 2).g(72, 0).g(73, 1).g(93, 3);
+    f.g(10, x).g(20, y).g(10, x + 3).g(20, y).g(10, x + 1.5).g(20, y + 3);
+    f.g(97, 0);
+    HatchEnd(f, 0);
+  };
+  if (variant == 1) {
+    f.g(0, "BLOCK").g(5, "20").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbBlockBegin").g(2, "MARK")
+        .g(70, 0).Point(10, 0, 0).g(3, "MARK");
+    triangle(0, 0);
+    f.g(0, "ENDBLK").g(5, "22").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbBlockEnd");
+  }
+  f.EndSection().Section("ENTITIES");
+  const int side = int(std::ceil(std::sqrt(double(count))));
+  for (int i = 0; i < count; ++i) {
+    const double x = 5.0 * (i % side), y = 5.0 * (i / side);
+    if (variant == 1)
+      f.g(0, "INSERT").g(5, Hex(handle++)).g(100, "AcDbEntity").g(8, "0").g(100, "AcDbBlockReference")
+          .g(2, "MARK").Point(10, x, y);
+    else
+      triangle(x, y);
+  }
+  return Finish(f);
+}
+
+// A sheet of `count` texts of ten letters in a TrueType style (a face the program's fonts
+// have): each glyph is a fill.
+bool WriteTrueTypeTexts(const std::string& path, int count, int) {
+  DxfFile f(path);
+  f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1009").EndSection();
+  f.Section("TABLES").g(0, "TABLE").g(2, "STYLE").g(70, 1);
+  f.g(0, "STYLE").g(2, "SANS").g(70, 0).g(40, 0.0).g(41, 1.0).g(50, 0.0).g(71, 0).g(42, 2.5)
+      .g(3, "DejaVuSans.ttf").g(4, "");
+  f.g(0, "ENDTAB").EndSection();
+  f.Section("ENTITIES");
+  for (int i = 0; i < count; ++i)
+    f.g(0, "TEXT").g(8, "0").Point(10, 30.0 * (i % 25), 4.0 * (i / 25)).g(40, 2.5)
+        .g(1, "QUICKBROWN").g(7, "SANS");
+  return Finish(f);
 }
 
 // A release 12 file of `count` layers (variant 0), linetypes (1) or block definitions (2), each
@@ -447,6 +527,13 @@ std::vector<SlowInput> SlowInputs() {
       {"blocks_67000.dxf", &WriteTable, 67000, 2},
       {"dwg_r10_erased_after_block_1mb.dwg", &WriteErasedAfterBlock, 1024, 0},
       {"dwg_r10_erased_after_block_4mb.dwg", &WriteErasedAfterBlock, 4300, 0},
+      {"small_fills_10000_hatches.dxf", &WriteSmallFills, 10000, 0},
+      {"small_fills_10000_inserts.dxf", &WriteSmallFills, 10000, 1},
+      {"truetype_texts_1000.dxf", &WriteTrueTypeTexts, 1000, 0},
+      {"hatches_60_random_1000.dxf", &WriteRandomHatches, 1000, 60},
+      {"polygon_fills_150_random_1100.plt", &WriteHpglFills, 1100, 150},
+      {"wedges_60000_two_pens.plt", &WriteWedges, 60000, 1},
+      {"wedges_60000_off_centre.plt", &WriteWedges, 60000, 2},
   };
 }
 

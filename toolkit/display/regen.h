@@ -104,6 +104,10 @@ struct TkRegenContext {
   uint64_t work_done;
   uint64_t work_limit;
   uint8_t too_complex;
+  // The pass that finds a drawing's extents went past its bound: it draws and records nothing
+  // more and goes on, within a second allowance, only to find what the drawing covers, so that
+  // the view opens on the whole drawing however much of it the bound leaves out.
+  uint8_t measuring;
   // Passes that read the drawing (not replays of its display lists), since the toolkit started.
   uint32_t passes;
   double thin_width;

@@ -119,6 +119,7 @@ int16_t regen_drawing(TkDrawing* drawing) {
   r.work_done = 0;
   r.work_limit = cb->regen_work_limit ? cb->regen_work_limit : TK_REGEN_DEFAULT_WORK_LIMIT;
   r.too_complex = 0;
+  r.measuring = 0;
   // A replay reads no entity and leaves nothing out: what earlier passes left out was told then.
   r.too_deep = 0;
   r.cells_unplaced = 0;

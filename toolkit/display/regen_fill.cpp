@@ -9,6 +9,7 @@
 // output works in.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -170,8 +171,10 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
       corners[2 * i + 1] = int32_t(y[i]);
     }
     regen_count_work(drawing, kRowPieceWork);
+    // What the piece costs the device (its points, rows and pixels) is the fill's too.
+    const uint64_t before = tk_regen.work_done;
     if (regen_continue) emit_fill_polygon(4, corners, drawing, state);
-    spent += kRowPieceWork + 4;
+    spent += kRowPieceWork + (tk_regen.work_done - before);
   };
   // The edges over the row by their x at its middle (one that has none last): the order of the
   // row below, put right by moving each edge down past those it crossed since, which costs the
@@ -274,13 +277,94 @@ bool clip_surely_bounded(const TkLoopSet* set, const TkLoopSet* boundary) {
 // as much as ten thousand rows across a hundred holes). Past this the set goes by the road of a
 // device without the loops slot.
 constexpr uint64_t kMaxDeviceFillCost = 600000000;
+// Steps of the device one pixel it paints costs: a fill's rows are painted from the first edge
+// across them to the last, and a plot of thousands of discs one inside the other paints each
+// pixel thousands of times over (measured under the program's road: some 800 million pixels a
+// second, a thousand million steps).
+constexpr uint64_t kDeviceStepsPerPixel = 2;
+// Steps of the device that count as one unit of the pass's work, so that what fills hand the
+// device adds up to the pass's bound in about one redraw's time there (a second or so).
+constexpr uint64_t kDeviceStepsPerUnit = 20;
+// Rows of the device one fill may span (a print of a sheet at 600 dots an inch is some 30,000
+// high); beyond them the coordinates are no device's.
+constexpr int64_t kMaxDeviceRows = 1000000;
+
+// Pixels of the device that will show what is drawn, per unit of the output: while display
+// lists are recorded, a recorded unit is a fraction of the recording's pixel, and the screen's
+// pixel is some of those (regen_summary_pixel).
+double device_pixels_per_unit() {
+  const double unit = vec_unit_size > 0 ? vec_unit_size : 1.0;
+  return regen_summary_pixel > 1 ? unit / regen_summary_pixel : unit;
+}
+
+// What the device takes to fill loops of integer points (`sizes` points each, in the output's
+// units; `unit` device units each): the rows of its own that they span, the steps of its scan
+// conversion (over each row, the square of the edges across it) and the pixels it paints (each
+// row from its first edge to its last). The loops' box alone says nothing of their rows: a
+// small fill spans few rows wherever the view is.
+struct DeviceFillCost {
+  int64_t rows;
+  uint64_t scan;
+  uint64_t pixels;
+  bool fits;  // false: the loops span more rows than any device has
+};
+
+DeviceFillCost device_fill_cost(const std::vector<int32_t>& ints, const std::vector<int32_t>& sizes,
+                                double unit) {
+  DeviceFillCost c{0, ints.size() / 2, 0, true};
+  if (ints.empty()) return c;
+  auto row_of = [unit](int32_t y) { return int64_t(std::floor(double(y) * unit)); };
+  int64_t first = INT64_MAX, last = INT64_MIN;
+  for (size_t i = 1; i < ints.size(); i += 2) {
+    first = std::min(first, row_of(ints[i]));
+    last = std::max(last, row_of(ints[i]));
+  }
+  if (!(last - first < kMaxDeviceRows)) {
+    c.fits = false;
+    return c;
+  }
+  c.rows = last - first + 1;
+  std::vector<int64_t> change(size_t(c.rows) + 1, 0);
+  std::vector<double> lo(size_t(c.rows), 1e300), hi(size_t(c.rows), -1e300);
+  size_t at = 0;
+  for (int32_t n : sizes) {
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t j = (i + 1) % n;
+      const double xa = ints[2 * (at + size_t(i))], ya = ints[2 * (at + size_t(i)) + 1];
+      const double xb = ints[2 * (at + size_t(j))], yb = ints[2 * (at + size_t(j)) + 1];
+      const int64_t ra = row_of(int32_t(ya)) - first, rb = row_of(int32_t(yb)) - first;
+      lo[size_t(ra)] = std::min(lo[size_t(ra)], xa);
+      hi[size_t(ra)] = std::max(hi[size_t(ra)], xa);
+      if (ra == rb) continue;  // level at the device: not an edge there
+      ++change[size_t(std::min(ra, rb))];
+      --change[size_t(std::max(ra, rb))];
+      // Where the edge crosses each row it spans: the row's painted span reaches it.
+      const double slope = (xb - xa) / (yb - ya);
+      for (int64_t r = std::min(ra, rb) + 1; r <= std::max(ra, rb); ++r) {
+        const double x = xa + ((double(r + first) / unit) - ya) * slope;
+        lo[size_t(r)] = std::min(lo[size_t(r)], x);
+        hi[size_t(r)] = std::max(hi[size_t(r)], x);
+      }
+    }
+    at += size_t(n);
+  }
+  int64_t across = 0;
+  double painted = 0;
+  for (int64_t r = 0; r < c.rows; ++r) {
+    across += change[size_t(r)];
+    c.scan += uint64_t(across) * uint64_t(across);
+    if (hi[size_t(r)] >= lo[size_t(r)]) painted += (hi[size_t(r)] - lo[size_t(r)]) * unit + 1;
+  }
+  c.pixels = uint64_t(painted);
+  return c;
+}
 
 // Sends `set`, each loop cut to the rectangle `window` (one loop of four corners), to the
-// fill-loops slot in one call, charged by the edges it takes in and hands over. False, with
-// nothing sent, when the device's filling would cost more than kMaxDeviceFillCost (thousands of
-// rings about one centre, thousands of strips side by side, a boundary crossing itself
-// everywhere), reckoned over the device's rows (a recorded unit is a fraction of one while
-// display lists are recorded).
+// fill-loops slot in one call, charged by what the device's filling costs: the edges it takes
+// in and hands over, its own rows, and its scan conversion and painting (device_fill_cost).
+// False, with nothing sent, when the scan conversion would cost more than kMaxDeviceFillCost
+// (thousands of rings about one centre, thousands of strips side by side, a boundary crossing
+// itself everywhere).
 bool send_loops_in_window(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* window,
                           TkDisplayState* state) {
   double w[4];
@@ -319,34 +403,14 @@ bool send_loops_in_window(TkDrawing* drawing, const TkLoopSet* set, const TkLoop
     regen_count_work(drawing, uint64_t(n) + kept);
   }
   if (sizes.empty() || !regen_continue) return true;
-  // The edges across each of the device's rows over the window.
-  const double unit = vec_unit_size > 0 ? vec_unit_size : 1.0;
-  const double span = (w[3] - w[1]) * unit;
-  if (!(span >= 0 && span < 1000000)) return false;
-  const int64_t rows = int64_t(std::ceil(span)) + 1;
-  std::vector<int64_t> change(size_t(rows) + 1, 0);
-  size_t at = 0;
-  for (int32_t n : sizes) {
-    for (int32_t i = 0; i < n; ++i) {
-      const int32_t j = (i + 1) % n;
-      int64_t y0 = int64_t(std::floor((ints[2 * (at + size_t(i)) + 1] - w[1]) * unit));
-      int64_t y1 = int64_t(std::floor((ints[2 * (at + size_t(j)) + 1] - w[1]) * unit));
-      y0 = std::clamp<int64_t>(y0, 0, rows - 1);
-      y1 = std::clamp<int64_t>(y1, 0, rows - 1);
-      if (y0 == y1) continue;  // level at the device: not an edge there
-      ++change[size_t(std::min(y0, y1))];
-      --change[size_t(std::max(y0, y1))];
-    }
-    at += size_t(n);
-  }
-  uint64_t cost = ints.size() / 2;
-  int64_t across = 0;
-  for (int64_t r = 0; r < rows; ++r) {
-    across += change[size_t(r)];
-    cost += uint64_t(across) * uint64_t(across);
-  }
-  regen_count_work(drawing, ints.size() / 2 + uint64_t(rows));
-  if (tk_fast_roads.device_estimate && cost > kMaxDeviceFillCost) return false;
+  const DeviceFillCost cost = device_fill_cost(ints, sizes, device_pixels_per_unit());
+  if (!cost.fits) return false;
+  regen_count_work(drawing, ints.size() / 2 + uint64_t(cost.rows));
+  if (tk_fast_roads.device_estimate && cost.scan > kMaxDeviceFillCost) return false;
+  // What the device spends on it counts against the pass: fills that each pass the estimate
+  // add up to the bound like any other work. One that reaches the bound is not handed over.
+  regen_count_work(drawing, (cost.scan + kDeviceStepsPerPixel * cost.pixels) / kDeviceStepsPerUnit);
+  if (!regen_continue) return true;
   if (state && !state->extents_drawn)
     for (size_t i = 0; i + 1 < ints.size(); i += 2) {
       state->drawn[0] = std::fmin(state->drawn[0], ints[i]);
@@ -390,7 +454,9 @@ void fill_view(TkDrawing* drawing, const double corners[][3], int32_t count,
   int32_t n = polygon_drop_duplicates(pts.data(), count);
   if (v == 0 && tk_regen.host && !tk_regen.host->extents_drawn)
     for (int32_t i = 0; i < n; ++i) regen_widen_extents(pts[2 * i], pts[2 * i + 1]);
-  if (n < 2) return;
+  // A pass that only finds the extents (its bound reached, or its recording given up) has what
+  // it needs of a fill: its points.
+  if (n < 2 || (v == 0 && (tk_regen.measuring || vec_output_quiet()))) return;
   if (n == 2) {
     regen_output_segment(drawing, pts[0], pts[1], pts[2], pts[3], v);
     return;
@@ -545,7 +611,19 @@ void emit_fill_polygon(int32_t count, const int32_t* points, TkDrawing* drawing,
     same_y = same_y && points[2 * i + 1] == points[1];
   }
   if (same_x || same_y) return;
-  regen_count_work(drawing, uint64_t(count));
+  // Its points, its own rows of the device and what painting them costs there (the area it
+  // covers: a polygon sent this way is a triangle, a quadrilateral or an outline of a few
+  // points).
+  const double unit = device_pixels_per_unit();
+  double low = points[1], high = points[1], twice_area = 0;
+  for (int32_t i = 0, j = count - 1; i < count; j = i++) {
+    low = std::fmin(low, points[2 * i + 1]);
+    high = std::fmax(high, points[2 * i + 1]);
+    twice_area += double(points[2 * j]) * points[2 * i + 1] - double(points[2 * i]) * points[2 * j + 1];
+  }
+  const double rows = (high - low) * unit + 1, pixels = std::fabs(twice_area) / 2 * unit * unit;
+  regen_count_work(drawing, uint64_t(count) + uint64_t(rows) +
+                                uint64_t(pixels) * kDeviceStepsPerPixel / kDeviceStepsPerUnit);
   TkDisplayCallbacks* cb = tk_display_callbacks;
   int16_t range[2] = {0, static_cast<int16_t>(count - 1)};
   if (cb->fill_polygon) cb->fill_polygon(range, points, drawing->user_data);
@@ -607,6 +685,10 @@ int16_t regen_fill_region(TkDrawing* drawing, const double (*points)[3], const i
         out[i] = TkClipVertex{dev[0], dev[1]};
         if (v == 0 && r.host && !r.host->extents_drawn) regen_widen_extents(dev[0], dev[1]);
       }
+    }
+    if (v == 0 && (r.measuring || vec_output_quiet())) {
+      loop_set_free(set);
+      continue;
     }
     // The region is what the clip stack leaves of the viewport, or its rectangle.
     const TkLoopSet* boundary = pushed_boundary(v);

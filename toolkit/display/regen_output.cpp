@@ -274,8 +274,15 @@ void regen_count_work(TkDrawing* drawing, uint64_t units) {
   TkRegenContext& r = tk_regen;
   r.work_done += units;
   // Only a whole pass has a bound; a routine called on its own (a test) has none.
-  if (cb->regen_busy && tk_fast_roads.pass_bound && r.work_done > r.work_limit)
-    regen_stop_too_complex();
+  if (cb->regen_busy && tk_fast_roads.pass_bound && r.work_done > r.work_limit) {
+    if (!r.measuring && r.host && !r.host->extents_drawn && vec_measure_rest()) {
+      r.measuring = 1;
+      r.too_complex = 1;
+      r.work_limit = r.work_done + r.work_limit / 2;
+    } else {
+      regen_stop_too_complex();
+    }
+  }
   r.poll_counter += uint32_t(units < cb->poll_interval ? units : cb->poll_interval);
   if (r.poll_counter >= cb->poll_interval) {
     r.poll_counter = 0;

@@ -510,16 +510,8 @@ void quiet_image(const TkImageRecord*, TkUserData) {}
 
 // The rest of the pass draws and records nothing. The drawing slots that were installed stay
 // installed (as no-ops), so that regeneration takes the same roads and finds the same extents.
-void give_recording_up(TkVecOutput* o) {
+void silence_output() {
   TkDisplayCallbacks* cb = tk_display_callbacks;
-  o->watching = 0;
-  o->overran = 1;
-  o->list_bytes = 0;
-  free_chunks(o);
-  for (TkVecNode& n : o->nodes) {
-    n.last = nullptr;
-    n.size = 0;
-  }
   cb->moveto = quiet_point;
   cb->lineto = quiet_point;
   cb->fill_polygon = quiet_fill;
@@ -529,6 +521,20 @@ void give_recording_up(TkVecOutput* o) {
   if (cb->draw_pixels) cb->draw_pixels = quiet_pixels;
   if (cb->picture_rect) cb->picture_rect = quiet_picture;
   if (cb->image_quad) cb->image_quad = quiet_image;
+}
+
+// As silence_output, and what was recorded goes: the lists could not serve the view of the
+// extents the pass goes on to find.
+void give_recording_up(TkVecOutput* o) {
+  o->watching = 0;
+  o->overran = 1;
+  o->list_bytes = 0;
+  free_chunks(o);
+  for (TkVecNode& n : o->nodes) {
+    n.last = nullptr;
+    n.size = 0;
+  }
+  silence_output();
 }
 
 // --- the recorders
@@ -1468,6 +1474,15 @@ bool vec_output_quiet() {
   const TkDisplayCallbacks* cb = tk_display_callbacks;
   return g_active && g_active->overran && cb && cb->lineto == quiet_point &&
          cb->moveto == quiet_point;
+}
+
+bool vec_measure_rest() {
+  TkVecOutput* o = g_active;
+  if (!o || !o->extents_pass || o->failed) return false;
+  // What was recorded stands, as a pass ended by its bound leaves it, for the views it serves.
+  o->watching = 0;
+  silence_output();
+  return true;
 }
 
 uint8_t vec_recording_overran(const TkDrawing* drawing) {

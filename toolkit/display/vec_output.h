@@ -140,6 +140,10 @@ void vec_note_summary(double extent, double limit);
 // True while the pass under way has given its recording up: nothing it draws is kept or handed
 // over, and what it draws counts only where it widens the extents.
 bool vec_output_quiet();
+// In a pass that finds the extents while it records: ends its recording and all further
+// output, so that the rest of the pass only widens the extents (what it recorded stands as a
+// pass ended by its bound leaves it); true then. False in any other pass.
+bool vec_measure_rest();
 // 1 when the last pass ran to its end and gave its recording up that way (no lists stand).
 uint8_t vec_recording_overran(const TkDrawing* drawing);
 

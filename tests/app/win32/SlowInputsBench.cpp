@@ -1,7 +1,8 @@
 // Benchmark under Wine: the small files that once held the program for seconds
 // (tests/support/SlowInputs.h), each opened and drawn by the program in a process of its own, so
-// that its figures are its own: the processor time of the open and the first paint (and of the
-// process in all, start-up included), the process's peak memory, and every message the program
+// that its figures are its own: the processor time of the open and the first paint, and of a
+// whole redraw after it (the view drawn anew from the drawing, as a zoom out, a print or a second
+// window draw it; and of the process in all, start-up included), the process's peak memory, and every message the program
 // gave the user (a message box is printed and answered instead of waiting for a person). A file
 // still busy after two minutes is stopped and reported so.
 // The figures the program is held to: 2 s of processor time beyond start-up and 512 MB a file.
@@ -15,7 +16,11 @@
 #include <string>
 
 #include "SlowInputs.h"
+#include "VLRDoc.h"
+#include "VLRView.h"
 #include "tests/app/win32/BenchApp.h"
+#include "toolkit/core/display_state.h"
+#include "vector/Dwg.h"
 
 namespace {
 
@@ -42,13 +47,24 @@ int RunOne(const char* path) {
   if (view) view->UpdateWindow();
   const double painted = CpuNow();
   Pump(100);
+  // The whole view drawn again from the drawing, not from the lists the paint kept.
+  CVLRDoc* vlr = view ? static_cast<CVLRDoc*>(view->GetDocument()) : nullptr;
+  const double before_redraw = CpuNow();
+  if (vlr && vlr->IsVector() && vlr->m_pDwg->GetDrawing()) {
+    tk_display_invalidate(vlr->m_pDwg->GetDrawing());
+    vlr->m_pDwg->DiscardCachedBitmap(TRUE);
+    view->Invalidate();
+    view->UpdateWindow();
+  }
+  const double redrawn = CpuNow();
+  Pump(100);
   PROCESS_MEMORY_COUNTERS memory{};
   memory.cb = sizeof memory;
   GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
   std::printf("  %s: open %.0f ms, first paint %.0f ms: %.0f ms of processor time beyond start-up "
-              "(%.0f in all); peak %.0f MB (working set), %.0f MB (committed)\n",
+              "(%.0f in all); whole redraw %.0f ms; peak %.0f MB (working set), %.0f MB (committed)\n",
               view ? "opened and drawn" : "not opened", opened - start, painted - opened,
-              painted - start, CpuNow(), memory.PeakWorkingSetSize / 1048576.0,
+              painted - start, CpuNow(), redrawn - before_redraw, memory.PeakWorkingSetSize / 1048576.0,
               memory.PeakPagefileUsage / 1048576.0);
   std::fflush(stdout);
   vvtest::DestroyTestDocApp(app);

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "VLRDoc.h"
+#include "VLRView.h"
 #include "tests/app/win32/DocViewFixture.h"
+#include "vector/Dwg.h"
 #include "vector/ToolkitSession.h"
 
 namespace {
@@ -39,6 +42,52 @@ std::string WriteFrame(const char* name, double w, double h) {
   for (int i = 0; i < 4; ++i)
     std::fprintf(f, "0\nLINE\n8\n0\n10\n%g\n20\n%g\n30\n0.0\n11\n%g\n21\n%g\n31\n0.0\n", pts[i][0], pts[i][1],
                  pts[i + 1][0], pts[i + 1][1]);
+  std::fputs("0\nENDSEC\n0\nEOF\n", f);
+  std::fclose(f);
+  return path;
+}
+
+// A release 2000 DXF without header extents: the frame (0, 0)-(1000, 700) as four lines, then
+// 7,000 small solid triangles (3 wide at a pitch of 5, from (10, 10)) and 40 solid hatches of
+// 1,000 random points over (10, 10)-(210, 210), each crossing itself everywhere. The triangles
+// are cheap for the device, the tangles together cost it more than the pass's bound at the
+// window the program first looks through: the pass that finds the extents ends its drawing
+// among them.
+std::string WriteCostlyFills(const char* name) {
+  const std::string path = vvtest::TempDir() + name;
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\nFFFFF\n0\nENDSEC\n"
+             "0\nSECTION\n2\nENTITIES\n", f);
+  int handle = 0x100;
+  const double frame[5][2] = {{0, 0}, {1000, 0}, {1000, 700}, {0, 700}, {0, 0}};
+  for (int i = 0; i < 4; ++i)
+    std::fprintf(f, "0\nLINE\n5\n%X\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n%g\n20\n%g\n30\n0\n11\n%g\n21\n%g\n31\n0\n",
+                 handle++, frame[i][0], frame[i][1], frame[i + 1][0], frame[i + 1][1]);
+  auto hatch = [&](const std::vector<std::pair<double, double>>& points) {
+    std::fprintf(f, "0\nHATCH\n5\n%X\n100\nAcDbEntity\n8\n0\n100\nAcDbHatch\n10\n0\n20\n0\n30\n0\n"
+                 "210\n0\n220\n0\n230\n1\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n2\n72\n0\n73\n1\n93\n%d\n",
+                 handle++, int(points.size()));
+    for (const auto& p : points) std::fprintf(f, "10\n%.3f\n20\n%.3f\n", p.first, p.second);
+    std::fputs("97\n0\n75\n0\n76\n1\n98\n0\n", f);
+  };
+  for (int i = 0; i < 100; ++i)
+    for (int j = 0; j < 70; ++j) {
+      const double x = 10 + 5.0 * i, y = 10 + 5.0 * j;
+      hatch({{x, y}, {x + 3, y}, {x + 1.5, y + 3}});
+    }
+  uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return double(seed >> 8) / double(1u << 24);
+  };
+  for (int k = 0; k < 40; ++k) {
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i < 1000; ++i) {
+      const double x = 10 + 200 * next();
+      points.push_back({x, 10 + 200 * next()});
+    }
+    hatch(points);
+  }
   std::fputs("0\nENDSEC\n0\nEOF\n", f);
   std::fclose(f);
   return path;
@@ -101,6 +150,55 @@ TEST_F(ViewExtentsTest, ZoomEntireShowsEverySideOfTheExtentsFrame) {
     EXPECT_GE(n[1] * 10, w * 9) << "bottom side";
     EXPECT_GE(n[2] * 10, h * 9) << "left side";
     EXPECT_GE(n[3] * 10, h * 9) << "right side";
+  }
+}
+
+// A drawing whose pass that finds its extents ends at the bound still opens on all of it, and
+// "zoom entire" shows all of it: the frame round the drawing is whole in the window, its four
+// sides drawn, the paper inside it clear beyond the fills. (The extents must come from what the
+// drawing holds, not from how far a pass cut short by the bound got, nor from a header that
+// holds none.)
+TEST_F(ViewExtentsTest, ADrawingWhosePassIsCutOpensOnAllOfIt) {
+  OpenDrawing(new CExtentsApp, WriteCostlyFills("vv_extents_costly_fills.dxf"));
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(m_doc->IsVector());
+  vvtest::Pump(30);
+  EXPECT_TRUE(m_doc->m_pDwg->WasTooComplex());
+  for (int entire = 0; entire < 2; ++entire) {
+    SCOPED_TRACE(entire ? "zoom entire" : "as opened");
+    if (entire) m_view->ZoomEntire();
+    vvtest::Pump(30);
+    RECT rc;
+    ::GetClientRect(m_view->m_hWnd, &rc);
+    CClientDC dc(m_view);
+    std::vector<std::vector<bool>> ink(rc.bottom, std::vector<bool>(rc.right));
+    int left = rc.right, right = -1, top = rc.bottom, bottom = -1;
+    for (int y = 0; y < rc.bottom; ++y)
+      for (int x = 0; x < rc.right; ++x) {
+        const COLORREF px = ::GetPixel(dc.m_hDC, x, y);
+        if (GetRValue(px) + GetGValue(px) + GetBValue(px) > 3 * 100) continue;
+        ink[y][x] = true;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    ASSERT_GT(right - left, 100);
+    ASSERT_GT(bottom - top, 70);
+    int n[4] = {0, 0, 0, 0};
+    for (int x = left; x <= right; ++x) n[0] += ink[top][x], n[1] += ink[bottom][x];
+    for (int y = top; y <= bottom; ++y) n[2] += ink[y][left], n[3] += ink[y][right];
+    const int w = right - left + 1, h = bottom - top + 1;
+    EXPECT_GE(n[0] * 10, w * 9) << "top side";
+    EXPECT_GE(n[1] * 10, w * 9) << "bottom side";
+    EXPECT_GE(n[2] * 10, h * 9) << "left side";
+    EXPECT_GE(n[3] * 10, h * 9) << "right side";
+    // The frame is 1000 by 700, and its upper right beyond the fills is paper.
+    EXPECT_NEAR(double(w) / h, 1000.0 / 700.0, 0.05);
+    int paper = 0, looked = 0;
+    for (int y = top + h / 10; y < top + h / 3; ++y)
+      for (int x = left + w * 6 / 10; x < right - w / 10; ++x, ++looked) paper += !ink[y][x];
+    EXPECT_GT(paper * 10, looked * 9);
   }
 }
 

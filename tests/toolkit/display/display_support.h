@@ -192,9 +192,10 @@ class DisplayTest : public entity_test::DrawingTest {
     put(24, r);
     add();
   }
-  // A HATCH of the paths, island style and pattern families (none with solid: a solid fill).
+  // A HATCH of the paths, island style and pattern families (none with solid: a solid fill),
+  // in model space or the list given.
   void add_hatch(const Paths& p, int16_t style, const std::vector<Family>& families = {},
-                 bool solid = false) {
+                 bool solid = false, TkList* list = nullptr) {
     start(tk_class_hatch(d));
     put<int16_t>(TK_HATCH_SOLID, solid ? 1 : 0);
     put<int16_t>(TK_HATCH_STYLE, style);
@@ -207,7 +208,7 @@ class DisplayTest : public entity_test::DrawingTest {
     }
     put<int16_t>(TK_HATCH_LINE_COUNT, int16_t(families.size()));
     put<TkBlob*>(TK_HATCH_LINES, blob_of(lines.bytes));
-    add();
+    add(list);
   }
   // A linetype of the given elements (positive dash, negative gap, 0 dot).
   TkHandle add_linetype(const char* name, std::vector<double> elements) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,11 +18,14 @@
 
 #include "display_support.h"
 #include "toolkit/core/load.h"
+#include "toolkit/display/fast_roads.h"
 #include "toolkit/display/vec_output.h"
 #include "toolkit/read/readers.h"
 #include "toolkit/write/save.h"
 
 namespace {
+
+constexpr double kPi = 3.141592653589793;
 
 // The lines a pass handed over, and the bound they may not run far beyond: a pass that does
 // not stop is ended by an exception at four times its bound, so the test fails at once instead
@@ -504,6 +508,194 @@ TEST_F(RegenBoundTest, LinesAcrossAFineBoundaryAreWork) {
       EXPECT_LE(x % 10, 5) << x << "," << y;
     }
   }
+}
+
+
+// What fills reached the device, as the Windows device takes them (a set of loops it fills by
+// parity in one call) or as polygons: the loops' sizes and points, in order.
+std::vector<std::vector<int32_t>> g_fills;
+void keep_loops(const int32_t* p, const int32_t* counts, int32_t loops, TkUserData) {
+  g_fills.emplace_back();
+  for (int32_t k = 0; k < loops; ++k) {
+    g_fills.back().push_back(counts[k]);
+    g_fills.back().insert(g_fills.back().end(), p, p + 2 * counts[k]);
+    p += 2 * counts[k];
+  }
+}
+void keep_polygon(const int16_t* range, const int32_t* p, TkUserData) {
+  g_fills.emplace_back(1, range[1] - range[0] + 1);
+  g_fills.back().insert(g_fills.back().end(), p + 2 * range[0], p + 2 * (range[1] + 1));
+}
+
+class FillChargeTest : public RegenBoundTest {
+ protected:
+  void SetUp() override {
+    RegenBoundTest::SetUp();
+    d->header->fillmode = 1;
+    tk_set_fill_loops_callback(keep_loops);
+    tk_set_fill_polygon_callback(keep_polygon);
+  }
+  void TearDown() override {
+    tk_set_exact_road(false);
+    RegenBoundTest::TearDown();
+  }
+  // Shows w x h drawing units about (cx, cy) on a device of dw x dh.
+  void show(double cx, double cy, double w, double h, int32_t dw, int32_t dh) {
+    TkViewDesc v{};
+    v.direction[2] = 1;
+    v.target[0] = cx;
+    v.target[1] = cy;
+    v.target[3] = 1;
+    v.up[1] = 1;
+    v.width = w;
+    v.height = h;
+    const int32_t rect[4] = {0, 0, dw, dh};
+    ASSERT_EQ(tk_display_set_view(d, &v, rect), 1);
+  }
+  // A pass with the pass's bound `work` (0: the program's); what reached the device.
+  std::vector<std::vector<int32_t>> draw(uint64_t work) {
+    g_fills.clear();
+    tk_set_regen_limits(work, 0);
+    g_lines = 0;
+    g_runaway = 100000000;
+    EXPECT_EQ(regen_drawing(d), 1);
+    return g_fills;
+  }
+  // A solid hatch of one closed outline.
+  void add_outline(const std::vector<std::array<double, 3>>& points, TkList* list = nullptr) {
+    display_test::Paths p;
+    p.polyline(points);
+    add_hatch(p, 0, {}, true, list);
+  }
+  void add_disc(double x, double y, double r) {
+    display_test::Paths p;
+    p.edges(1).arc(x, y, r, 0, 2 * kPi, true).end();
+    add_hatch(p, 0, {}, true);
+  }
+  // `count` solid hatches of `points` random points each over the square from 0 to 100: every
+  // outline crosses itself everywhere, yet each is cheap enough for the device to take whole.
+  void add_tangles(int count, int points) {
+    uint32_t seed = 7;
+    for (int k = 0; k < count; ++k) {
+      std::vector<std::array<double, 3>> at;
+      for (int i = 0; i < points; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double x = 100.0 * double(seed >> 8) / double(1u << 24);
+        seed = seed * 1664525u + 1013904223u;
+        at.push_back({x, 100.0 * double(seed >> 8) / double(1u << 24), 0});
+      }
+      add_outline(at);
+    }
+  }
+};
+
+// 10,000 small solid triangles (3 units wide at a pitch of 5, as survey marks or bolt holes
+// are drawn), as hatches and as insertions of one hatched block, each a fill of a few rows of
+// the device: at a print's size, 7,000 rows high, the pass draws every one, as the exact road
+// draws them, and says nothing of "too complex".
+TEST_F(FillChargeTest, ManySmallFillsDrawWholeAsTheExactRoadDraws) {
+  const struct {
+    bool inserts;
+    int32_t width, height;
+  } cases[] = {{false, 9900, 7000}, {true, 9900, 7000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.inserts ? "insertions" : "hatches") + " on " +
+                 std::to_string(c.width) + " x " + std::to_string(c.height));
+    tk_display_close(d);
+    tk_close_drawing(d);
+    d = tk_new_drawing(nullptr, nullptr, 0, TK_VERSION_AC1015);
+    ASSERT_NE(d, nullptr);
+    d->header->fillmode = 1;
+    ASSERT_EQ(tk_display_open(d, nullptr, c.width, c.height, nullptr), 1);
+    const std::vector<std::array<double, 3>> mark = {{0, 0, 0}, {3, 0, 0}, {1.5, 3, 0}};
+    TkHandle block{};
+    if (c.inserts) {
+      block = add_block("MARK");
+      add_outline(mark, tk_block_entity_list(d, &block));
+    }
+    for (int i = 0; i < 100; ++i)
+      for (int j = 0; j < 100; ++j) {
+        if (c.inserts) {
+          add_insert(block, model(), 5.0 * i, 5.0 * j, 1);
+          continue;
+        }
+        std::vector<std::array<double, 3>> at = mark;
+        for (auto& p : at) p = {p[0] + 5.0 * i, p[1] + 5.0 * j, 0};
+        add_outline(at);
+      }
+    const double h = 510, w = h * c.width / c.height;
+    show(250, 250, w, h, c.width, c.height);
+    const auto fast = draw(0);
+    EXPECT_EQ(regen_too_complex(), 0);
+    EXPECT_EQ(fast.size(), 10000u);
+    tk_set_exact_road(true);
+    const auto exact = draw(0);
+    tk_set_exact_road(false);
+    EXPECT_TRUE(fast == exact) << fast.size() << " fills against " << exact.size();
+  }
+}
+
+// Fills the device takes whole, each well within what one fill may cost it, that together cost
+// it many times a redraw's time: outlines crossing themselves everywhere (as a plot's random
+// polygons), and discs one on another (as a plot of concentric wedges), which the device paints
+// pixel by pixel. What the device spends counts against the pass: it ends at its bound and says
+// so, having handed over only some of them. On the exact road (no bound) every one is drawn.
+TEST_F(FillChargeTest, FillsThatEachPassTheEstimateAddUpToTheBound) {
+  const struct {
+    const char* name;
+    bool tangles;
+    int count;
+    uint64_t bound;
+  } cases[] = {{"tangles", true, 20, 12000000}, {"discs", false, 200, 2000000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.tangles)
+      add_tangles(c.count, 1000);
+    else
+      for (int i = 0; i < c.count; ++i) add_disc(50, 50, 45 - 0.1 * i);
+    const size_t fast = draw(c.bound).size();
+    EXPECT_EQ(regen_too_complex(), 1);
+    EXPECT_GT(fast, 0u);
+    EXPECT_LT(fast, size_t(c.count) / 2);
+    EXPECT_LE(regen_work_done(), c.bound + c.bound / 2);
+    tk_set_exact_road(true);
+    EXPECT_EQ(draw(c.bound).size(), size_t(c.count));
+    EXPECT_EQ(regen_too_complex(), 0);
+    tk_set_exact_road(false);
+    tk_display_close(d);
+    tk_close_drawing(d);
+    d = tk_new_drawing(nullptr, nullptr, 0, TK_VERSION_AC1015);
+    ASSERT_NE(d, nullptr);
+    d->header->fillmode = 1;
+    ASSERT_EQ(tk_display_open(d, nullptr, 1000, 1000, nullptr), 1);
+    set_view(50, 50, 100);
+  }
+}
+
+// The pass that finds a drawing's extents (it records the lists of the first paint) ends its
+// drawing at the bound, among fills that cost the device too much, yet goes on to find what
+// the rest of the drawing covers: the drawing opens on all of it, a line far beyond the fills
+// included, and the pass says it was too complex. What it recorded before the bound stands, as
+// a pass ended by its bound leaves its lists, and nothing after it is recorded.
+TEST_F(FillChargeTest, APassCutByTheBoundStillFindsTheWholeExtents) {
+  add_tangles(20, 1000);
+  add_line(900, 900, 1000, 1000);
+  tk_display_set_recording(d, 1);
+  vec_set_extents_pass(d, 1);
+  draw(4000000);
+  vec_set_extents_pass(d, 0);
+  EXPECT_EQ(regen_too_complex(), 1);
+  TkViewDesc full{};
+  ASSERT_EQ(tk_display_full_view(d, &full), 1);
+  EXPECT_NEAR(full.target[0], 500, 5);
+  EXPECT_NEAR(full.target[1], 500, 5);
+  EXPECT_GE(full.width, 999);
+  EXPECT_GE(full.height, 999);
+  EXPECT_LE(full.width, 1010);
+  ASSERT_NE(d->display->vec, nullptr);
+  EXPECT_EQ(d->display->vec->overran, 0);
+  EXPECT_EQ(d->display->lists_valid, 1);
+  tk_display_set_recording(d, 0);
 }
 
 }  // namespace
