@@ -80,6 +80,8 @@ class CVLRApp : public CWinApp {
   int m_nListTaken = 0;              // of them, taken to open so far
   bool m_bListChecked = false;       // its pictures counted against the images the program holds
   bool m_bListStepDue = false;       // the next step is on its way
+  int m_nListMissing = 0;            // names of the list that named no file
+  CStringArray m_listMissing;        // the first few of them, told when the list ends
   BOOL m_bListLooping = FALSE;       // without a main frame: the steps run in one loop
   // While the shell's list of files opens, the notices of its opens (boxes with OK alone) are
   // gathered and told in one box at the end: a list of thousands of files that cannot open
