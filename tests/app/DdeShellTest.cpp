@@ -170,9 +170,17 @@ TEST_F(DdeShellTest, OpenFileWorksOffItsListAndCloseFileClosesOneOrAll) {
   EXPECT_TRUE(Execute("#CLOSEFILE#"));
   EXPECT_TRUE(WaitDocuments(Titles{})) << Documents().size();
 
-  // A first file that opens nothing does not strand the rest of the list.
+  // A first file that opens nothing does not strand the rest of the list; the list's end says
+  // which name was no file.
   EXPECT_TRUE(Execute("#OPENFILE#|" + folder_ + "missing.tif;" + folder_ + "b.tif;;" + folder_ + "d.tif"));
   EXPECT_TRUE(WaitDocuments({"b.tif", "d.tif"})) << Documents().size();
+  HWND box = Box(60000);
+  ASSERT_NE(box, nullptr) << "the name of no file was not told";
+  const std::string text = vvdrive::MessageText(box);
+  vvdrive::Press(box, IDOK);
+  vvdrive::WaitGone(box);
+  EXPECT_NE(text.find(": 1."), std::string::npos) << text;
+  EXPECT_NE(text.find(folder_ + "missing.tif"), std::string::npos) << text;
   EXPECT_TRUE(Execute("#CLOSEFILE#"));
 }
 
@@ -338,7 +346,7 @@ TEST_F(DdeShellTest, OpenFileWithThousandsOfNamesOfNoFileEndsSoonAndSaysWhichWer
   const std::string text = vvdrive::MessageText(box);
   vvdrive::Press(box, IDOK);
   vvdrive::WaitGone(box);
-  EXPECT_NE(text.find("not found"), std::string::npos) << text;
+  EXPECT_NE(text.find("could not be found"), std::string::npos) << text;
   EXPECT_NE(text.find(": 2000."), std::string::npos) << text;
   EXPECT_NE(text.find(folder_ + "missing-0.tif"), std::string::npos) << text;
   EXPECT_EQ(text.find("a.tif"), std::string::npos) << text;
