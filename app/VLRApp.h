@@ -117,7 +117,8 @@ class CVLRApp : public CWinApp {
   // the command line that were therefore not opened.
   void ReportStartFailure(const CString& strWhat, const CString& strWhy);
   void MakeThumbnail(const CString& path);
-  // A list of files from the shell: worked off in steps, after the request has been answered.
+  // A list of files from the shell: worked off in steps, after the request has been answered; a
+  // list that comes while one runs joins it.
   void StartShellList(const CString& names);
   void ScheduleListStep();
   // Drops the pictures the program could not hold from the list, with one message first.
