@@ -44,6 +44,19 @@ const int kFileOpenBufferSize = 8192;
 const int kGatheredBoxesShown = 5;
 // The images the imaging library holds at once; an open past them fails.
 const int kImagesAtOnce = 256;
+// The names of no file that the list's closing message quotes.
+const int kMissingNamesShown = 5;
+// How long one step of a list goes on past names of no file before it lets the program answer.
+const DWORD kMissingPassMs = 30;
+
+// A name of the list that names no file, nor a folder on the way to one. Names the open refuses
+// with a message of its own (too long, outside the code page) are left to it.
+bool IsMissingFile(const CString& name) {
+  if (name.GetLength() >= MAX_PATH || name.Find('?') >= 0 || FindOpenDocument(name)) return false;
+  if (::GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD error = ::GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
 
 // The shell's document type VLReg points the drawing extensions at. It names no OLE class of its
 // own, so a container's "insert from file" of a drawing found no class through the extension.
@@ -403,17 +416,32 @@ void CVLRApp::open_in_quick_view(LPCSTR path) {
 // between two files the program answers what came meanwhile (another program's messages, a
 // paint, the user's Esc). Opened one after another in one loop inside the request, the list
 // held the program, and its client, until the last file had opened.
+// A list that comes while another opens joins it: its names go after those still to open, the
+// progress and the stop count both lists as one, and its pictures are counted against the room
+// that is left before the first of them opens. Taking the place of the rest dropped files the
+// shell had handed over, without a word.
 void CVLRApp::StartShellList(const CString& names) {
-  m_strPendingOpen = names;
-  m_nListTotal = 0;
+  int count = 0;
   for (const CString& name : SplitFileList(names))
-    if (!name.IsEmpty()) ++m_nListTotal;
-  m_nListTaken = 0;
-  m_bListChecked = false;
-  if (m_nListTotal == 0) {
-    m_strPendingOpen.Empty();
+    if (!name.IsEmpty()) ++count;
+  if (count == 0) return;
+  if (IsShellListRunning()) {
+    if (!m_strPendingOpen.IsEmpty()) m_strPendingOpen += ";";
+    m_strPendingOpen += names;
+    m_nListTotal += count;
+    // The next step counts what is left of both lists against the room that is left; the
+    // pictures of the first that are still to open fit, so only the new ones can be left out.
+    m_bListChecked = false;
+    ShowListProgress();
+    ScheduleListStep();
     return;
   }
+  m_strPendingOpen = names;
+  m_nListTotal = count;
+  m_nListTaken = 0;
+  m_bListChecked = false;
+  m_nListMissing = 0;
+  m_listMissing.RemoveAll();
   if (!m_bGatheringBoxes) {
     m_bGatheringBoxes = true;
     m_nGatheredBoxes = 0;
@@ -449,6 +477,10 @@ void CVLRApp::ScheduleListStep() {
   while (IsShellListRunning()) RunShellListStep();
 }
 
+// A name of no file is passed over in the step without a window made and dropped for it (a
+// tenth of a second each under Wine): a step goes on past such names for a few milliseconds, so
+// that a list of thousands of stale names ends in seconds and the program still answers between
+// steps. They are told together at the end.
 void CVLRApp::RunShellListStep() {
   m_bListStepDue = false;
   if (!IsShellListRunning()) return;
@@ -457,10 +489,16 @@ void CVLRApp::RunShellListStep() {
     CheckListImages();
     if (!IsShellListRunning()) return;  // stopped while the message stood
   }
+  const DWORD start = ::GetTickCount();
   while (!m_strPendingOpen.IsEmpty()) {
     const CString name = TakeFirstPendingName(m_strPendingOpen);
     if (name.IsEmpty()) continue;
     ++m_nListTaken;
+    if (IsMissingFile(name)) {
+      if (m_nListMissing++ < kMissingNamesShown) m_listMissing.Add(name);
+      if (::GetTickCount() - start < kMissingPassMs) continue;
+      break;
+    }
     ShowListProgress();
     CFlagHolder opening(m_bOpeningPending);
     if (!OpenDocumentFile(name)) open_in_quick_view(name);
@@ -489,6 +527,12 @@ void CVLRApp::EndShellList(int notOpened) {
   const int total = m_nListTotal, taken = m_nListTaken;
   m_nListTotal = m_nListTaken = 0;
   m_bListChecked = false;
+  const int missing = m_nListMissing;
+  m_nListMissing = 0;
+  CString missingNames;
+  for (int i = 0; i < m_listMissing.GetSize(); ++i) missingNames += (i > 0 ? "\n" : "") + m_listMissing[i];
+  if (missing > m_listMissing.GetSize()) missingNames += "\n...";
+  m_listMissing.RemoveAll();
   if (CMainFrame* frame = GetMainFrame()) {
     if (frame->IsKindOf(RUNTIME_CLASS(CMainFrame))) frame->SetListProgress(0, 0);
   }
@@ -505,6 +549,12 @@ void CVLRApp::EndShellList(int notOpened) {
     LPCSTR args[] = {opened, all, left};
     AfxFormatStrings(text, format, args, 3);
     AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+  }
+  if (missing > 0) {
+    CString number, text;
+    number.Format("%d", missing);
+    AfxFormatString2(text, IDS_OPEN_LIST_NOT_FOUND, number, missingNames);
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
   }
   m_bGatheringBoxes = gathering;
   if (gathering) TellGatheredBoxes();

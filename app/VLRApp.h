@@ -80,6 +80,8 @@ class CVLRApp : public CWinApp {
   int m_nListTaken = 0;              // of them, taken to open so far
   bool m_bListChecked = false;       // its pictures counted against the images the program holds
   bool m_bListStepDue = false;       // the next step is on its way
+  int m_nListMissing = 0;            // names of the list that named no file
+  CStringArray m_listMissing;        // the first few of them, told when the list ends
   BOOL m_bListLooping = FALSE;       // without a main frame: the steps run in one loop
   // While the shell's list of files opens, the notices of its opens (boxes with OK alone) are
   // gathered and told in one box at the end: a list of thousands of files that cannot open
@@ -115,7 +117,8 @@ class CVLRApp : public CWinApp {
   // the command line that were therefore not opened.
   void ReportStartFailure(const CString& strWhat, const CString& strWhy);
   void MakeThumbnail(const CString& path);
-  // A list of files from the shell: worked off in steps, after the request has been answered.
+  // A list of files from the shell: worked off in steps, after the request has been answered; a
+  // list that comes while one runs joins it.
   void StartShellList(const CString& names);
   void ScheduleListStep();
   // Drops the pictures the program could not hold from the list, with one message first.

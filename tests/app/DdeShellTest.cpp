@@ -170,9 +170,17 @@ TEST_F(DdeShellTest, OpenFileWorksOffItsListAndCloseFileClosesOneOrAll) {
   EXPECT_TRUE(Execute("#CLOSEFILE#"));
   EXPECT_TRUE(WaitDocuments(Titles{})) << Documents().size();
 
-  // A first file that opens nothing does not strand the rest of the list.
+  // A first file that opens nothing does not strand the rest of the list; the list's end says
+  // which name was no file.
   EXPECT_TRUE(Execute("#OPENFILE#|" + folder_ + "missing.tif;" + folder_ + "b.tif;;" + folder_ + "d.tif"));
   EXPECT_TRUE(WaitDocuments({"b.tif", "d.tif"})) << Documents().size();
+  HWND box = Box(60000);
+  ASSERT_NE(box, nullptr) << "the name of no file was not told";
+  const std::string text = vvdrive::MessageText(box);
+  vvdrive::Press(box, IDOK);
+  vvdrive::WaitGone(box);
+  EXPECT_NE(text.find(": 1."), std::string::npos) << text;
+  EXPECT_NE(text.find(folder_ + "missing.tif"), std::string::npos) << text;
   EXPECT_TRUE(Execute("#CLOSEFILE#"));
 }
 
@@ -325,18 +333,28 @@ TEST_F(DdeShellTest, ThumbOfAnOpenDocumentLeavesItOpenWithItsAnnotations) {
 }
 
 // One command naming thousands of files: each open used to start the next one inside itself, and
-// a list this long ran the program out of stack. Names of no file go through the whole open road
-// and say nothing (the quick viewer is off), so the list is long without thousands of windows.
-TEST_F(DdeShellTest, OpenFileWithThousandsOfNamesOpensThemAll) {
+// a list this long ran the program out of stack. Names of no file are passed over without a
+// window made for each (a tenth of a second apiece, minutes for the list), and the program says
+// at the end, in one message, how many there were and which.
+TEST_F(DdeShellTest, OpenFileWithThousandsOfNamesOfNoFileEndsSoonAndSaysWhichWereNotFound) {
   std::string command = "#OPENFILE#|";
   for (int i = 0; i < 2000; ++i) command += folder_ + "missing-" + std::to_string(i) + ".tif;";
   command += folder_ + "a.tif;" + folder_ + "b.tif";
   EXPECT_TRUE(Execute(command, 600000));
-  EXPECT_TRUE(WaitDocuments({"a.tif", "b.tif"}, 600000)) << Documents().size();
+  HWND box = Box(60000);
+  ASSERT_NE(box, nullptr) << "no message within a minute; documents: " << Documents().size();
+  const std::string text = vvdrive::MessageText(box);
+  vvdrive::Press(box, IDOK);
+  vvdrive::WaitGone(box);
+  EXPECT_NE(text.find("could not be found"), std::string::npos) << text;
+  EXPECT_NE(text.find(": 2000."), std::string::npos) << text;
+  EXPECT_NE(text.find(folder_ + "missing-0.tif"), std::string::npos) << text;
+  EXPECT_EQ(text.find("a.tif"), std::string::npos) << text;
   DWORD code = 0;
   ASSERT_TRUE(GetExitCodeProcess(process_.hProcess, &code));
   ASSERT_EQ(code, STILL_ACTIVE) << "the program ended";
   EXPECT_TRUE(WaitDocuments(Titles{"a.tif", "b.tif"})) << Documents().size();
+  EXPECT_EQ(Box(500), nullptr) << "a second message: " << vvdrive::MessageText(Box(0));
   EXPECT_TRUE(Execute("#CLOSEFILE#"));
 }
 
@@ -427,6 +445,67 @@ TEST_F(DdeShellTest, TooManyPicturesAreToldBeforeAnyOpens) {
   if (HWND stopped = Box(60000)) {
     vvdrive::Press(stopped, IDOK);
     vvdrive::WaitGone(stopped);
+  }
+  EXPECT_EQ(Box(500), nullptr) << "a second message";
+  CloseAll();
+}
+
+// A list that comes while another opens joins it: every file of both opens, and the progress
+// counts both as one list. It took the place of what was left of the first, which was dropped
+// without a word.
+TEST_F(DdeShellTest, SecondListDuringAListJoinsIt) {
+  const int kFirst = 40, kSecond = 2;
+  EXPECT_TRUE(Execute(PictureList(folder_, "first", kFirst), 120000));
+  ASSERT_TRUE(PumpUntil([] { return DocumentCount() >= 2; }, 120000)) << DocumentCount();
+  EXPECT_TRUE(Execute(PictureList(folder_, "second", kSecond), 120000));
+  const int atSecond = DocumentCount();
+  EXPECT_LT(atSecond, kFirst) << "the first list was over before the second came";
+  static std::string said;
+  said.clear();
+  const bool all = PumpUntil(
+      [] {
+        const std::string text = vvdrive::Text(GetDlgItem(g_log.server, vvdrive::kStatusBar));
+        if (text.find(" of 42 ") != std::string::npos) said = text;
+        return DocumentCount() == 42;
+      },
+      180000);
+  EXPECT_TRUE(all) << DocumentCount() << " documents of 42; " << atSecond << " when the second list came";
+  EXPECT_NE(said, "") << "the progress did not count both lists as one";
+  Titles expected;
+  for (int i = 0; i < kFirst; ++i) expected.push_back("first" + std::to_string(i) + ".tif");
+  for (int i = 0; i < kSecond; ++i) expected.push_back("second" + std::to_string(i) + ".tif");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_TRUE(WaitDocuments(expected)) << Documents().size();
+  EXPECT_EQ(Box(500), nullptr) << "a message: " << vvdrive::MessageText(Box(0));
+  CloseAll();
+}
+
+// The pictures of a list that joins a running one are counted against the images the program
+// holds with what is left of the first: those past the room are told before any of them opens,
+// and the first list's pictures, which fit, all stay.
+TEST_F(DdeShellTest, PicturesOfAJoiningListAreCountedWithTheRunningList) {
+  const int kFirst = 250, kSecond = 10;  // 260 pictures, the program holds 256
+  EXPECT_TRUE(Execute(PictureList(folder_, "many", kFirst), 120000));
+  ASSERT_TRUE(PumpUntil([] { return DocumentCount() >= 2; }, 120000)) << DocumentCount();
+  EXPECT_TRUE(Execute(PictureList(folder_, "joining", kSecond), 120000));
+  HWND box = Box(60000);
+  ASSERT_NE(box, nullptr) << "no message; documents: " << DocumentCount();
+  const std::string text = vvdrive::MessageText(box);
+  vvdrive::Press(box, IDOK);
+  vvdrive::WaitGone(box);
+  EXPECT_NE(text.find("Too many images"), std::string::npos) << text;
+  EXPECT_NE(text.find(" 4 "), std::string::npos) << text;
+  EXPECT_NE(text.find(folder_ + "joining6.tif"), std::string::npos) << text;
+  // Stopped once the message is read, to keep the test short.
+  PostMessageA(g_log.server, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  if (HWND stopped = Box(60000)) {
+    const std::string stop = vvdrive::MessageText(stopped);
+    vvdrive::Press(stopped, IDOK);
+    vvdrive::WaitGone(stopped);
+    // The stop counts the two lists as one, without the pictures left out.
+    EXPECT_NE(stop.find(" of its 256 files"), std::string::npos) << stop;
+  } else {
+    ADD_FAILURE() << "the stop was not told";
   }
   EXPECT_EQ(Box(500), nullptr) << "a second message";
   CloseAll();

@@ -1,21 +1,28 @@
-// Benchmark under Wine, run by hand: a shell list of many small pictures handed to the running
+// Benchmark under Wine, run by hand: a shell list of many small files handed to the running
 // Vellview.exe in one DDE "#OPENFILE#", as the shell hands over a selection of files. It makes
-// the pictures (200 x 150 G4 TIFFs) in a folder of its own, starts the program, sends the one
-// command and watches the program's document windows appear, printing
+// the files in a folder of its own (200 x 150 G4 TIFFs, or small DXF drawings of a few lines, or
+// only names of no file), starts the program, sends the one command and watches the program's
+// document windows appear, printing
 //   - how long the client waited for the answer to its command;
 //   - the time of the 1st document and the time per document around the 100th and the 250th
 //     (the mean over the ten documents around it), so that a cost that grows with the number of
 //     documents open shows;
+//   - every 50 documents, the time per document over the last 50 and what the program holds:
+//     its windows, its GDI and USER objects (GetGuiResources), its kernel handles and its
+//     memory, so that a cost that grows with one of them shows beside it;
 //   - how long the program took at most to answer a message sent to its main window while the
 //     list ran (and how often it did not answer within a second);
 //   - every message box the program showed, and after which document it came (it is answered).
 // The list of more pictures than the program holds (256 images) gives one message; where it
-// comes says whether the count was checked first.
-//   shell_list_bench [COUNT [PROGRAM]]   (COUNT pictures, 300 when not given; PROGRAM the
-//   Vellview.exe to run, the one of this build when not given)
+// comes says whether the count was checked first. A list of names of no file opens no document:
+// the time until the program's closing message says what each name cost.
+//   shell_list_bench [COUNT [PROGRAM [KIND]]]   (COUNT files, 300 when not given; PROGRAM the
+//   Vellview.exe to run, the one of this build when not given or "-"; KIND tif (the default),
+//   dxf or missing)
 #include <windows.h>
 
 #include <dde.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "DxfFile.h"
 #include "img_core.h"
 #include "img_fixture.h"
 #include "AppTestSupport.h"
@@ -110,6 +118,58 @@ HWND FindBox(DWORD pid) {
   return args.found;
 }
 
+// Every window of the process: its top-level windows and all their children.
+int CountWindows(DWORD pid) {
+  struct Count {
+    DWORD pid;
+    int n;
+  } count = {pid, 0};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        Count& c = *reinterpret_cast<Count*>(p);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner != c.pid) return TRUE;
+        ++c.n;
+        EnumChildWindows(
+            w,
+            [](HWND, LPARAM q) -> BOOL {
+              ++*reinterpret_cast<int*>(q);
+              return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&c.n));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  return count.n;
+}
+
+// What the program holds now, on one line.
+std::string Holdings(HANDLE process, DWORD pid) {
+  DWORD handles = 0;
+  GetProcessHandleCount(process, &handles);
+  PROCESS_MEMORY_COUNTERS memory = {};
+  memory.cb = sizeof memory;
+  GetProcessMemoryInfo(process, &memory, sizeof memory);
+  char line[200];
+  std::snprintf(line, sizeof line, "windows %d, GDI objects %lu, USER objects %lu, handles %lu, memory %lu MB",
+                CountWindows(pid), GetGuiResources(process, GR_GDIOBJECTS),
+                GetGuiResources(process, GR_USEROBJECTS), handles,
+                static_cast<unsigned long>(memory.WorkingSetSize >> 20));
+  return line;
+}
+
+// A small drawing of a few lines, each file a little different.
+bool WriteDrawing(const std::string& path, int n) {
+  vvtest::DxfFile f(path);
+  if (!f.IsOpen()) return false;
+  f.HeaderR12(100.0, 100.0).EndSection();
+  f.Section("ENTITIES");
+  for (int i = 0; i < 8; ++i) f.Line(0.0, i * 10.0, 100.0, (i + n % 10) * 10.0 / 2);
+  f.EndSection();
+  return f.Close();
+}
+
 // Mean time per document around document n (1-based), over the documents n-5 .. n+5.
 double PerDocument(const std::vector<double>& at, int n) {
   const int lo = std::max(1, n - 5), hi = std::min(int(at.size()), n + 5);
@@ -121,14 +181,26 @@ double PerDocument(const std::vector<double>& at, int n) {
 
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+  const std::string kind = argc > 3 ? argv[3] : "tif";
+  if (kind != "tif" && kind != "dxf" && kind != "missing") {
+    std::printf("KIND is tif, dxf or missing\n");
+    return 1;
+  }
+  const bool missing = kind == "missing";
   const std::string folder = vvapptest::MakeTempFolder("vv_shell_list_bench");
   std::string list = "#OPENFILE#|";
   const ImgImage sheet = imgtest::Drawing(200, 150);
-  for (int i = 0; i < count; ++i) {
+  auto fileName = [&](int i) {
     char name[32];
-    std::snprintf(name, sizeof name, "sheet%03d.tif", i + 1);
-    const std::string path = folder + name;
-    if (img_save_file(sheet, path.c_str(), IMG_FMT_TIFF_G4) != IMG_OK) {
+    std::snprintf(name, sizeof name, "sheet%03d.%s", i + 1, missing ? "dxf" : kind.c_str());
+    return folder + name;
+  };
+  for (int i = 0; i < count; ++i) {
+    const std::string path = fileName(i);
+    const bool written = missing         ? true
+                         : kind == "tif" ? img_save_file(sheet, path.c_str(), IMG_FMT_TIFF_G4) == IMG_OK
+                                         : WriteDrawing(path, i);
+    if (!written) {
       std::printf("%s could not be written\n", path.c_str());
       return 1;
     }
@@ -143,7 +215,7 @@ int main(int argc, char** argv) {
   WritePrivateProfileStringA("Config", "UseQuickView", "0", ini.c_str());
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
 
-  const std::string exe = argc > 2 ? argv[2] : vvapptest::ProgramDir() + "..\\..\\..\\app\\Vellview.exe";
+  const std::string exe = argc > 2 && std::string(argv[2]) != "-" ? argv[2] : vvapptest::ProgramDir() + "..\\..\\..\\app\\Vellview.exe";
   std::string cmd = "\"" + exe + "\" /T";
   STARTUPINFOA si = {};
   si.cb = sizeof si;
@@ -176,7 +248,13 @@ int main(int argc, char** argv) {
   vvdrive::Settle(g_server);
   HWND mdi = FindWindowExA(g_server, nullptr, "MDICLIENT", nullptr);
 
-  std::printf("%d pictures of 200 x 150 (G4 TIFF) in one #OPENFILE#\n", count);
+  if (kind == "tif")
+    std::printf("%d pictures of 200 x 150 (G4 TIFF) in one #OPENFILE#\n", count);
+  else if (kind == "dxf")
+    std::printf("%d drawings of 8 lines (DXF) in one #OPENFILE#\n", count);
+  else
+    std::printf("%d names of no file in one #OPENFILE#\n", count);
+  std::printf("  at the start: %s\n", Holdings(pi.hProcess, pi.dwProcessId).c_str());
   std::fflush(stdout);
   const double sent = Now();
   PostCommand(client, list);
@@ -205,6 +283,11 @@ int main(int argc, char** argv) {
         std::printf("  message after %d documents, at %.1f s: %s\n", seen, (now - sent) / 1000,
                     vvdrive::MessageText(box).c_str());
         std::fflush(stdout);
+        // The names of no file end in the program's message about them.
+        if (missing) {
+          vvdrive::Press(box, IDOK);
+          break;
+        }
         vvdrive::Press(box, IDOK);
         vvdrive::WaitGone(box, 5000);
         lastChange = Now();
@@ -214,7 +297,9 @@ int main(int argc, char** argv) {
     }
     if (seen >= count || now - lastChange > 60000) break;
     for (; reported + 50 <= seen; reported += 50) {
-      std::printf("  %d documents at %.1f s\n", reported + 50, at[size_t(reported + 49)] / 1000);
+      const double end = at[size_t(reported + 49)], begin = reported > 0 ? at[size_t(reported - 1)] : 0;
+      std::printf("  %d documents at %.1f s, %.0f ms a document; %s\n", reported + 50, end / 1000,
+                  (end - begin) / 50, Holdings(pi.hProcess, pi.dwProcessId).c_str());
       std::fflush(stdout);
     }
     Sleep(1);
@@ -258,10 +343,8 @@ int main(int argc, char** argv) {
   DeleteFileA(ini.c_str());
   if (hadProfile) MoveFileA(kept.c_str(), ini.c_str());
   for (int i = 0; i < count; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "sheet%03d.tif", i + 1);
-    DeleteFileA((folder + name).c_str());
-    DeleteFileA((folder + name + ".VLR").c_str());
+    DeleteFileA(fileName(i).c_str());
+    DeleteFileA((fileName(i) + ".VLR").c_str());
   }
   RemoveDirectoryA(folder.c_str());
   return 0;

@@ -31,12 +31,13 @@ if(VV_BUILD_TESTS AND WIN32)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:slow_inputs_bench>)
 endif()
 
-# A shell list of 300 small pictures handed to the running program in one DDE command: the answer
-# to the command, the time per document at the 1st, 100th and 250th, how the program answers
-# meanwhile. Run by hand under Wine.
+# A shell list of 300 small pictures (or drawings, or names of no file) handed to the running
+# program in one DDE command: the answer to the command, the time per document at the 1st, 100th
+# and 250th and every 50 beside what the program holds, how the program answers meanwhile. Run by
+# hand under Wine.
 if(VV_BUILD_TESTS AND WIN32)
   add_executable(shell_list_bench ShellListBench.cpp "${CMAKE_SOURCE_DIR}/tests/imaging/img_fixture.cpp")
-  target_link_libraries(shell_list_bench PRIVATE imaging_core vv_test_support GTest::gtest)
+  target_link_libraries(shell_list_bench PRIVATE imaging_core vv_test_support GTest::gtest psapi)
   target_include_directories(shell_list_bench PRIVATE "${CMAKE_SOURCE_DIR}/tests/imaging" "${CMAKE_SOURCE_DIR}/tests/app")
   add_dependencies(shell_list_bench Vellview)
 endif()
