@@ -465,9 +465,10 @@ BOOL CVLRDoc::SaveUnsavedWork(BOOL bOfferCancel) {
 BOOL CVLRDoc::SaveModified() { return SaveUnsavedWork(TRUE) && COleServerDoc::SaveModified(); }
 
 void CVLRDoc::OnCloseDocument() {
-  // Kept for its work (see CDocumentWork): asked once that is over.
+  // Kept for its work (see CDocumentWork): the framework's close only marks it, and the document
+  // is asked and closed once the work is over.
   if (IsAtWork()) {
-    COleServerDoc::OnCloseDocument();
+    CDocument::OnCloseDocument();
     return;
   }
   // A close that comes while this one's question stands does nothing.

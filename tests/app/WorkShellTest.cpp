@@ -399,14 +399,17 @@ TEST_F(WorkShellTest, TwoClosesBetweenPrintedPagesAskAboutChangedAnnotationsOnce
   ASSERT_TRUE(program_.Running());
 }
 
-// The session's end (log-off, shutdown) with changed annotations asks as File/Exit asks: Cancel
-// answers that the session may not end and keeps the program and the drawing; No or Yes lets it
-// end, and at the end the program closes, with its settings written (Yes saved the annotations,
-// No did not). The program had no answer of its own: it let the session end without a word.
+// The session's end (log-off, shutdown) with changed annotations asks as File/Exit asks, with
+// the changed drawing brought in front of the one opened after it: Cancel answers that the
+// session may not end and keeps the program and the drawing; No or Yes lets it end, and at the
+// end the program closes, with its settings written (Yes saved the annotations, No did not). The
+// program had no answer of its own: it let the session end without a word.
 TEST_F(WorkShellTest, SessionEndWithChangedAnnotationsAsksAsTheExitDoes) {
   const std::string sheet = Keep(folder_ + "session sheet.tif");
   const std::string side = Keep(sheet + ".VLR");
+  const std::string other = Keep(folder_ + "session other.tif");
   ASSERT_TRUE(vvapptest::WriteTiff(sheet, 64, 48, 255));
+  ASSERT_TRUE(vvapptest::WriteTiff(other, 64, 48, 255));
   const struct {
     const char* name;
     int button;
@@ -427,6 +430,11 @@ TEST_F(WorkShellTest, SessionEndWithChangedAnnotationsAsksAsTheExitDoes) {
       return IsWindowVisible(frame) && GetClientRect(view, &rc) && rc.right > 16 && rc.bottom > 16;
     }));
     vvdrive::DrawAnnotationLine(program_.Main(), view);
+    ShellClient client;
+    ASSERT_TRUE(client.Connect(program_.Main()));
+    client.Post("#OPENFILE#|" + other);
+    ASSERT_TRUE(client.WaitAnswers(1));
+    ASSERT_TRUE(WaitChildFrames(2));
     // The system waits for the answer: it comes once the question is answered.
     HWND main = program_.Main();
     DWORD_PTR answer = 0xBAD;
@@ -437,6 +445,9 @@ TEST_F(WorkShellTest, SessionEndWithChangedAnnotationsAsksAsTheExitDoes) {
     if (question) {
       EXPECT_NE(vvdrive::MessageText(question).find("save changes?"), std::string::npos)
           << vvdrive::MessageText(question);
+      DWORD_PTR active = 0;
+      SendMessageTimeoutA(program_.MdiClient(), WM_MDIGETACTIVE, 0, 0, SMTO_NORMAL, 30000, &active);
+      EXPECT_EQ(reinterpret_cast<HWND>(active), frame) << "the question stands over the other drawing";
       vvdrive::Press(question, c.button);
     }
     session.join();
@@ -444,7 +455,7 @@ TEST_F(WorkShellTest, SessionEndWithChangedAnnotationsAsksAsTheExitDoes) {
     EXPECT_EQ(answer, c.ends ? 1u : 0u);
     if (!c.ends) {
       EXPECT_TRUE(program_.Running());
-      EXPECT_EQ(program_.ChildFrameCount(), 1) << "Cancel closed the drawing";
+      EXPECT_EQ(program_.ChildFrameCount(), 2) << "Cancel closed a drawing";
       EXPECT_FALSE(vvdrive::Exists(side)) << "Cancel saved the annotations";
       // Ended as a user ends it, without keeping the line.
       PostMessageA(main, WM_CLOSE, 0, 0);
