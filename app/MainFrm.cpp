@@ -344,6 +344,12 @@ UINT AcceleratorIn(HACCEL table, const MSG& key) {
 // other keys wait as they are. A key that waited before, went back to the queue and was taken
 // again (the next work began before the loop read it) was seen already: it is not taken anew.
 void CMainFrame::KeepKey(const MSG& key) {
+  // A key typed into another window of the program (a modeless dialog such as the CALS header
+  // editor) is that window's: it waits as it came, never taken as a shortcut of this frame.
+  if (!IsOwnKey(key.hwnd)) {
+    WaitForTheDrawing(key.hwnd, key.message, key.wParam, key.lParam);
+    return;
+  }
   for (auto it = m_releasedKeys.begin(); it != m_releasedKeys.end(); ++it) {
     if (SameMessage(*it, key)) {
       m_releasedKeys.erase(m_releasedKeys.begin(), it + 1);
@@ -369,6 +375,10 @@ void CMainFrame::KeepKey(const MSG& key) {
     return;
   }
   WaitForTheDrawing(key.hwnd, key.message, key.wParam, key.lParam);
+}
+
+bool CMainFrame::IsOwnKey(HWND hWnd) const {
+  return !hWnd || ::GetAncestor(hWnd, GA_ROOT) == m_hWnd;
 }
 
 void CMainFrame::ReleaseWaiting() { PostWaiting(); }
@@ -557,6 +567,21 @@ void CMainFrame::OnClose() {
   SaveBarState("Toolbars");
   SavePlacement();
   COXMainFrame::OnClose();
+}
+
+BOOL CMainFrame::OnQueryEndSession() {
+  // A drawing read, drawn or printed (or a question of its open standing) cannot be left half
+  // done: the session is refused, and the user ends it again once the work is over.
+  if (MustWait()) return FALSE;
+  CVLRApp* app = GetVLRApp();
+  if (app && app->m_pCalsHeaderDlg && !app->m_pCalsHeaderDlg->Close()) return FALSE;
+  return COXMainFrame::OnQueryEndSession();
+}
+
+void CMainFrame::OnEndSession() {
+  SaveBarState("Toolbars");
+  SavePlacement();
+  COXMainFrame::OnEndSession();
 }
 
 void CMainFrame::OnViewMainToolbar() { ShowControlBar(&m_wndToolBar, !m_wndToolBar.IsVisible(), FALSE); }

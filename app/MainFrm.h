@@ -56,6 +56,9 @@ class CMainFrame : public COXMainFrame {
   static bool MustWait();
   // A key that a look for Esc took out of the queue during such work (see MainFrm.cpp).
   void KeepKey(const MSG& key);
+  // Whether a key typed into the window belongs to this frame (its documents, bars and the
+  // like), not to another top-level window of the program.
+  bool IsOwnKey(HWND hWnd) const;
   // What waited goes back to the queue now, when no work is left (at the end of an open).
   void ReleaseWaiting();
   // The application's main frame, when it is one of these and has its window.
@@ -67,6 +70,9 @@ class CMainFrame : public COXMainFrame {
   int OnCreate(LPCREATESTRUCT lpcs);
   void OnShowWindow(BOOL bShow, UINT nStatus);
   void OnClose();
+  // Log-off and shutdown ask and end as File/Exit does (see OnClose).
+  BOOL OnQueryEndSession() override;
+  void OnEndSession() override;
   void OnViewMainToolbar();
   void OnUpdateViewMainToolbar(CCmdUI* pCmdUI);
   void OnViewAnnotationToolbar();

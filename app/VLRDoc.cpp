@@ -78,7 +78,9 @@ class CDocDwgHost : public DwgHost {
     bool escape = false;
     MSG msg;
     while (::PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE | only)) {
-      if (!escape && msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+      // An Esc typed into another window of the program (a modeless dialog) is that window's.
+      const bool own = !frame || frame->IsOwnKey(msg.hwnd);
+      if (!escape && own && msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
         escape = true;
         continue;
       }
@@ -140,21 +142,38 @@ void MaximiseFramesBeforeLoad(CDocument* doc) {
 }
 
 // The document is at work from the start of its open to its end, the questions the open asks
-// after the read included (a side file found by its name alone, a damaged index): nothing may
-// close it or run a command meanwhile. At the end, what waited runs, unless other work goes on.
-class COpenWork {
+// after the read included (a side file found by its name alone, a damaged index), and while the
+// question about its changed annotations stands: nothing may close it or run a command
+// meanwhile, and should its windows go all the same, the document stays until the work is over
+// (CDocument::OnCloseDocument). At the end, what waited runs, unless other work goes on.
+class CDocumentWork {
  public:
-  explicit COpenWork(CDocument* doc) : m_pDoc(doc) { m_pDoc->BeginWork(); }
-  ~COpenWork() {
+  explicit CDocumentWork(CDocument* doc) : m_pDoc(doc) { m_pDoc->BeginWork(); }
+  ~CDocumentWork() {
     m_pDoc->EndWork();
     if (CMainFrame* frame = CMainFrame::TheMainFrame()) frame->ReleaseWaiting();
   }
-  COpenWork(const COpenWork&) = delete;
-  COpenWork& operator=(const COpenWork&) = delete;
+  CDocumentWork(const CDocumentWork&) = delete;
+  CDocumentWork& operator=(const CDocumentWork&) = delete;
 
  private:
-  CDocument* m_pDoc;  // borrowed: the document whose open this is
+  CDocument* m_pDoc;  // borrowed: the document at work
 };
+
+// The document a question is about stands in front while it is asked: at the program's exit the
+// question would otherwise stand over whichever drawing was active.
+void BringForward(CDocument* doc) {
+  POSITION pos = doc->GetFirstViewPosition();
+  CView* view = pos ? doc->GetNextView(pos) : nullptr;
+  CFrameWnd* frame = view ? view->GetParentFrame() : nullptr;
+  if (!frame || !frame->IsKindOf(RUNTIME_CLASS(CMDIChildWnd)) || !::IsWindowVisible(frame->m_hWnd)) return;
+  CMDIChildWnd* child = static_cast<CMDIChildWnd*>(frame);
+  CMDIFrameWnd* main = child->GetMDIFrame();
+  if (main && main->MDIGetActive() == child && !::IsIconic(child->m_hWnd)) return;
+  if (::IsIconic(child->m_hWnd)) child->MDIRestore();
+  child->MDIActivate();
+  child->UpdateWindow();
+}
 
 // The status bar's one run of progress for one open (see CMainFrame::BeginProgressRun): it ends
 // at once when the open fails, else after the first paint, whose regeneration belongs to it.
@@ -259,7 +278,7 @@ BOOL CVLRDoc::OnNewDocument() {
 }
 
 BOOL CVLRDoc::OnOpenDocument(LPCSTR lpszPathName) {
-  COpenWork work(this);
+  CDocumentWork work(this);
   MaximiseFramesBeforeLoad(this);
   // Repaint the frame before the load, which may take a while.
   if (CWnd* main = AfxGetMainWnd()) main->UpdateWindow();
@@ -430,6 +449,8 @@ BOOL CVLRDoc::HasUnsavedWork() const { return m_pVlr && m_pVlr->m_bModified; }
 
 BOOL CVLRDoc::SaveUnsavedWork(BOOL bOfferCancel) {
   if (!HasUnsavedWork()) return TRUE;
+  BringForward(this);
+  CDocumentWork work(this);
   switch (AnnAskSaveChanges(m_pVlr->m_strDrawingPath, bOfferCancel)) {
     case IDCANCEL:
       return FALSE;
@@ -444,7 +465,18 @@ BOOL CVLRDoc::SaveUnsavedWork(BOOL bOfferCancel) {
 BOOL CVLRDoc::SaveModified() { return SaveUnsavedWork(TRUE) && COleServerDoc::SaveModified(); }
 
 void CVLRDoc::OnCloseDocument() {
-  if (!SaveUnsavedWork(FALSE)) return;
+  // Kept for its work (see CDocumentWork): the framework's close only marks it, and the document
+  // is asked and closed once the work is over.
+  if (IsAtWork()) {
+    CDocument::OnCloseDocument();
+    return;
+  }
+  // A close that comes while this one's question stands does nothing.
+  if (IsClosing()) return;
+  BeginClosing();
+  const BOOL save = SaveUnsavedWork(FALSE);
+  EndClosing();
+  if (!save) return;
   COleServerDoc::OnCloseDocument();
 }
 

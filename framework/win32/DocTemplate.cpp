@@ -207,7 +207,17 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeVi
     if (frame->IsKindOf(RUNTIME_CLASS(CMDIChildWnd)))
       static_cast<CMDIChildWnd*>(frame)->SetTitleText(CDocument::TitleOfPath(lpszPathName));
     CWaitCursor wait;
-    if (!doc->OnOpenDocument(lpszPathName)) {
+    const HWND frameWindow = frame->m_hWnd;
+    const BOOL opened = doc->OnOpenDocument(lpszPathName);
+    if (doc->IsCloseAfterWork()) {
+      // Its windows went under the open (the document was kept for the open): it closes now.
+      const bool frameLives = ::IsWindow(frameWindow) && CWnd::FromHandlePermanent(frameWindow) == frame;
+      const bool viewsLeft = doc->GetFirstViewPosition() != nullptr;
+      if (frameLives) dropFrame(frame);
+      if (!viewsLeft || !frameLives) doc->OnCloseDocument();
+      return nullptr;
+    }
+    if (!opened) {
       // The reader told the user already; destroying the frame closes the document.
       dropFrame(frame);
       return nullptr;

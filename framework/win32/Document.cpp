@@ -170,6 +170,13 @@ BOOL CDocument::OnSaveDocument(LPCSTR lpszPathName) {
 }
 
 void CDocument::OnCloseDocument() {
+  // Work on the document (its open, with the questions it asks) holds it: should its windows go
+  // under that work, the document stays, with what the work reads, until the work is over.
+  if (IsAtWork()) {
+    m_bCloseAfterWork = TRUE;
+    return;
+  }
+  m_bCloseAfterWork = FALSE;
   // Destroying the frames destroys the views; keep the document alive until that is done.
   BOOL autoDelete = m_bAutoDelete;
   m_bAutoDelete = FALSE;
@@ -195,7 +202,11 @@ BOOL CDocument::SaveModified() {
   CString name = m_strPathName.IsEmpty() ? m_strTitle : m_strPathName;
   CString prompt;
   prompt.Format("Save changes to %s?", static_cast<LPCSTR>(name));
-  switch (AfxMessageBox(prompt, MB_YESNOCANCEL)) {
+  // The question is work on the document: closes and commands that come meanwhile wait for it.
+  BeginWork();
+  const int answer = AfxMessageBox(prompt, MB_YESNOCANCEL);
+  EndWork();
+  switch (answer) {
     case IDCANCEL: return FALSE;
     case IDYES: return DoFileSave();
     default: return TRUE;
@@ -234,8 +245,11 @@ BOOL CDocument::DoSave(LPCSTR lpszPathName, BOOL bReplace) {
 BOOL CDocument::DoFileSave() { return DoSave(m_strPathName.IsEmpty() ? nullptr : static_cast<LPCSTR>(m_strPathName)); }
 
 void CDocument::OnFileClose() {
-  if (!SaveModified()) return;
-  OnCloseDocument();
+  if (IsClosing()) return;
+  BeginClosing();
+  const BOOL save = SaveModified();
+  EndClosing();
+  if (save) OnCloseDocument();
 }
 
 void CDocument::OnFileSave() { DoFileSave(); }

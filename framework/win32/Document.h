@@ -69,6 +69,15 @@ class CDocument : public CCmdTarget {
   }
   BOOL IsAtWork() const { return m_nWork > 0 ? TRUE : FALSE; }
   static BOOL AnyAtWork() { return s_nWork > 0 ? TRUE : FALSE; }
+  // A close that the document lost its windows to while at work (OnCloseDocument then keeps it
+  // alive): the one whose work it is closes it once the work is over.
+  BOOL IsCloseAfterWork() const { return m_bCloseAfterWork; }
+  // A close whose question stands: a second close meanwhile does nothing (the first ends it).
+  void BeginClosing() { ++m_nClosing; }
+  void EndClosing() {
+    if (m_nClosing > 0) --m_nClosing;
+  }
+  BOOL IsClosing() const { return m_nClosing > 0 ? TRUE : FALSE; }
 
   BOOL m_bAutoDelete = TRUE;
   BOOL m_bEmbedded = FALSE;
@@ -86,4 +95,6 @@ class CDocument : public CCmdTarget {
  private:
   int m_nWork = 0;
   static int s_nWork;  // of every document
+  int m_nClosing = 0;
+  BOOL m_bCloseAfterWork = FALSE;
 };

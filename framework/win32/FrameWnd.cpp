@@ -375,7 +375,32 @@ BOOL AfxKeepUntilWorkIsOver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
 
 LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (AfxKeepUntilWorkIsOver(m_hWnd, message, wParam, lParam)) return 0;
+  CWinApp* app = AfxGetApp();
+  const bool main = app && app->m_pMainWnd == this;
+  if (message == WM_QUERYENDSESSION && main) return OnQueryEndSession() ? TRUE : FALSE;
+  if (message == WM_ENDSESSION && main) {
+    if (wParam) OnEndSession();
+    return 0;
+  }
   return CWnd::WindowProc(message, wParam, lParam);
+}
+
+BOOL CFrameWnd::OnQueryEndSession() {
+  // Work on a document cannot be left half done: the session waits for another try.
+  if (CDocument::AnyAtWork()) return FALSE;
+  CWinApp* app = AfxGetApp();
+  return app ? app->SaveAllModified() : TRUE;
+}
+
+void CFrameWnd::OnEndSession() {
+  // The questions were answered when the session asked (a No lets the work go): the documents
+  // close without asking again, and what the program keeps of itself is written now, since the
+  // system may end the process as soon as this returns.
+  CWinApp* app = AfxGetApp();
+  if (!app) return;
+  app->CloseAllDocuments(TRUE);
+  app->SaveStdProfileSettings();
+  if (m_hWnd) DestroyWindow();
 }
 
 void CFrameWnd::OnClose() {
@@ -394,7 +419,15 @@ void CFrameWnd::OnClose() {
     return;
   }
   CDocument* pDoc = GetActiveDocument();
-  if (pDoc && !pDoc->CanCloseFrame(this)) return;
+  // A second close while the first one's question stands does nothing: the document is asked
+  // once, and the first close ends it.
+  if (pDoc && pDoc->IsClosing()) return;
+  if (pDoc) {
+    pDoc->BeginClosing();
+    const BOOL can = pDoc->CanCloseFrame(this);
+    pDoc->EndClosing();
+    if (!can) return;
+  }
   if (pDoc) {
     // The document's last frame: closing the frame closes the document, which destroys the frame.
     bool other = false;
@@ -736,6 +769,30 @@ BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext*) {
   return CreateClient(lpcs, CMenu::FromHandle(GetWindowMenuPopup(lpcs->hMenu)));
 }
 
+namespace {
+
+WNDPROC g_pfnMDIClientProc = nullptr;  // the system's MDI client procedure
+HWND g_hWndOwnMDIDestroy = nullptr;    // the child the framework itself is destroying
+
+// The MDI client is a system window that other programs can reach as well as the program's own
+// children. Its own handling of two messages would take documents from under the program:
+// WM_MDIDESTROY destroys a document's window without asking it (its document, with an open or a
+// pass at work on it, deleted under that work), and WM_CLOSE destroys the client with every
+// document window in it. A destroy that the framework did not ask for closes the window as a
+// close does (the save question, the wait for work on the document); the client is never closed
+// on its own: its windows go with their documents, and it goes with the main frame.
+LRESULT CALLBACK MDIClientFilter(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MDIDESTROY && reinterpret_cast<HWND>(wParam) != g_hWndOwnMDIDestroy) {
+    HWND child = reinterpret_cast<HWND>(wParam);
+    if (::IsWindow(child) && ::GetParent(child) == hWnd) ::PostMessageA(child, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  if (message == WM_CLOSE) return 0;
+  return ::CallWindowProcA(g_pfnMDIClientProc, hWnd, message, wParam, lParam);
+}
+
+}  // namespace
+
 BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT, CMenu* pWindowMenu) {
   CLIENTCREATESTRUCT ccs = {};
   // MDIS_ALLCHILDSTYLES: a child is made with the styles it asks for, invisible among them.
@@ -748,7 +805,11 @@ BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT, CMenu* pWindowMenu) {
                                       WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_HSCROLL | WS_VSCROLL | MDIS_ALLCHILDSTYLES,
                                       0, 0, 0, 0, m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_IDW_PANE_FIRST)),
                                       AfxGetInstanceHandle(), &ccs);
-  return m_hWndMDIClient != nullptr;
+  if (!m_hWndMDIClient) return FALSE;
+  WNDPROC previous = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrA(m_hWndMDIClient, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MDIClientFilter)));
+  if (previous != &MDIClientFilter) g_pfnMDIClientProc = previous;
+  return TRUE;
 }
 
 void CMDIFrameWnd::RepositionClient(const RECT& rc) {
@@ -935,7 +996,12 @@ void CMDIChildWnd::MDIActivate() {
 
 void CMDIChildWnd::MDIMaximize() { ::SendMessageA(::GetParent(m_hWnd), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(m_hWnd), 0); }
 void CMDIChildWnd::MDIRestore() { ::SendMessageA(::GetParent(m_hWnd), WM_MDIRESTORE, reinterpret_cast<WPARAM>(m_hWnd), 0); }
-void CMDIChildWnd::MDIDestroy() { ::SendMessageA(::GetParent(m_hWnd), WM_MDIDESTROY, reinterpret_cast<WPARAM>(m_hWnd), 0); }
+void CMDIChildWnd::MDIDestroy() {
+  const HWND outer = g_hWndOwnMDIDestroy;
+  g_hWndOwnMDIDestroy = m_hWnd;
+  ::SendMessageA(::GetParent(m_hWnd), WM_MDIDESTROY, reinterpret_cast<WPARAM>(m_hWnd), 0);
+  g_hWndOwnMDIDestroy = outer;
+}
 
 BOOL CMDIChildWnd::DestroyWindow() {
   if (!m_hWnd) return FALSE;
@@ -977,6 +1043,12 @@ void CMDIChildWnd::OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd*) {
 void CMDIChildWnd::OnSize(UINT nType, int, int) {
   Default();  // DefMDIChildProc needs the message for maximise and restore
   if (nType != SIZE_MINIMIZED) RecalcLayout();
+  // The system adds a maximised child's title to the frame's text as it stands: a frame text
+  // that still named the document (set while no child was maximised, as when a failed or stopped
+  // open took its window away) would show it twice. The frame's title is set anew for the state.
+  if (nType == SIZE_MAXIMIZED || nType == SIZE_RESTORED) {
+    if (CMDIFrameWnd* frame = GetMDIFrame()) frame->OnUpdateFrameTitle(TRUE);
+  }
 }
 
 void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {

@@ -101,6 +101,11 @@ class CFrameWnd : public CWnd {
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   void PostNcDestroy() override { delete this; }
   virtual BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext);
+  // The end of the session, on the main frame: asked as the program's exit asks (each changed
+  // document's question; FALSE when one is cancelled, or while a document is at work), then, once
+  // the session ends, every document closed without asking again and the settings written.
+  virtual BOOL OnQueryEndSession();
+  virtual void OnEndSession();
 
   int OnCreate(LPCREATESTRUCT lpcs);
   void OnClose();

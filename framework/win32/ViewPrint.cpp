@@ -183,8 +183,13 @@ BOOL CView::PrintJob(CPrintInfo* pInfo) {
     for (UINT page = pInfo->GetFromPage(); page <= pInfo->GetToPage() && pInfo->m_bContinuePrinting; ++page) {
       pInfo->m_nCurPage = page;
       if (g_hAbortDlg) {
+        // The job's pages are counted once the view planned them (its OnBeginPrinting).
         CString text;
-        text.Format("Page %u", page);
+        const UINT count = pInfo->GetMaxPage();
+        if (count >= page && count != 0xFFFF)
+          text.Format("Page %u of %u", page, count);
+        else
+          text.Format("Page %u", page);
         ::SetDlgItemTextA(g_hAbortDlg, kAbortPageText, text);
       }
       OnPrepareDC(&dc, pInfo);

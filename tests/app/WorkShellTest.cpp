@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -127,6 +128,38 @@ class WorkShellTest : public vvdrive::ProgramTest {
     SendMessageTimeoutA(frame, close.message, close.wParam, 0, SMTO_NORMAL, 30000, &result);
   }
 
+  // A red diagonal, then an insertion of an external reference whose file is nowhere: its first
+  // pass asks for the reference.
+  static bool WriteDrawingWithMissingReference(const std::string& path) {
+    vvtest::DxfFile f(path);
+    if (!f.IsOpen()) return false;
+    f.HeaderR12(100.0, 100.0).EndSection();
+    f.Section("TABLES").g(0, "TABLE").g(2, "LAYER").g(70, 2);
+    f.g(0, "LAYER").g(2, "0").g(70, 0).g(62, 7).g(6, "CONTINUOUS");
+    f.g(0, "LAYER").g(2, "RED").g(70, 0).g(62, 1).g(6, "CONTINUOUS");
+    f.g(0, "ENDTAB").EndSection();
+    f.Section("BLOCKS");
+    f.g(0, "BLOCK").g(8, "0").g(2, "PLAN").g(70, 4).g(71, 0).Point(10, 0.0, 0.0).g(3, "PLAN");
+    f.g(1, "C:\\nowhere\\vv_work_shell_reference.dwg");
+    f.g(0, "ENDBLK").g(8, "0").EndSection();
+    f.Section("ENTITIES");
+    f.Line(0.0, 0.0, 100.0, 100.0, "RED");
+    f.g(0, "INSERT").g(8, "0").g(2, "PLAN").Point(10, 50.0, 50.0);
+    f.EndSection();
+    f.Close();
+    return true;
+  }
+  // Answers the missing-reference question and cancels the file dialog that follows it, as a
+  // user who has no such file does.
+  static void AnswerMissingReference(HWND question, const vvdrive::Program& program) {
+    vvdrive::Press(question, IDOK);
+    ASSERT_TRUE(vvdrive::WaitGone(question));
+    HWND locate = program.Dialog("", 30000);
+    ASSERT_NE(locate, nullptr) << "no file dialog after the question";
+    vvdrive::Press(locate, IDCANCEL);
+    ASSERT_TRUE(vvdrive::WaitGone(locate));
+  }
+
   std::string folder_;
   std::vector<std::string> files_;
 };
@@ -171,26 +204,8 @@ TEST_F(WorkShellTest, ShellCloseAllDuringTheSideFileQuestionWaitsForTheOpen) {
 // it cancelled), and then closes the document; carried out inside, it deleted the document or
 // the view under the pass.
 TEST_F(WorkShellTest, CloseToTheDrawingWindowOrItsViewDuringTheMissingReferenceQuestionWaitsForThePass) {
-  // A red diagonal, then an insertion of an external reference whose file is nowhere.
   const std::string drawing = Keep(folder_ + "plan with reference.dxf");
-  {
-    vvtest::DxfFile f(drawing);
-    ASSERT_TRUE(f.IsOpen());
-    f.HeaderR12(100.0, 100.0).EndSection();
-    f.Section("TABLES").g(0, "TABLE").g(2, "LAYER").g(70, 2);
-    f.g(0, "LAYER").g(2, "0").g(70, 0).g(62, 7).g(6, "CONTINUOUS");
-    f.g(0, "LAYER").g(2, "RED").g(70, 0).g(62, 1).g(6, "CONTINUOUS");
-    f.g(0, "ENDTAB").EndSection();
-    f.Section("BLOCKS");
-    f.g(0, "BLOCK").g(8, "0").g(2, "PLAN").g(70, 4).g(71, 0).Point(10, 0.0, 0.0).g(3, "PLAN");
-    f.g(1, "C:\\nowhere\\vv_work_shell_reference.dwg");
-    f.g(0, "ENDBLK").g(8, "0").EndSection();
-    f.Section("ENTITIES");
-    f.Line(0.0, 0.0, 100.0, 100.0, "RED");
-    f.g(0, "INSERT").g(8, "0").g(2, "PLAN").Point(10, 50.0, 50.0);
-    f.EndSection();
-    f.Close();
-  }
+  ASSERT_TRUE(WriteDrawingWithMissingReference(drawing));
   // The drawing's window closed both ways, and its view closed: a view that goes takes its
   // document with it.
   const struct {
@@ -219,13 +234,7 @@ TEST_F(WorkShellTest, CloseToTheDrawingWindowOrItsViewDuringTheMissingReferenceQ
     EXPECT_TRUE(IsWindow(frame)) << "the close ran inside the pass";
     EXPECT_TRUE(IsWindow(view)) << "the close ran inside the pass";
     EXPECT_TRUE(IsWindowVisible(question)) << "the close ended the question";
-    vvdrive::Press(question, IDOK);
-    ASSERT_TRUE(vvdrive::WaitGone(question));
-    // The file dialog that follows: cancelled, as by a user who has no such file.
-    HWND locate = program_.Dialog("", 30000);
-    ASSERT_NE(locate, nullptr) << "no file dialog after the question";
-    vvdrive::Press(locate, IDCANCEL);
-    ASSERT_TRUE(vvdrive::WaitGone(locate));
+    ASSERT_NO_FATAL_FAILURE(AnswerMissingReference(question, program_));
     for (const DWORD start = GetTickCount(); IsWindow(target) && GetTickCount() - start < 60000;) Sleep(20);
     EXPECT_FALSE(IsWindow(target)) << "the close did not run after the pass";
     if (!close.toView) {
@@ -281,6 +290,188 @@ TEST_F(WorkShellTest, CloseToTheChildFrameBetweenPrintedPagesWaitsForTheJob) {
     EXPECT_TRUE(WaitChildFrames(0)) << "the close did not run after the job";
     ASSERT_TRUE(program_.Running());
     ASSERT_TRUE(program_.Close());
+    program_.Kill();
+  }
+}
+
+// WM_MDIDESTROY sent to the document area (the MDI client) for the drawing's window while its
+// open asks a question (a missing external reference, a side file found by its name alone): the
+// window stays and the question with it; once the open is over the drawing closes as a close
+// does. Carried out at once, it destroyed the window and deleted the document under its open.
+TEST_F(WorkShellTest, WindowDestroyToTheDocumentAreaDuringAnOpensQuestionWaitsForTheOpen) {
+  const std::string redlines = vvapptest::MakeTempFolder("vv_work_shell_destroy_redlines");
+  const std::string withReference = Keep(folder_ + "plan with reference.dxf");
+  ASSERT_TRUE(WriteDrawingWithMissingReference(withReference));
+  const std::string sheet = Keep(folder_ + "sheet.tif"), index = Keep(redlines + "VLRFile.idx");
+  const std::string older = Keep(redlines + "VLR00A0.VLR");
+  ASSERT_TRUE(vvapptest::WriteTiff(sheet, 64, 48, 255));
+  const struct {
+    const char* name;
+    const std::string& drawing;
+    bool sideFile;           // the side-file question, else the missing reference's
+    const std::string mark;  // in the question's text
+  } cases[] = {{"missing reference", withReference, false, "X-Ref"}, {"side file", sheet, true, older}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileA(index.c_str());
+    ASSERT_TRUE(vvdrive::WriteBytes(older, vvdrive::SideFile("sheet.tif", 3)));
+    Set("Config", "UseRedlineDir", c.sideFile ? "1" : "0");
+    Set("Config", "RedlineDir", redlines.c_str());
+    ASSERT_TRUE(program_.Start("/T"));
+    ShellClient client;
+    ASSERT_TRUE(client.Connect(program_.Main()));
+    client.Post("#OPENFILE#|" + c.drawing);
+    HWND question = program_.Message(60000);
+    ASSERT_NE(question, nullptr) << "the open asked nothing";
+    ASSERT_NE(vvdrive::MessageText(question).find(c.mark), std::string::npos) << vvdrive::MessageText(question);
+    HWND frame = program_.FirstChildFrame();
+    ASSERT_NE(frame, nullptr);
+    DWORD_PTR result;
+    SendMessageTimeoutA(program_.MdiClient(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(frame), 0, SMTO_NORMAL,
+                        30000, &result);
+    ASSERT_TRUE(program_.Running()) << "the destroy ran inside the open";
+    EXPECT_TRUE(IsWindow(frame)) << "the destroy ran inside the open";
+    EXPECT_TRUE(IsWindowVisible(question)) << "the destroy ended the question";
+    if (c.sideFile)
+      vvdrive::Press(question, IDNO);
+    else
+      ASSERT_NO_FATAL_FAILURE(AnswerMissingReference(question, program_));
+    EXPECT_TRUE(WaitChildFrames(0)) << "the drawing's window stayed after the open";
+    ASSERT_TRUE(program_.Running());
+    EXPECT_EQ(program_.Dialog("", 1000), nullptr) << "a message after the close";
+    ASSERT_TRUE(program_.Close());
+    program_.Kill();
+  }
+  RemoveDirectoryA(redlines.c_str());
+}
+
+// Two closes sent to the window of a drawing with changed annotations between its printed pages
+// wait for the job and run one after the other: the save question comes once, and No closes the
+// drawing. Released together, the second ran inside the first one's question: asked twice, one
+// question inside the other, and the first then closed a deleted document.
+TEST_F(WorkShellTest, TwoClosesBetweenPrintedPagesAskAboutChangedAnnotationsOnce) {
+  const std::string reason = vvtest::PdfPrinterSkipReason();
+  if (!reason.empty()) GTEST_SKIP() << reason;
+  const std::string strip = Keep(folder_ + "annotated strip.tif");
+  const std::string side = Keep(strip + ".VLR");
+  DeleteFileA(side.c_str());
+  ASSERT_TRUE(vvapptest::WriteTiff(strip, 3000, 300, 0));
+  Set("PaperHead", "Use", "0");
+  Set("PaperHead", "All", "1");
+  Set("PaperHead", "Fit", "0");
+  Set("PaperHead", "Scale1", "1");
+  Set("PaperHead", "Scale2", "1");
+  ASSERT_TRUE(program_.Start(strip + ";/T"));
+  ASSERT_TRUE(WaitChildFrames(1));
+  HWND frame = program_.FirstChildFrame();
+  HWND view = program_.ViewOf(frame);
+  ASSERT_TRUE(vvdrive::WaitUntil([&] {
+    RECT rc = {};
+    return IsWindowVisible(frame) && GetClientRect(view, &rc) && rc.right > 16 && rc.bottom > 16;
+  }));
+  vvdrive::DrawAnnotationLine(program_.Main(), view);
+  const std::set<std::string> before = vvtest::ListPdfs();
+  vvdrive::Command(program_.Main(), vvdrive::kFilePrint);
+  HWND options = program_.Dialog("Print");
+  ASSERT_NE(options, nullptr) << "no print options";
+  vvdrive::Press(options, IDOK);
+  HWND printing = nullptr;
+  for (const DWORD start = GetTickCount(); !printing; Sleep(2)) {
+    ASSERT_LT(GetTickCount() - start, 60000u) << "the job showed no box";
+    printing = FindWindowA(nullptr, "Printing");
+    if (printing && !IsWindowVisible(printing)) printing = nullptr;
+  }
+  SendClose(frame, kCloses[0]);
+  SendClose(frame, kCloses[0]);
+  ASSERT_TRUE(program_.Running()) << "a close ran inside the job";
+  EXPECT_TRUE(IsWindow(printing)) << "the job was over before the closes came: no test";
+  const std::string pdf = vvtest::WaitForNewPdf(before);
+  if (!pdf.empty()) DeleteFileA(vvtest::UnixToWine(vvtest::PdfDirUnix() + "/" + pdf).c_str());
+  HWND question = program_.Message(60000);
+  ASSERT_NE(question, nullptr) << "no question about the changed annotations";
+  EXPECT_NE(vvdrive::MessageText(question).find("save changes?"), std::string::npos) << vvdrive::MessageText(question);
+  vvdrive::Press(question, IDNO);
+  EXPECT_TRUE(vvdrive::WaitGone(question));
+  EXPECT_TRUE(WaitChildFrames(0)) << "the drawing stayed";
+  ASSERT_TRUE(program_.Running());
+  EXPECT_EQ(program_.Dialog("", 2000), nullptr) << "asked again";
+  EXPECT_FALSE(vvdrive::Exists(side)) << "No saved the annotations";
+  ASSERT_TRUE(program_.Running());
+}
+
+// The session's end (log-off, shutdown) with changed annotations asks as File/Exit asks, with
+// the changed drawing brought in front of the one opened after it: Cancel answers that the
+// session may not end and keeps the program and the drawing; No or Yes lets it end, and at the
+// end the program closes, with its settings written (Yes saved the annotations, No did not). The
+// program had no answer of its own: it let the session end without a word.
+TEST_F(WorkShellTest, SessionEndWithChangedAnnotationsAsksAsTheExitDoes) {
+  const std::string sheet = Keep(folder_ + "session sheet.tif");
+  const std::string side = Keep(sheet + ".VLR");
+  const std::string other = Keep(folder_ + "session other.tif");
+  ASSERT_TRUE(vvapptest::WriteTiff(sheet, 64, 48, 255));
+  ASSERT_TRUE(vvapptest::WriteTiff(other, 64, 48, 255));
+  const struct {
+    const char* name;
+    int button;
+    bool ends;   // the session may end
+    bool saved;  // the annotations are in their side file after
+  } cases[] = {{"Cancel", IDCANCEL, false, false}, {"No", IDNO, true, false}, {"Yes", IDYES, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileA(side.c_str());
+    DeleteFileA(Profile().c_str());
+    QuickViewOff();
+    ASSERT_TRUE(program_.Start(sheet + ";/T"));
+    ASSERT_TRUE(WaitChildFrames(1));
+    HWND frame = program_.FirstChildFrame();
+    HWND view = program_.ViewOf(frame);
+    ASSERT_TRUE(vvdrive::WaitUntil([&] {
+      RECT rc = {};
+      return IsWindowVisible(frame) && GetClientRect(view, &rc) && rc.right > 16 && rc.bottom > 16;
+    }));
+    vvdrive::DrawAnnotationLine(program_.Main(), view);
+    ShellClient client;
+    ASSERT_TRUE(client.Connect(program_.Main()));
+    client.Post("#OPENFILE#|" + other);
+    ASSERT_TRUE(client.WaitAnswers(1));
+    ASSERT_TRUE(WaitChildFrames(2));
+    // The system waits for the answer: it comes once the question is answered.
+    HWND main = program_.Main();
+    DWORD_PTR answer = 0xBAD;
+    std::thread session([&] {
+      SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 120000, &answer);
+    });
+    HWND question = program_.Message(60000);
+    if (question) {
+      EXPECT_NE(vvdrive::MessageText(question).find("save changes?"), std::string::npos)
+          << vvdrive::MessageText(question);
+      DWORD_PTR active = 0;
+      SendMessageTimeoutA(program_.MdiClient(), WM_MDIGETACTIVE, 0, 0, SMTO_NORMAL, 30000, &active);
+      EXPECT_EQ(reinterpret_cast<HWND>(active), frame) << "the question stands over the other drawing";
+      vvdrive::Press(question, c.button);
+    }
+    session.join();
+    ASSERT_NE(question, nullptr) << "the session's end asked nothing";
+    EXPECT_EQ(answer, c.ends ? 1u : 0u);
+    if (!c.ends) {
+      EXPECT_TRUE(program_.Running());
+      EXPECT_EQ(program_.ChildFrameCount(), 2) << "Cancel closed a drawing";
+      EXPECT_FALSE(vvdrive::Exists(side)) << "Cancel saved the annotations";
+      // Ended as a user ends it, without keeping the line.
+      PostMessageA(main, WM_CLOSE, 0, 0);
+      HWND exit = program_.Message(30000);
+      ASSERT_NE(exit, nullptr);
+      vvdrive::Press(exit, IDNO);
+      EXPECT_TRUE(vvdrive::WaitUntil([this] { return !program_.Running(); }, 60000));
+      program_.Kill();
+      continue;
+    }
+    SendMessageTimeoutA(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer);
+    EXPECT_TRUE(vvdrive::WaitUntil([this] { return !program_.Running(); }, 60000)) << "the program did not end";
+    EXPECT_EQ(program_.Dialog("", 500), nullptr) << "asked again at the end";
+    EXPECT_EQ(vvdrive::Exists(side), c.saved);
+    EXPECT_NE(GetPrivateProfileIntA("WindowPlacement", "ShowCmd", 0, Profile().c_str()), 0u)
+        << "the settings were not written";
     program_.Kill();
   }
 }
@@ -359,6 +550,37 @@ TEST_F(WorkShellTest, ShortcutPressedDuringAnOpenRunsAfterIt) {
     ASSERT_TRUE(program_.Close());
     program_.Kill();
   }
+}
+
+// An open stopped with Esc leaves the main window's title as the drawing in front gives it: the
+// program's name and the drawing's, once. It read "Vellora - small.tif - [small.tif]": the frame's
+// text was set for no maximised window while the stopped one went, and the system added the
+// maximised drawing's title to it.
+TEST_F(WorkShellTest, OpenStoppedWithEscLeavesTheTitleOfTheDrawingInFront) {
+  VV_REQUIRE_TESTDATA();
+  const std::string big = vvapptest::ProgramDir() + "work_big.dxf";
+  ASSERT_TRUE(vvdrive::Exists(big)) << big << " was not made by the build";
+  const std::string small = Keep(folder_ + "small.tif");
+  ASSERT_TRUE(vvapptest::WriteTiff(small, 64, 48, 255));
+  ASSERT_TRUE(program_.Start(small + ";/T"));
+  ASSERT_TRUE(WaitChildFrames(1));
+  HWND main = program_.Main();
+  const std::string shown = vvdrive::WaitValue([&] { return vvdrive::Text(main); }, std::string("Vellora - [small.tif]"));
+  ASSERT_EQ(shown, "Vellora - [small.tif]") << "the drawing did not open maximised";
+  HWND progress = GetDlgItem(GetDlgItem(main, vvdrive::kStatusBar), kStatusBarProgress);
+  ASSERT_NE(progress, nullptr);
+  ShellClient client;
+  ASSERT_TRUE(client.Connect(main));
+  SetForegroundWindow(main);
+  vvdrive::Settle(main);
+  client.Post("#OPENFILE#|" + big);
+  for (const DWORD start = GetTickCount(); !IsWindowVisible(progress); Sleep(2))
+    ASSERT_LT(GetTickCount() - start, 60000u) << "the open showed no progress";
+  Keys({{VK_ESCAPE, true}, {VK_ESCAPE, false}});
+  ASSERT_TRUE(client.WaitAnswers(1, 120000));
+  ASSERT_TRUE(WaitChildFrames(1)) << "the open was not stopped";
+  vvdrive::Settle(main);
+  EXPECT_EQ(vvdrive::Text(main), "Vellora - [small.tif]");
 }
 
 }  // namespace

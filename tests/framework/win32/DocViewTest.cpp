@@ -29,6 +29,9 @@ std::vector<std::string> g_trace;
 bool g_disableDocCommand = false;
 bool g_useBaseOpen = false;
 int g_closedDocuments = 0;
+int g_deletedDocuments = 0;
+// Runs inside the open of a document, while it is at work, as the program's own opens are.
+std::function<void(CDocument*)> g_duringOpen;
 
 const UINT ID_SECOND_TOOLBAR = 0xE803;
 const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS};
@@ -48,7 +51,13 @@ class CTestDoc : public CDocument {
       ar >> m_text >> m_count;
     }
   }
+  ~CTestDoc() override { ++g_deletedDocuments; }
   BOOL OnOpenDocument(LPCSTR lpszPathName) override {
+    if (g_duringOpen) {
+      BeginWork();
+      g_duringOpen(this);
+      EndWork();
+    }
     if (g_useBaseOpen) return CDocument::OnOpenDocument(lpszPathName);
     return strstr(lpszPathName, "bad") == nullptr;
   }
@@ -215,6 +224,8 @@ class DocViewTest : public ::testing::Test {
     g_disableDocCommand = false;
     g_useBaseOpen = false;
     g_closedDocuments = 0;
+    g_deletedDocuments = 0;
+    g_duringOpen = nullptr;
     vvtest::MessageBoxes::Install();
     app_ = new CTestApp;
     ASSERT_TRUE(AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine_, SW_SHOWNORMAL));
@@ -451,6 +462,73 @@ TEST_F(DocViewTest, AModifiedDocumentAsksBeforeItCloses) {
   vvtest::Pump(10);
   EXPECT_EQ(app_->GetOpenDocumentCount(), 0);
   EXPECT_EQ(g_closedDocuments, 1);
+}
+
+// A close that comes while a close's question stands (a box's loop hands it in) does nothing:
+// the document is asked once, and the first close ends it. The second used to ask again inside
+// the first question and close the document, which the first close then closed once more.
+TEST_F(DocViewTest, ASecondCloseDuringTheSaveQuestionDoesNothing) {
+  CDocument* a = Open("changed twice.tst");
+  ASSERT_NE(a, nullptr);
+  a->SetModifiedFlag(TRUE);
+  CFrameWnd* frameA = ViewOf(a)->GetParentFrame();
+  const HWND hFrameA = frameA->m_hWnd;
+  vvtest::MessageBoxes& boxes = vvtest::MessageBoxes::Get();
+  boxes.meanwhile = [hFrameA](size_t box) {
+    if (box == 0) SendMessageA(hFrameA, WM_CLOSE, 0, 0);
+  };
+  boxes.answers.push_back(IDNO);
+  boxes.answers.push_back(IDNO);
+  SendMessageA(hFrameA, WM_CLOSE, 0, 0);
+  vvtest::Pump(10);
+  EXPECT_EQ(boxes.texts.size(), 1u) << "asked again";
+  EXPECT_EQ(g_closedDocuments, 1);
+  EXPECT_EQ(g_deletedDocuments, 1);
+  EXPECT_FALSE(IsWindow(hFrameA));
+  EXPECT_EQ(app_->GetOpenDocumentCount(), 0);
+}
+
+// Messages of other programs to the document area: a destroy of a document's window closes it as
+// a close does (a changed document is asked, and Cancel keeps it), and a close of the area
+// itself does nothing. The system's own handling destroyed the window without a word, or the
+// area with every document window in it.
+TEST_F(DocViewTest, TheDocumentAreaDestroysNoDocumentWindowOnItsOwn) {
+  CDocument* a = Open("kept.tst");
+  ASSERT_NE(a, nullptr);
+  a->SetModifiedFlag(TRUE);
+  const HWND hFrameA = ViewOf(a)->GetParentFrame()->m_hWnd;
+  const HWND client = frame_->m_hWndMDIClient;
+  vvtest::MessageBoxes& boxes = vvtest::MessageBoxes::Get();
+  boxes.answers.push_back(IDCANCEL);
+  SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(hFrameA), 0);
+  vvtest::Pump(10);
+  EXPECT_EQ(boxes.texts.size(), 1u) << "the destroy asked nothing";
+  EXPECT_TRUE(IsWindow(hFrameA)) << "Cancel did not keep the window";
+  EXPECT_EQ(app_->GetOpenDocumentCount(), 1);
+  SendMessageA(client, WM_CLOSE, 0, 0);
+  vvtest::Pump(10);
+  EXPECT_TRUE(IsWindow(client));
+  EXPECT_TRUE(IsWindow(hFrameA));
+  EXPECT_EQ(app_->GetOpenDocumentCount(), 1);
+  a->SetModifiedFlag(FALSE);
+}
+
+// A document whose window goes under its open (while it is at work) stays, with what the open
+// reads, until the open is over; the open then fails and the document goes. It used to be deleted
+// under its open.
+TEST_F(DocViewTest, ADocumentWhoseWindowGoesUnderItsOpenIsKeptUntilTheOpenEnds) {
+  int deletedInside = -1;
+  g_duringOpen = [&deletedInside](CDocument* doc) {
+    POSITION pos = doc->GetFirstViewPosition();
+    ASSERT_NE(pos, nullptr);
+    ::DestroyWindow(doc->GetNextView(pos)->GetParentFrame()->m_hWnd);
+    deletedInside = g_deletedDocuments;
+  };
+  EXPECT_EQ(Open("gone.tst"), nullptr);
+  EXPECT_EQ(deletedInside, 0) << "deleted under its open";
+  EXPECT_EQ(g_deletedDocuments, 1) << "kept after its open";
+  EXPECT_EQ(app_->GetOpenDocumentCount(), 0);
+  EXPECT_EQ(ChildCount(), 0);
 }
 
 TEST_F(DocViewTest, AFileNoDocumentAcceptsLeavesNothingBehind) {

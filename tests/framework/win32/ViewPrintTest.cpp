@@ -132,7 +132,7 @@ TEST_F(ViewPrintTest, CancelInTheAbortDialogEndsTheJobAfterThePageInProgress) {
   EXPECT_FALSE(view.PrintJob(&info));
   const std::vector<std::string> expected = {"prepare", "begin", "page 1", "page 2", "end"};
   EXPECT_EQ(expected, view.m_steps);
-  const std::vector<std::string> texts = {"Pump house.dwg", "Page 2"};
+  const std::vector<std::string> texts = {"Pump house.dwg", "Page 2 of 5"};
   EXPECT_EQ(texts, seen.texts);
   EXPECT_TRUE(IsWindowEnabled(main));
   EXPECT_EQ(nullptr, FindWindowA(nullptr, "Printing"));

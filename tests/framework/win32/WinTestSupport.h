@@ -62,6 +62,9 @@ inline std::string TempDir() {
 struct MessageBoxes {
   std::vector<std::string> texts;
   std::deque<int> answers;
+  // What else happens while a box stands (its own message loop would hand it in), before it is
+  // answered; called with the box's number, 0 for the first.
+  std::function<void(size_t)> meanwhile;
 
   static MessageBoxes& Get() {
     static MessageBoxes boxes;
@@ -70,6 +73,7 @@ struct MessageBoxes {
   static int Hook(LPCSTR text, UINT, UINT) {
     MessageBoxes& b = Get();
     b.texts.push_back(text ? text : "");
+    if (b.meanwhile) b.meanwhile(b.texts.size() - 1);
     if (b.answers.empty()) return IDOK;
     int a = b.answers.front();
     b.answers.pop_front();
@@ -78,6 +82,7 @@ struct MessageBoxes {
   static void Install() {
     Get().texts.clear();
     Get().answers.clear();
+    Get().meanwhile = nullptr;
     AfxSetMessageBoxHook(&Hook);
   }
 };
