@@ -7,7 +7,9 @@
 // concentric filled wedges, MINSERTs of up to a million cells at ordinary spacing or at places
 // that overflow, four MINSERTs nested, and a MINSERT of a million cells of a text; tables of tens
 // of thousands of layers, linetypes or blocks, and an old DWG with megabytes of erased records
-// behind a block's end. Written by the benchmarks of both builds, so that the figures of
+// behind a block's end; MINSERTs of a million cells of a spline, an ellipse, a hatch or a circle
+// with a thickness, and of half a million floor tiles; fifty blocks of thousands of texts, and
+// blocks nested 22 deep. Written by the benchmarks of both builds, so that the figures of
 // the renderer and of the program under Wine are of the same bytes; the random points come from
 // a fixed generator.
 #pragma once

@@ -1038,7 +1038,7 @@ const BlockMeasure* measure_block(Measuring& m, TkList* blist, int depth) {
     if (known.count == blist->count && known.changes == blist->changes)
       return known.state == 1 ? &known : nullptr;
   }
-  if (depth >= TK_REGEN_MAX_DEPTH) return nullptr;
+  if (depth >= TK_REGEN_MAX_DEPTH || !regen_continue) return nullptr;
   // Elements of the memo stay where they are while others are added.
   BlockMeasure& b = m.memo->blocks[key];
   b = BlockMeasure{};
@@ -1060,14 +1060,9 @@ const BlockMeasure* measure_block(Measuring& m, TkList* blist, int depth) {
   // The last insertion read, whose attributes follow it, and whether they are hidden with it.
   Through last_insert{false, {}, {}, 0};
   bool attributes_hidden = false;
-  while (ok && entity_list_next(blist, h, d)) {
-    // The measure's walk is the pass's work; a pass that ends keeps nothing of it.
+  // The measure's walk is the pass's work; a pass that ends keeps nothing of it.
+  while (ok && regen_continue && entity_list_next(blist, h, d)) {
     regen_poll(m.drawing);
-    if (!regen_continue) {
-      cut = true;
-      ok = false;
-      break;
-    }
     if (--left < 0) {
       ok = false;
       break;
@@ -1195,6 +1190,10 @@ const BlockMeasure* measure_block(Measuring& m, TkList* blist, int depth) {
     if (kind == TK_ATTRIB && (h->colour == 0 || (h->colour == 256 && raw_zero))) colour = last_insert.colour;
     if (!on_zero) b.last_own = colour;
     b.last_all = colour;
+  }
+  if (!regen_continue) {
+    cut = true;
+    ok = false;
   }
   mem_free(h);
   mem_free(d);
