@@ -1096,9 +1096,10 @@ const BlockMeasure* measure_block(Measuring& m, TkList* blist, int depth) {
     const bool raw_zero = same(h->layer, zero_layer);
     bool on_zero = raw_zero;
     LayerLook layer{};
+    // The attributes of a hidden insertion go with it, whatever their layers.
+    if (kind == TK_ATTRIB && attributes_hidden) continue;
     if (kind == TK_ATTRIB && raw_zero) {
       // An attribute on "0" follows its insertion's layer.
-      if (attributes_hidden) continue;
       on_zero = last_insert.on_zero;
       layer = last_insert.layer;
     } else if (!on_zero) {
