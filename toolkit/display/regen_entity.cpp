@@ -1964,9 +1964,11 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
                               std::fmax(pitch_u, pitch_v) <= std::fmin(cw, ch);
         const bool dense = (abutting || (tiny && pitch_u < px && pitch_v < px)) &&
                            placed_rows * int64_t(placed_cols) > 1;
+        // Cells of a pixel or two apart from each other: each the box it covers.
+        const bool small = shaped && !empty && !steps_cut && !tiny && !dense && cw <= 2 * px && ch <= 2 * px;
         // What is drawn for the cells is drawn as the block's last shown entity leaves the
         // device, at the heaviest lineweight among them.
-        if (tiny || dense) {
+        if (tiny || dense || small) {
           if (shown.lineweight != INT16_MIN) regen_set_lineweight(drawing, shown.lineweight);
           if (shown.colour >= 0) regen_set_color(drawing, cb->colour_map[shown.colour & 0xFF]);
         }
@@ -2002,7 +2004,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           double at[2] = {0, 0};
           int32_t anchor = lo;
           // A row whose ends have no place on the device has nothing that shows there.
-          if ((skip_unseen || tiny) && !device_place(row, lo, at)) {
+          if ((skip_unseen || tiny || small) && !device_place(row, lo, at)) {
             anchor = hi;
             if (!device_place(row, hi, at)) continue;
           }
@@ -2024,6 +2026,19 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             for (int32_t col = lo; col <= hi && regen_continue; ++col) {
               centre(at, anchor, col, a);
               regen_output_segment(drawing, a[0], a[1], a[0], a[1], v);
+            }
+            note(std::fmax(cw, ch));
+            continue;
+          }
+          if (small) {
+            for (int32_t col = lo; col <= hi && regen_continue; ++col) {
+              double a[2];
+              centre(at, anchor, col, a);
+              const double x[2] = {a[0] - cw / 2, a[0] + cw / 2}, y[2] = {a[1] - ch / 2, a[1] + ch / 2};
+              regen_output_segment(drawing, x[0], y[0], x[1], y[0], v);
+              regen_output_segment(drawing, x[1], y[0], x[1], y[1], v);
+              regen_output_segment(drawing, x[1], y[1], x[0], y[1], v);
+              regen_output_segment(drawing, x[0], y[1], x[0], y[0], v);
             }
             note(std::fmax(cw, ch));
             continue;

@@ -1215,18 +1215,19 @@ TEST_F(CullTest, SymbolsUnderAPixelDrawAsTheExactRoadDraws) {
 }
 
 
-// Arrays of blocks of one entity of each kind arrays are made of, their cells under a pixel
-// (200 units a pixel) and a few pixels wide (10 units a pixel): under a pixel each cell is drawn
-// from the block's measure (its entity never stroked), larger ones whole, and both look as the
-// exact road draws them. A measure that misses part of what the entity covers draws its cells
+// Arrays of blocks of one entity of each kind arrays are made of, their cells under a pixel, of
+// a pixel and a half and of four pixels: up to two pixels each cell is drawn from the block's
+// measure (a dot, or the box it covers; its entity never stroked), larger ones whole, and all
+// look as the exact road draws them. A measure that misses part of what the entity covers draws its cells
 // as dots where they show more, or off their place.
 TEST_F(CullTest, EachKindOfCellIsMeasuredByWhatItCovers) {
   struct Case {
     const char* name;
     uint16_t kind;  // of the entity whose stroking tells the cell was expanded (0: the hatch's)
+    double extent;  // the larger side of what the block covers, units
     std::function<void(TkList*)> build;
   } cases[] = {
-      {"an ellipse, by its axes", TK_ELLIPSE,
+      {"an ellipse, by its axes", TK_ELLIPSE, 44,
        [this](TkList* list) {
          start(TK_ELLIPSE);
          put3(0, 10, 20);
@@ -1236,7 +1237,7 @@ TEST_F(CullTest, EachKindOfCellIsMeasuredByWhatItCovers) {
          put(64, 6.283185307179586);
          add(list);
        }},
-      {"a spline, by its control points", TK_SPLINE,
+      {"a spline, by its control points", TK_SPLINE, 80,
        [this](TkList* list) {
          start(TK_SPLINE);
          put<int16_t>(0, 3);
@@ -1250,7 +1251,7 @@ TEST_F(CullTest, EachKindOfCellIsMeasuredByWhatItCovers) {
          put(TK_SPLINE_BLOB, blob);
          add(list);
        }},
-      {"a hatch, by its boundary", 0,
+      {"a hatch, by its boundary", 0, 40,
        [this](TkList* list) {
          d->header->fillmode = 1;
          display_test::Paths p;
@@ -1261,7 +1262,7 @@ TEST_F(CullTest, EachKindOfCellIsMeasuredByWhatItCovers) {
          put<TkBlob*>(TK_HATCH_PATHS, display_test::blob_of(p.bytes));
          add(list);
        }},
-      {"a circle with a thickness", TK_CIRCLE,
+      {"a circle with a thickness", TK_CIRCLE, 30,
        [this](TkList* list) {
          start(TK_CIRCLE);
          put3(0, 15, 15);
@@ -1269,7 +1270,7 @@ TEST_F(CullTest, EachKindOfCellIsMeasuredByWhatItCovers) {
          h.thickness = 5;
          add(list);
        }},
-      {"attributes of an insertion, by their text box", TK_ATTRIB,
+      {"attributes of an insertion, by their text box", TK_ATTRIB, 22,
        [this](TkList* list) {
          d->header->attmode = 1;
          TkHandle tag = add_block("TAG");
@@ -1288,8 +1289,10 @@ TEST_F(CullTest, EachKindOfCellIsMeasuredByWhatItCovers) {
        }},
   };
   for (const Case& c : cases) {
-    for (const double side : {40000.0, 2000.0}) {
-      SCOPED_TRACE(std::string(c.name) + (side > 10000 ? ", under a pixel" : ", a few pixels"));
+    // Pixels a cell covers: drawn as a dot, as its box, as itself.
+    for (const double pixels : {0.2, 1.5, 4.0}) {
+      SCOPED_TRACE(std::string(c.name) + ", cells of " + std::to_string(pixels) + " pixels");
+      const double side = kSize * c.extent / pixels;
       TearDown();
       SetUp();
       TkHandle b = add_block("CELL");
@@ -1300,7 +1303,7 @@ TEST_F(CullTest, EachKindOfCellIsMeasuredByWhatItCovers) {
       const uint16_t kind = c.kind ? c.kind : tk_class_hatch(d);
       Both r = both_roads(kind);
       EXPECT_GT(inked(r.exact), 0u);
-      EXPECT_EQ(r.kind_stroked, side < 10000);
+      EXPECT_EQ(r.kind_stroked, pixels > 2);
       EXPECT_EQ(unmatched(r.fast, r.exact), 0u);
       EXPECT_EQ(unmatched(r.exact, r.fast), 0u);
     }
