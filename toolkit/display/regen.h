@@ -384,9 +384,6 @@ void regen_mesh(TkDrawing* drawing, const TkPlineVertex* vertices, int32_t count
 // Splines (regen_spline.cpp).
 int16_t spline_tessellate(TkDrawing* drawing, const TkEntityData* data, double (**points)[3],
                           int32_t* count, int32_t resolution);
-// Widens box (min x, y, z, max x, y, z) by the spline's control points, whose hull holds the
-// curve; 0 when it has none to give (a curve of fit points alone, or damaged counts).
-int16_t spline_hull_box(const TkEntityData* data, double box[6]);
 // Points (x, y, z triples appended to out) of a spline given by its knots and its control
 // points (x, y, z, weight quadruples); the control polygon when the knots do not fit them.
 void regen_spline_points(int degree, bool rational, const std::vector<double>& knots,

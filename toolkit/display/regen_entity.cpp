@@ -573,7 +573,9 @@ uint64_t measure_signature(TkDrawing* drawing) {
   if (const TkHeader* h = drawing->header)
     mix(uint64_t(uint16_t(h->pdmode)) | uint64_t(uint16_t(h->attmode)) << 16 |
         uint64_t(uint16_t(h->fillmode)) << 32);
-  if (tk_display_callbacks) mix(uint64_t(uint32_t(tk_display_callbacks->settings[1])));
+  if (const TkDisplayCallbacks* cb = tk_display_callbacks)
+    mix(uint64_t(uint32_t(cb->settings[1])) | uint64_t(uint16_t(cb->curve_resolution)) << 32 |
+        uint64_t(uint16_t(cb->curve_resolution_primary)) << 48);
   if (tk_regen.state) {
     uint64_t zero = 0;
     for (uint8_t b : tk_regen.state->default_layer.bytes) zero = zero << 8 | b;
@@ -861,10 +863,18 @@ bool entity_box(TkDrawing* drawing, const TkEntityHeader& h, const TkEntityData&
       ok = box_finite(own);
       break;
     }
-    case TK_SPLINE:
+    case TK_SPLINE: {
       if (extruded) return false;
-      ok = spline_hull_box(&d, own) != 0;
+      // The points it is stroked through (its resolution does not follow the view): tighter
+      // than its control points, whose hull may stand well off the curve.
+      double (*pts)[3] = nullptr;
+      int32_t n = 0;
+      if (!spline_tessellate(drawing, &d, &pts, &n, regen_curve_resolution(&h))) return false;
+      for (int32_t i = 0; i < n; ++i) box_add(own, pts[i][0], pts[i][1], pts[i][2]);
+      mem_free(pts);
+      ok = n == 0 || box_finite(own);
       break;
+    }
     case TK_SOLID:
     case TK_TRACE:
     case TK_3DFACE:

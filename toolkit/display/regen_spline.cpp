@@ -281,35 +281,3 @@ int16_t spline_tessellate(TkDrawing* /*drawing*/, const TkEntityData* data, doub
   *count = int32_t(out.size() / 3);
   return 1;
 }
-
-int16_t spline_hull_box(const TkEntityData* data, double box[6]) {
-  const int p = tk_data_get<int16_t>(data, 0);
-  const bool rational = (tk_data_get<uint16_t>(data, 2) & 4) != 0;
-  TkBlob* blob = tk_data_blob(data, TK_SPLINE_BLOB);
-  int64_t knots = 0, controls = 0, fits = 0;
-  spline_counts(data, p, rational, blob, &knots, &controls, &fits);
-  // Drawn from its fit points, the curve may swing outside them.
-  if (controls <= 0 || !blob) return 0;
-  TkBlob* reader = blob_open_read(blob);
-  if (!reader) return 0;
-  bool ok = true;
-  for (int64_t i = 0; ok && i < knots; ++i) {
-    double u;
-    ok = read_doubles(reader, &u, 1);
-  }
-  for (int64_t i = 0; ok && i < controls; ++i) {
-    double c[4] = {0, 0, 0, 1};
-    ok = read_doubles(reader, c, rational ? 4 : 3);
-    // A weight of no number or below zero may throw the curve outside its points.
-    ok = ok && std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]) && c[3] > 0;
-    if (!ok) break;
-    box[0] = std::fmin(box[0], c[0]);
-    box[1] = std::fmin(box[1], c[1]);
-    box[2] = std::fmin(box[2], c[2]);
-    box[3] = std::fmax(box[3], c[0]);
-    box[4] = std::fmax(box[4], c[1]);
-    box[5] = std::fmax(box[5], c[2]);
-  }
-  blob_close(reader);
-  return ok ? 1 : 0;
-}

@@ -1237,7 +1237,7 @@ TEST_F(CullTest, EachKindOfCellIsMeasuredByWhatItCovers) {
          put(64, 6.283185307179586);
          add(list);
        }},
-      {"a spline, by its control points", TK_SPLINE, 80,
+      {"a spline, by the points it is stroked through", TK_SPLINE, 40,
        [this](TkList* list) {
          start(TK_SPLINE);
          put<int16_t>(0, 3);
