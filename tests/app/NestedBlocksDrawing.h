@@ -2,9 +2,10 @@
 // to draw whole or holding what cannot be drawn. The first: an R12 DXF text whose block N0 is a
 // unit square of four lines, block Nk fan insertions of N(k-1) side by side at 1/fan of its size,
 // and model space one insertion of the outermost, 100 units wide: fan^levels x 4 lines once
-// expanded. N0 also holds a text of one space with a thickness, which draws nothing but whose
-// extruded extent is not measured: its insertions are expanded one by one however small they are
-// at the view (a nest of lines alone is drawn as dots where its squares are under a pixel).
+// expanded. N0 also holds a text of one space with a thickness along a turned extrusion, which
+// draws nothing but whose extruded extent is not measured: its insertions are expanded one by one
+// however small they are at the view (a nest of lines alone is drawn as dots where its squares
+// are under a pixel).
 #pragma once
 
 #include <cstdio>
@@ -21,7 +22,8 @@ inline bool WriteNestedBlocks(const std::string& path, int levels, int fan) {
   const double square[4][4] = {{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 0, 0}};
   for (const auto& s : square)
     std::fprintf(f, "0\nLINE\n8\n0\n10\n%g\n20\n%g\n11\n%g\n21\n%g\n", s[0], s[1], s[2], s[3]);
-  std::fprintf(f, "0\nTEXT\n8\n0\n39\n1.0\n10\n0.0\n20\n0.0\n40\n1.0\n1\n \n");
+  std::fprintf(f, "0\nTEXT\n8\n0\n39\n1.0\n10\n0.0\n20\n0.0\n40\n1.0\n1\n \n"
+                  "210\n0.6\n220\n0.0\n230\n0.8\n");
   std::fprintf(f, "0\nENDBLK\n8\n0\n");
   for (int level = 1; level <= levels; ++level) {
     std::fprintf(f, "0\nBLOCK\n8\n0\n2\nN%d\n70\n0\n10\n0.0\n20\n0.0\n", level);

@@ -301,6 +301,131 @@ bool WriteTextMinsert(const std::string& path, int count, int) {
   return Finish(f);
 }
 
+// A MINSERT of count x count cells, two units apart, of a block of one entity a unit across of
+// the kind the variant names: 0 a spline, 1 an ellipse, 2 a solid hatch, 3 a circle with a
+// thickness.
+bool WriteKindMinsert(const std::string& path, int count, int variant) {
+  DxfFile f(path);
+  f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1015").g(9, "$HANDSEED").g(5, "FFFFF").EndSection();
+  f.Section("BLOCKS");
+  f.g(0, "BLOCK").g(5, "20").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbBlockBegin").g(2, "CELL")
+      .g(70, 0).Point(10, 0, 0).g(3, "CELL");
+  if (variant == 0) {
+    f.g(0, "SPLINE").g(5, "21").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbSpline")
+        .Point(210, 0, 0, 1).g(70, 8).g(71, 3).g(72, 8).g(73, 4).g(74, 0);
+    for (double k : {0, 0, 0, 0, 1, 1, 1, 1}) f.g(40, k);
+    f.Point(10, 0, 0).Point(10, 0.3, 1).Point(10, 0.7, -1).Point(10, 1, 0);
+  } else if (variant == 1) {
+    f.g(0, "ELLIPSE").g(5, "21").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbEllipse")
+        .Point(10, 0.5, 0.5).Point(11, 0.5, 0).Point(210, 0, 0, 1).g(40, 0.5).g(41, 0.0)
+        .g(42, 6.283185307179586);
+  } else if (variant == 2) {
+    HatchStart(f, 1, "21");
+    f.g(92, 2 | 1).g(72, 0).g(73, 1).g(93, 3);
+    f.g(10, 0.0).g(20, 0.0).g(10, 1.0).g(20, 0.0).g(10, 0.5).g(20, 1.0);
+    f.g(97, 0);
+    HatchEnd(f, 0);
+  } else {
+    f.g(0, "CIRCLE").g(5, "21").g(100, "AcDbEntity").g(8, "0").g(39, 5.0).g(100, "AcDbCircle")
+        .Point(10, 0.5, 0.5).g(40, 0.5);
+  }
+  f.g(0, "ENDBLK").g(5, "22").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbBlockEnd");
+  f.EndSection().Section("ENTITIES");
+  f.g(0, "INSERT").g(5, "100").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbMInsertBlock").g(2, "CELL")
+      .Point(10, 0, 0).g(70, count).g(71, count).g(44, 2.0).g(45, 2.0);
+  return Finish(f);
+}
+
+// A MINSERT of count x count floor tiles, each a square of a unit with a circle in it and its
+// two diagonals, laid edge to edge.
+bool WriteFloorTiles(const std::string& path, int count, int) {
+  DxfFile f(path);
+  f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1015").g(9, "$HANDSEED").g(5, "FFFFF").EndSection();
+  f.Section("BLOCKS");
+  f.g(0, "BLOCK").g(5, "20").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbBlockBegin").g(2, "TILE")
+      .g(70, 0).Point(10, 0, 0).g(3, "TILE");
+  int handle = 0x21;
+  auto line = [&](double x0, double y0, double x1, double y1) {
+    f.g(0, "LINE").g(5, std::to_string(handle++)).g(100, "AcDbEntity").g(8, "0").g(100, "AcDbLine")
+        .Point(10, x0, y0).Point(11, x1, y1);
+  };
+  line(0, 0, 1, 0);
+  line(1, 0, 1, 1);
+  line(1, 1, 0, 1);
+  line(0, 1, 0, 0);
+  line(0, 0, 1, 1);
+  line(0, 1, 1, 0);
+  f.g(0, "CIRCLE").g(5, std::to_string(handle++)).g(100, "AcDbEntity").g(8, "0").g(100, "AcDbCircle")
+      .Point(10, 0.5, 0.5).g(40, 0.4);
+  f.g(0, "ENDBLK").g(5, std::to_string(handle++)).g(100, "AcDbEntity").g(8, "0").g(100, "AcDbBlockEnd");
+  f.EndSection().Section("ENTITIES");
+  f.g(0, "INSERT").g(5, "100").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbMInsertBlock").g(2, "TILE")
+      .Point(10, 0, 0).g(70, count).g(71, count).g(44, 1.0).g(45, 1.0);
+  return Finish(f);
+}
+
+// `count` blocks of `variant` short texts each (as schedules and title blocks are), each block
+// inserted once, side by side.
+bool WriteTextBlocks(const std::string& path, int count, int variant) {
+  DxfFile f(path);
+  f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1015").g(9, "$HANDSEED").g(5, "FFFFFF").EndSection();
+  f.Section("BLOCKS");
+  int handle = 0x20;
+  for (int b = 0; b < count; ++b) {
+    const std::string name = "SCHEDULE" + std::to_string(b);
+    f.g(0, "BLOCK").g(5, std::to_string(handle++)).g(100, "AcDbEntity").g(8, "0")
+        .g(100, "AcDbBlockBegin").g(2, name).g(70, 0).Point(10, 0, 0).g(3, name);
+    for (int t = 0; t < variant; ++t)
+      f.g(0, "TEXT").g(5, std::to_string(handle++)).g(100, "AcDbEntity").g(8, "0").g(100, "AcDbText")
+          .Point(10, 20.0 * (t % 20), 3.0 * (t / 20)).g(40, 2.0).g(1, "ITEM " + std::to_string(t))
+          .g(100, "AcDbText");
+    f.g(0, "ENDBLK").g(5, std::to_string(handle++)).g(100, "AcDbEntity").g(8, "0").g(100, "AcDbBlockEnd");
+  }
+  f.EndSection().Section("ENTITIES");
+  for (int b = 0; b < count; ++b)
+    f.g(0, "INSERT").g(5, std::to_string(handle++)).g(100, "AcDbEntity").g(8, "0")
+        .g(100, "AcDbBlockReference").g(2, "SCHEDULE" + std::to_string(b))
+        .Point(10, 450.0 * (b % 10), 650.0 * (b / 10));
+  return Finish(f);
+}
+
+// Blocks nested `count` deep, each but the innermost (a square of four lines) holding `variant`
+// insertions of the one inside it, side by side at 1/variant of its size: variant^count squares
+// once expanded.
+bool WriteDeepNest(const std::string& path, int count, int variant) {
+  DxfFile f(path);
+  f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1015").g(9, "$HANDSEED").g(5, "FFFFF").EndSection();
+  f.Section("BLOCKS");
+  int handle = 0x20;
+  auto block = [&](const std::string& name) {
+    f.g(0, "BLOCK").g(5, std::to_string(handle++)).g(100, "AcDbEntity").g(8, "0")
+        .g(100, "AcDbBlockBegin").g(2, name).g(70, 0).Point(10, 0, 0).g(3, name);
+  };
+  auto end_block = [&]() {
+    f.g(0, "ENDBLK").g(5, std::to_string(handle++)).g(100, "AcDbEntity").g(8, "0")
+        .g(100, "AcDbBlockEnd");
+  };
+  auto insert = [&](const std::string& name, double x, double scale) {
+    f.g(0, "INSERT").g(5, std::to_string(handle++)).g(100, "AcDbEntity").g(8, "0")
+        .g(100, "AcDbBlockReference").g(2, name).Point(10, x, 0).g(41, scale).g(42, scale).g(43, scale);
+  };
+  block("N0");
+  const double square[5][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+  for (int i = 0; i < 4; ++i)
+    f.g(0, "LINE").g(5, std::to_string(handle++)).g(100, "AcDbEntity").g(8, "0").g(100, "AcDbLine")
+        .Point(10, square[i][0], square[i][1]).Point(11, square[i + 1][0], square[i + 1][1]);
+  end_block();
+  for (int level = 1; level <= count; ++level) {
+    block("N" + std::to_string(level));
+    for (int i = 0; i < variant; ++i)
+      insert("N" + std::to_string(level - 1), double(i) / variant, 1.0 / variant);
+    end_block();
+  }
+  f.EndSection().Section("ENTITIES");
+  insert("N" + std::to_string(count), 0, 100);
+  return Finish(f);
+}
+
 // An HP-GL file of `count` filled wedges of a whole turn about one centre, each a little larger
 // than the one before; variant 1: in two pens taken in turn; 2: each about a point a little off
 // the centre.
@@ -534,6 +659,13 @@ std::vector<SlowInput> SlowInputs() {
       {"polygon_fills_150_random_1100.plt", &WriteHpglFills, 1100, 150},
       {"wedges_60000_two_pens.plt", &WriteWedges, 60000, 1},
       {"wedges_60000_off_centre.plt", &WriteWedges, 60000, 2},
+      {"minsert_1000_spline_cells.dxf", &WriteKindMinsert, 1000, 0},
+      {"minsert_1000_ellipse_cells.dxf", &WriteKindMinsert, 1000, 1},
+      {"minsert_1000_hatch_cells.dxf", &WriteKindMinsert, 1000, 2},
+      {"minsert_1000_thick_circle_cells.dxf", &WriteKindMinsert, 1000, 3},
+      {"minsert_700_floor_tiles.dxf", &WriteFloorTiles, 700, 0},
+      {"text_blocks_50x4000.dxf", &WriteTextBlocks, 50, 4000},
+      {"nest_22_levels_of_4.dxf", &WriteDeepNest, 22, 4},
   };
 }
 

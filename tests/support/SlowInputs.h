@@ -11,7 +11,9 @@
 // cost, that together cost the device more than a redraw: 10,000 small triangles (hatches, or
 // insertions of one hatched block), a sheet of TrueType texts, sixty self-crossing hatches, an
 // HP-GL plot of 150 random polygons, 60,000 concentric wedges in two pens or each off the
-// centre. Written by the benchmarks of both builds, so that the figures of
+// centre; MINSERTs of a million cells of a spline, an ellipse, a hatch or a circle with a
+// thickness, and of half a million floor tiles; fifty blocks of thousands of texts, and blocks
+// nested 22 deep. Written by the benchmarks of both builds, so that the figures of
 // the renderer and of the program under Wine are of the same bytes; the random points come from
 // a fixed generator.
 #pragma once

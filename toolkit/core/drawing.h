@@ -250,4 +250,7 @@ struct TkDrawing {
   // What the load met that the picture cannot show by itself and the user is told of: records
   // of kinds the reader does not know (by name), and counts of mends and losses (TK_NOTE_*).
   TkLoadNotes notes;
+  // Tells this drawing from any other made in the run, an earlier one at the same address
+  // included: what display generation keeps of a drawing between passes is kept under it.
+  uint32_t serial;
 };

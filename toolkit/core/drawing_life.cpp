@@ -82,6 +82,11 @@ int16_t tk_next_handle(TkDrawing* drawing, const TkHandle* handle_template, int 
   return 1;
 }
 
+uint32_t tk_drawing_serial() {
+  static uint32_t last = 0;
+  return ++last;
+}
+
 TkDrawing* tk_new_drawing(const TkHandle* handle_template, const TkClassRecord* classes,
                           int16_t class_count, uint16_t output_version) {
   tk_fail(TK_ERR_NONE);
@@ -91,6 +96,7 @@ TkDrawing* tk_new_drawing(const TkHandle* handle_template, const TkClassRecord* 
     return nullptr;
   }
   std::memset(d, 0, sizeof *d);
+  d->serial = tk_drawing_serial();
   d->header = static_cast<TkHeader*>(mem_alloc(sizeof(TkHeader)));
   if (!d->header) {
     tk_fail_alloc(TK_ERR_TEMP_HEADER);

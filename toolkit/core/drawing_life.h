@@ -37,6 +37,8 @@ enum : int {
 // last error set and nothing left allocated.
 TkDrawing* tk_new_drawing(const TkHandle* handle_template, const TkClassRecord* classes,
                           int16_t class_count, uint16_t output_version);
+// A number no drawing made before in the run has had, for a new drawing's `serial`.
+uint32_t tk_drawing_serial();
 // Frees the drawing with everything it owns, its child drawings first. 0 for null.
 int16_t tk_close_drawing(TkDrawing* drawing);
 

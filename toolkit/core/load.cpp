@@ -834,6 +834,7 @@ TkDrawing* tk_open_drawing(const char* path, uint8_t load_mode, int16_t upgrade)
     return nullptr;
   }
   std::memset(d, 0, sizeof *d);
+  d->serial = tk_drawing_serial();
   std::strncpy(d->path, path, sizeof d->path - 1);
   d->header = static_cast<TkHeader*>(mem_alloc(sizeof(TkHeader)));
   if (!d->header) {

@@ -14,6 +14,7 @@
 #include "toolkit/core/dim_lookup.h"
 #include "toolkit/core/entity_list.h"
 #include "toolkit/core/hdr.h"
+#include "toolkit/core/list.h"
 #include "toolkit/core/load.h"
 #include "toolkit/core/load_entities.h"
 #include "toolkit/core/matrix.h"
@@ -480,18 +481,134 @@ bool read_vertices(TkList* list, std::vector<TkPlineVertex>& out, std::vector<in
 
 // ---- what a block covers --------------------------------------------------------------------
 
-// The box (min x, y, z, max x, y, z) a block's entities lie in, in the coordinates its
-// insertions place (its base point at the origin), worked out once a pass from the entities'
-// own points: only for blocks of the kinds whose strokes stay within their points (lines, arcs,
-// flat polylines, points, solids, insertions of such blocks); any other kind (text, fills,
-// dimensions, anything with thickness) leaves the block without a box, and its insertions are
-// always expanded.
-struct BlockBox {
-  uint8_t state;  // 0 being worked out, 1 known, 2 none
-  double box[6];
+// What a block draws, as the cull of insertions under a pixel needs it, in the coordinates its
+// insertions place (its base point at the origin), worked out from its entities' records
+// without drawing them: the box its shown entities lie in, the colour the last of them leaves
+// on the device, and the lineweights they draw with. Entities hidden by their layer (off,
+// frozen, frozen in the viewport) or by their own flag count for nothing. Entities on layer "0"
+// take the inserting layer, whose state is known only at the insertion: they are kept apart.
+// A block holding a kind whose strokes its record does not bound (dimensions, proxies, images,
+// an external reference) has no measure, and its insertions are always expanded.
+//
+// Measures are kept per drawing from pass to pass, and forgotten when the drawing's layers (or
+// the header settings that decide what shows) change, or when the block's list does.
+
+// A colour or lineweight as the block knows it: its own value, the insertion's, or the
+// inserting layer's.
+enum : uint8_t { kByNone, kByValue, kByBlock, kByInsertLayer };
+struct Pick {
+  uint8_t by = kByNone;
+  int16_t value = 0;
 };
-std::unordered_map<const TkList*, BlockBox> g_block_boxes;
-constexpr int kBoxDepth = 16;
+// The lineweights a part draws with: the heaviest given as a value, and whether any follows
+// the insertion or its layer.
+struct Weights {
+  int16_t heaviest = INT16_MIN;
+  bool by_block = false, by_insert_layer = false;
+};
+struct Part {
+  double box[6] = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+  Weights weights;
+};
+struct BlockMeasure {
+  uint8_t state = 0;  // 0 being worked out, 1 known, 2 none
+  // The list as it was measured: a block that gained or lost entities is measured again.
+  int32_t count = 0;
+  uint32_t changes = 0;
+  Part own;   // entities on layers of their own
+  Part zero;  // entities on layer "0", shown while the inserting layer is on
+  // The colour of the last entity shown: of those on their own layers, and of all.
+  Pick last_own, last_all;
+  // A text was bounded without its font: the box may be larger than what is drawn.
+  bool approximate = false;
+  // Some entity is hidden by its layer or its flag, or may be by the inserting layer's.
+  bool hides = false;
+};
+
+// Measures of a drawing: by block list, viewport (whose frozen layers it leaves out) and kind
+// of measure. A quick measure bounds a text by its height and length alone, never reading its
+// font: enough to tell that an insertion is larger than a pixel, which most are; the exact one
+// is taken only for insertions the quick one finds small.
+struct MeasureKey {
+  const TkList* list;
+  int32_t viewport;
+  bool exact;
+  bool operator==(const MeasureKey& o) const {
+    return list == o.list && viewport == o.viewport && exact == o.exact;
+  }
+};
+struct MeasureKeyHash {
+  size_t operator()(const MeasureKey& k) const {
+    return std::hash<const void*>()(k.list) ^ (size_t(k.viewport) << 1) ^ size_t(k.exact);
+  }
+};
+struct DrawingMeasures {
+  uint32_t serial = 0;
+  uint64_t signature = 0;
+  std::unordered_map<MeasureKey, BlockMeasure, MeasureKeyHash> blocks;
+};
+std::unordered_map<const TkDrawing*, DrawingMeasures> g_measures;
+// The drawing whose layers were last compared with its measures' (after a forget, none).
+const TkDrawing* g_measures_checked = nullptr;
+// Drawings whose measures are kept at once: the drawing shown and the references it draws.
+constexpr size_t kMeasuredDrawings = 16;
+// Entities a block's measure walks at most; a block of more is always expanded.
+constexpr int32_t kMeasureEntities = 65536;
+
+// What the layers and settings that decide what a block shows are now.
+uint64_t measure_signature(TkDrawing* drawing) {
+  uint64_t sig = 1469598103934665603ull;
+  auto mix = [&sig](uint64_t v) {
+    for (int i = 0; i < 8; ++i, v >>= 8) sig = (sig ^ (v & 0xFF)) * 1099511628211ull;
+  };
+  for (TkLink* l = list_first(&drawing->layers); l; l = l->next) {
+    const auto* layer = static_cast<const TkLayerRecord*>(tk_link_data(l));
+    uint64_t handle = 0;
+    for (uint8_t b : layer->handle.bytes) handle = handle << 8 | b;
+    mix(handle);
+    mix(uint64_t(uint16_t(layer->color)) | uint64_t(layer->flags) << 16 |
+        uint64_t(uint16_t(layer->lineweight)) << 32);
+    mix(layer->viewport_frozen);
+  }
+  if (const TkHeader* h = drawing->header)
+    mix(uint64_t(uint16_t(h->pdmode)) | uint64_t(uint16_t(h->attmode)) << 16 |
+        uint64_t(uint16_t(h->fillmode)) << 32);
+  if (const TkDisplayCallbacks* cb = tk_display_callbacks)
+    mix(uint64_t(uint32_t(cb->settings[1])) | uint64_t(uint16_t(cb->curve_resolution)) << 32 |
+        uint64_t(uint16_t(cb->curve_resolution_primary)) << 48);
+  if (tk_regen.state) {
+    uint64_t zero = 0;
+    for (uint8_t b : tk_regen.state->default_layer.bytes) zero = zero << 8 | b;
+    mix(zero);
+  }
+  return sig;
+}
+
+// The measures kept of the drawing, emptied when it is another drawing than the one they were
+// taken of, or its layers have changed since.
+DrawingMeasures& measures_of(TkDrawing* drawing) {
+  auto found = g_measures.find(drawing);
+  if (found == g_measures.end()) {
+    if (g_measures.size() >= kMeasuredDrawings) g_measures.clear();
+    found = g_measures.emplace(drawing, DrawingMeasures{}).first;
+    found->second.serial = drawing->serial;
+    found->second.signature = measure_signature(drawing);
+    g_measures_checked = drawing;
+  }
+  DrawingMeasures& m = found->second;
+  if (m.serial != drawing->serial) {
+    m = DrawingMeasures{};
+    m.serial = drawing->serial;
+    g_measures_checked = nullptr;
+  }
+  if (g_measures_checked != drawing) {
+    const uint64_t sig = measure_signature(drawing);
+    if (sig != m.signature) m.blocks.clear();
+    m.signature = sig;
+    g_measures_checked = drawing;
+  }
+  return m;
+}
 
 void box_add(double box[6], double x, double y, double z, double pad = 0) {
   box[0] = std::fmin(box[0], x - pad);
@@ -540,7 +657,8 @@ void box_through(const double box[6], const double m[16], double out[6]) {
   }
 }
 
-bool block_box(TkDrawing* drawing, TkList* blist, double out[6], int depth);
+struct Measuring;
+const BlockMeasure* measure_block(Measuring& m, TkList* blist, int depth);
 
 // Keeps the last error as it was across a measurement: a font the measure cannot read leaves
 // the block unmeasured and says nothing, as drawing the text says nothing of it.
@@ -660,82 +778,119 @@ bool mtext_box(TkDrawing* drawing, const TkEntityData& d, double box[6]) {
   return std::isfinite(across + down + h);
 }
 
-// Adds the entity's points to box; false when its kind or its data leave no box to be had.
+// Adds to box a bound of what a TEXT, ATTDEF or ATTRIB draws from its height, width factor,
+// slant and number of bytes alone, as a text under a pixel is told (text_under_a_pixel): every
+// character stays within three heights of the pen. False for a text whose size follows its
+// two points (aligned or fitted), which only its font can tell.
+bool text_reach_box(const TkEntityData& d, uint16_t kind, double box[6], bool* measured) {
+  if (kind == TK_ATTDEF && !(tk_data_get<uint8_t>(&d, 24) & 2)) return true;
+  TextRecord t = read_text(d, kind, kind == TK_ATTDEF);
+  if (!t.text || text_is_blank(t.text)) return true;
+  const TkTextParams& p = t.p;
+  if (p.halign == 3 || p.halign == 5) return false;
+  *measured = false;
+  const double slant = std::fabs(std::tan(std::fmod(p.oblique, kTwoPi)));
+  const double reach = (double(std::strlen(t.text)) + 1) * 3 * std::fabs(p.height) *
+                       std::fmax(1.0, std::fabs(p.width_factor)) * (1 + slant);
+  const double* at = (p.halign || p.valign) ? t.align : t.ins;
+  if (!std::isfinite(reach)) return false;
+  box_add(box, at[0], at[1], at[2], reach);
+  box_add(box, at[0], at[1], at[2] - reach);
+  box_add(box, at[0], at[1], at[2] + reach);
+  return true;
+}
+
+// Adds what the entity (of a kind other than an insertion) covers to box; false when its kind
+// or its data leave no box to be had. With exact false a text is bounded without its font, and
+// measured is cleared.
 bool entity_box(TkDrawing* drawing, const TkEntityHeader& h, const TkEntityData& d,
-                double box[6], int depth, double* base) {
+                double box[6], double* base, bool exact, bool* measured) {
   auto at = [&](size_t offset) { return tk_data_get<double>(&d, offset); };
-  if (h.thickness != 0.0) return false;
   const bool extruded = (h.flags & TK_ENTITY_EXTRUDED) != 0;
   const uint16_t lw_class = drawing->class_numbers[TK_CLASS_LWPOLYLINE];
+  // A thickness stands along z (an extruded one along its extrusion, not bounded here).
+  if (h.thickness != 0.0 && (extruded || !std::isfinite(h.thickness))) return false;
+  double own[6] = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+  bool ok = false;
   switch (h.kind) {
     case TK_BLOCK:
       for (int i = 0; i < 3; ++i) base[i] = at(8 * size_t(i));
-      return true;
-    case TK_ENDBLK:
-    case TK_SEQEND:
       return true;
     case TK_TEXT:
     case TK_ATTDEF:
     case TK_ATTRIB:
       if (extruded) return false;
-      return text_box(drawing, d, h.kind, box);
+      ok = (!exact && text_reach_box(d, h.kind, own, measured)) || text_box(drawing, d, h.kind, own);
+      break;
     case TK_MTEXT:
       if (extruded) return false;
-      return mtext_box(drawing, d, box);
+      ok = mtext_box(drawing, d, own);
+      break;
     case TK_LINE:
     case TK_3DLINE:
-      box_add(box, at(0), at(8), at(16));
-      box_add(box, at(24), at(32), at(40));
-      return true;
+      box_add(own, at(0), at(8), at(16));
+      box_add(own, at(24), at(32), at(40));
+      ok = true;
+      break;
     case TK_POINT: {
       const TkHeader* hdr = drawing->header;
       if (hdr && hdr->pdmode != 0 && hdr->pdmode != 1) return false;
       if (extruded) return false;
-      box_add(box, at(0), at(8), at(16));
-      return true;
+      box_add(own, at(0), at(8), at(16));
+      ok = true;
+      break;
     }
     case TK_CIRCLE:
     case TK_ARC: {
       if (extruded) return false;
-      const double r = std::fabs(at(24));
-      box_add(box, at(0), at(8), at(16), r);
-      return true;
+      box_add(own, at(0), at(8), at(16), std::fabs(at(24)));
+      ok = true;
+      break;
+    }
+    case TK_ELLIPSE: {
+      // Within the parallelogram of its two axes about its centre; the minor axis is the major
+      // turned a quarter about the extrusion and scaled by the ratio.
+      const double c[3] = {at(0), at(8), at(16)}, a[3] = {at(24), at(32), at(40)};
+      const double ratio = std::fabs(at(48)), length = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+      double minor[3] = {-a[1] * ratio, a[0] * ratio, 0};
+      if (extruded)
+        for (double& m : minor) m = ratio * length;
+      for (int i = 0; i < 3; ++i) {
+        const double reach = std::fabs(a[i]) + std::fabs(minor[i]);
+        own[i] = c[i] - reach;
+        own[i + 3] = c[i] + reach;
+      }
+      ok = box_finite(own);
+      break;
+    }
+    case TK_SPLINE: {
+      if (extruded) return false;
+      // The points it is stroked through (its resolution does not follow the view): tighter
+      // than its control points, whose hull may stand well off the curve.
+      double (*pts)[3] = nullptr;
+      int32_t n = 0;
+      if (!spline_tessellate(drawing, &d, &pts, &n, regen_curve_resolution(&h))) return false;
+      for (int32_t i = 0; i < n; ++i) box_add(own, pts[i][0], pts[i][1], pts[i][2]);
+      mem_free(pts);
+      ok = n == 0 || box_finite(own);
+      break;
     }
     case TK_SOLID:
     case TK_TRACE:
     case TK_3DFACE:
       if (extruded && h.kind != TK_3DFACE) return false;
-      for (int i = 0; i < 4; ++i) box_add(box, at(24 * size_t(i)), at(24 * size_t(i) + 8), at(24 * size_t(i) + 16));
-      return true;
-    case TK_INSERT: {
-      if (extruded || tk_data_get<int16_t>(&d, 0)) return false;  // attributes follow: text
-      TkHandle inner = tk_data_get<TkHandle>(&d, TK_INSERT_BLOCK);
-      for (int16_t i = 0; i < tk_regen.active_count; ++i)
-        if (same(tk_regen.active_blocks[i], inner)) return false;
-      TkList* list = tk_block_entity_list(drawing, &inner);
-      double inner_box[6];
-      if (!list || !block_box(drawing, list, inner_box, depth + 1)) return false;
-      if (inner_box[0] > inner_box[3]) return true;
-      const double ins[3] = {at(8), at(16), at(24)};
-      double scale[3] = {at(32), at(40), at(48)};
-      if (scale[2] == 0) scale[2] = 1.0;
-      int32_t cols = std::max<int32_t>(tk_data_get<int16_t>(&d, 82), 1);
-      int32_t rows = std::max<int32_t>(tk_data_get<int16_t>(&d, 80), 1);
-      for (int32_t row : {int32_t(0), rows - 1})
-        for (int32_t col : {int32_t(0), cols - 1}) {
-          double cell[16], placed[6];
-          array_cell(ins, scale, at(56), at(72), at(64), row, col, cell);
-          box_through(inner_box, cell, placed);
-          if (!box_finite(placed)) return false;
-          box_add(box, placed[0], placed[1], placed[2]);
-          box_add(box, placed[3], placed[4], placed[5]);
-        }
-      return true;
-    }
+      for (int i = 0; i < 4; ++i) box_add(own, at(24 * size_t(i)), at(24 * size_t(i) + 8), at(24 * size_t(i) + 16));
+      ok = true;
+      break;
     default:
       break;
   }
-  if (lw_class && h.kind == lw_class) {
+  if (h.kind == drawing->class_numbers[TK_CLASS_HATCH] && h.kind != 0) {
+    if (extruded) return false;
+    // With FILLMODE off no hatch is drawn.
+    if (!drawing->header || !drawing->header->fillmode) return true;
+    ok = hatch_boundary_box(&d, own) != 0;
+  } else if (lw_class && h.kind == lw_class) {
     const uint16_t flags = tk_data_get<uint16_t>(&d, TK_LWPOLYLINE_FLAGS);
     if (flags & (TK_LWPL_EXTRUDED | TK_LWPL_THICKNESS)) return false;
     const uint32_t n = tk_data_get<uint32_t>(&d, TK_LWPOLYLINE_COUNT);
@@ -746,7 +901,7 @@ bool entity_box(TkDrawing* drawing, const TkEntityHeader& h, const TkEntityData&
     if (!reader) return n == 0;
     std::vector<double> xy;
     std::vector<double> bulges;
-    bool ok = true;
+    ok = true;
     for (uint32_t i = 0; i < n && ok; ++i) {
       double p[2], bulge = 0, w[2] = {0, 0};
       ok = blob_read(reader, p, sizeof p) != 0;
@@ -769,72 +924,348 @@ bool entity_box(TkDrawing* drawing, const TkEntityHeader& h, const TkEntityData&
         // the diameter of its circle.
         pad += b <= 1 ? b * chord / 2 : chord * (1 + b * b) / (2 * b);
       }
-      box_add(box, xy[2 * i], xy[2 * i + 1], z, pad);
+      box_add(own, xy[2 * i], xy[2 * i + 1], z, pad);
     }
-    return true;
   }
-  return false;
+  if (!ok) return false;
+  if (own[0] > own[3]) return true;
+  if (h.thickness != 0.0) {
+    own[2] = std::fmin(own[2], own[2] + h.thickness);
+    own[5] = std::fmax(own[5], own[5] + h.thickness);
+  }
+  box_add(box, own[0], own[1], own[2]);
+  box_add(box, own[3], own[4], own[5]);
+  return true;
 }
 
-bool block_box(TkDrawing* drawing, TkList* blist, double out[6], int depth) {
-  auto found = g_block_boxes.find(blist);
-  if (found != g_block_boxes.end()) {
-    if (found->second.state != 1) return false;
-    std::memcpy(out, found->second.box, sizeof found->second.box);
-    return true;
+// The state of a layer as the measure sees it in one viewport.
+struct LayerLook {
+  bool frozen;  // frozen, or frozen in the viewport
+  bool off;
+  int16_t colour, lineweight;
+};
+
+struct Measuring {
+  TkDrawing* drawing;
+  DrawingMeasures* memo;
+  int32_t viewport;
+  bool exact;
+  TkLayerRecord* layer;  // scratch
+};
+
+LayerLook look_of(Measuring& m, const TkHandle& handle) {
+  if (!read_layer(m.drawing, handle, m.layer)) {
+    // An entity on a layer the drawing does not hold draws on the defaults of layer "0".
+    tk_init_layer_record(m.drawing, m.layer);
+    m.layer->color = 7;
   }
-  if (depth > kBoxDepth) return false;
-  g_block_boxes[blist].state = 0;
+  LayerLook look;
+  look.frozen = (m.layer->flags & TK_LAYER_FROZEN) != 0 ||
+                (m.viewport < 64 && ((m.layer->viewport_frozen >> m.viewport) & 1));
+  look.off = m.layer->color < 0;
+  look.colour = m.layer->color;
+  look.lineweight = m.layer->lineweight;
+  return look;
+}
+
+int16_t default_lineweight() {
+  return tk_display_callbacks ? int16_t(tk_display_callbacks->settings[1]) : 25;
+}
+
+// The colour of an entity: its own, by block, or by layer (the inserting one's for layer "0").
+Pick colour_pick(int16_t colour, bool on_zero, const LayerLook& layer) {
+  if (colour == 0) return {kByBlock, 0};
+  if (colour == 256) return on_zero ? Pick{kByInsertLayer, 0} : Pick{kByValue, layer.colour};
+  return {kByValue, colour};
+}
+
+void add_weight(Weights& w, int16_t lineweight, bool on_zero, const LayerLook& layer) {
+  if (lineweight == -2) {
+    w.by_block = true;
+    return;
+  }
+  if (lineweight == -1) {
+    if (on_zero) {
+      w.by_insert_layer = true;
+      return;
+    }
+    lineweight = layer.lineweight;
+  }
+  if (lineweight == -3) lineweight = default_lineweight();
+  w.heaviest = std::max(w.heaviest, lineweight);
+}
+
+// An insertion in the block being measured, through which its block's parts are seen: what
+// "by block" and "the inserting layer" of the inner block become.
+struct Through {
+  bool on_zero;
+  LayerLook layer;
+  Pick colour;
+  int16_t lineweight;
+  Pick map(Pick p) const {
+    if (p.by == kByBlock) return colour;
+    if (p.by == kByInsertLayer) return on_zero ? p : Pick{kByValue, layer.colour};
+    return p;
+  }
+  void map(const Weights& from, Weights& to) const {
+    to.heaviest = std::max(to.heaviest, from.heaviest);
+    if (from.by_block) add_weight(to, lineweight, on_zero, layer);
+    if (from.by_insert_layer) add_weight(to, int16_t(-1), on_zero, layer);
+  }
+};
+
+// Adds the box of the inner block's cells (the corner cells of an array hold the others) to
+// box; false when one stands at no place.
+bool place_cells(const TkEntityData& d, const double inner[6], double box[6]) {
+  if (inner[0] > inner[3]) return true;
+  auto at = [&](size_t offset) { return tk_data_get<double>(&d, offset); };
+  const double ins[3] = {at(8), at(16), at(24)};
+  double scale[3] = {at(32), at(40), at(48)};
+  if (scale[2] == 0) scale[2] = 1.0;
+  const int32_t cols = std::max<int32_t>(tk_data_get<int16_t>(&d, 82), 1);
+  const int32_t rows = std::max<int32_t>(tk_data_get<int16_t>(&d, 80), 1);
+  for (int32_t row : {int32_t(0), rows - 1})
+    for (int32_t col : {int32_t(0), cols - 1}) {
+      double cell[16], placed[6];
+      array_cell(ins, scale, at(56), at(72), at(64), row, col, cell);
+      box_through(inner, cell, placed);
+      if (!box_finite(placed)) return false;
+      box_add(box, placed[0], placed[1], placed[2]);
+      box_add(box, placed[3], placed[4], placed[5]);
+    }
+  return true;
+}
+
+// The measure of the block of blist, from the memo or worked out (its nested blocks too, each
+// once); null when it has none.
+const BlockMeasure* measure_block(Measuring& m, TkList* blist, int depth) {
+  const MeasureKey key{blist, m.viewport, m.exact};
+  auto found = m.memo->blocks.find(key);
+  if (found != m.memo->blocks.end()) {
+    const BlockMeasure& known = found->second;
+    // One being worked out is a block that inserts itself.
+    if (known.state == 0) return nullptr;
+    if (known.count == blist->count && known.changes == blist->changes)
+      return known.state == 1 ? &known : nullptr;
+  }
+  if (depth >= TK_REGEN_MAX_DEPTH || !regen_continue) return nullptr;
+  // Elements of the memo stay where they are while others are added.
+  BlockMeasure& b = m.memo->blocks[key];
+  b = BlockMeasure{};
+  b.count = blist->count;
+  b.changes = blist->changes;
   auto* h = static_cast<TkEntityHeader*>(mem_alloc(sizeof(TkEntityHeader)));
   auto* d = static_cast<TkEntityData*>(mem_alloc(sizeof(TkEntityData)));
-  double box[6] = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+  auto* brec = static_cast<TkBlockRecord*>(mem_alloc(sizeof(TkBlockRecord)));
+  const TkHandle zero_layer = tk_regen.state ? tk_regen.state->default_layer : TkHandle{};
+  const TkHeader* hdr = m.drawing->header;
   double base[3] = {0, 0, 0};
-  bool ok = h && d && entity_list_rewind(blist);
-  // A block of many entities costs its walk once; past some thousands it is left to be drawn.
-  int32_t left = 4096;
-  bool in_polyline = false;
-  double poly_width = 0;
-  while (ok && entity_list_next(blist, h, d)) {
+  bool ok = h && d && brec && entity_list_rewind(blist);
+  bool cut = false;
+  int32_t left = kMeasureEntities;
+  // A polyline's vertices follow it: where they go, or nowhere when it is hidden.
+  bool in_polyline = false, polyline_shown = false;
+  Part* polyline_part = nullptr;
+  double polyline_width = 0;
+  // The last insertion read, whose attributes follow it, and whether they are hidden with it.
+  Through last_insert{false, {}, {}, 0};
+  bool attributes_hidden = false;
+  // The measure's walk is the pass's work; a pass that ends keeps nothing of it.
+  while (ok && regen_continue && entity_list_next(blist, h, d)) {
+    regen_poll(m.drawing);
     if (--left < 0) {
       ok = false;
       break;
     }
-    if (h->kind == TK_POLYLINE) {
-      const uint16_t flags = tk_data_get<uint16_t>(d, 34);
-      if (h->thickness != 0.0 || (h->flags & TK_ENTITY_EXTRUDED) || (flags & (16 | 64))) ok = false;
-      poly_width = std::fmax(std::fabs(tk_data_get<double>(d, 8)), std::fabs(tk_data_get<double>(d, 16)));
-      in_polyline = true;
+    const uint16_t kind = h->kind;
+    if (kind == TK_BLOCK) {
+      for (int i = 0; i < 3; ++i) base[i] = tk_data_get<double>(d, 8 * size_t(i));
       continue;
     }
-    if (h->kind == TK_VERTEX) {
-      if (!in_polyline) continue;
+    if (kind == TK_ENDBLK) break;
+    if (kind == TK_SEQEND) {
+      in_polyline = false;
+      attributes_hidden = false;
+      continue;
+    }
+    if (kind == TK_VERTEX) {
+      if (!in_polyline || !polyline_shown) continue;
       const double bulge = tk_data_get<double>(d, 56);
       if (std::isfinite(bulge) && std::fabs(bulge) >= 5e-05) ok = false;
-      const double w = std::fmax(poly_width, std::fmax(std::fabs(tk_data_get<double>(d, 32)),
-                                                       std::fabs(tk_data_get<double>(d, 40))));
-      box_add(box, tk_data_get<double>(d, 0), tk_data_get<double>(d, 8), tk_data_get<double>(d, 16), w / 2);
+      const double w = std::fmax(polyline_width, std::fmax(std::fabs(tk_data_get<double>(d, 32)),
+                                                           std::fabs(tk_data_get<double>(d, 40))));
+      box_add(polyline_part->box, tk_data_get<double>(d, 0), tk_data_get<double>(d, 8),
+              tk_data_get<double>(d, 16), w / 2);
       continue;
     }
-    if (h->kind == TK_SEQEND) in_polyline = false;
-    if (!entity_box(drawing, *h, *d, box, depth, base)) ok = false;
-    if (h->kind == TK_ENDBLK) break;
+    // Entities of paper space inside a block: left to the drawing's own walk.
+    if (h->flags & kPaperEntity) {
+      ok = false;
+      break;
+    }
+    const bool raw_zero = same(h->layer, zero_layer);
+    bool on_zero = raw_zero;
+    LayerLook layer{};
+    // The attributes of a hidden insertion go with it, whatever their layers.
+    if (kind == TK_ATTRIB && attributes_hidden) continue;
+    if (kind == TK_ATTRIB && raw_zero) {
+      // An attribute on "0" follows its insertion's layer.
+      on_zero = last_insert.on_zero;
+      layer = last_insert.layer;
+    } else if (!on_zero) {
+      layer = look_of(m, h->layer);
+    }
+    const bool hidden = (h->flags & TK_ENTITY_INVISIBLE) || (!on_zero && layer.frozen);
+    b.hides = b.hides || hidden || on_zero || layer.off;
+    if (kind == TK_POLYLINE) {
+      const uint16_t flags = tk_data_get<uint16_t>(d, 34);
+      in_polyline = true;
+      polyline_shown = !hidden && !(!on_zero && layer.off);
+      if (!polyline_shown) continue;
+      if (h->thickness != 0.0 || (h->flags & TK_ENTITY_EXTRUDED) || (flags & (16 | 64))) {
+        ok = false;
+        break;
+      }
+      polyline_width = std::fmax(std::fabs(tk_data_get<double>(d, 8)), std::fabs(tk_data_get<double>(d, 16)));
+      polyline_part = on_zero ? &b.zero : &b.own;
+      add_weight(polyline_part->weights, h->lineweight, on_zero, layer);
+      const Pick colour = colour_pick(h->colour, on_zero, layer);
+      if (!on_zero) b.last_own = colour;
+      b.last_all = colour;
+      continue;
+    }
+    if (kind == TK_INSERT) {
+      attributes_hidden = hidden;
+      last_insert = Through{on_zero, layer, colour_pick(h->colour, on_zero, layer), h->lineweight};
+      if (hidden) continue;
+      if (h->flags & TK_ENTITY_EXTRUDED) {
+        ok = false;
+        break;
+      }
+      TkHandle inner = tk_data_get<TkHandle>(d, TK_INSERT_BLOCK);
+      // A block being drawn is not walked again (its walk's place would be lost).
+      for (int16_t i = 0; ok && i < tk_regen.active_count; ++i)
+        if (same(tk_regen.active_blocks[i], inner)) ok = false;
+      TkList* list = ok ? tk_block_entity_list(m.drawing, &inner) : nullptr;
+      // A block the drawing does not hold, or the block itself, shows nothing there.
+      if (!ok || !list || list == blist) continue;
+      // An external reference is drawn (and a missing one asked for) by the reference's own
+      // pass: the insertion holding it is always expanded.
+      if (!tk_block_get(m.drawing, &inner, brec) || (brec->flags & TK_BLOCK_XREF)) {
+        ok = false;
+        break;
+      }
+      const BlockMeasure* in = measure_block(m, list, depth + 1);
+      if (!in) {
+        ok = false;
+        break;
+      }
+      b.approximate = b.approximate || in->approximate;
+      b.hides = b.hides || in->hides;
+      // What the inner block shows on "0" takes this insertion's layer: shown with it while
+      // it is on, or with the inserting layer of this block when it is "0" itself.
+      Part& to_zero = on_zero ? b.zero : b.own;
+      const bool zero_shown = on_zero || !layer.off;
+      if (!place_cells(*d, in->own.box, b.own.box)) ok = false;
+      if (zero_shown && !place_cells(*d, in->zero.box, to_zero.box)) ok = false;
+      last_insert.map(in->own.weights, b.own.weights);
+      if (zero_shown) last_insert.map(in->zero.weights, to_zero.weights);
+      if (on_zero) {
+        if (in->last_own.by) b.last_own = last_insert.map(in->last_own);
+        if (in->last_all.by) b.last_all = last_insert.map(in->last_all);
+      } else {
+        const Pick last = layer.off ? in->last_own : in->last_all;
+        if (last.by) b.last_own = b.last_all = last_insert.map(last);
+      }
+      continue;
+    }
+    if (hidden || (!on_zero && layer.off)) continue;
+    if (kind == TK_ATTDEF && !((tk_data_get<uint8_t>(d, 24) & 2) && !(tk_data_get<uint8_t>(d, 24) & 1) &&
+                               hdr && (hdr->attmode == 1 || hdr->attmode == 2)))
+      continue;
+    if (kind == TK_ATTRIB && !(hdr && (hdr->attmode == 2 || (hdr->attmode == 1 && !(tk_data_get<uint8_t>(d, 24) & 1)))))
+      continue;
+    double own[6] = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+    bool measured = true;
+    if (!entity_box(m.drawing, *h, *d, own, base, m.exact, &measured)) {
+      ok = false;
+      break;
+    }
+    if (!measured) b.approximate = true;
+    if (own[0] > own[3]) continue;
+    Part& part = on_zero ? b.zero : b.own;
+    box_add(part.box, own[0], own[1], own[2]);
+    box_add(part.box, own[3], own[4], own[5]);
+    add_weight(part.weights, h->lineweight, on_zero, layer);
+    Pick colour = colour_pick(h->colour, on_zero, layer);
+    if (kind == TK_ATTRIB && (h->colour == 0 || (h->colour == 256 && raw_zero))) colour = last_insert.colour;
+    if (!on_zero) b.last_own = colour;
+    b.last_all = colour;
+  }
+  if (!regen_continue) {
+    cut = true;
+    ok = false;
   }
   mem_free(h);
   mem_free(d);
-  if (ok && box[0] <= box[3]) {
+  mem_free(brec);
+  for (Part* part : {&b.own, &b.zero}) {
+    double* box = part->box;
+    // A part that draws nothing has a box of nothing (its minimum above its maximum).
+    if (!ok || box[0] > box[3]) continue;
     for (int i = 0; i < 3; ++i) {
       box[i] -= base[i];
       box[i + 3] -= base[i];
     }
+    ok = box_finite(box);
   }
-  // A block that draws nothing has a box of nothing (its minimum above its maximum).
-  const bool empty = ok && box[0] > box[3];
-  ok = ok && (empty || box_finite(box));
-  BlockBox& b = g_block_boxes[blist];
   b.state = ok ? 1 : 2;
-  if (ok) std::memcpy(b.box, box, sizeof box);
-  if (ok) std::memcpy(out, box, sizeof box);
-  return ok;
+  // A walk the pass's end cut short is done again in the next pass.
+  if (cut) b.count = -1;
+  return ok ? &b : nullptr;
+}
+
+// What an insertion of a block shows when it is drawn as its measure: the box, colour and
+// lineweight of the block's parts its layer shows.
+struct Shown {
+  double box[6];
+  int16_t colour;      // -1: none to set
+  int16_t lineweight;  // INT16_MIN: none to set
+};
+
+Shown shown_by(const BlockMeasure& b, const TkLayerRecord& insert_layer, int16_t colour,
+               int16_t lineweight) {
+  Shown s{};
+  std::memcpy(s.box, b.own.box, sizeof s.box);
+  const bool zero_shown = insert_layer.color >= 0;
+  if (zero_shown && b.zero.box[0] <= b.zero.box[3]) {
+    box_add(s.box, b.zero.box[0], b.zero.box[1], b.zero.box[2]);
+    box_add(s.box, b.zero.box[3], b.zero.box[4], b.zero.box[5]);
+  }
+  const Pick last = zero_shown ? b.last_all : b.last_own;
+  s.colour = last.by == kByValue ? last.value : last.by == kByBlock ? colour
+             : last.by == kByInsertLayer ? insert_layer.color : int16_t(-1);
+  int16_t layer_weight = insert_layer.lineweight == -3 ? default_lineweight() : insert_layer.lineweight;
+  s.lineweight = INT16_MIN;
+  for (const Part* part : {&b.own, zero_shown ? &b.zero : nullptr}) {
+    if (!part) continue;
+    const Weights& w = part->weights;
+    s.lineweight = std::max(s.lineweight, w.heaviest);
+    if (w.by_block) s.lineweight = std::max(s.lineweight, lineweight);
+    if (w.by_insert_layer) s.lineweight = std::max(s.lineweight, layer_weight);
+  }
+  return s;
+}
+
+// The block's measure for viewport v (exact or quick), kept with the drawing; null when the
+// block has none.
+const BlockMeasure* block_measure(TkDrawing* drawing, TkList* blist, int v, bool exact) {
+  auto* scratch = static_cast<TkLayerRecord*>(mem_alloc(sizeof(TkLayerRecord)));
+  if (!scratch) return nullptr;
+  Measuring m{drawing, &measures_of(drawing), v, exact, scratch};
+  const BlockMeasure* b = measure_block(m, blist, 0);
+  mem_free(scratch);
+  return b;
 }
 
 }  // namespace
@@ -858,7 +1289,8 @@ void regen_summary_fill(TkDrawing* drawing, const double corners[4][3], int v) {
 
 void regen_forget_cached_records() {
   g_cache = Cache{};
-  g_block_boxes.clear();
+  // The layers may have changed: the measures are checked against them at their next use.
+  g_measures_checked = nullptr;
 }
 
 void regen_infinite_line(TkDrawing* drawing, uint16_t kind, const double base[3],
@@ -1405,20 +1837,45 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         int vfirst = 0, vend = 1;
         regen_viewport_range(&vfirst, &vend);
         const int v = vfirst;
-        double bbox[6], cell0[6] = {0, 0, 0, 0, 0, 0}, du[2] = {0, 0}, dv[2] = {0, 0};
+        double cell0[6] = {0, 0, 0, 0, 0, 0}, du[2] = {0, 0}, dv[2] = {0, 0};
+        Shown shown{};
         bool steps_cut = false;
         bool shaped = tk_fast_roads.subpixel_cull && kind == TK_INSERT && !xref && !filtered && vend - vfirst == 1 &&
-                      regen_viewport_served(v) && placed_rows > 0 && placed_cols > 0 &&
-                      block_box(drawing, blist, bbox, 0);
-        const bool empty = shaped && bbox[0] > bbox[3];
+                      regen_viewport_served(v) && placed_rows > 0 && placed_cols > 0;
         const double* vm = r.state->viewports[v].matrix;
-        if (shaped && !empty) {
-          double shape[16], dev[16], lin[16];
+        // The device box of a cell about its place, from the measure's box.
+        auto cell_box = [&](const BlockMeasure* measure) {
+          shown = shown_by(*measure, layer, colour, lineweight);
+          if (shown.box[0] > shown.box[3]) return;
+          double shape[16], dev[16];
           std::memcpy(shape, cell, sizeof shape);
           shape[12] = shape[13] = shape[14] = 0;
           tk_matrix_multiply(shape, vm, dev);
           dev[12] = dev[13] = dev[14] = 0;
-          box_through(bbox, dev, cell0);
+          box_through(shown.box, dev, cell0);
+        };
+        if (shaped) {
+          const BlockMeasure* measure = block_measure(drawing, blist, v, false);
+          if (measure) cell_box(measure);
+          // A quick measure that bounded texts without their fonts is taken again exactly for
+          // an insertion it finds small, and for the cells that widen the drawing's extents.
+          const double small = 32 * summary_pixel_units();
+          if (measure && measure->approximate &&
+              ((cell0[3] - cell0[0] < small && cell0[4] - cell0[1] < small) ||
+               (r.host && !r.host->extents_drawn && cb->bounded &&
+                uint64_t(placed_rows) * uint64_t(placed_cols) >= 64))) {
+            measure = block_measure(drawing, blist, v, true);
+            if (measure) cell_box(measure);
+          }
+          shaped = measure != nullptr;
+          // A single insertion of a block whose entities are all hidden is walked as it is (it
+          // draws nothing); an array of it is not.
+          if (shaped && measure->hides && shown.box[0] > shown.box[3] && placed_rows * int64_t(placed_cols) == 1)
+            shaped = false;
+        }
+        const bool empty = shaped && shown.box[0] > shown.box[3];
+        if (shaped && !empty) {
+          double lin[16];
           tk_matrix_multiply(et, vm, lin);
           if (placed_cols > 1) {
             const double c[2] = {col_space * cr, col_space * sr};
@@ -1511,7 +1968,20 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
                                    cell0[4] + p[1], v);
           }
         };
-        const bool dense = tiny && pitch_u < px && pitch_v < px && placed_rows * int64_t(placed_cols) > 1;
+        // Cells of a pixel or two that meet their neighbours both ways cover their area whole,
+        // whatever their block draws inside them.
+        const bool abutting = shaped && !empty && !steps_cut && cw <= 2 * px && ch <= 2 * px &&
+                              std::fmax(pitch_u, pitch_v) <= std::fmin(cw, ch);
+        const bool dense = (abutting || (tiny && pitch_u < px && pitch_v < px)) &&
+                           placed_rows * int64_t(placed_cols) > 1;
+        // Cells of a pixel or two apart from each other: each the box it covers.
+        const bool small = shaped && !empty && !steps_cut && !tiny && !dense && cw <= 2 * px && ch <= 2 * px;
+        // What is drawn for the cells is drawn as the block's last shown entity leaves the
+        // device, at the heaviest lineweight among them.
+        if (tiny || dense || small) {
+          if (shown.lineweight != INT16_MIN) regen_set_lineweight(drawing, shown.lineweight);
+          if (shown.colour >= 0) regen_set_color(drawing, cb->colour_map[shown.colour & 0xFF]);
+        }
         bool dense_drawn = false;
         if (dense && unplaced == 0) {
           // Cells closer than a pixel both ways: the array is an area, filled and outlined.
@@ -1544,7 +2014,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           double at[2] = {0, 0};
           int32_t anchor = lo;
           // A row whose ends have no place on the device has nothing that shows there.
-          if ((skip_unseen || tiny) && !device_place(row, lo, at)) {
+          if ((skip_unseen || tiny || small) && !device_place(row, lo, at)) {
             anchor = hi;
             if (!device_place(row, hi, at)) continue;
           }
@@ -1566,6 +2036,19 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             for (int32_t col = lo; col <= hi && regen_continue; ++col) {
               centre(at, anchor, col, a);
               regen_output_segment(drawing, a[0], a[1], a[0], a[1], v);
+            }
+            note(std::fmax(cw, ch));
+            continue;
+          }
+          if (small) {
+            for (int32_t col = lo; col <= hi && regen_continue; ++col) {
+              double a[2];
+              centre(at, anchor, col, a);
+              const double x[2] = {a[0] - cw / 2, a[0] + cw / 2}, y[2] = {a[1] - ch / 2, a[1] + ch / 2};
+              regen_output_segment(drawing, x[0], y[0], x[1], y[0], v);
+              regen_output_segment(drawing, x[1], y[0], x[1], y[1], v);
+              regen_output_segment(drawing, x[1], y[1], x[0], y[1], v);
+              regen_output_segment(drawing, x[0], y[1], x[0], y[0], v);
             }
             note(std::fmax(cw, ch));
             continue;

@@ -751,3 +751,113 @@ int16_t hatch_fill_display(TkDrawing* drawing, const TkEntityData* data,
   pattern_lines(o, loops, families, style);
   return 1;
 }
+
+namespace {
+
+void widen(double box[6], double x, double y, double z, double pad = 0) {
+  box[0] = std::fmin(box[0], x - pad);
+  box[1] = std::fmin(box[1], y - pad);
+  box[2] = std::fmin(box[2], z);
+  box[3] = std::fmax(box[3], x + pad);
+  box[4] = std::fmax(box[4], y + pad);
+  box[5] = std::fmax(box[5], z);
+}
+
+// How far an arc of the bulge from a to (x, y) reaches from a: no further than its chord
+// while it is at most a half circle, else than its circle's diameter.
+double arc_reach(const double a[2], double x, double y, double bulge) {
+  const double chord = std::hypot(x - a[0], y - a[1]);
+  return bulge <= 1 ? chord : chord * (1 + bulge * bulge) / (2 * bulge);
+}
+
+// What one edge path covers, each edge by the box that holds it whatever its sweep.
+bool edges_box(BlobIn& in, double box[6], double z) {
+  const uint32_t edges = in.get<uint32_t>();
+  for (uint32_t k = 0; in.ok && k < edges; ++k) {
+    const int16_t type = in.get<int16_t>();
+    if (!in.ok) return false;
+    switch (type) {
+      case 1: {
+        const double x0 = in.real(), y0 = in.real(), x1 = in.real(), y1 = in.real();
+        widen(box, x0, y0, z);
+        widen(box, x1, y1, z);
+        break;
+      }
+      case 2: {
+        const double cx = in.real(), cy = in.real(), r = in.real();
+        in.real();
+        in.real();
+        in.get<int16_t>();
+        widen(box, cx, cy, z, std::fabs(r));
+        break;
+      }
+      case 3: {
+        const double cx = in.real(), cy = in.real(), ax = in.real(), ay = in.real();
+        const double ratio = in.real();
+        in.real();
+        in.real();
+        in.get<int16_t>();
+        widen(box, cx, cy, z, std::hypot(ax, ay) * std::fmax(1.0, std::fabs(ratio)));
+        break;
+      }
+      case 4: {
+        in.get<int32_t>();
+        const bool rational = in.get<int16_t>() != 0;
+        in.get<int16_t>();
+        const uint32_t knots = in.get<uint32_t>(), controls = in.get<uint32_t>();
+        if (!in.ok || knots > 1000000 || controls > 1000000) return false;
+        for (uint32_t j = 0; in.ok && j < knots; ++j) in.get<double>();
+        for (uint32_t j = 0; in.ok && j < controls; ++j) {
+          const double x = in.real(), y = in.real();
+          if (rational && !(in.get<double>() > 0)) return false;
+          widen(box, x, y, z);
+        }
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+  return in.ok;
+}
+
+// What one polyline path covers: its vertices, each side widened by how far its bulge takes
+// the arc off its chord.
+bool polyline_box(BlobIn& in, double box[6], double z) {
+  const bool bulges = in.get<int16_t>() != 0;
+  in.get<int16_t>();
+  const uint32_t n = in.get<uint32_t>();
+  double first[2] = {0, 0}, last[2] = {0, 0}, last_bulge = 0;
+  for (uint32_t i = 0; in.ok && i < n; ++i) {
+    const double x = in.real(), y = in.real(), bulge = bulges ? std::fabs(in.real()) : 0.0;
+    if (!in.ok) return false;
+    if (i == 0) {
+      first[0] = x;
+      first[1] = y;
+    }
+    if (i > 0 && last_bulge > 0) widen(box, last[0], last[1], z, arc_reach(last, x, y, last_bulge));
+    widen(box, x, y, z);
+    last[0] = x;
+    last[1] = y;
+    last_bulge = bulge;
+  }
+  // The closing side may be an arc too.
+  if (n > 1 && last_bulge > 0) widen(box, last[0], last[1], z, arc_reach(last, first[0], first[1], last_bulge));
+  return in.ok;
+}
+
+}  // namespace
+
+int16_t hatch_boundary_box(const TkEntityData* data, double box[6]) {
+  double z = tk_data_get<double>(data, TK_HATCH_ELEVATION + 16);
+  if (!std::isfinite(z)) z = 0;
+  const uint32_t paths = tk_data_get<uint32_t>(data, TK_HATCH_PATH_COUNT);
+  BlobIn in(tk_data_blob(data, TK_HATCH_PATHS));
+  for (uint32_t p = 0; in.ok && p < paths; ++p) {
+    const uint32_t flags = in.get<uint32_t>();
+    if (!in.ok) return 0;
+    if (!((flags & 2) ? polyline_box(in, box, z) : edges_box(in, box, z))) return 0;
+    in.get<uint32_t>();
+  }
+  return in.ok || paths == 0 ? 1 : 0;
+}

@@ -82,9 +82,10 @@ class RegenBoundTest : public display_test::DisplayTest {
   // `fan` insertions of the one inside it side by side (as single insertions, or as one array
   // insertion), and model space one insertion of the outermost, or a dimension showing it:
   // fan^levels x 4 lines once expanded, all inside the view. The innermost block also holds a
-  // text of no characters with a thickness, which draws nothing but whose extruded extent the
-  // walk does not measure: it cannot draw the block's insertions as dots, however small, and
-  // expands them one by one (as it does for blocks of fills or of anything with thickness).
+  // text of no characters with a thickness along a turned extrusion, which draws nothing but
+  // whose extruded extent the walk does not measure: it cannot draw the block's insertions as
+  // dots, however small, and expands them one by one (as it does for blocks of anything
+  // extruded with a thickness).
   // (`lines_only`: without the text.)
   void build_nest(Nest form, int levels, int fan, bool lines_only = false) {
     TkHandle inner = add_block("N0");
@@ -96,6 +97,9 @@ class RegenBoundTest : public display_test::DisplayTest {
     if (!lines_only) {
       start(TK_TEXT);
       h.thickness = 1.0;
+      h.flags |= TK_ENTITY_EXTRUDED;
+      h.extrusion[0] = 0.6;
+      h.extrusion[2] = 0.8;
       put(TK_TEXT_ATTRS, 1.0);
       add(list);
     }
@@ -232,8 +236,10 @@ TEST_F(RegenBoundTest, AStopAskedAtAPollEndsThePassInsideTheBlocks) {
   EXPECT_EQ(polls, 20);
   EXPECT_EQ(regen_too_complex(), 0);
   EXPECT_LE(g_lines, 20u * 100u);
-  // A walk stops at its next check: at most the set-up of the lists it was entering beyond.
-  EXPECT_LE(regen_work_done(), 20u * 100u + 13 * TK_REGEN_LIST_WORK);
+  // A walk stops at its next check: at most the set-up of the lists it was entering beyond,
+  // and what the polls' steps leave over of the blocks' measure (which walks each block's first
+  // records once, and the innermost's six: about one list's set-up).
+  EXPECT_LE(regen_work_done(), 20u * 100u + 14 * TK_REGEN_LIST_WORK);
 }
 
 // Recording display lists, the lists' bytes reach their bound before the work does: the pass

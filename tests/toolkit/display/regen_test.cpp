@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
 
 #include "display_support.h"
+#include "toolkit/display/fast_roads.h"
 
 namespace {
 
@@ -1019,6 +1021,325 @@ TEST_F(DisplayTest, PolyfaceVertexNumbersOutOfRangeAreIgnored) {
   regen_polyface(d, v, 3, faces, 2, base, m, nullptr);
   // The first face's three edges; of the second only the edge 1-2.
   EXPECT_EQ(of(1).size(), 4u);
+}
+
+
+// Insertions under a pixel drawn from their block's measure (the fast road) against the same
+// drawing drawn whole (the exact road): the device output of each is laid on a raster, each
+// stroke widened by its lineweight, and every inked pixel of either must have a pixel of the
+// same colour in the other within a tolerance of two pixels (a dot stands at the middle of
+// what the block covers, its strokes anywhere within it, which is under a pixel).
+class CullTest : public LayerZeroTest {
+ protected:
+  static constexpr int kSize = 200;  // pixels of the raster and the device
+  static constexpr int kTolerance = 2;
+  void SetUp() override {
+    LayerZeroTest::SetUp();
+    tk_set_lineweight_callback(display_test::on_lineweight);
+    // A set of loops laid on the raster loop by loop, as polygons.
+    tk_set_fill_loops_callback([](const int32_t* points, const int32_t* counts, int32_t loops, TkUserData) {
+      for (int32_t k = 0; k < loops; ++k) {
+        display_test::Call c{2, 0, counts[k] - 1, {}, {}};
+        c.pts.assign(points, points + 2 * counts[k]);
+        calls.push_back(c);
+        points += 2 * counts[k];
+      }
+    });
+  }
+  void TearDown() override {
+    tk_set_exact_road(false);
+    LayerZeroTest::TearDown();
+  }
+  // The pixels the last pass inked, by colour number (0 blank); a stroke is stamped as a disc of
+  // a pixel for every 25 hundredths of a millimetre of its lineweight.
+  static std::vector<int> raster() {
+    std::vector<int> px(kSize * kSize, 0);
+    int colour = 7, reach = 0;
+    auto ink = [&](int x, int y) {
+      for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx)
+          if (dx * dx + dy * dy <= reach * reach && x + dx >= 0 && y + dy >= 0 && x + dx < kSize &&
+              y + dy < kSize)
+            px[size_t(y + dy) * kSize + size_t(x + dx)] = colour;
+    };
+    int32_t pen[2] = {0, 0};
+    for (const display_test::Call& c : calls) {
+      if (c.slot == 4) colour = c.a;
+      if (c.slot == 32) reach = std::max(0, c.a / 25);
+      if (c.slot == 0) {
+        pen[0] = c.a;
+        pen[1] = c.b;
+      }
+      if (c.slot == 1) {
+        const int steps = std::max(std::abs(c.a - pen[0]), std::abs(c.b - pen[1])) + 1;
+        for (int i = 0; i <= steps; ++i)
+          ink(int(std::lround(pen[0] + double(c.a - pen[0]) * i / steps)),
+              int(std::lround(pen[1] + double(c.b - pen[1]) * i / steps)));
+        pen[0] = c.a;
+        pen[1] = c.b;
+      }
+      if (c.slot == 2) {
+        // Filled by rows, even-odd, through the pixels' middles; its outline inked too.
+        const size_t n = c.pts.size() / 2;
+        for (int y = 0; y < kSize; ++y)
+          for (int x = 0; x < kSize; ++x) {
+            bool in = false;
+            for (size_t i = 0, j = n - 1; i < n; j = i++) {
+              const double xi = c.pts[2 * i], yi = c.pts[2 * i + 1], xj = c.pts[2 * j], yj = c.pts[2 * j + 1];
+              if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+            }
+            if (in) px[size_t(y) * kSize + size_t(x)] = colour;
+          }
+        for (size_t i = 0; i < n; ++i) ink(c.pts[2 * i], c.pts[2 * i + 1]);
+      }
+    }
+    return px;
+  }
+  // Inked pixels of a with no pixel of their colour in b within the tolerance.
+  static size_t unmatched(const std::vector<int>& a, const std::vector<int>& b) {
+    size_t count = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        const int want = a[size_t(y) * kSize + size_t(x)];
+        if (!want) continue;
+        bool found = false;
+        for (int dy = -kTolerance; dy <= kTolerance && !found; ++dy)
+          for (int dx = -kTolerance; dx <= kTolerance && !found; ++dx) {
+            const int u = x + dx, v = y + dy;
+            found = u >= 0 && v >= 0 && u < kSize && v < kSize && b[size_t(v) * kSize + size_t(u)] == want;
+          }
+        if (!found) ++count;
+      }
+    return count;
+  }
+  static size_t inked(const std::vector<int>& a) {
+    return size_t(std::count_if(a.begin(), a.end(), [](int c) { return c != 0; }));
+  }
+  // Draws the drawing on both roads; the fast road's raster and whether the fast road stroked an
+  // entity of the kind (else the block was drawn from its measure).
+  struct Both {
+    std::vector<int> fast, exact;
+    bool kind_stroked;
+  };
+  Both both_roads(uint16_t kind) {
+    Both out;
+    tk_set_exact_road(true);
+    EXPECT_EQ(regen(), 1);
+    out.exact = raster();
+    tk_set_exact_road(false);
+    EXPECT_EQ(regen(), 1);
+    EXPECT_EQ(regen_too_complex(), 0);
+    out.fast = raster();
+    const auto& drawn = tk_regen.kind_drawn;
+    out.kind_stroked = drawn.size() > kind && drawn[kind] > 0;
+    return out;
+  }
+  // An array of cols x rows insertions of the block, `pitch` apart, its lower left at (x, y).
+  void add_array(const TkHandle& block, double x, double y, int16_t cols, int16_t rows,
+                 double pitch, const TkHandle* layer = nullptr, int16_t colour = 256) {
+    start(TK_INSERT);
+    put3(8, x, y);
+    put(TK_INSERT_BLOCK, block);
+    put<int16_t>(82, cols);
+    put<int16_t>(80, rows);
+    put<double>(72, pitch);
+    put<double>(64, pitch);
+    if (layer) h.layer = *layer;
+    h.colour = colour;
+    add();
+  }
+};
+
+// Symbols far under a pixel (a block of a line 5 x 3 units long, 20 units a pixel), placed one
+// by one and as arrays: what their layers hide is not drawn, their dots take the colour and the
+// lineweight their strokes would leave.
+TEST_F(CullTest, SymbolsUnderAPixelDrawAsTheExactRoadDraws) {
+  struct Case {
+    const char* name;
+    const char* line_layer;    // of the block's lines
+    const char* insert_layer;  // of the insertions
+    int16_t line_colour, insert_colour;
+    int16_t lineweight;        // of the block's lines
+    bool second_line;          // a yellow line over the first, drawn after it
+    bool inked;                // the exact road draws something
+  } cases[] = {
+      {"lines on an off layer", "OFF", "0", 256, 256, -1, false, false},
+      {"lines on a frozen layer", "ICE", "0", 256, 256, -1, false, false},
+      {"lines on a layer frozen in the viewport", "VPICE", "0", 256, 256, -1, false, false},
+      {"lines on 0 inserted on an off layer", "0", "OFF", 256, 256, -1, false, false},
+      {"red lines inserted in green", "0", "0", 1, 3, -1, false, true},
+      {"by block lines take the insertion's colour", "0", "0", 0, 5, -1, false, true},
+      {"by layer lines take their own layer's", "BLUE", "0", 256, 3, -1, false, true},
+      {"by layer lines on 0 take the inserting layer's", "0", "BLUE", 256, 256, -1, false, true},
+      {"of two colours, the one drawn last", "0", "0", 1, 3, -1, true, true},
+      {"heavy lines keep their lineweight", "0", "0", 1, 1, 211, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    set_view(2000, 2000, 4000, kSize);
+    std::map<std::string, TkHandle> layers;
+    ASSERT_EQ(tk_layer_find(d, "0", &layers["0"]), 1);
+    layers["OFF"] = add_layer("OFF", -3);
+    layers["ICE"] = add_layer("ICE", 2, TK_LAYER_FROZEN);
+    layers["BLUE"] = add_layer("BLUE", 5);
+    layers["VPICE"] = add_layer("VPICE", 6);
+    TkLayerRecord vp;
+    ASSERT_EQ(tk_layer_get(d, &layers["VPICE"], &vp), 1);
+    vp.viewport_frozen = 1;
+    ASSERT_EQ(tk_layer_put(d, &vp), 1);
+    TkHandle b = add_block("SYM");
+    TkList* list = tk_block_entity_list(d, &b);
+    auto line = [&](double x0, double y0, double x1, double y1, int16_t colour) {
+      start(TK_LINE);
+      put3(0, x0, y0);
+      put3(24, x1, y1);
+      h.layer = layers[c.line_layer];
+      h.colour = colour;
+      h.lineweight = c.lineweight;
+      add(list);
+    };
+    line(0, 0, 5, 3, c.line_colour);
+    if (c.second_line) line(0, 3, 5, 0, 2);
+    // Nine insertions 20 pixels apart, and an array of 10 x 10 cells 2 pixels apart.
+    for (int i = 0; i < 9; ++i)
+      add_array(b, 400 + 400.0 * (i % 3), 400 + 400.0 * (i / 3), 1, 1, 0, &layers[c.insert_layer],
+                c.insert_colour);
+    add_array(b, 2400, 2400, 10, 10, 40, &layers[c.insert_layer], c.insert_colour);
+    Both r = both_roads(TK_LINE);
+    EXPECT_EQ(inked(r.exact) > 0, c.inked);
+    EXPECT_EQ(unmatched(r.fast, r.exact), 0u);
+    EXPECT_EQ(unmatched(r.exact, r.fast), 0u);
+  }
+}
+
+
+// Arrays of blocks of one entity of each kind arrays are made of, their cells under a pixel, of
+// a pixel and a half and of four pixels: up to two pixels each cell is drawn from the block's
+// measure (a dot, or the box it covers; its entity never stroked), larger ones whole, and all
+// look as the exact road draws them. A measure that misses part of what the entity covers draws its cells
+// as dots where they show more, or off their place.
+TEST_F(CullTest, EachKindOfCellIsMeasuredByWhatItCovers) {
+  struct Case {
+    const char* name;
+    uint16_t kind;  // of the entity whose stroking tells the cell was expanded (0: the hatch's)
+    double extent;  // the larger side of what the block covers, units
+    std::function<void(TkList*)> build;
+  } cases[] = {
+      {"an ellipse, by its axes", TK_ELLIPSE, 44,
+       [this](TkList* list) {
+         start(TK_ELLIPSE);
+         put3(0, 10, 20);
+         put3(24, 12, 16);
+         put(48, 0.5);
+         put(56, 0.0);
+         put(64, 6.283185307179586);
+         add(list);
+       }},
+      {"a spline, by the points it is stroked through", TK_SPLINE, 40,
+       [this](TkList* list) {
+         start(TK_SPLINE);
+         put<int16_t>(0, 3);
+         put<int16_t>(4, 8);
+         put<int16_t>(6, 4);
+         TkBlob* blob = blob_alloc(4096);
+         TkBlob* w = blob_create(blob);
+         const double values[] = {0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 10, 40, 0, 30, -40, 0, 40, 0, 0};
+         blob_write(w, values, sizeof values);
+         blob_close_write(w);
+         put(TK_SPLINE_BLOB, blob);
+         add(list);
+       }},
+      {"a hatch, by its boundary", 0, 40,
+       [this](TkList* list) {
+         d->header->fillmode = 1;
+         display_test::Paths p;
+         p.polyline({{0, 0, 0}, {30, 0, 1}, {30, 20, 0}, {0, 20, 0}});
+         start(tk_class_hatch(d));
+         put<int16_t>(TK_HATCH_SOLID, 1);
+         put<uint32_t>(TK_HATCH_PATH_COUNT, p.count);
+         put<TkBlob*>(TK_HATCH_PATHS, display_test::blob_of(p.bytes));
+         add(list);
+       }},
+      {"a circle with a thickness", TK_CIRCLE, 30,
+       [this](TkList* list) {
+         start(TK_CIRCLE);
+         put3(0, 15, 15);
+         put(24, 15.0);
+         h.thickness = 5;
+         add(list);
+       }},
+      {"attributes of an insertion, by their text box", TK_ATTRIB, 22,
+       [this](TkList* list) {
+         d->header->attmode = 1;
+         TkHandle tag = add_block("TAG");
+         add_line(0, 0, 1, 1, tk_block_entity_list(d, &tag));
+         start(TK_INSERT);
+         put(TK_INSERT_BLOCK, tag);
+         put<int16_t>(0, 1);
+         add(list);
+         start(TK_ATTRIB);
+         put3(0, 2, 2);
+         put(TK_ATTDEF_ATTRS, 10.0);
+         std::strcpy(tk_data_text(&data, TK_ATTDEF_SECOND), "AB");
+         add(list);
+         start(TK_SEQEND);
+         add(list);
+       }},
+  };
+  for (const Case& c : cases) {
+    // Pixels a cell covers: drawn as a dot, as its box, as itself.
+    for (const double pixels : {0.2, 1.5, 4.0}) {
+      SCOPED_TRACE(std::string(c.name) + ", cells of " + std::to_string(pixels) + " pixels");
+      const double side = kSize * c.extent / pixels;
+      TearDown();
+      SetUp();
+      TkHandle b = add_block("CELL");
+      c.build(tk_block_entity_list(d, &b));
+      const double pitch = side / 10;  // 20 pixels
+      add_array(b, pitch / 2, pitch / 2, 8, 8, pitch);
+      set_view(side / 2, side / 2, side, kSize);
+      const uint16_t kind = c.kind ? c.kind : tk_class_hatch(d);
+      Both r = both_roads(kind);
+      EXPECT_GT(inked(r.exact), 0u);
+      EXPECT_EQ(r.kind_stroked, pixels > 2);
+      EXPECT_EQ(unmatched(r.fast, r.exact), 0u);
+      EXPECT_EQ(unmatched(r.exact, r.fast), 0u);
+    }
+  }
+}
+
+// A block's measure is taken once and kept from pass to pass (its walk charged to the pass that
+// takes it), until a layer changes: a block of 2,000 lines under a pixel, then its lines' layer
+// switched off and on again between passes.
+TEST_F(CullTest, BlockMeasureIsKeptUntilTheLayersChange) {
+  TkHandle marks = add_layer("MARKS", 1);
+  TkHandle b = add_block("MANY");
+  TkList* list = tk_block_entity_list(d, &b);
+  for (int i = 0; i < 2000; ++i) {
+    start(TK_LINE);
+    put3(0, i % 10, 0);
+    put3(24, i % 10, 5);
+    h.layer = marks;
+    add(list);
+  }
+  add_array(b, 2000, 2000, 1, 1, 0);
+  set_view(2000, 2000, 4000, kSize);
+  const struct {
+    int16_t on;
+    bool inked;
+    bool walked;  // the pass walked the block's 2,000 lines (measuring or drawing them)
+  } passes[] = {{1, true, true}, {1, true, false}, {0, false, true}, {1, true, true}, {1, true, false}};
+  int pass = 0;
+  for (const auto& p : passes) {
+    SCOPED_TRACE(pass++);
+    ASSERT_EQ(tk_layer_set_state(d, &marks, p.on, 0, 0, 0), 1);
+    tk_display_invalidate(d);
+    ASSERT_EQ(regen(), 1);
+    EXPECT_EQ(inked(raster()) > 0, p.inked);
+    EXPECT_EQ(regen_work_done() >= 2000, p.walked) << regen_work_done();
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "display_support.h"
 #include "toolkit/core/blob.h"
+#include "toolkit/display/fast_roads.h"
 #include "toolkit/display/xref.h"
 #include "toolkit/read/readers.h"
 
@@ -119,6 +120,42 @@ TEST_F(XrefTest, ReferencedDrawingIsDrawnAtTheInsertion) {
   EXPECT_EQ(begins, 2);
   EXPECT_EQ(ends, 2);
   EXPECT_TRUE(not_opened.empty());
+}
+
+// A reference placed through a block (as sheets and title blocks are), the whole far under a
+// pixel: the reference is drawn, and a missing one asked for and told, on the fast road as on
+// the exact one.
+TEST_F(XrefTest, ReferenceThroughABlockUnderAPixelIsDrawnAndAskedFor) {
+  static std::vector<std::string> asked;
+  for (const bool present : {true, false})
+    for (const bool exact : {true, false}) {
+      SCOPED_TRACE(std::string(present ? "present" : "missing") + (exact ? ", exact road" : ", fast road"));
+      TearDown();
+      SetUp();
+      asked.clear();
+      tk_set_find_xref_callback([](const char* path, char* found, TkUserData) {
+        asked.push_back(path);
+        found[0] = 0;
+      });
+      TkHandle x = add_xref_block(present ? child : folder + "/absent.dxf");
+      TkBlockRecord sheet;
+      tk_init_block_record(&sheet);
+      std::strcpy(sheet.name, "SHEET");
+      ASSERT_EQ(tk_next_handle(d, nullptr, 0, &sheet.handle), 1);
+      ASSERT_EQ(tk_add_block(d, &sheet), 1);
+      start(TK_INSERT);
+      put(TK_INSERT_BLOCK, x);
+      add(tk_block_entity_list(d, &sheet.handle));
+      insert(sheet.handle, 20, 30);
+      set_view(0, 0, 1e6);
+      tk_set_exact_road(exact);
+      ASSERT_EQ(regen(), 1);
+      tk_set_exact_road(false);
+      tk_set_find_xref_callback(tk_find_file);
+      EXPECT_EQ(asked.size(), 1u);
+      EXPECT_EQ(strokes().empty(), !present);
+      EXPECT_EQ(not_opened.size(), present ? 0u : 1u);
+    }
 }
 
 TEST_F(XrefTest, ClippedReferenceIsCutInTheReferencedDrawing) {
