@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1043,6 +1044,7 @@ class Converter {
     // Every fill of the buffer costs again: FP repeated draws it again each time.
     const size_t cost = kHatchCost + kHatchEdgeCost * (buffer_.size() / 2);
     const uint32_t rgb = Colour();
+    std::unique_ptr<HpglRing> ring;
     if (tk_fast_roads.covered_fills && pendingFill_.held && pendingFill_.layer == pageLayer_ &&
         pendingFill_.rgb == rgb) {
       // Nothing was drawn since the fill held back, in the same colour on the same page. This
@@ -1053,9 +1055,13 @@ class Converter {
       const size_t pairs = (buffer_.size() + pendingFill_.buffer.size()) / 2;
       if (!Spend(kWeighCost + kWeighEdgeCost * pairs)) return;
       const size_t steps = kWeighSteps * (pairs + 1);
-      if (SameBuffer(buffer_, pendingFill_.buffer) || HpglFillWithin(pendingFill_.buffer, buffer_, steps))
-        return;
-      if (HpglFillWithin(buffer_, pendingFill_.buffer, steps)) {
+      if (SameBuffer(buffer_, pendingFill_.buffer)) return;
+      // Each outline is made ready once: the one held back is weighed against again and again
+      // when fills inside it follow.
+      if (!pendingFill_.ring) pendingFill_.ring = std::make_unique<HpglRing>(pendingFill_.buffer, steps);
+      if (pendingFill_.ring->Holds(buffer_, steps)) return;
+      ring = std::make_unique<HpglRing>(buffer_, steps);
+      if (ring->Holds(pendingFill_.buffer, steps)) {
         pendingFill_.held = false;
         reserved_ = 0;
       }
@@ -1071,6 +1077,7 @@ class Converter {
     pendingFill_.buffer = buffer_;
     pendingFill_.layer = pageLayer_;
     pendingFill_.rgb = rgb;
+    pendingFill_.ring = std::move(ring);
   }
   static bool SameBuffer(const std::vector<HpglPoint>& a, const std::vector<HpglPoint>& b) {
     return a.size() == b.size() &&
@@ -1435,6 +1442,7 @@ class Converter {
     std::vector<HpglPoint> buffer;
     uint64_t layer = 0;
     uint32_t rgb = 0;
+    std::unique_ptr<HpglRing> ring;  // its outline made ready to weigh others against, once asked
   } pendingFill_;
   const HpglProgressFn& progress_;
 
