@@ -749,7 +749,8 @@ std::vector<std::array<int, 2>> Star(int n, double start, double r0, double r1) 
   std::vector<std::array<int, 2>> corners;
   for (int i = 0; i < n; ++i) {
     const double a = (start + 360.0 * i / n) * kPi / 180, r = i % 2 ? r1 : r0;
-    corners.push_back({int(std::lround(2000 + r * std::cos(a))), int(std::lround(2000 + r * std::sin(a)))});
+    corners.push_back(
+        {int(std::lround(2000 + r * std::cos(a))), int(std::lround(2000 + r * std::sin(a)))});
   }
   return corners;
 }
@@ -761,36 +762,43 @@ std::vector<std::array<int, 2>> Star(int n, double start, double r0, double r1) 
 // Each plot is converted on the exact road (every fill drawn) and on the fast road, and the
 // two pictures must be the same point for point.
 TEST(Hpgl, AFillIsLeftOutOnlyWhereItCannotBeSeen) {
-  const auto pentagon = Star(5, 90, 1000, 1000);
-  const auto star = Star(10, 90, 1000, 400);
-  const std::vector<std::array<int, 2>> square = {{0, 0}, {4000, 0}, {4000, 4000}, {0, 4000}};
+  using Corners = std::vector<std::array<int, 2>>;
+  const Corners pentagon = Star(5, 90, 1000, 1000);
+  const Corners star = Star(10, 90, 1000, 400);
+  // The pentagon's corners joined every second one: it crosses itself and, by parity, leaves
+  // the middle unpainted.
+  const Corners pentagram = {pentagon[0], pentagon[2], pentagon[4], pentagon[1], pentagon[3]};
+  const Corners square = {{0, 0}, {4000, 0}, {4000, 4000}, {0, 4000}};
   // The square's outline with a notch cut into its top edge.
-  const std::vector<std::array<int, 2>> u = {{0, 0},       {4000, 0},    {4000, 4000}, {3000, 4000},
-                                             {3000, 1000}, {1000, 1000}, {1000, 4000}, {0, 4000}};
+  const Corners u = {{0, 0},       {4000, 0},    {4000, 4000}, {3000, 4000},
+                     {3000, 1000}, {1000, 1000}, {1000, 4000}, {0, 4000}};
   // A V cut into the top, and a triangle whose top edge runs across it between its corners.
-  const std::vector<std::array<int, 2>> notched = {{0, 0}, {4000, 0}, {4000, 4000}, {2000, 1000}, {0, 4000}};
-  const std::vector<std::array<int, 2>> across = {{2000, 0}, {4000, 4000}, {0, 4000}};
-  const std::vector<std::array<int, 2>> small = {{0, 0}, {2000, 0}, {2000, 2000}, {0, 2000}};
-  const std::vector<std::array<int, 2>> left_half = {{0, 0}, {4000, 0}, {0, 4000}};
-  const std::vector<std::array<int, 2>> beside = {{4000, 0}, {8000, 0}, {8000, 4000}, {4000, 4000}};
-  const std::vector<std::array<int, 2>> bow = {{4000, 4000}, {8000, 2000}, {8000, 6000}};
+  const Corners notched = {{0, 0}, {4000, 0}, {4000, 4000}, {2000, 1000}, {0, 4000}};
+  const Corners across = {{2000, 0}, {4000, 4000}, {0, 4000}};
+  const Corners small = {{0, 0}, {2000, 0}, {2000, 2000}, {0, 2000}};
+  const Corners left_half = {{0, 0}, {4000, 0}, {0, 4000}};
+  const Corners beside = {{4000, 0}, {8000, 0}, {8000, 4000}, {4000, 4000}};
+  const Corners bow = {{4000, 4000}, {8000, 2000}, {8000, 6000}};
+  auto two = [](const Corners& first, const Corners& then) {
+    return "IN;SP1;" + FilledPolygon(first) + FilledPolygon(then);
+  };
   const struct {
     const char* name;
     std::string plot;
     size_t fast_fills;  // the fills the fast road draws
   } plots[] = {
-      {"a star through a pentagon's corners after it", "IN;SP1;" + FilledPolygon(pentagon) + FilledPolygon(star), 1},
-      {"a pentagon round a star after it", "IN;SP1;" + FilledPolygon(star) + FilledPolygon(pentagon), 1},
-      {"a U after a square of its outline", "IN;SP1;" + FilledPolygon(square) + FilledPolygon(u), 1},
-      {"a square after a U of its outline", "IN;SP1;" + FilledPolygon(u) + FilledPolygon(square), 1},
-      {"a notched square after a triangle across the notch",
-       "IN;SP1;" + FilledPolygon(across) + FilledPolygon(notched), 2},
-      {"a triangle across the notch after the notched square",
-       "IN;SP1;" + FilledPolygon(notched) + FilledPolygon(across), 2},
-      {"a square after a smaller one in its corner", "IN;SP1;" + FilledPolygon(small) + FilledPolygon(square), 1},
-      {"half a square after the square", "IN;SP1;" + FilledPolygon(square) + FilledPolygon(left_half), 1},
-      {"squares sharing an edge", "IN;SP1;" + FilledPolygon(square) + FilledPolygon(beside), 2},
-      {"triangles sharing a corner", "IN;SP1;" + FilledPolygon(across) + FilledPolygon(bow), 2},
+      {"a star through a pentagon's corners after it", two(pentagon, star), 1},
+      {"a pentagon round a star after it", two(star, pentagon), 1},
+      {"a pentagram after the pentagon of its corners", two(pentagon, pentagram), 2},
+      {"a pentagon after the pentagram of its corners", two(pentagram, pentagon), 1},
+      {"a U after a square of its outline", two(square, u), 1},
+      {"a square after a U of its outline", two(u, square), 1},
+      {"a notched square after a triangle across the notch", two(across, notched), 2},
+      {"a triangle across the notch after the notched square", two(notched, across), 2},
+      {"a square after a smaller one in its corner", two(small, square), 1},
+      {"half a square after the square", two(square, left_half), 1},
+      {"squares sharing an edge", two(square, beside), 2},
+      {"triangles sharing a corner", two(across, bow), 2},
       {"one square twice", "IN;SP1;" + FilledPolygon(square) + "FP;", 1},
       {"in another pen", "IN;SP1;" + FilledPolygon(square) + "SP2;" + FilledPolygon(small), 2},
       {"wedges largest first", "IN;SP1;PA4000,4000;WG3000,0,360;WG2000,0,360;WG1000,0,90;", 1},

@@ -177,9 +177,9 @@ class Converter {
   static constexpr size_t kHatchEdgeCost = 34;
   static constexpr size_t kLayerCost = 700;
   static constexpr size_t kBufferPairCost = 2 * sizeof(HpglPoint);
-  // Weighing whether one fill lies within another: a tenth of what its edges would cost drawn
-  // (34 bytes each, and the time to draw them at every redraw), and the steps it may take for
-  // that, a few looks at edges beside each edge of either fill.
+  // Weighing whether one fill lies within another, for each edge of the two: about an eighth
+  // of what the edge would cost drawn (34 bytes, and the time to draw it at every redraw), and
+  // the steps the weighing may take for it, a few looks at the edges beside it.
   static constexpr size_t kWeighCost = 64;
   static constexpr size_t kWeighEdgeCost = 4;
   static constexpr size_t kWeighSteps = 24;
@@ -1058,7 +1058,8 @@ class Converter {
       if (SameBuffer(buffer_, pendingFill_.buffer)) return;
       // Each outline is made ready once: the one held back is weighed against again and again
       // when fills inside it follow.
-      if (!pendingFill_.ring) pendingFill_.ring = std::make_unique<HpglRing>(pendingFill_.buffer, steps);
+      if (!pendingFill_.ring)
+        pendingFill_.ring = std::make_unique<HpglRing>(pendingFill_.buffer, steps);
       if (pendingFill_.ring->Holds(buffer_, steps)) return;
       ring = std::make_unique<HpglRing>(buffer_, steps);
       if (ring->Holds(pendingFill_.buffer, steps)) {

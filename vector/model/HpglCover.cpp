@@ -56,8 +56,10 @@ bool Between(IPoint a, IPoint b, IPoint p) {
 // Whether the boxes of two segments have any point in common: where they do not, neither do the
 // segments.
 bool BoxesMeet(IPoint p1, IPoint p2, IPoint q1, IPoint q2) {
-  return std::max(p1.x, p2.x) >= std::min(q1.x, q2.x) && std::max(q1.x, q2.x) >= std::min(p1.x, p2.x) &&
-         std::max(p1.y, p2.y) >= std::min(q1.y, q2.y) && std::max(q1.y, q2.y) >= std::min(p1.y, p2.y);
+  return std::max(p1.x, p2.x) >= std::min(q1.x, q2.x) &&
+         std::max(q1.x, q2.x) >= std::min(p1.x, p2.x) &&
+         std::max(p1.y, p2.y) >= std::min(q1.y, q2.y) &&
+         std::max(q1.y, q2.y) >= std::min(p1.y, p2.y);
 }
 // Whether two closed segments have any point in common.
 bool Meet(IPoint p1, IPoint p2, IPoint q1, IPoint q2) {
@@ -140,8 +142,10 @@ bool HpglRing::Holds(const std::vector<HpglPoint>& inner, size_t most_steps) {
   over_ = false;
   // A point beyond the region's box in millimetres is beyond it in whole thousandths: the
   // product of a whole number and the factor grows with the number.
-  const double left = double(x0_) * kHpglMmPerThousandth, right = double(x1_) * kHpglMmPerThousandth;
-  const double low = double(y0_) * kHpglMmPerThousandth, high = double(y1_) * kHpglMmPerThousandth;
+  const double left = double(x0_) * kHpglMmPerThousandth;
+  const double right = double(x1_) * kHpglMmPerThousandth;
+  const double low = double(y0_) * kHpglMmPerThousandth;
+  const double high = double(y1_) * kHpglMmPerThousandth;
   for (size_t i = 0; i + 1 < inner.size(); i += 2) {
     if (HpglIsMarker(inner[i + 1]) || HpglIsArcCentre(inner[i])) continue;
     for (const HpglPoint* p : {&inner[i], &inner[i + 1]})
@@ -206,6 +210,17 @@ bool HpglRing::Take(std::vector<IPoint> loop) {
     const IPoint a = Minus(v_[Next(i)], v_[i]), b = Minus(v_[Prev(i)], v_[i]);
     if (CrossV(a, b) == 0 && Dot(a, b) > 0) return false;
   }
+  // A ring that turns left at every corner and round once only is convex, so simple: the
+  // search for edges that meet is left out (a wedge's outline is one).
+  size_t turns = 0;
+  bool left = true;
+  auto upper = [](IPoint d) { return d.y > 0 || (d.y == 0 && d.x > 0); };
+  for (size_t i = 0; i < n && left; ++i) {
+    const IPoint a = Minus(v_[Next(i)], v_[i]), b = Minus(v_[Next(Next(i))], v_[Next(i)]);
+    left = CrossV(a, b) > 0 || (CrossV(a, b) == 0 && Dot(a, b) > 0);
+    turns += !upper(a) && upper(b);
+  }
+  if (left && turns == 1) return true;
   for (size_t i = 0; i < n; ++i) {
     const IPoint p = v_[i], q = v_[Next(i)];
     bool meets = false;
