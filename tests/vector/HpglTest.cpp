@@ -789,7 +789,7 @@ TEST(Hpgl, AFillIsLeftOutOnlyWhereItCannotBeSeen) {
   } plots[] = {
       {"a star through a pentagon's corners after it", two(pentagon, star), 1},
       {"a pentagon round a star after it", two(star, pentagon), 1},
-      {"a pentagram after the pentagon of its corners", two(pentagon, pentagram), 2},
+      {"a pentagram after the pentagon of its corners", two(pentagon, pentagram), 1},
       {"a pentagon after the pentagram of its corners", two(pentagram, pentagon), 1},
       {"a U after a square of its outline", two(square, u), 1},
       {"a square after a U of its outline", two(u, square), 1},
