@@ -227,6 +227,24 @@ bool WriteHpglFill(const std::string& path, int count, int) {
   return std::fclose(f) == 0 && written;
 }
 
+// An HP-GL file that fills one polygon of `variant` corners on a circle `count` times (FP;
+// repeated).
+bool WriteFillAgain(const std::string& path, int count, int variant) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  std::fputs("IN;SP1;PA9000,5000;PM0;PD", f);
+  for (int i = 1; i < variant; ++i) {
+    const double a = 2 * 3.14159265358979323846 * i / variant;
+    std::fprintf(f, "%s%ld,%ld", i > 1 ? "," : "", std::lround(5000 + 4000 * std::cos(a)),
+                 std::lround(5000 + 4000 * std::sin(a)));
+  }
+  std::fputs(";PU;PM2;", f);
+  for (int i = 0; i < count; ++i) std::fputs("FP;", f);
+  std::fputs("\n", f);
+  const bool written = !std::ferror(f);
+  return std::fclose(f) == 0 && written;
+}
+
 // A MINSERT of count x count cells of the one-line block, at the spacing the variant names:
 // 0 twice the block's size (an ordinary array, whose cells are about a pixel at its view), 1
 // places that overflow past some cells though every offset is a number (the point and the
@@ -428,7 +446,7 @@ bool WriteDeepNest(const std::string& path, int count, int variant) {
 
 // An HP-GL file of `count` filled wedges of a whole turn about one centre, each a little larger
 // than the one before; variant 1: in two pens taken in turn; 2: each about a point a little off
-// the centre.
+// the centre; 3: each a little smaller than the one before (largest first).
 bool WriteWedges(const std::string& path, int count, int variant) {
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;
@@ -438,7 +456,7 @@ bool WriteWedges(const std::string& path, int count, int variant) {
     if (variant == 1) std::fprintf(f, "SP%d;", 1 + i % 2);
     if (variant == 2)
       std::fprintf(f, "PA%d,%d;", 200000 + int(40 * r.Next()) - 20, 200000 + int(40 * r.Next()) - 20);
-    std::fprintf(f, "WG%d,0,360;", 10 + i);
+    std::fprintf(f, "WG%d,0,360;", variant == 3 ? 9 + count - i : 10 + i);
   }
   std::fputs("\n", f);
   const bool written = !std::ferror(f);
@@ -641,6 +659,8 @@ std::vector<SlowInput> SlowInputs() {
       {"hatch_crossed_strips_20000_style1.dxf", &WriteStripHatch, 20000, 11},
       {"wedges_10000.plt", &WriteWedges, 10000, 0},
       {"wedges_100000.plt", &WriteWedges, 100000, 0},
+      {"wedges_100000_largest_first.plt", &WriteWedges, 100000, 3},
+      {"polygon_500_filled_10000_times.plt", &WriteFillAgain, 10000, 500},
       {"minsert_700_spaced.dxf", &WriteSpacedMinsert, 700, 0},
       {"minsert_1000_spaced.dxf", &WriteSpacedMinsert, 1000, 0},
       {"minsert_1000_overflowing.dxf", &WriteSpacedMinsert, 1000, 1},

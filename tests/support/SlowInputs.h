@@ -4,8 +4,9 @@
 // hundred thousand paragraphs; plates of thousands of round holes (solid and patterned), eight
 // self-crossing hatches, a hatch whose one edge is a spline of tens of thousands of control
 // points, thousands of strips across a square, each an island of it; HP-GL files of thousands of
-// concentric filled wedges, MINSERTs of up to a million cells at ordinary spacing or at places
-// that overflow, four MINSERTs nested, and a MINSERT of a million cells of a text; tables of tens
+// concentric filled wedges (either way round) and of one polygon filled ten thousand times,
+// MINSERTs of up to a million cells at ordinary spacing or at places that overflow, four MINSERTs
+// nested, and a MINSERT of a million cells of a text; tables of tens
 // of thousands of layers, linetypes or blocks, and an old DWG with megabytes of erased records
 // behind a block's end; drawings of many fills, each cheap or each within what one fill may
 // cost, that together cost the device more than a redraw: 10,000 small triangles (hatches, or

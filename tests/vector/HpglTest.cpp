@@ -2,12 +2,14 @@
 // reader recovers from what it does not know, and that every conversion starts clean.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "toolkit/display/fast_roads.h"
 #include "vector/model/AciPalette.h"
 #include "vector/model/Hpgl.h"
 
@@ -566,6 +568,16 @@ std::string Polygon(int n) {
   return s + "PM2;";
 }
 
+// A regular polygon of n corners about (20000, 20000), ended and not yet filled.
+std::string Round(int n) {
+  std::string s = "IN;SP1;PA30000,20000;PM0;PD";
+  for (int i = 1; i < n; ++i)
+    s += std::to_string(int(std::lround(20000 + 10000 * std::cos(2 * kPi * i / n)))) + "," +
+         std::to_string(int(std::lround(20000 + 10000 * std::sin(2 * kPi * i / n)))) +
+         (i + 1 < n ? "," : ";");
+  return s + "PM2;";
+}
+
 std::string Repeat(const std::string& s, size_t n) {
   std::string out;
   out.reserve(s.size() * n);
@@ -574,9 +586,10 @@ std::string Repeat(const std::string& s, size_t n) {
 }
 
 // A solid fill that a later fill of the same pen covers whole is painted over wherever it
-// shows: it is left out of the drawing and costs nothing, so a plot of thousands of concentric
-// filled wedges converts whole into its outermost wedge. A fill in another pen, one that does
-// not cover it, or anything drawn between them keeps it.
+// shows, and one painted inside the fill before it in its pen changes nothing: either is left
+// out of the drawing, so a plot of thousands of concentric filled wedges converts whole into its
+// outermost wedge in whichever order they come. A fill in another pen, one that neither holds
+// nor lies in the other, or anything drawn between them keeps both.
 TEST(Hpgl, AFillCoveredByTheNextOfItsPenIsLeftOut) {
   std::string growing = "IN;SP1;PA400000,400000;";
   for (int r = 100; r < 20100; ++r) growing += "WG" + std::to_string(r) + ",0,360;";
@@ -587,7 +600,7 @@ TEST(Hpgl, AFillCoveredByTheNextOfItsPenIsLeftOut) {
     int largest;  // the radius of the last fill, in plotter units
   } plots[] = {
       {"growing wedges", growing, "H", 20099},
-      {"shrinking wedges", "IN;SP1;PA4000,4000;WG600,0,360;WG500,0,360;WG400,0,360;", "HHH", 400},
+      {"shrinking wedges", "IN;SP1;PA4000,4000;WG600,0,360;WG500,0,360;WG400,0,360;", "H", 600},
       {"another pen", "IN;SP1;PA4000,4000;WG500,0,360;SP2;WG600,0,360;", "HH", 600},
       {"a line between", "IN;SP1;PA4000,4000;WG500,0,360;PD4100,4000;PU4000,4000;WG600,0,360;",
        "HLH", 600},
@@ -610,6 +623,8 @@ TEST(Hpgl, AFillCoveredByTheNextOfItsPenIsLeftOut) {
 // own bytes (short encoded polylines, fine wedges, many small fills, labels) are converted whole.
 TEST(Hpgl, TheDrawingIsBoundedByThePlotsSize) {
   const std::string polygon = Polygon(10000);
+  std::string shrinking = "IN;SP1;PA400000,400000;";
+  for (int r = 20100; r > 100; --r) shrinking += "WG" + std::to_string(r) + ",0,360;";
   const struct {
     const char* name;
     std::string plot;
@@ -618,9 +633,13 @@ TEST(Hpgl, TheDrawingIsBoundedByThePlotsSize) {
       {"fill_again", polygon + Repeat("FP;", 100000), -1},
       {"outline_again", polygon + Repeat("EP;", 100000), -1},
       {"fill_again_other_pens", polygon + Repeat("SP2;FP;SP3;FP;", 20000), -1},
+      // The same fill again paints nothing new, but weighing that it does is paid for.
+      {"fill_round_again", Round(500) + Repeat("FP;", 10000), -1},
       // Two bytes a segment: the densest a plot draws lines.
       {"encoded_polyline", "IN;SP1;PE" + Repeat("\xc1\xc3", 250000) + ";", 250000},
       {"wedges", "IN;SP1;PA4000,4000;" + Repeat("WG500,0,360,4;EW500,0,360,4;", 500), 500 * 93},
+      // Concentric, largest first: each fill lies in the first and is left out.
+      {"shrinking_wedges", shrinking, 1},
       // Side by side: a fill that the next covers whole is left out.
       {"rectangles", "IN;SP1;PA1000,1000;PR;" + Repeat("PU2500,0;RR2000,1500;", 20000), 20000},
       {"labels", "IN;SP1;" + Repeat("LBA label of some length\x03;", 20000), 20000},
@@ -640,14 +659,170 @@ TEST(Hpgl, TheDrawingIsBoundedByThePlotsSize) {
       continue;
     }
     EXPECT_EQ(r, kHpglCutShort);
-    EXPECT_GT(stats.cutAt, polygon.size()) << "the first fills were drawn";
+    EXPECT_GT(stats.cutAt, p.plot.find("FP;") + 3) << "the first fills were drawn";
     EXPECT_LT(stats.cutAt, p.plot.size());
-    EXPECT_GT(out.entities, 1);
+    EXPECT_GE(out.entities, 1);
     // A fill's edges take 34 bytes of the drawing, two buffer entries each.
     EXPECT_LE(out.fillEntries / 2 * 34, HpglDrawingAllowance(p.plot.size()));
     ASSERT_FALSE(out.errors.empty());
     EXPECT_NE(out.errors.back().find("stops at byte " + std::to_string(stats.cutAt)),
               std::string::npos)
         << out.errors.back();
+  }
+}
+
+namespace {
+
+// What a run of solid fills paints at a point: the colour of the last fill whose loops hold it
+// by parity, as the device fills them; kNoInk where none does.
+constexpr uint32_t kNoInk = 0xFFFFFFFF;
+
+struct PaintedFill {
+  std::vector<HpglPoint> buffer;
+  uint32_t rgb;
+};
+
+class FillRecorder : public HpglOutput {
+ public:
+  std::vector<PaintedFill> fills;
+  uint64_t AddLayer(const char*, uint32_t) override { return 1; }
+  void AddLine(const HpglPoint&, const HpglPoint&, uint64_t, uint32_t) override {}
+  void AddArc(const HpglPoint&, double, double, double, uint64_t, uint32_t) override {}
+  void AddCircle(const HpglPoint&, double, uint64_t, uint32_t) override {}
+  void AddText(const HpglPoint&, const std::string&, double, const char*, double, int, int,
+               uint64_t, uint32_t) override {}
+  void AddHatch(const std::vector<HpglPoint>& buffer, uint64_t, uint32_t rgb) override {
+    fills.push_back({buffer, rgb});
+  }
+};
+
+bool HoldsByParity(const std::vector<HpglPoint>& buffer, double x, double y) {
+  bool in = false;
+  for (size_t i = 0; i + 1 < buffer.size(); i += 2) {
+    const HpglPoint& a = buffer[i];
+    const HpglPoint& b = buffer[i + 1];
+    if (HpglIsMarker(b)) continue;
+    if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
+  }
+  return in;
+}
+
+// The colours of a grid of points over [x0, x1] x [y0, y1] in millimetres, set off from the
+// plotter's whole units so that no point lies on an edge.
+std::vector<uint32_t> Picture(const std::vector<PaintedFill>& fills, double x0, double y0,
+                              double x1, double y1) {
+  constexpr int kSide = 97;
+  std::vector<uint32_t> picture;
+  for (int j = 0; j < kSide; ++j)
+    for (int i = 0; i < kSide; ++i) {
+      const double x = x0 + (x1 - x0) * (i + 0.3183) / kSide;
+      const double y = y0 + (y1 - y0) * (j + 0.2718) / kSide;
+      uint32_t ink = kNoInk;
+      for (const PaintedFill& f : fills)
+        if (HoldsByParity(f.buffer, x, y)) ink = f.rgb;
+      picture.push_back(ink);
+    }
+  return picture;
+}
+
+std::vector<PaintedFill> FillsOf(const std::string& plot, bool exact) {
+  tk_set_exact_road(exact);
+  FillRecorder out;
+  ConvertHpglBytes(reinterpret_cast<const uint8_t*>(plot.data()), plot.size(), out);
+  tk_set_exact_road(false);
+  return out.fills;
+}
+
+// A filled polygon of the given corners, in plotter units.
+std::string FilledPolygon(const std::vector<std::array<int, 2>>& corners) {
+  std::string s = "PU" + std::to_string(corners[0][0]) + "," + std::to_string(corners[0][1]) +
+                  ";PM0;PD";
+  for (size_t i = 1; i < corners.size(); ++i)
+    s += std::to_string(corners[i][0]) + "," + std::to_string(corners[i][1]) +
+         (i + 1 < corners.size() ? "," : ";");
+  return s + "PU;PM2;FP;";
+}
+
+// Corners on a circle about (2000, 2000): n of them from the angle start (degrees), the radius
+// alternating between r0 and r1.
+std::vector<std::array<int, 2>> Star(int n, double start, double r0, double r1) {
+  std::vector<std::array<int, 2>> corners;
+  for (int i = 0; i < n; ++i) {
+    const double a = (start + 360.0 * i / n) * kPi / 180, r = i % 2 ? r1 : r0;
+    corners.push_back(
+        {int(std::lround(2000 + r * std::cos(a))), int(std::lround(2000 + r * std::sin(a)))});
+  }
+  return corners;
+}
+
+}  // namespace
+
+// The fast road leaves a fill out only where the fills that are drawn paint the same picture:
+// fills that touch at corners, share edges or run along each other keep what shows of each.
+// Each plot is converted on the exact road (every fill drawn) and on the fast road, and the
+// two pictures must be the same point for point.
+TEST(Hpgl, AFillIsLeftOutOnlyWhereItCannotBeSeen) {
+  using Corners = std::vector<std::array<int, 2>>;
+  const Corners pentagon = Star(5, 90, 1000, 1000);
+  const Corners star = Star(10, 90, 1000, 400);
+  // The pentagon's corners joined every second one: it crosses itself and, by parity, leaves
+  // the middle unpainted.
+  const Corners pentagram = {pentagon[0], pentagon[2], pentagon[4], pentagon[1], pentagon[3]};
+  const Corners square = {{0, 0}, {4000, 0}, {4000, 4000}, {0, 4000}};
+  // The square's outline with a notch cut into its top edge.
+  const Corners u = {{0, 0},       {4000, 0},    {4000, 4000}, {3000, 4000},
+                     {3000, 1000}, {1000, 1000}, {1000, 4000}, {0, 4000}};
+  // A V cut into the top, and a triangle whose top edge runs across it between its corners.
+  const Corners notched = {{0, 0}, {4000, 0}, {4000, 4000}, {2000, 1000}, {0, 4000}};
+  const Corners across = {{2000, 0}, {4000, 4000}, {0, 4000}};
+  const Corners small = {{0, 0}, {2000, 0}, {2000, 2000}, {0, 2000}};
+  const Corners left_half = {{0, 0}, {4000, 0}, {0, 4000}};
+  const Corners beside = {{4000, 0}, {8000, 0}, {8000, 4000}, {4000, 4000}};
+  const Corners bow = {{4000, 4000}, {8000, 2000}, {8000, 6000}};
+  auto two = [](const Corners& first, const Corners& then) {
+    return "IN;SP1;" + FilledPolygon(first) + FilledPolygon(then);
+  };
+  const struct {
+    const char* name;
+    std::string plot;
+    size_t fast_fills;  // the fills the fast road draws
+  } plots[] = {
+      {"a star through a pentagon's corners after it", two(pentagon, star), 1},
+      {"a pentagon round a star after it", two(star, pentagon), 1},
+      {"a pentagram after the pentagon of its corners", two(pentagon, pentagram), 1},
+      {"a pentagon after the pentagram of its corners", two(pentagram, pentagon), 1},
+      {"a U after a square of its outline", two(square, u), 1},
+      {"a square after a U of its outline", two(u, square), 1},
+      {"a notched square after a triangle across the notch", two(across, notched), 2},
+      {"a triangle across the notch after the notched square", two(notched, across), 2},
+      {"a square after a smaller one in its corner", two(small, square), 1},
+      {"half a square after the square", two(square, left_half), 1},
+      {"squares sharing an edge", two(square, beside), 2},
+      {"triangles sharing a corner", two(across, bow), 2},
+      {"one square twice", "IN;SP1;" + FilledPolygon(square) + "FP;", 1},
+      {"in another pen", "IN;SP1;" + FilledPolygon(square) + "SP2;" + FilledPolygon(small), 2},
+      {"wedges largest first", "IN;SP1;PA4000,4000;WG3000,0,360;WG2000,0,360;WG1000,0,90;", 1},
+      {"wedges smallest first", "IN;SP1;PA4000,4000;WG1000,0,90;WG2000,0,360;WG3000,0,360;", 1},
+  };
+  for (const auto& p : plots) {
+    SCOPED_TRACE(p.name);
+    const std::vector<PaintedFill> exact = FillsOf(p.plot, true);
+    const std::vector<PaintedFill> fast = FillsOf(p.plot, false);
+    double box[4] = {1e300, 1e300, -1e300, -1e300};
+    for (const PaintedFill& f : exact)
+      for (const HpglPoint& q : f.buffer)
+        if (!HpglIsMarker(q)) {
+          box[0] = std::min(box[0], q.x);
+          box[1] = std::min(box[1], q.y);
+          box[2] = std::max(box[2], q.x);
+          box[3] = std::max(box[3], q.y);
+        }
+    ASSERT_LT(box[0], box[2]);
+    const std::vector<uint32_t> want = Picture(exact, box[0], box[1], box[2], box[3]);
+    const std::vector<uint32_t> got = Picture(fast, box[0], box[1], box[2], box[3]);
+    size_t differ = 0;
+    for (size_t i = 0; i < want.size(); ++i) differ += want[i] != got[i];
+    EXPECT_EQ(differ, 0u) << "points painted otherwise on the fast road";
+    EXPECT_EQ(fast.size(), p.fast_fills);
   }
 }

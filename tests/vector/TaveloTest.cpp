@@ -602,7 +602,8 @@ TEST_F(TaveloMemory, APlotThatFillsOnePolygonOverAndOverStopsWithinItsAllowance)
   EXPECT_LE(peak, HpglDrawingAllowance(plot.size()) + (4u << 20))
       << "peak " << peak << " bytes for a plot of " << plot.size();
 
-  // The fills drawn before the stop are in the drawing, each a whole polygon.
+  // The fill drawn before the stop is in the drawing, a whole polygon; the same fill again
+  // paints nothing more and is left out.
   TkHandle block{};
   ASSERT_TRUE(tk_find_record_by_name(d, "*MODEL_SPACE", &block));
   TkList* list = tk_block_entity_list(d, &block);
@@ -614,8 +615,7 @@ TEST_F(TaveloMemory, APlotThatFillsOnePolygonOverAndOverStopsWithinItsAllowance)
     ASSERT_EQ(header.kind, tk_class_hatch(d));
     ++hatches;
   }
-  EXPECT_GT(hatches, 1);
-  EXPECT_LT(hatches, 100000);
+  EXPECT_EQ(hatches, 1);
 
   // The report the program's drawing object takes tells the share of the file that was read:
   // past the polygon, short of the end.

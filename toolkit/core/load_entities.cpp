@@ -545,7 +545,12 @@ uint16_t tk_store_next_entity(EntityLoad* load, bool* failed) {
     *failed = true;
     return 0;
   };
-  if (load->fresh_handles || (d->is_dxf && tk_handle_is_null(&h.handle)))
+  // An entity the file gives no handle (a DXF entity without one, an old DWG record whose
+  // handle has length 0 or is not there) takes a fresh one: the null handle means "none" to
+  // every lookup, and one indexed under it would be found wherever nothing is meant (an
+  // insertion's missing dictionary, a block that is not there), and a second such entity would
+  // fail the load as a duplicate.
+  if (load->fresh_handles || tk_handle_is_null(&h.handle))
     if (!tk_next_handle(d, nullptr, 0, &h.handle)) return fail(0);
   if (!tk_fresh_handle_if_taken(d, &h.handle)) return fail(0);
   // A partial load keeps only the kinds the caller selected.

@@ -8,17 +8,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "toolkit/display/fast_roads.h"
 #include "vector/model/AciPalette.h"
+#include "vector/model/HpglCover.h"
 
 void HpglOutput::Error(const char* text) { std::fprintf(stderr, "HPDW ERROR: %s\n", text); }
 
 namespace {
 
-constexpr double kMmPerUnit = 2.5e-5;
+constexpr double kMmPerUnit = kHpglMmPerThousandth;
 constexpr int64_t kFullTurn = 3600000;
 constexpr int64_t kPlotWidth = 475600000;
 constexpr int64_t kPlotHeight = 336400000;
@@ -175,12 +177,18 @@ class Converter {
   static constexpr size_t kHatchEdgeCost = 34;
   static constexpr size_t kLayerCost = 700;
   static constexpr size_t kBufferPairCost = 2 * sizeof(HpglPoint);
+  // Weighing whether one fill lies within another, for each edge of the two: about an eighth
+  // of what the edge would cost drawn (34 bytes, and the time to draw it at every redraw), and
+  // the steps the weighing may take for it, a few looks at the edges beside it.
+  static constexpr size_t kWeighCost = 64;
+  static constexpr size_t kWeighEdgeCost = 4;
+  static constexpr size_t kWeighSteps = 24;
 
   // False, and the conversion ends here, when the output would pass what the plot's size
   // allows; what was drawn before stays.
   bool Spend(size_t cost) {
     if (cutShort_) return false;
-    if (cost > allowance_ - spent_) {
+    if (cost > allowance_ - spent_ - reserved_) {
       CutShort();
       return false;
     }
@@ -214,6 +222,7 @@ class Converter {
  private:
   size_t allowance_ = 0;
   size_t spent_ = 0;
+  size_t reserved_ = 0;  // the cost of the fill held back, spent when it is drawn
   size_t bufferPaid_ = 0;  // the polygon buffer's entries paid for
   bool cutShort_ = false;
 
@@ -1031,139 +1040,63 @@ class Converter {
     polygonMode_ = false;
   }
   void Fill() {
+    if (buffer_.empty() || cutShort_) return;
     // Every fill of the buffer costs again: FP repeated draws it again each time.
     const size_t cost = kHatchCost + kHatchEdgeCost * (buffer_.size() / 2);
-    if (buffer_.empty() || !Spend(cost)) return;
     const uint32_t rgb = Colour();
-    // A fill held back that this one covers whole, in the same colour on the same page, would
-    // be painted over where it shows: it is not drawn, and costs nothing (a plot of thousands of
-    // concentric filled wedges draws the outermost alone, at the cost of its edges).
-    if (tk_fast_roads.covered_fills && pendingFill_.held && pendingFill_.layer == pageLayer_ && pendingFill_.rgb == rgb &&
-        Covers(buffer_, pendingFill_.buffer)) {
-      spent_ -= pendingFill_.cost;
-      pendingFill_.held = false;
+    std::unique_ptr<HpglRing> ring;
+    if (tk_fast_roads.covered_fills && pendingFill_.held && pendingFill_.layer == pageLayer_ &&
+        pendingFill_.rgb == rgb) {
+      // Nothing was drawn since the fill held back, in the same colour on the same page. This
+      // fill painted inside it changes nothing and is left out; one that holds it paints over it
+      // wherever it shows, and it is left out instead (thousands of concentric filled wedges
+      // draw their outermost alone, in whichever order they come). Either way the weighing is
+      // paid for, and nothing spent is given back.
+      const size_t pairs = (buffer_.size() + pendingFill_.buffer.size()) / 2;
+      if (!Spend(kWeighCost + kWeighEdgeCost * pairs)) return;
+      const size_t steps = kWeighSteps * (pairs + 1);
+      if (SameBuffer(buffer_, pendingFill_.buffer)) return;
+      // Each outline is made ready once: the one held back is weighed against again and again
+      // when fills inside it follow.
+      if (!pendingFill_.ring)
+        pendingFill_.ring = std::make_unique<HpglRing>(pendingFill_.buffer, steps);
+      if (pendingFill_.ring->Holds(buffer_, steps)) return;
+      ring = std::make_unique<HpglRing>(buffer_, steps);
+      if (ring->Holds(pendingFill_.buffer, steps)) {
+        pendingFill_.held = false;
+        reserved_ = 0;
+      }
     }
     FlushFill();
+    // A fill held back is paid for when it is drawn; what it will cost is kept free till then.
+    if (cost > allowance_ - spent_) {
+      CutShort();
+      return;
+    }
+    reserved_ = cost;
     pendingFill_.held = true;
     pendingFill_.buffer = buffer_;
     pendingFill_.layer = pageLayer_;
     pendingFill_.rgb = rgb;
-    pendingFill_.cost = cost;
+    pendingFill_.ring = std::move(ring);
+  }
+  static bool SameBuffer(const std::vector<HpglPoint>& a, const std::vector<HpglPoint>& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const HpglPoint& p, const HpglPoint& q) {
+             return p.x == q.x && p.y == q.y && p.z == q.z;
+           });
   }
   // The fill held back goes out before anything else is drawn over it.
   void FlushFill() {
     if (!pendingFill_.held) return;
     pendingFill_.held = false;
+    spent_ += reserved_;
+    reserved_ = 0;
     out_.AddHatch(pendingFill_.buffer, pendingFill_.layer, pendingFill_.rgb);
   }
   HpglOutput& Out() {
     FlushFill();
     return out_;
-  }
-  // Whether the fill of `outer` (one sub-polygon of line segments that does not cross itself)
-  // holds the fill of `inner` (line segments only): every vertex of inner inside or on outer,
-  // and no edge of either crossing an edge of the other. Fills of some hundreds of edges at
-  // most are weighed; larger ones are kept.
-  static bool Covers(const std::vector<HpglPoint>& outer, const std::vector<HpglPoint>& inner) {
-    constexpr size_t kMostEntries = 1024;
-    if (outer.size() > kMostEntries || inner.size() > kMostEntries) return false;
-    struct Edge {
-      HpglPoint a, b;
-    };
-    std::vector<Edge> ring, edges;
-    double box[4] = {1e300, 1e300, -1e300, -1e300};
-    for (size_t i = 0; i + 1 < outer.size(); i += 2) {
-      const HpglPoint& a = outer[i];
-      const HpglPoint& b = outer[i + 1];
-      if (HpglIsMarker(b)) {
-        if (i + 2 != outer.size()) return false;
-        break;
-      }
-      if (HpglIsArcCentre(a)) return false;
-      if (a.x == b.x && a.y == b.y) continue;
-      ring.push_back({a, b});
-      box[0] = std::min(box[0], std::min(a.x, b.x));
-      box[1] = std::min(box[1], std::min(a.y, b.y));
-      box[2] = std::max(box[2], std::max(a.x, b.x));
-      box[3] = std::max(box[3], std::max(a.y, b.y));
-    }
-    for (size_t i = 0; i + 1 < inner.size(); i += 2) {
-      const HpglPoint& a = inner[i];
-      const HpglPoint& b = inner[i + 1];
-      if (HpglIsMarker(b)) continue;
-      if (HpglIsArcCentre(a)) return false;
-      for (const HpglPoint* p : {&a, &b})
-        if (!(p->x >= box[0] && p->x <= box[2] && p->y >= box[1] && p->y <= box[3])) return false;
-      edges.push_back({a, b});
-    }
-    if (ring.size() < 3 || edges.empty()) return false;
-    // Only points that are numbers are weighed (the sort below needs an order).
-    for (const std::vector<Edge>* list : {&ring, &edges})
-      for (const Edge& e : *list)
-        if (!std::isfinite(e.a.x) || !std::isfinite(e.a.y) || !std::isfinite(e.b.x) ||
-            !std::isfinite(e.b.y))
-          return false;
-    auto side = [](const HpglPoint& o, const HpglPoint& a, const HpglPoint& b) {
-      const double c = (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-      return c > 0 ? 1 : c < 0 ? -1 : 0;
-    };
-    // Crossing properly: each segment's ends strictly on either side of the other.
-    auto cross = [&](const Edge& p, const Edge& q) {
-      if (std::max(p.a.x, p.b.x) < std::min(q.a.x, q.b.x) ||
-          std::max(q.a.x, q.b.x) < std::min(p.a.x, p.b.x) ||
-          std::max(p.a.y, p.b.y) < std::min(q.a.y, q.b.y) ||
-          std::max(q.a.y, q.b.y) < std::min(p.a.y, p.b.y))
-        return false;
-      return side(p.a, p.b, q.a) * side(p.a, p.b, q.b) < 0 &&
-             side(q.a, q.b, p.a) * side(q.a, q.b, p.b) < 0;
-    };
-    // The ring's edges by their lowest y: an edge or a point is weighed against the few edges
-    // beside it in y only.
-    auto low = [](const Edge& e) { return std::min(e.a.y, e.b.y); };
-    auto high = [](const Edge& e) { return std::max(e.a.y, e.b.y); };
-    std::sort(ring.begin(), ring.end(), [&](const Edge& p, const Edge& q) { return low(p) < low(q); });
-    double tallest = 0;
-    for (const Edge& e : ring) tallest = std::max(tallest, high(e) - low(e));
-    // Calls fn(index) for each edge of the ring whose y range meets [y0, y1]; stops at true.
-    auto near = [&](double y0, double y1, auto&& fn) {
-      size_t i = size_t(std::lower_bound(ring.begin(), ring.end(), y0 - tallest,
-                                         [&](const Edge& e, double y) { return low(e) < y; }) -
-                        ring.begin());
-      for (; i < ring.size() && low(ring[i]) <= y1; ++i)
-        if (high(ring[i]) >= y0 && fn(i)) return true;
-      return false;
-    };
-    // A ring that crosses itself may enclose holes the test below would not see.
-    for (size_t i = 0; i < ring.size(); ++i)
-      if (near(low(ring[i]), high(ring[i]), [&](size_t j) { return j > i && cross(ring[i], ring[j]); }))
-        return false;
-    auto inside = [&](const HpglPoint& q) {
-      bool in = false, on = false;
-      near(q.y, q.y, [&](size_t j) {
-        const Edge& e = ring[j];
-        if (side(e.a, e.b, q) == 0 && q.x >= std::min(e.a.x, e.b.x) &&
-            q.x <= std::max(e.a.x, e.b.x)) {
-          on = true;
-          return true;
-        }
-        if ((e.a.y > q.y) != (e.b.y > q.y) &&
-            q.x < e.a.x + (q.y - e.a.y) * (e.b.x - e.a.x) / (e.b.y - e.a.y))
-          in = !in;
-        return false;
-      });
-      return on || in;
-    };
-    for (size_t k = 0; k < edges.size(); ++k) {
-      const Edge& e = edges[k];
-      // Each vertex once: an edge's end is the next edge's start.
-      if ((k == 0 || edges[k - 1].b.x != e.a.x || edges[k - 1].b.y != e.a.y) && !inside(e.a))
-        return false;
-      if (!inside(e.b)) return false;
-      if (near(std::min(e.a.y, e.b.y), std::max(e.a.y, e.b.y),
-               [&](size_t j) { return cross(e, ring[j]); }))
-        return false;
-    }
-    return true;
   }
 
   void PolygonModeCmd() {
@@ -1510,7 +1443,7 @@ class Converter {
     std::vector<HpglPoint> buffer;
     uint64_t layer = 0;
     uint32_t rgb = 0;
-    size_t cost = 0;
+    std::unique_ptr<HpglRing> ring;  // its outline made ready to weigh others against, once asked
   } pendingFill_;
   const HpglProgressFn& progress_;
 

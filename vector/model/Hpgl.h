@@ -16,6 +16,10 @@ struct HpglPoint {
   double x, y, z;
 };
 
+// Millimetres of one thousandth of a plotter unit (a unit is 0.025 mm): points of the output are
+// whole thousandths times this.
+constexpr double kHpglMmPerThousandth = 2.5e-5;
+
 // A polygon buffer comes in pairs of entries: a line segment is (start, end) with both z 0; an
 // arc is (centre x, centre y, radius) then (start angle, end angle, 0), radians, counter-
 // clockwise; a sub-polygon ends with the marker pair (0, 0, 0), (0, 0, 10).

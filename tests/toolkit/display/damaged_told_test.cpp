@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "tests/support/TestData.h"
+#include "tests/toolkit/read/dwg_old_support.h"
 #include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/display_state.h"
 #include "toolkit/core/entity.h"
 #include "toolkit/core/hdr.h"
+#include "toolkit/core/hidx.h"
 #include "toolkit/core/load.h"
 #include "toolkit/display/regen.h"
 
@@ -190,7 +192,9 @@ const Row kRows[] = {
      "1 proxy pictures could not be read", false},
 };
 
-class DamagedToldTest : public ::testing::TestWithParam<Row> {
+// The toolkit started over the counting memory files, with the display's callbacks.
+template <class Base>
+class Started : public Base {
  protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(dxf_test::start_toolkit());
@@ -205,6 +209,8 @@ class DamagedToldTest : public ::testing::TestWithParam<Row> {
     dxf_test::stop_toolkit();
   }
 };
+
+using DamagedToldTest = Started<::testing::TestWithParam<Row>>;
 
 TEST_P(DamagedToldTest, TellsWhatItMetAndDrawsWhatIsThere) {
   const Row& row = GetParam();
@@ -250,5 +256,109 @@ TEST_F(WrittenHereTest, ADimensionWithoutItsBlockIsCountedAsLeftOutNotAsDrawn) {
   EXPECT_EQ(d.drawn_of_kind(TK_DIMENSION), 0u);
   EXPECT_EQ(d.dimensions_unblocked, 1u);
 }
+
+// A release 11 sheet whose drawing keeps its handles: three insertions of a block of a line and a
+// polyline, the first with an attribute and the SEQEND that ends its attributes (with the four
+// bytes that point back at its INSERT), a second block holding an insertion with an attribute,
+// and a line. Each record's handle is two bytes long, unless the row says otherwise.
+struct HandleRow {
+  const char* what;
+  int sheet_seqend;  // the handle length of the sheet's SEQEND
+  int block_seqend;  // the handle length of the polyline's SEQEND in the block (-1: none)
+  bool block_handles;    // the block's own entities carry handles
+  bool set_after;        // the sheet SEQEND's length byte is set to 0 after writing: its two
+                         // bytes stay, and its fields are read two bytes early
+};
+
+std::vector<uint8_t> r11_sheet_of_inserts(const HandleRow& row) {
+  using dwg_old_test::Bytes;
+  auto make = [](uint8_t kind, const Bytes& body, uint8_t flags, int handle_length, uint16_t handle) {
+    dwg_old_test::Entity e;
+    e.kind = kind;
+    e.body = body.b;
+    e.flags = flags;
+    if (handle_length < 0) return e;  // no handle at all
+    e.flags |= 32;
+    Bytes common;
+    common.u8(uint8_t(handle_length));
+    if (handle_length == 2) common.u8(uint8_t(handle >> 8)).u8(uint8_t(handle));
+    e.common = common.b;
+    return e;
+  };
+  const int own = row.block_handles ? 2 : -1;
+  dwg_old_test::File f(4);
+  f.set_i16(1260, 1);         // the drawing has handles
+  f.header[1262 + 6] = 0x10;  // and its own seed, 0x1000: the file's handles are kept
+  f.tables[dwg_old_test::LAYER].push_back(dwg_old_test::record_head(0, "0", 4).i16(7).u16(0).b);
+  dwg_old_test::Block b;
+  b.name = "B";
+  b.entities = {make(12, Bytes().rd(0).rd(0), 0, own, 0x120),
+                make(1, Bytes().rd(0).rd(0).rd(10).rd(10), 0, own, 0x121),
+                make(19, Bytes(), 0, own, 0x122),
+                make(20, Bytes().rd(0).rd(5), 0, own, 0x123),
+                make(20, Bytes().rd(5).rd(5), 0, own, 0x124),
+                make(17, Bytes(), 0, row.block_seqend, 0x125),
+                make(13, Bytes(), 0, own, 0x126)};
+  dwg_old_test::Block a;
+  a.name = "A";
+  a.entities = {make(12, Bytes().rd(0).rd(0), 0, 2, 0x140),
+                make(14, Bytes().u16(0).rd(5).rd(5), 128, 2, 0x141),
+                make(16, Bytes().rd(1).rd(1).rd(1).text("42").text("TAG").u8(0), 0, 2, 0x142),
+                make(17, Bytes().u32(0), 0, 2, 0x143),
+                make(13, Bytes(), 0, 2, 0x144)};
+  f.blocks = {b, a};
+  f.entities = {make(14, Bytes().u16(0).rd(0).rd(0), 128, 2, 0x130),
+                make(16, Bytes().rd(1).rd(1).rd(1).text("42").text("TAG").u8(0), 0, 2, 0x131),
+                make(17, Bytes().u32(0), 0, row.sheet_seqend, 0x132),
+                make(14, Bytes().u16(0).rd(20).rd(0), 0, 2, 0x133),
+                make(14, Bytes().u16(1).rd(40).rd(0), 0, 2, 0x134),
+                make(1, Bytes().rd(0).rd(-5).rd(0).rd(50).rd(45).rd(0), 0, 2, 0x135)};
+  std::vector<uint8_t> bytes = f.build();
+  if (row.set_after) {
+    // The sheet's SEQEND: kind 17, flags 32, and after the length, layer and options words its
+    // handle's length byte and the handle 0x0132.
+    for (size_t i = 0; i + 10 < bytes.size(); ++i)
+      if (bytes[i] == 17 && bytes[i + 1] == 32 && bytes[i + 8] == 2 && bytes[i + 9] == 0x01 &&
+          bytes[i + 10] == 0x32)
+        bytes[i + 8] = 0;
+  }
+  return bytes;
+}
+
+void PrintTo(const HandleRow& row, std::ostream* out) { *out << row.what; }
+
+const HandleRow kHandleRows[] = {
+    {"the sheet's SEQEND has a handle of length 0", 0, 2, true, false},
+    {"the sheet's SEQEND's handle length set to 0 after writing", 2, 2, true, true},
+    {"SEQENDs of length-0 handles in the sheet and in a block", 0, 0, true, false},
+    {"a block's records have no handles and the sheet's SEQEND one of length 0", 0, -1, false,
+     false},
+};
+
+using HandlelessRecordTest = Started<::testing::TestWithParam<HandleRow>>;
+
+// An entity the file gives no handle (a length of 0, or none at all) is one the load hands a
+// fresh one: the null handle means "none" to every lookup, and no two entities may share one.
+// The drawing opens and draws what the sound drawing draws, and nothing is found under the null
+// handle.
+TEST_P(HandlelessRecordTest, DrawsEveryInsertion) {
+  const HandleRow sound_row{"sound", 2, 2, true, false};
+  const Drawn sound = open_and_draw(r11_sheet_of_inserts(sound_row), "sheet.dwg");
+  ASSERT_TRUE(sound.opened) << "error " << tk_get_last_error();
+  ASSERT_EQ(sound.drawn_of_kind(TK_INSERT), 4u) << "three insertions in the sheet, one in a block";
+  const std::vector<uint8_t> bytes = r11_sheet_of_inserts(GetParam());
+  const Drawn d = open_and_draw(bytes, "sheet.dwg");
+  ASSERT_TRUE(d.opened) << "error " << tk_get_last_error();
+  EXPECT_EQ(d.entities, sound.entities);
+  EXPECT_EQ(d.drawn_of_kind(TK_INSERT), sound.drawn_of_kind(TK_INSERT));
+  EXPECT_EQ(d.note, "");
+  TkDrawing* drawing = dxf_test::open_bytes(bytes, "sheet.dwg");
+  ASSERT_NE(drawing, nullptr);
+  const TkHandle none{};
+  EXPECT_EQ(hidx_lookup(&drawing->index, &none), nullptr);
+  tk_close_drawing(drawing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HandlelessRecordTest, ::testing::ValuesIn(kHandleRows));
 
 }  // namespace
