@@ -5,10 +5,12 @@
 
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "AnnObj.h"
 #include "AnnResource.h"
 #include "AnnTools.h"
+#include "MainFrm.h"
 #include "Raster.h"
 #include "TGraph.h"
 #include "TextHeight.h"
@@ -109,6 +111,8 @@ class CVlrWinHost : public CVlrHost {
 
   BOOL AskTakeSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszSidePath, LPCSTR lpszRecordedPath, int nCandidate,
                        int nCandidates) override;
+  BOOL WaitForIndexLock(LPCSTR lpszLockPath, int nWaitedMs, int nStepMs) override;
+  void EndIndexLockWait() override;
 
   CString SystemErrorText(long nOsError) override {
     return AfxSystemErrorText(nOsError == -1 ? ::GetLastError() : (DWORD)nOsError);
@@ -180,6 +184,54 @@ BOOL CVlrWinHost::AskTakeSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszSidePath, L
 
 namespace {
 
+// Keys typed during a wait for the index's lock while no document is at work: they go back to the
+// queue when the wait is over.
+std::vector<MSG> g_keysDuringWait;
+bool g_bWaitShown = false;
+
+}  // namespace
+
+// The wait is shown once it lasts beyond what a copy that writes the index takes, and the window
+// goes on painting and answering other programs meanwhile. Posted commands and closes stay in the
+// queue until the wait is over; keys are taken out to find an Esc, the others kept in their order.
+BOOL CVlrWinHost::WaitForIndexLock(LPCSTR lpszLockPath, int nWaitedMs, int nStepMs) {
+  CMainFrame* frame = CMainFrame::TheMainFrame();
+  if (!g_bWaitShown && nWaitedMs >= 250) {
+    g_bWaitShown = true;
+    CString text;
+    AfxFormatString1(text, IDS_ANN_INDEX_LOCK_WAIT, lpszLockPath);
+    if (frame) frame->SetStatusText(text);
+  }
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+      if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) return FALSE;
+      if (frame && CMainFrame::MustWait())
+        frame->KeepKey(msg);
+      else
+        g_keysDuringWait.push_back(msg);
+    }
+    // Paints only; a message another program sends is answered by the look itself.
+    while (::PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) ::DispatchMessageA(&msg);
+    const DWORD elapsed = ::GetTickCount() - start;
+    if (elapsed >= (DWORD)nStepMs) return TRUE;
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, (DWORD)nStepMs - elapsed, QS_KEY | QS_PAINT | QS_SENDMESSAGE);
+  }
+}
+
+void CVlrWinHost::EndIndexLockWait() {
+  if (g_bWaitShown) {
+    g_bWaitShown = false;
+    if (CMainFrame* frame = CMainFrame::TheMainFrame()) frame->SetStatusText("");
+  }
+  const std::vector<MSG> keys = std::move(g_keysDuringWait);
+  g_keysDuringWait.clear();
+  for (const MSG& key : keys) ::PostMessageA(key.hwnd, key.message, key.wParam, key.lParam);
+}
+
+namespace {
+
 // The full path of the drawing a shell thumbnail is being made of; empty at other times.
 CString g_strThumbnailPath;
 
@@ -239,8 +291,58 @@ void TellKeptSideFile(CVlr& set) {
   AfxMessageBox(text, MB_ICONEXCLAMATION);
 }
 
+namespace {
+
+// The document whose set it is; null when none holds it.
+CVLRDoc* DocumentOf(const CVlr& set) {
+  CWinApp* app = AfxGetApp();
+  if (!app) return nullptr;
+  for (POSITION tpos = app->GetFirstDocTemplatePosition(); tpos;) {
+    CDocTemplate* tmpl = app->GetNextDocTemplate(tpos);
+    for (POSITION dpos = tmpl ? tmpl->GetFirstDocPosition() : nullptr; dpos;) {
+      CDocument* doc = tmpl->GetNextDoc(dpos);
+      CVLRDoc* vlrDoc = dynamic_cast<CVLRDoc*>(doc);
+      if (vlrDoc && vlrDoc->m_pVlr == &set) return vlrDoc;
+    }
+  }
+  return nullptr;
+}
+
+// The save is work on its document: a wait for the index's lock answers the window meanwhile,
+// and no close may take the set away under it.
+class CSaveWork {
+ public:
+  explicit CSaveWork(CDocument* doc) : m_pDoc(doc) {
+    if (m_pDoc) m_pDoc->BeginWork();
+  }
+  ~CSaveWork() {
+    if (m_pDoc) m_pDoc->EndWork();
+  }
+  CSaveWork(const CSaveWork&) = delete;
+  CSaveWork& operator=(const CSaveWork&) = delete;
+
+ private:
+  CDocument* m_pDoc;  // not owned
+};
+
+}  // namespace
+
 AnnSaveResult AnnSaveSet(CVlr& set, BOOL bForce, BOOL bClosing) {
-  const BOOL bSaved = set.Save(bForce);
+  CVLRDoc* doc = DocumentOf(set);
+  BOOL bSaved = FALSE;
+  {
+    CSaveWork work(doc);
+    bSaved = set.Save(bForce);
+  }
+  // Another copy saved annotations of the drawing meanwhile: they were kept with these, and they
+  // show now.
+  if (bSaved && set.m_nMergedObjects > 0) {
+    if (doc) doc->UpdateAllViews(nullptr);
+    const CString text = FormattedText(IDS_ANN_SIDE_FILE_MERGED, set.m_strAnnotationPath, set.m_strDrawingPath,
+                                       Number(set.m_nMergedObjects));
+    set.m_nMergedObjects = 0;
+    AfxMessageBox(text, MB_ICONINFORMATION);
+  }
   TellKeptSideFile(set);
   if (bSaved && !set.m_strIndexError.IsEmpty()) {
     const CString text = FormattedText(IDS_ANN_INDEX_NOT_WRITTEN_ON_SAVE, set.m_strDrawingPath, set.m_strAnnotationPath,
