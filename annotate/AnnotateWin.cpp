@@ -149,13 +149,13 @@ CUnitWinSettings g_units;
 
 namespace {
 
-// A text of the string table with up to four arguments put in.
-CString FormattedText(UINT nID, LPCSTR lpsz1, LPCSTR lpsz2, LPCSTR lpsz3 = "", LPCSTR lpsz4 = "") {
+// A text of the string table with up to five arguments put in.
+CString FormattedText(UINT nID, LPCSTR lpsz1, LPCSTR lpsz2, LPCSTR lpsz3 = "", LPCSTR lpsz4 = "", LPCSTR lpsz5 = "") {
   CString format;
   format.LoadString(nID);
-  LPCSTR args[4] = {lpsz1, lpsz2, lpsz3, lpsz4};
+  LPCSTR args[5] = {lpsz1, lpsz2, lpsz3, lpsz4, lpsz5};
   CString text;
-  AfxFormatStrings(text, format, args, 4);
+  AfxFormatStrings(text, format, args, 5);
   return text;
 }
 
@@ -172,13 +172,38 @@ void AddParagraph(CString& text, const CString& paragraph) {
 
 }  // namespace
 
-// Asked while the document opens, before any window of it shows: the question names the drawing
-// and the annotation file, so that the user can tell whose annotations they are.
+namespace {
+
+// When the file was last written, in the user's own date and time format; empty when unknown.
+CString SavedAt(LPCSTR lpszPath) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  FILETIME local;
+  SYSTEMTIME st;
+  if (!::GetFileAttributesExA(lpszPath, GetFileExInfoStandard, &data) ||
+      !::FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !::FileTimeToSystemTime(&local, &st))
+    return CString();
+  char date[80] = "", time[80] = "";
+  if (!::GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, date, sizeof date) ||
+      !::GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &st, nullptr, time, sizeof time))
+    return CString();
+  return CString(date) + " " + time;
+}
+
+}  // namespace
+
+// Asked while the document opens: the question names the drawing and the annotation file, what
+// the file holds and when it was saved, so that the user can tell whose annotations they are.
 BOOL CVlrWinHost::AskTakeSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszSidePath, LPCSTR lpszRecordedPath,
                                   int nCandidate, int nCandidates) {
   const BOOL bRecorded = lpszRecordedPath != nullptr && *lpszRecordedPath != '\0';
+  const int nObjects = VlrStoredObjectCount(lpszSidePath);
+  CString holds;
+  if (nObjects >= 0) {
+    AfxFormatString2(holds, nObjects == 1 ? IDS_ANN_SIDE_FILE_HOLDS_ONE : IDS_ANN_SIDE_FILE_HOLDS, Number(nObjects),
+                     SavedAt(lpszSidePath));
+  }
   const CString text = FormattedText(bRecorded ? IDS_ANN_SIDE_FILE_ASK_RECORDED : IDS_ANN_SIDE_FILE_ASK_NAME_ONLY,
-                                     lpszDrawingPath, lpszSidePath, Number(nCandidate), Number(nCandidates));
+                                     lpszDrawingPath, lpszSidePath, Number(nCandidate), Number(nCandidates), holds);
   return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 

@@ -196,6 +196,23 @@ CString VlrStoredDrawingName(LPCSTR lpszSidePath) {
   return name;
 }
 
+int VlrStoredObjectCount(LPCSTR lpszSidePath) {
+  CVlr set;
+  set.m_strDrawingPath = VlrStoredDrawingName(lpszSidePath);
+  if (set.m_strDrawingPath.IsEmpty()) return -1;
+  try {
+    CFile file(lpszSidePath, CFile::modeRead | CFile::shareDenyWrite);
+    CArchive ar(&file, CArchive::load);
+    ar.m_strFileName = lpszSidePath;
+    set.Serialize(ar);
+    ar.Close();
+  } catch (CException* e) {
+    e->Delete();
+    return -1;
+  }
+  return set.m_bPresent ? set.m_nObjectsRead : -1;
+}
+
 void VlrRemoveStrayFiles(LPCSTR lpszSidePath, LPCSTR lpszDrawingName, CVlrHost& host) {
   CStringArray stale;
   host.FindStaleUniqueFiles(FolderOf(lpszSidePath), "VLR", stale);
@@ -507,6 +524,38 @@ struct Suspect {
   CString key;        // that entry
 };
 
+// Puts the side files that may be the drawing's in the order they are offered, best evidence
+// first: one that records the drawing's path; one that an entry of the drawing's own folder
+// named (a path damaged in the index); one saved since the drawing was last written (annotations
+// are made on the drawing as it is); the rest. Of equal evidence the one saved last comes first.
+// A same-named drawing's file that records no path is at best of the third kind, never above a
+// file that records this drawing.
+void OrderByEvidence(LPCSTR lpszDrawingPath, std::vector<const Suspect*>& suspects) {
+  CFileStatus status;
+  const time_t tDrawing = CFile::GetStatus(lpszDrawingPath, status) ? status.m_mtime : 0;
+  struct Ranked {
+    const Suspect* suspect;
+    int nRank;
+    time_t tSaved;
+  };
+  std::vector<Ranked> ranked;
+  for (const Suspect* suspect : suspects) {
+    const time_t tSaved = CFile::GetStatus(suspect->file, status) ? status.m_mtime : 0;
+    int nRank = 3;
+    if (!suspect->recorded.IsEmpty() && VlrSamePath(suspect->recorded, lpszDrawingPath))
+      nRank = 0;
+    else if (suspect->bNamed)
+      nRank = 1;
+    else if (tDrawing != 0 && tSaved >= tDrawing)
+      nRank = 2;
+    ranked.push_back(Ranked{suspect, nRank, tSaved});
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+    return a.nRank != b.nRank ? a.nRank < b.nRank : a.tSaved > b.tSaved;
+  });
+  for (size_t i = 0; i < ranked.size(); ++i) suspects[i] = ranked[i].suspect;
+}
+
 // The side file of the annotation folder that is the drawing's though the index does not lead to
 // it. Looked for only where the index shows a loss, so that a sound index costs the folder's
 // listing and no file read: side files that no entry names, and the side files of entries of the
@@ -576,6 +625,7 @@ CString FindLostSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CMapStringTo
   } else if (offer.kind != Offer::kNone) {
     std::vector<const Suspect*> asked = exact;  // none, or several that record this drawing
     asked.insert(asked.end(), offered.begin(), offered.end());
+    OrderByEvidence(lpszDrawingPath, asked);
     const int nAsked = (int)asked.size();
     if (offer.kind == Offer::kDefer && nAsked > 0) {
       offer.bNeeded = true;

@@ -1351,6 +1351,8 @@ const TwoCopiesCase kTwoCopies[] = {
      "0:1 0:2 0:3 0:10 0:10", 1, 100.0},
 };
 
+void PrintTo(const TwoCopiesCase& c, std::ostream* os) { *os << c.name; }
+
 class VlrTwoCopiesTest : public VlrFileTest, public ::testing::WithParamInterface<TwoCopiesCase> {};
 
 }  // namespace
@@ -1470,4 +1472,38 @@ TEST_F(VlrFileTest, TheIndexLockIsWaitedForOnlyToChangeTheIndexAndTheWaitCanBeSt
   }
   SetVlrHost(&m_host);
   EXPECT_EQ(1, LinesOf(drawings[1], notes));
+}
+
+// Two same-named drawings whose side files an older program left without their folders, the
+// index lost: the drawing's own file, saved since the drawing was written, is offered before the
+// other drawing's older one, whichever the folder lists first.
+TEST_F(VlrFileTest, SideFilesOfTheSameNameAreOfferedBestEvidenceFirst) {
+  const std::vector<std::string> drawings = SameNamedDrawings(m_dir, 2);
+  const std::string notes = Folder() + "notes/";
+  const auto drawn = fs::last_write_time(drawings[1]);
+  for (const bool bOwnFirstByName : {true, false}) {
+    SCOPED_TRACE(bOwnFirstByName ? "own file listed by a lower name" : "own file listed by a higher name");
+    fs::remove_all(m_dir / "notes");
+    fs::create_directories(m_dir / "notes");
+    const std::string own = notes + (bOwnFirstByName ? "VLR00A0.VLR" : "VLR00B0.VLR");
+    const std::string other = notes + (bOwnFirstByName ? "VLR00B0.VLR" : "VLR00A0.VLR");
+    for (const std::string& side : {own, other}) {
+      CVlr set(drawings[side == own ? 1 : 0].c_str(), FALSE, "");
+      set.m_strAnnotationPath = side.c_str();
+      set.Load();
+      set.Add(new CAnnLine(RECT{1, 2, 3, 4}, set.GetLayer(0), 0));
+      ASSERT_TRUE(set.Save(TRUE));
+    }
+    fs::last_write_time(own, drawn + std::chrono::hours(1));
+    fs::last_write_time(other, drawn - std::chrono::hours(24));
+    m_host.m_bCanAsk = TRUE;
+    m_host.m_strYesTo.clear();
+    m_host.m_questions.clear();
+    VlrSideFileName(drawings[1].c_str(), TRUE, notes.c_str(), m_host);
+    ASSERT_EQ(2u, m_host.m_questions.size());
+    EXPECT_EQ(0u, m_host.m_questions[0].find(drawings[1] + "|" + own + "|")) << m_host.m_questions[0];
+    EXPECT_EQ(0u, m_host.m_questions[1].find(drawings[1] + "|" + other + "|")) << m_host.m_questions[1];
+  }
+  EXPECT_EQ(1, VlrStoredObjectCount((notes + "VLR00A0.VLR").c_str()));
+  EXPECT_EQ(-1, VlrStoredObjectCount((notes + kVlrIndexName).c_str()));
 }
