@@ -41,6 +41,20 @@ using vvdrive::ReadBytes;
 using vvdrive::SideFile;
 using vvdrive::WriteBytes;
 
+// When the file was last written, as the user's locale writes a short date and a time.
+std::string SavedAt(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  FILETIME local;
+  SYSTEMTIME st;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+      !FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToSystemTime(&local, &st))
+    return "?";
+  char date[80] = "", time[80] = "";
+  GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, date, sizeof date);
+  GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &st, nullptr, time, sizeof time);
+  return std::string(date) + " " + time;
+}
+
 // The annotation folder in use, through the program's profile.
 void UseAnnotationFolder(const std::string& redlines) {
   const std::string ini = vvapptest::ProfilePath("Vellview");
@@ -268,9 +282,11 @@ TEST_F(SideFileKeptShellTest, SideFileMatchingOnlyByNameIsAskedAbout) {
   std::string question = Answer(IDNO);
   EXPECT_NE(question.find(first), std::string::npos) << question;
   EXPECT_NE(question.find(older), std::string::npos) << question;
-  // The question itself, whole, over its Yes and No.
-  EXPECT_TRUE(vvdrive::EndsWith(question, "in another folder.\n\nShow these annotations with " + first + "?"))
-      << "the question is cut: " << question;
+  // The question itself, whole, over its Yes and No: what the file holds and when it was saved,
+  // in the user's own format.
+  EXPECT_TRUE(vvdrive::EndsWith(question, "in another folder. It holds 3 annotations, saved " + SavedAt(older) +
+                                              ".\n\nShow these annotations with " + first + "?"))
+      << "the question is cut or does not say what the file holds: " << question;
   ASSERT_TRUE(program_.WaitMain());
   ASSERT_TRUE(program_.Close());
   EXPECT_EQ(ReadBytes(older), three);
