@@ -341,7 +341,10 @@ class CSaveWork {
     if (m_pDoc) m_pDoc->BeginWork();
   }
   ~CSaveWork() {
-    if (m_pDoc) m_pDoc->EndWork();
+    if (!m_pDoc) return;
+    m_pDoc->EndWork();
+    // What came meanwhile runs now, unless other work goes on.
+    if (CMainFrame* frame = CMainFrame::TheMainFrame()) frame->ReleaseWaiting();
   }
   CSaveWork(const CSaveWork&) = delete;
   CSaveWork& operator=(const CSaveWork&) = delete;
