@@ -327,43 +327,56 @@ int CVlr::MergeSaved(CVlr& theirs) {
   // How many of each object the file held when this set read it.
   std::unordered_map<std::string, int> saved;
   for (const std::string& bytes : m_savedObjects) ++saved[bytes];
-  // This set's objects: those it read and still has unchanged, and the rest, its own additions.
-  std::unordered_map<std::string, int> kept = saved;
+  // This set's objects: those it read and still has unchanged (by their bytes), and the rest, its
+  // own additions and changes. What is left in deleted was deleted or changed here since the read.
+  std::unordered_map<std::string, int> deleted = saved;
+  std::unordered_map<std::string, std::vector<CAnnObj*>> unchanged;
   std::vector<CAnnObj*> added;
   POSITION pos = m_objects.GetHeadPosition();
   while (pos != nullptr) {
     CAnnObj* pObj = static_cast<CAnnObj*>(m_objects.GetNext(pos));
-    auto it = kept.find(StoredBytes(pObj));
-    if (it != kept.end() && it->second > 0) {
+    std::string bytes = StoredBytes(pObj);
+    auto it = deleted.find(bytes);
+    if (it != deleted.end() && it->second > 0) {
       --it->second;
-      delete pObj;  // theirs holds it too, unless they deleted it
+      unchanged[std::move(bytes)].push_back(pObj);
     } else {
       added.push_back(pObj);
     }
   }
   m_objects.RemoveAll();
-  m_pSelected = nullptr;
-  // What is left in kept was deleted or changed here since the read.
+  // Theirs in their order; an object this set still has unchanged stays this set's own (the
+  // selection keeps it), one this set deleted goes.
   int nTheirsNew = 0;
   pos = theirs.m_objects.GetHeadPosition();
   while (pos != nullptr) {
     CAnnObj* pObj = static_cast<CAnnObj*>(theirs.m_objects.GetNext(pos));
     const std::string bytes = StoredBytes(pObj);
-    auto it = kept.find(bytes);
-    if (it != kept.end() && it->second > 0) {
-      --it->second;
+    auto gone = deleted.find(bytes);
+    if (gone != deleted.end() && gone->second > 0) {
+      --gone->second;
       delete pObj;
       continue;
     }
-    auto was = saved.find(bytes);
-    if (was != saved.end() && was->second > 0)
-      --was->second;
-    else
+    auto mine = unchanged.find(bytes);
+    if (mine != unchanged.end() && !mine->second.empty()) {
+      delete pObj;
+      pObj = mine->second.front();
+      mine->second.erase(mine->second.begin());
+    } else {
       ++nTheirsNew;
+    }
     m_objects.AddTail(pObj);
   }
   theirs.m_objects.RemoveAll();
   theirs.m_pSelected = nullptr;
+  // What this set had unchanged and theirs deleted is gone.
+  for (auto& left : unchanged) {
+    for (CAnnObj* pObj : left.second) {
+      if (m_pSelected == pObj) m_pSelected = nullptr;
+      delete pObj;
+    }
+  }
 
   // Layers: this set's change of a layer stands over theirs; theirs stand where this set changed
   // nothing; a layer both added under one id is two layers.
