@@ -10,7 +10,6 @@
 #include "AnnObj.h"
 #include "AnnResource.h"
 #include "AnnTools.h"
-#include "Dwg.h"
 #include "MainFrm.h"
 #include "Raster.h"
 #include "TGraph.h"
