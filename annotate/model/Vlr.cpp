@@ -73,11 +73,11 @@ CVlrHost* GetVlrHost() { return g_pHost; }
 
 CVlr::CVlr() = default;
 
-CVlr::CVlr(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, BOOL bLookOnly, BOOL bDeferQuestion)
+CVlr::CVlr(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, BOOL bLookOnly)
     : m_strDrawingPath(lpszDrawingPath) {
   if (g_pHost == nullptr) return;
-  m_strAnnotationPath = VlrSideFileName(lpszDrawingPath, bUseRedlineDir, lpszRedlineDir, *g_pHost, &m_index,
-                                        bLookOnly, bDeferQuestion);
+  m_strAnnotationPath =
+      VlrSideFileName(lpszDrawingPath, bUseRedlineDir, lpszRedlineDir, *g_pHost, &m_index, bLookOnly);
   if (bUseRedlineDir && lpszRedlineDir != nullptr && *lpszRedlineDir != '\0') {
     m_strIndexFolder = lpszRedlineDir;
     m_bIndexPending = !m_index.strIndexError.IsEmpty();

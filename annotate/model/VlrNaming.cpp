@@ -732,7 +732,7 @@ CString LockFailure(LPCSTR lpszFolder, long nOsError, BOOL bStopped, CVlrHost& h
 }  // namespace
 
 CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost& host, VlrIndexReport* pReport,
-                             BOOL bLookOnly, BOOL bDeferQuestion) {
+                             BOOL bLookOnly) {
   VlrIndexReport report;
   IndexFile first, again;  // the index as read first, and after a question
   CVlrIndexLock lock;
@@ -780,11 +780,6 @@ CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost
     // A question for the user, who may take long: it is asked with the lock let go. What was
     // mended meanwhile (a damaged index written anew, side files given back) is kept first.
     if (lock.IsHeld() && index->bChanged) WriteIndex(*index, host, report, report.strIndexError);
-    if (bDeferQuestion) {
-      report.bQuestionDeferred = TRUE;
-      if (pReport) *pReport = report;
-      return CString();
-    }
     const VlrIndexReport before = report;
     lock.Release();
     IndexFile asked;
@@ -847,8 +842,8 @@ BOOL VlrRecordIndexEntry(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, LPCSTR lpszS
 }
 
 CString VlrSideFileName(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, CVlrHost& host,
-                        VlrIndexReport* pReport, BOOL bLookOnly, BOOL bDeferQuestion) {
+                        VlrIndexReport* pReport, BOOL bLookOnly) {
   if (bUseRedlineDir && lpszRedlineDir != nullptr && *lpszRedlineDir != '\0')
-    return VlrSideFileFromIndex(lpszDrawingPath, lpszRedlineDir, host, pReport, bLookOnly, bDeferQuestion);
+    return VlrSideFileFromIndex(lpszDrawingPath, lpszRedlineDir, host, pReport, bLookOnly);
   return VlrSideFileBeside(lpszDrawingPath, host.HasLongFileNames(lpszDrawingPath));
 }
