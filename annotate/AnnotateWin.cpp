@@ -5,10 +5,12 @@
 
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "AnnObj.h"
 #include "AnnResource.h"
 #include "AnnTools.h"
+#include "MainFrm.h"
 #include "Raster.h"
 #include "TGraph.h"
 #include "TextHeight.h"
@@ -109,6 +111,8 @@ class CVlrWinHost : public CVlrHost {
 
   BOOL AskTakeSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszSidePath, LPCSTR lpszRecordedPath, int nCandidate,
                        int nCandidates) override;
+  BOOL WaitForIndexLock(LPCSTR lpszLockPath, int nWaitedMs, int nStepMs) override;
+  void EndIndexLockWait() override;
 
   CString SystemErrorText(long nOsError) override {
     return AfxSystemErrorText(nOsError == -1 ? ::GetLastError() : (DWORD)nOsError);
@@ -145,13 +149,13 @@ CUnitWinSettings g_units;
 
 namespace {
 
-// A text of the string table with up to four arguments put in.
-CString FormattedText(UINT nID, LPCSTR lpsz1, LPCSTR lpsz2, LPCSTR lpsz3 = "", LPCSTR lpsz4 = "") {
+// A text of the string table with up to five arguments put in.
+CString FormattedText(UINT nID, LPCSTR lpsz1, LPCSTR lpsz2, LPCSTR lpsz3 = "", LPCSTR lpsz4 = "", LPCSTR lpsz5 = "") {
   CString format;
   format.LoadString(nID);
-  LPCSTR args[4] = {lpsz1, lpsz2, lpsz3, lpsz4};
+  LPCSTR args[5] = {lpsz1, lpsz2, lpsz3, lpsz4, lpsz5};
   CString text;
-  AfxFormatStrings(text, format, args, 4);
+  AfxFormatStrings(text, format, args, 5);
   return text;
 }
 
@@ -168,14 +172,87 @@ void AddParagraph(CString& text, const CString& paragraph) {
 
 }  // namespace
 
-// Asked while the document opens, before any window of it shows: the question names the drawing
-// and the annotation file, so that the user can tell whose annotations they are.
+namespace {
+
+// When the file was last written, in the user's own date and time format; empty when unknown.
+CString SavedAt(LPCSTR lpszPath) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  FILETIME local;
+  SYSTEMTIME st;
+  if (!::GetFileAttributesExA(lpszPath, GetFileExInfoStandard, &data) ||
+      !::FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !::FileTimeToSystemTime(&local, &st))
+    return CString();
+  char date[80] = "", time[80] = "";
+  if (!::GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, date, sizeof date) ||
+      !::GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &st, nullptr, time, sizeof time))
+    return CString();
+  return CString(date) + " " + time;
+}
+
+}  // namespace
+
+// Asked while the document opens: the question names the drawing and the annotation file, what
+// the file holds and when it was saved, so that the user can tell whose annotations they are.
 BOOL CVlrWinHost::AskTakeSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszSidePath, LPCSTR lpszRecordedPath,
                                   int nCandidate, int nCandidates) {
   const BOOL bRecorded = lpszRecordedPath != nullptr && *lpszRecordedPath != '\0';
+  const int nObjects = VlrStoredObjectCount(lpszSidePath);
+  CString holds;
+  if (nObjects >= 0) {
+    AfxFormatString2(holds, nObjects == 1 ? IDS_ANN_SIDE_FILE_HOLDS_ONE : IDS_ANN_SIDE_FILE_HOLDS, Number(nObjects),
+                     SavedAt(lpszSidePath));
+  }
   const CString text = FormattedText(bRecorded ? IDS_ANN_SIDE_FILE_ASK_RECORDED : IDS_ANN_SIDE_FILE_ASK_NAME_ONLY,
-                                     lpszDrawingPath, lpszSidePath, Number(nCandidate), Number(nCandidates));
+                                     lpszDrawingPath, lpszSidePath, Number(nCandidate), Number(nCandidates), holds);
   return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+namespace {
+
+// Keys typed during a wait for the index's lock while no document is at work: they go back to the
+// queue when the wait is over.
+std::vector<MSG> g_keysDuringWait;
+bool g_bWaitShown = false;
+
+}  // namespace
+
+// The wait is shown once it lasts beyond what a copy that writes the index takes, and the window
+// goes on painting and answering other programs meanwhile. Posted commands and closes stay in the
+// queue until the wait is over; keys are taken out to find an Esc, the others kept in their order.
+BOOL CVlrWinHost::WaitForIndexLock(LPCSTR lpszLockPath, int nWaitedMs, int nStepMs) {
+  CMainFrame* frame = CMainFrame::TheMainFrame();
+  if (!g_bWaitShown && nWaitedMs >= 250) {
+    g_bWaitShown = true;
+    CString text;
+    AfxFormatString1(text, IDS_ANN_INDEX_LOCK_WAIT, lpszLockPath);
+    if (frame) frame->SetStatusText(text);
+  }
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+      if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) return FALSE;
+      if (frame && CMainFrame::MustWait())
+        frame->KeepKey(msg);
+      else
+        g_keysDuringWait.push_back(msg);
+    }
+    // Paints only; a message another program sends is answered by the look itself.
+    while (::PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) ::DispatchMessageA(&msg);
+    const DWORD elapsed = ::GetTickCount() - start;
+    if (elapsed >= (DWORD)nStepMs) return TRUE;
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, (DWORD)nStepMs - elapsed, QS_KEY | QS_PAINT | QS_SENDMESSAGE);
+  }
+}
+
+void CVlrWinHost::EndIndexLockWait() {
+  if (g_bWaitShown) {
+    g_bWaitShown = false;
+    if (CMainFrame* frame = CMainFrame::TheMainFrame()) frame->SetStatusText("");
+  }
+  const std::vector<MSG> keys = std::move(g_keysDuringWait);
+  g_keysDuringWait.clear();
+  for (const MSG& key : keys) ::PostMessageA(key.hwnd, key.message, key.wParam, key.lParam);
 }
 
 namespace {
@@ -239,8 +316,61 @@ void TellKeptSideFile(CVlr& set) {
   AfxMessageBox(text, MB_ICONEXCLAMATION);
 }
 
+namespace {
+
+// The document whose set it is; null when none holds it.
+CVLRDoc* DocumentOf(const CVlr& set) {
+  CWinApp* app = AfxGetApp();
+  if (!app) return nullptr;
+  for (POSITION tpos = app->GetFirstDocTemplatePosition(); tpos;) {
+    CDocTemplate* tmpl = app->GetNextDocTemplate(tpos);
+    for (POSITION dpos = tmpl ? tmpl->GetFirstDocPosition() : nullptr; dpos;) {
+      CDocument* doc = tmpl->GetNextDoc(dpos);
+      CVLRDoc* vlrDoc = dynamic_cast<CVLRDoc*>(doc);
+      if (vlrDoc && vlrDoc->m_pVlr == &set) return vlrDoc;
+    }
+  }
+  return nullptr;
+}
+
+// The save is work on its document: a wait for the index's lock answers the window meanwhile,
+// and no close may take the set away under it.
+class CSaveWork {
+ public:
+  explicit CSaveWork(CDocument* doc) : m_pDoc(doc) {
+    if (m_pDoc) m_pDoc->BeginWork();
+  }
+  ~CSaveWork() {
+    if (!m_pDoc) return;
+    m_pDoc->EndWork();
+    // What came meanwhile runs now, unless other work goes on.
+    if (CMainFrame* frame = CMainFrame::TheMainFrame()) frame->ReleaseWaiting();
+  }
+  CSaveWork(const CSaveWork&) = delete;
+  CSaveWork& operator=(const CSaveWork&) = delete;
+
+ private:
+  CDocument* m_pDoc;  // not owned
+};
+
+}  // namespace
+
 AnnSaveResult AnnSaveSet(CVlr& set, BOOL bForce, BOOL bClosing) {
-  const BOOL bSaved = set.Save(bForce);
+  CVLRDoc* doc = DocumentOf(set);
+  BOOL bSaved = FALSE;
+  {
+    CSaveWork work(doc);
+    bSaved = set.Save(bForce);
+  }
+  // Another copy saved annotations of the drawing meanwhile: they were kept with these, and they
+  // show now.
+  if (bSaved && set.m_nMergedObjects > 0) {
+    if (doc) doc->UpdateAllViews(nullptr);
+    const CString text = FormattedText(IDS_ANN_SIDE_FILE_MERGED, set.m_strAnnotationPath, set.m_strDrawingPath,
+                                       Number(set.m_nMergedObjects));
+    set.m_nMergedObjects = 0;
+    AfxMessageBox(text, MB_ICONINFORMATION);
+  }
   TellKeptSideFile(set);
   if (bSaved && !set.m_strIndexError.IsEmpty()) {
     const CString text = FormattedText(IDS_ANN_INDEX_NOT_WRITTEN_ON_SAVE, set.m_strDrawingPath, set.m_strAnnotationPath,

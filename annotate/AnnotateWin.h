@@ -40,7 +40,10 @@ int AnnAskSaveChanges(LPCSTR lpszDrawingPath, BOOL bOfferCancel);
 // word that the document stays open. A side file that was not read whole and that the save
 // copied aside is told in a box of its own: its path, the objects read, where the copy is. A side
 // file marked read-only is not replaced, and the box says so. A save that wrote the side file but
-// could not write the annotation folder's index tells that too.
+// could not write the annotation folder's index tells that too. A save that found the side file
+// saved by another copy since it was read, and kept that copy's annotations with these, says so
+// and redraws the document's views, which show them now. The save is work on the document: a
+// wait for the index's lock answers the window, and closes and commands wait until it is over.
 enum AnnSaveResult { kAnnSaveDone, kAnnSaveSkipped, kAnnSaveFailed };
 AnnSaveResult AnnSaveSet(CVlr& set, BOOL bForce, BOOL bClosing);
 // Each object in drawing order, through the view's transform.

@@ -1,7 +1,10 @@
 // The annotation set: its layers and objects, the side file's layout, loading and saving.
 #include "Vlr.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "AnnLayer.h"
@@ -9,6 +12,7 @@
 #include "Archive.h"
 #include "Exception.h"
 #include "File.h"
+#include "MemFile.h"
 #include "VlrNaming.h"
 
 IMPLEMENT_SERIAL(CVlr, CObject, 1)
@@ -17,6 +21,51 @@ const char kVlrMagic[5] = {'V', 'V', 'X', '3', '\0'};
 
 namespace {
 CVlrHost* g_pHost = nullptr;
+
+// An object's or a layer's stored bytes, as a side file holds them when it is the first object of
+// its class in the file: what two copies of the program have in common about it.
+std::string StoredBytes(CObject* pObj) {
+  CMemFile file;
+  CArchive ar(&file, CArchive::store);
+  ar.WriteObject(pObj);
+  ar.Close();
+  std::string bytes(file.GetLength(), '\0');
+  file.SeekToBegin();
+  if (!bytes.empty()) file.Read(&bytes[0], (UINT)bytes.size());
+  return bytes;
+}
+
+}  // namespace
+
+VlrFileStamp VlrStampFile(LPCSTR lpszPath) {
+  VlrFileStamp stamp;
+  CFileStatus status;
+  if (lpszPath == nullptr || *lpszPath == '\0' || !CFile::GetStatus(lpszPath, status)) return stamp;
+  // FNV-1a: no defence against a made collision is needed, the stamp only tells whether a file
+  // changed.
+  uint64_t nHash = 14695981039346656037ull;
+  try {
+    CFile file(lpszPath, CFile::modeRead | CFile::shareDenyWrite);
+    BYTE buffer[16384];
+    for (;;) {
+      const UINT n = file.Read(buffer, sizeof buffer);
+      if (n == 0) break;
+      for (UINT i = 0; i < n; ++i) nHash = (nHash ^ buffer[i]) * 1099511628211ull;
+    }
+  } catch (CException* e) {
+    e->Delete();
+    return stamp;
+  }
+  stamp.bThere = TRUE;
+  stamp.nSize = status.m_size;
+  stamp.tWritten = status.m_mtime;
+  stamp.nHash = nHash;
+  return stamp;
+}
+
+BOOL CVlrHost::WaitForIndexLock(LPCSTR /*lpszLockPath*/, int /*nWaitedMs*/, int nStepMs) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(nStepMs));
+  return TRUE;
 }
 
 void SetVlrHost(CVlrHost* pHost) { g_pHost = pHost; }
@@ -164,6 +213,8 @@ BOOL CVlr::Load() {
     // Annotations that were not read would be lost with the next save; an empty file holds none.
     m_bKeepSideFile = !m_bPresent && status.m_size > 0;
   }
+  RememberSaved();
+  m_savedStamp = m_bOutOfReach ? VlrFileStamp() : VlrStampFile(m_strAnnotationPath);
   EnsureLayer();
   return m_bPresent;
 }
@@ -193,6 +244,11 @@ BOOL CVlr::Save(BOOL bForce) {
     m_strSaveError = "The annotation file is read-only.";
     return FALSE;
   }
+  m_nMergedObjects = 0;
+  // Another copy saved since this set read the file: its annotations are taken in, or, when its
+  // file cannot be read whole, kept aside as a damaged one would be.
+  if (!m_bKeepSideFile && VlrStampFile(m_strAnnotationPath) != m_savedStamp && !TakeInChangedFile())
+    m_bKeepSideFile = TRUE;
   if (m_bKeepSideFile && CFile::GetStatus(m_strAnnotationPath, status)) {
     CString kept;
     if (!VlrKeepFile(m_strAnnotationPath, *g_pHost, &kept, &reason)) {
@@ -208,6 +264,8 @@ BOOL CVlr::Save(BOOL bForce) {
     m_strSaveError = reason.IsEmpty() ? CString("The file could not be written.") : reason;
     return FALSE;
   }
+  RememberSaved();
+  m_savedStamp = VlrStampFile(m_strAnnotationPath);
   // The side file records the drawing's path, so it is found again without the entry; written
   // now, the entry spares the next open that search.
   if (m_bIndexPending) {
@@ -220,6 +278,184 @@ BOOL CVlr::Save(BOOL bForce) {
     }
   }
   return TRUE;
+}
+
+void CVlr::RememberSaved() {
+  m_savedObjects.clear();
+  m_savedLayers.clear();
+  POSITION pos = m_objects.GetHeadPosition();
+  while (pos != nullptr) m_savedObjects.push_back(StoredBytes(m_objects.GetNext(pos)));
+  pos = m_layers.GetStartPosition();
+  while (pos != nullptr) {
+    WORD nId;
+    CObject* pLayer;
+    m_layers.GetNextAssoc(pos, nId, pLayer);
+    m_savedLayers[nId] = StoredBytes(pLayer);
+  }
+  m_dSavedScale[0] = m_dScaleFirst;
+  m_dSavedScale[1] = m_dScaleSecond;
+  m_nSavedUnit = m_nScaleUnit;
+  m_nSavedCurrentLayer = m_nCurrentLayer;
+  for (int i = 0; i < 3; ++i) m_dSavedStored[i] = m_dStored[i];
+}
+
+BOOL CVlr::TakeInChangedFile() {
+  CFileStatus status;
+  // Gone, or only a name held by its empty file: nothing of another copy's to keep.
+  if (!CFile::GetStatus(m_strAnnotationPath, status) || status.m_size == 0) return TRUE;
+  CVlr theirs;
+  theirs.m_strDrawingPath = m_strDrawingPath;
+  try {
+    CFile file(m_strAnnotationPath, CFile::modeRead | CFile::shareDenyWrite);
+    CArchive ar(&file, CArchive::load);
+    ar.m_strFileName = m_strAnnotationPath;
+    theirs.Serialize(ar);
+    ar.Close();
+  } catch (CException* e) {
+    e->Delete();
+    theirs.m_bPresent = FALSE;
+  }
+  if (!theirs.m_bPresent) {
+    m_nObjectsRead = theirs.m_nObjectsRead;
+    return FALSE;
+  }
+  m_nMergedObjects = MergeSaved(theirs);
+  return TRUE;
+}
+
+int CVlr::MergeSaved(CVlr& theirs) {
+  // How many of each object the file held when this set read it.
+  std::unordered_map<std::string, int> saved;
+  for (const std::string& bytes : m_savedObjects) ++saved[bytes];
+  // This set's objects: those it read and still has unchanged (by their bytes), and the rest, its
+  // own additions and changes. What is left in deleted was deleted or changed here since the read.
+  std::unordered_map<std::string, int> deleted = saved;
+  std::unordered_map<std::string, std::vector<CAnnObj*>> unchanged;
+  std::vector<CAnnObj*> added;
+  POSITION pos = m_objects.GetHeadPosition();
+  while (pos != nullptr) {
+    CAnnObj* pObj = static_cast<CAnnObj*>(m_objects.GetNext(pos));
+    std::string bytes = StoredBytes(pObj);
+    auto it = deleted.find(bytes);
+    if (it != deleted.end() && it->second > 0) {
+      --it->second;
+      unchanged[std::move(bytes)].push_back(pObj);
+    } else {
+      added.push_back(pObj);
+    }
+  }
+  m_objects.RemoveAll();
+  // Theirs in their order; an object this set still has unchanged stays this set's own (the
+  // selection keeps it), one this set deleted goes.
+  int nTheirsNew = 0;
+  pos = theirs.m_objects.GetHeadPosition();
+  while (pos != nullptr) {
+    CAnnObj* pObj = static_cast<CAnnObj*>(theirs.m_objects.GetNext(pos));
+    const std::string bytes = StoredBytes(pObj);
+    auto gone = deleted.find(bytes);
+    if (gone != deleted.end() && gone->second > 0) {
+      --gone->second;
+      delete pObj;
+      continue;
+    }
+    auto mine = unchanged.find(bytes);
+    if (mine != unchanged.end() && !mine->second.empty()) {
+      delete pObj;
+      pObj = mine->second.front();
+      mine->second.erase(mine->second.begin());
+    } else {
+      ++nTheirsNew;
+    }
+    m_objects.AddTail(pObj);
+  }
+  theirs.m_objects.RemoveAll();
+  theirs.m_pSelected = nullptr;
+  // What this set had unchanged and theirs deleted is gone.
+  for (auto& left : unchanged) {
+    for (CAnnObj* pObj : left.second) {
+      if (m_pSelected == pObj) m_pSelected = nullptr;
+      delete pObj;
+    }
+  }
+
+  // Layers: this set's change of a layer stands over theirs; theirs stand where this set changed
+  // nothing; a layer both added under one id is two layers.
+  std::map<WORD, WORD> moved;
+  std::vector<std::pair<WORD, CObject*>> toMove;
+  CMapWordToOb mine;
+  pos = m_layers.GetStartPosition();
+  while (pos != nullptr) {
+    WORD nId;
+    CObject* pLayer;
+    m_layers.GetNextAssoc(pos, nId, pLayer);
+    mine.SetAt(nId, pLayer);
+  }
+  m_layers.RemoveAll();
+  pos = theirs.m_layers.GetStartPosition();
+  while (pos != nullptr) {
+    WORD nId;
+    CObject* pLayer;
+    theirs.m_layers.GetNextAssoc(pos, nId, pLayer);
+    m_layers.SetAt(nId, pLayer);
+  }
+  theirs.m_layers.RemoveAll();
+  auto usedByAdded = [&added](WORD nId) {
+    for (const CAnnObj* pObj : added)
+      if (pObj->m_nLayerId == nId) return true;
+    return false;
+  };
+  pos = mine.GetStartPosition();
+  while (pos != nullptr) {
+    WORD nId;
+    CObject* pLayer;
+    mine.GetNextAssoc(pos, nId, pLayer);
+    auto was = m_savedLayers.find(nId);
+    const bool bChangedHere = was == m_savedLayers.end() || was->second != StoredBytes(pLayer);
+    CAnnLayer* pTheirs = GetLayer(nId);
+    if (pTheirs == nullptr) {
+      // Deleted by theirs and unchanged here: gone, unless this set's new objects stand on it.
+      if (bChangedHere || usedByAdded(nId))
+        m_layers.SetAt(nId, pLayer);
+      else
+        delete pLayer;
+    } else if (!bChangedHere || StoredBytes(pTheirs) == StoredBytes(pLayer)) {
+      delete pLayer;
+    } else if (was != m_savedLayers.end()) {
+      SetLayer(nId, static_cast<CAnnLayer*>(pLayer));  // changed here: this set's change stands
+    } else {
+      toMove.emplace_back(nId, pLayer);
+    }
+  }
+  // Placed after the others, so that the free id is one no layer of either side has.
+  for (const auto& layer : toMove) {
+    const WORD nFree = GetFreeLayerId();
+    moved[layer.first] = nFree;
+    m_layers.SetAt(nFree, layer.second);
+  }
+  for (CAnnObj* pObj : added) {
+    auto it = moved.find(pObj->m_nLayerId);
+    if (it != moved.end()) pObj->m_nLayerId = it->second;
+    m_objects.AddTail(pObj);
+  }
+
+  // The values beside: this set's where it changed them, else theirs.
+  if (m_dScaleFirst == m_dSavedScale[0] && m_dScaleSecond == m_dSavedScale[1] && m_nScaleUnit == m_nSavedUnit) {
+    m_dScaleFirst = theirs.m_dScaleFirst;
+    m_dScaleSecond = theirs.m_dScaleSecond;
+    m_nScaleUnit = theirs.m_nScaleUnit;
+  }
+  if (m_nCurrentLayer == m_nSavedCurrentLayer) m_nCurrentLayer = theirs.m_nCurrentLayer;
+  auto movedCurrent = moved.find(m_nCurrentLayer);
+  if (movedCurrent != moved.end()) m_nCurrentLayer = movedCurrent->second;
+  if (GetLayer(m_nCurrentLayer) == nullptr && !m_layers.IsEmpty()) {
+    POSITION first = m_layers.GetStartPosition();
+    CObject* pLayer;
+    m_layers.GetNextAssoc(first, m_nCurrentLayer, pLayer);
+  }
+  if (std::memcmp(m_dStored, m_dSavedStored, sizeof m_dStored) == 0)
+    std::memcpy(m_dStored, theirs.m_dStored, sizeof m_dStored);
+  theirs.DeleteContents();
+  return nTheirsNew;
 }
 
 void CVlr::Serialize(CArchive& ar) {

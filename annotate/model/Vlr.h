@@ -13,6 +13,12 @@
 #include "Array.h"
 #include "Str.h"
 
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
 class CAnnLayer;
 class CAnnObj;
 class CTGraph;
@@ -50,6 +56,12 @@ class CVlrHost {
   // lpszRecordedPath, or for a drawing of the same file name whose folder it does not record
   // (lpszRecordedPath empty). It is candidate nCandidate of nCandidates. A host that cannot ask
   // answers no, so a side file is never taken on its drawing's file name alone.
+  // One step of a wait for the lock file lpszLockPath of the annotation folder's index while
+  // another process holds it: waits nStepMs, with the program answering its windows and the
+  // user told and able to stop the wait; FALSE when the user stopped it. nWaitedMs is how long
+  // the wait has run. EndIndexLockWait follows the last step of a wait.
+  virtual BOOL WaitForIndexLock(LPCSTR lpszLockPath, int nWaitedMs, int nStepMs);
+  virtual void EndIndexLockWait() {}
   virtual BOOL AskTakeSideFile(LPCSTR /*lpszDrawingPath*/, LPCSTR /*lpszSidePath*/, LPCSTR /*lpszRecordedPath*/,
                                int /*nCandidate*/, int /*nCandidates*/) {
     return FALSE;
@@ -78,6 +90,21 @@ struct VlrIndexReport {
   // removes the file at its end when nothing was saved in it.
   BOOL bNameReserved = FALSE;
 };
+
+// A side file as a set last read or wrote it: its size, last-write time and a hash of its bytes.
+// Two stamps that differ in any of them are two different files, whatever the time's coarseness.
+struct VlrFileStamp {
+  BOOL bThere = FALSE;
+  LONG nSize = 0;
+  time_t tWritten = 0;
+  uint64_t nHash = 0;
+  bool operator==(const VlrFileStamp& o) const {
+    return bThere == o.bThere && nSize == o.nSize && tWritten == o.tWritten && nHash == o.nHash;
+  }
+  bool operator!=(const VlrFileStamp& o) const { return !(*this == o); }
+};
+// The stamp of the file as it is now; bThere FALSE when it is not there or cannot be read.
+VlrFileStamp VlrStampFile(LPCSTR lpszPath);
 
 // Borrowed; must be set before a set is named, loaded or saved.
 void SetVlrHost(CVlrHost* pHost);
@@ -109,6 +136,9 @@ class CVlr : public CObject {
   // of its own beside it (m_strKeptPath tells where), and is never written over when that copy
   // cannot be made. A side file marked read-only is never replaced (m_bReadOnly). FALSE when
   // nothing was saved; SaveFailed then tells a write that failed from a save that was not wanted.
+  // A side file that another copy of the program (or another program) wrote since this set read
+  // or last wrote it is not written over: its annotations are taken in with this set's own
+  // changes since then (MergeSaved), and the file is written with both; m_nMergedObjects tells.
   BOOL Save(BOOL bForce);
   // Whether the last Save tried to write the side file and could not; m_strSaveError says why.
   BOOL SaveFailed() const { return !m_strSaveError.IsEmpty(); }
@@ -116,6 +146,16 @@ class CVlr : public CObject {
   // a damaged file throws the archive's exception and leaves the set with the layers and objects
   // read whole before the damage (m_nObjectsRead counts the objects), never one half-read.
   void Serialize(CArchive& ar) override;
+
+  // Takes in the annotations of theirs, the side file as another copy saved it after this set
+  // read it: the result is theirs, less the objects this set deleted or changed since it read
+  // the file, plus the objects this set added or changed (after theirs, in this set's order).
+  // An object is known by its stored bytes (kind, layer, colour, place, shape, text), the only
+  // thing two copies share about it; two equal objects are two. Layers and the scale go by the
+  // same rule: this set's change stands, else theirs; a layer both added under one id keeps
+  // theirs there and this set's moves to a free id with its objects. Theirs is emptied. Returns
+  // the objects of theirs that this set did not have when it read the file.
+  int MergeSaved(CVlr& theirs);
 
   CAnnLayer* GetLayer(WORD nId) const;
   // The lowest id no layer uses; 65535 when all below are taken.
@@ -162,6 +202,9 @@ class CVlr : public CObject {
   BOOL m_bOutOfReach = FALSE;
   // The last Save refused to replace a side file that is marked read-only; nothing was written.
   BOOL m_bReadOnly = FALSE;
+  // Objects of another copy's save that the last Save found in the side file and kept beside this
+  // set's; 0 when the file was as this set had left it. The caller tells the user and empties it.
+  int m_nMergedObjects = 0;
   // What naming the side file through the annotation folder's index found amiss; the caller
   // tells the user.
   VlrIndexReport m_index;
@@ -178,6 +221,22 @@ class CVlr : public CObject {
  private:
   void DeleteContents();
   void LoadBody(CArchive& ar);
+  // Remembers the set as it is now as what the side file holds (after a load or a save).
+  void RememberSaved();
+  // Reads the side file as another copy left it and takes it in; FALSE when it could not be read
+  // whole, and then the file is to be kept aside before it is replaced.
+  BOOL TakeInChangedFile();
+
+  // What the side file held when this set last read or wrote it: the stamp, each object's and
+  // layer's stored bytes, and the values beside them. A save measures this set's changes
+  // against it.
+  VlrFileStamp m_savedStamp;
+  std::vector<std::string> m_savedObjects;
+  std::map<WORD, std::string> m_savedLayers;
+  double m_dSavedScale[2] = {1.0, 1.0};
+  short m_nSavedUnit = 0;
+  WORD m_nSavedCurrentLayer = 0;
+  double m_dSavedStored[3] = {0.0, 0.0, 0.0};
 };
 
 // The side file's first five bytes.

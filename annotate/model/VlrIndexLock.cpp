@@ -65,8 +65,10 @@ int TryLock(const CString& path, bool* pbBusy, long* pnOsError) {
 
 }  // namespace
 
-BOOL CVlrIndexLock::Take(LPCSTR lpszFolder, long* pnOsError, int nWaitMs) {
+BOOL CVlrIndexLock::Take(LPCSTR lpszFolder, long* pnOsError, int nWaitMs, const WaitStep& fnWait) {
   Release();
+  m_bStopped = FALSE;
+  const auto start = std::chrono::steady_clock::now();
   const CString path = CString(lpszFolder) + kVlrLockName;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(nWaitMs);
   long nOsError = 0;
@@ -78,7 +80,16 @@ BOOL CVlrIndexLock::Take(LPCSTR lpszFolder, long* pnOsError, int nWaitMs) {
     nOsError = 0;
     if (std::chrono::steady_clock::now() >= until) break;
     // Short steps first: the holder is most often done within a few milliseconds.
-    std::this_thread::sleep_for(std::chrono::milliseconds(nTry < 10 ? 2 : 15));
+    const int nStepMs = nTry < 10 ? 2 : 15;
+    if (!fnWait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(nStepMs));
+      continue;
+    }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (!fnWait((int)waited.count(), nStepMs)) {
+      m_bStopped = TRUE;
+      break;
+    }
   }
   if (pnOsError) *pnOsError = nOsError;
   return FALSE;

@@ -7,6 +7,8 @@
 // Not for: reading or writing the index (VlrNaming.h).
 #pragma once
 
+#include <functional>
+
 #include "Str.h"
 
 // The lock file's name in the annotation folder.
@@ -19,11 +21,18 @@ class CVlrIndexLock {
   CVlrIndexLock& operator=(const CVlrIndexLock&) = delete;
   ~CVlrIndexLock() { Release(); }
 
+  // How a caller waits out one step while another holds the lock: given the milliseconds waited
+  // so far and the step's length, it waits that long (answering its window meanwhile) and says
+  // whether to go on; false stops the wait.
+  using WaitStep = std::function<bool(int nWaitedMs, int nStepMs)>;
   // Takes the lock of the folder (ending in a separator), trying again in short steps while
-  // another holds it, for at most nWaitMs. FALSE when it was not had: another held it for all
-  // that time, or the lock file cannot be made at all; *pnOsError then gets the system's error
-  // number (0 for the wait running out).
-  BOOL Take(LPCSTR lpszFolder, long* pnOsError, int nWaitMs = kWaitMs);
+  // another holds it, for at most nWaitMs; each step is waited through fnWait when given, else
+  // slept. FALSE when it was not had: another held it for all that time (*pnOsError 0), the wait
+  // was stopped (WasStopped), or the lock file cannot be made at all (*pnOsError the system's
+  // error number).
+  BOOL Take(LPCSTR lpszFolder, long* pnOsError, int nWaitMs = kWaitMs, const WaitStep& fnWait = WaitStep());
+  // Whether the last Take ended because its fnWait stopped it.
+  BOOL WasStopped() const { return m_bStopped; }
   void Release();
   BOOL IsHeld() const { return m_nFile >= 0; }
 
@@ -33,6 +42,7 @@ class CVlrIndexLock {
 
  private:
   int m_nFile = -1;
+  BOOL m_bStopped = FALSE;
 };
 
 // Creates the file, empty, only when there is none of that name: TRUE when this call made it.

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -192,6 +194,23 @@ CString VlrStoredDrawingName(LPCSTR lpszSidePath) {
     name.Empty();
   }
   return name;
+}
+
+int VlrStoredObjectCount(LPCSTR lpszSidePath) {
+  CVlr set;
+  set.m_strDrawingPath = VlrStoredDrawingName(lpszSidePath);
+  if (set.m_strDrawingPath.IsEmpty()) return -1;
+  try {
+    CFile file(lpszSidePath, CFile::modeRead | CFile::shareDenyWrite);
+    CArchive ar(&file, CArchive::load);
+    ar.m_strFileName = lpszSidePath;
+    set.Serialize(ar);
+    ar.Close();
+  } catch (CException* e) {
+    e->Delete();
+    return -1;
+  }
+  return set.m_bPresent ? set.m_nObjectsRead : -1;
 }
 
 void VlrRemoveStrayFiles(LPCSTR lpszSidePath, LPCSTR lpszDrawingName, CVlrHost& host) {
@@ -452,8 +471,16 @@ BOOL WriteIndex(IndexFile& index, CVlrHost& host, const VlrIndexReport& report, 
                              : "The index could not be opened, so it is left as it is.";
     return FALSE;
   }
-  if (VlrWriteFile(index.path, host, [&index](CArchive& ar) { index.entries.Serialize(ar); }, &reason))
-    return TRUE;
+  // A copy that only looks reads the index without the lock, and on Windows a file open for
+  // reading cannot be replaced: such a read takes milliseconds, so the write is tried again a
+  // few times before it counts as failed.
+  for (int nTry = 0;; ++nTry) {
+    reason.Empty();
+    if (VlrWriteFile(index.path, host, [&index](CArchive& ar) { index.entries.Serialize(ar); }, &reason))
+      return TRUE;
+    if (nTry == 9 || VlrIsReadOnly(index.path)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   if (reason.IsEmpty()) reason = "The index could not be written.";
   return FALSE;
 }
@@ -496,6 +523,38 @@ struct Suspect {
   bool bNamed;        // an index entry names the file: one whose drawing is not there
   CString key;        // that entry
 };
+
+// Puts the side files that may be the drawing's in the order they are offered, best evidence
+// first: one that records the drawing's path; one that an entry of the drawing's own folder
+// named (a path damaged in the index); one saved since the drawing was last written (annotations
+// are made on the drawing as it is); the rest. Of equal evidence the one saved last comes first.
+// A same-named drawing's file that records no path is at best of the third kind, never above a
+// file that records this drawing.
+void OrderByEvidence(LPCSTR lpszDrawingPath, std::vector<const Suspect*>& suspects) {
+  CFileStatus status;
+  const time_t tDrawing = CFile::GetStatus(lpszDrawingPath, status) ? status.m_mtime : 0;
+  struct Ranked {
+    const Suspect* suspect;
+    int nRank;
+    time_t tSaved;
+  };
+  std::vector<Ranked> ranked;
+  for (const Suspect* suspect : suspects) {
+    const time_t tSaved = CFile::GetStatus(suspect->file, status) ? status.m_mtime : 0;
+    int nRank = 3;
+    if (!suspect->recorded.IsEmpty() && VlrSamePath(suspect->recorded, lpszDrawingPath))
+      nRank = 0;
+    else if (suspect->bNamed)
+      nRank = 1;
+    else if (tDrawing != 0 && tSaved >= tDrawing)
+      nRank = 2;
+    ranked.push_back(Ranked{suspect, nRank, tSaved});
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+    return a.nRank != b.nRank ? a.nRank < b.nRank : a.tSaved > b.tSaved;
+  });
+  for (size_t i = 0; i < ranked.size(); ++i) suspects[i] = ranked[i].suspect;
+}
 
 // The side file of the annotation folder that is the drawing's though the index does not lead to
 // it. Looked for only where the index shows a loss, so that a sound index costs the folder's
@@ -566,6 +625,7 @@ CString FindLostSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CMapStringTo
   } else if (offer.kind != Offer::kNone) {
     std::vector<const Suspect*> asked = exact;  // none, or several that record this drawing
     asked.insert(asked.end(), offered.begin(), offered.end());
+    OrderByEvidence(lpszDrawingPath, asked);
     const int nAsked = (int)asked.size();
     if (offer.kind == Offer::kDefer && nAsked > 0) {
       offer.bNeeded = true;
@@ -639,13 +699,32 @@ CString NameThroughIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, IndexFile& i
   return name;
 }
 
-// Why the folder's lock was not had, as the user is shown it.
-CString LockFailure(long nOsError, CVlrHost& host) {
+// The folder's lock, the steps of a wait for it going through the host, which lets the user see
+// and stop it. *pbStopped says whether the user stopped it.
+BOOL TakeLock(CVlrIndexLock& lock, LPCSTR lpszFolder, CVlrHost& host, long* pnOsError, BOOL* pbStopped) {
+  const CString lockPath = CString(lpszFolder) + kVlrLockName;
+  bool bWaited = false;
+  const BOOL bHad = lock.Take(lpszFolder, pnOsError, CVlrIndexLock::kWaitMs, [&](int nWaitedMs, int nStepMs) {
+    bWaited = true;
+    return host.WaitForIndexLock(lockPath, nWaitedMs, nStepMs) != FALSE;
+  });
+  if (bWaited) host.EndIndexLockWait();
+  *pbStopped = lock.WasStopped();
+  return bHad;
+}
+
+// Why the folder's lock was not had, as the user is shown it. Who holds a file open is not
+// known: another copy of this program most often, but any program may.
+CString LockFailure(LPCSTR lpszFolder, long nOsError, BOOL bStopped, CVlrHost& host) {
+  const CString lockPath = CString(lpszFolder) + kVlrLockName;
   CString text;
-  if (nOsError == 0) {
-    text.Format("another copy of the program kept it in use for %d seconds.", CVlrIndexLock::kWaitMs / 1000);
+  if (bStopped) {
+    text = "its lock file " + lockPath + " was in use by another process, and the wait for it was stopped.";
+  } else if (nOsError == 0) {
+    text.Format("its lock file %s was in use (held open by another process) for all of %d seconds.",
+                static_cast<LPCSTR>(lockPath), CVlrIndexLock::kWaitMs / 1000);
   } else {
-    text = "its lock file " + CString(kVlrLockName) + " could not be opened: " + host.SystemErrorText(nOsError);
+    text = "its lock file " + lockPath + " could not be opened: " + host.SystemErrorText(nOsError);
   }
   return text;
 }
@@ -658,18 +737,29 @@ CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost
   IndexFile first, again;  // the index as read first, and after a question
   CVlrIndexLock lock;
   long nOsError = 0;
-  // Even a look reads under the lock: on Windows an index that is open for reading cannot be
-  // replaced, and another copy's write would fail. A lock not had does not stop the read.
-  lock.Take(lpszFolder, &nOsError);
+  BOOL bStopped = FALSE;
   Offer offer{bLookOnly ? Offer::kNone : Offer::kDefer, CString(), false};
   BOOL bReserved = FALSE;
-  if (bLookOnly) {
-    ReadIndexFile(lpszFolder, first);
-    lock.Release();
-    // A shell thumbnail: nothing asked, taken, named or told; the first real open does that.
-    if (pReport) *pReport = VlrIndexReport();
-    return NameThroughIndex(lpszDrawingPath, lpszFolder, first, host, offer, FALSE, report, &bReserved);
+  // A look that changes nothing takes no lock: a shell thumbnail, and a drawing whose side file
+  // the index names, sound, as it is (the writers of the index replace it whole, so a read sees
+  // one index or the other). Anything else is done again under the lock.
+  {
+    IndexFile look;
+    const BOOL bWhole = ReadIndexFile(lpszFolder, look);
+    VlrIndexReport unused;
+    Offer quiet{bLookOnly ? Offer::kNone : Offer::kDefer, CString(), false};
+    const CString name = NameThroughIndex(lpszDrawingPath, lpszFolder, look, host, quiet, FALSE, unused, &bReserved);
+    if (bLookOnly) {
+      // A shell thumbnail: nothing asked, taken, named or told; the first real open does that.
+      if (pReport) *pReport = VlrIndexReport();
+      return name;
+    }
+    if (bWhole && look.bWritable && !look.bChanged && !quiet.bNeeded && !name.IsEmpty() && !unused.bFoundAgain) {
+      if (pReport) *pReport = VlrIndexReport();
+      return name;
+    }
   }
+  TakeLock(lock, lpszFolder, host, &nOsError, &bStopped);
   // Read, changed and written back while the lock is held, so that the entries other copies of
   // the program wrote are kept and no two copies choose one new name.
   auto readToChange = [&](IndexFile& fresh, VlrIndexReport& told) {
@@ -699,7 +789,8 @@ CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost
     NameThroughIndex(lpszDrawingPath, lpszFolder, asked, host, offer, FALSE, unused, &bReserved);
     // Then as before from the index as it is now, with the user's answer.
     offer.kind = Offer::kReplay;
-    lock.Take(lpszFolder, &nOsError);
+    // A wait the user stopped once is not begun again for the same open.
+    if (!bStopped) TakeLock(lock, lpszFolder, host, &nOsError, &bStopped);
     index = &again;
     report = VlrIndexReport();
     readToChange(*index, report);
@@ -714,7 +805,7 @@ CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost
   // An index that needs no change needs no lock either: a folder the user may only read serves.
   BOOL bWritten = FALSE;
   if (index->bChanged && !lock.IsHeld())
-    report.strIndexError = LockFailure(nOsError, host);
+    report.strIndexError = LockFailure(lpszFolder, nOsError, bStopped, host);
   else if (index->bChanged)
     bWritten = WriteIndex(*index, host, report, report.strIndexError);
   // Once the index holds the new name, it holds it for every copy that reads the index under the
@@ -732,8 +823,9 @@ BOOL VlrRecordIndexEntry(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, LPCSTR lpszS
                          CString* pReason) {
   CVlrIndexLock lock;
   long nOsError = 0;
-  if (!lock.Take(lpszFolder, &nOsError)) {
-    if (pReason) *pReason = LockFailure(nOsError, host);
+  BOOL bStopped = FALSE;
+  if (!TakeLock(lock, lpszFolder, host, &nOsError, &bStopped)) {
+    if (pReason) *pReason = LockFailure(lpszFolder, nOsError, bStopped, host);
     return FALSE;
   }
   VlrIndexReport report;

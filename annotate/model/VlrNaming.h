@@ -38,7 +38,8 @@ CString VlrSideFileBeside(LPCSTR lpszDrawingPath, BOOL bLongFileNames);
 // there (a damaged path). Of those files, one that records the drawing's whole path is its own;
 // the others that record a path are given back to their drawings in the index. A file that
 // records only the drawing's file name, or several that record its path, are offered one by one
-// through the host's question (CVlrHost::AskTakeSideFile) and are never taken without a yes.
+// through the host's question (CVlrHost::AskTakeSideFile), best evidence first, and are never
+// taken without a yes.
 // *pReport (when given) says what was found amiss.
 // Copies of the program running at once take the index in turn, under the folder's lock
 // (VlrIndexLock.h): it is read, changed and written back while the lock is held, so no copy's
@@ -93,6 +94,8 @@ BOOL VlrKeepFile(LPCSTR lpszPath, CVlrHost& host, CString* pKept, CString* pReas
 BOOL VlrIsReadOnly(LPCSTR lpszPath);
 // The drawing name a side file holds; empty when it is no side file or cannot be read.
 CString VlrStoredDrawingName(LPCSTR lpszSidePath);
+// The annotation objects a side file holds; -1 when it is no side file or cannot be read whole.
+int VlrStoredObjectCount(LPCSTR lpszSidePath);
 // Removes from the side file's folder the unique-named files that a save of this drawing's side
 // file left when it was cut off: old enough that no save writes them any more, and either empty
 // or a side file of the drawing named lpszDrawingName. Other files, the user's among them, stay.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AnnLayer.h"
@@ -1264,4 +1265,245 @@ TEST_F(VlrFileTest, AnIndexThatCannotBeLockedIsToldOnlyWhenItMustChange) {
   EXPECT_EQ(2, IndexCount(ReadFile(notes + kVlrIndexName)));
   EXPECT_EQ(1, LinesOf(drawings[0], notes));
   EXPECT_EQ(1, LinesOf(drawings[1], notes));
+}
+
+namespace {
+
+// A line at x on the layer of that name, added to the set (the layer made under the first free
+// id when the set has none of the name).
+void AddLineOn(CVlr& set, int x, const char* layer = "0") {
+  WORD nId = 0xFFFF;
+  POSITION pos = set.m_layers.GetStartPosition();
+  while (pos != nullptr) {
+    WORD id;
+    CObject* p;
+    set.m_layers.GetNextAssoc(pos, id, p);
+    if (static_cast<CAnnLayer*>(p)->m_strName == layer) nId = id;
+  }
+  if (nId == 0xFFFF) {
+    nId = set.GetFreeLayerId();
+    set.SetLayer(nId, new CAnnLayer(layer, 0x00FF0000, 1));
+  }
+  set.Add(new CAnnLine(RECT{x, 0, x + 1, 1}, set.GetLayer(nId), nId));
+}
+
+// The line at x, taken out of the set.
+void RemoveLineAt(CVlr& set, int x) {
+  POSITION pos = set.m_objects.GetHeadPosition();
+  while (pos != nullptr) {
+    CAnnObj* pObj = static_cast<CAnnObj*>(set.m_objects.GetNext(pos));
+    if (pObj->m_ptAnchor.x == x) return set.Remove(pObj);
+  }
+}
+
+// The lines of the set, each "layer:x", in drawing order.
+std::string LinesIn(const CVlr& set) {
+  std::string text;
+  POSITION pos = set.m_objects.GetHeadPosition();
+  while (pos != nullptr) {
+    const CAnnObj* pObj = static_cast<const CAnnObj*>(set.m_objects.GetNext(pos));
+    const CAnnLayer* pLayer = set.GetLayer(pObj->m_nLayerId);
+    text += (text.empty() ? "" : " ") + std::string(pLayer ? (LPCSTR)pLayer->m_strName : "?") + ":" +
+            std::to_string(pObj->m_ptAnchor.x);
+  }
+  return text;
+}
+
+struct TwoCopiesCase {
+  const char* name;
+  void (*first)(CVlr&);   // what the copy that saves first does
+  void (*second)(CVlr&);  // what the copy that saves last does
+  const char* lines;      // the side file's lines after both saves
+  int nMerged;            // objects of the first copy's save the second found and kept
+  double dScale;          // the scale's second value after both saves
+};
+
+// Both copies opened the drawing with lines at 1, 2 and 3 on layer "0" and scale 1 : 100.
+const TwoCopiesCase kTwoCopies[] = {
+    {"BothAdd", [](CVlr& s) { AddLineOn(s, 10); }, [](CVlr& s) { AddLineOn(s, 20); }, "0:1 0:2 0:3 0:10 0:20", 1,
+     100.0},
+    {"SecondDeletesFirstAdds", [](CVlr& s) { AddLineOn(s, 10); }, [](CVlr& s) { RemoveLineAt(s, 2); },
+     "0:1 0:3 0:10", 1, 100.0},
+    {"FirstDeletesSecondOnlySaves", [](CVlr& s) { RemoveLineAt(s, 1); }, [](CVlr&) {}, "0:2 0:3", 0, 100.0},
+    {"FirstMovesSecondAdds",
+     [](CVlr& s) {
+       RemoveLineAt(s, 3);
+       AddLineOn(s, 30);
+     },
+     [](CVlr& s) { AddLineOn(s, 20); }, "0:1 0:2 0:30 0:20", 1, 100.0},
+    {"BothDeleteTheSame", [](CVlr& s) { RemoveLineAt(s, 2); }, [](CVlr& s) { RemoveLineAt(s, 2); }, "0:1 0:3", 0,
+     100.0},
+    {"BothAddALayerUnderOneId", [](CVlr& s) { AddLineOn(s, 10, "Theirs"); },
+     [](CVlr& s) { AddLineOn(s, 20, "Mine"); }, "0:1 0:2 0:3 Theirs:10 Mine:20", 1, 100.0},
+    {"FirstSetsTheScale",
+     [](CVlr& s) {
+       s.m_dScaleSecond = 50.0;
+       s.SetModified();
+     },
+     [](CVlr& s) { AddLineOn(s, 20); }, "0:1 0:2 0:3 0:20", 0, 50.0},
+    {"SecondSetsTheScale", [](CVlr& s) { AddLineOn(s, 10); },
+     [](CVlr& s) {
+       s.m_dScaleSecond = 20.0;
+       s.SetModified();
+     },
+     "0:1 0:2 0:3 0:10", 1, 20.0},
+    {"EqualLinesOfBothAreTwo", [](CVlr& s) { AddLineOn(s, 10); }, [](CVlr& s) { AddLineOn(s, 10); },
+     "0:1 0:2 0:3 0:10 0:10", 1, 100.0},
+};
+
+void PrintTo(const TwoCopiesCase& c, std::ostream* os) { *os << c.name; }
+
+class VlrTwoCopiesTest : public VlrFileTest, public ::testing::WithParamInterface<TwoCopiesCase> {};
+
+}  // namespace
+
+// Two copies of the program with one drawing open, each changing its annotations and saving: the
+// later save keeps what the first saved, with its own changes since it read the file.
+TEST_P(VlrTwoCopiesTest, TheLaterSaveKeepsTheFirstCopysWork) {
+  const TwoCopiesCase& c = GetParam();
+  const std::string drawing = Path("plan.tif");
+  {
+    CVlr set(drawing.c_str(), FALSE, "");
+    set.Load();
+    for (int x = 1; x <= 3; ++x) AddLineOn(set, x);
+    set.m_dScaleSecond = 100.0;
+    ASSERT_TRUE(set.Save(TRUE));
+  }
+  CVlr first(drawing.c_str(), FALSE, ""), second(drawing.c_str(), FALSE, "");
+  ASSERT_TRUE(first.Load());
+  ASSERT_TRUE(second.Load());
+  c.first(first);
+  c.second(second);
+  ASSERT_TRUE(first.Save(TRUE)) << first.m_strSaveError;
+  EXPECT_EQ(0, first.m_nMergedObjects) << "the file was as the first copy read it";
+  ASSERT_TRUE(second.Save(TRUE)) << second.m_strSaveError;
+  EXPECT_EQ(c.nMerged, second.m_nMergedObjects);
+  EXPECT_EQ(c.lines, LinesIn(second)) << "the set does not show what it saved";
+  EXPECT_TRUE(second.m_strKeptPath.IsEmpty()) << "a readable file was kept aside";
+
+  CVlr after(drawing.c_str(), FALSE, "");
+  ASSERT_TRUE(after.Load());
+  EXPECT_EQ(c.lines, LinesIn(after));
+  EXPECT_EQ(c.dScale, after.m_dScaleSecond);
+  // Saved again by the second copy: what it took in is its own now, nothing doubles.
+  AddLineOn(second, 40);
+  ASSERT_TRUE(second.Save(TRUE));
+  EXPECT_EQ(0, second.m_nMergedObjects);
+  CVlr last(drawing.c_str(), FALSE, "");
+  ASSERT_TRUE(last.Load());
+  EXPECT_EQ(std::string(c.lines) + " 0:40", LinesIn(last));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VlrTwoCopiesTest, ::testing::ValuesIn(kTwoCopies),
+                         [](const ::testing::TestParamInfo<TwoCopiesCase>& info) { return std::string(info.param.name); });
+
+// A file the other copy left that cannot be read whole is not taken in half: it is kept aside as a
+// damaged one is, and this copy's set is written.
+TEST_F(VlrFileTest, AChangedSideFileThatCannotBeReadIsKeptAside) {
+  const std::string drawing = Path("plan.tif"), side = drawing + ".VLR";
+  CVlr set(drawing.c_str(), FALSE, "");
+  set.Load();
+  AddLineOn(set, 1);
+  ASSERT_TRUE(set.Save(TRUE));
+  Bytes cut = ReadFile(side);
+  cut.pop_back();
+  WriteFile(side, cut);
+  AddLineOn(set, 2);
+  ASSERT_TRUE(set.Save(TRUE)) << set.m_strSaveError;
+  EXPECT_EQ(side + ".original", std::string(set.m_strKeptPath));
+  EXPECT_EQ(cut, ReadFile(side + ".original"));
+  CVlr after(drawing.c_str(), FALSE, "");
+  ASSERT_TRUE(after.Load());
+  EXPECT_EQ("0:1 0:2", LinesIn(after));
+}
+
+namespace {
+
+// A host that counts the steps of lock waits and stops a wait at its nStopAt-th step (never at 0).
+class CLockWaitHost : public CTestHost {
+ public:
+  int m_nSteps = 0, m_nEnds = 0, m_nStopAt = 0;
+  std::string m_strLockPath;
+  BOOL WaitForIndexLock(LPCSTR lpszLockPath, int, int nStepMs) override {
+    m_strLockPath = lpszLockPath;
+    if (++m_nSteps == m_nStopAt) return FALSE;
+    std::this_thread::sleep_for(std::chrono::milliseconds(nStepMs));
+    return TRUE;
+  }
+  void EndIndexLockWait() override { ++m_nEnds; }
+};
+
+}  // namespace
+
+// Another process holds the index's lock file. An open that only looks (a drawing the index
+// knows, a shell thumbnail) does not wait for it at all; one that must change the index waits
+// through the host, which can stop the wait, and the reason told names the lock file and says
+// what is known: the file was in use, not who held it.
+TEST_F(VlrFileTest, TheIndexLockIsWaitedForOnlyToChangeTheIndexAndTheWaitCanBeStopped) {
+  const std::vector<std::string> drawings = SameNamedDrawings(m_dir, 2);
+  const std::string notes = Folder() + "notes/";
+  ASSERT_NO_FATAL_FAILURE(SaveLines(drawings[0], notes, 2));
+  CLockWaitHost host;
+  SetVlrHost(&host);
+  CVlrIndexLock held;
+  ASSERT_TRUE(held.Take(notes.c_str(), nullptr, 0));
+  for (BOOL bLookOnly : {FALSE, TRUE}) {
+    CVlr known(drawings[0].c_str(), TRUE, notes.c_str(), bLookOnly);
+    EXPECT_EQ(0, host.m_nSteps) << "waited for the lock to look, thumbnail " << bLookOnly;
+    EXPECT_TRUE(known.m_index.strIndexError.IsEmpty()) << known.m_index.strIndexError;
+    EXPECT_EQ(2, known.Load() ? known.m_objects.GetCount() : -1);
+  }
+  host.m_nStopAt = 20;
+  {
+    CVlr fresh(drawings[1].c_str(), TRUE, notes.c_str());
+    EXPECT_EQ(20, host.m_nSteps) << "the wait went on after it was stopped, or was begun again";
+    EXPECT_EQ(1, host.m_nEnds);
+    EXPECT_EQ(notes + kVlrLockName, host.m_strLockPath);
+    const std::string reason(fresh.m_index.strIndexError);
+    EXPECT_NE(std::string::npos, reason.find(notes + kVlrLockName)) << reason;
+    EXPECT_NE(std::string::npos, reason.find("stopped")) << reason;
+    EXPECT_EQ(std::string::npos, reason.find("copy of the program")) << reason;
+    EXPECT_TRUE(fresh.m_bIndexPending);
+    fresh.Load();
+    fresh.Add(new CAnnLine(RECT{1, 2, 3, 4}, fresh.GetLayer(0), 0));
+    held.Release();
+    ASSERT_TRUE(fresh.Save(TRUE));
+    EXPECT_TRUE(fresh.m_strIndexError.IsEmpty()) << fresh.m_strIndexError;
+  }
+  SetVlrHost(&m_host);
+  EXPECT_EQ(1, LinesOf(drawings[1], notes));
+}
+
+// Two same-named drawings whose side files an older program left without their folders, the
+// index lost: the drawing's own file, saved since the drawing was written, is offered before the
+// other drawing's older one, whichever the folder lists first.
+TEST_F(VlrFileTest, SideFilesOfTheSameNameAreOfferedBestEvidenceFirst) {
+  const std::vector<std::string> drawings = SameNamedDrawings(m_dir, 2);
+  const std::string notes = Folder() + "notes/";
+  const auto drawn = fs::last_write_time(drawings[1]);
+  for (const bool bOwnFirstByName : {true, false}) {
+    SCOPED_TRACE(bOwnFirstByName ? "own file listed by a lower name" : "own file listed by a higher name");
+    fs::remove_all(m_dir / "notes");
+    fs::create_directories(m_dir / "notes");
+    const std::string own = notes + (bOwnFirstByName ? "VLR00A0.VLR" : "VLR00B0.VLR");
+    const std::string other = notes + (bOwnFirstByName ? "VLR00B0.VLR" : "VLR00A0.VLR");
+    for (const std::string& side : {own, other}) {
+      CVlr set(drawings[side == own ? 1 : 0].c_str(), FALSE, "");
+      set.m_strAnnotationPath = side.c_str();
+      set.Load();
+      set.Add(new CAnnLine(RECT{1, 2, 3, 4}, set.GetLayer(0), 0));
+      ASSERT_TRUE(set.Save(TRUE));
+    }
+    fs::last_write_time(own, drawn + std::chrono::hours(1));
+    fs::last_write_time(other, drawn - std::chrono::hours(24));
+    m_host.m_bCanAsk = TRUE;
+    m_host.m_strYesTo.clear();
+    m_host.m_questions.clear();
+    VlrSideFileName(drawings[1].c_str(), TRUE, notes.c_str(), m_host);
+    ASSERT_EQ(2u, m_host.m_questions.size());
+    EXPECT_EQ(0u, m_host.m_questions[0].find(drawings[1] + "|" + own + "|")) << m_host.m_questions[0];
+    EXPECT_EQ(0u, m_host.m_questions[1].find(drawings[1] + "|" + other + "|")) << m_host.m_questions[1];
+  }
+  EXPECT_EQ(1, VlrStoredObjectCount((notes + "VLR00A0.VLR").c_str()));
+  EXPECT_EQ(-1, VlrStoredObjectCount((notes + kVlrIndexName).c_str()));
 }

@@ -8,7 +8,9 @@
 // of one file name in two folders never show each other's annotations when the index is lost; a
 // side file that matches by the file name alone is asked about, naming both paths; an index that
 // cannot be written is told at the open and at the save, and written once it can be. A shell
-// thumbnail asks nothing and leaves the question to the sheet's first real open.
+// thumbnail asks nothing and leaves the question to the sheet's first real open. Two copies saving
+// one sheet keep each other's annotations; a wait for the annotation folder's lock, which another
+// process holds, is shown, answers other programs and stops at Esc.
 #include <windows.h>
 #include <dde.h>
 
@@ -38,6 +40,20 @@ std::vector<std::string> SideFilesIn(const std::string& folder) {
 using vvdrive::ReadBytes;
 using vvdrive::SideFile;
 using vvdrive::WriteBytes;
+
+// When the file was last written, as the user's locale writes a short date and a time.
+std::string SavedAt(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  FILETIME local;
+  SYSTEMTIME st;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+      !FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToSystemTime(&local, &st))
+    return "?";
+  char date[80] = "", time[80] = "";
+  GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, date, sizeof date);
+  GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &st, nullptr, time, sizeof time);
+  return std::string(date) + " " + time;
+}
 
 // The annotation folder in use, through the program's profile.
 void UseAnnotationFolder(const std::string& redlines) {
@@ -266,9 +282,11 @@ TEST_F(SideFileKeptShellTest, SideFileMatchingOnlyByNameIsAskedAbout) {
   std::string question = Answer(IDNO);
   EXPECT_NE(question.find(first), std::string::npos) << question;
   EXPECT_NE(question.find(older), std::string::npos) << question;
-  // The question itself, whole, over its Yes and No.
-  EXPECT_TRUE(vvdrive::EndsWith(question, "in another folder.\n\nShow these annotations with " + first + "?"))
-      << "the question is cut: " << question;
+  // The question itself, whole, over its Yes and No: what the file holds and when it was saved,
+  // in the user's own format.
+  EXPECT_TRUE(vvdrive::EndsWith(question, "in another folder. It holds 3 annotations, saved " + SavedAt(older) +
+                                              ".\n\nShow these annotations with " + first + "?"))
+      << "the question is cut or does not say what the file holds: " << question;
   ASSERT_TRUE(program_.WaitMain());
   ASSERT_TRUE(program_.Close());
   EXPECT_EQ(ReadBytes(older), three);
@@ -453,3 +471,89 @@ TEST_F(SideFileKeptShellTest, ThumbnailAsksNothingAndTheFirstOpenAsks) {
 }
 
 }  // namespace
+
+// Two copies of the program with one sheet open, each drawing a line: the first saves, then the
+// second. The second save finds the file changed since its copy read it, keeps the first copy's
+// line beside its own and says so; the side file then holds the line both read and the two drawn.
+TEST_F(SideFileKeptShellTest, TwoCopiesSavingOneSheetKeepEachOthersAnnotations) {
+  const std::string folder = vvapptest::MakeTempFolder("vv_side_file_two_copies_test");
+  const std::string drawing = folder + "sheet.tif", side = drawing + ".VLR";
+  DeleteFileA(side.c_str());
+  ASSERT_TRUE(vvapptest::WriteTiff(drawing, 64, 48, 255));
+  ASSERT_TRUE(WriteBytes(side, SideFile("sheet.tif", 1)));
+  vvdrive::Program second;
+  ASSERT_TRUE(program_.Start(drawing + ";/T"));
+  ASSERT_TRUE(second.Start(drawing + ";/T"));
+  ASSERT_EQ(program_.ChildFrameCount(), 1);
+  ASSERT_EQ(second.ChildFrameCount(), 1);
+  ASSERT_NO_FATAL_FAILURE(DrawLine());
+  HWND secondFrame = second.FirstChildFrame(), secondView = second.ViewOf(secondFrame);
+  ASSERT_TRUE(vvdrive::WaitUntil([&] {
+    RECT rc = {};
+    return IsWindowVisible(secondFrame) && GetClientRect(secondView, &rc) && rc.right > 16 && rc.bottom > 16;
+  }));
+  vvdrive::DrawAnnotationLine(second.Main(), secondView);
+
+  // The file is as the first copy read it: saved without a word.
+  const size_t nTwo = SideFile("sheet.tif", 2).size(), nThree = SideFile("sheet.tif", 3).size();
+  vvdrive::Command(program_.Main(), kSaveAnnotations);
+  EXPECT_EQ(nTwo, vvdrive::WaitValue([&] { return ReadBytes(side).size(); }, nTwo));
+  EXPECT_EQ(program_.Dialog("", 1000), nullptr) << "the first save asked or told something";
+
+  vvdrive::Command(second.Main(), kSaveAnnotations);
+  HWND box = second.Message();
+  ASSERT_NE(box, nullptr) << "the second save did not tell that it kept the first copy's annotations";
+  const std::string text = vvdrive::MessageText(box);
+  vvdrive::Press(box, IDOK);
+  EXPECT_TRUE(vvdrive::WaitGone(box));
+  EXPECT_NE(text.find(side), std::string::npos) << text;
+  EXPECT_NE(text.find("did not have: 1."), std::string::npos) << text;
+  EXPECT_EQ(nThree, ReadBytes(side).size()) << "a copy's line was lost";
+
+  // Both saved what they have: the closes ask nothing.
+  EXPECT_TRUE(second.Close()) << "the second copy did not end";
+  EXPECT_TRUE(program_.Close()) << "the first copy did not end";
+  EXPECT_EQ(nThree, ReadBytes(side).size());
+  DeleteFileA(side.c_str());
+  DeleteFileA(drawing.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
+// Another process holds the annotation folder's lock file while a new sheet opens: the program
+// goes on answering other programs and shows what it waits for, naming the lock file; Esc stops
+// the wait, and the message says that the lock file was in use and the wait stopped, without
+// guessing who held it. The sheet opens with its annotations all the same.
+TEST_F(SideFileKeptShellTest, AWaitForTheIndexLockIsShownAnsweredAndStoppedByEsc) {
+  const std::string folder = vvapptest::MakeTempFolder("vv_index_lock_wait_test");
+  const std::string redlines = vvapptest::MakeTempFolder("vv_index_lock_wait_redlines");
+  const std::string drawing = folder + "sheet.tif", lock = redlines + "VLRFile.lck";
+  ASSERT_TRUE(vvapptest::WriteTiff(drawing, 64, 48, 255));
+  UseAnnotationFolder(redlines);
+  HANDLE held = CreateFileA(lock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+  ASSERT_TRUE(program_.Start("/T"));
+  vvdrive::Command(program_.Main(), vvdrive::kFileOpen);
+  HWND dlg = program_.Dialog("Open");
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(vvdrive::ChooseFile(dlg, drawing));
+  ASSERT_TRUE(vvdrive::WaitGone(dlg));
+  HWND status = GetDlgItem(GetDlgItem(program_.Main(), vvdrive::kStatusBar), 0x8051);
+  const bool shown = vvdrive::WaitUntil([&] { return vvdrive::Text(status).find(lock) != std::string::npos; }, 9000);
+  EXPECT_TRUE(shown) << "the wait is not shown: " << vvdrive::Text(status);
+  DWORD_PTR result = 0;
+  EXPECT_NE(0, SendMessageTimeoutA(program_.Main(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result))
+      << "the window does not answer during the wait";
+  PostMessageA(program_.Main(), WM_KEYDOWN, VK_ESCAPE, 0);
+  const std::string text = Answer(IDOK);
+  EXPECT_NE(text.find(lock), std::string::npos) << text;
+  EXPECT_NE(text.find("in use"), std::string::npos) << text;
+  EXPECT_NE(text.find("stopped"), std::string::npos) << text;
+  EXPECT_EQ(text.find("copy of the program"), std::string::npos) << text;
+  EXPECT_TRUE(vvdrive::WaitUntil([this] { return program_.ChildFrameCount() == 1; })) << "the sheet did not open";
+  EXPECT_EQ(vvdrive::Text(status).find(lock), std::string::npos) << "the wait is still shown";
+  CloseHandle(held);
+  EXPECT_TRUE(program_.Close());
+  DeleteFileA(drawing.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
