@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // SipHash-2-4 of the bytes under a chosen 128-bit key (key[0] the first eight key bytes, read
 // as a little-endian number, key[1] the next eight).
@@ -33,6 +34,14 @@ class CSipHasher {
 
 // SipHash-2-4 of the bytes under the process's key.
 uint64_t KeyedHash(const void* data, size_t size);
+
+// The hasher for std::unordered_map and std::unordered_set keyed by numbers or names from files
+// (the standard library's hash of a number is the number itself, so numbers chosen as multiples
+// of the table's size would all share a bucket).
+struct CKeyedHasher {
+  size_t operator()(uint64_t key) const { return (size_t)KeyedHash(&key, sizeof key); }
+  size_t operator()(const std::string& key) const { return (size_t)KeyedHash(key.data(), key.size()); }
+};
 
 // The process's key: drawn once from the platform's random source at the first call.
 const uint64_t* KeyedHashKey();

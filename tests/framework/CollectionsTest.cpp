@@ -500,7 +500,6 @@ TEST(CollectionsTest, StringMapKeysOfOneBucketCostFewComparesEach) {
   for (int k = 0; k < 2; ++k) {
     const int n = sizes[k];
     CMap<CountedKey, LPCTSTR, int, int> m;
-    m.InitHashTable(UINT(n + n / 4) | 1);  // as the program sizes its layer map
     CountedKey::s_compares = 0;
     for (int i = 0; i < n; ++i)
       m[names[i].c_str()] = i;

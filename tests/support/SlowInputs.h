@@ -6,10 +6,10 @@
 // points, thousands of strips across a square, each an island of it; HP-GL files of thousands of
 // concentric filled wedges, MINSERTs of up to a million cells at ordinary spacing or at places
 // that overflow, four MINSERTs nested, and a MINSERT of a million cells of a text; tables of tens
-// of thousands of layers, linetypes or blocks, and an old DWG with megabytes of erased records
-// behind a block's end. Written by the benchmarks of both builds, so that the figures of
-// the renderer and of the program under Wine are of the same bytes; the random points come from
-// a fixed generator.
+// of thousands of layers, linetypes or blocks (also of names made to share one value of a fixed
+// hash), and an old DWG with megabytes of erased records behind a block's end. Written by the
+// benchmarks of both builds, so that the figures of the renderer and of the program under Wine
+// are of the same bytes; the random points come from a fixed generator.
 #pragma once
 
 #include <string>
