@@ -10,6 +10,13 @@
 // (GetStartPosition, GetNextAssoc) goes through the buckets in order and each chain from its
 // head, so within a bucket the newest key comes first.
 //
+// Finding a key does not walk its bucket: the buckets keep only the walking order. Every entry is
+// also chained in a second table chosen by a keyed hash (KeyedHash.h) that grows with the map, so
+// a look-up, an insertion or a removal compares a few keys whatever the table size and however
+// the keys fall into buckets: keys from a file (names of layers in a drawing) cannot be chosen to
+// share one chain. Each entry knows the link that points at it, so a removal does not walk its
+// bucket either.
+//
 // Archive layouts: the count as CArchive::WriteCount writes it, then each entry in walking order:
 // its key (WORD: 2 bytes; string: as CArchive writes strings) and its value (object: as
 // WriteObject writes it; string: as CArchive writes strings). Loading sets each entry read, in
@@ -20,6 +27,9 @@
 #define FRAMEWORK_MAP_H
 
 #include "Array.h"
+#include "KeyedHash.h"
+
+#include <cstring>
 
 inline UINT HashKey(WORD key) {
   return (UINT)key >> 4;
@@ -34,6 +44,19 @@ inline UINT HashKey(LPCTSTR key) {
   while (*key)
     nHash = (nHash << 5) + nHash + (UINT)(int)(signed char)*key++;
   return nHash;
+}
+
+// The keyed hashes that find entries (see above).
+inline uint64_t KeyedHashOf(WORD key) {
+  return KeyedHash(&key, sizeof key);
+}
+
+inline uint64_t KeyedHashOf(const void* key) {
+  return KeyedHash(&key, sizeof key);
+}
+
+inline uint64_t KeyedHashOf(LPCTSTR key) {
+  return KeyedHash(key, strlen(key));
 }
 
 template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
@@ -67,34 +90,64 @@ class CMap : public CObject {
  protected:
   struct CAssoc {
     CAssoc* pNext;
-    UINT nHashValue;  // the bucket
+    CAssoc** ppPrev;     // the link that points at this entry: its bucket or the previous pNext
+    CAssoc* pNextFound;  // in its chain of the finding table
+    uint64_t nKeyed;     // KeyedHashOf(key)
+    UINT nHashValue;     // the bucket
     KEY key;
     VALUE value;
   };
-  CAssoc* GetAssocAt(ARG_KEY key, UINT& nHash) const;
+  // nHash is the bucket the key goes to, nKeyed its keyed hash, whether it is there or not.
+  CAssoc* GetAssocAt(ARG_KEY key, UINT& nHash, uint64_t& nKeyed) const;
+  // Chains the entry into the finding table, which grows once it holds more entries than chains.
+  void AddToFinding(CAssoc* pAssoc);
 
   std::vector<CAssoc*> m_pHashTable;  // empty until allocated
   UINT m_nHashTableSize = 17;
   int m_nCount = 0;
+  std::vector<CAssoc*> m_pFinding;  // a power of two of chains; empty until the first insertion
 };
 
 template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
 typename CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::CAssoc* CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::GetAssocAt(
-    ARG_KEY key, UINT& nHash) const {
+    ARG_KEY key, UINT& nHash, uint64_t& nKeyed) const {
   nHash = HashKey(key) % m_nHashTableSize;
-  if (m_pHashTable.empty())
+  nKeyed = KeyedHashOf(key);
+  if (m_pFinding.empty())
     return nullptr;
-  for (CAssoc* pAssoc = m_pHashTable[nHash]; pAssoc != nullptr; pAssoc = pAssoc->pNext) {
-    if (pAssoc->key == key)
+  for (CAssoc* pAssoc = m_pFinding[nKeyed & (m_pFinding.size() - 1)]; pAssoc != nullptr;
+       pAssoc = pAssoc->pNextFound) {
+    if (pAssoc->nKeyed == nKeyed && pAssoc->key == key)
       return pAssoc;
   }
   return nullptr;
 }
 
 template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
+void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::AddToFinding(CAssoc* pAssoc) {
+  if ((size_t)m_nCount > m_pFinding.size()) {
+    std::vector<CAssoc*> chains(m_pFinding.empty() ? 16 : m_pFinding.size() * 2, nullptr);
+    const size_t mask = chains.size() - 1;
+    for (CAssoc* pChain : m_pFinding) {
+      while (pChain != nullptr) {
+        CAssoc* pNext = pChain->pNextFound;
+        pChain->pNextFound = chains[pChain->nKeyed & mask];
+        chains[pChain->nKeyed & mask] = pChain;
+        pChain = pNext;
+      }
+    }
+    m_pFinding.swap(chains);
+  }
+  CAssoc*& head = m_pFinding[pAssoc->nKeyed & (m_pFinding.size() - 1)];
+  pAssoc->pNextFound = head;
+  head = pAssoc;
+}
+
+template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
 BOOL CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::Lookup(ARG_KEY key, VALUE& rValue) const {
   UINT nHash;
-  CAssoc* pAssoc = GetAssocAt(key, nHash);
+  uint64_t nKeyed;
+  CAssoc* pAssoc = GetAssocAt(key, nHash, nKeyed);
   if (pAssoc == nullptr)
     return FALSE;
   rValue = pAssoc->value;
@@ -104,32 +157,39 @@ BOOL CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::Lookup(ARG_KEY key, VALUE& rValue) co
 template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
 VALUE& CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::operator[](ARG_KEY key) {
   UINT nHash;
-  CAssoc* pAssoc = GetAssocAt(key, nHash);
+  uint64_t nKeyed;
+  CAssoc* pAssoc = GetAssocAt(key, nHash, nKeyed);
   if (pAssoc == nullptr) {
     if (m_pHashTable.empty())
       InitHashTable(m_nHashTableSize);
-    pAssoc = new CAssoc{m_pHashTable[nHash], nHash, KEY(key), VALUE()};
-    m_pHashTable[nHash] = pAssoc;
+    CAssoc*& head = m_pHashTable[nHash];
+    pAssoc = new CAssoc{head, &head, nullptr, nKeyed, nHash, KEY(key), VALUE()};
+    if (head != nullptr)
+      head->ppPrev = &pAssoc->pNext;
+    head = pAssoc;
     ++m_nCount;
+    AddToFinding(pAssoc);
   }
   return pAssoc->value;
 }
 
 template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
 BOOL CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::RemoveKey(ARG_KEY key) {
-  if (m_pHashTable.empty())
+  UINT nHash;
+  uint64_t nKeyed;
+  if (GetAssocAt(key, nHash, nKeyed) == nullptr)
     return FALSE;
-  CAssoc** ppAssocPrev = &m_pHashTable[HashKey(key) % m_nHashTableSize];
-  for (CAssoc* pAssoc = *ppAssocPrev; pAssoc != nullptr; pAssoc = pAssoc->pNext) {
-    if (pAssoc->key == key) {
-      *ppAssocPrev = pAssoc->pNext;
-      delete pAssoc;
-      --m_nCount;
-      return TRUE;
-    }
-    ppAssocPrev = &pAssoc->pNext;
-  }
-  return FALSE;
+  CAssoc** ppFound = &m_pFinding[nKeyed & (m_pFinding.size() - 1)];
+  while (!((*ppFound)->nKeyed == nKeyed && (*ppFound)->key == key))
+    ppFound = &(*ppFound)->pNextFound;
+  CAssoc* pAssoc = *ppFound;
+  *ppFound = pAssoc->pNextFound;
+  *pAssoc->ppPrev = pAssoc->pNext;
+  if (pAssoc->pNext != nullptr)
+    pAssoc->pNext->ppPrev = pAssoc->ppPrev;
+  delete pAssoc;
+  --m_nCount;
+  return TRUE;
 }
 
 template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
@@ -142,6 +202,7 @@ void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::RemoveAll() {
     }
   }
   std::vector<CAssoc*>().swap(m_pHashTable);
+  std::vector<CAssoc*>().swap(m_pFinding);
   m_nCount = 0;
 }
 

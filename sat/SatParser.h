@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/KeyedHash.h"
+
 class acis_Entity;
 class acis_Body;
 
@@ -132,7 +134,7 @@ class satParser {
   int32_t version_ = 0;
   int32_t recordCount_ = 0;
   int32_t nesting_ = 0;
-  std::unordered_map<int32_t, acis_Entity*> records_;
+  std::unordered_map<int32_t, acis_Entity*, CKeyedHasher> records_;
   std::vector<acis_Entity*> owned_;  // every record made, in the order made
   std::vector<Fixup> fixups_;
   std::vector<acis_Body*> bodies_;  // newest first

@@ -619,7 +619,6 @@ void CDwg::ApplyDefaultLayerList() {
   CString name = s.use_prev_lset && !s.llset.IsEmpty() ? s.llset : CString(CLayerList::kStandard);
   m_strCurrentLayerList = name;
   m_pLayerLists->SelectList(name);
-  m_pLayerLists->ReserveStandard(tk_layer_list_count(m_pDrawing));
   TkLayerRecord layer;
   tk_layer_list_rewind(m_pDrawing);
   while (tk_layer_list_next(m_pDrawing, &layer)) {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/KeyedHash.h"
 #include "toolkit/core/handle.h"
 #include "toolkit/core/state.h"
 #include "vector/model/AciPalette.h"
@@ -69,7 +70,7 @@ struct DwgDrawContext {
   // The layers the hook looked up in one drawing, by handle, and whether each is among them:
   // drawings often put entity after entity on another of a few dozen layers.
   TkDrawing* layer_answers_drawing = nullptr;
-  std::unordered_map<uint64_t, bool> layer_answers;
+  std::unordered_map<uint64_t, bool, CKeyedHasher> layer_answers;
   CString current_xref;
   // The extents pass of the screen (which keeps its display lists for the first paint): the text
   // hook gathers snap geometry but rewrites no text, and notes when it would have (or when a

@@ -14,6 +14,7 @@
 #include "Archive.h"
 #include "Exception.h"
 #include "File.h"
+#include "KeyedHash.h"
 #include "Map.h"
 #include "Vlr.h"
 #include "VlrIndexLock.h"
@@ -235,8 +236,8 @@ namespace {
 // save: the save may fail, and a name is no longer wanted only when no drawing holds it, which
 // this file cannot know. A name the index keeps is never offered again anyway, so with a sound
 // index the names are the ones the system gives.
-std::unordered_set<std::string>& NamesHandedOut() {
-  static std::unordered_set<std::string> names;
+std::unordered_set<std::string, CKeyedHasher>& NamesHandedOut() {
+  static std::unordered_set<std::string, CKeyedHasher> names;
   return names;
 }
 
@@ -566,7 +567,7 @@ void OrderByEvidence(LPCSTR lpszDrawingPath, std::vector<const Suspect*>& suspec
 CString FindLostSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CMapStringToString& index, CVlrHost& host,
                          Offer& offer, VlrIndexReport& report, BOOL& bChanged) {
   const CString drawingFolder = FolderOf(lpszDrawingPath);
-  std::unordered_set<std::string> claimed;
+  std::unordered_set<std::string, CKeyedHasher> claimed;
   std::vector<Suspect> suspects;
   CFileStatus status;
   POSITION pos = index.GetStartPosition();
@@ -587,8 +588,8 @@ CString FindLostSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CMapStringTo
   if (suspects.empty()) return CString();
 
   // By PathKey: the drawings the index leads somewhere, and how many unnamed files record each.
-  std::unordered_set<std::string> entered;
-  std::unordered_map<std::string, int> recordedBy;
+  std::unordered_set<std::string, CKeyedHasher> entered;
+  std::unordered_map<std::string, int, CKeyedHasher> recordedBy;
   pos = index.GetStartPosition();
   while (pos != nullptr) {
     CString key, value;

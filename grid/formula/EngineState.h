@@ -10,6 +10,7 @@
 #include "EngineCellRef.h"
 
 #include "Array.h"
+#include "KeyedHash.h"
 #include "Object.h"
 #include "Str.h"
 
@@ -150,7 +151,7 @@ struct EngineSheet {
   // The list's last entry and the entries by upper-cased name, so that defining and finding a
   // name take constant time however many names a sheet holds.
   EngineName* lastName;
-  std::unordered_map<std::string, EngineName*> nameIndex;
+  std::unordered_map<std::string, EngineName*, CKeyedHasher> nameIndex;
   // Settings.
   int32_t manualRecalc;
   int32_t recalcAll;

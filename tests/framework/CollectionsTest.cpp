@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class CCollItem : public CObject {
   DECLARE_SERIAL(CCollItem)
@@ -458,6 +460,78 @@ TEST(CollectionsTest, StringMapHashAndBytes) {
   ASSERT_TRUE(mo2.Lookup("k", p));
   EXPECT_EQ(static_cast<CCollItem*>(p)->m_w, 9);
   delete p;
+}
+
+// A string key that counts how often the map compares it, for measuring growth.
+struct CountedKey : CString {
+  CountedKey() = default;
+  CountedKey(LPCTSTR s) : CString(s) {}  // implicit: the map makes its keys from LPCTSTR
+  static long long s_compares;
+};
+long long CountedKey::s_compares = 0;
+bool operator==(const CountedKey& a, LPCTSTR b) {
+  ++CountedKey::s_compares;
+  return strcmp(a, b) == 0;
+}
+
+// 2^pieces names of one HashKey: "AQ" and "B0" hash alike (65 * 33 + 81 = 66 * 33 + 48), and so
+// does every string of them of one length.
+std::vector<std::string> NamesOfOneHash(int pieces) {
+  std::vector<std::string> names;
+  for (unsigned bits = 0; bits < (1u << pieces); ++bits) {
+    std::string name;
+    for (int at = 0; at < pieces; ++at)
+      name += bits >> at & 1 ? "B0" : "AQ";
+    names.push_back(name);
+  }
+  return names;
+}
+
+// Keys that all fall into one bucket (a file's layer names made so) are inserted, found, and half
+// of them removed with a few compares each: ten times the keys cost at most about fifteen times
+// the compares, where a walk of their bucket costs a hundred times. The walking order stays the
+// buckets' order.
+TEST(CollectionsTest, StringMapKeysOfOneBucketCostFewComparesEach) {
+  const std::vector<std::string> names = NamesOfOneHash(12);
+  for (const std::string& name : names)
+    ASSERT_EQ(HashKey(name.c_str()), HashKey(names[0].c_str()));
+  const int sizes[2] = {300, 3000};
+  long long compares[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    const int n = sizes[k];
+    CMap<CountedKey, LPCTSTR, int, int> m;
+    CountedKey::s_compares = 0;
+    for (int i = 0; i < n; ++i)
+      m[names[i].c_str()] = i;
+    ASSERT_EQ(m.GetCount(), n);
+    for (int i = 0; i < n; ++i) {
+      int value = -1;
+      ASSERT_TRUE(m.Lookup(names[i].c_str(), value)) << names[i];
+      EXPECT_EQ(value, i);
+    }
+    for (int i = 0; i < n; i += 2)
+      ASSERT_TRUE(m.RemoveKey(names[i].c_str())) << names[i];
+    compares[k] = CountedKey::s_compares;
+
+    // One bucket, newest first: the odd keys from the last down.
+    std::vector<int> order;
+    for (POSITION pos = m.GetStartPosition(); pos != nullptr;) {
+      CountedKey key;
+      int value = 0;
+      m.GetNextAssoc(pos, key, value);
+      order.push_back(value);
+    }
+    std::vector<int> expected;
+    for (int i = n - 1; i >= 0; --i)
+      if (i % 2 == 1)
+        expected.push_back(i);
+    EXPECT_EQ(order, expected);
+    int value = 0;
+    EXPECT_FALSE(m.Lookup(names[0].c_str(), value));
+    EXPECT_TRUE(m.Lookup(names[1].c_str(), value));
+  }
+  EXPECT_LE(compares[1], 15 * compares[0] + 100)
+      << compares[0] << " compares for " << sizes[0] << " keys, " << compares[1] << " for " << sizes[1];
 }
 
 }  // namespace

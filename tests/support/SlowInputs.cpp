@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "DxfFile.h"
 
@@ -530,14 +532,79 @@ bool WriteTrueTypeTexts(const std::string& path, int count, int) {
   return Finish(f);
 }
 
+// 2^pairs names that one unkeyed 32-bit FNV-1a of the upper-cased name sends to one value: for
+// each position two different five-character pieces that take the hash from one state to the
+// same next state (a birthday search over pieces from a fixed sequence), and every choice of one
+// piece per position. Letters and digits only, so no two are equal without regard to case.
+std::vector<std::string> NamesOfOneFnv1aKey(int pairs) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  auto piece = [](uint64_t i) {
+    uint64_t x = i * 0x9E3779B97F4A7C15u;
+    x ^= x >> 29;
+    std::string p(5, ' ');
+    for (char& c : p) {
+      c = kAlphabet[x % 36];
+      x /= 36;
+    }
+    return p;
+  };
+  auto run = [](uint32_t state, const std::string& text) {
+    for (unsigned char c : text) state = (state ^ c) * 16777619u;
+    return state;
+  };
+  uint32_t state = 2166136261u;
+  std::vector<std::pair<std::string, std::string>> choices;
+  for (int at = 0; at < pairs; ++at) {
+    std::unordered_map<uint32_t, uint64_t> seen;
+    for (uint64_t i = 0;; ++i) {
+      const std::string p = piece(i);
+      const uint32_t next = run(state, p);
+      auto [it, fresh] = seen.emplace(next, i);
+      if (!fresh && piece(it->second) != p) {
+        choices.emplace_back(piece(it->second), p);
+        state = next;
+        break;
+      }
+    }
+  }
+  std::vector<std::string> names;
+  for (uint32_t bits = 0; bits < (1u << pairs); ++bits) {
+    std::string name;
+    for (int at = 0; at < pairs; ++at) name += bits >> at & 1 ? choices[at].second : choices[at].first;
+    names.push_back(name);
+  }
+  return names;
+}
+
+// 2^pieces names of one h * 33 + c hash: "AQ" and "B0" hash alike, and so does every string of
+// them of one length.
+std::vector<std::string> NamesOfOneTimes33Hash(int pieces) {
+  std::vector<std::string> names;
+  for (uint32_t bits = 0; bits < (1u << pieces); ++bits) {
+    std::string name;
+    for (int at = 0; at < pieces; ++at) name += bits >> at & 1 ? "B0" : "AQ";
+    names.push_back(name);
+  }
+  return names;
+}
+
 // A release 12 file of `count` layers (variant 0), linetypes (1) or block definitions (2), each
 // used by one entity: the tables that drawings of mapping and plant programs export. Layers get
-// names of a length that makes `count` of them the size of the files once reported.
-bool WriteTable(const std::string& path, int count, int variant) {
+// names of a length that makes `count` of them the size of the files once reported. Plus 10: the
+// names all have one unkeyed FNV-1a value; plus 20: one h * 33 + c value (names made to collide
+// in a fixed hash).
+bool WriteTable(const std::string& path, int count, int variant_and_names) {
+  const int variant = variant_and_names % 10, colliding = variant_and_names / 10;
   DxfFile f(path);
   f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1009").EndSection();
   const char* const kinds[] = {"LAYER", "LTYPE"};
+  int bits = 0;
+  while ((1 << bits) < count) ++bits;
+  const std::vector<std::string> made = colliding == 1   ? NamesOfOneFnv1aKey(bits)
+                                        : colliding == 2 ? NamesOfOneTimes33Hash(bits)
+                                                         : std::vector<std::string>();
   auto name = [&](int i) {
+    if (!made.empty()) return made[size_t(i)];
     char b[32];
     std::snprintf(b, sizeof b, variant == 0 && count < 50000 ? "LAYER_%06d_PLANT" : "L%d", i);
     return std::string(b);
@@ -670,6 +737,12 @@ std::vector<SlowInput> SlowInputs() {
       {"layers_65000.dxf", &WriteTable, 65000, 0},
       {"linetypes_50000.dxf", &WriteTable, 50000, 1},
       {"blocks_67000.dxf", &WriteTable, 67000, 2},
+      {"layers_20000_one_fnv1a_key.dxf", &WriteTable, 20000, 10},
+      {"layers_65000_one_fnv1a_key.dxf", &WriteTable, 65000, 10},
+      {"linetypes_50000_one_fnv1a_key.dxf", &WriteTable, 50000, 11},
+      {"blocks_20000_one_fnv1a_key.dxf", &WriteTable, 20000, 12},
+      {"blocks_42000_one_fnv1a_key.dxf", &WriteTable, 42000, 12},
+      {"layers_40000_one_times33_hash.dxf", &WriteTable, 40000, 20},
       {"dwg_r10_erased_after_block_1mb.dwg", &WriteErasedAfterBlock, 1024, 0},
       {"dwg_r10_erased_after_block_4mb.dwg", &WriteErasedAfterBlock, 4300, 0},
       {"small_fills_10000_hatches.dxf", &WriteSmallFills, 10000, 0},

@@ -7,7 +7,8 @@
 // concentric filled wedges (either way round) and of one polygon filled ten thousand times,
 // MINSERTs of up to a million cells at ordinary spacing or at places that overflow, four MINSERTs
 // nested, and a MINSERT of a million cells of a text; tables of tens
-// of thousands of layers, linetypes or blocks, and an old DWG with megabytes of erased records
+// of thousands of layers, linetypes or blocks (also of names made to share one value of a fixed
+// hash), and an old DWG with megabytes of erased records
 // behind a block's end; drawings of many fills, each cheap or each within what one fill may
 // cost, that together cost the device more than a redraw: 10,000 small triangles (hatches, or
 // insertions of one hatched block), a sheet of TrueType texts, sixty self-crossing hatches, an

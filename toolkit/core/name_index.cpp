@@ -1,10 +1,12 @@
-// Name index over a symbol-table list: open addressing on the folded name's hash, each slot
-// pointing at the first link of its name. Names are read from the links at each probe, so the
+// Name index over a symbol-table list: open addressing on the folded name's keyed hash, each
+// slot pointing at the first link of its name. The hash's key is drawn at random when the
+// program starts, so names in a file cannot be chosen to share a key and lie in one probe run. Names are read from the links at each probe, so the
 // index holds no copy of them.
 #include "toolkit/core/name_index.h"
 
 #include <cstring>
 
+#include "framework/KeyedHash.h"
 #include "toolkit/core/mem.h"
 #include "toolkit/core/state.h"
 
@@ -125,13 +127,20 @@ TkLink* walk(TkList* list, size_t name_offset, const char* name, uint64_t* steps
 }  // namespace
 
 uint32_t tk_name_key(const char* name) {
-  uint32_t key = 2166136261u;
+  CSipHasher hasher;
+  unsigned char folded[64];
+  size_t n = 0;
   for (; *name; ++name) {
     auto c = static_cast<unsigned char>(*name);
     if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-    key = (key ^ c) * 16777619u;
+    folded[n++] = c;
+    if (n == sizeof folded) {
+      hasher.Add(folded, n);
+      n = 0;
+    }
   }
-  return key;
+  hasher.Add(folded, n);
+  return static_cast<uint32_t>(hasher.Finish());
 }
 
 TkLink* name_index_find(TkNameIndex* index, TkList* list, size_t name_offset, const char* name,

@@ -33,8 +33,9 @@ struct TkNameIndex {
   int32_t position_capacity;
 };
 
-// A hash of a name with its letters folded as tk_name_compare folds them: names it calls equal
-// have the same key.
+// A keyed hash (KeyedHash.h) of a name with its letters folded as tk_name_compare folds them:
+// names it calls equal have the same key within a run; other names share one only by chance.
+// Meaningful within one run only: nothing stored or walked in order may depend on it.
 uint32_t tk_name_key(const char* name);
 
 // The first record of the list (in list order) whose name, at name_offset in its data, equals

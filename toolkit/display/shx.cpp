@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/KeyedHash.h"
 #include "toolkit/core/blob.h"
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/matrix.h"
@@ -605,7 +606,7 @@ struct KeptFont {
   const void* pages;
   const void* first_page;
   int32_t page_count;
-  std::unordered_map<uint64_t, KeptGlyph> glyphs;
+  std::unordered_map<uint64_t, KeptGlyph, CKeyedHasher> glyphs;
 };
 
 // Emptied at the start of each pass and when font_free frees a font. Each font stays where it

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/KeyedHash.h"
 #include "toolkit/core/handle.h"
 #include "toolkit/write/writer.h"
 #include "toolkit/write/xdata_write.h"
@@ -57,7 +58,7 @@ struct Dwg12Out {
   bool overflow;
 
   // Table positions of the records entities and the header name, by handle.
-  std::unordered_map<uint64_t, int16_t> layers, linetypes, styles, blocks, dimstyles, ucss,
+  std::unordered_map<uint64_t, int16_t, CKeyedHasher> layers, linetypes, styles, blocks, dimstyles, ucss,
       appids;
   TkHandle bylayer, byblock, model_record, paper_record;
   int16_t bylayer_number, byblock_number;
@@ -103,7 +104,7 @@ struct Dwg12Out {
 
 uint64_t dwg12_key(const TkHandle& handle);
 // A table position by handle; fallback when the handle names no record of the table.
-int16_t dwg12_index(const std::unordered_map<uint64_t, int16_t>& table, const TkHandle& handle,
+int16_t dwg12_index(const std::unordered_map<uint64_t, int16_t, CKeyedHasher>& table, const TkHandle& handle,
                     int16_t fallback);
 
 // Output. Bytes go to the stage and on to the file or memory; patches replace bytes already

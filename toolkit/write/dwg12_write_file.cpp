@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/KeyedHash.h"
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
 #include "toolkit/core/drawing.h"
@@ -186,7 +187,7 @@ void settle_reals(uint8_t* p, size_t count) {
   }
 }
 
-int16_t index_or_none(const std::unordered_map<uint64_t, int16_t>& table, const TkHandle& h) {
+int16_t index_or_none(const std::unordered_map<uint64_t, int16_t, CKeyedHasher>& table, const TkHandle& h) {
   return tk_handle_is_null(&h) ? int16_t(-1) : dwg12_index(table, h, -1);
 }
 

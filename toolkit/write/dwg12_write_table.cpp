@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/KeyedHash.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/entity.h"
 #include "toolkit/core/entity_list.h"
@@ -313,7 +314,7 @@ uint64_t dwg12_key(const TkHandle& handle) {
   return key;
 }
 
-int16_t dwg12_index(const std::unordered_map<uint64_t, int16_t>& table, const TkHandle& handle,
+int16_t dwg12_index(const std::unordered_map<uint64_t, int16_t, CKeyedHasher>& table, const TkHandle& handle,
                     int16_t fallback) {
   auto found = table.find(dwg12_key(handle));
   return found == table.end() ? fallback : found->second;

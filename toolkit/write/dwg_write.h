@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "framework/KeyedHash.h"
 #include "toolkit/core/handle.h"
 #include "toolkit/write/writer.h"
 
@@ -75,9 +76,9 @@ struct DwgOut {
   TkEntityHeader* expand_header;
   TkEntityData* expand_data;
   // Objects (handles as big-endian numbers) the release cannot hold, and those owned by them.
-  std::unordered_set<uint64_t> left_out;
+  std::unordered_set<uint64_t, CKeyedHasher> left_out;
   // The handles (as big-endian numbers) of the APPID records the file holds.
-  std::unordered_set<uint64_t> apps;
+  std::unordered_set<uint64_t, CKeyedHasher> apps;
   // The number and limit with which the BLOCK entity being written shortens its name, as its
   // block header does.
   int32_t block_name_number;

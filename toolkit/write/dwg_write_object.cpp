@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "framework/KeyedHash.h"
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
 #include "toolkit/core/dim_lookup.h"
@@ -429,7 +430,7 @@ void dwg_survey_objects(DwgOut& o) {
   }
   delete v;
   // What belongs to an object the file leaves out goes with it.
-  std::unordered_set<uint64_t> names_owner;
+  std::unordered_set<uint64_t, CKeyedHasher> names_owner;
   for (const auto& x : owned) names_owner.insert(x.first);
   for (bool changed = true; changed;) {
     changed = false;

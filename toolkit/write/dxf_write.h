@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/KeyedHash.h"
 #include "toolkit/core/handle.h"
 #include "toolkit/write/writer.h"
 
@@ -69,7 +70,7 @@ struct DxfOut {
   std::vector<uint8_t> block;
   size_t block_used;
   // Handle-to-name tables of the source drawing, built once per write.
-  std::unordered_map<uint64_t, DxfName> layers, linetypes, styles, blocks, dimstyles, ucss, appids,
+  std::unordered_map<uint64_t, DxfName, CKeyedHasher> layers, linetypes, styles, blocks, dimstyles, ucss, appids,
       mlinestyles;
   TkHandle bylayer, byblock, continuous;
   TkHandle model_record, paper_record;
@@ -93,8 +94,8 @@ struct DxfOut {
   // table being written, and, for objects whose own record has no owner, the dictionary that
   // lists them (by handle key) and the objects that will be written at all.
   TkHandle entity_owner, sub_owner, table_control;
-  std::unordered_map<uint64_t, TkHandle> dictionary_owners;
-  std::unordered_map<uint64_t, bool> objects_written;
+  std::unordered_map<uint64_t, TkHandle, CKeyedHasher> dictionary_owners;
+  std::unordered_map<uint64_t, bool, CKeyedHasher> objects_written;
   // Entity elevation of the entity being written.
   double elevation;
   uint32_t written_entities, dropped_entities, written_objects, dropped_objects;
@@ -190,7 +191,7 @@ bool dxf_flush(DxfOut& o);
 void dxf_write_raw(DxfOut& o, const void* bytes, size_t count);
 
 // Name fix-ups: the name of the record a handle names; null when none does.
-const DxfName* dxf_name_of(const std::unordered_map<uint64_t, DxfName>& table,
+const DxfName* dxf_name_of(const std::unordered_map<uint64_t, DxfName, CKeyedHasher>& table,
                            const TkHandle& handle);
 uint64_t dxf_handle_key(const TkHandle& handle);
 // The linetype name of a handle: "ByLayer", "ByBlock" or the record's name.

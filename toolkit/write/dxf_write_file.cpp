@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/KeyedHash.h"
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
 #include "toolkit/core/drawing.h"
@@ -32,7 +33,7 @@ void note(DxfOut& o, const TkHandle& handle) {
   if (tk_handle_compare(&handle, &o.largest) > 0) o.largest = handle;
 }
 
-void add(DxfOut& o, std::unordered_map<uint64_t, DxfName>& table, const TkHandle& handle,
+void add(DxfOut& o, std::unordered_map<uint64_t, DxfName, CKeyedHasher>& table, const TkHandle& handle,
          const char* name, int32_t index) {
   if (is_null(handle)) return;
   note(o, handle);
@@ -387,7 +388,7 @@ uint64_t dxf_handle_key(const TkHandle& handle) {
   return k;
 }
 
-const DxfName* dxf_name_of(const std::unordered_map<uint64_t, DxfName>& table,
+const DxfName* dxf_name_of(const std::unordered_map<uint64_t, DxfName, CKeyedHasher>& table,
                            const TkHandle& handle) {
   auto it = table.find(dxf_handle_key(handle));
   return it == table.end() ? nullptr : &it->second;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/KeyedHash.h"
 #include "toolkit/core/codepage_names.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/hdr.h"
@@ -307,7 +308,7 @@ bool resolve_name(DxfOut& o, const TkHeader* h, int slot, std::string* name, int
   const TkHandle& handle = h->name_handles[slot];
   *index = 0;
   name->clear();
-  const std::unordered_map<uint64_t, DxfName>* table = nullptr;
+  const std::unordered_map<uint64_t, DxfName, CKeyedHasher>* table = nullptr;
   const char* fallback = "";
   TkError error = TK_ERR_NONE;
   switch (slot) {

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "framework/KeyedHash.h"
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
 #include "toolkit/core/drawing.h"
@@ -1089,7 +1090,7 @@ void survey_objects(DxfOut& o, TkObjectHeader& h, TkObjectData* data) {
     ::operator delete(ed);
   }
   // An owner must be a record the file holds: an object it writes, an entity, a table record.
-  std::unordered_set<uint64_t> records;
+  std::unordered_set<uint64_t, CKeyedHasher> records;
   {
     TkVportRecord vport;
     tk_vport_rewind(o.d);
@@ -1129,7 +1130,7 @@ void survey_objects(DxfOut& o, TkObjectHeader& h, TkObjectData* data) {
   };
   // An object owned by one the file leaves out (the extension dictionary of a layout before
   // R2000, the records of such a dictionary) goes with it.
-  std::unordered_set<uint64_t> names_owner;
+  std::unordered_set<uint64_t, CKeyedHasher> names_owner;
   for (const auto& x : owned) names_owner.insert(x.first);
   for (bool changed = true; changed;) {
     changed = false;

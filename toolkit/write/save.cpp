@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "framework/KeyedHash.h"
 #include "toolkit/core/class_list.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/entity.h"
@@ -35,7 +36,7 @@ struct XrefPrefix {
   int32_t length;  // 0: no dependent name limits it
 };
 const TkDrawing* g_prefix_drawing = nullptr;
-std::unordered_map<std::string, XrefPrefix> g_prefixes;
+std::unordered_map<std::string, XrefPrefix, CKeyedHasher> g_prefixes;
 
 std::string prefix_key(const char* name, size_t n) {
   std::string key(name, n);
@@ -69,8 +70,8 @@ struct ShapeNumber {
   uint16_t number;
   TkHandle style;
 };
-std::unordered_map<std::string, ShapeNumber> g_shape_numbers;
-std::unordered_map<std::string, std::string> g_shape_names;
+std::unordered_map<std::string, ShapeNumber, CKeyedHasher> g_shape_numbers;
+std::unordered_map<std::string, std::string, CKeyedHasher> g_shape_names;
 
 bool kept_elsewhere(const TkDrawing* d, int slot, const TkHandle& h) {
   for (int k = 0; k < TK_FIXED_HANDLES; ++k)

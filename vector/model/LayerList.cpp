@@ -144,10 +144,6 @@ void CLayerList::SetStandardState(const char* layer, int on) {
   m_standard.SetAt(Upper(layer), on ? "+" : "-");
 }
 
-void CLayerList::ReserveStandard(int layers) {
-  if (m_standard.GetCount() == 0 && layers > 17) m_standard.InitHashTable(UINT(layers + layers / 4) | 1);
-}
-
 CString CLayerList::FindSection(CString name) {
   int count = m_store.GetInt(kSection, kCountKey, 0);
   for (int slot = 0, seen = 0; slot < MaxLists && seen < count; ++slot) {

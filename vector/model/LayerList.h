@@ -49,10 +49,6 @@ class CLayerList {
   int GetState(CString layer) const;
   CString GetDescription(CString layer) const;
   void SetStandardState(const char* layer, int on);
-  // Sizes the standard list's table for the drawing's layers before they are set one by one:
-  // the map's usual 17 buckets cost layers times layers / 17 compares (seconds for the tens of
-  // thousands of layers of drawings exported from mapping and plant programs).
-  void ReserveStandard(int layers);
   CString FindSection(CString name);
   CString AddListName(CString name);
   void GetListNames(CStringArray& names);
