@@ -93,7 +93,44 @@ std::string WriteCostlyFills(const char* name) {
   return path;
 }
 
-class ViewExtentsTest : public DocViewFixture {};
+class ViewExtentsTest : public DocViewFixture {
+ protected:
+  // The dark pixels of the view (the frame on the white sheet; what lies beside the sheet is
+  // grey) and the box they span.
+  struct Ink {
+    std::vector<std::vector<bool>> at;
+    int left, right, top, bottom;
+  };
+  Ink ReadInk() {
+    RECT rc;
+    ::GetClientRect(m_view->m_hWnd, &rc);
+    CClientDC dc(m_view);
+    Ink ink{std::vector<std::vector<bool>>(rc.bottom, std::vector<bool>(rc.right)), int(rc.right), -1,
+            int(rc.bottom), -1};
+    for (int y = 0; y < rc.bottom; ++y)
+      for (int x = 0; x < rc.right; ++x) {
+        const COLORREF px = ::GetPixel(dc.m_hDC, x, y);
+        if (GetRValue(px) + GetGValue(px) + GetBValue(px) > 3 * 100) continue;
+        ink.at[y][x] = true;
+        ink.left = std::min(ink.left, x);
+        ink.right = std::max(ink.right, x);
+        ink.top = std::min(ink.top, y);
+        ink.bottom = std::max(ink.bottom, y);
+      }
+    return ink;
+  }
+  // Each side of the box the ink spans is a side of the frame, drawn nearly whole.
+  static void ExpectFrameSides(const Ink& ink) {
+    int n[4] = {0, 0, 0, 0};
+    for (int x = ink.left; x <= ink.right; ++x) n[0] += ink.at[ink.top][x], n[1] += ink.at[ink.bottom][x];
+    for (int y = ink.top; y <= ink.bottom; ++y) n[2] += ink.at[y][ink.left], n[3] += ink.at[y][ink.right];
+    const int w = ink.right - ink.left + 1, h = ink.bottom - ink.top + 1;
+    EXPECT_GE(n[0] * 10, w * 9) << "top side";
+    EXPECT_GE(n[1] * 10, w * 9) << "bottom side";
+    EXPECT_GE(n[2] * 10, h * 9) << "left side";
+    EXPECT_GE(n[3] * 10, h * 9) << "right side";
+  }
+};
 
 struct FrameCase {
   const char* file;
@@ -123,33 +160,10 @@ TEST_F(ViewExtentsTest, ZoomEntireShowsEverySideOfTheExtentsFrame) {
     m_view->ZoomEntire();
     vvtest::Pump(30);
 
-    RECT rc;
-    ::GetClientRect(m_view->m_hWnd, &rc);
-    CClientDC dc(m_view);
-    // The frame is drawn dark on the white sheet; what lies beside the sheet is grey.
-    std::vector<std::vector<bool>> ink(rc.bottom, std::vector<bool>(rc.right));
-    int left = rc.right, right = -1, top = rc.bottom, bottom = -1;
-    for (int y = 0; y < rc.bottom; ++y)
-      for (int x = 0; x < rc.right; ++x) {
-        const COLORREF px = ::GetPixel(dc.m_hDC, x, y);
-        if (GetRValue(px) + GetGValue(px) + GetBValue(px) > 3 * 100) continue;
-        ink[y][x] = true;
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-    ASSERT_GT(right - left, 20);
-    ASSERT_GT(bottom - top, 20);
-    // Each side of the box the ink spans is a side of the frame, drawn nearly whole.
-    int n[4] = {0, 0, 0, 0};
-    for (int x = left; x <= right; ++x) n[0] += ink[top][x], n[1] += ink[bottom][x];
-    for (int y = top; y <= bottom; ++y) n[2] += ink[y][left], n[3] += ink[y][right];
-    const int w = right - left + 1, h = bottom - top + 1;
-    EXPECT_GE(n[0] * 10, w * 9) << "top side";
-    EXPECT_GE(n[1] * 10, w * 9) << "bottom side";
-    EXPECT_GE(n[2] * 10, h * 9) << "left side";
-    EXPECT_GE(n[3] * 10, h * 9) << "right side";
+    const Ink ink = ReadInk();
+    ASSERT_GT(ink.right - ink.left, 20);
+    ASSERT_GT(ink.bottom - ink.top, 20);
+    ExpectFrameSides(ink);
   }
 }
 
@@ -168,36 +182,17 @@ TEST_F(ViewExtentsTest, ADrawingWhosePassIsCutOpensOnAllOfIt) {
     SCOPED_TRACE(entire ? "zoom entire" : "as opened");
     if (entire) m_view->ZoomEntire();
     vvtest::Pump(30);
-    RECT rc;
-    ::GetClientRect(m_view->m_hWnd, &rc);
-    CClientDC dc(m_view);
-    std::vector<std::vector<bool>> ink(rc.bottom, std::vector<bool>(rc.right));
-    int left = rc.right, right = -1, top = rc.bottom, bottom = -1;
-    for (int y = 0; y < rc.bottom; ++y)
-      for (int x = 0; x < rc.right; ++x) {
-        const COLORREF px = ::GetPixel(dc.m_hDC, x, y);
-        if (GetRValue(px) + GetGValue(px) + GetBValue(px) > 3 * 100) continue;
-        ink[y][x] = true;
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-    ASSERT_GT(right - left, 100);
-    ASSERT_GT(bottom - top, 70);
-    int n[4] = {0, 0, 0, 0};
-    for (int x = left; x <= right; ++x) n[0] += ink[top][x], n[1] += ink[bottom][x];
-    for (int y = top; y <= bottom; ++y) n[2] += ink[y][left], n[3] += ink[y][right];
-    const int w = right - left + 1, h = bottom - top + 1;
-    EXPECT_GE(n[0] * 10, w * 9) << "top side";
-    EXPECT_GE(n[1] * 10, w * 9) << "bottom side";
-    EXPECT_GE(n[2] * 10, h * 9) << "left side";
-    EXPECT_GE(n[3] * 10, h * 9) << "right side";
+    const Ink ink = ReadInk();
+    ASSERT_GT(ink.right - ink.left, 100);
+    ASSERT_GT(ink.bottom - ink.top, 70);
+    ExpectFrameSides(ink);
+    const int left = ink.left, right = ink.right, top = ink.top;
+    const int w = ink.right - ink.left + 1, h = ink.bottom - ink.top + 1;
     // The frame is 1000 by 700, and its upper right beyond the fills is paper.
     EXPECT_NEAR(double(w) / h, 1000.0 / 700.0, 0.05);
     int paper = 0, looked = 0;
     for (int y = top + h / 10; y < top + h / 3; ++y)
-      for (int x = left + w * 6 / 10; x < right - w / 10; ++x, ++looked) paper += !ink[y][x];
+      for (int x = left + w * 6 / 10; x < right - w / 10; ++x, ++looked) paper += !ink.at[y][x];
     EXPECT_GT(paper * 10, looked * 9);
   }
 }
