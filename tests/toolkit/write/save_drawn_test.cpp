@@ -28,6 +28,7 @@
 #include "toolkit/core/display_state.h"
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/entity.h"
+#include "toolkit/core/entity_list.h"
 #include "toolkit/core/load.h"
 #include "toolkit/core/object.h"
 #include "toolkit/core/symtab.h"
@@ -68,13 +69,14 @@ std::string handle_key(const TkHandle& h) { return std::string(h.bytes, h.bytes 
 
 // What one entity drew, its primitives sorted; the kind names it in a failure. What the table of
 // allowed differences asks of the entity: its handle, whether it is a polyface mesh, the handles
-// of the entities drawn within it (of its block), and an image's definition.
+// of the entities drawn within it (of its block), an insertion's block, and an image's definition.
 struct Picture {
   uint16_t kind = 0;
   std::vector<Primitive> primitives;
   std::string handle;
   bool polyface = false;
   std::vector<std::string> within;
+  TkHandle block{};
   TkHandle image_definition{};
   bool operator<(const Picture& o) const { return primitives < o.primitives; }
 };
@@ -105,6 +107,7 @@ void on_begin(const TkEntityHeader* h, const TkEntityData* data, int16_t, const 
   p.kind = h->kind;
   p.handle = handle_key(h->handle);
   p.polyface = data && tk_polyline_is_polyface(h, data);
+  if (data && h->kind == TK_INSERT) p.block = tk_data_get<TkHandle>(data, TK_INSERT_BLOCK);
   if (data && recorder.drawing && h->kind == tk_class_image(recorder.drawing))
     p.image_definition = tk_data_get<TkHandle>(data, TK_IMAGE_DEFINITION);
   recorder.pictures.push_back(std::move(p));
@@ -306,6 +309,7 @@ enum class Which {
   kItself,            // the save reported leaving the entity out
   kPolyfaceMesh,      // the same, and the entity is a polyface mesh
   kOneWithin,         // the save reported leaving out an entity drawn within it (of its block)
+  kOneOfItsBlock,     // the same of an entity of the insertion's block, drawn or not
   kDefinitionNotSaved // an image whose definition object the saved file does not hold
 };
 struct Allowed {
@@ -337,6 +341,9 @@ const Allowed kAllowed[] = {
     {"DIMENSION", 1, 5, kAnyLayout, true, Which::kOneWithin,
      "a dimension of AC1012 on writes its text as an MTEXT of its block, which the release "
      "lacks: the dimension is drawn without its text"},
+    {"INSERT", 0, 5, kAnyLayout, true, Which::kOneOfItsBlock,
+     "an insertion under a pixel is drawn as a dot in the colour of the last entity its block "
+     "shows: a paragraph text of the block, which the release lacks, leaves another one last"},
     {"IMAGE", 5, 6, kTextDxf | kBinaryDxf, false, Which::kDefinitionNotSaved,
      "an AC1012 DXF file has no IMAGEDEF objects (they came with AC1014): the image has no "
      "picture to frame"},
@@ -363,8 +370,18 @@ bool holds_object(TkDrawing* d, const TkHandle& handle) {
   return found;
 }
 
-bool entity_fits(const Picture& p, Which which, TkDrawing* saved) {
+bool entity_fits(const Picture& p, Which which, TkDrawing* source, TkDrawing* saved) {
   switch (which) {
+    case Which::kOneOfItsBlock: {
+      TkList* list = tk_block_entity_list(source, &p.block);
+      if (!list || !entity_list_rewind(list)) return false;
+      auto* data = static_cast<TkEntityData*>(::operator new(sizeof(TkEntityData)));
+      TkEntityHeader h{};
+      bool found = false;
+      while (!found && entity_list_next(list, &h, data)) found = g_reported.count(handle_key(h.handle)) != 0;
+      ::operator delete(data);
+      return found;
+    }
     case Which::kItself: return g_reported.count(p.handle) != 0;
     case Which::kPolyfaceMesh: return p.polyface && g_reported.count(p.handle) != 0;
     case Which::kOneWithin:
@@ -384,7 +401,7 @@ const Allowed* allowed(TkDrawing* d, TkDrawing* saved, const Picture& p, int rel
   for (const Allowed& a : kAllowed) {
     bool kind_fits = name == a.kind || (class_kind && std::strcmp(a.kind, "(class)") == 0);
     if (kind_fits && release >= a.first && release < a.end && (a.layouts & layout_bit(layout)) &&
-        a.changed == changed && entity_fits(p, a.which, saved))
+        a.changed == changed && entity_fits(p, a.which, d, saved))
       return &a;
   }
   return nullptr;
