@@ -24,6 +24,7 @@
 #include "toolkit/display/image_frame.h"
 #include "toolkit/display/plot_style.h"
 #include "toolkit/display/regen.h"
+#include "toolkit/display/regen_geom.h"
 #include "toolkit/display/regen_kinds.h"
 #include "toolkit/display/vec_output.h"
 #include "toolkit/display/regen_solid.h"
@@ -610,15 +611,6 @@ DrawingMeasures& measures_of(TkDrawing* drawing) {
   return m;
 }
 
-void box_add(double box[6], double x, double y, double z, double pad = 0) {
-  box[0] = std::fmin(box[0], x - pad);
-  box[1] = std::fmin(box[1], y - pad);
-  box[2] = std::fmin(box[2], z);
-  box[3] = std::fmax(box[3], x + pad);
-  box[4] = std::fmax(box[4], y + pad);
-  box[5] = std::fmax(box[5], z);
-}
-
 bool box_finite(const double box[6]) {
   for (int i = 0; i < 6; ++i)
     if (!std::isfinite(box[i])) return false;
@@ -653,7 +645,7 @@ void box_through(const double box[6], const double m[16], double out[6]) {
   for (int k = 0; k < 8; ++k) {
     double p[4] = {box[k & 1 ? 3 : 0], box[k & 2 ? 4 : 1], box[k & 4 ? 5 : 2], 1};
     tk_matrix_transform_point4(p, m, p);
-    box_add(out, p[0], p[1], p[2]);
+    regen_box_add(out, p[0], p[1], p[2]);
   }
 }
 
@@ -713,7 +705,7 @@ bool text_box(TkDrawing* drawing, const TkEntityData& d, uint16_t kind, double b
   const double c = std::cos(p.rotation), s = std::sin(p.rotation);
   for (int k = 0; k < 4; ++k) {
     const double x = (k & 1 ? u[2] + pad : u[0] - pad) * h, y = (k & 2 ? u[3] + pad : u[1] - pad) * h;
-    box_add(box, t.ins[0] + x * c - y * s, t.ins[1] + x * s + y * c, t.ins[2]);
+    regen_box_add(box, t.ins[0] + x * c - y * s, t.ins[1] + x * s + y * c, t.ins[2]);
   }
   return true;
 }
@@ -773,7 +765,7 @@ bool mtext_box(TkDrawing* drawing, const TkEntityData& d, double box[6]) {
   const double c = std::cos(p.rotation), sn = std::sin(p.rotation);
   for (int k = 0; k < 4; ++k) {
     const double x = k & 1 ? x1 + h : x0 - h, y = k & 2 ? y1 + h : y0 - h;
-    box_add(box, p.insertion[0] + x * c - y * sn, p.insertion[1] + x * sn + y * c, p.insertion[2]);
+    regen_box_add(box, p.insertion[0] + x * c - y * sn, p.insertion[1] + x * sn + y * c, p.insertion[2]);
   }
   return std::isfinite(across + down + h);
 }
@@ -794,9 +786,9 @@ bool text_reach_box(const TkEntityData& d, uint16_t kind, double box[6], bool* m
                        std::fmax(1.0, std::fabs(p.width_factor)) * (1 + slant);
   const double* at = (p.halign || p.valign) ? t.align : t.ins;
   if (!std::isfinite(reach)) return false;
-  box_add(box, at[0], at[1], at[2], reach);
-  box_add(box, at[0], at[1], at[2] - reach);
-  box_add(box, at[0], at[1], at[2] + reach);
+  regen_box_add(box, at[0], at[1], at[2], reach);
+  regen_box_add(box, at[0], at[1], at[2] - reach);
+  regen_box_add(box, at[0], at[1], at[2] + reach);
   return true;
 }
 
@@ -828,22 +820,22 @@ bool entity_box(TkDrawing* drawing, const TkEntityHeader& h, const TkEntityData&
       break;
     case TK_LINE:
     case TK_3DLINE:
-      box_add(own, at(0), at(8), at(16));
-      box_add(own, at(24), at(32), at(40));
+      regen_box_add(own, at(0), at(8), at(16));
+      regen_box_add(own, at(24), at(32), at(40));
       ok = true;
       break;
     case TK_POINT: {
       const TkHeader* hdr = drawing->header;
       if (hdr && hdr->pdmode != 0 && hdr->pdmode != 1) return false;
       if (extruded) return false;
-      box_add(own, at(0), at(8), at(16));
+      regen_box_add(own, at(0), at(8), at(16));
       ok = true;
       break;
     }
     case TK_CIRCLE:
     case TK_ARC: {
       if (extruded) return false;
-      box_add(own, at(0), at(8), at(16), std::fabs(at(24)));
+      regen_box_add(own, at(0), at(8), at(16), std::fabs(at(24)));
       ok = true;
       break;
     }
@@ -870,7 +862,7 @@ bool entity_box(TkDrawing* drawing, const TkEntityHeader& h, const TkEntityData&
       double (*pts)[3] = nullptr;
       int32_t n = 0;
       if (!spline_tessellate(drawing, &d, &pts, &n, regen_curve_resolution(&h))) return false;
-      for (int32_t i = 0; i < n; ++i) box_add(own, pts[i][0], pts[i][1], pts[i][2]);
+      for (int32_t i = 0; i < n; ++i) regen_box_add(own, pts[i][0], pts[i][1], pts[i][2]);
       mem_free(pts);
       ok = n == 0 || box_finite(own);
       break;
@@ -879,7 +871,7 @@ bool entity_box(TkDrawing* drawing, const TkEntityHeader& h, const TkEntityData&
     case TK_TRACE:
     case TK_3DFACE:
       if (extruded && h.kind != TK_3DFACE) return false;
-      for (int i = 0; i < 4; ++i) box_add(own, at(24 * size_t(i)), at(24 * size_t(i) + 8), at(24 * size_t(i) + 16));
+      for (int i = 0; i < 4; ++i) regen_box_add(own, at(24 * size_t(i)), at(24 * size_t(i) + 8), at(24 * size_t(i) + 16));
       ok = true;
       break;
     default:
@@ -924,7 +916,7 @@ bool entity_box(TkDrawing* drawing, const TkEntityHeader& h, const TkEntityData&
         // the diameter of its circle.
         pad += b <= 1 ? b * chord / 2 : chord * (1 + b * b) / (2 * b);
       }
-      box_add(own, xy[2 * i], xy[2 * i + 1], z, pad);
+      regen_box_add(own, xy[2 * i], xy[2 * i + 1], z, pad);
     }
   }
   if (!ok) return false;
@@ -933,8 +925,8 @@ bool entity_box(TkDrawing* drawing, const TkEntityHeader& h, const TkEntityData&
     own[2] = std::fmin(own[2], own[2] + h.thickness);
     own[5] = std::fmax(own[5], own[5] + h.thickness);
   }
-  box_add(box, own[0], own[1], own[2]);
-  box_add(box, own[3], own[4], own[5]);
+  regen_box_add(box, own[0], own[1], own[2]);
+  regen_box_add(box, own[3], own[4], own[5]);
   return true;
 }
 
@@ -1030,8 +1022,8 @@ bool place_cells(const TkEntityData& d, const double inner[6], double box[6]) {
       array_cell(ins, scale, at(56), at(72), at(64), row, col, cell);
       box_through(inner, cell, placed);
       if (!box_finite(placed)) return false;
-      box_add(box, placed[0], placed[1], placed[2]);
-      box_add(box, placed[3], placed[4], placed[5]);
+      regen_box_add(box, placed[0], placed[1], placed[2]);
+      regen_box_add(box, placed[3], placed[4], placed[5]);
     }
   return true;
 }
@@ -1094,7 +1086,7 @@ const BlockMeasure* measure_block(Measuring& m, TkList* blist, int depth) {
       if (std::isfinite(bulge) && std::fabs(bulge) >= 5e-05) ok = false;
       const double w = std::fmax(polyline_width, std::fmax(std::fabs(tk_data_get<double>(d, 32)),
                                                            std::fabs(tk_data_get<double>(d, 40))));
-      box_add(polyline_part->box, tk_data_get<double>(d, 0), tk_data_get<double>(d, 8),
+      regen_box_add(polyline_part->box, tk_data_get<double>(d, 0), tk_data_get<double>(d, 8),
               tk_data_get<double>(d, 16), w / 2);
       continue;
     }
@@ -1194,8 +1186,8 @@ const BlockMeasure* measure_block(Measuring& m, TkList* blist, int depth) {
     if (!measured) b.approximate = true;
     if (own[0] > own[3]) continue;
     Part& part = on_zero ? b.zero : b.own;
-    box_add(part.box, own[0], own[1], own[2]);
-    box_add(part.box, own[3], own[4], own[5]);
+    regen_box_add(part.box, own[0], own[1], own[2]);
+    regen_box_add(part.box, own[3], own[4], own[5]);
     add_weight(part.weights, h->lineweight, on_zero, layer);
     Pick colour = colour_pick(h->colour, on_zero, layer);
     if (kind == TK_ATTRIB && (h->colour == 0 || (h->colour == 256 && raw_zero))) colour = last_insert.colour;
@@ -1239,8 +1231,8 @@ Shown shown_by(const BlockMeasure& b, const TkLayerRecord& insert_layer, int16_t
   std::memcpy(s.box, b.own.box, sizeof s.box);
   const bool zero_shown = insert_layer.color >= 0;
   if (zero_shown && b.zero.box[0] <= b.zero.box[3]) {
-    box_add(s.box, b.zero.box[0], b.zero.box[1], b.zero.box[2]);
-    box_add(s.box, b.zero.box[3], b.zero.box[4], b.zero.box[5]);
+    regen_box_add(s.box, b.zero.box[0], b.zero.box[1], b.zero.box[2]);
+    regen_box_add(s.box, b.zero.box[3], b.zero.box[4], b.zero.box[5]);
   }
   const Pick last = zero_shown ? b.last_all : b.last_own;
   s.colour = last.by == kByValue ? last.value : last.by == kByBlock ? colour

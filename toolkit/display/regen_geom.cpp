@@ -51,3 +51,12 @@ double regen_angle_at(const double a[3], const double b[3], const double c[3]) {
   double cs = (u[0] * w[0] + u[1] * w[1]) / (lu * lw);
   return std::acos(std::fmax(-1.0, std::fmin(1.0, cs)));
 }
+
+void regen_box_add(double box[6], double x, double y, double z, double pad) {
+  box[0] = std::fmin(box[0], x - pad);
+  box[1] = std::fmin(box[1], y - pad);
+  box[2] = std::fmin(box[2], z);
+  box[3] = std::fmax(box[3], x + pad);
+  box[4] = std::fmax(box[4], y + pad);
+  box[5] = std::fmax(box[5], z);
+}

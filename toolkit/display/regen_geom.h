@@ -1,5 +1,6 @@
 // The plane geometry the wide pieces of polylines and of linetype dashes share: how sharply a
-// run turns at a corner, where two side lines meet at its mitre, and whether two edges cross.
+// run turns at a corner, where two side lines meet at its mitre, and whether two edges cross;
+// and the box (xmin, ymin, zmin, xmax, ymax, zmax) the measures of blocks and hatches widen.
 // Internal to display generation.
 #pragma once
 
@@ -15,3 +16,5 @@ bool segment_intersect(const double p0[3], const double p1[3], const double q0[3
 // The angle at b between the directions to a and to c in the plane, 0 to pi (pi straight on; pi
 // also when a or c lies on b).
 double regen_angle_at(const double a[3], const double b[3], const double c[3]);
+// Widens the box by the point (x, y, z), and by pad about it in the plane.
+void regen_box_add(double box[6], double x, double y, double z, double pad = 0);

@@ -13,6 +13,7 @@
 #include "toolkit/core/blob.h"
 #include "toolkit/core/matrix.h"
 #include "toolkit/display/regen.h"
+#include "toolkit/display/regen_geom.h"
 #include "toolkit/display/vec_output.h"
 
 namespace {
@@ -754,15 +755,6 @@ int16_t hatch_fill_display(TkDrawing* drawing, const TkEntityData* data,
 
 namespace {
 
-void widen(double box[6], double x, double y, double z, double pad = 0) {
-  box[0] = std::fmin(box[0], x - pad);
-  box[1] = std::fmin(box[1], y - pad);
-  box[2] = std::fmin(box[2], z);
-  box[3] = std::fmax(box[3], x + pad);
-  box[4] = std::fmax(box[4], y + pad);
-  box[5] = std::fmax(box[5], z);
-}
-
 // How far an arc of the bulge from a to (x, y) reaches from a: no further than its chord
 // while it is at most a half circle, else than its circle's diameter.
 double arc_reach(const double a[2], double x, double y, double bulge) {
@@ -779,8 +771,8 @@ bool edges_box(BlobIn& in, double box[6], double z) {
     switch (type) {
       case 1: {
         const double x0 = in.real(), y0 = in.real(), x1 = in.real(), y1 = in.real();
-        widen(box, x0, y0, z);
-        widen(box, x1, y1, z);
+        regen_box_add(box, x0, y0, z);
+        regen_box_add(box, x1, y1, z);
         break;
       }
       case 2: {
@@ -788,7 +780,7 @@ bool edges_box(BlobIn& in, double box[6], double z) {
         in.real();
         in.real();
         in.get<int16_t>();
-        widen(box, cx, cy, z, std::fabs(r));
+        regen_box_add(box, cx, cy, z, std::fabs(r));
         break;
       }
       case 3: {
@@ -797,7 +789,7 @@ bool edges_box(BlobIn& in, double box[6], double z) {
         in.real();
         in.real();
         in.get<int16_t>();
-        widen(box, cx, cy, z, std::hypot(ax, ay) * std::fmax(1.0, std::fabs(ratio)));
+        regen_box_add(box, cx, cy, z, std::hypot(ax, ay) * std::fmax(1.0, std::fabs(ratio)));
         break;
       }
       case 4: {
@@ -810,7 +802,7 @@ bool edges_box(BlobIn& in, double box[6], double z) {
         for (uint32_t j = 0; in.ok && j < controls; ++j) {
           const double x = in.real(), y = in.real();
           if (rational && !(in.get<double>() > 0)) return false;
-          widen(box, x, y, z);
+          regen_box_add(box, x, y, z);
         }
         break;
       }
@@ -835,14 +827,14 @@ bool polyline_box(BlobIn& in, double box[6], double z) {
       first[0] = x;
       first[1] = y;
     }
-    if (i > 0 && last_bulge > 0) widen(box, last[0], last[1], z, arc_reach(last, x, y, last_bulge));
-    widen(box, x, y, z);
+    if (i > 0 && last_bulge > 0) regen_box_add(box, last[0], last[1], z, arc_reach(last, x, y, last_bulge));
+    regen_box_add(box, x, y, z);
     last[0] = x;
     last[1] = y;
     last_bulge = bulge;
   }
   // The closing side may be an arc too.
-  if (n > 1 && last_bulge > 0) widen(box, last[0], last[1], z, arc_reach(last, first[0], first[1], last_bulge));
+  if (n > 1 && last_bulge > 0) regen_box_add(box, last[0], last[1], z, arc_reach(last, first[0], first[1], last_bulge));
   return in.ok;
 }
 
