@@ -638,11 +638,28 @@ bool WriteTable(const std::string& path, int count, int variant_and_names) {
   return Finish(f);
 }
 
-// A release 10 DWG file whose one block, a line, is followed by erased records of the least
-// length (8 bytes, their fields gone) up to about `count` KB: what an editor leaves behind a
-// block it shortened. Its one entity inserts it.
-bool WriteErasedAfterBlock(const std::string& path, int count, int) {
-  std::vector<uint8_t> out(1310, 0);  // the release's header, its variables left at zero
+// A record of a release 10 DWG file: kind, flags, length, layer, options, then `more` and the
+// fields (doubles).
+void PutR10Record(std::vector<uint8_t>& to, uint8_t kind, const std::vector<double>& fields,
+                  const std::vector<uint8_t>& more = {}) {
+  const size_t at = to.size();
+  to.insert(to.end(), {kind, 0, 0, 0, 0, 0, 0, 0});
+  to.insert(to.end(), more.begin(), more.end());
+  for (double v : fields) {
+    uint8_t raw[8];
+    std::memcpy(raw, &v, 8);
+    to.insert(to.end(), raw, raw + 8);
+  }
+  const size_t length = to.size() - at;
+  to[at + 2] = uint8_t(length);
+  to[at + 3] = uint8_t(length >> 8);
+}
+
+// A release 10 DWG file of the entity records `entities` and the blocks `blocks` (name, records
+// from BLOCK to ENDBLK), its header variables left at zero and its other tables empty.
+bool WriteR10(const std::string& path, const std::vector<uint8_t>& entities,
+              const std::vector<std::pair<std::string, std::vector<uint8_t>>>& blocks) {
+  std::vector<uint8_t> out(1310, 0);  // the release's header
   auto put16 = [&](size_t at, uint32_t v) {
     out[at] = uint8_t(v);
     out[at + 1] = uint8_t(v >> 8);
@@ -652,53 +669,78 @@ bool WriteErasedAfterBlock(const std::string& path, int count, int) {
   };
   std::memcpy(out.data(), "AC1006", 6);
   put16(17, 0x81);
-  // A record: kind, flags, length, layer, options, then its fields (doubles).
-  auto record = [](std::vector<uint8_t>& to, uint8_t kind, const std::vector<double>& fields,
-                   const std::vector<uint8_t>& more = {}) {
-    const size_t at = to.size();
-    to.insert(to.end(), {kind, 0, 0, 0, 0, 0, 0, 0});
-    to.insert(to.end(), more.begin(), more.end());
-    for (double v : fields) {
-      uint8_t raw[8];
-      std::memcpy(raw, &v, 8);
-      to.insert(to.end(), raw, raw + 8);
-    }
-    const size_t length = to.size() - at;
-    to[at + 2] = uint8_t(length);
-    to[at + 3] = uint8_t(length >> 8);
-  };
   const uint32_t entities_start = uint32_t(out.size());
-  record(out, 14, {0, 0}, {0, 0});  // INSERT of block 0 at the origin
+  out.insert(out.end(), entities.begin(), entities.end());
   const uint32_t entities_end = uint32_t(out.size());
-  std::vector<uint8_t> blocks;
-  record(blocks, 12, {0, 0});  // BLOCK
-  record(blocks, 1, {0, 0, 0, 1, 1, 0});
-  record(blocks, 13, {});  // ENDBLK
-  while (blocks.size() < size_t(count) * 1024) record(blocks, 1 | 0x80, {});
-  // The tables of the release: the block table's one record, the others empty.
+  // The block table: a record a block, with the block's offset in the blocks section.
   static const size_t descriptors[] = {44, 54, 64, 74, 84, 1007, 1280};
   static const uint16_t sizes[] = {37, 37, 194, 187, 149, 105, 249};
   const uint32_t block_table = uint32_t(out.size());
-  out.push_back(0);
-  const char name[32] = "PART";
-  out.insert(out.end(), name, name + 32);
-  out.insert(out.end(), {0, 0, 0, 0x40});  // the block's offset in its section: 0
+  std::vector<uint8_t> section;
+  for (const auto& block : blocks) {
+    out.push_back(0);
+    char name[32] = {};
+    std::memcpy(name, block.first.data(), std::min<size_t>(block.first.size(), 31));
+    out.insert(out.end(), name, name + 32);
+    const uint32_t offset = uint32_t(section.size());
+    out.insert(out.end(), {uint8_t(offset), uint8_t(offset >> 8), uint8_t(offset >> 16),
+                           uint8_t((offset >> 24) | 0x40)});
+    section.insert(section.end(), block.second.begin(), block.second.end());
+  }
   for (int t = 0; t < 7; ++t) {
     put16(descriptors[t], sizes[t]);
-    put32(descriptors[t] + 2, t == 0 ? 1 : 0);
+    put32(descriptors[t] + 2, t == 0 ? uint32_t(blocks.size()) : 0);
     put32(descriptors[t] + 6, t == 0 ? block_table : uint32_t(out.size()));
   }
   const uint32_t blocks_start = uint32_t(out.size());
-  out.insert(out.end(), blocks.begin(), blocks.end());
+  out.insert(out.end(), section.begin(), section.end());
   put32(20, entities_start);
   put32(24, entities_end);
   put32(28, blocks_start);
-  put32(32, uint32_t(blocks.size()) | 0x40000000u);
+  put32(32, uint32_t(section.size()) | 0x40000000u);
   put32(36, uint32_t(out.size()));
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
   return std::fclose(f) == 0 && written;
+}
+
+// A release 10 DWG file whose one block, a line, is followed by erased records of the least
+// length (8 bytes, their fields gone) up to about `count` KB: what an editor leaves behind a
+// block it shortened. Its one entity inserts it.
+bool WriteErasedAfterBlock(const std::string& path, int count, int) {
+  std::vector<uint8_t> entities;
+  PutR10Record(entities, 14, {0, 0}, {0, 0});  // INSERT of block 0 at the origin
+  std::vector<uint8_t> block;
+  PutR10Record(block, 12, {0, 0});  // BLOCK
+  PutR10Record(block, 1, {0, 0, 0, 1, 1, 0});
+  PutR10Record(block, 13, {});  // ENDBLK
+  while (block.size() < size_t(count) * 1024) PutR10Record(block, 1 | 0x80, {});
+  return WriteR10(path, entities, {{"PART", block}});
+}
+
+// A sheet in a release 10 DWG file: `count` insertions side by side on a grid, of `variant`
+// blocks of a few lines each (a frame, its diagonals and a mark), as a sheet of symbols is.
+bool WriteInsertSheet(const std::string& path, int count, int variant) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> blocks;
+  for (int b = 0; b < variant; ++b) {
+    std::vector<uint8_t> block;
+    PutR10Record(block, 12, {0, 0});  // BLOCK
+    const double w = 1.0 + 0.05 * b, h = 0.8;
+    const double lines[7][4] = {{0, 0, w, 0}, {w, 0, w, h}, {w, h, 0, h}, {0, h, 0, 0},
+                                {0, 0, w, h}, {0, h, w, 0}, {0.1 * b, 0.1, 0.1 * b, 0.3}};
+    for (const auto& l : lines) PutR10Record(block, 1, {l[0], l[1], 0, l[2], l[3], 0});
+    PutR10Record(block, 13, {});  // ENDBLK
+    blocks.emplace_back("SYMBOL" + std::to_string(b), block);
+  }
+  std::vector<uint8_t> entities;
+  const int across = std::max(1, int(std::sqrt(double(count))));
+  for (int i = 0; i < count; ++i) {
+    const uint16_t b = uint16_t(i % variant);
+    PutR10Record(entities, 14, {2.5 * (i % across), 1.5 * (i / across)},
+                 {uint8_t(b), uint8_t(b >> 8)});
+  }
+  return WriteR10(path, entities, blocks);
 }
 
 }  // namespace
@@ -745,6 +787,7 @@ std::vector<SlowInput> SlowInputs() {
       {"layers_40000_one_times33_hash.dxf", &WriteTable, 40000, 20},
       {"dwg_r10_erased_after_block_1mb.dwg", &WriteErasedAfterBlock, 1024, 0},
       {"dwg_r10_erased_after_block_4mb.dwg", &WriteErasedAfterBlock, 4300, 0},
+      {"dwg_r10_sheet_of_40000_inserts.dwg", &WriteInsertSheet, 40000, 40},
       {"small_fills_10000_hatches.dxf", &WriteSmallFills, 10000, 0},
       {"small_fills_10000_inserts.dxf", &WriteSmallFills, 10000, 1},
       {"truetype_texts_1000.dxf", &WriteTrueTypeTexts, 1000, 0},

@@ -2,10 +2,13 @@
 // (tests/support/SlowInputs.h), each opened and drawn by the program in a process of its own, so
 // that its figures are its own: the processor time of the open and the first paint, and of a
 // whole redraw after it (the view drawn anew from the drawing, as a zoom out, a print or a second
-// window draw it; and of the process in all, start-up included), the process's peak memory, and every message the program
-// gave the user (a message box is printed and answered instead of waiting for a person). A file
-// still busy after two minutes is stopped and reported so.
-// The figures the program is held to: 2 s of processor time beyond start-up and 512 MB a file.
+// window draw it; and of the process in all, start-up included), then of the steps a user takes
+// next, each with its paint: a zoom in to the middle quarter, a pan by the scroll bar's page and
+// the zoom back out; the process's peak memory, and every message the program gave the user (a
+// message box is printed and answered instead of waiting for a person). A file still busy after
+// two minutes is stopped and reported so.
+// The figures the program is held to: 2 s of processor time beyond start-up for the open, first
+// paint and whole redraw, 2 s for each step, and 512 MB a file.
 //   slow_inputs_bench [NAME...]   (no NAME: every input; a NAME picks the inputs it is part of)
 #include <windows.h>
 
@@ -20,6 +23,7 @@
 #include "VLRView.h"
 #include "tests/app/win32/BenchApp.h"
 #include "toolkit/core/display_state.h"
+#include "toolkit/display/regen.h"
 #include "vector/Dwg.h"
 
 namespace {
@@ -27,6 +31,18 @@ namespace {
 using vvtest::CBenchApp;
 using vvtest::CpuNow;
 using vvtest::Pump;
+
+// The processor time of a step the user takes and of the paint it asks for; says whether the
+// view was drawn anew from the drawing rather than replayed from the lists.
+template <typename Step>
+void TimeStep(const char* name, CView* view, Step step) {
+  tk_regen.entities_done = -1;  // a regeneration counts the entities it reads
+  const double start = CpuNow();
+  step();
+  view->UpdateWindow();
+  std::printf("  %s: %.0f ms of processor time%s\n", name, CpuNow() - start,
+              tk_regen.entities_done != -1 ? " (drawn anew)" : " (replayed)");
+}
 
 // In the child: the program opens and paints the file, and is given the time to show what it
 // posted after the paint.
@@ -66,6 +82,17 @@ int RunOne(const char* path) {
               view ? "opened and drawn" : "not opened", opened - start, painted - opened,
               painted - start, CpuNow(), redrawn - before_redraw, memory.PeakWorkingSetSize / 1048576.0,
               memory.PeakPagefileUsage / 1048576.0);
+  std::fflush(stdout);
+  if (vlr && vlr->IsVector()) {
+    auto* vlrView = static_cast<CVLRView*>(view);
+    const CRect e = vlrView->GetExtent();
+    const CRect quarter(e.left + e.Width() * 3 / 8, e.top + e.Height() * 3 / 8,
+                        e.left + e.Width() * 5 / 8, e.top + e.Height() * 5 / 8);
+    TimeStep("zoom in by 4", view, [&] { vlrView->ZoomTo(quarter); });
+    TimeStep("pan by a page", view, [&] { view->SendMessage(WM_HSCROLL, SB_PAGEDOWN, 0); });
+    TimeStep("zoom back out", view, [&] { vlrView->ZoomOut(); });
+    Pump(100);
+  }
   std::fflush(stdout);
   vvtest::DestroyTestDocApp(app);
   return 0;
