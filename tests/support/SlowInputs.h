@@ -8,8 +8,8 @@
 // MINSERTs of up to a million cells at ordinary spacing or at places that overflow, four MINSERTs
 // nested, and a MINSERT of a million cells of a text; tables of tens
 // of thousands of layers, linetypes or blocks (also of names made to share one value of a fixed
-// hash), and an old DWG with megabytes of erased records
-// behind a block's end; drawings of many fills, each cheap or each within what one fill may
+// hash), an old DWG with megabytes of erased records behind a block's end and one of a sheet
+// of 40,000 insertions of small blocks; drawings of many fills, each cheap or each within what one fill may
 // cost, that together cost the device more than a redraw: 10,000 small triangles (hatches, or
 // insertions of one hatched block), a sheet of TrueType texts, sixty self-crossing hatches, an
 // HP-GL plot of 150 random polygons, 60,000 concentric wedges in two pens or each off the

@@ -159,7 +159,7 @@ int16_t regen_drawing(TkDrawing* drawing) {
   if (cb->progress) cb->progress(0, user);
   if (state->recording) {
     vec_install_default_output(drawing);
-    vec_discard_display_lists(drawing);
+    vec_discard_display_lists_to_record(drawing);
     vec_begin_recording(drawing);
   }
   // The layout's plot settings, and its plot style table when they name one; a table that

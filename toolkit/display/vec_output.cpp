@@ -66,7 +66,8 @@ const uint8_t kReplayOrder[TK_VEC_NODES] = {
     75, 46, 38, 39, 47, 79, 55, 63, 62, 54, 78, 53, 61, 60, 52, 74, 44, 36, 37, 45, 82, 73,
     42, 34, 35, 43, 77, 51, 59, 58, 50, 76, 49, 57, 56, 48, 72, 40, 32, 33, 41};
 
-void free_chunks(TkVecOutput* o);
+void free_chunks(TkVecOutput* o, bool keep);
+void free_spare_slabs(TkVecOutput* o);
 
 // Registers the display lists with the display state when this module is linked
 // in.
@@ -77,7 +78,8 @@ struct HookInstaller {
     tk_display_output_hooks.release = [](TkDisplayState* s) {
       if (!s || !s->vec) return;
       if (g_active == s->vec) g_active = nullptr;
-      free_chunks(s->vec);
+      free_chunks(s->vec, false);
+      free_spare_slabs(s->vec);
       image_free_pictures(s->vec->pictures);
       mem_free(s->vec);
       s->vec = nullptr;
@@ -119,6 +121,7 @@ constexpr uint32_t kSlabDoublings = 6;
 // The chunks follow the link, aligned as a chunk.
 struct TkVecSlab {
   TkVecSlab* next;
+  uint32_t chunks;
 };
 
 namespace {
@@ -128,31 +131,53 @@ constexpr size_t kSlabHead =
 
 TkVecChunk* take_chunk(TkVecOutput* o) {
   if (!o->slab_left) {
-    const uint32_t chunks = kFirstSlabChunks << std::min(o->slab_count, kSlabDoublings);
-    const size_t bytes = kSlabHead + size_t(chunks) * sizeof(TkVecChunk);
-    auto* slab = static_cast<TkVecSlab*>(mem_alloc(bytes));
-    if (!slab) return nullptr;
-    mem_fill_ahead(slab, bytes);
+    TkVecSlab* slab = o->spare;
+    if (slab) {
+      o->spare = slab->next;
+    } else {
+      const uint32_t chunks = kFirstSlabChunks << std::min(o->slab_count, kSlabDoublings);
+      const size_t bytes = kSlabHead + size_t(chunks) * sizeof(TkVecChunk);
+      slab = static_cast<TkVecSlab*>(mem_alloc(bytes));
+      if (!slab) return nullptr;
+      mem_fill_ahead(slab, bytes);
+      slab->chunks = chunks;
+    }
     slab->next = o->slabs;
     o->slabs = slab;
     ++o->slab_count;
     o->slab_next = reinterpret_cast<TkVecChunk*>(reinterpret_cast<uint8_t*>(slab) + kSlabHead);
-    o->slab_left = chunks;
+    o->slab_left = slab->chunks;
   }
   --o->slab_left;
   return o->slab_next++;
 }
 
-// Every node's chunks go, with the slabs they were carved from.
-void free_chunks(TkVecOutput* o) {
+// Every node's chunks go, and the slabs they were carved from; with keep, the slabs stay for the
+// recording pass that discards the lists to record them anew: memory the process has written
+// before costs nothing to write again, where each fresh page costs a fault, dear in a virtual
+// machine.
+void free_chunks(TkVecOutput* o, bool keep) {
   while (TkVecSlab* slab = o->slabs) {
     o->slabs = slab->next;
-    mem_free(slab);
+    if (keep) {
+      slab->next = o->spare;
+      o->spare = slab;
+    } else {
+      mem_free(slab);
+    }
   }
   o->slab_next = nullptr;
   o->slab_left = 0;
   o->slab_count = 0;
   for (TkVecNode& n : o->nodes) n.first = nullptr;
+}
+
+// The slabs kept and not taken again go back, at the end of the recording pass.
+void free_spare_slabs(TkVecOutput* o) {
+  while (TkVecSlab* slab = o->spare) {
+    o->spare = slab->next;
+    mem_free(slab);
+  }
 }
 
 TkVecChunk* fresh_chunk(TkVecNode& n) {
@@ -529,7 +554,7 @@ void give_recording_up(TkVecOutput* o) {
   o->watching = 0;
   o->overran = 1;
   o->list_bytes = 0;
-  free_chunks(o);
+  free_chunks(o, false);
   for (TkVecNode& n : o->nodes) {
     n.last = nullptr;
     n.size = 0;
@@ -1568,11 +1593,19 @@ void vec_reset_segments(TkDrawing* drawing) {
 void vec_free_display_lists(TkDrawing* drawing) {
   TkVecOutput* o = drawing && drawing->display ? drawing->display->vec : nullptr;
   if (!o) return;
-  free_chunks(o);
+  free_chunks(o, false);
+  free_spare_slabs(o);
 }
 
 void vec_discard_display_lists(TkDrawing* drawing) {
   vec_free_display_lists(drawing);
+  vec_reset_segments(drawing);
+  if (drawing && drawing->display) drawing->display->lists_valid = 0;
+}
+
+void vec_discard_display_lists_to_record(TkDrawing* drawing) {
+  TkVecOutput* o = drawing && drawing->display ? drawing->display->vec : nullptr;
+  if (o) free_chunks(o, true);
   vec_reset_segments(drawing);
   if (drawing && drawing->display) drawing->display->lists_valid = 0;
 }
@@ -1582,6 +1615,7 @@ void vec_close_display_lists(TkDrawing* drawing) {
   // recording that could not grow a list is not complete.
   TkVecOutput* o = drawing && drawing->display ? drawing->display->vec : nullptr;
   if (o && o->failed) vec_discard_display_lists(drawing);
+  if (o) free_spare_slabs(o);
 }
 
 uint64_t vec_list_bytes(const TkDrawing* drawing) {

@@ -97,6 +97,9 @@ struct TkVecOutput {
   // Where the nodes' chunks come from: slabs of growing size (owned), freed all together with
   // the lists, and the chunks of the newest not handed out yet.
   TkVecSlab* slabs;
+  // Slabs of lists let go, kept until the recording pass under way ends for it to fill again
+  // (owned).
+  TkVecSlab* spare;
   TkVecChunk* slab_next;
   uint32_t slab_left;
   uint32_t slab_count;
@@ -158,6 +161,11 @@ void vec_begin_recording(TkDrawing* drawing);
 void vec_reset_segments(TkDrawing* drawing);
 void vec_free_display_lists(TkDrawing* drawing);
 void vec_discard_display_lists(TkDrawing* drawing);
+// As vec_discard_display_lists, at the start of a recording pass: the lists' memory stays for the
+// pass to fill again.
+void vec_discard_display_lists_to_record(TkDrawing* drawing);
+// At the end of a recording pass: an incomplete recording goes, and so does the memory of the
+// lists discarded before it that it did not fill again.
 void vec_close_display_lists(TkDrawing* drawing);
 // Redraws the current view from the lists; 1, 0 when memory failed.
 int16_t vec_replay(TkDrawing* drawing);

@@ -224,6 +224,50 @@ TEST_F(VecTest, MemoryOfferedAheadOfTheListsIsWholeAndUnwritten) {
   EXPECT_EQ(replay, plain);
 }
 
+// A view drawn anew from the drawing (the lists invalid) records into the memory of the lists it
+// discards: none is fresh (each fresh page is a fault, dear in a virtual machine), and what it
+// draws and records is what the first recording did. A smaller recording lets go of the memory
+// it did not fill again.
+TEST_F(VecTest, ARecordingDrawnAgainFillsTheMemoryOfTheListsBefore) {
+  add_many_short_lines();
+  TkHostLayer layer{};
+  layer.alloc = core_test::counting_alloc;
+  layer.free = core_test::counting_free;
+  layer.fill_ahead = scribble_ahead;
+  tk_set_host_layer(&layer);
+  tk_display_set_recording(d, 1);
+  g_offered = 0;
+  ASSERT_GT(draw(), 0);
+  const uint64_t bytes = vec_list_bytes(d);
+  EXPECT_GE(g_offered, bytes);
+  const std::set<Segment> first = segments();
+  const long held = core_test::counts.live;
+
+  tk_display_invalidate(d);
+  g_offered = 0;
+  const int read = draw();
+  const std::set<Segment> again = segments();
+  const long held_again = core_test::counts.live;
+  EXPECT_EQ(draw(), 0) << "a replay";
+  const std::set<Segment> replay = segments();
+
+  tk_display_invalidate(d);
+  set_view(3, 3, 6);
+  const int corner = draw();
+  const uint64_t corner_bytes = vec_list_bytes(d);
+  const long held_corner = core_test::counts.live;
+  layer.fill_ahead = nullptr;
+  tk_set_host_layer(&layer);
+  EXPECT_GT(read, 0);
+  EXPECT_EQ(g_offered, 0u);
+  EXPECT_EQ(held_again, held);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(replay, first);
+  EXPECT_GT(corner, 0);
+  EXPECT_LT(corner_bytes, bytes / 4);
+  EXPECT_LT(held_corner, held);
+}
+
 TEST_F(VecTest, RecordingDrawsWhatDirectOutputDrawsWithinAUnit) {
   ASSERT_GT(draw(), 0);
   const std::set<Segment> direct = segments();
