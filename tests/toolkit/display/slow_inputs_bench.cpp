@@ -2,9 +2,9 @@
 // each is written into a temporary folder and taken, in a process of its own so that its peak
 // memory is its own, along the renderer's part of the program's open: the file read (an HP-GL
 // plot converted as the program converts it), an extents pass, the pass that records the display
-// lists over the view of what that found, and the lists' replay. Prints per file the processor
-// time of each step and in all, the process's peak resident size, and whether the pass ended at
-// its bound ("too complex"), with the work it counted and the fills it drew row by row.
+// lists over the view of what that found, and the lists' replay; then a whole redraw (the lists
+// recorded anew and replayed). Prints per file the processor time of each step and in all, the
+// process's peak resident size, and whether the pass ended at its bound ("too complex"), with the work it counted and the fills it drew row by row.
 // The figures the program is held to: 2 s of processor time and 512 MB a file.
 //   slow_inputs_bench [NAME...]   (no NAME: every input; a NAME picks the inputs it is part of)
 #include <sys/resource.h>
@@ -84,14 +84,23 @@ int run_one(const std::string& path) {
   g_segments = g_fills = 0;  // the recorder hands over what it records as well
   vec_replay(d);
   const double t4 = cpu_ms();
+  const uint64_t segments = g_segments, fills = g_fills;
+  // The whole view drawn again from the drawing, as the program draws it when what it shows
+  // changed: the lists recorded anew.
+  tk_display_invalidate(d);
+  vec_set_extents_pass(d, 1);
+  regen_drawing(d);
+  vec_set_extents_pass(d, 0);
+  vec_replay(d);
+  const double t5 = cpu_ms();
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   std::printf("  open %.0f ms, extents pass %.0f ms, recording pass %.0f ms, replay %.0f ms: "
-              "%.0f ms of processor time, peak %.0f MB%s\n"
+              "%.0f ms of processor time; whole redraw %.0f ms; peak %.0f MB%s\n"
               "  work %.1f million units, %u fills by rows, %llu segments and %llu fills replayed%s\n",
-              t1 - t0, t2 - t1, t3 - t2, t4 - t3, t4 - t0, u.ru_maxrss / 1024.0,
+              t1 - t0, t2 - t1, t3 - t2, t4 - t3, t4 - t0, t5 - t4, u.ru_maxrss / 1024.0,
               too_complex ? "; too complex (told)" : "", work / 1e6, by_rows,
-              (unsigned long long)g_segments, (unsigned long long)g_fills,
+              (unsigned long long)segments, (unsigned long long)fills,
               done ? "" : "; the pass failed");
   tk_close_drawing(d);
   return 0;
