@@ -44,6 +44,11 @@ const int kFileOpenBufferSize = 8192;
 const int kGatheredBoxesShown = 5;
 // The images the imaging library holds at once; an open past them fails.
 const int kImagesAtOnce = 256;
+// The drawings the program holds at once. Each open drawing keeps its frame and its view with
+// their menus, four of the USER objects of which Windows gives a process 10,000; what is left
+// stays for the pictures' windows and the program's own windows and dialogs. Past the quota an
+// open fails for want of a window.
+const int kDrawingsAtOnce = 2000;
 // The names of no file that the list's closing message quotes.
 const int kMissingNamesShown = 5;
 // How long one step of a list goes on past names of no file before it lets the program answer.
@@ -488,6 +493,8 @@ void CVLRApp::RunShellListStep() {
     m_bListChecked = true;
     CheckListImages();
     if (!IsShellListRunning()) return;  // stopped while the message stood
+    CheckListDrawings();
+    if (!IsShellListRunning()) return;
   }
   const DWORD start = ::GetTickCount();
   while (!m_strPendingOpen.IsEmpty()) {
@@ -567,17 +574,41 @@ void CVLRApp::ShowListProgress() {
 
 // The imaging library holds a fixed number of images; a list that holds more pictures than
 // there is room for is told so first, once, and only the pictures that fit are opened. Its other
-// files (drawings) open as they come. Files open already and names given twice take no room.
+// files (drawings) are counted against the drawings' room. Files open already and names given
+// twice take no room.
 void CVLRApp::CheckListImages() {
   int held = 0;
   for (CDocument* doc : OpenDocuments()) {
     CVLRDoc* vlr = dynamic_cast<CVLRDoc*>(doc);
     if (vlr && vlr->IsRaster()) ++held;
   }
-  const int room = std::max(0, kImagesAtOnce - held);
+  LeaveOutPastRoom(kImagesAtOnce, held, [](const CString& name) { return ImgGetFileFormat(name) >= 0; },
+                   IDS_OPEN_LIST_TOO_MANY_IMAGES);
+}
+
+// The same for the drawings: every file of the list that is there and is no picture takes a
+// drawing's room, as it will take a window. Names of no file take none: they are passed over and
+// told at the end.
+void CVLRApp::CheckListDrawings() {
+  int held = 0, names = 0;
+  for (CDocument* doc : OpenDocuments()) {
+    CVLRDoc* vlr = dynamic_cast<CVLRDoc*>(doc);
+    if (!vlr || !vlr->IsRaster()) ++held;
+  }
+  // A list no longer than the room cannot hold too many: it costs no look at its files.
+  for (const CString& name : SplitFileList(m_strPendingOpen))
+    if (!name.IsEmpty()) ++names;
+  if (names <= kDrawingsAtOnce - held) return;
+  LeaveOutPastRoom(kDrawingsAtOnce, held,
+                   [](const CString& name) { return !IsMissingFile(name) && ImgGetFileFormat(name) < 0; },
+                   IDS_OPEN_LIST_TOO_MANY_DRAWINGS);
+}
+
+void CVLRApp::LeaveOutPastRoom(int most, int held, bool (*takesRoom)(const CString&), UINT nFormatID) {
+  const int room = std::max(0, most - held);
   std::set<CString> seen;
   CString kept, firstLeft;
-  int pictures = 0, left = 0;
+  int listed = 0, left = 0;
   for (const CString& name : SplitFileList(m_strPendingOpen)) {
     if (name.IsEmpty()) continue;
     char full[MAX_PATH];
@@ -585,7 +616,7 @@ void CVLRApp::CheckListImages() {
     CString key = n > 0 && n < sizeof full ? CString(full) : name;
     key.MakeUpper();
     const bool fresh = seen.insert(key).second;
-    if (fresh && !FindOpenDocument(name) && ImgGetFileFormat(name) >= 0 && ++pictures > room) {
+    if (fresh && !FindOpenDocument(name) && takesRoom(name) && ++listed > room) {
       if (left++ == 0) firstLeft = name;
       continue;
     }
@@ -595,14 +626,14 @@ void CVLRApp::CheckListImages() {
   if (left == 0) return;
   m_strPendingOpen = kept;
   m_nListTotal -= left;
-  CString listed, fit, most, rest, text;
-  listed.Format("%d", pictures);
+  CString count, fit, all, rest, text;
+  count.Format("%d", listed);
   fit.Format("%d", room);
-  most.Format("%d", kImagesAtOnce);
+  all.Format("%d", most);
   rest.Format("%d", left);
   CString format;
-  format.LoadString(IDS_OPEN_LIST_TOO_MANY_IMAGES);
-  LPCSTR args[] = {listed, fit, most, rest, firstLeft};
+  format.LoadString(nFormatID);
+  LPCSTR args[] = {count, fit, all, rest, firstLeft};
   AfxFormatStrings(text, format, args, 5);
   // Said now, not gathered with the notices of the opens.
   const bool gathering = m_bGatheringBoxes;

@@ -121,8 +121,14 @@ class CVLRApp : public CWinApp {
   // list that comes while one runs joins it.
   void StartShellList(const CString& names);
   void ScheduleListStep();
-  // Drops the pictures the program could not hold from the list, with one message first.
+  // Drop the pictures, and the drawings, the program could not hold from the list, with one
+  // message first.
   void CheckListImages();
+  void CheckListDrawings();
+  // Leaves out of the list the files that takesRoom counts, past the room that most less held
+  // leaves, and says so with the format's text (what the list holds, the room, the most, how
+  // many are left out, the first of them).
+  void LeaveOutPastRoom(int most, int held, bool (*takesRoom)(const CString&), UINT nFormatID);
   void EndShellList(int notOpened);
   void ShowListProgress();
   void PrintFromShell(const DdePrintArgs& args);

@@ -484,8 +484,7 @@ void CDwg::CloseDrawing() {
 }
 
 CDwg::~CDwg() {
-  delete m_pCachedBitmap;
-  m_pCachedBitmap = nullptr;
+  ForgetCachedBitmap();
   CloseDrawing();
   // A print copy still open leaves the displayed drawing kept: it goes too.
   if (m_pKeptDrawing) {

@@ -216,6 +216,11 @@ class CDwg : public CObject {
     PassScope& operator=(const PassScope&) = delete;
   };
   void PaintDuringPass(CDC* dc, const RECT& drawingRect, const RECT& clientRect, CWnd* pView);
+  // The drawings that hold a cached bitmap, the one painted last at the end; at most
+  // kCachedBitmapsKept of them keep it.
+  static std::vector<CDwg*> s_bitmapHolders;
+  void KeepCachedBitmap(CBitmap* bitmap, const RECT& drawingRect, const RECT& clientRect);
+  void ForgetCachedBitmap();
   struct BusyScope {
     BusyScope() { ++s_nBusy; }
     ~BusyScope() { --s_nBusy; }

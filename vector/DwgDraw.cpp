@@ -92,8 +92,11 @@ void CDwg::InstallDisplayCallbacks() {
   tk_set_plot_style_path_callback(&DwgFindPlotStyleCallback);
   if (tk_display_callbacks)
     for (size_t i = 0; i < TK_COLOUR_MAP_SIZE; ++i) tk_display_callbacks->colour_map[i] = int16_t(i);
+  // The slots' pens and brushes live for a pass only (the pass makes them): an open drawing
+  // between paints holds none, where its 32 objects made a few hundred drawings open at once use
+  // up the process's GDI objects.
   DeletePens();
-  CreatePens();
+  m_slots.Reset();
 }
 
 void CDwg::ReinstallAndDraw() {
@@ -130,8 +133,7 @@ void CDwg::ReinstallAndDraw() {
 }
 
 void CDwg::DiscardCachedBitmap(BOOL clearPending) {
-  delete m_pCachedBitmap;
-  m_pCachedBitmap = nullptr;
+  ForgetCachedBitmap();
   if (clearPending && m_pDrawing) {
     tk_display_clear_pending(m_pDrawing);
     // What is drawn changed (layers, settings, the kind of view): the display lists go too.
@@ -143,6 +145,32 @@ void CDwg::DiscardCachedBitmap(BOOL clearPending) {
 
 int CDwg::s_nPasses = 0;
 std::vector<HWND> CDwg::s_repaintAfterPass;
+std::vector<CDwg*> CDwg::s_bitmapHolders;
+
+namespace {
+
+// A cached bitmap is the size of its view (3 to 8 MB for a maximised window): kept by every open
+// drawing, a list of a thousand drawings held gigabytes for pictures nobody sees behind the
+// window in front. The drawings painted last keep theirs; the others paint again from their
+// display lists when they are shown.
+const size_t kCachedBitmapsKept = 8;
+
+}  // namespace
+
+void CDwg::KeepCachedBitmap(CBitmap* bitmap, const RECT& drawingRect, const RECT& clientRect) {
+  ForgetCachedBitmap();
+  m_pCachedBitmap = bitmap;
+  m_rcCachedDrawing = drawingRect;
+  m_rcCachedClient = clientRect;
+  s_bitmapHolders.push_back(this);
+  while (s_bitmapHolders.size() > kCachedBitmapsKept) s_bitmapHolders.front()->ForgetCachedBitmap();
+}
+
+void CDwg::ForgetCachedBitmap() {
+  delete m_pCachedBitmap;
+  m_pCachedBitmap = nullptr;
+  s_bitmapHolders.erase(std::remove(s_bitmapHolders.begin(), s_bitmapHolders.end(), this), s_bitmapHolders.end());
+}
 
 CDwg::PassScope::~PassScope() {
   if (--s_nPasses > 0) return;
@@ -221,6 +249,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
     DiscardCachedBitmap(!sameDrawing);
   }
 
+  CreatePens();
   DwgDrawContext& c = g_dwgContext;
   c = DwgDrawContext();
   c.snap_reset = true;
@@ -379,9 +408,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   if (bitmap) {
     memory.SelectObject(oldBitmap);
     PaintCachedBitmap(dc, bitmap, drawingRect);
-    m_pCachedBitmap = bitmap;
-    m_rcCachedDrawing = drawingRect;
-    m_rcCachedClient = clientRect;
+    KeepCachedBitmap(bitmap, drawingRect, clientRect);
   }
   if (m_bExtentsPass) m_bExtentsListsUnlike = c.lists_unlike_paint;
   c = DwgDrawContext();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "DxfFile.h"
 #include "ProgramDriver.h"
 
 namespace {
@@ -369,6 +370,22 @@ std::string PictureList(const std::string& folder, const char* stem, int count) 
   return list;
 }
 
+// A list of count small drawings (one line each) in the folder, written the first time.
+std::string DrawingList(const std::string& folder, const char* stem, int count) {
+  std::string list = "#OPENFILE#|";
+  for (int i = 0; i < count; ++i) {
+    const std::string path = folder + stem + std::to_string(i) + ".dxf";
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      vvtest::DxfFile f(path);
+      f.HeaderR12(100.0, 100.0).EndSection();
+      f.Section("ENTITIES").Line(0.0, 0.0, 100.0, i % 100).EndSection();
+      EXPECT_TRUE(f.Close()) << path;
+    }
+    list += (i ? ";" : "") + path;
+  }
+  return list;
+}
+
 // A long list is answered at once and opens file after file in the background: meanwhile the
 // program answers another program's messages at once and the status bar says how far the list
 // is. The list held the program, and its client, until its last file had opened.
@@ -445,6 +462,47 @@ TEST_F(DdeShellTest, TooManyPicturesAreToldBeforeAnyOpens) {
   if (HWND stopped = Box(60000)) {
     vvdrive::Press(stopped, IDOK);
     vvdrive::WaitGone(stopped);
+  }
+  EXPECT_EQ(Box(500), nullptr) << "a second message";
+  CloseAll();
+}
+
+// A list of more drawings than the program can hold at once says so before the first of them
+// opens, in one message that names the first one left out, counting the drawings open already;
+// the rest then open. Past the room, each open failed for want of a window.
+TEST_F(DdeShellTest, TooManyDrawingsAreToldBeforeAnyOpens) {
+  const int kOpen = 2, kFiles = 2003;  // the program holds 2,000 drawings at once
+  EXPECT_TRUE(Execute(DrawingList(folder_, "open", kOpen), 120000));
+  ASSERT_TRUE(PumpUntil([] { return DocumentCount() == 2; }, 120000)) << DocumentCount();
+  EXPECT_EQ(Box(500), nullptr) << "a message: " << vvdrive::MessageText(Box(0));
+  EXPECT_TRUE(Execute(DrawingList(folder_, "many", kFiles), 120000));
+  HWND box = Box(60000);
+  ASSERT_NE(box, nullptr) << "no message; documents: " << DocumentCount();
+  const int atMessage = DocumentCount();
+  const std::string text = vvdrive::MessageText(box);
+  vvdrive::Press(box, IDOK);
+  vvdrive::WaitGone(box);
+  EXPECT_EQ(atMessage, kOpen) << "the message came after documents had opened: " << text;
+  EXPECT_NE(text.find("Too many drawings"), std::string::npos) << text;
+  EXPECT_NE(text.find(" 2003 drawings"), std::string::npos) << text;
+  EXPECT_NE(text.find(" 1998 more"), std::string::npos) << text;
+  EXPECT_NE(text.find(" 5 are not"), std::string::npos) << text;
+  EXPECT_NE(text.find(folder_ + "many1998.dxf"), std::string::npos) << text;
+  // The drawings that fit open; the list is stopped once some have, to keep the test short. An
+  // Esc that comes while a drawing is read stops that open first: Esc again until the stop is told.
+  ASSERT_TRUE(PumpUntil([] { return DocumentCount() >= kOpen + 3; }, 120000)) << DocumentCount();
+  HWND stopped = nullptr;
+  for (const DWORD start = GetTickCount(); !stopped && GetTickCount() - start < 60000;) {
+    PostMessageA(g_log.server, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    stopped = Box(2000);
+  }
+  if (stopped) {
+    const std::string stop = vvdrive::MessageText(stopped);
+    vvdrive::Press(stopped, IDOK);
+    vvdrive::WaitGone(stopped);
+    EXPECT_NE(stop.find(" of its 1998 files"), std::string::npos) << stop;
+  } else {
+    ADD_FAILURE() << "the stop was not told";
   }
   EXPECT_EQ(Box(500), nullptr) << "a second message";
   CloseAll();

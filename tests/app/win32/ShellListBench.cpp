@@ -75,10 +75,24 @@ double Now() {
   return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
 }
 
+// The document windows: the direct children of the document area, from one list of them. A walk
+// from sibling to sibling asks the other process once a window, and while the list opens its
+// windows change places under the walk: near 700 documents one walk counted twice the windows
+// there were.
 int CountChildren(HWND mdi) {
-  int n = 0;
-  for (HWND w = GetWindow(mdi, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) ++n;
-  return n;
+  struct Count {
+    HWND mdi;
+    int n;
+  } count = {mdi, 0};
+  EnumChildWindows(
+      mdi,
+      [](HWND w, LPARAM p) -> BOOL {
+        Count& c = *reinterpret_cast<Count*>(p);
+        if (GetParent(w) == c.mdi) ++c.n;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  return count.n;
 }
 
 void PostCommand(HWND client, const std::string& command) {

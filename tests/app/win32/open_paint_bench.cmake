@@ -41,3 +41,13 @@ if(VV_BUILD_TESTS AND WIN32)
   target_include_directories(shell_list_bench PRIVATE "${CMAKE_SOURCE_DIR}/tests/imaging" "${CMAKE_SOURCE_DIR}/tests/app")
   add_dependencies(shell_list_bench Vellview)
 endif()
+
+# What each open drawing holds of the process's limited resources (GDI and USER objects by the
+# headroom left, windows, handles, memory), every few hundred drawings; run by hand under Wine.
+if(VV_BUILD_TESTS AND WIN32)
+  add_executable(many_drawings_bench ManyDrawingsBench.cpp $<TARGET_OBJECTS:app_rc> $<TARGET_OBJECTS:app_toolkit_rc>)
+  target_link_libraries(many_drawings_bench PRIVATE app_win vv_test_support psapi)
+  target_include_directories(many_drawings_bench PRIVATE "${CMAKE_SOURCE_DIR}/tests/app")
+  add_custom_command(TARGET many_drawings_bench POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:many_drawings_bench>)
+endif()

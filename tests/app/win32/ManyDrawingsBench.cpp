@@ -1,0 +1,155 @@
+// Benchmark under Wine, run by hand: what each open drawing holds of the process's limited
+// resources. The application opens small DXF drawings one after another in maximised windows, as a
+// shell list does, and at 0, 50, 200, 600, ... drawings it prints
+//   - the GDI objects and USER objects the process can still make (it makes pens, then menus,
+//     until one is refused, and frees them): GetGuiResources reads 0 under Wine, the headroom does
+//     not, and a resource that each drawing holds shows as headroom that falls with the count;
+//   - its windows, kernel handles and committed memory;
+//   - the time per drawing over the last step.
+//   many_drawings_bench [COUNT]   (COUNT drawings, 600 when not given)
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "DxfFile.h"
+#include "tests/app/win32/BenchApp.h"
+
+namespace {
+
+using vvtest::CBenchApp;
+using vvtest::Pump;
+
+double Now() {
+  LARGE_INTEGER t, f;
+  QueryPerformanceCounter(&t);
+  QueryPerformanceFrequency(&f);
+  return 1000.0 * double(t.QuadPart) / double(f.QuadPart);
+}
+
+// Makes objects with make until one is refused (or the cap), frees them, and gives how many were made.
+template <typename Make, typename Free>
+int Headroom(Make make, Free free, int cap) {
+  std::vector<void*> made;
+  made.reserve(size_t(cap));
+  while (int(made.size()) < cap) {
+    void* h = make();
+    if (!h) break;
+    made.push_back(h);
+  }
+  for (void* h : made) free(h);
+  return int(made.size());
+}
+
+int GdiHeadroom() {
+  return Headroom([] { return static_cast<void*>(CreatePen(PS_SOLID, 1, RGB(1, 2, 3))); },
+                  [](void* h) { DeleteObject(static_cast<HGDIOBJ>(h)); }, 200000);
+}
+
+int UserHeadroom() {
+  return Headroom([] { return static_cast<void*>(CreateMenu()); },
+                  [](void* h) { DestroyMenu(static_cast<HMENU>(h)); }, 200000);
+}
+
+int CountWindows() {
+  struct Count {
+    DWORD pid;
+    int n;
+  } count = {GetCurrentProcessId(), 0};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        Count& c = *reinterpret_cast<Count*>(p);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner != c.pid) return TRUE;
+        ++c.n;
+        EnumChildWindows(
+            w,
+            [](HWND, LPARAM q) -> BOOL {
+              ++*reinterpret_cast<int*>(q);
+              return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&c.n));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  return count.n;
+}
+
+void PrintHoldings(int n, double msEach) {
+  DWORD handles = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles);
+  PROCESS_MEMORY_COUNTERS memory = {};
+  memory.cb = sizeof memory;
+  GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+  std::printf("%5d drawings: GDI headroom %d, USER headroom %d, windows %d, handles %lu, committed %lu MB, "
+              "%.0f ms a drawing\n",
+              n, GdiHeadroom(), UserHeadroom(), CountWindows(), handles,
+              static_cast<unsigned long>(memory.PagefileUsage >> 20), msEach);
+  std::fflush(stdout);
+}
+
+bool WriteDrawing(const std::string& path, int n) {
+  vvtest::DxfFile f(path);
+  if (!f.IsOpen()) return false;
+  f.HeaderR12(100.0, 100.0).EndSection();
+  f.Section("ENTITIES");
+  for (int i = 0; i < 8; ++i) f.Line(0.0, i * 10.0, 100.0, (i + n % 10) * 10.0 / 2);
+  f.EndSection();
+  return f.Close();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 600;
+  AfxSetMessageBoxHook(&vvtest::PrintMessageBox);
+  CBenchApp* app = new CBenchApp;
+  char cmdLine[1] = {0};
+  if (!AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL) || !app->InitInstance()) {
+    std::printf("the application did not start\n");
+    return 1;
+  }
+  Pump(50);
+  const std::string folder = vvapptest::MakeTempFolder("vv_many_drawings_bench");
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "sheet%04d.dxf", i + 1);
+    names.push_back(folder + name);
+    if (!WriteDrawing(names.back(), i)) {
+      std::printf("%s could not be written\n", names.back().c_str());
+      return 1;
+    }
+  }
+  std::printf("%d drawings of 8 lines (DXF), each opened and drawn in a maximised window\n", count);
+  PrintHoldings(0, 0);
+  double since = Now();
+  int last = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!app->OpenDocumentFile(names[size_t(i)].c_str())) {
+      std::printf("drawing %d did not open\n", i + 1);
+      PrintHoldings(i, (Now() - since) / std::max(1, i - last));
+      break;
+    }
+    Pump(1);
+    const int n = i + 1;
+    if (n == 50 || n == 200 || n % 200 == 0 || n == count) {
+      PrintHoldings(n, (Now() - since) / (n - last));
+      last = n;
+      since = Now();
+    }
+  }
+  vvtest::DestroyTestDocApp(app);
+  for (const std::string& name : names) {
+    DeleteFileA(name.c_str());
+    DeleteFileA((name + ".VLR").c_str());
+  }
+  RemoveDirectoryA(folder.c_str());
+  return 0;
+}
