@@ -769,6 +769,8 @@ BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext*) {
   return CreateClient(lpcs, CMenu::FromHandle(GetWindowMenuPopup(lpcs->hMenu)));
 }
 
+BOOL AfxIsForgedDestroy(HWND hWnd, UINT message);  // the window procedures' own, in Wnd.cpp
+
 namespace {
 
 WNDPROC g_pfnMDIClientProc = nullptr;  // the system's MDI client procedure
@@ -787,7 +789,7 @@ LRESULT CALLBACK MDIClientFilter(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
     if (::IsWindow(child) && ::GetParent(child) == hWnd) ::PostMessageA(child, WM_CLOSE, 0, 0);
     return 0;
   }
-  if (message == WM_CLOSE) return 0;
+  if (message == WM_CLOSE || AfxIsForgedDestroy(hWnd, message)) return 0;
   return ::CallWindowProcA(g_pfnMDIClientProc, hWnd, message, wParam, lParam);
 }
 

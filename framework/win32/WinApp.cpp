@@ -138,6 +138,12 @@ BOOL CWinThread::PumpMessage() {
 }
 
 BOOL CWinThread::PreTranslateMessage(MSG* pMsg) {
+  // The system sends these while it makes or destroys a window and never posts them: a posted one
+  // comes from another program, and carried out it would end a window that stays.
+  switch (pMsg->message) {
+    case WM_CREATE: case WM_NCCREATE: case WM_DESTROY: case WM_NCDESTROY:
+      return TRUE;
+  }
   // From the window the message is for up to the main window, each may take it (accelerators,
   // dialog keys).
   CWnd* pMain = GetMainWnd();

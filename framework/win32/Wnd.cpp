@@ -3,11 +3,15 @@
 // that sends messages through the message maps, and the wrappers that are more than one call.
 #include "Wnd.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Dialog.h"
 #include "FrameWnd.h"
 #include "Gdi.h"
 #include "HandleMap.h"
 #include "Menu.h"
+#include "View.h"
 #include "WinApp.h"
 
 // Handlers are called through their own member-pointer type, cast back from the one type the
@@ -42,6 +46,10 @@ CHandleMap<HMENU, CMenu>& MenuMap() {
 // The window object waiting for its window, and the hook that hands it over. One GUI thread.
 CWnd* g_pWndInit = nullptr;
 HHOOK g_hHookCbt = nullptr;
+DWORD g_dwHookThread = 0;
+// The windows DestroyWindow has begun to destroy (the hook hears of each before it goes; its
+// children go with it unheard). A few at a time: those gone are forgotten at the next one.
+std::vector<HWND> g_destroying;
 // The message being handled, for Default(); saved and restored around nested messages.
 MSG g_lastMsg = {};
 
@@ -55,6 +63,11 @@ void AfxDeleteTempMaps() {
 }
 
 LRESULT CALLBACK AfxCbtHookProc(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_DESTROYWND) {
+    g_destroying.erase(std::remove_if(g_destroying.begin(), g_destroying.end(), [](HWND h) { return !::IsWindow(h); }),
+                       g_destroying.end());
+    g_destroying.push_back(reinterpret_cast<HWND>(wParam));
+  }
   if (code == HCBT_CREATEWND && g_pWndInit) {
     HWND hWnd = reinterpret_cast<HWND>(wParam);
     CWnd* pWnd = g_pWndInit;
@@ -68,7 +81,10 @@ LRESULT CALLBACK AfxCbtHookProc(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 void AfxHookWindowCreate(CWnd* pWnd) {
-  if (!g_hHookCbt) g_hHookCbt = ::SetWindowsHookExA(WH_CBT, &AfxCbtHookProc, nullptr, ::GetCurrentThreadId());
+  if (!g_hHookCbt) {
+    g_dwHookThread = ::GetCurrentThreadId();
+    g_hHookCbt = ::SetWindowsHookExA(WH_CBT, &AfxCbtHookProc, nullptr, g_dwHookThread);
+  }
   g_pWndInit = pWnd;
 }
 
@@ -80,9 +96,26 @@ BOOL AfxUnhookWindowCreate() {
   return TRUE;
 }
 
+// Only DestroyWindow tells a window, and then its children, that it goes (WM_DESTROY, then
+// WM_NCDESTROY). The same two messages otherwise come from somewhere else (another program sends
+// them to every window it finds) while nothing is destroyed: carried out, the main window would
+// end the program without its questions and a window's object would be freed under the live
+// window.
+BOOL AfxIsForgedDestroy(HWND hWnd, UINT message) {
+  if (message != WM_DESTROY && message != WM_NCDESTROY) return FALSE;
+  // Only the hooked thread's windows are heard of when they go.
+  if (!g_hHookCbt || ::GetWindowThreadProcessId(hWnd, nullptr) != g_dwHookThread) return FALSE;
+  int depth = 0;
+  for (HWND h = hWnd; h && depth < 256; h = ::GetParent(h), ++depth) {
+    if (std::find(g_destroying.begin(), g_destroying.end(), h) != g_destroying.end()) return FALSE;
+  }
+  return TRUE;
+}
+
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
   if (!pWnd) return ::DefWindowProcA(hWnd, message, wParam, lParam);
+  if (AfxIsForgedDestroy(hWnd, message)) return 0;
   MSG saved = g_lastMsg;
   g_lastMsg.hwnd = hWnd;
   g_lastMsg.message = message;
@@ -96,6 +129,7 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
         reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(hWnd, GWLP_WNDPROC)) == &AfxWndProc) {
       ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pWnd->m_pfnSuper));
     }
+    g_destroying.erase(std::remove(g_destroying.begin(), g_destroying.end(), hWnd), g_destroying.end());
     pWnd->Detach();
     pWnd->PostNcDestroy();
   }
@@ -263,6 +297,16 @@ const MSG* CWnd::GetCurrentMessage() { return &g_lastMsg; }
 LRESULT CWnd::Default() { return DefWindowProc(g_lastMsg.message, g_lastMsg.wParam, g_lastMsg.lParam); }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // The system's own answer to a close destroys the window. A window inside another that does
+  // not answer a close itself is not the user's to close: a view's close is meant for its
+  // drawing's window, which asks about changed work (destroyed alone, the view took its document
+  // with it unasked); a bar or a control goes with the window it is part of, and another
+  // program's close would leave that window without it.
+  if (message == WM_CLOSE && m_hWnd && (::GetWindowLongA(m_hWnd, GWL_STYLE) & WS_CHILD) &&
+      !(::GetWindowLongA(m_hWnd, GWL_EXSTYLE) & WS_EX_MDICHILD)) {
+    CFrameWnd* frame = IsKindOf(RUNTIME_CLASS(CView)) ? GetParentFrame() : nullptr;
+    return frame ? frame->SendMessage(WM_CLOSE) : 0;
+  }
   if (m_pfnSuper) return ::CallWindowProcA(m_pfnSuper, m_hWnd, message, wParam, lParam);
   return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
 }

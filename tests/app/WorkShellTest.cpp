@@ -476,6 +476,71 @@ TEST_F(WorkShellTest, SessionEndWithChangedAnnotationsAsksAsTheExitDoes) {
   }
 }
 
+// The messages that only the system sends a window while it destroys it (WM_DESTROY, then
+// WM_NCDESTROY), and a close sent to a window that is no document's and not the program's, as
+// another program may send them to every window it finds: nothing of the program goes and no
+// work is lost. The exit then asks about the changed annotations, and Yes saves them. A forged
+// WM_DESTROY to the main window ended the program at once, without its question, and a forged
+// WM_NCDESTROY freed a window's object under the live window.
+TEST_F(WorkShellTest, DestroyAndCloseFromAnotherProgramToAnyWindowLoseNoWork) {
+  const std::string sheet = Keep(folder_ + "forged sheet.tif"), side = Keep(sheet + ".VLR");
+  ASSERT_TRUE(vvapptest::WriteTiff(sheet, 64, 48, 255));
+  DeleteFileA(side.c_str());
+  ASSERT_TRUE(program_.Start(sheet + ";/T"));
+  ASSERT_TRUE(WaitChildFrames(1));
+  HWND main = program_.Main(), frame = program_.FirstChildFrame(), view = program_.ViewOf(frame);
+  ASSERT_TRUE(vvdrive::WaitUntil([&] {
+    RECT rc = {};
+    return IsWindowVisible(frame) && GetClientRect(view, &rc) && rc.right > 16 && rc.bottom > 16;
+  }));
+  vvdrive::DrawAnnotationLine(main, view);
+  std::vector<HWND> windows{main};
+  EnumChildWindows(
+      main,
+      [](HWND w, LPARAM list) {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&windows));
+  std::vector<std::string> classes;
+  for (HWND w : windows) {
+    char name[64] = "";
+    GetClassNameA(w, name, sizeof name);
+    classes.push_back(name);
+  }
+  DWORD_PTR result;
+  for (bool post : {false, true}) {
+    for (HWND w : windows) {
+      // A close to the main window or a drawing's is the user's or the system's close.
+      const bool document = w == main || w == frame || IsChild(frame, w);
+      const UINT messages[] = {WM_CLOSE, WM_DESTROY, WM_NCDESTROY};
+      for (UINT m : messages) {
+        if (m == WM_CLOSE && document) continue;
+        if (post)
+          PostMessageA(w, m, 0, 0);
+        else
+          SendMessageTimeoutA(w, m, 0, 0, SMTO_NORMAL, 30000, &result);
+        ASSERT_TRUE(program_.Running()) << "message " << m << " to window " << w;
+      }
+    }
+    vvdrive::Settle(main);
+  }
+  ASSERT_TRUE(program_.Running());
+  EXPECT_TRUE(IsWindowVisible(main));
+  EXPECT_EQ(program_.ChildFrameCount(), 1) << "the drawing went";
+  for (size_t i = 0; i < windows.size(); ++i)
+    EXPECT_TRUE(IsWindow(windows[i])) << "the window of class " << classes[i] << " went";
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  HWND question = program_.Message(30000);
+  ASSERT_NE(question, nullptr) << "the exit did not ask about the changed annotations";
+  EXPECT_NE(vvdrive::MessageText(question).find("save changes?"), std::string::npos)
+      << vvdrive::MessageText(question);
+  vvdrive::Press(question, IDYES);
+  EXPECT_TRUE(vvdrive::WaitUntil([this] { return !program_.Running(); }, 60000)) << "the program did not end";
+  EXPECT_TRUE(vvdrive::Exists(side)) << "the annotations were not saved";
+  program_.Kill();
+}
+
 // Keys as the keyboard gives them, to the window in front.
 void Keys(const std::vector<std::pair<WORD, bool>>& keys) {
   for (const auto& key : keys) {
