@@ -34,6 +34,7 @@ constexpr uint16_t max_length_checks = 16;
 // An AC1009 record ends in the CRC of its bytes before them, from this seed.
 constexpr uint16_t check_seed = 0xC0C1;
 constexpr uint8_t max_handle_length = 8;
+constexpr size_t back_pointer = 4;  // a SEQEND's pointer back at the record its sequence opens with
 
 using namespace dwg_old_place;
 
@@ -246,7 +247,7 @@ bool read_kind(Record& r, DwgOldState* s) {
       break;
     }
     case TK_SEQEND:
-      if (s->attributes_follow) c.skip(4);
+      if (s->attributes_follow) c.skip(back_pointer);
       s->attributes_follow = 0;
       break;
     case TK_ENDBLK: break;
@@ -582,8 +583,14 @@ bool read_handle_length_again(Record& r, DwgOldState* s, uint8_t kind, size_t* x
     bytes[at] = n;
     if (check_holds(bytes, length)) found = n;
   }
+  // A SEQEND's fields are its back pointer, which the releases' writers give every sequence
+  // and the reader takes only after attributes: one that ends four bytes early ends there.
+  auto whole = [&] {
+    const size_t end = r.c.pos + check_bytes(r);
+    return end == length || (kind == TK_SEQEND && end + back_pointer == length);
+  };
   for (uint8_t n = 1; !found && n <= max_handle_length; ++n)
-    if (read_with(n, true) && r.c.pos + check_bytes(r) == length) found = n;
+    if (read_with(n, true) && whole()) found = n;
   if (found && read_with(found, false)) {
     if (tk_state->error_callback) tk_state->error_callback(6);
     return true;

@@ -547,7 +547,16 @@ const ZeroHandleRow kZeroHandleRows[] = {
 
 using ZeroHandleLengthTest = Started<::testing::TestWithParam<ZeroHandleRow>>;
 
-TEST_P(ZeroHandleLengthTest, ReadsTheRecordRightOrTellsOfIt) {
+int g_repairs = 0;
+void count_repairs(int16_t code) {
+  if (code == 6) ++g_repairs;
+}
+
+// A record whose handle's length byte was damaged to 0 keeps its handle's bytes, which a reading
+// of the byte as it stands takes as the first fields, shifting every field after them. The
+// record is read as it was written, under its own handle, and the application hears of the
+// repair.
+TEST_P(ZeroHandleLengthTest, IsReadAsWrittenUnderItsOwnHandle) {
   const ZeroHandleRow& row = GetParam();
   const std::vector<uint8_t> sound = written_dwg(row.version);
   ASSERT_FALSE(sound.empty());
@@ -559,19 +568,49 @@ TEST_P(ZeroHandleLengthTest, ReadsTheRecordRightOrTellsOfIt) {
   for (const OldRecord& r : old_records(sound, row.version == TK_VERSION_AC1009))
     if (r.in_block == row.in_block && r.kind == row.kind && seen++ == row.nth) at = r.handle_length_at;
   ASSERT_NE(at, 0u) << "no such record with a handle";
-  ASSERT_GT(sound[at], 0);
+  const uint8_t length = sound[at];
+  ASSERT_TRUE(length > 0 && length <= 8);
+  TkHandle own{};
+  std::memcpy(own.bytes + 8 - length, &sound[at + 1], length);
   std::vector<uint8_t> damaged = sound;
   damaged[at] = 0;
+  g_repairs = 0;
+  tk_set_error_callback(count_repairs);
   const Drawn after = open_and_draw(damaged, "written.dwg");
+  tk_set_error_callback(nullptr);
   ASSERT_TRUE(after.opened) << "error " << tk_get_last_error();
-  std::printf("  %s: entities %llu/%llu lines %llu/%llu trace %s note \"%s\"\n", row.what,
-              (unsigned long long)after.entities, (unsigned long long)before.entities,
-              (unsigned long long)after.lines, (unsigned long long)before.lines,
-              after.trace == before.trace ? "same" : "DIFFERENT", after.note.c_str());
-  EXPECT_EQ(after.entities, before.entities);
-  EXPECT_EQ(after.trace, before.trace);
+  EXPECT_EQ(after.entities, before.entities) << "entities drawn";
+  EXPECT_EQ(after.trace, before.trace) << "where they were drawn";
+  EXPECT_EQ(after.note, "");
+  EXPECT_EQ(g_repairs, 1);
+  TkDrawing* drawing = dxf_test::open_bytes(damaged, "written.dwg");
+  ASSERT_NE(drawing, nullptr);
+  EXPECT_NE(hidx_lookup(&drawing->index, &own), nullptr) << "the record's own handle";
+  tk_close_drawing(drawing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ZeroHandleLengthTest, ::testing::ValuesIn(kZeroHandleRows));
+
+// A LINE whose handle's length reads 0 and which holds nine bytes after its fields and check
+// value: more than any handle's bytes, so no length makes the record whole. It is read as it
+// stands, and the load note says that it may be misread.
+TEST_F(WrittenHereTest, ARecordNoHandleLengthMakesWholeIsToldOf) {
+  using dwg_old_test::Bytes;
+  dwg_old_test::File f(4);
+  f.set_i16(1260, 1);
+  f.tables[dwg_old_test::LAYER].push_back(dwg_old_test::record_head(0, "0", 4).i16(7).u16(0).b);
+  dwg_old_test::Entity line;
+  line.kind = 1;
+  line.flags = 32;
+  line.common = {0};
+  line.body = Bytes().rd(0).rd(0).rd(0).rd(10).rd(10).rd(0).raw(std::vector<uint8_t>(9, 0x55)).b;
+  f.entities = {line};
+  const Drawn d = open_and_draw(f.build(), "line.dwg");
+  ASSERT_TRUE(d.opened) << "error " << tk_get_last_error();
+  EXPECT_EQ(d.drawn_of_kind(TK_LINE), 1u);
+  EXPECT_NE(d.note.find("1 records whose handle's length reads 0 hold bytes after their fields"),
+            std::string::npos)
+      << d.note;
+}
 
 }  // namespace
