@@ -545,6 +545,14 @@ uint32_t mended_end(TkDrawing* d, DwgOldState* s, uint32_t at, uint16_t length,
 // The bytes a sound record keeps after its fields: the check value of AC1009.
 size_t check_bytes(const Record& r) { return r11(r) ? 2 : 0; }
 
+// Whether the fields read end where the record's check value (or end) begins. A SEQEND's
+// fields are its back pointer, which the releases' writers give every sequence and the reader
+// takes only after attributes: one that ends four bytes early ends there too.
+bool fields_fill(const Record& r, uint8_t kind, uint16_t length) {
+  const size_t end = r.c.pos + check_bytes(r);
+  return end == length || (kind == TK_SEQEND && end + back_pointer == length);
+}
+
 bool check_holds(const uint8_t* record, uint16_t length) {
   return crc16(check_seed, record, length - 2u) == (record[length - 2] | record[length - 1] << 8);
 }
@@ -557,7 +565,7 @@ bool check_holds(const uint8_t* record, uint16_t length) {
 // application hears of a length mended so; a record left as it was is counted as unsure. What
 // each reading sets for the records after it starts as it was before the first.
 bool read_handle_length_again(Record& r, DwgOldState* s, uint8_t kind, size_t* xdata_size,
-                              uint16_t length, const TkPendingRefs& pending,
+                              uint16_t length, bool read, const TkPendingRefs& pending,
                               uint8_t attributes_follow) {
   uint8_t* bytes = tk_state->read_buffer;
   const size_t at = r.handle_length_at;
@@ -577,27 +585,21 @@ bool read_handle_length_again(Record& r, DwgOldState* s, uint8_t kind, size_t* x
     return read;
   };
   const bool checked = r11(r) && length >= min_record;
-  if (checked && check_holds(bytes, length)) return true;  // the record is as it was written
+  if (checked && check_holds(bytes, length)) return read;  // the record is as it was written
   uint8_t found = 0;
   for (uint8_t n = 1; checked && !found && n <= max_handle_length; ++n) {
     bytes[at] = n;
     if (check_holds(bytes, length)) found = n;
   }
-  // A SEQEND's fields are its back pointer, which the releases' writers give every sequence
-  // and the reader takes only after attributes: one that ends four bytes early ends there.
-  auto whole = [&] {
-    const size_t end = r.c.pos + check_bytes(r);
-    return end == length || (kind == TK_SEQEND && end + back_pointer == length);
-  };
   for (uint8_t n = 1; !found && n <= max_handle_length; ++n)
-    if (read_with(n, true) && whole()) found = n;
+    if (read_with(n, true) && fields_fill(r, kind, length)) found = n;
   if (found && read_with(found, false)) {
     if (tk_state->error_callback) tk_state->error_callback(6);
     return true;
   }
-  const bool read = read_with(0, false);
-  if (read) tk_note(r.d, TK_NOTE_HANDLE_UNSURE);
-  return read;
+  const bool as_it_stands = read_with(0, false);
+  if (as_it_stands) tk_note(r.d, TK_NOTE_HANDLE_UNSURE);
+  return as_it_stands;
 }
 
 // Gives the loader a record to pass over in place of one whose content could not be read, and
@@ -762,8 +764,9 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
     const uint8_t attributes_follow = s->attributes_follow;
     bool read = read_fields(r, s, kind, closed_polyline, &xdata_size);
     if (r.handle_length_at && tk_state->read_buffer[r.handle_length_at] == 0 && !closed_polyline &&
-        (!read || r.c.pos + check_bytes(r) < length))
-      read = read_handle_length_again(r, s, kind, &xdata_size, length, pending, attributes_follow);
+        (!read || (r.c.pos + check_bytes(r) < length && !fields_fill(r, kind, length))))
+      read = read_handle_length_again(r, s, kind, &xdata_size, length, read, pending,
+                                      attributes_follow);
     if (!read) {
       // The record's length held, so the next one is in step: only this one is lost.
       pass_over(d, h, data, TK_ERR_UNEXPECTED_EOF);
