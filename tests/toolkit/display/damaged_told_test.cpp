@@ -388,6 +388,15 @@ std::vector<uint8_t> written_dwg(int16_t version) {
     std::snprintf(h, sizeof h, "%X", handle++);
     x.g(0, kind).g(5, h).g(8, "0");
   };
+  auto line = [&](double x0, double y0, double x1, double y1) {
+    entity("LINE");
+    point(10, x0, y0);
+    point(11, x1, y1);
+  };
+  auto block = [&](const char* name, const char* flags) {
+    x.g(0, "BLOCK").g(8, "0").g(2, name).g(70, flags);
+    point(10, 0, 0);
+  };
   x.section("HEADER").g(9, "$ACADVER").g(1, "AC1009").g(9, "$HANDLING").g(70, "1")
       .g(9, "$HANDSEED").g(5, "FFF");
   x.g(9, "$EXTMIN");
@@ -396,20 +405,14 @@ std::vector<uint8_t> written_dwg(int16_t version) {
   point(10, 60, 45);
   x.endsec();
   x.section("BLOCKS");
-  x.g(0, "BLOCK").g(8, "0").g(2, "SUB").g(70, "0");
-  point(10, 0, 0);
-  entity("LINE");
-  point(10, 0, 0);
-  point(11, 3, 1);
+  block("SUB", "0");
+  line(0, 0, 3, 1);
   entity("CIRCLE");
   point(10, 1, 1);
   x.g(40, 0.5);
   x.g(0, "ENDBLK").g(8, "0");
-  x.g(0, "BLOCK").g(8, "0").g(2, "PART").g(70, "2");
-  point(10, 0, 0);
-  entity("LINE");
-  point(10, 0, 0);
-  point(11, 10, 4);
+  block("PART", "2");
+  line(0, 0, 10, 4);
   entity("POLYLINE");
   x.g(66, "1");
   point(10, 0, 0);
@@ -447,9 +450,7 @@ std::vector<uint8_t> written_dwg(int16_t version) {
   entity("INSERT");
   x.g(2, "SUB");
   point(10, 40, 0);
-  entity("LINE");
-  point(10, 0, -5);
-  point(11, 50, 40);
+  line(0, -5, 50, 40);
   x.endsec().eof();
   std::vector<uint8_t> out;
   TkDrawing* d = dxf_test::open_text(x.out);
