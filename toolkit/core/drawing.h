@@ -93,6 +93,7 @@ enum TkNoteKind : int {
   TK_NOTE_LAYER_MADE,         // layers entities name that were missing or marked deleted, made
   TK_NOTE_PROXY_PICTURE,      // proxy pictures (their graphics) that could not be read
   TK_NOTE_VALUE_DAMAGED,      // group lines (a code or a number) with a damaged byte, read up to it
+  TK_NOTE_HANDLE_UNSURE,      // old DWG records whose handle reads as none but leaves bytes unread
   TK_NOTE_KINDS
 };
 

@@ -400,6 +400,11 @@ size_t tk_load_note_text(const TkDrawing* drawing, char* out, size_t size) {
     t.sentence_start();
     t.add("%lu group lines held a damaged byte and were read up to it.", count(TK_NOTE_VALUE_DAMAGED));
   }
+  if (count(TK_NOTE_HANDLE_UNSURE)) {
+    t.sentence_start();
+    t.add("%lu records whose handle's length reads 0 hold bytes after their fields: their fields "
+          "may be misread.", count(TK_NOTE_HANDLE_UNSURE));
+  }
   if (count(TK_NOTE_PROXY_PICTURE)) {
     t.sentence_start();
     t.add("%lu proxy pictures could not be read and are not drawn.", count(TK_NOTE_PROXY_PICTURE));

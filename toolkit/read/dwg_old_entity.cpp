@@ -18,6 +18,7 @@
 #include "toolkit/core/symtab.h"
 #include "toolkit/read/dwg_old_file.h"
 #include "toolkit/read/dwg_old_xdata.h"
+#include "toolkit/write/crc16.h"
 
 namespace {
 
@@ -30,6 +31,10 @@ constexpr uint16_t min_record = 8;  // kind, flags, length and four more bytes
 // times a drawing, each look reading the rest of the walk.
 constexpr size_t record_slack = 8;
 constexpr uint16_t max_length_checks = 16;
+// An AC1009 record ends in the CRC of its bytes before them, from this seed.
+constexpr uint16_t check_seed = 0xC0C1;
+constexpr uint8_t max_handle_length = 8;
+constexpr size_t back_pointer = 4;  // a SEQEND's pointer back at the record its sequence opens with
 
 using namespace dwg_old_place;
 
@@ -53,6 +58,7 @@ struct Record {
   TkEntityData* data;
   uint32_t position;  // of the record in the file
   bool erased = false;  // read only to find where its fields end: it costs and tells nothing
+  size_t handle_length_at = 0;  // where the handle's length byte lies in the record (0: none)
 };
 
 bool has(const Record& r, uint16_t bit) { return (r.options & bit) != 0; }
@@ -241,7 +247,7 @@ bool read_kind(Record& r, DwgOldState* s) {
       break;
     }
     case TK_SEQEND:
-      if (s->attributes_follow) c.skip(4);
+      if (s->attributes_follow) c.skip(back_pointer);
       s->attributes_follow = 0;
       break;
     case TK_ENDBLK: break;
@@ -507,8 +513,9 @@ bool read_fields(Record& r, DwgOldState* s, uint8_t kind, bool closed_polyline,
   if ((r.flags & 4) && !own_z) r.elevation = c.rd();
   if (r.flags & 8) h->thickness = c.rd();
   if ((r.flags & 32) && d->version >= TK_VERSION_AC1006) {
+    r.handle_length_at = c.pos;
     uint8_t n = c.u8();
-    if (n > 8) return false;
+    if (n > max_handle_length) return false;
     c.bytes(h->handle.bytes + (8 - n), n);
   }
   if (d->version >= TK_VERSION_AC1009 && (extra & 4) && (c.u16() & 1)) h->flags |= paper_space;
@@ -533,6 +540,66 @@ uint32_t mended_end(TkDrawing* d, DwgOldState* s, uint32_t at, uint16_t length,
   if (!next || next >= at + length) return 0;
   if (tk_state->error_callback) tk_state->error_callback(5);
   return next;
+}
+
+// The bytes a sound record keeps after its fields: the check value of AC1009.
+size_t check_bytes(const Record& r) { return r11(r) ? 2 : 0; }
+
+// Whether the fields read end where the record's check value (or end) begins. A SEQEND's
+// fields are its back pointer, which the releases' writers give every sequence and the reader
+// takes only after attributes: one that ends four bytes early ends there too.
+bool fields_fill(const Record& r, uint8_t kind, uint16_t length) {
+  const size_t end = r.c.pos + check_bytes(r);
+  return end == length || (kind == TK_SEQEND && end + back_pointer == length);
+}
+
+bool check_holds(const uint8_t* record, uint16_t length) {
+  return crc16(check_seed, record, length - 2u) == (record[length - 2] | record[length - 1] << 8);
+}
+
+// A handle whose length reads 0 in a record that its fields do not fill (or that could not be
+// read): the byte may have been damaged, leaving the handle's bytes to be read as the first
+// fields and every field after them shifted. It is read again with the length that makes it
+// whole: the one whose check value holds (AC1009, where the check does not hold as the record
+// stands), else the one whose fields end where the record's check value (or end) begins. The
+// application hears of a length mended so; a record left as it was is counted as unsure. What
+// each reading sets for the records after it starts as it was before the first.
+bool read_handle_length_again(Record& r, DwgOldState* s, uint8_t kind, size_t* xdata_size,
+                              uint16_t length, bool read, const TkPendingRefs& pending,
+                              uint8_t attributes_follow) {
+  uint8_t* bytes = tk_state->read_buffer;
+  const size_t at = r.handle_length_at;
+  // The trials are read quietly, as an erased record is.
+  auto read_with = [&](uint8_t n, bool trial) {
+    tk_free_entity_blobs(r.d, r.h, r.data);
+    std::memset(r.data->bytes, 0, sizeof r.data->bytes);
+    tk_state->pending = pending;
+    s->attributes_follow = attributes_follow;
+    bytes[at] = n;
+    r.c = dwg_old_cursor(bytes, length);
+    r.elevation = 0.0;
+    *xdata_size = 0;
+    r.erased = trial;
+    const bool read = read_fields(r, s, kind, false, xdata_size);
+    r.erased = false;
+    return read;
+  };
+  const bool checked = r11(r) && length >= min_record;
+  if (checked && check_holds(bytes, length)) return read;  // the record is as it was written
+  uint8_t found = 0;
+  for (uint8_t n = 1; checked && !found && n <= max_handle_length; ++n) {
+    bytes[at] = n;
+    if (check_holds(bytes, length)) found = n;
+  }
+  for (uint8_t n = 1; !found && n <= max_handle_length; ++n)
+    if (read_with(n, true) && fields_fill(r, kind, length)) found = n;
+  if (found && read_with(found, false)) {
+    if (tk_state->error_callback) tk_state->error_callback(6);
+    return true;
+  }
+  const bool as_it_stands = read_with(0, false);
+  if (as_it_stands) tk_note(r.d, TK_NOTE_HANDLE_UNSURE);
+  return as_it_stands;
 }
 
 // Gives the loader a record to pass over in place of one whose content could not be read, and
@@ -693,7 +760,14 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
       s->attributes_follow = attributes_follow;
       continue;
     }
-    if (!read_fields(r, s, kind, closed_polyline, &xdata_size)) {
+    const TkPendingRefs pending = tk_state->pending;
+    const uint8_t attributes_follow = s->attributes_follow;
+    bool read = read_fields(r, s, kind, closed_polyline, &xdata_size);
+    if (r.handle_length_at && tk_state->read_buffer[r.handle_length_at] == 0 && !closed_polyline &&
+        (!read || (r.c.pos + check_bytes(r) < length && !fields_fill(r, kind, length))))
+      read = read_handle_length_again(r, s, kind, &xdata_size, length, read, pending,
+                                      attributes_follow);
+    if (!read) {
       // The record's length held, so the next one is in step: only this one is lost.
       pass_over(d, h, data, TK_ERR_UNEXPECTED_EOF);
       return 1;

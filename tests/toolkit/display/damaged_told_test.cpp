@@ -4,8 +4,12 @@
 // load note (or, for what a pass leaves out, in the pass's count), and where the data are
 // still there, draw all that the sound drawing draws.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,12 +24,20 @@
 #include "toolkit/core/hidx.h"
 #include "toolkit/core/load.h"
 #include "toolkit/display/regen.h"
+#include "toolkit/write/save.h"
 
 namespace {
 
 uint64_t g_lines = 0;
-void take_move(int32_t, int32_t, TkUserData) {}
-void take_line(int32_t, int32_t, TkUserData) { ++g_lines; }
+uint64_t g_trace = 0;  // every point the device got, in order
+void trace(int32_t x, int32_t y) {
+  g_trace = (g_trace ^ (uint64_t(uint32_t(x)) << 32 ^ uint32_t(y))) * 0x100000001B3ull;
+}
+void take_move(int32_t x, int32_t y, TkUserData) { trace(x, y); }
+void take_line(int32_t x, int32_t y, TkUserData) {
+  ++g_lines;
+  trace(x, y);
+}
 void take_fill(const int16_t*, const int32_t*, TkUserData) {}
 void take_colour(int16_t, TkUserData) {}
 
@@ -34,6 +46,7 @@ struct Drawn {
   std::string note;
   uint64_t entities = 0;  // entities the pass drew
   uint64_t lines = 0;     // segments the device got
+  uint64_t trace = 0;     // where they went
   uint32_t dimensions_unblocked = 0;
   uint32_t drawn_of_kind(uint16_t kind) const { return kind < by_kind.size() ? by_kind[kind] : 0; }
   std::vector<uint32_t> by_kind;
@@ -53,9 +66,10 @@ Drawn open_and_draw(const std::vector<uint8_t>& bytes, const char* name) {
       const int32_t rect[4] = {0, 0, 1000, 800};
       tk_display_set_view(d, &full, rect);
     }
-    g_lines = 0;
+    g_lines = g_trace = 0;
     regen_drawing(d);
     out.lines = g_lines;
+    out.trace = g_trace;
     out.by_kind = tk_regen.kind_drawn;
     for (uint32_t n : tk_regen.kind_drawn) out.entities += n;
     out.dimensions_unblocked = regen_dimensions_unblocked();
@@ -360,5 +374,244 @@ TEST_P(HandlelessRecordTest, DrawsEveryInsertion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HandlelessRecordTest, ::testing::ValuesIn(kHandleRows));
+
+// A drawing of a release 11 or 10 DWG written here by the program's own writer, with its
+// handles: a block of a line, a polyline, an attribute definition and an insertion of a second
+// block (a line and a circle); in the sheet an insertion of the first block with an attribute,
+// a polyline, an insertion of the second block and a line.
+std::vector<uint8_t> written_dwg(int16_t version) {
+  dxf_test::TextDxf x;
+  auto point = [&](int code, double px, double py) { x.g(code, px).g(code + 10, py).g(code + 20, 0.0); };
+  int handle = 0x20;
+  auto entity = [&](const char* kind) {
+    char h[16];
+    std::snprintf(h, sizeof h, "%X", handle++);
+    x.g(0, kind).g(5, h).g(8, "0");
+  };
+  auto line = [&](double x0, double y0, double x1, double y1) {
+    entity("LINE");
+    point(10, x0, y0);
+    point(11, x1, y1);
+  };
+  auto block = [&](const char* name, const char* flags) {
+    x.g(0, "BLOCK").g(8, "0").g(2, name).g(70, flags);
+    point(10, 0, 0);
+  };
+  x.section("HEADER").g(9, "$ACADVER").g(1, "AC1009").g(9, "$HANDLING").g(70, "1")
+      .g(9, "$HANDSEED").g(5, "FFF");
+  x.g(9, "$EXTMIN");
+  point(10, -5, -10);
+  x.g(9, "$EXTMAX");
+  point(10, 60, 45);
+  x.endsec();
+  x.section("BLOCKS");
+  block("SUB", "0");
+  line(0, 0, 3, 1);
+  entity("CIRCLE");
+  point(10, 1, 1);
+  x.g(40, 0.5);
+  x.g(0, "ENDBLK").g(8, "0");
+  block("PART", "2");
+  line(0, 0, 10, 4);
+  entity("POLYLINE");
+  x.g(66, "1");
+  point(10, 0, 0);
+  const double corners[][2] = {{0, 5}, {6, 5}, {6, 9}};
+  for (const auto& c : corners) {
+    entity("VERTEX");
+    point(10, c[0], c[1]);
+  }
+  entity("SEQEND");
+  entity("ATTDEF");
+  point(10, 1, 2);
+  x.g(40, 1.0).g(1, "7").g(3, "NUMBER").g(2, "NO").g(70, "0");
+  entity("INSERT");
+  x.g(2, "SUB");
+  point(10, 4, 0);
+  x.g(0, "ENDBLK").g(8, "0");
+  x.endsec();
+  x.section("ENTITIES");
+  entity("INSERT");
+  x.g(66, "1").g(2, "PART");
+  point(10, 20, 0);
+  entity("ATTRIB");
+  point(10, 21, 2);
+  x.g(40, 1.0).g(1, "42").g(2, "NO").g(70, "0");
+  entity("SEQEND");
+  entity("POLYLINE");
+  x.g(66, "1");
+  point(10, 0, 0);
+  const double path[][2] = {{0, 20}, {15, 25}, {30, 20}, {40, 30}};
+  for (const auto& c : path) {
+    entity("VERTEX");
+    point(10, c[0], c[1]);
+  }
+  entity("SEQEND");
+  entity("INSERT");
+  x.g(2, "SUB");
+  point(10, 40, 0);
+  line(0, -5, 50, 40);
+  x.endsec().eof();
+  std::vector<uint8_t> out;
+  TkDrawing* d = dxf_test::open_text(x.out);
+  EXPECT_NE(d, nullptr) << "error " << tk_get_last_error();
+  if (!d) return out;
+  char path_name[] = "/tmp/vv-told-XXXXXX";
+  const int fd = mkstemp(path_name);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) close(fd);
+  EXPECT_EQ(tk_save_drawing(d, path_name, TK_FILE_DWG, TkVersion(version), 0, 16, 0, 0), 1)
+      << "error " << tk_get_last_error();
+  tk_close_drawing(d);
+  std::ifstream in(path_name, std::ios::binary);
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::remove(path_name);
+  return out;
+}
+
+// One record of an old DWG's entity or block section, and where its handle's length byte lies
+// (0: it has no handle).
+struct OldRecord {
+  bool in_block;
+  uint8_t kind;
+  size_t at;
+  size_t handle_length_at;
+};
+
+uint32_t u32_at(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
+}
+
+std::vector<OldRecord> old_records(const std::vector<uint8_t>& b, bool r11) {
+  std::vector<OldRecord> out;
+  auto walk = [&](size_t at, size_t end, bool in_block) {
+    while (at + 8 <= end && end <= b.size()) {
+      const uint8_t kind = b[at] & 0x7F, flags = b[at + 1];
+      const size_t length = size_t(b[at + 2] | b[at + 3] << 8);
+      if (length < 8 || length > end - at) return;
+      size_t p = at + 8;
+      const uint8_t extra = (flags & 64) ? b[p++] : 0;
+      if (extra & 2) p += 2 + size_t(b[p] | b[p + 1] << 8);
+      if (flags & 1) p += 1;
+      if (flags & 2) p += r11 ? 2 : 1;
+      const bool own_z = kind == 1 || kind == 2 || kind == 21 || kind == 22;
+      if ((flags & 4) && !own_z) p += 8;
+      if (flags & 8) p += 8;
+      out.push_back({in_block, kind, at, (flags & 32) ? p : 0});
+      at += length;
+    }
+  };
+  walk(u32_at(b, 20), u32_at(b, 24), false);
+  walk(u32_at(b, 28), u32_at(b, 28) + (u32_at(b, 32) & 0x3FFFFFFF), true);
+  return out;
+}
+
+struct ZeroHandleRow {
+  const char* what;
+  int16_t version;
+  bool in_block;
+  uint8_t kind;  // the record kind of the file
+  int nth;       // which of that kind (from 0)
+};
+
+void PrintTo(const ZeroHandleRow& row, std::ostream* out) {
+  *out << row.what << (row.version == TK_VERSION_AC1009 ? " (R11)" : " (R10)");
+}
+
+const ZeroHandleRow kZeroHandleRows[] = {
+    {"a block's LINE", TK_VERSION_AC1009, true, 1, 1},
+    {"a block's POLYLINE", TK_VERSION_AC1009, true, 19, 0},
+    {"a block's VERTEX", TK_VERSION_AC1009, true, 20, 1},
+    {"a block's SEQEND", TK_VERSION_AC1009, true, 17, 0},
+    {"a block's ATTDEF", TK_VERSION_AC1009, true, 15, 0},
+    {"a block's INSERT", TK_VERSION_AC1009, true, 14, 0},
+    {"a block's CIRCLE", TK_VERSION_AC1009, true, 3, 0},
+    {"the sheet's INSERT with attributes", TK_VERSION_AC1009, false, 14, 0},
+    {"the sheet's ATTRIB", TK_VERSION_AC1009, false, 16, 0},
+    {"the sheet's SEQEND of attributes", TK_VERSION_AC1009, false, 17, 0},
+    {"the sheet's POLYLINE", TK_VERSION_AC1009, false, 19, 0},
+    {"the sheet's VERTEX", TK_VERSION_AC1009, false, 20, 2},
+    {"the sheet's SEQEND of vertices", TK_VERSION_AC1009, false, 17, 1},
+    {"the sheet's LINE", TK_VERSION_AC1009, false, 1, 0},
+    {"a block's LINE", TK_VERSION_AC1006, true, 1, 1},
+    {"a block's VERTEX", TK_VERSION_AC1006, true, 20, 1},
+    {"a block's SEQEND", TK_VERSION_AC1006, true, 17, 0},
+    {"a block's ATTDEF", TK_VERSION_AC1006, true, 15, 0},
+    {"a block's INSERT", TK_VERSION_AC1006, true, 14, 0},
+    {"the sheet's INSERT with attributes", TK_VERSION_AC1006, false, 14, 0},
+    {"the sheet's ATTRIB", TK_VERSION_AC1006, false, 16, 0},
+    {"the sheet's SEQEND of attributes", TK_VERSION_AC1006, false, 17, 0},
+    {"the sheet's VERTEX", TK_VERSION_AC1006, false, 20, 2},
+    {"the sheet's SEQEND of vertices", TK_VERSION_AC1006, false, 17, 1},
+    {"the sheet's LINE", TK_VERSION_AC1006, false, 1, 0},
+};
+
+using ZeroHandleLengthTest = Started<::testing::TestWithParam<ZeroHandleRow>>;
+
+int g_repairs = 0;
+void count_repairs(int16_t code) {
+  if (code == 6) ++g_repairs;
+}
+
+// A record whose handle's length byte was damaged to 0 keeps its handle's bytes, which a reading
+// of the byte as it stands takes as the first fields, shifting every field after them. The
+// record is read as it was written, under its own handle, and the application hears of the
+// repair.
+TEST_P(ZeroHandleLengthTest, IsReadAsWrittenUnderItsOwnHandle) {
+  const ZeroHandleRow& row = GetParam();
+  const std::vector<uint8_t> sound = written_dwg(row.version);
+  ASSERT_FALSE(sound.empty());
+  const Drawn before = open_and_draw(sound, "written.dwg");
+  ASSERT_TRUE(before.opened) << "error " << tk_get_last_error();
+  ASSERT_EQ(before.note, "");
+  int seen = 0;
+  size_t at = 0;
+  for (const OldRecord& r : old_records(sound, row.version == TK_VERSION_AC1009))
+    if (r.in_block == row.in_block && r.kind == row.kind && seen++ == row.nth) at = r.handle_length_at;
+  ASSERT_NE(at, 0u) << "no such record with a handle";
+  const uint8_t length = sound[at];
+  ASSERT_TRUE(length > 0 && length <= 8);
+  TkHandle own{};
+  std::memcpy(own.bytes + 8 - length, &sound[at + 1], length);
+  std::vector<uint8_t> damaged = sound;
+  damaged[at] = 0;
+  g_repairs = 0;
+  tk_set_error_callback(count_repairs);
+  const Drawn after = open_and_draw(damaged, "written.dwg");
+  tk_set_error_callback(nullptr);
+  ASSERT_TRUE(after.opened) << "error " << tk_get_last_error();
+  EXPECT_EQ(after.entities, before.entities) << "entities drawn";
+  EXPECT_EQ(after.trace, before.trace) << "where they were drawn";
+  EXPECT_EQ(after.note, "");
+  EXPECT_EQ(g_repairs, 1);
+  TkDrawing* drawing = dxf_test::open_bytes(damaged, "written.dwg");
+  ASSERT_NE(drawing, nullptr);
+  EXPECT_NE(hidx_lookup(&drawing->index, &own), nullptr) << "the record's own handle";
+  tk_close_drawing(drawing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ZeroHandleLengthTest, ::testing::ValuesIn(kZeroHandleRows));
+
+// A LINE whose handle's length reads 0 and which holds nine bytes after its fields and check
+// value: more than any handle's bytes, so no length makes the record whole. It is read as it
+// stands, and the load note says that it may be misread.
+TEST_F(WrittenHereTest, ARecordNoHandleLengthMakesWholeIsToldOf) {
+  using dwg_old_test::Bytes;
+  dwg_old_test::File f(4);
+  f.set_i16(1260, 1);
+  f.tables[dwg_old_test::LAYER].push_back(dwg_old_test::record_head(0, "0", 4).i16(7).u16(0).b);
+  dwg_old_test::Entity line;
+  line.kind = 1;
+  line.flags = 32;
+  line.common = {0};
+  line.body = Bytes().rd(0).rd(0).rd(0).rd(10).rd(10).rd(0).raw(std::vector<uint8_t>(9, 0x55)).b;
+  f.entities = {line};
+  const Drawn d = open_and_draw(f.build(), "line.dwg");
+  ASSERT_TRUE(d.opened) << "error " << tk_get_last_error();
+  EXPECT_EQ(d.drawn_of_kind(TK_LINE), 1u);
+  EXPECT_NE(d.note.find("1 records whose handle's length reads 0 hold bytes after their fields"),
+            std::string::npos)
+      << d.note;
+}
 
 }  // namespace

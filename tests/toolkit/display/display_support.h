@@ -151,15 +151,21 @@ class DisplayTest : public entity_test::DrawingTest {
   // Shows a square of the given side around (cx, cy) on the 1000 x 1000 device (or a square
   // device of the given size), y up.
   void set_view(double cx, double cy, double side, int32_t device = 1000) {
+    set_view(cx, cy, side, side, device, device);
+  }
+  // Shows width x height drawing units around (cx, cy) on a device of device_width x
+  // device_height, y up.
+  void set_view(double cx, double cy, double width, double height, int32_t device_width,
+                int32_t device_height) {
     TkViewDesc v{};
     v.direction[2] = 1;
     v.target[0] = cx;
     v.target[1] = cy;
     v.target[3] = 1;
     v.up[1] = 1;
-    v.width = side;
-    v.height = side;
-    const int32_t rect[4] = {0, 0, device, device};
+    v.width = width;
+    v.height = height;
+    const int32_t rect[4] = {0, 0, device_width, device_height};
     ASSERT_EQ(tk_display_set_view(d, &v, rect), 1);
   }
   TkList* model() { return &d->model_entities; }

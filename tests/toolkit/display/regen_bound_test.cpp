@@ -545,19 +545,6 @@ class FillChargeTest : public RegenBoundTest {
     tk_set_exact_road(false);
     RegenBoundTest::TearDown();
   }
-  // Shows w x h drawing units about (cx, cy) on a device of dw x dh.
-  void show(double cx, double cy, double w, double h, int32_t dw, int32_t dh) {
-    TkViewDesc v{};
-    v.direction[2] = 1;
-    v.target[0] = cx;
-    v.target[1] = cy;
-    v.target[3] = 1;
-    v.up[1] = 1;
-    v.width = w;
-    v.height = h;
-    const int32_t rect[4] = {0, 0, dw, dh};
-    ASSERT_EQ(tk_display_set_view(d, &v, rect), 1);
-  }
   // A pass with the pass's bound `work` (0: the program's); what reached the device.
   std::vector<std::vector<int32_t>> draw(uint64_t work) {
     g_fills.clear();
@@ -630,7 +617,7 @@ TEST_F(FillChargeTest, ManySmallFillsDrawWholeAsTheExactRoadDraws) {
         add_outline(at);
       }
     const double h = 510, w = h * c.width / c.height;
-    show(250, 250, w, h, c.width, c.height);
+    set_view(250, 250, w, h, c.width, c.height);
     const auto fast = draw(0);
     EXPECT_EQ(regen_too_complex(), 0);
     EXPECT_EQ(fast.size(), 10000u);
