@@ -50,6 +50,9 @@ DWORD g_dwHookThread = 0;
 // The windows DestroyWindow has begun to destroy (the hook hears of each before it goes; its
 // children go with it unheard). A few at a time: those gone are forgotten at the next one.
 std::vector<HWND> g_destroying;
+// The framework's windows whose creation has not yet come through WM_CREATE: one refused there
+// (or in WM_NCCREATE) is destroyed by the system without DestroyWindow.
+std::vector<HWND> g_creating;
 // The message being handled, for Default(); saved and restored around nested messages.
 MSG g_lastMsg = {};
 
@@ -72,6 +75,7 @@ LRESULT CALLBACK AfxCbtHookProc(int code, WPARAM wParam, LPARAM lParam) {
     HWND hWnd = reinterpret_cast<HWND>(wParam);
     CWnd* pWnd = g_pWndInit;
     g_pWndInit = nullptr;
+    g_creating.push_back(hWnd);
     pWnd->Attach(hWnd);
     WNDPROC old = reinterpret_cast<WNDPROC>(
         ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
@@ -105,6 +109,7 @@ BOOL AfxIsForgedDestroy(HWND hWnd, UINT message) {
   if (message != WM_DESTROY && message != WM_NCDESTROY) return FALSE;
   // Only the hooked thread's windows are heard of when they go.
   if (!g_hHookCbt || ::GetWindowThreadProcessId(hWnd, nullptr) != g_dwHookThread) return FALSE;
+  if (std::find(g_creating.begin(), g_creating.end(), hWnd) != g_creating.end()) return FALSE;
   int depth = 0;
   for (HWND h = hWnd; h && depth < 256; h = ::GetParent(h), ++depth) {
     if (std::find(g_destroying.begin(), g_destroying.end(), h) != g_destroying.end()) return FALSE;
@@ -122,6 +127,8 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
   g_lastMsg.wParam = wParam;
   g_lastMsg.lParam = lParam;
   LRESULT result = AfxCallGuarded(hWnd, message, [&] { return pWnd->WindowProc(message, wParam, lParam); });
+  if (message == WM_CREATE && result != -1)
+    g_creating.erase(std::remove(g_creating.begin(), g_creating.end(), hWnd), g_creating.end());
   if (message == WM_NCDESTROY) {
     // The window is gone: give the procedure back, forget the handle, then let the object
     // delete itself if it owns itself.
@@ -130,6 +137,7 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
       ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pWnd->m_pfnSuper));
     }
     g_destroying.erase(std::remove(g_destroying.begin(), g_destroying.end(), hWnd), g_destroying.end());
+    g_creating.erase(std::remove(g_creating.begin(), g_creating.end(), hWnd), g_creating.end());
     pWnd->Detach();
     pWnd->PostNcDestroy();
   }
