@@ -19,66 +19,21 @@
 #include "AppTestSupport.h"
 #include "DxfFile.h"
 #include "tests/app/win32/BenchApp.h"
+#include "tests/app/win32/ProcessHoldings.h"
 
 namespace {
 
 using vvtest::CBenchApp;
 using vvtest::Pump;
+using vvtest::CountWindows;
+using vvtest::GdiHeadroom;
+using vvtest::UserHeadroom;
 
 double Now() {
   LARGE_INTEGER t, f;
   QueryPerformanceCounter(&t);
   QueryPerformanceFrequency(&f);
   return 1000.0 * double(t.QuadPart) / double(f.QuadPart);
-}
-
-// Makes objects with make until one is refused (or the cap), frees them, and gives how many were made.
-template <typename Make, typename Free>
-int Headroom(Make make, Free free, int cap) {
-  std::vector<void*> made;
-  made.reserve(size_t(cap));
-  while (int(made.size()) < cap) {
-    void* h = make();
-    if (!h) break;
-    made.push_back(h);
-  }
-  for (void* h : made) free(h);
-  return int(made.size());
-}
-
-int GdiHeadroom() {
-  return Headroom([] { return static_cast<void*>(CreatePen(PS_SOLID, 1, RGB(1, 2, 3))); },
-                  [](void* h) { DeleteObject(static_cast<HGDIOBJ>(h)); }, 200000);
-}
-
-int UserHeadroom() {
-  return Headroom([] { return static_cast<void*>(CreateMenu()); },
-                  [](void* h) { DestroyMenu(static_cast<HMENU>(h)); }, 200000);
-}
-
-int CountWindows() {
-  struct Count {
-    DWORD pid;
-    int n;
-  } count = {GetCurrentProcessId(), 0};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        Count& c = *reinterpret_cast<Count*>(p);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner != c.pid) return TRUE;
-        ++c.n;
-        EnumChildWindows(
-            w,
-            [](HWND, LPARAM q) -> BOOL {
-              ++*reinterpret_cast<int*>(q);
-              return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&c.n));
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&count));
-  return count.n;
 }
 
 void PrintHoldings(int n, double msEach) {
@@ -89,7 +44,7 @@ void PrintHoldings(int n, double msEach) {
   GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
   std::printf("%5d drawings: GDI headroom %d, USER headroom %d, windows %d, handles %lu, committed %lu MB, "
               "%.0f ms a drawing\n",
-              n, GdiHeadroom(), UserHeadroom(), CountWindows(), handles,
+              n, GdiHeadroom(), UserHeadroom(), CountWindows(GetCurrentProcessId()), handles,
               static_cast<unsigned long>(memory.PagefileUsage >> 20), msEach);
   std::fflush(stdout);
 }

@@ -15,28 +15,13 @@
 
 #include "VLRView.h"
 #include "tests/app/win32/DocAppFixture.h"
+#include "tests/app/win32/ProcessHoldings.h"
 #include "tests/support/DxfFile.h"
 
 namespace {
 
-// Makes objects until one is refused (or the cap) and frees them: how many could be made.
-template <typename Make, typename Free>
-int Headroom(Make make, Free free) {
-  const size_t cap = 200000;
-  std::vector<void*> made;
-  while (made.size() < cap) {
-    void* h = make();
-    if (!h) break;
-    made.push_back(h);
-  }
-  for (void* h : made) free(h);
-  return int(made.size());
-}
-
-int GdiHeadroom() {
-  return Headroom([] { return static_cast<void*>(CreatePen(PS_SOLID, 1, RGB(1, 2, 3))); },
-                  [](void* h) { DeleteObject(static_cast<HGDIOBJ>(h)); });
-}
+using vvtest::GdiHeadroom;
+using vvtest::UserHeadroom;
 
 // The memory the process has committed, in MB.
 double CommittedMb() {
@@ -44,11 +29,6 @@ double CommittedMb() {
   memory.cb = sizeof memory;
   GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
   return double(memory.PagefileUsage) / (1 << 20);
-}
-
-int UserHeadroom() {
-  return Headroom([] { return static_cast<void*>(CreateMenu()); },
-                  [](void* h) { DestroyMenu(static_cast<HMENU>(h)); });
 }
 
 // A small drawing of a few lines in several colours, as a list of plans holds.

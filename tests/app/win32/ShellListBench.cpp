@@ -35,6 +35,7 @@
 #include "img_fixture.h"
 #include "AppTestSupport.h"
 #include "ProgramDriver.h"
+#include "win32/ProcessHoldings.h"
 
 namespace {
 
@@ -132,32 +133,6 @@ HWND FindBox(DWORD pid) {
   return args.found;
 }
 
-// Every window of the process: its top-level windows and all their children.
-int CountWindows(DWORD pid) {
-  struct Count {
-    DWORD pid;
-    int n;
-  } count = {pid, 0};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        Count& c = *reinterpret_cast<Count*>(p);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner != c.pid) return TRUE;
-        ++c.n;
-        EnumChildWindows(
-            w,
-            [](HWND, LPARAM q) -> BOOL {
-              ++*reinterpret_cast<int*>(q);
-              return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&c.n));
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&count));
-  return count.n;
-}
-
 // What the program holds now, on one line.
 std::string Holdings(HANDLE process, DWORD pid) {
   DWORD handles = 0;
@@ -167,7 +142,7 @@ std::string Holdings(HANDLE process, DWORD pid) {
   GetProcessMemoryInfo(process, &memory, sizeof memory);
   char line[200];
   std::snprintf(line, sizeof line, "windows %d, GDI objects %lu, USER objects %lu, handles %lu, memory %lu MB",
-                CountWindows(pid), GetGuiResources(process, GR_GDIOBJECTS),
+                vvtest::CountWindows(pid), GetGuiResources(process, GR_GDIOBJECTS),
                 GetGuiResources(process, GR_USEROBJECTS), handles,
                 static_cast<unsigned long>(memory.WorkingSetSize >> 20));
   return line;
