@@ -159,7 +159,9 @@ TEST_F(SideFileKeptShellTest, ReadOnlySideFileIsNotReplaced) {
 
   SetFileAttributesA(side.c_str(), FILE_ATTRIBUTE_NORMAL);
   vvdrive::SendCommand(program_.Main(), kSaveAnnotations);
-  EXPECT_EQ(ReadBytes(side).size(), SideFile("sheet.tif", 4).size()) << "the three lines and the new one";
+  // The close just refused may still be ending (a loaded machine): the save waits for it and then runs.
+  const size_t four = SideFile("sheet.tif", 4).size();
+  EXPECT_EQ(vvdrive::WaitValue([&] { return ReadBytes(side).size(); }, four), four) << "the three lines and the new one";
   PostMessageA(frame, WM_CLOSE, 0, 0);
   EXPECT_TRUE(vvdrive::WaitGone(frame, 20000));
   EXPECT_TRUE(program_.Close());
