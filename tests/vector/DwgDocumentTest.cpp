@@ -174,9 +174,24 @@ class Program {
 };
 
 std::vector<std::string> Documents(HWND frame) {
+  // The windows are listed at once: a walk from window to window follows the stacking order,
+  // which each new document's window changes, and passed over a window or met one twice while
+  // the program was still showing a drawing.
+  struct List {
+    HWND mdi;
+    std::vector<HWND> windows;
+  } list = {FindWindowExA(frame, nullptr, "MDICLIENT", nullptr), {}};
+  if (!list.mdi) return {};
+  EnumChildWindows(
+      list.mdi,
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* l = reinterpret_cast<List*>(p);
+        if (GetParent(w) == l->mdi) l->windows.push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&list));
   std::vector<std::string> titles;
-  HWND mdi = FindWindowExA(frame, nullptr, "MDICLIENT", nullptr);
-  for (HWND w = GetWindow(mdi, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+  for (HWND w : list.windows) {
     char title[MAX_PATH] = "";
     GetWindowTextA(w, title, sizeof title);
     if (title[0]) titles.push_back(title);
