@@ -148,6 +148,7 @@ class CVLRView : public CView {
   LRESULT OnTooComplex(WPARAM wParam, LPARAM lParam);
   // Tells the user, once per drawing, what its passes left out of what it holds.
   LRESULT OnLeftOut(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSideFileQuestion(WPARAM wParam, LPARAM lParam);
 
   // The thumbnail the shell's DDE command asks for: the document in a 128 x 128 white bitmap on
   // the clipboard with the document's path as text.
@@ -251,6 +252,7 @@ class CVLRView : public CView {
   CRect m_rcExtent;  // document units
   double m_dAspect = 1.0;
   CTGraph* m_pGraph = nullptr;        // owned; null until the first paint and after a rebuild hint
+  BOOL m_bSideFileQuestionPosted = FALSE;  // the document's side-file question was posted once
   ZoomRecord* m_pZoomStack = nullptr;  // owned, top first
   CTool* m_pTool = nullptr;           // owned
   int m_nPrevToolId = 0;

@@ -279,7 +279,16 @@ TEST_F(SideFileKeptShellTest, SideFileMatchingOnlyByNameIsAskedAbout) {
   UseAnnotationFolder(redlines);
 
   ASSERT_TRUE(program_.Start(first + ";/T", false));
-  std::string question = Answer(IDNO);
+  // Asked over the drawing it is about: the program's window and the sheet's are shown.
+  HWND box = program_.Message();
+  ASSERT_NE(box, nullptr) << "nothing was asked";
+  HWND main = vvdrive::WaitWindow(program_.Pid(), "", true, 1000);
+  EXPECT_NE(main, nullptr) << "asked before the program's window shows";
+  HWND sheet = main ? GetWindow(FindWindowExA(main, nullptr, "MDICLIENT", nullptr), GW_CHILD) : nullptr;
+  EXPECT_TRUE(sheet && IsWindowVisible(sheet)) << "asked before the sheet shows";
+  std::string question = vvdrive::MessageText(box);
+  vvdrive::Press(box, IDNO);
+  EXPECT_TRUE(vvdrive::WaitGone(box));
   EXPECT_NE(question.find(first), std::string::npos) << question;
   EXPECT_NE(question.find(older), std::string::npos) << question;
   // The question itself, whole, over its Yes and No: what the file holds and when it was saved,
