@@ -10,6 +10,7 @@
 #include "AnnObj.h"
 #include "AnnResource.h"
 #include "AnnTools.h"
+#include "Dwg.h"
 #include "MainFrm.h"
 #include "Raster.h"
 #include "TGraph.h"
