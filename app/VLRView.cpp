@@ -1006,6 +1006,17 @@ LRESULT CVLRView::OnTooComplex(WPARAM, LPARAM) {
   return 0;
 }
 
+LRESULT CVLRView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool buttons = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK ||
+                       message == WM_RBUTTONDOWN || message == WM_RBUTTONUP || message == WM_RBUTTONDBLCLK ||
+                       (message == WM_MOUSEMOVE && (wParam & (MK_LBUTTON | MK_RBUTTON)) != 0);
+  if (buttons) {
+    CVLRDoc* doc = GetDocument();
+    if (CMainFrame::KeepInputUntilWorkIsOver(doc && doc->IsAtWork(), m_hWnd, message, wParam, lParam)) return 0;
+  }
+  return CView::WindowProc(message, wParam, lParam);
+}
+
 LRESULT CVLRView::OnSideFileQuestion(WPARAM, LPARAM) {
   AnnAskDeferredSideFile(GetDocument());
   return 0;

@@ -46,6 +46,10 @@ class CVLRView : public CView {
   ~CVLRView() override;
 
   CVLRDoc* GetDocument() const;
+  // A click or drag on a drawing whose document is at work (its side-file question stands, say)
+  // waits with the commands that came before it: the tool chosen before it draws it, into the set
+  // the work leaves.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   CTGraph* GetGraph() const { return m_pGraph; }
   CTool* GetTool() const { return m_pTool; }
   int GetPreviousToolId() const { return m_nPrevToolId; }

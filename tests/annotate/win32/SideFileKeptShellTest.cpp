@@ -286,6 +286,12 @@ TEST_F(SideFileKeptShellTest, SideFileMatchingOnlyByNameIsAskedAbout) {
   EXPECT_NE(main, nullptr) << "asked before the program's window shows";
   HWND sheet = main ? GetWindow(FindWindowExA(main, nullptr, "MDICLIENT", nullptr), GW_CHILD) : nullptr;
   EXPECT_TRUE(sheet && IsWindowVisible(sheet)) << "asked before the sheet shows";
+  // The drawing itself is there to see: its view shows, with a size.
+  HWND view = sheet ? program_.ViewOf(sheet) : nullptr;
+  RECT client = {};
+  EXPECT_TRUE(view && IsWindowVisible(view) && GetClientRect(view, &client) && client.right > 16 &&
+              client.bottom > 16)
+      << "asked before the drawing's view shows";
   std::string question = vvdrive::MessageText(box);
   vvdrive::Press(box, IDNO);
   EXPECT_TRUE(vvdrive::WaitGone(box));
