@@ -10,6 +10,7 @@
 #include "AnnObj.h"
 #include "AnnResource.h"
 #include "AnnTools.h"
+#include "Dwg.h"
 #include "MainFrm.h"
 #include "Raster.h"
 #include "TGraph.h"
@@ -272,14 +273,16 @@ CAnnThumbnailOpen::CAnnThumbnailOpen(LPCSTR lpszPath) { g_strThumbnailPath = Ful
 
 CAnnThumbnailOpen::~CAnnThumbnailOpen() { g_strThumbnailPath.Empty(); }
 
-CVlr* AnnCreateSet(LPCSTR lpszDrawingPath) {
+namespace {
+
+CVlr* CreateSet(LPCSTR lpszDrawingPath, BOOL bDeferQuestion) {
   SetVlrHost(&g_host);
   SetUnitSettings(&g_units);
   CVLRApp* app = GetVLRApp();
   const CConfig* config = app ? app->m_pConfig : nullptr;
   const BOOL bLookOnly = !g_strThumbnailPath.IsEmpty() && VlrSamePath(FullPathOf(lpszDrawingPath), g_strThumbnailPath);
   CVlr* pSet = new CVlr(lpszDrawingPath, config && config->m_nUseRedlineDir,
-                        config ? (LPCSTR)config->m_strRedlineDir : "", bLookOnly);
+                        config ? (LPCSTR)config->m_strRedlineDir : "", bLookOnly, bDeferQuestion && !bLookOnly);
   pSet->Load();
   // A thumbnail is made for another program, with no user to answer.
   if (bLookOnly) return pSet;
@@ -305,6 +308,40 @@ CVlr* AnnCreateSet(LPCSTR lpszDrawingPath) {
   }
   if (!text.IsEmpty()) AfxMessageBox(text, MB_ICONEXCLAMATION);
   return pSet;
+}
+
+}  // namespace
+
+CVlr* AnnCreateSet(LPCSTR lpszDrawingPath) { return CreateSet(lpszDrawingPath, TRUE); }
+
+void AnnAskDeferredSideFile(CVLRDoc* pDoc) {
+  if (!pDoc || !pDoc->m_pVlr || !pDoc->m_pVlr->m_index.bQuestionDeferred) return;
+  CVlr* pOld = pDoc->m_pVlr;
+  pOld->m_index.bQuestionDeferred = FALSE;
+  // Work on the document: nothing closes it or takes its set while the question stands.
+  pDoc->BeginWork();
+  CVlr* pSet = CreateSet(pOld->m_strDrawingPath, FALSE);
+  // What was drawn before the question came stays, on the layer of the same id.
+  while (!pOld->m_objects.IsEmpty()) {
+    CAnnObj* pObj = static_cast<CAnnObj*>(pOld->m_objects.RemoveHead());
+    if (pSet->GetLayer(pObj->m_nLayerId) == nullptr) pObj->m_nLayerId = pSet->m_nCurrentLayer;
+    pSet->Add(pObj);
+  }
+  pOld->m_pSelected = nullptr;
+  // The set and a drawing share three values, as at the open: a side file that was read gives
+  // them to the drawing.
+  if (!pDoc->IsVector()) {
+    pSet->m_nScaleUnit = 0;
+  } else if (pSet->m_bPresent) {
+    for (int i = 0; i < 3; ++i) pDoc->m_pDwg->m_dViewValues[i] = pSet->m_dStored[i];
+  } else {
+    for (int i = 0; i < 3; ++i) pSet->m_dStored[i] = pDoc->m_pDwg->m_dViewValues[i];
+  }
+  pDoc->m_pVlr = pSet;
+  delete pOld;
+  pDoc->EndWork();
+  if (CMainFrame* frame = CMainFrame::TheMainFrame()) frame->ReleaseWaiting();
+  pDoc->UpdateAllViews(nullptr);
 }
 
 // The side file that was not read whole has been copied aside by a save: where to find it.

@@ -20,7 +20,13 @@ class CVlr;
 // the way is told in one box: a damaged index of the annotation folder, an index that could not
 // be written, a side file found again, a side file out of reach or not read whole.
 // The set of a shell thumbnail's drawing asks and tells nothing (CAnnThumbnailOpen).
+// A side file that the user must be asked about is not asked about here, before the drawing
+// shows: the set then has no side file (m_index.bQuestionDeferred) until AnnAskDeferredSideFile.
 CVlr* AnnCreateSet(LPCSTR lpszDrawingPath);
+// Asks the question AnnCreateSet left for after the drawing's first paint, over the drawing, and
+// gives the document the set of the answer (with anything drawn meanwhile); nothing when no
+// question waits.
+void AnnAskDeferredSideFile(CVLRDoc* pDoc);
 // While one lives, the set of the drawing at the path (a shell thumbnail's, opened only to be
 // drawn and closed) only looks at the annotation folder: nothing is asked, taken, named, written
 // or told, so that the drawing's first real open still asks about a side file that matches by its

@@ -232,7 +232,7 @@ CMainFrame* CMainFrame::TheMainFrame() {
 // document's child frame) or a view while a document is at work waits in this frame's list.
 BOOL CMainFrame::WaitHook(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   CMainFrame* frame = TheMainFrame();
-  if (!frame || !MustWait()) return FALSE;
+  if (!frame || (!MustWait() && !frame->KeepsOrder())) return FALSE;
   frame->WaitForTheDrawing(hWnd, message, wParam, lParam);
   return TRUE;
 }
@@ -245,6 +245,10 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       KeepShellRequest(wParam, lParam);
     else
       WaitForTheDrawing(m_hWnd, message, wParam, lParam);
+    return 0;
+  }
+  if (message == kReleasedMark) {
+    if (m_nReleasedMarks > 0) --m_nReleasedMarks;
     return 0;
   }
   if (message == kRunKeptCommand) {
@@ -281,6 +285,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CMainFrame::WaitForTheDrawing(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (::InSendMessage()) {
     ::PostMessageA(hWnd, message, wParam, lParam);
+    PostReleasedMark();
     return;
   }
   MSG msg = {};
@@ -383,6 +388,22 @@ bool CMainFrame::IsOwnKey(HWND hWnd) const {
 
 void CMainFrame::ReleaseWaiting() { PostWaiting(); }
 
+// What waited runs in the order it came: a message waits while others that came before it wait
+// aside, and one sent from another thread, which would run at once, while those posted again
+// are still in the queue.
+bool CMainFrame::KeepsOrder() const { return !m_waiting.empty() || (::InSendMessage() && m_nReleasedMarks > 0); }
+
+void CMainFrame::PostReleasedMark() {
+  if (::PostMessageA(m_hWnd, kReleasedMark, 0, 0)) ++m_nReleasedMarks;
+}
+
+BOOL CMainFrame::KeepInputUntilWorkIsOver(BOOL bAtWork, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  CMainFrame* frame = TheMainFrame();
+  if (!frame || (!(bAtWork && MustWait()) && !frame->KeepsOrder())) return FALSE;
+  frame->WaitForTheDrawing(hWnd, message, wParam, lParam);
+  return TRUE;
+}
+
 void CMainFrame::PostWaiting() {
   if (MustWait()) return;
   KillTimer(kWaitingTimer);
@@ -395,6 +416,9 @@ void CMainFrame::PostWaiting() {
       if (m_releasedKeys.size() > kReleasedKeysKept) m_releasedKeys.pop_front();
     }
   }
+  // Input sent from another thread meanwhile would run before what was posted here: it waits
+  // behind it until the mark, posted last, comes.
+  if (!waiting.empty()) PostReleasedMark();
 }
 
 void CMainFrame::OnTimer(UINT_PTR nIDEvent) {

@@ -54,6 +54,9 @@ class CMainFrame : public COXMainFrame {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // A document is opened, drawn or printed: nothing may close or change a document meanwhile.
   static bool MustWait();
+  // Input that must come after a document's work (bAtWork), in its order with the closes and
+  // commands that wait: kept (TRUE) while the work lasts and until what waited has run.
+  static BOOL KeepInputUntilWorkIsOver(BOOL bAtWork, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
   // A key that a look for Esc took out of the queue during such work (see MainFrm.cpp).
   void KeepKey(const MSG& key);
   // Whether a key typed into the window belongs to this frame (its documents, bars and the
@@ -91,6 +94,12 @@ class CMainFrame : public COXMainFrame {
   // Messages handed in by a loop inside work on a document, in the order they came; they are
   // posted again, each to its window, once no document is at work.
   std::vector<MSG> m_waiting;
+  // Marks (kReleasedMark) posted behind what waited and was posted again, not yet come: input
+  // sent from another thread meanwhile waits behind them.
+  int m_nReleasedMarks = 0;
+  void PostReleasedMark();
+  bool KeepsOrder() const;
+  static constexpr UINT kReleasedMark = 0x479;
   // Keys that waited and went back to the queue, oldest first, until the loop is idle again
   // (see KeepKey).
   std::deque<MSG> m_releasedKeys;

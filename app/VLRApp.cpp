@@ -815,6 +815,9 @@ void CVLRApp::PrintFromShell(const DdePrintArgs& args) {
   CView* first = pos ? doc->GetNextView(pos) : nullptr;
   if (!first || !first->IsKindOf(RUNTIME_CLASS(CVLRView))) return;
   CVLRView* view = static_cast<CVLRView*>(first);
+  // The shell opens and prints at once, before the drawing's first paint: its side-file question
+  // is asked now, not from inside the print job.
+  AnnAskDeferredSideFile(view->GetDocument());
   view->LoadPrintSettingsOnce();
   CViewPrintSettings& p = view->m_print;
   if (args.mode == 0 || args.mode == 2 || args.mode == 3) {

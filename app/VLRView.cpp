@@ -33,6 +33,9 @@ namespace {
 const UINT WM_VV_TOO_COMPLEX = 0x46A;
 // Posted, as the one above, by a paint whose pass left out parts the drawing holds.
 const UINT WM_VV_LEFT_OUT = 0x46B;
+// Posted by the first paint of a drawing whose side-file question waits: it is asked over the
+// drawing it is about.
+const UINT WM_VV_SIDE_FILE_QUESTION = 0x478;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CVLRView, CView)
@@ -81,6 +84,7 @@ BEGIN_MESSAGE_MAP(CVLRView, CView)
   ON_MESSAGE(WM_VV_REALIZEPAL, OnRealizePalette)
   ON_MESSAGE(WM_VV_TOO_COMPLEX, OnTooComplex)
   ON_MESSAGE(WM_VV_LEFT_OUT, OnLeftOut)
+  ON_MESSAGE(WM_VV_SIDE_FILE_QUESTION, OnSideFileQuestion)
   ON_COMMAND(ID_FILE_PRINT, OnFilePrintCommand)
   ON_COMMAND(ID_FILE_PRINT_ALL, OnFilePrintAll)
   ON_COMMAND(ID_FILE_PRINT_RASTER, OnFilePrintRaster)
@@ -327,6 +331,10 @@ void CVLRView::OnDraw(CDC* pDC) {
   // The annotations over the drawing, when the setting "ShowRedline" asks for them.
   CVLRApp* app = GetVLRApp();
   if (doc->m_pVlr && (!app || !app->m_pConfig || app->m_pConfig->m_nShowRedline)) AnnDrawSet(*doc->m_pVlr, this, pDC);
+  if (!m_bPrinting && doc->m_pVlr && doc->m_pVlr->m_index.bQuestionDeferred && !m_bSideFileQuestionPosted) {
+    m_bSideFileQuestionPosted = TRUE;
+    PostMessage(WM_VV_SIDE_FILE_QUESTION);
+  }
   if (!m_bPrinting && m_pTool) m_pTool->OnViewPainted(this, pDC);
 }
 
@@ -995,6 +1003,22 @@ LRESULT CVLRView::OnTooComplex(WPARAM, LPARAM) {
   CString text = format;
   text.Replace("%1", doc ? (const char*)doc->GetTitle() : "");
   AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+  return 0;
+}
+
+LRESULT CVLRView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool buttons = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK ||
+                       message == WM_RBUTTONDOWN || message == WM_RBUTTONUP || message == WM_RBUTTONDBLCLK ||
+                       (message == WM_MOUSEMOVE && (wParam & (MK_LBUTTON | MK_RBUTTON)) != 0);
+  if (buttons) {
+    CVLRDoc* doc = GetDocument();
+    if (CMainFrame::KeepInputUntilWorkIsOver(doc && doc->IsAtWork(), m_hWnd, message, wParam, lParam)) return 0;
+  }
+  return CView::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CVLRView::OnSideFileQuestion(WPARAM, LPARAM) {
+  AnnAskDeferredSideFile(GetDocument());
   return 0;
 }
 

@@ -46,6 +46,10 @@ class CVLRView : public CView {
   ~CVLRView() override;
 
   CVLRDoc* GetDocument() const;
+  // A click or drag on a drawing whose document is at work (its side-file question stands, say)
+  // waits with the commands that came before it: the tool chosen before it draws it, into the set
+  // the work leaves.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   CTGraph* GetGraph() const { return m_pGraph; }
   CTool* GetTool() const { return m_pTool; }
   int GetPreviousToolId() const { return m_nPrevToolId; }
@@ -148,6 +152,7 @@ class CVLRView : public CView {
   LRESULT OnTooComplex(WPARAM wParam, LPARAM lParam);
   // Tells the user, once per drawing, what its passes left out of what it holds.
   LRESULT OnLeftOut(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSideFileQuestion(WPARAM wParam, LPARAM lParam);
 
   // The thumbnail the shell's DDE command asks for: the document in a 128 x 128 white bitmap on
   // the clipboard with the document's path as text.
@@ -251,6 +256,7 @@ class CVLRView : public CView {
   CRect m_rcExtent;  // document units
   double m_dAspect = 1.0;
   CTGraph* m_pGraph = nullptr;        // owned; null until the first paint and after a rebuild hint
+  BOOL m_bSideFileQuestionPosted = FALSE;  // the document's side-file question was posted once
   ZoomRecord* m_pZoomStack = nullptr;  // owned, top first
   CTool* m_pTool = nullptr;           // owned
   int m_nPrevToolId = 0;

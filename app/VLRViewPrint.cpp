@@ -119,6 +119,9 @@ INT_PTR RunPrintOptions(CVLRView* view, BOOL bPreview) {
 }  // namespace
 
 void CVLRView::OnFilePrintCommand() {
+  // A drawing not painted yet (its window minimised, say) has not been asked about its side file:
+  // what is printed carries the annotations of the answer.
+  AnnAskDeferredSideFile(GetDocument());
   if (!m_bPrintSettingsLoaded) LoadPrintSettings();
   const INT_PTR result = RunPrintOptions(this, TRUE);
   if (result == IDC_DOPRINT_PREVIEW) {
@@ -219,6 +222,9 @@ void CVLRView::OnFilePrintRaster() {
 }
 
 void CVLRView::DirectPrint(BOOL bDialog) {
+  // A drawing printed before it was ever painted (from the shell, or with all open documents)
+  // is asked about its side file first, as its paint would have asked.
+  AnnAskDeferredSideFile(GetDocument());
   if (!m_bPrintSettingsLoaded) LoadPrintSettings();
   if (bDialog)
     OnFilePrintCommand();

@@ -73,11 +73,11 @@ CVlrHost* GetVlrHost() { return g_pHost; }
 
 CVlr::CVlr() = default;
 
-CVlr::CVlr(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, BOOL bLookOnly)
+CVlr::CVlr(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, BOOL bLookOnly, BOOL bDeferQuestion)
     : m_strDrawingPath(lpszDrawingPath) {
   if (g_pHost == nullptr) return;
-  m_strAnnotationPath =
-      VlrSideFileName(lpszDrawingPath, bUseRedlineDir, lpszRedlineDir, *g_pHost, &m_index, bLookOnly);
+  m_strAnnotationPath = VlrSideFileName(lpszDrawingPath, bUseRedlineDir, lpszRedlineDir, *g_pHost, &m_index,
+                                        bLookOnly, bDeferQuestion);
   if (bUseRedlineDir && lpszRedlineDir != nullptr && *lpszRedlineDir != '\0') {
     m_strIndexFolder = lpszRedlineDir;
     m_bIndexPending = !m_index.strIndexError.IsEmpty();

@@ -89,6 +89,9 @@ struct VlrIndexReport {
   // The drawing's new side-file name is held by its empty file, the index not holding it: the set
   // removes the file at its end when nothing was saved in it.
   BOOL bNameReserved = FALSE;
+  // Side files that may be the drawing's are to be offered once the drawing shows: nothing was
+  // named, taken or written for it yet, and the set has no side file until the question is asked.
+  BOOL bQuestionDeferred = FALSE;
 };
 
 // A side file as a set last read or wrote it: its size, last-write time and a hash of its bytes.
@@ -117,8 +120,11 @@ class CVlr : public CObject {
   // Names the side file of the drawing by the naming rules, with the annotation folder when
   // bUseRedlineDir is on and lpszRedlineDir (ending in a separator) is not empty. With bLookOnly
   // (a shell thumbnail) the annotation folder is only looked at (VlrSideFileFromIndex): a drawing
-  // it has no side file for gets none, and such a set saves nothing.
-  CVlr(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, BOOL bLookOnly = FALSE);
+  // it has no side file for gets none, and such a set saves nothing. With bDeferQuestion a side
+  // file that would have to be asked about is not: the set gets no side file and
+  // m_index.bQuestionDeferred says so, for a set made again once the drawing shows.
+  CVlr(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, BOOL bLookOnly = FALSE,
+       BOOL bDeferQuestion = FALSE);
   // Gives back a side-file name held by its empty file (m_index.bNameReserved) when nothing was
   // saved in it.
   ~CVlr() override;

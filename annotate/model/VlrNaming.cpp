@@ -733,7 +733,7 @@ CString LockFailure(LPCSTR lpszFolder, long nOsError, BOOL bStopped, CVlrHost& h
 }  // namespace
 
 CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost& host, VlrIndexReport* pReport,
-                             BOOL bLookOnly) {
+                             BOOL bLookOnly, BOOL bDeferQuestion) {
   VlrIndexReport report;
   IndexFile first, again;  // the index as read first, and after a question
   CVlrIndexLock lock;
@@ -781,6 +781,11 @@ CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost
     // A question for the user, who may take long: it is asked with the lock let go. What was
     // mended meanwhile (a damaged index written anew, side files given back) is kept first.
     if (lock.IsHeld() && index->bChanged) WriteIndex(*index, host, report, report.strIndexError);
+    if (bDeferQuestion) {
+      report.bQuestionDeferred = TRUE;
+      if (pReport) *pReport = report;
+      return CString();
+    }
     const VlrIndexReport before = report;
     lock.Release();
     IndexFile asked;
@@ -843,8 +848,8 @@ BOOL VlrRecordIndexEntry(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, LPCSTR lpszS
 }
 
 CString VlrSideFileName(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, CVlrHost& host,
-                        VlrIndexReport* pReport, BOOL bLookOnly) {
+                        VlrIndexReport* pReport, BOOL bLookOnly, BOOL bDeferQuestion) {
   if (bUseRedlineDir && lpszRedlineDir != nullptr && *lpszRedlineDir != '\0')
-    return VlrSideFileFromIndex(lpszDrawingPath, lpszRedlineDir, host, pReport, bLookOnly);
+    return VlrSideFileFromIndex(lpszDrawingPath, lpszRedlineDir, host, pReport, bLookOnly, bDeferQuestion);
   return VlrSideFileBeside(lpszDrawingPath, host.HasLongFileNames(lpszDrawingPath));
 }

@@ -50,11 +50,13 @@ CString VlrSideFileBeside(LPCSTR lpszDrawingPath, BOOL bLongFileNames);
 // the file stays (pReport->bNameReserved), so that no other copy is given the name.
 // With bLookOnly (a shell thumbnail) nothing is asked, taken, named, written or reported: the name
 // is the one the index or the drawing's recorded path leads to, else empty.
+// With bDeferQuestion a question is not asked: the name is empty and pReport->bQuestionDeferred
+// set, nothing named or written for the drawing (what was mended in the index is written).
 CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost& host,
-                             VlrIndexReport* pReport = nullptr, BOOL bLookOnly = FALSE);
+                             VlrIndexReport* pReport = nullptr, BOOL bLookOnly = FALSE, BOOL bDeferQuestion = FALSE);
 // The naming rule as a whole.
 CString VlrSideFileName(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, CVlrHost& host,
-                        VlrIndexReport* pReport = nullptr, BOOL bLookOnly = FALSE);
+                        VlrIndexReport* pReport = nullptr, BOOL bLookOnly = FALSE, BOOL bDeferQuestion = FALSE);
 // Records drawing path -> side file in the index of the annotation folder, under the folder's
 // lock, reading the index again first (another program may have added entries since). FALSE when
 // it could not be written or the lock not had; *pReason then says why.

@@ -1507,3 +1507,34 @@ TEST_F(VlrFileTest, SideFilesOfTheSameNameAreOfferedBestEvidenceFirst) {
   EXPECT_EQ(1, VlrStoredObjectCount((notes + "VLR00A0.VLR").c_str()));
   EXPECT_EQ(-1, VlrStoredObjectCount((notes + kVlrIndexName).c_str()));
 }
+
+// An open that leaves the side-file question for after the drawing shows names nothing, takes
+// nothing and writes no entry for the drawing, so that the question made then is the one an open
+// would have asked.
+TEST_F(VlrFileTest, ADeferredQuestionLeavesTheDrawingUnnamedUntilAsked) {
+  const std::vector<std::string> drawings = SameNamedDrawings(m_dir, 1);
+  const std::string notes = Folder() + "notes/", older = notes + "VLR00A0.VLR";
+  {
+    CVlr set(drawings[0].c_str(), FALSE, "");
+    set.m_strAnnotationPath = older.c_str();
+    set.Load();
+    set.Add(new CAnnLine(RECT{1, 2, 3, 4}, set.GetLayer(0), 0));
+    ASSERT_TRUE(set.Save(TRUE));
+  }
+  m_host.m_bCanAsk = TRUE;
+  m_host.m_strYesTo = older;
+  {
+    CVlr deferred(drawings[0].c_str(), TRUE, notes.c_str(), FALSE, TRUE);
+    EXPECT_TRUE(deferred.m_index.bQuestionDeferred);
+    EXPECT_TRUE(deferred.m_strAnnotationPath.IsEmpty()) << deferred.m_strAnnotationPath;
+    EXPECT_TRUE(m_host.m_questions.empty());
+    EXPECT_FALSE(fs::exists(notes + kVlrIndexName)) << "an entry was written before the question";
+    deferred.Load();
+    deferred.Add(new CAnnLine(RECT{5, 6, 7, 8}, deferred.GetLayer(0), 0));
+    EXPECT_FALSE(deferred.Save(TRUE)) << "saved somewhere before the question";
+  }
+  CVlr asked(drawings[0].c_str(), TRUE, notes.c_str());
+  EXPECT_EQ(1u, m_host.m_questions.size());
+  EXPECT_STREQ(older.c_str(), asked.m_strAnnotationPath);
+  EXPECT_EQ(1, asked.Load() ? asked.m_objects.GetCount() : -1);
+}

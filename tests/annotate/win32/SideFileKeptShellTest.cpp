@@ -6,7 +6,8 @@
 // marked read-only is not replaced by a save, and the user is told. A damaged index of the
 // annotation folder is kept aside and told, and the drawing finds its annotations again. Sheets
 // of one file name in two folders never show each other's annotations when the index is lost; a
-// side file that matches by the file name alone is asked about, naming both paths; an index that
+// side file that matches by the file name alone is asked about, naming both paths, over the sheet
+// once it is painted, or before a print from the shell that comes first; an index that
 // cannot be written is told at the open and at the save, and written once it can be. A shell
 // thumbnail asks nothing and leaves the question to the sheet's first real open. Two copies saving
 // one sheet keep each other's annotations; a wait for the annotation folder's lock, which another
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,43 @@ std::string SavedAt(const std::string& path) {
   GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, date, sizeof date);
   GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &st, nullptr, time, sizeof time);
   return std::string(date) + " " + time;
+}
+
+// Pixels of one grey, give or take a little, that a window shows on the screen outside another
+// window (a box standing over it).
+long GreyShownOutside(HWND hWnd, HWND over, uint8_t grey) {
+  RECT rc, box = {};
+  if (!GetWindowRect(hWnd, &rc) || (over && !GetWindowRect(over, &box))) return -1;
+  const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+  if (w <= 0 || h <= 0) return -1;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, screen, rc.left, rc.top, SRCCOPY);
+  GdiFlush();
+  long count = 0;
+  const uint32_t* px = static_cast<const uint32_t*>(bits);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const POINT at = {rc.left + x, rc.top + y};
+      if (PtInRect(&box, at)) continue;
+      const uint32_t c = px[size_t(y) * size_t(w) + size_t(x)];
+      const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      if (r == g && g == b && std::abs(r - grey) <= 8) ++count;
+    }
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return count;
 }
 
 // The annotation folder in use, through the program's profile.
@@ -274,14 +313,36 @@ TEST_F(SideFileKeptShellTest, SideFileMatchingOnlyByNameIsAskedAbout) {
   const std::string older = redlines + "VLR00A0.VLR";
   for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
   DeleteFileA(index.c_str());
-  ASSERT_TRUE(vvapptest::WriteTiff(first, 64, 48, 255));
+  // The first sheet dark, so that its picture tells itself from the paper and the grey around.
+  const uint8_t dark = 40;
+  ASSERT_TRUE(vvapptest::WriteTiff(first, 64, 48, dark));
   ASSERT_TRUE(vvapptest::WriteTiff(second, 64, 48, 255));
   const Bytes three = SideFile("sheet.tif", 3);
   ASSERT_TRUE(WriteBytes(older, three));
   UseAnnotationFolder(redlines);
 
   ASSERT_TRUE(program_.Start(first + ";/T", false));
-  std::string question = Answer(IDNO);
+  // Asked over the drawing it is about: the program's window and the sheet's are shown.
+  HWND box = program_.Message();
+  ASSERT_NE(box, nullptr) << "nothing was asked";
+  HWND main = vvdrive::WaitWindow(program_.Pid(), "", true, 1000);
+  EXPECT_NE(main, nullptr) << "asked before the program's window shows";
+  HWND sheet = main ? GetWindow(FindWindowExA(main, nullptr, "MDICLIENT", nullptr), GW_CHILD) : nullptr;
+  EXPECT_TRUE(sheet && IsWindowVisible(sheet)) << "asked before the sheet shows";
+  // The drawing itself is there to see: its view shows, with a size.
+  HWND view = sheet ? program_.ViewOf(sheet) : nullptr;
+  RECT client = {};
+  EXPECT_TRUE(view && IsWindowVisible(view) && GetClientRect(view, &client) && client.right > 16 &&
+              client.bottom > 16)
+      << "asked before the drawing's view shows";
+  // And painted: the sheet's dark picture is on the screen beside the box (a sheet maximised
+  // after its first paint paints again while the box stands).
+  EXPECT_TRUE(view && vvdrive::WaitUntil([&] { return GreyShownOutside(view, box, dark) > 1000; }, 10000))
+      << "asked before the drawing is painted: " << (view ? GreyShownOutside(view, box, dark) : -1)
+      << " pixels of the sheet show";
+  std::string question = vvdrive::MessageText(box);
+  vvdrive::Press(box, IDNO);
+  EXPECT_TRUE(vvdrive::WaitGone(box));
   EXPECT_NE(question.find(first), std::string::npos) << question;
   EXPECT_NE(question.find(older), std::string::npos) << question;
   // The question itself, whole, over its Yes and No: what the file holds and when it was saved,
@@ -392,6 +453,12 @@ class ShellConversation {
     PostMessageA(server_, WM_DDE_EXECUTE, reinterpret_cast<WPARAM>(client_),
                  PackDDElParam(WM_DDE_EXECUTE, 0, reinterpret_cast<UINT_PTR>(h)));
   }
+  // How many commands the program answered so far, taking this thread's messages.
+  int Answers() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    return answers_;
+  }
   // Whether the program answered the command within the time, taking this thread's messages.
   bool Answered(DWORD ms) {
     const DWORD start = GetTickCount();
@@ -416,15 +483,18 @@ class ShellConversation {
       FreeDDElParam(WM_DDE_ACK, lParam);
       GlobalFree(reinterpret_cast<HGLOBAL>(data));
       answered_ = true;
+      ++answers_;
     }
     return 0;
   }
   static HWND server_;
   static bool answered_;
+  static int answers_;
   HWND client_ = nullptr;
 };
 HWND ShellConversation::server_ = nullptr;
 bool ShellConversation::answered_ = false;
+int ShellConversation::answers_ = 0;
 
 // The shell asks for a thumbnail of a sheet whose only side file in the annotation folder matches
 // it by its file name alone: the thumbnail is made without a question, the side file is neither
@@ -466,6 +536,48 @@ TEST_F(SideFileKeptShellTest, ThumbnailAsksNothingAndTheFirstOpenAsks) {
   vvdrive::SendCommand(program_.Main(), kSaveAnnotations);
   ASSERT_TRUE(program_.Close());
   EXPECT_EQ(ReadBytes(older).size(), RecordedSize(drawing, 4)) << "its three lines and the new one";
+  for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
+  for (const std::string& name : {index, redlines + "VLRFile.lck", drawing}) DeleteFileA(name.c_str());
+  RemoveDirectoryA(redlines.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
+// The shell opens a sheet and prints it at once, before the sheet was ever painted: the question
+// about the side file that matches it by its file name alone comes before the print, not from
+// inside the print job nor after it, and only once.
+TEST_F(SideFileKeptShellTest, APrintFromTheShellAsksBeforeItPrints) {
+  const std::string folder = vvapptest::MakeTempFolder("vv_print_name_only");
+  const std::string redlines = vvapptest::MakeTempFolder("vv_print_name_only_redlines");
+  const std::string drawing = folder + "sheet.tif", index = redlines + "VLRFile.idx";
+  const std::string older = redlines + "VLR00A0.VLR";
+  for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
+  DeleteFileA(index.c_str());
+  ASSERT_TRUE(vvapptest::WriteTiff(drawing, 64, 48, 255));
+  ASSERT_TRUE(WriteBytes(older, SideFile("sheet.tif", 3)));
+  UseAnnotationFolder(redlines);
+  ASSERT_TRUE(program_.Start("/T"));
+  ShellConversation shell(program_.Main());
+  ASSERT_TRUE(shell.Connected()) << "Vellview.exe did not answer on the System topic";
+  const int before = shell.Answers();
+
+  // Back to back, as the shell's print verb sends them: the print comes before any paint.
+  shell.Post("#OPENFILE#|" + drawing);
+  shell.Post("#PRINT#|" + drawing + ";0");
+  HWND box = program_.Message();
+  ASSERT_NE(box, nullptr) << "nothing was asked";
+  const std::string question = vvdrive::MessageText(box);
+  EXPECT_NE(question.find(older), std::string::npos) << "not the side-file question: " << question;
+  EXPECT_EQ(program_.Dialog("Printing", 1), nullptr) << "asked from inside the print job";
+  EXPECT_LT(shell.Answers() - before, 2) << "printed before the question was asked";
+  vvdrive::Press(box, IDNO);
+  EXPECT_TRUE(vvdrive::WaitGone(box));
+  EXPECT_TRUE(vvdrive::WaitUntil([&] { return shell.Answers() - before >= 2; }, 60000))
+      << "the print was not answered";
+  if (HWND again = program_.Dialog("", 3000)) {
+    const std::string text = vvdrive::MessageText(again);
+    EXPECT_EQ(text.find(older), std::string::npos) << "asked again: " << text;
+  }
+  EXPECT_TRUE(program_.Close());
   for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
   for (const std::string& name : {index, redlines + "VLRFile.lck", drawing}) DeleteFileA(name.c_str());
   RemoveDirectoryA(redlines.c_str());
