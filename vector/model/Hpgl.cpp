@@ -1044,7 +1044,8 @@ class Converter {
     // Every fill of the buffer costs again: FP repeated draws it again each time.
     const size_t cost = kHatchCost + kHatchEdgeCost * (buffer_.size() / 2);
     const uint32_t rgb = Colour();
-    std::unique_ptr<HpglRing> ring;
+    HpglRing* ring = pendingFill_.ring == &rings_[0] ? &rings_[1] : &rings_[0];
+    bool ring_made = false;
     if (tk_fast_roads.covered_fills && pendingFill_.held && pendingFill_.layer == pageLayer_ &&
         pendingFill_.rgb == rgb) {
       // Nothing was drawn since the fill held back, in the same colour on the same page. This
@@ -1058,10 +1059,13 @@ class Converter {
       if (SameBuffer(buffer_, pendingFill_.buffer)) return;
       // Each outline is made ready once: the one held back is weighed against again and again
       // when fills inside it follow.
-      if (!pendingFill_.ring)
-        pendingFill_.ring = std::make_unique<HpglRing>(pendingFill_.buffer, steps);
+      if (!pendingFill_.ring_made) {
+        pendingFill_.ring->Make(pendingFill_.buffer, steps);
+        pendingFill_.ring_made = true;
+      }
       if (pendingFill_.ring->Holds(buffer_, steps)) return;
-      ring = std::make_unique<HpglRing>(buffer_, steps);
+      ring->Make(buffer_, steps);
+      ring_made = true;
       if (ring->Holds(pendingFill_.buffer, steps)) {
         pendingFill_.held = false;
         reserved_ = 0;
@@ -1078,7 +1082,8 @@ class Converter {
     pendingFill_.buffer = buffer_;
     pendingFill_.layer = pageLayer_;
     pendingFill_.rgb = rgb;
-    pendingFill_.ring = std::move(ring);
+    pendingFill_.ring = ring;
+    pendingFill_.ring_made = ring_made;
   }
   static bool SameBuffer(const std::vector<HpglPoint>& a, const std::vector<HpglPoint>& b) {
     return a.size() == b.size() &&
@@ -1443,8 +1448,11 @@ class Converter {
     std::vector<HpglPoint> buffer;
     uint64_t layer = 0;
     uint32_t rgb = 0;
-    std::unique_ptr<HpglRing> ring;  // its outline made ready to weigh others against, once asked
+    HpglRing* ring = nullptr;  // its outline made ready to weigh others against, once asked
+    bool ring_made = false;
   } pendingFill_;
+  // The held fill's outline and the next fill's: each made anew in the memory it had.
+  HpglRing rings_[2];
   const HpglProgressFn& progress_;
 
   bool penUp_ = true;

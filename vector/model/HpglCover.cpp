@@ -71,40 +71,6 @@ bool Meet(IPoint p1, IPoint p2, IPoint q1, IPoint q2) {
          (o3 == 0 && Between(q1, q2, p1)) || (o4 == 0 && Between(q1, q2, p2));
 }
 
-// The vertices of each sub-polygon of a buffer in order, a segment's start left out where it is
-// the end of the one before (gap tells whether one was not). False for an arc or a point that is
-// not whole.
-bool Loops(const std::vector<HpglPoint>& buffer, std::vector<std::vector<IPoint>>* loops,
-           bool* gap) {
-  *gap = false;
-  std::vector<IPoint> loop;
-  for (size_t i = 0; i + 1 < buffer.size(); i += 2) {
-    if (HpglIsMarker(buffer[i + 1])) {
-      if (!loop.empty()) loops->push_back(std::move(loop));
-      loop.clear();
-      continue;
-    }
-    if (HpglIsArcCentre(buffer[i])) return false;
-    IPoint a, b;
-    // A segment's start is most often the end of the one before, already made whole.
-    const bool joined = i >= 2 && !loop.empty() && buffer[i].x == buffer[i - 1].x &&
-                        buffer[i].y == buffer[i - 1].y;
-    if (joined) {
-      a = loop.back();
-    } else if (!WholePoint(buffer[i], &a)) {
-      return false;
-    }
-    if (!WholePoint(buffer[i + 1], &b)) return false;
-    if (loop.empty() || loop.back() != a) {
-      if (!loop.empty()) *gap = true;
-      loop.push_back(a);
-    }
-    if (b != loop.back()) loop.push_back(b);
-  }
-  if (!loop.empty()) loops->push_back(std::move(loop));
-  return true;
-}
-
 }  // namespace
 
 // Calls fn(i) once for each edge whose y range meets [lo, hi], until it returns true or the steps
@@ -126,13 +92,51 @@ void HpglRing::Near(int64_t lo, int64_t hi, Fn&& fn) {
   }
 }
 
-HpglRing::HpglRing(const std::vector<HpglPoint>& outer, size_t most_steps) : most_(most_steps) {
-  std::vector<std::vector<IPoint>> ring;
+// Segment by segment, as the buffer holds them; false for an arc or a point that is not whole.
+bool HpglRing::Loops(const std::vector<HpglPoint>& buffer, bool* gap) {
+  *gap = false;
+  points_.clear();
+  starts_.clear();
+  size_t start = 0;  // where the sub-polygon being read begins in points_
+  for (size_t i = 0; i + 1 < buffer.size(); i += 2) {
+    if (HpglIsMarker(buffer[i + 1])) {
+      if (points_.size() > start) starts_.push_back(start);
+      start = points_.size();
+      continue;
+    }
+    if (HpglIsArcCentre(buffer[i])) return false;
+    const bool open = points_.size() > start;
+    IPoint a, b;
+    // A segment's start is most often the end of the one before, already made whole.
+    const bool joined = i >= 2 && open && buffer[i].x == buffer[i - 1].x && buffer[i].y == buffer[i - 1].y;
+    if (joined) {
+      a = points_.back();
+    } else if (!WholePoint(buffer[i], &a)) {
+      return false;
+    }
+    if (!WholePoint(buffer[i + 1], &b)) return false;
+    if (!open || points_.back() != a) {
+      if (open) *gap = true;
+      points_.push_back(a);
+    }
+    if (b != points_.back()) points_.push_back(b);
+  }
+  if (points_.size() > start) starts_.push_back(start);
+  starts_.push_back(points_.size());  // the end of the last
+  return true;
+}
+
+void HpglRing::Make(const std::vector<HpglPoint>& outer, size_t most_steps) {
+  ready_ = false;
+  most_ = most_steps;
+  steps_ = 0;
+  over_ = false;
+  v_.clear();
   bool gap = false;
-  if (!Loops(outer, &ring, &gap) || gap || ring.size() != 1) return;
-  const std::vector<IPoint>& o = ring[0];
-  if (o.size() < 4 || o.front() != o.back()) return;
-  ready_ = Take(o);
+  if (!Loops(outer, &gap) || gap || starts_.size() != 2) return;
+  const size_t n = points_.size();
+  if (n < 4 || points_.front() != points_.back()) return;
+  ready_ = Take(points_.data(), n);
 }
 
 bool HpglRing::Holds(const std::vector<HpglPoint>& inner, size_t most_steps) {
@@ -151,20 +155,20 @@ bool HpglRing::Holds(const std::vector<HpglPoint>& inner, size_t most_steps) {
     for (const HpglPoint* p : {&inner[i], &inner[i + 1]})
       if (p->x < left || p->x > right || p->y < low || p->y > high) return false;
   }
-  std::vector<std::vector<IPoint>> loops;
   bool gap = false;
-  if (!Loops(inner, &loops, &gap) || loops.empty()) return false;
-  for (const std::vector<IPoint>& loop : loops)
-    for (const IPoint& p : loop)
-      if (p.x < x0_ || p.x > x1_ || p.y < y0_ || p.y > y1_) return false;
+  if (!Loops(inner, &gap) || starts_.size() < 2) return false;
+  for (const IPoint& p : points_)
+    if (p.x < x0_ || p.x > x1_ || p.y < y0_ || p.y > y1_) return false;
   // Every segment of the inner buffer, and every line that would join two of its segments or
   // close a sub-polygon, whether the fill is painted along such lines or not.
   // A loop's first point must lie in the region; each segment that stays in it from there ends
   // in it, where the next begins.
-  for (const std::vector<IPoint>& loop : loops) {
+  for (size_t l = 0; l + 1 < starts_.size(); ++l) {
+    const IPoint* loop = points_.data() + starts_[l];
+    const size_t count = starts_[l + 1] - starts_[l];
     if (!InsideOrOn(loop[0])) return false;
-    for (size_t i = 0; i < loop.size(); ++i)
-      if (!HoldsSegment(loop[i], loop[i + 1 == loop.size() ? 0 : i + 1])) return false;
+    for (size_t i = 0; i < count; ++i)
+      if (!HoldsSegment(loop[i], loop[i + 1 == count ? 0 : i + 1])) return false;
   }
   return true;
 }
@@ -176,11 +180,12 @@ bool HpglRing::Spend(size_t n) {
 }
 
 // False when the loop is not a simple polygon of some area (or weighing it takes too long).
-bool HpglRing::Take(std::vector<IPoint> loop) {
-  if (loop.size() > 1 && loop.front() == loop.back()) loop.pop_back();
+bool HpglRing::Take(const IPoint* loop, size_t count) {
+  if (count > 1 && loop[0] == loop[count - 1]) --count;
   // A slit out and back (a wedge of a whole turn runs from its centre to the arc and back along
   // the same line) encloses nothing under any fill rule.
-  for (const IPoint& p : loop) {
+  for (size_t k = 0; k < count; ++k) {
+    const IPoint& p = loop[k];
     v_.push_back(p);
     while (v_.size() >= 3 && v_[v_.size() - 3] == v_.back()) v_.resize(v_.size() - 2);
   }
@@ -306,11 +311,12 @@ bool HpglRing::Index() {
   }
   for (size_t b = 0; b < bands_; ++b) first_[b + 1] += first_[b];
   edges_.assign(total, 0);
-  std::vector<size_t> at(first_.begin(), first_.end() - 1);
+  at_.assign(first_.begin(), first_.end() - 1);
   for (size_t i = 0; i < n; ++i) {
     const int64_t lo = std::min(v_[i].y, v_[Next(i)].y), hi = std::max(v_[i].y, v_[Next(i)].y);
-    for (size_t b = Band(lo), e = Band(hi); b <= e; ++b) edges_[at[b]++] = uint32_t(i);
+    for (size_t b = Band(lo), e = Band(hi); b <= e; ++b) edges_[at_[b]++] = uint32_t(i);
   }
   seen_.assign(n, 0);
+  mark_ = 0;
   return true;
 }

@@ -27,7 +27,13 @@ struct HpglWholePoint {
 // thousandths, more than the steps allowed to make it ready) holds nothing.
 class HpglRing {
  public:
-  HpglRing(const std::vector<HpglPoint>& outer, size_t most_steps);
+  HpglRing() = default;
+  HpglRing(const std::vector<HpglPoint>& outer, size_t most_steps) { Make(outer, most_steps); }
+
+  // Makes the ring the outline of `outer` anew. The memory of the outline before is kept for
+  // it: a plot weighs tens of thousands of fills in turn, and a heap that hands out and takes
+  // back a dozen blocks for each (Windows') slows down as they scatter.
+  void Make(const std::vector<HpglPoint>& outer, size_t most_steps);
 
   // Whether every point that the fill of `inner` paints (its buffer's line segments, any number
   // of closed sub-polygons, by any fill rule) is a point of the region; false as well when that
@@ -35,7 +41,10 @@ class HpglRing {
   bool Holds(const std::vector<HpglPoint>& inner, size_t most_steps);
 
  private:
-  bool Take(std::vector<HpglWholePoint> loop);
+  // The vertices of each sub-polygon of a buffer into points_ (each sub-polygon's first at
+  // starts_), a segment's start left out where it is the end of the one before.
+  bool Loops(const std::vector<HpglPoint>& buffer, bool* gap);
+  bool Take(const HpglWholePoint* loop, size_t count);
   bool HoldsSegment(HpglWholePoint a, HpglWholePoint b);
   bool InsideOrOn(HpglWholePoint q);
   bool InCone(size_t i, HpglWholePoint d) const;
@@ -55,6 +64,9 @@ class HpglRing {
   std::vector<size_t> first_;    // where each band's edges start in edges_
   std::vector<uint32_t> edges_;  // the edges of each band of y in turn
   std::vector<size_t> seen_;     // the last look that met each edge
+  std::vector<size_t> at_;       // while edges_ is filled: where each band's next edge goes
+  std::vector<HpglWholePoint> points_;  // the sub-polygons Loops found last
+  std::vector<size_t> starts_;
   size_t mark_ = 0;
   size_t steps_ = 0, most_ = 0;
   bool over_ = false;
