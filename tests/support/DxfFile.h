@@ -64,4 +64,16 @@ class DxfFile {
   FILE* f_;
 };
 
+// A small drawing of eight lines, a little different for each n: what the benchmarks of long
+// lists of drawings open by the hundred.
+inline bool WriteEightLines(const std::string& path, int n) {
+  DxfFile f(path);
+  if (!f.IsOpen()) return false;
+  f.HeaderR12(100.0, 100.0).EndSection();
+  f.Section("ENTITIES");
+  for (int i = 0; i < 8; ++i) f.Line(0.0, i * 10.0, 100.0, (i + n % 10) * 10.0 / 2);
+  f.EndSection();
+  return f.Close();
+}
+
 }  // namespace vvtest

@@ -32,6 +32,21 @@ inline int PrintMessageBox(LPCSTR text, UINT, UINT) {
   return IDOK;
 }
 
+// The application started as the program starts it, with message boxes printed and answered,
+// and given the time to show itself; null, the reason printed after `indent`, when it does not
+// start.
+inline CBenchApp* StartBenchApp(const char* indent = "") {
+  AfxSetMessageBoxHook(&PrintMessageBox);
+  CBenchApp* app = new CBenchApp;
+  char cmdLine[1] = {0};
+  if (!AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL) || !app->InitInstance()) {
+    std::printf("%sthe application did not start\n", indent);
+    return nullptr;
+  }
+  Pump(50);
+  return app;
+}
+
 // The process's processor time in milliseconds (user and system): on a loaded machine the
 // elapsed times wait for the processor as well, this does not.
 inline double CpuNow() {

@@ -49,35 +49,19 @@ void PrintHoldings(int n, double msEach) {
   std::fflush(stdout);
 }
 
-bool WriteDrawing(const std::string& path, int n) {
-  vvtest::DxfFile f(path);
-  if (!f.IsOpen()) return false;
-  f.HeaderR12(100.0, 100.0).EndSection();
-  f.Section("ENTITIES");
-  for (int i = 0; i < 8; ++i) f.Line(0.0, i * 10.0, 100.0, (i + n % 10) * 10.0 / 2);
-  f.EndSection();
-  return f.Close();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 600;
-  AfxSetMessageBoxHook(&vvtest::PrintMessageBox);
-  CBenchApp* app = new CBenchApp;
-  char cmdLine[1] = {0};
-  if (!AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL) || !app->InitInstance()) {
-    std::printf("the application did not start\n");
-    return 1;
-  }
-  Pump(50);
+  CBenchApp* app = vvtest::StartBenchApp();
+  if (!app) return 1;
   const std::string folder = vvapptest::MakeTempFolder("vv_many_drawings_bench");
   std::vector<std::string> names;
   for (int i = 0; i < count; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "sheet%04d.dxf", i + 1);
     names.push_back(folder + name);
-    if (!WriteDrawing(names.back(), i)) {
+    if (!vvtest::WriteEightLines(names.back(), i)) {
       std::printf("%s could not be written\n", names.back().c_str());
       return 1;
     }

@@ -174,14 +174,8 @@ void Measure(CVLRApp* app, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  AfxSetMessageBoxHook(&vvtest::PrintMessageBox);
-  CBenchApp* app = new CBenchApp;
-  char cmdLine[1] = {0};
-  if (!AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL) || !app->InitInstance()) {
-    std::printf("the application did not start\n");
-    return 1;
-  }
-  Pump(50);
+  CBenchApp* app = vvtest::StartBenchApp();
+  if (!app) return 1;
   if (argc > 1) {
     for (int i = 1; i < argc; ++i) Measure(app, argv[i]);
   } else {

@@ -148,17 +148,6 @@ std::string Holdings(HANDLE process, DWORD pid) {
   return line;
 }
 
-// A small drawing of a few lines, each file a little different.
-bool WriteDrawing(const std::string& path, int n) {
-  vvtest::DxfFile f(path);
-  if (!f.IsOpen()) return false;
-  f.HeaderR12(100.0, 100.0).EndSection();
-  f.Section("ENTITIES");
-  for (int i = 0; i < 8; ++i) f.Line(0.0, i * 10.0, 100.0, (i + n % 10) * 10.0 / 2);
-  f.EndSection();
-  return f.Close();
-}
-
 // Mean time per document around document n (1-based), over the documents n-5 .. n+5.
 double PerDocument(const std::vector<double>& at, int n) {
   const int lo = std::max(1, n - 5), hi = std::min(int(at.size()), n + 5);
@@ -188,7 +177,7 @@ int main(int argc, char** argv) {
     const std::string path = fileName(i);
     const bool written = missing         ? true
                          : kind == "tif" ? img_save_file(sheet, path.c_str(), IMG_FMT_TIFF_G4) == IMG_OK
-                                         : WriteDrawing(path, i);
+                                         : vvtest::WriteEightLines(path, i);
     if (!written) {
       std::printf("%s could not be written\n", path.c_str());
       return 1;

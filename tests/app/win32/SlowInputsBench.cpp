@@ -47,14 +47,8 @@ void TimeStep(const char* name, CView* view, Step step) {
 // In the child: the program opens and paints the file, and is given the time to show what it
 // posted after the paint.
 int RunOne(const char* path) {
-  AfxSetMessageBoxHook(&vvtest::PrintMessageBox);
-  CBenchApp* app = new CBenchApp;
-  char cmdLine[1] = {0};
-  if (!AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL) || !app->InitInstance()) {
-    std::printf("  the application did not start\n");
-    return 1;
-  }
-  Pump(50);
+  CBenchApp* app = vvtest::StartBenchApp("  ");
+  if (!app) return 1;
   const double start = CpuNow();
   CDocument* doc = app->OpenDocumentFile(path);
   const double opened = CpuNow();
