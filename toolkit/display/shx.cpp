@@ -1075,7 +1075,8 @@ const GlyphBound& glyph_bound(TkDrawing* drawing, TkFont* main, FontBounds& fb, 
   return g;
 }
 
-// The letters' measures of the font in the drawing, made empty on first use.
+// The box in font units that holds every stroke of a plain text in a shapes font without a
+// big font, or false when the text is not such a text or a letter is not bounded here.
 FontBounds& font_bounds(TkDrawing* drawing, TkFont* main) {
   for (FontBounds& f : g_font_bounds)
     if (f.font == main && f.drawing == drawing) return f;
@@ -1086,8 +1087,6 @@ FontBounds& font_bounds(TkDrawing* drawing, TkFont* main) {
   return fb;
 }
 
-// The box in font units that holds every stroke of a plain text in a shapes font without a
-// big font, or false when the text is not such a text or a letter is not bounded here.
 bool plain_text_bound(TkDrawing* drawing, TkFont* main, const char* text, double out[4]) {
   if (!main || main->kind == TK_FONT_TRUETYPE) return false;
   FontBounds* fb = &font_bounds(drawing, main);
@@ -1138,8 +1137,7 @@ bool small_text_dots(TkDrawing* drawing, TkFont* main, const char* text, const d
   auto across = [&](double w, double hgt, bool* over) {
     double most = 0;
     for (int v = first; v < end; ++v) {
-      const double dx = std::fabs(m[v][0] * w + m[v][4] * hgt);
-      const double dy = std::fabs(m[v][1] * w + m[v][5] * hgt);
+      const double dx = std::fabs(m[v][0] * w + m[v][4] * hgt), dy = std::fabs(m[v][1] * w + m[v][5] * hgt);
       const double bx = std::fabs(m[v][0]) * std::fabs(w) + std::fabs(m[v][4]) * std::fabs(hgt);
       const double by = std::fabs(m[v][1]) * std::fabs(w) + std::fabs(m[v][5]) * std::fabs(hgt);
       if (over) *over = *over || !(dx < px && dy < px);
@@ -1166,8 +1164,7 @@ bool small_text_dots(TkDrawing* drawing, TkFont* main, const char* text, const d
   for (const char* c = text; *c; ++c) {
     const GlyphBound& g = fb.glyph[static_cast<uint8_t>(*c) - 32];
     if (g.ink[0] <= g.ink[2]) {
-      const double dot[3] = {pen[0] + (g.ink[0] + g.ink[2]) / 2, pen[1] + (g.ink[1] + g.ink[3]) / 2,
-                             0};
+      const double dot[3] = {pen[0] + (g.ink[0] + g.ink[2]) / 2, pen[1] + (g.ink[1] + g.ink[3]) / 2, 0};
       bool apart = !joined;
       if (joined) across(dot[0] - last[0], dot[1] - last[1], &apart);
       regen_plain_segment(drawing, apart ? dot : last, dot, m, ++tk_regen.run_counter);
