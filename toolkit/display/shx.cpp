@@ -1120,15 +1120,11 @@ bool plain_text_bound(TkDrawing* drawing, TkFont* main, const char* text, double
 // letter is larger, is not measured here, or the view is not flat.
 bool small_text_dots(TkDrawing* drawing, TkFont* main, const char* text, const double (*m)[16]) {
   const TkEntityHeader* h = tk_display_callbacks->scratch_header;
-  // The pass of an open records for a screen whose pixel it reckons but whose window it does not
-  // know, and its lists must serve the drawing's whole view on the pass's own device, where a
-  // letter under a pixel of the screen is several: drawn as dots there, the letters would have
-  // the first paint read the whole drawing again. A paint's own pass knows its pixel.
-  if (!tk_fast_roads.subpixel_cull || regen_summary_pixel > 1 || !main ||
-      main->kind == TK_FONT_TRUETYPE || h->thickness != 0.0 || (h->flags & TK_ENTITY_EXTRUDED))
+  if (!tk_fast_roads.subpixel_cull || !main || main->kind == TK_FONT_TRUETYPE ||
+      h->thickness != 0.0 || (h->flags & TK_ENTITY_EXTRUDED))
     return false;
   // A pixel of the device in the units of the viewports' transforms.
-  const double px = 1 / (vec_unit_size > 0 ? vec_unit_size : 1.0);
+  const double px = regen_summary_pixel / (vec_unit_size > 0 ? vec_unit_size : 1.0);
   int first, end;
   regen_viewport_range(&first, &end);
   for (int v = first; v < end; ++v)

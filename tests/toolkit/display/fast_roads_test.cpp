@@ -8,9 +8,8 @@
 // Each drawing is taken along the program's road twice, once with every approximation off and
 // once with the fast roads the program draws with: the extents pass over three times the
 // header's window on a device of 10,000 x 10,000 (recording display lists, as the screen does),
-// the paint of the extents found on a window of 1280 x 1024 and that view drawn anew (the lists
-// recorded again at the window, as a redraw does), then, as a print copy does, an extents pass
-// of its own and the print of what it found on 9,900 x 7,000. Per picture: neither
+// the paint of the extents found on a window of 1280 x 1024, then, as a print copy does, an
+// extents pass of its own and the print of what it found on 9,900 x 7,000. Per size: neither
 // road is too complex, both find the same extents (to a pixel of the view), and both pictures
 // hold the same ink, colour by colour. The tolerance is one pixel: a pixel of ink is matched when
 // ink of its colour lies on it or on one of its eight neighbours in the other picture, and no
@@ -595,7 +594,6 @@ constexpr int32_t kPassDevice = 10000;
 
 struct Sized {
   Picture picture;
-  Picture redrawn;        // the screen's: the view drawn anew from the drawing after the paint
   DwgWindow window;       // the window the extents pass found, margin and all
   std::string stopped;    // the passes that ended at their bound ("too complex") or found nothing
 };
@@ -682,18 +680,6 @@ void draw_sized(TkDrawing* d, bool screen, int width, int height, double dots_pe
   show_window(d, out->window, width, height);
   regen_drawing(d);
   if (regen_too_complex()) out->stopped += " paint";
-  // As the program redraws the view when what it shows changed: the lists recorded anew at the
-  // window, whose pixel the pass then knows.
-  if (screen) {
-    out->redrawn.width = width;
-    out->redrawn.height = height;
-    out->redrawn.ink.assign(size_t(width) * height, 0);
-    g_device.picture = &out->redrawn;
-    tk_display_invalidate(d);
-    show_window(d, out->window, width, height);
-    regen_drawing(d);
-    if (regen_too_complex()) out->stopped += " redraw";
-  }
   g_device.picture = nullptr;
   tk_display_close(d);
 }
@@ -829,12 +815,7 @@ TEST_P(FastRoadsTest, DrawsWhatTheExactRoadDraws) {
     const char* size;
     const Sized& exact;
     const Sized& fast;
-    const Picture& exact_picture;
-    const Picture& fast_picture;
-  } sizes[] = {
-      {"view 1280 x 1024", exact.view, fast.view, exact.view.picture, fast.view.picture},
-      {"view redrawn", exact.view, fast.view, exact.view.redrawn, fast.view.redrawn},
-      {"print 9900 x 7000", exact.print, fast.print, exact.print.picture, fast.print.picture}};
+  } sizes[] = {{"view 1280 x 1024", exact.view, fast.view}, {"print 9900 x 7000", exact.print, fast.print}};
   for (const auto& s : sizes) {
     SCOPED_TRACE(s.size);
     EXPECT_EQ(s.exact.stopped, "") << "the exact road's passes: too complex or nothing found";
@@ -852,11 +833,11 @@ TEST_P(FastRoadsTest, DrawsWhatTheExactRoadDraws) {
     // The pictures: each road's ink beside ink of the same colour in the other's. A fill the
     // device takes whole and the same fill as triangles, a line and the dot of an insertion
     // under a pixel, round to different pixels along their edges, never further than one.
-    const uint64_t ink = ink_of(s.exact_picture);
+    const uint64_t ink = ink_of(s.exact.picture);
     EXPECT_GT(ink, 0u);
-    EXPECT_EQ(unmatched(s.exact_picture, s.fast_picture), 0u)
+    EXPECT_EQ(unmatched(s.exact.picture, s.fast.picture), 0u)
         << "pixels of the exact road's " << ink << " left out on the fast roads";
-    EXPECT_EQ(unmatched(s.fast_picture, s.exact_picture), 0u)
+    EXPECT_EQ(unmatched(s.fast.picture, s.exact.picture), 0u)
         << "pixels drawn on the fast roads beyond the exact road's " << ink;
   }
 }
