@@ -19,7 +19,6 @@
 #include "toolkit/core/mem.h"
 #include "toolkit/core/object.h"
 #include "toolkit/core/truetype.h"
-#include "toolkit/display/fast_roads.h"
 #include "toolkit/display/vec_output.h"
 
 namespace {
@@ -1018,7 +1017,6 @@ void release_placement(double (*m)[16], double (*room)[16]) {
 struct GlyphBound {
   uint8_t state;  // 0 not measured, 1 measured, 2 not bounded here
   double box[4];  // empty (min above max) for a blank
-  double ink[4];  // the strokes' own box, as measured (box is it widened); empty for a blank
   double advance[2];
 };
 
@@ -1063,13 +1061,9 @@ const GlyphBound& glyph_bound(TkDrawing* drawing, TkFont* main, FontBounds& fb, 
     g.box[1] = b[1] - pad;
     g.box[2] = b[4] + pad;
     g.box[3] = b[5] + pad;
-    g.ink[0] = b[0];
-    g.ink[1] = b[1];
-    g.ink[2] = b[4];
-    g.ink[3] = b[5];
   } else {
-    g.box[0] = g.box[1] = g.ink[0] = g.ink[1] = 1;
-    g.box[2] = g.box[3] = g.ink[2] = g.ink[3] = -1;
+    g.box[0] = g.box[1] = 1;
+    g.box[2] = g.box[3] = -1;
   }
   g.state = 1;
   return g;
@@ -1077,19 +1071,17 @@ const GlyphBound& glyph_bound(TkDrawing* drawing, TkFont* main, FontBounds& fb, 
 
 // The box in font units that holds every stroke of a plain text in a shapes font without a
 // big font, or false when the text is not such a text or a letter is not bounded here.
-FontBounds& font_bounds(TkDrawing* drawing, TkFont* main) {
-  for (FontBounds& f : g_font_bounds)
-    if (f.font == main && f.drawing == drawing) return f;
-  g_font_bounds.push_back(FontBounds{});
-  FontBounds& fb = g_font_bounds.back();
-  fb.drawing = drawing;
-  fb.font = main;
-  return fb;
-}
-
 bool plain_text_bound(TkDrawing* drawing, TkFont* main, const char* text, double out[4]) {
   if (!main || main->kind == TK_FONT_TRUETYPE) return false;
-  FontBounds* fb = &font_bounds(drawing, main);
+  FontBounds* fb = nullptr;
+  for (FontBounds& f : g_font_bounds)
+    if (f.font == main && f.drawing == drawing) fb = &f;
+  if (!fb) {
+    g_font_bounds.push_back(FontBounds{});
+    fb = &g_font_bounds.back();
+    fb->drawing = drawing;
+    fb->font = main;
+  }
   double pen[2] = {0, 0};
   double box[4] = {1e300, 1e300, -1e300, -1e300};
   for (const char* c = text; *c; ++c) {
@@ -1109,69 +1101,6 @@ bool plain_text_bound(TkDrawing* drawing, TkFont* main, const char* text, double
   }
   if (!(box[0] <= box[2])) box[0] = box[1] = box[2] = box[3] = 0;
   std::memcpy(out, box, sizeof box);
-  return true;
-}
-
-// A plain text in a shapes font whose every letter is smaller than a pixel of the view, drawn as
-// its strokes show there: a dot amid each letter's ink, joined to the next letter's dot when that
-// stands within a pixel. A letter's strokes lie within half a pixel of its dot, so no ink moves
-// by more than a pixel, and a blank leaves its gap; a schedule at the overview then sends a
-// segment a letter instead of the dozens of its strokes. False, with nothing drawn, where a
-// letter is larger, is not measured here, or the view is not flat.
-bool small_text_dots(TkDrawing* drawing, TkFont* main, const char* text, const double (*m)[16]) {
-  const TkEntityHeader* h = tk_display_callbacks->scratch_header;
-  if (!tk_fast_roads.subpixel_cull || !main || main->kind == TK_FONT_TRUETYPE ||
-      h->thickness != 0.0 || (h->flags & TK_ENTITY_EXTRUDED))
-    return false;
-  // A pixel of the device in the units of the viewports' transforms.
-  const double px = regen_summary_pixel / (vec_unit_size > 0 ? vec_unit_size : 1.0);
-  int first, end;
-  regen_viewport_range(&first, &end);
-  for (int v = first; v < end; ++v)
-    if (m[v][3] != 0 || m[v][7] != 0 || m[v][11] != 0 || m[v][15] != 1) return false;
-  // The device size of a span of font units, the most over the viewports.
-  auto across = [&](double w, double hgt, bool* over) {
-    double most = 0;
-    for (int v = first; v < end; ++v) {
-      const double dx = std::fabs(m[v][0] * w + m[v][4] * hgt), dy = std::fabs(m[v][1] * w + m[v][5] * hgt);
-      const double bx = std::fabs(m[v][0]) * std::fabs(w) + std::fabs(m[v][4]) * std::fabs(hgt);
-      const double by = std::fabs(m[v][1]) * std::fabs(w) + std::fabs(m[v][5]) * std::fabs(hgt);
-      if (over) *over = *over || !(dx < px && dy < px);
-      most = std::fmax(most, std::fmax(bx, by));
-    }
-    return most;
-  };
-  FontBounds& fb = font_bounds(drawing, main);
-  // First every letter is measured: the text is drawn this way whole or not at all.
-  double largest = 0;
-  for (const char* c = text; *c; ++c) {
-    const uint8_t code = static_cast<uint8_t>(*c);
-    if (code < 32 || code > 126 || code == '%' || code == '\\') return false;
-    const GlyphBound& g = glyph_bound(drawing, main, fb, code);
-    if (g.state != 1) return false;
-    if (g.ink[0] > g.ink[2]) continue;
-    const double size = across(g.ink[2] - g.ink[0], g.ink[3] - g.ink[1], nullptr);
-    if (!std::isfinite(size) || !(size < px)) return false;
-    largest = std::fmax(largest, size);
-  }
-  vec_note_summary(largest * vec_unit_size, 1.0);
-  double pen[2] = {0, 0}, last[3] = {0, 0, 0};
-  bool joined = false;
-  for (const char* c = text; *c; ++c) {
-    const GlyphBound& g = fb.glyph[static_cast<uint8_t>(*c) - 32];
-    if (g.ink[0] <= g.ink[2]) {
-      const double dot[3] = {pen[0] + (g.ink[0] + g.ink[2]) / 2, pen[1] + (g.ink[1] + g.ink[3]) / 2, 0};
-      bool apart = !joined;
-      if (joined) across(dot[0] - last[0], dot[1] - last[1], &apart);
-      regen_plain_segment(drawing, apart ? dot : last, dot, m, ++tk_regen.run_counter);
-      std::memcpy(last, dot, sizeof last);
-      joined = true;
-    } else {
-      joined = false;
-    }
-    pen[0] += g.advance[0];
-    pen[1] += g.advance[1];
-  }
   return true;
 }
 
@@ -1295,11 +1224,6 @@ int16_t regen_text_entity(TkDrawing* drawing, const double insertion[3], const c
   double bound[4];
   if (!f.big && !ctx.vertical && plain_text_bound(drawing, f.main, text, bound) &&
       regen_leaves_no_trace(m, bound[0], bound[1], bound[2], bound[3], 0.0)) {
-    scratch->kind = kind;
-    release_placement(m, room);
-    return 1;
-  }
-  if (!f.big && !ctx.vertical && small_text_dots(drawing, f.main, text, m)) {
     scratch->kind = kind;
     release_placement(m, room);
     return 1;
