@@ -14,6 +14,17 @@
 #include "toolkit/core/state.h"
 #include "toolkit/display/shx.h"
 
+// Asked of every text's font name, every pass: the C library's search under Windows costs as
+// much as the rest of finding the font.
+bool font_name_holds(const char* s, const char* part) {
+  for (; *s; ++s) {
+    size_t i = 0;
+    while (part[i] && s[i] == part[i]) ++i;
+    if (!part[i]) return true;
+  }
+  return !*part;
+}
+
 namespace {
 
 uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -102,7 +113,7 @@ void note_missing(TkDrawing* d, const char* name) {
 
 bool ends_with_any(const char* s, const char* const* items) {
   for (; *items; ++items)
-    if (std::strstr(s, *items)) return true;
+    if (font_name_holds(s, *items)) return true;
   return false;
 }
 

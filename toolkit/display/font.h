@@ -31,6 +31,8 @@ struct TkFontPos {
 };
 
 // The loaded font, the fallback or the first built-in font (see the rules in font.cpp).
+// Whether the name `s` holds `part` (as strstr finds it).
+bool font_name_holds(const char* s, const char* part);
 TkFont* font_resolve(TkDrawing* drawing, const char* spec, uint16_t mask, TkFont* fallback,
                      const char* face, uint32_t style_bits);
 // Positions the font that defines the code (the big font or the main font) and returns it; null

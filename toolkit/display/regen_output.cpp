@@ -26,7 +26,7 @@ bool ecs_applies(const TkEntityHeader* h) {
   }
 }
 
-void to_device(const double p[3], const double m[16], double out[2]) {
+[[gnu::always_inline]] inline void to_device(const double p[3], const double m[16], double out[2]) {
   out[0] = p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12];
   out[1] = p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13];
 }
@@ -292,6 +292,22 @@ void regen_count_work(TkDrawing* drawing, uint64_t units) {
 
 void regen_poll(TkDrawing* drawing) { regen_count_work(drawing, 1); }
 
+namespace {
+
+// regen_poll for the segments of a path: a unit that neither reaches the bound nor a poll is
+// counted here, without the call.
+[[gnu::always_inline]] inline void poll_segment(TkDrawing* drawing) {
+  TkRegenContext& r = tk_regen;
+  if (r.work_done < r.work_limit && r.poll_counter + 1 < tk_display_callbacks->poll_interval) {
+    ++r.work_done;
+    ++r.poll_counter;
+    return;
+  }
+  regen_count_work(drawing, 1);
+}
+
+}  // namespace
+
 void regen_stop_too_complex() {
   tk_regen.too_complex = 1;
   regen_continue = 0;
@@ -404,11 +420,11 @@ bool segment_target(TkDrawing* drawing, int v, SegmentTarget* t) {
   return true;
 }
 
-inline void output_segment(TkDrawing* drawing, const SegmentTarget& t, double x0, double y0,
-                           double x1, double y1) {
+[[gnu::always_inline]] inline void output_segment(TkDrawing* drawing, const SegmentTarget& t,
+                                                   double x0, double y0, double x1, double y1) {
   if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
     return;
-  regen_poll(drawing);
+  poll_segment(drawing);
   if (t.collect && !t.clipped_extents) {
     widen_extents(x0, y0);
     widen_extents(x1, y1);

@@ -607,6 +607,26 @@ struct KeptFont {
   const void* first_page;
   int32_t page_count;
   std::unordered_map<uint64_t, KeptGlyph, CKeyedHasher> glyphs;
+  // The glyphs found last, by the low bits of their key (key + 1; 0: none): a text's letters
+  // come back a few thousand times a pass, and the map's keyed hash costs more than the rest
+  // of the look. The map's elements stay where they are until it is cleared, and this with it.
+  struct Recent {
+    uint64_t key;
+    KeptGlyph* glyph;
+  };
+  Recent recent[64] = {};
+  void forget() {
+    glyphs.clear();
+    for (Recent& r : recent) r = Recent{0, nullptr};
+  }
+  KeptGlyph* find(uint64_t key) {
+    Recent& r = recent[(key >> 1 ^ key >> 7) & 63];
+    if (r.key == key + 1) return r.glyph;
+    auto found = glyphs.find(key);
+    if (found == glyphs.end()) return nullptr;
+    r = Recent{key + 1, &found->second};
+    return &found->second;
+  }
 };
 
 // Emptied at the start of each pass and when font_free frees a font. Each font stays where it
@@ -624,7 +644,7 @@ KeptFont& kept_font(const TkFont* f) {
   for (size_t i = 0; i < g_kept_fonts.size(); ++i) {
     if (g_kept_fonts[i]->font != f) continue;
     if (!same(*g_kept_fonts[i])) {
-      g_kept_fonts[i]->glyphs.clear();
+      g_kept_fonts[i]->forget();
       g_kept_fonts[i]->pages = f->pages;
       g_kept_fonts[i]->first_page = first_page;
       g_kept_fonts[i]->page_count = f->page_count;
@@ -716,10 +736,9 @@ void interpret(TkShapeContext* ctx, TkFont* f) {
   KeptFont& kept = kept_font(f);
   // Only a glyph begun with all of a character's steps takes the same steps each time.
   const bool whole = ctx->nesting == 0 && ctx->steps_left == TK_SHAPE_MAX_STEPS;
-  auto found = kept.glyphs.find(key);
-  if (found != kept.glyphs.end()) {
-    // A reference, not the iterator: a subshape adds glyphs to the map as it runs.
-    KeptGlyph& glyph = found->second;
+  if (KeptGlyph* found = kept.find(key)) {
+    // A reference, not an iterator: a subshape adds glyphs to the map as it runs.
+    KeptGlyph& glyph = *found;
     if (whole)
       if (const StrokeForm* form = find_form(glyph, ctx)) {
         replay(ctx, *form);
@@ -1200,7 +1219,7 @@ int16_t regen_text_entity(TkDrawing* drawing, const double insertion[3], const c
     scratch->kind = kind;
     return 1;
   }
-  if (style && (std::strstr(style->font_file, ".PFB") || std::strstr(style->font_file, ".pfb")))
+  if (style && (font_name_holds(style->font_file, ".PFB") || font_name_holds(style->font_file, ".pfb")))
     height /= 2;
   double t[16];
   tk_matrix_identity(t);

@@ -330,57 +330,57 @@ inline void put_attributes(TkVecOutput* o, TkVecNode& n) {
   if (n.last_colour != o->colour || n.last_lineweight != o->lineweight) put_changed_attributes(o, n);
 }
 
-// A move (op 1) or line (op 2) to (x, y) relative to the node's last point.
+// A move (op 1) or line (op 2) to (x, y) relative to the node's last point. The record is put
+// together in a register and stored whole: built byte by byte in memory, its one 8-byte load
+// waited on the bytes' stores for every segment.
 [[gnu::always_inline]] inline void put_point(TkVecNode& n, uint8_t op, int16_t x, int16_t y) {
   const int32_t dx = int32_t(x) - n.last_x, dy = int32_t(y) - n.last_y;
-  uint8_t rec[8] = {};
-  uint32_t len = 1;
+  const uint64_t ux = uint16_t(x), uy = uint16_t(y);
+  uint64_t rec;
+  uint32_t len;
   if (dx == 0 && dy == 0) {
     if (op == TK_VEC_MOVE) return;
-    rec[0] = uint8_t(op | TK_VEC_X | TK_VEC_Y);
-    rec[len++] = 0;
-    rec[len++] = 0;
+    rec = uint8_t(op | TK_VEC_X | TK_VEC_Y);
+    len = 3;
   } else if (dy == 0) {
     if (dx > -128 && dx < 128) {
-      rec[0] = uint8_t(op | TK_VEC_X);
-      rec[len++] = uint8_t(int8_t(dx));
+      rec = uint8_t(op | TK_VEC_X) | uint64_t(uint8_t(int8_t(dx))) << 8;
+      len = 2;
     } else {
-      rec[0] = uint8_t(op | TK_VEC_X | TK_VEC_ABS);
-      rec[len++] = uint8_t(x & 0xFF);
-      rec[len++] = uint8_t((x >> 8) & 0xFF);
+      rec = uint8_t(op | TK_VEC_X | TK_VEC_ABS) | ux << 8;
+      len = 3;
     }
   } else if (dx == 0) {
     if (dy > -128 && dy < 128) {
-      rec[0] = uint8_t(op | TK_VEC_Y);
-      rec[len++] = uint8_t(int8_t(dy));
+      rec = uint8_t(op | TK_VEC_Y) | uint64_t(uint8_t(int8_t(dy))) << 8;
+      len = 2;
     } else {
-      rec[0] = uint8_t(op | TK_VEC_Y | TK_VEC_ABS);
-      rec[len++] = uint8_t(y & 0xFF);
-      rec[len++] = uint8_t((y >> 8) & 0xFF);
+      rec = uint8_t(op | TK_VEC_Y | TK_VEC_ABS) | uy << 8;
+      len = 3;
     }
   } else if (dx > -128 && dx < 128 && dy > -128 && dy < 128) {
-    rec[0] = uint8_t(op | TK_VEC_X | TK_VEC_Y);
-    rec[len++] = uint8_t(int8_t(dx));
-    rec[len++] = uint8_t(int8_t(dy));
+    rec = uint8_t(op | TK_VEC_X | TK_VEC_Y) | uint64_t(uint8_t(int8_t(dx))) << 8 |
+          uint64_t(uint8_t(int8_t(dy))) << 16;
+    len = 3;
   } else {
-    rec[0] = uint8_t(op | TK_VEC_X | TK_VEC_Y | TK_VEC_ABS);
-    rec[len++] = uint8_t(x & 0xFF);
-    rec[len++] = uint8_t((x >> 8) & 0xFF);
-    rec[len++] = uint8_t(y & 0xFF);
-    rec[len++] = uint8_t((y >> 8) & 0xFF);
+    rec = uint8_t(op | TK_VEC_X | TK_VEC_Y | TK_VEC_ABS) | ux << 8 | uy << 24;
+    len = 5;
   }
+  // The lists' bytes are little-endian, as the replay reads them.
+  uint8_t bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(rec >> (8 * i));
   TkVecChunk* c = n.last;
-  if (c && c->summary.known && kChunkBytes - c->used >= sizeof rec) {
+  if (c && c->summary.known && kChunkBytes - c->used >= sizeof bytes) {
     // What begin_record, note_point and put_record do for a record that goes whole into a
     // chunk already begun, which is nearly every record: one test instead of three calls.
     ++c->summary.records;
     note_point(n, &c->summary, x, y);
-    std::memcpy(c->bytes + c->used, rec, sizeof rec);
+    std::memcpy(c->bytes + c->used, bytes, sizeof bytes);
     c->used += len;
     n.size += len;
   } else {
     note_point(n, begin_record(n), x, y);
-    put_record(n, rec, len);
+    put_record(n, bytes, len);
   }
   n.last_x = x;
   n.last_y = y;
@@ -602,9 +602,15 @@ void rec_line_to(int32_t x, int32_t y, TkUserData user) {
     return;
   }
   const int32_t dx = map_x(o, ex), dy = map_y(o, ey);
-  int32_t bounds[4];
-  device_bounds(o, bounds);
-  device_line(o, o->device_pen[0], o->device_pen[1], dx, dy, bounds, user);
+  // Redrawing a whole drawing of small text, most strokes are such lines: the application
+  // would be handed millions of them to pass over.
+  const bool unseen = o->dots_unseen && o->line_ended && dx == o->device_pen[0] &&
+                      dy == o->device_pen[1] && dx == o->last_device[0] && dy == o->last_device[1];
+  if (!unseen) {
+    int32_t bounds[4];
+    device_bounds(o, bounds);
+    if (device_line(o, o->device_pen[0], o->device_pen[1], dx, dy, bounds, user)) o->line_ended = 1;
+  }
   o->pen[0] = ex;
   o->pen[1] = ey;
   o->device_pen[0] = dx;
@@ -658,6 +664,7 @@ void rec_fill_polygon(const int16_t range[2], const int32_t* points, TkUserData 
   TkVecOutput* o = g_active;
   TkDisplayCallbacks* cb = tk_display_callbacks;
   if (!o || !cb || range[1] < range[0] || range[0] < 0) return;
+  o->line_ended = 0;
   if (o->watching && beyond_recorded_space(o)) {
     give_recording_up(o);
     quiet_fill(range, points, user);
@@ -689,6 +696,7 @@ void rec_fill_loops(const int32_t* points, const int32_t* counts, int32_t loops,
   TkVecOutput* o = g_active;
   TkDisplayCallbacks* cb = tk_display_callbacks;
   if (!o || !cb || loops <= 0) return;
+  o->line_ended = 0;
   if (o->watching && beyond_recorded_space(o)) {
     give_recording_up(o);
     return;
@@ -708,13 +716,19 @@ void rec_fill_loops(const int32_t* points, const int32_t* counts, int32_t loops,
 
 void rec_set_color(int16_t colour, TkUserData user) {
   TkVecOutput* o = g_active;
-  if (o) o->colour = colour;
+  if (o) {
+    o->colour = colour;
+    o->line_ended = 0;
+  }
   if (tk_display_callbacks->app_color) tk_display_callbacks->app_color(colour, user);
 }
 
 void rec_set_lineweight(int16_t lineweight, TkUserData user) {
   TkVecOutput* o = g_active;
-  if (o) o->lineweight = lineweight;
+  if (o) {
+    o->lineweight = lineweight;
+    o->line_ended = 0;
+  }
   if (tk_display_callbacks->app_lineweight) tk_display_callbacks->app_lineweight(lineweight, user);
 }
 
@@ -1089,6 +1103,7 @@ bool replay_list(Replay& r, const TkVecNode& node) {
   TkVecOutput* o = r.o;
   regen_continue = 1;
   o->last_device[0] = o->last_device[1] = 0;
+  o->line_ended = 0;
   if (cb->app_moveto) cb->app_moveto(0, 0, r.user);
   if (r.colour != 7 && cb->app_color) cb->app_color(7, r.user);
   r.colour = 7;
@@ -1560,6 +1575,7 @@ void vec_begin_recording(TkDrawing* drawing) {
     n.pen_set = n.in_fill = 0;
   }
   o->last_device[0] = o->last_device[1] = 0;
+  o->line_ended = 0;
   o->inside_fill = 0;
   o->failed = 0;
   o->overran = 0;
@@ -1688,6 +1704,7 @@ void vec_record_pixels(const uint8_t* record, int32_t length, TkUserData user) {
   if (TkVecChunkSummary* s = begin_record(n)) s->flags |= kExtended;
   put_bytes(n, head, 6);
   put_bytes(n, record, uint32_t(length));
+  o->line_ended = 0;
   forward_pixels(o, record, length, user);
 }
 
@@ -1709,6 +1726,7 @@ void vec_record_image_rect(const TkPictureRect* record, TkUserData user) {
   if (!o || !record) return;
   const std::vector<uint8_t> bytes = picture_bytes(record);
   record_extended(o, TK_VEC_EXT_PICTURE, bytes);
+  o->line_ended = 0;
   forward_picture(o, bytes.data(), bytes.size(), user);
 }
 
@@ -1717,6 +1735,7 @@ void vec_record_image_quad(const TkImageRecord* record, TkUserData user) {
   if (!o || !record) return;
   const std::vector<uint8_t> bytes = image_bytes(record);
   record_extended(o, TK_VEC_EXT_IMAGE_QUAD, bytes);
+  o->line_ended = 0;
   forward_image(o, bytes.data(), bytes.size(), user);
 }
 

@@ -90,6 +90,9 @@ struct TkVecOutput {
   // The application draws nothing for a line of no length that goes on from the end of the
   // line it was last handed (it may for one that begins a stroke): a replay hands none over.
   uint8_t dots_unseen;
+  // A drawing pass last handed the application a line ending at last_device, and nothing
+  // since: a line of no length going on from there is left out, as a replay leaves it out.
+  uint8_t line_ended;
   int64_t bytes_to_replay;
   uint64_t segments;  // line segments and fill edges recorded since the recording began
   uint64_t list_bytes;  // held by the lists' chunks since the recording began

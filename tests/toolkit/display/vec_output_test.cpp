@@ -678,7 +678,8 @@ TEST_F(VecTest, AnExtentsPassThatGaveItsRecordingUpLeavesOutOnlyWhatCannotWidenT
 
 // An application that draws no ink for a line of no length unless it begins a stroke (where it
 // draws a dot) is handed fewer lines at a distant view of small curves and strokes, and draws
-// the same: the ink below is reckoned as such an application reckons it.
+// the same, from the lists and drawn anew: the ink below is reckoned as such an application
+// reckons it.
 TEST_F(VecTest, LinesOfNoLengthGoingOnFromTheLastAreNotHandedToAnApplicationWithoutDots) {
   for (int i = 0; i < 200; ++i) {
     add_circle(3 + (i % 20) * 4.7, 3 + (i / 20) * 9.1, 0.04 + (i % 3) * 0.02);
@@ -724,18 +725,21 @@ TEST_F(VecTest, LinesOfNoLengthGoingOnFromTheLastAreNotHandedToAnApplicationWith
     put_dot();
     return out;
   };
-  size_t lines[2];
-  std::multiset<Ink> drawn[2];
-  for (int unseen = 0; unseen < 2; ++unseen) {
-    vec_set_dots_unseen(d, uint8_t(unseen));
-    ASSERT_EQ(regen(), 1);
-    lines[unseen] = of(1).size();
-    drawn[unseen] = ink(calls);
+  for (const bool anew : {false, true}) {
+    size_t lines[2];
+    std::multiset<Ink> drawn[2];
+    for (int unseen = 0; unseen < 2; ++unseen) {
+      vec_set_dots_unseen(d, uint8_t(unseen));
+      if (anew) tk_display_invalidate(d);
+      ASSERT_EQ(regen(), 1);
+      lines[unseen] = of(1).size();
+      drawn[unseen] = ink(calls);
+    }
+    vec_set_dots_unseen(d, 0);
+    EXPECT_GT(drawn[0].size(), 100u) << anew;
+    EXPECT_TRUE(drawn[0] == drawn[1]) << anew;
+    EXPECT_LT(lines[1] * 2, lines[0]) << anew << ": " << lines[0] << " lines handed over, then " << lines[1];
   }
-  vec_set_dots_unseen(d, 0);
-  EXPECT_GT(drawn[0].size(), 100u);
-  EXPECT_TRUE(drawn[0] == drawn[1]);
-  EXPECT_LT(lines[1] * 2, lines[0]) << lines[0] << " lines handed over, then " << lines[1];
 }
 
 TEST_F(VecTest, AnotherDirectionRegenerates) {
