@@ -178,15 +178,16 @@ bool regen_leaves_no_trace(TkConstViewMatrices matrices, double x0, double y0, d
       double d[2];
       to_device(p, matrices[v], d);
       if (!std::isfinite(d[0]) || !std::isfinite(d[1])) return false;
+      // (Finite values: comparisons, which every text's look takes, not the library's calls.)
       for (int i = 0; i < 2; ++i) {
-        lo[i] = std::fmin(lo[i], d[i]);
-        hi[i] = std::fmax(hi[i], d[i]);
+        lo[i] = std::min(lo[i], d[i]);
+        hi[i] = std::max(hi[i], d[i]);
       }
     }
     // A device unit and more than any rounding between these corners and the strokes' own
     // arithmetic.
-    const double pad = 1.0 + 1e-9 * std::fmax(std::fmax(std::fabs(lo[0]), std::fabs(lo[1])),
-                                              std::fmax(std::fabs(hi[0]), std::fabs(hi[1])));
+    const double pad = 1.0 + 1e-9 * std::max(std::max(std::fabs(lo[0]), std::fabs(lo[1])),
+                                             std::max(std::fabs(hi[0]), std::fabs(hi[1])));
     // The extents are widened by the segments' ends before any clipping.
     if (drawn && !(lo[0] - pad > drawn[0] && lo[1] - pad > drawn[1] && hi[0] + pad < drawn[2] &&
                    hi[1] + pad < drawn[3]))
@@ -420,11 +421,9 @@ bool segment_target(TkDrawing* drawing, int v, SegmentTarget* t) {
   return true;
 }
 
-[[gnu::always_inline]] inline void output_segment(TkDrawing* drawing, const SegmentTarget& t,
-                                                   double x0, double y0, double x1, double y1) {
-  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
-    return;
-  poll_segment(drawing);
+// output_segment's work once the segment is known to be finite and is counted.
+[[gnu::always_inline]] inline void output_counted(TkDrawing* drawing, const SegmentTarget& t,
+                                                  double x0, double y0, double x1, double y1) {
   if (t.collect && !t.clipped_extents) {
     widen_extents(x0, y0);
     widen_extents(x1, y1);
@@ -447,6 +446,99 @@ bool segment_target(TkDrawing* drawing, int v, SegmentTarget* t) {
     return;
   }
   output_through_loops(drawing, piece, t.rect, t.v, t.collect && t.clipped_extents, t.use);
+}
+
+[[gnu::always_inline]] inline bool finite_segment(double x0, double y0, double x1, double y1) {
+  return std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1);
+}
+
+[[gnu::always_inline]] inline void output_segment(TkDrawing* drawing, const SegmentTarget& t,
+                                                   double x0, double y0, double x1, double y1) {
+  if (!finite_segment(x0, y0, x1, y1)) return;
+  poll_segment(drawing);
+  output_counted(drawing, t, x0, y0, x1, y1);
+}
+
+// Whether a path's segments to this target may go to the recorder in batches: lines cut to the
+// rectangle alone, handed over, to a recorder that takes batches.
+bool batches_recorded(const SegmentTarget& t) {
+  return !t.loops && t.narrow && t.use != TK_SEGMENT_EXTENTS_ONLY && vec_records_lines(t.cb);
+}
+
+// regen_plain_path's segments of the flat path `points` (x, y pairs) through the device matrix
+// `m`, from the device point `from`, while they go to the recorder: each takes the steps
+// output_segment takes, in the same order, and a segment inside the rectangle that goes on from
+// the pen joins a batch of lines the recorder is handed at once. A batch is handed over before
+// anything else goes out (a move, a poll of the application, a cut segment); the poll may end the
+// batches for the rest of the path (the pass stopped its output).
+void plain_path_in_batches(TkDrawing* drawing, const SegmentTarget& t, const double* points,
+                           int32_t count, const double* m, double from[2]) {
+  constexpr int32_t kBatch = 64;
+  int32_t batch[2 * kBatch];
+  int32_t k = 0;
+  bool batched = true;
+  // A recording given up on the way takes no more: what follows goes where the callbacks then
+  // send it.
+  auto hand_over = [&] {
+    if (k) {
+      vec_record_lines(batch, k, t.user);
+      batched = vec_records_lines(t.cb);
+    }
+    k = 0;
+  };
+  TkRegenContext& r = tk_regen;
+  TkDisplayCallbacks* cb = t.cb;
+  for (int32_t i = 1; i < count; ++i) {
+    const int32_t counter = ++r.run_counter;
+    const double p[3] = {points[2 * i], points[2 * i + 1], 0};
+    double to[2];
+    to_device(p, m, to);
+    if (!batched) {
+      output_segment(drawing, t, from[0], from[1], to[0], to[1]);
+    } else if (finite_segment(from[0], from[1], to[0], to[1])) {
+      if (r.work_done < r.work_limit && r.poll_counter + 1 < cb->poll_interval) {
+        ++r.work_done;
+        ++r.poll_counter;
+      } else {
+        hand_over();
+        regen_count_work(drawing, 1);
+        batched = vec_records_lines(cb);
+      }
+      const int code0 = outcode(from[0], from[1], t.rect), code1 = outcode(to[0], to[1], t.rect);
+      if (!batched || (code0 | code1)) {
+        hand_over();
+        output_counted(drawing, t, from[0], from[1], to[0], to[1]);
+      } else {
+        // A recording that watches its space may take a batch's lines after the extents widened
+        // for the lines after them, and give up a line or two sooner: what it recorded goes
+        // either way.
+        if (t.collect) {
+          widen_extents(from[0], from[1]);
+          widen_extents(to[0], to[1]);
+        }
+        // send_piece's move and line, the piece inside the rectangle.
+        const int32_t sx = static_cast<int32_t>(from[0]), sy = static_cast<int32_t>(from[1]);
+        const bool move = sx != cb->pen_x || sy != cb->pen_y;
+        if (move) hand_over();
+        if (!batched) {
+          // (The extents widened above are widened again to the same.)
+          output_counted(drawing, t, from[0], from[1], to[0], to[1]);
+        } else {
+          if (move) cb->moveto(sx, sy, t.user);
+          const int32_t ex = static_cast<int32_t>(to[0]), ey = static_cast<int32_t>(to[1]);
+          cb->pen_x = ex;
+          cb->pen_y = ey;
+          batch[2 * k] = ex;
+          batch[2 * k + 1] = ey;
+          if (++k == kBatch) hand_over();
+        }
+      }
+    }
+    r.last_run = counter;
+    from[0] = to[0];
+    from[1] = to[1];
+  }
+  hand_over();
 }
 
 }  // namespace
@@ -478,6 +570,10 @@ void regen_plain_path(TkDrawing* drawing, const double* points, int32_t count,
   to_device(start, m, from);
   SegmentTarget target;
   const bool drawn = segment_target(drawing, first, &target);
+  if (drawn && batches_recorded(target)) {
+    plain_path_in_batches(drawing, target, points, count, m, from);
+    return;
+  }
   for (int32_t i = 1; i < count; ++i) {
     const int32_t run = ++tk_regen.run_counter;
     const double p[3] = {points[2 * i], points[2 * i + 1], 0};

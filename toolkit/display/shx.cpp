@@ -1110,10 +1110,14 @@ bool plain_text_bound(TkDrawing* drawing, TkFont* main, const char* text, double
     const GlyphBound& g = glyph_bound(drawing, main, *fb, code);
     if (g.state != 1) return false;
     if (g.box[0] <= g.box[2]) {
-      box[0] = std::fmin(box[0], pen[0] + g.box[0]);
-      box[1] = std::fmin(box[1], pen[1] + g.box[1]);
-      box[2] = std::fmax(box[2], pen[0] + g.box[2]);
-      box[3] = std::fmax(box[3], pen[1] + g.box[3]);
+      // As fmin and fmax, a NaN left out; comparisons rather than the library's calls, a few
+      // for every letter of every text.
+      auto lesser = [](double a, double b) { return b < a ? b : a; };
+      auto greater = [](double a, double b) { return b > a ? b : a; };
+      box[0] = lesser(box[0], pen[0] + g.box[0]);
+      box[1] = lesser(box[1], pen[1] + g.box[1]);
+      box[2] = greater(box[2], pen[0] + g.box[2]);
+      box[3] = greater(box[3], pen[1] + g.box[3]);
     }
     pen[0] += g.advance[0];
     pen[1] += g.advance[1];

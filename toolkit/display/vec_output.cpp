@@ -576,16 +576,15 @@ void rec_move_to(int32_t x, int32_t y, TkUserData) {
   o->device_pen[1] = map_y(o, o->pen[1]);
 }
 
-void rec_line_to(int32_t x, int32_t y, TkUserData user) {
-  TkVecOutput* o = g_active;
-  if (!o) return;
+// A line from the pen to (x, y), as rec_line_to takes it; `table` is the callbacks' code table.
+[[gnu::always_inline]] inline void record_line(TkVecOutput* o, const uint8_t* table, int32_t x,
+                                               int32_t y, TkUserData user) {
   if (o->watching && beyond_recorded_space(o)) {
     give_recording_up(o);
     return;
   }
   const int16_t ex = clamp16(x), ey = clamp16(y);
   const int a = vec_cell(ex, ey), b = vec_cell(o->pen[0], o->pen[1]);
-  const uint8_t* table = tk_display_callbacks->code_table;
   TkVecNode& n = o->nodes[table ? table[a * 64 + b] : vec_node_of(a, b)];
   put_attributes(o, n);
   // A stroke that goes on from where the node's last one ended needs no move (put_point would
@@ -615,6 +614,10 @@ void rec_line_to(int32_t x, int32_t y, TkUserData user) {
   o->pen[1] = ey;
   o->device_pen[0] = dx;
   o->device_pen[1] = dy;
+}
+
+void rec_line_to(int32_t x, int32_t y, TkUserData user) {
+  if (TkVecOutput* o = g_active) record_line(o, tk_display_callbacks->code_table, x, y, user);
 }
 
 // The smallest node holding every point: that of the two corner cells of their
@@ -1693,6 +1696,28 @@ int16_t vec_replay(TkDrawing* drawing) {
   if (cb->progress) cb->progress(100, r.user);
   g_active = nullptr;
   return 1;
+}
+
+uint8_t vec_lines_in_batches = 1;
+
+bool vec_records_lines(const TkDisplayCallbacks* cb) {
+  return vec_lines_in_batches && cb && cb->lineto == &rec_line_to && cb->moveto == &rec_move_to &&
+         g_active;
+}
+
+void vec_record_lines(const int32_t* points, int32_t count, TkUserData user) {
+  TkVecOutput* o = g_active;
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  if (!o) return;
+  const uint8_t* table = cb->code_table;
+  for (int32_t i = 0; i < count; ++i) {
+    // A recording given up on the way: what follows goes where the callbacks then send it.
+    if (cb->lineto != &rec_line_to) {
+      if (cb->lineto) cb->lineto(points[2 * i], points[2 * i + 1], user);
+      continue;
+    }
+    record_line(o, table, points[2 * i], points[2 * i + 1], user);
+  }
 }
 
 void vec_record_pixels(const uint8_t* record, int32_t length, TkUserData user) {

@@ -593,6 +593,90 @@ TEST_F(VecTest, AnExtentsPassGivesItsRecordingUpOnceTheDrawingLeavesTheSpace) {
   }
 }
 
+// Texts and curves go to the recorder in batches of lines; each line through the line callback
+// instead makes the same: the same lines to the device, the same extents, the recording given up
+// at the same line (the extents as each line found them), and lists that replay the same. A pass
+// that finds the extents over a corner gives up on the way; over the whole drawing it records;
+// passes that draw hand lines over, dots seen and unseen, the whole device drawn and a strip.
+TEST_F(VecTest, LinesHandedToTheRecorderInBatchesMakeWhatTheyMakeOneByOne) {
+  auto text = [&](double x, double y, double height, double rotation, const char* s) {
+    start(TK_TEXT);
+    put3(0, x, y);
+    put(TK_TEXT_ATTRS, height);
+    put(TK_TEXT_ATTRS + 8, rotation);
+    put(TK_TEXT_ATTRS + 16, 1.0);
+    std::strcpy(tk_data_text(&data, TK_TEXT_STRING), s);
+    add();
+  };
+  for (int i = 0; i < 40; ++i) {
+    text(3 + (i % 8) * 12, 4 + (i / 8) * 17, 0.6 + (i % 5) * 0.9, 0.3 * (i % 4),
+         "Oval 0123456789 Sg&");
+    add_circle(8 + (i % 7) * 13, 6 + (i / 7) * 14, 0.2 + (i % 6) * 1.7);
+  }
+  struct Case {
+    const char* name;
+    double cx, cy, side;
+    bool extents_pass, dots_unseen;
+    const int32_t* strip;
+  };
+  static const int32_t kStrip[4] = {200, -10, 420, 1010};
+  const Case cases[] = {
+      {"an extents pass over a corner", 8, 8, 16, true, false, nullptr},
+      {"an extents pass over the drawing", 100, 60, 260, true, false, nullptr},
+      {"a pass that draws", 50, 50, 110, false, false, nullptr},
+      {"a pass that draws, dots unseen", 50, 50, 110, false, true, nullptr},
+      {"a pass that draws a strip again", 50, 50, 110, false, true, kStrip},
+  };
+  auto same = [](const std::vector<Call>& x, const std::vector<Call>& y) {
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const Call& p, const Call& q) {
+      return p.slot == q.slot && p.a == q.a && p.b == q.b && p.pts == q.pts && p.text == q.text;
+    });
+  };
+  for (const Case& c : cases) {
+    std::vector<Call> handed[2], replayed[2];
+    double found[2][4];
+    int overran[2];
+    for (int batches = 0; batches < 2; ++batches) {
+      vec_lines_in_batches = uint8_t(batches);
+      tk_display_set_recording(d, 1);
+      set_view(1, 1, 1);
+      ASSERT_GT(draw(), 0) << c.name;
+      vec_set_extents_pass(d, c.extents_pass ? 1 : 0);
+      vec_set_dots_unseen(d, c.dots_unseen ? 1 : 0);
+      set_view(c.cx, c.cy, c.side);
+      if (c.strip) {
+        ASSERT_GT(draw(), 0) << c.name;
+        tk_display_invalidate(d);
+        vec_set_cull_rect(d, c.strip);
+      }
+      EXPECT_GT(draw(), 0) << c.name;
+      vec_set_cull_rect(d, nullptr);
+      handed[batches] = calls;
+      std::memcpy(found[batches], d->display->drawn, sizeof found[0]);
+      overran[batches] = vec_recording_overran(d);
+      vec_set_extents_pass(d, 0);
+      if (d->display->lists_valid) {
+        EXPECT_EQ(draw(), 0) << c.name;
+        replayed[batches] = calls;
+      }
+      vec_set_dots_unseen(d, 0);
+      tk_display_set_recording(d, 0);
+    }
+    vec_lines_in_batches = 1;
+    EXPECT_TRUE(same(handed[0], handed[1])) << c.name;
+    EXPECT_TRUE(same(replayed[0], replayed[1])) << c.name;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(found[0][i], found[1][i]) << c.name << " " << i;
+    EXPECT_EQ(overran[0], overran[1]) << c.name;
+    EXPECT_EQ(overran[1], c.cx == 8 ? 1 : 0) << c.name;
+    if (!c.extents_pass) {
+      EXPECT_GT(handed[1].size(), 1000u) << c.name;
+    }
+    if (c.cx != 8) {
+      EXPECT_GT(replayed[1].size(), 1000u) << c.name;
+    }
+  }
+}
+
 // Once such a pass has given its recording up it only widens the extents, and leaves out the
 // texts and curves that lie inside what it has found so far: it does less work than a pass that
 // draws everything (one whose view shows the whole grid), and finds what a pass at its own view
