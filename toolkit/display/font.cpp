@@ -3,7 +3,6 @@
 // memory with every count and offset checked against the file's length; glyph lookup.
 #include "toolkit/display/font.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
@@ -36,8 +35,11 @@ void copy_name(char* out, size_t size, const char* in) {
   out[n] = 0;
 }
 
+// As toupper in the C locale the program runs in, without the library's call for every letter
+// of every text's font name.
 void upper(char* s) {
-  for (; *s; ++s) *s = char(std::toupper(static_cast<unsigned char>(*s)));
+  for (; *s; ++s)
+    if (*s >= 'a' && *s <= 'z') *s = char(*s - 'a' + 'A');
 }
 
 uint8_t detect_kind(const uint8_t* b, uint32_t size, uint32_t* header_end) {

@@ -505,6 +505,11 @@ struct MapTables {
 
 MapTables g_tables;
 
+// Lines a pass that draws has handed to the device in batches since it began: past this many,
+// the pass maps their points through tables, as a large replay does.
+constexpr uint64_t kTableLines = 65536;
+uint64_t g_lines_mapped = 0;
+
 // --- giving a recording up
 
 // A recorded point the view test would refuse by this much: past the float rounding between the
@@ -576,9 +581,11 @@ void rec_move_to(int32_t x, int32_t y, TkUserData) {
   o->device_pen[1] = map_y(o, o->pen[1]);
 }
 
-// A line from the pen to (x, y), as rec_line_to takes it; `table` is the callbacks' code table.
+// A line from the pen to (x, y), as rec_line_to takes it; `table` is the callbacks' code table,
+// `maps` tables that serve o's mapping to the device or null.
 [[gnu::always_inline]] inline void record_line(TkVecOutput* o, const uint8_t* table, int32_t x,
-                                               int32_t y, TkUserData user) {
+                                               int32_t y, TkUserData user,
+                                               const MapTables* maps = nullptr) {
   if (o->watching && beyond_recorded_space(o)) {
     give_recording_up(o);
     return;
@@ -600,7 +607,7 @@ void rec_move_to(int32_t x, int32_t y, TkUserData) {
     o->pen[1] = ey;
     return;
   }
-  const int32_t dx = map_x(o, ex), dy = map_y(o, ey);
+  const int32_t dx = maps ? maps->mx(o, ex) : map_x(o, ex), dy = maps ? maps->my(o, ey) : map_y(o, ey);
   // Redrawing a whole drawing of small text, most strokes are such lines: the application
   // would be handed millions of them to pass over.
   const bool unseen = o->dots_unseen && o->line_ended && dx == o->device_pen[0] &&
@@ -1579,6 +1586,7 @@ void vec_begin_recording(TkDrawing* drawing) {
   }
   o->last_device[0] = o->last_device[1] = 0;
   o->line_ended = 0;
+  g_lines_mapped = 0;
   o->inside_fill = 0;
   o->failed = 0;
   o->overran = 0;
@@ -1710,13 +1718,22 @@ void vec_record_lines(const int32_t* points, int32_t count, TkUserData user) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   if (!o) return;
   const uint8_t* table = cb->code_table;
+  const MapTables* maps = nullptr;
+  if (!o->extents_pass) {
+    if (g_tables.serves(o)) {
+      maps = &g_tables;
+    } else if ((g_lines_mapped += uint64_t(count)) >= kTableLines) {
+      g_tables.build(o);
+      maps = &g_tables;
+    }
+  }
   for (int32_t i = 0; i < count; ++i) {
     // A recording given up on the way: what follows goes where the callbacks then send it.
     if (cb->lineto != &rec_line_to) {
       if (cb->lineto) cb->lineto(points[2 * i], points[2 * i + 1], user);
       continue;
     }
-    record_line(o, table, points[2 * i], points[2 * i + 1], user);
+    record_line(o, table, points[2 * i], points[2 * i + 1], user, maps);
   }
 }
 

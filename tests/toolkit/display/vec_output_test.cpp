@@ -608,7 +608,8 @@ TEST_F(VecTest, LinesHandedToTheRecorderInBatchesMakeWhatTheyMakeOneByOne) {
     std::strcpy(tk_data_text(&data, TK_TEXT_STRING), s);
     add();
   };
-  for (int i = 0; i < 40; ++i) {
+  // Enough lines that a pass that draws maps them to the device through tables.
+  for (int i = 0; i < 400; ++i) {
     text(3 + (i % 8) * 12, 4 + (i / 8) * 17, 0.6 + (i % 5) * 0.9, 0.3 * (i % 4),
          "Oval 0123456789 Sg&");
     add_circle(8 + (i % 7) * 13, 6 + (i / 7) * 14, 0.2 + (i % 6) * 1.7);
@@ -622,10 +623,10 @@ TEST_F(VecTest, LinesHandedToTheRecorderInBatchesMakeWhatTheyMakeOneByOne) {
   static const int32_t kStrip[4] = {200, -10, 420, 1010};
   const Case cases[] = {
       {"an extents pass over a corner", 8, 8, 16, true, false, nullptr},
-      {"an extents pass over the drawing", 100, 60, 260, true, false, nullptr},
-      {"a pass that draws", 50, 50, 110, false, false, nullptr},
-      {"a pass that draws, dots unseen", 50, 50, 110, false, true, nullptr},
-      {"a pass that draws a strip again", 50, 50, 110, false, true, kStrip},
+      {"an extents pass over the drawing", 100, 450, 1000, true, false, nullptr},
+      {"a pass that draws", 100, 430, 850, false, false, nullptr},
+      {"a pass that draws, dots unseen", 100, 430, 850, false, true, nullptr},
+      {"a pass that draws a strip again", 100, 430, 850, false, true, kStrip},
   };
   auto same = [](const std::vector<Call>& x, const std::vector<Call>& y) {
     return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const Call& p, const Call& q) {
@@ -669,7 +670,7 @@ TEST_F(VecTest, LinesHandedToTheRecorderInBatchesMakeWhatTheyMakeOneByOne) {
     EXPECT_EQ(overran[0], overran[1]) << c.name;
     EXPECT_EQ(overran[1], c.cx == 8 ? 1 : 0) << c.name;
     if (!c.extents_pass) {
-      EXPECT_GT(handed[1].size(), 1000u) << c.name;
+      EXPECT_GT(handed[1].size(), c.strip || c.dots_unseen ? 1000u : 70000u) << c.name;
     }
     if (c.cx != 8) {
       EXPECT_GT(replayed[1].size(), 1000u) << c.name;
