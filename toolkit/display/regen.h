@@ -312,6 +312,9 @@ void regen_plain_segment(TkDrawing* drawing, const double p0[3], const double p1
 // sends it in a run of its own: the strokes of a glyph drawn with the pen down.
 void regen_plain_path(TkDrawing* drawing, const double* points, int32_t count,
                       TkConstViewMatrices matrices);
+// regen_plain_path for each of `paths` paths, one after another in `points`, of counts[p] points.
+void regen_plain_paths(TkDrawing* drawing, const double* points, const int32_t* counts,
+                       int32_t paths, TkConstViewMatrices matrices);
 void regen_reset_patterns();
 void ltype_flush_wide(TkDrawing* drawing, TkConstViewMatrices matrices);
 // Forgets the wide dashes held back (a new polyline never joins an earlier one's).

@@ -548,42 +548,62 @@ void regen_output_segment(TkDrawing* drawing, double x0, double y0, double x1, d
   if (segment_target(drawing, v, &t)) output_segment(drawing, t, x0, y0, x1, y1);
 }
 
-void regen_plain_path(TkDrawing* drawing, const double* points, int32_t count,
-                      TkConstViewMatrices matrices) {
-  if (count < 2) return;
+namespace {
+
+// regen_plain_path for the paths one after another, `paths` of them with counts[p] points each;
+// what they go to is worked out once.
+void plain_paths(TkDrawing* drawing, const double* points, const int32_t* counts, int32_t paths,
+                 TkConstViewMatrices matrices) {
   int first, end;
   regen_viewport_range(&first, &end);
   const TkEntityHeader* h = tk_display_callbacks->scratch_header;
   if (end - first != 1 || !regen_viewport_served(first) || h->thickness != 0.0 || ecs_applies(h)) {
-    for (int32_t i = 1; i < count; ++i) {
-      const double p0[3] = {points[2 * i - 2], points[2 * i - 1], 0};
-      const double p1[3] = {points[2 * i], points[2 * i + 1], 0};
-      regen_plain_segment(drawing, p0, p1, matrices, ++tk_regen.run_counter);
-    }
+    for (int32_t p = 0; p < paths; points += 2 * counts[p++])
+      for (int32_t i = 1; i < counts[p]; ++i) {
+        const double p0[3] = {points[2 * i - 2], points[2 * i - 1], 0};
+        const double p1[3] = {points[2 * i], points[2 * i + 1], 0};
+        regen_plain_segment(drawing, p0, p1, matrices, ++tk_regen.run_counter);
+      }
     return;
   }
   // One viewport and flat segments, as regen_draw_segment sends them: each segment starts at the
   // device point its predecessor ended at, worked out once.
   const double* m = matrices[first];
-  const double start[3] = {points[0], points[1], 0};
-  double from[2];
-  to_device(start, m, from);
   SegmentTarget target;
   const bool drawn = segment_target(drawing, first, &target);
-  if (drawn && batches_recorded(target)) {
-    plain_path_in_batches(drawing, target, points, count, m, from);
-    return;
+  for (int32_t p = 0; p < paths; points += 2 * counts[p++]) {
+    const int32_t count = counts[p];
+    if (count < 2) continue;
+    const double start[3] = {points[0], points[1], 0};
+    double from[2];
+    to_device(start, m, from);
+    if (drawn && batches_recorded(target)) {
+      plain_path_in_batches(drawing, target, points, count, m, from);
+      continue;
+    }
+    for (int32_t i = 1; i < count; ++i) {
+      const int32_t run = ++tk_regen.run_counter;
+      const double q[3] = {points[2 * i], points[2 * i + 1], 0};
+      double to[2];
+      to_device(q, m, to);
+      if (drawn) output_segment(drawing, target, from[0], from[1], to[0], to[1]);
+      tk_regen.last_run = run;
+      from[0] = to[0];
+      from[1] = to[1];
+    }
   }
-  for (int32_t i = 1; i < count; ++i) {
-    const int32_t run = ++tk_regen.run_counter;
-    const double p[3] = {points[2 * i], points[2 * i + 1], 0};
-    double to[2];
-    to_device(p, m, to);
-    if (drawn) output_segment(drawing, target, from[0], from[1], to[0], to[1]);
-    tk_regen.last_run = run;
-    from[0] = to[0];
-    from[1] = to[1];
-  }
+}
+
+}  // namespace
+
+void regen_plain_path(TkDrawing* drawing, const double* points, int32_t count,
+                      TkConstViewMatrices matrices) {
+  if (count >= 2) plain_paths(drawing, points, &count, 1, matrices);
+}
+
+void regen_plain_paths(TkDrawing* drawing, const double* points, const int32_t* counts,
+                       int32_t paths, TkConstViewMatrices matrices) {
+  plain_paths(drawing, points, counts, paths, matrices);
 }
 
 int32_t regen_clip_segment(const double p0[2], const double p1[2], int v, std::vector<double>* out) {

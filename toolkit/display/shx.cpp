@@ -672,34 +672,53 @@ const StrokeForm* find_form(const KeptGlyph& glyph, const TkShapeContext* ctx) {
 
 void replay(TkShapeContext* ctx, const StrokeForm& form) {
   double cur[3] = {ctx->pen[0], ctx->pen[1], 0};
-  // Lines drawn one after another go out as paths, as line_stroke would send each line.
+  // Lines drawn one after another go out as paths, as line_stroke would send each line, and the
+  // glyph's paths go out together; a step that may draw otherwise (an arc) waits for them.
   const bool drawing = !ctx->box && ctx->draw && ctx->matrices;
-  constexpr int32_t kPathPoints = 64;
-  double path[2 * kPathPoints];
+  constexpr int32_t kPoints = 256;
+  double held[2 * kPoints];
+  int32_t counts[kPoints];
+  int32_t used = 0, paths = 0;
+  auto send = [&] {
+    if (paths) regen_plain_paths(ctx->drawing, held, counts, paths, ctx->matrices);
+    used = paths = 0;
+  };
+  auto begin_path = [&](double x, double y) {
+    // (Each path on its own when lines go to the recorder one by one.)
+    if (used + 2 > kPoints || !vec_lines_in_batches) send();
+    held[2 * used] = x;
+    held[2 * used + 1] = y;
+    ++used;
+    counts[paths++] = 1;
+  };
+  auto add_point = [&](double x, double y) {
+    if (used == kPoints) {
+      // What is held goes, and the path goes on from its last point.
+      const double last[2] = {held[2 * used - 2], held[2 * used - 1]};
+      send();
+      begin_path(last[0], last[1]);
+    }
+    held[2 * used] = x;
+    held[2 * used + 1] = y;
+    ++used;
+    ++counts[paths - 1];
+  };
   const std::vector<StrokeStep>& steps = form.steps;
   for (size_t i = 0; i < steps.size();) {
-    if (!drawing || steps[i].kind != StrokeStep::kLine || !steps[i].pen_down) {
+    const StrokeStep& step = steps[i];
+    if (!drawing || step.kind != StrokeStep::kLine || !step.pen_down) {
+      if (step.kind == StrokeStep::kArc || step.kind == StrokeStep::kBulge) send();
       apply_step(ctx, cur, steps[i++]);
       continue;
     }
-    int32_t points = 1;
-    path[0] = cur[0];
-    path[1] = cur[1];
+    begin_path(cur[0], cur[1]);
     for (; i < steps.size() && steps[i].kind == StrokeStep::kLine && steps[i].pen_down; ++i) {
       cur[0] += steps[i].v[0];
       cur[1] += steps[i].v[1];
-      if (points == kPathPoints) {
-        regen_plain_path(ctx->drawing, path, points, ctx->matrices);
-        path[0] = path[2 * points - 2];
-        path[1] = path[2 * points - 1];
-        points = 1;
-      }
-      path[2 * points] = cur[0];
-      path[2 * points + 1] = cur[1];
-      ++points;
+      add_point(cur[0], cur[1]);
     }
-    regen_plain_path(ctx->drawing, path, points, ctx->matrices);
   }
+  send();
   ctx->pen[0] = cur[0];
   ctx->pen[1] = cur[1];
   ctx->xscale = form.end_xscale;

@@ -158,8 +158,9 @@ void vec_set_cull_rect(TkDrawing* drawing, const int32_t rect[4]);
 // Whether the callbacks' lines go to the recorder: such lines may be handed over in batches, through
 // vec_record_lines.
 bool vec_records_lines(const TkDisplayCallbacks* cb);
-// Lines handed to the recorder in batches where they may be (on, as the program draws), or each
-// through the line callback (off): the lists, the device's lines and the extents are the same.
+// Lines handed to the recorder in batches where they may be, and a glyph's paths sent together
+// (on, as the program draws), or each line through the line callback and each path on its own
+// (off): the lists, the device's lines and the extents are the same.
 extern uint8_t vec_lines_in_batches;
 // Lines from the pen through each of the points (x, y pairs) in turn, as the recorder's line
 // callback takes them one by one.
