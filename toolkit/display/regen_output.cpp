@@ -295,16 +295,20 @@ void regen_poll(TkDrawing* drawing) { regen_count_work(drawing, 1); }
 
 namespace {
 
-// regen_poll for the segments of a path: a unit that neither reaches the bound nor a poll is
-// counted here, without the call.
-[[gnu::always_inline]] inline void poll_segment(TkDrawing* drawing) {
+// What regen_count_work does for a unit of work that neither reaches the bound nor is due a poll,
+// without the call; false (nothing counted) for any other.
+[[gnu::always_inline]] inline bool counted_quietly() {
   TkRegenContext& r = tk_regen;
-  if (r.work_done < r.work_limit && r.poll_counter + 1 < tk_display_callbacks->poll_interval) {
-    ++r.work_done;
-    ++r.poll_counter;
-    return;
-  }
-  regen_count_work(drawing, 1);
+  if (!(r.work_done < r.work_limit && r.poll_counter + 1 < tk_display_callbacks->poll_interval))
+    return false;
+  ++r.work_done;
+  ++r.poll_counter;
+  return true;
+}
+
+// regen_poll for the segments of a path.
+[[gnu::always_inline]] inline void poll_segment(TkDrawing* drawing) {
+  if (!counted_quietly()) regen_count_work(drawing, 1);
 }
 
 }  // namespace
@@ -496,10 +500,7 @@ void plain_path_in_batches(TkDrawing* drawing, const SegmentTarget& t, const dou
     if (!batched) {
       output_segment(drawing, t, from[0], from[1], to[0], to[1]);
     } else if (finite_segment(from[0], from[1], to[0], to[1])) {
-      if (r.work_done < r.work_limit && r.poll_counter + 1 < cb->poll_interval) {
-        ++r.work_done;
-        ++r.poll_counter;
-      } else {
+      if (!counted_quietly()) {
         hand_over();
         regen_count_work(drawing, 1);
         batched = vec_records_lines(cb);

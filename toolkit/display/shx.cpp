@@ -1242,7 +1242,8 @@ int16_t regen_text_entity(TkDrawing* drawing, const double insertion[3], const c
     scratch->kind = kind;
     return 1;
   }
-  if (style && (font_name_holds(style->font_file, ".PFB") || font_name_holds(style->font_file, ".pfb")))
+  if (style &&
+      (font_name_holds(style->font_file, ".PFB") || font_name_holds(style->font_file, ".pfb")))
     height /= 2;
   double t[16];
   tk_matrix_identity(t);

@@ -607,9 +607,11 @@ void rec_move_to(int32_t x, int32_t y, TkUserData) {
     o->pen[1] = ey;
     return;
   }
-  const int32_t dx = maps ? maps->mx(o, ex) : map_x(o, ex), dy = maps ? maps->my(o, ey) : map_y(o, ey);
-  // Redrawing a whole drawing of small text, most strokes are such lines: the application
-  // would be handed millions of them to pass over.
+  const int32_t dx = maps ? maps->mx(o, ex) : map_x(o, ex);
+  const int32_t dy = maps ? maps->my(o, ey) : map_y(o, ey);
+  // A line of no length that goes on from the line last handed over is left out, as a replay
+  // leaves it out: redrawing a whole drawing of small text, most strokes are such lines, and the
+  // application would be handed millions of them to pass over.
   const bool unseen = o->dots_unseen && o->line_ended && dx == o->device_pen[0] &&
                       dy == o->device_pen[1] && dx == o->last_device[0] && dy == o->last_device[1];
   if (!unseen) {

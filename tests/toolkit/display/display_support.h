@@ -192,6 +192,16 @@ class DisplayTest : public entity_test::DrawingTest {
     put3(24, x1, y1);
     add(list);
   }
+  // A single-line text at (x, y) of the given height and rotation; its handle.
+  TkHandle add_text(double x, double y, double height, double rotation, const char* s) {
+    start(TK_TEXT);
+    put3(0, x, y);
+    put(TK_TEXT_ATTRS, height);
+    put(TK_TEXT_ATTRS + 8, rotation);
+    std::strcpy(tk_data_text(&data, TK_TEXT_STRING), s);
+    add();
+    return h.handle;
+  }
   void add_circle(double x, double y, double r) {
     start(TK_CIRCLE);
     put3(0, x, y);

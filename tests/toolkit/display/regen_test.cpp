@@ -103,13 +103,7 @@ TEST_F(DisplayTest, SegmentsOutsideTheViewportSendNothing) {
 // within a device unit of one are drawn as ever.
 TEST_F(DisplayTest, TextsAndCurvesOutsideTheViewAreLeftOut) {
   auto text = [&](double x, double y, double height, double rotation, const char* s) {
-    start(TK_TEXT);
-    put3(0, x, y);
-    put(TK_TEXT_ATTRS, height);
-    put(TK_TEXT_ATTRS + 8, rotation);
-    std::strcpy(tk_data_text(&data, TK_TEXT_STRING), s);
-    add();
-    return h.handle;
+    return add_text(x, y, height, rotation, s);
   };
   auto arc = [&](double x, double y, double r, double from, double to) {
     start(TK_ARC);

@@ -595,23 +595,14 @@ TEST_F(VecTest, AnExtentsPassGivesItsRecordingUpOnceTheDrawingLeavesTheSpace) {
 
 // Texts and curves go to the recorder in batches of lines; each line through the line callback
 // instead makes the same: the same lines to the device, the same extents, the recording given up
-// at the same line (the extents as each line found them), and lists that replay the same. A pass
-// that finds the extents over a corner gives up on the way; over the whole drawing it records;
-// passes that draw hand lines over, dots seen and unseen, the whole device drawn and a strip.
+// or kept alike, and lists that replay the same. A pass that finds the extents over a corner
+// gives up on the way; over the whole drawing it records; passes that draw hand lines over, dots
+// seen and unseen, the whole device drawn and a strip.
 TEST_F(VecTest, LinesHandedToTheRecorderInBatchesMakeWhatTheyMakeOneByOne) {
-  auto text = [&](double x, double y, double height, double rotation, const char* s) {
-    start(TK_TEXT);
-    put3(0, x, y);
-    put(TK_TEXT_ATTRS, height);
-    put(TK_TEXT_ATTRS + 8, rotation);
-    put(TK_TEXT_ATTRS + 16, 1.0);
-    std::strcpy(tk_data_text(&data, TK_TEXT_STRING), s);
-    add();
-  };
   // Enough lines that a pass that draws maps them to the device through tables.
   for (int i = 0; i < 400; ++i) {
-    text(3 + (i % 8) * 12, 4 + (i / 8) * 17, 0.6 + (i % 5) * 0.9, 0.3 * (i % 4),
-         "Oval 0123456789 Sg&");
+    add_text(3 + (i % 8) * 12, 4 + (i / 8) * 17, 0.6 + (i % 5) * 0.9, 0.3 * (i % 4),
+             "Oval 0123456789 Sg&");
     add_circle(8 + (i % 7) * 13, 6 + (i / 7) * 14, 0.2 + (i % 6) * 1.7);
   }
   struct Case {
