@@ -8,8 +8,9 @@
 // Each drawing is taken along the program's road twice, once with every approximation off and
 // once with the fast roads the program draws with: the extents pass over three times the
 // header's window on a device of 10,000 x 10,000 (recording display lists, as the screen does),
-// the paint of the extents found on a window of 1280 x 1024, then, as a print copy does, an
-// extents pass of its own and the print of what it found on 9,900 x 7,000. Per size: neither
+// the paint of the extents found on a window of 1280 x 1024 and that view drawn anew (the lists
+// recorded again at the window, as a redraw does), then, as a print copy does, an extents pass
+// of its own and the print of what it found on 9,900 x 7,000. Per picture: neither
 // road is too complex, both find the same extents (to a pixel of the view), and both pictures
 // hold the same ink, colour by colour. The tolerance is one pixel: a pixel of ink is matched when
 // ink of its colour lies on it or on one of its eight neighbours in the other picture, and no
@@ -268,8 +269,9 @@ struct Box {
   double x0, y0, x1, y1;
 };
 
-// A drawing of AC1015 with the layers (each with a handle, 0x100 on), a TrueType style "TT", the
-// blocks and the entities given as DXF text.
+// A drawing of AC1015 with the layers (each with a handle, 0x100 on), a TrueType style "TT" and a
+// style "Standard" of the shapes font "txt" (the program's own where none is found), the blocks
+// and the entities given as DXF text.
 struct DxfDrawing {
   Box extents{0, 0, 0, 0};
   Box paper{0, 0, 0, 0};  // paper extents; the drawing opens on its sheet when set
@@ -294,9 +296,11 @@ struct DxfDrawing {
       f.g(0, "LAYER").g(5, handle).g(2, layers[i].name).g(70, layers[i].flags);
       f.g(62, layers[i].colour).g(6, "CONTINUOUS");
     }
-    f.g(0, "ENDTAB").g(0, "TABLE").g(2, "STYLE").g(70, 1);
+    f.g(0, "ENDTAB").g(0, "TABLE").g(2, "STYLE").g(70, 2);
     f.g(0, "STYLE").g(2, "TT").g(70, 0).r(40, 0).r(41, 1).r(50, 0).g(71, 0).r(42, 2.5);
     f.g(3, kFontFile).g(4, "");
+    f.g(0, "STYLE").g(2, "Standard").g(70, 0).r(40, 0).r(41, 1).r(50, 0).g(71, 0).r(42, 2.5);
+    f.g(3, "txt").g(4, "");
     f.g(0, "ENDTAB").g(0, "ENDSEC").g(0, "SECTION").g(2, "BLOCKS");
     for (const auto& [name, body] : blocks) {
       const size_t bar = name.find('|');
@@ -384,6 +388,39 @@ std::string truetype_sheet() {
     for (int j = 0; j < 40; ++j)
       d.entities.g(0, "TEXT").g(8, "TEXT").g(7, "TT").at(10, 16.0 * i, 4.0 * j).r(40, 2.0)
           .g(1, words[(i + j) % 4]);
+  return d.text();
+}
+
+// Schedules: 4,000 texts in the shapes font of the default style, from a quarter of a pixel to
+// under one high at the view and several at the print; plain, turned, slanted, narrowed and
+// centred; with blanks wider than a pixel, descenders, signs, a control code and a single
+// letter; on the sheet in two colours, and in a block inserted once upright and once turned and
+// halved; and titles larger than a pixel.
+std::string schedule_sheet() {
+  DxfDrawing d;
+  d.extents = {0, 0, 1800, 1420};
+  d.layers = {{"TEXT", 5, 0}, {"RED", 1, 0}};
+  static const char* const items[] = {"ITEM 1234", "gjpq_yQ.,-", "A        B   C", "M12x40 BOLT",
+                                      "i", "50%% OFF", "WELD-08 X4", "Kilometres"};
+  auto text = [](Dxf& f, const char* layer, int n, double x, double y) {
+    const double h = 0.3 + 0.15 * (n % 7);
+    f.g(0, "TEXT").g(8, layer).g(7, "Standard").at(10, x, y).r(40, h).g(1, items[n % 8]);
+    if (n % 5 == 0) f.r(50, 30);
+    if (n % 7 == 3) f.r(50, 90);
+    if (n % 3 == 1) f.r(41, 0.6);
+    if (n % 4 == 2) f.r(51, 15);
+    if (n % 6 == 5) f.g(72, 1).at(11, x + 4, y);
+  };
+  for (int i = 0; i < 30; ++i)
+    for (int j = 0; j < 100; ++j) text(d.entities, j % 9 ? "TEXT" : "RED", i * 100 + j, 45.0 * i, 13.0 * j);
+  Dxf table;
+  for (int n = 0; n < 500; ++n) text(table, "0", n, 40.0 * (n % 10), 8.0 * (n / 10));
+  d.blocks.push_back({"TABLE", table});
+  insert(d.entities, "TEXT", "TABLE", 1380, 0);
+  d.entities.g(0, "INSERT").g(8, "RED").g(2, "TABLE").at(10, 1790, 450).r(41, 0.5).r(42, 0.5).r(43, 0.5).r(50, 90);
+  for (int k = 0; k < 3; ++k)
+    d.entities.g(0, "TEXT").g(8, "TEXT").g(7, "Standard").at(10, 20, 1310 + 35.0 * k).r(40, 25)
+        .g(1, "SCHEDULE OF PARTS");
   return d.text();
 }
 
@@ -558,6 +595,7 @@ constexpr int32_t kPassDevice = 10000;
 
 struct Sized {
   Picture picture;
+  Picture redrawn;        // the screen's: the view drawn anew from the drawing after the paint
   DwgWindow window;       // the window the extents pass found, margin and all
   std::string stopped;    // the passes that ended at their bound ("too complex") or found nothing
 };
@@ -644,6 +682,18 @@ void draw_sized(TkDrawing* d, bool screen, int width, int height, double dots_pe
   show_window(d, out->window, width, height);
   regen_drawing(d);
   if (regen_too_complex()) out->stopped += " paint";
+  // As the program redraws the view when what it shows changed: the lists recorded anew at the
+  // window, whose pixel the pass then knows.
+  if (screen) {
+    out->redrawn.width = width;
+    out->redrawn.height = height;
+    out->redrawn.ink.assign(size_t(width) * height, 0);
+    g_device.picture = &out->redrawn;
+    tk_display_invalidate(d);
+    show_window(d, out->window, width, height);
+    regen_drawing(d);
+    if (regen_too_complex()) out->stopped += " redraw";
+  }
   g_device.picture = nullptr;
   tk_display_close(d);
 }
@@ -779,7 +829,12 @@ TEST_P(FastRoadsTest, DrawsWhatTheExactRoadDraws) {
     const char* size;
     const Sized& exact;
     const Sized& fast;
-  } sizes[] = {{"view 1280 x 1024", exact.view, fast.view}, {"print 9900 x 7000", exact.print, fast.print}};
+    const Picture& exact_picture;
+    const Picture& fast_picture;
+  } sizes[] = {
+      {"view 1280 x 1024", exact.view, fast.view, exact.view.picture, fast.view.picture},
+      {"view redrawn", exact.view, fast.view, exact.view.redrawn, fast.view.redrawn},
+      {"print 9900 x 7000", exact.print, fast.print, exact.print.picture, fast.print.picture}};
   for (const auto& s : sizes) {
     SCOPED_TRACE(s.size);
     EXPECT_EQ(s.exact.stopped, "") << "the exact road's passes: too complex or nothing found";
@@ -797,11 +852,11 @@ TEST_P(FastRoadsTest, DrawsWhatTheExactRoadDraws) {
     // The pictures: each road's ink beside ink of the same colour in the other's. A fill the
     // device takes whole and the same fill as triangles, a line and the dot of an insertion
     // under a pixel, round to different pixels along their edges, never further than one.
-    const uint64_t ink = ink_of(s.exact.picture);
+    const uint64_t ink = ink_of(s.exact_picture);
     EXPECT_GT(ink, 0u);
-    EXPECT_EQ(unmatched(s.exact.picture, s.fast.picture), 0u)
+    EXPECT_EQ(unmatched(s.exact_picture, s.fast_picture), 0u)
         << "pixels of the exact road's " << ink << " left out on the fast roads";
-    EXPECT_EQ(unmatched(s.fast.picture, s.exact.picture), 0u)
+    EXPECT_EQ(unmatched(s.fast_picture, s.exact_picture), 0u)
         << "pixels drawn on the fast roads beyond the exact road's " << ink;
   }
 }
@@ -810,6 +865,7 @@ const CorpusCase kCorpus[] = {
     {"marks_as_hatches", plain<marks_as_hatches>, false, 1, 0},
     {"marks_as_inserts", plain<marks_as_inserts>, false, 1, 0},
     {"truetype_sheet", plain<truetype_sheet>, false, 5, 0},
+    {"schedule_sheet", plain<schedule_sheet>, false, 1, 0},
     {"symbols_layer_off", plain<symbols_layer_off>, false, 7, 6},
     {"symbols_layer_frozen", plain<symbols_layer_frozen>, false, 7, 6},
     {"symbols_viewport_frozen", plain<symbols_viewport_frozen>, false, 7, 6},
