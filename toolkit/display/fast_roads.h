@@ -18,11 +18,6 @@ struct TkFastRoads {
   uint8_t pass_bound;
   // HP-GL: a solid fill that the next fill of its pen covers whole is left out.
   uint8_t covered_fills;
-  // A letter of a shapes font whose strokes all fall inside one pixel of a screen that draws no
-  // dot for a line of no length going on from the last (see vec_box_in_one_pixel) goes out as
-  // one line there: the screen is handed what the strokes hand it, the work is charged as for
-  // the strokes, and the lists then serve no other view (a pan or zoom draws anew).
-  uint8_t letters_in_a_pixel;
 };
 
 // Every switch on: what the program draws with.

@@ -542,80 +542,6 @@ void plain_path_in_batches(TkDrawing* drawing, const SegmentTarget& t, const dou
   hand_over();
 }
 
-// The paths of a glyph (regen_plain_paths' arguments, through the device matrix `m`) whose every
-// point falls inside one pixel of a screen that leaves dots out, sent as their one line from the
-// first point to the last: the screen is handed what the strokes would hand it (a line of no
-// length there, or nothing where the last line handed over ended there), the pens are left
-// where the strokes leave them, and the work, the polls and the extents are as theirs. False,
-// with nothing done, where that is not sure: a point off the rectangle or beyond the extents
-// found so far, the bound or a poll due within the glyph, or the pixels not one.
-bool paths_in_one_pixel(TkDrawing* drawing, const SegmentTarget& t, const double* points,
-                        const int32_t* counts, int32_t paths, const double* m) {
-  if (!tk_fast_roads.letters_in_a_pixel || !batches_recorded(t)) return false;
-  int32_t segments = 0;
-  const double *first = nullptr, *last = nullptr;
-  double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL}, nan_or_inf = 0;
-  const double* p = points;
-  for (int32_t k = 0; k < paths; p += 2 * counts[k++]) {
-    if (counts[k] < 2) continue;
-    if (!first) first = p;
-    last = p + 2 * (counts[k] - 1);
-    segments += counts[k] - 1;
-    for (int32_t i = 0; i < 2 * counts[k]; i += 2) {
-      nan_or_inf += p[i] * 0 + p[i + 1] * 0;
-      lo[0] = p[i] < lo[0] ? p[i] : lo[0];
-      hi[0] = p[i] > hi[0] ? p[i] : hi[0];
-      lo[1] = p[i + 1] < lo[1] ? p[i + 1] : lo[1];
-      hi[1] = p[i + 1] > hi[1] ? p[i + 1] : hi[1];
-    }
-  }
-  if (segments < 2 || nan_or_inf != 0) return false;
-  // The device point of a point of the box lies between those of the box's corners (to_device is
-  // monotonic in each coordinate); a margin far above its rounding keeps that sure.
-  double box[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-  for (int c = 0; c < 4; ++c) {
-    const double corner[3] = {c & 1 ? hi[0] : lo[0], c & 2 ? hi[1] : lo[1], 0};
-    double d[2];
-    to_device(corner, m, d);
-    box[0] = std::min(box[0], d[0]);
-    box[1] = std::min(box[1], d[1]);
-    box[2] = std::max(box[2], d[0]);
-    box[3] = std::max(box[3], d[1]);
-  }
-  const double size = std::max({std::fabs(lo[0]), std::fabs(lo[1]), std::fabs(hi[0]), std::fabs(hi[1])});
-  const double margin = 1e-9 * (1 + std::fabs(m[12]) + std::fabs(m[13]) +
-                                size * (std::fabs(m[0]) + std::fabs(m[1]) + std::fabs(m[4]) + std::fabs(m[5])));
-  box[0] -= margin;
-  box[1] -= margin;
-  box[2] += margin;
-  box[3] += margin;
-  if (!(box[0] >= t.rect[0] && box[1] >= t.rect[1] && box[2] <= t.rect[2] && box[3] <= t.rect[3]))
-    return false;
-  if (t.collect && !t.clipped_extents)
-    if (const TkDisplayState* host = tk_regen.host)
-      if (!(box[0] >= host->drawn[0] && box[1] >= host->drawn[1] && box[2] <= host->drawn[2] &&
-            box[3] <= host->drawn[3]))
-        return false;
-  // Each segment would be counted without a call (counted_quietly).
-  TkRegenContext& r = tk_regen;
-  const uint32_t n = uint32_t(segments);
-  if (!(r.work_done + n - 1 < r.work_limit && r.poll_counter + n < t.cb->poll_interval)) return false;
-  // The points go to the recorder as send_piece casts them.
-  const int32_t pixels[4] = {static_cast<int32_t>(box[0]), static_cast<int32_t>(box[1]),
-                             static_cast<int32_t>(box[2]), static_cast<int32_t>(box[3])};
-  if (!vec_box_in_one_pixel(pixels)) return false;
-  // All but the last segment counted here, the last with the line that goes out.
-  r.work_done += n - 1;
-  r.poll_counter += n - 1;
-  r.run_counter += int32_t(n - 1);
-  const double ends[4] = {first[0], first[1], last[0], last[1]};
-  const double start[3] = {first[0], first[1], 0};
-  double from[2];
-  to_device(start, m, from);
-  plain_path_in_batches(drawing, t, ends, 2, m, from);
-  return true;
-}
-
 }  // namespace
 
 void regen_output_segment(TkDrawing* drawing, double x0, double y0, double x1, double y1, int v) {
@@ -646,7 +572,6 @@ void plain_paths(TkDrawing* drawing, const double* points, const int32_t* counts
   const double* m = matrices[first];
   SegmentTarget target;
   const bool drawn = segment_target(drawing, first, &target);
-  if (drawn && paths > 0 && paths_in_one_pixel(drawing, target, points, counts, paths, m)) return;
   for (int32_t p = 0; p < paths; points += 2 * counts[p++]) {
     const int32_t count = counts[p];
     if (count < 2) continue;

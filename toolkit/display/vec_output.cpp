@@ -1453,10 +1453,6 @@ bool lists_serve(const TkVecOutput* o, const TkViewDesc* view, int64_t dw, int64
   if (double(dw) / view->width > o->summary_scale) return false;
   double a[2], b[2];
   view_corners(o, view, a, b);
-  if (o->grid_bound && (dw != o->device_width || dh != o->device_height ||
-                        round_to_int(a[0]) != o->grid[0] || round_to_int(a[1]) != o->grid[1] ||
-                        round_to_int(b[0]) != o->grid[2] || round_to_int(b[1]) != o->grid[3]))
-    return false;
   const double x0 = std::min(a[0], b[0]), x1 = std::max(a[0], b[0]);
   const double y0 = std::min(a[1], b[1]), y1 = std::max(a[1], b[1]);
   return !(x0 < -0.5 || y0 < -0.5 || x1 > o->recorded_width + 1.5 ||
@@ -1524,26 +1520,6 @@ void vec_set_cull_rect(TkDrawing* drawing, const int32_t rect[4]) {
 
 void vec_set_dots_unseen(TkDrawing* drawing, uint8_t on) {
   if (TkVecOutput* o = vec_output_of(drawing)) o->dots_unseen = on ? 1 : 0;
-}
-
-bool vec_box_in_one_pixel(const int32_t box[4]) {
-  TkVecOutput* o = g_active;
-  if (!o || o->extents_pass || !o->dots_unseen || o->watching ||
-      tk_display_callbacks->lineto != &rec_line_to)
-    return false;
-  // Recorded units map to the device through a scale and a shift in each axis, so every point
-  // between two corners maps between theirs.
-  if (map_x(o, clamp16(box[0])) != map_x(o, clamp16(box[2])) ||
-      map_y(o, clamp16(box[1])) != map_y(o, clamp16(box[3])))
-    return false;
-  if (!o->grid_bound) {
-    o->grid_bound = 1;
-    o->grid[0] = o->ax;
-    o->grid[1] = o->ay;
-    o->grid[2] = o->bx;
-    o->grid[3] = o->by;
-  }
-  return true;
 }
 
 bool vec_output_quiet() {
@@ -1617,7 +1593,6 @@ void vec_begin_recording(TkDrawing* drawing) {
   o->failed = 0;
   o->overran = 0;
   o->summary_scale = 1e300;
-  o->grid_bound = 0;
   // Only a pass that finds the extents (they are not known yet) sees where they lead.
   const TkDisplayState* host = tk_regen.host ? tk_regen.host : drawing->display;
   o->watching = uint8_t(o->extents_pass && host && !host->extents_drawn);

@@ -81,12 +81,6 @@ struct TkVecOutput {
   // device stays so only up to this many device units per world unit: a view that magnifies
   // more is drawn again. (The largest value when nothing was so drawn.)
   double summary_scale;
-  // Something was recorded in a form that draws as its whole only on the recording's own device
-  // grid (a letter wholly inside one pixel, as one line there): the lists then serve only the
-  // view of that grid, the recorded space's corners `grid` (ax, ay, bx, by) on a device of the
-  // same size.
-  uint8_t grid_bound;
-  int32_t grid[4];
   // A paint that draws again only part of the device (what a scroll uncovered): segments and
   // chunks of the lists wholly outside this rectangle (xmin, ymin, xmax, ymax) are not handed to
   // the application, which keeps its pixels there. Clipping stays against the whole device, so
@@ -173,12 +167,6 @@ extern uint8_t vec_lines_in_batches;
 void vec_record_lines(const int32_t* points, int32_t count, TkUserData user);
 // Sets dots_unseen above for the passes that follow.
 void vec_set_dots_unseen(TkDrawing* drawing, uint8_t on);
-// While a pass that draws records for an application that leaves dots out (see dots_unseen): true
-// when every point of the box (xmin, ymin, xmax, ymax, recorded units) falls in one pixel of the
-// device, so that all lines among such points hand the application what one of them hands it.
-// The caller then records only that one; the lists are bound to this device's grid from then on
-// (see grid_bound).
-bool vec_box_in_one_pixel(const int32_t box[4]);
 
 void vec_install_default_output(TkDrawing* drawing);
 void vec_install_direct_output(TkDrawing* drawing);

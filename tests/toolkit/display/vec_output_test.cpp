@@ -13,7 +13,6 @@
 
 #include "display_support.h"
 #include "toolkit/core/mem.h"
-#include "toolkit/display/fast_roads.h"
 
 using namespace display_test;
 
@@ -668,101 +667,6 @@ TEST_F(VecTest, LinesHandedToTheRecorderInBatchesMakeWhatTheyMakeOneByOne) {
       EXPECT_GT(replayed[1].size(), 1000u) << c.name;
     }
   }
-}
-
-// A letter whose strokes all fall inside one pixel of a screen that leaves dots out goes out as
-// one line: the screen is handed exactly the calls its strokes hand it (a sheet of texts from a
-// tenth of a pixel to over one high, turned, some off the view's edge, over lines and
-// circles), the extents and the work counted are theirs, and a pass cut by its bound stops at
-// the same place. The lists, which then hold fewer lines, serve that view alone: a zoom draws
-// anew, where the strokes' lists serve it.
-TEST_F(VecTest, LettersInsideOnePixelHandTheScreenWhatTheirStrokesHandIt) {
-  for (int i = 0; i < 900; ++i)
-    add_text(1 + (i % 30) * 3.3, 2 + (i / 30) * 3.1, 0.01 + (i % 13) * 0.012, 0.37 * (i % 7),
-             i % 5 ? "Schedule 0123 WMgj" : "%%c5 +/-%%d Oval");
-  struct Case {
-    const char* name;
-    double cx, cy, side;
-    int32_t device;
-    const int32_t* strip;
-    uint64_t work_limit;  // 0: the default
-  };
-  static const int32_t kStrip[4] = {200, -10, 420, 1010};
-  const Case cases[] = {
-      {"the whole sheet", 50, 50, 100, 1000, nullptr, 0},
-      {"off a pixel's corner", 50.0137, 49.9712, 103.7, 1000, nullptr, 0},
-      {"a corner, letters across the edge", 20.3, 80.6, 31, 700, nullptr, 0},
-      {"a strip drawn again", 50, 50, 100, 1000, kStrip, 0},
-      {"cut by the bound", 50, 50, 100, 1000, nullptr, 40000},
-  };
-  auto same = [](const std::vector<Call>& x, const std::vector<Call>& y) {
-    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const Call& p, const Call& q) {
-      return p.slot == q.slot && p.a == q.a && p.b == q.b && p.pts == q.pts;
-    });
-  };
-  // The application's polls come among the calls, where they come.
-  tk_set_poll_callback([](TkUserData) { calls.push_back({6, 0, 0, {}, {}}); });
-  for (const Case& c : cases) {
-    std::vector<Call> handed[2];
-    double found[2][4];
-    uint64_t work[2], segments[2];
-    uint8_t too_complex[2];
-    int served[2][3] = {};
-    for (int fast = 0; fast < 2; ++fast) {
-      tk_fast_roads.letters_in_a_pixel = uint8_t(fast);
-      tk_display_set_recording(d, 1);
-      set_view(1, 1, 1);
-      ASSERT_GT(draw(), 0) << c.name;
-      vec_set_dots_unseen(d, 1);
-      set_view(c.cx, c.cy, c.side, c.device);
-      if (c.strip) {
-        ASSERT_GT(draw(), 0) << c.name;
-        tk_display_invalidate(d);
-        vec_set_cull_rect(d, c.strip);
-      }
-      tk_set_regen_limits(c.work_limit, 0);
-      regen();
-      tk_set_regen_limits(0, 0);
-      vec_set_cull_rect(d, nullptr);
-      handed[fast] = calls;
-      std::memcpy(found[fast], d->display->drawn, sizeof found[0]);
-      work[fast] = regen_work_done();
-      too_complex[fast] = regen_too_complex();
-      segments[fast] = vec_list_segments(d);
-      vec_set_dots_unseen(d, 0);
-      // Which views the lists then serve: the same one, twice as near, and that half a pixel
-      // over.
-      if (!too_complex[fast]) {
-        const double pixel = c.side / c.device;
-        const double views[3][3] = {{c.cx, c.cy, c.side}, {c.cx, c.cy, c.side / 2},
-                                    {c.cx + pixel / 4, c.cy, c.side / 2}};
-        for (int v = 0; v < 3; ++v) {
-          set_view(views[v][0], views[v][1], views[v][2], c.device);
-          served[fast][v] = d->display->lists_valid;
-          if (!served[fast][v]) break;
-        }
-      }
-      tk_display_set_recording(d, 0);
-    }
-    tk_fast_roads.letters_in_a_pixel = 1;
-    EXPECT_GT(handed[0].size(), 1000u) << c.name;
-    EXPECT_GT(std::count_if(handed[0].begin(), handed[0].end(), [](const Call& x) { return x.slot == 6; }), 100)
-        << c.name;
-    EXPECT_TRUE(same(handed[0], handed[1])) << c.name;
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(found[0][i], found[1][i]) << c.name << " " << i;
-    EXPECT_EQ(work[0], work[1]) << c.name;
-    EXPECT_EQ(too_complex[0], too_complex[1]) << c.name;
-    EXPECT_EQ(too_complex[1], c.work_limit != 0) << c.name;
-    // The letters inside a pixel were sent as one line each (those across a pixel's edge, most
-    // of them here, as their strokes).
-    EXPECT_LT(segments[1] * 20, segments[0] * 19) << c.name;
-    if (!too_complex[1]) {
-      EXPECT_EQ(served[0][0] + served[0][1] + served[0][2], 3) << c.name;
-      EXPECT_EQ(served[1][0], 1) << c.name;
-      EXPECT_EQ(served[1][1], 0) << c.name;
-    }
-  }
-  tk_set_poll_callback(nullptr);
 }
 
 // Once such a pass has given its recording up it only widens the extents, and leaves out the
