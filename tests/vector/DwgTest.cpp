@@ -766,6 +766,117 @@ TEST(DwgPassCallbacks, ScreenShowsStrokesThatAreDots) {
   }
 }
 
+// On the screen's bitmap a run of one-pixel steps that would ink only pixels its pen has inked
+// since the pen last changed, or anything else was drawn, is left out: small text at the view of
+// a whole drawing (strokes of a pixel or none, over and over the same few pixels) paints what it
+// paints with every run handed over, in one colour or colours in turn, with fills between, with
+// longer segments among them and with more runs than one call to GDI takes.
+TEST(DwgPassCallbacks, RunsOverInkedPixelsAreLeftOutWithoutChangingThePicture) {
+  struct Stroke {
+    int16_t colour;  // 0: a filled square in colour 3 instead
+    std::vector<POINT> chain;
+  };
+  // Strokes of 2 to 6 points each a step of -1 to 1 (or, one in `long_every`, up to `reach`) from
+  // the last, inside a canvas of 96 x 64, in runs of `same` strokes of one colour; one in
+  // `fill_every` a filled square instead.
+  auto strokes = [](int count, int same, int colours, int long_every, int reach, int fill_every) {
+    std::vector<Stroke> out;
+    uint32_t seed = 12345;
+    auto next = [&](int n) {
+      seed = seed * 1103515245u + 12345u;
+      return int((seed >> 16) % uint32_t(n));
+    };
+    for (int i = 0; i < count; ++i) {
+      if (fill_every && i % fill_every == fill_every - 1) {
+        const LONG x = 4 + next(80), y = 4 + next(50);
+        out.push_back({0, {{x, y}, {x + 9, y}, {x + 9, y + 7}, {x, y + 7}}});
+        continue;
+      }
+      Stroke s{int16_t(1 + (i / same) % colours), {}};
+      POINT p = {2 + next(92), 2 + next(60)};
+      s.chain.push_back(p);
+      for (int k = 1 + next(5); k > 0; --k) {
+        const int step = long_every && next(long_every) == 0 ? reach : 1;
+        p.x = std::max<LONG>(0, std::min<LONG>(95, p.x + next(2 * step + 1) - step));
+        p.y = std::max<LONG>(0, std::min<LONG>(63, p.y + next(2 * step + 1) - step));
+        s.chain.push_back(p);
+      }
+      out.push_back(s);
+    }
+    return out;
+  };
+  const struct {
+    const char* what;
+    std::vector<Stroke> strokes;
+  } cases[] = {
+      {"small text in one colour", strokes(1500, 1500, 1, 0, 0, 0)},
+      {"colours in turn", strokes(1500, 7, 2, 0, 0, 0)},
+      {"fills between", strokes(1500, 1500, 1, 0, 0, 200)},
+      {"longer segments among them", strokes(1500, 50, 2, 6, 9, 0)},
+      {"steps of two pixels among them", strokes(1500, 1500, 1, 3, 2, 0)},
+      {"more runs than one call takes", strokes(6000, 6000, 1, 0, 0, 0)},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<COLORREF> picture[2];
+    int8_t kept = -1;
+    for (int leave_out = 0; leave_out < 2; ++leave_out) {
+      Canvas canvas(96, 64);
+      CPen* pens[DwgPenSlots::kSlots] = {};
+      CBrush* brushes[DwgPenSlots::kSlots] = {};
+      uint32_t palette[256] = {};
+      palette[1] = RGB(255, 0, 0);
+      palette[2] = RGB(0, 0, 255);
+      palette[3] = RGB(0, 160, 0);
+      for (int i = 1; i <= 3; ++i) {
+        pens[i] = new CPen(PS_SOLID, 0, palette[i]);
+        brushes[i] = new CBrush(palette[i]);
+      }
+      DwgPenSlots slots;
+      slots.Reset();
+      DwgDrawContext& c = g_dwgContext;
+      c = DwgDrawContext();
+      c.target = canvas.dc();
+      c.device_height = 64;
+      c.pens = pens;
+      c.brushes = brushes;
+      c.slots = &slots;
+      c.palette = palette;
+      c.dots_unseen = true;
+      c.own_bitmap = true;
+      if (!leave_out) c.inked_state = 0;  // every run handed over
+      for (const Stroke& s : k.strokes) {
+        if (s.colour == 0) {
+          DwgSetColorCallback(3, 0);
+          std::vector<int32_t> corners;
+          for (const POINT& p : s.chain) corners.insert(corners.end(), {p.x, 64 - p.y});
+          const int16_t range[2] = {0, int16_t(s.chain.size() - 1)};
+          DwgFillPolygonCallback(range, corners.data(), 0);
+          continue;
+        }
+        DwgSetColorCallback(s.colour, 0);
+        DwgMoveToCallback(s.chain[0].x, 64 - s.chain[0].y, 0);
+        for (size_t i = 1; i < s.chain.size(); ++i) DwgLineToCallback(s.chain[i].x, 64 - s.chain[i].y, 0);
+      }
+      DwgFlushLines();
+      if (leave_out) kept = c.inked_state;
+      ::SelectObject(canvas.dc()->m_hDC, ::GetStockObject(BLACK_PEN));
+      ::SelectObject(canvas.dc()->m_hDC, ::GetStockObject(WHITE_BRUSH));
+      c = DwgDrawContext();
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x) picture[leave_out].push_back(::GetPixel(canvas.dc()->m_hDC, x, y));
+      for (CPen* pen : pens) delete pen;
+      for (CBrush* brush : brushes) delete brush;
+    }
+    EXPECT_EQ(kept, 1) << "the bitmap's inked pixels were not kept";
+    size_t differ = 0;
+    for (size_t i = 0; i < picture[0].size(); ++i) differ += picture[0][i] != picture[1][i];
+    EXPECT_EQ(differ, 0u);
+    // Ink on the grey, not all over it.
+    EXPECT_GE(std::set<COLORREF>(picture[0].begin(), picture[0].end()).size(), 2u);
+  }
+}
+
 // Pixel rows of a raster image as the display sends them: one row of 48 pixels on device row 50
 // (window row 14) of a 64 x 64 canvas whose drawing rectangle is its left half. Paper is never
 // drawn; bitonal ink takes the view's ink colour (white on a dark screen); with "Dlp" nothing
