@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "toolkit/core/blob.h"
@@ -523,10 +524,15 @@ bool InkedPixelsKept(DwgDrawContext& c) {
     if (!held || !::GetObject(held, sizeof bitmap, &bitmap)) return false;
     area = {0, 0, bitmap.bmWidth, bitmap.bmHeight};
   }
+  // (A picture of print size goes without: its marks would take more memory than they save.)
   const int64_t pixels = int64_t(area.right - area.left) * (area.bottom - area.top);
-  if (pixels <= 0 || pixels > (int64_t(1) << 26)) return false;
+  if (pixels <= 0 || pixels > (int64_t(1) << 24)) return false;
+  try {
+    c.inked.assign(size_t(pixels), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   c.inked_area = area;
-  c.inked.assign(size_t(pixels), 0);
   c.inked_mark = 1;
   c.inked_state = 1;
   return true;
