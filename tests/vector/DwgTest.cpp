@@ -592,6 +592,54 @@ int CountRecord(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM out) {
   return 1;
 }
 
+// The pass's context on `target`, `height` device units high, with cosmetic pens and brushes of
+// `palette` for the slots below `slots_with_pens`, as a pass sets it up; the context is emptied
+// and the pens freed when it goes.
+class CallbackPass {
+ public:
+  CallbackPass(CDC* target, int32_t height, const uint32_t (&palette)[256], int slots_with_pens)
+      : target_(target) {
+    std::copy(palette, palette + 256, palette_);
+    for (int i = 0; i < slots_with_pens && i < DwgPenSlots::kSlots; ++i) {
+      pens_[i] = new CPen(PS_SOLID, 0, palette_[i]);
+      brushes_[i] = new CBrush(palette_[i]);
+    }
+    slots_.Reset();
+    DwgDrawContext& c = g_dwgContext;
+    c = DwgDrawContext();
+    c.target = target;
+    c.device_height = height;
+    c.pens = pens_;
+    c.brushes = brushes_;
+    c.slots = &slots_;
+    c.palette = palette_;
+  }
+  ~CallbackPass() {
+    // The pass's pen goes out of the context before it is freed (a fill puts its brush back).
+    ::SelectObject(target_->m_hDC, ::GetStockObject(BLACK_PEN));
+    g_dwgContext = DwgDrawContext();
+    for (int i = 0; i < DwgPenSlots::kSlots; ++i) {
+      delete pens_[i];
+      delete brushes_[i];
+    }
+  }
+  // A stroke in the colour, its points y up.
+  void Stroke(int16_t colour, const std::vector<POINT>& chain) {
+    const int64_t height = g_dwgContext.device_height;
+    DwgSetColorCallback(colour, 0);
+    if (chain.empty()) return;
+    DwgMoveToCallback(chain[0].x, int32_t(height - chain[0].y), 0);
+    for (size_t i = 1; i < chain.size(); ++i) DwgLineToCallback(chain[i].x, int32_t(height - chain[i].y), 0);
+  }
+
+ private:
+  CDC* target_;
+  CPen* pens_[DwgPenSlots::kSlots] = {};
+  CBrush* brushes_[DwgPenSlots::kSlots] = {};
+  uint32_t palette_[256] = {};
+  DwgPenSlots slots_;
+};
+
 // Drives the pass's callbacks as the toolkit does for a list of entities, each a colour and a
 // chain of points, into a metafile; the records that came out.
 struct CallbackEntity {
@@ -604,43 +652,19 @@ PassRecords RunCallbacks(const std::vector<CallbackEntity>& entities, bool print
   HDC meta = ::CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
   CDC dc;
   dc.Attach(meta);
-  CPen* pens[DwgPenSlots::kSlots] = {};
-  CBrush* brushes[DwgPenSlots::kSlots] = {};
   uint32_t palette[256];
   for (int i = 0; i < 256; ++i) palette[i] = RGB(i, 255 - i, i / 2);
-  for (int i = 0; i < DwgPenSlots::kSlots; ++i) {
-    pens[i] = new CPen(PS_SOLID, 0, palette[i]);
-    brushes[i] = new CBrush(palette[i]);
+  {
+    CallbackPass pass(&dc, 1000, palette, DwgPenSlots::kSlots);
+    g_dwgContext.join_at_start = printer;
+    g_dwgContext.dots_unseen = dots_unseen;
+    for (const CallbackEntity& e : entities) pass.Stroke(e.colour, e.chain);
+    DwgFlushLines();
   }
-  DwgPenSlots slots;
-  slots.Reset();
-  DwgDrawContext& c = g_dwgContext;
-  c = DwgDrawContext();
-  c.target = &dc;
-  c.device_height = 1000;
-  c.pens = pens;
-  c.brushes = brushes;
-  c.slots = &slots;
-  c.palette = palette;
-  c.join_at_start = printer;
-  c.dots_unseen = dots_unseen;
-  for (const CallbackEntity& e : entities) {
-    DwgSetColorCallback(e.colour, 0);
-    if (e.chain.empty()) continue;
-    DwgMoveToCallback(e.chain[0].x, 1000 - e.chain[0].y, 0);
-    for (size_t i = 1; i < e.chain.size(); ++i) DwgLineToCallback(e.chain[i].x, 1000 - e.chain[i].y, 0);
-  }
-  DwgFlushLines();
-  ::SelectObject(meta, ::GetStockObject(BLACK_PEN));
-  c = DwgDrawContext();
   HENHMETAFILE done = ::CloseEnhMetaFile(dc.Detach());
   PassRecords records;
   ::EnumEnhMetaFile(nullptr, done, &CountRecord, &records, nullptr);
   ::DeleteEnhMetaFile(done);
-  for (int i = 0; i < DwgPenSlots::kSlots; ++i) {
-    delete pens[i];
-    delete brushes[i];
-  }
   return records;
 }
 
@@ -734,35 +758,17 @@ TEST(DwgPassCallbacks, ScreenShowsStrokesThatAreDots) {
     EXPECT_EQ(RunCallbacks(entities, false, true).runs, k.runs);
 
     Canvas canvas(20, 20);
-    CPen* pens[DwgPenSlots::kSlots] = {};
     uint32_t palette[256] = {};
     palette[1] = RGB(255, 0, 0);
-    pens[1] = new CPen(PS_SOLID, 0, RGB(255, 0, 0));
-    DwgPenSlots slots;
-    slots.Reset();
-    DwgDrawContext& c = g_dwgContext;
-    c = DwgDrawContext();
-    c.target = canvas.dc();
-    c.device_height = 20;
-    c.pens = pens;
-    c.slots = &slots;
-    c.palette = palette;
-    c.dots_unseen = true;
-    CBrush* brushes[DwgPenSlots::kSlots] = {};
-    c.brushes = brushes;
-    for (const std::vector<POINT>& s : k.strokes) {
-      DwgSetColorCallback(1, 0);
-      DwgMoveToCallback(s[0].x, 20 - s[0].y, 0);
-      for (size_t i = 1; i < s.size(); ++i) DwgLineToCallback(s[i].x, 20 - s[i].y, 0);
+    {
+      CallbackPass pass(canvas.dc(), 20, palette, 2);
+      g_dwgContext.dots_unseen = true;
+      for (const std::vector<POINT>& s : k.strokes) pass.Stroke(1, s);
+      DwgFlushLines();
     }
-    DwgFlushLines();
-    ::SelectObject(canvas.dc()->m_hDC, ::GetStockObject(BLACK_PEN));
-    c = DwgDrawContext();
     for (const Pixel& p : k.pixels)
       EXPECT_EQ((::GetPixel(canvas.dc()->m_hDC, p.x, p.y) & 0xFFFFFF) == RGB(255, 0, 0), p.ink)
           << p.x << ", " << p.y;
-    for (CPen* pen : pens) delete pen;
-    for (CBrush* brush : brushes) delete brush;
   }
 }
 
@@ -822,51 +828,32 @@ TEST(DwgPassCallbacks, RunsOverInkedPixelsAreLeftOutWithoutChangingThePicture) {
     int8_t kept = -1;
     for (int leave_out = 0; leave_out < 2; ++leave_out) {
       Canvas canvas(96, 64);
-      CPen* pens[DwgPenSlots::kSlots] = {};
-      CBrush* brushes[DwgPenSlots::kSlots] = {};
       uint32_t palette[256] = {};
       palette[1] = RGB(255, 0, 0);
       palette[2] = RGB(0, 0, 255);
       palette[3] = RGB(0, 160, 0);
-      for (int i = 1; i <= 3; ++i) {
-        pens[i] = new CPen(PS_SOLID, 0, palette[i]);
-        brushes[i] = new CBrush(palette[i]);
-      }
-      DwgPenSlots slots;
-      slots.Reset();
-      DwgDrawContext& c = g_dwgContext;
-      c = DwgDrawContext();
-      c.target = canvas.dc();
-      c.device_height = 64;
-      c.pens = pens;
-      c.brushes = brushes;
-      c.slots = &slots;
-      c.palette = palette;
-      c.dots_unseen = true;
-      c.own_bitmap = true;
-      if (!leave_out) c.inked_state = 0;  // every run handed over
-      for (const Stroke& s : k.strokes) {
-        if (s.colour == 0) {
+      {
+        CallbackPass pass(canvas.dc(), 64, palette, 4);
+        DwgDrawContext& c = g_dwgContext;
+        c.dots_unseen = true;
+        c.own_bitmap = true;
+        if (!leave_out) c.inked_state = 0;  // every run handed over
+        for (const Stroke& s : k.strokes) {
+          if (s.colour != 0) {
+            pass.Stroke(s.colour, s.chain);
+            continue;
+          }
           DwgSetColorCallback(3, 0);
           std::vector<int32_t> corners;
           for (const POINT& p : s.chain) corners.insert(corners.end(), {p.x, 64 - p.y});
           const int16_t range[2] = {0, int16_t(s.chain.size() - 1)};
           DwgFillPolygonCallback(range, corners.data(), 0);
-          continue;
         }
-        DwgSetColorCallback(s.colour, 0);
-        DwgMoveToCallback(s.chain[0].x, 64 - s.chain[0].y, 0);
-        for (size_t i = 1; i < s.chain.size(); ++i) DwgLineToCallback(s.chain[i].x, 64 - s.chain[i].y, 0);
+        DwgFlushLines();
+        if (leave_out) kept = c.inked_state;
       }
-      DwgFlushLines();
-      if (leave_out) kept = c.inked_state;
-      ::SelectObject(canvas.dc()->m_hDC, ::GetStockObject(BLACK_PEN));
-      ::SelectObject(canvas.dc()->m_hDC, ::GetStockObject(WHITE_BRUSH));
-      c = DwgDrawContext();
       for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 96; ++x) picture[leave_out].push_back(::GetPixel(canvas.dc()->m_hDC, x, y));
-      for (CPen* pen : pens) delete pen;
-      for (CBrush* brush : brushes) delete brush;
     }
     EXPECT_EQ(kept, 1) << "the bitmap's inked pixels were not kept";
     size_t differ = 0;
