@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "toolkit/core/blob.h"
@@ -503,21 +504,84 @@ void PutPendingDot() {
 
 }  // namespace
 
-void DwgMoveToCallback(int32_t x, int32_t y, TkUserData) {
-  DwgDrawContext& c = g_dwgContext;
-  PutPendingDot();
-  if (c.line_points.size() >= 4096) DwgFlushLines();
-  c.stroke_fresh = true;
-  c.pen[0] = x;
-  c.pen[1] = int64_t(c.device_height) - y;
+namespace {
+
+// Whether the pass's target takes a slot's runs as a cosmetic pen on pixels: one pixel wide,
+// copied, one logical unit a pixel. Its marks then cover the target's pixels.
+bool InkedPixelsKept(DwgDrawContext& c) {
+  if (c.inked_state >= 0) return c.inked_state == 1;
+  c.inked_state = 0;
+  if (!c.target || !c.dots_unseen || c.metafile || c.postscript || c.join_at_start || c.pen_widths)
+    return false;
+  const HDC dc = c.target->m_hDC;
+  if (::GetROP2(dc) != R2_COPYPEN || ::GetMapMode(dc) != MM_TEXT ||
+      ::GetGraphicsMode(dc) != GM_COMPATIBLE)
+    return false;
+  RECT area = c.display;
+  if (area.right <= area.left || area.bottom <= area.top) {
+    BITMAP bitmap{};
+    const HGDIOBJ held = ::GetCurrentObject(dc, OBJ_BITMAP);
+    if (!held || !::GetObject(held, sizeof bitmap, &bitmap)) return false;
+    area = {0, 0, bitmap.bmWidth, bitmap.bmHeight};
+  }
+  // (A picture of print size goes without: its marks would take more memory than they save.)
+  const int64_t pixels = int64_t(area.right - area.left) * (area.bottom - area.top);
+  if (pixels <= 0 || pixels > (int64_t(1) << 24)) return false;
+  try {
+    c.inked.assign(size_t(pixels), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  c.inked_area = area;
+  c.inked_mark = 1;
+  c.inked_state = 1;
+  return true;
 }
 
-void DwgFlushLines() {
+// The mark of a pixel (null: outside the area).
+uint16_t* InkedMark(DwgDrawContext& c, const POINT& p) {
+  const RECT& a = c.inked_area;
+  if (p.x < a.left || p.x >= a.right || p.y < a.top || p.y >= a.bottom) return nullptr;
+  return &c.inked[size_t(p.y - a.top) * size_t(a.right - a.left) + size_t(p.x - a.left)];
+}
+
+// Leaves out of the held runs those that would ink only marked pixels, and marks the first
+// pixel of every segment of those that stay (a cosmetic pen always inks it).
+void DropInkedRuns(DwgDrawContext& c) {
+  std::vector<POINT>& points = c.line_points;
+  std::vector<DWORD>& counts = c.line_counts;
+  size_t from = 0, to = 0, runs = 0;
+  for (const DWORD count : counts) {
+    const POINT* run = points.data() + from;
+    bool adds = false;
+    for (DWORD k = 0; k + 1 < count && !adds; ++k) {
+      const LONG dx = run[k + 1].x - run[k].x, dy = run[k + 1].y - run[k].y;
+      const uint16_t* mark = InkedMark(c, run[k]);
+      adds = dx < -1 || dx > 1 || dy < -1 || dy > 1 || (dx == 0 && dy == 0) || !mark ||
+             *mark != c.inked_mark;
+    }
+    if (adds) {
+      for (DWORD k = 0; k + 1 < count; ++k)
+        if (uint16_t* mark = InkedMark(c, run[k])) *mark = c.inked_mark;
+      if (to != from) std::copy(run, run + count, points.begin() + to);
+      to += count;
+      counts[runs++] = count;
+    }
+    from += count;
+  }
+  points.resize(to);
+  counts.resize(runs);
+}
+
+// Hands the held runs to the target.
+void FlushRuns() {
   DwgDrawContext& c = g_dwgContext;
   PutPendingDot();
   if (c.line_counts.empty()) return;
   if (c.target) {
     HDC dc = c.target->m_hDC;
+    // Where a LineTo would have left the context's position.
+    const POINT end = c.line_points.back();
     if (c.postscript && DwgStrokePostScript(dc, c.line_points.data(), c.line_counts.data(), c.line_counts.size(),
                                             c.postscript_offset, c.postscript_prolog)) {
       c.postscript_prolog = false;
@@ -529,13 +593,35 @@ void DwgFlushLines() {
         run += count;
       }
     } else {
-      ::PolyPolyline(dc, c.line_points.data(), c.line_counts.data(), DWORD(c.line_counts.size()));
+      if (c.selected_slot >= 0 && c.lineweight_width == 0 && InkedPixelsKept(c)) DropInkedRuns(c);
+      if (!c.line_counts.empty())
+        ::PolyPolyline(dc, c.line_points.data(), c.line_counts.data(), DWORD(c.line_counts.size()));
     }
-    // Where a LineTo would have left the context's position.
-    if (!c.own_bitmap) c.target->MoveTo(c.line_points.back());
+    if (!c.own_bitmap) c.target->MoveTo(end);
   }
   c.line_points.clear();
   c.line_counts.clear();
+}
+
+}  // namespace
+
+void DwgMoveToCallback(int32_t x, int32_t y, TkUserData) {
+  DwgDrawContext& c = g_dwgContext;
+  PutPendingDot();
+  if (c.line_points.size() >= 4096) FlushRuns();
+  c.stroke_fresh = true;
+  c.pen[0] = x;
+  c.pen[1] = int64_t(c.device_height) - y;
+}
+
+void DwgFlushLines() {
+  DwgDrawContext& c = g_dwgContext;
+  FlushRuns();
+  // Whatever comes next (another pen, a fill, pixels) may draw over the marked pixels.
+  if (c.inked_state == 1 && ++c.inked_mark == 0) {
+    std::fill(c.inked.begin(), c.inked.end(), uint16_t(0));
+    c.inked_mark = 1;
+  }
 }
 
 void DwgLineToCallback(int32_t x, int32_t y, TkUserData) {
@@ -585,7 +671,7 @@ void DwgLineToCallback(int32_t x, int32_t y, TkUserData) {
     c.line_points.push_back(b);
     c.line_counts.push_back(2);
   }
-  if (c.line_points.size() >= 4096) DwgFlushLines();
+  if (c.line_points.size() >= 4096) FlushRuns();
 }
 
 void DwgFillPolygonCallback(const int16_t range[2], const int32_t* points, TkUserData) {

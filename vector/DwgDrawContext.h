@@ -122,6 +122,17 @@ struct DwgDrawContext {
   int32_t pixel_kind = 0;
   double last_row_y = 0;
   double row_height = 0;
+  // On a context of pixels drawn with a slot's cosmetic pen (the screen's bitmap): the pixels
+  // runs of that pen have inked since the pen last changed or anything else was drawn, each
+  // marked with `inked_mark` in `inked` over `inked_area`. A run of one-pixel steps inks the
+  // pixel each step starts from and nothing else, so a run whose every such pixel is marked
+  // adds nothing and is not handed to GDI: small text at the view of a whole drawing makes
+  // millions of such runs over a few hundred thousand pixels. (-1: not looked at yet, 0: not
+  // such a context.)
+  int8_t inked_state = -1;
+  uint16_t inked_mark = 0;
+  RECT inked_area = {0, 0, 0, 0};
+  std::vector<uint16_t> inked;
 };
 
 extern DwgDrawContext g_dwgContext;

@@ -592,6 +592,54 @@ int CountRecord(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM out) {
   return 1;
 }
 
+// The pass's context on `target`, `height` device units high, with cosmetic pens and brushes of
+// `palette` for the slots below `slots_with_pens`, as a pass sets it up; the context is emptied
+// and the pens freed when it goes.
+class CallbackPass {
+ public:
+  CallbackPass(CDC* target, int32_t height, const uint32_t (&palette)[256], int slots_with_pens)
+      : target_(target) {
+    std::copy(palette, palette + 256, palette_);
+    for (int i = 0; i < slots_with_pens && i < DwgPenSlots::kSlots; ++i) {
+      pens_[i] = new CPen(PS_SOLID, 0, palette_[i]);
+      brushes_[i] = new CBrush(palette_[i]);
+    }
+    slots_.Reset();
+    DwgDrawContext& c = g_dwgContext;
+    c = DwgDrawContext();
+    c.target = target;
+    c.device_height = height;
+    c.pens = pens_;
+    c.brushes = brushes_;
+    c.slots = &slots_;
+    c.palette = palette_;
+  }
+  ~CallbackPass() {
+    // The pass's pen goes out of the context before it is freed (a fill puts its brush back).
+    ::SelectObject(target_->m_hDC, ::GetStockObject(BLACK_PEN));
+    g_dwgContext = DwgDrawContext();
+    for (int i = 0; i < DwgPenSlots::kSlots; ++i) {
+      delete pens_[i];
+      delete brushes_[i];
+    }
+  }
+  // A stroke in the colour, its points y up.
+  void Stroke(int16_t colour, const std::vector<POINT>& chain) {
+    const int64_t height = g_dwgContext.device_height;
+    DwgSetColorCallback(colour, 0);
+    if (chain.empty()) return;
+    DwgMoveToCallback(chain[0].x, int32_t(height - chain[0].y), 0);
+    for (size_t i = 1; i < chain.size(); ++i) DwgLineToCallback(chain[i].x, int32_t(height - chain[i].y), 0);
+  }
+
+ private:
+  CDC* target_;
+  CPen* pens_[DwgPenSlots::kSlots] = {};
+  CBrush* brushes_[DwgPenSlots::kSlots] = {};
+  uint32_t palette_[256] = {};
+  DwgPenSlots slots_;
+};
+
 // Drives the pass's callbacks as the toolkit does for a list of entities, each a colour and a
 // chain of points, into a metafile; the records that came out.
 struct CallbackEntity {
@@ -604,43 +652,19 @@ PassRecords RunCallbacks(const std::vector<CallbackEntity>& entities, bool print
   HDC meta = ::CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
   CDC dc;
   dc.Attach(meta);
-  CPen* pens[DwgPenSlots::kSlots] = {};
-  CBrush* brushes[DwgPenSlots::kSlots] = {};
   uint32_t palette[256];
   for (int i = 0; i < 256; ++i) palette[i] = RGB(i, 255 - i, i / 2);
-  for (int i = 0; i < DwgPenSlots::kSlots; ++i) {
-    pens[i] = new CPen(PS_SOLID, 0, palette[i]);
-    brushes[i] = new CBrush(palette[i]);
+  {
+    CallbackPass pass(&dc, 1000, palette, DwgPenSlots::kSlots);
+    g_dwgContext.join_at_start = printer;
+    g_dwgContext.dots_unseen = dots_unseen;
+    for (const CallbackEntity& e : entities) pass.Stroke(e.colour, e.chain);
+    DwgFlushLines();
   }
-  DwgPenSlots slots;
-  slots.Reset();
-  DwgDrawContext& c = g_dwgContext;
-  c = DwgDrawContext();
-  c.target = &dc;
-  c.device_height = 1000;
-  c.pens = pens;
-  c.brushes = brushes;
-  c.slots = &slots;
-  c.palette = palette;
-  c.join_at_start = printer;
-  c.dots_unseen = dots_unseen;
-  for (const CallbackEntity& e : entities) {
-    DwgSetColorCallback(e.colour, 0);
-    if (e.chain.empty()) continue;
-    DwgMoveToCallback(e.chain[0].x, 1000 - e.chain[0].y, 0);
-    for (size_t i = 1; i < e.chain.size(); ++i) DwgLineToCallback(e.chain[i].x, 1000 - e.chain[i].y, 0);
-  }
-  DwgFlushLines();
-  ::SelectObject(meta, ::GetStockObject(BLACK_PEN));
-  c = DwgDrawContext();
   HENHMETAFILE done = ::CloseEnhMetaFile(dc.Detach());
   PassRecords records;
   ::EnumEnhMetaFile(nullptr, done, &CountRecord, &records, nullptr);
   ::DeleteEnhMetaFile(done);
-  for (int i = 0; i < DwgPenSlots::kSlots; ++i) {
-    delete pens[i];
-    delete brushes[i];
-  }
   return records;
 }
 
@@ -734,35 +758,109 @@ TEST(DwgPassCallbacks, ScreenShowsStrokesThatAreDots) {
     EXPECT_EQ(RunCallbacks(entities, false, true).runs, k.runs);
 
     Canvas canvas(20, 20);
-    CPen* pens[DwgPenSlots::kSlots] = {};
     uint32_t palette[256] = {};
     palette[1] = RGB(255, 0, 0);
-    pens[1] = new CPen(PS_SOLID, 0, RGB(255, 0, 0));
-    DwgPenSlots slots;
-    slots.Reset();
-    DwgDrawContext& c = g_dwgContext;
-    c = DwgDrawContext();
-    c.target = canvas.dc();
-    c.device_height = 20;
-    c.pens = pens;
-    c.slots = &slots;
-    c.palette = palette;
-    c.dots_unseen = true;
-    CBrush* brushes[DwgPenSlots::kSlots] = {};
-    c.brushes = brushes;
-    for (const std::vector<POINT>& s : k.strokes) {
-      DwgSetColorCallback(1, 0);
-      DwgMoveToCallback(s[0].x, 20 - s[0].y, 0);
-      for (size_t i = 1; i < s.size(); ++i) DwgLineToCallback(s[i].x, 20 - s[i].y, 0);
+    {
+      CallbackPass pass(canvas.dc(), 20, palette, 2);
+      g_dwgContext.dots_unseen = true;
+      for (const std::vector<POINT>& s : k.strokes) pass.Stroke(1, s);
+      DwgFlushLines();
     }
-    DwgFlushLines();
-    ::SelectObject(canvas.dc()->m_hDC, ::GetStockObject(BLACK_PEN));
-    c = DwgDrawContext();
     for (const Pixel& p : k.pixels)
       EXPECT_EQ((::GetPixel(canvas.dc()->m_hDC, p.x, p.y) & 0xFFFFFF) == RGB(255, 0, 0), p.ink)
           << p.x << ", " << p.y;
-    for (CPen* pen : pens) delete pen;
-    for (CBrush* brush : brushes) delete brush;
+  }
+}
+
+// On the screen's bitmap a run of one-pixel steps that would ink only pixels its pen has inked
+// since the pen last changed, or anything else was drawn, is left out: small text at the view of
+// a whole drawing (strokes of a pixel or none, over and over the same few pixels) paints what it
+// paints with every run handed over, in one colour or colours in turn, with fills between, with
+// longer segments among them and with more runs than one call to GDI takes.
+TEST(DwgPassCallbacks, RunsOverInkedPixelsAreLeftOutWithoutChangingThePicture) {
+  struct Stroke {
+    int16_t colour;  // 0: a filled square in colour 3 instead
+    std::vector<POINT> chain;
+  };
+  // Strokes of 2 to 6 points each a step of -1 to 1 (or, one in `long_every`, up to `reach`) from
+  // the last, inside a canvas of 96 x 64, in runs of `same` strokes of one colour; one in
+  // `fill_every` a filled square instead.
+  auto strokes = [](int count, int same, int colours, int long_every, int reach, int fill_every) {
+    std::vector<Stroke> out;
+    uint32_t seed = 12345;
+    auto next = [&](int n) {
+      seed = seed * 1103515245u + 12345u;
+      return int((seed >> 16) % uint32_t(n));
+    };
+    for (int i = 0; i < count; ++i) {
+      if (fill_every && i % fill_every == fill_every - 1) {
+        const LONG x = 4 + next(80), y = 4 + next(50);
+        out.push_back({0, {{x, y}, {x + 9, y}, {x + 9, y + 7}, {x, y + 7}}});
+        continue;
+      }
+      Stroke s{int16_t(1 + (i / same) % colours), {}};
+      POINT p = {2 + next(92), 2 + next(60)};
+      s.chain.push_back(p);
+      for (int k = 1 + next(5); k > 0; --k) {
+        const int step = long_every && next(long_every) == 0 ? reach : 1;
+        p.x = std::max<LONG>(0, std::min<LONG>(95, p.x + next(2 * step + 1) - step));
+        p.y = std::max<LONG>(0, std::min<LONG>(63, p.y + next(2 * step + 1) - step));
+        s.chain.push_back(p);
+      }
+      out.push_back(s);
+    }
+    return out;
+  };
+  const struct {
+    const char* what;
+    std::vector<Stroke> strokes;
+  } cases[] = {
+      {"small text in one colour", strokes(1500, 1500, 1, 0, 0, 0)},
+      {"colours in turn", strokes(1500, 7, 2, 0, 0, 0)},
+      {"fills between", strokes(1500, 1500, 1, 0, 0, 200)},
+      {"longer segments among them", strokes(1500, 50, 2, 6, 9, 0)},
+      {"steps of two pixels among them", strokes(1500, 1500, 1, 3, 2, 0)},
+      {"more runs than one call takes", strokes(6000, 6000, 1, 0, 0, 0)},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<COLORREF> picture[2];
+    int8_t kept = -1;
+    for (int leave_out = 0; leave_out < 2; ++leave_out) {
+      Canvas canvas(96, 64);
+      uint32_t palette[256] = {};
+      palette[1] = RGB(255, 0, 0);
+      palette[2] = RGB(0, 0, 255);
+      palette[3] = RGB(0, 160, 0);
+      {
+        CallbackPass pass(canvas.dc(), 64, palette, 4);
+        DwgDrawContext& c = g_dwgContext;
+        c.dots_unseen = true;
+        c.own_bitmap = true;
+        if (!leave_out) c.inked_state = 0;  // every run handed over
+        for (const Stroke& s : k.strokes) {
+          if (s.colour != 0) {
+            pass.Stroke(s.colour, s.chain);
+            continue;
+          }
+          DwgSetColorCallback(3, 0);
+          std::vector<int32_t> corners;
+          for (const POINT& p : s.chain) corners.insert(corners.end(), {p.x, 64 - p.y});
+          const int16_t range[2] = {0, int16_t(s.chain.size() - 1)};
+          DwgFillPolygonCallback(range, corners.data(), 0);
+        }
+        DwgFlushLines();
+        if (leave_out) kept = c.inked_state;
+      }
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x) picture[leave_out].push_back(::GetPixel(canvas.dc()->m_hDC, x, y));
+    }
+    EXPECT_EQ(kept, 1) << "the bitmap's inked pixels were not kept";
+    size_t differ = 0;
+    for (size_t i = 0; i < picture[0].size(); ++i) differ += picture[0][i] != picture[1][i];
+    EXPECT_EQ(differ, 0u);
+    // Ink on the grey, not all over it.
+    EXPECT_GE(std::set<COLORREF>(picture[0].begin(), picture[0].end()).size(), 2u);
   }
 }
 

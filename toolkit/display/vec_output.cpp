@@ -577,8 +577,10 @@ void rec_move_to(int32_t x, int32_t y, TkUserData) {
   o->pen[1] = clamp16(y);
   // A pass that draws nothing hands no lines over: nothing needs the pen on the device.
   if (o->extents_pass) return;
-  o->device_pen[0] = map_x(o, o->pen[0]);
-  o->device_pen[1] = map_y(o, o->pen[1]);
+  // (Through the tables once the pass has them: a move per stroke of text, two divisions each.)
+  const bool tables = g_tables.serves(o);
+  o->device_pen[0] = tables ? g_tables.mx(o, o->pen[0]) : map_x(o, o->pen[0]);
+  o->device_pen[1] = tables ? g_tables.my(o, o->pen[1]) : map_y(o, o->pen[1]);
 }
 
 // A line from the pen to (x, y), as rec_line_to takes it; `table` is the callbacks' code table,

@@ -683,15 +683,18 @@ void draw_sized(TkDrawing* d, bool screen, int width, int height, double dots_pe
   regen_drawing(d);
   if (regen_too_complex()) out->stopped += " paint";
   // As the program redraws the view when what it shows changed: the lists recorded anew at the
-  // window, whose pixel the pass then knows.
+  // window, whose pixel the pass then knows, into the screen's bitmap, which draws no dot for a
+  // line of no length going on from the last.
   if (screen) {
     out->redrawn.width = width;
     out->redrawn.height = height;
     out->redrawn.ink.assign(size_t(width) * height, 0);
     g_device.picture = &out->redrawn;
     tk_display_invalidate(d);
+    vec_set_dots_unseen(d, 1);
     show_window(d, out->window, width, height);
     regen_drawing(d);
+    vec_set_dots_unseen(d, 0);
     if (regen_too_complex()) out->stopped += " redraw";
   }
   g_device.picture = nullptr;
