@@ -68,6 +68,12 @@ struct TkFont {
   uint32_t big_position;
   int16_t page_count;
   TkFontPage* pages;
+  // Where the index puts the definitions of codes 0 to 255, as its search finds them (offset +
+  // 1; 0: not in the index), worked out the first time a code is looked for: text looks for the
+  // same letters millions of times. It holds for the index and count it was made from.
+  uint64_t byte_codes[256];
+  const TkShapeIndexEntry* byte_codes_of;
+  uint16_t byte_codes_count;
   // The big-font blob and its reader join here with the big-font loader.
 };
 

@@ -384,17 +384,15 @@ bool font_is_substitute(const TkFont* font) {
 
 namespace {
 
-// Positions the main font at the code's definition; false when its index lacks the code.
-bool seek_code(TkFont* font, uint16_t want) {
+// The offset the index gives the code's definition (by a binary search: an index with a code
+// twice gives the one the search meets); false when the index lacks the code.
+bool search_code(const TkFont* font, uint16_t want, uint32_t* offset) {
   int32_t lo = 0, hi = int32_t(font->index_count) - 1;
   while (lo <= hi && font->shape_index) {
     int32_t mid = (lo + hi) / 2;
     uint16_t c = font->shape_index[mid].code;
     if (c == want) {
-      uint32_t off = font->shape_index[mid].offset;
-      font->big_position = 0;
-      font->current_page = uint16_t(off / TK_FONT_PAGE_SIZE);
-      font->page_offset = uint16_t(off % TK_FONT_PAGE_SIZE);
+      *offset = font->shape_index[mid].offset;
       return true;
     }
     if (c < want)
@@ -403,6 +401,27 @@ bool seek_code(TkFont* font, uint16_t want) {
       hi = mid - 1;
   }
   return false;
+}
+
+// Positions the main font at the code's definition; false when its index lacks the code.
+bool seek_code(TkFont* font, uint16_t want) {
+  uint32_t off = 0;
+  if (want < 256) {
+    if (font->byte_codes_of != font->shape_index || font->byte_codes_count != font->index_count) {
+      for (uint16_t code = 0; code < 256; ++code)
+        font->byte_codes[code] = search_code(font, code, &off) ? off + 1 : 0;
+      font->byte_codes_of = font->shape_index;
+      font->byte_codes_count = font->index_count;
+    }
+    if (!font->byte_codes[want]) return false;
+    off = font->byte_codes[want] - 1;
+  } else if (!search_code(font, want, &off)) {
+    return false;
+  }
+  font->big_position = 0;
+  font->current_page = uint16_t(off / TK_FONT_PAGE_SIZE);
+  font->page_offset = uint16_t(off % TK_FONT_PAGE_SIZE);
+  return true;
 }
 
 // The drawing's stand-in font, looked for once; null when the application has none or when it
