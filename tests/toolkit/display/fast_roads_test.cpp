@@ -424,6 +424,28 @@ std::string schedule_sheet() {
   return d.text();
 }
 
+// Labels over fills: 3,000 small texts of the shapes font in three colours taking turns on the
+// same few places, with letters it lacks, accented letters and signs, written over solid fills of
+// another colour that come between them; the screen then draws text of one colour over pixels
+// its pen has inked, over a fill, and over another colour's ink.
+std::string labels_over_fills() {
+  DxfDrawing d;
+  d.extents = {0, 0, 1200, 900};
+  d.layers = {{"RED", 1, 0}, {"BLUE", 5, 0}, {"GREEN", 3, 0}, {"FILL", 8, 0}};
+  static const char* const layers[] = {"RED", "BLUE", "GREEN"};
+  static const char* const labels[] = {"P-101 \\U+00E9t\\U+00E9", "\\U+4E2D\\U+6587 ~{}",
+                                       "%%c 12 %%d", "VALVE 3/4\\U+00B0"};
+  for (int k = 0; k < 3000; ++k) {
+    const double x = 40.0 * (k % 30), y = 30.0 * ((k / 30) % 30);
+    if (k % 90 == 45)
+      d.entities.g(0, "SOLID").g(8, "FILL").at(10, x, y).at(11, x + 30, y).at(12, x, y + 3)
+          .at(13, x + 30, y + 3);
+    d.entities.g(0, "TEXT").g(8, layers[(k / 7) % 3]).g(7, "Standard").at(10, x + 0.2 * (k % 3), y)
+        .r(40, 0.4 + 0.2 * (k % 4)).g(1, labels[k % 4]);
+  }
+  return d.text();
+}
+
 // A symbol of 0.3 units (under a pixel at the view, a few at the print): a square, its diagonal
 // and a filled bar, on the layer given.
 Dxf symbol(const char* layer, int colour = 256, int lineweight = -1) {
@@ -869,6 +891,7 @@ const CorpusCase kCorpus[] = {
     {"marks_as_inserts", plain<marks_as_inserts>, false, 1, 0},
     {"truetype_sheet", plain<truetype_sheet>, false, 5, 0},
     {"schedule_sheet", plain<schedule_sheet>, false, 1, 0},
+    {"labels_over_fills", plain<labels_over_fills>, false, 1, 0},
     {"symbols_layer_off", plain<symbols_layer_off>, false, 7, 6},
     {"symbols_layer_frozen", plain<symbols_layer_frozen>, false, 7, 6},
     {"symbols_viewport_frozen", plain<symbols_viewport_frozen>, false, 7, 6},
