@@ -712,11 +712,16 @@ void replay(TkShapeContext* ctx, const StrokeForm& form) {
       continue;
     }
     begin_path(cur[0], cur[1]);
+    // The pen in registers: kept in cur, which apply_step is handed, each step waited on the
+    // store of the one before.
+    double x = cur[0], y = cur[1];
     for (; i < steps.size() && steps[i].kind == StrokeStep::kLine && steps[i].pen_down; ++i) {
-      cur[0] += steps[i].v[0];
-      cur[1] += steps[i].v[1];
-      add_point(cur[0], cur[1]);
+      x += steps[i].v[0];
+      y += steps[i].v[1];
+      add_point(x, y);
     }
+    cur[0] = x;
+    cur[1] = y;
   }
   send();
   ctx->pen[0] = cur[0];
