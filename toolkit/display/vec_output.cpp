@@ -259,10 +259,12 @@ TkVecChunkSummary* begin_record(TkVecNode& n) {
 // pen moves there.
 void note_point(TkVecNode& n, TkVecChunkSummary* s, int16_t x, int16_t y) {
   if (s) {
-    s->box[0] = std::min<int32_t>(s->box[0], x);
-    s->box[1] = std::min<int32_t>(s->box[1], y);
-    s->box[2] = std::max<int32_t>(s->box[2], x);
-    s->box[3] = std::max<int32_t>(s->box[3], y);
+    // Each side stored only when it grows: four stores made one vector store, the four loads of
+    // the next point could not be served from it and waited for it to reach the cache.
+    if (x < s->box[0]) s->box[0] = x;
+    if (y < s->box[1]) s->box[1] = y;
+    if (x > s->box[2]) s->box[2] = x;
+    if (y > s->box[3]) s->box[3] = y;
   }
   if (!n.in_fill) {
     n.pen_x = x;
