@@ -492,7 +492,54 @@ void plain_path_in_batches(TkDrawing* drawing, const SegmentTarget& t, const dou
   };
   TkRegenContext& r = tk_regen;
   TkDisplayCallbacks* cb = t.cb;
+  // Where a batch begins afresh, its segments are first looked at together: when every one is
+  // finite, inside the rectangle and counted quietly, what the steps below do for each (the
+  // tests, the count, the extents, the move) is done once for all of them, with the same outcome.
+  // Once that fails the next try waits until the segments it looked at are past.
+  int32_t next_try = 1;
   for (int32_t i = 1; i < count; ++i) {
+    if (batched && k == 0 && i >= next_try) {
+      const int32_t n = std::min(kBatch, count - i);
+      double dev[2 * kBatch];
+      double lo[2] = {from[0], from[1]}, hi[2] = {from[0], from[1]};
+      // An infinity fails the rectangle's test below; a NaN passes by the comparisons.
+      bool nan = std::isnan(from[0]) || std::isnan(from[1]);
+      for (int32_t j = 0; j < n; ++j) {
+        const double p[3] = {points[2 * (i + j)], points[2 * (i + j) + 1], 0};
+        to_device(p, m, dev + 2 * j);
+        const double x = dev[2 * j], y = dev[2 * j + 1];
+        nan |= (x != x) | (y != y);
+        lo[0] = x < lo[0] ? x : lo[0];
+        lo[1] = y < lo[1] ? y : lo[1];
+        hi[0] = x > hi[0] ? x : hi[0];
+        hi[1] = y > hi[1] ? y : hi[1];
+      }
+      if (!nan && lo[0] >= t.rect[0] && hi[0] <= t.rect[2] && lo[1] >= t.rect[1] &&
+          hi[1] <= t.rect[3] && r.work_done + uint64_t(n) - 1 < r.work_limit &&
+          r.poll_counter + uint32_t(n) < cb->poll_interval) {
+        r.run_counter += n;
+        r.last_run = r.run_counter;
+        r.work_done += uint64_t(n);
+        r.poll_counter += uint32_t(n);
+        if (t.collect) {
+          widen_extents(lo[0], lo[1]);
+          widen_extents(hi[0], hi[1]);
+        }
+        // Each segment after the first goes on from where the one before ended.
+        const int32_t sx = static_cast<int32_t>(from[0]), sy = static_cast<int32_t>(from[1]);
+        if (sx != cb->pen_x || sy != cb->pen_y) cb->moveto(sx, sy, t.user);
+        for (int32_t j = 0; j < 2 * n; ++j) batch[j] = static_cast<int32_t>(dev[j]);
+        cb->pen_x = batch[2 * n - 2];
+        cb->pen_y = batch[2 * n - 1];
+        k = n;
+        if (k == kBatch) hand_over();
+        from[0] = dev[2 * n - 2];
+        from[1] = dev[2 * n - 1];
+        i += n - 1;
+        continue;
+      }
+      next_try = i + n;
+    }
     const int32_t counter = ++r.run_counter;
     const double p[3] = {points[2 * i], points[2 * i + 1], 0};
     double to[2];

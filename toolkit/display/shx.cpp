@@ -679,17 +679,28 @@ void replay(TkShapeContext* ctx, const StrokeForm& form) {
   double held[2 * kPoints];
   int32_t counts[kPoints];
   int32_t used = 0, paths = 0;
+  // Where the last path begun begins in held: its count is written when it ends, not counted up
+  // in memory point by point.
+  int32_t path_begin = 0;
+  auto end_path = [&] {
+    if (paths) counts[paths - 1] = used - path_begin;
+  };
   auto send = [&] {
+    end_path();
     if (paths) regen_plain_paths(ctx->drawing, held, counts, paths, ctx->matrices);
     used = paths = 0;
   };
   auto begin_path = [&](double x, double y) {
     // (Each path on its own when lines go to the recorder one by one.)
-    if (used + 2 > kPoints || !vec_lines_in_batches) send();
+    if (used + 2 > kPoints || !vec_lines_in_batches)
+      send();
+    else
+      end_path();
     held[2 * used] = x;
     held[2 * used + 1] = y;
+    path_begin = used;
     ++used;
-    counts[paths++] = 1;
+    ++paths;
   };
   auto add_point = [&](double x, double y) {
     if (used == kPoints) {
@@ -701,7 +712,6 @@ void replay(TkShapeContext* ctx, const StrokeForm& form) {
     held[2 * used] = x;
     held[2 * used + 1] = y;
     ++used;
-    ++counts[paths - 1];
   };
   const std::vector<StrokeStep>& steps = form.steps;
   for (size_t i = 0; i < steps.size();) {
@@ -712,11 +722,16 @@ void replay(TkShapeContext* ctx, const StrokeForm& form) {
       continue;
     }
     begin_path(cur[0], cur[1]);
+    // The pen in registers: kept in cur, which apply_step is handed, each step waited on the
+    // store of the one before.
+    double x = cur[0], y = cur[1];
     for (; i < steps.size() && steps[i].kind == StrokeStep::kLine && steps[i].pen_down; ++i) {
-      cur[0] += steps[i].v[0];
-      cur[1] += steps[i].v[1];
-      add_point(cur[0], cur[1]);
+      x += steps[i].v[0];
+      y += steps[i].v[1];
+      add_point(x, y);
     }
+    cur[0] = x;
+    cur[1] = y;
   }
   send();
   ctx->pen[0] = cur[0];

@@ -259,10 +259,12 @@ TkVecChunkSummary* begin_record(TkVecNode& n) {
 // pen moves there.
 void note_point(TkVecNode& n, TkVecChunkSummary* s, int16_t x, int16_t y) {
   if (s) {
-    s->box[0] = std::min<int32_t>(s->box[0], x);
-    s->box[1] = std::min<int32_t>(s->box[1], y);
-    s->box[2] = std::max<int32_t>(s->box[2], x);
-    s->box[3] = std::max<int32_t>(s->box[3], y);
+    // Each side stored only when it grows: four stores made one vector store, the four loads of
+    // the next point could not be served from it and waited for it to reach the cache.
+    if (x < s->box[0]) s->box[0] = x;
+    if (y < s->box[1]) s->box[1] = y;
+    if (x > s->box[2]) s->box[2] = x;
+    if (y > s->box[3]) s->box[3] = y;
   }
   if (!n.in_fill) {
     n.pen_x = x;
@@ -368,17 +370,24 @@ inline void put_attributes(TkVecOutput* o, TkVecNode& n) {
   }
   // The lists' bytes are little-endian, as the replay reads them.
   uint8_t bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(rec >> (8 * i));
   TkVecChunk* c = n.last;
   if (c && c->summary.known && kChunkBytes - c->used >= sizeof bytes) {
     // What begin_record, note_point and put_record do for a record that goes whole into a
     // chunk already begun, which is nearly every record: one test instead of three calls.
     ++c->summary.records;
     note_point(n, &c->summary, x, y);
+    // Straight from the register where the host is little-endian: the bytes put together on
+    // the stack one by one and then read as one word held every point up.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(c->bytes + c->used, &rec, sizeof rec);
+#else
+    for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(rec >> (8 * i));
     std::memcpy(c->bytes + c->used, bytes, sizeof bytes);
+#endif
     c->used += len;
     n.size += len;
   } else {
+    for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(rec >> (8 * i));
     note_point(n, begin_record(n), x, y);
     put_record(n, bytes, len);
   }
@@ -584,16 +593,20 @@ void rec_move_to(int32_t x, int32_t y, TkUserData) {
 }
 
 // A line from the pen to (x, y), as rec_line_to takes it; `table` is the callbacks' code table,
-// `maps` tables that serve o's mapping to the device or null.
+// `maps` tables that serve o's mapping to the device or null; `pen_cell`, when given, the cell of
+// the pen if known (not negative), and where the cell of its next place is left.
 [[gnu::always_inline]] inline void record_line(TkVecOutput* o, const uint8_t* table, int32_t x,
                                                int32_t y, TkUserData user,
-                                               const MapTables* maps = nullptr) {
+                                               const MapTables* maps = nullptr,
+                                               int* pen_cell = nullptr) {
   if (o->watching && beyond_recorded_space(o)) {
     give_recording_up(o);
     return;
   }
   const int16_t ex = clamp16(x), ey = clamp16(y);
-  const int a = vec_cell(ex, ey), b = vec_cell(o->pen[0], o->pen[1]);
+  const int a = vec_cell(ex, ey);
+  const int b = pen_cell && *pen_cell >= 0 ? *pen_cell : vec_cell(o->pen[0], o->pen[1]);
+  if (pen_cell) *pen_cell = a;
   TkVecNode& n = o->nodes[table ? table[a * 64 + b] : vec_node_of(a, b)];
   put_attributes(o, n);
   // A stroke that goes on from where the node's last one ended needs no move (put_point would
@@ -1731,13 +1744,15 @@ void vec_record_lines(const int32_t* points, int32_t count, TkUserData user) {
       maps = &g_tables;
     }
   }
+  // Each line goes on from where the one before ended: the cell of its start is that one's end.
+  int pen_cell = -1;
   for (int32_t i = 0; i < count; ++i) {
     // A recording given up on the way: what follows goes where the callbacks then send it.
     if (cb->lineto != &rec_line_to) {
       if (cb->lineto) cb->lineto(points[2 * i], points[2 * i + 1], user);
       continue;
     }
-    record_line(o, table, points[2 * i], points[2 * i + 1], user, maps);
+    record_line(o, table, points[2 * i], points[2 * i + 1], user, maps, &pen_cell);
   }
 }
 
