@@ -161,8 +161,10 @@ TextRecord read_text(const TkEntityData& d, uint16_t kind, bool definition_value
 }
 
 // The text's style, or Standard, or the default style.
+bool read_style(TkDrawing* drawing, const TkHandle& handle, TkTextStyleRecord* out);
+
 void text_style(TkDrawing* drawing, TkHandle handle, TkTextStyleRecord* style) {
-  bool have = tk_style_get(drawing, &handle, style) != 0;
+  bool have = read_style(drawing, handle, style);
   if (!have) {
     TkHandle standard{};
     have = tk_style_find(drawing, "Standard", &standard) && tk_style_get(drawing, &standard, style);
@@ -271,16 +273,15 @@ void draw_text(TkDrawing* drawing, uint16_t kind, const double* transform,
     text_dot(drawing, (t.p.halign || t.p.valign) ? t.align : t.ins, transform);
     return;
   }
-  TkTextStyleRecord* style = static_cast<TkTextStyleRecord*>(mem_alloc(sizeof(TkTextStyleRecord)));
-  if (!style) {
-    tk_fail_alloc(TK_ERR_REGEN_STYLE);
-    return;
-  }
+  // One record for every text: a sheet of texts asked the heap for one and gave it back for
+  // each of them. (The toolkit is not re-entrant, and nothing that draws a text draws another
+  // inside it.)
+  static TkTextStyleRecord kept;
+  TkTextStyleRecord* style = &kept;
   text_style(drawing, t.style, style);
   align_text(drawing, t.text, style, t.p, t.ins, t.align);
   double min_height = tk_regen.thin_width / 3;
   regen_text_entity(drawing, t.ins, t.text, style, &t.p, transform, min_height);
-  mem_free(style);
 }
 
 // The layers and the linetype read last, per drawing walked. Entities of a drawing come on a
@@ -293,10 +294,14 @@ struct Cache {
   TkHandle layer_handle[kLayerSlots] = {};
   bool has_ltype = false;
   TkHandle ltype_handle{};
+  // The text style read last: a sheet of texts is written in one or two styles.
+  bool has_style = false;
+  TkHandle style_handle{};
 };
 Cache g_cache;
 TkLayerRecord g_cached_layer[kLayerSlots];
 TkLinetypeRecord g_cached_ltype;
+TkTextStyleRecord g_cached_style;
 
 bool read_layer(TkDrawing* drawing, const TkHandle& handle, TkLayerRecord* out) {
   if (g_cache.drawing != drawing) g_cache = Cache{drawing};
@@ -322,6 +327,17 @@ bool read_ltype(TkDrawing* drawing, const TkHandle& handle, TkLinetypeRecord* ou
     g_cache.ltype_handle = handle;
   }
   std::memcpy(out, &g_cached_ltype, sizeof *out);
+  return true;
+}
+
+bool read_style(TkDrawing* drawing, const TkHandle& handle, TkTextStyleRecord* out) {
+  if (g_cache.drawing != drawing) g_cache = Cache{drawing};
+  if (!g_cache.has_style || !same(g_cache.style_handle, handle)) {
+    if (!tk_style_get(drawing, &handle, &g_cached_style)) return g_cache.has_style = false;
+    g_cache.has_style = true;
+    g_cache.style_handle = handle;
+  }
+  std::memcpy(out, &g_cached_style, sizeof *out);
   return true;
 }
 
