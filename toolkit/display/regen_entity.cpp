@@ -319,26 +319,30 @@ bool read_layer(TkDrawing* drawing, const TkHandle& handle, TkLayerRecord* out) 
   return true;
 }
 
+// A record of a table read through the one kept of it (has, handle, kept) for the drawing of
+// g_cache, read again when another is asked for; a failed read keeps none.
+template <typename Record>
+bool read_kept(TkDrawing* drawing, const TkHandle& handle, bool& has, TkHandle& kept_handle,
+               Record& kept, int16_t (*get)(TkDrawing*, const TkHandle*, Record*), Record* out) {
+  if (!has || !same(kept_handle, handle)) {
+    if (!get(drawing, &handle, &kept)) return has = false;
+    has = true;
+    kept_handle = handle;
+  }
+  std::memcpy(out, &kept, sizeof *out);
+  return true;
+}
+
 bool read_ltype(TkDrawing* drawing, const TkHandle& handle, TkLinetypeRecord* out) {
   if (g_cache.drawing != drawing) g_cache = Cache{drawing};
-  if (!g_cache.has_ltype || !same(g_cache.ltype_handle, handle)) {
-    if (!tk_ltype_get(drawing, &handle, &g_cached_ltype)) return g_cache.has_ltype = false;
-    g_cache.has_ltype = true;
-    g_cache.ltype_handle = handle;
-  }
-  std::memcpy(out, &g_cached_ltype, sizeof *out);
-  return true;
+  return read_kept(drawing, handle, g_cache.has_ltype, g_cache.ltype_handle, g_cached_ltype,
+                   &tk_ltype_get, out);
 }
 
 bool read_style(TkDrawing* drawing, const TkHandle& handle, TkTextStyleRecord* out) {
   if (g_cache.drawing != drawing) g_cache = Cache{drawing};
-  if (!g_cache.has_style || !same(g_cache.style_handle, handle)) {
-    if (!tk_style_get(drawing, &handle, &g_cached_style)) return g_cache.has_style = false;
-    g_cache.has_style = true;
-    g_cache.style_handle = handle;
-  }
-  std::memcpy(out, &g_cached_style, sizeof *out);
-  return true;
+  return read_kept(drawing, handle, g_cache.has_style, g_cache.style_handle, g_cached_style,
+                   &tk_style_get, out);
 }
 
 void draw_points(TkDrawing* drawing, const double (*pts)[3], int n, bool closed,
