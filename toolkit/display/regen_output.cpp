@@ -502,7 +502,8 @@ void plain_path_in_batches(TkDrawing* drawing, const SegmentTarget& t, const dou
       const int32_t n = std::min(kBatch, count - i);
       double dev[2 * kBatch];
       double lo[2] = {from[0], from[1]}, hi[2] = {from[0], from[1]};
-      // An infinity fails the rectangle's test below; a NaN passes by the comparisons.
+      // An infinity fails the rectangle's test below; a NaN, which the comparisons pass over,
+      // is looked for.
       bool nan = std::isnan(from[0]) || std::isnan(from[1]);
       for (int32_t j = 0; j < n; ++j) {
         const double p[3] = {points[2 * (i + j)], points[2 * (i + j) + 1], 0};
