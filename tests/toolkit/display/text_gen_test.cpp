@@ -1,13 +1,14 @@
 // Text and shapes beyond the plain string: mirrored TEXT placed by its justification, shapes and
 // strings embedded in complex linetypes, shapes found by number and by name in the styles' shape
 // files, big fonts whose index is not in hash order, the measuring fallbacks, the code page's
-// symbols in paragraph text, and paragraph text's stacked fractions, vertical columns, colours
-// and line feeds.
+// symbols in paragraph text, paragraph text's stacked fractions, vertical columns, colours and
+// line feeds, and texts of styles taking turns.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -35,10 +36,12 @@ struct Box {
   int32_t x0 = 1 << 30, y0 = 1 << 30, x1 = -(1 << 30), y1 = -(1 << 30);
 };
 
-Box stroke_box() {
+// The box of the strokes, of those with x in [from, to) when given.
+Box stroke_box(int32_t from = INT32_MIN, int32_t to = INT32_MAX) {
   Box b;
   for (auto& s : strokes())
     for (auto& p : s) {
+      if (p.first < from || p.first >= to) continue;
       b.x0 = std::min(b.x0, p.first);
       b.y0 = std::min(b.y0, p.second);
       b.x1 = std::max(b.x1, p.first);
@@ -1021,6 +1024,43 @@ TEST_F(TextGenTest, VerticalStyleStandsInAColumnWithoutVerticalCommands) {
       EXPECT_LT(high, 60);
     }
   }
+}
+
+// A pass reads each text's style once while texts in that style follow one another: texts in two
+// styles taking turns each stand as their own style has them (one in a column, one along its
+// line), and a style changed between two passes is drawn as it is at the second.
+TEST_F(TextGenTest, TextsInStylesTakingTurnsEachDrawInTheirOwnStyle) {
+  const TkHandle column = add_style("COLUMN", "", 4), across = add_style("ACROSS", "", 0);
+  // Four texts 25 units apart (250 device units), more than any of them spans, the first and
+  // last in the style to be changed: the pass after the change begins with the style the pass
+  // before it ended with.
+  for (int i = 0; i < 4; ++i) {
+    start(TK_TEXT);
+    put3(0, 5 + 25 * i, 80);
+    put(TK_TEXT_ATTRS, 5.0);
+    put(TK_TEXT_ATTRS + 56, i == 0 || i == 3 ? across : column);
+    std::strcpy(tk_data_text(&data, TK_TEXT_STRING), "HHH");
+    add();
+    shown.push_back(h.handle);
+  }
+  // Whether the text at x = 5 + 25 i stands in a column, by the box of its strokes.
+  auto stands_in_a_column = [](int i) {
+    const Box b = stroke_box(10 * (5 + 25 * i) - 50, 10 * (5 + 25 * i) + 200);
+    if (!(b.x0 < b.x1)) {
+      ADD_FAILURE() << "text " << i << " not drawn";
+      return false;
+    }
+    return b.y1 - b.y0 > 2 * (b.x1 - b.x0);
+  };
+  ASSERT_EQ(regen(), 1);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(stands_in_a_column(i), i == 1 || i == 2) << "text " << i;
+  // The second style made a column too, in its record in the table, as a changed drawing has it.
+  for (TkLink* l = list_first(&d->styles); l; l = l->next) {
+    auto* style = static_cast<TkTextStyleRecord*>(tk_link_data(l));
+    if (entity_test::same(style->handle, across)) style->flags |= 4;
+  }
+  ASSERT_EQ(regen(), 1);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(stands_in_a_column(i)) << "text " << i << " again";
 }
 
 }  // namespace
