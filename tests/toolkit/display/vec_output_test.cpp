@@ -597,7 +597,8 @@ TEST_F(VecTest, AnExtentsPassGivesItsRecordingUpOnceTheDrawingLeavesTheSpace) {
 // instead makes the same: the same lines to the device, the same extents, the recording given up
 // or kept alike, and lists that replay the same. A pass that finds the extents over a corner
 // gives up on the way; over the whole drawing it records; passes that draw hand lines over, dots
-// seen and unseen, the whole device drawn and a strip.
+// seen and unseen, the whole device drawn and a strip, polled often, and ended by its bound part
+// way through a text.
 TEST_F(VecTest, LinesHandedToTheRecorderInBatchesMakeWhatTheyMakeOneByOne) {
   // Enough lines that a pass that draws maps them to the device through tables.
   for (int i = 0; i < 400; ++i) {
@@ -605,20 +606,29 @@ TEST_F(VecTest, LinesHandedToTheRecorderInBatchesMakeWhatTheyMakeOneByOne) {
              "Oval 0123456789 Sg&");
     add_circle(8 + (i % 7) * 13, 6 + (i / 7) * 14, 0.2 + (i % 6) * 1.7);
   }
+  // poll: the units between polls (0: as set up); bound: the work the pass may do (0: the
+  // default), which ends it part way through a text.
   struct Case {
     const char* name;
     double cx, cy, side;
     bool extents_pass, dots_unseen;
     const int32_t* strip;
+    uint16_t poll;
+    uint64_t bound;
   };
   static const int32_t kStrip[4] = {200, -10, 420, 1010};
   const Case cases[] = {
-      {"an extents pass over a corner", 8, 8, 16, true, false, nullptr},
-      {"an extents pass over the drawing", 100, 450, 1000, true, false, nullptr},
-      {"a pass that draws", 100, 430, 850, false, false, nullptr},
-      {"a pass that draws, dots unseen", 100, 430, 850, false, true, nullptr},
-      {"a pass that draws a strip again", 100, 430, 850, false, true, kStrip},
+      {"an extents pass over a corner", 8, 8, 16, true, false, nullptr, 0, 0},
+      {"an extents pass over the drawing", 100, 450, 1000, true, false, nullptr, 0, 0},
+      {"a pass that draws", 100, 430, 850, false, false, nullptr, 0, 0},
+      {"a pass that draws, dots unseen", 100, 430, 850, false, true, nullptr, 0, 0},
+      {"a pass that draws a strip again", 100, 430, 850, false, true, kStrip, 0, 0},
+      {"a pass that draws, polled every 7 units", 100, 430, 850, false, false, nullptr, 7, 0},
+      {"a pass that draws to its bound", 100, 430, 850, false, false, nullptr, 0, 30001},
   };
+  static int polls = 0;
+  tk_set_poll_callback([](TkUserData) { ++polls; });
+  const uint16_t interval = tk_display_callbacks->poll_interval;
   auto same = [](const std::vector<Call>& x, const std::vector<Call>& y) {
     return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const Call& p, const Call& q) {
       return p.slot == q.slot && p.a == q.a && p.b == q.b && p.pts == q.pts && p.text == q.text;
@@ -627,9 +637,12 @@ TEST_F(VecTest, LinesHandedToTheRecorderInBatchesMakeWhatTheyMakeOneByOne) {
   for (const Case& c : cases) {
     std::vector<Call> handed[2], replayed[2];
     double found[2][4];
-    int overran[2];
+    int overran[2], polled[2];
+    uint8_t too_complex[2];
     for (int batches = 0; batches < 2; ++batches) {
       vec_lines_in_batches = uint8_t(batches);
+      tk_display_callbacks->poll_interval = interval;
+      tk_set_regen_limits(0, 0);
       tk_display_set_recording(d, 1);
       set_view(1, 1, 1);
       ASSERT_GT(draw(), 0) << c.name;
@@ -641,7 +654,14 @@ TEST_F(VecTest, LinesHandedToTheRecorderInBatchesMakeWhatTheyMakeOneByOne) {
         tk_display_invalidate(d);
         vec_set_cull_rect(d, c.strip);
       }
+      if (c.poll) tk_display_callbacks->poll_interval = c.poll;
+      if (c.bound) tk_set_regen_limits(c.bound, 0);
+      polls = 0;
       EXPECT_GT(draw(), 0) << c.name;
+      polled[batches] = polls;
+      too_complex[batches] = regen_too_complex();
+      tk_display_callbacks->poll_interval = interval;
+      tk_set_regen_limits(0, 0);
       vec_set_cull_rect(d, nullptr);
       handed[batches] = calls;
       std::memcpy(found[batches], d->display->drawn, sizeof found[0]);
@@ -660,13 +680,20 @@ TEST_F(VecTest, LinesHandedToTheRecorderInBatchesMakeWhatTheyMakeOneByOne) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(found[0][i], found[1][i]) << c.name << " " << i;
     EXPECT_EQ(overran[0], overran[1]) << c.name;
     EXPECT_EQ(overran[1], c.cx == 8 ? 1 : 0) << c.name;
-    if (!c.extents_pass) {
-      EXPECT_GT(handed[1].size(), c.strip || c.dots_unseen ? 1000u : 70000u) << c.name;
+    EXPECT_EQ(polled[0], polled[1]) << c.name;
+    EXPECT_EQ(too_complex[0], too_complex[1]) << c.name;
+    EXPECT_EQ(too_complex[1], c.bound ? 1 : 0) << c.name;
+    if (c.poll) {
+      EXPECT_GT(polled[1], 5000) << c.name;
     }
-    if (c.cx != 8) {
+    if (!c.extents_pass) {
+      EXPECT_GT(handed[1].size(), c.strip || c.dots_unseen || c.bound ? 1000u : 70000u) << c.name;
+    }
+    if (c.cx != 8 && !c.bound) {
       EXPECT_GT(replayed[1].size(), 1000u) << c.name;
     }
   }
+  tk_set_poll_callback(nullptr);
 }
 
 // Once such a pass has given its recording up it only widens the extents, and leaves out the
