@@ -424,6 +424,23 @@ std::string schedule_sheet() {
   return d.text();
 }
 
+// Styles taking turns: 2,000 texts, one in the TrueType style and the next in the shapes font's,
+// from under a pixel to a few high at the view, on two layers: each text's style (read once while
+// texts of it follow one another) gives the font the fast roads measure it with.
+std::string styles_taking_turns() {
+  DxfDrawing d;
+  d.extents = {0, 0, 800, 500};
+  d.layers = {{"TEXT", 5, 0}, {"RED", 1, 0}};
+  static const char* const words[] = {"NOTE 12", "Kilometres", "gjpq", "A   B"};
+  for (int k = 0; k < 2000; ++k) {
+    // Turns at every text, then runs of ten.
+    const bool truetype = k < 1000 ? k % 2 : (k / 10) % 2;
+    d.entities.g(0, "TEXT").g(8, k % 3 ? "TEXT" : "RED").g(7, truetype ? "TT" : "Standard")
+        .at(10, 20.0 * (k % 40), 10.0 * (k / 40)).r(40, 0.3 + 0.4 * (k % 5)).g(1, words[k % 4]);
+  }
+  return d.text();
+}
+
 // Labels over fills: 3,000 small texts of the shapes font in three colours taking turns on the
 // same few places, with letters it lacks, accented letters and signs, written over solid fills of
 // another colour that come between them; the screen then draws text of one colour over pixels
@@ -892,6 +909,7 @@ const CorpusCase kCorpus[] = {
     {"truetype_sheet", plain<truetype_sheet>, false, 5, 0},
     {"schedule_sheet", plain<schedule_sheet>, false, 1, 0},
     {"labels_over_fills", plain<labels_over_fills>, false, 1, 0},
+    {"styles_taking_turns", plain<styles_taking_turns>, false, 1, 0},
     {"symbols_layer_off", plain<symbols_layer_off>, false, 7, 6},
     {"symbols_layer_frozen", plain<symbols_layer_frozen>, false, 7, 6},
     {"symbols_viewport_frozen", plain<symbols_viewport_frozen>, false, 7, 6},
