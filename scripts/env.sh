@@ -111,8 +111,17 @@ vv_start_wine() {
   fi
 }
 
+# Wine ends its desktop's process a few seconds after the last program on the desktop has gone,
+# and a program that starts while that process is ending gets no desktop: it can make no window
+# for its whole life, so every test of that program fails at its start. A console program that
+# waits on a pipe until the run ends keeps the desktop up from one test to the next.
+vv_keep_desktop() {
+  coproc VV_DESKTOP_KEEPER { exec wine cmd >/dev/null 2>&1; }
+}
+
 vv_stop_wine() {
   wineserver -k 2>/dev/null || true
+  if [ -n "${VV_DESKTOP_KEEPER_PID:-}" ]; then wait "$VV_DESKTOP_KEEPER_PID" 2>/dev/null; fi
 }
 
 # The print system the printing tests print through: CUPS with the cups-pdf printer "PDF", which

@@ -30,7 +30,7 @@ cmake --build "$VV_BUILD/$kind" -j "$VV_JOBS" --target "$name" || exit 1
 if [ "$kind" = windows ]; then
   vv_start_print
   [ -n "${VV_PRINT_SKIP:-}" ] && echo "test-one: printing tests will skip: $VV_PRINT_SKIP" >&2
-  vv_start_display && vv_start_wine || exit 1
+  vv_start_display && vv_start_wine && vv_keep_desktop || exit 1
 fi
 ctest --test-dir "$VV_BUILD/$kind" -R "^$name\$" --output-on-failure
 rc=$?

@@ -93,7 +93,7 @@ echo "== windows build"
 if vv_build windows; then
   vv_start_print
   [ -n "${VV_PRINT_SKIP:-}" ] && echo "test: the printing tests will fail (they skip, and a skip fails this run): $VV_PRINT_SKIP" >&2
-  vv_start_display && vv_start_wine
+  vv_start_display && vv_start_wine && vv_keep_desktop
   ctest --test-dir "$VV_BUILD/windows" -j "$VV_JOBS" --output-on-failure 2>&1 | tee "$VV_BUILD/windows-test.log"
   record windows "$VV_BUILD/windows-test.log" "${PIPESTATUS[0]}" \
     "$VV_BUILD/windows/Testing/Temporary/LastTest.log"

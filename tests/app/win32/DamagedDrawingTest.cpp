@@ -31,8 +31,7 @@ class DrawingApp : public CTestDocApp {
  public:
   explicit DrawingApp(int useQuickView) : CTestDocApp(800, 600), m_nQuickView(useQuickView) {}
   BOOL InitInstance() override {
-    if (!InitDwgToolkitOnce(GetModuleHandleA(nullptr))) return FALSE;
-    if (!CTestDocApp::InitInstance()) return FALSE;
+    if (!vvtest::StartToolkit() || !CTestDocApp::InitInstance()) return FALSE;
     m_pConfig->m_nUseQuickView = m_nQuickView;
     return TRUE;
   }

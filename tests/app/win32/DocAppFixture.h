@@ -41,7 +41,10 @@ class CTestDocApp : public CVLRApp {
     AddDocTemplate(new CMultiDocTemplate(IDR_VLRTYPE, RUNTIME_CLASS(CVLRDoc), RUNTIME_CLASS(CMDIChildWnd),
                                          RUNTIME_CLASS(CVLRView)));
     CMainFrame* frame = new CMainFrame;
-    if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW)) return FALSE;
+    if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW)) {
+      std::printf("the main frame could not be made (error %lu)\n", GetLastError());
+      return FALSE;
+    }
     m_pMainWnd = frame;
     frame->SetWindowPos(nullptr, 0, 0, m_nWidth, m_nHeight, SWP_NOZORDER);
     frame->ShowWindow(SW_SHOW);
@@ -53,14 +56,23 @@ class CTestDocApp : public CVLRApp {
   int m_nWidth, m_nHeight;
 };
 
+namespace vvtest {
+
+// Starts the drawing toolkit; a start that fails says why, so a test that cannot begin is told
+// apart from one that fails.
+inline bool StartToolkit() {
+  if (InitDwgToolkitOnce(GetModuleHandleA(nullptr))) return true;
+  std::printf("the toolkit did not start: %s\n", (LPCSTR)GetToolkitSession().GetFailureText());
+  return false;
+}
+
+}  // namespace vvtest
+
 // The same with the drawing toolkit started, for the tests that open DWG and DXF drawings.
 class CTestDrawingApp : public CTestDocApp {
  public:
   CTestDrawingApp() : CTestDocApp(900, 700) {}
-  BOOL InitInstance() override {
-    if (!InitDwgToolkitOnce(GetModuleHandleA(nullptr))) return FALSE;
-    return CTestDocApp::InitInstance();
-  }
+  BOOL InitInstance() override { return vvtest::StartToolkit() && CTestDocApp::InitInstance(); }
 };
 
 namespace vvtest {

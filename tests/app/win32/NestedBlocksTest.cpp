@@ -28,7 +28,7 @@ class DrawingApp : public CTestDocApp {
  public:
   DrawingApp() : CTestDocApp(900, 700) {}
   BOOL InitInstance() override {
-    if (!InitDwgToolkitOnce(GetModuleHandleA(nullptr))) return FALSE;
+    if (!vvtest::StartToolkit()) return FALSE;
     return CTestDocApp::InitInstance();
   }
 };

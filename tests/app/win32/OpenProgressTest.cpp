@@ -24,7 +24,7 @@ class DrawingApp : public CTestDocApp {
  public:
   DrawingApp() : CTestDocApp(900, 700) {}
   BOOL InitInstance() override {
-    if (!InitDwgToolkitOnce(GetModuleHandleA(nullptr))) return FALSE;
+    if (!vvtest::StartToolkit()) return FALSE;
     if (!CTestDocApp::InitInstance()) return FALSE;
     static_cast<CMainFrame*>(m_pMainWnd)->m_bProgressLive = TRUE;
     return TRUE;
