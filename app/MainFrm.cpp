@@ -11,6 +11,7 @@
 #include "PrintJob.h"
 #include "SplashWnd.h"
 #include "VLRApp.h"
+#include "VLRDoc.h"
 
 #include "resource.h"
 #include "vector/Dwg.h"
@@ -581,6 +582,24 @@ void CMainFrame::SavePlacement() {
   for (int i = 0; i < 6; ++i) app->WriteProfileInt(kPlacementSection, kPlacementKeys[i], v[i]);
 }
 
+namespace {
+
+// The exit or the session's end that asked about the documents' unsaved work did not come (a
+// Cancel to a later document, another program refusing the session): the Noes given to it are
+// taken back, and each document's next close asks again.
+void TakeBackLetGo() {
+  CWinApp* app = AfxGetApp();
+  if (!app) return;
+  for (POSITION t = app->GetFirstDocTemplatePosition(); t;) {
+    CDocTemplate* docTemplate = app->GetNextDocTemplate(t);
+    for (POSITION d = docTemplate->GetFirstDocPosition(); d;) {
+      if (CVLRDoc* doc = dynamic_cast<CVLRDoc*>(docTemplate->GetNextDoc(d))) doc->TakeBackLetGo();
+    }
+  }
+}
+
+}  // namespace
+
 void CMainFrame::OnClose() {
   // An open CALS header editor closes as its Close button closes it, before the documents go:
   // the fields typed into it reach their file and its folder, extension and specification are kept.
@@ -590,7 +609,10 @@ void CMainFrame::OnClose() {
   if (app && app->m_pCalsHeaderDlg && !app->m_pCalsHeaderDlg->Close()) return;
   SaveBarState("Toolbars");
   SavePlacement();
+  const HWND self = m_hWnd;
   COXMainFrame::OnClose();
+  // The frame is gone (and this object with it) when the exit went through.
+  if (::IsWindow(self)) TakeBackLetGo();
 }
 
 BOOL CMainFrame::OnQueryEndSession() {
@@ -599,13 +621,21 @@ BOOL CMainFrame::OnQueryEndSession() {
   if (MustWait()) return FALSE;
   CVLRApp* app = GetVLRApp();
   if (app && app->m_pCalsHeaderDlg && !app->m_pCalsHeaderDlg->Close()) return FALSE;
-  return COXMainFrame::OnQueryEndSession();
+  if (COXMainFrame::OnQueryEndSession()) return TRUE;
+  TakeBackLetGo();
+  return FALSE;
 }
 
-void CMainFrame::OnEndSession() {
+void CMainFrame::OnEndSession(BOOL bEnding) {
+  // Called off, the session leaves every document as it was: a No to its question saved nothing
+  // and lets nothing go.
+  if (!bEnding) {
+    TakeBackLetGo();
+    return;
+  }
   SaveBarState("Toolbars");
   SavePlacement();
-  COXMainFrame::OnEndSession();
+  COXMainFrame::OnEndSession(TRUE);
 }
 
 void CMainFrame::OnViewMainToolbar() { ShowControlBar(&m_wndToolBar, !m_wndToolBar.IsVisible(), FALSE); }

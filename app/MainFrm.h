@@ -75,7 +75,7 @@ class CMainFrame : public COXMainFrame {
   void OnClose();
   // Log-off and shutdown ask and end as File/Exit does (see OnClose).
   BOOL OnQueryEndSession() override;
-  void OnEndSession() override;
+  void OnEndSession(BOOL bEnding) override;
   void OnViewMainToolbar();
   void OnUpdateViewMainToolbar(CCmdUI* pCmdUI);
   void OnViewAnnotationToolbar();

@@ -448,7 +448,7 @@ void CVLRDoc::OnUpdateToolsScale(CCmdUI* pCmdUI) { pCmdUI->Enable(IsRaster() || 
 BOOL CVLRDoc::HasUnsavedWork() const { return m_pVlr && m_pVlr->m_bModified; }
 
 BOOL CVLRDoc::SaveUnsavedWork(BOOL bOfferCancel) {
-  if (!HasUnsavedWork()) return TRUE;
+  if (!HasUnsavedWork() || m_bWorkLetGo) return TRUE;
   BringForward(this);
   CDocumentWork work(this);
   switch (AnnAskSaveChanges(m_pVlr->m_strDrawingPath, bOfferCancel)) {
@@ -457,7 +457,9 @@ BOOL CVLRDoc::SaveUnsavedWork(BOOL bOfferCancel) {
     case IDYES:
       return AnnSaveSet(*m_pVlr, TRUE, TRUE) != kAnnSaveFailed;
     default:
-      m_pVlr->m_bModified = FALSE;
+      // The annotations stay changed: a session's end or an exit called off after this answer
+      // leaves the drawing as it was, and its next close asks again (TakeBackLetGo).
+      m_bWorkLetGo = TRUE;
       return TRUE;
   }
 }

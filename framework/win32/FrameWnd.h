@@ -103,9 +103,10 @@ class CFrameWnd : public CWnd {
   virtual BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext);
   // The end of the session, on the main frame: asked as the program's exit asks (each changed
   // document's question; FALSE when one is cancelled, or while a document is at work), then, once
-  // the session ends, every document closed without asking again and the settings written.
+  // the session ends (bEnding), every document closed without asking again and the settings
+  // written; a session called off (not bEnding) leaves everything as it is.
   virtual BOOL OnQueryEndSession();
-  virtual void OnEndSession();
+  virtual void OnEndSession(BOOL bEnding);
 
   int OnCreate(LPCREATESTRUCT lpcs);
   void OnClose();

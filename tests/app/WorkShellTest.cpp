@@ -476,6 +476,94 @@ TEST_F(WorkShellTest, SessionEndWithChangedAnnotationsAsksAsTheExitDoes) {
   }
 }
 
+// A session's end or an exit that asked about changed annotations and then did not come (the
+// system's WM_ENDSESSION with FALSE after the program agreed, a Cancel to the next drawing's
+// question) leaves every drawing as it was: a No given to it saved nothing and let nothing go,
+// and each changed drawing's next close asks again. The No marked the annotations unchanged: they
+// stayed on screen, and the drawing later closed without a word.
+TEST_F(WorkShellTest, SessionEndOrExitCalledOffAfterNoLeavesTheAnnotationsChanged) {
+  const std::string drawings[] = {Keep(folder_ + "called off first.tif"), Keep(folder_ + "called off second.tif")};
+  const std::string sides[] = {Keep(drawings[0] + ".VLR"), Keep(drawings[1] + ".VLR")};
+  for (const std::string& d : drawings) ASSERT_TRUE(vvapptest::WriteTiff(d, 64, 48, 255));
+  const struct {
+    const char* name;
+    bool session;  // the session's end, else the exit
+    int changed;   // drawings with changed annotations (the first opened first); No to the first
+                   // question, Cancel to a second
+  } cases[] = {{"session: No, then called off", true, 1},
+               {"session: No, then Cancel", true, 2},
+               {"exit: No, then Cancel", false, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& side : sides) DeleteFileA(side.c_str());
+    ASSERT_TRUE(program_.Start(drawings[0] + ";/T"));
+    ASSERT_TRUE(WaitChildFrames(1));
+    HWND main = program_.Main();
+    ShellClient client;
+    ASSERT_TRUE(client.Connect(main));
+    for (int i = 0; i < 2; ++i) {
+      if (i == 1) {
+        client.Post("#OPENFILE#|" + drawings[1]);
+        ASSERT_TRUE(client.WaitAnswers(1));
+        ASSERT_TRUE(WaitChildFrames(2));
+      }
+      if (i >= c.changed) continue;
+      HWND frame = program_.FirstChildFrame(), view = program_.ViewOf(frame);
+      ASSERT_TRUE(vvdrive::WaitUntil([&] {
+        RECT rc = {};
+        return IsWindowVisible(frame) && GetClientRect(view, &rc) && rc.right > 16 && rc.bottom > 16;
+      }));
+      vvdrive::DrawAnnotationLine(main, view);
+    }
+    DWORD_PTR answer = 0xBAD;
+    std::thread session;
+    if (c.session)
+      session = std::thread([&] {
+        SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 120000, &answer);
+      });
+    else
+      PostMessageA(main, WM_CLOSE, 0, 0);
+    for (int i = 0; i < c.changed; ++i) {
+      HWND question = program_.Message(60000);
+      EXPECT_NE(question, nullptr) << "question " << i + 1 << " did not come";
+      if (!question) break;
+      EXPECT_NE(vvdrive::MessageText(question).find("save changes?"), std::string::npos)
+          << vvdrive::MessageText(question);
+      vvdrive::Press(question, i == 0 ? IDNO : IDCANCEL);
+      EXPECT_TRUE(vvdrive::WaitGone(question));
+    }
+    if (c.session) {
+      session.join();
+      EXPECT_EQ(answer, c.changed == 1 ? 1u : 0u);
+      SendMessageTimeoutA(main, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer);
+    }
+    vvdrive::Settle(main);
+    ASSERT_TRUE(program_.Running()) << "the program ended";
+    ASSERT_EQ(program_.ChildFrameCount(), 2) << "a drawing was closed";
+    // Each drawing closed through its own window: a changed one asks, with its name.
+    for (int left = 2; left > 0; --left) {
+      HWND frame = program_.FirstChildFrame();
+      const std::string title = vvdrive::Text(frame);
+      const bool changed = title == "called off first.tif" || (c.changed == 2 && title == "called off second.tif");
+      PostMessageA(frame, WM_CLOSE, 0, 0);
+      if (changed) {
+        HWND question = program_.Message(30000);
+        EXPECT_NE(question, nullptr) << title << " closed without asking about its changed annotations";
+        if (question) {
+          EXPECT_NE(vvdrive::MessageText(question).find(title), std::string::npos) << vvdrive::MessageText(question);
+          vvdrive::Press(question, IDNO);
+          EXPECT_TRUE(vvdrive::WaitGone(question));
+        }
+      }
+      ASSERT_TRUE(WaitChildFrames(left - 1)) << title << " did not close";
+    }
+    EXPECT_EQ(program_.Dialog("", 500), nullptr) << "asked again";
+    for (const std::string& side : sides) EXPECT_FALSE(vvdrive::Exists(side)) << side << " was written";
+    ASSERT_TRUE(program_.Close());
+    program_.Kill();
+  }
+}
+
 // The messages that only the system sends a window while it destroys it (WM_DESTROY, then
 // WM_NCDESTROY), and a close sent to a window that is no document's and not the program's, as
 // another program may send them to every window it finds: nothing of the program goes and no
