@@ -351,9 +351,16 @@ UINT AcceleratorIn(HACCEL table, const MSG& key) {
 // again (the next work began before the loop read it) was seen already: it is not taken anew.
 void CMainFrame::KeepKey(const MSG& key) {
   // A key typed into another window of the program (a modeless dialog such as the CALS header
-  // editor) is that window's: it waits as it came, never taken as a shortcut of this frame.
+  // editor) is that window's, never a shortcut of this frame, and it takes it now, as with no
+  // work under way: what is typed shows in its field. What the window makes of the key (a button
+  // pressed, Enter, Esc, a close) waits as a command does (CDialog::WindowProc).
   if (!IsOwnKey(key.hwnd)) {
-    WaitForTheDrawing(key.hwnd, key.message, key.wParam, key.lParam);
+    MSG msg = key;
+    CWinThread* thread = AfxGetApp();
+    if (!thread || !thread->PreTranslateMessage(&msg)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageA(&msg);
+    }
     return;
   }
   for (auto it = m_releasedKeys.begin(); it != m_releasedKeys.end(); ++it) {

@@ -57,7 +57,8 @@ class CMainFrame : public COXMainFrame {
   // Input that must come after a document's work (bAtWork), in its order with the closes and
   // commands that wait: kept (TRUE) while the work lasts and until what waited has run.
   static BOOL KeepInputUntilWorkIsOver(BOOL bAtWork, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-  // A key that a look for Esc took out of the queue during such work (see MainFrm.cpp).
+  // A key that a look for Esc took out of the queue during such work: kept for later, or handed
+  // at once to another window of the program it was typed into (see MainFrm.cpp).
   void KeepKey(const MSG& key);
   // Whether a key typed into the window belongs to this frame (its documents, bars and the
   // like), not to another top-level window of the program.

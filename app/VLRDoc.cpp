@@ -70,7 +70,8 @@ class CDocDwgHost : public DwgHost {
   // queue shows only its first key message to a look, and a key pressed before the Esc (Shift, an
   // arrow) would hide it for the whole open: the key messages are taken out in turn, and all but
   // the Esc wait with the main frame, in the order they came, to be handled once the work is
-  // over; a shortcut among them waits as its command (CMainFrame::KeepKey).
+  // over; a shortcut among them waits as its command, and a key typed into another window of the
+  // program (a modeless dialog) goes to that window at once (CMainFrame::KeepKey).
   bool StopRequested() override {
     const UINT only = PM_QS_INPUT | PM_QS_POSTMESSAGE;
     CMainFrame* frame = CMainFrame::TheMainFrame();

@@ -370,7 +370,11 @@ void AfxSetWaitHook(AFX_WAIT_HOOK hook) { g_pfnWaitHook = hook; }
 BOOL AfxKeepUntilWorkIsOver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const bool waits = message == WM_CLOSE || message == WM_COMMAND ||
                      (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE);
-  return waits && g_pfnWaitHook && g_pfnWaitHook(hWnd, message, wParam, lParam);
+  return waits && AfxKeepMessageUntilWorkIsOver(hWnd, message, wParam, lParam);
+}
+
+BOOL AfxKeepMessageUntilWorkIsOver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return g_pfnWaitHook && g_pfnWaitHook(hWnd, message, wParam, lParam);
 }
 
 LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

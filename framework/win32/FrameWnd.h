@@ -48,6 +48,8 @@ typedef BOOL (*AFX_WAIT_HOOK)(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPa
 void AfxSetWaitHook(AFX_WAIT_HOOK hook);
 // TRUE when the message is a close, a system close or a command and the hook kept it.
 BOOL AfxKeepUntilWorkIsOver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+// TRUE when the hook kept the message, whichever it is: the caller has chosen it as one that waits.
+BOOL AfxKeepMessageUntilWorkIsOver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 class CFrameWnd : public CWnd {
   DECLARE_DYNCREATE(CFrameWnd)

@@ -19,11 +19,13 @@
 #include "PdfPrinter.h"
 #include "ProgramDriver.h"
 #include "TestData.h"
+#include "cals/CalsResource.h"
 #include "tests/support/DxfFile.h"
 
 namespace {
 
 const int kStatusBarProgress = 0x800D;  // the status bar's progress control
+const UINT kCalsHeaderCommand = 32786;  // "&Tools/&CALS Header..."
 
 // A client of the shell's requests: it posts an execute and does not wait for its answer, as a
 // second program may talk to Vellview while the first one's request is still under way.
@@ -703,6 +705,73 @@ TEST_F(WorkShellTest, ShortcutPressedDuringAnOpenRunsAfterIt) {
     ASSERT_TRUE(program_.Close());
     program_.Kill();
   }
+}
+
+// Keys typed into a modeless window of the program (the CALS header editor's folder field) while
+// a large drawing opens, sent by the shell, are that window's: they show in the field as they are
+// typed, while the open goes on to its end. The shell's open took the keyboard to the main window
+// and its drawing, where the keys did nothing; typed into the field during the open, they were
+// taken out of the queue and held until the open was over.
+TEST_F(WorkShellTest, KeysTypedIntoTheCalsEditorDuringAnOpenReachIt) {
+  VV_REQUIRE_TESTDATA();
+  const std::string big = vvapptest::ProgramDir() + "work_big.dxf";
+  ASSERT_TRUE(vvdrive::Exists(big)) << big << " was not made by the build";
+  const std::string small = Keep(folder_ + "small.tif");
+  ASSERT_TRUE(vvapptest::WriteTiff(small, 64, 48, 255));
+  Set("Config", "CALSDir", "");
+  ASSERT_TRUE(program_.Start(small + ";/T"));
+  ASSERT_TRUE(WaitChildFrames(1));
+  HWND main = program_.Main();
+  HWND progress = GetDlgItem(GetDlgItem(main, vvdrive::kStatusBar), kStatusBarProgress);
+  ASSERT_NE(progress, nullptr);
+  vvdrive::Command(main, kCalsHeaderCommand);
+  HWND editor = program_.Dialog("CALS Header");
+  ASSERT_NE(editor, nullptr) << "the editor did not open";
+  HWND field = GetDlgItem(editor, IDC_CALS_DIR);
+  ASSERT_NE(field, nullptr);
+  DWORD_PTR result;
+  SendMessageTimeoutA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""), SMTO_NORMAL, 30000, &result);
+  SetForegroundWindow(editor);
+  SendMessageTimeoutA(editor, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field), TRUE, SMTO_NORMAL, 30000, &result);
+  const auto fieldHasTheKeyboard = [&] {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(editor, nullptr), &info) && info.hwndFocus == field &&
+           GetForegroundWindow() == editor;
+  };
+  ASSERT_TRUE(vvdrive::WaitUntil(fieldHasTheKeyboard)) << "the folder field did not take the keyboard";
+  ShellClient client;
+  ASSERT_TRUE(client.Connect(main));
+  client.Post("#OPENFILE#|" + big);
+  for (const DWORD start = GetTickCount(); !IsWindowVisible(progress); Sleep(2))
+    ASSERT_LT(GetTickCount() - start, 60000u) << "the open showed no progress";
+  EXPECT_TRUE(fieldHasTheKeyboard()) << "the open took the keyboard from the editor";
+  const std::string typed = "qzx";
+  for (char c : typed) {
+    const WORD key = static_cast<WORD>(c - 'a' + 'A');
+    Keys({{key, true}, {key, false}});
+  }
+  ASSERT_TRUE(IsWindowVisible(progress)) << "the open was over before the keys came: no test";
+  // The field shows the keys before the open is over.
+  std::string shown;
+  for (const DWORD start = GetTickCount(); IsWindowVisible(progress) && GetTickCount() - start < 120000; Sleep(10)) {
+    shown = vvdrive::Text(field);
+    if (shown == typed) break;
+  }
+  EXPECT_EQ(shown, typed) << "the keys did not reach the field during the open";
+  // Esc there is the editor's Close: a command, which waits until the open is over.
+  Keys({{VK_ESCAPE, true}, {VK_ESCAPE, false}});
+  bool closedInside = false;
+  for (const DWORD start = GetTickCount(); IsWindowVisible(progress) && GetTickCount() - start < 120000; Sleep(5)) {
+    if (IsWindowVisible(editor)) continue;
+    closedInside = IsWindowVisible(progress);
+    break;
+  }
+  EXPECT_FALSE(closedInside) << "the editor closed inside the open";
+  ASSERT_TRUE(client.WaitAnswers(1, 120000));
+  EXPECT_TRUE(client.Answers()[0]) << "the open was not handled";
+  EXPECT_TRUE(WaitChildFrames(2)) << "Esc to the editor stopped the open";
+  EXPECT_TRUE(vvdrive::WaitGone(editor)) << "Esc to the editor was lost";
 }
 
 // An open stopped with Esc leaves the main window's title as the drawing in front gives it: the
