@@ -355,12 +355,7 @@ void CMainFrame::KeepKey(const MSG& key) {
   // work under way: what is typed shows in its field. What the window makes of the key (a button
   // pressed, Enter, Esc, a close) waits as a command does (CDialog::WindowProc).
   if (!IsOwnKey(key.hwnd)) {
-    MSG msg = key;
-    CWinThread* thread = AfxGetApp();
-    if (!thread || !thread->PreTranslateMessage(&msg)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageA(&msg);
-    }
+    HandOver(key);
     return;
   }
   for (auto it = m_releasedKeys.begin(); it != m_releasedKeys.end(); ++it) {
@@ -388,6 +383,25 @@ void CMainFrame::KeepKey(const MSG& key) {
     return;
   }
   WaitForTheDrawing(key.hwnd, key.message, key.wParam, key.lParam);
+}
+
+// As that window's own loop would take the key: the windows from it up to its top-level window
+// translate it first (a modeless dialog's keys, a frame's shortcuts), then a dialog's keys, and
+// the rest is typed. The owner's shortcuts (this frame's) are not asked: a modal box's loop does
+// not ask them either.
+void CMainFrame::HandOver(const MSG& key) {
+  MSG msg = key;
+  const HWND root = ::GetAncestor(msg.hwnd, GA_ROOT);
+  for (HWND h = msg.hwnd; h; h = h == root ? nullptr : ::GetParent(h)) {
+    CWnd* wnd = CWnd::FromHandlePermanent(h);
+    if (wnd && wnd->PreTranslateMessage(&msg)) return;
+  }
+  char name[16] = "";
+  if (root && ::GetClassNameA(root, name, sizeof name) && lstrcmpA(name, "#32770") == 0 &&
+      ::IsDialogMessageA(root, &msg))
+    return;
+  ::TranslateMessage(&msg);
+  ::DispatchMessageA(&msg);
 }
 
 bool CMainFrame::IsOwnKey(HWND hWnd) const {

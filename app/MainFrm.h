@@ -85,6 +85,8 @@ class CMainFrame : public COXMainFrame {
   DECLARE_MESSAGE_MAP()
 
  private:
+  // Gives a key taken out of the queue to the window of the program it was typed into.
+  static void HandOver(const MSG& key);
   // Ten moves a second still read as motion, and the bar is never further behind than this.
   static constexpr DWORD kProgressStepMs = 100;
   static constexpr int kProgressStepPercent = 10;

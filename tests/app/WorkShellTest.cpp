@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -61,13 +62,17 @@ class ShellClient {
   // Reads the answers until there are that many; false when they do not come in time.
   bool WaitAnswers(size_t count, DWORD ms = 30000) {
     const DWORD start = GetTickCount();
-    MSG m;
     while (answers_.size() < count) {
       if (GetTickCount() - start > ms) return false;
-      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      ReadAnswers();
       Sleep(5);
     }
     return true;
+  }
+  // Takes the answers that have come.
+  void ReadAnswers() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   }
   const std::vector<bool>& Answers() const { return answers_; }
 
@@ -708,14 +713,17 @@ TEST_F(WorkShellTest, ShortcutPressedDuringAnOpenRunsAfterIt) {
 }
 
 // Keys typed into a modeless window of the program (the CALS header editor's folder field) while
-// a large drawing opens, sent by the shell, are that window's: they show in the field as they are
-// typed, while the open goes on to its end. The shell's open took the keyboard to the main window
-// and its drawing, where the keys did nothing; typed into the field during the open, they were
-// taken out of the queue and held until the open was over.
+// a large drawing sent by the shell opens are that window's: they show in the field while the open
+// goes on, and the field keeps the keyboard when the open is over. Esc typed there is the editor's
+// Close, a command: it waits until the next open is over. The shell's open and the new drawing's
+// view took the keyboard to the main window, where the keys did nothing; keys that came to the
+// field during the open were held until it was over.
 TEST_F(WorkShellTest, KeysTypedIntoTheCalsEditorDuringAnOpenReachIt) {
   VV_REQUIRE_TESTDATA();
   const std::string big = vvapptest::ProgramDir() + "work_big.dxf";
   ASSERT_TRUE(vvdrive::Exists(big)) << big << " was not made by the build";
+  const std::string again = Keep(folder_ + "work big again.dxf");
+  ASSERT_TRUE(CopyFileA(big.c_str(), again.c_str(), FALSE));
   const std::string small = Keep(folder_ + "small.tif");
   ASSERT_TRUE(vvapptest::WriteTiff(small, 64, 48, 255));
   Set("Config", "CALSDir", "");
@@ -740,37 +748,57 @@ TEST_F(WorkShellTest, KeysTypedIntoTheCalsEditorDuringAnOpenReachIt) {
            GetForegroundWindow() == editor;
   };
   ASSERT_TRUE(vvdrive::WaitUntil(fieldHasTheKeyboard)) << "the folder field did not take the keyboard";
+  // A key pressed where the focus is, as the system queues it for the window.
+  const auto press = [&](WORD key) {
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(key, 0)) << 16;
+    PostMessageA(field, WM_KEYDOWN, key, 1 | scan);
+    PostMessageA(field, WM_KEYUP, key, 1 | scan | (LPARAM(3) << 30));
+  };
   ShellClient client;
   ASSERT_TRUE(client.Connect(main));
-  client.Post("#OPENFILE#|" + big);
-  for (const DWORD start = GetTickCount(); !IsWindowVisible(progress); Sleep(2))
-    ASSERT_LT(GetTickCount() - start, 60000u) << "the open showed no progress";
-  EXPECT_TRUE(fieldHasTheKeyboard()) << "the open took the keyboard from the editor";
+  // The shell's open is answered as soon as it is over, before anything that waited for it runs
+  // (the progress bar stays a little longer, for the first picture). Whether the state came while
+  // the open was still under way: the answer not yet come.
+  const auto beforeTheAnswer = [&](size_t answers, const std::function<bool()>& state) {
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 120000; Sleep(5)) {
+      client.ReadAnswers();
+      if (client.Answers().size() >= answers) return false;
+      if (state()) return true;
+    }
+    return false;
+  };
+  // The keys come right behind the shell's request, so that the open finds them when it first
+  // looks at the queue: however loaded the machine, they come during the open.
+  const auto openInTheShell = [&](const std::string& drawing, const std::string& keys) {
+    client.Post("#OPENFILE#|" + drawing);
+    for (char c : keys) press(static_cast<WORD>(c));
+    for (const DWORD start = GetTickCount(); !IsWindowVisible(progress) && GetTickCount() - start < 60000;)
+      Sleep(2);
+    return IsWindowVisible(progress);
+  };
+
   const std::string typed = "qzx";
-  for (char c : typed) {
-    const WORD key = static_cast<WORD>(c - 'a' + 'A');
-    Keys({{key, true}, {key, false}});
-  }
-  ASSERT_TRUE(IsWindowVisible(progress)) << "the open was over before the keys came: no test";
-  // The field shows the keys before the open is over.
-  std::string shown;
-  for (const DWORD start = GetTickCount(); IsWindowVisible(progress) && GetTickCount() - start < 120000; Sleep(10)) {
-    shown = vvdrive::Text(field);
-    if (shown == typed) break;
-  }
-  EXPECT_EQ(shown, typed) << "the keys did not reach the field during the open";
-  // Esc there is the editor's Close: a command, which waits until the open is over.
-  Keys({{VK_ESCAPE, true}, {VK_ESCAPE, false}});
-  bool closedInside = false;
-  for (const DWORD start = GetTickCount(); IsWindowVisible(progress) && GetTickCount() - start < 120000; Sleep(5)) {
-    if (IsWindowVisible(editor)) continue;
-    closedInside = IsWindowVisible(progress);
-    break;
-  }
-  EXPECT_FALSE(closedInside) << "the editor closed inside the open";
+  ASSERT_TRUE(openInTheShell(big, "QZX")) << "the open showed no progress";
+  EXPECT_TRUE(fieldHasTheKeyboard()) << "the open took the keyboard from the editor";
+  EXPECT_TRUE(beforeTheAnswer(1, [&] { return vvdrive::Text(field) == typed; }))
+      << "the keys did not reach the field during the open: it shows \"" << vvdrive::Text(field) << "\"";
   ASSERT_TRUE(client.WaitAnswers(1, 120000));
   EXPECT_TRUE(client.Answers()[0]) << "the open was not handled";
-  EXPECT_TRUE(WaitChildFrames(2)) << "Esc to the editor stopped the open";
+  EXPECT_TRUE(WaitChildFrames(2)) << "the open did not end";
+  vvdrive::Settle(main);
+  EXPECT_TRUE(fieldHasTheKeyboard()) << "the opened drawing took the keyboard from the editor";
+  EXPECT_EQ(vvdrive::Text(field), typed);
+
+  ASSERT_TRUE(openInTheShell(again, "\x1b")) << "the second open showed no progress";
+  EXPECT_FALSE(beforeTheAnswer(2, [&] {
+    if (IsWindowVisible(editor)) return false;
+    // Closed once the open was over, the answer is on its way already.
+    client.ReadAnswers();
+    return client.Answers().size() < 2;
+  })) << "the editor closed inside the open";
+  ASSERT_TRUE(client.WaitAnswers(2, 120000));
+  EXPECT_TRUE(client.Answers()[1]) << "the second open was not handled";
+  EXPECT_TRUE(WaitChildFrames(3)) << "Esc to the editor stopped the open";
   EXPECT_TRUE(vvdrive::WaitGone(editor)) << "Esc to the editor was lost";
 }
 
