@@ -257,16 +257,18 @@ BOOL CVlr::Save(BOOL bForce) {
     return g_pHost->WaitForSideFileLock(m_strAnnotationPath, lockPath, nWaitedMs, nStepMs) != FALSE;
   });
   if (bWaited) g_pHost->EndIndexLockWait();
-  if (!bHad) {
+  // A lock file that cannot be made at all (no other process holding it) is a folder that takes
+  // no new file: the write, which makes one too, fails and tells the reason of its own. Only a
+  // file of the lock's name that is not this program's (read-only, a folder) would let it
+  // through, unlocked as before there was a lock.
+  if (!bHad && (lock.WasStopped() || nOsError == 0)) {
     // Who holds a file open is not known: another copy of this program most often, but any
     // program may.
     if (lock.WasStopped()) {
       m_strSaveError = "Its lock file " + lockPath + " was in use by another process, and the wait for it was stopped.";
-    } else if (nOsError == 0) {
+    } else {
       m_strSaveError.Format("Its lock file %s was in use (held open by another process) for all of %d seconds.",
                             static_cast<LPCSTR>(lockPath), CVlrIndexLock::kWaitMs / 1000);
-    } else {
-      m_strSaveError = "Its lock file " + lockPath + " could not be opened: " + g_pHost->SystemErrorText(nOsError);
     }
     return FALSE;
   }

@@ -1325,13 +1325,13 @@ const TwoCopiesCase kTwoCopies[] = {
      100.0},
     {"SecondDeletesFirstAdds", [](CVlr& s) { AddLineOn(s, 10); }, [](CVlr& s) { RemoveLineAt(s, 2); },
      "0:1 0:3 0:10", 1, 100.0},
-    {"FirstDeletesSecondOnlySaves", [](CVlr& s) { RemoveLineAt(s, 1); }, [](CVlr&) {}, "0:2 0:3", 0, 100.0},
+    {"FirstDeletesSecondOnlySaves", [](CVlr& s) { RemoveLineAt(s, 1); }, [](CVlr&) {}, "0:2 0:3", 0, 100.0, 1},
     {"FirstMovesSecondAdds",
      [](CVlr& s) {
        RemoveLineAt(s, 3);
        AddLineOn(s, 30);
      },
-     [](CVlr& s) { AddLineOn(s, 20); }, "0:1 0:2 0:30 0:20", 1, 100.0},
+     [](CVlr& s) { AddLineOn(s, 20); }, "0:1 0:2 0:30 0:20", 1, 100.0, 1},
     {"BothDeleteTheSame", [](CVlr& s) { RemoveLineAt(s, 2); }, [](CVlr& s) { RemoveLineAt(s, 2); }, "0:1 0:3", 0,
      100.0},
     {"BothAddALayerUnderOneId", [](CVlr& s) { AddLineOn(s, 10, "Theirs"); },
