@@ -11,7 +11,8 @@
 // cannot be written is told at the open and at the save, and written once it can be. A shell
 // thumbnail asks nothing and leaves the question to the sheet's first real open. Two copies saving
 // one sheet keep each other's annotations; a deletion saved by another copy leaves the screen at
-// the next save and is counted; a save refused once writes nothing twice when tried again; a wait for the annotation folder's lock, which another
+// the next save and is counted; a save refused once writes nothing twice when tried again; a save
+// waits for the side file's lock, which another process holds, until Esc; a wait for the annotation folder's lock, which another
 // process holds, is shown, answers other programs and stops at Esc.
 #include <windows.h>
 #include <dde.h>
@@ -744,6 +745,45 @@ TEST_F(SideFileKeptShellTest, ASaveRefusedOnceWritesEachAnnotationOnceWhenTriedA
   // Saved: the close asks nothing.
   EXPECT_TRUE(program_.Close()) << "Vellview.exe did not end";
   EXPECT_EQ(nThree, ReadBytes(side).size());
+  DeleteFileA(side.c_str());
+  DeleteFileA(drawing.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
+// Another process holds the sheet's side-file lock (another copy saving it) when the user saves:
+// the program waits for it, answering other programs meanwhile; Esc stops the wait, nothing is
+// written, and the message names the lock file and says the wait was stopped. Once the lock is
+// free the save goes through, and no lock file stays beside the side file.
+TEST_F(SideFileKeptShellTest, ASaveWaitsForTheSideFilesLockUntilEsc) {
+  const std::string folder = vvapptest::MakeTempFolder("vv_side_file_lock_wait_test");
+  const std::string drawing = folder + "sheet.tif", side = drawing + ".VLR", lock = folder + "sheet.tif.VLK";
+  DeleteFileA(side.c_str());
+  ASSERT_TRUE(vvapptest::WriteTiff(drawing, 64, 48, 255));
+  ASSERT_TRUE(WriteBytes(side, SideFile("sheet.tif", 1)));
+  ASSERT_TRUE(program_.Start(drawing + ";/T"));
+  ASSERT_NO_FATAL_FAILURE(DrawLine());
+  HANDLE held = CreateFileA(lock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  vvdrive::Command(program_.Main(), kSaveAnnotations);
+  // Still waiting well past a save's moment, and answering.
+  EXPECT_EQ(program_.Dialog("", 1500), nullptr) << "the save did not wait for the lock";
+  DWORD_PTR result = 0;
+  EXPECT_NE(0, SendMessageTimeoutA(program_.Main(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result))
+      << "the window does not answer during the wait";
+  PostMessageA(program_.Main(), WM_KEYDOWN, VK_ESCAPE, 0);
+  const std::string text = Answer(IDOK);
+  EXPECT_NE(text.find("could not be saved"), std::string::npos) << text;
+  EXPECT_NE(text.find(lock), std::string::npos) << text;
+  EXPECT_NE(text.find("stopped"), std::string::npos) << text;
+  EXPECT_EQ(SideFile("sheet.tif", 1), ReadBytes(side)) << "written without the lock";
+  CloseHandle(held);
+  vvdrive::Command(program_.Main(), kSaveAnnotations);
+  const size_t nTwo = SideFile("sheet.tif", 2).size();
+  EXPECT_EQ(nTwo, vvdrive::WaitValue([&] { return ReadBytes(side).size(); }, nTwo));
+  EXPECT_EQ(program_.Dialog("", 1000), nullptr) << "the save told something";
+  EXPECT_EQ(GetFileAttributesA(lock.c_str()), INVALID_FILE_ATTRIBUTES) << "the lock file stayed";
+  EXPECT_TRUE(program_.Close());
   DeleteFileA(side.c_str());
   DeleteFileA(drawing.c_str());
   RemoveDirectoryA(folder.c_str());
