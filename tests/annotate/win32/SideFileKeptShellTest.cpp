@@ -789,6 +789,60 @@ TEST_F(SideFileKeptShellTest, ASaveWaitsForTheSideFilesLockUntilEsc) {
   RemoveDirectoryA(folder.c_str());
 }
 
+// Two copies of the program with one sheet open, each drawing a line, told to save at the same
+// moment (as two users pressing Yes together, or a log-off closing both): whichever writes second
+// takes the other's line in and says so, the other says nothing, and the side file holds the line
+// both read and the two drawn. Several times, since the order and the overlap differ each time.
+TEST_F(SideFileKeptShellTest, TwoCopiesSavingAtTheSameMomentKeepBothLines) {
+  const std::string folder = vvapptest::MakeTempFolder("vv_side_file_same_moment_test");
+  const std::string drawing = folder + "sheet.tif", side = drawing + ".VLR";
+  ASSERT_TRUE(vvapptest::WriteTiff(drawing, 64, 48, 255));
+  const size_t nThree = SideFile("sheet.tif", 3).size();
+  for (int nRound = 1; nRound <= 5; ++nRound) {
+    SCOPED_TRACE("round " + std::to_string(nRound));
+    ASSERT_TRUE(WriteBytes(side, SideFile("sheet.tif", 1)));
+    vvdrive::Program second;
+    ASSERT_TRUE(program_.Start(drawing + ";/T"));
+    ASSERT_TRUE(second.Start(drawing + ";/T"));
+    ASSERT_NO_FATAL_FAILURE(DrawLine());
+    HWND secondFrame = second.FirstChildFrame(), secondView = second.ViewOf(secondFrame);
+    ASSERT_TRUE(vvdrive::WaitUntil([&] {
+      RECT rc = {};
+      return IsWindowVisible(secondFrame) && GetClientRect(secondView, &rc) && rc.right > 16 && rc.bottom > 16;
+    }));
+    vvdrive::DrawAnnotationLine(second.Main(), secondView);
+    vvdrive::Settle(program_.Main());
+    vvdrive::Settle(second.Main());
+
+    vvdrive::Command(program_.Main(), kSaveAnnotations);
+    vvdrive::Command(second.Main(), kSaveAnnotations);
+    HWND box = nullptr;
+    const vvdrive::Program* told = nullptr;
+    vvdrive::WaitUntil([&] {
+      for (const vvdrive::Program* p : {&program_, &second}) {
+        if ((box = p->Dialog("", 10)) != nullptr) told = p;
+        if (box) return true;
+      }
+      return false;
+    });
+    ASSERT_NE(box, nullptr) << "neither copy took the other's line in";
+    const std::string text = vvdrive::MessageText(box);
+    vvdrive::Press(box, IDOK);
+    EXPECT_TRUE(vvdrive::WaitGone(box));
+    EXPECT_NE(text.find("did not have: 1."), std::string::npos) << text;
+    const vvdrive::Program& other = told == &program_ ? second : program_;
+    vvdrive::Settle(other.Main());
+    EXPECT_EQ(other.Dialog("", 500), nullptr) << "both copies told";
+    EXPECT_EQ(nThree, ReadBytes(side).size()) << "a copy's line was lost";
+    EXPECT_TRUE(second.Close()) << "the second copy did not end";
+    EXPECT_TRUE(program_.Close()) << "the first copy did not end";
+    program_.Kill();  // its handles, before the next round starts it again
+  }
+  DeleteFileA(side.c_str());
+  DeleteFileA(drawing.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
 // Another process holds the annotation folder's lock file while a new sheet opens: the program
 // goes on answering other programs and shows what it waits for, naming the lock file; Esc stops
 // the wait, and the message says that the lock file was in use and the wait stopped, without
