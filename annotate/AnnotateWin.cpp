@@ -113,6 +113,7 @@ class CVlrWinHost : public CVlrHost {
   BOOL AskTakeSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszSidePath, LPCSTR lpszRecordedPath, int nCandidate,
                        int nCandidates) override;
   BOOL WaitForIndexLock(LPCSTR lpszLockPath, int nWaitedMs, int nStepMs) override;
+  BOOL WaitForSideFileLock(LPCSTR lpszSidePath, LPCSTR lpszLockPath, int nWaitedMs, int nStepMs) override;
   void EndIndexLockWait() override;
 
   CString SystemErrorText(long nOsError) override {
@@ -220,12 +221,13 @@ bool g_bWaitShown = false;
 // The wait is shown once it lasts beyond what a copy that writes the index takes, and the window
 // goes on painting and answering other programs meanwhile. Posted commands and closes stay in the
 // queue until the wait is over; keys are taken out to find an Esc, the others kept in their order.
-BOOL CVlrWinHost::WaitForIndexLock(LPCSTR lpszLockPath, int nWaitedMs, int nStepMs) {
+namespace {
+
+// One step of a wait for a lock file, told in text once the wait lasts.
+BOOL WaitForLockStep(const CString& text, int nWaitedMs, int nStepMs) {
   CMainFrame* frame = CMainFrame::TheMainFrame();
   if (!g_bWaitShown && nWaitedMs >= 250) {
     g_bWaitShown = true;
-    CString text;
-    AfxFormatString1(text, IDS_ANN_INDEX_LOCK_WAIT, lpszLockPath);
     if (frame) frame->SetStatusText(text);
   }
   const DWORD start = ::GetTickCount();
@@ -244,6 +246,20 @@ BOOL CVlrWinHost::WaitForIndexLock(LPCSTR lpszLockPath, int nWaitedMs, int nStep
     if (elapsed >= (DWORD)nStepMs) return TRUE;
     ::MsgWaitForMultipleObjects(0, nullptr, FALSE, (DWORD)nStepMs - elapsed, QS_KEY | QS_PAINT | QS_SENDMESSAGE);
   }
+}
+
+}  // namespace
+
+BOOL CVlrWinHost::WaitForIndexLock(LPCSTR lpszLockPath, int nWaitedMs, int nStepMs) {
+  CString text;
+  AfxFormatString1(text, IDS_ANN_INDEX_LOCK_WAIT, lpszLockPath);
+  return WaitForLockStep(text, nWaitedMs, nStepMs);
+}
+
+BOOL CVlrWinHost::WaitForSideFileLock(LPCSTR lpszSidePath, LPCSTR lpszLockPath, int nWaitedMs, int nStepMs) {
+  CString text;
+  AfxFormatString2(text, IDS_ANN_SIDE_FILE_LOCK_WAIT, lpszSidePath, lpszLockPath);
+  return WaitForLockStep(text, nWaitedMs, nStepMs);
 }
 
 void CVlrWinHost::EndIndexLockWait() {
@@ -399,14 +415,18 @@ AnnSaveResult AnnSaveSet(CVlr& set, BOOL bForce, BOOL bClosing) {
     CSaveWork work(doc);
     bSaved = set.Save(bForce);
   }
-  // Another copy saved annotations of the drawing meanwhile: they were kept with these, and they
-  // show now.
-  if (bSaved && set.m_nMergedObjects > 0) {
+  // Another copy saved annotations of the drawing meanwhile: the set is now what the file holds,
+  // theirs taken in and their deletions made here too, and the views show it so.
+  if (bSaved && set.m_bMerged) {
+    set.m_bMerged = FALSE;
     if (doc) doc->UpdateAllViews(nullptr);
-    const CString text = FormattedText(IDS_ANN_SIDE_FILE_MERGED, set.m_strAnnotationPath, set.m_strDrawingPath,
-                                       Number(set.m_nMergedObjects));
+    if (set.m_nMergedObjects > 0 || set.m_nMergedRemoved > 0) {
+      const CString text = FormattedText(IDS_ANN_SIDE_FILE_MERGED, set.m_strAnnotationPath, set.m_strDrawingPath,
+                                         Number(set.m_nMergedObjects), Number(set.m_nMergedRemoved));
+      AfxMessageBox(text, MB_ICONINFORMATION);
+    }
     set.m_nMergedObjects = 0;
-    AfxMessageBox(text, MB_ICONINFORMATION);
+    set.m_nMergedRemoved = 0;
   }
   TellKeptSideFile(set);
   if (bSaved && !set.m_strIndexError.IsEmpty()) {
