@@ -36,13 +36,13 @@ long Unmatched(const SnapshotPicture& a, const SnapshotPicture& b) {
     for (int x = 0; x < a.width; ++x) {
       const uint8_t* c = a.At(x, y);
       if (c[0] == 255 && c[1] == 255 && c[2] == 255) continue;
-      bool near = false;
-      for (int v = y - 1; v <= y + 1 && !near; ++v)
-        for (int u = x - 1; u <= x + 1 && !near; ++u) {
+      bool matched = false;
+      for (int v = y - 1; v <= y + 1 && !matched; ++v)
+        for (int u = x - 1; u <= x + 1 && !matched; ++u) {
           if (u < 0 || v < 0 || u >= b.width || v >= b.height) continue;
-          near = std::memcmp(b.At(u, v), c, 3) == 0;
+          matched = std::memcmp(b.At(u, v), c, 3) == 0;
         }
-      if (!near) ++n;
+      if (!matched) ++n;
     }
   return n;
 }

@@ -57,6 +57,8 @@ struct DxfDrawing {
   Box paper{0, 0, 0, 0};  // paper extents; the drawing opens on its sheet when set
   bool lineweights = false;
   std::vector<Layer> layers;
+  // (Added one by one: GCC 12 at -O3 warns of a null copy for a braced list assigned to them.)
+  void add_layer(const char* name, int colour, int flags) { layers.push_back({name, colour, flags}); }
   std::vector<std::pair<std::string, Dxf>> blocks;  // name, entities; a name "path|NAME" is a reference
   Dxf entities;
 
@@ -140,7 +142,7 @@ std::vector<std::array<double, 2>> triangle(double x, double y) {
 std::string marks_as_hatches() {
   DxfDrawing d;
   d.extents = {0, 0, 498, 497.6};
-  d.layers = {{"MARKS", 1, 0}};
+  d.add_layer("MARKS", 1, 0);
   for (int i = 0; i < 100; ++i)
     for (int j = 0; j < 100; ++j) solid_hatch(d.entities, "MARKS", {triangle(5.0 * i, 5.0 * j)});
   return d.text();
@@ -149,7 +151,7 @@ std::string marks_as_hatches() {
 std::string marks_as_inserts() {
   DxfDrawing d;
   d.extents = {0, 0, 498, 497.6};
-  d.layers = {{"MARKS", 1, 0}};
+  d.add_layer("MARKS", 1, 0);
   Dxf mark;
   solid_hatch(mark, "0", {triangle(0, 0)});
   d.blocks.push_back({"MARK", mark});
@@ -162,7 +164,7 @@ std::string marks_as_inserts() {
 std::string truetype_sheet() {
   DxfDrawing d;
   d.extents = {0, 0, 400, 160};
-  d.layers = {{"TEXT", 5, 0}};
+  d.add_layer("TEXT", 5, 0);
   static const char* const words[] = {"ABCDEFGHIJ", "Kilometres", "WELD-08 X4", "bolt M12x4"};
   for (int i = 0; i < 25; ++i)
     for (int j = 0; j < 40; ++j)
@@ -179,7 +181,8 @@ std::string truetype_sheet() {
 std::string schedule_sheet() {
   DxfDrawing d;
   d.extents = {0, 0, 1800, 1420};
-  d.layers = {{"TEXT", 5, 0}, {"RED", 1, 0}};
+  d.add_layer("TEXT", 5, 0);
+  d.add_layer("RED", 1, 0);
   static const char* const items[] = {"ITEM 1234", "gjpq_yQ.,-", "A        B   C", "M12x40 BOLT",
                                       "i", "50%% OFF", "WELD-08 X4", "Kilometres"};
   auto text = [](Dxf& f, const char* layer, int n, double x, double y) {
@@ -210,7 +213,8 @@ std::string schedule_sheet() {
 std::string styles_taking_turns() {
   DxfDrawing d;
   d.extents = {0, 0, 800, 500};
-  d.layers = {{"TEXT", 5, 0}, {"RED", 1, 0}};
+  d.add_layer("TEXT", 5, 0);
+  d.add_layer("RED", 1, 0);
   static const char* const words[] = {"NOTE 12", "Kilometres", "gjpq", "A   B"};
   for (int k = 0; k < 2000; ++k) {
     // Turns at every text, then runs of ten.
@@ -228,7 +232,10 @@ std::string styles_taking_turns() {
 std::string labels_over_fills() {
   DxfDrawing d;
   d.extents = {0, 0, 1200, 900};
-  d.layers = {{"RED", 1, 0}, {"BLUE", 5, 0}, {"GREEN", 3, 0}, {"FILL", 8, 0}};
+  d.add_layer("RED", 1, 0);
+  d.add_layer("BLUE", 5, 0);
+  d.add_layer("GREEN", 3, 0);
+  d.add_layer("FILL", 8, 0);
   static const char* const layers[] = {"RED", "BLUE", "GREEN"};
   static const char* const labels[] = {"P-101 \\U+00E9t\\U+00E9", "\\U+4E2D\\U+6587 ~{}",
                                        "%%c 12 %%d", "VALVE 3/4\\U+00B0"};
@@ -271,7 +278,7 @@ void symbol_field(DxfDrawing& d, const char* block, int colour = 256) {
 
 std::string symbols_on_layer(int colour, int flags) {
   DxfDrawing d;
-  d.layers = {{"HIDDEN", colour, flags}};
+  d.add_layer("HIDDEN", colour, flags);
   d.blocks.push_back({"SYM", symbol("HIDDEN")});
   symbol_field(d, "SYM");
   return d.text();
@@ -284,7 +291,7 @@ std::string symbols_layer_frozen() { return symbols_on_layer(6, 1); }
 // symbols' (layer handle 100).
 std::string symbols_viewport_frozen() {
   DxfDrawing d;
-  d.layers = {{"HIDDEN", 6, 0}};
+  d.add_layer("HIDDEN", 6, 0);
   d.blocks.push_back({"SYM", symbol("HIDDEN")});
   symbol_field(d, "SYM");
   d.paper = {0, 0, 420, 297};
@@ -319,7 +326,7 @@ std::string heavy_lineweights() {
 std::string perforated_plate() {
   DxfDrawing d;
   d.extents = {0, 0, 500, 300};
-  d.layers = {{"PLATE", 4, 0}};
+  d.add_layer("PLATE", 4, 0);
   std::vector<std::array<double, 3>> holes;
   for (int i = 0; i < 60; ++i)
     for (int j = 0; j < 35; ++j) holes.push_back({12.0 + 8 * i, 12.0 + 8 * j, 2.0});
@@ -373,7 +380,8 @@ Dxf& placed(Dxf& f, const char* layer, const std::string& block, double x, doubl
 std::string multicolour_symbols() {
   DxfDrawing d;
   d.extents = {0, 0, 600, 600};
-  d.layers = {{"PIPES", 4, 0}, {"SURVEY", 2, 0}};
+  d.add_layer("PIPES", 4, 0);
+  d.add_layer("SURVEY", 2, 0);
   Dxf bolt, bench, flag;
   circle(bolt, "0", 0, 0, 0.5, 1);
   line(bolt, "0", -0.7, 0, 0.7, 0, 3);
@@ -414,7 +422,7 @@ std::string multicolour_symbols() {
 std::string parts_fields() {
   DxfDrawing d;
   d.extents = {0, 0, 600, 600};
-  d.layers = {{"PARTS", 5, 0}};
+  d.add_layer("PARTS", 5, 0);
   Dxf part, pair;
   frame(part, "PARTS", {0, 0, 0.5, 0.5});
   line(part, "PARTS", 0, 0, 0.5, 0.5);
@@ -439,7 +447,7 @@ std::string parts_fields() {
 std::string ceiling_grid() {
   DxfDrawing d;
   d.extents = {0, 0, 600, 600};
-  d.layers = {{"CEILING", 8, 0}};
+  d.add_layer("CEILING", 8, 0);
   const double tiles[3] = {1.2, 0.6, 0.3};
   for (int k = 0; k < 3; ++k) {
     const double t = tiles[k];
@@ -462,7 +470,8 @@ std::string ceiling_grid() {
 std::string by_block_nests() {
   DxfDrawing d;
   d.extents = {0, 0, 600, 600};
-  d.layers = {{"WALLS", 4, 0}, {"DOORS", 2, 0}};
+  d.add_layer("WALLS", 4, 0);
+  d.add_layer("DOORS", 2, 0);
   Dxf inner, middle, symbol0;
   line(inner, "0", 0, 0, 0.6, 0, 0);
   line(inner, "0", 0.6, 0, 0.6, 0.6, 0);
@@ -494,7 +503,7 @@ std::string by_block_nests() {
 std::string reference_in_block(const std::string& folder) {
   DxfDrawing sheet;
   sheet.extents = {0, 0, 100, 60};
-  sheet.layers = {{"SHEET", 3, 0}};
+  sheet.add_layer("SHEET", 3, 0);
   frame(sheet.entities, "SHEET", {0, 0, 100, 60});
   line(sheet.entities, "SHEET", 0, 0, 100, 60);
   line(sheet.entities, "SHEET", 60, 0, 60, 20);
