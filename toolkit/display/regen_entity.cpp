@@ -2065,6 +2065,11 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             key.inside_paper = r.inside_paper;
             auto& stamps = measures_of(drawing).stamps;
             auto found = stamps.find(key);
+            // A pass that finds the extents needs what the stamp adds to them.
+            if (found != stamps.end() && collects && !found->second.extents_known) {
+              stamps.erase(found);
+              found = stamps.end();
+            }
             if (found == stamps.end()) {
               if (stamps.size() >= kStampsKept) stamps.clear();
               RegenStamp& taken = stamps[key];

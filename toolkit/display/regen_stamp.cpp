@@ -387,6 +387,7 @@ void regen_stamp_end(RegenStamp* stamp) {
   r.host = s.host;
   regen_stamp_capture = s.outer;
   if (s.collector) {
+    stamp->extents_known = !s.collector->extents_drawn && cb->bounded;
     std::memcpy(stamp->extents, s.collector->drawn, sizeof stamp->extents);
     for (int i = 0; i < 2; ++i) {
       stamp->extents[i] -= stamp->origin[i];

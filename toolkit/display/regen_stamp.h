@@ -73,6 +73,8 @@ struct RegenStamp {
   // device's units before they are whole: the extents are found from those).
   int32_t box[4];
   double extents[4];
+  // Taken in a pass that found the drawing's extents: extents holds what it adds to them.
+  bool extents_known = false;
   uint32_t live_ops = 0;
   // Grown past what is worth keeping line by line (thousands of lines under a pixel or two, as
   // blocks nested in blocks make): its lines are kept in whole units and placed to the nearest.
