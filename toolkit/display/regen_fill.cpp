@@ -19,6 +19,7 @@
 #include "toolkit/core/mem.h"
 #include "toolkit/display/fast_roads.h"
 #include "toolkit/display/regen.h"
+#include "toolkit/display/regen_stamp.h"
 #include "toolkit/display/vec_output.h"
 
 namespace {
@@ -76,6 +77,8 @@ bool to_ints(const TkClipVertex* p, int32_t n, std::vector<int32_t>& out) {
     out[2 * size_t(i)] = static_cast<int32_t>(p[i].x);
     out[2 * size_t(i) + 1] = static_cast<int32_t>(p[i].y);
   }
+  if (regen_stamp_capture) [[unlikely]]
+    for (int32_t i = 0; i < n; ++i) regen_stamp_take_fill_point(p[i].x, p[i].y);
   return true;
 }
 
@@ -170,6 +173,8 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
       corners[2 * i] = int32_t(x[i]);
       corners[2 * i + 1] = int32_t(y[i]);
     }
+    if (regen_stamp_capture) [[unlikely]]
+      for (int i = 0; i < 4; ++i) regen_stamp_take_fill_point(x[i], y[i]);
     regen_count_work(drawing, kRowPieceWork);
     // What the piece costs the device (its points, rows and pixels) is the fill's too.
     const uint64_t before = tk_regen.work_done;
@@ -399,6 +404,8 @@ bool send_loops_in_window(TkDrawing* drawing, const TkLoopSet* set, const TkLoop
     const size_t at = ints.size();
     ints.resize(at + 2 * kept);
     for (size_t i = 0; i < 2 * kept; ++i) ints[at + i] = static_cast<int32_t>(a[i]);
+    if (regen_stamp_capture) [[unlikely]]
+      for (size_t i = 0; i < kept; ++i) regen_stamp_take_fill_point(a[2 * i], a[2 * i + 1]);
     sizes.push_back(int32_t(kept));
     regen_count_work(drawing, uint64_t(n) + kept);
   }
@@ -590,6 +597,8 @@ int16_t clip_polygon_to_window(int32_t count, const double* points, const double
   // point per edge to each crossing pair, which the bound covers.
   if (n > 2 * count + 8) n = 2 * count + 8;
   for (int32_t i = 0; i < 2 * n; ++i) out_points[i] = static_cast<int32_t>(a[size_t(i)]);
+  if (regen_stamp_capture) [[unlikely]]
+    for (int32_t i = 0; i < n; ++i) regen_stamp_take_fill_point(a[2 * size_t(i)], a[2 * size_t(i) + 1]);
   *out_count = n;
   return 1;
 }
@@ -610,7 +619,9 @@ void emit_fill_polygon(int32_t count, const int32_t* points, TkDrawing* drawing,
     same_x = same_x && points[2 * i] == points[0];
     same_y = same_y && points[2 * i + 1] == points[1];
   }
-  if (same_x || same_y) return;
+  // A stamp keeps a fill that has no area where its cell was taken: made whole elsewhere it may
+  // have some (each placement leaves out those that have none there).
+  if ((same_x || same_y) && !regen_stamp_capture) return;
   // Its points, its own rows of the device and what painting them costs there (the area it
   // covers: a polygon sent this way is a triangle, a quadrilateral or an outline of a few
   // points).
