@@ -31,8 +31,6 @@ constexpr int32_t kPenNowhere = -2000000000;
 // What the viewport's rectangle is while a stamp is taken: nothing a cell draws is cut there.
 constexpr double kOpenRect = 1.0e9;
 
-
-
 void grow_box(int32_t box[4], int32_t x, int32_t y) {
   box[0] = std::min(box[0], x);
   box[1] = std::min(box[1], y);
