@@ -12,6 +12,7 @@
 #include "toolkit/core/display_state.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/display/regen.h"
+#include "toolkit/display/vec_output.h"
 
 namespace {
 
@@ -415,10 +416,17 @@ bool regen_stamp_place(TkDrawing* drawing, const RegenStamp& stamp, double x, do
   const double box[4] = {double(stamp.box[0]) + dx, double(stamp.box[1]) + dy,
                          double(stamp.box[2]) + dx, double(stamp.box[3]) + dy};
   if (!(box[0] >= rect[0] && box[1] >= rect[1] && box[2] <= rect[2] && box[3] <= rect[3])) return false;
-  // A stamp of many lines in a few units (blocks nested in blocks under a pixel) makes the same
-  // line in whole units many times over wherever it is placed: only the last of each goes out,
-  // as it covers every pixel the others do.
-  const bool crowded_here = !regen_stamp_capture && crowded(stamp);
+  // A stamp of more lines than the few pixels it covers could tell apart (a circle or a spline
+  // of a pixel or two, blocks nested in blocks) makes the same line on the device many times over
+  // wherever it is placed: only the last of each goes out, as it covers every pixel the others
+  // do. (What the device is handed is then the same pixels, with fewer lines.)
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  int32_t corner[2][2] = {{stamp.box[0] + dx, stamp.box[1] + dy}, {stamp.box[2] + dx, stamp.box[3] + dy}};
+  const bool mapped = vec_device_point(cb, corner[0][0], corner[0][1], corner[0]) &&
+                      vec_device_point(cb, corner[1][0], corner[1][1], corner[1]);
+  const uint64_t span = uint64_t(std::abs(corner[1][0] - corner[0][0]) + 3) *
+                        uint64_t(std::abs(corner[1][1] - corner[0][1]) + 3);
+  const bool crowded_here = !regen_stamp_capture && stamp.live_ops > 8 && stamp.live_ops > span;
   uint64_t work = stamp.live_ops;
   if (crowded_here) {
     g_skip.assign(stamp.ops.size(), 0);
@@ -427,25 +435,32 @@ bool regen_stamp_place(TkDrawing* drawing, const RegenStamp& stamp, double x, do
     for (size_t i = stamp.ops.size(); i-- > 0;) {
       const RegenStampOp& op = stamp.ops[i];
       if (!op.live || (op.kind != kStampPiece && op.kind != kStampLine)) continue;
-      RegenStampLineKey key{};
+      int32_t ends[2][2];
       if (op.kind == kStampPiece) {
         const double* e = &stamp.ends[op.at];
-        key = {static_cast<int32_t>(e[0] + x), static_cast<int32_t>(e[1] + y), static_cast<int32_t>(e[2] + x),
-               static_cast<int32_t>(e[3] + y), op.value, op.weight};
+        ends[0][0] = static_cast<int32_t>(e[0] + x);
+        ends[0][1] = static_cast<int32_t>(e[1] + y);
+        ends[1][0] = static_cast<int32_t>(e[2] + x);
+        ends[1][1] = static_cast<int32_t>(e[3] + y);
       } else {
         const int32_t* q = &stamp.points[op.at];
-        key = {q[0] + dx, q[1] + dy, q[2] + dx, q[3] + dy, op.value, op.weight};
+        ends[0][0] = q[0] + dx;
+        ends[0][1] = q[1] + dy;
+        ends[1][0] = q[2] + dx;
+        ends[1][1] = q[3] + dy;
       }
-      if (!g_seen.insert(key).second) {
+      if (mapped)
+        for (auto& end : ends) vec_device_point(cb, end[0], end[1], end);
+      if (!g_seen.insert({ends[0][0], ends[0][1], ends[1][0], ends[1][1], op.value, op.weight}).second) {
         g_skip[i] = 1;
         ++skipped;
       }
     }
+    // Telling the lines apart is work too, though less than drawing them.
     work = stamp.live_ops - skipped + stamp.live_ops / 16;
   }
   regen_count_work(drawing, work);
   if (!regen_continue) return true;
-  TkDisplayCallbacks* cb = tk_display_callbacks;
   TkUserData user = drawing->user_data;
   const TkDisplayState* host = r.host;
   if (host && !host->extents_drawn && cb->bounded && stamp.extents[0] <= stamp.extents[2]) {
