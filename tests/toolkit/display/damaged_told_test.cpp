@@ -592,9 +592,9 @@ TEST_P(ZeroHandleLengthTest, IsReadAsWrittenUnderItsOwnHandle) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ZeroHandleLengthTest, ::testing::ValuesIn(kZeroHandleRows));
 
-// A LINE whose handle's length reads 0 and which holds nine bytes after its fields and check
-// value: more than any handle's bytes, so no length makes the record whole. It is read as it
-// stands, and the load note says that it may be misread.
+// A LINE whose handle's length reads 0 and which holds nine bytes after its fields and a check
+// value that fails: more than any handle's bytes, so no length makes the record whole. It is read
+// as it stands, and the load note says that it may be misread.
 TEST_F(WrittenHereTest, ARecordNoHandleLengthMakesWholeIsToldOf) {
   using dwg_old_test::Bytes;
   dwg_old_test::File f(4);
@@ -605,6 +605,7 @@ TEST_F(WrittenHereTest, ARecordNoHandleLengthMakesWholeIsToldOf) {
   line.flags = 32;
   line.common = {0};
   line.body = Bytes().rd(0).rd(0).rd(0).rd(10).rd(10).rd(0).raw(std::vector<uint8_t>(9, 0x55)).b;
+  line.stamp = false;
   f.entities = {line};
   const Drawn d = open_and_draw(f.build(), "line.dwg");
   ASSERT_TRUE(d.opened) << "error " << tk_get_last_error();
