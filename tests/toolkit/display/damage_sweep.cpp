@@ -18,7 +18,7 @@
 // --value make the one copy with byte P set to V and say all the load told of it. --layout (for
 // a DWG of the record releases) makes, in place of the three values of every byte, every value of
 // the bytes of each entity record's head that choose its fields: the flags, the options word and
-// the extra flags (the first byte after the head where the record has none).
+// the extra flags where the record has them.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -207,8 +207,9 @@ void sweep(const char* path, int random_changes, unsigned seed, int list_max, To
       while (at + 8 <= end) {
         const size_t length = size_t(sound[at + 2] | sound[at + 3] << 8);
         if (length < 8 || length > end - at) break;
+        const bool extra = (sound[at + 1] & 64) != 0;
         for (size_t place : {size_t{1}, size_t{6}, size_t{7}, size_t{8}})
-          if (place < length)
+          if (place < length && (place < 8 || extra))
             for (int v = 0; v < 256; ++v) try_copy(at + place, static_cast<uint8_t>(v));
         at += length;
       }
