@@ -714,6 +714,8 @@ const CheckRow kCheckRows[] = {
     {"the TEXT's character set to 0x00", nullptr, 7, 2, 0, 0x00, kCheckFailed},
     {"a LINE's coordinate byte set to 0xFF", "dwg/r11_entities-2d.dwg", 1, 0, 20, 0xFF,
      kCheckFailed},
+    {"layer 0's colour made negative (the layer off; R11)", "dwg/r11_entities-2d.dwg", 0, 0,
+     3059 + 36, 0xFF, kCheckFailed},
     // R10 and older keep no check value: fields that no longer fill the record, or a SEQEND that
     // no longer points back at its sequence, tell of the damage.
     {"a SEQEND's back pointer set to 0x00", "dwg/r10_entities.dwg", 17, 1, 8, 0x00, kPointsNowhere},

@@ -149,6 +149,7 @@ struct File {
   uint16_t sizes[TABLES] = {};  // 0: the usual record size
   std::vector<Block> blocks;
   bool stamp_check = true;  // AC1009: write the header's check value
+  bool stamp_records = true;  // AC1009: write each table record's check value
 
   explicit File(int16_t v) : version(v) {
     header.assign(header_sizes[v], 0);
@@ -217,6 +218,12 @@ struct File {
       for (const auto& r : records) {
         std::vector<uint8_t> padded = r;
         padded.resize(size, 0);
+        // The record's check value, as the release's writers stamp it.
+        if (version == 4 && stamp_records && size > 2) {
+          const uint16_t v = uint16_t(crc16(0, padded.data(), size - 2u) ^ DWG_TABLE_RECORD_XOR[t]);
+          padded[size - 2] = uint8_t(v);
+          padded[size - 1] = uint8_t(v >> 8);
+        }
         out.insert(out.end(), padded.begin(), padded.end());
       }
       size_t d = descriptor_position(t);
