@@ -611,8 +611,10 @@ bool read_handle_length_again(Record& r, DwgOldState* s, uint8_t kind, size_t* x
 }
 
 // The bytes of a record's head that choose its fields: the flags, the options word and the
-// extra flags (or, without them, the first byte after the head).
+// extra flags (where the flags say the record has them; a single damaged byte left the flags
+// as they were when it was the extra flags).
 constexpr size_t layout_bytes[] = {1, 6, 7, 8};
+constexpr size_t extra_flags_at = 8;
 
 // An AC1009 record whose check value fails: one damaged byte of its head's flags, options or
 // extra flags moves every field after it, while the record still fills its length, and what it
@@ -629,7 +631,7 @@ bool read_layout_again(Record& r, DwgOldState* s, uint8_t kind, size_t* xdata_si
   uint8_t found_value = 0;
   int found = 0;
   for (size_t at : layout_bytes) {
-    if (at + 2 >= length) continue;
+    if (at + 2 >= length || (at == extra_flags_at && !(bytes[1] & 64))) continue;
     const uint8_t was = bytes[at];
     for (int v = 0; v < 256; ++v) {
       if (v == was) continue;
