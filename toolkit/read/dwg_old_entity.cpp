@@ -616,6 +616,34 @@ bool read_handle_length_again(Record& r, DwgOldState* s, uint8_t kind, size_t* x
 constexpr size_t layout_bytes[] = {1, 6, 7, 8};
 constexpr size_t extra_flags_at = 8;
 
+// The change of one byte, followed by `tail` bytes of the record before its check value, that
+// changes the record's CRC by `syndrome` (the CRC as the record stands XOR its check value), or
+// -1 where none does. The CRC is linear: a byte changed by e changes it by the CRC from seed 0 of
+// e followed by `tail` zeros, whatever the other bytes are, and that is linear in e's bits. As
+// no burst of up to 16 bits leaves the CRC as it was, at most one change can do it.
+int byte_that_holds(uint16_t syndrome, size_t tail) {
+  if (!syndrome) return -1;
+  static const uint8_t zeros[256] = {};
+  uint16_t basis[8];
+  for (int b = 0; b < 8; ++b) {
+    const auto e = static_cast<uint8_t>(1u << b);
+    uint16_t c = crc16(0, &e, 1);
+    for (size_t left = tail; left > 0;) {
+      const size_t n = left < sizeof zeros ? left : sizeof zeros;
+      c = crc16(c, zeros, n);
+      left -= n;
+    }
+    basis[b] = c;
+  }
+  for (int e = 1; e < 256; ++e) {
+    uint16_t change = 0;
+    for (int b = 0; b < 8; ++b)
+      if (e >> b & 1) change = static_cast<uint16_t>(change ^ basis[b]);
+    if (change == syndrome) return e;
+  }
+  return -1;
+}
+
 // An AC1009 record whose check value fails: one damaged byte of its head's flags, options or
 // extra flags moves every field after it, while the record still fills its length, and what it
 // points at after them (a SEQEND's back pointer) is read wrong. Of the 256 values a byte can
@@ -630,20 +658,19 @@ bool read_layout_again(Record& r, DwgOldState* s, uint8_t kind, size_t* xdata_si
   size_t found_at = 0;
   uint8_t found_value = 0;
   int found = 0;
+  const uint16_t syndrome =
+      crc16(check_seed, bytes, length - 2u) ^ (bytes[length - 2] | bytes[length - 1] << 8);
   for (size_t at : layout_bytes) {
     if (at + 2 >= length || (at == extra_flags_at && !(bytes[1] & 64))) continue;
+    const int v = byte_that_holds(syndrome, length - 2u - at - 1);
+    if (v < 0) continue;
     const uint8_t was = bytes[at];
-    for (int v = 0; v < 256; ++v) {
-      if (v == was) continue;
-      bytes[at] = static_cast<uint8_t>(v);
-      if (!check_holds(bytes, length)) continue;
-      if (read_again(r, s, kind, xdata_size, length, pending, attributes_follow, true) &&
-          fields_fill(r, kind, length)) {
-        ++found;
-        found_at = at;
-        found_value = static_cast<uint8_t>(v);
-      }
-      break;  // no other value of this byte can make the check hold
+    bytes[at] = static_cast<uint8_t>(was ^ v);
+    if (read_again(r, s, kind, xdata_size, length, pending, attributes_follow, true) &&
+        fields_fill(r, kind, length)) {
+      ++found;
+      found_at = at;
+      found_value = bytes[at];
     }
     bytes[at] = was;
   }
