@@ -598,6 +598,8 @@ struct StampKeyHash {
 };
 // Stamps kept of a drawing at once; all are forgotten when there would be more.
 constexpr size_t kStampsKept = 256;
+// Lines the cells of one array may hand the device as their stamps.
+constexpr uint64_t kStampedLines = uint64_t(8) << 20;
 
 struct DrawingMeasures {
   uint32_t serial = 0;
@@ -2042,8 +2044,6 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         const RegenStamp* stamp = nullptr;
         const bool stamp_tried = (tiny || dense || small) && r.segment_use == TK_SEGMENT_DRAWN &&
                                  !tk_clip_has_loops(r.state, v);
-        // Passes that only measure, and cells under a clip boundary, keep the summaries.
-        const bool summarised = (tiny || dense || small) && !stamp_tried;
         if (stamp_tried) {
           int32_t lo = 0, hi = 0;
           double first[16], dev[16], at0[2];
@@ -2089,6 +2089,13 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             if (found != stamps.end() && !found->second.failed) stamp = &found->second;
           }
         }
+        // An array whose cells would hand the device more lines than several redraws of an
+        // ordinary drawing (a million cells of circles under a pixel) keeps the summaries, as do
+        // passes that only measure and cells under a clip boundary.
+        const bool over_budget =
+            stamp && uint64_t(placed_rows) * uint64_t(placed_cols) * stamp->live_ops > kStampedLines;
+        if (over_budget) stamp = nullptr;
+        const bool summarised = (tiny || dense || small) && (!stamp_tried || over_budget);
         const bool one_look = stamp && regen_stamp_colours(*stamp) <= 1 && regen_stamp_lineweights(*stamp) <= 1;
         const bool area = dense && (one_look || summarised);
         // What is drawn for the cells as a summary is drawn as the block's last shown entity
