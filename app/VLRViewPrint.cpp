@@ -426,6 +426,12 @@ void CVLRView::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
                      m_pGraph->DocToClient(visible.right, visible.bottom));
         device.NormalizeRect();
         if (!device.IsRectEmpty()) doc->m_pDwg->Draw(pDC, device, visible, this, TRUE);
+        // A page printed short is told once the job is over (a preview's once its page shows):
+        // never from inside the page loop.
+        if (doc->m_pDwg->TakePrintedInPartNotice()) {
+          m_printedInPart.push_back(pInfo->m_nCurPage);
+          if (m_bPreview) PostMessage(kPrintedInPartMessage, 1);
+        }
       }
     }
     const CConfig* c = Settings();
@@ -447,6 +453,7 @@ void CVLRView::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
 
 void CVLRView::OnEndPrinting(CDC*, CPrintInfo*) {
   CVLRDoc* doc = GetDocument();
+  const BOOL preview = m_bPreview;
   m_bPreview = FALSE;
   m_bPrinting = FALSE;
   if (m_pGraph) {
@@ -455,6 +462,8 @@ void CVLRView::OnEndPrinting(CDC*, CPrintInfo*) {
   }
   if (m_hWnd) ::LockWindowUpdate(nullptr);
   if (doc->IsVector()) doc->m_pDwg->RestoreAfterPrinting();
+  if (!preview && !m_printedInPart.empty()) OnPrintedInPart(0, 0);
+  m_printedInPart.clear();
   // The sheets of a multi-page raster took turns in the document: the page shown before comes
   // back as it was, with what the user did to it.
   const int shown = m_nShownRasterPage;

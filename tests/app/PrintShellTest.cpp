@@ -421,6 +421,35 @@ TEST_F(PrintShellTest, LineweightsPrintAndPreviewAsWide) {
   EXPECT_LE(shown[1].second, 2) << "the hair line in the preview";
 }
 
+// A drawing of 400 large solid fills stacked, the largest first, and a title written over them
+// last prints whole, however long its fills keep the page: the title is on the paper over the
+// innermost fills, and nothing says that the print was cut. The screen's bound of one redraw
+// left out the fills after the first two hundred or so, and the title, without a word.
+TEST_F(PrintShellTest, ManyLargeFillsPrintWhole) {
+  const std::string stem = Stem("vvfills");
+  const std::string path = Keep(WriteEzdxfDrawing("stacked_fills", stem));
+  ASSERT_FALSE(path.empty()) << "ezdxf (python3-ezdxf) wrote no drawing";
+  ASSERT_TRUE(program_.Start(path + ";/T"));
+  ASSERT_EQ(program_.ChildFrameCount(), 1);
+  const std::vector<vvtest::GreyPage> printed = Print(stem, 100);
+  ASSERT_EQ(printed.size(), 1u);
+  const vvtest::GreyPage& page = printed[0];
+  const InkBox box = InkBounds(page, 250);
+  ASSERT_FALSE(box.Empty());
+  // The fills are light (yellow and cyan); the title's black solid, a tenth of the drawing's
+  // width and height, drawn last, is the only dark area.
+  int dark = 0;
+  for (int y = box.top; y <= box.bottom; ++y)
+    for (int x = box.left; x <= box.right; ++x) dark += Dark(page, x, y, 80);
+  const int solid = (box.right - box.left) / 10 * (box.bottom - box.top) * 30 / 280;
+  EXPECT_GT(dark, solid / 2) << "the title's solid was not printed";
+  // The innermost fill reaches the paper too: the middle of the page is not white.
+  EXPECT_LT(page.pixels[size_t((box.top + box.bottom) / 2 + (box.bottom - box.top) / 4) * page.width +
+                        size_t(box.left + box.right) / 2],
+            250);
+  EXPECT_EQ(program_.Dialog("", 2000), nullptr) << "a message after a whole print";
+}
+
 // The paper head at the top left of a sheet that fills the page's height: the drawing starts
 // below the head's box, and fills the rest of the height.
 TEST_F(PrintShellTest, PaperHeadKeepsOffTheDrawing) {
