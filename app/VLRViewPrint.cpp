@@ -10,6 +10,7 @@
 #include "AnnotateWin.h"
 #include "DoPrint.h"
 #include "PointArray.h"
+#include "PrintJob.h"
 #include "Raster.h"
 #include "RasterPrintDlg.h"
 #include "VLRApp.h"
@@ -462,7 +463,15 @@ void CVLRView::OnEndPrinting(CDC*, CPrintInfo*) {
   }
   if (m_hWnd) ::LockWindowUpdate(nullptr);
   if (doc->IsVector()) doc->m_pDwg->RestoreAfterPrinting();
-  if (!preview && !m_printedInPart.empty()) OnPrintedInPart(0, 0);
+  // A job the user cancelled is thrown away whole by the spooler (AbortDoc): not a page of it
+  // reaches the printer, whatever pages were drawn before the Cancel.
+  if (!preview && AfxPrintJobCancelled()) {
+    CString text = "The print of '%1' was cancelled: nothing of it was printed.";
+    text.Replace("%1", doc->GetTitle());
+    AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+  } else if (!preview && !m_printedInPart.empty()) {
+    OnPrintedInPart(0, 0);
+  }
   m_printedInPart.clear();
   // The sheets of a multi-page raster took turns in the document: the page shown before comes
   // back as it was, with what the user did to it.

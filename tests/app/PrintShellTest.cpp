@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "NestedBlocksDrawing.h"
 #include "ProgramDriver.h"
 #include "img_core.h"
 #include "PdfPrinter.h"
@@ -448,6 +449,44 @@ TEST_F(PrintShellTest, ManyLargeFillsPrintWhole) {
                         size_t(box.left + box.right) / 2],
             250);
   EXPECT_EQ(program_.Dialog("", 2000), nullptr) << "a message after a whole print";
+}
+
+// Cancel in the printing box stops a page whose drawing would not end: blocks nested eight deep,
+// 17 thousand million lines once expanded, drawn whole on paper, take hours. The box goes at
+// once, the job is thrown away, and the user is told that nothing of it was printed. The screen's
+// bound once cut such a page short and printed it without a word.
+TEST_F(PrintShellTest, CancelStopsAPageThatWouldNotEnd) {
+  const std::string stem = Stem("vvnest");
+  const std::string path = Keep(folder_ + stem + ".dxf");
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(path, 8, 16));
+  ASSERT_TRUE(program_.Start(path + ";/T"));
+  ASSERT_EQ(program_.ChildFrameCount(), 1);
+  // The screen's own notice of a drawing too complex for the view is not this test's.
+  if (HWND notice = program_.Message(3000)) vvdrive::Press(notice, IDOK);
+  const std::set<std::string> before = vvtest::ListPdfs();
+  vvdrive::Command(program_.Main(), vvdrive::kFilePrint);
+  HWND options = program_.Dialog("Print");
+  ASSERT_NE(options, nullptr) << "no print options";
+  vvdrive::Press(options, IDOK);
+  HWND printing = nullptr;
+  for (const DWORD start = GetTickCount(); !printing; Sleep(2)) {
+    ASSERT_LT(GetTickCount() - start, 60000u) << "the job showed no box";
+    printing = FindWindowA(nullptr, "Printing");
+    if (printing && !IsWindowVisible(printing)) printing = nullptr;
+  }
+  Sleep(1000);
+  ASSERT_TRUE(IsWindow(printing)) << "the page was over within a second: no test";
+  vvdrive::Press(printing, IDCANCEL);
+  EXPECT_TRUE(vvdrive::WaitGone(printing, 30000)) << "Cancel did not stop the page";
+  HWND told = program_.Message(30000);
+  ASSERT_NE(told, nullptr) << "nothing said of the cancelled print";
+  EXPECT_NE(vvdrive::MessageText(told).find("was cancelled: nothing of it was printed"), std::string::npos)
+      << vvdrive::MessageText(told);
+  vvdrive::Press(told, IDOK);
+  EXPECT_TRUE(vvdrive::WaitGone(told));
+  Sleep(3000);
+  EXPECT_EQ(CountOurPdfs(before, stem), 0) << "a cancelled job was printed";
+  ASSERT_TRUE(program_.Running());
 }
 
 // The paper head at the top left of a sheet that fills the page's height: the drawing starts
