@@ -290,6 +290,8 @@ class CDwg : public CObject {
   // lists it recorded are unlike a paint's.
   bool m_bExtentsPass = false;
   bool m_bExtentsListsUnlike = false;
+  // The extents pass of a print copy, which runs on paper as the copy's pages do.
+  bool m_bCopyExtentsPass = false;
   // A plot style table was in effect in the last regeneration: a redraw from the display lists
   // (which loads no table) still shows its lineweights.
   bool m_bPlotStylesShown = false;
