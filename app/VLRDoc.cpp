@@ -10,6 +10,7 @@
 #include "Units.h"
 #include "MainFrm.h"
 #include "PointArray.h"
+#include "PrintJob.h"
 #include "Raster.h"
 #include "RasterPropertiesDlg.h"
 #include "RotateDlg.h"
@@ -72,6 +73,8 @@ class CDocDwgHost : public DwgHost {
   // the Esc wait with the main frame, in the order they came, to be handled once the work is
   // over; a shortcut among them waits as its command (CMainFrame::KeepKey).
   bool StopRequested() override {
+    // A page printed: the printing box's Cancel (or Esc in it) stops the page's drawing.
+    if (AfxPrintJobCancelled()) return true;
     const UINT only = PM_QS_INPUT | PM_QS_POSTMESSAGE;
     CMainFrame* frame = CMainFrame::TheMainFrame();
     std::vector<MSG> keys;

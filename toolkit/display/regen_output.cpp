@@ -271,6 +271,8 @@ void regen_plain_segment(TkDrawing* drawing, const double p0[3], const double p1
   tk_regen.last_run = run;
 }
 
+uint8_t regen_on_paper = 0;
+
 void regen_count_work(TkDrawing* drawing, uint64_t units) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   TkRegenContext& r = tk_regen;

@@ -1,8 +1,9 @@
 // The corpus of the fast roads (tests/toolkit/display/corpus_drawings.h) on the program's own road
 // under Wine: each drawing opened as a document and drawn through CDwg::Draw into a memory device
 // context with the program's callbacks, palette and fonts (Snapshot.h), once with every
-// approximation off and once as the program draws, at the size of a window and at three times
-// that (as a zoom of three shows it), and the two pictures compared colour by colour: a pixel of
+// approximation off and once as the program draws, at the size of a window, at three times that
+// (as a zoom of three shows it) and as a print of A3 at 600 dpi draws it, and the two pictures
+// compared colour by colour: a pixel of
 // ink is matched when ink of its colour lies on it or on one of its eight neighbours in the other
 // picture, and no pixel of either may go unmatched. The toolkit's own test holds the same on a
 // model of the device; this one holds it on the device the user sees.
@@ -67,12 +68,16 @@ TEST_P(FastRoadsProgramTest, DrawsWhatTheExactRoadDraws) {
   const struct {
     const char* name;
     int width, height;
-  } sizes[] = {{"view 1280 x 1024", 1280, 1024}, {"zoomed three times", 3840, 3072}};
+    bool print;
+  } sizes[] = {{"view 1280 x 1024", 1280, 1024, false},
+               {"zoomed three times", 3840, 3072, false},
+               {"printed on 9900 x 7000", 9900, 7000, true}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(size.name);
     SnapshotOptions options;
     options.width = size.width;
     options.height = size.height;
+    options.print = size.print;
     SnapshotPicture exact, fast;
     tk_set_exact_road(true);
     ASSERT_EQ(TakeSnapshot(path.c_str(), options, &exact), kSnapshotDrawn) << exact.note;

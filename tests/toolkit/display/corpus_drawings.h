@@ -558,6 +558,82 @@ std::string square_and_u() {
          "PU;SP0;";
 }
 
+// Large solid fills at print size. A closed polyline of the points.
+Dxf& outline(Dxf& f, const char* layer, const std::vector<std::array<double, 2>>& points) {
+  f.g(0, "LWPOLYLINE").g(8, layer).g(100, "AcDbEntity").g(100, "AcDbPolyline").g(90, int(points.size())).g(70, 1);
+  for (const auto& p : points) f.r(10, p[0]).r(20, p[1]);
+  return f;
+}
+
+// Contour k of 60 of a hill: a wavy oval, 1,500 by 1,080 at its foot.
+std::vector<std::array<double, 2>> contour(int k) {
+  std::vector<std::array<double, 2>> p;
+  const double r = 1000 * (1 - k / 62.0);
+  for (int i = 0; i < 180; ++i) {
+    const double a = 2 * kPi * i / 180;
+    const double w = r * (1 + 0.08 * std::sin(3 * a + 0.3 * k));
+    p.push_back({1.4 * w * std::cos(a), w * std::sin(a)});
+  }
+  return p;
+}
+
+// A terrain of 60 elevation bands, each a solid hatch between its contour and the next (its
+// hole), in ten colours; the contour lines over them, a label on every fifth and a title.
+std::string terrain_bands() {
+  DxfDrawing d;
+  d.extents = {-1520, -1400, 1520, 1100};
+  static const char* const bands[] = {"B0", "B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8", "B9"};
+  const int colours[] = {1, 2, 3, 4, 6, 30, 40, 50, 140, 210};
+  for (int k = 0; k < 10; ++k) d.add_layer(bands[k], colours[k], 0);
+  d.add_layer("CONTOUR", 5, 0);
+  d.add_layer("LABEL", 7, 0);
+  d.add_layer("TITLE", 250, 0);
+  for (int k = 0; k < 60; ++k) solid_hatch(d.entities, bands[k % 10], {contour(k), contour(k + 1)});
+  for (int k = 0; k <= 60; ++k) outline(d.entities, "CONTOUR", contour(k));
+  for (int k = 0; k < 60; k += 5)
+    d.entities.g(0, "TEXT").g(8, "LABEL").g(7, "Standard").at(10, contour(k)[0][0] - 60, 0).r(40, 12)
+        .g(1, std::to_string(100 + 5 * k) + " m");
+  d.entities.g(0, "TEXT").g(8, "TITLE").g(7, "Standard").at(10, -700, -1350).r(40, 120).g(1, "NORTH HILL");
+  return d.text();
+}
+
+// Twelve wall outlines of a building's storeys laid over one another, each a solid hatch of the
+// outer face with the inner face as its hole, in two colours; a label in the middle.
+std::string wall_rings() {
+  DxfDrawing d;
+  d.extents = {0, 0, 3000, 2100};
+  d.add_layer("WALLS", 3, 0);
+  d.add_layer("UPPER", 5, 0);
+  d.add_layer("LABEL", 1, 0);
+  for (int i = 0; i < 12; ++i) {
+    const double x0 = 15.0 * i, y0 = 10.0 * i, x1 = 3000 - 12.0 * i, y1 = 2100 - 9.0 * i, t = 24;
+    solid_hatch(d.entities, i < 6 ? "WALLS" : "UPPER",
+                {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}},
+                 {{x0 + t, y0 + t}, {x1 - t, y0 + t}, {x1 - t, y1 - t}, {x0 + t, y1 - t}}});
+  }
+  d.entities.g(0, "TEXT").g(8, "LABEL").g(7, "Standard").at(10, 1100, 1000).r(40, 80).g(1, "LEVELS 1-12");
+  return d.text();
+}
+
+// Sixteen zones of a site plan stacked, the largest first, each a solid rectangle with its corners
+// cut, of its own colour, over the one before.
+std::string stacked_zones() {
+  DxfDrawing d;
+  d.extents = {-1400, -1000, 1400, 1000};
+  static std::string names[16];
+  for (int i = 0; i < 16; ++i) {
+    names[i] = "Z" + std::to_string(i);
+    d.add_layer(names[i].c_str(), i + 1, 0);
+  }
+  for (int i = 0; i < 16; ++i) {
+    const double w = 1400 * (1 - 0.012 * i), h = 1000 * (1 - 0.012 * i), c = 100;
+    const std::vector<std::array<double, 2>> p = {{-w + c, -h}, {w - c, -h}, {w, -h + c}, {w, h - c},
+                                                  {w - c, h},   {-w + c, h}, {-w, h - c}, {-w, -h + c}};
+    solid_hatch(d.entities, names[i].c_str(), {p});
+  }
+  return d.text();
+}
+
 struct CorpusCase {
   const char* name;
   std::string (*make)(const std::string& folder);
@@ -593,6 +669,9 @@ const CorpusCase kCorpus[] = {
     {"parts_fields", plain<parts_fields>, false, 5, 0},
     {"ceiling_grid", plain<ceiling_grid>, false, 1, 0},
     {"by_block_nests", plain<by_block_nests>, false, 1, 0},
+    {"terrain_bands", plain<terrain_bands>, false, 5, 0},
+    {"wall_rings", plain<wall_rings>, false, 1, 0},
+    {"stacked_zones", plain<stacked_zones>, false, 16, 0},
 };
 
 }  // namespace

@@ -288,6 +288,8 @@ void show_window(TkDrawing* d, const DwgWindow& w, int width, int height) {
 // extents found, with the program's margin. Then the paint of that window on the canvas.
 void draw_sized(TkDrawing* d, bool screen, int width, int height, double dots_per_mm, Sized* out) {
   g_device.picture = nullptr;
+  // A print's passes are on paper, as the program's: no bound of the screen ends them.
+  regen_on_paper = screen ? 0 : 1;
   ASSERT_EQ(tk_display_open(d, nullptr, kPassDevice, kPassDevice, nullptr), 1);
   if (screen) tk_display_set_recording(d, 1);
   install_device();
@@ -350,6 +352,7 @@ void draw_sized(TkDrawing* d, bool screen, int width, int height, double dots_pe
     if (regen_too_complex()) out->stopped += " redraw";
   }
   g_device.picture = nullptr;
+  regen_on_paper = 0;
   tk_display_close(d);
 }
 
