@@ -488,6 +488,8 @@ TEST_F(DdeShellTest, EscAtAnyMomentOfAListStopsItAtTheFirstPressAndNamesWhatWasN
     if (m.twice) {
       PumpUntil([] { return false; }, 150);
       PressEsc();
+      // The message must still stand once the second press has come.
+      PumpUntil([] { return false; }, 500);
     }
     HWND box = Box(20000);
     const std::string text = box ? vvdrive::MessageText(box) : std::string();
@@ -495,7 +497,7 @@ TEST_F(DdeShellTest, EscAtAnyMomentOfAListStopsItAtTheFirstPressAndNamesWhatWasN
       ADD_FAILURE() << "the first press did not stop the list: " << (box ? text : "no message")
                     << "; documents: " << Documents().size();
       // Stopped the old way, so that the next moment starts from nothing.
-      for (const DWORD start = GetTickCount(); GetTickCount() - start < 120000;) {
+      for (const DWORD start = GetTickCount(); GetTickCount() - start < 20000;) {
         if (HWND any = Box(500)) {
           vvdrive::Press(any, IDOK);
           vvdrive::WaitGone(any);
