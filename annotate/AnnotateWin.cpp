@@ -3,6 +3,7 @@
 // creating a document's set, and redrawing it on the document's views.
 #include "AnnotateWin.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "VLRDoc.h"
 #include "VLRView.h"
 #include "Vlr.h"
+#include "VlrIndexLock.h"
 #include "VlrNaming.h"
 #include "resource.h"
 
@@ -115,6 +117,7 @@ class CVlrWinHost : public CVlrHost {
   BOOL WaitForIndexLock(LPCSTR lpszLockPath, int nWaitedMs, int nStepMs) override;
   BOOL WaitForSideFileLock(LPCSTR lpszSidePath, LPCSTR lpszLockPath, int nWaitedMs, int nStepMs) override;
   void EndIndexLockWait() override;
+  int IndexLockWaitMs(int nWaitMs) override;
 
   CString SystemErrorText(long nOsError) override {
     return AfxSystemErrorText(nOsError == -1 ? ::GetLastError() : (DWORD)nOsError);
@@ -215,26 +218,47 @@ namespace {
 // queue when the wait is over.
 std::vector<MSG> g_keysDuringWait;
 bool g_bWaitShown = false;
+bool g_bWaiting = false;
+DWORD g_dwWaitStart = 0;
 
 }  // namespace
+
+// The files of one shell list, or of one start's command line, wait for the lock once between
+// them: each waiting its own ten seconds held a list of new drawings for a minute and more.
+int CVlrWinHost::IndexLockWaitMs(int nWaitMs) {
+  CVLRApp* app = GetVLRApp();
+  if (!app || !app->SharesIndexLockWait()) return nWaitMs;
+  return std::max(0, nWaitMs - app->m_nIndexLockWaitedMs);
+}
 
 // The wait is shown once it lasts beyond what a copy that writes the index takes, and the window
 // goes on painting and answering other programs meanwhile. Posted commands and closes stay in the
 // queue until the wait is over; keys are taken out to find an Esc, the others kept in their order.
 namespace {
 
-// One step of a wait for a lock file, told in text once the wait lasts.
+// One step of a wait for a lock file, told in text once the wait lasts. An Esc ends the wait of
+// the list or the start it belongs to, and stops the list.
 BOOL WaitForLockStep(const CString& text, int nWaitedMs, int nStepMs) {
   CMainFrame* frame = CMainFrame::TheMainFrame();
+  if (!g_bWaiting) {
+    g_bWaiting = true;
+    g_dwWaitStart = ::GetTickCount() - (DWORD)nWaitedMs;
+  }
   if (!g_bWaitShown && nWaitedMs >= 250) {
     g_bWaitShown = true;
-    if (frame) frame->SetStatusText(text);
+    if (frame) frame->ShowWaitText(text);
   }
   const DWORD start = ::GetTickCount();
   for (;;) {
     MSG msg;
     while (::PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
-      if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) return FALSE;
+      if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+        if (CVLRApp* app = GetVLRApp()) {
+          if (app->SharesIndexLockWait()) app->m_nIndexLockWaitedMs = CVlrIndexLock::kWaitMs;
+          app->AskShellListStop(msg.time);
+        }
+        return FALSE;
+      }
       if (frame && CMainFrame::MustWait())
         frame->KeepKey(msg);
       else
@@ -263,9 +287,17 @@ BOOL CVlrWinHost::WaitForSideFileLock(LPCSTR lpszSidePath, LPCSTR lpszLockPath, 
 }
 
 void CVlrWinHost::EndIndexLockWait() {
+  if (g_bWaiting) {
+    g_bWaiting = false;
+    CVLRApp* app = GetVLRApp();
+    if (app && app->SharesIndexLockWait()) {
+      const DWORD waited = ::GetTickCount() - g_dwWaitStart;
+      app->m_nIndexLockWaitedMs = (int)std::min<DWORD>(CVlrIndexLock::kWaitMs, app->m_nIndexLockWaitedMs + waited);
+    }
+  }
   if (g_bWaitShown) {
     g_bWaitShown = false;
-    if (CMainFrame* frame = CMainFrame::TheMainFrame()) frame->SetStatusText("");
+    if (CMainFrame* frame = CMainFrame::TheMainFrame()) frame->EndWaitText();
   }
   const std::vector<MSG> keys = std::move(g_keysDuringWait);
   g_keysDuringWait.clear();

@@ -79,12 +79,14 @@ class CDocDwgHost : public DwgHost {
     CMainFrame* frame = CMainFrame::TheMainFrame();
     std::vector<MSG> keys;
     bool escape = false;
+    DWORD escapeTime = 0;
     MSG msg;
     while (::PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE | only)) {
       // An Esc typed into another window of the program (a modeless dialog) is that window's.
       const bool own = !frame || frame->IsOwnKey(msg.hwnd);
       if (!escape && own && msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
         escape = true;
+        escapeTime = msg.time;
         continue;
       }
       // Taken as the key comes, while the thread's key state is the one it was pressed with.
@@ -94,6 +96,10 @@ class CDocDwgHost : public DwgHost {
         keys.push_back(msg);
     }
     for (const MSG& key : keys) ::PostMessageA(key.hwnd, key.message, key.wParam, key.lParam);
+    // During the shell's list of files the Esc stops the list too, not only the read under way:
+    // a list's opens take nearly all of its time, so that the list went on past nearly every press.
+    CVLRApp* app = GetVLRApp();
+    if (escape && app) app->AskShellListStop(escapeTime);
     return escape;
   }
   CString ProgramFile(const char* name) override { return GetModuleRelativePath(name); }

@@ -67,6 +67,9 @@ class CVlrHost {
   virtual BOOL WaitForSideFileLock(LPCSTR /*lpszSidePath*/, LPCSTR lpszLockPath, int nWaitedMs, int nStepMs) {
     return WaitForIndexLock(lpszLockPath, nWaitedMs, nStepMs);
   }
+  // How long a wait for that lock may last now, of the nWaitMs one lasts at most: less where
+  // waits share one span (the files of a list wait once between them); 0 tries the lock once.
+  virtual int IndexLockWaitMs(int nWaitMs) { return nWaitMs; }
   virtual BOOL AskTakeSideFile(LPCSTR /*lpszDrawingPath*/, LPCSTR /*lpszSidePath*/, LPCSTR /*lpszRecordedPath*/,
                                int /*nCandidate*/, int /*nCandidates*/) {
     return FALSE;
