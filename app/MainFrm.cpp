@@ -12,6 +12,7 @@
 #include "PrintJob.h"
 #include "SplashWnd.h"
 #include "VLRApp.h"
+#include "VLRDoc.h"
 
 #include "resource.h"
 #include "vector/Dwg.h"
@@ -351,9 +352,11 @@ UINT AcceleratorIn(HACCEL table, const MSG& key) {
 // again (the next work began before the loop read it) was seen already: it is not taken anew.
 void CMainFrame::KeepKey(const MSG& key) {
   // A key typed into another window of the program (a modeless dialog such as the CALS header
-  // editor) is that window's: it waits as it came, never taken as a shortcut of this frame.
+  // editor) is that window's, never a shortcut of this frame, and it takes it now, as with no
+  // work under way: what is typed shows in its field. What the window makes of the key (a button
+  // pressed, Enter, Esc, a close) waits as a command does (CDialog::WindowProc).
   if (!IsOwnKey(key.hwnd)) {
-    WaitForTheDrawing(key.hwnd, key.message, key.wParam, key.lParam);
+    HandOver(key);
     return;
   }
   for (auto it = m_releasedKeys.begin(); it != m_releasedKeys.end(); ++it) {
@@ -381,6 +384,25 @@ void CMainFrame::KeepKey(const MSG& key) {
     return;
   }
   WaitForTheDrawing(key.hwnd, key.message, key.wParam, key.lParam);
+}
+
+// As that window's own loop would take the key: the windows from it up to its top-level window
+// translate it first (a modeless dialog's keys, a frame's shortcuts), then a dialog's keys, and
+// the rest is typed. The owner's shortcuts (this frame's) are not asked: a modal box's loop does
+// not ask them either.
+void CMainFrame::HandOver(const MSG& key) {
+  MSG msg = key;
+  const HWND root = ::GetAncestor(msg.hwnd, GA_ROOT);
+  for (HWND h = msg.hwnd; h; h = h == root ? nullptr : ::GetParent(h)) {
+    CWnd* wnd = CWnd::FromHandlePermanent(h);
+    if (wnd && wnd->PreTranslateMessage(&msg)) return;
+  }
+  char name[16] = "";
+  if (root && ::GetClassNameA(root, name, sizeof name) && lstrcmpA(name, "#32770") == 0 &&
+      ::IsDialogMessageA(root, &msg))
+    return;
+  ::TranslateMessage(&msg);
+  ::DispatchMessageA(&msg);
 }
 
 bool CMainFrame::IsOwnKey(HWND hWnd) const {
@@ -648,6 +670,24 @@ void CMainFrame::SavePlacement() {
   for (int i = 0; i < 6; ++i) app->WriteProfileInt(kPlacementSection, kPlacementKeys[i], v[i]);
 }
 
+namespace {
+
+// The exit or the session's end that asked about the documents' unsaved work did not come (a
+// Cancel to a later document, another program refusing the session): the Noes given to it are
+// taken back, and each document's next close asks again.
+void TakeBackLetGo() {
+  CWinApp* app = AfxGetApp();
+  if (!app) return;
+  for (POSITION t = app->GetFirstDocTemplatePosition(); t;) {
+    CDocTemplate* docTemplate = app->GetNextDocTemplate(t);
+    for (POSITION d = docTemplate->GetFirstDocPosition(); d;) {
+      if (CVLRDoc* doc = dynamic_cast<CVLRDoc*>(docTemplate->GetNextDoc(d))) doc->TakeBackLetGo();
+    }
+  }
+}
+
+}  // namespace
+
 void CMainFrame::OnClose() {
   // An open CALS header editor closes as its Close button closes it, before the documents go:
   // the fields typed into it reach their file and its folder, extension and specification are kept.
@@ -657,7 +697,10 @@ void CMainFrame::OnClose() {
   if (app && app->m_pCalsHeaderDlg && !app->m_pCalsHeaderDlg->Close()) return;
   SaveBarState("Toolbars");
   SavePlacement();
+  const HWND self = m_hWnd;
   COXMainFrame::OnClose();
+  // The frame is gone (and this object with it) when the exit went through.
+  if (::IsWindow(self)) TakeBackLetGo();
 }
 
 BOOL CMainFrame::OnQueryEndSession() {
@@ -666,13 +709,21 @@ BOOL CMainFrame::OnQueryEndSession() {
   if (MustWait()) return FALSE;
   CVLRApp* app = GetVLRApp();
   if (app && app->m_pCalsHeaderDlg && !app->m_pCalsHeaderDlg->Close()) return FALSE;
-  return COXMainFrame::OnQueryEndSession();
+  if (COXMainFrame::OnQueryEndSession()) return TRUE;
+  TakeBackLetGo();
+  return FALSE;
 }
 
-void CMainFrame::OnEndSession() {
+void CMainFrame::OnEndSession(BOOL bEnding) {
+  // Called off, the session leaves every document as it was: a No to its question saved nothing
+  // and lets nothing go.
+  if (!bEnding) {
+    TakeBackLetGo();
+    return;
+  }
   SaveBarState("Toolbars");
   SavePlacement();
-  COXMainFrame::OnEndSession();
+  COXMainFrame::OnEndSession(TRUE);
 }
 
 void CMainFrame::OnViewMainToolbar() { ShowControlBar(&m_wndToolBar, !m_wndToolBar.IsVisible(), FALSE); }

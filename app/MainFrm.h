@@ -64,7 +64,8 @@ class CMainFrame : public COXMainFrame {
   // Input that must come after a document's work (bAtWork), in its order with the closes and
   // commands that wait: kept (TRUE) while the work lasts and until what waited has run.
   static BOOL KeepInputUntilWorkIsOver(BOOL bAtWork, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-  // A key that a look for Esc took out of the queue during such work (see MainFrm.cpp).
+  // A key that a look for Esc took out of the queue during such work: kept for later, or handed
+  // at once to another window of the program it was typed into (see MainFrm.cpp).
   void KeepKey(const MSG& key);
   // Whether a key typed into the window belongs to this frame (its documents, bars and the
   // like), not to another top-level window of the program.
@@ -82,7 +83,7 @@ class CMainFrame : public COXMainFrame {
   void OnClose();
   // Log-off and shutdown ask and end as File/Exit does (see OnClose).
   BOOL OnQueryEndSession() override;
-  void OnEndSession() override;
+  void OnEndSession(BOOL bEnding) override;
   void OnViewMainToolbar();
   void OnUpdateViewMainToolbar(CCmdUI* pCmdUI);
   void OnViewAnnotationToolbar();
@@ -91,6 +92,8 @@ class CMainFrame : public COXMainFrame {
   DECLARE_MESSAGE_MAP()
 
  private:
+  // Gives a key taken out of the queue to the window of the program it was typed into.
+  static void HandOver(const MSG& key);
   // Ten moves a second still read as motion, and the bar is never further behind than this.
   static constexpr DWORD kProgressStepMs = 100;
   static constexpr int kProgressStepPercent = 10;

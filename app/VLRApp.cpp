@@ -806,7 +806,9 @@ BOOL CVLRApp::OnDDECommand(LPSTR lpszCommand) {
       return TRUE;
     }
     case DdeKind::OpenFile: {
-      if (frame) frame->SetFocus();
+      // The main window takes the focus, unless the user is in another window of the program (a
+      // modeless dialog such as the CALS header editor): what is typed there stays there.
+      if (frame && (!::GetActiveWindow() || ::GetActiveWindow() == frame->m_hWnd)) frame->SetFocus();
       if (cmd.hasPending) {
         // A list: answered at once, opened in steps (the first checks its pictures first).
         StartShellList(cmd.path + ";" + cmd.pending);

@@ -71,7 +71,8 @@ class CDocDwgHost : public DwgHost {
   // queue shows only its first key message to a look, and a key pressed before the Esc (Shift, an
   // arrow) would hide it for the whole open: the key messages are taken out in turn, and all but
   // the Esc wait with the main frame, in the order they came, to be handled once the work is
-  // over; a shortcut among them waits as its command (CMainFrame::KeepKey).
+  // over; a shortcut among them waits as its command, and a key typed into another window of the
+  // program (a modeless dialog) goes to that window at once (CMainFrame::KeepKey).
   bool StopRequested() override {
     // A page printed: the printing box's Cancel (or Esc in it) stops the page's drawing.
     if (AfxPrintJobCancelled()) return true;
@@ -457,7 +458,7 @@ void CVLRDoc::OnUpdateToolsScale(CCmdUI* pCmdUI) { pCmdUI->Enable(IsRaster() || 
 BOOL CVLRDoc::HasUnsavedWork() const { return m_pVlr && m_pVlr->m_bModified; }
 
 BOOL CVLRDoc::SaveUnsavedWork(BOOL bOfferCancel) {
-  if (!HasUnsavedWork()) return TRUE;
+  if (!HasUnsavedWork() || m_bWorkLetGo) return TRUE;
   BringForward(this);
   CDocumentWork work(this);
   switch (AnnAskSaveChanges(m_pVlr->m_strDrawingPath, bOfferCancel)) {
@@ -466,7 +467,9 @@ BOOL CVLRDoc::SaveUnsavedWork(BOOL bOfferCancel) {
     case IDYES:
       return AnnSaveSet(*m_pVlr, TRUE, TRUE) != kAnnSaveFailed;
     default:
-      m_pVlr->m_bModified = FALSE;
+      // The annotations stay changed: a session's end or an exit called off after this answer
+      // leaves the drawing as it was, and its next close asks again (TakeBackLetGo).
+      m_bWorkLetGo = TRUE;
       return TRUE;
   }
 }

@@ -37,10 +37,14 @@ class CVLRDoc : public COleServerDoc {
   // or saved.
   BOOL HasUnsavedWork() const;
   // Before the document is left: when it holds unsaved work, asks once whether to save it (with
-  // Cancel when bOfferCancel). Yes saves it; No lets it go, so that no later close asks again.
+  // Cancel when bOfferCancel). Yes saves it; No lets it go for the close or the session's end
+  // that asked, so that its close does not ask again, while the work itself stays unsaved.
   // FALSE when the user cancelled or the work could not be saved (told, and kept): the document
   // is then not to be left.
   BOOL SaveUnsavedWork(BOOL bOfferCancel);
+  // The exit or the session's end that asked was called off: a No given to it no longer holds,
+  // and the next close asks again.
+  void TakeBackLetGo() { m_bWorkLetGo = FALSE; }
   // A new embedded item for a container (the document keeps it).
   COleServerItem* OnGetEmbeddedItem() override;
 
@@ -110,4 +114,5 @@ class CVLRDoc : public COleServerDoc {
   void DeleteDrawing();
 
   CPolyPolygon* m_pRasterSelection = nullptr;  // owned
+  BOOL m_bWorkLetGo = FALSE;  // the user said No to saving the unsaved work (see SaveUnsavedWork)
 };

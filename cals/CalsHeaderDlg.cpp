@@ -393,6 +393,8 @@ void CCalsHeaderDlg::GoToFile(int nIndex) {
   // its Cancel leaves everything as it was: the user stays on the file with the edits in the
   // grid (and the slider where that file is). So does a header that could not be written.
   if (!CanLeaveDocument() || !SaveHeader()) {
+    // A No to the document's question was for the move that did not happen.
+    if (CVLRDoc* pDoc = CurrentDocument()) pDoc->TakeBackLetGo();
     SendDlgItemMessage(IDC_CALS_SLIDER, TBM_SETPOS, TRUE, app->m_nCalsIndex + 1);
     // A new start shows what it found even so.
     UpdateData(FALSE);

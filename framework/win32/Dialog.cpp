@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FrameWnd.h"
 #include "WinApp.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
@@ -65,10 +66,19 @@ BOOL CDialog::Create(LPCSTR lpszTemplateName, CWnd* pParentWnd) {
   if (!tmpl) return FALSE;
   HWND parent = AfxSafeHwnd(m_pParentWnd);
   if (!parent && AfxGetMainWnd()) parent = AfxGetMainWnd()->m_hWnd;
+  m_bModeless = TRUE;
   AfxHookWindowCreate(this);
   HWND h = ::CreateDialogIndirectParamA(AfxGetResourceHandle(), tmpl, parent, &CDialog::DialogProc, 0);
   AfxUnhookWindowCreate();
   return h != nullptr;
+}
+
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // Only a modeless dialog: a modal one (a question an open asks, a file dialog a pass shows) is
+  // what the work itself waits for.
+  const bool waits = message == WM_COMMAND || message == WM_SYSCOMMAND || message == WM_CLOSE;
+  if (m_bModeless && waits && AfxKeepMessageUntilWorkIsOver(m_hWnd, message, wParam, lParam)) return 0;
+  return CWnd::WindowProc(message, wParam, lParam);
 }
 
 BOOL CDialog::ExecuteDlgInit(LPCSTR lpszResourceName) {

@@ -27,6 +27,11 @@ class CDialog : public CWnd {
   virtual void OnOK();
   virtual void OnCancel();
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  // A modeless dialog's commands (its buttons, Enter and Esc, its controls' notifications), its
+  // system menu and its close wait while a document is at work, as a frame's do
+  // (AfxKeepUntilWorkIsOver): keys typed into it meanwhile reach its controls, and what the
+  // dialog makes of them runs once the work is over.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   DECLARE_MESSAGE_MAP()
 
@@ -34,6 +39,7 @@ class CDialog : public CWnd {
   LPCSTR m_lpszTemplateName = nullptr;
   CWnd* m_pParentWnd = nullptr;  // borrowed
   BOOL m_bModal = FALSE;
+  BOOL m_bModeless = FALSE;  // made by Create
   // Dialog procedure behind the subclassed dialog: only WM_INITDIALOG needs it.
   static INT_PTR CALLBACK DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
   const DLGTEMPLATE* LoadTemplate() const;

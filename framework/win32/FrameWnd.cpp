@@ -370,7 +370,11 @@ void AfxSetWaitHook(AFX_WAIT_HOOK hook) { g_pfnWaitHook = hook; }
 BOOL AfxKeepUntilWorkIsOver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const bool waits = message == WM_CLOSE || message == WM_COMMAND ||
                      (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE);
-  return waits && g_pfnWaitHook && g_pfnWaitHook(hWnd, message, wParam, lParam);
+  return waits && AfxKeepMessageUntilWorkIsOver(hWnd, message, wParam, lParam);
+}
+
+BOOL AfxKeepMessageUntilWorkIsOver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return g_pfnWaitHook && g_pfnWaitHook(hWnd, message, wParam, lParam);
 }
 
 LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -379,7 +383,7 @@ LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   const bool main = app && app->m_pMainWnd == this;
   if (message == WM_QUERYENDSESSION && main) return OnQueryEndSession() ? TRUE : FALSE;
   if (message == WM_ENDSESSION && main) {
-    if (wParam) OnEndSession();
+    OnEndSession(wParam ? TRUE : FALSE);
     return 0;
   }
   return CWnd::WindowProc(message, wParam, lParam);
@@ -392,12 +396,12 @@ BOOL CFrameWnd::OnQueryEndSession() {
   return app ? app->SaveAllModified() : TRUE;
 }
 
-void CFrameWnd::OnEndSession() {
+void CFrameWnd::OnEndSession(BOOL bEnding) {
   // The questions were answered when the session asked (a No lets the work go): the documents
   // close without asking again, and what the program keeps of itself is written now, since the
   // system may end the process as soon as this returns.
   CWinApp* app = AfxGetApp();
-  if (!app) return;
+  if (!app || !bEnding) return;
   app->CloseAllDocuments(TRUE);
   app->SaveStdProfileSettings();
   if (m_hWnd) DestroyWindow();

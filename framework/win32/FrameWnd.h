@@ -48,6 +48,8 @@ typedef BOOL (*AFX_WAIT_HOOK)(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPa
 void AfxSetWaitHook(AFX_WAIT_HOOK hook);
 // TRUE when the message is a close, a system close or a command and the hook kept it.
 BOOL AfxKeepUntilWorkIsOver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+// TRUE when the hook kept the message, whichever it is: the caller has chosen it as one that waits.
+BOOL AfxKeepMessageUntilWorkIsOver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 class CFrameWnd : public CWnd {
   DECLARE_DYNCREATE(CFrameWnd)
@@ -103,9 +105,10 @@ class CFrameWnd : public CWnd {
   virtual BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext);
   // The end of the session, on the main frame: asked as the program's exit asks (each changed
   // document's question; FALSE when one is cancelled, or while a document is at work), then, once
-  // the session ends, every document closed without asking again and the settings written.
+  // the session ends (bEnding), every document closed without asking again and the settings
+  // written; a session called off (not bEnding) leaves everything as it is.
   virtual BOOL OnQueryEndSession();
-  virtual void OnEndSession();
+  virtual void OnEndSession(BOOL bEnding);
 
   int OnCreate(LPCREATESTRUCT lpcs);
   void OnClose();

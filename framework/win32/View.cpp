@@ -56,7 +56,14 @@ void CView::OnUpdate(CView* pSender, LPARAM, CObject*) {
 }
 
 void CView::OnActivateView(BOOL bActivate, CView* pActivateView, CView*) {
-  if (bActivate && pActivateView == this && m_hWnd) ::SetFocus(m_hWnd);
+  if (!bActivate || pActivateView != this || !m_hWnd) return;
+  // The keyboard comes with the activation only while the view's own top-level window is the
+  // active one, or none is: another window of the program the user types into (a modeless
+  // dialog, a box) keeps it, and the view gets it once its window is activated (OnSetFocus of
+  // its frame).
+  const HWND active = ::GetActiveWindow();
+  if (active && active != ::GetAncestor(m_hWnd, GA_ROOT)) return;
+  ::SetFocus(m_hWnd);
 }
 
 LRESULT CView::OnMouseActivate(WPARAM wParam, LPARAM lParam) {

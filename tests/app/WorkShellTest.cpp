@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -19,11 +20,13 @@
 #include "PdfPrinter.h"
 #include "ProgramDriver.h"
 #include "TestData.h"
+#include "cals/CalsResource.h"
 #include "tests/support/DxfFile.h"
 
 namespace {
 
 const int kStatusBarProgress = 0x800D;  // the status bar's progress control
+const UINT kCalsHeaderCommand = 32786;  // "&Tools/&CALS Header..."
 
 // A client of the shell's requests: it posts an execute and does not wait for its answer, as a
 // second program may talk to Vellview while the first one's request is still under way.
@@ -59,13 +62,17 @@ class ShellClient {
   // Reads the answers until there are that many; false when they do not come in time.
   bool WaitAnswers(size_t count, DWORD ms = 30000) {
     const DWORD start = GetTickCount();
-    MSG m;
     while (answers_.size() < count) {
       if (GetTickCount() - start > ms) return false;
-      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      ReadAnswers();
       Sleep(5);
     }
     return true;
+  }
+  // Takes the answers that have come.
+  void ReadAnswers() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   }
   const std::vector<bool>& Answers() const { return answers_; }
 
@@ -476,6 +483,94 @@ TEST_F(WorkShellTest, SessionEndWithChangedAnnotationsAsksAsTheExitDoes) {
   }
 }
 
+// A session's end or an exit that asked about changed annotations and then did not come (the
+// system's WM_ENDSESSION with FALSE after the program agreed, a Cancel to the next drawing's
+// question) leaves every drawing as it was: a No given to it saved nothing and let nothing go,
+// and each changed drawing's next close asks again. The No marked the annotations unchanged: they
+// stayed on screen, and the drawing later closed without a word.
+TEST_F(WorkShellTest, SessionEndOrExitCalledOffAfterNoLeavesTheAnnotationsChanged) {
+  const std::string drawings[] = {Keep(folder_ + "called off first.tif"), Keep(folder_ + "called off second.tif")};
+  const std::string sides[] = {Keep(drawings[0] + ".VLR"), Keep(drawings[1] + ".VLR")};
+  for (const std::string& d : drawings) ASSERT_TRUE(vvapptest::WriteTiff(d, 64, 48, 255));
+  const struct {
+    const char* name;
+    bool session;  // the session's end, else the exit
+    int changed;   // drawings with changed annotations (the first opened first); No to the first
+                   // question, Cancel to a second
+  } cases[] = {{"session: No, then called off", true, 1},
+               {"session: No, then Cancel", true, 2},
+               {"exit: No, then Cancel", false, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& side : sides) DeleteFileA(side.c_str());
+    ASSERT_TRUE(program_.Start(drawings[0] + ";/T"));
+    ASSERT_TRUE(WaitChildFrames(1));
+    HWND main = program_.Main();
+    ShellClient client;
+    ASSERT_TRUE(client.Connect(main));
+    for (int i = 0; i < 2; ++i) {
+      if (i == 1) {
+        client.Post("#OPENFILE#|" + drawings[1]);
+        ASSERT_TRUE(client.WaitAnswers(1));
+        ASSERT_TRUE(WaitChildFrames(2));
+      }
+      if (i >= c.changed) continue;
+      HWND frame = program_.FirstChildFrame(), view = program_.ViewOf(frame);
+      ASSERT_TRUE(vvdrive::WaitUntil([&] {
+        RECT rc = {};
+        return IsWindowVisible(frame) && GetClientRect(view, &rc) && rc.right > 16 && rc.bottom > 16;
+      }));
+      vvdrive::DrawAnnotationLine(main, view);
+    }
+    DWORD_PTR answer = 0xBAD;
+    std::thread session;
+    if (c.session)
+      session = std::thread([&] {
+        SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 120000, &answer);
+      });
+    else
+      PostMessageA(main, WM_CLOSE, 0, 0);
+    for (int i = 0; i < c.changed; ++i) {
+      HWND question = program_.Message(60000);
+      EXPECT_NE(question, nullptr) << "question " << i + 1 << " did not come";
+      if (!question) break;
+      EXPECT_NE(vvdrive::MessageText(question).find("save changes?"), std::string::npos)
+          << vvdrive::MessageText(question);
+      vvdrive::Press(question, i == 0 ? IDNO : IDCANCEL);
+      EXPECT_TRUE(vvdrive::WaitGone(question));
+    }
+    if (c.session) {
+      session.join();
+      EXPECT_EQ(answer, c.changed == 1 ? 1u : 0u);
+      SendMessageTimeoutA(main, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer);
+    }
+    vvdrive::Settle(main);
+    ASSERT_TRUE(program_.Running()) << "the program ended";
+    ASSERT_EQ(program_.ChildFrameCount(), 2) << "a drawing was closed";
+    // Each drawing closed through its own window: a changed one asks, with its name.
+    for (int left = 2; left > 0; --left) {
+      HWND frame = program_.FirstChildFrame();
+      const std::string title = vvdrive::Text(frame);
+      const bool changed = title == "called off first.tif" || (c.changed == 2 && title == "called off second.tif");
+      PostMessageA(frame, WM_CLOSE, 0, 0);
+      if (changed) {
+        HWND question = program_.Message(30000);
+        EXPECT_NE(question, nullptr) << title << " closed without asking about its changed annotations";
+        if (question) {
+          EXPECT_NE(vvdrive::MessageText(question).find(title), std::string::npos) << vvdrive::MessageText(question);
+          vvdrive::Press(question, IDNO);
+          EXPECT_TRUE(vvdrive::WaitGone(question));
+        }
+      }
+      ASSERT_TRUE(WaitChildFrames(left - 1)) << title << " did not close";
+    }
+    EXPECT_EQ(program_.Dialog("", 500), nullptr) << "asked again";
+    for (const std::string& side : sides) EXPECT_FALSE(vvdrive::Exists(side)) << side << " was written";
+    ASSERT_TRUE(program_.Close());
+    program_.Kill();
+  }
+}
+
 // The messages that only the system sends a window while it destroys it (WM_DESTROY, then
 // WM_NCDESTROY), and a close sent to a window that is no document's and not the program's, as
 // another program may send them to every window it finds: nothing of the program goes and no
@@ -615,6 +710,88 @@ TEST_F(WorkShellTest, ShortcutPressedDuringAnOpenRunsAfterIt) {
     ASSERT_TRUE(program_.Close());
     program_.Kill();
   }
+}
+
+// Keys typed into a modeless window of the program (the CALS header editor's folder field) while
+// a large drawing sent by the shell opens are that window's: they come to the field, which keeps
+// the keyboard when the open is over. Esc typed there is the editor's Close, a command: it waits
+// until the next open is over. The shell's open and the new drawing's view took the keyboard to
+// the main window, where the keys did nothing. (That the keys show while the drawing is still
+// read is not checked: the read is too short on a loaded machine to tell.)
+TEST_F(WorkShellTest, KeysTypedIntoTheCalsEditorDuringAnOpenReachIt) {
+  VV_REQUIRE_TESTDATA();
+  const std::string big = vvapptest::ProgramDir() + "work_big.dxf";
+  ASSERT_TRUE(vvdrive::Exists(big)) << big << " was not made by the build";
+  const std::string again = Keep(folder_ + "work big again.dxf");
+  ASSERT_TRUE(CopyFileA(big.c_str(), again.c_str(), FALSE));
+  const std::string small = Keep(folder_ + "small.tif");
+  ASSERT_TRUE(vvapptest::WriteTiff(small, 64, 48, 255));
+  Set("Config", "CALSDir", "");
+  ASSERT_TRUE(program_.Start(small + ";/T"));
+  ASSERT_TRUE(WaitChildFrames(1));
+  HWND main = program_.Main();
+  HWND progress = GetDlgItem(GetDlgItem(main, vvdrive::kStatusBar), kStatusBarProgress);
+  ASSERT_NE(progress, nullptr);
+  vvdrive::Command(main, kCalsHeaderCommand);
+  HWND editor = program_.Dialog("CALS Header");
+  ASSERT_NE(editor, nullptr) << "the editor did not open";
+  HWND field = GetDlgItem(editor, IDC_CALS_DIR);
+  ASSERT_NE(field, nullptr);
+  DWORD_PTR result;
+  SendMessageTimeoutA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""), SMTO_NORMAL, 30000, &result);
+  SetForegroundWindow(editor);
+  SendMessageTimeoutA(editor, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field), TRUE, SMTO_NORMAL, 30000, &result);
+  const auto fieldHasTheKeyboard = [&] {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(editor, nullptr), &info) && info.hwndFocus == field &&
+           GetForegroundWindow() == editor;
+  };
+  ASSERT_TRUE(vvdrive::WaitUntil(fieldHasTheKeyboard)) << "the folder field did not take the keyboard";
+  ShellClient client;
+  ASSERT_TRUE(client.Connect(main));
+  // The shell's open is answered as soon as it is over, before anything that waited for it runs
+  // (the progress bar stays a little longer, for the first picture). Whether the state came while
+  // the open was still under way: the answer not yet come.
+  const auto beforeTheAnswer = [&](size_t answers, const std::function<bool()>& state) {
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 120000; Sleep(5)) {
+      client.ReadAnswers();
+      if (client.Answers().size() >= answers) return false;
+      if (state()) return true;
+    }
+    return false;
+  };
+  // The keys come once the drawing is read (its progress shows).
+  const auto openInTheShell = [&](const std::string& drawing, const std::string& keys) {
+    client.Post("#OPENFILE#|" + drawing);
+    for (const DWORD start = GetTickCount(); !IsWindowVisible(progress) && GetTickCount() - start < 60000;)
+      Sleep(2);
+    if (!IsWindowVisible(progress)) return false;
+    for (char c : keys) Keys({{static_cast<WORD>(c), true}, {static_cast<WORD>(c), false}});
+    return true;
+  };
+
+  const std::string typed = "qzx";
+  ASSERT_TRUE(openInTheShell(big, "QZX")) << "the open showed no progress";
+  EXPECT_TRUE(fieldHasTheKeyboard()) << "the open took the keyboard from the editor";
+  ASSERT_TRUE(client.WaitAnswers(1, 120000));
+  EXPECT_TRUE(client.Answers()[0]) << "the open was not handled";
+  EXPECT_TRUE(WaitChildFrames(2)) << "the open did not end";
+  vvdrive::Settle(main);
+  EXPECT_TRUE(fieldHasTheKeyboard()) << "the opened drawing took the keyboard from the editor";
+  EXPECT_EQ(vvdrive::WaitValue([&] { return vvdrive::Text(field); }, typed), typed) << "keys were lost";
+
+  ASSERT_TRUE(openInTheShell(again, "\x1b")) << "the second open showed no progress";
+  EXPECT_FALSE(beforeTheAnswer(2, [&] {
+    if (IsWindowVisible(editor)) return false;
+    // Closed once the open was over, the answer is on its way already.
+    client.ReadAnswers();
+    return client.Answers().size() < 2;
+  })) << "the editor closed inside the open";
+  ASSERT_TRUE(client.WaitAnswers(2, 120000));
+  EXPECT_TRUE(client.Answers()[1]) << "the second open was not handled";
+  EXPECT_TRUE(WaitChildFrames(3)) << "Esc to the editor stopped the open";
+  EXPECT_TRUE(vvdrive::WaitGone(editor)) << "Esc to the editor was lost";
 }
 
 // An open stopped with Esc leaves the main window's title as the drawing in front gives it: the
