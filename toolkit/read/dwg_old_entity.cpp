@@ -557,6 +557,37 @@ bool check_holds(const uint8_t* record, uint16_t length) {
   return crc16(check_seed, record, length - 2u) == (record[length - 2] | record[length - 1] << 8);
 }
 
+// What reading a record's fields sets in the pending references, kept before a reading that may
+// have to be undone: the indexes, the text height the entity's set-up clears, and the layer name
+// of a layer marked deleted, which is one of the names the file's deleted layers kept or "LAYERn"
+// and so never longer than those. The rest of the names no reading of these releases writes, so
+// a sound record copies a few dozen bytes instead of every name's room.
+struct PendingMark {
+  static constexpr size_t kLayerBytes = sizeof DwgOldState::deleted_layer_name[0];
+  static_assert(kLayerBytes >= sizeof "LAYER-32768", "room for a made layer name");
+  int16_t layer_index, linetype_index, block_index, dimstyle_index, style_index;
+  double text_height;
+  char layer[kLayerBytes];
+
+  static PendingMark take() {
+    const TkPendingRefs& p = tk_state->pending;
+    PendingMark m{p.layer_index, p.linetype_index, p.block_index, p.dimstyle_index,
+                  p.style_index, p.text_height, {}};
+    std::memcpy(m.layer, p.layer, sizeof m.layer);
+    return m;
+  }
+  void put_back() const {
+    TkPendingRefs& p = tk_state->pending;
+    p.layer_index = layer_index;
+    p.linetype_index = linetype_index;
+    p.block_index = block_index;
+    p.dimstyle_index = dimstyle_index;
+    p.style_index = style_index;
+    p.text_height = text_height;
+    std::memcpy(p.layer, layer, sizeof layer);
+  }
+};
+
 // A handle whose length reads 0 in a record that its fields do not fill (or that could not be
 // read): the byte may have been damaged, leaving the handle's bytes to be read as the first
 // fields and every field after them shifted. It is read again with the length that makes it
@@ -565,7 +596,7 @@ bool check_holds(const uint8_t* record, uint16_t length) {
 // application hears of a length mended so; a record left as it was is counted as unsure. What
 // each reading sets for the records after it starts as it was before the first.
 bool read_handle_length_again(Record& r, DwgOldState* s, uint8_t kind, size_t* xdata_size,
-                              uint16_t length, bool read, const TkPendingRefs& pending,
+                              uint16_t length, bool read, const PendingMark& pending,
                               uint8_t attributes_follow) {
   uint8_t* bytes = tk_state->read_buffer;
   const size_t at = r.handle_length_at;
@@ -573,7 +604,7 @@ bool read_handle_length_again(Record& r, DwgOldState* s, uint8_t kind, size_t* x
   auto read_with = [&](uint8_t n, bool trial) {
     tk_free_entity_blobs(r.d, r.h, r.data);
     std::memset(r.data->bytes, 0, sizeof r.data->bytes);
-    tk_state->pending = pending;
+    pending.put_back();
     s->attributes_follow = attributes_follow;
     bytes[at] = n;
     r.c = dwg_old_cursor(bytes, length);
@@ -746,7 +777,7 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
       // Passed over, but its length looked at as a live record's is: one damaged into a length
       // that reaches over the records after it, in step again where it ends, lost them without
       // a word. What reading it sets for the records after it is put back.
-      const TkPendingRefs pending = tk_state->pending;
+      const PendingMark pending = PendingMark::take();
       const uint8_t attributes_follow = s->attributes_follow;
       std::memset(h, 0, sizeof *h);  // what the record leaves behind is freed below
       if (read_fields(r, s, kind, closed_polyline, &xdata_size) && !closed_polyline) {
@@ -756,11 +787,11 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
       tk_free_entity_blobs(d, h, data);
       std::memset(h, 0, sizeof *h);
       std::memset(data->bytes, 0, sizeof data->bytes);
-      tk_state->pending = pending;
+      pending.put_back();
       s->attributes_follow = attributes_follow;
       continue;
     }
-    const TkPendingRefs pending = tk_state->pending;
+    const PendingMark pending = PendingMark::take();
     const uint8_t attributes_follow = s->attributes_follow;
     bool read = read_fields(r, s, kind, closed_polyline, &xdata_size);
     if (r.handle_length_at && tk_state->read_buffer[r.handle_length_at] == 0 && !closed_polyline &&

@@ -48,11 +48,35 @@ DwgOldState* dwg_old_state(TkDrawing* drawing) {
   return static_cast<DwgOldState*>(drawing->reader_state);
 }
 
+namespace {
+
+// The positions of the set (one bit each, 0 to 32767) below the index.
+int32_t set_below(const uint8_t bits[4096], int32_t count, DwgOldState::BelowCounts& counts,
+                  int32_t index) {
+  auto word = [&](int32_t w) {
+    uint64_t v = 0;
+    for (int b = 7; b >= 0; --b) v = v << 8 | bits[8 * w + b];
+    return v;
+  };
+  if (counts.made_for != count) {
+    uint16_t running = 0;
+    for (int32_t w = 0; w < 512; ++w) {
+      counts.below[w] = running;
+      running = static_cast<uint16_t>(running + __builtin_popcountll(word(w)));
+    }
+    counts.made_for = count;
+  }
+  const int32_t w = (index >> 6) & 511;  // positions are 0 to 32767
+  const uint64_t lower = word(w) & ((uint64_t{1} << (index & 63)) - 1);
+  return counts.below[w] + __builtin_popcountll(lower);
+}
+
+}  // namespace
+
 int16_t dwg_old_kept_block_index(const DwgOldState* s, int16_t index) {
   if (!s || s->deleted_block_count == 0 || index <= 0) return index;
-  int32_t below = 0;
-  for (int32_t i = 0; i < index; ++i)
-    if (s->deleted_blocks[i >> 3] & (1u << (i & 7))) ++below;
+  const int32_t below =
+      set_below(s->deleted_blocks, s->deleted_block_count, s->deleted_blocks_below, index);
   return static_cast<int16_t>(index - below);
 }
 
@@ -67,9 +91,8 @@ int16_t dwg_old_kept_layer_index(const DwgOldState* s, int16_t index, char* name
     }
     return -1;
   }
-  int32_t below = 0;
-  for (int32_t i = 0; i < index; ++i)
-    if (s->deleted_layers[i >> 3] & (1u << (i & 7))) ++below;
+  const int32_t below =
+      set_below(s->deleted_layers, s->deleted_layer_count, s->deleted_layers_below, index);
   return static_cast<int16_t>(index - below);
 }
 

@@ -265,6 +265,11 @@ struct Layer {
   int flags;   // 1: frozen
 };
 
+// Layers are given as a new list moved in: GCC 12 at -O3 takes the assignment of a brace list
+// to the empty vector for a copy into a null pointer (-Wnonnull), which stops the optimised
+// build with warnings as errors.
+using Layers = std::vector<Layer>;
+
 struct Box {
   double x0, y0, x1, y1;
 };
@@ -360,7 +365,7 @@ std::vector<std::array<double, 2>> triangle(double x, double y) {
 std::string marks_as_hatches() {
   DxfDrawing d;
   d.extents = {0, 0, 498, 497.6};
-  d.layers = {{"MARKS", 1, 0}};
+  d.layers = Layers{{"MARKS", 1, 0}};
   for (int i = 0; i < 100; ++i)
     for (int j = 0; j < 100; ++j) solid_hatch(d.entities, "MARKS", {triangle(5.0 * i, 5.0 * j)});
   return d.text();
@@ -369,7 +374,7 @@ std::string marks_as_hatches() {
 std::string marks_as_inserts() {
   DxfDrawing d;
   d.extents = {0, 0, 498, 497.6};
-  d.layers = {{"MARKS", 1, 0}};
+  d.layers = Layers{{"MARKS", 1, 0}};
   Dxf mark;
   solid_hatch(mark, "0", {triangle(0, 0)});
   d.blocks.push_back({"MARK", mark});
@@ -382,7 +387,7 @@ std::string marks_as_inserts() {
 std::string truetype_sheet() {
   DxfDrawing d;
   d.extents = {0, 0, 400, 160};
-  d.layers = {{"TEXT", 5, 0}};
+  d.layers = Layers{{"TEXT", 5, 0}};
   static const char* const words[] = {"ABCDEFGHIJ", "Kilometres", "WELD-08 X4", "bolt M12x4"};
   for (int i = 0; i < 25; ++i)
     for (int j = 0; j < 40; ++j)
@@ -399,7 +404,7 @@ std::string truetype_sheet() {
 std::string schedule_sheet() {
   DxfDrawing d;
   d.extents = {0, 0, 1800, 1420};
-  d.layers = {{"TEXT", 5, 0}, {"RED", 1, 0}};
+  d.layers = Layers{{"TEXT", 5, 0}, {"RED", 1, 0}};
   static const char* const items[] = {"ITEM 1234", "gjpq_yQ.,-", "A        B   C", "M12x40 BOLT",
                                       "i", "50%% OFF", "WELD-08 X4", "Kilometres"};
   auto text = [](Dxf& f, const char* layer, int n, double x, double y) {
@@ -430,7 +435,7 @@ std::string schedule_sheet() {
 std::string styles_taking_turns() {
   DxfDrawing d;
   d.extents = {0, 0, 800, 500};
-  d.layers = {{"TEXT", 5, 0}, {"RED", 1, 0}};
+  d.layers = Layers{{"TEXT", 5, 0}, {"RED", 1, 0}};
   static const char* const words[] = {"NOTE 12", "Kilometres", "gjpq", "A   B"};
   for (int k = 0; k < 2000; ++k) {
     // Turns at every text, then runs of ten.
@@ -448,7 +453,7 @@ std::string styles_taking_turns() {
 std::string labels_over_fills() {
   DxfDrawing d;
   d.extents = {0, 0, 1200, 900};
-  d.layers = {{"RED", 1, 0}, {"BLUE", 5, 0}, {"GREEN", 3, 0}, {"FILL", 8, 0}};
+  d.layers = Layers{{"RED", 1, 0}, {"BLUE", 5, 0}, {"GREEN", 3, 0}, {"FILL", 8, 0}};
   static const char* const layers[] = {"RED", "BLUE", "GREEN"};
   static const char* const labels[] = {"P-101 \\U+00E9t\\U+00E9", "\\U+4E2D\\U+6587 ~{}",
                                        "%%c 12 %%d", "VALVE 3/4\\U+00B0"};
@@ -491,7 +496,7 @@ void symbol_field(DxfDrawing& d, const char* block, int colour = 256) {
 
 std::string symbols_on_layer(int colour, int flags) {
   DxfDrawing d;
-  d.layers = {{"HIDDEN", colour, flags}};
+  d.layers = Layers{{"HIDDEN", colour, flags}};
   d.blocks.push_back({"SYM", symbol("HIDDEN")});
   symbol_field(d, "SYM");
   return d.text();
@@ -504,7 +509,7 @@ std::string symbols_layer_frozen() { return symbols_on_layer(6, 1); }
 // symbols' (layer handle 100).
 std::string symbols_viewport_frozen() {
   DxfDrawing d;
-  d.layers = {{"HIDDEN", 6, 0}};
+  d.layers = Layers{{"HIDDEN", 6, 0}};
   d.blocks.push_back({"SYM", symbol("HIDDEN")});
   symbol_field(d, "SYM");
   d.paper = {0, 0, 420, 297};
@@ -539,7 +544,7 @@ std::string heavy_lineweights() {
 std::string perforated_plate() {
   DxfDrawing d;
   d.extents = {0, 0, 500, 300};
-  d.layers = {{"PLATE", 4, 0}};
+  d.layers = Layers{{"PLATE", 4, 0}};
   std::vector<std::array<double, 3>> holes;
   for (int i = 0; i < 60; ++i)
     for (int j = 0; j < 35; ++j) holes.push_back({12.0 + 8 * i, 12.0 + 8 * j, 2.0});
@@ -571,7 +576,7 @@ std::string nested_arrays() {
 std::string reference_in_block(const std::string& folder) {
   DxfDrawing sheet;
   sheet.extents = {0, 0, 100, 60};
-  sheet.layers = {{"SHEET", 3, 0}};
+  sheet.layers = Layers{{"SHEET", 3, 0}};
   frame(sheet.entities, "SHEET", {0, 0, 100, 60});
   line(sheet.entities, "SHEET", 0, 0, 100, 60);
   line(sheet.entities, "SHEET", 60, 0, 60, 20);

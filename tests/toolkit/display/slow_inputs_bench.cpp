@@ -5,7 +5,10 @@
 // lists over the view of what that found, and the lists' replay; then a whole redraw (the lists
 // recorded anew and replayed). Prints per file the processor time of each step and in all, the
 // process's peak resident size, and whether the pass ended at its bound ("too complex"), with the work it counted and the fills it drew row by row.
-// The figures the program is held to: 2 s of processor time and 512 MB a file.
+// The figures the program is held to: 2 s of processor time and 512 MB a file. An input of four
+// times the count of an earlier one of the same kind (the growth rows) is also printed with how
+// many times the earlier one's processor time it took, which is to stay within about five:
+// every count a file sets is found in a few steps, not by a walk.
 //   slow_inputs_bench [NAME...]   (no NAME: every input; a NAME picks the inputs it is part of)
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,7 +16,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "SlowInputs.h"
 #include "tests/toolkit/display/bench_start.h"
@@ -38,6 +43,19 @@ void count_fill(const int16_t*, const int32_t*, TkUserData) { ++g_fills; }
 void count_loops(const int32_t*, const int32_t*, int32_t, TkUserData) { ++g_fills; }
 void count_colour(int16_t, TkUserData) {}
 
+// The folder the inputs are written to: shape fonts an input names are written beside it.
+std::string g_folder;
+void find_font(const char* name, char* out, TkUserData) {
+  std::snprintf(out, TK_PATH_MAX, "%s%s", g_folder.c_str(), name);
+}
+
+double children_cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
 double cpu_ms() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -52,6 +70,7 @@ int run_one(const std::string& path) {
     return 1;
   }
   tk_set_fill_loops_callback(count_loops);
+  tk_set_find_shape_font_callback(find_font);
   const double t0 = cpu_ms();
   TkDrawing* d = tk_open_drawing(path.c_str(), 1, 0);
   if (!d) {
@@ -111,7 +130,14 @@ int run_one(const std::string& path) {
 int main(int argc, char** argv) {
   const char* tmp = std::getenv("TMPDIR");
   const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/";
-  for (const vvtest::SlowInput& input : vvtest::SlowInputs()) {
+  g_folder = folder;
+  struct Done {
+    const vvtest::SlowInput* input;
+    double ms;
+  };
+  std::vector<Done> done;
+  const std::vector<vvtest::SlowInput> inputs = vvtest::SlowInputs();
+  for (const vvtest::SlowInput& input : inputs) {
     bool wanted = argc < 2;
     for (int i = 1; i < argc; ++i) wanted = wanted || input.name.find(argv[i]) != std::string::npos;
     if (!wanted) continue;
@@ -130,11 +156,23 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       _exit(rc);
     }
+    const double before = children_cpu_ms();
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child)
+    if (child < 0 || waitpid(child, &status, 0) != child) {
       std::printf("  could not be run\n");
-    else if (WIFSIGNALED(status))
+    } else if (WIFSIGNALED(status)) {
       std::printf("  ended by signal %d\n", WTERMSIG(status));
+    } else {
+      // The whole child: open, passes, replay and the whole redraw.
+      const double ms = children_cpu_ms() - before;
+      for (const Done& earlier : done)
+        if (earlier.input->write == input.write && earlier.input->variant == input.variant &&
+            int64_t(earlier.input->count) * 4 == input.count)
+          std::printf("  growth: 4 times the count of %s, %.1f times its %.0f ms%s\n",
+                      earlier.input->name.c_str(), ms / (earlier.ms > 1 ? earlier.ms : 1),
+                      earlier.ms, ms > 5 * (earlier.ms > 1 ? earlier.ms : 1) ? " (over 5)" : "");
+      done.push_back({&input, ms});
+    }
     std::fflush(stdout);
     std::remove(path.c_str());
   }
