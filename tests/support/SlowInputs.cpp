@@ -795,8 +795,8 @@ bool WriteXdataRefs(const std::string& path, int count, int variant) {
   return Finish(f);
 }
 
-// A big font of `entries` two-byte letters (codes 0x8140 on, a stroke each), with no Latin
-// letters, as the big fonts of East Asian scripts are, and a release 12 file of `variant` texts
+// A big font of `entries` (at most 65,280) letters of two-byte codes (0x100 on, a stroke each),
+// with no Latin letters, as the big fonts of East Asian scripts are, and a release 12 file of `variant` texts
 // of Latin letters in a style that names it: each letter is looked for in the big font first.
 // The font is written beside the drawing as VVBIG<entries>.SHX.
 bool WriteBigFontTexts(const std::string& path, int entries, int variant) {
@@ -820,7 +820,7 @@ bool WriteBigFontTexts(const std::string& path, int entries, int variant) {
   const uint8_t glyph[] = {'x', 0, 0x14, 0};
   const size_t data_at = b.size() + 8u * size_t(entries);
   for (int i = 0; i < entries; ++i) {
-    w16(0x8140u + uint32_t(i));
+    w16(0x100u + uint32_t(i));
     w16(sizeof glyph);
     const uint32_t at = uint32_t(data_at + sizeof glyph * size_t(i));
     w16(at & 0xFFFF);

@@ -5,10 +5,10 @@
 // lists over the view of what that found, and the lists' replay; then a whole redraw (the lists
 // recorded anew and replayed). Prints per file the processor time of each step and in all, the
 // process's peak resident size, and whether the pass ended at its bound ("too complex"), with the work it counted and the fills it drew row by row.
-// The figures the program is held to: 2 s of processor time and 512 MB a file. An input of four
-// times the count of an earlier one of the same kind (the growth rows) is also printed with how
-// many times the earlier one's processor time it took, which is to stay within about five:
-// every count a file sets is found in a few steps, not by a walk.
+// The figures the program is held to: 2 s of processor time and 512 MB a file. At the end, each
+// input of four times the count of another of its kind (the growth rows) is printed with how
+// many times that one's processor time (the whole of its process) it took, which is to stay
+// within about five: every count a file sets is found in a few steps, not by a walk.
 //   slow_inputs_bench [NAME...]   (no NAME: every input; a NAME picks the inputs it is part of)
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,10 +44,11 @@ void count_fill(const int16_t*, const int32_t*, TkUserData) { ++g_fills; }
 void count_loops(const int32_t*, const int32_t*, int32_t, TkUserData) { ++g_fills; }
 void count_colour(int16_t, TkUserData) {}
 
-// The folder the inputs are written to: shape fonts an input names are written beside it.
-std::string g_folder;
+// Shape fonts an input names are written beside it, and each input is taken in that folder:
+// the toolkit opens a font by the name in capitals that the look-up gives, which a folder name
+// in small letters would not survive here.
 void find_font(const char* name, char* out, TkUserData) {
-  std::snprintf(out, TK_PATH_MAX, "%s%s", g_folder.c_str(), name);
+  std::snprintf(out, TK_PATH_MAX, "%s", name);
 }
 
 double children_cpu_ms() {
@@ -130,7 +132,6 @@ int run_one(const std::string& path) {
 int main(int argc, char** argv) {
   const char* tmp = std::getenv("TMPDIR");
   const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/";
-  g_folder = folder;
   struct Done {
     const vvtest::SlowInput* input;
     double ms;
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
     if (child == 0) {
       std::fflush(stdout);
       alarm(300);  // a file that takes this long is reported as killed
+      if (chdir(folder.c_str()) != 0) _exit(1);
       const int rc = run_one(path);
       std::fflush(stdout);
       _exit(rc);
@@ -165,16 +167,20 @@ int main(int argc, char** argv) {
     } else {
       // The whole child: open, passes, replay and the whole redraw.
       const double ms = children_cpu_ms() - before;
-      for (const Done& earlier : done)
-        if (earlier.input->write == input.write && earlier.input->variant == input.variant &&
-            int64_t(earlier.input->count) * 4 == input.count)
-          std::printf("  growth: 4 times the count of %s, %.1f times its %.0f ms%s\n",
-                      earlier.input->name.c_str(), ms / (earlier.ms > 1 ? earlier.ms : 1),
-                      earlier.ms, ms > 5 * (earlier.ms > 1 ? earlier.ms : 1) ? " (over 5)" : "");
       done.push_back({&input, ms});
     }
     std::fflush(stdout);
     std::remove(path.c_str());
   }
+  // Each input of four times the count of another of its kind, against that one.
+  for (const Done& large : done)
+    for (const Done& small : done)
+      if (small.input->write == large.input->write && small.input->variant == large.input->variant &&
+          int64_t(small.input->count) * 4 == large.input->count) {
+        const double base = small.ms > 1 ? small.ms : 1;
+        std::printf("growth: %s against %s: %.1f times the processor time (%.0f ms against %.0f)%s\n",
+                    large.input->name.c_str(), small.input->name.c_str(), large.ms / base,
+                    large.ms, small.ms, large.ms > 5 * base ? "; over 5" : "");
+      }
   return 0;
 }
