@@ -28,8 +28,8 @@ bool follow_numbers(TkDrawing* drawing) {
   TkClassIndex& x = drawing->class_index;
   TkList* list = &drawing->classes;
   if (!x.built || x.changes != list->changes) {
-    for (TkLink**& page : x.pages)
-      if (page) std::memset(page, 0, sizeof(TkLink*) * 256);
+    for (int p = 0; x.pages && p < 256; ++p)
+      if (x.pages[p]) std::memset(x.pages[p], 0, sizeof(TkLink*) * 256);
     x.largest = 0;
     x.covered = 0;
     x.last = nullptr;
@@ -42,6 +42,14 @@ bool follow_numbers(TkDrawing* drawing) {
       return false;
     }
     const uint16_t number = stored_record(l)->number;
+    if (!x.pages) {
+      x.pages = static_cast<TkLink***>(mem_alloc(sizeof(TkLink**) * 256));
+      if (!x.pages) {
+        x.built = 0;
+        return false;
+      }
+      std::memset(x.pages, 0, sizeof(TkLink**) * 256);
+    }
     TkLink**& page = x.pages[number >> 8];
     if (!page) {
       page = static_cast<TkLink**>(mem_alloc(sizeof(TkLink*) * 256));
@@ -68,7 +76,8 @@ bool follow_numbers(TkDrawing* drawing) {
 TkLink* number_link(TkDrawing* drawing, uint16_t number) {
   if (follow_numbers(drawing)) {
     ++drawing->name_steps;
-    TkLink** page = drawing->class_index.pages[number >> 8];
+    TkLink*** pages = drawing->class_index.pages;
+    TkLink** page = pages ? pages[number >> 8] : nullptr;
     return page ? page[number & 0xFF] : nullptr;
   }
   for (TkLink* l = list_first(&drawing->classes); l; l = l->next) {
@@ -196,7 +205,9 @@ int16_t class_mark_used(TkDrawing* drawing, const char* dxf_name) {
 void class_index_free(TkDrawing* drawing) {
   TkClassIndex& x = drawing->class_index;
   name_index_free(&x.names);
-  for (TkLink** page : x.pages) mem_free(page);
+  for (int p = 0; x.pages && p < 256; ++p)
+    if (x.pages[p]) mem_free(x.pages[p]);
+  mem_free(x.pages);
   std::memset(&x, 0, sizeof x);
 }
 

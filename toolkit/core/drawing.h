@@ -117,8 +117,9 @@ struct TkLoadNotes {
 // name index does (appends by itself, built again after another change).
 struct TkClassIndex {
   TkNameIndex names;
-  // By number: the first link of each number, in pages of 256 numbers made as numbers come.
-  TkLink** pages[256];  // owned (mem_alloc)
+  // By number: the first link of each number, in 256 pages of 256 numbers, the table of pages
+  // and each page made as numbers come (a drawing without classes makes none).
+  TkLink*** pages;  // owned (mem_alloc), as each page is
   uint16_t largest;     // the largest number of the links seen
   uint32_t changes;     // the list's change count the pages were built at
   int32_t covered;      // the list's links from its first on that the pages have seen

@@ -63,9 +63,10 @@ bool by_name(const Table& t, const char* name, TkHandle* out) {
   return true;
 }
 
-// Older files count table positions without the by-linetypes, which they do not store.
+// Older files count table positions as their entities do (the linetypes without the
+// by-linetypes, which they do not store), through the table's index.
 bool by_index(const Table& t, uint16_t index, TkHandle* out) {
-  const TkLink* l = tk_table_record_at_past_by_linetypes(t.d, t.list, index);
+  const TkLink* l = tk_table_record_at(t.d, t.list, index);
   if (!l) return false;
   *out = handle_at(l, t);
   return true;

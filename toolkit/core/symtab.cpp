@@ -136,13 +136,6 @@ TkLink* tk_table_record_at(TkDrawing* drawing, TkList* list, int32_t position) {
                        &drawing->name_steps);
 }
 
-TkLink* tk_table_record_at_past_by_linetypes(TkDrawing* drawing, TkList* list, int32_t position) {
-  const int t = table_of(drawing, list);
-  if (t < 0) return nullptr;
-  return name_index_at(&drawing->name_indexes[t], list, kNameTables[t].name, position,
-                       counted_linetype, &drawing->name_steps);
-}
-
 // Layers.
 int16_t tk_layer_list_rewind(TkDrawing* drawing) {
   list_rewind(&drawing->layers);

@@ -318,9 +318,6 @@ TkLink* tk_table_find_name(TkDrawing* drawing, TkList* list, const char* name);
 // the by-linetypes in the linetypes, without the space blocks in the blocks), through the
 // table's index; null past the last record or for a list that is none of the drawing's tables.
 TkLink* tk_table_record_at(TkDrawing* drawing, TkList* list, int32_t position);
-// The same, counting the records of any of those tables without the records named BYLAYER or
-// BYBLOCK (as the references of older files' extended data and header count them).
-TkLink* tk_table_record_at_past_by_linetypes(TkDrawing* drawing, TkList* list, int32_t position);
 
 // Layers.
 int16_t tk_layer_list_rewind(TkDrawing* drawing);

@@ -557,34 +557,25 @@ bool check_holds(const uint8_t* record, uint16_t length) {
   return crc16(check_seed, record, length - 2u) == (record[length - 2] | record[length - 1] << 8);
 }
 
-// What reading a record's fields sets in the pending references, kept before a reading that may
-// have to be undone: the indexes, the text height the entity's set-up clears, and the layer name
-// of a layer marked deleted, which is one of the names the file's deleted layers kept or "LAYERn"
-// and so never longer than those. The rest of the names no reading of these releases writes, so
-// a sound record copies a few dozen bytes instead of every name's room.
+// What a reading of a record's fields may leave in the pending references for the next reading
+// or record to find: the block and text style positions, which the kind readers set only for
+// the kinds that have them. The rest a reading sets for itself before it reads a field that
+// could fail it (the layer's position and name, the linetype and dimension style positions, the
+// text height the entity's set-up clears), and no reading of these releases writes the other
+// names; a record that fails before those is passed over, and the next record starts from
+// cleared references. So a record keeps two numbers, not every name's room, to be read again
+// from where it started.
 struct PendingMark {
-  static constexpr size_t kLayerBytes = sizeof DwgOldState::deleted_layer_name[0];
-  static_assert(kLayerBytes >= sizeof "LAYER-32768", "room for a made layer name");
-  int16_t layer_index, linetype_index, block_index, dimstyle_index, style_index;
-  double text_height;
-  char layer[kLayerBytes];
+  int16_t block_index, style_index;
 
   static PendingMark take() {
     const TkPendingRefs& p = tk_state->pending;
-    PendingMark m{p.layer_index, p.linetype_index, p.block_index, p.dimstyle_index,
-                  p.style_index, p.text_height, {}};
-    std::memcpy(m.layer, p.layer, sizeof m.layer);
-    return m;
+    return PendingMark{p.block_index, p.style_index};
   }
   void put_back() const {
     TkPendingRefs& p = tk_state->pending;
-    p.layer_index = layer_index;
-    p.linetype_index = linetype_index;
     p.block_index = block_index;
-    p.dimstyle_index = dimstyle_index;
     p.style_index = style_index;
-    p.text_height = text_height;
-    std::memcpy(p.layer, layer, sizeof layer);
   }
 };
 

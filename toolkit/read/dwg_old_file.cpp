@@ -50,7 +50,8 @@ DwgOldState* dwg_old_state(TkDrawing* drawing) {
 
 namespace {
 
-// The positions of the set (one bit each, 0 to 32767) below the index.
+// The positions of the set (one bit each, 0 to 32767) below the index: the count below its run
+// of 512, and the bits of at most eight words of that run.
 int32_t set_below(const uint8_t bits[4096], int32_t count, DwgOldState::BelowCounts& counts,
                   int32_t index) {
   auto word = [&](int32_t w) {
@@ -59,16 +60,17 @@ int32_t set_below(const uint8_t bits[4096], int32_t count, DwgOldState::BelowCou
     return v;
   };
   if (counts.made_for != count) {
-    uint16_t running = 0;
+    int32_t running = 0;
     for (int32_t w = 0; w < 512; ++w) {
-      counts.below[w] = running;
-      running = static_cast<uint16_t>(running + __builtin_popcountll(word(w)));
+      if (w % 8 == 0) counts.below[w / 8] = static_cast<uint16_t>(running);
+      running += __builtin_popcountll(word(w));
     }
     counts.made_for = count;
   }
   const int32_t w = (index >> 6) & 511;  // positions are 0 to 32767
-  const uint64_t lower = word(w) & ((uint64_t{1} << (index & 63)) - 1);
-  return counts.below[w] + __builtin_popcountll(lower);
+  int32_t below = counts.below[w / 8];
+  for (int32_t v = w & ~7; v < w; ++v) below += __builtin_popcountll(word(v));
+  return below + __builtin_popcountll(word(w) & ((uint64_t{1} << (index & 63)) - 1));
 }
 
 }  // namespace
