@@ -7,8 +7,9 @@
 // process's peak resident size, and whether the pass ended at its bound ("too complex"), with the work it counted and the fills it drew row by row.
 // The figures the program is held to: 2 s of processor time and 512 MB a file. At the end, each
 // input of four times the count of another of its kind (the growth rows) is printed with how
-// many times that one's processor time (the whole of its process) it took, which is to stay
-// within about five: every count a file sets is found in a few steps, not by a walk.
+// many times that one's processor time (the whole of its process, the least of three runs) it
+// took, which is to stay within about five: every count a file sets is found in a few steps,
+// not by a walk.
 //   slow_inputs_bench [NAME...]   (no NAME: every input; a NAME picks the inputs it is part of)
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -149,26 +150,41 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", input.name.c_str());
     std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-      std::fflush(stdout);
-      alarm(300);  // a file that takes this long is reported as killed
-      if (chdir(folder.c_str()) != 0) _exit(1);
-      const int rc = run_one(path);
-      std::fflush(stdout);
-      _exit(rc);
-    }
-    const double before = children_cpu_ms();
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) {
-      std::printf("  could not be run\n");
-    } else if (WIFSIGNALED(status)) {
-      std::printf("  ended by signal %d\n", WTERMSIG(status));
-    } else {
+    // A growth row's time is the least of three runs: one run on a busy machine can take half
+    // as long again, which would hide or feign the growth the row is there to show. The later
+    // runs print nothing.
+    bool growth = false;
+    for (const vvtest::SlowInput& other : inputs)
+      growth = growth || (other.write == input.write && other.variant == input.variant &&
+                          (int64_t(other.count) * 4 == input.count ||
+                           int64_t(input.count) * 4 == other.count));
+    double least = -1;
+    for (int run = 0; run < (growth ? 3 : 1); ++run) {
+      const pid_t child = fork();
+      if (child == 0) {
+        if (run > 0 && !std::freopen("/dev/null", "w", stdout)) _exit(1);
+        std::fflush(stdout);
+        alarm(300);  // a file that takes this long is reported as killed
+        if (chdir(folder.c_str()) != 0) _exit(1);
+        const int rc = run_one(path);
+        std::fflush(stdout);
+        _exit(rc);
+      }
+      const double before = children_cpu_ms();
+      int status = 0;
+      if (child < 0 || waitpid(child, &status, 0) != child) {
+        std::printf("  could not be run\n");
+        break;
+      }
+      if (WIFSIGNALED(status)) {
+        std::printf("  ended by signal %d\n", WTERMSIG(status));
+        break;
+      }
       // The whole child: open, passes, replay and the whole redraw.
       const double ms = children_cpu_ms() - before;
-      done.push_back({&input, ms});
+      if (least < 0 || ms < least) least = ms;
     }
+    if (least >= 0) done.push_back({&input, least});
     std::fflush(stdout);
     std::remove(path.c_str());
   }
