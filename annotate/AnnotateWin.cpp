@@ -3,6 +3,7 @@
 // creating a document's set, and redrawing it on the document's views.
 #include "AnnotateWin.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "VLRDoc.h"
 #include "VLRView.h"
 #include "Vlr.h"
+#include "VlrIndexLock.h"
 #include "VlrNaming.h"
 #include "resource.h"
 
@@ -113,7 +115,9 @@ class CVlrWinHost : public CVlrHost {
   BOOL AskTakeSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszSidePath, LPCSTR lpszRecordedPath, int nCandidate,
                        int nCandidates) override;
   BOOL WaitForIndexLock(LPCSTR lpszLockPath, int nWaitedMs, int nStepMs) override;
+  BOOL WaitForSideFileLock(LPCSTR lpszSidePath, LPCSTR lpszLockPath, int nWaitedMs, int nStepMs) override;
   void EndIndexLockWait() override;
+  int IndexLockWaitMs(int nWaitMs) override;
 
   CString SystemErrorText(long nOsError) override {
     return AfxSystemErrorText(nOsError == -1 ? ::GetLastError() : (DWORD)nOsError);
@@ -214,25 +218,47 @@ namespace {
 // queue when the wait is over.
 std::vector<MSG> g_keysDuringWait;
 bool g_bWaitShown = false;
+bool g_bWaiting = false;
+DWORD g_dwWaitStart = 0;
 
 }  // namespace
+
+// The files of one shell list, or of one start's command line, wait for the lock once between
+// them: each waiting its own ten seconds held a list of new drawings for a minute and more.
+int CVlrWinHost::IndexLockWaitMs(int nWaitMs) {
+  CVLRApp* app = GetVLRApp();
+  if (!app || !app->SharesIndexLockWait()) return nWaitMs;
+  return std::max(0, nWaitMs - app->m_nIndexLockWaitedMs);
+}
 
 // The wait is shown once it lasts beyond what a copy that writes the index takes, and the window
 // goes on painting and answering other programs meanwhile. Posted commands and closes stay in the
 // queue until the wait is over; keys are taken out to find an Esc, the others kept in their order.
-BOOL CVlrWinHost::WaitForIndexLock(LPCSTR lpszLockPath, int nWaitedMs, int nStepMs) {
+namespace {
+
+// One step of a wait for a lock file, told in text once the wait lasts. An Esc ends the wait of
+// the list or the start it belongs to, and stops the list.
+BOOL WaitForLockStep(const CString& text, int nWaitedMs, int nStepMs) {
   CMainFrame* frame = CMainFrame::TheMainFrame();
+  if (!g_bWaiting) {
+    g_bWaiting = true;
+    g_dwWaitStart = ::GetTickCount() - (DWORD)nWaitedMs;
+  }
   if (!g_bWaitShown && nWaitedMs >= 250) {
     g_bWaitShown = true;
-    CString text;
-    AfxFormatString1(text, IDS_ANN_INDEX_LOCK_WAIT, lpszLockPath);
-    if (frame) frame->SetStatusText(text);
+    if (frame) frame->ShowWaitText(text);
   }
   const DWORD start = ::GetTickCount();
   for (;;) {
     MSG msg;
     while (::PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
-      if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) return FALSE;
+      if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+        if (CVLRApp* app = GetVLRApp()) {
+          if (app->SharesIndexLockWait()) app->m_nIndexLockWaitedMs = CVlrIndexLock::kWaitMs;
+          app->AskShellListStop(msg.time);
+        }
+        return FALSE;
+      }
       if (frame && CMainFrame::MustWait())
         frame->KeepKey(msg);
       else
@@ -246,10 +272,32 @@ BOOL CVlrWinHost::WaitForIndexLock(LPCSTR lpszLockPath, int nWaitedMs, int nStep
   }
 }
 
+}  // namespace
+
+BOOL CVlrWinHost::WaitForIndexLock(LPCSTR lpszLockPath, int nWaitedMs, int nStepMs) {
+  CString text;
+  AfxFormatString1(text, IDS_ANN_INDEX_LOCK_WAIT, lpszLockPath);
+  return WaitForLockStep(text, nWaitedMs, nStepMs);
+}
+
+BOOL CVlrWinHost::WaitForSideFileLock(LPCSTR lpszSidePath, LPCSTR lpszLockPath, int nWaitedMs, int nStepMs) {
+  CString text;
+  AfxFormatString2(text, IDS_ANN_SIDE_FILE_LOCK_WAIT, lpszSidePath, lpszLockPath);
+  return WaitForLockStep(text, nWaitedMs, nStepMs);
+}
+
 void CVlrWinHost::EndIndexLockWait() {
+  if (g_bWaiting) {
+    g_bWaiting = false;
+    CVLRApp* app = GetVLRApp();
+    if (app && app->SharesIndexLockWait()) {
+      const DWORD waited = ::GetTickCount() - g_dwWaitStart;
+      app->m_nIndexLockWaitedMs = (int)std::min<DWORD>(CVlrIndexLock::kWaitMs, app->m_nIndexLockWaitedMs + waited);
+    }
+  }
   if (g_bWaitShown) {
     g_bWaitShown = false;
-    if (CMainFrame* frame = CMainFrame::TheMainFrame()) frame->SetStatusText("");
+    if (CMainFrame* frame = CMainFrame::TheMainFrame()) frame->EndWaitText();
   }
   const std::vector<MSG> keys = std::move(g_keysDuringWait);
   g_keysDuringWait.clear();
@@ -399,14 +447,18 @@ AnnSaveResult AnnSaveSet(CVlr& set, BOOL bForce, BOOL bClosing) {
     CSaveWork work(doc);
     bSaved = set.Save(bForce);
   }
-  // Another copy saved annotations of the drawing meanwhile: they were kept with these, and they
-  // show now.
-  if (bSaved && set.m_nMergedObjects > 0) {
+  // Another copy saved annotations of the drawing meanwhile: the set is now what the file holds,
+  // theirs taken in and their deletions made here too, and the views show it so.
+  if (bSaved && set.m_bMerged) {
+    set.m_bMerged = FALSE;
     if (doc) doc->UpdateAllViews(nullptr);
-    const CString text = FormattedText(IDS_ANN_SIDE_FILE_MERGED, set.m_strAnnotationPath, set.m_strDrawingPath,
-                                       Number(set.m_nMergedObjects));
+    if (set.m_nMergedObjects > 0 || set.m_nMergedRemoved > 0) {
+      const CString text = FormattedText(IDS_ANN_SIDE_FILE_MERGED, set.m_strAnnotationPath, set.m_strDrawingPath,
+                                         Number(set.m_nMergedObjects), Number(set.m_nMergedRemoved));
+      AfxMessageBox(text, MB_ICONINFORMATION);
+    }
     set.m_nMergedObjects = 0;
-    AfxMessageBox(text, MB_ICONINFORMATION);
+    set.m_nMergedRemoved = 0;
   }
   TellKeptSideFile(set);
   if (bSaved && !set.m_strIndexError.IsEmpty()) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "DdeExecute.h"
 #include "NeighbourServices.h"
@@ -158,7 +159,7 @@ void CMainFrame::RecalcLayout(BOOL bNotify) {
     m_wndStatusBar.GetItemRect(2, &r);
     r.DeflateRect(1, 1);
     m_wndStatusText.MoveWindow(&r);
-    m_wndStatusText.SendMessage(WM_SETFONT, m_wndStatusBar.SendMessage(WM_GETFONT), TRUE);
+    m_wndStatusText.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(StatusTextFont()), TRUE);
   }
 }
 
@@ -444,6 +445,12 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
 
 void CMainFrame::ShowProgress(int percent) {
   if (!m_bProgressLive || !m_wndProgress.m_hWnd) return;
+  if (m_bWaitText) {
+    // The bar shows again where it stands once the wait is over.
+    m_bProgressUnderWait = percent != 0;
+    m_wndProgress.SendMessage(PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+    return;
+  }
   if (m_wndProgress.IsWindowVisible()) {
     if (percent == 0) {
       m_wndProgress.ShowWindow(SW_HIDE);
@@ -529,8 +536,68 @@ void CMainFrame::SetListProgress(int done, int total) {
 }
 
 void CMainFrame::SetStatusText(LPCSTR text) {
-  if (!m_wndStatusText.m_hWnd) return;
+  if (!m_wndStatusText.m_hWnd || m_bWaitText) return;
   m_wndStatusText.SetWindowText(text);
+  m_wndStatusBar.Invalidate(TRUE);
+  m_wndStatusBar.UpdateWindow();
+}
+
+// The status bar hands out no font of its own, and the text pane wrote in the bold system font,
+// half as wide again as the bar's own text.
+HFONT CMainFrame::StatusTextFont() { return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)); }
+
+// The text pane is narrow and centres its text, which it wraps: a long text showed its first
+// words only, and while the progress bar stood in its place (an open) not at all.
+void CMainFrame::ShowWaitText(LPCSTR text) {
+  if (!m_hWnd || !m_wndStatusBar.m_hWnd || !m_wndStatusText.m_hWnd) return;
+  if (!IsWindowVisible()) {
+    CSplashWnd::HideShown();
+    CWinApp* app = AfxGetApp();
+    ShowWindow(app && app->m_nCmdShow != SW_HIDE ? app->m_nCmdShow : SW_SHOWNORMAL);
+    UpdateWindow();
+  }
+  if (!m_bWaitText) {
+    m_bWaitText = true;
+    m_bProgressUnderWait = m_wndProgress.m_hWnd && m_wndProgress.IsWindowVisible();
+    if (m_bProgressUnderWait) m_wndProgress.ShowWindow(SW_HIDE);
+  }
+  HFONT font = StatusTextFont();
+  m_wndStatusText.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  m_wndStatusText.SetWindowText(text);
+  int width = kVisiblePaneWidth;
+  CClientDC dc(&m_wndStatusText);
+  HGDIOBJ old = font ? ::SelectObject(dc.m_hDC, font) : nullptr;
+  SIZE extent = {};
+  if (::GetTextExtentPoint32A(dc.m_hDC, text, static_cast<int>(strlen(text)), &extent))
+    width = std::max(width, static_cast<int>(extent.cx) + 4 * ::GetSystemMetrics(SM_CXEDGE) + 8);
+  if (old) ::SelectObject(dc.m_hDC, old);
+  // No wider than the bar leaves room for, past the size grip.
+  CRect bar;
+  m_wndStatusBar.GetClientRect(&bar);
+  width = std::min(width, std::max(kVisiblePaneWidth, bar.Width() - ::GetSystemMetrics(SM_CXVSCROLL) - 8));
+  m_wndStatusText.ShowWindow(SW_SHOW);
+  m_wndStatusBar.SetPaneInfo(1, ID_INDICATOR_PROGRESS, SBPS_NOBORDERS, 0);
+  m_wndStatusBar.SetPaneInfo(2, ID_INDICATOR_TEXT, 0, width);
+  RecalcLayout();
+  m_wndStatusBar.Invalidate(TRUE);
+  m_wndStatusBar.UpdateWindow();
+}
+
+void CMainFrame::EndWaitText() {
+  if (!m_bWaitText) return;
+  m_bWaitText = false;
+  if (!m_wndStatusBar.m_hWnd || !m_wndStatusText.m_hWnd) return;
+  m_wndStatusText.SetWindowText("");
+  if (m_bProgressUnderWait && m_wndProgress.m_hWnd) {
+    m_wndStatusText.ShowWindow(SW_HIDE);
+    m_wndProgress.ShowWindow(SW_SHOW);
+    m_wndStatusBar.SetPaneInfo(1, ID_INDICATOR_PROGRESS, SBPS_NOBORDERS, kVisiblePaneWidth);
+    m_wndStatusBar.SetPaneInfo(2, ID_INDICATOR_TEXT, 0, 0);
+  } else {
+    m_wndStatusBar.SetPaneInfo(2, ID_INDICATOR_TEXT, 0, kVisiblePaneWidth);
+  }
+  m_bProgressUnderWait = false;
+  RecalcLayout();
   m_wndStatusBar.Invalidate(TRUE);
   m_wndStatusBar.UpdateWindow();
 }

@@ -44,6 +44,13 @@ class CMainFrame : public COXMainFrame {
   // The next step of the list (CVLRApp::RunShellListStep), once what came meanwhile is answered.
   void ScheduleListStep();
   void SetStatusText(LPCSTR text);
+  // A wait the user must see and may stop (the annotation index's lock): the text takes the
+  // progress bar's place in a pane as wide as the text, and stays until EndWaitText; other
+  // status texts and the bar's moves meanwhile wait behind it. A frame still hidden at the start
+  // shows first, so that the wait is never a blank screen.
+  void ShowWaitText(LPCSTR text);
+  void EndWaitText();
+  bool IsWaitTextShown() const { return m_bWaitText; }
   // The first pane: what a tool is measuring, or the size of the raster selection.
   void SetFirstPaneText(LPCSTR text);
   // The same on the application's main frame, when it has one.
@@ -122,6 +129,8 @@ class CMainFrame : public COXMainFrame {
   void KeepShellRequest(WPARAM wParam, LPARAM lParam);
   void RunKeptCommand();
   void PostWaiting();
+  bool m_bWaitText = false;         // ShowWaitText's text stands in the status bar
+  bool m_bProgressUnderWait = false;  // the bar it took the place of, to show again after it
   int m_nRunDepth = 0;        // opens under way that share the run
   bool m_bRunEnding = false;  // the run waits for the paints after its open
   int m_nRunBase = 0;         // where the bar stood when the current pass began
@@ -130,6 +139,7 @@ class CMainFrame : public COXMainFrame {
   // The bar's position for a pass's percentage within the run; -1 to leave the bar as it is.
   int RunPosition(int percent);
   void ShowProgress(int percent);
+  static HFONT StatusTextFont();
   void RestorePlacement();
   void SavePlacement();
 };

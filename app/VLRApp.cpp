@@ -292,6 +292,8 @@ class CFlagHolder {
 }  // namespace
 
 void CVLRApp::OpenCommandLineFiles() {
+  CFlagHolder commandLine(m_bOpeningCommandLine);
+  m_nIndexLockWaitedMs = 0;
   // The raw text after the program name, split at ";"; a piece that names no existing file
   // (an empty one, or one in quotes or with switches around it) is skipped without a word. A
   // file at a path too long for the program is not skipped so: its open says why it cannot be.
@@ -363,7 +365,8 @@ BOOL CVLRApp::PreTranslateMessage(MSG* pMsg) {
   // Esc to the program's windows while a list of files opens stops the rest of the list.
   if (IsShellListRunning() && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE && m_pMainWnd &&
       (pMsg->hwnd == m_pMainWnd->m_hWnd || ::IsChild(m_pMainWnd->m_hWnd, pMsg->hwnd))) {
-    StopShellList();
+    AskShellListStop(pMsg->time);
+    if (!m_bOpeningPending) StopShellList();
     return TRUE;
   }
   return CWinApp::PreTranslateMessage(pMsg);
@@ -444,6 +447,8 @@ void CVLRApp::StartShellList(const CString& names) {
   m_strPendingOpen = names;
   m_nListTotal = count;
   m_nListTaken = 0;
+  m_bListStopAsked = false;
+  m_nIndexLockWaitedMs = 0;
   m_bListChecked = false;
   m_nListMissing = 0;
   m_listMissing.RemoveAll();
@@ -489,6 +494,10 @@ void CVLRApp::ScheduleListStep() {
 void CVLRApp::RunShellListStep() {
   m_bListStepDue = false;
   if (!IsShellListRunning()) return;
+  if (m_bListStopAsked) {
+    StopShellList();
+    return;
+  }
   if (!m_bListChecked) {
     m_bListChecked = true;
     CheckListImages();
@@ -508,7 +517,19 @@ void CVLRApp::RunShellListStep() {
     }
     ShowListProgress();
     CFlagHolder opening(m_bOpeningPending);
-    if (!OpenDocumentFile(name)) open_in_quick_view(name);
+    const bool opened = OpenDocumentFile(name) != nullptr;
+    if (m_bListStopAsked && IsShellListRunning()) {
+      // The Esc that stopped this open stops the list: the file is one of those not opened.
+      if (!opened) {
+        if (m_strOpenFailureShown.CompareNoCase(name) == 0) m_strOpenFailureShown.Empty();
+        m_strPendingOpen = m_strPendingOpen.IsEmpty() ? name : name + ";" + m_strPendingOpen;
+        --m_nListTaken;
+      }
+      m_bOpeningPending = FALSE;
+      StopShellList();
+      return;
+    }
+    if (!opened) open_in_quick_view(name);
     break;
   }
   // A box of that open may have let Esc stop the list meanwhile.
@@ -521,19 +542,52 @@ void CVLRApp::RunShellListStep() {
     ScheduleListStep();
 }
 
-void CVLRApp::StopShellList() {
-  if (!IsShellListRunning()) return;
-  int left = 0;
-  for (const CString& name : SplitFileList(m_strPendingOpen))
-    if (!name.IsEmpty()) ++left;
-  m_strPendingOpen.Empty();
-  EndShellList(left);
+void CVLRApp::AskShellListStop(DWORD dwKeyTime) {
+  if (!IsShellListRunning() || m_bListStopAsked) return;
+  m_bListStopAsked = true;
+  m_dwListStopKeyTime = dwKeyTime;
+  // Outside an open of the list (a paint of one opened), the next step stops it.
+  if (!m_bOpeningPending) ScheduleListStep();
 }
 
-void CVLRApp::EndShellList(int notOpened) {
+void CVLRApp::StopShellList() {
+  if (!IsShellListRunning()) return;
+  if (!m_bListStopAsked) m_dwListStopKeyTime = ::GetMessageTime();
+  int left = 0;
+  CString first, last;
+  for (const CString& name : SplitFileList(m_strPendingOpen)) {
+    if (name.IsEmpty()) continue;
+    if (left++ == 0) first = name;
+    last = name;
+  }
+  m_strPendingOpen.Empty();
+  EndShellList(left, first, last);
+}
+
+namespace {
+
+// While the box that tells a list's stop stands: an Esc typed again right after the one that
+// stopped the list (a double press) was meant for the list too, and closed the box before it
+// could be read.
+const DWORD kRepeatedEscMs = 700;
+DWORD g_dwStopEscTime = 0;
+HHOOK g_hRepeatedEscHook = nullptr;
+
+LRESULT CALLBACK SwallowRepeatedEsc(int code, WPARAM wParam, LPARAM lParam) {
+  const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+  if (code >= 0 && msg && (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP || msg->message == WM_CHAR) &&
+      msg->wParam == VK_ESCAPE && msg->time - g_dwStopEscTime < kRepeatedEscMs)
+    return 1;
+  return ::CallNextHookEx(g_hRepeatedEscHook, code, wParam, lParam);
+}
+
+}  // namespace
+
+void CVLRApp::EndShellList(int notOpened, const CString& firstLeft, const CString& lastLeft) {
   const int total = m_nListTotal, taken = m_nListTaken;
   m_nListTotal = m_nListTaken = 0;
   m_bListChecked = false;
+  m_bListStopAsked = false;
   const int missing = m_nListMissing;
   m_nListMissing = 0;
   CString missingNames;
@@ -552,10 +606,19 @@ void CVLRApp::EndShellList(int notOpened) {
     all.Format("%d", total);
     left.Format("%d", notOpened);
     CString format;
-    format.LoadString(IDS_OPEN_LIST_STOPPED);
-    LPCSTR args[] = {opened, all, left};
-    AfxFormatStrings(text, format, args, 3);
+    format.LoadString(notOpened == 1 ? IDS_OPEN_LIST_STOPPED_ONE : IDS_OPEN_LIST_STOPPED);
+    LPCSTR args[] = {opened, all, notOpened == 1 ? static_cast<LPCSTR>(firstLeft) : static_cast<LPCSTR>(left),
+                     firstLeft, lastLeft};
+    AfxFormatStrings(text, format, args, 5);
+    g_dwStopEscTime = m_dwListStopKeyTime;
+    const bool hooked = g_hRepeatedEscHook == nullptr;
+    if (hooked)
+      g_hRepeatedEscHook = ::SetWindowsHookExA(WH_MSGFILTER, &SwallowRepeatedEsc, nullptr, ::GetCurrentThreadId());
     AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+    if (hooked && g_hRepeatedEscHook) {
+      ::UnhookWindowsHookEx(g_hRepeatedEscHook);
+      g_hRepeatedEscHook = nullptr;
+    }
   }
   if (missing > 0) {
     CString number, text;

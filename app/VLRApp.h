@@ -57,8 +57,17 @@ class CVLRApp : public CWinApp {
   // One step of the list: the first checks that its pictures fit among the images the program
   // can hold, each opens one file. The main frame runs it (CMainFrame::ScheduleListStep).
   void RunShellListStep();
-  // Esc while the list opens: the rest of it is dropped, and the user is told how far it got.
+  // Esc while the list opens: the rest of it is dropped, and the user is told how far it got and
+  // which files were not opened.
   void StopShellList();
+  // Esc (typed at dwKeyTime) seen by a look for it inside work (an open's read, the wait for the
+  // annotation index): the list stops at once if no file of it is opening, else once that open
+  // is over; the file whose open the same Esc stopped counts as not opened.
+  void AskShellListStop(DWORD dwKeyTime);
+  // The opens whose waits for the annotation index's lock share one span: a list's files, or the
+  // files of the command line; m_nIndexLockWaitedMs is how much of it they have used.
+  bool SharesIndexLockWait() const { return IsShellListRunning() || m_bOpeningCommandLine; }
+  int m_nIndexLockWaitedMs = 0;
   // A list is being worked off: its files, its progress in the status bar, Esc.
   bool IsShellListRunning() const { return m_nListTotal > 0; }
 
@@ -83,6 +92,9 @@ class CVLRApp : public CWinApp {
   int m_nListMissing = 0;            // names of the list that named no file
   CStringArray m_listMissing;        // the first few of them, told when the list ends
   BOOL m_bListLooping = FALSE;       // without a main frame: the steps run in one loop
+  bool m_bListStopAsked = false;     // Esc came during an open of the list: it stops after it
+  DWORD m_dwListStopKeyTime = 0;     // when that Esc was typed
+  BOOL m_bOpeningCommandLine = FALSE;  // the files of the command line open
   // While the shell's list of files opens, the notices of its opens (boxes with OK alone) are
   // gathered and told in one box at the end: a list of thousands of files that cannot open
   // (past the images the imaging library can hold) must not stop the user at thousands of boxes.
@@ -129,7 +141,8 @@ class CVLRApp : public CWinApp {
   // leaves, and says so with the format's text (what the list holds, the room, the most, how
   // many are left out, the first of them).
   void LeaveOutPastRoom(int most, int held, bool (*takesRoom)(const CString&), UINT nFormatID);
-  void EndShellList(int notOpened);
+  // notOpened files were left (firstLeft to lastLeft in the list's order) by a stop.
+  void EndShellList(int notOpened, const CString& firstLeft = CString(), const CString& lastLeft = CString());
   void ShowListProgress();
   void PrintFromShell(const DdePrintArgs& args);
   CAppProfile m_profile;

@@ -10,6 +10,7 @@
 #include "Units.h"
 #include "MainFrm.h"
 #include "PointArray.h"
+#include "PrintJob.h"
 #include "Raster.h"
 #include "RasterPropertiesDlg.h"
 #include "RotateDlg.h"
@@ -72,16 +73,20 @@ class CDocDwgHost : public DwgHost {
   // the Esc wait with the main frame, in the order they came, to be handled once the work is
   // over; a shortcut among them waits as its command (CMainFrame::KeepKey).
   bool StopRequested() override {
+    // A page printed: the printing box's Cancel (or Esc in it) stops the page's drawing.
+    if (AfxPrintJobCancelled()) return true;
     const UINT only = PM_QS_INPUT | PM_QS_POSTMESSAGE;
     CMainFrame* frame = CMainFrame::TheMainFrame();
     std::vector<MSG> keys;
     bool escape = false;
+    DWORD escapeTime = 0;
     MSG msg;
     while (::PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE | only)) {
       // An Esc typed into another window of the program (a modeless dialog) is that window's.
       const bool own = !frame || frame->IsOwnKey(msg.hwnd);
       if (!escape && own && msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
         escape = true;
+        escapeTime = msg.time;
         continue;
       }
       // Taken as the key comes, while the thread's key state is the one it was pressed with.
@@ -91,6 +96,10 @@ class CDocDwgHost : public DwgHost {
         keys.push_back(msg);
     }
     for (const MSG& key : keys) ::PostMessageA(key.hwnd, key.message, key.wParam, key.lParam);
+    // During the shell's list of files the Esc stops the list too, not only the read under way:
+    // a list's opens take nearly all of its time, so that the list went on past nearly every press.
+    CVLRApp* app = GetVLRApp();
+    if (escape && app) app->AskShellListStop(escapeTime);
     return escape;
   }
   CString ProgramFile(const char* name) override { return GetModuleRelativePath(name); }

@@ -33,6 +33,8 @@ namespace {
 const UINT WM_VV_TOO_COMPLEX = 0x46A;
 // Posted, as the one above, by a paint whose pass left out parts the drawing holds.
 const UINT WM_VV_LEFT_OUT = 0x46B;
+// Posted by a print or a preview's page whose drawing ended short: told once the page is out.
+const UINT WM_VV_PRINTED_IN_PART = CVLRView::kPrintedInPartMessage;
 // Posted by the first paint of a drawing whose side-file question waits: it is asked over the
 // drawing it is about.
 const UINT WM_VV_SIDE_FILE_QUESTION = 0x478;
@@ -84,6 +86,7 @@ BEGIN_MESSAGE_MAP(CVLRView, CView)
   ON_MESSAGE(WM_VV_REALIZEPAL, OnRealizePalette)
   ON_MESSAGE(WM_VV_TOO_COMPLEX, OnTooComplex)
   ON_MESSAGE(WM_VV_LEFT_OUT, OnLeftOut)
+  ON_MESSAGE(WM_VV_PRINTED_IN_PART, OnPrintedInPart)
   ON_MESSAGE(WM_VV_SIDE_FILE_QUESTION, OnSideFileQuestion)
   ON_COMMAND(ID_FILE_PRINT, OnFilePrintCommand)
   ON_COMMAND(ID_FILE_PRINT_ALL, OnFilePrintAll)
@@ -1003,6 +1006,30 @@ LRESULT CVLRView::OnTooComplex(WPARAM, LPARAM) {
   CString text = format;
   text.Replace("%1", doc ? (const char*)doc->GetTitle() : "");
   AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+  return 0;
+}
+
+LRESULT CVLRView::OnPrintedInPart(WPARAM wParam, LPARAM) {
+  std::vector<UINT> pages;
+  pages.swap(m_printedInPart);
+  if (pages.empty()) return 0;
+  CVLRDoc* doc = GetDocument();
+  CString list;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    CString number;
+    number.Format("%u", pages[i]);
+    if (i > 0) list += i + 1 == pages.size() ? " and " : ", ";
+    list += number;
+  }
+  // wParam: the preview's page, not the printer's.
+  CString text = wParam ? "The preview of '%1' shows the drawing only in part: on page %2 it stopped before its "
+                          "end (memory ran out, or a part of it could not be drawn), and the rest is not shown."
+                        : "'%1' was printed only in part: the drawing on page %2 stopped before its end (memory "
+                          "ran out, or a part of it could not be drawn), and the rest of it was not printed.";
+  if (pages.size() > 1) text.Replace("on page %2", "on pages %2");
+  text.Replace("%1", doc ? (const char*)doc->GetTitle() : "");
+  text.Replace("%2", list);
+  AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
   return 0;
 }
 

@@ -150,6 +150,10 @@ class CVLRView : public CView {
   LRESULT OnRealizePalette(WPARAM wParam, LPARAM lParam);
   // Tells the user, once per drawing, that it proved too complex at the view painted.
   LRESULT OnTooComplex(WPARAM wParam, LPARAM lParam);
+  // Tells the user which pages of a print or its preview show the drawing only in part (a pass
+  // on paper that memory stopped before the drawing's end); the pages are m_printedInPart's.
+  LRESULT OnPrintedInPart(WPARAM wParam, LPARAM lParam);
+  static constexpr UINT kPrintedInPartMessage = 0x47A;
   // Tells the user, once per drawing, what its passes left out of what it holds.
   LRESULT OnLeftOut(WPARAM wParam, LPARAM lParam);
   LRESULT OnSideFileQuestion(WPARAM wParam, LPARAM lParam);
@@ -231,6 +235,7 @@ class CVLRView : public CView {
   int m_nPrintSheet = 0;         // the sheet in the document now
   int m_nShownRasterPage = -1;   // the raster page shown before printing changed it; -1: unchanged
   int m_nHeadBand = 0;           // printer pixels at the top of the page for the paper head
+  std::vector<UINT> m_printedInPart;  // pages of the job whose drawing ended short
 
   struct ZoomRecord {
     CRect rc;

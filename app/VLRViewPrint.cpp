@@ -10,6 +10,7 @@
 #include "AnnotateWin.h"
 #include "DoPrint.h"
 #include "PointArray.h"
+#include "PrintJob.h"
 #include "Raster.h"
 #include "RasterPrintDlg.h"
 #include "VLRApp.h"
@@ -426,6 +427,12 @@ void CVLRView::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
                      m_pGraph->DocToClient(visible.right, visible.bottom));
         device.NormalizeRect();
         if (!device.IsRectEmpty()) doc->m_pDwg->Draw(pDC, device, visible, this, TRUE);
+        // A page printed short is told once the job is over (a preview's once its page shows):
+        // never from inside the page loop.
+        if (doc->m_pDwg->TakePrintedInPartNotice()) {
+          m_printedInPart.push_back(pInfo->m_nCurPage);
+          if (m_bPreview) PostMessage(kPrintedInPartMessage, 1);
+        }
       }
     }
     const CConfig* c = Settings();
@@ -447,6 +454,7 @@ void CVLRView::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
 
 void CVLRView::OnEndPrinting(CDC*, CPrintInfo*) {
   CVLRDoc* doc = GetDocument();
+  const BOOL preview = m_bPreview;
   m_bPreview = FALSE;
   m_bPrinting = FALSE;
   if (m_pGraph) {
@@ -455,6 +463,16 @@ void CVLRView::OnEndPrinting(CDC*, CPrintInfo*) {
   }
   if (m_hWnd) ::LockWindowUpdate(nullptr);
   if (doc->IsVector()) doc->m_pDwg->RestoreAfterPrinting();
+  // A job the user cancelled is thrown away whole by the spooler (AbortDoc): not a page of it
+  // reaches the printer, whatever pages were drawn before the Cancel.
+  if (!preview && AfxPrintJobCancelled()) {
+    CString text = "The print of '%1' was cancelled: nothing of it was printed.";
+    text.Replace("%1", doc->GetTitle());
+    AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+  } else if (!preview && !m_printedInPart.empty()) {
+    OnPrintedInPart(0, 0);
+  }
+  m_printedInPart.clear();
   // The sheets of a multi-page raster took turns in the document: the page shown before comes
   // back as it was, with what the user did to it.
   const int shown = m_nShownRasterPage;

@@ -51,6 +51,7 @@
 #define IDS_OPEN_LIST_STOPPED 372
 #define IDS_OPEN_LIST_NOT_FOUND 373
 #define IDS_OPEN_LIST_TOO_MANY_DRAWINGS 374
+#define IDS_OPEN_LIST_STOPPED_ONE 375
 
 // The annotation toolbar's control id: the framework keeps the first 32 control-bar ids
 // (0xE800...) for its own bars, the status bar among them, and leaves the rest to programs.

@@ -135,6 +135,12 @@ BOOL CDwg::TakeTooComplexNotice() {
   return TRUE;
 }
 
+BOOL CDwg::TakePrintedInPartNotice() {
+  if (!m_bPrintedInPart) return FALSE;
+  m_bPrintedInPart = false;
+  return TRUE;
+}
+
 BOOL CDwg::TakeLeftOutNotice() {
   if ((!m_nTooDeep && !m_nCellsUnplaced && !m_nDimsUnblocked) || m_bLeftOutTold) return FALSE;
   m_bLeftOutTold = true;

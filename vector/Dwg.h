@@ -120,6 +120,11 @@ class CDwg : public CObject {
   // the user, once.
   BOOL TakeTooComplexNotice();
   BOOL WasTooComplex() const { return m_bTooComplex ? TRUE : FALSE; }
+  // True once after a pass for paper (a printed page, a preview's page, a print copy's extents)
+  // that ended before the drawing's end without the user asking (memory ran out, or a part it
+  // could not take whole): what the page shows is only part of the drawing. Whoever printed it
+  // tells the user. A bound of the screen never ends such a pass.
+  BOOL TakePrintedInPartNotice();
   // What the passes left out of what the drawing holds, the most one pass counted: insertions
   // nested deeper than the toolkit's walk goes, and insertions or array cells that stand at no
   // place. True once per drawing, after the first pass that left something out; whoever shows
@@ -200,6 +205,8 @@ class CDwg : public CObject {
   // A pass reached the bound of one regeneration; the user has been told so.
   bool m_bTooComplex = false;
   bool m_bTooComplexTold = false;
+  // A pass for paper ended short since the notice was last taken.
+  bool m_bPrintedInPart = false;
   uint32_t m_nTooDeep = 0;
   uint64_t m_nCellsUnplaced = 0;
   uint32_t m_nDimsUnblocked = 0;
@@ -283,6 +290,8 @@ class CDwg : public CObject {
   // lists it recorded are unlike a paint's.
   bool m_bExtentsPass = false;
   bool m_bExtentsListsUnlike = false;
+  // The extents pass of a print copy, which runs on paper as the copy's pages do.
+  bool m_bCopyExtentsPass = false;
   // A plot style table was in effect in the last regeneration: a redraw from the display lists
   // (which loads no table) still shows its lineweights.
   bool m_bPlotStylesShown = false;

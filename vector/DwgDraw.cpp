@@ -14,6 +14,7 @@
 #include "toolkit/core/blob.h"
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/drawing_life.h"
+#include "toolkit/core/error.h"
 #include "toolkit/core/hdr.h"
 #include "toolkit/core/object.h"
 #include "toolkit/core/symtab.h"
@@ -111,6 +112,7 @@ void CDwg::ReinstallAndDraw() {
   tk_set_text_hook(screen ? &DwgTextEntityHook : nullptr);
   tk_set_xref_name_callback(screen ? &DwgNoteXrefSeenCallback : nullptr);
   m_bExtentsPass = screen;
+  m_bCopyExtentsPass = !screen;
   m_bExtentsListsUnlike = false;
   const RECT drawingRect = {0, 0, 10000, 10000};
   const RECT clientRect = {0, 0, int(m_nDeviceWidth + 0.5), int(m_nDeviceHeight + 0.5)};
@@ -127,6 +129,7 @@ void CDwg::ReinstallAndDraw() {
   regen_summary_pixel = 1.0;
   if (m_pDrawing) vec_set_extents_pass(m_pDrawing, 0);
   m_bExtentsPass = false;
+  m_bCopyExtentsPass = false;
   if (m_pDrawing && (!screen || m_bExtentsListsUnlike)) tk_display_invalidate(m_pDrawing);
   tk_set_text_hook(&DwgTextEntityHook);
   tk_set_begin_xref_callback(&DwgBeginXrefCallback);
@@ -363,12 +366,23 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   // A line of no length that goes on from the last is no ink here: the replay need not hand
   // it over (at a view of a whole drawing most strokes of small text are such lines).
   vec_set_dots_unseen(m_pDrawing, c.dots_unseen ? 1 : 0);
+  // On paper (a printer, a preview's page, the print copy's extents) no bound of the screen ends
+  // the pass: it draws the whole drawing however long it takes, and the printing box's Cancel
+  // (through the poll), Esc or memory alone stop it.
+  const bool paper = printer || m_bCopyExtentsPass;
+  regen_on_paper = paper ? 1 : 0;
+  int16_t drawn = 0;
   try {
-    regen_drawing(m_pDrawing);
+    drawn = regen_drawing(m_pDrawing);
   } catch (CException* e) {
     e->Delete();
   }
-  if (regen_too_complex()) m_bTooComplex = true;
+  regen_on_paper = 0;
+  if (!paper) {
+    if (regen_too_complex()) m_bTooComplex = true;
+  } else if (regen_too_complex() || (!drawn && tk_error_is_memory(TkError(tk_get_last_error())))) {
+    m_bPrintedInPart = true;
+  }
   // A pass that stopped short counted less; a replay counts nothing.
   if (regen_too_deep() > m_nTooDeep) m_nTooDeep = regen_too_deep();
   if (regen_cells_unplaced() > m_nCellsUnplaced) m_nCellsUnplaced = regen_cells_unplaced();

@@ -13,6 +13,7 @@
 #include "Exception.h"
 #include "File.h"
 #include "MemFile.h"
+#include "VlrIndexLock.h"
 #include "VlrNaming.h"
 
 IMPLEMENT_SERIAL(CVlr, CObject, 1)
@@ -234,9 +235,7 @@ BOOL CVlr::Save(BOOL bForce) {
                      "outside the system's code page, so the file was neither read nor written.";
     return FALSE;
   }
-  const BOOL bModified = m_bModified;
   CString reason;
-  CFileStatus status;
   // The system lets an administrator replace a read-only file as any other: the mark is the
   // user's word that the file stays as it is.
   if (VlrIsReadOnly(m_strAnnotationPath)) {
@@ -245,27 +244,41 @@ BOOL CVlr::Save(BOOL bForce) {
     return FALSE;
   }
   m_nMergedObjects = 0;
-  // Another copy saved since this set read the file: its annotations are taken in, or, when its
-  // file cannot be read whole, kept aside as a damaged one would be.
-  if (!m_bKeepSideFile && VlrStampFile(m_strAnnotationPath) != m_savedStamp && !TakeInChangedFile())
-    m_bKeepSideFile = TRUE;
-  if (m_bKeepSideFile && CFile::GetStatus(m_strAnnotationPath, status)) {
-    CString kept;
-    if (!VlrKeepFile(m_strAnnotationPath, *g_pHost, &kept, &reason)) {
-      m_strSaveError = reason.IsEmpty() ? CString("The side file could not be copied aside.") : reason;
-      return FALSE;
+  m_nMergedRemoved = 0;
+  m_bMerged = FALSE;
+  // Held from the look whether another copy saved until the file is written, so that no copy's
+  // save comes between: the last one to write has taken in all the others wrote.
+  CVlrIndexLock lock;
+  const CString lockPath = VlrSideFileLockName(m_strAnnotationPath);
+  long nOsError = 0;
+  bool bWaited = false;
+  const BOOL bHad = lock.TakeFile(lockPath, TRUE, &nOsError, CVlrIndexLock::kWaitMs, [&](int nWaitedMs, int nStepMs) {
+    bWaited = true;
+    return g_pHost->WaitForSideFileLock(m_strAnnotationPath, lockPath, nWaitedMs, nStepMs) != FALSE;
+  });
+  if (bWaited) g_pHost->EndIndexLockWait();
+  // A lock file that cannot be made at all (no other process holding it) is a folder that takes
+  // no new file: the write, which makes one too, fails and tells the reason of its own. Only a
+  // file of the lock's name that is not this program's (read-only, a folder) would let it
+  // through, unlocked as before there was a lock.
+  if (!bHad && (lock.WasStopped() || nOsError == 0)) {
+    // Who holds a file open is not known: another copy of this program most often, but any
+    // program may.
+    if (lock.WasStopped()) {
+      m_strSaveError = "Its lock file " + lockPath + " was in use by another process, and the wait for it was stopped.";
+    } else {
+      m_strSaveError.Format("Its lock file %s was in use (held open by another process) for all of %d seconds.",
+                            static_cast<LPCSTR>(lockPath), CVlrIndexLock::kWaitMs / 1000);
     }
-    m_strKeptPath = kept;
+    return FALSE;
   }
-  m_bKeepSideFile = FALSE;
-  if (!VlrWriteFile(m_strAnnotationPath, *g_pHost, [this](CArchive& ar) { Serialize(ar); }, &reason)) {
-    m_bModified = bModified;
+  const BOOL bWritten = WriteLocked(reason);
+  lock.Release();
+  if (!bWritten) {
     // A failure always has a reason to show, even one the system gave no text for.
     m_strSaveError = reason.IsEmpty() ? CString("The file could not be written.") : reason;
     return FALSE;
   }
-  RememberSaved();
-  m_savedStamp = VlrStampFile(m_strAnnotationPath);
   // The side file records the drawing's path, so it is found again without the entry; written
   // now, the entry spares the next open that search.
   if (m_bIndexPending) {
@@ -278,6 +291,167 @@ BOOL CVlr::Save(BOOL bForce) {
     }
   }
   return TRUE;
+}
+
+BOOL CVlr::WriteLocked(CString& reason) {
+  CFileStatus status;
+  // Another copy saved since this set read the file: its annotations are taken in, on a copy of
+  // this set, or, when its file cannot be read whole, kept aside as a damaged one would be.
+  CVlr work;
+  std::map<CObject*, CObject*> layerOrigins, objectOrigins;
+  if (!m_bKeepSideFile && VlrStampFile(m_strAnnotationPath) != m_savedStamp) {
+    CopyTo(work, &layerOrigins, &objectOrigins);
+    if (!TakeInChangedFile(work)) m_bKeepSideFile = TRUE;
+  }
+  if (m_bKeepSideFile && CFile::GetStatus(m_strAnnotationPath, status)) {
+    CString kept;
+    if (!VlrKeepFile(m_strAnnotationPath, *g_pHost, &kept, &reason)) {
+      if (reason.IsEmpty()) reason = "The side file could not be copied aside.";
+      return FALSE;
+    }
+    m_strKeptPath = kept;
+  }
+  m_bKeepSideFile = FALSE;
+  CVlr& written = work.m_bMerged ? work : *this;
+  const BOOL bModified = m_bModified;
+  if (!VlrWriteFile(m_strAnnotationPath, *g_pHost, [&written](CArchive& ar) { written.Serialize(ar); }, &reason)) {
+    m_bModified = bModified;
+    return FALSE;
+  }
+  if (work.m_bMerged) {
+    TakeFrom(work, layerOrigins, objectOrigins);
+    m_bMerged = TRUE;
+    m_nMergedObjects = work.m_nMergedObjects;
+    m_nMergedRemoved = work.m_nMergedRemoved;
+  }
+  m_bModified = FALSE;
+  RememberSaved();
+  m_savedStamp = VlrStampFile(m_strAnnotationPath);
+  return TRUE;
+}
+
+namespace {
+
+// A new object read back from the object's stored bytes.
+CObject* CloneStored(CObject* pObj) {
+  const std::string bytes = StoredBytes(pObj);
+  CMemFile file;
+  file.Write(bytes.data(), (UINT)bytes.size());
+  file.SeekToBegin();
+  CArchive ar(&file, CArchive::load);
+  CObject* pClone = ar.ReadNewObject(nullptr);
+  ar.Close();
+  return pClone;
+}
+
+}  // namespace
+
+void CVlr::CopyTo(CVlr& work, std::map<CObject*, CObject*>* pLayerOrigins,
+                  std::map<CObject*, CObject*>* pObjectOrigins) const {
+  work.DeleteContents();
+  POSITION pos = m_layers.GetStartPosition();
+  while (pos != nullptr) {
+    WORD nId;
+    CObject* pLayer;
+    m_layers.GetNextAssoc(pos, nId, pLayer);
+    CObject* pClone = CloneStored(pLayer);
+    work.m_layers.SetAt(nId, pClone);
+    (*pLayerOrigins)[pClone] = pLayer;
+  }
+  pos = m_objects.GetHeadPosition();
+  while (pos != nullptr) {
+    CObject* pObj = m_objects.GetNext(pos);
+    CObject* pClone = CloneStored(pObj);
+    work.m_objects.AddTail(pClone);
+    (*pObjectOrigins)[pClone] = pObj;
+  }
+  work.m_bPresent = m_bPresent;
+  work.m_bModified = m_bModified;
+  work.m_nReserved = m_nReserved;
+  work.m_dScaleFirst = m_dScaleFirst;
+  work.m_dScaleSecond = m_dScaleSecond;
+  work.m_nScaleUnit = m_nScaleUnit;
+  work.m_strDrawingPath = m_strDrawingPath;
+  work.m_strAnnotationPath = m_strAnnotationPath;
+  work.m_nCurrentLayer = m_nCurrentLayer;
+  std::memcpy(work.m_dStored, m_dStored, sizeof m_dStored);
+  work.m_strIndexFolder = m_strIndexFolder;
+  work.m_savedStamp = m_savedStamp;
+  work.m_savedObjects = m_savedObjects;
+  work.m_savedLayers = m_savedLayers;
+  std::memcpy(work.m_dSavedScale, m_dSavedScale, sizeof m_dSavedScale);
+  work.m_nSavedUnit = m_nSavedUnit;
+  work.m_nSavedCurrentLayer = m_nSavedCurrentLayer;
+  std::memcpy(work.m_dSavedStored, m_dSavedStored, sizeof m_dSavedStored);
+}
+
+void CVlr::TakeFrom(CVlr& work, const std::map<CObject*, CObject*>& layerOrigins,
+                    const std::map<CObject*, CObject*>& objectOrigins) {
+  // The clones the merge deleted are still keys of the maps, but none of the copy's layers or
+  // objects can have their address: all of theirs were made while every clone lived.
+  std::unordered_set<CObject*> kept;
+  CObList objects;
+  POSITION pos = work.m_objects.GetHeadPosition();
+  while (pos != nullptr) {
+    CAnnObj* pObj = static_cast<CAnnObj*>(work.m_objects.GetNext(pos));
+    auto origin = objectOrigins.find(pObj);
+    if (origin != objectOrigins.end()) {
+      CAnnObj* pMine = static_cast<CAnnObj*>(origin->second);
+      pMine->m_nLayerId = pObj->m_nLayerId;
+      delete pObj;
+      pObj = pMine;
+      kept.insert(pMine);
+    }
+    objects.AddTail(pObj);
+  }
+  work.m_objects.RemoveAll();
+  pos = m_objects.GetHeadPosition();
+  while (pos != nullptr) {
+    CObject* pObj = m_objects.GetNext(pos);
+    if (kept.count(pObj) != 0) continue;
+    if (m_pSelected == pObj) m_pSelected = nullptr;
+    delete pObj;
+  }
+  m_objects.RemoveAll();
+  m_objects.AddTail(&objects);
+  objects.RemoveAll();
+
+  CMapWordToOb layers;
+  pos = work.m_layers.GetStartPosition();
+  while (pos != nullptr) {
+    WORD nId;
+    CObject* pLayer;
+    work.m_layers.GetNextAssoc(pos, nId, pLayer);
+    auto origin = layerOrigins.find(pLayer);
+    if (origin != layerOrigins.end()) {
+      delete pLayer;
+      pLayer = origin->second;
+      kept.insert(pLayer);
+    }
+    layers.SetAt(nId, pLayer);
+  }
+  work.m_layers.RemoveAll();
+  pos = m_layers.GetStartPosition();
+  while (pos != nullptr) {
+    WORD nId;
+    CObject* pLayer;
+    m_layers.GetNextAssoc(pos, nId, pLayer);
+    if (kept.count(pLayer) == 0) delete pLayer;
+  }
+  m_layers.RemoveAll();
+  pos = layers.GetStartPosition();
+  while (pos != nullptr) {
+    WORD nId;
+    CObject* pLayer;
+    layers.GetNextAssoc(pos, nId, pLayer);
+    m_layers.SetAt(nId, pLayer);
+  }
+
+  m_dScaleFirst = work.m_dScaleFirst;
+  m_dScaleSecond = work.m_dScaleSecond;
+  m_nScaleUnit = work.m_nScaleUnit;
+  m_nCurrentLayer = work.m_nCurrentLayer;
+  std::memcpy(m_dStored, work.m_dStored, sizeof m_dStored);
 }
 
 void CVlr::RememberSaved() {
@@ -299,7 +473,7 @@ void CVlr::RememberSaved() {
   for (int i = 0; i < 3; ++i) m_dSavedStored[i] = m_dStored[i];
 }
 
-BOOL CVlr::TakeInChangedFile() {
+BOOL CVlr::TakeInChangedFile(CVlr& work) {
   CFileStatus status;
   // Gone, or only a name held by its empty file: nothing of another copy's to keep.
   if (!CFile::GetStatus(m_strAnnotationPath, status) || status.m_size == 0) return TRUE;
@@ -319,11 +493,12 @@ BOOL CVlr::TakeInChangedFile() {
     m_nObjectsRead = theirs.m_nObjectsRead;
     return FALSE;
   }
-  m_nMergedObjects = MergeSaved(theirs);
+  work.m_nMergedObjects = work.MergeSaved(theirs, &work.m_nMergedRemoved);
+  work.m_bMerged = TRUE;
   return TRUE;
 }
 
-int CVlr::MergeSaved(CVlr& theirs) {
+int CVlr::MergeSaved(CVlr& theirs, int* pnRemoved) {
   // How many of each object the file held when this set read it.
   std::unordered_map<std::string, int> saved;
   for (const std::string& bytes : m_savedObjects) ++saved[bytes];
@@ -371,12 +546,15 @@ int CVlr::MergeSaved(CVlr& theirs) {
   theirs.m_objects.RemoveAll();
   theirs.m_pSelected = nullptr;
   // What this set had unchanged and theirs deleted is gone.
+  int nRemoved = 0;
   for (auto& left : unchanged) {
     for (CAnnObj* pObj : left.second) {
       if (m_pSelected == pObj) m_pSelected = nullptr;
       delete pObj;
+      ++nRemoved;
     }
   }
+  if (pnRemoved) *pnRemoved = nRemoved;
 
   // Layers: this set's change of a layer stands over theirs; theirs stand where this set changed
   // nothing; a layer both added under one id is two layers.

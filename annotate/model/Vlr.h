@@ -62,6 +62,14 @@ class CVlrHost {
   // the wait has run. EndIndexLockWait follows the last step of a wait.
   virtual BOOL WaitForIndexLock(LPCSTR lpszLockPath, int nWaitedMs, int nStepMs);
   virtual void EndIndexLockWait() {}
+  // The same for the lock file lpszLockPath of the side file lpszSidePath, which another process
+  // holds while it saves that file; EndIndexLockWait follows its last step too.
+  virtual BOOL WaitForSideFileLock(LPCSTR /*lpszSidePath*/, LPCSTR lpszLockPath, int nWaitedMs, int nStepMs) {
+    return WaitForIndexLock(lpszLockPath, nWaitedMs, nStepMs);
+  }
+  // How long a wait for that lock may last now, of the nWaitMs one lasts at most: less where
+  // waits share one span (the files of a list wait once between them); 0 tries the lock once.
+  virtual int IndexLockWaitMs(int nWaitMs) { return nWaitMs; }
   virtual BOOL AskTakeSideFile(LPCSTR /*lpszDrawingPath*/, LPCSTR /*lpszSidePath*/, LPCSTR /*lpszRecordedPath*/,
                                int /*nCandidate*/, int /*nCandidates*/) {
     return FALSE;
@@ -144,7 +152,13 @@ class CVlr : public CObject {
   // nothing was saved; SaveFailed then tells a write that failed from a save that was not wanted.
   // A side file that another copy of the program (or another program) wrote since this set read
   // or last wrote it is not written over: its annotations are taken in with this set's own
-  // changes since then (MergeSaved), and the file is written with both; m_nMergedObjects tells.
+  // changes since then (MergeSaved), and the file is written with both; m_bMerged,
+  // m_nMergedObjects and m_nMergedRemoved tell. The look whether the file changed, the merge and
+  // the write are one step for every copy of the program: they are done holding the side file's
+  // lock (VlrSideFileLockName), waited for through the host for a bounded time that the user can
+  // cut short; a save that does not get it writes nothing and says why. The merge is made on a
+  // copy of the set, which becomes the set only once the file is written: a save that fails
+  // leaves the set, and what it knows the file held, as they were.
   BOOL Save(BOOL bForce);
   // Whether the last Save tried to write the side file and could not; m_strSaveError says why.
   BOOL SaveFailed() const { return !m_strSaveError.IsEmpty(); }
@@ -160,8 +174,10 @@ class CVlr : public CObject {
   // thing two copies share about it; two equal objects are two. Layers and the scale go by the
   // same rule: this set's change stands, else theirs; a layer both added under one id keeps
   // theirs there and this set's moves to a free id with its objects. Theirs is emptied. Returns
-  // the objects of theirs that this set did not have when it read the file.
-  int MergeSaved(CVlr& theirs);
+  // the objects of theirs that this set did not have when it read the file; *pnRemoved (when
+  // given) gets the objects this set had, unchanged since it read the file, that theirs no longer
+  // holds.
+  int MergeSaved(CVlr& theirs, int* pnRemoved = nullptr);
 
   CAnnLayer* GetLayer(WORD nId) const;
   // The lowest id no layer uses; 65535 when all below are taken.
@@ -211,6 +227,11 @@ class CVlr : public CObject {
   // Objects of another copy's save that the last Save found in the side file and kept beside this
   // set's; 0 when the file was as this set had left it. The caller tells the user and empties it.
   int m_nMergedObjects = 0;
+  // Objects of this set that the last Save removed because another copy's save had deleted them.
+  int m_nMergedRemoved = 0;
+  // The last Save took in another copy's save: the set changed under its views. The caller shows
+  // the set again and empties it.
+  BOOL m_bMerged = FALSE;
   // What naming the side file through the annotation folder's index found amiss; the caller
   // tells the user.
   VlrIndexReport m_index;
@@ -229,9 +250,22 @@ class CVlr : public CObject {
   void LoadBody(CArchive& ar);
   // Remembers the set as it is now as what the side file holds (after a load or a save).
   void RememberSaved();
-  // Reads the side file as another copy left it and takes it in; FALSE when it could not be read
-  // whole, and then the file is to be kept aside before it is replaced.
-  BOOL TakeInChangedFile();
+  // Reads the side file as another copy left it and takes it into pWork, a copy of this set;
+  // FALSE when it could not be read whole, and then the file is to be kept aside before it is
+  // replaced.
+  BOOL TakeInChangedFile(CVlr& work);
+  // A copy of this set to merge on and write: clones of its layers and objects (each clone's
+  // original in *pLayerOrigins / *pObjectOrigins), its values and what it knows the file held.
+  void CopyTo(CVlr& work, std::map<CObject*, CObject*>* pLayerOrigins,
+              std::map<CObject*, CObject*>* pObjectOrigins) const;
+  // Makes the written copy the set: this set's own layers and objects stand for their clones (a
+  // moved layer id carried over), so that what points at them stays good; the rest of this set's
+  // go.
+  void TakeFrom(CVlr& work, const std::map<CObject*, CObject*>& layerOrigins,
+                const std::map<CObject*, CObject*>& objectOrigins);
+  // Writes the side file, keeping aside one that is not to be written over first; the Save
+  // between its lock and the record of what was written.
+  BOOL WriteLocked(CString& reason);
 
   // What the side file held when this set last read or wrote it: the stamp, each object's and
   // layer's stored bytes, and the values beside them. A save measures this set's changes

@@ -35,11 +35,14 @@ long LastOsError() { return (long)errno; }
 #endif
 
 // Opens the lock file and takes it at once; -1 when another holds it (*pbBusy) or on failure.
-int TryLock(const CString& path, bool* pbBusy, long* pnOsError) {
+// With bRemove the file goes when its holder lets it go.
+int TryLock(const CString& path, bool bRemove, bool* pbBusy, long* pnOsError) {
   *pbBusy = false;
 #ifdef _WIN32
   // No sharing at all: a second open, of this program or another, fails until this one closes.
-  const int nFile = _sopen(path, _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _SH_DENYRW, _S_IREAD | _S_IWRITE);
+  // A file removed on close lets the others only remove it, which none of them asks for.
+  const int nFile = _sopen(path, _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT | (bRemove ? _O_TEMPORARY : 0),
+                           _SH_DENYRW, _S_IREAD | _S_IWRITE);
   if (nFile < 0) {
     *pnOsError = LastOsError();
     *pbBusy = *pnOsError == kSharingViolation || *pnOsError == kLockViolation;
@@ -59,6 +62,16 @@ int TryLock(const CString& path, bool* pbBusy, long* pnOsError) {
     close(nFile);
     return -1;
   }
+  // A file removed by its last holder after this open found it: the lock had is that of a file no
+  // one else will open, so it is tried again on the file of that name now.
+  struct stat held, named;
+  if (bRemove && (fstat(nFile, &held) != 0 || stat(path, &named) != 0 || held.st_dev != named.st_dev ||
+                  held.st_ino != named.st_ino)) {
+    close(nFile);
+    *pbBusy = true;
+    *pnOsError = 0;
+    return -1;
+  }
   return nFile;
 #endif
 }
@@ -66,16 +79,26 @@ int TryLock(const CString& path, bool* pbBusy, long* pnOsError) {
 }  // namespace
 
 BOOL CVlrIndexLock::Take(LPCSTR lpszFolder, long* pnOsError, int nWaitMs, const WaitStep& fnWait) {
+  return TakeFile(CString(lpszFolder) + kVlrLockName, FALSE, pnOsError, nWaitMs, fnWait);
+}
+
+BOOL CVlrIndexLock::TakeFile(LPCSTR lpszLockPath, BOOL bRemove, long* pnOsError, int nWaitMs,
+                             const WaitStep& fnWait) {
   Release();
   m_bStopped = FALSE;
   const auto start = std::chrono::steady_clock::now();
-  const CString path = CString(lpszFolder) + kVlrLockName;
+  const CString path(lpszLockPath);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(nWaitMs);
   long nOsError = 0;
   for (int nTry = 0;; ++nTry) {
     bool bBusy = false;
-    m_nFile = TryLock(path, &bBusy, &nOsError);
-    if (m_nFile >= 0) return TRUE;
+    m_nFile = TryLock(path, bRemove != FALSE, &bBusy, &nOsError);
+    if (m_nFile >= 0) {
+#ifndef _WIN32
+      if (bRemove) m_strRemove = path;
+#endif
+      return TRUE;
+    }
     if (!bBusy) break;
     nOsError = 0;
     if (std::chrono::steady_clock::now() >= until) break;
@@ -100,9 +123,20 @@ void CVlrIndexLock::Release() {
 #ifdef _WIN32
   _close(m_nFile);
 #else
+  // Removed while still held, so that no copy takes the lock of a file that is going.
+  if (!m_strRemove.IsEmpty()) unlink(m_strRemove);
+  m_strRemove.Empty();
   close(m_nFile);  // lets the flock go
 #endif
   m_nFile = -1;
+}
+
+CString VlrSideFileLockName(LPCSTR lpszSidePath) {
+  CString path(lpszSidePath);
+  if (path.IsEmpty()) return path;
+  const char last = path[path.GetLength() - 1];
+  // Never the side file's own name, whatever it ends in.
+  return path.Left(path.GetLength() - 1) + (last == 'K' || last == 'k' ? "~" : "K");
 }
 
 BOOL VlrCreateNewFile(LPCSTR lpszPath, BOOL* pbExists, long* pnOsError) {

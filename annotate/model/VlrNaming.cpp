@@ -705,7 +705,8 @@ CString NameThroughIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, IndexFile& i
 BOOL TakeLock(CVlrIndexLock& lock, LPCSTR lpszFolder, CVlrHost& host, long* pnOsError, BOOL* pbStopped) {
   const CString lockPath = CString(lpszFolder) + kVlrLockName;
   bool bWaited = false;
-  const BOOL bHad = lock.Take(lpszFolder, pnOsError, CVlrIndexLock::kWaitMs, [&](int nWaitedMs, int nStepMs) {
+  const int nWaitMs = host.IndexLockWaitMs(CVlrIndexLock::kWaitMs);
+  const BOOL bHad = lock.Take(lpszFolder, pnOsError, nWaitMs, [&](int nWaitedMs, int nStepMs) {
     bWaited = true;
     return host.WaitForIndexLock(lockPath, nWaitedMs, nStepMs) != FALSE;
   });

@@ -6,3 +6,8 @@
 #include <windows.h>
 
 BOOL AfxPrintJobUnderWay();
+// While a job's page is drawn: the printing box's own messages (a click on its Cancel, Esc typed
+// in it, its paint) are handled, so that a page that takes long can be stopped as it is drawn and
+// the box shows its page; TRUE once the user cancelled the job (also in the job's end step, the
+// view's OnEndPrinting, after the box is gone). FALSE when no job runs.
+BOOL AfxPrintJobCancelled();

@@ -151,6 +151,23 @@ int g_nPrintJobs = 0;  // jobs under way: from the print dialog to the last page
 
 BOOL AfxPrintJobUnderWay() { return g_nPrintJobs > 0 ? TRUE : FALSE; }
 
+BOOL AfxPrintJobCancelled() {
+  if (g_nPrintJobs <= 0) return FALSE;
+  if (!g_hAbortDlg || g_bUserAbort) return g_bUserAbort;
+  // The box and each of its controls by name: nothing else is handed in while the page is drawn.
+  std::vector<HWND> windows = {g_hAbortDlg};
+  for (HWND child = ::GetWindow(g_hAbortDlg, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    windows.push_back(child);
+  MSG msg;
+  for (HWND window : windows)
+    while (!g_bUserAbort && g_hAbortDlg && ::PeekMessageA(&msg, window, 0, 0, PM_REMOVE)) {
+      if (::IsDialogMessageA(g_hAbortDlg, &msg)) continue;
+      ::TranslateMessage(&msg);
+      ::DispatchMessageA(&msg);
+    }
+  return g_bUserAbort;
+}
+
 BOOL CView::PrintJob(CPrintInfo* pInfo) {
   // From the print dialog on: its loop hands in messages as the page loop does.
   struct JobScope {

@@ -1316,6 +1316,7 @@ struct TwoCopiesCase {
   const char* lines;      // the side file's lines after both saves
   int nMerged;            // objects of the first copy's save the second found and kept
   double dScale;          // the scale's second value after both saves
+  int nRemoved = 0;       // objects of the second copy that the first copy's save had deleted
 };
 
 // Both copies opened the drawing with lines at 1, 2 and 3 on layer "0" and scale 1 : 100.
@@ -1324,13 +1325,13 @@ const TwoCopiesCase kTwoCopies[] = {
      100.0},
     {"SecondDeletesFirstAdds", [](CVlr& s) { AddLineOn(s, 10); }, [](CVlr& s) { RemoveLineAt(s, 2); },
      "0:1 0:3 0:10", 1, 100.0},
-    {"FirstDeletesSecondOnlySaves", [](CVlr& s) { RemoveLineAt(s, 1); }, [](CVlr&) {}, "0:2 0:3", 0, 100.0},
+    {"FirstDeletesSecondOnlySaves", [](CVlr& s) { RemoveLineAt(s, 1); }, [](CVlr&) {}, "0:2 0:3", 0, 100.0, 1},
     {"FirstMovesSecondAdds",
      [](CVlr& s) {
        RemoveLineAt(s, 3);
        AddLineOn(s, 30);
      },
-     [](CVlr& s) { AddLineOn(s, 20); }, "0:1 0:2 0:30 0:20", 1, 100.0},
+     [](CVlr& s) { AddLineOn(s, 20); }, "0:1 0:2 0:30 0:20", 1, 100.0, 1},
     {"BothDeleteTheSame", [](CVlr& s) { RemoveLineAt(s, 2); }, [](CVlr& s) { RemoveLineAt(s, 2); }, "0:1 0:3", 0,
      100.0},
     {"BothAddALayerUnderOneId", [](CVlr& s) { AddLineOn(s, 10, "Theirs"); },
@@ -1349,6 +1350,15 @@ const TwoCopiesCase kTwoCopies[] = {
      "0:1 0:2 0:3 0:10", 1, 20.0},
     {"EqualLinesOfBothAreTwo", [](CVlr& s) { AddLineOn(s, 10); }, [](CVlr& s) { AddLineOn(s, 10); },
      "0:1 0:2 0:3 0:10 0:10", 1, 100.0},
+    {"FirstDeletesSecondAdds", [](CVlr& s) { RemoveLineAt(s, 2); }, [](CVlr& s) { AddLineOn(s, 20); },
+     "0:1 0:3 0:20", 0, 100.0, 1},
+    {"FirstDeletesTwoAndAddsSecondAdds",
+     [](CVlr& s) {
+       RemoveLineAt(s, 1);
+       RemoveLineAt(s, 3);
+       AddLineOn(s, 10);
+     },
+     [](CVlr& s) { AddLineOn(s, 20); }, "0:2 0:10 0:20", 1, 100.0, 2},
 };
 
 void PrintTo(const TwoCopiesCase& c, std::ostream* os) { *os << c.name; }
@@ -1378,6 +1388,8 @@ TEST_P(VlrTwoCopiesTest, TheLaterSaveKeepsTheFirstCopysWork) {
   EXPECT_EQ(0, first.m_nMergedObjects) << "the file was as the first copy read it";
   ASSERT_TRUE(second.Save(TRUE)) << second.m_strSaveError;
   EXPECT_EQ(c.nMerged, second.m_nMergedObjects);
+  EXPECT_EQ(c.nRemoved, second.m_nMergedRemoved) << "the first copy's deletions were not counted";
+  EXPECT_TRUE(second.m_bMerged) << "the set changed under its views without a word";
   EXPECT_EQ(c.lines, LinesIn(second)) << "the set does not show what it saved";
   EXPECT_TRUE(second.m_strKeptPath.IsEmpty()) << "a readable file was kept aside";
 
@@ -1396,6 +1408,134 @@ TEST_P(VlrTwoCopiesTest, TheLaterSaveKeepsTheFirstCopysWork) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, VlrTwoCopiesTest, ::testing::ValuesIn(kTwoCopies),
                          [](const ::testing::TestParamInfo<TwoCopiesCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct RefusedWriteCase {
+  const char* name;
+  void (*refuse)(CTestHost&, BOOL bRefuse);  // the write refused, or let through again
+};
+
+const RefusedWriteCase kRefusedWrites[] = {
+    // The side file in use for a moment (read by another program), so it cannot be replaced.
+    {"FileInUse", [](CTestHost& host, BOOL bRefuse) { host.m_bCanReplace = !bRefuse; }},
+    // A full volume: no new file for the write.
+    {"VolumeFull", [](CTestHost& host, BOOL bRefuse) { host.m_bCanMakeNames = !bRefuse; }},
+};
+
+void PrintTo(const RefusedWriteCase& c, std::ostream* os) { *os << c.name; }
+
+class VlrRefusedWriteTest : public VlrFileTest, public ::testing::WithParamInterface<RefusedWriteCase> {};
+
+}  // namespace
+
+// The first copy saved a line of its own and a deletion after the second copy read the file. The
+// second copy's save takes them in but cannot write, twice: its set stays as it was (its selection
+// too) and still needs saving, and the file as the first copy left it. The try after that writes
+// every line once and removes the deleted one, as if the failed tries had not been.
+TEST_P(VlrRefusedWriteTest, ARetryAfterAFailedWriteWritesEachAnnotationOnce) {
+  const RefusedWriteCase& c = GetParam();
+  const std::string drawing = Path("plan.tif"), side = drawing + ".VLR";
+  {
+    CVlr set(drawing.c_str(), FALSE, "");
+    set.Load();
+    for (int x = 1; x <= 3; ++x) AddLineOn(set, x);
+    ASSERT_TRUE(set.Save(TRUE));
+  }
+  CVlr first(drawing.c_str(), FALSE, ""), second(drawing.c_str(), FALSE, "");
+  ASSERT_TRUE(first.Load());
+  ASSERT_TRUE(second.Load());
+  AddLineOn(first, 10);
+  RemoveLineAt(first, 2);
+  ASSERT_TRUE(first.Save(TRUE)) << first.m_strSaveError;
+  const Bytes firsts = ReadFile(side);
+  AddLineOn(second, 20);
+  CAnnObj* pSelected = static_cast<CAnnObj*>(second.m_objects.GetHead());
+  second.m_pSelected = pSelected;
+
+  c.refuse(m_host, TRUE);
+  for (int nTry = 1; nTry <= 2; ++nTry) {
+    SCOPED_TRACE("failed try " + std::to_string(nTry));
+    EXPECT_FALSE(second.Save(TRUE));
+    EXPECT_TRUE(second.SaveFailed());
+    EXPECT_EQ("0:1 0:2 0:3 0:20", LinesIn(second)) << "the failed save changed the set";
+    EXPECT_TRUE(second.m_bModified) << "the set no longer needs saving";
+    EXPECT_FALSE(second.m_bMerged);
+    EXPECT_EQ(0, second.m_nMergedObjects);
+    EXPECT_EQ(pSelected, second.m_pSelected);
+    EXPECT_EQ(firsts, ReadFile(side)) << "the first copy's file was touched";
+  }
+  c.refuse(m_host, FALSE);
+  ASSERT_TRUE(second.Save(TRUE)) << second.m_strSaveError;
+  EXPECT_EQ(1, second.m_nMergedObjects);
+  EXPECT_EQ(1, second.m_nMergedRemoved);
+  EXPECT_EQ("0:1 0:3 0:10 0:20", LinesIn(second));
+  EXPECT_EQ(pSelected, second.m_pSelected) << "the selected line, kept, is no longer selected";
+  EXPECT_FALSE(second.m_bModified);
+  CVlr after(drawing.c_str(), FALSE, "");
+  ASSERT_TRUE(after.Load());
+  EXPECT_EQ("0:1 0:3 0:10 0:20", LinesIn(after)) << "a line was written twice or lost";
+  // Saved again with nothing new from the first copy: nothing is taken in again.
+  AddLineOn(second, 40);
+  ASSERT_TRUE(second.Save(TRUE));
+  EXPECT_FALSE(second.m_bMerged);
+  CVlr last(drawing.c_str(), FALSE, "");
+  ASSERT_TRUE(last.Load());
+  EXPECT_EQ("0:1 0:3 0:10 0:20 0:40", LinesIn(last));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VlrRefusedWriteTest, ::testing::ValuesIn(kRefusedWrites),
+                         [](const ::testing::TestParamInfo<RefusedWriteCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Another process holds the side file's lock (another copy saving it): the save waits through the
+// host, which can stop the wait; stopped, nothing is written, the set still needs saving, and the
+// reason names the lock file. Once the lock is free the save goes through and leaves no lock file.
+TEST_F(VlrFileTest, ASaveWaitsForTheSideFilesLockAndTheWaitCanBeStopped) {
+  const std::string drawing = Path("plan.tif"), side = drawing + ".VLR";
+  const std::string lock(VlrSideFileLockName(side.c_str()));
+  EXPECT_EQ(Path("plan.tif.VLK"), lock);
+  CVlr set(drawing.c_str(), FALSE, "");
+  set.Load();
+  AddLineOn(set, 1);
+  ASSERT_TRUE(set.Save(TRUE));
+  const Bytes saved = ReadFile(side);
+  EXPECT_FALSE(fs::exists(lock)) << "the lock file stayed after the save";
+  CVlrIndexLock held;
+  ASSERT_TRUE(held.TakeFile(lock.c_str(), TRUE, nullptr, 0));
+  AddLineOn(set, 2);
+  struct CStopHost : CTestHost {
+    int m_nSteps = 0, m_nEnds = 0;
+    std::string m_strSide, m_strLock;
+    BOOL WaitForSideFileLock(LPCSTR lpszSidePath, LPCSTR lpszLockPath, int, int nStepMs) override {
+      m_strSide = lpszSidePath;
+      m_strLock = lpszLockPath;
+      if (++m_nSteps == 15) return FALSE;
+      std::this_thread::sleep_for(std::chrono::milliseconds(nStepMs));
+      return TRUE;
+    }
+    void EndIndexLockWait() override { ++m_nEnds; }
+  } host;
+  SetVlrHost(&host);
+  EXPECT_FALSE(set.Save(TRUE));
+  EXPECT_EQ(15, host.m_nSteps);
+  EXPECT_EQ(1, host.m_nEnds);
+  EXPECT_EQ(side, host.m_strSide);
+  EXPECT_EQ(lock, host.m_strLock);
+  const std::string reason(set.m_strSaveError);
+  EXPECT_NE(std::string::npos, reason.find(lock)) << reason;
+  EXPECT_NE(std::string::npos, reason.find("stopped")) << reason;
+  EXPECT_TRUE(set.m_bModified);
+  EXPECT_EQ(saved, ReadFile(side));
+  held.Release();
+  ASSERT_TRUE(set.Save(TRUE)) << set.m_strSaveError;
+  EXPECT_FALSE(fs::exists(lock));
+  CVlr after(drawing.c_str(), FALSE, "");
+  ASSERT_TRUE(after.Load());
+  EXPECT_EQ("0:1 0:2", LinesIn(after));
+  SetVlrHost(&m_host);
+}
 
 // A file the other copy left that cannot be read whole is not taken in half: it is kept aside as a
 // damaged one is, and this copy's set is written.

@@ -34,6 +34,10 @@ class CTestHost : public CVlrHost {
   BOOL m_bIndexWritable = TRUE;  // FALSE: the index cannot be put in place, as on a full volume
   // How long putting the index in place takes, as on a slow network share.
   int m_nIndexWriteDelayMs = 0;
+  // The same for any other file (a side file).
+  int m_nWriteDelayMs = 0;
+  // FALSE: no new file can be made in a folder, as on a full volume.
+  BOOL m_bCanMakeNames = TRUE;
   int m_nAsked = 0;
   int m_nNext = 1;
   // The question whether a side file is a drawing's: asked only when m_bCanAsk (else the host's
@@ -49,6 +53,7 @@ class CTestHost : public CVlrHost {
   BOOL HasLongFileNames(LPCSTR) override { return m_bLongNames; }
   CString GetUniqueFileName(LPCSTR lpszFolder, LPCSTR lpszPrefix) override {
     CString name;
+    if (!m_bCanMakeNames) return name;
     int nNumber = m_bFirstFree ? m_nNext : m_nNext++;
     if (m_bFirstFree) {
       // As the system makes them: the first number whose file this call can create anew, so that
@@ -75,6 +80,7 @@ class CTestHost : public CVlrHost {
     const bool bIndex = fs::path(lpszTarget).filename() == kVlrIndexName;
     if (!m_bIndexWritable && bIndex) return FALSE;
     if (bIndex && m_nIndexWriteDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_nIndexWriteDelayMs));
+    if (!bIndex && m_nWriteDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_nWriteDelayMs));
     // Replaces an existing target on every system, as the program's own host does.
     std::error_code error;
     if (m_bCanReplace) fs::rename(lpszNew, lpszTarget, error);

@@ -12,6 +12,10 @@ if(TARGET annotate_models_test)
   add_executable(annotate_index_writer ${CMAKE_CURRENT_LIST_DIR}/VlrIndexWriter.cpp)
   target_link_libraries(annotate_index_writer PRIVATE annotate_models)
   add_dependencies(annotate_models_test annotate_index_writer)
+  # One copy of the program saving a drawing's annotations, started several at once the same way.
+  add_executable(annotate_side_file_saver ${CMAKE_CURRENT_LIST_DIR}/VlrSideFileSaver.cpp)
+  target_link_libraries(annotate_side_file_saver PRIVATE annotate_models)
+  add_dependencies(annotate_models_test annotate_side_file_saver)
 endif()
 
 # Arbitrary bytes read as a side file and as an index file.

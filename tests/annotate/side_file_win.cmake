@@ -1,5 +1,6 @@
 # Side files in the real program: one that did not load whole kept beside the new one on save, a
-# read-only one left alone, and the annotation folder's index damaged, lost or not writable.
+# read-only one left alone, the annotation folder's index damaged, lost or not writable, and two
+# copies saving one sheet (at once, after a deletion, after a refused write, waiting for its lock).
 if(WIN32 AND VV_BUILD_TESTS)
   vv_add_test(annotate_win_side_file_kept_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/win32/SideFileKeptShellTest.cpp

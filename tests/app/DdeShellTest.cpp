@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -439,6 +440,94 @@ TEST_F(DdeShellTest, EscStopsTheRestOfALongList) {
   PumpUntil([] { return false; }, 1500);
   EXPECT_EQ(DocumentCount(), atStop) << "files opened after Esc";
   CloseAll();
+}
+
+// Esc as the keyboard gives it: to the window of the program that has the focus (a message box
+// once one stands), else to the main window.
+void PressEsc() {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  HWND to = g_log.server;
+  if (GetGUIThreadInfo(GetWindowThreadProcessId(g_log.server, nullptr), &info)) {
+    if (info.hwndFocus)
+      to = info.hwndFocus;
+    else if (info.hwndActive)
+      to = info.hwndActive;
+  }
+  PostMessageA(to, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  PostMessageA(to, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+}
+
+// The number in the text after the words given, -1 when there is none.
+int NumberAfter(const std::string& text, const std::string& words) {
+  const size_t at = text.find(words);
+  if (at == std::string::npos) return -1;
+  return std::atoi(text.c_str() + at + words.size());
+}
+
+// Esc at any moment of a list of small drawings, once or twice in quick succession, stops the
+// list at the first press, whether it comes while a drawing is read or between two: the program
+// says how far the list got and names the files not opened (from the first to the last, in the
+// list's order), and the drawings open and those named make the whole list. An Esc that came
+// while a drawing was read stopped that drawing only and the list ran on, the stopped one named
+// nowhere; a second press closed the message about the stop before it could be read.
+TEST_F(DdeShellTest, EscAtAnyMomentOfAListStopsItAtTheFirstPressAndNamesWhatWasNotOpened) {
+  const int kFiles = 200;
+  const std::string list = DrawingList(folder_, "stop", kFiles);
+  struct Moment {
+    DWORD afterMs;  // after the list's request was answered
+    bool twice;     // a second press 0.15 s after the first
+  };
+  const Moment moments[] = {{0, false},   {60, false},   {350, true},   {500, false},
+                            {800, false}, {1300, true}, {1650, false}, {2000, true}, {2900, false}};
+  for (const Moment& m : moments) {
+    SCOPED_TRACE("Esc " + std::to_string(m.afterMs) + " ms into the list" + (m.twice ? ", twice" : ""));
+    ASSERT_TRUE(Execute(list, 120000));
+    PumpUntil([] { return false; }, m.afterMs);
+    PressEsc();
+    if (m.twice) {
+      PumpUntil([] { return false; }, 150);
+      PressEsc();
+      // The message must still stand once the second press has come.
+      PumpUntil([] { return false; }, 500);
+    }
+    HWND box = Box(20000);
+    const std::string text = box ? vvdrive::MessageText(box) : std::string();
+    if (!box || text.find("stopped") == std::string::npos) {
+      ADD_FAILURE() << "the first press did not stop the list: " << (box ? text : "no message")
+                    << "; documents: " << Documents().size();
+      // Stopped the old way, so that the next moment starts from nothing.
+      for (const DWORD start = GetTickCount(); GetTickCount() - start < 20000;) {
+        if (HWND any = Box(500)) {
+          vvdrive::Press(any, IDOK);
+          vvdrive::WaitGone(any);
+          break;
+        }
+        PressEsc();
+      }
+      CloseAll();
+      continue;
+    }
+    vvdrive::Press(box, IDOK);
+    vvdrive::WaitGone(box);
+    const int opened = NumberAfter(text, "stopped: ");
+    const int left = NumberAfter(text, "tried, the other ");
+    EXPECT_NE(text.find(" of its " + std::to_string(kFiles) + " files"), std::string::npos) << text;
+    EXPECT_EQ(opened + left, kFiles) << text;
+    // The files not opened are the list's from the one named first to its last.
+    const std::string firstLeft = "from '" + folder_ + "stop" + std::to_string(opened) + ".dxf'";
+    const std::string lastLeft = "to '" + folder_ + "stop" + std::to_string(kFiles - 1) + ".dxf'";
+    if (left > 1) {
+      EXPECT_NE(text.find(firstLeft), std::string::npos) << text;
+      EXPECT_NE(text.find(lastLeft), std::string::npos) << text;
+    }
+    PumpUntil([] { return false; }, 1500);
+    EXPECT_EQ(Box(0), nullptr) << "another message: " << vvdrive::MessageText(Box(0));
+    const int documents = static_cast<int>(Documents().size());
+    EXPECT_EQ(documents, opened) << "drawings open after the stop; " << text;
+    EXPECT_EQ(documents + left, kFiles) << "drawings of the list neither open nor named; " << text;
+    CloseAll();
+  }
 }
 
 // A list of more pictures than the program can hold at once says so before the first of them

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "NestedBlocksDrawing.h"
 #include "ProgramDriver.h"
 #include "img_core.h"
 #include "PdfPrinter.h"
@@ -419,6 +420,73 @@ TEST_F(PrintShellTest, LineweightsPrintAndPreviewAsWide) {
   const double heavyShown = 2.0 * pageWidth / 216;
   EXPECT_GE(shown[0].second, 0.7 * heavyShown) << "the 2.00 mm line in the preview";
   EXPECT_LE(shown[1].second, 2) << "the hair line in the preview";
+}
+
+// A drawing of 400 large solid fills stacked, the largest first, and a title written over them
+// last prints whole, however long its fills keep the page: the title is on the paper over the
+// innermost fills, and nothing says that the print was cut. The screen's bound of one redraw
+// left out the fills after the first two hundred or so, and the title, without a word.
+TEST_F(PrintShellTest, ManyLargeFillsPrintWhole) {
+  const std::string stem = Stem("vvfills");
+  const std::string path = Keep(WriteEzdxfDrawing("stacked_fills", stem));
+  ASSERT_FALSE(path.empty()) << "ezdxf (python3-ezdxf) wrote no drawing";
+  ASSERT_TRUE(program_.Start(path + ";/T"));
+  ASSERT_EQ(program_.ChildFrameCount(), 1);
+  const std::vector<vvtest::GreyPage> printed = Print(stem, 100);
+  ASSERT_EQ(printed.size(), 1u);
+  const vvtest::GreyPage& page = printed[0];
+  const InkBox box = InkBounds(page, 250);
+  ASSERT_FALSE(box.Empty());
+  // The fills are light (yellow and cyan); the title's black solid, a tenth of the drawing's
+  // width and height, drawn last, is the only dark area.
+  int dark = 0;
+  for (int y = box.top; y <= box.bottom; ++y)
+    for (int x = box.left; x <= box.right; ++x) dark += Dark(page, x, y, 80);
+  const int solid = (box.right - box.left) / 10 * (box.bottom - box.top) * 30 / 280;
+  EXPECT_GT(dark, solid / 2) << "the title's solid was not printed";
+  // The innermost fill reaches the paper too: the middle of the page is not white.
+  EXPECT_LT(page.pixels[size_t((box.top + box.bottom) / 2 + (box.bottom - box.top) / 4) * page.width +
+                        size_t(box.left + box.right) / 2],
+            250);
+  EXPECT_EQ(program_.Dialog("", 2000), nullptr) << "a message after a whole print";
+}
+
+// Cancel in the printing box stops a page whose drawing would not end: blocks nested eight deep,
+// 17 thousand million lines once expanded, drawn whole on paper, take hours. The box goes at
+// once, the job is thrown away, and the user is told that nothing of it was printed. The screen's
+// bound once cut such a page short and printed it without a word.
+TEST_F(PrintShellTest, CancelStopsAPageThatWouldNotEnd) {
+  const std::string stem = Stem("vvnest");
+  const std::string path = Keep(folder_ + stem + ".dxf");
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(path, 8, 16));
+  ASSERT_TRUE(program_.Start(path + ";/T"));
+  ASSERT_EQ(program_.ChildFrameCount(), 1);
+  // The screen's own notice of a drawing too complex for the view is not this test's.
+  if (HWND notice = program_.Message(3000)) vvdrive::Press(notice, IDOK);
+  const std::set<std::string> before = vvtest::ListPdfs();
+  vvdrive::Command(program_.Main(), vvdrive::kFilePrint);
+  HWND options = program_.Dialog("Print");
+  ASSERT_NE(options, nullptr) << "no print options";
+  vvdrive::Press(options, IDOK);
+  HWND printing = nullptr;
+  for (const DWORD start = GetTickCount(); !printing; Sleep(2)) {
+    ASSERT_LT(GetTickCount() - start, 60000u) << "the job showed no box";
+    printing = FindWindowA(nullptr, "Printing");
+    if (printing && !IsWindowVisible(printing)) printing = nullptr;
+  }
+  Sleep(1000);
+  ASSERT_TRUE(IsWindow(printing)) << "the page was over within a second: no test";
+  vvdrive::Press(printing, IDCANCEL);
+  EXPECT_TRUE(vvdrive::WaitGone(printing, 30000)) << "Cancel did not stop the page";
+  HWND told = program_.Message(30000);
+  ASSERT_NE(told, nullptr) << "nothing said of the cancelled print";
+  EXPECT_NE(vvdrive::MessageText(told).find("was cancelled: nothing of it was printed"), std::string::npos)
+      << vvdrive::MessageText(told);
+  vvdrive::Press(told, IDOK);
+  EXPECT_TRUE(vvdrive::WaitGone(told));
+  Sleep(3000);
+  EXPECT_EQ(CountOurPdfs(before, stem), 0) << "a cancelled job was printed";
+  ASSERT_TRUE(program_.Running());
 }
 
 // The paper head at the top left of a sheet that fills the page's height: the drawing starts

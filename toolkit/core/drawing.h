@@ -94,6 +94,10 @@ enum TkNoteKind : int {
   TK_NOTE_PROXY_PICTURE,      // proxy pictures (their graphics) that could not be read
   TK_NOTE_VALUE_DAMAGED,      // group lines (a code or a number) with a damaged byte, read up to it
   TK_NOTE_HANDLE_UNSURE,      // old DWG records whose handle reads as none but leaves bytes unread
+  TK_NOTE_CHECK_FAILED,       // records or objects whose check value fails, read as they stand
+  TK_NOTE_SECTION_CHECK,      // sections whose check value fails, read as they stand
+  TK_NOTE_FIELDS_SHORT,       // old DWG records (no check value) their fields do not fill
+  TK_NOTE_BACK_POINTER,       // old DWG sequence ends that point back at no sequence's start
   TK_NOTE_KINDS
 };
 

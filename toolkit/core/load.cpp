@@ -405,6 +405,26 @@ size_t tk_load_note_text(const TkDrawing* drawing, char* out, size_t size) {
     t.add("%lu records whose handle's length reads 0 hold bytes after their fields: their fields "
           "may be misread.", count(TK_NOTE_HANDLE_UNSURE));
   }
+  if (count(TK_NOTE_CHECK_FAILED)) {
+    t.sentence_start();
+    t.add("%lu records failed their check value and were read as they stand: what they hold "
+          "may be misread.", count(TK_NOTE_CHECK_FAILED));
+  }
+  if (count(TK_NOTE_SECTION_CHECK)) {
+    t.sentence_start();
+    t.add("%lu sections failed their check value and were read as they stand: what they hold "
+          "may be misread.", count(TK_NOTE_SECTION_CHECK));
+  }
+  if (count(TK_NOTE_FIELDS_SHORT)) {
+    t.sentence_start();
+    t.add("%lu records hold bytes that their fields do not account for: their fields may be "
+          "misread.", count(TK_NOTE_FIELDS_SHORT));
+  }
+  if (count(TK_NOTE_BACK_POINTER)) {
+    t.sentence_start();
+    t.add("%lu sequence ends point back at no record that begins a sequence: the sequence may "
+          "be misread.", count(TK_NOTE_BACK_POINTER));
+  }
   if (count(TK_NOTE_PROXY_PICTURE)) {
     t.sentence_start();
     t.add("%lu proxy pictures could not be read and are not drawn.", count(TK_NOTE_PROXY_PICTURE));

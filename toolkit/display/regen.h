@@ -229,6 +229,11 @@ void regen_forget_cached_records();
 // cells closer than a pixel as lines and an array closer than a pixel both ways as its filled
 // area, whatever the number of its cells.
 extern double regen_summary_pixel;
+// A pass for paper (a print, its preview, the extents pass of a print copy): the bounds made for
+// the screen end none of its work, neither the pass's nor a fill's, an island search's or a clip
+// boundary's; it draws the whole drawing however long that takes, and only a stop ends it (the
+// user's, or memory running out). Set by the application around such a pass.
+extern uint8_t regen_on_paper;
 // Fills the quadrilateral of device points (x, y; z unused) in viewport v.
 void regen_summary_fill(TkDrawing* drawing, const double corners[4][3], int v);
 // Cohen-Sutherland clipping of a 2D segment to (xmin, ymin, xmax, ymax); 1 kept, 0 rejected.

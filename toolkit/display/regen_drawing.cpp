@@ -117,7 +117,9 @@ int16_t regen_drawing(TkDrawing* drawing) {
   cb->pen_x = cb->pen_y = -2000000000;
   TkRegenContext& r = tk_regen;
   r.work_done = 0;
-  r.work_limit = cb->regen_work_limit ? cb->regen_work_limit : TK_REGEN_DEFAULT_WORK_LIMIT;
+  // A bound ends work on the screen, never on paper.
+  r.work_limit = regen_on_paper ? UINT64_MAX
+                                : cb->regen_work_limit ? cb->regen_work_limit : TK_REGEN_DEFAULT_WORK_LIMIT;
   r.too_complex = 0;
   r.measuring = 0;
   // A replay reads no entity and leaves nothing out: what earlier passes left out was told then.

@@ -28,6 +28,7 @@
 #include "toolkit/display/regen_kinds.h"
 #include "toolkit/display/vec_output.h"
 #include "toolkit/display/regen_solid.h"
+#include "toolkit/display/regen_stamp.h"
 #include "toolkit/display/shx.h"
 #include "toolkit/display/text_box.h"
 #include "toolkit/display/xclip.h"
@@ -303,6 +304,7 @@ TkLayerRecord g_cached_layer[kLayerSlots];
 TkLinetypeRecord g_cached_ltype;
 TkTextStyleRecord g_cached_style;
 
+
 bool read_layer(TkDrawing* drawing, const TkHandle& handle, TkLayerRecord* out) {
   if (g_cache.drawing != drawing) g_cache = Cache{drawing};
   unsigned slot = 0;
@@ -563,10 +565,48 @@ struct MeasureKeyHash {
     return std::hash<const void*>()(k.list) ^ (size_t(k.viewport) << 1) ^ size_t(k.exact);
   }
 };
+// Stamps (regen_stamp.h): what one cell of a block draws, by everything that decides it apart
+// from the cell's place: the block, the viewport, the linear part of the cell's device
+// matrix, and the colour, layer, linetype, lineweight and freezing the cell inherits.
+struct StampKey {
+  const TkList* list;
+  int v;
+  double linear[12];
+  int16_t colour, lineweight, depth, xref_depth;
+  TkHandle layer, linetype;
+  uint64_t freeze_mask, edge_on_mask;
+  double ltscale;
+  uint8_t inside_paper;
+  bool operator==(const StampKey& o) const {
+    return list == o.list && v == o.v && std::memcmp(linear, o.linear, sizeof linear) == 0 &&
+           colour == o.colour && lineweight == o.lineweight && depth == o.depth &&
+           xref_depth == o.xref_depth && same(layer, o.layer) && same(linetype, o.linetype) &&
+           freeze_mask == o.freeze_mask && edge_on_mask == o.edge_on_mask &&
+           std::memcmp(&ltscale, &o.ltscale, sizeof ltscale) == 0 && inside_paper == o.inside_paper;
+  }
+};
+struct StampKeyHash {
+  size_t operator()(const StampKey& k) const {
+    uint64_t h = std::hash<const void*>()(k.list) ^ uint64_t(k.v) << 7;
+    for (double d : k.linear) {
+      uint64_t bits;
+      std::memcpy(&bits, &d, sizeof bits);
+      h = (h ^ bits) * 1099511628211ull;
+    }
+    return size_t(h ^ uint64_t(uint16_t(k.colour)) << 3 ^ h >> 31);
+  }
+};
+// Stamps kept of a drawing at once; all are forgotten when there would be more.
+constexpr size_t kStampsKept = 256;
+// Lines the cells of one array may hand the device as their stamps.
+constexpr uint64_t kStampedLines = uint64_t(8) << 20;
+
 struct DrawingMeasures {
   uint32_t serial = 0;
   uint64_t signature = 0;
   std::unordered_map<MeasureKey, BlockMeasure, MeasureKeyHash> blocks;
+  // Kept with the measures from pass to pass, and forgotten with them.
+  std::unordered_map<StampKey, RegenStamp, StampKeyHash> stamps;
 };
 std::unordered_map<const TkDrawing*, DrawingMeasures> g_measures;
 // The drawing whose layers were last compared with its measures' (after a forget, none).
@@ -594,9 +634,14 @@ uint64_t measure_signature(TkDrawing* drawing) {
   if (const TkHeader* h = drawing->header)
     mix(uint64_t(uint16_t(h->pdmode)) | uint64_t(uint16_t(h->attmode)) << 16 |
         uint64_t(uint16_t(h->fillmode)) << 32);
-  if (const TkDisplayCallbacks* cb = tk_display_callbacks)
+  if (const TkDisplayCallbacks* cb = tk_display_callbacks) {
     mix(uint64_t(uint32_t(cb->settings[1])) | uint64_t(uint16_t(cb->curve_resolution)) << 32 |
         uint64_t(uint16_t(cb->curve_resolution_primary)) << 48);
+    // A stamp keeps the colours the device was told, through the application's map.
+    for (size_t i = 0; i + 3 < TK_COLOUR_MAP_SIZE; i += 4)
+      mix(uint64_t(uint16_t(cb->colour_map[i])) | uint64_t(uint16_t(cb->colour_map[i + 1])) << 16 |
+          uint64_t(uint16_t(cb->colour_map[i + 2])) << 32 | uint64_t(uint16_t(cb->colour_map[i + 3])) << 48);
+  }
   if (tk_regen.state) {
     uint64_t zero = 0;
     for (uint8_t b : tk_regen.state->default_layer.bytes) zero = zero << 8 | b;
@@ -624,7 +669,10 @@ DrawingMeasures& measures_of(TkDrawing* drawing) {
   }
   if (g_measures_checked != drawing) {
     const uint64_t sig = measure_signature(drawing);
-    if (sig != m.signature) m.blocks.clear();
+    if (sig != m.signature) {
+      m.blocks.clear();
+      m.stamps.clear();
+    }
     m.signature = sig;
     g_measures_checked = drawing;
   }
@@ -1988,14 +2036,76 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
                            placed_rows * int64_t(placed_cols) > 1;
         // Cells of a pixel or two apart from each other: each the box it covers.
         const bool small = shaped && !empty && !steps_cut && !tiny && !dense && cw <= 2 * px && ch <= 2 * px;
-        // What is drawn for the cells is drawn as the block's last shown entity leaves the
-        // device, at the heaviest lineweight among them.
-        if (tiny || dense || small) {
+        // Cells of a pixel or two are drawn as the exact road draws one of them: that cell's
+        // output, taken once per block, scale and inherited state, placed for each (a cell the
+        // view's edge cuts is drawn on the exact road). Cells closer than a pixel both ways
+        // fill their area when their block draws in one colour and weight, and are placed one
+        // by one when it mixes colours. A single insertion takes the stamp of one like it.
+        const RegenStamp* stamp = nullptr;
+        const bool stamp_tried = (tiny || dense || small) && r.segment_use == TK_SEGMENT_DRAWN &&
+                                 !tk_clip_has_loops(r.state, v);
+        if (stamp_tried) {
+          int32_t lo = 0, hi = 0;
+          double first[16], dev[16], at0[2];
+          if (row_span(0, &lo, &hi) && place_cell(0, lo, first) && device_place(0, lo, at0)) {
+            StampKey key{};
+            key.list = blist;
+            key.v = v;
+            tk_matrix_multiply(first, vm, dev);
+            for (int i = 0; i < 12; ++i) key.linear[i] = dev[i];
+            key.colour = colour;
+            key.lineweight = lineweight;
+            key.depth = depth;
+            key.xref_depth = xref_depth;
+            key.layer = insert_layer;
+            if (inherited) key.linetype = inherited->handle;
+            key.freeze_mask = r.freeze_mask;
+            key.edge_on_mask = r.edge_on_mask;
+            key.ltscale = r.ltscale;
+            key.inside_paper = r.inside_paper;
+            auto& stamps = measures_of(drawing).stamps;
+            auto found = stamps.find(key);
+            // A pass that finds the extents needs what the stamp adds to them.
+            if (found != stamps.end() && collects && !found->second.extents_known) {
+              stamps.erase(found);
+              found = stamps.end();
+            }
+            if (found == stamps.end()) {
+              if (stamps.size() >= kStampsKept) stamps.clear();
+              RegenStamp& taken = stamps[key];
+              taken.origin[0] = at0[0] + (cell0[0] + cell0[3]) / 2;
+              taken.origin[1] = at0[1] + (cell0[1] + cell0[4]) / 2;
+              regen_stamp_begin(&taken, v);
+              entity_list_rewind(blist);
+              const int16_t drew = regen_entity(drawing, blist, first, colour, inherited, lineweight,
+                                                int16_t(depth + 1), xref_depth, r.freeze_mask);
+              regen_stamp_end(&taken);
+              // A cell cut short (the pass stopped, a record failed) is no picture of a cell: it
+              // is taken again in the next pass.
+              if (!drew) result = 0;
+              if (!drew || !regen_continue) stamps.erase(key);
+              found = stamps.find(key);
+            }
+            if (found != stamps.end() && !found->second.failed) stamp = &found->second;
+          }
+        }
+        // An array whose cells would hand the device more lines than several redraws of an
+        // ordinary drawing (a million cells of circles under a pixel) keeps the summaries, as do
+        // passes that only measure and cells under a clip boundary.
+        const bool over_budget =
+            stamp && uint64_t(placed_rows) * uint64_t(placed_cols) * stamp->live_ops > kStampedLines;
+        if (over_budget) stamp = nullptr;
+        const bool summarised = (tiny || dense || small) && (!stamp_tried || over_budget);
+        const bool one_look = stamp && regen_stamp_colours(*stamp) <= 1 && regen_stamp_lineweights(*stamp) <= 1;
+        const bool area = dense && (one_look || summarised);
+        // What is drawn for the cells as a summary is drawn as the block's last shown entity
+        // leaves the device, at the heaviest lineweight among them.
+        if (area || summarised) {
           if (shown.lineweight != INT16_MIN) regen_set_lineweight(drawing, shown.lineweight);
           if (shown.colour >= 0) regen_set_color(drawing, cb->colour_map[shown.colour & 0xFF]);
         }
         bool dense_drawn = false;
-        if (dense && unplaced == 0) {
+        if (area && unplaced == 0) {
           // Cells closer than a pixel both ways: the array is an area, filled and outlined.
           double corners[4][3] = {}, at[4][2];
           const int32_t last_row = placed_rows - 1, last_col = placed_cols - 1;
@@ -2026,7 +2136,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           double at[2] = {0, 0};
           int32_t anchor = lo;
           // A row whose ends have no place on the device has nothing that shows there.
-          if ((skip_unseen || tiny || small) && !device_place(row, lo, at)) {
+          if ((skip_unseen || tiny || small || stamp) && !device_place(row, lo, at)) {
             anchor = hi;
             if (!device_place(row, hi, at)) continue;
           }
@@ -2034,7 +2144,27 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             if (collects) widen_by_cells(row, lo, hi);
             if (!seen_span(at, anchor, &lo, &hi)) continue;
           }
-          if (tiny) {
+          if (stamp) {
+            // Each cell as the stamp shows it, moved to its place; one the view's edge cuts is
+            // drawn on the exact road.
+            for (int32_t col = lo; col <= hi && regen_continue && result; ++col) {
+              double a[2];
+              centre(at, anchor, col, a);
+              if (regen_stamp_place(drawing, *stamp, a[0], a[1], v)) continue;
+              if (!place_cell(row, col, cell)) {
+                ++unplaced;
+                continue;
+              }
+              entity_list_rewind(blist);
+              if (!regen_entity(drawing, blist, cell, colour, inherited, lineweight,
+                                int16_t(depth + 1), xref_depth, r.freeze_mask))
+                result = 0;
+            }
+            // Placed to a unit of the recording: a view that makes a unit a pixel draws again.
+            note(1.0);
+            continue;
+          }
+          if (tiny && summarised) {
             // Cells under a pixel: each a dot at its middle, a row of them closer than a pixel
             // one line.
             double a[2], b[2];
@@ -2052,7 +2182,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             note(std::fmax(cw, ch));
             continue;
           }
-          if (small) {
+          if (small && summarised) {
             for (int32_t col = lo; col <= hi && regen_continue; ++col) {
               double a[2];
               centre(at, anchor, col, a);

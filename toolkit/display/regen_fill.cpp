@@ -19,6 +19,7 @@
 #include "toolkit/core/mem.h"
 #include "toolkit/display/fast_roads.h"
 #include "toolkit/display/regen.h"
+#include "toolkit/display/regen_stamp.h"
 #include "toolkit/display/vec_output.h"
 
 namespace {
@@ -65,6 +66,8 @@ size_t clip_edge(const std::vector<double>& in, std::vector<double>& out, double
 }
 
 std::vector<double> g_work_a, g_work_b;
+// Where the edges of a fill handed to the device cross the middles of its rows (device_fill_cost).
+std::vector<double> g_crossings;
 std::vector<int32_t> g_ints;
 
 // Device coordinates truncated toward zero; false when one does not fit a 32-bit integer.
@@ -76,6 +79,8 @@ bool to_ints(const TkClipVertex* p, int32_t n, std::vector<int32_t>& out) {
     out[2 * size_t(i)] = static_cast<int32_t>(p[i].x);
     out[2 * size_t(i) + 1] = static_cast<int32_t>(p[i].y);
   }
+  if (regen_stamp_capture) [[unlikely]]
+    for (int32_t i = 0; i < n; ++i) regen_stamp_take_fill_point(p[i].x, p[i].y);
   return true;
 }
 
@@ -99,7 +104,8 @@ constexpr uint64_t kRowPieceWork = 60;
 // What one fill by rows may take. The program may walk a drawing two or three times before its
 // first paint (its extents, then the view), and a fill that takes the pass's whole bound each
 // time holds it for seconds; past this (a fraction of a second there) the fill is left as far
-// as its rows went, the rest of the drawing is drawn, and the pass says it was too complex.
+// as its rows went, the rest of the drawing is drawn, and the pass says it was too complex. On
+// paper the fill goes on to its last row.
 constexpr uint64_t kMaxRowFillWork = 8000000;
 
 // The area of `set` inside `boundary` (null: everywhere), each by its parity, filled row by row:
@@ -170,6 +176,8 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
       corners[2 * i] = int32_t(x[i]);
       corners[2 * i + 1] = int32_t(y[i]);
     }
+    if (regen_stamp_capture) [[unlikely]]
+      for (int i = 0; i < 4; ++i) regen_stamp_take_fill_point(x[i], y[i]);
     regen_count_work(drawing, kRowPieceWork);
     // What the piece costs the device (its points, rows and pixels) is the fill's too.
     const uint64_t before = tk_regen.work_done;
@@ -187,7 +195,7 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
   size_t next = 0;
   ++tk_regen.fills_by_rows;
   for (int64_t row = 0; row <= kMaxFillRows && regen_continue; ++row) {
-    if (spent > kMaxRowFillWork) {
+    if (spent > kMaxRowFillWork && !regen_on_paper) {
       tk_regen.too_complex = 1;
       break;
     }
@@ -288,6 +296,8 @@ constexpr uint64_t kDeviceStepsPerUnit = 20;
 // Rows of the device one fill may span (a print of a sheet at 600 dots an inch is some 30,000
 // high); beyond them the coordinates are no device's.
 constexpr int64_t kMaxDeviceRows = 1000000;
+// Crossings of edges with rows one fill's cost keeps to find its painted spans (some megabytes).
+constexpr size_t kMaxFillCrossings = size_t(1) << 22;
 
 // Pixels of the device that will show what is drawn, per unit of the output: while display
 // lists are recorded, a recorded unit is a fraction of the recording's pixel, and the screen's
@@ -299,9 +309,12 @@ double device_pixels_per_unit() {
 
 // What the device takes to fill loops of integer points (`sizes` points each, in the output's
 // units; `unit` device units each): the rows of its own that they span, the steps of its scan
-// conversion (over each row, the square of the edges across it) and the pixels it paints (each
-// row from its first edge to its last). The loops' box alone says nothing of their rows: a
-// small fill spans few rows wherever the view is.
+// conversion (over each row, the square of the edges across it) and the pixels it paints. A row
+// is painted where it is filled, by the loops' parity, between the edges that cross its middle:
+// a hole is not painted, so a ring or a band between two contours costs its own pixels and not
+// its box; each span painted costs a pixel more for its ends. A row whose middle no edge crosses
+// (a sliver thinner than a row) is charged from the first point or edge on it to the last. The
+// loops' box alone says nothing of their rows: a small fill spans few rows wherever the view is.
 struct DeviceFillCost {
   int64_t rows;
   uint64_t scan;
@@ -324,8 +337,24 @@ DeviceFillCost device_fill_cost(const std::vector<int32_t>& ints, const std::vec
     return c;
   }
   c.rows = last - first + 1;
-  std::vector<int64_t> change(size_t(c.rows) + 1, 0);
-  std::vector<double> lo(size_t(c.rows), 1e300), hi(size_t(c.rows), -1e300);
+  const size_t rows = size_t(c.rows);
+  std::vector<int64_t> change(rows + 1, 0);
+  std::vector<double> lo(rows, 1e300), hi(rows, -1e300);
+  // The middle of row r, in the output's units.
+  auto middle = [&](int64_t r) { return (double(r + first) + 0.5) / unit; };
+  // The rows [*r0, *r1) whose middle an edge from height ya to yb crosses: at its lower end, not
+  // its upper, so that a point on a middle is crossed once where its two edges go on, and twice
+  // or not at all where they turn back.
+  auto crossed = [&](double ya, double yb, int64_t* r0, int64_t* r1) {
+    const double y0 = std::min(ya, yb), y1 = std::max(ya, yb);
+    *r0 = std::max<int64_t>(0, int64_t(std::ceil(y0 * unit - 0.5)) - first);
+    *r1 = std::min<int64_t>(c.rows, int64_t(std::ceil(y1 * unit - 0.5)) - first);
+    while (*r0 < *r1 && !(middle(*r0) >= y0)) ++*r0;
+    while (*r1 > *r0 && !(middle(*r1 - 1) < y1)) --*r1;
+  };
+  // Each row's crossings, counted first; and where an edge crosses a row's foot, how far a
+  // sliver's row is painted.
+  std::vector<size_t> start(rows + 1, 0);
   size_t at = 0;
   for (int32_t n : sizes) {
     for (int32_t i = 0; i < n; ++i) {
@@ -335,10 +364,14 @@ DeviceFillCost device_fill_cost(const std::vector<int32_t>& ints, const std::vec
       const int64_t ra = row_of(int32_t(ya)) - first, rb = row_of(int32_t(yb)) - first;
       lo[size_t(ra)] = std::min(lo[size_t(ra)], xa);
       hi[size_t(ra)] = std::max(hi[size_t(ra)], xa);
+      if (ya != yb) {
+        int64_t r0, r1;
+        crossed(ya, yb, &r0, &r1);
+        for (int64_t r = r0; r < r1; ++r) ++start[size_t(r) + 1];
+      }
       if (ra == rb) continue;  // level at the device: not an edge there
       ++change[size_t(std::min(ra, rb))];
       --change[size_t(std::max(ra, rb))];
-      // Where the edge crosses each row it spans: the row's painted span reaches it.
       const double slope = (xb - xa) / (yb - ya);
       for (int64_t r = std::min(ra, rb) + 1; r <= std::max(ra, rb); ++r) {
         const double x = xa + ((double(r + first) / unit) - ya) * slope;
@@ -348,12 +381,42 @@ DeviceFillCost device_fill_cost(const std::vector<int32_t>& ints, const std::vec
     }
     at += size_t(n);
   }
+  for (size_t r = 0; r < rows; ++r) start[r + 1] += start[r];
+  // Where the edges cross the rows' middles, when there are few enough to keep (a few for each
+  // row of a print, many times over): past that each row is charged from its first edge to its
+  // last, as a fill without holes.
+  const bool spans = start[rows] <= kMaxFillCrossings;
+  std::vector<double>& xs = g_crossings;
+  if (spans) {
+    xs.resize(start[rows]);
+    std::vector<size_t> next(start.begin(), start.end() - 1);
+    at = 0;
+    for (int32_t n : sizes) {
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t j = (i + 1) % n;
+        const double xa = ints[2 * (at + size_t(i))], ya = ints[2 * (at + size_t(i)) + 1];
+        const double xb = ints[2 * (at + size_t(j))], yb = ints[2 * (at + size_t(j)) + 1];
+        if (ya == yb) continue;
+        int64_t r0, r1;
+        crossed(ya, yb, &r0, &r1);
+        const double slope = (xb - xa) / (yb - ya);
+        for (int64_t r = r0; r < r1; ++r) xs[next[size_t(r)]++] = xa + (middle(r) - ya) * slope;
+      }
+      at += size_t(n);
+    }
+  }
   int64_t across = 0;
   double painted = 0;
-  for (int64_t r = 0; r < c.rows; ++r) {
-    across += change[size_t(r)];
+  for (size_t r = 0; r < rows; ++r) {
+    across += change[r];
     c.scan += uint64_t(across) * uint64_t(across);
-    if (hi[size_t(r)] >= lo[size_t(r)]) painted += (hi[size_t(r)] - lo[size_t(r)]) * unit + 1;
+    const size_t begin = start[r], end = start[r + 1];
+    if (spans && end - begin >= 2) {
+      std::sort(xs.begin() + std::ptrdiff_t(begin), xs.begin() + std::ptrdiff_t(end));
+      for (size_t k = begin; k + 1 < end; k += 2) painted += (xs[k + 1] - xs[k]) * unit + 1;
+    } else if (hi[r] >= lo[r]) {
+      painted += (hi[r] - lo[r]) * unit + 1;
+    }
   }
   c.pixels = uint64_t(painted);
   return c;
@@ -399,6 +462,8 @@ bool send_loops_in_window(TkDrawing* drawing, const TkLoopSet* set, const TkLoop
     const size_t at = ints.size();
     ints.resize(at + 2 * kept);
     for (size_t i = 0; i < 2 * kept; ++i) ints[at + i] = static_cast<int32_t>(a[i]);
+    if (regen_stamp_capture) [[unlikely]]
+      for (size_t i = 0; i < kept; ++i) regen_stamp_take_fill_point(a[2 * i], a[2 * i + 1]);
     sizes.push_back(int32_t(kept));
     regen_count_work(drawing, uint64_t(n) + kept);
   }
@@ -590,6 +655,8 @@ int16_t clip_polygon_to_window(int32_t count, const double* points, const double
   // point per edge to each crossing pair, which the bound covers.
   if (n > 2 * count + 8) n = 2 * count + 8;
   for (int32_t i = 0; i < 2 * n; ++i) out_points[i] = static_cast<int32_t>(a[size_t(i)]);
+  if (regen_stamp_capture) [[unlikely]]
+    for (int32_t i = 0; i < n; ++i) regen_stamp_take_fill_point(a[2 * size_t(i)], a[2 * size_t(i) + 1]);
   *out_count = n;
   return 1;
 }
@@ -610,7 +677,9 @@ void emit_fill_polygon(int32_t count, const int32_t* points, TkDrawing* drawing,
     same_x = same_x && points[2 * i] == points[0];
     same_y = same_y && points[2 * i + 1] == points[1];
   }
-  if (same_x || same_y) return;
+  // A stamp keeps a fill that has no area where its cell was taken: made whole elsewhere it may
+  // have some (each placement leaves out those that have none there).
+  if ((same_x || same_y) && !regen_stamp_capture) return;
   // Its points, its own rows of the device and what painting them costs there (the area it
   // covers: a polygon sent this way is a triangle, a quadrilateral or an outline of a few
   // points).

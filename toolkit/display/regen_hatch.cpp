@@ -32,7 +32,8 @@ constexpr size_t kPointsPerUnit = 32;
 constexpr size_t kContainmentPointsPerUnit = 10;
 // What one hatch's search for islands may take: the program may walk a drawing two or three
 // times before its first paint, and a search that takes the pass's whole bound each time holds
-// it for seconds. Past this the hatch is left out and the pass says it was too complex.
+// it for seconds. Past this the hatch is left out and the pass says it was too complex (not on
+// paper, where the search goes on to its end).
 constexpr uint64_t kMaxIslandSearchWork = 8000000;
 // The farthest line of a family from its base line, in offsets: 2^53, below which every whole
 // number of offsets is a double of its own.
@@ -352,7 +353,7 @@ void select_loops(TkDrawing* drawing, std::vector<Loop>& loops, int16_t style) {
   uint64_t spent = 0;
   for (size_t i : queries) {
     if (!regen_continue) return;
-    if (spent > kMaxIslandSearchWork) {
+    if (spent > kMaxIslandSearchWork && !regen_on_paper) {
       tk_regen.too_complex = 1;
       for (Loop& l : loops) l.pts.clear();
       return;

@@ -10,6 +10,7 @@
 #include "toolkit/core/matrix.h"
 #include "toolkit/display/fast_roads.h"
 #include "toolkit/display/regen.h"
+#include "toolkit/display/regen_stamp.h"
 #include "toolkit/display/vec_output.h"
 
 namespace {
@@ -270,6 +271,8 @@ void regen_plain_segment(TkDrawing* drawing, const double p0[3], const double p1
   tk_regen.last_run = run;
 }
 
+uint8_t regen_on_paper = 0;
+
 void regen_count_work(TkDrawing* drawing, uint64_t units) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   TkRegenContext& r = tk_regen;
@@ -348,6 +351,11 @@ constexpr double kPieceLimit = 2147483520.0;
 // piece is known to lie within a rectangle inside the limit.
 [[gnu::always_inline]] inline void send_piece(TkDisplayCallbacks* cb, TkUserData user,
                                               const Piece& p, bool inside = false) {
+  // A stamp being taken keeps the piece as it is, to make it whole where each cell stands.
+  if (regen_stamp_capture) [[unlikely]] {
+    regen_stamp_take_piece(p.x0, p.y0, p.x1, p.y1);
+    return;
+  }
   // Clipping far-away coordinates can overflow; such a piece is not drawn.
   const double lim = kPieceLimit;
   if (!inside && !(std::fabs(p.x0) <= lim && std::fabs(p.y0) <= lim && std::fabs(p.x1) <= lim &&

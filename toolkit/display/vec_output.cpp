@@ -1725,6 +1725,14 @@ int16_t vec_replay(TkDrawing* drawing) {
 
 uint8_t vec_lines_in_batches = 1;
 
+bool vec_device_point(const TkDisplayCallbacks* cb, int32_t x, int32_t y, int32_t out[2]) {
+  const TkVecOutput* o = g_active;
+  if (!o || !cb || cb->lineto != &rec_line_to || o->extents_pass) return false;
+  out[0] = map_x(o, clamp16(x));
+  out[1] = map_y(o, clamp16(y));
+  return true;
+}
+
 bool vec_records_lines(const TkDisplayCallbacks* cb) {
   return vec_lines_in_batches && cb && cb->lineto == &rec_line_to && cb->moveto == &rec_move_to &&
          g_active;

@@ -165,6 +165,9 @@ extern uint8_t vec_lines_in_batches;
 // Lines from the pen through each of the points (x, y pairs) in turn, as the recorder's line
 // callback takes them one by one.
 void vec_record_lines(const int32_t* points, int32_t count, TkUserData user);
+// Where the recorder hands the recorded point (x, y) to the device, when the callbacks' lines go
+// to the recorder of a pass that draws; false otherwise (lines are then in the device's units).
+bool vec_device_point(const TkDisplayCallbacks* cb, int32_t x, int32_t y, int32_t out[2]);
 // Sets dots_unseen above for the passes that follow.
 void vec_set_dots_unseen(TkDrawing* drawing, uint8_t on);
 

@@ -176,7 +176,7 @@ int16_t tk_clip_push_xclip(TkDrawing* drawing, TkDisplayState* state, TkDrawing*
   std::memset(poly, 0, sizeof *poly);
   poly->next = state->clip;
   bool ok = true;
-  TkClipWork work = regen_clip_work(drawing, TK_REGEN_MAX_CLIP_WORK);
+  TkClipWork work = regen_clip_work(drawing, regen_on_paper ? 0 : TK_REGEN_MAX_CLIP_WORK);
   size_t count = boundary.size() / 3;
   std::vector<double> device(2 * count);
   for (int v = 0; ok && v < n; ++v) {

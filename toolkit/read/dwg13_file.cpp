@@ -27,6 +27,8 @@ constexpr uint32_t kCopyStep = 8192;
 // A map section: a big-endian size word (at most 0xFFFF, itself counted), pairs, a CRC.
 constexpr size_t kLargestMapSection = 0xFFFF + 2;
 constexpr uint16_t kMapCrcSeed = 0xC0C1;
+// Objects and the framed sections end in the CRC of their size field and data from this seed.
+constexpr uint16_t kObjectCrcSeed = 0xC0C1;
 // The file header: 21 bytes, the RL locator count, then 9 bytes per locator and a CRC.
 constexpr uint32_t kFileHeaderSize = 25;
 constexpr uint32_t kLocatorSize = 9;
@@ -624,6 +626,33 @@ int16_t dwg_objmap_seek(TkDrawing* d, const TkHandle* handle) {
   return file_seek(d->file, location, 0) == 0 ? 1 : 0;
 }
 
+bool dwg13_window_check_holds(const TkBitReader* r, const uint8_t* head, size_t head_size,
+                              uint32_t size) {
+  if (!r || !r->window || r->window_base != 0 || r->window_fill < size + 2u) return true;
+  const uint16_t crc = crc16(crc16(kObjectCrcSeed, head, head_size), r->window, size);
+  return crc == (r->window[size] | r->window[size + 1] << 8);
+}
+
+void dwg13_note_section_check(TkDrawing* d) { tk_note(d, TK_NOTE_SECTION_CHECK); }
+
+namespace {
+
+// An object whose check value fails was damaged after it was written: what it holds is read as
+// it stands (its fields may still make sense, or the walk may lose what it points at), and the
+// load note counts it, once however often it is read.
+void check_object(TkDrawing* d, Dwg13File* f, uint32_t at, uint16_t size_word, bool large) {
+  if (large) return;  // read in pages: its check value is not in the first window
+  uint8_t head[2] = {uint8_t(size_word), uint8_t(size_word >> 8)};
+  if (dwg13_window_check_holds(f->bits, head, sizeof head, size_word)) return;
+  for (int32_t i = 0; i < f->check_failed_count && i < Dwg13File::kCheckFailedRoom; ++i)
+    if (f->check_failed_at[i] == at) return;
+  if (f->check_failed_count < Dwg13File::kCheckFailedRoom) f->check_failed_at[f->check_failed_count] = at;
+  ++f->check_failed_count;
+  tk_note(d, TK_NOTE_CHECK_FAILED);
+}
+
+}  // namespace
+
 int16_t dwg13_open_object_window(TkDrawing* d) {
   Dwg13File* f = dwg13_file(d);
   if (!f) return 0;
@@ -649,6 +678,7 @@ int16_t dwg13_open_object_window(TkDrawing* d) {
   r->data_size = data_size;
   r->size_in_bits = 0;
   r->reactor_count = 0;
+  check_object(d, f, at, size_word, large);
   return 1;
 }
 

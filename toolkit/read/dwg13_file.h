@@ -139,7 +139,22 @@ struct Dwg13File {
 
   Dwg13Objects* objects;  // owned through objects_free
   void (*objects_free)(Dwg13Objects* objects);
+
+  // Objects whose check value failed, by file position, so that one read again is counted once.
+  // Failures beyond the room are counted each time they are met.
+  static constexpr int kCheckFailedRoom = 64;
+  uint32_t check_failed_at[kCheckFailedRoom];
+  int32_t check_failed_count;
 };
+
+// Whether the check value after a section or an object held in the bit reader's window holds:
+// the CRC from the objects' seed over the `head_size` bytes of its size field and the `size`
+// bytes of its data (the window's first bytes), against the two bytes after the data. True when
+// the window does not hold the whole of it (a large object read in pages), which is not looked at.
+bool dwg13_window_check_holds(const TkBitReader* r, const uint8_t* head, size_t head_size,
+                              uint32_t size);
+// Counts a section whose check value failed in the drawing's load note.
+void dwg13_note_section_check(TkDrawing* drawing);
 
 // A fresh state for the drawing over its open file, replacing any state a reader left; null
 // when memory runs out. The open makes one; tests of the object readers make their own.

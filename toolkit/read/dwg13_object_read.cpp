@@ -305,6 +305,7 @@ int16_t dwg_seek_classes(TkDrawing* d) {
   uint32_t end = data_start + size + 2 <= f->file_length ? data_start + size + 2 : data_start + size;
   bits_open_file(r, d->file, start, data_start, end - data_start, 1, end);
   r->data_size = size;
+  if (!dwg13_window_check_holds(r, word, sizeof word, size)) dwg13_note_section_check(d);
   return 1;
 }
 

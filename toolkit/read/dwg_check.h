@@ -16,6 +16,11 @@ enum : TkError {
 
 // The value the writers XOR into the header's check value.
 constexpr uint16_t DWG_HEADER_CHECK_XOR = 0x6718;
+// The values XORed into the check value that ends each AC1009 table record, in the order of the
+// file's table descriptors (BLOCK, LAYER, STYLE, LTYPE, VIEW, UCS, VPORT, APPID, DIMSTYLE and
+// the viewport-entity headers).
+constexpr uint16_t DWG_TABLE_RECORD_XOR[10] = {0x91C0, 0xC6AD, 0x79D4, 0xF4D1, 0xAAAD,
+                                               0xB4E0, 0x83FF, 0xDDC1, 0x33F8, 0xC2FC};
 
 // -1 when the file is not examined (AC1002 to AC1006, or no known release), 0 when it passes,
 // 1 when it fails. The last error is set in every case: the failure's number, else 0. The mode

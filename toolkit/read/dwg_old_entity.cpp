@@ -557,27 +557,65 @@ bool check_holds(const uint8_t* record, uint16_t length) {
   return crc16(check_seed, record, length - 2u) == (record[length - 2] | record[length - 1] << 8);
 }
 
-// What a reading of a record's fields may leave in the pending references for the next reading
-// or record to find: the block and text style positions, which the kind readers set only for
-// the kinds that have them. The rest a reading sets for itself before it reads a field that
-// could fail it (the layer's position and name, the linetype and dimension style positions, the
-// text height the entity's set-up clears), and no reading of these releases writes the other
-// names; a record that fails before those is passed over, and the next record starts from
-// cleared references. So a record keeps two numbers, not every name's room, to be read again
-// from where it started.
+// What reading a record's fields sets in the pending references, kept before a reading that may
+// have to be undone: the indexes, the text height the entity's set-up clears, and the layer name
+// of a layer marked deleted, which is one of the names the file's deleted layers kept or "LAYERn"
+// and so never longer than those. No reading of these releases writes the other names, so a
+// sound record keeps a few words instead of every name's room; an empty layer name (as every
+// record finds it) is kept as empty, the bytes behind its end being no part of it.
 struct PendingMark {
-  int16_t block_index, style_index;
+  static constexpr size_t kLayerBytes = sizeof DwgOldState::deleted_layer_name[0];
+  static_assert(kLayerBytes >= sizeof "LAYER-32768", "room for a made layer name");
+  int16_t layer_index, linetype_index, block_index, dimstyle_index, style_index;
+  double text_height;
+  char layer[kLayerBytes];
 
   static PendingMark take() {
     const TkPendingRefs& p = tk_state->pending;
-    return PendingMark{p.block_index, p.style_index};
+    PendingMark m;
+    m.layer_index = p.layer_index;
+    m.linetype_index = p.linetype_index;
+    m.block_index = p.block_index;
+    m.dimstyle_index = p.dimstyle_index;
+    m.style_index = p.style_index;
+    m.text_height = p.text_height;
+    m.layer[0] = p.layer[0];
+    if (m.layer[0]) std::memcpy(m.layer, p.layer, sizeof m.layer);
+    return m;
   }
   void put_back() const {
     TkPendingRefs& p = tk_state->pending;
+    p.layer_index = layer_index;
+    p.linetype_index = linetype_index;
     p.block_index = block_index;
+    p.dimstyle_index = dimstyle_index;
     p.style_index = style_index;
+    p.text_height = text_height;
+    if (layer[0])
+      std::memcpy(p.layer, layer, sizeof layer);
+    else
+      p.layer[0] = 0;
   }
 };
+
+// Reads the record in the read buffer again from its first field; what each reading sets for
+// the records after it starts as it was before the first. A trial is read quietly, as an erased
+// record is.
+bool read_again(Record& r, DwgOldState* s, uint8_t kind, size_t* xdata_size, uint16_t length,
+                const PendingMark& pending, uint8_t attributes_follow, bool trial) {
+  tk_free_entity_blobs(r.d, r.h, r.data);
+  std::memset(r.data->bytes, 0, sizeof r.data->bytes);
+  pending.put_back();
+  s->attributes_follow = attributes_follow;
+  r.c = dwg_old_cursor(tk_state->read_buffer, length);
+  r.elevation = 0.0;
+  r.handle_length_at = 0;
+  *xdata_size = 0;
+  r.erased = trial;
+  const bool read = read_fields(r, s, kind, false, xdata_size);
+  r.erased = false;
+  return read;
+}
 
 // A handle whose length reads 0 in a record that its fields do not fill (or that could not be
 // read): the byte may have been damaged, leaving the handle's bytes to be read as the first
@@ -591,20 +629,9 @@ bool read_handle_length_again(Record& r, DwgOldState* s, uint8_t kind, size_t* x
                               uint8_t attributes_follow) {
   uint8_t* bytes = tk_state->read_buffer;
   const size_t at = r.handle_length_at;
-  // The trials are read quietly, as an erased record is.
   auto read_with = [&](uint8_t n, bool trial) {
-    tk_free_entity_blobs(r.d, r.h, r.data);
-    std::memset(r.data->bytes, 0, sizeof r.data->bytes);
-    pending.put_back();
-    s->attributes_follow = attributes_follow;
     bytes[at] = n;
-    r.c = dwg_old_cursor(bytes, length);
-    r.elevation = 0.0;
-    *xdata_size = 0;
-    r.erased = trial;
-    const bool read = read_fields(r, s, kind, false, xdata_size);
-    r.erased = false;
-    return read;
+    return read_again(r, s, kind, xdata_size, length, pending, attributes_follow, trial);
   };
   const bool checked = r11(r) && length >= min_record;
   if (checked && check_holds(bytes, length)) return read;  // the record is as it was written
@@ -622,6 +649,94 @@ bool read_handle_length_again(Record& r, DwgOldState* s, uint8_t kind, size_t* x
   const bool as_it_stands = read_with(0, false);
   if (as_it_stands) tk_note(r.d, TK_NOTE_HANDLE_UNSURE);
   return as_it_stands;
+}
+
+// The bytes of a record's head that choose its fields: the flags, the options word and the
+// extra flags (where the flags say the record has them; a single damaged byte left the flags
+// as they were when it was the extra flags).
+constexpr size_t layout_bytes[] = {1, 6, 7, 8};
+constexpr size_t extra_flags_at = 8;
+
+// The change of one byte, followed by `tail` bytes of the record before its check value, that
+// changes the record's CRC by `syndrome` (the CRC as the record stands XOR its check value), or
+// -1 where none does. The CRC is linear: a byte changed by e changes it by the CRC from seed 0 of
+// e followed by `tail` zeros, whatever the other bytes are, and that is linear in e's bits. As
+// no burst of up to 16 bits leaves the CRC as it was, at most one change can do it.
+int byte_that_holds(uint16_t syndrome, size_t tail) {
+  if (!syndrome) return -1;
+  static const uint8_t zeros[256] = {};
+  uint16_t basis[8];
+  for (int b = 0; b < 8; ++b) {
+    const auto e = static_cast<uint8_t>(1u << b);
+    uint16_t c = crc16(0, &e, 1);
+    for (size_t left = tail; left > 0;) {
+      const size_t n = left < sizeof zeros ? left : sizeof zeros;
+      c = crc16(c, zeros, n);
+      left -= n;
+    }
+    basis[b] = c;
+  }
+  for (int e = 1; e < 256; ++e) {
+    uint16_t change = 0;
+    for (int b = 0; b < 8; ++b)
+      if (e >> b & 1) change = static_cast<uint16_t>(change ^ basis[b]);
+    if (change == syndrome) return e;
+  }
+  return -1;
+}
+
+// An AC1009 record whose check value fails: one damaged byte of its head's flags, options or
+// extra flags moves every field after it, while the record still fills its length, and what it
+// points at after them (a SEQEND's back pointer) is read wrong. Of the 256 values a byte can
+// take, one at most makes the check value hold again; a byte of the head so found whose fields
+// then end where the check value begins is the byte as it was written, when it is the only one.
+// The record is read with it and the application hears of the mend (true); else the record is
+// read as it stands, and `*read` says whether that reading held.
+bool read_layout_again(Record& r, DwgOldState* s, uint8_t kind, size_t* xdata_size,
+                       uint16_t length, const PendingMark& pending, uint8_t attributes_follow,
+                       bool* read) {
+  uint8_t* bytes = tk_state->read_buffer;
+  size_t found_at = 0;
+  uint8_t found_value = 0;
+  int found = 0;
+  const uint16_t syndrome =
+      crc16(check_seed, bytes, length - 2u) ^ (bytes[length - 2] | bytes[length - 1] << 8);
+  for (size_t at : layout_bytes) {
+    if (at + 2 >= length || (at == extra_flags_at && !(bytes[1] & 64))) continue;
+    const int v = byte_that_holds(syndrome, length - 2u - at - 1);
+    if (v < 0) continue;
+    const uint8_t was = bytes[at];
+    bytes[at] = static_cast<uint8_t>(was ^ v);
+    if (read_again(r, s, kind, xdata_size, length, pending, attributes_follow, true) &&
+        fields_fill(r, kind, length)) {
+      ++found;
+      found_at = at;
+      found_value = bytes[at];
+    }
+    bytes[at] = was;
+  }
+  if (found == 1) {
+    const uint8_t was = bytes[found_at];
+    bytes[found_at] = found_value;
+    if (read_again(r, s, kind, xdata_size, length, pending, attributes_follow, false)) {
+      if (tk_state->error_callback) tk_state->error_callback(6);
+      *read = true;
+      return true;
+    }
+    bytes[found_at] = was;
+  }
+  *read = read_again(r, s, kind, xdata_size, length, pending, attributes_follow, false);
+  return false;
+}
+
+// Whether the SEQEND in the read buffer points back at the record its sequence began with: its
+// position in the file, or within a block its place in the block-entity section, as the
+// releases' writers put it.
+bool points_back(const DwgOldState* s, uint16_t length) {
+  if (length < min_record + back_pointer || !s->sequence_at) return false;
+  const uint8_t* p = tk_state->read_buffer + length - back_pointer;
+  const uint32_t to = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  return to == s->sequence_at || (s->in_block && to == s->sequence_at - s->blocks_start);
 }
 
 // Gives the loader a record to pass over in place of one whose content could not be read, and
@@ -645,6 +760,7 @@ int16_t dwg_old_begin_entities(TkDrawing* d) {
   s->walk_cut = s->entities_cut;
   s->in_block = 0;
   s->attributes_follow = 0;
+  s->sequence_at = 0;
   return 1;
 }
 
@@ -669,6 +785,7 @@ int16_t dwg_old_begin_block_entities(TkDrawing* d) {
   ++s->block_walks;
   s->block_started = 0;
   s->attributes_follow = 0;
+  s->sequence_at = 0;
   return 1;
 }
 
@@ -785,19 +902,37 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
     const PendingMark pending = PendingMark::take();
     const uint8_t attributes_follow = s->attributes_follow;
     bool read = read_fields(r, s, kind, closed_polyline, &xdata_size);
+    // An AC1009 record ends in its check value: one that fails is damage, whether or not the
+    // fields still seem to fit. It is mended where one byte of the head makes it hold again;
+    // else read as it stands and counted.
+    const bool checked = r11(r) && length >= min_record + 2;
+    bool holds = !checked || check_holds(tk_state->read_buffer, length);
+    if (!holds && !closed_polyline &&
+        read_layout_again(r, s, kind, &xdata_size, length, pending, attributes_follow, &read))
+      holds = true;
     if (r.handle_length_at && tk_state->read_buffer[r.handle_length_at] == 0 && !closed_polyline &&
         (!read || (r.c.pos + check_bytes(r) < length && !fields_fill(r, kind, length))))
       read = read_handle_length_again(r, s, kind, &xdata_size, length, read, pending,
                                       attributes_follow);
+    if (!holds && !check_holds(tk_state->read_buffer, length)) tk_note(d, TK_NOTE_CHECK_FAILED);
     if (!read) {
       // The record's length held, so the next one is in step: only this one is lost.
       pass_over(d, h, data, TK_ERR_UNEXPECTED_EOF);
       return 1;
     }
+    uint32_t next = 0;
     if (!closed_polyline) {
-      const uint32_t next = mended_end(d, s, at, length, r.c.pos);
+      next = mended_end(d, s, at, length, r.c.pos);
       if (next) s->entity_next = next;
     }
+    // Without a check value, what tells of damage that moved the fields is that they no longer
+    // fill the record, or that a SEQEND no longer points back at the record its sequence began
+    // with (the four bytes before its end).
+    if (!checked && !closed_polyline && !next && !fields_fill(r, kind, length))
+      tk_note(d, TK_NOTE_FIELDS_SHORT);
+    if (!checked && kind == TK_SEQEND && !points_back(s, length)) tk_note(d, TK_NOTE_BACK_POINTER);
+    // An INSERT begins a sequence only when attributes follow it.
+    if (kind == TK_POLYLINE || (kind == TK_INSERT && (r.flags & 128))) s->sequence_at = at;
     if (xdata_size) {
       bool failed = false;
       h->xdata = dwg_old_eed_to_blob(tk_state->xdata_read_buffer, xdata_size, &failed);

@@ -83,6 +83,8 @@ struct DwgOldState {
   uint32_t block_records_read;
   uint32_t block_walks;
   uint16_t length_checks;  // records whose length was looked at for reaching past their fields
+  // Where the POLYLINE or INSERT with attributes read last began: what a SEQEND points back at.
+  uint32_t sequence_at;
 
   // Positions of the BLOCK table records the file marks deleted. The loader drops them, but
   // INSERTs and dimensions name their block by its position in the table as the file holds it.

@@ -12,6 +12,7 @@
 #include "toolkit/core/list.h"
 #include "toolkit/core/state.h"
 #include "toolkit/core/symtab.h"
+#include "toolkit/read/dwg_check.h"
 #include "toolkit/read/dwg_old_file.h"
 #include "toolkit/write/crc16.h"
 #include "toolkit/write/dwg12_write.h"
@@ -50,8 +51,9 @@ const uint8_t kBlockEntitySentinel[32] = {
     0x1F, 0x35, 0xC9, 0x83, 0x31, 0x18, 0xA7, 0x90, 0xD4, 0x82, 0x8B, 0xAA, 0xFA, 0x0E, 0xBB, 0x80,
     0x72, 0x2B, 0x7D, 0xEC, 0x3E, 0x8C, 0x88, 0x6C, 0x7A, 0x72, 0x0A, 0xFD, 0xC8, 0x6C, 0x84, 0x26};
 
-const uint16_t kRecordXor[DWG12_TABLE_COUNT] = {0x91C0, 0xC6AD, 0x79D4, 0xF4D1, 0xAAAD,
-                                                0xB4E0, 0x83FF, 0xDDC1, 0x33F8, 0xC2FC};
+static_assert(sizeof DWG_TABLE_RECORD_XOR / sizeof DWG_TABLE_RECORD_XOR[0] == DWG12_TABLE_COUNT,
+              "one check value constant per table");
+const uint16_t* const kRecordXor = DWG_TABLE_RECORD_XOR;
 
 constexpr uint8_t kPlaceholder = 0x80;
 constexpr size_t kNameField = 32;

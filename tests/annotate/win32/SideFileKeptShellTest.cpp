@@ -10,7 +10,9 @@
 // once it is painted, or before a print from the shell that comes first; an index that
 // cannot be written is told at the open and at the save, and written once it can be. A shell
 // thumbnail asks nothing and leaves the question to the sheet's first real open. Two copies saving
-// one sheet keep each other's annotations; a wait for the annotation folder's lock, which another
+// one sheet keep each other's annotations; a deletion saved by another copy leaves the screen at
+// the next save and is counted; a save refused once writes nothing twice when tried again; a save
+// waits for the side file's lock, which another process holds, until Esc; a wait for the annotation folder's lock, which another
 // process holds, is shown, answers other programs and stops at Esc.
 #include <windows.h>
 #include <dde.h>
@@ -86,6 +88,43 @@ long GreyShownOutside(HWND hWnd, HWND over, uint8_t grey) {
       const uint32_t c = px[size_t(y) * size_t(w) + size_t(x)];
       const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
       if (r == g && g == b && std::abs(r - grey) <= 8) ++count;
+    }
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return count;
+}
+
+// Pixels of the window that the screen shows red (an annotation of layer "0"), outside another
+// window (a box standing over it).
+long RedShownOutside(HWND hWnd, HWND over) {
+  RECT rc, box = {};
+  if (!GetWindowRect(hWnd, &rc) || (over && !GetWindowRect(over, &box))) return -1;
+  const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+  if (w <= 0 || h <= 0) return -1;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, screen, rc.left, rc.top, SRCCOPY);
+  GdiFlush();
+  long count = 0;
+  const uint32_t* px = static_cast<const uint32_t*>(bits);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const POINT at = {rc.left + x, rc.top + y};
+      if (PtInRect(&box, at)) continue;
+      const uint32_t c = px[size_t(y) * size_t(w) + size_t(x)];
+      const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      if (r > 200 && g < 80 && b < 80) ++count;
     }
   SelectObject(mem, old);
   DeleteObject(bmp);
@@ -628,6 +667,177 @@ TEST_F(SideFileKeptShellTest, TwoCopiesSavingOneSheetKeepEachOthersAnnotations) 
   EXPECT_TRUE(second.Close()) << "the second copy did not end";
   EXPECT_TRUE(program_.Close()) << "the first copy did not end";
   EXPECT_EQ(nThree, ReadBytes(side).size());
+  DeleteFileA(side.c_str());
+  DeleteFileA(drawing.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
+// Another program saved the sheet's side file with the line this copy drew deleted. This copy's
+// next save takes the deletion in: the line leaves the screen at once (it is not drawn while the
+// message stands, nor after), the message counts it, and the side file holds no line.
+TEST_F(SideFileKeptShellTest, AnotherCopysDeletionLeavesTheScreenAndIsCounted) {
+  const std::string folder = vvapptest::MakeTempFolder("vv_side_file_deletion_taken_test");
+  const std::string drawing = folder + "sheet.tif", side = drawing + ".VLR";
+  DeleteFileA(side.c_str());
+  ASSERT_TRUE(vvapptest::WriteTiff(drawing, 64, 48, 255));
+  ASSERT_TRUE(program_.Start(drawing + ";/T"));
+  ASSERT_NO_FATAL_FAILURE(DrawLine());
+  vvdrive::Command(program_.Main(), kSaveAnnotations);
+  const size_t nOne = SideFile("sheet.tif", 1).size();
+  ASSERT_EQ(nOne, vvdrive::WaitValue([&] { return ReadBytes(side).size(); }, nOne));
+  EXPECT_EQ(program_.Dialog("", 1000), nullptr) << "the first save told something";
+  HWND view = program_.ViewOf(program_.FirstChildFrame());
+  vvdrive::Settle(view);
+  ASSERT_GT(RedShownOutside(view, nullptr), 20) << "the line drawn does not show";
+
+  // The other program's save: the layer without the line.
+  ASSERT_TRUE(WriteBytes(side, SideFile("sheet.tif", 0)));
+  vvdrive::Command(program_.Main(), kSaveAnnotations);
+  HWND box = program_.Message();
+  ASSERT_NE(box, nullptr) << "the save took in a deletion without a word";
+  const std::string text = vvdrive::MessageText(box);
+  // Shown as the file now is while the message stands, not only where the box was.
+  EXPECT_EQ(0, vvdrive::WaitValue([&] { return RedShownOutside(view, box); }, 0L, 10000))
+      << "the deleted line is still drawn";
+  vvdrive::Press(box, IDOK);
+  EXPECT_TRUE(vvdrive::WaitGone(box));
+  vvdrive::Settle(program_.Main());
+  EXPECT_NE(text.find(side), std::string::npos) << text;
+  EXPECT_NE(text.find("did not have: 0."), std::string::npos) << text;
+  EXPECT_NE(text.find("no longer holds: 1."), std::string::npos) << text;
+  EXPECT_EQ(0, RedShownOutside(view, nullptr)) << "the deleted line is drawn again";
+  EXPECT_EQ(SideFile("sheet.tif", 0).size(), ReadBytes(side).size());
+  EXPECT_TRUE(program_.Close());
+  DeleteFileA(side.c_str());
+  DeleteFileA(drawing.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
+// Another copy added a line to the side file, and the file is then in use for a moment (another
+// program reads it and lets no one replace it): the save that took the line in cannot write, says
+// why and keeps the document's work. Once the file is free, the next save writes each line once,
+// and tells again what it took in.
+TEST_F(SideFileKeptShellTest, ASaveRefusedOnceWritesEachAnnotationOnceWhenTriedAgain) {
+  const std::string folder = vvapptest::MakeTempFolder("vv_side_file_refused_test");
+  const std::string drawing = folder + "sheet.tif", side = drawing + ".VLR";
+  DeleteFileA(side.c_str());
+  ASSERT_TRUE(vvapptest::WriteTiff(drawing, 64, 48, 255));
+  ASSERT_TRUE(WriteBytes(side, SideFile("sheet.tif", 1)));
+  ASSERT_TRUE(program_.Start(drawing + ";/T"));
+  ASSERT_NO_FATAL_FAILURE(DrawLine());
+  ASSERT_TRUE(WriteBytes(side, SideFile("sheet.tif", 2)));
+  const Bytes theirs = ReadBytes(side);
+  HANDLE held = CreateFileA(side.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  for (int nTry = 1; nTry <= 2; ++nTry) {
+    SCOPED_TRACE("refused try " + std::to_string(nTry));
+    vvdrive::Command(program_.Main(), kSaveAnnotations);
+    const std::string refused = Answer(IDOK);
+    EXPECT_NE(refused.find("could not be saved"), std::string::npos) << refused;
+    EXPECT_EQ(theirs, ReadBytes(side));
+  }
+  CloseHandle(held);
+  vvdrive::Command(program_.Main(), kSaveAnnotations);
+  const std::string text = Answer(IDOK);
+  EXPECT_NE(text.find("did not have: 1."), std::string::npos) << text;
+  const size_t nThree = SideFile("sheet.tif", 3).size();
+  EXPECT_EQ(nThree, ReadBytes(side).size()) << "a line was written twice or lost";
+  // Saved: the close asks nothing.
+  EXPECT_TRUE(program_.Close()) << "Vellview.exe did not end";
+  EXPECT_EQ(nThree, ReadBytes(side).size());
+  DeleteFileA(side.c_str());
+  DeleteFileA(drawing.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
+// Another process holds the sheet's side-file lock (another copy saving it) when the user saves:
+// the program waits for it, answering other programs meanwhile; Esc stops the wait, nothing is
+// written, and the message names the lock file and says the wait was stopped. Once the lock is
+// free the save goes through, and no lock file stays beside the side file.
+TEST_F(SideFileKeptShellTest, ASaveWaitsForTheSideFilesLockUntilEsc) {
+  const std::string folder = vvapptest::MakeTempFolder("vv_side_file_lock_wait_test");
+  const std::string drawing = folder + "sheet.tif", side = drawing + ".VLR", lock = folder + "sheet.tif.VLK";
+  DeleteFileA(side.c_str());
+  ASSERT_TRUE(vvapptest::WriteTiff(drawing, 64, 48, 255));
+  ASSERT_TRUE(WriteBytes(side, SideFile("sheet.tif", 1)));
+  ASSERT_TRUE(program_.Start(drawing + ";/T"));
+  ASSERT_NO_FATAL_FAILURE(DrawLine());
+  HANDLE held = CreateFileA(lock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  vvdrive::Command(program_.Main(), kSaveAnnotations);
+  // Still waiting well past a save's moment, and answering.
+  EXPECT_EQ(program_.Dialog("", 1500), nullptr) << "the save did not wait for the lock";
+  DWORD_PTR result = 0;
+  EXPECT_NE(0, SendMessageTimeoutA(program_.Main(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result))
+      << "the window does not answer during the wait";
+  PostMessageA(program_.Main(), WM_KEYDOWN, VK_ESCAPE, 0);
+  const std::string text = Answer(IDOK);
+  EXPECT_NE(text.find("could not be saved"), std::string::npos) << text;
+  EXPECT_NE(text.find(lock), std::string::npos) << text;
+  EXPECT_NE(text.find("stopped"), std::string::npos) << text;
+  EXPECT_EQ(SideFile("sheet.tif", 1), ReadBytes(side)) << "written without the lock";
+  CloseHandle(held);
+  vvdrive::Command(program_.Main(), kSaveAnnotations);
+  const size_t nTwo = SideFile("sheet.tif", 2).size();
+  EXPECT_EQ(nTwo, vvdrive::WaitValue([&] { return ReadBytes(side).size(); }, nTwo));
+  EXPECT_EQ(program_.Dialog("", 1000), nullptr) << "the save told something";
+  EXPECT_EQ(GetFileAttributesA(lock.c_str()), INVALID_FILE_ATTRIBUTES) << "the lock file stayed";
+  EXPECT_TRUE(program_.Close());
+  DeleteFileA(side.c_str());
+  DeleteFileA(drawing.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
+// Two copies of the program with one sheet open, each drawing a line, told to save at the same
+// moment (as two users pressing Yes together, or a log-off closing both): whichever writes second
+// takes the other's line in and says so, the other says nothing, and the side file holds the line
+// both read and the two drawn. Several times, since the order and the overlap differ each time.
+TEST_F(SideFileKeptShellTest, TwoCopiesSavingAtTheSameMomentKeepBothLines) {
+  const std::string folder = vvapptest::MakeTempFolder("vv_side_file_same_moment_test");
+  const std::string drawing = folder + "sheet.tif", side = drawing + ".VLR";
+  ASSERT_TRUE(vvapptest::WriteTiff(drawing, 64, 48, 255));
+  const size_t nThree = SideFile("sheet.tif", 3).size();
+  for (int nRound = 1; nRound <= 5; ++nRound) {
+    SCOPED_TRACE("round " + std::to_string(nRound));
+    ASSERT_TRUE(WriteBytes(side, SideFile("sheet.tif", 1)));
+    vvdrive::Program second;
+    ASSERT_TRUE(program_.Start(drawing + ";/T"));
+    ASSERT_TRUE(second.Start(drawing + ";/T"));
+    ASSERT_NO_FATAL_FAILURE(DrawLine());
+    HWND secondFrame = second.FirstChildFrame(), secondView = second.ViewOf(secondFrame);
+    ASSERT_TRUE(vvdrive::WaitUntil([&] {
+      RECT rc = {};
+      return IsWindowVisible(secondFrame) && GetClientRect(secondView, &rc) && rc.right > 16 && rc.bottom > 16;
+    }));
+    vvdrive::DrawAnnotationLine(second.Main(), secondView);
+    vvdrive::Settle(program_.Main());
+    vvdrive::Settle(second.Main());
+
+    vvdrive::Command(program_.Main(), kSaveAnnotations);
+    vvdrive::Command(second.Main(), kSaveAnnotations);
+    HWND box = nullptr;
+    const vvdrive::Program* told = nullptr;
+    vvdrive::WaitUntil([&] {
+      for (const vvdrive::Program* p : {&program_, &second}) {
+        if ((box = p->Dialog("", 10)) != nullptr) told = p;
+        if (box) return true;
+      }
+      return false;
+    });
+    ASSERT_NE(box, nullptr) << "neither copy took the other's line in";
+    const std::string text = vvdrive::MessageText(box);
+    vvdrive::Press(box, IDOK);
+    EXPECT_TRUE(vvdrive::WaitGone(box));
+    EXPECT_NE(text.find("did not have: 1."), std::string::npos) << text;
+    const vvdrive::Program& other = told == &program_ ? second : program_;
+    vvdrive::Settle(other.Main());
+    EXPECT_EQ(other.Dialog("", 500), nullptr) << "both copies told";
+    EXPECT_EQ(nThree, ReadBytes(side).size()) << "a copy's line was lost";
+    EXPECT_TRUE(second.Close()) << "the second copy did not end";
+    EXPECT_TRUE(program_.Close()) << "the first copy did not end";
+    program_.Kill();  // its handles, before the next round starts it again
+  }
   DeleteFileA(side.c_str());
   DeleteFileA(drawing.c_str());
   RemoveDirectoryA(folder.c_str());

@@ -270,6 +270,57 @@ TEST_F(DamagedDrawingTest, ACutDxfOrOlderDwgShowsWhatStandsBeforeTheCutAndSaysWh
   EXPECT_EQ(std::string(StatusText()), DamagedAt(dwg.size()));
 }
 
+// A release 11 drawing damaged after it was written: one LINE's coordinate changed (its check
+// value no longer holds), and an INSERT whose flags lost the bit that says attributes follow
+// (which would shift nothing, yet no longer match what the check value vouches for). Both open
+// with every entity; the byte of the INSERT is mended from its check value, the LINE is read as
+// it stands, and the status bar says both: that faults were mended, and how many records failed
+// their check value.
+TEST_F(DamagedDrawingTest, AnOldDrawingWhoseRecordsFailTheirCheckValueSaysSo) {
+  Start(1);
+  using dwg_old_test::Bytes;
+  auto line = [](double x) {
+    dwg_old_test::Entity e;
+    e.kind = 1;
+    e.body = Bytes().rd(x).rd(0).rd(0).rd(x).rd(5).rd(0).b;
+    return e;
+  };
+  dwg_old_test::Entity block, endblk, insert, attrib, seqend;
+  block.kind = 12;
+  block.body = Bytes().rd(0).rd(0).b;
+  endblk.kind = 13;
+  insert.kind = 14;
+  insert.flags = 128;
+  insert.body = Bytes().u16(0).rd(20).rd(0).b;
+  attrib.kind = 16;
+  attrib.body = Bytes().rd(20).rd(1).rd(1).text("42").text("TAG").u8(0).b;
+  seqend.kind = 17;
+  seqend.body = Bytes().u32(0).b;
+  dwg_old_test::File file(4);
+  file.tables[dwg_old_test::LAYER].push_back(dwg_old_test::record_head(0, "0", 4).u16(7).u16(0).b);
+  file.entities = {line(0), line(1), line(2), insert, attrib, seqend};
+  file.blocks = {{"PART", 0, {block, line(3), endblk}}};
+  std::vector<uint8_t> dwg = file.build();
+  CDocument* sound = Open(WriteFile("vvsound.dwg", dwg));
+  ASSERT_NE(sound, nullptr);
+  EXPECT_TRUE(static_cast<CVLRDoc*>(sound)->m_strLoadNote.IsEmpty());
+  const int entities = ModelEntities(sound);
+  const size_t line_size = dwg_old_test::entity_record(line(0), 4).size();
+  const size_t first = dwg_old_test::header_sizes[4] + 16;
+  dwg[first + line_size + 8 + 3] ^= 0x40;     // the second LINE's start x
+  dwg[first + 3 * line_size + 1] = 0;         // the INSERT's flags
+  CDocument* doc = Open(WriteFile("vvcheck.dwg", dwg));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_TRUE(Boxes().empty()) << (Boxes().empty() ? "" : Boxes().front());
+  ASSERT_TRUE(static_cast<CVLRDoc*>(doc)->IsVector());
+  EXPECT_EQ(ModelEntities(doc), entities);
+  const std::string note =
+      "The drawing had faults that were mended when it was read. 1 records failed their check "
+      "value and were read as they stand: what they hold may be misread.";
+  EXPECT_EQ(std::string(static_cast<CVLRDoc*>(doc)->m_strLoadNote), note);
+  EXPECT_EQ(std::string(StatusText()), note);
+}
+
 // A file the toolkit takes for a drawing and cannot load is named with the toolkit's error, and
 // the quick viewer, on or off, says nothing of it; a file no reader takes goes to the quick
 // viewer when it is on, else ends with the open road's message. Nothing floods the error output.

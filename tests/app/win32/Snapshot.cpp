@@ -12,6 +12,7 @@
 #include "Vlr.h"
 #include "tests/app/win32/Snapshot.h"
 #include "tests/app/win32/DocAppFixture.h"
+#include "toolkit/display/fast_roads.h"
 #include "vector/Dwg.h"
 #include "vector/ToolkitSession.h"
 #include "vector/model/DwgFit.h"
@@ -55,7 +56,22 @@ bool WriteSnapshotPng(const char* path, const SnapshotPicture& picture) {
   return std::fclose(f) == 0;
 }
 
+namespace {
+
+SnapshotResult Take(const char* file, const SnapshotOptions& options, SnapshotPicture* out);
+
+}  // namespace
+
 SnapshotResult TakeSnapshot(const char* file, const SnapshotOptions& options, SnapshotPicture* out) {
+  tk_set_exact_road(options.exact);
+  const SnapshotResult result = Take(file, options, out);
+  tk_set_exact_road(false);
+  return result;
+}
+
+namespace {
+
+SnapshotResult Take(const char* file, const SnapshotOptions& options, SnapshotPicture* out) {
   *out = SnapshotPicture();
   int width = options.width, height = options.height;
   vvtest::MessageBoxes::Install();
@@ -87,6 +103,10 @@ SnapshotResult TakeSnapshot(const char* file, const SnapshotOptions& options, Sn
     else
       out->note = "no paper space: model space shown";
   }
+  // The print road's copy of the drawing stands in from here to the end, as from a print's
+  // first step to its last.
+  const bool print = options.print && !options.first_paint;
+  if (print) dwg->ReloadForPrinting();
   const DWORD opened_at = ::GetTickCount();
   POSITION pos = doc->GetFirstViewPosition();
   CView* view = pos ? doc->GetNextView(pos) : nullptr;
@@ -125,6 +145,7 @@ SnapshotResult TakeSnapshot(const char* file, const SnapshotOptions& options, Sn
   ::ReleaseDC(nullptr, screen);
   if (!made) {
     if (bitmap) ::DeleteObject(bitmap);
+    if (print) dwg->RestoreAfterPrinting();
     vvtest::DestroyTestDocApp(app);
     return kSnapshotNoBitmap;
   }
@@ -136,9 +157,13 @@ SnapshotResult TakeSnapshot(const char* file, const SnapshotOptions& options, Sn
     dwg->DiscardCachedBitmap(TRUE);
     // The pass draws at (0, 0) of its target: the picture's margin goes through the origin.
     ::SetViewportOrgEx(memory.m_hDC, (width - w) / 2, (height - h) / 2, nullptr);
+    memory.m_bPrinting = print ? TRUE : FALSE;
     dwg->Draw(&memory, CRect(0, 0, w, h), extent, view, TRUE);
+    memory.m_bPrinting = FALSE;
     ::SetViewportOrgEx(memory.m_hDC, 0, 0, nullptr);
+    if (dwg->TakePrintedInPartNotice()) out->note = "printed only in part";
   }
+  if (print) dwg->RestoreAfterPrinting();
   ::GdiFlush();
   const DWORD drawn_at = ::GetTickCount();
 
@@ -167,3 +192,5 @@ SnapshotResult TakeSnapshot(const char* file, const SnapshotOptions& options, Sn
   vvtest::DestroyTestDocApp(app);
   return kSnapshotDrawn;
 }
+
+}  // namespace

@@ -4,7 +4,8 @@
 // callbacks, palette, TrueType text, raster images and fonts, fitted into the picture with a
 // margin of 2 pixels, on white paper (black with the setting "DarkDWG"). Message boxes are
 // answered and kept, never shown; a missing external reference is drawn as nothing, without the
-// question. Used by vv_snapshot.exe and by the tests of what the program shows.
+// question. With `print`, the drawing is drawn as a print draws it; with `exact`, on the exact
+// road. Used by vv_snapshot.exe and by the tests of what the program shows.
 #pragma once
 
 #include <windows.h>
@@ -21,6 +22,11 @@ struct SnapshotOptions {
   // The view's own first paint of the drawing as it opened (which may replay what the open
   // recorded), of the view's whole window: width and height are the window's then.
   bool first_paint = false;
+  // As the print road draws: a print copy of the drawing, drawn as on a printer's page (no bound
+  // of the screen, the print's pens and detail) into the picture.
+  bool print = false;
+  // Every approximation of display generation off (the exact road), from the open on.
+  bool exact = false;
 };
 
 struct SnapshotPicture {

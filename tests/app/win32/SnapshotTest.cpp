@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -886,6 +887,105 @@ TEST(SnapshotDimensions, OlderReleaseDimensionBlockStandsAtItsCloneInsertionPoin
   EXPECT_TRUE(Near(p, frame_at.X(15), frame_at.Y(15), 0, 255, 255, 255, 0)) << "the square where it was drawn";
   if (::testing::Test::HasFailure())
     WriteSnapshotPng((vvtest::TempDir() + "vv_snapshot_moved_dimension.png").c_str(), p);
+}
+
+// --- printing ----------------------------------------------------------------------------------
+
+// A site plan of many large solid fills: sixteen zones stacked, the largest first, each a
+// rectangle with its corners cut, of its own colour, over the one before, and over them a hill of
+// 60 elevation bands (each a solid hatch whose hole is the next contour), its contour lines and a
+// title.
+std::string WriteLargeFills(const char* name) {
+  const double pi = 3.14159265358979323846;
+  std::string t = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+  char b[160];
+  auto hatch = [&](int colour, const std::vector<std::vector<std::pair<double, double>>>& loops) {
+    std::snprintf(b, sizeof b,
+                  "0\nHATCH\n8\n0\n62\n%d\n100\nAcDbHatch\n10\n0\n20\n0\n30\n0\n210\n0\n220\n0\n230\n1\n"
+                  "2\nSOLID\n70\n1\n71\n0\n91\n%d\n",
+                  colour, int(loops.size()));
+    t += b;
+    for (size_t k = 0; k < loops.size(); ++k) {
+      std::snprintf(b, sizeof b, "92\n%d\n72\n0\n73\n1\n93\n%d\n", k == 0 ? 3 : 2, int(loops[k].size()));
+      t += b;
+      for (const auto& p : loops[k]) {
+        std::snprintf(b, sizeof b, "10\n%.6f\n20\n%.6f\n", p.first, p.second);
+        t += b;
+      }
+      t += "97\n0\n";
+    }
+    t += "75\n0\n76\n1\n98\n0\n";
+  };
+  auto contour = [&](int k) {
+    std::vector<std::pair<double, double>> p;
+    const double r = 900 * (1 - k / 62.0);
+    for (int i = 0; i < 180; ++i) {
+      const double a = 2 * pi * i / 180, w = r * (1 + 0.08 * std::sin(3 * a + 0.3 * k));
+      p.push_back({1.4 * w * std::cos(a), w * std::sin(a)});
+    }
+    return p;
+  };
+  for (int i = 0; i < 16; ++i) {
+    const double w = 1400 * (1 - 0.012 * i), h = 1000 * (1 - 0.012 * i), c = 100;
+    hatch(i + 1, {{{-w + c, -h}, {w - c, -h}, {w, -h + c}, {w, h - c}, {w - c, h}, {-w + c, h}, {-w, h - c}, {-w, -h + c}}});
+  }
+  static const int bands[] = {1, 2, 3, 4, 6, 30, 40, 50, 140, 210};
+  for (int k = 0; k < 60; ++k) hatch(bands[k % 10], {contour(k), contour(k + 1)});
+  for (int k = 0; k <= 60; ++k) {
+    const auto p = contour(k);
+    std::snprintf(b, sizeof b, "0\nLWPOLYLINE\n8\n0\n62\n5\n100\nAcDbEntity\n100\nAcDbPolyline\n90\n%d\n70\n1\n",
+                  int(p.size()));
+    t += b;
+    for (const auto& q : p) {
+      std::snprintf(b, sizeof b, "10\n%.6f\n20\n%.6f\n", q.first, q.second);
+      t += b;
+    }
+  }
+  t += "0\nTEXT\n8\n0\n62\n7\n10\n-600\n20\n-1050\n30\n0\n40\n90\n1\nNORTH HILL\n";
+  t += "0\nENDSEC\n0\nEOF\n";
+  const std::string path = vvtest::TempDir() + name;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return std::string();
+  std::fputs(t.c_str(), f);
+  return std::fclose(f) == 0 ? path : std::string();
+}
+
+// Pixels of a's ink with no pixel of the same colour at or beside them in b.
+long Unmatched(const SnapshotPicture& a, const SnapshotPicture& b) {
+  long n = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const uint8_t* c = a.At(x, y);
+      if ((c[0] & c[1] & c[2]) == 255) continue;
+      bool beside = false;
+      for (int v = std::max(0, y - 1); v <= std::min(a.height - 1, y + 1) && !beside; ++v)
+        for (int u = std::max(0, x - 1); u <= std::min(a.width - 1, x + 1) && !beside; ++u)
+          beside = std::equal(c, c + 3, b.At(u, v));
+      n += beside ? 0 : 1;
+    }
+  return n;
+}
+
+// A print at A3 and 600 dots an inch (9,900 x 7,000) of many large fills draws the whole drawing
+// on the print road as on the exact road: no bound of the screen cuts it, and nothing says it
+// was printed in part.
+TEST(SnapshotPrint, ManyLargeFillsPrintWhole) {
+  const std::string path = WriteLargeFills("vv_snapshot_large_fills.dxf");
+  ASSERT_FALSE(path.empty());
+  SnapshotOptions options;
+  options.width = 9900;
+  options.height = 7000;
+  options.print = true;
+  SnapshotPicture fast, exact;
+  ASSERT_EQ(TakeSnapshot(path.c_str(), options, &fast), kSnapshotDrawn) << fast.note;
+  options.exact = true;
+  ASSERT_EQ(TakeSnapshot(path.c_str(), options, &exact), kSnapshotDrawn) << exact.note;
+  EXPECT_EQ(fast.note, "");
+  EXPECT_TRUE(fast.boxes.empty()) << fast.boxes.front();
+  EXPECT_GT(exact.ink, 30000000L);
+  EXPECT_EQ(Unmatched(exact, fast), 0L) << "of the exact road's " << exact.ink << " pixels of ink";
+  EXPECT_EQ(Unmatched(fast, exact), 0L) << "of the print road's " << fast.ink << " pixels of ink";
+  std::remove(path.c_str());
 }
 
 }  // namespace

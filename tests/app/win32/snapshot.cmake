@@ -30,3 +30,12 @@ if(TARGET app_beside_ezdxf_test)
   add_custom_command(TARGET app_beside_ezdxf_test POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:app_beside_ezdxf_test>)
 endif()
+# The corpus of the fast roads drawn on both roads through the program's own device.
+vv_add_test(app_fast_roads_program_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FastRoadsProgramTest.cpp $<TARGET_OBJECTS:app_rc> $<TARGET_OBJECTS:app_toolkit_rc>
+  LIBS app_snapshot
+  WINDOWS_ONLY GUI)
+if(TARGET app_fast_roads_program_test)
+  add_custom_command(TARGET app_fast_roads_program_test POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:app_fast_roads_program_test>)
+endif()

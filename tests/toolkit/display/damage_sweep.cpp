@@ -1,5 +1,5 @@
 // vv_damage_sweep: finds one-byte damage that loses what a drawing draws without a word.
-//   vv_damage_sweep [--random N] [--seed S] [--list N] [--at P --value V] FILE...
+//   vv_damage_sweep [--random N] [--seed S] [--list N] [--layout] [--at P --value V] FILE...
 // Each FILE is opened and drawn sound, then again in every damaged copy: for a DWG of the record
 // releases (AC1002 to AC1009) every byte set to 0xFF, to 0x00 and inverted (a copy equal to the
 // sound file or to one made already left out); for any other file the same three at N random
@@ -15,7 +15,10 @@
 //   FILE: loaded N drawn M; copies C, lost L (told T), silent S
 //   silent FILE byte P 0xOLD->0xNEW loaded a/b drawn c/d
 // and a last line "total: copies C, lost L, silent S". It exits 0 whatever it finds. --at and
-// --value make the one copy with byte P set to V and say all the load told of it.
+// --value make the one copy with byte P set to V and say all the load told of it. --layout (for
+// a DWG of the record releases) makes, in place of the three values of every byte, every value of
+// the bytes of each entity record's head that choose its fields: the flags, the options word and
+// the extra flags where the record has them.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +43,7 @@ namespace {
 
 int g_mends = 0;
 int g_at = -1, g_value = 0;  // --at P --value V: one copy only
+bool g_layout = false;       // --layout: every value of the records' layout bytes
 void count_mends(int16_t code) {
   if (code == 5 || code == 6) ++g_mends;
 }
@@ -187,7 +191,30 @@ void sweep(const char* path, int random_changes, unsigned seed, int list_max, To
                   static_cast<unsigned long long>(o.drawn),
                   static_cast<unsigned long long>(base.drawn));
   };
-  if (is_record_dwg(sound)) {
+  if (is_record_dwg(sound) && g_layout) {
+    // The records of the entity, block-entity and extra-entity sections, walked by their lengths.
+    auto u32 = [&](size_t at) {
+      return at + 4 <= sound.size() ? uint32_t(sound[at] | sound[at + 1] << 8 | sound[at + 2] << 16 |
+                                               uint32_t(sound[at + 3]) << 24)
+                                    : 0u;
+    };
+    const size_t sections[3][2] = {{u32(20), u32(24)},
+                                   {u32(28), u32(28) + (u32(32) & 0x3FFFFFFF)},
+                                   {u32(36), u32(36) + (u32(40) & 0x3FFFFFFF)}};
+    for (const auto& section : sections) {
+      size_t at = section[0];
+      const size_t end = section[1] < sound.size() ? section[1] : sound.size();
+      while (at + 8 <= end) {
+        const size_t length = size_t(sound[at + 2] | sound[at + 3] << 8);
+        if (length < 8 || length > end - at) break;
+        const bool extra = (sound[at + 1] & 64) != 0;
+        for (size_t place : {size_t{1}, size_t{6}, size_t{7}, size_t{8}})
+          if (place < length && (place < 8 || extra))
+            for (int v = 0; v < 256; ++v) try_copy(at + place, static_cast<uint8_t>(v));
+        at += length;
+      }
+    }
+  } else if (is_record_dwg(sound)) {
     for (size_t at = 0; at < sound.size(); ++at) {
       try_copy(at, 0xFF);
       try_copy(at, 0x00);
@@ -234,6 +261,8 @@ int main(int argc, char** argv) {
       g_at = std::atoi(argv[++i]);
     } else if (!std::strcmp(argv[i], "--value") && i + 1 < argc) {
       g_value = static_cast<int>(std::strtol(argv[++i], nullptr, 0));
+    } else if (!std::strcmp(argv[i], "--layout")) {
+      g_layout = true;
     } else if (!std::strcmp(argv[i], "--list") && i + 1 < argc) {
       list_max = std::atoi(argv[++i]);
     } else {
@@ -241,7 +270,7 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) {
-    std::fprintf(stderr, "usage: vv_damage_sweep [--random N] [--seed S] [--list N] [--at P --value V] FILE...\n");
+    std::fprintf(stderr, "usage: vv_damage_sweep [--random N] [--seed S] [--list N] [--layout] [--at P --value V] FILE...\n");
     return 2;
   }
   if (!dxf_test::start_toolkit() || tk_init() != 1) {

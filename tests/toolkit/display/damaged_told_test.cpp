@@ -592,9 +592,9 @@ TEST_P(ZeroHandleLengthTest, IsReadAsWrittenUnderItsOwnHandle) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ZeroHandleLengthTest, ::testing::ValuesIn(kZeroHandleRows));
 
-// A LINE whose handle's length reads 0 and which holds nine bytes after its fields and check
-// value: more than any handle's bytes, so no length makes the record whole. It is read as it
-// stands, and the load note says that it may be misread.
+// A LINE whose handle's length reads 0 and which holds nine bytes after its fields and a check
+// value that fails: more than any handle's bytes, so no length makes the record whole. It is read
+// as it stands, and the load note says that it may be misread.
 TEST_F(WrittenHereTest, ARecordNoHandleLengthMakesWholeIsToldOf) {
   using dwg_old_test::Bytes;
   dwg_old_test::File f(4);
@@ -605,6 +605,7 @@ TEST_F(WrittenHereTest, ARecordNoHandleLengthMakesWholeIsToldOf) {
   line.flags = 32;
   line.common = {0};
   line.body = Bytes().rd(0).rd(0).rd(0).rd(10).rd(10).rd(0).raw(std::vector<uint8_t>(9, 0x55)).b;
+  line.stamp = false;
   f.entities = {line};
   const Drawn d = open_and_draw(f.build(), "line.dwg");
   ASSERT_TRUE(d.opened) << "error " << tk_get_last_error();
@@ -613,5 +614,173 @@ TEST_F(WrittenHereTest, ARecordNoHandleLengthMakesWholeIsToldOf) {
             std::string::npos)
       << d.note;
 }
+
+// A release 11 sheet as another program writes it: every record carries its handle and the extra
+// flags byte 0x04, with the two bytes of paper-space flags it announces. An insertion of block A
+// with an attribute and the SEQEND that ends it (pointing back at the INSERT, the first record),
+// then five insertions of block B, each followed by a text.
+std::vector<uint8_t> r11_sheet_with_extra_flags() {
+  using dwg_old_test::Bytes;
+  uint16_t handle = 0x200;
+  auto make = [&](uint8_t kind, const Bytes& body, uint8_t flags = 0) {
+    dwg_old_test::Entity e;
+    e.kind = kind;
+    e.flags = uint8_t(flags | 32);
+    e.extra = true;
+    e.extra_flags = 4;
+    e.common = Bytes().u8(2).u8(uint8_t(handle >> 8)).u8(uint8_t(handle)).u16(0).b;
+    ++handle;
+    e.body = body.b;
+    return e;
+  };
+  dwg_old_test::File f(4);
+  f.set_i16(1260, 1);
+  f.header[1262 + 6] = 0x10;
+  f.tables[dwg_old_test::LAYER].push_back(dwg_old_test::record_head(0, "0", 4).i16(7).u16(0).b);
+  dwg_old_test::Block a;
+  a.name = "A";
+  a.entities = {make(12, Bytes().rd(0).rd(0)), make(1, Bytes().rd(0).rd(0).rd(0).rd(4).rd(4).rd(0)),
+                make(13, Bytes())};
+  dwg_old_test::Block b;
+  b.name = "B";
+  b.entities = {make(12, Bytes().rd(0).rd(0)), make(1, Bytes().rd(0).rd(0).rd(0).rd(2).rd(0).rd(0)),
+                make(3, Bytes().rd(1).rd(1).rd(1)), make(13, Bytes())};
+  f.blocks = {a, b};
+  const uint32_t first_record = dwg_old_test::header_sizes[4] + 16;
+  f.entities = {make(14, Bytes().u16(0).rd(0).rd(0), 128),
+                make(16, Bytes().rd(1).rd(1).rd(1).text("42").text("TAG").u8(0)),
+                make(17, Bytes().u32(first_record))};
+  for (int i = 0; i < 5; ++i) {
+    f.entities.push_back(make(14, Bytes().u16(1).rd(10.0 * (i + 1)).rd(0)));
+    f.entities.push_back(make(7, Bytes().rd(10.0 * (i + 1)).rd(5).rd(1).text("T")));
+  }
+  return f.build();
+}
+
+// Where the n-th (from 0) live record of the kind begins in the entity section (or the
+// block-entity section) of an old DWG, or npos.
+size_t nth_record(const std::vector<uint8_t>& b, bool in_block, uint8_t kind, int nth) {
+  auto u32 = [&](size_t at) {
+    return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
+  };
+  size_t at = in_block ? u32(28) : u32(20);
+  const size_t end = in_block ? at + (u32(32) & 0x3FFFFFFF) : u32(24);
+  while (at + 8 <= end && end <= b.size()) {
+    const size_t length = size_t(b[at + 2] | b[at + 3] << 8);
+    if (length < 8) break;
+    if (b[at] == kind && nth-- == 0) return at;
+    at += length;
+  }
+  return std::string::npos;
+}
+
+// One byte of an old DWG's record (or of a bit-stream release's object) set to a value.
+struct CheckRow {
+  const char* what;
+  const char* file;  // relative to the test data; null: the sheet written here
+  uint8_t kind;      // the record damaged (0: `offset` is a place in the file)
+  int nth;
+  size_t offset;     // within the record, or in the file
+  uint8_t value;
+  const char* note;  // what the load note must say; empty: the record is mended, nothing to say
+};
+
+void PrintTo(const CheckRow& row, std::ostream* out) {
+  *out << row.what << " of " << (row.file ? row.file : "a sheet written here");
+}
+
+constexpr size_t kFlags = 1, kOptionsLow = 6, kExtra = 8;
+constexpr const char* kCheckFailed = "1 records failed their check value and were read as they stand";
+constexpr const char* kPointsNowhere = "1 sequence ends point back at no record that begins a sequence";
+constexpr const char* kFieldsShort = "1 records hold bytes that their fields do not account for";
+constexpr const char* kSectionCheck = "1 sections failed their check value";
+
+const CheckRow kCheckRows[] = {
+    // R11: the check value tells which byte of the head was damaged, and the record is mended.
+    {"the SEQEND's extra flags 0x04 set to 0x00", nullptr, 17, 0, kExtra, 0x00, ""},
+    {"the SEQEND's flags set to 0x00", nullptr, 17, 0, kFlags, 0x00, ""},
+    {"the INSERT's extra flags 0x04 set to 0x00", nullptr, 14, 0, kExtra, 0x00, ""},
+    {"the INSERT's flags set to 0x00", nullptr, 14, 0, kFlags, 0x00, ""},
+    {"a second INSERT's options set to 0x01", nullptr, 14, 2, kOptionsLow, 0x01, ""},
+    {"a TEXT's extra flags set to 0x00", nullptr, 7, 3, kExtra, 0x00, ""},
+    {"the SEQEND of vertices' flags 0x04 set to 0x00", "dwg/r11_entities-2d.dwg", 17, 1, kFlags,
+     0x00, ""},
+    {"the INSERT with attributes' flags 0x84 set to 0x04", "dwg/r11_entities-2d.dwg", 14, 1,
+     kFlags, 0x04, ""},
+    {"the POLYLINE's flags 0x84 set to 0x00", "dwg/r11_entities-2d.dwg", 19, 0, kFlags, 0x00, ""},
+    {"an INSERT's options 0x0F set to 0x00", "dwg/r11_entities-2d.dwg", 14, 0, kOptionsLow, 0x00,
+     ""},
+    // R11: a damaged byte among the fields moves nothing; it is read as it stands and counted.
+    {"the TEXT's character set to 0x00", nullptr, 7, 2, 0, 0x00, kCheckFailed},
+    {"a LINE's coordinate byte set to 0xFF", "dwg/r11_entities-2d.dwg", 1, 0, 20, 0xFF,
+     kCheckFailed},
+    {"layer 0's colour made negative (the layer off; R11)", "dwg/r11_entities-2d.dwg", 0, 0,
+     3059 + 36, 0xFF, kCheckFailed},
+    // R10 and older keep no check value: fields that no longer fill the record, or a SEQEND that
+    // no longer points back at its sequence, tell of the damage.
+    {"a SEQEND's back pointer set to 0x00", "dwg/r10_entities.dwg", 17, 1, 8, 0x00, kPointsNowhere},
+    {"the INSERT with attributes' flags 0x80 set to 0x00", "dwg/r10_entities.dwg", 14, 1, kFlags,
+     0x00, kPointsNowhere},
+    {"the SEQEND of vertices' flags set to 0x01", "dwg/r10_entities.dwg", 17, 1, kFlags, 0x01,
+     kFieldsShort},
+    {"an INSERT's options 0x0F set to 0x07", "dwg/r10_entities.dwg", 14, 0, kOptionsLow, 0x07,
+     kFieldsShort},
+    {"the ATTRIB's options 0x06 set to 0x02", "dwg/r10_entities.dwg", 16, 0, kOptionsLow, 0x02,
+     kFieldsShort},
+    {"a SEQEND's back pointer set to 0x00 (R2.6)", "dwg/r2.6_entities.dwg", 17, 0, 8, 0x00,
+     kPointsNowhere},
+    // AC1015: an object, or the header's section, whose check value fails.
+    {"a byte of an object in the entity chain set to 0xFF (AC1015)", "dwg/2000_entities-2d.dwg", 0, 0,
+     19317, 0xFF, kCheckFailed},
+    {"a byte of the header variables set to 0xFF (AC1015)", "dwg/2000_entities-2d.dwg", 0, 0,
+     18099, 0xFF, kSectionCheck},
+};
+
+using CheckValueTest = Started<::testing::TestWithParam<CheckRow>>;
+
+// A record whose head or fields were damaged after it was written: where its check value shows
+// which byte of the head it was, it is read as written and the application hears of the mend;
+// else what the record holds is read as it stands and the load note says so. Nothing is lost
+// without a word.
+TEST_P(CheckValueTest, DamageIsMendedOrTold) {
+  const CheckRow& row = GetParam();
+  std::vector<uint8_t> sound;
+  if (row.file) {
+    VV_REQUIRE_TESTDATA();
+    ASSERT_TRUE(vvtest::ReadWholeFile(vvtest::TestDataPath(row.file), sound)) << row.file;
+  } else {
+    sound = r11_sheet_with_extra_flags();
+  }
+  const Drawn before = open_and_draw(sound, "sheet.dwg");
+  ASSERT_TRUE(before.opened) << "error " << tk_get_last_error();
+  ASSERT_EQ(before.note, "");
+  size_t at = row.offset;
+  if (row.kind) {
+    at = nth_record(sound, false, row.kind, row.nth);
+    ASSERT_NE(at, std::string::npos) << "no such record";
+    if (row.kind == 7 && row.offset == 0) at += size_t(sound[at + 2] | sound[at + 3] << 8) - 3;
+    else at += row.offset;
+  }
+  ASSERT_LT(at, sound.size());
+  std::vector<uint8_t> damaged = sound;
+  ASSERT_NE(damaged[at], row.value) << "the row changes nothing";
+  damaged[at] = row.value;
+  g_repairs = 0;
+  tk_set_error_callback(count_repairs);
+  const Drawn after = open_and_draw(damaged, "sheet.dwg");
+  tk_set_error_callback(nullptr);
+  ASSERT_TRUE(after.opened) << "error " << tk_get_last_error();
+  if (*row.note) {
+    EXPECT_NE(after.note.find(row.note), std::string::npos)
+        << "the note: \"" << after.note << "\", expected in it: \"" << row.note << "\"";
+  } else {
+    EXPECT_EQ(after.note, "");
+    EXPECT_EQ(g_repairs, 1) << "the mend is told";
+    EXPECT_EQ(after.entities, before.entities) << "entities drawn";
+    EXPECT_EQ(after.trace, before.trace) << "where they were drawn";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CheckValueTest, ::testing::ValuesIn(kCheckRows));
 
 }  // namespace

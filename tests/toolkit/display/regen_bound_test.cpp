@@ -565,6 +565,13 @@ class FillChargeTest : public RegenBoundTest {
     p.edges(1).arc(x, y, r, 0, 2 * kPi, true).end();
     add_hatch(p, 0, {}, true);
   }
+  // A solid ring: a disc with a hole of the radius `inner` about the same centre.
+  void add_ring(double x, double y, double r, double inner) {
+    display_test::Paths p;
+    p.edges(1).arc(x, y, r, 0, 2 * kPi, true).end();
+    p.edges(1, 0).arc(x, y, inner, 0, 2 * kPi, true).end();
+    add_hatch(p, 0, {}, true);
+  }
   // `count` solid hatches of `points` random points each over the square from 0 to 100: every
   // outline crosses itself everywhere, yet each is cheap enough for the device to take whole.
   void add_tangles(int count, int points) {
@@ -663,6 +670,27 @@ TEST_F(FillChargeTest, FillsThatEachPassTheEstimateAddUpToTheBound) {
     ASSERT_EQ(tk_display_open(d, nullptr, 1000, 1000, nullptr), 1);
     set_view(50, 50, 100);
   }
+}
+
+// Rings one on another (walls of round tanks, bands between contours), each as wide as the discs
+// above but a unit thick: the device paints a ring's own pixels, not its hole, and what it is
+// charged is that; all 200 are drawn within the bound that the discs reach after a few.
+TEST_F(FillChargeTest, ARingIsChargedItsOwnPixelsNotItsHole) {
+  for (int i = 0; i < 200; ++i) add_ring(50, 50, 45 - 0.1 * i, 44 - 0.1 * i);
+  EXPECT_EQ(draw(2000000).size(), 200u);
+  EXPECT_EQ(regen_too_complex(), 0);
+  EXPECT_LE(regen_work_done(), 1000000u);
+}
+
+// On paper (a print, its preview) no bound ends the pass: the discs that the screen's bound cuts
+// after a few are all drawn, and nothing is said of "too complex".
+TEST_F(FillChargeTest, OnPaperTheFillsAreAllDrawn) {
+  for (int i = 0; i < 200; ++i) add_disc(50, 50, 45 - 0.1 * i);
+  regen_on_paper = 1;
+  const size_t drawn = draw(2000000).size();
+  regen_on_paper = 0;
+  EXPECT_EQ(drawn, 200u);
+  EXPECT_EQ(regen_too_complex(), 0);
 }
 
 // The pass that finds a drawing's extents (it records the lists of the first paint) ends its

@@ -701,11 +701,13 @@ TEST_F(BlockTest, CellsPastAnOverflowAreCountedWithoutBeingVisited) {
   EXPECT_EQ(strokes().size(), 1u);
 }
 
-// Insertions whose block covers less than a pixel at the view are drawn as what the view can
-// show of them: a dot each, a row of cells closer than a pixel as one line, an array closer
-// than a pixel both ways as its filled area, a million cells of it within a small share of the
-// pass's bound. Cells outside the view are not walked. Blocks of texts (one line, a definition
-// of constant value, a paragraph) are measured too, by what their font draws, and are so drawn.
+// Insertions whose block covers a pixel or two at the view are drawn as the exact road draws one
+// cell of them (its lines, made whole where each cell stands), the block walked once for all of
+// them; cells the view's edge cuts are walked on the exact road. An array closer than a pixel
+// both ways, of a block that draws in one colour, is its filled area, a million cells of it within
+// a small share of the pass's bound. Cells outside the view are not walked. Blocks of texts (one
+// line, a definition of constant value, a paragraph) are measured too, by what their font draws,
+// and are so drawn.
 TEST_F(BlockTest, CellsUnderAPixelAreDrawnAsTheViewShowsThem) {
   struct Case {
     const char* what;
@@ -715,29 +717,30 @@ TEST_F(BlockTest, CellsUnderAPixelAreDrawnAsTheViewShowsThem) {
     double col_space, row_space;
     size_t dots, lines;     // strokes of one point, and of two points
     size_t fills;
-    bool block_drawn;       // the block's own entity reached the device
+    uint32_t walked;        // times the block's own entity was drawn on the exact road
     uint16_t kind = TK_LINE;  // of the block's one entity: a line from (0, 0) to (1, 1), a text
                               // "A" of height 1 at (0, 0), a definition of that constant value,
                               // or a paragraph "A" of height 1 with its top left at (0, 1)
   } cases[] = {
-      {"cells of 10 pixels: the block", 100, 50, 50, 3, 2, 5, 7, 0, 6, 0, true},
-      {"one insertion of half a pixel: a dot", 20000, 0, 0, 1, 1, 0, 0, 1, 0, 0, false},
-      {"cells of half a pixel, 40 apart: dots", 20000, 0, 0, 10, 10, 800, 800, 100, 0, 0, false},
-      {"rows closer than a pixel: a line a row", 20000, 0, 0, 1000, 10, 10, 800, 0, 10, 0, false},
+      {"cells of 10 pixels: the block", 100, 50, 50, 3, 2, 5, 7, 0, 6, 0, 6},
+      {"one insertion of half a pixel: its line, as a dot", 20000, 0, 0, 1, 1, 0, 0, 1, 0, 0, 1},
+      {"cells of half a pixel, 40 apart: each its line", 20000, 0, 0, 10, 10, 800, 800, 100, 0, 0, 1},
+      // 20 cells at the view's left and right edges are walked, and two of them cut to a point.
+      {"rows closer than a pixel: each cell its line", 20000, 0, 0, 1000, 10, 10, 800, 20, 4990, 0, 51},
       {"a million cells closer than a pixel: the area, outlined", 2500, 1000, 1000, 1000, 1000, 2, 2,
-       0, 1, 1, false},
+       0, 1, 1, 1},
       // (Two cells at the view's corners are cut to a point.)
       {"a million cells of 10 pixels, a corner shown", 100, 50.5, 50.5, 1000, 1000, 2, 2, 2, 2599,
-       0, true},
-      {"text cells of two pixels: the texts", 500, 200, 200, 10, 10, 40, 40, 0, 300, 0, true, TK_TEXT},
-      {"text cells of half a pixel, 40 apart: dots", 20000, 0, 0, 10, 10, 800, 800, 100, 0, 0, false,
+       0, 2601},
+      {"text cells of two pixels: the texts", 500, 200, 200, 10, 10, 40, 40, 0, 300, 0, 100, TK_TEXT},
+      {"text cells of half a pixel, 40 apart: each its dot", 20000, 0, 0, 10, 10, 800, 800, 100, 0, 0, 1,
        TK_TEXT},
       {"a million text cells closer than a pixel: the area", 2500, 1000, 1000, 1000, 1000, 2, 2, 0, 1,
-       1, false, TK_TEXT},
+       1, 1, TK_TEXT},
       {"a million constant definitions closer than a pixel: the area", 2500, 1000, 1000, 1000, 1000,
-       2, 2, 0, 1, 1, false, TK_ATTDEF},
+       2, 2, 0, 1, 1, 1, TK_ATTDEF},
       {"a million paragraph cells closer than a pixel: the area", 5000, 1000, 1000, 1000, 1000, 2, 2,
-       0, 1, 1, false, TK_MTEXT},
+       0, 1, 1, 1, TK_MTEXT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -786,7 +789,7 @@ TEST_F(BlockTest, CellsUnderAPixelAreDrawnAsTheViewShowsThem) {
     const auto fills = of(2);
     EXPECT_EQ(fills.size(), c.fills);
     const auto& drawn = tk_regen.kind_drawn;
-    EXPECT_EQ(drawn.size() > c.kind && drawn[c.kind] > 0, c.block_drawn);
+    EXPECT_EQ(drawn.size() > c.kind ? drawn[c.kind] : 0, c.walked);
     if (!fills.empty()) {
       // The fill covers the cells' area: the middles of the corner cells, near (0, 0) and
       // (1998, 1998), about the view's lower left corner (-250, -250 at 0.4 pixels a unit).
@@ -1109,11 +1112,11 @@ class CullTest : public LayerZeroTest {
   static size_t inked(const std::vector<int>& a) {
     return size_t(std::count_if(a.begin(), a.end(), [](int c) { return c != 0; }));
   }
-  // Draws the drawing on both roads; the fast road's raster and whether the fast road stroked an
-  // entity of the kind (else the block was drawn from its measure).
+  // Draws the drawing on both roads; the fast road's raster and how often the fast road stroked
+  // an entity of the kind (once for all cells drawn as what one of them draws).
   struct Both {
     std::vector<int> fast, exact;
-    bool kind_stroked;
+    uint32_t kind_stroked;
   };
   Both both_roads(uint16_t kind) {
     Both out;
@@ -1125,7 +1128,7 @@ class CullTest : public LayerZeroTest {
     EXPECT_EQ(regen_too_complex(), 0);
     out.fast = raster();
     const auto& drawn = tk_regen.kind_drawn;
-    out.kind_stroked = drawn.size() > kind && drawn[kind] > 0;
+    out.kind_stroked = drawn.size() > kind ? drawn[kind] : 0;
     return out;
   }
   // An array of cols x rows insertions of the block, `pitch` apart, its lower left at (x, y).
@@ -1283,7 +1286,7 @@ TEST_F(CullTest, EachKindOfCellIsMeasuredByWhatItCovers) {
        }},
   };
   for (const Case& c : cases) {
-    // Pixels a cell covers: drawn as a dot, as its box, as itself.
+    // Pixels a cell covers: each cell as one of them draws, or walked itself.
     for (const double pixels : {0.2, 1.5, 4.0}) {
       SCOPED_TRACE(std::string(c.name) + ", cells of " + std::to_string(pixels) + " pixels");
       const double side = kSize * c.extent / pixels;
@@ -1297,7 +1300,7 @@ TEST_F(CullTest, EachKindOfCellIsMeasuredByWhatItCovers) {
       const uint16_t kind = c.kind ? c.kind : tk_class_hatch(d);
       Both r = both_roads(kind);
       EXPECT_GT(inked(r.exact), 0u);
-      EXPECT_EQ(r.kind_stroked, pixels > 2);
+      EXPECT_EQ(r.kind_stroked, pixels > 2 ? 64u : 1u);
       EXPECT_EQ(unmatched(r.fast, r.exact), 0u);
       EXPECT_EQ(unmatched(r.exact, r.fast), 0u);
     }

@@ -241,9 +241,11 @@ inline std::vector<uint8_t> control_object(const Layout& s, int c, bool r15) {
 
 inline void append_section(std::vector<uint8_t>& out, const std::vector<uint8_t>& data) {
   out.insert(out.end(), 16, 0xA5);  // sentinel: skipped by position, never compared
+  const size_t size_at = out.size();
   append_u32(out, uint32_t(data.size()));
   out.insert(out.end(), data.begin(), data.end());
-  append_u16(out, crc16(0xC0C1, data.data(), data.size()));
+  // The check value runs over the size field and the data, as the releases' writers stamp it.
+  append_u16(out, crc16(0xC0C1, out.data() + size_at, out.size() - size_at));
 }
 
 // One map section: its size (big-endian, itself counted), the pairs, and the CRC over both

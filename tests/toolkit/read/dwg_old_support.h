@@ -73,6 +73,7 @@ struct Entity {
   std::vector<uint8_t> body;
   int length_delta = 0;        // added to the true length (damaged records)
   int xdata_length_delta = 0;  // added to the extended data's length word
+  bool stamp = true;           // AC1009: stamp the check value (before any length damage)
 };
 
 inline std::vector<uint8_t> entity_record(const Entity& e, int16_t version) {
@@ -85,7 +86,13 @@ inline std::vector<uint8_t> entity_record(const Entity& e, int16_t version) {
     if (e.extra_flags & 2) r.u16(uint16_t(int(e.xdata.size()) + e.xdata_length_delta)).raw(e.xdata);
   }
   r.raw(e.common).raw(e.body);
-  if (version == 4) r.u16(0);  // the record's check value, which the reader does not examine
+  if (version == 4) {
+    // The record's check value: the CRC of its bytes before it, as the release's writers stamp it.
+    const uint16_t whole = uint16_t(r.size() + 2);
+    r.b[2] = uint8_t(whole);
+    r.b[3] = uint8_t(whole >> 8);
+    r.u16(e.stamp ? crc16(0xC0C1, r.b.data(), r.b.size()) : 0);
+  }
   uint16_t length = uint16_t(int(r.size()) + e.length_delta);
   r.b[2] = uint8_t(length);
   r.b[3] = uint8_t(length >> 8);
@@ -142,6 +149,7 @@ struct File {
   uint16_t sizes[TABLES] = {};  // 0: the usual record size
   std::vector<Block> blocks;
   bool stamp_check = true;  // AC1009: write the header's check value
+  bool stamp_records = true;  // AC1009: write each table record's check value
 
   explicit File(int16_t v) : version(v) {
     header.assign(header_sizes[v], 0);
@@ -210,6 +218,12 @@ struct File {
       for (const auto& r : records) {
         std::vector<uint8_t> padded = r;
         padded.resize(size, 0);
+        // The record's check value, as the release's writers stamp it.
+        if (version == 4 && stamp_records && size > 2) {
+          const uint16_t v = uint16_t(crc16(0, padded.data(), size - 2u) ^ DWG_TABLE_RECORD_XOR[t]);
+          padded[size - 2] = uint8_t(v);
+          padded[size - 1] = uint8_t(v >> 8);
+        }
         out.insert(out.end(), padded.begin(), padded.end());
       }
       size_t d = descriptor_position(t);

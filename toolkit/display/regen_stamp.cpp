@@ -1,0 +1,534 @@
+// Stamps: one cell's output on the exact road, kept and placed again for each further cell (see
+// regen_stamp.h). While a stamp is taken, the display callbacks that reach the device are this
+// module's: they keep each call instead of passing it on.
+#include "toolkit/display/regen_stamp.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+
+#include "toolkit/core/display_state.h"
+#include "toolkit/core/drawing.h"
+#include "toolkit/display/regen.h"
+#include "toolkit/display/vec_output.h"
+
+namespace {
+
+enum : uint8_t { kStampPiece, kStampLine, kStampColour, kStampLineweight, kStampPolygon, kStampLoops };
+
+// A stamp of more than this is not worth keeping: its cells are drawn on the exact road.
+constexpr size_t kStampOps = 1 << 16;
+constexpr size_t kStampPoints = 1 << 19;
+// Lines a stamp keeps as they were before it keeps them in whole units.
+constexpr size_t kStampPieces = 1 << 13;
+// Parts of a unit to which lines kept as they were are told apart.
+constexpr double kPieceGrain = 1024.0;
+// The largest coordinate a line may have: it goes out as a 32-bit integer (as on the exact road).
+constexpr double kPieceLimit = 2147483520.0;
+// Where the pen stands when nobody knows (as after a set of loops).
+constexpr int32_t kPenNowhere = -2000000000;
+// What the viewport's rectangle is while a stamp is taken: nothing a cell draws is cut there.
+constexpr double kOpenRect = 1.0e9;
+
+void grow_box(int32_t box[4], int32_t x, int32_t y) {
+  box[0] = std::min(box[0], x);
+  box[1] = std::min(box[1], y);
+  box[2] = std::max(box[2], x);
+  box[3] = std::max(box[3], y);
+}
+
+bool room_for(RegenStamp* s, size_t points) {
+  if (s->ops.size() + 1 > kStampOps || s->points.size() + 2 * points > kStampPoints) s->failed = true;
+  return !s->failed;
+}
+
+void add_points(RegenStamp* s, const int32_t* points, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const int32_t x = points[2 * i], y = points[2 * i + 1];
+    s->points.push_back(x);
+    s->points.push_back(y);
+    grow_box(s->box, x, y);
+  }
+}
+
+void stamp_move(int32_t x, int32_t y, TkUserData) {
+  RegenStamp* s = regen_stamp_capture;
+  s->pen[0] = x;
+  s->pen[1] = y;
+  s->pen_set = true;
+}
+
+// A line in whole units. The same line in the same colour and weight drawn again later covers
+// every pixel this one does, whatever came between: only the later one is kept.
+void add_line(RegenStamp* s, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  if (!room_for(s, 2)) return;
+  const RegenStampLineKey key{x0, y0, x1, y1, s->colour, s->lineweight};
+  const uint32_t index = uint32_t(s->ops.size());
+  auto found = s->lines.find(key);
+  if (found != s->lines.end()) {
+    s->ops[found->second].live = false;
+    --s->live_ops;
+    found->second = index;
+  } else {
+    s->lines.emplace(key, index);
+  }
+  s->ops.push_back({kStampLine, true, s->colour, 2, uint32_t(s->points.size()), 0, false, 0, s->lineweight});
+  ++s->live_ops;
+  const int32_t ends[4] = {x0, y0, x1, y1};
+  add_points(s, ends, 2);
+}
+
+void stamp_line(int32_t x, int32_t y, TkUserData) {
+  RegenStamp* s = regen_stamp_capture;
+  const int32_t from[2] = {s->pen_set ? s->pen[0] : x, s->pen_set ? s->pen[1] : y};
+  s->pen[0] = x;
+  s->pen[1] = y;
+  s->pen_set = true;
+  add_line(s, from[0], from[1], x, y);
+}
+
+// The stamp's lines kept as they were go over to whole units (at the cell it was taken from),
+// and keep only the last of each.
+void make_coarse(RegenStamp* s) {
+  s->coarse = true;
+  std::vector<RegenStampOp> ops;
+  ops.swap(s->ops);
+  s->lines.clear();
+  s->pieces.clear();
+  s->live_ops = 0;
+  const int16_t colour = s->colour, lineweight = s->lineweight;
+  for (const RegenStampOp& op : ops) {
+    if (op.kind == kStampPiece) {
+      if (!op.live) continue;
+      const double* e = &s->ends[op.at];
+      add_line(s, int32_t(e[0] + s->origin[0]), int32_t(e[1] + s->origin[1]), int32_t(e[2] + s->origin[0]),
+               int32_t(e[3] + s->origin[1]));
+      continue;
+    }
+    if (op.kind == kStampColour) s->colour = op.value;
+    if (op.kind == kStampLineweight) s->lineweight = op.value;
+    s->ops.push_back(op);
+    s->ops.back().exact_points = false;
+    if (op.live) ++s->live_ops;
+  }
+  s->colour = colour;
+  s->lineweight = lineweight;
+  s->ends.clear();
+}
+
+void stamp_state(uint8_t kind, int16_t value) {
+  RegenStamp* s = regen_stamp_capture;
+  if (!room_for(s, 0)) return;
+  (kind == kStampColour ? s->colour : s->lineweight) = value;
+  s->ops.push_back({kind, true, value, 0, 0, 0, false, 0, 0});
+  ++s->live_ops;
+}
+
+void stamp_colour(int16_t colour, TkUserData) { stamp_state(kStampColour, colour); }
+void stamp_lineweight(int16_t lineweight, TkUserData) { stamp_state(kStampLineweight, lineweight); }
+
+// Keeps the fill's points as they were before they were made whole when the points offered last
+// are those: the op then refers to them in ends.
+void keep_exact_points(RegenStamp* s, RegenStampOp& op, const int32_t* points, size_t count) {
+  if (s->coarse || s->offered.size() < 2 * count) return;
+  const double* d = s->offered.data() + s->offered.size() - 2 * count;
+  for (size_t i = 0; i < 2 * count; ++i)
+    if (static_cast<int32_t>(d[i]) != points[i]) return;
+  op.exact_points = true;
+  op.exact_at = uint32_t(s->ends.size());
+  for (size_t i = 0; i < count; ++i) {
+    s->ends.push_back(d[2 * i] - s->origin[0]);
+    s->ends.push_back(d[2 * i + 1] - s->origin[1]);
+  }
+}
+
+void stamp_polygon(const int16_t range[2], const int32_t* points, TkUserData) {
+  RegenStamp* s = regen_stamp_capture;
+  const int32_t count = range[1] - range[0] + 1;
+  if (count <= 0 || !room_for(s, size_t(count))) return;
+  RegenStampOp op{kStampPolygon, true, 0, count, uint32_t(s->points.size()), 0, false, 0, 0};
+  add_points(s, points + 2 * range[0], size_t(count));
+  keep_exact_points(s, op, points + 2 * range[0], size_t(count));
+  s->offered.clear();
+  s->ops.push_back(op);
+  ++s->live_ops;
+}
+
+void stamp_loops(const int32_t* points, const int32_t* counts, int32_t loops, TkUserData) {
+  RegenStamp* s = regen_stamp_capture;
+  size_t total = 0;
+  for (int32_t k = 0; k < loops; ++k) total += size_t(std::max(counts[k], 0));
+  if (loops <= 0 || !room_for(s, total)) return;
+  RegenStampOp op{kStampLoops, true, 0, loops, uint32_t(s->points.size()), uint32_t(s->counts.size()), false, 0, 0};
+  s->counts.insert(s->counts.end(), counts, counts + loops);
+  add_points(s, points, total);
+  keep_exact_points(s, op, points, total);
+  s->offered.clear();
+  s->ops.push_back(op);
+  ++s->live_ops;
+}
+
+// Pixels and pictures are the device's own business: a cell that draws them cannot be placed.
+void stamp_pixels(const uint8_t*, int32_t, TkUserData) { regen_stamp_capture->failed = true; }
+void stamp_picture(const TkPictureRect*, TkUserData) { regen_stamp_capture->failed = true; }
+void stamp_quad(const TkImageRecord*, TkUserData) { regen_stamp_capture->failed = true; }
+
+// Stamps are taken and placed while a pass draws: scratch space for moved points, and for the
+// lines of a crowded placement that a later one covers.
+std::vector<int32_t> g_moved;
+std::vector<uint8_t> g_skip;
+std::unordered_set<RegenStampLineKey, RegenStampLineKeyHash> g_seen;
+
+// A line of a placement, as regen_output hands a piece to the device: a move only where the pen
+// is elsewhere; into the stamp being taken, when one is.
+void send_line(TkDisplayCallbacks* cb, TkUserData user, double x0, double y0, double x1, double y1) {
+  if (regen_stamp_capture) {
+    regen_stamp_take_piece(x0, y0, x1, y1);
+    return;
+  }
+  if (!(std::fabs(x0) <= kPieceLimit && std::fabs(y0) <= kPieceLimit && std::fabs(x1) <= kPieceLimit &&
+        std::fabs(y1) <= kPieceLimit))
+    return;
+  const int32_t sx = static_cast<int32_t>(x0), sy = static_cast<int32_t>(y0);
+  if ((sx != cb->pen_x || sy != cb->pen_y) && cb->moveto) cb->moveto(sx, sy, user);
+  const int32_t ex = static_cast<int32_t>(x1), ey = static_cast<int32_t>(y1);
+  cb->pen_x = ex;
+  cb->pen_y = ey;
+  if (cb->lineto) cb->lineto(ex, ey, user);
+}
+
+// A fill's points where the cell at (x, y) puts them: made whole there as the exact road makes
+// them, or moved by whole units when only those were kept.
+void move_points(const RegenStamp& stamp, const RegenStampOp& op, size_t count, double x, double y, int32_t dx,
+                 int32_t dy) {
+  g_moved.resize(2 * count);
+  if (op.exact_points) {
+    const double* d = &stamp.ends[op.exact_at];
+    for (size_t i = 0; i < count; ++i) {
+      g_moved[2 * i] = static_cast<int32_t>(d[2 * i] + x);
+      g_moved[2 * i + 1] = static_cast<int32_t>(d[2 * i + 1] + y);
+    }
+    return;
+  }
+  const int32_t* pts = stamp.points.data() + op.at;
+  for (size_t i = 0; i < count; ++i) {
+    g_moved[2 * i] = pts[2 * i] + dx;
+    g_moved[2 * i + 1] = pts[2 * i + 1] + dy;
+  }
+}
+
+// A placement into a stamp being taken offers that stamp the fill's points as they were.
+void offer_points(const RegenStamp& stamp, const RegenStampOp& op, size_t count, double x, double y) {
+  if (!op.exact_points) return;
+  const double* d = &stamp.ends[op.exact_at];
+  for (size_t i = 0; i < count; ++i) regen_stamp_take_fill_point(d[2 * i] + x, d[2 * i + 1] + y);
+}
+
+}  // namespace
+
+RegenStamp* regen_stamp_capture = nullptr;
+
+void regen_stamp_take_fill_point(double x, double y) {
+  RegenStamp* s = regen_stamp_capture;
+  if (s->offered.size() < kStampPoints) {
+    s->offered.push_back(x);
+    s->offered.push_back(y);
+  }
+}
+
+void regen_stamp_take_piece(double x0, double y0, double x1, double y1) {
+  RegenStamp* s = regen_stamp_capture;
+  if (!(std::fabs(x0) <= kPieceLimit && std::fabs(y0) <= kPieceLimit && std::fabs(x1) <= kPieceLimit &&
+        std::fabs(y1) <= kPieceLimit))
+    return;
+  if (s->coarse) {
+    add_line(s, int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1));
+    return;
+  }
+  if (!room_for(s, 2)) return;
+  const double rel[4] = {x0 - s->origin[0], y0 - s->origin[1], x1 - s->origin[0], y1 - s->origin[1]};
+  const RegenStampPieceKey key{std::llround(rel[0] * kPieceGrain), std::llround(rel[1] * kPieceGrain),
+                               std::llround(rel[2] * kPieceGrain), std::llround(rel[3] * kPieceGrain),
+                               s->colour, s->lineweight};
+  const uint32_t index = uint32_t(s->ops.size());
+  auto found = s->pieces.find(key);
+  if (found != s->pieces.end()) {
+    s->ops[found->second].live = false;
+    --s->live_ops;
+    found->second = index;
+  } else {
+    s->pieces.emplace(key, index);
+  }
+  s->ops.push_back({kStampPiece, true, s->colour, 2, uint32_t(s->ends.size()), 0, false, 0, s->lineweight});
+  ++s->live_ops;
+  s->ends.insert(s->ends.end(), rel, rel + 4);
+  const int32_t ends[4] = {int32_t(std::floor(x0)), int32_t(std::floor(y0)), int32_t(std::ceil(x1)),
+                           int32_t(std::ceil(y1))};
+  // The box holds the line wherever a placement's whole units put it.
+  grow_box(s->box, std::min(ends[0], ends[2]) - 1, std::min(ends[1], ends[3]) - 1);
+  grow_box(s->box, std::max(ends[0], ends[2]) + 1, std::max(ends[1], ends[3]) + 1);
+  if (s->live_ops > kStampPieces) make_coarse(s);
+}
+
+size_t RegenStampPieceKeyHash::operator()(const RegenStampPieceKey& k) const {
+  uint64_t h = 1469598103934665603ull;
+  for (int64_t v : {k.x0, k.y0, k.x1, k.y1, int64_t(k.colour) << 16 | uint16_t(k.lineweight)})
+    h = (h ^ uint64_t(v)) * 1099511628211ull;
+  return size_t(h ^ h >> 29);
+}
+
+size_t RegenStampLineKeyHash::operator()(const RegenStampLineKey& k) const {
+  uint64_t h = 1469598103934665603ull;
+  for (int32_t v : {k.x0, k.y0, k.x1, k.y1, int32_t(k.colour) << 16 | uint16_t(k.lineweight)})
+    h = (h ^ uint32_t(v)) * 1099511628211ull;
+  return size_t(h ^ h >> 29);
+}
+
+struct RegenStamp::Saved {
+  TkMoveToFn moveto;
+  TkLineToFn lineto;
+  TkFillPolygonFn fill_polygon;
+  TkFillLoopsFn fill_loops;
+  TkColorFn color;
+  TkLineweightFn lineweight;
+  TkDrawPixelsFn draw_pixels;
+  TkPictureRectFn picture_rect;
+  TkImageQuadFn image_quad;
+  int32_t pen_x, pen_y;
+  int16_t last_colour, last_lineweight;
+  double rect[4];
+  TkDisplayState* host;
+  RegenStamp* outer;
+  int v;
+  // What the cell adds to the extents is found as the exact road finds it, into a copy of the
+  // display state that collects it (null when the pass has none).
+  TkDisplayState* collector;
+};
+
+void regen_stamp_begin(RegenStamp* stamp, int v) {
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  TkRegenContext& r = tk_regen;
+  stamp->saved = new RegenStamp::Saved{cb->moveto, cb->lineto, cb->fill_polygon, cb->fill_loops,
+                                       cb->color, cb->lineweight, cb->draw_pixels, cb->picture_rect,
+                                       cb->image_quad, cb->pen_x, cb->pen_y, r.last_colour,
+                                       r.last_lineweight, {}, r.host, regen_stamp_capture, v, nullptr};
+  std::memcpy(stamp->saved->rect, r.state->viewports[v].rect, sizeof stamp->saved->rect);
+  stamp->box[0] = stamp->box[1] = INT32_MAX;
+  stamp->box[2] = stamp->box[3] = INT32_MIN;
+  stamp->extents[0] = stamp->extents[1] = 1e300;
+  stamp->extents[2] = stamp->extents[3] = -1e300;
+  stamp->colour = stamp->lineweight = INT16_MIN;
+  stamp->pen_set = false;
+  cb->moveto = stamp_move;
+  cb->lineto = stamp_line;
+  cb->fill_polygon = stamp_polygon;
+  cb->fill_loops = stamp_loops;
+  cb->color = stamp_colour;
+  cb->lineweight = stamp_lineweight;
+  cb->draw_pixels = stamp_pixels;
+  cb->picture_rect = stamp_picture;
+  cb->image_quad = stamp_quad;
+  // Whatever the device was last told, the cell says all it needs: its first colour, weight and
+  // move are kept.
+  cb->pen_x = cb->pen_y = kPenNowhere;
+  r.last_colour = INT16_MIN;
+  r.last_lineweight = INT16_MIN;
+  double* rect = r.state->viewports[v].rect;
+  const bool flip_x = rect[0] > rect[2], flip_y = rect[1] > rect[3];
+  rect[flip_x ? 2 : 0] = -kOpenRect;
+  rect[flip_x ? 0 : 2] = kOpenRect;
+  rect[flip_y ? 3 : 1] = -kOpenRect;
+  rect[flip_y ? 1 : 3] = kOpenRect;
+  // Each placement counts in the extents where it lands, this one too.
+  if (r.host) {
+    stamp->saved->collector = new TkDisplayState(*r.host);
+    stamp->saved->collector->drawn[0] = stamp->saved->collector->drawn[1] = 1e300;
+    stamp->saved->collector->drawn[2] = stamp->saved->collector->drawn[3] = -1e300;
+  }
+  r.host = stamp->saved->collector;
+  regen_stamp_capture = stamp;
+}
+
+namespace {
+
+// Many lines in a few units: more lines than whole-unit lines could tell apart.
+bool crowded(const RegenStamp& stamp) {
+  if (stamp.box[0] > stamp.box[2] || stamp.live_ops <= 64) return false;
+  const uint64_t span = uint64_t(stamp.box[2] - stamp.box[0] + 3) * uint64_t(stamp.box[3] - stamp.box[1] + 3);
+  return stamp.live_ops > 4 * span;
+}
+
+}  // namespace
+
+void regen_stamp_end(RegenStamp* stamp) {
+  // A crowded stamp (blocks nested in blocks under a pixel) keeps its lines in whole units,
+  // each once: placed to the nearest unit, it draws the few pixels it covers.
+  if (!stamp->coarse && crowded(*stamp)) make_coarse(stamp);
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  TkRegenContext& r = tk_regen;
+  const RegenStamp::Saved& s = *stamp->saved;
+  cb->moveto = s.moveto;
+  cb->lineto = s.lineto;
+  cb->fill_polygon = s.fill_polygon;
+  cb->fill_loops = s.fill_loops;
+  cb->color = s.color;
+  cb->lineweight = s.lineweight;
+  cb->draw_pixels = s.draw_pixels;
+  cb->picture_rect = s.picture_rect;
+  cb->image_quad = s.image_quad;
+  cb->pen_x = s.pen_x;
+  cb->pen_y = s.pen_y;
+  r.last_colour = s.last_colour;
+  r.last_lineweight = s.last_lineweight;
+  std::memcpy(r.state->viewports[s.v].rect, s.rect, sizeof s.rect);
+  r.host = s.host;
+  regen_stamp_capture = s.outer;
+  if (s.collector) {
+    stamp->extents_known = !s.collector->extents_drawn && cb->bounded;
+    std::memcpy(stamp->extents, s.collector->drawn, sizeof stamp->extents);
+    for (int i = 0; i < 2; ++i) {
+      stamp->extents[i] -= stamp->origin[i];
+      stamp->extents[i + 2] -= stamp->origin[i];
+    }
+    delete s.collector;
+  }
+  delete stamp->saved;
+  stamp->saved = nullptr;
+  stamp->lines.clear();
+  stamp->pieces.clear();
+}
+
+bool regen_stamp_place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int v) {
+  if (stamp.failed) return false;
+  const double mx = std::nearbyint(x - stamp.origin[0]), my = std::nearbyint(y - stamp.origin[1]);
+  if (!(std::fabs(mx) < kOpenRect && std::fabs(my) < kOpenRect)) return false;
+  const int32_t dx = int32_t(mx), dy = int32_t(my);
+  TkRegenContext& r = tk_regen;
+  if (stamp.box[0] > stamp.box[2]) {
+    // A cell that draws nothing.
+    return true;
+  }
+  const double* rc = r.state->viewports[v].rect;
+  const double rect[4] = {std::min(rc[0], rc[2]), std::min(rc[1], rc[3]), std::max(rc[0], rc[2]) - 1,
+                          std::max(rc[1], rc[3]) - 1};
+  const double box[4] = {double(stamp.box[0]) + dx, double(stamp.box[1]) + dy,
+                         double(stamp.box[2]) + dx, double(stamp.box[3]) + dy};
+  if (!(box[0] >= rect[0] && box[1] >= rect[1] && box[2] <= rect[2] && box[3] <= rect[3])) return false;
+  // A stamp of more lines than the few pixels it covers could tell apart (a circle or a spline
+  // of a pixel or two, blocks nested in blocks) makes the same line on the device many times over
+  // wherever it is placed: only the last of each goes out, as it covers every pixel the others
+  // do. (What the device is handed is then the same pixels, with fewer lines.)
+  TkDisplayCallbacks* cb = tk_display_callbacks;
+  int32_t corner[2][2] = {{stamp.box[0] + dx, stamp.box[1] + dy}, {stamp.box[2] + dx, stamp.box[3] + dy}};
+  const bool mapped = vec_device_point(cb, corner[0][0], corner[0][1], corner[0]) &&
+                      vec_device_point(cb, corner[1][0], corner[1][1], corner[1]);
+  const uint64_t span = uint64_t(std::abs(corner[1][0] - corner[0][0]) + 3) *
+                        uint64_t(std::abs(corner[1][1] - corner[0][1]) + 3);
+  const bool crowded_here = !regen_stamp_capture && stamp.live_ops > 8 && stamp.live_ops > span;
+  uint64_t work = stamp.live_ops;
+  if (crowded_here) {
+    g_skip.assign(stamp.ops.size(), 0);
+    g_seen.clear();
+    uint64_t skipped = 0;
+    for (size_t i = stamp.ops.size(); i-- > 0;) {
+      const RegenStampOp& op = stamp.ops[i];
+      if (!op.live || (op.kind != kStampPiece && op.kind != kStampLine)) continue;
+      int32_t ends[2][2];
+      if (op.kind == kStampPiece) {
+        const double* e = &stamp.ends[op.at];
+        ends[0][0] = static_cast<int32_t>(e[0] + x);
+        ends[0][1] = static_cast<int32_t>(e[1] + y);
+        ends[1][0] = static_cast<int32_t>(e[2] + x);
+        ends[1][1] = static_cast<int32_t>(e[3] + y);
+      } else {
+        const int32_t* q = &stamp.points[op.at];
+        ends[0][0] = q[0] + dx;
+        ends[0][1] = q[1] + dy;
+        ends[1][0] = q[2] + dx;
+        ends[1][1] = q[3] + dy;
+      }
+      if (mapped)
+        for (auto& end : ends) vec_device_point(cb, end[0], end[1], end);
+      if (!g_seen.insert({ends[0][0], ends[0][1], ends[1][0], ends[1][1], op.value, op.weight}).second) {
+        g_skip[i] = 1;
+        ++skipped;
+      }
+    }
+    // Telling the lines apart is work too, though less than drawing them.
+    work = stamp.live_ops - skipped + stamp.live_ops / 16;
+  }
+  regen_count_work(drawing, work);
+  if (!regen_continue) return true;
+  TkUserData user = drawing->user_data;
+  const TkDisplayState* host = r.host;
+  if (host && !host->extents_drawn && cb->bounded && stamp.extents[0] <= stamp.extents[2]) {
+    regen_widen_extents(stamp.extents[0] + x, stamp.extents[1] + y);
+    regen_widen_extents(stamp.extents[2] + x, stamp.extents[3] + y);
+  }
+  const int32_t* pts = stamp.points.data();
+  for (size_t i = 0; i < stamp.ops.size(); ++i) {
+    const RegenStampOp& op = stamp.ops[i];
+    if (!op.live || (crowded_here && g_skip[i])) continue;
+    switch (op.kind) {
+      case kStampColour:
+        regen_set_color(drawing, op.value);
+        break;
+      case kStampLineweight:
+        regen_set_lineweight(drawing, op.value);
+        break;
+      case kStampPiece: {
+        const double* e = &stamp.ends[op.at];
+        send_line(cb, user, e[0] + x, e[1] + y, e[2] + x, e[3] + y);
+        break;
+      }
+      case kStampLine:
+        send_line(cb, user, pts[op.at] + dx, pts[op.at + 1] + dy, pts[op.at + 2] + dx, pts[op.at + 3] + dy);
+        break;
+      case kStampPolygon: {
+        move_points(stamp, op, size_t(op.count), x, y, dx, dy);
+        // As the exact road: a polygon whose points are all on one row or column is no fill.
+        bool same_x = true, same_y = true;
+        for (int32_t i = 1; i < op.count; ++i) {
+          same_x = same_x && g_moved[2 * size_t(i)] == g_moved[0];
+          same_y = same_y && g_moved[2 * size_t(i) + 1] == g_moved[1];
+        }
+        // Into a stamp being taken it goes as it is: made whole elsewhere it may have an area.
+        if (regen_stamp_capture) offer_points(stamp, op, size_t(op.count), x, y);
+        else if (op.count <= 1 || same_x || same_y) break;
+        const int16_t range[2] = {0, int16_t(op.count - 1)};
+        if (cb->fill_polygon) cb->fill_polygon(range, g_moved.data(), user);
+        break;
+      }
+      case kStampLoops: {
+        const int32_t* counts = stamp.counts.data() + op.counts_at;
+        size_t total = 0;
+        for (int32_t k = 0; k < op.count; ++k) total += size_t(counts[k]);
+        move_points(stamp, op, total, x, y, dx, dy);
+        if (regen_stamp_capture) offer_points(stamp, op, total, x, y);
+        if (cb->fill_loops) cb->fill_loops(g_moved.data(), counts, op.count, user);
+        // As after any set of loops: the next line moves to its start.
+        cb->pen_x = cb->pen_y = kPenNowhere;
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+int regen_stamp_colours(const RegenStamp& stamp) {
+  std::vector<int16_t> seen;
+  for (const RegenStampOp& op : stamp.ops)
+    if (op.kind == kStampColour && std::find(seen.begin(), seen.end(), op.value) == seen.end())
+      seen.push_back(op.value);
+  return int(seen.size());
+}
+
+int regen_stamp_lineweights(const RegenStamp& stamp) {
+  std::vector<int16_t> seen;
+  for (const RegenStampOp& op : stamp.ops)
+    if (op.kind == kStampLineweight && std::find(seen.begin(), seen.end(), op.value) == seen.end())
+      seen.push_back(op.value);
+  return int(seen.size());
+}
