@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test: native (AddressSanitizer, UBSan), Windows under Wine on a private display, and a
-# short libFuzzer run of every file reader. Ends with one summary line per suite ("P passed,
-# F failed, S skipped") and the skipped tests with their reasons; non-zero exit on any failure or
-# skip.
+# short libFuzzer run of every file reader; then builds the bench configuration (optimised, the
+# benchmark programs with the rest), so that a benchmark that no longer builds fails the run.
+# Ends with one summary line per suite ("P passed, F failed, S skipped") and the skipped tests
+# with their reasons; non-zero exit on any failure or skip.
 set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 "$VV_ROOT/scripts/setup.sh" || exit 1
@@ -110,6 +111,16 @@ if vv_build fuzz; then
   record fuzz "$VV_BUILD/fuzz-test.log" "${PIPESTATUS[0]}"
 else
   build_failed fuzz
+fi
+
+# Built, not run: the benchmarks time the machine, which a test run must not depend on. The
+# compiler cache holds the optimised objects, so a run that changed little compiles little.
+echo "== bench build"
+if vv_build bench 2>&1 | tee "$VV_BUILD/bench-build.log"; [ "${PIPESTATUS[0]}" = 0 ]; then
+  echo "bench: 1 passed, 0 failed" >>"$VV_BUILD/bench-build.log"
+  record bench "$VV_BUILD/bench-build.log" 0
+else
+  build_failed bench
 fi
 
 echo

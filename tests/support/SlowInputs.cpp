@@ -743,6 +743,148 @@ bool WriteInsertSheet(const std::string& path, int count, int variant) {
   return WriteR10(path, entities, blocks);
 }
 
+// A release 2000 file of `count` classes of its own (variant 0), each its own name and number,
+// with one line; or (variant 1) as many classes and as many entities of a kind no class
+// defines, which the load looks up among the classes by name and makes a class for.
+bool WriteClasses(const std::string& path, int count, int variant) {
+  DxfFile f(path);
+  f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1015").g(9, "$HANDSEED").g(5, "FFFFFF").EndSection();
+  f.Section("CLASSES");
+  for (int i = 0; i < count; ++i)
+    f.g(0, "CLASS").g(1, "VVCLASS" + std::to_string(i)).g(2, "AcDbVvClass" + std::to_string(i))
+        .g(3, "VV").g(90, 0).g(280, 0).g(281, 1);
+  f.EndSection().Section("ENTITIES");
+  int handle = 0x100;
+  f.g(0, "LINE").g(5, Hex(handle++)).g(100, "AcDbEntity").g(8, "0").g(100, "AcDbLine")
+      .Point(10, 0, 0).Point(11, 100, 100);
+  for (int i = 0; variant == 1 && i < count; ++i)
+    f.g(0, "VVSTRANGE").g(5, Hex(handle++)).g(100, "AcDbEntity").g(8, "0").g(10, double(i % 100))
+        .g(20, double(i / 100));
+  return Finish(f);
+}
+
+// A release 12 file whose `count` lines each carry one group of extended data: variant 0, of
+// `count` applications each its own (the APPID table); variant 1, of one application naming
+// one of `count` layers each (group 1003, the LAYER table).
+bool WriteXdataRefs(const std::string& path, int count, int variant) {
+  DxfFile f(path);
+  f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1009").EndSection();
+  f.Section("TABLES");
+  if (variant == 1) {
+    f.g(0, "TABLE").g(2, "LAYER").g(70, count);
+    for (int i = 0; i < count; ++i)
+      f.g(0, "LAYER").g(2, "L" + std::to_string(i)).g(70, 0).g(62, 7).g(6, "CONTINUOUS");
+    f.g(0, "ENDTAB");
+  }
+  f.g(0, "TABLE").g(2, "APPID").g(70, variant == 0 ? count + 1 : 2);
+  f.g(0, "APPID").g(2, "ACAD").g(70, 0);
+  if (variant == 0)
+    for (int i = 0; i < count; ++i) f.g(0, "APPID").g(2, "APP" + std::to_string(i)).g(70, 0);
+  else
+    f.g(0, "APPID").g(2, "VVAPP").g(70, 0);
+  f.g(0, "ENDTAB").EndSection();
+  f.Section("ENTITIES");
+  for (int i = 0; i < count; ++i) {
+    const double x = i % 256, y = i / 256;
+    f.g(0, "LINE").g(8, "0").Point(10, x, y).Point(11, x + 0.5, y + 0.5);
+    if (variant == 0)
+      f.g(1001, "APP" + std::to_string(i)).g(1000, "PART");
+    else
+      f.g(1001, "VVAPP").g(1003, "L" + std::to_string(i));
+  }
+  return Finish(f);
+}
+
+// A big font of `entries` (at most 65,280) letters of two-byte codes (0x100 on, a stroke each),
+// with no Latin letters, as the big fonts of East Asian scripts are, and a release 12 file of `variant` texts
+// of Latin letters in a style that names it: each letter is looked for in the big font first.
+// The font is written beside the drawing as VVBIG<entries>.SHX.
+bool WriteBigFontTexts(const std::string& path, int entries, int variant) {
+  const std::string font_name = "VVBIG" + std::to_string(entries) + ".SHX";
+  const size_t slash = path.find_last_of('/');
+  const std::string font_path =
+      (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + font_name;
+  std::vector<uint8_t> b;
+  const char* head = "AutoCAD-86 bigfont 1.0\r\n";
+  b.insert(b.end(), head, head + std::strlen(head));
+  b.push_back(0x1A);
+  auto w16 = [&](uint32_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+  };
+  w16(0);
+  w16(uint32_t(entries));
+  w16(1);
+  w16(0x81);
+  w16(0xFE);
+  const uint8_t glyph[] = {'x', 0, 0x14, 0};
+  const size_t data_at = b.size() + 8u * size_t(entries);
+  for (int i = 0; i < entries; ++i) {
+    w16(0x100u + uint32_t(i));
+    w16(sizeof glyph);
+    const uint32_t at = uint32_t(data_at + sizeof glyph * size_t(i));
+    w16(at & 0xFFFF);
+    w16(at >> 16);
+  }
+  for (int i = 0; i < entries; ++i) b.insert(b.end(), glyph, glyph + sizeof glyph);
+  FILE* out = std::fopen(font_path.c_str(), "wb");
+  if (!out) return false;
+  const bool font_written = std::fwrite(b.data(), 1, b.size(), out) == b.size();
+  if (std::fclose(out) != 0 || !font_written) return false;
+  DxfFile f(path);
+  f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1009").EndSection();
+  f.Section("TABLES").g(0, "TABLE").g(2, "STYLE").g(70, 1);
+  f.g(0, "STYLE").g(2, "SCHEDULE").g(70, 0).g(40, 0.0).g(41, 1.0).g(50, 0.0).g(71, 0).g(42, 2.5)
+      .g(3, "txt").g(4, font_name);
+  f.g(0, "ENDTAB").EndSection();
+  f.Section("ENTITIES");
+  for (int i = 0; i < variant; ++i)
+    f.g(0, "TEXT").g(8, "0").Point(10, 30.0 * (i % 25), 4.0 * (i / 25)).g(40, 2.5)
+        .g(1, "QUICKBROWN").g(7, "SCHEDULE");
+  return Finish(f);
+}
+
+// A release 12 file of one polyline of `count` vertices (variant 0), or of one insertion of a
+// block followed by `count` attributes (variant 1).
+bool WriteSequence(const std::string& path, int count, int variant) {
+  DxfFile f(path);
+  f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1009").EndSection();
+  if (variant == 1) {
+    f.Section("BLOCKS");
+    f.g(0, "BLOCK").g(8, "0").g(2, "TAGGED").g(70, 2).Point(10, 0, 0);
+    f.g(0, "LINE").g(8, "0").Point(10, 0, 0).Point(11, 1, 1);
+    f.g(0, "ENDBLK").g(8, "0");
+    f.EndSection();
+  }
+  f.Section("ENTITIES");
+  if (variant == 0) {
+    f.g(0, "POLYLINE").g(8, "0").g(66, 1).Point(10, 0, 0).g(70, 0);
+    for (int i = 0; i < count; ++i)
+      f.g(0, "VERTEX").g(8, "0").Point(10, double(i % 1000), double(i / 1000) + (i & 1) * 0.5);
+  } else {
+    f.g(0, "INSERT").g(8, "0").g(66, 1).g(2, "TAGGED").Point(10, 0, 0);
+    for (int i = 0; i < count; ++i)
+      f.g(0, "ATTRIB").g(8, "0").Point(10, double(i % 100) * 10, double(i / 100) * 3).g(40, 2.0)
+          .g(1, "V" + std::to_string(i)).g(2, "TAG" + std::to_string(i)).g(70, 0);
+  }
+  f.g(0, "SEQEND").g(8, "0");
+  return Finish(f);
+}
+
+// A release 2000 file of `count` lines whose handles come in descending order, each inserted
+// in the handle index before every one it holds.
+bool WriteDescendingHandles(const std::string& path, int count, int) {
+  DxfFile f(path);
+  f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1015").g(9, "$HANDSEED").g(5, "FFFFFFF").EndSection();
+  f.Section("ENTITIES");
+  for (int i = 0; i < count; ++i) {
+    const double x = i % 256, y = i / 256;
+    f.g(0, "LINE").g(5, Hex(0x100 + 16 * (count - i))).g(100, "AcDbEntity").g(8, "0")
+        .g(100, "AcDbLine").Point(10, x, y).Point(11, x + 0.5, y + 0.5);
+  }
+  return Finish(f);
+}
+
 }  // namespace
 
 std::vector<SlowInput> SlowInputs() {
@@ -802,6 +944,28 @@ std::vector<SlowInput> SlowInputs() {
       {"minsert_700_floor_tiles.dxf", &WriteFloorTiles, 700, 0},
       {"text_blocks_50x4000.dxf", &WriteTextBlocks, 50, 4000},
       {"nest_22_levels_of_4.dxf", &WriteDeepNest, 22, 4},
+      // Growth rows: each count a file sets at n and at 4n (the benchmark says how many times
+      // the time grew with the count).
+      {"classes_9000.dxf", &WriteClasses, 9000, 0},
+      {"classes_36000.dxf", &WriteClasses, 36000, 0},
+      {"classes_4500_and_4500_strange_entities.dxf", &WriteClasses, 4500, 1},
+      {"classes_18000_and_18000_strange_entities.dxf", &WriteClasses, 18000, 1},
+      {"xdata_15000_appids.dxf", &WriteXdataRefs, 15000, 0},
+      {"xdata_60000_appids.dxf", &WriteXdataRefs, 60000, 0},
+      {"xdata_15000_layers.dxf", &WriteXdataRefs, 15000, 1},
+      {"xdata_60000_layers.dxf", &WriteXdataRefs, 60000, 1},
+      {"bigfont_16000_entries_2000_texts.dxf", &WriteBigFontTexts, 16000, 2000},
+      {"bigfont_64000_entries_2000_texts.dxf", &WriteBigFontTexts, 64000, 2000},
+      {"layers_10000.dxf", &WriteTable, 10000, 0},  // against layers_40000.dxf above
+      {"linetypes_12500.dxf", &WriteTable, 12500, 1},  // against linetypes_50000.dxf above
+      {"blocks_16000.dxf", &WriteTable, 16000, 2},
+      {"blocks_64000.dxf", &WriteTable, 64000, 2},
+      {"polyline_50000_vertices.dxf", &WriteSequence, 50000, 0},
+      {"polyline_200000_vertices.dxf", &WriteSequence, 200000, 0},
+      {"insert_5000_attributes.dxf", &WriteSequence, 5000, 1},
+      {"insert_20000_attributes.dxf", &WriteSequence, 20000, 1},
+      {"handles_50000_descending.dxf", &WriteDescendingHandles, 50000, 0},
+      {"handles_200000_descending.dxf", &WriteDescendingHandles, 200000, 0},
   };
 }
 

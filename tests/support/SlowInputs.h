@@ -15,9 +15,12 @@
 // HP-GL plot of 150 random polygons, 60,000 concentric wedges in two pens or each off the
 // centre; MINSERTs of a million cells of a spline, an ellipse, a hatch or a circle with a
 // thickness, and of half a million floor tiles; fifty blocks of thousands of texts, and blocks
-// nested 22 deep. Written by the benchmarks of both builds, so that the figures of
-// the renderer and of the program under Wine are of the same bytes; the random points come from
-// a fixed generator.
+// nested 22 deep. Then the growth rows: each count a file sets (classes, classes with entities
+// of a kind no class defines, applications and layers that extended data names, a big font's
+// index entries, layers, linetypes, blocks, a polyline's vertices, an insertion's attributes,
+// handles in descending order) at n and at 4n. Written by the benchmarks of both builds, so that
+// the figures of the renderer and of the program under Wine are of the same bytes; the random
+// points come from a fixed generator.
 #pragma once
 
 #include <string>

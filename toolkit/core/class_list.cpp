@@ -2,7 +2,10 @@
 // numbers of the known classes in the drawing's slots.
 #include "toolkit/core/class_list.h"
 
+#include <cstddef>
 #include <cstring>
+
+#include "toolkit/core/mem.h"
 
 namespace {
 
@@ -18,11 +21,76 @@ const char* const kSlotNames[TK_CLASS_SLOT_COUNT] = {
 
 TkClassRecord* stored_record(TkLink* link) { return static_cast<TkClassRecord*>(tk_link_data(link)); }
 
+// The index by number brought up to the list: built again after a change it cannot follow, then
+// every link appended since it last looked. False when memory for a page runs out, or when the
+// list lost links without counting the change: the caller walks the list then.
+bool follow_numbers(TkDrawing* drawing) {
+  TkClassIndex& x = drawing->class_index;
+  TkList* list = &drawing->classes;
+  if (!x.built || x.changes != list->changes) {
+    for (int p = 0; x.pages && p < 256; ++p)
+      if (x.pages[p]) std::memset(x.pages[p], 0, sizeof(TkLink*) * 256);
+    x.largest = 0;
+    x.covered = 0;
+    x.last = nullptr;
+    x.changes = list->changes;
+    x.built = 1;
+  }
+  for (TkLink* l = x.last ? x.last->next : list_first(list); l; l = l->next) {
+    if (l->size < sizeof(TkClassRecord)) {
+      x.built = 0;
+      return false;
+    }
+    const uint16_t number = stored_record(l)->number;
+    if (!x.pages) {
+      x.pages = static_cast<TkLink***>(mem_alloc(sizeof(TkLink**) * 256));
+      if (!x.pages) {
+        x.built = 0;
+        return false;
+      }
+      std::memset(x.pages, 0, sizeof(TkLink**) * 256);
+    }
+    TkLink**& page = x.pages[number >> 8];
+    if (!page) {
+      page = static_cast<TkLink**>(mem_alloc(sizeof(TkLink*) * 256));
+      if (!page) {
+        x.built = 0;
+        return false;
+      }
+      std::memset(page, 0, sizeof(TkLink*) * 256);
+    }
+    if (!page[number & 0xFF]) page[number & 0xFF] = l;  // the first of a number wins, as in a walk
+    if (number > x.largest) x.largest = number;
+    x.last = l;
+    ++x.covered;
+  }
+  if (x.covered != list_count(list)) {
+    x.built = 0;
+    return false;
+  }
+  return true;
+}
+
+// The first stored record of that number. Counts the records it compared among the drawing's
+// look-up steps, as the look-ups by name do.
+TkLink* number_link(TkDrawing* drawing, uint16_t number) {
+  if (follow_numbers(drawing)) {
+    ++drawing->name_steps;
+    TkLink*** pages = drawing->class_index.pages;
+    TkLink** page = pages ? pages[number >> 8] : nullptr;
+    return page ? page[number & 0xFF] : nullptr;
+  }
+  for (TkLink* l = list_first(&drawing->classes); l; l = l->next) {
+    ++drawing->name_steps;
+    if (stored_record(l)->number == number) return l;
+  }
+  return nullptr;
+}
+
 // The stored record of that DXF name, without moving the list position.
 TkLink* find_link(TkDrawing* drawing, const char* dxf_name) {
-  for (TkLink* l = list_first(&drawing->classes); l; l = l->next)
-    if (tk_name_compare(stored_record(l)->dxf_name, dxf_name) == 0) return l;
-  return nullptr;
+  return name_index_find(&drawing->class_index.names, &drawing->classes,
+                         offsetof(TkClassRecord, dxf_name), dxf_name, &drawing->name_steps);
 }
 
 void copy_text(char* field, const char* text) {
@@ -53,20 +121,25 @@ int16_t class_find(TkDrawing* drawing, const char* dxf_name, TkClassRecord* reco
   return 1;
 }
 
+// The index is kept up by whoever asks first, a reader of a const drawing included: it changes
+// no answer, only what an answer costs.
 int16_t class_has_number(const TkDrawing* drawing, uint16_t number) {
-  for (const TkLink* l = list_first(&drawing->classes); l; l = l->next)
-    if (static_cast<const TkClassRecord*>(tk_link_data(l))->number == number) return 1;
-  return 0;
+  return number_link(const_cast<TkDrawing*>(drawing), number) ? 1 : 0;
+}
+
+const TkClassRecord* class_of_number(const TkDrawing* drawing, uint16_t number) {
+  TkLink* l = number_link(const_cast<TkDrawing*>(drawing), number);
+  return l ? stored_record(l) : nullptr;
 }
 
 int16_t class_put(TkDrawing* drawing, const TkClassRecord* record) {
-  for (TkLink* l = list_first(&drawing->classes); l; l = l->next) {
-    if (stored_record(l)->number == record->number) {
-      memcpy(stored_record(l), record, sizeof *record);
-      return 1;
-    }
-  }
-  return 0;
+  TkLink* l = number_link(drawing, record->number);
+  if (!l) return 0;
+  // A class put back under another name moves in the index by name.
+  if (tk_name_compare(stored_record(l)->dxf_name, record->dxf_name) != 0)
+    list_note_change(&drawing->classes);
+  memcpy(stored_record(l), record, sizeof *record);
+  return 1;
 }
 
 int16_t class_add(TkDrawing* drawing, const TkClassRecord* record) {
@@ -77,8 +150,14 @@ int16_t class_add(TkDrawing* drawing, const TkClassRecord* record) {
 
 uint16_t class_next_number(TkDrawing* drawing) {
   uint16_t largest = drawing->highest_class_kind;
-  for (TkLink* l = list_first(&drawing->classes); l; l = l->next)
-    if (stored_record(l)->number > largest) largest = stored_record(l)->number;
+  if (follow_numbers(drawing)) {
+    if (drawing->class_index.largest > largest) largest = drawing->class_index.largest;
+  } else {
+    for (TkLink* l = list_first(&drawing->classes); l; l = l->next) {
+      ++drawing->name_steps;
+      if (stored_record(l)->number > largest) largest = stored_record(l)->number;
+    }
+  }
   if (largest == 0xFFFF) return 0;
   return largest < TK_FIRST_CLASS_NUMBER ? TK_FIRST_CLASS_NUMBER : uint16_t(largest + 1);
 }
@@ -121,6 +200,15 @@ int16_t class_mark_used(TkDrawing* drawing, const char* dxf_name) {
   if (!l) return 0;
   stored_record(l)->proxy_flags = int16_t(uint16_t(stored_record(l)->proxy_flags) & ~TK_CLASS_UNUSED);
   return 1;
+}
+
+void class_index_free(TkDrawing* drawing) {
+  TkClassIndex& x = drawing->class_index;
+  name_index_free(&x.names);
+  for (int p = 0; x.pages && p < 256; ++p)
+    if (x.pages[p]) mem_free(x.pages[p]);
+  mem_free(x.pages);
+  std::memset(&x, 0, sizeof x);
 }
 
 uint16_t tk_class_ole2frame(const TkDrawing* d) { return d->class_numbers[TK_CLASS_OLE2FRAME]; }

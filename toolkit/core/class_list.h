@@ -1,5 +1,7 @@
 // Class list: the classes a drawing numbers for itself (LWPOLYLINE, HATCH, LAYOUT, ...), kept in
 // the drawing's class list, with the number of each known class at hand in a slot of the drawing.
+// Classes are found by name and by number through an index beside the list, in a few steps
+// whatever the number of classes a file holds.
 // Which classes a new drawing gets is the default content's business.
 #pragma once
 
@@ -32,6 +34,8 @@ int32_t class_list_count(const TkDrawing* drawing);
 int16_t class_find(TkDrawing* drawing, const char* dxf_name, TkClassRecord* record);
 // 1 when a class of the drawing has that number.
 int16_t class_has_number(const TkDrawing* drawing, uint16_t number);
+// The stored record of the first class of that number; null when none has it.
+const TkClassRecord* class_of_number(const TkDrawing* drawing, uint16_t number);
 // Writes the record over the stored one with its class number; 0 when none has it.
 int16_t class_put(TkDrawing* drawing, const TkClassRecord* record);
 // Appends the record and sets the slot of its DXF name; 0 when memory runs out.
@@ -51,6 +55,8 @@ uint16_t class_ensure(TkDrawing* drawing, const char* dxf_name, const char* clas
 void class_slot_by_name(TkDrawing* drawing, const char* name, uint16_t number);
 // Clears the "not used yet" proxy bit of the class of that DXF name, once an entity uses it.
 int16_t class_mark_used(TkDrawing* drawing, const char* dxf_name);
+// Frees the drawing's index of its classes (at close).
+void class_index_free(TkDrawing* drawing);
 
 uint16_t tk_class_ole2frame(const TkDrawing* drawing);
 uint16_t tk_class_hatch(const TkDrawing* drawing);

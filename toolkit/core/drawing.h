@@ -116,6 +116,21 @@ struct TkLoadNotes {
   } unknown[TK_NOTE_NAMES];
 };
 
+// The classes found by DXF name and by number without a walk of the list (class_list.cpp): a
+// file sets how many classes there are and which numbers they take. Follows the list as the
+// name index does (appends by itself, built again after another change).
+struct TkClassIndex {
+  TkNameIndex names;
+  // By number: the first link of each number, in 256 pages of 256 numbers, the table of pages
+  // and each page made as numbers come (a drawing without classes makes none).
+  TkLink*** pages;  // owned (mem_alloc), as each page is
+  uint16_t largest;     // the largest number of the links seen
+  uint32_t changes;     // the list's change count the pages were built at
+  int32_t covered;      // the list's links from its first on that the pages have seen
+  TkLink* last;         // the last of them (borrowed)
+  uint8_t built;
+};
+
 struct TkDrawing {
   TkDrawing* children[TK_MAX_CHILD_DRAWINGS];  // external-reference drawings, owned
   char path[TK_PATH_MAX];
@@ -249,8 +264,10 @@ struct TkDrawing {
   TkError damage_error;
   // The name index of each symbol table (TkNameTable order); owned, freed at close.
   TkNameIndex name_indexes[TK_NAME_TABLE_COUNT];
-  // The stored names that look-ups by name compared with the name asked for, over the
-  // drawing's life: what the tables' look-ups cost, whatever the machine.
+  TkClassIndex class_index;  // owned, freed at close
+  // The stored names that look-ups by name compared with the name asked for (and the class
+  // records that look-ups by class number compared), over the drawing's life: what the tables'
+  // look-ups cost, whatever the machine.
   uint64_t name_steps;
   // What the load met that the picture cannot show by itself and the user is told of: records
   // of kinds the reader does not know (by name), and counts of mends and losses (TK_NOTE_*).

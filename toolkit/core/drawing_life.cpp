@@ -55,6 +55,7 @@ void free_drawing(TkDrawing* d) {
   pool_free_all(&d->entity_pool);
   hidx_free_all(&d->index);
   for (TkNameIndex& names : d->name_indexes) name_index_free(&names);
+  class_index_free(d);
   mem_free(d->header);
   mem_free(d);
 }

@@ -61,6 +61,10 @@ struct TkFont {
   uint32_t big_index_start[2];
   uint32_t big_data_start;
   uint8_t* big_index;
+  // The big font's entries by code: code << 16 | entry number, in ascending order, so that a
+  // code is found in a binary search of an index of any size a file gives (owned; with
+  // big_index).
+  uint32_t* big_by_code;
   TkShapeIndexEntry* shape_index;
   uint16_t index_count;
   uint16_t current_page;

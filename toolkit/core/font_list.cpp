@@ -83,6 +83,7 @@ void font_cache_free(TkDrawing* drawing) {
     mem_free(font->pages);
     mem_free(font->shape_index);
     mem_free(font->big_index);
+    mem_free(font->big_by_code);
     mem_free(font);
     font = next;
   }

@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
+#include "framework/KeyedHash.h"
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
 #include "toolkit/core/defaults.h"
@@ -34,18 +37,15 @@ constexpr uint16_t kLinetypeByLayer = 32767;
 constexpr uint16_t kLinetypeByBlock = 32766;
 
 struct Table {
-  const TkList* list;
+  TkDrawing* d;
+  TkList* list;
   size_t name;
   size_t handle;
 };
 
 template <typename Record>
-Table table_of(const TkList* list) {
-  return Table{list, offsetof(Record, name), offsetof(Record, handle)};
-}
-
-const char* name_at(const TkLink* l, const Table& t) {
-  return static_cast<const char*>(tk_link_data(l)) + t.name;
+Table table_of(TkDrawing* d, TkList* list) {
+  return Table{d, list, offsetof(Record, name), offsetof(Record, handle)};
 }
 
 TkHandle handle_at(const TkLink* l, const Table& t) {
@@ -54,41 +54,40 @@ TkHandle handle_at(const TkLink* l, const Table& t) {
   return h;
 }
 
+// Through the table's name index: a file sets how many records a table has and how many
+// references name them.
 bool by_name(const Table& t, const char* name, TkHandle* out) {
-  for (const TkLink* l = list_first(t.list); l; l = l->next)
-    if (tk_name_compare(name_at(l, t), name) == 0) {
-      *out = handle_at(l, t);
-      return true;
-    }
-  return false;
+  const TkLink* l = tk_table_find_name(t.d, t.list, name);
+  if (!l) return false;
+  *out = handle_at(l, t);
+  return true;
 }
 
-bool is_by_linetype(const char* name) {
-  return tk_name_compare(name, "BYLAYER") == 0 || tk_name_compare(name, "BYBLOCK") == 0;
-}
-
-// Older files count table positions without the by-linetypes, which they do not store.
+// Older files count table positions as their entities do (the linetypes without the
+// by-linetypes, which they do not store), through the table's index.
 bool by_index(const Table& t, uint16_t index, TkHandle* out) {
-  uint16_t n = 0;
-  for (const TkLink* l = list_first(t.list); l; l = l->next) {
-    if (is_by_linetype(name_at(l, t))) continue;
-    if (n++ == index) {
-      *out = handle_at(l, t);
-      return true;
-    }
-  }
-  return false;
+  const TkLink* l = tk_table_record_at(t.d, t.list, index);
+  if (!l) return false;
+  *out = handle_at(l, t);
+  return true;
 }
 
+// Through the drawing's handle index: the record of the handle, if it is one of this table's.
 bool has_handle(const Table& t, const TkHandle& h) {
-  for (const TkLink* l = list_first(t.list); l; l = l->next) {
-    TkHandle at = handle_at(l, t);
-    if (tk_handle_compare(&at, &h) == 0) return true;
-  }
-  return false;
+  const auto* l = static_cast<const TkLink*>(hidx_lookup(&t.d->index, &h));
+  if (!l || l->owner != t.list) return false;
+  const TkHandle at = handle_at(l, t);
+  return tk_handle_compare(&at, &h) == 0;
 }
 
 bool is_pre_r13(const TkDrawing* d) { return d->version < TK_VERSION_AC1012; }
+
+// A name as tk_name_compare folds it (up to its end or the field's size), to key a map.
+std::string folded(const char* name, size_t size) {
+  std::string out(name, strnlen(name, size));
+  tk_str_upper(&out[0]);
+  return out;
+}
 
 // ---- Extended-data fix-ups ----
 
@@ -101,8 +100,8 @@ bool read_value(TkBlob* blob, uint32_t position, uint8_t value[8]) {
 }
 
 TkHandle resolve_fixup(TkDrawing* d, const TkXdataFixup& f, const uint8_t value[8]) {
-  Table t = f.kind == TK_FIXUP_APPID ? table_of<TkAppIdRecord>(&d->appids)
-                                     : table_of<TkLayerRecord>(&d->layers);
+  Table t = f.kind == TK_FIXUP_APPID ? table_of<TkAppIdRecord>(d, &d->appids)
+                                     : table_of<TkLayerRecord>(d, &d->layers);
   TkHandle out{};
   if (!d->is_dxf && is_pre_r13(d)) {
     uint16_t index;
@@ -122,24 +121,24 @@ void header_by_index(TkDrawing* d, TkHeader* header) {
   auto pick = [](const Table& t, uint16_t index, TkHandle* out) {
     if (index == kIndexNone || !by_index(t, index, out)) *out = TkHandle{};
   };
-  pick(table_of<TkLayerRecord>(&d->layers), x.clayer, &refs[TK_HNV_CLAYER]);
+  pick(table_of<TkLayerRecord>(d, &d->layers), x.clayer, &refs[TK_HNV_CLAYER]);
   if (x.celtype == kLinetypeByLayer) {
     refs[TK_HNV_CELTYPE] = d->bylayer_linetype;
   } else if (x.celtype == kLinetypeByBlock) {
     refs[TK_HNV_CELTYPE] = d->byblock_linetype;
   } else {
-    pick(table_of<TkLinetypeRecord>(&d->linetypes), x.celtype, &refs[TK_HNV_CELTYPE]);
+    pick(table_of<TkLinetypeRecord>(d, &d->linetypes), x.celtype, &refs[TK_HNV_CELTYPE]);
   }
-  pick(table_of<TkDimStyleRecord>(&d->dimstyles), x.dimstyle, &refs[TK_HNV_DIMSTYLE]);
-  pick(table_of<TkUcsRecord>(&d->ucss), x.ucsname, &refs[TK_HNV_UCSNAME]);
-  pick(table_of<TkUcsRecord>(&d->ucss), x.pucsname, &refs[TK_HNV_PUCSNAME]);
-  pick(table_of<TkTextStyleRecord>(&d->styles), x.textstyle, &refs[TK_HNV_TEXTSTYLE]);
+  pick(table_of<TkDimStyleRecord>(d, &d->dimstyles), x.dimstyle, &refs[TK_HNV_DIMSTYLE]);
+  pick(table_of<TkUcsRecord>(d, &d->ucss), x.ucsname, &refs[TK_HNV_UCSNAME]);
+  pick(table_of<TkUcsRecord>(d, &d->ucss), x.pucsname, &refs[TK_HNV_PUCSNAME]);
+  pick(table_of<TkTextStyleRecord>(d, &d->styles), x.textstyle, &refs[TK_HNV_TEXTSTYLE]);
   refs[TK_HNV_DIMTXSTY] = refs[TK_HNV_TEXTSTYLE];
 }
 
 // The current layer must exist: one the header names without a record is made.
 int16_t current_layer(TkDrawing* d, const char* name, TkHandle* out) {
-  if (by_name(table_of<TkLayerRecord>(&d->layers), name, out)) return 1;
+  if (by_name(table_of<TkLayerRecord>(d, &d->layers), name, out)) return 1;
   TkLayerRecord record;
   tk_init_layer_record(d, &record);
   std::snprintf(record.name, sizeof record.name, "%s", name);
@@ -167,7 +166,7 @@ int16_t header_by_name(TkDrawing* d, TkHeader* header) {
   if (tk_name_compare(linetype, "BYLAYER") == 0) {
     refs[TK_HNV_CELTYPE] = d->bylayer_linetype;
   } else if (!linetype[0] ||
-             !by_name(table_of<TkLinetypeRecord>(&d->linetypes), linetype,
+             !by_name(table_of<TkLinetypeRecord>(d, &d->linetypes), linetype,
                       &refs[TK_HNV_CELTYPE])) {
     refs[TK_HNV_CELTYPE] = d->byblock_linetype;
   }
@@ -176,13 +175,13 @@ int16_t header_by_name(TkDrawing* d, TkHeader* header) {
   if (tk_name_compare(dimstyle, "*UNNAMED") == 0) {
     refs[TK_HNV_DIMSTYLE] = TkHandle{};
   } else {
-    find(table_of<TkDimStyleRecord>(&d->dimstyles), dimstyle, &refs[TK_HNV_DIMSTYLE]);
+    find(table_of<TkDimStyleRecord>(d, &d->dimstyles), dimstyle, &refs[TK_HNV_DIMSTYLE]);
   }
-  find(table_of<TkUcsRecord>(&d->ucss), names[TK_HNV_UCSNAME], &refs[TK_HNV_UCSNAME]);
-  find(table_of<TkUcsRecord>(&d->ucss), names[TK_HNV_PUCSNAME], &refs[TK_HNV_PUCSNAME]);
+  find(table_of<TkUcsRecord>(d, &d->ucss), names[TK_HNV_UCSNAME], &refs[TK_HNV_UCSNAME]);
+  find(table_of<TkUcsRecord>(d, &d->ucss), names[TK_HNV_PUCSNAME], &refs[TK_HNV_PUCSNAME]);
   const char* dimtxsty = names[TK_HNV_DIMTXSTY][0] ? names[TK_HNV_DIMTXSTY] : "Standard";
-  find(table_of<TkTextStyleRecord>(&d->styles), dimtxsty, &refs[TK_HNV_DIMTXSTY]);
-  find(table_of<TkTextStyleRecord>(&d->styles), names[TK_HNV_TEXTSTYLE],
+  find(table_of<TkTextStyleRecord>(d, &d->styles), dimtxsty, &refs[TK_HNV_DIMTXSTY]);
+  find(table_of<TkTextStyleRecord>(d, &d->styles), names[TK_HNV_TEXTSTYLE],
        &refs[TK_HNV_TEXTSTYLE]);
   return 1;
 }
@@ -194,7 +193,7 @@ void resolve_arrow(TkDrawing* d, const char* name, size_t capacity, TkHandle* ou
   if (!field[0]) return;
   char underscored[sizeof field + 1];
   std::snprintf(underscored, sizeof underscored, "_%s", field);
-  Table blocks = table_of<TkBlockRecord>(&d->blocks);
+  Table blocks = table_of<TkBlockRecord>(d, &d->blocks);
   if (by_name(blocks, underscored, out) || by_name(blocks, field, out)) return;
   if (tk_state->create_arrows && tk_state->arrow_block_create &&
       tk_state->arrow_block_create(d, field, out))
@@ -603,6 +602,8 @@ int16_t tk_resolve_mline_styles(TkDrawing* drawing) {
   bool ok = true;
   static char name[TK_NAME_SIZE];
   static TkEntityData data;
+  bool styles_made = false;
+  std::unordered_map<std::string, TkHandle, CKeyedHasher> styles;
   for (int32_t i = 0; r && ok && i < drawing->mline_style_count; ++i) {
     TkList* list = nullptr;
     TkHandle entity{};
@@ -618,16 +619,19 @@ int16_t tk_resolve_mline_styles(TkDrawing* drawing) {
         object.type == TK_OBJ_MLINESTYLE)
       continue;
     TkHandle style{};
-    const char* wanted = name[0] ? name : "Standard";
-    for (const TkLink* l = list_first(&drawing->objects); l; l = l->next) {
-      const auto* o = static_cast<const TkObjectHeader*>(tk_link_data(l));
-      if (o->type != TK_OBJ_MLINESTYLE) continue;
-      const auto* m = reinterpret_cast<const TkMlineStyleData*>(o + 1);
-      if (tk_name_compare(m->name, wanted) == 0) {
-        style = o->handle;
-        break;
+    if (!styles_made) {
+      // The styles by name, made once: a file sets how many multilines name a style and how
+      // many objects there are. The first of a name in the list is the one a walk found.
+      styles_made = true;
+      for (const TkLink* l = list_first(&drawing->objects); l; l = l->next) {
+        const auto* o = static_cast<const TkObjectHeader*>(tk_link_data(l));
+        if (o->type != TK_OBJ_MLINESTYLE) continue;
+        const auto* m = reinterpret_cast<const TkMlineStyleData*>(o + 1);
+        styles.emplace(folded(m->name, sizeof m->name), o->handle);
       }
     }
+    auto found = styles.find(folded(name[0] ? name : "Standard", sizeof name));
+    if (found != styles.end()) style = found->second;
     if (tk_handle_is_null(&style) && tk_state->error_callback) tk_state->error_callback(6);
     tk_data_put(&data, TK_MLINE_STYLE, style);
     ok = tk_replace_entity(drawing, list, &entity, &h, &data) != 0;

@@ -152,12 +152,27 @@ bool find_by_index(const TableShape& t, int16_t index, TkHandle* out, bool skip_
   return false;
 }
 
+// A key of a name with its letters folded as tk_name_compare folds them, for the cache alone:
+// names it calls equal have the same key. The cache holds a few dozen entries and compares
+// names only where keys agree, so a file that makes names share this key gains nothing; the
+// table's own index, which a file sets the size of, is keyed where a file cannot choose.
+uint32_t cache_key(const char* name) {
+  uint32_t key = 2166136261u;
+  for (; *name; ++name) {
+    auto c = static_cast<unsigned char>(*name);
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    key = (key ^ c) * 16777619u;
+  }
+  return key;
+}
+
 // Looks a reference up by name or by index through its cache; found reports whether the record
-// exists. The caller's table must not grow while misses are kept.
+// exists. The caller's table must not grow while misses are kept. Only a miss pays the table's
+// keyed hash, once.
 bool lookup(RefCache* cache, const TableShape& t, const char* name, int16_t index, bool by_name,
             TkHandle* out, bool skip_by_linetypes = false, bool skip_space_blocks = false,
             bool keep_misses = true) {
-  const uint32_t key = by_name ? tk_name_key(name) : 0;
+  const uint32_t key = by_name ? cache_key(name) : 0;
   for (const RefCache::Entry& e : cache->entries) {
     if (!e.valid) break;
     if (by_name ? e.key == key && tk_name_compare(e.name, name) == 0 : e.index == index) {

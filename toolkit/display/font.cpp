@@ -3,6 +3,7 @@
 // memory with every count and offset checked against the file's length; glyph lookup.
 #include "toolkit/display/font.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
@@ -128,6 +129,7 @@ void font_free(TkFont* font) {
   mem_free(font->pages);
   mem_free(font->shape_index);
   mem_free(font->big_index);
+  mem_free(font->big_by_code);
   mem_free(font);
 }
 
@@ -222,7 +224,8 @@ TkFont* font_load_bytes(const uint8_t* src, uint32_t size, uint16_t mask) {
       font->big_data_start = at + 8u * n;
       if (n) {
         font->big_index = static_cast<uint8_t*>(mem_alloc(5u * n));
-        ok = font->big_index != nullptr;
+        font->big_by_code = static_cast<uint32_t*>(mem_alloc(sizeof(uint32_t) * n));
+        ok = font->big_index != nullptr && font->big_by_code != nullptr;
         if (!ok) tk_fail_alloc(TK_ERR_FONT_BIGINDEX);
       }
       for (uint32_t i = 0; ok && i < n; ++i) {
@@ -236,7 +239,9 @@ TkFont* font_load_bytes(const uint8_t* src, uint32_t size, uint16_t mask) {
         out[3] = uint8_t(rel >> 8);
         out[4] = uint8_t(rel >> 16);
         if (e[0] == 0 && e[1] == 0 && rel != 0) info = u32(e + 4);
+        font->big_by_code[i] = uint32_t(e[0] | e[1] << 8) << 16 | i;
       }
+      if (ok && n) std::sort(font->big_by_code, font->big_by_code + n);
     }
   }
   if (ok && info >= 0 && info < int64_t(size)) read_info(font, bytes, size, uint32_t(info));
@@ -480,15 +485,19 @@ TkFont* find_glyph(TkDrawing* d, TkFont* main, TkFont* big, uint16_t code, uint8
       int32_t n = big->big_entry_count;
       int32_t start = (int32_t((code & 0xFF) * 256 + high) % n) - 1;
       if (start < 0 || start >= n - 2) start = 0;
-      // The guess is only where the search begins: the scan wraps round to the entries before
-      // it, so a font whose index is not in hash order still finds every code.
-      for (int32_t k = 0; k < n; ++k) {
-        int32_t i = (start + k) % n;
-        const uint8_t* e = big->big_index + 5 * i;
-        if (uint16_t(e[0] | (e[1] << 8)) == code) {
-          big->big_position = big->big_data_start + (e[2] | (e[3] << 8) | (uint32_t(e[4]) << 16));
-          return big;
-        }
+      // The guess is only where the search begins: the entries are taken round from it, so a
+      // font whose index is not in hash order still finds every code, and of an index that
+      // gives a code twice the first entry from the guess on is the one taken. The entries by
+      // code give that entry in a binary search: the first of the code at or past the guess,
+      // else the first of the code.
+      const uint32_t* first = big->big_by_code;
+      const uint32_t* last = first + n;
+      const uint32_t* at = std::lower_bound(first, last, uint32_t(code) << 16 | uint32_t(start));
+      if (at == last || *at >> 16 != code) at = std::lower_bound(first, last, uint32_t(code) << 16);
+      if (at != last && *at >> 16 == code) {
+        const uint8_t* e = big->big_index + 5 * (*at & 0xFFFF);
+        big->big_position = big->big_data_start + (e[2] | (e[3] << 8) | (uint32_t(e[4]) << 16));
+        return big;
       }
     }
   }

@@ -66,15 +66,6 @@ void take_reactors(Dwg13Objects* o, TkObjectHeader* h) {
   if (h->reactors) h->reactor_count = o->reactor_count;
 }
 
-// The class record of a class number; null when the drawing has none of that number.
-const TkClassRecord* class_of_number(const TkDrawing* d, uint16_t number) {
-  for (const TkLink* l = list_first(&d->classes); l; l = l->next) {
-    const auto* c = static_cast<const TkClassRecord*>(tk_link_data(l));
-    if (c->number == number) return c;
-  }
-  return nullptr;
-}
-
 // Entities never stand in the objects list: neither proxy entities nor entities of classes (by
 // the class slots, and by the class's own item kind).
 bool is_entity_class(const TkDrawing* d, uint16_t type) {

@@ -557,14 +557,55 @@ bool check_holds(const uint8_t* record, uint16_t length) {
   return crc16(check_seed, record, length - 2u) == (record[length - 2] | record[length - 1] << 8);
 }
 
+// What reading a record's fields sets in the pending references, kept before a reading that may
+// have to be undone: the indexes, the text height the entity's set-up clears, and the layer name
+// of a layer marked deleted, which is one of the names the file's deleted layers kept or "LAYERn"
+// and so never longer than those. No reading of these releases writes the other names, so a
+// sound record keeps a few words instead of every name's room; an empty layer name (as every
+// record finds it) is kept as empty, the bytes behind its end being no part of it.
+struct PendingMark {
+  static constexpr size_t kLayerBytes = sizeof DwgOldState::deleted_layer_name[0];
+  static_assert(kLayerBytes >= sizeof "LAYER-32768", "room for a made layer name");
+  int16_t layer_index, linetype_index, block_index, dimstyle_index, style_index;
+  double text_height;
+  char layer[kLayerBytes];
+
+  static PendingMark take() {
+    const TkPendingRefs& p = tk_state->pending;
+    PendingMark m;
+    m.layer_index = p.layer_index;
+    m.linetype_index = p.linetype_index;
+    m.block_index = p.block_index;
+    m.dimstyle_index = p.dimstyle_index;
+    m.style_index = p.style_index;
+    m.text_height = p.text_height;
+    m.layer[0] = p.layer[0];
+    if (m.layer[0]) std::memcpy(m.layer, p.layer, sizeof m.layer);
+    return m;
+  }
+  void put_back() const {
+    TkPendingRefs& p = tk_state->pending;
+    p.layer_index = layer_index;
+    p.linetype_index = linetype_index;
+    p.block_index = block_index;
+    p.dimstyle_index = dimstyle_index;
+    p.style_index = style_index;
+    p.text_height = text_height;
+    if (layer[0])
+      std::memcpy(p.layer, layer, sizeof layer);
+    else
+      p.layer[0] = 0;
+  }
+};
+
 // Reads the record in the read buffer again from its first field; what each reading sets for
 // the records after it starts as it was before the first. A trial is read quietly, as an erased
 // record is.
 bool read_again(Record& r, DwgOldState* s, uint8_t kind, size_t* xdata_size, uint16_t length,
-                const TkPendingRefs& pending, uint8_t attributes_follow, bool trial) {
+                const PendingMark& pending, uint8_t attributes_follow, bool trial) {
   tk_free_entity_blobs(r.d, r.h, r.data);
   std::memset(r.data->bytes, 0, sizeof r.data->bytes);
-  tk_state->pending = pending;
+  pending.put_back();
   s->attributes_follow = attributes_follow;
   r.c = dwg_old_cursor(tk_state->read_buffer, length);
   r.elevation = 0.0;
@@ -584,7 +625,7 @@ bool read_again(Record& r, DwgOldState* s, uint8_t kind, size_t* xdata_size, uin
 // application hears of a length mended so; a record left as it was is counted as unsure. What
 // each reading sets for the records after it starts as it was before the first.
 bool read_handle_length_again(Record& r, DwgOldState* s, uint8_t kind, size_t* xdata_size,
-                              uint16_t length, bool read, const TkPendingRefs& pending,
+                              uint16_t length, bool read, const PendingMark& pending,
                               uint8_t attributes_follow) {
   uint8_t* bytes = tk_state->read_buffer;
   const size_t at = r.handle_length_at;
@@ -652,7 +693,7 @@ int byte_that_holds(uint16_t syndrome, size_t tail) {
 // The record is read with it and the application hears of the mend (true); else the record is
 // read as it stands, and `*read` says whether that reading held.
 bool read_layout_again(Record& r, DwgOldState* s, uint8_t kind, size_t* xdata_size,
-                       uint16_t length, const TkPendingRefs& pending, uint8_t attributes_follow,
+                       uint16_t length, const PendingMark& pending, uint8_t attributes_follow,
                        bool* read) {
   uint8_t* bytes = tk_state->read_buffer;
   size_t found_at = 0;
@@ -844,7 +885,7 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
       // Passed over, but its length looked at as a live record's is: one damaged into a length
       // that reaches over the records after it, in step again where it ends, lost them without
       // a word. What reading it sets for the records after it is put back.
-      const TkPendingRefs pending = tk_state->pending;
+      const PendingMark pending = PendingMark::take();
       const uint8_t attributes_follow = s->attributes_follow;
       std::memset(h, 0, sizeof *h);  // what the record leaves behind is freed below
       if (read_fields(r, s, kind, closed_polyline, &xdata_size) && !closed_polyline) {
@@ -854,11 +895,11 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
       tk_free_entity_blobs(d, h, data);
       std::memset(h, 0, sizeof *h);
       std::memset(data->bytes, 0, sizeof data->bytes);
-      tk_state->pending = pending;
+      pending.put_back();
       s->attributes_follow = attributes_follow;
       continue;
     }
-    const TkPendingRefs pending = tk_state->pending;
+    const PendingMark pending = PendingMark::take();
     const uint8_t attributes_follow = s->attributes_follow;
     bool read = read_fields(r, s, kind, closed_polyline, &xdata_size);
     // An AC1009 record ends in its check value: one that fails is damage, whether or not the

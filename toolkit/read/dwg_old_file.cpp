@@ -48,11 +48,37 @@ DwgOldState* dwg_old_state(TkDrawing* drawing) {
   return static_cast<DwgOldState*>(drawing->reader_state);
 }
 
+namespace {
+
+// The positions of the set (one bit each, 0 to 32767) below the index: the count below its run
+// of 512, and the bits of at most eight words of that run.
+int32_t set_below(const uint8_t bits[4096], int32_t count, DwgOldState::BelowCounts& counts,
+                  int32_t index) {
+  auto word = [&](int32_t w) {
+    uint64_t v = 0;
+    for (int b = 7; b >= 0; --b) v = v << 8 | bits[8 * w + b];
+    return v;
+  };
+  if (counts.made_for != count) {
+    int32_t running = 0;
+    for (int32_t w = 0; w < 512; ++w) {
+      if (w % 8 == 0) counts.below[w / 8] = static_cast<uint16_t>(running);
+      running += __builtin_popcountll(word(w));
+    }
+    counts.made_for = count;
+  }
+  const int32_t w = (index >> 6) & 511;  // positions are 0 to 32767
+  int32_t below = counts.below[w / 8];
+  for (int32_t v = w & ~7; v < w; ++v) below += __builtin_popcountll(word(v));
+  return below + __builtin_popcountll(word(w) & ((uint64_t{1} << (index & 63)) - 1));
+}
+
+}  // namespace
+
 int16_t dwg_old_kept_block_index(const DwgOldState* s, int16_t index) {
   if (!s || s->deleted_block_count == 0 || index <= 0) return index;
-  int32_t below = 0;
-  for (int32_t i = 0; i < index; ++i)
-    if (s->deleted_blocks[i >> 3] & (1u << (i & 7))) ++below;
+  const int32_t below =
+      set_below(s->deleted_blocks, s->deleted_block_count, s->deleted_blocks_below, index);
   return static_cast<int16_t>(index - below);
 }
 
@@ -67,9 +93,8 @@ int16_t dwg_old_kept_layer_index(const DwgOldState* s, int16_t index, char* name
     }
     return -1;
   }
-  int32_t below = 0;
-  for (int32_t i = 0; i < index; ++i)
-    if (s->deleted_layers[i >> 3] & (1u << (i & 7))) ++below;
+  const int32_t below =
+      set_below(s->deleted_layers, s->deleted_layer_count, s->deleted_layers_below, index);
   return static_cast<int16_t>(index - below);
 }
 

@@ -98,6 +98,14 @@ struct DwgOldState {
   static constexpr int kDeletedLayerNames = 16;
   int32_t deleted_layer_at[kDeletedLayerNames];
   char deleted_layer_name[kDeletedLayerNames][32];
+  // How many positions of each set lie below each 512 positions, so that a record's kept
+  // position is had in a few steps whatever position the file gives it; made again when the set
+  // has grown.
+  struct BelowCounts {
+    uint16_t below[64];
+    int32_t made_for;  // the set's count they were made at (a set only grows)
+  };
+  mutable BelowCounts deleted_blocks_below, deleted_layers_below;
 
   // Where each record of the BLOCK table, deleted ones too, begins its block within the
   // block-entity section: a block's records run up to the next block's start, which bounds its

@@ -467,10 +467,9 @@ bool zombie_group(EntityRead* e) {
   DxfState* s = e->s;
   const TkDxfGroup& g = s->group;
   if (g.code == 91) {
-    for (const TkLink* l = list_first(&s->drawing->classes); l; l = l->next) {
-      const auto* c = static_cast<const TkClassRecord*>(tk_link_data(l));
-      if (c->number == g.i32) tk_data_put<uint32_t>(e->data, kProxyClass, c->number);
-    }
+    // Through the class index: a file sets how many classes and zombies there are.
+    if (g.i32 >= 0 && g.i32 <= 0xFFFF && class_has_number(s->drawing, uint16_t(g.i32)))
+      tk_data_put<uint32_t>(e->data, kProxyClass, uint32_t(g.i32));
     return true;
   }
   if (g.code == 93) {

@@ -535,11 +535,8 @@ int16_t read_proxy_object(DxfState* s, uint32_t position, bool proxy, TkObjectHe
   if (!bits_blob_begin(bw)) return tk_fail_alloc(TK_ERR_ALLOC_STRUCTURE);
   bool ok = true;
   if (!proxy) {
-    int32_t flags = 0;
-    for (const TkLink* l = list_first(&s->drawing->classes); l; l = l->next) {
-      const auto* c = static_cast<const TkClassRecord*>(tk_link_data(l));
-      if (c->number == h->type) flags = c->proxy_flags;
-    }
+    const TkClassRecord* c = class_of_number(s->drawing, h->type);
+    const int32_t flags = c ? c->proxy_flags : 0;
     ok = bits_blob_put_bl(bw, flags) == 1 && bits_blob_put_bl(bw, h->type) == 1;
   }
   Groups w(s, position);

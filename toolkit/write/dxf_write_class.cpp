@@ -578,10 +578,8 @@ const char* dxf_class_entity_name(DxfOut& o, const TkEntityHeader& h, const TkEn
   // class's name.
   if (kind == 498 && holds_groups(o, const_cast<TkEntityData*>(&d))) {
     uint32_t number = tk_data_get<uint32_t>(&d, kGroupsClass);
-    for (const TkLink* l = list_first(&drawing->classes); l; l = l->next) {
-      const auto* c = static_cast<const TkClassRecord*>(tk_link_data(l));
-      if (c->number == number && c->dxf_name[0]) return c->dxf_name;
-    }
+    const TkClassRecord* c = number <= 0xFFFF ? class_of_number(drawing, uint16_t(number)) : nullptr;
+    if (c && c->dxf_name[0]) return c->dxf_name;
   }
   return o.version == 5 ? "ACAD_ZOMBIE_ENTITY" : "ACAD_PROXY_ENTITY";
 }

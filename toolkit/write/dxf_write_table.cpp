@@ -707,11 +707,9 @@ int write_raw_object(DxfOut& o, const TkObjectHeader& h, const TkRawObjectData& 
   const bool groups =
       o.d->is_dxf || (raw.groups_format && xd_data_holds_groups(raw.data, h.type) == 1);
   if (h.type != TK_CLASS_ITEM_OBJECT && groups) {
-    const char* name = nullptr;
-    for (const TkLink* l = list_first(&o.d->classes); l && !name; l = l->next) {
-      const auto* c = static_cast<const TkClassRecord*>(tk_link_data(l));
-      if (c->number == h.type && c->dxf_name[0]) name = c->dxf_name;
-    }
+    // Through the class index: a file sets how many classes and raw objects there are.
+    const TkClassRecord* c = class_of_number(o.d, h.type);
+    const char* name = c && c->dxf_name[0] ? c->dxf_name : nullptr;
     if (name) {
       if (o.version < 6) return 0;
       if (replay_object_groups(o, h, raw, name)) return 1;

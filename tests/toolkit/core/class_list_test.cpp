@@ -159,6 +159,10 @@ TEST_F(ClassListTest, AddingAKnownClassFillsItsSlot) {
 TEST_F(ClassListTest, FailedAddLeavesListAndSlotsAlone) {
   records_test::BareDrawing d;
   class_ensure(d.get(), "LWPOLYLINE", "", "", 0, TK_CLASS_ITEM_ENTITY, 0);
+  // The indexes by name and number made first: memory runs out for the record itself.
+  TkClassRecord found;
+  ASSERT_EQ(class_find(d.get(), "LWPOLYLINE", &found), 1);
+  ASSERT_EQ(class_has_number(d.get(), 500), 1);
   fail_allocation(0);
   EXPECT_EQ(class_ensure(d.get(), "HATCH", "", "", 0, TK_CLASS_ITEM_ENTITY, 0), 0);
   fail_allocation(-1);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "toolkit/core/class_list.h"
 #include "toolkit/core/drawing.h"
 
 namespace records_test {
@@ -15,6 +16,7 @@ struct BareDrawing {
                       &d->appids, &d->blocks, &d->styles, &d->classes, &d->objects})
       list_free_links(l);
     for (TkNameIndex& names : d->name_indexes) name_index_free(&names);
+    class_index_free(d.get());
     hidx_free_all(&d->index);
   }
   TkDrawing* operator->() { return d.get(); }

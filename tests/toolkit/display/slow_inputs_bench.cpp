@@ -5,7 +5,11 @@
 // lists over the view of what that found, and the lists' replay; then a whole redraw (the lists
 // recorded anew and replayed). Prints per file the processor time of each step and in all, the
 // process's peak resident size, and whether the pass ended at its bound ("too complex"), with the work it counted and the fills it drew row by row.
-// The figures the program is held to: 2 s of processor time and 512 MB a file.
+// The figures the program is held to: 2 s of processor time and 512 MB a file. At the end, each
+// input of four times the count of another of its kind (the growth rows) is printed with how
+// many times that one's processor time (the whole of its process, the least of three runs) it
+// took, which is to stay within about five: every count a file sets is found in a few steps,
+// not by a walk.
 //   slow_inputs_bench [NAME...]   (no NAME: every input; a NAME picks the inputs it is part of)
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,7 +17,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "SlowInputs.h"
 #include "tests/toolkit/display/bench_start.h"
@@ -38,6 +45,20 @@ void count_fill(const int16_t*, const int32_t*, TkUserData) { ++g_fills; }
 void count_loops(const int32_t*, const int32_t*, int32_t, TkUserData) { ++g_fills; }
 void count_colour(int16_t, TkUserData) {}
 
+// Shape fonts an input names are written beside it, and each input is taken in that folder:
+// the toolkit opens a font by the name in capitals that the look-up gives, which a folder name
+// in small letters would not survive here.
+void find_font(const char* name, char* out, TkUserData) {
+  std::snprintf(out, TK_PATH_MAX, "%s", name);
+}
+
+double children_cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
 double cpu_ms() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -52,6 +73,7 @@ int run_one(const std::string& path) {
     return 1;
   }
   tk_set_fill_loops_callback(count_loops);
+  tk_set_find_shape_font_callback(find_font);
   const double t0 = cpu_ms();
   TkDrawing* d = tk_open_drawing(path.c_str(), 1, 0);
   if (!d) {
@@ -111,7 +133,13 @@ int run_one(const std::string& path) {
 int main(int argc, char** argv) {
   const char* tmp = std::getenv("TMPDIR");
   const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/";
-  for (const vvtest::SlowInput& input : vvtest::SlowInputs()) {
+  struct Done {
+    const vvtest::SlowInput* input;
+    double ms;
+  };
+  std::vector<Done> done;
+  const std::vector<vvtest::SlowInput> inputs = vvtest::SlowInputs();
+  for (const vvtest::SlowInput& input : inputs) {
     bool wanted = argc < 2;
     for (int i = 1; i < argc; ++i) wanted = wanted || input.name.find(argv[i]) != std::string::npos;
     if (!wanted) continue;
@@ -122,21 +150,53 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", input.name.c_str());
     std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-      std::fflush(stdout);
-      alarm(300);  // a file that takes this long is reported as killed
-      const int rc = run_one(path);
-      std::fflush(stdout);
-      _exit(rc);
+    // A growth row's time is the least of three runs: one run on a busy machine can take half
+    // as long again, which would hide or feign the growth the row is there to show. The later
+    // runs print nothing.
+    bool growth = false;
+    for (const vvtest::SlowInput& other : inputs)
+      growth = growth || (other.write == input.write && other.variant == input.variant &&
+                          (int64_t(other.count) * 4 == input.count ||
+                           int64_t(input.count) * 4 == other.count));
+    double least = -1;
+    for (int run = 0; run < (growth ? 3 : 1); ++run) {
+      const pid_t child = fork();
+      if (child == 0) {
+        if (run > 0 && !std::freopen("/dev/null", "w", stdout)) _exit(1);
+        std::fflush(stdout);
+        alarm(300);  // a file that takes this long is reported as killed
+        if (chdir(folder.c_str()) != 0) _exit(1);
+        const int rc = run_one(path);
+        std::fflush(stdout);
+        _exit(rc);
+      }
+      const double before = children_cpu_ms();
+      int status = 0;
+      if (child < 0 || waitpid(child, &status, 0) != child) {
+        std::printf("  could not be run\n");
+        break;
+      }
+      if (WIFSIGNALED(status)) {
+        std::printf("  ended by signal %d\n", WTERMSIG(status));
+        break;
+      }
+      // The whole child: open, passes, replay and the whole redraw.
+      const double ms = children_cpu_ms() - before;
+      if (least < 0 || ms < least) least = ms;
     }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child)
-      std::printf("  could not be run\n");
-    else if (WIFSIGNALED(status))
-      std::printf("  ended by signal %d\n", WTERMSIG(status));
+    if (least >= 0) done.push_back({&input, least});
     std::fflush(stdout);
     std::remove(path.c_str());
   }
+  // Each input of four times the count of another of its kind, against that one.
+  for (const Done& large : done)
+    for (const Done& small : done)
+      if (small.input->write == large.input->write && small.input->variant == large.input->variant &&
+          int64_t(small.input->count) * 4 == large.input->count) {
+        const double base = small.ms > 1 ? small.ms : 1;
+        std::printf("growth: %s against %s: %.1f times the processor time (%.0f ms against %.0f)%s\n",
+                    large.input->name.c_str(), small.input->name.c_str(), large.ms / base,
+                    large.ms, small.ms, large.ms > 5 * base ? "; over 5" : "");
+      }
   return 0;
 }

@@ -1,6 +1,7 @@
-// Loads of DXF files with large symbol tables cost in proportion to their records: the look-ups
-// by name that the load makes for each record and each entity (is the name taken? which layer,
-// linetype or block does the entity name?) are counted through the drawing's count of compared
+// Loads of DXF files with large symbol tables (and many classes) cost in proportion to their
+// records: the look-ups by name that the load makes for each record and each entity (is the name
+// taken? which layer, linetype, block or class does the entity name? which number does the next
+// class take?) are counted through the drawing's count of compared
 // names, so the test measures growth and not seconds. Drawings exported from mapping and plant
 // programs hold tens of thousands of layers.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "tests/toolkit/core/core_support.h"
 #include "tests/toolkit/read/dxf_support.h"
+#include "toolkit/core/class_list.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/symtab.h"
 
@@ -87,6 +89,23 @@ TextDxf blocks(int n) {
   return f;
 }
 
+// A release 2000 file of n classes of its own and n entities of a kind no class defines: the
+// reader numbers each class after the largest number so far, and looks each entity's kind up
+// among the classes by name (making a class for the first few such names).
+TextDxf classes(int n) {
+  TextDxf f;
+  f.section("HEADER").g(9, "$ACADVER").g(1, "AC1015").g(9, "$HANDSEED").g(5, "FFFFFF").endsec();
+  f.section("CLASSES");
+  for (int i = 0; i < n; ++i)
+    f.g(0, "CLASS").g(1, numbered("VVCLASS", i)).g(2, numbered("AcDbVvClass", i)).g(3, "VV")
+        .g(90, "0").g(280, "0").g(281, "1");
+  f.endsec().section("ENTITIES");
+  for (int i = 0; i < n; ++i)
+    f.g(0, "VVSTRANGE").g(5, hex(0x100 + i)).g(100, "AcDbEntity").g(8, "0");
+  f.endsec().eof();
+  return f;
+}
+
 class TableGrowth : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,6 +126,17 @@ struct Size {
 // Every name of the large table resolved: a layer's linetype, an entity's layer, linetype or
 // block.
 void expect_resolved(TkDrawing* d, const char* table, int n) {
+  if (std::string(table) == "classes") {
+    // Numbered in the file's order from 500, the class made for the strange kind after them.
+    TkClassRecord last{}, made{};
+    ASSERT_TRUE(class_find(d, numbered("vvclass", n - 1).c_str(), &last));
+    EXPECT_EQ(last.number, TK_FIRST_CLASS_NUMBER + n - 1);
+    ASSERT_TRUE(class_find(d, "VVSTRANGE", &made));
+    EXPECT_EQ(made.number, TK_FIRST_CLASS_NUMBER + n);
+    EXPECT_TRUE(class_has_number(d, made.number));
+    EXPECT_FALSE(class_has_number(d, made.number + 1));
+    return;
+  }
   if (std::string(table) == "blocks") {
     TkHandle h{};
     EXPECT_TRUE(tk_find_record_by_name(d, numbered("part", n - 1).c_str(), &h));
@@ -135,6 +165,7 @@ TEST_F(TableGrowth, LargeTablesLoadInTimeLinearInTheirRecords) {
       {"layers", 5000, 50000, [](int n) { return layers_and_linetypes(n, 0); }},
       {"linetypes", 5000, 50000, [](int n) { return layers_and_linetypes(n, n); }},
       {"blocks", 6700, 67000, &blocks},
+      {"classes", 3600, 36000, &classes},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
@@ -143,7 +174,8 @@ TEST_F(TableGrowth, LargeTablesLoadInTimeLinearInTheirRecords) {
       const int n = k == 0 ? c.small : c.large;
       TkDrawing* d = dxf_test::open_text(c.make(n).out);
       ASSERT_NE(d, nullptr) << tk_get_last_error();
-      sizes[k].records = std::string(c.table) == "blocks" ? block_list_count(d)
+      sizes[k].records = std::string(c.table) == "classes" ? class_list_count(d)
+                         : std::string(c.table) == "blocks" ? block_list_count(d)
                          : std::string(c.table) == "layers" ? tk_layer_list_count(d)
                                                             : tk_ltype_count(d);
       EXPECT_GE(sizes[k].records, n);
