@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -596,7 +597,7 @@ struct StampKeyHash {
     return size_t(h ^ uint64_t(uint16_t(k.colour)) << 3 ^ h >> 31);
   }
 };
-// Stamps kept of a drawing at once; all are forgotten when there would be more.
+// Stamps kept of a drawing at once; an insertion past them takes its own.
 constexpr size_t kStampsKept = 256;
 // Lines the cells of one array may hand the device as their stamps.
 constexpr uint64_t kStampedLines = uint64_t(8) << 20;
@@ -2042,6 +2043,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         // fill their area when their block draws in one colour and weight, and are placed one
         // by one when it mixes colours. A single insertion takes the stamp of one like it.
         const RegenStamp* stamp = nullptr;
+        std::unique_ptr<RegenStamp> own_stamp;
         const bool stamp_tried = (tiny || dense || small) && r.segment_use == TK_SEGMENT_DRAWN &&
                                  !tk_clip_has_loops(r.state, v);
         if (stamp_tried) {
@@ -2071,8 +2073,12 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
               found = stamps.end();
             }
             if (found == stamps.end()) {
-              if (stamps.size() >= kStampsKept) stamps.clear();
-              RegenStamp& taken = stamps[key];
+              // A drawing that keeps as many stamps as it may takes this one for this insertion
+              // alone: the kept ones may be in use further up (an insertion placing its cells
+              // draws those the view's edge cuts, and what they hold, on the exact road).
+              const bool kept = stamps.size() < kStampsKept;
+              if (!kept) own_stamp.reset(new RegenStamp);
+              RegenStamp& taken = kept ? stamps[key] : *own_stamp;
               taken.origin[0] = at0[0] + (cell0[0] + cell0[3]) / 2;
               taken.origin[1] = at0[1] + (cell0[1] + cell0[4]) / 2;
               regen_stamp_begin(&taken, v);
@@ -2083,10 +2089,15 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
               // A cell cut short (the pass stopped, a record failed) is no picture of a cell: it
               // is taken again in the next pass.
               if (!drew) result = 0;
-              if (!drew || !regen_continue) stamps.erase(key);
+              if (!drew || !regen_continue) {
+                if (kept) stamps.erase(key);
+                own_stamp.reset();
+              } else if (!kept && !own_stamp->failed) {
+                stamp = own_stamp.get();
+              }
               found = stamps.find(key);
             }
-            if (found != stamps.end() && !found->second.failed) stamp = &found->second;
+            if (!stamp && found != stamps.end() && !found->second.failed) stamp = &found->second;
           }
         }
         // An array whose cells would hand the device more lines than several redraws of an

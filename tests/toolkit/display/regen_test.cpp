@@ -1307,6 +1307,34 @@ TEST_F(CullTest, EachKindOfCellIsMeasuredByWhatItCovers) {
   }
 }
 
+// A cell under a pixel whose block holds insertions of a block at 300 scales takes 300 stamps
+// while its own is taken, more than a drawing keeps: the stamps kept are never let go while one is
+// in use (the sanitizers see a stamp used after it was freed), and every cell still draws as the
+// exact road draws it, a row of them cut by the view's edge included.
+TEST_F(CullTest, MoreStampsThanAreKeptLeaveThoseInUseAlone) {
+  TkHandle leaf = add_block("LEAF");
+  add_line(0, 0, 1, 1, tk_block_entity_list(d, &leaf));
+  TkHandle holder = add_block("HOLDER");
+  TkList* list = tk_block_entity_list(d, &holder);
+  for (int i = 0; i < 300; ++i) {
+    start(TK_INSERT);
+    put3(8, 0.001 * i, 0, 0);
+    put(TK_INSERT_BLOCK, leaf);
+    const double scale = 0.5 + 0.001 * i;
+    put<double>(32, scale);
+    put<double>(40, scale);
+    put<double>(48, 1.0);
+    add(list);
+  }
+  // Cells of about half a pixel at a pitch of four, the last of each row beyond the view.
+  add_array(holder, 2, 2, 52, 3, 4);
+  set_view(100, 100, 200, kSize);
+  const Both r = both_roads(TK_LINE);
+  EXPECT_GT(inked(r.exact), 0u);
+  EXPECT_EQ(unmatched(r.fast, r.exact), 0u);
+  EXPECT_EQ(unmatched(r.exact, r.fast), 0u);
+}
+
 // A block's measure is taken once and kept from pass to pass (its walk charged to the pass that
 // takes it), until a layer changes: a block of 2,000 lines under a pixel, then its lines' layer
 // switched off and on again between passes.
