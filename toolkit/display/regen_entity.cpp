@@ -2107,7 +2107,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             stamp && uint64_t(placed_rows) * uint64_t(placed_cols) * stamp->live_ops > kStampedLines;
         if (over_budget) stamp = nullptr;
         const bool summarised = (tiny || dense || small) && (!stamp_tried || over_budget);
-        const bool one_look = stamp && regen_stamp_colours(*stamp) <= 1 && regen_stamp_lineweights(*stamp) <= 1;
+        const bool one_look = dense && stamp && stamp->one_look;
         const bool area = dense && (one_look || summarised);
         // What is drawn for the cells as a summary is drawn as the block's last shown entity
         // leaves the device, at the heaviest lineweight among them.

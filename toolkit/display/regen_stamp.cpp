@@ -396,6 +396,14 @@ void regen_stamp_end(RegenStamp* stamp) {
   }
   delete stamp->saved;
   stamp->saved = nullptr;
+  int16_t last[2] = {INT16_MIN, INT16_MIN};  // colour, lineweight
+  stamp->one_look = true;
+  for (const RegenStampOp& op : stamp->ops) {
+    if (op.kind != kStampColour && op.kind != kStampLineweight) continue;
+    int16_t& seen = last[op.kind == kStampColour ? 0 : 1];
+    if (seen != INT16_MIN && seen != op.value) stamp->one_look = false;
+    seen = op.value;
+  }
   stamp->lines.clear();
   stamp->pieces.clear();
 }
@@ -515,20 +523,4 @@ bool regen_stamp_place(TkDrawing* drawing, const RegenStamp& stamp, double x, do
     }
   }
   return true;
-}
-
-int regen_stamp_colours(const RegenStamp& stamp) {
-  std::vector<int16_t> seen;
-  for (const RegenStampOp& op : stamp.ops)
-    if (op.kind == kStampColour && std::find(seen.begin(), seen.end(), op.value) == seen.end())
-      seen.push_back(op.value);
-  return int(seen.size());
-}
-
-int regen_stamp_lineweights(const RegenStamp& stamp) {
-  std::vector<int16_t> seen;
-  for (const RegenStampOp& op : stamp.ops)
-    if (op.kind == kStampLineweight && std::find(seen.begin(), seen.end(), op.value) == seen.end())
-      seen.push_back(op.value);
-  return int(seen.size());
 }

@@ -75,6 +75,8 @@ struct RegenStamp {
   double extents[4];
   // Taken in a pass that found the drawing's extents: extents holds what it adds to them.
   bool extents_known = false;
+  // It draws in one colour and one lineweight (found once it is taken).
+  bool one_look = false;
   uint32_t live_ops = 0;
   // Grown past what is worth keeping line by line (thousands of lines under a pixel or two, as
   // blocks nested in blocks make): its lines are kept in whole units and placed to the nearest.
@@ -111,6 +113,3 @@ void regen_stamp_end(RegenStamp* stamp);
 // whole units: false, with nothing drawn, when the moved stamp does not lie wholly inside the
 // viewport's rectangle (the cell is then drawn on the exact road).
 bool regen_stamp_place(TkDrawing* drawing, const RegenStamp& stamp, double x, double y, int v);
-// The number of colours (and of lineweights) the stamp draws in.
-int regen_stamp_colours(const RegenStamp& stamp);
-int regen_stamp_lineweights(const RegenStamp& stamp);
