@@ -103,6 +103,11 @@ struct TkRegenContext {
   // its view (a few blocks nested in each other can ask for 10^12 lines), and says so.
   uint64_t work_done;
   uint64_t work_limit;
+  // The processor clock at the pass's start, the seconds it may take (regen_clock.h) and the
+  // polls since the clock was last read.
+  double clock_start;
+  double clock_allowed;
+  uint32_t clock_polls;
   uint8_t too_complex;
   // The pass that finds a drawing's extents went past its bound: it draws and records nothing
   // more and goes on, within a second allowance, only to find what the drawing covers, so that

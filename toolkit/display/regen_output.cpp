@@ -10,6 +10,7 @@
 #include "toolkit/core/matrix.h"
 #include "toolkit/display/fast_roads.h"
 #include "toolkit/display/regen.h"
+#include "toolkit/display/regen_clock.h"
 #include "toolkit/display/regen_stamp.h"
 #include "toolkit/display/vec_output.h"
 
@@ -291,6 +292,11 @@ void regen_count_work(TkDrawing* drawing, uint64_t units) {
   if (r.poll_counter >= cb->poll_interval) {
     r.poll_counter = 0;
     if (cb->poll) cb->poll(drawing->user_data);
+  }
+  // Every call, not every poll: a call can count a fill the device pays dearly for as one poll.
+  if (++r.clock_polls >= TK_POLLS_PER_CLOCK_READING) {
+    r.clock_polls = 0;
+    regen_clock_check();
   }
 }
 

@@ -13,6 +13,7 @@
 #include "toolkit/core/mem.h"
 #include "toolkit/display/image_frame.h"
 #include "toolkit/display/regen.h"
+#include "toolkit/display/regen_clock.h"
 
 double vec_unit_size = 1.0;
 
@@ -1120,6 +1121,7 @@ bool chunk_unseen(const Replay& r, const TkVecNode& node, const TkVecChunk& c) {
       k -= to_poll;
       r.poll = 0;
       cb->poll(r.user);
+      regen_clock_replay_poll();
     }
   }
 }
@@ -1157,6 +1159,7 @@ bool replay_list(Replay& r, const TkVecNode& node) {
       if (++r.poll >= interval) {
         r.poll = 0;
         cb->poll(r.user);
+        regen_clock_replay_poll();
       }
     }
     progress();

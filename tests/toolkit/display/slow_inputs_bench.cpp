@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,13 @@ double children_cpu_ms() {
          (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
+// The processor clock the program hands the toolkit: a pass on the screen is bounded by it too.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 double cpu_ms() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -74,6 +82,7 @@ int run_one(const std::string& path) {
   }
   tk_set_fill_loops_callback(count_loops);
   tk_set_find_shape_font_callback(find_font);
+  tk_set_processor_clock_callback(thread_seconds);
   const double t0 = cpu_ms();
   TkDrawing* d = tk_open_drawing(path.c_str(), 1, 0);
   if (!d) {
