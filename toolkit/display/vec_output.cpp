@@ -1110,19 +1110,19 @@ bool chunk_unseen(const Replay& r, const TkVecNode& node, const TkVecChunk& c) {
   } else {
     in.chunk = nullptr;
   }
-  if (cb->poll) {
-    const uint16_t interval = cb->poll_interval ? cb->poll_interval : 100;
-    for (uint32_t k = s.records; k > 0;) {
-      const uint32_t to_poll = uint32_t(interval) - std::min<uint32_t>(r.poll, interval);
-      if (k < to_poll) {
-        r.poll = uint16_t(r.poll + k);
-        break;
-      }
-      k -= to_poll;
-      r.poll = 0;
-      cb->poll(r.user);
-      regen_clock_replay_poll();
+  // The polls the records would have made; the clock is read at them whether or not the
+  // application polls.
+  const uint16_t interval = cb->poll_interval ? cb->poll_interval : 100;
+  for (uint32_t k = s.records; k > 0;) {
+    const uint32_t to_poll = uint32_t(interval) - std::min<uint32_t>(r.poll, interval);
+    if (k < to_poll) {
+      r.poll = uint16_t(r.poll + k);
+      break;
     }
+    k -= to_poll;
+    r.poll = 0;
+    if (cb->poll) cb->poll(r.user);
+    regen_clock_replay_poll();
   }
 }
 
@@ -1154,13 +1154,11 @@ bool replay_list(Replay& r, const TkVecNode& node) {
   };
   // After each record: the poll and the progress; false when the walk is to end.
   auto after_record = [&]() {
-    if (cb->poll) {
-      const uint16_t interval = cb->poll_interval ? cb->poll_interval : 100;
-      if (++r.poll >= interval) {
-        r.poll = 0;
-        cb->poll(r.user);
-        regen_clock_replay_poll();
-      }
+    const uint16_t interval = cb->poll_interval ? cb->poll_interval : 100;
+    if (++r.poll >= interval) {
+      r.poll = 0;
+      if (cb->poll) cb->poll(r.user);
+      regen_clock_replay_poll();
     }
     progress();
     return regen_continue != 0;
