@@ -118,6 +118,7 @@ int16_t regen_drawing(TkDrawing* drawing) {
   cb->pen_x = cb->pen_y = -2000000000;
   TkRegenContext& r = tk_regen;
   r.work_done = 0;
+  r.line_length = 0;
   // A bound ends work on the screen, never on paper.
   r.work_limit = regen_on_paper ? UINT64_MAX
                                 : cb->regen_work_limit ? cb->regen_work_limit : TK_REGEN_DEFAULT_WORK_LIMIT;

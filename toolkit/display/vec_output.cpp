@@ -1051,6 +1051,7 @@ void send_fill(Replay& r) {
   }
   r.fill.clear();
   r.counts.clear();
+  regen_clock_replay_check();
 }
 
 int32_t replay_map_x(const Replay& r, int32_t x) {
@@ -1122,7 +1123,7 @@ bool chunk_unseen(const Replay& r, const TkVecNode& node, const TkVecChunk& c) {
     k -= to_poll;
     r.poll = 0;
     if (cb->poll) cb->poll(r.user);
-    regen_clock_replay_poll();
+    regen_clock_replay_check();
   }
 }
 
@@ -1158,7 +1159,7 @@ bool replay_list(Replay& r, const TkVecNode& node) {
     if (++r.poll >= interval) {
       r.poll = 0;
       if (cb->poll) cb->poll(r.user);
-      regen_clock_replay_poll();
+      regen_clock_replay_check();
     }
     progress();
     return regen_continue != 0;

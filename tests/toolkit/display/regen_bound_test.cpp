@@ -243,14 +243,39 @@ TEST_F(RegenBoundTest, AStopAskedAtAPollEndsThePassInsideTheBlocks) {
   EXPECT_LE(regen_work_done(), 20u * 100u + 14 * TK_REGEN_LIST_WORK);
 }
 
-// A clock that moves on by a twentieth of a second each time it is read: a pass reads it every
-// few thousand units of work, so a pass of a few hundred thousand lines is well past its time.
+// A line is work by its length on the device as well as by its count: 2,000 lines across the
+// view (1,000 pixels each) pass a bound that as many lines of ten pixels stay well within.
+TEST_F(RegenBoundTest, LinesAreWorkByTheirLengthOnTheDevice) {
+  set_view(50, 50, 100);  // ten pixels a unit
+  const struct {
+    const char* name;
+    double length;
+    bool cut;
+  } cases[] = {{"across the view", 100, true}, {"ten pixels", 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 2000; ++i) add_line(0, i * 0.05, c.length, i * 0.05);
+    ASSERT_NO_THROW(EXPECT_EQ(regen_bounded(10000, 0, 4 * 10000), 1));
+    EXPECT_EQ(regen_too_complex(), c.cut);
+    if (!c.cut) {
+      EXPECT_EQ(g_lines, 2000u);
+    }
+    tk_display_close(d);
+    tk_close_drawing(d);
+    d = tk_new_drawing(nullptr, nullptr, 0, TK_VERSION_AC1015);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(tk_display_open(d, nullptr, 1000, 1000, nullptr), 1);
+    set_view(50, 50, 100);
+  }
+}
+
+// A clock that moves on by two thousandths of a second each time it is read: a pass reads it at
+// each count of its work, so a pass of a few hundred thousand lines is well past its time.
 double g_clock = 0;
-double slow_clock() { return g_clock += 0.05; }
+double slow_clock() { return g_clock += 0.002; }
 
 // A pass on the screen ends as too complex once past its processor time, however little work it
-// counted (here far below its bound); the lists a cut pass recorded still serve its view. On
-// paper, with the clock switched off, or with no clock handed over, the same pass draws whole;
+// counted (here far below its bound). On paper, with the clock switched off, or with no clock handed over, the same pass draws whole;
 // and a replay of whole lists past its time ends there too.
 TEST_F(RegenBoundTest, APassPastItsTimeEndsAsTooComplexWhateverItsWorkCounted) {
   build_nest(Nest::kInserts, 5, 10);  // 400,000 lines, each insertion expanded

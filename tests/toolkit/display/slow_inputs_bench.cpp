@@ -11,6 +11,7 @@
 // took, which is to stay within about five: every count a file sets is found in a few steps,
 // not by a walk.
 //   slow_inputs_bench [NAME...]   (no NAME: every input; a NAME picks the inputs it is part of)
+//   slow_inputs_bench PATH        (the one file at PATH, which holds a '/')
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -147,6 +148,13 @@ int main(int argc, char** argv) {
     double ms;
   };
   std::vector<Done> done;
+  // A NAME that is a file's path: that file alone, taken the same way (an ordinary drawing held
+  // beside the slow inputs: the standard large drawing, a drawing of another program).
+  if (argc == 2 && access(argv[1], R_OK) == 0 && std::strchr(argv[1], '/')) {
+    std::printf("%s\n", argv[1]);
+    std::fflush(stdout);
+    return run_one(argv[1]);
+  }
   const std::vector<vvtest::SlowInput> inputs = vvtest::SlowInputs();
   for (const vvtest::SlowInput& input : inputs) {
     bool wanted = argc < 2;
