@@ -15,7 +15,7 @@ namespace {
 // first reading: by then the pass has set up the device its pixels are counted on.
 TkDrawing* g_drawing = nullptr;
 
-// How many windows of kViewPixels the pass's device shows: a larger window shows more of the
+// How many windows of TK_PASS_VIEW_PIXELS the pass's device shows: a larger window shows more of the
 // drawing's fills and lines, and its passes are longer for that alone.
 double windows_shown(TkDrawing* drawing) {
   const TkDisplayState* s = drawing ? drawing->display : nullptr;

@@ -18,12 +18,12 @@ constexpr double TK_PASS_VIEW_PIXELS = 1280.0 * 1024.0;
 constexpr double TK_PASS_MOST_WINDOWS = 16;
 constexpr double TK_PASS_SECONDS_PER_ENTITY = 10e-6;
 
-
 // The start of a pass of the drawing: its clock starts, its time is set.
 void regen_clock_start(TkDrawing* drawing);
 // Read at every count of work (each a poll's hundred units at most, or one fill or array handed
-// over whole; the application's clock is to be cheap to read): the pass ends as too complex (or, where its extents are still to
-// be found, goes on only to find them, within a quarter of its time again) once it is past its time.
+// over whole; the application's clock is to be cheap to read): the pass ends as too complex once
+// it is past its time, or, where its extents are still to be found, goes on only to find them,
+// within a quarter of its time again.
 void regen_clock_check();
 // The same for a pass that replays the display lists, at each of its polls and after each fill
 // it hands over: a device can pay far more for what the lists hold than the pass that recorded
