@@ -81,6 +81,7 @@ void CDwg::InstallDisplayCallbacks() {
   tk_set_lineweight_callback(&DwgSetLineweightCallback);
   tk_set_progress_callback(&DwgProgressCallback);
   tk_set_poll_callback(&DwgPollCallback);
+  tk_set_processor_clock_callback(&DwgProcessorSeconds);
   tk_set_find_xref_callback(&DwgFindXrefCallback);
   tk_set_find_shape_font_callback(&DwgFindShapeFontCallback);
   tk_set_text_hook(&DwgTextEntityHook);
@@ -875,6 +876,24 @@ void DwgProgressCallback(int16_t percent, TkUserData) {
 }
 
 void DwgPollCallback(TkUserData) { CDwg::AskStopDuringPass(); }
+
+double DwgProcessorSeconds() {
+  // The thread's times are a call into the system, the tick count a read of memory: the times
+  // are read again only once the tick count has moved on, so that the toolkit may ask often.
+  // What it is told is at most a tick interval behind.
+  static ULONGLONG s_lastTick = 0;
+  static double s_lastSeconds = 0;
+  const ULONGLONG tick = ::GetTickCount64();
+  if (s_lastTick && tick - s_lastTick < 20) return s_lastSeconds;
+  FILETIME created, exited, kernel, user;
+  if (!::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user)) return s_lastSeconds;
+  auto seconds = [](const FILETIME& t) {
+    return double(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) * 1e-7;
+  };
+  s_lastTick = tick;
+  s_lastSeconds = seconds(kernel) + seconds(user);
+  return s_lastSeconds;
+}
 
 // --- raster images ------------------------------------------------------------------------------
 

@@ -151,6 +151,8 @@ void DwgProgressCallback(int16_t percent, TkUserData user);
 // The toolkit's poll (every hundred units of work, in blocks nested however deep): a stop the
 // user asks for ends the pass.
 void DwgPollCallback(TkUserData user);
+// The processor time of the program's one thread, which bounds a pass on the screen.
+double DwgProcessorSeconds();
 // Lineweight in hundredths of a millimetre, sent on change.
 void DwgSetLineweightCallback(int16_t lineweight, TkUserData user);
 // Clips the segment to the coordinates GDI carries (16 bits): false when nothing is left.

@@ -446,6 +446,113 @@ bool WriteDeepNest(const std::string& path, int count, int variant) {
   return Finish(f);
 }
 
+// The same nest with the copies of each level two by two in a square (each half the size of the
+// one above, a quarter of its area), so that no level's copies lie in a line the view's cull
+// passes over cheaply.
+bool WriteSquareNest(const std::string& path, int count, int) {
+  DxfFile f(path);
+  f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1015").g(9, "$HANDSEED").g(5, "FFFFF").EndSection();
+  f.Section("BLOCKS");
+  int handle = 0x20;
+  auto block = [&](const std::string& name) {
+    f.g(0, "BLOCK").g(5, Hex(handle++)).g(100, "AcDbEntity").g(8, "0")
+        .g(100, "AcDbBlockBegin").g(2, name).g(70, 0).Point(10, 0, 0).g(3, name);
+  };
+  auto end_block = [&]() {
+    f.g(0, "ENDBLK").g(5, Hex(handle++)).g(100, "AcDbEntity").g(8, "0").g(100, "AcDbBlockEnd");
+  };
+  auto insert = [&](const std::string& name, double x, double y, double scale) {
+    f.g(0, "INSERT").g(5, Hex(handle++)).g(100, "AcDbEntity").g(8, "0")
+        .g(100, "AcDbBlockReference").g(2, name).Point(10, x, y).g(41, scale).g(42, scale).g(43, scale);
+  };
+  block("N0");
+  const double square[5][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+  for (int i = 0; i < 4; ++i)
+    f.g(0, "LINE").g(5, Hex(handle++)).g(100, "AcDbEntity").g(8, "0").g(100, "AcDbLine")
+        .Point(10, square[i][0], square[i][1]).Point(11, square[i + 1][0], square[i + 1][1]);
+  end_block();
+  for (int level = 1; level <= count; ++level) {
+    block("N" + std::to_string(level));
+    for (int i = 0; i < 4; ++i) insert("N" + std::to_string(level - 1), 0.5 * (i % 2), 0.5 * (i / 2), 0.5);
+    end_block();
+  }
+  f.EndSection().Section("ENTITIES");
+  insert("N" + std::to_string(count), 0, 0, 100);
+  return Finish(f);
+}
+
+// `count` insertions, nearly on top of each other, of one block of `variant` lines each crossing
+// the whole block: every line long on the screen, none under a pixel.
+bool WriteOverlappingInserts(const std::string& path, int count, int variant) {
+  DxfFile f(path);
+  f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1015").g(9, "$HANDSEED").g(5, "FFFFFF").EndSection();
+  f.Section("BLOCKS");
+  f.g(0, "BLOCK").g(5, "20").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbBlockBegin").g(2, "FAN")
+      .g(70, 0).Point(10, 0, 0).g(3, "FAN");
+  for (int i = 0; i < variant; ++i) {
+    const double t = 100.0 * i / variant;
+    f.g(0, "LINE").g(5, Hex(0x100 + i)).g(100, "AcDbEntity").g(8, "0").g(100, "AcDbLine")
+        .Point(10, 0, t).Point(11, 100, 100 - t);
+  }
+  f.g(0, "ENDBLK").g(5, "21").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbBlockEnd");
+  f.EndSection().Section("ENTITIES");
+  for (int i = 0; i < count; ++i)
+    f.g(0, "INSERT").g(5, Hex(0x10000 + i)).g(100, "AcDbEntity").g(8, "0").g(100, "AcDbBlockReference")
+        .g(2, "FAN").Point(10, 0.01 * (i % 100), 0.01 * (i / 100));
+  return Finish(f);
+}
+
+// MINSERTs of count x count cells nested `variant` deep at a spacing of 0: every cell of every
+// array at one place, the line of the innermost block as long as the view.
+bool WriteStackedMinserts(const std::string& path, int count, int variant) {
+  DxfFile f(path);
+  f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1015").g(9, "$HANDSEED").g(5, "FFFFF").EndSection();
+  f.Section("BLOCKS");
+  int handle = 0x20;
+  auto minsert = [&](const std::string& name) {
+    f.g(0, "INSERT").g(5, Hex(handle++)).g(100, "AcDbEntity").g(8, "0").g(100, "AcDbMInsertBlock")
+        .g(2, name).Point(10, 0, 0).g(70, count).g(71, count).g(44, 0.0).g(45, 0.0);
+  };
+  for (int level = 0; level < variant; ++level) {
+    const std::string name = "S" + std::to_string(level);
+    f.g(0, "BLOCK").g(5, Hex(handle++)).g(100, "AcDbEntity").g(8, "0").g(100, "AcDbBlockBegin")
+        .g(2, name).g(70, 0).Point(10, 0, 0).g(3, name);
+    if (level == 0)
+      f.g(0, "LINE").g(5, Hex(handle++)).g(100, "AcDbEntity").g(8, "0").g(100, "AcDbLine")
+          .Point(10, 0, 0).Point(11, 100, 80);
+    else
+      minsert("S" + std::to_string(level - 1));
+    f.g(0, "ENDBLK").g(5, Hex(handle++)).g(100, "AcDbEntity").g(8, "0").g(100, "AcDbBlockEnd");
+  }
+  f.EndSection().Section("ENTITIES");
+  minsert("S" + std::to_string(variant - 1));
+  return Finish(f);
+}
+
+// An HP-GL/2 plot of two combs of `count` corners each, their teeth between each other's, filled
+// in turn in two pens `variant` times each: no fill is covered by the next of its pen.
+bool WriteCombs(const std::string& path, int count, int variant) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  std::fputs("IN;", f);
+  const int teeth = count / 4;
+  const double pitch = 9000.0 / teeth;
+  for (int round = 0; round < variant; ++round) {
+    for (int comb = 0; comb < 2; ++comb) {
+      // Comb 0 stands on the bottom edge, teeth up; comb 1 hangs from the top, teeth down.
+      const int base = comb ? 9800 : 200, tip = comb ? 1000 : 9000;
+      std::fprintf(f, "SP%d;PU%d,%d;PM0;PD", comb + 1, 500, base);
+      for (int t = 0; t < teeth; ++t) {
+        const int x0 = int(500 + pitch * (t + 0.5 * comb)), x1 = int(x0 + pitch * 0.4);
+        std::fprintf(f, "%s%d,%d,%d,%d,%d,%d,%d,%d", t ? "," : "", x0, base, x0, tip, x1, tip, x1, base);
+      }
+      std::fputs(";PM2;FP;PU;\n", f);
+    }
+  }
+  const bool written = !std::ferror(f);
+  return std::fclose(f) == 0 && written;
+}
+
 // An HP-GL file of `count` filled wedges of a whole turn about one centre, each a little larger
 // than the one before; variant 1: in two pens taken in turn; 2: each about a point a little off
 // the centre; 3: each a little smaller than the one before (largest first).
@@ -944,6 +1051,13 @@ std::vector<SlowInput> SlowInputs() {
       {"minsert_700_floor_tiles.dxf", &WriteFloorTiles, 700, 0},
       {"text_blocks_50x4000.dxf", &WriteTextBlocks, 50, 4000},
       {"nest_22_levels_of_4.dxf", &WriteDeepNest, 22, 4},
+      // Passes whose cost in time the work counted once misjudged: long lines charged as short
+      // ones, cells all at one place, a nest whose copies no cull passes over, fills that cover
+      // each other in turn (cells just over a pixel: minsert_1000_ellipse_cells.dxf zoomed in).
+      {"inserts_25000_overlapping_400_long_lines.dxf", &WriteOverlappingInserts, 25000, 400},
+      {"minsert_nested_100_spacing_0.dxf", &WriteStackedMinserts, 100, 4},
+      {"nest_22_levels_of_4_in_a_square.dxf", &WriteSquareNest, 22, 0},
+      {"combs_1000_filled_in_turn.plt", &WriteCombs, 1000, 200},
       // Growth rows: each count a file sets at n and at 4n (the benchmark says how many times
       // the time grew with the count).
       {"classes_9000.dxf", &WriteClasses, 9000, 0},

@@ -125,6 +125,7 @@ TK_SETTER(tk_set_text_hook, TkEntityHookFn, b->text_hook = fn)
 TK_SETTER(tk_set_draw_truetype_text_callback, TkTrueTypeTextFn, b->truetype_text = fn)
 TK_SETTER(tk_set_lineweight_callback, TkLineweightFn, b->lineweight = fn; b->app_lineweight = fn)
 TK_SETTER(tk_set_poll_callback, TkPollFn, b->poll = fn)
+TK_SETTER(tk_set_processor_clock_callback, TkClockFn, b->processor_clock = fn)
 
 void tk_set_regen_limits(uint64_t work_units, uint64_t list_bytes) {
   TkDisplayCallbacks* b = tk_display_callbacks;

@@ -38,6 +38,9 @@ using TkFillLoopsFn = void (*)(const int32_t* points, const int32_t* counts, int
                                TkUserData user);
 using TkColorFn = void (*)(int16_t colour, TkUserData user);
 using TkPollFn = void (*)(TkUserData user);
+// Seconds of processor time the calling thread has used so far; the toolkit reads no clock of
+// its own, the application hands it one.
+using TkClockFn = double (*)();
 using TkPathFn = void (*)(const char* path, TkUserData user);
 using TkXrefNameFn = void (*)(const char* path, const TkXrefOrigin* origin, TkUserData user);
 using TkXrefDrawingFn = void (*)(TkDrawing* child, TkUserData user);
@@ -186,6 +189,9 @@ struct TkDisplayCallbacks {
   // any real drawing; a few blocks nested in each other can ask for millions of times more.
   uint64_t regen_work_limit;
   uint64_t regen_list_limit;
+  // The processor clock a pass on the screen is also bounded by (regen_clock.h); null: by its
+  // work alone.
+  TkClockFn processor_clock;
   uint8_t switches[2];
   uint16_t max_circle_segments;  // 0 means 64
 
@@ -221,6 +227,7 @@ void tk_set_text_hook(TkEntityHookFn fn);
 void tk_set_draw_truetype_text_callback(TkTrueTypeTextFn fn);
 void tk_set_lineweight_callback(TkLineweightFn fn);
 void tk_set_poll_callback(TkPollFn fn);
+void tk_set_processor_clock_callback(TkClockFn fn);
 // The bounds of one regeneration (see regen_work_limit); 0 keeps the default of that bound.
 void tk_set_regen_limits(uint64_t work_units, uint64_t list_bytes);
 void tk_set_xref_not_opened_callback(TkPathFn fn);

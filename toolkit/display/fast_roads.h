@@ -18,6 +18,11 @@ struct TkFastRoads {
   uint8_t device_estimate;
   // A pass ends as too complex once its work passes the bound of one redraw.
   uint8_t pass_bound;
+  // With pass_bound, a pass on the screen also ends as too complex once it has taken more
+  // processor time than a drawing of its size may (regen_clock.h), whatever its work counted:
+  // the count can misjudge what a shape costs. Tests turn it off, so that what they draw does
+  // not depend on how fast the machine is.
+  uint8_t pass_clock;
   // HP-GL: a solid fill that the next fill of its pen covers whole is left out.
   uint8_t covered_fills;
 };

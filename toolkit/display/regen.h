@@ -103,6 +103,13 @@ struct TkRegenContext {
   // its view (a few blocks nested in each other can ask for 10^12 lines), and says so.
   uint64_t work_done;
   uint64_t work_limit;
+  // The processor clock at the pass's start and the seconds it may take (regen_clock.h; -1 until
+  // the first reading works them out, 0 without a bound in time).
+  double clock_start;
+  double clock_allowed;
+  // The length of the lines handed to the device since the work last counted it (device units
+  // along the longer axis, the pixels a line sets), counted at the next call of regen_count_work.
+  double line_length;
   uint8_t too_complex;
   // The pass that finds a drawing's extents went past its bound: it draws and records nothing
   // more and goes on, within a second allowance, only to find what the drawing covers, so that
@@ -270,6 +277,13 @@ int32_t regen_clip_segment(const double p0[2], const double p1[2], int v, std::v
 // interval calls the poll slot, which may clear regen_continue, and past the pass's bound the
 // pass ends as too complex.
 void regen_count_work(TkDrawing* drawing, uint64_t units);
+// Pixels of the device that will show what is drawn, per unit of the output: while display
+// lists are recorded, a recorded unit is a fraction of the recording's pixel, and the screen's
+// pixel is some of those (regen_summary_pixel).
+double regen_device_pixels_per_unit();
+// A unit of work for each this many pixels a line crosses on the device, beside the unit of its
+// count: a device pays for a line as long as the view far more than for a short one.
+constexpr double TK_LINE_PIXELS_PER_UNIT = 128;
 // One unit.
 void regen_poll(TkDrawing* drawing);
 // The work one clip may do (limit units), charged to the pass and polled as it goes, so that a

@@ -10,6 +10,7 @@
 #include "toolkit/core/mem.h"
 #include "toolkit/display/plot_style.h"
 #include "toolkit/display/regen.h"
+#include "toolkit/display/regen_clock.h"
 #include "toolkit/display/shx.h"
 #include "toolkit/display/vec_output.h"
 #include "toolkit/display/xref.h"
@@ -117,11 +118,13 @@ int16_t regen_drawing(TkDrawing* drawing) {
   cb->pen_x = cb->pen_y = -2000000000;
   TkRegenContext& r = tk_regen;
   r.work_done = 0;
+  r.line_length = 0;
   // A bound ends work on the screen, never on paper.
   r.work_limit = regen_on_paper ? UINT64_MAX
                                 : cb->regen_work_limit ? cb->regen_work_limit : TK_REGEN_DEFAULT_WORK_LIMIT;
   r.too_complex = 0;
   r.measuring = 0;
+  regen_clock_start(drawing);
   // A replay reads no entity and leaves nothing out: what earlier passes left out was told then.
   r.too_deep = 0;
   r.cells_unplaced = 0;

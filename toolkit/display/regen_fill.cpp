@@ -299,13 +299,6 @@ constexpr int64_t kMaxDeviceRows = 1000000;
 // Crossings of edges with rows one fill's cost keeps to find its painted spans (some megabytes).
 constexpr size_t kMaxFillCrossings = size_t(1) << 22;
 
-// Pixels of the device that will show what is drawn, per unit of the output: while display
-// lists are recorded, a recorded unit is a fraction of the recording's pixel, and the screen's
-// pixel is some of those (regen_summary_pixel).
-double device_pixels_per_unit() {
-  const double unit = vec_unit_size > 0 ? vec_unit_size : 1.0;
-  return regen_summary_pixel > 1 ? unit / regen_summary_pixel : unit;
-}
 
 // What the device takes to fill loops of integer points (`sizes` points each, in the output's
 // units; `unit` device units each): the rows of its own that they span, the steps of its scan
@@ -468,7 +461,7 @@ bool send_loops_in_window(TkDrawing* drawing, const TkLoopSet* set, const TkLoop
     regen_count_work(drawing, uint64_t(n) + kept);
   }
   if (sizes.empty() || !regen_continue) return true;
-  const DeviceFillCost cost = device_fill_cost(ints, sizes, device_pixels_per_unit());
+  const DeviceFillCost cost = device_fill_cost(ints, sizes, regen_device_pixels_per_unit());
   if (!cost.fits) return false;
   regen_count_work(drawing, ints.size() / 2 + uint64_t(cost.rows));
   if (tk_fast_roads.device_estimate && cost.scan > kMaxDeviceFillCost) return false;
@@ -683,7 +676,7 @@ void emit_fill_polygon(int32_t count, const int32_t* points, TkDrawing* drawing,
   // Its points, its own rows of the device and what painting them costs there (the area it
   // covers: a polygon sent this way is a triangle, a quadrilateral or an outline of a few
   // points).
-  const double unit = device_pixels_per_unit();
+  const double unit = regen_device_pixels_per_unit();
   double low = points[1], high = points[1], twice_area = 0;
   for (int32_t i = 0, j = count - 1; i < count; j = i++) {
     low = std::fmin(low, points[2 * i + 1]);
@@ -852,4 +845,9 @@ void regen_fill_polygon(TkDrawing* drawing, const double (*points)[3], int32_t c
 
 void regen_fill_quad(TkDrawing* drawing, const double corners[4][3], TkConstViewMatrices matrices) {
   regen_fill_polygon(drawing, corners, 4, matrices);
+}
+
+double regen_device_pixels_per_unit() {
+  const double unit = vec_unit_size > 0 ? vec_unit_size : 1.0;
+  return regen_summary_pixel > 1 ? unit / regen_summary_pixel : unit;
 }

@@ -10,6 +10,7 @@
 #include "toolkit/core/matrix.h"
 #include "toolkit/display/fast_roads.h"
 #include "toolkit/display/regen.h"
+#include "toolkit/display/regen_clock.h"
 #include "toolkit/display/regen_stamp.h"
 #include "toolkit/display/vec_output.h"
 
@@ -276,6 +277,13 @@ uint8_t regen_on_paper = 0;
 void regen_count_work(TkDrawing* drawing, uint64_t units) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   TkRegenContext& r = tk_regen;
+  // The length of the lines handed over since the last call, in whole units of work.
+  const double per_unit = TK_LINE_PIXELS_PER_UNIT / regen_device_pixels_per_unit();
+  if (r.line_length >= per_unit) {
+    const double whole = std::floor(r.line_length / per_unit);
+    r.line_length -= whole * per_unit;
+    units += whole < 1e15 ? uint64_t(whole) : uint64_t(1e15);
+  }
   r.work_done += units;
   // Only a whole pass has a bound; a routine called on its own (a test) has none.
   if (cb->regen_busy && tk_fast_roads.pass_bound && r.work_done > r.work_limit) {
@@ -292,6 +300,9 @@ void regen_count_work(TkDrawing* drawing, uint64_t units) {
     r.poll_counter = 0;
     if (cb->poll) cb->poll(drawing->user_data);
   }
+  // At every call, not every poll: a call can count a fill the device pays dearly for as one
+  // poll.
+  if (r.clock_allowed != 0) regen_clock_check();
 }
 
 void regen_poll(TkDrawing* drawing) { regen_count_work(drawing, 1); }
@@ -368,6 +379,7 @@ constexpr double kPieceLimit = 2147483520.0;
   int32_t ex = static_cast<int32_t>(p.x1), ey = static_cast<int32_t>(p.y1);
   cb->pen_x = ex;
   cb->pen_y = ey;
+  tk_regen.line_length += std::max(std::fabs(p.x1 - p.x0), std::fabs(p.y1 - p.y0));
   if (cb->lineto) cb->lineto(ex, ey, user);
 }
 
@@ -513,10 +525,13 @@ void plain_path_in_batches(TkDrawing* drawing, const SegmentTarget& t, const dou
       // An infinity fails the rectangle's test below; a NaN, which the comparisons pass over,
       // is looked for.
       bool nan = std::isnan(from[0]) || std::isnan(from[1]);
+      double length = 0;
       for (int32_t j = 0; j < n; ++j) {
         const double p[3] = {points[2 * (i + j)], points[2 * (i + j) + 1], 0};
         to_device(p, m, dev + 2 * j);
         const double x = dev[2 * j], y = dev[2 * j + 1];
+        const double px = j ? dev[2 * j - 2] : from[0], py = j ? dev[2 * j - 1] : from[1];
+        length += std::max(std::fabs(x - px), std::fabs(y - py));
         nan |= (x != x) | (y != y);
         lo[0] = x < lo[0] ? x : lo[0];
         lo[1] = y < lo[1] ? y : lo[1];
@@ -530,6 +545,7 @@ void plain_path_in_batches(TkDrawing* drawing, const SegmentTarget& t, const dou
         r.last_run = r.run_counter;
         r.work_done += uint64_t(n);
         r.poll_counter += uint32_t(n);
+        r.line_length += length;
         if (t.collect) {
           widen_extents(lo[0], lo[1]);
           widen_extents(hi[0], hi[1]);
@@ -585,6 +601,7 @@ void plain_path_in_batches(TkDrawing* drawing, const SegmentTarget& t, const dou
           const int32_t ex = static_cast<int32_t>(to[0]), ey = static_cast<int32_t>(to[1]);
           cb->pen_x = ex;
           cb->pen_y = ey;
+          r.line_length += std::max(std::fabs(to[0] - from[0]), std::fabs(to[1] - from[1]));
           batch[2 * k] = ex;
           batch[2 * k + 1] = ey;
           if (++k == kBatch) hand_over();

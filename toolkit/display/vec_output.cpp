@@ -13,6 +13,7 @@
 #include "toolkit/core/mem.h"
 #include "toolkit/display/image_frame.h"
 #include "toolkit/display/regen.h"
+#include "toolkit/display/regen_clock.h"
 
 double vec_unit_size = 1.0;
 
@@ -1050,6 +1051,7 @@ void send_fill(Replay& r) {
   }
   r.fill.clear();
   r.counts.clear();
+  regen_clock_replay_check();
 }
 
 int32_t replay_map_x(const Replay& r, int32_t x) {
@@ -1109,18 +1111,19 @@ bool chunk_unseen(const Replay& r, const TkVecNode& node, const TkVecChunk& c) {
   } else {
     in.chunk = nullptr;
   }
-  if (cb->poll) {
-    const uint16_t interval = cb->poll_interval ? cb->poll_interval : 100;
-    for (uint32_t k = s.records; k > 0;) {
-      const uint32_t to_poll = uint32_t(interval) - std::min<uint32_t>(r.poll, interval);
-      if (k < to_poll) {
-        r.poll = uint16_t(r.poll + k);
-        break;
-      }
-      k -= to_poll;
-      r.poll = 0;
-      cb->poll(r.user);
+  // The polls the records would have made; the clock is read at them whether or not the
+  // application polls.
+  const uint16_t interval = cb->poll_interval ? cb->poll_interval : 100;
+  for (uint32_t k = s.records; k > 0;) {
+    const uint32_t to_poll = uint32_t(interval) - std::min<uint32_t>(r.poll, interval);
+    if (k < to_poll) {
+      r.poll = uint16_t(r.poll + k);
+      break;
     }
+    k -= to_poll;
+    r.poll = 0;
+    if (cb->poll) cb->poll(r.user);
+    regen_clock_replay_check();
   }
 }
 
@@ -1152,12 +1155,11 @@ bool replay_list(Replay& r, const TkVecNode& node) {
   };
   // After each record: the poll and the progress; false when the walk is to end.
   auto after_record = [&]() {
-    if (cb->poll) {
-      const uint16_t interval = cb->poll_interval ? cb->poll_interval : 100;
-      if (++r.poll >= interval) {
-        r.poll = 0;
-        cb->poll(r.user);
-      }
+    const uint16_t interval = cb->poll_interval ? cb->poll_interval : 100;
+    if (++r.poll >= interval) {
+      r.poll = 0;
+      if (cb->poll) cb->poll(r.user);
+      regen_clock_replay_check();
     }
     progress();
     return regen_continue != 0;

@@ -79,9 +79,9 @@ TEST_P(FastRoadsProgramTest, DrawsWhatTheExactRoadDraws) {
     options.height = size.height;
     options.print = size.print;
     SnapshotPicture exact, fast;
-    tk_set_exact_road(true);
+    options.exact = true;
     ASSERT_EQ(TakeSnapshot(path.c_str(), options, &exact), kSnapshotDrawn) << exact.note;
-    tk_set_exact_road(false);
+    options.exact = false;
     ASSERT_EQ(TakeSnapshot(path.c_str(), options, &fast), kSnapshotDrawn) << fast.note;
     // Neither road ends as too complex, nor says anything the other does not.
     EXPECT_EQ(fast.boxes, exact.boxes);

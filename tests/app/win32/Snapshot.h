@@ -27,6 +27,9 @@ struct SnapshotOptions {
   bool print = false;
   // Every approximation of display generation off (the exact road), from the open on.
   bool exact = false;
+  // A pass on the screen bounded by processor time as well as by its work, as in the program;
+  // off for the tests, whose pictures must not depend on the machine's speed.
+  bool clock = false;
 };
 
 struct SnapshotPicture {

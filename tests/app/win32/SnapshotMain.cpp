@@ -4,7 +4,8 @@
 // --print draws the picture as the print road draws a page (a print copy of the drawing, no
 // bound of the screen, the print's pens and detail); --exact with every approximation of display
 // generation off (the exact road), to hold any picture against it. Without them the picture is
-// drawn as the screen draws it. --print does not go with --first-paint.
+// drawn as the screen draws it, a pass bounded by its processor time as well. --print does not go
+// with --first-paint.
 // Prints "vv_snapshot: FILE open MS draw MS ink N boxes N" (then each box's text) and returns 0;
 // 1 for wrong arguments or when the program does not start (with the reason), 2 when the file is no drawing, 3
 // when the picture could not be made or written.
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   const char* file = nullptr;
   const char* out = nullptr;
   SnapshotOptions options;
+  options.clock = true;  // as the program draws on the screen
   bool bad = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--paper")) {

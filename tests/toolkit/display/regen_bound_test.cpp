@@ -19,6 +19,7 @@
 #include "display_support.h"
 #include "toolkit/core/load.h"
 #include "toolkit/display/fast_roads.h"
+#include "toolkit/display/regen.h"
 #include "toolkit/display/vec_output.h"
 #include "toolkit/read/readers.h"
 #include "toolkit/write/save.h"
@@ -240,6 +241,84 @@ TEST_F(RegenBoundTest, AStopAskedAtAPollEndsThePassInsideTheBlocks) {
   // and what the polls' steps leave over of the blocks' measure (which walks each block's first
   // records once, and the innermost's six: about one list's set-up).
   EXPECT_LE(regen_work_done(), 20u * 100u + 14 * TK_REGEN_LIST_WORK);
+}
+
+// A line is work by its length on the device as well as by its count: 2,000 lines across the
+// view (1,000 pixels each) pass a bound that as many lines of ten pixels stay well within.
+TEST_F(RegenBoundTest, LinesAreWorkByTheirLengthOnTheDevice) {
+  set_view(50, 50, 100);  // ten pixels a unit
+  const struct {
+    const char* name;
+    double length;
+    bool cut;
+  } cases[] = {{"across the view", 100, true}, {"ten pixels", 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 2000; ++i) add_line(0, i * 0.05, c.length, i * 0.05);
+    ASSERT_NO_THROW(EXPECT_EQ(regen_bounded(10000, 0, 4 * 10000), 1));
+    EXPECT_EQ(regen_too_complex(), c.cut);
+    if (!c.cut) {
+      EXPECT_EQ(g_lines, 2000u);
+    }
+    tk_display_close(d);
+    tk_close_drawing(d);
+    d = tk_new_drawing(nullptr, nullptr, 0, TK_VERSION_AC1015);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(tk_display_open(d, nullptr, 1000, 1000, nullptr), 1);
+    set_view(50, 50, 100);
+  }
+}
+
+// A clock that moves on by two thousandths of a second each time it is read: a pass reads it at
+// each count of its work, so a pass of a few hundred thousand lines is well past its time.
+double g_clock = 0;
+double slow_clock() { return g_clock += 0.002; }
+
+// A pass on the screen ends as too complex once past its processor time, however little work it
+// counted (here far below its bound). On paper, with the clock switched off, or with no clock handed over, the same pass draws whole;
+// and a replay of whole lists past its time ends there too.
+TEST_F(RegenBoundTest, APassPastItsTimeEndsAsTooComplexWhateverItsWorkCounted) {
+  build_nest(Nest::kInserts, 5, 10);  // 400,000 lines, each insertion expanded
+  constexpr uint64_t kAll = 400000;
+  const TkFastRoads roads = tk_fast_roads;
+  const struct {
+    const char* name;
+    bool clock, switched_on, paper, cut;
+  } cases[] = {{"on the screen", true, true, false, true},
+               {"clock switched off", true, false, false, false},
+               {"on paper", true, true, true, false},
+               {"no clock handed over", false, true, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tk_set_processor_clock_callback(c.clock ? slow_clock : nullptr);
+    tk_fast_roads.pass_clock = c.switched_on;
+    regen_on_paper = c.paper;
+    ASSERT_NO_THROW(EXPECT_EQ(regen_bounded(0, 0, 4 * kAll), 1));
+    regen_on_paper = 0;
+    EXPECT_EQ(regen_too_complex(), c.cut);
+    if (c.cut) {
+      EXPECT_GT(g_lines, 0u);
+      EXPECT_LT(g_lines, kAll / 4);
+    } else {
+      EXPECT_EQ(g_lines, kAll);
+    }
+  }
+  // Whole lists recorded without the clock, replayed with it.
+  tk_set_processor_clock_callback(nullptr);
+  tk_display_set_recording(d, 1);
+  ASSERT_NO_THROW(regen_bounded(0, 0, 4 * kAll));
+  ASSERT_EQ(regen_too_complex(), 0);
+  tk_set_processor_clock_callback(slow_clock);
+  tk_fast_roads.pass_clock = 1;
+  const uint32_t before = tk_regen.passes;
+  ASSERT_NO_THROW(regen_bounded(0, 0, 4 * kAll));
+  EXPECT_EQ(tk_regen.passes, before) << "replayed";
+  EXPECT_EQ(regen_too_complex(), 1);
+  EXPECT_GT(g_lines, 0u);
+  EXPECT_LT(g_lines, kAll / 4);
+  tk_display_set_recording(d, 0);
+  tk_set_processor_clock_callback(nullptr);
+  tk_fast_roads = roads;
 }
 
 // Recording display lists, the lists' bytes reach their bound before the work does: the pass

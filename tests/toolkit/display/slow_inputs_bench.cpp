@@ -11,6 +11,7 @@
 // took, which is to stay within about five: every count a file sets is found in a few steps,
 // not by a walk.
 //   slow_inputs_bench [NAME...]   (no NAME: every input; a NAME picks the inputs it is part of)
+//   slow_inputs_bench PATH        (the one file at PATH, which holds a '/')
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,13 @@ double children_cpu_ms() {
          (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
+// The processor clock the program hands the toolkit: a pass on the screen is bounded by it too.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 double cpu_ms() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -74,6 +83,7 @@ int run_one(const std::string& path) {
   }
   tk_set_fill_loops_callback(count_loops);
   tk_set_find_shape_font_callback(find_font);
+  tk_set_processor_clock_callback(thread_seconds);
   const double t0 = cpu_ms();
   TkDrawing* d = tk_open_drawing(path.c_str(), 1, 0);
   if (!d) {
@@ -138,6 +148,13 @@ int main(int argc, char** argv) {
     double ms;
   };
   std::vector<Done> done;
+  // A NAME that is a file's path: that file alone, taken the same way (an ordinary drawing held
+  // beside the slow inputs: the standard large drawing, a drawing of another program).
+  if (argc == 2 && access(argv[1], R_OK) == 0 && std::strchr(argv[1], '/')) {
+    std::printf("%s\n", argv[1]);
+    std::fflush(stdout);
+    return run_one(argv[1]);
+  }
   const std::vector<vvtest::SlowInput> inputs = vvtest::SlowInputs();
   for (const vvtest::SlowInput& input : inputs) {
     bool wanted = argc < 2;
