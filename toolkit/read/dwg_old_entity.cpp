@@ -495,7 +495,8 @@ bool read_fields(Record& r, DwgOldState* s, uint8_t kind, bool closed_polyline,
   // A layer the file marks deleted is no layer the loader keeps: the entity names it by name,
   // and the load makes it.
   p.layer[0] = 0;
-  p.layer_index = dwg_old_kept_layer_index(s, p.layer_index, p.layer, sizeof p.layer);
+  if (s->deleted_layer_count)
+    p.layer_index = dwg_old_kept_layer_index(s, p.layer_index, p.layer, sizeof p.layer);
   p.linetype_index = 32767;
   p.dimstyle_index = 0;
 
@@ -739,6 +740,24 @@ bool points_back(const DwgOldState* s, uint16_t length) {
   return to == s->sequence_at || (s->in_block && to == s->sequence_at - s->blocks_start);
 }
 
+// Reads the four bytes that begin the record at `at` (its kind and length). The walk takes the
+// records one after another, so the file mostly stands there already: the last one read ended
+// there.
+inline bool read_head(TkDrawing* d, const DwgOldState* s, uint32_t at) {
+  TkFile* f = d->file;
+  if (f && f->slot >= 0 && !f->end && file_tell(f) == at && uint64_t{at} + 4 <= s->file_length &&
+      tk_state->read_buffer)
+    return file_read(tk_state->read_buffer, 1, 4, f) == 4;
+  return dwg_old_read_at(d, at, 4);
+}
+
+// Reads the rest of a record of `length` bytes at `at` whose first four bytes were the last read.
+inline bool read_rest(TkDrawing* d, const DwgOldState* s, uint32_t at, uint16_t length) {
+  if (uint64_t{at} + length > s->file_length) return false;
+  const size_t rest = length - 4u;
+  return file_read(tk_state->read_buffer + 4, 1, rest, d->file) == rest;
+}
+
 // Gives the loader a record to pass over in place of one whose content could not be read, and
 // counts it against the drawing.
 void pass_over(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, TkError error) {
@@ -813,7 +832,7 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
         tk_note_damage(d, TK_ERR_ENTITY_INVALID, at);
       return 0;
     }
-    if (!dwg_old_read_at(d, at, 4)) return 0;
+    if (!read_head(d, s, at)) return 0;
     if (s->in_block && ++s->block_records_read > s->blocks_size / min_record + s->block_walks)
       return tk_fail(TK_ERR_BAD_DWG_INFO);
     const uint8_t* b = tk_state->read_buffer;
@@ -847,7 +866,9 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
         tk_note_damage(d, length < min_record ? TkError{TK_ERR_ENTITY_INVALID} : TkError{TK_ERR_UNEXPECTED_EOF}, at);
       return 0;
     }
-    if (!dwg_old_read_at(d, at, length)) return tk_fail(TK_ERR_UNEXPECTED_EOF);
+    // The head was the last read: the rest of the record follows it. (The length fits the walk,
+    // which the open fitted to the file.)
+    if (!read_rest(d, s, at, length)) return tk_fail(TK_ERR_UNEXPECTED_EOF);
     s->entity_next = at + length;
     s->last_record_at = at;
     // A record of a kind this release does not have, whose length fits the section, is passed
