@@ -627,7 +627,7 @@ bool read_again(Record& r, DwgOldState* s, uint8_t kind, size_t* xdata_size, uin
 // each reading sets for the records after it starts as it was before the first.
 bool read_handle_length_again(Record& r, DwgOldState* s, uint8_t kind, size_t* xdata_size,
                               uint16_t length, bool read, const PendingMark& pending,
-                              uint8_t attributes_follow) {
+                              uint8_t attributes_follow, bool known_to_hold) {
   uint8_t* bytes = tk_state->read_buffer;
   const size_t at = r.handle_length_at;
   auto read_with = [&](uint8_t n, bool trial) {
@@ -635,7 +635,8 @@ bool read_handle_length_again(Record& r, DwgOldState* s, uint8_t kind, size_t* x
     return read_again(r, s, kind, xdata_size, length, pending, attributes_follow, trial);
   };
   const bool checked = r11(r) && length >= min_record;
-  if (checked && check_holds(bytes, length)) return read;  // the record is as it was written
+  // The record is as it was written.
+  if (checked && (known_to_hold || check_holds(bytes, length))) return read;
   uint8_t found = 0;
   for (uint8_t n = 1; checked && !found && n <= max_handle_length; ++n) {
     bytes[at] = n;
@@ -738,6 +739,26 @@ bool points_back(const DwgOldState* s, uint16_t length) {
   const uint8_t* p = tk_state->read_buffer + length - back_pointer;
   const uint32_t to = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
   return to == s->sequence_at || (s->in_block && to == s->sequence_at - s->blocks_start);
+}
+
+// A record whose check value fails, or whose handle's length reads 0: mended where it can be
+// (see read_layout_again and read_handle_length_again), else read as it stands and counted.
+// Whether the reading holds. `checked` and `holds` are the check value's verdict as read; kept
+// out of the walk of sound records, which it would otherwise slow.
+__attribute__((noinline)) bool mend_record(Record& r, DwgOldState* s, uint8_t kind,
+                                           size_t* xdata_size, uint16_t length, bool read,
+                                           bool checked, bool holds, bool closed_polyline,
+                                           const PendingMark& pending,
+                                           uint8_t attributes_follow) {
+  if (!holds && !closed_polyline &&
+      read_layout_again(r, s, kind, xdata_size, length, pending, attributes_follow, &read))
+    holds = true;
+  if (r.handle_length_at && tk_state->read_buffer[r.handle_length_at] == 0 && !closed_polyline &&
+      (!read || (r.c.pos + check_bytes(r) < length && !fields_fill(r, kind, length))))
+    read = read_handle_length_again(r, s, kind, xdata_size, length, read, pending,
+                                    attributes_follow, checked && holds);
+  if (!holds && !check_holds(tk_state->read_buffer, length)) tk_note(r.d, TK_NOTE_CHECK_FAILED);
+  return read;
 }
 
 // Reads the four bytes that begin the record at `at` (its kind and length). The walk takes the
@@ -927,15 +948,10 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
     // fields still seem to fit. It is mended where one byte of the head makes it hold again;
     // else read as it stands and counted.
     const bool checked = r11(r) && length >= min_record + 2;
-    bool holds = !checked || check_holds(tk_state->read_buffer, length);
-    if (!holds && !closed_polyline &&
-        read_layout_again(r, s, kind, &xdata_size, length, pending, attributes_follow, &read))
-      holds = true;
-    if (r.handle_length_at && tk_state->read_buffer[r.handle_length_at] == 0 && !closed_polyline &&
-        (!read || (r.c.pos + check_bytes(r) < length && !fields_fill(r, kind, length))))
-      read = read_handle_length_again(r, s, kind, &xdata_size, length, read, pending,
-                                      attributes_follow);
-    if (!holds && !check_holds(tk_state->read_buffer, length)) tk_note(d, TK_NOTE_CHECK_FAILED);
+    const bool holds = !checked || check_holds(tk_state->read_buffer, length);
+    if (!holds || (r.handle_length_at && tk_state->read_buffer[r.handle_length_at] == 0))
+      read = mend_record(r, s, kind, &xdata_size, length, read, checked, holds, closed_polyline,
+                         pending, attributes_follow);
     if (!read) {
       // The record's length held, so the next one is in step: only this one is lost.
       pass_over(d, h, data, TK_ERR_UNEXPECTED_EOF);
