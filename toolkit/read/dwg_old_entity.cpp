@@ -887,8 +887,7 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
         tk_note_damage(d, length < min_record ? TkError{TK_ERR_ENTITY_INVALID} : TkError{TK_ERR_UNEXPECTED_EOF}, at);
       return 0;
     }
-    // The head was the last read: the rest of the record follows it. (The length fits the walk,
-    // which the open fitted to the file.)
+    // The head was the last read: the rest of the record follows it.
     if (!read_rest(d, s, at, length)) return tk_fail(TK_ERR_UNEXPECTED_EOF);
     s->entity_next = at + length;
     s->last_record_at = at;
