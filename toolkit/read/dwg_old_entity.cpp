@@ -495,7 +495,8 @@ bool read_fields(Record& r, DwgOldState* s, uint8_t kind, bool closed_polyline,
   // A layer the file marks deleted is no layer the loader keeps: the entity names it by name,
   // and the load makes it.
   p.layer[0] = 0;
-  p.layer_index = dwg_old_kept_layer_index(s, p.layer_index, p.layer, sizeof p.layer);
+  if (s->deleted_layer_count)
+    p.layer_index = dwg_old_kept_layer_index(s, p.layer_index, p.layer, sizeof p.layer);
   p.linetype_index = 32767;
   p.dimstyle_index = 0;
 
@@ -626,7 +627,7 @@ bool read_again(Record& r, DwgOldState* s, uint8_t kind, size_t* xdata_size, uin
 // each reading sets for the records after it starts as it was before the first.
 bool read_handle_length_again(Record& r, DwgOldState* s, uint8_t kind, size_t* xdata_size,
                               uint16_t length, bool read, const PendingMark& pending,
-                              uint8_t attributes_follow) {
+                              uint8_t attributes_follow, bool known_to_hold) {
   uint8_t* bytes = tk_state->read_buffer;
   const size_t at = r.handle_length_at;
   auto read_with = [&](uint8_t n, bool trial) {
@@ -634,7 +635,8 @@ bool read_handle_length_again(Record& r, DwgOldState* s, uint8_t kind, size_t* x
     return read_again(r, s, kind, xdata_size, length, pending, attributes_follow, trial);
   };
   const bool checked = r11(r) && length >= min_record;
-  if (checked && check_holds(bytes, length)) return read;  // the record is as it was written
+  // The record is as it was written.
+  if (checked && (known_to_hold || check_holds(bytes, length))) return read;
   uint8_t found = 0;
   for (uint8_t n = 1; checked && !found && n <= max_handle_length; ++n) {
     bytes[at] = n;
@@ -739,6 +741,44 @@ bool points_back(const DwgOldState* s, uint16_t length) {
   return to == s->sequence_at || (s->in_block && to == s->sequence_at - s->blocks_start);
 }
 
+// A record whose check value fails, or whose handle's length reads 0: mended where it can be
+// (see read_layout_again and read_handle_length_again), else read as it stands and counted.
+// Whether the reading holds. `checked` and `holds` are the check value's verdict as read; kept
+// out of the walk of sound records, which it would otherwise slow.
+__attribute__((noinline)) bool mend_record(Record& r, DwgOldState* s, uint8_t kind,
+                                           size_t* xdata_size, uint16_t length, bool read,
+                                           bool checked, bool holds, bool closed_polyline,
+                                           const PendingMark& pending,
+                                           uint8_t attributes_follow) {
+  if (!holds && !closed_polyline &&
+      read_layout_again(r, s, kind, xdata_size, length, pending, attributes_follow, &read))
+    holds = true;
+  if (r.handle_length_at && tk_state->read_buffer[r.handle_length_at] == 0 && !closed_polyline &&
+      (!read || (r.c.pos + check_bytes(r) < length && !fields_fill(r, kind, length))))
+    read = read_handle_length_again(r, s, kind, xdata_size, length, read, pending,
+                                    attributes_follow, checked && holds);
+  if (!holds && !check_holds(tk_state->read_buffer, length)) tk_note(r.d, TK_NOTE_CHECK_FAILED);
+  return read;
+}
+
+// Reads the four bytes that begin the record at `at` (its kind and length). The walk takes the
+// records one after another, so the file mostly stands there already: the last one read ended
+// there.
+inline bool read_head(TkDrawing* d, const DwgOldState* s, uint32_t at) {
+  TkFile* f = d->file;
+  if (f && f->slot >= 0 && !f->end && file_tell(f) == at && uint64_t{at} + 4 <= s->file_length &&
+      tk_state->read_buffer)
+    return file_read(tk_state->read_buffer, 1, 4, f) == 4;
+  return dwg_old_read_at(d, at, 4);
+}
+
+// Reads the rest of a record of `length` bytes at `at` whose first four bytes were the last read.
+inline bool read_rest(TkDrawing* d, const DwgOldState* s, uint32_t at, uint16_t length) {
+  if (uint64_t{at} + length > s->file_length) return false;
+  const size_t rest = length - 4u;
+  return file_read(tk_state->read_buffer + 4, 1, rest, d->file) == rest;
+}
+
 // Gives the loader a record to pass over in place of one whose content could not be read, and
 // counts it against the drawing.
 void pass_over(TkDrawing* d, TkEntityHeader* h, TkEntityData* data, TkError error) {
@@ -813,7 +853,7 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
         tk_note_damage(d, TK_ERR_ENTITY_INVALID, at);
       return 0;
     }
-    if (!dwg_old_read_at(d, at, 4)) return 0;
+    if (!read_head(d, s, at)) return 0;
     if (s->in_block && ++s->block_records_read > s->blocks_size / min_record + s->block_walks)
       return tk_fail(TK_ERR_BAD_DWG_INFO);
     const uint8_t* b = tk_state->read_buffer;
@@ -847,7 +887,8 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
         tk_note_damage(d, length < min_record ? TkError{TK_ERR_ENTITY_INVALID} : TkError{TK_ERR_UNEXPECTED_EOF}, at);
       return 0;
     }
-    if (!dwg_old_read_at(d, at, length)) return tk_fail(TK_ERR_UNEXPECTED_EOF);
+    // The head was the last read: the rest of the record follows it.
+    if (!read_rest(d, s, at, length)) return tk_fail(TK_ERR_UNEXPECTED_EOF);
     s->entity_next = at + length;
     s->last_record_at = at;
     // A record of a kind this release does not have, whose length fits the section, is passed
@@ -906,15 +947,10 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
     // fields still seem to fit. It is mended where one byte of the head makes it hold again;
     // else read as it stands and counted.
     const bool checked = r11(r) && length >= min_record + 2;
-    bool holds = !checked || check_holds(tk_state->read_buffer, length);
-    if (!holds && !closed_polyline &&
-        read_layout_again(r, s, kind, &xdata_size, length, pending, attributes_follow, &read))
-      holds = true;
-    if (r.handle_length_at && tk_state->read_buffer[r.handle_length_at] == 0 && !closed_polyline &&
-        (!read || (r.c.pos + check_bytes(r) < length && !fields_fill(r, kind, length))))
-      read = read_handle_length_again(r, s, kind, &xdata_size, length, read, pending,
-                                      attributes_follow);
-    if (!holds && !check_holds(tk_state->read_buffer, length)) tk_note(d, TK_NOTE_CHECK_FAILED);
+    const bool holds = !checked || check_holds(tk_state->read_buffer, length);
+    if (!holds || (r.handle_length_at && tk_state->read_buffer[r.handle_length_at] == 0))
+      read = mend_record(r, s, kind, &xdata_size, length, read, checked, holds, closed_polyline,
+                         pending, attributes_follow);
     if (!read) {
       // The record's length held, so the next one is in step: only this one is lost.
       pass_over(d, h, data, TK_ERR_UNEXPECTED_EOF);

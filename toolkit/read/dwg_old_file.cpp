@@ -105,8 +105,10 @@ bool dwg_old_read_at(TkDrawing* d, uint32_t position, size_t n) {
   const DwgOldState* s = dwg_old_state(d);
   const uint64_t length = s ? s->file_length : file_length(d->file);
   if (static_cast<uint64_t>(position) + n > length) return false;
-  file_seek(d->file, position, 0);
-  return file_read(tk_state->read_buffer, 1, n, d->file) == n;
+  // Records are read one after another: the file mostly stands where the next one begins.
+  TkFile* f = d->file;
+  if (f->slot < 0 || f->end || file_tell(f) != position) file_seek(f, position, 0);
+  return file_read(tk_state->read_buffer, 1, n, f) == n;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -21,7 +22,9 @@ TEST(Crc16, ContinuesFromTheSeedLikeOneRun) {
   EXPECT_EQ(once, twice);
 }
 
-// The four-byte steps give what the polynomial gives bit by bit, for every length and seed.
+// Both ways crc16 takes (eight bytes a step through the tables; 16 bytes a step by carry-less
+// multiplication where the processor has it, every count of bytes over whole blocks, several
+// blocks) give what the polynomial gives bit by bit, for every length, seed and alignment.
 TEST(Crc16, AgreesWithTheBitwiseDefinitionAtEveryLength) {
   auto bitwise = [](uint16_t seed, const uint8_t* p, size_t n) {
     uint32_t c = seed;
@@ -31,13 +34,15 @@ TEST(Crc16, AgreesWithTheBitwiseDefinitionAtEveryLength) {
     }
     return uint16_t(c);
   };
-  uint8_t bytes[70];
-  for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = uint8_t(i * 37 + 11);
-  for (uint16_t seed : {uint16_t(0), uint16_t(0xC0C1), uint16_t(0xFFFF)})
-    for (size_t n = 0; n <= sizeof bytes; ++n)
+  uint8_t bytes[200];
+  for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = uint8_t(i * 37 + 11 + (i >> 3) * (i >> 5));
+  if (!crc16_folds()) std::printf("no carry-less multiplication here: the tables alone checked\n");
+  for (uint16_t seed : {uint16_t(0), uint16_t(0xC0C1), uint16_t(0xFFFF), uint16_t(0x0100)})
+    for (size_t n = 0; n + 3 <= sizeof bytes; ++n)
       for (size_t from : {size_t(0), size_t(1), size_t(3)}) {
-        if (from + n > sizeof bytes) continue;
-        EXPECT_EQ(crc16(seed, bytes + from, n), bitwise(seed, bytes + from, n)) << n;
+        const uint16_t want = bitwise(seed, bytes + from, n);
+        EXPECT_EQ(crc16(seed, bytes + from, n), want) << n;
+        EXPECT_EQ(crc16_by_table(seed, bytes + from, n), want) << n;
       }
 }
 
