@@ -12,6 +12,7 @@
 #include "Archive.h"
 #include "Exception.h"
 #include "File.h"
+#include "KeyedHash.h"
 #include "MemFile.h"
 #include "VlrIndexLock.h"
 #include "VlrNaming.h"
@@ -119,8 +120,8 @@ CAnnLayer* CVlr::GetLayer(WORD nId) const {
   return m_layers.Lookup(nId, pLayer) ? static_cast<CAnnLayer*>(pLayer) : nullptr;
 }
 
-WORD CVlr::GetFreeLayerId() const {
-  for (WORD nId = 0; nId < 0xFFFF; ++nId) {
+WORD CVlr::GetFreeLayerId(WORD nFrom) const {
+  for (WORD nId = nFrom; nId < 0xFFFF; ++nId) {
     if (GetLayer(nId) == nullptr) return nId;
   }
   return 0xFFFF;
@@ -500,12 +501,14 @@ BOOL CVlr::TakeInChangedFile(CVlr& work) {
 
 int CVlr::MergeSaved(CVlr& theirs, int* pnRemoved) {
   // How many of each object the file held when this set read it.
-  std::unordered_map<std::string, int> saved;
+  // Keyed by what the files hold: hashed under the process's key, so that no side file can send
+  // its objects to one bucket.
+  std::unordered_map<std::string, int, CKeyedHasher> saved;
   for (const std::string& bytes : m_savedObjects) ++saved[bytes];
   // This set's objects: those it read and still has unchanged (by their bytes), and the rest, its
   // own additions and changes. What is left in deleted was deleted or changed here since the read.
-  std::unordered_map<std::string, int> deleted = saved;
-  std::unordered_map<std::string, std::vector<CAnnObj*>> unchanged;
+  std::unordered_map<std::string, int, CKeyedHasher> deleted = saved;
+  std::unordered_map<std::string, std::vector<CAnnObj*>, CKeyedHasher> unchanged;
   std::vector<CAnnObj*> added;
   POSITION pos = m_objects.GetHeadPosition();
   while (pos != nullptr) {
@@ -577,11 +580,8 @@ int CVlr::MergeSaved(CVlr& theirs, int* pnRemoved) {
     m_layers.SetAt(nId, pLayer);
   }
   theirs.m_layers.RemoveAll();
-  auto usedByAdded = [&added](WORD nId) {
-    for (const CAnnObj* pObj : added)
-      if (pObj->m_nLayerId == nId) return true;
-    return false;
-  };
+  std::vector<bool> usedByAdded(0x10000, false);
+  for (const CAnnObj* pObj : added) usedByAdded[pObj->m_nLayerId] = true;
   pos = mine.GetStartPosition();
   while (pos != nullptr) {
     WORD nId;
@@ -592,7 +592,7 @@ int CVlr::MergeSaved(CVlr& theirs, int* pnRemoved) {
     CAnnLayer* pTheirs = GetLayer(nId);
     if (pTheirs == nullptr) {
       // Deleted by theirs and unchanged here: gone, unless this set's new objects stand on it.
-      if (bChangedHere || usedByAdded(nId))
+      if (bChangedHere || usedByAdded[nId])
         m_layers.SetAt(nId, pLayer);
       else
         delete pLayer;
@@ -604,11 +604,14 @@ int CVlr::MergeSaved(CVlr& theirs, int* pnRemoved) {
       toMove.emplace_back(nId, pLayer);
     }
   }
-  // Placed after the others, so that the free id is one no layer of either side has.
+  // Placed after the others, so that the free id is one no layer of either side has. Each is
+  // above the one before: the search goes on from there, not again from 0.
+  WORD nFrom = 0;
   for (const auto& layer : toMove) {
-    const WORD nFree = GetFreeLayerId();
+    const WORD nFree = GetFreeLayerId(nFrom);
     moved[layer.first] = nFree;
     m_layers.SetAt(nFree, layer.second);
+    nFrom = WORD(nFree + 1);
   }
   for (CAnnObj* pObj : added) {
     auto it = moved.find(pObj->m_nLayerId);

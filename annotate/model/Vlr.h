@@ -180,8 +180,8 @@ class CVlr : public CObject {
   int MergeSaved(CVlr& theirs, int* pnRemoved = nullptr);
 
   CAnnLayer* GetLayer(WORD nId) const;
-  // The lowest id no layer uses; 65535 when all below are taken.
-  WORD GetFreeLayerId() const;
+  // The lowest id from nFrom on that no layer uses; 65535 when all below are taken.
+  WORD GetFreeLayerId(WORD nFrom = 0) const;
   // Adds a layer (owned from now on) under its id, replacing and deleting one there before.
   void SetLayer(WORD nId, CAnnLayer* pLayer);
   // Makes layer "0" (red, visible) the current layer when there is no layer at all.

@@ -1336,6 +1336,16 @@ const TwoCopiesCase kTwoCopies[] = {
      100.0},
     {"BothAddALayerUnderOneId", [](CVlr& s) { AddLineOn(s, 10, "Theirs"); },
      [](CVlr& s) { AddLineOn(s, 20, "Mine"); }, "0:1 0:2 0:3 Theirs:10 Mine:20", 1, 100.0},
+    {"BothAddTwoLayersUnderTheSameIds",
+     [](CVlr& s) {
+       AddLineOn(s, 10, "Theirs1");
+       AddLineOn(s, 11, "Theirs2");
+     },
+     [](CVlr& s) {
+       AddLineOn(s, 20, "Mine1");
+       AddLineOn(s, 21, "Mine2");
+     },
+     "0:1 0:2 0:3 Theirs1:10 Theirs2:11 Mine1:20 Mine2:21", 2, 100.0},
     {"FirstSetsTheScale",
      [](CVlr& s) {
        s.m_dScaleSecond = 50.0;

@@ -63,6 +63,43 @@ void BM_FirstOpenIndexLost(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstOpenIndexLost)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Two copies of one drawing's side file, each adding n lines on n layers of its own under the
+// same ids, saved one after the other: the second save merges the first's work (its objects
+// found by their bytes, its own layers moved to free ids). Run at n and 4n: the merge is to
+// grow with n, not with n squared.
+void BM_MergeOfTwoCopies(benchmark::State& state) {
+  const int n = int(state.range(0));
+  const fs::path dir = fs::temp_directory_path() / "vv_side_file_merge_bench";
+  CTestHost host;
+  SetVlrHost(&host);
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string drawing = (dir / "plan.tif").string();
+    CVlr first(drawing.c_str(), FALSE, ""), second(drawing.c_str(), FALSE, "");
+    first.Load();
+    second.Load();
+    for (CVlr* set : {&first, &second}) {
+      const char* own = set == &first ? "a" : "b";
+      for (int i = 0; i < n; ++i) {
+        const WORD id = WORD(i + 1);
+        set->SetLayer(id, new CAnnLayer(("L" + std::to_string(i) + own).c_str(), 0x000000FF, 1));
+        set->Add(new CAnnLine(RECT{i, *own == 'a' ? 0 : 1, i + 1, 2}, set->GetLayer(id), id));
+      }
+    }
+    first.Save(TRUE);
+    state.ResumeTiming();
+    second.Save(TRUE);
+    state.PauseTiming();
+    state.counters["merged"] = second.m_nMergedObjects;
+    state.ResumeTiming();
+  }
+  SetVlrHost(nullptr);
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_MergeOfTwoCopies)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();
