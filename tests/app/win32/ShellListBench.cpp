@@ -227,7 +227,8 @@ double RunList(int count, const std::string& exe, const std::string& kind) {
         lastChange = Now();
         if (seen == 0) boxGone = lastChange - sent;
       }
-      nextBoxLook = Now() + 200;
+      // The message that ends a list of names of no file is its time: looked for more often.
+      nextBoxLook = Now() + (missing ? 10 : 200);
     }
     if (seen >= count || now - lastChange > 60000) break;
     for (; reported + 50 <= seen; reported += 50) {
