@@ -506,8 +506,12 @@ void CVLRApp::RunShellListStep() {
     if (!IsShellListRunning()) return;
   }
   const DWORD start = ::GetTickCount();
-  while (!m_strPendingOpen.IsEmpty()) {
-    const CString name = TakeFirstPendingName(m_strPendingOpen);
+  // The names of no file are passed over without the rest of the list copied at each: the list
+  // is cut once, where this step stops taking names or before it opens a file (whose boxes may
+  // let another list join this one or stop it).
+  int at = 0;
+  while (at < m_strPendingOpen.GetLength()) {
+    const CString name = TakePendingNameAt(m_strPendingOpen, &at);
     if (name.IsEmpty()) continue;
     ++m_nListTaken;
     if (IsMissingFile(name)) {
@@ -515,6 +519,8 @@ void CVLRApp::RunShellListStep() {
       if (::GetTickCount() - start < kMissingPassMs) continue;
       break;
     }
+    m_strPendingOpen = m_strPendingOpen.Mid(at);
+    at = 0;
     ShowListProgress();
     CFlagHolder opening(m_bOpeningPending);
     const bool opened = OpenDocumentFile(name) != nullptr;
@@ -532,6 +538,7 @@ void CVLRApp::RunShellListStep() {
     if (!opened) open_in_quick_view(name);
     break;
   }
+  if (at > 0) m_strPendingOpen = m_strPendingOpen.Mid(at);
   // A box of that open may have let Esc stop the list meanwhile.
   if (!IsShellListRunning()) return;
   // The document's view wrote its own status into the pane the list's progress shares.

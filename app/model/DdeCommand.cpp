@@ -114,6 +114,19 @@ DdeCommand ParseDdeCommand(const char* command) {
   return cmd;
 }
 
+CString TakePendingNameAt(const CString& list, int* at) {
+  const int length = list.GetLength();
+  if (*at >= length) {
+    *at = length;
+    return CString();
+  }
+  const int semi = list.Find(';', *at);
+  const int end = semi < 0 ? length : semi;
+  const CString name = list.Mid(*at, end - *at);
+  *at = semi < 0 ? length : semi + 1;
+  return name;
+}
+
 CString TakeFirstPendingName(CString& list) {
   int semi = list.Find(';');
   CString first;

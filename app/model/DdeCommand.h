@@ -54,3 +54,8 @@ DdeCommand ParseDdeCommand(const char* command);
 // Takes the first name off a ";"-separated list of pending files: the name up to the first ";"
 // (the whole list when there is none); the list keeps what follows (empty when there was no ";").
 CString TakeFirstPendingName(CString& list);
+
+// The name of the list that starts at *at, which is then moved past its ";" (to the list's
+// length after the last name): the names taken one after another without the list being copied
+// at each, which a list of thousands of names would cost thousands of times its length.
+CString TakePendingNameAt(const CString& list, int* at);

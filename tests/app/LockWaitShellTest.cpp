@@ -13,6 +13,7 @@
 
 #include "AppTestSupport.h"
 #include "ProgramDriver.h"
+#include "ShellConversation.h"
 
 namespace {
 
@@ -62,68 +63,6 @@ std::string WhyNotSeen(HWND main, const std::string& lock) {
     return "the text is " + std::to_string(extent.cx) + " pixels wide, its pane " + std::to_string(client.right);
   return std::string();
 }
-
-// The shell's DDE conversation on the "System" topic with the program's main window.
-class ShellConversation {
- public:
-  explicit ShellConversation(HWND main) {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = &Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "VVLockWaitDdeClient";
-    RegisterClassA(&wc);
-    client_ = CreateWindowA(wc.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
-    server_ = nullptr;
-    const ATOM app = GlobalAddAtomA("Vellview"), topic = GlobalAddAtomA("System");
-    DWORD_PTR result;
-    SendMessageTimeoutA(main, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(client_), MAKELPARAM(app, topic), SMTO_NORMAL,
-                        10000, &result);
-    GlobalDeleteAtom(app);
-    GlobalDeleteAtom(topic);
-  }
-  ~ShellConversation() {
-    if (server_) PostMessageA(server_, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(client_), 0);
-    DestroyWindow(client_);
-  }
-  bool Connected() const { return server_ != nullptr; }
-  // Sends the command and waits for its answer, taking this thread's messages.
-  bool Execute(const std::string& command, DWORD ms = 30000) {
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, command.size() + 1);
-    memcpy(GlobalLock(h), command.c_str(), command.size() + 1);
-    GlobalUnlock(h);
-    answered_ = false;
-    PostMessageA(server_, WM_DDE_EXECUTE, reinterpret_cast<WPARAM>(client_),
-                 PackDDElParam(WM_DDE_EXECUTE, 0, reinterpret_cast<UINT_PTR>(h)));
-    for (const DWORD start = GetTickCount(); !answered_ && GetTickCount() - start <= ms; Sleep(5)) Pump();
-    return answered_;
-  }
-  static void Pump() {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-  }
-
- private:
-  static LRESULT CALLBACK Proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg != WM_DDE_ACK) return DefWindowProcA(hWnd, msg, wParam, lParam);
-    if (!server_) {
-      server_ = reinterpret_cast<HWND>(wParam);
-      GlobalDeleteAtom(LOWORD(lParam));
-      GlobalDeleteAtom(HIWORD(lParam));
-    } else {
-      UINT_PTR status = 0, data = 0;
-      UnpackDDElParam(WM_DDE_ACK, lParam, &status, &data);
-      FreeDDElParam(WM_DDE_ACK, lParam);
-      GlobalFree(reinterpret_cast<HGLOBAL>(data));
-      answered_ = true;
-    }
-    return 0;
-  }
-  static HWND server_;
-  static bool answered_;
-  HWND client_ = nullptr;
-};
-HWND ShellConversation::server_ = nullptr;
-bool ShellConversation::answered_ = false;
 
 class LockWaitShellTest : public vvdrive::AnnotatingTest<> {
  protected:
@@ -214,7 +153,7 @@ TEST_F(LockWaitShellTest, AStartThatWaitsShowsItsWindowAndTheWait) {
 // opened (the wait was stopped, and the next file of the list waited anew).
 TEST_F(LockWaitShellTest, AListWaitsOnceAndEscDuringTheWaitStopsTheList) {
   ASSERT_TRUE(program_.Start("/T"));
-  ShellConversation shell(program_.Main());
+  vvdrive::ShellConversation shell(program_.Main());
   ASSERT_TRUE(shell.Connected());
   std::string first = "#OPENFILE#|", second = "#OPENFILE#|";
   for (int i = 0; i < 4; ++i) first += (i ? ";" : "") + Sheet("first" + std::to_string(i) + ".tif");
@@ -227,7 +166,7 @@ TEST_F(LockWaitShellTest, AListWaitsOnceAndEscDuringTheWaitStopsTheList) {
   bool shown = false;
   HWND box = nullptr;
   vvdrive::WaitUntil([&] {
-    ShellConversation::Pump();
+    vvdrive::ShellConversation::Pump();
     const bool now = WhyNotSeen(program_.Main(), lock_).empty();
     if (now && !shown) ++waits;
     shown = now;
@@ -251,7 +190,7 @@ TEST_F(LockWaitShellTest, AListWaitsOnceAndEscDuringTheWaitStopsTheList) {
   // The wait's own message, gathered while the list ran, comes after the stop.
   const std::string gathered = Answer(IDOK);
   EXPECT_NE(gathered.find(lock_), std::string::npos) << gathered;
-  ShellConversation::Pump();
+  vvdrive::ShellConversation::Pump();
   EXPECT_EQ(program_.Dialog("", 1000), nullptr) << "another message";
   EXPECT_EQ(program_.ChildFrameCount(), 5) << "files of the stopped list opened";
 }

@@ -112,6 +112,25 @@ TEST(DdeCommand, PendingNamesAreTakenFromTheFront) {
   EXPECT_STREQ(list, "d.tif");
 }
 
+// The names taken by position leave the list as it is and end where the names end, empty names
+// and a list ending in ";" included.
+TEST(DdeCommand, PendingNamesAreTakenByPosition) {
+  const CString list = "b.tif;;c.dxf;";
+  int at = 0;
+  EXPECT_STREQ(TakePendingNameAt(list, &at), "b.tif");
+  EXPECT_EQ(at, 6);
+  EXPECT_STREQ(TakePendingNameAt(list, &at), "");
+  EXPECT_STREQ(TakePendingNameAt(list, &at), "c.dxf");
+  EXPECT_EQ(at, list.GetLength());
+  EXPECT_STREQ(TakePendingNameAt(list, &at), "");
+  EXPECT_EQ(at, list.GetLength());
+  EXPECT_STREQ(list, "b.tif;;c.dxf;");
+  const CString one = "d.tif";
+  at = 0;
+  EXPECT_STREQ(TakePendingNameAt(one, &at), "d.tif");
+  EXPECT_EQ(at, one.GetLength());
+}
+
 struct PaperCase {
   const char* value;
   bool ok;

@@ -992,6 +992,79 @@ bool WriteDescendingHandles(const std::string& path, int count, int) {
   return Finish(f);
 }
 
+
+// A release 2000 file whose objects hold `count` dictionary entries and whose entities name
+// them by handle: variant 0, the named-object dictionary names `count` XRECORDs and each of
+// `count` lines has an extension dictionary naming its own one; variant 1, `count` groups of a
+// line each under ACAD_GROUP, each line naming its group among its reactors; variant 2, `count`
+// insertions sharing one extension dictionary of `count` XRECORDs, none of which is a clip.
+bool WriteDictionaries(const std::string& path, int count, int variant) {
+  DxfFile f(path);
+  f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1015").g(9, "$HANDSEED").g(5, "FFFFFF").EndSection();
+  f.Section("CLASSES");
+  f.g(0, "CLASS").g(1, "XRECORD").g(2, "AcDbXrecord").g(3, "AutoCAD 2000").g(90, 0).g(280, 0)
+      .g(281, 0);
+  f.EndSection();
+  f.Section("BLOCKS");
+  f.g(0, "BLOCK").g(5, "20").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbBlockBegin").g(2, "MARK")
+      .g(70, 0).Point(10, 0, 0).g(3, "MARK");
+  f.g(0, "LINE").g(5, "21").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbLine").Point(10, 0, 0)
+      .Point(11, 0.5, 0.5);
+  f.g(0, "ENDBLK").g(5, "22").g(100, "AcDbEntity").g(8, "0").g(100, "AcDbBlockEnd");
+  f.EndSection();
+  // Handles: the named-object dictionary C, ACAD_GROUP D, the shared dictionary E; entity i
+  // 0x1000 + i, its object (dictionary, XRECORD or group) 0x100000 + 2i and, for the lines'
+  // own dictionaries, the XRECORD 0x100000 + 2i + 1.
+  const int entity = 0x1000, object = 0x100000;
+  f.Section("ENTITIES");
+  for (int i = 0; i < count; ++i) {
+    const double x = i % 256, y = i / 256;
+    f.g(0, variant == 2 ? "INSERT" : "LINE").g(5, Hex(entity + i));
+    if (variant == 0)
+      f.g(102, "{ACAD_XDICTIONARY").g(360, Hex(object + 2 * i)).g(102, "}");
+    else if (variant == 1)
+      f.g(102, "{ACAD_REACTORS").g(330, Hex(object + 2 * i)).g(102, "}");
+    else
+      f.g(102, "{ACAD_XDICTIONARY").g(360, "E").g(102, "}");
+    f.g(100, "AcDbEntity").g(8, "0");
+    if (variant == 2)
+      f.g(100, "AcDbBlockReference").g(2, "MARK").Point(10, x, y);
+    else
+      f.g(100, "AcDbLine").Point(10, x, y).Point(11, x + 0.5, y + 0.5);
+  }
+  f.EndSection();
+  f.Section("OBJECTS");
+  f.g(0, "DICTIONARY").g(5, "C").g(330, "0").g(100, "AcDbDictionary").g(281, 1);
+  f.g(3, "ACAD_GROUP").g(350, "D");
+  for (int i = 0; variant == 0 && i < count; ++i)
+    f.g(3, "VVRECORD" + std::to_string(i)).g(350, Hex(object + 2 * i + 1));
+  f.g(0, "DICTIONARY").g(5, "D").g(102, "{ACAD_REACTORS").g(330, "C").g(102, "}").g(330, "C")
+      .g(100, "AcDbDictionary").g(281, 1);
+  for (int i = 0; variant == 1 && i < count; ++i)
+    f.g(3, "VVGROUP" + std::to_string(i)).g(350, Hex(object + 2 * i));
+  if (variant == 2) {
+    f.g(0, "DICTIONARY").g(5, "E").g(330, Hex(entity)).g(100, "AcDbDictionary").g(281, 1);
+    for (int i = 0; i < count; ++i)
+      f.g(3, "VVRECORD" + std::to_string(i)).g(360, Hex(object + 2 * i));
+  }
+  for (int i = 0; i < count; ++i) {
+    const std::string own = Hex(object + 2 * i), record = Hex(object + 2 * i + 1);
+    if (variant == 0) {
+      f.g(0, "DICTIONARY").g(5, own).g(330, Hex(entity + i)).g(100, "AcDbDictionary").g(281, 1)
+          .g(3, "VVRECORD").g(350, record);
+      f.g(0, "XRECORD").g(5, record).g(330, "C").g(100, "AcDbXrecord").g(280, 1)
+          .g(1, "part " + std::to_string(i)).g(70, i % 1000);
+    } else if (variant == 1) {
+      f.g(0, "GROUP").g(5, own).g(330, "D").g(100, "AcDbGroup").g(300, "")
+          .g(70, 0).g(71, 1).g(340, Hex(entity + i));
+    } else {
+      f.g(0, "XRECORD").g(5, own).g(330, "E").g(100, "AcDbXrecord").g(280, 1)
+          .g(1, "part " + std::to_string(i)).g(70, i % 1000);
+    }
+  }
+  return Finish(f);
+}
+
 }  // namespace
 
 std::vector<SlowInput> SlowInputs() {
@@ -1080,6 +1153,12 @@ std::vector<SlowInput> SlowInputs() {
       {"insert_20000_attributes.dxf", &WriteSequence, 20000, 1},
       {"handles_50000_descending.dxf", &WriteDescendingHandles, 50000, 0},
       {"handles_200000_descending.dxf", &WriteDescendingHandles, 200000, 0},
+      {"dictionary_3000_xrecords_and_3000_lines.dxf", &WriteDictionaries, 3000, 0},
+      {"dictionary_12000_xrecords_and_12000_lines.dxf", &WriteDictionaries, 12000, 0},
+      {"dictionary_4000_groups.dxf", &WriteDictionaries, 4000, 1},
+      {"dictionary_16000_groups.dxf", &WriteDictionaries, 16000, 1},
+      {"dictionary_3000_shared_by_3000_inserts.dxf", &WriteDictionaries, 3000, 2},
+      {"dictionary_12000_shared_by_12000_inserts.dxf", &WriteDictionaries, 12000, 2},
   };
 }
 

@@ -18,7 +18,8 @@
 // nested 22 deep. Then the growth rows: each count a file sets (classes, classes with entities
 // of a kind no class defines, applications and layers that extended data names, a big font's
 // index entries, layers, linetypes, blocks, a polyline's vertices, an insertion's attributes,
-// handles in descending order) at n and at 4n. Written by the benchmarks of both builds, so that
+// handles in descending order, dictionary entries named by entities: XRECORDs, groups and one
+// extension dictionary shared by insertions) at n and at 4n. Written by the benchmarks of both builds, so that
 // the figures of the renderer and of the program under Wine are of the same bytes; the random
 // points come from a fixed generator.
 #pragma once

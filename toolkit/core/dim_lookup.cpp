@@ -8,6 +8,7 @@
 
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
+#include "toolkit/core/dict_index.h"
 #include "toolkit/core/drawing_life.h"
 #include "toolkit/core/entity.h"
 #include "toolkit/core/object.h"
@@ -156,9 +157,15 @@ int16_t tk_read_dimstyle_overrides(TkDrawing* drawing, const TkEntityHeader* hea
   return 1;
 }
 
-int16_t tk_dict_find_entry(TkDrawing*, const TkDictionaryData* dictionary, const char* name,
-                           TkHandle* out) {
+int16_t tk_dict_find_entry(TkDrawing* drawing, const TkDictionaryData* dictionary,
+                           const char* name, TkHandle* out) {
   if (out) *out = TkHandle{};
+  TkHandle indexed;
+  int16_t found_in_index = 0;
+  if (tk_dict_index_find(drawing, dictionary, name, false, &indexed, &found_in_index)) {
+    if (found_in_index && out) *out = indexed;
+    return found_in_index;
+  }
   TkBlob* r = dictionary->entries ? blob_open_read(dictionary->entries) : nullptr;
   if (!r) return 0;
   TkDictEntry entry;

@@ -19,6 +19,7 @@ struct TkReaderOps;
 struct TkBlockRecord;
 struct TkBlob;
 struct TkFont;
+struct TkDictIndexes;
 
 enum : int {
   TK_MAX_CHILD_DRAWINGS = 512,
@@ -265,6 +266,8 @@ struct TkDrawing {
   // The name index of each symbol table (TkNameTable order); owned, freed at close.
   TkNameIndex name_indexes[TK_NAME_TABLE_COUNT];
   TkClassIndex class_index;  // owned, freed at close
+  // Each dictionary's entries by name (dict_index.h), as look-ups build it; owned, freed at close.
+  TkDictIndexes* dict_indexes;
   // The stored names that look-ups by name compared with the name asked for (and the class
   // records that look-ups by class number compared), over the drawing's life: what the tables'
   // look-ups cost, whatever the machine.

@@ -8,6 +8,7 @@
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
 #include "toolkit/core/defaults.h"
+#include "toolkit/core/dict_index.h"
 #include "toolkit/core/display_state.h"
 #include "toolkit/core/font.h"
 #include "toolkit/core/entity.h"
@@ -39,6 +40,7 @@ void free_drawing(TkDrawing* d) {
   if (d->reader_state && d->reader_state_free) d->reader_state_free(d->reader_state);
   d->reader_state = nullptr;
   tk_free_object_list(d);
+  tk_dict_index_free(d);
   tk_free_block_list(d);
   tk_free_entity_list(d, &d->model_entities);
   tk_free_entity_list(d, &d->paper_entities);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "toolkit/core/blob.h"
+#include "toolkit/core/dict_index.h"
 #include "toolkit/core/entity.h"
 #include "toolkit/core/list.h"
 #include "toolkit/core/mem.h"
@@ -90,6 +91,7 @@ void tk_free_object_list(TkDrawing* drawing) {
   tk_object_rewind(drawing);
   while (tk_object_next(drawing, &header, &data)) tk_object_free_data(drawing, &header, &data);
   list_free_links(&drawing->objects);
+  tk_dict_index_forget(drawing);
 }
 
 void tk_free_entity_list(TkDrawing* drawing, TkList* list) {

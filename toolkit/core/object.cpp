@@ -9,6 +9,7 @@
 
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
+#include "toolkit/core/dict_index.h"
 #include "toolkit/core/hidx.h"
 #include "toolkit/core/list.h"
 #include "toolkit/core/mem.h"
@@ -327,6 +328,8 @@ int16_t tk_dict_lookup(TkDrawing* drawing, const TkHandle* dictionary, const cha
   TkObjectData d;
   copy_out(link, &h, &d);
   if (h.type != TK_OBJ_DICTIONARY || !d.dictionary.entries) return 0;
+  int16_t indexed = 0;
+  if (tk_dict_index_find(drawing, &d.dictionary, name, true, object, &indexed)) return indexed;
   TkBlob* r = blob_open_read(d.dictionary.entries);
   if (!r) return 0;
   // The entry count comes from a file; the blob's own length bounds the walk.
@@ -388,6 +391,7 @@ int16_t tk_object_delete(TkDrawing* drawing, const TkHandle* handle) {
   tk_object_free_data(drawing, &h, &d);
   if (!list_remove(&drawing->objects, link)) return tk_fail(TK_ERR_OBJECT_UNLINK);
   mem_free(link);
+  if (h.type == TK_OBJ_DICTIONARY) tk_dict_index_forget(drawing);
   hidx_remove(&drawing->index, handle);
   return 1;
 }
@@ -400,6 +404,8 @@ int16_t tk_object_replace(TkDrawing* drawing, const TkObjectHeader* header,
     return tk_fail(TK_ERR_OBJECT_OTHER_TYPE);
   size_t size = sizeof *header + data_size(drawing, header->type);
   if (old->size != size) return tk_fail(TK_ERR_OBJECT_OTHER_TYPE);
+  // The dictionary's old entries blob may be freed and its memory given to another's.
+  if (header->type == TK_OBJ_DICTIONARY) tk_dict_index_forget(drawing);
   auto* r = static_cast<uint8_t*>(tk_link_data(old));
   std::memcpy(r, header, sizeof *header);
   std::memcpy(r + sizeof *header, data, size - sizeof *header);

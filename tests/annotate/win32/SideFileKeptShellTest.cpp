@@ -25,6 +25,7 @@
 
 #include "AppTestSupport.h"
 #include "ProgramDriver.h"
+#include "ShellConversation.h"
 
 namespace {
 
@@ -459,82 +460,6 @@ TEST_F(SideFileKeptShellTest, IndexThatCannotBeWrittenIsTold) {
   RemoveDirectoryA(folder.c_str());
 }
 
-// The shell's DDE conversation on the "System" topic with the program's main window, as the shell
-// holds it for a thumbnail or an open.
-class ShellConversation {
- public:
-  explicit ShellConversation(HWND main) {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = &Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "VVSideFileDdeClient";
-    RegisterClassA(&wc);
-    client_ = CreateWindowA(wc.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
-    server_ = nullptr;
-    const ATOM app = GlobalAddAtomA("Vellview"), topic = GlobalAddAtomA("System");
-    DWORD_PTR result;
-    SendMessageTimeoutA(main, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(client_), MAKELPARAM(app, topic), SMTO_NORMAL,
-                        10000, &result);
-    GlobalDeleteAtom(app);
-    GlobalDeleteAtom(topic);
-  }
-  ~ShellConversation() {
-    if (server_) PostMessageA(server_, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(client_), 0);
-    DestroyWindow(client_);
-  }
-  bool Connected() const { return server_ != nullptr; }
-  // Sends the command; its answer comes later (Answered).
-  void Post(const std::string& command) {
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, command.size() + 1);
-    memcpy(GlobalLock(h), command.c_str(), command.size() + 1);
-    GlobalUnlock(h);
-    answered_ = false;
-    PostMessageA(server_, WM_DDE_EXECUTE, reinterpret_cast<WPARAM>(client_),
-                 PackDDElParam(WM_DDE_EXECUTE, 0, reinterpret_cast<UINT_PTR>(h)));
-  }
-  // How many commands the program answered so far, taking this thread's messages.
-  int Answers() {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-    return answers_;
-  }
-  // Whether the program answered the command within the time, taking this thread's messages.
-  bool Answered(DWORD ms) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-      MSG m;
-      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-      if (answered_ || GetTickCount() - start > ms) return answered_;
-      Sleep(5);
-    }
-  }
-
- private:
-  static LRESULT CALLBACK Proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg != WM_DDE_ACK) return DefWindowProcA(hWnd, msg, wParam, lParam);
-    if (!server_) {
-      server_ = reinterpret_cast<HWND>(wParam);
-      GlobalDeleteAtom(LOWORD(lParam));
-      GlobalDeleteAtom(HIWORD(lParam));
-    } else {
-      UINT_PTR status = 0, data = 0;
-      UnpackDDElParam(WM_DDE_ACK, lParam, &status, &data);
-      FreeDDElParam(WM_DDE_ACK, lParam);
-      GlobalFree(reinterpret_cast<HGLOBAL>(data));
-      answered_ = true;
-      ++answers_;
-    }
-    return 0;
-  }
-  static HWND server_;
-  static bool answered_;
-  static int answers_;
-  HWND client_ = nullptr;
-};
-HWND ShellConversation::server_ = nullptr;
-bool ShellConversation::answered_ = false;
-int ShellConversation::answers_ = 0;
-
 // The shell asks for a thumbnail of a sheet whose only side file in the annotation folder matches
 // it by its file name alone: the thumbnail is made without a question, the side file is neither
 // taken nor changed, and the index is not written. The sheet's first real open then asks, and a
@@ -551,7 +476,7 @@ TEST_F(SideFileKeptShellTest, ThumbnailAsksNothingAndTheFirstOpenAsks) {
   ASSERT_TRUE(WriteBytes(older, three));
   UseAnnotationFolder(redlines);
   ASSERT_TRUE(program_.Start("/T"));
-  ShellConversation shell(program_.Main());
+  vvdrive::ShellConversation shell(program_.Main());
   ASSERT_TRUE(shell.Connected()) << "Vellview.exe did not answer on the System topic";
 
   shell.Post("#THUMB#|" + drawing);
@@ -595,7 +520,7 @@ TEST_F(SideFileKeptShellTest, APrintFromTheShellAsksBeforeItPrints) {
   ASSERT_TRUE(WriteBytes(older, SideFile("sheet.tif", 3)));
   UseAnnotationFolder(redlines);
   ASSERT_TRUE(program_.Start("/T"));
-  ShellConversation shell(program_.Main());
+  vvdrive::ShellConversation shell(program_.Main());
   ASSERT_TRUE(shell.Connected()) << "Vellview.exe did not answer on the System topic";
   const int before = shell.Answers();
 

@@ -16,12 +16,15 @@
 // The list of more pictures than the program holds (256 images) gives one message; where it
 // comes says whether the count was checked first. A list of names of no file opens no document:
 // the time until the program's closing message says what each name cost.
-//   shell_list_bench [COUNT [PROGRAM [KIND]]]   (COUNT files, 300 when not given; PROGRAM the
-//   Vellview.exe to run, the one of this build when not given or "-"; KIND tif (the default),
-//   dxf or missing)
+// Several counts (COUNT,COUNT...) run one after another, each in a program of its own; a count
+// four times another is printed at the end with how many times that one's time its list took
+// (to its last document, or to the closing message of names of no file), which is to stay
+// within about five: no name is checked by a walk of the names before it.
+//   shell_list_bench [COUNT[,COUNT...] [PROGRAM [KIND]]]   (COUNT files, 300 when not given;
+//   PROGRAM the Vellview.exe to run, the one of this build when not given or "-"; KIND tif (the
+//   default), dxf or missing)
 #include <windows.h>
 
-#include <dde.h>
 #include <psapi.h>
 
 #include <algorithm>
@@ -35,35 +38,12 @@
 #include "img_fixture.h"
 #include "AppTestSupport.h"
 #include "ProgramDriver.h"
+#include "ShellConversation.h"
 #include "win32/ProcessHoldings.h"
 
 namespace {
 
-HWND g_server = nullptr;
-int g_acks = 0;
-
-LRESULT CALLBACK ClientProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_DDE_ACK) {
-    if (!g_server) {
-      g_server = reinterpret_cast<HWND>(wParam);
-      GlobalDeleteAtom(LOWORD(lParam));
-      GlobalDeleteAtom(HIWORD(lParam));
-    } else {
-      UINT_PTR status = 0, data = 0;
-      UnpackDDElParam(WM_DDE_ACK, lParam, &status, &data);
-      FreeDDElParam(WM_DDE_ACK, lParam);
-      GlobalFree(reinterpret_cast<HGLOBAL>(data));
-      ++g_acks;
-    }
-    return 0;
-  }
-  return DefWindowProcA(hWnd, msg, wParam, lParam);
-}
-
-void PumpOnce() {
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-}
+HWND g_server = nullptr;  // the program's window that answers on the System topic
 
 double Now() {
   static LARGE_INTEGER frequency = [] {
@@ -94,14 +74,6 @@ int CountChildren(HWND mdi) {
       },
       reinterpret_cast<LPARAM>(&count));
   return count.n;
-}
-
-void PostCommand(HWND client, const std::string& command) {
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, command.size() + 1);
-  memcpy(GlobalLock(h), command.c_str(), command.size() + 1);
-  GlobalUnlock(h);
-  PostMessageA(g_server, WM_DDE_EXECUTE, reinterpret_cast<WPARAM>(client),
-               PackDDElParam(WM_DDE_EXECUTE, 0, reinterpret_cast<UINT_PTR>(h)));
 }
 
 // Another program's messages to the main window while the list runs, from a thread of their own
@@ -155,15 +127,10 @@ double PerDocument(const std::vector<double>& at, int n) {
   return (at[size_t(hi - 1)] - at[size_t(lo - 1)]) / double(hi - lo);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
-  const std::string kind = argc > 3 ? argv[3] : "tif";
-  if (kind != "tif" && kind != "dxf" && kind != "missing") {
-    std::printf("KIND is tif, dxf or missing\n");
-    return 1;
-  }
+// One list of `count` files in a program started for it; the time from the command to the last
+// document (or, for names of no file, to the program's message about them) in ms, or -1 when
+// the list did not run.
+double RunList(int count, const std::string& exe, const std::string& kind) {
   const bool missing = kind == "missing";
   const std::string folder = vvapptest::MakeTempFolder("vv_shell_list_bench");
   std::string list = "#OPENFILE#|";
@@ -180,7 +147,7 @@ int main(int argc, char** argv) {
                                          : vvtest::WriteEightLines(path, i);
     if (!written) {
       std::printf("%s could not be written\n", path.c_str());
-      return 1;
+      return -1;
     }
     list += (i ? ";" : "") + path;
   }
@@ -193,36 +160,24 @@ int main(int argc, char** argv) {
   WritePrivateProfileStringA("Config", "UseQuickView", "0", ini.c_str());
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
 
-  const std::string exe = argc > 2 && std::string(argv[2]) != "-" ? argv[2] : vvapptest::ProgramDir() + "..\\..\\..\\app\\Vellview.exe";
   std::string cmd = "\"" + exe + "\" /T";
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
   if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
     std::printf("%s did not start\n", exe.c_str());
-    return 1;
+    return -1;
   }
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = &ClientProc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = "VVShellListBenchClient";
-  RegisterClassA(&wc);
-  HWND client = CreateWindowA(wc.lpszClassName, "client", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                              wc.hInstance, nullptr);
-  for (const DWORD start = GetTickCount(); !g_server && GetTickCount() - start < 60000;) {
-    ATOM app = GlobalAddAtomA("Vellview"), topic = GlobalAddAtomA("System");
-    DWORD_PTR result;
-    SendMessageTimeoutA(HWND_BROADCAST, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(client),
-                        MAKELPARAM(app, topic), SMTO_ABORTIFHUNG, 2000, &result);
-    GlobalDeleteAtom(app);
-    GlobalDeleteAtom(topic);
-    if (!g_server) Sleep(200);
-  }
-  if (!g_server) {
+  vvdrive::ShellConversation shell;
+  for (const DWORD start = GetTickCount(); !shell.Initiate(HWND_BROADCAST, SMTO_ABORTIFHUNG, 2000) &&
+                                           GetTickCount() - start < 60000;)
+    Sleep(200);
+  if (!shell.Connected()) {
     std::printf("the program did not answer on the System topic\n");
     TerminateProcess(pi.hProcess, 1);
-    return 1;
+    return -1;
   }
+  g_server = shell.Server();
   vvdrive::Settle(g_server);
   HWND mdi = FindWindowExA(g_server, nullptr, "MDICLIENT", nullptr);
 
@@ -235,18 +190,18 @@ int main(int argc, char** argv) {
   std::printf("  at the start: %s\n", Holdings(pi.hProcess, pi.dwProcessId).c_str());
   std::fflush(stdout);
   const double sent = Now();
-  PostCommand(client, list);
+  shell.Post(list);
   double answered = -1, lastChange = sent, nextBoxLook = sent;
   double boxGone = -1;  // when a message that came before the first document was answered
+  double listEnded = -1;  // when the message that ends a list of names of no file showed
   Probe probe;
   HANDLE prober = CreateThread(nullptr, 0, &ProbeThread, &probe, 0, nullptr);
   std::vector<double> at;  // when the document of each count first showed
   HWND top = nullptr;
   int seen = 0, reported = 0;
   for (;;) {
-    PumpOnce();
     const double now = Now();
-    if (answered < 0 && g_acks > 0) answered = now - sent;
+    if (answered < 0 && shell.Answers() > 0) answered = now - sent;
     // A new document's frame goes to the top of its siblings: a new top window is one more
     // document. The full count (a few hundred cross-process calls) only when the top changed.
     HWND first = GetWindow(mdi, GW_CHILD);
@@ -263,6 +218,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         // The names of no file end in the program's message about them.
         if (missing) {
+          listEnded = now - sent;
           vvdrive::Press(box, IDOK);
           break;
         }
@@ -271,7 +227,8 @@ int main(int argc, char** argv) {
         lastChange = Now();
         if (seen == 0) boxGone = lastChange - sent;
       }
-      nextBoxLook = Now() + 200;
+      // The message that ends a list of names of no file is its time: looked for more often.
+      nextBoxLook = Now() + (missing ? 10 : 200);
     }
     if (seen >= count || now - lastChange > 60000) break;
     for (; reported + 50 <= seen; reported += 50) {
@@ -286,8 +243,7 @@ int main(int argc, char** argv) {
   WaitForSingleObject(prober, INFINITE);
   CloseHandle(prober);
   for (const double start = Now(); answered < 0 && Now() - start < 60000; Sleep(1)) {
-    PumpOnce();
-    if (g_acks > 0) answered = Now() - sent;
+    if (shell.Answers() > 0) answered = Now() - sent;
   }
   std::printf("answer to the command: %s\n",
               answered < 0 ? "none" : (std::to_string(int(answered)) + " ms").c_str());
@@ -308,16 +264,18 @@ int main(int argc, char** argv) {
               probe.probes, probe.worst, probe.unanswered);
   std::fflush(stdout);
 
-  PostCommand(client, "#EXIT#");
+  // The list's time: to its last document, or to the message that ends a list of names of no
+  // file.
+  const double took = missing ? listEnded : (at.empty() ? -1 : at.back());
+  shell.Post("#EXIT#");
   for (const DWORD start = GetTickCount(); GetTickCount() - start < 120000;) {
-    PumpOnce();
+    vvdrive::ShellConversation::Pump();
     if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
     if (HWND box = FindBox(pi.dwProcessId)) vvdrive::Press(box, IDNO);
   }
   if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  DestroyWindow(client);
   DeleteFileA(ini.c_str());
   if (hadProfile) MoveFileA(kept.c_str(), ini.c_str());
   for (int i = 0; i < count; ++i) {
@@ -325,5 +283,33 @@ int main(int argc, char** argv) {
     DeleteFileA((fileName(i) + ".VLR").c_str());
   }
   RemoveDirectoryA(folder.c_str());
+  return took;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> counts;
+  for (const char* at = argc > 1 ? argv[1] : "300"; *at;) {
+    char* end = nullptr;
+    counts.push_back(std::max(1, int(std::strtol(at, &end, 10))));
+    if (end == at) return std::printf("COUNT is a number or numbers split by commas\n"), 1;
+    at = *end == ',' ? end + 1 : end;
+  }
+  const std::string kind = argc > 3 ? argv[3] : "tif";
+  if (kind != "tif" && kind != "dxf" && kind != "missing") {
+    std::printf("KIND is tif, dxf or missing\n");
+    return 1;
+  }
+  const std::string exe = argc > 2 && std::string(argv[2]) != "-" ? argv[2] : vvapptest::ProgramDir() + "..\\..\\..\\app\\Vellview.exe";
+  std::vector<double> took;
+  for (int count : counts) took.push_back(RunList(count, exe, kind));
+  for (size_t large = 0; large < counts.size(); ++large)
+    for (size_t small = 0; small < counts.size(); ++small)
+      if (counts[small] * 4 == counts[large] && took[small] > 0 && took[large] > 0) {
+        const double ratio = took[large] / took[small];
+        std::printf("growth: %d names against %d: %.1f times the time (%.0f ms against %.0f)%s\n",
+                    counts[large], counts[small], ratio, took[large], took[small], ratio > 5 ? "; over 5" : "");
+      }
   return 0;
 }

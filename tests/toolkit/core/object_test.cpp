@@ -1,6 +1,7 @@
 // Items in blobs and the object list: extended-data item sizes and read-back lengths, group
 // items of every stored form (330 handles reversed, unknown codes refused), lengths from a
-// damaged blob, dictionary entries and lookups, and object add/get/replace/delete with blob
+// damaged blob, dictionary entries and lookups (also through the index of a large dictionary,
+// which follows the dictionary's changes), and object add/get/replace/delete with blob
 // ownership and the errors of unknown handles.
 #include "toolkit/core/object.h"
 
@@ -13,6 +14,8 @@
 #include "entity_support.h"
 #include "toolkit/core/blob.h"
 #include "toolkit/core/class_list.h"
+#include "toolkit/core/dict_index.h"
+#include "toolkit/core/dim_lookup.h"
 #include "toolkit/core/symtab.h"
 
 using namespace entity_test;
@@ -210,6 +213,66 @@ TEST_F(ObjectListTest, DictionaryLookupsCompareNamesWithoutCaseAndStopAtTheBlobs
   EXPECT_EQ(tk_dict_lookup(d, &damaged, "MISSING", &object), 0);
   TkHandle not_a_dictionary = H(0x777);
   EXPECT_EQ(tk_dict_lookup(d, &not_a_dictionary, "ONLY", &object), 0);
+}
+
+// A dictionary of more than a few entries is looked up through its index: the first entry of a
+// name wins, by its letters folded or byte for byte, as it wins a walk, and the index follows
+// the dictionary's entries as they are replaced, and a dictionary deleted and made again under
+// its handle.
+TEST_F(ObjectListTest, LargeDictionaryLookupsFollowTheDictionarysChanges) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back("ENTRY" + std::to_string(i));
+  names.push_back("entry5");  // the same name as ENTRY5 but for its letters' case
+  names.push_back("ENTRY5");  // a second ENTRY5: the first one wins
+  std::vector<std::pair<const char*, uint64_t>> entries;
+  for (size_t i = 0; i < names.size(); ++i) entries.push_back({names[i].c_str(), 0x1000 + i});
+  add_dictionary(0x930, entries, 1000000);  // a count from a damaged file: the blob ends it
+  TkHandle dict = H(0x930), object;
+  TkObjectHeader h;
+  TkObjectData data;
+  ASSERT_EQ(tk_object_get(d, &dict, &h, &data), 1);
+  int16_t found = 0;
+  EXPECT_EQ(tk_dict_index_find(d, &data.dictionary, "ENTRY39", true, &object, &found), 1)
+      << "the look-up walked";
+  EXPECT_EQ(found, 1);
+
+  EXPECT_EQ(tk_dict_lookup(d, &dict, "entry5", &object), 1);
+  EXPECT_TRUE(same(object, H(0x1005)));
+  EXPECT_EQ(tk_dict_find_entry(d, &data.dictionary, "entry5", &object), 1);
+  EXPECT_TRUE(same(object, H(0x1000 + 40)));
+  EXPECT_EQ(tk_dict_find_entry(d, &data.dictionary, "ENTRY5", &object), 1);
+  EXPECT_TRUE(same(object, H(0x1005)));
+  EXPECT_EQ(tk_dict_find_entry(d, &data.dictionary, "Entry5", &object), 0);
+  EXPECT_TRUE(tk_handle_is_null(&object));
+  EXPECT_EQ(tk_dict_lookup(d, &dict, "ENTRY40", &object), 0);
+
+  // An entry given another object and one added.
+  TkDictEntry changed[2] = {};
+  std::strcpy(changed[0].name, "ENTRY7");
+  changed[0].object = H(0x2007);
+  std::strcpy(changed[1].name, "ADDED");
+  changed[1].object = H(0x2008);
+  ASSERT_EQ(tk_dict_put_entries(d, &dict, changed, 2), 1);
+  EXPECT_EQ(tk_dict_lookup(d, &dict, "ENTRY7", &object), 1);
+  EXPECT_TRUE(same(object, H(0x2007)));
+  EXPECT_EQ(tk_dict_lookup(d, &dict, "added", &object), 1);
+  EXPECT_TRUE(same(object, H(0x2008)));
+  ASSERT_EQ(tk_object_get(d, &dict, &h, &data), 1);
+  EXPECT_EQ(tk_dict_find_entry(d, &data.dictionary, "ENTRY7", &object), 1);
+  EXPECT_TRUE(same(object, H(0x2007)));
+
+  // Deleted and made again under its handle, of the same names for other objects: its entries
+  // may well take the memory the deleted one's did, at the same length.
+  for (uint64_t round = 1; round <= 3; ++round) {
+    ASSERT_EQ(tk_object_delete(d, &dict), 1);
+    for (auto& entry : entries) entry.second += 0x10000;
+    add_dictionary(0x930, entries, 1000000);
+    EXPECT_EQ(tk_dict_lookup(d, &dict, "ENTRY25", &object), 1);
+    EXPECT_TRUE(same(object, H(0x1000 + 25 + 0x10000 * round))) << "round " << round;
+    ASSERT_EQ(tk_object_get(d, &dict, &h, &data), 1);
+    EXPECT_EQ(tk_dict_find_entry(d, &data.dictionary, "ENTRY26", &object), 1);
+    EXPECT_TRUE(same(object, H(0x1000 + 26 + 0x10000 * round))) << "round " << round;
+  }
 }
 
 TEST_F(ObjectListTest, AddGetReplaceAndDelete) {
