@@ -29,10 +29,9 @@ double windows_shown(TkDrawing* drawing) {
   return windows > 1 ? (windows < TK_PASS_MOST_WINDOWS ? windows : TK_PASS_MOST_WINDOWS) : 1;
 }
 
-}  // namespace
-
-double regen_pass_seconds(TkDrawing* drawing) {
-  if (!drawing) return TK_PASS_SECONDS;
+// The entities the drawing holds: its model and paper space and every block's definition, each
+// once.
+int64_t entities_held(const TkDrawing* drawing) {
   int64_t entities = int64_t(drawing->model_entities.count) + drawing->paper_entities.count;
   for (const TkLink* link = drawing->blocks.first; link; link = link->next) {
     const auto* block = static_cast<const TkBlockRecord*>(tk_link_data(link));
@@ -41,7 +40,27 @@ double regen_pass_seconds(TkDrawing* drawing) {
         block->entities != &drawing->paper_entities)
       entities += block->entities->count;
   }
+  return entities;
+}
+
+}  // namespace
+
+double regen_pass_seconds(TkDrawing* drawing) {
+  if (!drawing) return TK_PASS_SECONDS;
+  // A reference drawn on its own draws in its host's pass: the host's drawings are the pass's.
+  TkDrawing* host = drawing->display && drawing->display->owner ? drawing->display->owner : drawing;
+  int64_t entities = entities_held(host);
+  for (int16_t i = 0; i < host->child_count && i < TK_MAX_CHILD_DRAWINGS; ++i)
+    if (host->children[i]) entities += entities_held(host->children[i]);
   return TK_PASS_SECONDS * windows_shown(drawing) + TK_PASS_SECONDS_PER_ENTITY * double(entities);
+}
+
+void regen_clock_opened(TkDrawing* opened, double seconds) {
+  TkRegenContext& r = tk_regen;
+  if (r.clock_allowed == 0) return;
+  r.clock_start += seconds;
+  if (r.clock_allowed > 0 && opened)
+    r.clock_allowed += TK_PASS_SECONDS_PER_ENTITY * double(entities_held(opened));
 }
 
 void regen_clock_start(TkDrawing* drawing) {

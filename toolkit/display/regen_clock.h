@@ -30,5 +30,9 @@ void regen_clock_check();
 // them did (fills, long lines). The replay ends, and the pass is told as too complex, once it is
 // past its time.
 void regen_clock_replay_check();
-// The processor time the drawing's pass on its device may take (seconds).
+// A drawing a pass opened on its way (an external reference), in `seconds` of processor time:
+// the load is not the pass's drawing, and what the drawing holds adds to the pass's time.
+void regen_clock_opened(TkDrawing* opened, double seconds);
+// The processor time the drawing's pass on its device may take (seconds), its external
+// references' entities counted with its own.
 double regen_pass_seconds(TkDrawing* drawing);
