@@ -124,6 +124,15 @@ class RegenBoundTest : public display_test::DisplayTest {
       add_insert(inner, model(), 5, 5, 90);
     }
   }
+  // An empty drawing in place of d, displayed at the fixture's view, for a table's next case.
+  void fresh_drawing() {
+    tk_display_close(d);
+    tk_close_drawing(d);
+    d = tk_new_drawing(nullptr, nullptr, 0, TK_VERSION_AC1015);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(tk_display_open(d, nullptr, 1000, 1000, nullptr), 1);
+    set_view(50, 50, 100);
+  }
   // Regenerates d with the bounds given; runaway: the lines past which the pass is taken to
   // have run away.
   int16_t regen_bounded(uint64_t work, uint64_t list_bytes, uint64_t runaway) {
@@ -167,12 +176,7 @@ TEST_F(RegenBoundTest, NestedBlocksEndAtTheBoundAsTooComplex) {
     ASSERT_NO_THROW(regen_bounded(kWork, 0, 4 * kWork));
     EXPECT_EQ(regen_too_complex(), 1);
     EXPECT_GT(g_lines, kWork / 20);
-    tk_display_close(d);
-    tk_close_drawing(d);
-    d = tk_new_drawing(nullptr, nullptr, 0, TK_VERSION_AC1015);
-    ASSERT_NE(d, nullptr);
-    ASSERT_EQ(tk_display_open(d, nullptr, 1000, 1000, nullptr), 1);
-    set_view(50, 50, 100);
+    ASSERT_NO_FATAL_FAILURE(fresh_drawing());
   }
 }
 
@@ -187,12 +191,7 @@ TEST_F(RegenBoundTest, NestedBlocksUnderAPixelDrawWithinTheBound) {
     EXPECT_EQ(regen_too_complex(), 0);
     EXPECT_GT(g_lines, 0u);
     EXPECT_LE(regen_work_done(), kWork / 2);
-    tk_display_close(d);
-    tk_close_drawing(d);
-    d = tk_new_drawing(nullptr, nullptr, 0, TK_VERSION_AC1015);
-    ASSERT_NE(d, nullptr);
-    ASSERT_EQ(tk_display_open(d, nullptr, 1000, 1000, nullptr), 1);
-    set_view(50, 50, 100);
+    ASSERT_NO_FATAL_FAILURE(fresh_drawing());
   }
 }
 
@@ -260,12 +259,7 @@ TEST_F(RegenBoundTest, LinesAreWorkByTheirLengthOnTheDevice) {
     if (!c.cut) {
       EXPECT_EQ(g_lines, 2000u);
     }
-    tk_display_close(d);
-    tk_close_drawing(d);
-    d = tk_new_drawing(nullptr, nullptr, 0, TK_VERSION_AC1015);
-    ASSERT_NE(d, nullptr);
-    ASSERT_EQ(tk_display_open(d, nullptr, 1000, 1000, nullptr), 1);
-    set_view(50, 50, 100);
+    ASSERT_NO_FATAL_FAILURE(fresh_drawing());
   }
 }
 
