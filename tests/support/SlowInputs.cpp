@@ -908,7 +908,7 @@ bool WriteXdataRefs(const std::string& path, int count, int variant) {
 // The font is written beside the drawing as VVBIG<entries>.SHX.
 bool WriteBigFontTexts(const std::string& path, int entries, int variant) {
   const std::string font_name = "VVBIG" + std::to_string(entries) + ".SHX";
-  const size_t slash = path.find_last_of('/');
+  const size_t slash = path.find_last_of("/\\");
   const std::string font_path =
       (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + font_name;
   std::vector<uint8_t> b;
