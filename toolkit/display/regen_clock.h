@@ -27,7 +27,7 @@ void regen_clock_start(TkDrawing* drawing);
 // Read at every count of work (each a poll's hundred units at most, or one fill or array handed
 // over whole; the application's clock is to be cheap to read): the pass ends as too complex once
 // it is past its time, or, where its extents are still to be found, goes on only to find them,
-// within a quarter of its time again.
+// within a quarter of its time again (and the time of the entities it reads meanwhile).
 void regen_clock_check();
 // The same for a pass that replays the display lists, at each of its polls and after each fill
 // it hands over: a device can pay far more for what the lists hold than the pass that recorded
