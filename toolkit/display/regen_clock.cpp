@@ -120,7 +120,8 @@ void regen_clock_check() {
   TkRegenContext& r = tk_regen;
   TkDisplayCallbacks* cb = tk_display_callbacks;
   if (r.clock_allowed == 0 || !cb->regen_busy || !cb->processor_clock) return;
-  if (r.clock_allowed < 0) r.clock_allowed = g_drawing ? time_before_reading(g_drawing, &g_spaces) : TK_PASS_SECONDS;
+  if (r.clock_allowed < 0)
+    r.clock_allowed = g_drawing ? time_before_reading(g_drawing, &g_spaces) : TK_PASS_SECONDS;
   const double spent = cb->processor_clock() - r.clock_start;
   const double read = time_of_entities_read();
   if (!(spent > r.clock_allowed + read)) return;
