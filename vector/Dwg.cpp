@@ -370,6 +370,11 @@ void CDwg::SetViewMode(int mode) {
     // as if the header had held it, and the first paint replays the lists.
     bool guessed = StartWindowIsGuess(header);
     TkViewDesc full;
+    // What the guess's pass found whole: the pass over it, cut short by its bound, may find
+    // only the part it reached before its time ran out.
+    TkViewDesc whole;
+    double whole_size[2] = {0, 0};
+    bool have_whole = false;
     for (;;) {
       start.x -= start.width;
       start.y -= start.height;
@@ -379,11 +384,21 @@ void CDwg::SetViewMode(int mode) {
       ReinstallAndDraw();
       if (m_bOpenStopped) return;
       const bool found = tk_display_full_view(m_pDrawing, &full) != 0;
+      TkDisplayState* state = m_pDrawing->display;
+      if (state && found) {
+        whole = full;
+        whole_size[0] = state->extents_width;
+        whole_size[1] = state->extents_height;
+        have_whole = true;
+      } else if (state && have_whole) {
+        full = whole;
+        state->extents_width = whole_size[0];
+        state->extents_height = whole_size[1];
+      }
       // Only lists that stand and miss the drawing call for the second pass: without them (a
       // pass cut short, lists unlike a paint's) the first paint reads the drawing either way.
       // A pass that gave its lists up because the drawing reached beyond them counts as such
       // lists.
-      const TkDisplayState* state = m_pDrawing->display;
       const bool lists = state && state->recording &&
                          (state->lists_valid ||
                           (vec_recording_overran(m_pDrawing) && !m_bExtentsListsUnlike));

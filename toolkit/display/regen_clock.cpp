@@ -1,6 +1,8 @@
 // The processor time of a pass on the screen (see regen_clock.h).
 #include "toolkit/display/regen_clock.h"
 
+#include <algorithm>
+
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/list.h"
@@ -29,10 +31,14 @@ double windows_shown(TkDrawing* drawing) {
   return windows > 1 ? (windows < TK_PASS_MOST_WINDOWS ? windows : TK_PASS_MOST_WINDOWS) : 1;
 }
 
-// The entities the drawing holds: its model and paper space and every block's definition, each
-// once.
-int64_t entities_held(const TkDrawing* drawing) {
-  int64_t entities = int64_t(drawing->model_entities.count) + drawing->paper_entities.count;
+// The entities of the drawing's model and paper space, which a pass reads one by one.
+int64_t entities_in_spaces(const TkDrawing* drawing) {
+  return int64_t(drawing->model_entities.count) + drawing->paper_entities.count;
+}
+
+// The entities of every block's definition, each once.
+int64_t entities_in_blocks(const TkDrawing* drawing) {
+  int64_t entities = 0;
   for (const TkLink* link = drawing->blocks.first; link; link = link->next) {
     const auto* block = static_cast<const TkBlockRecord*>(tk_link_data(link));
     // The blocks of model and paper space hold the lists counted above.
@@ -43,16 +49,47 @@ int64_t entities_held(const TkDrawing* drawing) {
   return entities;
 }
 
+int64_t entities_held(const TkDrawing* drawing) {
+  return entities_in_spaces(drawing) + entities_in_blocks(drawing);
+}
+
+// The drawing whose pass runs, or its host when it is a reference drawn on its own: the host's
+// drawings are the pass's.
+TkDrawing* host_of(TkDrawing* drawing) {
+  return drawing->display && drawing->display->owner ? drawing->display->owner : drawing;
+}
+
+// Entities of the pass's model and paper space (what the time of those it has read is counted
+// up to), and whether the pass replays lists instead of reading them.
+int64_t g_spaces = 0;
+bool g_replay = false;
+
+// The time the entities of model and paper space the pass has read add to its time: a replay
+// draws what a pass that read them all recorded.
+double time_of_entities_read() {
+  const TkRegenContext& r = tk_regen;
+  const int64_t read = g_replay ? g_spaces : std::min<int64_t>(std::max(r.entities_done, 0), g_spaces);
+  return TK_PASS_SECONDS_PER_ENTITY * double(read);
+}
+
+// The rest of the pass's time, which does not wait for its reading: its windows, the entities
+// of the blocks it may insert, and of the references already open.
+double time_before_reading(TkDrawing* drawing, int64_t* spaces) {
+  TkDrawing* host = host_of(drawing);
+  *spaces = entities_in_spaces(host);
+  int64_t entities = entities_in_blocks(host);
+  for (int16_t i = 0; i < host->child_count && i < TK_MAX_CHILD_DRAWINGS; ++i)
+    if (host->children[i]) entities += entities_held(host->children[i]);
+  return TK_PASS_SECONDS * windows_shown(drawing) + TK_PASS_SECONDS_PER_ENTITY * double(entities);
+}
+
 }  // namespace
 
 double regen_pass_seconds(TkDrawing* drawing) {
   if (!drawing) return TK_PASS_SECONDS;
-  // A reference drawn on its own draws in its host's pass: the host's drawings are the pass's.
-  TkDrawing* host = drawing->display && drawing->display->owner ? drawing->display->owner : drawing;
-  int64_t entities = entities_held(host);
-  for (int16_t i = 0; i < host->child_count && i < TK_MAX_CHILD_DRAWINGS; ++i)
-    if (host->children[i]) entities += entities_held(host->children[i]);
-  return TK_PASS_SECONDS * windows_shown(drawing) + TK_PASS_SECONDS_PER_ENTITY * double(entities);
+  int64_t spaces = 0;
+  const double before = time_before_reading(drawing, &spaces);
+  return before + TK_PASS_SECONDS_PER_ENTITY * double(spaces);
 }
 
 void regen_clock_opened(TkDrawing* opened, double seconds) {
@@ -68,6 +105,8 @@ void regen_clock_start(TkDrawing* drawing) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   r.clock_allowed = 0;
   g_drawing = nullptr;
+  g_spaces = 0;
+  g_replay = false;
   if (cb && cb->processor_clock) r.clock_start = cb->processor_clock();
   // On paper nothing is left out for time; without a clock the work alone bounds the pass.
   if (regen_on_paper || !cb || !cb->processor_clock || !tk_fast_roads.pass_bound ||
@@ -81,15 +120,17 @@ void regen_clock_check() {
   TkRegenContext& r = tk_regen;
   TkDisplayCallbacks* cb = tk_display_callbacks;
   if (r.clock_allowed == 0 || !cb->regen_busy || !cb->processor_clock) return;
-  if (r.clock_allowed < 0) r.clock_allowed = regen_pass_seconds(g_drawing);
+  if (r.clock_allowed < 0)
+    r.clock_allowed = g_drawing ? time_before_reading(g_drawing, &g_spaces) : TK_PASS_SECONDS;
   const double spent = cb->processor_clock() - r.clock_start;
-  if (!(spent > r.clock_allowed)) return;
+  const double read = time_of_entities_read();
+  if (!(spent > r.clock_allowed + read)) return;
   // As when the work passes its bound: the view opens on the whole drawing however little of
   // it a pass can draw, so a pass that has not yet found the extents goes on to find them.
   if (!r.measuring && r.host && !r.host->extents_drawn && vec_measure_rest()) {
     r.measuring = 1;
     r.too_complex = 1;
-    r.clock_allowed = spent + r.clock_allowed / 4;
+    r.clock_allowed = spent + (r.clock_allowed + read) / 4 - read;
   } else {
     regen_stop_too_complex();
     r.clock_allowed = 0;
@@ -99,5 +140,6 @@ void regen_clock_check() {
 void regen_clock_replay_check() {
   // A replay finds no extents: past its time it ends.
   tk_regen.host = nullptr;
+  g_replay = true;
   regen_clock_check();
 }

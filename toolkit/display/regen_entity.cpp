@@ -1924,7 +1924,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           if (measure && measure->approximate &&
               ((cell0[3] - cell0[0] < small && cell0[4] - cell0[1] < small) ||
                (r.host && !r.host->extents_drawn && cb->bounded &&
-                uint64_t(placed_rows) * uint64_t(placed_cols) >= 64))) {
+                (r.measuring || uint64_t(placed_rows) * uint64_t(placed_cols) >= 64)))) {
             measure = block_measure(drawing, blist, v, true);
             if (measure) cell_box(measure);
           }
@@ -1979,6 +1979,10 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         // extents take the boxes of each row's end cells instead.
         const bool skip_unseen =
             shaped && !empty && (!collects || uint64_t(placed_rows) * uint64_t(placed_cols) >= 64);
+        // A pass past its bound goes on for the drawing's extents alone, drawing nothing: an
+        // insertion's come from its block's measure, placed at each row's end cells, instead of
+        // from a walk of every cell's entities (which is what ran the pass out of time).
+        const bool measured_only = shaped && !empty && collects && r.measuring;
         const double* vr = r.state->viewports[v].rect;
         const double margin = 2 * px;
         const double view[4] = {std::fmin(vr[0], vr[2]) - margin, std::fmin(vr[1], vr[3]) - margin,
@@ -2144,6 +2148,10 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
           }
           unplaced += uint64_t(placed_cols) - uint64_t(hi - lo + 1);
           if (empty) continue;
+          if (measured_only) {
+            widen_by_cells(row, lo, hi);
+            continue;
+          }
           double at[2] = {0, 0};
           int32_t anchor = lo;
           // A row whose ends have no place on the device has nothing that shows there.

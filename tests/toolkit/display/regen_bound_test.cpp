@@ -315,6 +315,77 @@ TEST_F(RegenBoundTest, APassPastItsTimeEndsAsTooComplexWhateverItsWorkCounted) {
   tk_fast_roads = roads;
 }
 
+// A clock that runs with what the pass reads and draws: each top-level entity read and each line
+// handed over costs the time given.
+double g_per_entity = 0, g_per_line = 0;
+double reading_clock() { return tk_regen.entities_done * g_per_entity + double(g_lines) * g_per_line; }
+
+// The time a pass may take grows with the entities of model and paper space as it reads them, not
+// with all the drawing holds: a drawing whose entities are read at an ordinary pace draws whole
+// however much longer than half a second its pass is, and one whose entities each take long
+// (insertions of a heavy block) is cut soon after half a second, long before the time its 50,000
+// entities would give a pass that read them all (about 200,000 lines in).
+TEST_F(RegenBoundTest, APassTimeGrowsWithTheEntitiesItHasRead) {
+  const TkFastRoads roads = tk_fast_roads;
+  tk_fast_roads.pass_clock = 1;
+  tk_set_processor_clock_callback(reading_clock);
+  const struct {
+    const char* name;
+    bool heavy;
+    double per_entity, per_line;
+    uint64_t lines;  // drawn whole; else the most a cut pass may draw
+    bool cut;
+  } cases[] = {{"100,000 lines at 8 microseconds each", false, 8e-6, 0, 100000, false},
+               {"50,000 insertions of 20 lines at 100 microseconds each", true, 0, 5e-6, 150000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.heavy) {
+      TkHandle block = add_block("HEAVY");
+      for (int i = 0; i < 20; ++i) add_line(0, i * 0.05, 2, i * 0.05, tk_block_entity_list(d, &block));
+      for (int i = 0; i < 50000; ++i) add_insert(block, model(), (i % 40) * 2.4, (i / 40) % 90 + 1.0, 1);
+    } else {
+      for (int i = 0; i < 100000; ++i) add_line(1, (i % 980) * 0.1 + 1, 3, (i % 980) * 0.1 + 1);
+    }
+    g_per_entity = c.per_entity;
+    g_per_line = c.per_line;
+    tk_regen.entities_done = 0;
+    ASSERT_NO_THROW(EXPECT_EQ(regen_bounded(uint64_t(1) << 40, 0, 4 * 1000000), 1));
+    EXPECT_EQ(regen_too_complex(), c.cut);
+    if (c.cut) {
+      EXPECT_GT(g_lines, 0u);
+      EXPECT_LT(g_lines, c.lines);
+    } else {
+      EXPECT_EQ(g_lines, c.lines);
+    }
+    ASSERT_NO_FATAL_FAILURE(fresh_drawing());
+  }
+  tk_set_processor_clock_callback(nullptr);
+  tk_fast_roads = roads;
+}
+
+// The pass that finds the extents at an open, cut by its bound among insertions of a block of
+// long lines, goes on to find what the rest of them cover from the block's measure instead of
+// walking each insertion's lines (which ran it out of its extra work, and the drawing opened on
+// a guess): the drawing opens on all of them, the last one far from the others included.
+TEST_F(RegenBoundTest, APassCutAmongInsertionsFindsTheirExtentsFromTheirBlock) {
+  TkHandle block = add_block("FAN");
+  for (int i = 0; i < 100; ++i) add_line(0, i, 100, 100 - i, tk_block_entity_list(d, &block));
+  for (int i = 0; i < 2000; ++i) add_insert(block, model(), (i % 100) * 0.01, (i / 100) * 0.01, 1);
+  add_insert(block, model(), 900, 900, 1);
+  tk_display_set_recording(d, 1);
+  vec_set_extents_pass(d, 1);
+  ASSERT_NO_THROW(regen_bounded(kWork, 0, 4 * kWork));
+  vec_set_extents_pass(d, 0);
+  EXPECT_EQ(regen_too_complex(), 1);
+  TkViewDesc full{};
+  ASSERT_EQ(tk_display_full_view(d, &full), 1) << "the extents found whole";
+  EXPECT_NEAR(full.target[0], 500, 5);
+  EXPECT_NEAR(full.target[1], 500, 5);
+  EXPECT_GE(full.width, 999);
+  EXPECT_LE(full.width, 1010);
+  tk_display_set_recording(d, 0);
+}
+
 // Recording display lists, the lists' bytes reach their bound before the work does: the pass
 // ends there as too complex, its lists held within the bound and left invalid.
 TEST_F(RegenBoundTest, DisplayListsEndThePassAtTheirBound) {
