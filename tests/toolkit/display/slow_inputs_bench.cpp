@@ -62,10 +62,20 @@ double children_cpu_ms() {
 }
 
 // The processor clock the program hands the toolkit: a pass on the screen is bounded by it too.
+// As the program does, the thread's time (a call into the system) is read again only once a
+// coarse tick (a read of memory) has moved on by 20 ms: the toolkit asks at every count of work,
+// and a call each time was a tenth of this benchmark's figures, which the program never pays.
 double thread_seconds() {
+  static double last_tick = -1, last_seconds = 0;
+  timespec tick{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &tick);
+  const double now = double(tick.tv_sec) + double(tick.tv_nsec) * 1e-9;
+  if (last_tick >= 0 && now - last_tick < 0.02) return last_seconds;
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  last_tick = now;
+  last_seconds = double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  return last_seconds;
 }
 
 double cpu_ms() {
