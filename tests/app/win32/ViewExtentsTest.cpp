@@ -93,6 +93,33 @@ std::string WriteCostlyFills(const char* name) {
   return path;
 }
 
+// A release 2000 DXF without header extents: 30,000 insertions, nearly on one another, of a block
+// of 400 lines 1,000 units long fanning over (0, 0)-(1000, 1000), then one more insertion at
+// (3000, 2000): the drawing covers (0, 0)-(4000, 3000). The lines, each crossing the window the
+// program first looks through, cost the pass its bound long before the last insertion.
+std::string WriteOverlappingFans(const char* name) {
+  const std::string path = vvtest::TempDir() + name;
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\nFFFFF\n0\nENDSEC\n"
+             "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n5\n20\n100\nAcDbEntity\n8\n0\n100\nAcDbBlockBegin\n"
+             "2\nFAN\n70\n0\n10\n0\n20\n0\n30\n0\n3\nFAN\n", f);
+  int handle = 0x100;
+  for (int i = 0; i < 400; ++i)
+    std::fprintf(f, "0\nLINE\n5\n%X\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n0\n20\n%g\n30\n0\n"
+                 "11\n1000\n21\n%g\n31\n0\n", handle++, 2.5 * i, 1000 - 2.5 * i);
+  std::fputs("0\nENDBLK\n5\n21\n100\nAcDbEntity\n8\n0\n100\nAcDbBlockEnd\n0\nENDSEC\n"
+             "0\nSECTION\n2\nENTITIES\n", f);
+  auto insert = [&](double x, double y) {
+    std::fprintf(f, "0\nINSERT\n5\n%X\n100\nAcDbEntity\n8\n0\n100\nAcDbBlockReference\n2\nFAN\n"
+                 "10\n%g\n20\n%g\n30\n0\n", handle++, x, y);
+  };
+  for (int i = 0; i < 30000; ++i) insert(0.01 * (i % 100), 0.01 * (i / 100));
+  insert(3000, 2000);
+  std::fputs("0\nENDSEC\n0\nEOF\n", f);
+  std::fclose(f);
+  return path;
+}
+
 class ViewExtentsTest : public DocViewFixture {
  protected:
   // The dark pixels of the view (the frame on the white sheet; what lies beside the sheet is
@@ -195,6 +222,21 @@ TEST_F(ViewExtentsTest, ADrawingWhosePassIsCutOpensOnAllOfIt) {
       for (int x = left + w * 6 / 10; x < right - w / 10; ++x, ++looked) paper += !ink.at[y][x];
     EXPECT_GT(paper * 10, looked * 9);
   }
+}
+
+// A drawing whose open is cut among insertions of a block of long lines, and whose header holds
+// no extents, opens on all of it: what the insertions cover after the cut is measured by their
+// block, not by walking every line of each (which ran out of its extra work, and the drawing
+// opened on a guess of the program's, a corner of it or nothing).
+TEST_F(ViewExtentsTest, ADrawingCutAmongInsertionsOpensOnAllOfIt) {
+  OpenDrawing(new CExtentsApp, WriteOverlappingFans("vv_extents_fans.dxf"));
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(m_doc->IsVector());
+  vvtest::Pump(30);
+  EXPECT_TRUE(m_doc->m_pDwg->WasTooComplex());
+  // The window the drawing opened in: what it covers and a margin of a hundredth.
+  EXPECT_NEAR(m_doc->m_pDwg->m_dWindowWidth, 4040, 40);
+  EXPECT_NEAR(m_doc->m_pDwg->m_dWindowHeight, 3030, 30);
 }
 
 }  // namespace
