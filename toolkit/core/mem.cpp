@@ -259,9 +259,14 @@ int file_close(TkFile* file) {
 }
 
 uint32_t file_length(TkFile* file) {
+  if (file->length_known) return file->length;
   if (host.size) {
     int64_t size = host.size(file->descriptor);
-    if (size >= 0) return size > TK_FILE_BLOCK_MASK ? TK_FILE_BLOCK_MASK : static_cast<uint32_t>(size);
+    if (size >= 0) {
+      file->length = size > TK_FILE_BLOCK_MASK ? TK_FILE_BLOCK_MASK : static_cast<uint32_t>(size);
+      file->length_known = true;
+      return file->length;
+    }
   }
   // Without a size call: read block by block up to the end.
   uint32_t here = file_tell(file);
@@ -275,6 +280,8 @@ uint32_t file_length(TkFile* file) {
     start += TK_FILE_BLOCK_SIZE;
   }
   file_seek(file, here, 0);
+  file->length = length;
+  file->length_known = true;
   return length;
 }
 

@@ -79,6 +79,11 @@ struct TkFile {
   uint8_t* block;
   int16_t end;               // 1 once a read found no more bytes
   int16_t slot;              // current cache slot, -1 for none
+  // The length once the system has told it: a file opened for reading is taken as it stood
+  // then, and asking again costs a call into the system (once for each block of a drawing of
+  // tens of thousands of them).
+  bool length_known;
+  uint32_t length;
   TkFileSlot cache[TK_FILE_SLOTS];
 };
 

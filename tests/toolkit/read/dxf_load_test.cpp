@@ -710,6 +710,44 @@ TEST_F(DxfLoad, BlockWithoutItsEndStopsAtTheNextBlock) {
   EXPECT_EQ(kinds("SECOND"), (std::vector<uint16_t>{TK_BLOCK, TK_CIRCLE, TK_ENDBLK}));
 }
 
+// Asking the system for the file's length is a call into it: a drawing of tens of thousands of
+// blocks asked it once for each block's walk, which cost it more than reading the blocks.
+int g_size_calls = 0;
+int64_t counted_size(int fd) {
+  ++g_size_calls;
+  return load_test::mem_size(fd);
+}
+
+TEST_F(DxfLoad, TheFileLengthIsAskedOnceNotPerBlock) {
+  TkHostLayer layer{};
+  layer.alloc = core_test::counting_alloc;
+  layer.free = core_test::counting_free;
+  layer.open_read = load_test::mem_open;
+  layer.read = load_test::mem_read;
+  layer.seek = load_test::mem_seek;
+  layer.close = load_test::mem_close;
+  layer.size = counted_size;
+  tk_set_host_layer(&layer);
+  int calls[2] = {};
+  const int counts[2] = {10, 500};
+  for (int k = 0; k < 2; ++k) {
+    TextDxf f;
+    f.section("HEADER").g(9, "$ACADVER").g(1, "AC1009").endsec().section("BLOCKS");
+    for (int b = 0; b < counts[k]; ++b)
+      f.g(0, "BLOCK").g(8, "0").g(2, "B" + std::to_string(b)).g(70, "0").g(10, 0.0).g(20, 0.0)
+          .g(30, 0.0).g(0, "LINE").g(8, "0").g(10, 0.0).g(20, 0.0).g(11, 1.0).g(21, 1.0)
+          .g(0, "ENDBLK").g(8, "0");
+    f.endsec().section("ENTITIES").endsec().eof();
+    g_size_calls = 0;
+    ASSERT_NE(open(f), nullptr) << tk_get_last_error();
+    calls[k] = g_size_calls;
+    const TkBlockRecord* last = dxf_test::find_block(d_, ("B" + std::to_string(counts[k] - 1)).c_str());
+    ASSERT_TRUE(last && last->entities);
+    EXPECT_NE(list_first(last->entities), nullptr);
+  }
+  EXPECT_EQ(calls[1], calls[0]) << "asked for every block";
+}
+
 // An external reference's group 71 says whether it is loaded (bit 1 clear) or not; one that
 // leaves the group out (R12 files never write it) is loaded and drawn, not taken as unloaded.
 TEST_F(DxfLoad, AnExternalReferenceIsLoadedUnlessItsGroup71SaysOtherwise) {
