@@ -25,10 +25,13 @@ namespace {
 CVlrHost* g_pHost = nullptr;
 
 // An object's or a layer's stored bytes, as a side file holds them when it is the first object of
-// its class in the file: what two copies of the program have in common about it.
+// its class in the file: what two copies of the program have in common about it. Taken for every
+// object of both copies at a merge: the archive's buffer is kept to what the allocator hands out
+// from its per-thread cache, not the 4 KB a file's archive clears and takes from its bins each
+// time (a quarter of a merge's time went there).
 std::string StoredBytes(CObject* pObj) {
   CMemFile file;
-  CArchive ar(&file, CArchive::store);
+  CArchive ar(&file, CArchive::store, 512);
   ar.WriteObject(pObj);
   ar.Close();
   std::string bytes(file.GetLength(), '\0');
@@ -339,7 +342,7 @@ CObject* CloneStored(CObject* pObj) {
   CMemFile file;
   file.Write(bytes.data(), (UINT)bytes.size());
   file.SeekToBegin();
-  CArchive ar(&file, CArchive::load);
+  CArchive ar(&file, CArchive::load, 512);
   CObject* pClone = ar.ReadNewObject(nullptr);
   ar.Close();
   return pClone;
