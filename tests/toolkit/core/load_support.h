@@ -63,6 +63,13 @@ inline int64_t mem_size(int fd) {
   auto it = open_files.find(fd);
   return it == open_files.end() ? -1 : static_cast<int64_t>(it->second.bytes->size());
 }
+// How often the toolkit asked for a file's length: a call into the system for a real file, which
+// a load is to make once a file, not once a record or a block.
+inline int size_calls = 0;
+inline int64_t counted_mem_size(int fd) {
+  ++size_calls;
+  return mem_size(fd);
+}
 
 // The memory files over the given allocator (null: the C library's).
 inline void use_memory_files(void* (*alloc)(size_t) = nullptr, void (*release)(void*) = nullptr) {
@@ -73,7 +80,7 @@ inline void use_memory_files(void* (*alloc)(size_t) = nullptr, void (*release)(v
   layer.read = mem_read;
   layer.seek = mem_seek;
   layer.close = mem_close;
-  layer.size = mem_size;
+  layer.size = counted_mem_size;
   tk_set_host_layer(&layer);
 }
 

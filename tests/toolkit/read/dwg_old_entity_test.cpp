@@ -567,33 +567,18 @@ TEST_F(OldEntities, HandlesOfAFileWithASeed) {
 // The file's length is the system's to tell, and asking it costs a call into the system: the
 // open asks once, not once for every record it reads (a large drawing read that way spent more
 // on asking than on reading).
-int g_size_calls = 0;
-int64_t counted_size(int fd) {
-  ++g_size_calls;
-  return load_test::mem_size(fd);
-}
-
 TEST_F(OldEntities, FileLengthNotAskedPerRecord) {
-  TkHostLayer layer{};
-  layer.alloc = core_test::counting_alloc;
-  layer.free = core_test::counting_free;
-  layer.open_read = load_test::mem_open;
-  layer.read = load_test::mem_read;
-  layer.seek = load_test::mem_seek;
-  layer.close = load_test::mem_close;
-  layer.size = counted_size;
-  tk_set_host_layer(&layer);
   int calls[2] = {};
   const size_t counts[2] = {10, 500};
   for (int k = 0; k < 2; ++k) {
     File f(4);
     for (size_t i = 0; i < counts[k]; ++i)
       f.entities.push_back(make(1, cat({xyz(double(i), 0, 0), xyz(double(i), 1, 0)})));
-    g_size_calls = 0;
+    load_test::size_calls = 0;
     TkDrawing* d = load(f);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(entities_of(&d->model_entities).size(), counts[k]);
-    calls[k] = g_size_calls;
+    calls[k] = load_test::size_calls;
     tk_close_drawing(d);
   }
   EXPECT_EQ(calls[1], calls[0]) << "asked for every record";

@@ -712,22 +712,7 @@ TEST_F(DxfLoad, BlockWithoutItsEndStopsAtTheNextBlock) {
 
 // Asking the system for the file's length is a call into it: a drawing of tens of thousands of
 // blocks asked it once for each block's walk, which cost it more than reading the blocks.
-int g_size_calls = 0;
-int64_t counted_size(int fd) {
-  ++g_size_calls;
-  return load_test::mem_size(fd);
-}
-
 TEST_F(DxfLoad, TheFileLengthIsAskedOnceNotPerBlock) {
-  TkHostLayer layer{};
-  layer.alloc = core_test::counting_alloc;
-  layer.free = core_test::counting_free;
-  layer.open_read = load_test::mem_open;
-  layer.read = load_test::mem_read;
-  layer.seek = load_test::mem_seek;
-  layer.close = load_test::mem_close;
-  layer.size = counted_size;
-  tk_set_host_layer(&layer);
   int calls[2] = {};
   const int counts[2] = {10, 500};
   for (int k = 0; k < 2; ++k) {
@@ -738,9 +723,9 @@ TEST_F(DxfLoad, TheFileLengthIsAskedOnceNotPerBlock) {
           .g(30, 0.0).g(0, "LINE").g(8, "0").g(10, 0.0).g(20, 0.0).g(11, 1.0).g(21, 1.0)
           .g(0, "ENDBLK").g(8, "0");
     f.endsec().section("ENTITIES").endsec().eof();
-    g_size_calls = 0;
+    load_test::size_calls = 0;
     ASSERT_NE(open(f), nullptr) << tk_get_last_error();
-    calls[k] = g_size_calls;
+    calls[k] = load_test::size_calls;
     const TkBlockRecord* last = dxf_test::find_block(d_, ("B" + std::to_string(counts[k] - 1)).c_str());
     ASSERT_TRUE(last && last->entities);
     EXPECT_NE(list_first(last->entities), nullptr);
