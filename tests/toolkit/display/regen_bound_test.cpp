@@ -682,8 +682,8 @@ TEST_F(FillChargeTest, ManySmallFillsDrawWholeAsTheExactRoadDraws) {
 // Fills the device takes whole, each well within what one fill may cost it, that together cost
 // it many times a redraw's time: outlines crossing themselves everywhere (as a plot's random
 // polygons), and discs one on another (as a plot of concentric wedges), which the device paints
-// pixel by pixel. What the device spends counts against the pass: it ends at its bound and says
-// so, having handed over only some of them. On the exact road (no bound) every one is drawn.
+// pixel by pixel. What the device spends counts against the pass: a caller's stop after some
+// work ends it there, having handed over only some of them. Without a stop every one is drawn.
 TEST_F(FillChargeTest, FillsThatEachPassTheEstimateAddUpToTheBound) {
   const struct {
     const char* name;
@@ -702,10 +702,8 @@ TEST_F(FillChargeTest, FillsThatEachPassTheEstimateAddUpToTheBound) {
     EXPECT_GT(fast, 0u);
     EXPECT_LT(fast, size_t(c.count) / 2);
     EXPECT_LE(regen_work_done(), c.bound + c.bound / 2);
-    tk_set_exact_road(true);
-    EXPECT_EQ(draw(c.bound).size(), size_t(c.count));
+    EXPECT_EQ(draw(0).size(), size_t(c.count));
     EXPECT_EQ(regen_too_complex(), 0);
-    tk_set_exact_road(false);
     tk_display_close(d);
     tk_close_drawing(d);
     d = tk_new_drawing(nullptr, nullptr, 0, TK_VERSION_AC1015);
