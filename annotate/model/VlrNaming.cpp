@@ -857,6 +857,10 @@ CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost
     report = VlrIndexReport();
     readToChange(*index, report);
     name = NameThroughIndex(lpszDrawingPath, lpszFolder, *index, host, offer, TRUE, report, &bReserved);
+    // Another copy entered the drawing while the question stood: the file the user took is then
+    // one of the drawing's others, taken in as they are.
+    if (!offer.taken.IsEmpty() && !name.IsEmpty() && !VlrSamePath(offer.taken, name))
+      report.others.push_back(offer.taken);
     if (before.bDamaged && !report.bDamaged) {
       report.bDamaged = TRUE;
       report.strKeptPath = before.strKeptPath;

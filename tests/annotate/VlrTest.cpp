@@ -1949,3 +1949,48 @@ TEST_F(VlrFileTest, AFileOfAListThatDidNotWaitSaysWhichDrawingWaited) {
     EXPECT_EQ(std::string::npos, reason.find("for all of")) << reason;
   }
 }
+
+// Another copy of the program enters the drawing while the question about a side file that
+// matches it by its file name alone stands: the drawing keeps the side file that copy entered,
+// and the file the user said yes to is taken in, not dropped.
+TEST_F(VlrFileTest, AYesGivenWhileAnotherCopyEnteredTheDrawingTakesTheFileIn) {
+  class CEnteringHost : public CTestHost {
+   public:
+    std::string m_strDrawing, m_strFolder;
+    CTestHost* m_pOther = nullptr;  // the other copy's platform, which cannot ask
+    BOOL AskTakeSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszSidePath, LPCSTR lpszRecordedPath, int nCandidate,
+                         int nCandidates) override {
+      VlrSideFileName(m_strDrawing.c_str(), TRUE, m_strFolder.c_str(), *m_pOther);
+      return CTestHost::AskTakeSideFile(lpszDrawingPath, lpszSidePath, lpszRecordedPath, nCandidate, nCandidates);
+    }
+  } host;
+  const std::string drawing = SameNamedDrawings(m_dir, 1)[0];
+  const std::string notes = Folder() + "notes/", older = notes + "VLR00A0.VLR";
+  {
+    CVlr set(drawing.c_str(), FALSE, "");
+    set.m_strAnnotationPath = older.c_str();
+    set.Load();
+    AddLineOn(set, 7);
+    ASSERT_TRUE(set.Save(TRUE));
+  }
+  host.m_strDrawing = drawing;
+  host.m_strFolder = notes;
+  host.m_pOther = &m_host;
+  host.m_bCanAsk = TRUE;
+  host.m_strYesTo = older;
+  SetVlrHost(&host);
+  {
+    CVlr set(drawing.c_str(), TRUE, notes.c_str());
+    EXPECT_EQ(1u, host.m_questions.size());
+    EXPECT_STRNE(older.c_str(), set.m_strAnnotationPath) << "the other copy's entry was replaced";
+    ASSERT_EQ(1u, set.m_index.others.size());
+    EXPECT_STREQ(older.c_str(), set.m_index.others[0]);
+    set.Load();
+    EXPECT_EQ(1, set.m_nOthersTaken);
+    EXPECT_EQ("0:7", LinesIn(set));
+    ASSERT_TRUE(set.Save(FALSE));
+  }
+  SetVlrHost(&m_host);
+  EXPECT_EQ("0:7", SortedLinesOf(drawing, notes));
+  EXPECT_FALSE(fs::exists(older)) << "the file taken in stayed beside the drawing's own";
+}
