@@ -727,10 +727,9 @@ CString NameThroughIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, IndexFile& i
 }
 
 // How a take of the folder's lock went: the span it could wait (less than a copy waits alone
-// where the files of a list share one), how long it waited, and why it failed.
+// where the files of a list share one), and why it failed.
 struct LockAttempt {
   int nWaitMs = CVlrIndexLock::kWaitMs;
-  int nWaitedMs = 0;
   long nOsError = 0;
   BOOL bStopped = FALSE;
 };
@@ -741,13 +740,10 @@ BOOL TakeLock(CVlrIndexLock& lock, LPCSTR lpszFolder, CVlrHost& host, LockAttemp
   const CString lockPath = CString(lpszFolder) + kVlrLockName;
   bool bWaited = false;
   attempt.nWaitMs = host.IndexLockWaitMs(CVlrIndexLock::kWaitMs);
-  const auto start = std::chrono::steady_clock::now();
   const BOOL bHad = lock.Take(lpszFolder, &attempt.nOsError, attempt.nWaitMs, [&](int nWaitedMs, int nStepMs) {
     bWaited = true;
     return host.WaitForIndexLock(lockPath, nWaitedMs, nStepMs) != FALSE;
   });
-  attempt.nWaitedMs =
-      (int)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   if (bWaited) host.EndIndexLockWait();
   attempt.bStopped = lock.WasStopped();
   return bHad;
