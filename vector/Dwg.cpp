@@ -12,6 +12,7 @@
 #include "toolkit/core/symtab.h"
 #include "toolkit/display/regen.h"
 #include "toolkit/display/vec_output.h"
+#include "vector/DwgDrawContext.h"
 #include "vector/model/LayerList.h"
 #include "vector/model/TrueTypeText.h"
 #include "vector/VectorResource.h"
