@@ -42,8 +42,6 @@ enum : uint8_t {
 
 struct TkVecChunk;
 struct TkVecSlab;
-struct TkPictureCache;
-
 struct TkVecNode {
   TkVecChunk* first;  // owned
   TkVecChunk* last;
@@ -106,8 +104,10 @@ struct TkVecOutput {
   TkVecChunk* slab_next;
   uint32_t slab_left;
   uint32_t slab_count;
-  // The pictures of the drawing's raster images, as the application gave them (owned).
-  TkPictureCache* pictures;
+  // The pixel kind of the image whose rows are being handed over: a long image comes in several
+  // pixel records, only the first of which begins the image and says its kind, and the records
+  // after it are read by that kind, while recording as in a replay.
+  int32_t pixel_mode;
 };
 
 // Device units per recorded unit while recording (the regeneration routines
