@@ -557,6 +557,11 @@ void CDwg::ReloadForPrinting() {
     m_keptFit.view = m_view;
     m_pKeptDrawing = shown;
     m_pDrawing = copy;
+    // The copy's images show the files the shown drawing's show: it draws from the pictures
+    // already decoded instead of reading each again for every print.
+    copy->pictures = shown->pictures;
+    copy->pictures_free = shown->pictures_free;
+    shown->pictures = nullptr;
     m_pHeader = copyHeader;
     m_rcDisplay = {0, 0, 10000, 10000};
     ApplyLayerStates();
@@ -585,6 +590,11 @@ void CDwg::ReloadForPrinting() {
 void CDwg::RestoreAfterPrinting() {
   if (!m_pDrawing || !m_pKeptDrawing) return;
   tk_display_close(m_pDrawing);
+  if (!m_pKeptDrawing->pictures) {
+    m_pKeptDrawing->pictures = m_pDrawing->pictures;
+    m_pKeptDrawing->pictures_free = m_pDrawing->pictures_free;
+    m_pDrawing->pictures = nullptr;
+  }
   tk_close_drawing(m_pDrawing);
   m_pDrawing = m_pKeptDrawing;
   m_pKeptDrawing = nullptr;
