@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/app/win32/Snapshot.h"
@@ -212,6 +214,47 @@ long Unmatched(const std::vector<uint8_t>& mask, const std::vector<uint8_t>& oth
   return count;
 }
 
+std::vector<uint8_t> InkOf(const SnapshotPicture& p) {
+  std::vector<uint8_t> ink(size_t(p.width) * size_t(p.height));
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) ink[size_t(y) * size_t(p.width) + size_t(x)] = Dark(p, x, y);
+  return ink;
+}
+
+// The oracle's ink brought to a picture of w x h: each ink pixel's centre where the picture puts
+// it. The sheet's border is ink, so its outermost ink on the picture is the sheet's edge there
+// (give or take its frame). False when the picture holds no sheet of the oracle's proportions.
+bool OracleOnView(const Sheet& oracle, const std::vector<uint8_t>& ink, int w, int h, std::vector<uint8_t>* out) {
+  int left = w, top = h, right = -1, bottom = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (!ink[size_t(y) * size_t(w) + size_t(x)]) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  EXPECT_GT(right - left, w / 2) << "the sheet is not drawn";
+  const double sx = double(right + 1 - left) / oracle.width, sy = double(bottom + 1 - top) / oracle.height;
+  EXPECT_NEAR(sx, sy, 0.01) << "the sheet drawn out of its proportions";
+  if (right - left <= w / 2 || std::fabs(sx - sy) > 0.01) return false;
+  out->assign(size_t(w) * size_t(h), 0);
+  for (int y = 0; y < oracle.height; ++y) {
+    const uint8_t* row = oracle.bits.data() + size_t(y) * oracle.stride;
+    const int dy = top + int((y + 0.5) * sy);
+    for (size_t k = 0; k < oracle.stride; ++k) {
+      if (!row[k]) continue;
+      for (int bit = 0; bit < 8; ++bit) {
+        const int x = int(k) * 8 + bit;
+        if (x >= oracle.width || !(row[k] >> (7 - bit) & 1)) continue;
+        const int dx = left + int((x + 0.5) * sx);
+        if (dx < w && dy < h) (*out)[size_t(dy) * size_t(w) + size_t(dx)] = 1;
+      }
+    }
+  }
+  return true;
+}
+
 struct ScanCase {
   const char* name;
   int width, height;
@@ -220,8 +263,8 @@ struct ScanCase {
 
 class ScannedImages : public ::testing::TestWithParam<ScanCase> {};
 
-// The sheet drawn on the screen's road is the exact road's, pixel for pixel, and the oracle's
-// pixels brought to the view: each oracle ink pixel has ink within two pixels of where the view
+// The sheet drawn on the screen's road is the exact road's, pixel for pixel; it and the print
+// road's are the oracle's pixels brought to the view: each oracle ink pixel has ink within two pixels of where the view
 // puts its centre, and each pixel of ink drawn has such an oracle pixel within two pixels of it
 // (the sheet's place on the view is taken from its outermost ink, its frame included). A garbled
 // scan (ink in blocks and streaks where the sheet has none, a part left out, nothing drawn) fails.
@@ -257,46 +300,34 @@ TEST_P(ScannedImages, BitonalG4ScansAreDrawnAsTheirPixels) {
   const int w = screen.width, h = screen.height;
   ASSERT_EQ(exact.width, w);
   ASSERT_EQ(exact.height, h);
-  std::vector<uint8_t> drawn(size_t(w) * size_t(h)), exactInk(drawn.size()), expected(drawn.size());
-  int left = w, top = h, right = -1, bottom = -1;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      drawn[size_t(y) * size_t(w) + size_t(x)] = Dark(screen, x, y);
-      exactInk[size_t(y) * size_t(w) + size_t(x)] = Dark(exact, x, y);
-      if (!Dark(screen, x, y)) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    }
+  const std::vector<uint8_t> drawn = InkOf(screen), exactInk = InkOf(exact);
   long differ = 0;
   for (size_t i = 0; i < drawn.size(); ++i) differ += drawn[i] != exactInk[i];
   EXPECT_EQ(differ, 0) << "pixels where the screen's road and the exact road differ";
-  // The sheet's border is ink: its outermost ink is the sheet's edge on the view.
-  ASSERT_GT(right - left, w / 2) << "the sheet is not drawn";
-  const double sx = double(right + 1 - left) / c.width, sy = double(bottom + 1 - top) / c.height;
-  EXPECT_NEAR(sx, sy, 0.01) << "the sheet drawn out of its proportions";
-  for (int y = 0; y < c.height; ++y) {
-    const uint8_t* row = oracle.bits.data() + size_t(y) * oracle.stride;
-    const int dy = top + int((y + 0.5) * sy);
-    for (size_t k = 0; k < oracle.stride; ++k) {
-      if (!row[k]) continue;
-      for (int bit = 0; bit < 8; ++bit) {
-        const int x = int(k) * 8 + bit;
-        if (x >= c.width || !(row[k] >> (7 - bit) & 1)) continue;
-        const int dx = left + int((x + 0.5) * sx);
-        if (dx < w && dy < h) expected[size_t(dy) * size_t(w) + size_t(dx)] = 1;
-      }
-    }
+  // The print road (a print copy of the drawing, which takes over the pictures the shown
+  // drawing decoded) draws the same sheet.
+  SnapshotPicture print;
+  options.exact = false;
+  options.print = true;
+  ASSERT_EQ(TakeSnapshot(drawing.c_str(), options, &print), kSnapshotDrawn);
+  ASSERT_EQ(print.width, w);
+  ASSERT_EQ(print.height, h);
+  const std::vector<uint8_t> printed = InkOf(print);
+  for (const auto& road : {std::make_pair("screen", &drawn), std::make_pair("print", &printed)}) {
+    SCOPED_TRACE(road.first);
+    const std::vector<uint8_t>& ink = *road.second;
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(OracleOnView(oracle, ink, w, h, &expected));
+    POINT missing = {}, extra = {};
+    const long lost = Unmatched(expected, ink, w, h, &missing);
+    const long added = Unmatched(ink, expected, w, h, &extra);
+    EXPECT_EQ(lost, 0) << "oracle ink not drawn, first at (" << missing.x << ", " << missing.y << ")";
+    EXPECT_EQ(added, 0) << "ink drawn where the oracle has none, first at (" << extra.x << ", " << extra.y << ")";
   }
-  POINT missing = {}, extra = {};
-  const long lost = Unmatched(expected, drawn, w, h, &missing);
-  const long added = Unmatched(drawn, expected, w, h, &extra);
-  EXPECT_EQ(lost, 0) << "oracle ink not drawn, first at (" << missing.x << ", " << missing.y << ")";
-  EXPECT_EQ(added, 0) << "ink drawn where the oracle has none, first at (" << extra.x << ", " << extra.y << ")";
   if (::testing::Test::HasFailure()) {
     WriteSnapshotPng((dir + "\\screen.png").c_str(), screen);
     WriteSnapshotPng((dir + "\\exact.png").c_str(), exact);
+    WriteSnapshotPng((dir + "\\print.png").c_str(), print);
     std::printf("pictures in %s\n", unixDir.c_str());
   } else {
     for (const char* name : {"raw.tif", "g4.tif", "back.tif", "scan.dxf", "run.sh", "log", "done"})
