@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "toolkit/core/display_block.h"
@@ -71,6 +72,8 @@ struct Picture {
   bool bits;       // one bit a pixel, eight a byte
   bool mono;       // two colours: sent as bits, ink and paper
   std::vector<uint8_t> pixels;  // top row first
+  // The picture halved once, twice, ...: made as a view first needs it, kept with it (owned).
+  std::vector<std::unique_ptr<Picture>> halves;
   uint8_t index(int32_t c, int32_t r) const {
     const uint8_t* row = pixels.data() + size_t(r) * stride;
     return bits ? uint8_t(row[c >> 3] >> (7 - (c & 7)) & 1) : row[c];
@@ -84,6 +87,62 @@ struct Picture {
     return i < info.palette_size ? info.palette[i] : 0;
   }
 };
+
+int luminance(uint32_t rgb) { return int(rgb >> 16 & 255) * 3 + int(rgb >> 8 & 255) * 6 + int(rgb & 255); }
+
+// The picture at half its width and height (odd sizes rounded up), each pixel standing for the
+// two by two under it, as the raster viewer reduces a picture: a two-colour picture's pixel is ink
+// (its darker colour) when any pixel under it is, and keeps a bit a pixel; any other picture's is
+// the average colour under it. Null when memory ran out.
+std::unique_ptr<Picture> halve(const Picture& from) {
+  std::unique_ptr<Picture> to(new (std::nothrow) Picture);
+  if (!to) return nullptr;
+  const int32_t w = from.info.width, h = from.info.height;
+  const int32_t hw = (w + 1) / 2, hh = (h + 1) / 2;
+  to->info = from.info;
+  to->info.width = hw;
+  to->info.height = hh;
+  to->mono = from.mono;
+  to->bits = from.mono;
+  if (from.mono) {
+    to->info.bit_count = 1;
+  } else {
+    to->info.bit_count = 24;
+    to->info.palette_size = 0;
+  }
+  to->stride = image_row_bytes(to->info);
+  try {
+    to->pixels.assign(to->stride * size_t(hh), 0);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  const uint8_t ink = from.mono && luminance(from.info.palette[1]) < luminance(from.info.palette[0]) ? 1 : 0;
+  for (int32_t r = 0; r < hh; ++r) {
+    uint8_t* out = to->pixels.data() + size_t(r) * to->stride;
+    for (int32_t c = 0; c < hw; ++c) {
+      int32_t n = 0, sum[3] = {0, 0, 0};
+      bool inked = false;
+      for (int32_t y = 2 * r; y < std::min(2 * r + 2, h); ++y)
+        for (int32_t x = 2 * c; x < std::min(2 * c + 2, w); ++x) {
+          if (from.mono) {
+            inked = inked || (from.index(x, y) & 1) == ink;
+            continue;
+          }
+          const uint32_t rgb = from.rgb(x, y);
+          sum[0] += int32_t(rgb >> 16 & 255);
+          sum[1] += int32_t(rgb >> 8 & 255);
+          sum[2] += int32_t(rgb & 255);
+          ++n;
+        }
+      if (from.mono) {
+        if ((inked ? ink : 1 - ink) == 1) out[c >> 3] = uint8_t(out[c >> 3] | 0x80 >> (c & 7));
+      } else {
+        for (int k = 0; k < 3; ++k) out[3 * c + k] = uint8_t((sum[k] + n / 2) / n);
+      }
+    }
+  }
+  return to;
+}
 
 void to_device(const double world[3], const double m[16], double out[2]) {
   double p[4] = {world[0], world[1], world[2], 1.0};
@@ -270,8 +329,7 @@ TkPictureCache* picture_cache(TkDrawing* drawing) {
 
 // The application's picture file for a definition, decoded: asked for and decoded once in the
 // drawing's life, at the first pass that draws the image; the file's bytes go once decoded.
-const Picture* cached_picture(TkDrawing* drawing, const TkImageInfo& image,
-                              const TkImageDefData& def) {
+Picture* cached_picture(TkDrawing* drawing, const TkImageInfo& image, const TkImageDefData& def) {
   TkPictureCache* cache = picture_cache(drawing);
   if (!cache) return nullptr;
   for (const TkPictureCache::Entry& e : cache->entries)
@@ -309,6 +367,62 @@ const Picture* cached_picture(TkDrawing* drawing, const TkImageInfo& image,
   blob_free(blob);
   cache->entries.push_back({image.definition, pic});
   return pic;
+}
+
+// The picture halved `times` times, each half made when a view first needs it and kept; fewer
+// times (*done) when memory or the drawing's budget holds no more.
+const Picture* halved(TkDrawing* drawing, Picture* pic, int times, int* done) {
+  const Picture* p = pic;
+  *done = 0;
+  for (int i = 0; i < times; ++i) {
+    if (size_t(i) >= pic->halves.size()) {
+      std::unique_ptr<Picture> half = halve(*p);
+      TkPictureCache* cache = drawing->pictures;
+      if (!half || !cache || cache->bytes + int64_t(half->pixels.size()) > TK_IMAGE_BUDGET) break;
+      cache->bytes += int64_t(half->pixels.size());
+      pic->halves.push_back(std::move(half));
+    }
+    p = pic->halves[size_t(i)].get();
+    *done = i + 1;
+  }
+  return p;
+}
+
+// How often the picture may be halved at the view of matrix m: while its pixels stay within one
+// device unit, so that what the device shows of it is all still there. *size: a pixel's size
+// on the device.
+int halvings(const TkImageInfo& image, const double m[16], double* size) {
+  double wu[3], wv[3], o[2], a[2], b[2];
+  for (int i = 0; i < 3; ++i) {
+    wu[i] = image.insertion[i] + image.u[i];
+    wv[i] = image.insertion[i] + image.v[i];
+  }
+  to_device(image.insertion, m, o);
+  to_device(wu, m, a);
+  to_device(wv, m, b);
+  *size = std::max(std::hypot(a[0] - o[0], a[1] - o[1]), std::hypot(b[0] - o[0], b[1] - o[1])) *
+          vec_unit_size;
+  int times = 0;
+  if (!std::isfinite(*size) || !(*size > 0)) return 0;
+  while (times < 16 && *size * double(2 << times) <= 1.0) ++times;
+  return times;
+}
+
+// The image and its clip outline (pixel coordinates) for its picture halved into pixels of k x k:
+// the halved picture's top row stays at the picture's top, and a last row or column that stands
+// for fewer pixels reaches past the picture by less than a device unit.
+void place_halved(const TkImageInfo& image, const std::vector<double>& outline, int32_t k,
+                  const Picture& half, TkImageInfo* placed, std::vector<double>* placed_outline) {
+  *placed = image;
+  placed->size[0] = half.info.width;
+  placed->size[1] = half.info.height;
+  for (int i = 0; i < 3; ++i) {
+    placed->u[i] = k * image.u[i];
+    placed->v[i] = k * image.v[i];
+    placed->insertion[i] = image.insertion[i] + (image.size[1] - double(half.info.height) * k) * image.v[i];
+  }
+  placed_outline->resize(outline.size());
+  for (size_t i = 0; i < outline.size(); ++i) (*placed_outline)[i] = (outline[i] + 0.5) / k - 0.5;
 }
 
 // The application's own picture of a definition, asked for once in the drawing's life (slot 19).
@@ -677,14 +791,31 @@ int16_t image_display(TkDrawing* drawing, const TkEntityData* data, TkConstViewM
       drawn = 1;
     }
   } else if (cb->draw_image && cb->draw_pixels) {
-    const Picture* found = cached_picture(drawing, image, od.imagedef);
+    Picture* found = cached_picture(drawing, image, od.imagedef);
     if (found && int64_t(found->info.width) == int64_t(image.size[0]) &&
         int64_t(found->info.height) == int64_t(image.size[1])) {
-      const Picture& pic = *found;
       g_commands.clear();
       cb->drawing_image = 0;
+      TkImageInfo placed;
+      std::vector<double> placed_outline;
       for (int v = first; v < end && regen_continue; ++v) {
         if (!regen_viewport_served(v)) continue;
+        // Where the view shows the picture's pixels smaller than the device's, it draws the
+        // picture halved as often as they stay within a device unit: every device unit the
+        // image covers still gets what lies under it, and a pass sends about as many pixels as
+        // the device shows instead of all the picture's.
+        double size = 0;
+        int done = 0;
+        const int times = halvings(image, matrices[v], &size);
+        const Picture& pic = times ? *halved(drawing, found, times, &done) : *found;
+        if (done) {
+          place_halved(image, outline, int32_t(1) << done, pic, &placed, &placed_outline);
+          // Lists recorded so hold while a halved pixel stays within a device unit.
+          vec_note_summary(size * double(int32_t(1) << done), 1.0);
+        } else {
+          placed = image;
+          placed_outline = outline;
+        }
         put(TK_PIXELS_BEGIN_IMAGE);
         put(pic.info.width);
         put(pic.info.height);
@@ -692,7 +823,7 @@ int16_t image_display(TkDrawing* drawing, const TkEntityData* data, TkConstViewM
         for (int32_t row = 0; row < pic.info.height && regen_continue; ++row) {
           regen_poll(drawing);
           put(TK_PIXELS_BEGIN_ROW);
-          draw_row(drawing, pic, image, row, outline, matrices[v], v);
+          draw_row(drawing, pic, placed, row, placed_outline, matrices[v], v);
           if (int32_t(g_commands.size()) > TK_PIXELS_FLUSH) flush(drawing);
         }
       }

@@ -537,6 +537,60 @@ TEST_F(ImageTest, APictureIsReadOnceForTheDrawingsLife) {
   EXPECT_EQ(image_pictures_bytes(d), 5 * 20 + 6 * 4 * 3);
 }
 
+// A view that shows a picture's pixels smaller than the device's draws the picture halved as
+// often as its pixels stay within a device unit, as the raster viewer reduces a picture: a bitonal
+// pixel is ink when any pixel under it is, a colour pixel the average under it. Recorded so, the
+// lists do not serve a view that shows the picture larger: it is drawn again at its own halving.
+TEST_F(ImageTest, PicturesSmallerThanTheDevicesPixelsAreHalved) {
+  const int w = 400, h = 300;
+  auto ink = [](int x, int y) -> uint32_t { return (x * 5 + y * 3) % 17 == 0 || x == 2 * y + 1 ? 1 : 0; };
+  g_files["scan.bmp"] = bmp(w, h, 1, {0xFFFFFF, 0}, [&](int x, int y) { return ink(x, y); });
+  add_image(add_definition("scan.bmp", w, h), w, h, 0, 0);
+  tk_display_set_recording(d, 1);
+  // Pixels of 2 units: 0.3 device units at a view of 6,667 units (halved once: 0.6), 2 at 1,000.
+  const struct {
+    double side;
+    int halves;
+  } views[] = {{6667, 1}, {1000, 0}, {6667, 1}};
+  for (const auto& view : views) {
+    SCOPED_TRACE(view.side);
+    set_view(w, h, view.side);
+    g_pixels.clear();
+    ASSERT_EQ(regen(), 1);
+    const int k = 1 << view.halves, hw = (w + k - 1) / k, hh = (h + k - 1) / k;
+    ASSERT_EQ(g_pixels.size(), size_t(hw) * hh);
+    int wrong = 0;
+    for (int r = 0; r < hh; ++r)
+      for (int c = 0; c < hw; ++c) {
+        uint32_t any = 0;
+        for (int y = k * r; y < std::min(k * r + k, h); ++y)
+          for (int x = k * c; x < std::min(k * c + k, w); ++x) any |= ink(x, y);
+        wrong += pixel_at(r, c) != any;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  tk_display_set_recording(d, 0);
+  // A photo of 5 x 3 halved: the average colour of the two by two (of what there is at its edges).
+  auto colour = [](int x, int y) { return uint32_t(x * 50) << 16 | uint32_t(y * 100) << 8 | uint32_t(x * y * 20); };
+  remove_image();
+  g_files["photo.bmp"] = bmp(5, 3, 24, {}, colour);
+  add_image(add_definition("photo.bmp", 5, 3), 5, 3, 0, 0);
+  set_view(5, 3, 6667);
+  g_pixels.clear();
+  ASSERT_EQ(regen(), 1);
+  ASSERT_EQ(g_pixels.size(), 6u);
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c) {
+      int n = 0, sum[3] = {0, 0, 0};
+      for (int y = 2 * r; y < std::min(2 * r + 2, 3); ++y)
+        for (int x = 2 * c; x < std::min(2 * c + 2, 5); ++x, ++n)
+          for (int i = 0; i < 3; ++i) sum[i] += int(colour(x, y) >> (16 - 8 * i) & 255);
+      uint32_t expected = 0;
+      for (int i = 0; i < 3; ++i) expected = expected << 8 | uint32_t((sum[i] + n / 2) / n);
+      EXPECT_EQ(pixel_at(r, c), expected) << "row " << r << ", column " << c;
+    }
+}
+
 // A bitonal sheet of more than 64 million pixels (9,000 x 8,000, 9 MB at a bit a pixel) is
 // drawn whole: a view of its top right corner shows the pixels there.
 TEST_F(ImageTest, LargeBitonalSheetsAreDrawnToTheirFarCorner) {
