@@ -197,15 +197,15 @@ bool Dark(const SnapshotPicture& p, int x, int y) {
   return c[0] + c[1] + c[2] < 384;
 }
 
-// Pixels of the mask without a pixel of the other within two pixels; the first of them in *at.
+// Pixels of the mask without a pixel of the other within three pixels; the first of them in *at.
 long Unmatched(const std::vector<uint8_t>& mask, const std::vector<uint8_t>& other, int w, int h, POINT* at) {
   long count = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       if (!mask[size_t(y) * size_t(w) + size_t(x)]) continue;
       bool close_by = false;
-      for (int dy = -2; dy <= 2 && !close_by; ++dy)
-        for (int dx = -2; dx <= 2 && !close_by; ++dx) {
+      for (int dy = -3; dy <= 3 && !close_by; ++dy)
+        for (int dx = -3; dx <= 3 && !close_by; ++dx) {
           const int xx = x + dx, yy = y + dy;
           close_by = xx >= 0 && yy >= 0 && xx < w && yy < h && other[size_t(yy) * size_t(w) + size_t(xx)];
         }
@@ -264,10 +264,12 @@ struct ScanCase {
 class ScannedImages : public ::testing::TestWithParam<ScanCase> {};
 
 // The sheet drawn on the screen's road is the exact road's, pixel for pixel; it and the print
-// road's are the oracle's pixels brought to the view: each oracle ink pixel has ink within two pixels of where the view
-// puts its centre, and each pixel of ink drawn has such an oracle pixel within two pixels of it
-// (the sheet's place on the view is taken from its outermost ink, its frame included). A garbled
-// scan (ink in blocks and streaks where the sheet has none, a part left out, nothing drawn) fails.
+// road's are the oracle's pixels brought to the view: each oracle ink pixel has ink within three
+// pixels of where the view puts its centre, and each pixel of ink drawn has such an oracle pixel
+// within three pixels of it (the sheet's place is taken from its outermost ink, its frame
+// included, and a sheet shown smaller than its pixels is drawn halved: a halved pixel is ink when
+// any under it is, and stands up to a device pixel from some of them). A garbled scan (ink in
+// blocks and streaks where the sheet has none, a part left out, nothing drawn) fails.
 TEST_P(ScannedImages, BitonalG4ScansAreDrawnAsTheirPixels) {
   const ScanCase& c = GetParam();
   char folder[96];
