@@ -792,8 +792,12 @@ int16_t image_display(TkDrawing* drawing, const TkEntityData* data, TkConstViewM
     }
   } else if (cb->draw_image && cb->draw_pixels) {
     Picture* found = cached_picture(drawing, image, od.imagedef);
-    if (found && int64_t(found->info.width) == int64_t(image.size[0]) &&
-        int64_t(found->info.height) == int64_t(image.size[1])) {
+    // A pass that draws nothing draws no pixels either; its lists then cannot serve the first
+    // paint, which draws the picture at the window's scale.
+    if (found && vec_leave_out_of_lists()) {
+      drawn = 1;
+    } else if (found && int64_t(found->info.width) == int64_t(image.size[0]) &&
+               int64_t(found->info.height) == int64_t(image.size[1])) {
       g_commands.clear();
       cb->drawing_image = 0;
       TkImageInfo placed;

@@ -1522,6 +1522,13 @@ void vec_note_summary(double extent, double limit) {
   if (scale < o->summary_scale) o->summary_scale = scale;
 }
 
+bool vec_leave_out_of_lists() {
+  TkVecOutput* o = g_active;
+  if (!o || !o->extents_pass) return false;
+  o->failed = 1;
+  return true;
+}
+
 void vec_set_extents_pass(TkDrawing* drawing, uint8_t on) {
   if (TkVecOutput* o = vec_output_of(drawing)) o->extents_pass = on ? 1 : 0;
 }

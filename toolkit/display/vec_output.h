@@ -143,6 +143,11 @@ void vec_set_extents_pass(TkDrawing* drawing, uint8_t on);
 // outline), which holds while it stays under `limit` device units; the lists then serve no view
 // that would show it larger.
 void vec_note_summary(double extent, double limit);
+// While a pass records that draws nothing (the application's extents pass): true, and its lists
+// are given up as unlike a paint's, for something it leaves out that a paint draws at its own
+// scale (an image's pixels, which a pass at the recording's fine device would keep by the
+// million). False otherwise.
+bool vec_leave_out_of_lists();
 // True while the pass under way has given its recording up: nothing it draws is kept or handed
 // over, and what it draws counts only where it widens the extents.
 bool vec_output_quiet();
