@@ -10,8 +10,10 @@
 #include "toolkit/core/load.h"
 #include "toolkit/core/matrix.h"
 #include "toolkit/core/symtab.h"
+#include "toolkit/display/image_frame.h"
 #include "toolkit/display/regen.h"
 #include "toolkit/display/vec_output.h"
+#include "vector/DwgDrawContext.h"
 #include "vector/model/LayerList.h"
 #include "vector/model/TrueTypeText.h"
 #include "vector/VectorResource.h"
@@ -278,6 +280,15 @@ void CDwg::Finish() {
   }
   Stoppable stoppable(this);
   AskStopDuringOpen();
+  // The rasters of the drawing's images are read here, with the open's progress and its Esc,
+  // once for the drawing's life: the passes of every view draw from the pictures so decoded.
+  if (!m_bOpenStopped) {
+    g_dwgContext.drawing_path = m_strPath;
+    image_read_pictures(m_pDrawing, [] {
+      AskStopDuringOpen();
+      return g_stoppable && g_stoppable->m_bOpenStopped;
+    });
+  }
   if (!m_bOpenStopped) {
     ApplyDefaultLayerList();
     ApplyLayerStates();

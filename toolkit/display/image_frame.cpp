@@ -13,6 +13,7 @@
 
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/display_state.h"
+#include "toolkit/core/list.h"
 #include "toolkit/core/matrix.h"
 #include "toolkit/core/mem.h"
 #include "toolkit/core/object.h"
@@ -484,6 +485,29 @@ void image_free_pictures(TkPictureCache* cache) {
   if (!cache) return;
   for (TkPictureCache::Entry& e : cache->entries) delete e.picture;
   delete cache;
+}
+
+int32_t image_read_pictures(TkDrawing* drawing, bool (*stop)()) {
+  const TkDisplayCallbacks* cb = tk_display_callbacks;
+  const uint16_t def_class = drawing ? drawing->class_numbers[TK_CLASS_IMAGEDEF] : 0;
+  if (!def_class || !cb || !cb->draw_image || !cb->draw_pixels || cb->app_image_quad) return 0;
+  std::vector<TkHandle> definitions;
+  for (const TkLink* l = list_first(&drawing->objects); l; l = l->next) {
+    const auto* h = static_cast<const TkObjectHeader*>(tk_link_data(l));
+    if (h->type == def_class) definitions.push_back(h->handle);
+  }
+  int32_t asked = 0;
+  for (const TkHandle& handle : definitions) {
+    if (stop && stop()) break;
+    TkObjectHeader oh;
+    TkObjectData od;
+    if (!tk_object_get(drawing, &handle, &oh, &od) || oh.type != def_class) continue;
+    TkImageInfo image{};
+    image.definition = handle;
+    cached_picture(drawing, image, od.imagedef);
+    ++asked;
+  }
+  return asked;
 }
 
 int64_t image_pictures_bytes(const TkDrawing* drawing) {

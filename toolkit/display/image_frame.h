@@ -96,5 +96,10 @@ int16_t image_display(TkDrawing* drawing, const TkEntityData* data, TkConstViewM
 // every view draw from them and never decode a picture again.
 struct TkPictureCache;
 void image_free_pictures(TkPictureCache* cache);
+// Reads and decodes, as an open does before its first pass, the picture of each of the drawing's
+// image definitions not read yet, through the application's picture slot as a pass would ask it
+// (only where the toolkit draws the pixels itself). `stop`, asked before each picture, ends the
+// reading: the pictures left are read at their first need. The number of definitions asked for.
+int32_t image_read_pictures(TkDrawing* drawing, bool (*stop)());
 // The bytes the drawing's decoded pictures hold.
 int64_t image_pictures_bytes(const TkDrawing* drawing);

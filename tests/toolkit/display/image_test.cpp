@@ -591,6 +591,40 @@ TEST_F(ImageTest, PicturesSmallerThanTheDevicesPixelsAreHalved) {
     }
 }
 
+// An open reads every definition's picture before its first pass; the passes then ask the
+// application for none. A stop asked for ends the reading, and what is left is read at its
+// first need.
+bool g_stop_reading = false;
+TEST_F(ImageTest, AnOpenReadsThePicturesAheadOfItsPasses) {
+  g_files["a.bmp"] = bmp(4, 3, 24, {}, [](int x, int y) { return uint32_t(x + y); });
+  g_files["b.bmp"] = bmp(4, 3, 24, {}, [](int x, int y) { return uint32_t(x * y); });
+  const struct {
+    bool stop;
+    int asked;
+    int pass_loads;
+  } cases[] = {{false, 2, 0}, {true, 0, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stop);
+    if (d->pictures) image_free_pictures(d->pictures);
+    d->pictures = nullptr;
+    g_loads.clear();
+    add_image(add_definition("a.bmp", 4, 3), 4, 3, 0, 0);
+    const TkHandle first = last_image;
+    add_image(add_definition("b.bmp", 4, 3), 4, 3, 20, 0);
+    g_stop_reading = c.stop;
+    EXPECT_EQ(image_read_pictures(d, [] { return g_stop_reading; }), c.asked);
+    EXPECT_EQ(g_loads["a.bmp"] + g_loads["b.bmp"], c.asked);
+    g_loads.clear();
+    g_pixels.clear();
+    ASSERT_EQ(regen(), 1);
+    EXPECT_EQ(g_loads["a.bmp"] + g_loads["b.bmp"], c.pass_loads);
+    EXPECT_EQ(g_pixels.size(), 12u);
+    remove_image();
+    last_image = first;
+    remove_image();
+  }
+}
+
 // A bitonal sheet of more than 64 million pixels (9,000 x 8,000, 9 MB at a bit a pixel) is
 // drawn whole: a view of its top right corner shows the pixels there.
 TEST_F(ImageTest, LargeBitonalSheetsAreDrawnToTheirFarCorner) {
