@@ -10,6 +10,7 @@
 #include "toolkit/core/load.h"
 #include "toolkit/core/matrix.h"
 #include "toolkit/core/symtab.h"
+#include "toolkit/display/image_frame.h"
 #include "toolkit/display/regen.h"
 #include "toolkit/display/vec_output.h"
 #include "vector/DwgDrawContext.h"
@@ -289,6 +290,15 @@ void CDwg::Finish() {
   }
   Stoppable stoppable(this);
   AskStopDuringOpen();
+  // The rasters of the drawing's images are read here, with the open's progress and its Esc,
+  // once for the drawing's life: the passes of every view draw from the pictures so decoded.
+  if (!m_bOpenStopped) {
+    g_dwgContext.drawing_path = m_strPath;
+    image_read_pictures(m_pDrawing, [] {
+      AskStopDuringOpen();
+      return g_stoppable && g_stoppable->m_bOpenStopped;
+    });
+  }
   if (!m_bOpenStopped) {
     ApplyDefaultLayerList();
     ApplyLayerStates();
@@ -568,6 +578,11 @@ void CDwg::ReloadForPrinting() {
     m_keptFit.view = m_view;
     m_pKeptDrawing = shown;
     m_pDrawing = copy;
+    // The copy's images show the files the shown drawing's show: it draws from the pictures
+    // already decoded instead of reading each again for every print.
+    copy->pictures = shown->pictures;
+    copy->pictures_free = shown->pictures_free;
+    shown->pictures = nullptr;
     m_pHeader = copyHeader;
     m_rcDisplay = {0, 0, 10000, 10000};
     ApplyLayerStates();
@@ -596,6 +611,11 @@ void CDwg::ReloadForPrinting() {
 void CDwg::RestoreAfterPrinting() {
   if (!m_pDrawing || !m_pKeptDrawing) return;
   tk_display_close(m_pDrawing);
+  if (!m_pKeptDrawing->pictures) {
+    m_pKeptDrawing->pictures = m_pDrawing->pictures;
+    m_pKeptDrawing->pictures_free = m_pDrawing->pictures_free;
+    m_pDrawing->pictures = nullptr;
+  }
   tk_close_drawing(m_pDrawing);
   m_pDrawing = m_pKeptDrawing;
   m_pKeptDrawing = nullptr;

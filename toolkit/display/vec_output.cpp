@@ -80,7 +80,6 @@ struct HookInstaller {
       if (g_active == s->vec) g_active = nullptr;
       free_chunks(s->vec, false);
       free_spare_slabs(s->vec);
-      image_free_pictures(s->vec->pictures);
       mem_free(s->vec);
       s->vec = nullptr;
       s->lists_valid = 0;
@@ -816,12 +815,11 @@ void map_pixel_record(const TkVecOutput* o, uint8_t* rec, int32_t length, int32_
 
 std::vector<uint8_t> g_pixels;
 
-void forward_pixels(const TkVecOutput* o, const uint8_t* record, int32_t length, TkUserData user) {
+void forward_pixels(TkVecOutput* o, const uint8_t* record, int32_t length, TkUserData user) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   if (!cb->app_draw_pixels || length <= 0) return;
   g_pixels.assign(record, record + length);
-  int32_t mode = 0;
-  map_pixel_record(o, g_pixels.data(), length, &mode);
+  map_pixel_record(o, g_pixels.data(), length, &o->pixel_mode);
   cb->app_draw_pixels(g_pixels.data(), length, user);
 }
 
@@ -1517,6 +1515,13 @@ void vec_note_summary(double extent, double limit) {
   if (!o || !(extent > 0) || !(o->recorded_view.width > 0) || o->device_width <= 0) return;
   const double scale = double(o->device_width) / o->recorded_view.width * (limit / extent);
   if (scale < o->summary_scale) o->summary_scale = scale;
+}
+
+bool vec_leave_out_of_lists() {
+  TkVecOutput* o = g_active;
+  if (!o || !o->extents_pass) return false;
+  o->failed = 1;
+  return true;
 }
 
 void vec_set_extents_pass(TkDrawing* drawing, uint8_t on) {
