@@ -623,9 +623,9 @@ bool read_again(Record& r, DwgOldState* s, uint8_t kind, size_t* xdata_size, uin
 // fields and every field after them shifted. It is read again with the length that makes it
 // whole: the one whose check value holds (AC1009, where the drawing's writer keeps the values
 // and the check does not hold as the record stands), else the one whose fields end where the
-// record's check value (or end) begins. The
-// application hears of a length mended so; a record left as it was is counted as unsure. What
-// each reading sets for the records after it starts as it was before the first.
+// record's check value (or end) begins. The application hears of a length mended so; a record
+// left as it was is counted as unsure. What each reading sets for the records after it starts as
+// it was before the first.
 bool read_handle_length_again(Record& r, DwgOldState* s, uint8_t kind, size_t* xdata_size,
                               uint16_t length, bool read, const PendingMark& pending,
                               uint8_t attributes_follow, bool values_kept, bool known_to_hold) {
