@@ -12,6 +12,7 @@
 #include "toolkit/core/symtab.h"
 #include "toolkit/display/regen.h"
 #include "toolkit/display/vec_output.h"
+#include "vector/DwgDrawContext.h"
 #include "vector/model/LayerList.h"
 #include "vector/model/TrueTypeText.h"
 #include "vector/VectorResource.h"
@@ -121,12 +122,22 @@ void CDwg::AskStopDuringPass() {
   if (!g_host) return;
   // As during an open: the queue is looked at some dozens of times a second at most, however
   // often the toolkit polls.
-  static DWORD lastAsked = 0;
-  const DWORD now = ::GetTickCount();
+  static ULONGLONG lastAsked = 0;
+  const ULONGLONG now = DwgPassClockMs();
   if (now - lastAsked < 25) return;
   lastAsked = now;
-  // The pass ends at its next check, its display lists left invalid: the next paint draws again.
-  if (g_host->StopRequested()) regen_continue = 0;
+  // The pass ends at its next check, its display lists left invalid; what it drew stays.
+  if (g_host->StopRequested() || (DwgScreenPassUnderWay() && g_host->OtherInputWaits(DwgScreenPassBegan()))) {
+    regen_continue = 0;
+    DwgNotePassStopped();
+    return;
+  }
+  DwgShowPassSoFar(now);
+}
+
+void CDwg::Redraw() {
+  // The picture kept of the view is what a stopped pass left; the lists it recorded are none.
+  ForgetCachedBitmap();
 }
 
 BOOL CDwg::TakeTooComplexNotice() {

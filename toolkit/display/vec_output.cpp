@@ -13,7 +13,6 @@
 #include "toolkit/core/mem.h"
 #include "toolkit/display/image_frame.h"
 #include "toolkit/display/regen.h"
-#include "toolkit/display/regen_clock.h"
 
 double vec_unit_size = 1.0;
 
@@ -182,13 +181,13 @@ void free_spare_slabs(TkVecOutput* o) {
 }
 
 TkVecChunk* fresh_chunk(TkVecNode& n) {
-  // Lists past the bound end the pass as too complex at this view: they are left incomplete,
-  // so that the next pass reads the drawing again, and nothing more is allocated for them.
+  // Lists past their budget are left incomplete, so that the next pass reads the drawing again,
+  // and nothing more is allocated for them; the pass draws on to its end without recording, as
+  // a print draws.
   const TkDisplayCallbacks* cb = tk_display_callbacks;
   const uint64_t limit = cb && cb->regen_list_limit ? cb->regen_list_limit : TK_REGEN_DEFAULT_LIST_LIMIT;
   if (g_active && g_active->list_bytes + sizeof(TkVecChunk) > limit) {
     g_active->failed = 1;
-    regen_stop_too_complex();
     return nullptr;
   }
   // The node being written is one of the active recording's.
@@ -1051,7 +1050,6 @@ void send_fill(Replay& r) {
   }
   r.fill.clear();
   r.counts.clear();
-  regen_clock_replay_check();
 }
 
 int32_t replay_map_x(const Replay& r, int32_t x) {
@@ -1111,8 +1109,7 @@ bool chunk_unseen(const Replay& r, const TkVecNode& node, const TkVecChunk& c) {
   } else {
     in.chunk = nullptr;
   }
-  // The polls the records would have made; the clock is read at them whether or not the
-  // application polls.
+  // The polls the records would have made.
   const uint16_t interval = cb->poll_interval ? cb->poll_interval : 100;
   for (uint32_t k = s.records; k > 0;) {
     const uint32_t to_poll = uint32_t(interval) - std::min<uint32_t>(r.poll, interval);
@@ -1123,7 +1120,6 @@ bool chunk_unseen(const Replay& r, const TkVecNode& node, const TkVecChunk& c) {
     k -= to_poll;
     r.poll = 0;
     if (cb->poll) cb->poll(r.user);
-    regen_clock_replay_check();
   }
 }
 
@@ -1159,7 +1155,6 @@ bool replay_list(Replay& r, const TkVecNode& node) {
     if (++r.poll >= interval) {
       r.poll = 0;
       if (cb->poll) cb->poll(r.user);
-      regen_clock_replay_check();
     }
     progress();
     return regen_continue != 0;
