@@ -100,6 +100,7 @@ enum TkNoteKind : int {
   TK_NOTE_SECTION_CHECK,      // sections whose check value fails, read as they stand
   TK_NOTE_FIELDS_SHORT,       // old DWG records (no check value) their fields do not fill
   TK_NOTE_BACK_POINTER,       // old DWG sequence ends that point back at no sequence's start
+  TK_NOTE_NO_CHECK_VALUES,    // an old DWG whose writer stored no check values (1 at most)
   TK_NOTE_KINDS
 };
 
