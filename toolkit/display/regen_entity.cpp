@@ -608,7 +608,14 @@ struct DrawingMeasures {
   std::unordered_map<MeasureKey, BlockMeasure, MeasureKeyHash> blocks;
   // Kept with the measures from pass to pass, and forgotten with them.
   std::unordered_map<StampKey, RegenStamp, StampKeyHash> stamps;
+  // Single insertions: stamps taken for one, stamps one found already taken, and insertions
+  // drawn on the exact road instead of taking theirs (see where a stamp is taken).
+  uint64_t single_taken = 0, single_found = 0, single_passed = 0;
 };
+// Single insertions' stamps taken before their finds are weighed against them.
+constexpr uint64_t kSingleStampsTried = 64;
+// Of the single insertions passed over, one in so many still takes its stamp.
+constexpr uint64_t kSingleStampEvery = 16;
 std::unordered_map<const TkDrawing*, DrawingMeasures> g_measures;
 // The drawing whose layers were last compared with its measures' (after a forget, none).
 const TkDrawing* g_measures_checked = nullptr;
@@ -2074,14 +2081,31 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             key.edge_on_mask = r.edge_on_mask;
             key.ltscale = r.ltscale;
             key.inside_paper = r.inside_paper;
-            auto& stamps = measures_of(drawing).stamps;
+            DrawingMeasures& measures = measures_of(drawing);
+            auto& stamps = measures.stamps;
             auto found = stamps.find(key);
             // A pass that finds the extents needs what the stamp adds to them.
             if (found != stamps.end() && collects && !found->second.extents_known) {
               stamps.erase(found);
               found = stamps.end();
             }
-            if (found == stamps.end()) {
+            const bool single = uint64_t(placed_rows) * uint64_t(placed_cols) == 1;
+            if (single && found != stamps.end()) ++measures.single_found;
+            // A stamp costs its cell's walk and then its placing: for a cell drawn once, twice the
+            // exact road. A single insertion takes one for the insertions like it that follow; a
+            // drawing whose single insertions each stand at a turn or scale of their own (the trees
+            // of a site plan, each at its own rotation) finds few of them again, and after many
+            // stamps taken and few found its single insertions are drawn on the exact road, one in
+            // kSingleStampEvery still taking its stamp should keys come again. Nor does one take a
+            // stamp for itself alone once the drawing keeps as many as it may. Both roads draw the
+            // same picture: only the work differs.
+            const bool take_single =
+                !single || (stamps.size() < kStampsKept &&
+                            (measures.single_taken < kSingleStampsTried ||
+                             measures.single_found * 2 >= measures.single_taken ||
+                             ++measures.single_passed % kSingleStampEvery == 0));
+            if (found == stamps.end() && take_single) {
+              if (single) ++measures.single_taken;
               // A drawing that keeps as many stamps as it may takes this one for this insertion
               // alone: the kept ones may be in use further up (an insertion placing its cells
               // draws those the view's edge cuts, and what they hold, on the exact road).
