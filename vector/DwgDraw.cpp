@@ -112,26 +112,49 @@ void CDwg::DeletePens() {
   }
 }
 
+namespace {
+
+// Memory that runs out in one of this program's callbacks ends the pass for memory there, told:
+// no exception goes back through the toolkit's walk, which would leave the buffers it holds and
+// the state it changed for the entity it draws behind.
+template <auto F>
+struct Guarded;
+template <typename R, typename... A, R (*F)(A...)>
+struct Guarded<F> {
+  static R Call(A... a) {
+    try {
+      return F(a...);
+    } catch (CMemoryException* e) {
+      e->Delete();
+    } catch (const std::bad_alloc&) {
+    }
+    regen_end_pass_for_memory(TK_ERR_REGEN_BLOCK);
+    return R();
+  }
+};
+
+}  // namespace
+
 void CDwg::InstallDisplayCallbacks() {
-  tk_set_moveto_callback(&DwgMoveToCallback);
-  tk_set_lineto_callback(&DwgLineToCallback);
-  tk_set_fill_polygon_callback(&DwgFillPolygonCallback);
-  tk_set_fill_loops_callback(&DwgFillLoopsCallback);
-  tk_set_color_callback(&DwgSetColorCallback);
-  tk_set_lineweight_callback(&DwgSetLineweightCallback);
-  tk_set_progress_callback(&DwgProgressCallback);
-  tk_set_poll_callback(&DwgPollCallback);
-  tk_set_find_xref_callback(&DwgFindXrefCallback);
-  tk_set_find_shape_font_callback(&DwgFindShapeFontCallback);
-  tk_set_text_hook(&DwgTextEntityHook);
-  tk_set_begin_xref_callback(&DwgBeginXrefCallback);
-  tk_set_xref_name_callback(&DwgNoteXrefNameCallback);
+  tk_set_moveto_callback(&Guarded<&DwgMoveToCallback>::Call);
+  tk_set_lineto_callback(&Guarded<&DwgLineToCallback>::Call);
+  tk_set_fill_polygon_callback(&Guarded<&DwgFillPolygonCallback>::Call);
+  tk_set_fill_loops_callback(&Guarded<&DwgFillLoopsCallback>::Call);
+  tk_set_color_callback(&Guarded<&DwgSetColorCallback>::Call);
+  tk_set_lineweight_callback(&Guarded<&DwgSetLineweightCallback>::Call);
+  tk_set_progress_callback(&Guarded<&DwgProgressCallback>::Call);
+  tk_set_poll_callback(&Guarded<&DwgPollCallback>::Call);
+  tk_set_find_xref_callback(&Guarded<&DwgFindXrefCallback>::Call);
+  tk_set_find_shape_font_callback(&Guarded<&DwgFindShapeFontCallback>::Call);
+  tk_set_text_hook(&Guarded<&DwgTextEntityHook>::Call);
+  tk_set_begin_xref_callback(&Guarded<&DwgBeginXrefCallback>::Call);
+  tk_set_xref_name_callback(&Guarded<&DwgNoteXrefNameCallback>::Call);
   tk_set_end_xref_callback(nullptr);
-  tk_set_draw_truetype_text_callback(&DwgDrawTrueTypeText);
-  tk_set_find_truetype_font_callback(&DwgFindTrueTypeFontCallback);
-  tk_set_draw_image_callback(&CDwg::DrawImageCallback);
-  tk_set_draw_pixels_callback(&CDwg::DrawPixelsCallback);
-  tk_set_plot_style_path_callback(&DwgFindPlotStyleCallback);
+  tk_set_draw_truetype_text_callback(&Guarded<&DwgDrawTrueTypeText>::Call);
+  tk_set_find_truetype_font_callback(&Guarded<&DwgFindTrueTypeFontCallback>::Call);
+  tk_set_draw_image_callback(&Guarded<&CDwg::DrawImageCallback>::Call);
+  tk_set_draw_pixels_callback(&Guarded<&CDwg::DrawPixelsCallback>::Call);
+  tk_set_plot_style_path_callback(&Guarded<&DwgFindPlotStyleCallback>::Call);
   if (tk_display_callbacks)
     for (size_t i = 0; i < TK_COLOUR_MAP_SIZE; ++i) tk_display_callbacks->colour_map[i] = int16_t(i);
   // The slots' pens and brushes live for a pass only (the pass makes them): an open drawing
@@ -149,8 +172,8 @@ void CDwg::ReinstallAndDraw() {
   // replay lacks and watches for what would make the lists unlike a paint's. A print copy's
   // pass draws nothing and keeps nothing.
   const bool screen = m_pKeptDrawing == nullptr;
-  tk_set_text_hook(screen ? &DwgTextEntityHook : nullptr);
-  tk_set_xref_name_callback(screen ? &DwgNoteXrefSeenCallback : nullptr);
+  tk_set_text_hook(screen ? &Guarded<&DwgTextEntityHook>::Call : nullptr);
+  tk_set_xref_name_callback(screen ? &Guarded<&DwgNoteXrefSeenCallback>::Call : nullptr);
   m_bExtentsPass = screen;
   m_bCopyExtentsPass = !screen;
   m_bExtentsListsUnlike = false;
@@ -171,9 +194,9 @@ void CDwg::ReinstallAndDraw() {
   m_bExtentsPass = false;
   m_bCopyExtentsPass = false;
   if (m_pDrawing && (!screen || m_bExtentsListsUnlike)) tk_display_invalidate(m_pDrawing);
-  tk_set_text_hook(&DwgTextEntityHook);
-  tk_set_begin_xref_callback(&DwgBeginXrefCallback);
-  tk_set_xref_name_callback(&DwgNoteXrefNameCallback);
+  tk_set_text_hook(&Guarded<&DwgTextEntityHook>::Call);
+  tk_set_begin_xref_callback(&Guarded<&DwgBeginXrefCallback>::Call);
+  tk_set_xref_name_callback(&Guarded<&DwgNoteXrefNameCallback>::Call);
 }
 
 void CDwg::DiscardCachedBitmap(BOOL clearPending) {
@@ -419,6 +442,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   const bool paper = printer || m_bCopyExtentsPass;
   regen_on_paper = paper ? 1 : 0;
   int16_t drawn = 0;
+  bool outOfMemory = false;
   // A view's paint: the pass answers the user as it goes and shows what it has drawn.
   const bool forView = dc && !printer && !direct && pView && pView->m_hWnd;
   bool stopped = false;
@@ -428,18 +452,30 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
     ScreenPassScope shown(forView ? this : nullptr, pView, forView && bitmap ? &memory : nullptr, drawingRect,
                           clip);
     if (!forView) g_pass.active = false;
+    // The toolkit ends a pass whose memory runs out itself; memory that runs out in this
+    // program's own callbacks comes here, and ends the pass just as well: drawn or printed in
+    // part, and told, and the program goes on.
     try {
       drawn = regen_drawing(m_pDrawing);
+    } catch (CMemoryException* e) {
+      e->Delete();
+      outOfMemory = true;
     } catch (CException* e) {
       e->Delete();
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
     }
     stopped = g_pass.stopped;
   }
   regen_on_paper = 0;
-  if (forView) m_bPassStopped = stopped;
+  outOfMemory = outOfMemory || regen_out_of_memory();
+  // A view whose pass ran out of memory keeps what it drew and says so as a stopped one does
+  // (F5 tries again); it is no drawing too complex to draw.
+  if (forView) m_bPassStopped = stopped || outOfMemory;
   if (!paper) {
-    if (regen_too_complex()) m_bTooComplex = true;
-  } else if (regen_too_complex() || (!drawn && tk_error_is_memory(TkError(tk_get_last_error())))) {
+    if (regen_too_complex() || (outOfMemory && !forView)) m_bTooComplex = true;
+  } else if (regen_too_complex() || outOfMemory ||
+             (!drawn && tk_error_is_memory(TkError(tk_get_last_error())))) {
     m_bPrintedInPart = true;
   }
   // A pass that stopped short counted less; a replay counts nothing.

@@ -2110,15 +2110,30 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
               // alone: the kept ones may be in use further up (an insertion placing its cells
               // draws those the view's edge cuts, and what they hold, on the exact road).
               const bool kept = stamps.size() < kStampsKept;
-              if (!kept) own_stamp.reset(new RegenStamp);
-              RegenStamp& taken = kept ? stamps[key] : *own_stamp;
-              taken.origin[0] = at0[0] + (cell0[0] + cell0[3]) / 2;
-              taken.origin[1] = at0[1] + (cell0[1] + cell0[4]) / 2;
-              regen_stamp_begin(&taken, v);
-              entity_list_rewind(blist);
-              const int16_t drew = regen_entity(drawing, blist, first, colour, inherited, lineweight,
-                                                int16_t(depth + 1), xref_depth, r.freeze_mask);
-              regen_stamp_end(&taken);
+              int16_t drew = 0;
+              RegenStamp* taken = nullptr;
+              // Memory that fails while the stamp is taken (its own records, or the cell's
+              // drawing) ends the pass as any failure of memory does, with the device's callbacks
+              // given back; an exception of the application's is passed on once they are.
+              try {
+                if (!kept) own_stamp.reset(new RegenStamp);
+                taken = kept ? &stamps[key] : own_stamp.get();
+                taken->origin[0] = at0[0] + (cell0[0] + cell0[3]) / 2;
+                taken->origin[1] = at0[1] + (cell0[1] + cell0[4]) / 2;
+                regen_stamp_begin(taken, v);
+                entity_list_rewind(blist);
+                drew = regen_entity(drawing, blist, first, colour, inherited, lineweight,
+                                    int16_t(depth + 1), xref_depth, r.freeze_mask);
+                regen_stamp_end(taken);
+              } catch (const std::bad_alloc&) {
+                regen_stamp_give_back(taken);
+                drew = 0;
+                regen_end_pass_for_memory(TK_ERR_REGEN_BLOCK);
+              } catch (...) {
+                regen_stamp_give_back(taken);
+                if (kept) stamps.erase(key);
+                throw;
+              }
               // A cell cut short (the pass stopped, a record failed) is no picture of a cell: it
               // is taken again in the next pass.
               if (!drew) result = 0;

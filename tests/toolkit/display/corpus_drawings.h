@@ -634,6 +634,32 @@ std::string stacked_zones() {
   return d.text();
 }
 
+// Nested symbols of a pixel or two: a block of four small circles of four colours, inserted four
+// times in a symbol, the symbol at three sizes from about 1.2 to 2.5 pixels at the view, in arrays
+// and as single insertions, some turned. (The test of a pass that runs out of memory takes stamps
+// within stamps of it.)
+inline std::string nested_circle_symbols() {
+  DxfDrawing d;
+  d.extents = {0, 0, 600, 600};
+  Dxf quad, symbol;
+  const int colours[4] = {1, 3, 5, 6};
+  for (int k = 0; k < 4; ++k) circle(quad, "0", k % 2 ? 0.15 : -0.15, k / 2 ? 0.15 : -0.15, 0.1, colours[k]);
+  for (int k = 0; k < 4; ++k) insert(symbol, "0", "QUAD", k % 2 ? 0.4 : -0.4, k / 2 ? 0.4 : -0.4);
+  d.blocks.push_back({"QUAD", quad});
+  d.blocks.push_back({"NEST", symbol});
+  const double scales[3] = {0.6, 0.9, 1.3};
+  for (int k = 0; k < 3; ++k) {
+    const double s = scales[k], x0 = 10 + 195 * k;
+    for (int i = 0; i < 15; ++i)
+      for (int j = 0; j < 10; ++j)
+        placed(d.entities, "0", "NEST", x0 + 12 * i + 0.31 * j, 10 + 12 * j, s, s, (i + j) % 3 ? 0 : 25);
+    placed(d.entities, "0", "NEST", x0, 200, s, s, 0, 256, 24, 24, 2.5 * s, 2.5 * s);
+    placed(d.entities, "0", "NEST", x0, 420, s, s, 30, 256, 16, 16, 1.7 * s, 2.2 * s);
+  }
+  frame(d.entities, "0", {0, 0, 600, 600});
+  return d.text();
+}
+
 struct CorpusCase {
   const char* name;
   std::string (*make)(const std::string& folder);
