@@ -2227,6 +2227,11 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
             note(1.0);
             continue;
           }
+          // A pass that finds the drawing's extents takes a summarised cell's whole box in, not
+          // only the dot or box drawn for it: the exact road's extents hold the cell's lines, and
+          // a view fitted to narrower extents (trees standing past a plan's frame) would have
+          // drawn every entity a fraction of a pixel off the exact road's picture.
+          if (collects && summarised && !skip_unseen) widen_by_cells(row, lo, hi);
           if (tiny && summarised) {
             // Cells under a pixel: each a dot at its middle, a row of them closer than a pixel
             // one line.
