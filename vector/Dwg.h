@@ -143,6 +143,9 @@ class CDwg : public CObject {
   static BOOL IsBusy() { return s_nBusy > 0 ? TRUE : FALSE; }
   // Whether a pass runs (a read alone does not count).
   static BOOL IsPassRunning() { return s_nPasses > 0 ? TRUE : FALSE; }
+  // Tests: the processor clock the toolkit is handed read `speed` times as fast (1: as it is),
+  // as on a machine that many times slower, or as busy.
+  static void SetClockSpeedForTests(double speed);
 
   // Building a drawing for a plot-file converter (DwgBuild.cpp): an empty drawing, then lines
   // in model space (colour < 0 keeps the default, BYLAYER); each widens the header's extents.

@@ -877,6 +877,12 @@ void DwgProgressCallback(int16_t percent, TkUserData) {
 
 void DwgPollCallback(TkUserData) { CDwg::AskStopDuringPass(); }
 
+namespace {
+double s_clockSpeed = 1;  // SetClockSpeedForTests
+}  // namespace
+
+void CDwg::SetClockSpeedForTests(double speed) { s_clockSpeed = speed > 0 ? speed : 1; }
+
 double DwgProcessorSeconds() {
   // The thread's times are a call into the system, the tick count a read of memory: the times
   // are read again only once the tick count has moved on, so that the toolkit may ask often.
@@ -884,15 +890,16 @@ double DwgProcessorSeconds() {
   static ULONGLONG s_lastTick = 0;
   static double s_lastSeconds = 0;
   const ULONGLONG tick = ::GetTickCount64();
-  if (s_lastTick && tick - s_lastTick < 20) return s_lastSeconds;
+  if (s_lastTick && tick - s_lastTick < 20) return s_lastSeconds * s_clockSpeed;
   FILETIME created, exited, kernel, user;
-  if (!::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user)) return s_lastSeconds;
+  if (!::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user))
+    return s_lastSeconds * s_clockSpeed;
   auto seconds = [](const FILETIME& t) {
     return double(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) * 1e-7;
   };
   s_lastTick = tick;
   s_lastSeconds = seconds(kernel) + seconds(user);
-  return s_lastSeconds;
+  return s_lastSeconds * s_clockSpeed;
 }
 
 // --- raster images ------------------------------------------------------------------------------

@@ -20,16 +20,20 @@ struct SnapshotOptions {
   bool paper = false;  // the drawing's paper space, when it has one
   bool dark = false;   // the setting "DarkDWG"
   // The view's own first paint of the drawing as it opened (which may replay what the open
-  // recorded), of the view's whole window: width and height are the window's then.
+  // recorded), of the view's whole window, whose inside is made width x height as the drawing
+  // opens (larger than the screen when asked: a window maximised on a larger screen).
   bool first_paint = false;
   // As the print road draws: a print copy of the drawing, drawn as on a printer's page (no bound
   // of the screen, the print's pens and detail) into the picture.
   bool print = false;
   // Every approximation of display generation off (the exact road), from the open on.
   bool exact = false;
-  // A pass on the screen bounded by processor time as well as by its work, as in the program;
-  // off for the tests, whose pictures must not depend on the machine's speed.
-  bool clock = false;
+  // The program's processor clock handed to the passes on the screen, as the program draws
+  // (off: none, as in the other tests of the program); and that clock read `clock_speed` times as
+  // fast, as on a machine so many times slower or as busy. What a pass draws must not depend
+  // on either.
+  bool clock = true;
+  double clock_speed = 1;
 };
 
 struct SnapshotPicture {
