@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1425,6 +1426,9 @@ struct OrdinaryCase {
   double program_share, model_share;
   int shown;
 };
+
+// A failing case is named, not dumped as bytes.
+inline void PrintTo(const OrdinaryCase& c, std::ostream* os) { *os << c.name; }
 
 const OrdinaryCase kOrdinaryCorpus[] = {
     {"housing_estate", housing_estate, 1, 0.03, 5},
