@@ -28,12 +28,9 @@ struct SnapshotOptions {
   bool print = false;
   // Every approximation of display generation off (the exact road), from the open on.
   bool exact = false;
-  // The program's processor clock handed to the passes on the screen, as the program draws
-  // (off: none, as in the other tests of the program); and that clock read `clock_speed` times as
-  // fast, as on a machine so many times slower or as busy. What a pass draws must not depend
-  // on either.
-  bool clock = true;
-  double clock_speed = 1;
+  // How many times as fast as the machine's the clock runs that a pass keeps its looks at the
+  // queue, its progress and its showings by: no picture may change with it.
+  double clock_speed = 1.0;
 };
 
 struct SnapshotPicture {
