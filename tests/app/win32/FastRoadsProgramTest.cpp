@@ -9,7 +9,8 @@
 // model of the device; this one holds it on the device the user sees.
 // Two programs are built from this file, each within the time one test program may take: the
 // corpus's classes (app_fast_roads_program_test), and with VV_ORDINARY_DRAWINGS the ordinary
-// drawings users saw drawn in part, at the sizes they open them (app_ordinary_drawings_program_test).
+// drawings users saw drawn in part, at the sizes they open them or at the share kOrdinaryCorpus
+// gives (app_ordinary_drawings_program_test).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -140,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Corpus, FastRoadsProgramTest, ::testing::ValuesIn(kCorp
 
 #else
 
-// The ordinary drawings, at the sizes users open them, in the windows users saw them cut in: the
-// view's paint in a window of 1280 x 1024 and in one of 3840 x 3072.
+// The ordinary drawings, at the sizes users open them (or their program_share), in the windows
+// users saw them cut in: the view's paint in a window of 1280 x 1024 and in one of 3840 x 3072.
 const RoadSize kOrdinarySizes[] = {{"window 1280 x 1024", 1280, 1024, false, true},
                                    {"window 3840 x 3072", 3840, 3072, false, true}};
 

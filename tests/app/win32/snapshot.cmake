@@ -39,8 +39,8 @@ if(TARGET app_fast_roads_program_test)
   add_custom_command(TARGET app_fast_roads_program_test POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:app_fast_roads_program_test>)
 endif()
-# The ordinary drawings users saw drawn in part, at the sizes they open them, the same way: a
-# program of its own, as the two together take longer than one test program may.
+# The ordinary drawings users saw drawn in part, at (or near) the sizes they open them, the same
+# way: a program of its own, as the two together take longer than one test program may.
 vv_add_test(app_ordinary_drawings_program_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FastRoadsProgramTest.cpp $<TARGET_OBJECTS:app_rc> $<TARGET_OBJECTS:app_toolkit_rc>
   LIBS app_snapshot

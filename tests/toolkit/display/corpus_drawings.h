@@ -1415,11 +1415,16 @@ const CorpusCase kCorpus[] = {
     {"stacked_zones", plain<stacked_zones>, false, 16, 0},
 };
 
-// The ordinary drawings: each class, the shares of its size the program's test draws it at (each
-// whole, but the photo, whose reading on each of the test's dozen opens of it would hold the
-// test for ten minutes: a third of its width and height) and the toolkit's own test (on its model
-// of the device, under the sanitizers, which the whole of most would hold for many minutes), and
-// a colour whose ink the exact road's view shows.
+// The ordinary drawings: each class, the shares of its size the program's test draws it at and
+// the toolkit's own test (on its model of the device, under the sanitizers, which the whole of
+// most would hold for many minutes), and a colour whose ink the exact road's view shows. The
+// program's test draws most whole. Six of them whole would take it far past five minutes under
+// Wine (its six opens and draws of each): the estate, the terrace, the schedule and the sheet of
+// text blocks keep a third or less of their rows (a row of ten text blocks), which leaves their
+// width, and so the size of a house or a text at the view, as it was; the spot heights and the
+// trees keep a third of their number over the same ground, each as large at the view and still
+// thousands of them. The photo is a third of its width and height: its reading on each open
+// would hold the test for minutes.
 struct OrdinaryCase {
   const char* name;
   std::string (*make)(const std::string& folder, double share);
@@ -1431,10 +1436,10 @@ struct OrdinaryCase {
 inline void PrintTo(const OrdinaryCase& c, std::ostream* os) { *os << c.name; }
 
 const OrdinaryCase kOrdinaryCorpus[] = {
-    {"housing_estate", housing_estate, 1, 0.03, 5},
-    {"house_inserted_often", house_inserted_often, 1, 0.02, 5},
-    {"truetype_schedule", truetype_schedule, 1, 0.02, 5},
-    {"truetype_spot_heights", truetype_spot_heights, 1, 0.05, 5},
+    {"housing_estate", housing_estate, 0.3, 0.03, 5},
+    {"house_inserted_often", house_inserted_often, 0.3, 0.02, 5},
+    {"truetype_schedule", truetype_schedule, 0.3, 0.02, 5},
+    {"truetype_spot_heights", truetype_spot_heights, 0.3, 0.05, 5},
     {"hatched_parcels", hatched_parcels, 1, 0.05, 3},
     {"filled_marker_arrays", filled_marker_arrays, 1, 0.05, 1},
     {"trees_turned", trees_turned, 1, 0.15, 3},
@@ -1448,9 +1453,9 @@ const OrdinaryCase kOrdinaryCorpus[] = {
     {"sprinklers_by_block", sprinklers_by_block, 1, 0.25, 5},
     {"text_tags", text_tags, 1, 0.15, 5},
     {"small_pumps", small_pumps, 1, 0.15, 6},
-    {"many_trees", many_trees, 1, 0.05, 3},
+    {"many_trees", many_trees, 0.3, 0.05, 3},
     {"section_hatches", section_hatches, 1, 0.3, 5},
-    {"text_block_sheet", text_block_sheet, 1, 0.02, 7},
+    {"text_block_sheet", text_block_sheet, 0.2, 0.02, 7},
 };
 
 }  // namespace
