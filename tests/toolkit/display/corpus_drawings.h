@@ -1423,8 +1423,9 @@ const CorpusCase kCorpus[] = {
 // text blocks keep a third or less of their rows (a row of ten text blocks), which leaves their
 // width, and so the size of a house or a text at the view, as it was; the spot heights and the
 // trees keep a third of their number over the same ground, each as large at the view and still
-// thousands of them. The photo is a third of its width and height: its reading on each open
-// would hold the test for minutes.
+// thousands of them. The photo is a quarter of its width and height (1,500 pixels across,
+// still more than the window of 1280 shows of it): its reading on each open would hold the test
+// for minutes.
 struct OrdinaryCase {
   const char* name;
   std::string (*make)(const std::string& folder, double share);
@@ -1437,13 +1438,13 @@ inline void PrintTo(const OrdinaryCase& c, std::ostream* os) { *os << c.name; }
 
 const OrdinaryCase kOrdinaryCorpus[] = {
     {"housing_estate", housing_estate, 0.3, 0.03, 5},
-    {"house_inserted_often", house_inserted_often, 0.3, 0.02, 5},
+    {"house_inserted_often", house_inserted_often, 0.15, 0.02, 5},
     {"truetype_schedule", truetype_schedule, 0.3, 0.02, 5},
     {"truetype_spot_heights", truetype_spot_heights, 0.3, 0.05, 5},
     {"hatched_parcels", hatched_parcels, 1, 0.05, 3},
     {"filled_marker_arrays", filled_marker_arrays, 1, 0.05, 1},
     {"trees_turned", trees_turned, 1, 0.15, 3},
-    {"photo_under_lines", photo_under_lines, 1.0 / 9, 0.05, 5},
+    {"photo_under_lines", photo_under_lines, 1.0 / 16, 0.05, 5},
     {"long_spline", long_spline, 1, 0.2, 1},
     {"fine_linetypes", fine_linetypes, 1, 0.1, 4},
     {"plan_in_one_block", plan_in_one_block, 1, 0.25, 5},
