@@ -6,7 +6,8 @@
 // print's pens and detail); --exact with every approximation of display generation off (the exact
 // road), to hold any picture against it. Without them the picture is drawn as the screen draws
 // it. --clock makes the clock a pass keeps time by run SPEED times as fast (as on a slower or
-// busier machine). --print does not go with --first-paint.
+// busier machine). --first-paint paints the view in a window of the size given. --print does not
+// go with --first-paint.
 // Prints "vv_snapshot: FILE open MS draw MS ink N boxes N" (then each box's text) and returns 0;
 // 1 for wrong arguments or when the program does not start (with the reason), 2 when the file is no drawing, 3
 // when the picture could not be made or written.

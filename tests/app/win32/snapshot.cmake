@@ -39,3 +39,14 @@ if(TARGET app_fast_roads_program_test)
   add_custom_command(TARGET app_fast_roads_program_test POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:app_fast_roads_program_test>)
 endif()
+# The ordinary drawings users saw drawn in part, at (or near) the sizes they open them, the same
+# way: a program of its own, as the two together take longer than one test program may.
+vv_add_test(app_ordinary_drawings_program_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FastRoadsProgramTest.cpp $<TARGET_OBJECTS:app_rc> $<TARGET_OBJECTS:app_toolkit_rc>
+  LIBS app_snapshot
+  WINDOWS_ONLY GUI)
+if(TARGET app_ordinary_drawings_program_test)
+  target_compile_definitions(app_ordinary_drawings_program_test PRIVATE VV_ORDINARY_DRAWINGS=1)
+  add_custom_command(TARGET app_ordinary_drawings_program_test POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:app_ordinary_drawings_program_test>)
+endif()
