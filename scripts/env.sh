@@ -113,10 +113,24 @@ vv_start_wine() {
 
 # Wine ends its desktop's process a few seconds after the last program on the desktop has gone,
 # and a program that starts while that process is ending gets no desktop: it can make no window
-# for its whole life, so every test of that program fails at its start. A console program that
-# waits on a pipe until the run ends keeps the desktop up from one test to the next.
+# for its whole life, so every test of that program fails at its start. A program that waits on
+# a pipe until the run ends keeps the desktop up from one test to the next.
+# The keeper also starts the desktop's process and waits for it as long as it takes, and the
+# run begins once the desktop stands (tests/harness/desktop_keeper.cpp): started by the first
+# test program that makes a window, the desktop's process held that program's standard error for
+# the whole run, and on a loaded machine a desktop that took Wine more than its ten seconds to
+# bring up was lost to every program of the run.
 vv_keep_desktop() {
-  coproc VV_DESKTOP_KEEPER { exec wine cmd >/dev/null 2>&1; }
+  local keeper=$VV_BUILD/windows/tests/harness/vv_desktop_keeper.exe line=""
+  if [ ! -f "$keeper" ]; then
+    echo "wine: no $keeper to hold the desktop (build windows first)" >&2
+    return 1
+  fi
+  coproc VV_DESKTOP_KEEPER { exec wine "$keeper" 2>/dev/null; }
+  IFS= read -r -t 600 line <&"${VV_DESKTOP_KEEPER[0]}"
+  [ "${line%$'\r'}" = vv-desktop-up ] && return 0
+  echo "wine: the desktop did not come up (keeper said '${line%$'\r'}')" >&2
+  return 1
 }
 
 vv_stop_wine() {

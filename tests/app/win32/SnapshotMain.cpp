@@ -1,5 +1,6 @@
-// vv_snapshot: a drawing as the program shows it, written as a PNG file, so that what the
-// program shows can be measured and compared (see Snapshot.h).
+// vv_snapshot (this is vv_snapshot_draw.exe, which vv_snapshot.exe runs once Wine's desktop
+// stands: SnapshotLauncher.cpp): a drawing as the program shows it, written as a PNG file, so that
+// what the program shows can be measured and compared (see Snapshot.h).
 //   vv_snapshot.exe FILE OUT.png [--paper] [--size WxH] [--dark] [--first-paint] [--print] [--exact]
 //                  [--clock SPEED]
 // --print draws the picture as the print road draws a page (a print copy of the drawing, the
