@@ -214,6 +214,10 @@ void CDwg::PaintDuringPass(CDC* dc, const RECT& drawingRect, const RECT& clientR
 }
 
 void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL direct) {
+  const bool printer = dc && dc->IsPrinting();
+  // A page is not drawn until its pass has drawn it whole: one that never runs, fails, throws or
+  // is stopped says so.
+  if (printer) m_nPrintedInPart = kPrintFailed;
   if (!m_pDrawing || !m_pHeader || m_dScale <= 0) return;
   if (s_nPasses > 0) {
     PaintDuringPass(dc, drawingRect, clientRect, pView);
@@ -221,7 +225,6 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   }
   PassScope pass;
   BusyScope busy;
-  const bool printer = dc && dc->IsPrinting();
   if (printer) DiscardCachedBitmap(TRUE);
 
   TkViewDesc view;
@@ -373,16 +376,24 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   const bool paper = printer || m_bCopyExtentsPass;
   regen_on_paper = paper ? 1 : 0;
   int16_t drawn = 0;
+  bool thrown = false;
   try {
     drawn = regen_drawing(m_pDrawing);
   } catch (CException* e) {
     e->Delete();
+    thrown = true;
+  } catch (...) {
+    thrown = true;
   }
+  // A pass left by a throw left the toolkit's walk marked busy: no later pass would run.
+  if (thrown && tk_display_callbacks) tk_display_callbacks->regen_busy = 0;
   regen_on_paper = 0;
   if (!paper) {
     if (regen_too_complex()) m_bTooComplex = true;
-  } else if (regen_too_complex() || (!drawn && tk_error_is_memory(TkError(tk_get_last_error())))) {
-    m_bPrintedInPart = true;
+  } else if (thrown || !drawn || regen_too_complex()) {
+    m_nPrintedInPart = kPrintFailed;
+  } else {
+    m_nPrintedInPart = regen_continue ? 0 : kPrintStopped;
   }
   // A pass that stopped short counted less; a replay counts nothing.
   if (regen_too_deep() > m_nTooDeep) m_nTooDeep = regen_too_deep();
