@@ -36,7 +36,7 @@
 // The eight fill radios in style order, "&Frame" (style -2) first.
 #define IDC_ANN_FILL_FIRST 1430
 #define IDC_ANN_FILL_LAST 1437
-// Texts of the annotation messages (a string block of their own, 432 to 447).
+// Texts of the annotation messages (string blocks of their own, 432 to 447 and 448 on).
 #define IDS_ANN_SIDE_FILE_KEPT 432
 #define IDS_ANN_SIDE_FILE_OUT_OF_REACH 433
 #define IDS_ANN_SIDE_FILE_NOT_WHOLE 434
@@ -53,3 +53,6 @@
 #define IDS_ANN_SIDE_FILE_HOLDS 445
 #define IDS_ANN_SIDE_FILE_HOLDS_ONE 446
 #define IDS_ANN_SIDE_FILE_LOCK_WAIT 447
+// The next block, 448 on.
+#define IDS_ANN_SIDE_FILE_OTHERS_TAKEN 448
+#define IDS_ANN_SIDE_FILE_ENTERED_ELSEWHERE 449

@@ -165,7 +165,13 @@ BOOL CAnnDragTool::OnLButtonUp(CVLRView* pView, int x, int y, UINT nFlags) {
   m_bFirstBand = TRUE;
   m_bDragging = FALSE;
   Release(m_hCaptureWnd);
-  if (pView->GetGraph()) AddObject(pView, MakeObject(pView, m_ptStart, m_ptCurrent));
+  // A click without a drag spans nothing: it makes no object and no change to save, nor a text
+  // height of nothing. So does a drag that Shift squares to nothing, or one too short to reach
+  // another point of the document.
+  const CTGraph* graph = pView->GetGraph();
+  if (!graph) return TRUE;
+  const CPoint a = graph->ClientToDoc(m_ptStart.x, m_ptStart.y), b = graph->ClientToDoc(m_ptCurrent.x, m_ptCurrent.y);
+  if (a.x != b.x || a.y != b.y) AddObject(pView, MakeObject(pView, m_ptStart, m_ptCurrent));
   return TRUE;
 }
 

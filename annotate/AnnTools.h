@@ -12,7 +12,8 @@
 
 class CVlr;
 
-// Line, rectangle and circle: a band from the button-down point to the mouse.
+// Line, rectangle and circle: a band from the button-down point to the mouse; a click without a
+// drag makes nothing.
 class CAnnDragTool : public CTool {
   DECLARE_DYNAMIC(CAnnDragTool)
  public:

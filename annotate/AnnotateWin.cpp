@@ -118,6 +118,7 @@ class CVlrWinHost : public CVlrHost {
   BOOL WaitForSideFileLock(LPCSTR lpszSidePath, LPCSTR lpszLockPath, int nWaitedMs, int nStepMs) override;
   void EndIndexLockWait() override;
   int IndexLockWaitMs(int nWaitMs) override;
+  CString IndexLockWaitedAt() override;
 
   CString SystemErrorText(long nOsError) override {
     return AfxSystemErrorText(nOsError == -1 ? ::GetLastError() : (DWORD)nOsError);
@@ -220,6 +221,9 @@ std::vector<MSG> g_keysDuringWait;
 bool g_bWaitShown = false;
 bool g_bWaiting = false;
 DWORD g_dwWaitStart = 0;
+// The drawing whose set is being named, whose open a wait for the index's lock is for; empty at
+// other times (a save's wait).
+CString g_strNamingDrawing;
 
 }  // namespace
 
@@ -229,6 +233,11 @@ int CVlrWinHost::IndexLockWaitMs(int nWaitMs) {
   CVLRApp* app = GetVLRApp();
   if (!app || !app->SharesIndexLockWait()) return nWaitMs;
   return std::max(0, nWaitMs - app->m_nIndexLockWaitedMs);
+}
+
+CString CVlrWinHost::IndexLockWaitedAt() {
+  CVLRApp* app = GetVLRApp();
+  return app && app->SharesIndexLockWait() ? app->m_strIndexLockWaitedAt : CString();
 }
 
 // The wait is shown once it lasts beyond what a copy that writes the index takes, and the window
@@ -293,6 +302,8 @@ void CVlrWinHost::EndIndexLockWait() {
     if (app && app->SharesIndexLockWait()) {
       const DWORD waited = ::GetTickCount() - g_dwWaitStart;
       app->m_nIndexLockWaitedMs = (int)std::min<DWORD>(CVlrIndexLock::kWaitMs, app->m_nIndexLockWaitedMs + waited);
+      // The files whose turn comes after the span is over are told which drawing waited.
+      if (app->m_strIndexLockWaitedAt.IsEmpty()) app->m_strIndexLockWaitedAt = g_strNamingDrawing;
     }
   }
   if (g_bWaitShown) {
@@ -329,8 +340,10 @@ CVlr* CreateSet(LPCSTR lpszDrawingPath, BOOL bDeferQuestion) {
   CVLRApp* app = GetVLRApp();
   const CConfig* config = app ? app->m_pConfig : nullptr;
   const BOOL bLookOnly = !g_strThumbnailPath.IsEmpty() && VlrSamePath(FullPathOf(lpszDrawingPath), g_strThumbnailPath);
+  g_strNamingDrawing = lpszDrawingPath;
   CVlr* pSet = new CVlr(lpszDrawingPath, config && config->m_nUseRedlineDir,
                         config ? (LPCSTR)config->m_strRedlineDir : "", bLookOnly, bDeferQuestion && !bLookOnly);
+  g_strNamingDrawing.Empty();
   pSet->Load();
   // A thumbnail is made for another program, with no user to answer.
   if (bLookOnly) return pSet;
@@ -348,6 +361,13 @@ CVlr* CreateSet(LPCSTR lpszDrawingPath, BOOL bDeferQuestion) {
                                      pSet->m_strAnnotationPath));
   if (index.bFoundAgain)
     AddParagraph(text, FormattedText(IDS_ANN_SIDE_FILE_FOUND_AGAIN, lpszDrawingPath, pSet->m_strAnnotationPath));
+  if (pSet->m_nOthersTaken > 0) {
+    CString others;
+    for (const CString& other : index.others) others += (others.IsEmpty() ? "" : "\n") + other;
+    AddParagraph(text, FormattedText(IDS_ANN_SIDE_FILE_OTHERS_TAKEN, lpszDrawingPath, others,
+                                     pSet->m_strAnnotationPath, Number(pSet->m_nOthersTaken)));
+    pSet->m_nOthersTaken = 0;
+  }
   if (pSet->m_bOutOfReach) {
     AddParagraph(text, FormattedText(IDS_ANN_SIDE_FILE_OUT_OF_REACH, lpszDrawingPath, pSet->m_strAnnotationPath));
   } else if (pSet->m_bKeepSideFile) {
@@ -442,24 +462,34 @@ class CSaveWork {
 
 AnnSaveResult AnnSaveSet(CVlr& set, BOOL bForce, BOOL bClosing) {
   CVLRDoc* doc = DocumentOf(set);
-  BOOL bSaved = FALSE;
-  {
-    CSaveWork work(doc);
-    bSaved = set.Save(bForce);
-  }
+  // The save's messages belong to its work: a close or a command that came during its wait runs
+  // once they are answered. Run before, a close's question stood over the failure box, and a Yes
+  // that saved left that box saying the annotations could not be saved.
+  CSaveWork work(doc);
+  const BOOL bSaved = set.Save(bForce);
   // Another copy saved annotations of the drawing meanwhile: the set is now what the file holds,
   // theirs taken in and their deletions made here too, and the views show it so.
   if (bSaved && set.m_bMerged) {
     set.m_bMerged = FALSE;
     if (doc) doc->UpdateAllViews(nullptr);
-    if (set.m_nMergedObjects > 0 || set.m_nMergedRemoved > 0) {
-      const CString text = FormattedText(IDS_ANN_SIDE_FILE_MERGED, set.m_strAnnotationPath, set.m_strDrawingPath,
-                                         Number(set.m_nMergedObjects), Number(set.m_nMergedRemoved));
-      AfxMessageBox(text, MB_ICONINFORMATION);
-    }
+  }
+  // Another copy entered the drawing in the index with a side file of its own while this one
+  // could not write the index: the annotations went there, with what it held.
+  if (bSaved && !set.m_strAdoptedFrom.IsEmpty()) {
+    const CString text = FormattedText(IDS_ANN_SIDE_FILE_ENTERED_ELSEWHERE, set.m_strDrawingPath,
+                                       set.m_strAnnotationPath, Number(set.m_nMergedObjects), set.m_strAdoptedFrom);
+    set.m_strAdoptedFrom.Empty();
     set.m_nMergedObjects = 0;
     set.m_nMergedRemoved = 0;
+    AfxMessageBox(text, MB_ICONINFORMATION);
   }
+  if (bSaved && (set.m_nMergedObjects > 0 || set.m_nMergedRemoved > 0)) {
+    const CString text = FormattedText(IDS_ANN_SIDE_FILE_MERGED, set.m_strAnnotationPath, set.m_strDrawingPath,
+                                       Number(set.m_nMergedObjects), Number(set.m_nMergedRemoved));
+    AfxMessageBox(text, MB_ICONINFORMATION);
+  }
+  set.m_nMergedObjects = 0;
+  set.m_nMergedRemoved = 0;
   TellKeptSideFile(set);
   if (bSaved && !set.m_strIndexError.IsEmpty()) {
     const CString text = FormattedText(IDS_ANN_INDEX_NOT_WRITTEN_ON_SAVE, set.m_strDrawingPath, set.m_strAnnotationPath,

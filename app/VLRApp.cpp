@@ -294,6 +294,7 @@ class CFlagHolder {
 void CVLRApp::OpenCommandLineFiles() {
   CFlagHolder commandLine(m_bOpeningCommandLine);
   m_nIndexLockWaitedMs = 0;
+  m_strIndexLockWaitedAt.Empty();
   // The raw text after the program name, split at ";"; a piece that names no existing file
   // (an empty one, or one in quotes or with switches around it) is skipped without a word. A
   // file at a path too long for the program is not skipped so: its open says why it cannot be.
@@ -449,6 +450,7 @@ void CVLRApp::StartShellList(const CString& names) {
   m_nListTaken = 0;
   m_bListStopAsked = false;
   m_nIndexLockWaitedMs = 0;
+  m_strIndexLockWaitedAt.Empty();
   m_bListChecked = false;
   m_nListMissing = 0;
   m_listMissing.RemoveAll();

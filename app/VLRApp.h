@@ -68,6 +68,7 @@ class CVLRApp : public CWinApp {
   // files of the command line; m_nIndexLockWaitedMs is how much of it they have used.
   bool SharesIndexLockWait() const { return IsShellListRunning() || m_bOpeningCommandLine; }
   int m_nIndexLockWaitedMs = 0;
+  CString m_strIndexLockWaitedAt;  // the drawing whose open began that wait; empty before one did
   // A list is being worked off: its files, its progress in the status bar, Esc.
   bool IsShellListRunning() const { return m_nListTotal > 0; }
 

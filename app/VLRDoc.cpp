@@ -98,6 +98,10 @@ class CDocDwgHost : public DwgHost {
         escapeTime = msg.time;
         continue;
       }
+      // A key pressed for itself (not Shift, Ctrl or Alt held for the next) asks for something.
+      if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && msg.wParam != VK_SHIFT &&
+          msg.wParam != VK_CONTROL && msg.wParam != VK_MENU)
+        m_keyKeptAt = msg.time, m_bKeyKept = true;
       // Taken as the key comes, while the thread's key state is the one it was pressed with.
       if (frame)
         frame->KeepKey(msg);
@@ -110,6 +114,19 @@ class CDocDwgHost : public DwgHost {
     CVLRApp* app = GetVLRApp();
     if (escape && app) app->AskShellListStop(escapeTime);
     return escape;
+  }
+  // A key kept, or a press of a button or a turn of the wheel waiting in the queue, that came at
+  // `since` (the system's tick count) or later. A button's release is not asked for: the click
+  // that started the pass (a zoom) leaves its own release behind it.
+  bool OtherInputWaits(DWORD since) override {
+    const auto after = [since](DWORD time) { return DWORD(time - since) < 0x80000000u; };
+    if (m_bKeyKept && after(m_keyKeptAt)) return true;
+    static const UINT kPresses[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN,   WM_MBUTTONDOWN,   WM_MOUSEWHEEL,
+                                    WM_LBUTTONDBLCLK, WM_NCLBUTTONDOWN, WM_NCRBUTTONDOWN};
+    MSG msg;
+    for (UINT press : kPresses)
+      if (::PeekMessageA(&msg, nullptr, press, press, PM_NOREMOVE | PM_QS_INPUT) && after(msg.time)) return true;
+    return false;
   }
   CString ProgramFile(const char* name) override { return GetModuleRelativePath(name); }
   CStringArray* FontSubstitutions() override { return &m_substitutions; }
@@ -135,6 +152,8 @@ class CDocDwgHost : public DwgHost {
     return frame && frame->IsKindOf(RUNTIME_CLASS(CMainFrame)) ? frame : nullptr;
   }
   CStringArray m_substitutions;  // lives with the process
+  bool m_bKeyKept = false;
+  DWORD m_keyKeptAt = 0;  // the last such key's time
 };
 
 CDocDwgHost g_dwgHost;

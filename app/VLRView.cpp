@@ -325,6 +325,7 @@ void CVLRView::OnDraw(CDC* pDC) {
         const CRect visible(m_pGraph->ClientToDoc(device.left, device.top),
                             m_pGraph->ClientToDoc(device.right, device.bottom));
         doc->m_pDwg->Draw(pDC, device, visible, this, FALSE);
+        ShowPassStoppedStatus();
         if (doc->m_pDwg->TakeTooComplexNotice()) PostMessage(WM_VV_TOO_COMPLEX);
         if (doc->m_pDwg->TakeLeftOutNotice()) PostMessage(WM_VV_LEFT_OUT);
       }
@@ -627,8 +628,29 @@ BOOL CVLRView::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
 }
 
 // Shift+F10 and the context-menu key stop here: the view has no context menu of its own.
+void CVLRView::ShowPassStoppedStatus() {
+  CVLRDoc* doc = GetDocument();
+  const BOOL stopped = doc && doc->IsVector() && doc->m_pDwg->WasPassStopped();
+  if (stopped) {
+    CString text = "Drawing stopped: only part of '%1' is shown. Press F5 to draw it whole.";
+    text.Replace("%1", doc->GetTitle());
+    CMainFrame::ShowFirstPaneText(text);
+  } else if (m_bStoppedShown) {
+    ShowRasterSelectionStatus();
+  }
+  m_bStoppedShown = stopped;
+}
+
 void CVLRView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   if (nChar == VK_F10 && (::GetKeyState(VK_SHIFT) & 0x8000)) return;
+  CVLRDoc* doc = GetDocument();
+  if (nChar == VK_F5 && doc && doc->IsVector() && !CDwg::IsBusy()) {
+    // The view drawn again from the drawing, whole: after a stop, the window keeps what was
+    // drawn until the user asks for this.
+    doc->m_pDwg->Redraw();
+    Invalidate(FALSE);
+    return;
+  }
   CView::OnKeyDown(nChar, nRepCnt, nFlags);
 }
 

@@ -256,6 +256,9 @@ class CVLRView : public CView {
   // The selection drawn straight into the window, and the first status pane: its area and
   // perimeter, or nothing.
   void ShowRasterSelectionStatus();
+  // Says in the status bar that the user stopped the drawing of this view, and how to draw it
+  // whole; takes it back once a pass has drawn the view whole.
+  void ShowPassStoppedStatus();
   // The status text pane: "Page n of m" for a raster of several pages, else nothing.
   void ShowPageStatus();
 
@@ -264,6 +267,7 @@ class CVLRView : public CView {
   double m_dAspect = 1.0;
   CTGraph* m_pGraph = nullptr;        // owned; null until the first paint and after a rebuild hint
   BOOL m_bSideFileQuestionPosted = FALSE;  // the document's side-file question was posted once
+  BOOL m_bStoppedShown = FALSE;  // the status bar says the user stopped this view's drawing
   ZoomRecord* m_pZoomStack = nullptr;  // owned, top first
   CTool* m_pTool = nullptr;           // owned
   int m_nPrevToolId = 0;

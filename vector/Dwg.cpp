@@ -10,8 +10,10 @@
 #include "toolkit/core/load.h"
 #include "toolkit/core/matrix.h"
 #include "toolkit/core/symtab.h"
+#include "toolkit/display/image_frame.h"
 #include "toolkit/display/regen.h"
 #include "toolkit/display/vec_output.h"
+#include "vector/DwgDrawContext.h"
 #include "vector/model/LayerList.h"
 #include "vector/model/TrueTypeText.h"
 #include "vector/VectorResource.h"
@@ -121,12 +123,22 @@ void CDwg::AskStopDuringPass() {
   if (!g_host) return;
   // As during an open: the queue is looked at some dozens of times a second at most, however
   // often the toolkit polls.
-  static DWORD lastAsked = 0;
-  const DWORD now = ::GetTickCount();
+  static ULONGLONG lastAsked = 0;
+  const ULONGLONG now = DwgPassClockMs();
   if (now - lastAsked < 25) return;
   lastAsked = now;
-  // The pass ends at its next check, its display lists left invalid: the next paint draws again.
-  if (g_host->StopRequested()) regen_continue = 0;
+  // The pass ends at its next check, its display lists left invalid; what it drew stays.
+  if (g_host->StopRequested() || (DwgScreenPassUnderWay() && g_host->OtherInputWaits(DwgScreenPassBegan()))) {
+    regen_continue = 0;
+    DwgNotePassStopped();
+    return;
+  }
+  DwgShowPassSoFar(now);
+}
+
+void CDwg::Redraw() {
+  // The picture kept of the view is what a stopped pass left; the lists it recorded are none.
+  ForgetCachedBitmap();
 }
 
 BOOL CDwg::TakeTooComplexNotice() {
@@ -278,6 +290,15 @@ void CDwg::Finish() {
   }
   Stoppable stoppable(this);
   AskStopDuringOpen();
+  // The rasters of the drawing's images are read here, with the open's progress and its Esc,
+  // once for the drawing's life: the passes of every view draw from the pictures so decoded.
+  if (!m_bOpenStopped) {
+    g_dwgContext.drawing_path = m_strPath;
+    image_read_pictures(m_pDrawing, [] {
+      AskStopDuringOpen();
+      return g_stoppable && g_stoppable->m_bOpenStopped;
+    });
+  }
   if (!m_bOpenStopped) {
     ApplyDefaultLayerList();
     ApplyLayerStates();
@@ -557,6 +578,11 @@ void CDwg::ReloadForPrinting() {
     m_keptFit.view = m_view;
     m_pKeptDrawing = shown;
     m_pDrawing = copy;
+    // The copy's images show the files the shown drawing's show: it draws from the pictures
+    // already decoded instead of reading each again for every print.
+    copy->pictures = shown->pictures;
+    copy->pictures_free = shown->pictures_free;
+    shown->pictures = nullptr;
     m_pHeader = copyHeader;
     m_rcDisplay = {0, 0, 10000, 10000};
     ApplyLayerStates();
@@ -585,6 +611,11 @@ void CDwg::ReloadForPrinting() {
 void CDwg::RestoreAfterPrinting() {
   if (!m_pDrawing || !m_pKeptDrawing) return;
   tk_display_close(m_pDrawing);
+  if (!m_pKeptDrawing->pictures) {
+    m_pKeptDrawing->pictures = m_pDrawing->pictures;
+    m_pKeptDrawing->pictures_free = m_pDrawing->pictures_free;
+    m_pDrawing->pictures = nullptr;
+  }
   tk_close_drawing(m_pDrawing);
   m_pDrawing = m_pKeptDrawing;
   m_pKeptDrawing = nullptr;

@@ -55,6 +55,14 @@ class DwgHost {
   // Whether the user asked for the open under way to stop (Esc). Asked at the steps of the open's
   // passes; an answer of true is final for that open.
   virtual bool StopRequested() { return false; }
+  // Whether the user has asked the program for something else since `since` (the system's tick
+  // count at which the pass under way on the screen began): a button pressed or the wheel turned
+  // in one of its windows, a key other than Esc. Such a pass ends there, and what was asked runs
+  // after it.
+  virtual bool OtherInputWaits(DWORD since) {
+    (void)since;
+    return false;
+  }
   virtual void SetStatusText(const char* text) = 0;
   // Files that the program keeps beside itself (DWG_OEM.SHX, DWG_ANSI.SHX).
   virtual CString ProgramFile(const char* name) = 0;
@@ -115,11 +123,16 @@ class CDwg : public CObject {
   // Called at the toolkit's polls and progress steps of every pass: a stop the user asks for
   // (Esc) ends the pass under way, and, while the drawing opens, the open.
   static void AskStopDuringPass();
-  // True once per drawing, after the first pass that reached the bound of one regeneration: the
-  // drawing is too complex at that view and was drawn in part. Whoever shows the drawing tells
-  // the user, once.
+  // True once per drawing, after the first pass that left part of the drawing out for what it
+  // holds (a hatch boundary of more points than a boundary may have): the drawing was drawn in
+  // part. Whoever shows the drawing tells the user, once.
   BOOL TakeTooComplexNotice();
   BOOL WasTooComplex() const { return m_bTooComplex ? TRUE : FALSE; }
+  // The last pass on the screen was stopped by the user before its end: what it drew is what the
+  // window shows, and the view says so until a pass runs whole. Redraw draws the view again from
+  // the drawing itself.
+  BOOL WasPassStopped() const { return m_bPassStopped ? TRUE : FALSE; }
+  void Redraw();
   // Once after a pass for paper (a printed page, a preview's page, a print copy's extents) that
   // did not draw the whole drawing: kPrintFailed when it could not (it did not run, memory ran
   // out, a part of it failed or threw), kPrintStopped when the user stopped it; 0 after a whole
@@ -145,6 +158,9 @@ class CDwg : public CObject {
   static BOOL IsBusy() { return s_nBusy > 0 ? TRUE : FALSE; }
   // Whether a pass runs (a read alone does not count).
   static BOOL IsPassRunning() { return s_nPasses > 0 ? TRUE : FALSE; }
+  // Makes the clock a pass keeps time by run `speed` times as fast, so that a test can hold that
+  // no picture depends on how fast the machine is.
+  static void SetClockSpeedForTests(double speed);
 
   // Building a drawing for a plot-file converter (DwgBuild.cpp): an empty drawing, then lines
   // in model space (colour < 0 keeps the default, BYLAYER); each widens the header's extents.
@@ -204,8 +220,9 @@ class CDwg : public CObject {
   DwgLoadReport m_loadReport;
   int m_nOpenError = 0;
   bool m_bOpenStopped = false;
-  // A pass reached the bound of one regeneration; the user has been told so.
+  // A pass left part of the drawing out for what it holds; the user has been told so.
   bool m_bTooComplex = false;
+  bool m_bPassStopped = false;
   bool m_bTooComplexTold = false;
   // How the last pass for paper ended short (kPrintFailed, kPrintStopped) since the notice was
   // last taken; 0 when it drew the whole drawing.

@@ -47,6 +47,46 @@ bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// A pass on the screen runs as long as the drawing takes, on the window's thread: it looks at the
+// queue as it goes (CDwg::AskStopDuringPass), and once it has run this long it shows its progress
+// and, every so often, what it has drawn.
+constexpr ULONGLONG kShowAfterMs = 500;
+constexpr ULONGLONG kShowEveryMs = 250;
+
+// The pass under way for a drawing's view, while there is one.
+struct ScreenPass {
+  CDwg* dwg = nullptr;    // borrowed: the drawing drawn
+  CDC* target = nullptr;  // borrowed: the pass's bitmap, null when it draws straight to the window
+  HWND view = nullptr;
+  RECT rect = {0, 0, 0, 0};  // the drawing's rectangle in the view's client area
+  RECT clip = {0, 0, 0, 0};  // what the paint that started the pass was to paint
+  ULONGLONG start = 0, last_shown = 0;
+  DWORD began = 0;  // the system's tick count at the start (input is stamped with it)
+  int percent = 0;
+  bool active = false;
+  bool progress_shown = false;
+  bool stopped = false;
+};
+ScreenPass g_pass;
+
+class ScreenPassScope {
+ public:
+  ScreenPassScope(CDwg* dwg, CWnd* view, CDC* target, const RECT& rect, const RECT& clip) {
+    g_pass = ScreenPass();
+    g_pass.dwg = dwg;
+    g_pass.target = target;
+    g_pass.view = view ? view->m_hWnd : nullptr;
+    g_pass.rect = rect;
+    g_pass.clip = clip;
+    g_pass.start = g_pass.last_shown = DwgPassClockMs();
+    g_pass.began = ::GetTickCount();
+    g_pass.active = true;
+  }
+  ~ScreenPassScope() { g_pass = ScreenPass(); }
+  ScreenPassScope(const ScreenPassScope&) = delete;
+  ScreenPassScope& operator=(const ScreenPassScope&) = delete;
+};
+
 }  // namespace
 
 // --- pens --------------------------------------------------------------------------------------------
@@ -81,7 +121,6 @@ void CDwg::InstallDisplayCallbacks() {
   tk_set_lineweight_callback(&DwgSetLineweightCallback);
   tk_set_progress_callback(&DwgProgressCallback);
   tk_set_poll_callback(&DwgPollCallback);
-  tk_set_processor_clock_callback(&DwgProcessorSeconds);
   tk_set_find_xref_callback(&DwgFindXrefCallback);
   tk_set_find_shape_font_callback(&DwgFindShapeFontCallback);
   tk_set_text_hook(&DwgTextEntityHook);
@@ -198,13 +237,20 @@ void PaintCachedBitmap(CDC* dc, CBitmap* bitmap, const RECT& drawingRect) {
 
 }  // namespace
 
-// A paint handed in while a pass runs, by the loop of a box or dialog that the pass shows (a
-// missing reference): a second pass would reset the one drawing context under the pass that
-// uses it, in a toolkit that is not re-entrant. The window shows what it showed last, when the
-// cache still holds just that, and is painted again once the pass is over.
+// A paint handed in while a pass runs, by the pass's own looks at the queue or by the loop of a
+// box or dialog that the pass shows (a missing reference): a second pass would reset the one
+// drawing context under the pass that uses it, in a toolkit that is not re-entrant. The view
+// whose pass runs shows what it has drawn so far; another shows what it showed last, when the
+// cache still holds just that; each is painted again once the pass is over.
 void CDwg::PaintDuringPass(CDC* dc, const RECT& drawingRect, const RECT& clientRect, CWnd* pView) {
-  if (dc && !dc->IsPrinting() && m_pCachedBitmap && SameRect(drawingRect, m_rcCachedDrawing) &&
-      SameRect(clientRect, m_rcCachedClient)) {
+  if (dc && !dc->IsPrinting() && g_pass.active && g_pass.dwg == this && g_pass.target &&
+      SameRect(drawingRect, g_pass.rect)) {
+    // The view whose pass runs: what it has drawn so far, and the whole picture once it is over.
+    DwgFlushLines();
+    dc->BitBlt(drawingRect.left, drawingRect.top, drawingRect.right - drawingRect.left,
+               drawingRect.bottom - drawingRect.top, g_pass.target, drawingRect.left, drawingRect.top, SRCCOPY);
+  } else if (dc && !dc->IsPrinting() && m_pCachedBitmap && SameRect(drawingRect, m_rcCachedDrawing) &&
+             SameRect(clientRect, m_rcCachedClient)) {
     PaintCachedBitmap(dc, m_pCachedBitmap, drawingRect);
     return;
   }
@@ -377,17 +423,29 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   regen_on_paper = paper ? 1 : 0;
   int16_t drawn = 0;
   bool thrown = false;
-  try {
-    drawn = regen_drawing(m_pDrawing);
-  } catch (CException* e) {
-    e->Delete();
-    thrown = true;
-  } catch (...) {
-    thrown = true;
+  // A view's paint: the pass answers the user as it goes and shows what it has drawn.
+  const bool forView = dc && !printer && !direct && pView && pView->m_hWnd;
+  bool stopped = false;
+  {
+    RECT clip = drawingRect;
+    if (forView) dc->GetClipBox(&clip);
+    ScreenPassScope shown(forView ? this : nullptr, pView, forView && bitmap ? &memory : nullptr, drawingRect,
+                          clip);
+    if (!forView) g_pass.active = false;
+    try {
+      drawn = regen_drawing(m_pDrawing);
+    } catch (CException* e) {
+      e->Delete();
+      thrown = true;
+    } catch (...) {
+      thrown = true;
+    }
+    stopped = g_pass.stopped;
   }
   // A pass left by a throw left the toolkit's walk marked busy: no later pass would run.
   if (thrown && tk_display_callbacks) tk_display_callbacks->regen_busy = 0;
   regen_on_paper = 0;
+  if (forView) m_bPassStopped = stopped;
   if (!paper) {
     if (regen_too_complex()) m_bTooComplex = true;
   } else if (thrown || !drawn || regen_too_complex()) {
@@ -882,28 +940,59 @@ void DwgSetLineweightCallback(int16_t lineweight, TkUserData) {
 }
 
 void DwgProgressCallback(int16_t percent, TkUserData) {
-  ShowProgress(percent);
+  // A pass that ends within half a second shows no progress: the bar would only flicker. (An
+  // open's passes belong to its own run of progress, shown from its start.)
+  if (!DwgScreenPassUnderWay() || g_pass.progress_shown) ShowProgress(percent);
+  g_pass.percent = percent;
   CDwg::AskStopDuringPass();
 }
 
 void DwgPollCallback(TkUserData) { CDwg::AskStopDuringPass(); }
 
-double DwgProcessorSeconds() {
-  // The thread's times are a call into the system, the tick count a read of memory: the times
-  // are read again only once the tick count has moved on, so that the toolkit may ask often.
-  // What it is told is at most a tick interval behind.
-  static ULONGLONG s_lastTick = 0;
-  static double s_lastSeconds = 0;
-  const ULONGLONG tick = ::GetTickCount64();
-  if (s_lastTick && tick - s_lastTick < 20) return s_lastSeconds;
-  FILETIME created, exited, kernel, user;
-  if (!::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user)) return s_lastSeconds;
-  auto seconds = [](const FILETIME& t) {
-    return double(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) * 1e-7;
-  };
-  s_lastTick = tick;
-  s_lastSeconds = seconds(kernel) + seconds(user);
-  return s_lastSeconds;
+namespace {
+double g_clockSpeed = 1.0;
+}  // namespace
+
+void CDwg::SetClockSpeedForTests(double speed) { g_clockSpeed = speed > 0 ? speed : 1.0; }
+
+ULONGLONG DwgPassClockMs() {
+  const ULONGLONG now = ::GetTickCount64();
+  return g_clockSpeed == 1.0 ? now : ULONGLONG(double(now) * g_clockSpeed);
+}
+
+bool DwgScreenPassUnderWay() { return g_pass.active; }
+
+DWORD DwgScreenPassBegan() { return g_pass.began; }
+
+void DwgNotePassStopped() {
+  if (g_pass.active) g_pass.stopped = true;
+}
+
+void DwgShowPassSoFar(ULONGLONG now) {
+  ScreenPass& p = g_pass;
+  if (!p.active || now - p.start < kShowAfterMs) return;
+  if (!p.progress_shown) {
+    p.progress_shown = true;
+    ShowProgress(p.percent > 0 ? p.percent : 1);
+  }
+  // The paints other windows wait for (the status bar's progress, a window uncovered): a paint
+  // of a drawing's view meanwhile shows what the pass has drawn so far, or that view's last
+  // picture, and starts no pass (CDwg::PaintDuringPass). A window that does not take its paint
+  // would come back at once: a few rounds at most.
+  MSG msg;
+  for (int i = 0; i < 16 && ::PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)
+    ::DispatchMessageA(&msg);
+  if (now - p.last_shown < kShowEveryMs || !p.target || !p.view || !::IsWindow(p.view)) return;
+  p.last_shown = now;
+  // Only where the paint was to go: the rest of the window shows what it showed (a pan keeps
+  // most of the window and draws the strip it uncovered).
+  RECT r;
+  if (!::IntersectRect(&r, &p.rect, &p.clip)) return;
+  DwgFlushLines();
+  if (HDC window = ::GetDC(p.view)) {
+    ::BitBlt(window, r.left, r.top, r.right - r.left, r.bottom - r.top, p.target->m_hDC, r.left, r.top, SRCCOPY);
+    ::ReleaseDC(p.view, window);
+  }
 }
 
 // --- raster images ------------------------------------------------------------------------------

@@ -151,8 +151,18 @@ void DwgProgressCallback(int16_t percent, TkUserData user);
 // The toolkit's poll (every hundred units of work, in blocks nested however deep): a stop the
 // user asks for ends the pass.
 void DwgPollCallback(TkUserData user);
-// The processor time of the program's one thread, which bounds a pass on the screen.
-double DwgProcessorSeconds();
+// The clock a screen pass keeps its looks at the queue, its progress and its showings by
+// (milliseconds; a test may make it run faster, and no picture may change for that).
+ULONGLONG DwgPassClockMs();
+// Whether the pass under way draws for a window (not paper, not a pass that draws nothing).
+bool DwgScreenPassUnderWay();
+// The system's tick count when it began.
+DWORD DwgScreenPassBegan();
+// The user stopped the pass under way.
+void DwgNotePassStopped();
+// At a look at the queue during a screen pass: once it has run half a second, what it has drawn
+// so far goes to its window now and then, and the paints other windows wait for are done.
+void DwgShowPassSoFar(ULONGLONG now);
 // Lineweight in hundredths of a millimetre, sent on change.
 void DwgSetLineweightCallback(int16_t lineweight, TkUserData user);
 // Clips the segment to the coordinates GDI carries (16 bits): false when nothing is left.

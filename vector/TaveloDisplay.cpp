@@ -124,7 +124,6 @@ void CTaveloDisplay::InstallCallbacks() {
   tk_set_progress_callback(&Progress);
   // Esc stops this pass as it stops the vector drawing object's.
   tk_set_poll_callback(&DwgPollCallback);
-  tk_set_processor_clock_callback(&DwgProcessorSeconds);
   tk_set_find_xref_callback(&FindXref);
   tk_set_find_shape_font_callback(&FindShapeFont);
   tk_set_text_hook(&TextHook);

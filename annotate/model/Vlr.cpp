@@ -220,8 +220,77 @@ BOOL CVlr::Load() {
   }
   RememberSaved();
   m_savedStamp = m_bOutOfReach ? VlrFileStamp() : VlrStampFile(m_strAnnotationPath);
+  m_others.clear();
+  m_nOthersTaken = 0;
+  // After the record of what the side file holds: what comes from the others is this set's
+  // change, to be saved.
+  if (!m_bOutOfReach) {
+    for (const CString& other : m_index.others) TakeInOtherFile(other);
+  }
   EnsureLayer();
   return m_bPresent;
+}
+
+void CVlr::TakeInOtherFile(LPCSTR lpszPath) {
+  if (g_pHost != nullptr && !g_pHost->CanReachPath(lpszPath)) return;
+  CVlr theirs;
+  theirs.m_strDrawingPath = m_strDrawingPath;
+  const VlrFileStamp stamp = VlrStampFile(lpszPath);
+  bool bWhole = true;
+  try {
+    CFile file(lpszPath, CFile::modeRead | CFile::shareDenyWrite);
+    CArchive ar(&file, CArchive::load);
+    ar.m_strFileName = lpszPath;
+    theirs.Serialize(ar);
+    ar.Close();
+  } catch (CException* e) {
+    e->Delete();
+    bWhole = false;
+  }
+  // A damaged file gives what was read before the damage; one of another drawing gives nothing.
+  if (!theirs.m_bPresent && bWhole) return;
+  m_nOthersTaken += TakeInOther(theirs);
+  // One not read whole stays: what was not read is still in it, and the next open takes in what
+  // this set does not hold then.
+  if (bWhole) m_others.push_back(OtherFile{lpszPath, stamp});
+}
+
+int CVlr::TakeInOther(CVlr& theirs) {
+  std::unordered_map<std::string, int, CKeyedHasher> held;
+  POSITION pos = m_objects.GetHeadPosition();
+  while (pos != nullptr) ++held[StoredBytes(m_objects.GetNext(pos))];
+  std::map<WORD, WORD> layerOf;  // their layer id -> this set's
+  int nTaken = 0;
+  pos = theirs.m_objects.GetHeadPosition();
+  while (pos != nullptr) {
+    const POSITION here = pos;
+    CAnnObj* pObj = static_cast<CAnnObj*>(theirs.m_objects.GetNext(pos));
+    auto it = held.find(StoredBytes(pObj));
+    if (it != held.end() && it->second > 0) {
+      --it->second;
+      continue;
+    }
+    const WORD nTheirId = pObj->m_nLayerId;
+    auto mapped = layerOf.find(nTheirId);
+    if (mapped == layerOf.end()) {
+      WORD nId = nTheirId;
+      CAnnLayer* pTheirs = theirs.GetLayer(nTheirId);
+      CAnnLayer* pMine = GetLayer(nTheirId);
+      if (pTheirs != nullptr && (pMine == nullptr || StoredBytes(pMine) != StoredBytes(pTheirs))) {
+        if (pMine != nullptr) nId = GetFreeLayerId();
+        theirs.m_layers.RemoveKey(nTheirId);
+        SetLayer(nId, pTheirs);
+      }
+      mapped = layerOf.emplace(nTheirId, nId).first;
+    }
+    theirs.m_objects.RemoveAt(here);
+    pObj->m_nLayerId = mapped->second;
+    m_takenObjects.push_back(StoredBytes(pObj));
+    m_objects.AddTail(pObj);
+    ++nTaken;
+  }
+  if (nTaken > 0) SetModified();
+  return nTaken;
 }
 
 BOOL CVlr::Save(BOOL bForce) {
@@ -239,6 +308,7 @@ BOOL CVlr::Save(BOOL bForce) {
                      "outside the system's code page, so the file was neither read nor written.";
     return FALSE;
   }
+  if (m_bIndexPending) EnterInIndex();
   CString reason;
   // The system lets an administrator replace a read-only file as any other: the mark is the
   // user's word that the file stays as it is.
@@ -283,18 +353,69 @@ BOOL CVlr::Save(BOOL bForce) {
     m_strSaveError = reason.IsEmpty() ? CString("The file could not be written.") : reason;
     return FALSE;
   }
-  // The side file records the drawing's path, so it is found again without the entry; written
-  // now, the entry spares the next open that search.
-  if (m_bIndexPending) {
-    reason.Empty();
-    if (VlrRecordIndexEntry(m_strDrawingPath, m_strIndexFolder, m_strAnnotationPath, *g_pHost, &reason)) {
-      m_bIndexPending = FALSE;
-      m_index.bNameReserved = FALSE;  // the index holds the name now
-    } else {
-      m_strIndexError = reason.IsEmpty() ? CString("The index could not be written.") : reason;
+  RemoveOthers();
+  return TRUE;
+}
+
+void CVlr::EnterInIndex() {
+  // Written before the side file, as an open writes it: a save that then fails leaves the
+  // drawing entered with a side file not yet written, which is how every new drawing starts.
+  // Without the entry the side file still records the drawing's path, so it is found again.
+  CString reason, entered;
+  if (!VlrRecordIndexEntry(m_strDrawingPath, m_strIndexFolder, m_strAnnotationPath, *g_pHost, &reason, &entered)) {
+    m_strIndexError = reason.IsEmpty() ? CString("The index could not be written.") : reason;
+    return;
+  }
+  m_bIndexPending = FALSE;
+  const CString own = m_strAnnotationPath;
+  const BOOL bReserved = m_index.bNameReserved;
+  m_index.bNameReserved = FALSE;  // the index holds a name for the drawing now
+  if (entered.IsEmpty()) return;
+  // Another copy entered the drawing with a side file of its own: that file is the drawing's.
+  m_strAnnotationPath = entered;
+  m_strAdoptedFrom = own;
+  // A file as this set left it was taken in by no copy that saved since (a copy that takes it in
+  // removes it once its save holds what it took): what this set saved there is its own addition
+  // to the entered file, equal annotations of the other copy's or not. Else another copy may
+  // have put it in the entered file already.
+  const bool bAsLeft = m_savedStamp.bThere && VlrStampFile(own) == m_savedStamp;
+  if (!bAsLeft) {
+    m_takenObjects.insert(m_takenObjects.end(), m_savedObjects.begin(), m_savedObjects.end());
+    for (const auto& layer : m_savedLayers) m_takenLayers[layer.first] = layer.second;
+  }
+  m_savedObjects.clear();
+  m_savedLayers.clear();
+  m_savedStamp = VlrFileStamp();
+  CFileStatus status;
+  if (bReserved && CFile::GetStatus(own, status) && status.m_size == 0) {
+    try {
+      CFile::Remove(own);
+    } catch (CException* e) {
+      e->Delete();
+    }
+  } else if (!m_bKeepSideFile && bAsLeft) {
+    // What this set wrote there goes once the entered file holds it; a file this set could not
+    // read whole, or that changed since, stays as it is, for an open to take in.
+    m_others.push_back(OtherFile{own, VlrStampFile(own)});
+  }
+  m_bKeepSideFile = FALSE;
+}
+
+void CVlr::RemoveOthers() {
+  std::vector<OtherFile> others;
+  others.swap(m_others);
+  for (const OtherFile& other : others) {
+    // A copy saving it now, or one that saved it since it was read, has annotations there that
+    // the written file does not hold: it stays, for the next open to take in.
+    CVlrIndexLock lock;
+    if (!lock.TakeFile(VlrSideFileLockName(other.path), TRUE, nullptr, 0)) continue;
+    if (VlrStampFile(other.path) != other.stamp) continue;
+    try {
+      CFile::Remove(other.path);
+    } catch (CException* e) {
+      e->Delete();
     }
   }
-  return TRUE;
 }
 
 BOOL CVlr::WriteLocked(CString& reason) {
@@ -461,6 +582,8 @@ void CVlr::TakeFrom(CVlr& work, const std::map<CObject*, CObject*>& layerOrigins
 void CVlr::RememberSaved() {
   m_savedObjects.clear();
   m_savedLayers.clear();
+  m_takenObjects.clear();
+  m_takenLayers.clear();
   POSITION pos = m_objects.GetHeadPosition();
   while (pos != nullptr) m_savedObjects.push_back(StoredBytes(m_objects.GetNext(pos)));
   pos = m_layers.GetStartPosition();
@@ -496,6 +619,26 @@ BOOL CVlr::TakeInChangedFile(CVlr& work) {
   if (!theirs.m_bPresent) {
     m_nObjectsRead = theirs.m_nObjectsRead;
     return FALSE;
+  }
+  // What this set took from other side files of the drawing counts as known to this file where
+  // the file holds it beyond what the set read from it: another copy took it in there.
+  std::unordered_map<std::string, int, CKeyedHasher> beyond;
+  POSITION pos = theirs.m_objects.GetHeadPosition();
+  while (pos != nullptr) ++beyond[StoredBytes(theirs.m_objects.GetNext(pos))];
+  for (const std::string& bytes : work.m_savedObjects) {
+    auto it = beyond.find(bytes);
+    if (it != beyond.end() && it->second > 0) --it->second;
+  }
+  for (const std::string& bytes : m_takenObjects) {
+    auto it = beyond.find(bytes);
+    if (it == beyond.end() || it->second == 0) continue;
+    --it->second;
+    work.m_savedObjects.push_back(bytes);
+  }
+  for (const auto& layer : m_takenLayers) {
+    CAnnLayer* pTheirs = theirs.GetLayer(layer.first);
+    if (pTheirs != nullptr && work.m_savedLayers.count(layer.first) == 0 && StoredBytes(pTheirs) == layer.second)
+      work.m_savedLayers[layer.first] = layer.second;
   }
   work.m_nMergedObjects = work.MergeSaved(theirs, &work.m_nMergedRemoved);
   work.m_bMerged = TRUE;

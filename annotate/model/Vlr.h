@@ -70,6 +70,9 @@ class CVlrHost {
   // How long a wait for that lock may last now, of the nWaitMs one lasts at most: less where
   // waits share one span (the files of a list wait once between them); 0 tries the lock once.
   virtual int IndexLockWaitMs(int nWaitMs) { return nWaitMs; }
+  // The drawing whose open began the shared span's wait (IndexLockWaitMs gave less than a whole
+  // span), for the reason told to a drawing that came after it; empty when not known.
+  virtual CString IndexLockWaitedAt() { return CString(); }
   virtual BOOL AskTakeSideFile(LPCSTR /*lpszDrawingPath*/, LPCSTR /*lpszSidePath*/, LPCSTR /*lpszRecordedPath*/,
                                int /*nCandidate*/, int /*nCandidates*/) {
     return FALSE;
@@ -100,6 +103,11 @@ struct VlrIndexReport {
   // Side files that may be the drawing's are to be offered once the drawing shows: nothing was
   // named, taken or written for it yet, and the set has no side file until the question is asked.
   BOOL bQuestionDeferred = FALSE;
+  // Side files of the folder that record the drawing's path though no entry of the index names
+  // them, beside the one named: saved by a copy of the program that could not write the index
+  // while another entered the drawing with a side file of its own. The set takes their
+  // annotations in (CVlr::Load).
+  std::vector<CString> others;
 };
 
 // A side file as a set last read or wrote it: its size, last-write time and a hash of its bytes.
@@ -143,6 +151,10 @@ class CVlr : public CObject {
   // file whose path the file roads do not reach is neither read nor, later, written over
   // (m_bOutOfReach). Temporary files that a cut-off save of this drawing's side file left in its
   // folder are removed first.
+  // The other side files of the drawing that naming found (VlrIndexReport::others) are read too,
+  // and their annotations that the set does not hold are taken in (TakeInOther): the set is then
+  // modified, and m_nOthersTaken counts them. The next save writes them into the set's side file
+  // and removes each other file that was read whole and is still as it was read.
   BOOL Load();
   // Without bForce nothing is saved unless modified and the user agrees. The side file is written
   // under a temporary name and then put in the place of the old one, so a failure part-way keeps
@@ -159,6 +171,11 @@ class CVlr : public CObject {
   // cut short; a save that does not get it writes nothing and says why. The merge is made on a
   // copy of the set, which becomes the set only once the file is written: a save that fails
   // leaves the set, and what it knows the file held, as they were.
+  // A set whose drawing the annotation folder's index does not yet keep (m_bIndexPending) writes
+  // the entry first. When another copy entered the drawing meanwhile with a side file of its own,
+  // that file is the drawing's: the set saves into it, taking in what it holds as the merge does
+  // (objects this set saved to its former file count as known to the new one only where it holds
+  // them too), and its former file goes once the save is written. m_strAdoptedFrom tells.
   BOOL Save(BOOL bForce);
   // Whether the last Save tried to write the side file and could not; m_strSaveError says why.
   BOOL SaveFailed() const { return !m_strSaveError.IsEmpty(); }
@@ -178,6 +195,13 @@ class CVlr : public CObject {
   // given) gets the objects this set had, unchanged since it read the file, that theirs no longer
   // holds.
   int MergeSaved(CVlr& theirs, int* pnRemoved = nullptr);
+  // Takes in the objects of theirs, another side file of the drawing, that this set does not
+  // hold: an object of theirs equal to one of this set's (by its stored bytes, counted) is that
+  // one. Each comes with its layer: under the same id where this set has that layer or none
+  // there, else under a free id. The set is modified when anything came; what it took counts as
+  // known to this set's side file at the next save only where that file holds it then. Returns
+  // the objects taken; theirs keeps the rest.
+  int TakeInOther(CVlr& theirs);
 
   CAnnLayer* GetLayer(WORD nId) const;
   // The lowest id from nFrom on that no layer uses; 65535 when all below are taken.
@@ -244,6 +268,13 @@ class CVlr : public CObject {
   // Why the last Save, which wrote the side file, could not write the index entry; empty when it
   // could or had none to write. The caller tells the user.
   CString m_strIndexError;
+  // Objects the load took in from other side files of the drawing (VlrIndexReport::others). The
+  // caller tells the user and empties it.
+  int m_nOthersTaken = 0;
+  // The side file this set saved to before a save found the drawing entered in the index with
+  // another (m_strAnnotationPath now); set by the save that wrote there. The caller tells the
+  // user and empties it.
+  CString m_strAdoptedFrom;
 
  private:
   void DeleteContents();
@@ -266,6 +297,14 @@ class CVlr : public CObject {
   // Writes the side file, keeping aside one that is not to be written over first; the Save
   // between its lock and the record of what was written.
   BOOL WriteLocked(CString& reason);
+  // Writes the drawing's index entry that naming could not write, or takes the side file
+  // another copy entered meanwhile as the set's own (see Save).
+  void EnterInIndex();
+  // Reads another side file of the drawing and takes its annotations in (see Load).
+  void TakeInOtherFile(LPCSTR lpszPath);
+  // Removes the other side files whose annotations the written side file now holds, each only
+  // while no save holds its lock and while it is as it was read.
+  void RemoveOthers();
 
   // What the side file held when this set last read or wrote it: the stamp, each object's and
   // layer's stored bytes, and the values beside them. A save measures this set's changes
@@ -277,6 +316,19 @@ class CVlr : public CObject {
   short m_nSavedUnit = 0;
   WORD m_nSavedCurrentLayer = 0;
   double m_dSavedStored[3] = {0.0, 0.0, 0.0};
+  // Objects and layers this set has that another side file of the drawing held (taken in from
+  // it, or saved to the set's former side file): the side file may hold them too, when another
+  // copy took them in there. A save's merge counts them as known to the file where it holds
+  // them, so that they are neither written twice nor lost.
+  std::vector<std::string> m_takenObjects;
+  std::map<WORD, std::string> m_takenLayers;
+  // The other side files whose annotations the set took in, each as it was then: removed once
+  // they are saved in the set's own.
+  struct OtherFile {
+    CString path;
+    VlrFileStamp stamp;
+  };
+  std::vector<OtherFile> m_others;
 };
 
 // The side file's first five bytes.

@@ -620,12 +620,15 @@ CString FindLostSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CMapStringTo
   }
 
   const Suspect* taken = nullptr;
-  if (exact.size() == 1) {
+  if (!exact.empty()) {
+    // Several record the drawing's path when copies of the program saved it while none could
+    // write the index: the one saved last is taken, and the set takes in the others' annotations
+    // (VlrIndexReport::others).
+    OrderByEvidence(lpszDrawingPath, exact);
     taken = exact[0];
     report.bFoundAgain = TRUE;
   } else if (offer.kind != Offer::kNone) {
-    std::vector<const Suspect*> asked = exact;  // none, or several that record this drawing
-    asked.insert(asked.end(), offered.begin(), offered.end());
+    std::vector<const Suspect*> asked = offered;
     OrderByEvidence(lpszDrawingPath, asked);
     const int nAsked = (int)asked.size();
     if (offer.kind == Offer::kDefer && nAsked > 0) {
@@ -660,6 +663,29 @@ CString FindLostSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CMapStringTo
 }  // namespace
 
 namespace {
+
+// The side files of the folder that record the drawing's path and that no entry of the index
+// names, other than side: a copy of the program saved the drawing's annotations there while it
+// could not write the index, and another copy entered the drawing with a side file of its own.
+// Their annotations are the drawing's too; the set takes them in (VlrIndexReport::others). Only
+// files that no entry names are read, so that a folder without such files costs its listing.
+void FindOtherSideFiles(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, const CMapStringToString& index,
+                        const CString& side, CVlrHost& host, std::vector<CString>& others) {
+  std::unordered_set<std::string, CKeyedHasher> claimed;
+  POSITION pos = index.GetStartPosition();
+  while (pos != nullptr) {
+    CString key, value;
+    index.GetNextAssoc(pos, key, value);
+    claimed.insert(PathKey(value));
+  }
+  CStringArray files;
+  host.FindSideFiles(lpszFolder, files);
+  for (int i = 0; i < files.GetSize(); ++i) {
+    if (claimed.count(PathKey(files[i])) != 0 || VlrSamePath(files[i], side)) continue;
+    const CString recorded = VlrRecordedDrawingPath(files[i]);
+    if (!recorded.IsEmpty() && VlrSamePath(recorded, lpszDrawingPath)) others.push_back(files[i]);
+  }
+}
 
 // The drawing's side file by the index as read, which this changes as the drawing needs
 // (index.bChanged). A drawing the index does not lead to a side file of its own gets a new name
@@ -700,33 +726,56 @@ CString NameThroughIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, IndexFile& i
   return name;
 }
 
+// How a take of the folder's lock went: the span it could wait (less than a copy waits alone
+// where the files of a list share one), and why it failed.
+struct LockAttempt {
+  int nWaitMs = CVlrIndexLock::kWaitMs;
+  long nOsError = 0;
+  BOOL bStopped = FALSE;
+};
+
 // The folder's lock, the steps of a wait for it going through the host, which lets the user see
-// and stop it. *pbStopped says whether the user stopped it.
-BOOL TakeLock(CVlrIndexLock& lock, LPCSTR lpszFolder, CVlrHost& host, long* pnOsError, BOOL* pbStopped) {
+// and stop it.
+BOOL TakeLock(CVlrIndexLock& lock, LPCSTR lpszFolder, CVlrHost& host, LockAttempt& attempt) {
   const CString lockPath = CString(lpszFolder) + kVlrLockName;
   bool bWaited = false;
-  const int nWaitMs = host.IndexLockWaitMs(CVlrIndexLock::kWaitMs);
-  const BOOL bHad = lock.Take(lpszFolder, pnOsError, nWaitMs, [&](int nWaitedMs, int nStepMs) {
+  attempt.nWaitMs = host.IndexLockWaitMs(CVlrIndexLock::kWaitMs);
+  const BOOL bHad = lock.Take(lpszFolder, &attempt.nOsError, attempt.nWaitMs, [&](int nWaitedMs, int nStepMs) {
     bWaited = true;
     return host.WaitForIndexLock(lockPath, nWaitedMs, nStepMs) != FALSE;
   });
   if (bWaited) host.EndIndexLockWait();
-  *pbStopped = lock.WasStopped();
+  attempt.bStopped = lock.WasStopped();
   return bHad;
 }
 
 // Why the folder's lock was not had, as the user is shown it. Who holds a file open is not
-// known: another copy of this program most often, but any program may.
-CString LockFailure(LPCSTR lpszFolder, long nOsError, BOOL bStopped, CVlrHost& host) {
+// known: another copy of this program most often, but any program may. Where the files opened
+// together share one wait, a file whose turn came after that wait was over did not wait itself:
+// it says so, and which drawing the wait was for.
+CString LockFailure(LPCSTR lpszFolder, const LockAttempt& attempt, CVlrHost& host) {
   const CString lockPath = CString(lpszFolder) + kVlrLockName;
+  const int nSpan = CVlrIndexLock::kWaitMs / 1000;
   CString text;
-  if (bStopped) {
+  if (attempt.bStopped) {
     text = "its lock file " + lockPath + " was in use by another process, and the wait for it was stopped.";
-  } else if (nOsError == 0) {
+  } else if (attempt.nOsError != 0) {
+    text = "its lock file " + lockPath + " could not be opened: " + host.SystemErrorText(attempt.nOsError);
+  } else if (attempt.nWaitMs >= CVlrIndexLock::kWaitMs) {
     text.Format("its lock file %s was in use (held open by another process) for all of %d seconds.",
-                static_cast<LPCSTR>(lockPath), CVlrIndexLock::kWaitMs / 1000);
+                static_cast<LPCSTR>(lockPath), nSpan);
   } else {
-    text = "its lock file " + lockPath + " could not be opened: " + host.SystemErrorText(nOsError);
+    const CString waitedAt = host.IndexLockWaitedAt();
+    const CString at = waitedAt.IsEmpty() ? CString() : " (at " + waitedAt + ")";
+    if (attempt.nWaitMs <= 0) {
+      text.Format("its lock file %s was in use (held open by another process). The files opened together wait for "
+                  "it once, for at most %d seconds, and that wait%s was over, so the lock file was tried once.",
+                  static_cast<LPCSTR>(lockPath), nSpan, static_cast<LPCSTR>(at));
+    } else {
+      text.Format("its lock file %s was in use (held open by another process) for the rest of the %d seconds that "
+                  "the files opened together wait for it once; that wait began earlier%s.",
+                  static_cast<LPCSTR>(lockPath), nSpan, static_cast<LPCSTR>(at));
+    }
   }
   return text;
 }
@@ -738,8 +787,7 @@ CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost
   VlrIndexReport report;
   IndexFile first, again;  // the index as read first, and after a question
   CVlrIndexLock lock;
-  long nOsError = 0;
-  BOOL bStopped = FALSE;
+  LockAttempt attempt;
   Offer offer{bLookOnly ? Offer::kNone : Offer::kDefer, CString(), false};
   BOOL bReserved = FALSE;
   // A look that changes nothing takes no lock: a shell thumbnail, and a drawing whose side file
@@ -757,11 +805,14 @@ CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost
       return name;
     }
     if (bWhole && look.bWritable && !look.bChanged && !quiet.bNeeded && !name.IsEmpty() && !unused.bFoundAgain) {
-      if (pReport) *pReport = VlrIndexReport();
+      if (pReport) {
+        *pReport = VlrIndexReport();
+        FindOtherSideFiles(lpszDrawingPath, lpszFolder, look.entries, name, host, pReport->others);
+      }
       return name;
     }
   }
-  TakeLock(lock, lpszFolder, host, &nOsError, &bStopped);
+  TakeLock(lock, lpszFolder, host, attempt);
   // Read, changed and written back while the lock is held, so that the entries other copies of
   // the program wrote are kept and no two copies choose one new name.
   auto readToChange = [&](IndexFile& fresh, VlrIndexReport& told) {
@@ -797,11 +848,15 @@ CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost
     // Then as before from the index as it is now, with the user's answer.
     offer.kind = Offer::kReplay;
     // A wait the user stopped once is not begun again for the same open.
-    if (!bStopped) TakeLock(lock, lpszFolder, host, &nOsError, &bStopped);
+    if (!attempt.bStopped) TakeLock(lock, lpszFolder, host, attempt);
     index = &again;
     report = VlrIndexReport();
     readToChange(*index, report);
     name = NameThroughIndex(lpszDrawingPath, lpszFolder, *index, host, offer, TRUE, report, &bReserved);
+    // Another copy entered the drawing while the question stood: the file the user took is then
+    // one of the drawing's others, taken in as they are.
+    if (!offer.taken.IsEmpty() && !name.IsEmpty() && !VlrSamePath(offer.taken, name))
+      report.others.push_back(offer.taken);
     if (before.bDamaged && !report.bDamaged) {
       report.bDamaged = TRUE;
       report.strKeptPath = before.strKeptPath;
@@ -812,7 +867,7 @@ CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost
   // An index that needs no change needs no lock either: a folder the user may only read serves.
   BOOL bWritten = FALSE;
   if (index->bChanged && !lock.IsHeld())
-    report.strIndexError = LockFailure(lpszFolder, nOsError, bStopped, host);
+    report.strIndexError = LockFailure(lpszFolder, attempt, host);
   else if (index->bChanged)
     bWritten = WriteIndex(*index, host, report, report.strIndexError);
   // Once the index holds the new name, it holds it for every copy that reads the index under the
@@ -822,17 +877,18 @@ CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost
     bReserved = FALSE;
   }
   report.bNameReserved = bReserved;
+  if (!name.IsEmpty()) FindOtherSideFiles(lpszDrawingPath, lpszFolder, index->entries, name, host, report.others);
   if (pReport) *pReport = report;
   return name;
 }
 
 BOOL VlrRecordIndexEntry(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, LPCSTR lpszSidePath, CVlrHost& host,
-                         CString* pReason) {
+                         CString* pReason, CString* pEntered) {
+  if (pEntered) pEntered->Empty();
   CVlrIndexLock lock;
-  long nOsError = 0;
-  BOOL bStopped = FALSE;
-  if (!TakeLock(lock, lpszFolder, host, &nOsError, &bStopped)) {
-    if (pReason) *pReason = LockFailure(lpszFolder, nOsError, bStopped, host);
+  LockAttempt attempt;
+  if (!TakeLock(lock, lpszFolder, host, attempt)) {
+    if (pReason) *pReason = LockFailure(lpszFolder, attempt, host);
     return FALSE;
   }
   VlrIndexReport report;
@@ -841,8 +897,21 @@ BOOL VlrRecordIndexEntry(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, LPCSTR lpszS
   CStringArray keys;
   CString found;
   EntriesOf(lpszDrawingPath, index.entries, keys, found);
-  SetEntry(index, lpszDrawingPath, lpszSidePath, keys);
+  // Another copy of the program entered the drawing since this one named its side file: the side
+  // file it entered is the drawing's, unless the entry is one the drawing would not follow either.
+  const CString entered = keys.GetSize() > 0 && !VlrSamePath(found, lpszSidePath) &&
+                                  OwnsSharedSideFile(lpszDrawingPath, found, index.entries)
+                              ? found
+                              : CString();
+  const CString recorded = entered.IsEmpty() ? CString() : VlrRecordedDrawingPath(entered);
   CString reason;
+  if (!entered.IsEmpty() && (recorded.IsEmpty() || VlrSamePath(recorded, lpszDrawingPath))) {
+    if (pEntered) *pEntered = entered;
+    // A damaged index read meanwhile is written anew all the same; the drawing's entry stands.
+    if (index.bChanged) WriteIndex(index, host, report, reason);
+    return TRUE;
+  }
+  SetEntry(index, lpszDrawingPath, lpszSidePath, keys);
   if (WriteIndex(index, host, report, reason)) return TRUE;
   if (pReason) *pReason = reason;
   return FALSE;

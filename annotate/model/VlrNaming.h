@@ -36,10 +36,14 @@ CString VlrSideFileBeside(LPCSTR lpszDrawingPath, BOOL bLongFileNames);
 // shows that it lost entries: side files of the folder that no entry names (known from the
 // folder's listing, no file read), and entries of the drawing's own folder whose drawing is not
 // there (a damaged path). Of those files, one that records the drawing's whole path is its own;
-// the others that record a path are given back to their drawings in the index. A file that
-// records only the drawing's file name, or several that record its path, are offered one by one
-// through the host's question (CVlrHost::AskTakeSideFile), best evidence first, and are never
-// taken without a yes.
+// the others that record a path are given back to their drawings in the index; of several that
+// record its path, the one saved last is taken. Files that record only the drawing's file name are
+// offered one by one through the host's question (CVlrHost::AskTakeSideFile), best evidence
+// first, and are never taken without a yes.
+// Side files of the folder that no entry names and that record the drawing's path, beside the one
+// named, are the drawing's too: a copy of the program saved them while it could not write the
+// index, and another copy entered the drawing meanwhile. pReport->others lists them, for the set
+// to take in; every open (not a thumbnail's) looks for them, which costs the folder's listing.
 // *pReport (when given) says what was found amiss.
 // Copies of the program running at once take the index in turn, under the folder's lock
 // (VlrIndexLock.h): it is read, changed and written back while the lock is held, so no copy's
@@ -58,10 +62,13 @@ CString VlrSideFileFromIndex(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, CVlrHost
 CString VlrSideFileName(LPCSTR lpszDrawingPath, BOOL bUseRedlineDir, LPCSTR lpszRedlineDir, CVlrHost& host,
                         VlrIndexReport* pReport = nullptr, BOOL bLookOnly = FALSE, BOOL bDeferQuestion = FALSE);
 // Records drawing path -> side file in the index of the annotation folder, under the folder's
-// lock, reading the index again first (another program may have added entries since). FALSE when
-// it could not be written or the lock not had; *pReason then says why.
+// lock, reading the index again first (another program may have added entries since). When the
+// index names another side file for the drawing by then (another copy entered it since this one
+// named its side file), that entry stands: *pEntered (when given) gets that side file, and the
+// index is not changed for the drawing. FALSE when it could not be written or the lock not had;
+// *pReason then says why.
 BOOL VlrRecordIndexEntry(LPCSTR lpszDrawingPath, LPCSTR lpszFolder, LPCSTR lpszSidePath, CVlrHost& host,
-                         CString* pReason = nullptr);
+                         CString* pReason = nullptr, CString* pEntered = nullptr);
 // Whether two paths name one file as Windows names files: without regard to case, and either
 // separator for the other.
 BOOL VlrSamePath(LPCSTR lpszA, LPCSTR lpszB);

@@ -2,11 +2,14 @@
 // drawing and through the index of the annotation folder, and damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1687,4 +1690,307 @@ TEST_F(VlrFileTest, ADeferredQuestionLeavesTheDrawingUnnamedUntilAsked) {
   EXPECT_EQ(1u, m_host.m_questions.size());
   EXPECT_STREQ(older.c_str(), asked.m_strAnnotationPath);
   EXPECT_EQ(1, asked.Load() ? asked.m_objects.GetCount() : -1);
+}
+
+namespace {
+
+// The lines of the set, each "layer:x", in the order of their text: where two copies' lines end up
+// in one file depends on which saved first.
+std::string SortedLinesIn(const CVlr& set) {
+  std::vector<std::string> lines;
+  std::string text = LinesIn(set), line;
+  for (std::istringstream in(text); in >> line;) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  std::string sorted;
+  for (const std::string& l : lines) sorted += (sorted.empty() ? "" : " ") + l;
+  return sorted;
+}
+
+std::string SortedLinesOf(const std::string& drawing, const std::string& folder) {
+  CVlr set(drawing.c_str(), TRUE, folder.c_str());
+  set.Load();
+  return SortedLinesIn(set);
+}
+
+// Two copies of the program with one drawing of the annotation folder open. The first named its
+// side file while another process held the index's lock, and could not write the entry; the
+// second then entered the drawing with a side file of its own. Each draws two lines, one of them
+// equal to one of the other's, and saves.
+struct ApartCase {
+  const char* name;
+  bool bPendingSavesFirst;     // the copy without the entry saves before the other
+  bool bPendingSavedBefore;    // it saved once before the second copy opened (the lock still held)
+  bool bPendingSavedLocked;    // it saved once after the second copy opened, the lock held again
+};
+
+const ApartCase kApart[] = {
+    {"TheCopyWithoutTheEntrySavesFirst", true, false, false},
+    {"TheCopyThatEnteredSavesFirst", false, false, false},
+    {"TheCopyWithoutTheEntrySavedBeforeTheOtherOpened", true, true, false},
+    {"TheCopyWithoutTheEntrySavedWhileTheLockWasHeldAgain", false, false, true},
+};
+
+void PrintTo(const ApartCase& c, std::ostream* os) { *os << c.name; }
+
+class VlrApartTest : public VlrFileTest, public ::testing::WithParamInterface<ApartCase> {};
+
+}  // namespace
+
+// Whatever the order, the drawing ends with one side file that the index names and that holds the
+// four lines; the copy that could not enter the drawing is told where its annotations went when it
+// saves into the other's file, and a later open finds nothing else of the drawing.
+TEST_P(VlrApartTest, TheyEndWithOneSideFileHoldingBothCopiesLines) {
+  const ApartCase& c = GetParam();
+  const std::string drawing = SameNamedDrawings(m_dir, 1)[0];
+  const std::string notes = Folder() + "notes/";
+  m_host.m_nIndexLockWaitMs = 0;  // the lock is tried once, as at the end of a list's wait
+  CVlrIndexLock held;
+  ASSERT_TRUE(held.Take(notes.c_str(), nullptr, 0));
+  CVlr pending(drawing.c_str(), TRUE, notes.c_str());
+  ASSERT_TRUE(pending.m_bIndexPending) << "the entry was written";
+  pending.Load();
+  AddLineOn(pending, 10);
+  AddLineOn(pending, 5);
+  if (c.bPendingSavedBefore) {
+    ASSERT_TRUE(pending.Save(TRUE)) << pending.m_strSaveError;
+    EXPECT_FALSE(pending.m_strIndexError.IsEmpty());
+  }
+  held.Release();
+  CVlr entered(drawing.c_str(), TRUE, notes.c_str());
+  entered.Load();
+  AddLineOn(entered, 20);
+  AddLineOn(entered, 5);
+  if (c.bPendingSavedLocked) {
+    ASSERT_TRUE(held.Take(notes.c_str(), nullptr, 0));
+    AddLineOn(pending, 11);
+    ASSERT_TRUE(pending.Save(TRUE)) << pending.m_strSaveError;
+    EXPECT_TRUE(pending.m_bIndexPending);
+    held.Release();
+  }
+  CVlr* order[2] = {&pending, &entered};
+  if (!c.bPendingSavesFirst) std::swap(order[0], order[1]);
+  for (CVlr* set : order) {
+    SCOPED_TRACE(set == &pending ? "the copy without the entry" : "the copy that entered");
+    set->SetModified();
+    ASSERT_TRUE(set->Save(TRUE)) << set->m_strSaveError;
+    EXPECT_TRUE(set->m_strIndexError.IsEmpty()) << set->m_strIndexError;
+    EXPECT_FALSE(set->m_bIndexPending);
+  }
+  EXPECT_STREQ(entered.m_strAnnotationPath, pending.m_strAnnotationPath) << "two side files for one drawing";
+  // Told once, by the save that went into the other copy's file; the other copy's file only when
+  // its own was not found by the second open.
+  const bool bShared = c.bPendingSavedBefore;
+  EXPECT_EQ(!bShared, !pending.m_strAdoptedFrom.IsEmpty()) << pending.m_strAdoptedFrom;
+  EXPECT_TRUE(entered.m_strAdoptedFrom.IsEmpty()) << entered.m_strAdoptedFrom;
+  EXPECT_EQ(1u, SideFilesOf(m_dir / "notes").size()) << "a side file of the drawing is left beside its own";
+  EXPECT_EQ(1, IndexCount(ReadFile(notes + kVlrIndexName)));
+  const std::string lines = c.bPendingSavedLocked ? "0:10 0:11 0:20 0:5 0:5" : "0:10 0:20 0:5 0:5";
+  EXPECT_EQ(lines, SortedLinesIn(*order[1])) << "the last save does not show what it saved";
+  VlrIndexReport report;
+  EXPECT_STREQ(pending.m_strAnnotationPath, VlrSideFileName(drawing.c_str(), TRUE, notes.c_str(), m_host, &report));
+  EXPECT_TRUE(report.others.empty());
+  EXPECT_EQ(lines, SortedLinesOf(drawing, notes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VlrApartTest, ::testing::ValuesIn(kApart),
+                         [](const ::testing::TestParamInfo<ApartCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A side file of the annotation folder for the drawing at path, under the name given, holding the
+// lines at the xs given, with no index entry written: as a copy that could not write the index
+// leaves it.
+void SaveUnentered(const std::string& drawing, const std::string& folder, const std::string& side,
+                   std::initializer_list<int> xs) {
+  CVlr set;
+  set.m_strDrawingPath = drawing.c_str();
+  set.m_strAnnotationPath = side.c_str();
+  set.m_strIndexFolder = folder.c_str();
+  set.Load();
+  for (int x : xs) AddLineOn(set, x);
+  ASSERT_TRUE(set.Save(TRUE)) << set.m_strSaveError;
+}
+
+}  // namespace
+
+// The index leads the drawing to one side file, and others of the folder that no entry names record
+// the drawing's path (left so by copies that could not write the index, before saves went into the
+// entered file). An open takes in their lines that it does not hold (an equal line is the one it
+// holds), and is modified; its save removes each file read whole. A damaged file gives what was
+// read and stays; a same-named drawing's file is not touched. The next open takes nothing twice.
+TEST_F(VlrFileTest, AnOpenTakesInSideFilesOfItsDrawingThatTheIndexDoesNotName) {
+  const std::vector<std::string> drawings = SameNamedDrawings(m_dir, 2);
+  const std::string notes = Folder() + "notes/";
+  ASSERT_NO_FATAL_FAILURE(SaveLines(drawings[0], notes, 0));
+  {
+    CVlr set(drawings[0].c_str(), TRUE, notes.c_str());
+    set.Load();
+    AddLineOn(set, 1);
+    AddLineOn(set, 2);
+    ASSERT_TRUE(set.Save(TRUE));
+  }
+  const std::string other = notes + "VLR0F00.VLR", damaged = notes + "VLR0F01.VLR", foreign = notes + "VLR0F02.VLR";
+  ASSERT_NO_FATAL_FAILURE(SaveUnentered(drawings[0], notes, other, {2, 3}));
+  ASSERT_NO_FATAL_FAILURE(SaveUnentered(drawings[0], notes, damaged, {7, 8}));
+  ASSERT_NO_FATAL_FAILURE(SaveUnentered(drawings[1], notes, foreign, {9}));
+  Bytes damagedBytes = ReadFile(damaged);
+  // The last line's class reference (two bytes, then 26 of the line) before the path record
+  // (the tag, the path and its length byte, the record's length) made a reference to nothing.
+  const size_t at = damagedBytes.size() - (drawings[0].size() + 9) - 28;
+  ASSERT_EQ(0x80, damagedBytes[at + 1]);
+  damagedBytes[at] = 0x50;
+  damagedBytes[at + 1] = 0x00;
+  WriteFile(damaged, damagedBytes);
+  const Bytes foreignBytes = ReadFile(foreign);
+  {
+    CVlr set(drawings[0].c_str(), TRUE, notes.c_str());
+    EXPECT_EQ(2u, set.m_index.others.size());
+    set.Load();
+    EXPECT_EQ(2, set.m_nOthersTaken);
+    EXPECT_TRUE(set.m_bModified) << "the close would not ask to save what was taken in";
+    EXPECT_EQ("0:1 0:2 0:3 0:7", SortedLinesIn(set));
+    ASSERT_TRUE(set.Save(FALSE)) << set.m_strSaveError;
+  }
+  EXPECT_FALSE(fs::exists(other)) << "a file whose lines the side file holds now stayed";
+  EXPECT_EQ(damagedBytes, ReadFile(damaged)) << "the damaged file went, with what was not read";
+  EXPECT_EQ(foreignBytes, ReadFile(foreign));
+  {
+    CVlr set(drawings[0].c_str(), TRUE, notes.c_str());
+    EXPECT_EQ(1u, set.m_index.others.size());
+    set.Load();
+    EXPECT_EQ(0, set.m_nOthersTaken);
+    EXPECT_FALSE(set.m_bModified);
+    EXPECT_EQ("0:1 0:2 0:3 0:7", SortedLinesIn(set));
+  }
+  EXPECT_EQ("0:9", SortedLinesOf(drawings[1], notes)) << "the same-named drawing found its own file again";
+}
+
+// Two side files record the drawing's path and the index names neither (both copies saved while
+// the index could not be written): the open takes the one saved last without a question, and
+// takes in the other's lines; the save leaves the drawing one side file.
+TEST_F(VlrFileTest, OfTwoUnenteredSideFilesOfADrawingOneIsTakenAndTheOtherTakenIn) {
+  const std::string drawing = SameNamedDrawings(m_dir, 1)[0];
+  const std::string notes = Folder() + "notes/", older = notes + "VLR0E00.VLR", newer = notes + "VLR0E01.VLR";
+  ASSERT_NO_FATAL_FAILURE(SaveUnentered(drawing, notes, older, {1, 2}));
+  ASSERT_NO_FATAL_FAILURE(SaveUnentered(drawing, notes, newer, {3}));
+  fs::last_write_time(older, fs::last_write_time(newer) - std::chrono::hours(1));
+  m_host.m_bCanAsk = TRUE;
+  {
+    CVlr set(drawing.c_str(), TRUE, notes.c_str());
+    EXPECT_STREQ(newer.c_str(), set.m_strAnnotationPath);
+    EXPECT_TRUE(set.m_index.bFoundAgain);
+    set.Load();
+    EXPECT_EQ("0:1 0:2 0:3", SortedLinesIn(set));
+    ASSERT_TRUE(set.Save(FALSE));
+  }
+  EXPECT_TRUE(m_host.m_questions.empty()) << "asked: " << m_host.m_questions.front();
+  EXPECT_EQ(std::vector<std::string>{"VLR0E01.VLR"}, SideFilesOf(m_dir / "notes"));
+  EXPECT_EQ("0:1 0:2 0:3", SortedLinesOf(drawing, notes));
+}
+
+// A copy that could not enter the drawing saved its line while the index was locked; a third copy
+// opened the drawing, took that line in and saved it into the entered side file, removing the
+// other. The first copy's next save goes into the entered file too, and writes that line once.
+TEST_F(VlrFileTest, ALineAnotherCopyTookInIsNotWrittenTwice) {
+  const std::string drawing = SameNamedDrawings(m_dir, 1)[0];
+  const std::string notes = Folder() + "notes/";
+  m_host.m_nIndexLockWaitMs = 0;
+  CVlrIndexLock held;
+  ASSERT_TRUE(held.Take(notes.c_str(), nullptr, 0));
+  CVlr pending(drawing.c_str(), TRUE, notes.c_str());
+  pending.Load();
+  held.Release();
+  {
+    CVlr entered(drawing.c_str(), TRUE, notes.c_str());
+    entered.Load();
+    AddLineOn(entered, 20);
+    ASSERT_TRUE(entered.Save(TRUE));
+  }
+  ASSERT_TRUE(held.Take(notes.c_str(), nullptr, 0));
+  AddLineOn(pending, 10);
+  ASSERT_TRUE(pending.Save(TRUE));
+  held.Release();
+  const std::string own(pending.m_strAnnotationPath);
+  {
+    CVlr third(drawing.c_str(), TRUE, notes.c_str());
+    third.Load();
+    EXPECT_EQ(1, third.m_nOthersTaken);
+    ASSERT_TRUE(third.Save(FALSE));
+  }
+  EXPECT_FALSE(fs::exists(own));
+  AddLineOn(pending, 11);
+  ASSERT_TRUE(pending.Save(TRUE)) << pending.m_strSaveError;
+  EXPECT_STREQ(own.c_str(), pending.m_strAdoptedFrom);
+  EXPECT_EQ("0:10 0:11 0:20", SortedLinesIn(pending));
+  EXPECT_EQ("0:10 0:11 0:20", SortedLinesOf(drawing, notes));
+  EXPECT_EQ(1u, SideFilesOf(m_dir / "notes").size());
+}
+
+// The files of a list wait for the index's lock once between them: a file whose turn comes when
+// that wait is over, or nearly, is told so and which drawing the wait was for, not that it waited
+// all of ten seconds.
+TEST_F(VlrFileTest, AFileOfAListThatDidNotWaitSaysWhichDrawingWaited) {
+  const std::string drawing = SameNamedDrawings(m_dir, 1)[0];
+  const std::string notes = Folder() + "notes/";
+  const struct {
+    int nLeftMs;
+    const char* said;
+  } cases[] = {{0, "that wait (at C:\\sheets\\first.tif) was over"},
+               {300, "for the rest of the 10 seconds"}};
+  CVlrIndexLock held;
+  ASSERT_TRUE(held.Take(notes.c_str(), nullptr, 0));
+  m_host.m_strIndexLockWaitedAt = "C:\\sheets\\first.tif";
+  for (const auto& c : cases) {
+    m_host.m_nIndexLockWaitMs = c.nLeftMs;
+    CVlr set(drawing.c_str(), TRUE, notes.c_str());
+    const std::string reason(set.m_index.strIndexError);
+    EXPECT_NE(std::string::npos, reason.find(c.said)) << reason;
+    EXPECT_NE(std::string::npos, reason.find("C:\\sheets\\first.tif")) << reason;
+    EXPECT_EQ(std::string::npos, reason.find("for all of")) << reason;
+  }
+}
+
+// Another copy of the program enters the drawing while the question about a side file that
+// matches it by its file name alone stands: the drawing keeps the side file that copy entered,
+// and the file the user said yes to is taken in, not dropped.
+TEST_F(VlrFileTest, AYesGivenWhileAnotherCopyEnteredTheDrawingTakesTheFileIn) {
+  class CEnteringHost : public CTestHost {
+   public:
+    std::string m_strDrawing, m_strFolder;
+    CTestHost* m_pOther = nullptr;  // the other copy's platform, which cannot ask
+    BOOL AskTakeSideFile(LPCSTR lpszDrawingPath, LPCSTR lpszSidePath, LPCSTR lpszRecordedPath, int nCandidate,
+                         int nCandidates) override {
+      VlrSideFileName(m_strDrawing.c_str(), TRUE, m_strFolder.c_str(), *m_pOther);
+      return CTestHost::AskTakeSideFile(lpszDrawingPath, lpszSidePath, lpszRecordedPath, nCandidate, nCandidates);
+    }
+  } host;
+  const std::string drawing = SameNamedDrawings(m_dir, 1)[0];
+  const std::string notes = Folder() + "notes/", older = notes + "VLR00A0.VLR";
+  {
+    CVlr set(drawing.c_str(), FALSE, "");
+    set.m_strAnnotationPath = older.c_str();
+    set.Load();
+    AddLineOn(set, 7);
+    ASSERT_TRUE(set.Save(TRUE));
+  }
+  host.m_strDrawing = drawing;
+  host.m_strFolder = notes;
+  host.m_pOther = &m_host;
+  host.m_bCanAsk = TRUE;
+  host.m_strYesTo = older;
+  SetVlrHost(&host);
+  {
+    CVlr set(drawing.c_str(), TRUE, notes.c_str());
+    EXPECT_EQ(1u, host.m_questions.size());
+    EXPECT_STRNE(older.c_str(), set.m_strAnnotationPath) << "the other copy's entry was replaced";
+    ASSERT_EQ(1u, set.m_index.others.size());
+    EXPECT_STREQ(older.c_str(), set.m_index.others[0]);
+    set.Load();
+    EXPECT_EQ(1, set.m_nOthersTaken);
+    EXPECT_EQ("0:7", LinesIn(set));
+    ASSERT_TRUE(set.Save(FALSE));
+  }
+  SetVlrHost(&m_host);
+  EXPECT_EQ("0:7", SortedLinesOf(drawing, notes));
+  EXPECT_FALSE(fs::exists(older)) << "the file taken in stayed beside the drawing's own";
 }

@@ -38,6 +38,10 @@ class CTestHost : public CVlrHost {
   int m_nWriteDelayMs = 0;
   // FALSE: no new file can be made in a folder, as on a full volume.
   BOOL m_bCanMakeNames = TRUE;
+  // How long a wait for the index's lock may last (the files of a list share one wait), and the
+  // drawing that wait was for.
+  int m_nIndexLockWaitMs = 10000;
+  std::string m_strIndexLockWaitedAt;
   int m_nAsked = 0;
   int m_nNext = 1;
   // The question whether a side file is a drawing's: asked only when m_bCanAsk (else the host's
@@ -51,6 +55,8 @@ class CTestHost : public CVlrHost {
     return m_bAnswerYes;
   }
   BOOL HasLongFileNames(LPCSTR) override { return m_bLongNames; }
+  int IndexLockWaitMs(int nWaitMs) override { return nWaitMs < m_nIndexLockWaitMs ? nWaitMs : m_nIndexLockWaitMs; }
+  CString IndexLockWaitedAt() override { return m_strIndexLockWaitedAt.c_str(); }
   CString GetUniqueFileName(LPCSTR lpszFolder, LPCSTR lpszPrefix) override {
     CString name;
     if (!m_bCanMakeNames) return name;

@@ -1,6 +1,7 @@
 // Benchmark of naming a side file through the annotation folder's index, by hand: the first open
-// of a new drawing in a folder of 1,000 side files whose index is sound (every file named), and in
-// the same folder with the index lost (every file's drawing to be found again, once).
+// of a new drawing in a folder of 1,000 side files whose index is sound (every file named), an open
+// of a drawing it knows, and the first open in the same folder with the index lost (every file's
+// drawing to be found again, once).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -47,6 +48,19 @@ void BM_FirstOpenSoundIndex(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FirstOpenSoundIndex)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Each run opens a drawing the index knows: a sound entry costs no lock, only the look for side
+// files of the drawing that no entry names (the folder's listing).
+void BM_OpenKnownDrawing(benchmark::State& state) {
+  Folder folder;
+  int n = 0;
+  for (auto _ : state) {
+    const std::string drawing =
+        (folder.dir / ("sheets" + std::to_string(n++ % kSideFiles)) / "scan0001.tif").string();
+    benchmark::DoNotOptimize(VlrSideFileName(drawing.c_str(), TRUE, folder.notes.c_str(), folder.host));
+  }
+}
+BENCHMARK(BM_OpenKnownDrawing)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The index lost: the first open reads the folder's side files and gives each back to its
 // drawing; the open after it costs what a sound index costs.

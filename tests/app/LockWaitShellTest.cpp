@@ -148,7 +148,8 @@ TEST_F(LockWaitShellTest, AStartThatWaitsShowsItsWindowAndTheWait) {
 }
 
 // A shell list of new drawings while the lock is held: the first waits, the others do not wait
-// again (each waited its full ten seconds); the messages are told together at the end. In a
+// again (each waited its full ten seconds); the messages are told together at the end, the later
+// files' naming the drawing that waited (each said it had waited all of ten seconds). In a
 // second list, Esc during the wait stops the wait and the list, and the stop names the files not
 // opened (the wait was stopped, and the next file of the list waited anew).
 TEST_F(LockWaitShellTest, AListWaitsOnceAndEscDuringTheWaitStopsTheList) {
@@ -178,6 +179,15 @@ TEST_F(LockWaitShellTest, AListWaitsOnceAndEscDuringTheWaitStopsTheList) {
   EXPECT_EQ(waits, 1) << "the list waited for the lock more than once";
   EXPECT_NE(told.find("4 messages"), std::string::npos) << told;
   EXPECT_NE(told.find(lock_), std::string::npos) << told;
+  // Only the first file waited: the three after it say which drawing the wait was for, not that
+  // each waited all of ten seconds.
+  auto count = [&told](const std::string& what) {
+    int n = 0;
+    for (size_t at = told.find(what); at != std::string::npos; at = told.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("for all of 10 seconds"), 1) << told;
+  EXPECT_EQ(count("(at " + folder_ + "first0.tif)"), 3) << told;
   EXPECT_TRUE(vvdrive::WaitUntil([this] { return program_.ChildFrameCount() == 4; })) << program_.ChildFrameCount();
 
   ASSERT_TRUE(shell.Execute(second));

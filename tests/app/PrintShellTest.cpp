@@ -492,18 +492,16 @@ TEST_F(PrintShellTest, ADrawingThinnerThanAUnitPrintsAsALineAcrossThePage) {
   }
 }
 
-// Cancel in the printing box stops a page whose drawing would not end: blocks nested eight deep,
-// 17 thousand million lines once expanded, drawn whole on paper, take hours. The box goes at
-// once, the job is thrown away, and the user is told that nothing of it was printed. The screen's
-// bound once cut such a page short and printed it without a word.
+// Cancel in the printing box stops a page whose drawing takes long: blocks nested six deep, a
+// million squares each expanded on its own, drawn whole on paper. The box goes at once, the job
+// is thrown away, and the user is told that nothing of it was printed. A bound once cut such a
+// page short and printed it without a word.
 TEST_F(PrintShellTest, CancelStopsAPageThatWouldNotEnd) {
   const std::string stem = Stem("vvnest");
   const std::string path = Keep(folder_ + stem + ".dxf");
-  ASSERT_TRUE(vvapptest::WriteNestedBlocks(path, 8, 16));
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(path, 6, 10));
   ASSERT_TRUE(program_.Start(path + ";/T"));
   ASSERT_EQ(program_.ChildFrameCount(), 1);
-  // The screen's own notice of a drawing too complex for the view is not this test's.
-  if (HWND notice = program_.Message(3000)) vvdrive::Press(notice, IDOK);
   const std::set<std::string> before = vvtest::ListPdfs();
   vvdrive::Command(program_.Main(), vvdrive::kFilePrint);
   HWND options = program_.Dialog("Print");

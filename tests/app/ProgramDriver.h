@@ -121,8 +121,10 @@ inline void Settle(HWND hWnd) {
   SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
 }
 
+// The whole text, as the user reads it: the gathered messages of a list run to thousands of
+// characters.
 inline std::string Text(HWND hWnd) {
-  char text[2048] = "";
+  char text[16384] = "";
   SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
                       30000, nullptr);
   return text;

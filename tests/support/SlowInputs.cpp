@@ -1,5 +1,5 @@
-// The slow small inputs of SlowInputs.h, written group by group (release 2000 DXF) or as plot
-// text.
+// The slow small inputs of SlowInputs.h, written group by group (release 2000 DXF), as plot
+// text, or byte by byte (DWG; release 2000 through the toolkit's bit writer).
 #include "SlowInputs.h"
 
 #include <algorithm>
@@ -10,8 +10,10 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "DxfFile.h"
+#include "tests/toolkit/read/dwg13_drawing.h"
 
 namespace vvtest {
 
@@ -870,6 +872,47 @@ bool WriteClasses(const std::string& path, int count, int variant) {
   return Finish(f);
 }
 
+// A release 2000 drawing of `count` object classes of its own and one object of each, which the
+// load takes the class of by its number: as a DXF (variant 0), or as a DWG built through the
+// toolkit's bit writer (variant 1), whose object walk asks each object's class by number.
+bool WriteClassObjects(const std::string& path, int count, int variant) {
+  const int first = 0x1000;
+  if (variant == 1) {
+    dwg13_fixture::Drawing drawing;
+    drawing.layout.handseed = uint64_t(first + count + 1);
+    for (int i = 0; i < count; ++i) {
+      const uint16_t number = uint16_t(500 + i);
+      drawing.layout.classes.push_back({number, "VVOBJECT" + std::to_string(i), 499});
+      drawing.layout.objects.push_back(
+          {uint64_t(first + i),
+           dwg13_fixture::object_data(number, uint64_t(first + i), false,
+                                      [i](TkBitWriter* w) { bits_write_bs(w, int16_t(i % 1000)); },
+                                      [](TkBitWriter* w) {
+                                        const TkHandle owner = dwg13_fixture::handle_of(0xC), none{};
+                                        bits_write_handle(w, &owner, 0x40);
+                                        bits_write_handle(w, &none, 0x30);
+                                      })});
+    }
+    const std::vector<uint8_t> bytes = drawing.build();
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && written;
+  }
+  DxfFile f(path);
+  f.Section("HEADER").g(9, "$ACADVER").g(1, "AC1015").g(9, "$HANDSEED").g(5, "FFFFFF").EndSection();
+  f.Section("CLASSES");
+  for (int i = 0; i < count; ++i)
+    f.g(0, "CLASS").g(1, "VVOBJECT" + std::to_string(i)).g(2, "AcDbVvObject" + std::to_string(i))
+        .g(3, "VV").g(90, 0).g(280, 0).g(281, 0);
+  f.EndSection().Section("OBJECTS");
+  f.g(0, "DICTIONARY").g(5, "C").g(330, "0").g(100, "AcDbDictionary").g(281, 1);
+  for (int i = 0; i < count; ++i)
+    f.g(0, "VVOBJECT" + std::to_string(i)).g(5, Hex(first + i)).g(330, "C")
+        .g(100, "AcDbVvObject" + std::to_string(i)).g(70, i % 1000);
+  return Finish(f);
+}
+
 // A release 12 file whose `count` lines each carry one group of extended data: variant 0, of
 // `count` applications each its own (the APPID table); variant 1, of one application naming
 // one of `count` layers each (group 1003, the LAYER table).
@@ -1137,6 +1180,10 @@ std::vector<SlowInput> SlowInputs() {
       {"classes_36000.dxf", &WriteClasses, 36000, 0},
       {"classes_4500_and_4500_strange_entities.dxf", &WriteClasses, 4500, 1},
       {"classes_18000_and_18000_strange_entities.dxf", &WriteClasses, 18000, 1},
+      {"classes_10000_with_an_object_each.dxf", &WriteClassObjects, 10000, 0},
+      {"classes_40000_with_an_object_each.dxf", &WriteClassObjects, 40000, 0},
+      {"classes_10000_with_an_object_each.dwg", &WriteClassObjects, 10000, 1},
+      {"classes_40000_with_an_object_each.dwg", &WriteClassObjects, 40000, 1},
       {"xdata_15000_appids.dxf", &WriteXdataRefs, 15000, 0},
       {"xdata_60000_appids.dxf", &WriteXdataRefs, 60000, 0},
       {"xdata_15000_layers.dxf", &WriteXdataRefs, 15000, 1},

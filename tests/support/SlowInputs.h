@@ -16,7 +16,8 @@
 // centre; MINSERTs of a million cells of a spline, an ellipse, a hatch or a circle with a
 // thickness, and of half a million floor tiles; fifty blocks of thousands of texts, and blocks
 // nested 22 deep. Then the growth rows: each count a file sets (classes, classes with entities
-// of a kind no class defines, applications and layers that extended data names, a big font's
+// of a kind no class defines, object classes with an object of each in a DXF and in a DWG,
+// applications and layers that extended data names, a big font's
 // index entries, layers, linetypes, blocks, a polyline's vertices, an insertion's attributes,
 // handles in descending order, dictionary entries named by entities: XRECORDs, groups and one
 // extension dictionary shared by insertions) at n and at 4n. Written by the benchmarks of both builds, so that

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "TestData.h"
-#include "tests/app/NestedBlocksDrawing.h"
 #include "toolkit/core/display_state.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/drawing_life.h"
@@ -216,29 +215,6 @@ void DiagonalEnds(const CDwg& dwg, double a[2], double b[2]) {
   };
   doc(p, a);
   doc(q, b);
-}
-
-// A drawing of blocks nested so deep that its pass ends at the work bound is read once from the
-// open to its first paint: the open does not run a second pass over the extents the first
-// found, and the first paint shows what that pass recorded instead of running to the bound
-// again. It is said to be too complex.
-TEST_F(DwgTest, ADrawingEndingAtTheBoundIsReadOnceBeforeItsFirstPaint) {
-  char dir[MAX_PATH];
-  ::GetTempPathA(sizeof dir, dir);
-  const std::string path = std::string(dir) + "vv_dwg_nest.dxf";
-  ASSERT_TRUE(vvapptest::WriteNestedBlocks(path, 8, 10));
-  const uint32_t before = tk_regen.passes;
-  {
-    CDwg dwg(path.c_str(), nullptr);
-    ASSERT_NE(dwg.GetDrawing(), nullptr);
-    EXPECT_EQ(tk_regen.passes - before, 1u) << "the open";
-    Canvas canvas(400, 400);
-    Paint(dwg, canvas, 300);
-    EXPECT_EQ(tk_regen.passes - before, 1u) << "the first paint";
-    EXPECT_TRUE(dwg.WasTooComplex());
-    EXPECT_GT(canvas.Colours().size(), 1u) << "what the pass drew shows";
-  }
-  std::remove(path.c_str());
 }
 
 // Every view mode shows the places of the drawing at the document points the drawing opened

@@ -86,7 +86,7 @@ int16_t tk_init() {
   b->pixel_aspect = 1.0;
   b->detail = 2.0;
   b->poll_interval = 100;
-  b->regen_work_limit = TK_REGEN_DEFAULT_WORK_LIMIT;
+  b->regen_work_limit = 0;
   b->regen_list_limit = TK_REGEN_DEFAULT_LIST_LIMIT;
   b->switches[0] = b->switches[1] = 1;
   b->max_circle_segments = 0;
@@ -125,12 +125,11 @@ TK_SETTER(tk_set_text_hook, TkEntityHookFn, b->text_hook = fn)
 TK_SETTER(tk_set_draw_truetype_text_callback, TkTrueTypeTextFn, b->truetype_text = fn)
 TK_SETTER(tk_set_lineweight_callback, TkLineweightFn, b->lineweight = fn; b->app_lineweight = fn)
 TK_SETTER(tk_set_poll_callback, TkPollFn, b->poll = fn)
-TK_SETTER(tk_set_processor_clock_callback, TkClockFn, b->processor_clock = fn)
 
 void tk_set_regen_limits(uint64_t work_units, uint64_t list_bytes) {
   TkDisplayCallbacks* b = tk_display_callbacks;
   if (!b) return;
-  b->regen_work_limit = work_units ? work_units : TK_REGEN_DEFAULT_WORK_LIMIT;
+  b->regen_work_limit = work_units;
   b->regen_list_limit = list_bytes ? list_bytes : TK_REGEN_DEFAULT_LIST_LIMIT;
 }
 

@@ -40,7 +40,6 @@ using TkColorFn = void (*)(int16_t colour, TkUserData user);
 using TkPollFn = void (*)(TkUserData user);
 // Seconds of processor time the calling thread has used so far; the toolkit reads no clock of
 // its own, the application hands it one.
-using TkClockFn = double (*)();
 using TkPathFn = void (*)(const char* path, TkUserData user);
 using TkXrefNameFn = void (*)(const char* path, const TkXrefOrigin* origin, TkUserData user);
 using TkXrefDrawingFn = void (*)(TkDrawing* child, TkUserData user);
@@ -107,10 +106,9 @@ struct TkModelerRecord {
 // Draws the modeler entity; the reply byte is the callback's to set. 1 when it went well.
 using TkModelerFn = int16_t (*)(TkModelerRecord* record, uint8_t* reply);
 
-// Default bounds of one regeneration. A drawing of 461,000 entities takes about 4 million units
-// at a view of the whole, a few times that zoomed in; a unit costs about a tenth of a
-// microsecond, and a display list 2 to 6 bytes per segment.
-constexpr uint64_t TK_REGEN_DEFAULT_WORK_LIMIT = 60000000;
+// What the display lists of one drawing may hold. A drawing of 461,000 entities records about
+// 4 million segments at a view of the whole, at 2 to 6 bytes a segment; past this a pass goes on
+// drawing without recording, as a print draws.
 constexpr uint64_t TK_REGEN_DEFAULT_LIST_LIMIT = uint64_t(256) << 20;
 
 enum : size_t {
@@ -184,14 +182,12 @@ struct TkDisplayCallbacks {
   double pixel_aspect;
   double detail;  // 20 for the screen, 1 for printing
   uint16_t poll_interval;
-  // What one regeneration may take before it ends as too complex at its view: units of work
-  // (segments, fill points, records read, array cells) and bytes of display lists. Far above
-  // any real drawing; a few blocks nested in each other can ask for millions of times more.
+  // Units of work (segments, fill points, records read, array cells) after which a pass stops
+  // as if its caller had cleared the continue flag, for a caller that cannot answer a user (a
+  // fuzzer, a batch check); 0, the default, for none: a pass ends when it is done or stopped.
   uint64_t regen_work_limit;
+  // Bytes the display lists may hold; past them the pass draws on without recording.
   uint64_t regen_list_limit;
-  // The processor clock a pass on the screen is also bounded by (regen_clock.h); null: by its
-  // work alone.
-  TkClockFn processor_clock;
   uint8_t switches[2];
   uint16_t max_circle_segments;  // 0 means 64
 
@@ -227,8 +223,8 @@ void tk_set_text_hook(TkEntityHookFn fn);
 void tk_set_draw_truetype_text_callback(TkTrueTypeTextFn fn);
 void tk_set_lineweight_callback(TkLineweightFn fn);
 void tk_set_poll_callback(TkPollFn fn);
-void tk_set_processor_clock_callback(TkClockFn fn);
-// The bounds of one regeneration (see regen_work_limit); 0 keeps the default of that bound.
+// A caller's stop after some work and the display lists' budget (see regen_work_limit); 0 for
+// no stop, and the default budget.
 void tk_set_regen_limits(uint64_t work_units, uint64_t list_bytes);
 void tk_set_xref_not_opened_callback(TkPathFn fn);
 void tk_set_modeler_display_callback(TkModelerFn fn);

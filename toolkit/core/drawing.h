@@ -20,6 +20,7 @@ struct TkBlockRecord;
 struct TkBlob;
 struct TkFont;
 struct TkDictIndexes;
+struct TkPictureCache;
 
 enum : int {
   TK_MAX_CHILD_DRAWINGS = 512,
@@ -99,6 +100,7 @@ enum TkNoteKind : int {
   TK_NOTE_SECTION_CHECK,      // sections whose check value fails, read as they stand
   TK_NOTE_FIELDS_SHORT,       // old DWG records (no check value) their fields do not fill
   TK_NOTE_BACK_POINTER,       // old DWG sequence ends that point back at no sequence's start
+  TK_NOTE_NO_CHECK_VALUES,    // an old DWG whose writer stored no check values (1 at most)
   TK_NOTE_KINDS
 };
 
@@ -235,6 +237,11 @@ struct TkDrawing {
   // object map, a decoding buffer). Owned by the reader: the close hands it to reader_state_free.
   void* reader_state;
   void (*reader_state_free)(void* state);
+  // The raster pictures of the drawing's IMAGE entities, each read from its file and decoded once
+  // at its first need and kept for the drawing's life, whatever views and display states come
+  // and go (owned by display generation: the close hands it to pictures_free).
+  TkPictureCache* pictures;
+  void (*pictures_free)(TkPictureCache* pictures);
   // Shape fonts loaded for this drawing (owned, freed at close) and the last names looked for
   // in vain, so a missing font is searched for once.
   TkFont* font_cache;

@@ -39,6 +39,8 @@ void free_drawing(TkDrawing* d) {
   tk_free_drawing_buffers(d);
   if (d->reader_state && d->reader_state_free) d->reader_state_free(d->reader_state);
   d->reader_state = nullptr;
+  if (d->pictures && d->pictures_free) d->pictures_free(d->pictures);
+  d->pictures = nullptr;
   tk_free_object_list(d);
   tk_dict_index_free(d);
   tk_free_block_list(d);

@@ -54,6 +54,10 @@ struct TkFont {
   int16_t modes;
   uint8_t big_height;
   uint8_t big_width;
+  // A big font whose file lacks its information record: the height its letters reach, which
+  // stands for the record's height when the style's letters are scaled (0 when the record gave
+  // one, or no letter of the font draws).
+  uint16_t glyph_height;
   uint16_t big_header_length;
   uint16_t big_entry_count;
   uint16_t escape_range_count;

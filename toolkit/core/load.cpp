@@ -410,6 +410,11 @@ size_t tk_load_note_text(const TkDrawing* drawing, char* out, size_t size) {
     t.add("%lu records failed their check value and were read as they stand: what they hold "
           "may be misread.", count(TK_NOTE_CHECK_FAILED));
   }
+  if (count(TK_NOTE_NO_CHECK_VALUES)) {
+    t.sentence_start();
+    t.add("The drawing's writer stored no check values in its records: they were read as they "
+          "stand.");
+  }
   if (count(TK_NOTE_SECTION_CHECK)) {
     t.sentence_start();
     t.add("%lu sections failed their check value and were read as they stand: what they hold "

@@ -461,10 +461,8 @@ bool is_dictionary(TkDrawing* drawing, const TkHandle& handle) {
 // The ACAD_MLINESTYLE dictionary, made under the named-object dictionary when the file had none,
 // so that a style made at load has an owner that other programs find it through.
 bool mlinestyle_dictionary(TkDrawing* drawing, TkHandle* out) {
-  TkHandle named = drawing->named_objects;
-  if (!is_dictionary(drawing, named) &&
-      !tk_object_first_of_type(drawing, TK_OBJ_DICTIONARY, &named))
-    return false;
+  TkHandle named;
+  if (!tk_root_dictionary(drawing, &named)) return false;
   if (tk_dict_lookup(drawing, &named, "ACAD_MLINESTYLE", out) && is_dictionary(drawing, *out))
     return true;
   TkObjectHeader h{};
@@ -498,11 +496,11 @@ int16_t tk_find_current_mlstyle(TkDrawing* drawing, TkHandle* field) {
     *field = found->handle;
     return 1;
   }
-  // A file without any dictionary (a DXF file may leave out its OBJECTS section) gets the
-  // default ones now, with their "Standard" style, rather than a style nothing owns.
-  TkHandle any;
-  if (tk_handle_is_null(&drawing->named_objects) &&
-      !tk_object_first_of_type(drawing, TK_OBJ_DICTIONARY, &any)) {
+  // A file without a root dictionary (a DXF file may leave out its OBJECTS section, or hold only
+  // an entity's own dictionary) gets the default ones now, with their "Standard" style, rather
+  // than a style nothing owns or one an entity's dictionary lists.
+  TkHandle root;
+  if (!tk_root_dictionary(drawing, &root)) {
     if (!tk_create_default_objects(drawing, nullptr)) return 0;
     if (const TkObjectHeader* found = find_mlstyle(drawing, wanted)) {
       *field = found->handle;

@@ -876,23 +876,19 @@ int16_t tk_create_default_objects(TkDrawing* drawing, const TkHandle* handles) {
 }
 
 int16_t tk_add_default_objects_on_load(TkDrawing* drawing) {
-  // A later release keeps its own dictionaries, unless its file had none at all (a DXF file may
-  // leave out its OBJECTS section): without the named-object dictionary a DWG saved from it
-  // could not be opened again.
+  // A later release keeps its own dictionaries, unless its file had no root among them (a DXF
+  // file may leave out its OBJECTS section, or hold only an entity's own dictionary): without
+  // the named-object dictionary a DWG saved from it could not be opened again.
   if (drawing->version >= TK_VERSION_AC1012) {
-    TkHandle any;
-    if (!tk_handle_is_null(&drawing->named_objects) ||
-        tk_object_first_of_type(drawing, TK_OBJ_DICTIONARY, &any))
-      return 1;
+    TkHandle root;
+    if (tk_root_dictionary(drawing, &root)) return 1;
   }
   return tk_create_default_objects(drawing, nullptr);
 }
 
 int16_t tk_find_plotstyle_dictionary(TkDrawing* drawing) {
-  TkHandle named = drawing->named_objects;
-  if (tk_handle_is_null(&named) &&
-      !tk_object_first_of_type(drawing, TK_OBJ_DICTIONARY, &named))
-    return 0;
+  TkHandle named;
+  if (!tk_root_dictionary(drawing, &named)) return 0;
   return tk_dict_lookup(drawing, &named, "ACAD_PLOTSTYLENAME", &drawing->plotstyle_dictionary);
 }
 

@@ -556,6 +556,23 @@ void tk_init_object(TkDrawing* drawing, TkObjectHeader* header, TkObjectData* da
   }
 }
 
+int16_t tk_root_dictionary(TkDrawing* drawing, TkHandle* handle) {
+  if (const TkLink* named = object_link(drawing, &drawing->named_objects)) {
+    if (static_cast<const TkObjectHeader*>(tk_link_data(named))->type == TK_OBJ_DICTIONARY) {
+      *handle = drawing->named_objects;
+      return 1;
+    }
+  }
+  for (const TkLink* l = list_first(&drawing->objects); l; l = l->next) {
+    const auto* h = static_cast<const TkObjectHeader*>(tk_link_data(l));
+    if (h->type != TK_OBJ_DICTIONARY) continue;
+    if (!tk_handle_is_null(&h->owner) && hidx_lookup(&drawing->index, &h->owner)) continue;
+    *handle = h->handle;
+    return 1;
+  }
+  return 0;
+}
+
 int16_t tk_object_first_of_type(const TkDrawing* drawing, uint16_t type, TkHandle* handle) {
   for (const TkLink* l = list_first(&drawing->objects); l; l = l->next) {
     const auto* h = static_cast<const TkObjectHeader*>(tk_link_data(l));

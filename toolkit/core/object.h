@@ -358,3 +358,8 @@ int16_t tk_object_free_data(TkDrawing* drawing, TkObjectHeader* header, TkObject
 void tk_init_object(TkDrawing* drawing, TkObjectHeader* header, TkObjectData* data);
 // The handle of the first object of that type in the object list; 0 when there is none.
 int16_t tk_object_first_of_type(const TkDrawing* drawing, uint16_t type, TkHandle* handle);
+// The named-object dictionary, the root of the object tree: the one the drawing names when it
+// holds it (a DWG file's header names it), else the first dictionary that no record of the
+// drawing owns (a DXF file's first object). An entity's or another object's dictionary is
+// never the root. 0 when there is none.
+int16_t tk_root_dictionary(TkDrawing* drawing, TkHandle* handle);

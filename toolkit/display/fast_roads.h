@@ -1,6 +1,6 @@
 // The approximations display generation takes so that large drawings draw fast, each behind one
 // switch. With every switch off a pass takes the exact road: every entity, insertion and fill is
-// drawn as it is, and no pass ends early. Tests draw ordinary drawings both ways and hold that
+// drawn as it is. Tests draw ordinary drawings both ways and hold that
 // the fast roads draw what the exact road draws. Which approximations exist and what each may
 // change is said at its field; the routines that take them read the switches, nothing else does.
 #pragma once
@@ -16,13 +16,6 @@ struct TkFastRoads {
   // A fill handed to the device whole only when its filling is reckoned cheap enough; off, every
   // fill goes to the device whole, whatever it costs.
   uint8_t device_estimate;
-  // A pass ends as too complex once its work passes the bound of one redraw.
-  uint8_t pass_bound;
-  // With pass_bound, a pass on the screen also ends as too complex once it has taken more
-  // processor time than a drawing of its size may (regen_clock.h), whatever its work counted:
-  // the count can misjudge what a shape costs. Tests turn it off, so that what they draw does
-  // not depend on how fast the machine is.
-  uint8_t pass_clock;
   // HP-GL: a solid fill that the next fill of its pen covers whole is left out.
   uint8_t covered_fills;
 };

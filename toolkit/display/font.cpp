@@ -238,7 +238,9 @@ TkFont* font_load_bytes(const uint8_t* src, uint32_t size, uint16_t mask) {
         out[2] = uint8_t(rel);
         out[3] = uint8_t(rel >> 8);
         out[4] = uint8_t(rel >> 16);
-        if (e[0] == 0 && e[1] == 0 && rel != 0) info = u32(e + 4);
+        // The record of code 0 most often is the first definition, at the data's start; an
+        // empty slot of the index (code and offset 0) points before it.
+        if (e[0] == 0 && e[1] == 0 && offset >= font->big_data_start) info = offset;
         font->big_by_code[i] = uint32_t(e[0] | e[1] << 8) << 16 | i;
       }
       if (ok && n) std::sort(font->big_by_code, font->big_by_code + n);
@@ -249,6 +251,9 @@ TkFont* font_load_bytes(const uint8_t* src, uint32_t size, uint16_t mask) {
     font_free(font);
     return nullptr;
   }
+  // Without the record's height a style's letters would be scaled to nothing: the letters
+  // themselves say how tall the font is.
+  if (kind == TK_FONT_BIG && !font->big_height) font->glyph_height = shx_big_font_glyph_height(font);
   return font;
 }
 

@@ -8,29 +8,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "toolkit/core/display_block.h"
 #include "toolkit/core/display_state.h"
+#include "toolkit/core/list.h"
 #include "toolkit/core/matrix.h"
 #include "toolkit/core/mem.h"
 #include "toolkit/core/object.h"
 #include "toolkit/display/vec_output.h"
 #include "toolkit/display/xclip.h"
-
-struct TkPictureCache {
-  struct Entry {
-    TkHandle definition;
-    TkBlob* picture;  // owned; null when the application had none
-  };
-  std::vector<Entry> entries;
-  // The application's own pictures (slot 19), by definition: its handles, never freed here.
-  struct Handle {
-    TkHandle definition;
-    void* picture;
-  };
-  std::vector<Handle> handles;
-};
 
 namespace {
 
@@ -78,19 +66,84 @@ void put_end_record(const double device[2], double column, double row, uint32_t 
   for (int i = 0; i < 5; ++i) g_commands.push_back(0);
 }
 
+// A picture decoded once, kept with the drawing (TkPictureCache).
 struct Picture {
-  TkBmpInfo info;
+  TkBmpInfo info;  // height made positive
+  size_t stride;   // bytes a row (image_row_bytes)
+  bool bits;       // one bit a pixel, eight a byte
+  bool mono;       // two colours: sent as bits, ink and paper
   std::vector<uint8_t> pixels;  // top row first
-  bool mono;
+  // The picture halved once, twice, ...: made as a view first needs it, kept with it (owned).
+  std::vector<std::unique_ptr<Picture>> halves;
+  uint8_t index(int32_t c, int32_t r) const {
+    const uint8_t* row = pixels.data() + size_t(r) * stride;
+    return bits ? uint8_t(row[c >> 3] >> (7 - (c & 7)) & 1) : row[c];
+  }
   uint32_t rgb(int32_t c, int32_t r) const {
-    const size_t at = size_t(r) * size_t(info.width) + size_t(c);
-    if (info.palette_size == 0)
-      return uint32_t(pixels[3 * at]) << 16 | uint32_t(pixels[3 * at + 1]) << 8 |
-             pixels[3 * at + 2];
-    const uint8_t index = pixels[at];
-    return index < info.palette_size ? info.palette[index] : 0;
+    if (info.palette_size == 0) {
+      const uint8_t* p = pixels.data() + size_t(r) * stride + 3 * size_t(c);
+      return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    const uint8_t i = index(c, r);
+    return i < info.palette_size ? info.palette[i] : 0;
   }
 };
+
+int luminance(uint32_t rgb) { return int(rgb >> 16 & 255) * 3 + int(rgb >> 8 & 255) * 6 + int(rgb & 255); }
+
+// The picture at half its width and height (odd sizes rounded up), each pixel standing for the
+// two by two under it, as the raster viewer reduces a picture: a two-colour picture's pixel is ink
+// (its darker colour) when any pixel under it is, and keeps a bit a pixel; any other picture's is
+// the average colour under it. Null when memory ran out.
+std::unique_ptr<Picture> halve(const Picture& from) {
+  std::unique_ptr<Picture> to(new (std::nothrow) Picture);
+  if (!to) return nullptr;
+  const int32_t w = from.info.width, h = from.info.height;
+  const int32_t hw = (w + 1) / 2, hh = (h + 1) / 2;
+  to->info = from.info;
+  to->info.width = hw;
+  to->info.height = hh;
+  to->mono = from.mono;
+  to->bits = from.mono;
+  if (from.mono) {
+    to->info.bit_count = 1;
+  } else {
+    to->info.bit_count = 24;
+    to->info.palette_size = 0;
+  }
+  to->stride = image_row_bytes(to->info);
+  try {
+    to->pixels.assign(to->stride * size_t(hh), 0);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  const uint8_t ink = from.mono && luminance(from.info.palette[1]) < luminance(from.info.palette[0]) ? 1 : 0;
+  for (int32_t r = 0; r < hh; ++r) {
+    uint8_t* out = to->pixels.data() + size_t(r) * to->stride;
+    for (int32_t c = 0; c < hw; ++c) {
+      int32_t n = 0, sum[3] = {0, 0, 0};
+      bool inked = false;
+      for (int32_t y = 2 * r; y < std::min(2 * r + 2, h); ++y)
+        for (int32_t x = 2 * c; x < std::min(2 * c + 2, w); ++x) {
+          if (from.mono) {
+            inked = inked || (from.index(x, y) & 1) == ink;
+            continue;
+          }
+          const uint32_t rgb = from.rgb(x, y);
+          sum[0] += int32_t(rgb >> 16 & 255);
+          sum[1] += int32_t(rgb >> 8 & 255);
+          sum[2] += int32_t(rgb & 255);
+          ++n;
+        }
+      if (from.mono) {
+        if ((inked ? ink : 1 - ink) == 1) out[c >> 3] = uint8_t(out[c >> 3] | 0x80 >> (c & 7));
+      } else {
+        for (int k = 0; k < 3; ++k) out[3 * c + k] = uint8_t((sum[k] + n / 2) / n);
+      }
+    }
+  }
+  return to;
+}
 
 void to_device(const double world[3], const double m[16], double out[2]) {
   double p[4] = {world[0], world[1], world[2], 1.0};
@@ -161,10 +214,14 @@ void draw_piece(TkDrawing* drawing, const Picture& pic, const TkImageInfo& image
     put(count);
     put((de1[0] - de0[0]) / count);
     put((de1[1] - de0[1]) / count);
-    if (pic.mono) {
+    if (pic.mono && pic.bits && (start & 7) == 0) {
+      // The picture's own bits, whole bytes from the row.
+      const uint8_t* from = pic.pixels.data() + size_t(row) * pic.stride + size_t(start >> 3);
+      g_commands.insert(g_commands.end(), from, from + (count + 7) / 8);
+    } else if (pic.mono) {
       uint8_t byte = 0;
       for (int32_t i = 0; i < count; ++i) {
-        const uint8_t bit = pic.pixels[size_t(row) * size_t(w) + size_t(start + i)] & 1;
+        const uint8_t bit = pic.index(start + i, row) & 1;
         byte = uint8_t(byte | bit << (7 - (i & 7)));
         if ((i & 7) == 7 || i == count - 1) {
           g_commands.push_back(byte);
@@ -232,40 +289,152 @@ std::vector<double> clip_outline(const TkImageInfo& image) {
   return out;
 }
 
-TkBlob* cached_picture(TkDrawing* drawing, const TkImageInfo& image, const TkImageDefData& def,
-                       bool* known) {
-  TkVecOutput* o = vec_output_of(drawing);
-  *known = false;
-  if (!o) return nullptr;
-  if (!o->pictures) {
-    o->pictures = new (std::nothrow) TkPictureCache;
-    if (!o->pictures) return nullptr;
-  }
-  for (const TkPictureCache::Entry& e : o->pictures->entries)
-    if (std::memcmp(&e.definition, &image.definition, sizeof e.definition) == 0) {
-      *known = true;
-      return e.picture;
-    }
-  TkBlob* picture = nullptr;
-  tk_display_callbacks->draw_image(&def, &picture, drawing->user_data);
-  o->pictures->entries.push_back({image.definition, picture});
-  *known = true;
-  return picture;
+}  // namespace
+
+struct TkPictureCache {
+  struct Entry {
+    TkHandle definition;
+    Picture* picture;  // owned; null when there is none to draw
+  };
+  std::vector<Entry> entries;
+  // The application's own pictures (slot 19), by definition: its handles, never freed here.
+  struct Handle {
+    TkHandle definition;
+    void* picture;
+  };
+  std::vector<Handle> handles;
+  int64_t bytes = 0;  // held by the decoded pictures
+};
+
+namespace {
+
+bool read_picture(TkBlob* blob, std::vector<uint8_t>* out) {
+  out->clear();
+  const int32_t length = blob_length(blob);
+  if (length <= 0 || length > (256 << 20)) return false;
+  TkBlob* in = blob_open_read(blob);
+  if (!in) return false;
+  out->resize(size_t(length));
+  const bool ok = blob_read(in, out->data(), out->size()) == 1;
+  blob_close(in);
+  return ok;
 }
 
-// The application's own picture of a definition, asked for once per display (slot 19).
-void* cached_app_picture(TkDrawing* drawing, const TkImageInfo& image, const TkImageDefData& def) {
-  TkVecOutput* o = vec_output_of(drawing);
-  if (!o) return nullptr;
-  if (!o->pictures) {
-    o->pictures = new (std::nothrow) TkPictureCache;
-    if (!o->pictures) return nullptr;
+TkPictureCache* picture_cache(TkDrawing* drawing) {
+  if (!drawing->pictures) {
+    drawing->pictures = new (std::nothrow) TkPictureCache;
+    drawing->pictures_free = image_free_pictures;
   }
-  for (const TkPictureCache::Handle& e : o->pictures->handles)
+  return drawing->pictures;
+}
+
+// The application's picture file for a definition, decoded: asked for and decoded once in the
+// drawing's life, at the first pass that draws the image; the file's bytes go once decoded.
+Picture* cached_picture(TkDrawing* drawing, const TkImageInfo& image, const TkImageDefData& def) {
+  TkPictureCache* cache = picture_cache(drawing);
+  if (!cache) return nullptr;
+  for (const TkPictureCache::Entry& e : cache->entries)
+    if (std::memcmp(&e.definition, &image.definition, sizeof e.definition) == 0) return e.picture;
+  TkBlob* blob = nullptr;
+  tk_display_callbacks->draw_image(&def, &blob, drawing->user_data);
+  Picture* pic = nullptr;
+  std::vector<uint8_t> bytes;
+  if (blob && read_picture(blob, &bytes)) {
+    blob_free(blob);
+    blob = nullptr;
+    pic = new (std::nothrow) Picture;
+    if (pic) {
+      image_read_bmp_header(bytes, &pic->info);
+      bool ok = false;
+      try {
+        ok = image_decode(bytes, pic->info, &pic->pixels);
+      } catch (const std::bad_alloc&) {
+        ok = false;
+      }
+      pic->info.height = std::abs(pic->info.height);
+      pic->stride = ok ? image_row_bytes(pic->info) : 0;
+      pic->bits = pic->info.bit_count == 1;
+      pic->mono = pic->info.palette_size == 2;
+      const int64_t size = int64_t(pic->pixels.size());
+      // Past the drawing's budget a picture is not kept: its frame shows where it stands.
+      if (!ok || cache->bytes + size > TK_IMAGE_BUDGET) {
+        delete pic;
+        pic = nullptr;
+      } else {
+        cache->bytes += size;
+      }
+    }
+  }
+  blob_free(blob);
+  cache->entries.push_back({image.definition, pic});
+  return pic;
+}
+
+// The picture halved `times` times, each half made when a view first needs it and kept; fewer
+// times (*done) when memory or the drawing's budget holds no more.
+const Picture* halved(TkDrawing* drawing, Picture* pic, int times, int* done) {
+  const Picture* p = pic;
+  *done = 0;
+  for (int i = 0; i < times; ++i) {
+    if (size_t(i) >= pic->halves.size()) {
+      std::unique_ptr<Picture> half = halve(*p);
+      TkPictureCache* cache = drawing->pictures;
+      if (!half || !cache || cache->bytes + int64_t(half->pixels.size()) > TK_IMAGE_BUDGET) break;
+      cache->bytes += int64_t(half->pixels.size());
+      pic->halves.push_back(std::move(half));
+    }
+    p = pic->halves[size_t(i)].get();
+    *done = i + 1;
+  }
+  return p;
+}
+
+// How often the picture may be halved at the view of matrix m: while its pixels stay within one
+// device unit, so that what the device shows of it is all still there. *size: a pixel's size
+// on the device.
+int halvings(const TkImageInfo& image, const double m[16], double* size) {
+  double wu[3], wv[3], o[2], a[2], b[2];
+  for (int i = 0; i < 3; ++i) {
+    wu[i] = image.insertion[i] + image.u[i];
+    wv[i] = image.insertion[i] + image.v[i];
+  }
+  to_device(image.insertion, m, o);
+  to_device(wu, m, a);
+  to_device(wv, m, b);
+  *size = std::max(std::hypot(a[0] - o[0], a[1] - o[1]), std::hypot(b[0] - o[0], b[1] - o[1])) *
+          vec_unit_size;
+  int times = 0;
+  if (!std::isfinite(*size) || !(*size > 0)) return 0;
+  while (times < 16 && *size * double(2 << times) <= 1.0) ++times;
+  return times;
+}
+
+// The image and its clip outline (pixel coordinates) for its picture halved into pixels of k x k:
+// the halved picture's top row stays at the picture's top, and a last row or column that stands
+// for fewer pixels reaches past the picture by less than a device unit.
+void place_halved(const TkImageInfo& image, const std::vector<double>& outline, int32_t k,
+                  const Picture& half, TkImageInfo* placed, std::vector<double>* placed_outline) {
+  *placed = image;
+  placed->size[0] = half.info.width;
+  placed->size[1] = half.info.height;
+  for (int i = 0; i < 3; ++i) {
+    placed->u[i] = k * image.u[i];
+    placed->v[i] = k * image.v[i];
+    placed->insertion[i] = image.insertion[i] + (image.size[1] - double(half.info.height) * k) * image.v[i];
+  }
+  placed_outline->resize(outline.size());
+  for (size_t i = 0; i < outline.size(); ++i) (*placed_outline)[i] = (outline[i] + 0.5) / k - 0.5;
+}
+
+// The application's own picture of a definition, asked for once in the drawing's life (slot 19).
+void* cached_app_picture(TkDrawing* drawing, const TkImageInfo& image, const TkImageDefData& def) {
+  TkPictureCache* cache = picture_cache(drawing);
+  if (!cache) return nullptr;
+  for (const TkPictureCache::Handle& e : cache->handles)
     if (std::memcmp(&e.definition, &image.definition, sizeof e.definition) == 0) return e.picture;
   void* picture = nullptr;
   tk_display_callbacks->load_picture(&def, &picture, drawing->user_data);
-  o->pictures->handles.push_back({image.definition, picture});
+  cache->handles.push_back({image.definition, picture});
   return picture;
 }
 
@@ -310,24 +479,39 @@ int place_outline(TkDrawing* drawing, const double corners[4][3], const double m
   return hi[0] > lo[0] && hi[1] > lo[1] ? 2 : 0;
 }
 
-bool read_picture(TkBlob* blob, std::vector<uint8_t>* out) {
-  out->clear();
-  const int32_t length = blob_length(blob);
-  if (length <= 0 || length > (256 << 20)) return false;
-  TkBlob* in = blob_open_read(blob);
-  if (!in) return false;
-  out->resize(size_t(length));
-  const bool ok = blob_read(in, out->data(), out->size()) == 1;
-  blob_close(in);
-  return ok;
-}
-
 }  // namespace
 
 void image_free_pictures(TkPictureCache* cache) {
   if (!cache) return;
-  for (TkPictureCache::Entry& e : cache->entries) blob_free(e.picture);
+  for (TkPictureCache::Entry& e : cache->entries) delete e.picture;
   delete cache;
+}
+
+int32_t image_read_pictures(TkDrawing* drawing, bool (*stop)()) {
+  const TkDisplayCallbacks* cb = tk_display_callbacks;
+  const uint16_t def_class = drawing ? drawing->class_numbers[TK_CLASS_IMAGEDEF] : 0;
+  if (!def_class || !cb || !cb->draw_image || !cb->draw_pixels || cb->app_image_quad) return 0;
+  std::vector<TkHandle> definitions;
+  for (const TkLink* l = list_first(&drawing->objects); l; l = l->next) {
+    const auto* h = static_cast<const TkObjectHeader*>(tk_link_data(l));
+    if (h->type == def_class) definitions.push_back(h->handle);
+  }
+  int32_t asked = 0;
+  for (const TkHandle& handle : definitions) {
+    if (stop && stop()) break;
+    TkObjectHeader oh;
+    TkObjectData od;
+    if (!tk_object_get(drawing, &handle, &oh, &od) || oh.type != def_class) continue;
+    TkImageInfo image{};
+    image.definition = handle;
+    cached_picture(drawing, image, od.imagedef);
+    ++asked;
+  }
+  return asked;
+}
+
+int64_t image_pictures_bytes(const TkDrawing* drawing) {
+  return drawing && drawing->pictures ? drawing->pictures->bytes : 0;
 }
 
 bool image_unpack(const TkDrawing* drawing, const TkEntityData* data, TkImageInfo* out) {
@@ -414,13 +598,21 @@ void image_read_bmp_header(const std::vector<uint8_t>& b, TkBmpInfo* info) {
   }
 }
 
+size_t image_row_bytes(const TkBmpInfo& info) {
+  const size_t w = size_t(std::max(info.width, 0));
+  if (info.bit_count == 1) return (w + 7) / 8;
+  return info.bit_count <= 8 ? w : 3 * w;
+}
+
 bool image_decode(const std::vector<uint8_t>& b, const TkBmpInfo& info,
                   std::vector<uint8_t>* pixels) {
   pixels->clear();
   // Status 1 and 2 pictures are never drawn, whatever their sizes say.
   if (info.status != 0) return false;
   const int64_t w = info.width, h = std::abs(int64_t(info.height));
-  if (w <= 0 || h <= 0 || w * h > TK_IMAGE_MAX_PIXELS) return false;
+  if (w <= 0 || h <= 0) return false;
+  const size_t row_bytes = image_row_bytes(info);
+  if (int64_t(row_bytes) * h > TK_IMAGE_MAX_BYTES) return false;
   const bool bottom_up = info.height > 0;
   const int bits = info.bit_count;
   if (info.data_offset >= b.size()) return false;
@@ -439,7 +631,7 @@ bool image_decode(const std::vector<uint8_t>& b, const TkBmpInfo& info,
   if (info.compression == 0 && stride * h > int64_t(avail)) return false;
   if ((info.compression == 1 || info.compression == 2) && w * h > int64_t(avail) * 127 * 256) return false;
   if (info.compression > 2) return false;
-  pixels->assign(size_t(w * h) * (palette ? 1 : 3), 0);
+  pixels->assign(row_bytes * size_t(h), 0);
   auto row_of = [&](int64_t stored) { return bottom_up ? h - 1 - stored : stored; };
   if (info.compression == 1 || info.compression == 2) {
     // RLE8 and RLE4: every write stays within width x height; what the stream leaves out is 0.
@@ -481,12 +673,13 @@ bool image_decode(const std::vector<uint8_t>& b, const TkBmpInfo& info,
   if (info.compression != 0) return false;
   for (int64_t y = 0; y < h; ++y) {
     const uint8_t* row = data + size_t(y * stride);
-    uint8_t* out = pixels->data() + size_t(row_of(y) * w) * (palette ? 1 : 3);
+    uint8_t* out = pixels->data() + size_t(row_of(y)) * row_bytes;
+    if (bits == 1) {
+      std::memcpy(out, row, row_bytes);
+      continue;
+    }
     for (int64_t x = 0; x < w; ++x) {
       switch (bits) {
-        case 1:
-          out[x] = uint8_t((row[x / 8] >> (7 - x % 8)) & 1);
-          break;
         case 4:
           out[x] = uint8_t(x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4);
           break;
@@ -622,36 +815,49 @@ int16_t image_display(TkDrawing* drawing, const TkEntityData* data, TkConstViewM
       drawn = 1;
     }
   } else if (cb->draw_image && cb->draw_pixels) {
-    bool known = false;
-    TkBlob* blob = cached_picture(drawing, image, od.imagedef, &known);
-    static std::vector<uint8_t> bytes;
-    Picture pic;
-    if (blob && read_picture(blob, &bytes)) {
-      image_read_bmp_header(bytes, &pic.info);
-      if (image_decode(bytes, pic.info, &pic.pixels) &&
-          int64_t(pic.info.width) == int64_t(image.size[0]) &&
-          std::abs(int64_t(pic.info.height)) == int64_t(image.size[1])) {
-        pic.info.height = std::abs(pic.info.height);
-        pic.mono = pic.info.palette_size == 2;
-        g_commands.clear();
-        cb->drawing_image = 0;
-        for (int v = first; v < end && regen_continue; ++v) {
-          if (!regen_viewport_served(v)) continue;
-          put(TK_PIXELS_BEGIN_IMAGE);
-          put(pic.info.width);
-          put(pic.info.height);
-          put(int32_t(pic.mono ? 2 : 0));
-          for (int32_t row = 0; row < pic.info.height && regen_continue; ++row) {
-            regen_poll(drawing);
-            put(TK_PIXELS_BEGIN_ROW);
-            draw_row(drawing, pic, image, row, outline, matrices[v], v);
-            if (int32_t(g_commands.size()) > TK_PIXELS_FLUSH) flush(drawing);
-          }
+    Picture* found = cached_picture(drawing, image, od.imagedef);
+    // A pass that draws nothing draws no pixels either; its lists then cannot serve the first
+    // paint, which draws the picture at the window's scale.
+    if (found && vec_leave_out_of_lists()) {
+      drawn = 1;
+    } else if (found && int64_t(found->info.width) == int64_t(image.size[0]) &&
+               int64_t(found->info.height) == int64_t(image.size[1])) {
+      g_commands.clear();
+      cb->drawing_image = 0;
+      TkImageInfo placed;
+      std::vector<double> placed_outline;
+      for (int v = first; v < end && regen_continue; ++v) {
+        if (!regen_viewport_served(v)) continue;
+        // Where the view shows the picture's pixels smaller than the device's, it draws the
+        // picture halved as often as they stay within a device unit: every device unit the
+        // image covers still gets what lies under it, and a pass sends about as many pixels as
+        // the device shows instead of all the picture's.
+        double size = 0;
+        int done = 0;
+        const int times = halvings(image, matrices[v], &size);
+        const Picture& pic = times ? *halved(drawing, found, times, &done) : *found;
+        if (done) {
+          place_halved(image, outline, int32_t(1) << done, pic, &placed, &placed_outline);
+          // Lists recorded so hold while a halved pixel stays within a device unit.
+          vec_note_summary(size * double(int32_t(1) << done), 1.0);
+        } else {
+          placed = image;
+          placed_outline = outline;
         }
-        flush(drawing);
-        cb->drawing_image = 1;
-        drawn = 1;
+        put(TK_PIXELS_BEGIN_IMAGE);
+        put(pic.info.width);
+        put(pic.info.height);
+        put(int32_t(pic.mono ? 2 : 0));
+        for (int32_t row = 0; row < pic.info.height && regen_continue; ++row) {
+          regen_poll(drawing);
+          put(TK_PIXELS_BEGIN_ROW);
+          draw_row(drawing, pic, placed, row, placed_outline, matrices[v], v);
+          if (int32_t(g_commands.size()) > TK_PIXELS_FLUSH) flush(drawing);
+        }
       }
+      flush(drawing);
+      cb->drawing_image = 1;
+      drawn = 1;
     }
   }
   // The frame: the clip outline when the image is clipped, else the picture's edge; a picture

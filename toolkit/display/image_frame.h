@@ -32,8 +32,12 @@ enum : int32_t {
 constexpr int32_t TK_PIXELS_END_RECORD = 48;
 // The command buffer goes to slot 16 once it holds more than this many bytes.
 constexpr int32_t TK_PIXELS_FLUSH = 16000;
-// Pictures of more pixels than this are not drawn.
-constexpr int64_t TK_IMAGE_MAX_PIXELS = int64_t(1) << 26;
+// A picture whose decoded pixels take more bytes than this is not drawn, nor one that would take
+// the pictures a drawing holds decoded past the second bound. A bitonal scan keeps eight pixels a
+// byte, so that a sheet of 14,000 x 10,000 pixels takes 17.5 MB; a colour photo three bytes a
+// pixel.
+constexpr int64_t TK_IMAGE_MAX_BYTES = int64_t(256) << 20;
+constexpr int64_t TK_IMAGE_BUDGET = int64_t(768) << 20;
 
 // An IMAGE entity's record, unpacked from the layout its reader stores.
 struct TkImageInfo {
@@ -65,11 +69,14 @@ struct TkBmpInfo {
 
 bool image_unpack(const TkDrawing* drawing, const TkEntityData* data, TkImageInfo* out);
 void image_read_bmp_header(const std::vector<uint8_t>& picture, TkBmpInfo* info);
-// The picture's pixels, top row first: palette indices (one byte each) or, without a palette,
-// red, green, blue bytes. Compressed pictures are expanded within width x height; false when
-// nothing can be drawn (status not 0, sizes beyond the data or the limits).
+// The picture's pixels, top row first, image_row_bytes(info) bytes a row: a two-colour picture
+// of one bit a pixel keeps its bits (eight pixels a byte, the leftmost in the high bit), other
+// palette pictures an index a byte and pictures without a palette red, green, blue bytes.
+// Compressed pictures are expanded within width x height; false when nothing can be drawn
+// (status not 0, sizes beyond the data or the limits).
 bool image_decode(const std::vector<uint8_t>& picture, const TkBmpInfo& info,
                   std::vector<uint8_t>* pixels);
+size_t image_row_bytes(const TkBmpInfo& info);
 void image_pixel_to_world(double point[2], const TkImageInfo& image, double out[3]);
 // The outline of a picture given by four corners, through each served viewport to the device and
 // clipped to the viewport: an OLE picture (slot 17, with its picture bytes and a passed value).
@@ -84,6 +91,15 @@ int16_t regen_draw_image(TkDrawing* drawing, const TkImageInfo& image,
 // Draws the IMAGE that the dispatcher holds in the scratch record; 1 drawn, 0 not.
 int16_t image_display(TkDrawing* drawing, const TkEntityData* data, TkConstViewMatrices matrices);
 
-// The pictures loaded for a display state, freed with it.
+// The pictures a drawing's IMAGE entities show, each asked of the application and decoded at
+// its first need and kept decoded for the drawing's life (TkDrawing::pictures): the passes of
+// every view draw from them and never decode a picture again.
 struct TkPictureCache;
 void image_free_pictures(TkPictureCache* cache);
+// Reads and decodes, as an open does before its first pass, the picture of each of the drawing's
+// image definitions not read yet, through the application's picture slot as a pass would ask it
+// (only where the toolkit draws the pixels itself). `stop`, asked before each picture, ends the
+// reading: the pictures left are read at their first need. The number of definitions asked for.
+int32_t image_read_pictures(TkDrawing* drawing, bool (*stop)());
+// The bytes the drawing's decoded pictures hold.
+int64_t image_pictures_bytes(const TkDrawing* drawing);

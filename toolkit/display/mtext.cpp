@@ -80,9 +80,15 @@ bool same_format(const Format& a, const Format& b) {
 }
 
 double unit_of(const Format& f) {
-  if (f.big && f.big->big_height && f.font && f.font->kind != TK_FONT_TRUETYPE)
-    return f.big->big_height;
+  if (f.font && f.font->kind != TK_FONT_TRUETYPE) return shx_text_unit(f.font, f.big);
   return f.font && f.font->above ? f.font->above : 1.0;
+}
+
+// The scale a glyph is drawn at in the format's units: a main font's letter beside a big font
+// is scaled to the big font's height, as in single-line text.
+double letter_scale(const Format& f, const TkFont* glyph) {
+  if (!f.big || glyph == f.big || !f.font || f.font->kind == TK_FONT_TRUETYPE) return 1.0;
+  return shx_main_letter_scale(f.font, f.big);
 }
 
 int hex(char c) {
@@ -142,7 +148,7 @@ double glyph_advance(TkDrawing* d, const Format& f, uint16_t code, uint8_t plain
   ctx.drawing = d;
   ctx.font = f.font;
   ctx.big = f.big;
-  ctx.xscale = ctx.yscale = 1;
+  ctx.xscale = ctx.yscale = letter_scale(f, g);
   ctx.stack_top = -1;
   ctx.vertical = vertical;
   double identity[16];
@@ -647,13 +653,13 @@ void draw_char(TkDrawing* drawing, const Item& it, double x, double y, const dou
   ctx.big = it.f->big;
   ctx.above = it.f->font->above;
   ctx.draw = 1;
-  ctx.xscale = ctx.yscale = 1;
   ctx.stack_top = -1;
   std::memcpy(ctx.transform, ch, sizeof ch);
   ctx.matrices = m;
   TkFont* g = it.f->font->kind == TK_FONT_TRUETYPE
                   ? it.f->font
                   : font_find_text_glyph(drawing, it.f->font, it.f->big, it.code, it.plain);
+  ctx.xscale = ctx.yscale = letter_scale(*it.f, g);
   if (g) shx_interpret(&ctx, it.code, g, it.f->lines);
 }
 

@@ -81,11 +81,6 @@ constexpr int64_t TK_REGEN_MAX_PIECES = 250000;
 // everywhere asks for millions of pieces; past this its area is filled row by row of the device
 // instead, which costs rows times the edges over them, however often they cross.
 constexpr uint64_t TK_REGEN_MAX_FILL_WORK = 250000;
-// What a clip boundary's cut with the boundaries beneath it may take (a fraction of a second).
-// Past it the boundary clips by its bounding box, which shows more than it should: a fill's
-// fallback loses nothing and may come sooner, this one is left for boundaries no drawing
-// program would keep (some hundred vertices crossing each other everywhere).
-constexpr uint64_t TK_REGEN_MAX_CLIP_WORK = 1000000;
 
 struct TkRegenContext {
   TkDrawing* drawing;      // the drawing being walked (borrowed)
@@ -103,10 +98,6 @@ struct TkRegenContext {
   // its view (a few blocks nested in each other can ask for 10^12 lines), and says so.
   uint64_t work_done;
   uint64_t work_limit;
-  // The processor clock at the pass's start and the seconds it may take (regen_clock.h; -1 until
-  // the first reading works them out, 0 without a bound in time).
-  double clock_start;
-  double clock_allowed;
   // The length of the lines handed to the device since the work last counted it (device units
   // along the longer axis, the pixels a line sets), counted at the next call of regen_count_work.
   double line_length;
@@ -197,9 +188,6 @@ struct TkRegenContext {
   uint32_t hatch_gaps_joined;
   // Fills whose clip reached its bound and that were filled row by row instead.
   uint32_t fills_by_rows;
-  // Clip boundaries whose cut with those beneath reached its bound and that clip by their
-  // bounding box (or not at all) instead: the pass then says it could not draw the view whole.
-  uint32_t clips_by_box;
   // Device points (viewport 0) of the base points of the construction lines met, and a unit
   // along each: the extents of a drawing that draws nothing else.
   std::vector<double> infinite_points;
@@ -292,12 +280,9 @@ double regen_device_pixels_per_unit();
 constexpr double TK_LINE_PIXELS_PER_UNIT = 128;
 // One unit.
 void regen_poll(TkDrawing* drawing);
-// The work one clip may do (limit units), charged to the pass and polled as it goes, so that a
-// stop asked for or the pass's bound reached ends the clip too.
+// The work one clip may do (limit units, 0 for no limit), charged to the pass and polled as it
+// goes, so that a stop asked for ends the clip too.
 TkClipWork regen_clip_work(TkDrawing* drawing, uint64_t limit);
-// After clip boundaries were pushed with `work`: when one reached the bound (and not because
-// the pass is ending), counts it and marks the pass too complex, without ending it.
-void regen_note_clip_work(const TkClipWork& work);
 // Ends the pass under way as too complex at its view.
 void regen_stop_too_complex();
 // Whether the last regeneration ended because its view asked more than its bounds allow; the

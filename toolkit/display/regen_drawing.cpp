@@ -10,7 +10,6 @@
 #include "toolkit/core/mem.h"
 #include "toolkit/display/plot_style.h"
 #include "toolkit/display/regen.h"
-#include "toolkit/display/regen_clock.h"
 #include "toolkit/display/shx.h"
 #include "toolkit/display/vec_output.h"
 #include "toolkit/display/xref.h"
@@ -119,12 +118,11 @@ int16_t regen_drawing(TkDrawing* drawing) {
   TkRegenContext& r = tk_regen;
   r.work_done = 0;
   r.line_length = 0;
-  // A bound ends work on the screen, never on paper.
-  r.work_limit = regen_on_paper ? UINT64_MAX
-                                : cb->regen_work_limit ? cb->regen_work_limit : TK_REGEN_DEFAULT_WORK_LIMIT;
+  // Only a caller that asks for it (a fuzzer, a batch check) stops a pass after some work; the
+  // program's passes end when they are done or when the user stops them.
+  r.work_limit = regen_on_paper || !cb->regen_work_limit ? UINT64_MAX : cb->regen_work_limit;
   r.too_complex = 0;
   r.measuring = 0;
-  regen_clock_start(drawing);
   // A replay reads no entity and leaves nothing out: what earlier passes left out was told then.
   r.too_deep = 0;
   r.cells_unplaced = 0;
@@ -143,7 +141,6 @@ int16_t regen_drawing(TkDrawing* drawing) {
   r.kind_invisible.clear();
   r.hatch_gaps_joined = 0;
   r.fills_by_rows = 0;
-  r.clips_by_box = 0;
   r.infinite_points.clear();
   r.cycles_refused = 0;
   r.last_colour = -1;

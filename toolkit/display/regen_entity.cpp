@@ -1868,6 +1868,11 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         if (!place_cell(0, 0, cell)) placed_cols = placed_rows = 0;
         uint64_t unplaced =
             uint64_t(rows) * uint64_t(cols) - uint64_t(placed_rows) * uint64_t(placed_cols);
+        // Columns or rows of no spacing stand on one place: every cell of them draws the same
+        // pixels as the first, which is drawn once (an array of a million cells stacked on one
+        // place, nested in others so, asked for as many passes over one picture).
+        if (col_space == 0 && placed_cols > 1) placed_cols = 1;
+        if (row_space == 0 && placed_rows > 1) placed_rows = 1;
         // Along a row the cells' places are a straight progression: those that are numbers
         // form one run, found by halving, and the cells beyond it are counted in one step.
         auto placed_at = [&](int32_t row, int32_t col) {

@@ -98,15 +98,9 @@ constexpr int64_t kMaxFillRows = 32768;
 constexpr uint64_t kRowEdgesPerUnit = 1;
 // Units one piece of a fill by rows costs beyond its four points: on the program's road it is
 // recorded, replayed and filled by the device one by one. A boundary crossing itself everywhere
-// makes millions of pieces, and each must count for the time it takes there, so that such a
-// fill ends at the pass's bound (and is told) instead of holding the program.
+// makes millions of pieces, and each must count for the time it takes there, so that the pass
+// polls (and may be stopped) as often during such a fill as during any other.
 constexpr uint64_t kRowPieceWork = 60;
-// What one fill by rows may take. The program may walk a drawing two or three times before its
-// first paint (its extents, then the view), and a fill that takes the pass's whole bound each
-// time holds it for seconds; past this (a fraction of a second there) the fill is left as far
-// as its rows went, the rest of the drawing is drawn, and the pass says it was too complex. On
-// paper the fill goes on to its last row.
-constexpr uint64_t kMaxRowFillWork = 8000000;
 
 // The area of `set` inside `boundary` (null: everywhere), each by its parity, filled row by row:
 // what a fill whose clip reached its bound is drawn as. A row is one device unit high (one of the
@@ -163,8 +157,7 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
   if (!((to - start) / h <= double(kMaxFillRows))) h = (to - start) / double(kMaxFillRows);
   std::sort(edges.begin(), edges.end(), [](const RowEdge& a, const RowEdge& b) { return a.y0 < b.y0; });
   // Taking the edges in and sorting them is work too: a few units an edge.
-  uint64_t spent = 4 * uint64_t(edges.size());
-  regen_count_work(drawing, spent);
+  regen_count_work(drawing, 4 * uint64_t(edges.size()));
   const double lim = 2147483520.0;
   auto send = [&](const Piece& p) {
     const double x[4] = {p.left->x_at(p.bottom), p.right->x_at(p.bottom), p.right->x_at(p.top),
@@ -179,10 +172,7 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
     if (regen_stamp_capture) [[unlikely]]
       for (int i = 0; i < 4; ++i) regen_stamp_take_fill_point(x[i], y[i]);
     regen_count_work(drawing, kRowPieceWork);
-    // What the piece costs the device (its points, rows and pixels) is the fill's too.
-    const uint64_t before = tk_regen.work_done;
     if (regen_continue) emit_fill_polygon(4, corners, drawing, state);
-    spent += kRowPieceWork + (tk_regen.work_done - before);
   };
   // The edges over the row by their x at its middle (one that has none last): the order of the
   // row below, put right by moving each edge down past those it crossed since, which costs the
@@ -195,10 +185,6 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
   size_t next = 0;
   ++tk_regen.fills_by_rows;
   for (int64_t row = 0; row <= kMaxFillRows && regen_continue; ++row) {
-    if (spent > kMaxRowFillWork && !regen_on_paper) {
-      tk_regen.too_complex = 1;
-      break;
-    }
     const double y = start + double(row) * h, mid = y + h / 2;
     if (!(y < to)) break;
     // The edges that end below the middle leave; the others are placed at it.
@@ -229,7 +215,6 @@ void fill_by_rows(TkDrawing* drawing, const TkLoopSet* set, const TkLoopSet* bou
     }
     const uint64_t row_work = 1 + (xs.size() + moves) / kRowEdgesPerUnit + fresh;
     regen_count_work(drawing, row_work);
-    spent += row_work;
     int parity[2] = {0, boundary ? 0 : 1};
     next_pieces.clear();
     for (size_t i = 0; i + 1 < xs.size(); ++i) {
@@ -558,12 +543,6 @@ int charge_clip(uint64_t units, void* user) {
 
 TkClipWork regen_clip_work(TkDrawing* drawing, uint64_t limit) {
   return TkClipWork{limit, 0, charge_clip, drawing, 0};
-}
-
-void regen_note_clip_work(const TkClipWork& work) {
-  if (!work.exceeded || !regen_continue) return;
-  ++tk_regen.clips_by_box;
-  tk_regen.too_complex = 1;
 }
 
 uint8_t* grow_buffer(TkGrowBuffer* buffer, uint32_t size) {

@@ -30,11 +30,6 @@ constexpr size_t kPointsPerUnit = 32;
 // division and a comparison, a third of a pattern line's look at a point, and some thousands
 // of circles about one centre ask billions of them.
 constexpr size_t kContainmentPointsPerUnit = 10;
-// What one hatch's search for islands may take: the program may walk a drawing two or three
-// times before its first paint, and a search that takes the pass's whole bound each time holds
-// it for seconds. Past this the hatch is left out and the pass says it was too complex (not on
-// paper, where the search goes on to its end).
-constexpr uint64_t kMaxIslandSearchWork = 8000000;
 // The farthest line of a family from its base line, in offsets: 2^53, below which every whole
 // number of offsets is a double of its own.
 constexpr double kMaxLineNumber = 9007199254740992.0;
@@ -350,14 +345,8 @@ void select_loops(TkDrawing* drawing, std::vector<Loop>& loops, int16_t style) {
             [&](size_t x, size_t y) { return loops[x].box[a] < loops[y].box[a]; });
   std::vector<size_t> open;  // holders whose box starts before the sweep and ends after it
   size_t next = 0;
-  uint64_t spent = 0;
   for (size_t i : queries) {
     if (!regen_continue) return;
-    if (spent > kMaxIslandSearchWork && !regen_on_paper) {
-      tk_regen.too_complex = 1;
-      for (Loop& l : loops) l.pts.clear();
-      return;
-    }
     const double* t = &tested[4 * i];
     while (next < holders.size() && loops[holders[next]].box[a] <= t[a]) open.push_back(holders[next++]);
     // A box that ends before this loop's points ends before every later loop's too.
@@ -379,7 +368,6 @@ void select_loops(TkDrawing* drawing, std::vector<Loop>& loops, int16_t style) {
     open.resize(kept);
     const uint64_t units = 1 + scanned / 64 + looked_at / kContainmentPointsPerUnit;
     regen_count_work(drawing, units);
-    spent += units;
   }
   const int deepest = style == 1 ? 1 : 0;
   for (size_t i = 0; i < loops.size(); ++i)

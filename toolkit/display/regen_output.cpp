@@ -10,7 +10,6 @@
 #include "toolkit/core/matrix.h"
 #include "toolkit/display/fast_roads.h"
 #include "toolkit/display/regen.h"
-#include "toolkit/display/regen_clock.h"
 #include "toolkit/display/regen_stamp.h"
 #include "toolkit/display/vec_output.h"
 
@@ -285,8 +284,8 @@ void regen_count_work(TkDrawing* drawing, uint64_t units) {
     units += whole < 1e15 ? uint64_t(whole) : uint64_t(1e15);
   }
   r.work_done += units;
-  // Only a whole pass has a bound; a routine called on its own (a test) has none.
-  if (cb->regen_busy && tk_fast_roads.pass_bound && r.work_done > r.work_limit) {
+  // Only a whole pass has a caller's stop; a routine called on its own (a test) has none.
+  if (cb->regen_busy && r.work_done > r.work_limit) {
     if (!r.measuring && r.host && !r.host->extents_drawn && vec_measure_rest()) {
       r.measuring = 1;
       r.too_complex = 1;
@@ -300,9 +299,6 @@ void regen_count_work(TkDrawing* drawing, uint64_t units) {
     r.poll_counter = 0;
     if (cb->poll) cb->poll(drawing->user_data);
   }
-  // At every call, not every poll: a call can count a fill the device pays dearly for as one
-  // poll.
-  if (r.clock_allowed != 0) regen_clock_check();
 }
 
 void regen_poll(TkDrawing* drawing) { regen_count_work(drawing, 1); }

@@ -290,9 +290,8 @@ void push_clip(Proxy& p, const ProxyPrimitive& pr) {
   if (!two) return;
   if (p.clip_pushed) tk_clip_pop_polygon(tk_regen.state);
   const double corners[12] = {xy[0], xy[1], 0, xy[2], xy[1], 0, xy[2], xy[3], 0, xy[0], xy[3], 0};
-  TkClipWork work = regen_clip_work(tk_regen.drawing, regen_on_paper ? 0 : TK_REGEN_MAX_CLIP_WORK);
+  TkClipWork work = regen_clip_work(tk_regen.drawing, 0);
   p.clip_pushed = tk_clip_push_polygon(tk_regen.state, corners, 4, p.matrices, &work) != 0;
-  regen_note_clip_work(work);
 }
 
 // The primitives' own model transforms: what a push puts in force until its pop. Each level

@@ -948,6 +948,57 @@ int16_t shx_draw_string(TkShapeContext* ctx, const char* text, double big_ratio)
   return 1;
 }
 
+uint16_t shx_big_font_glyph_height(TkFont* big) {
+  if (!big || big->kind != TK_FONT_BIG || !big->big_index) return 0;
+  // The first letters of the index are enough to tell the height the font was drawn to; a
+  // damaged font whose letters run long is cut short, as a string of them would be.
+  constexpr uint32_t kLettersMeasured = 128;
+  TkShapeContext ctx;
+  shx_begin_shapes(&ctx, nullptr, big, nullptr, nullptr);
+  ctx.big = big;
+  double identity[16];
+  tk_matrix_identity(identity);
+  double top = 0;
+  const uint32_t n = std::min<uint32_t>(big->big_entry_count, kLettersMeasured);
+  for (uint32_t i = 0; i < n && ctx.string_steps_left > 0; ++i) {
+    const uint8_t* e = big->big_index + 5u * i;
+    // Code 0 is the information record's (or an empty slot), no letter.
+    if (e[0] == 0 && e[1] == 0) continue;
+    double box[8] = {1e300, 1e300, 0, 1, -1e300, -1e300, 0, 1};
+    ctx.box = box;
+    ctx.box_matrix = identity;
+    ctx.pen[0] = ctx.pen[1] = 0;
+    ctx.xscale = ctx.yscale = 1.0;
+    ctx.stack_top = -1;
+    ctx.nesting = 0;
+    font_seek(big, TkFontPos{0, 0, big->big_data_start + (e[2] | e[3] << 8 | uint32_t(e[4]) << 16)});
+    shx_interpret(&ctx, uint16_t(e[0] | e[1] << 8), big, 0);
+    ctx.string_steps_left -= TK_SHAPE_MAX_STEPS - std::max(ctx.steps_left, 0);
+    if (std::isfinite(box[5]) && box[5] > top) top = box[5];
+  }
+  return top >= 0.5 ? uint16_t(std::lround(std::min(top, 65535.0))) : 0;
+}
+
+namespace {
+
+// The big font's height: its record's, else the height its letters reach (0 when neither).
+double big_units(const TkFont* big) {
+  if (!big) return 0;
+  return big->big_height ? double(big->big_height) : double(big->glyph_height);
+}
+
+}  // namespace
+
+double shx_text_unit(const TkFont* main, const TkFont* big) {
+  const double u = big_units(big) > 0 ? big_units(big) : main ? double(main->above) : 0.0;
+  return u > 0 ? u : 1.0;
+}
+
+double shx_main_letter_scale(const TkFont* main, const TkFont* big) {
+  const double b = big_units(big);
+  return main && main->above && b > 0 ? b / main->above : 1.0;
+}
+
 void style_truetype_face(const TkTextStyleRecord* style, char face[512], uint32_t* bits) {
   face[0] = 0;
   *bits = 0xFFFFFFFF;
@@ -987,13 +1038,11 @@ StyleFonts style_fonts(TkDrawing* drawing, const TkTextStyleRecord* style, bool 
   s.main = font_resolve(drawing, style ? style->font_file : "", TK_FONT_MASK_MAIN,
                         fallback ? first : nullptr, face, bits);
   if (!s.main && fallback) s.main = first;
-  s.big_ratio = 1.0;
   if (style && style->bigfont_file[0])
     s.big = font_resolve(drawing, style->bigfont_file, TK_FONT_MASK_BIG, nullptr, nullptr,
                          0xFFFFFFFF);
-  if (s.main && s.big && s.main->above) s.big_ratio = double(s.big->big_height) / s.main->above;
-  double u = s.big && s.big->big_height ? s.big->big_height : s.main ? s.main->above : 0;
-  s.unit = u > 0 ? u : 1.0;
+  s.big_ratio = shx_main_letter_scale(s.main, s.big);
+  s.unit = shx_text_unit(s.main, s.big);
   s.vertical = style && (style->flags & 4) && s.main && s.main->kind != TK_FONT_TRUETYPE ? 1 : 0;
   return s;
 }

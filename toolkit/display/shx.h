@@ -66,6 +66,16 @@ int16_t text_is_blank(const char* text);
 // glyph at all (the characters before it stay drawn).
 int16_t shx_draw_string(TkShapeContext* ctx, const char* text, double big_ratio);
 
+// The height a big font's letters reach in its own units (their highest stroke), for a big
+// font whose file does not say it in an information record; 0 when none of them draws.
+uint16_t shx_big_font_glyph_height(TkFont* big);
+
+// A style with a big font is drawn to the big font's height (its record's, else the height its
+// letters reach), the main font's letters scaled to it; without one, to the main font's. The
+// font units a text height stands for, and the scale of the main font's letters.
+double shx_text_unit(const TkFont* main, const TkFont* big);
+double shx_main_letter_scale(const TkFont* main, const TkFont* big);
+
 // The TrueType face (the last 1000 string) and style bits (the last 1071 value, else
 // 0xFFFFFFFF) that a text style keeps in its extended data; an empty face without any.
 void style_truetype_face(const TkTextStyleRecord* style, char face[512], uint32_t* bits);

@@ -13,7 +13,6 @@
 #include "toolkit/core/mem.h"
 #include "toolkit/display/image_frame.h"
 #include "toolkit/display/regen.h"
-#include "toolkit/display/regen_clock.h"
 
 double vec_unit_size = 1.0;
 
@@ -81,7 +80,6 @@ struct HookInstaller {
       if (g_active == s->vec) g_active = nullptr;
       free_chunks(s->vec, false);
       free_spare_slabs(s->vec);
-      image_free_pictures(s->vec->pictures);
       mem_free(s->vec);
       s->vec = nullptr;
       s->lists_valid = 0;
@@ -182,13 +180,13 @@ void free_spare_slabs(TkVecOutput* o) {
 }
 
 TkVecChunk* fresh_chunk(TkVecNode& n) {
-  // Lists past the bound end the pass as too complex at this view: they are left incomplete,
-  // so that the next pass reads the drawing again, and nothing more is allocated for them.
+  // Lists past their budget are left incomplete, so that the next pass reads the drawing again,
+  // and nothing more is allocated for them; the pass draws on to its end without recording, as
+  // a print draws.
   const TkDisplayCallbacks* cb = tk_display_callbacks;
   const uint64_t limit = cb && cb->regen_list_limit ? cb->regen_list_limit : TK_REGEN_DEFAULT_LIST_LIMIT;
   if (g_active && g_active->list_bytes + sizeof(TkVecChunk) > limit) {
     g_active->failed = 1;
-    regen_stop_too_complex();
     return nullptr;
   }
   // The node being written is one of the active recording's.
@@ -817,12 +815,11 @@ void map_pixel_record(const TkVecOutput* o, uint8_t* rec, int32_t length, int32_
 
 std::vector<uint8_t> g_pixels;
 
-void forward_pixels(const TkVecOutput* o, const uint8_t* record, int32_t length, TkUserData user) {
+void forward_pixels(TkVecOutput* o, const uint8_t* record, int32_t length, TkUserData user) {
   TkDisplayCallbacks* cb = tk_display_callbacks;
   if (!cb->app_draw_pixels || length <= 0) return;
   g_pixels.assign(record, record + length);
-  int32_t mode = 0;
-  map_pixel_record(o, g_pixels.data(), length, &mode);
+  map_pixel_record(o, g_pixels.data(), length, &o->pixel_mode);
   cb->app_draw_pixels(g_pixels.data(), length, user);
 }
 
@@ -1051,7 +1048,6 @@ void send_fill(Replay& r) {
   }
   r.fill.clear();
   r.counts.clear();
-  regen_clock_replay_check();
 }
 
 int32_t replay_map_x(const Replay& r, int32_t x) {
@@ -1111,8 +1107,7 @@ bool chunk_unseen(const Replay& r, const TkVecNode& node, const TkVecChunk& c) {
   } else {
     in.chunk = nullptr;
   }
-  // The polls the records would have made; the clock is read at them whether or not the
-  // application polls.
+  // The polls the records would have made.
   const uint16_t interval = cb->poll_interval ? cb->poll_interval : 100;
   for (uint32_t k = s.records; k > 0;) {
     const uint32_t to_poll = uint32_t(interval) - std::min<uint32_t>(r.poll, interval);
@@ -1123,7 +1118,6 @@ bool chunk_unseen(const Replay& r, const TkVecNode& node, const TkVecChunk& c) {
     k -= to_poll;
     r.poll = 0;
     if (cb->poll) cb->poll(r.user);
-    regen_clock_replay_check();
   }
 }
 
@@ -1159,7 +1153,6 @@ bool replay_list(Replay& r, const TkVecNode& node) {
     if (++r.poll >= interval) {
       r.poll = 0;
       if (cb->poll) cb->poll(r.user);
-      regen_clock_replay_check();
     }
     progress();
     return regen_continue != 0;
@@ -1522,6 +1515,13 @@ void vec_note_summary(double extent, double limit) {
   if (!o || !(extent > 0) || !(o->recorded_view.width > 0) || o->device_width <= 0) return;
   const double scale = double(o->device_width) / o->recorded_view.width * (limit / extent);
   if (scale < o->summary_scale) o->summary_scale = scale;
+}
+
+bool vec_leave_out_of_lists() {
+  TkVecOutput* o = g_active;
+  if (!o || !o->extents_pass) return false;
+  o->failed = 1;
+  return true;
 }
 
 void vec_set_extents_pass(TkDrawing* drawing, uint8_t on) {

@@ -42,8 +42,6 @@ enum : uint8_t {
 
 struct TkVecChunk;
 struct TkVecSlab;
-struct TkPictureCache;
-
 struct TkVecNode {
   TkVecChunk* first;  // owned
   TkVecChunk* last;
@@ -106,8 +104,10 @@ struct TkVecOutput {
   TkVecChunk* slab_next;
   uint32_t slab_left;
   uint32_t slab_count;
-  // The pictures of the drawing's raster images, as the application gave them (owned).
-  TkPictureCache* pictures;
+  // The pixel kind of the image whose rows are being handed over: a long image comes in several
+  // pixel records, only the first of which begins the image and says its kind, and the records
+  // after it are read by that kind, while recording as in a replay.
+  int32_t pixel_mode;
 };
 
 // Device units per recorded unit while recording (the regeneration routines
@@ -143,6 +143,11 @@ void vec_set_extents_pass(TkDrawing* drawing, uint8_t on);
 // outline), which holds while it stays under `limit` device units; the lists then serve no view
 // that would show it larger.
 void vec_note_summary(double extent, double limit);
+// While a pass records that draws nothing (the application's extents pass): true, and its lists
+// are given up as unlike a paint's, for something it leaves out that a paint draws at its own
+// scale (an image's pixels, which a pass at the recording's fine device would keep by the
+// million). False otherwise.
+bool vec_leave_out_of_lists();
 // True while the pass under way has given its recording up: nothing it draws is kept or handed
 // over, and what it draws counts only where it widens the extents.
 bool vec_output_quiet();

@@ -176,7 +176,7 @@ int16_t tk_clip_push_xclip(TkDrawing* drawing, TkDisplayState* state, TkDrawing*
   std::memset(poly, 0, sizeof *poly);
   poly->next = state->clip;
   bool ok = true;
-  TkClipWork work = regen_clip_work(drawing, regen_on_paper ? 0 : TK_REGEN_MAX_CLIP_WORK);
+  TkClipWork work = regen_clip_work(drawing, 0);
   size_t count = boundary.size() / 3;
   std::vector<double> device(2 * count);
   for (int v = 0; ok && v < n; ++v) {
@@ -198,7 +198,6 @@ int16_t tk_clip_push_xclip(TkDrawing* drawing, TkDisplayState* state, TkDrawing*
     poly->sets[v] = tk_clip_combine(loop_set_from_points(device.data(), int32_t(count)), below, &work);
     ok = poly->sets[v] != nullptr;
   }
-  regen_note_clip_work(work);
   if (!ok) {
     for (TkLoopSet*& set : poly->sets) loop_set_free(set);
     mem_free(poly);

@@ -18,7 +18,6 @@
 #include "toolkit/core/state.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/display/plot_style.h"
-#include "toolkit/display/regen_clock.h"
 #include "toolkit/display/xclip.h"
 
 namespace {
@@ -285,9 +284,7 @@ int16_t draw_reference(TkDrawing* host, TkXrefRecord& req, TkLinetypeRecord* lin
     }
     // Opened as an upgraded drawing, so an older reference has the layout objects a newer
     // host looks for.
-    const double before = cb->processor_clock ? cb->processor_clock() : 0;
     child = tk_open_drawing(req.path, 1, 1);
-    if (cb->processor_clock) regen_clock_opened(child, cb->processor_clock() - before);
     if (!child) {
       if (cb->xref_not_opened) cb->xref_not_opened(req.path, user);
       return 1;

@@ -169,6 +169,10 @@ TkBitReader* dwg13_bits(TkDrawing* drawing);
 int16_t dwg_open_check(TkDrawing* drawing);
 // The header section's variables into the header block and the drawing (both orders).
 int16_t dwg_read_header_vars(TkDrawing* drawing, TkHeader* header);
+// Whether the header's handle of that kind (Dwg13Held) must name a record: the header reader
+// refuses a file that leaves one of them, or a table's control, null (error 300), and the
+// writer writes no such file.
+bool dwg13_held_required(int held);
 
 // The object map into the object index, in ascending handle order; 0 when memory runs out. A map
 // with a section whose CRC does not hold, or one beyond the end of a file cut short, is found

@@ -129,12 +129,8 @@ void read_items(TkDrawing* d, Dwg13File* f, TkHeader* h, const Dwg13HeaderItem* 
 bool required_handles_present(const Dwg13File* f) {
   for (const TkHandle& h : f->controls)
     if (tk_handle_is_null(&h)) return false;
-  static const int held[] = {DWG13_HELD_NAMED_OBJECTS,     DWG13_HELD_GROUP_DICTIONARY,
-                             DWG13_HELD_MLINESTYLE_DICTIONARY, DWG13_HELD_MODEL_BLOCK_RECORD,
-                             DWG13_HELD_PAPER_BLOCK_RECORD, DWG13_HELD_BYLAYER,
-                             DWG13_HELD_BYBLOCK};
-  for (int i : held)
-    if (tk_handle_is_null(&f->held[i])) return false;
+  for (int i = 0; i < DWG13_HELD_COUNT; ++i)
+    if (dwg13_held_required(i) && tk_handle_is_null(&f->held[i])) return false;
   return true;
 }
 
@@ -155,6 +151,21 @@ void hand_over(TkDrawing* d, const Dwg13File* f) {
 }
 
 }  // namespace
+
+bool dwg13_held_required(int held) {
+  switch (held) {
+    case DWG13_HELD_NAMED_OBJECTS:
+    case DWG13_HELD_GROUP_DICTIONARY:
+    case DWG13_HELD_MLINESTYLE_DICTIONARY:
+    case DWG13_HELD_MODEL_BLOCK_RECORD:
+    case DWG13_HELD_PAPER_BLOCK_RECORD:
+    case DWG13_HELD_BYLAYER:
+    case DWG13_HELD_BYBLOCK:
+      return true;
+    default:
+      return false;
+  }
+}
 
 int16_t lineweight_from_code(int code) {
   return code >= 0 && code < 32 ? kLineweights[code] : 0;

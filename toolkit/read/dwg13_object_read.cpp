@@ -22,6 +22,7 @@
 #include "toolkit/read/dwg13_file.h"
 #include "toolkit/read/dwg13_object.h"
 #include "toolkit/read/dwg13_table.h"
+#include "toolkit/write/crc16.h"
 
 namespace {
 
@@ -279,6 +280,25 @@ uint32_t count_group_items(const uint8_t* p, size_t n) {
   return items;
 }
 
+// Whether the check value after a section longer than the bit window holds: the CRC from the
+// objects' seed over its size field and data, read through the file in pieces, against the two
+// bytes after the data. The file is left anywhere: the bit reader seeks before each page.
+bool long_section_check_holds(TkFile* file, const uint8_t* head, size_t head_size,
+                              uint32_t data_start, uint32_t size) {
+  uint8_t piece[4096];
+  uint16_t crc = crc16(0xC0C1, head, head_size);
+  if (file_seek(file, data_start, 0) != 0) return false;
+  for (uint32_t left = size; left > 0;) {
+    const uint32_t n = left < sizeof piece ? left : uint32_t{sizeof piece};
+    if (file_read(piece, 1, n, file) != n) return false;
+    crc = crc16(crc, piece, n);
+    left -= n;
+  }
+  uint8_t stored[2];
+  if (file_read(stored, 1, 2, file) != 2) return false;
+  return crc == (stored[0] | stored[1] << 8);
+}
+
 }  // namespace
 
 // ---- classes ----
@@ -301,11 +321,17 @@ int16_t dwg_seek_classes(TkDrawing* d) {
                   static_cast<uint32_t>(word[3]) << 24;
   uint32_t data_start = start + 4;
   if (size > f->file_length - data_start) size = f->file_length - data_start;
-  if (size + 2u > TK_BITS_WINDOW_SIZE) size = TK_BITS_WINDOW_SIZE - 2;
   uint32_t end = data_start + size + 2 <= f->file_length ? data_start + size + 2 : data_start + size;
-  bits_open_file(r, d->file, start, data_start, end - data_start, 1, end);
+  // A file sets how many classes it has: a section longer than the window is read on in pages,
+  // and its check value looked at through the file.
+  const uint32_t first = end - data_start < TK_BITS_WINDOW_SIZE ? end - data_start
+                                                                : uint32_t{TK_BITS_WINDOW_SIZE};
+  bits_open_file(r, d->file, start, data_start, first, 1, end);
   r->data_size = size;
-  if (!dwg13_window_check_holds(r, word, sizeof word, size)) dwg13_note_section_check(d);
+  const bool holds = first == end - data_start
+                         ? dwg13_window_check_holds(r, word, sizeof word, size)
+                         : long_section_check_holds(d->file, word, sizeof word, data_start, size);
+  if (!holds) dwg13_note_section_check(d);
   return 1;
 }
 

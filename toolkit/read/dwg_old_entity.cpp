@@ -621,20 +621,21 @@ bool read_again(Record& r, DwgOldState* s, uint8_t kind, size_t* xdata_size, uin
 // A handle whose length reads 0 in a record that its fields do not fill (or that could not be
 // read): the byte may have been damaged, leaving the handle's bytes to be read as the first
 // fields and every field after them shifted. It is read again with the length that makes it
-// whole: the one whose check value holds (AC1009, where the check does not hold as the record
-// stands), else the one whose fields end where the record's check value (or end) begins. The
-// application hears of a length mended so; a record left as it was is counted as unsure. What
-// each reading sets for the records after it starts as it was before the first.
+// whole: the one whose check value holds (AC1009, where the drawing's writer keeps the values
+// and the check does not hold as the record stands), else the one whose fields end where the
+// record's check value (or end) begins. The application hears of a length mended so; a record
+// left as it was is counted as unsure. What each reading sets for the records after it starts as
+// it was before the first.
 bool read_handle_length_again(Record& r, DwgOldState* s, uint8_t kind, size_t* xdata_size,
                               uint16_t length, bool read, const PendingMark& pending,
-                              uint8_t attributes_follow, bool known_to_hold) {
+                              uint8_t attributes_follow, bool values_kept, bool known_to_hold) {
   uint8_t* bytes = tk_state->read_buffer;
   const size_t at = r.handle_length_at;
   auto read_with = [&](uint8_t n, bool trial) {
     bytes[at] = n;
     return read_again(r, s, kind, xdata_size, length, pending, attributes_follow, trial);
   };
-  const bool checked = r11(r) && length >= min_record;
+  const bool checked = values_kept && r11(r) && length >= min_record;
   // The record is as it was written.
   if (checked && (known_to_hold || check_holds(bytes, length))) return read;
   uint8_t found = 0;
@@ -733,18 +734,20 @@ bool read_layout_again(Record& r, DwgOldState* s, uint8_t kind, size_t* xdata_si
 
 // Whether the SEQEND in the read buffer points back at the record its sequence began with: its
 // position in the file, or within a block its place in the block-entity section, as the
-// releases' writers put it.
-bool points_back(const DwgOldState* s, uint16_t length) {
-  if (length < min_record + back_pointer || !s->sequence_at) return false;
-  const uint8_t* p = tk_state->read_buffer + length - back_pointer;
+// releases' writers put it, in the four bytes before the record's check value (or end).
+bool points_back(const Record& r, const DwgOldState* s, uint16_t length) {
+  const size_t end = length - check_bytes(r);
+  if (end < min_record + back_pointer || !s->sequence_at) return false;
+  const uint8_t* p = tk_state->read_buffer + end - back_pointer;
   const uint32_t to = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
   return to == s->sequence_at || (s->in_block && to == s->sequence_at - s->blocks_start);
 }
 
 // A record whose check value fails, or whose handle's length reads 0: mended where it can be
 // (see read_layout_again and read_handle_length_again), else read as it stands and counted.
-// Whether the reading holds. `checked` and `holds` are the check value's verdict as read; kept
-// out of the walk of sound records, which it would otherwise slow.
+// Whether the reading holds. `checked` (the record has a check value its writer keeps) and
+// `holds` are the check value's verdict as read; kept out of the walk of sound records, which it
+// would otherwise slow.
 __attribute__((noinline)) bool mend_record(Record& r, DwgOldState* s, uint8_t kind,
                                            size_t* xdata_size, uint16_t length, bool read,
                                            bool checked, bool holds, bool closed_polyline,
@@ -756,7 +759,7 @@ __attribute__((noinline)) bool mend_record(Record& r, DwgOldState* s, uint8_t ki
   if (r.handle_length_at && tk_state->read_buffer[r.handle_length_at] == 0 && !closed_polyline &&
       (!read || (r.c.pos + check_bytes(r) < length && !fields_fill(r, kind, length))))
     read = read_handle_length_again(r, s, kind, xdata_size, length, read, pending,
-                                    attributes_follow, checked && holds);
+                                    attributes_follow, checked, checked && holds);
   if (!holds && !check_holds(tk_state->read_buffer, length)) tk_note(r.d, TK_NOTE_CHECK_FAILED);
   return read;
 }
@@ -945,9 +948,11 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
     bool read = read_fields(r, s, kind, closed_polyline, &xdata_size);
     // An AC1009 record ends in its check value: one that fails is damage, whether or not the
     // fields still seem to fit. It is mended where one byte of the head makes it hold again;
-    // else read as it stands and counted.
-    const bool checked = r11(r) && length >= min_record + 2;
-    const bool holds = !checked || check_holds(tk_state->read_buffer, length);
+    // else read as it stands and counted. Where the drawing's writer stored no values, the
+    // record is read as an older release's is, which has none.
+    bool checked = r11(r) && length >= min_record + 2;
+    bool holds = !checked || check_holds(tk_state->read_buffer, length);
+    if (!holds && !dwg_old_checks_kept(d, s)) checked = false, holds = true;
     if (!holds || (r.handle_length_at && tk_state->read_buffer[r.handle_length_at] == 0))
       read = mend_record(r, s, kind, &xdata_size, length, read, checked, holds, closed_polyline,
                          pending, attributes_follow);
@@ -966,7 +971,7 @@ int16_t dwg_old_read_entity(TkDrawing* d, TkEntityHeader* h, TkEntityData* data,
     // with (the four bytes before its end).
     if (!checked && !closed_polyline && !next && !fields_fill(r, kind, length))
       tk_note(d, TK_NOTE_FIELDS_SHORT);
-    if (!checked && kind == TK_SEQEND && !points_back(s, length)) tk_note(d, TK_NOTE_BACK_POINTER);
+    if (!checked && kind == TK_SEQEND && !points_back(r, s, length)) tk_note(d, TK_NOTE_BACK_POINTER);
     // An INSERT begins a sequence only when attributes follow it.
     if (kind == TK_POLYLINE || (kind == TK_INSERT && (r.flags & 128))) s->sequence_at = at;
     if (xdata_size) {

@@ -83,6 +83,10 @@ struct DwgOldState {
   uint32_t block_records_read;
   uint32_t block_walks;
   uint16_t length_checks;  // records whose length was looked at for reaching past their fields
+  // Whether the drawing's writer keeps the check values of its AC1009 records (see
+  // dwg_old_checks_kept), once judged.
+  uint8_t checks_judged;
+  uint8_t checks_kept;
   // Where the POLYLINE or INSERT with attributes read last began: what a SEQEND points back at.
   uint32_t sequence_at;
 
@@ -135,6 +139,13 @@ int16_t dwg_old_kept_layer_index(const DwgOldState* s, int16_t index, char* name
 // it leave room for it (told as mended), or not at all (told as lost). Records past the file's
 // end are left to the reading, which takes them for a file cut short and says so.
 void dwg_old_check_tables(TkDrawing* d, DwgOldState* s);
+
+// Whether the writer of the AC1009 drawing keeps the check values that end its records, judged
+// once, when the first one fails, from a sample of the tables' records and of the records each
+// entity section begins with: most of them must hold. Where they do not, the drawing's writer
+// stored none (or one wrong value in every record): no record is mended or counted for its value,
+// and the load says once that the writer stored none. The file is left where it was.
+bool dwg_old_checks_kept(TkDrawing* d, DwgOldState* s);
 
 // A window over bytes read from the file. Every read checks what is left: a read past the end
 // gives zeros and marks the cursor bad, so a parser checks `bad` once after a group of fields.

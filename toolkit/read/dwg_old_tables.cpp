@@ -33,12 +33,13 @@ bool next_record(TkDrawing* d, int table, DwgOldCursor* c) {
   --s->records_left;
   ++s->record_number;
   *c = dwg_old_cursor(tk_state->read_buffer, size);
-  // An AC1009 record ends in its check value: one that fails is damage (a layer's colour made
-  // negative turns it off, and what lies on it is not drawn). The record is read as it stands
-  // and counted.
+  // An AC1009 record ends in its check value: one that fails, where the drawing's writer keeps
+  // them, is damage (a layer's colour made negative turns it off, and what lies on it is not
+  // drawn). The record is read as it stands and counted.
   const uint8_t* b = tk_state->read_buffer;
   if (d->version >= TK_VERSION_AC1009 && size > 2 &&
-      (crc16(0, b, size - 2u) ^ DWG_TABLE_RECORD_XOR[table]) != (b[size - 2] | b[size - 1] << 8))
+      (crc16(0, b, size - 2u) ^ DWG_TABLE_RECORD_XOR[table]) != (b[size - 2] | b[size - 1] << 8) &&
+      dwg_old_checks_kept(d, s))
     tk_note(d, TK_NOTE_CHECK_FAILED);
   return true;
 }

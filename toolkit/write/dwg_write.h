@@ -105,6 +105,9 @@ int16_t dwg_object_end(DwgOut& o, const TkHandle& handle);
 // in R13) and the handle slot when given (code 5).
 int16_t dwg_common_handles(DwgOut& o, const TkHandle& own, const TkHandle& owner,
                            const TkHandle& xdictionary, uint32_t reactor_count, TkBlob* reactors);
+// The extension dictionary a record names in the file: R13's layout names none, and a record
+// that has one is counted as unlinked (its dictionary is written, owned by the record).
+TkHandle dwg_xdictionary_named(DwgOut& o, const TkHandle& xdictionary);
 
 // Tables (dwg_write_table.cpp).
 int16_t dwg_write_block_control(DwgOut& o);

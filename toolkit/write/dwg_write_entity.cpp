@@ -95,8 +95,7 @@ void write_common(Body& b, uint16_t mode, bool no_links, uint8_t linetype_mode) 
     }
     if (r) blob_close(r);
   }
-  TkHandle none{};
-  out.h(o.version == 5 ? none : h->xdictionary, 0x30);
+  out.h(dwg_xdictionary_named(o, h->xdictionary), 0x30);
   auto links = [&] {
     if (no_links) return;
     TkHandle prev = is_null(o.previous) ? h->handle : o.previous;

@@ -579,8 +579,7 @@ bool prepare_handles(DwgOut& o) {
   o.bylayer = d->bylayer_linetype;
   o.byblock = d->byblock_linetype;
   if (!tk_ltype_find(d, "CONTINUOUS", &o.continuous)) o.continuous = TkHandle{};
-  o.named_objects = d->named_objects;
-  if (is_null(o.named_objects)) tk_object_first_of_type(d, TK_OBJ_DICTIONARY, &o.named_objects);
+  if (!tk_root_dictionary(d, &o.named_objects)) o.named_objects = TkHandle{};
   // What the drawing does not keep by itself is looked up in the named-object dictionary.
   auto entry = [&](const TkHandle& kept, const char* name) {
     TkHandle h = kept;
@@ -821,8 +820,14 @@ int16_t dwg_common_handles(DwgOut& o, const TkHandle& own, const TkHandle& owner
     }
   }
   if (r) blob_close(r);
-  TkHandle none{};
-  return bits_write_handle(w, o.version == 5 ? &none : &xdictionary, 0x30) == 1 ? 1 : 0;
+  const TkHandle named = dwg_xdictionary_named(o, xdictionary);
+  return bits_write_handle(w, &named, 0x30) == 1 ? 1 : 0;
+}
+
+TkHandle dwg_xdictionary_named(DwgOut& o, const TkHandle& xdictionary) {
+  if (o.version != 5 || is_null(xdictionary)) return xdictionary;
+  o.w->unlinked_dictionaries++;
+  return TkHandle{};
 }
 
 int16_t dwg_write_file(TkDrawing* d, TkWriter* writer) {
@@ -858,6 +863,11 @@ int16_t dwg_write_file(TkDrawing* d, TkWriter* writer) {
     o.progress_step = o.progress_countdown = step ? step : 1;
   }
   if (!prepare_handles(o)) return 0;
+  // A header that leaves a handle its reader requires null makes a file no reader opens: the
+  // save fails rather than report it written (the save gives a drawing the dictionaries these
+  // name, so only a drawing it could not complete gets here).
+  for (int i = 0; i < DWG13_HELD_COUNT; ++i)
+    if (dwg13_held_required(i) && is_null(held_handle(o, i))) return tk_fail(TK_ERR_WRITE_HEADER);
   {
     TkAppIdRecord app;
     tk_appid_rewind(d);

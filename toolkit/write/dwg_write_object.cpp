@@ -120,8 +120,7 @@ int16_t write_dictionary(DwgOut& o, const TkObjectHeader& h, const TkDictionaryD
     bits_mark_data_end(o.b);
     out.h(blkrefs_owner, 0x30);
     handles_from(out, h.reactors, h.reactors ? h.reactor_count : 0, 0x40);
-    TkHandle none{};
-    out.h(o.version == 5 ? none : h.xdictionary, 0x30);
+    out.h(dwg_xdictionary_named(o, h.xdictionary), 0x30);
   } else if (!tail(o, h, out)) {
     return 0;
   }

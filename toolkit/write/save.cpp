@@ -4,6 +4,7 @@
 #include "toolkit/write/save.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 #include "toolkit/core/hidx.h"
 #include "toolkit/core/list.h"
 #include "toolkit/core/mem.h"
+#include "toolkit/core/object.h"
 #include "toolkit/core/state.h"
 #include "toolkit/core/symtab.h"
 #include "toolkit/write/dwg12_write.h"
@@ -97,6 +99,72 @@ int16_t give_controls_their_own_handles(TkDrawing* d) {
     } while (kept_elsewhere(d, i, control));
   }
   return 1;
+}
+
+// Whether the handle names a dictionary of the drawing, and what its record names as its owner.
+// The last error stays as it was.
+bool dictionary_owner(TkDrawing* d, const TkHandle& handle, TkHandle* owner) {
+  if (tk_handle_is_null(&handle)) return false;
+  const TkError before = TkError(tk_get_last_error());
+  TkObjectHeader h{};
+  TkObjectData data;
+  const bool found = tk_object_get(d, &handle, &h, &data) == 1 && h.type == TK_OBJ_DICTIONARY;
+  tk_fail(before);
+  *owner = h.owner;
+  return found;
+}
+
+// A new empty dictionary of that owner; 0 when it cannot be stored.
+int16_t add_empty_dictionary(TkDrawing* d, const TkHandle& owner, TkHandle* handle) {
+  TkObjectHeader h{};
+  TkObjectData data;
+  h.type = TK_OBJ_DICTIONARY;
+  tk_init_object(d, &h, &data);
+  h.owner = owner;
+  if (!tk_next_handle(d, nullptr, 0, &h.handle) || !tk_object_add(d, &h, &data)) {
+    tk_object_free_data(d, &h, &data);
+    return 0;
+  }
+  *handle = h.handle;
+  return 1;
+}
+
+// The dictionary of groups or of multiline styles, which the header of a file of R13 and later
+// names and without which its reader refuses the file: the one the drawing keeps, else the one
+// the root lists under the name, else a new empty one the root lists. What the drawing has is
+// left as it is: the root lists the dictionary kept only when it lists nothing of the name and
+// owns it (another owner lists it itself).
+int16_t settle_root_entry(TkDrawing* d, const TkHandle& root, const char* name, TkHandle* kept) {
+  const TkError before = TkError(tk_get_last_error());
+  TkHandle listed{}, owner{};
+  const bool has_entry = tk_dict_lookup(d, &root, name, &listed) == 1;
+  tk_fail(before);
+  if (dictionary_owner(d, *kept, &owner)) {
+    if (has_entry || tk_handle_compare(&owner, &root) != 0) return 1;
+  } else if (has_entry && dictionary_owner(d, listed, &owner)) {
+    *kept = listed;
+    return 1;
+  } else if (!add_empty_dictionary(d, root, kept)) {
+    return 0;
+  }
+  TkDictEntry e{};
+  std::snprintf(e.name, sizeof e.name, "%s", name);
+  e.object = *kept;
+  return tk_dict_put_entries(d, &root, &e, 1);
+}
+
+// A drawing saved in a release of objects has its named-object dictionary (the root of the
+// object tree) and the dictionaries of groups and multiline styles its readers look for, so
+// that what the writer reports written its reader reads: a file whose header names none of
+// them is refused. A drawing read from a file that lacked them (a DXF file whose root dictionary
+// lists nothing) gets empty ones here, as the load gives a drawing without a root dictionary
+// the default ones. Every writer takes the root the drawing names from here on.
+int16_t give_the_root_its_dictionaries(TkDrawing* d) {
+  TkHandle root;
+  if (!tk_root_dictionary(d, &root) && !add_empty_dictionary(d, TkHandle{}, &root)) return 0;
+  d->named_objects = root;
+  return settle_root_entry(d, root, "ACAD_GROUP", &d->group_dictionary) &&
+         settle_root_entry(d, root, "ACAD_MLINESTYLE", &d->mlinestyle_dictionary);
 }
 
 }  // namespace
@@ -248,7 +316,9 @@ int16_t tk_save_drawing(TkDrawing* d, const char* path, uint8_t kind, TkVersion 
   bool prefixes = version < TK_VERSION_AC1015;
   if (!tk_build_xref_prefix_table(prefixes ? d : nullptr)) return 0;
   // Only the later layouts name the controls; a drawing saved in an older one keeps its seed.
-  if (version >= TK_VERSION_AC1012 && !give_controls_their_own_handles(d)) return 0;
+  if (version >= TK_VERSION_AC1012 &&
+      (!give_controls_their_own_handles(d) || !give_the_root_its_dictionaries(d)))
+    return 0;
   TkWriter* w = writer_open(path, version, kind);
   if (!w) return 0;
   std::memcpy(w->header, d->header, sizeof *w->header);
@@ -271,6 +341,7 @@ int16_t tk_save_drawing(TkDrawing* d, const char* path, uint8_t kind, TkVersion 
   g_report.objects_written = w->written_objects;
   g_report.objects_dropped = w->dropped_objects;
   g_report.viewports_unlinked = w->unlinked_viewports;
+  g_report.dictionaries_unlinked = w->unlinked_dictionaries;
   g_report.xdata_items_dropped = w->dropped_xdata_items;
   g_report.shapes_without_number = w->shapes_without_number;
   g_report.shapes_without_name = w->shapes_without_name;

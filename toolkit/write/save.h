@@ -20,6 +20,10 @@ struct TkSaveReport {
   uint32_t objects_written;
   uint32_t objects_dropped;
   uint32_t viewports_unlinked;
+  // Entities and records whose extension dictionary the file writes but they do not name, since
+  // the layout has no place for it (a DWG of R13): a reader finds the dictionary only by its
+  // owner.
+  uint32_t dictionaries_unlinked;
   // Extended-data items left out because their application has no APPID record to name it.
   uint32_t xdata_items_dropped;
   // SHAPEs left out (among entities_dropped) because the file names a shape by what the drawing

@@ -70,6 +70,8 @@ struct TkWriter {
   uint32_t shapes_without_name;
   // VIEWPORTs the older layouts' chain of viewport entity headers could not link.
   uint32_t unlinked_viewports;
+  // Records whose extension dictionary the layout does not name (R13's names none).
+  uint32_t unlinked_dictionaries;
 };
 
 // The application's answer to a failed write (code 3) and its hearing that the file was closed

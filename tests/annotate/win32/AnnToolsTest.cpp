@@ -1,8 +1,8 @@
 // The annotation tools under Wine: each tool makes its object from mouse messages sent to the
-// view of a raster document (Shift squares and constrains, ties vertical; a freehand click makes
-// nothing; a drag moves by the integer delta and counts as a change); the annotations come back
-// when the drawing is opened again; the text tool, the properties and text dialogs, the select
-// tool's context menu and the view's delete commands.
+// view of a raster document (Shift squares and constrains, ties vertical; a click without a drag
+// makes nothing; a drag moves by the integer delta and counts as a change); the annotations come
+// back when the drawing is opened again; the text tool, the properties and text dialogs, the
+// select tool's context menu and the view's delete commands.
 #include <windows.h>
 #include <dlgs.h>
 
@@ -120,6 +120,44 @@ TEST_F(AnnToolsTest, DragToolsMakeTheirObjectsOnTheCurrentLayer) {
     EXPECT_EQ(Doc(client.left, client.top), pObj->m_ptAnchor) << c.pClass->m_lpszClassName;
     EXPECT_EQ(Doc(client.right, client.bottom), pObj->GetEnd()) << c.pClass->m_lpszClassName;
   }
+  EXPECT_TRUE(Set().m_bModified);
+}
+
+// A click with a drag tool, the button let go where it went down, spans nothing: no object, no
+// change to save (the close would ask about a line no one sees), and no text height of nothing. A
+// drag that Shift squares to nothing is the same.
+TEST_F(AnnToolsTest, AClickWithoutADragMakesNothing) {
+  const struct {
+    const char* what;
+    int nTool;
+    CPoint to;
+    UINT keys;
+  } cases[] = {
+      {"line", CTool::idAnnLine, {100, 100}, 0},
+      {"rectangle", CTool::idAnnRect, {100, 100}, 0},
+      {"circle", CTool::idAnnCircle, {100, 100}, 0},
+      {"line with Shift", CTool::idAnnLine, {100, 100}, MK_SHIFT},
+      {"rectangle squared along its width", CTool::idAnnRect, {160, 100}, MK_SHIFT},
+      {"circle squared along its height", CTool::idAnnCircle, {100, 160}, MK_SHIFT},
+      {"text height", CTool::idAnnTextHeight, {100, 100}, 0},
+  };
+  CConfig* config = GetVLRApp()->m_pConfig;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_view->SwitchTool(c.nTool);
+    Set().m_bModified = FALSE;
+    config->m_nTextHeight = 1234;
+    g_messages.clear();
+    Drag(100, 100, c.to.x, c.to.y, c.keys);
+    EXPECT_EQ(0, Set().m_objects.GetCount());
+    EXPECT_FALSE(Set().m_bModified);
+    EXPECT_EQ(1234, config->m_nTextHeight);
+    EXPECT_TRUE(g_messages.empty()) << g_messages.front();
+  }
+  // The tool stays: the next drag makes its line.
+  m_view->SwitchTool(CTool::idAnnLine);
+  Drag(100, 100, 100, 120);
+  EXPECT_EQ(1, Set().m_objects.GetCount());
   EXPECT_TRUE(Set().m_bModified);
 }
 

@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -712,6 +713,248 @@ TEST_F(SideFileKeptShellTest, ASaveWaitsForTheSideFilesLockUntilEsc) {
   DeleteFileA(side.c_str());
   DeleteFileA(drawing.c_str());
   RemoveDirectoryA(folder.c_str());
+}
+
+namespace {
+
+// The next message box of the program, answered with the button; its text.
+std::string AnswerOf(const vvdrive::Program& program, int button, DWORD ms = 30000) {
+  HWND box = program.Message(ms);
+  if (!box) return "<no message>";
+  const std::string text = vvdrive::MessageText(box);
+  vvdrive::Press(box, button);
+  EXPECT_TRUE(vvdrive::WaitGone(box));
+  vvdrive::Settle(program.Main());
+  return text;
+}
+
+// A side file of the annotation folder as the program writes it: the layout, then the record of
+// its drawing's path.
+Bytes WithRecordedPath(Bytes side, const std::string& drawing) {
+  const size_t nStart = side.size();
+  vvdrive::PutText(side, "VVXP");
+  vvdrive::PutLe(side, drawing.size(), 1);
+  vvdrive::PutText(side, drawing);
+  vvdrive::PutLe(side, side.size() - nStart, 4);
+  return side;
+}
+
+// The annotation folder's index: one entry, the drawing's path to its side file.
+Bytes IndexOfOne(const std::string& drawing, const std::string& side) {
+  Bytes index = {1, 0};
+  vvdrive::PutLe(index, drawing.size(), 1);
+  vvdrive::PutText(index, drawing);
+  vvdrive::PutLe(index, side.size(), 1);
+  vvdrive::PutText(index, side);
+  return index;
+}
+
+}  // namespace
+
+// A copy of the program opens a new sheet while another process holds the annotation folder's
+// lock, and the wait is stopped: the index does not keep the sheet. A second copy then opens the
+// sheet and enters it with a side file of its own. Each draws a line and saves, in either order:
+// the copy that could not enter the sheet saves into the side file the other entered, taking in
+// what it holds, and says so; the folder ends with one side file holding both lines, and the sheet
+// opens with them without a word. Before, each saved its own side file without a word, and the
+// sheet then showed one copy's line only.
+TEST_F(SideFileKeptShellTest, TwoCopiesEnteringANewSheetApartKeepOneSideFile) {
+  for (const bool bWaiterFirst : {true, false}) {
+    SCOPED_TRACE(bWaiterFirst ? "the copy that waited saves first" : "the copy that entered saves first");
+    const std::string folder = vvapptest::MakeTempFolder("vv_apart_test");
+    const std::string redlines = vvapptest::MakeTempFolder("vv_apart_redlines");
+    const std::string drawing = folder + "sheet.tif", index = redlines + "VLRFile.idx";
+    const std::string lock = redlines + "VLRFile.lck";
+    for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
+    DeleteFileA(index.c_str());
+    ASSERT_TRUE(vvapptest::WriteTiff(drawing, 64, 48, 255));
+    UseAnnotationFolder(redlines);
+    HANDLE held = CreateFileA(lock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(program_.Start(drawing + ";/T", false));
+    ASSERT_TRUE(program_.WaitMain());
+    HWND status = GetDlgItem(GetDlgItem(program_.Main(), vvdrive::kStatusBar), 0x8051);
+    EXPECT_TRUE(vvdrive::WaitUntil([&] { return vvdrive::Text(status).find(lock) != std::string::npos; }, 9000))
+        << "the open does not wait: " << vvdrive::Text(status);
+    PostMessageA(program_.Main(), WM_KEYDOWN, VK_ESCAPE, 0);
+    const std::string notWritten = Answer(IDOK);
+    EXPECT_NE(notWritten.find("could not be written"), std::string::npos) << notWritten;
+    CloseHandle(held);
+    ASSERT_TRUE(vvdrive::WaitUntil([this] { return program_.ChildFrameCount() == 1; })) << "the sheet did not open";
+
+    vvdrive::Program second;
+    ASSERT_TRUE(second.Start(drawing + ";/T"));
+    EXPECT_EQ(second.Dialog("", 1000), nullptr) << "the second copy's open told something";
+    HWND secondFrame = second.FirstChildFrame(), secondView = second.ViewOf(secondFrame);
+    ASSERT_TRUE(vvdrive::WaitUntil([&] {
+      RECT rc = {};
+      return IsWindowVisible(secondFrame) && GetClientRect(secondView, &rc) && rc.right > 16 && rc.bottom > 16;
+    }));
+    ASSERT_NO_FATAL_FAILURE(DrawLine());
+    vvdrive::DrawAnnotationLine(second.Main(), secondView);
+
+    if (bWaiterFirst) {
+      vvdrive::Command(program_.Main(), kSaveAnnotations);
+      const std::string told = Answer(IDOK);
+      EXPECT_NE(told.find("another copy entered " + drawing), std::string::npos) << told;
+      EXPECT_NE(told.find("did not have: 0."), std::string::npos) << told;
+      vvdrive::Command(second.Main(), kSaveAnnotations);
+      const std::string merged = AnswerOf(second, IDOK);
+      EXPECT_NE(merged.find("did not have: 1."), std::string::npos) << merged;
+    } else {
+      vvdrive::SendCommand(second.Main(), kSaveAnnotations);
+      EXPECT_EQ(second.Dialog("", 1000), nullptr) << "the copy that entered the sheet told something";
+      vvdrive::Command(program_.Main(), kSaveAnnotations);
+      const std::string told = Answer(IDOK);
+      EXPECT_NE(told.find("another copy entered " + drawing), std::string::npos) << told;
+      EXPECT_NE(told.find("did not have: 1."), std::string::npos) << told;
+    }
+    const std::vector<std::string> sides = SideFilesIn(redlines);
+    ASSERT_EQ(sides.size(), 1u) << "the sheet has two side files";
+    EXPECT_EQ(ReadBytes(sides[0]).size(), RecordedSize(drawing, 2)) << "a copy's line was lost";
+    // Both saved what they have: the closes ask nothing.
+    EXPECT_TRUE(second.Close()) << "the second copy did not end";
+    EXPECT_TRUE(program_.Close()) << "the first copy did not end";
+    program_.Kill();
+
+    ASSERT_TRUE(program_.Start(drawing + ";/T", false));
+    EXPECT_EQ(program_.Dialog("", 3000), nullptr) << "told at the next open";
+    ASSERT_TRUE(program_.WaitMain());
+    ASSERT_TRUE(program_.Close());
+    program_.Kill();
+    EXPECT_EQ(SideFilesIn(redlines), sides);
+    for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
+    for (const std::string& name : {index, lock, drawing}) DeleteFileA(name.c_str());
+    RemoveDirectoryA(redlines.c_str());
+    RemoveDirectoryA(folder.c_str());
+  }
+}
+
+// What the fault above left behind: the index leads the sheet to one side file, and another side
+// file of the folder records the sheet's path with lines of its own. The sheet's open takes those
+// lines in (one equal to a line it holds counts as that one) and says so, naming the other file;
+// the save writes all of them into the sheet's side file and removes the other, and the sheet then
+// opens with them without a word. Before, those lines were in a file that nothing showed or
+// offered.
+TEST_F(SideFileKeptShellTest, ASideFileOfTheSheetThatTheIndexDoesNotNameIsTakenIn) {
+  const std::string folder = vvapptest::MakeTempFolder("vv_other_side_file_test");
+  const std::string redlines = vvapptest::MakeTempFolder("vv_other_side_file_redlines");
+  const std::string drawing = folder + "sheet.tif", index = redlines + "VLRFile.idx";
+  const std::string entered = redlines + "VLR0A01.VLR", other = redlines + "VLR0A02.VLR";
+  for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
+  ASSERT_TRUE(vvapptest::WriteTiff(drawing, 64, 48, 255));
+  ASSERT_TRUE(WriteBytes(entered, WithRecordedPath(SideFile("sheet.tif", 1), drawing)));
+  ASSERT_TRUE(WriteBytes(other, WithRecordedPath(SideFile("sheet.tif", 3), drawing)));
+  ASSERT_TRUE(WriteBytes(index, IndexOfOne(drawing, entered)));
+  UseAnnotationFolder(redlines);
+
+  ASSERT_TRUE(program_.Start(drawing + ";/T", false));
+  const std::string told = Answer(IDOK);
+  EXPECT_NE(told.find(other), std::string::npos) << told;
+  EXPECT_NE(told.find("did not hold: 2."), std::string::npos) << told;
+  ASSERT_TRUE(program_.WaitMain());
+  ASSERT_EQ(program_.ChildFrameCount(), 1);
+  vvdrive::SendCommand(program_.Main(), kSaveAnnotations);
+  EXPECT_EQ(SideFilesIn(redlines), std::vector<std::string>{entered}) << "the other side file stayed";
+  EXPECT_EQ(ReadBytes(entered).size(), RecordedSize(drawing, 3)) << "the three lines, each once";
+  // Saved: the close asks nothing.
+  ASSERT_TRUE(program_.Close());
+  program_.Kill();
+  ASSERT_TRUE(program_.Start(drawing + ";/T", false));
+  EXPECT_EQ(program_.Dialog("", 3000), nullptr) << "told again";
+  ASSERT_TRUE(program_.WaitMain());
+  ASSERT_TRUE(program_.Close());
+  for (const std::string& name : SideFilesIn(redlines)) DeleteFileA(name.c_str());
+  for (const std::string& name : {index, redlines + "VLRFile.lck", drawing}) DeleteFileA(name.c_str());
+  RemoveDirectoryA(redlines.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
+// A close of the sheet that comes while a save waits for the side file's lock, which another
+// process holds, runs once the save is over and its message answered: the message that the wait
+// was stopped stands alone, the close's question comes after it, and its Yes saves (the lock is
+// free by then) and closes the sheet with no other word. Before, the question stood over the
+// save's message, and after a Yes that saved, that message still said that the annotations could
+// not be saved. The session's end that comes while the save's message stands is refused at once,
+// as during any work on a drawing, and asks nothing over it; ended again afterwards, it asks, and
+// its Yes saves.
+TEST_F(SideFileKeptShellTest, ACloseDuringASavesWaitComesAfterTheSavesMessage) {
+  const struct {
+    const char* name;
+    bool session;  // the session's end, else the sheet's own close
+  } cases[] = {{"close", false}, {"session end", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = vvapptest::MakeTempFolder("vv_side_file_close_during_wait_test");
+    const std::string drawing = folder + "sheet.tif", side = drawing + ".VLR", lock = folder + "sheet.tif.VLK";
+    DeleteFileA(side.c_str());
+    ASSERT_TRUE(vvapptest::WriteTiff(drawing, 64, 48, 255));
+    ASSERT_TRUE(WriteBytes(side, SideFile("sheet.tif", 1)));
+    ASSERT_TRUE(program_.Start(drawing + ";/T"));
+    ASSERT_NO_FATAL_FAILURE(DrawLine());
+    HANDLE held = CreateFileA(lock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    HWND main = program_.Main();
+    vvdrive::Command(main, kSaveAnnotations);
+    HWND status = GetDlgItem(GetDlgItem(main, vvdrive::kStatusBar), 0x8051);
+    EXPECT_TRUE(vvdrive::WaitUntil([&] { return vvdrive::Text(status).find(lock) != std::string::npos; }, 9000))
+        << "the save does not wait: " << vvdrive::Text(status);
+    if (!c.session) PostMessageA(program_.FirstChildFrame(), WM_CLOSE, 0, 0);
+    vvdrive::Settle(main);
+    PostMessageA(main, WM_KEYDOWN, VK_ESCAPE, 0);
+    // The save's message, whichever box the system shows first.
+    HWND box = nullptr, other = nullptr;
+    vvdrive::WaitUntil([&] {
+      HWND first = program_.Dialog("", 10), second = first ? program_.Dialog("", 10, first) : nullptr;
+      for (HWND w : {first, second}) {
+        if (!w) continue;
+        if (vvdrive::MessageText(w).find("could not be saved") != std::string::npos) box = w;
+        else other = w;
+      }
+      return box != nullptr;
+    });
+    ASSERT_NE(box, nullptr) << "the stopped save told nothing";
+    DWORD_PTR answer = 0xBAD;
+    if (c.session) {
+      std::thread session([&] {
+        SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 120000, &answer);
+      });
+      if (!other) other = program_.Dialog("", 3000, box);
+      if (other) vvdrive::Press(other, IDCANCEL);
+      session.join();
+      EXPECT_EQ(answer, 0u) << "the session may end while the save's message stands";
+    }
+    if (!other) other = program_.Dialog("", 2000, box);
+    EXPECT_EQ(other, nullptr) << "over the save's message: " << vvdrive::MessageText(other);
+    CloseHandle(held);
+    vvdrive::Press(box, IDOK);
+    EXPECT_TRUE(vvdrive::WaitGone(box));
+    std::thread session;
+    if (c.session)
+      session = std::thread([&] {
+        SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 120000, &answer);
+      });
+    // The close's question after the message; a question that stood over it was answered there.
+    if (other && IsWindow(other)) vvdrive::Press(other, IDYES);
+    const std::string question = other ? std::string("save changes?") : Answer(IDYES);
+    EXPECT_NE(question.find("save changes?"), std::string::npos) << question;
+    if (session.joinable()) {
+      session.join();
+      EXPECT_EQ(answer, 1u) << "the session's end was refused once the save was over";
+    }
+    HWND after = program_.Dialog("", 2000);
+    EXPECT_EQ(after, nullptr) << "after the Yes: " << vvdrive::MessageText(after);
+    const size_t nTwo = SideFile("sheet.tif", 2).size();
+    EXPECT_EQ(nTwo, vvdrive::WaitValue([&] { return ReadBytes(side).size(); }, nTwo)) << "the Yes did not save";
+    if (!c.session) {
+      EXPECT_TRUE(vvdrive::WaitUntil([this] { return program_.ChildFrameCount() == 0; })) << "the sheet stayed";
+    }
+    program_.Kill();
+    DeleteFileA(side.c_str());
+    DeleteFileA(drawing.c_str());
+    RemoveDirectoryA(folder.c_str());
+  }
 }
 
 // Two copies of the program with one sheet open, each drawing a line, told to save at the same

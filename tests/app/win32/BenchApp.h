@@ -19,8 +19,6 @@ class CBenchApp : public CTestDocApp {
   BOOL InitInstance() override {
     if (!InitDwgToolkitOnce(::GetModuleHandleA(nullptr))) return FALSE;
     if (!CTestDocApp::InitInstance()) return FALSE;
-    // A benchmark measures the program's own road, its clock included.
-    tk_fast_roads.pass_clock = 1;
     // As the program's start-up leaves it: the status bar shows the progress of an open.
     static_cast<CMainFrame*>(m_pMainWnd)->m_bProgressLive = TRUE;
     return TRUE;

@@ -275,7 +275,7 @@ TEST_F(DamagedDrawingTest, ACutDxfOrOlderDwgShowsWhatStandsBeforeTheCutAndSaysWh
 // (which would shift nothing, yet no longer match what the check value vouches for). Both open
 // with every entity; the byte of the INSERT is mended from its check value, the LINE is read as
 // it stands, and the status bar says both: that faults were mended, and how many records failed
-// their check value.
+// their check value. A writer that stores no check values is told once, not record by record.
 TEST_F(DamagedDrawingTest, AnOldDrawingWhoseRecordsFailTheirCheckValueSaysSo) {
   Start(1);
   using dwg_old_test::Bytes;
@@ -319,6 +319,18 @@ TEST_F(DamagedDrawingTest, AnOldDrawingWhoseRecordsFailTheirCheckValueSaysSo) {
       "value and were read as they stand: what they hold may be misread.";
   EXPECT_EQ(std::string(static_cast<CVLRDoc*>(doc)->m_strLoadNote), note);
   EXPECT_EQ(std::string(StatusText()), note);
+  // The same drawing from a writer that stores no check values (each one 0), its SEQEND pointing
+  // back at the INSERT as such a writer's do: read as it stands, and said once.
+  file.entities[5].body = Bytes().u32(uint32_t(first + 3 * line_size)).b;
+  file.stamp_records = false;
+  for (dwg_old_test::Entity& e : file.entities) e.stamp = false;
+  for (dwg_old_test::Entity& e : file.blocks[0].entities) e.stamp = false;
+  CDocument* plain = Open(WriteFile("vvplain.dwg", file.build()));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(ModelEntities(plain), entities);
+  EXPECT_EQ(std::string(StatusText()),
+            "The drawing's writer stored no check values in its records: they were read as they "
+            "stand.");
 }
 
 // A file the toolkit takes for a drawing and cannot load is named with the toolkit's error, and

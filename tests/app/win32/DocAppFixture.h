@@ -37,9 +37,6 @@ class CTestDocApp : public CVLRApp {
   CTestDocApp(int nWidth, int nHeight) : m_nWidth(nWidth), m_nHeight(nHeight) {}
 
   BOOL InitInstance() override {
-    // What a test draws must not depend on how fast the machine is: passes are bounded by
-    // their work alone.
-    tk_fast_roads.pass_clock = 0;
     m_pConfig = new CConfig(&MemoryProfile(), "C:\\");
     m_pConfig->m_nUseQuickView = 0;
     AddDocTemplate(new CMultiDocTemplate(IDR_VLRTYPE, RUNTIME_CLASS(CVLRDoc), RUNTIME_CLASS(CMDIChildWnd),

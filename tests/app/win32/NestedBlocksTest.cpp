@@ -1,18 +1,15 @@
-// A drawing of a few kilobytes whose blocks nest twelve deep, ten insertions a level: 4 x 10^12
-// lines once expanded. Opened and painted in the program it must end each pass at the bound of
-// one regeneration, say once that it is too complex at that view, keep its memory bounded and
-// leave the program able to open and draw another drawing; Esc pressed while it redraws stops
-// the redraw. Drawings whose blocks the program cannot draw (nested past its depth, or cells at
+// Drawings of a few kilobytes whose blocks nest in blocks, opened and painted in the program: a
+// long one draws whole, however long it takes, and Esc pressed while it redraws stops the redraw
+// and says so. Drawings whose blocks the program cannot draw (nested past its depth, or cells at
 // no place) say what was left out.
 #include <windows.h>
-
-#include <psapi.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
+#include "MainFrm.h"
 #include "VLRApp.h"
 #include "VLRDoc.h"
 #include "VLRView.h"
@@ -54,54 +51,44 @@ int BoxesSaying(const char* words) {
 
 int TooComplexBoxes() { return BoxesSaying("too complex"); }
 
-size_t PeakWorkingSet() {
-  PROCESS_MEMORY_COUNTERS counters = {};
-  counters.cb = sizeof counters;
-  return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.PeakWorkingSetSize : 0;
+CString FirstPaneText(CWinApp* app) {
+  return static_cast<CMainFrame*>(app->m_pMainWnd)->m_wndStatusBar.GetPaneText(0);
 }
 
-TEST(NestedBlocks, ADrawingTooComplexToDrawSaysSoOnceAndTheProgramGoesOn) {
+// A drawing of blocks nested six deep, ten insertions a level, each expanded one by one: a million
+// squares, some seconds of drawing. It draws whole at every pass, however long that takes, and says
+// nothing; Esc pressed while it redraws stops the redraw, leaves what was drawn on the screen, and
+// the status bar says the drawing was stopped and how to draw it whole, which F5 then does. The
+// program goes on and opens another drawing meanwhile.
+TEST(NestedBlocks, ALongDrawingDrawsWholeAndEscStopsItsRedraw) {
   const std::string nest = vvtest::TempDir() + "vv_nested_blocks.dxf";
   const std::string small = vvtest::TempDir() + "vv_nested_small.dxf";
-  ASSERT_TRUE(vvapptest::WriteNestedBlocks(nest, 12, 10));
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(nest, 6, 10));
   ASSERT_TRUE(vvapptest::WriteNestedBlocks(small, 2, 10));
   DrawingApp* app = StartApp();
   ASSERT_NE(app, nullptr);
-  const size_t before = PeakWorkingSet();
 
-  // The open and its first paint reach the bound; the user is told once, after the paint.
   CVLRView* view = vvtest::OpenPainted(app, nest);
   ASSERT_NE(view, nullptr);
   CVLRDoc* doc = view->GetDocument();
   ASSERT_TRUE(doc->IsVector());
   vvtest::Pump(50);
-  EXPECT_TRUE(doc->m_pDwg->WasTooComplex());
-  EXPECT_EQ(TooComplexBoxes(), 1);
-  // Painted again (the window uncovered) and redrawn at another view: no further box.
+  EXPECT_FALSE(doc->m_pDwg->WasTooComplex());
+  EXPECT_FALSE(doc->m_pDwg->WasPassStopped());
+  EXPECT_EQ(TooComplexBoxes(), 0);
+  // The whole pass, for the Esc below to be weighed against.
+  doc->m_pDwg->DiscardCachedBitmap(TRUE);
   view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  view->SendMessage(WM_COMMAND, ID_VIEW_ENTIRE);
-  vvtest::Pump(50);
-  EXPECT_EQ(TooComplexBoxes(), 1);
-  // What the passes held stays far below what 10^12 lines would take.
-  const size_t peak = PeakWorkingSet();
-  EXPECT_LT(peak - before, size_t(400) << 20) << "peak working set grew by " << ((peak - before) >> 20) << " MB";
-
-  // Another drawing opens and draws whole beside it.
-  CVLRView* other = vvtest::OpenPainted(app, small);
-  ASSERT_NE(other, nullptr);
-  EXPECT_TRUE(other->GetDocument()->IsVector());
-  EXPECT_FALSE(other->GetDocument()->m_pDwg->WasTooComplex());
+  const uint64_t whole = regen_work_done();
   EXPECT_FALSE(regen_too_complex());
-  EXPECT_EQ(TooComplexBoxes(), 1);
+  EXPECT_FALSE(doc->m_pDwg->WasPassStopped());
+  ASSERT_GT(whole, 1000000u);
 
-  // Esc pressed while the nested drawing redraws stops the redraw long before the bound, and the
-  // key is used up.
-  static_cast<CMDIFrameWnd*>(app->m_pMainWnd)->MDIActivate(view->GetParentFrame());
-  vvtest::Pump(30);
+  // Esc pressed while the drawing redraws stops the redraw, and the key is used up.
   doc->m_pDwg->DiscardCachedBitmap(TRUE);
   view->Invalidate();
-  // The key comes while the pass runs, as a user presses it: from another thread, a moment after
-  // the redraw began (a pass to the bound takes seconds here).
+  // The key comes while the pass runs, as a user presses it: from another thread, once the
+  // redraw has begun (it takes seconds here).
   HANDLE presser = CreateThread(
       nullptr, 0,
       [](LPVOID target) -> DWORD {
@@ -115,12 +102,34 @@ TEST(NestedBlocks, ADrawingTooComplexToDrawSaysSoOnceAndTheProgramGoesOn) {
   WaitForSingleObject(presser, INFINITE);
   CloseHandle(presser);
   EXPECT_FALSE(regen_too_complex());
-  EXPECT_LT(regen_work_done(), tk_display_callbacks->regen_work_limit / 2);
+  EXPECT_LT(regen_work_done(), whole / 2) << "the pass went on past the Esc";
+  EXPECT_TRUE(doc->m_pDwg->WasPassStopped());
   // Nothing but the pass took the key: no message was dispatched since it was posted.
   MSG left;
   EXPECT_FALSE(PeekMessageA(&left, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));
   vvtest::Pump(30);
-  EXPECT_EQ(TooComplexBoxes(), 1);
+  const CString said = FirstPaneText(app);
+  EXPECT_NE(said.Find("stopped"), -1) << (const char*)said;
+  EXPECT_NE(said.Find("F5"), -1) << (const char*)said;
+  EXPECT_EQ(TooComplexBoxes(), 0);
+  // A paint of the stopped view (the window uncovered) shows what was drawn: no pass starts.
+  const uint32_t passes = tk_regen.passes;
+  view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_EQ(tk_regen.passes, passes);
+  // F5 draws it whole, and the status bar takes its word back.
+  view->SendMessage(WM_KEYDOWN, VK_F5, 0x003F0001);
+  view->UpdateWindow();
+  EXPECT_EQ(tk_regen.passes, passes + 1);
+  EXPECT_FALSE(doc->m_pDwg->WasPassStopped());
+  EXPECT_EQ(regen_work_done(), whole);
+  EXPECT_EQ(FirstPaneText(app).Find("stopped"), -1);
+
+  // Another drawing opens and draws whole beside it.
+  CVLRView* other = vvtest::OpenPainted(app, small);
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(other->GetDocument()->IsVector());
+  EXPECT_FALSE(other->GetDocument()->m_pDwg->WasPassStopped());
+  EXPECT_EQ(TooComplexBoxes(), 0);
 
   vvtest::DestroyTestDocApp(app);
   DeleteFileA(nest.c_str());

@@ -5,10 +5,13 @@
 // window draw it; and of the process in all, start-up included), then of the steps a user takes
 // next, each with its paint: a zoom in to the middle quarter, a pan by the scroll bar's page and
 // the zoom back out; the process's peak memory, and every message the program gave the user (a
-// message box is printed and answered instead of waiting for a person). A file still busy after
-// two minutes is stopped and reported so.
-// The figures the program is held to: 2 s of processor time beyond start-up for the open, first
-// paint and whole redraw, 2 s for each step, and 512 MB a file.
+// message box is printed and answered instead of waiting for a person). While the file opens and
+// draws, another thread asks the main window for an answer every 10 ms, as another program or
+// the user's input would: the longest wait for one is how long the program did not look at its
+// queue. Then a whole redraw is stopped by Esc, posted 200 ms into it: the time from the key to
+// the pass's end. A file still busy after two minutes is stopped and reported so.
+// The figures the program is held to: no pass is cut; every file draws whole or stops at Esc
+// within a tenth of a second, never leaves its queue for longer than that, and stays within 512 MB.
 //   slow_inputs_bench [NAME...]   (no NAME: every input; a NAME picks the inputs it is part of)
 #include <windows.h>
 
@@ -44,11 +47,86 @@ void TimeStep(const char* name, CView* view, Step step) {
               tk_regen.entities_done != -1 ? " (drawn anew)" : " (replayed)");
 }
 
+// A thread that asks a window for an answer every 10 ms and keeps the longest wait.
+class AnswerWatch {
+ public:
+  explicit AnswerWatch(HWND window) : m_window(window) {
+    m_thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+  }
+  ~AnswerWatch() { Stop(); }
+  // The longest wait, in ms.
+  DWORD Stop() {
+    if (m_thread) {
+      InterlockedExchange(&m_stop, 1);
+      WaitForSingleObject(m_thread, INFINITE);
+      CloseHandle(m_thread);
+      m_thread = nullptr;
+    }
+    return m_longest;
+  }
+
+ private:
+  static DWORD WINAPI Run(LPVOID self) {
+    auto* w = static_cast<AnswerWatch*>(self);
+    while (!InterlockedCompareExchange(&w->m_stop, 0, 0)) {
+      const DWORD asked = GetTickCount();
+      DWORD_PTR result;
+      SendMessageTimeoutA(w->m_window, WM_NULL, 0, 0, SMTO_NORMAL, 120000, &result);
+      const DWORD waited = GetTickCount() - asked;
+      if (waited > w->m_longest) w->m_longest = waited;
+      Sleep(10);
+    }
+    return 0;
+  }
+  HWND m_window;
+  HANDLE m_thread = nullptr;
+  volatile LONG m_stop = 0;
+  DWORD m_longest = 0;
+};
+
+// A whole redraw stopped by Esc, posted from another thread 200 ms into it: the ms from the key to
+// the pass's end, and whether the pass was over before the key came.
+void RedrawStoppedByEsc(CWinApp* app, CVLRDoc* doc, CView* view) {
+  struct Key {
+    HWND window;
+    DWORD posted;
+  } key{app->m_pMainWnd->m_hWnd, 0};
+  doc->m_pDwg->DiscardCachedBitmap(TRUE);
+  view->Invalidate();
+  HANDLE presser = CreateThread(
+      nullptr, 0,
+      [](LPVOID k) -> DWORD {
+        auto* key = static_cast<Key*>(k);
+        Sleep(200);
+        key->posted = GetTickCount();
+        PostMessageA(key->window, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        return 0;
+      },
+      &key, 0, nullptr);
+  const DWORD start = GetTickCount();
+  view->UpdateWindow();
+  const DWORD end = GetTickCount();
+  if (presser) {
+    WaitForSingleObject(presser, INFINITE);
+    CloseHandle(presser);
+  }
+  // A key that came after the pass is the frame's, not the pass's.
+  MSG left;
+  while (PeekMessageA(&left, nullptr, WM_KEYDOWN, WM_KEYUP, PM_REMOVE)) {
+  }
+  if (doc->m_pDwg->WasPassStopped())
+    std::printf("  redraw stopped by Esc: %lu ms from the key to the pass's end\n", end - key.posted);
+  else
+    std::printf("  redraw over in %lu ms, before Esc came\n", end - start);
+}
+
 // In the child: the program opens and paints the file, and is given the time to show what it
 // posted after the paint.
 int RunOne(const char* path) {
   CBenchApp* app = vvtest::StartBenchApp("  ");
   if (!app) return 1;
+  AnswerWatch watch(app->m_pMainWnd->m_hWnd);
+  const DWORD wallStart = GetTickCount();
   const double start = CpuNow();
   CDocument* doc = app->OpenDocumentFile(path);
   const double opened = CpuNow();
@@ -67,6 +145,8 @@ int RunOne(const char* path) {
     view->UpdateWindow();
   }
   const double redrawn = CpuNow();
+  const DWORD wallEnd = GetTickCount();
+  const DWORD longest = watch.Stop();
   Pump(100);
   PROCESS_MEMORY_COUNTERS memory{};
   memory.cb = sizeof memory;
@@ -76,6 +156,10 @@ int RunOne(const char* path) {
               view ? "opened and drawn" : "not opened", opened - start, painted - opened,
               painted - start, CpuNow(), redrawn - before_redraw, memory.PeakWorkingSetSize / 1048576.0,
               memory.PeakPagefileUsage / 1048576.0);
+  std::printf("  %lu ms in all from the open to the end of the whole redraw; the longest the queue waited "
+              "for a look: %lu ms\n",
+              wallEnd - wallStart, longest);
+  if (vlr && vlr->IsVector()) RedrawStoppedByEsc(app, vlr, view);
   std::fflush(stdout);
   if (vlr && vlr->IsVector()) {
     auto* vlrView = static_cast<CVLRView*>(view);

@@ -21,10 +21,9 @@ namespace {
 
 class CSnapshotApp : public CTestDocApp {
  public:
-  CSnapshotApp(bool dark, bool clock) : CTestDocApp(800, 600), m_bDark(dark), m_bClock(clock) {}
+  explicit CSnapshotApp(bool dark) : CTestDocApp(800, 600), m_bDark(dark) {}
   BOOL InitInstance() override {
     if (!InitDwgToolkitOnce(::GetModuleHandleA(nullptr)) || !CTestDocApp::InitInstance()) return FALSE;
-    tk_fast_roads.pass_clock = m_bClock ? 1 : 0;
     m_pConfig->m_nDarkDWG = m_bDark ? 1 : 0;
     m_pConfig->m_nXrefMissingWarning = 0;
     return TRUE;
@@ -32,7 +31,6 @@ class CSnapshotApp : public CTestDocApp {
 
  private:
   bool m_bDark;
-  bool m_bClock;
 };
 
 }  // namespace
@@ -67,8 +65,9 @@ SnapshotResult Take(const char* file, const SnapshotOptions& options, SnapshotPi
 SnapshotResult TakeSnapshot(const char* file, const SnapshotOptions& options, SnapshotPicture* out) {
   const TkFastRoads before = tk_fast_roads;
   tk_set_exact_road(options.exact);
-  tk_fast_roads.pass_clock = options.clock && !options.exact;
+  CDwg::SetClockSpeedForTests(options.clock_speed);
   const SnapshotResult result = Take(file, options, out);
+  CDwg::SetClockSpeedForTests(1.0);
   tk_fast_roads = before;
   return result;
 }
@@ -80,7 +79,7 @@ SnapshotResult Take(const char* file, const SnapshotOptions& options, SnapshotPi
   int width = options.width, height = options.height;
   vvtest::MessageBoxes::Install();
   char cmdLine[1] = {0};
-  CSnapshotApp* app = new CSnapshotApp(options.dark, options.clock && !options.exact);
+  CSnapshotApp* app = new CSnapshotApp(options.dark);
   if (!AfxWinInit(::GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOWNORMAL) || !app->InitInstance()) {
     // Which step failed and why, for the caller to print: a start that fails is never silent.
     const DWORD error = ::GetLastError();

@@ -27,9 +27,9 @@ struct SnapshotOptions {
   bool print = false;
   // Every approximation of display generation off (the exact road), from the open on.
   bool exact = false;
-  // A pass on the screen bounded by processor time as well as by its work, as in the program;
-  // off for the tests, whose pictures must not depend on the machine's speed.
-  bool clock = false;
+  // How many times as fast as the machine's the clock runs that a pass keeps its looks at the
+  // queue, its progress and its showings by: no picture may change with it.
+  double clock_speed = 1.0;
 };
 
 struct SnapshotPicture {

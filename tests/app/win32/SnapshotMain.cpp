@@ -1,11 +1,12 @@
 // vv_snapshot: a drawing as the program shows it, written as a PNG file, so that what the
 // program shows can be measured and compared (see Snapshot.h).
 //   vv_snapshot.exe FILE OUT.png [--paper] [--size WxH] [--dark] [--first-paint] [--print] [--exact]
-// --print draws the picture as the print road draws a page (a print copy of the drawing, no
-// bound of the screen, the print's pens and detail); --exact with every approximation of display
-// generation off (the exact road), to hold any picture against it. Without them the picture is
-// drawn as the screen draws it, a pass bounded by its processor time as well. --print does not go
-// with --first-paint.
+//                  [--clock SPEED]
+// --print draws the picture as the print road draws a page (a print copy of the drawing, the
+// print's pens and detail); --exact with every approximation of display generation off (the exact
+// road), to hold any picture against it. Without them the picture is drawn as the screen draws
+// it. --clock makes the clock a pass keeps time by run SPEED times as fast (as on a slower or
+// busier machine). --print does not go with --first-paint.
 // Prints "vv_snapshot: FILE open MS draw MS ink N boxes N" (then each box's text) and returns 0;
 // 1 for wrong arguments or when the program does not start (with the reason), 2 when the file is no drawing, 3
 // when the picture could not be made or written.
@@ -18,7 +19,6 @@ int main(int argc, char** argv) {
   const char* file = nullptr;
   const char* out = nullptr;
   SnapshotOptions options;
-  options.clock = true;  // as the program draws on the screen
   bool bad = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--paper")) {
@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
       options.print = true;
     } else if (!std::strcmp(argv[i], "--exact")) {
       options.exact = true;
+    } else if (!std::strcmp(argv[i], "--clock") && i + 1 < argc) {
+      bad = bad || std::sscanf(argv[++i], "%lf", &options.clock_speed) != 1 || !(options.clock_speed > 0);
     } else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
       bad = bad || std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2;
     } else if (!file) {

@@ -194,17 +194,16 @@ TEST_F(ViewExtentsTest, ZoomEntireShowsEverySideOfTheExtentsFrame) {
   }
 }
 
-// A drawing whose pass that finds its extents ends at the bound still opens on all of it, and
-// "zoom entire" shows all of it: the frame round the drawing is whole in the window, its four
-// sides drawn, the paper inside it clear beyond the fills. (The extents must come from what the
-// drawing holds, not from how far a pass cut short by the bound got, nor from a header that
-// holds none.)
-TEST_F(ViewExtentsTest, ADrawingWhosePassIsCutOpensOnAllOfIt) {
+// A drawing of costly fills, whose pass that finds its extents a bound of time once cut, opens on
+// all of it, drawn whole, and "zoom entire" shows all of it: the frame round the drawing is whole
+// in the window, its four sides drawn, the paper inside it clear beyond the fills. (The extents
+// come from what the drawing holds, not from a header that holds none.)
+TEST_F(ViewExtentsTest, ADrawingOfCostlyFillsOpensOnAllOfIt) {
   OpenDrawing(new CExtentsApp, WriteCostlyFills("vv_extents_costly_fills.dxf"));
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(m_doc->IsVector());
   vvtest::Pump(30);
-  EXPECT_TRUE(m_doc->m_pDwg->WasTooComplex());
+  EXPECT_FALSE(m_doc->m_pDwg->WasTooComplex());
   for (int entire = 0; entire < 2; ++entire) {
     SCOPED_TRACE(entire ? "zoom entire" : "as opened");
     if (entire) m_view->ZoomEntire();
@@ -224,16 +223,15 @@ TEST_F(ViewExtentsTest, ADrawingWhosePassIsCutOpensOnAllOfIt) {
   }
 }
 
-// A drawing whose open is cut among insertions of a block of long lines, and whose header holds
-// no extents, opens on all of it: what the insertions cover after the cut is measured by their
-// block, not by walking every line of each (which ran out of its extra work, and the drawing
-// opened on a guess of the program's, a corner of it or nothing).
-TEST_F(ViewExtentsTest, ADrawingCutAmongInsertionsOpensOnAllOfIt) {
+// A drawing of many insertions of a block of long lines, whose header holds no extents, opens on
+// all of it (its open was once cut among the insertions, and it opened on a guess of the
+// program's, a corner of it or nothing).
+TEST_F(ViewExtentsTest, ADrawingOfOverlappingInsertionsOpensOnAllOfIt) {
   OpenDrawing(new CExtentsApp, WriteOverlappingFans("vv_extents_fans.dxf"));
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(m_doc->IsVector());
   vvtest::Pump(30);
-  EXPECT_TRUE(m_doc->m_pDwg->WasTooComplex());
+  EXPECT_FALSE(m_doc->m_pDwg->WasTooComplex());
   // The window the drawing opened in: what it covers and a margin of a hundredth.
   EXPECT_NEAR(m_doc->m_pDwg->m_dWindowWidth, 4040, 40);
   EXPECT_NEAR(m_doc->m_pDwg->m_dWindowHeight, 3030, 30);

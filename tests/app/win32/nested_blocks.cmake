@@ -1,9 +1,9 @@
-# A drawing of blocks nested in blocks, too complex to draw whole, opened and painted in the
-# program: it says so once, stays responsive, and Esc stops a long redraw; drawings holding blocks
-# it cannot draw (nested too deep, cells at no place) say what was left out.
+# A drawing of blocks nested in blocks opened and painted in the program: it draws whole however
+# long that takes, and Esc stops a long redraw and says so; drawings holding blocks it cannot draw
+# (nested too deep, cells at no place) say what was left out.
 vv_add_test(app_nested_blocks_test
   SOURCES NestedBlocksTest.cpp $<TARGET_OBJECTS:app_rc> $<TARGET_OBJECTS:app_toolkit_rc>
-  LIBS app_win psapi
+  LIBS app_win
   WINDOWS_ONLY GUI)
 if(TARGET app_nested_blocks_test)
   add_custom_command(TARGET app_nested_blocks_test POST_BUILD

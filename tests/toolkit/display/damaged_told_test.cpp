@@ -783,4 +783,129 @@ TEST_P(CheckValueTest, DamageIsMendedOrTold) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, CheckValueTest, ::testing::ValuesIn(kCheckRows));
 
+// A file of the shared test data, or the drawing the toolkit writes of it: an R12 DWG of a DXF
+// that another program wrote.
+struct WriterRow {
+  const char* file;  // relative to the test data
+  bool rewrite;      // saved here as an R12 DWG first
+};
+
+void PrintTo(const WriterRow& row, std::ostream* out) {
+  *out << row.file << (row.rewrite ? " written here as R12" : "");
+}
+
+const WriterRow kWriterRows[] = {
+    {"dwg/r11_entities-2d.dwg", false}, {"dwg/r11_entities-3d.dwg", false},
+    {"dxf/2000_Leader.dxf", true},      {"dxf/2000_PolyLine3D.dxf", true},
+    {"dxf/2000_entities-2d.dxf", true}, {"dxf/example_2000.dxf", true},
+    {"dxf/example_r13.dxf", true},      {"dxf/r10_entities.dxf", true},
+    {"dxf/r11_entities-2d.dxf", true},  {"dxf/r11_entities-3d.dxf", true},
+    {"dxf/r12_Leader.dxf", true},       {"dxf/r13_v.dxf", true},
+    {"dxf/r14_Leader.dxf", true},       {"dxf/r2.6_entities.dxf", true},
+    {"dxf/r9_entities.dxf", true},
+};
+
+// A path for a file of the test's own, removed when it goes.
+struct TempPath {
+  char name[32] = "/tmp/vv-checks-XXXXXX";
+  TempPath() {
+    const int fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+  }
+  ~TempPath() { std::remove(name); }
+  std::vector<uint8_t> bytes() const {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+};
+
+// The drawing saved as text DXF: every record as the load read it, to compare two loads.
+std::vector<uint8_t> saved_as_dxf(const std::vector<uint8_t>& bytes) {
+  TkDrawing* d = dxf_test::open_bytes(bytes, "writer.dwg");
+  if (!d) return {};
+  TempPath path;
+  const bool saved =
+      tk_save_drawing(d, path.name, TK_FILE_TEXT_DXF, TkVersion(TK_VERSION_AC1009), 0, 16, 0, 0) == 1;
+  tk_close_drawing(d);
+  return saved ? path.bytes() : std::vector<uint8_t>();
+}
+
+// The sound R12 DWG of a row.
+std::vector<uint8_t> sound_dwg(const WriterRow& row) {
+  std::vector<uint8_t> bytes;
+  if (!vvtest::ReadWholeFile(vvtest::TestDataPath(row.file), bytes) || !row.rewrite) return bytes;
+  TkDrawing* d = dxf_test::open_bytes(bytes, "writer.dxf");
+  if (!d) return {};
+  TempPath path;
+  const bool saved =
+      tk_save_drawing(d, path.name, TK_FILE_DWG, TkVersion(TK_VERSION_AC1009), 0, 16, 0, 0) == 1;
+  tk_close_drawing(d);
+  return saved ? path.bytes() : std::vector<uint8_t>();
+}
+
+// Every check value of an R11/R12 DWG set to one value, as a writer that keeps none leaves them
+// (0) or as one that stores the same wrong one everywhere: those of the entity and block-entity
+// records and those of the table records. How many were set.
+size_t set_check_values(std::vector<uint8_t>& b, uint16_t value) {
+  size_t set = 0;
+  auto put = [&](size_t end) {
+    b[end - 2] = uint8_t(value);
+    b[end - 1] = uint8_t(value >> 8);
+    ++set;
+  };
+  auto walk = [&](size_t at, size_t end) {
+    while (at + 10 <= end && end <= b.size()) {
+      const size_t length = size_t(b[at + 2] | b[at + 3] << 8);
+      if (length < 10 || length > end - at) return;
+      put(at + length);
+      at += length;
+    }
+  };
+  walk(u32_at(b, 20), u32_at(b, 24));
+  walk(u32_at(b, 28), u32_at(b, 28) + (u32_at(b, 32) & 0x3FFFFFFF));
+  for (size_t p : {44, 54, 64, 74, 84, 1007, 1280, 1298, 1314, 1695}) {
+    const size_t size = size_t(b[p] | b[p + 1] << 8), count = u32_at(b, p + 2);
+    const size_t position = u32_at(b, p + 6);
+    for (size_t i = 0; size > 2 && i < count && position + (i + 1) * size <= b.size(); ++i)
+      put(position + (i + 1) * size);
+  }
+  return set;
+}
+
+constexpr const char* kNoCheckValues =
+    "The drawing's writer stored no check values in its records: they were read as they stand.";
+
+using WriterWithoutChecksTest = Started<::testing::TestWithParam<WriterRow>>;
+
+// A writer that stores no check values, or one wrong value in every record, wrote a sound
+// drawing: nothing in it is changed for its check values, and it is not told damaged record by
+// record. The load note says once that the writer stored none.
+TEST_P(WriterWithoutChecksTest, ItsDrawingIsReadAsItStands) {
+  VV_REQUIRE_TESTDATA();
+  const std::vector<uint8_t> sound = sound_dwg(GetParam());
+  ASSERT_FALSE(sound.empty()) << "error " << tk_get_last_error();
+  const Drawn before = open_and_draw(sound, "writer.dwg");
+  ASSERT_TRUE(before.opened) << "error " << tk_get_last_error();
+  ASSERT_EQ(before.note, "");
+  const std::vector<uint8_t> read = saved_as_dxf(sound);
+  ASSERT_FALSE(read.empty()) << "error " << tk_get_last_error();
+  for (uint16_t value : {uint16_t{0x0000}, uint16_t{0x4B1D}}) {
+    SCOPED_TRACE(value ? "one wrong check value everywhere" : "every check value 0");
+    std::vector<uint8_t> copy = sound;
+    ASSERT_GT(set_check_values(copy, value), 10u);
+    g_repairs = 0;
+    tk_set_error_callback(count_repairs);
+    const Drawn after = open_and_draw(copy, "writer.dwg");
+    tk_set_error_callback(nullptr);
+    ASSERT_TRUE(after.opened) << "error " << tk_get_last_error();
+    EXPECT_EQ(after.note, kNoCheckValues);
+    EXPECT_EQ(g_repairs, 0) << "records mended";
+    EXPECT_EQ(after.entities, before.entities) << "entities drawn";
+    EXPECT_EQ(after.trace, before.trace) << "where they were drawn";
+    EXPECT_TRUE(saved_as_dxf(copy) == read) << "what was read differs from the sound drawing";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WriterWithoutChecksTest, ::testing::ValuesIn(kWriterRows));
+
 }  // namespace

@@ -393,12 +393,11 @@ TEST_F(HatchTest, IslandSearchAndFamilySetUpAreWork) {
   }
 }
 
-// One fill the program would walk over for seconds at each of its passes before the first
-// paint: a boundary through 3,000 random points (some millions of rows' pieces), or 2,000
-// circles about one centre whose islands are searched for. Each has a bound of its own, far
-// below the pass's: past it the fill is left (the rows it went through stay filled), the pass
-// says it was too complex, and goes on to draw the line after it.
-TEST_F(HatchTest, AFillPastItsOwnBoundIsToldAndThePassGoesOn) {
+// Fills that are dear to work out: a self-crossing boundary of 3,000 random points, filled row by
+// row of the device, and 2,000 circles about one centre whose islands are searched for. They once
+// had bounds of their own, past which they were left in part; now each is drawn whole, the pass
+// goes on to draw the line after it, and nothing is said.
+TEST_F(HatchTest, ADearFillIsDrawnWholeAndThePassGoesOn) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> at(10.0, 90.0);
   std::vector<std::array<double, 3>> random;
@@ -418,11 +417,10 @@ TEST_F(HatchTest, AFillPastItsOwnBoundIsToldAndThePassGoesOn) {
     add_hatch(c.paths, c.style, {}, true);
     add_line(0, 0, 100, 100);
     ASSERT_EQ(regen(), 1);
-    EXPECT_EQ(regen_too_complex(), 1);
+    EXPECT_EQ(regen_too_complex(), 0);
     EXPECT_EQ(tk_regen.fills_by_rows, c.rows ? 1u : 0u);
-    EXPECT_EQ(of(2).empty(), !c.rows) << "the rows gone through are filled";
+    EXPECT_FALSE(of(2).empty()) << "the fill is drawn";
     EXPECT_FALSE(strokes().empty()) << "the line after the fill is drawn";
-    EXPECT_LE(regen_work_done(), TK_REGEN_MAX_FILL_WORK + 8000000 + 100000);
   }
 }
 

@@ -2,6 +2,7 @@
 // made here) come through a loading slot, drawn through a recording pixel slot; clipped and
 // rotated images, missing and foreign pictures, and images replayed from display lists.
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -14,8 +15,10 @@ using namespace display_test;
 namespace {
 
 std::map<std::string, std::vector<uint8_t>> g_files;
+std::map<std::string, int> g_loads;  // the picture slot's calls, by file
 
 void load_picture(const TkImageDefData* def, TkBlob** picture, TkUserData) {
+  ++g_loads[def->path];
   auto it = g_files.find(def->path);
   if (it == g_files.end()) return;
   *picture = blob_alloc(TK_BLOB_CHUNK_SIZE);
@@ -32,11 +35,17 @@ struct Span {
 std::map<std::pair<int32_t, int32_t>, uint32_t> g_pixels;
 std::vector<Span> g_spans;
 int g_begin_images = 0;
+int g_pixel_records = 0;
+// A long picture comes in several records, only the first of which begins it with its kind: the
+// kind holds for the records after it, as it does for the program's own device.
+int32_t g_mode = 0;
 
 uint32_t pixel_at(int32_t row, int32_t column) { return g_pixels[{row, column}]; }
 
 void on_pixels(const uint8_t* p, int32_t length, TkUserData) {
-  int32_t at = 0, mode = 0;
+  int32_t at = 0;
+  int32_t& mode = g_mode;
+  ++g_pixel_records;
   auto i32 = [&](int32_t pos) {
     int32_t v;
     std::memcpy(&v, p + pos, 4);
@@ -164,6 +173,9 @@ class ImageTest : public DisplayTest {
     g_pixels.clear();
     g_spans.clear();
     g_begin_images = 0;
+    g_pixel_records = 0;
+    g_mode = 0;
+    g_loads.clear();
     tk_set_draw_image_callback(load_picture);
     tk_set_draw_pixels_callback(on_pixels);
   }
@@ -437,6 +449,218 @@ TEST_F(ImageTest, ImagesReplayFromTheDisplayLists) {
   EXPECT_NEAR(g_spans.front().x, first.x, 1.0);
   EXPECT_NEAR(g_spans.front().y, first.y, 1.0);
   EXPECT_NEAR(g_spans.front().step_x, first.step_x, 0.01);
+}
+
+// A bitonal scan's rows fill several pixel records, and only the first says that the picture is
+// bitonal: recorded into the display lists and replayed from them, every record is read as the
+// rows of that picture, and both passes give the device the scan's pixels. (Read as colour rows,
+// the records after the first were drawn as blocks of ink and streaks.)
+TEST_F(ImageTest, BitonalScansOfManyRecordsReachTheDevicePixelForPixel) {
+  const int w = 700, h = 300;
+  auto ink = [](int x, int y) -> uint32_t { return (x * 7 + y * 3) % 11 == 0 || x == y ? 1 : 0; };
+  g_files["scan.bmp"] = bmp(w, h, 1, {0xFFFFFF, 0}, [&](int x, int y) { return ink(x, y); });
+  add_image(add_definition("scan.bmp", w, h), w, h, 0, 0);
+  tk_display_set_recording(d, 1);
+  // A replay at the recording's own view maps every point onto itself: a pan shows the mapping,
+  // which moves every span by the same amount, 25 units at 1000 / 1600 device units a unit.
+  const struct {
+    const char* pass;
+    double pan;
+  } passes[] = {{"recorded", 0}, {"replayed", 0}, {"replayed, panned", 25}};
+  std::map<std::pair<int32_t, int32_t>, std::pair<double, double>> recorded;
+  for (const auto& p : passes) {
+    SCOPED_TRACE(p.pass);
+    set_view(w + p.pan, h + p.pan, 2 * w + 200);
+    g_pixels.clear();
+    g_spans.clear();
+    g_pixel_records = 0;
+    ASSERT_EQ(regen(), 1);
+    int moved_wrong = 0;
+    for (const Span& span : g_spans) {
+      const std::pair<int32_t, int32_t> key{span.row, span.first};
+      if (recorded.size() < g_spans.size()) {
+        recorded[key] = {span.x, span.y};
+      } else if (std::fabs(span.x - recorded[key].first + p.pan * 1000 / 1600) > 0.01 ||
+                 std::fabs(span.y - recorded[key].second + p.pan * 1000 / 1600) > 0.01) {
+        ++moved_wrong;
+      }
+    }
+    EXPECT_EQ(moved_wrong, 0) << "spans not where the view puts them";
+    EXPECT_GT(g_pixel_records, 2) << "the picture fits one record: the case is not made";
+    ASSERT_EQ(g_pixels.size(), size_t(w) * h);
+    int wrong = 0, first_row = -1, first_column = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (pixel_at(y, x) != ink(x, y) && wrong++ == 0) {
+          first_row = y;
+          first_column = x;
+        }
+    EXPECT_EQ(wrong, 0) << "first at row " << first_row << ", column " << first_column;
+  }
+  tk_display_set_recording(d, 0);
+}
+
+// A picture is read from its file and decoded once in the drawing's life, at the first pass that
+// shows it: other views, passes recorded and replayed, and the display closed and opened again
+// (as a change of space does) draw from the decoded picture, and so does every image of the same
+// definition. A scan of one bit a pixel stays at a bit a pixel.
+TEST_F(ImageTest, APictureIsReadOnceForTheDrawingsLife) {
+  g_files["scan.bmp"] = bmp(40, 20, 1, {0xFFFFFF, 0}, [](int x, int y) { return uint32_t(x == y); });
+  g_files["photo.bmp"] = bmp(6, 4, 24, {}, [](int x, int y) { return uint32_t(x * 40 + y); });
+  const TkHandle scan = add_definition("scan.bmp", 40, 20);
+  add_image(scan, 40, 20, 0, 0);
+  add_image(scan, 40, 20, 100, 0);
+  add_image(add_definition("photo.bmp", 6, 4), 6, 4, 0, 60);
+  add_image(add_definition("missing.bmp", 6, 4), 6, 4, 20, 60);
+  set_view(90, 40, 240);
+  const std::function<void()> steps[] = {
+      [] {},
+      [&] { set_view(80, 40, 260); },
+      [&] { tk_display_set_recording(d, 1); },
+      [] {},
+      [&] {
+        tk_display_close(d);
+        ASSERT_EQ(tk_display_open(d, nullptr, 1000, 1000, nullptr), 1);
+        set_view(90, 40, 300);
+      },
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    steps[i]();
+    g_spans.clear();
+    ASSERT_EQ(regen(), 1);
+    int32_t sent = 0;
+    for (const Span& span : g_spans) sent += span.count;
+    EXPECT_EQ(sent, 2 * 40 * 20 + 6 * 4) << "each pixel of the three images";
+  }
+  EXPECT_EQ(g_loads, (std::map<std::string, int>{{"missing.bmp", 1}, {"photo.bmp", 1}, {"scan.bmp", 1}}));
+  EXPECT_EQ(image_pictures_bytes(d), 5 * 20 + 6 * 4 * 3);
+}
+
+// A view that shows a picture's pixels smaller than the device's draws the picture halved as
+// often as its pixels stay within a device unit, as the raster viewer reduces a picture: a bitonal
+// pixel is ink when any pixel under it is, a colour pixel the average under it. Recorded so, the
+// lists do not serve a view that shows the picture larger: it is drawn again at its own halving.
+TEST_F(ImageTest, PicturesSmallerThanTheDevicesPixelsAreHalved) {
+  const int w = 400, h = 300;
+  auto ink = [](int x, int y) -> uint32_t { return (x * 5 + y * 3) % 17 == 0 || x == 2 * y + 1 ? 1 : 0; };
+  g_files["scan.bmp"] = bmp(w, h, 1, {0xFFFFFF, 0}, [&](int x, int y) { return ink(x, y); });
+  add_image(add_definition("scan.bmp", w, h), w, h, 0, 0);
+  tk_display_set_recording(d, 1);
+  // Pixels of 2 units: 0.3 device units at a view of 6,667 units (halved once: 0.6), 2 at 1,000.
+  const struct {
+    double side;
+    int halves;
+  } views[] = {{6667, 1}, {1000, 0}, {6667, 1}};
+  for (const auto& view : views) {
+    SCOPED_TRACE(view.side);
+    set_view(w, h, view.side);
+    g_pixels.clear();
+    ASSERT_EQ(regen(), 1);
+    const int k = 1 << view.halves, hw = (w + k - 1) / k, hh = (h + k - 1) / k;
+    ASSERT_EQ(g_pixels.size(), size_t(hw) * hh);
+    int wrong = 0;
+    for (int r = 0; r < hh; ++r)
+      for (int c = 0; c < hw; ++c) {
+        uint32_t any = 0;
+        for (int y = k * r; y < std::min(k * r + k, h); ++y)
+          for (int x = k * c; x < std::min(k * c + k, w); ++x) any |= ink(x, y);
+        wrong += pixel_at(r, c) != any;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  tk_display_set_recording(d, 0);
+  // A photo of 5 x 3 halved: the average colour of the two by two (of what there is at its edges).
+  auto colour = [](int x, int y) { return uint32_t(x * 50) << 16 | uint32_t(y * 100) << 8 | uint32_t(x * y * 20); };
+  remove_image();
+  g_files["photo.bmp"] = bmp(5, 3, 24, {}, colour);
+  add_image(add_definition("photo.bmp", 5, 3), 5, 3, 0, 0);
+  set_view(5, 3, 6667);
+  g_pixels.clear();
+  ASSERT_EQ(regen(), 1);
+  ASSERT_EQ(g_pixels.size(), 6u);
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c) {
+      int n = 0, sum[3] = {0, 0, 0};
+      for (int y = 2 * r; y < std::min(2 * r + 2, 3); ++y)
+        for (int x = 2 * c; x < std::min(2 * c + 2, 5); ++x, ++n)
+          for (int i = 0; i < 3; ++i) sum[i] += int(colour(x, y) >> (16 - 8 * i) & 255);
+      uint32_t expected = 0;
+      for (int i = 0; i < 3; ++i) expected = expected << 8 | uint32_t((sum[i] + n / 2) / n);
+      EXPECT_EQ(pixel_at(r, c), expected) << "row " << r << ", column " << c;
+    }
+}
+
+// An open reads every definition's picture before its first pass; the passes then ask the
+// application for none. A stop asked for ends the reading, and what is left is read at its
+// first need.
+bool g_stop_reading = false;
+TEST_F(ImageTest, AnOpenReadsThePicturesAheadOfItsPasses) {
+  g_files["a.bmp"] = bmp(4, 3, 24, {}, [](int x, int y) { return uint32_t(x + y); });
+  g_files["b.bmp"] = bmp(4, 3, 24, {}, [](int x, int y) { return uint32_t(x * y); });
+  const struct {
+    bool stop;
+    int asked;
+    int pass_loads;
+  } cases[] = {{false, 2, 0}, {true, 0, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stop);
+    if (d->pictures) image_free_pictures(d->pictures);
+    d->pictures = nullptr;
+    g_loads.clear();
+    add_image(add_definition("a.bmp", 4, 3), 4, 3, 0, 0);
+    const TkHandle first = last_image;
+    add_image(add_definition("b.bmp", 4, 3), 4, 3, 20, 0);
+    g_stop_reading = c.stop;
+    EXPECT_EQ(image_read_pictures(d, [] { return g_stop_reading; }), c.asked);
+    EXPECT_EQ(g_loads["a.bmp"] + g_loads["b.bmp"], c.asked);
+    g_loads.clear();
+    g_pixels.clear();
+    ASSERT_EQ(regen(), 1);
+    EXPECT_EQ(g_loads["a.bmp"] + g_loads["b.bmp"], c.pass_loads);
+    EXPECT_EQ(g_pixels.size(), 12u);
+    remove_image();
+    last_image = first;
+    remove_image();
+  }
+}
+
+// A bitonal sheet of more than 64 million pixels (9,000 x 8,000, 9 MB at a bit a pixel) is
+// drawn whole: a view of its top right corner shows the pixels there.
+TEST_F(ImageTest, LargeBitonalSheetsAreDrawnToTheirFarCorner) {
+  const int w = 9000, h = 8000;
+  auto ink = [](int x, int y) { return (x + 2 * y) % 7 == 0; };
+  std::vector<uint8_t> file = bmp(8, 1, 1, {0xFFFFFF, 0}, [](int, int) { return 0u; });
+  const size_t stride = (w + 31) / 32 * 4, offset = file.size() - 4;
+  file.resize(offset);
+  file.resize(offset + stride * h, 0);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = file.data() + offset + size_t(h - 1 - y) * stride;
+    for (int x = (7 - (2 * y) % 7) % 7; x < w; x += 7) row[x / 8] = uint8_t(row[x / 8] | 0x80 >> (x % 8));
+  }
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  put32(2, uint32_t(file.size()));
+  put32(18, w);
+  put32(22, h);
+  put32(34, uint32_t(stride * h));
+  g_files["sheet.bmp"] = file;
+  add_image(add_definition("sheet.bmp", w, h), w, h, 0, 0);
+  // The sheet covers (0, 0) to (18000, 16000); the view 40 x 40 units round its top right
+  // corner: 20 x 20 pixels.
+  set_view(2 * w - 20, 2 * h - 20, 40);
+  ASSERT_EQ(regen(), 1);
+  ASSERT_GE(g_pixels.size(), 400u);
+  int wrong = 0;
+  for (const auto& p : g_pixels) {
+    EXPECT_GE(p.first.second, w - 22);
+    EXPECT_LE(p.first.first, 21);
+    if (p.second != uint32_t(ink(p.first.second, p.first.first))) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(pixel_at(0, w - 1), uint32_t(ink(w - 1, 0)));
+  EXPECT_EQ(image_pictures_bytes(d), int64_t((w + 7) / 8) * h);
 }
 
 // The application's own image drawing: what its picture slot gave and what the image slot saw.

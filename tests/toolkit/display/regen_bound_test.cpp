@@ -1,8 +1,9 @@
-// The bound of one regeneration and the stop inside block expansion: a tiny drawing of blocks
-// nested in blocks asks for 10^12 lines and more once expanded; its pass must end at the bound,
-// say it was too complex, and stay within the bound's work and memory, in memory and when the
-// drawing is read from the files the toolkit writes. A poll that asks for a stop ends the pass
-// wherever it is, however deep in the blocks.
+// A caller's stop after some work (a fuzzer's, a batch check's) and the stop inside block
+// expansion: a tiny drawing of blocks nested in blocks asks for 10^12 lines and more once
+// expanded; a pass with such a stop must end there, say so, and stay within its work and memory,
+// in memory and when the drawing is read from the files the toolkit writes. A poll that asks for
+// a stop (the user's Esc) ends the pass wherever it is, however deep in the blocks. The program's
+// own passes have no such stop: what they cost without one is the slow-input benchmark's.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -263,106 +264,6 @@ TEST_F(RegenBoundTest, LinesAreWorkByTheirLengthOnTheDevice) {
   }
 }
 
-// A clock that moves on by two thousandths of a second each time it is read: a pass reads it at
-// each count of its work, so a pass of a few hundred thousand lines is well past its time.
-double g_clock = 0;
-double slow_clock() { return g_clock += 0.002; }
-
-// A pass on the screen ends as too complex once past its processor time, however little work it
-// counted (here far below its bound). On paper, with the clock switched off, or with no clock handed over, the same pass draws whole;
-// and a replay of whole lists past its time ends there too.
-TEST_F(RegenBoundTest, APassPastItsTimeEndsAsTooComplexWhateverItsWorkCounted) {
-  build_nest(Nest::kInserts, 5, 10);  // 400,000 lines, each insertion expanded
-  constexpr uint64_t kAll = 400000;
-  const TkFastRoads roads = tk_fast_roads;
-  const struct {
-    const char* name;
-    bool clock, switched_on, paper, cut;
-  } cases[] = {{"on the screen", true, true, false, true},
-               {"clock switched off", true, false, false, false},
-               {"on paper", true, true, true, false},
-               {"no clock handed over", false, true, false, false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    tk_set_processor_clock_callback(c.clock ? slow_clock : nullptr);
-    tk_fast_roads.pass_clock = c.switched_on;
-    regen_on_paper = c.paper;
-    ASSERT_NO_THROW(EXPECT_EQ(regen_bounded(0, 0, 4 * kAll), 1));
-    regen_on_paper = 0;
-    EXPECT_EQ(regen_too_complex(), c.cut);
-    if (c.cut) {
-      EXPECT_GT(g_lines, 0u);
-      EXPECT_LT(g_lines, kAll / 4);
-    } else {
-      EXPECT_EQ(g_lines, kAll);
-    }
-  }
-  // Whole lists recorded without the clock, replayed with it.
-  tk_set_processor_clock_callback(nullptr);
-  tk_display_set_recording(d, 1);
-  ASSERT_NO_THROW(regen_bounded(0, 0, 4 * kAll));
-  ASSERT_EQ(regen_too_complex(), 0);
-  tk_set_processor_clock_callback(slow_clock);
-  tk_fast_roads.pass_clock = 1;
-  const uint32_t before = tk_regen.passes;
-  ASSERT_NO_THROW(regen_bounded(0, 0, 4 * kAll));
-  EXPECT_EQ(tk_regen.passes, before) << "replayed";
-  EXPECT_EQ(regen_too_complex(), 1);
-  EXPECT_GT(g_lines, 0u);
-  EXPECT_LT(g_lines, kAll / 4);
-  tk_display_set_recording(d, 0);
-  tk_set_processor_clock_callback(nullptr);
-  tk_fast_roads = roads;
-}
-
-// A clock that runs with what the pass reads and draws: each top-level entity read and each line
-// handed over costs the time given.
-double g_per_entity = 0, g_per_line = 0;
-double reading_clock() { return tk_regen.entities_done * g_per_entity + double(g_lines) * g_per_line; }
-
-// The time a pass may take grows with the entities of model and paper space as it reads them, not
-// with all the drawing holds: a drawing whose entities are read at an ordinary pace draws whole
-// however much longer than half a second its pass is, and one whose entities each take long
-// (insertions of a heavy block) is cut soon after half a second, long before the time its 50,000
-// entities would give a pass that read them all (about 200,000 lines in).
-TEST_F(RegenBoundTest, APassTimeGrowsWithTheEntitiesItHasRead) {
-  const TkFastRoads roads = tk_fast_roads;
-  tk_fast_roads.pass_clock = 1;
-  tk_set_processor_clock_callback(reading_clock);
-  const struct {
-    const char* name;
-    bool heavy;
-    double per_entity, per_line;
-    uint64_t lines;  // drawn whole; else the most a cut pass may draw
-    bool cut;
-  } cases[] = {{"100,000 lines at 8 microseconds each", false, 8e-6, 0, 100000, false},
-               {"50,000 insertions of 20 lines at 100 microseconds each", true, 0, 5e-6, 150000, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.heavy) {
-      TkHandle block = add_block("HEAVY");
-      for (int i = 0; i < 20; ++i) add_line(0, i * 0.05, 2, i * 0.05, tk_block_entity_list(d, &block));
-      for (int i = 0; i < 50000; ++i) add_insert(block, model(), (i % 40) * 2.4, (i / 40) % 90 + 1.0, 1);
-    } else {
-      for (int i = 0; i < 100000; ++i) add_line(1, (i % 980) * 0.1 + 1, 3, (i % 980) * 0.1 + 1);
-    }
-    g_per_entity = c.per_entity;
-    g_per_line = c.per_line;
-    tk_regen.entities_done = 0;
-    ASSERT_NO_THROW(EXPECT_EQ(regen_bounded(uint64_t(1) << 40, 0, 4 * 1000000), 1));
-    EXPECT_EQ(regen_too_complex(), c.cut);
-    if (c.cut) {
-      EXPECT_GT(g_lines, 0u);
-      EXPECT_LT(g_lines, c.lines);
-    } else {
-      EXPECT_EQ(g_lines, c.lines);
-    }
-    ASSERT_NO_FATAL_FAILURE(fresh_drawing());
-  }
-  tk_set_processor_clock_callback(nullptr);
-  tk_fast_roads = roads;
-}
-
 // The pass that finds the extents at an open, cut by its bound among insertions of a block of
 // long lines, goes on to find what the rest of them cover from the block's measure instead of
 // walking each insertion's lines (which ran it out of its extra work, and the drawing opened on
@@ -386,14 +287,16 @@ TEST_F(RegenBoundTest, APassCutAmongInsertionsFindsTheirExtentsFromTheirBlock) {
   tk_display_set_recording(d, 0);
 }
 
-// Recording display lists, the lists' bytes reach their bound before the work does: the pass
-// ends there as too complex, its lists held within the bound and left invalid.
-TEST_F(RegenBoundTest, DisplayListsEndThePassAtTheirBound) {
-  build_nest(Nest::kInserts, 12, 10);
+// Recording display lists, the lists' bytes reach their budget: the pass draws on to its end
+// without recording (as a print draws), its lists held within the budget and left invalid, so
+// that the next paint draws from the drawing again. Nothing is said: nothing was left out.
+TEST_F(RegenBoundTest, DisplayListsPastTheirBudgetLeaveThePassWhole) {
+  build_nest(Nest::kInserts, 5, 10);  // 400,000 lines, each insertion expanded
   tk_display_set_recording(d, 1);
   const uint64_t lists = 64 * 1024;
-  ASSERT_NO_THROW(regen_bounded(uint64_t(1) << 40, lists, 400000));
-  EXPECT_EQ(regen_too_complex(), 1);
+  ASSERT_NO_THROW(regen_bounded(0, lists, 4 * 400000));
+  EXPECT_EQ(regen_too_complex(), 0);
+  EXPECT_EQ(g_lines, 400000u);
   ASSERT_NE(d->display->vec, nullptr);
   EXPECT_LE(d->display->vec->list_bytes, lists);
   EXPECT_GT(d->display->vec->list_bytes, lists / 2);
@@ -522,10 +425,10 @@ TEST_F(RegenBoundTest, APatternHatchFarFromItsLinesEnds) {
 // random over the block's square, as a spatial filter (the XCLIP of a block reference), alone
 // and inside a second such insertion. Cut with what lies beneath on the clip stack (the
 // viewport, the outer boundary), it asked the clipper for some hundred thousand crossings and
-// froze the pass. Drawn in memory and read back from the files the toolkit writes, each pass
-// ends; a boundary that reached the clip's bound clips by its box instead (nothing is drawn
-// outside the box), and the pass says it could not draw the view whole.
-TEST_F(RegenBoundTest, TangledClipBoundariesEndAtTheirBound) {
+// froze the pass, which then clipped by the boundary's box. Drawn in memory and read back from
+// the files the toolkit writes, each pass cuts it whole and ends: nothing is drawn outside the
+// box, and nothing is said.
+TEST_F(RegenBoundTest, TangledClipBoundariesAreCutWhole) {
   const double up[3] = {0, 0, 1};
   auto tangle = [&](uint32_t seed) {
     std::vector<double> xy;
@@ -586,9 +489,7 @@ TEST_F(RegenBoundTest, TangledClipBoundariesEndAtTheirBound) {
     g_lines = 0;
     g_runaway = 400000;
     ASSERT_NO_THROW(EXPECT_EQ(regen_drawing(f), 1));
-    EXPECT_EQ(regen_too_complex(), 1);
-    EXPECT_GE(tk_regen.clips_by_box, 2u);
-    EXPECT_LE(regen_work_done(), 8 * TK_REGEN_MAX_CLIP_WORK);
+    EXPECT_EQ(regen_too_complex(), 0);
     EXPECT_GT(ends.size(), 10u) << "the insertions are drawn";
     for (const auto& [x, y] : ends) {
       const bool first = x >= 199 && x <= 301 && y >= 199 && y <= 301;
@@ -643,7 +544,6 @@ TEST_F(RegenBoundTest, LinesAcrossAFineBoundaryAreWork) {
     SCOPED_TRACE(c.name);
     ends.clear();
     ASSERT_NO_THROW(EXPECT_EQ(regen_bounded(c.bound, 0, 400000), 1));
-    EXPECT_EQ(tk_regen.clips_by_box, 0u);
     EXPECT_EQ(regen_too_complex(), c.whole ? 0 : 1);
     if (c.whole) {
       EXPECT_GE(regen_work_done(), 8 * per_line);
@@ -782,8 +682,8 @@ TEST_F(FillChargeTest, ManySmallFillsDrawWholeAsTheExactRoadDraws) {
 // Fills the device takes whole, each well within what one fill may cost it, that together cost
 // it many times a redraw's time: outlines crossing themselves everywhere (as a plot's random
 // polygons), and discs one on another (as a plot of concentric wedges), which the device paints
-// pixel by pixel. What the device spends counts against the pass: it ends at its bound and says
-// so, having handed over only some of them. On the exact road (no bound) every one is drawn.
+// pixel by pixel. What the device spends counts against the pass: a caller's stop after some
+// work ends it there, having handed over only some of them. Without a stop every one is drawn.
 TEST_F(FillChargeTest, FillsThatEachPassTheEstimateAddUpToTheBound) {
   const struct {
     const char* name;
@@ -802,10 +702,8 @@ TEST_F(FillChargeTest, FillsThatEachPassTheEstimateAddUpToTheBound) {
     EXPECT_GT(fast, 0u);
     EXPECT_LT(fast, size_t(c.count) / 2);
     EXPECT_LE(regen_work_done(), c.bound + c.bound / 2);
-    tk_set_exact_road(true);
-    EXPECT_EQ(draw(c.bound).size(), size_t(c.count));
+    EXPECT_EQ(draw(0).size(), size_t(c.count));
     EXPECT_EQ(regen_too_complex(), 0);
-    tk_set_exact_road(false);
     tk_display_close(d);
     tk_close_drawing(d);
     d = tk_new_drawing(nullptr, nullptr, 0, TK_VERSION_AC1015);

@@ -1040,23 +1040,33 @@ TEST_F(LayerZeroTest, FrozenInsertionPassesOverItsAttributes) {
   EXPECT_EQ(strokes().size(), 1u);
 }
 
-// An array of 30,000 x 30,000 cells of an empty block draws nothing but must still end: each
-// cell counts toward the poll slot, which may stop the walk, and the cells drawn are bounded.
+// An array of 30,000 x 30,000 cells of an empty block draws nothing but must still end. Stacked
+// on one place (no spacing), the cells draw what the first draws, which is drawn once, and the
+// walk ends at once; spaced apart, each cell counts toward the poll slot, which may stop the walk.
 TEST_F(BlockTest, HugeArrayOfAnEmptyBlockEnds) {
   TkHandle b = add_block("EMPTY");
-  start(TK_INSERT);
-  put(TK_INSERT_BLOCK, b);
-  put<int16_t>(82, 30000);
-  put<int16_t>(80, 30000);
-  add();
+  auto add_array = [&](double spacing) {
+    start(TK_INSERT);
+    put(TK_INSERT_BLOCK, b);
+    put<int16_t>(82, 30000);
+    put<int16_t>(80, 30000);
+    put<double>(72, spacing);
+    put<double>(64, spacing);
+    add();
+  };
   static int polls;
-  polls = 0;
   tk_set_poll_callback([](TkUserData) {
     if (++polls >= 50) regen_continue = 0;
   });
+  add_array(0.0);
+  polls = 0;
   ASSERT_EQ(regen(), 1);
+  EXPECT_LT(polls, 50) << "stacked on one place";
+  add_array(1.0);
+  polls = 0;
+  ASSERT_EQ(regen(), 1);
+  EXPECT_EQ(polls, 50) << "spaced apart";
   tk_set_poll_callback(nullptr);
-  EXPECT_EQ(polls, 50);
 }
 
 TEST_F(DisplayTest, PolyfaceVertexNumbersOutOfRangeAreIgnored) {

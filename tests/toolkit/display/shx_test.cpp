@@ -44,6 +44,42 @@ std::vector<uint8_t> shapes_file(const std::vector<std::pair<uint16_t, std::vect
   return f;
 }
 
+// A big font of the escape range 0x86: each letter is (code, definition bytes without the
+// name). With a height, the information record of code 0 leads the index and says it (the
+// letters' width as large); without one the file has no record.
+std::vector<uint8_t> big_font_file(
+    const std::vector<std::pair<uint16_t, std::vector<uint8_t>>>& letters, uint8_t height) {
+  const char* header = "AutoCAD-86 bigfont 1.0\r\n";
+  std::vector<uint8_t> f(header, header + std::strlen(header));
+  f.push_back(0x1A);
+  auto w16 = [&](uint16_t v) {
+    f.push_back(uint8_t(v));
+    f.push_back(uint8_t(v >> 8));
+  };
+  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> entries;
+  if (height) entries.push_back({0, {height, 0, 0, height, 0}});
+  entries.insert(entries.end(), letters.begin(), letters.end());
+  w16(0);
+  w16(uint16_t(entries.size()));
+  w16(1);
+  w16(0x86);
+  w16(0x86);
+  uint32_t at = uint32_t(f.size() + 8 * entries.size());
+  for (const auto& e : entries) {
+    w16(e.first);
+    w16(uint16_t(e.second.size() + 2));
+    w16(uint16_t(at));
+    w16(uint16_t(at >> 16));
+    at += uint32_t(e.second.size() + 2);
+  }
+  for (const auto& e : entries) {
+    f.push_back('x');
+    f.push_back(0);
+    f.insert(f.end(), e.second.begin(), e.second.end());
+  }
+  return f;
+}
+
 class ShapeTest : public DisplayTest {
  protected:
   void TearDown() override {
@@ -454,6 +490,78 @@ TEST_F(DisplayTest, TextWithTheBuiltInFont) {
   EXPECT_NEAR(max_y, 500, 3);
   EXPECT_GE(min_x, 100);
   EXPECT_LT(max_x, 100 + 2 * 100);
+}
+
+// A style's big font sets the height its main font's letters are scaled to, in single-line and
+// in paragraph text. A big font whose file lacks the information record that says it takes the
+// height its letters reach: the style's letters stand as tall as with the record, not scaled to
+// dots, and its own letters as tall as they.
+TEST_F(DisplayTest, BigFontWithoutItsRecordTakesItsLettersHeight) {
+  // Main font: above 10; "H" a stroke 10 up, then 6 on. Big letter 0x8641: a stroke 20 up.
+  const auto main_bytes = shapes_file({{0, {10, 2, 0, 0}}, {'H', {0xA4, 0x02, 0xAC, 0x60, 0}}});
+  const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> letters = {
+      {0x8641, {0xF4, 0x54, 0x02, 0xF0, 0x50, 0}}};
+  struct Case {
+    const char* name;
+    uint8_t height;  // the record's; 0: no record
+  } cases[] = {{"with its record", 20}, {"without its record", 0}};
+  int styles = 0;
+  for (bool paragraph : {false, true}) {
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> drawn[2];
+    for (size_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(std::string(paragraph ? "MTEXT " : "TEXT ") + cases[i].name);
+      font_cache_free(d);
+      d->font_cache = nullptr;
+      TkFont* main =
+          font_load_bytes(main_bytes.data(), uint32_t(main_bytes.size()), TK_FONT_MASK_MAIN);
+      const auto big_bytes = big_font_file(letters, cases[i].height);
+      TkFont* big = font_load_bytes(big_bytes.data(), uint32_t(big_bytes.size()), TK_FONT_MASK_BIG);
+      ASSERT_NE(main, nullptr);
+      ASSERT_NE(big, nullptr);
+      // The record stands first among the definitions, at the start of the font's data.
+      EXPECT_EQ(big->big_height, cases[i].height);
+      std::strcpy(main->name, "MAIN.SHX");
+      std::strcpy(main->path, "MAIN.SHX");
+      std::strcpy(big->name, "BIG.SHX");
+      std::strcpy(big->path, "BIG.SHX");
+      main->next = big;
+      d->font_cache = main;  // the drawing's cache owns both from here
+      TkTextStyleRecord style;
+      tk_init_style_record(&style);
+      std::snprintf(style.name, sizeof style.name, "WIDE%d", styles++);
+      std::strcpy(style.font_file, "main");
+      std::strcpy(style.bigfont_file, "big");
+      ASSERT_EQ(tk_next_handle(d, nullptr, 0, &style.handle), 1);
+      ASSERT_EQ(tk_style_add(d, &style), 1);
+      start(paragraph ? TK_MTEXT : TK_TEXT);
+      put3(0, 10, 40);
+      if (paragraph) {
+        put(48, 10.0);
+        put<uint8_t>(64, 7);  // bottom left
+        put<uint8_t>(65, 1);
+        put(TK_MTEXT_STYLE, style.handle);
+      } else {
+        put(TK_TEXT_ATTRS, 10.0);
+        put(TK_TEXT_ATTRS + 56, style.handle);
+      }
+      std::strcpy(tk_data_text(&data, paragraph ? TK_MTEXT_STRING : TK_TEXT_STRING), "H\x86\x41");
+      add();
+      const TkHandle text = h.handle;
+      display_test::calls.clear();
+      ASSERT_EQ(regen(), 1);
+      drawn[i] = strokes();
+      ASSERT_EQ(drawn[i].size(), 2u);
+      // Both letters stand on one base line and reach the text's height (100 device units).
+      for (const auto& stroke : drawn[i]) {
+        ASSERT_GE(stroke.size(), 2u);
+        EXPECT_EQ(stroke.front().second, drawn[i][0].front().second);
+        EXPECT_NEAR(stroke.back().second - stroke.front().second, 100, 1);
+      }
+      EXPECT_GT(drawn[i][1].front().first, drawn[i][0].front().first + 50);
+      ASSERT_EQ(tk_delete_entity(d, model(), &text, 1), 1);
+    }
+    EXPECT_EQ(drawn[0], drawn[1]);
+  }
 }
 
 // The glyphs of a text drawn again at the same place go out from the strokes kept the first

@@ -61,23 +61,6 @@ double children_cpu_ms() {
          (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
-// The processor clock the program hands the toolkit: a pass on the screen is bounded by it too.
-// As the program does, the thread's time (a call into the system) is read again only once a
-// coarse tick (a read of memory) has moved on by 20 ms: the toolkit asks at every count of work,
-// and a call each time was a tenth of this benchmark's figures, which the program never pays.
-double thread_seconds() {
-  static double last_tick = -1, last_seconds = 0;
-  timespec tick{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &tick);
-  const double now = double(tick.tv_sec) + double(tick.tv_nsec) * 1e-9;
-  if (last_tick >= 0 && now - last_tick < 0.02) return last_seconds;
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  last_tick = now;
-  last_seconds = double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-  return last_seconds;
-}
-
 double cpu_ms() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -93,7 +76,6 @@ int run_one(const std::string& path) {
   }
   tk_set_fill_loops_callback(count_loops);
   tk_set_find_shape_font_callback(find_font);
-  tk_set_processor_clock_callback(thread_seconds);
   const double t0 = cpu_ms();
   TkDrawing* d = tk_open_drawing(path.c_str(), 1, 0);
   if (!d) {

@@ -82,7 +82,6 @@ TEST_F(XclipTest, InsertionIsCutToItsFilter) {
     EXPECT_EQ(s.back().front(), std::make_pair(0, 900));
     EXPECT_EQ(s.back().back(), std::make_pair(1000, 900));
     EXPECT_EQ(d->display->filters, nullptr);
-    EXPECT_EQ(tk_regen.clips_by_box, 0u);
     EXPECT_EQ(regen_too_complex(), 0);
   }
 }

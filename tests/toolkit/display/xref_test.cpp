@@ -16,7 +16,6 @@
 #include "toolkit/core/mem.h"
 #include "toolkit/display/fast_roads.h"
 #include "toolkit/display/regen.h"
-#include "toolkit/display/regen_clock.h"
 #include "toolkit/display/xref.h"
 #include "toolkit/read/readers.h"
 
@@ -123,48 +122,6 @@ TEST_F(XrefTest, ReferencedDrawingIsDrawnAtTheInsertion) {
   EXPECT_EQ(begins, 2);
   EXPECT_EQ(ends, 2);
   EXPECT_TRUE(not_opened.empty());
-}
-
-// A pass whose reference takes long to load (a large drawing on a slow share) is not cut for
-// it: the load is not the pass's drawing. The clock moves on a thousandth of a second at each
-// reading and twenty microseconds for each byte read from a file: the reference of 2,000 lines
-// takes about four seconds to read.
-double g_clock = 0;
-double reading_clock() { return g_clock += 0.001; }
-int32_t slow_read(int descriptor, void* buffer, uint32_t n) {
-  const int32_t got = int32_t(read(descriptor, buffer, n));
-  if (got > 0) g_clock += 20e-6 * got;
-  return got;
-}
-
-TEST_F(XrefTest, TheLoadOfAReferenceIsNotThePasssTime) {
-  std::string lines = "0\nSECTION\n2\nENTITIES\n";
-  for (int i = 0; i < 2000; ++i)
-    lines += "0\nLINE\n8\n0\n10\n0\n20\n" + std::to_string(i * 0.001) + "\n30\n0\n11\n10\n21\n" +
-             std::to_string(i * 0.001) + "\n31\n0\n";
-  lines += "0\nENDSEC\n0\nEOF\n";
-  TkHandle x = add_xref_block(write_file("large.dxf", lines.c_str()));
-  insert(x, 20, 30);
-  const TkFastRoads roads = tk_fast_roads;
-  tk_fast_roads.pass_clock = 1;
-  tk_set_processor_clock_callback(reading_clock);
-  // The fixture's counting allocator stays.
-  TkHostLayer layer{};
-  layer.alloc = core_test::counting_alloc;
-  layer.free = core_test::counting_free;
-  layer.read = slow_read;
-  tk_set_host_layer(&layer);
-  const int16_t drawn = regen();
-  layer.read = nullptr;
-  tk_set_host_layer(&layer);
-  tk_set_processor_clock_callback(nullptr);
-  tk_fast_roads = roads;
-  ASSERT_EQ(drawn, 1);
-  EXPECT_EQ(d->child_count, 1);
-  EXPECT_EQ(regen_too_complex(), 0);
-  EXPECT_FALSE(strokes().empty());
-  // Its entities count with the host's for the time its passes may take.
-  EXPECT_DOUBLE_EQ(regen_pass_seconds(d), TK_PASS_SECONDS + 2002 * TK_PASS_SECONDS_PER_ENTITY);
 }
 
 // A reference placed through a block (as sheets and title blocks are), the whole far under a

@@ -12,9 +12,11 @@
 #include "tests/toolkit/core/core_support.h"
 #include "tests/toolkit/read/dwg13_drawing.h"
 #include "tests/toolkit/read/dxf_support.h"
+#include "toolkit/core/class_list.h"
 #include "toolkit/core/entity.h"
 #include "toolkit/core/load.h"
 #include "toolkit/core/object.h"
+#include "toolkit/read/bits_reader.h"
 #include "toolkit/read/dwg13_entity.h"
 #include "toolkit/read/dwg13_object.h"
 #include "toolkit/read/dwg13_object_read.h"
@@ -323,6 +325,40 @@ TEST_F(Dwg13Load, ASoundDrawingEndsWithNoError) {
   ASSERT_NE(Open(drawing), nullptr);
   EXPECT_EQ(tk_passed_over_count(d), 0u);
   EXPECT_EQ(tk_get_last_error(), 0);
+}
+
+// A file sets how many classes it has: a classes section longer than the bit reader's window
+// (here about 150 KB) is read whole, and its check value still looked at, a damaged byte near
+// its end told in the load note.
+TEST_F(Dwg13Load, AClassesSectionLongerThanAWindowIsReadWholeAndChecked) {
+  constexpr int kClasses = 3000;
+  Drawing drawing;
+  for (int i = 0; i < kClasses; ++i)
+    drawing.layout.classes.push_back(
+        {uint16_t(TK_FIRST_CLASS_NUMBER + i), "VVOBJECT" + std::to_string(i), TK_CLASS_ITEM_OBJECT});
+  std::vector<uint8_t> bytes = drawing.build();
+  d = dxf_test::open_bytes(bytes, "classes.dwg");
+  ASSERT_NE(d, nullptr) << "error " << tk_get_last_error();
+  EXPECT_GE(class_list_count(d), kClasses);
+  TkClassRecord last{};
+  ASSERT_TRUE(class_find(d, ("VVOBJECT" + std::to_string(kClasses - 1)).c_str(), &last));
+  EXPECT_EQ(last.number, TK_FIRST_CLASS_NUMBER + kClasses - 1);
+  char note[512];
+  tk_load_note_text(d, note, sizeof note);
+  EXPECT_STREQ(note, "");
+  tk_close_drawing(d);
+  d = nullptr;
+  // The classes locator (the second): its seeker, then the sentinel and the size word.
+  auto u32 = [&](size_t at) {
+    return uint32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24);
+  };
+  const uint32_t seeker = u32(25 + 9 + 1), size = u32(seeker + 16);
+  ASSERT_GT(size, uint32_t{TK_BITS_WINDOW_SIZE});
+  bytes[seeker + 16 + 4 + size - 20] ^= 0x01;
+  d = dxf_test::open_bytes(bytes, "classes.dwg");
+  ASSERT_NE(d, nullptr) << "error " << tk_get_last_error();
+  tk_load_note_text(d, note, sizeof note);
+  EXPECT_NE(std::string(note).find("1 sections failed their check value"), std::string::npos) << note;
 }
 
 }  // namespace

@@ -1,18 +1,22 @@
 // Loads of DXF files with large symbol tables (and many classes) cost in proportion to their
 // records: the look-ups by name that the load makes for each record and each entity (is the name
 // taken? which layer, linetype, block or class does the entity name? which number does the next
-// class take?) are counted through the drawing's count of compared
+// class take?) and those of a class by its number, which every object of a class takes in a DXF
+// and in an AC1015 DWG, are counted through the drawing's count of compared
 // names, so the test measures growth and not seconds. Drawings exported from mapping and plant
 // programs hold tens of thousands of layers.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/toolkit/core/core_support.h"
+#include "tests/toolkit/read/dwg13_drawing.h"
 #include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/class_list.h"
 #include "toolkit/core/drawing.h"
+#include "toolkit/core/object.h"
 #include "toolkit/core/symtab.h"
 
 namespace {
@@ -106,6 +110,48 @@ TextDxf classes(int n) {
   return f;
 }
 
+// A release 2000 drawing of n object classes of its own and one object of each, which the load
+// takes the class of by its number: as a DXF, or as a DWG (whose object walk asks each object's
+// class by number before reading it).
+constexpr int kFirstObject = 0x1000;
+
+std::vector<uint8_t> class_objects_dxf(int n) {
+  TextDxf f;
+  f.section("HEADER").g(9, "$ACADVER").g(1, "AC1015").g(9, "$HANDSEED").g(5, "FFFFFF").endsec();
+  f.section("CLASSES");
+  for (int i = 0; i < n; ++i)
+    f.g(0, "CLASS").g(1, numbered("VVOBJECT", i)).g(2, numbered("AcDbVvObject", i)).g(3, "VV")
+        .g(90, "0").g(280, "0").g(281, "0");
+  f.endsec().section("OBJECTS");
+  f.g(0, "DICTIONARY").g(5, "C").g(330, "0").g(100, "AcDbDictionary").g(281, "1");
+  for (int i = 0; i < n; ++i)
+    f.g(0, numbered("VVOBJECT", i)).g(5, hex(unsigned(kFirstObject + i))).g(330, "C")
+        .g(100, numbered("AcDbVvObject", i)).g(70, std::to_string(i % 1000));
+  f.endsec().eof();
+  return {f.out.begin(), f.out.end()};
+}
+
+std::vector<uint8_t> class_objects_dwg(int n) {
+  dwg13_fixture::Drawing drawing;
+  drawing.layout.handseed = uint64_t(kFirstObject + n + 1);
+  for (int i = 0; i < n; ++i) {
+    const uint16_t number = uint16_t(TK_FIRST_CLASS_NUMBER + i);
+    drawing.layout.classes.push_back({number, numbered("VVOBJECT", i), TK_CLASS_ITEM_OBJECT});
+    drawing.layout.objects.push_back(
+        {uint64_t(kFirstObject + i),
+         dwg13_fixture::object_data(number, uint64_t(kFirstObject + i), false,
+                                    [i](TkBitWriter* w) { bits_write_bs(w, int16_t(i % 1000)); },
+                                    [](TkBitWriter* w) {
+                                      const TkHandle owner = dwg13_fixture::handle_of(0xC), none{};
+                                      bits_write_handle(w, &owner, 0x40);
+                                      bits_write_handle(w, &none, 0x30);
+                                    })});
+  }
+  return drawing.build();
+}
+
+std::vector<uint8_t> text_of(const TextDxf& f) { return {f.out.begin(), f.out.end()}; }
+
 class TableGrowth : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -126,6 +172,15 @@ struct Size {
 // Every name of the large table resolved: a layer's linetype, an entity's layer, linetype or
 // block.
 void expect_resolved(TkDrawing* d, const char* table, int n) {
+  if (std::string(table).find("objects") != std::string::npos) {
+    // The last object, read under its class.
+    const TkHandle h = dwg13_fixture::handle_of(uint64_t(kFirstObject + n - 1));
+    TkObjectHeader header;
+    TkObjectData data;
+    ASSERT_EQ(tk_object_get(d, &h, &header, &data), 1);
+    EXPECT_EQ(header.type, TK_FIRST_CLASS_NUMBER + n - 1);
+    return;
+  }
   if (std::string(table) == "classes") {
     // Numbered in the file's order from 500, the class made for the strange kind after them.
     TkClassRecord last{}, made{};
@@ -160,21 +215,24 @@ TEST_F(TableGrowth, LargeTablesLoadInTimeLinearInTheirRecords) {
     const char* table;
     int small;
     int large;
-    TextDxf (*make)(int);
+    std::vector<uint8_t> (*make)(int);
+    const char* file = "growth.dxf";
   } const cases[] = {
-      {"layers", 5000, 50000, [](int n) { return layers_and_linetypes(n, 0); }},
-      {"linetypes", 5000, 50000, [](int n) { return layers_and_linetypes(n, n); }},
-      {"blocks", 6700, 67000, &blocks},
-      {"classes", 3600, 36000, &classes},
+      {"layers", 5000, 50000, [](int n) { return text_of(layers_and_linetypes(n, 0)); }},
+      {"linetypes", 5000, 50000, [](int n) { return text_of(layers_and_linetypes(n, n)); }},
+      {"blocks", 6700, 67000, [](int n) { return text_of(blocks(n)); }},
+      {"classes", 3600, 36000, [](int n) { return text_of(classes(n)); }},
+      {"classes with objects (DXF)", 3000, 30000, &class_objects_dxf},
+      {"classes with objects (DWG)", 3000, 30000, &class_objects_dwg, "growth.dwg"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
     Size sizes[2];
     for (int k = 0; k < 2; ++k) {
       const int n = k == 0 ? c.small : c.large;
-      TkDrawing* d = dxf_test::open_text(c.make(n).out);
+      TkDrawing* d = dxf_test::open_bytes(c.make(n), c.file);
       ASSERT_NE(d, nullptr) << tk_get_last_error();
-      sizes[k].records = std::string(c.table) == "classes" ? class_list_count(d)
+      sizes[k].records = std::string(c.table).rfind("classes", 0) == 0 ? class_list_count(d)
                          : std::string(c.table) == "blocks" ? block_list_count(d)
                          : std::string(c.table) == "layers" ? tk_layer_list_count(d)
                                                             : tk_ltype_count(d);

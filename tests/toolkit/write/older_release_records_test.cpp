@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/toolkit/write/root_dictionary_cases.h"
 #include "tests/toolkit/write/save_fixture.h"
 #include "toolkit/core/blob.h"
 #include "toolkit/core/defaults.h"
@@ -242,6 +244,68 @@ TEST_F(OlderReleaseRecordsTest, BlockEntityNameIsShortenedAsItsHeaders) {
     tk_close_drawing(back);
   }
   tk_close_drawing(d);
+}
+
+// A drawing whose object tree lacks what the header of a file of R13 and later names (the
+// dictionaries of groups and multiline styles under the root, or the root itself) is saved in
+// every release and layout, and what the save reports written its own reader reads: the file
+// of a later release names the dictionaries its reader asks for, and keeps the XRECORD the root
+// lists and the line's own dictionary (a DWG of R13, whose layout cannot link it, says so); an
+// older release holds the line.
+TEST_F(OlderReleaseRecordsTest, WhatTheRootLacksIsWrittenSoItsReaderReadsIt) {
+  for (const write_test::RootDictionaryCase& c : write_test::root_dictionary_cases()) {
+    const std::string source = dir + "/source.dxf";
+    std::ofstream(source, std::ios::binary) << c.dxf;
+    for (uint8_t kind : {uint8_t(TK_FILE_DWG), uint8_t(TK_FILE_TEXT_DXF), uint8_t(TK_FILE_BINARY_DXF)}) {
+      for (TkVersion v = TK_VERSION_AC1002; v <= TK_VERSION_AC1015; ++v) {
+        SCOPED_TRACE(std::string(c.name) + ", " + name_of(Target{kind, v}));
+        // Each save from the drawing as read: a save gives the drawing what it lacked.
+        TkDrawing* d = tk_open_drawing(source.c_str(), 1, 0);
+        ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
+        TkDrawing* back = round_trip(d, kind, v);
+        // A DWG of R13 has no place for an entity's link to its own dictionary: the save says so.
+        const bool unlinked = kind == TK_FILE_DWG && v == TK_VERSION_AC1012 && c.line_dictionary;
+        if (back && v >= TK_VERSION_AC1012) {
+          EXPECT_EQ(tk_last_save_report()->objects_dropped, 0u);
+          EXPECT_EQ(tk_last_save_report()->dictionaries_unlinked, unlinked ? 1u : 0u);
+        }
+        tk_close_drawing(d);
+        if (!back) continue;
+        int lines = 0;
+        TkHandle line_dictionary{};
+        for (const TkLink* l = list_first(&back->model_entities); l; l = l->next) {
+          TkEntityHeader h{};
+          static TkEntityData data;
+          if (!entity_unpack(const_cast<TkLink*>(l), &h, &data, nullptr, nullptr)) continue;
+          if (h.kind != TK_LINE) continue;
+          ++lines;
+          line_dictionary = h.xdictionary;
+        }
+        EXPECT_EQ(lines, 1);
+        if (v >= TK_VERSION_AC1012) {
+          TkObjectHeader h;
+          TkObjectData data;
+          const TkHandle root = named_objects(back);
+          ASSERT_EQ(tk_object_get(back, &root, &h, &data), 1);
+          const std::set<std::string> names = entry_names(data.dictionary);
+          EXPECT_TRUE(names.count("ACAD_GROUP")) << ::testing::PrintToString(names);
+          EXPECT_TRUE(names.count("ACAD_MLINESTYLE")) << ::testing::PrintToString(names);
+          TkHandle record{};
+          if (c.xrecord) {
+            ASSERT_EQ(tk_dict_lookup(back, &root, "MYREC", &record), 1);
+            ASSERT_EQ(tk_object_get(back, &record, &h, &data), 1);
+            EXPECT_EQ(tk_object_data_kind(back, h.type), TK_OBJDATA_XRECORD);
+          }
+          if (c.line_dictionary && !unlinked) {
+            ASSERT_EQ(tk_object_get(back, &line_dictionary, &h, &data), 1) << "the line's own";
+            EXPECT_EQ(h.type, TK_OBJ_DICTIONARY);
+            EXPECT_EQ(entry_names(data.dictionary), std::set<std::string>{"DATA"});
+          }
+        }
+        tk_close_drawing(back);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Fuzzing the save road: any input the readers take as a drawing is saved as AC1015, AC1014 or
 // AC1012 (by its last byte) into a private temporary folder. A save must end in a file or a
-// clean error, with no leak and an output bounded by what the drawing holds.
+// clean error, with no leak and an output bounded by what the drawing holds, and a file it
+// reports written must have a header the reader takes (it names every handle the reader needs).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "tests/toolkit/read/dxf_support.h"
+#include "toolkit/read/dwg13_file.h"
 #include "toolkit/write/save.h"
 
 namespace {
@@ -42,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stat(path.c_str(), &st) != 0) std::abort();
     // Every written record comes from the drawing: the file stays within a bound of its input.
     if (uint64_t(st.st_size) > 64 * uint64_t(size) + (1u << 20)) std::abort();
+    TkDrawing* back = tk_open_drawing(path.c_str(), 1, 0);
+    if (!back && tk_get_last_error() == TK_ERR_BAD_HEADER_HANDLE) std::abort();
+    tk_close_drawing(back);
     std::remove(path.c_str());
   }
   tk_close_drawing(d);

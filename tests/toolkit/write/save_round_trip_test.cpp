@@ -27,6 +27,7 @@
 
 #include "tests/support/TestData.h"
 #include "tests/toolkit/core/core_support.h"
+#include "tests/toolkit/write/root_dictionary_cases.h"
 #include "tests/toolkit/write/save_fixture.h"
 #include "tests/toolkit/read/dxf_support.h"
 #include "toolkit/core/blob.h"
@@ -1224,6 +1225,37 @@ TEST_F(SaveAudit, WhatTheLoaderAddsPassesTheIndependentAudit) {
       written.push_back(out);
     }
     tk_close_drawing(d);
+  }
+  std::map<std::string, std::string> audit = ezdxf_audit(written);
+  for (const std::string& f : written) {
+    auto it = audit.find(f);
+    ASSERT_NE(it, audit.end()) << f << ": no answer from ezdxf";
+    EXPECT_EQ(it->second.rfind("0\t0\t", 0), 0u) << f << ": errors, fixes: " << it->second;
+  }
+}
+
+// Drawings whose object tree lacks what the header of a later release names (the root's
+// dictionaries of groups and multiline styles, or the root itself), written as DXF in every
+// release and both layouts: the independent reader takes each without an error or a repair.
+TEST_F(SaveAudit, WhatTheRootLackedPassesTheIndependentAudit) {
+  if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+  std::vector<std::string> written;
+  int n = 0;
+  for (const write_test::RootDictionaryCase& c : write_test::root_dictionary_cases()) {
+    SCOPED_TRACE(c.name);
+    const std::string in = dir + "/root" + std::to_string(n++) + ".dxf";
+    std::ofstream(in, std::ios::binary) << c.dxf;
+    for (uint8_t kind : {uint8_t(TK_FILE_TEXT_DXF), uint8_t(TK_FILE_BINARY_DXF)}) {
+      for (TkVersion v = TK_VERSION_AC1002; v <= TK_VERSION_AC1015; ++v) {
+        TkDrawing* d = tk_open_drawing(in.c_str(), 1, 0);
+        ASSERT_NE(d, nullptr) << tk_error_text(tk_get_last_error());
+        const std::string out = in + "." + kReleases[v] + (kind == TK_FILE_TEXT_DXF ? ".dxf" : ".b.dxf");
+        EXPECT_EQ(tk_save_drawing(d, out.c_str(), kind, v, 0, 16, 0, 1), 1)
+            << out << ": " << tk_error_text(tk_get_last_error());
+        tk_close_drawing(d);
+        written.push_back(out);
+      }
+    }
   }
   std::map<std::string, std::string> audit = ezdxf_audit(written);
   for (const std::string& f : written) {
