@@ -196,19 +196,20 @@ TEST_F(PrintPreviewShellTest, OneAndTwoPagesZoomAndTheToolbar) {
   DeleteFileA(path.c_str());
 }
 
-// A preview page that takes minutes (a nest of blocks twelve deep, 17 million insertions) shows how
-// much of it is drawn on the preview's page line; Esc typed into the preview stops it, and the
-// user is told that the page shows the drawing only in part and how to draw it whole. The preview
-// stays open.
+// A preview page that takes long (a nest of blocks six deep, a million insertions each expanded)
+// shows how much of it is drawn on the preview's page line; Esc typed into the preview stops it,
+// and the user is told that the page shows the drawing only in part and how to draw it whole. The
+// preview stays open. The drawing's open draws it whole as well: it opens as long as the machine
+// takes.
 TEST_F(PrintPreviewShellTest, EscStopsALongPageAndThePreviewSaysSo) {
   if (!HavePrinter()) GTEST_SKIP() << "no printer: the preview shows a printer's pages";
   Set("PaperHead", "Fit", "1");
   const std::string folder = vvapptest::MakeTempFolder("vv_preview_test");
   const std::string path = folder + "long.dxf";
-  ASSERT_TRUE(vvapptest::WriteNestedBlocks(path, 12, 4));
-  ASSERT_TRUE(program_.Start(path + ";/T"));
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(path, 6, 10));
+  ASSERT_TRUE(program_.Start(path + ";/T", false));
+  ASSERT_TRUE(vvdrive::WaitUntil([this] { return program_.WaitMain(); }, 600000)) << "the drawing did not open";
   ASSERT_EQ(program_.ChildFrameCount(), 1);
-  if (HWND notice = program_.Message(3000)) vvdrive::Press(notice, IDOK);
   vvdrive::Command(program_.Main(), vvdrive::kFilePrint);
   HWND options = program_.Dialog("Print");
   ASSERT_NE(options, nullptr);
@@ -226,7 +227,7 @@ TEST_F(PrintPreviewShellTest, EscStopsALongPageAndThePreviewSaysSo) {
     return std::string(text);
   };
   std::string text;
-  for (const DWORD start = GetTickCount(); GetTickCount() - start < 600000; Sleep(100)) {
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < 600000; Sleep(20)) {
     text = shown();
     if (text.find('%') != std::string::npos || text.compare(0, 5, "Page ") == 0) break;
   }

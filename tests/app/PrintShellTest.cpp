@@ -528,16 +528,17 @@ TEST_F(PrintShellTest, CancelStopsAPageThatWouldNotEnd) {
   ASSERT_TRUE(program_.Running());
 }
 
-// A page that takes minutes shows how much of it is drawn in the printing box, also when the whole
-// drawing is one insertion of a nest of blocks (twelve levels of four, 17 million insertions,
-// each expanded: its blocks hold what no measure bounds), and Cancel stops it there.
+// A page that takes long shows how much of it is drawn in the printing box, also when the whole
+// drawing is one insertion of a nest of blocks (six levels of ten, a million insertions, each
+// expanded: its blocks hold what no measure bounds), and Cancel stops it there. The drawing's open
+// draws it whole as well: it opens as long as the machine takes.
 TEST_F(PrintShellTest, ALongPageShowsItsProgressInThePrintingBox) {
   const std::string stem = Stem("vvlong");
   const std::string path = Keep(folder_ + stem + ".dxf");
-  ASSERT_TRUE(vvapptest::WriteNestedBlocks(path, 12, 4));
-  ASSERT_TRUE(program_.Start(path + ";/T"));
+  ASSERT_TRUE(vvapptest::WriteNestedBlocks(path, 6, 10));
+  ASSERT_TRUE(program_.Start(path + ";/T", false));
+  ASSERT_TRUE(vvdrive::WaitUntil([this] { return program_.WaitMain(); }, 600000)) << "the drawing did not open";
   ASSERT_EQ(program_.ChildFrameCount(), 1);
-  if (HWND notice = program_.Message(3000)) vvdrive::Press(notice, IDOK);
   const std::set<std::string> before = vvtest::ListPdfs();
   vvdrive::Command(program_.Main(), vvdrive::kFilePrint);
   HWND options = program_.Dialog("Print");
@@ -549,16 +550,19 @@ TEST_F(PrintShellTest, ALongPageShowsItsProgressInThePrintingBox) {
     printing = FindWindowA(nullptr, "Printing");
     if (printing && !IsWindowVisible(printing)) printing = nullptr;
   }
-  // The box's line of the page, as the user reads it: "Page 1 of 1: 5%" once a twentieth is drawn.
-  auto line = [printing] {
+  // The box's line of the page, as the user reads it: "Page 1 of 1: 5%" once a twentieth is drawn
+  // (before the page, the print copy's pass shows its own progress as the pages are prepared).
+  // Read as the window keeps its text, without asking the busy program.
+  const HWND pageLine = GetDlgItem(printing, 100);
+  auto line = [pageLine] {
     char text[128] = {};
-    GetDlgItemTextA(printing, 100, text, sizeof text);
+    GetWindowTextA(pageLine, text, sizeof text);
     return std::string(text);
   };
   std::string shown;
-  for (const DWORD start = GetTickCount(); IsWindow(printing) && GetTickCount() - start < 600000; Sleep(100)) {
+  for (const DWORD start = GetTickCount(); IsWindow(printing) && GetTickCount() - start < 600000; Sleep(20)) {
     shown = line();
-    if (shown.find('%') != std::string::npos) break;
+    if (shown.compare(0, 5, "Page ") == 0 && shown.find('%') != std::string::npos) break;
   }
   ASSERT_TRUE(IsWindow(printing)) << "the page was over before it showed any progress: no test";
   EXPECT_EQ(shown.compare(0, 13, "Page 1 of 1: "), 0) << shown;
