@@ -283,6 +283,10 @@ void CDwg::PaintDuringPass(CDC* dc, const RECT& drawingRect, const RECT& clientR
 }
 
 void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL direct) {
+  const bool printer = dc && dc->IsPrinting();
+  // A page is not drawn until its pass has drawn it whole: one that never runs, fails, throws or
+  // is stopped says so.
+  if (printer) m_nPrintedInPart = kPrintFailed;
   if (!m_pDrawing || !m_pHeader || m_dScale <= 0) return;
   if (s_nPasses > 0) {
     PaintDuringPass(dc, drawingRect, clientRect, pView);
@@ -290,7 +294,6 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   }
   PassScope pass;
   BusyScope busy;
-  const bool printer = dc && dc->IsPrinting();
   if (printer) DiscardCachedBitmap(TRUE);
 
   TkViewDesc view;
@@ -443,6 +446,7 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   regen_on_paper = paper ? 1 : 0;
   int16_t drawn = 0;
   bool outOfMemory = false;
+  bool thrown = false;
   // A view's paint: the pass answers the user as it goes and shows what it has drawn.
   const bool forView = dc && !printer && !direct && pView && pView->m_hWnd;
   bool stopped = false;
@@ -462,11 +466,16 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
       outOfMemory = true;
     } catch (CException* e) {
       e->Delete();
+      thrown = true;
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
+    } catch (...) {
+      thrown = true;
     }
     stopped = g_pass.stopped;
   }
+  // A pass left by a throw left the toolkit's walk marked busy: no later pass would run.
+  if ((thrown || outOfMemory) && tk_display_callbacks) tk_display_callbacks->regen_busy = 0;
   regen_on_paper = 0;
   outOfMemory = outOfMemory || regen_out_of_memory();
   // A view whose pass ran out of memory keeps what it drew and says so as a stopped one does
@@ -474,9 +483,10 @@ void CDwg::Draw(CDC* dc, RECT drawingRect, RECT clientRect, CWnd* pView, BOOL di
   if (forView) m_bPassStopped = stopped || outOfMemory;
   if (!paper) {
     if (regen_too_complex() || (outOfMemory && !forView)) m_bTooComplex = true;
-  } else if (regen_too_complex() || outOfMemory ||
-             (!drawn && tk_error_is_memory(TkError(tk_get_last_error())))) {
-    m_bPrintedInPart = true;
+  } else if (thrown || outOfMemory || !drawn || regen_too_complex()) {
+    m_nPrintedInPart = kPrintFailed;
+  } else {
+    m_nPrintedInPart = regen_continue ? 0 : kPrintStopped;
   }
   // A pass that stopped short counted less; a replay counts nothing.
   if (regen_too_deep() > m_nTooDeep) m_nTooDeep = regen_too_deep();

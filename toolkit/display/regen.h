@@ -145,6 +145,12 @@ struct TkRegenContext {
   int32_t entities_total;
   int32_t entities_done;
   int16_t reported_percent;
+  // The share of the pass the entity being drawn stands for, and where it starts (0 to 1): a
+  // top-level entity's is its place among the pass's entities; an entity of a block's walk takes
+  // its part of its insertion's share, and a cell of an array its part, so that the progress a
+  // pass reports moves while a nest of blocks inserted once is drawn.
+  double progress_at;
+  double progress_share;
   // Blocks whose expansion is in progress, outermost first: an INSERT of any of them is a cycle.
   TkHandle active_blocks[TK_REGEN_MAX_DEPTH];
   int16_t active_count;

@@ -211,6 +211,8 @@ int16_t draw_pass(TkDrawing* drawing, bool* replaying) {
   r.entities_total = list_count(model_list) + list_count(paper_list);
   r.entities_done = 0;
   r.reported_percent = 0;
+  r.progress_at = 0;
+  r.progress_share = 0;
   TkUserData user = drawing->user_data;
   if (cb->progress) cb->progress(0, user);
   if (state->recording) {

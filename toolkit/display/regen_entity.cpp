@@ -1431,6 +1431,11 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
   TkHandle insert_layer = r.state->inserting_layer;
   int16_t insert_colour = colour_in;
 
+  // This walk's share of the pass's progress, divided among its records.
+  const double list_at = r.progress_at, list_share = r.progress_share;
+  const double records = std::max(1.0, double(list_count(list)));
+  double record = 0;
+
   entity_list_rewind(list);
   while (regen_continue) {
     if (r.pattern_dirty) {
@@ -1443,17 +1448,24 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
     }
     r.pline_3d = 0;
     r.piece_budget = TK_REGEN_MAX_PIECES;
-    if (depth == 0 && cb->progress) {
-      int32_t percent = r.entities_total > 0
-                            ? static_cast<int32_t>(int64_t(r.entities_done) * 100 / r.entities_total)
-                            : 0;
+    if (depth == 0) {
+      r.progress_share = r.entities_total > 0 ? 1.0 / r.entities_total : 0;
+      r.progress_at = r.entities_done * r.progress_share;
+    } else {
+      r.progress_share = list_share / records;
+      r.progress_at = list_at + r.progress_share * std::min(record, records - 1);
+      ++record;
+    }
+    if (cb->progress) {
+      const int32_t percent = static_cast<int32_t>(std::fmin(r.progress_at, 1.0) * 100);
       int16_t before = r.reported_percent;
       while (r.reported_percent + 5 <= percent && r.reported_percent + 5 <= 100)
         r.reported_percent = int16_t(r.reported_percent + 5);
       if (r.reported_percent != before) cb->progress(r.reported_percent, user);
     }
-    if (depth == 0) ++r.entities_done;
     if (!emit_next(list)) break;
+    // Counted once read: a list that holds no more (paper space, often) counts nothing.
+    if (depth == 0) ++r.entities_done;
     // Each record read is work, drawn or not: a block of records that draw nothing, inserted
     // in a block inserted many times, must still reach the poll and the bound.
     regen_poll(drawing);
@@ -2060,6 +2072,13 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
         // by one when it mixes colours. A single insertion takes the stamp of one like it.
         const RegenStamp* stamp = nullptr;
         std::unique_ptr<RegenStamp> own_stamp;
+        // Each cell's walk takes its part of the insertion's share of the pass's progress.
+        const double insert_at = r.progress_at, insert_share = r.progress_share;
+        const double cells = std::max(1.0, double(placed_rows) * double(placed_cols));
+        auto cell_progress = [&](int32_t row, int32_t col) {
+          r.progress_share = insert_share / cells;
+          r.progress_at = insert_at + r.progress_share * (double(row) * placed_cols + col);
+        };
         const bool stamp_tried = (tiny || dense || small) && r.segment_use == TK_SEGMENT_DRAWN &&
                                  !tk_clip_has_loops(r.state, v);
         if (stamp_tried) {
@@ -2121,6 +2140,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
                 taken->origin[0] = at0[0] + (cell0[0] + cell0[3]) / 2;
                 taken->origin[1] = at0[1] + (cell0[1] + cell0[4]) / 2;
                 regen_stamp_begin(taken, v);
+                cell_progress(0, lo);
                 entity_list_rewind(blist);
                 drew = regen_entity(drawing, blist, first, colour, inherited, lineweight,
                                     int16_t(depth + 1), xref_depth, r.freeze_mask);
@@ -2218,6 +2238,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
                 ++unplaced;
                 continue;
               }
+              cell_progress(row, col);
               entity_list_rewind(blist);
               if (!regen_entity(drawing, blist, cell, colour, inherited, lineweight,
                                 int16_t(depth + 1), xref_depth, r.freeze_mask))
@@ -2287,6 +2308,7 @@ int16_t regen_entity(TkDrawing* drawing, TkList* list, const double transform[16
                                lineweight, xref_depth, r.freeze_mask, r.chain);
               continue;
             }
+            cell_progress(row, col);
             entity_list_rewind(blist);
             if (!regen_entity(drawing, blist, cell, colour, inherited, lineweight,
                               int16_t(depth + 1), xref_depth, r.freeze_mask))
