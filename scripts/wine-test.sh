@@ -12,6 +12,18 @@
 # the standard error of the program that started it and keeps it open for its own life, which
 # the process that keeps the desktop up (scripts/env.sh) makes the whole run; ctest, which waits
 # for its pipes to close, then waited for a test that had ended until its time-out.
+# A window test runs in the lane ctest handed it (scripts/env.sh, vv_start_lanes): that lane's
+# display and Wine prefix. Given none (a plain ctest run), window tests take the one display in
+# turn.
+lane=$(printf '%s' "${CTEST_RESOURCE_GROUP_0_LANES:-}" | sed -n 's/^id:\([0-9]*\),.*/\1/p')
+if [ -n "$lane" ]; then
+  eval "lane_display=\${VV_DISPLAY_$lane:-} lane_prefix=\${VV_WINEPREFIX_$lane:-}"
+  if [ -n "$lane_display" ] && [ -n "$lane_prefix" ]; then
+    export DISPLAY="$lane_display" WINEPREFIX="$lane_prefix"
+  fi
+elif [ -n "${VV_WINDOW_TEST:-}" ] && [ -z "${VV_WINDOW_TURN:-}" ] && command -v flock >/dev/null; then
+  VV_WINDOW_TURN=1 exec flock "${WINEPREFIX:-/tmp}/.vv-window-tests.lock" "$0" "$@"
+fi
 out=$(mktemp)
 err=$(mktemp)
 run() {

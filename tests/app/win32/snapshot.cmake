@@ -56,3 +56,9 @@ if(TARGET app_ordinary_drawings_program_test)
   add_custom_command(TARGET app_ordinary_drawings_program_test POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zeri8v98> $<TARGET_FILE_DIR:app_ordinary_drawings_program_test>)
 endif()
+# The two longest window tests begin first, so that no lane is left with one of them at the end.
+foreach(t app_fast_roads_program_test app_ordinary_drawings_program_test)
+  if(TEST ${t})
+    set_tests_properties(${t} PROPERTIES COST 300)
+  endif()
+endforeach()
